@@ -1,0 +1,356 @@
+// The data grid over the in-memory dataset and over a real query of a
+// SQLite file: columns from fields, options, layout locks, row mapping,
+// heights and the painted cells.
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "ADODB.h"
+#include "DBGridEh.h"
+#include "Forms.h"
+#include "MemDataSet.h"
+#include "SysUtils.h"
+#include "Utf8.h"
+#include "TestPng.h"
+#include "TestWindows.h"
+#include "gtest.h"
+
+namespace {
+
+// Counts the layouts that rebuild the field map and the scroll distances.
+class TCountingGrid : public TDBGridEh {
+ public:
+  using TDBGridEh::TDBGridEh;
+  int FieldMapBuilds = 0;
+  std::vector<Integer> Scrolls;
+  void RebuildFieldMap() override {
+    ++FieldMapBuilds;
+    TDBGridEh::RebuildFieldMap();
+  }
+  void ScrollData(Integer Distance) override {
+    Scrolls.push_back(Distance);
+    TDBGridEh::ScrollData(Distance);
+  }
+  using TCustomGridEh::Paint;
+};
+
+class MemGridFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Data = std::make_unique<TMemDataSet>();
+    Data->FieldDefs().Add("ID", ftInteger);
+    Data->FieldDefs().Add("Name", ftString, 20);
+    Data->CreateDataSet();
+    Source = std::make_unique<TDataSource>();
+    Source->SetDataSet(Data.get());
+    Form.reset(new TForm(nullptr));
+    Form->SetBounds(40, 40, 420, 300);
+    Grid = new TCountingGrid(Form.get());
+    Grid->SetParent(Form.get());
+    Grid->SetBounds(0, 0, 400, 260);
+    Grid->Font()->SetName("宋体");
+    Grid->Font()->SetHeight(-12);
+    Form->Show();
+    PumpMessages();
+  }
+  void TearDown() override {
+    Form.reset();
+    Source.reset();
+    Data.reset();
+  }
+  void AddRecords(int n) {
+    for (int i = 1; i <= n; ++i) Data->AppendRecord({Variant(i), Variant(String("名称") + IntToStr(i))});
+    Data->First();
+  }
+  std::unique_ptr<TMemDataSet> Data;
+  std::unique_ptr<TDataSource> Source;
+  std::unique_ptr<TForm> Form;
+  TCountingGrid* Grid = nullptr;
+};
+
+TEST_F(MemGridFixture, WithoutDataOneUnboundColumnAndOneEmptyRow) {
+  EXPECT_EQ(Grid->Columns()->Count(), 1);
+  EXPECT_EQ(Grid->Columns()->Item(0)->Field(), nullptr);
+  EXPECT_FALSE(Grid->Columns()->IsCustomized());
+  EXPECT_EQ(Grid->RowCount(), 2);   // title + one data row
+  EXPECT_EQ(Grid->ColCount(), 2);   // indicator + column
+}
+
+TEST_F(MemGridFixture, EmptyDatasetShowsOneRow) {
+  Grid->SetDataSource(Source.get());
+  EXPECT_EQ(Grid->Columns()->Count(), 2);
+  EXPECT_EQ(Grid->RowCount(), 2);
+  SCROLLINFO si{sizeof(si), SIF_ALL};
+  GetScrollInfo(Grid->Handle(), SB_VERT, &si);
+  EXPECT_EQ(si.nPos, si.nMin);
+}
+
+TEST_F(MemGridFixture, DefaultColumnsFollowTheFields) {
+  AddRecords(3);
+  Grid->SetDataSource(Source.get());
+  ASSERT_EQ(Grid->Columns()->Count(), 2);
+  EXPECT_EQ(Grid->Columns()->Item(0)->FieldName(), "ID");
+  EXPECT_EQ(Grid->Columns()->Item(1)->Title()->Caption(), "Name");
+  EXPECT_EQ(Grid->Columns()->Item(1)->Field(), Data->FieldByName("Name"));
+  // Hiding a field rebuilds the default columns without it; closing clears
+  // them and reopening brings them back in field order.
+  Data->FieldByName("ID")->SetVisible(false);
+  ASSERT_EQ(Grid->Columns()->Count(), 1);
+  EXPECT_EQ(Grid->Columns()->Item(0)->FieldName(), "Name");
+  Data->FieldByName("ID")->SetVisible(true);
+  Data->Close();
+  EXPECT_EQ(Grid->Columns()->Count(), 1);
+  EXPECT_EQ(Grid->Columns()->Item(0)->Field(), nullptr);
+  Data->Open();
+  ASSERT_EQ(Grid->Columns()->Count(), 2);
+  EXPECT_EQ(Grid->Columns()->Item(0)->FieldName(), "ID");
+  EXPECT_EQ(Grid->Columns()->Item(1)->FieldName(), "Name");
+}
+
+TEST_F(MemGridFixture, PersistentColumnsBindByNameAndDropStaleDefaults) {
+  AddRecords(2);
+  Grid->SetDataSource(Source.get());
+  EXPECT_FALSE(Grid->Columns()->IsCustomized());
+  Grid->BeginLayout();
+  Grid->Columns()->Clear();
+  TColumnEh* c = Grid->Columns()->Add();
+  c->SetFieldName("Name");
+  TColumnEh* missing = Grid->Columns()->Add();
+  missing->SetFieldName("Nothing");
+  Grid->EndLayout();
+  EXPECT_TRUE(Grid->Columns()->IsCustomized());
+  ASSERT_EQ(Grid->Columns()->Count(), 2);
+  EXPECT_EQ(c->Field(), Data->FieldByName("Name"));
+  EXPECT_EQ(missing->Field(), nullptr);
+  EXPECT_EQ(missing->Title()->Caption(), "Nothing");
+  EXPECT_TRUE(Grid->DataLink()->SparseMap());
+  EXPECT_EQ(Grid->DataLink()->Fields(1), nullptr);
+  EXPECT_FALSE(Grid->DataLink()->DefaultFields());
+  EXPECT_EQ(Grid->ColumnByFieldName("name"), c);
+  EXPECT_THROW(Grid->ColumnByFieldName("x"), EInvalidGridOperationEh);
+}
+
+TEST_F(MemGridFixture, RowSelectDropsEditing) {
+  TDBGridOptions o = Grid->Options();
+  o += dgRowSelect;
+  o += dgAlwaysShowEditor;
+  Grid->SetOptions(o);
+  EXPECT_TRUE(Grid->Options().Contains(dgRowSelect));
+  EXPECT_FALSE(Grid->Options().Contains(dgEditing));
+  EXPECT_FALSE(Grid->Options().Contains(dgAlwaysShowEditor));
+  EXPECT_TRUE(Grid->GridOptions().Contains(geoRowSelect));
+  EXPECT_FALSE(Grid->GridOptions().Contains(geoEditing));
+  // Without the indicator the data columns start at grid column 0.
+  Grid->SetOptions(Grid->Options() - dgIndicator);
+  EXPECT_EQ(Grid->IndicatorOffset(), 0);
+  EXPECT_EQ(Grid->ColCount(), 1);
+}
+
+TEST_F(MemGridFixture, OneRelayoutPerLock) {
+  AddRecords(2);
+  Grid->SetDataSource(Source.get());
+  Grid->FieldMapBuilds = 0;
+  Grid->BeginLayout();
+  Grid->SetRowHeight(30);
+  Grid->SetTitleLines(2);
+  Grid->SetOptionsEh(Grid->OptionsEh() + dghData3D);
+  Grid->LayoutChanged();
+  EXPECT_EQ(Grid->FieldMapBuilds, 0);
+  Grid->BeginLayout();
+  Grid->EndLayout();
+  EXPECT_EQ(Grid->FieldMapBuilds, 0);   // the inner end does not relayout
+  Grid->EndLayout();
+  EXPECT_EQ(Grid->FieldMapBuilds, 1);
+  EXPECT_EQ(Grid->LayoutLock(), 0);
+  EXPECT_EQ(Grid->UpdateLock(), 0);
+  EXPECT_EQ(Grid->DefaultRowHeight(), 30);
+  // A deferred layout runs once when its message arrives.
+  Grid->BeginLayout();
+  Grid->DeferLayout();
+  EXPECT_EQ(Grid->LayoutLock(), 0);
+  EXPECT_EQ(Grid->FieldMapBuilds, 1);
+  PumpMessages();
+  EXPECT_EQ(Grid->FieldMapBuilds, 2);
+}
+
+TEST_F(MemGridFixture, RowHeightFromTheFont) {
+  // A font 13 pixels high, not flat, row lines 1 pixel: 13 + 3 + 1.
+  Grid->Font()->SetName("Tahoma");
+  Grid->Font()->SetHeight(-11);
+  Grid->LayoutChanged();
+  Grid->Canvas()->Font()->Assign(Grid->Font());
+  Integer t = Grid->Canvas()->TextHeight("Wg");
+  EXPECT_EQ(Grid->DefaultRowHeight(), t + 4);
+  if (t == 13) EXPECT_EQ(Grid->DefaultRowHeight(), 17);
+  // Fitting to text lines rounds to whole lines of text.
+  Grid->SetOptionsEh(Grid->OptionsEh() + dghFitRowHeightToText);
+  auto fit = [&](Integer rowHeight) {
+    Grid->BeginLayout();
+    Grid->SetRowHeight(rowHeight);
+    Grid->SetRowLines(0);
+    Grid->EndLayout();
+    return Grid->DefaultRowHeight();
+  };
+  // Half a line or less is dropped, more is rounded up to a whole line.
+  EXPECT_EQ(fit(2 * t + 4 + t / 2), 2 * t + 4);
+  EXPECT_EQ(fit(2 * t + 4 + t / 2 + 1), 3 * t + 4);
+  EXPECT_EQ(Grid->RowLines(), 3);
+  EXPECT_EQ(Grid->RowHeight(), 4);
+}
+
+TEST_F(MemGridFixture, OneRecordMoveScrollsOneRow) {
+  AddRecords(40);
+  Grid->SetDataSource(Source.get());
+  Integer buffer = Grid->DataLink()->BufferCount();
+  ASSERT_GT(buffer, 3);
+  EXPECT_EQ(Grid->RowCount(), 1 + buffer);
+  EXPECT_EQ(Grid->Row(), 1);
+  Data->Next();
+  EXPECT_EQ(Grid->Row(), 2);
+  // Walk to the last visible row, then one more: the buffer scrolls by one.
+  while (Grid->Row() < Grid->RowCount() - 1) Data->Next();
+  Grid->Scrolls.clear();
+  Data->Next();
+  ASSERT_EQ(Grid->Scrolls.size(), 1u);
+  EXPECT_EQ(Grid->Scrolls[0], 1);
+  EXPECT_EQ(Grid->Row(), Grid->RowCount() - 1);
+  EXPECT_EQ(Grid->DataLink()->ActiveRecord(), buffer - 1);
+}
+
+TEST_F(MemGridFixture, CellsPaintRowColoursAndHighlight) {
+  AddRecords(4);
+  Grid->SetDataSource(Source.get());
+  Grid->SetEvenRowColor(TColor(RGB(200, 255, 200)));
+  EXPECT_EQ(Grid->OddRowColor(), Grid->Color());
+  Grid->SetOptions(Grid->Options() + dgRowSelect + dgAlwaysShowSelection);
+  Data->Next();   // the second record is current
+  Grid->Invalidate();
+  PumpMessages();
+  WriteWindowPng(Grid, "dbgrid_rowcolours");
+  auto rowPixel = [&](Integer gridRow) {
+    TRect r = Grid->CellClientRect(2, gridRow);
+    return ClientPixel(Grid, r.Right - 3, r.Bottom - 3);
+  };
+  EXPECT_EQ(rowPixel(1), COLORREF(GetSysColor(COLOR_WINDOW)));   // odd record: Color
+  EXPECT_EQ(rowPixel(3), COLORREF(GetSysColor(COLOR_WINDOW)));   // third record: odd
+  EXPECT_EQ(rowPixel(4), COLORREF(RGB(200, 255, 200)));          // fourth: even
+  COLORREF current = rowPixel(2);
+  EXPECT_TRUE(current == GetSysColor(COLOR_HIGHLIGHT) || current == GetSysColor(COLOR_BTNSHADOW))
+      << std::hex << current;
+}
+
+TEST(DBGridEhText, EllipsisCutsWholeCharacters) {
+  TBitmap bmp;
+  bmp.SetWidth(10);
+  bmp.SetHeight(10);
+  TCanvas* c = bmp.Canvas();
+  c->Font()->SetName("宋体");
+  c->Font()->SetHeight(-12);
+  const String text = "订单管理软件";
+  Integer full = c->TextWidth(text);
+  // Every width gives a prefix of whole characters followed by "...".
+  for (Integer w = 0; w < full; w += 3) {
+    String s = TCustomDBGridEh::EllipsisText(c, text, w);
+    ASSERT_GE(s.size(), 3u);
+    EXPECT_EQ(s.substr(s.size() - 3), "...");
+    String prefix = s.substr(0, s.size() - 3);
+    EXPECT_TRUE(Utf8IsValid(prefix)) << w;
+    EXPECT_EQ(text.compare(0, prefix.size(), prefix), 0);
+    EXPECT_LE(Utf8Length(prefix), 4u);
+  }
+  EXPECT_EQ(TCustomDBGridEh::EllipsisText(c, text, full), text);
+}
+
+TEST(DBGridEhDataLink, FieldMapGrowsByDoubling) {
+  TMemDataSet ds;
+  for (int i = 0; i < 9; ++i) ds.FieldDefs().Add("F" + IntToStr(i), ftInteger);
+  ds.CreateDataSet();
+  TDataSource src;
+  src.SetDataSet(&ds);
+  TGridDataLinkEh link(nullptr);
+  link.SetDataSource(&src);
+  for (int i = 0; i < 8; ++i) link.AddFieldMapping("F" + IntToStr(i));
+  EXPECT_EQ(link.MapCapacity(), 8);
+  link.AddFieldMapping("F8");
+  EXPECT_EQ(link.MapCapacity(), 16);
+  EXPECT_EQ(link.Fields(8), ds.FieldByName("F8"));
+  EXPECT_EQ(link.Fields(9), nullptr);
+  EXPECT_THROW(link.AddFieldMapping("nope"), Exception);   // dense map: the name must exist
+  link.SetDataSource(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// A real query over a SQLite file.
+
+TEST(DBGridEhQuery, ShowsTheRowsOfAQuery) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/tovani-dbgrid-tests";
+  ::mkdir(dir.c_str(), 0755);
+  std::string path = dir + "/query.mdb";
+  std::remove(path.c_str());
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE TABLE Customers (CU_ID INTEGER PRIMARY KEY, CU_Name TEXT(50), CU_City TEXT(20));"
+                         "INSERT INTO Customers VALUES (1, '北京华联商贸有限公司', '北京');"
+                         "INSERT INTO Customers VALUES (2, '上海东方贸易', '上海');"
+                         "INSERT INTO Customers VALUES (3, '广州南方电器', '广州');",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  {
+    TADOConnection conn;
+    conn.SetLoginPrompt(false);
+    conn.SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path);
+    conn.Open();
+    TADOQuery q;
+    q.SetConnection(&conn);
+    q.SQL()->SetText("select CU_ID, CU_Name, CU_City from Customers order by CU_ID");
+    q.Open();
+    q.FieldByName("CU_Name")->SetDisplayLabel("客户名称");
+    TDataSource src;
+    src.SetDataSet(&q);
+    std::unique_ptr<TForm> form(new TForm(nullptr));
+    form->SetBounds(40, 40, 460, 200);
+    auto* grid = new TDBGridEh(form.get());
+    grid->SetParent(form.get());
+    grid->SetBounds(0, 0, 440, 160);
+    grid->Font()->SetName("宋体");
+    grid->Font()->SetHeight(-12);
+    grid->TitleFont()->SetName("宋体");
+    grid->TitleFont()->SetHeight(-12);
+    grid->SetDataSource(&src);
+    form->Show();
+    PumpMessages();
+    ASSERT_EQ(grid->Columns()->Count(), 3);
+    EXPECT_EQ(grid->Columns()->Item(1)->Title()->Caption(), "客户名称");
+    EXPECT_EQ(grid->RowCount(), 1 + 3);
+    grid->SetSelectedIndex(1);
+    q.Next();
+    EXPECT_EQ(grid->Row(), 2);
+    EXPECT_EQ(grid->SelectedField(), q.FieldByName("CU_Name"));
+    PumpMessages();
+    WriteWindowPng(grid, "dbgrid_query");
+    // Dark text pixels inside the first record's name cell: the Chinese
+    // text was drawn, not boxes left blank.
+    TRect r = grid->CellClientRect(2, 1);
+    int dark = 0;
+    for (int x = r.Left + 2; x < r.Right - 2; ++x)
+      for (int y = r.Top + 2; y < r.Bottom - 2; ++y) {
+        COLORREF p = ClientPixel(grid, x, y);
+        if (GetRValue(p) < 100 && GetGValue(p) < 100 && GetBValue(p) < 100) ++dark;
+      }
+    EXPECT_GT(dark, 20);
+    q.Close();
+    EXPECT_EQ(grid->Columns()->Count(), 1);
+    q.Open();
+    EXPECT_EQ(grid->Columns()->Count(), 3);
+    form.reset();
+  }
+  std::remove(path.c_str());
+}
+
+}   // namespace
