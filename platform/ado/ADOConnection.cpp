@@ -178,6 +178,7 @@ void TADOConnection::Close() {
   for (TCustomADODataSet* ds : sets) ds->Close();
   if (FTransLevel > 0) sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
   FTransLevel = 0;
+  FTransactionEnds.clear();   // (the datasets are closed)
   sqlite3_close_v2(FDb);
   FDb = nullptr;
   if (AfterDisconnect) AfterDisconnect(this);
@@ -311,6 +312,15 @@ void TADOConnection::CommitTrans() {
   String sql = FTransLevel == 1 ? String("COMMIT") : "RELEASE tovani_" + IntToStr(FTransLevel - 1);
   if (sqlite3_exec(FDb, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) RaiseError(sql);
   --FTransLevel;
+  if (FTransLevel == 0) {
+    // Stored for good.
+    std::vector<TTransactionEnd> ends = std::move(FTransactionEnds);
+    FTransactionEnds.clear();
+    for (TTransactionEnd& e : ends) e.Done(true);
+  } else {
+    // A released savepoint's work now waits on the enclosing level.
+    for (TTransactionEnd& e : FTransactionEnds) e.Level = std::min(e.Level, FTransLevel);
+  }
 }
 
 void TADOConnection::RollbackTrans() {
@@ -323,6 +333,30 @@ void TADOConnection::RollbackTrans() {
     if (sqlite3_exec(FDb, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) RaiseError(sql);
   }
   --FTransLevel;
+  // The work done inside the rolled-back level is undone in the caches,
+  // latest first.
+  std::vector<TTransactionEnd> undone;
+  for (size_t i = 0; i < FTransactionEnds.size();) {
+    if (FTransactionEnds[i].Level > FTransLevel) {
+      undone.push_back(std::move(FTransactionEnds[i]));
+      FTransactionEnds.erase(FTransactionEnds.begin() + std::ptrdiff_t(i));
+    } else {
+      ++i;
+    }
+  }
+  for (auto it = undone.rbegin(); it != undone.rend(); ++it) it->Done(false);
+}
+
+void TADOConnection::OnTransactionEnd(TCustomADODataSet* owner, std::function<void(bool committed)> done) {
+  if (FTransLevel == 0) {
+    done(true);
+    return;
+  }
+  FTransactionEnds.push_back({FTransLevel, owner, std::move(done)});
+}
+
+void TADOConnection::ForgetTransactionEnds(const TCustomADODataSet* owner) {
+  std::erase_if(FTransactionEnds, [&](const TTransactionEnd& e) { return e.Owner == owner; });
 }
 
 // ---------------------------------------------------------------------------

@@ -91,6 +91,13 @@ class TADOConnection : public TComponent {
 
   // For the datasets: the open handle (connects when needed).
   sqlite3* Handle();
+  // For the datasets: cache work that waits for the outcome of the
+  // transaction they wrote in. `done(true)` runs when the outermost
+  // transaction commits, `done(false)` when the level open now (or one
+  // enclosing it) rolls back, the latest registered first.
+  void OnTransactionEnd(TCustomADODataSet* owner, std::function<void(bool committed)> done);
+  // Drops the work of a dataset whose records are going away.
+  void ForgetTransactionEnds(const TCustomADODataSet* owner);
   // Raises EADOError with SQLite's message and the statement.
   [[noreturn]] void RaiseError(const String& sql) const;
 
@@ -104,6 +111,12 @@ class TADOConnection : public TComponent {
   bool FLoginPrompt = true, FKeepConnection = true;
   TConnectMode FMode = cmUnknown;
   Integer FTransLevel = 0;
+  struct TTransactionEnd {
+    Integer Level;
+    const TCustomADODataSet* Owner;
+    std::function<void(bool)> Done;
+  };
+  std::vector<TTransactionEnd> FTransactionEnds;
   std::vector<TCustomADODataSet*> FDataSets;
   String FOpenFile;
 };
@@ -191,7 +204,17 @@ class TCustomADODataSet : public TDataSet {
     Int64 RowId = 0;
     std::vector<TDBValue> Stored;
   };
-  void TakeWritten(std::vector<TWritten>& written);
+  void TakeWritten(std::vector<TWritten>& written, bool inCallersTransaction);
+  // What a record written inside a transaction of the caller's was before,
+  // to make it pending again should that transaction roll back.
+  struct TUnwritten {
+    TRecordData* Rec = nullptr;
+    TRecordStatus Status = TRecordStatus::Unmodified;
+    std::unique_ptr<std::vector<TDBValue>> Original;
+    Int64 RowKey = 0;
+    std::vector<TDBValue> Posted;   // an insert's values as posted, where the stored ones replaced them
+  };
+  void FinishWritten(std::vector<TUnwritten>& records, bool committed);
   void CheckWritable() const;
   TADOConnection* FConnection = nullptr;
   TCursorType FCursorType = ctKeyset;

@@ -292,7 +292,10 @@ struct TCustomADODataSet::Column {
 TCustomADODataSet::TCustomADODataSet(TComponent* owner) : TDataSet(owner), FParameters(this) {}
 
 TCustomADODataSet::~TCustomADODataSet() {
-  if (FConnection) FConnection->UnregisterDataSet(this);
+  if (FConnection) {
+    FConnection->ForgetTransactionEnds(this);
+    FConnection->UnregisterDataSet(this);
+  }
 }
 
 void TCustomADODataSet::SetConnection(TADOConnection* c) {
@@ -349,9 +352,12 @@ void TCustomADODataSet::InternalOpen() {
 
 void TCustomADODataSet::InternalClose() {
   FHaveMasterValues = false;
+  if (FConnection) FConnection->ForgetTransactionEnds(this);
 }
 
 void TCustomADODataSet::ReadRows(bool defineFields) {
+  // The records read replace those a transaction's outcome would change.
+  FConnection->ForgetTransactionEnds(this);
   sqlite3* db = FConnection->Handle();
   String command = GetCommandSQL();
   if (Trim(command).empty()) DatabaseError("CommandText does not return a result set", this);
@@ -932,15 +938,35 @@ void TCustomADODataSet::UpdateBatches(const std::vector<TCustomADODataSet*>& dat
     try { conn->RollbackTrans(); } catch (...) {}
     throw;
   }
-  for (size_t i = 0; i < work.size(); ++i) work[i]->TakeWritten(written[i]);
+  // Inside a transaction of the caller's, the rows are stored only once
+  // that transaction commits.
+  const bool callers = conn->InTransaction();
+  for (size_t i = 0; i < work.size(); ++i) work[i]->TakeWritten(written[i], callers);
 }
 
 // After a committed write-back: the written records are the database's rows.
-void TCustomADODataSet::TakeWritten(std::vector<TWritten>& written) {
+// Inside a transaction of the caller's they are so only until it rolls back:
+// each record then keeps what it takes to make it pending again, and deleted
+// ones stay (hidden, no longer pending) until it commits.
+void TCustomADODataSet::TakeWritten(std::vector<TWritten>& written, bool inCallersTransaction) {
   std::vector<TRecordData*> deleted;
+  std::vector<TUnwritten> unwritten;
+  if (inCallersTransaction) unwritten.reserve(written.size());
   for (TWritten& w : written) {
     TRecordData* r = w.Rec;
-    if (r->Status == TRecordStatus::Deleted) { deleted.push_back(r); continue; }
+    if (inCallersTransaction) {
+      TUnwritten& u = unwritten.emplace_back();
+      u.Rec = r;
+      u.Status = r->Status;
+      u.Original = std::move(r->Original);
+      u.RowKey = r->RowKey;
+      if (r->Status == TRecordStatus::Inserted && !w.Stored.empty()) u.Posted = r->Values.ToVector();
+    }
+    if (r->Status == TRecordStatus::Deleted) {
+      if (inCallersTransaction) r->Pending = false;
+      else deleted.push_back(r);
+      continue;
+    }
     if (r->Status == TRecordStatus::Inserted) {
       if (!w.Stored.empty()) r->Values = std::move(w.Stored);
       r->RowKey = w.RowId;
@@ -950,8 +976,46 @@ void TCustomADODataSet::TakeWritten(std::vector<TWritten>& written) {
     r->Original.reset();
   }
   for (TRecordData* r : deleted) DiscardRecord(r);
+  if (!unwritten.empty()) {
+    auto kept = std::make_shared<std::vector<TUnwritten>>(std::move(unwritten));
+    FConnection->OnTransactionEnd(this, [this, kept](bool committed) { FinishWritten(*kept, committed); });
+  }
   StoreChanged();
   Resync();
+}
+
+// The outcome of the caller's transaction that records were written in.
+// Committed: the deleted ones go. Rolled back: every record is pending
+// again as it was before the write, keeping the changes made to it since.
+void TCustomADODataSet::FinishWritten(std::vector<TUnwritten>& records, bool committed) {
+  if (committed) {
+    for (TUnwritten& u : records) {
+      TRecordData* r = u.Rec;
+      if (u.Status == TRecordStatus::Deleted && r->Status == TRecordStatus::Deleted && !r->Pending)
+        DiscardRecord(r);
+    }
+    StoreChanged();
+    return;
+  }
+  for (auto it = records.rbegin(); it != records.rend(); ++it) {
+    TUnwritten& u = *it;
+    TRecordData* r = u.Rec;
+    if (r->Status == TRecordStatus::Deleted && r->Pending) {
+      // Deleted since: a row whose insert was undone has nothing to delete;
+      // another one is found by the values it has again.
+      if (u.Status == TRecordStatus::Inserted) DiscardRecord(r);
+      else r->Original = std::move(u.Original);
+      continue;
+    }
+    const bool changedSince = r->Pending;
+    r->Status = u.Status;
+    r->Original = std::move(u.Original);
+    r->RowKey = u.RowKey;
+    if (!changedSince && !u.Posted.empty()) r->Values = std::move(u.Posted);
+    r->Pending = true;
+  }
+  StoreChanged();
+  if (State() == dsBrowse) Resync();
 }
 
 void TCustomADODataSet::CancelBatch(TAffectRecords) {

@@ -268,6 +268,105 @@ TEST_F(AdoFixture, BatchModeWritesEverythingAtUpdateBatch) {
   EXPECT_EQ(d->FieldByName("OD_Memo")->AsString(), "edited");
 }
 
+// UpdateBatch inside a transaction of the caller's: the changes are stored
+// only when that transaction commits. Rolled back, they are pending again
+// (with what was changed since), and a later UpdateBatch stores them; a
+// released savepoint's writes follow the enclosing transaction.
+TEST_F(AdoFixture, UpdateBatchInCallersTransactionFollowsItsOutcome) {
+  auto d = Query("select * from Orders_d where O_ID = 1", ltBatchOptimistic);
+  d->Open();
+  auto add = [&](int pid) {
+    d->Append();
+    d->FieldByName("O_ID")->SetAsInteger(1);
+    d->FieldByName("P_ID")->SetAsInteger(pid);
+    d->Post();
+  };
+  auto editMemo = [&](int pid, const char* memo) {
+    ASSERT_TRUE(d->Locate("P_ID", Variant(pid), {}));
+    d->Edit();
+    d->FieldByName("OD_Memo")->SetAsString(memo);
+    d->Post();
+  };
+  const String rows = "select group_concat(P_ID || ':' || ifnull(OD_Memo, '')) from"
+                      " (select * from Orders_d where O_ID = 1 order by P_ID)";
+  add(12);
+  editMemo(10, "edited");
+  ASSERT_TRUE(d->Locate("P_ID", Variant(11), {}));
+  d->Delete();
+  ASSERT_EQ(d->PendingCount(), 3);
+
+  Conn->BeginTrans();
+  d->UpdateBatch();
+  EXPECT_EQ(d->PendingCount(), 0);
+  Conn->RollbackTrans();
+  EXPECT_EQ(Scalar(rows), "10:a,11:");
+  EXPECT_EQ(d->PendingCount(), 3);
+  EXPECT_EQ(d->RecordCount(), 2);
+  d->UpdateBatch();
+  EXPECT_EQ(Scalar(rows), "10:edited,12:");
+  EXPECT_EQ(d->PendingCount(), 0);
+
+  // Committed: stored once, nothing left pending.
+  add(13);
+  editMemo(10, "twice");
+  Conn->BeginTrans();
+  d->UpdateBatch();
+  Conn->CommitTrans();
+  EXPECT_EQ(d->PendingCount(), 0);
+  d->UpdateBatch();
+  EXPECT_EQ(Scalar(rows), "10:twice,12:,13:");
+
+  // Written at a savepoint released into the outer transaction, changed
+  // and deleted afterwards, then rolled back with the outer one.
+  add(14);
+  add(15);
+  editMemo(12, "saved");
+  Conn->BeginTrans();
+  Conn->BeginTrans();
+  d->UpdateBatch();
+  Conn->CommitTrans();
+  editMemo(14, "later");
+  ASSERT_TRUE(d->Locate("P_ID", Variant(15), {}));
+  d->Delete();   // never stored: nothing to delete
+  ASSERT_TRUE(d->Locate("P_ID", Variant(13), {}));
+  d->Delete();
+  Conn->RollbackTrans();
+  EXPECT_EQ(Scalar(rows), "10:twice,12:,13:");
+  EXPECT_EQ(d->PendingCount(), 3);   // 14 inserted, 12 edited, 13 deleted
+  EXPECT_FALSE(d->Locate("P_ID", Variant(15), {}));
+  d->UpdateBatch();
+  EXPECT_EQ(Scalar(rows), "10:twice,12:saved,14:later");
+
+  // A dataset closed before the rollback is left alone.
+  add(16);
+  Conn->BeginTrans();
+  d->UpdateBatch();
+  d->Close();
+  Conn->RollbackTrans();
+  EXPECT_EQ(Scalar(rows), "10:twice,12:saved,14:later");
+}
+
+// A row whose insert is read back (the database assigns its key) is, after
+// the rollback, the record as posted again: it gets a key of its own when
+// it is finally stored.
+TEST_F(AdoFixture, RolledBackInsertReadBackIsPostedAgain) {
+  auto c = Query("select * from Customers", ltBatchOptimistic);
+  c->Open();
+  c->Append();
+  c->FieldByName("C_NO")->SetAsString("C3");
+  c->Post();
+  Conn->BeginTrans();
+  c->UpdateBatch();
+  EXPECT_EQ(c->FieldByName("C_ID")->AsInteger(), 3);
+  Conn->RollbackTrans();
+  EXPECT_TRUE(c->FieldByName("C_ID")->IsNull());
+  EXPECT_EQ(c->PendingCount(), 1);
+  Conn->Execute("insert into Customers (C_NO) values ('C4')");   // takes key 3 meanwhile
+  c->UpdateBatch();
+  EXPECT_EQ(c->FieldByName("C_ID")->AsInteger(), 4);
+  EXPECT_EQ(Scalar("select C_ID from Customers where C_NO = 'C3'"), "4");
+}
+
 TEST_F(AdoFixture, FailedUpdateBatchRollsBackAndKeepsTheCache) {
   auto o = Query("select * from Orders", ltBatchOptimistic);
   o->Open();
