@@ -89,16 +89,10 @@ void TCustomerForm::ToolButton8Click(TObject*) {
   // Orders and quotations are listed joined with their customer: deleting a
   // customer who has some would hide them in every window.
   String id = d_Customers->FieldByName("C_ID")->AsString();
-  Integer orders = DataForm->FirstValue("select count(*) from Orders where C_ID = " + id).AsInteger();
-  Integer quotes = DataForm->FirstValue("select count(*) from PriceList where C_ID = " + id).AsInteger();
-  if (orders > 0 || quotes > 0) {
-    String refs;
-    if (orders > 0) refs = IntToStr(orders) + " 张销售单";
-    if (quotes > 0) refs += (refs.empty() ? "" : "和 ") + IntToStr(quotes) + " 张报价单";
-    MsgError(Handle(), "客户\"" + d_Customers->FieldByName("C_Name")->AsString() + "\"还有 " + refs +
-                           "，不能删除。");
+  if (!DataForm->CanDelete(Handle(), "客户", d_Customers->FieldByName("C_Name")->AsString(),
+                           {{"select count(*) from Orders where C_ID = " + id, "张销售单"},
+                            {"select count(*) from PriceList where C_ID = " + id, "张报价单"}}))
     return;
-  }
   if (MsgConfirm(Handle(), "真的要删除记录吗？") != IDOK) return;
   d_Customers->Delete();
 }

@@ -288,6 +288,18 @@ void TDataForm::CheckUniqueCode(TDataSet* DataSet, const String& Table, const St
   Abort();
 }
 
+bool TDataForm::CanDelete(HWND Owner, const String& Kind, const String& Name,
+                          const std::vector<TReference>& References) {
+  String refs;
+  for (const TReference& r : References) {
+    Integer count = FirstValue(r.CountSql).AsInteger();
+    if (count > 0) refs += (refs.empty() ? "" : "和 ") + IntToStr(count) + " " + r.Noun;
+  }
+  if (refs.empty()) return true;
+  MsgError(Owner, Kind + "\"" + Name + "\"还有 " + refs + "，不能删除。");
+  return false;
+}
+
 bool TDataForm::BackupDatabase(const String& FileName) {
   return ::BackupDatabase(conn->Handle(), ToUnixPath(FileName));
 }

@@ -3,6 +3,7 @@
 // money formats, lists from a table column and the permission test.
 #pragma once
 #include <windows.h>
+#include <vector>
 #include "Forms.h"
 #include "System.h"
 #include "Types.h"
@@ -79,6 +80,18 @@ class TDataForm : public TDataModule {
   // An empty code is no conflict. For the BeforePost of the dataset.
   void CheckUniqueCode(TDataSet* DataSet, const String& Table, const String& KeyField, const String& CodeField,
                        const String& NameField, const String& Kind);
+  // What may still refer to a record: a query counting the records that do
+  // and the words for one of them ("张销售单").
+  struct TReference {
+    String CountSql;
+    String Noun;
+  };
+  // Whether a record may be deleted: the windows list orders, quotations
+  // and products joined with the records they refer to, so a record still
+  // referred to is kept. Then a message names what refers to it
+  // ("客户"上海贸易公司"还有 1 张销售单和 2 张报价单，不能删除。") and the
+  // answer is false.
+  bool CanDelete(HWND Owner, const String& Kind, const String& Name, const std::vector<TReference>& References);
   // U_Name of the logged-in user ("" before a login).
   String UserName();
   // Copies the open database to FileName (see BackupDatabase in

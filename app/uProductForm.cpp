@@ -253,6 +253,19 @@ void TProductForm::ToolButton7Click(TObject*) {
 
 void TProductForm::ToolButton8Click(TObject*) {
   if (d_Products->IsEmpty()) return;
+  // The quotation window lists a quotation's lines joined with their
+  // products, and the order and quotation dialogs show a line's product
+  // through its id: a deleted product's lines would vanish or lose it.
+  TField* id = d_Products->FieldByName("P_ID");
+  if (!id->IsNull()) {
+    String key = id->AsString();
+    if (!DataForm->CanDelete(
+            Handle(), "产品", d_Products->FieldByName("P_Name")->AsString(),
+            {{"select count(*) from Orders where O_ID in (select O_ID from Orders_d where P_ID = " + key + ")", "张销售单"},
+             {"select count(*) from PriceList where PL_ID in (select PL_ID from PriceList_d where P_ID = " + key + ")",
+              "张报价单"}}))
+      return;
+  }
   if (MsgConfirm(Handle(), "真的要删除记录吗？") != IDOK) return;
   d_Products->Delete();
 }

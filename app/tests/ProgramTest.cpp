@@ -1553,6 +1553,65 @@ TEST(Program, ReferencedRecordsDuplicateCodesAndEmptyRowsAreRefused) {
   ASSERT_TRUE(WaitGone(lists));
 }
 
+// A product on an order's or a quotation's lines is kept: the quotation
+// window lists lines joined with their products, and the dialogs show a
+// line's product through its id. A product nothing uses is deleted.
+TEST(Program, ProductsOnOrderOrQuotationLinesAreNotDeleted) {
+  TempDir dir;
+  ASSERT_TRUE(CopyFileTo(std::string(TOVANI_TEST_BINARY_DIR) + "/tovani.exe.so", dir.File("tovani.exe.so")));
+  LoggedIn app(dir.Path());
+  ASSERT_NE(app.Main, nullptr);
+  std::string db = dir.File("data.mdb");
+  ExecSql(db, "insert into Customers (C_ID, C_NO, C_Name) values (1, 'C01', '上海贸易公司');"
+              "insert into Classes (CLS_ID, CLS_Name, CLS_ParentID) values (1, '茶具', 0);"
+              "insert into Products (P_ID, CLS_ID, P_NO, P_Name) values "
+              "(1, 1, 'A1', '茶杯'), (2, 1, 'A2', '茶壶'), (3, 1, 'A3', '茶盘'), (4, 1, 'A4', '茶匙');"
+              "insert into Orders (O_ID, O_NO, O_OrderDate, C_ID, U_ID, O_IsBack, O_Enabled, O_JE) values "
+              "(1, '202401010001', '2024-01-01 00:00:00', 1, 1, 0, 1, 30),"
+              "(2, '202401010002', '2024-01-01 00:00:00', 1, 1, 1, 1, 10);"
+              "insert into Orders_d (O_ID, P_ID, OD_Price, OD_Qty, OD_JE, P_NO, P_Name) values "
+              "(1, 1, 10, 2, 20, 'A1', '茶杯'), (1, 2, 10, 1, 10, 'A2', '茶壶'), (2, 1, 10, 1, 10, 'A1', '茶杯');"
+              "insert into PriceList (PL_ID, PL_NO, PL_Date, C_ID) values (1, 'Q0001', '2024-03-01 00:00:00', 1);"
+              "insert into PriceList_d (PL_ID, P_ID, PLD_Price) values (1, 2, 12.5), (1, 3, 8);");
+  HWND nav = WaitChild(app.Main, "TNavForm");
+  ASSERT_NE(nav, nullptr);
+  PostMessageW(WaitChild(nav, "TBitBtn", "产品管理"), BM_CLICK, 0, 0);
+  HWND products = WaitChild(app.Main, "TProductForm");
+  ASSERT_NE(products, nullptr);
+  HWND grid = WaitChild(products, "TDBGridEh");
+  ASSERT_TRUE(grid && WaitForeground(app.Main));
+  Sleep(300);
+  RECT gr;
+  GetWindowRect(grid, &gr);
+  ClickAt({gr.left + 60, gr.top + 48});   // the first product
+  Sleep(200);
+
+  // F4 on each product in turn, from the first row down.
+  const char* const refused[] = {
+      "产品\"茶杯\"还有 2 张销售单，不能删除。",   // an order and a return
+      "产品\"茶壶\"还有 1 张销售单和 1 张报价单，不能删除。",
+      "产品\"茶盘\"还有 1 张报价单，不能删除。",
+  };
+  for (const char* message : refused) {
+    SendKeys({VK_F4});
+    EXPECT_EQ(AnswerError(app.Run), message);
+    SendKeys({VK_DOWN});
+    Sleep(200);
+  }
+  ExpectRows(db, "select count(*) from Products", {"4"});
+  // The last one no line uses: deleted after the question.
+  SendKeys({VK_F4});
+  HWND box = app.Run.WaitWindow("确认", "#32770");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(DialogAnswerer::WindowText(GetDlgItem(box, 0xFFFF)), "真的要删除记录吗？");
+  DialogAnswerer::Press(box, IDOK);
+  ASSERT_TRUE(WaitGone(box));
+  Sleep(200);
+  ExpectRows(db, "select group_concat(P_NO) from Products", {"A1,A2,A3"});
+  ExpectRows(db, "select count(*) from Orders_d", {"3"});
+  ExpectRows(db, "select count(*) from PriceList_d", {"2"});
+}
+
 // A product's number names its picture file: a second product with the
 // number is refused. A cost line saved without an amount can be edited
 // afterwards (the line holds what the database stored), and a damaged
