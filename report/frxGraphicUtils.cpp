@@ -23,6 +23,9 @@ namespace {
 constexpr Extended kLayoutDpi = 600;
 constexpr Extended kScreenDpi = 96;
 constexpr Extended kRatio = kLayoutDpi / kScreenDpi;
+// The longest value a colour tag can hold: a quoted "#RRGGBB" or the name
+// of a colour.
+constexpr size_t kMaxColorValue = 32;
 
 Integer Rnd(Extended x) { return Integer(std::nearbyint(x)); }
 
@@ -136,6 +139,16 @@ void TfrxHTMLTagsList::AppendTag() {
 void TfrxHTMLTagsList::ParseTags(WideString& Line) {
   WideString out;
   out.reserve(Line.size());
+  // The '>' that closes a colour tag, found once for every tag before it:
+  // a text full of unclosed "<FONT COLOR" tags is scanned once, not once
+  // for each of them.
+  size_t nextClose = 0;
+  bool searched = false;
+  auto closeFrom = [&](size_t from) {
+    if (!searched || (nextClose != WideString::npos && nextClose < from)) nextClose = Line.find(u'>', from);
+    searched = true;
+    return nextClose;
+  };
   size_t i = 0;
   while (i < Line.size()) {
     char16_t c = Line[i];
@@ -159,10 +172,14 @@ void TfrxHTMLTagsList::ParseTags(WideString& Line) {
       else if (tag("<FONT COLOR")) {
         size_t p = i + 11;
         while (p < Line.size() && Line[p] == u' ') ++p;
-        size_t close = Line.find(u'>', p);
-        if (p < Line.size() && Line[p] == u'=' && close != WideString::npos) {
+        const size_t close = p < Line.size() && Line[p] == u'=' ? closeFrom(p) : WideString::npos;
+        if (close != WideString::npos) {
           ++p;
           while (p < close && Line[p] == u' ') ++p;
+        }
+        // No colour name or "#RRGGBB" is longer than this; a longer value is
+        // text, and is not copied.
+        if (close != WideString::npos && close - p <= kMaxColorValue) {
           WideString value = Line.substr(p, close - p);
           bool found = false;
           TColor color = 0;

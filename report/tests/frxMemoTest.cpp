@@ -193,6 +193,42 @@ TEST(frxDrawText, InlineTags) {
   EXPECT_EQ(dt->Tags()->Line(0)[1].Size, 7);
 }
 
+// Colour tags without their '>' (or with one far away) are text. A memo of
+// megabytes of them is read in one pass; the run would not end if each tag
+// looked for its '>' over the rest of the text.
+TEST(frxDrawText, UnclosedColourTagsInAHugeTextAreText) {
+  auto repeat = [](const std::u16string& s, size_t n) {
+    std::u16string out;
+    out.reserve(s.size() * n);
+    for (size_t i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  const std::u16string unclosed = repeat(u"<FONT COLOR", 300000);
+  const std::u16string open = repeat(u"<font color=", 250000);
+  struct {
+    const char* what;
+    std::u16string source, text;
+    TColor lastColor;
+  } cases[] = {
+      {"no '>' at all", unclosed, unclosed, clBlack},
+      {"one '>' after all of them", open + u">", open + u">", clBlack},
+      {"a real tag closing the text", open + u"<font color=Red>x", open + u"x", clRed},
+  };
+  for (auto& c : cases) {
+    TfrxHTMLTagsList tags;
+    tags.Reset(clBlack, 10, {});
+    tags.StartLine();
+    std::u16string line = c.source;
+    tags.ParseTags(line);
+    EXPECT_TRUE(line == c.text) << c.what;
+    ASSERT_EQ(tags.Count(), 1) << c.what;
+    ASSERT_EQ(tags.Line(0).size(), c.text.size()) << c.what;
+    EXPECT_EQ(tags.Line(0).back().Color, c.lastColor) << c.what;
+    EXPECT_EQ(tags.Line(0).front().Color, clBlack) << c.what;
+    EXPECT_EQ(tags.Line(0).back().Position, Integer(c.source.size())) << c.what;
+  }
+}
+
 TEST(frxDrawText, NoWrapBlanksAreNoBreakPoints) {
   const std::u16string plainFirst = Layout({u"aa bb cc dd ee ff"}, 30, true)->LineText(0);
   EXPECT_EQ(plainFirst.back(), u'a');  // broken at a blank
