@@ -36,9 +36,89 @@ const char* kMainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main
 const char* kRelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 const char* kPkgRelNs = "http://schemas.openxmlformats.org/package/2006/relationships";
 
+// The central directory lists every part; libzip reads all of it into
+// memory when it opens the archive, before any part limit applies. Our
+// workbooks have a few dozen parts: a directory claiming more entries than
+// this, or more bytes, is refused before libzip sees it.
+constexpr uint64_t kMaxEntries = 4096;
+constexpr uint64_t kMaxDirectorySize = 4u << 20;
+constexpr size_t kEndRecordSize = 22;        // end of central directory
+constexpr size_t kZip64LocatorSize = 20;     // its zip64 locator
+constexpr size_t kZip64EndRecordSize = 56;   // the zip64 end record
+constexpr size_t kMaxCommentSize = 0xFFFF;
+
+uint64_t LittleEndian(const unsigned char* p, int bytes) {
+  uint64_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = v << 8 | p[i];
+  return v;
+}
+
+bool ReadAt(FILE* f, uint64_t offset, unsigned char* buf, size_t n) {
+  return fseeko(f, off_t(offset), SEEK_SET) == 0 && fread(buf, 1, n, f) == n;
+}
+
+// Checks the end records of the archive at path as libzip will read them.
+// libzip tries every end record signature in the archive's last 64 KiB;
+// each one that describes a directory lying before it, it reads. So every
+// such record must stay within the limits, and the record that ends the
+// file must describe such a directory. Returns what is wrong, or "" (also
+// for files without any end record: libzip refuses those itself).
+String CentralDirectoryProblem(const String& path) {
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return String();  // zip_open reports it
+  struct TClose {
+    FILE* f;
+    ~TClose() { fclose(f); }
+  } closer{f};
+  if (fseeko(f, 0, SEEK_END) != 0) return String();
+  const uint64_t fileSize = uint64_t(ftello(f));
+  if (fileSize < kEndRecordSize) return String();
+  const uint64_t tailSize = kZip64LocatorSize + kEndRecordSize + kMaxCommentSize;
+  const uint64_t tailStart = fileSize > tailSize ? fileSize - tailSize : 0;
+  std::vector<unsigned char> tail(fileSize - tailStart);
+  if (!ReadAt(f, tailStart, tail.data(), tail.size())) return String();
+
+  for (size_t at = tail.size() - kEndRecordSize + 1; at-- > 0;) {
+    const unsigned char* r = tail.data() + at;
+    if (LittleEndian(r, 4) != 0x06054b50) continue;
+    const uint64_t recordPos = tailStart + at;
+    const bool endsFile = recordPos + kEndRecordSize + LittleEndian(r + 20, 2) == fileSize;
+    uint64_t entries = LittleEndian(r + 10, 2), size = LittleEndian(r + 12, 4), offset = LittleEndian(r + 16, 4);
+    uint64_t dirEnd = recordPos;  // the directory lies before the record describing it
+    bool readable = true;
+    // A zip64 locator right before the record sends the reader to the zip64
+    // end record, whose counts are 64 bits wide.
+    if (at >= kZip64LocatorSize && LittleEndian(r - kZip64LocatorSize, 4) == 0x07064b50) {
+      const uint64_t pos64 = LittleEndian(r - kZip64LocatorSize + 8, 8);
+      unsigned char rec[kZip64EndRecordSize];
+      readable = recordPos >= kZip64LocatorSize + kZip64EndRecordSize &&
+                 pos64 <= recordPos - kZip64LocatorSize - kZip64EndRecordSize &&
+                 ReadAt(f, pos64, rec, sizeof rec) && LittleEndian(rec, 4) == 0x06064b50;
+      if (readable) {
+        entries = LittleEndian(rec + 32, 8);
+        size = LittleEndian(rec + 40, 8);
+        offset = LittleEndian(rec + 48, 8);
+        dirEnd = pos64;
+      }
+    }
+    const bool inside = readable && offset <= dirEnd && size <= dirEnd - offset;
+    if (!inside) {
+      // A stray signature in compressed data describes nothing libzip
+      // would read; the record ending the file must be sound.
+      if (endsFile) return "目录超出文件范围";
+      continue;
+    }
+    if (entries > kMaxEntries) return "目录的条目过多 (" + std::to_string(entries) + ")";
+    if (size > kMaxDirectorySize) return "目录过大";
+  }
+  return String();
+}
+
 class TZipReader {
  public:
   TZipReader(const String& path, const String& shown) : FShown(shown) {
+    String problem = CentralDirectoryProblem(path);
+    if (!problem.empty()) Damaged(problem);
     int err = 0;
     FZip = zip_open(path.c_str(), ZIP_RDONLY, &err);
     if (!FZip) {

@@ -277,6 +277,77 @@ TEST(Workbook, HostilePackagesAreRefused) {
   }
 }
 
+// Archives whose central directory would cost memory out of proportion:
+// refused from their end records, before the archive is opened.
+TEST(Workbook, HostileCentralDirectoriesAreRefused) {
+  auto le = [](uint64_t v, int bytes) {
+    std::string s;
+    for (int i = 0; i < bytes; ++i) s += char((v >> (8 * i)) & 0xFF);
+    return s;
+  };
+  // End record: entries, directory size and offset, comment.
+  auto endRecord = [&](uint64_t entries, uint64_t size, uint64_t offset, const std::string& comment = "") {
+    return le(0x06054b50, 4) + le(0, 4) + le(entries, 2) + le(entries, 2) + le(size, 4) + le(offset, 4) +
+           le(comment.size(), 2) + comment;
+  };
+  // A zip64 end record at the start of the file, its locator, and the end
+  // record sending the reader there.
+  auto zip64 = [&](uint64_t entries, uint64_t size, uint64_t offset) {
+    return le(0x06064b50, 4) + le(44, 8) + le(45, 2) + le(45, 2) + le(0, 4) + le(0, 4) + le(entries, 8) +
+           le(entries, 8) + le(size, 8) + le(offset, 8) + le(0x07064b50, 4) + le(0, 4) + le(0, 8) + le(1, 4) +
+           endRecord(0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF);
+  };
+  // A well-formed directory of n empty entries, as libzip would read it whole.
+  auto directory = [&](uint64_t n) {
+    std::string dir;
+    for (uint64_t i = 0; i < n; ++i) {
+      std::string name = "p" + std::to_string(i);
+      dir += le(0x02014b50, 4) + le(20, 2) + le(20, 2) + std::string(20, '\0') + le(name.size(), 2) +
+             std::string(16, '\0') + name;
+    }
+    return dir + endRecord(n, dir.size(), 0);
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* message;
+  } cases[] = {
+      {"a sound directory of 5000 entries", directory(5000), "条目过多"},
+      {"60000 entries", endRecord(60000, 0, 0), "条目过多"},
+      {"zip64: 2^40 entries", zip64(uint64_t(1) << 40, 0, 0), "条目过多"},
+      {"a directory past the end", endRecord(3, 1000, 0), "超出文件范围"},
+      {"a directory beginning past the end", endRecord(3, 46, 5000), "超出文件范围"},
+      {"zip64: offset plus size wrapping around", zip64(3, 64, ~uint64_t(0) - 15), "超出文件范围"},
+      {"zip64: a record past the end", std::string(10, 'x') + le(0x07064b50, 4) + le(0, 4) + le(1 << 20, 8) +
+                                            le(1, 4) + endRecord(0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF),
+       "超出文件范围"},
+      {"a directory of 5 MiB", std::string(5 << 20, '\0') + endRecord(10, 5 << 20, 0), "目录过大"},
+      {"a second end record in the comment", endRecord(0, 0, 0, endRecord(60000, 0, 0)), "条目过多"},
+  };
+  for (auto& c : cases) {
+    std::string path = OutFile("hostile-directory.xlsx");
+    WriteBytes(path, c.bytes);
+    try {
+      TWorkbook::Open(path);
+      ADD_FAILURE() << c.what << ": read without error";
+    } catch (const EWorkbookError& e) {
+      std::string m = e.Message();
+      EXPECT_NE(m.find("已损坏"), std::string::npos) << c.what << ": " << m;
+      EXPECT_NE(m.find(c.message), std::string::npos) << c.what << ": " << m;
+      EXPECT_NE(m.find(path), std::string::npos) << c.what << ": " << m;
+    }
+  }
+  // An empty archive passes the check and is refused as what it is.
+  std::string empty = OutFile("empty-archive.xlsx");
+  WriteBytes(empty, endRecord(0, 0, 0));
+  try {
+    TWorkbook::Open(empty);
+    ADD_FAILURE() << "empty archive read without error";
+  } catch (const EWorkbookError& e) {
+    EXPECT_NE(std::string(e.Message()).find("不是 .xlsx 工作簿"), std::string::npos) << e.Message();
+  }
+}
+
 // What the reader accepts, the writer writes so that it reads back the same:
 // escapes of characters XML cannot hold, a deeply (but acceptably) nested
 // inline string, sheet names.
