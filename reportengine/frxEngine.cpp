@@ -1554,7 +1554,12 @@ void TfrxEngine::RunVerticalLevel(TList* Bands) {
     ResetSuppressed(band);
     bool first = true, printed = false;
     Extended rowStart = 0;
+    Integer idleRows = 0;
     while (!ds->Eof()) {
+      // Across the page, a row that moves nothing to the right and starts
+      // no page across is idle, as a row that moves nothing down is.
+      const Extended idleX = CurX;
+      const size_t idlePages = FVPages.size();
       if (first) {
         RememberReprintHeader(band->FHeader);
         ShowBand(band->FHeader);
@@ -1573,6 +1578,10 @@ void TfrxEngine::RunVerticalLevel(TList* Bands) {
       RunVerticalLevel(band->SubBands());
       if (band->FooterAfterEach) ShowBand(band->FFooter);
       ds->Next();
+      if (CurX == idleX && FVPages.size() == idlePages)
+        CheckIdleRows(r, band, ds, ++idleRows);
+      else
+        idleRows = 0;
       if ((band->RowCount() != 0 && band->FLineN > band->RowCount()) || r->Terminated()) break;
     }
     if (band->FGroup && printed) CloseGroups(band, band->FGroup, 0);

@@ -615,8 +615,9 @@ TEST_F(EngineFixture, StopReportEndsTheRunWithThePagesBuiltSoFar) {
 namespace {
 
 // Templates that would never end: a subreport showing the page it is on,
-// two subreport pages showing each other, a data band of no height over
-// two thousand million rows. Each ends the run with an error naming it.
+// two subreport pages showing each other, a data band of no height (or a
+// vertical one of no width) over two thousand million rows. Each ends the
+// run with an error naming it.
 TEST_F(EngineFixture, EndlessTemplatesEndWithAnError) {
   auto subreportPage = [&](const String& Name) {
     auto* p = new TfrxReportPage(Report.get());
@@ -633,6 +634,21 @@ TEST_F(EngineFixture, EndlessTemplatesEndWithAnError) {
     s->SetName(Name);
     s->SetBounds(0, 0, 100, 20);
     s->SetPage(Shows);
+  };
+  // Rows whose cells stand in a vertical header, and a vertical data band
+  // of the given width and rows beside it.
+  auto acrossRows = [&](Extended Width, Integer Rows) {
+    auto* vh = AddBand<TfrxHeader>("VHeader", 0, 0);
+    vh->Vertical = true;
+    vh->SetWidth(100);
+    auto* vd = AddBand<TfrxMasterData>("Across", 0, 0);
+    vd->Vertical = true;
+    vd->SetLeft(100);
+    vd->SetWidth(Width);
+    vd->SetRowCount(Rows);
+    auto* row = AddBand<TfrxMasterData>("Rows", 100, 20);
+    row->SetRowCount(1);
+    AddMemo(row, "Head", "头", 0, 100);
   };
   auto mainSubreport = [&](TfrxReportPage* Shows) {
     auto* md = AddBand<TfrxMasterData>("MasterData1", 100, 40);
@@ -669,6 +685,7 @@ TEST_F(EngineFixture, EndlessTemplatesEndWithAnError) {
          md->SetRowCount(2147483647);
        },
        "Endless"},
+      {"a vertical band of no width over RowCount 2147483647", [&] { acrossRows(0, 2147483647); }, "Across"},
   };
   for (auto& c : cases) {
     Report.reset();
@@ -683,6 +700,11 @@ TEST_F(EngineFixture, EndlessTemplatesEndWithAnError) {
   SetUp();
   AddBand<TfrxMasterData>("Short", 100, 0)->SetRowCount(2000);
   EXPECT_TRUE(Report->PrepareReport()) << Report->Errors()->Text();
+  Report.reset();
+  SetUp();
+  acrossRows(0, 2000);
+  EXPECT_TRUE(Report->PrepareReport()) << Report->Errors()->Text();
+  EXPECT_EQ(Texts(0), (std::vector<String>{"头"}));
 }
 
 }  // namespace
