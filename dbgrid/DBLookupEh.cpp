@@ -352,20 +352,11 @@ void TCustomDBLookupComboboxEh::UpdateListFields() {
   TDataSet* ds = FListLink->Active() ? FListLink->DataSet() : nullptr;
   if (ds && !FKeyField.empty()) {
     if (DataSource() && ds->IsLinkedTo(DataSource())) throw EDatabaseError(SCircularDataLinkEh);
-    GetFieldsArrayEh(ds, this, FKeyField, FKeyFields);
-    CollectFieldsEh(&FListFields, ds, this, FListField);
-    if (FLookupMode && FLookupField) {
-      // The lookup field's result field is the list field, first of the list.
-      FListFieldObj = GetFieldProperty(ds, this, FLookupField->LookupResultField());
-      if (std::find(FListFields.begin(), FListFields.end(), FListFieldObj) == FListFields.end())
-        FListFields.insert(FListFields.begin(), FListFieldObj);
-    } else {
-      if (FListFields.empty()) FListFields.assign(FKeyFields.begin(), FKeyFields.end());
-      if (!FListFields.empty())
-        FListFieldObj = FListFieldIndex >= 0 && FListFieldIndex < Integer(FListFields.size())
-                            ? FListFields[size_t(FListFieldIndex)]
-                            : FListFields[0];
-    }
+    // In lookup mode the list shows the result field of the lookup field.
+    TField* result =
+        FLookupMode && FLookupField ? GetFieldProperty(ds, this, FLookupField->LookupResultField()) : nullptr;
+    FListFieldObj = ResolveLookupListFieldsEh(ds, this, FKeyField, FListField, result, FListFieldIndex, FKeyFields,
+                                              FListFields);
     FListActive = true;
   }
   UpdateReadOnlyState();

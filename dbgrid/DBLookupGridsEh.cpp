@@ -111,6 +111,22 @@ bool KeyValueFitsKeyFieldsEh(const TFieldsArrEh& KeyFields, const Variant& Value
   return Value.IsArray() && Value.DimCount() == 1 && Value.ElementCount() == Integer(KeyFields.size());
 }
 
+TField* ResolveLookupListFieldsEh(TDataSet* DataSet, TComponent* Component, const String& KeyFieldNames,
+                                  const String& ListFieldNames, TField* ResultField, Integer ListFieldIndex,
+                                  TFieldsArrEh& KeyFields, std::vector<TField*>& ListFields) {
+  GetFieldsArrayEh(DataSet, Component, KeyFieldNames, KeyFields);
+  CollectFieldsEh(&ListFields, DataSet, Component, ListFieldNames);
+  if (ResultField) {
+    if (std::find(ListFields.begin(), ListFields.end(), ResultField) == ListFields.end())
+      ListFields.insert(ListFields.begin(), ResultField);
+    return ResultField;
+  }
+  if (ListFields.empty()) ListFields.assign(KeyFields.begin(), KeyFields.end());
+  if (ListFields.empty()) return nullptr;
+  return ListFieldIndex >= 0 && ListFieldIndex < Integer(ListFields.size()) ? ListFields[size_t(ListFieldIndex)]
+                                                                            : ListFields[0];
+}
+
 // ---------------------------------------------------------------------------
 // Construction and properties
 
@@ -530,20 +546,10 @@ void TDBLookupGridEh::UpdateListFields() {
     TDataSet* ds = DataLink()->Active() ? DataLink()->DataSet() : nullptr;
     if (ds && !FKeyField.empty()) {
       CheckNotCircular();
-      GetFieldsArrayEh(ds, this, FKeyField, FKeyFields);
-      CollectFieldsEh(&FListFields, ds, this, FListField);
-      if (FLookupMode) {
-        // The lookup field's result field is the list field, first in the list.
-        FListFieldObj = ds->FieldByName(FDataFields[0]->LookupResultField());
-        if (std::find(FListFields.begin(), FListFields.end(), FListFieldObj) == FListFields.end())
-          FListFields.insert(FListFields.begin(), FListFieldObj);
-      } else {
-        if (FListFields.empty()) FListFields.assign(FKeyFields.begin(), FKeyFields.end());
-        if (!FListFields.empty())
-          FListFieldObj = FListFieldIndex >= 0 && FListFieldIndex < Integer(FListFields.size())
-                              ? FListFields[size_t(FListFieldIndex)]
-                              : FListFields[0];
-      }
+      // In lookup mode the list shows the result field of the data field.
+      TField* result = FLookupMode ? ds->FieldByName(FDataFields[0]->LookupResultField()) : nullptr;
+      FListFieldObj = ResolveLookupListFieldsEh(ds, this, FKeyField, FListField, result, FListFieldIndex, FKeyFields,
+                                                FListFields);
       FListActive = true;
     }
     LayoutChanged();

@@ -23,6 +23,18 @@ extern const char* const SOperationNotAllowedEh;
 // variant array of exactly one element per field for several.
 bool KeyValueFitsKeyFieldsEh(const TFieldsArrEh& KeyFields, const Variant& Value);
 
+// The fields of a lookup list over DataSet, for the lookup grid and the
+// lookup combo box: fills KeyFields and ListFields from their ";"-separated
+// names and returns the field the list shows. In lookup mode, ResultField
+// (the lookup field's result field) is shown and comes first in the list;
+// otherwise (ResultField null) the list field at ListFieldIndex is shown,
+// the first when the index is out of range, the key fields standing in for
+// an empty list. A missing name raises "Field '%s' not found" naming
+// Component.
+TField* ResolveLookupListFieldsEh(TDataSet* DataSet, TComponent* Component, const String& KeyFieldNames,
+                                  const String& ListFieldNames, TField* ResultField, Integer ListFieldIndex,
+                                  TFieldsArrEh& KeyFields, std::vector<TField*>& ListFields);
+
 class TDBLookupGridEh;
 class TDBLookupGridColumnEh;
 
