@@ -281,7 +281,15 @@ class TfsProcVariable : public TfsCustomVariable {
   void FindLocals();
   TfsScript* FProgram;
   bool FIsFunc;
-  std::vector<TfsCustomVariable*> FLocals;
+  // A local as the recursion stack keeps it: the stored value of a
+  // parameter or plain variable, saved and put back as it is stored (no
+  // conversion, no value handler); other variables through their reads
+  // and writes.
+  struct TLocal {
+    Variant* Stored;
+    TfsCustomVariable* Item;
+  };
+  std::vector<TLocal> FLocals;
   unsigned FLocalsVersion = ~0u;
   std::vector<Variant> FSaved;
   size_t FSavedTop = 0;   // slots of FSaved in use

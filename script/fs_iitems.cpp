@@ -231,58 +231,62 @@ namespace {
 constexpr Integer MaxCallDepth = 256;
 Integer CallDepth = 0;
 
-struct CallDepthGuard {
-  explicit CallDepthGuard(const String& name) {
+// One activation of a script routine's program: what the running routine
+// changes in its program and in the main program, given back when it ends
+// (normally or by an exception).
+struct Activation {
+  TfsProcVariable* Proc;
+  TfsScript* Prog;
+  TfsScript* Main;
+  TfsScript* SavedRunning;
+  bool WasExecuting, OuterBreak, OuterContinue;
+
+  explicit Activation(TfsProcVariable* P) : Proc(P), Prog(P->Prog()) {
     if (CallDepth >= MaxCallDepth)
-      throw EfsScriptError("Script routines nested too deeply (" + fsMessageText(name) + ": more than " + IntToStr(MaxCallDepth) +
-                           " calls)");
+      throw EfsScriptError("Script routines nested too deeply (" + fsMessageText(P->Name()) + ": more than " +
+                           IntToStr(MaxCallDepth) + " calls)");
     ++CallDepth;
+    WasExecuting = P->Executing;
+    // The break and continue flags of this program belong to the
+    // activation that runs it: a stray break or continue (outside any
+    // loop) ends the body, and the next call or an outer recursive
+    // activation starts with its own flags again.
+    OuterBreak = Prog->BreakFlag;
+    OuterContinue = Prog->ContinueFlag;
+    Prog->BreakFlag = Prog->ContinueFlag = Prog->ExitFlag = Prog->Terminated = false;
+    Prog->IsRunning = true;
+    P->Executing = true;
+    Main = Prog;
+    while (Main && !Main->IsMainProgram) Main = Main->Parent();
+    if (Main) {
+      SavedRunning = Main->ProgramRunning;
+      Main->ProgramRunning = Prog;
+    }
   }
-  ~CallDepthGuard() { --CallDepth; }
+  ~Activation() {
+    Prog->BreakFlag = OuterBreak;
+    Prog->ContinueFlag = OuterContinue;
+    Prog->ExitFlag = Prog->Terminated = Prog->IsRunning = false;
+    if (Main) Main->ProgramRunning = SavedRunning;
+    Proc->Executing = WasExecuting;
+    --CallDepth;
+  }
 };
 }  // namespace
 
 Variant TfsProcVariable::ReadValue() {
   fsCheckStack();
-  CallDepthGuard depth(FName);
-  const bool wasExecuting = Executing;
-  // The break and continue flags of this program belong to the activation
-  // that runs it: a stray break or continue (outside any loop) ends the
-  // body, and the next call or an outer recursive activation starts with
-  // its own flags again.
-  const bool outerBreak = FProgram->BreakFlag, outerContinue = FProgram->ContinueFlag;
-  FProgram->BreakFlag = FProgram->ContinueFlag = false;
-  Executing = true;
-  if (FIsFunc) {
-    // Result starts unassigned: for an Integer function that is the 0
-    // WriteValue would convert Unassigned to.
-    if (RefItem->Typ == fvtInt && !RefItem->IsReadOnly) RefItem->StoredValue() = Variant(Integer(0));
-    else RefItem->WriteValue(Variant());
-  }
-  TfsScript* main = FProgram;
-  while (main && !main->IsMainProgram) main = main->Parent();
-  TfsScript* savedRunning = main ? main->ProgramRunning : nullptr;
-  if (main) main->ProgramRunning = FProgram;
-  auto restore = [&] {
-    FProgram->BreakFlag = outerBreak;
-    FProgram->ContinueFlag = outerContinue;
-    FProgram->ExitFlag = false;
-    FProgram->Terminated = false;
-    FProgram->IsRunning = false;
-    if (main) main->ProgramRunning = savedRunning;
-    Executing = wasExecuting;
-  };
-  FProgram->ExitFlag = false;
-  FProgram->Terminated = false;
-  FProgram->IsRunning = true;
-  try {
+  {
+    Activation activation(this);
+    if (FIsFunc) {
+      // Result starts unassigned: for an Integer function that is the 0
+      // WriteValue would convert Unassigned to.
+      if (RefItem->Typ == fvtInt && !RefItem->IsReadOnly) RefItem->StoredValue() = Variant(Integer(0));
+      else RefItem->WriteValue(Variant());
+    }
     // A program's statement is a plain statement list.
     FProgram->Statement()->TfsStatement::Execute();
-  } catch (...) {
-    restore();
-    throw;
   }
-  restore();
   if (!FIsFunc) return Variant::Null();
   Variant t;
   const Variant& result = RefItem->ReadRef(t);
@@ -293,7 +297,13 @@ void TfsProcVariable::FindLocals() {
   FLocals.clear();
   for (Integer k = 0; k < FProgram->Count(); ++k) {
     TObject* o = FProgram->Items(k);
-    if (o->Is<TfsVariable>() || o->Is<TfsParamItem>()) FLocals.push_back(static_cast<TfsCustomVariable*>(o));
+    if (!o->Is<TfsVariable>() && !o->Is<TfsParamItem>()) continue;
+    auto* v = static_cast<TfsCustomVariable*>(o);
+    // Parameters and variables of the exact classes keep their value in
+    // their stored value; a string variable keeps its text elsewhere.
+    const std::type_info& t = typeid(*v);
+    const bool stored = t == typeid(TfsParamItem) || t == typeid(TfsVariable);
+    FLocals.push_back({stored ? &v->StoredValue() : nullptr, v});
   }
   FLocalsVersion = FProgram->TableVersion();
 }
@@ -304,12 +314,16 @@ size_t TfsProcVariable::SaveLocals() {
   const size_t mark = FSavedTop, top = mark + FLocals.size();
   if (FSaved.size() < top) FSaved.resize(top);
   FSavedTop = top;   // reserved before a value handler could save again
-  size_t j = mark;
-  for (TfsCustomVariable* v : FLocals) {
+  Variant* slot = FSaved.data() + mark;
+  for (const TLocal& l : FLocals) {
+    if (l.Stored) {
+      *slot++ = *l.Stored;
+      continue;
+    }
     Variant t;
-    const Variant& x = v->ReadRef(t);
-    if (&x == &t) FSaved[j++] = std::move(t);
-    else FSaved[j++] = x;
+    const Variant& x = l.Item->ReadRef(t);
+    if (&x == &t) *slot++ = std::move(t);
+    else *slot++ = x;
   }
   return mark;
 }
@@ -318,7 +332,13 @@ void TfsProcVariable::RestoreLocals(size_t Mark) {
   // Entries added to the table meanwhile come after the saved ones.
   if (FLocalsVersion != FProgram->TableVersion()) FindLocals();
   size_t j = Mark;
-  for (size_t k = 0; k < FLocals.size() && j < FSavedTop; ++k, ++j) FLocals[k]->Assign(std::move(FSaved[j]));
+  for (size_t k = 0; k < FLocals.size() && j < FSavedTop; ++k, ++j) {
+    if (Variant* stored = FLocals[k].Stored) *stored = std::move(FSaved[j]);
+    else {
+      FLocals[k].Item->Assign(std::move(FSaved[j]));
+      FSaved[j] = Variant();
+    }
+  }
   for (; j < FSavedTop; ++j) FSaved[j] = Variant();
   FSavedTop = Mark;
 }
