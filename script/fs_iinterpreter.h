@@ -625,6 +625,9 @@ class TfsStatement : public TfsItemList {
   TfsStatement(TfsScript* AProgram, const String& UnitName, const String& SourcePos);
   // Runs the children in order (a statement list).
   virtual void Execute();
+  // TfsStatement::Execute without the call for a list of one statement
+  // (most branches, loop bodies and routine bodies).
+  inline void ExecuteList();
   TfsStatement* Items(Integer Index) const { return static_cast<TfsStatement*>(Get(Index)); }
   TfsScript* Prog() const { return FProgram; }
   // A condition's value as a Boolean.
@@ -948,3 +951,9 @@ class TfsScript : public TComponent {
 
 // Upper-cases ASCII letters (script names compare this way).
 String fsUpperName(const String& S);
+
+inline void TfsStatement::ExecuteList() {
+  if (Count() != 1) return TfsStatement::Execute();
+  fsCheckStack();
+  if (!FProgram->Terminated) Items(0)->Execute();
+}

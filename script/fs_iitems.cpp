@@ -285,7 +285,7 @@ Variant TfsProcVariable::ReadValue() {
       else RefItem->WriteValue(Variant());
     }
     // A program's statement is a plain statement list.
-    FProgram->Statement()->TfsStatement::Execute();
+    FProgram->Statement()->ExecuteList();
   }
   if (!FIsFunc) return Variant::Null();
   Variant t;

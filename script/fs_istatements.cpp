@@ -139,8 +139,8 @@ TfsIfStmt::~TfsIfStmt() {
 void TfsIfStmt::Execute() {
   if (!Announce()) return;
   // ElseStmt is a plain statement list: called without the virtual call.
-  if (Test(Condition)) TfsStatement::Execute();
-  else ElseStmt->TfsStatement::Execute();
+  if (Test(Condition)) ExecuteList();
+  else ElseStmt->ExecuteList();
 }
 
 TfsCaseSelector::~TfsCaseSelector() { delete SetExpression; }
@@ -178,7 +178,7 @@ void TfsRepeatStmt::Execute() {
   if (!Announce()) return;
   TfsScript* p = FProgram;
   for (;;) {
-    TfsStatement::Execute();
+    ExecuteList();
     if (p->BreakFlag || p->ExitFlag || p->Terminated) break;
     p->ContinueFlag = false;
     if (Test(Condition) == !InverseCondition) break;
@@ -192,7 +192,7 @@ void TfsWhileStmt::Execute() {
   if (!Announce()) return;
   TfsScript* p = FProgram;
   while (Test(Condition)) {
-    TfsStatement::Execute();
+    ExecuteList();
     if (p->BreakFlag || p->ExitFlag || p->Terminated) break;
     p->ContinueFlag = false;
   }
@@ -216,7 +216,7 @@ void TfsForStmt::Execute() {
   for (Int64 k = 0; k < count; ++k) {
     stored.~Variant();
     ::new (&stored) Variant(Integer(current));
-    TfsStatement::Execute();
+    ExecuteList();
     if (p->BreakFlag || p->ExitFlag || p->Terminated) break;
     p->ContinueFlag = false;
     current += Down ? -1 : 1;
@@ -239,7 +239,7 @@ void TfsVbForStmt::Execute() {
   TfsScript* p = FProgram;
   while (negative ? current >= e : current <= e) {
     Variable->StoredValue() = current;
-    TfsStatement::Execute();
+    ExecuteList();
     if (p->BreakFlag || p->ExitFlag || p->Terminated) break;
     p->ContinueFlag = false;
     current = current + step;
@@ -264,7 +264,7 @@ void TfsCppForStmt::Execute() {
   FirstStmt->Execute();
   if (p->Terminated) return;
   while (!Condition || Test(Condition)) {
-    TfsStatement::Execute();
+    ExecuteList();
     if (p->BreakFlag || p->ExitFlag || p->Terminated) break;
     p->ContinueFlag = false;
     SecondStmt->Execute();
