@@ -29,10 +29,14 @@ const char kUnloadAttr[] = "ld=\"0\"";
 const size_t kUnloadAttrLen = 6;
 const Integer kBufferSize = 4096;
 // Nesting deeper than this is refused rather than risking the stack: report
-// files are a handful of levels deep.
+// files are a handful of levels deep. Everything that reads the tree later
+// (the report loader, the engine, saving) walks it recursively, too.
 const int kMaxDepth = 1000;
 
 [[noreturn]] void InvalidFormat() { throw TfrxInvalidXMLException(kInvalidFormat); }
+[[noreturn]] void NestedTooDeep() {
+  throw TfrxInvalidXMLException(String(kInvalidFormat) + ": elements nested too deeply");
+}
 
 // Attribute names and element names are ASCII; upper-casing byte by byte
 // keeps byte offsets of UTF-8 and code page 936 texts unchanged.
@@ -397,7 +401,7 @@ size_t FindUnloadAttr(const String& text, size_t& len) {
 }  // namespace
 
 void TfrxXMLReader::ReadElementAt(TfrxXMLItem* Node, Boolean ReadWhole, int Depth) {
-  if (Depth > kMaxDepth) InvalidFormat();
+  if (Depth > kMaxDepth) NestedTooDeep();
   Int64 start = FPosition;
   String name, text;
   ReadTag(name, text);

@@ -18,7 +18,8 @@ class TStream;
 class TfrxXMLDocument;
 class Variant;
 
-// The one error the reader raises ("Invalid file format").
+// The one error the reader raises ("Invalid file format"; for a tree nested
+// too deeply, with the reason after it).
 TOVANI_EXCEPTION(TfrxInvalidXMLException, Exception)
 
 // One element of the tree. A node owns its children.

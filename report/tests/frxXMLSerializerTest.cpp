@@ -262,6 +262,33 @@ TEST(frxXMLSerializer, MalformedDocumentsRaise) {
   EXPECT_EQ(report.Errors()->Count(), 1);
 }
 
+// A template nested tens of thousands of levels deep is refused with its
+// reason and loads nothing; the deepest template the reader accepts (a
+// thousand levels) loads, saves and copies without exhausting the stack.
+TEST(frxXMLSerializer, DeeplyNestedTemplates) {
+  auto nested = [](int Levels) {
+    String xml = kDecl + "<TfrxReport>";
+    for (int i = 1; i < Levels; ++i) xml += "<TfrxTestView Name=\"V" + std::to_string(i) + "\">";
+    for (int i = 1; i < Levels; ++i) xml += "</TfrxTestView>";
+    return xml + "</TfrxReport>";
+  };
+  for (int levels : {1001, 50000}) {
+    TfrxReport report;
+    LoadReport(&report, nested(levels));
+    EXPECT_EQ(report.Errors()->Text(), "Invalid file format: elements nested too deeply\r\n") << levels;
+    EXPECT_EQ(report.FindObject("V1"), nullptr) << levels;
+  }
+  TfrxReport report;
+  LoadReport(&report, nested(1000));
+  EXPECT_EQ(report.Errors()->Count(), 0) << report.Errors()->Text();
+  ASSERT_NE(report.FindObject("V999"), nullptr);
+  EXPECT_EQ(report.FindObject("V999")->Parent(), report.FindObject("V998"));
+  TfrxReport copy;
+  LoadReport(&copy, SaveReport(&report));
+  EXPECT_EQ(copy.Errors()->Count(), 0) << copy.Errors()->Text();
+  EXPECT_EQ(copy.AllObjects()->Count(), report.AllObjects()->Count());
+}
+
 TEST(frxXMLSerializer, ReferencesToMissingObjectsStayNil) {
   TfrxReport report;
   LoadReport(&report, kDecl +

@@ -223,11 +223,16 @@ TEST(frxXMLDocument, RefusesBrokenDocuments) {
       EXPECT_STREQ(e.what(), "Invalid file format");
     }
   }
-  // Deep nesting is refused instead of exhausting the stack.
+  // Deep nesting is refused instead of exhausting the stack, and says so.
   String deep = kDecl;
   for (int i = 0; i < 100000; ++i) deep += "<a>";
   TfrxXMLDocument doc;
-  EXPECT_THROW(Load(doc, deep), TfrxInvalidXMLException);
+  try {
+    Load(doc, deep);
+    ADD_FAILURE() << "accepted 100000 levels";
+  } catch (const TfrxInvalidXMLException& e) {
+    EXPECT_STREQ(e.what(), "Invalid file format: elements nested too deeply");
+  }
 }
 
 TEST(frxXMLDocument, LeavesTheStreamAfterTheRoot) {
