@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the program's printing font: the first face of a TrueType collection
 (or a TrueType file) as a single TrueType file under a family name of its own,
-without glyph names.
+without glyph names, in a form Wine's PostScript driver prints quickly.
 
 Wine's PostScript driver asks for the font's whole glyph-name table ('post')
 for every glyph it prints, to name the glyph in the PostScript it sends; with
@@ -33,6 +33,20 @@ def nameless_post(post):
     """The glyph-name table in format 3: its header (italic angle, underline,
     fixed pitch, memory hints) without glyph names."""
     return struct.pack('>I', 0x00030000) + post[4:32]
+
+
+TYPE42_LIMIT = 0xFFFF
+
+
+def lengthened_cvt(tables):
+    """The control value table, with zero values added past the driver's
+    Type 42 limit when the font cannot be sent as Type 42 anyway."""
+    cvt = tables.get(b'cvt ', b'')
+    if max(len(tables.get(tag, b'')) for tag in (b'hmtx', b'loca')) <= TYPE42_LIMIT:
+        return cvt
+    if len(cvt) > TYPE42_LIMIT:
+        return cvt
+    return cvt + b'\0' * (TYPE42_LIMIT + 1 - len(cvt))
 
 
 def name_table(family):
@@ -69,6 +83,7 @@ def main():
     tables = read_tables(data, offset)
     tables[b'post'] = nameless_post(tables[b'post'])
     tables[b'name'] = name_table(family)
+    tables[b'cvt '] = lengthened_cvt(tables)
     temporary = target + '.tmp'
     with open(temporary, 'wb') as f:
         f.write(font_file(tables))

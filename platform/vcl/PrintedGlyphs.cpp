@@ -30,10 +30,53 @@ const char kPageProlog[] =
     "} bind def\n"
     "end\n";
 
+// Wine's PostScript driver copies the font's whole glyph-location table
+// (about 200 KB for the CJK font) into a new block of the process heap for
+// every glyph it defines on a page, and frees it right after. Freed at the
+// end of the heap, such a block gives its pages back to the system, so every
+// glyph cost an unmapping (a TLB flush on every processor) and page faults
+// for the next copy: most of a print's time. While a job prints, a free room
+// inside the heap, held there by a small block after it, takes these copies
+// without system calls. The room stays below the size the heap serves from
+// the system directly.
+class THeapRoom {
+ public:
+  void Keep() {
+    if (FPin) return;
+    HANDLE heap = GetProcessHeap();
+    char* room = static_cast<char*>(HeapAlloc(heap, 0, kRoom));
+    if (!room) return;
+    // The pin must follow the room directly; blocks that land elsewhere
+    // (in gaps of the heap) are held until one does, then freed.
+    std::vector<void*> misplaced;
+    for (int i = 0; i < 32; ++i) {
+      char* pin = static_cast<char*>(HeapAlloc(heap, 0, kPin));
+      if (!pin) break;
+      if (pin > room && pin < room + kRoom + 256) {
+        FPin = pin;
+        break;
+      }
+      misplaced.push_back(pin);
+    }
+    HeapFree(heap, 0, room);
+    for (void* p : misplaced) HeapFree(heap, 0, p);
+  }
+  void Release() {
+    if (FPin) HeapFree(GetProcessHeap(), 0, FPin);
+    FPin = nullptr;
+  }
+
+ private:
+  static constexpr size_t kRoom = 768 * 1024;
+  static constexpr size_t kPin = 8 * 1024;
+  void* FPin = nullptr;
+};
+
 struct TPrintedPage {
   void* DC = nullptr;
   bool PrologSent = false;
   std::unordered_set<uint16_t> Named;
+  THeapRoom Room;
 };
 
 std::mutex& PageLock() {
@@ -86,6 +129,7 @@ void PrinterPageStarted(void* DC) {
   TPrintedPage& page = Page();
   page.DC = DC;
   page.PrologSent = false;
+  page.Room.Keep();
   page.Named.clear();
   PrintingDC = DC;
 }
@@ -94,6 +138,7 @@ void PrinterJobEnded(void* DC) {
   std::lock_guard<std::mutex> guard(PageLock());
   TPrintedPage& page = Page();
   if (page.DC != DC) return;
+  page.Room.Release();
   page = TPrintedPage();
   PrintingDC = nullptr;
 }
