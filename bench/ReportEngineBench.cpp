@@ -1,12 +1,13 @@
 // The list report: one data band of 40 rows a page over a real SQLite query
-// read through the ADO dataset, a page header and a page footer with page
-// numbers, and a group footer with a sum every 200 rows.
+// read through the ADO dataset, a page header with the page number, a page
+// footer with the page number and the page count ("第 N 页 共 M 页", two
+// passes), and a group footer with a sum every 200 rows.
 // - BM_PrepareListReport: 1,000 pages prepared; pages a second and the
 //   process's memory (resident set at its peak and after the run) with the
 //   size of the prepared report's XML.
-// - BM_PrepareListReport_VsReportLab: 10,000 and 40,000 rows prepared, next
+// - BM_PrepareListReport_VsReportLab: 10,000 and 100,000 rows prepared, next
 //   to ReportLab laying out the same rows into a PDF (bench/reportlab_list.py)
-//   in the same run, in turn, with the ratio; the memory the prepared pages
+//   in the same run, in turn, with the ratios; the memory the prepared pages
 //   hold (heap in use after the preparation less before it, per page), and
 //   the peak resident memory of each process (ours from the preparation's
 //   start; run the benchmark alone for a peak not raised by the others).
@@ -20,6 +21,9 @@
 //   (bench/reportlab_saleorder.py).
 // ReportLab is Debian's python3-reportlab; its time is its own measure
 // (imports, query, layout, writing), without the interpreter's start.
+// Each pair reports the medians of its turns by wall clock (ours_s,
+// reportlab_s, ratio) and by processor time (ours_cpu_s, reportlab_cpu_s,
+// cpu_ratio; ours is the printing thread's, without the Wine server's).
 //
 //   wine build/bench/reportengine_bench.exe.so
 #include <malloc.h>
@@ -34,10 +38,12 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "ADODB.h"
 #include "Streams.h"
 #include "Strings.h"
+#include "PairTiming.h"
 #include "benchmark.h"
 #include "frxClass.h"
 #include "frxDBSet.h"
@@ -46,7 +52,9 @@
 
 namespace {
 
-constexpr int kRows = 40000;
+constexpr int kRows = 100000;
+// 1,000 pages of 40 rows.
+constexpr int kThousandPageRows = 40000;
 
 const std::string& DatabasePath() {
   static const std::string path = [] {
@@ -146,6 +154,7 @@ struct TListReport {
     query.SQL()->SetText("SELECT P_ID, P_Class, P_NO, P_Name, P_Price FROM Products ORDER BY P_ID LIMIT " + std::to_string(Rows));
 
     report.EngineOptions()->NewSilentMode = simReThrow;
+    report.EngineOptions()->DoublePass = true;
     data.SetName("Products");
     data.SetDataSet(&query);
     report.DataSets()->Add(&data);
@@ -179,12 +188,12 @@ struct TListReport {
     footer->SetName("PageFooter1");
     footer->SetTop(300);
     footer->SetHeight(40);
-    Memo(footer, "PageNo", "第[Page#]页", 0, 200);
+    Memo(footer, "PageNo", "第 [Page#] 页 共 [TotalPages#] 页", 0, 200);
   }
 };
 
 void BM_PrepareListReport(benchmark::State& state) {
-  TListReport list(kRows);
+  TListReport list(kThousandPageRows);
   TfrxReport& report = list.report;
   Integer pages = 0;
   for (auto _ : state) {
@@ -201,16 +210,14 @@ void BM_PrepareListReport(benchmark::State& state) {
 }
 BENCHMARK(BM_PrepareListReport)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
-
 // What a ReportLab anchor reported: its pages, its own time in seconds
-// (negative when it could not run) and its peak resident memory.
+// (negative when it could not run), its peak resident memory and its
+// processor seconds.
 struct TAnchorRun {
   Integer Pages = 0;
   double Seconds = -1;
   double PeakKb = 0;
+  double Cpu = 0;
 };
 
 // Runs a ReportLab script of this folder with Args (Debian's interpreter,
@@ -221,12 +228,13 @@ TAnchorRun RunReportLab(const std::string& Script, const std::string& Args) {
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return run;
   int pages = 0;
-  double seconds = -1, peak = 0;
-  if (std::fscanf(p, "%d %lf %lf", &pages, &seconds, &peak) != 3) seconds = -1;
+  double seconds = -1, peak = 0, cpu = 0;
+  if (std::fscanf(p, "%d %lf %lf %lf", &pages, &seconds, &peak, &cpu) != 4) seconds = -1;
   if (pclose(p) != 0) seconds = -1;
   run.Pages = pages;
   run.Seconds = seconds;
   run.PeakKb = peak;
+  run.Cpu = cpu;
   return run;
 }
 
@@ -241,42 +249,58 @@ TAnchorRun RunReportLab(Integer Rows) {
                                                TempPath("tovani-reportlab-bench.pdf") + "'");
 }
 
-void ReportPair(benchmark::State& state, double Ours, double Anchor, Integer Pages) {
-  const double n = double(state.iterations());
+// The turns of a pair: ours and the anchor's, each by wall clock and by
+// processor time.
+struct TPairTurns {
+  std::vector<double> OursWall, OursCpu, AnchorWall, AnchorCpu;
+
+  void Add(const Took& Ours, const TAnchorRun& Anchor) {
+    OursWall.push_back(Ours.Wall);
+    OursCpu.push_back(Ours.Cpu);
+    AnchorWall.push_back(std::max(Anchor.Seconds, 0.0));
+    AnchorCpu.push_back(Anchor.Cpu);
+  }
+};
+
+void ReportPair(benchmark::State& state, const TPairTurns& Turns, Integer Pages) {
+  if (Turns.OursWall.empty()) return;
+  const double ours = Median(Turns.OursWall), oursCpu = Median(Turns.OursCpu);
+  const double anchor = Median(Turns.AnchorWall), anchorCpu = Median(Turns.AnchorCpu);
   state.counters["pages"] = Pages;
-  state.counters["ours_s"] = Ours / n;
-  state.counters["reportlab_s"] = Anchor / n;
-  state.counters["ratio"] = Anchor > 0 ? Ours / Anchor : 0;
-  state.counters["ours_pages/s"] = Ours > 0 ? Pages * n / Ours : 0;
+  state.counters["ours_s"] = ours;
+  state.counters["reportlab_s"] = anchor;
+  state.counters["ratio"] = anchor > 0 ? ours / anchor : 0;
+  state.counters["ours_cpu_s"] = oursCpu;
+  state.counters["reportlab_cpu_s"] = anchorCpu;
+  state.counters["cpu_ratio"] = anchorCpu > 0 ? oursCpu / anchorCpu : 0;
+  state.counters["ours_pages/s"] = ours > 0 ? Pages / ours : 0;
 }
 
 // Preparing the rows against ReportLab laying out the same rows, in turn.
 void BM_PrepareListReport_VsReportLab(benchmark::State& state) {
   const Integer rows = Integer(state.range(0));
   TListReport list(rows);
-  double ours = 0, anchor = 0, oursPeakKb = 0, anchorPeakKb = 0, heldBytes = 0;
+  double oursPeakKb = 0, anchorPeakKb = 0, heldBytes = 0;
   Integer pages = 0, anchorPages = 0;
+  TPairTurns turns;
   for (auto _ : state) {
     // The prepared pages of the run before are freed first, so that the
     // peak is this preparation's.
     list.report.PreviewPages()->Clear();
     ResetPeakMemory();
     const double heapBefore = HeapInUse();
-    auto t0 = Clock::now();
-    pages = list.Prepare();
-    auto t1 = Clock::now();
+    const Took took = Timed([&] { pages = list.Prepare(); });
     heldBytes = HeapInUse() - heapBefore;
     oursPeakKb = std::max(oursPeakKb, StatusKb("VmHWM"));
     const TAnchorRun a = RunReportLab(rows);
     if (pages == 0) state.SkipWithError("the report was not prepared");
     if (a.Seconds < 0) state.SkipWithError("ReportLab did not run (Debian package python3-reportlab)");
-    ours += Seconds(t0, t1);
-    anchor += a.Seconds;
+    turns.Add(took, a);
     anchorPeakKb = std::max(anchorPeakKb, a.PeakKb);
     anchorPages = a.Pages;
-    state.SetIterationTime(Seconds(t0, t1) + std::max(a.Seconds, 0.0));
+    state.SetIterationTime(took.Wall + std::max(a.Seconds, 0.0));
   }
-  ReportPair(state, ours, anchor, pages);
+  ReportPair(state, turns, pages);
   state.counters["reportlab_pages"] = anchorPages;
   state.counters["pages_MB"] = heldBytes / 1048576;
   state.counters["page_KB"] = pages > 0 ? heldBytes / 1024 / pages : 0;
@@ -305,25 +329,25 @@ void BM_PrintListReport_VsReportLab(benchmark::State& state) {
     }
     return;
   }
-  double ours = 0, anchor = 0;
   Integer pages = 0, anchorPages = 0;
+  TPairTurns turns;
   for (auto _ : state) {
-    auto t0 = Clock::now();
-    pages = list.Prepare();
-    const bool printed = pages > 0 && list.report.PreviewPages()->Print();
-    auto t1 = Clock::now();
+    bool printed = false;
+    const Took took = Timed([&] {
+      pages = list.Prepare();
+      printed = pages > 0 && list.report.PreviewPages()->Print();
+    });
     const TAnchorRun a = RunReportLab(kPrintRows);
     if (!printed) state.SkipWithError("the report was not printed");
     if (a.Seconds < 0) state.SkipWithError("ReportLab did not run (Debian package python3-reportlab)");
-    ours += Seconds(t0, t1);
-    anchor += a.Seconds;
+    turns.Add(took, a);
     anchorPages = a.Pages;
-    state.SetIterationTime(Seconds(t0, t1) + std::max(a.Seconds, 0.0));
+    state.SetIterationTime(took.Wall + std::max(a.Seconds, 0.0));
   }
-  ReportPair(state, ours, anchor, pages);
+  ReportPair(state, turns, pages);
   state.counters["reportlab_pages"] = anchorPages;
 }
-BENCHMARK(BM_PrintListReport_VsReportLab)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_PrintListReport_VsReportLab)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 // The sales order's own database: one order with ten lines.
 const std::string& SaleOrderDatabasePath() {
@@ -439,22 +463,19 @@ void BM_PrintSaleOrder_VsReportLab(benchmark::State& state) {
     }
     return;
   }
-  double ours = 0, anchor = 0;
   Integer pages = 0, anchorPages = 0;
+  TPairTurns turns;
   for (auto _ : state) {
-    auto t0 = Clock::now();
-    pages = sale.Print();
-    auto t1 = Clock::now();
+    const Took took = Timed([&] { pages = sale.Print(); });
     const TAnchorRun a = RunReportLab("reportlab_saleorder.py", "'" + SaleOrderDatabasePath() + "' '" +
                                                                     TempPath("tovani-reportlab-saleorder.pdf") + "'");
     if (pages == 0) state.SkipWithError("the sales order was not printed");
     if (a.Seconds < 0) state.SkipWithError("ReportLab did not run (Debian package python3-reportlab)");
-    ours += Seconds(t0, t1);
-    anchor += a.Seconds;
+    turns.Add(took, a);
     anchorPages = a.Pages;
-    state.SetIterationTime(Seconds(t0, t1) + std::max(a.Seconds, 0.0));
+    state.SetIterationTime(took.Wall + std::max(a.Seconds, 0.0));
   }
-  ReportPair(state, ours, anchor, pages);
+  ReportPair(state, turns, pages);
   state.counters["reportlab_pages"] = anchorPages;
 }
 BENCHMARK(BM_PrintSaleOrder_VsReportLab)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);

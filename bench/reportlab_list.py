@@ -3,15 +3,19 @@
 laid out and written as a PDF with ReportLab, from the same SQLite rows: a page
 header with the page number, rows of number, name, right-aligned price and line
 number, a subtotal after every product class, a page footer with the page
-number; the CJK font embedded. Prints the pages, the seconds it took
-(imports, query, layout and writing; not the interpreter's start) and the
-process's peak resident memory in kilobytes.
+number and the page count ("第 N 页 共 M 页", the count known only after the
+layout: the pages are kept and their footers written at the end, ReportLab's
+usual way); the CJK font embedded. Prints the pages, the seconds it took
+(imports, query, layout and writing; not the interpreter's start), the
+process's peak resident memory in kilobytes and the processor seconds it took
+(from the same start).
 
   reportlab_list.py DATABASE ROWS OUTPUT.pdf
 """
 import time
 
 started = time.perf_counter()
+started_cpu = time.process_time()
 import resource  # noqa: E402
 import sqlite3  # noqa: E402
 import sys  # noqa: E402
@@ -33,7 +37,7 @@ def main():
     con = sqlite3.connect(database)
     data = con.execute('SELECT P_ID, P_Class, P_NO, P_Name, P_Price FROM Products ORDER BY P_ID LIMIT ?',
                        (rows,)).fetchall()
-    c = canvas.Canvas(output, pagesize=(PAGE_W, PAGE_H))
+    c = NumberedCanvas(output, pagesize=(PAGE_W, PAGE_H))
     state = {'page': 0, 'y': 0.0}
     bottom = MARGIN + FOOTER
 
@@ -51,7 +55,6 @@ def main():
         state['y'] = top + HEADER
 
     def end_page():
-        text(0, PAGE_H - MARGIN - FOOTER + 2, '第%d页' % state['page'])
         c.showPage()
 
     def room(height):
@@ -82,7 +85,30 @@ def main():
         text(400, state['y'] + 2, '小计 %s' % format_number(total))
     end_page()
     c.save()
-    print(state['page'], time.perf_counter() - started, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)
+    print(state['page'], time.perf_counter() - started, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss,
+          time.process_time() - started_cpu)
+
+
+class NumberedCanvas(canvas.Canvas):
+    """Keeps each page until the document is saved, then writes every page's
+    footer with the page count."""
+
+    def __init__(self, *args, **kwargs):
+        canvas.Canvas.__init__(self, *args, **kwargs)
+        self.kept_pages = []
+
+    def showPage(self):
+        self.kept_pages.append(dict(self.__dict__))
+        self._startPage()
+
+    def save(self):
+        count = len(self.kept_pages)
+        for number, page in enumerate(self.kept_pages, 1):
+            self.__dict__.update(page)
+            self.setFont('Song', 10)
+            self.drawString(MARGIN, PAGE_H - (PAGE_H - MARGIN - FOOTER + 2) - 14, '第 %d 页 共 %d 页' % (number, count))
+            canvas.Canvas.showPage(self)
+        canvas.Canvas.save(self)
 
 
 def format_number(x):

@@ -4,14 +4,16 @@ order (app/reports/SaleOrder.xml) laid out and written as a PDF with ReportLab,
 from the same SQLite rows: the title, the customer and order fields, the
 framed table of order lines with its header, and the framed total row; the
 CJK font embedded. Prints the pages, the seconds it took (imports, query,
-layout and writing; not the interpreter's start) and the process's peak
-resident memory in kilobytes.
+layout and writing; not the interpreter's start), the process's peak
+resident memory in kilobytes and the processor seconds it took (from the same
+start).
 
   reportlab_saleorder.py DATABASE OUTPUT.pdf
 """
 import time
 
 started = time.perf_counter()
+started_cpu = time.process_time()
 import resource  # noqa: E402
 import sqlite3  # noqa: E402
 import sys  # noqa: E402
@@ -81,7 +83,8 @@ def main():
     cell(551.81, top, 222.99, '')
     c.showPage()
     c.save()
-    print(1, time.perf_counter() - started, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)
+    print(1, time.perf_counter() - started, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss,
+          time.process_time() - started_cpu)
 
 
 if __name__ == '__main__':
