@@ -7,8 +7,11 @@
 //                mutex: with it the anchor would pay a lock per call that
 //                our side does not);
 //   UpdateBatch  write 10,000 appended rows with UpdateBatch, against one
-//                transaction running one prepared INSERT per row;
-//   AppendAndUpdateBatch  the same with the appends (field by field) timed too.
+//                transaction running one prepared INSERT per row over the
+//                same rows kept in memory (a vector of structs), over a
+//                connection opened as ours are;
+//   AppendAndUpdateBatch  the same with the appends (field by field) timed
+//                too, and on the anchor's side the making of its rows.
 // The two sides of a pair run in turn in every iteration and are timed by
 // the thread's processor time (a busy machine makes wall time say little);
 // BM_Ratios prints the ratios over all repetitions (median and minimum).
@@ -247,20 +250,39 @@ std::unique_ptr<TADODataSet> NewRowsDataSet(TADOConnection* conn) {
   return ds;
 }
 
-// The same rows as AppendRows: one transaction, one prepared INSERT.
-Took PlainInserts(sqlite3* db) {
+// The anchor's rows: kept in memory as a program without datasets keeps
+// the rows a user enters until they are saved (the dataset keeps its
+// records too).
+struct PlainRow {
+  Int64 OrderId, ProductId;
+  double Price, Qty;
+  std::string Memo;
+};
+
+std::vector<PlainRow> PlainRows() {
+  std::vector<PlainRow> rows;
+  for (int i = 0; i < kNewRows; ++i) rows.push_back({-1 - i % 5, i, 1.25, 2, "批量"});
+  return rows;
+}
+
+// The same rows as AppendRows, from memory: one transaction, one prepared
+// INSERT. With `timeRows` the rows are made inside the time too.
+Took PlainInserts(sqlite3* db, bool timeRows) {
   sqlite3_exec(db, "delete from Orders_d where O_ID < 0", nullptr, nullptr, nullptr);
+  std::vector<PlainRow> rows;
+  if (!timeRows) rows = PlainRows();
   return Timed([&] {
+    if (timeRows) rows = PlainRows();
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO Orders_d (O_ID, P_ID, OD_Price, OD_Qty, OD_Memo) VALUES (?, ?, ?, ?, ?)", -1,
                        &st, nullptr);
-    for (int i = 0; i < kNewRows; ++i) {
-      sqlite3_bind_int64(st, 1, -1 - i % 5);
-      sqlite3_bind_int64(st, 2, i);
-      sqlite3_bind_double(st, 3, 1.25);
-      sqlite3_bind_double(st, 4, 2);
-      sqlite3_bind_text(st, 5, "批量", -1, SQLITE_TRANSIENT);
+    for (const PlainRow& r : rows) {
+      sqlite3_bind_int64(st, 1, r.OrderId);
+      sqlite3_bind_int64(st, 2, r.ProductId);
+      sqlite3_bind_double(st, 3, r.Price);
+      sqlite3_bind_double(st, 4, r.Qty);
+      sqlite3_bind_text(st, 5, r.Memo.data(), int(r.Memo.size()), SQLITE_TRANSIENT);
       sqlite3_step(st);
       sqlite3_reset(st);
     }
@@ -273,9 +295,9 @@ Took PlainInserts(sqlite3* db) {
 void BM_UpdateBatch(benchmark::State& state) {
   auto conn = Connect();
   sqlite3* db = nullptr;
-  sqlite3_open_v2(DatabasePath().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  sqlite3_open_v2(DatabasePath().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   RunPair(
-      state, "UpdateBatch", [&] { return PlainInserts(db); },
+      state, "UpdateBatch", [&] { return PlainInserts(db, false); },
       [&] {
         auto ds = NewRowsDataSet(conn.get());
         AppendRows(*ds);
@@ -290,9 +312,9 @@ BENCHMARK(BM_UpdateBatch)->Unit(benchmark::kMillisecond)->UseManualTime()->Itera
 void BM_AppendAndUpdateBatch(benchmark::State& state) {
   auto conn = Connect();
   sqlite3* db = nullptr;
-  sqlite3_open_v2(DatabasePath().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  sqlite3_open_v2(DatabasePath().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   RunPair(
-      state, "AppendAndUpdateBatch", [&] { return PlainInserts(db); },
+      state, "AppendAndUpdateBatch", [&] { return PlainInserts(db, true); },
       [&] {
         auto ds = NewRowsDataSet(conn.get());
         return Timed([&] {

@@ -59,33 +59,37 @@ TFieldType TypeFromDecl(const String& decl, bool autoInc, Integer& size) {
 
 bool IsDateType(TFieldType t) { return t == ftDate || t == ftTime || t == ftDateTime || t == ftTimeStamp; }
 
-// Reads one column of the current row into `out`, in the storage kind of
-// the field type (`kind` is StorageKindOf(type), worked out once per column).
+// Makes a null value (one just made, holding nothing to free) a value of
+// kind T, built in its place: no reset of what it held first.
+template <class T, class... Args>
+inline void SetNull(TDBValue& out, Args&&... args) {
+  std::construct_at(&out, std::in_place_type<T>, std::forward<Args>(args)...);
+}
+
+// Reads one column of the current row into `out`, a null value, in the
+// storage kind of the field type (`kind` is StorageKindOf(type), worked out
+// once per column). A null or unreadable column leaves it null.
 void ReadColumnInto(TDBValue& out, sqlite3_stmt* st, int col, TFieldType type, TStorageKind kind) {
   // The column's value is read through one look-up of the column (each
   // sqlite3_column_* call looks it up again); the statement belongs to this
   // thread.
   sqlite3_value* cv = sqlite3_column_value(st, col);
   int vt = sqlite3_value_type(cv);
-  if (vt == SQLITE_NULL) {
-    out = TDBValue{};
-    return;
-  }
+  if (vt == SQLITE_NULL) return;
   switch (kind) {
     case TStorageKind::Int:
-      if (vt == SQLITE_FLOAT) out.emplace<Int64>(Int64(std::nearbyint(sqlite3_value_double(cv))));
-      else out.emplace<Int64>(sqlite3_value_int64(cv));
+      if (vt == SQLITE_FLOAT) SetNull<Int64>(out, Int64(std::nearbyint(sqlite3_value_double(cv))));
+      else SetNull<Int64>(out, sqlite3_value_int64(cv));
       return;
     case TStorageKind::Float:
       if (vt == SQLITE_TEXT && IsDateType(type)) {
         std::string_view s(reinterpret_cast<const char*>(sqlite3_value_text(cv)),
                            size_t(sqlite3_value_bytes(cv)));
         TDateTime d;
-        if (ISOToDateTime(s, d) || TryStrToDateTime(String(s), d)) out.emplace<double>(d);
-        else out = TDBValue{};
+        if (ISOToDateTime(s, d) || TryStrToDateTime(String(s), d)) SetNull<double>(out, d);
         return;
       }
-      out.emplace<double>(sqlite3_value_double(cv));
+      SetNull<double>(out, sqlite3_value_double(cv));
       return;
     case TStorageKind::Currency: {
       Int64 raw;
@@ -94,31 +98,30 @@ void ReadColumnInto(TDBValue& out, sqlite3_stmt* st, int col, TFieldType type, T
       if (!ok)
         throw EADOError("The value " + String(reinterpret_cast<const char*>(sqlite3_column_text(st, col))) +
                         " of column '" + sqlite3_column_name(st, col) + "' is out of the range of a currency");
-      out.emplace<Int64>(raw);
+      SetNull<Int64>(out, raw);
       return;
     }
     case TStorageKind::Bool:
       if (vt == SQLITE_TEXT) {
         String u = UpperCase(String(reinterpret_cast<const char*>(sqlite3_value_text(cv))));
-        out.emplace<bool>(u == "TRUE" || u == "YES" || u == "-1" || u == "1");
+        SetNull<bool>(out, u == "TRUE" || u == "YES" || u == "-1" || u == "1");
       } else {
-        out.emplace<bool>(sqlite3_value_int64(cv) != 0);
+        SetNull<bool>(out, sqlite3_value_int64(cv) != 0);
       }
       return;
     case TStorageKind::Text: {
       if (vt == SQLITE_BLOB || IsBlobType(type)) {
         const void* p = sqlite3_value_blob(cv);
         int n = sqlite3_value_bytes(cv);
-        out.emplace<String>(static_cast<const char*>(p), size_t(n));
+        SetNull<String>(out, static_cast<const char*>(p), size_t(n));
         return;
       }
       const unsigned char* p = sqlite3_value_text(cv);
       int n = sqlite3_value_bytes(cv);
-      out.emplace<String>(reinterpret_cast<const char*>(p), size_t(n));
+      SetNull<String>(out, reinterpret_cast<const char*>(p), size_t(n));
       return;
     }
     default:
-      out = TDBValue{};
       return;
   }
 }
@@ -520,6 +523,8 @@ class TCustomADODataSet::WriteSession {
   // The statement of a shape; `sql` makes its text the first time.
   template <class MakeSQL>
   sqlite3_stmt* Statement(const String& shape, MakeSQL&& sql) {
+    // A batch mostly writes one shape row after row.
+    if (FLast && shape == FLastShape) return FLast;
     auto it = FStatements.find(shape);
     if (it == FStatements.end()) {
       auto st = std::make_unique<TSqlStatement>();
@@ -528,10 +533,14 @@ class TCustomADODataSet::WriteSession {
         FConn->RaiseError(text);
       it = FStatements.emplace(shape, std::move(st)).first;
     }
-    return it->second->S;
+    FLastShape = shape;
+    FLast = it->second->S;
+    return FLast;
   }
   // Room for the shape of the row being written, kept from row to row.
   String Shape;
+  // The field type of each column, read at the first row.
+  std::vector<TFieldType> Types;
   // Per column of the dataset, what an insert into the base table keeps
   // as posted (InsertKeeps*), learnt at the first insert of the session.
   std::vector<uint8_t> InsertKeeps;
@@ -549,6 +558,8 @@ class TCustomADODataSet::WriteSession {
  private:
   TADOConnection* FConn;
   std::unordered_map<String, std::unique_ptr<TSqlStatement>> FStatements;
+  String FLastShape;
+  sqlite3_stmt* FLast = nullptr;
 };
 
 // " WHERE <key>" for the row as the database has it (`old`): its rowid, or
@@ -591,7 +602,11 @@ Int64 TCustomADODataSet::WriteRecord(TRecordData* rec, const TDBValue* values, T
   // The values as the database has them identify the row.
   const TDBValue* old = rec->Original ? rec->Original->data() : rec->Values.data();
   size_t n = FColumns.size();
-  auto type = [&](size_t c) { return FieldDefs()[Integer(c)].DataType; };
+  if (session.Types.size() != n) {
+    session.Types.resize(n);
+    for (size_t c = 0; c < n; ++c) session.Types[c] = FieldDefs()[Integer(c)].DataType;
+  }
+  auto type = [&](size_t c) { return session.Types[c]; };
   // The shape of the statement: its kind, the columns it writes and which
   // key values are null.
   String& shape = session.Shape;
@@ -603,9 +618,11 @@ Int64 TCustomADODataSet::WriteRecord(TRecordData* rec, const TDBValue* values, T
   };
   switch (status) {
     case TRecordStatus::Inserted: {
-      shape += 'I';
+      shape.assign(n + 1, '0');
+      shape[0] = 'I';
       // Null values are left out: the database default applies.
-      for (size_t c = 0; c < n; ++c) shape += FColumns[c].Writable && !DBValueIsNull(values[c]) ? '1' : '0';
+      for (size_t c = 0; c < n; ++c)
+        if (FColumns[c].Writable && !DBValueIsNull(values[c])) shape[c + 1] = '1';
       sqlite3_stmt* st = session.Statement(shape, [&] {
         String names, marks;
         for (size_t c = 0; c < n; ++c) {
@@ -623,12 +640,13 @@ Int64 TCustomADODataSet::WriteRecord(TRecordData* rec, const TDBValue* values, T
       return sqlite3_last_insert_rowid(db);
     }
     case TRecordStatus::Modified: {
-      shape += 'U';
+      shape.assign(n + 1, '0');
+      shape[0] = 'U';
       bool any = false;
       for (size_t c = 0; c < n; ++c) {
         // Only changed columns are written (and checked).
         bool changed = FColumns[c].Writable && !FColumns[c].AutoInc && values[c] != old[c];
-        shape += changed ? '1' : '0';
+        if (changed) shape[c + 1] = '1';
         any = any || changed;
       }
       if (!any) return rec->RowKey;
@@ -810,7 +828,7 @@ bool TCustomADODataSet::StoredAsPosted(WriteSession& session, const TDBValue* va
       continue;
     }
     if (!(keeps & InsertKeepsValue)) return false;
-    const TFieldType type = FieldDefs()[Integer(c)].DataType;
+    const TFieldType type = session.Types[c];
     if (v.index() == 2) {
       const double d = std::get<double>(v);
       if (std::isnan(d)) return false;   // bound as null
@@ -818,9 +836,13 @@ bool TCustomADODataSet::StoredAsPosted(WriteSession& session, const TDBValue* va
       TDateTime back;
       if (IsDateType(type) && !(ISOToDateTime(DateTimeToISO(d), back) && back == d)) return false;
     } else if (v.index() == 1 && StorageKindOf(type) == TStorageKind::Currency) {
+      // Bound as raw / 10000: below 10^13 that double times 10000 lies
+      // within a small fraction of raw, so it always reads back as raw.
       const Int64 raw = std::get<Int64>(v);
       Int64 back;
-      if (!CurrencyRawFromDouble(double(raw) / 10000.0, back) || back != raw) return false;
+      if ((raw >= 10000000000000 || raw <= -10000000000000) &&
+          (!CurrencyRawFromDouble(double(raw) / 10000.0, back) || back != raw))
+        return false;
     }
   }
   return true;

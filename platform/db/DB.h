@@ -87,9 +87,34 @@ inline bool IsEditMode(TDataSetState s) { return s == dsEdit || s == dsInsert ||
                                         const TDataSet* component = nullptr);
 
 // The storage kind a field type keeps in the record cache.
+// (Inline: asked for every value read or written.)
 enum class TStorageKind { None, Int, Float, Currency, Bool, Text };
-TStorageKind StorageKindOf(TFieldType t);
-bool IsBlobType(TFieldType t);
+inline TStorageKind StorageKindOf(TFieldType t) {
+  switch (t) {
+    case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftLargeint:
+      return TStorageKind::Int;
+    case ftFloat: case ftCurrency: case ftDate: case ftTime: case ftDateTime: case ftTimeStamp:
+      return TStorageKind::Float;
+    case ftBCD: case ftFMTBcd:
+      return TStorageKind::Currency;
+    case ftBoolean:
+      return TStorageKind::Bool;
+    case ftUnknown: case ftCursor: case ftADT: case ftArray: case ftReference: case ftDataSet:
+    case ftInterface: case ftIDispatch:
+      return TStorageKind::None;
+    default:
+      return TStorageKind::Text;
+  }
+}
+inline bool IsBlobType(TFieldType t) {
+  switch (t) {
+    case ftBlob: case ftMemo: case ftGraphic: case ftFmtMemo: case ftParadoxOle: case ftDBaseOle:
+    case ftTypedBinary: case ftOraBlob: case ftOraClob: case ftWideMemo:
+      return true;
+    default:
+      return false;
+  }
+}
 String FieldTypeName(TFieldType t);
 
 // ---------------------------------------------------------------------------
@@ -213,6 +238,7 @@ class TField : public TComponent {
   // stays valid until the dataset moves or changes.
   inline const TDBValue* ValuePtr() const;
   void SetData(const TDBValue& v);
+  void SetData(TDBValue&& v);
   // Raises "Field '%s' must have a value" when Required and null.
   void CheckRequired() const;
 
@@ -877,6 +903,8 @@ class TRecordValues {
   // Makes n null values at `at`, memory the caller keeps for as long as
   // these values live.
   void Place(TDBValue* at, size_t n);
+  // The same with the values moved out of `from` (left empty).
+  void PlaceMoved(TDBValue* at, std::vector<TDBValue>& from);
 
  private:
   void DropPlaced();
@@ -920,6 +948,11 @@ class TRecordArena {
   ~TRecordArena() { Reset(); }
   // A record with `valueCount` null values.
   std::unique_ptr<TRecordData> New(size_t valueCount);
+  // A record with room for `valueCount` values and none yet: Fill moves
+  // them in later (without making null values first).
+  std::unique_ptr<TRecordData> NewRoom(size_t valueCount);
+  // Moves `values` into the room of a record NewRoom made for as many.
+  static void Fill(TRecordData* rec, std::vector<TDBValue>& values);
   // Lets go of the current block (its records still keep it).
   void Reset();
 
@@ -1148,7 +1181,8 @@ class TDataSet : public TComponent {
   // Writes a posted record to the store. `values` are the new values (the
   // descendant may complete them, e.g. with an assigned auto-increment key);
   // rec->Values still hold the old ones. For an insert, rec is the new
-  // record, not yet in the cache. Raising keeps the dataset in its state.
+  // record, without values yet and not yet in the cache. Raising keeps the
+  // dataset in its state.
   virtual void InternalPostRecord(TRecordData* rec, std::vector<TDBValue>& values, bool inserting) {
     (void)rec; (void)values; (void)inserting;
   }
@@ -1159,8 +1193,8 @@ class TDataSet : public TComponent {
   virtual void InternalEditRecord(TRecordData* rec) { (void)rec; }
   // Re-reads the records (Refresh); the default keeps the cache.
   virtual void InternalRefresh();
-  // Default values of a new record.
-  virtual void InternalInitRecord(TRecordData* rec) { (void)rec; }
+  // Default values of a new record (all null when called).
+  virtual void InternalInitRecord(std::vector<TDBValue>& values) { (void)values; }
   // Whether a cached record belongs to the view at all (e.g. the records of
   // the master's current record); Filter and OnFilterRecord come on top.
   virtual bool RecordInView(const TRecordData* rec) { (void)rec; return true; }
@@ -1235,6 +1269,7 @@ class TDataSet : public TComponent {
     return size_t(f->FOffset) < rec->Values.size() ? &rec->Values[size_t(f->FOffset)] : nullptr;
   }
   void WriteFieldValue(TField* f, const TDBValue& v);
+  void WriteFieldValue(TField* f, TDBValue&& v);
   void FillBuffers(Integer firstViewPos, Integer activeIndex);
   void ResyncAt(Integer viewPos);
   void ClearBuffers();

@@ -8,33 +8,6 @@
 #include "DateUtils.h"
 #include "SysUtils.h"
 
-TStorageKind StorageKindOf(TFieldType t) {
-  switch (t) {
-    case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftLargeint:
-      return TStorageKind::Int;
-    case ftFloat: case ftCurrency: case ftDate: case ftTime: case ftDateTime: case ftTimeStamp:
-      return TStorageKind::Float;
-    case ftBCD: case ftFMTBcd:
-      return TStorageKind::Currency;
-    case ftBoolean:
-      return TStorageKind::Bool;
-    case ftUnknown: case ftCursor: case ftADT: case ftArray: case ftReference: case ftDataSet:
-    case ftInterface: case ftIDispatch:
-      return TStorageKind::None;
-    default:
-      return TStorageKind::Text;
-  }
-}
-
-bool IsBlobType(TFieldType t) {
-  switch (t) {
-    case ftBlob: case ftMemo: case ftGraphic: case ftFmtMemo: case ftParadoxOle: case ftDBaseOle:
-    case ftTypedBinary: case ftOraBlob: case ftOraClob: case ftWideMemo:
-      return true;
-    default:
-      return false;
-  }
-}
 
 String FieldTypeName(TFieldType t) {
   static const char* const names[] = {

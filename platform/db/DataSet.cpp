@@ -630,18 +630,20 @@ const TDBValue* TDataSet::ReadFieldValue(const TField* f) const {
   return size_t(f->FOffset) < rec->Values.size() ? &rec->Values[size_t(f->FOffset)] : nullptr;
 }
 
-void TDataSet::WriteFieldValue(TField* f, const TDBValue& v) {
+void TDataSet::WriteFieldValue(TField* f, const TDBValue& v) { WriteFieldValue(f, TDBValue(v)); }
+
+void TDataSet::WriteFieldValue(TField* f, TDBValue&& v) {
   if ((f->FFieldKind == fkCalculated || f->FFieldKind == fkLookup) && FCalcTarget && FState == dsCalcFields) {
-    if (size_t(f->FOffset) < FCalcTarget->size()) (*FCalcTarget)[size_t(f->FOffset)] = v;
+    if (size_t(f->FOffset) < FCalcTarget->size()) (*FCalcTarget)[size_t(f->FOffset)] = std::move(v);
   } else if (f->FFieldKind == fkCalculated || f->FFieldKind == fkLookup) {
     Integer slot = FCalcSlot >= 0 ? FCalcSlot : FActiveRecord;
     if (slot < 0 || slot >= (Integer)FBuffers.size()) return;
     Buffer& b = FBuffers[size_t(slot)];
     if (size_t(f->FOffset) >= b.Calc.size()) b.Calc.resize(size_t(f->FOffset) + 1);
-    b.Calc[size_t(f->FOffset)] = v;
+    b.Calc[size_t(f->FOffset)] = std::move(v);
   } else {
     if (size_t(f->FOffset) >= FEditValues.size()) return;
-    FEditValues[size_t(f->FOffset)] = v;
+    FEditValues[size_t(f->FOffset)] = std::move(v);
   }
 }
 
@@ -916,10 +918,7 @@ void TDataSet::DoOnNewRecord() {
 
 void TDataSet::InitEditRecord() {
   FEditValues.assign(size_t(FFieldDefs.Count()), TDBValue{});
-  TRecordData scratch;
-  scratch.Values = std::move(FEditValues);
-  InternalInitRecord(&scratch);
-  FEditValues = scratch.Values.Take();
+  InternalInitRecord(FEditValues);
 }
 
 void TDataSet::Insert() {
@@ -999,10 +998,12 @@ void TDataSet::Post() {
       // The edit values move into the new record once written; a failed
       // write leaves them, so the record can be corrected and posted again.
       // (The edit vector keeps its room for the next insert.)
-      auto rec = FStore->Arena.New(FEditValues.size());
+      const size_t room = FEditValues.size();
+      auto rec = FStore->Arena.NewRoom(room);
       rec->Status = TRecordStatus::Inserted;
       InternalPostRecord(rec.get(), FEditValues, true);
-      rec->Values = std::move(FEditValues);
+      if (FEditValues.size() == room) TRecordArena::Fill(rec.get(), FEditValues);
+      else rec->Values = std::move(FEditValues);
       rec->Id = NextRecordId();
       // Place the record: at the end when appending, else before the record
       // that was current, in the cache and in the view.
@@ -1158,7 +1159,7 @@ void TDataSet::DataEvent(TDataEvent event, NativeInt info) {
   if (event == deFieldChange) {
     TField* f = reinterpret_cast<TField*>(info);
     if (f->FFieldKind == fkData || f->FFieldKind == fkInternalCalc) FModified = true;
-    if (FState != dsSetKey && FAutoCalcFields) CalcEditBuffer();
+    if (FState != dsSetKey && FAutoCalcFields && CalcFieldCount() > 0) CalcEditBuffer();
     if (f->OnChange) f->OnChange(f);
   }
   if (FDataSources.empty() && FDisableCount == 0) return;

@@ -242,14 +242,16 @@ bool TField::IsNull() const {
   return !p || DBValueIsNull(*p);
 }
 
-void TField::SetData(const TDBValue& v) {
+void TField::SetData(const TDBValue& v) { SetData(TDBValue(v)); }
+
+void TField::SetData(TDBValue&& v) {
   if (!FDataSet) DatabaseError(Format(SNotBound, {DisplayName()}));
   TDataSet* ds = FDataSet;
   TDataSetState st = ds->State();
   if (st == dsCalcFields || st == dsInternalCalc) {
     // Calculated values are stored without notifications.
     if (FFieldKind == fkCalculated || FFieldKind == fkLookup || FFieldKind == fkInternalCalc)
-      ds->WriteFieldValue(this, v);
+      ds->WriteFieldValue(this, std::move(v));
     return;
   }
   if (!IsEditMode(st)) DatabaseError(SNotEditing, ds);
@@ -268,7 +270,7 @@ void TField::SetData(const TDBValue& v) {
     FValidating = false;
     FValidatingValue = {};
   }
-  ds->WriteFieldValue(this, v);
+  ds->WriteFieldValue(this, std::move(v));
   ds->DataEvent(deFieldChange, reinterpret_cast<NativeInt>(this));
 }
 

@@ -23,9 +23,8 @@ void TRecordValues::DropPlaced() {
 
 void TRecordValues::Place(TDBValue* at, size_t n) {
   DropPlaced();
-  FOwn.clear();
-  FOwn.shrink_to_fit();
-  std::uninitialized_value_construct_n(at, n);
+  if (FOwn.capacity() != 0) std::vector<TDBValue>().swap(FOwn);
+  std::uninitialized_default_construct_n(at, n);   // (nulls: nothing to zero first)
   FData = at;
   FSize = n;
   FPlaced = true;
@@ -42,6 +41,16 @@ void TRecordValues::resize(size_t n) {
   UseOwn();
 }
 
+void TRecordValues::PlaceMoved(TDBValue* at, std::vector<TDBValue>& from) {
+  DropPlaced();
+  if (FOwn.capacity() != 0) std::vector<TDBValue>().swap(FOwn);
+  std::uninitialized_move(from.begin(), from.end(), at);
+  FData = at;
+  FSize = from.size();
+  FPlaced = true;
+  from.clear();
+}
+
 TRecordValues& TRecordValues::operator=(const std::vector<TDBValue>& v) {
   if (v.size() == FSize) {
     std::copy(v.begin(), v.end(), FData);
@@ -55,7 +64,11 @@ TRecordValues& TRecordValues::operator=(const std::vector<TDBValue>& v) {
 
 TRecordValues& TRecordValues::operator=(std::vector<TDBValue>&& v) {
   if (FPlaced && v.size() == FSize) {
-    std::move(v.begin(), v.end(), FData);
+    // (A new record's values are null: those are built in place.)
+    for (size_t i = 0; i < FSize; ++i) {
+      if (FData[i].index() == 0) std::construct_at(&FData[i], std::move(v[i]));
+      else FData[i] = std::move(v[i]);
+    }
     return *this;
   }
   DropPlaced();
@@ -144,6 +157,20 @@ void TRecordData::operator delete(TRecordData* rec, std::destroying_delete_t) {
 }
 
 std::unique_ptr<TRecordData> TRecordArena::New(size_t valueCount) {
+  std::unique_ptr<TRecordData> rec = NewRoom(valueCount);
+  rec->Values.Place(reinterpret_cast<TDBValue*>(reinterpret_cast<unsigned char*>(rec.get()) +
+                                                RoundUp(sizeof(TRecordData))),
+                    valueCount);
+  return rec;
+}
+
+void TRecordArena::Fill(TRecordData* rec, std::vector<TDBValue>& values) {
+  rec->Values.PlaceMoved(reinterpret_cast<TDBValue*>(reinterpret_cast<unsigned char*>(rec) +
+                                                     RoundUp(sizeof(TRecordData))),
+                         values);
+}
+
+std::unique_ptr<TRecordData> TRecordArena::NewRoom(size_t valueCount) {
   const size_t recordBytes = RoundUp(sizeof(TRecordData));
   const size_t bytes = recordBytes + RoundUp(valueCount * sizeof(TDBValue));
   if (!FBlock || FBlock->Size - FBlock->Used < bytes) {
@@ -155,7 +182,6 @@ std::unique_ptr<TRecordData> TRecordArena::New(size_t valueCount) {
   rec->Block = FBlock;
   ++FBlock->Refs;
   FBlock->Used += bytes;
-  rec->Values.Place(reinterpret_cast<TDBValue*>(at + recordBytes), valueCount);
   return std::unique_ptr<TRecordData>(rec);
 }
 
