@@ -273,6 +273,14 @@ void TCustomGridEh::UpdateScrollRange() {
       GetScrollRange(FHandle, bar, &lo, &hi);
       return hi > lo;
     };
+    // Setting a bar's range draws the bar again even when the range stays
+    // (milliseconds under Wine), and a data change asks for the range
+    // several times: only a new range is set.
+    auto setRange = [&](int bar, Integer max) {
+      int lo = 0, hi = 0;
+      GetScrollRange(FHandle, bar, &lo, &hi);
+      if (lo != 0 || hi != max) SetScrollRange(FHandle, bar, 0, max, TRUE);
+    };
     Integer cw, ch;
     clientSize(cw, ch);
     if (barShown(SB_HORZ)) ch += GetSystemMetrics(SM_CYHSCROLL);
@@ -281,13 +289,13 @@ void TCustomGridEh::UpdateScrollRange() {
     auto horz = [&](Integer trialW, Integer trialH) {
       if (FScrollBars != ssHorizontal && FScrollBars != ssBoth) return;
       if (FColCount == 1) {
-        SetScrollRange(FHandle, SB_HORZ, 0, std::max(0, ColWidths(0) - trialW), TRUE);
+        setRange(SB_HORZ, std::max(0, ColWidths(0) - trialW));
         return;
       }
       TGridLayoutEh L;
       CalcDrawInfoXY(L, trialW, trialH);
       Integer maxLeft = AxisMaxTopLeftOf(L.Horz, FColCount - 1);
-      SetScrollRange(FHandle, SB_HORZ, 0, FFixedCols < maxLeft ? kScrollRange : 0, TRUE);
+      setRange(SB_HORZ, FFixedCols < maxLeft ? kScrollRange : 0);
       if (FTopLeft.X > maxLeft) {
         if (!flushed) Update(), flushed = true;
         FTopLeft.X = std::max(FFixedCols, maxLeft);
@@ -300,7 +308,7 @@ void TCustomGridEh::UpdateScrollRange() {
       TGridLayoutEh L;
       CalcDrawInfoXY(L, cw, realH);
       Integer maxTop = AxisMaxTopLeftOf(L.Vert, FRowCount - 1);
-      SetScrollRange(FHandle, SB_VERT, 0, FFixedRows < maxTop ? kScrollRange : 0, TRUE);
+      setRange(SB_VERT, FFixedRows < maxTop ? kScrollRange : 0);
       if (FTopLeft.Y > maxTop) {
         if (!flushed) Update(), flushed = true;
         FTopLeft.Y = std::max(FFixedRows, maxTop);
