@@ -1,6 +1,8 @@
 // The vertical scroll bar standing for the dataset, external scroll bars
 // and the scroll-bar settings.
+#include <chrono>
 #include <memory>
+#include <vector>
 
 #include "DBGridEh.h"
 #include "Forms.h"
@@ -134,6 +136,80 @@ TEST_F(ScrollBarFixture, ExternalBarServesOneGrid) {
   other->VertScrollBar()->SetExtScrollBar(Bar);
   delete Bar;
   EXPECT_EQ(other->VertScrollBar()->ExtScrollBar(), nullptr);
+}
+
+// The grid's vertical bar as the screen shows it: one column of pixels down
+// the middle of the bar.
+std::vector<COLORREF> PaintedVertBar(TWinControl* grid) {
+  SCROLLBARINFO info{};
+  info.cbSize = sizeof(info);
+  GetScrollBarInfo(grid->Handle(), OBJID_VSCROLL, &info);
+  const RECT& r = info.rcScrollBar;   // screen coordinates
+  std::vector<COLORREF> column;
+  HDC screen = GetDC(nullptr);
+  for (LONG y = r.top; y < r.bottom; ++y) column.push_back(GetPixel(screen, (r.left + r.right) / 2, y));
+  ReleaseDC(nullptr, screen);
+  return column;
+}
+
+// Paging faster than the bar is drawn leaves the thumb's last moves to a
+// timer: once it has fired, the bar on the screen shows the last position,
+// exactly as a fresh drawing of the bar does.
+TEST(DBGridEhScrollBarRedraw, BurstOfPagesEndsWithTheLastThumbDrawn) {
+  TMemDataSet data;
+  data.FieldDefs().Add("ID", ftInteger);
+  data.CreateDataSet();
+  for (int i = 1; i <= 3000; ++i) data.AppendRecord({Variant(i)});
+  data.First();
+  TDataSource source;
+  source.SetDataSet(&data);
+  std::unique_ptr<TForm> form(new TForm(nullptr));
+  form->SetBounds(40, 40, 320, 460);
+  auto* grid = new TDBGridEh(form.get());
+  grid->SetParent(form.get());
+  grid->SetBounds(0, 0, 280, 420);
+  grid->SetDataSource(&source);
+  form->Show();
+  PumpMessages();
+  grid->SetFocus();
+  PumpMessages();
+  ASSERT_EQ(GetFocus(), grid->Handle());
+  std::vector<COLORREF> before = PaintedVertBar(grid);
+
+  // The keys are posted together and handled in one go, as a held key's
+  // repeats arrive.
+  const int pages = 40;
+  for (int i = 0; i < pages; ++i) {
+    PostMessageW(grid->Handle(), WM_KEYDOWN, VK_NEXT, 1);
+    PostMessageW(grid->Handle(), WM_KEYUP, VK_NEXT, LPARAM(0xC0000001));
+  }
+  Application->ProcessMessages();
+  Integer recNo = data.RecNo();
+  ASSERT_GT(recNo, 1 + (pages - 1) * (grid->VisibleRowCount() - 1));
+  // The values are the last ones at once; the drawing may come later.
+  SCROLLINFO si{};
+  si.cbSize = sizeof(si);
+  si.fMask = SIF_POS;
+  GetScrollInfo(grid->Handle(), SB_VERT, &si);
+  EXPECT_EQ(si.nPos, recNo);
+
+  // Waits well past the redraw delay, until the screen stays the same.
+  auto start = std::chrono::steady_clock::now();
+  auto elapsed = [&] { return std::chrono::steady_clock::now() - start; };
+  std::vector<COLORREF> shown = PaintedVertBar(grid), last;
+  do {
+    last = shown;
+    PumpMessages(5);
+    shown = PaintedVertBar(grid);
+  } while ((shown != last || elapsed() < std::chrono::milliseconds(400)) && elapsed() < std::chrono::seconds(5));
+  EXPECT_NE(shown, before) << "the thumb did not move on the screen";
+  WriteWindowPng(grid, "dbgrid_scrollbar_after_burst");
+
+  // The reference: the whole frame drawn anew from the bar's values.
+  RedrawWindow(grid->Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+  PumpMessages();
+  std::vector<COLORREF> fresh = PaintedVertBar(grid);
+  EXPECT_EQ(shown, fresh) << "the bar on the screen is not the bar of the last position";
 }
 
 }   // namespace

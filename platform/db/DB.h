@@ -1330,6 +1330,19 @@ class TDataSet : public TComponent {
   bool FAppending = false;
   bool FCalcEditing = false;      // calculating the edit buffer
   TDataSetState FDisabledState = dsInactive;
+  // What the controls last heard of, kept while they are disabled: the
+  // records in the buffers (their identities), the active one and the ends.
+  // Moving about and back to the same place while disabled (a scan of every
+  // record) then tells the controls nothing when they are enabled again;
+  // any other event does.
+  std::vector<UInt64> FDisabledBuffers;
+  Integer FDisabledActive = 0;
+  bool FDisabledBOF = true, FDisabledEOF = true;
+  bool FDisabledChanged = false;   // an event other than moving came
+  bool FMoveEvent = false;         // the next DataEvent reports a move
+  void MoveEvent(TDataEvent event, NativeInt info);
+  void ShiftBuffers(bool Up);
+  void BuffersSeen(std::vector<UInt64>& ids) const;
   const TRecordData* FFilterRecordPtr = nullptr;   // record tested by OnFilterRecord
   // While calculating a record outside the buffers (CalculateRecord, or the
   // record a filter tests): the record and its calculated values.

@@ -2,6 +2,7 @@
 // editing with its events, bookmarks and searching over the record cache.
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 #include "DB.h"
 #include "DBFilter.h"
 #include "DBUtil.h"
@@ -294,6 +295,7 @@ void TDataSet::StoreChanged() {
 void TDataSet::RefreshStaleView() {
   if (!FViewStale || FState != dsBrowse) return;
   FViewStale = false;
+  if (FDisableCount > 0) FDisabledChanged = true;   // other records, or in another order
   TRecordData* cur = ActiveRecordData();
   RebuildView();
   Integer pos = cur ? ViewPosOf(cur->Id) : -1;
@@ -760,7 +762,7 @@ void TDataSet::SetRecNo(Integer v) {
   if (v == RecNo()) return;
   Notify(BeforeScroll);
   ResyncAt(v - 1);
-  DataEvent(deDataSetChange, 0);
+  MoveEvent(deDataSetChange, 0);
   Notify(AfterScroll);
 }
 
@@ -772,7 +774,7 @@ void TDataSet::First() {
   FillBuffers(0, 0);
   FBOF = true;
   FEOF = FView.Empty();
-  DataEvent(deDataSetChange, 0);
+  MoveEvent(deDataSetChange, 0);
   Notify(AfterScroll);
 }
 
@@ -785,8 +787,31 @@ void TDataSet::Last() {
   FillBuffers(first, n - 1 - first);
   FEOF = true;
   FBOF = n == 0;
-  DataEvent(deDataSetChange, 0);
+  MoveEvent(deDataSetChange, 0);
   Notify(AfterScroll);
+}
+
+// Moves the buffers in use one place towards the first (Up) or the last
+// buffer, the one falling off an end coming round to the other. Without
+// calculated fields only the record positions move (a scan of every record
+// comes here once per record).
+void TDataSet::ShiftBuffers(bool Up) {
+  if (FRecordCount < 2) return;
+  auto first = FBuffers.begin(), last = FBuffers.begin() + FRecordCount;
+  if (CalcFieldCount() == 0) {
+    if (Up) {
+      Integer head = first->ViewPos;
+      for (auto b = first; b + 1 != last; ++b) b->ViewPos = (b + 1)->ViewPos;
+      (last - 1)->ViewPos = head;
+    } else {
+      Integer tail = (last - 1)->ViewPos;
+      for (auto b = last - 1; b != first; --b) b->ViewPos = (b - 1)->ViewPos;
+      first->ViewPos = tail;
+    }
+    return;
+  }
+  if (Up) std::rotate(first, first + 1, last);
+  else std::rotate(first, last - 1, last);
 }
 
 Integer TDataSet::MoveBy(Integer distance) {
@@ -808,7 +833,7 @@ Integer TDataSet::MoveBy(Integer distance) {
         if (FRecordCount < FBufferCount) {
           ++FRecordCount;
         } else {
-          std::rotate(FBuffers.begin(), FBuffers.begin() + 1, FBuffers.begin() + FRecordCount);
+          ShiftBuffers(true);
           --scroll;
         }
         FBuffers[size_t(FRecordCount - 1)].ViewPos = next;
@@ -826,11 +851,10 @@ Integer TDataSet::MoveBy(Integer distance) {
         if (prior < 0) { FBOF = true; break; }
         if (FRecordCount < FBufferCount) {
           ++FRecordCount;
-          std::rotate(FBuffers.begin(), FBuffers.begin() + FRecordCount - 1, FBuffers.begin() + FRecordCount);
         } else {
-          std::rotate(FBuffers.begin(), FBuffers.begin() + FRecordCount - 1, FBuffers.begin() + FRecordCount);
           ++scroll;
         }
+        ShiftBuffers(false);
         FBuffers[0].ViewPos = prior;
         CalculateFields(0);
         FActiveRecord = 0;
@@ -839,9 +863,9 @@ Integer TDataSet::MoveBy(Integer distance) {
       --result;
     }
     if (FRecordCount != oldCount)
-      DataEvent(deDataSetChange, 0);
+      MoveEvent(deDataSetChange, 0);
     else
-      DataEvent(deDataSetScroll, scroll);
+      MoveEvent(deDataSetScroll, scroll);
     Notify(AfterScroll);
   }
   return result;
@@ -1136,11 +1160,24 @@ void TDataSet::InsertRecord(const std::vector<Variant>& values) {
 // ---------------------------------------------------------------------------
 // Controls and events.
 
+void TDataSet::BuffersSeen(std::vector<UInt64>& ids) const {
+  ids.clear();
+  for (Integer i = 0; i < FRecordCount; ++i) {
+    Integer pos = FBuffers[size_t(i)].ViewPos;
+    ids.push_back(pos >= 0 && pos < FView.Count() ? FView.At(pos)->Id : 0);
+  }
+}
+
 void TDataSet::DisableControls() {
   if (FDisableCount == 0) {
     FDisabledState = FState;
     FEnableEvent = deDataSetChange;
     FHasPendingEnableEvent = false;
+    FDisabledChanged = false;
+    BuffersSeen(FDisabledBuffers);
+    FDisabledActive = FActiveRecord;
+    FDisabledBOF = FBOF;
+    FDisabledEOF = FEOF;
   }
   ++FDisableCount;
 }
@@ -1149,13 +1186,27 @@ void TDataSet::EnableControls() {
   if (FDisableCount == 0) return;
   if (--FDisableCount == 0) {
     if (FDisabledState != FState) DataEvent(deUpdateState, 0);
-    if (FDisabledState != dsInactive && FState != dsInactive && FHasPendingEnableEvent)
-      DataEvent(FEnableEvent, 0);
+    if (FDisabledState != dsInactive && FState != dsInactive && FHasPendingEnableEvent) {
+      bool backWhereSeen = false;
+      if (!FDisabledChanged && FDisabledState == FState && FEnableEvent == deDataSetChange &&
+          FActiveRecord == FDisabledActive && FBOF == FDisabledBOF && FEOF == FDisabledEOF) {
+        std::vector<UInt64> now;
+        BuffersSeen(now);
+        backWhereSeen = now == FDisabledBuffers;
+      }
+      if (!backWhereSeen) DataEvent(FEnableEvent, 0);
+    }
     FHasPendingEnableEvent = false;
   }
 }
 
+void TDataSet::MoveEvent(TDataEvent event, NativeInt info) {
+  FMoveEvent = true;
+  DataEvent(event, info);
+}
+
 void TDataSet::DataEvent(TDataEvent event, NativeInt info) {
+  bool move = std::exchange(FMoveEvent, false);
   if (event == deFieldChange) {
     TField* f = reinterpret_cast<TField*>(info);
     if (f->FFieldKind == fkData || f->FFieldKind == fkInternalCalc) FModified = true;
@@ -1175,6 +1226,8 @@ void TDataSet::DataEvent(TDataEvent event, NativeInt info) {
     for (TDataSource* ds : sources)
       if (std::find(FDataSources.begin(), FDataSources.end(), ds) != FDataSources.end())
         ds->DataEvent(event, info, true);
+    // Asking the links to store their edits changes nothing by itself.
+    if (!move && event != deCheckBrowseMode) FDisabledChanged = true;
     if ((event == deUpdateState && FState == dsInactive) || event == deLayoutChange) {
       FEnableEvent = deLayoutChange;
       FHasPendingEnableEvent = true;

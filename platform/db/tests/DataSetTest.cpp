@@ -130,6 +130,66 @@ TEST(DataLinkNotifications, OrderPerOperation) {
   }
 }
 
+// What a control hears when the controls are enabled again: nothing after
+// moving about and coming back to the records it shows (a scan of every
+// record), one change after anything else.
+TEST(DataLinkNotifications, EnablingAfterMovesOnlyTellsOfChanges) {
+  auto scan = [](TDataSet& d) {
+    d.First();
+    while (!d.Eof()) d.Next();
+    d.First();
+  };
+  std::vector<NotifyCase> cases = {
+      {"scan and back", scan, ""},
+      {"scan backwards and back", [](TDataSet& d) { d.Last(); while (!d.Bof()) d.Prior(); }, ""},
+      {"moved on", [](TDataSet& d) { d.Next(); }, "changed"},
+      {"scan ending elsewhere", [&](TDataSet& d) { scan(d); d.Last(); }, "changed"},
+      {"edited on the way", [&](TDataSet& d) {
+         d.Next();
+         d.Edit();
+         d.FieldByName("Name")->SetAsString("z");
+         d.Post();
+         d.First();
+       }, "changed"},
+      {"refreshed", [](TDataSet& d) { d.Refresh(); }, "changed"},
+      {"filtered and back", [](TDataSet& d) {
+         d.SetFilter("ID > 1");
+         d.SetFiltered(true);
+         d.SetFiltered(false);
+         d.First();
+       }, "changed"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto ds = MakeNumbers(40);
+    TDataSource src;
+    src.SetDataSet(ds.get());
+    RecordingLink link;
+    link.SetDataSource(&src);
+    link.SetBufferCount(5);
+    ds->First();
+    ds->DisableControls();
+    link.Clear();
+    c.Action(*ds);
+    ds->EnableControls();
+    EXPECT_EQ(link.Joined(), c.Expected);
+  }
+  // The ends count: the same records, but now known to be the first.
+  auto ds = MakeNumbers(10);
+  TDataSource src;
+  src.SetDataSet(ds.get());
+  RecordingLink link;
+  link.SetDataSource(&src);
+  ds->Next();
+  ds->Prior();
+  ASSERT_FALSE(ds->Bof());
+  ds->DisableControls();
+  link.Clear();
+  ds->First();
+  ds->EnableControls();
+  EXPECT_EQ(link.Joined(), "changed");
+}
+
 TEST(DataSourceEvents, DataChangeStateChangeAndAutoEdit) {
   auto ds = MakeNumbers(2);
   TDataSource src;
