@@ -156,13 +156,37 @@ String DBValueToText(const TDBValue& v, TFieldType type) {
   return VarToStr(DBValueToVariant(v, type));
 }
 
+namespace {
+// Whether the character is one of the scripts that know no case: Chinese
+// characters (with the rare extension A), their punctuation, kana and
+// Hangul syllables.
+bool Caseless(char32_t c) {
+  return (c >= 0x3000 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
+         (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF);
+}
+}  // namespace
+
 String FoldCase(const String& s) {
-  // ASCII text (most keys and codes) folds the same without the Unicode
-  // case tables.
+  // ASCII and Chinese text (most names, keys and codes) fold the same
+  // without the Unicode case tables: only ASCII letters change. A filter
+  // folds every record's text, so this is the common case.
   String out = s;
-  for (char& c : out) {
-    if (static_cast<unsigned char>(c) >= 0x80) return AnsiUpperCase(s);
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  for (size_t i = 0; i < out.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(out[i]);
+    if (c < 0x80) {
+      if (c >= 'a' && c <= 'z') out[i] = char(c - 'a' + 'A');
+      continue;
+    }
+    // A well-formed three-byte character of a caseless script stays.
+    if ((c >> 4) == 0xE && i + 2 < out.size()) {
+      unsigned char c1 = static_cast<unsigned char>(out[i + 1]), c2 = static_cast<unsigned char>(out[i + 2]);
+      char32_t cp = char32_t(c & 0x0F) << 12 | char32_t(c1 & 0x3F) << 6 | char32_t(c2 & 0x3F);
+      if ((c1 >> 6) == 2 && (c2 >> 6) == 2 && Caseless(cp)) {
+        i += 2;
+        continue;
+      }
+    }
+    return AnsiUpperCase(s);
   }
   return out;
 }

@@ -210,6 +210,11 @@ TEST(LikePatterns, WholeCharactersAndWildcards) {
            {"Bob", "b*", false, false},
            {"Bob", "b*", true, true},
            {"abc", "ABC", true, true},
+           {"钢笔Pen、墨水", "钢笔pEN、%", true, true},   // Chinese text keeps, Latin letters fold
+           {"钢笔Pen", "钢笔Pin", true, false},
+           {"ｐｅｎ", "ＰＥＮ", true, true},              // full-width letters have case too
+           {"αβγ", "ΑΒ_", true, true},
+           {"ｐｅｎ", "ＰＥＮ", false, false},
        }) {
     SCOPED_TRACE(std::string(c.Text) + " like " + c.Pattern);
     EXPECT_EQ(LikeMatch(c.Text, c.Pattern, c.IgnoreCase), c.Match);
