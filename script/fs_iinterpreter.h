@@ -274,8 +274,8 @@ class TfsProcVariable : public TfsCustomVariable {
   // A recursive call keeps the outer activation's locals (variables and
   // parameters of the child program, in table order): SaveLocals stacks
   // their values and gives the mark RestoreLocals writes them back from.
-  size_t SaveLocals();
-  void RestoreLocals(size_t Mark);
+  [[gnu::always_inline]] inline size_t SaveLocals();
+  [[gnu::always_inline]] inline void RestoreLocals(size_t Mark);
 
  private:
   void FindLocals();

@@ -308,7 +308,7 @@ void TfsProcVariable::FindLocals() {
   FLocalsVersion = FProgram->TableVersion();
 }
 
-size_t TfsProcVariable::SaveLocals() {
+inline size_t TfsProcVariable::SaveLocals() {
   if (FLocalsVersion != FProgram->TableVersion()) FindLocals();
   // The stack keeps its slots (Empty once restored) for the next call.
   const size_t mark = FSavedTop, top = mark + FLocals.size();
@@ -328,7 +328,7 @@ size_t TfsProcVariable::SaveLocals() {
   return mark;
 }
 
-void TfsProcVariable::RestoreLocals(size_t Mark) {
+inline void TfsProcVariable::RestoreLocals(size_t Mark) {
   // Entries added to the table meanwhile come after the saved ones.
   if (FLocalsVersion != FProgram->TableVersion()) FindLocals();
   size_t j = Mark;
