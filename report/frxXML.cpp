@@ -14,6 +14,7 @@
 #include "SysUtils.h"
 #include "Utf8.h"
 #include "Variant.h"
+#include "XmlLimits.h"
 
 TOVANI_IMPLEMENT_CLASS(TfrxInvalidXMLException, Exception)
 TOVANI_IMPLEMENT_CLASS_FACTORY(TfrxXMLItem, TObject)
@@ -28,14 +29,13 @@ const char kInvalidFormat[] = "Invalid file format";
 const char kUnloadAttr[] = "ld=\"0\"";
 const size_t kUnloadAttrLen = 6;
 const Integer kBufferSize = 4096;
-// Nesting deeper than this is refused rather than risking the stack: report
-// files are a handful of levels deep. Everything that reads the tree later
-// (the report loader, the engine, saving) walks it recursively, too.
-const int kMaxDepth = 1000;
+// Nesting deeper than this is refused rather than risking the stack: the
+// report loader, the engine and saving walk the tree recursively, too.
+const int kMaxDepth = MaxXMLElementDepth;
 
 [[noreturn]] void InvalidFormat() { throw TfrxInvalidXMLException(kInvalidFormat); }
 [[noreturn]] void NestedTooDeep() {
-  throw TfrxInvalidXMLException(String(kInvalidFormat) + ": elements nested too deeply");
+  throw TfrxInvalidXMLException(SXMLNestedTooDeeply);
 }
 
 // Attribute names and element names are ASCII; upper-casing byte by byte

@@ -7,6 +7,7 @@
 
 #include "Streams.h"
 #include "SysUtils.h"
+#include "XmlLimits.h"
 #include "fs_iinterpreter.h"
 
 TOVANI_IMPLEMENT_CLASS(TfsXMLItem, TObject)
@@ -240,7 +241,9 @@ class TfsXMLReader {
   }
 
   // Reads the next tag (comments skipped) into name and attribute text;
-  // both empty at the end of the stream.
+  // both empty at the end of the stream. The stream ending inside a tag or
+  // inside a comment is a format error: an unclosed comment would otherwise
+  // swallow the rest of the file without a word.
   void NextTag(String& Name, String& Attrs) {
     Name.clear();
     Attrs.clear();
@@ -274,7 +277,7 @@ class TfsXMLReader {
         }
       }
     }
-    if (state == 1) FormatError();
+    if (state != 0) FormatError();
   }
 
  private:
@@ -350,10 +353,10 @@ class TfsXMLWriter {
 
 // Reads one element and its children into Item; false when the tag read
 // was an end tag (or the end of the stream), which is left in Item->Name.
-constexpr int MaxElementDepth = 1000;   // deeper nesting is refused, not recursed into
-
+// Nesting deeper than the readers' common bound is refused, not recursed
+// into: copying, writing and destroying the tree recurse as well.
 bool ReadElement(TfsXMLReader& Reader, TfsXMLItem* Item, int Depth = 0) {
-  if (Depth > MaxElementDepth) FormatError();
+  if (Depth > MaxXMLElementDepth) throw Exception(SXMLNestedTooDeeply);
   Reader.NextTag(Item->Name, Item->Text);
   if (Item->Name.empty() || Item->Name[0] == '/') return false;
   if (Item->Name.back() == '/') {

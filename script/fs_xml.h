@@ -60,8 +60,11 @@ class TfsXMLDocument : public TObject {
   ~TfsXMLDocument() override;
 
   // Reads the header and the first element with its descendants into Root.
-  // Format errors raise Exception "Invalid file format"; Root keeps what was
-  // read up to the error.
+  // Format errors (the stream ending inside a tag or a comment among them)
+  // raise Exception "Invalid file format", nesting deeper than the XML
+  // readers' common bound "Invalid file format: elements nested too
+  // deeply"; Root keeps what was read up to the error. A stream ending
+  // between tags closes the open elements.
   void LoadFromStream(TStream* Stream);
   void SaveToStream(TStream* Stream);
   void LoadFromFile(const String& FileName);

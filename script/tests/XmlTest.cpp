@@ -1,4 +1,6 @@
 // The script engine's XML model: reading, writing, attributes, lookup.
+#include <string>
+
 #include "Streams.h"
 #include "fs_xml.h"
 #include "gtest.h"
@@ -133,9 +135,58 @@ TEST(ScriptXml, TreeOperations) {
   EXPECT_EQ(copy.Count(), 0);
 }
 
-TEST(ScriptXml, RefusesRunawayNesting) {
-  String text = "<?xml version=\"1.0\"?>";
-  for (int i = 0; i < 5000; ++i) text += "<a>";
+// Hostile input ends in a clear error (or loads, where it is well formed)
+// without exhausting the stack or taking time out of proportion to its size.
+TEST(ScriptXml, HostileInput) {
+  const String decl = "<?xml version=\"1.0\"?>";
+  auto repeat = [](const String& s, int n) {
+    String r;
+    r.reserve(s.size() * n);
+    for (int i = 0; i < n; ++i) r += s;
+    return r;
+  };
+  String manyAttrs;
+  for (int i = 0; i < 100000; ++i) manyAttrs += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+  struct Case {
+    const char* what;
+    String text;
+    const char* error;   // null: loads
+  } cases[] = {
+      {"50000 levels", decl + repeat("<a>", 50000), "Invalid file format: elements nested too deeply"},
+      {"50000 levels closed", decl + repeat("<a>", 50000) + repeat("</a>", 50000),
+       "Invalid file format: elements nested too deeply"},
+      {"at the bound", decl + repeat("<a>", 1000) + repeat("</a>", 1000), nullptr},
+      {"100000 attributes", decl + "<a" + manyAttrs + "/>", nullptr},
+      {"4 MB in one tag", decl + "<a v=\"" + String(4 << 20, 'x') + "\"/>", nullptr},
+      {"4 MB unterminated tag", decl + "<a v=\"" + String(4 << 20, 'x'), "Invalid file format"},
+      {"unterminated comment", decl + "<a><!-- " + String(1 << 20, '-') + "<b/>", "Invalid file format"},
+      {"unterminated comment before the root", decl + "<!-- <a/>", "Invalid file format"},
+      {"unterminated CDATA", decl + "<a><![CDATA[ x < y", "Invalid file format"},
+      {"CDATA with markup", decl + "<a><![CDATA[<b>]]></a>", "Invalid file format"},
+      {"200000 siblings", decl + "<a>" + repeat("<b/>", 200000) + "</a>", nullptr},
+  };
+  for (const Case& c : cases) {
+    TfsXMLDocument doc;
+    try {
+      Load(doc, c.text);
+      EXPECT_EQ(c.error, nullptr) << c.what << ": accepted";
+    } catch (const Exception& e) {
+      if (c.error) EXPECT_EQ(e.Message(), c.error) << c.what;
+      else ADD_FAILURE() << c.what << ": " << e.Message();
+    }
+  }
+
+  // What loaded is whole: the last of many attributes is found, the long
+  // value kept, every sibling read; a tree at the bound saves and copies.
   TfsXMLDocument doc;
-  EXPECT_THROW(Load(doc, text), Exception);
+  Load(doc, decl + "<a" + manyAttrs + "/>");
+  EXPECT_EQ(doc.Root()->Prop("a99999"), "99999");
+  Load(doc, decl + "<a v=\"" + String(4 << 20, 'x') + "\"/>");
+  EXPECT_EQ(doc.Root()->Prop("v").size(), size_t(4 << 20));
+  Load(doc, decl + "<a>" + repeat("<b/>", 200000) + "</a>");
+  EXPECT_EQ(doc.Root()->Count(), 200000);
+  Load(doc, decl + repeat("<a>", 1000) + repeat("</a>", 1000));
+  TfsXMLDocument copy;
+  copy.Root()->CopyTree(doc.Root());
+  EXPECT_EQ(Save(copy), Save(doc));
 }
