@@ -36,39 +36,66 @@ const char kPageProlog[] =
 // end of the heap, such a block gives its pages back to the system, so every
 // glyph cost an unmapping (a TLB flush on every processor) and page faults
 // for the next copy: most of a print's time. While a job prints, a free room
-// inside the heap, held there by a small block after it, takes these copies
-// without system calls. The room stays below the size the heap serves from
-// the system directly.
+// inside the heap, held there by a block after it, takes these copies
+// without system calls (the heap hands out free blocks inside it before the
+// space at its end). The room stays below the size the heap serves from the
+// system directly.
 class THeapRoom {
  public:
   void Keep() {
-    if (FPin) return;
+    if (FKept) return;
+    FKept = true;
     HANDLE heap = GetProcessHeap();
-    char* room = static_cast<char*>(HeapAlloc(heap, 0, kRoom));
+    void* room = HeapAlloc(heap, 0, kRoom);
     if (!room) return;
-    // The pin must follow the room directly; blocks that land elsewhere
-    // (in gaps of the heap) are held until one does, then freed.
-    std::vector<void*> misplaced;
-    for (int i = 0; i < 32; ++i) {
-      char* pin = static_cast<char*>(HeapAlloc(heap, 0, kPin));
-      if (!pin) break;
-      if (pin > room && pin < room + kRoom + 256) {
-        FPin = pin;
-        break;
+    // A room the heap had in use already has a block after it. Otherwise
+    // blocks as large as the room are taken until one follows it: smaller
+    // gaps cannot take them, and each other subheap's end takes one at most.
+    std::vector<void*> blocks;
+    void* next = nullptr;
+    for (int i = 0; i < 8 && !(next = BusyBlockAfter(heap, room)); ++i) {
+      void* block = HeapAlloc(heap, 0, kRoom);
+      if (!block) break;
+      blocks.push_back(block);
+    }
+    for (void* block : blocks) {
+      if (block == next) {
+        // Held as a small block; the rest of it goes back.
+        FPin = block;
+        HeapReAlloc(heap, HEAP_REALLOC_IN_PLACE_ONLY, block, 16);
+      } else {
+        HeapFree(heap, 0, block);
       }
-      misplaced.push_back(pin);
     }
     HeapFree(heap, 0, room);
-    for (void* p : misplaced) HeapFree(heap, 0, p);
   }
   void Release() {
     if (FPin) HeapFree(GetProcessHeap(), 0, FPin);
     FPin = nullptr;
+    FKept = false;
   }
 
  private:
   static constexpr size_t kRoom = 768 * 1024;
-  static constexpr size_t kPin = 8 * 1024;
+
+  // The data of the block in use right after Block's, if there is one.
+  static void* BusyBlockAfter(HANDLE Heap, void* Block) {
+    void* next = nullptr;
+    if (!HeapLock(Heap)) return nullptr;
+    PROCESS_HEAP_ENTRY entry{};
+    bool found = false;
+    while (HeapWalk(Heap, &entry)) {
+      if (found) {
+        if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) next = entry.lpData;
+        break;
+      }
+      found = entry.lpData == Block;
+    }
+    HeapUnlock(Heap);
+    return next;
+  }
+
+  bool FKept = false;
   void* FPin = nullptr;
 };
 

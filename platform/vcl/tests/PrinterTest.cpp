@@ -2,6 +2,7 @@
 // StartDoc/StartPage) goes over Wine's spooler to the machine's CUPS and
 // its PDF queue; the pages are read back from the PDF.
 #include "Printers.h"
+#include "PrintedGlyphs.h"
 #include "PrintedPdf.h"
 #include "gtest.h"
 
@@ -36,4 +37,52 @@ TEST(PrinterToPdfQueue, PagesPrintedThroughThePrinterAreReadBack) {
   EXPECT_NE(pages[1].find("中文打印 页二"), std::string::npos) << pages[1];
   printed_pdf::RenderPng(pdf, TOVANI_TEST_BINARY_DIR "/printer_page1");
   printed_pdf::Remove(pdf);
+}
+
+namespace {
+// Whether the free heap space that holds Freed (a block just freed) has a
+// block in use after it: then it stays in the heap (freed at the heap's end,
+// the space gives its pages back to the system).
+bool FreedInsideHeap(HANDLE Heap, void* Freed) {
+  const char* p = static_cast<const char*>(Freed);
+  bool inside = false, found = false;
+  HeapLock(Heap);
+  PROCESS_HEAP_ENTRY entry{};
+  while (HeapWalk(Heap, &entry)) {
+    if (found) {
+      inside = (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) != 0;
+      break;
+    }
+    // (A free block's data starts a few bytes after a used one's.)
+    const char* data = static_cast<const char*>(entry.lpData);
+    found = entry.wFlags == 0 && data <= p + 64 && p < data + entry.cbData;
+  }
+  HeapUnlock(Heap);
+  return inside;
+}
+}  // namespace
+
+// The PostScript driver copies the CJK font's glyph-location table (about
+// 200 KB) into a new heap block for every glyph it defines and frees it
+// again; during a job these copies stay inside the heap, also when the job
+// starts with the heap's free space at its end.
+TEST(PrintJobHeap, GlyphTableCopiesStayInsideTheHeap) {
+  HANDLE heap = GetProcessHeap();
+  constexpr size_t kTable = 200 * 1024;
+  int job = 0;
+  for (int turn = 0; turn < 2; ++turn) {
+    void* before = HeapAlloc(heap, 0, kTable);
+    ASSERT_NE(before, nullptr);
+    HeapFree(heap, 0, before);
+    const bool atEnd = !FreedInsideHeap(heap, before);
+    PrinterPageStarted(&job);
+    PrinterPageStarted(&job);   // every page announces itself
+    for (int glyph = 0; glyph < 3; ++glyph) {
+      void* copy = HeapAlloc(heap, 0, kTable);
+      ASSERT_NE(copy, nullptr);
+      HeapFree(heap, 0, copy);
+      EXPECT_TRUE(FreedInsideHeap(heap, copy)) << "turn " << turn << (atEnd ? ", heap free at its end" : "");
+    }
+    PrinterJobEnded(&job);
+  }
 }
