@@ -5,6 +5,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "Classes.h"
@@ -1162,6 +1163,12 @@ class TfrxReport : public TfrxComponent {
   std::unique_ptr<TfrxReport> FParentReportObject;
   TfsCustomVariable* FScriptValue = nullptr;
   TfsCustomVariable* FScriptSelf = nullptr;
+  // Binds the objects whose dataset name did not resolve when they were
+  // read (the report's own, pages, data bands, views).
+  void BindDataSetNames();
+  // After a run's re-read: the script's object variables follow the new
+  // objects of their names.
+  void RebindScriptObjects(const std::vector<std::pair<String, TObject*>>& Objects);
   TForm* FPreviewForm = nullptr;
   std::function<void(const String&, bool)> FPreviewMessage;
   TfrxXMLSerializer* FXMLSerializer = nullptr;

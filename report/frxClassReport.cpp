@@ -508,6 +508,10 @@ bool TfrxReport::PrepareReport(bool ClearLastReport) {
     if (!item->DataSet()) FErrors->Add(Format(frxGetResources()->Get("clDSNotExist"), {item->DataSetName()}));
   }
 
+  // Objects read before the report had their datasets (a template loaded
+  // first and given its datasets afterwards) find them by name now.
+  BindDataSetNames();
+
   if (FErrors->Count() == 0) {
     const String password = FReportOptions->Password;
     const String prevPassword = FReportOptions->PrevPassword;
@@ -542,6 +546,17 @@ bool TfrxReport::PrepareReport(bool ClearLastReport) {
     if (destroyForms) {
       std::unique_ptr<TStringList> errors = std::make_unique<TStringList>();
       errors->Assign(FErrors.get());
+      // The copy names the datasets only, and re-reading it destroys every
+      // object the script knows: keep what both need to be bound again.
+      std::vector<TfrxDataSet*> datasets;
+      for (Integer i = 0; i < FDataSets->Count(); ++i)
+        if (TfrxDataSet* ds = FDataSets->Items(i)->DataSet()) datasets.push_back(ds);
+      std::vector<std::pair<String, TObject*>> objects;
+      TList* all = AllObjects();
+      for (Integer i = 0; i < all->Count(); ++i) {
+        auto* c = static_cast<TfrxComponent*>(all->Items(i));
+        objects.emplace_back(c->Name(), c);
+      }
       saved->SetPosition(0);
       FReloading = true;
       try {
@@ -550,6 +565,17 @@ bool TfrxReport::PrepareReport(bool ClearLastReport) {
         errors->Add(e.Message());
       }
       FReloading = false;
+      for (Integer i = 0; i < FDataSets->Count(); ++i) {
+        TfrxDataSetItem* item = FDataSets->Items(i);
+        if (item->DataSet()) continue;
+        for (TfrxDataSet* ds : datasets)
+          if (ds->UserName() == item->DataSetName()) {
+            item->SetDataSet(ds);
+            break;
+          }
+      }
+      BindDataSetNames();
+      RebindScriptObjects(objects);
       FReportOptions->Password = password;
       FReportOptions->PrevPassword = prevPassword;
       FErrors->Clear();
@@ -562,6 +588,33 @@ bool TfrxReport::PrepareReport(bool ClearLastReport) {
     ReportErrors();
   }
   return result;
+}
+
+void TfrxReport::BindDataSetNames() {
+  auto bind = [](auto* Obj) {
+    if (!Obj->DataSet() && !Obj->DataSetName().empty()) Obj->SetDataSetName(Obj->DataSetName());
+  };
+  bind(this);
+  TList* all = AllObjects();
+  for (Integer i = 0; i < all->Count(); ++i) {
+    auto* c = static_cast<TObject*>(all->Items(i));
+    if (auto* band = dynamic_cast<TfrxDataBand*>(c)) bind(band);
+    else if (auto* view = dynamic_cast<TfrxView*>(c)) bind(view);
+    else if (auto* page = dynamic_cast<TfrxReportPage*>(c)) bind(page);
+  }
+}
+
+void TfrxReport::RebindScriptObjects(const std::vector<std::pair<String, TObject*>>& Objects) {
+  // The script's variables for the report's objects still hold the objects
+  // of the run: point them at the re-read objects of the same names (none
+  // where the name is gone), so that a script event after the run (a click
+  // in the preview) reaches live objects.
+  for (const auto& [name, old] : Objects) {
+    TfsCustomVariable* v = FScript->FindLocal(name);
+    if (!v || v->StoredValue().Kind() != varObject || v->StoredValue().AsObject() != old) continue;
+    v->StoredValue() = fsObjectToVariant(FindObject(name));
+  }
+  if (FScriptSelf) FScriptSelf->StoredValue() = Variant::Null();
 }
 
 void TfrxReport::OnTimer(TObject*) {

@@ -18,6 +18,7 @@
 #include "Utf8.h"
 #include "frxAggregate.h"
 #include "frxClass.h"
+#include "fs_iinterpreter.h"
 #include "frxDBSet.h"
 #include "frxEngine.h"
 #include "frxPreviewPages.h"
@@ -748,6 +749,39 @@ TEST_F(EngineFixture, ALongMemoSplitOverPagesKeepsEveryCharacter) {
   static_cast<TfrxMemoView*>(Report->FindObject("Long"))->SetTextUtf8(text + text);
   ASSERT_TRUE(Report->PrepareReport()) << Report->Errors()->Text();
   EXPECT_EQ(joined(), expected + expected);
+}
+
+// A template whose bands name their datasets is loaded before the report
+// has them, as a program loads its built-in templates; every run then starts
+// from the template re-read. The bands find their datasets by name on each
+// run, and what the report's script sees of its objects after a run are the
+// re-read objects, never the ones the re-read destroyed.
+TEST_F(EngineFixture, ReReadTemplateKeepsBandDataSetsAndScriptObjects) {
+  MakeData(3);
+  auto* md = AddMaster(100, 20);
+  AddMemo(md, "ItemName", "[Items.\"I_Name\"]");
+  Report->DataSets()->Clear();   // the template names its dataset only
+  TStringStream tmpl;
+  Report->SaveToStream(&tmpl);
+  Report = std::make_unique<TfrxReport>();
+  Report->EngineOptions()->NewSilentMode = simSilent;
+  Report->EngineOptions()->UseGlobalDataSetList = false;
+  tmpl.SetPosition(0);
+  Report->LoadFromStream(&tmpl);
+  ASSERT_EQ(Report->Errors()->Count(), 0) << Report->Errors()->Text();
+  ASSERT_TRUE(Report->EngineOptions()->DestroyForms);
+  Report->DataSets()->Add(Data.get());
+  for (int run = 1; run <= 3; ++run) {
+    ASSERT_TRUE(Report->PrepareReport()) << "run " << run << ": " << Report->Errors()->Text();
+    EXPECT_EQ(CountText(0, "商品"), 3) << "run " << run;
+    auto* band = static_cast<TfrxDataBand*>(Report->FindObject("MasterData1"));
+    ASSERT_TRUE(band);
+    EXPECT_EQ(band->DataSet(), Data.get()) << "run " << run;
+    ASSERT_EQ(Report->DataSets()->Count(), 1);
+    EXPECT_EQ(Report->DataSets()->Items(0)->DataSet(), Data.get());
+    EXPECT_EQ(fsVariantToObject(Report->Calc("ItemName")), Report->FindObject("ItemName")) << "run " << run;
+    EXPECT_EQ(fsVariantToObject(Report->Calc("MasterData1")), band) << "run " << run;
+  }
 }
 
 }  // namespace
