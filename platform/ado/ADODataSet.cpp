@@ -69,7 +69,8 @@ inline void SetNull(TDBValue& out, Args&&... args) {
 // Reads one column of the current row into `out`, a null value, in the
 // storage kind of the field type (`kind` is StorageKindOf(type), worked out
 // once per column). A null or unreadable column leaves it null.
-void ReadColumnInto(TDBValue& out, sqlite3_stmt* st, int col, TFieldType type, TStorageKind kind) {
+[[gnu::always_inline]] inline void ReadColumnInto(TDBValue& out, sqlite3_stmt* st, int col, TFieldType type,
+                                                 TStorageKind kind) {
   // The column's value is read through one look-up of the column (each
   // sqlite3_column_* call looks it up again); the statement belongs to this
   // thread.

@@ -645,7 +645,7 @@ void TDataSet::WriteFieldValue(TField* f, TDBValue&& v) {
     b.Calc[size_t(f->FOffset)] = std::move(v);
   } else {
     if (size_t(f->FOffset) >= FEditValues.size()) return;
-    FEditValues[size_t(f->FOffset)] = std::move(v);
+    MoveDBValue(FEditValues[size_t(f->FOffset)], std::move(v));
   }
 }
 
@@ -941,7 +941,8 @@ void TDataSet::DoOnNewRecord() {
 }
 
 void TDataSet::InitEditRecord() {
-  FEditValues.assign(size_t(FFieldDefs.Count()), TDBValue{});
+  FEditValues.clear();
+  FEditValues.resize(size_t(FFieldDefs.Count()));
   InternalInitRecord(FEditValues);
 }
 

@@ -44,7 +44,7 @@ void TRecordValues::resize(size_t n) {
 void TRecordValues::PlaceMoved(TDBValue* at, std::vector<TDBValue>& from) {
   DropPlaced();
   if (FOwn.capacity() != 0) std::vector<TDBValue>().swap(FOwn);
-  std::uninitialized_move(from.begin(), from.end(), at);
+  for (size_t i = 0; i < from.size(); ++i) MoveDBValueTo(at + i, std::move(from[i]));
   FData = at;
   FSize = from.size();
   FPlaced = true;
@@ -64,11 +64,8 @@ TRecordValues& TRecordValues::operator=(const std::vector<TDBValue>& v) {
 
 TRecordValues& TRecordValues::operator=(std::vector<TDBValue>&& v) {
   if (FPlaced && v.size() == FSize) {
-    // (A new record's values are null: those are built in place.)
-    for (size_t i = 0; i < FSize; ++i) {
-      if (FData[i].index() == 0) std::construct_at(&FData[i], std::move(v[i]));
-      else FData[i] = std::move(v[i]);
-    }
+    // (Values that are no text are built over in their place.)
+    for (size_t i = 0; i < FSize; ++i) MoveDBValue(FData[i], std::move(v[i]));
     return *this;
   }
   DropPlaced();
