@@ -23,23 +23,18 @@ void LoadReportTemplate(TfrxReport* Report, const String& Name, std::initializer
   Report->EngineOptions()->UseGlobalDataSetList = false;
   TStringStream stream(text);
   Report->LoadFromStream(&stream);
-  // The reports have no dialog pages to rebuild: without this the report is
-  // read again from its own copy after every run, and its data bands, read
-  // before the report has its datasets, would print no rows the second time.
-  Report->EngineOptions()->DestroyForms = false;
   if (Report->Errors()->Count() > 0)
     throw Exception("The report template " + Name + " does not load: " + Report->Errors()->Text());
   Report->DataSets()->Clear();
   for (TfrxDataSet* ds : DataSets) Report->DataSets()->Add(ds);
-  // The data bands were read before the report had its datasets: they find
-  // theirs by name now.
+  // Every data band must find its dataset among the window's (the report
+  // binds them by name when it runs).
   TList* all = Report->AllObjects();
   for (Integer i = 0; i < all->Count(); ++i) {
     auto* c = static_cast<TfrxComponent*>(all->Items(i));
     if (c->Is<TfrxDataBand>()) {
       auto* band = static_cast<TfrxDataBand*>(c);
-      band->SetDataSetName(band->DataSetName());
-      if (!band->DataSet())
+      if (!Report->DataSets()->Find(band->DataSetName()))
         throw Exception("The report template " + Name + " reads the dataset " + band->DataSetName() +
                         ", which its window does not give it");
     }
