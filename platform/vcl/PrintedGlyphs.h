@@ -17,7 +17,9 @@
 
 #include <cstddef>
 
-// A new page has begun on the printer's device context.
+// A new page has begun on the printer's device context. The first page of a
+// job also keeps a free room inside the process heap until the job ends, for
+// the font tables the PostScript driver copies per glyph (PrintedGlyphs.cpp).
 void PrinterPageStarted(void* DC);
 // The job on the device context has ended.
 void PrinterJobEnded(void* DC);
