@@ -925,14 +925,19 @@ void TCustomADODataSet::UpdateBatch(TAffectRecords) { UpdateBatches({this}); }
 void TCustomADODataSet::UpdateBatches(const std::vector<TCustomADODataSet*>& dataSets) {
   // Pending edits are posted (into the caches) first.
   std::vector<TCustomADODataSet*> work;
+  std::vector<std::vector<TRecordData*>> pending;   // per dataset, in the order of its cache
   for (TCustomADODataSet* ds : dataSets) {
     ds->CheckActive();
     ds->CheckBrowseMode();
-    if (ds->PendingCount() == 0) continue;
+    std::vector<TRecordData*> records;
+    for (auto& up : ds->RecordStore())
+      if (up->Pending) records.push_back(up.get());
+    if (records.empty()) continue;
     ds->CheckWritable();
     if (!work.empty() && ds->FConnection != work.front()->FConnection)
       DatabaseError("Datasets written in one transaction must share their connection", ds);
     work.push_back(ds);
+    pending.push_back(std::move(records));
   }
   if (work.empty()) return;
   // Everything is written inside one transaction; the caches change only
@@ -944,10 +949,8 @@ void TCustomADODataSet::UpdateBatches(const std::vector<TCustomADODataSet*>& dat
   try {
     for (size_t i = 0; i < work.size(); ++i) {
       WriteSession session(conn);
-      written[i].reserve(size_t(work[i]->PendingCount()));
-      for (auto& up : work[i]->RecordStore()) {
-        TRecordData* r = up.get();
-        if (!r->Pending) continue;
+      written[i].reserve(pending[i].size());
+      for (TRecordData* r : pending[i]) {
         TWritten& w = written[i].emplace_back();
         w.Rec = r;
         if (r->Status == TRecordStatus::Inserted)
