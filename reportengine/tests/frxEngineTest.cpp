@@ -771,6 +771,12 @@ TEST_F(EngineFixture, ReReadTemplateKeepsBandDataSetsAndScriptObjects) {
   ASSERT_EQ(Report->Errors()->Count(), 0) << Report->Errors()->Text();
   ASSERT_TRUE(Report->EngineOptions()->DestroyForms);
   Report->DataSets()->Add(Data.get());
+  // An object made for one run only: the re-read destroys it and makes no
+  // other in its place, so the script must see none after the run.
+  Report->OnBeginDoc = [this](TObject*) {
+    auto* extra = new TfrxMemoView(Report->FindObject("MasterData1"));
+    extra->SetName("Extra");
+  };
   for (int run = 1; run <= 3; ++run) {
     ASSERT_TRUE(Report->PrepareReport()) << "run " << run << ": " << Report->Errors()->Text();
     EXPECT_EQ(CountText(0, "商品"), 3) << "run " << run;
@@ -781,6 +787,8 @@ TEST_F(EngineFixture, ReReadTemplateKeepsBandDataSetsAndScriptObjects) {
     EXPECT_EQ(Report->DataSets()->Items(0)->DataSet(), Data.get());
     EXPECT_EQ(fsVariantToObject(Report->Calc("ItemName")), Report->FindObject("ItemName")) << "run " << run;
     EXPECT_EQ(fsVariantToObject(Report->Calc("MasterData1")), band) << "run " << run;
+    EXPECT_EQ(Report->FindObject("Extra"), nullptr);
+    EXPECT_EQ(fsVariantToObject(Report->Calc("Extra")), nullptr) << "run " << run;
   }
 }
 
