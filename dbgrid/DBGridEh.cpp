@@ -957,6 +957,7 @@ TCustomDBGridEh::~TCustomDBGridEh() {
   FDataLink.reset();
   FColumnDefValues.reset();
   FSumList.reset();
+  if (FPaintBuffer) DeleteObject(FPaintBuffer);
 }
 
 TDBGridColumnsEh* TCustomDBGridEh::CreateColumns() { return new TDBGridColumnsEh(this); }

@@ -1875,6 +1875,10 @@ class TCustomDBGridEh : public TCustomGridEh {
   // The cell being painted is a themed fixed cell.
   bool FPaintThemed = false;
   bool FBufferedPaint = false;
+  // The off-screen bitmap, kept from paint to paint while the client size
+  // stays (a new one costs a fresh mapping of its pixels each time).
+  HBITMAP FPaintBuffer = nullptr;
+  SIZE FPaintBufferSize{0, 0};
   void UpdateRowHeights();
   void SetGridColCount(Integer v);
   void SetGridRowCount(Integer v);

@@ -57,14 +57,17 @@ void TCustomDBGridEh::WriteTextEh(TCanvas* ACanvas, TRect ARect, bool FillRect, 
   }
   String text = Text;
   if (EndEllipsis) text = EllipsisText(ACanvas, Text, ARect.Width() - DX);
-  Integer tw = ACanvas->TextWidth(text);
+  // One measurement gives the width and the height (an empty text takes the
+  // height of a letter).
+  TSize extent = ACanvas->TextExtent(text.empty() ? String("W") : text);
+  Integer tw = text.empty() ? 0 : extent.cx;
   Integer x;
   switch (Alignment) {
     case taRightJustify: x = ARect.Right - tw - 3; break;
     case taCenter: x = ARect.Left >= ARect.Right ? 0 : ARect.Left + (ARect.Right - ARect.Left) / 2 - tw / 2; break;
     default: x = ARect.Left + DX; break;
   }
-  Integer th = ACanvas->TextHeight(text.empty() ? String("W") : text);
+  Integer th = extent.cy;
   Integer y = ARect.Top + DY;
   if (th < ARect.Height() - DY) {
     if (Layout == tlCenter) y = (ARect.Top + ARect.Bottom - th) / 2;
@@ -342,12 +345,16 @@ bool TCustomDBGridEh::PaintBuffered(TMessage& Message) {
   HDC dc = BeginPaint(Handle(), &ps);
   RECT client;
   GetClientRect(Handle(), &client);
+  SIZE size{std::max<LONG>(1, client.right), std::max<LONG>(1, client.bottom)};
+  if (!FPaintBuffer || size.cx != FPaintBufferSize.cx || size.cy != FPaintBufferSize.cy) {
+    if (FPaintBuffer) DeleteObject(FPaintBuffer);
+    FPaintBuffer = CreateCompatibleBitmap(dc, size.cx, size.cy);
+    FPaintBufferSize = FPaintBuffer ? size : SIZE{0, 0};
+  }
   HDC mem = CreateCompatibleDC(dc);
-  HBITMAP bmp = CreateCompatibleBitmap(dc, std::max<LONG>(1, client.right), std::max<LONG>(1, client.bottom));
-  HGDIOBJ old = SelectObject(mem, bmp);
+  HGDIOBJ old = SelectObject(mem, FPaintBuffer);
   auto release = [&] {
     SelectObject(mem, old);
-    DeleteObject(bmp);
     DeleteDC(mem);
     EndPaint(Handle(), &ps);
   };
@@ -355,7 +362,10 @@ bool TCustomDBGridEh::PaintBuffered(TMessage& Message) {
     Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(mem), reinterpret_cast<LPARAM>(mem));
     IntersectClipRect(mem, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom);
     Perform(WM_PAINT, reinterpret_cast<WPARAM>(mem), 0);
-    BitBlt(dc, 0, 0, client.right, client.bottom, mem, 0, 0, SRCCOPY);
+    // Only what was painted goes to the screen: the rest of the bitmap
+    // holds earlier paints.
+    BitBlt(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left, ps.rcPaint.bottom - ps.rcPaint.top,
+           mem, ps.rcPaint.left, ps.rcPaint.top, SRCCOPY);
   } catch (...) {
     release();
     throw;
