@@ -1,6 +1,7 @@
 // The data grid's cell painter: data cells with row colours and selection
 // highlight, titles, the indicator column and the text writer they share.
 #include <algorithm>
+#include <vector>
 
 #include "DBGridEh.h"
 #include "ImgList.h"
@@ -316,14 +317,93 @@ bool TCustomDBGridEh::UseThemesForTitles() const {
 
 // A themed fixed cell: the toolbar's split button, grown past the cell so
 // that its own edges fall outside and only its face shows.
+namespace {
+
+// The themed face of a fixed cell as drawn over its colour, kept per size,
+// state and colour: drawing a face costs Wine tens of microseconds (its
+// image is stretched and blended), and the indicator column shows the same
+// face in every row. A theme change forgets them.
+struct TThemedFace {
+  Integer Width, Height;
+  bool Pressed;
+  COLORREF Color;
+  HBITMAP Bitmap;
+};
+
+std::vector<TThemedFace>& ThemedFaces() {
+  static std::vector<TThemedFace>* faces = [] {
+    auto* f = new std::vector<TThemedFace>;
+    ThemeServices()->AddThemeChangeListener(f, [f] {
+      for (TThemedFace& face : *f) DeleteObject(face.Bitmap);
+      f->clear();
+    });
+    return f;
+  }();
+  return *faces;
+}
+
+// The face's bitmap, drawn on first use (null when it cannot be made).
+HBITMAP ThemedFace(Integer Width, Integer Height, bool Pressed, COLORREF Color) {
+  std::vector<TThemedFace>& faces = ThemedFaces();
+  for (const TThemedFace& f : faces)
+    if (f.Width == Width && f.Height == Height && f.Pressed == Pressed && f.Color == Color) return f.Bitmap;
+  // Titles of many widths: a few dozen faces at most are kept.
+  if (faces.size() >= 64) {
+    for (TThemedFace& f : faces) DeleteObject(f.Bitmap);
+    faces.clear();
+  }
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+  bi.bmiHeader.biWidth = Width;
+  bi.bmiHeader.biHeight = -Height;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!bmp) return nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, bmp);
+  // The colour first: what a theme leaves open shows the cell's colour.
+  RECT all{0, 0, Width, Height};
+  HBRUSH brush = CreateSolidBrush(Color);
+  FillRect(dc, &all, brush);
+  DeleteObject(brush);
+  TRect clip(0, 0, Width, Height);
+  ThemeServices()->DrawElement(dc,
+                               TThemeServices::GetElementDetails(teToolBar, TP_SPLITBUTTON, Pressed ? TS_PRESSED : TS_HOT),
+                               TRect(-2, -2, Width + 2, Height + 2), &clip);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  faces.push_back({Width, Height, Pressed, Color, bmp});
+  return bmp;
+}
+
+}   // namespace
+
 void TCustomDBGridEh::DrawThemedFixedBackground(TCanvas* ACanvas, const TRect& Cell, bool Pressed) {
   TRect grown(Cell.Left - 2, Cell.Top - 2, Cell.Right + 2, Cell.Bottom + 2);
   TRect clip(std::max<Integer>(Cell.Left, 0), std::max<Integer>(Cell.Top, 0),
              std::min<Integer>(Cell.Right, ClientWidth()), std::min<Integer>(Cell.Bottom, ClientHeight()));
   if (clip.Right <= clip.Left || clip.Bottom <= clip.Top) return;
+  HDC target = ACanvas->Handle();
+  // On the screen (and its off-screen copies) a solid colour's face is
+  // copied from the kept drawing.
+  if (ACanvas->Brush()->Style() == bsSolid && GetDeviceCaps(target, TECHNOLOGY) == DT_RASDISPLAY &&
+      ThemeServices()->ThemesEnabled()) {
+    if (HBITMAP face = ThemedFace(Cell.Width(), Cell.Height(), Pressed, ColorToRGB(ACanvas->Brush()->Color()))) {
+      HDC dc = CreateCompatibleDC(target);
+      HGDIOBJ old = SelectObject(dc, face);
+      BitBlt(target, clip.Left, clip.Top, clip.Width(), clip.Height(), dc, clip.Left - Cell.Left, clip.Top - Cell.Top,
+             SRCCOPY);
+      SelectObject(dc, old);
+      DeleteDC(dc);
+      return;
+    }
+  }
   // The brush first: what a theme leaves open shows the cell's colour.
   ACanvas->FillRect(clip);
-  ThemeServices()->DrawElement(ACanvas->Handle(),
+  ThemeServices()->DrawElement(target,
                                TThemeServices::GetElementDetails(teToolBar, TP_SPLITBUTTON, Pressed ? TS_PRESSED : TS_HOT),
                                grown, &clip);
 }

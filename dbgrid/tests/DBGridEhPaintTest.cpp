@@ -318,6 +318,38 @@ TEST_F(PaintFixture, ThemedTitlesAndBufferedPainting) {
   EXPECT_FALSE(Grid->UseThemesForTitles());
 }
 
+// The indicator column wears the theme's face in every row (drawn once and
+// copied): each cell shows what the theme draws over the fixed colour.
+TEST_F(PaintFixture, ThemedIndicatorCellsShowTheThemesFace) {
+  AddRecords({"甲", "乙", "丙"});
+  Grid->SetOptionsEh(Grid->OptionsEh() + dghFixed3D);
+  Grid->SetFlat(false);
+  TThemeOverride themes(true);
+  Grid->Invalidate();
+  PumpMessages();
+  ASSERT_TRUE(Grid->UseThemesForTitles());
+  if (!ThemeServices()->Theme(teToolBar)) GTEST_SKIP() << "Wine has no theme in this prefix";
+  TShot shot(Grid);
+  // The rows of the records without the current-record glyph.
+  for (Integer row : {Grid->TitleOffset() + 1, Grid->TitleOffset() + 2}) {
+    SCOPED_TRACE(row);
+    TRect r = Grid->CellClientRect(0, row);
+    TRect cell(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1);   // inside the raised frame
+    TBitmap face(cell.Width(), cell.Height(), pf32bit);
+    face.Canvas()->Brush()->SetColor(Grid->FixedColor());
+    face.Canvas()->FillRect(TRect(0, 0, cell.Width(), cell.Height()));
+    TRect clip(0, 0, cell.Width(), cell.Height());
+    ThemeServices()->DrawElement(face.Canvas()->Handle(),
+                                 TThemeServices::GetElementDetails(teToolBar, TP_SPLITBUTTON, TS_HOT),
+                                 TRect(-2, -2, cell.Width() + 2, cell.Height() + 2), &clip);
+    int differ = 0;
+    for (int y = 0; y < cell.Height(); ++y)
+      for (int x = 0; x < cell.Width(); ++x)
+        differ += shot.At(cell.Left + x, cell.Top + y) != GetPixel(face.Canvas()->Handle(), x, y);
+    EXPECT_EQ(differ, 0);
+  }
+}
+
 // Raised data cells under themed fixed cells: the themed face instead of
 // the raised frame round the cell, and the record's text on the column's
 // colour inside.
