@@ -5,6 +5,8 @@
 #                bak, Pictures, mb and price
 #   BUILD_DIR    build folder (default: build)
 #   JOBS         parallel compile jobs (default: all processors)
+#   WINE_KEEP    seconds Wine stays up after the program ends (default: 300),
+#                so that a start soon after does not boot Wine again
 # The program shows on the display in DISPLAY; without one it runs on an
 # Xvfb display of its own (nothing to see, but it runs).
 set -euo pipefail
@@ -23,6 +25,40 @@ export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/tovani-ccache}
 # Paths relative to the checkout, so clones and worktrees share cache hits.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$ROOT} CCACHE_NOHASHDIR=1
 export CXX=wineg++ CC=winegcc
+
+# A prefix of its own: the tests' prefix keeps settings meant for a display
+# without window manager.
+export WINEPREFIX=${WINEPREFIX:-$BUILD_DIR/wineprefix-run} WINEDEBUG=-all WINEDLLOVERRIDES='mscoree=;mshtml='
+# A Chinese program runs under a Chinese locale: Wine's own dialogs (open,
+# save, print) and the date pickers then follow Chinese conventions.
+# (wineprefix.sh generates the locale when the system lacks it.)
+export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+source "$ROOT/scripts/xvfb.sh"
+DESKTOP_PID=""
+at_exit() {
+  # Wine's desktop started ahead for a program that never came (a failed
+  # build) is ended; the wineserver then ends WINE_KEEP seconds later.
+  if [ -n "$DESKTOP_PID" ] && grep -qa 'explorer\.exe' "/proc/$DESKTOP_PID/cmdline" 2>/dev/null; then
+    kill "$DESKTOP_PID" >/dev/null 2>&1 || true
+  fi
+  if [ -n "$XVFB_PID" ]; then stop_all; fi
+}
+trap at_exit EXIT
+if [ -z "${DISPLAY:-}" ]; then
+  echo "No DISPLAY: the program runs on an Xvfb display of its own."
+  start_xvfb
+fi
+bash "$ROOT/scripts/wineprefix.sh" "$WINEPREFIX"
+
+# Wine boots (or, while it is still up from a run a moment ago, brings up its
+# desktop again) while the build is looked at: the program's first window
+# waits for Wine's desktop process, started here instead. The wineserver
+# stays WINE_KEEP seconds after the program ends, with the services Wine
+# booted, so that the next start skips the boot; on a display of our own it
+# ends with the display.
+if [ -z "$XVFB_PID" ]; then wineserver -p"${WINE_KEEP:-300}" >/dev/null 2>&1 || true; fi
+DESKTOP_PID=$(sh -c 'wine explorer.exe /desktop </dev/null >/dev/null 2>&1 & echo $!')
+
 # Configured once; the build itself configures again when a CMakeLists.txt
 # changes. An unchanged tree then costs one look of ninja's.
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
@@ -34,19 +70,12 @@ mkdir -p "$PROGRAM_DIR"/{bak,Pictures,mb,price}
 cmp -s "$BUILD_DIR/app/tovani.exe.so" "$PROGRAM_DIR/tovani.exe.so" ||
   cp -f "$BUILD_DIR/app/tovani.exe.so" "$PROGRAM_DIR/"
 
-# A prefix of its own: the tests' prefix keeps settings meant for a display
-# without window manager.
-export WINEPREFIX=${WINEPREFIX:-$BUILD_DIR/wineprefix-run} WINEDEBUG=-all WINEDLLOVERRIDES='mscoree=;mshtml='
-# A Chinese program runs under a Chinese locale: Wine's own dialogs (open,
-# save, print) and the date pickers then follow Chinese conventions.
-# (wineprefix.sh generates the locale when the system lacks it.)
-export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
-source "$ROOT/scripts/xvfb.sh"
-if [ -z "${DISPLAY:-}" ]; then
-  echo "No DISPLAY: the program runs on an Xvfb display of its own."
-  start_xvfb
-  trap stop_all EXIT
-fi
-bash "$ROOT/scripts/wineprefix.sh" "$WINEPREFIX"
 cd "$PROGRAM_DIR"
-wine "$PROGRAM_DIR/tovani.exe.so"
+# The desktop process ends by itself a second after the program's windows.
+DESKTOP_PID=""
+if [ -n "$XVFB_PID" ]; then
+  wine "$PROGRAM_DIR/tovani.exe.so"
+else
+  trap - EXIT
+  exec wine "$PROGRAM_DIR/tovani.exe.so"
+fi

@@ -45,9 +45,38 @@ install_cjk() {
     wineserver -k >/dev/null 2>&1 || true
   fi
 }
+# The first program started after the wineserver stops waits while Wine
+# boots the prefix, and the boot starts the automatic services and the
+# drivers of the root devices one after another: most of a cold start. The
+# program uses none of these: the event log, plug and play, the network
+# information drivers (NDIS, nsiproxy) and the HID and USB buses (game
+# controllers, USB devices). The services are left to start on demand; the
+# two bus devices are removed, since the service manager starts the drivers
+# of root devices at every boot whatever their start type. The drive manager
+# stays (drives, volume names). A prefix that wineboot updates (after an
+# upgrade of Wine) gets them back, so the step runs again after each update.
+TRIMMED="$PREFIX/.tovani-boot-1"
+trim_boot() {
+  if [ -f "$TRIMMED" ] && ! [ "$PREFIX/.update-timestamp" -nt "$TRIMMED" ]; then return 0; fi
+  local reg="$PREFIX/drive_c/windows/temp/tovani-boot.reg" s
+  mkdir -p "$(dirname "$reg")"
+  {
+    printf 'REGEDIT4\r\n\r\n'
+    for s in Eventlog PlugPlay NDIS nsiproxy; do
+      printf '[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\%s]\r\n"Start"=dword:00000003\r\n\r\n' "$s"
+    done
+    for s in WINEBUS WINEUSB; do
+      printf '[-HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Enum\\ROOT\\WINE\\%s]\r\n\r\n' "$s"
+    done
+  } >"$reg"
+  wine regedit /S 'C:\windows\temp\tovani-boot.reg' >/dev/null 2>&1
+  rm -f "$reg"
+  touch "$TRIMMED"
+}
 if [ -f "$PREFIX/.tovani-fonts-2" ]; then
   install_marlett
   install_cjk
+  trim_boot
   exit 0
 fi
 mkdir -p "$PREFIX"
@@ -58,4 +87,5 @@ for face in 宋体 新宋体 SimSun NSimSun Tahoma "MS Sans Serif" "MS Shell Dlg
 done
 wineserver -w || true
 install_marlett
+trim_boot
 touch "$PREFIX/.tovani-fonts-2"
