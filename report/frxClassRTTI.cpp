@@ -155,6 +155,13 @@ Variant CallMethod(TObject* Instance, TClass ClassType, const String& M, TfsMeth
     else if (M == "SHOWREPORT") self->ShowReport(true);
   } else if (ClassType == TfrxCustomEngine::StaticClass()) {
     auto* self = fsInstance<TfrxCustomEngine>(Instance, M);
+    // Building pages works on the objects of the run: outside one (the main
+    // block before it, an event in the preview after it) they may be gone.
+    static const std::pair<const char*, const char*> kBuilding[] = {
+        {"NEWPAGE", "NewPage"}, {"NEWCOLUMN", "NewColumn"}, {"SHOWBAND", "ShowBand"}, {"FREESPACE", "FreeSpace"}};
+    if (!self->Running)
+      for (const auto& [key, name] : kBuilding)
+        if (M == key) throw EfsScriptError(String(name) + ": the report is not being built");
     if (M == "ADDANCHOR") {
       if (self->PreviewPages()) self->PreviewPages()->AddAnchor(Str(c, 0));
     } else if (M == "NEWPAGE") self->NewPage();

@@ -789,6 +789,14 @@ TEST_F(EngineFixture, ReReadTemplateKeepsBandDataSetsAndScriptObjects) {
     EXPECT_EQ(fsVariantToObject(Report->Calc("MasterData1")), band) << "run " << run;
     EXPECT_EQ(Report->FindObject("Extra"), nullptr);
     EXPECT_EQ(fsVariantToObject(Report->Calc("Extra")), nullptr) << "run " << run;
+    // The engine builds pages only during a run: after it, its objects of
+    // the run are gone.
+    try {
+      Report->Calc("Engine.FreeSpace");
+      ADD_FAILURE() << "FreeSpace after the run";
+    } catch (const Exception& e) {
+      EXPECT_NE(e.Message().find("the report is not being built"), String::npos) << e.Message();
+    }
   }
 }
 
