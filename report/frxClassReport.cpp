@@ -5,7 +5,10 @@
 #undef GetProp
 #undef SetProp
 
+#include <functional>
 #include <mutex>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "ExtCtrls.h"
@@ -605,15 +608,29 @@ void TfrxReport::BindDataSetNames() {
 }
 
 void TfrxReport::RebindScriptObjects(const std::vector<std::pair<String, TObject*>>& Objects) {
-  // The script's variables for the report's objects still hold the objects
-  // of the run: point them at the re-read objects of the same names (none
-  // where the name is gone), so that a script event after the run (a click
-  // in the preview) reaches live objects.
-  for (const auto& [name, old] : Objects) {
-    TfsCustomVariable* v = FScript->FindLocal(name);
-    if (!v || v->StoredValue().Kind() != varObject || v->StoredValue().AsObject() != old) continue;
-    v->StoredValue() = fsObjectToVariant(FindObject(name));
-  }
+  // Every script variable that still holds an object of the run (the
+  // variables named after the report's objects, and the script's own
+  // globals and routine locals it assigned them to) is pointed at the
+  // re-read object of the same name, or at none where the name is gone, so
+  // that a script event after the run (a click in the preview) reaches live
+  // objects only.
+  std::unordered_map<const void*, const String*> names;
+  names.reserve(Objects.size());
+  for (const auto& [name, old] : Objects) names.emplace(old, &name);
+  std::unordered_set<const TfsScript*> seen;
+  std::function<void(TfsScript*)> rebind = [&](TfsScript* Script) {
+    if (!Script || !seen.insert(Script).second) return;
+    for (Integer i = 0; i < Script->Count(); ++i) {
+      auto* v = dynamic_cast<TfsCustomVariable*>(Script->Items(i));
+      if (!v) continue;
+      if (auto* proc = dynamic_cast<TfsProcVariable*>(v)) rebind(proc->Prog());
+      Variant& value = v->StoredValue();
+      if (value.Kind() != varObject) continue;
+      auto it = names.find(value.AsObject());
+      if (it != names.end()) value = fsObjectToVariant(FindObject(*it->second));
+    }
+  };
+  rebind(FScript.get());
   if (FScriptSelf) FScriptSelf->StoredValue() = Variant::Null();
 }
 

@@ -761,6 +761,14 @@ TEST_F(EngineFixture, ReReadTemplateKeepsBandDataSetsAndScriptObjects) {
   auto* md = AddMaster(100, 20);
   AddMemo(md, "ItemName", "[Items.\"I_Name\"]");
   Report->DataSets()->Clear();   // the template names its dataset only
+  // The script keeps report objects in its own globals and in a routine's
+  // local: after the run's re-read they must reach live objects or none.
+  Report->ScriptText()->SetText(
+      "var KeptBand, KeptExtra: Variant;\n"
+      "procedure Remember;\n"
+      "var LocalBand: Variant;\n"
+      "begin LocalBand := MasterData1; Set('LocalWasBand', LocalBand.Name = 'MasterData1') end;\n"
+      "begin KeptBand := MasterData1; KeptExtra := Extra; Remember end.");
   TStringStream tmpl;
   Report->SaveToStream(&tmpl);
   Report = std::make_unique<TfrxReport>();
@@ -789,6 +797,8 @@ TEST_F(EngineFixture, ReReadTemplateKeepsBandDataSetsAndScriptObjects) {
     EXPECT_EQ(fsVariantToObject(Report->Calc("MasterData1")), band) << "run " << run;
     EXPECT_EQ(Report->FindObject("Extra"), nullptr);
     EXPECT_EQ(fsVariantToObject(Report->Calc("Extra")), nullptr) << "run " << run;
+    EXPECT_EQ(fsVariantToObject(Report->Calc("KeptBand")), band) << "run " << run;
+    EXPECT_EQ(fsVariantToObject(Report->Calc("KeptExtra")), nullptr) << "run " << run;
     // The engine builds pages only during a run: after it, its objects of
     // the run are gone.
     try {
