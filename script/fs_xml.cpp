@@ -141,7 +141,32 @@ TfsXMLItem* TfsXMLItem::Add() {
   return item;
 }
 
+namespace {
+
+// Levels below Item (0 for a leaf), walked without recursion.
+int SubtreeHeight(const TfsXMLItem* Item) {
+  int height = 0;
+  std::vector<std::pair<const TfsXMLItem*, int>> stack{{Item, 0}};
+  while (!stack.empty()) {
+    auto [item, level] = stack.back();
+    stack.pop_back();
+    height = std::max(height, level);
+    for (Integer i = 0; i < item->Count(); ++i) stack.emplace_back(item->Items(i), level + 1);
+  }
+  return height;
+}
+
+}  // namespace
+
 void TfsXMLItem::AddItem(TfsXMLItem* Item) {
+  // A script moves items freely: an item taken into its own subtree would
+  // make a cycle nothing could walk or free, and a chain deeper than the
+  // readers accept could neither be written, read back nor freed safely.
+  int level = 0;
+  for (const TfsXMLItem* p = this; p; p = p->FParent, ++level)
+    if (p == Item) throw Exception("An XML item cannot be added to itself or to one of its own items");
+  if (level + (Item->FItems.empty() ? 0 : SubtreeHeight(Item)) > MaxXMLElementDepth)
+    throw Exception("XML items nested too deeply");
   if (Item->FParent) Item->FParent->Detach(Item);
   FItems.push_back(Item);
   Item->FParent = this;
@@ -213,6 +238,21 @@ void TfsXMLItem::SetProp(const String& AName, const String& Value) {
 }
 
 void TfsXMLItem::CopyTree(const TfsXMLItem* Source) {
+  if (Source == this) return;
+  // Clearing would free a Source inside this tree, and copying an ancestor
+  // would copy into what is being copied: take a detached copy first.
+  for (const TfsXMLItem* p = Source ? Source->FParent : nullptr; p; p = p->FParent)
+    if (p == this) {
+      TfsXMLItem copy;
+      copy.CopyTree(Source);
+      return CopyTree(&copy);
+    }
+  for (const TfsXMLItem* p = FParent; p; p = p->FParent)
+    if (p == Source) {
+      TfsXMLItem copy;
+      copy.CopyTree(Source);
+      return CopyTree(&copy);
+    }
   Clear();
   if (!Source) return;
   Name = Source->Name;

@@ -190,3 +190,70 @@ TEST(ScriptXml, HostileInput) {
   copy.Root()->CopyTree(doc.Root());
   EXPECT_EQ(Save(copy), Save(doc));
 }
+
+// Scripts move and copy items freely: what would make a cycle or a chain
+// deeper than the readers accept is refused with a clear error, and copies
+// between an item and its own ancestors or descendants stay whole.
+TEST(ScriptXml, MovingAndCopyingWithinOneTree) {
+  TfsXMLDocument doc;
+  TfsXMLItem* root = doc.Root();
+  root->Name = "a";
+  TfsXMLItem* b = root->Add();
+  b->Name = "b";
+  TfsXMLItem* c = b->Add();
+  c->Name = "c";
+  for (TfsXMLItem* target : {root, b, c}) {
+    try {
+      target->AddItem(root);
+      ADD_FAILURE() << target->Name << " took in its own root";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), "An XML item cannot be added to itself or to one of its own items");
+    }
+  }
+  EXPECT_THROW(c->InsertItem(0, b), Exception);
+  EXPECT_EQ(Save(doc), Save(doc));
+  EXPECT_EQ(root->Count(), 1);
+  EXPECT_EQ(c->Parent(), b);
+
+  // A chain grown one Add at a time stops at the readers' bound.
+  TfsXMLItem* tip = c;
+  try {
+    for (int i = 0; i < 100000; ++i) {
+      tip = tip->Add();
+      tip->Name = "d";
+    }
+    ADD_FAILURE() << "a chain of 100000 levels was built";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "XML items nested too deeply");
+  }
+  const String deep = Save(doc);
+  TfsXMLDocument reread;
+  Load(reread, deep);   // what could be built can be read back
+  EXPECT_EQ(Save(reread), deep);
+  // Moving a deep branch under a leaf that would overflow the bound is refused too.
+  TfsXMLItem* leaf = root->Add();
+  TfsXMLItem* under = leaf->Add();
+  EXPECT_THROW(under->AddItem(b), Exception);
+  EXPECT_EQ(b->Parent(), root);
+  b->Clear();
+  b->Name = "b";
+  b->Add()->Name = "c";
+
+  // Copying a descendant into its ancestor, and an ancestor into its descendant.
+  TfsXMLItem* c2 = b->Items(0);
+  c2->SetProp("x", "1");
+  root->CopyTree(c2);
+  EXPECT_EQ(root->Name, "c");
+  EXPECT_EQ(root->Prop("x"), "1");
+  EXPECT_EQ(root->Count(), 0);
+  TfsXMLItem* d = root->Add();
+  d->Name = "d";
+  d->Add()->Name = "e";
+  d->Items(0)->CopyTree(root);
+  EXPECT_EQ(d->Items(0)->Name, "c");
+  ASSERT_EQ(d->Items(0)->Count(), 1);
+  EXPECT_EQ(d->Items(0)->Items(0)->Name, "d");
+  EXPECT_EQ(d->Items(0)->Items(0)->Items(0)->Name, "e");
+  root->CopyTree(root);
+  EXPECT_EQ(root->Count(), 1);
+}
