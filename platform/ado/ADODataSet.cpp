@@ -546,6 +546,36 @@ class TCustomADODataSet::WriteSession {
   // as posted (InsertKeeps*), learnt at the first insert of the session.
   std::vector<uint8_t> InsertKeeps;
   bool InsertKeepsKnown = false;
+  // Inserts: the dataset's columns of the base table, found at the first
+  // insert, and the shape of the row being inserted (kept from row to row).
+  std::vector<uint32_t> WritableColumns;
+  bool WritableKnown = false;
+  String InsertShape;
+  // What an insert statement (one per shape) binds, and whether the rows it
+  // writes are stored as posted (-1: not yet known; see StoredAsPosted).
+  struct InsertPlan {
+    sqlite3_stmt* S = nullptr;
+    std::vector<uint32_t> Bound;     // the columns bound, in order
+    int8_t AsPosted = -1;
+    std::vector<uint32_t> Checked;   // the bound columns whose values are checked one by one
+  };
+  template <class MakeSQL>
+  InsertPlan& Insert(const String& shape, MakeSQL&& sql) {
+    if (FLastInsert && shape == FLastInsertShape) return *FLastInsert;
+    auto it = FInsertPlans.find(shape);
+    if (it == FInsertPlans.end()) {
+      InsertPlan plan;
+      plan.S = Statement(shape, std::forward<MakeSQL>(sql));
+      for (size_t c = 1; c < shape.size(); ++c)
+        if (shape[c] == '1') plan.Bound.push_back(uint32_t(c - 1));
+      it = FInsertPlans.emplace(shape, std::move(plan)).first;
+    }
+    FLastInsertShape = shape;
+    FLastInsert = &it->second;
+    return it->second;
+  }
+  // The plan of the insert run last.
+  InsertPlan* LastInsert() const { return FLastInsert; }
   // Runs a bound statement to its end and makes it ready for the next row.
   void Run(sqlite3_stmt* st) {
     int rc = sqlite3_step(st);
@@ -561,6 +591,9 @@ class TCustomADODataSet::WriteSession {
   std::unordered_map<String, std::unique_ptr<TSqlStatement>> FStatements;
   String FLastShape;
   sqlite3_stmt* FLast = nullptr;
+  std::unordered_map<String, InsertPlan> FInsertPlans;
+  String FLastInsertShape;
+  InsertPlan* FLastInsert = nullptr;
 };
 
 // " WHERE <key>" for the row as the database has it (`old`): its rowid, or
@@ -619,12 +652,22 @@ Int64 TCustomADODataSet::WriteRecord(TRecordData* rec, const TDBValue* values, T
   };
   switch (status) {
     case TRecordStatus::Inserted: {
-      shape.assign(n + 1, '0');
-      shape[0] = 'I';
+      // (Rows are inserted one after another: only what changes from row
+      // to row is worked out per row.)
+      if (!session.WritableKnown) {
+        session.WritableKnown = true;
+        session.WritableColumns.clear();
+        for (size_t c = 0; c < n; ++c)
+          if (FColumns[c].Writable) session.WritableColumns.push_back(uint32_t(c));
+      }
+      String& shape = session.InsertShape;
+      if (shape.size() != n + 1) {
+        shape.assign(n + 1, '0');
+        shape[0] = 'I';
+      }
       // Null values are left out: the database default applies.
-      for (size_t c = 0; c < n; ++c)
-        if (FColumns[c].Writable && !DBValueIsNull(values[c])) shape[c + 1] = '1';
-      sqlite3_stmt* st = session.Statement(shape, [&] {
+      for (uint32_t c : session.WritableColumns) shape[c + 1] = DBValueIsNull(values[c]) ? '0' : '1';
+      WriteSession::InsertPlan& plan = session.Insert(shape, [&] {
         String names, marks;
         for (size_t c = 0; c < n; ++c) {
           if (shape[c + 1] != '1') continue;
@@ -634,9 +677,9 @@ Int64 TCustomADODataSet::WriteRecord(TRecordData* rec, const TDBValue* values, T
         return "INSERT INTO " + QuoteName(FBaseTable) +
                (names.empty() ? String(" DEFAULT VALUES") : " (" + names + ") VALUES (" + marks + ")");
       });
+      sqlite3_stmt* st = plan.S;
       int i = 1;
-      for (size_t c = 0; c < n; ++c)
-        if (shape[c + 1] == '1') BindValue(st, i++, values[c], type(c));
+      for (uint32_t c : plan.Bound) BindValue(st, i++, values[c], type(c));
       session.Run(st);
       return sqlite3_last_insert_rowid(db);
     }
@@ -820,15 +863,27 @@ bool TCustomADODataSet::StoredAsPosted(WriteSession& session, const TDBValue* va
       }
     }
   }
-  for (size_t c = 0; c < n; ++c) {
-    if (!FColumns[c].Writable) continue;
-    const uint8_t keeps = session.InsertKeeps[c];
-    const TDBValue& v = values[c];
-    if (DBValueIsNull(v)) {
-      if (!(keeps & InsertKeepsNull)) return false;
-      continue;
+  // What the shape of the insert decides, once per shape: every null lands
+  // where a null stays null, every value where it reads back as bound.
+  WriteSession::InsertPlan* plan = session.LastInsert();
+  if (!plan) return false;
+  if (plan->AsPosted < 0) {
+    bool keeps = true;
+    for (uint32_t c : session.WritableColumns) {
+      const bool bound = std::find(plan->Bound.begin(), plan->Bound.end(), c) != plan->Bound.end();
+      keeps = keeps && (session.InsertKeeps[c] & (bound ? InsertKeepsValue : InsertKeepsNull));
     }
-    if (!(keeps & InsertKeepsValue)) return false;
+    plan->AsPosted = keeps ? 1 : 0;
+    plan->Checked.clear();
+    for (uint32_t c : plan->Bound) {
+      const TStorageKind kind = StorageKindOf(session.Types[c]);
+      if (kind == TStorageKind::Float || kind == TStorageKind::Currency) plan->Checked.push_back(c);
+    }
+  }
+  if (plan->AsPosted == 0) return false;
+  // Values with a form of their own, one by one.
+  for (uint32_t c : plan->Checked) {
+    const TDBValue& v = values[c];
     const TFieldType type = session.Types[c];
     if (v.index() == 2) {
       const double d = std::get<double>(v);

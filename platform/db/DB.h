@@ -1159,7 +1159,15 @@ class TDataSet : public TComponent {
   TDataSetErrorEvent OnPostError, OnDeleteError, OnEditError;
 
   // Sends an event to the data sources (and through them to their links).
-  void DataEvent(TDataEvent event, NativeInt info);
+  void DataEvent(TDataEvent event, NativeInt info) {
+    // A dataset that nothing shows or follows hears its own events only of
+    // field changes (a loop appending records sends a dozen per record).
+    if (event != deFieldChange && FDataSources.empty() && FDisableCount == 0) {
+      FMoveEvent = false;
+      return;
+    }
+    SendDataEvent(event, info);
+  }
   // Cursor: after direct record cache work, the active record again.
   void CursorPosChanged() {}
   void UpdateCursorPos() {}
@@ -1341,6 +1349,7 @@ class TDataSet : public TComponent {
   bool FDisabledChanged = false;   // an event other than moving came
   bool FMoveEvent = false;         // the next DataEvent reports a move
   void MoveEvent(TDataEvent event, NativeInt info);
+  void SendDataEvent(TDataEvent event, NativeInt info);
   void ShiftBuffers(bool Up);
   void BuffersSeen(std::vector<UInt64>& ids) const;
   const TRecordData* FFilterRecordPtr = nullptr;   // record tested by OnFilterRecord

@@ -1206,7 +1206,7 @@ void TDataSet::MoveEvent(TDataEvent event, NativeInt info) {
   DataEvent(event, info);
 }
 
-void TDataSet::DataEvent(TDataEvent event, NativeInt info) {
+void TDataSet::SendDataEvent(TDataEvent event, NativeInt info) {
   bool move = std::exchange(FMoveEvent, false);
   if (event == deFieldChange) {
     TField* f = reinterpret_cast<TField*>(info);
