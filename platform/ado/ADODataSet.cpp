@@ -576,6 +576,11 @@ class TCustomADODataSet::WriteSession {
   }
   // The plan of the insert run last.
   InsertPlan* LastInsert() const { return FLastInsert; }
+  // Which of the base table's columns the last insert bound (one bit per
+  // column of WritableColumns; only with at most 64 of them): a row of the
+  // same shape finds its plan without working the shape out again.
+  uint64_t LastInsertMask = 0;
+  bool LastInsertMaskValid = false;
   // Runs a bound statement to its end and makes it ready for the next row.
   void Run(sqlite3_stmt* st) {
     int rc = sqlite3_step(st);
@@ -621,6 +626,55 @@ void TCustomADODataSet::BindKey(sqlite3_stmt* st, int i, const TRecordData* rec,
     if (FColumns[c].Key && !DBValueIsNull(old[c])) BindValue(st, i++, old[c], FieldDefs()[Integer(c)].DataType);
 }
 
+// Inserts a row (nulls are left out: the database default applies);
+// answers its rowid. Rows are mostly inserted one after another in one
+// session: only what changes from row to row is worked out per row.
+Int64 TCustomADODataSet::InsertRow(const TDBValue* values, WriteSession& session) {
+  CheckWritable();
+  const size_t n = FColumns.size();
+  if (!session.WritableKnown) {
+    session.WritableKnown = true;
+    session.Types.resize(n);
+    session.WritableColumns.clear();
+    for (size_t c = 0; c < n; ++c) {
+      session.Types[c] = FieldDefs()[Integer(c)].DataType;
+      if (FColumns[c].Writable) session.WritableColumns.push_back(uint32_t(c));
+    }
+  }
+  const std::vector<uint32_t>& writable = session.WritableColumns;
+  WriteSession::InsertPlan* plan = nullptr;
+  uint64_t mask = 0;
+  const bool masked = writable.size() <= 64;
+  if (masked) {
+    for (size_t k = 0; k < writable.size(); ++k)
+      mask |= uint64_t(!DBValueIsNull(values[writable[k]])) << k;
+    if (session.LastInsertMaskValid && mask == session.LastInsertMask) plan = session.LastInsert();
+  }
+  if (!plan) {
+    String& shape = session.InsertShape;
+    shape.assign(n + 1, '0');
+    shape[0] = 'I';
+    for (uint32_t c : writable) shape[c + 1] = DBValueIsNull(values[c]) ? '0' : '1';
+    plan = &session.Insert(shape, [&] {
+      String names, marks;
+      for (size_t c = 0; c < n; ++c) {
+        if (shape[c + 1] != '1') continue;
+        names += (names.empty() ? "" : ", ") + QuoteName(FColumns[c].Origin);
+        marks += marks.empty() ? "?" : ", ?";
+      }
+      return "INSERT INTO " + QuoteName(FBaseTable) +
+             (names.empty() ? String(" DEFAULT VALUES") : " (" + names + ") VALUES (" + marks + ")");
+    });
+    session.LastInsertMask = mask;
+    session.LastInsertMaskValid = masked;
+  }
+  sqlite3_stmt* st = plan->S;
+  int i = 1;
+  for (uint32_t c : plan->Bound) BindValue(st, i++, values[c], session.Types[c]);
+  session.Run(st);
+  return sqlite3_last_insert_rowid(FConnection->Handle());
+}
+
 // Writes one record change; answers the rowid of an inserted row.
 //
 // An update is optimistic: besides the key, the columns it changes must
@@ -651,38 +705,8 @@ Int64 TCustomADODataSet::WriteRecord(TRecordData* rec, const TDBValue* values, T
         if (FColumns[c].Key) shape += DBValueIsNull(old[c]) ? 'n' : 'k';
   };
   switch (status) {
-    case TRecordStatus::Inserted: {
-      // (Rows are inserted one after another: only what changes from row
-      // to row is worked out per row.)
-      if (!session.WritableKnown) {
-        session.WritableKnown = true;
-        session.WritableColumns.clear();
-        for (size_t c = 0; c < n; ++c)
-          if (FColumns[c].Writable) session.WritableColumns.push_back(uint32_t(c));
-      }
-      String& shape = session.InsertShape;
-      if (shape.size() != n + 1) {
-        shape.assign(n + 1, '0');
-        shape[0] = 'I';
-      }
-      // Null values are left out: the database default applies.
-      for (uint32_t c : session.WritableColumns) shape[c + 1] = DBValueIsNull(values[c]) ? '0' : '1';
-      WriteSession::InsertPlan& plan = session.Insert(shape, [&] {
-        String names, marks;
-        for (size_t c = 0; c < n; ++c) {
-          if (shape[c + 1] != '1') continue;
-          names += (names.empty() ? "" : ", ") + QuoteName(FColumns[c].Origin);
-          marks += marks.empty() ? "?" : ", ?";
-        }
-        return "INSERT INTO " + QuoteName(FBaseTable) +
-               (names.empty() ? String(" DEFAULT VALUES") : " (" + names + ") VALUES (" + marks + ")");
-      });
-      sqlite3_stmt* st = plan.S;
-      int i = 1;
-      for (uint32_t c : plan.Bound) BindValue(st, i++, values[c], type(c));
-      session.Run(st);
-      return sqlite3_last_insert_rowid(db);
-    }
+    case TRecordStatus::Inserted:
+      return InsertRow(values, session);
     case TRecordStatus::Modified: {
       shape.assign(n + 1, '0');
       shape[0] = 'U';
@@ -910,8 +934,9 @@ bool TCustomADODataSet::StoredAsPosted(WriteSession& session, const TDBValue* va
 // is the row as posted.
 Int64 TCustomADODataSet::InsertRecord(TRecordData* rec, const TDBValue* values, WriteSession& session,
                                       std::vector<TDBValue>& stored) {
+  (void)rec;
   stored.clear();
-  Int64 rowid = WriteRecord(rec, values, TRecordStatus::Inserted, session);
+  Int64 rowid = InsertRow(values, session);
   if (!StoredAsPosted(session, values)) {
     stored.assign(values, values + FColumns.size());
     TakeInserted(session, rowid, stored.data());
