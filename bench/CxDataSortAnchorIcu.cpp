@@ -11,16 +11,19 @@
 
 #include "CxDataSortAnchorIcu.h"
 
-std::vector<int> IcuSortOrder(const std::vector<std::string>& texts) {
-  static UCollator* coll = [] {
+std::vector<std::string> IcuSortKeys(const std::vector<std::string>& texts, bool ignoreCase) {
+  auto open = [](UColAttributeValue strength) {
     UErrorCode status = U_ZERO_ERROR;
     UCollator* c = ucol_open("zh", &status);
-    ucol_setStrength(c, UCOL_TERTIARY);
+    ucol_setStrength(c, strength);
     const int32_t none = UCOL_REORDER_CODE_NONE;
     status = U_ZERO_ERROR;
     ucol_setReorderCodes(c, &none, 1, &status);
     return c;
-  }();
+  };
+  static UCollator* withCase = open(UCOL_TERTIARY);
+  static UCollator* noCase = open(UCOL_SECONDARY);
+  UCollator* coll = ignoreCase ? noCase : withCase;
   std::vector<std::string> keys(texts.size());
   std::u16string u;
   for (size_t i = 0; i < texts.size(); ++i) {
@@ -39,6 +42,11 @@ std::vector<int> IcuSortOrder(const std::vector<std::string>& texts) {
     }
     k.resize(n > 0 ? size_t(n - 1) : 0);
   }
+  return keys;
+}
+
+std::vector<int> IcuSortOrder(const std::vector<std::string>& texts) {
+  std::vector<std::string> keys = IcuSortKeys(texts, false);
   std::vector<int> order(texts.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = int(i);
   std::sort(order.begin(), order.end(), [&](int a, int b) {

@@ -11,18 +11,26 @@
 //                same rows kept in memory (a vector of structs), over a
 //                connection opened as ours are;
 //   AppendAndUpdateBatch  the same with the appends (field by field) timed
-//                too, and on the anchor's side the making of its rows.
+//                too, and on the anchor's side the making of its rows;
+//   SortRows     sort the 100,000 records (a text and a currency column, or
+//                a currency and a date column), against std::sort of the
+//                same rows' values kept in memory by the same comparison
+//                (ICU collation keys for the text);
+//   FilterRows   filter the 100,000 records and read every field of those
+//                that pass, against a plain sqlite3 select of the same
+//                columns with the same condition.
 // The two sides of a pair run in turn in every iteration and are timed by
 // the thread's processor time (a busy machine makes wall time say little);
 // BM_Ratios prints the ratios over all repetitions (median and minimum).
-// Besides: Sort and Filter over the 100,000 rows, deleting 8,000 records of
-// datasets of growing size (the time per delete must stay flat), and the
-// Jet SQL translation of growing texts (linear).
+// Besides: deleting 8,000 records of datasets of growing size (the time
+// per delete must stay flat), and the Jet SQL translation of growing texts
+// (linear).
 //
 //   wine build/bench/dataaccess_bench.exe.so --benchmark_repetitions=5
 #include <sqlite3.h>
 #include <time.h>
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +39,7 @@
 #include <string>
 #include <vector>
 #include "ADODB.h"
+#include "CxDataSortAnchorIcu.h"
 #include "JetSQL.h"
 #include "MemDataSet.h"
 #include "Strings.h"
@@ -327,6 +336,178 @@ void BM_AppendAndUpdateBatch(benchmark::State& state) {
 }
 BENCHMARK(BM_AppendAndUpdateBatch)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
+
+// ---------------------------------------------------------------------------
+// Other work over the records.
+
+// The anchor's rows for sorting: the sorted columns of the 100,000 rows,
+// read once and kept in memory (the dataset keeps its records too).
+struct SortRow {
+  std::string Name;
+  Int64 Price, Amount;   // currency, in ten-thousandths
+  double Date;
+};
+
+std::vector<SortRow> SortRows() {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(DatabasePath().c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "select P_Name, OD_Price, OD_JE, O_Date from Orders_d where O_ID >= 0", -1, &st, nullptr);
+  std::vector<SortRow> rows;
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    SortRow r;
+    r.Name.assign(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), size_t(sqlite3_column_bytes(st, 0)));
+    r.Price = std::llround(sqlite3_column_double(st, 1) * 10000);
+    r.Amount = std::llround(sqlite3_column_double(st, 2) * 10000);
+    TDateTime d = 0;
+    ISOToDateTime(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)), d);
+    r.Date = d;
+    rows.push_back(std::move(r));
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return rows;
+}
+
+// Sorts the 100,000 records by turns by "[P_Name], [OD_JE] DESC" and by
+// "[OD_Price] DESC, [O_Date]", against std::sort of the same rows by the
+// same comparison: the names by their collation keys (made each time, as
+// the dataset makes them; case ignored as the dataset compares), ties kept
+// in the rows' order.
+void BM_SortRows(benchmark::State& state) {
+  auto conn = Connect();
+  TADODataSet ds;
+  ds.SetConnection(conn.get());
+  ds.SetCommandText(kQuery);
+  ds.Open();
+  const std::vector<SortRow> rows = SortRows();
+  bool anchorFlip = false, ourFlip = false;
+  RunPair(
+      state, "SortRows",
+      [&] {
+        const bool byName = !anchorFlip;
+        anchorFlip = !anchorFlip;
+        return Timed([&] {
+          std::vector<int> order(rows.size());
+          for (size_t i = 0; i < order.size(); ++i) order[i] = int(i);
+          if (byName) {
+            std::vector<std::string> names;
+            names.reserve(rows.size());
+            for (const SortRow& r : rows) names.push_back(r.Name);
+            std::vector<std::string> keys = IcuSortKeys(names, true);
+            std::sort(order.begin(), order.end(), [&](int a, int b) {
+              if (int c = keys[size_t(a)].compare(keys[size_t(b)])) return c < 0;
+              if (rows[size_t(a)].Amount != rows[size_t(b)].Amount)
+                return rows[size_t(a)].Amount > rows[size_t(b)].Amount;
+              return a < b;
+            });
+          } else {
+            std::sort(order.begin(), order.end(), [&](int a, int b) {
+              const SortRow& x = rows[size_t(a)];
+              const SortRow& y = rows[size_t(b)];
+              if (x.Price != y.Price) return x.Price > y.Price;
+              if (x.Date != y.Date) return x.Date < y.Date;
+              return a < b;
+            });
+          }
+          benchmark::DoNotOptimize(order.data());
+        });
+      },
+      [&] {
+        const bool byName = !ourFlip;
+        ourFlip = !ourFlip;
+        return Timed([&] { ds.SetSort(byName ? "[P_Name], [OD_JE] DESC" : "[OD_Price] DESC, [O_Date]"); });
+      });
+}
+BENCHMARK(BM_SortRows)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+// Filters the 100,000 records by turns by two conditions and reads every
+// field of the records that pass, against a plain sqlite3 select of the
+// same columns with the same condition, reading every column of the rows
+// that pass (as BM_ReadAll reads them).
+void BM_FilterRows(benchmark::State& state) {
+  auto conn = Connect();
+  TADODataSet ds;
+  ds.SetConnection(conn.get());
+  ds.SetCommandText(kQuery);
+  ds.Open();
+  ds.SetFiltered(true);
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(DatabasePath().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  static const char* const filters[2] = {"[P_Name] Like '*笔' AND [OD_Qty] >= 3",
+                                         "([OD_Price] > 50 OR [OD_Memo] IS NULL) AND [P_ID] <> 7"};
+  static const char* const wheres[2] = {"P_Name LIKE '%笔' AND OD_Qty >= 3",
+                                        "(OD_Price > 50 OR OD_Memo IS NULL) AND P_ID <> 7"};
+  int anchorTurn = 0, ourTurn = 0;
+  long anchorRows[2] = {-1, -1}, ourRows[2] = {-2, -2};
+  RunPair(
+      state, "FilterRows",
+      [&] {
+        const int turn = anchorTurn;
+        anchorTurn ^= 1;
+        const std::string sql = kQuery + " AND (" + wheres[turn] + ")";
+        return Timed([&] {
+          sqlite3_stmt* st = nullptr;
+          sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+          std::vector<std::string> texts;
+          double sum = 0;
+          long rows = 0;
+          while (sqlite3_step(st) == SQLITE_ROW) {
+            int n = sqlite3_column_count(st);
+            for (int c = 0; c < n; ++c) {
+              switch (sqlite3_column_type(st, c)) {
+                case SQLITE_INTEGER: sum += double(sqlite3_column_int64(st, c)); break;
+                case SQLITE_FLOAT: sum += sqlite3_column_double(st, c); break;
+                case SQLITE_TEXT:
+                  texts.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                                     size_t(sqlite3_column_bytes(st, c)));
+                  break;
+                default: break;
+              }
+            }
+            ++rows;
+          }
+          sqlite3_finalize(st);
+          benchmark::DoNotOptimize(sum);
+          benchmark::DoNotOptimize(texts.data());
+          anchorRows[turn] = rows;
+        });
+      },
+      [&] {
+        const int turn = ourTurn;
+        ourTurn ^= 1;
+        return Timed([&] {
+          ds.SetFilter(filters[turn]);
+          TField* id = ds.FieldByName("O_ID");
+          TField* pid = ds.FieldByName("P_ID");
+          TField* price = ds.FieldByName("OD_Price");
+          TField* qty = ds.FieldByName("OD_Qty");
+          TField* je = ds.FieldByName("OD_JE");
+          TField* memo = ds.FieldByName("OD_Memo");
+          TField* name = ds.FieldByName("P_Name");
+          TField* date = ds.FieldByName("O_Date");
+          std::vector<std::string> texts;
+          double sum = 0;
+          long rows = 0;
+          for (ds.First(); !ds.Eof(); ds.Next()) {
+            sum += id->AsInteger() + pid->AsInteger() + qty->AsFloat() + date->AsDateTime();
+            sum += double(price->AsCurrency().Raw() + je->AsCurrency().Raw());
+            if (!memo->IsNull()) texts.push_back(memo->AsString());
+            texts.push_back(name->AsString());
+            ++rows;
+          }
+          benchmark::DoNotOptimize(sum);
+          benchmark::DoNotOptimize(texts.data());
+          ourRows[turn] = rows;
+        });
+      });
+  state.counters["rows"] = double(ourRows[0] + ourRows[1]);
+  if (ourRows[0] != anchorRows[0] || ourRows[1] != anchorRows[1])
+    state.SkipWithError("the two sides passed different rows");
+  sqlite3_close(db);
+}
+BENCHMARK(BM_FilterRows)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
 // The ratios ours / anchor over every run of the pairs so far (all
 // repetitions): of the medians and of the minimums, by processor time.
 void BM_Ratios(benchmark::State& state) {
@@ -340,39 +521,6 @@ void BM_Ratios(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Ratios)->Iterations(1);
-
-// ---------------------------------------------------------------------------
-// Other work over the records.
-
-void BM_SortRows(benchmark::State& state) {
-  auto conn = Connect();
-  TADODataSet ds;
-  ds.SetConnection(conn.get());
-  ds.SetCommandText(kQuery);
-  ds.Open();
-  bool flip = false;
-  for (auto _ : state) {
-    ds.SetSort(flip ? "[P_Name], [OD_JE] DESC" : "[OD_Price] DESC, [O_Date]");
-    flip = !flip;
-  }
-}
-BENCHMARK(BM_SortRows)->Unit(benchmark::kMillisecond);
-
-void BM_FilterRows(benchmark::State& state) {
-  auto conn = Connect();
-  TADODataSet ds;
-  ds.SetConnection(conn.get());
-  ds.SetCommandText(kQuery);
-  ds.Open();
-  ds.SetFiltered(true);
-  bool flip = false;
-  for (auto _ : state) {
-    ds.SetFilter(flip ? "[P_Name] Like '*笔' AND [OD_Qty] >= 3" : "([OD_Price] > 50 OR [OD_Memo] IS NULL) AND [P_ID] <> 7");
-    flip = !flip;
-    state.counters["rows"] = double(ds.RecordCount());
-  }
-}
-BENCHMARK(BM_FilterRows)->Unit(benchmark::kMillisecond);
 
 // Deletes 8,000 records, evenly spread, of an in-memory dataset of
 // state.range(0) records: the time must not grow with the dataset.
