@@ -149,7 +149,7 @@ class TfsCustomVariable : public TfsItemList {
   // What ReadValue gives: a reference to the stored value where that is
   // what ReadValue would copy, otherwise ReadValue's answer kept in Tmp.
   // The running script reads its variables this way without copies.
-  const Variant& ReadRef(Variant& Tmp) {
+  [[gnu::always_inline]] const Variant& ReadRef(Variant& Tmp) {
     switch (Access()) {
       case acPlain: return FValue;
       case acVariable:
@@ -162,7 +162,7 @@ class TfsCustomVariable : public TfsItemList {
   }
   // WriteValue of a value the caller gives up: moved into place where
   // WriteValue would store it unchanged.
-  void Assign(Variant&& Value) {
+  [[gnu::always_inline]] void Assign(Variant&& Value) {
     switch (Access()) {
       case acPlain:
         if (!IsReadOnly) FValue = std::move(Value);

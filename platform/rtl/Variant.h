@@ -90,19 +90,21 @@ class Variant {
   Variant() noexcept {}   // Empty
   // Copying, moving and destroying a Variant that owns nothing (every kind
   // but texts and arrays) is a plain copy of its two words, done inline: a
-  // running script copies values all the time.
-  Variant(const Variant& other) {
+  // running script copies values all the time. They are forced inline, as
+  // the compiler gives up inlining them in large functions (the script
+  // engine's), and an out-of-line call costs more than the test it wraps.
+  [[gnu::always_inline]] Variant(const Variant& other) {
     if (other.OwnsData()) CopyFrom(other);
     else {
       FType = other.FType;
       FData = other.FData;
     }
   }
-  Variant(Variant&& other) noexcept : FType(other.FType), FData(other.FData) {
+  [[gnu::always_inline]] Variant(Variant&& other) noexcept : FType(other.FType), FData(other.FData) {
     other.FType = varEmpty;
     other.FData.Int = 0;
   }
-  Variant& operator=(const Variant& other) {
+  [[gnu::always_inline]] Variant& operator=(const Variant& other) {
     if (!OwnsData() && !other.OwnsData()) {
       FType = other.FType;
       FData = other.FData;
@@ -110,7 +112,7 @@ class Variant {
     }
     return AssignOwned(other);
   }
-  Variant& operator=(Variant&& other) noexcept {
+  [[gnu::always_inline]] Variant& operator=(Variant&& other) noexcept {
     if (this != &other) {
       if (OwnsData()) Release();
       FType = other.FType;
@@ -120,7 +122,7 @@ class Variant {
     }
     return *this;
   }
-  ~Variant() {
+  [[gnu::always_inline]] ~Variant() {
     if (OwnsData()) Release();
   }
 
