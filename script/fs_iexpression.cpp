@@ -199,7 +199,7 @@ class TfsOperatorNode : public TfsExpressionNode {
 
  private:
   // A missing operand (only in a damaged intermediate program) reads as Empty.
-  static const Variant& Operand(TfsExpressionNode* n, Variant& Tmp) {
+  [[gnu::always_inline]] static const Variant& Operand(TfsExpressionNode* n, Variant& Tmp) {
     if (!n) return Tmp;
     if (n->FConstant) return *n->FConstant;
     if (n->FVariable) return n->FVariable->ReadRef(Tmp);

@@ -270,6 +270,11 @@ class TfsProcVariable : public TfsCustomVariable {
   TfsScript* Prog() const { return FProgram; }
   bool IsFunc() const { return FIsFunc; }
   bool Executing = false;
+  // ReadValue without its stack check (the caller made it).
+  [[gnu::always_inline]] inline Variant Run();
+  // Some parameter is passed by reference (the list is final once the
+  // script is compiled).
+  bool HasVarParams();
 
   // A recursive call keeps the outer activation's locals (variables and
   // parameters of the child program, in table order): SaveLocals stacks
@@ -293,6 +298,7 @@ class TfsProcVariable : public TfsCustomVariable {
   unsigned FLocalsVersion = ~0u;
   std::vector<Variant> FSaved;
   size_t FSavedTop = 0;   // slots of FSaved in use
+  int8_t FVarParams = -1;  // HasVarParams, once known
 };
 
 // Base of compiled expressions; an expression also keeps its source text,

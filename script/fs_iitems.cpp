@@ -274,8 +274,10 @@ struct Activation {
 };
 }  // namespace
 
-Variant TfsProcVariable::ReadValue() {
-  fsCheckStack();
+// The body run with the arguments already in the parameters: what reading
+// the routine gives. Inlined into the call of a designator, the path every
+// script call takes.
+[[gnu::always_inline]] inline Variant TfsProcVariable::Run() {
   {
     Activation activation(this);
     if (FIsFunc) {
@@ -291,6 +293,20 @@ Variant TfsProcVariable::ReadValue() {
   Variant t;
   const Variant& result = RefItem->ReadRef(t);
   return &result == &t ? std::move(t) : Variant(result);
+}
+
+Variant TfsProcVariable::ReadValue() {
+  fsCheckStack();
+  return Run();
+}
+
+bool TfsProcVariable::HasVarParams() {
+  if (FVarParams < 0) {
+    FVarParams = 0;
+    for (Integer k = 0; k < Count(); ++k)
+      if (static_cast<TfsParamItem*>(Get(k))->IsVarParam) FVarParams = 1;
+  }
+  return FVarParams != 0;
 }
 
 void TfsProcVariable::FindLocals() {
@@ -849,10 +865,10 @@ Variant TfsDesignator::CallRoutine(TfsDesignatorItem* Step, TfsProcVariable* R) 
       for (Integer k = 0; k < args; ++k) static_cast<TfsParamItem*>(R->Get(k))->Assign(std::move(values[k]));
     }
     R->NeedResult = NeedResult;
-    // No class derives from TfsProcVariable: its read is called directly.
-    Variant value = R->TfsProcVariable::ReadValue();
-    for (Integer k = 0; k < args && k < R->Count(); ++k)
-      if (auto* p = static_cast<TfsParamItem*>(R->Get(k)); p->IsVarParam) Step->Args(k)->WriteValue(p->ReadValue());
+    Variant value = R->Run();
+    if (R->HasVarParams())
+      for (Integer k = 0; k < args && k < R->Count(); ++k)
+        if (auto* p = static_cast<TfsParamItem*>(R->Get(k)); p->IsVarParam) Step->Args(k)->WriteValue(p->ReadValue());
     if (recursive) R->RestoreLocals(mark);
     return value;
   } catch (...) {
