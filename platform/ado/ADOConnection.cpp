@@ -316,7 +316,7 @@ void TADOConnection::CommitTrans() {
     // Stored for good.
     std::vector<TTransactionEnd> ends = std::move(FTransactionEnds);
     FTransactionEnds.clear();
-    for (TTransactionEnd& e : ends) e.Done(true);
+    for (TTransactionEnd& e : ends) e.Done(e.Owner, true);
   } else {
     // A released savepoint's work now waits on the enclosing level.
     for (TTransactionEnd& e : FTransactionEnds) e.Level = std::min(e.Level, FTransLevel);
@@ -344,12 +344,12 @@ void TADOConnection::RollbackTrans() {
       ++i;
     }
   }
-  for (auto it = undone.rbegin(); it != undone.rend(); ++it) it->Done(false);
+  for (auto it = undone.rbegin(); it != undone.rend(); ++it) it->Done(it->Owner, false);
 }
 
-void TADOConnection::OnTransactionEnd(TCustomADODataSet* owner, std::function<void(bool committed)> done) {
+void TADOConnection::OnTransactionEnd(TCustomADODataSet* owner, TTransactionEndProc done) {
   if (FTransLevel == 0) {
-    done(true);
+    done(owner, true);
     return;
   }
   FTransactionEnds.push_back({FTransLevel, owner, std::move(done)});
@@ -357,6 +357,11 @@ void TADOConnection::OnTransactionEnd(TCustomADODataSet* owner, std::function<vo
 
 void TADOConnection::ForgetTransactionEnds(const TCustomADODataSet* owner) {
   std::erase_if(FTransactionEnds, [&](const TTransactionEnd& e) { return e.Owner == owner; });
+}
+
+void TADOConnection::HandOverTransactionEnds(const TCustomADODataSet* from, TCustomADODataSet* to) {
+  for (TTransactionEnd& e : FTransactionEnds)
+    if (e.Owner == from) e.Owner = to;
 }
 
 // ---------------------------------------------------------------------------

@@ -92,12 +92,17 @@ class TADOConnection : public TComponent {
   // For the datasets: the open handle (connects when needed).
   sqlite3* Handle();
   // For the datasets: cache work that waits for the outcome of the
-  // transaction they wrote in. `done(true)` runs when the outermost
-  // transaction commits, `done(false)` when the level open now (or one
-  // enclosing it) rolls back, the latest registered first.
-  void OnTransactionEnd(TCustomADODataSet* owner, std::function<void(bool committed)> done);
+  // transaction they wrote in. `done(owner, true)` runs when the outermost
+  // transaction commits, `done(owner, false)` when the level open now (or
+  // one enclosing it) rolls back, the latest registered first; `owner` is
+  // the dataset that holds the records then.
+  using TTransactionEndProc = std::function<void(TCustomADODataSet* owner, bool committed)>;
+  void OnTransactionEnd(TCustomADODataSet* owner, TTransactionEndProc done);
   // Drops the work of a dataset whose records are going away.
   void ForgetTransactionEnds(const TCustomADODataSet* owner);
+  // Gives the work of a dataset to another that shows the same records (a
+  // clone), when the first one lets go of them.
+  void HandOverTransactionEnds(const TCustomADODataSet* from, TCustomADODataSet* to);
   // Raises EADOError with SQLite's message and the statement.
   [[noreturn]] void RaiseError(const String& sql) const;
 
@@ -113,8 +118,8 @@ class TADOConnection : public TComponent {
   Integer FTransLevel = 0;
   struct TTransactionEnd {
     Integer Level;
-    const TCustomADODataSet* Owner;
-    std::function<void(bool)> Done;
+    TCustomADODataSet* Owner;
+    TTransactionEndProc Done;
   };
   std::vector<TTransactionEnd> FTransactionEnds;
   std::vector<TCustomADODataSet*> FDataSets;
@@ -216,6 +221,21 @@ class TCustomADODataSet : public TDataSet {
     std::vector<TDBValue> Posted;   // an insert's values as posted, where the stored ones replaced them
   };
   void FinishWritten(std::vector<TUnwritten>& records, bool committed);
+  // A change written at once (not in batch mode) inside a transaction of
+  // the caller's: what the record was before, to undo it in the cache should
+  // that transaction roll back.
+  struct TImmediateWrite {
+    TRecordData* Rec = nullptr;
+    TRecordStatus Change = TRecordStatus::Modified;   // Inserted, Modified or Deleted
+    TRecordStatus Status = TRecordStatus::Unmodified;
+    std::vector<TDBValue> Values;                     // an update's values before
+  };
+  void KeepImmediateWrite(TImmediateWrite write);
+  void FinishImmediateWrite(TImmediateWrite& write, bool committed);
+  // Before the records are let go of (close, requery): the work waiting on
+  // the caller's transaction passes to a clone still showing them, or is
+  // dropped with them.
+  void ReleaseTransactionEnds();
   void CheckWritable() const;
   TADOConnection* FConnection = nullptr;
   TCursorType FCursorType = ctKeyset;

@@ -297,9 +297,16 @@ TCustomADODataSet::TCustomADODataSet(TComponent* owner) : TDataSet(owner), FPara
 
 TCustomADODataSet::~TCustomADODataSet() {
   if (FConnection) {
-    FConnection->ForgetTransactionEnds(this);
+    ReleaseTransactionEnds();
     FConnection->UnregisterDataSet(this);
   }
+}
+
+void TCustomADODataSet::ReleaseTransactionEnds() {
+  if (!FConnection) return;
+  auto* heir = dynamic_cast<TCustomADODataSet*>(RecordsSharedWith());
+  if (heir && heir->FConnection == FConnection) FConnection->HandOverTransactionEnds(this, heir);
+  else FConnection->ForgetTransactionEnds(this);
 }
 
 void TCustomADODataSet::SetConnection(TADOConnection* c) {
@@ -356,7 +363,7 @@ void TCustomADODataSet::InternalOpen() {
 
 void TCustomADODataSet::InternalClose() {
   FHaveMasterValues = false;
-  if (FConnection) FConnection->ForgetTransactionEnds(this);
+  ReleaseTransactionEnds();
 }
 
 void TCustomADODataSet::ReadRows(bool defineFields) {
@@ -955,15 +962,26 @@ void TCustomADODataSet::InternalPostRecord(TRecordData* rec, std::vector<TDBValu
     return;
   }
   WriteSession session(FConnection);
+  // Inside a transaction of the caller's the change is stored only once
+  // that transaction commits: should it roll back, the cache is put back.
+  const bool callers = FConnection->InTransaction();
   if (!inserting) {
+    TImmediateWrite undo;
+    if (callers) {
+      undo.Rec = rec;
+      undo.Change = TRecordStatus::Modified;
+      undo.Status = rec->Status;
+      undo.Values = rec->Values.ToVector();
+    }
     WriteRecord(rec, values.data(), TRecordStatus::Modified, session);
+    if (callers) KeepImmediateWrite(std::move(undo));
     return;
   }
   // The insert and the reading of what was stored are one step: a failure
   // of either writes nothing, and the record stays in insert mode with the
   // values posted, for another try.
   std::vector<TDBValue> stored;
-  bool own = !FConnection->InTransaction();
+  const bool own = !callers;
   if (own) FConnection->BeginTrans();
   try {
     Int64 rowid = InsertRecord(rec, values.data(), session, stored);
@@ -976,6 +994,7 @@ void TCustomADODataSet::InternalPostRecord(TRecordData* rec, std::vector<TDBValu
     throw;
   }
   if (!stored.empty()) values = std::move(stored);
+  if (callers) KeepImmediateWrite({rec, TRecordStatus::Inserted, rec->Status, {}});
 }
 
 void TCustomADODataSet::InternalDeleteRecord(TRecordData* rec) {
@@ -991,7 +1010,57 @@ void TCustomADODataSet::InternalDeleteRecord(TRecordData* rec) {
   }
   WriteSession session(FConnection);
   WriteRecord(rec, nullptr, TRecordStatus::Deleted, session);
+  if (FConnection->InTransaction()) {
+    // Deleted inside a transaction of the caller's: the record stays,
+    // hidden, until that transaction commits (or comes back should it roll
+    // back).
+    KeepImmediateWrite({rec, TRecordStatus::Deleted, rec->Status, {}});
+    rec->Status = TRecordStatus::Deleted;
+    rec->Pending = false;
+    return;
+  }
   DiscardRecord(rec);
+}
+
+void TCustomADODataSet::KeepImmediateWrite(TImmediateWrite write) {
+  auto kept = std::make_shared<TImmediateWrite>(std::move(write));
+  FConnection->OnTransactionEnd(
+      this, [kept](TCustomADODataSet* owner, bool committed) { owner->FinishImmediateWrite(*kept, committed); });
+}
+
+// The outcome of the caller's transaction that a change was written in at
+// once. Committed: a deleted record goes. Rolled back: the cache shows the
+// rows as the database has them again: an inserted record goes, an updated
+// one takes its values back, a deleted one comes back.
+void TCustomADODataSet::FinishImmediateWrite(TImmediateWrite& write, bool committed) {
+  TRecordData* r = write.Rec;
+  if (committed) {
+    if (write.Change == TRecordStatus::Deleted && r->Status == TRecordStatus::Deleted && !r->Pending) {
+      DiscardRecord(r);
+      StoreChanged();
+    }
+    return;
+  }
+  TRecordData* current = State() == dsBrowse ? ActiveRecordData() : nullptr;
+  switch (write.Change) {
+    case TRecordStatus::Inserted:
+      // The row was never stored.
+      if (State() == dsEdit && ActiveRecordData() == r) Cancel();
+      if (current == r) current = nullptr;
+      DiscardRecord(r);
+      break;
+    case TRecordStatus::Modified:
+      r->Values = std::move(write.Values);
+      r->Status = write.Status;
+      break;
+    case TRecordStatus::Deleted:
+      r->Status = write.Status;
+      break;
+    default:
+      break;
+  }
+  StoreChanged();
+  if (State() == dsBrowse) ChangeView(current);
 }
 
 Integer TCustomADODataSet::PendingCount() const {
@@ -1084,7 +1153,8 @@ void TCustomADODataSet::TakeWritten(std::vector<TWritten>& written, bool inCalle
   for (TRecordData* r : deleted) DiscardRecord(r);
   if (!unwritten.empty()) {
     auto kept = std::make_shared<std::vector<TUnwritten>>(std::move(unwritten));
-    FConnection->OnTransactionEnd(this, [this, kept](bool committed) { FinishWritten(*kept, committed); });
+    FConnection->OnTransactionEnd(
+        this, [kept](TCustomADODataSet* owner, bool committed) { owner->FinishWritten(*kept, committed); });
   }
   StoreChanged();
   Resync();
@@ -1150,11 +1220,13 @@ void TCustomADODataSet::Requery() {
   }
   CheckBrowseMode();
   if (GetDataSource()) SetParamsFromMaster();
+  ReleaseTransactionEnds();
   ReplaceRecords([this] { ReadRows(false); }, false);
 }
 
 void TCustomADODataSet::InternalRefresh() {
   if (FCloning) { TDataSet::InternalRefresh(); return; }
+  ReleaseTransactionEnds();
   ReplaceRecords([this] { ReadRows(false); }, true);
 }
 
@@ -1209,6 +1281,7 @@ void TCustomADODataSet::MasterChanged() {
   if (same) return;
   CheckBrowseMode();
   SetParamsFromMaster();
+  ReleaseTransactionEnds();
   ReplaceRecords([this] { ReadRows(false); }, false);
 }
 

@@ -1231,6 +1231,8 @@ class TDataSet : public TComponent {
   // After records of a shared store changed: the other datasets rebuild
   // their views on their next navigation or Resync.
   void StoreChanged();
+  // Another dataset showing the same records (a clone), or null.
+  TDataSet* RecordsSharedWith() const;
   // Replaces the cached records: `load` fills the cache (AddRecord); then the
   // first record, or with keepPosition the record with the same RowKey (else
   // the same position), becomes current and the links hear of the change.

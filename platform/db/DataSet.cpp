@@ -285,6 +285,12 @@ void TDataSet::ShareRecords(TDataSet* source) {
   FStore->Users.push_back(this);
 }
 
+TDataSet* TDataSet::RecordsSharedWith() const {
+  for (TDataSet* u : FStore->Users)
+    if (u != this) return u;
+  return nullptr;
+}
+
 void TDataSet::StoreChanged() {
   for (TDataSet* u : FStore->Users)
     if (u != this) u->FViewStale = true;

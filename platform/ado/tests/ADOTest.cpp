@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
+#include <functional>
 #include <memory>
 #include "ADODB.h"
 #include "DateUtils.h"
@@ -365,6 +366,140 @@ TEST_F(AdoFixture, RolledBackInsertReadBackIsPostedAgain) {
   c->UpdateBatch();
   EXPECT_EQ(c->FieldByName("C_ID")->AsInteger(), 4);
   EXPECT_EQ(Scalar("select C_ID from Customers where C_NO = 'C3'"), "4");
+}
+
+// Changes posted at once inside a transaction of the caller's: when it
+// rolls back, the dataset shows the rows as the file has them again (no
+// row the file lacks, no values it does not hold, no row missing); when it
+// commits, they stay as posted.
+TEST_F(AdoFixture, ImmediateWritesInCallersTransactionFollowItsOutcome) {
+  const String rows = "select group_concat(P_ID || ':' || ifnull(OD_Memo, '')) from"
+                      " (select * from Orders_d where O_ID = 1 order by P_ID)";
+  auto shown = [](TDataSet& d) {
+    String out;
+    for (d.First(); !d.Eof(); d.Next())
+      out += (out.empty() ? "" : ",") + d.FieldByName("P_ID")->AsString() + ":" + d.FieldByName("OD_Memo")->AsString();
+    return out;
+  };
+  auto d = Query("select * from Orders_d where O_ID = 1 order by P_ID");
+  d->Open();
+  auto insert = [&](int pid, const char* memo) {
+    d->Append();
+    d->FieldByName("O_ID")->SetAsInteger(1);
+    d->FieldByName("P_ID")->SetAsInteger(pid);
+    d->FieldByName("OD_Memo")->SetAsString(memo);
+    d->Post();
+  };
+  auto edit = [&](int pid, const char* memo) {
+    ASSERT_TRUE(d->Locate("P_ID", Variant(pid), {}));
+    d->Edit();
+    d->FieldByName("OD_Memo")->SetAsString(memo);
+    d->Post();
+  };
+  auto remove = [&](int pid) {
+    ASSERT_TRUE(d->Locate("P_ID", Variant(pid), {}));
+    d->Delete();
+  };
+  struct Case {
+    const char* Name;
+    std::function<void()> Change;
+    const char* Committed;   // rows after a commit (the file and the dataset)
+  } cases[] = {
+      {"insert", [&] { insert(12, "new"); }, "10:a,11:,12:new"},
+      {"update", [&] { edit(10, "changed"); }, "10:changed,11:"},
+      {"delete", [&] { remove(11); }, "10:a"},
+      {"insert, edit and delete of one row", [&] { insert(12, "new"); edit(12, "x"); remove(12); }, "10:a,11:"},
+      {"edit twice, delete another", [&] { edit(10, "one"); edit(10, "two"); remove(11); }, "10:two"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Conn->Execute("delete from Orders_d where O_ID = 1 and P_ID > 11");
+    Conn->Execute("update Orders_d set OD_Memo = (case P_ID when 10 then 'a' else null end) where O_ID = 1");
+    Conn->Execute("insert into Orders_d select 1, 11, 1, 2, null where not exists"
+                  " (select 1 from Orders_d where O_ID = 1 and P_ID = 11)");
+    d->Requery();
+    ASSERT_EQ(shown(*d), "10:a,11:");
+    Conn->BeginTrans();
+    c.Change();
+    Conn->RollbackTrans();
+    EXPECT_EQ(Scalar(rows), "10:a,11:");
+    EXPECT_EQ(shown(*d), "10:a,11:");
+    // The cache holds the rows as stored: a later edit finds its row.
+    edit(10, "after");
+    EXPECT_EQ(Scalar(rows), "10:after,11:");
+    edit(10, "a");
+
+    Conn->BeginTrans();
+    c.Change();
+    Conn->CommitTrans();
+    EXPECT_EQ(Scalar(rows), c.Committed);
+    EXPECT_EQ(shown(*d), c.Committed);
+  }
+
+  // Rolled back at a savepoint: only what was written inside it is undone.
+  d->Requery();
+  Conn->BeginTrans();
+  insert(20, "kept");
+  Conn->BeginTrans();
+  insert(21, "dropped");
+  Conn->RollbackTrans();
+  Conn->CommitTrans();
+  EXPECT_EQ(Scalar("select group_concat(P_ID) from Orders_d where P_ID >= 20"), "20");
+  EXPECT_TRUE(d->Locate("P_ID", Variant(20), {}));
+  EXPECT_FALSE(d->Locate("P_ID", Variant(21), {}));
+}
+
+// A clone that wrote the shared records inside a transaction of the
+// caller's and was closed before it rolled back: the source, which still
+// shows those records, has them pending again and writes them later.
+TEST_F(AdoFixture, RollbackAfterTheWritingCloneClosedRestoresTheSource) {
+  auto d = Query("select * from Orders_d where O_ID = 1", ltBatchOptimistic);
+  d->Open();
+  d->Append();
+  d->FieldByName("O_ID")->SetAsInteger(1);
+  d->FieldByName("P_ID")->SetAsInteger(12);
+  d->Post();
+  ASSERT_TRUE(d->Locate("P_ID", Variant(10), {}));
+  d->Edit();
+  d->FieldByName("OD_Memo")->SetAsString("edited");
+  d->Post();
+  ASSERT_EQ(d->PendingCount(), 2);
+  auto clone = std::make_unique<TADODataSet>();
+  clone->Clone(d.get());
+  Conn->BeginTrans();
+  clone->UpdateBatch();
+  EXPECT_EQ(d->PendingCount(), 0);
+  clone->Close();
+  Conn->RollbackTrans();
+  const String rows = "select group_concat(P_ID || ':' || ifnull(OD_Memo, '')) from"
+                      " (select * from Orders_d where O_ID = 1 order by P_ID)";
+  EXPECT_EQ(Scalar(rows), "10:a,11:");
+  EXPECT_EQ(d->PendingCount(), 2);
+  d->UpdateBatch();
+  EXPECT_EQ(Scalar(rows), "10:edited,11:,12:");
+
+  // The same with the clone freed, and with the source requeried instead
+  // (the clone keeps the records and takes the work over).
+  d->Append();
+  d->FieldByName("O_ID")->SetAsInteger(1);
+  d->FieldByName("P_ID")->SetAsInteger(13);
+  d->Post();
+  clone = std::make_unique<TADODataSet>();
+  clone->Clone(d.get());
+  Conn->BeginTrans();
+  clone->UpdateBatch();
+  clone.reset();
+  Conn->RollbackTrans();
+  EXPECT_EQ(d->PendingCount(), 1);
+  clone = std::make_unique<TADODataSet>();
+  clone->Clone(d.get());
+  Conn->BeginTrans();
+  d->UpdateBatch();
+  d->Requery();
+  Conn->RollbackTrans();
+  EXPECT_EQ(clone->PendingCount(), 1);
+  clone->UpdateBatch();
+  EXPECT_EQ(Scalar(rows), "10:edited,11:,12:,13:");
 }
 
 TEST_F(AdoFixture, FailedUpdateBatchRollsBackAndKeepsTheCache) {
