@@ -369,24 +369,24 @@ std::vector<SortRow> SortRows() {
   return rows;
 }
 
-// Sorts the 100,000 records by turns by "[P_Name], [OD_JE] DESC" and by
-// "[OD_Price] DESC, [O_Date]", against std::sort of the same rows by the
-// same comparison: the names by their collation keys (made each time, as
-// the dataset makes them; case ignored as the dataset compares), ties kept
-// in the rows' order.
+// Sorts the 100,000 records by "[P_Name], [OD_JE] DESC" (state.range(0)
+// 0) or by "[OD_Price] DESC, [O_Date]" (1), against std::sort of the same
+// rows by the same comparison: the names by their collation keys (made each
+// time, as the dataset makes them; case ignored as the dataset compares),
+// ties kept in the rows' order. Each run sorts from the other order first
+// (untimed), so that both sides sort the same input every time.
 void BM_SortRows(benchmark::State& state) {
+  const bool byName = state.range(0) == 0;
   auto conn = Connect();
   TADODataSet ds;
   ds.SetConnection(conn.get());
   ds.SetCommandText(kQuery);
   ds.Open();
   const std::vector<SortRow> rows = SortRows();
-  bool anchorFlip = false, ourFlip = false;
+  const char* const sort = byName ? "[P_Name], [OD_JE] DESC" : "[OD_Price] DESC, [O_Date]";
   RunPair(
-      state, "SortRows",
+      state, byName ? "SortRows_ByName" : "SortRows_ByPrice",
       [&] {
-        const bool byName = !anchorFlip;
-        anchorFlip = !anchorFlip;
         return Timed([&] {
           std::vector<int> order(rows.size());
           for (size_t i = 0; i < order.size(); ++i) order[i] = int(i);
@@ -414,18 +414,19 @@ void BM_SortRows(benchmark::State& state) {
         });
       },
       [&] {
-        const bool byName = !ourFlip;
-        ourFlip = !ourFlip;
-        return Timed([&] { ds.SetSort(byName ? "[P_Name], [OD_JE] DESC" : "[OD_Price] DESC, [O_Date]"); });
+        ds.SetSort("");   // (the records back in the order read)
+        return Timed([&] { ds.SetSort(sort); });
       });
 }
-BENCHMARK(BM_SortRows)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_SortRows)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10)->Arg(0)->Arg(1);
 
-// Filters the 100,000 records by turns by two conditions and reads every
-// field of the records that pass, against a plain sqlite3 select of the
-// same columns with the same condition, reading every column of the rows
-// that pass (as BM_ReadAll reads them).
+// Filters the 100,000 records by "[P_Name] Like '*笔' AND [OD_Qty] >= 3"
+// (state.range(0) 0) or by "([OD_Price] > 50 OR [OD_Memo] IS NULL) AND
+// [P_ID] <> 7" (1) and reads every field of the records that pass, against
+// a plain sqlite3 select of the same columns with the same condition,
+// reading every column of the rows that pass (as BM_ReadAll reads them).
 void BM_FilterRows(benchmark::State& state) {
+  const int which = int(state.range(0));
   auto conn = Connect();
   TADODataSet ds;
   ds.SetConnection(conn.get());
@@ -438,14 +439,11 @@ void BM_FilterRows(benchmark::State& state) {
                                          "([OD_Price] > 50 OR [OD_Memo] IS NULL) AND [P_ID] <> 7"};
   static const char* const wheres[2] = {"P_Name LIKE '%笔' AND OD_Qty >= 3",
                                         "(OD_Price > 50 OR OD_Memo IS NULL) AND P_ID <> 7"};
-  int anchorTurn = 0, ourTurn = 0;
-  long anchorRows[2] = {-1, -1}, ourRows[2] = {-2, -2};
+  const std::string sql = kQuery + " AND (" + wheres[which] + ")";
+  long anchorRows = -1, ourRows = -2;
   RunPair(
-      state, "FilterRows",
+      state, which == 0 ? "FilterRows_Like" : "FilterRows_Or",
       [&] {
-        const int turn = anchorTurn;
-        anchorTurn ^= 1;
-        const std::string sql = kQuery + " AND (" + wheres[turn] + ")";
         return Timed([&] {
           sqlite3_stmt* st = nullptr;
           sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
@@ -470,14 +468,13 @@ void BM_FilterRows(benchmark::State& state) {
           sqlite3_finalize(st);
           benchmark::DoNotOptimize(sum);
           benchmark::DoNotOptimize(texts.data());
-          anchorRows[turn] = rows;
+          anchorRows = rows;
         });
       },
       [&] {
-        const int turn = ourTurn;
-        ourTurn ^= 1;
+        ds.SetFilter("");   // (every record again)
         return Timed([&] {
-          ds.SetFilter(filters[turn]);
+          ds.SetFilter(filters[which]);
           TField* id = ds.FieldByName("O_ID");
           TField* pid = ds.FieldByName("P_ID");
           TField* price = ds.FieldByName("OD_Price");
@@ -498,15 +495,14 @@ void BM_FilterRows(benchmark::State& state) {
           }
           benchmark::DoNotOptimize(sum);
           benchmark::DoNotOptimize(texts.data());
-          ourRows[turn] = rows;
+          ourRows = rows;
         });
       });
-  state.counters["rows"] = double(ourRows[0] + ourRows[1]);
-  if (ourRows[0] != anchorRows[0] || ourRows[1] != anchorRows[1])
-    state.SkipWithError("the two sides passed different rows");
+  state.counters["rows"] = double(ourRows);
+  if (ourRows != anchorRows) state.SkipWithError("the two sides passed different rows");
   sqlite3_close(db);
 }
-BENCHMARK(BM_FilterRows)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_FilterRows)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10)->Arg(0)->Arg(1);
 
 // The ratios ours / anchor over every run of the pairs so far (all
 // repetitions): of the medians and of the minimums, by processor time.
