@@ -1538,27 +1538,44 @@ void TDataSet::SetSort(const String& v) {
 
 void TDataSet::ApplySort(std::vector<TRecordData*>& rows) const {
   if (FSortKeys.empty() || rows.size() < 2) return;
-  // Sort keys are made once per record: collation keys for text.
-  struct Item {
-    TRecordData* Rec;
-    std::vector<TDBValue> Keys;
-  };
-  std::vector<Item> items;
-  items.reserve(rows.size());
+  // Sort values are made once per record (collation keys for text), all of
+  // them in one block; the sort moves small items that point into it. A
+  // stored value is copied from its record, a calculated or lookup one made.
+  const size_t n = rows.size(), nk = FSortKeys.size();
   std::vector<TStorageKind> kinds;
   for (auto& k : FSortKeys) kinds.push_back(StorageKindOf(k.Field->DataType()));
-  for (TRecordData* r : rows) {
-    Item it{r, {}};
-    it.Keys.reserve(FSortKeys.size());
-    for (size_t k = 0; k < FSortKeys.size(); ++k) {
-      TDBValue v = RecordFieldValue(r, FSortKeys[k].Field);
-      if (kinds[k] == TStorageKind::Text && !DBValueIsNull(v)) v = CollationSortKey(std::get<String>(v), true);
-      it.Keys.push_back(std::move(v));
+  // (The block is made of chunks of a few dozen kilobytes: memory the heap
+  // hands out again at the next sort, where one large block would be new
+  // pages from the system each time.)
+  const size_t chunkRecords = std::max<size_t>(1, (size_t(64) << 10) / (nk * sizeof(TDBValue)));
+  std::vector<std::unique_ptr<TDBValue[]>> keys;
+  struct Item {
+    const TDBValue* Keys;
+    TRecordData* Rec;
+  };
+  std::vector<Item> items(n);
+  for (size_t i = 0; i < n; ++i) {
+    if (i % chunkRecords == 0) keys.push_back(std::make_unique<TDBValue[]>(chunkRecords * nk));
+    TDBValue* at = &keys.back()[(i % chunkRecords) * nk];
+    for (size_t k = 0; k < nk; ++k) {
+      const TField* f = FSortKeys[k].Field;
+      TDBValue made;
+      const TDBValue* v = RecordDataValue(rows[i], f);
+      if (!v) {
+        made = RecordFieldValue(rows[i], f);
+        v = &made;
+      }
+      if (kinds[k] == TStorageKind::Text && !DBValueIsNull(*v)) {
+        at[k].emplace<String>();
+        AppendCollationSortKey(std::get<String>(at[k]), std::get<String>(*v), true);
+      } else {
+        at[k] = *v;
+      }
     }
-    items.push_back(std::move(it));
+    items[i] = {at, rows[i]};
   }
   std::stable_sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
-    for (size_t k = 0; k < FSortKeys.size(); ++k) {
+    for (size_t k = 0; k < nk; ++k) {
       const TDBValue& x = a.Keys[k];
       const TDBValue& y = b.Keys[k];
       int c;
@@ -1570,5 +1587,5 @@ void TDataSet::ApplySort(std::vector<TRecordData*>& rows) const {
     }
     return false;
   });
-  for (size_t i = 0; i < rows.size(); ++i) rows[i] = items[i].Rec;
+  for (size_t i = 0; i < n; ++i) rows[i] = items[i].Rec;
 }
