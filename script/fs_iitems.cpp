@@ -231,6 +231,11 @@ namespace {
 constexpr Integer MaxCallDepth = 256;
 Integer CallDepth = 0;
 
+[[gnu::noinline, gnu::cold]] void TooDeep(TfsProcVariable* P) {
+  throw EfsScriptError("Script routines nested too deeply (" + fsMessageText(P->Name()) + ": more than " +
+                       IntToStr(MaxCallDepth) + " calls)");
+}
+
 // One activation of a script routine's program: what the running routine
 // changes in its program and in the main program, given back when it ends
 // (normally or by an exception).
@@ -241,10 +246,8 @@ struct Activation {
   TfsScript* SavedRunning;
   bool WasExecuting, OuterBreak, OuterContinue;
 
-  explicit Activation(TfsProcVariable* P) : Proc(P), Prog(P->Prog()) {
-    if (CallDepth >= MaxCallDepth)
-      throw EfsScriptError("Script routines nested too deeply (" + fsMessageText(P->Name()) + ": more than " +
-                           IntToStr(MaxCallDepth) + " calls)");
+  [[gnu::always_inline]] explicit Activation(TfsProcVariable* P) : Proc(P), Prog(P->Prog()) {
+    if (CallDepth >= MaxCallDepth) TooDeep(P);
     ++CallDepth;
     WasExecuting = P->Executing;
     // The break and continue flags of this program belong to the
@@ -263,7 +266,7 @@ struct Activation {
       Main->ProgramRunning = Prog;
     }
   }
-  ~Activation() {
+  [[gnu::always_inline]] ~Activation() {
     Prog->BreakFlag = OuterBreak;
     Prog->ContinueFlag = OuterContinue;
     Prog->ExitFlag = Prog->Terminated = Prog->IsRunning = false;
@@ -330,16 +333,18 @@ inline size_t TfsProcVariable::SaveLocals() {
   const size_t mark = FSavedTop, top = mark + FLocals.size();
   if (FSaved.size() < top) FSaved.resize(top);
   FSavedTop = top;   // reserved before a value handler could save again
-  Variant* slot = FSaved.data() + mark;
-  for (const TLocal& l : FLocals) {
+  // The slots above the top are Empty: values are constructed over them.
+  for (size_t k = 0; k < top - mark && k < FLocals.size(); ++k) {
+    const TLocal l = FLocals[k];
     if (l.Stored) {
-      *slot++ = *l.Stored;
+      ::new (&FSaved[mark + k]) Variant(*l.Stored);
       continue;
     }
+    // A value handler may run script code that saves again (and moves
+    // the stack): the slot is found after the read.
     Variant t;
     const Variant& x = l.Item->ReadRef(t);
-    if (&x == &t) *slot++ = std::move(t);
-    else *slot++ = x;
+    FSaved[mark + k] = &x == &t ? std::move(t) : Variant(x);
   }
   return mark;
 }
@@ -832,43 +837,57 @@ TfsDesignatorItem::TStepKind TfsDesignatorItem::Classify() const {
 
 namespace {
 // An argument's value, as ReadValue gives it.
-Variant Argument(TfsCustomExpression* E) {
+[[gnu::always_inline]] inline Variant Argument(TfsCustomExpression* E) {
   Variant t;
   const Variant& v = E->Evaluator()->Eval(t);
   return &v == &t ? std::move(t) : Variant(v);
+}
+
+[[gnu::noinline, gnu::cold]] void TooManyParams(Integer Given, Integer Expected) {
+  throw EfsScriptError(STooManyParams + " (" + IntToStr(Given) + " given, " + IntToStr(Expected) + " expected)");
+}
+
+// Writes the arguments of a call step into the routine's parameters
+// (their source texts for a macro routine). With several, every argument
+// is evaluated before any parameter is overwritten.
+[[gnu::noinline]] void PassArguments(TfsDesignatorItem* Step, TfsCustomVariable* R, Integer Args) {
+  auto param = [R](Integer k) { return static_cast<TfsParamItem*>(R->Get(k)); };
+  if (Args == 1) {
+    R->IsMacro ? param(0)->Assign(Variant(Step->Args(0)->Source)) : param(0)->Assign(Argument(Step->Args(0)));
+    return;
+  }
+  Variant few[4];
+  std::vector<Variant> many;
+  Variant* values = few;
+  if (Args > 4) {
+    many.resize(size_t(Args));
+    values = many.data();
+  }
+  for (Integer k = 0; k < Args; ++k) values[k] = R->IsMacro ? Variant(Step->Args(k)->Source) : Argument(Step->Args(k));
+  for (Integer k = 0; k < Args; ++k) param(k)->Assign(std::move(values[k]));
+}
+
+// Writes the by-reference parameters back through their arguments.
+[[gnu::noinline]] void PassBack(TfsDesignatorItem* Step, TfsCustomVariable* R, Integer Args) {
+  for (Integer k = 0; k < Args && k < R->Count(); ++k)
+    if (auto* p = static_cast<TfsParamItem*>(R->Get(k)); p->IsVarParam) Step->Args(k)->WriteValue(p->ReadValue());
 }
 }  // namespace
 
 Variant TfsDesignator::CallRoutine(TfsDesignatorItem* Step, TfsProcVariable* R) {
   fsCheckStack();
+  const Integer args = Step->Count();
+  if (args > R->Count()) TooManyParams(args, R->Count());
   // A recursive call: keep the outer activation's locals.
   const bool recursive = R->Executing;
   const size_t mark = recursive ? R->SaveLocals() : 0;
   try {
-    const Integer args = Step->Count();
-    if (args > R->Count())
-      throw EfsScriptError(STooManyParams + " (" + IntToStr(args) + " given, " + IntToStr(R->Count()) + " expected)");
-    if (args == 1) {
-      auto* p = static_cast<TfsParamItem*>(R->Get(0));
-      R->IsMacro ? p->Assign(Variant(Step->Args(0)->Source)) : p->Assign(Argument(Step->Args(0)));
-    } else if (args > 1) {
-      // Arguments are evaluated before any parameter is overwritten.
-      Variant few[4];
-      std::vector<Variant> many;
-      Variant* values = few;
-      if (args > 4) {
-        many.resize(size_t(args));
-        values = many.data();
-      }
-      for (Integer k = 0; k < args; ++k)
-        values[k] = R->IsMacro ? Variant(Step->Args(k)->Source) : Argument(Step->Args(k));
-      for (Integer k = 0; k < args; ++k) static_cast<TfsParamItem*>(R->Get(k))->Assign(std::move(values[k]));
-    }
+    // One argument, the common call, is passed here.
+    if (args == 1 && !R->IsMacro) static_cast<TfsParamItem*>(R->Get(0))->Assign(Argument(Step->Args(0)));
+    else if (args > 0) PassArguments(Step, R, args);
     R->NeedResult = NeedResult;
     Variant value = R->Run();
-    if (R->HasVarParams())
-      for (Integer k = 0; k < args && k < R->Count(); ++k)
-        if (auto* p = static_cast<TfsParamItem*>(R->Get(k)); p->IsVarParam) Step->Args(k)->WriteValue(p->ReadValue());
+    if (R->HasVarParams()) PassBack(Step, R, args);
     if (recursive) R->RestoreLocals(mark);
     return value;
   } catch (...) {
@@ -900,26 +919,8 @@ Variant TfsDesignator::CalculateChain(const Variant& NewValue, bool Write) {
     }
     try {
       const Integer args = step->Count();
-      if (args > r->Count())
-        throw EfsScriptError(STooManyParams + " (" + IntToStr(args) + " given, " + IntToStr(r->Count()) + " expected)");
-      if (args > 0) {
-        auto param = [r](Integer k) { return static_cast<TfsParamItem*>(r->Get(k)); };
-        if (args == 1) {
-          r->IsMacro ? param(0)->Assign(Variant(step->Args(0)->Source)) : param(0)->Assign(Argument(step->Args(0)));
-        } else {
-          // Arguments are evaluated before any parameter is overwritten.
-          Variant few[4];
-          std::vector<Variant> many;
-          Variant* values = few;
-          if (args > 4) {
-            many.resize(size_t(args));
-            values = many.data();
-          }
-          for (Integer k = 0; k < args; ++k)
-            values[k] = r->IsMacro ? Variant(step->Args(k)->Source) : Argument(step->Args(k));
-          for (Integer k = 0; k < args; ++k) param(k)->Assign(std::move(values[k]));
-        }
-      }
+      if (args > r->Count()) TooManyParams(args, r->Count());
+      if (args > 0) PassArguments(step, r, args);
       if (kind == TfsDesignatorItem::skHelper) {
         auto* helper = static_cast<TfsCustomHelper*>(r);
         helper->ParentRef = prev;
@@ -933,8 +934,7 @@ Variant TfsDesignator::CalculateChain(const Variant& NewValue, bool Write) {
         r->NeedResult = i == n - 1 ? NeedResult : true;
         value = r->ReadValue();
       }
-      for (Integer k = 0; k < args && k < r->Count(); ++k)
-        if (auto* p = static_cast<TfsParamItem*>(r->Get(k)); p->IsVarParam) step->Args(k)->WriteValue(p->ReadValue());
+      if (args > 0) PassBack(step, r, args);
     } catch (...) {
       if (recursive) recursive->RestoreLocals(mark);
       throw;
