@@ -295,6 +295,7 @@ class TfsProcVariable : public TfsCustomVariable {
     TfsCustomVariable* Item;
   };
   std::vector<TLocal> FLocals;
+  bool FAllStored = false;   // every local is saved as it is stored
   unsigned FLocalsVersion = ~0u;
   std::vector<Variant> FSaved;
   size_t FSavedTop = 0;   // slots of FSaved in use

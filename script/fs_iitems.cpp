@@ -324,6 +324,7 @@ void TfsProcVariable::FindLocals() {
     const bool stored = t == typeid(TfsParamItem) || t == typeid(TfsVariable);
     FLocals.push_back({stored ? &v->StoredValue() : nullptr, v});
   }
+  FAllStored = std::all_of(FLocals.begin(), FLocals.end(), [](const TLocal& l) { return l.Stored != nullptr; });
   FLocalsVersion = FProgram->TableVersion();
 }
 
@@ -334,6 +335,13 @@ inline size_t TfsProcVariable::SaveLocals() {
   if (FSaved.size() < top) FSaved.resize(top);
   FSavedTop = top;   // reserved before a value handler could save again
   // The slots above the top are Empty: values are constructed over them.
+  if (FAllStored) {
+    // Plain copies: no value handler runs meanwhile.
+    const TLocal* locals = FLocals.data();
+    Variant* slots = FSaved.data() + mark;
+    for (size_t k = 0, n = top - mark; k < n; ++k) ::new (slots + k) Variant(*locals[k].Stored);
+    return mark;
+  }
   for (size_t k = 0; k < top - mark && k < FLocals.size(); ++k) {
     const TLocal l = FLocals[k];
     if (l.Stored) {
@@ -352,6 +360,13 @@ inline size_t TfsProcVariable::SaveLocals() {
 inline void TfsProcVariable::RestoreLocals(size_t Mark) {
   // Entries added to the table meanwhile come after the saved ones.
   if (FLocalsVersion != FProgram->TableVersion()) FindLocals();
+  if (FAllStored && FSavedTop - Mark == FLocals.size()) {
+    const TLocal* locals = FLocals.data();
+    Variant* slots = FSaved.data() + Mark;
+    for (size_t k = 0, n = FSavedTop - Mark; k < n; ++k) *locals[k].Stored = std::move(slots[k]);
+    FSavedTop = Mark;
+    return;
+  }
   size_t j = Mark;
   for (size_t k = 0; k < FLocals.size() && j < FSavedTop; ++k, ++j) {
     if (Variant* stored = FLocals[k].Stored) *stored = std::move(FSaved[j]);
