@@ -192,6 +192,22 @@ TEST(ScriptProgram, RecursionKeepsOuterLocals) {
       << p.Error();
   EXPECT_EQ(p.Get("a"), Variant(1234));
   EXPECT_EQ(p.Get("b"), Variant(101));
+
+  // Texts held in parameters, Variant locals and Result (values that own
+  // storage) survive the inner calls too.
+  ScriptRun t;
+  ASSERT_TRUE(t.Run("var r: Variant;\n"
+                    "function J(s: String; n: Integer): Variant;\n"
+                    "var v: Variant;\n"
+                    "begin\n"
+                    "  v := s + '.';\n"
+                    "  Result := '<';\n"
+                    "  if n > 0 then Result := Result + J(s + 'x', n - 1);\n"
+                    "  Result := Result + v + s + '>';\n"
+                    "end;\n"
+                    "begin r := J('a', 2); end."))
+      << t.Error();
+  EXPECT_EQ(t.Get("r"), Variant("<<<axx.axx>ax.ax>a.a>"));
 }
 
 // Automation objects are called late-bound through their dispatch
