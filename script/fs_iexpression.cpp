@@ -196,6 +196,9 @@ class TfsOperatorNode : public TfsExpressionNode {
   bool Test() override;
   TOpCode FOp;
   bool OptimizeBool = false;
+  // A binary operation whose operands are both read in place (constants,
+  // variables): evaluated without the general dispatch.
+  bool FDirect = false;
 
  private:
   // A missing operand (only in a damaged intermediate program) reads as Empty.
@@ -209,6 +212,32 @@ class TfsOperatorNode : public TfsExpressionNode {
   // (which give the same result); false where those rules must decide.
   bool IntegerOp(Integer x, Integer y, Variant& Out) const;
   const Variant& Binary(Variant& Tmp);
+  // The operation on two operand values, by the Variant rules.
+  const Variant& Apply(const Variant& l, const Variant& r, Variant& Tmp);
+  // An operand read in place (FDirect).
+  [[gnu::always_inline]] static const Variant& Direct(TfsExpressionNode* n, Variant& Tmp) {
+    return n->FConstant ? *n->FConstant : n->FVariable->ReadRef(Tmp);
+  }
+  static bool Compare(TOpCode Op, Integer x, Integer y) {
+    switch (Op) {
+      case opGreat: return x > y;
+      case opLess: return x < y;
+      case opLessEq: return x <= y;
+      case opGreatEq: return x >= y;
+      case opNonEq: return x != y;
+      default: return x == y;
+    }
+  }
+  static bool Compare(TOpCode Op, const Variant& l, const Variant& r) {
+    switch (Op) {
+      case opGreat: return l > r;
+      case opLess: return l < r;
+      case opLessEq: return l <= r;
+      case opGreatEq: return l >= r;
+      case opNonEq: return l != r;
+      default: return l == r;
+    }
+  }
 };
 
 
@@ -266,6 +295,15 @@ bool TfsOperatorNode::IntegerOp(Integer x, Integer y, Variant& Out) const {
 }
 
 const Variant& TfsOperatorNode::Eval(Variant& Tmp) {
+  if (FDirect) {
+    // Reading a constant or a variable changes neither operand: no copy
+    // of the left one, and no deeper evaluation to guard the stack for.
+    Variant lt, rt;
+    const Variant& l = Direct(FLeft, lt);
+    const Variant& r = Direct(FRight, rt);
+    if (l.VType() == varInteger && r.VType() == varInteger && IntegerOp(l.AsInteger(), r.AsInteger(), Tmp)) return Tmp;
+    return Apply(l, r, Tmp);
+  }
   fsCheckStack();
   switch (FOp) {
     case opNone: return Operand(FLeft, Tmp);
@@ -319,31 +357,20 @@ const Variant& TfsOperatorNode::Eval(Variant& Tmp) {
 
 bool TfsOperatorNode::Test() {
   if (!IsRelational(FOp)) return TfsExpressionNode::Test();
-  fsCheckStack();
   Variant lt, rt;
+  if (FDirect) {
+    const Variant& l = Direct(FLeft, lt);
+    const Variant& r = Direct(FRight, rt);
+    if (l.VType() == varInteger && r.VType() == varInteger) return Compare(FOp, l.AsInteger(), r.AsInteger());
+    return Compare(FOp, l, r);
+  }
+  fsCheckStack();
   const Variant* lp = &Operand(FLeft, lt);
   if (FRight && !FRight->Pure) lp = &Keep(*lp, lt);
   const Variant& l = *lp;
   const Variant& r = Operand(FRight, rt);
-  if (l.VType() == varInteger && r.VType() == varInteger) {
-    const Integer x = l.AsInteger(), y = r.AsInteger();
-    switch (FOp) {
-      case opGreat: return x > y;
-      case opLess: return x < y;
-      case opLessEq: return x <= y;
-      case opGreatEq: return x >= y;
-      case opNonEq: return x != y;
-      default: return x == y;
-    }
-  }
-  switch (FOp) {
-    case opGreat: return l > r;
-    case opLess: return l < r;
-    case opLessEq: return l <= r;
-    case opGreatEq: return l >= r;
-    case opNonEq: return l != r;
-    default: return l == r;
-  }
+  if (l.VType() == varInteger && r.VType() == varInteger) return Compare(FOp, l.AsInteger(), r.AsInteger());
+  return Compare(FOp, l, r);
 }
 
 const Variant& TfsOperatorNode::Binary(Variant& Tmp) {
@@ -354,6 +381,10 @@ const Variant& TfsOperatorNode::Binary(Variant& Tmp) {
   const Variant& l = *lp;
   const Variant& r = Operand(FRight, rt);
   if (l.VType() == varInteger && r.VType() == varInteger && IntegerOp(l.AsInteger(), r.AsInteger(), Tmp)) return Tmp;
+  return Apply(l, r, Tmp);
+}
+
+const Variant& TfsOperatorNode::Apply(const Variant& l, const Variant& r, Variant& Tmp) {
   switch (FOp) {
     case opGreat: FS_PUT(Tmp, l > r); break;
     case opLess: FS_PUT(Tmp, l < r); break;
@@ -416,6 +447,14 @@ void TypeNode(TfsExpressionNode* node, TfsScript* prog, String& errPos) {
   }
   op->Pure = (!op->FLeft || op->FLeft->Pure) && (!op->FRight || op->FRight->Pure);
   if (l == fvtBool && r == fvtBool) op->OptimizeBool = true;
+  auto direct = [](TfsExpressionNode* n) { return n && (n->FConstant || n->FVariable); };
+  switch (op->FOp) {
+    case opNone: case opLeftBracket: case opRightBracket: case opNot: case opUnMinus: case opIn: case opIs:
+      break;
+    default:
+      op->FDirect = direct(op->FLeft) && direct(op->FRight) &&
+                    !(op->OptimizeBool && (op->FOp == opOr || op->FOp == opAnd));
+  }
   bool ok = (op->FOp == opIs && l == fvtClass && r == fvtClass) ||
             (KindsCompatible(l, lName, r, rName, prog) && OperatorSuits(op->FOp, l));
   if (!ok) {
