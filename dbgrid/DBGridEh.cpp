@@ -957,7 +957,7 @@ TCustomDBGridEh::~TCustomDBGridEh() {
   FDataLink.reset();
   FColumnDefValues.reset();
   FSumList.reset();
-  if (FPaintBuffer) DeleteObject(FPaintBuffer);
+  FreePaintBuffer();
 }
 
 TDBGridColumnsEh* TCustomDBGridEh::CreateColumns() { return new TDBGridColumnsEh(this); }

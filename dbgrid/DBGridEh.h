@@ -1876,9 +1876,13 @@ class TCustomDBGridEh : public TCustomGridEh {
   bool FPaintThemed = false;
   bool FBufferedPaint = false;
   // The off-screen bitmap, kept from paint to paint while the client size
-  // stays (a new one costs a fresh mapping of its pixels each time).
+  // stays (a new one costs a fresh mapping of its pixels each time), and
+  // the device context it stays selected into.
   HBITMAP FPaintBuffer = nullptr;
+  HDC FPaintBufferDC = nullptr;
+  HGDIOBJ FPaintBufferOld = nullptr;
   SIZE FPaintBufferSize{0, 0};
+  void FreePaintBuffer();
   void UpdateRowHeights();
   void SetGridColCount(Integer v);
   void SetGridRowCount(Integer v);

@@ -323,18 +323,29 @@ namespace {
 // state and colour: drawing a face costs Wine tens of microseconds (its
 // image is stretched and blended), and the indicator column shows the same
 // face in every row. A theme change forgets them.
+// Each face stays selected into a memory device context of its own, so that
+// a copy is one BitBlt: making and freeing a device context for every cell
+// cost Wine more than the copy itself.
 struct TThemedFace {
   Integer Width, Height;
   bool Pressed;
   COLORREF Color;
   HBITMAP Bitmap;
+  HDC DC;
+  HGDIOBJ OldBitmap;
 };
+
+void ForgetFace(TThemedFace& face) {
+  SelectObject(face.DC, face.OldBitmap);
+  DeleteDC(face.DC);
+  DeleteObject(face.Bitmap);
+}
 
 std::vector<TThemedFace>& ThemedFaces() {
   static std::vector<TThemedFace>* faces = [] {
     auto* f = new std::vector<TThemedFace>;
     ThemeServices()->AddThemeChangeListener(f, [f] {
-      for (TThemedFace& face : *f) DeleteObject(face.Bitmap);
+      for (TThemedFace& face : *f) ForgetFace(face);
       f->clear();
     });
     return f;
@@ -342,14 +353,15 @@ std::vector<TThemedFace>& ThemedFaces() {
   return *faces;
 }
 
-// The face's bitmap, drawn on first use (null when it cannot be made).
-HBITMAP ThemedFace(Integer Width, Integer Height, bool Pressed, COLORREF Color) {
+// The device context holding the face, drawn on first use (null when it
+// cannot be made).
+HDC ThemedFace(Integer Width, Integer Height, bool Pressed, COLORREF Color) {
   std::vector<TThemedFace>& faces = ThemedFaces();
   for (const TThemedFace& f : faces)
-    if (f.Width == Width && f.Height == Height && f.Pressed == Pressed && f.Color == Color) return f.Bitmap;
+    if (f.Width == Width && f.Height == Height && f.Pressed == Pressed && f.Color == Color) return f.DC;
   // Titles of many widths: a few dozen faces at most are kept.
   if (faces.size() >= 64) {
-    for (TThemedFace& f : faces) DeleteObject(f.Bitmap);
+    for (TThemedFace& f : faces) ForgetFace(f);
     faces.clear();
   }
   BITMAPINFO bi{};
@@ -363,6 +375,10 @@ HBITMAP ThemedFace(Integer Width, Integer Height, bool Pressed, COLORREF Color) 
   HBITMAP bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (!bmp) return nullptr;
   HDC dc = CreateCompatibleDC(nullptr);
+  if (!dc) {
+    DeleteObject(bmp);
+    return nullptr;
+  }
   HGDIOBJ old = SelectObject(dc, bmp);
   // The colour first: what a theme leaves open shows the cell's colour.
   RECT all{0, 0, Width, Height};
@@ -373,10 +389,8 @@ HBITMAP ThemedFace(Integer Width, Integer Height, bool Pressed, COLORREF Color) 
   ThemeServices()->DrawElement(dc,
                                TThemeServices::GetElementDetails(teToolBar, TP_SPLITBUTTON, Pressed ? TS_PRESSED : TS_HOT),
                                TRect(-2, -2, Width + 2, Height + 2), &clip);
-  SelectObject(dc, old);
-  DeleteDC(dc);
-  faces.push_back({Width, Height, Pressed, Color, bmp});
-  return bmp;
+  faces.push_back({Width, Height, Pressed, Color, bmp, dc, old});
+  return dc;
 }
 
 }   // namespace
@@ -391,13 +405,9 @@ void TCustomDBGridEh::DrawThemedFixedBackground(TCanvas* ACanvas, const TRect& C
   // copied from the kept drawing.
   if (ACanvas->Brush()->Style() == bsSolid && GetDeviceCaps(target, TECHNOLOGY) == DT_RASDISPLAY &&
       ThemeServices()->ThemesEnabled()) {
-    if (HBITMAP face = ThemedFace(Cell.Width(), Cell.Height(), Pressed, ColorToRGB(ACanvas->Brush()->Color()))) {
-      HDC dc = CreateCompatibleDC(target);
-      HGDIOBJ old = SelectObject(dc, face);
-      BitBlt(target, clip.Left, clip.Top, clip.Width(), clip.Height(), dc, clip.Left - Cell.Left, clip.Top - Cell.Top,
-             SRCCOPY);
-      SelectObject(dc, old);
-      DeleteDC(dc);
+    if (HDC face = ThemedFace(Cell.Width(), Cell.Height(), Pressed, ColorToRGB(ACanvas->Brush()->Color()))) {
+      BitBlt(target, clip.Left, clip.Top, clip.Width(), clip.Height(), face, clip.Left - Cell.Left,
+             clip.Top - Cell.Top, SRCCOPY);
       return;
     }
   }
@@ -426,16 +436,25 @@ bool TCustomDBGridEh::PaintBuffered(TMessage& Message) {
   RECT client;
   GetClientRect(Handle(), &client);
   SIZE size{std::max<LONG>(1, client.right), std::max<LONG>(1, client.bottom)};
+  // The bitmap stays selected into a device context of its own between
+  // paints: making one asks the Wine server, every paint.
   if (!FPaintBuffer || size.cx != FPaintBufferSize.cx || size.cy != FPaintBufferSize.cy) {
-    if (FPaintBuffer) DeleteObject(FPaintBuffer);
-    FPaintBuffer = CreateCompatibleBitmap(dc, size.cx, size.cy);
-    FPaintBufferSize = FPaintBuffer ? size : SIZE{0, 0};
+    FreePaintBuffer();
+    FPaintBufferDC = CreateCompatibleDC(dc);
+    FPaintBuffer = FPaintBufferDC ? CreateCompatibleBitmap(dc, size.cx, size.cy) : nullptr;
+    if (!FPaintBuffer) {
+      FreePaintBuffer();
+      EndPaint(Handle(), &ps);
+      return false;
+    }
+    FPaintBufferOld = SelectObject(FPaintBufferDC, FPaintBuffer);
+    FPaintBufferSize = size;
   }
-  HDC mem = CreateCompatibleDC(dc);
-  HGDIOBJ old = SelectObject(mem, FPaintBuffer);
+  HDC mem = FPaintBufferDC;
+  // Each paint starts from a clean state: no clip, the stock objects.
+  int saved = SaveDC(mem);
   auto release = [&] {
-    SelectObject(mem, old);
-    DeleteDC(mem);
+    RestoreDC(mem, saved);
     EndPaint(Handle(), &ps);
   };
   try {
@@ -453,6 +472,18 @@ bool TCustomDBGridEh::PaintBuffered(TMessage& Message) {
   release();
   Message.Result = 0;
   return true;
+}
+
+void TCustomDBGridEh::FreePaintBuffer() {
+  if (FPaintBufferDC) {
+    if (FPaintBufferOld) SelectObject(FPaintBufferDC, FPaintBufferOld);
+    DeleteDC(FPaintBufferDC);
+  }
+  if (FPaintBuffer) DeleteObject(FPaintBuffer);
+  FPaintBufferDC = nullptr;
+  FPaintBuffer = nullptr;
+  FPaintBufferOld = nullptr;
+  FPaintBufferSize = SIZE{0, 0};
 }
 
 Integer TCustomDBGridEh::TitlePressOffset() const {
