@@ -210,7 +210,7 @@ class TfsOperatorNode : public TfsExpressionNode {
   }
   // The operation on two Integers without the general Variant rules
   // (which give the same result); false where those rules must decide.
-  bool IntegerOp(Integer x, Integer y, Variant& Out) const;
+  [[gnu::always_inline]] inline bool IntegerOp(Integer x, Integer y, Variant& Out) const;
   const Variant& Binary(Variant& Tmp);
   // The operation on two operand values, by the Variant rules.
   const Variant& Apply(const Variant& l, const Variant& r, Variant& Tmp);
@@ -264,7 +264,7 @@ const Variant& Keep(const Variant& V, Variant& Tmp) {
   return Tmp;
 }
 
-bool TfsOperatorNode::IntegerOp(Integer x, Integer y, Variant& Out) const {
+inline bool TfsOperatorNode::IntegerOp(Integer x, Integer y, Variant& Out) const {
   Int64 r;
   switch (FOp) {
     case opPlus: case opStrCat: r = Int64(x) + y; break;

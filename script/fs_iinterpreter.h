@@ -75,6 +75,34 @@ using TfsRunLineEvent = std::function<void(TfsScript* Sender, const String& Unit
 using TfsGetUnitEvent = std::function<void(TfsScript* Sender, const String& UnitName, String& UnitText)>;
 using TfsGetVariableValueEvent = std::function<Variant(const String& VarName, TfsVarType VarTyp, Variant& OldValue)>;
 
+// The line hook of a program: a TfsRunLineEvent that counts the hooks set
+// on all programs, so that running statements look for a hook only while
+// some program has one.
+inline int fsRunLineHooks = 0;
+class TfsRunLineHook {
+ public:
+  TfsRunLineHook() = default;
+  TfsRunLineHook(const TfsRunLineHook&) = delete;
+  TfsRunLineHook& operator=(const TfsRunLineHook&) = delete;
+  ~TfsRunLineHook() { Set(nullptr); }
+  TfsRunLineHook& operator=(TfsRunLineEvent Event) {
+    Set(std::move(Event));
+    return *this;
+  }
+  explicit operator bool() const { return bool(FEvent); }
+  void operator()(TfsScript* Sender, const String& UnitName, const String& SourcePos) const {
+    FEvent(Sender, UnitName, SourcePos);
+  }
+
+ private:
+  void Set(TfsRunLineEvent Event) {
+    fsRunLineHooks -= FEvent ? 1 : 0;
+    FEvent = std::move(Event);
+    fsRunLineHooks += FEvent ? 1 : 0;
+  }
+  TfsRunLineEvent FEvent;
+};
+
 // Makes the event adapter of one host event type for an instance and the
 // script procedure that handles the event.
 using TfsEventClass = TfsCustomEvent* (*)(TObject* Instance, TfsProcVariable* Handler);
@@ -916,7 +944,7 @@ class TfsScript : public TComponent {
 
   TfsGetUnitEvent OnGetILUnit;
   TfsGetUnitEvent OnGetUnit;
-  TfsRunLineEvent OnRunLine;
+  TfsRunLineHook OnRunLine;
   TfsGetVariableValueEvent OnGetVarValue;
 
   String ErrorText, ErrorLocation, ErrorUnitName;

@@ -30,11 +30,12 @@ TfsStatement::TfsStatement(TfsScript* AProgram, const String& UnitName, const St
 
 bool TfsStatement::Announce() {
   // DoRunLine's walk, without the call when no program has a hook.
-  for (TfsScript* s = FProgram; s; s = s->Parent())
-    if (s->OnRunLine) {
-      FProgram->DoRunLine(FUnitName, FSourcePos);
-      break;
-    }
+  if (fsRunLineHooks)
+    for (TfsScript* s = FProgram; s; s = s->Parent())
+      if (s->OnRunLine) {
+        FProgram->DoRunLine(FUnitName, FSourcePos);
+        break;
+      }
   return !FProgram->Terminated;
 }
 
