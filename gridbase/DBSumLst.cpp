@@ -28,6 +28,43 @@ Currency Average(Currency Total, Integer Count) {
   return Currency::FromRaw(q);
 }
 
+// How FieldMoney converts a field's stored value, for the numeric field
+// classes whose conversion is plain; kNone for any other field.
+enum class TStoredMoney { kNone, kBCD, kFloat, kInteger };
+
+TStoredMoney StoredMoneyKind(TField* f) {
+  if (dynamic_cast<TBCDField*>(f)) return TStoredMoney::kBCD;
+  if (dynamic_cast<TFloatField*>(f)) return TStoredMoney::kFloat;
+  if (dynamic_cast<TIntegerField*>(f)) return TStoredMoney::kInteger;
+  return TStoredMoney::kNone;
+}
+
+// A value as FieldMoney reads it, taken from a record's stored value instead
+// of the field's current record. Answers false for a stored kind the field
+// would convert otherwise.
+bool StoredMoney(TStoredMoney kind, const TDBValue& v, Currency& out) {
+  if (DBValueIsNull(v)) {
+    out = Currency();
+    return true;
+  }
+  switch (kind) {
+    case TStoredMoney::kBCD:
+      if (v.index() != 1) return false;
+      // The same value as the field's AsFloat read back as money.
+      out = Currency(Currency::FromRaw(std::get<Int64>(v)).ToDouble());
+      return true;
+    case TStoredMoney::kFloat:
+      if (v.index() != 2) return false;
+      out = Currency(std::get<double>(v));
+      return true;
+    case TStoredMoney::kInteger:
+      if (v.index() != 1) return false;
+      out = Currency(double(std::get<Int64>(v)));
+      return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -445,23 +482,11 @@ void TDBSumListProducer::RecalcAll() {
     FVirtualRecordList->Clear();
     FRecalculating = true;
     FDataSet->First();
-    while (!FDataSet->Eof()) {
-      for (auto& [s, f] : items) {
-        switch (s->FGroupOperation) {
-          case goSum:
-            if (!f->IsNull()) s->FAggregateValue += FieldMoney(f);
-            break;
-          case goAvg:
-            if (!f->IsNull()) ++s->FNonNullCount;
-            s->FRunningTotal += FieldMoney(f);
-            break;
-          case goCount:
-            if (!f || !f->IsNull()) s->FAggregateValue += Currency(1);
-            break;
-        }
-      }
-      if (keepBookmarks) FVirtualRecordList->Add(FDataSet->GetBookmark());
-      FDataSet->Next();
+    if (!keepBookmarks && ScanInPlace(items)) {
+      // Done without scrolling.
+    } else {
+      for (auto& [s, f] : items) s->FAggregateValue = s->FRunningTotal = Currency(), s->FNonNullCount = 0;
+      ScanByScrolling(items, keepBookmarks);
     }
     FDataSet->First();
     for (auto& [s, f] : items)
@@ -472,4 +497,63 @@ void TDBSumListProducer::RecalcAll() {
   FSavedFilter = FDataSet->Filter();
   FRecalculating = false;
   DoSumListChanged();
+}
+
+// Reads the records where they are kept, without moving the cursor, which is
+// much cheaper than scrolling to each record. Only where nothing could tell
+// the difference: no one else follows the scrolling or calculates fields,
+// and every value converts as the field itself would convert it. Answers
+// false, with the sums left partial, when the scan has to scroll instead.
+bool TDBSumListProducer::ScanInPlace(const std::vector<std::pair<TDBSum*, TField*>>& items) {
+  if (FDataSet->State() != dsBrowse || FDataSet->BeforeScroll || FSavedAfterScroll || FDataSet->OnCalcFields)
+    return false;
+  for (Integer i = 0; i < FDataSet->FieldCount(); ++i)
+    if (FDataSet->Fields()[i]->FieldKind() != fkData) return false;   // fields calculated on scrolling
+  std::vector<TStoredMoney> kinds;
+  for (auto& [s, f] : items) {
+    if (f && !FDataSet->RecordDataValue(nullptr, f)) return false;   // no stored value
+    kinds.push_back(s->FGroupOperation == goCount ? TStoredMoney::kNone : StoredMoneyKind(f));
+    if (s->FGroupOperation != goCount && kinds.back() == TStoredMoney::kNone) return false;
+  }
+  for (Integer i = 0, n = FDataSet->ViewCount(); i < n; ++i) {
+    const TRecordData* rec = FDataSet->ViewRecord(i);
+    for (size_t k = 0; k < items.size(); ++k) {
+      auto [s, f] = items[k];
+      if (s->FGroupOperation == goCount) {
+        if (!f || !DBValueIsNull(*FDataSet->RecordDataValue(rec, f))) s->FAggregateValue += Currency(1);
+        continue;
+      }
+      const TDBValue& v = *FDataSet->RecordDataValue(rec, f);
+      Currency money;
+      if (!StoredMoney(kinds[k], v, money)) return false;
+      if (s->FGroupOperation == goSum) {
+        s->FAggregateValue += money;
+      } else {
+        if (!DBValueIsNull(v)) ++s->FNonNullCount;
+        s->FRunningTotal += money;
+      }
+    }
+  }
+  return true;
+}
+
+void TDBSumListProducer::ScanByScrolling(const std::vector<std::pair<TDBSum*, TField*>>& items, bool keepBookmarks) {
+  while (!FDataSet->Eof()) {
+    for (auto& [s, f] : items) {
+      switch (s->FGroupOperation) {
+        case goSum:
+          if (!f->IsNull()) s->FAggregateValue += FieldMoney(f);
+          break;
+        case goAvg:
+          if (!f->IsNull()) ++s->FNonNullCount;
+          s->FRunningTotal += FieldMoney(f);
+          break;
+        case goCount:
+          if (!f || !f->IsNull()) s->FAggregateValue += Currency(1);
+          break;
+      }
+    }
+    if (keepBookmarks) FVirtualRecordList->Add(FDataSet->GetBookmark());
+    FDataSet->Next();
+  }
 }

@@ -5,6 +5,8 @@
 // show them.
 #pragma once
 #include <memory>
+#include <utility>
+#include <vector>
 #include "Classes.h"
 #include "Currency.h"
 #include "DB.h"
@@ -125,6 +127,8 @@ class TDBSumListProducer : public TPersistent {
   bool OwnerDesigning() const;
 
  private:
+  bool ScanInPlace(const std::vector<std::pair<TDBSum*, TField*>>& items);
+  void ScanByScrolling(const std::vector<std::pair<TDBSum*, TField*>>& items, bool keepBookmarks);
   bool FVirtualRecords = false;
   bool FRecalculating = false;
   bool FActive = true;

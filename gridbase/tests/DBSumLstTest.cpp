@@ -161,3 +161,63 @@ TEST_F(SumFixture, HandlersChainAndComeBackOnUnhook) {
 }
 
 }  // namespace
+
+// A full scan reads the records in place unless something follows the
+// scrolling (then it scrolls, and the handler sees every record); the sums
+// are the same either way, over integer, money and float fields with nulls
+// and under a filter.
+TEST(SumListScan, InPlaceAndScrollingAgree) {
+  auto make = [] {
+    auto ds = std::make_unique<TMemDataSet>();
+    ds->FieldDefs().Add("I", ftInteger);
+    ds->FieldDefs().Add("M", ftBCD);
+    ds->FieldDefs().Add("F", ftFloat);
+    ds->CreateDataSet();
+    for (int i = 0; i < 7; ++i) {
+      ds->Append();
+      if (i != 2) ds->FieldByName("I")->SetAsInteger(i * 3 - 5);
+      if (i != 4) ds->FieldByName("M")->SetAsCurrency(Currency::FromRaw(12345 * (i + 1)));
+      if (i % 3 != 0) ds->FieldByName("F")->SetAsFloat(i / 3.0);
+      ds->Post();
+    }
+    ds->SetFilter("I <> 4");
+    ds->SetFiltered(true);
+    ds->Last();
+    return ds;
+  };
+  struct Result {
+    std::vector<Int64> Raw;
+    Integer RecNo;
+  };
+  auto scan = [](TDataSet* ds) {
+    TDBSumListProducer p;
+    const std::pair<TGroupOperation, const char*> items[] = {
+        {goSum, "I"}, {goAvg, "I"}, {goSum, "M"}, {goAvg, "M"}, {goSum, "F"}, {goAvg, "F"}, {goCount, "M"}, {goCount, ""}};
+    for (auto& [op, name] : items) {
+      TDBSum* s = p.SumCollection()->Add();
+      s->SetGroupOperation(op);
+      s->SetFieldName(name);
+    }
+    p.AssignDataSet(ds);
+    Result r;
+    for (Integer i = 0; i < p.SumCollection()->Count(); ++i)
+      r.Raw.push_back(p.SumCollection()->GetSumItem(i)->AggregateValue().Raw());
+    r.RecNo = ds->RecNo();
+    p.AssignDataSet(nullptr);
+    return r;
+  };
+  auto plain = make();
+  Result inPlace = scan(plain.get());
+  auto watched = make();
+  int scrolls = 0;
+  watched->AfterScroll = [&](TDataSet*) { ++scrolls; };
+  Result scrolled = scan(watched.get());
+  EXPECT_EQ(inPlace.Raw, scrolled.Raw);
+  EXPECT_EQ(inPlace.RecNo, 1);
+  EXPECT_EQ(scrolled.RecNo, 1);
+  EXPECT_GE(scrolls, watched->RecordCount());   // every record was scrolled to
+  // I: -5, -2, 7, 10, 13 (4 filtered out); the record count, whatever the
+  // filter makes of the null.
+  EXPECT_EQ(inPlace.Raw[0], 23 * 10000);
+  EXPECT_EQ(inPlace.Raw[7], plain->RecordCount() * 10000);
+}
