@@ -862,6 +862,12 @@ namespace {
   throw EfsScriptError(STooManyParams + " (" + IntToStr(Given) + " given, " + IntToStr(Expected) + " expected)");
 }
 
+// The values of a call's arguments until they are passed: a stack that
+// keeps its slots (Empty when free), so that calls allocate nothing once
+// it has grown. Scripts run on one thread at a time.
+std::vector<Variant> ArgStack;
+size_t ArgTop = 0;
+
 // Writes the arguments of a call step into the routine's parameters
 // (their source texts for a macro routine). With several, every argument
 // is evaluated before any parameter is overwritten.
@@ -871,15 +877,24 @@ namespace {
     R->IsMacro ? param(0)->Assign(Variant(Step->Args(0)->Source)) : param(0)->Assign(Argument(Step->Args(0)));
     return;
   }
-  Variant few[4];
-  std::vector<Variant> many;
-  Variant* values = few;
-  if (Args > 4) {
-    many.resize(size_t(Args));
-    values = many.data();
+  // The values wait on the argument stack. An argument's evaluation may
+  // call again and push above them (moving the stack): slots are found
+  // by index after each evaluation.
+  const size_t base = ArgTop;
+  ArgTop += size_t(Args);
+  if (ArgStack.size() < ArgTop) ArgStack.resize(ArgTop);
+  struct Pop {
+    size_t Base;
+    ~Pop() {
+      for (size_t i = Base; i < ArgTop; ++i) ArgStack[i] = Variant();
+      ArgTop = Base;
+    }
+  } pop{base};
+  for (Integer k = 0; k < Args; ++k) {
+    Variant v = R->IsMacro ? Variant(Step->Args(k)->Source) : Argument(Step->Args(k));
+    ArgStack[base + size_t(k)] = std::move(v);
   }
-  for (Integer k = 0; k < Args; ++k) values[k] = R->IsMacro ? Variant(Step->Args(k)->Source) : Argument(Step->Args(k));
-  for (Integer k = 0; k < Args; ++k) param(k)->Assign(std::move(values[k]));
+  for (Integer k = 0; k < Args; ++k) param(k)->Assign(std::move(ArgStack[base + size_t(k)]));
 }
 
 // Writes the by-reference parameters back through their arguments.

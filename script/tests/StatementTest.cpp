@@ -177,6 +177,29 @@ TEST(ScriptStatements, OutOfRangeIndexesAreScriptErrors) {
   }
 }
 
+// Calls of many arguments: every argument is evaluated before any
+// parameter changes, arguments that call the routine again pass their own
+// arguments meanwhile, and an argument that fails leaves the next call
+// unharmed.
+TEST(ScriptStatements, CallsOfManyArguments) {
+  ScriptRun r;
+  ASSERT_TRUE(r.Run("var x, y: String; z: Integer;\n"
+                    "function Six(a, b, c, d, e, f: String): String;\n"
+                    "begin Result := a + b + c + d + e + f; end;\n"
+                    "function Swap6(a, b, c, d, e, f: Integer): Integer;\n"
+                    "begin if a = 0 then Result := f * 10 + e else Result := Swap6(a - 1, f, e, d, c, b) * 100 + a; end;\n"
+                    "begin\n"
+                    "  x := Six('1', Six('a', 'b', 'c', 'd', 'e', 'f'), '3', '4', Six('u', 'v', 'w', 'x', 'y', 'z'), '6');\n"
+                    "  try y := Six('a', 'b', 'c', IntToStr(1 div z), 'e', 'f'); except y := 'failed'; end;\n"
+                    "  y := y + ':' + Six('p', 'q', 'r', 's', 't', 'u');\n"
+                    "  z := Swap6(2, 1, 2, 3, 4, 5);\n"
+                    "end."))
+      << r.Error();
+  EXPECT_EQ(r.Get("x"), Variant("1abcdef34uvwxyz6"));
+  EXPECT_EQ(r.Get("y"), Variant("failed:pqrstu"));
+  EXPECT_EQ(r.Get("z"), Variant(540102));
+}
+
 TEST(ScriptStatements, RunawayRecursionIsAScriptError) {
   ScriptRun r;
   ASSERT_TRUE(r.Compile("var n: Integer;\n"
