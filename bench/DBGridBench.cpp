@@ -1,6 +1,7 @@
 // The data grid over a query of a SQLite file of 10,000 or 100,000 order
-// lines. Each case is measured next to its anchor in the same run, the two
-// sides in turn (which one goes first alternates); the counters give ours /
+// lines (the footer sums and the filter row also of 1,000,000). Each case is
+// measured next to its anchor in the same run, the two sides in turn (which
+// one goes first alternates); the counters give ours /
 // anchor by the thread's processor time ("ratio") and by the wall clock
 // ("ratio_wall"):
 //   OpenAndShow  open the query under a shown grid and paint its first
@@ -328,7 +329,9 @@ void Sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_OpenAndShow)->Apply(Sizes);
 BENCHMARK(BM_PageDown)->Apply(Sizes);
 BENCHMARK(BM_ToEnd)->Apply(Sizes);
-BENCHMARK(BM_FooterSums)->Apply(Sizes);
-BENCHMARK(BM_FilterRow)->Apply(Sizes);
+// The footer sums and the filter row also at a million rows, where the
+// scans rather than the painting decide.
+BENCHMARK(BM_FooterSums)->Apply(Sizes)->Arg(1000000);
+BENCHMARK(BM_FilterRow)->Apply(Sizes)->Arg(1000000);
 
 }   // namespace
