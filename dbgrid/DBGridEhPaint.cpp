@@ -443,8 +443,12 @@ bool TCustomDBGridEh::PaintBuffered(TMessage& Message) {
     FPaintBufferDC = CreateCompatibleDC(dc);
     FPaintBuffer = FPaintBufferDC ? CreateCompatibleBitmap(dc, size.cx, size.cy) : nullptr;
     if (!FPaintBuffer) {
+      // No room for the bitmap: the ordinary handler paints the same part
+      // straight onto the screen.
       FreePaintBuffer();
+      RECT part = ps.rcPaint;
       EndPaint(Handle(), &ps);
+      InvalidateRect(Handle(), &part, FALSE);
       return false;
     }
     FPaintBufferOld = SelectObject(FPaintBufferDC, FPaintBuffer);
