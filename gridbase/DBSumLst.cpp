@@ -264,7 +264,7 @@ void TDBSumListProducer::HookDataSetEvents() {
   FDataSet->AfterInsert = [this](TDataSet* d) { HandleAfterInsert(d); };
   FDataSet->AfterOpen = [this](TDataSet* d) { HandleAfterOpen(d); };
   FDataSet->AfterPost = [this](TDataSet* d) { HandleAfterPost(d); };
-  FDataSet->AfterScroll = [this](TDataSet* d) { HandleAfterScroll(d); };
+  FDataSet->AfterScroll = TAfterScrollHook{this};
   FDataSet->BeforeDelete = [this](TDataSet* d) { HandleBeforeDelete(d); };
   FDataSet->AfterClose = [this](TDataSet* d) { HandleAfterClose(d); };
   FDataSet->AfterCancel = [this](TDataSet* d) { HandleAfterCancel(d); };
@@ -505,7 +505,10 @@ void TDBSumListProducer::RecalcAll() {
 // and every value converts as the field itself would convert it. Answers
 // false, with the sums left partial, when the scan has to scroll instead.
 bool TDBSumListProducer::ScanInPlace(const std::vector<std::pair<TDBSum*, TField*>>& items) {
-  if (FDataSet->State() != dsBrowse || FDataSet->BeforeScroll || FSavedAfterScroll || FDataSet->OnCalcFields)
+  // (An AfterScroll set after the sum list hooked the dataset replaced its
+  // handler: it follows the scrolling too.)
+  if (FDataSet->State() != dsBrowse || FDataSet->BeforeScroll || FSavedAfterScroll || FDataSet->OnCalcFields ||
+      !FDataSet->AfterScroll.target<TAfterScrollHook>())
     return false;
   for (Integer i = 0; i < FDataSet->FieldCount(); ++i)
     if (FDataSet->Fields()[i]->FieldKind() != fkData) return false;   // fields calculated on scrolling

@@ -127,6 +127,12 @@ class TDBSumListProducer : public TPersistent {
   bool OwnerDesigning() const;
 
  private:
+  // The handler installed as the dataset's AfterScroll, of a type of its
+  // own so that a scan can tell whether it is still the one installed.
+  struct TAfterScrollHook {
+    TDBSumListProducer* Producer;
+    void operator()(TDataSet* d) const { Producer->HandleAfterScroll(d); }
+  };
   bool ScanInPlace(const std::vector<std::pair<TDBSum*, TField*>>& items);
   void ScanByScrolling(const std::vector<std::pair<TDBSum*, TField*>>& items, bool keepBookmarks);
   bool FVirtualRecords = false;

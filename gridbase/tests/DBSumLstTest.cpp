@@ -220,4 +220,18 @@ TEST(SumListScan, InPlaceAndScrollingAgree) {
   // filter makes of the null.
   EXPECT_EQ(inPlace.Raw[0], 23 * 10000);
   EXPECT_EQ(inPlace.Raw[7], plain->RecordCount() * 10000);
+  // A handler set after the sum list hooked the dataset (replacing its
+  // hook) follows a later scan as well.
+  auto late = make();
+  TDBSumListProducer p;
+  TDBSum* sum = p.SumCollection()->Add();
+  sum->SetGroupOperation(goSum);
+  sum->SetFieldName("I");
+  p.AssignDataSet(late.get());
+  int lateScrolls = 0;
+  late->AfterScroll = [&](TDataSet*) { ++lateScrolls; };
+  p.RecalcAll();
+  EXPECT_GE(lateScrolls, late->RecordCount());
+  EXPECT_EQ(sum->AggregateValue().Raw(), 23 * 10000);
+  p.AssignDataSet(nullptr);
 }
