@@ -149,6 +149,63 @@ void RunPair(benchmark::State& state, const std::string& key, Anchor&& anchor, O
   append(all.AnchorWall, run.AnchorWall);
 }
 
+// Reads every column of every row of `sql` the way a program without
+// datasets would, keeping the texts (a dataset keeps its records too);
+// answers the rows read.
+long PlainReadAll(sqlite3* db, const std::string& sql) {
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+  std::vector<std::string> texts;
+  double sum = 0;
+  long rows = 0;
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    int n = sqlite3_column_count(st);
+    for (int c = 0; c < n; ++c) {
+      switch (sqlite3_column_type(st, c)) {
+        case SQLITE_INTEGER: sum += double(sqlite3_column_int64(st, c)); break;
+        case SQLITE_FLOAT: sum += sqlite3_column_double(st, c); break;
+        case SQLITE_TEXT:
+          texts.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                             size_t(sqlite3_column_bytes(st, c)));
+          break;
+        default: break;
+      }
+    }
+    ++rows;
+  }
+  sqlite3_finalize(st);
+  benchmark::DoNotOptimize(sum);
+  benchmark::DoNotOptimize(texts.data());
+  return rows;
+}
+
+// Reads every field of every record of an open dataset of kQuery's columns
+// through field pointers, by the field's own type, keeping the texts;
+// answers the records read.
+long DataSetReadAll(TDataSet& ds) {
+  TField* id = ds.FieldByName("O_ID");
+  TField* pid = ds.FieldByName("P_ID");
+  TField* price = ds.FieldByName("OD_Price");
+  TField* qty = ds.FieldByName("OD_Qty");
+  TField* je = ds.FieldByName("OD_JE");
+  TField* memo = ds.FieldByName("OD_Memo");
+  TField* name = ds.FieldByName("P_Name");
+  TField* date = ds.FieldByName("O_Date");
+  std::vector<std::string> texts;
+  double sum = 0;
+  long rows = 0;
+  for (ds.First(); !ds.Eof(); ds.Next()) {
+    sum += id->AsInteger() + pid->AsInteger() + qty->AsFloat() + date->AsDateTime();
+    sum += double(price->AsCurrency().Raw() + je->AsCurrency().Raw());
+    if (!memo->IsNull()) texts.push_back(memo->AsString());
+    texts.push_back(name->AsString());
+    ++rows;
+  }
+  benchmark::DoNotOptimize(sum);
+  benchmark::DoNotOptimize(texts.data());
+  return rows;
+}
+
 // ---------------------------------------------------------------------------
 // Reading every field.
 
@@ -166,30 +223,7 @@ void BM_ReadAll(benchmark::State& state) {
       // would, keeping the texts (a dataset keeps its records too).
       [&] {
         return Timed([&] {
-          sqlite3_stmt* st = nullptr;
-          sqlite3_prepare_v2(db, kQuery.c_str(), -1, &st, nullptr);
-          std::vector<std::string> texts;
-          double sum = 0;
-          long rows = 0;
-          while (sqlite3_step(st) == SQLITE_ROW) {
-            int n = sqlite3_column_count(st);
-            for (int c = 0; c < n; ++c) {
-              switch (sqlite3_column_type(st, c)) {
-                case SQLITE_INTEGER: sum += double(sqlite3_column_int64(st, c)); break;
-                case SQLITE_FLOAT: sum += sqlite3_column_double(st, c); break;
-                case SQLITE_TEXT:
-                  texts.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
-                                     size_t(sqlite3_column_bytes(st, c)));
-                  break;
-                default: break;
-              }
-            }
-            ++rows;
-          }
-          sqlite3_finalize(st);
-          benchmark::DoNotOptimize(sum);
-          benchmark::DoNotOptimize(texts.data());
-          anchorRows = rows;
+          anchorRows = PlainReadAll(db, kQuery);
         });
       },
       // Opens the query and reads every field of every record through field
@@ -200,27 +234,7 @@ void BM_ReadAll(benchmark::State& state) {
           q.SetConnection(conn.get());
           q.SQL()->SetText(kQuery);
           q.Open();
-          TField* id = q.FieldByName("O_ID");
-          TField* pid = q.FieldByName("P_ID");
-          TField* price = q.FieldByName("OD_Price");
-          TField* qty = q.FieldByName("OD_Qty");
-          TField* je = q.FieldByName("OD_JE");
-          TField* memo = q.FieldByName("OD_Memo");
-          TField* name = q.FieldByName("P_Name");
-          TField* date = q.FieldByName("O_Date");
-          std::vector<std::string> texts;
-          double sum = 0;
-          long rows = 0;
-          for (q.First(); !q.Eof(); q.Next()) {
-            sum += id->AsInteger() + pid->AsInteger() + qty->AsFloat() + date->AsDateTime();
-            sum += double(price->AsCurrency().Raw() + je->AsCurrency().Raw());
-            if (!memo->IsNull()) texts.push_back(memo->AsString());
-            texts.push_back(name->AsString());
-            ++rows;
-          }
-          benchmark::DoNotOptimize(sum);
-          benchmark::DoNotOptimize(texts.data());
-          ourRows = rows;
+          ourRows = DataSetReadAll(q);
         });
       });
   state.counters["rows"] = double(ourRows);
@@ -445,57 +459,14 @@ void BM_FilterRows(benchmark::State& state) {
       state, which == 0 ? "FilterRows_Like" : "FilterRows_Or",
       [&] {
         return Timed([&] {
-          sqlite3_stmt* st = nullptr;
-          sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
-          std::vector<std::string> texts;
-          double sum = 0;
-          long rows = 0;
-          while (sqlite3_step(st) == SQLITE_ROW) {
-            int n = sqlite3_column_count(st);
-            for (int c = 0; c < n; ++c) {
-              switch (sqlite3_column_type(st, c)) {
-                case SQLITE_INTEGER: sum += double(sqlite3_column_int64(st, c)); break;
-                case SQLITE_FLOAT: sum += sqlite3_column_double(st, c); break;
-                case SQLITE_TEXT:
-                  texts.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
-                                     size_t(sqlite3_column_bytes(st, c)));
-                  break;
-                default: break;
-              }
-            }
-            ++rows;
-          }
-          sqlite3_finalize(st);
-          benchmark::DoNotOptimize(sum);
-          benchmark::DoNotOptimize(texts.data());
-          anchorRows = rows;
+          anchorRows = PlainReadAll(db, sql);
         });
       },
       [&] {
         ds.SetFilter("");   // (every record again)
         return Timed([&] {
           ds.SetFilter(filters[which]);
-          TField* id = ds.FieldByName("O_ID");
-          TField* pid = ds.FieldByName("P_ID");
-          TField* price = ds.FieldByName("OD_Price");
-          TField* qty = ds.FieldByName("OD_Qty");
-          TField* je = ds.FieldByName("OD_JE");
-          TField* memo = ds.FieldByName("OD_Memo");
-          TField* name = ds.FieldByName("P_Name");
-          TField* date = ds.FieldByName("O_Date");
-          std::vector<std::string> texts;
-          double sum = 0;
-          long rows = 0;
-          for (ds.First(); !ds.Eof(); ds.Next()) {
-            sum += id->AsInteger() + pid->AsInteger() + qty->AsFloat() + date->AsDateTime();
-            sum += double(price->AsCurrency().Raw() + je->AsCurrency().Raw());
-            if (!memo->IsNull()) texts.push_back(memo->AsString());
-            texts.push_back(name->AsString());
-            ++rows;
-          }
-          benchmark::DoNotOptimize(sum);
-          benchmark::DoNotOptimize(texts.data());
-          ourRows = rows;
+          ourRows = DataSetReadAll(ds);
         });
       });
   state.counters["rows"] = double(ourRows);
