@@ -218,17 +218,9 @@ class TfsOperatorNode : public TfsExpressionNode {
   [[gnu::always_inline]] static const Variant& Direct(TfsExpressionNode* n, Variant& Tmp) {
     return n->FConstant ? *n->FConstant : n->FVariable->ReadRef(Tmp);
   }
-  static bool Compare(TOpCode Op, Integer x, Integer y) {
-    switch (Op) {
-      case opGreat: return x > y;
-      case opLess: return x < y;
-      case opLessEq: return x <= y;
-      case opGreatEq: return x >= y;
-      case opNonEq: return x != y;
-      default: return x == y;
-    }
-  }
-  static bool Compare(TOpCode Op, const Variant& l, const Variant& r) {
+  // A comparison operator on two integers or two Variants.
+  template <class T>
+  static bool Compare(TOpCode Op, const T& l, const T& r) {
     switch (Op) {
       case opGreat: return l > r;
       case opLess: return l < r;
