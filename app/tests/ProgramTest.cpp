@@ -620,11 +620,22 @@ HTREEITEM TreeItem(HWND tree, UINT relation, HTREEITEM from = nullptr) {
 
 // Opens an item of the "资料(&D)" menu by keyboard: Alt+D opens the menu on
 // its first item, Down moves on (the separator is skipped).
-void DataMenuItem(HWND main, int downs) {
+// Opens a menu of the main window's bar by its Alt key and waits until its
+// drop-down is on the screen, so that the keys that follow reach it.
+void OpenMenu(HWND main, WORD key) {
   SetForegroundWindow(main);
   WaitForeground(main);
-  SendKeys({'D'}, true);
-  Sleep(200);
+  SendKeys({key}, true);
+  for (int i = 0; i < 250; ++i) {
+    HWND popup = FindWindowW(L"#32768", nullptr);
+    if (popup && IsWindowVisible(popup)) break;
+    Sleep(20);
+  }
+  Sleep(50);
+}
+
+void DataMenuItem(HWND main, int downs) {
+  OpenMenu(main, 'D');
   for (int i = 0; i < downs; ++i) SendKeys({VK_DOWN});
   SendKeys({VK_RETURN});
 }
@@ -972,10 +983,7 @@ TEST(Program, SalesOrdersReturnsStatisticsAndQuotation) {
   Snapshot(app.Main, "sales_statistics_window.png");
 
   // A quotation ("业务(&B)" → "报价管理"), written to its workbook.
-  SetForegroundWindow(app.Main);
-  WaitForeground(app.Main);
-  SendKeys({'B'}, true);
-  Sleep(200);
+  OpenMenu(app.Main, 'B');
   SendKeys({VK_RETURN});
   HWND quotes = WaitChild(app.Main, "TPriceListForm");
   ASSERT_NE(quotes, nullptr);
@@ -1748,10 +1756,7 @@ TEST(Program, QuotationTemplateMadeWhenMissingAndTheUsersKept) {
               "(1, 'P01', '茶杯', '白', '10x10', 1.5, 1.2);"
               "insert into PriceList (PL_ID, PL_NO, PL_Date, C_ID) values (1, 'Q0001', '2024-03-01 00:00:00', 1);"
               "insert into PriceList_d (PL_ID, P_ID, PLD_Price) values (1, 1, 12.5);");
-  SetForegroundWindow(app.Main);
-  WaitForeground(app.Main);
-  SendKeys({'B'}, true);
-  Sleep(200);
+  OpenMenu(app.Main, 'B');
   SendKeys({VK_RETURN});
   HWND quotes = WaitChild(app.Main, "TPriceListForm");
   ASSERT_NE(quotes, nullptr);
@@ -2042,10 +2047,7 @@ TEST(Program, WindowsShowTheirControlsWhole) {
 
   // The quotation window: the line grid reaches the picture, the picture
   // (201 wide) the right edge of the window; both are on the screen.
-  SetForegroundWindow(app.Main);
-  WaitForeground(app.Main);
-  SendKeys({'B'}, true);
-  Sleep(200);
+  OpenMenu(app.Main, 'B');
   SendKeys({VK_RETURN});
   HWND quotes = WaitChild(app.Main, "TPriceListForm");
   ASSERT_NE(quotes, nullptr);
