@@ -73,6 +73,23 @@ class AdoFixture : public ::testing::Test {
   std::unique_ptr<TADOConnection> Conn;
 };
 
+// A line of order 1 appended for a product, with a memo or none.
+void AddOrderLine(TDataSet& d, int pid, const char* memo = nullptr) {
+  d.Append();
+  d.FieldByName("O_ID")->SetAsInteger(1);
+  d.FieldByName("P_ID")->SetAsInteger(pid);
+  if (memo) d.FieldByName("OD_Memo")->SetAsString(memo);
+  d.Post();
+}
+
+// The memo of the line of a product changed.
+void EditOrderLineMemo(TDataSet& d, int pid, const char* memo) {
+  ASSERT_TRUE(d.Locate("P_ID", Variant(pid), {}));
+  d.Edit();
+  d.FieldByName("OD_Memo")->SetAsString(memo);
+  d.Post();
+}
+
 TEST_F(AdoFixture, ConnectionStringKeysAndMissingFile) {
   EXPECT_EQ(Conn->DataSource(), Path);
   EXPECT_EQ(Conn->ConnectionValue("jet oledb:database password"), "6140397");
@@ -276,18 +293,8 @@ TEST_F(AdoFixture, BatchModeWritesEverythingAtUpdateBatch) {
 TEST_F(AdoFixture, UpdateBatchInCallersTransactionFollowsItsOutcome) {
   auto d = Query("select * from Orders_d where O_ID = 1", ltBatchOptimistic);
   d->Open();
-  auto add = [&](int pid) {
-    d->Append();
-    d->FieldByName("O_ID")->SetAsInteger(1);
-    d->FieldByName("P_ID")->SetAsInteger(pid);
-    d->Post();
-  };
-  auto editMemo = [&](int pid, const char* memo) {
-    ASSERT_TRUE(d->Locate("P_ID", Variant(pid), {}));
-    d->Edit();
-    d->FieldByName("OD_Memo")->SetAsString(memo);
-    d->Post();
-  };
+  auto add = [&](int pid) { AddOrderLine(*d, pid); };
+  auto editMemo = [&](int pid, const char* memo) { EditOrderLineMemo(*d, pid, memo); };
   const String rows = "select group_concat(P_ID || ':' || ifnull(OD_Memo, '')) from"
                       " (select * from Orders_d where O_ID = 1 order by P_ID)";
   add(12);
@@ -383,19 +390,8 @@ TEST_F(AdoFixture, ImmediateWritesInCallersTransactionFollowItsOutcome) {
   };
   auto d = Query("select * from Orders_d where O_ID = 1 order by P_ID");
   d->Open();
-  auto insert = [&](int pid, const char* memo) {
-    d->Append();
-    d->FieldByName("O_ID")->SetAsInteger(1);
-    d->FieldByName("P_ID")->SetAsInteger(pid);
-    d->FieldByName("OD_Memo")->SetAsString(memo);
-    d->Post();
-  };
-  auto edit = [&](int pid, const char* memo) {
-    ASSERT_TRUE(d->Locate("P_ID", Variant(pid), {}));
-    d->Edit();
-    d->FieldByName("OD_Memo")->SetAsString(memo);
-    d->Post();
-  };
+  auto insert = [&](int pid, const char* memo) { AddOrderLine(*d, pid, memo); };
+  auto edit = [&](int pid, const char* memo) { EditOrderLineMemo(*d, pid, memo); };
   auto remove = [&](int pid) {
     ASSERT_TRUE(d->Locate("P_ID", Variant(pid), {}));
     d->Delete();
