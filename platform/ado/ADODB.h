@@ -202,7 +202,7 @@ class TCustomADODataSet : public TDataSet {
   void TakeInserted(WriteSession& session, Int64 rowid, TDBValue* values) const;
   Int64 InsertRow(const TDBValue* values, WriteSession& session);
   Int64 InsertRecord(TRecordData* rec, const TDBValue* values, WriteSession& session, std::vector<TDBValue>& stored);
-  bool StoredAsPosted(WriteSession& session, const TDBValue* values);
+  bool StoredAsPosted(WriteSession& session);
   // A record written by UpdateBatch: its rowid and, for an insert, the row
   // as the database stored it (none where that is the row as posted).
   struct TWritten {

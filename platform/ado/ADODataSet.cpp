@@ -517,6 +517,58 @@ void TCustomADODataSet::ReadRows(bool defineFields) {
   }
 }
 
+namespace {
+// The forms a value is bound in (see BindValue), by the column's type.
+enum TBindHow : uint8_t { bhInt, bhCurrency, bhFloat, bhDate, bhBool, bhText, bhBlob };
+
+// How a column is bound: the kind of value it keeps (a value of another
+// kind takes the general way) and the form it is bound in.
+struct TBindStep {
+  uint32_t Col;
+  uint8_t Kind;
+  uint8_t How;
+};
+
+TBindStep BindStepOf(uint32_t col, TFieldType type) {
+  switch (StorageKindOf(type)) {
+    case TStorageKind::Int: return {col, 1, bhInt};
+    case TStorageKind::Currency: return {col, 1, bhCurrency};
+    case TStorageKind::Float: return {col, 2, uint8_t(IsDateType(type) ? bhDate : bhFloat)};
+    case TStorageKind::Bool: return {col, 3, bhBool};
+    default:
+      return {col, 4,
+              uint8_t(IsBlobType(type) && type != ftMemo && type != ftWideMemo && type != ftFmtMemo ? bhBlob : bhText)};
+  }
+}
+
+// Whether a date reads back from its ISO text as it was (it is stored to
+// the second).
+bool DateKeeps(double d) {
+  TDateTime back;
+  return ISOToDateTime(DateTimeToISO(d), back) && back == d;
+}
+
+// Whether a currency bound as raw / 10000 reads back as raw: below 10^13
+// that double times 10000 lies within a small fraction of raw, so it
+// always does.
+bool CurrencyKeeps(Int64 raw) {
+  if (raw < 10000000000000 && raw > -10000000000000) return true;
+  Int64 back;
+  return CurrencyRawFromDouble(double(raw) / 10000.0, back) && back == raw;
+}
+
+// Whether a value bound by BindValue reads back as it was: a float that is
+// no number is bound as null, a date is stored to the second.
+bool ReadsBackAsBound(const TDBValue& v, TFieldType type) {
+  if (v.index() == 2) {
+    const double d = *std::get_if<double>(&v);
+    return !std::isnan(d) && (!IsDateType(type) || DateKeeps(d));
+  }
+  if (v.index() == 1 && StorageKindOf(type) == TStorageKind::Currency) return CurrencyKeeps(*std::get_if<Int64>(&v));
+  return true;
+}
+}  // namespace
+
 void TCustomADODataSet::CheckWritable() const {
   if (FBaseTable.empty())
     DatabaseError("Insufficient key column information for updating or refreshing", this);
@@ -564,8 +616,12 @@ class TCustomADODataSet::WriteSession {
     sqlite3_stmt* S = nullptr;
     std::vector<uint32_t> Bound;     // the columns bound, in order
     int8_t AsPosted = -1;
-    std::vector<uint32_t> Checked;   // the bound columns whose values are checked one by one
+    // How each bound column is bound, worked out once for the plan.
+    std::vector<TBindStep> Steps;
   };
+  // Whether every value of the row last bound reads back as it was bound
+  // (see StoredAsPosted).
+  bool RowAsBound = true;
   template <class MakeSQL>
   InsertPlan& Insert(const String& shape, MakeSQL&& sql) {
     if (FLastInsert && shape == FLastInsertShape) return *FLastInsert;
@@ -575,6 +631,7 @@ class TCustomADODataSet::WriteSession {
       plan.S = Statement(shape, std::forward<MakeSQL>(sql));
       for (size_t c = 1; c < shape.size(); ++c)
         if (shape[c] == '1') plan.Bound.push_back(uint32_t(c - 1));
+      for (uint32_t c : plan.Bound) plan.Steps.push_back(BindStepOf(c, Types[c]));
       it = FInsertPlans.emplace(shape, std::move(plan)).first;
     }
     FLastInsertShape = shape;
@@ -677,7 +734,42 @@ Int64 TCustomADODataSet::InsertRow(const TDBValue* values, WriteSession& session
   }
   sqlite3_stmt* st = plan->S;
   int i = 1;
-  for (uint32_t c : plan->Bound) BindValue(st, i++, values[c], session.Types[c]);
+  bool asBound = true;
+  for (const TBindStep& step : plan->Steps) {
+    const TDBValue& v = values[step.Col];
+    if (v.index() != step.Kind) {
+      BindValue(st, i, v, session.Types[step.Col]);
+      asBound = asBound && ReadsBackAsBound(v, session.Types[step.Col]);
+    } else {
+      switch (step.How) {
+        case bhInt: sqlite3_bind_int64(st, i, *std::get_if<Int64>(&v)); break;
+        case bhCurrency: {
+          const Int64 raw = *std::get_if<Int64>(&v);
+          sqlite3_bind_double(st, i, double(raw) / 10000.0);
+          asBound = asBound && CurrencyKeeps(raw);
+          break;
+        }
+        case bhFloat: {
+          const double d = *std::get_if<double>(&v);
+          sqlite3_bind_double(st, i, d);
+          asBound = asBound && !std::isnan(d);
+          break;
+        }
+        case bhBool: sqlite3_bind_int(st, i, *std::get_if<bool>(&v) ? 1 : 0); break;
+        case bhText: {
+          const String& t = *std::get_if<String>(&v);
+          sqlite3_bind_text(st, i, t.data(), int(t.size()), SQLITE_TRANSIENT);
+          break;
+        }
+        default:   // dates and binary data
+          BindValue(st, i, v, session.Types[step.Col]);
+          asBound = asBound && ReadsBackAsBound(v, session.Types[step.Col]);
+          break;
+      }
+    }
+    ++i;
+  }
+  session.RowAsBound = asBound;
   session.Run(st);
   return sqlite3_last_insert_rowid(FConnection->Handle());
 }
@@ -865,7 +957,7 @@ bool AffinityKeeps(TFieldType type, char affinity) {
 // so that the row need not be read back: the table has no trigger, every
 // null lands in a column without default, key or generated value, and every
 // value reads back as it was bound.
-bool TCustomADODataSet::StoredAsPosted(WriteSession& session, const TDBValue* values) {
+bool TCustomADODataSet::StoredAsPosted(WriteSession& session) {
   const size_t n = FColumns.size();
   if (!session.InsertKeepsKnown) {
     session.InsertKeepsKnown = true;
@@ -905,34 +997,10 @@ bool TCustomADODataSet::StoredAsPosted(WriteSession& session, const TDBValue* va
       keeps = keeps && (session.InsertKeeps[c] & (bound ? InsertKeepsValue : InsertKeepsNull));
     }
     plan->AsPosted = keeps ? 1 : 0;
-    plan->Checked.clear();
-    for (uint32_t c : plan->Bound) {
-      const TStorageKind kind = StorageKindOf(session.Types[c]);
-      if (kind == TStorageKind::Float || kind == TStorageKind::Currency) plan->Checked.push_back(c);
-    }
   }
-  if (plan->AsPosted == 0) return false;
-  // Values with a form of their own, one by one.
-  for (uint32_t c : plan->Checked) {
-    const TDBValue& v = values[c];
-    const TFieldType type = session.Types[c];
-    if (v.index() == 2) {
-      const double d = std::get<double>(v);
-      if (std::isnan(d)) return false;   // bound as null
-      // A date is stored to the second.
-      TDateTime back;
-      if (IsDateType(type) && !(ISOToDateTime(DateTimeToISO(d), back) && back == d)) return false;
-    } else if (v.index() == 1 && StorageKindOf(type) == TStorageKind::Currency) {
-      // Bound as raw / 10000: below 10^13 that double times 10000 lies
-      // within a small fraction of raw, so it always reads back as raw.
-      const Int64 raw = std::get<Int64>(v);
-      Int64 back;
-      if ((raw >= 10000000000000 || raw <= -10000000000000) &&
-          (!CurrencyRawFromDouble(double(raw) / 10000.0, back) || back != raw))
-        return false;
-    }
-  }
-  return true;
+  // Values with a form of their own were checked one by one as they were
+  // bound (InsertRow).
+  return plan->AsPosted == 1 && session.RowAsBound;
 }
 
 // Inserts a record; answers the rowid of the new row. `stored` receives the
@@ -944,7 +1012,7 @@ Int64 TCustomADODataSet::InsertRecord(TRecordData* rec, const TDBValue* values, 
   (void)rec;
   stored.clear();
   Int64 rowid = InsertRow(values, session);
-  if (!StoredAsPosted(session, values)) {
+  if (!StoredAsPosted(session)) {
     stored.assign(values, values + FColumns.size());
     TakeInserted(session, rowid, stored.data());
   }
