@@ -9,7 +9,9 @@
 //   UpdateBatch  write 10,000 appended rows with UpdateBatch, against one
 //                transaction running one prepared INSERT per row over the
 //                same rows kept in memory (a vector of structs), over a
-//                connection opened as ours are;
+//                connection opened as ours are (our side writes runs of
+//                rows of one shape with statements of several rows each,
+//                the anchor the usual statement of one row);
 //   AppendAndUpdateBatch  the same with the appends (field by field) timed
 //                too, and on the anchor's side the making of its rows;
 //   SortRows     sort the 100,000 records (a text and a currency column, or

@@ -200,9 +200,12 @@ class TCustomADODataSet : public TDataSet {
   String KeyCondition(const TDBValue* old) const;
   void BindKey(sqlite3_stmt* st, int i, const TRecordData* rec, const TDBValue* old) const;
   void TakeInserted(WriteSession& session, Int64 rowid, TDBValue* values) const;
+  void SelectInsertPlan(const TDBValue* values, WriteSession& session);
   Int64 InsertRow(const TDBValue* values, WriteSession& session);
   Int64 InsertRecord(TRecordData* rec, const TDBValue* values, WriteSession& session, std::vector<TDBValue>& stored);
+  bool PlanStoredAsPosted(WriteSession& session);
   bool StoredAsPosted(WriteSession& session);
+  bool RowIdsRunInTurn(WriteSession& session);
   // A record written by UpdateBatch: its rowid and, for an insert, the row
   // as the database stored it (none where that is the row as posted).
   struct TWritten {
@@ -210,6 +213,7 @@ class TCustomADODataSet : public TDataSet {
     Int64 RowId = 0;
     std::vector<TDBValue> Stored;
   };
+  size_t InsertRecords(TRecordData* const* recs, size_t count, WriteSession& session, std::vector<TWritten>& written);
   void TakeWritten(std::vector<TWritten>& written, bool inCallersTransaction);
   // What a record written inside a transaction of the caller's was before,
   // to make it pending again should that transaction roll back.

@@ -567,6 +567,56 @@ bool ReadsBackAsBound(const TDBValue& v, TFieldType type) {
   if (v.index() == 1 && StorageKindOf(type) == TStorageKind::Currency) return CurrencyKeeps(*std::get_if<Int64>(&v));
   return true;
 }
+
+// Which of the columns hold a value (one bit each; at most 64 columns).
+uint64_t NonNullMask(const TDBValue* values, const std::vector<uint32_t>& columns) {
+  uint64_t mask = 0;
+  for (size_t k = 0; k < columns.size(); ++k) mask |= uint64_t(!DBValueIsNull(values[columns[k]])) << k;
+  return mask;
+}
+
+// Binds a row's values to the markers from `first` on, column by column as
+// `steps` says; answers whether every value reads back as it was bound.
+bool BindInsertRow(sqlite3_stmt* st, int first, const std::vector<TBindStep>& steps, const TDBValue* values,
+                   const std::vector<TFieldType>& types) {
+  int i = first;
+  bool asBound = true;
+  for (const TBindStep& step : steps) {
+    const TDBValue& v = values[step.Col];
+    if (v.index() != step.Kind) {
+      BindValue(st, i, v, types[step.Col]);
+      asBound = asBound && ReadsBackAsBound(v, types[step.Col]);
+    } else {
+      switch (step.How) {
+        case bhInt: sqlite3_bind_int64(st, i, *std::get_if<Int64>(&v)); break;
+        case bhCurrency: {
+          const Int64 raw = *std::get_if<Int64>(&v);
+          sqlite3_bind_double(st, i, double(raw) / 10000.0);
+          asBound = asBound && CurrencyKeeps(raw);
+          break;
+        }
+        case bhFloat: {
+          const double d = *std::get_if<double>(&v);
+          sqlite3_bind_double(st, i, d);
+          asBound = asBound && !std::isnan(d);
+          break;
+        }
+        case bhBool: sqlite3_bind_int(st, i, *std::get_if<bool>(&v) ? 1 : 0); break;
+        case bhText: {
+          const String& t = *std::get_if<String>(&v);
+          sqlite3_bind_text(st, i, t.data(), int(t.size()), SQLITE_TRANSIENT);
+          break;
+        }
+        default:   // dates and binary data
+          BindValue(st, i, v, types[step.Col]);
+          asBound = asBound && ReadsBackAsBound(v, types[step.Col]);
+          break;
+      }
+    }
+    ++i;
+  }
+  return asBound;
+}
 }  // namespace
 
 void TCustomADODataSet::CheckWritable() const {
@@ -618,7 +668,18 @@ class TCustomADODataSet::WriteSession {
     int8_t AsPosted = -1;
     // How each bound column is bound, worked out once for the plan.
     std::vector<TBindStep> Steps;
+    // The statement inserting MultiRows rows of this shape at once (see
+    // InsertRecords); 0: not made yet.
+    sqlite3_stmt* Multi = nullptr;
+    size_t MultiRows = 0;
   };
+  // Whether the table keeps an insert as posted at all (no trigger), and
+  // whether the rowids it gives new rows are known to run on one by one
+  // (-1: not yet asked; see InsertRecords).
+  bool TableKeepsPosted = false;
+  int8_t RowIdsInTurn = -1;
+  // The inserts of the session still to come (UpdateBatch).
+  size_t InsertsToCome = 0;
   // Whether every value of the row last bound reads back as it was bound
   // (see StoredAsPosted).
   bool RowAsBound = true;
@@ -693,7 +754,7 @@ void TCustomADODataSet::BindKey(sqlite3_stmt* st, int i, const TRecordData* rec,
 // Inserts a row (nulls are left out: the database default applies);
 // answers its rowid. Rows are mostly inserted one after another in one
 // session: only what changes from row to row is worked out per row.
-Int64 TCustomADODataSet::InsertRow(const TDBValue* values, WriteSession& session) {
+void TCustomADODataSet::SelectInsertPlan(const TDBValue* values, WriteSession& session) {
   CheckWritable();
   const size_t n = FColumns.size();
   if (!session.WritableKnown) {
@@ -706,71 +767,38 @@ Int64 TCustomADODataSet::InsertRow(const TDBValue* values, WriteSession& session
     }
   }
   const std::vector<uint32_t>& writable = session.WritableColumns;
-  WriteSession::InsertPlan* plan = nullptr;
   uint64_t mask = 0;
   const bool masked = writable.size() <= 64;
   if (masked) {
-    for (size_t k = 0; k < writable.size(); ++k)
-      mask |= uint64_t(!DBValueIsNull(values[writable[k]])) << k;
-    if (session.LastInsertMaskValid && mask == session.LastInsertMask) plan = session.LastInsert();
+    mask = NonNullMask(values, writable);
+    if (session.LastInsertMaskValid && mask == session.LastInsertMask && session.LastInsert()) return;
   }
-  if (!plan) {
-    String& shape = session.InsertShape;
-    shape.assign(n + 1, '0');
-    shape[0] = 'I';
-    for (uint32_t c : writable) shape[c + 1] = DBValueIsNull(values[c]) ? '0' : '1';
-    plan = &session.Insert(shape, [&] {
-      String names, marks;
-      for (size_t c = 0; c < n; ++c) {
-        if (shape[c + 1] != '1') continue;
-        names += (names.empty() ? "" : ", ") + QuoteName(FColumns[c].Origin);
-        marks += marks.empty() ? "?" : ", ?";
-      }
-      return "INSERT INTO " + QuoteName(FBaseTable) +
-             (names.empty() ? String(" DEFAULT VALUES") : " (" + names + ") VALUES (" + marks + ")");
-    });
-    session.LastInsertMask = mask;
-    session.LastInsertMaskValid = masked;
-  }
-  sqlite3_stmt* st = plan->S;
-  int i = 1;
-  bool asBound = true;
-  for (const TBindStep& step : plan->Steps) {
-    const TDBValue& v = values[step.Col];
-    if (v.index() != step.Kind) {
-      BindValue(st, i, v, session.Types[step.Col]);
-      asBound = asBound && ReadsBackAsBound(v, session.Types[step.Col]);
-    } else {
-      switch (step.How) {
-        case bhInt: sqlite3_bind_int64(st, i, *std::get_if<Int64>(&v)); break;
-        case bhCurrency: {
-          const Int64 raw = *std::get_if<Int64>(&v);
-          sqlite3_bind_double(st, i, double(raw) / 10000.0);
-          asBound = asBound && CurrencyKeeps(raw);
-          break;
-        }
-        case bhFloat: {
-          const double d = *std::get_if<double>(&v);
-          sqlite3_bind_double(st, i, d);
-          asBound = asBound && !std::isnan(d);
-          break;
-        }
-        case bhBool: sqlite3_bind_int(st, i, *std::get_if<bool>(&v) ? 1 : 0); break;
-        case bhText: {
-          const String& t = *std::get_if<String>(&v);
-          sqlite3_bind_text(st, i, t.data(), int(t.size()), SQLITE_TRANSIENT);
-          break;
-        }
-        default:   // dates and binary data
-          BindValue(st, i, v, session.Types[step.Col]);
-          asBound = asBound && ReadsBackAsBound(v, session.Types[step.Col]);
-          break;
-      }
+  String& shape = session.InsertShape;
+  shape.assign(n + 1, '0');
+  shape[0] = 'I';
+  for (uint32_t c : writable) shape[c + 1] = DBValueIsNull(values[c]) ? '0' : '1';
+  session.Insert(shape, [&] {
+    String names, marks;
+    for (size_t c = 0; c < n; ++c) {
+      if (shape[c + 1] != '1') continue;
+      names += (names.empty() ? "" : ", ") + QuoteName(FColumns[c].Origin);
+      marks += marks.empty() ? "?" : ", ?";
     }
-    ++i;
-  }
-  session.RowAsBound = asBound;
-  session.Run(st);
+    return "INSERT INTO " + QuoteName(FBaseTable) +
+           (names.empty() ? String(" DEFAULT VALUES") : " (" + names + ") VALUES (" + marks + ")");
+  });
+  session.LastInsertMask = mask;
+  session.LastInsertMaskValid = masked;
+}
+
+// Inserts a row (nulls are left out: the database default applies);
+// answers its rowid. Rows are mostly inserted one after another in one
+// session: only what changes from row to row is worked out per row.
+Int64 TCustomADODataSet::InsertRow(const TDBValue* values, WriteSession& session) {
+  SelectInsertPlan(values, session);
+  WriteSession::InsertPlan* plan = session.LastInsert();
+  session.RowAsBound = BindInsertRow(plan->S, 1, plan->Steps, values, session.Types);
+  session.Run(plan->S);
   return sqlite3_last_insert_rowid(FConnection->Handle());
 }
 
@@ -953,11 +981,12 @@ bool AffinityKeeps(TFieldType type, char affinity) {
 }
 }  // namespace
 
-// Whether the database stores the posted values of an insert as they are,
-// so that the row need not be read back: the table has no trigger, every
-// null lands in a column without default, key or generated value, and every
-// value reads back as it was bound.
-bool TCustomADODataSet::StoredAsPosted(WriteSession& session) {
+// Whether the database stores the posted values of an insert of the last
+// insert plan's shape as they are, values of a form of their own aside: the
+// table has no trigger, and every null lands in a column without default,
+// key or generated value, every value where it reads back as bound (asked
+// of the table once per session, decided once per shape).
+bool TCustomADODataSet::PlanStoredAsPosted(WriteSession& session) {
   const size_t n = FColumns.size();
   if (!session.InsertKeepsKnown) {
     session.InsertKeepsKnown = true;
@@ -970,6 +999,7 @@ bool TCustomADODataSet::StoredAsPosted(WriteSession& session) {
     if (sqlite3_prepare_v2(db, triggers, -1, &st.S, nullptr) != SQLITE_OK) return false;
     sqlite3_bind_text(st.S, 1, FBaseTable.data(), int(FBaseTable.size()), SQLITE_TRANSIENT);
     if (sqlite3_step(st.S) != SQLITE_DONE) return false;   // a trigger (or an error): read back
+    session.TableKeepsPosted = true;
     TSqlStatement info;
     String pragma = "PRAGMA table_xinfo(" + QuoteName(FBaseTable) + ")";
     if (sqlite3_prepare_v2(db, pragma.c_str(), -1, &info.S, nullptr) != SQLITE_OK) return false;
@@ -989,7 +1019,7 @@ bool TCustomADODataSet::StoredAsPosted(WriteSession& session) {
   // What the shape of the insert decides, once per shape: every null lands
   // where a null stays null, every value where it reads back as bound.
   WriteSession::InsertPlan* plan = session.LastInsert();
-  if (!plan) return false;
+  if (!plan || !session.TableKeepsPosted) return false;
   if (plan->AsPosted < 0) {
     bool keeps = true;
     for (uint32_t c : session.WritableColumns) {
@@ -998,9 +1028,13 @@ bool TCustomADODataSet::StoredAsPosted(WriteSession& session) {
     }
     plan->AsPosted = keeps ? 1 : 0;
   }
+  return plan->AsPosted == 1;
+}
+
+bool TCustomADODataSet::StoredAsPosted(WriteSession& session) {
   // Values with a form of their own were checked one by one as they were
   // bound (InsertRow).
-  return plan->AsPosted == 1 && session.RowAsBound;
+  return PlanStoredAsPosted(session) && session.RowAsBound;
 }
 
 // Inserts a record; answers the rowid of the new row. `stored` receives the
@@ -1017,6 +1051,92 @@ Int64 TCustomADODataSet::InsertRecord(TRecordData* rec, const TDBValue* values, 
     TakeInserted(session, rowid, stored.data());
   }
   return rowid;
+}
+
+// Whether the rowids the table gives the session's new rows run on one by
+// one from the largest rowid it has (asked once per session): so they do
+// while that one stays below the largest possible rowid (past it the
+// database picks rowids at random); a table without rowids never does.
+bool TCustomADODataSet::RowIdsRunInTurn(WriteSession& session) {
+  if (session.RowIdsInTurn < 0) {
+    session.RowIdsInTurn = 0;
+    TSqlStatement st;
+    String sql = "SELECT max(rowid) FROM " + QuoteName(FBaseTable);
+    if (sqlite3_prepare_v2(FConnection->Handle(), sql.c_str(), int(sql.size()), &st.S, nullptr) == SQLITE_OK &&
+        sqlite3_step(st.S) == SQLITE_ROW) {
+      const Int64 largest = sqlite3_column_type(st.S, 0) == SQLITE_NULL ? 0 : sqlite3_column_int64(st.S, 0);
+      if (largest >= 0 && uint64_t(largest) + session.InsertsToCome < uint64_t(INT64_MAX)) session.RowIdsInTurn = 1;
+    }
+  }
+  return session.RowIdsInTurn == 1;
+}
+
+// Inserts new records from recs[0] on (at most `count`, all inserted ones)
+// and adds them to `written`; answers how many it inserted.
+//
+// Runs of rows of one shape that the table stores as posted go in one
+// statement of several rows: one statement per row would spend most of
+// the time starting and ending statements. Such a table gives the rows
+// of one statement rowids one after another (see RowIdsRunInTurn), so the
+// last one tells all; a row whose values do not read back as bound is read
+// back by its rowid as a single insert would be.
+size_t TCustomADODataSet::InsertRecords(TRecordData* const* recs, size_t count, WriteSession& session,
+                                        std::vector<TWritten>& written) {
+  const TDBValue* values = recs[0]->Values.data();
+  SelectInsertPlan(values, session);
+  WriteSession::InsertPlan* plan = session.LastInsert();
+  size_t run = 1;
+  if (count > 1 && !plan->Bound.empty() && session.LastInsertMaskValid && PlanStoredAsPosted(session)) {
+    if (plan->MultiRows == 0) {
+      // Within SQLite's oldest limit of 999 markers per statement.
+      plan->MultiRows = std::min<size_t>(32, 999 / plan->Bound.size());
+      if (plan->MultiRows < 2) plan->MultiRows = 1;
+    }
+    if (plan->MultiRows > 1 && count >= plan->MultiRows && RowIdsRunInTurn(session)) {
+      const uint64_t mask = session.LastInsertMask;
+      while (run < plan->MultiRows && recs[run]->Status == TRecordStatus::Inserted &&
+             NonNullMask(recs[run]->Values.data(), session.WritableColumns) == mask)
+        ++run;
+    }
+  }
+  if (run < plan->MultiRows || plan->MultiRows < 2) {
+    // One by one: a single row, or a run too short for a statement of many.
+    for (size_t k = 0; k < run; ++k) {
+      TWritten& w = written.emplace_back();
+      w.Rec = recs[k];
+      w.RowId = InsertRecord(recs[k], recs[k]->Values.data(), session, w.Stored);
+    }
+    return run;
+  }
+  if (!plan->Multi) {
+    const size_t rows = plan->MultiRows;
+    String sql = sqlite3_sql(plan->S);
+    const size_t at = sql.rfind(" VALUES (");
+    const String row = sql.substr(at + 8);   // "(?, ?, ...)"
+    for (size_t k = 1; k < rows; ++k) sql += ", " + row;
+    plan->Multi = session.Statement(session.InsertShape + "*" + IntToStr(Integer(rows)), [&] { return sql; });
+  }
+  const size_t rows = plan->MultiRows;
+  const int markers = int(plan->Steps.size());
+  bool asBound[32];
+  for (size_t k = 0; k < rows; ++k)
+    asBound[k] = BindInsertRow(plan->Multi, 1 + int(k) * markers, plan->Steps, recs[k]->Values.data(), session.Types);
+  const int rc = sqlite3_step(plan->Multi);
+  sqlite3_reset(plan->Multi);
+  // A refusal names the statement of one row: the rows of the statement
+  // differ only in their values.
+  if (rc != SQLITE_DONE && rc != SQLITE_ROW) FConnection->RaiseError(sqlite3_sql(plan->S));
+  const Int64 last = sqlite3_last_insert_rowid(FConnection->Handle());
+  for (size_t k = 0; k < rows; ++k) {
+    TWritten& w = written.emplace_back();
+    w.Rec = recs[k];
+    w.RowId = last - Int64(rows - 1 - k);
+    if (!asBound[k]) {
+      w.Stored.assign(recs[k]->Values.data(), recs[k]->Values.data() + FColumns.size());
+      TakeInserted(session, w.RowId, w.Stored.data());
+    }
+  }
+  return rows;
 }
 
 void TCustomADODataSet::InternalPostRecord(TRecordData* rec, std::vector<TDBValue>& values, bool inserting) {
@@ -1167,13 +1287,23 @@ void TCustomADODataSet::UpdateBatches(const std::vector<TCustomADODataSet*>& dat
     for (size_t i = 0; i < work.size(); ++i) {
       WriteSession session(conn);
       written[i].reserve(pending[i].size());
-      for (TRecordData* r : pending[i]) {
+      const std::vector<TRecordData*>& recs = pending[i];
+      for (TRecordData* r : recs) session.InsertsToCome += r->Status == TRecordStatus::Inserted;
+      size_t insertsEnd = 0;   // the end of the run of inserted records k is in
+      for (size_t k = 0; k < recs.size();) {
+        TRecordData* r = recs[k];
+        if (r->Status == TRecordStatus::Inserted) {
+          if (insertsEnd <= k) {
+            insertsEnd = k + 1;
+            while (insertsEnd < recs.size() && recs[insertsEnd]->Status == TRecordStatus::Inserted) ++insertsEnd;
+          }
+          k += work[i]->InsertRecords(recs.data() + k, insertsEnd - k, session, written[i]);
+          continue;
+        }
         TWritten& w = written[i].emplace_back();
         w.Rec = r;
-        if (r->Status == TRecordStatus::Inserted)
-          w.RowId = work[i]->InsertRecord(r, r->Values.data(), session, w.Stored);
-        else
-          w.RowId = work[i]->WriteRecord(r, r->Values.data(), r->Status, session);
+        w.RowId = work[i]->WriteRecord(r, r->Values.data(), r->Status, session);
+        ++k;
       }
     }
     conn->CommitTrans();

@@ -245,8 +245,20 @@ bool TField::IsNull() const {
 void TField::SetData(const TDBValue& v) { SetData(TDBValue(v)); }
 
 void TField::SetData(TDBValue&& v) {
-  if (!FDataSet) DatabaseError(Format(SNotBound, {DisplayName()}));
   TDataSet* ds = FDataSet;
+  // The common case first: a data field of a record being edited or
+  // inserted, with no handler to run, no calculated field to work out and
+  // nothing that shows or follows the dataset, is stored as it is (what
+  // the steps below come to in that case).
+  if (ds && FFieldKind == fkData && (ds->FState == dsEdit || ds->FState == dsInsert) && !FReadOnly && !OnValidate &&
+      !OnChange && ds->FDataSources.empty() && ds->FDisableCount == 0 &&
+      (ds->FCalcFieldCount == 0 || !ds->FAutoCalcFields) && size_t(FOffset) < ds->FEditValues.size()) {
+    MoveDBValue(ds->FEditValues[size_t(FOffset)], std::move(v));
+    ds->FMoveEvent = false;
+    ds->FModified = true;
+    return;
+  }
+  if (!ds) DatabaseError(Format(SNotBound, {DisplayName()}));
   TDataSetState st = ds->State();
   if (st == dsCalcFields || st == dsInternalCalc) {
     // Calculated values are stored without notifications.

@@ -10,6 +10,7 @@
 #include "JetSQL.h"
 #include "Streams.h"
 #include "Streaming.h"
+#include "SysUtils.h"
 #include "Strings.h"
 #include "TypInfo.h"
 #include "gtest.h"
@@ -522,6 +523,86 @@ TEST_F(AdoFixture, FailedUpdateBatchRollsBackAndKeepsTheCache) {
   o->Post();
   o->UpdateBatch(arAll);
   EXPECT_EQ(Scalar("select group_concat(O_ID) from (select O_ID from Orders order by O_ID)"), "1,2,10,11");
+}
+
+// Many appended rows are written at once: every row lands, in order, with
+// its values; each record keeps its own row (later edits and a delete reach
+// the right rows); a value stored in another form (a date to the second)
+// is read back. The same holds where the table's rowids are near their end
+// and the database may pick new ones at random.
+TEST_F(AdoFixture, ManyAppendedRowsKeepTheirOwnRows) {
+  Conn->Execute("create table Lines (L_No LONG, L_Memo TEXT(20), L_Date DATETIME)");
+  for (bool nearEnd : {false, true}) {
+    SCOPED_TRACE(nearEnd ? "rowids near their end" : "plain");
+    Conn->Execute("delete from Lines");
+    if (nearEnd) Conn->Execute("insert into Lines (rowid, L_No) values (9223372036854775787, -1)");
+    auto d = Query("select * from Lines where L_No >= 0", ltBatchOptimistic);
+    d->Open();
+    String order;
+    for (int i = 0; i < 75; ++i) {
+      d->Append();
+      d->FieldByName("L_No")->SetAsInteger(i);
+      if (i % 40 != 7) d->FieldByName("L_Memo")->SetAsString("行" + IntToStr(i));   // 7 and 47: no memo
+      d->FieldByName("L_Date")->SetAsDateTime(i == 20 ? EncodeDateTime(2024, 1, 5, 10, 30, 15, 400)
+                                                      : EncodeDate(2024, 1, 5));
+      d->Post();
+      order += (i ? "," : "") + IntToStr(i);
+    }
+    d->UpdateBatch(arAll);
+    EXPECT_EQ(d->PendingCount(), 0);
+    // (Past the largest rowid the database picks rowids at random.)
+    EXPECT_EQ(Scalar(nearEnd ? "select group_concat(L_No) from (select L_No from Lines where L_No >= 0 order by L_No)"
+                             : "select group_concat(L_No) from (select L_No from Lines order by rowid)"),
+              order);
+    EXPECT_EQ(Scalar("select count(*) from Lines where L_Memo is null and L_No in (7, 47)"), "2");
+    EXPECT_EQ(Scalar("select L_Memo from Lines where L_No = 74"), "行74");
+    ASSERT_TRUE(d->Locate("L_No", Variant(20), {}));
+    EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", d->FieldByName("L_Date")->AsDateTime()),
+              "2024-01-05 10:30:15.000");
+    for (int i : {0, 8, 20, 39, 40, 60, 74}) {
+      ASSERT_TRUE(d->Locate("L_No", Variant(i), {}));
+      d->Edit();
+      d->FieldByName("L_Memo")->SetAsString("改" + IntToStr(i));
+      d->Post();
+    }
+    ASSERT_TRUE(d->Locate("L_No", Variant(33), {}));
+    d->Delete();
+    d->UpdateBatch(arAll);
+    EXPECT_EQ(Scalar("select group_concat(L_Memo) from (select L_Memo from Lines where L_Memo like '改%' order by L_No)"),
+              "改0,改8,改20,改39,改40,改60,改74");
+    EXPECT_EQ(Scalar("select count(*) from Lines where L_No = 33"), "0");
+    EXPECT_EQ(Scalar("select count(*) from Lines where L_No >= 0"), "74");
+  }
+}
+
+// A row refused among many written at once: nothing is stored, every row
+// stays pending, and the message names the refusal and the statement of one
+// row. Corrected, the rows are written.
+TEST_F(AdoFixture, RefusedRowAmongManyWritesNothing) {
+  Conn->Execute("create table Codes (Code TEXT(10) UNIQUE, Name TEXT(20))");
+  auto d = Query("select * from Codes", ltBatchOptimistic);
+  d->Open();
+  for (int i = 0; i < 40; ++i) {
+    d->Append();
+    d->FieldByName("Code")->SetAsString(i == 20 ? String("K3") : "K" + IntToStr(i));
+    d->FieldByName("Name")->SetAsString("名" + IntToStr(i));
+    d->Post();
+  }
+  try {
+    d->UpdateBatch(arAll);
+    ADD_FAILURE() << "a duplicate code was stored";
+  } catch (const EADOError& e) {
+    EXPECT_NE(e.Message().find("UNIQUE"), String::npos) << e.Message();
+    EXPECT_EQ(e.Message().find("), ("), String::npos) << e.Message();
+  }
+  EXPECT_EQ(d->PendingCount(), 40);
+  EXPECT_EQ(Scalar("select count(*) from Codes"), "0");
+  ASSERT_TRUE(d->Locate("Name", Variant("名20"), {}));
+  d->Edit();
+  d->FieldByName("Code")->SetAsString("K20");
+  d->Post();
+  d->UpdateBatch(arAll);
+  EXPECT_EQ(Scalar("select count(distinct Code) from Codes"), "40");
 }
 
 // A row posted with nulls where the table has defaults (or a trigger fills
