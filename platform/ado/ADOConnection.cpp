@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <sqlite3.h>
 #include <algorithm>
+#include <utility>
 #include <cctype>
 #include <cmath>
 #include "ADODB.h"
@@ -316,7 +317,7 @@ void TADOConnection::CommitTrans() {
     // Stored for good.
     std::vector<TTransactionEnd> ends = std::move(FTransactionEnds);
     FTransactionEnds.clear();
-    for (TTransactionEnd& e : ends) e.Done(e.Owner, true);
+    RunTransactionEnds(ends, true);
   } else {
     // A released savepoint's work now waits on the enclosing level.
     for (TTransactionEnd& e : FTransactionEnds) e.Level = std::min(e.Level, FTransLevel);
@@ -344,7 +345,25 @@ void TADOConnection::RollbackTrans() {
       ++i;
     }
   }
-  for (auto it = undone.rbegin(); it != undone.rend(); ++it) it->Done(it->Owner, false);
+  std::reverse(undone.begin(), undone.end());
+  RunTransactionEnds(undone, false);
+}
+
+// Runs the callbacks of `ends` in order. One of them may close or free a
+// dataset whose work is still to run here (an event handler): that work is
+// then forgotten or handed over like the work still waiting.
+void TADOConnection::RunTransactionEnds(std::vector<TTransactionEnd>& ends, bool committed) {
+  FEnding.push_back(&ends);
+  try {
+    for (TTransactionEnd& e : ends) {
+      TCustomADODataSet* owner = std::exchange(e.Owner, nullptr);
+      if (owner) e.Done(owner, committed);
+    }
+  } catch (...) {
+    FEnding.pop_back();
+    throw;
+  }
+  FEnding.pop_back();
 }
 
 void TADOConnection::OnTransactionEnd(TCustomADODataSet* owner, TTransactionEndProc done) {
@@ -357,11 +376,17 @@ void TADOConnection::OnTransactionEnd(TCustomADODataSet* owner, TTransactionEndP
 
 void TADOConnection::ForgetTransactionEnds(const TCustomADODataSet* owner) {
   std::erase_if(FTransactionEnds, [&](const TTransactionEnd& e) { return e.Owner == owner; });
+  for (std::vector<TTransactionEnd>* ends : FEnding)
+    for (TTransactionEnd& e : *ends)
+      if (e.Owner == owner) e.Owner = nullptr;
 }
 
 void TADOConnection::HandOverTransactionEnds(const TCustomADODataSet* from, TCustomADODataSet* to) {
   for (TTransactionEnd& e : FTransactionEnds)
     if (e.Owner == from) e.Owner = to;
+  for (std::vector<TTransactionEnd>* ends : FEnding)
+    for (TTransactionEnd& e : *ends)
+      if (e.Owner == from) e.Owner = to;
 }
 
 // ---------------------------------------------------------------------------

@@ -122,6 +122,12 @@ class TADOConnection : public TComponent {
     TTransactionEndProc Done;
   };
   std::vector<TTransactionEnd> FTransactionEnds;
+  // The work of transaction ends being run now (a commit or rollback may
+  // run inside another's callback): a dataset let go of meanwhile is
+  // forgotten or handed over there too, so that no callback runs for a
+  // dataset that is gone.
+  std::vector<std::vector<TTransactionEnd>*> FEnding;
+  void RunTransactionEnds(std::vector<TTransactionEnd>& ends, bool committed);
   std::vector<TCustomADODataSet*> FDataSets;
   String FOpenFile;
 };

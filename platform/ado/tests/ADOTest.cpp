@@ -499,6 +499,54 @@ TEST_F(AdoFixture, RollbackAfterTheWritingCloneClosedRestoresTheSource) {
   EXPECT_EQ(Scalar(rows), "10:edited,11:,12:,13:");
 }
 
+// A rollback undoes the writes of several datasets, the latest first. When
+// undoing one makes an event handler free another whose work is still to
+// be undone, that work goes to the clone that shows the same records, or
+// is dropped with a dataset that had them alone: nothing runs for a
+// dataset that is gone.
+TEST_F(AdoFixture, RollbackHandlerFreeingAnotherWriterHandsItsWorkOn) {
+  auto source = Query("select * from Orders_d where O_ID = 1", ltBatchOptimistic);
+  source->Open();
+  AddOrderLine(*source, 12);
+  auto clone = std::make_unique<TADODataSet>();
+  clone->Clone(source.get());
+  auto alone = Query("select * from Orders_d where O_ID = 2", ltBatchOptimistic);
+  alone->Open();
+  alone->Append();
+  alone->FieldByName("O_ID")->SetAsInteger(2);
+  alone->FieldByName("P_ID")->SetAsInteger(20);
+  alone->Post();
+  auto orders = Query("select * from Orders", ltBatchOptimistic);
+  orders->Open();
+  orders->Append();
+  orders->FieldByName("O_ID")->SetAsInteger(10);
+  orders->Post();
+  TDataSource src;
+  src.SetDataSet(orders.get());
+  Conn->BeginTrans();
+  clone->UpdateBatch();
+  alone->UpdateBatch();
+  orders->UpdateBatch();
+  int calls = 0;
+  src.OnDataChange = [&](TObject*, TField*) {
+    ++calls;
+    clone.reset();
+    alone.reset();
+  };
+  Conn->RollbackTrans();
+  EXPECT_GE(calls, 1);
+  EXPECT_FALSE(clone);
+  EXPECT_EQ(orders->PendingCount(), 1);
+  EXPECT_EQ(source->PendingCount(), 1);
+  EXPECT_EQ(Scalar("select count(*) from Orders_d where P_ID in (12, 20)"), "0");
+  src.OnDataChange = nullptr;
+  source->UpdateBatch();
+  orders->UpdateBatch();
+  EXPECT_EQ(Scalar("select group_concat(P_ID) from (select P_ID from Orders_d where O_ID = 1 order by P_ID)"),
+            "10,11,12");
+  EXPECT_EQ(Scalar("select count(*) from Orders where O_ID = 10"), "1");
+}
+
 TEST_F(AdoFixture, FailedUpdateBatchRollsBackAndKeepsTheCache) {
   auto o = Query("select * from Orders", ltBatchOptimistic);
   o->Open();
