@@ -1249,6 +1249,7 @@ void TCustomADODataSet::FinishImmediateWrite(TImmediateWrite& write, bool commit
   }
   StoreChanged();
   if (State() == dsBrowse) ChangeView(current);
+  else ViewChangedWhileEditing();
 }
 
 Integer TCustomADODataSet::PendingCount() const {
@@ -1390,6 +1391,7 @@ void TCustomADODataSet::FinishWritten(std::vector<TUnwritten>& records, bool com
   }
   StoreChanged();
   if (State() == dsBrowse) Resync();
+  else ViewChangedWhileEditing();
 }
 
 void TCustomADODataSet::CancelBatch(TAffectRecords) {

@@ -1231,6 +1231,9 @@ class TDataSet : public TComponent {
   // After records of a shared store changed: the other datasets rebuild
   // their views on their next navigation or Resync.
   void StoreChanged();
+  // After records changed while this dataset edits or inserts: it rebuilds
+  // its view once the edit ends, as after a clone's change.
+  void ViewChangedWhileEditing() { FViewStale = true; }
   // Another dataset showing the same records (a clone), or null.
   TDataSet* RecordsSharedWith() const;
   // Replaces the cached records: `load` fills the cache (AddRecord); then the

@@ -1057,6 +1057,7 @@ void TDataSet::Post() {
   StoreChanged();
   SetState(dsBrowse);
   ResyncAt(newPos);
+  RefreshStaleView();   // records that changed meanwhile (a clone's post, a rollback)
   DataEvent(deDataSetChange, 0);
   Notify(AfterPost);
 }
@@ -1086,6 +1087,7 @@ void TDataSet::Cancel() {
   SetState(dsBrowse);
   if (inserting && FActiveRecord >= FRecordCount) FActiveRecord = std::max(0, FRecordCount - 1);
   ResyncAt(pos);
+  RefreshStaleView();
   DataEvent(deDataSetChange, 0);
   Notify(AfterCancel);
 }

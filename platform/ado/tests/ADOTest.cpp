@@ -446,6 +446,33 @@ TEST_F(AdoFixture, ImmediateWritesInCallersTransactionFollowItsOutcome) {
   EXPECT_FALSE(d->Locate("P_ID", Variant(21), {}));
 }
 
+// A rollback of the caller's transaction while the dataset edits another
+// record: a row deleted at once that the rollback brings back shows once
+// the edit is posted or cancelled.
+TEST_F(AdoFixture, RowBroughtBackWhileEditingShowsAfterTheEdit) {
+  auto d = Query("select * from Orders_d where O_ID = 1 order by P_ID");
+  d->Open();
+  for (bool post : {true, false}) {
+    SCOPED_TRACE(post ? "posted" : "cancelled");
+    Conn->BeginTrans();
+    ASSERT_TRUE(d->Locate("P_ID", Variant(11), {}));
+    d->Delete();
+    EXPECT_EQ(d->RecordCount(), 1);
+    d->First();
+    d->Edit();
+    d->FieldByName("OD_Memo")->SetAsString(post ? "posted" : "cancelled");
+    Conn->RollbackTrans();
+    if (post) d->Post();
+    else d->Cancel();
+    EXPECT_EQ(d->RecordCount(), 2);
+    EXPECT_EQ(d->FieldByName("P_ID")->AsInteger(), 10);   // the edited record stays current
+    EXPECT_TRUE(d->Locate("P_ID", Variant(11), {}));
+  }
+  EXPECT_EQ(Scalar("select group_concat(P_ID || ':' || ifnull(OD_Memo, '')) from"
+                   " (select * from Orders_d where O_ID = 1 order by P_ID)"),
+            "10:posted,11:");
+}
+
 // A clone that wrote the shared records inside a transaction of the
 // caller's and was closed before it rolled back: the source, which still
 // shows those records, has them pending again and writes them later.
