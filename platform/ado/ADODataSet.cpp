@@ -1054,12 +1054,22 @@ Int64 TCustomADODataSet::InsertRecord(TRecordData* rec, const TDBValue* values, 
 }
 
 // Whether the rowids the table gives the session's new rows run on one by
-// one from the largest rowid it has (asked once per session): so they do
-// while that one stays below the largest possible rowid (past it the
-// database picks rowids at random); a table without rowids never does.
+// one from the largest rowid it has (asked once per session): so they do in
+// an ordinary table while that one stays below the largest possible rowid
+// (past it the database picks rowids at random); a table without rowids
+// never does, and a virtual table gives what its module gives.
 bool TCustomADODataSet::RowIdsRunInTurn(WriteSession& session) {
   if (session.RowIdsInTurn < 0) {
     session.RowIdsInTurn = 0;
+    TSqlStatement ordinary;
+    const char* tables =
+        "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1 COLLATE NOCASE"
+        " AND sql NOT LIKE 'CREATE VIRTUAL%'"
+        " UNION ALL SELECT 1 FROM sqlite_temp_schema WHERE type = 'table' AND name = ?1 COLLATE NOCASE"
+        " AND sql NOT LIKE 'CREATE VIRTUAL%'";
+    if (sqlite3_prepare_v2(FConnection->Handle(), tables, -1, &ordinary.S, nullptr) != SQLITE_OK) return false;
+    sqlite3_bind_text(ordinary.S, 1, FBaseTable.data(), int(FBaseTable.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(ordinary.S) != SQLITE_ROW) return false;
     TSqlStatement st;
     String sql = "SELECT max(rowid) FROM " + QuoteName(FBaseTable);
     if (sqlite3_prepare_v2(FConnection->Handle(), sql.c_str(), int(sql.size()), &st.S, nullptr) == SQLITE_OK &&
