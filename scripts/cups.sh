@@ -5,7 +5,12 @@
 # machine: a scheduler that already runs is used as it is, and several test
 # runs starting at once take turns under a lock.
 #   cups.sh          start the scheduler if needed and add the queue
-#   cups.sh stop     stop the scheduler (only for a run that started it)
+#   cups.sh stop     this run is done with the scheduler
+# A run is named by TOVANI_CUPS_USER (a process id; default: the caller's).
+# A scheduler one of the runs started is stopped when the last run still
+# alive is done with it, so that runs side by side (several checkouts on
+# one machine) keep printing until all are done; one that ran before any
+# of them is left running.
 # Prints "started" when this call started the scheduler.
 set -euo pipefail
 # The scheduler's answers are read as text: in English, whatever the caller's locale.
@@ -18,15 +23,31 @@ SUDO=""
 
 running() { lpstat -r 2>/dev/null | grep -q "is running"; }
 
+USERS=/tmp/tovani-cups.users     # one file per run using the scheduler
+STARTED=/tmp/tovani-cups.started # one of the runs started the scheduler
+ME=${TOVANI_CUPS_USER:-$PPID}
+
+exec 7>/tmp/tovani-cups.lock
+flock 7
+mkdir -p "$USERS"
+
 if [ "${1:-}" = "stop" ]; then
-  if [ -f /run/cups/cupsd.pid ]; then
-    $SUDO kill "$(cat /run/cups/cupsd.pid)" 2>/dev/null || true
+  rm -f "$USERS/$ME"
+  # Runs that ended without saying so (killed) no longer count.
+  for f in "$USERS"/*; do
+    [ -e "$f" ] || continue
+    kill -0 "$(basename "$f")" 2>/dev/null || rm -f "$f"
+  done
+  if [ -z "$(ls -A "$USERS")" ] && [ -f "$STARTED" ]; then
+    if [ -f /run/cups/cupsd.pid ]; then
+      $SUDO kill "$(cat /run/cups/cupsd.pid)" 2>/dev/null || true
+    fi
+    rm -f "$STARTED"
   fi
   exit 0
 fi
 
-exec 7>/tmp/tovani-cups.lock
-flock 7
+touch "$USERS/$ME"
 started=""
 if ! running; then
   $SUDO mkdir -p /run/cups
@@ -34,6 +55,7 @@ if ! running; then
   for _ in $(seq 100); do running && break; sleep 0.1; done
   running || { echo "cups.sh: the CUPS scheduler did not start" >&2; exit 1; }
   started=1
+  touch "$STARTED"
 fi
 # cups-pdf reads the settings of a queue named by its device URI from
 # cups-pdf-QUEUE.conf: every job of every user lands in one known folder,

@@ -23,8 +23,10 @@ export WINEPREFIX="$BUILD_DIR/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES='mscor
 export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
 source "$ROOT/scripts/xvfb.sh"
 # The printing tests print to the PDF queue of the machine's CUPS; a
-# scheduler this run started is stopped at the end.
-CUPS_STARTED=$(bash "$ROOT/scripts/cups.sh")
+# scheduler a test run started is stopped when the last run side by side
+# with it ends.
+export TOVANI_CUPS_USER=$$
+bash "$ROOT/scripts/cups.sh" >/dev/null
 bash "$ROOT/scripts/wineprefix.sh" "$WINEPREFIX"
 
 # Test executables run side by side, each in a slot of its own: an Xvfb
@@ -45,7 +47,7 @@ cleanup() {
   local p
   for p in "${PREFIXES[@]}"; do WINEPREFIX="$p" wineserver -k >/dev/null 2>&1 || true; done
   stop_all
-  if [ -n "$CUPS_STARTED" ]; then bash "$ROOT/scripts/cups.sh" stop; fi
+  bash "$ROOT/scripts/cups.sh" stop
 }
 trap cleanup EXIT
 # drive_c/windows/system32 and winsxs hold most of a prefix (hundreds of
