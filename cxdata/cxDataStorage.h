@@ -96,79 +96,36 @@ CX_VALUE_TYPE(TcxWideStringValueType, TcxStringValueType)
   Variant CompareKeyValue(const void* Key) const override;
   TVarType GetVariantType() const override { return varOleStr; }
 };
-CX_VALUE_TYPE(TcxSmallintValueType, TcxValueType)
-  Integer GetBufferSize() const override { return 2; }
-  Variant ReadBufferValue(const void* Area) const override;
-  void LoadValueFromStream(void* Area, TStream* S) const override;
-  void WriteBufferValue(void* Area, const Variant& V) const override;
-  void SaveValueToStream(const void* Area, TStream* S) const override;
-  int CompareBufferValues(const void* KeyA, const void* KeyB) const override;
-  TVarType GetVariantType() const override { return varSmallint; }
+// The fixed-size kinds: a plain value of Size bytes kept in the area as it
+// is; each reads, writes, streams and orders it in its own way.
+#define CX_FIXED_VALUE_TYPE(Cls, Size, VarType)                                 \
+  CX_VALUE_TYPE(Cls, TcxValueType)                                              \
+  Integer GetBufferSize() const override { return Size; }                       \
+  Variant ReadBufferValue(const void* Area) const override;                     \
+  void LoadValueFromStream(void* Area, TStream* S) const override;              \
+  void WriteBufferValue(void* Area, const Variant& V) const override;           \
+  void SaveValueToStream(const void* Area, TStream* S) const override;          \
+  int CompareBufferValues(const void* KeyA, const void* KeyB) const override;   \
+  TVarType GetVariantType() const override { return VarType; }
+
+CX_FIXED_VALUE_TYPE(TcxSmallintValueType, 2, varSmallint)
 };
-CX_VALUE_TYPE(TcxIntegerValueType, TcxValueType)
-  Integer GetBufferSize() const override { return 4; }
-  Variant ReadBufferValue(const void* Area) const override;
-  void LoadValueFromStream(void* Area, TStream* S) const override;
-  void WriteBufferValue(void* Area, const Variant& V) const override;
-  void SaveValueToStream(const void* Area, TStream* S) const override;
-  int CompareBufferValues(const void* KeyA, const void* KeyB) const override;
-  TVarType GetVariantType() const override { return varInteger; }
+CX_FIXED_VALUE_TYPE(TcxIntegerValueType, 4, varInteger)
 };
-CX_VALUE_TYPE(TcxWordValueType, TcxValueType)
-  Integer GetBufferSize() const override { return 2; }
-  Variant ReadBufferValue(const void* Area) const override;
-  void LoadValueFromStream(void* Area, TStream* S) const override;
-  void WriteBufferValue(void* Area, const Variant& V) const override;
-  void SaveValueToStream(const void* Area, TStream* S) const override;
-  int CompareBufferValues(const void* KeyA, const void* KeyB) const override;
-  TVarType GetVariantType() const override { return varWord; }
+CX_FIXED_VALUE_TYPE(TcxWordValueType, 2, varWord)
 };
-CX_VALUE_TYPE(TcxBooleanValueType, TcxValueType)
-  Integer GetBufferSize() const override { return 1; }
-  Variant ReadBufferValue(const void* Area) const override;
-  void LoadValueFromStream(void* Area, TStream* S) const override;
-  void WriteBufferValue(void* Area, const Variant& V) const override;
-  void SaveValueToStream(const void* Area, TStream* S) const override;
-  int CompareBufferValues(const void* KeyA, const void* KeyB) const override;
-  TVarType GetVariantType() const override { return varBoolean; }
+CX_FIXED_VALUE_TYPE(TcxBooleanValueType, 1, varBoolean)
 };
-CX_VALUE_TYPE(TcxFloatValueType, TcxValueType)
-  Integer GetBufferSize() const override { return 8; }
-  Variant ReadBufferValue(const void* Area) const override;
-  void LoadValueFromStream(void* Area, TStream* S) const override;
-  void WriteBufferValue(void* Area, const Variant& V) const override;
-  void SaveValueToStream(const void* Area, TStream* S) const override;
-  int CompareBufferValues(const void* KeyA, const void* KeyB) const override;
-  TVarType GetVariantType() const override { return varDouble; }
+CX_FIXED_VALUE_TYPE(TcxFloatValueType, 8, varDouble)
 };
-CX_VALUE_TYPE(TcxCurrencyValueType, TcxValueType)
-  Integer GetBufferSize() const override { return 8; }
-  Variant ReadBufferValue(const void* Area) const override;
-  void LoadValueFromStream(void* Area, TStream* S) const override;
-  void WriteBufferValue(void* Area, const Variant& V) const override;
-  void SaveValueToStream(const void* Area, TStream* S) const override;
-  int CompareBufferValues(const void* KeyA, const void* KeyB) const override;
-  TVarType GetVariantType() const override { return varCurrency; }
+CX_FIXED_VALUE_TYPE(TcxCurrencyValueType, 8, varCurrency)
 };
-CX_VALUE_TYPE(TcxDateTimeValueType, TcxValueType)
-  Integer GetBufferSize() const override { return 8; }
-  Variant ReadBufferValue(const void* Area) const override;
+CX_FIXED_VALUE_TYPE(TcxDateTimeValueType, 8, varDate)
   String GetBufferDisplayText(const void* Area) const override;
-  void LoadValueFromStream(void* Area, TStream* S) const override;
-  void WriteBufferValue(void* Area, const Variant& V) const override;
-  void SaveValueToStream(const void* Area, TStream* S) const override;
-  int CompareBufferValues(const void* KeyA, const void* KeyB) const override;
-  TVarType GetVariantType() const override { return varDate; }
 };
-CX_VALUE_TYPE(TcxLargeIntValueType, TcxValueType)
-  Integer GetBufferSize() const override { return 8; }
-  Variant ReadBufferValue(const void* Area) const override;
-  void LoadValueFromStream(void* Area, TStream* S) const override;
-  void WriteBufferValue(void* Area, const Variant& V) const override;
-  void SaveValueToStream(const void* Area, TStream* S) const override;
-  int CompareBufferValues(const void* KeyA, const void* KeyB) const override;
-  TVarType GetVariantType() const override { return varInt64; }
+CX_FIXED_VALUE_TYPE(TcxLargeIntValueType, 8, varInt64)
 };
+#undef CX_FIXED_VALUE_TYPE
 // Binary-coded decimal: precision byte, sign (bit 7) and decimal places
 // byte, 32 bytes of digit nibbles (64 digits, most significant first). The
 // platform's Variant has no decimal kind, so values read back as Double;
