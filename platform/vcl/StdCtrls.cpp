@@ -992,18 +992,59 @@ void TRadioButton::Dispatch(TMessage& Message) {
 }
 
 // ---------------------------------------------------------------------------
-// TCustomComboBox
+// TCustomListControl
 
-TCustomComboBox::TCustomComboBox(TComponent* AOwner)
-    : TCustomListControl(AOwner), FItems(new TControlItems(this, true)), FCanvas(new TControlCanvas) {
-  FControlStyle = {csCaptureMouse, csSetCaption, csDoubleClicks, csFixedHeight};
-  FWidth = 145;
-  FHeight = 21;
+TCustomListControl::TCustomListControl(TComponent* AOwner, bool AComboItems)
+    : TWinControl(AOwner), FItems(new TControlItems(this, AComboItems)), FCanvas(new TControlCanvas) {
   FTabStop = true;
   FParentColor = false;
   FColor = clWindow;
   FBrush->SetColor(FColor);
   FCanvas->SetControl(this);
+}
+
+TCustomListControl::~TCustomListControl() = default;
+
+void TCustomListControl::DrawItemText(Integer Index, TRect Rect) {
+  FCanvas->FillRect(Rect);
+  if (Index >= 0 && Index < FItems->Count()) FCanvas->TextOut(Rect.Left + 2, Rect.Top, FItems->Strings(Index));
+}
+
+void TCustomListControl::PaintOwnerDrawnItem(const DRAWITEMSTRUCT& Item,
+                                             const std::function<void(const TRect&, TItemDrawState)>& Paint) {
+  const TItemDrawState state = DrawStateOf(Item.itemState);
+  FCanvas->Lock();
+  FCanvas->SetHandle(Item.hDC);
+  FCanvas->Font()->Assign(FFont.get());
+  FCanvas->Brush()->Assign(FBrush.get());
+  if (state.Contains(odsSelected)) {
+    FCanvas->Brush()->SetColor(clHighlight);
+    FCanvas->Font()->SetColor(clHighlightText);
+  }
+  try {
+    Paint({Item.rcItem.left, Item.rcItem.top, Item.rcItem.right, Item.rcItem.bottom}, state);
+  } catch (...) {
+    FCanvas->SetHandle(nullptr);
+    FCanvas->Unlock();
+    throw;
+  }
+  if (state.Contains(odsFocused)) DrawFocusRect(Item.hDC, &Item.rcItem);
+  FCanvas->SetHandle(nullptr);
+  FCanvas->Unlock();
+}
+
+void TCustomListControl::SortItems(bool Value) {
+  FItems->Sorted = Value;
+  FItems->Resort();
+}
+
+// ---------------------------------------------------------------------------
+// TCustomComboBox
+
+TCustomComboBox::TCustomComboBox(TComponent* AOwner) : TCustomListControl(AOwner, true) {
+  FControlStyle = {csCaptureMouse, csSetCaption, csDoubleClicks, csFixedHeight};
+  FWidth = 145;
+  FHeight = 21;
 }
 
 TCustomComboBox::~TCustomComboBox() {
@@ -1175,8 +1216,7 @@ void TCustomComboBox::SetItemHeight(Integer v) {
 void TCustomComboBox::SetSorted(bool v) {
   if (FSorted == v) return;
   FSorted = v;
-  FItems->Sorted = v;
-  FItems->Resort();
+  SortItems(v);
 }
 
 void TCustomComboBox::SetMaxLength(Integer v) {
@@ -1229,12 +1269,10 @@ void TCustomComboBox::CloseUp() {
 }
 
 void TCustomComboBox::DrawItem(Integer Index, TRect Rect, TItemDrawState State) {
-  if (OnDrawItem) {
+  if (OnDrawItem)
     OnDrawItem(this, Index, Rect, State);
-    return;
-  }
-  FCanvas->FillRect(Rect);
-  if (Index >= 0 && Index < FItems->Count()) FCanvas->TextOut(Rect.Left + 2, Rect.Top, FItems->Strings(Index));
+  else
+    DrawItemText(Index, Rect);
 }
 
 void TCustomComboBox::MeasureItem(Integer Index, Integer& Height) {
@@ -1261,26 +1299,8 @@ void TCustomComboBox::Dispatch(TMessage& Message) {
       }
       return;
     case CN_DRAWITEM: {
-      auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(Message.LParam);
-      TItemDrawState state = DrawStateOf(dis->itemState);
-      FCanvas->Lock();
-      FCanvas->SetHandle(dis->hDC);
-      FCanvas->Font()->Assign(FFont.get());
-      FCanvas->Brush()->Assign(FBrush.get());
-      if (state.Contains(odsSelected)) {
-        FCanvas->Brush()->SetColor(clHighlight);
-        FCanvas->Font()->SetColor(clHighlightText);
-      }
-      try {
-        DrawItem(Integer(int(dis->itemID)), {dis->rcItem.left, dis->rcItem.top, dis->rcItem.right, dis->rcItem.bottom}, state);
-      } catch (...) {
-        FCanvas->SetHandle(nullptr);
-        FCanvas->Unlock();
-        throw;
-      }
-      if (state.Contains(odsFocused)) DrawFocusRect(dis->hDC, &dis->rcItem);
-      FCanvas->SetHandle(nullptr);
-      FCanvas->Unlock();
+      const auto* dis = reinterpret_cast<const DRAWITEMSTRUCT*>(Message.LParam);
+      PaintOwnerDrawnItem(*dis, [&](const TRect& r, TItemDrawState state) { DrawItem(Integer(int(dis->itemID)), r, state); });
       Message.Result = 1;
       return;
     }
@@ -1302,15 +1322,9 @@ void TCustomComboBox::Dispatch(TMessage& Message) {
 // ---------------------------------------------------------------------------
 // TCustomListBox
 
-TCustomListBox::TCustomListBox(TComponent* AOwner)
-    : TCustomListControl(AOwner), FItems(new TControlItems(this, false)), FCanvas(new TControlCanvas) {
+TCustomListBox::TCustomListBox(TComponent* AOwner) : TCustomListControl(AOwner, false) {
   FWidth = 121;
   FHeight = 97;
-  FTabStop = true;
-  FParentColor = false;
-  FColor = clWindow;
-  FBrush->SetColor(FColor);
-  FCanvas->SetControl(this);
 }
 
 TCustomListBox::~TCustomListBox() {
@@ -1413,8 +1427,7 @@ Integer TCustomListBox::SelCount() {
 void TCustomListBox::SetSorted(bool v) {
   if (FSorted == v) return;
   FSorted = v;
-  FItems->Sorted = v;
-  FItems->Resort();
+  SortItems(v);
 }
 
 void TCustomListBox::SetStyle(TListBoxStyle v) {
@@ -1502,12 +1515,10 @@ void TCustomListBox::SelectAll() {
 }
 
 void TCustomListBox::DrawItem(Integer Index, TRect Rect, TItemDrawState State) {
-  if (OnDrawItem) {
+  if (OnDrawItem)
     OnDrawItem(this, Index, Rect, State);
-    return;
-  }
-  FCanvas->FillRect(Rect);
-  if (Index >= 0 && Index < FItems->Count()) FCanvas->TextOut(Rect.Left + 2, Rect.Top, FItems->Strings(Index));
+  else
+    DrawItemText(Index, Rect);
 }
 
 void TCustomListBox::MeasureItem(Integer Index, Integer& Height) {
@@ -1526,29 +1537,14 @@ void TCustomListBox::Dispatch(TMessage& Message) {
       }
       return;
     case CN_DRAWITEM: {
-      auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(Message.LParam);
-      TItemDrawState state = DrawStateOf(dis->itemState);
-      FCanvas->Lock();
-      FCanvas->SetHandle(dis->hDC);
-      FCanvas->Font()->Assign(FFont.get());
-      FCanvas->Brush()->Assign(FBrush.get());
-      if (state.Contains(odsSelected)) {
-        FCanvas->Brush()->SetColor(clHighlight);
-        FCanvas->Font()->SetColor(clHighlightText);
-      }
-      try {
+      // An empty list draws its focus rectangle on an item with no index.
+      const auto* dis = reinterpret_cast<const DRAWITEMSTRUCT*>(Message.LParam);
+      PaintOwnerDrawnItem(*dis, [&](const TRect& r, TItemDrawState state) {
         if (int(dis->itemID) >= 0)
-          DrawItem(Integer(dis->itemID), {dis->rcItem.left, dis->rcItem.top, dis->rcItem.right, dis->rcItem.bottom}, state);
+          DrawItem(Integer(dis->itemID), r, state);
         else
-          FCanvas->FillRect({dis->rcItem.left, dis->rcItem.top, dis->rcItem.right, dis->rcItem.bottom});
-      } catch (...) {
-        FCanvas->SetHandle(nullptr);
-        FCanvas->Unlock();
-        throw;
-      }
-      if (state.Contains(odsFocused)) DrawFocusRect(dis->hDC, &dis->rcItem);
-      FCanvas->SetHandle(nullptr);
-      FCanvas->Unlock();
+          FCanvas->FillRect(r);
+      });
       Message.Result = 1;
       return;
     }

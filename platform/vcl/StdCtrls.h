@@ -309,10 +309,28 @@ class TRadioButton : public TButtonControl {
 // Items of a list box or combo box: kept here and mirrored into the window.
 class TControlItems;
 
+// What the combo box and the list box share: the items kept in step with
+// the window, and the canvas owner-drawn items are painted on.
 class TCustomListControl : public TWinControl {
   TOVANI_CLASS(TCustomListControl, TWinControl)
  public:
-  using TWinControl::TWinControl;
+  // AComboItems: the items live in a combo box's window, else a list box's.
+  TCustomListControl(TComponent* AOwner, bool AComboItems);
+  ~TCustomListControl() override;
+
+ protected:
+  // The default item: the background filled and the item's text.
+  void DrawItemText(Integer Index, TRect Rect);
+  // Paints an owner-drawn item: the canvas is set on the item's DC with the
+  // control's font and brush (the highlight colours for a selected item)
+  // while Paint runs, then the focus rectangle is drawn.
+  void PaintOwnerDrawnItem(const DRAWITEMSTRUCT& Item,
+                           const std::function<void(const TRect& Rect, TItemDrawState State)>& Paint);
+  // Keeps the items sorted (or not) from now on, sorting them at once.
+  void SortItems(bool Value);
+
+  std::unique_ptr<TControlItems> FItems;
+  std::unique_ptr<TControlCanvas> FCanvas;
 };
 
 class TCustomComboBox : public TCustomListControl {
@@ -377,8 +395,6 @@ class TCustomComboBox : public TCustomListControl {
   void SetTextValue(const String& v) override;
 
  private:
-  std::unique_ptr<TControlItems> FItems;
-  std::unique_ptr<TControlCanvas> FCanvas;
   TComboBoxStyle FStyle = csDropDown;
   Integer FDropDownCount = 8;
   Integer FItemHeight = 16;
@@ -451,8 +467,6 @@ class TCustomListBox : public TCustomListControl {
   virtual void MeasureItem(Integer Index, Integer& Height);
 
  private:
-  std::unique_ptr<TControlItems> FItems;
-  std::unique_ptr<TControlCanvas> FCanvas;
   bool FMultiSelect = false;
   bool FExtendedSelect = true;
   bool FSorted = false;
