@@ -2316,13 +2316,24 @@ void TWinControl::CMEnabledChanged(TMessage& Message) {
   TControl::CMEnabledChanged(Message);
 }
 
+namespace {
+
+// Hands a notification a child window sent its parent back to the child's
+// control as the CN_ message Notification; false when From is not another
+// control's window (the parent then handles it itself).
+bool ReflectToControl(TWinControl* Parent, HWND From, UINT Notification, TMessage& Message) {
+  TWinControl* c = FindControl(From);
+  if (!c || c == Parent) return false;
+  Message.Result = c->Perform(Notification, Message.WParam, Message.LParam);
+  return true;
+}
+
+}  // namespace
+
 void TWinControl::WMCtlColor(TMessage& Message) {
   // Reflected to the child control whose window asks.
-  if (TWinControl* c = FindControl(reinterpret_cast<HWND>(Message.LParam)); c && c != this) {
-    Message.Result = c->Perform(CN_BASE + Message.Msg, Message.WParam, Message.LParam);
-    return;
-  }
-  DefaultHandler(Message);
+  if (!ReflectToControl(this, reinterpret_cast<HWND>(Message.LParam), CN_BASE + Message.Msg, Message))
+    DefaultHandler(Message);
 }
 
 void TWinControl::CNCtlColor(TMessage& Message) {
@@ -2333,35 +2344,18 @@ void TWinControl::CNCtlColor(TMessage& Message) {
 }
 
 void TWinControl::WMCommand(TMessage& Message) {
-  HWND from = reinterpret_cast<HWND>(Message.LParam);
-  if (from) {
-    if (TWinControl* c = FindControl(from); c && c != this) {
-      Message.Result = c->Perform(CN_COMMAND, Message.WParam, Message.LParam);
-      return;
-    }
-  }
+  if (ReflectToControl(this, reinterpret_cast<HWND>(Message.LParam), CN_COMMAND, Message)) return;
   DefaultHandler(Message);
 }
 
 void TWinControl::WMNotify(TMessage& Message) {
   auto* hdr = reinterpret_cast<NMHDR*>(Message.LParam);
-  if (hdr) {
-    if (TWinControl* c = FindControl(hdr->hwndFrom); c && c != this) {
-      Message.Result = c->Perform(CN_NOTIFY, Message.WParam, Message.LParam);
-      return;
-    }
-  }
-  DefaultHandler(Message);
+  if (!hdr || !ReflectToControl(this, hdr->hwndFrom, CN_NOTIFY, Message)) DefaultHandler(Message);
 }
 
 void TWinControl::WMDrawItem(TMessage& Message) {
   auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(Message.LParam);
-  if (dis && dis->CtlType != ODT_MENU) {
-    if (TWinControl* c = FindControl(dis->hwndItem); c && c != this) {
-      Message.Result = c->Perform(CN_DRAWITEM, Message.WParam, Message.LParam);
-      return;
-    }
-  }
+  if (dis && dis->CtlType != ODT_MENU && ReflectToControl(this, dis->hwndItem, CN_DRAWITEM, Message)) return;
   if (dis && dis->CtlType == ODT_MENU && Menus_DrawItem(dis)) {
     Message.Result = 1;
     return;
@@ -2387,14 +2381,8 @@ void TWinControl::WMMeasureItem(TMessage& Message) {
 }
 
 void TWinControl::WMScroll(TMessage& Message) {
-  HWND from = reinterpret_cast<HWND>(Message.LParam);
-  if (from) {
-    if (TWinControl* c = FindControl(from); c && c != this) {
-      Message.Result = c->Perform(CN_BASE + Message.Msg, Message.WParam, Message.LParam);
-      return;
-    }
-  }
-  DefaultHandler(Message);
+  if (!ReflectToControl(this, reinterpret_cast<HWND>(Message.LParam), CN_BASE + Message.Msg, Message))
+    DefaultHandler(Message);
 }
 
 void TWinControl::WMSetCursor(TMessage& Message) {
@@ -2530,25 +2518,20 @@ void TWinControl::CMFocusChanged(TMessage& Message) { Broadcast(Message); }
 
 // --- keyboard
 
-bool TWinControl::DoKeyDown(TMessage& Message) {
+bool TWinControl::DoKey(TMessage& Message, bool (TWinControl::*FormStep)(TMessage&),
+                        void (TWinControl::*Step)(Word&, TShiftState)) {
   TCustomForm* form = GetParentForm(this);
-  if (form && form != this && form->KeyPreview() && form->DoKeyDown(Message)) return true;
+  if (form && form != this && form->KeyPreview() && (form->*FormStep)(Message)) return true;
   Word key = Message.CharCode();
   TShiftState shift = KeyDataToShiftState(Message.LParam);
-  KeyDown(key, shift);
+  (this->*Step)(key, shift);
   Message.CharCode() = key;
   return key == 0;
 }
 
-bool TWinControl::DoKeyUp(TMessage& Message) {
-  TCustomForm* form = GetParentForm(this);
-  if (form && form != this && form->KeyPreview() && form->DoKeyUp(Message)) return true;
-  Word key = Message.CharCode();
-  TShiftState shift = KeyDataToShiftState(Message.LParam);
-  KeyUp(key, shift);
-  Message.CharCode() = key;
-  return key == 0;
-}
+bool TWinControl::DoKeyDown(TMessage& Message) { return DoKey(Message, &TWinControl::DoKeyDown, &TWinControl::KeyDown); }
+
+bool TWinControl::DoKeyUp(TMessage& Message) { return DoKey(Message, &TWinControl::DoKeyUp, &TWinControl::KeyUp); }
 
 bool TWinControl::DoKeyPress(TMessage& Message) {
   char16_t unit = char16_t(Message.WParam);
@@ -2649,17 +2632,7 @@ void TGraphicControl::Dispatch(TMessage& Message) {
   if (Message.Msg == WM_PAINT) {
     if (Message.WParam) {
       // Painting inside the parent's paint cycle: draw on its DC.
-      FCanvas->Lock();
-      FCanvas->SetHandle(reinterpret_cast<HDC>(Message.WParam));
-      try {
-        Paint();
-      } catch (...) {
-        FCanvas->SetHandle(nullptr);
-        FCanvas->Unlock();
-        throw;
-      }
-      FCanvas->SetHandle(nullptr);
-      FCanvas->Unlock();
+      FCanvas->DrawOn(reinterpret_cast<HDC>(Message.WParam), [this] { Paint(); });
     }
     return;
   }
@@ -2676,18 +2649,8 @@ TCustomControl::~TCustomControl() {
 }
 
 void TCustomControl::PaintWindow(HDC DC) {
-  FCanvas->Lock();
   FCanvas->FreeHandle();
-  FCanvas->SetHandle(DC);
-  try {
-    Paint();
-  } catch (...) {
-    FCanvas->SetHandle(nullptr);
-    FCanvas->Unlock();
-    throw;
-  }
-  FCanvas->SetHandle(nullptr);
-  FCanvas->Unlock();
+  FCanvas->DrawOn(DC, [this] { Paint(); });
 }
 
 void TCustomControl::Dispatch(TMessage& Message) {

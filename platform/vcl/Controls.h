@@ -842,6 +842,10 @@ class TWinControl : public TControl {
   char16_t FPendingHighSurrogate = 0;
 
  private:
+  // A key going down or up: the form's key preview first (FormStep), then
+  // the control's own handler (Step); true when the key was eaten.
+  bool DoKey(TMessage& Message, bool (TWinControl::*FormStep)(TMessage&),
+             void (TWinControl::*Step)(Word&, TShiftState));
   // How far the bevel reaches in from each chosen edge (0 without a bevel).
   Integer BevelEdgeSize() const;
   // Moves the chosen edges of R in by the bevel.
