@@ -270,17 +270,6 @@ void TFont::SetPixelsPerInch(Integer v) {
   if (v > 0) FPixelsPerInch = v;
 }
 
-TPen::~TPen() { FreeHandle(); }
-void TPen::FreeHandle() {
-  if (FHandle) DeleteObject(FHandle);
-  FHandle = nullptr;
-}
-void TPen::Changed() {
-  HPEN old = FHandle;
-  FHandle = nullptr;
-  TGraphicsObject::Changed();
-  if (old) DeleteObject(old);
-}
 HPEN TPen::Handle() {
   if (!FHandle) {
     static const int styles[] = {PS_SOLID, PS_DASH, PS_DOT, PS_DASHDOT, PS_DASHDOTDOT, PS_NULL, PS_INSIDEFRAME};
@@ -308,17 +297,6 @@ TOVANI_SETTER(TPen, Width, Integer, FWidth)
 TOVANI_SETTER(TPen, Style, TPenStyle, FStyle)
 TOVANI_SETTER(TPen, Mode, TPenMode, FMode)
 
-TBrush::~TBrush() { FreeHandle(); }
-void TBrush::FreeHandle() {
-  if (FHandle) DeleteObject(FHandle);
-  FHandle = nullptr;
-}
-void TBrush::Changed() {
-  HBRUSH old = FHandle;
-  FHandle = nullptr;
-  TGraphicsObject::Changed();
-  if (old) DeleteObject(old);
-}
 HBRUSH TBrush::Handle() {
   if (!FHandle) {
     if (FBitmap && !FBitmap->Empty()) {

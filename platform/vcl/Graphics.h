@@ -182,11 +182,31 @@ class TFont : public TGraphicsObject {
   bool FOwnsHandle = true;
 };
 
-class TPen : public TGraphicsObject {
+// A pen or a brush: its GDI object H is made on first use (Handle) and let
+// go of at every change, once the listeners (canvases) have deselected it.
+template <class H>
+class TGdiGraphicsObject : public TGraphicsObject {
+ public:
+  ~TGdiGraphicsObject() override { FreeHandle(); }
+
+ protected:
+  void Changed() override {
+    H old = FHandle;
+    FHandle = nullptr;
+    TGraphicsObject::Changed();
+    if (old) DeleteObject(old);
+  }
+  void FreeHandle() {
+    if (FHandle) DeleteObject(FHandle);
+    FHandle = nullptr;
+  }
+  H FHandle = nullptr;
+};
+
+class TPen : public TGdiGraphicsObject<HPEN> {
   TOVANI_CLASS(TPen, TGraphicsObject)
  public:
   TPen() = default;
-  ~TPen() override;
   void Assign(TPersistent* source) override;
   HPEN Handle();
   TColor Color() const { return FColor; }
@@ -198,23 +218,17 @@ class TPen : public TGraphicsObject {
   TPenMode Mode() const { return FMode; }
   void SetMode(TPenMode v);
 
- protected:
-  void Changed() override;
-
  private:
-  void FreeHandle();
   TColor FColor = clBlack;
   Integer FWidth = 1;
   TPenStyle FStyle = psSolid;
   TPenMode FMode = pmCopy;
-  HPEN FHandle = nullptr;
 };
 
-class TBrush : public TGraphicsObject {
+class TBrush : public TGdiGraphicsObject<HBRUSH> {
   TOVANI_CLASS(TBrush, TGraphicsObject)
  public:
   TBrush() = default;
-  ~TBrush() override;
   void Assign(TPersistent* source) override;
   HBRUSH Handle();
   TColor Color() const { return FColor; }
@@ -226,15 +240,10 @@ class TBrush : public TGraphicsObject {
   TBitmap* Bitmap() const { return FBitmap; }
   void SetBitmap(TBitmap* v);
 
- protected:
-  void Changed() override;
-
  private:
-  void FreeHandle();
   TColor FColor = clWhite;
   TBrushStyle FStyle = bsSolid;
   TBitmap* FBitmap = nullptr;
-  HBRUSH FHandle = nullptr;
 };
 
 // ---------------------------------------------------------------------------
@@ -329,6 +338,22 @@ class TCanvas : public TPersistent {
   bool TryLock();
   void Unlock();
   Integer LockCount() const { return FLockCount; }
+  // Runs Draw with the canvas locked and drawing on DC; afterwards, also
+  // when Draw raises, the canvas holds no DC and is unlocked again.
+  template <class F>
+  void DrawOn(HDC DC, F&& Draw) {
+    Lock();
+    SetHandle(DC);
+    try {
+      Draw();
+    } catch (...) {
+      SetHandle(nullptr);
+      Unlock();
+      throw;
+    }
+    SetHandle(nullptr);
+    Unlock();
+  }
 
   // Drops cached GDI selections so the next call reselects pen, brush, font.
   void Refresh();

@@ -1013,24 +1013,16 @@ void TCustomListControl::DrawItemText(Integer Index, TRect Rect) {
 void TCustomListControl::PaintOwnerDrawnItem(const DRAWITEMSTRUCT& Item,
                                              const std::function<void(const TRect&, TItemDrawState)>& Paint) {
   const TItemDrawState state = DrawStateOf(Item.itemState);
-  FCanvas->Lock();
-  FCanvas->SetHandle(Item.hDC);
-  FCanvas->Font()->Assign(FFont.get());
-  FCanvas->Brush()->Assign(FBrush.get());
-  if (state.Contains(odsSelected)) {
-    FCanvas->Brush()->SetColor(clHighlight);
-    FCanvas->Font()->SetColor(clHighlightText);
-  }
-  try {
+  FCanvas->DrawOn(Item.hDC, [&] {
+    FCanvas->Font()->Assign(FFont.get());
+    FCanvas->Brush()->Assign(FBrush.get());
+    if (state.Contains(odsSelected)) {
+      FCanvas->Brush()->SetColor(clHighlight);
+      FCanvas->Font()->SetColor(clHighlightText);
+    }
     Paint({Item.rcItem.left, Item.rcItem.top, Item.rcItem.right, Item.rcItem.bottom}, state);
-  } catch (...) {
-    FCanvas->SetHandle(nullptr);
-    FCanvas->Unlock();
-    throw;
-  }
-  if (state.Contains(odsFocused)) DrawFocusRect(Item.hDC, &Item.rcItem);
-  FCanvas->SetHandle(nullptr);
-  FCanvas->Unlock();
+    if (state.Contains(odsFocused)) DrawFocusRect(Item.hDC, &Item.rcItem);
+  });
 }
 
 void TCustomListControl::SortItems(bool Value) {
