@@ -90,18 +90,12 @@ bool DataLinkUpdateAction(TDataLink* Link, TBasicAction* Action) {
   return false;
 }
 
-// The shared binding members of the data-aware windowed controls.
-#define IMPLEMENT_BINDING(Cls, Base)                                              \
+// The shared field-binding members of every data-aware control.
+#define IMPLEMENT_FIELD_BINDING(Cls, Base)                                        \
   void Cls::SetDataSource(TDataSource* v) {                                      \
     if (TDataSource* old = FDataLink->DataSource()) old->RemoveFreeNotification(this); \
     FDataLink->SetDataSource(v);                                                 \
     if (v) v->FreeNotification(this);                                            \
-  }                                                                              \
-  bool Cls::ExecuteAction(TBasicAction* Action) {                                \
-    return Base::ExecuteAction(Action) || DataLinkExecuteAction(FDataLink.get(), Action); \
-  }                                                                              \
-  bool Cls::UpdateAction(TBasicAction* Action) {                                 \
-    return Base::UpdateAction(Action) || DataLinkUpdateAction(FDataLink.get(), Action); \
   }                                                                              \
   void Cls::Notification(TComponent* AComponent, TOperation Operation) {         \
     Base::Notification(AComponent, Operation);                                   \
@@ -109,18 +103,45 @@ bool DataLinkUpdateAction(TDataLink* Link, TBasicAction* Action) {
       FDataLink->SetDataSource(nullptr);                                         \
   }
 
+// ... and of the windowed ones, which also serve the dataset actions.
+#define IMPLEMENT_BINDING(Cls, Base)                                              \
+  IMPLEMENT_FIELD_BINDING(Cls, Base)                                             \
+  bool Cls::ExecuteAction(TBasicAction* Action) {                                \
+    return Base::ExecuteAction(Action) || DataLinkExecuteAction(FDataLink.get(), Action); \
+  }                                                                              \
+  bool Cls::UpdateAction(TBasicAction* Action) {                                 \
+    return Base::UpdateAction(Action) || DataLinkUpdateAction(FDataLink.get(), Action); \
+  }
+
+IMPLEMENT_FIELD_BINDING(TDBText, TCustomLabel)
 IMPLEMENT_BINDING(TDBEdit, TCustomEdit)
 IMPLEMENT_BINDING(TDBMemo, TCustomMemo)
 IMPLEMENT_BINDING(TDBComboBox, TCustomComboBox)
 IMPLEMENT_BINDING(TDBCheckBox, TCustomCheckBox)
 IMPLEMENT_BINDING(TDBImage, TCustomControl)
 #undef IMPLEMENT_BINDING
+#undef IMPLEMENT_FIELD_BINDING
 
 namespace {
 bool IsTypedChar(char32_t key) { return key >= 32 || key == 8 || key == 22 || key == 24; }
 // Puts the dataset in edit state when the field may be changed; a read-only
 // dataset or field simply keeps the control from changing.
 bool StartEdit(TFieldDataLink* link) { return link->CanModify() && link->Edit(); }
+// Delete and Shift+Insert change the text without a typed character.
+void StartEditOnEditingKey(TFieldDataLink* link, Word Key, TShiftState Shift) {
+  if (Key == VK_DELETE || (Key == VK_INSERT && Shift.Contains(ssShift))) StartEdit(link);
+}
+// The value is written when the control is left; an invalid one keeps the
+// control focused (Refocus), and the error goes on to be shown.
+template <class F>
+void UpdateRecordOnExit(TFieldDataLink* link, F&& Refocus) {
+  try {
+    link->UpdateRecord();
+  } catch (...) {
+    Refocus();
+    throw;
+  }
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -171,7 +192,7 @@ void TDBEdit::Change() {
 
 void TDBEdit::KeyDown(Word& Key, TShiftState Shift) {
   TCustomEdit::KeyDown(Key, Shift);
-  if (Key == VK_DELETE || (Key == VK_INSERT && Shift.Contains(ssShift))) StartEdit(FDataLink.get());
+  StartEditOnEditingKey(FDataLink.get(), Key, Shift);
 }
 
 void TDBEdit::KeyPress(char32_t& Key) {
@@ -199,14 +220,10 @@ void TDBEdit::Dispatch(TMessage& Message) {
       TCustomEdit::Dispatch(Message);
       return;
     case CM_EXIT:
-      // The value is written when the control is left; an invalid one keeps the focus.
-      try {
-        FDataLink->UpdateRecord();
-      } catch (...) {
+      UpdateRecordOnExit(FDataLink.get(), [this] {
         SelectAll();
         SetFocus();
-        throw;
-      }
+      });
       FFocused = false;
       if (FDataLink->Field()) DataChange(this);
       TCustomEdit::Dispatch(Message);
@@ -233,17 +250,6 @@ TDBText::TDBText(TComponent* AOwner) : TCustomLabel(AOwner), FDataLink(new TFiel
 
 TDBText::~TDBText() {
   Disconnect(FDataLink.get());
-}
-
-void TDBText::SetDataSource(TDataSource* v) {
-  if (TDataSource* old = FDataLink->DataSource()) old->RemoveFreeNotification(this);
-  FDataLink->SetDataSource(v);
-  if (v) v->FreeNotification(this);
-}
-
-void TDBText::Notification(TComponent* AComponent, TOperation Operation) {
-  TCustomLabel::Notification(AComponent, Operation);
-  if (Operation == opRemove && FDataLink && AComponent == FDataLink->DataSource()) FDataLink->SetDataSource(nullptr);
 }
 
 void TDBText::DataChange(TObject*) {
@@ -292,7 +298,7 @@ void TDBMemo::Change() {
 
 void TDBMemo::KeyDown(Word& Key, TShiftState Shift) {
   TCustomMemo::KeyDown(Key, Shift);
-  if (Key == VK_DELETE || (Key == VK_INSERT && Shift.Contains(ssShift))) StartEdit(FDataLink.get());
+  StartEditOnEditingKey(FDataLink.get(), Key, Shift);
 }
 
 void TDBMemo::KeyPress(char32_t& Key) {
@@ -309,12 +315,7 @@ void TDBMemo::KeyPress(char32_t& Key) {
 void TDBMemo::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
     case CM_EXIT:
-      try {
-        FDataLink->UpdateRecord();
-      } catch (...) {
-        SetFocus();
-        throw;
-      }
+      UpdateRecordOnExit(FDataLink.get(), [this] { SetFocus(); });
       break;
     case CM_GETDATALINK: Message.Result = reinterpret_cast<LRESULT>(FDataLink.get()); return;
     case WM_CUT:
@@ -397,13 +398,10 @@ void TDBComboBox::KeyPress(char32_t& Key) {
 void TDBComboBox::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
     case CM_EXIT:
-      try {
-        FDataLink->UpdateRecord();
-      } catch (...) {
+      UpdateRecordOnExit(FDataLink.get(), [this] {
         SelectAll();
         SetFocus();
-        throw;
-      }
+      });
       break;
     case CM_GETDATALINK: Message.Result = reinterpret_cast<LRESULT>(FDataLink.get()); return;
   }
@@ -488,12 +486,7 @@ void TDBCheckBox::SetValueUnchecked(const String& v) {
 void TDBCheckBox::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
     case CM_EXIT:
-      try {
-        FDataLink->UpdateRecord();
-      } catch (...) {
-        SetFocus();
-        throw;
-      }
+      UpdateRecordOnExit(FDataLink.get(), [this] { SetFocus(); });
       break;
     case CM_GETDATALINK: Message.Result = reinterpret_cast<LRESULT>(FDataLink.get()); return;
   }

@@ -27,21 +27,30 @@ class TControlFieldLink : public TFieldDataLink {
 bool DataLinkExecuteAction(TDataLink* Link, TBasicAction* Action);
 bool DataLinkUpdateAction(TDataLink* Link, TBasicAction* Action);
 
-// The data-binding part every data-aware control shares.
-#define TOVANI_DATA_BINDING                                              \
+// The field binding every data-aware control shares: the data source and
+// field it shows, kept through a field link of the class LinkClass.
+#define TOVANI_FIELD_BINDING(LinkClass)                                  \
  public:                                                                \
   TDataSource* DataSource() const { return FDataLink->DataSource(); }   \
   void SetDataSource(TDataSource* v);                                   \
   const String& DataField() const { return FDataLink->FieldName(); }    \
   void SetDataField(const String& v) { FDataLink->SetFieldName(v); }    \
   TField* Field() const { return FDataLink->Field(); }                  \
-  TFieldDataLink* DataLink() const { return FDataLink.get(); }          \
-  bool ExecuteAction(TBasicAction* Action) override;                    \
-  bool UpdateAction(TBasicAction* Action) override;                     \
   void Notification(TComponent* AComponent, TOperation Operation) override; \
                                                                         \
  private:                                                               \
-  std::unique_ptr<TControlFieldLink> FDataLink;
+  std::unique_ptr<LinkClass> FDataLink;
+
+// The binding of the windowed data-aware controls: also the targets of the
+// dataset actions.
+#define TOVANI_DATA_BINDING                                              \
+  TOVANI_FIELD_BINDING(TControlFieldLink)                               \
+ public:                                                                \
+  TFieldDataLink* DataLink() const { return FDataLink.get(); }          \
+  bool ExecuteAction(TBasicAction* Action) override;                    \
+  bool UpdateAction(TBasicAction* Action) override;                     \
+                                                                        \
+ private:
 
 class TDBEdit : public TCustomEdit {
   TOVANI_CLASS(TDBEdit, TCustomEdit)
@@ -72,21 +81,13 @@ class TDBEdit : public TCustomEdit {
 
 class TDBText : public TCustomLabel {
   TOVANI_CLASS(TDBText, TCustomLabel)
+  TOVANI_FIELD_BINDING(TFieldDataLink)
  public:
   explicit TDBText(TComponent* AOwner = nullptr);
   ~TDBText() override;
-  TDataSource* DataSource() const { return FDataLink->DataSource(); }
-  void SetDataSource(TDataSource* v);
-  const String& DataField() const { return FDataLink->FieldName(); }
-  void SetDataField(const String& v) { FDataLink->SetFieldName(v); }
-  TField* Field() const { return FDataLink->Field(); }
-  void Notification(TComponent* AComponent, TOperation Operation) override;
 
  protected:
   void DataChange(TObject* Sender);
-
- private:
-  std::unique_ptr<TFieldDataLink> FDataLink;
 };
 
 class TDBMemo : public TCustomMemo {
