@@ -151,26 +151,20 @@ void TPriceListForm::ds_PriceList_dDataChange(TObject*, TField* Field) {
   Image1->Picture()->SetGraphic(nullptr);
 }
 
-void TPriceListForm::RunEditor(TPriceListEditForm* Editor) {
-  if (Editor->ShowModal() != mrOk) return;
-  Variant id = Editor->d_PriceList->FieldByName("PL_ID")->Value();
-  d_PriceList->Requery();
-  d_PriceList->Locate("PL_ID", id, {});
+void TPriceListForm::RunEditor(const std::function<void(TPriceListEditForm*)>& Load) {
+  std::unique_ptr<TPriceListEditForm> editor(TCustomForm::Create<TPriceListEditForm>(nullptr));
+  Load(editor.get());
+  RunDocumentEditor(editor.get(), editor->d_PriceList, d_PriceList, PriceListTables);
+  LeaveFocus(editor.get());
 }
 
 void TPriceListForm::ToolButton3Click(TObject*) {
-  std::unique_ptr<TPriceListEditForm> editor(TCustomForm::Create<TPriceListEditForm>(nullptr));
-  editor->NewPriceList();
-  RunEditor(editor.get());
-  LeaveFocus(editor.get());
+  RunEditor([](TPriceListEditForm* editor) { editor->NewPriceList(); });
 }
 
 void TPriceListForm::ToolButton4Click(TObject*) {
   if (d_PriceList->IsEmpty()) return;
-  std::unique_ptr<TPriceListEditForm> editor(TCustomForm::Create<TPriceListEditForm>(nullptr));
-  editor->EditPriceList(d_PriceList->FieldByName("PL_ID")->Value());
-  RunEditor(editor.get());
-  LeaveFocus(editor.get());
+  RunEditor([this](TPriceListEditForm* editor) { editor->EditPriceList(d_PriceList->FieldByName("PL_ID")->Value()); });
 }
 
 void TPriceListForm::ToolButton5Click(TObject*) {

@@ -64,7 +64,9 @@ class TPriceListForm : public TForm {
   String WriteWorkbook(TExcel& Excel, bool ForMail);
 
  private:
-  void RunEditor(TPriceListEditForm* Editor);
+  // Creates the quotation editor, lets Load fill it and shows it modally;
+  // after a save the list is read again and positioned on the quotation.
+  void RunEditor(const std::function<void(TPriceListEditForm*)>& Load);
 };
 
 extern TPriceListForm* PriceListForm;

@@ -3,6 +3,7 @@
 #include <memory>
 #include "ADODB.h"
 #include "DateUtils.h"
+#include "Forms.h"
 #include "Strings.h"
 #include "SysUtils.h"
 #include "uDataForm.h"
@@ -72,4 +73,13 @@ void DeleteDocument(const TDocumentTables& Tables, Integer Id) {
   String id = IntToStr(Id);
   DataForm->conn->Execute(String("delete from ") + Tables.Lines + " where " + Tables.Key + " = " + id +
                           "; delete from " + Tables.Header + " where " + Tables.Key + " = " + id);
+}
+
+bool RunDocumentEditor(TCustomForm* Editor, TDataSet* EditorHeader, TCustomADODataSet* List,
+                       const TDocumentTables& Tables) {
+  if (Editor->ShowModal() != mrOk) return false;
+  Variant id = EditorHeader->FieldByName(Tables.Key)->Value();
+  List->Requery();
+  List->Locate(Tables.Key, id, {});
+  return true;
 }

@@ -6,6 +6,8 @@
 #include "Variant.h"
 
 class TCustomADODataSet;
+class TCustomForm;
+class TDataSet;
 
 // A day as a date literal of the database's SQL, in the ISO form
 // ("#2026-12-11#"), whatever the machine's short date format is.
@@ -45,3 +47,9 @@ void SaveDocument(const TDocumentTables& Tables, TCustomADODataSet* Header, TCus
 
 // Deletes a document's header and its lines in one transaction.
 void DeleteDocument(const TDocumentTables& Tables, Integer Id);
+
+// Shows a document's editor modally. After a save the document list is read
+// again and positioned on the saved document, whose key the editor's header
+// dataset holds. Answers whether the document was saved.
+bool RunDocumentEditor(TCustomForm* Editor, TDataSet* EditorHeader, TCustomADODataSet* List,
+                       const TDocumentTables& Tables);

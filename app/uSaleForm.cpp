@@ -89,30 +89,23 @@ void TSaleForm::Button1Click(TObject*) {
 
 void TSaleForm::d_Orders_dAfterOpen(TDataSet* DataSet) { DataForm->SetMoneyFormats(DataSet); }
 
-void TSaleForm::RunEditor(TSaleEditForm* Editor) {
-  if (Editor->ShowModal() != mrOk) return;
-  Variant id = Editor->d_Orders->FieldByName("O_ID")->Value();
-  d_Orders->Requery();
-  d_Orders->Locate("O_ID", id, {});
+void TSaleForm::RunEditor(const std::function<void(TSaleEditForm*)>& Load) {
+  std::unique_ptr<TSaleEditForm> editor(TCustomForm::Create<TSaleEditForm>(nullptr));
+  Load(editor.get());
   // The lines follow the list only when its current order changes: after an
   // edit of the order that was current they are read again, so that the
   // window (and what it prints) shows what was saved.
-  d_Orders_d->Requery();
+  if (RunDocumentEditor(editor.get(), editor->d_Orders, d_Orders, OrderTables)) d_Orders_d->Requery();
+  LeaveFocus(editor.get());
 }
 
 void TSaleForm::ToolButton3Click(TObject*) {
-  std::unique_ptr<TSaleEditForm> editor(TCustomForm::Create<TSaleEditForm>(nullptr));
-  editor->NewOrder();
-  RunEditor(editor.get());
-  LeaveFocus(editor.get());
+  RunEditor([](TSaleEditForm* editor) { editor->NewOrder(); });
 }
 
 void TSaleForm::ToolButton4Click(TObject*) {
   if (d_Orders->IsEmpty()) return;
-  std::unique_ptr<TSaleEditForm> editor(TCustomForm::Create<TSaleEditForm>(nullptr));
-  editor->EditOrder(d_Orders->FieldByName("O_ID")->Value());
-  RunEditor(editor.get());
-  LeaveFocus(editor.get());
+  RunEditor([this](TSaleEditForm* editor) { editor->EditOrder(d_Orders->FieldByName("O_ID")->Value()); });
 }
 
 void TSaleForm::ToolButton5Click(TObject*) {

@@ -65,9 +65,9 @@ class TSaleForm : public TForm {
   String OrderQuery();
 
  private:
-  // Shows the editor modally; after a save the list is read again and
-  // positioned on the saved order.
-  void RunEditor(TSaleEditForm* Editor);
+  // Creates the order editor, lets Load fill it and shows it modally; after
+  // a save the list is read again and positioned on the saved order.
+  void RunEditor(const std::function<void(TSaleEditForm*)>& Load);
 };
 
 // The sales window created hidden at start-up, and the one the menu opens.
