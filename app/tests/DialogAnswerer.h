@@ -76,7 +76,7 @@ class DialogAnswerer {
     SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(w.c_str()));
   }
 
- private:
+  // UTF-8 text of the tests and the UTF-16 of the windows.
   static std::string ToUtf8(const std::u16string& w) {
     int n = WideCharToMultiByte(CP_UTF8, 0, reinterpret_cast<LPCWSTR>(w.data()), int(w.size()), nullptr, 0, nullptr, nullptr);
     std::string s(size_t(n), '\0');
@@ -89,6 +89,8 @@ class DialogAnswerer {
     MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), reinterpret_cast<LPWSTR>(w.data()), n);
     return w;
   }
+
+ private:
   static LPCWSTR Mark() { return reinterpret_cast<LPCWSTR>(u"TovaniTestAnswered"); }
   struct Search {
     std::string Cls, Caption;

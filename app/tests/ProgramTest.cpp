@@ -23,12 +23,7 @@
 
 namespace {
 
-std::u16string U16(const std::string& s) {
-  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
-  std::u16string w(size_t(n), u'\0');
-  MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), reinterpret_cast<LPWSTR>(w.data()), n);
-  return w;
-}
+std::u16string U16(const std::string& s) { return DialogAnswerer::ToUtf16(s); }
 
 bool CopyFileTo(const std::string& from, const std::string& to) {
   std::ifstream in(from, std::ios::binary);
@@ -227,101 +222,11 @@ std::vector<std::string> ComboItems(HWND combo) {
   for (int i = 0; i < n; ++i) {
     char16_t buf[256] = {};
     SendMessageW(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(buf));
-    std::u16string w(buf);
-    int len = WideCharToMultiByte(CP_UTF8, 0, reinterpret_cast<LPCWSTR>(w.data()), int(w.size()), nullptr, 0, nullptr, nullptr);
-    std::string s(size_t(len), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, reinterpret_cast<LPCWSTR>(w.data()), int(w.size()), s.data(), len, nullptr, nullptr);
-    out.push_back(s);
+    out.push_back(DialogAnswerer::ToUtf8(buf));
   }
   return out;
 }
 
-}  // namespace
-
-TEST(Program, StartsLogsInAndChecksPermissions) {
-  TempDir dir;
-  ASSERT_TRUE(CopyFileTo(std::string(TOVANI_TEST_BINARY_DIR) + "/tovani.exe.so", dir.File("tovani.exe.so")));
-
-  // First start: a fresh data.mdb; a wrong password is refused and the
-  // program ends without a main window.
-  {
-    ProgramRun run(dir.Path());
-    ASSERT_TRUE(run.Started);
-    HWND login = run.WaitWindow("用户登录");
-    ASSERT_NE(login, nullptr);
-    EXPECT_EQ(ComboItems(WaitChild(login, "TComboBox")), std::vector<std::string>{"管理员"});
-    LogIn(login, "管理员", "0000");
-    HWND box = run.WaitWindow("错误", "#32770");
-    ASSERT_NE(box, nullptr);
-    EXPECT_EQ(DialogAnswerer::WindowText(GetDlgItem(box, 0xFFFF)), "登录失败！");
-    DialogAnswerer::Press(box, IDOK);
-    EXPECT_TRUE(run.WaitExit());
-    EXPECT_EQ(run.WaitWindow("Tovani订单管理软件"), nullptr);
-  }
-  // A user without permissions, added as the users window would.
-  {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(dir.File("data.mdb").c_str(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, "insert into Users (U_Name, U_Pwd, U_P) values ('张三', '123', '00000000')", nullptr,
-                           nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(db);
-  }
-  // The administrator with the initial password: the main window with the
-  // navigation window as its first MDI child.
-  {
-    ProgramRun run(dir.Path());
-    HWND login = run.WaitWindow("用户登录");
-    ASSERT_NE(login, nullptr);
-    EXPECT_EQ(ComboItems(WaitChild(login, "TComboBox")),
-              (std::vector<std::string>{"管理员", "张三"}));
-    // No click: Enter takes the chosen user, the password is typed, Enter logs in.
-    WaitChild(login, "TButton", "退出");
-    for (int i = 0; i < 100 && GetForegroundWindow() != login; ++i) Sleep(20);
-    EXPECT_EQ(GetForegroundWindow(), login);
-    TypeKeys(u"\r3627\r");
-    HWND main = run.WaitWindow("Tovani订单管理软件");
-    ASSERT_NE(main, nullptr);
-    EXPECT_TRUE(IsZoomed(main));
-    HWND client = FindWindowExW(main, nullptr, reinterpret_cast<LPCWSTR>(u"MDIClient"), nullptr);
-    ASSERT_NE(client, nullptr);
-    HWND first = reinterpret_cast<HWND>(SendMessageW(client, WM_MDIGETACTIVE, 0, 0));
-    EXPECT_EQ(DialogAnswerer::WindowText(first), "导航窗口");
-    // The status bar shows the user (the text of its first panel).
-    HWND status = WaitChild(main, "TStatusBar");
-    ASSERT_NE(status, nullptr);
-    EXPECT_EQ(run.StatusText(status, 0), u"当前用户：管理员");
-    Sleep(300);
-    WriteWindowPng(main, std::string(TOVANI_TEST_BINARY_DIR) + "/main_window_after_login.png");
-    PostMessageW(main, WM_CLOSE, 0, 0);
-    EXPECT_TRUE(run.WaitExit());
-  }
-  // A user without the permission gets the message with the operation's name.
-  {
-    ProgramRun run(dir.Path());
-    HWND login = run.WaitWindow("用户登录");
-    ASSERT_NE(login, nullptr);
-    LogIn(login, "张三", "123");
-    HWND main = run.WaitWindow("Tovani订单管理软件");
-    ASSERT_NE(main, nullptr);
-    // The navigation window's button runs the menu command. (The menus of
-    // another process are out of a test's reach.)
-    HWND nav = WaitChild(main, "TNavForm");
-    ASSERT_NE(nav, nullptr);
-    PostMessageW(WaitChild(nav, "TBitBtn", "产品管理"), BM_CLICK, 0, 0);
-    HWND box = run.WaitWindow("错误", "#32770");
-    ASSERT_NE(box, nullptr);
-    EXPECT_EQ(DialogAnswerer::WindowText(GetDlgItem(box, 0xFFFF)), "您没有\"产品管理\"的操作权限.");
-    DialogAnswerer::Press(box, IDOK);
-    PostMessageW(main, WM_CLOSE, 0, 0);
-    EXPECT_TRUE(run.WaitExit());
-  }
-}
-
-// ---------------------------------------------------------------------------
-// The business windows, driven by keyboard and mouse input.
-
-namespace {
 
 void SendKeys(std::initializer_list<WORD> keys, bool alt = false) {
   std::vector<INPUT> in;
@@ -376,6 +281,13 @@ RECT SettledRect(HWND h) {
   return last;
 }
 
+// Clicks the n-th button of a tool bar whose buttons are `width` wide,
+// after `separators` separators 8 wide.
+void ClickToolButton(HWND bar, int index, int width, int separators) {
+  RECT r = SettledRect(bar);
+  ClickAt({r.left + index * width + separators * 8 + width / 2, r.top + 18});
+}
+
 // A left click in the middle of a window.
 void Click(HWND h) {
   RECT r = SettledRect(h);
@@ -394,6 +306,12 @@ bool WaitForeground(HWND h) {
 bool WaitGone(HWND h) {
   for (int i = 0; i < 400 && IsWindow(h) && IsWindowVisible(h); ++i) Sleep(25);
   return !IsWindow(h) || !IsWindowVisible(h);
+}
+
+// Closes a window as its close box does, and answers whether it went.
+bool CloseAndWait(HWND h) {
+  PostMessageW(h, WM_CLOSE, 0, 0);
+  return WaitGone(h);
 }
 
 // The rows of a query on the program's database, columns joined by "|".
@@ -436,21 +354,102 @@ void ExpectRows(const std::string& file, const std::string& sql, const std::vect
   EXPECT_EQ(WaitRows(file, sql, expected), expected) << sql;
 }
 
-// A started program, logged in as the administrator, its main window up.
+// A started program, logged in (as the administrator unless another user
+// is given), its main window up; Main stays null when it did not come.
 struct LoggedIn {
-  explicit LoggedIn(const std::string& folder) : Run(folder) {
+  explicit LoggedIn(const std::string& folder, const std::string& user = "管理员",
+                    const std::string& password = "3627")
+      : Run(folder) {
     HWND login = Run.WaitWindow("用户登录");
     if (!login) return;
-    LogIn(login, "管理员", "3627");
+    LogIn(login, user, password);
     Main = Run.WaitWindow("Tovani订单管理软件");
   }
-  ~LoggedIn() {
+  ~LoggedIn() { Quit(); }
+  // Closes the main window; answers whether the program then ended.
+  bool Quit() {
     if (Main) PostMessageW(Main, WM_CLOSE, 0, 0);
-    Run.WaitExit();
+    Main = nullptr;
+    return Run.WaitExit();
   }
   ProgramRun Run;
   HWND Main = nullptr;
 };
+
+// Clicks a button of the navigation window, which runs the menu command
+// (the menus of another process are out of a test's reach); false when
+// there is no navigation window.
+bool ClickNav(HWND main, const char* button) {
+  HWND nav = WaitChild(main, "TNavForm");
+  if (!nav) return false;
+  PostMessageW(WaitChild(nav, "TBitBtn", button), BM_CLICK, 0, 0);
+  return true;
+}
+
+// Opens a window by its button on the navigation window and waits for the
+// MDI child of class `cls`.
+HWND OpenByNav(LoggedIn& app, const char* button, const char* cls) {
+  return ClickNav(app.Main, button) ? WaitChild(app.Main, cls) : nullptr;
+}
+
+// A window of the program once it is up and in the foreground, so that
+// the input that follows goes there; null, with the failure said, when it
+// did not come or stayed behind.
+HWND WaitActive(ProgramRun& run, const std::string& caption) {
+  HWND h = run.WaitWindow(caption);
+  if (!h) {
+    ADD_FAILURE() << "no window " << caption;
+    return nullptr;
+  }
+  if (!WaitForeground(h)) {
+    ADD_FAILURE() << caption << " is not in the foreground";
+    return nullptr;
+  }
+  return h;
+}
+
+// Clicks a button of a dialog that closes it ("保存", "取消", "关闭"), and
+// answers whether the dialog went.
+bool ClickToClose(HWND dialog, const std::string& button) {
+  Click(WaitChild(dialog, "TButton", button));
+  return WaitGone(dialog);
+}
+
+// A left click at a point of a window, counted from its top left corner.
+void ClickIn(HWND h, int x, int y) {
+  RECT r{};
+  GetWindowRect(h, &r);
+  ClickAt({r.left + x, r.top + y});
+}
+
+// Answers the program's question (a "确认" box) with OK once it is the
+// question expected.
+void Confirm(ProgramRun& run, const std::string& question) {
+  HWND box = run.WaitWindow("确认", "#32770");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(DialogAnswerer::WindowText(GetDlgItem(box, 0xFFFF)), question);
+  DialogAnswerer::Press(box, IDOK);
+  ASSERT_TRUE(WaitGone(box));
+}
+
+// Presses OK on the error box the program shows, and answers its text.
+std::string AnswerError(ProgramRun& run) {
+  HWND box = run.WaitWindow("", "#32770");
+  if (!box) return "<no box>";
+  std::string text = DialogAnswerer::WindowText(GetDlgItem(box, 0xFFFF));
+  DialogAnswerer::Press(box, IDOK);
+  WaitGone(box);
+  return text;
+}
+
+// Fails when the program shows a message box within a second (after a
+// save that should pass quietly), and presses OK on it.
+void ExpectNoBox(ProgramRun& run) {
+  if (HWND box = run.WaitWindow("", "#32770", 20)) {
+    ADD_FAILURE() << DialogAnswerer::WindowText(GetDlgItem(box, 0xFFFF));
+    DialogAnswerer::Press(box, IDOK);
+  }
+}
 
 std::string PngPath(const std::string& name) { return std::string(TOVANI_TEST_BINARY_DIR) + "/" + name; }
 
@@ -461,11 +460,145 @@ void Snapshot(HWND h, const std::string& name) {
   WriteWindowPng(h, PngPath(name));
 }
 
+
+// The text of a control of the program (an edit box, say).
+std::string ControlText(HWND h) {
+  char16_t buf[512] = {};
+  SendMessageW(h, WM_GETTEXT, 511, reinterpret_cast<LPARAM>(buf));
+  return DialogAnswerer::ToUtf8(buf);
+}
+
+// The visible child windows of a class (with `hidden`, all of them), top to
+// bottom and left to right.
+struct ChildSearch {
+  const char16_t* Cls;
+  bool Hidden;
+  std::vector<HWND> Found;
+};
+BOOL CALLBACK CollectChild(HWND h, LPARAM lp) {
+  auto* s = reinterpret_cast<ChildSearch*>(lp);
+  char16_t c[64] = {};
+  GetClassNameW(h, reinterpret_cast<LPWSTR>(c), 64);
+  if (std::u16string(c) == s->Cls && (s->Hidden || IsWindowVisible(h))) s->Found.push_back(h);
+  return TRUE;
+}
+std::vector<HWND> ChildrenByPlace(HWND parent, const char16_t* cls, bool hidden = false) {
+  ChildSearch s{cls, hidden, {}};
+  EnumChildWindows(parent, &CollectChild, reinterpret_cast<LPARAM>(&s));
+  std::sort(s.Found.begin(), s.Found.end(), [](HWND a, HWND b) {
+    RECT ra, rb;
+    GetWindowRect(a, &ra);
+    GetWindowRect(b, &rb);
+    return ra.top != rb.top ? ra.top < rb.top : ra.left < rb.left;
+  });
+  return s.Found;
+}
+
+void ExecSql(const std::string& db, const char* sql) {
+  sqlite3* h = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
+  sqlite3_busy_timeout(h, 2000);
+  EXPECT_EQ(sqlite3_exec(h, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+  sqlite3_close(h);
+}
+
+// Another program holding the database file: an exclusive transaction that
+// writes nothing, held until Release.
+struct FileHold {
+  explicit FileHold(const std::string& db) {
+    if (sqlite3_open(db.c_str(), &FDb) == SQLITE_OK)
+      Held = sqlite3_exec(FDb, "begin exclusive", nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
+  ~FileHold() { Release(); }
+  void Release() {
+    if (!FDb) return;
+    sqlite3_exec(FDb, "rollback", nullptr, nullptr, nullptr);
+    sqlite3_close(FDb);
+    FDb = nullptr;
+  }
+  bool Held = false;
+
+ private:
+  sqlite3* FDb = nullptr;
+};
+
 }  // namespace
 
-TEST(Program, CustomersAddedInTheDialogAndExported) {
+// Each test runs the program from a program folder of its own, made fresh.
+class Program : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(CopyFileTo(std::string(TOVANI_TEST_BINARY_DIR) + "/tovani.exe.so", dir.File("tovani.exe.so")));
+  }
   TempDir dir;
-  ASSERT_TRUE(CopyFileTo(std::string(TOVANI_TEST_BINARY_DIR) + "/tovani.exe.so", dir.File("tovani.exe.so")));
+  const std::string db = dir.File("data.mdb");
+};
+
+TEST_F(Program, StartsLogsInAndChecksPermissions) {
+  // First start: a fresh data.mdb; a wrong password is refused and the
+  // program ends without a main window.
+  {
+    ProgramRun run(dir.Path());
+    ASSERT_TRUE(run.Started);
+    HWND login = run.WaitWindow("用户登录");
+    ASSERT_NE(login, nullptr);
+    EXPECT_EQ(ComboItems(WaitChild(login, "TComboBox")), std::vector<std::string>{"管理员"});
+    LogIn(login, "管理员", "0000");
+    HWND box = run.WaitWindow("错误", "#32770");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(DialogAnswerer::WindowText(GetDlgItem(box, 0xFFFF)), "登录失败！");
+    DialogAnswerer::Press(box, IDOK);
+    EXPECT_TRUE(run.WaitExit());
+    EXPECT_EQ(run.WaitWindow("Tovani订单管理软件"), nullptr);
+  }
+  // A user without permissions, added as the users window would.
+  ASSERT_NO_FATAL_FAILURE(ExecSql(db, "insert into Users (U_Name, U_Pwd, U_P) values ('张三', '123', '00000000')"));
+  // The administrator with the initial password: the main window with the
+  // navigation window as its first MDI child.
+  {
+    ProgramRun run(dir.Path());
+    HWND login = run.WaitWindow("用户登录");
+    ASSERT_NE(login, nullptr);
+    EXPECT_EQ(ComboItems(WaitChild(login, "TComboBox")),
+              (std::vector<std::string>{"管理员", "张三"}));
+    // No click: Enter takes the chosen user, the password is typed, Enter logs in.
+    WaitChild(login, "TButton", "退出");
+    for (int i = 0; i < 100 && GetForegroundWindow() != login; ++i) Sleep(20);
+    EXPECT_EQ(GetForegroundWindow(), login);
+    TypeKeys(u"\r3627\r");
+    HWND main = run.WaitWindow("Tovani订单管理软件");
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(IsZoomed(main));
+    HWND client = FindWindowExW(main, nullptr, reinterpret_cast<LPCWSTR>(u"MDIClient"), nullptr);
+    ASSERT_NE(client, nullptr);
+    HWND first = reinterpret_cast<HWND>(SendMessageW(client, WM_MDIGETACTIVE, 0, 0));
+    EXPECT_EQ(DialogAnswerer::WindowText(first), "导航窗口");
+    // The status bar shows the user (the text of its first panel).
+    HWND status = WaitChild(main, "TStatusBar");
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(run.StatusText(status, 0), u"当前用户：管理员");
+    Sleep(300);
+    WriteWindowPng(main, std::string(TOVANI_TEST_BINARY_DIR) + "/main_window_after_login.png");
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(run.WaitExit());
+  }
+  // A user without the permission gets the message with the operation's name.
+  {
+    LoggedIn app(dir.Path(), "张三", "123");
+    ASSERT_NE(app.Main, nullptr);
+    ASSERT_TRUE(ClickNav(app.Main, "产品管理"));
+    HWND box = app.Run.WaitWindow("错误", "#32770");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(DialogAnswerer::WindowText(GetDlgItem(box, 0xFFFF)), "您没有\"产品管理\"的操作权限.");
+    DialogAnswerer::Press(box, IDOK);
+    EXPECT_TRUE(app.Quit());
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The business windows, driven by keyboard and mouse input.
+
+TEST_F(Program, CustomersAddedInTheDialogAndExported) {
   // The program's temporary folder, where a shown workbook is saved.
   mkdir(dir.File("temp").c_str(), 0755);
   std::u16string temp = u"Z:" + U16(dir.File("temp"));
@@ -484,10 +617,7 @@ TEST(Program, CustomersAddedInTheDialogAndExported) {
   env(u"TEMP", *oldTemp ? oldTemp : nullptr);
   env(u"TMP", *oldTmp ? oldTmp : nullptr);
   ASSERT_NE(app.Main, nullptr);
-  HWND nav = WaitChild(app.Main, "TNavForm");
-  ASSERT_NE(nav, nullptr);
-  PostMessageW(WaitChild(nav, "TBitBtn", "客户管理"), BM_CLICK, 0, 0);
-  HWND customers = WaitChild(app.Main, "TCustomerForm");
+  HWND customers = OpenByNav(app, "客户管理", "TCustomerForm");
   if (!customers) {
     WriteWindowPng(GetDesktopWindow(), PngPath("debug.png"));
     HWND box = app.Run.WaitWindow("", "#32770");
@@ -497,7 +627,6 @@ TEST(Program, CustomersAddedInTheDialogAndExported) {
   HWND grid = WaitChild(customers, "TDBGridEh");
   ASSERT_NE(grid, nullptr);
   ASSERT_TRUE(WaitForeground(app.Main));
-  std::string db = dir.File("data.mdb");
 
   // F1 opens the dialog on a new record; Enter moves from field to field.
   // A cancelled dialog leaves no row.
@@ -510,17 +639,15 @@ TEST(Program, CustomersAddedInTheDialogAndExported) {
   for (const auto& c : customers_typed) {
     Click(grid);
     SendKeys({VK_F1});
-    HWND edit = app.Run.WaitWindow("客户资料");
+    HWND edit = WaitActive(app.Run, "客户资料");
     ASSERT_NE(edit, nullptr);
-    ASSERT_TRUE(WaitForeground(edit));
     TypeKeys(c.Typed);
     Sleep(100);
     if (c.Save && !snapped) {
       Snapshot(edit, "customer_dialog.png");
       snapped = true;
     }
-    Click(WaitChild(edit, "TButton", c.Save ? "保存" : "取消"));
-    ASSERT_TRUE(WaitGone(edit));
+    ASSERT_TRUE(ClickToClose(edit, c.Save ? "保存" : "取消"));
   }
   ExpectRows(db, "select C_NO, C_Name, C_Contact, C_Addr, C_Zip, C_Tel, C_Fax, C_Mobile, C_Email from Customers order by C_ID", (std::vector<std::string>{
                 "C001|上海贸易公司|张三|上海市南京路1号|200001|021-1234567|NULL|13800000000|zs@example.com",
@@ -529,33 +656,26 @@ TEST(Program, CustomersAddedInTheDialogAndExported) {
   // F3 edits the current customer (the last one added). A save while
   // another program holds the database locked fails with a message and
   // keeps the dialog with what was typed; the next save writes it.
-  sqlite3* locker = nullptr;
-  ASSERT_EQ(sqlite3_open(db.c_str(), &locker), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(locker, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
+  FileHold hold(db);
+  ASSERT_TRUE(hold.Held);
   Click(grid);
   SendKeys({VK_F3});
-  HWND edit = app.Run.WaitWindow("客户资料");
+  HWND edit = WaitActive(app.Run, "客户资料");
   ASSERT_NE(edit, nullptr);
-  ASSERT_TRUE(WaitForeground(edit));
   TypeKeys(u"\r\r\r地址二\r");
   Click(WaitChild(edit, "TButton", "保存"));
   HWND failed = app.Run.WaitWindow("", "#32770");
   ASSERT_NE(failed, nullptr);
   DialogAnswerer::Press(failed, IDOK);
   ASSERT_TRUE(WaitGone(failed));
-  sqlite3_exec(locker, "commit", nullptr, nullptr, nullptr);
-  sqlite3_close(locker);
+  hold.Release();
   EXPECT_TRUE(IsWindowVisible(edit));
-  Click(WaitChild(edit, "TButton", "保存"));
-  ASSERT_TRUE(WaitGone(edit));
+  ASSERT_TRUE(ClickToClose(edit, "保存"));
   ExpectRows(db, "select C_Addr from Customers where C_NO = '00123'", {"地址二"});
 
   // "导出": the ninth button of the tool bar (buttons 37 wide with their
   // captions, three separators 8 wide before it).
-  HWND bar = WaitChild(customers, "TToolBar");
-  RECT br;
-  GetWindowRect(bar, &br);
-  ClickAt({br.left + 8 * 37 + 3 * 8 + 18, br.top + 18});
+  ClickToolButton(WaitChild(customers, "TToolBar"), 8, 37, 3);
   // The workbook is saved in the program's folder (not in the temporary
   // one, where nobody finds it) and handed to the desktop; without a
   // spreadsheet program there the program says, in Chinese, where it is.
@@ -578,22 +698,21 @@ TEST(Program, CustomersAddedInTheDialogAndExported) {
   // F4 deletes the current customer after the question.
   Click(grid);
   SendKeys({VK_F4});
-  HWND box = app.Run.WaitWindow("确认", "#32770");
-  ASSERT_NE(box, nullptr);
-  EXPECT_EQ(DialogAnswerer::WindowText(GetDlgItem(box, 0xFFFF)), "真的要删除记录吗？");
-  DialogAnswerer::Press(box, IDOK);
-  ASSERT_TRUE(WaitGone(box));
+  ASSERT_NO_FATAL_FAILURE(Confirm(app.Run, "真的要删除记录吗？"));
   Sleep(200);
   ExpectRows(db, "select count(*) from Customers", {"1"});
 }
 
 namespace {
 
-// Sends a message whose lParam points to a T in the program's memory (a
-// rectangle asked for, say), and answers the T the program wrote back.
+// Sends a message to a window of the program whose lParam points to a T in
+// the program's memory (a rectangle asked for, say), and answers the T the
+// program wrote back.
 template <class T>
-T RemoteCall(DWORD pid, HWND h, UINT msg, WPARAM w, const T& in) {
+T RemoteCall(HWND h, UINT msg, WPARAM w, const T& in) {
   T out = in;
+  DWORD pid = 0;
+  GetWindowThreadProcessId(h, &pid);
   HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
   void* remote = VirtualAllocEx(process, nullptr, sizeof(T), MEM_COMMIT, PAGE_READWRITE);
   WriteProcessMemory(process, remote, &in, sizeof(T), nullptr);
@@ -605,21 +724,69 @@ T RemoteCall(DWORD pid, HWND h, UINT msg, WPARAM w, const T& in) {
 }
 
 // The middle of a tree item on the screen.
-POINT TreeItemPoint(DWORD pid, HWND tree, HTREEITEM item) {
+POINT TreeItemPoint(HWND tree, HTREEITEM item) {
   RECT r{};
   *reinterpret_cast<HTREEITEM*>(&r) = item;
-  r = RemoteCall(pid, tree, TVM_GETITEMRECT, TRUE, r);
+  r = RemoteCall(tree, TVM_GETITEMRECT, TRUE, r);
   POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
   ClientToScreen(tree, &p);
   return p;
+}
+
+// Clicks the middle of a tab of a tab or page control, and gives the page
+// time to show.
+void ClickTab(HWND tabs, int index) {
+  RECT r = RemoteCall(tabs, TCM_GETITEMRECT, WPARAM(index), RECT{});
+  POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  ClientToScreen(tabs, &p);
+  ClickAt(p);
+  Sleep(300);
+}
+
+// The product window's cost page holds the second tool bar of the window
+// (buttons 37 wide: "添加" first, "保存" third) and its second grid.
+void ClickCostButton(HWND products, int index) {
+  std::vector<HWND> bars = ChildrenByPlace(products, u"TToolBar");
+  ASSERT_EQ(bars.size(), 2u);
+  ClickIn(bars[1], index * 37 + 18, 18);
+}
+
+// Types an amount into the cost of the cost page's first line.
+void TypeCost(HWND products, const std::u16string& cost) {
+  std::vector<HWND> grids = ChildrenByPlace(products, u"TDBGridEh");
+  ASSERT_EQ(grids.size(), 2u);
+  ClickIn(grids[1], 12 + 120 + 60, 28);   // the line's cost
+  Sleep(200);
+  TypeKeys(cost);
+  Sleep(100);
+}
+
+// "保存" on the cost page: saved without a message.
+void SaveCosts(ProgramRun& run, HWND products) {
+  ASSERT_NO_FATAL_FAILURE(ClickCostButton(products, 2));
+  ExpectNoBox(run);
+}
+
+// A 120 x 80 navy picture (with a yellow square in its middle when asked)
+// written as a JPEG file, as the user puts one in the Pictures folder.
+void WritePicture(const std::string& file, bool square) {
+  TBitmap bmp;
+  bmp.SetSize(120, 80);
+  bmp.Canvas()->Brush()->SetColor(clNavy);
+  bmp.Canvas()->FillRect(TRect(0, 0, 120, 80));
+  if (square) {
+    bmp.Canvas()->Brush()->SetColor(clYellow);
+    bmp.Canvas()->FillRect(TRect(30, 20, 90, 60));
+  }
+  TJPEGImage jpeg;
+  jpeg.Assign(&bmp);
+  jpeg.SaveToFile("Z:" + file);
 }
 
 HTREEITEM TreeItem(HWND tree, UINT relation, HTREEITEM from = nullptr) {
   return reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, relation, reinterpret_cast<LPARAM>(from)));
 }
 
-// Opens an item of the "资料(&D)" menu by keyboard: Alt+D opens the menu on
-// its first item, Down moves on (the separator is skipped).
 // Opens a menu of the main window's bar by its Alt key and waits until its
 // drop-down is on the screen, so that the keys that follow reach it.
 void OpenMenu(HWND main, WORD key) {
@@ -634,36 +801,39 @@ void OpenMenu(HWND main, WORD key) {
   Sleep(50);
 }
 
+// Opens an item of the "资料(&D)" menu by keyboard: Alt+D opens the menu on
+// its first item, Down moves on (the separator is skipped).
 void DataMenuItem(HWND main, int downs) {
   OpenMenu(main, 'D');
   for (int i = 0; i < downs; ++i) SendKeys({VK_DOWN});
   SendKeys({VK_RETURN});
 }
 
+// Opens the quotation window ("业务(&B)" → "报价管理", the menu's first item).
+HWND OpenQuotations(HWND main) {
+  OpenMenu(main, 'B');
+  SendKeys({VK_RETURN});
+  return WaitChild(main, "TPriceListForm");
+}
+
 // Answers the text prompt with a name (typed over the text it offers).
 void AnswerPrompt(ProgramRun& run, const char* caption, const std::u16string& name) {
-  HWND prompt = run.WaitWindow(caption);
+  HWND prompt = WaitActive(run, caption);
   ASSERT_NE(prompt, nullptr);
-  ASSERT_TRUE(WaitForeground(prompt));
   TypeKeys(name + u"\r");
   ASSERT_TRUE(WaitGone(prompt));
 }
 
 }  // namespace
 
-TEST(Program, ProductClassesAddedRenamedMovedAndDeleted) {
-  TempDir dir;
-  ASSERT_TRUE(CopyFileTo(std::string(TOVANI_TEST_BINARY_DIR) + "/tovani.exe.so", dir.File("tovani.exe.so")));
+TEST_F(Program, ProductClassesAddedRenamedMovedAndDeleted) {
   LoggedIn app(dir.Path());
   ASSERT_NE(app.Main, nullptr);
-  std::string db = dir.File("data.mdb");
   DataMenuItem(app.Main, 2);
   HWND dialog = app.Run.WaitWindow("产品分类");
   ASSERT_NE(dialog, nullptr);
   HWND tree = WaitChild(dialog, "TdxDBTreeView");
   ASSERT_NE(tree, nullptr);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(dialog, &pid);
 
   // Each new class goes below the current one; the first is a top class.
   for (const char16_t* name : {u"服装", u"男装", u"女装"}) {
@@ -677,7 +847,7 @@ TEST(Program, ProductClassesAddedRenamedMovedAndDeleted) {
   HTREEITEM men = TreeItem(tree, TVGN_CHILD, top);
   HTREEITEM women = TreeItem(tree, TVGN_CHILD, men);
   ASSERT_TRUE(top && men && women);
-  POINT from = TreeItemPoint(pid, tree, women), to = TreeItemPoint(pid, tree, top);
+  POINT from = TreeItemPoint(tree, women), to = TreeItemPoint(tree, top);
   MouseTo(from.x, from.y);
   Sleep(50);
   MouseTo(from.x, from.y, MOUSEEVENTF_LEFTDOWN);
@@ -702,27 +872,16 @@ TEST(Program, ProductClassesAddedRenamedMovedAndDeleted) {
   EXPECT_EQ(app.Run.WaitWindow("确认", "#32770", 1), nullptr);
   // The sub-classes go first; when the top class then cannot be deleted
   // (here a trigger refuses it), nothing is deleted and the error shows.
-  auto exec = [&](const char* sql) {
-    sqlite3* h = nullptr;
-    ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
-    sqlite3_busy_timeout(h, 2000);
-    EXPECT_EQ(sqlite3_exec(h, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
-    sqlite3_close(h);
-  };
-  exec("create trigger keep_top before delete on Classes when old.CLS_ID = 1 "
-       "begin select raise(abort, 'top class kept'); end");
+  ExecSql(db, "create trigger keep_top before delete on Classes when old.CLS_ID = 1 "
+              "begin select raise(abort, 'top class kept'); end");
   // The focus leaves the tree first: a click on a node focuses the tree and
   // makes the node current all the same.
   SendKeys({VK_TAB});
   Sleep(100);
-  ClickAt(TreeItemPoint(pid, tree, TreeItem(tree, TVGN_ROOT)));
+  ClickAt(TreeItemPoint(tree, TreeItem(tree, TVGN_ROOT)));
   for (bool refused : {true, false}) {
     Click(WaitChild(dialog, "TButton", "删除"));
-    HWND box = app.Run.WaitWindow("确认", "#32770");
-    ASSERT_NE(box, nullptr);
-    EXPECT_EQ(DialogAnswerer::WindowText(GetDlgItem(box, 0xFFFF)), "确定要删除分类吗?");
-    DialogAnswerer::Press(box, IDOK);
-    ASSERT_TRUE(WaitGone(box));
+    ASSERT_NO_FATAL_FAILURE(Confirm(app.Run, "确定要删除分类吗?"));
     if (refused) {
       HWND error = app.Run.WaitWindow("", "#32770");
       ASSERT_NE(error, nullptr);
@@ -731,35 +890,27 @@ TEST(Program, ProductClassesAddedRenamedMovedAndDeleted) {
       ASSERT_TRUE(WaitGone(error));
       ExpectRows(db, "select count(*) from Classes", {"3"});
       EXPECT_EQ(SendMessageW(tree, TVM_GETCOUNT, 0, 0), 3);
-      exec("drop trigger keep_top");
+      ExecSql(db, "drop trigger keep_top");
     }
   }
   ExpectRows(db, "select count(*) from Classes", {"0"});
-  Click(WaitChild(dialog, "TButton", "关闭"));
-  ASSERT_TRUE(WaitGone(dialog));
+  ASSERT_TRUE(ClickToClose(dialog, "关闭"));
 }
 
-TEST(Program, LookupListsEditedByTab) {
-  TempDir dir;
-  ASSERT_TRUE(CopyFileTo(std::string(TOVANI_TEST_BINARY_DIR) + "/tovani.exe.so", dir.File("tovani.exe.so")));
+TEST_F(Program, LookupListsEditedByTab) {
   LoggedIn app(dir.Path());
   ASSERT_NE(app.Main, nullptr);
-  std::string db = dir.File("data.mdb");
   DataMenuItem(app.Main, 3);
   HWND dialog = app.Run.WaitWindow("资料设置");
   ASSERT_NE(dialog, nullptr);
   HWND grid = WaitChild(dialog, "TDBGridEh");
   HWND tabs = WaitChild(dialog, "TTabControl");
   ASSERT_TRUE(grid && tabs);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(dialog, &pid);
 
   // A unit added on the first tab with the buttons and typed in the grid.
   Click(WaitChild(dialog, "TButton", "添加"));
   Sleep(100);
-  RECT gr;
-  GetWindowRect(grid, &gr);
-  ClickAt({gr.left + 40, gr.top + 28});   // the new row's first cell
+  ClickIn(grid, 40, 28);   // the new row's first cell
   Sleep(100);
   TypeKeys(u"件");
   SendKeys({VK_TAB});
@@ -770,15 +921,9 @@ TEST(Program, LookupListsEditedByTab) {
   ExpectRows(db, "select UnitName, UnitEName from B_Units", {"件|PCS"});
 
   // The settings tab shows the settings (the key column is never shown).
-  RECT r{};
-  r = RemoteCall(pid, tabs, TCM_GETITEMRECT, 4, r);
-  POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-  ClientToScreen(tabs, &p);
-  ClickAt(p);
-  Sleep(300);
+  ClickTab(tabs, 4);
   Snapshot(dialog, "lookup_lists_dialog.png");
-  PostMessageW(dialog, WM_CLOSE, 0, 0);
-  ASSERT_TRUE(WaitGone(dialog));
+  ASSERT_TRUE(CloseAndWait(dialog));
 }
 
 // ---------------------------------------------------------------------------
@@ -786,23 +931,43 @@ TEST(Program, LookupListsEditedByTab) {
 
 namespace {
 
-// Clicks the n-th button of a tool bar whose buttons are `width` wide,
-// after `separators` separators 8 wide.
-void ClickToolButton(HWND bar, int index, int width, int separators) {
-  RECT r = SettledRect(bar);
-  ClickAt({r.left + index * width + separators * 8 + width / 2, r.top + 18});
-}
-
-// Clicks a tool button that opens a modal window and answers the window.
-// A click the program did not take (it was still busy with the previous
-// step) is given again; once the window is up, the program's other windows
-// take no clicks, so a second click can open nothing twice.
+// Clicks a tool button that opens a modal window and answers the window
+// once it is in the foreground (null, with the failure said, when it did
+// not come or stayed behind). A click the program did not take (it was
+// still busy with the previous step) is given again; once the window is up,
+// the program's other windows take no clicks, so a second click can open
+// nothing twice.
 HWND OpenByToolButton(ProgramRun& run, HWND bar, int index, int width, int separators, const std::string& caption) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     ClickToolButton(bar, index, width, separators);
-    if (HWND h = run.WaitWindow(caption, "", 200)) return h;
+    if (HWND h = run.WaitWindow(caption, "", 200)) {
+      if (WaitForeground(h)) return h;
+      ADD_FAILURE() << caption << " is not in the foreground";
+      return nullptr;
+    }
   }
+  ADD_FAILURE() << "no window " << caption;
   return nullptr;
+}
+
+// Adds a line in the order editor ("添加明细") and types it.
+void AddOrderLine(HWND editor, const std::u16string& keys) {
+  Click(WaitChild(editor, "TcxButton", "添加明细"));
+  Sleep(100);
+  TypeKeys(keys);
+  Sleep(100);
+}
+
+// Types a new quantity for the order editor's current line into its
+// quantity box (FQty: the second of the editor's three text edits by place,
+// after the product box and the price).
+void ChangeQuantity(HWND editor, const std::u16string& quantity) {
+  std::vector<HWND> edits = ChildrenByPlace(editor, u"TcxDBTextEdit", true);
+  ASSERT_EQ(edits.size(), 3u);
+  Click(edits[1]);
+  SendKeys({VK_END, VK_BACK, VK_BACK, VK_BACK, VK_BACK, VK_BACK});
+  TypeKeys(quantity + u"\r\r");
+  Sleep(200);
 }
 
 std::string Today() {
@@ -813,28 +978,9 @@ std::string Today() {
   return buf;
 }
 
-BOOL CALLBACK CollectEdits(HWND h, LPARAM lp) {
-  char16_t cls[32] = {};
-  GetClassNameW(h, reinterpret_cast<LPWSTR>(cls), 32);
-  if (std::u16string(cls) == u"TcxDBTextEdit") reinterpret_cast<std::vector<HWND>*>(lp)->push_back(h);
-  return TRUE;
-}
-
-// Presses OK on the error box the program shows, and answers its text.
-std::string AnswerError(ProgramRun& run) {
-  HWND box = run.WaitWindow("", "#32770");
-  if (!box) return "<no box>";
-  std::string text = DialogAnswerer::WindowText(GetDlgItem(box, 0xFFFF));
-  DialogAnswerer::Press(box, IDOK);
-  WaitGone(box);
-  return text;
-}
-
 }  // namespace
 
-TEST(Program, SalesOrdersReturnsStatisticsAndQuotation) {
-  TempDir dir;
-  ASSERT_TRUE(CopyFileTo(std::string(TOVANI_TEST_BINARY_DIR) + "/tovani.exe.so", dir.File("tovani.exe.so")));
+TEST_F(Program, SalesOrdersReturnsStatisticsAndQuotation) {
   for (const char* d : {"mb", "price", "Pictures"}) mkdir(dir.File(d).c_str(), 0755);
   {
     // The quotation template: a title, the header labels, the block of a line.
@@ -848,44 +994,27 @@ TEST(Program, SalesOrdersReturnsStatisticsAndQuotation) {
   }
   LoggedIn app(dir.Path());
   ASSERT_NE(app.Main, nullptr);
-  std::string db = dir.File("data.mdb");
-  HWND nav = WaitChild(app.Main, "TNavForm");
-  ASSERT_NE(nav, nullptr);
 
   // A customer, added in the customer window.
-  PostMessageW(WaitChild(nav, "TBitBtn", "客户管理"), BM_CLICK, 0, 0);
-  HWND customers = WaitChild(app.Main, "TCustomerForm");
+  HWND customers = OpenByNav(app, "客户管理", "TCustomerForm");
   ASSERT_NE(customers, nullptr);
   ASSERT_TRUE(WaitForeground(app.Main));
   Click(WaitChild(customers, "TDBGridEh"));
   SendKeys({VK_F1});
-  HWND customer = app.Run.WaitWindow("客户资料");
+  HWND customer = WaitActive(app.Run, "客户资料");
   ASSERT_NE(customer, nullptr);
-  ASSERT_TRUE(WaitForeground(customer));
   TypeKeys(u"C01\r上海贸易公司\r王经理\r");
-  Click(WaitChild(customer, "TButton", "保存"));
-  ASSERT_TRUE(WaitGone(customer));
+  ASSERT_TRUE(ClickToClose(customer, "保存"));
   ExpectRows(db, "select C_NO, C_Name from Customers", {"C01|上海贸易公司"});
-  PostMessageW(customers, WM_CLOSE, 0, 0);
-  ASSERT_TRUE(WaitGone(customers));
+  ASSERT_TRUE(CloseAndWait(customers));
   // Two products (the product window is not part of the program yet: they
   // are written as it would write them).
-  {
-    sqlite3* w = nullptr;
-    ASSERT_EQ(sqlite3_open(db.c_str(), &w), SQLITE_OK);
-    sqlite3_busy_timeout(w, 2000);
-    EXPECT_EQ(sqlite3_exec(w,
-                           "insert into Products (P_NO, P_Name, P_Unit, P_Color, P_Size, P_Price, P_GWeight, P_NWeight)"
-                           " values ('P01', '茶杯', '个', '白', '10x10', 12.5, 1.5, 1.2),"
-                           " ('P02', '茶壶', '只', '青', '20x20', 20, 2.5, 2)",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(w);
-  }
+  ASSERT_NO_FATAL_FAILURE(ExecSql(db, "insert into Products (P_NO, P_Name, P_Unit, P_Color, P_Size, P_Price, P_GWeight, P_NWeight)"
+                                      " values ('P01', '茶杯', '个', '白', '10x10', 12.5, 1.5, 1.2),"
+                                      " ('P02', '茶壶', '只', '青', '20x20', 20, 2.5, 2)"));
 
   // The sales window: "查询" first, so that saved orders are listed.
-  PostMessageW(WaitChild(nav, "TBitBtn", "销售管理"), BM_CLICK, 0, 0);
-  HWND sales = WaitChild(app.Main, "TSaleForm");
+  HWND sales = OpenByNav(app, "销售管理", "TSaleForm");
   ASSERT_NE(sales, nullptr);
   Click(WaitChild(sales, "TButton", "查询"));
   HWND bar = WaitChild(sales, "TToolBar");
@@ -895,36 +1024,14 @@ TEST(Program, SalesOrdersReturnsStatisticsAndQuotation) {
   // the second line's quantity changed.
   HWND editor = OpenByToolButton(app.Run, bar, 1, 37, 1, "销售单");   // "添加"
   ASSERT_NE(editor, nullptr);
-  ASSERT_TRUE(WaitForeground(editor));
   TypeKeys(u"C01\r");
   Sleep(100);
-  Click(WaitChild(editor, "TcxButton", "添加明细"));
-  Sleep(100);
-  TypeKeys(u"P01\r\r3\r备注一+");
-  Sleep(100);
+  AddOrderLine(editor, u"P01\r\r3\r备注一+");
   TypeKeys(u"P02\r\r2\r\r");
   Sleep(100);
-  HWND qty = nullptr;
-  {
-    // FQty: the third edit of the line row (after the product box and the price).
-    std::vector<HWND> edits;
-    EnumChildWindows(editor, &CollectEdits, reinterpret_cast<LPARAM>(&edits));
-    ASSERT_EQ(edits.size(), 3u);
-    std::sort(edits.begin(), edits.end(), [](HWND a, HWND b) {
-      RECT ra, rb;
-      GetWindowRect(a, &ra);
-      GetWindowRect(b, &rb);
-      return ra.top != rb.top ? ra.top < rb.top : ra.left < rb.left;
-    });
-    qty = edits[1];
-  }
-  Click(qty);
-  SendKeys({VK_END, VK_BACK, VK_BACK, VK_BACK, VK_BACK, VK_BACK});
-  TypeKeys(u"5\r\r");
-  Sleep(200);
+  ASSERT_NO_FATAL_FAILURE(ChangeQuantity(editor, u"5"));
   Snapshot(editor, "sales_order_editor.png");
-  Click(WaitChild(editor, "TButton", "保存"));
-  ASSERT_TRUE(WaitGone(editor));
+  ASSERT_TRUE(ClickToClose(editor, "保存"));
   std::string first = Today() + "0001";
   ExpectRows(db, "select O_NO, O_JE, O_IsBack, C_ID from Orders", {first + "|137.5|0|1"});
   ExpectRows(db, "select P_NO, P_Name, OD_Price, OD_Qty, OD_JE, ifnull(OD_Memo, '') from Orders_d order by P_NO",
@@ -933,15 +1040,10 @@ TEST(Program, SalesOrdersReturnsStatisticsAndQuotation) {
   // A return: the flag ticked, one line.
   editor = OpenByToolButton(app.Run, bar, 1, 37, 1, "销售单");
   ASSERT_NE(editor, nullptr);
-  ASSERT_TRUE(WaitForeground(editor));
   TypeKeys(u"C01\r");
   Click(WaitChild(editor, "TcxDBCheckBox"));
-  Click(WaitChild(editor, "TcxButton", "添加明细"));
-  Sleep(100);
-  TypeKeys(u"P01\r\r1\r\r");
-  Sleep(100);
-  Click(WaitChild(editor, "TButton", "保存"));
-  ASSERT_TRUE(WaitGone(editor));
+  AddOrderLine(editor, u"P01\r\r1\r\r");
+  ASSERT_TRUE(ClickToClose(editor, "保存"));
   ExpectRows(db, "select O_NO, O_JE, O_IsBack from Orders order by O_ID",
              {first + "|137.5|0", Today() + "0002|12.5|1"});
 
@@ -950,49 +1052,37 @@ TEST(Program, SalesOrdersReturnsStatisticsAndQuotation) {
   // is free the same editor saves.
   editor = OpenByToolButton(app.Run, bar, 1, 37, 1, "销售单");
   ASSERT_NE(editor, nullptr);
-  ASSERT_TRUE(WaitForeground(editor));
   TypeKeys(u"C01\r");
-  Click(WaitChild(editor, "TcxButton", "添加明细"));
-  Sleep(100);
-  TypeKeys(u"P02\r\r4\r\r");
-  Sleep(100);
+  AddOrderLine(editor, u"P02\r\r4\r\r");
   {
-    sqlite3* locker = nullptr;
-    ASSERT_EQ(sqlite3_open(db.c_str(), &locker), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(locker, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
+    FileHold hold(db);
+    ASSERT_TRUE(hold.Held);
     Click(WaitChild(editor, "TButton", "保存"));
     std::string error = AnswerError(app.Run);
     EXPECT_NE(error.find("locked"), std::string::npos) << error;
-    sqlite3_exec(locker, "rollback", nullptr, nullptr, nullptr);
-    sqlite3_close(locker);
   }
   EXPECT_TRUE(IsWindowVisible(editor));
   ExpectRows(db, "select count(*) from Orders", {"2"});
   ExpectRows(db, "select count(*) from Orders_d", {"3"});
-  Click(WaitChild(editor, "TButton", "保存"));
-  ASSERT_TRUE(WaitGone(editor));
+  ASSERT_TRUE(ClickToClose(editor, "保存"));
   ExpectRows(db, "select O_NO, O_JE from Orders where O_ID = 3", {Today() + "0003|80"});
   ExpectRows(db, "select count(*) from Orders_d where O_ID = 3", {"1"});
   Snapshot(app.Main, "sales_window.png");
 
   // The statistics of the period: every order, with their sum.
-  PostMessageW(WaitChild(nav, "TBitBtn", "销售统计"), BM_CLICK, 0, 0);
-  HWND statistics = WaitChild(app.Main, "TSaleStatForm");
+  HWND statistics = OpenByNav(app, "销售统计", "TSaleStatForm");
   ASSERT_NE(statistics, nullptr);
   Click(WaitChild(statistics, "TButton", "统计"));
   Snapshot(app.Main, "sales_statistics_window.png");
 
-  // A quotation ("业务(&B)" → "报价管理"), written to its workbook.
-  OpenMenu(app.Main, 'B');
-  SendKeys({VK_RETURN});
-  HWND quotes = WaitChild(app.Main, "TPriceListForm");
+  // A quotation, written to its workbook.
+  HWND quotes = OpenQuotations(app.Main);
   ASSERT_NE(quotes, nullptr);
   HWND qbar = WaitChild(quotes, "TToolBar");
   Snapshot(app.Main, "quotation_window_empty.png");
   ClickToolButton(qbar, 1, 55, 1);   // "添加"
-  HWND qedit = app.Run.WaitWindow("报价单");
+  HWND qedit = WaitActive(app.Run, "报价单");
   ASSERT_NE(qedit, nullptr);
-  ASSERT_TRUE(WaitForeground(qedit));
   TypeKeys(u"C01");
   Click(WaitChild(qedit, "TButton", "添加明细"));
   Sleep(100);
@@ -1013,8 +1103,7 @@ TEST(Program, SalesOrdersReturnsStatisticsAndQuotation) {
   TypeKeys(u"P02\r\r");
   Sleep(100);
   Snapshot(qedit, "quotation_editor.png");
-  Click(WaitChild(qedit, "TButton", "保存"));
-  ASSERT_TRUE(WaitGone(qedit));
+  ASSERT_TRUE(ClickToClose(qedit, "保存"));
   std::string quote = Today() + "0001";
   ExpectRows(db, "select PL_NO, C_ID from PriceList", {quote + "|1"});
   ExpectRows(db, "select group_concat(PLD_Price, ' ') from (select PLD_Price from PriceList_d order by PLD_ID)",
@@ -1033,59 +1122,10 @@ TEST(Program, SalesOrdersReturnsStatisticsAndQuotation) {
   Snapshot(app.Main, "quotation_window.png");
 }
 
-namespace {
 
-// The text of a control of the program (an edit box, say).
-std::string ControlText(HWND h) {
-  char16_t buf[512] = {};
-  SendMessageW(h, WM_GETTEXT, 511, reinterpret_cast<LPARAM>(buf));
-  std::u16string w(buf);
-  int len = WideCharToMultiByte(CP_UTF8, 0, reinterpret_cast<LPCWSTR>(w.data()), int(w.size()), nullptr, 0, nullptr, nullptr);
-  std::string s(size_t(len), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, reinterpret_cast<LPCWSTR>(w.data()), int(w.size()), s.data(), len, nullptr, nullptr);
-  return s;
-}
-
-// The visible child windows of a class, top to bottom and left to right.
-struct ChildSearch {
-  const char16_t* Cls;
-  std::vector<HWND> Found;
-};
-BOOL CALLBACK CollectChild(HWND h, LPARAM lp) {
-  auto* s = reinterpret_cast<ChildSearch*>(lp);
-  char16_t c[64] = {};
-  GetClassNameW(h, reinterpret_cast<LPWSTR>(c), 64);
-  if (std::u16string(c) == s->Cls && IsWindowVisible(h)) s->Found.push_back(h);
-  return TRUE;
-}
-std::vector<HWND> ChildrenByPlace(HWND parent, const char16_t* cls) {
-  ChildSearch s{cls, {}};
-  EnumChildWindows(parent, &CollectChild, reinterpret_cast<LPARAM>(&s));
-  std::sort(s.Found.begin(), s.Found.end(), [](HWND a, HWND b) {
-    RECT ra, rb;
-    GetWindowRect(a, &ra);
-    GetWindowRect(b, &rb);
-    return ra.top != rb.top ? ra.top < rb.top : ra.left < rb.left;
-  });
-  return s.Found;
-}
-
-void ExecSql(const std::string& db, const char* sql) {
-  sqlite3* h = nullptr;
-  ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
-  sqlite3_busy_timeout(h, 2000);
-  EXPECT_EQ(sqlite3_exec(h, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
-  sqlite3_close(h);
-}
-
-}  // namespace
-
-TEST(Program, ProductsListedByClassAndAddedInTheDialog) {
-  TempDir dir;
-  ASSERT_TRUE(CopyFileTo(std::string(TOVANI_TEST_BINARY_DIR) + "/tovani.exe.so", dir.File("tovani.exe.so")));
+TEST_F(Program, ProductsListedByClassAndAddedInTheDialog) {
   LoggedIn app(dir.Path());
   ASSERT_NE(app.Main, nullptr);
-  std::string db = dir.File("data.mdb");
   // Class 15 below class 1, class 5 beside it; two colours to choose from.
   ExecSql(db, "insert into Classes (CLS_ID, CLS_Name, CLS_ParentID) values (1, '服装', 0), (5, '鞋类', 0), (15, '男装', 1);"
               "insert into Products (CLS_ID, P_NO, P_Name) values (1, 'A1', '服装样品'), (15, 'A15', '男装样品'), (5, 'A5', '鞋样品');"
@@ -1093,22 +1133,9 @@ TEST(Program, ProductsListedByClassAndAddedInTheDialog) {
               "insert into B_Colors (ColorName, ColorEName) values ('红', 'Red'), ('蓝', 'Blue');");
   // The picture of the product added below.
   mkdir(dir.File("Pictures").c_str(), 0755);
-  {
-    TBitmap bmp;
-    bmp.SetSize(120, 80);
-    bmp.Canvas()->Brush()->SetColor(clNavy);
-    bmp.Canvas()->FillRect(TRect(0, 0, 120, 80));
-    bmp.Canvas()->Brush()->SetColor(clYellow);
-    bmp.Canvas()->FillRect(TRect(30, 20, 90, 60));
-    TJPEGImage jpeg;
-    jpeg.Assign(&bmp);
-    jpeg.SaveToFile("Z:" + dir.File("Pictures/B1.jpg"));
-    ASSERT_EQ(access(dir.File("Pictures/B1.jpg").c_str(), R_OK), 0);
-  }
-  HWND nav = WaitChild(app.Main, "TNavForm");
-  ASSERT_NE(nav, nullptr);
-  PostMessageW(WaitChild(nav, "TBitBtn", "产品管理"), BM_CLICK, 0, 0);
-  HWND products = WaitChild(app.Main, "TProductForm");
+  WritePicture(dir.File("Pictures/B1.jpg"), true);
+  ASSERT_EQ(access(dir.File("Pictures/B1.jpg").c_str(), R_OK), 0);
+  HWND products = OpenByNav(app, "产品管理", "TProductForm");
   ASSERT_NE(products, nullptr);
   HWND grid = WaitChild(products, "TDBGridEh");
   ASSERT_TRUE(grid && WaitForeground(app.Main));
@@ -1118,9 +1145,7 @@ TEST(Program, ProductsListedByClassAndAddedInTheDialog) {
   std::vector<HWND> edits = ChildrenByPlace(products, u"TDBEdit");
   ASSERT_FALSE(edits.empty());
   HWND number = edits.front();
-  RECT gr;
-  GetWindowRect(grid, &gr);
-  ClickAt({gr.left + 60, gr.top + 48});   // the first record, below the titles and the filter row
+  ClickIn(grid, 60, 48);   // the first record, below the titles and the filter row
   Sleep(200);
   std::vector<std::string> listed;
   for (int i = 0; i < 4; ++i) {
@@ -1135,9 +1160,8 @@ TEST(Program, ProductsListedByClassAndAddedInTheDialog) {
 
   // F1: a new product of the current class in the dialog; Enter moves on.
   SendKeys({VK_F1});
-  HWND edit = app.Run.WaitWindow("产品资料");
+  HWND edit = WaitActive(app.Run, "产品资料");
   ASSERT_NE(edit, nullptr);
-  ASSERT_TRUE(WaitForeground(edit));
   std::vector<HWND> combos = ChildrenByPlace(edit, u"TDBComboBox");
   ASSERT_EQ(combos.size(), 2u);
   EXPECT_EQ(ComboItems(combos[1]), (std::vector<std::string>{"红", "蓝"}));
@@ -1145,75 +1169,40 @@ TEST(Program, ProductsListedByClassAndAddedInTheDialog) {
   TypeKeys(u"B1\r新产品\r件\r690001\r蓝\r");
   Sleep(200);
   Snapshot(edit, "product_dialog.png");
-  Click(WaitChild(edit, "TButton", "保存"));
-  ASSERT_TRUE(WaitGone(edit));
+  ASSERT_TRUE(ClickToClose(edit, "保存"));
   ExpectRows(db, "select CLS_ID, P_NO, P_Name, P_Unit, P_BarCode, P_Color, P_Enabled, date(P_CreateDate) = date('now', 'localtime') "
                  "from Products where P_NO = 'B1'", {"1|B1|新产品|件|690001|蓝|0|1"});
 
   // Its picture on the picture page.
   HWND pages = WaitChild(products, "TPageControl");
   ASSERT_NE(pages, nullptr);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(products, &pid);
-  RECT r{};
   EXPECT_EQ(ControlText(number), "B1");
   // (Restored to a size that fits the part of the screen the test draws.)
   ShowWindow(products, SW_RESTORE);
   SetWindowPos(products, nullptr, 0, 0, 780, 500, SWP_NOZORDER);
   Sleep(300);
   Snapshot(products, "products_window_data.png");
-  r = RemoteCall(pid, pages, TCM_GETITEMRECT, 1, r);
-  POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-  ClientToScreen(pages, &p);
-  ClickAt(p);
-  Sleep(300);
+  ClickTab(pages, 1);
   Snapshot(products, "products_window.png");
 
   // A cost line on the cost page: the product's cost follows it.
-  r = RemoteCall(pid, pages, TCM_GETITEMRECT, 2, RECT{});
-  p = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-  ClientToScreen(pages, &p);
-  ClickAt(p);
+  ClickTab(pages, 2);
+  ASSERT_NO_FATAL_FAILURE(ClickCostButton(products, 0));   // "添加"
   Sleep(300);
-  std::vector<HWND> bars = ChildrenByPlace(products, u"TToolBar");
-  ASSERT_EQ(bars.size(), 2u);
-  RECT cb;
-  GetWindowRect(bars[1], &cb);
-  ClickAt({cb.left + 18, cb.top + 18});   // "添加"
-  Sleep(300);
-  std::vector<HWND> grids = ChildrenByPlace(products, u"TDBGridEh");
-  ASSERT_EQ(grids.size(), 2u);
-  RECT cg;
-  GetWindowRect(grids[1], &cg);
-  ClickAt({cg.left + 12 + 120 + 60, cg.top + 28});   // the new line's cost
-  Sleep(200);
-  TypeKeys(u"8.5");
-  Sleep(100);
+  ASSERT_NO_FATAL_FAILURE(TypeCost(products, u"8.5"));
   Snapshot(products, "products_costs.png");
-  ClickAt({cb.left + 2 * 37 + 18, cb.top + 18});   // "保存"
-  if (HWND box = app.Run.WaitWindow("", "#32770", 20)) {
-    ADD_FAILURE() << DialogAnswerer::WindowText(GetDlgItem(box, 0xFFFF));
-    DialogAnswerer::Press(box, IDOK);
-  }
+  ASSERT_NO_FATAL_FAILURE(SaveCosts(app.Run, products));
   ExpectRows(db, "select c.PC_Cost, p.P_Cost from ProductCosts c join Products p on p.P_ID = c.P_ID where p.P_NO = 'B1'",
              {"8.5|8.5"});
 }
 
-TEST(Program, UserGivenTwoPermissionsHasExactlyThoseCommands) {
-  TempDir dir;
-  ASSERT_TRUE(CopyFileTo(std::string(TOVANI_TEST_BINARY_DIR) + "/tovani.exe.so", dir.File("tovani.exe.so")));
-  std::string db = dir.File("data.mdb");
+TEST_F(Program, UserGivenTwoPermissionsHasExactlyThoseCommands) {
   {
     LoggedIn app(dir.Path());
     ASSERT_NE(app.Main, nullptr);
-    HWND nav = WaitChild(app.Main, "TNavForm");
-    ASSERT_NE(nav, nullptr);
-    PostMessageW(WaitChild(nav, "TBitBtn", "用户管理"), BM_CLICK, 0, 0);
-    HWND dialog = app.Run.WaitWindow("用户管理");
+    ASSERT_TRUE(ClickNav(app.Main, "用户管理"));
+    HWND dialog = WaitActive(app.Run, "用户管理");
     ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(WaitForeground(dialog));
-    DWORD pid = 0;
-    GetWindowThreadProcessId(dialog, &pid);
     HWND grid = WaitChild(dialog, "TDBGridEh");
     HWND bar = WaitChild(dialog, "TToolBar");
     HWND list = WaitChild(dialog, "TcxDBCheckListBox");
@@ -1222,16 +1211,12 @@ TEST(Program, UserGivenTwoPermissionsHasExactlyThoseCommands) {
     ASSERT_NE(inner, nullptr);
     // Tool bar buttons are 37 wide, separators 8: "添加" is the sixth
     // button after two separators, "保存" the ninth after three.
-    RECT br;
-    GetWindowRect(bar, &br);
     auto toolButton = [&](int buttons, int separators) {
-      ClickAt({br.left + buttons * 37 + separators * 8 + 18, br.top + 18});
+      ClickToolButton(bar, buttons, 37, separators);
       Sleep(200);
     };
     toolButton(5, 2);
-    RECT gr;
-    GetWindowRect(grid, &gr);
-    ClickAt({gr.left + 60, gr.top + 28});   // the new row's name
+    ClickIn(grid, 60, 28);   // the new row's name
     Sleep(100);
     TypeKeys(u"李四");
     SendKeys({VK_TAB});
@@ -1240,7 +1225,7 @@ TEST(Program, UserGivenTwoPermissionsHasExactlyThoseCommands) {
     // The first two operations ticked from the keyboard: Space ticks the
     // selected item, Down selects the next.
     RECT r{};
-    r = RemoteCall(pid, inner, LB_GETITEMRECT, 0, r);
+    r = RemoteCall(inner, LB_GETITEMRECT, 0, r);
     POINT p{r.left + 40, (r.top + r.bottom) / 2};
     ClientToScreen(inner, &p);
     ClickAt(p);
@@ -1262,18 +1247,12 @@ TEST(Program, UserGivenTwoPermissionsHasExactlyThoseCommands) {
   }
   // 李四 may open the first two operations' windows and no other.
   std::vector<std::string> allowed = Rows(db, "select OP_Name from OP where OP_ID <= 2 order by OP_ID");
-  ProgramRun run(dir.Path());
-  HWND login = run.WaitWindow("用户登录");
-  ASSERT_NE(login, nullptr);
-  LogIn(login, "李四", "1");
-  HWND main = run.WaitWindow("Tovani订单管理软件");
-  ASSERT_NE(main, nullptr);
-  HWND nav = WaitChild(main, "TNavForm");
-  ASSERT_NE(nav, nullptr);
+  LoggedIn app(dir.Path(), "李四", "1");
+  ASSERT_NE(app.Main, nullptr);
   for (const char* op : {"产品管理", "客户管理", "销售管理", "销售统计", "用户管理"}) {
     bool may = std::find(allowed.begin(), allowed.end(), std::string(op)) != allowed.end();
-    PostMessageW(WaitChild(nav, "TBitBtn", op), BM_CLICK, 0, 0);
-    HWND box = run.WaitWindow("", "#32770", may ? 20 : 600);
+    ASSERT_TRUE(ClickNav(app.Main, op));
+    HWND box = app.Run.WaitWindow("", "#32770", may ? 20 : 600);
     if (may) {
       EXPECT_EQ(box, nullptr) << op;
       if (box) DialogAnswerer::Press(box, IDOK);
@@ -1284,8 +1263,6 @@ TEST(Program, UserGivenTwoPermissionsHasExactlyThoseCommands) {
       ASSERT_TRUE(WaitGone(box));
     }
   }
-  PostMessageW(main, WM_CLOSE, 0, 0);
-  run.WaitExit();
 }
 
 // ---------------------------------------------------------------------------
@@ -1305,11 +1282,6 @@ HWND WaitPreview(ProgramRun& run) {
     if (HWND box = run.WaitWindow("", "#32770", 1)) ADD_FAILURE() << DialogAnswerer::WindowText(GetDlgItem(box, 0xFFFF));
   }
   return preview;
-}
-
-void ClosePreview(HWND preview) {
-  PostMessageW(preview, WM_CLOSE, 0, 0);
-  WaitGone(preview);
 }
 
 std::set<std::string> PrintedFiles() {
@@ -1379,12 +1351,9 @@ std::string Money(const std::string& value) {
 
 }  // namespace
 
-TEST(Program, ReportsPreviewedAndPrintedFromTheirWindows) {
-  TempDir dir;
-  ASSERT_TRUE(CopyFileTo(std::string(TOVANI_TEST_BINARY_DIR) + "/tovani.exe.so", dir.File("tovani.exe.so")));
+TEST_F(Program, ReportsPreviewedAndPrintedFromTheirWindows) {
   LoggedIn app(dir.Path());
   ASSERT_NE(app.Main, nullptr);
-  std::string db = dir.File("data.mdb");
   // A company name of this run, two customers, three products in two
   // classes and one order of two lines (as the windows would write them).
   std::string company = "测试贸易" + std::to_string(GetCurrentProcessId()) + "有限公司";
@@ -1401,12 +1370,9 @@ TEST(Program, ReportsPreviewedAndPrintedFromTheirWindows) {
                "insert into Orders_d (O_ID, P_ID, P_NO, P_Name, P_Unit, OD_Price, OD_Qty, OD_JE, OD_Memo) values "
                "(1, 1, 'P01', '茶杯', '个', 12.5, 3, 37.5, '加急'), (1, 2, 'P02', '茶壶', '只', 1234.5, 1, 1234.5, null);")
                   .c_str());
-  HWND nav = WaitChild(app.Main, "TNavForm");
-  ASSERT_NE(nav, nullptr);
 
   // The sales window: "查询", then "打印" previews the current order.
-  PostMessageW(WaitChild(nav, "TBitBtn", "销售管理"), BM_CLICK, 0, 0);
-  HWND sales = WaitChild(app.Main, "TSaleForm");
+  HWND sales = OpenByNav(app, "销售管理", "TSaleForm");
   ASSERT_NE(sales, nullptr);
   ASSERT_TRUE(WaitForeground(app.Main));
   Sleep(300);
@@ -1443,13 +1409,11 @@ TEST(Program, ReportsPreviewedAndPrintedFromTheirWindows) {
     expected.push_back(Money(line.substr(c + 1)));
   }
   for (const std::string& want : expected) EXPECT_NE(printed.find(want), std::string::npos) << want << "\n" << printed;
-  ClosePreview(preview);
-  PostMessageW(sales, WM_CLOSE, 0, 0);
-  ASSERT_TRUE(WaitGone(sales));
+  CloseAndWait(preview);
+  ASSERT_TRUE(CloseAndWait(sales));
 
   // The product window lists the first class: its "打印" previews that list.
-  PostMessageW(WaitChild(nav, "TBitBtn", "产品管理"), BM_CLICK, 0, 0);
-  HWND products = WaitChild(app.Main, "TProductForm");
+  HWND products = OpenByNav(app, "产品管理", "TProductForm");
   ASSERT_NE(products, nullptr);
   ASSERT_TRUE(WaitForeground(app.Main));
   Sleep(300);
@@ -1473,30 +1437,24 @@ TEST(Program, ReportsPreviewedAndPrintedFromTheirWindows) {
     }
   }
   EXPECT_EQ(printed.find("F01"), std::string::npos);
-  ClosePreview(preview);
+  CloseAndWait(preview);
 }
 
 // ---------------------------------------------------------------------------
 // Records other records refer to, duplicate codes and empty rows: refused
 // with a message, nothing lost and nothing hidden.
 
-TEST(Program, ReferencedRecordsDuplicateCodesAndEmptyRowsAreRefused) {
-  TempDir dir;
-  ASSERT_TRUE(CopyFileTo(std::string(TOVANI_TEST_BINARY_DIR) + "/tovani.exe.so", dir.File("tovani.exe.so")));
+TEST_F(Program, ReferencedRecordsDuplicateCodesAndEmptyRowsAreRefused) {
   LoggedIn app(dir.Path());
   ASSERT_NE(app.Main, nullptr);
-  std::string db = dir.File("data.mdb");
   ExecSql(db, "insert into Customers (C_ID, C_NO, C_Name) values (1, 'C01', '上海贸易公司'), (2, 'C02', '北京商行');"
               "insert into Orders (O_ID, O_NO, O_OrderDate, C_ID, U_ID, O_IsBack, O_Enabled, O_JE) values "
               "(1, '202401010001', '2024-01-01 00:00:00', 1, 1, 0, 1, 10);"
               "insert into Classes (CLS_ID, CLS_Name, CLS_ParentID) values (1, '服装', 0), (2, '男装', 1);"
               "insert into Products (CLS_ID, P_NO, P_Name) values (2, 'A1', '衬衫');");
-  HWND nav = WaitChild(app.Main, "TNavForm");
-  ASSERT_NE(nav, nullptr);
 
   // A customer with an order is not deleted: the message names the order.
-  PostMessageW(WaitChild(nav, "TBitBtn", "客户管理"), BM_CLICK, 0, 0);
-  HWND customers = WaitChild(app.Main, "TCustomerForm");
+  HWND customers = OpenByNav(app, "客户管理", "TCustomerForm");
   ASSERT_NE(customers, nullptr);
   HWND grid = WaitChild(customers, "TDBGridEh");
   ASSERT_TRUE(grid && WaitForeground(app.Main));
@@ -1508,18 +1466,15 @@ TEST(Program, ReferencedRecordsDuplicateCodesAndEmptyRowsAreRefused) {
   // dialog stays with what was typed.
   Click(grid);
   SendKeys({VK_F1});
-  HWND edit = app.Run.WaitWindow("客户资料");
+  HWND edit = WaitActive(app.Run, "客户资料");
   ASSERT_NE(edit, nullptr);
-  ASSERT_TRUE(WaitForeground(edit));
   TypeKeys(u"c02\r重复的客户\r");
   Click(WaitChild(edit, "TButton", "保存"));
   EXPECT_EQ(AnswerError(app.Run), "编号\"c02\"已被客户\"北京商行\"使用，请换一个编号。");
   EXPECT_TRUE(IsWindowVisible(edit));
-  Click(WaitChild(edit, "TButton", "取消"));
-  ASSERT_TRUE(WaitGone(edit));
+  ASSERT_TRUE(ClickToClose(edit, "取消"));
   ExpectRows(db, "select group_concat(C_NO) from Customers", {"C01,C02"});
-  PostMessageW(customers, WM_CLOSE, 0, 0);
-  ASSERT_TRUE(WaitGone(customers));
+  ASSERT_TRUE(CloseAndWait(customers));
 
   // A class whose sub-class has a product is not deleted.
   DataMenuItem(app.Main, 2);
@@ -1527,22 +1482,18 @@ TEST(Program, ReferencedRecordsDuplicateCodesAndEmptyRowsAreRefused) {
   ASSERT_NE(classes, nullptr);
   HWND tree = WaitChild(classes, "TdxDBTreeView");
   ASSERT_NE(tree, nullptr);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(classes, &pid);
-  ClickAt(TreeItemPoint(pid, tree, TreeItem(tree, TVGN_ROOT)));
+  ClickAt(TreeItemPoint(tree, TreeItem(tree, TVGN_ROOT)));
   Sleep(200);
   Click(WaitChild(classes, "TButton", "删除"));
   EXPECT_EQ(AnswerError(app.Run), "分类\"服装\"及其子分类下还有 1 个产品，不能删除。");
   ExpectRows(db, "select count(*) from Classes", {"2"});
-  Click(WaitChild(classes, "TButton", "关闭"));
-  ASSERT_TRUE(WaitGone(classes));
+  ASSERT_TRUE(ClickToClose(classes, "关闭"));
 
   // 资料设置: "添加" puts the cursor in the new row, so typing goes there;
   // a row added and left empty is not stored.
   DataMenuItem(app.Main, 3);
-  HWND lists = app.Run.WaitWindow("资料设置");
+  HWND lists = WaitActive(app.Run, "资料设置");
   ASSERT_NE(lists, nullptr);
-  ASSERT_TRUE(WaitForeground(lists));
   Click(WaitChild(lists, "TButton", "添加"));
   Sleep(200);
   TypeKeys(u"件");
@@ -1557,19 +1508,15 @@ TEST(Program, ReferencedRecordsDuplicateCodesAndEmptyRowsAreRefused) {
   Sleep(300);
   EXPECT_EQ(app.Run.WaitWindow("", "#32770", 10), nullptr);
   ExpectRows(db, "select count(*) from B_Units", {"1"});
-  PostMessageW(lists, WM_CLOSE, 0, 0);
-  ASSERT_TRUE(WaitGone(lists));
+  ASSERT_TRUE(CloseAndWait(lists));
 }
 
 // A product on an order's or a quotation's lines is kept: the quotation
 // window lists lines joined with their products, and the dialogs show a
 // line's product through its id. A product nothing uses is deleted.
-TEST(Program, ProductsOnOrderOrQuotationLinesAreNotDeleted) {
-  TempDir dir;
-  ASSERT_TRUE(CopyFileTo(std::string(TOVANI_TEST_BINARY_DIR) + "/tovani.exe.so", dir.File("tovani.exe.so")));
+TEST_F(Program, ProductsOnOrderOrQuotationLinesAreNotDeleted) {
   LoggedIn app(dir.Path());
   ASSERT_NE(app.Main, nullptr);
-  std::string db = dir.File("data.mdb");
   ExecSql(db, "insert into Customers (C_ID, C_NO, C_Name) values (1, 'C01', '上海贸易公司');"
               "insert into Classes (CLS_ID, CLS_Name, CLS_ParentID) values (1, '茶具', 0);"
               "insert into Products (P_ID, CLS_ID, P_NO, P_Name) values "
@@ -1581,17 +1528,12 @@ TEST(Program, ProductsOnOrderOrQuotationLinesAreNotDeleted) {
               "(1, 1, 10, 2, 20, 'A1', '茶杯'), (1, 2, 10, 1, 10, 'A2', '茶壶'), (2, 1, 10, 1, 10, 'A1', '茶杯');"
               "insert into PriceList (PL_ID, PL_NO, PL_Date, C_ID) values (1, 'Q0001', '2024-03-01 00:00:00', 1);"
               "insert into PriceList_d (PL_ID, P_ID, PLD_Price) values (1, 2, 12.5), (1, 3, 8);");
-  HWND nav = WaitChild(app.Main, "TNavForm");
-  ASSERT_NE(nav, nullptr);
-  PostMessageW(WaitChild(nav, "TBitBtn", "产品管理"), BM_CLICK, 0, 0);
-  HWND products = WaitChild(app.Main, "TProductForm");
+  HWND products = OpenByNav(app, "产品管理", "TProductForm");
   ASSERT_NE(products, nullptr);
   HWND grid = WaitChild(products, "TDBGridEh");
   ASSERT_TRUE(grid && WaitForeground(app.Main));
   Sleep(300);
-  RECT gr;
-  GetWindowRect(grid, &gr);
-  ClickAt({gr.left + 60, gr.top + 48});   // the first product
+  ClickIn(grid, 60, 48);   // the first product
   Sleep(200);
 
   // F4 on each product in turn, from the first row down.
@@ -1609,11 +1551,7 @@ TEST(Program, ProductsOnOrderOrQuotationLinesAreNotDeleted) {
   ExpectRows(db, "select count(*) from Products", {"4"});
   // The last one no line uses: deleted after the question.
   SendKeys({VK_F4});
-  HWND box = app.Run.WaitWindow("确认", "#32770");
-  ASSERT_NE(box, nullptr);
-  EXPECT_EQ(DialogAnswerer::WindowText(GetDlgItem(box, 0xFFFF)), "真的要删除记录吗？");
-  DialogAnswerer::Press(box, IDOK);
-  ASSERT_TRUE(WaitGone(box));
+  ASSERT_NO_FATAL_FAILURE(Confirm(app.Run, "真的要删除记录吗？"));
   Sleep(200);
   ExpectRows(db, "select group_concat(P_NO) from Products", {"A1,A2,A3"});
   ExpectRows(db, "select count(*) from Orders_d", {"3"});
@@ -1624,31 +1562,19 @@ TEST(Program, ProductsOnOrderOrQuotationLinesAreNotDeleted) {
 // number is refused. A cost line saved without an amount can be edited
 // afterwards (the line holds what the database stored), and a damaged
 // picture file clears the picture and says so on the page.
-TEST(Program, ProductCodesCostLinesAndDamagedPictures) {
-  TempDir dir;
-  ASSERT_TRUE(CopyFileTo(std::string(TOVANI_TEST_BINARY_DIR) + "/tovani.exe.so", dir.File("tovani.exe.so")));
+TEST_F(Program, ProductCodesCostLinesAndDamagedPictures) {
   mkdir(dir.File("Pictures").c_str(), 0755);
+  WritePicture(dir.File("Pictures/A1.jpg"), false);
   {
-    TBitmap bmp;
-    bmp.SetSize(120, 80);
-    bmp.Canvas()->Brush()->SetColor(clNavy);
-    bmp.Canvas()->FillRect(TRect(0, 0, 120, 80));
-    TJPEGImage jpeg;
-    jpeg.Assign(&bmp);
-    jpeg.SaveToFile("Z:" + dir.File("Pictures/A1.jpg"));
     std::ofstream bad(dir.File("Pictures/A2.jpg"), std::ios::binary);
     bad << "\xFF\xD8\xFF\xE0 not a picture";
   }
   LoggedIn app(dir.Path());
   ASSERT_NE(app.Main, nullptr);
-  std::string db = dir.File("data.mdb");
   ExecSql(db, "insert into Classes (CLS_ID, CLS_Name, CLS_ParentID) values (1, '服装', 0);"
               "insert into Products (P_ID, CLS_ID, P_NO, P_Name) values (1, 1, 'A1', '衬衫'), (2, 1, 'A2', '外套');"
               "insert into CostItems (COS_Item) values ('材料');");
-  HWND nav = WaitChild(app.Main, "TNavForm");
-  ASSERT_NE(nav, nullptr);
-  PostMessageW(WaitChild(nav, "TBitBtn", "产品管理"), BM_CLICK, 0, 0);
-  HWND products = WaitChild(app.Main, "TProductForm");
+  HWND products = OpenByNav(app, "产品管理", "TProductForm");
   ASSERT_NE(products, nullptr);
   HWND grid = WaitChild(products, "TDBGridEh");
   ASSERT_TRUE(grid && WaitForeground(app.Main));
@@ -1660,24 +1586,13 @@ TEST(Program, ProductCodesCostLinesAndDamagedPictures) {
   // The picture page of A1, then of A2 (whose file is damaged).
   HWND pages = WaitChild(products, "TPageControl");
   ASSERT_NE(pages, nullptr);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(products, &pid);
-  auto tab = [&](int index) {
-    RECT r = RemoteCall(pid, pages, TCM_GETITEMRECT, WPARAM(index), RECT{});
-    POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-    ClientToScreen(pages, &p);
-    ClickAt(p);
-    Sleep(300);
-  };
-  RECT gr;
-  GetWindowRect(grid, &gr);
-  ClickAt({gr.left + 60, gr.top + 48});   // the first product
+  ClickIn(grid, 60, 48);   // the first product
   Sleep(200);
-  tab(1);
+  ClickTab(pages, 1);
   HWND image = DialogAnswerer::FindChild(products, "TcxImage");
   ASSERT_NE(image, nullptr);
   EXPECT_TRUE(IsWindowVisible(image));
-  ClickAt({gr.left + 60, gr.top + 48});
+  ClickIn(grid, 60, 48);
   SendKeys({VK_DOWN});
   Sleep(400);
   EXPECT_FALSE(IsWindowVisible(image)) << "the picture of the previous product stays";
@@ -1700,65 +1615,39 @@ TEST(Program, ProductCodesCostLinesAndDamagedPictures) {
   // F1 with the number of another product: refused, the editor stays.
   Click(grid);
   SendKeys({VK_F1});
-  HWND edit = app.Run.WaitWindow("产品资料");
+  HWND edit = WaitActive(app.Run, "产品资料");
   ASSERT_NE(edit, nullptr);
-  ASSERT_TRUE(WaitForeground(edit));
   Click(ChildrenByPlace(edit, u"TDBEdit").front());
   TypeKeys(u"a1\r新产品\r");
   Click(WaitChild(edit, "TButton", "保存"));
   EXPECT_EQ(AnswerError(app.Run), "编号\"a1\"已被产品\"衬衫\"使用，请换一个编号。");
   EXPECT_TRUE(IsWindowVisible(edit));
-  Click(WaitChild(edit, "TButton", "取消"));
-  ASSERT_TRUE(WaitGone(edit));
+  ASSERT_TRUE(ClickToClose(edit, "取消"));
   ExpectRows(db, "select count(*) from Products", {"2"});
 
   // A cost line saved without an amount, then given one.
-  tab(2);
-  std::vector<HWND> bars = ChildrenByPlace(products, u"TToolBar");
-  ASSERT_EQ(bars.size(), 2u);
-  RECT cb;
-  GetWindowRect(bars[1], &cb);
-  ClickAt({cb.left + 18, cb.top + 18});   // "添加"
+  ClickTab(pages, 2);
+  ASSERT_NO_FATAL_FAILURE(ClickCostButton(products, 0));   // "添加"
   Sleep(300);
-  ClickAt({cb.left + 2 * 37 + 18, cb.top + 18});   // "保存"
-  if (HWND box = app.Run.WaitWindow("", "#32770", 20)) {
-    ADD_FAILURE() << DialogAnswerer::WindowText(GetDlgItem(box, 0xFFFF));
-    DialogAnswerer::Press(box, IDOK);
-  }
+  ASSERT_NO_FATAL_FAILURE(SaveCosts(app.Run, products));
   ExpectRows(db, "select PC_Cost from ProductCosts where P_ID = 2", {"0"});
-  std::vector<HWND> grids = ChildrenByPlace(products, u"TDBGridEh");
-  ASSERT_EQ(grids.size(), 2u);
-  RECT cg;
-  GetWindowRect(grids[1], &cg);
-  ClickAt({cg.left + 12 + 120 + 60, cg.top + 28});   // the line's cost
-  Sleep(200);
-  TypeKeys(u"8.5");
-  Sleep(100);
-  ClickAt({cb.left + 2 * 37 + 18, cb.top + 18});   // "保存"
-  if (HWND box = app.Run.WaitWindow("", "#32770", 20)) {
-    ADD_FAILURE() << DialogAnswerer::WindowText(GetDlgItem(box, 0xFFFF));
-    DialogAnswerer::Press(box, IDOK);
-  }
+  ASSERT_NO_FATAL_FAILURE(TypeCost(products, u"8.5"));
+  ASSERT_NO_FATAL_FAILURE(SaveCosts(app.Run, products));
   ExpectRows(db, "select c.PC_Cost, p.P_Cost from ProductCosts c join Products p on p.P_ID = c.P_ID", {"8.5|8.5"});
 }
 
 // A fresh program folder has no quotation template: the export makes the
 // program's own and writes the quotation on it; a template the user puts
 // there instead is kept and used.
-TEST(Program, QuotationTemplateMadeWhenMissingAndTheUsersKept) {
-  TempDir dir;
-  ASSERT_TRUE(CopyFileTo(std::string(TOVANI_TEST_BINARY_DIR) + "/tovani.exe.so", dir.File("tovani.exe.so")));
+TEST_F(Program, QuotationTemplateMadeWhenMissingAndTheUsersKept) {
   LoggedIn app(dir.Path());
   ASSERT_NE(app.Main, nullptr);
-  std::string db = dir.File("data.mdb");
   ExecSql(db, "insert into Customers (C_ID, C_NO, C_Name) values (1, 'C01', '上海贸易公司');"
               "insert into Products (P_ID, P_NO, P_Name, P_Color, P_Size, P_GWeight, P_NWeight) values "
               "(1, 'P01', '茶杯', '白', '10x10', 1.5, 1.2);"
               "insert into PriceList (PL_ID, PL_NO, PL_Date, C_ID) values (1, 'Q0001', '2024-03-01 00:00:00', 1);"
               "insert into PriceList_d (PL_ID, P_ID, PLD_Price) values (1, 1, 12.5);");
-  OpenMenu(app.Main, 'B');
-  SendKeys({VK_RETURN});
-  HWND quotes = WaitChild(app.Main, "TPriceListForm");
+  HWND quotes = OpenQuotations(app.Main);
   ASSERT_NE(quotes, nullptr);
   HWND bar = WaitChild(quotes, "TToolBar");
   std::string out = dir.File("price/Q0001.xlsx");
@@ -1800,12 +1689,9 @@ TEST(Program, QuotationTemplateMadeWhenMissingAndTheUsersKept) {
 
 // After an order is changed in the editor, the sales window shows and
 // prints what was saved, not the lines it had read before.
-TEST(Program, SalesWindowShowsAndPrintsAnEditedOrder) {
-  TempDir dir;
-  ASSERT_TRUE(CopyFileTo(std::string(TOVANI_TEST_BINARY_DIR) + "/tovani.exe.so", dir.File("tovani.exe.so")));
+TEST_F(Program, SalesWindowShowsAndPrintsAnEditedOrder) {
   LoggedIn app(dir.Path());
   ASSERT_NE(app.Main, nullptr);
-  std::string db = dir.File("data.mdb");
   std::string marker = "编辑" + std::to_string(GetCurrentProcessId()) + "公司";
   ExecSql(db, ("update 参数 set 设置 = '" + marker + "' where 参数 = '企业名称';"
                "insert into Customers (C_ID, C_NO, C_Name) values (1, 'C01', '上海贸易公司');"
@@ -1814,10 +1700,7 @@ TEST(Program, SalesWindowShowsAndPrintsAnEditedOrder) {
                "(1, '" + Today() + "0001', date('now', 'localtime') || ' 00:00:00', 1, 1, 0, 1, 37.5);"
                "insert into Orders_d (O_ID, P_ID, P_NO, P_Name, OD_Price, OD_Qty, OD_JE) values "
                "(1, 1, 'P01', '茶杯', 12.5, 3, 37.5);").c_str());
-  HWND nav = WaitChild(app.Main, "TNavForm");
-  ASSERT_NE(nav, nullptr);
-  PostMessageW(WaitChild(nav, "TBitBtn", "销售管理"), BM_CLICK, 0, 0);
-  HWND sales = WaitChild(app.Main, "TSaleForm");
+  HWND sales = OpenByNav(app, "销售管理", "TSaleForm");
   ASSERT_NE(sales, nullptr);
   ASSERT_TRUE(WaitForeground(app.Main));
   Click(WaitChild(sales, "TButton", "查询"));
@@ -1825,27 +1708,13 @@ TEST(Program, SalesWindowShowsAndPrintsAnEditedOrder) {
   HWND bar = WaitChild(sales, "TToolBar");
   HWND editor = OpenByToolButton(app.Run, bar, 2, 37, 1, "销售单");   // "修改"
   ASSERT_NE(editor, nullptr);
-  ASSERT_TRUE(WaitForeground(editor));
   // The dialog is kept on the screen, though wider than the main window.
   RECT er = SettledRect(editor);
   EXPECT_GE(er.left, 0);
   EXPECT_LE(er.right, GetSystemMetrics(SM_CXSCREEN));
   Snapshot(editor, "sales_dialog.png");
-  std::vector<HWND> edits;
-  EnumChildWindows(editor, &CollectEdits, reinterpret_cast<LPARAM>(&edits));
-  ASSERT_EQ(edits.size(), 3u);
-  std::sort(edits.begin(), edits.end(), [](HWND a, HWND b) {
-    RECT ra, rb;
-    GetWindowRect(a, &ra);
-    GetWindowRect(b, &rb);
-    return ra.top != rb.top ? ra.top < rb.top : ra.left < rb.left;
-  });
-  Click(edits[1]);   // the quantity
-  SendKeys({VK_END, VK_BACK, VK_BACK, VK_BACK, VK_BACK, VK_BACK});
-  TypeKeys(u"5\r\r");
-  Sleep(200);
-  Click(WaitChild(editor, "TButton", "保存"));
-  ASSERT_TRUE(WaitGone(editor));
+  ASSERT_NO_FATAL_FAILURE(ChangeQuantity(editor, u"5"));
+  ASSERT_TRUE(ClickToClose(editor, "保存"));
   ExpectRows(db, "select O_JE from Orders", {"62.5"});
   ClickToolButton(bar, 4, 37, 2);   // "打印"
   HWND preview = WaitPreview(app.Run);
@@ -1854,7 +1723,7 @@ TEST(Program, SalesWindowShowsAndPrintsAnEditedOrder) {
   ASSERT_FALSE(printed.empty()) << "nothing printed";
   EXPECT_NE(printed.find("¥62.50"), std::string::npos) << printed;
   EXPECT_EQ(printed.find("¥37.50"), std::string::npos) << printed;
-  ClosePreview(preview);
+  CloseAndWait(preview);
   // A second preview of the window prints the same lines and total.
   ClickToolButton(bar, 4, 37, 2);   // "打印"
   preview = WaitPreview(app.Run);
@@ -1863,25 +1732,21 @@ TEST(Program, SalesWindowShowsAndPrintsAnEditedOrder) {
   ASSERT_FALSE(printed.empty()) << "nothing printed the second time";
   EXPECT_NE(printed.find("茶杯"), std::string::npos) << printed;
   EXPECT_NE(printed.find("¥62.50"), std::string::npos) << printed;
-  ClosePreview(preview);
+  CloseAndWait(preview);
 }
 
 // The navigation window stays maximised when a window opened over it closes.
-TEST(Program, NavigationWindowStaysMaximisedAfterAChildCloses) {
-  TempDir dir;
-  ASSERT_TRUE(CopyFileTo(std::string(TOVANI_TEST_BINARY_DIR) + "/tovani.exe.so", dir.File("tovani.exe.so")));
+TEST_F(Program, NavigationWindowStaysMaximisedAfterAChildCloses) {
   LoggedIn app(dir.Path());
   ASSERT_NE(app.Main, nullptr);
   HWND nav = WaitChild(app.Main, "TNavForm");
   ASSERT_NE(nav, nullptr);
   EXPECT_TRUE(IsZoomed(nav));
-  for (const char* window : {"客户管理", "销售管理"}) {
-    PostMessageW(WaitChild(nav, "TBitBtn", window), BM_CLICK, 0, 0);
-    HWND child = WaitChild(app.Main, window == std::string("客户管理") ? "TCustomerForm" : "TSaleForm");
+  for (auto [window, cls] : {std::pair{"客户管理", "TCustomerForm"}, {"销售管理", "TSaleForm"}}) {
+    HWND child = OpenByNav(app, window, cls);
     ASSERT_NE(child, nullptr);
     Sleep(200);
-    PostMessageW(child, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(WaitGone(child));
+    ASSERT_TRUE(CloseAndWait(child));
     Sleep(300);
     EXPECT_TRUE(IsZoomed(nav)) << window;
   }
@@ -1890,32 +1755,24 @@ TEST(Program, NavigationWindowStaysMaximisedAfterAChildCloses) {
 
 // A click in the class tree leaves the mouse free: the next click on the
 // tool bar is taken at once, and a new product is entered in its dialog.
-TEST(Program, ProductToolBarTakesTheFirstClickAfterTheClassTree) {
-  TempDir dir;
-  ASSERT_TRUE(CopyFileTo(std::string(TOVANI_TEST_BINARY_DIR) + "/tovani.exe.so", dir.File("tovani.exe.so")));
+TEST_F(Program, ProductToolBarTakesTheFirstClickAfterTheClassTree) {
   LoggedIn app(dir.Path());
   ASSERT_NE(app.Main, nullptr);
-  std::string db = dir.File("data.mdb");
   ExecSql(db, "insert into Classes (CLS_ID, CLS_Name, CLS_ParentID) values (1, '服装', 0), (2, '男装', 1), (3, '鞋类', 0);"
               "insert into Products (CLS_ID, P_NO, P_Name) values (2, 'A1', '衬衫');");
-  HWND nav = WaitChild(app.Main, "TNavForm");
-  ASSERT_NE(nav, nullptr);
-  PostMessageW(WaitChild(nav, "TBitBtn", "产品管理"), BM_CLICK, 0, 0);
-  HWND products = WaitChild(app.Main, "TProductForm");
+  HWND products = OpenByNav(app, "产品管理", "TProductForm");
   ASSERT_NE(products, nullptr);
   HWND tree = WaitChild(products, "TdxDBTreeView");
   HWND bar = WaitChild(products, "TToolBar");
   ASSERT_TRUE(tree && bar && WaitForeground(app.Main));
   SettledRect(products);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(products, &pid);
   HTREEITEM top = TreeItem(tree, TVGN_ROOT);
   HTREEITEM shoes = TreeItem(tree, TVGN_NEXT, top);
   ASSERT_TRUE(top && shoes);
   int round = 0;
   for (HTREEITEM item : {shoes, top, shoes}) {
     ++round;
-    ClickAt(TreeItemPoint(pid, tree, item));
+    ClickAt(TreeItemPoint(tree, item));
     Sleep(300);
     ClickToolButton(bar, 5, 56, 2);   // "添加" (buttons as wide as "查看子类")
     HWND edit = app.Run.WaitWindow("产品资料", "", 100);
@@ -1925,8 +1782,7 @@ TEST(Program, ProductToolBarTakesTheFirstClickAfterTheClassTree) {
     Click(ChildrenByPlace(edit, u"TDBEdit").front());
     TypeKeys(u"N" + U16(std::to_string(round)) + u"\r新品\r");
     Sleep(100);
-    Click(WaitChild(edit, "TButton", "保存"));
-    ASSERT_TRUE(WaitGone(edit));
+    ASSERT_TRUE(ClickToClose(edit, "保存"));
   }
   ExpectRows(db, "select CLS_ID, P_NO, P_Name from Products where P_ID > 1 order by P_ID",
              {"3|N1|新品", "1|N2|新品", "3|N3|新品"});
@@ -1936,18 +1792,15 @@ TEST(Program, ProductToolBarTakesTheFirstClickAfterTheClassTree) {
 // Closing a modal window by keyboard closes that window only: Escape in
 // 资料设置, then Alt+F4 (or the window manager's close), then clicks on the
 // main window leave the program running.
-TEST(Program, ModalWindowClosedByAltF4LeavesTheProgramRunning) {
-  TempDir dir;
-  ASSERT_TRUE(CopyFileTo(std::string(TOVANI_TEST_BINARY_DIR) + "/tovani.exe.so", dir.File("tovani.exe.so")));
+TEST_F(Program, ModalWindowClosedByAltF4LeavesTheProgramRunning) {
   LoggedIn app(dir.Path());
   ASSERT_NE(app.Main, nullptr);
   HWND nav = WaitChild(app.Main, "TNavForm");
   ASSERT_NE(nav, nullptr);
   for (int way = 0; way < 2; ++way) {
     DataMenuItem(app.Main, 3);
-    HWND lists = app.Run.WaitWindow("资料设置");
+    HWND lists = WaitActive(app.Run, "资料设置");
     ASSERT_NE(lists, nullptr) << way;
-    ASSERT_TRUE(WaitForeground(lists));
     Click(WaitChild(lists, "TDBGridEh"));
     Sleep(200);
     SendKeys({VK_ESCAPE});
@@ -1998,17 +1851,12 @@ std::string Describe(const RECT& r) {
 
 // The windows' controls are laid out for the window they are in when they
 // first show: nothing is cut off at the right or the bottom.
-TEST(Program, WindowsShowTheirControlsWhole) {
-  TempDir dir;
-  ASSERT_TRUE(CopyFileTo(std::string(TOVANI_TEST_BINARY_DIR) + "/tovani.exe.so", dir.File("tovani.exe.so")));
+TEST_F(Program, WindowsShowTheirControlsWhole) {
   LoggedIn app(dir.Path());
   ASSERT_NE(app.Main, nullptr);
-  std::string db = dir.File("data.mdb");
   ExecSql(db, "insert into Classes (CLS_ID, CLS_Name, CLS_ParentID) values (1, '服装', 0);"
               "insert into Products (CLS_ID, P_NO, P_Name, P_BarCode, P_Size, P_Price) "
               "values (1, 'A1', '衬衫', '690001', 'XL', 12.5);");
-  HWND nav = WaitChild(app.Main, "TNavForm");
-  ASSERT_NE(nav, nullptr);
   HWND client = FindWindowExW(app.Main, nullptr, reinterpret_cast<LPCWSTR>(u"MDIClient"), nullptr);
   ASSERT_NE(client, nullptr);
   // The part of the screen the windows show in, once the main window and
@@ -2023,8 +1871,7 @@ TEST(Program, WindowsShowTheirControlsWhole) {
 
   // 基本资料, first shown: the right column (条形码, 尺寸, 价格) lies inside
   // the page, and the page fills the page control.
-  PostMessageW(WaitChild(nav, "TBitBtn", "产品管理"), BM_CLICK, 0, 0);
-  HWND products = WaitChild(app.Main, "TProductForm");
+  HWND products = OpenByNav(app, "产品管理", "TProductForm");
   ASSERT_NE(products, nullptr);
   settle(products);
   HWND pages = WaitChild(products, "TPageControl");
@@ -2042,14 +1889,11 @@ TEST(Program, WindowsShowTheirControlsWhole) {
     RECT r = ScreenRect(e);
     EXPECT_TRUE(Inside(r, visiblePage)) << ControlText(e) << " " << Describe(r) << " in " << Describe(visiblePage);
   }
-  PostMessageW(products, WM_CLOSE, 0, 0);
-  ASSERT_TRUE(WaitGone(products));
+  ASSERT_TRUE(CloseAndWait(products));
 
   // The quotation window: the line grid reaches the picture, the picture
   // (201 wide) the right edge of the window; both are on the screen.
-  OpenMenu(app.Main, 'B');
-  SendKeys({VK_RETURN});
-  HWND quotes = WaitChild(app.Main, "TPriceListForm");
+  HWND quotes = OpenQuotations(app.Main);
   ASSERT_NE(quotes, nullptr);
   settle(quotes);
   std::vector<HWND> panels = ChildrenByPlace(quotes, u"TPanel");
@@ -2062,12 +1906,10 @@ TEST(Program, WindowsShowTheirControlsWhole) {
   EXPECT_EQ(grid.right, panel.right - 201) << Describe(grid) << " in " << Describe(panel);
   EXPECT_EQ(panel.bottom, form.bottom);
   EXPECT_TRUE(Inside(panel, shown)) << Describe(panel) << " on " << Describe(shown);
-  PostMessageW(quotes, WM_CLOSE, 0, 0);
-  ASSERT_TRUE(WaitGone(quotes));
+  ASSERT_TRUE(CloseAndWait(quotes));
 
   // The statistics window: "统计" whole, inside its panel and on the screen.
-  PostMessageW(WaitChild(nav, "TBitBtn", "销售统计"), BM_CLICK, 0, 0);
-  HWND statistics = WaitChild(app.Main, "TSaleStatForm");
+  HWND statistics = OpenByNav(app, "销售统计", "TSaleStatForm");
   ASSERT_NE(statistics, nullptr);
   settle(statistics);
   HWND button = WaitChild(statistics, "TButton", "统计");
