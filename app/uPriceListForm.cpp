@@ -168,10 +168,7 @@ void TPriceListForm::ToolButton4Click(TObject*) {
 }
 
 void TPriceListForm::ToolButton5Click(TObject*) {
-  if (d_PriceList->IsEmpty()) return;
-  if (MsgConfirm(Handle(), "确定要删除记录吗?") != IDOK) return;
-  DeleteDocument(PriceListTables, d_PriceList->FieldByName("PL_ID")->AsInteger());
-  d_PriceList->Delete();   // (from the list's cache; it is never written back)
+  DeleteListedDocument(this, d_PriceList, PriceListTables, "确定要删除记录吗?");
 }
 
 String TPriceListForm::WriteWorkbook(TExcel& Excel, bool ForMail) {

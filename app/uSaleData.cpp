@@ -2,6 +2,7 @@
 
 #include <memory>
 #include "ADODB.h"
+#include "Controls.h"
 #include "DateUtils.h"
 #include "Forms.h"
 #include "Strings.h"
@@ -73,6 +74,14 @@ void DeleteDocument(const TDocumentTables& Tables, Integer Id) {
   String id = IntToStr(Id);
   DataForm->conn->Execute(String("delete from ") + Tables.Lines + " where " + Tables.Key + " = " + id +
                           "; delete from " + Tables.Header + " where " + Tables.Key + " = " + id);
+}
+
+void DeleteListedDocument(TWinControl* Owner, TCustomADODataSet* List, const TDocumentTables& Tables,
+                          const String& Question) {
+  if (List->IsEmpty()) return;
+  if (MsgConfirm(Owner->Handle(), Question) != IDOK) return;
+  DeleteDocument(Tables, List->FieldByName(Tables.Key)->AsInteger());
+  List->Delete();
 }
 
 bool RunDocumentEditor(TCustomForm* Editor, TDataSet* EditorHeader, TCustomADODataSet* List,

@@ -8,6 +8,7 @@
 class TCustomADODataSet;
 class TCustomForm;
 class TDataSet;
+class TWinControl;
 
 // A day as a date literal of the database's SQL, in the ISO form
 // ("#2026-12-11#"), whatever the machine's short date format is.
@@ -47,6 +48,12 @@ void SaveDocument(const TDocumentTables& Tables, TCustomADODataSet* Header, TCus
 
 // Deletes a document's header and its lines in one transaction.
 void DeleteDocument(const TDocumentTables& Tables, Integer Id);
+
+// Deletes the current document of a document list with its lines once the
+// user confirms Question (nothing when the list is empty). The list drops
+// its row from its cache (it never writes its cache back).
+void DeleteListedDocument(TWinControl* Owner, TCustomADODataSet* List, const TDocumentTables& Tables,
+                          const String& Question);
 
 // Shows a document's editor modally. After a save the document list is read
 // again and positioned on the saved document, whose key the editor's header

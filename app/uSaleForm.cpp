@@ -109,12 +109,7 @@ void TSaleForm::ToolButton4Click(TObject*) {
 }
 
 void TSaleForm::ToolButton5Click(TObject*) {
-  if (d_Orders->IsEmpty()) return;
-  if (MsgConfirm(Handle(), "确定要删除记录吗？") != IDOK) return;
-  DeleteDocument(OrderTables, d_Orders->FieldByName("O_ID")->AsInteger());
-  // The rows are gone from the file; the list drops its row from its cache
-  // (it never writes its cache back).
-  d_Orders->Delete();
+  DeleteListedDocument(this, d_Orders, OrderTables, "确定要删除记录吗？");
 }
 
 void TSaleForm::ToolButton7Click(TObject*) { frxReport1->ShowReport(true); }
