@@ -8,25 +8,9 @@
 #include "cxCustomData.h"
 #include "cxDataUtils.h"
 #include "cxVariants.h"
+#include "cxDataScopes.h"
 
 TOVANI_IMPLEMENT_CLASS(TcxCustomDataController, TPersistent)
-
-namespace {
-
-struct TLock {
-  TcxCustomDataController* C;
-  explicit TLock(TcxCustomDataController* c) : C(c) { C->BeginUpdate(); }
-  ~TLock() { C->EndUpdate(); }
-};
-
-struct TFlag {
-  bool& F;
-  bool Old;
-  TFlag(bool& f, bool v) : F(f), Old(f) { F = v; }
-  ~TFlag() { F = Old; }
-};
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // Construction
@@ -185,7 +169,7 @@ void TcxCustomDataController::SetOptions(TcxDataControllerOptions Value) {
 }
 
 void TcxCustomDataController::OptionsChanged() {
-  TLock lock(this);
+  TcxUpdateScope lock(this);
   DataControllerInfo()->RecordsChanged();
 }
 
@@ -216,7 +200,7 @@ TcxCustomDataField* TcxCustomDataController::AddItem(TObject* AItem) {
 void TcxCustomDataController::RemoveItem(TObject* AItem) {
   TcxCustomDataField* f = FFields->FieldByItem(AItem);
   if (!f) return;
-  TLock lock(this);
+  TcxUpdateScope lock(this);
   DataControllerInfo()->RemoveFieldReferences(f);
   delete f;
 }
@@ -277,7 +261,7 @@ bool TcxCustomDataController::IsItemTextCompared(Integer Index, bool) const { re
 
 void TcxCustomDataController::RefreshItemFields(bool AForce) {
   if (FInRefreshItemFields) return;
-  TFlag guard(FInRefreshItemFields, true);
+  TcxFlagScope guard(FInRefreshItemFields, true);
   if (DataControllerInfo()->LockCount() > 0) StructureChanged = true;
   if (HasDataSource()) UpdateStructure(AForce);
 }
@@ -301,7 +285,7 @@ void TcxCustomDataController::SetRecordCount(Integer Value) {
   Value = std::max(Value, 0);
   const Integer old = GetRecordCount();
   if (Value == old) return;
-  TLock lock(this);
+  TcxUpdateScope lock(this);
   DataControllerInfo()->SnapshotBeforeChange();
   if (Value < old) {
     // Focus and selection follow the records that stay; the records that go
@@ -415,7 +399,7 @@ void TcxCustomDataController::CheckEditingRecord(Integer ARecord) {
 }
 
 Integer TcxCustomDataController::AppendRecordWithValues(const std::vector<Variant>& AValues) {
-  TLock lock(this);
+  TcxUpdateScope lock(this);
   const Integer r = AppendStorageRecord();
   for (size_t i = 0; i < AValues.size() && Integer(i) < GetItemCount(); ++i) SetValue(r, Integer(i), AValues[i]);
   return r;
@@ -551,7 +535,7 @@ void TcxCustomDataController::Post(bool AForce) {
 
 void TcxCustomDataController::Cancel() {
   if (FCancelling) return;
-  TFlag guard(FCancelling, true);
+  TcxFlagScope guard(FCancelling, true);
   Integer r = GetFocusedRowIndex();
   if (Provider()->IsEditing()) Provider()->Cancel();
   r = std::min(r, GetRowCount() - 1);
@@ -833,7 +817,7 @@ void TcxCustomDataController::LoadStorage() {
         p->UnlockNotifications();
       }
     }
-    TFlag loading(LoadingStorage, true);
+    TcxFlagScope loading(LoadingStorage, true);
     DataControllerInfo()->RecordsChanged();
     CheckBookmark(-1);
     RestoreFocus();
@@ -1085,7 +1069,7 @@ void TcxCustomDataController::ForEachRow(bool ASelectedOnly, const TcxForEachRow
 
 void TcxCustomDataController::SetNewItemRowFocused(bool Value) {
   if (FNewItemRowFocused != Value) {
-    TLock lock(this);
+    TcxUpdateScope lock(this);
     if (Value)
       DataControllerInfo()->ChangeFocusedRow(-1, false);
     else if (!IsOwnerDestroying())
@@ -1136,19 +1120,19 @@ bool TcxCustomDataController::IsRowSelected(Integer ARow) const {
 
 void TcxCustomDataController::ChangeRowSelection(Integer ARow, bool ASelect) {
   if (!FMultiSelect) return;
-  TLock lock(this);
+  TcxUpdateScope lock(this);
   DataControllerInfo()->SetRowSelected(ARow, ASelect);
 }
 
 void TcxCustomDataController::ClearSelection() {
-  TLock lock(this);
+  TcxUpdateScope lock(this);
   DataControllerInfo()->EmptySelection();
 }
 
 void TcxCustomDataController::SelectRows(Integer AFrom, Integer ATo) {
   if (!FMultiSelect) return;
   if (AFrom > ATo) std::swap(AFrom, ATo);
-  TLock lock(this);
+  TcxUpdateScope lock(this);
   for (Integer r = AFrom; r <= ATo; ++r) DataControllerInfo()->SetRowSelected(r, true);
 }
 
@@ -1158,7 +1142,7 @@ void TcxCustomDataController::SelectAll() {
 
 void TcxCustomDataController::SelectFocusedOnly() {
   if (!FMultiSelect) return;
-  TLock lock(this);
+  TcxUpdateScope lock(this);
   ClearSelection();
   if (GetFocusedRowIndex() != -1) ChangeRowSelection(GetFocusedRowIndex(), true);
 }
@@ -1174,7 +1158,7 @@ Integer TcxCustomDataController::GetSelectionAnchorRowIndex() const {
 
 void TcxCustomDataController::SelectFromAnchor(Integer ARow, bool AKeepSelection) {
   if (!IsSelectionAnchorSet()) return;
-  TLock lock(this);
+  TcxUpdateScope lock(this);
   const Integer anchor = GetSelectionAnchorRowIndex();
   if (!AKeepSelection) ClearSelection();
   DataControllerInfo()->Selection()->AnchorRowIndex = anchor;
@@ -1182,7 +1166,7 @@ void TcxCustomDataController::SelectFromAnchor(Integer ARow, bool AKeepSelection
 }
 
 void TcxCustomDataController::SyncSelected() {
-  TLock lock(this);
+  TcxUpdateScope lock(this);
   const Integer row = GetFocusedRowIndex();
   if (row == -1) {
     ClearSelection();
@@ -1222,12 +1206,12 @@ void TcxCustomDataController::ChangeSorting(Integer AItem, TcxDataSortOrder AOrd
   if (DataControllerInfo()->SortingList()->OrderOf(f) == AOrder) return;
   CheckBeforeSorting();
   SortingChanged = true;
-  TLock lock(this);
+  TcxUpdateScope lock(this);
   DataControllerInfo()->ApplySortOrder(f, AOrder);
 }
 
 void TcxCustomDataController::ClearSorting(bool AKeepGrouping) {
-  TLock lock(this);
+  TcxUpdateScope lock(this);
   DataControllerInfo()->ClearSortOrders(AKeepGrouping);
 }
 
@@ -1252,7 +1236,7 @@ void TcxCustomDataController::ChangeGroupIndex(Integer AItem, Integer AGroupInde
   const Integer cur = g->IndexOf(f);
   if (cur == AGroupIndex || (cur < 0 && AGroupIndex < 0)) return;
   CheckBeforeSorting();
-  TLock lock(this);
+  TcxUpdateScope lock(this);
   GroupingChanged = true;
   g->SetGroupIndex(f, AGroupIndex);
   g->CopyOrdersFrom(DataControllerInfo()->SortingList());
@@ -1267,21 +1251,21 @@ Integer TcxCustomDataController::GetItemGroupIndex(Integer AItem) const {
 void TcxCustomDataController::ClearGrouping() {
   TcxGroupingFieldList* g = DataControllerInfo()->GroupingList();
   if (g->Count() == 0) return;
-  TLock lock(this);
+  TcxUpdateScope lock(this);
   GroupingChanged = true;
   g->Clear();
   DataControllerInfo()->Selection()->ResetSelection();
 }
 
 void TcxCustomDataController::FullExpand() {
-  TLock lock(this);
+  TcxUpdateScope lock(this);
   DataControllerInfo()->Groups()->SetAllExpanded(true);
   DataControllerInfo()->NoteRevealed();
   DataControllerInfo()->AddChanges(dcicCheckFocusedRow);
 }
 
 void TcxCustomDataController::FullCollapse() {
-  TLock lock(this);
+  TcxUpdateScope lock(this);
   DataControllerInfo()->Groups()->SetAllExpanded(false);
   DataControllerInfo()->NoteRevealed();
   DataControllerInfo()->AddChanges(dcicCheckFocusedRow);
@@ -1294,7 +1278,7 @@ void TcxCustomDataController::ChangeExpanding(Integer ARow, bool AExpanded, bool
   Integer nearest;
   const Integer g = groups->GroupOfRow(ARow, nearest);
   if (g < 0) return;
-  TLock lock(this);
+  TcxUpdateScope lock(this);
   bool changed = false;
   const Integer level = groups->Items(g).Level;
   for (Integer i = g; i < groups->Count(); ++i) {
@@ -1314,7 +1298,7 @@ void TcxCustomDataController::ChangeExpanding(Integer ARow, bool AExpanded, bool
 void TcxCustomDataController::NotifyGroupingChanging() {
   TcxGroupingChangingInfo info;
   if (OnUpdateControl) {
-    TFlag n(FNotifying, true);
+    TcxFlagScope n(FNotifying, true);
     UpdateControl(&info);
   }
 }
@@ -1717,7 +1701,7 @@ void TcxCustomDataController::ApplyChanges() {
   }
   if ((c & ccGrouping) && !IsReading() && OnGroupingChange) OnGroupingChange(this);
   if ((c & ccSorting) && !IsReading() && !FInSortingChanged && OnSortingChange) {
-    TFlag guard(FInSortingChanged, true);
+    TcxFlagScope guard(FInSortingChanged, true);
     OnSortingChange(this);
   }
 }
@@ -1727,7 +1711,7 @@ void TcxCustomDataController::UpdateControl(TcxUpdateControlInfo* AInfo) {
 }
 
 void TcxCustomDataController::NotifyControl(TcxUpdateControlInfo* AInfo) {
-  TFlag guard(FNotifying, true);
+  TcxFlagScope guard(FNotifying, true);
   UpdateControl(AInfo);
 }
 

@@ -2,23 +2,7 @@
 // expansion and the active relation of each master record, and making and
 // dropping the detail controllers of master records.
 #include "cxCustomData.h"
-
-namespace {
-
-struct TFlagSet {
-  bool& F;
-  bool Old;
-  TFlagSet(bool& f, bool v) : F(f), Old(f) { F = v; }
-  ~TFlagSet() { F = Old; }
-};
-
-struct TUpdateLock {
-  TcxCustomDataController* C;
-  explicit TUpdateLock(TcxCustomDataController* c) : C(c) { C->BeginUpdate(); }
-  ~TUpdateLock() { C->EndUpdate(); }
-};
-
-}  // namespace
+#include "cxDataScopes.h"
 
 TcxCustomDataController* TcxCustomDataRelation::DataController() const {
   return FRelationList ? FRelationList->DataController() : nullptr;
@@ -33,7 +17,7 @@ void TcxCustomDataRelation::Changed() {
 
 void TcxCustomDataController::SetMasterRelation(TcxCustomDataRelation* ARelation, Integer AMasterRecord) {
   if (ARelation == FMasterRelation && AMasterRecord == FMasterRecordIndex && !ARelation && AMasterRecord == -1) return;
-  TUpdateLock lock(this);
+  TcxUpdateScope lock(this);
   if (FMasterRelation) {
     if (FMasterRecordIndex == -1) {
       if (FMasterRelation->DetailDataController() == this) FMasterRelation->SetDetailDataController(nullptr);
@@ -147,7 +131,7 @@ bool TcxCustomDataController::CanChangeDetailExpanding(Integer ARecord, bool AEx
 
 bool TcxCustomDataController::ChangeDetailExpanding(Integer ARecord, bool AExpanded) {
   if (GetDetailExpanded(ARecord) == AExpanded) return true;
-  TFlagSet flag(FDetailExpanding, true);
+  TcxFlagScope flag(FDetailExpanding, true);
   CheckBrowseMode();
   if (ARecord < 0 || ARecord >= GetRecordCount()) return false;
   TcxDetailObject* d = Relations()->DetailObjectOf(ARecord);
@@ -188,8 +172,8 @@ TObject* TcxCustomDataController::GetDetailLinkObject(Integer ARecord, Integer A
   TcxCustomDataController* pattern = GetPatternController();
   TObject* made = nullptr;
   {
-    TFlagSet creating(FCreatingLinkObject, true);
-    TFlagSet patternCreating(pattern->FCreatingLinkObject, true);
+    TcxFlagScope creating(FCreatingLinkObject, true);
+    TcxFlagScope patternCreating(pattern->FCreatingLinkObject, true);
     made = CreateDetailLinkObject(FRelations->Items(ARelation), ARecord);
     FCreatingDataController = nullptr;
   }
@@ -201,7 +185,7 @@ TObject* TcxCustomDataController::GetDetailLinkObject(Integer ARecord, Integer A
     d->SetLinkObject(ARelation, made);
   }
   if (!made && !FInGetLinkRetry) {
-    TFlagSet retry(FInGetLinkRetry, true);
+    TcxFlagScope retry(FInGetLinkRetry, true);
     return GetDetailLinkObject(ARecord, ARelation);
   }
   return made;
@@ -224,14 +208,14 @@ void TcxCustomDataController::ClearDetailLinkObject(Integer ARecord, Integer ARe
 
 void TcxCustomDataController::ClearDetails() {
   if (!FRelations) return;
-  TUpdateLock lock(this);
+  TcxUpdateScope lock(this);
   for (Integer r = 0; r < GetRecordCount(); ++r) ClearDetailLinkObject(r, -1);
 }
 
 void TcxCustomDataController::CollapseDetails() {
   if (!FRelations || !FRelations->DetailObjectsField()) return;
   CheckBrowseMode();
-  TUpdateLock lock(this);
+  TcxUpdateScope lock(this);
   for (Integer r = 0; r < GetRecordCount(); ++r) {
     ClearDetailLinkObject(r, -1);
     if (TcxDetailObject* d = FRelations->DetailObjectOf(r)) d->Expanded = false;
@@ -258,7 +242,7 @@ void TcxCustomDataController::ResetDetailObjects() {
 void TcxCustomDataController::FocusDetails(Integer ARecord) {
   const Integer rel = GetDetailActiveRelationIndex(ARecord);
   if (rel < 0 || !IsDetailDataControllerExist(ARecord, rel)) return;
-  TFlagSet flag(FFocusingDetails, true);
+  TcxFlagScope flag(FFocusingDetails, true);
   if (TcxCustomDataController* d = GetDetailDataController(ARecord, rel)) d->CheckFocusedRow();
 }
 

@@ -327,6 +327,16 @@ void TcxCustomDataControllerInfo::Update() {
   if (FCalculating) return;
   FCalculating = true;
   const bool revealedBefore = (FChanges & dcicRevealed) != 0 || FRevealed;
+  // How every update ends, also one that fails.
+  auto finish = [&] {
+    FGroupStates->ClearSnapshot();
+    FCalculating = false;
+    ResetCompareModes();
+    // The caches of one update never outlive it: they point into record buffers.
+    for (Integer i = 0; i < FDataController->Fields()->Count(); ++i)
+      FDataController->Fields()->Items(i)->ClearSortCaches();
+    if (FRevealed || revealedBefore) RecalcSelectionRows();
+  };
   try {
     FDataController->CheckGridModeChange();
     if (FDataController->SortingBySummaryChanged) {
@@ -358,22 +368,11 @@ void TcxCustomDataControllerInfo::Update() {
     // Sorting groups by a summary needs a group sorter; the controllers of
     // this program supply none, so the groups keep their value order.
   } catch (...) {
-    FGroupStates->ClearSnapshot();
-    FCalculating = false;
-    ResetCompareModes();
-    for (Integer i = 0; i < FDataController->Fields()->Count(); ++i)
-      FDataController->Fields()->Items(i)->ClearSortCaches();
-    if (FRevealed || revealedBefore) RecalcSelectionRows();
+    finish();
     Notify();
     throw;
   }
-  FGroupStates->ClearSnapshot();
-  FCalculating = false;
-  ResetCompareModes();
-  // The caches of one update never outlive it: they point into record buffers.
-  for (Integer i = 0; i < FDataController->Fields()->Count(); ++i)
-    FDataController->Fields()->Items(i)->ClearSortCaches();
-  if (FRevealed || revealedBefore) RecalcSelectionRows();
+  finish();
   if (FChanges & (dcicResort | dcicRevealed)) FDataController->UpdatePrevSelectionInfo();
   Notify();
 }

@@ -4,26 +4,9 @@
 #include <algorithm>
 
 #include "cxCustomData.h"
+#include "cxDataScopes.h"
 
 TOVANI_IMPLEMENT_CLASS(TcxCustomDataProvider, TObject)
-
-namespace {
-
-// Holds the controller's update lock for a scope.
-struct TControllerLock {
-  TcxCustomDataController* C;
-  explicit TControllerLock(TcxCustomDataController* c) : C(c) { C->BeginUpdate(); }
-  ~TControllerLock() { C->EndUpdate(); }
-};
-
-struct TFlagScope {
-  bool& Flag;
-  bool Old;
-  TFlagScope(bool& f, bool v) : Flag(f), Old(f) { Flag = v; }
-  ~TFlagScope() { Flag = Old; }
-};
-
-}  // namespace
 
 TcxCustomDataProvider::TcxCustomDataProvider(TcxCustomDataController* AController) : FDataController(AController) {}
 
@@ -248,7 +231,7 @@ void TcxCustomDataProvider::DoInsert(bool AAppend) {
   c->NotifyInserting();
   Integer editing = cxNullEditingRecord;
   {
-    TControllerLock lock(c);
+    TcxUpdateScope lock(c);
     Variant groupValues;
     Integer base;
     if (c->UseNewItemRowForEditing()) {
@@ -310,7 +293,7 @@ void TcxCustomDataProvider::Post(bool AForce) {
   Integer posted = -1;
   bool posting = false;
   {
-    TControllerLock lock(c);
+    TcxUpdateScope lock(c);
     UpdateData();
     if (!IsInserting() || IsModified() || AForce) {
       c->NotifyPosting();
@@ -318,7 +301,7 @@ void TcxCustomDataProvider::Post(bool AForce) {
       posted = FEditingRecordIndex;
       if (IsInserting() && c->UseNewItemRowForEditing() && FEditingRecordIndex == c->FNewItemRecordIndex &&
           FEditingRecordIndex != cxNullEditingRecord) {
-        TFlagScope locked(FDataChangedLocked, FCustomDataSource != nullptr);
+        TcxFlagScope locked(FDataChangedLocked, FCustomDataSource != nullptr);
         const Integer r = c->AppendStorageRecord();
         InsertedRecordIndex = r;
         c->CopyRecord(FEditingRecordIndex, r);
@@ -338,7 +321,7 @@ void TcxCustomDataProvider::Cancel() {
   TcxCustomDataController* c = FDataController;
   c->NotifyCancelling();
   {
-    TControllerLock lock(c);
+    TcxUpdateScope lock(c);
     const Integer e = FEditingRecordIndex;
     if (IsEditing() && (e < c->GetRecordCount() || e == c->FNewItemRecordIndex)) {
       if (FInserting) {
@@ -372,7 +355,7 @@ void TcxCustomDataProvider::ResetEditing() {
 
 void TcxCustomDataProvider::UpdateData() {
   if (FInUpdateData) return;
-  TFlagScope guard(FInUpdateData, true);
+  TcxFlagScope guard(FInUpdateData, true);
   if (FChanging) FDataController->UpdateData();
 }
 
@@ -436,7 +419,7 @@ void TcxCustomDataProvider::DeleteRecords(const std::vector<Integer>& AList) {
   const bool keepState = FCustomDataSource != nullptr;
   if (keepState) c->BeginFullUpdate();
   try {
-    TControllerLock lock(c);
+    TcxUpdateScope lock(c);
     for (auto it = AList.rbegin(); it != AList.rend(); ++it) {
       c->NotifyDeleting(*it);
       c->DeleteStorageRecord(*it);
@@ -464,7 +447,7 @@ void TcxCustomDataProvider::DeleteSelection() {
     else
       list.push_back(info.RecordIndex);
   }
-  TFlagScope flag(c->DeletingSelection, true);
+  TcxFlagScope flag(c->DeletingSelection, true);
   c->DeleteRecordList(list);
 }
 

@@ -443,6 +443,10 @@ class TcxDBDataSelection : public TcxDataSelection {
   // selection hold no record in grid mode).
   void SyncCount();
   Integer FindBookmark(const TBookmark& B, bool& Found) const;
+  // Builds the bookmark list anew by Walk over the dataset, with its
+  // notifications held and its position kept; a walk that fails leaves no
+  // selection.
+  void RebuildByWalk(const std::function<void()>& Walk);
   std::vector<TBookmark> FBookmarks;
   bool FInSelectAll = false;
 };

@@ -9,6 +9,7 @@
 #include "SysUtils.h"
 #include "cxDBData.h"
 #include "cxVariants.h"
+#include "cxDataScopes.h"
 
 TOVANI_IMPLEMENT_CLASS(TcxDBDataField, TcxCustomDataField)
 TOVANI_IMPLEMENT_CLASS(TcxDBDataRelation, TcxCustomDataRelation)
@@ -20,19 +21,6 @@ const TcxResourceString cxSDBDetailFilterControllerNotFound{
 const TcxResourceString cxSDBNotInGridMode {"DataController not in GridMode"};
 
 namespace {
-
-struct TFlagOn {
-  bool& F;
-  bool Old;
-  TFlagOn(bool& f, bool v = true) : F(f), Old(f) { F = v; }
-  ~TFlagOn() { F = Old; }
-};
-
-struct TLock {
-  TcxCustomDataController* C;
-  explicit TLock(TcxCustomDataController* c) : C(c) { C->BeginUpdate(); }
-  ~TLock() { C->EndUpdate(); }
-};
 
 struct TLocating {
   TcxCustomDataProvider* P;
@@ -687,7 +675,7 @@ bool TcxDBDataController::IsDataLoadPending() const {
 void TcxDBDataController::AfterLoadStorage() {
   TcxDBDataProvider* p = DBProvider();
   if (p->NotifyingListeners) return;
-  TFlagOn notifying(p->NotifyingListeners);
+  TcxFlagScope notifying(p->NotifyingListeners);
   while (!p->Listeners.empty()) {
     TcxDBDataProvider* l = p->Listeners.back();
     p->Listeners.pop_back();
@@ -807,7 +795,7 @@ void TcxDBDataController::NameDataField(TcxDBDataField* AField, const String& AN
   }
   const TcxValueTypeClass before = AField->ValueTypeClass();
   if (AsLookupKeys || cxIsMultiFieldList(ANames)) {
-    TLock lock(this);
+    TcxUpdateScope lock(this);
     AField->SetReferenceField(nullptr);
     for (const String& n : SplitFieldNames(ANames)) {
       auto* sub = static_cast<TcxDBDataField*>(CreateInternalField());
@@ -846,13 +834,13 @@ void TcxDBDataController::NameDataField(TcxDBDataField* AField, const String& AN
 }
 
 void TcxDBDataController::DetachFields() {
-  TFlagOn resetting(FResettingFields);
+  TcxFlagScope resetting(FResettingFields);
   UpdateFields();
 }
 
 void TcxDBDataController::UpdateGridModeBufferCount() {
   if (!IsGridMode()) return;
-  TFlagOn changing(FChangingBufferCount);
+  TcxFlagScope changing(FChangingBufferCount);
   DBProvider()->UpdateGridModeBuffer();
 }
 
@@ -879,7 +867,7 @@ void TcxDBDataController::RereadRecord(Integer ARecord) {
 // Focus and the dataset's cursor
 
 void TcxDBDataController::RestoreFocus() {
-  TLock lock(this);
+  TcxUpdateScope lock(this);
   TcxDBDataProvider* p = DBProvider();
   if (p->IsSyncMode()) {
     if (IsPatternController() && !IsLoading() && !p->ActiveChanging && !p->IsDataSetBusy() &&
@@ -940,7 +928,7 @@ bool TcxDBDataController::CanFocusRecord(Integer ARecord) {
 }
 
 void TcxDBDataController::CheckBrowseMode() {
-  TFlagOn checking(FInCheckBrowseMode);
+  TcxFlagScope checking(FInCheckBrowseMode);
   TDataSet* ds = GetDataSet();
   if (ds) {
     if (ds->Active()) ds->DataEvent(deCheckBrowseMode, 0);

@@ -7,17 +7,7 @@
 #include "DBUtil.h"
 #include "cxDBData.h"
 #include "cxVariants.h"
-
-namespace {
-
-struct TFlagOn {
-  bool& F;
-  bool Old;
-  TFlagOn(bool& f, bool v = true) : F(f), Old(f) { F = v; }
-  ~TFlagOn() { F = Old; }
-};
-
-}  // namespace
+#include "cxDataScopes.h"
 
 void TcxDBDataController::SetDetailLinkFieldNames(const String& Value) {
   if (FDetailLinkFieldNames == Value) return;
@@ -118,7 +108,7 @@ void TcxDBDataController::EnsureDetailQuery() {
   if (!FDataModeController->DetailInSQLMode() || !IsDetailMode()) return;
   if (DetailIsCurrentQuery(GetMasterDetailKeyFieldNames(), FMasterDetailKeyValues)) return;
   TcxDBDataProvider* p = DBProvider();
-  TFlagOn checking(FInCurrentQueryCheck);
+  TcxFlagScope checking(FInCurrentQueryCheck);
   p->LockNotifications();
   try {
     p->MoveToFirst();
@@ -171,7 +161,7 @@ void TcxDBDataController::FocusedRecordChanged(Integer APrevRecord, Integer ARec
   TcxCustomDataController::FocusedRecordChanged(APrevRecord, ARecord);
   if (ARecord == -1) return;
   TcxDBDataProvider* p = DBProvider();
-  TFlagOn resetting(p->ResettingDataSetCurrent);
+  TcxFlagScope resetting(p->ResettingDataSetCurrent);
   p->SetDataSetFocus(true);
 }
 
@@ -235,7 +225,7 @@ TcxCustomDataController* TcxDBDataController::SyncMasterPosition() {
   if (!ds || !mds || !ds->Active() || !mds->Active()) return nullptr;
   TcxCustomDataController* result = nullptr;
   {
-    TFlagOn updating(master->FUpdatingDataSetPos);
+    TcxFlagScope updating(master->FUpdatingDataSetPos);
     const Variant v = ds->FieldValues(FDetailLinkFieldNames);
     const Variant w = mds->FieldValues(FMasterLinkFieldNames);
     const bool equal = cxVarEquals(v, w);

@@ -10,6 +10,7 @@
 #include "cxDBData.h"
 #include "cxDBFilter.h"
 #include "cxVariants.h"
+#include "cxDataScopes.h"
 
 TOVANI_IMPLEMENT_CLASS_FACTORY(TcxFilterSQLNullOperator, TcxFilterNullOperator)
 TOVANI_IMPLEMENT_CLASS_FACTORY(TcxFilterSQLNotNullOperator, TcxFilterNotNullOperator)
@@ -21,13 +22,6 @@ TOVANI_IMPLEMENT_CLASS_FACTORY(TcxDBDataSummaryItem, TcxDataSummaryItem)
 TOVANI_IMPLEMENT_CLASS(TcxDBDataSelection, TcxDataSelection)
 
 namespace {
-
-struct TFlagOn {
-  bool& F;
-  bool Old;
-  TFlagOn(bool& f, bool v = true) : F(f), Old(f) { F = v; }
-  ~TFlagOn() { F = Old; }
-};
 
 // The registries live from first use to the end of the program.
 struct TRegistries {
@@ -313,7 +307,7 @@ TBookmark TcxDBDataSelection::RowBookmark(Integer Row) const {
 }
 
 void TcxDBDataSelection::SyncCount() {
-  TFlagOn flag(FInSelectAll);
+  TcxFlagScope flag(FInSelectAll);
   auto& entries = Entries();
   entries.resize(FBookmarks.size(), TcxDataSelectionEntry{0, -1, -1});
   // Entries of buffer rows point at their rows; the others at none.
@@ -345,18 +339,25 @@ void TcxDBDataSelection::DropInvalidBookmarks() {
 
 void TcxDBDataSelection::SelectAll() {
   TcxDBDataController* c = DBController();
-  TcxDBDataProvider* p = c->DBProvider();
-  TDataSet* ds = p->DataSet();
+  TDataSet* ds = c->DBProvider()->DataSet();
   if (!c->IsGridMode() || !ds) return;
-  p->LockNotifications();
-  try {
-    p->SavePosition();
+  RebuildByWalk([&] {
     ds->First();
     FBookmarks.clear();
     while (!ds->Eof()) {
       if (c->CanSelectRow(-1)) FBookmarks.push_back(ds->Bookmark());
       ds->Next();
     }
+  });
+}
+
+void TcxDBDataSelection::RebuildByWalk(const std::function<void()>& Walk) {
+  TcxDBDataController* c = DBController();
+  TcxDBDataProvider* p = c->DBProvider();
+  p->LockNotifications();
+  try {
+    p->SavePosition();
+    Walk();
     SyncCount();
   } catch (...) {
     FBookmarks.clear();
@@ -378,9 +379,7 @@ void TcxDBDataSelection::SelectRange(const TBookmark& ABookmark, bool AKeepSelec
   TcxDBDataProvider* p = c->DBProvider();
   TDataSet* ds = p->DataSet();
   if (!c->IsGridMode() || !ds || (ds->State() == dsInsert && ds->Eof())) return;
-  p->LockNotifications();
-  try {
-    p->SavePosition();
+  RebuildByWalk([&] {
     const TBookmark& a = AnchorBookmark;
     const TBookmark& b = ABookmark;
     const bool forward = p->CompareBookmarks(a, b) < 0;
@@ -433,20 +432,7 @@ void TcxDBDataSelection::SelectRange(const TBookmark& ABookmark, bool AKeepSelec
         ds->Next();
       }
     }
-    SyncCount();
-  } catch (...) {
-    FBookmarks.clear();
-    SyncCount();
-    p->RestorePosition();
-    p->UnlockNotifications();
-    throw;
-  }
-  p->RestorePosition();
-  p->UnlockNotifications();
-  Changed();
-  c->DataControllerInfo()->AddChanges(dcicSelectionChanged);
-  c->DataControllerInfo()->ApplyPendingChanges();
-  c->AfterLoad();
+  });
 }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "Utf8.h"
 #include "cxDBData.h"
 #include "cxVariants.h"
+#include "cxDataScopes.h"
 
 TOVANI_IMPLEMENT_CLASS(TcxDBDataModeController, TPersistent)
 TOVANI_IMPLEMENT_CLASS(TcxDBDataAssignedFields, TObject)
@@ -16,19 +17,6 @@ TOVANI_IMPLEMENT_CLASS(TcxDBDataLink, TDataLink)
 TOVANI_IMPLEMENT_CLASS(TcxDBDataProvider, TcxCustomDataProvider)
 
 namespace {
-
-struct TFlagOn {
-  bool& F;
-  bool Old;
-  TFlagOn(bool& f, bool v = true) : F(f), Old(f) { F = v; }
-  ~TFlagOn() { F = Old; }
-};
-
-struct TControllerLock {
-  TcxCustomDataController* C;
-  explicit TControllerLock(TcxCustomDataController* c) : C(c) { C->BeginUpdate(); }
-  ~TControllerLock() { C->EndUpdate(); }
-};
 
 struct TControlsDisabled {
   TDataSet* D;
@@ -160,7 +148,7 @@ TcxDBDataLink::TcxDBDataLink(TcxDBDataProvider* AProvider) : FProvider(AProvider
 
 void TcxDBDataLink::ActiveChanged() {
   {
-    TFlagOn changing(FProvider->ActiveChanging);
+    TcxFlagScope changing(FProvider->ActiveChanging);
     FProvider->ActiveChanged(Active());
     TcxDBDataController* c = FProvider->DBDataController();
     TComponent* owner = c->Owner();
@@ -176,7 +164,7 @@ void TcxDBDataLink::DataEvent(TDataEvent Event, NativeInt Info) {
 }
 
 void TcxDBDataLink::StartInsertFromDataSet() {
-  TFlagOn inserting(FProvider->InsertingFromDataSet);
+  TcxFlagScope inserting(FProvider->InsertingFromDataSet);
   TDataSet* ds = DataSet();
   FProvider->DoInsert(ds->Eof() && !FProvider->InsertOperation);
 }
@@ -196,8 +184,8 @@ void TcxDBDataLink::DataSetChanged() {
   TDataSet* ds = DataSet();
   if (p->GridModeActive()) {
     {
-      TFlagOn updating(p->GridModeUpdating);
-      TControllerLock lock(c);
+      TcxFlagScope updating(p->GridModeUpdating);
+      TcxUpdateScope lock(c);
       p->UpdateGridModeBuffer();
       if (c->MultiSelect()) c->DBSelection()->DropInvalidBookmarks();
       c->CheckBookmark(-1);
@@ -229,7 +217,7 @@ void TcxDBDataLink::EditingChanged() {
     TDataSet* ds = DataSet();
     if (Active() && ds && IsEditMode(ds->State())) {
       if (ds->State() == dsEdit) {
-        TFlagOn copy(c->FUnboundCopy);
+        TcxFlagScope copy(c->FUnboundCopy);
         p->DoEdit();
       } else if (ds->State() == dsInsert && !ds->ControlsDisabled() &&
                  (p->SettingDataSource || c->FChangingBufferCount) && p->GridModeActive() && !p->InInsert) {
@@ -238,7 +226,7 @@ void TcxDBDataLink::EditingChanged() {
     } else {
       if (c->IsSmartRefresh() && p->EditingRecordIndex() == c->NewItemRecordIndex() && c->NewItemRecordIndex() != 0 &&
           p->UpdatingRecordIsInserting) {
-        TFlagOn copy(c->FUnboundCopy);
+        TcxFlagScope copy(c->FUnboundCopy);
         const Integer r = c->AppendStorageRecord();
         p->UpdatingNewRecordIndex = r;
         c->CopyRecord(c->NewItemRecordIndex(), r);
@@ -309,7 +297,7 @@ void TcxDBDataProvider::SetDataSource(TDataSource* Value) {
   if (DataSource() == Value) return;
   const bool wasActive = FDataLink->Active();
   {
-    TFlagOn setting(SettingDataSource);
+    TcxFlagScope setting(SettingDataSource);
     FDataLink->SetDataSource(Value);
   }
   if (FDataLink->Active() == wasActive && !FDataController->IsDestroying()) FDataController->LayoutChanged(1);
@@ -526,7 +514,7 @@ void TcxDBDataProvider::RecordWasRead(Integer ARecord) {
 // --- cursor --------------------------------------------------------------------
 
 void TcxDBDataProvider::MoveToFirst() {
-  TFlagOn moving(MovingToFirst);
+  TcxFlagScope moving(MovingToFirst);
   TcxCustomDataProvider::MoveToFirst();
   TcxDBDataController* c = DBDataController();
   TDataSet* ds = DataSet();
@@ -605,7 +593,7 @@ void TcxDBDataProvider::RestorePosition() {
 
 bool TcxDBDataProvider::CanInitEditing(Integer ARecord) {
   if (!CanModify()) return TcxCustomDataProvider::CanInitEditing(ARecord);
-  TFlagOn inInit(InCanInitEditing);
+  TcxFlagScope inInit(InCanInitEditing);
   TcxDBDataController* c = DBDataController();
   if (c->IsNewItemRowActive() && !IsInserting()) {
     Insert();
@@ -628,7 +616,7 @@ void TcxDBDataProvider::Edit() {
 void TcxDBDataProvider::DoInsertOrAppend(bool AAppend) {
   TDataSet* ds = DataSet();
   if (!ds) return;
-  TFlagOn inInsert(InInsert);
+  TcxFlagScope inInsert(InInsert);
   auto op = [&] {
     if (AAppend)
       ds->Append();
@@ -667,7 +655,7 @@ void TcxDBDataProvider::Insert() {
     TcxCustomDataProvider::Insert();
     return;
   }
-  TFlagOn op(InsertOperation);
+  TcxFlagScope op(InsertOperation);
   DoInsertOrAppend(false);
 }
 
@@ -688,7 +676,7 @@ void TcxDBDataProvider::Post(bool AForce) {
   if (c->IsSmartRefresh()) {
     run();
   } else {
-    TControllerLock lock(c);
+    TcxUpdateScope lock(c);
     run();
   }
 }
@@ -700,7 +688,7 @@ void TcxDBDataProvider::Cancel() {
   }
   TcxDBDataController* c = DBDataController();
   if (c->IsSmartRefresh()) {
-    TFlagOn copy(c->FUnboundCopy);
+    TcxFlagScope copy(c->FUnboundCopy);
     TcxCustomDataProvider::Cancel();
   }
   CancelDataSet();
@@ -954,7 +942,7 @@ void TcxDBDataProvider::CursorMoved(Integer ADistance) {
   TcxDBDataController* c = DBDataController();
   if (GridModeActive()) {
     RecordIndex = FDataLink->ActiveRecord();
-    TControllerLock lock(c);
+    TcxUpdateScope lock(c);
     if (ADistance != 0) c->DataResynced();
     if (c->HasDetailControllers()) c->CollapseDetails();
   } else if (c->IsKeyMode() && IsSyncMode() && c->GetRecordCount() > 0) {
@@ -1005,7 +993,7 @@ bool TcxDBDataProvider::LoadAllRecords() {
     values.push_back(plan);
     if (def->HasLaidOutText()) texts.push_back(plan);
   }
-  TFlagOn loadingAll(LoadingAll);
+  TcxFlagScope loadingAll(LoadingAll);
   // The record the cursor stood on is the record the focus goes to.
   const Integer current = SavePosInfo.Bookmark.empty() ? -1 : SavePosInfo.RecNo - 1;
   const Integer n = ds->ViewCount();
@@ -1114,7 +1102,7 @@ bool TcxDBDataProvider::SearchInDataSet(const String& AText, bool AForward, bool
   const Integer item = c->Search()->ItemIndex();
   if (item < 0) return false;
   auto matches = [&] {
-    TFlagOn searching(IncrementalSearching);
+    TcxFlagScope searching(IncrementalSearching);
     return cxTextMatches(c->GetIncrementalSearchText(-1, item), AText, true);
   };
   if (!ANext && matches()) {
@@ -1239,7 +1227,7 @@ void TcxDBDataProvider::SetDataSetFocus(bool Value) {
       if (p == this || p->ResettingDataSetCurrent) continue;
       TcxDBDataController* o = p->DBDataController();
       if (o->GetMasterRelation() != rel) continue;
-      TFlagOn resetting(p->ResettingDataSetCurrent);
+      TcxFlagScope resetting(p->ResettingDataSetCurrent);
       p->FDataSetCurrent = false;
       o->ChangeFocusedRecordIndex(-1);
     }

@@ -7,6 +7,7 @@
 #include "FormatSettings.h"
 #include "SysUtils.h"
 #include "Variant.h"
+#include "cxDataScopes.h"
 
 TOVANI_IMPLEMENT_CLASS(TcxCustomDataBinding, TPersistent)
 TOVANI_IMPLEMENT_CLASS(TcxCollection, TCollection)
@@ -108,11 +109,7 @@ void TcxCollection::Assign(TPersistent* Source) {
   if (!Source || !Source->Is<TCollection>()) return TCollection::Assign(Source);
   auto* src = static_cast<TCollection*>(Source);
   if (src->Count() == 0 && Count() == 0) return;
-  struct TUpdate {
-    TCollection* C;
-    explicit TUpdate(TCollection* c) : C(c) { C->BeginUpdate(); }
-    ~TUpdate() { C->EndUpdate(); }
-  } update(this);
+  TcxUpdateScope<TCollection> update(this);
   for (Integer i = 0; i < src->Count(); ++i) {
     TCollectionItem* item = i < Count() ? Items(i) : Add();
     item->Assign(src->Items(i));

@@ -164,22 +164,17 @@ CX_FILTER_OPERATOR_CODE(TcxFilterNotNullOperator, TcxFilterNullOperator, focNotN
   String SymbolText() override { return "<>"; }
 };
 
-CX_FILTER_OPERATOR_CODE(TcxFilterLessOperator, TcxFilterOperator, focLess)
-  bool Matches(const Variant& A, const Variant& B) override;
-  String SymbolText() override { return "<"; }
-};
-CX_FILTER_OPERATOR_CODE(TcxFilterLessEqualOperator, TcxFilterOperator, focLessEqual)
-  bool Matches(const Variant& A, const Variant& B) override;
-  String SymbolText() override { return "<="; }
-};
-CX_FILTER_OPERATOR_CODE(TcxFilterGreaterOperator, TcxFilterOperator, focGreater)
-  bool Matches(const Variant& A, const Variant& B) override;
-  String SymbolText() override { return ">"; }
-};
-CX_FILTER_OPERATOR_CODE(TcxFilterGreaterEqualOperator, TcxFilterOperator, focGreaterEqual)
-  bool Matches(const Variant& A, const Variant& B) override;
-  String SymbolText() override { return ">="; }
-};
+// The order comparisons differ only in their symbol and their test.
+#define CX_FILTER_ORDER_OPERATOR(Cls, Kind, Symbol)               \
+  CX_FILTER_OPERATOR_CODE(Cls, TcxFilterOperator, Kind)           \
+    bool Matches(const Variant& A, const Variant& B) override;    \
+    String SymbolText() override { return Symbol; }               \
+  };
+CX_FILTER_ORDER_OPERATOR(TcxFilterLessOperator, focLess, "<")
+CX_FILTER_ORDER_OPERATOR(TcxFilterLessEqualOperator, focLessEqual, "<=")
+CX_FILTER_ORDER_OPERATOR(TcxFilterGreaterOperator, focGreater, ">")
+CX_FILTER_ORDER_OPERATOR(TcxFilterGreaterEqualOperator, focGreaterEqual, ">=")
+#undef CX_FILTER_ORDER_OPERATOR
 
 CX_FILTER_OPERATOR_CODE(TcxFilterLikeOperator, TcxFilterOperator, focLike)
   bool Matches(const Variant& A, const Variant& B) override;
