@@ -15,13 +15,6 @@
 
 namespace {
 
-std::string WinName(const std::string& linuxPath) {
-  std::string w = "Z:" + linuxPath;
-  for (auto& c : w)
-    if (c == '/') c = '\\';
-  return w;
-}
-
 void SetEnv(const char16_t* name, const std::string& value) {
   auto v = Utf8ToUtf16(value);
   SetEnvironmentVariableW(reinterpret_cast<LPCWSTR>(name), value.empty() ? nullptr : reinterpret_cast<LPCWSTR>(v.c_str()));
@@ -42,7 +35,7 @@ void RegisterMailStandIn() {
     };
     set(u"Software\\Clients\\Mail", nullptr, u"TovaniTestMail");
     set(u"Software\\Clients\\Mail\\TovaniTestMail", u"DLLPath",
-        Utf8ToUtf16(WinName(std::string(TOVANI_TEST_BINARY_DIR) + "/tovmapi.dll.so")));
+        Utf8ToUtf16(TempDir::WinName(std::string(TOVANI_TEST_BINARY_DIR) + "/tovmapi.dll.so")));
     return true;
   }();
   (void)done;
@@ -126,7 +119,7 @@ TEST(MapiControl, RecipientsOriginatorAttachmentsAndFlags) {
   RegisterMailStandIn();
   TempDir dir;
   std::string log = dir.File("mail.txt");
-  SetEnv(u"TOVANI_MAPI_LOG", WinName(log));
+  SetEnv(u"TOVANI_MAPI_LOG", TempDir::WinName(log));
   TMapiControl mail;
   mail.SetSubject("报价");
   mail.SetBody("");
@@ -166,7 +159,7 @@ TEST(MapiControl, RecipientsOriginatorAttachmentsAndFlags) {
 TEST(MapiControl, OutcomesReachTheirEvents) {
   RegisterMailStandIn();
   TempDir dir;
-  SetEnv(u"TOVANI_MAPI_LOG", WinName(dir.File("mail.txt")));
+  SetEnv(u"TOVANI_MAPI_LOG", TempDir::WinName(dir.File("mail.txt")));
   struct { const char* result; const char* event; int code; } cases[] = {
       {"0", "success", 0}, {"1", "abort", 0}, {"11", "error", 11},
   };

@@ -107,9 +107,7 @@ class ProgramRun {
         RegCloseKey(key);
       }
     }
-    std::u16string cmd = u"\"Z:" + U16(folder) + u"/tovani.exe.so\"";
-    for (auto& c : cmd)
-      if (c == u'/') c = u'\\';
+    std::u16string cmd = u"\"" + U16(TempDir::WinName(folder + "/tovani.exe.so")) + u"\"";
     STARTUPINFOW si{};
     si.cb = sizeof(si);
     // Started from another working folder: data.mdb is found beside the program.
@@ -601,9 +599,7 @@ TEST_F(Program, StartsLogsInAndChecksPermissions) {
 TEST_F(Program, CustomersAddedInTheDialogAndExported) {
   // The program's temporary folder, where a shown workbook is saved.
   mkdir(dir.File("temp").c_str(), 0755);
-  std::u16string temp = u"Z:" + U16(dir.File("temp"));
-  for (auto& c : temp)
-    if (c == u'/') c = u'\\';
+  std::u16string temp = U16(TempDir::WinName(dir.File("temp")));
   // (Set for the program started now, then back to the test's own.)
   auto env = [](const char16_t* name, const char16_t* value) {
     SetEnvironmentVariableW(reinterpret_cast<LPCWSTR>(name), reinterpret_cast<LPCWSTR>(value));

@@ -18,6 +18,13 @@ class TempDir {
   ~TempDir() { RemoveTree(FPath); }
   const std::string& Path() const { return FPath; }
   std::string File(const std::string& name) const { return FPath + "/" + name; }
+  // A Linux path as a program under Wine names it (drive Z:).
+  static std::string WinName(const std::string& linuxPath) {
+    std::string w = "Z:" + linuxPath;
+    for (auto& c : w)
+      if (c == '/') c = '\\';
+    return w;
+  }
   // Names in the folder (without "." and "..").
   std::vector<std::string> List() const { return Names(FPath); }
 
