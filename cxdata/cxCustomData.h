@@ -1540,6 +1540,10 @@ class TcxCustomDataController : public TPersistent {
   virtual void SetValue(Integer ARecord, Integer AItem, const Variant& AValue);
   virtual String GetDisplayText(Integer ARecord, Integer AItem);
   virtual void SetDisplayText(Integer ARecord, Integer AItem, const String& AText);
+  // The def an item's value is stored under, announced to the info as about
+  // to change; null where the controller stores none (grid mode, no def).
+  // The record must exist.
+  TcxValueDef* BeginStoredChange(Integer ARecord, Integer AItem);
   virtual Variant GetRecordValue(Integer ARecord, TcxCustomDataField* AField);
   virtual String GetRecordDisplayText(Integer ARecord, TcxCustomDataField* AField);
   virtual void GetRecordValues(Integer ARecord, const std::vector<TcxCustomDataField*>& AFields, Variant& AValue);

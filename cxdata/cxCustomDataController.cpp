@@ -435,13 +435,19 @@ Variant TcxCustomDataController::GetValue(Integer ARecord, Integer AItem) {
   return GetRecordValue(ARecord, FieldOfItemIndex(AItem));
 }
 
-void TcxCustomDataController::SetValue(Integer ARecord, Integer AItem, const Variant& AValue) {
+TcxValueDef* TcxCustomDataController::BeginStoredChange(Integer ARecord, Integer AItem) {
   CheckRecordRange(ARecord);
   TcxCustomDataField* f = FieldOfItemIndex(AItem);
-  if (IsGridMode() || !f->ValueDef()) return;
+  if (IsGridMode() || !f->ValueDef()) return nullptr;
   DataControllerInfo()->SnapshotBeforeChange();
-  FStorage->SetValueAt(ARecord, f->ValueDef(), AValue);
-  DataChanged(dcValue, AItem, ARecord);
+  return f->ValueDef();
+}
+
+void TcxCustomDataController::SetValue(Integer ARecord, Integer AItem, const Variant& AValue) {
+  if (TcxValueDef* def = BeginStoredChange(ARecord, AItem)) {
+    FStorage->SetValueAt(ARecord, def, AValue);
+    DataChanged(dcValue, AItem, ARecord);
+  }
 }
 
 String TcxCustomDataController::GetDisplayText(Integer ARecord, Integer AItem) {
@@ -450,12 +456,10 @@ String TcxCustomDataController::GetDisplayText(Integer ARecord, Integer AItem) {
 }
 
 void TcxCustomDataController::SetDisplayText(Integer ARecord, Integer AItem, const String& AText) {
-  CheckRecordRange(ARecord);
-  TcxCustomDataField* f = FieldOfItemIndex(AItem);
-  if (IsGridMode() || !f->ValueDef()) return;
-  DataControllerInfo()->SnapshotBeforeChange();
-  FStorage->SetDisplayTextAt(ARecord, f->ValueDef(), AText);
-  DataChanged(dcValue, AItem, ARecord);
+  if (TcxValueDef* def = BeginStoredChange(ARecord, AItem)) {
+    FStorage->SetDisplayTextAt(ARecord, def, AText);
+    DataChanged(dcValue, AItem, ARecord);
+  }
 }
 
 void TcxCustomDataController::GetRecordValues(Integer ARecord, const std::vector<TcxCustomDataField*>& AFields,

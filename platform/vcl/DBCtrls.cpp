@@ -1,5 +1,6 @@
 #include "DBCtrls.h"
 #include <algorithm>
+#include <type_traits>
 #include "Clipbrd.h"
 #include "Forms.h"
 #include "Streams.h"
@@ -11,12 +12,18 @@ namespace {
 // Connects a control's handlers to its field link: DataChange also runs
 // when the link becomes active or inactive; EditingChange and UpdateData
 // may be empty.
-void Connect(TFieldDataLink* Link, TNotifyEvent DataChange, TNotifyEvent EditingChange = nullptr,
-             TNotifyEvent UpdateData = nullptr) {
-  Link->OnDataChange = DataChange;
-  Link->OnActiveChange = std::move(DataChange);
-  Link->OnEditingChange = std::move(EditingChange);
-  Link->OnUpdateData = std::move(UpdateData);
+template <class C>
+void Connect(TFieldDataLink* Link, C* Control, void (C::*DataChange)(TObject*),
+             std::type_identity_t<void (C::*)(TObject*)> EditingChange = nullptr,
+             std::type_identity_t<void (C::*)(TObject*)> UpdateData = nullptr) {
+  auto handler = [Control](void (C::*Method)(TObject*)) -> TNotifyEvent {
+    if (!Method) return nullptr;
+    return [Control, Method](TObject* Sender) { (Control->*Method)(Sender); };
+  };
+  Link->OnDataChange = handler(DataChange);
+  Link->OnActiveChange = handler(DataChange);
+  Link->OnEditingChange = handler(EditingChange);
+  Link->OnUpdateData = handler(UpdateData);
 }
 
 // From the control's destructor: no handler of the dying control runs any
@@ -149,8 +156,7 @@ void UpdateRecordOnExit(TFieldDataLink* link, F&& Refocus) {
 
 TDBEdit::TDBEdit(TComponent* AOwner) : TCustomEdit(AOwner), FDataLink(new TControlFieldLink(this)) {
   TCustomEdit::SetReadOnly(true);
-  Connect(FDataLink.get(), [this](TObject* s) { DataChange(s); }, [this](TObject* s) { EditingChange(s); },
-          [this](TObject* s) { UpdateData(s); });
+  Connect(FDataLink.get(), this, &TDBEdit::DataChange, &TDBEdit::EditingChange, &TDBEdit::UpdateData);
 }
 
 TDBEdit::~TDBEdit() {
@@ -245,7 +251,7 @@ TDBText::TDBText(TComponent* AOwner) : TCustomLabel(AOwner), FDataLink(new TFiel
   SetAutoSize(false);
   SetShowAccelChar(false);
   FDataLink->SetControl(this);
-  Connect(FDataLink.get(), [this](TObject* s) { DataChange(s); });
+  Connect(FDataLink.get(), this, &TDBText::DataChange);
 }
 
 TDBText::~TDBText() {
@@ -263,8 +269,7 @@ void TDBText::DataChange(TObject*) {
 
 TDBMemo::TDBMemo(TComponent* AOwner) : TCustomMemo(AOwner), FDataLink(new TControlFieldLink(this)) {
   TCustomEdit::SetReadOnly(true);
-  Connect(FDataLink.get(), [this](TObject* s) { DataChange(s); }, [this](TObject* s) { EditingChange(s); },
-          [this](TObject* s) { UpdateData(s); });
+  Connect(FDataLink.get(), this, &TDBMemo::DataChange, &TDBMemo::EditingChange, &TDBMemo::UpdateData);
 }
 
 TDBMemo::~TDBMemo() {
@@ -331,8 +336,7 @@ void TDBMemo::Dispatch(TMessage& Message) {
 // TDBComboBox
 
 TDBComboBox::TDBComboBox(TComponent* AOwner) : TCustomComboBox(AOwner), FDataLink(new TControlFieldLink(this)) {
-  Connect(FDataLink.get(), [this](TObject* s) { DataChange(s); }, [this](TObject* s) { EditingChange(s); },
-          [this](TObject* s) { UpdateData(s); });
+  Connect(FDataLink.get(), this, &TDBComboBox::DataChange, &TDBComboBox::EditingChange, &TDBComboBox::UpdateData);
 }
 
 TDBComboBox::~TDBComboBox() {
@@ -413,7 +417,7 @@ void TDBComboBox::Dispatch(TMessage& Message) {
 
 TDBCheckBox::TDBCheckBox(TComponent* AOwner) : TCustomCheckBox(AOwner), FDataLink(new TControlFieldLink(this)) {
   SetState(cbUnchecked);
-  Connect(FDataLink.get(), [this](TObject* s) { DataChange(s); }, nullptr, [this](TObject* s) { UpdateData(s); });
+  Connect(FDataLink.get(), this, &TDBCheckBox::DataChange, nullptr, &TDBCheckBox::UpdateData);
 }
 
 TDBCheckBox::~TDBCheckBox() {
@@ -506,7 +510,7 @@ TDBImage::TDBImage(TComponent* AOwner)
   FParentColor = false;
   FBrush->SetColor(FColor);
   FPicture->OnChange = [this](TObject* s) { PictureChanged(s); };
-  Connect(FDataLink.get(), [this](TObject* s) { DataChange(s); }, nullptr, [this](TObject* s) { UpdateData(s); });
+  Connect(FDataLink.get(), this, &TDBImage::DataChange, nullptr, &TDBImage::UpdateData);
 }
 
 TDBImage::~TDBImage() {

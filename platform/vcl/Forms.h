@@ -125,6 +125,24 @@ class TScrollBox : public TScrollingWinControl {
 
 // ---------------------------------------------------------------------------
 
+// Makes a component of class T (a form or data module) owned by AOwner and
+// runs its AfterConstruction, which reads its form file; one that fails
+// there is deleted. Reference, where given, points to it from the start (its
+// own handlers may use it) and is cleared again when it fails.
+template <class T>
+T* ConstructComponent(TComponent* AOwner, T** Reference = nullptr) {
+  T* instance = new T(AOwner);
+  if (Reference) *Reference = instance;
+  try {
+    instance->AfterConstruction();
+  } catch (...) {
+    if (Reference) *Reference = nullptr;
+    delete instance;
+    throw;
+  }
+  return instance;
+}
+
 class TCustomForm : public TScrollingWinControl {
   TOVANI_CLASS(TCustomForm, TScrollingWinControl)
  public:
@@ -138,14 +156,7 @@ class TCustomForm : public TScrollingWinControl {
 
   template <class T>
   static T* Create(TComponent* AOwner) {
-    T* f = new T(AOwner);
-    try {
-      f->AfterConstruction();
-    } catch (...) {
-      delete f;
-      throw;
-    }
-    return f;
+    return ConstructComponent<T>(AOwner);
   }
 
   void Show();
@@ -321,14 +332,7 @@ class TDataModule : public TComponent {
   void AfterConstruction() override;
   template <class T>
   static T* Create(TComponent* AOwner) {
-    T* d = new T(AOwner);
-    try {
-      d->AfterConstruction();
-    } catch (...) {
-      delete d;
-      throw;
-    }
-    return d;
+    return ConstructComponent<T>(AOwner);
   }
   TNotifyEvent OnCreate;
   TNotifyEvent OnDestroy;
@@ -440,15 +444,7 @@ class TApplication : public TComponent {
   // reads its form file; the first form made becomes the main form.
   template <class T>
   void CreateForm(T*& Reference) {
-    T* instance = new T(this);
-    Reference = instance;
-    try {
-      instance->AfterConstruction();
-    } catch (...) {
-      Reference = nullptr;
-      delete instance;
-      throw;
-    }
+    T* instance = ConstructComponent<T>(this, &Reference);
     if (auto* f = dynamic_cast<TCustomForm*>(static_cast<TComponent*>(instance)); f && !FMainForm) {
       FMainForm = f;
     }
