@@ -458,7 +458,6 @@ void Snapshot(HWND h, const std::string& name) {
   WriteWindowPng(h, PngPath(name));
 }
 
-
 // The text of a control of the program (an edit box, say).
 std::string ControlText(HWND h) {
   char16_t buf[512] = {};
@@ -576,7 +575,7 @@ TEST_F(Program, StartsLogsInAndChecksPermissions) {
     ASSERT_NE(status, nullptr);
     EXPECT_EQ(run.StatusText(status, 0), u"当前用户：管理员");
     Sleep(300);
-    WriteWindowPng(main, std::string(TOVANI_TEST_BINARY_DIR) + "/main_window_after_login.png");
+    WriteWindowPng(main, PngPath("main_window_after_login.png"));
     PostMessageW(main, WM_CLOSE, 0, 0);
     EXPECT_TRUE(run.WaitExit());
   }
