@@ -247,6 +247,8 @@ class TField : public TComponent {
   virtual String FormatText(bool displayText) const;
   // The text of a null value (empty; BLOB fields show their kind).
   virtual String NullText(bool displayText) const { (void)displayText; return {}; }
+  // Text (false) or DisplayText (true): OnGetText's, else the value's.
+  String GetText(bool displayText) const;
   virtual void SetTextValue(const String& text) { SetAsString(text); }
   virtual Integer DefaultDisplayWidth() const { return FSize; }
   // Converts a value assigned through SetAsVariant/SetAsString to storage.

@@ -333,23 +333,18 @@ TDBValue TField::ValueFromVariant(const Variant& v) const {
 
 String TField::FormatText(bool) const { return AsString(); }
 
-String TField::Text() const {
+String TField::GetText(bool displayText) const {
   String t;
   if (OnGetText) {
-    OnGetText(const_cast<TField*>(this), t, false);
+    OnGetText(const_cast<TField*>(this), t, displayText);
     return t;
   }
-  return IsNull() ? NullText(false) : FormatText(false);
+  return IsNull() ? NullText(displayText) : FormatText(displayText);
 }
 
-String TField::DisplayText() const {
-  String t;
-  if (OnGetText) {
-    OnGetText(const_cast<TField*>(this), t, true);
-    return t;
-  }
-  return IsNull() ? NullText(true) : FormatText(true);
-}
+String TField::Text() const { return GetText(false); }
+
+String TField::DisplayText() const { return GetText(true); }
 
 void TField::SetText(const String& v) {
   if (OnSetText) OnSetText(this, v);

@@ -281,6 +281,17 @@ struct ModalScope {
 };
 }  // namespace
 
+bool TCommonDialog::RunSystemDialog(const std::function<BOOL()>& Show) {
+  if (OnShow) OnShow(this);
+  BOOL ok;
+  {
+    ModalScope scope;
+    ok = Show();
+  }
+  if (OnClose) OnClose(this);
+  return ok != FALSE;
+}
+
 TOpenDialog::TOpenDialog(TComponent* AOwner) : TCommonDialog(AOwner), FFiles(new TStringList) {}
 TOpenDialog::~TOpenDialog() = default;
 
@@ -316,14 +327,7 @@ bool TOpenDialog::DoExecute(bool save) {
   for (int i = 0; i <= int(ofForceShowHidden); ++i)
     if (FOptions.Contains(TOpenOption(i))) ofn.Flags |= flags[i];
   ofn.Flags |= OFN_EXPLORER;
-  if (OnShow) OnShow(this);
-  BOOL ok;
-  {
-    ModalScope scope;
-    ok = save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
-  }
-  if (OnClose) OnClose(this);
-  if (!ok) return false;
+  if (!RunSystemDialog([&] { return save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn); })) return false;
   FFilterIndex = Integer(ofn.nFilterIndex);
   FFiles->Clear();
   // Several files: the folder, then each name, separated by nulls.
@@ -370,14 +374,7 @@ bool TFontDialog::Execute() {
     cf.nSizeMin = FMinFontSize;
     cf.nSizeMax = FMaxFontSize;
   }
-  if (OnShow) OnShow(this);
-  BOOL ok;
-  {
-    ModalScope scope;
-    ok = ChooseFontW(&cf);
-  }
-  if (OnClose) OnClose(this);
-  if (!ok) return false;
+  if (!RunSystemDialog([&] { return ChooseFontW(&cf); })) return false;
   TColor color = TColor(cf.rgbColors);
   FFont->SetHandle(CreateFontIndirectW(&lf));
   FFont->SetColor(color);
@@ -410,14 +407,7 @@ bool TColorDialog::Execute() {
   if (FOptions.Contains(cdPreventFullOpen)) cc.Flags |= CC_PREVENTFULLOPEN;
   if (FOptions.Contains(cdSolidColor)) cc.Flags |= CC_SOLIDCOLOR;
   if (FOptions.Contains(cdAnyColor)) cc.Flags |= CC_ANYCOLOR;
-  if (OnShow) OnShow(this);
-  BOOL ok;
-  {
-    ModalScope scope;
-    ok = ChooseColorW(&cc);
-  }
-  if (OnClose) OnClose(this);
-  if (!ok) return false;
+  if (!RunSystemDialog([&] { return ChooseColorW(&cc); })) return false;
   FColor = TColor(cc.rgbResult);
   static const char* hex = "0123456789ABCDEF";
   for (int i = 0; i < 16; ++i) {
@@ -465,14 +455,7 @@ bool TPrintDialog::Execute() {
   if (!FOptions.Contains(poPageNums)) pd.Flags |= PD_NOPAGENUMS;
   if (!FOptions.Contains(poSelection)) pd.Flags |= PD_NOSELECTION;
   if (!FOptions.Contains(poWarning)) pd.Flags |= PD_NOWARNING;
-  if (OnShow) OnShow(this);
-  BOOL ok;
-  {
-    ModalScope scope;
-    ok = PrintDlgW(&pd);
-  }
-  if (OnClose) OnClose(this);
-  if (!ok) return false;
+  if (!RunSystemDialog([&] { return PrintDlgW(&pd); })) return false;
   FCopies = pd.nCopies;
   FFromPage = pd.nFromPage;
   FToPage = pd.nToPage;
@@ -488,14 +471,7 @@ bool TPrinterSetupDialog::Execute() {
   pd.lStructSize = sizeof(pd);
   pd.hwndOwner = OwnerWindow();
   pd.Flags = PD_PRINTSETUP;
-  if (OnShow) OnShow(this);
-  BOOL ok;
-  {
-    ModalScope scope;
-    ok = PrintDlgW(&pd);
-  }
-  if (OnClose) OnClose(this);
-  if (!ok) return false;
+  if (!RunSystemDialog([&] { return PrintDlgW(&pd); })) return false;
   TakeChosenPrinter(pd);
   return true;
 }

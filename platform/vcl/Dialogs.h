@@ -2,6 +2,7 @@
 // and the common dialogs (open, save, font, colour, print) as components.
 #pragma once
 #include "VclWindows.h"
+#include <functional>
 #include <memory>
 #include "Classes.h"
 #include "Controls.h"
@@ -47,6 +48,9 @@ class TCommonDialog : public TComponent {
 
  protected:
   HWND OwnerWindow();
+  // Runs the system's dialog box (Show) between OnShow and OnClose, with the
+  // program's other windows disabled; true when the user confirmed it.
+  bool RunSystemDialog(const std::function<BOOL()>& Show);
   Integer FHelpContext = 0;
 };
 
