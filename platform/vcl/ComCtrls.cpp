@@ -276,13 +276,11 @@ void TStatusBar::Dispatch(TMessage& Message) {
       auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(Message.LParam);
       Integer index = Integer(dis->itemID);
       if (OnDrawPanel && index >= 0 && index < FPanels->Count()) {
-        FCanvas->Lock();
-        FCanvas->SetHandle(dis->hDC);
-        FCanvas->Font()->Assign(FFont.get());
-        FCanvas->Brush()->SetColor(clBtnFace);
-        OnDrawPanel(this, FPanels->Items(index), {dis->rcItem.left, dis->rcItem.top, dis->rcItem.right, dis->rcItem.bottom});
-        FCanvas->SetHandle(nullptr);
-        FCanvas->Unlock();
+        FCanvas->DrawOn(dis->hDC, [&] {
+          FCanvas->Font()->Assign(FFont.get());
+          FCanvas->Brush()->SetColor(clBtnFace);
+          OnDrawPanel(this, FPanels->Items(index), {dis->rcItem.left, dis->rcItem.top, dis->rcItem.right, dis->rcItem.bottom});
+        });
       }
       Message.Result = 1;
       return;

@@ -989,14 +989,12 @@ void TCustomTreeView::CNNotify(TMessage& Message) {
       if (stage == CDDS_PREPAINT) {
         Message.Result = CDRF_DODEFAULT;
         if (IsCustomDrawn(cdPrePaint, false)) {
-          FCanvas->Lock();
-          FCanvas->SetHandle(cd->nmcd.hdc);
-          FCanvas->Font()->Assign(FFont.get());
-          FCanvas->Brush()->Assign(FBrush.get());
-          TRect r{cd->nmcd.rc.left, cd->nmcd.rc.top, cd->nmcd.rc.right, cd->nmcd.rc.bottom};
-          bool def = CustomDraw(r, cdPrePaint);
-          FCanvas->SetHandle(nullptr);
-          FCanvas->Unlock();
+          bool def = true;
+          FCanvas->DrawOn(cd->nmcd.hdc, [&] {
+            FCanvas->Font()->Assign(FFont.get());
+            FCanvas->Brush()->Assign(FBrush.get());
+            def = CustomDraw({cd->nmcd.rc.left, cd->nmcd.rc.top, cd->nmcd.rc.right, cd->nmcd.rc.bottom}, cdPrePaint);
+          });
           Message.Result = def ? CDRF_NOTIFYITEMDRAW : CDRF_SKIPDEFAULT;
           if (def && IsCustomDrawn(cdPostPaint, false)) Message.Result |= CDRF_NOTIFYPOSTPAINT;
         }
@@ -1014,18 +1012,17 @@ void TCustomTreeView::CNNotify(TMessage& Message) {
         if (s & CDIS_CHECKED) state += cdsChecked;
         if (s & CDIS_FOCUS) state += cdsFocused;
         if (s & CDIS_HOT) state += cdsHot;
-        FCanvas->Lock();
-        FCanvas->SetHandle(cd->nmcd.hdc);
-        FCanvas->Font()->Assign(FFont.get());
-        FCanvas->Brush()->SetColor(FColor);
-        bool paintImages = true;
-        bool def = CustomDrawItem(node, state, cdPrePaint, paintImages);
-        // Colours and font set on the canvas become the item's.
-        cd->clrText = ColorToRGB(FCanvas->Font()->Color());
-        cd->clrTextBk = ColorToRGB(FCanvas->Brush()->Color());
-        SelectObject(cd->nmcd.hdc, FCanvas->Font()->Handle());
-        FCanvas->SetHandle(nullptr);
-        FCanvas->Unlock();
+        bool def = true;
+        FCanvas->DrawOn(cd->nmcd.hdc, [&] {
+          FCanvas->Font()->Assign(FFont.get());
+          FCanvas->Brush()->SetColor(FColor);
+          bool paintImages = true;
+          def = CustomDrawItem(node, state, cdPrePaint, paintImages);
+          // Colours and font set on the canvas become the item's.
+          cd->clrText = ColorToRGB(FCanvas->Font()->Color());
+          cd->clrTextBk = ColorToRGB(FCanvas->Brush()->Color());
+          SelectObject(cd->nmcd.hdc, FCanvas->Font()->Handle());
+        });
         Message.Result = def ? CDRF_NEWFONT : CDRF_SKIPDEFAULT;
         return;
       }

@@ -287,3 +287,28 @@ TEST_F(ComFixture, TreeViewWithAutomaticDragTakesClicksAndStartsDrags) {
   tv->EndDrag(false);
   EXPECT_FALSE(tv->Dragging());
 }
+
+TEST_F(ComFixture, AnOwnerDrawnPanelWhoseHandlerRaisesLeavesTheCanvasFree) {
+  auto* sb = new TStatusBar(Form.get());
+  sb->SetParent(Form.get());
+  TStatusPanel* panel = sb->Panels()->Add();
+  panel->SetWidth(150);
+  panel->SetStyle(psOwnerDraw);
+  int drawn = 0;
+  sb->OnDrawPanel = [&](TStatusBar*, TStatusPanel*, const TRect&) {
+    ++drawn;
+    throw EConvertError("画不出来");
+  };
+  std::vector<String> shown;
+  Application->OnException = [&](TObject*, Exception* e) { shown.push_back(e->Message()); };
+  InvalidateRect(sb->Handle(), nullptr, TRUE);
+  UpdateWindow(sb->Handle());
+  PumpMessages();
+  Application->OnException = nullptr;
+  ASSERT_GE(drawn, 1);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown[0], "画不出来");
+  // The canvas is neither left locked nor left on the panel's device context.
+  EXPECT_EQ(sb->Canvas()->LockCount(), 0);
+  EXPECT_FALSE(sb->Canvas()->HandleAllocated());
+}
