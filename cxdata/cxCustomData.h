@@ -1540,10 +1540,6 @@ class TcxCustomDataController : public TPersistent {
   virtual void SetValue(Integer ARecord, Integer AItem, const Variant& AValue);
   virtual String GetDisplayText(Integer ARecord, Integer AItem);
   virtual void SetDisplayText(Integer ARecord, Integer AItem, const String& AText);
-  // The def an item's value is stored under, announced to the info as about
-  // to change; null where the controller stores none (grid mode, no def).
-  // The record must exist.
-  TcxValueDef* BeginStoredChange(Integer ARecord, Integer AItem);
   virtual Variant GetRecordValue(Integer ARecord, TcxCustomDataField* AField);
   virtual String GetRecordDisplayText(Integer ARecord, TcxCustomDataField* AField);
   virtual void GetRecordValues(Integer ARecord, const std::vector<TcxCustomDataField*>& AFields, Variant& AValue);
@@ -1954,6 +1950,10 @@ class TcxCustomDataController : public TPersistent {
   void SetActiveFlag(bool Value) { FActive = Value; }
   TcxCustomDataField* CreateFieldFor(TObject* AItem, bool AInternal);
   void ShiftDetailMasterIndexes(Integer AFrom, Integer ADelta);
+  // The def an item's value is stored under, announced to the info as about
+  // to change; null where the controller stores none (grid mode, no def).
+  // The record must exist.
+  TcxValueDef* BeginStoredChange(Integer ARecord, Integer AItem);
 
   TComponent* FOwner;
   TcxDataControllerOptions FOptions = 0x1C;
