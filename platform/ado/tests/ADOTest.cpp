@@ -256,10 +256,7 @@ TEST_F(AdoFixture, OptimisticPostWritesAtOnceByKeyOrRowid) {
 TEST_F(AdoFixture, BatchModeWritesEverythingAtUpdateBatch) {
   auto d = Query("select * from Orders_d where O_ID = 1", ltBatchOptimistic);
   d->Open();
-  d->Append();
-  d->FieldByName("O_ID")->SetAsInteger(1);
-  d->FieldByName("P_ID")->SetAsInteger(12);
-  d->Post();
+  AddOrderLine(*d, 12);
   d->First();
   d->Edit();
   d->FieldByName("OD_Memo")->SetAsString("edited");
@@ -479,10 +476,7 @@ TEST_F(AdoFixture, RowBroughtBackWhileEditingShowsAfterTheEdit) {
 TEST_F(AdoFixture, RollbackAfterTheWritingCloneClosedRestoresTheSource) {
   auto d = Query("select * from Orders_d where O_ID = 1", ltBatchOptimistic);
   d->Open();
-  d->Append();
-  d->FieldByName("O_ID")->SetAsInteger(1);
-  d->FieldByName("P_ID")->SetAsInteger(12);
-  d->Post();
+  AddOrderLine(*d, 12);
   ASSERT_TRUE(d->Locate("P_ID", Variant(10), {}));
   d->Edit();
   d->FieldByName("OD_Memo")->SetAsString("edited");
@@ -504,10 +498,7 @@ TEST_F(AdoFixture, RollbackAfterTheWritingCloneClosedRestoresTheSource) {
 
   // The same with the clone freed, and with the source requeried instead
   // (the clone keeps the records and takes the work over).
-  d->Append();
-  d->FieldByName("O_ID")->SetAsInteger(1);
-  d->FieldByName("P_ID")->SetAsInteger(13);
-  d->Post();
+  AddOrderLine(*d, 13);
   clone = std::make_unique<TADODataSet>();
   clone->Clone(d.get());
   Conn->BeginTrans();
