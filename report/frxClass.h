@@ -812,6 +812,9 @@ class TfrxCustomEngine : public TPersistent {
                                     Integer Flags) = 0;
   // True when the build ended normally.
   virtual bool Run() = 0;
+  // Lets go of the report's bands and pages the last run kept in its state
+  // (the report is about to destroy them: it reads its template again).
+  virtual void ForgetRunObjects() {}
 
   // Stops the build: sets the report's Terminated.
   void StopReport();

@@ -560,6 +560,7 @@ bool TfrxReport::PrepareReport(bool ClearLastReport) {
         auto* c = static_cast<TfrxComponent*>(all->Items(i));
         objects.emplace_back(c->Name(), c);
       }
+      if (FEngine) FEngine->ForgetRunObjects();
       saved->SetPosition(0);
       FReloading = true;
       try {

@@ -170,6 +170,23 @@ bool TfrxEngine::Run() {
   return result;
 }
 
+void TfrxEngine::ForgetRunObjects() {
+  FAggregates->Clear();
+  FReprint.Clear();
+  FRowLowest.clear();
+  FSubreportPages.clear();
+  FVReprint.clear();
+  FPage = nullptr;
+  FKeepBand = nullptr;
+  FKeepOutline = nullptr;
+  FCurBand = nullptr;
+  FLastBandOnPage = nullptr;
+  FStartNewPageBand = nullptr;
+  FOutputTo = nullptr;
+  FCurHBand = nullptr;
+  FFilledHBand = nullptr;
+}
+
 bool TfrxEngine::RunDialogs() {
   TfrxReport* r = Report();
   if (!Trim(r->OnRunDialogs).empty()) {

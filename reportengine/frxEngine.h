@@ -48,6 +48,7 @@ class TfrxEngine : public TfrxCustomEngine {
   Variant GetAggregateValue(const String& Name, const String& Expression, TfrxComponent* Band,
                             Integer Flags) override;
   bool Run() override;
+  void ForgetRunObjects() override;
 
   TfrxAggregateList* Aggregates() const { return FAggregates.get(); }
   // Called with a dialog page instead of showing it (tests, hosts).

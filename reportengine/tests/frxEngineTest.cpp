@@ -760,6 +760,8 @@ TEST_F(EngineFixture, ReReadTemplateKeepsBandDataSetsAndScriptObjects) {
   MakeData(3);
   auto* md = AddMaster(100, 20);
   AddMemo(md, "ItemName", "[Items.\"I_Name\"]");
+  auto* footer = AddBand<TfrxFooter>("Footer1", 150, 20);
+  AddMemo(footer, "Total", "[SUM(<Items.\"I_Amount\">,MasterData1)]");
   Report->DataSets()->Clear();   // the template names its dataset only
   // The script keeps report objects in its own globals and in a routine's
   // local: after the run's re-read they must reach live objects or none.
@@ -799,6 +801,8 @@ TEST_F(EngineFixture, ReReadTemplateKeepsBandDataSetsAndScriptObjects) {
     EXPECT_EQ(fsVariantToObject(Report->Calc("Extra")), nullptr) << "run " << run;
     EXPECT_EQ(fsVariantToObject(Report->Calc("KeptBand")), band) << "run " << run;
     EXPECT_EQ(fsVariantToObject(Report->Calc("KeptExtra")), nullptr) << "run " << run;
+    // Nor does the engine keep the run's totals of the destroyed bands.
+    EXPECT_EQ(static_cast<TfrxEngine*>(Report->Engine())->Aggregates()->Count(), 0) << "run " << run;
     // The engine builds pages only during a run: after it, its objects of
     // the run are gone.
     try {
