@@ -2,18 +2,26 @@
 // same work in the same run; the pairs print their ratio (ours / anchor):
 //   ReadAll      open a 100,000-row, 8-column query and read every field of
 //                every record, against a plain sqlite3 prepare/step/column
-//                loop that reads (and keeps) the same columns, over a
+//                loop that keeps every value of every row (a vector of
+//                structs, as the dataset keeps its records) and then goes
+//                over them as our side goes over the records, over a
 //                connection opened as ours are (without SQLite's connection
 //                mutex: with it the anchor would pay a lock per call that
 //                our side does not);
 //   UpdateBatch  write 10,000 appended rows with UpdateBatch, against one
-//                transaction running one prepared INSERT per row over the
-//                same rows kept in memory (a vector of structs), over a
-//                connection opened as ours are (our side writes runs of
-//                rows of one shape with statements of several rows each,
-//                the anchor the usual statement of one row);
+//                transaction of a prepared INSERT over the same rows kept in
+//                memory (a vector of structs), over a connection opened as
+//                ours are. UpdateBatch writes runs of new rows of one shape
+//                32 rows a statement: "_vs32rows" pairs it with an anchor
+//                doing the same (the ratio is our own overhead),
+//                "_vs1row" with the usual plain program, one row a
+//                statement;
 //   AppendAndUpdateBatch  the same with the appends (field by field) timed
 //                too, and on the anchor's side the making of its rows;
+//   UpdateBatchOrders  the same as UpdateBatch for 10,000 order headers: a
+//                key the program gives, a unique number, a date, flags and a
+//                currency with defaults (ordinary values: whole days, two
+//                decimals);
 //   SortRows     sort the 100,000 records (a text and a currency column, or
 //                a currency and a date column), against std::sort of the
 //                same rows' values kept in memory by the same comparison
@@ -42,10 +50,12 @@
 #include <vector>
 #include "ADODB.h"
 #include "CxDataSortAnchorIcu.h"
+#include "DateUtils.h"
 #include "JetSQL.h"
 #include "MemDataSet.h"
-#include "Strings.h"
 #include "PairTiming.h"
+#include "PlainSqlite.h"
+#include "Strings.h"
 #include "benchmark.h"
 
 namespace {
@@ -89,6 +99,11 @@ const std::string& DatabasePath() {
     }
     sqlite3_finalize(st);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_exec(db,
+                 "CREATE TABLE Orders (O_ID INT NOT NULL PRIMARY KEY, O_NO TEXT(20), O_OrderDate DATETIME,"
+                 " C_ID INT, U_ID INT, O_IsBack BIT DEFAULT 0, O_Enabled BIT DEFAULT 1, O_JE CURRENCY DEFAULT 0);"
+                 "CREATE UNIQUE INDEX Orders_O_NO ON Orders (O_NO)",
+                 nullptr, nullptr, nullptr);
     sqlite3_close(db);
     return p;
   }();
@@ -151,34 +166,51 @@ void RunPair(benchmark::State& state, const std::string& key, Anchor&& anchor, O
   append(all.AnchorWall, run.AnchorWall);
 }
 
-// Reads every column of every row of `sql` the way a program without
-// datasets would, keeping the texts (a dataset keeps its records too);
-// answers the rows read.
+// A row of kQuery as a program without datasets keeps it: every column,
+// each as SQLite gives it (the date as its text).
+struct PlainLine {
+  Int64 OrderId = 0, ProductId = 0;
+  double Price = 0, Qty = 0, Amount = 0;
+  bool HasMemo = false;
+  std::string Memo, Name, Date;
+};
+
+// Reads every column of every row of `sql` (kQuery's columns) the way a
+// program without datasets would, keeping every value (a dataset keeps its
+// records too), then goes over the rows as DataSetReadAll goes over the
+// records: the numbers summed, the memo and the name copied out. Answers
+// the rows.
 long PlainReadAll(sqlite3* db, const std::string& sql) {
   sqlite3_stmt* st = nullptr;
   sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
-  std::vector<std::string> texts;
-  double sum = 0;
-  long rows = 0;
+  auto text = [&](int c) {
+    return std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), size_t(sqlite3_column_bytes(st, c)));
+  };
+  std::vector<PlainLine> lines;
   while (sqlite3_step(st) == SQLITE_ROW) {
-    int n = sqlite3_column_count(st);
-    for (int c = 0; c < n; ++c) {
-      switch (sqlite3_column_type(st, c)) {
-        case SQLITE_INTEGER: sum += double(sqlite3_column_int64(st, c)); break;
-        case SQLITE_FLOAT: sum += sqlite3_column_double(st, c); break;
-        case SQLITE_TEXT:
-          texts.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
-                             size_t(sqlite3_column_bytes(st, c)));
-          break;
-        default: break;
-      }
-    }
-    ++rows;
+    PlainLine& l = lines.emplace_back();
+    l.OrderId = sqlite3_column_int64(st, 0);
+    l.ProductId = sqlite3_column_int64(st, 1);
+    l.Price = sqlite3_column_double(st, 2);
+    l.Qty = sqlite3_column_double(st, 3);
+    l.Amount = sqlite3_column_double(st, 4);
+    l.HasMemo = sqlite3_column_type(st, 5) != SQLITE_NULL;
+    if (l.HasMemo) l.Memo = text(5);
+    l.Name = text(6);
+    l.Date = text(7);
   }
   sqlite3_finalize(st);
+  std::vector<std::string> texts;
+  double sum = 0;
+  for (const PlainLine& l : lines) {
+    sum += double(l.OrderId + l.ProductId) + l.Qty + double(l.Date.size());
+    sum += l.Price + l.Amount;
+    if (l.HasMemo) texts.push_back(l.Memo);
+    texts.push_back(l.Name);
+  }
   benchmark::DoNotOptimize(sum);
   benchmark::DoNotOptimize(texts.data());
-  return rows;
+  return long(lines.size());
 }
 
 // Reads every field of every record of an open dataset of kQuery's columns
@@ -222,7 +254,7 @@ void BM_ReadAll(benchmark::State& state) {
   RunPair(
       state, "ReadAll",
       // Reads every column of every row the way a program without datasets
-      // would, keeping the texts (a dataset keeps its records too).
+      // would, keeping every value (a dataset keeps its records too).
       [&] {
         return Timed([&] {
           anchorRows = PlainReadAll(db, kQuery);
@@ -291,38 +323,45 @@ std::vector<PlainRow> PlainRows() {
 }
 
 // The same rows as AppendRows, from memory: one transaction, one prepared
-// INSERT. With `timeRows` the rows are made inside the time too.
-Took PlainInserts(sqlite3* db, bool timeRows) {
+// INSERT of `perStatement` rows. With `timeRows` the rows are made inside
+// the time too.
+Took PlainInserts(sqlite3* db, bool timeRows, int perStatement) {
   sqlite3_exec(db, "delete from Orders_d where O_ID < 0", nullptr, nullptr, nullptr);
   std::vector<PlainRow> rows;
   if (!timeRows) rows = PlainRows();
   return Timed([&] {
     if (timeRows) rows = PlainRows();
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO Orders_d (O_ID, P_ID, OD_Price, OD_Qty, OD_Memo) VALUES (?, ?, ?, ?, ?)", -1,
-                       &st, nullptr);
-    for (const PlainRow& r : rows) {
-      sqlite3_bind_int64(st, 1, r.OrderId);
-      sqlite3_bind_int64(st, 2, r.ProductId);
-      sqlite3_bind_double(st, 3, r.Price);
-      sqlite3_bind_double(st, 4, r.Qty);
-      sqlite3_bind_text(st, 5, r.Memo.data(), int(r.Memo.size()), SQLITE_TRANSIENT);
-      sqlite3_step(st);
-      sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    PlainInsert(db, "Orders_d", "O_ID, P_ID, OD_Price, OD_Qty, OD_Memo", 5, rows, perStatement,
+                [](sqlite3_stmt* st, int i, const PlainRow& r) {
+                  sqlite3_bind_int64(st, i, r.OrderId);
+                  sqlite3_bind_int64(st, i + 1, r.ProductId);
+                  sqlite3_bind_double(st, i + 2, r.Price);
+                  sqlite3_bind_double(st, i + 3, r.Qty);
+                  sqlite3_bind_text(st, i + 4, r.Memo.data(), int(r.Memo.size()), SQLITE_TRANSIENT);
+                });
   });
+}
+
+// The writing pairs run against an anchor writing state.range(0) rows per
+// statement: 32 as UpdateBatch writes runs of new rows (the ratio is then
+// our own overhead), or 1 as the usual plain program does. The name under
+// which BM_Ratios reports the pair says which.
+std::string WritePair(const char* name, const benchmark::State& state) {
+  return std::string(name) + "_vs" + std::to_string(state.range(0)) + (state.range(0) == 1 ? "row" : "rows");
+}
+
+sqlite3* OpenAnchor() {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(DatabasePath().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  return db;
 }
 
 // Writes the appended rows (appending untimed).
 void BM_UpdateBatch(benchmark::State& state) {
   auto conn = Connect();
-  sqlite3* db = nullptr;
-  sqlite3_open_v2(DatabasePath().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  sqlite3* db = OpenAnchor();
   RunPair(
-      state, "UpdateBatch", [&] { return PlainInserts(db, false); },
+      state, WritePair("UpdateBatch", state), [&] { return PlainInserts(db, false, int(state.range(0))); },
       [&] {
         auto ds = NewRowsDataSet(conn.get());
         AppendRows(*ds);
@@ -331,15 +370,14 @@ void BM_UpdateBatch(benchmark::State& state) {
   sqlite3_exec(db, "delete from Orders_d where O_ID < 0", nullptr, nullptr, nullptr);
   sqlite3_close(db);
 }
-BENCHMARK(BM_UpdateBatch)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_UpdateBatch)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10)->Arg(1)->Arg(32);
 
 // Appends the rows field by field and writes them, all timed.
 void BM_AppendAndUpdateBatch(benchmark::State& state) {
   auto conn = Connect();
-  sqlite3* db = nullptr;
-  sqlite3_open_v2(DatabasePath().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  sqlite3* db = OpenAnchor();
   RunPair(
-      state, "AppendAndUpdateBatch", [&] { return PlainInserts(db, true); },
+      state, WritePair("AppendAndUpdateBatch", state), [&] { return PlainInserts(db, true, int(state.range(0))); },
       [&] {
         auto ds = NewRowsDataSet(conn.get());
         return Timed([&] {
@@ -350,8 +388,85 @@ void BM_AppendAndUpdateBatch(benchmark::State& state) {
   sqlite3_exec(db, "delete from Orders_d where O_ID < 0", nullptr, nullptr, nullptr);
   sqlite3_close(db);
 }
-BENCHMARK(BM_AppendAndUpdateBatch)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_AppendAndUpdateBatch)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10)->Arg(1)->Arg(32);
 
+// Order headers: a key the program gives, a unique number, a date, a
+// customer and a user, two flags with defaults and a currency amount with
+// a default; ordinary values (whole days, two decimals).
+struct PlainOrder {
+  Int64 Id;
+  std::string No, Date;   // (the date as the text it is stored as)
+  Int64 Customer, User;
+  bool Back, Enabled;
+  Int64 Amount;           // in ten-thousandths
+};
+
+PlainOrder Order(int i) {
+  char no[24], date[24];
+  std::snprintf(no, sizeof no, "2024%08d", i + 1);
+  std::snprintf(date, sizeof date, "2024-%02d-%02d 00:00:00", 1 + i % 12, 1 + i % 28);
+  return {i + 1, no, date, 1 + i % 50, 1 + i % 3, i % 10 == 0, true, Int64((i * 37) % 100000) * 100};
+}
+
+// Writes 10,000 new order headers with UpdateBatch (appended untimed, in
+// batch mode, field by field as the order window does), against the same
+// rows from memory (a vector of structs) written by plain sqlite3.
+void BM_UpdateBatchOrders(benchmark::State& state) {
+  auto conn = Connect();
+  sqlite3* db = OpenAnchor();
+  std::vector<PlainOrder> rows;
+  for (int i = 0; i < kNewRows; ++i) rows.push_back(Order(i));
+  RunPair(
+      state, WritePair("UpdateBatchOrders", state),
+      [&] {
+        sqlite3_exec(db, "delete from Orders", nullptr, nullptr, nullptr);
+        return Timed([&] {
+          PlainInsert(db, "Orders", "O_ID, O_NO, O_OrderDate, C_ID, U_ID, O_IsBack, O_Enabled, O_JE", 8, rows,
+                      int(state.range(0)), [](sqlite3_stmt* st, int i, const PlainOrder& r) {
+                        sqlite3_bind_int64(st, i, r.Id);
+                        sqlite3_bind_text(st, i + 1, r.No.data(), int(r.No.size()), SQLITE_TRANSIENT);
+                        sqlite3_bind_text(st, i + 2, r.Date.data(), int(r.Date.size()), SQLITE_TRANSIENT);
+                        sqlite3_bind_int64(st, i + 3, r.Customer);
+                        sqlite3_bind_int64(st, i + 4, r.User);
+                        sqlite3_bind_int(st, i + 5, r.Back);
+                        sqlite3_bind_int(st, i + 6, r.Enabled);
+                        sqlite3_bind_double(st, i + 7, double(r.Amount) / 10000.0);
+                      });
+        });
+      },
+      [&] {
+        conn->Execute("delete from Orders");
+        TADODataSet ds;
+        ds.SetConnection(conn.get());
+        ds.SetLockType(ltBatchOptimistic);
+        ds.SetCommandText("select * from Orders where O_ID = -1");
+        ds.Open();
+        TField* f[8] = {ds.FieldByName("O_ID"),  ds.FieldByName("O_NO"),      ds.FieldByName("O_OrderDate"),
+                        ds.FieldByName("C_ID"),  ds.FieldByName("U_ID"),      ds.FieldByName("O_IsBack"),
+                        ds.FieldByName("O_Enabled"), ds.FieldByName("O_JE")};
+        for (int i = 0; i < kNewRows; ++i) {
+          ds.Append();
+          f[0]->SetAsInteger(i + 1);
+          f[1]->SetAsString(rows[size_t(i)].No);
+          f[2]->SetAsDateTime(EncodeDate(2024, Word(1 + i % 12), Word(1 + i % 28)));
+          f[3]->SetAsInteger(1 + i % 50);
+          f[4]->SetAsInteger(1 + i % 3);
+          f[5]->SetAsBoolean(i % 10 == 0);
+          f[6]->SetAsBoolean(true);
+          f[7]->SetAsCurrency(Currency::FromRaw(rows[size_t(i)].Amount));
+          ds.Post();
+        }
+        return Timed([&] { ds.UpdateBatch(arAll); });
+      });
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "select count(*), sum(O_JE), count(distinct O_OrderDate) from Orders", -1, &st, nullptr);
+  sqlite3_step(st);
+  if (sqlite3_column_int(st, 0) != kNewRows) state.SkipWithError("the rows were not all written");
+  sqlite3_finalize(st);
+  sqlite3_exec(db, "delete from Orders", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+}
+BENCHMARK(BM_UpdateBatchOrders)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10)->Arg(1)->Arg(32);
 
 // ---------------------------------------------------------------------------
 // Other work over the records.
