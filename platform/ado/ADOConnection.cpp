@@ -403,20 +403,40 @@ Integer TADOCommand::Execute() {
 
 // ---------------------------------------------------------------------------
 
-String DateTimeToISO(TDateTime v) {
+bool DateTimeToStorageForm(TDateTime v, char* buf) {
+  // Days 0001-01-01 to 9999-12-31 (negative days count back from
+  // 1899-12-30, their time of day taken as it stands).
+  if (!(v > -693594.0 && v < 2958466.0)) return false;
+  double day = std::trunc(v);
   // Whole seconds: the storage form has no fraction.
-  double secs = std::nearbyint(v * 86400.0);
-  TDateTime r = secs / 86400.0;
-  Word y, m, d, h, n, s, ms;
-  DecodeDate(r, y, m, d);
-  DecodeTime(r, h, n, s, ms);
-  char buf[32];
-  const char* digits = "0123456789";
-  auto put = [&](char* p, int value, int width) {
-    for (int i = width - 1; i >= 0; --i) { p[i] = digits[value % 10]; value /= 10; }
+  int secs = int(std::nearbyint(std::fabs(v - day) * 86400.0));
+  if (secs >= 86400) {
+    // Rounded up to the next midnight (the last second of 9999 stays).
+    if (day >= 2958465.0) {
+      secs = 86399;
+    } else {
+      day += 1;
+      secs = 0;
+    }
+  }
+  Word y, m, d;
+  DecodeDate(day, y, m, d);
+  auto put = [](char* p, int value, int width) {
+    for (int i = width - 1; i >= 0; --i) {
+      p[i] = char('0' + value % 10);
+      value /= 10;
+    }
   };
   put(buf, y, 4); buf[4] = '-'; put(buf + 5, m, 2); buf[7] = '-'; put(buf + 8, d, 2); buf[10] = ' ';
-  put(buf + 11, h, 2); buf[13] = ':'; put(buf + 14, n, 2); buf[16] = ':'; put(buf + 17, s, 2);
+  put(buf + 11, secs / 3600, 2); buf[13] = ':'; put(buf + 14, secs / 60 % 60, 2); buf[16] = ':';
+  put(buf + 17, secs % 60, 2);
+  return true;
+}
+
+String DateTimeToISO(TDateTime v) {
+  char buf[19];
+  if (!DateTimeToStorageForm(v, buf))
+    throw EADOError("'" + FloatToStr(v) + "' is not a valid date and time: dates run from 0001-01-01 to 9999-12-31");
   return String(buf, 19);
 }
 
@@ -448,7 +468,8 @@ bool StorageFormToDateTime(std::string_view s, TDateTime& v) {
   Int64 py = y - 1;
   double date = double(py * 365 + py / 4 - py / 100 + py / 400 + days - DateDelta);
   double time = ((h * 3600000.0) + n * 60000.0 + sec * 1000.0 + 0.0) / MSecsPerDay;
-  v = date + time;
+  // (Before 1899-12-30 the time of day counts away from zero.)
+  v = date < 0 ? date - time : date + time;
   return true;
 }
 }  // namespace
@@ -481,6 +502,7 @@ bool ISOToDateTime(std::string_view s, TDateTime& v) {
   }
   TDateTime time;
   if (!TryEncodeTime(Word(h), Word(n), Word(sec), 0, time)) return false;
-  v = date + time + frac / 86400.0;
+  time += frac / 86400.0;
+  v = date < 0 ? date - time : date + time;
   return true;
 }

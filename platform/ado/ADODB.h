@@ -321,6 +321,7 @@ class TADOCommand : public TComponent {
   TParams FParameters;
 };
 
-// The storage forms of the database: dates as "YYYY-MM-DD HH:MM:SS".
+// The storage forms of the database: dates as "YYYY-MM-DD HH:MM:SS". A date
+// outside 0001-01-01 to 9999-12-31 has none: DateTimeToISO raises EADOError.
 String DateTimeToISO(TDateTime v);
 bool ISOToDateTime(std::string_view s, TDateTime& v);

@@ -168,6 +168,14 @@ void ConvertUntyped(TDBValue& v, TFieldType t) {
   }
 }
 
+// Binds a date in its storage form; a date that has none (before year 1,
+// after 9999) is refused rather than stored as something else.
+void BindDate(sqlite3_stmt* st, int index, double d) {
+  char iso[19];
+  if (!DateTimeToStorageForm(d, iso)) DateTimeToISO(d);   // (raises)
+  sqlite3_bind_text(st, index, iso, 19, SQLITE_TRANSIENT);
+}
+
 // Binds a cached value in the storage forms of the database.
 void BindValue(sqlite3_stmt* st, int index, const TDBValue& v, TFieldType type) {
   switch (v.index()) {
@@ -180,8 +188,7 @@ void BindValue(sqlite3_stmt* st, int index, const TDBValue& v, TFieldType type) 
       return;
     case 2:
       if (IsDateType(type)) {
-        String s = DateTimeToISO(std::get<double>(v));
-        sqlite3_bind_text(st, index, s.data(), int(s.size()), SQLITE_TRANSIENT);
+        BindDate(st, index, std::get<double>(v));
       } else {
         sqlite3_bind_double(st, index, std::get<double>(v));
       }
@@ -541,11 +548,13 @@ TBindStep BindStepOf(uint32_t col, TFieldType type) {
   }
 }
 
-// Whether a date reads back from its ISO text as it was (it is stored to
-// the second).
+// Whether a date reads back from its storage form as it was (it is stored
+// to the second): a whole day always does.
 bool DateKeeps(double d) {
+  if (d == std::trunc(d)) return true;
+  char iso[19];
   TDateTime back;
-  return ISOToDateTime(DateTimeToISO(d), back) && back == d;
+  return DateTimeToStorageForm(d, iso) && ISOToDateTime(std::string_view(iso, 19), back) && back == d;
 }
 
 // Whether a currency bound as raw / 10000 reads back as raw: below 10^13
@@ -607,7 +616,13 @@ bool BindInsertRow(sqlite3_stmt* st, int first, const std::vector<TBindStep>& st
           sqlite3_bind_text(st, i, t.data(), int(t.size()), SQLITE_TRANSIENT);
           break;
         }
-        default:   // dates and binary data
+        case bhDate: {
+          const double d = *std::get_if<double>(&v);
+          BindDate(st, i, d);
+          asBound = asBound && DateKeeps(d);
+          break;
+        }
+        default:   // binary data
           BindValue(st, i, v, types[step.Col]);
           asBound = asBound && ReadsBackAsBound(v, types[step.Col]);
           break;
@@ -917,11 +932,13 @@ Int64 TCustomADODataSet::WriteRecord(TRecordData* rec, const TDBValue* values, T
 // edit of a row posted with a null where the column has a default finds it.
 void TCustomADODataSet::TakeInserted(WriteSession& session, Int64 rowid, TDBValue* values) const {
   size_t n = FColumns.size();
-  String cols;
-  for (size_t c = 0; c < n; ++c)
-    if (FColumns[c].Writable) cols += (cols.empty() ? "" : ", ") + QuoteName(FColumns[c].Origin);
-  if (!cols.empty()) {
+  bool anyWritable = false;
+  for (size_t c = 0; c < n; ++c) anyWritable = anyWritable || FColumns[c].Writable;
+  if (anyWritable) {
     sqlite3_stmt* st = session.Statement("R", [&] {
+      String cols;
+      for (size_t c = 0; c < n; ++c)
+        if (FColumns[c].Writable) cols += (cols.empty() ? "" : ", ") + QuoteName(FColumns[c].Origin);
       return "SELECT " + cols + " FROM " + QuoteName(FBaseTable) + " WHERE rowid = ?";
     });
     sqlite3_bind_int64(st, 1, rowid);
@@ -1006,12 +1023,20 @@ bool TCustomADODataSet::PlanStoredAsPosted(WriteSession& session) {
     while (sqlite3_step(info.S) == SQLITE_ROW) {
       const char* name = reinterpret_cast<const char*>(sqlite3_column_text(info.S, 1));
       const char* decl = reinterpret_cast<const char*>(sqlite3_column_text(info.S, 2));
-      const bool plain = sqlite3_column_type(info.S, 4) == SQLITE_NULL && sqlite3_column_int(info.S, 5) == 0 &&
-                         sqlite3_column_int(info.S, 6) == 0;
+      const bool hasDefault = sqlite3_column_type(info.S, 4) != SQLITE_NULL;
+      const bool key = sqlite3_column_int(info.S, 5) != 0;
+      const bool hidden = sqlite3_column_int(info.S, 6) != 0;   // generated (or a virtual table's own)
       for (size_t c = 0; c < n; ++c) {
         if (!name || !FColumns[c].Writable || !FColumns[c].Typed || !SameText(FColumns[c].Origin, name)) continue;
-        uint8_t keeps = plain ? InsertKeepsNull : 0;
-        if (plain && AffinityKeeps(FieldDefs()[Integer(c)].DataType, AffinityOf(decl ? decl : ""))) keeps |= InsertKeepsValue;
+        uint8_t keeps = 0;
+        // A null left out of the insert takes a default or a key's value.
+        if (!hasDefault && !key && !hidden) keeps |= InsertKeepsNull;
+        // A value given is stored as bound whatever default or key the
+        // column has, where its affinity keeps the value's kind; the integer
+        // primary key is the row's rowid, which rows written together must
+        // leave to the database (see InsertRecords).
+        if (!hidden && !FColumns[c].AutoInc && AffinityKeeps(FieldDefs()[Integer(c)].DataType, AffinityOf(decl ? decl : "")))
+          keeps |= InsertKeepsValue;
         session.InsertKeeps[c] = keeps;
       }
     }

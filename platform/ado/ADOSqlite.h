@@ -14,6 +14,11 @@ struct TSqlStatement {
   ~TSqlStatement() { sqlite3_finalize(S); }
 };
 
+// Writes the storage form of a date, "YYYY-MM-DD HH:MM:SS" (to the nearest
+// second), into buf[0..18]; false for a date outside 0001-01-01 to
+// 9999-12-31, which has none.
+bool DateTimeToStorageForm(TDateTime v, char* buf);
+
 // Binds a parameter value in the storage forms of the database.
 void BindVariant(sqlite3_stmt* st, int index, const Variant& v);
 

@@ -1,4 +1,5 @@
 #include <sqlite3.h>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -775,6 +776,46 @@ TEST_F(AdoFixture, InsertedRowsMatchTheRowsReadAnew) {
     if (lock == ltBatchOptimistic) k->UpdateBatch(arAll);
     EXPECT_EQ(Scalar("select K_Qty from Kinds where K_Code = 'B2'"), "4");
   }
+  // Order headers with the key given, written many rows a statement where
+  // nothing needs reading back (a key or a default does not change a value
+  // given), and read back where a default fills a null or a date is stored
+  // to the second; later edits reach their own rows.
+  Conn->Execute("create table Heads (H_ID INT NOT NULL PRIMARY KEY, H_NO TEXT(20), H_Date DATETIME,"
+                " H_Back BIT DEFAULT 0, H_On BIT DEFAULT 1, H_JE CURRENCY DEFAULT 0)");
+  Conn->Execute("create unique index Heads_NO on Heads (H_NO)");
+  auto h = Query("select * from Heads", ltBatchOptimistic);
+  h->Open();
+  for (int i = 0; i < 70; ++i) {
+    h->Append();
+    h->FieldByName("H_ID")->SetAsInteger(100 + i);
+    h->FieldByName("H_NO")->SetAsString("2024" + IntToStr(1000 + i));
+    h->FieldByName("H_Date")->SetAsDateTime(day + (i == 40 ? 0.5 + 0.3 / 86400.0 : i));
+    if (i != 50) h->FieldByName("H_Back")->SetAsBoolean(i % 3 == 0);   // 50: the default
+    h->FieldByName("H_On")->SetAsBoolean(i % 2 == 0);
+    h->FieldByName("H_JE")->SetAsCurrency(Currency::FromRaw(Int64(i) * 12500));
+    h->Post();
+  }
+  h->UpdateBatch(arAll);
+  auto fresh = Query("select * from Heads");
+  fresh->Open();
+  ASSERT_EQ(fresh->RecordCount(), 70);
+  for (fresh->First(); !fresh->Eof(); fresh->Next()) {
+    ASSERT_TRUE(h->Locate("H_ID", fresh->FieldByName("H_ID")->AsVariant(), {}));
+    for (Integer f = 0; f < fresh->Fields().Count(); ++f) {
+      TField* want = fresh->Fields()[f];
+      SCOPED_TRACE(want->FieldName() + " of " + fresh->FieldByName("H_ID")->AsString());
+      EXPECT_EQ(h->FieldByName(want->FieldName())->AsVariant(), want->AsVariant());
+    }
+  }
+  for (int id : {100, 131, 132, 140, 150, 169}) {
+    ASSERT_TRUE(h->Locate("H_ID", Variant(id), {}));
+    h->Edit();
+    h->FieldByName("H_JE")->SetAsFloat(id);
+    h->Post();
+  }
+  h->UpdateBatch(arAll);
+  EXPECT_EQ(Scalar("select group_concat(H_ID) from (select H_ID from Heads where H_JE = H_ID order by H_ID)"),
+            "100,131,132,140,150,169");
 }
 
 // A document's lines and header written together: a header that fails
@@ -1194,6 +1235,7 @@ TEST(JetTranslator, StorageDateForm) {
   };
   for (Case c : {Case{"2024-02-29 23:59:59", 2024, 2, 29, 23, 59, 59}, Case{"0001-01-01 00:00:00", 1, 1, 1, 0, 0, 0},
                  Case{"9999-12-31 12:30:01", 9999, 12, 31, 12, 30, 1}, Case{"1899-12-30 06:00:00", 1899, 12, 30, 6, 0, 0},
+                 Case{"1899-12-29 06:00:00", 1899, 12, 29, 6, 0, 0}, Case{"1642-05-01 18:00:00", 1642, 5, 1, 18, 0, 0},
                  Case{"2000-03-01 00:00:00", 2000, 3, 1, 0, 0, 0}, Case{"1900-02-28 00:00:00", 1900, 2, 28, 0, 0, 0},
                  Case{"2023-02-29 00:00:00", 0}, Case{"1900-02-29 00:00:00", 0}, Case{"2024-04-31 00:00:00", 0},
                  Case{"2024-01-01 24:00:00", 0}, Case{"2024-13-01 00:00:00", 0}, Case{"0000-01-01 00:00:00", 0},
@@ -1204,8 +1246,23 @@ TEST(JetTranslator, StorageDateForm) {
       continue;
     }
     ASSERT_TRUE(ISOToDateTime(c.Text, d));
-    EXPECT_EQ(d, EncodeDate(Word(c.Y), Word(c.M), Word(c.D)) + EncodeTime(Word(c.H), Word(c.N), Word(c.S), 0));
+    EXPECT_EQ(d, EncodeDateTime(Word(c.Y), Word(c.M), Word(c.D), Word(c.H), Word(c.N), Word(c.S), 0));
+    EXPECT_EQ(DateTimeToISO(d), c.Text);
+    // (the same through the general reader, past the storage form's own)
+    ASSERT_TRUE(ISOToDateTime(String(c.Text).substr(0, 16), d));
+    EXPECT_EQ(DateTimeToISO(d), String(c.Text).substr(0, 16) + ":00");
   }
+  // Written to the nearest second, also across midnight before 1899-12-30
+  // and at the end of 9999; a date before year 1 or after 9999 has no
+  // storage form at all.
+  EXPECT_EQ(DateTimeToISO(EncodeDateTime(1899, 12, 29, 23, 59, 59, 600)), "1899-12-30 00:00:00");
+  EXPECT_EQ(DateTimeToISO(EncodeDateTime(1899, 12, 28, 23, 59, 59, 600)), "1899-12-29 00:00:00");
+  EXPECT_EQ(DateTimeToISO(EncodeDateTime(2024, 12, 31, 23, 59, 59, 500)), "2025-01-01 00:00:00");
+  EXPECT_EQ(DateTimeToISO(EncodeDateTime(9999, 12, 31, 23, 59, 59, 700)), "9999-12-31 23:59:59");
+  EXPECT_EQ(DateTimeToISO(MinDateTime), "0001-01-01 00:00:00");
+  EXPECT_EQ(DateTimeToISO(MinDateTime - 0.5), "0001-01-01 12:00:00");
+  for (TDateTime bad : {MinDateTime - 1, MinDateTime - 1.5, EncodeDate(9999, 12, 31) + 1, 1e300, std::nan("")})
+    EXPECT_THROW(DateTimeToISO(bad), EADOError) << bad;
 }
 
 }  // namespace
