@@ -1,17 +1,16 @@
 // The script engine against Lua 5.4 on the work report scripts do most:
 // recursion of a script function, a long integer loop and calls of a host
-// routine. Each pair runs both sides in the same run, one after the other
-// in every iteration; only execution is timed (both sides compile once,
-// before the loop). The reported time is the script engine's processor time
-// (the machine is shared, so wall time wanders more); the counters give
-// Lua's time for the same work and the ratio of the two, by processor time
-// ("ratio") and by wall time ("ratio_wall").
-#include <time.h>
-
+// routine. Each pair runs both sides in the same run, in every iteration,
+// taking turns at going first so that neither always meets a warmer or
+// cooler machine; only execution is timed (both sides compile once, before
+// the loop). The reported time is the script engine's processor time (the
+// machine is shared, so wall time wanders more); the counters give Lua's
+// time for the same work and the ratio of the two medians, by processor
+// time ("ratio") and by wall time ("ratio_wall").
 #include <algorithm>
-#include <chrono>
 #include <vector>
 
+#include "PairTiming.h"
 #include "ScriptBenchLua.h"
 #include "Strings.h"
 #include "SysUtils.h"
@@ -19,13 +18,6 @@
 #include "fs_iinterpreter.h"
 
 namespace {
-
-// Processor time of the calling thread, in seconds.
-double ThreadSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 std::unique_ptr<TfsScript> Compiled(const String& text) {
   auto script = std::make_unique<TfsScript>(nullptr);
@@ -40,8 +32,8 @@ std::unique_ptr<TfsScript> Compiled(const String& text) {
   return script;
 }
 
-// Runs the script and the Lua chunk alternately; both must leave Expected
-// in their variable Name.
+// Runs the script and the Lua chunk in turn, each first every other
+// iteration; both must leave Expected in their variable Name.
 void RunPair(benchmark::State& state, const char* pascal, const char* lua, const char* name, long long expected) {
   auto script = Compiled(pascal);
   std::string error;
@@ -50,25 +42,34 @@ void RunPair(benchmark::State& state, const char* pascal, const char* lua, const
     state.SkipWithError(error.c_str());
     return;
   }
-  using Clock = std::chrono::steady_clock;
-  double scriptSeconds = 0, luaSeconds = 0, scriptWall = 0, luaWall = 0;
+  std::vector<double> scriptCpu, luaCpu, scriptWall, luaWall;
+  bool luaFailed = false;
+  auto runLua = [&] {
+    return Timed([&] {
+      if (!luaFailed && !LuaRun(chunk, error)) luaFailed = true;
+    });
+  };
+  auto runScript = [&] { return Timed([&] { script->Execute(); }); };
+  bool scriptFirst = true;
   for (auto _ : state) {
-    const auto w0 = Clock::now();
-    const double c0 = ThreadSeconds();
-    script->Execute();
-    const double c1 = ThreadSeconds();
-    const auto w1 = Clock::now();
-    if (!LuaRun(chunk, error)) {
+    Took ours, theirs;
+    if (scriptFirst) {
+      ours = runScript();
+      theirs = runLua();
+    } else {
+      theirs = runLua();
+      ours = runScript();
+    }
+    scriptFirst = !scriptFirst;
+    if (luaFailed) {
       state.SkipWithError(error.c_str());
       break;
     }
-    const double c2 = ThreadSeconds();
-    const auto w2 = Clock::now();
-    scriptSeconds += c1 - c0;
-    luaSeconds += c2 - c1;
-    scriptWall += std::chrono::duration<double>(w1 - w0).count();
-    luaWall += std::chrono::duration<double>(w2 - w1).count();
-    state.SetIterationTime(c1 - c0);
+    scriptCpu.push_back(ours.Cpu);
+    luaCpu.push_back(theirs.Cpu);
+    scriptWall.push_back(ours.Wall);
+    luaWall.push_back(theirs.Wall);
+    state.SetIterationTime(ours.Cpu);
   }
   const long long ours = script->Find(name)->ReadValue().AsInt64(), theirs = LuaGlobalInteger(chunk, name);
   if (ours != expected || theirs != expected) {
@@ -77,11 +78,10 @@ void RunPair(benchmark::State& state, const char* pascal, const char* lua, const
     state.SkipWithError(message.c_str());
   }
   LuaFree(chunk);
-  const double n = double(state.iterations());
-  if (n > 0 && luaSeconds > 0) {
-    state.counters["lua_ms"] = luaSeconds / n * 1e3;
-    state.counters["ratio"] = scriptSeconds / luaSeconds;
-    if (luaWall > 0) state.counters["ratio_wall"] = scriptWall / luaWall;
+  if (!luaCpu.empty() && Median(luaCpu) > 0) {
+    state.counters["lua_ms"] = Median(luaCpu) * 1e3;
+    state.counters["ratio"] = Median(scriptCpu) / Median(luaCpu);
+    if (Median(luaWall) > 0) state.counters["ratio_wall"] = Median(scriptWall) / Median(luaWall);
   }
 }
 

@@ -119,6 +119,7 @@ bool TfsILParser::SourceToIntermediate(const String& Text) {
   FErrorMsg.clear();
   FErrorPos.clear();
   FTermError = false;
+  FTooDeep = false;
   FMemo.clear();
   FParser->SetSourceText(Text);
   bool result = false;
@@ -167,18 +168,24 @@ bool TfsILParser::RunChildren(TfsXMLItem* Item) {
 }
 
 namespace {
-// The rule interpreter recurses with the nesting of the source; deeper
-// nesting than this is refused as a syntax error.
-constexpr Integer MaxGrammarDepth = 1500;
+// The rule interpreter recurses with the nesting of the source (some 500
+// bytes of the stack a level); deeper nesting than this is refused as a
+// syntax error. The bound leaves room for 64 nested C-like blocks with
+// their conditions, and for the alternatives tried at the innermost one.
+constexpr Integer MaxGrammarDepth = 1536;
 const char* const STooDeep = "Program nested too deeply";
 }  // namespace
 
 bool TfsILParser::RunGrammarItem(TfsXMLItem* Item) {
+  // Too deep a nesting ends the whole pass: trying the other alternatives
+  // of every enclosing rule would only meet the same limit again, at a
+  // cost that doubles with each level of the source.
+  if (FTooDeep) return false;
   if (FDepth >= MaxGrammarDepth) {
-    if (FErrorMsg.empty()) {
-      FErrorMsg = STooDeep;
-      FErrorPos = FParser->PositionText();
-    }
+    FTooDeep = true;
+    FErrorMsg = STooDeep;
+    FErrorPos = FParser->PositionText();
+    FTermError = true;
     return false;
   }
   struct DepthGuard {
@@ -197,6 +204,7 @@ bool TfsILParser::RunGrammarItem(TfsXMLItem* Item) {
     case Kind::OptionalSwitch:
       for (Integer i = 0; i < Item->Count(); ++i)
         if (RunGrammarItem(Item->Items(i))) return true;
+      if (FTooDeep) return false;
       if (info.K == Kind::OptionalSwitch) return true;
       RecordSyntaxError(info, startPos);
       return false;
@@ -208,7 +216,7 @@ bool TfsILParser::RunGrammarItem(TfsXMLItem* Item) {
           FLines.resize(startLine);
           break;
         }
-      return true;
+      return !FTooDeep;
 
     case Kind::Loop:
     case Kind::OptionalLoop: {
@@ -239,6 +247,7 @@ bool TfsILParser::RunGrammarItem(TfsXMLItem* Item) {
         if (p.Position() == iterStart) stop = true;
         if (stop) break;
       }
+      if (FTooDeep) return false;
       bool result;
       if (iterations == 1) {
         result = lastOk;
@@ -352,6 +361,7 @@ bool TfsILParser::RunRule(TfsXMLItem* Rule) {
   const unsigned includes = FIncludes;
   FPeakDepth = FDepth;
   const bool ok = RunGrammarItem(Rule);
+  if (FTooDeep) return false;
   const Integer used = FPeakDepth - FDepth;
   FPeakDepth = std::max(outerPeak, FPeakDepth);
   // Runs that included units or came near the depth limit are not kept:

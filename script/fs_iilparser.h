@@ -102,6 +102,7 @@ class TfsILParser : public TObject {
   String FErrorMsg, FErrorPos;
   bool FTermError = false;
   Integer FDepth = 0;
+  bool FTooDeep = false;   // the nesting limit was reached: the pass has failed
   std::vector<std::unique_ptr<RuleInfo>> FInfos;
   // A rule's outcome at a source position, kept once the rule has been
   // tried there twice: backtracking over nested constructs then costs no

@@ -231,12 +231,16 @@ void TfsScript::Execute() {
   Terminated = false;
   IsRunning = true;
   IsMainProgram = true;
+  TfsScript* const caller = fsRunningProgram;
+  fsRunningProgram = this;
   try {
     FStatement->Execute();
   } catch (...) {
+    fsRunningProgram = caller;
     BreakFlag = ContinueFlag = ExitFlag = Terminated = IsRunning = false;
     throw;
   }
+  fsRunningProgram = caller;
   BreakFlag = ContinueFlag = ExitFlag = Terminated = IsRunning = false;
 }
 
@@ -276,6 +280,7 @@ void TfsScript::Terminate() { TerminateAll(this); }
 void TfsScript::DoRunLine(const String& UnitName, const String& SourcePos) {
   for (TfsScript* s = this; s; s = s->FParent)
     if (s->OnRunLine) {
+      ++fsRunLineCalls;
       s->OnRunLine(this, UnitName, SourcePos);
       return;
     }

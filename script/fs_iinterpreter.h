@@ -103,6 +103,17 @@ class TfsRunLineHook {
   TfsRunLineEvent FEvent;
 };
 
+// How many times a line hook was called: a loop pass that leaves it
+// unchanged ran no statement the hook heard of.
+inline unsigned fsRunLineCalls = 0;
+
+// The program whose statements are running (the main program while it
+// executes, a routine's own program while the routine runs); nil between
+// runs. Terminate holds for the whole run, wherever it lands: a routine
+// called from a terminated program starts terminated, and a routine that
+// ends terminated terminates the program that called it.
+inline TfsScript* fsRunningProgram = nullptr;
+
 // Makes the event adapter of one host event type for an instance and the
 // script procedure that handles the event.
 using TfsEventClass = TfsCustomEvent* (*)(TObject* Instance, TfsProcVariable* Handler);
@@ -674,6 +685,12 @@ class TfsStatement : public TfsItemList {
   // Reports the statement to the line hook; false when the program was
   // terminated and the statement must do nothing.
   bool Announce();
+  // The end of a loop's pass. A pass that ran no statement the line hook
+  // heard of (an empty body, a lone continue) has the loop announce itself
+  // again, so that the hook hears from every pass and can end the run;
+  // Mark is fsRunLineCalls at the start of the pass. False when the
+  // program was terminated.
+  bool PassHeard(unsigned Mark) { return !fsRunLineHooks || fsRunLineCalls != Mark || Announce(); }
   TfsScript* FProgram;
   String FSourcePos, FUnitName;
 };

@@ -244,6 +244,7 @@ struct Activation {
   TfsScript* Prog;
   TfsScript* Main;
   TfsScript* SavedRunning;
+  TfsScript* Caller;
   bool WasExecuting, OuterBreak, OuterContinue;
 
   [[gnu::always_inline]] explicit Activation(TfsProcVariable* P) : Proc(P), Prog(P->Prog()) {
@@ -256,7 +257,12 @@ struct Activation {
     // activation starts with its own flags again.
     OuterBreak = Prog->BreakFlag;
     OuterContinue = Prog->ContinueFlag;
-    Prog->BreakFlag = Prog->ContinueFlag = Prog->ExitFlag = Prog->Terminated = false;
+    Prog->BreakFlag = Prog->ContinueFlag = false;
+    // The exit and terminated flags start afresh, unless the caller was
+    // terminated (a call still evaluated in its last statement).
+    Caller = fsRunningProgram;
+    Prog->ExitFlag = Prog->Terminated = Caller && Caller->Terminated;
+    fsRunningProgram = Prog;
     Prog->IsRunning = true;
     P->Executing = true;
     Main = Prog;
@@ -269,7 +275,13 @@ struct Activation {
   [[gnu::always_inline]] ~Activation() {
     Prog->BreakFlag = OuterBreak;
     Prog->ContinueFlag = OuterContinue;
-    Prog->ExitFlag = Prog->Terminated = Prog->IsRunning = false;
+    // A run terminated in here ends in the caller too, and in an outer
+    // activation of the same routine (recursion), which shares the flags.
+    const bool terminated = Prog->Terminated;
+    Prog->ExitFlag = Prog->Terminated = terminated && WasExecuting;
+    Prog->IsRunning = false;
+    fsRunningProgram = Caller;
+    if (terminated && Caller) Caller->ExitFlag = Caller->Terminated = true;
     if (Main) Main->ProgramRunning = SavedRunning;
     Proc->Executing = WasExecuting;
     --CallDepth;

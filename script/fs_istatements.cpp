@@ -171,7 +171,8 @@ void TfsCaseStmt::Execute() {
 // Loops
 //
 // Each pass asks whether the program was terminated: once it was, no
-// statement runs, so the loop's condition and counter stand still.
+// statement runs, so the loop's condition and counter stand still. A pass
+// the line hook did not hear of announces the loop (PassHeard).
 
 TfsRepeatStmt::~TfsRepeatStmt() { delete Condition; }
 
@@ -179,10 +180,11 @@ void TfsRepeatStmt::Execute() {
   if (!Announce()) return;
   TfsScript* p = FProgram;
   for (;;) {
+    const unsigned mark = fsRunLineCalls;
     ExecuteList();
     if (p->BreakFlag || p->ExitFlag || p->Terminated) break;
     p->ContinueFlag = false;
-    if (Test(Condition) == !InverseCondition) break;
+    if (Test(Condition) == !InverseCondition || !PassHeard(mark)) break;
   }
   p->BreakFlag = false;
 }
@@ -192,10 +194,13 @@ TfsWhileStmt::~TfsWhileStmt() { delete Condition; }
 void TfsWhileStmt::Execute() {
   if (!Announce()) return;
   TfsScript* p = FProgram;
-  while (Test(Condition)) {
+  for (;;) {
+    const unsigned mark = fsRunLineCalls;
+    if (!Test(Condition)) break;
     ExecuteList();
     if (p->BreakFlag || p->ExitFlag || p->Terminated) break;
     p->ContinueFlag = false;
+    if (!PassHeard(mark)) break;
   }
   p->BreakFlag = false;
 }
@@ -215,11 +220,13 @@ void TfsForStmt::Execute() {
   Int64 count = Down ? Int64(b) - e + 1 : Int64(e) - b + 1;
   Int64 current = b;
   for (Int64 k = 0; k < count; ++k) {
+    const unsigned mark = fsRunLineCalls;
     stored.~Variant();
     ::new (&stored) Variant(Integer(current));
     ExecuteList();
     if (p->BreakFlag || p->ExitFlag || p->Terminated) break;
     p->ContinueFlag = false;
+    if (!PassHeard(mark)) break;
     current += Down ? -1 : 1;
   }
   p->BreakFlag = false;
@@ -239,10 +246,12 @@ void TfsVbForStmt::Execute() {
   if (!Announce()) return;
   TfsScript* p = FProgram;
   while (negative ? current >= e : current <= e) {
+    const unsigned mark = fsRunLineCalls;
     Variable->StoredValue() = current;
     ExecuteList();
     if (p->BreakFlag || p->ExitFlag || p->Terminated) break;
     p->ContinueFlag = false;
+    if (!PassHeard(mark)) break;
     current = current + step;
   }
   p->BreakFlag = false;
@@ -264,11 +273,14 @@ void TfsCppForStmt::Execute() {
   TfsScript* p = FProgram;
   FirstStmt->Execute();
   if (p->Terminated) return;
-  while (!Condition || Test(Condition)) {
+  for (;;) {
+    const unsigned mark = fsRunLineCalls;
+    if (Condition && !Test(Condition)) break;
     ExecuteList();
     if (p->BreakFlag || p->ExitFlag || p->Terminated) break;
     p->ContinueFlag = false;
     SecondStmt->Execute();
+    if (p->Terminated || !PassHeard(mark)) break;
   }
   p->BreakFlag = false;
 }

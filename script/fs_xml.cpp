@@ -447,6 +447,14 @@ void TfsXMLDocument::LoadFromStream(TStream* Stream) {
   reader.NextTag(name, attrs);
   if (name.compare(0, 4, "?xml") != 0) FormatError();
   ReadElement(reader, FRoot);
+  // A document needs a root element: one that is only a declaration, or
+  // starts with an end tag, has none (and would be saved as "</>" or
+  // "</R/>", growing a "/" at every save).
+  if (FRoot->Name.empty() || FRoot->Name[0] == '/') {
+    FRoot->Name.clear();
+    FRoot->Text.clear();
+    FormatError();
+  }
 }
 
 void TfsXMLDocument::SaveToStream(TStream* Stream) {

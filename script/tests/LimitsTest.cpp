@@ -38,6 +38,24 @@ TEST(ScriptLimits, NestedStatementsCompileInLinearTime) {
   EXPECT_EQ(valid.Get("x"), Variant(7));
 }
 
+// Past the nesting bound the compiler refuses at once, however deep the
+// source goes: it does not try every other reading of the levels above.
+TEST(ScriptLimits, TooDeepANestingIsRefusedAtOnce) {
+  for (const char* level : {"{if (1) ", "{while (1) "}) {
+    for (int levels : {70, 80, 10000}) {
+      LanguageRun r("R++Orodiv");
+      EXPECT_FALSE(r.Compile("int x;\r\n{\r\n" + Repeated(level, levels) + "x = 1;" + Repeated("}", levels) + "\r\n}\r\n"))
+          << level << levels;
+      EXPECT_EQ(r.Script->ErrorText, "Program nested too deeply") << level << levels;
+    }
+  }
+  // The deepest nesting the bound allows compiles and runs.
+  LanguageRun r("R++Orodiv");
+  ASSERT_TRUE(r.Run("int x;\r\n{\r\n" + Repeated("{if (1) ", 64) + "x = 1;" + Repeated("}", 64) + "\r\n}\r\n"))
+      << r.Error();
+  EXPECT_EQ(r.Get("x"), Variant(1));
+}
+
 // Terminate ends the running loop of every language at once, whatever its
 // condition and counter still say.
 TEST(ScriptLimits, TerminateStopsTheLoopsOfEveryLanguage) {
@@ -53,6 +71,18 @@ TEST(ScriptLimits, TerminateStopsTheLoopsOfEveryLanguage) {
       {"PascalScript", "var n: Integer; begin repeat n := n + 1 until False end."},
       {"PascalScript",
        "var n: Integer; procedure P; begin while True do n := n + 1 end; begin P; n := -1 end."},
+      // Loops whose passes run no statement the hook hears of.
+      {"RodidOdazav", "n = 1\r\nFor i = 1 To 2000000000\r\nNext\r\n"},
+      {"RodidOdazav", "n = 1\r\nDo\r\nLoop While True\r\n"},
+      {"PascalScript", "var i, n: Integer; begin n := 1; for i := 1 to 2000000000 do ; end."},
+      {"PascalScript", "var n: Integer; begin n := 1; while True do begin end end."},
+      {"PascalScript", "var n: Integer; begin n := 1; while True do continue end."},
+      {"PascalScript", "var n: Integer; begin n := 1; repeat until False end."},
+      {"JScript", "var n = 1; for (; true; ) {}"},
+      {"JScript", "var n = 1; while (true) {}"},
+      {"JScript", "var n = 1; do {} while (true);"},
+      {"R++Orodiv", "int n; { n = 1; while (1) {} }"},
+      {"R++Orodiv", "int n; { n = 1; for (; 1; ) {} }"},
   };
   for (const auto& l : loops) {
     LanguageRun r(l.Language);
@@ -66,6 +96,44 @@ TEST(ScriptLimits, TerminateStopsTheLoopsOfEveryLanguage) {
     EXPECT_LT(after, 10) << l.Text;
     EXPECT_GT(r.Get("n").AsInteger(), 0) << l.Text;
   }
+}
+
+// Terminate ends the run wherever it lands: in a routine the main program
+// calls, in a routine an outer activation of the same routine still runs,
+// asked of the routine's program (the hook's sender) or of the main one.
+TEST(ScriptLimits, TerminateInsideACalledRoutineEndsTheRun) {
+  const struct { const char* Language; const char* Text; } programs[] = {
+      {"JScript",
+       "function sq(x) { return x * x; }\r\n"
+       "var i, n = 0, total = 0; for (i = -2147483649; i < 0; i++) { total += sq(i); n++; }"},
+      {"PascalScript",
+       "var n: Integer;\n"
+       "procedure P(d: Integer); begin if d > 0 then P(d - 1); while True do n := n + 1 end;\n"
+       "begin P(3) end."},
+      {"PascalScript",
+       "var n: Integer;\n"
+       "function F: Integer; begin n := n + 1; Result := 1 end;\n"
+       "procedure G; begin while F > 0 do ; end;\n"
+       "begin while True do G end."},
+  };
+  for (const auto& prog : programs)
+    for (bool bySender : {true, false}) {
+      LanguageRun r(prog.Language);
+      ASSERT_TRUE(r.Compile(prog.Text)) << prog.Text << " " << r.Error();
+      int inRoutine = 0, after = 0;
+      bool stopped = false;
+      r.Script->OnRunLine = [&](TfsScript* Sender, const String&, const String&) {
+        if (stopped && ++after > 100000) throw Exception("still running");
+        if (Sender != r.Script.get() && ++inRoutine == 50) {
+          stopped = true;
+          (bySender ? Sender : r.Script.get())->Terminate();
+        }
+      };
+      EXPECT_NO_THROW(r.Script->Execute()) << prog.Text << (bySender ? " (by the sender)" : "");
+      EXPECT_TRUE(stopped) << prog.Text;
+      EXPECT_LT(after, 10) << prog.Text << (bySender ? " (by the sender)" : "");
+      EXPECT_GT(r.Get("n").AsInteger(), 0) << prog.Text;
+    }
 }
 
 // A string that doubles at each step ends in a script error before it

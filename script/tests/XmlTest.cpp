@@ -164,6 +164,10 @@ TEST(ScriptXml, HostileInput) {
       {"unterminated CDATA", decl + "<a><![CDATA[ x < y", "Invalid file format"},
       {"CDATA with markup", decl + "<a><![CDATA[<b>]]></a>", "Invalid file format"},
       {"200000 siblings", decl + "<a>" + repeat("<b/>", 200000) + "</a>", nullptr},
+      // No root element: saved, these would read back as another document.
+      {"end tag for a root", decl + "</R>", "Invalid file format"},
+      {"end tag with children", decl + "</R><a/>", "Invalid file format"},
+      {"declaration only", decl, "Invalid file format"},
   };
   for (const Case& c : cases) {
     TfsXMLDocument doc;
@@ -189,6 +193,14 @@ TEST(ScriptXml, HostileInput) {
   TfsXMLDocument copy;
   copy.Root()->CopyTree(doc.Root());
   EXPECT_EQ(Save(copy), Save(doc));
+
+  // What loads saves to a text that reads back as the same document.
+  for (const String& text : {decl + "<R/>", decl + "<R/ a=\"1\">", decl + "<R a=\"1\"/>", decl + "<R><a></a></R>"}) {
+    Load(doc, text);
+    const String saved = Save(doc);
+    Load(copy, saved);
+    EXPECT_EQ(Save(copy), saved) << text;
+  }
 }
 
 // Scripts move and copy items freely: what would make a cycle or a chain
