@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "ADODB.h"
 #include "DBEhTestSupport.h"
 #include "DBGridEh.h"
+#include "FormFile.h"
 #include "Forms.h"
 #include "MemDataSet.h"
 #include "SysUtils.h"
@@ -577,6 +579,70 @@ TEST(DBGridEhQuery, ShowsTheRowsOfAQuery) {
     form.reset();
   }
   std::remove(path.c_str());
+}
+
+}   // namespace
+
+namespace {
+
+// A form whose grid names dock handlers in its form file.
+class TDockEventsForm : public TForm {
+  TOVANI_CLASS(TDockEventsForm, TForm)
+ public:
+  explicit TDockEventsForm(TComponent* AOwner = nullptr) : TForm(AOwner) {}
+  std::vector<String> Heard;
+  void GridStartDock(TObject*, TDragDockObject*&) { Heard.push_back("start dock"); }
+  void GridEndDock(TObject*, TObject*, Integer, Integer) { Heard.push_back("end dock"); }
+  void GridStartDrag(TObject*, TDragObject*&) { Heard.push_back("start drag"); }
+  void GridEndDrag(TObject*, TObject*, Integer, Integer) { Heard.push_back("end drag"); }
+};
+
+}   // namespace
+
+TOVANI_IMPLEMENT_CLASS_FACTORY(TDockEventsForm, TForm)
+TOVANI_PUBLISHED(TDockEventsForm) {
+  Method("GridStartDock", &TDockEventsForm::GridStartDock);
+  Method("GridEndDock", &TDockEventsForm::GridEndDock);
+  Method("GridStartDrag", &TDockEventsForm::GridStartDrag);
+  Method("GridEndDrag", &TDockEventsForm::GridEndDrag);
+}
+
+namespace {
+
+// The grid publishes the dock events: a form file binds them, a drag of a
+// grid whose DragKind is dkDock fires them instead of the drag events, and
+// they are written back.
+TEST(DBGridEhDockEvents, FormFilesBindThemAndADockDragFiresThem) {
+  std::unique_ptr<TDockEventsForm> form(static_cast<TDockEventsForm*>(
+      ReadComponentFromText("object DockEventsForm: TDockEventsForm\n"
+                            "  Left = 40\n"
+                            "  Top = 40\n"
+                            "  object Grid: TDBGridEh\n"
+                            "    DragKind = dkDock\n"
+                            "    OnEndDock = GridEndDock\n"
+                            "    OnEndDrag = GridEndDrag\n"
+                            "    OnStartDock = GridStartDock\n"
+                            "    OnStartDrag = GridStartDrag\n"
+                            "  end\n"
+                            "end\n",
+                            nullptr)));
+  ASSERT_NE(form, nullptr);
+  auto* grid = dynamic_cast<TDBGridEh*>(form->FindComponent("Grid"));
+  ASSERT_NE(grid, nullptr);
+  ASSERT_TRUE(bool(grid->OnStartDock));
+  ASSERT_TRUE(bool(grid->OnEndDock));
+  form->Show();
+  PumpMessages();
+  grid->BeginDrag(true);
+  grid->EndDrag(false);
+  EXPECT_EQ(form->Heard, (std::vector<String>{"start dock", "end dock"}));
+  grid->SetDragKind(dkDrag);
+  grid->BeginDrag(true);
+  grid->EndDrag(false);
+  EXPECT_EQ(form->Heard, (std::vector<String>{"start dock", "end dock", "start drag", "end drag"}));
+  const String text = ComponentToText(form.get());
+  EXPECT_NE(text.find("OnStartDock = GridStartDock"), String::npos) << text;
+  EXPECT_NE(text.find("OnEndDock = GridEndDock"), String::npos) << text;
 }
 
 }   // namespace

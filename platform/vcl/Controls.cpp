@@ -14,6 +14,7 @@ TOVANI_IMPLEMENT_CLASS(TControlCanvas, TCanvas)
 TOVANI_IMPLEMENT_CLASS(TDragObject, TObject)
 TOVANI_IMPLEMENT_CLASS(TBaseDragControlObject, TDragObject)
 TOVANI_IMPLEMENT_CLASS(TDragControlObject, TBaseDragControlObject)
+TOVANI_IMPLEMENT_CLASS(TDragDockObject, TBaseDragControlObject)
 TOVANI_IMPLEMENT_CLASS(TActionLink, TBasicActionLink)
 TOVANI_IMPLEMENT_CLASS(TControlActionLink, TActionLink)
 TOVANI_IMPLEMENT_CLASS(TWinControlActionLink, TControlActionLink)
@@ -75,6 +76,7 @@ TOVANI_PUBLISHED(TControl) {
   Property("OnContextPopup", &TControl::OnContextPopup);
   Property("OnDragDrop", &TControl::OnDragDrop);
   Property("OnDragOver", &TControl::OnDragOver);
+  Property("OnEndDock", &TControl::OnEndDock);
   Property("OnEndDrag", &TControl::OnEndDrag);
   Property("OnMouseDown", &TControl::OnMouseDown);
   Property("OnMouseEnter", &TControl::OnMouseEnter);
@@ -85,6 +87,7 @@ TOVANI_PUBLISHED(TControl) {
   Property("OnMouseWheelDown", &TControl::OnMouseWheelDown);
   Property("OnMouseWheelUp", &TControl::OnMouseWheelUp);
   Property("OnResize", &TControl::OnResize);
+  Property("OnStartDock", &TControl::OnStartDock);
   Property("OnStartDrag", &TControl::OnStartDrag);
 }
 
@@ -438,7 +441,9 @@ Integer TMouse::WheelScrollLines() const {
 // Drag objects
 
 void TBaseDragControlObject::Finished(TObject* Target, Integer X, Integer Y, bool Accepted) {
-  if (FControl) FControl->DoEndDrag(Target, X, Y);
+  if (!FControl) return;
+  if (FControl->DragKind() == dkDock) FControl->DoEndDock(Target, X, Y);
+  else FControl->DoEndDrag(Target, X, Y);
 }
 
 TObject* TBaseDragControlObject::SourceObject() { return FControl; }
@@ -1257,7 +1262,8 @@ void TControl::BeginDrag(bool Immediate, Integer Threshold) {
   if (Drag.Active()) return;
   if (Threshold < 0) Threshold = Mouse->DragThreshold();
   TDragObject* obj = nullptr;
-  DoStartDrag(obj);
+  if (FDragKind == dkDock) DoStartDock(obj);
+  else DoStartDrag(obj);
   Drag.Control = this;
   Drag.OwnsObject = obj == nullptr;
   Drag.Object = obj ? obj : MakeDragObject();
@@ -1285,6 +1291,17 @@ void TControl::DoStartDrag(TDragObject*& DragObject) {
 
 void TControl::DoEndDrag(TObject* Target, Integer X, Integer Y) {
   if (OnEndDrag) OnEndDrag(this, Target, X, Y);
+}
+
+void TControl::DoStartDock(TDragObject*& DragObject) {
+  if (!OnStartDock) return;
+  TDragDockObject* dock = nullptr;
+  OnStartDock(this, dock);
+  if (dock) DragObject = dock;
+}
+
+void TControl::DoEndDock(TObject* Target, Integer X, Integer Y) {
+  if (OnEndDock) OnEndDock(this, Target, X, Y);
 }
 
 void TControl::DragOver(TObject* Source, Integer X, Integer Y, TDragState State, bool& Accept) {

@@ -114,6 +114,8 @@ using TDragOverEvent = std::function<void(TObject* Sender, TObject* Source, Inte
 using TDragDropEvent = std::function<void(TObject* Sender, TObject* Source, Integer X, Integer Y)>;
 using TStartDragEvent = std::function<void(TObject* Sender, TDragObject*& DragObject)>;
 using TEndDragEvent = std::function<void(TObject* Sender, TObject* Target, Integer X, Integer Y)>;
+class TDragDockObject;
+using TStartDockEvent = std::function<void(TObject* Sender, TDragDockObject*& DragObject)>;
 using TCanResizeEvent = std::function<void(TObject* Sender, Integer& NewWidth, Integer& NewHeight, bool& Resize)>;
 using TConstrainedResizeEvent = std::function<void(TObject* Sender, Integer& MinWidth, Integer& MinHeight, Integer& MaxWidth, Integer& MaxHeight)>;
 
@@ -241,6 +243,14 @@ class TDragControlObject : public TBaseDragControlObject {
  public:
   using TBaseDragControlObject::TBaseDragControlObject;
   TCursor GetDragCursor(bool Accepted, Integer X, Integer Y) override;
+};
+
+// What a control with DragKind dkDock drags; made by its OnStartDock
+// handler or by the library.
+class TDragDockObject : public TBaseDragControlObject {
+  TOVANI_CLASS(TDragDockObject, TBaseDragControlObject)
+ public:
+  using TBaseDragControlObject::TBaseDragControlObject;
 };
 
 // What CM_DRAG carries in its LParam.
@@ -525,6 +535,10 @@ class TControl : public TComponent {
   TDragDropEvent OnDragDrop;
   TStartDragEvent OnStartDrag;
   TEndDragEvent OnEndDrag;
+  // A drag of a control whose DragKind is dkDock starts and ends with these
+  // instead of OnStartDrag and OnEndDrag.
+  TStartDockEvent OnStartDock;
+  TEndDragEvent OnEndDock;
 
   // The images shown under the mouse while this control is dragged; null
   // for none. The drag protocol shows, moves and hides them.
@@ -535,6 +549,8 @@ class TControl : public TComponent {
   virtual void DragDrop(TObject* Source, Integer X, Integer Y);
   virtual void DoStartDrag(TDragObject*& DragObject);
   virtual void DoEndDrag(TObject* Target, Integer X, Integer Y);
+  virtual void DoStartDock(TDragObject*& DragObject);
+  virtual void DoEndDock(TObject* Target, Integer X, Integer Y);
 
   // Runs the click: the action when the control has one, else OnClick.
   virtual void Click();
