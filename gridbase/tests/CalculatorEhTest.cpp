@@ -165,7 +165,10 @@ TEST(Calculator, DropDownTalksToItsOwner) {
   EXPECT_TRUE(popup->GetValue().IsNull());
 }
 
-TEST(Calculator, WritesPng) {
+// What the calculator shows after "123.5+4": the number being typed at the
+// right of its white display, and its keys with their captions on the
+// button face.
+TEST(Calculator, ShowsTheTypedNumberRightAlignedAndItsKeys) {
   TForm form(nullptr);
   form.SetBounds(10, 10, 260, 200);
   auto* c = new TCalculatorEh(&form);
@@ -173,6 +176,7 @@ TEST(Calculator, WritesPng) {
   c->SetBorderStyle(bsSingle);
   form.Show();
   Type(*c, "123.5+4");
+  EXPECT_EQ(c->DisplayText(), "4");
   c->Repaint();
   TBitmap shot;
   shot.SetSize(c->Width(), c->Height());
@@ -181,6 +185,35 @@ TEST(Calculator, WritesPng) {
   ReleaseDC(c->Handle(), dc);
   WriteTestPng(&shot, "calculator");
   form.Hide();
+
+  POINT origin{0, 0};
+  ClientToScreen(c->Handle(), &origin);
+  RECT wr;
+  GetWindowRect(c->Handle(), &wr);
+  const int ox = origin.x - wr.left, oy = origin.y - wr.top;
+  HDC pic = shot.Canvas()->Handle();
+  const COLORREF window = GetSysColor(COLOR_WINDOW), face = GetSysColor(COLOR_BTNFACE);
+  // Pixels of a client rectangle that are not Background.
+  auto ink = [&](const TRect& r, COLORREF background) {
+    int n = 0;
+    for (int y = r.Top; y < r.Bottom; ++y)
+      for (int x = r.Left; x < r.Right; ++x) n += GetPixel(pic, ox + x, oy + y) != background;
+    return n;
+  };
+  ASSERT_NE(c->TextBox, nullptr);
+  TWinControl* display = c->TextBox->Parent();
+  ASSERT_NE(display, nullptr);
+  TRect d(display->Left(), display->Top(), display->Left() + display->Width(), display->Top() + display->Height());
+  EXPECT_EQ(GetPixel(pic, ox + d.Left + 3, oy + d.Top + 3), window) << "the display is white";
+  const int half = d.Left + d.Width() / 2;
+  EXPECT_EQ(ink(TRect(d.Left + 3, d.Top + 3, half, d.Bottom - 3), window), 0) << "nothing on the left";
+  EXPECT_GT(ink(TRect(half, d.Top + 3, d.Right - 3, d.Bottom - 3), window), 5) << "the 4 on the right";
+  // The 7 key: its caption on the button face.
+  auto* seven = dynamic_cast<TControl*>(c->FindComponent("SpeedButton1"));
+  ASSERT_NE(seven, nullptr);
+  TRect k(seven->Left(), seven->Top(), seven->Left() + seven->Width(), seven->Top() + seven->Height());
+  EXPECT_EQ(GetPixel(pic, ox + k.Left + 3, oy + k.Top + 3), face);
+  EXPECT_GT(ink(TRect(k.Left + 4, k.Top + 4, k.Right - 4, k.Bottom - 4), face), 5) << "the caption 7";
 }
 
 }  // namespace

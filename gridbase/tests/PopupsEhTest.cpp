@@ -147,7 +147,10 @@ TEST(PopupListbox, HotTracking) {
   EXPECT_EQ(lb->ItemIndex(), 3);
 }
 
-TEST(PopupListbox, WritesPng) {
+// What the list shows: the chosen row in the selection colour across the
+// list, the other rows on the window colour with their text, and the size
+// grip in its corner.
+TEST(PopupListbox, ShowsTheChosenRowAndTheGrip) {
   auto lb = MakeList({"张三", "李四", "王五", "赵六", "钱七", "孙八", "周九", "吴十", "郑十一"});
   lb->SetItemIndex(2);
   lb->Perform(CM_CHANGEGRIPCORNER_EH, 3, 0);
@@ -160,6 +163,46 @@ TEST(PopupListbox, WritesPng) {
   ReleaseDC(lb->Handle(), dc);
   WriteTestPng(&shot, "popup_listbox");
   ShowWindow(lb->Handle(), SW_HIDE);
+
+  // The client area within the window picture.
+  POINT origin{0, 0};
+  ClientToScreen(lb->Handle(), &origin);
+  RECT wr;
+  GetWindowRect(lb->Handle(), &wr);
+  const int ox = origin.x - wr.left, oy = origin.y - wr.top, h = lb->ItemHeight();
+  HDC pic = shot.Canvas()->Handle();
+  // Counts the pixels of a row band (the text's left part) that Test picks.
+  auto count = [&](int row, auto Test) {
+    int n = 0;
+    for (int y = oy + row * h + 1; y < oy + (row + 1) * h - 1; ++y)
+      for (int x = ox + 1; x < ox + 60; ++x) n += Test(GetPixel(pic, x, y));
+    return n;
+  };
+  const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT), window = GetSysColor(COLOR_WINDOW);
+  const int band = (h - 2) * 59;
+  auto is = [](COLORREF c) { return [c](COLORREF p) { return p == c; }; };
+  auto ink = [&](COLORREF p) { return p != highlight && p != window; };
+  EXPECT_GT(count(2, is(highlight)), band / 2) << "the chosen row";
+  EXPECT_GT(count(2, ink), 0) << "with its text";
+  for (int row : {0, 1, 3}) {
+    EXPECT_EQ(count(row, is(highlight)), 0) << row;
+    EXPECT_GT(count(row, is(window)), band / 2) << row;
+    EXPECT_GT(count(row, ink), 0) << "the text of row " << row;
+  }
+  // The grip: its lit and shadowed lines in the bottom-right corner.
+  TSizeGripEh* grip = lb->SizeGrip();
+  ASSERT_NE(grip, nullptr);
+  EXPECT_EQ(grip->Position(), 2);
+  int lit = 0, shade = 0;
+  const int g = grip->Width();
+  for (int y = lb->Height() - g; y < lb->Height(); ++y)
+    for (int x = lb->Width() - g; x < lb->Width(); ++x) {
+      COLORREF p = GetPixel(pic, x, y);
+      lit += p == COLORREF(GetSysColor(COLOR_BTNHIGHLIGHT));
+      shade += p == COLORREF(GetSysColor(COLOR_BTNSHADOW));
+    }
+  EXPECT_GT(lit, g / 2);
+  EXPECT_GT(shade, g);
 }
 
 TEST(MRUList, AddLimitAndFilter) {
