@@ -857,7 +857,8 @@ void TGridDataLinkEh::FocusControl(TField** Field) {
   TDBGridColumnsEh* cols = FGrid->Columns();
   for (Integer i = 0; i < cols->Count(); ++i)
     if (cols->Item(i)->Field() == *Field) FGrid->SetSelectedIndex(i);
-  if (FGrid->SelectedField() == *Field && FGrid->HasFocus()) {
+  // The grid takes the focus first; the editor then opens on the field.
+  if (FGrid->SelectedField() == *Field && FGrid->AcquireFocus()) {
     *Field = nullptr;
     FGrid->ShowEditor();
   }
@@ -1287,6 +1288,9 @@ void TCustomDBGridEh::InternalLayout() {
     }
     UpdateRowCount();
     UpdateActiveRow();
+    // An external horizontal bar follows the columns as the vertical one
+    // follows the rows.
+    UpdateHorzExtScrollBar();
     Invalidate();
     if (FSelection->SelectionType() == gstColumns) FSelection->Columns()->Refresh();
   } catch (...) {
@@ -1418,6 +1422,7 @@ void TCustomDBGridEh::ColWidthsChanged() {
     TCustomGridEh::ColWidthsChanged();
   }
   if (OnColWidthsChanged) OnColWidthsChanged(this);
+  UpdateHorzExtScrollBar();
   if (FFilterEditing) PlaceFilterEditor(false);
 }
 

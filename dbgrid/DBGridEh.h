@@ -1732,12 +1732,13 @@ class TCustomDBGridEh : public TCustomGridEh {
   void FlatChanged() override;
   void WndProc(TMessage& Message) override;
   // The grid's own one-pixel frame of the flat look.
-  void PaintFlatFrame();
+  virtual void PaintFlatFrame();
   // Keyboard, mouse and scrolling.
   void KeyDown(Word& Key, TShiftState Shift) override;
   void KeyPress(char32_t& Key) override;
   void KeyUp(Word& Key, TShiftState Shift) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+  void DblClick() override;
   void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
   bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos) override;
@@ -1753,6 +1754,17 @@ class TCustomDBGridEh : public TCustomGridEh {
   virtual void StopIncSearchTimer();
   // Dispatch of the interaction messages; true when handled.
   bool DispatchInput(TMessage& Message);
+  // Whether Y in the title cell Cell lies in its button part (the leaf
+  // part of a multi-line title); and whether (X, Y) is on the button of
+  // the title of grid column Column.
+  bool InTitleButtonPart(TGridCoord Cell, Integer Y);
+  // The column whose sizing edge lies under (X, Y) when a double click
+  // there fits the column to its data; null otherwise.
+  TColumnEh* DblClickFitColumn(Integer X, Integer Y);
+  // While a double click's message is handled, where it was.
+  bool FInDblClickMessage = false;
+  TPoint FDblClickPos;
+  bool OnTitleButton(Integer Column, Integer X, Integer Y);
   void UpdateTitlePressed(Integer X, Integer Y);
   // The record- or column-select cursor for a client point, or none.
   HCURSOR SelectCursorAt(Integer X, Integer Y);
@@ -1843,7 +1855,8 @@ class TCustomDBGridEh : public TCustomGridEh {
   virtual TDBGridEhScrollBar* CreateScrollBar(TScrollBarKind Kind);
 
   // Painters of the fixed areas.
-  void DrawIndicatorCell(Integer DataRow, TRect R, Integer DX, Integer DY);
+  // Both answer whether the cell showed as selected (its frame is sunken).
+  bool DrawIndicatorCell(Integer DataRow, TRect R, Integer DX, Integer DY);
   // Draws a column title; tells whether it came out highlighted and pressed
   // (the frame around it follows both).
   void DrawTitle(Integer DataCol, TRect R, TGridDrawState State, Integer DX, Integer DY, bool& Highlighted,
@@ -1890,7 +1903,7 @@ class TCustomDBGridEh : public TCustomGridEh {
   // Footers.
   virtual void GetFooterParams(Integer DataCol, Integer Row, TColumnEh* Column, TFont* AFont, TColor& Background,
                                TAlignment& Alignment, TGridDrawState State, String& Text);
-  void DrawFooterCell(Integer DataCol, Integer Row, TRect R, TGridDrawState State, Integer DX, Integer DY);
+  bool DrawFooterCell(Integer DataCol, Integer Row, TRect R, TGridDrawState State, Integer DX, Integer DY);
   void ChangeScale(Integer M, Integer D) override;
   // Cell clicks go to the grid center.
   void DefaultCellMouseClick(TGridCoord Cell, TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
@@ -2052,6 +2065,13 @@ class TDBGridInplaceEdit : public TInplaceEdit, public IPopupOwnerEh {
   void KeyPress(char32_t& Key) override;
   void KeyUp(Word& Key, TShiftState Shift) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+  bool DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos) override;
+  bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos) override;
+  bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos) override;
+  void DefaultHandler(TMessage& Message) override;
+  // Draws what the edit control does not: the tree lines of the current
+  // row, the required-value mark and the value's image.
+  void PaintWindow(HDC DC) override;
   void WndProc(TMessage& Message) override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
   virtual void DropDownKeys(Word& Key, TShiftState Shift);
@@ -2062,6 +2082,10 @@ class TDBGridInplaceEdit : public TInplaceEdit, public IPopupOwnerEh {
 
  private:
   bool IsControlText(const String& Text) const;
+  bool WheelToList(TShiftState Shift, Integer Delta, TPoint MousePos);
+  bool FInListWheel = false;
+  // DrawRequiredState drew the mark during this paint.
+  bool FRequiredMarkDrawn = false;
   void ShowListText();
   void PasteIntoList();
   void MRUListBoxResized();
@@ -2083,9 +2107,7 @@ class TDBGridInplaceEdit : public TInplaceEdit, public IPopupOwnerEh {
   bool FTextChanged = false;
   bool FLoadingContents = false;
   Integer FImageIndex = -1;
-  // Draws what the edit control does not: the tree lines of the current
-  // row, the required-value mark and the value's image.
-  void PaintAdditions(HDC DC);
+
 };
 
 // The design face of a lookup column's drop-down grid: its columns, column

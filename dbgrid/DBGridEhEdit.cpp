@@ -929,27 +929,51 @@ void TDBGridInplaceEdit::UpdateImageIndex() {
   Invalidate();
 }
 
-void TDBGridInplaceEdit::PaintAdditions(HDC DC) {
+void TDBGridInplaceEdit::PaintWindow(HDC DC) {
   TCustomDBGridEh* g = DBGrid();
   TColumnEh* c = Column();
-  if (!g || !c) return;
-  TCanvas canvas;
-  canvas.SetHandle(DC);
-  Integer indent = 0;
-  if (g->IsTreeColumn(g->SelectedIndex())) {
-    canvas.Brush()->SetColor(Color());
-    indent = g->DrawTreeArea(&canvas, TRect(0, 0, ClientWidth(), ClientHeight()), false);
+  if (!g || !c) {
+    TInplaceEdit::PaintWindow(DC);
+    return;
   }
-  DrawRequiredState(&canvas);
+  // In this order: the tree lines of the current row, the required-value
+  // mark, the edit control's own painting, the value's image. The edit
+  // control fills its whole client area, so what is drawn before it is
+  // kept out of its painting.
+  Integer indent = 0;
+  bool marked = false;
+  {
+    TCanvas canvas;
+    canvas.SetHandle(DC);
+    if (g->IsTreeColumn(g->SelectedIndex())) {
+      canvas.Brush()->SetColor(Color());
+      indent = g->DrawTreeArea(&canvas, TRect(0, 0, ClientWidth(), ClientHeight()), false);
+    }
+    FRequiredMarkDrawn = false;
+    DrawRequiredState(&canvas);
+    marked = FRequiredMarkDrawn;
+    canvas.SetHandle(nullptr);
+  }
+  // The edit control also leaves its text clipping on the device context.
+  int saved = SaveDC(DC);
+  if (indent > 0) ExcludeClipRect(DC, 0, 0, indent, ClientHeight());
+  if (marked) {
+    TRect r = GetEditRect();
+    ExcludeClipRect(DC, r.Left + 2, ClientHeight() - 1, r.Right - 3, ClientHeight());
+  }
+  TInplaceEdit::PaintWindow(DC);
+  RestoreDC(DC, saved);
   TCustomImageList* images = c->ImageList();
   if (images && c->ShowImageAndText() && FImageIndex >= 0 && IsWindowVisible(Handle())) {
+    TCanvas canvas;
+    canvas.SetHandle(DC);
     TRect r(indent + 2, 0, indent + 2 + images->Width(), ClientHeight());
     // The strip between the image and the text keeps the editor's colour.
     canvas.Brush()->SetColor(Color());
     canvas.FillRect(TRect(indent, 0, std::min(ClientWidth(), r.Right + 5), ClientHeight()));
     TCustomDBGridEh::DrawImageEh(images, &canvas, taCenter, 0, FImageIndex, r);
+    canvas.SetHandle(nullptr);
   }
-  canvas.SetHandle(nullptr);
 }
 
 void TDBGridInplaceEdit::ApplyTextMargins() {
@@ -1123,10 +1147,65 @@ void TDBGridInplaceEdit::KeyPress(char32_t& Key) {
   TInplaceEdit::KeyPress(Key);
 }
 
+void TDBGridInplaceEdit::DefaultHandler(TMessage& Message) {
+  // Presses on the margins, the tree indent and the buttons do not reach
+  // the edit control (the caret stays); MouseDown still sees them.
+  if (Message.Msg >= WM_LBUTTONDOWN && Message.Msg <= WM_MBUTTONDBLCLK && HandleAllocated() &&
+      GetCapture() != Handle() && !GetEditRect().Contains(TPoint(Message.XPos(), Message.YPos())))
+    return;
+  TInplaceEdit::DefaultHandler(Message);
+}
+
 void TDBGridInplaceEdit::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  // In the tree column a press on the node's box (the last 18 pixels of
+  // the indent) opens or closes the current node.
+  if (TCustomDBGridEh* g = DBGrid(); g && g->IsTreeColumn(g->SelectedIndex())) {
+    Integer indent = g->TreeAreaWidth();
+    Integer x = g->UseRightToLeftAlignment() ? ClientWidth() - 1 - X : X;
+    if (indent > 0 && x >= indent - TreeLevelWidthEh && x < indent) g->ToggleCurrentNode(0);
+  }
   TInplaceEdit::MouseDown(Button, Shift, X, Y);
   TColumnEh* c = Column();
   if (c && c->DblClickNextVal() && Shift.Contains(ssDouble)) c->StepCellValue(Shift.Contains(ssShift) ? -1 : 1);
+}
+
+bool TDBGridInplaceEdit::DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos) {
+  // While a drop-down is open the wheel is the list's; the grid's record
+  // stays where it is.
+  if (FListVisible) return TControl::DoMouseWheel(Shift, WheelDelta, MousePos);
+  return TInplaceEdit::DoMouseWheel(Shift, WheelDelta, MousePos);
+}
+
+// Hands one wheel notch to the open drop-down (it scrolls its list) and
+// consumes it whatever the list does with it. A notch the list passes back
+// up to its parents ends here.
+bool TDBGridInplaceEdit::WheelToList(TShiftState Shift, Integer Delta, TPoint MousePos) {
+  TWinControl* list = FActiveList;
+  if (FInListWheel || !list || !list->HandleAllocated() || !IsWindowVisible(list->Handle())) return true;
+  WORD keys = 0;
+  if (Shift.Contains(ssShift)) keys |= MK_SHIFT;
+  if (Shift.Contains(ssCtrl)) keys |= MK_CONTROL;
+  WPARAM wp = WPARAM(keys) | (WPARAM(Word(int16_t(Delta))) << 16);
+  LPARAM lp = LPARAM(Word(int16_t(MousePos.X))) | (LPARAM(Word(int16_t(MousePos.Y))) << 16);
+  FInListWheel = true;
+  try {
+    list->Perform(CM_MOUSEWHEEL, wp, lp);
+  } catch (...) {
+    FInListWheel = false;
+    throw;
+  }
+  FInListWheel = false;
+  return true;
+}
+
+bool TDBGridInplaceEdit::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) {
+  if (FListVisible) return WheelToList(Shift, -WHEEL_DELTA, MousePos);
+  return TInplaceEdit::DoMouseWheelDown(Shift, MousePos);
+}
+
+bool TDBGridInplaceEdit::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
+  if (FListVisible) return WheelToList(Shift, WHEEL_DELTA, MousePos);
+  return TInplaceEdit::DoMouseWheelUp(Shift, MousePos);
 }
 
 void TDBGridInplaceEdit::Change() {
@@ -1152,6 +1231,7 @@ bool TDBGridInplaceEdit::RequiredStateDrawn() {
 
 void TDBGridInplaceEdit::DrawRequiredState(TCanvas* ACanvas) {
   if (!RequiredStateDrawn()) return;
+  FRequiredMarkDrawn = true;
   TRect r = GetEditRect();
   TPen saved;
   saved.Assign(ACanvas->Pen());
@@ -1167,12 +1247,16 @@ void TDBGridInplaceEdit::DrawRequiredState(TCanvas* ACanvas) {
 void TDBGridInplaceEdit::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
     case WM_PAINT: {
-      TInplaceEdit::Dispatch(Message);
-      if (HandleAllocated()) {
-        HDC dc = GetDC(Handle());
-        PaintAdditions(dc);
-        ReleaseDC(Handle(), dc);
+      // Painted through PaintWindow, which adds what the edit control does
+      // not draw itself.
+      SetControlState(ControlState() + csCustomPaint);
+      try {
+        TInplaceEdit::Dispatch(Message);
+      } catch (...) {
+        SetControlState(ControlState() - csCustomPaint);
+        throw;
       }
+      SetControlState(ControlState() - csCustomPaint);
       return;
     }
     case WM_SETCURSOR: {
@@ -1185,15 +1269,6 @@ void TDBGridInplaceEdit::Dispatch(TMessage& Message) {
         Message.Result = 1;
         return;
       }
-      break;
-    }
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN: {
-      // Presses on the margins and buttons do not move the caret.
-      TRect r = GetEditRect();
-      if (!r.Contains(TPoint(Message.XPos(), Message.YPos())) && GetCapture() != Handle()) return;
       break;
     }
     case WM_SETFOCUS:

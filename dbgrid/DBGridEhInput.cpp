@@ -483,16 +483,24 @@ bool TCustomDBGridEh::CheckTitleButton(Integer DataCol) {
   return enabled;
 }
 
+bool TCustomDBGridEh::InTitleButtonPart(TGridCoord Cell, Integer Y) {
+  if (Cell.Y != 0) return false;
+  // A multi-line title is a button only in its column's own (leaf) part;
+  // the bands above belong to groups of columns.
+  if (FUseMultiTitle)
+    if (THeadTreeNode* leaf = LeafOfColumn(RawToDataColumn(Cell.X)))
+      return Y > CellClientRect(Cell.X, 0).Bottom - leaf->Height;
+  return true;
+}
+
+bool TCustomDBGridEh::OnTitleButton(Integer Column, Integer X, Integer Y) {
+  if (Column < 0 || X < 0 || Y < 0 || X >= ClientWidth() || Y >= ClientHeight()) return false;
+  TGridCoord cell = CellAtPoint(X, Y);
+  return cell.X == Column && InTitleButtonPart(cell, Y);
+}
+
 void TCustomDBGridEh::UpdateTitlePressed(Integer X, Integer Y) {
-  bool pressed = false;
-  if (FPressedTitleCol >= 0 && X >= 0 && Y >= 0 && X < ClientWidth() && Y < ClientHeight()) {
-    TGridCoord cell = CellAtPoint(X, Y);
-    pressed = cell.X == FPressedTitleCol && cell.Y == 0;
-    // A multi-line title presses only in its column's own (leaf) part.
-    if (pressed && FUseMultiTitle)
-      if (THeadTreeNode* leaf = LeafOfColumn(RawToDataColumn(cell.X)))
-        pressed = Y > CellClientRect(cell.X, 0).Bottom - leaf->Height;
-  }
+  bool pressed = OnTitleButton(FPressedTitleCol, X, Y);
   if (pressed != FTitlePressed) {
     FTitlePressed = pressed;
     InvalidateRow(0);
@@ -542,6 +550,22 @@ bool TCustomDBGridEh::IsColumnSelectZone(Integer X, Integer Y) {
   return r.Height() < 7 || Y >= r.Bottom - 7;
 }
 
+TColumnEh* TCustomDBGridEh::DblClickFitColumn(Integer X, Integer Y) {
+  if (!FOptionsEh.Contains(dghDblClickOptimizeColWidth)) return nullptr;
+  TGridStateEh state;
+  Integer index, pos, ofs;
+  DetectSizingState(X, Y, Layout(), state, index, pos, ofs);
+  Integer sized = RawToDataColumn(index);
+  return state == gsColSizingEh && sized >= 0 && sized < FColumns->Count() ? FColumns->Item(sized) : nullptr;
+}
+
+void TCustomDBGridEh::DblClick() {
+  // A double click that fits a column to its data is no double click of
+  // the grid's.
+  if (FInDblClickMessage && DblClickFitColumn(FDblClickPos.X, FDblClickPos.Y)) return;
+  TCustomGridEh::DblClick();
+}
+
 void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
   if (Button == mbRight) SetMouseCapture(true);
   FCheckPressCol = FCheckPressRow = -1;
@@ -565,16 +589,10 @@ void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, Integer 
 
   if (Button == mbLeft && Shift.Contains(ssDouble)) {
     // A double click on a column's sizing edge fits the column to its data.
-    if (FOptionsEh.Contains(dghDblClickOptimizeColWidth)) {
-      TGridStateEh state;
-      Integer index, pos, ofs;
-      DetectSizingState(X, Y, Layout(), state, index, pos, ofs);
-      Integer sized = RawToDataColumn(index);
-      if (state == gsColSizingEh && sized >= 0 && sized < FColumns->Count()) {
-        OptimizeColumnWidth(FColumns->Item(sized));
-        TCustomControl::MouseDown(Button, Shift, X, Y);
-        return;
-      }
+    if (TColumnEh* fit = DblClickFitColumn(X, Y)) {
+      OptimizeColumnWidth(fit);
+      TCustomControl::MouseDown(Button, Shift, X, Y);
+      return;
     }
     if (onDataRow && isCheckOrImage(column) && column->DblClickNextVal() && FDataLink->Active())
       column->StepCellValue(Shift.Contains(ssShift) ? -1 : 1);
@@ -637,7 +655,7 @@ void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, Integer 
         TCustomGridEh::MouseDown(mbLeft, Shift, X, Y);
         return;
       }
-      if (Button == mbLeft && CheckTitleButton(dataCol)) {
+      if (Button == mbLeft && InTitleButtonPart(cell, Y) && CheckTitleButton(dataCol)) {
         SetMouseCapture(true);
         FTrackingMouse = true;
         FPressedTitleCol = cell.X;
@@ -863,11 +881,7 @@ void TCustomDBGridEh::MouseUp(TMouseButton Button, TShiftState Shift, Integer X,
   TGridStateEh baseState = GridState();
   if (FTrackingMouse && FPressedTitleCol >= 0) {
     Integer pressed = FPressedTitleCol;
-    bool counts = false;
-    if (X >= 0 && Y >= 0 && X < ClientWidth() && Y < ClientHeight()) {
-      TGridCoord cell = CellAtPoint(X, Y);
-      counts = cell.X == pressed && cell.Y == 0;
-    }
+    bool counts = OnTitleButton(pressed, X, Y);
     CancelMouseTracking();
     Integer dataCol = RawToDataColumn(pressed);
     if (counts && dataCol >= 0 && dataCol < FColumns->Count()) {
@@ -1224,9 +1238,7 @@ void TCustomDBGridEh::PaintFlatFrame() {
   RECT r;
   GetWindowRect(Handle(), &r);
   OffsetRect(&r, -r.left, -r.top);
-  HBRUSH b = CreateSolidBrush(GetSysColor(COLOR_BTNSHADOW));
-  FrameRect(dc, &r, b);
-  DeleteObject(b);
+  DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT);
   ReleaseDC(Handle(), dc);
 }
 
@@ -1258,6 +1270,29 @@ void TCustomDBGridEh::WndProc(TMessage& Message) {
 
 bool TCustomDBGridEh::DispatchInput(TMessage& Message) {
   switch (Message.Msg) {
+    case CM_MOUSEWHEEL:
+      // While the in-cell editor's drop-down is open the wheel is the
+      // list's; the record stays.
+      if (auto* ed = dynamic_cast<TDBGridInplaceEdit*>(InplaceEditor());
+          ed && ed->IsWindowShown() && ed->ListVisible() &&
+          ed->Perform(CM_MOUSEWHEEL, Message.WParam, Message.LParam) != 0) {
+        Message.Result = 1;
+        return true;
+      }
+      return false;
+    case WM_LBUTTONDBLCLK: {
+      bool saved = FInDblClickMessage;
+      FInDblClickMessage = true;
+      FDblClickPos = TPoint(Message.XPos(), Message.YPos());
+      try {
+        TCustomGridEh::Dispatch(Message);
+      } catch (...) {
+        FInDblClickMessage = saved;
+        throw;
+      }
+      FInDblClickMessage = saved;
+      return true;
+    }
     case WM_CHAR: {
       char32_t ch = char32_t(Message.WParam);
       bool surrogate = ch >= 0xD800 && ch < 0xE000;
@@ -1426,6 +1461,7 @@ bool TCustomDBGridEh::DispatchInput(TMessage& Message) {
     case WM_SIZE:
       TCustomGridEh::Dispatch(Message);
       if (FUpdateLock > 0) FResizePending = true;
+      UpdateHorzExtScrollBar();
       return true;
     case WM_ERASEBKGND:
       // Every pixel of the grid is painted by the grid.

@@ -519,7 +519,7 @@ void TCustomDBGridEh::DrawCell(Integer ACol, Integer ARow, TRect ARect, TGridDra
   bool frameSelected = false, framePressed = false;
   FPaintThemed = is3D && UseThemesForTitles();
   if (hk == caIndicatorEh && vk != raTitleEh) {
-    DrawIndicatorCell(vk == raDataEh ? dataRow : -1, R, DX, DY);
+    frameSelected = DrawIndicatorCell(vk == raDataEh ? dataRow : -1, R, DX, DY);
   } else if (vk == raTitleEh) {
     if (hk == caIndicatorEh || !column) {
       TColor bg = FixedColor();
@@ -548,13 +548,13 @@ void TCustomDBGridEh::DrawCell(Integer ACol, Integer ARow, TRect ARect, TGridDra
   } else if (vk == raDataEh && dataRow < RecordCountInView() && column) {
     DrawDataCell(dataCol, dataRow, R, AState, DX, DY);
   } else if (vk == raFooterEh && column) {
-    DrawFooterCell(dataCol, dataRow, R, AState, DX, DY);
+    frameSelected = DrawFooterCell(dataCol, dataRow, R, AState, DX, DY);
   } else {
     // Rows below the records and the filter row: empty.
     TColor bg = column ? column->Color() : FixedColor();
-    bool selected = HighlightFixedCell(CellInSelection(ACol, ARow), c->Font(), bg, hk, vk);
+    frameSelected = HighlightFixedCell(CellInSelection(ACol, ARow), c->Font(), bg, hk, vk);
     c->Brush()->SetColor(bg);
-    if (FPaintThemed) DrawThemedFixedBackground(c, R, selected);
+    if (FPaintThemed) DrawThemedFixedBackground(c, R, frameSelected);
     else c->FillRect(R);
   }
 
@@ -569,14 +569,14 @@ void TCustomDBGridEh::DrawCell(Integer ACol, Integer ARow, TRect ARect, TGridDra
   FPaintThemed = false;
 }
 
-void TCustomDBGridEh::DrawIndicatorCell(Integer DataRow, TRect R, Integer DX, Integer DY) {
+bool TCustomDBGridEh::DrawIndicatorCell(Integer DataRow, TRect R, Integer DX, Integer DY) {
   TCanvas* c = Canvas();
   TColor background = FixedColor();
   if (!FDataLink->Active()) {
     c->Brush()->SetColor(background);
     if (FPaintThemed) DrawThemedFixedBackground(c, R, false);
     else c->FillRect(R);
-    return;
+    return false;
   }
   bool inBuffer = DataRow >= 0 && DataRow < RecordCountInView();
   bool selected = FSelection->SelectionType() == gstAll;
@@ -594,10 +594,10 @@ void TCustomDBGridEh::DrawIndicatorCell(Integer DataRow, TRect R, Integer DX, In
   c->Brush()->SetColor(background);
   if (FPaintThemed) DrawThemedFixedBackground(c, R, selected);
   else c->FillRect(R);
-  if (!inBuffer) return;
+  if (!inBuffer) return selected;
   bool current = IsCurrentRecord(DataRow);
   if (current) FLastIndicatorRow = DataRow + FTitleOffset;
-  if (!current && !selected) return;
+  if (!current && !selected) return selected;
   TDataSet* ds = FDataLink->DataSet();
   Integer glyph = -1;
   switch (ds ? ds->State() : dsBrowse) {
@@ -608,9 +608,10 @@ void TCustomDBGridEh::DrawIndicatorCell(Integer DataRow, TRect R, Integer DX, In
     case dsInsert: glyph = 2; break;
     default: glyph = 0; break;
   }
-  if (glyph < 0) return;
+  if (glyph < 0) return selected;
   TImageList* images = IndicatorImagesEh();
   images->Draw(c, R.Right - images->Width() - DX, (R.Top + R.Bottom - images->Height()) / 2, glyph);
+  return selected;
 }
 
 TFont* SortIndexFontEh() {
@@ -929,7 +930,7 @@ void TCustomDBGridEh::DrawDataCell(Integer DataCol, Integer DataRow, TRect R, TG
   RestoreDrawRecord();
 }
 
-void TCustomDBGridEh::DrawFooterCell(Integer DataCol, Integer Row, TRect R, TGridDrawState State, Integer DX,
+bool TCustomDBGridEh::DrawFooterCell(Integer DataCol, Integer Row, TRect R, TGridDrawState State, Integer DX,
                                      Integer DY) {
   TCanvas* c = Canvas();
   TColumnEh* col = FColumns->Item(DataCol);
@@ -937,11 +938,12 @@ void TCustomDBGridEh::DrawFooterCell(Integer DataCol, Integer Row, TRect R, TGri
   AssignFontEh(c->Font(), footer->Font());
   TColor background = footer->Color();
   c->Brush()->SetColor(background);
+  bool selected = false;
   if (DefaultDrawing()) {
     TAlignment alignment = footer->Alignment();
     String text = GetFooterValue(Row, col);
     GetFooterParams(DataCol, Row, col, c->Font(), background, alignment, State, text);
-    bool selected = HighlightFixedCell(CellInSelection(DataCol + FIndicatorOffset, RowCount() + Row), c->Font(),
+    selected = HighlightFixedCell(CellInSelection(DataCol + FIndicatorOffset, RowCount() + Row), c->Font(),
                                        background, caDataColEh, raFooterEh);
     c->Brush()->SetColor(background);
     // Under themes a footer in the button colour keeps the themed face.
@@ -954,6 +956,7 @@ void TCustomDBGridEh::DrawFooterCell(Integer DataCol, Integer Row, TRect R, TGri
                 footer->EndEllipsis(), 0, 0, false);
   }
   if (OnDrawFooterCell) OnDrawFooterCell(this, DataCol, Row, col, R, State);
+  return selected;
 }
 
 void TCustomDBGridEh::FillDataCellParams(TColumnEh* Column, Integer DataCol, Integer DataRow, TGridDrawState State,

@@ -283,8 +283,9 @@ void TLookupGridDataLinkEh::RecordChanged(TField* Field) {
 
 void TLookupGridDataLinkEh::FocusControl(TField** Field) {
   if (!FGrid || !Field || !*Field) return;
-  TDataSet* ds = DataSet();
-  if (ds && !FGrid->DataField().empty() && ds->FindField(FGrid->DataField()) == *Field && FGrid->CanFocus()) {
+  // The grid stands for its first data field.
+  const TFieldsArrEh& fields = FGrid->DataFields();
+  if (!fields.empty() && fields[0] == *Field && FGrid->CanFocus()) {
     *Field = nullptr;
     FGrid->SetFocus();
   }
@@ -325,6 +326,9 @@ void TDBLookupGridEh::SetDataSource(TDataSource* v) {
 
 void TDBLookupGridEh::SetDataField(const String& v) {
   if (v == FDataField) return;
+  // A name that cannot be bound is refused before the grid changes.
+  TFieldsArrEh dataFields, masterFields;
+  ResolveDataFields(v, dataFields, masterFields);
   FDataField = v;
   DataLinkChanged();
 }
@@ -340,34 +344,53 @@ void TDBLookupGridEh::CheckNotCircular() {
     DatabaseError(SCircularDataLinkEh);
 }
 
-void TDBLookupGridEh::DataLinkChanged() {
-  FMasterFieldNames.clear();
-  FDataFields.clear();
-  FMasterFields.clear();
+TField* TDBLookupGridEh::ResolveDataFields(const String& Name, TFieldsArrEh& DataFields, TFieldsArrEh& MasterFields) {
+  DataFields.clear();
+  MasterFields.clear();
   TDataSet* master = FMasterLink->Active() ? FMasterLink->DataSet() : nullptr;
-  if (master && !FDataField.empty()) {
-    CheckNotCircular();
-    GetFieldsArrayEh(master, this, FDataField, FDataFields);
+  if (!master || Name.empty()) return nullptr;
+  CheckNotCircular();
+  GetFieldsArrayEh(master, this, Name, DataFields);
+  TField* lookupField = DataFields.size() == 1 && DataFields[0]->FieldKind() == fkLookup ? DataFields[0] : nullptr;
+  // The lookup field names the list, its key and the master's key fields.
+  if (lookupField) GetFieldsArrayEh(master, this, lookupField->KeyFields(), MasterFields);
+  else MasterFields = DataFields;
+  return lookupField;
+}
+
+void TDBLookupGridEh::DataLinkChanged() {
+  auto leaveLookupMode = [this] {
+    if (!FLookupMode) return;
+    FLookupMode = false;
+    TCustomDBGridEh::SetDataSource(nullptr);
+    FKeyField.clear();
+    FLookupSource->SetDataSet(nullptr);
+    UpdateListFields();
+  };
+  TFieldsArrEh dataFields, masterFields;
+  TField* lookupField = nullptr;
+  try {
+    lookupField = ResolveDataFields(FDataField, dataFields, masterFields);
+  } catch (...) {
+    // The master's fields changed under a name they no longer have: the
+    // grid lets go of the old fields (they may be gone) and of lookup mode.
+    FDataFields.clear();
+    FMasterFields.clear();
+    FMasterFieldNames.clear();
+    leaveLookupMode();
+    throw;
   }
-  TField* lookupField =
-      FDataFields.size() == 1 && FDataFields[0]->FieldKind() == fkLookup ? FDataFields[0] : nullptr;
+  FDataFields = dataFields;
+  FMasterFields = masterFields;
+  FMasterFieldNames.clear();
   if (lookupField) {
-    // The lookup field names the list, its key and the master's key fields.
-    GetFieldsArrayEh(master, this, lookupField->KeyFields(), FMasterFields);
     FLookupMode = true;
     FLookupSource->SetDataSet(lookupField->LookupDataSet());
     FKeyField = lookupField->LookupKeyFields();
     if (TCustomDBGridEh::DataSource() != FLookupSource.get()) TCustomDBGridEh::SetDataSource(FLookupSource.get());
     UpdateListFields();
   } else {
-    if (FLookupMode) {
-      FLookupMode = false;
-      TCustomDBGridEh::SetDataSource(nullptr);
-      FKeyField.clear();
-      FLookupSource->SetDataSet(nullptr);
-      UpdateListFields();
-    }
-    FMasterFields = FDataFields;
+    leaveLookupMode();
   }
   for (size_t i = 0; i < FMasterFields.size(); ++i)
     FMasterFieldNames += (i ? ";" : "") + FMasterFields[i]->FieldName();
@@ -547,7 +570,8 @@ void TDBLookupGridEh::UpdateListFields() {
     if (ds && !FKeyField.empty()) {
       CheckNotCircular();
       // In lookup mode the list shows the result field of the data field.
-      TField* result = FLookupMode ? ds->FieldByName(FDataFields[0]->LookupResultField()) : nullptr;
+      TField* result =
+          FLookupMode && !FDataFields.empty() ? ds->FieldByName(FDataFields[0]->LookupResultField()) : nullptr;
       FListFieldObj = ResolveLookupListFieldsEh(ds, this, FKeyField, FListField, result, FListFieldIndex, FKeyFields,
                                                 FListFields);
       FListActive = true;
@@ -747,9 +771,13 @@ void TDBLookupGridEh::DrawCell(Integer ACol, Integer ARow, TRect ARect, TGridDra
   WriteTextEh(c, ARect, true, 2, 2, text, align, tlTop, false, false, 0, 0, false);
   if (FSpecRow->Selected() && Columns()->Count() > 0) {
     // One focus rectangle around the whole row, each cell drawing its part.
-    TRect first = CellClientRect(DataToRawColumn(0), ARow);
-    TRect last = CellClientRect(DataToRawColumn(Columns()->Count() - 1), ARow);
-    RECT row{std::min(first.Left, ARect.Left), ARect.Top, std::max(last.Right, ARect.Right), ARect.Bottom};
+    // The row's ends are measured from this cell, so that columns scrolled
+    // out of view keep them out of view too.
+    Integer line = Options().Contains(dgColLines) ? GridLineWidth() : 0;
+    RECT row{ARect.Left, ARect.Top, ARect.Right, ARect.Bottom};
+    for (Integer col = ACol - 1; col >= DataToRawColumn(0); --col) row.left -= ColWidths(col) + line;
+    for (Integer col = ACol + 1; col <= DataToRawColumn(Columns()->Count() - 1); ++col)
+      row.right += ColWidths(col) + line;
     HDC dc = c->Handle();
     SaveDC(dc);
     IntersectClipRect(dc, ARect.Left, ARect.Top, ARect.Right, ARect.Bottom);
@@ -921,6 +949,18 @@ void TPopupDataGridEh::CreateParams(TCreateParams& Params) {
   Params.WindowClass.style |= CS_SAVEBITS | CS_HREDRAW;
   TWinControl* p = Parent();
   Params.WndParent = p && p->HandleAllocated() ? GetAncestor(p->Handle(), GA_ROOT) : nullptr;
+  // With Ctl3D the list draws its own raised one-pixel frame.
+  FFrameWidth = Ctl3D() ? 1 : 0;
+}
+
+void TPopupDataGridEh::PaintFlatFrame() {
+  if (FFrameWidth <= 0 || !HandleAllocated()) return;
+  HDC dc = GetWindowDC(Handle());
+  RECT r;
+  GetWindowRect(Handle(), &r);
+  OffsetRect(&r, -r.left, -r.top);
+  DrawEdge(dc, &r, BDR_RAISEDOUTER, BF_RECT);
+  ReleaseDC(Handle(), dc);
 }
 
 void TPopupDataGridEh::Dispatch(TMessage& Message) {
@@ -928,10 +968,24 @@ void TPopupDataGridEh::Dispatch(TMessage& Message) {
     case WM_MOUSEACTIVATE:
       Message.Result = MA_NOACTIVATE;
       return;
+    case WM_WINDOWPOSCHANGING: {
+      // However small the user sizes it, the list keeps one scroll-bar
+      // square.
+      auto* wp = reinterpret_cast<WINDOWPOS*>(Message.LParam);
+      if (wp && !(wp->flags & SWP_NOSIZE) &&
+          !ComponentState().Contains(csReading) && !ComponentState().Contains(csDestroying)) {
+        wp->cx = std::max<int>(wp->cx, GetSystemMetrics(SM_CXVSCROLL));
+        wp->cy = std::max<int>(wp->cy, GetSystemMetrics(SM_CYVSCROLL));
+      }
+      break;
+    }
     case WM_SIZE:
       TDBLookupGridEh::Dispatch(Message);
       if (FSizeGrip) FSizeGrip->UpdatePosition();
       FSizeChanged = true;
+      return;
+    case CM_CTL3DCHANGED:
+      if (HandleAllocated()) RecreateWnd();
       return;
     case CM_CHANGEGRIPCORNER_EH:
       if (FSizeGrip) FSizeGrip->ChangePosition(Integer(Message.WParam));
@@ -940,14 +994,38 @@ void TPopupDataGridEh::Dispatch(TMessage& Message) {
   TDBLookupGridEh::Dispatch(Message);
 }
 
-void TPopupDataGridEh::KeyDown(Word& Key, TShiftState Shift) { TDBLookupGridEh::KeyDown(Key, Shift); }
+namespace {
+// Raises a flag for the length of a scope, also when it is left by an
+// exception.
+struct TFlagRaiser {
+  bool& Flag;
+  bool Saved;
+  explicit TFlagRaiser(bool& F) : Flag(F), Saved(F) { Flag = true; }
+  ~TFlagRaiser() { Flag = Saved; }
+};
+}  // namespace
+
+void TPopupDataGridEh::KeyValueChanged() {
+  TDBLookupGridEh::KeyValueChanged();
+  if (FUserAction && OnRowChanged) OnRowChanged(this);
+}
+
+void TPopupDataGridEh::KeyDown(Word& Key, TShiftState Shift) {
+  TFlagRaiser user(FUserAction);
+  TDBLookupGridEh::KeyDown(Key, Shift);
+}
 
 void TPopupDataGridEh::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  TFlagRaiser user(FUserAction);
   FPressedInside = true;
+  // A press on a tree button only opens or closes the node; its release
+  // chooses nothing.
+  if (CheckTreeNodeClick(X, Y, true)) FPressedInside = false;
   TDBLookupGridEh::MouseDown(Button, Shift, X, Y);
 }
 
 void TPopupDataGridEh::MouseMove(TShiftState Shift, Integer X, Integer Y) {
+  TFlagRaiser user(FUserAction);
   // The selection follows the mouse while no button is held.
   if (!FTracking && !Shift.Contains(ssLeft) && CanModify() && GetDataRowsRect().Contains(TPoint(X, Y))) {
     SelectAt(X, Y);
@@ -957,13 +1035,16 @@ void TPopupDataGridEh::MouseMove(TShiftState Shift, Integer X, Integer Y) {
 }
 
 void TPopupDataGridEh::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  // A release that ends sizing or moving a column chooses nothing.
+  bool wasInGridState = GridState() != gsNormalEh || GridEhState() != 0;
   TDBLookupGridEh::MouseUp(Button, Shift, X, Y);
   if (!FPressedInside) return;
   FPressedInside = false;
+  if (wasInGridState) return;
   bool inside = X >= 0 && Y >= 0 && X < ClientWidth() && Y < ClientHeight();
   if (!inside) {
     if (OnCloseUp) OnCloseUp(this, false);
-  } else if (GetDataRowsRect().Contains(TPoint(X, Y))) {
+  } else if (GetDataRowsRect().Contains(TPoint(X, Y))) {   // the records and the special row
     if (OnCloseUp) OnCloseUp(this, true);
   }
 }

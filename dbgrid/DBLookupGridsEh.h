@@ -127,6 +127,7 @@ class TDBLookupGridEh : public TCustomDBGridEh {
   void SetDataField(const String& v);
   bool LookupMode() const { return FLookupMode; }
   const TFieldsArrEh& MasterFields() const { return FMasterFields; }
+  const TFieldsArrEh& DataFields() const { return FDataFields; }
   TLookupGridDataLinkEh* MasterLink() const { return FMasterLink.get(); }
   // The master side's field changed (Field null: the whole record).
   virtual void MasterRecordChanged(TField* Field);
@@ -227,6 +228,10 @@ class TDBLookupGridEh : public TCustomDBGridEh {
   bool FListActive = false;
   bool FLockPosition = false;
   void CheckNotCircular();
+  // The data fields Name stands for in the master dataset and the master
+  // fields that hold the key; the lookup field when Name is one. Raises
+  // (a missing field, a circular link) without changing the grid.
+  TField* ResolveDataFields(const String& Name, TFieldsArrEh& DataFields, TFieldsArrEh& MasterFields);
   String FDataField, FMasterFieldNames;
   TFieldsArrEh FDataFields, FMasterFields;
   std::unique_ptr<TLookupGridDataLinkEh> FMasterLink;
@@ -255,16 +260,23 @@ class TPopupDataGridEh : public TDBLookupGridEh {
   void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
   void KeyDown(Word& Key, TShiftState Shift) override;
+  void KeyValueChanged() override;
 
   std::function<void(TObject* Grid, bool Accept)> OnCloseUp;
+  // The row changed by the user's key, press or mouse move (not by the
+  // program setting the key).
   TNotifyEvent OnRowChanged;
 
  protected:
   void CreateParams(TCreateParams& Params) override;
   void Dispatch(TMessage& Message) override;
+  // The raised one-pixel frame of the Ctl3D look.
+  void PaintFlatFrame() override;
 
  private:
   TSizeGripEh* FSizeGrip = nullptr;
   bool FSizeChanged = false;
   bool FPressedInside = false;
+  // Raised while a key, press or move of the user is handled.
+  bool FUserAction = false;
 };

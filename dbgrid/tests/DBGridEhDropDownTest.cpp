@@ -194,6 +194,46 @@ TEST_F(DropDownFixture, LookupGridListsTheDatasetAndWritesTheKey) {
   EXPECT_EQ(Grid->EditKeyValue(), Variant(30));
 }
 
+// While a drop-down is open the mouse wheel is the list's: a notch posted
+// to the editor neither moves the grid to another record nor closes the
+// list; once the list is closed the wheel moves the record again.
+TEST_F(DropDownFixture, WheelOverAnOpenListLeavesTheRecordAndTheList) {
+  Lines.AppendRecord({Variant(20), Variant(String("香蕉")), Variant(String("B")), Variant::FromDate(46001),
+                      Variant(2)});
+  Lines.First();
+  PumpMessages();
+  auto wheel = [&](TWinControl* w, int notches) {
+    POINT p{5, 5};
+    ClientToScreen(w->Handle(), &p);
+    PostMessageW(w->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(SmallInt(-WHEEL_DELTA * notches))),
+                 MAKELPARAM(p.x, p.y));
+    PumpMessages();
+  };
+  // The lookup grid, the pick list and the calendar.
+  for (const char* field : {"PName", "Kind", "Day"}) {
+    SCOPED_TRACE(field);
+    Lines.First();
+    TDBGridInplaceEdit* ed = Edit(field);
+    Key(ed, VK_DOWN, true);
+    ASSERT_TRUE(ed->ListVisible());
+    ASSERT_TRUE(ed->ActiveList() && IsWindowVisible(ed->ActiveList()->Handle()));
+    wheel(ed, 1);
+    EXPECT_EQ(Lines.RecNo(), 1) << "the grid stayed on its record";
+    EXPECT_TRUE(ed->ListVisible());
+    EXPECT_TRUE(IsWindowVisible(ed->ActiveList()->Handle()));
+    wheel(ed, -1);
+    EXPECT_EQ(Lines.RecNo(), 1);
+    EXPECT_TRUE(ed->ListVisible());
+    Key(ed, VK_ESCAPE);
+    ASSERT_FALSE(ed->ListVisible());
+    if (Lines.State() != dsBrowse) Lines.Cancel();
+  }
+  // With no list open the wheel is the grid's.
+  TDBGridInplaceEdit* ed = Edit("Kind");
+  wheel(ed, 1);
+  EXPECT_EQ(Lines.RecNo(), 2);
+}
+
 TEST_F(DropDownFixture, CalendarAndUpDownButtonsChangeTheValue) {
   TDBGridInplaceEdit* ed = Edit("Day");
   ASSERT_EQ(ed->EditStyle(), TDBGridInplaceEdit::esDate);

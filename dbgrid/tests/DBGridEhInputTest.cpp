@@ -16,6 +16,7 @@
 #include "Forms.h"
 #include "ImgList.h"
 #include "MemDataSet.h"
+#include "StdCtrls.h"
 #include "SysUtils.h"
 #include "TestWindows.h"
 #include "Utf8.h"
@@ -580,6 +581,95 @@ TEST_F(GridInputFixture, TitleButtonCountsOnlyWhenReleasedOnIt) {
   EXPECT_EQ(Data->Sort(), "[Name] DESC");
 }
 
+// With multi-line titles only a column's own (leaf) part is its button: a
+// click on the group band above it neither clicks the button nor sorts.
+TEST_F(GridInputFixture, BandAboveATitleButtonIsNoButton) {
+  AddRecords(3);
+  Bind();
+  Grid->SetOptionsEh(Grid->OptionsEh() + dghAutoSortMarking);
+  TColumnEh* name = Column("Name");
+  name->Title()->SetTitleButton(true);
+  name->Title()->SetCaption("客户|名称");
+  Column("Qty")->Title()->SetCaption("客户|数量");
+  Grid->SetUseMultiTitle(true);
+  PumpMessages();
+  int clicks = 0;
+  Grid->OnTitleBtnClick = [&](TObject*, Integer, TColumnEh*) { ++clicks; };
+  Integer col = Grid->DataToRawColumn(name->Index());
+  TRect cell = Grid->CellClientRect(col, 0);
+  THeadTreeNode* leaf = Grid->LeafOfColumn(name->Index());
+  ASSERT_TRUE(leaf && leaf->Parent);
+  Integer x = (cell.Left + cell.Right) / 2;
+  Integer bandY = cell.Bottom - leaf->Height - 3, leafY = cell.Bottom - leaf->Height / 2;
+  ASSERT_GT(bandY, cell.Top);
+  Grid->MouseDown(mbLeft, {ssLeft}, x, bandY);
+  EXPECT_FALSE(Grid->TitlePressed());
+  Grid->MouseUp(mbLeft, {}, x, bandY);
+  EXPECT_EQ(clicks, 0);
+  EXPECT_EQ(Grid->Sorts, 0);
+  EXPECT_EQ(name->Title()->SortMarker(), smNoneEh);
+  // Pressed on the leaf and released on the band: no click either.
+  Grid->MouseDown(mbLeft, {ssLeft}, x, leafY);
+  EXPECT_TRUE(Grid->TitlePressed());
+  Grid->MouseUp(mbLeft, {}, x, bandY);
+  EXPECT_EQ(clicks, 0);
+  EXPECT_EQ(Grid->Sorts, 0);
+  // The leaf itself is the button.
+  Grid->MouseDown(mbLeft, {ssLeft}, x, leafY);
+  Grid->MouseUp(mbLeft, {}, x, leafY);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(Grid->Sorts, 1);
+  EXPECT_EQ(Data->Sort(), "[Name]");
+}
+
+// A field's FocusControl brings the focus to the grid and opens the editor
+// on the field's column, also when another control had the focus.
+TEST_F(GridInputFixture, FieldFocusControlFocusesTheGridAndOpensTheEditor) {
+  AddRecords(2);
+  Bind();
+  auto* other = new TEdit(Form.get());
+  other->SetParent(Form.get());
+  other->SetBounds(0, 250, 100, 20);
+  other->SetFocus();
+  PumpMessages();
+  ASSERT_EQ(GetFocus(), other->Handle());
+  Data->FieldByName("Qty")->FocusControl();
+  PumpMessages();
+  EXPECT_EQ(Grid->SelectedIndex(), Column("Qty")->Index());
+  ASSERT_TRUE(Grid->InplaceEditor() && Grid->InplaceEditor()->IsWindowShown());
+  EXPECT_EQ(GetFocus(), Grid->InplaceEditor()->Handle());
+  EXPECT_EQ(Grid->InplaceEditor()->Text(), "10");
+}
+
+// A double click on a column's sizing edge fits the column and is no
+// double click of the grid's; elsewhere OnDblClick fires.
+TEST_F(GridInputFixture, DoubleClickThatFitsAColumnFiresNoDblClick) {
+  AddRecords(3);
+  Bind();
+  Grid->SetOptionsEh(Grid->OptionsEh() + dghDblClickOptimizeColWidth);
+  TColumnEh* name = Column("Name");
+  name->SetWidth(150);
+  PumpMessages();
+  int dblClicks = 0;
+  Grid->OnDblClick = [&](TObject*) { ++dblClicks; };
+  Grid->SetFocus();
+  PumpMessages();
+  auto doubleClick = [&](TPoint p) {
+    LPARAM at = MAKELPARAM(p.X, p.Y);
+    PostMessageW(Grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(Grid->Handle(), WM_LBUTTONUP, 0, at);
+    PostMessageW(Grid->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    PostMessageW(Grid->Handle(), WM_LBUTTONUP, 0, at);
+    PumpMessages();
+  };
+  TRect title = Grid->CellClientRect(Grid->DataToRawColumn(name->Index()), 0);
+  doubleClick(TPoint(title.Right, (title.Top + title.Bottom) / 2));
+  EXPECT_LT(name->Width(), 150) << "the column fits its data";
+  EXPECT_EQ(dblClicks, 0);
+  doubleClick(CellCentre(Grid->DataToRawColumn(Column("Qty")->Index()), Grid->TitleOffset() + 1));
+  EXPECT_EQ(dblClicks, 1);
+}
+
 TEST_F(GridInputFixture, TitleDraggedMoreThanThreePixelsMovesTheColumn) {
   AddRecords(2);
   Bind();
@@ -923,6 +1013,35 @@ TEST_F(GridInputFixture, ToolTipsShowOnlyForCutText) {
 
 // The tool tip shows the text the cell shows: the column's cell-parameter
 // event may lengthen or shorten it, and the tip follows.
+// A data cell's text fits only within the row less the title text inset:
+// a text as high as the whole row is cut, and gets a tool tip.
+TEST_F(GridInputFixture, ToolTipFitRoomLeavesTheTextInset) {
+  AddRecords(2);
+  Bind();
+  TColumnEh* name = Column("Name");
+  name->SetWidth(120);
+  name->SetToolTips(true);
+  Grid->Canvas()->Font()->Assign(name->Font());
+  Integer textHeight = Grid->Canvas()->TextHeight("张三");
+  Integer col = Grid->DataToRawColumn(name->Index()), row = Grid->TitleOffset();
+  auto hint = [&] {
+    TRect r = Grid->CellClientRect(col, row);
+    Grid->FMousePos = TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    THintInfo info;
+    Grid->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
+    return info.HintStr;
+  };
+  EXPECT_EQ(hint(), "") << "a roomy row";
+  // Rows one pixel higher than the text: it fills the row, but not the
+  // room left by the inset.
+  for (Integer h = textHeight - 2; h <= textHeight + 4; ++h) {
+    Grid->SetRowHeight(h);
+    if (Grid->CellClientRect(col, row).Height() == textHeight + 1) break;
+  }
+  ASSERT_EQ(Grid->CellClientRect(col, row).Height(), textHeight + 1);
+  EXPECT_EQ(hint(), "张三");
+}
+
 TEST_F(GridInputFixture, ToolTipShowsTheTextTheCellParametersGive) {
   AddRecords(2);
   Bind();
@@ -1436,6 +1555,62 @@ TEST_F(TreeRowsFixture, TreeKeysAndTheEditorsIndent) {
   Grid->SetEditorMode(true);
   ASSERT_TRUE(Grid->Editor() && Grid->Editor()->IsWindowShown());
   EXPECT_EQ(Grid->Editor()->GetEditRect().Left, 2 + 36 + 1);
+}
+
+// In the editor of the tree column a press on the node's box opens and
+// closes the node; a press on the text does not.
+TEST_F(TreeRowsFixture, PressOnTheEditorsTreeBoxTogglesTheNode) {
+  Grid->SetFocus();
+  Grid->SetEditorMode(true);
+  PumpMessages();
+  TDBGridInplaceEdit* ed = Grid->Editor();
+  ASSERT_TRUE(ed && ed->IsWindowShown());
+  ASSERT_EQ(Grid->TreeAreaWidth(), 18);
+  auto press = [&](Integer x) {
+    LPARAM at = MAKELPARAM(x, ed->ClientHeight() / 2);
+    PostMessageW(ed->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(ed->Handle(), WM_LBUTTONUP, 0, at);
+    PumpMessages();
+  };
+  press(9);
+  ASSERT_EQ(Data->Toggles.size(), 1u);
+  EXPECT_EQ(Data->Toggles[0], (std::pair<Integer, bool>{1, false}));
+  press(9);
+  ASSERT_EQ(Data->Toggles.size(), 2u);
+  EXPECT_TRUE(Data->Nodes[0].Expanded);
+  press(ed->GetEditRect().Left + 10);
+  EXPECT_EQ(Data->Toggles.size(), 2u);
+  EXPECT_EQ(Data->RecNo(), 1);
+}
+
+// The editor of the tree column shows the row's tree lines in its indent
+// and, under the text, the mark of a required field left empty.
+TEST_F(TreeRowsFixture, EditorPaintsTheTreeAndTheRequiredMark) {
+  TColumnEh* name = Grid->Columns()->Item(0);
+  name->SetHighlightRequired(true);
+  Data->FieldByName("Name")->SetRequired(true);
+  Data->Next();   // 上海, level 2
+  Data->Edit();
+  Data->FieldByName("Name")->Clear();
+  Grid->SetFocus();
+  Grid->SetEditorMode(true);
+  PumpMessages();
+  TDBGridInplaceEdit* ed = Grid->Editor();
+  ASSERT_TRUE(ed && ed->IsWindowShown());
+  ASSERT_TRUE(ed->RequiredStateDrawn());
+  ed->Invalidate();
+  PumpMessages();
+  WriteWindowPng(ed, "dbgrid_tree_editor");
+  const COLORREF back = ColorToRGB(ed->Color());
+  int lines = 0;
+  for (int y = 0; y < ed->ClientHeight(); ++y)
+    for (int x = 0; x < 36; ++x) lines += ClientPixel(ed, x, y) != back;
+  EXPECT_GT(lines, 10) << "tree lines in the indent";
+  TRect r = ed->GetEditRect();
+  int red = 0;
+  for (int x = r.Left + 2; x < r.Right - 3; ++x) red += ClientPixel(ed, x, ed->ClientHeight() - 1) == RGB(255, 0, 0);
+  EXPECT_GT(red, (r.Width() - 5) / 3) << "the dotted red mark";
+  Data->Cancel();
 }
 
 TEST_F(TreeRowsFixture, DraggedRecordsDropAtTheLevelOfTheMouse) {

@@ -137,6 +137,74 @@ TEST_F(PaintFixture, PressedTitleSinksAndMovesItsText) {
   }
 }
 
+// Fixed cells of the selection sink as selected titles do: the indicator
+// cells of selected records, the footer cells and the empty rows below the
+// records; unselected they stay raised.
+TEST_F(PaintFixture, SelectedIndicatorFooterAndEmptyCellsSink) {
+  TThemeOverride classic(false);
+  AddRecords({"甲", "乙"});
+  Grid->SetOptions(Grid->Options() + dgMultiSelect);
+  Grid->SetOptionsEh(Grid->OptionsEh() + dghFixed3D + dghFooter3D + dghData3D);
+  Grid->SetFooterRowCount(1);
+  TColumnEh* name = Column("Name");
+  name->SetWidth(80);
+  PumpMessages();
+  Integer top = Grid->TitleOffset();
+  auto sunk = [&](const TRect& cell, bool expected, const char* what) {
+    Grid->Invalidate();
+    PumpMessages();
+    TShot shot(Grid);
+    ASSERT_GT(cell.Width(), 6) << what;
+    EXPECT_EQ(TopEdgeHas(shot, cell, COLOR_BTNHIGHLIGHT), !expected) << what << (expected ? " not raised" : " raised");
+    EXPECT_EQ(TopEdgeHas(shot, cell, COLOR_3DDKSHADOW), expected) << what << (expected ? " sunken" : " not sunken");
+    if (expected) WriteTestPng(&shot.Bmp, std::string("dbgrid_selected_") + what);
+  };
+  TRect indicator = Grid->CellClientRect(0, top + 1), footer = Cell(name, Grid->RowCount());
+  sunk(indicator, false, "indicator");
+  sunk(footer, false, "footer");
+  // The second record selected: its indicator cell sinks, the first's not.
+  Data->Next();
+  Grid->SelectedRows()->SetCurrentRowSelected(true);
+  sunk(indicator, true, "indicator");
+  sunk(Grid->CellClientRect(0, top), false, "first indicator");
+  // The column selected: its footer sinks.
+  Grid->Selection()->Columns()->SelectColumn(name, false);
+  sunk(footer, true, "footer");
+  // Without records the data area shows an empty row; with the column
+  // selected it sinks too.
+  Data->EmptyDataSet();
+  PumpMessages();
+  TRect empty = Cell(name, top);
+  Grid->Selection()->Clear();
+  sunk(empty, false, "empty");
+  Grid->Selection()->Columns()->SelectColumn(name, false);
+  sunk(empty, true, "empty");
+}
+
+// The flat grid's single border is a sunken outer edge: shadow above and
+// left, highlight below and right.
+TEST_F(PaintFixture, FlatSingleBorderIsASunkenOuterEdge) {
+  AddRecords({"甲"});
+  Grid->SetFlat(true);
+  Grid->SetCtl3D(true);
+  Grid->SetBorderStyle(bsSingle);
+  PumpMessages();
+  RECT wr;
+  GetWindowRect(Grid->Handle(), &wr);
+  POINT origin{0, 0};
+  ClientToScreen(Grid->Handle(), &origin);
+  ASSERT_EQ(origin.x - wr.left, 1) << "a one-pixel frame";
+  HDC screen = GetDC(nullptr);
+  Integer midX = (wr.left + wr.right) / 2, midY = (wr.top + wr.bottom) / 2;
+  COLORREF topEdge = GetPixel(screen, midX, wr.top), leftEdge = GetPixel(screen, wr.left, midY);
+  COLORREF bottomEdge = GetPixel(screen, midX, wr.bottom - 1), rightEdge = GetPixel(screen, wr.right - 1, midY);
+  ReleaseDC(nullptr, screen);
+  EXPECT_EQ(topEdge, COLORREF(GetSysColor(COLOR_BTNSHADOW)));
+  EXPECT_EQ(leftEdge, COLORREF(GetSysColor(COLOR_BTNSHADOW)));
+  EXPECT_EQ(bottomEdge, COLORREF(GetSysColor(COLOR_BTNHIGHLIGHT)));
+  EXPECT_EQ(rightEdge, COLORREF(GetSysColor(COLOR_BTNHIGHLIGHT)));
+}
+
 // A vertical title is drawn turned: its text runs up the cell.
 TEST_F(PaintFixture, VerticalTitleIsDrawnTurned) {
   AddRecords({"甲"});

@@ -138,6 +138,46 @@ TEST_F(ScrollBarFixture, ExternalBarServesOneGrid) {
   EXPECT_EQ(other->VertScrollBar()->ExtScrollBar(), nullptr);
 }
 
+// An external horizontal bar follows the columns: wider columns than the
+// grid give it a range at once, a wider window or narrower columns take it
+// away, and scrolling moves its thumb.
+TEST_F(ScrollBarFixture, ExternalHorizontalBarFollowsTheColumns) {
+  auto* hbar = new TScrollBar(Form.get());
+  hbar->SetKind(sbHorizontal);
+  hbar->SetParent(Form.get());
+  hbar->SetBounds(0, 205, 280, 16);
+  Grid->HorzScrollBar()->SetExtScrollBar(hbar);
+  PumpMessages();
+  EXPECT_EQ(hbar->Max(), 0) << "one narrow column fits";
+  Grid->BeginLayout();
+  Grid->Columns()->Clear();
+  for (int i = 0; i < 5; ++i) Grid->Columns()->Add()->SetFieldName("ID");
+  Grid->EndLayout();
+  for (int i = 0; i < 5; ++i) Grid->Columns()->Item(i)->SetWidth(90);
+  PumpMessages();
+  EXPECT_EQ(hbar->Max(), 127) << "the columns no longer fit";
+  EXPECT_EQ(hbar->Position(), 0);
+  hbar->Perform(CN_HSCROLL, SB_LINEDOWN, 0);
+  EXPECT_GT(Grid->LeftCol(), Grid->FixedCols());
+  EXPECT_GT(hbar->Position(), 0);
+  Grid->SetLeftCol(Grid->FixedCols());
+  EXPECT_EQ(hbar->Position(), 0);
+  // A window wide enough for all of them.
+  Form->SetWidth(700);
+  Grid->SetWidth(640);
+  PumpMessages();
+  EXPECT_EQ(hbar->Max(), 0);
+  Grid->SetWidth(280);
+  PumpMessages();
+  EXPECT_EQ(hbar->Max(), 127);
+  // Columns made narrow by the user's sizing.
+  for (int i = 0; i < 5; ++i) Grid->SetColWidths(Grid->DataToRawColumn(i), 30);
+  PumpMessages();
+  EXPECT_EQ(Grid->Columns()->Item(0)->Width(), 30);
+  EXPECT_EQ(hbar->Max(), 0);
+  Grid->HorzScrollBar()->SetExtScrollBar(nullptr);
+}
+
 // The grid's vertical bar as the screen shows it: one column of pixels down
 // the middle of the bar.
 std::vector<COLORREF> PaintedVertBar(TWinControl* grid) {

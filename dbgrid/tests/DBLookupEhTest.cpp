@@ -123,6 +123,100 @@ TEST_F(LookupGridFixture, WheelScrollsWithoutChangingTheKey) {
   EXPECT_TRUE(VariantsEqualEh(Grid->KeyValue(), Variant(1)));
 }
 
+// The selected special row is framed as one row: a column scrolled out of
+// view keeps the frame's end out of view, so no edge shows between cells.
+TEST_F(LookupGridFixture, SpecialRowFrameRunsPastColumnsOutOfView) {
+  Grid->SetListField("C_ID;C_NO;C_Name");
+  Grid->SpecRow()->SetCellsText("0;(无);(无)");
+  Grid->SpecRow()->SetValue(Variant(0));
+  Grid->SpecRow()->SetVisible(true);
+  Grid->SetKeyValue(Variant(0));
+  ASSERT_TRUE(Grid->SpecRow()->Selected());
+  for (Integer i = 0; i < 3; ++i) Grid->Columns()->Item(i)->SetWidth(i < 2 ? Grid->ClientWidth() / 2 : 80);
+  PumpMessages();
+  Integer row = Grid->TitleOffset() - 1;
+  TRect first = Grid->CellClientRect(Grid->DataToRawColumn(0), row);
+  ASSERT_GT(first.Height(), 4);
+  ASSERT_TRUE(Grid->CellClientRect(Grid->DataToRawColumn(2), row).IsEmpty()) << "the last column is out of view";
+  Grid->Invalidate();
+  PumpMessages();
+  // Down the first cell's right end (its last pixel column in the
+  // selection colour): the selection colour only.
+  const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+  Integer mid = (first.Top + first.Bottom) / 2, x = first.Right;
+  while (x > first.Left && ClientPixel(Grid, x, mid) != highlight && ClientPixel(Grid, x, mid + 1) != highlight) --x;
+  ASSERT_GT(x, first.Left + first.Width() / 2);
+  int marks = 0;
+  for (Integer y = first.Top + 2; y < first.Bottom - 2; ++y) marks += ClientPixel(Grid, x, y) != highlight;
+  EXPECT_EQ(marks, 0);
+}
+
+// The drop-down grid: the row changes the user makes are reported, those
+// of the program are not; it keeps at least one scroll-bar square; its
+// Ctl3D frame is raised; a release that ends a column sizing chooses
+// nothing.
+TEST_F(CustomersFixture, PopupDataGridReportsUserRowChangesAndKeepsItsSize) {
+  class TPopup : public TPopupDataGridEh {
+   public:
+    using TPopupDataGridEh::TPopupDataGridEh;
+    using TPopupDataGridEh::MouseDown;
+    using TPopupDataGridEh::MouseMove;
+    using TPopupDataGridEh::MouseUp;
+  };
+  Form->Show();
+  auto* popup = new TPopup(Form.get());
+  popup->SetParent(Form.get());
+  popup->SetListSource(&Source);
+  popup->SetKeyField("C_ID");
+  popup->SetListField("C_NO;C_Name");
+  popup->SetOptions(popup->Options() + dgTitles + dgColumnResize);
+  popup->SetBounds(60, 60, 260, 120);
+  SetWindowPos(popup->Handle(), HWND_TOP, 60, 60, 260, 120, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  PumpMessages();
+  int rowChanges = 0, closeUps = 0;
+  popup->OnRowChanged = [&](TObject*) { ++rowChanges; };
+  popup->OnCloseUp = [&](TObject*, bool) { ++closeUps; };
+  popup->SetKeyValue(Variant(1));
+  EXPECT_EQ(rowChanges, 0) << "set by the program";
+  popup->Perform(WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_TRUE(VariantsEqualEh(popup->KeyValue(), Variant(2)));
+  EXPECT_EQ(rowChanges, 1);
+  TRect third = popup->CellClientRect(1, popup->TitleOffset() + 2);
+  popup->MouseMove({}, third.Left + 5, (third.Top + third.Bottom) / 2);
+  EXPECT_TRUE(VariantsEqualEh(popup->KeyValue(), Variant(3)));
+  EXPECT_EQ(rowChanges, 2);
+
+  // The raised outer frame: light above, dark below.
+  RECT wr;
+  GetWindowRect(popup->Handle(), &wr);
+  HDC screen = GetDC(nullptr);
+  COLORREF top = GetPixel(screen, (wr.left + wr.right) / 2, wr.top);
+  COLORREF bottom = GetPixel(screen, (wr.left + wr.right) / 2, wr.bottom - 1);
+  ReleaseDC(nullptr, screen);
+  EXPECT_EQ(top, COLORREF(GetSysColor(COLOR_3DLIGHT)));
+  EXPECT_EQ(bottom, COLORREF(GetSysColor(COLOR_3DDKSHADOW)));
+
+  // A column's sizing edge dragged and released over the rows: no choice.
+  TRect title = popup->CellClientRect(0, 0);
+  Integer edgeX = title.Right, titleY = (title.Top + title.Bottom) / 2;
+  popup->MouseDown(mbLeft, {ssLeft}, edgeX, titleY);
+  ASSERT_NE(popup->GridState(), gsNormalEh) << "sizing the column";
+  popup->MouseMove({ssLeft}, edgeX + 10, third.Top + 2);
+  popup->MouseUp(mbLeft, {}, edgeX + 10, third.Top + 2);
+  EXPECT_EQ(closeUps, 0);
+  // A plain press and release on a row chooses it.
+  popup->MouseDown(mbLeft, {ssLeft}, third.Left + 5, third.Top + 2);
+  popup->MouseUp(mbLeft, {}, third.Left + 5, third.Top + 2);
+  EXPECT_EQ(closeUps, 1);
+
+  // However small it is made, one scroll-bar square remains.
+  SetWindowPos(popup->Handle(), nullptr, 0, 0, 2, 3, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  GetWindowRect(popup->Handle(), &wr);
+  EXPECT_GE(wr.right - wr.left, GetSystemMetrics(SM_CXVSCROLL));
+  EXPECT_GE(wr.bottom - wr.top, GetSystemMetrics(SM_CYVSCROLL));
+  ShowWindow(popup->Handle(), SW_HIDE);
+}
+
 TEST_F(LookupGridFixture, RowCountHoldsWholeRows) {
   Grid->SetRowCount(0);
   EXPECT_EQ(Grid->RowCount(), 1);
@@ -505,6 +599,92 @@ TEST_F(CustomersFixture, LookupFieldGivesKeyListAndResultField) {
   combo->SetDataField("O_CID");
   EXPECT_FALSE(combo->LookupMode());
   combo->SetDataSource(nullptr);
+}
+
+// Orders whose CustName looks the customer up, for the bound lookup grid.
+struct TOrdersEh {
+  TMemDataSet Orders;
+  TDataSource Source;
+  explicit TOrdersEh(TMemDataSet* Customers) {
+    Orders.FieldDefs().Add("O_ID", ftInteger);
+    Orders.FieldDefs().Add("O_CID", ftInteger);
+    for (int i = 0; i < 2; ++i) Orders.FieldDefs()[i].CreateField()->SetDataSet(&Orders);
+    auto* name = new TStringField();
+    name->SetFieldName("CustName");
+    name->SetFieldKind(fkLookup);
+    name->SetLookupDataSet(Customers);
+    name->SetKeyFields("O_CID");
+    name->SetLookupKeyFields("C_ID");
+    name->SetLookupResultField("C_Name");
+    name->SetDataSet(&Orders);
+    Orders.Open();
+    Orders.AppendRecord({Variant(1), Variant(4)});
+    Orders.First();
+    Source.SetDataSet(&Orders);
+  }
+};
+
+// A data field that cannot be bound is refused before anything changes: the
+// grid stays bound to its lookup field, in lookup mode, with its list.
+TEST_F(CustomersFixture, RefusedDataFieldLeavesTheLookupGridAsItWas) {
+  TOrdersEh o(&Data);
+  auto* grid = new TDBLookupGridEh(Form.get());
+  grid->SetParent(Form.get());
+  grid->SetBounds(0, 0, 300, 150);
+  grid->SetDataSource(&o.Source);
+  grid->SetDataField("CustName");
+  Form->Show();
+  PumpMessages();
+  ASSERT_TRUE(grid->LookupMode());
+  ASSERT_EQ(grid->Text(), "Alpha");
+  EXPECT_THROW(grid->SetDataField("Nothing"), EDatabaseError);
+  EXPECT_THROW(grid->SetDataField("CustName;Nothing"), EDatabaseError);
+  EXPECT_EQ(grid->DataField(), "CustName");
+  EXPECT_TRUE(grid->LookupMode());
+  ASSERT_EQ(grid->MasterFields().size(), 1u);
+  EXPECT_EQ(grid->MasterFields()[0], o.Orders.FieldByName("O_CID"));
+  EXPECT_EQ(grid->DataFields().size(), 1u);
+  EXPECT_THROW(grid->SetKeyField("C_NO"), EDatabaseError);
+  // The list refreshes as before and still shows the order's customer.
+  Data.Close();
+  Data.Open();
+  EXPECT_TRUE(grid->ListActive());
+  EXPECT_EQ(grid->Text(), "Alpha");
+  o.Orders.Edit();
+  o.Orders.FieldByName("O_CID")->SetAsInteger(2);
+  EXPECT_EQ(grid->Text(), "上海东方");
+  o.Orders.Cancel();
+  // A plain field is still taken.
+  grid->SetDataField("O_CID");
+  EXPECT_FALSE(grid->LookupMode());
+  grid->SetDataSource(nullptr);
+}
+
+// FocusControl of the grid's first data field focuses the grid, also when
+// the grid is bound to several fields.
+TEST_F(CustomersFixture, LookupGridTakesTheFocusForItsFirstDataField) {
+  TOrdersEh o(&Data);
+  auto* edit = new TEdit(Form.get());
+  edit->SetParent(Form.get());
+  edit->SetBounds(0, 200, 100, 22);
+  auto* grid = new TDBLookupGridEh(Form.get());
+  grid->SetParent(Form.get());
+  grid->SetBounds(0, 0, 300, 150);
+  grid->SetListSource(&Source);
+  grid->SetKeyField("C_ID;C_NO");
+  grid->SetListField("C_Name");
+  grid->SetDataSource(&o.Source);
+  grid->SetDataField("O_CID;O_ID");
+  Form->Show();
+  edit->SetFocus();
+  PumpMessages();
+  o.Orders.FieldByName("O_ID")->FocusControl();
+  PumpMessages();
+  EXPECT_EQ(GetFocus(), edit->Handle()) << "not the first data field";
+  o.Orders.FieldByName("O_CID")->FocusControl();
+  PumpMessages();
+  EXPECT_EQ(GetFocus(), grid->Handle());
+  grid->SetDataSource(nullptr);
 }
 
 // A lookup grid placed from a form file and bound to a lookup field: the
