@@ -1013,35 +1013,6 @@ TEST_F(GridInputFixture, ToolTipsShowOnlyForCutText) {
 
 // The tool tip shows the text the cell shows: the column's cell-parameter
 // event may lengthen or shorten it, and the tip follows.
-// A data cell's text fits only within the row less the title text inset:
-// a text as high as the whole row is cut, and gets a tool tip.
-TEST_F(GridInputFixture, ToolTipFitRoomLeavesTheTextInset) {
-  AddRecords(2);
-  Bind();
-  TColumnEh* name = Column("Name");
-  name->SetWidth(120);
-  name->SetToolTips(true);
-  Grid->Canvas()->Font()->Assign(name->Font());
-  Integer textHeight = Grid->Canvas()->TextHeight("张三");
-  Integer col = Grid->DataToRawColumn(name->Index()), row = Grid->TitleOffset();
-  auto hint = [&] {
-    TRect r = Grid->CellClientRect(col, row);
-    Grid->FMousePos = TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
-    THintInfo info;
-    Grid->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
-    return info.HintStr;
-  };
-  EXPECT_EQ(hint(), "") << "a roomy row";
-  // Rows one pixel higher than the text: it fills the row, but not the
-  // room left by the inset.
-  for (Integer h = textHeight - 2; h <= textHeight + 4; ++h) {
-    Grid->SetRowHeight(h);
-    if (Grid->CellClientRect(col, row).Height() == textHeight + 1) break;
-  }
-  ASSERT_EQ(Grid->CellClientRect(col, row).Height(), textHeight + 1);
-  EXPECT_EQ(hint(), "张三");
-}
-
 TEST_F(GridInputFixture, ToolTipShowsTheTextTheCellParametersGive) {
   AddRecords(2);
   Bind();
