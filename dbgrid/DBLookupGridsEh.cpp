@@ -743,6 +743,16 @@ bool TDBLookupGridEh::HighlightDataCell(Integer DataCol, Integer DataRow, TFont*
   return true;
 }
 
+TRect TDBLookupGridEh::SpecRowFrameRect(Integer ACol, const TRect& ARect) const {
+  // The row's ends are measured from this cell, so that columns scrolled
+  // out of view keep them out of view too.
+  Integer line = Options().Contains(dgColLines) ? GridLineWidth() : 0;
+  TRect row = ARect;
+  for (Integer col = ACol - 1; col >= DataToRawColumn(0); --col) row.Left -= ColWidths(col) + line;
+  for (Integer col = ACol + 1; col <= DataToRawColumn(Columns()->Count() - 1); ++col) row.Right += ColWidths(col) + line;
+  return row;
+}
+
 void TDBLookupGridEh::DrawCell(Integer ACol, Integer ARow, TRect ARect, TGridDrawState AState) {
   Integer specRow = TitleRowCount() + TCustomDBGridEh::IsFilterRowVisible();
   if (!FSpecRow->Visible() || ARow != specRow) {
@@ -771,13 +781,8 @@ void TDBLookupGridEh::DrawCell(Integer ACol, Integer ARow, TRect ARect, TGridDra
   WriteTextEh(c, ARect, true, 2, 2, text, align, tlTop, false, false, 0, 0, false);
   if (FSpecRow->Selected() && Columns()->Count() > 0) {
     // One focus rectangle around the whole row, each cell drawing its part.
-    // The row's ends are measured from this cell, so that columns scrolled
-    // out of view keep them out of view too.
-    Integer line = Options().Contains(dgColLines) ? GridLineWidth() : 0;
-    RECT row{ARect.Left, ARect.Top, ARect.Right, ARect.Bottom};
-    for (Integer col = ACol - 1; col >= DataToRawColumn(0); --col) row.left -= ColWidths(col) + line;
-    for (Integer col = ACol + 1; col <= DataToRawColumn(Columns()->Count() - 1); ++col)
-      row.right += ColWidths(col) + line;
+    TRect frame = SpecRowFrameRect(ACol, ARect);
+    RECT row{frame.Left, frame.Top, frame.Right, frame.Bottom};
     HDC dc = c->Handle();
     SaveDC(dc);
     IntersectClipRect(dc, ARect.Left, ARect.Top, ARect.Right, ARect.Bottom);

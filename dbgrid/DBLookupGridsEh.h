@@ -185,6 +185,9 @@ class TDBLookupGridEh : public TCustomDBGridEh {
   Integer GetColumnsWidth();
   // The data rows (and the special row) in client coordinates.
   TRect GetDataRowsRect();
+  // The frame of the selected special row as the cell ACol at ARect draws
+  // its part of it: the whole row, columns out of view included.
+  TRect SpecRowFrameRect(Integer ACol, const TRect& ARect) const;
   bool SpecRowShown() const { return FSpecRow->Visible(); }
 
   // The height always holds a whole number of data rows.
