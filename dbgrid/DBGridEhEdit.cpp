@@ -1100,7 +1100,33 @@ void TDBGridInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
     return;
   }
   if (sc == IncSearchStartShortCut && g->OptionsEh().Contains(dghIncSearch)) {
-    g->KeyDown(Key, Shift);
+    // A second start key while searching opens the find dialog, with the
+    // editor's selected text to find.
+    if (g->IncSearching() && g->OptionsEh().Contains(dghDialogFind) && IncSearchStartShortCut == FindDialogShortCut) {
+      g->StopIncSearch();
+      g->ExecuteFindDialog(SelText(), false);
+    } else {
+      g->KeyDown(Key, Shift);
+    }
+    Key = 0;
+    return;
+  }
+  if (sc == FindDialogShortCut && g->OptionsEh().Contains(dghDialogFind)) {
+    g->ExecuteFindDialog(SelText(), false);
+    Key = 0;
+    return;
+  }
+  // The drop-down's special row chosen by its shortcut (Alt+Del unless set).
+  if (TSpecRowEh* spec = c->DropDownSpecRow();
+      FEditStyle == esLookup && spec && spec->Visible() && spec->ShortCut() != 0 && spec->ShortCut() == sc) {
+    if (c->CanModifyCell(false) && c->CanModifyCell(true)) {
+      String text = spec->CellTextAt(0);
+      SetText(text);
+      g->SetEditText(text);
+      g->SetEditKeyValue(spec->Value());
+      if (FLookupGrid) FLookupGrid->SetKeyValue(spec->Value());
+      SelectAll();
+    }
     Key = 0;
     return;
   }

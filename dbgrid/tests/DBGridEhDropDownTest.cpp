@@ -194,6 +194,24 @@ TEST_F(DropDownFixture, LookupGridListsTheDatasetAndWritesTheKey) {
   EXPECT_EQ(Grid->EditKeyValue(), Variant(30));
 }
 
+// In a lookup cell the drop-down's special row is chosen by its shortcut
+// (Alt+Del): its text and value go into the cell.
+TEST_F(DropDownFixture, SpecialRowShortCutChoosesTheSpecialRow) {
+  TSpecRowEh* spec = Column("PName")->DropDownSpecRow();
+  spec->SetCellsText("（无）");
+  spec->SetValue(Variant(30));
+  TDBGridInplaceEdit* ed = Edit("PName");
+  ASSERT_EQ(ed->EditStyle(), TDBGridInplaceEdit::esLookup);
+  Key(ed, VK_DELETE, true);
+  EXPECT_EQ(ed->Text(), "钢笔") << "an invisible special row has no shortcut";
+  spec->SetVisible(true);
+  Key(ed, VK_DELETE, true);
+  EXPECT_EQ(ed->Text(), "（无）");
+  EXPECT_EQ(ed->SelText(), "（无）");
+  EXPECT_EQ(Grid->EditText(), "（无）");
+  EXPECT_EQ(Grid->EditKeyValue(), Variant(30));
+}
+
 // While a drop-down is open the mouse wheel is the list's: a notch posted
 // to the editor neither moves the grid to another record nor closes the
 // list; once the list is closed the wheel moves the record again.
