@@ -98,7 +98,9 @@ class TfrxPreviewWorkspace : public TfrxScrollWin {
   TColor ActiveFrameColor = TColor(8405024);
   TColor BackColor = TColor(8421504);
   TColor FrameColor = TColor(0);
-  TCursor DefaultCursor = crHandPoint;
+  // The report's own hand cursor (screen cursor 150, made when the report
+  // library starts).
+  TCursor DefaultCursor = TCursor(150);
   // Set while the workspace itself makes a page current, so it does not scroll.
   bool DisableUpdate = false;
   bool IsThumbnail = false;

@@ -588,6 +588,11 @@ TEST_F(PreviewFixture, DraggingScrollsAndClicksReachTheObjects) {
   EXPECT_TRUE(Preview->ShowHint());
   SendMessageW(w->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(page.Left + 5, page.Top + 5));
   EXPECT_EQ(w->Cursor(), w->DefaultCursor);
+  // The workspace's own cursor is the report's hand, not the system's.
+  EXPECT_EQ(w->DefaultCursor, TCursor(150));
+  ASSERT_NE(Screen->Cursors(150), Screen->Cursors(crHandPoint));
+  SendMessageW(w->Handle(), WM_SETCURSOR, WPARAM(w->Handle()), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  EXPECT_EQ(GetCursor(), Screen->Cursors(150));
   EXPECT_FALSE(Preview->ShowHint());
   EXPECT_EQ(previewClicks, 3);
   // Drag upwards by 100 pixels: the pages follow the mouse.
