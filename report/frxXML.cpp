@@ -97,6 +97,36 @@ String frxEscapeXMLText(const String& Value) {
   return out;
 }
 
+namespace {
+
+// The character of a reference "&#Body;": Body is decimal digits, or "x"
+// and hexadecimal digits. Only characters XML text may hold are accepted:
+// no NUL, no half of a surrogate pair, nothing past U+10FFFF.
+char32_t ReferencedCharacter(const String& Body) {
+  const bool hex = !Body.empty() && Body[0] == 'x';
+  const size_t first = hex ? 1 : 0;
+  bool ok = Body.size() > first;
+  char32_t cp = 0;
+  for (size_t i = first; i < Body.size() && ok; ++i) {
+    const char c = Body[i];
+    char32_t d = 0;
+    if (c >= '0' && c <= '9') d = char32_t(c - '0');
+    else if (hex && c >= 'a' && c <= 'f') d = char32_t(c - 'a' + 10);
+    else if (hex && c >= 'A' && c <= 'F') d = char32_t(c - 'A' + 10);
+    else ok = false;
+    if (!ok) break;
+    cp = cp * (hex ? 16 : 10) + d;
+    if (cp > 0x10FFFF) ok = false;  // also stops the sum before it can wrap
+  }
+  if (!ok || cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    const String shown = Utf8Length(Body) > 16 ? Utf8Left(Body, 16) + "..." : Body;
+    throw EConvertError("'&#" + Utf8Escaped(shown) + ";' is not a valid character reference");
+  }
+  return cp;
+}
+
+}  // namespace
+
 String frxUnescapeXMLText(const String& Text) {
   String out;
   out.reserve(Text.size());
@@ -109,12 +139,7 @@ String frxUnescapeXMLText(const String& Text) {
         size_t semi = Text.find(';', i + 2);
         // Without its ";" the reference is left as text.
         if (semi != String::npos) {
-          String digits = Text.substr(i + 2, semi - i - 2);
-          bool ok = !digits.empty() && digits.size() <= 9;
-          for (char d : digits)
-            if (d < '0' || d > '9') ok = false;
-          if (!ok) throw EConvertError("'" + Utf8Escaped(digits) + "' is not a valid integer value");
-          out += char(std::stoi(digits) & 0xFF);
+          Utf8Append(out, ReferencedCharacter(Text.substr(i + 2, semi - i - 2)));
           i = semi + 1;
           continue;
         }
@@ -188,8 +213,14 @@ TfrxXMLItem::~TfrxXMLItem() {
 void TfrxXMLItem::DetachFromParent() {
   if (FParent && FParent->FItems) {
     auto& v = *FParent->FItems;
-    auto it = std::find(v.begin(), v.end(), this);
-    if (it != v.end()) v.erase(it);
+    // Clear frees the children from the last one: no search for those, or
+    // freeing a page of many objects would take a time of its square.
+    if (!v.empty() && v.back() == this) {
+      v.pop_back();
+    } else {
+      auto it = std::find(v.begin(), v.end(), this);
+      if (it != v.end()) v.erase(it);
+    }
   }
   FParent = nullptr;
 }
@@ -405,20 +436,23 @@ void TfrxXMLReader::ReadElementAt(TfrxXMLItem* Node, Boolean ReadWhole, int Dept
   Int64 start = FPosition;
   String name, text;
   ReadTag(name, text);
+  // Blanks between the name and the attributes are the writer's: it puts
+  // one there whatever the attribute text begins with.
+  text.erase(0, std::min(text.find_first_not_of(' '), text.size()));
   Node->FName = name;
   Node->FText = text;
   if (name.empty() || name[0] == '/') return;
 
+  bool closed = true;
   if (name.back() == '/') {
     Node->FName.pop_back();
-    return;
-  }
-  if (!text.empty() && text.back() == '/') {
+  } else if (!text.empty() && text.back() == '/') {
     Node->FText.pop_back();
-    return;
+  } else {
+    closed = false;
   }
 
-  for (;;) {
+  while (!closed) {
     auto* child = new TfrxXMLItem();
     try {
       ReadElementAt(child, ReadWhole, Depth + 1);
@@ -439,10 +473,16 @@ void TfrxXMLReader::ReadElementAt(TfrxXMLItem* Node, Boolean ReadWhole, int Dept
     Node->AddItem(child);
   }
 
+  // The unload mark is the writer's, never part of the attributes: it is
+  // taken off every element, with or without children. An element with a
+  // second mark (or one that taking off the first one joins together) is
+  // refused: kept in the text, it would be taken for the mark after the
+  // next save, and the document would change.
   size_t len = 0;
   size_t at = FindUnloadAttr(Node->FText, len);
   if (at != String::npos) {
     Node->FText.erase(at, len);
+    if (FindUnloadAttr(Node->FText, len) != String::npos) InvalidFormat();
     if (!ReadWhole) {
       Node->Clear();
       Node->SetStreamPos(UInt64(start));
@@ -508,6 +548,8 @@ void TfrxXMLWriter::WriteItem(TfrxXMLItem* Item, int Level) {
     tag += part;
   }
   if (Item->Count() > 0) {
+    // The reader takes one blank before the ">" of an opening tag off.
+    if (tag.back() == ' ') tag += ' ';
     WriteLn(tag + ">", Level);
     for (Integer i = 0; i < Item->Count(); ++i) WriteItem(Item->Items(i), Level + 1);
     WriteLn("</" + Item->Name() + ">", Level);

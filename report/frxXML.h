@@ -194,6 +194,9 @@ class TfrxXMLDocument : public TObject {
 
 // Attribute value escaping: & " < > CR LF become decimal references.
 String frxEscapeXMLText(const String& Value);
+// The reverse: character references (decimal or "x" and hexadecimal) give
+// their character in UTF-8, so a text in code page 936 is converted before
+// it is unescaped. A reference to no valid character raises EConvertError.
 String frxUnescapeXMLText(const String& Text);
 // A double as attribute text that reads back as the same double: the
 // FloatToStr form, or 17 significant digits where that form would not.

@@ -93,9 +93,10 @@ TfrxComponent* TfrxXMLSerializer::RootFrx() const {
 
 String TfrxXMLSerializer::StringToXML(const String& S) const { return frxEscapeXMLText(Utf8ToGbk(S)); }
 
+// Character references name Unicode characters: a text in code page 936 is
+// converted before its references are replaced.
 String TfrxXMLSerializer::StringFromXML(const String& S) const {
-  String raw = frxUnescapeXMLText(S);
-  return LegacyStrings ? GbkToUtf8(raw) : raw;
+  return frxUnescapeXMLText(LegacyStrings ? GbkToUtf8(S) : S);
 }
 
 // ---------------------------------------------------------------------------
@@ -265,13 +266,13 @@ void TfrxXMLSerializer::DispatchAttribute(TPersistent* Obj, const String& Name, 
       else comp->SetHeight(v);
       return;
     }
-    if (memo && c == 'x') return memo->SetText(GbkToUtf16(frxUnescapeXMLText(Value)));
+    if (memo && c == 'x') return memo->SetText(Utf8ToUtf16(frxUnescapeXMLText(GbkToUtf8(Value))));
     if (memo && c == 'u') return memo->SetText(Utf8ToUtf16(frxUnescapeXMLText(Value)));
   }
   if (Name == "Text") {
     if (Obj->Is<TStrings>()) return static_cast<TStrings*>(Obj)->SetText(StringFromXML(Value));
     if (Obj->Is<TfrxWideStrings>())
-      return static_cast<TfrxWideStrings*>(Obj)->SetText(GbkToUtf16(frxUnescapeXMLText(Value)));
+      return static_cast<TfrxWideStrings*>(Obj)->SetText(Utf8ToUtf16(frxUnescapeXMLText(GbkToUtf8(Value))));
     if (memo) return memo->SetText(Utf8ToUtf16(frxUnescapeXMLText(Value)));
   }
   if (Name == "PropData") return ReadPropData(Obj, Value);

@@ -339,6 +339,28 @@ TEST(frxXMLSerializer, UtfEightDocumentsAreReadWithoutConversion) {
   EXPECT_EQ(view.Caption, "客户");
 }
 
+// Character references are read as XML defines them: decimal or
+// hexadecimal, beyond the BMP too, in texts of code page 936 as in UTF-8
+// ones. A reference to no character is a load error that names it.
+TEST(frxXMLSerializer, CharacterReferencesAreUnicodeCharacters) {
+  TfrxReport report;
+  LoadReport(&report, kDecl +
+                          "<TfrxReport>"
+                          "<TfrxTestView Name=\"A\" Caption=\"\xBF\xCD&#x1F600;&#x4e2D;&#25991;&#176;\"/>"
+                          "<TfrxTestView Name=\"B\" Caption=\"&#x110000;\"/>"
+                          "</TfrxReport>");
+  EXPECT_EQ(static_cast<TfrxTestView*>(report.FindObject("A"))->Caption, "客😀中文°");
+  EXPECT_EQ(report.Errors()->Text(), "'&#x110000;' is not a valid character reference\r\n");
+  ASSERT_NE(report.FindObject("B"), nullptr);
+  EXPECT_EQ(static_cast<TfrxTestView*>(report.FindObject("B"))->Caption, "");
+
+  TfrxXMLSerializer xs(nullptr);
+  xs.LegacyStrings = false;
+  TfrxTestView view;
+  xs.AttributesToObject(" Caption=\"客&#x1F600;\"", &view);
+  EXPECT_EQ(view.Caption, "客😀");
+}
+
 TEST(frxXMLSerializer, BrokenPropDataIsIgnored) {
   TfrxTestView view;
   TfrxXMLSerializer xs(nullptr);
@@ -402,6 +424,11 @@ TEST(frxXMLSerializer, MemoTextsAreUtf8WithoutTheirFinalLineBreak) {
   TfrxTestTextView anc;
   anc.Memo()->SetText(u"二\r\n");
   EXPECT_EQ(xs.ObjectToAttributes(&back, "", &anc), "");
+  // References in either form give their characters.
+  xs.AttributesToObject(" x=\"\xB6\xFE&#x1F600;&#20013;\"", &back);
+  EXPECT_EQ(back.Memo()->Text(), u"二😀中\r\n");
+  xs.AttributesToObject(" Text=\"&#x1F600;&#x4E2D;\"", &back);
+  EXPECT_EQ(back.Memo()->Text(), u"😀中\r\n");
 }
 
 TEST(frxXMLSerializer, AutoWidthMemosGiveNoWidthDifference) {

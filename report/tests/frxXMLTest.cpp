@@ -56,13 +56,35 @@ TEST(frxXMLEscape, Unescapes) {
     String in, out;
   } cases[] = {
       {"&#65;", "A"},      {"&amp;", "&"},       {"&lt;&gt;", "<>"},   {"&quot;", "\""},
-      {"&foo;", "&foo;"},  {"&#300;", ","},      {"a&", "a&"},         {"&amp;lt;", "&lt;"},
+      {"&foo;", "&foo;"},  {"a&", "a&"},         {"&amp;lt;", "&lt;"},
       {"&apos;", "&apos;"}, {"&AMP;", "&AMP;"},  {"&#", "&#"},
       // A reference without its ";" stays text.
       {"&#65 rest", "&#65 rest"}, {"中&#38;文", "中&文"},
+      // References name Unicode characters, in decimal or hexadecimal,
+      // beyond the BMP too; they come out in UTF-8.
+      {"&#300;", "Ĭ"},     {"&#176;", "°"},      {"&#x41;&#x4e2D;", "A中"}, {"&#20013;", "中"},
+      {"&#x1F600;", "😀"}, {"&#131072;", "𠀀"},  {"&#x10FFFF;", "\xF4\x8F\xBF\xBF"},
+      {"&#x0000000041;", "A"},
   };
   for (const auto& c : cases) EXPECT_EQ(frxUnescapeXMLText(c.in), c.out) << c.in;
-  EXPECT_THROW(frxUnescapeXMLText("&#6x;"), EConvertError);
+  // A reference to no character is refused, naming it; a long one is cut.
+  struct Bad {
+    String in, shown;
+  } bad[] = {
+      {"&#6x;", "&#6x;"},           {"&#x;", "&#x;"},             {"&#;", "&#;"},
+      {"&#X41;", "&#X41;"},         {"&#x-1;", "&#x-1;"},         {"&#0;", "&#0;"},
+      {"&#xD800;", "&#xD800;"},     {"&#57343;", "&#57343;"},     {"&#x110000;", "&#x110000;"},
+      {"&#1114112;", "&#1114112;"}, {"&#x100000041;", "&#x100000041;"},
+      {"a&#" + String(100000, '9') + ";", "&#9999999999999999...;"},
+  };
+  for (const auto& c : bad) {
+    try {
+      frxUnescapeXMLText(c.in);
+      ADD_FAILURE() << "accepted: " << c.in.substr(0, 40);
+    } catch (const EConvertError& e) {
+      EXPECT_EQ(String(e.what()), "'" + c.shown + "' is not a valid character reference");
+    }
+  }
 }
 
 TEST(frxXMLEscape, VariantsAsAttributeText) {
@@ -232,6 +254,47 @@ TEST(frxXMLDocument, RefusesBrokenDocuments) {
     ADD_FAILURE() << "accepted 100000 levels";
   } catch (const TfrxInvalidXMLException& e) {
     EXPECT_STREQ(e.what(), "Invalid file format: elements nested too deeply");
+  }
+}
+
+// A saved document reads back as the same document: load, save, load, save
+// gives the bytes of the first save, whole or partly loaded. What could not
+// keep that (a second unload mark in one element) is refused.
+TEST(frxXMLDocument, SavedDocumentsReadBackTheSame) {
+  struct Case {
+    const char* what;
+    String body;
+    bool refused;
+  } cases[] = {
+      {"unload mark on an element with children", "<R><P ld=\"0\"><C/></P></R>", false},
+      {"unload mark glued to an attribute", "<R><P a=\"1\"ld=\"0\"><C/></P></R>", false},
+      {"unload mark on an empty element", "<R><P a=\"1\" ld=\"0\"/><Q ld=\"0\"></Q></R>", false},
+      {"blanks before the end of an opening tag", "<R a=\"1\"   ><C/></R>", false},
+      {"blanks before the end of an empty element", "<R><C c=\"3\"  /><D  /></R>", false},
+      {"two unload marks", "<R><P ld=\"0\" ld=\"0\"><C/></P></R>", true},
+      {"two glued unload marks", "<R><P a=\"1\"ld=\"0\"LD=\"0\"/></R>", true},
+      {"an unload mark joined by taking off another", "<R><P ld=\" ld=\"0\"0\"><C/></P></R>", true},
+  };
+  for (const auto& c : cases) {
+    for (bool partial : {false, true}) {
+      auto load = [&](TfrxXMLDocument& doc, const String& text) {
+        if (partial) doc.LoadFromStream(new TStringStream(text), true);
+        else Load(doc, text);
+      };
+      const String what = String(c.what) + (partial ? " (partly loaded)" : "");
+      TfrxXMLDocument first, second;
+      try {
+        load(first, kDecl + c.body);
+      } catch (const TfrxInvalidXMLException& e) {
+        EXPECT_TRUE(c.refused) << what << ": " << e.what();
+        EXPECT_STREQ(e.what(), "Invalid file format") << what;
+        continue;
+      }
+      EXPECT_FALSE(c.refused) << what << ": accepted";
+      const String saved = Save(first);
+      load(second, saved);
+      EXPECT_EQ(Save(second), saved) << what;
+    }
   }
 }
 
