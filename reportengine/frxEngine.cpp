@@ -38,14 +38,36 @@ Extended DMPBottomAllowance(TfrxComponent* C) {
   return v->Frame()->Typ().Contains(ftBottom) ? fr1CharY : 0;
 }
 
-// Rows of a data band that advance nothing (a band of no height on a page
-// that does not move) cost no paper, so rows without a real end, such as a
-// band's RowCount of two thousand million, would run for ever. Now and then
-// such rows let the progress window's Cancel through; a run that has no
-// window to cancel it ends after a bound with an error. Rows of a database
-// dataset are not bounded: the dataset ends with its records.
+// Templates that would never end. A data row that moves the cursor by less
+// than kLeastAdvance (a tenth of a screen pixel, finer than the dot of a
+// 600-dpi printer; no band of a sound report is this thin) puts nothing on
+// paper at a place of its own: it is idle, also when the page or column it
+// ends on is a new one (then only what the row printed there counts, not
+// the headers printed again above it). A report may well have many idle
+// rows (an invisible band, a band of no height that only sums), so a count
+// that sound reports reach is no bound; a band without end, such as one of
+// no height over a RowCount of two thousand million, would run for hours
+// all the same. Now and then idle rows let the progress window's Cancel
+// through; a run that has no window to cancel it ends with an error after
+// kMaxIdleRows idle rows in a row, some hundred times the rows of the
+// largest sound report of that kind and yet only seconds of work. Rows of a
+// database dataset are not counted: the dataset ends with its records.
+constexpr Extended kLeastAdvance = 0.1;
 constexpr Integer kIdleRowsPerCheck = 1024;
-constexpr Integer kMaxIdleRows = 10240;
+constexpr Integer kMaxIdleRows = Integer(1) << 21;
+// What the engine holds for one page is bounded too, so that rows piling up
+// at one place cannot eat the memory (or, as each copy tells every object of
+// the report of its coming, the time) before they are counted out: the
+// prepared objects of one page (a dense page of paper takes a megabyte or
+// two), and the objects copied for one row of vertical bands or for the
+// subreports printed on one parent band (a row of vertical bands across a
+// year of days, a subreport of some thousand lines take a few thousand).
+constexpr Int64 kMaxPageBytes = Int64(32) << 20;
+constexpr Integer kMaxHeldCopies = 16384;
+
+[[noreturn]] void Unending(TfrxBand* Band, const String& What) {
+  throw Exception("数据带 " + Band->Name() + " " + What + ", 报表无法结束");
+}
 
 void CheckIdleRows(TfrxReport* Report, TfrxBand* Band, TfrxDataSet* DataSet, Integer IdleRows) {
   if (IdleRows % kIdleRowsPerCheck != 0) return;
@@ -56,7 +78,7 @@ void CheckIdleRows(TfrxReport* Report, TfrxBand* Band, TfrxDataSet* DataSet, Int
     return;
   }
   if (IdleRows >= kMaxIdleRows && !dynamic_cast<TfrxDBDataset*>(DataSet))
-    throw Exception("数据带 " + Band->Name() + " 连续 " + IntToStr(IdleRows) + " 行没有占用任何位置, 报表无法结束");
+    Unending(Band, "连续 " + IntToStr(IdleRows) + " 行没有占用任何位置");
 }
 
 }  // namespace
@@ -377,6 +399,7 @@ void TfrxEngine::AddPageOutline() {
 void TfrxEngine::StartOutputPage() {
   FPrintOnPreviousPage = false;
   Pages()->AddPage(FPage);
+  FPageBytesBase = Pages()->XMLSize();
   CurY = 0;
   auto* overlay = static_cast<TfrxBand*>(FPage->FirstBandOfClass(TfrxOverlay::StaticClass()));
   if (overlay && !overlay->PrintOnTop) {
@@ -418,6 +441,7 @@ void TfrxEngine::StartOutputPage() {
     CurLineThrough = through;
   }
   CurX = x;
+  FContentTop = CurY;
 }
 
 void TfrxEngine::EndPage() {
@@ -583,6 +607,7 @@ void TfrxEngine::StartNextColumn() {
     }
   }
   CurX = FPageXOffset + pos;
+  FContentTop = CurY;
 }
 
 // ---------------------------------------------------------------------------
@@ -815,10 +840,12 @@ void TfrxEngine::RunDataLevel(TList* Bands) {
       if (band->FooterAfterEach) ShowBand(band->FFooter);
       if (!band->FGroup && band->KeepTogether) CloseKeep(band);
       ds->Next();
-      if (CurY == idleY && Pages()->CurPage == idlePage && CurColumn == idleColumn)
+      const bool moved = Pages()->CurPage != idlePage || CurColumn != idleColumn;
+      if ((moved ? CurY - FContentTop : CurY - idleY) < kLeastAdvance)
         CheckIdleRows(r, band, ds, ++idleRows);
       else
         idleRows = 0;
+      CheckHeldObjects(band);
       if ((band->RowCount() != 0 && band->FLineN > band->RowCount()) || r->Terminated()) break;
     }
     band->SetCurrentColumn(band->Columns);
@@ -843,6 +870,12 @@ void TfrxEngine::RunDataLevel(TList* Bands) {
     if (r->Terminated()) break;
     FFirstBand = false;
   }
+}
+
+void TfrxEngine::CheckHeldObjects(TfrxBand* Band) {
+  if (Pages()->XMLSize() - FPageBytesBase > kMaxPageBytes)
+    Unending(Band, "放在一页上的对象超过 " + IntToStr(Integer(kMaxPageBytes >> 20)) + " MB");
+  if (FHeldCopies > kMaxHeldCopies) Unending(Band, "复制的对象超过 " + IntToStr(kMaxHeldCopies) + " 个");
 }
 
 void TfrxEngine::ApplyDrillState(TfrxDataBand* Data, TfrxBand* Group) {
@@ -1128,6 +1161,7 @@ void TfrxEngine::OutputBand(TfrxBand* Band) {
         copy->AfterConstruction();
         copy->AttachTo(FOutputTo);
         copy->CopyFrom(Band);
+        FHeldCopies += 1 + Band->Objects()->Count();
         CurY += Band->Height();
       } else if (Band == FFilledHBand) {
         Band->SetLeft(CurX);
@@ -1503,6 +1537,7 @@ void TfrxEngine::MergeParentSubreports(TfrxBand* Band) {
     Band->FOriginalObjectsCount = Band->Objects()->Count();
     redirect = std::make_unique<TfrxNullBand>();
     FOutputTo = redirect.get();
+    FHeldCopies = 0;
   }
   if (!redirect) return;
   const Extended x = CurX, y = CurY, xoff = FPageXOffset;
@@ -1519,11 +1554,13 @@ void TfrxEngine::MergeParentSubreports(TfrxBand* Band) {
     }
   } catch (...) {
     FOutputTo = nullptr;
+    FHeldCopies = 0;
     CurX = x;
     CurY = y;
     FPageXOffset = xoff;
     throw;
   }
+  FHeldCopies = 0;
   CurX = x;
   CurY = y;
   FPageXOffset = xoff;
@@ -1551,10 +1588,12 @@ void TfrxEngine::PrepareVerticalRow(TfrxBand* Band) {
   Band->AllowSplit = false;
   FVReprint.clear();
   FVPages.assign(1, 0);
+  FHeldCopies = 0;
   CurVColumn = 0;
   FInVertical = true;
   RunVerticalLevel(FPage->VBands());
   FInVertical = false;
+  FHeldCopies = 0;
   FVPages.push_back(Band->Objects()->Count());
 }
 
@@ -1573,8 +1612,8 @@ void TfrxEngine::RunVerticalLevel(TList* Bands) {
     Extended rowStart = 0;
     Integer idleRows = 0;
     while (!ds->Eof()) {
-      // Across the page, a row that moves nothing to the right and starts
-      // no page across is idle, as a row that moves nothing down is.
+      // Across the page, a row that moves nothing to the right is idle, as
+      // a row that moves nothing down is.
       const Extended idleX = CurX;
       const size_t idlePages = FVPages.size();
       if (first) {
@@ -1595,10 +1634,11 @@ void TfrxEngine::RunVerticalLevel(TList* Bands) {
       RunVerticalLevel(band->SubBands());
       if (band->FooterAfterEach) ShowBand(band->FFooter);
       ds->Next();
-      if (CurX == idleX && FVPages.size() == idlePages)
+      if ((FVPages.size() != idlePages ? CurX - FContentLeft : CurX - idleX) < kLeastAdvance)
         CheckIdleRows(r, band, ds, ++idleRows);
       else
         idleRows = 0;
+      CheckHeldObjects(band);
       if ((band->RowCount() != 0 && band->FLineN > band->RowCount()) || r->Terminated()) break;
     }
     if (band->FGroup && printed) CloseGroups(band, band->FGroup, 0);
@@ -1631,6 +1671,7 @@ void TfrxEngine::PlaceVerticalCells(TfrxBand* VBand) {
         std::vector<TfrxBand*> again = FVReprint;
         for (TfrxBand* b : again)
           if (b != VBand) PlaceVerticalCells(b);
+        FContentLeft = CurX;
         FCurBand = footer ? VBand : h;
       }
     }
@@ -1652,6 +1693,7 @@ void TfrxEngine::PlaceVerticalCells(TfrxBand* VBand) {
         copy->Assign(c);
         copy->SetOriginalComponent(c->OriginalComponent());
         copy->SetLeft(c->Left() + CurX);
+        ++FHeldCopies;
       } catch (...) {
         rc->AfterPrint();
         throw;

@@ -87,6 +87,8 @@ class TfrxEngine : public TfrxCustomEngine {
   void RememberReprintHeader(TfrxBand* Band);
   void AddBandOutline(TfrxBand* Band);
   void ResetSuppressed(TfrxBand* Band);
+  // Ends a run whose rows pile up more than a page or a row can hold.
+  void CheckHeldObjects(TfrxBand* Band);
   void KeepBeforeBreak();
   void KeepAfterBreak(Extended X);
 
@@ -139,4 +141,13 @@ class TfrxEngine : public TfrxCustomEngine {
   TfrxBand* FCurHBand = nullptr;     // whose cells the vertical bands fill
   TfrxBand* FFilledHBand = nullptr;  // whose cells were just filled
   bool FInVertical = false;
+  // Where the rows of the current page (column, page across) begin, below
+  // or beside what the page start printed again: a row that ends on a new
+  // page is idle when it put nothing there itself.
+  Extended FContentTop = 0;
+  Extended FContentLeft = 0;
+  // Prepared bytes when the current page was started, and objects copied
+  // for the current row of vertical bands or parent band of subreports.
+  Int64 FPageBytesBase = 0;
+  Integer FHeldCopies = 0;
 };

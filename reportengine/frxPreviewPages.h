@@ -116,6 +116,9 @@ class TfrxPreviewPages : public TfrxCustomPreviewPages {
   void AddPicture(TfrxComponent* Picture) override;
   bool BandExists(TfrxComponent* Band) override;
   Integer PageObjectCount() override;
+  // Bytes of the objects added since the finished pages were last packed
+  // (the engine bounds what piles up on one page).
+  Int64 XMLSize() const { return FXMLSize; }
   Integer LastAnchorIndex() override;
   Extended GetLastY(Extended ColumnPosition) override;
   Integer GetLogicalPageNo() override;

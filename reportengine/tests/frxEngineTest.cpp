@@ -616,10 +616,12 @@ TEST_F(EngineFixture, StopReportEndsTheRunWithThePagesBuiltSoFar) {
 namespace {
 
 // Templates that would never end: a subreport showing the page it is on,
-// two subreport pages showing each other, a data band of no height (or a
-// vertical one of no width) over two thousand million rows. Each ends the
-// run with an error naming it.
-TEST_F(EngineFixture, EndlessTemplatesEndWithAnError) {
+// two subreport pages showing each other, bands over two thousand million
+// rows that advance nothing (or less than a page can show, or that pile
+// objects up at one place), a user dataset without end. Each ends the run
+// with an error naming it. Beside them, long reports that do end run to
+// their end, however little their rows advance.
+TEST_F(EngineFixture, UnendingTemplatesEndWithAnErrorAndLongOnesRun) {
   auto subreportPage = [&](const String& Name) {
     auto* p = new TfrxReportPage(Report.get());
     p->SetName(Name);
@@ -659,10 +661,25 @@ TEST_F(EngineFixture, EndlessTemplatesEndWithAnError) {
     s->SetBounds(0, 0, 100, 20);
     s->SetPage(Shows);
   };
+  auto rows = [&](const String& Name, Extended Height, Integer Count) {
+    auto* md = AddBand<TfrxMasterData>(Name, 100, Height);
+    md->SetRowCount(Count);
+    return md;
+  };
+  TfrxUserDataSet user;
+  user.SetName("User");
+  auto userRows = [&](Integer Count) {
+    user.SetRangeEnd(Count ? reCount : reLast);
+    user.SetRangeEndCount(Count);
+    Report->DataSets()->Add(&user);
+    auto* md = AddBand<TfrxMasterData>("UserData", 100, 0);
+    md->SetDataSet(&user);
+  };
+  const Integer endless = 2147483647;
   struct TCase {
     const char* What;
     std::function<void()> Build;
-    String Expected;
+    String Expected;  // empty: the report prepares
   } cases[] = {
       {"a subreport showing its own page",
        [&] {
@@ -680,31 +697,58 @@ TEST_F(EngineFixture, EndlessTemplatesEndWithAnError) {
          addSubreport(p3, "To2", p2);
        },
        "Page2"},
-      {"a band of no height over RowCount 2147483647",
+      {"a band of no height over RowCount 2147483647", [&] { rows("Endless", 0, endless); }, "Endless"},
+      {"an invisible band over RowCount 2147483647", [&] { rows("Hidden", 20, endless)->SetVisible(false); },
+       "Hidden"},
+      {"a band of height 0.0001 over RowCount 2147483647", [&] { rows("Thin", 0.0001, endless); }, "Thin"},
+      {"a band of height 0.05 filling page after page", [&] { rows("Thin", 0.05, endless); }, "Thin"},
+      {"a band of no height whose memo piles up at one place",
+       [&] { AddMemo(rows("Pile", 0, endless), "Piled", "同一个位置"); }, "Pile"},
+      {"a vertical band of no width over RowCount 2147483647", [&] { acrossRows(0, endless); }, "Across"},
+      {"a vertical band of width 0.000001 over RowCount 2147483647", [&] { acrossRows(0.000001, endless); },
+       "Across"},
+      {"a vertical band of width 0.0003 whose cell piles up at one place",
        [&] {
-         auto* md = AddBand<TfrxMasterData>("Endless", 100, 0);
-         md->SetRowCount(2147483647);
+         acrossRows(0.0003, endless);
+         AddMemo(Report->FindObject("Rows"), "Cell", "格", 100.0002, 0);
        },
-       "Endless"},
-      {"a vertical band of no width over RowCount 2147483647", [&] { acrossRows(0, 2147483647); }, "Across"},
+       "Across"},
+      {"a subreport printed on its parent over rows of no height",
+       [&] {
+         auto* p2 = new TfrxReportPage(Report.get());
+         p2->SetName("Page2");
+         auto* b = new TfrxMasterData(p2);
+         b->SetName("SubRows");
+         b->SetHeight(0);
+         b->SetRowCount(endless);
+         AddMemo(b, "SubMemo", "行");
+         mainSubreport(p2);
+         static_cast<TfrxSubreport*>(Report->FindObject("Sub"))->PrintOnParent = true;
+       },
+       "SubRows"},
+      {"a user dataset without end", [&] { userRows(0); }, "UserData"},
+      // Long reports with an end.
+      {"20000 rows of no height", [&] { rows("Short", 0, 20000); }, ""},
+      {"20000 invisible rows", [&] { rows("Short", 20, 20000)->SetVisible(false); }, ""},
+      {"20000 rows of a user dataset", [&] { userRows(20000); }, ""},
+      {"20000 rows of height 0.0001", [&] { rows("Short", 0.0001, 20000); }, ""},
+      {"a vertical band of no width over 20000 rows", [&] { acrossRows(0, 20000); }, ""},
   };
   for (auto& c : cases) {
     Report.reset();
     SetUp();
     c.Build();
-    EXPECT_FALSE(Report->PrepareReport()) << c.What;
-    EXPECT_NE(Report->Errors()->Text().find(c.Expected), String::npos) << c.What << ": " << Report->Errors()->Text();
+    if (c.Expected.empty()) {
+      EXPECT_TRUE(Report->PrepareReport()) << c.What << ": " << Report->Errors()->Text();
+    } else {
+      EXPECT_FALSE(Report->PrepareReport()) << c.What;
+      EXPECT_NE(Report->Errors()->Text().find(c.Expected), String::npos) << c.What << ": " << Report->Errors()->Text();
+    }
   }
-
-  // Bands of no height with an end are no error.
   Report.reset();
   SetUp();
-  AddBand<TfrxMasterData>("Short", 100, 0)->SetRowCount(2000);
-  EXPECT_TRUE(Report->PrepareReport()) << Report->Errors()->Text();
-  Report.reset();
-  SetUp();
-  acrossRows(0, 2000);
-  EXPECT_TRUE(Report->PrepareReport()) << Report->Errors()->Text();
+  acrossRows(0, 20000);
+  ASSERT_TRUE(Report->PrepareReport()) << Report->Errors()->Text();
   EXPECT_EQ(Texts(0), (std::vector<String>{"头"}));
 }
 
