@@ -20,6 +20,13 @@ std::vector<uint8_t> WorkbookReadFile(const String& fileName);
 void WorkbookReadPackage(TWorkbook& book, const String& fileName);
 void WorkbookWritePackage(TWorkbook& book, const String& fileName);
 
+// Cells (and formatted rows) a workbook read may hold in all its sheets.
+// The program's workbooks hold a few thousand (a price list of some hundred
+// products, an order export, a quotation); a million, about one full
+// column of a spreadsheet program's sheet, is far beyond them and yet a read
+// of about a hundred megabytes.
+constexpr size_t kWorkbookMaxCells = 1000000;
+
 // The package itself, on host file names (WorkbookPackage_linux.cpp).
 class TWorkbookPackage {
  public:

@@ -21,10 +21,15 @@ namespace {
 // order exports, their templates) are a few megabytes; a sheet of this size
 // already holds hundreds of thousands of cells. A hostile archive must not
 // make us inflate and hold gigabytes: a part beyond the limit, all parts
-// together beyond the budget, or a large part that inflates far beyond what
-// XML compresses to, is refused before it is inflated.
+// together beyond the budget, or parts that inflate far beyond what XML
+// compresses to are refused before they are inflated. The ratio holds for
+// every large part and for all parts read so far together, so that many
+// small parts cannot add up to what one large part may not be. XML parts,
+// which cost many times their size as trees and cells, have a tighter
+// budget than pictures, which cost their size.
 constexpr zip_uint64_t kMaxPartSize = 64u << 20;
 constexpr zip_uint64_t kMaxPackageSize = 128u << 20;
+constexpr zip_uint64_t kMaxXmlSize = 32u << 20;
 constexpr zip_uint64_t kMaxRatio = 200;
 constexpr zip_uint64_t kRatioFreeSize = 1u << 20;
 // Elements nest a dozen levels deep in the parts we read; anything deeper
@@ -131,13 +136,17 @@ class TZipReader {
 
   bool Has(const String& name) { return zip_name_locate(FZip, name.c_str(), 0) >= 0; }
 
-  std::vector<uint8_t> ReadBytes(const String& name) {
+  std::vector<uint8_t> ReadBytes(const String& name, bool xml = false) {
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat(FZip, name.c_str(), 0, &st) != 0) Damaged("缺少部件 " + name);
-    if (!(st.valid & ZIP_STAT_SIZE) || st.size > kMaxPartSize || st.size > kMaxPackageSize - FInflated)
+    if (!(st.valid & ZIP_STAT_SIZE) || st.size > kMaxPartSize || st.size > kMaxPackageSize - FInflated ||
+        (xml && st.size > kMaxXmlSize - FInflatedXml))
       Damaged("部件 " + name + " 太大");
-    if (st.size > kRatioFreeSize && (!(st.valid & ZIP_STAT_COMP_SIZE) || st.size / kMaxRatio > st.comp_size))
+    // Sizes stay below 2^27 here, so the products cannot overflow.
+    const zip_uint64_t compressed = st.valid & ZIP_STAT_COMP_SIZE ? st.comp_size : 0;
+    if ((st.size > kRatioFreeSize && st.size / kMaxRatio > compressed) ||
+        FInflated + st.size > kRatioFreeSize + kMaxRatio * std::min<zip_uint64_t>(FCompressed + compressed, kMaxPackageSize))
       Damaged("部件 " + name + " 的压缩比不合理");
     zip_file_t* f = zip_fopen(FZip, name.c_str(), 0);
     if (!f) Damaged("无法读取部件 " + name);
@@ -146,11 +155,13 @@ class TZipReader {
     zip_fclose(f);
     if (got < 0 || static_cast<zip_uint64_t>(got) != st.size) Damaged("无法读取部件 " + name);
     FInflated += st.size;
+    FCompressed += compressed;
+    if (xml) FInflatedXml += st.size;
     return data;
   }
 
   void ReadXml(const String& name, pugi::xml_document& doc) {
-    auto data = ReadBytes(name);
+    auto data = ReadBytes(name, true);
     auto res = doc.load_buffer(data.data(), data.size());
     if (!res) Damaged("部件 " + name + " 不是格式正确的 XML");
     // Walked without recursion: nothing later meets a tree deeper than this.
@@ -176,7 +187,9 @@ class TZipReader {
  private:
   zip_t* FZip = nullptr;
   String FShown;
-  zip_uint64_t FInflated = 0;  // bytes of all parts read so far
+  zip_uint64_t FInflated = 0;     // bytes of all parts read so far
+  zip_uint64_t FCompressed = 0;   // what they took in the archive
+  zip_uint64_t FInflatedXml = 0;  // bytes of the XML parts among them
 };
 
 // Resolves a relationship target against the folder of the part it came from.
@@ -302,7 +315,12 @@ void ReadStyles(TZipReader& zip, TWorkbook& book, std::map<int, String>& numFmts
 
 struct TReadContext {
   std::vector<String> SharedStrings;
+  size_t Held = 0;  // cells and row formats of all sheets
 };
+
+[[noreturn]] void TooManyCells(TZipReader& zip) {
+  zip.Damaged("单元格超过 " + std::to_string(kWorkbookMaxCells) + " 个");
+}
 
 void ReadDrawing(TZipReader& zip, TWorksheet& sheet, const String& drawingPart) {
   pugi::xml_document doc;
@@ -457,7 +475,10 @@ void TWorkbookPackage::Read(TWorkbook& book, const String& hostPath, const Strin
         rf.Hidden = true;
         hasFormat = true;
       }
-      if (hasFormat) sheet.FRowFormats[row] = rf;
+      if (hasFormat) {
+        if (++ctx.Held > kWorkbookMaxCells) TooManyCells(zip);
+        sheet.FRowFormats[row] = rf;
+      }
       int nextCol = 1;
       for (auto c : r.children("c")) {
         int cr = row, cc = nextCol;
@@ -498,6 +519,7 @@ void TWorkbookPackage::Read(TWorkbook& book, const String& hostPath, const Strin
           if (!std::isfinite(cell.Number)) zip.Damaged(part + " 中的数字无效");
         }
         if (cell.Kind == TWorkbookCellKind::Text && cell.Text.empty()) cell.Kind = TWorkbookCellKind::Empty;
+        if (++ctx.Held > kWorkbookMaxCells) TooManyCells(zip);
         sheet.FRows[cr][cc] = cell;
       }
     }

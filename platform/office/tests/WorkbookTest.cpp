@@ -277,6 +277,85 @@ TEST(Workbook, HostilePackagesAreRefused) {
   }
 }
 
+// Many parts that are each small enough to escape the compression-ratio
+// check, and sheets that hold cells beyond any of the program's workbooks:
+// refused with the damaged-file error before they cost much. Beside them
+// the largest workbook the reader takes, a million cells, reads.
+TEST(Workbook, ManySmallPartsAndTooManyCellsAreRefused) {
+  std::string base = OutFile("many-parts-base.xlsx");
+  {
+    auto book = TWorkbook::CreateNew();
+    book->Sheet(1).SetText(1, 1, "x");
+    book->SaveAs(base);
+  }
+  const std::string ns = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+  auto sheetWith = [&](const std::string& rows) { return ns + "<sheetData>" + rows + "</sheetData></worksheet>"; };
+  // Just under 1 MiB of empty cells, a thousand to a row.
+  std::string emptyRows;
+  const std::string emptyRow = "<row>" + [] { std::string c; for (int i = 0; i < 1000; ++i) c += "<c/>"; return c; }() + "</row>";
+  while (emptyRows.size() + emptyRow.size() + ns.size() + 40 < (1u << 20)) emptyRows += emptyRow;
+  const std::string emptyCells = sheetWith(emptyRows);
+  ASSERT_LT(emptyCells.size(), 1u << 20);
+  // Numbered cells, 50 to a row, that compress as real sheets do.
+  auto numbers = [&](int Cells, int From, const std::string& Extra = "") {
+    std::string rows = Extra;
+    for (int i = 0; i < Cells; i += 50) {
+      rows += "<row>";
+      for (int k = i; k < i + 50 && k < Cells; ++k) rows += "<c><v>" + std::to_string(From + k) + "</v></c>";
+      rows += "</row>";
+    }
+    return sheetWith(rows);
+  };
+  // Writes a package whose sheets are the given parts.
+  auto package = [&](const std::string& path, const std::vector<const std::string*>& sheets) {
+    std::ifstream in(base, std::ios::binary);
+    WriteBytes(path, std::string(std::istreambuf_iterator<char>(in), {}));
+    std::string wb = "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                     "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>";
+    std::string rels = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    for (size_t i = 0; i < sheets.size(); ++i) {
+      const std::string n = std::to_string(i + 1);
+      wb += "<sheet name=\"S" + n + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
+      rels += "<Relationship Id=\"rId" + n + "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+              "relationships/worksheet\" Target=\"worksheets/sheet" + n + ".xml\"/>";
+      ASSERT_TRUE(ReplacePackagePart(path, "xl/worksheets/sheet" + n + ".xml", *sheets[i]));
+    }
+    ASSERT_TRUE(ReplacePackagePart(path, "xl/workbook.xml", wb + "</sheets></workbook>"));
+    ASSERT_TRUE(ReplacePackagePart(path, "xl/_rels/workbook.xml.rels", rels + "</Relationships>"));
+  };
+  const std::string half = numbers(500000, 1);
+  const std::string halfAndARow = numbers(500000, 500001, "<row r=\"100000\" hidden=\"1\"/>");
+  const std::string halfMore = numbers(500000, 500001);
+  struct Case {
+    const char* what;
+    std::vector<const std::string*> sheets;
+    const char* message;  // nullptr: the workbook reads
+  } cases[] = {
+      {"32 parts of empty cells", std::vector<const std::string*>(32, &emptyCells), "压缩比"},
+      {"127 parts of empty cells", std::vector<const std::string*>(127, &emptyCells), "压缩比"},
+      {"a million cells and a formatted row", {&half, &halfAndARow}, "单元格超过 1000000 个"},
+      {"a million cells", {&half, &halfMore}, nullptr},
+  };
+  for (auto& c : cases) {
+    std::string path = OutFile("many-parts.xlsx");
+    package(path, c.sheets);
+    try {
+      auto book = TWorkbook::Open(path);
+      if (c.message) {
+        ADD_FAILURE() << c.what << ": read without error";
+        continue;
+      }
+      EXPECT_EQ(book->Sheet(2).MaxRow(), 10000) << c.what;
+      EXPECT_EQ(book->Sheet(2).Cell(10000, 50).Number, 1000000) << c.what;
+    } catch (const EWorkbookError& e) {
+      std::string m = e.Message();
+      ASSERT_TRUE(c.message) << c.what << ": " << m;
+      EXPECT_NE(m.find("已损坏"), std::string::npos) << c.what << ": " << m;
+      EXPECT_NE(m.find(c.message), std::string::npos) << c.what << ": " << m;
+    }
+  }
+}
+
 // Archives whose central directory would cost memory out of proportion:
 // refused from their end records, before the archive is opened.
 TEST(Workbook, HostileCentralDirectoriesAreRefused) {
