@@ -335,14 +335,17 @@ TcxDataSummaryItem* TcxDataGroupSummaryItems::SortedItem() const {
 void TcxDataGroupSummaryItems::GroupSummaryText(const Variant& AValues, String& AText) {
   AText.clear();
   const String sep = FSeparator + " ";
+  // Every group item after the first is preceded by the separator, also
+  // when the texts before it are empty.
+  bool first = true;
   for (Integer i = 0; i < Count(); ++i) {
     TcxDataSummaryItem* item = Items(i);
     if (item->Position() != spGroup) continue;
     Variant v = Variant::Null();
     if (AValues.IsArray() && i >= AValues.LowBound() && i <= AValues.HighBound()) v = AValues.GetElement(i);
-    const String t = item->FormatValue(v, false);
-    if (!AText.empty()) AText += sep;
-    AText += t;
+    if (!first) AText += sep;
+    first = false;
+    AText += item->FormatValue(v, false);
   }
   if (!AText.empty()) AText = FBeginText + AText + FEndText;
 }

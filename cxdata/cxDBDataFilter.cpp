@@ -447,13 +447,31 @@ TParams* ParamsOf(TDataSet* ADataSet) {
   return dynamic_cast<TParams*>(GetObjectProp(ADataSet, info));
 }
 
+// The value for each name: a single name takes a plain value (or the one
+// element of an array); several names take an array of exactly one element
+// per name. Anything else is refused before a parameter is touched.
+std::vector<Variant> KeyValuesOf(const std::vector<String>& ANames, const Variant& AValues) {
+  std::vector<Variant> values;
+  if (ANames.size() == 1 && !AValues.IsArray()) {
+    values.push_back(AValues);
+    return values;
+  }
+  if (!AValues.IsArray() || Integer(ANames.size()) != AValues.HighBound() - AValues.LowBound() + 1)
+    throw EcxInvalidDataControllerOperation("The key values do not match the key fields");
+  for (size_t i = 0; i < ANames.size(); ++i) values.push_back(AValues.GetElement(AValues.LowBound() + Integer(i)));
+  return values;
+}
+
 bool ParamsEqual(TParams* P, const String& ANames, const Variant& AValues) {
   const std::vector<String> names = SplitFieldNames(ANames);
+  if (names.empty()) return false;
+  if (!(names.size() == 1 && !AValues.IsArray()) &&
+      (!AValues.IsArray() || Integer(names.size()) != AValues.HighBound() - AValues.LowBound() + 1))
+    return false;
+  const std::vector<Variant> values = KeyValuesOf(names, AValues);
   for (size_t i = 0; i < names.size(); ++i) {
     TParam* p = P->FindParam(names[i]);
-    if (!p) return false;
-    const Variant want = names.size() == 1 && !AValues.IsArray() ? AValues : AValues.GetElement(AValues.LowBound() + Integer(i));
-    if (!cxVarEquals(p->Value(), want)) return false;
+    if (!p || !cxVarEquals(p->Value(), values[i])) return false;
   }
   return true;
 }
@@ -467,8 +485,11 @@ bool TcxDBProviderDetailFilterAdapter::IsCurrentQuery(TDataSet* ADataSet, const 
 
 void TcxDBProviderDetailFilterAdapter::ReopenQuery(TDataSet* ADataSet, const String& ANames, const Variant& AValues,
                                                    bool& AReopened) {
+  AReopened = false;
   TParams* params = ParamsOf(ADataSet);
   if (!params) return;
+  const std::vector<String> names = SplitFieldNames(ANames);
+  const std::vector<Variant> values = KeyValuesOf(names, AValues);
   if (ParamsEqual(params, ANames, AValues)) {
     ADataSet->First();
     return;
@@ -476,12 +497,8 @@ void TcxDBProviderDetailFilterAdapter::ReopenQuery(TDataSet* ADataSet, const Str
   ADataSet->DisableControls();
   try {
     ADataSet->Close();
-    const std::vector<String> names = SplitFieldNames(ANames);
-    for (size_t i = 0; i < names.size(); ++i) {
-      // The values are bound as parameters, never written into the SQL.
-      const Variant v = names.size() == 1 && !AValues.IsArray() ? AValues : AValues.GetElement(AValues.LowBound() + Integer(i));
-      params->ParamByName(names[i])->SetValue(v);
-    }
+    // The values are bound as parameters, never written into the SQL.
+    for (size_t i = 0; i < names.size(); ++i) params->ParamByName(names[i])->SetValue(values[i]);
     ADataSet->Open();
     AReopened = true;
   } catch (...) {

@@ -574,7 +574,7 @@ void TcxContainer::AlignControls(TControl* AControl, TRect& Rect) {
   auto* child = dynamic_cast<TWinControl*>(AControl);
   if (!child || !child->HandleAllocated() || FCreating) return;
   TcxContainerInnerControlClip clip;
-  GetInnerControlClip(FViewInfo->ClientRect, child, clip);
+  GetInnerControlClip(Rect, child, clip);
   bool changed = true;
   if (child == FInnerControl)
     changed = !((clip.IsInside && FInnerControlClip.IsInside) ||

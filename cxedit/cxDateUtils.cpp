@@ -7,6 +7,7 @@
 #include "FormatSettings.h"
 #include "SysUtils.h"
 #include "Utf8.h"
+#include "cxClasses.h"
 #include "cxDateRtl.h"
 #include "cxFormats.h"
 #include "cxTextChars.h"
@@ -165,7 +166,7 @@ bool ParseDateTimeText(const String& Text, TDateTime& Value) {
 
   TDateTime DatePart = 0;
   if (!DateParts.empty()) {
-    const Integer Order = cxDateOrderOfFormat(FS.ShortDateFormat);
+    const Integer Order = cxDateOrderOfFormat(cxShortDateFormatInForce());
     Integer Y, M, D;
     String YText;
     if (DateParts.size() == 3) {
@@ -204,10 +205,38 @@ bool ParseDateTimeText(const String& Text, TDateTime& Value) {
 }
 }  // namespace
 
+const TcxResourceString cxSDateToday{"today"};
+const TcxResourceString cxSDateYesterday{"yesterday"};
+const TcxResourceString cxSDateTomorrow{"tomorrow"};
+const TcxResourceString cxSDateSunday{"Sunday"};
+const TcxResourceString cxSDateMonday{"Monday"};
+const TcxResourceString cxSDateTuesday{"Tuesday"};
+const TcxResourceString cxSDateWednesday{"Wednesday"};
+const TcxResourceString cxSDateThursday{"Thursday"};
+const TcxResourceString cxSDateFriday{"Friday"};
+const TcxResourceString cxSDateSaturday{"Saturday"};
+const TcxResourceString cxSDateFirst{"first"};
+const TcxResourceString cxSDateSecond{"second"};
+const TcxResourceString cxSDateThird{"third"};
+const TcxResourceString cxSDateFourth{"fourth"};
+const TcxResourceString cxSDateFifth{"fifth"};
+const TcxResourceString cxSDateSixth{"sixth"};
+const TcxResourceString cxSDateSeventh{"seventh"};
+const TcxResourceString cxSDateBOM{"bom"};
+const TcxResourceString cxSDateEOM{"eom"};
+const TcxResourceString cxSDateNow{"now"};
+
+// The words are read again each time they are used, so that a replacement
+// of the library's texts made meanwhile is honoured.
 const std::vector<String>& cxSmartInputWords() {
-  static const std::vector<String> Words = {
-      "today", "yesterday", "tomorrow", "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday",
-      "Saturday", "first", "second", "third", "fourth", "fifth", "sixth", "seventh", "bom", "eom", "now"};
+  static const TcxResourceString* const Texts[] = {
+      &cxSDateToday,    &cxSDateYesterday, &cxSDateTomorrow, &cxSDateSunday,  &cxSDateMonday,
+      &cxSDateTuesday,  &cxSDateWednesday, &cxSDateThursday, &cxSDateFriday,  &cxSDateSaturday,
+      &cxSDateFirst,    &cxSDateSecond,    &cxSDateThird,    &cxSDateFourth,  &cxSDateFifth,
+      &cxSDateSixth,    &cxSDateSeventh,   &cxSDateBOM,      &cxSDateEOM,     &cxSDateNow};
+  static std::vector<String> Words;
+  Words.clear();
+  for (const TcxResourceString* T : Texts) Words.push_back(cxLoadResourceText(*T));
   return Words;
 }
 
@@ -241,7 +270,7 @@ bool cxIsGregorianCalendar(const TcxCustomCalendarTable* Table) {
 void cxLocaleFormatSettings(TFormatSettings& Settings) {
   const TFormatSettings& FS = FormatSettings();
   Settings.DateSeparator = FS.DateSeparator;
-  Settings.ShortDateFormat = FS.ShortDateFormat;
+  Settings.ShortDateFormat = cxShortDateFormatInForce();
   Settings.LongDateFormat = FS.LongDateFormat;
   Settings.TimeSeparator = FS.TimeSeparator;
   Settings.LongTimeFormat = FS.LongTimeFormat;
@@ -417,12 +446,12 @@ TDateTime cxCalendarTextToDateTime(const String& Text, const TcxCustomCalendarTa
     if (P < T.size()) ++P;
     return Trim(cxCharsToUtf8(R));
   };
-  const Integer YearOffset = FS.ShortDateFormat.find_first_of("eE") != String::npos && Table.Eras().Count() > 0
+  const Integer YearOffset = cxShortDateFormatInForce().find_first_of("eE") != String::npos && Table.Eras().Count() > 0
                                  ? Table.Eras().Items(0)->YearOffset
                                  : 0;
   String A = Token(Sep), B = Token(Sep), C = Token(' ');
   String YT, MT, DT;
-  switch (cxDateOrderOfFormat(FS.ShortDateFormat)) {
+  switch (cxDateOrderOfFormat(cxShortDateFormatInForce())) {
     case 1: DT = A; MT = B; YT = C; break;
     case 2: YT = A; MT = B; DT = C; break;
     default: MT = A; DT = B; YT = C; break;
@@ -455,7 +484,7 @@ TDateTime cxLocaleTextToDateTime(const String& Text) {
 String cxDateDisplayFormat(bool AFourDigitYear, bool, TDateTime Date) {
   // The platform's and the locale's formats are the same profile here.
   const TFormatSettings& FS = FormatSettings();
-  String F = FS.ShortDateFormat;
+  String F = cxShortDateFormatInForce();
   if (cxTimePart(Date) != 0) F += " " + FS.LongTimeFormat;
   if (AFourDigitYear) {
     const String L = LowerCase(F);
@@ -488,7 +517,7 @@ String cxDateTimeToDisplayText(bool AUseFormat, bool AWithTime, bool AFourDigitY
 String cxLocaleCalendarDateText(TDateTime Date) {
   if (Date == NullDate) return "";
   const TFormatSettings& FS = FormatSettings();
-  String R = FormatDateTime(FS.ShortDateFormat, Date, FS);
+  String R = FormatDateTime(cxShortDateFormatInForce(), Date, FS);
   if (cxTimePart(Date) > 0) R += " " + FormatDateTime(FS.LongTimeFormat, Date, FS);
   return R;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include "FormatSettings.h"
+#include "Forms.h"
 #include "SysUtils.h"
 #include "cxDateUtils.h"
 #include "cxTextChars.h"
@@ -32,7 +33,8 @@ constexpr size_t kMaxExpandedFormat = 64 * 1024;
 // Algorithm of parsing one format into items (see ParseFormat).
 class TFormatParser {
  public:
-  explicit TFormatParser(TcxDateTimeFormatInfo& Info) : FInfo(Info) {}
+  // AShortDate: what "c" and "ddddd" expand to.
+  TFormatParser(TcxDateTimeFormatInfo& Info, const String& AShortDate) : FInfo(Info), FShortDate(AShortDate) {}
 
   bool Parse(const String& Format, int Depth) {
     if (Depth >= 2) return true;   // expansions nest at most two levels
@@ -96,7 +98,7 @@ class TFormatParser {
           continue;
         case 'C':
           ++i;
-          if (!Parse(FS.ShortDateFormat, Depth + 1)) return false;
+          if (!Parse(FShortDate, Depth + 1)) return false;
           AddLiteral(" ");
           if (!Parse(FS.LongTimeFormat, Depth + 1)) return false;
           FLastLetter = 'C';
@@ -105,7 +107,7 @@ class TFormatParser {
           N = Run('D');
           i += N;
           if (N <= 4) Add(fikDay, String(N, 'D'));
-          else if (N == 5 ? !Parse(FS.ShortDateFormat, Depth + 1) : !Parse(FS.LongDateFormat, Depth + 1)) return false;
+          else if (N == 5 ? !Parse(FShortDate, Depth + 1) : !Parse(FS.LongDateFormat, Depth + 1)) return false;
           FLastLetter = 'D';
           continue;
         case 'E':
@@ -187,6 +189,7 @@ class TFormatParser {
   }
 
   TcxDateTimeFormatInfo& FInfo;
+  const String FShortDate;
   size_t FBudget = kMaxExpandedFormat;
   bool FHourSeen = false;
   bool FAmPmSeen = false;
@@ -230,10 +233,13 @@ Integer ItemMaskLength(const TcxDateTimeFormatItem& I) {
 LRESULT CALLBACK FormatWindowProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
   TcxFormatController* C = Singleton();
   if (C && (Msg == WM_WININICHANGE || Msg == WM_TIMECHANGE)) {
-    // No exception may leave a window procedure.
+    // No exception may leave a window procedure: it goes to the
+    // application's exception handler.
     try {
       if (C->HandleWindowMessage(Msg, WParam, LParam)) return 0;
     } catch (...) {
+      if (Application) Application->HandleException(nullptr);
+      return 0;
     }
   }
   return DefWindowProcW(Wnd, Msg, WParam, LParam);
@@ -281,14 +287,40 @@ TcxFormatController::~TcxFormatController() {
   if (Singleton() == this) Singleton() = nullptr;
 }
 
-void TcxFormatController::ParseFormat(const String& Format, TcxDateTimeFormatInfo& Info) {
+namespace {
+bool ParseWith(const String& Format, const String& AShortDate, TcxDateTimeFormatInfo& Info) {
   Info.Clear();
-  TFormatParser P(Info);
+  TFormatParser P(Info, AShortDate);
   if (!P.Parse(Format, 0)) {
     Info.Clear();
-    return;
+    return false;
   }
   P.Finish();
+  return true;
+}
+}  // namespace
+
+void TcxFormatController::ParseFormat(const String& Format, TcxDateTimeFormatInfo& Info) {
+  ParseWith(Format, cxShortDateFormatInForce(), Info);
+}
+
+// A short date format that names no day, month or year (one that refers
+// only to itself, "c", expands to nothing but a time) would give date masks
+// that accept no date and an empty text for every date: the profile's own
+// date format stands in for it. A format that cannot be read at all (an era)
+// is kept, so its masks stay empty.
+const String& cxShortDateFormatInForce() {
+  static String In, Out;
+  static bool Known = false;
+  const String& F = FormatSettings().ShortDateFormat;
+  if (Known && In == F) return Out;
+  TcxDateTimeFormatInfo Info;
+  const bool Read = ParseWith(F, F, Info);
+  In = F;
+  Out = !Read || Info.Defined[fikYear] || Info.Defined[fikMonth] || Info.Defined[fikDay] ? F
+                                                                                           : TFormatSettings().ShortDateFormat;
+  Known = true;
+  return Out;
 }
 
 String TcxFormatController::CurrencyFormatOfProfile() {
@@ -336,7 +368,7 @@ void TcxFormatController::Reload() {
   if (!FirstDayOfWeekFixed) FirstDayOfWeek = static_cast<Byte>(cxLocaleStartOfWeek());
   UpdateDateTimeMasks(true);
   // Two-digit day and month: every single "d" and single "M" doubled.
-  const String& F = FormatSettings().ShortDateFormat;
+  const String& F = cxShortDateFormatInForce();
   String T;
   for (size_t i = 0; i < F.size();) {
     const char c = F[i];
@@ -350,9 +382,10 @@ void TcxFormatController::Reload() {
 
 void TcxFormatController::UpdateDateTimeMasks(bool AWithSmartInput) {
   const TFormatSettings& FS = FormatSettings();
-  ParseFormat(FS.ShortDateFormat, ParsedDateFormat);
+  const String ShortDate = cxShortDateFormatInForce();
+  ParseFormat(ShortDate, ParsedDateFormat);
   ParseFormat(FS.LongTimeFormat, ParsedTimeFormat);
-  ParseFormat(FS.ShortDateFormat + " " + FS.LongTimeFormat, ParsedDateTimeFormat);
+  ParseFormat(ShortDate + " " + FS.LongTimeFormat, ParsedDateTimeFormat);
   ComputedDateMask = StandardMaskOf(ParsedDateFormat, dtmkDate);
   if (!DateStandardMaskFixed) DateStandardMask = ComputedDateMask;
   if (!DateRegExprMaskFixed) {
@@ -482,16 +515,30 @@ bool TcxFormatController::HandleWindowMessage(Cardinal Msg, NativeUInt WParam, N
     Reload();
     // A listener may go while an earlier one is told (an editor freed by a
     // change handler): only those still listed are told.
+    // A listener that fails is reported as any failure inside a window
+    // procedure is, and those after it are still told.
     const auto Listeners = FListeners;
     for (auto* L : Listeners)
-      if (std::find(FListeners.begin(), FListeners.end(), L) != FListeners.end()) L->LocaleFormatChanged();
+      if (std::find(FListeners.begin(), FListeners.end(), L) != FListeners.end()) {
+        try {
+          L->LocaleFormatChanged();
+        } catch (...) {
+          if (Application) Application->HandleException(nullptr);
+        }
+      }
     return true;
   }
   if (Msg == WM_TIMECHANGE) {
     const auto Listeners = FListeners;
     for (auto* L : Listeners)
       if (std::find(FListeners.begin(), FListeners.end(), L) != FListeners.end())
-        if (auto* T = dynamic_cast<IcxSystemTimeListener*>(L)) T->SystemTimeChanged();
+        if (auto* T = dynamic_cast<IcxSystemTimeListener*>(L)) {
+          try {
+            T->SystemTimeChanged();
+          } catch (...) {
+            if (Application) Application->HandleException(nullptr);
+          }
+        }
     return true;
   }
   return false;

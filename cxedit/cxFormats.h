@@ -107,6 +107,9 @@ bool cxFormatControllerExists();
 void cxFreeFormatController();
 bool cxFindFormatItemAtMaskPos(const TcxDateTimeFormatInfo& Info, Integer Position, TcxDateTimeFormatItemInfo& ItemInfo);
 String cxRepeatChar(char Ch, Integer Count);
+// The short date format the editors show and read dates with: the profile's,
+// or the profile's default one when the profile's names no date part.
+const String& cxShortDateFormatInForce();
 // Quotes a text for the regular-expression mask language: apostrophes
 // become \' and the other characters are enclosed in apostrophes.
 String cxQuoteRegExprText(const String& Text);

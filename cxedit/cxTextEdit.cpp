@@ -215,6 +215,28 @@ bool TcxCustomInnerTextEdit::UpdateAction(TBasicAction* Action) {
   return FContainer && !FEditorGone && FContainer->DataBinding()->UpdateBindingAction(Action);
 }
 
+void TcxCustomInnerTextEdit::DragOver(TObject* Source, Integer X, Integer Y, TDragState State, bool& Accept) {
+  if (FContainer && !FEditorGone)
+    static_cast<TControl*>(FContainer)->DragOver(Source, X + Left(), Y + Top(), State, Accept);
+  else
+    TCustomEdit::DragOver(Source, X, Y, State, Accept);
+}
+
+void TcxCustomInnerTextEdit::DragDrop(TObject* Source, Integer X, Integer Y) {
+  if (FContainer && !FEditorGone)
+    static_cast<TControl*>(FContainer)->DragDrop(Source, X + Left(), Y + Top());
+  else
+    TCustomEdit::DragDrop(Source, X, Y);
+}
+
+bool TcxCustomInnerTextEdit::BeginsEditorDrag() {
+  if (!FContainer || FEditorGone || FContainer->DragMode() != dmAutomatic ||
+      FContainer->ComponentState().Contains(csDesigning))
+    return false;
+  static_cast<TControl*>(FContainer)->BeginDrag(Mouse->DragImmediate(), Mouse->DragThreshold());
+  return true;
+}
+
 bool TcxCustomInnerTextEdit::CanFocus() { return FContainer ? FContainer->CanFocus() : TCustomEdit::CanFocus(); }
 
 void TcxCustomInnerTextEdit::SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) {
@@ -355,13 +377,14 @@ void TcxCustomInnerTextEdit::Dispatch(TMessage& Message) {
         StartDblClickTimer();
         return;
       }
+      if (BeginsEditorDrag()) return;
       if (DblClickTimerRunning()) {
         Message.Msg = WM_LBUTTONDBLCLK;
         StartDblClickTimer();
       }
       break;
     case WM_LBUTTONDBLCLK:
-      if (DblClickTimerRunning()) return;
+      if (BeginsEditorDrag() || DblClickTimerRunning()) return;
       break;
     case WM_KEYDOWN: {
       StopDblClickTimer();
@@ -414,6 +437,11 @@ void TcxCustomInnerTextEdit::Dispatch(TMessage& Message) {
       break;
     case WM_NCPAINT:
       Message.Result = 0;
+      return;
+    case WM_SIZE:
+      // The edit window sets its margins anew for its new size.
+      TCustomEdit::Dispatch(Message);
+      SetTextMargins();
       return;
     case WM_CUT:
       if (FContainer && !FClipboardByOwner) {
@@ -703,9 +731,21 @@ void TcxCustomTextEdit::GetInnerControlClip(const TRect& ABounds, TWinControl* A
   TcxCustomEdit::GetInnerControlClip(ABounds, AControl, AClip);
 }
 
+// The typing window shows what lies inside the client area, less a pixel
+// at the top and bottom in a cell (the cell's own lines stay) and less the
+// last column and row of a themed combo box's field (its themed frame).
 void TcxCustomTextEdit::UpdateInnerClip() {
   if (!FInnerEdit || !FInnerEdit->HandleAllocated() || !HandleAllocated()) return;
-  TRect r = FInnerEdit->BoundsRect();
+  TcxCustomTextEditViewInfo* vi = GetViewInfo();
+  TRect r = vi->ClientRect;
+  const TcxTextEditInputMode mode = ActiveProperties()->GetTextInputMode();
+  if (IsInplace()) {
+    ++r.Top;
+    --r.Bottom;
+  } else if (vi->NativeStyle && vi->ComboStyle && (mode == timFreeText || mode == timListText)) {
+    --r.Right;
+    --r.Bottom;
+  }
   AlignControls(FInnerEdit, r);
 }
 

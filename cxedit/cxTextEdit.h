@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "StdCtrls.h"
+#include "cxDrawTextUtils.h"
 #include "cxEdit.h"
 #include "cxFilterControlUtils.h"
 #include "cxFormats.h"
@@ -232,6 +233,22 @@ class TcxTextEditProperties : public TcxCustomTextEditProperties {
 // ---------------------------------------------------------------------------
 // View data and view info
 
+// The text as laid out for painting: made once per calculation of the view
+// info and used by its painting, its moving and its hint test. The rows
+// point into the copy of the text kept here.
+struct TcxTextOutData {
+  bool LaidOut = false;
+  bool ForceEndEllipsis = false;
+  String Text;
+  Cardinal Flags = 0;
+  TcxTextLayoutParams TextParams;
+  TRect TextRect;
+  TcxTextRows TextRows;
+  Integer RowCount = 0;
+  Integer SelStart = 0, SelLength = 0;
+  TColor SelBackgroundColor = clNone, SelTextColor = clNone;
+};
+
 class TcxCustomTextEditViewInfo : public TcxCustomEditViewInfo {
   TOVANI_CLASS(TcxCustomTextEditViewInfo, TcxCustomEditViewInfo)
  public:
@@ -248,6 +265,7 @@ class TcxCustomTextEditViewInfo : public TcxCustomEditViewInfo {
   Integer MaxLineCount = 0;
   Integer SelStart = 0, SelLength = 0;
   TColor SelTextColor = clDefault, SelBackgroundColor = clDefault;
+  TcxTextOutData TextOutData;
 
   void PaintContent(TcxCanvas* ACanvas) override;
   void MoveBy(Integer DX, Integer DY) override;
@@ -259,6 +277,12 @@ class TcxCustomTextEditViewInfo : public TcxCustomEditViewInfo {
   // Paints the content itself instead of the text (owner-drawn items);
   // False leaves it to the text painting.
   virtual bool DrawOwnerContent(TcxCanvas* ACanvas, const TRect& R) { return false; }
+  // Lays the text out for the canvas's font unless it already is laid out
+  // for this text, rectangle and flags.
+  void LayoutText(TcxCanvas* ACanvas);
+
+ private:
+  void LayoutRows(TcxCanvas* ACanvas);
 };
 
 class TcxCustomTextEditViewData : public TcxCustomEditViewData {
@@ -363,6 +387,10 @@ class TcxCustomInnerTextEdit : public TCustomEdit, public IcxContainerInnerContr
   bool UpdateAction(TBasicAction* Action) override;
   // Takes the focus without AutoSelect selecting the text this once.
   void SafelySetFocus();
+  // What is dragged over or dropped on the text is dragged over or dropped
+  // on the editor, at the same place in the editor's coordinates.
+  void DragOver(TObject* Source, Integer X, Integer Y, TDragState State, bool& Accept) override;
+  void DragDrop(TObject* Source, Integer X, Integer Y) override;
 
   TNotifyEvent OnSelChange;
 
@@ -387,6 +415,8 @@ class TcxCustomInnerTextEdit : public TCustomEdit, public IcxContainerInnerContr
   void RefreshEchoChar();
   // The properties type left-aligned and show their text another way.
   bool AlignmentFollowsFocus();
+  // A press on the text of an editor that drags itself starts its drag.
+  bool BeginsEditorDrag();
   // A click that switched the alignment made a new window: a second click
   // soon after still counts as a double click.
   void StartDblClickTimer();

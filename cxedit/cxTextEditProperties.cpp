@@ -620,10 +620,12 @@ void cxTextEditValueToText(TcxCustomTextEditProperties* AProperties, const Varia
   }
 }
 
+// The insets of the text inside the client area: the view data's text
+// offsets, and for a stand-alone list a pixel more on its aligned side (and
+// a pixel lower when top-aligned), where the typing window of a text box
+// would show it.
 void cxGetEditTextRect(TcxCustomTextEditViewData* AViewData, TRect& AInsets) {
-  TSize offsets = AViewData->GetTextOffsetsSize();
-  AInsets = TRect(0, 0, 0, 0);
-  (void)offsets;
+  AInsets = AViewData->ContentParams.Offsets;
   TcxTextEditInputMode mode = AViewData->InputMode();
   if (!AViewData->IsInplace && (mode == timFixedList || mode == timNoText)) {
     if (AViewData->VertAlignment == taTopJustify) {
@@ -804,6 +806,7 @@ void TcxCustomTextEditViewData::Calculate(TcxCanvas* ACanvas, const TRect& ABoun
   }
   vi->TextRect = r;
   vi->MaxLineCount = GetMaxLineCount();
+  vi->TextOutData.LaidOut = false;
   CalculateTextLayout(ACanvas, vi);
 }
 
@@ -840,6 +843,7 @@ void TcxCustomTextEditViewInfo::AssignFrom(TcxContainerViewInfo* Source) {
   TcxCustomEditViewInfo::AssignFrom(Source);
   if (auto* s = dynamic_cast<TcxCustomTextEditViewInfo*>(Source)) {
     Text = s->Text;
+    TextOutData.LaidOut = false;
     DrawSelectionBar = s->DrawSelectionBar;
     SelStart = s->SelStart;
     SelLength = s->SelLength;
@@ -849,6 +853,48 @@ void TcxCustomTextEditViewInfo::AssignFrom(TcxContainerViewInfo* Source) {
 void TcxCustomTextEditViewInfo::MoveBy(Integer DX, Integer DY) {
   TcxCustomEditViewInfo::MoveBy(DX, DY);
   OffsetRect(TextRect, DX, DY);
+  if (TextOutData.LaidOut) {
+    OffsetRect(TextOutData.TextRect, DX, DY);
+    for (TcxTextRow& row : TextOutData.TextRows) {
+      row.X += DX;
+      row.Y += DY;
+    }
+  }
+}
+
+void TcxCustomTextEditViewInfo::LayoutText(TcxCanvas* ACanvas) {
+  TcxTextOutData& d = TextOutData;
+  if (!(d.LaidOut && d.Text == Text && d.TextRect == TextRect && d.Flags == DrawTextFlags)) LayoutRows(ACanvas);
+  // A selection starting outside the text is none; one running past its
+  // end stops there.
+  const Integer length = Integer(Utf8Length(Text));
+  d.SelStart = SelStart;
+  d.SelLength = SelLength;
+  if (d.SelStart < 0 || d.SelStart >= length) d.SelStart = d.SelLength = 0;
+  if (d.SelLength > length - d.SelStart) d.SelLength = length - d.SelStart;
+  d.SelBackgroundColor = d.SelLength > 0 ? SelBackgroundColor : clNone;
+  d.SelTextColor = d.SelLength > 0 ? SelTextColor : clNone;
+}
+
+void TcxCustomTextEditViewInfo::LayoutRows(TcxCanvas* ACanvas) {
+  TcxTextOutData& d = TextOutData;
+  HDC dc = ACanvas->Handle();
+  SelectObject(dc, ACanvas->Canvas()->Font()->Handle());
+  d = TcxTextOutData();
+  d.Text = Text;
+  d.Flags = DrawTextFlags;
+  d.TextRect = TextRect;
+  cxPrepareTextLayoutParams(dc, DrawTextFlags, d.TextParams);
+  if (!Text.empty() && cxTextRectHasRoom(d.TextParams, TextRect)) {
+    const bool allFit = cxBuildTextRows(dc, d.Text, TextRect, d.TextParams, d.TextRows, d.RowCount, MaxLineCount);
+    if (MaxLineCount > 0 && d.RowCount >= MaxLineCount) {
+      d.RowCount = MaxLineCount;
+      d.ForceEndEllipsis =
+          !allFit && d.TextParams.EndEllipsis && d.TextParams.FullyVisibleRows && !d.TextParams.SingleLine;
+    }
+    cxArrangeTextRows(dc, TextRect, d.TextParams, d.TextRows, d.RowCount);
+  }
+  d.LaidOut = true;
 }
 
 void TcxCustomTextEditViewInfo::PaintContent(TcxCanvas* ACanvas) {
@@ -881,14 +927,15 @@ void TcxCustomTextEditViewInfo::DrawText(TcxCanvas* ACanvas) {
   if (Font) c->Font()->Assign(Font);
   c->Font()->SetColor(DrawSelectionBar ? clHighlightText : TextColor);
   c->Brush()->SetStyle(bsClear);
-  TRect r = TextRect;
-  Integer length = Integer(Utf8Length(Text));
-  Integer selStart = SelStart, selLength = SelLength;
-  if (selStart < 0 || selStart >= length) selStart = selLength = 0;
-  if (selStart + selLength > length) selLength = length - selStart;
-  cxLayoutAndDrawCanvasText(c, Text, r, DrawTextFlags, selStart, selLength,
-                            selLength > 0 ? SelBackgroundColor : clNone, selLength > 0 ? SelTextColor : clNone,
-                            MaxLineCount);
+  LayoutText(ACanvas);
+  TcxTextOutData& d = TextOutData;
+  if (d.RowCount > 0) {
+    HDC dc = ACanvas->Handle();
+    SelectObject(dc, c->Font()->Handle());
+    SetTextColor(dc, ColorToRGB(c->Font()->Color()));
+    cxPaintTextRows(dc, d.TextRect, d.TextParams, d.TextRows, d.RowCount, d.SelStart, d.SelLength,
+                    d.SelBackgroundColor, d.SelTextColor, d.ForceEndEllipsis);
+  }
   c->Brush()->SetStyle(bsSolid);
 }
 
@@ -905,7 +952,7 @@ Integer TcxCustomTextEditViewInfo::GetTextOffset() {
 }
 
 bool TcxCustomTextEditViewInfo::NeedShowHint(TcxCanvas* ACanvas, TPoint P, String& AText, bool& AIsMultiLine) {
-  TRect area = TextRect;
+  TRect area = TextOutData.LaidOut ? TextOutData.TextRect : TextRect;
   area.Left = std::max(area.Left, ClientRect.Left);
   area.Top = std::max(area.Top, ClientRect.Top);
   area.Right = std::min(area.Right, ClientRect.Right);

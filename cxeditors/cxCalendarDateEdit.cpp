@@ -678,6 +678,19 @@ void TcxCustomDateEdit::ConfigurePopupWindow() {
   (void)Chosen;
   C->SetArrowsForYear(P->ArrowsForYear());
   C->SetKind(P->Kind());
+  // The time box shows the time the way the locale's date-time format does.
+  if (TcxTimeEdit* T = C->TimeEdit()) {
+    const TcxDateTimeFormatInfo& F = cxGetFormatController()->ParsedDateTimeFormat;
+    bool Hour = false, Minute = false, Second = false, H24 = true;
+    for (const TcxDateTimeFormatItem& I : F.Items) {
+      if (I.Kind == fikHour && !Hour) H24 = I.Data.rfind("12", 0) != 0;
+      Hour = Hour || I.Kind == fikHour;
+      Minute = Minute || I.Kind == fikMinute;
+      Second = Second || I.Kind == fikSecond;
+    }
+    T->ActiveProperties()->SetTimeFormat(!Hour || (Minute && Second) ? tfHourMinSec : Minute ? tfHourMin : tfHour);
+    T->ActiveProperties()->SetUse24HourFormat(H24);
+  }
   C->SetWeekNumbers(P->WeekNumbers());
   C->SetYearsInMonthList(P->YearsInMonthList());
   C->UpdateSize();

@@ -95,20 +95,7 @@ TDataSource* TcxLookupComboBoxProperties::ListSource() {
 
 void TcxLookupComboBoxProperties::SetListSource(TDataSource* Value) {
   if (IsDefinedByLookup() && !Adopting()) DatabaseError(cxLoadResourceText(cxSEditPropertyAlreadyDefinedByLookup));
-  if (Value && Value->DataSet()) {
-    // The list may not be read from the edited dataset or one of its
-    // masters: moving through the list would move the edited record.
-    if (TField* field = BoundField()) {
-      std::vector<TDataSet*> seen;
-      for (TDataSet* ds = field->DataSet(); ds;) {
-        if (ds == Value->DataSet()) DatabaseError(cxLoadResourceText(cxSEditCircularDataLinks));
-        if (std::find(seen.begin(), seen.end(), ds) != seen.end()) break;
-        seen.push_back(ds);
-        TDataSource* master = ds->GetDataSource();
-        ds = master ? master->DataSet() : nullptr;
-      }
-    }
-  }
+  if (Value) CheckCircularLinkTo(Value->DataSet());
   FGrid->SetDataSource(Value);
   Changed();
 }

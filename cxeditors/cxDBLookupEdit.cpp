@@ -218,16 +218,19 @@ void TcxCustomDBLookupEditProperties::SetLookupField(TField* AField) {
 }
 
 void TcxCustomDBLookupEditProperties::CheckCircularLink() {
-  TField* field = BoundField();
   TcxDBDataController* dc = GetListDBDataController();
-  if (!field || !dc || !dc->GetDataSource()) return;
-  TDataSet* list = dc->GetDataSource()->DataSet();
-  if (!list) return;
-  // Up through the master sources of the bound field's dataset; a cycle of
-  // masters ends the walk.
+  if (dc && dc->GetDataSource()) CheckCircularLinkTo(dc->GetDataSource()->DataSet());
+}
+
+// The list may not be read from the bound field's dataset or one of its
+// masters: moving through the list would move the edited record. A cycle of
+// masters ends the walk.
+void TcxCustomDBLookupEditProperties::CheckCircularLinkTo(TDataSet* AListDataSet) {
+  TField* field = BoundField();
+  if (!field || !AListDataSet) return;
   std::vector<TDataSet*> seen;
-  for (TDataSet* ds = field->DataSet(); ds; ) {
-    if (ds == list) DatabaseError(cxLoadResourceText(cxSEditCircularDataLinks));
+  for (TDataSet* ds = field->DataSet(); ds;) {
+    if (ds == AListDataSet) DatabaseError(cxLoadResourceText(cxSEditCircularDataLinks));
     if (std::find(seen.begin(), seen.end(), ds) != seen.end()) break;
     seen.push_back(ds);
     TDataSource* master = ds->GetDataSource();

@@ -83,6 +83,9 @@ class TcxCustomDBLookupEditProperties : public TcxCustomLookupEditProperties {
   // dataset is the bound field's dataset, a master of it or the owner of
   // its nested dataset.
   void CheckCircularLink();
+  // Raises "Circular datalinks are not allowed" when the list dataset is the
+  // bound field's dataset or one of its masters.
+  void CheckCircularLinkTo(TDataSet* AListDataSet);
   bool Adopting() const { return FAdopting; }
 
  private:

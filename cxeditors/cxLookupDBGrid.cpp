@@ -235,5 +235,7 @@ void TcxCustomLookupDBGrid::ScrollContent(TScrollBarKind AKind, TScrollCode AScr
     case scPosition: DataController()->SetRecNo(APosition + 1); break;
     default: break;
   }
-  APosition = DataController()->GetRecNo() - 1;
+  // The thumb being dragged keeps the position it is dragged to, which its
+  // release then makes current; every other code shows the current record.
+  if (AScrollCode != scTrack) APosition = DataController()->GetRecNo() - 1;
 }

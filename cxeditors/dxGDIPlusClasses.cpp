@@ -176,24 +176,69 @@ void CheckJpegSize(const uint8_t* d, size_t n) {
   }
 }
 
-// Width and height of a TIFF's first directory (the frame GDI+ decodes).
-void CheckTiffSize(const uint8_t* d, size_t n) {
-  if (n < 8) return;
-  bool le = d[0] == 'I';
-  auto u16 = [&](size_t o) { return le ? Le16(d + o) : Be16(d + o); };
-  auto u32 = [&](size_t o) { return le ? Le32(d + o) : Be32(d + o); };
-  size_t ifd = u32(4);
-  if (ifd + 2 > n) return;
-  size_t count = u16(ifd);
-  int64_t w = 0, h = 0;
-  for (size_t e = 0; e < count && ifd + 2 + e * 12 + 12 <= n; ++e) {
-    size_t o = ifd + 2 + e * 12;
-    uint32_t tag = u16(o), type = u16(o + 2);
-    int64_t value = type == 3 ? u16(o + 8) : type == 4 ? u32(o + 8) : 0;
-    if (tag == 256) w = value;
-    if (tag == 257) h = value;
+// A TIFF's directories, before GDI+ sees them: GDI+ follows the offsets of
+// the header and of each directory without checking them (a first directory
+// far outside the data ends the process), so every directory, the values its
+// entries keep elsewhere and the strips or tiles it names must lie inside the
+// data, and the chain of directories must end. The first directory's width
+// and height (the frame GDI+ decodes) are held to the pixel limit.
+void CheckTiff(const uint8_t* d, size_t n) {
+  if (n < 8) Damaged();
+  const bool le = d[0] == 'I';
+  auto u16 = [&](uint64_t o) -> uint32_t { return le ? Le16(d + o) : Be16(d + o); };
+  auto u32 = [&](uint64_t o) -> uint32_t { return le ? Le32(d + o) : Be32(d + o); };
+  // Bytes of one value of each field type (0: a type readers skip).
+  auto typeSize = [](uint32_t type) -> uint64_t {
+    static const uint8_t sizes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};
+    return type < sizeof(sizes) ? sizes[type] : 0;
+  };
+  constexpr size_t kMaxDirectories = 4096;
+  std::vector<uint64_t> seen;
+  uint64_t ifd = u32(4);
+  if (ifd == 0) Damaged();   // no directory at all
+  while (ifd != 0) {
+    if (ifd < 8 || ifd > n - 2 || seen.size() >= kMaxDirectories ||
+        std::find(seen.begin(), seen.end(), ifd) != seen.end())
+      Damaged();
+    seen.push_back(ifd);
+    const uint64_t count = u16(ifd);
+    if (count == 0 || ifd + 2 + count * 12 + 4 > n) Damaged();
+    int64_t w = 0, h = 0;
+    // Where a list of numbers (strip offsets, byte counts) lies in the data.
+    struct TList {
+      uint32_t Type = 0;
+      uint64_t Count = 0, At = 0;
+    } offsets[2], sizes[2];   // [0] strips, [1] tiles
+    for (uint64_t e = 0; e < count; ++e) {
+      const uint64_t o = ifd + 2 + e * 12;
+      const uint32_t tag = u16(o), type = u16(o + 2);
+      const uint64_t values = u32(o + 4), bytes = values * typeSize(type);
+      const uint64_t at = bytes > 4 ? u32(o + 8) : o + 8;
+      if (bytes > 4 && (at > n || bytes > n - at)) Damaged();
+      const int64_t value = type == 3 ? u16(o + 8) : type == 4 ? u32(o + 8) : 0;
+      if (tag == 256) w = value;
+      if (tag == 257) h = value;
+      if ((type == 3 || type == 4) && values > 0) {
+        const TList list{type, values, at};
+        if (tag == 273) offsets[0] = list;
+        if (tag == 279) sizes[0] = list;
+        if (tag == 324) offsets[1] = list;
+        if (tag == 325) sizes[1] = list;
+      }
+    }
+    if (seen.size() == 1) CheckPixelCount(w, h);
+    for (int k = 0; k < 2; ++k) {
+      if (offsets[k].Count == 0 || offsets[k].Count != sizes[k].Count) continue;
+      for (uint64_t i = 0; i < offsets[k].Count; ++i) {
+        auto item = [&](const TList& l) -> uint64_t {
+          return l.Type == 3 ? u16(l.At + i * 2) : u32(l.At + i * 4);
+        };
+        const uint64_t start = item(offsets[k]), length = item(sizes[k]);
+        if (start > n || length > n - start) Damaged();
+      }
+    }
+    ifd = u32(ifd + 2 + count * 12);
   }
-  CheckPixelCount(w, h);
 }
 
 // Every entry of an icon or cursor: its own PNG or bitmap header tells the
@@ -214,7 +259,7 @@ void CheckIconSize(const uint8_t* d, size_t n) {
 }
 
 // Refuses picture data whose header declares more pixels than we decode,
-// and PNG and bitmap data whose structure does not hold together.
+// and PNG, bitmap and TIFF data whose structure does not hold together.
 // Formats not recognised here are left to GDI+.
 void CheckDeclaredSize(const uint8_t* d, size_t n) {
   if (IsPngSignature(d, n))
@@ -226,7 +271,7 @@ void CheckDeclaredSize(const uint8_t* d, size_t n) {
   else if (n >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF)
     CheckJpegSize(d, n);
   else if (n >= 4 && (std::memcmp(d, "II*\0", 4) == 0 || std::memcmp(d, "MM\0*", 4) == 0))
-    CheckTiffSize(d, n);
+    CheckTiff(d, n);
   else if (n >= 6 && d[0] == 0 && d[1] == 0 && (d[2] == 1 || d[2] == 2) && d[3] == 0)
     CheckIconSize(d, n);
 }

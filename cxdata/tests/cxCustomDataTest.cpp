@@ -243,6 +243,10 @@ TEST_F(GroupFixture, GroupSummariesAndTexts) {
   String text;
   items->GroupSummaryText(g->Items(0).SummaryValues, text);
   EXPECT_EQ(text, "(SUM=8.00, MAX=4.00)");
+  // An empty first text keeps the separator before the next one.
+  items->Items(0)->OnGetText = [](TcxDataSummaryItem*, const Variant&, bool, String& t) { t.clear(); };
+  items->GroupSummaryText(g->Items(0).SummaryValues, text);
+  EXPECT_EQ(text, "(, MAX=4.00)");
 }
 
 TEST_F(GroupFixture, FocusOnAGroupRowSurvivesARegroup) {

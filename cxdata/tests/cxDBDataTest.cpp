@@ -443,6 +443,39 @@ TEST(cxDBDataFilter, DataSetFilterWrittenOnlyOnChange) {
   watcher.SetDataSource(nullptr);
 }
 
+// A field whose name holds "]" is filtered end to end: the controller
+// writes its name bracketed with the "]" doubled, and the dataset's filter
+// reads it back as that field.
+TEST(cxDBDataFilter, AFieldNameWithABracketIsFilteredEndToEnd) {
+  auto ds = std::make_unique<TMemDataSet>();
+  ds->FieldDefs().Add("ID", ftInteger);
+  ds->FieldDefs().Add("规格]a", ftString, 20);
+  ds->CreateDataSet();
+  for (Integer i = 1; i <= 5; ++i) ds->AppendRecord({Variant(i), Variant(i % 2 ? "x]y" : "z")});
+  ds->First();
+  TDataSource source;
+  source.SetDataSet(ds.get());
+  TTestDBController c;
+  c.AddColumn("ID");
+  c.AddColumn("规格]a");
+  c.SetKeyFieldNames("ID");
+  c.SetDataSource(&source);
+  ASSERT_EQ(c.GetRecordCount(), 5);
+  auto* f = static_cast<TcxDBDataFilterCriteria*>(c.Filter());
+  f->SetAutoDataSetFilter(true);
+  f->SetActive(true);
+  f->Root()->AddCondition(c.GetItem(1), focEqual, Variant("x]y"), "x]y");
+  EXPECT_EQ(ds->Filter(), "([规格]]a] = 'x]y')");
+  EXPECT_EQ(ds->RecordCount(), 3);
+  EXPECT_EQ(c.GetRecordCount(), 3);
+  f->Root()->ClearItems();
+  f->Root()->AddCondition(c.GetItem(1), focNotEqual, Variant("x]y"), "");
+  EXPECT_EQ(c.GetRecordCount(), 2);
+  f->Root()->ClearItems();
+  EXPECT_EQ(c.GetRecordCount(), 5);
+  c.SetDataSource(nullptr);
+}
+
 TEST(cxDBDataFilter, FailedPostSwitchesTheFilterOff) {
   TBound b(3);
   TTestDBController& c = b.C;
@@ -466,6 +499,25 @@ class TDetailView : public TObject {
   std::unique_ptr<TTestDBController> C = std::make_unique<TTestDBController>();
 };
 TOVANI_IMPLEMENT_CLASS(TDetailView, TObject)
+
+// A dataset with a published "Params" list, as a query has: it counts how
+// often it is opened.
+class TParamDataSet : public TMemDataSet {
+  TOVANI_CLASS(TParamDataSet, TMemDataSet)
+ public:
+  TParamDataSet() {
+    AfterOpen = [this](TDataSet*) { ++Opens; };
+  }
+  TParams* Params() { return &FParams; }
+  Integer Opens = 0;
+
+ private:
+  TParams FParams;
+};
+TOVANI_IMPLEMENT_CLASS(TParamDataSet, TMemDataSet)
+}  // namespace
+TOVANI_PUBLISHED(TParamDataSet) { Property<TParams*>("Params", [](TParamDataSet* d) { return d->Params(); }, nullptr); }
+namespace {
 
 // A master controller that makes one clone per expanded master record, as
 // a control with detail views does.
@@ -556,7 +608,7 @@ TEST(cxDBDataDetails, DetailModesAndMasterFollowingDetail) {
   EXPECT_FALSE(adapter->IsCurrentQuery(lines.get(), "O_ID", Variant(2)));
   bool reopened = true;
   adapter->ReopenQuery(lines.get(), "O_ID", Variant(2), reopened);
-  EXPECT_TRUE(reopened);   // untouched: stays as the caller had it
+  EXPECT_FALSE(reopened);   // nothing to reopen
   reopened = false;
   adapter->PositionDetail(lines.get(), "O_ID", Variant(4), false, reopened);
   EXPECT_FALSE(reopened);
@@ -564,6 +616,98 @@ TEST(cxDBDataDetails, DetailModesAndMasterFollowingDetail) {
   master.CollapseDetails();
   EXPECT_FALSE(master.GetDetailExpanded(1));
   pattern.SetMasterRelation(nullptr, -1);
+}
+
+// A master record whose detail was expanded on its second relation comes
+// back expanded on that relation when a deletion moves it to another index.
+TEST(cxDBDataDetails, ExpandedDetailsComeBackByKeyAfterAReload) {
+  auto orders = std::make_unique<TMemDataSet>();
+  orders->FieldDefs().Add("O_ID", ftInteger);
+  orders->CreateDataSet();
+  for (Integer i = 1; i <= 4; ++i) orders->AppendRecord({Variant(i)});
+  orders->First();
+  auto lines = std::make_unique<TMemDataSet>();
+  lines->FieldDefs().Add("L_ID", ftInteger);
+  lines->FieldDefs().Add("O_ID", ftInteger);
+  lines->CreateDataSet();
+  for (Integer i = 1; i <= 8; ++i) lines->AppendRecord({Variant(i), Variant((i + 1) / 2)});
+  lines->First();
+  TDataSource os, ls;
+  os.SetDataSet(orders.get());
+  ls.SetDataSet(lines.get());
+  TMasterController master;
+  master.DetailSource = &ls;
+  master.AddColumn("O_ID");
+  master.SetKeyFieldNames("O_ID");
+  master.SetDataSource(&os);
+  TObject items[2];
+  TTestDBController patterns[2];
+  for (Integer i = 0; i < 2; ++i) {
+    TTestDBController& pattern = patterns[i];
+    pattern.AddColumn("L_ID");
+    pattern.AddColumn("O_ID");
+    pattern.SetKeyFieldNames("L_ID");
+    pattern.SetDetailLinkFieldNames("O_ID");
+    pattern.SetMasterLinkFieldNames("O_ID");
+    pattern.SetPatternRelation(master.Relations()->Add(&items[i]), true);
+    pattern.SetDataSource(&ls);
+  }
+  master.ReloadData();
+
+  const Integer r3 = master.FindRecordIndexByKey(Variant(3));
+  ASSERT_EQ(r3, 2);
+  ASSERT_TRUE(master.ChangeDetailExpanding(r3, true));
+  master.ChangeDetailActiveRelationIndex(r3, 1);
+  auto* detail = master.GetDetailDataController(r3, 1);
+  ASSERT_NE(detail, nullptr);
+  ASSERT_EQ(detail->GetRowCount(), 2);
+
+  ASSERT_TRUE(orders->Locate("O_ID", Variant(1), TLocateOptions()));
+  orders->Delete();
+  const Integer moved = master.FindRecordIndexByKey(Variant(3));
+  ASSERT_EQ(moved, 1);
+  EXPECT_TRUE(master.GetDetailExpanded(moved));
+  EXPECT_EQ(master.GetDetailActiveRelationIndex(moved), 1);
+  EXPECT_FALSE(master.GetDetailExpanded(master.FindRecordIndexByKey(Variant(2))));
+  auto* again = master.GetDetailDataController(moved, 1);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->GetRowCount(), 2);
+  master.CollapseDetails();
+  for (TTestDBController& pattern : patterns) pattern.SetMasterRelation(nullptr, -1);
+}
+
+// The detail adapter reopens a dataset with "Params" for new key values,
+// binding one value per key name; a values array of another length is
+// refused before anything is touched, and a dataset without "Params" is
+// reported not reopened.
+TEST(cxDBDataDetails, ReopenQueryBindsOneValuePerKeyName) {
+  TParamDataSet q;
+  q.FieldDefs().Add("A", ftInteger);
+  q.CreateDataSet();
+  q.Params()->CreateParam(ftInteger, "A");
+  q.Params()->CreateParam(ftInteger, "B");
+  TcxDBProviderDetailFilterAdapter adapter(TDataSet::StaticClass());
+  const Integer opens = q.Opens;
+  bool reopened = false;
+  adapter.ReopenQuery(&q, "A;B", VarArrayOf({Variant(1), Variant(2)}), reopened);
+  EXPECT_TRUE(reopened);
+  EXPECT_EQ(q.Opens, opens + 1);
+  EXPECT_EQ(q.Params()->ParamByName("B")->Value().AsInteger(), 2);
+  EXPECT_TRUE(adapter.IsCurrentQuery(&q, "A;B", VarArrayOf({Variant(1), Variant(2)})));
+  // The same values only move to the first record.
+  adapter.ReopenQuery(&q, "A;B", VarArrayOf({Variant(1), Variant(2)}), reopened);
+  EXPECT_FALSE(reopened);
+  EXPECT_EQ(q.Opens, opens + 1);
+  // One value too few or too many: a clear error, the dataset as it was.
+  for (const Variant& bad : {VarArrayOf({Variant(7)}), VarArrayOf({Variant(7), Variant(8), Variant(9)}), Variant(7)}) {
+    EXPECT_FALSE(adapter.IsCurrentQuery(&q, "A;B", bad));
+    reopened = true;
+    EXPECT_THROW(adapter.ReopenQuery(&q, "A;B", bad, reopened), EcxInvalidDataControllerOperation);
+    EXPECT_FALSE(reopened);
+    EXPECT_TRUE(q.Active());
+    EXPECT_EQ(q.Params()->ParamByName("A")->Value().AsInteger(), 1);
+  }
+  EXPECT_EQ(q.Opens, opens + 1);
 }
 
 // ---------------------------------------------------------------------------

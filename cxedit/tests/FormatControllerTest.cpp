@@ -1,5 +1,6 @@
 #include <windows.h>
 #include "FormatSettings.h"
+#include "Forms.h"
 #include "cxFormats.h"
 #include "cxRegExpr.h"
 #include "gtest.h"
@@ -180,6 +181,39 @@ TEST(FormatController, ListenersHearRegionalChanges) {
   C->RemoveListener(&L);
   EXPECT_FALSE(C->HasWindow());
   EXPECT_FALSE(IsWindow(Wnd));
+}
+
+// A listener that fails while told of a regional change is reported to the
+// application's exception handler, and the listeners after it are still told.
+TEST(FormatController, AFailingListenerIsReportedAndTheOthersAreStillTold) {
+  TProfileGuard Guard;
+  struct TFailing : TListener {
+    void LocaleFormatChanged() override {
+      TListener::LocaleFormatChanged();
+      throw Exception("listener failed");
+    }
+    void SystemTimeChanged() override {
+      TListener::SystemTimeChanged();
+      throw Exception("clock failed");
+    }
+  } Failing;
+  TListener After;
+  std::vector<String> Errors;
+  Application->OnException = [&](TObject*, Exception* E) { Errors.push_back(E->Message()); };
+  TcxFormatController* C = cxGetFormatController();
+  C->AddListener(&Failing);
+  C->AddListener(&After);
+  HWND Wnd = FindWindowW(reinterpret_cast<LPCWSTR>(u"TcxFormatControllerWindow"), nullptr);
+  ASSERT_NE(Wnd, nullptr);
+  SendMessageW(Wnd, WM_WININICHANGE, 0, reinterpret_cast<LPARAM>(u"intl"));
+  SendMessageW(Wnd, WM_TIMECHANGE, 0, 0);
+  C->RemoveListener(&Failing);
+  C->RemoveListener(&After);
+  Application->OnException = nullptr;
+  EXPECT_EQ(Failing.Locale, 1);
+  EXPECT_EQ(After.Locale, 1);
+  EXPECT_EQ(After.Time, 1);
+  EXPECT_EQ(Errors, (std::vector<String>{"listener failed", "clock failed"}));
 }
 
 // A short date format without a date part (the date and time format "c" of

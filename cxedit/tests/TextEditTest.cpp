@@ -177,6 +177,50 @@ TEST_F(TextEditFixture, EnterAndEchoFollowTheProperties) {
   EXPECT_EQ(E->Text(), "一二三");
 }
 
+namespace {
+// Counts the Enter characters that reach the edit window's own handling.
+class TEnterCountingEdit : public TcxTextEdit {
+ public:
+  using TcxTextEdit::TcxTextEdit;
+  Integer Enters = 0;
+  bool InnerControlDefaultHandler(TMessage& Message) override {
+    if (Message.Msg == WM_CHAR && Message.WParam == '\r') ++Enters;
+    return TcxTextEdit::InnerControlDefaultHandler(Message);
+  }
+};
+}  // namespace
+
+// In a stand-alone editor Enter reaches the edit window (which beeps) while
+// BeepOnEnter is on, and is dropped before it when it is off.
+TEST(TextEditBeepOnEnter, OffKeepsEnterFromTheEditWindow) {
+  TForm form(nullptr);
+  form.SetBounds(80, 80, 300, 120);
+  auto* e = new TEnterCountingEdit(&form);
+  e->SetBounds(20, 20, 200, 24);
+  e->SetParent(&form);
+  form.Show();
+  e->SetFocus();
+  PumpMessages(1);
+  HWND inner = e->InnerTextEdit()->Handle();
+  auto enter = [&] {
+    PostMessageW(inner, WM_KEYDOWN, VK_RETURN, 1);
+    PostMessageW(inner, WM_CHAR, '\r', 1);
+    PostMessageW(inner, WM_KEYUP, VK_RETURN, 0xC0000001);
+    PumpMessages(2);
+  };
+  auto reached = [&] {
+    const Integer before = e->Enters;
+    enter();
+    return e->Enters > before;
+  };
+  EXPECT_TRUE(e->BeepOnEnter());
+  EXPECT_TRUE(reached());
+  e->SetBeepOnEnter(false);
+  EXPECT_FALSE(reached());
+  e->SetBeepOnEnter(true);
+  EXPECT_TRUE(reached());
+}
+
 TEST_F(TextEditFixture, AutoSizedHeightIsTheFontsTextPlusTheBorder) {
   // An auto-sized editor is as high as one line of its font plus its border
   // and text margins, whatever height it is given, and follows its font.

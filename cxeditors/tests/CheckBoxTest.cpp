@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "ActnList.h"
+#include "DBActns.h"
 #include "FormFile.h"
 #include "Forms.h"
 #include "Messages.h"
@@ -298,4 +299,41 @@ TEST(CheckBoxFilter, FixedListOfTheTwoTexts) {
   helper->ReadFilterValue(combo, &source, v, text);
   EXPECT_TRUE(v.IsNull());
   EXPECT_EQ(text, "");
+}
+
+// A check box has no inner control: a dataset action offered to it goes
+// through the container to its data binding and acts on its dataset, also
+// when run by the action itself with the box focused.
+TEST(DBCheckBox, DataSetActionsReachTheBoundDataSet) {
+  auto data = std::make_unique<TMemDataSet>(nullptr);
+  data->FieldDefs().Add("O_ID", ftInteger);
+  data->FieldDefs().Add("O_IsBack", ftBoolean);
+  data->CreateDataSet();
+  for (Integer i = 1; i <= 3; ++i) data->AppendRecord({Variant(i), Variant(i == 2)});
+  data->First();
+  TDataSource src;
+  src.SetDataSet(data.get());
+  TForm form(nullptr);
+  form.SetBounds(80, 80, 300, 140);
+  auto* box = new TcxDBCheckBox(&form);
+  box->SetBounds(10, 10, 120, 21);
+  box->SetParent(&form);
+  TDataSetNext next(nullptr);
+  EXPECT_FALSE(static_cast<TControl*>(box)->ExecuteAction(&next));   // unbound: not its action
+  box->DataBinding()->SetDataSource(&src);
+  box->DataBinding()->SetDataField("O_IsBack");
+  form.Show();
+  box->SetFocus();
+  PumpMessages(1);
+  EXPECT_TRUE(static_cast<TControl*>(box)->ExecuteAction(&next));
+  EXPECT_EQ(data->FieldByName("O_ID")->AsInteger(), 2);
+  PumpMessages(1);
+  EXPECT_EQ(box->State(), cbsChecked);
+  next.Execute();
+  EXPECT_EQ(data->FieldByName("O_ID")->AsInteger(), 3);
+  // Past the last record the action is disabled.
+  EXPECT_TRUE(static_cast<TControl*>(box)->ExecuteAction(&next));
+  EXPECT_TRUE(static_cast<TControl*>(box)->UpdateAction(&next));
+  EXPECT_FALSE(next.Enabled());
+  box->DataBinding()->SetDataSource(nullptr);
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "ADODB.h"
+#include "DBActns.h"
 #include "Forms.h"
 #include "MemDataSet.h"
 #include "StdCtrls.h"
@@ -440,4 +441,39 @@ TEST(CheckListBoxMeasure, OnMeasureItemGivesRowsTheirOwnHeights) {
   EXPECT_EQ(list->ItemRect(2).Height(), plain + 16 + 3);
   box->Items()->Add()->SetText("新项目");
   EXPECT_EQ(list->ItemRect(6).Height(), plain + 48 + 3);
+}
+
+// A dataset action without a data source of its own, offered to the check
+// list box or to the list window inside it, acts on the box's dataset; an
+// unbound box leaves it alone.
+TEST(DBCheckListBox, DataSetActionsReachTheBoundDataSet) {
+  auto data = std::make_unique<TMemDataSet>(nullptr);
+  data->FieldDefs().Add("Kind", ftString, 10);
+  data->CreateDataSet();
+  for (const char* k : {"A", "B", "C"}) data->AppendRecord({Variant(String(k))});
+  data->First();
+  TDataSource ds;
+  ds.SetDataSet(data.get());
+  TForm form(nullptr);
+  auto* box = new TcxDBCheckListBox(&form);
+  box->SetParent(&form);
+  for (const char* t : {"A", "B", "C"}) box->Items()->Add()->SetText(t);
+  form.Show();
+  PumpMessages(1);
+  TDataSetNext next(nullptr);
+  EXPECT_FALSE(static_cast<TControl*>(box)->ExecuteAction(&next));
+  EXPECT_FALSE(static_cast<TControl*>(box->InnerCheckListBox())->ExecuteAction(&next));
+  box->DataBinding()->SetDataSource(&ds);
+  box->DataBinding()->SetDataField("Kind");
+  EXPECT_TRUE(static_cast<TControl*>(box)->UpdateAction(&next));
+  EXPECT_TRUE(next.Enabled());
+  EXPECT_TRUE(static_cast<TControl*>(box)->ExecuteAction(&next));
+  EXPECT_EQ(data->FieldByName("Kind")->AsString(), "B");
+  EXPECT_TRUE(static_cast<TControl*>(box->InnerCheckListBox())->ExecuteAction(&next));
+  EXPECT_EQ(data->FieldByName("Kind")->AsString(), "C");
+  // Past the last record the action is disabled through the list window too.
+  EXPECT_TRUE(static_cast<TControl*>(box->InnerCheckListBox())->ExecuteAction(&next));
+  EXPECT_TRUE(static_cast<TControl*>(box->InnerCheckListBox())->UpdateAction(&next));
+  EXPECT_FALSE(next.Enabled());
+  box->DataBinding()->SetDataSource(nullptr);
 }

@@ -35,6 +35,12 @@ void PostKey(Word Key, bool Alt = false) {
   PumpMessages(3);
 }
 
+// Tells the live editors that the regional settings changed, as Windows does.
+void AnnounceRegionalChange() {
+  HWND w = FindWindowW(reinterpret_cast<LPCWSTR>(u"TcxFormatControllerWindow"), nullptr);
+  if (w) SendMessageW(w, WM_WININICHANGE, 0, reinterpret_cast<LPARAM>(u"intl"));
+}
+
 void PostText(const String& Text) {
   for (char C : Text) PostMessageW(GetFocus(), WM_CHAR, WPARAM(C), 1);
   PumpMessages(3);
@@ -234,6 +240,55 @@ TEST_F(DateEditFixture, CalendarDropDownKeepsTheTime) {
   PumpMessages(2);
   EXPECT_TRUE(VarIsNull(E->EditValue()));
   WriteWindowPng(Form.get(), "date_edit_form");
+}
+
+// The popup's time box shows the time as the locale's time format does:
+// hours and minutes on a 12-hour clock for "h:nn AMPM".
+TEST_F(DateEditFixture, PopupTimeBoxFollowsTheLocaleTimeFormat) {
+  FormatSettings().LongTimeFormat = "h:nn AMPM";
+  FormatSettings().TimeAMString = "AM";
+  FormatSettings().TimePMString = "PM";
+  cxGetFormatController()->Reload();
+  E->Properties()->SetKind(ckDateTime);
+  E->SetDate(EncodeDate(2024, 5, 1) + EncodeTime(14, 30, 0, 0));
+  E->SetFocus();
+  PumpMessages(1);
+  PostKey(VK_F4);
+  ASSERT_TRUE(E->DroppedDown());
+  TcxTimeEdit* T = E->Calendar()->TimeEdit();
+  ASSERT_NE(T, nullptr);
+  const TcxTimeEditTimeFormat Format = T->ActiveProperties()->TimeFormat();
+  const bool H24 = T->ActiveProperties()->Use24HourFormat();
+  const String Shown = T->Text();
+  PostKey(VK_ESCAPE);
+  ResetFormatSettings();
+  cxGetFormatController()->Reload();
+  EXPECT_EQ(Format, tfHourMin);
+  EXPECT_FALSE(H24);
+  EXPECT_EQ(Shown.find("14:30"), String::npos) << Shown;
+  EXPECT_NE(Shown.find("2:30"), String::npos) << Shown;
+}
+
+// A short date format that refers only to itself ("c") has no date in it:
+// the editors fall back to a real date format, so a date still shows and
+// can be typed.
+TEST_F(DateEditFixture, ASelfReferringShortDateFormatStillShowsDates) {
+  FormatSettings().ShortDateFormat = "c";
+  AnnounceRegionalChange();
+  E->SetDate(EncodeDate(2024, 3, 5));
+  Other->SetFocus();
+  PumpMessages(1);
+  const String Unfocused = E->Text();
+  E->SetFocus();
+  PumpMessages(1);
+  const String Focused = E->Text();
+  TypeAndLeave("2024-04-17");
+  const TDateTime Typed = E->Date();
+  ResetFormatSettings();
+  AnnounceRegionalChange();
+  EXPECT_EQ(Unfocused, "2024-03-05");
+  EXPECT_EQ(Focused, "2024-03-05");
+  EXPECT_EQ(Ymd(Typed), "2024-04-17");
 }
 
 // ---------------------------------------------------------------------------

@@ -311,6 +311,84 @@ TEST(PngImage, DamagedStructureIsRefusedBeforeGdiPlus) {
   }
 }
 
+namespace {
+// An uncompressed w x h RGB TIFF (one strip) of one colour, little-endian.
+String TiffBytes(Integer w, Integer h, uint8_t r, uint8_t g, uint8_t b) {
+  auto entry = [](uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
+    return Le16s(tag) + Le16s(type) + Le32s(count) + (type == 3 && count == 1 ? Le16s(value) + Le16s(0) : Le32s(value));
+  };
+  const uint32_t bits = 8 + 2 + 10 * 12 + 4, pixels = bits + 6, size = uint32_t(w * h * 3);
+  String t = "II*" + String(1, '\0') + Le32s(8) + Le16s(10);
+  t += entry(256, 3, 1, uint32_t(w)) + entry(257, 3, 1, uint32_t(h)) + entry(258, 3, 3, bits) + entry(259, 3, 1, 1) +
+       entry(262, 3, 1, 2) + entry(273, 4, 1, pixels) + entry(277, 3, 1, 3) + entry(278, 3, 1, uint32_t(h)) +
+       entry(279, 4, 1, size) + entry(284, 3, 1, 1) + Le32s(0);
+  t += Le16s(8) + Le16s(8) + Le16s(8);
+  for (Integer i = 0; i < w * h; ++i) t += String{char(r), char(g), char(b)};
+  return t;
+}
+}  // namespace
+
+// GDI+ follows a TIFF's offsets unchecked: a first directory far outside the
+// data ended the process, one a little past the end gave an empty picture.
+// A TIFF whose directories, values or strips lie outside its data is refused
+// as damaged before GDI+ sees it; a sound TIFF beside them still loads.
+TEST(PngImage, TiffWithOffsetsOutsideItsDataIsRefused) {
+  ASSERT_TRUE(IsGdiPlusAvailable());
+  const String good = TiffBytes(5, 3, 0x20, 0x90, 0xE0);
+  {
+    TMemoryStream ms;
+    ms.WriteBuffer(good.data(), LongInt(good.size()));
+    ms.SetPosition(0);
+    TdxPNGImage image;
+    image.LoadFromStream(&ms);
+    ASSERT_EQ(image.Width(), 5);
+    ASSERT_EQ(image.Height(), 3);
+    std::unique_ptr<TBitmap> drawn(image.GetAsBitmap());
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(GetPixel(drawn->Canvas()->Handle(), 4, 2), RGB(0x20, 0x90, 0xE0));
+  }
+  const String head = "II*" + String(1, '\0');
+  String loop = good;
+  loop.replace(8 + 2 + 10 * 12, 4, Le32s(8));   // the next directory is the first again
+  String strip = good;
+  strip.replace(8 + 2 + 5 * 12 + 8, 4, Le32s(uint32_t(good.size()) + 100));   // the strip after the end
+  String bits = good;
+  bits.replace(8 + 2 + 2 * 12 + 8, 4, Le32s(0xFFFFFFF0u));   // the bits per sample far away
+  const struct {
+    const char* Name;
+    String Data;
+  } cases[] = {
+      {"first directory far outside 15 bytes", head + Le32s(0x7FFFFFF0u) + String(7, '\0')},
+      {"first directory a little past the end", head + Le32s(19) + String(7, '\0')},
+      {"first directory at the last byte", head + Le32s(14) + String(7, '\0')},
+      {"big-endian, far outside", "MM" + String(1, '\0') + "*" + String("\x7F\xFF\xFF\xF0", 4) + String(7, '\0')},
+      {"no directory", head + Le32s(0) + String(7, '\0')},
+      {"entries past the end", good.substr(0, 8 + 2 + 5 * 12)},
+      {"directories in a loop", loop},
+      {"a strip past the end", strip},
+      {"values far outside", bits},
+  };
+  cxImageUnitStartup();
+  for (const auto& c : cases) {
+    TMemoryStream ms;
+    ms.WriteBuffer(c.Data.data(), LongInt(c.Data.size()));
+    ms.SetPosition(0);
+    std::unique_ptr<TdxGPImage> image(dxCreateGPImage());
+    try {
+      image->ReadImageStream(&ms);
+      ADD_FAILURE() << c.Name << " was not refused";
+    } catch (const EInvalidGraphic& e) {
+      EXPECT_EQ(e.Message(), "图片数据已损坏") << c.Name;
+    }
+    EXPECT_EQ(image->Handle(), nullptr) << c.Name;
+    // As the picture editor's value it gives no picture.
+    TPicture pic;
+    cxLoadPicture(&pic, TdxPNGImage::StaticClass(), Variant(c.Data));
+    EXPECT_TRUE(!pic.Graphic() || pic.Graphic()->Empty()) << c.Name;
+  }
+  cxImageUnitShutdown();
+}
+
 TEST(PngImage, SourceRectangleAndSamePicture) {
   struct Case {
     TRect Dest, Source, Expected;

@@ -373,3 +373,60 @@ TEST(LookupComboBoxLookupField, TheLookupFieldDefinesTheList) {
   EXPECT_THROW(p->SetListSource(&source), EDatabaseError);
   source.SetDataSet(nullptr);
 }
+
+// The list may not come from the bound field's dataset or one of its
+// masters: setting such a list source, or binding to a lookup field whose
+// list is the bound dataset, is refused with "Circular datalinks are not
+// allowed"; a list from an unrelated dataset is taken.
+TEST(LookupComboBoxCircularLinks, AListFromTheBoundDataSetOrItsMasterIsRefused) {
+  TMemDataSet orders, lines, other;
+  orders.FieldDefs().Add("O_ID", ftInteger);
+  orders.CreateDataSet();
+  orders.AppendRecord({Variant(1)});
+  other.FieldDefs().Add("O_ID", ftInteger);
+  other.CreateDataSet();
+  TDataSource ordersSource, linesSource, otherSource;
+  ordersSource.SetDataSet(&orders);
+  otherSource.SetDataSet(&other);
+  lines.FieldDefs().Add("L_ID", ftInteger);
+  lines.FieldDefs().Add("O_ID", ftInteger);
+  for (int i = 0; i < 2; ++i) lines.FieldDefs()[i].CreateField()->SetDataSet(&lines);
+  auto* self = new TIntegerField();   // a lookup into its own dataset
+  self->SetFieldName("Self");
+  self->SetFieldKind(fkLookup);
+  self->SetLookupDataSet(&lines);
+  self->SetKeyFields("L_ID");
+  self->SetLookupKeyFields("L_ID");
+  self->SetLookupResultField("O_ID");
+  self->SetDataSet(&lines);
+  lines.SetDataSource(&ordersSource);   // the orders are the lines' master
+  lines.Open();
+  linesSource.SetDataSet(&lines);
+
+  TForm form(nullptr);
+  auto* box = new TcxDBLookupComboBox(&form);
+  box->SetParent(&form);
+  TcxLookupComboBoxProperties* p = box->Properties();
+  p->SetKeyFieldNames("O_ID");
+  box->DataBinding()->SetDataSource(&linesSource);
+  box->DataBinding()->SetDataField("O_ID");
+  for (TDataSource* circular : {&linesSource, &ordersSource}) {
+    try {
+      p->SetListSource(circular);
+      ADD_FAILURE() << "a list from " << (circular == &linesSource ? "the bound dataset" : "its master") << " was taken";
+    } catch (const EDatabaseError& e) {
+      EXPECT_EQ(e.Message(), "Circular datalinks are not allowed");
+    }
+    EXPECT_EQ(p->ListSource(), nullptr);
+  }
+  p->SetListSource(&otherSource);
+  EXPECT_EQ(p->ListSource(), &otherSource);
+  p->SetListSource(nullptr);
+  try {
+    box->DataBinding()->SetDataField("Self");
+    ADD_FAILURE() << "a lookup field listing its own dataset was linked";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Message(), "Circular datalinks are not allowed");
+  }
+  box->DataBinding()->SetDataSource(nullptr);
+}

@@ -10,6 +10,7 @@
 #include "cxLookupDBGrid.h"
 #include "cxLookupGrid.h"
 #include "LookupTestData.h"
+#include "MemDataSet.h"
 #include "gtest.h"
 
 namespace {
@@ -362,4 +363,70 @@ TEST(LookupDBGrid, ColumnsOverASQLiteCustomerList) {
   EXPECT_EQ(grid->RowCount(), rows);
   EXPECT_EQ(grid->Columns()->Items(0)->Field(), query->FieldByName("C_NO"));
   WriteWindowPng(grid, "lookup_db_grid");
+}
+
+namespace {
+// The data-bound grid with its own vertical bar in reach.
+class TBarLookupDBGrid : public TcxCustomLookupDBGrid {
+ public:
+  using TcxCustomLookupDBGrid::TcxCustomLookupDBGrid;
+  TcxControlScrollBar* V() { return VScrollBar(); }
+};
+}  // namespace
+
+// In grid mode the scroll bar stands for the whole dataset, not the loaded
+// rows: its range is the record count plus the visible rows, and releasing
+// the dragged thumb makes that record number current (tracking moves
+// nothing).
+TEST(LookupDBGrid, GridModeScrollBarSpansTheDataSet) {
+  TMemDataSet ds;
+  ds.FieldDefs().Add("ID", ftInteger);
+  ds.CreateDataSet();
+  for (Integer i = 1; i <= 500; ++i) ds.AppendRecord({Variant(i)});
+  ds.First();
+  TDataSource source;
+  source.SetDataSet(&ds);
+  TForm form(nullptr);
+  form.SetBounds(60, 60, 300, 300);
+  auto* grid = new TBarLookupDBGrid(&form);
+  grid->SetBounds(0, 0, 200, 180);
+  grid->SetParent(&form);
+  grid->DataController()->DataModeController()->SetGridMode(true);
+  grid->SetKeyFieldNames("ID");
+  grid->SetDataSource(&source);
+  grid->SetFieldNames("ID");
+  form.Show();
+  PumpMessages(2);
+  TcxControlScrollBar* bar = grid->V();
+  ASSERT_TRUE(bar->IsShown());
+  const Integer visible = grid->ViewInfo()->VisibleRowCount();
+  ASSERT_GT(visible, 1);
+  EXPECT_EQ(bar->Max(), 500 - 1 + visible - 1);
+  EXPECT_EQ(bar->PageSize(), visible);
+  EXPECT_EQ(bar->Position(), 0);
+
+  // Drag the thumb down a third of the track and release it.
+  const TRect thumb = bar->ViewInfo()->ThumbRect;
+  const TPoint from((thumb.Left + thumb.Right) / 2, (thumb.Top + thumb.Bottom) / 2);
+  const TPoint to(from.X, from.Y + bar->Height() / 3);
+  HWND h = bar->Handle();
+  PostMessageW(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.X, from.Y));
+  PostMessageW(h, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to.X, to.Y));
+  PumpMessages(2);
+  EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), 1);   // tracking moves nothing
+  PostMessageW(h, WM_LBUTTONUP, 0, MAKELPARAM(to.X, to.Y));
+  PumpMessages(3);
+  const Integer recNo = ds.RecNo();
+
+  EXPECT_GT(recNo, 100);
+  EXPECT_LT(recNo, 300);
+  EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), recNo);
+  EXPECT_EQ(bar->Position(), recNo - 1);
+  // A line down moves the focus a row, and the bar follows.
+  PostMessageW(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(bar->Width() / 2, bar->Height() - 3));
+  PostMessageW(h, WM_LBUTTONUP, 0, MAKELPARAM(bar->Width() / 2, bar->Height() - 3));
+  PumpMessages(3);
+  EXPECT_EQ(ds.RecNo(), recNo + 1);
+  EXPECT_EQ(bar->Position(), recNo);
+  grid->SetDataSource(nullptr);
 }
