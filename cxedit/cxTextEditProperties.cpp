@@ -620,12 +620,10 @@ void cxTextEditValueToText(TcxCustomTextEditProperties* AProperties, const Varia
   }
 }
 
-// The insets of the text inside the client area: the view data's text
-// offsets, and for a stand-alone list a pixel more on its aligned side (and
-// a pixel lower when top-aligned), where the typing window of a text box
-// would show it.
 void cxGetEditTextRect(TcxCustomTextEditViewData* AViewData, TRect& AInsets) {
-  AInsets = AViewData->ContentParams.Offsets;
+  TSize offsets = AViewData->GetTextOffsetsSize();
+  AInsets = TRect(0, 0, 0, 0);
+  (void)offsets;
   TcxTextEditInputMode mode = AViewData->InputMode();
   if (!AViewData->IsInplace && (mode == timFixedList || mode == timNoText)) {
     if (AViewData->VertAlignment == taTopJustify) {
