@@ -1,4 +1,5 @@
 // The text editor typed, selected and pasted through its real edit window.
+#include <algorithm>
 #include <memory>
 
 #include "Forms.h"
@@ -493,5 +494,71 @@ TEST(TextEditWrappedLayout, RightAlignedTextMeasuresOnePixelWider) {
     vd->Calculate(&canvas, TRect(0, 0, textWidth - 1 + insets, 60), TPoint(-1, -1), 0, {}, vi, false);
     ASSERT_EQ(vi->TextRect.Width(), textWidth - 1);
     EXPECT_EQ((vi->DrawTextFlags & CXTO_SINGLELINE) != 0, align == taRightJustify) << int(align);
+  }
+}
+
+// A text the editor paints itself (no typing window showing it) is laid out
+// when painted after a calculation; moving the view info moves the laid-out
+// rows with it, and the hint test looks at where they are.
+TEST_F(TextEditFixture, PaintedTextIsLaidOutOnceAndMovesWithTheViewInfo) {
+  E->Properties()->SetHideCursor(true);
+  E->SetEditValue(Variant(String("Wg订单")));
+  E->Repaint();
+  PumpMessages(1);
+  TcxCustomTextEditViewInfo* vi = E->GetViewInfo();
+  ASSERT_FALSE(vi->IsEditShowingText);
+  const TcxTextOutData& d = vi->TextOutData;
+  ASSERT_TRUE(d.LaidOut);
+  ASSERT_EQ(d.RowCount, 1);
+  const TcxTextRow row = d.TextRows[0];
+  const TRect rect = d.TextRect;
+  EXPECT_EQ(rect, vi->TextRect);
+  vi->MoveBy(5, 7);
+  EXPECT_EQ(d.TextRows[0].X, row.X + 5);
+  EXPECT_EQ(d.TextRows[0].Y, row.Y + 7);
+  EXPECT_EQ(d.TextRect, TRect(rect.Left + 5, rect.Top + 7, rect.Right + 5, rect.Bottom + 7));
+  vi->MoveBy(-5, -7);
+  // A new calculation lays the text out anew at its next painting.
+  E->Properties()->Alignment()->SetHorz(taRightJustify);
+  E->Repaint();
+  PumpMessages(1);
+  ASSERT_TRUE(d.LaidOut);
+  EXPECT_GT(d.TextRows[0].X, row.X);
+}
+
+// The typing window shows what lies inside the client area, less its top
+// and bottom pixel rows in a cell (an in-place editor).
+TEST(TextEditInnerClip, AnInPlaceEditorClipsTheTypingWindowAPixelAtTopAndBottom) {
+  TForm form(nullptr);
+  form.SetBounds(80, 80, 300, 140);
+  auto* plain = new TcxTextEdit(&form);
+  plain->SetBounds(20, 20, 200, 24);
+  plain->SetParent(&form);
+  auto* cell = new TcxTextEdit(&form, true);
+  cell->SetBounds(20, 60, 200, 24);
+  cell->SetParent(&form);
+  form.Show();
+  PumpMessages(2);
+  for (TcxTextEdit* e : {plain, cell}) {
+    SCOPED_TRACE(e == cell ? "in place" : "stand-alone");
+    const TRect inner = e->InnerTextEdit()->BoundsRect();
+    TRect clip = e->GetViewInfo()->ClientRect;
+    if (e == cell) {
+      ++clip.Top;
+      --clip.Bottom;
+    }
+    const TRect visible(std::max(inner.Left, clip.Left) - inner.Left, std::max(inner.Top, clip.Top) - inner.Top,
+                        std::min(inner.Right, clip.Right) - inner.Left, std::min(inner.Bottom, clip.Bottom) - inner.Top);
+    HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+    const int kind = GetWindowRgn(e->InnerTextEdit()->Handle(), rgn);
+    RECT box{};
+    GetRgnBox(rgn, &box);
+    DeleteObject(rgn);
+    if (visible == TRect(0, 0, inner.Width(), inner.Height())) {
+      EXPECT_EQ(kind, ERROR) << "no region";
+    } else {
+      ASSERT_NE(kind, ERROR);
+      EXPECT_EQ(TRect(box.left, box.top, box.right, box.bottom), visible);
+    }
   }
 }
