@@ -90,6 +90,8 @@ object PriceListEditForm: TPriceListEditForm
     Height = 20
     DataBinding.DataField = 'PL_Date'
     DataBinding.DataSource = ds_PriceList
+    Style.LookAndFeel.Kind = lfStandard
+    Style.LookAndFeel.NativeStyle = True
     TabOrder = 1
     TabStop = False
   end

@@ -566,6 +566,18 @@ bool TdxDBTreeView::CanExpand(TTreeNode* Node) {
 }
 
 void TdxDBTreeView::Collapse(TTreeNode* Node) {
+  // A collapse by the user hides a selected descendant: the native tree then
+  // selects the collapsed node without telling anyone, which would leave the
+  // dataset on the hidden record (in smart load, on the record of a node
+  // about to be freed). The selection moves here instead, through the change
+  // step, before any child goes.
+  TTreeNode* selected = Selected();
+  if (Node && selected && selected != Node && selected->HasAsParent(Node)) {
+    Node->SetSelected(true);
+    // (Refused by OnChanging: the native tree moves it all the same, so the
+    // dataset follows anyway.)
+    if (Selected() != Node) Change(Node);
+  }
   TCustomdxTreeView::Collapse(Node);
   if (Smart()) {
     TFlag collapsing(FCollapsing, true);
@@ -669,6 +681,16 @@ void TdxDBTreeView::ChangeNodeParent(TdxDBTreeNode* Node, const Variant& Value) 
   if (parent != Node->Parent()) {
     TFlag update(FInternalUpdate, true);
     if (parent && parent != Node && !parent->HasAsParent(Node)) {
+      // The node leaves its place without the focus mark: only the tree's
+      // selection decides which item is focused afterwards.
+      if (HandleAllocated() && Node->ItemId()) {
+        TVITEMW item{};
+        item.mask = TVIF_STATE;
+        item.hItem = Node->ItemId();
+        item.stateMask = TVIS_FOCUSED;
+        item.state = 0;
+        SendMessageW(Handle(), TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+      }
       if (Smart()) SetChildLoaded(parent, true);
       parent->SetHasChildren(true);
       Node->TTreeNode::MoveTo(parent, naAddChild);
@@ -1150,6 +1172,21 @@ void TdxDBTreeView::Dispatch(TMessage& Message) {
       TCustomdxTreeView::Dispatch(Message);
       DrawUnfocusedSelection();
       return;
+    case TVM_EXPAND: {
+      // A collapse asked for by code is not announced by the native tree,
+      // which quietly selects the collapsed node when the selection was
+      // below it: the change step runs for whatever is selected now.
+      auto* item = reinterpret_cast<HTREEITEM>(Message.LParam);
+      bool collapse = (Message.WParam & TVE_TOGGLE) == TVE_COLLAPSE;
+      bool toggle = (Message.WParam & TVE_TOGGLE) == TVE_TOGGLE;
+      TCustomdxTreeView::Dispatch(Message);
+      if (toggle && item)
+        collapse = !(SendMessageW(Handle(), TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(item), TVIS_EXPANDED) &
+                     TVIS_EXPANDED);
+      if (collapse)
+        if (TTreeNode* n = Selected()) Change(n);
+      return;
+    }
     case WM_PAINT:
       TCustomdxTreeView::Dispatch(Message);
       DrawUnfocusedSelection();

@@ -291,7 +291,9 @@ TCustomForm* TCustomdxVTreeViewEdit::OutermostForm() const {
 
 void TCustomdxVTreeViewEdit::CreateParams(TCreateParams& Params) {
   TCustomControl::CreateParams(Params);
-  Params.ExStyle |= WS_EX_CLIENTEDGE;
+  // A sunken edge in the 3D look, a plain line without it.
+  if (Ctl3D()) Params.ExStyle |= WS_EX_CLIENTEDGE;
+  else Params.Style |= WS_BORDER;
 }
 
 Integer TCustomdxVTreeViewEdit::ButtonWidth() const { return GetSystemMetrics(SM_CXVSCROLL); }
@@ -307,8 +309,9 @@ Integer TCustomdxVTreeViewEdit::RowHeight() {
 }
 
 void TCustomdxVTreeViewEdit::SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) {
-  // The height always follows the font: text, the client edge and 4 pixels.
-  Integer height = RowHeight() + 2 * GetSystemMetrics(SM_CYEDGE) + 4;
+  // The height always follows the font: text, the border and 4 pixels.
+  Integer border = Ctl3D() ? GetSystemMetrics(SM_CYEDGE) : GetSystemMetrics(SM_CYBORDER);
+  Integer height = RowHeight() + 2 * border + 4;
   TCustomControl::SetBounds(ALeft, ATop, AWidth, height);
   (void)AHeight;
 }
@@ -534,6 +537,11 @@ void TCustomdxVTreeViewEdit::Dispatch(TMessage& Message) {
       TCustomControl::Dispatch(Message);
       SetBounds(Left(), Top(), Width(), Height());
       return;
+    case CM_CTL3DCHANGED:
+      TCustomControl::Dispatch(Message);
+      if (HandleAllocated()) RecreateWnd();
+      SetBounds(Left(), Top(), Width(), Height());
+      return;
   }
   TCustomControl::Dispatch(Message);
 }
@@ -745,6 +753,10 @@ void TdxDBLookupTreeView::AcceptSelection() {
 }
 
 void TdxDBLookupTreeView::Dispatch(TMessage& Message) {
+  if (Message.Msg == CM_GETDATALINK) {
+    Message.Result = reinterpret_cast<LRESULT>(FDataLink.get());
+    return;
+  }
   if (Message.Msg == CM_EXIT) {
     try {
       FDataLink->UpdateRecord();

@@ -342,17 +342,17 @@ void TCustomdxTreeView::CMDragMessage(TMessage& Message) {
           if (top && (node == top || (prevVisible == top && top->GetPrevVisible()))) {
             if (TTreeNode* up = top->GetPrevVisible()) SetTopItem(up);
           } else {
-            TTreeNode* next = node->GetNextVisible();
-            if (!next) next = nullptr;
-            TTreeNode* after = next ? next->GetNextVisible() : nullptr;
-            TTreeNode* probe = next ? next : after;
-            bool cut = false;
-            if (probe) {
+            // Scroll down when the next row, or the one after it, does not
+            // start inside the window: the user hovers over the last rows.
+            auto startsOutside = [this](TTreeNode* n) {
               RECT r;
-              *reinterpret_cast<HTREEITEM*>(&r) = probe->ItemId();
-              cut = !SendMessageW(Handle(), TVM_GETITEMRECT, FALSE, reinterpret_cast<LPARAM>(&r)) ||
-                    r.top >= ClientHeight();
-            }
+              *reinterpret_cast<HTREEITEM*>(&r) = n->ItemId();
+              return !SendMessageW(Handle(), TVM_GETITEMRECT, FALSE, reinterpret_cast<LPARAM>(&r)) ||
+                     r.top >= ClientHeight();
+            };
+            TTreeNode* next = node->GetNextVisible();
+            TTreeNode* after = next ? next->GetNextVisible() : nullptr;
+            bool cut = (next && startsOutside(next)) || (after && startsOutside(after));
             if (cut && top)
               if (TTreeNode* down = top->GetNextVisible()) SetTopItem(down);
           }
@@ -431,7 +431,7 @@ void TCustomdxTreeView::CMDragMessage(TMessage& Message) {
     DragNode = nullptr;
     FDragImages = nullptr;
     SetDropTarget(nullptr);
-  } else if ((kind == dmDragMove || kind == dmDragLeave || kind == dmDragEnter) && accept && Message.Result == 0) {
+  } else if ((kind == dmDragMove || kind == dmDragLeave) && accept && Message.Result == 0) {
     Message.Result = 1;
   }
 }

@@ -4,6 +4,7 @@
 // export) and its mail. The workbooks are written to the build tree, where
 // quotation_readback.py reads them with an independent reader.
 #include <sys/stat.h>
+#include <map>
 #include <memory>
 #include "ADODB.h"
 #include "AppFixture.h"
@@ -11,10 +12,13 @@
 #include "DialogAnswerer.h"
 #include "Graphics.h"
 #include "Jpeg.h"
+#include "MailStandIn.h"
 #include "MapiControl.h"
 #include "Strings.h"
 #include "SysUtils.h"
 #include "Workbook.h"
+#include "cxEdit.h"
+#include "cxLookAndFeels.h"
 #include "uExcel.h"
 #include "uPriceListEditForm.h"
 #include "uPriceListForm.h"
@@ -83,6 +87,14 @@ class PriceListFixture : public AppFixture {
 
 TEST_F(PriceListFixture, EditorSavesHeaderAndLinesAndListDeletesThem) {
   std::unique_ptr<TPriceListEditForm> editor(TCustomForm::Create<TPriceListEditForm>(nullptr));
+  // The date editor keeps the standard native look whatever the program's
+  // look-and-feel controller says.
+  auto* date = dynamic_cast<TcxCustomEdit*>(editor->cxDBDateEdit1);
+  ASSERT_NE(date, nullptr);
+  TcxLookAndFeel* look = date->Style()->LookAndFeel();
+  EXPECT_EQ(look->Kind(), lfStandard);
+  EXPECT_TRUE(look->NativeStyle());
+  EXPECT_TRUE(look->AssignedValues().Contains(lfvKind) && look->AssignedValues().Contains(lfvNativeStyle));
   editor->NewPriceList();
   TDataSet* lines = editor->d_PriceList_d;
   EXPECT_EQ(editor->d_PriceList->FieldByName("PL_NO")->AsString(), FormatDateTime("yyyymmdd", Date()) + "0001");
@@ -165,4 +177,71 @@ TEST_F(PriceListFixture, WorkbookHasOneBlockPerLineWithPictures) {
   EXPECT_EQ(::stat(Dir.File("mb/price.xlsx").c_str(), &st), 0);
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(TWorkbook::Open(file)->Sheet(1).Cell(4, 1).Text, "编号");
+}
+
+// "发送邮件": the workbook is written as for "导出" but with the pictures kept
+// in the database, moved in and not scaled, saved without being shown, and
+// mailed to the customer's address with the subject 报价.
+TEST_F(PriceListFixture, MailedWorkbookGoesToTheCustomerWithItsPicturesUnscaled) {
+  MakeQuotation({"P001", "P002"});
+  // A portrait picture of P002 in the database (P001 has only its file,
+  // which the mail does not use).
+  {
+    TBitmap bmp;
+    bmp.SetSize(80, 160);
+    bmp.Canvas()->Brush()->SetColor(clBlue);
+    bmp.Canvas()->FillRect(TRect(0, 0, 80, 160));
+    TJPEGImage jpeg;
+    jpeg.Assign(&bmp);
+    jpeg.SaveToFile(Dir.File("p002.jpg"));
+    TADODataSet pictures;
+    pictures.SetConnection(DataForm->conn);
+    pictures.SetCommandText("select * from ProductPictures");
+    pictures.Open();
+    pictures.Append();
+    pictures.FieldByName("P_ID")->SetAsString(Scalar("select P_ID from Products where P_NO = 'P002'"));
+    static_cast<TBlobField*>(pictures.FieldByName("PP_Picture"))->LoadFromFile(Dir.File("p002.jpg"));
+    pictures.Post();
+  }
+  RegisterMailStandIn();
+  std::string log = Dir.File("mail.txt");
+  SetEnv(u"TOVANI_MAPI_LOG", TempDir::WinName(log));
+  std::unique_ptr<TPriceListForm> list(TCustomForm::Create<TPriceListForm>(nullptr));
+  ASSERT_FALSE(list->d_PriceList->IsEmpty());
+  String number = list->d_PriceList->FieldByName("PL_NO")->AsString();
+  std::vector<String> opened;
+  SetDefaultApplicationOpener([&](const String& f) { opened.push_back(f); });
+  list->ToolButton7Click(nullptr);
+  SetDefaultApplicationOpener(nullptr);
+  SetEnv(u"TOVANI_MAPI_LOG", "");
+  EXPECT_TRUE(opened.empty());   // Excel is not shown
+  // One mail with the compose window: the customer, 报价, the saved workbook.
+  std::string mail = ReadAll(log);
+  std::map<std::string, std::vector<std::string>> fields;
+  std::istringstream lines(mail);
+  for (std::string line; std::getline(lines, line);) {
+    size_t eq = line.find('=');
+    if (eq != std::string::npos) fields[line.substr(0, eq)].push_back(line.substr(eq + 1));
+  }
+  using List = std::vector<std::string>;
+  EXPECT_EQ(fields["flags"], List{"11"}) << mail;
+  EXPECT_EQ(fields["subject"], List{"报价"});
+  EXPECT_EQ(fields["body"], List{""});
+  EXPECT_EQ(fields["recipient.class"], List{"1"});
+  EXPECT_EQ(fields["recipient.address"], List{"SMTP:wang@example.com"});
+  EXPECT_EQ(fields["file.name"], List{number + ".xlsx"});
+  ASSERT_EQ(fields["file.path"].size(), 1u);
+  std::string file = Dir.File("price/" + number + ".xlsx");
+  EXPECT_EQ(ExtractFileName(fields["file.path"][0]), number + ".xlsx");
+  auto book = TWorkbook::Open(file);
+  TWorksheet& sheet = book->Sheet(1);
+  EXPECT_EQ(sheet.Cell(2, 2).Text, "上海贸易公司");
+  EXPECT_EQ(sheet.Cell(8, 2).Text, "P002");
+  // P002's picture at its block, 8 points in, at its own size.
+  ASSERT_EQ(sheet.Pictures().size(), 1u);
+  TWorkbookPicture& pic = *sheet.Pictures()[0];
+  EXPECT_DOUBLE_EQ(pic.Left, sheet.ColumnLeft(7) + 8);
+  EXPECT_DOUBLE_EQ(pic.Top, sheet.RowTop(8) + 8);
+  EXPECT_DOUBLE_EQ(pic.Width(), 60);
+  EXPECT_DOUBLE_EQ(pic.Height(), 120);
 }

@@ -1784,6 +1784,74 @@ TEST_F(Program, ProductToolBarTakesTheFirstClickAfterTheClassTree) {
   ExpectRows(db, "select count(*) from Products where P_NO is null or P_NO = ''", {"0"});
 }
 
+namespace {
+
+// A point on the expand button of a tree item, on the screen.
+POINT TreeButtonPoint(HWND tree, HTREEITEM item) {
+  RECT r{};
+  *reinterpret_cast<HTREEITEM*>(&r) = item;
+  r = RemoteCall(tree, TVM_GETITEMRECT, TRUE, r);
+  int y = (r.top + r.bottom) / 2;
+  for (int x = r.left - 1; x >= 0; --x) {
+    TVHITTESTINFO hit{};
+    hit.pt = {x, y};
+    hit = RemoteCall(tree, TVM_HITTEST, 0, hit);
+    if (hit.flags & TVHT_ONITEMBUTTON) {
+      POINT p{x, y};
+      ClientToScreen(tree, &p);
+      return p;
+    }
+  }
+  ADD_FAILURE() << "no expand button";
+  return POINT{};
+}
+
+}  // namespace
+
+// Collapsing a class while one of its sub-classes is selected selects the
+// class: the list shows the class's products, and 添加 files the new
+// product under it.
+TEST_F(Program, CollapsingAClassTakesTheProductListAndNewProductsToIt) {
+  LoggedIn app(dir.Path());
+  ASSERT_NE(app.Main, nullptr);
+  ExecSql(db, "insert into Classes (CLS_ID, CLS_Name, CLS_ParentID) values (1, '灯具', 0), (2, '吊灯', 1), (3, '家具', 0);"
+              "insert into Products (CLS_ID, P_NO, P_Name) values (1, 'L1', '灯具样品'), (2, 'D1', '水晶吊灯');");
+  HWND products = OpenByNav(app, "产品管理", "TProductForm");
+  ASSERT_NE(products, nullptr);
+  HWND tree = WaitChild(products, "TdxDBTreeView");
+  HWND bar = WaitChild(products, "TToolBar");
+  ASSERT_TRUE(tree && bar && WaitForeground(app.Main));
+  SettledRect(products);
+  std::vector<HWND> edits = ChildrenByPlace(products, u"TDBEdit");
+  ASSERT_FALSE(edits.empty());
+  HWND number = edits.front();
+  HTREEITEM lamps = TreeItem(tree, TVGN_ROOT);
+  HTREEITEM pendants = TreeItem(tree, TVGN_CHILD, lamps);
+  ASSERT_TRUE(lamps && pendants);
+  if (!(SendMessageW(tree, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(lamps), TVIS_EXPANDED) & TVIS_EXPANDED)) {
+    ClickAt(TreeButtonPoint(tree, lamps));   // opened
+    Sleep(300);
+  }
+  // (The list takes the sub-classes' products too: L1 leads it for 灯具.)
+  ClickAt(TreeItemPoint(tree, pendants));
+  Sleep(300);
+  EXPECT_EQ(TreeItem(tree, TVGN_CARET), pendants);
+  EXPECT_EQ(ControlText(number), "D1");
+  ClickAt(TreeButtonPoint(tree, lamps));
+  Sleep(300);
+  EXPECT_EQ(TreeItem(tree, TVGN_CARET), lamps);
+  EXPECT_EQ(ControlText(number), "L1");
+  ClickToolButton(bar, 5, 56, 2);   // "添加"
+  HWND edit = app.Run.WaitWindow("产品资料", "", 100);
+  ASSERT_NE(edit, nullptr);
+  ASSERT_TRUE(WaitForeground(edit));
+  Click(ChildrenByPlace(edit, u"TDBEdit").front());
+  TypeKeys(u"N1\r新灯\r");
+  Sleep(100);
+  ASSERT_TRUE(ClickToClose(edit, "保存"));
+  ExpectRows(db, "select CLS_ID from Products where P_NO = 'N1'", {"1"});
+}
+
 // Closing a modal window by keyboard closes that window only: Escape in
 // 资料设置, then Alt+F4 (or the window manager's close), then clicks on the
 // main window leave the program running.

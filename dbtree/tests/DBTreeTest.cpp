@@ -3,8 +3,10 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -16,6 +18,7 @@
 #include "Messages.h"
 #include "TestPng.h"
 #include "TestWindows.h"
+#include "Utf8.h"
 #include "dxdbtree.h"
 #include "gtest.h"
 
@@ -251,6 +254,24 @@ TEST_F(DBTreeFixture, DropRulesOfTheDragProtocol) {
   tv->Perform(WM_KEYDOWN, key, 0);
   EXPECT_EQ(Shape(tv->Items()->GetFirstNode()), "A D(B)");
   EXPECT_EQ(tv->DeletingConfirmationMessage(), "Do you want to delete the item \"%s\"");
+
+  // With a handler that accepts every drop, a move or a leave reports the
+  // drop allowed; entering the tree does not.
+  tv->OnDragDropTreeNode = [](TTreeNode*, TTreeNode*, bool& accept) { accept = true; };
+  TDragControlObject source(tv);
+  TDragRec rec;
+  rec.Source = &source;
+  auto send = [&](TDragMessage kind, TTreeNode* over) {
+    TRect r = over ? over->DisplayRect(true) : TRect(0, 0, 0, 0);
+    rec.Pos = tv->ClientToScreen(TPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+    return tv->Perform(CM_DRAG, kind, reinterpret_cast<LPARAM>(&rec));
+  };
+  TCustomdxTreeView::DragNode = a;
+  EXPECT_EQ(send(dmDragEnter, nullptr), 0);
+  EXPECT_EQ(send(dmDragMove, d), 1);
+  EXPECT_EQ(send(dmDragLeave, d), 1);
+  send(dmDragCancel, nullptr);
+  EXPECT_EQ(TCustomdxTreeView::DragNode, nullptr);
 }
 
 namespace {
@@ -587,6 +608,15 @@ TEST_F(DBTreeFixture, DraggingOverTheFirstOrLastRowScrollsOneRow) {
   drag.MoveOver(last);
   drag.MoveOver(last);
   EXPECT_EQ(tv->TopItem(), top->GetNextVisible());
+  // The row above the lowest: its next row shows, the one after it is cut
+  // off, so it scrolls down as well.
+  top = tv->TopItem();
+  last = top;
+  while (last->GetNextVisible() && last->GetNextVisible()->DisplayRect(false).Top < tv->ClientHeight())
+    last = last->GetNextVisible();
+  drag.MoveOver(last->GetPrevVisible());
+  drag.MoveOver(last->GetPrevVisible());
+  EXPECT_EQ(tv->TopItem(), top->GetNextVisible());
   // A row in the middle does not scroll.
   top = tv->TopItem();
   drag.MoveOver(top->GetNextVisible()->GetNextVisible());
@@ -675,4 +705,306 @@ TEST_F(DBTreeFixture, ANodeMovedToAnotherTreeTakesItsRecordsAlongOrStays) {
   EXPECT_EQ(Column("select CLS_ID from Classes order by CLS_ID"), "1|5");
   EXPECT_EQ(TCustomdxTreeView::DragNode, nullptr);
   to->SetDataSource(nullptr);
+}
+
+namespace {
+
+// A client point on the expand button of a node's row.
+TPoint ButtonPoint(TCustomTreeView* tv, TTreeNode* n) {
+  TRect r = n->DisplayRect(true);
+  int y = (r.Top + r.Bottom) / 2;
+  for (int x = r.Left - 1; x >= 0; --x) {
+    TVHITTESTINFO hit{};
+    hit.pt = {x, y};
+    SendMessageW(tv->Handle(), TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+    if (hit.flags & TVHT_ONITEMBUTTON) return TPoint{x, y};
+  }
+  ADD_FAILURE() << "no button on the row of " << n->Text();
+  return TPoint{0, y};
+}
+
+}  // namespace
+
+// Collapsing a node whose descendant is selected selects the collapsed node,
+// and the dataset goes to its record with OnChange, whether the collapse
+// comes from code, the node's button or the keyboard, with and without
+// smart load (where the hidden nodes are freed).
+TEST_F(DBTreeFixture, ACollapseTakesTheDatasetToTheCollapsedNode) {
+  Exec("INSERT INTO Classes VALUES (1, '灯具', NULL, 0, NULL), (2, '吊灯', 1, 0, NULL), (3, '水晶', 2, 0, NULL),"
+       " (4, '家具', NULL, 0, NULL);");
+  enum How { ByCode, ByButton, ByKeyboard };
+  for (bool smart : {false, true}) {
+    TdxDBTreeViewOptions options{trCanDBNavigate, trCheckHasChildren};
+    if (smart) options += trSmartRecordLoad;
+    auto* tree = MakeTree("select * from Classes order by CLS_ID", options);
+    std::vector<String> changes;
+    tree->OnChange = [&](TObject*, TTreeNode* n) { changes.push_back(n ? n->Text() : String("-")); };
+    for (How how : {ByCode, ByButton, ByKeyboard}) {
+      SCOPED_TRACE(std::string(smart ? "smart load, " : "") + (how == ByCode ? "code" : how == ByButton ? "button" : "keyboard"));
+      Find(tree, "灯具")->Expand(false);
+      Find(tree, "吊灯")->Expand(false);
+      Find(tree, "水晶")->SetSelected(true);
+      ASSERT_EQ(Data->FieldByName("CLS_ID")->AsInteger(), 3);
+      TTreeNode* lamps = Find(tree, "灯具");
+      tree->SetFocus();
+      PumpMessages();
+      changes.clear();
+      HWND h = tree->Handle();
+      switch (how) {
+        case ByCode:
+          lamps->Collapse(false);
+          break;
+        case ByButton: {
+          TPoint p = ButtonPoint(tree, lamps);
+          PostMessageW(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.X, p.Y));
+          PostMessageW(h, WM_LBUTTONUP, 0, MAKELPARAM(p.X, p.Y));
+          PumpMessages();
+          break;
+        }
+        case ByKeyboard:
+          // Left goes to the parent, and closes a node that is open.
+          for (int i = 0; i < 4; ++i) PostMessageW(h, WM_KEYDOWN, VK_LEFT, 0);
+          PumpMessages();
+          break;
+      }
+      EXPECT_FALSE(lamps->Expanded());
+      EXPECT_EQ(tree->Selected(), lamps);
+      EXPECT_EQ(tree->CurrentRecordNode(), lamps);
+      EXPECT_EQ(Data->FieldByName("CLS_ID")->AsInteger(), 1);
+      ASSERT_FALSE(changes.empty());
+      EXPECT_EQ(changes.back(), "灯具");
+      // (The native tree announces only the user's collapses: a collapse by
+      // code keeps the loaded children.)
+      if (smart && how != ByCode) EXPECT_EQ(tree->DBNodes()->Count(), 2);
+    }
+    EXPECT_EQ(Column("select count(*) from Classes"), "4");
+    delete tree;
+  }
+}
+
+namespace {
+
+HWND WatchedTree = nullptr;
+HTREEITEM WatchedItem = nullptr;
+int WatchedDeletes = 0;
+UINT WatchedState = 0;
+
+// Notes the focus mark of the watched item as the item is deleted.
+LRESULT CALLBACK WatchItemDelete(int code, WPARAM w, LPARAM l) {
+  auto* m = reinterpret_cast<CWPSTRUCT*>(l);
+  if (code == HC_ACTION && m->hwnd == WatchedTree && m->message == TVM_DELETEITEM &&
+      reinterpret_cast<HTREEITEM>(m->lParam) == WatchedItem) {
+    ++WatchedDeletes;
+    WatchedState = UINT(SendMessageW(m->hwnd, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(WatchedItem), TVIS_FOCUSED));
+  }
+  return CallNextHookEx(nullptr, code, w, l);
+}
+
+}  // namespace
+
+TEST_F(DBTreeFixture, ANodeMovedByItsParentValueLeavesItsPlaceWithoutTheFocusMark) {
+  Exec("INSERT INTO Classes VALUES (1, '电器', NULL, 0, NULL), (2, '灯具', 1, 0, NULL), (3, '家具', NULL, 0, NULL);");
+  auto* tree = MakeTree();
+  Data->Locate("CLS_ID", Variant(2), TLocateOptions());
+  TTreeNode* lamps = Find(tree, "灯具");
+  TVITEMW item{};
+  item.mask = TVIF_STATE;
+  item.hItem = lamps->ItemId();
+  item.stateMask = TVIS_FOCUSED;
+  item.state = TVIS_FOCUSED;
+  SendMessageW(tree->Handle(), TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+  ASSERT_TRUE(lamps->Focused());
+  WatchedTree = tree->Handle();
+  WatchedItem = lamps->ItemId();
+  WatchedDeletes = 0;
+  HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, &WatchItemDelete, nullptr, GetCurrentThreadId());
+  Data->Edit();
+  Data->FieldByName("CLS_ParentID")->SetAsInteger(3);
+  Data->Post();
+  UnhookWindowsHookEx(hook);
+  EXPECT_EQ(Shape(tree->Items()->GetFirstNode()), "电器 家具(灯具)");
+  EXPECT_EQ(WatchedDeletes, 1);
+  EXPECT_EQ(WatchedState & TVIS_FOCUSED, 0u);
+  EXPECT_EQ(tree->Selected(), lamps);
+}
+
+TEST_F(DBTreeFixture, EachItemTakesTheColoursOfTheCustomDrawHook) {
+  auto* tv = new TdxTreeView(Form.get());
+  tv->SetParent(Form.get());
+  tv->SetBounds(8, 8, 200, 150);
+  TTreeNode* marked = tv->Items()->Add(nullptr, "红色的分类");
+  TTreeNode* plain = tv->Items()->Add(nullptr, "普通的分类");
+  tv->OnCustomDraw = [](TObject* sender, TTreeNode* n, TFont*, TColor& color, TColor& bk) {
+    EXPECT_NE(sender, nullptr);
+    if (n->Text() == "红色的分类") {
+      color = clRed;
+      bk = clYellow;
+    }
+  };
+  auto* edit = new TEdit(Form.get());
+  edit->SetParent(Form.get());
+  edit->SetBounds(8, 352, 100, 21);
+  // The colours of the text rectangle of a row: the most frequent one (the
+  // background) and whether the hook's text colour is among them.
+  const COLORREF red = RGB(255, 0, 0), yellow = RGB(255, 255, 0);
+  auto colours = [&](TTreeNode* n) {
+    TRect r = n->DisplayRect(true);
+    std::map<COLORREF, int> count;
+    for (int y = r.Top + 1; y < r.Bottom - 1; ++y)
+      for (int x = r.Left + 1; x < r.Right - 1; ++x) ++count[ClientPixel(tv, x, y)];
+    auto most = std::max_element(count.begin(), count.end(),
+                                 [](const auto& a, const auto& b) { return a.second < b.second; });
+    return std::make_pair(most->first, count.count(red) > 0);
+  };
+  // Unfocused, even the selected row shows the hook's colours.
+  marked->SetSelected(true);
+  edit->SetFocus();
+  tv->Invalidate();
+  PumpMessages();
+  WriteWindowPng(tv, "dxtree_custom_draw");
+  EXPECT_EQ(colours(marked), std::make_pair(yellow, true));
+  EXPECT_EQ(colours(plain), std::make_pair(COLORREF(GetSysColor(COLOR_WINDOW)), false));
+  // The focused tree keeps the native highlight on its selected row only.
+  tv->SetFocus();
+  tv->Invalidate();
+  PumpMessages();
+  EXPECT_EQ(colours(marked).first, COLORREF(GetSysColor(COLOR_HIGHLIGHT)));
+  plain->SetSelected(true);
+  tv->Invalidate();
+  PumpMessages();
+  EXPECT_EQ(colours(marked), std::make_pair(yellow, true));
+}
+
+TEST_F(DBTreeFixture, WithoutNodeHintsTheTreeAnswersAnEmptyTipText) {
+  auto* tv = new TdxTreeView(Form.get());
+  tv->SetParent(Form.get());
+  tv->SetBounds(8, 8, 60, 150);
+  tv->Items()->Add(nullptr, "一个很长很长的分类名称");
+  tv->SetShowNodeHint(false);
+  PumpMessages();
+  for (UINT code : {UINT(TTN_NEEDTEXTW), UINT(TTN_NEEDTEXTA)}) {
+    NMTTDISPINFOW tip{};
+    tip.hdr.hwndFrom = reinterpret_cast<HWND>(SendMessageW(tv->Handle(), TVM_GETTOOLTIPS, 0, 0));
+    tip.hdr.code = code;
+    tip.szText[0] = u'预';
+    tip.szText[1] = 0;
+    tip.lpszText = nullptr;
+    EXPECT_EQ(tv->Perform(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&tip)), 0);
+    EXPECT_EQ(tip.lpszText, tip.szText);
+    EXPECT_EQ(tip.szText[0], 0);
+  }
+}
+
+TEST_F(DBTreeFixture, TheConfirmationTextNamesTheNodeOnlyWhereItHasAPlaceholder) {
+  auto* tv = new TdxTreeView(Form.get());
+  tv->SetParent(Form.get());
+  tv->SetBounds(8, 8, 200, 150);
+  TTreeNode* node = tv->Items()->Add(nullptr, "甲");
+  PumpMessages();
+  struct Case {
+    const char* Message;
+    const char* Shown;
+  } cases[] = {{"确定要删除这个分类吗?", "确定要删除这个分类吗?"},
+               {"确定要删除“%s”吗?", "确定要删除“甲”吗?"},
+               {"确定要删除第 %d 个分类吗?", "确定要删除第 %d 个分类吗?"}};
+  for (const Case& c : cases) {
+    tv->SetDeletingConfirmationMessage(c.Message);
+    DialogAnswerer answerer(IDCANCEL);
+    node->SetSelected(true);
+    tv->SetFocus();
+    PumpMessages();
+    PostMessageW(tv->Handle(), WM_KEYDOWN, VK_DELETE, 0);
+    PumpMessages(20);
+    auto seen = answerer.Dialogs();
+    ASSERT_EQ(seen.size(), 1u) << c.Message;
+    EXPECT_EQ(seen[0].Text, c.Shown);
+    EXPECT_EQ(tv->Items()->GetFirstNode(), node);   // Cancel keeps it
+  }
+}
+
+// The label editor takes only what the list field takes: characters the
+// field refuses are dropped (with a beep), nothing is typed into a read-only
+// field, and the text is no longer than the field's display width.
+TEST_F(DBTreeFixture, TheLabelEditorTakesOnlyWhatTheListFieldTakes) {
+  Exec("INSERT INTO Classes VALUES (1, '电器', NULL, 12, NULL);");
+  auto* tree = MakeTree();
+  struct Case {
+    const char* ListField;
+    bool ReadOnly;
+    Integer DisplayWidth;
+    std::u16string Keys;
+    const char* Typed;
+  } cases[] = {
+      {"CLS_ImageIndex", false, 0, u"3a-x4", "3-4"},   // a number: letters refused
+      {"CLS_Name", false, 0, u"灯a1", "灯a1"},
+      {"CLS_Name", true, 0, u"灯a1", ""},
+      {"CLS_Name", false, 4, u"吊灯abcdef", "吊灯ab"},
+  };
+  std::vector<std::string> shown;
+  Application->OnException = [&](TObject*, Exception* e) { shown.push_back(e->Message()); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Typed);
+    tree->SetImageIndexField(c.ListField == String("CLS_ImageIndex") ? "" : "CLS_ImageIndex");
+    tree->SetListField(c.ListField);
+    TField* field = Data->FieldByName(c.ListField);
+    field->SetReadOnly(c.ReadOnly);
+    if (c.DisplayWidth) field->SetDisplayWidth(c.DisplayWidth);
+    TTreeNode* node = tree->Items()->GetFirstNode();
+    ASSERT_NE(node, nullptr);
+    tree->SetFocus();
+    ASSERT_TRUE(node->EditText());
+    PumpMessages(1);
+    HWND editor = reinterpret_cast<HWND>(SendMessageW(tree->Handle(), TVM_GETEDITCONTROL, 0, 0));
+    ASSERT_NE(editor, nullptr);
+    if (c.DisplayWidth) {
+      EXPECT_EQ(SendMessageW(editor, EM_GETLIMITTEXT, 0, 0), c.DisplayWidth);
+    }
+    SetWindowTextW(editor, reinterpret_cast<LPCWSTR>(u""));
+    for (char16_t ch : c.Keys) PostMessageW(editor, WM_CHAR, ch, 1);
+    PumpMessages(1);
+    char16_t text[64] = {};
+    GetWindowTextW(editor, reinterpret_cast<LPWSTR>(text), 64);
+    EXPECT_EQ(Utf16ToUtf8(text), c.Typed);
+    PostMessageW(editor, WM_KEYDOWN, VK_ESCAPE, 0);   // nothing is written
+    PumpMessages(1);
+    if (Data->State() != dsBrowse) Data->Cancel();
+    field->SetReadOnly(false);
+  }
+  Application->OnException = nullptr;
+  EXPECT_TRUE(shown.empty()) << shown.front();
+  EXPECT_EQ(Column("select CLS_Name || ':' || CLS_ImageIndex from Classes"), "电器:12");
+}
+
+// A label the table refuses: the error is shown, the node keeps the record's
+// text and the dataset is back in browse; a label the table takes is written.
+TEST_F(DBTreeFixture, ARefusedLabelKeepsTheRecordsTextAndTheDatasetBrowsing) {
+  Exec("INSERT INTO Classes VALUES (1, '电器', NULL, 0, NULL), (2, '家具', NULL, 0, NULL);");
+  Exec(kRefusingTriggers);
+  auto* tree = MakeTree();
+  std::vector<std::string> shown;
+  Application->OnException = [&](TObject*, Exception* e) { shown.push_back(Refusal(e->Message())); };
+  TTreeNode* node = Find(tree, "家具");
+  auto relabel = [&](const char16_t* text) {
+    tree->SetFocus();
+    ASSERT_TRUE(node->EditText());
+    PumpMessages(1);
+    HWND editor = reinterpret_cast<HWND>(SendMessageW(tree->Handle(), TVM_GETEDITCONTROL, 0, 0));
+    ASSERT_NE(editor, nullptr);
+    SetWindowTextW(editor, reinterpret_cast<LPCWSTR>(text));
+    PostMessageW(editor, WM_KEYDOWN, VK_RETURN, 0);
+    PumpMessages();
+  };
+  relabel(u"坏名");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], "不能用这个名称");
+  EXPECT_EQ(Find(tree, "家具"), node);
+  EXPECT_EQ(Data->State(), dsBrowse);
+  EXPECT_EQ(Data->FieldByName("CLS_Name")->AsString(), "家具");
+  EXPECT_EQ(Column("select CLS_Name from Classes order by CLS_ID"), "电器|家具");
+  relabel(u"家私");
+  Application->OnException = nullptr;
+  EXPECT_EQ(shown.size(), 1u);
+  EXPECT_EQ(node->Text(), "家私");
+  EXPECT_EQ(Data->State(), dsBrowse);
+  EXPECT_EQ(Column("select CLS_Name from Classes order by CLS_ID"), "电器|家私");
 }

@@ -8,6 +8,7 @@
 
 #include "ADODB.h"
 #include "Forms.h"
+#include "Messages.h"
 #include "TestWindows.h"
 #include "dxdbtrel.h"
 #include "gtest.h"
@@ -197,4 +198,30 @@ TEST_F(LookupFixture, PressesOnTheOpenListReachItOthersCloseItAndTheFocusReturns
   EXPECT_EQ(GetFocus(), tree->Handle());
   Key(tree, VK_ESCAPE);
   EXPECT_EQ(GetFocus(), Box->Handle());
+}
+
+// The box answers the data-link query with its field link, and its border
+// follows Ctl3D: a sunken client edge, or a plain line without the 3D look
+// (the height follows the border).
+TEST_F(LookupFixture, FieldLinkAnswersTheDataLinkQueryAndTheBorderFollowsCtl3D) {
+  EXPECT_EQ(reinterpret_cast<TFieldDataLink*>(Box->Perform(CM_GETDATALINK, 0, 0)), Box->DataLink());
+  auto styles = [&] {
+    return std::make_pair((GetWindowLongW(Box->Handle(), GWL_EXSTYLE) & WS_EX_CLIENTEDGE) != 0,
+                          (GetWindowLongW(Box->Handle(), GWL_STYLE) & WS_BORDER) != 0);
+  };
+  EXPECT_EQ(styles(), std::make_pair(true, false));
+  const Integer height3D = Box->Height();
+  Box->SetCtl3D(false);
+  PumpMessages();
+  EXPECT_EQ(styles(), std::make_pair(false, true));
+  EXPECT_EQ(Box->Height(), height3D - 2 * (GetSystemMetrics(SM_CYEDGE) - GetSystemMetrics(SM_CYBORDER)));
+  // A requested height is replaced all the same.
+  Box->SetBounds(10, 10, 240, 40);
+  EXPECT_EQ(Box->Height(), height3D - 2 * (GetSystemMetrics(SM_CYEDGE) - GetSystemMetrics(SM_CYBORDER)));
+  WriteWindowPng(Form.get(), "lookup_tree_flat");
+  Box->SetCtl3D(true);
+  PumpMessages();
+  EXPECT_EQ(styles(), std::make_pair(true, false));
+  EXPECT_EQ(Box->Height(), height3D);
+  EXPECT_EQ(Box->LookupText(), "灯具.台灯");
 }
