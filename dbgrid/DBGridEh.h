@@ -2057,6 +2057,10 @@ class TDBGridInplaceEdit : public TInplaceEdit, public IPopupOwnerEh {
   virtual void ButtonDown(bool TopButton);
   virtual void EditButtonClick(TObject* Sender);
   virtual void EditButtonDown(TObject* Sender, bool TopButton, bool& AutoRepeat, bool& Handled);
+  // Dragging from the default button into the open list selects in the
+  // list; a release away from the button forgets that it opened the list.
+  virtual void EditButtonMouseMove(TObject* Sender, TShiftState Shift, Integer X, Integer Y);
+  virtual void EditButtonMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, Integer X, Integer Y);
   virtual void DrawRequiredState(TCanvas* ACanvas);
   void Change() override;
   void CreateParams(TCreateParams& Params) override;

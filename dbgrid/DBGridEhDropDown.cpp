@@ -569,6 +569,18 @@ void TDBGridInplaceEdit::WndProc(TMessage& Message) {
       FTextChanged = false;
       UpdateMRUList();
     }
+  if (msg == CM_CANCELMODE) {
+    // Another control took the mouse: the open lists close, unless the
+    // sender is the editor, the list or a part of them.
+    auto* sender = reinterpret_cast<TControl*>(Message.LParam);
+    auto* win = dynamic_cast<TWinControl*>(sender);
+    HWND h = win && win->HandleAllocated() ? win->Handle() : nullptr;
+    auto partOf = [&](TWinControl* w) { return w && (sender == w || (sender && sender->Parent() == w) || IsWindowOrChild(w, h)); };
+    if (!partOf(this)) {
+      if (FListVisible && !partOf(FActiveList)) CloseUp(false);
+      if (FMRUListBox && !partOf(FMRUListBox)) MRUCloseUp(false);
+    }
+  }
 }
 
 void TDBGridInplaceEdit::PasteIntoList() {

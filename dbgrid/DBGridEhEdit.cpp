@@ -846,6 +846,10 @@ void TDBGridInplaceEdit::UpdateEditButtons() {
       EditButtonDown(b, top, repeat, handled);
     };
     b->OnClick = [this, b](TObject*) { EditButtonClick(b); };
+    b->OnMouseMove = [this, b](TObject*, TShiftState Shift, Integer X, Integer Y) { EditButtonMouseMove(b, Shift, X, Y); };
+    b->OnMouseUp = [this, b](TObject*, TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+      EditButtonMouseUp(b, Button, Shift, X, Y);
+    };
     specs[i] = {visible, w};
   }
   // One height for every button: the standard one unless the cell is too
@@ -1010,6 +1014,25 @@ void TDBGridInplaceEdit::EditButtonDown(TObject* Sender, bool TopButton, bool& A
     TEditButtonEh* eb = c->EditButtons()->Items(b->Tag() - 1);
     if (eb->OnDown) eb->OnDown(eb, TopButton, AutoRepeat, Handled);
   }
+}
+
+void TDBGridInplaceEdit::EditButtonMouseMove(TObject* Sender, TShiftState Shift, Integer X, Integer Y) {
+  auto* b = static_cast<TEditButtonControlEh*>(Sender);
+  if (b->Tag() != 0 || !FListVisible || !FActiveList || !FActiveList->HandleAllocated() || !b->MouseCapture()) return;
+  TPoint p = FActiveList->ScreenToClient(b->ClientToScreen(TPoint(X, Y)));
+  TRect area = FActiveList == FLookupGrid ? FLookupGrid->GetDataRowsRect() : FActiveList->ClientRect();
+  if (!area.Contains(p)) return;
+  // The button lets the mouse go (released away from it: no click), and
+  // the list takes the press from here on.
+  b->Perform(WM_LBUTTONUP, 0, LPARAM(Word(int16_t(X))) | (LPARAM(Word(int16_t(Y))) << 16));
+  b->SetMouseCapture(false);
+  SendMessageW(FActiveList->Handle(), WM_LBUTTONDOWN, MK_LBUTTON,
+               LPARAM(Word(int16_t(p.X))) | (LPARAM(Word(int16_t(p.Y))) << 16));
+}
+
+void TDBGridInplaceEdit::EditButtonMouseUp(TObject* Sender, TMouseButton, TShiftState, Integer X, Integer Y) {
+  auto* b = static_cast<TEditButtonControlEh*>(Sender);
+  if (!b->ClientRect().Contains(TPoint(X, Y))) FButtonPressedForList = false;
 }
 
 void TDBGridInplaceEdit::EditButtonClick(TObject* Sender) {

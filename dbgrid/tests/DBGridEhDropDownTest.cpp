@@ -212,6 +212,41 @@ TEST_F(DropDownFixture, SpecialRowShortCutChoosesTheSpecialRow) {
   EXPECT_EQ(Grid->EditKeyValue(), Variant(30));
 }
 
+// Pressing the drop-down button and dragging into the list selects in the
+// list; releasing there takes the row.
+TEST_F(DropDownFixture, DragFromTheButtonIntoTheListChoosesARow) {
+  TDBGridInplaceEdit* ed = Edit("PName");
+  ASSERT_EQ(ed->EditStyle(), TDBGridInplaceEdit::esLookup);
+  TEditButtonControlEh* button = ed->ButtonControls()[0].EditButtonControl;
+  auto at = [](TPoint p) { return LPARAM(Word(int16_t(p.X))) | (LPARAM(Word(int16_t(p.Y))) << 16); };
+  button->Perform(WM_LBUTTONDOWN, MK_LBUTTON, at(TPoint(3, 3)));
+  ASSERT_TRUE(ed->ListVisible());
+  TPopupDataGridEh* lg = ed->LookupGrid();
+  TRect row = lg->CellClientRect(0, lg->TitleOffset() + 2);
+  TPoint inList((row.Left + row.Right) / 2, (row.Top + row.Bottom) / 2);
+  button->Perform(WM_MOUSEMOVE, MK_LBUTTON, at(button->ScreenToClient(lg->ClientToScreen(inList))));
+  EXPECT_FALSE(button->MouseCapture());
+  EXPECT_TRUE(VariantsEqualEh(lg->KeyValue(), Variant(30))) << "the row under the mouse is selected";
+  SendMessageW(lg->Handle(), WM_LBUTTONUP, 0, at(inList));
+  PumpMessages();
+  EXPECT_FALSE(ed->ListVisible());
+  EXPECT_EQ(ed->Text(), "铅笔");
+  EXPECT_EQ(Grid->EditKeyValue(), Variant(30));
+}
+
+// Cancelling the mouse mode from another control closes the open list;
+// from the list itself or the editor it stays.
+TEST_F(DropDownFixture, CancelModeFromElsewhereClosesTheList) {
+  TDBGridInplaceEdit* ed = Edit("Kind");
+  Key(ed, VK_DOWN, true);
+  ASSERT_TRUE(ed->ListVisible());
+  ed->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(static_cast<TControl*>(ed->ActiveList())));
+  ed->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(static_cast<TControl*>(ed)));
+  EXPECT_TRUE(ed->ListVisible());
+  ed->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(static_cast<TControl*>(Grid)));
+  EXPECT_FALSE(ed->ListVisible());
+}
+
 // While a drop-down is open the mouse wheel is the list's: a notch posted
 // to the editor neither moves the grid to another record nor closes the
 // list; once the list is closed the wheel moves the record again.
