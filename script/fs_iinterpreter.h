@@ -48,18 +48,22 @@ void fsCheckStringSize(size_t Size);
 // kept within fsMaxStringSize.
 Variant fsAdd(const Variant& L, const Variant& R);
 Variant fsStrCat(const Variant& L, const Variant& R);
-// The objects scripts made: a script frees only those, while they live
-// (fsFreeScriptObject raises EfsScriptError for any other object), and an
-// object Variant of one it freed is an error wherever it is used.
+// Objects as script values. fsObjectToVariant makes the value of an object
+// (the integer 0 for nil) and enters the object in the registry of live
+// objects; fsVariantToObject raises EfsScriptError "The object has already
+// been freed" for a value whose object is gone, however it went (freed by
+// the script, its owner, its parent item or the host), also when a later
+// object took its address. Object values that came from elsewhere
+// (Variant::FromObject without a tag) are taken as they are.
+Variant fsObjectToVariant(const TObject* Obj);
+bool fsIsLiveObject(const TObject* Obj, uint32_t Tag);
+// The objects scripts made: a script frees only those (and the elements of
+// XML trees it made); fsFreeScriptObject raises EfsScriptError for any
+// other object.
 void fsNoteScriptObject(TObject* Obj);
-// The object was destroyed by other means (its owner, its parent item).
+// The object is no longer the script's to free (a constructor replaced it).
 void fsForgetScriptObject(const TObject* Obj);
-bool fsIsFreedScriptObject(const TObject* Obj);
 void fsFreeScriptObject(TObject* Obj);
-
-inline Variant fsObjectToVariant(const TObject* Obj) {
-  return Obj ? Variant::FromObject(Obj) : Variant(Integer(0));
-}
 
 // Handler shapes of host routines and handler-served properties.
 using TfsCallerMethodHandler = std::function<Variant(TObject* Instance, TClass ClassType,

@@ -50,7 +50,8 @@ TObject* fsVariantToObject(const Variant& V) {
       return nullptr;
     case varObject: {
       auto* obj = static_cast<TObject*>(V.AsObject());
-      if (fsIsFreedScriptObject(obj)) throw EfsScriptError("The object has already been freed");
+      const uint32_t tag = V.ObjectTag();
+      if (tag && !fsIsLiveObject(obj, tag)) throw EfsScriptError("The object has already been freed");
       return obj;
     }
     case varSmallint: case varInteger: case varShortInt: case varByte: case varWord: case varLongWord:

@@ -1,85 +1,102 @@
-// The objects scripts make and free.
+// The objects scripts reach, and the objects scripts make and free.
+//
+// Every object that becomes a script value (fsObjectToVariant) is entered
+// in a registry of live objects under a tag, a number never given out
+// before, which the value carries with it. The registry hears of every
+// object's destruction (ObjectDestroyedHook), however it went: freed by
+// the script, by its owner, with its parent item or document, by the host.
+// A value whose object has left the registry, or whose address now belongs
+// to a later object under another tag, is "already freed" wherever a script
+// uses it; nothing is read or written through it.
 //
 // A script may free only what it made itself (a class's default-made
-// instance, what a constructor returned) and what is still alive: the
-// report running the script, the report's objects, forms and everything
-// else the host hands to scripts belong to the host.
-//
-// A freed object's address stays known for a while, and its memory is kept
-// (the destructor has run, the block is not yet returned), so that no other
-// object can take the address: a script that reaches the object again
-// through a variable that still holds it gets "already freed" instead of
-// touching released memory.
-#include <deque>
-#include <unordered_set>
+// instance, what a constructor returned) and the elements of XML trees it
+// made; the report running the script, the report's objects, forms and
+// everything else the host hands to scripts belong to the host.
+#include <unordered_map>
 
 #include "fs_iinterpreter.h"
+#include "fs_xml.h"
 
 namespace {
 
-// How many freed objects keep their memory; older ones release it and are
-// forgotten.
-constexpr size_t QuarantineSize = 1024;
+struct TKnown {
+  uint32_t Tag;
+  bool Owned = false;     // the script made it: it may free it
+  bool OwnsTree = false;  // the root item of an XML document the script made
+};
 
-class TScriptObjects : public TComponent {
- public:
-  std::unordered_set<const TObject*> Live;
-  std::unordered_set<const TObject*> Freed;
-  // Oldest first: the freed object and the start of its memory block.
-  std::deque<std::pair<const TObject*, void*>> Quarantine;
+struct TRegistry {
+  std::unordered_map<const TObject*, TKnown> Known;
+  uint32_t LastTag = 0;
 
- protected:
-  // A component the script made was destroyed by its owner.
-  void Notification(TComponent* AComponent, TOperation Operation) override {
-    TComponent::Notification(AComponent, Operation);
-    if (Operation == opRemove) Live.erase(AComponent);
+  TKnown& Enter(const TObject* Obj) {
+    auto [it, added] = Known.try_emplace(Obj);
+    if (added) {
+      if (++LastTag == 0) ++LastTag;   // 0 marks references made elsewhere
+      it->second.Tag = LastTag;
+    }
+    return it->second;
   }
 };
 
-TScriptObjects& Objects() {
-  // Lives to the end of the process: objects may be destroyed during exit.
-  static auto* objects = new TScriptObjects;
-  return *objects;
+TRegistry& Registry() {
+  // Lives to the end of the process: objects are destroyed during exit.
+  static auto* registry = [] {
+    auto* r = new TRegistry;
+    ObjectDestroyedHook = [](const TObject* Obj) {
+      auto& known = Registry().Known;
+      if (!known.empty()) known.erase(Obj);
+    };
+    return r;
+  }();
+  return *registry;
+}
+
+// A script may free an element of an XML tree it made: an item below a
+// root item the script made, or below the root of a document it made.
+bool InScriptTree(TObject* Obj) {
+  auto* item = dynamic_cast<TfsXMLItem*>(Obj);
+  if (!item || !item->Parent()) return false;
+  TfsXMLItem* root = item->Root();
+  const auto& known = Registry().Known;
+  auto it = known.find(root);
+  return it != known.end() && (it->second.Owned || it->second.OwnsTree);
 }
 
 }  // namespace
 
+Variant fsObjectToVariant(const TObject* Obj) {
+  if (!Obj) return Variant(Integer(0));
+  return Variant::FromObject(Obj, Registry().Enter(Obj).Tag);
+}
+
+bool fsIsLiveObject(const TObject* Obj, uint32_t Tag) {
+  const auto& known = Registry().Known;
+  auto it = known.find(Obj);
+  return it != known.end() && it->second.Tag == Tag;
+}
+
 void fsNoteScriptObject(TObject* Obj) {
   if (!Obj) return;
-  TScriptObjects& o = Objects();
-  if (!o.Live.insert(Obj).second) return;
-  o.Freed.erase(Obj);
-  if (auto* c = dynamic_cast<TComponent*>(Obj)) c->FreeNotification(&o);
+  TRegistry& r = Registry();
+  r.Enter(Obj).Owned = true;
+  if (auto* doc = dynamic_cast<TfsXMLDocument*>(Obj)) r.Enter(doc->Root()).OwnsTree = true;
 }
 
 void fsForgetScriptObject(const TObject* Obj) {
-  if (!Obj) return;
-  auto& live = Objects().Live;
-  if (!live.empty()) live.erase(Obj);
-}
-
-bool fsIsFreedScriptObject(const TObject* Obj) {
-  const TScriptObjects& o = Objects();
-  return !o.Freed.empty() && o.Freed.count(Obj) != 0;
+  auto& known = Registry().Known;
+  auto it = known.find(Obj);
+  if (it != known.end()) it->second.Owned = false;
 }
 
 void fsFreeScriptObject(TObject* Obj) {
   if (!Obj) return;
-  TScriptObjects& o = Objects();
-  if (o.Freed.count(Obj)) throw EfsScriptError("Free: the object has already been freed");
-  if (!o.Live.count(Obj)) throw EfsScriptError("Free: a script can free only the objects it created");
-  o.Live.erase(Obj);
-  if (auto* c = dynamic_cast<TComponent*>(Obj)) c->RemoveFreeNotification(&o);
-  void* block = dynamic_cast<void*>(Obj);
-  // Remembered before the destructor runs: objects it frees in turn (owned
-  // components the script made, child items) must not take the place.
-  o.Freed.insert(Obj);
-  o.Quarantine.emplace_back(Obj, block);
-  Obj->~TObject();
-  while (o.Quarantine.size() > QuarantineSize) {
-    auto [old, mem] = o.Quarantine.front();
-    o.Quarantine.pop_front();
-    o.Freed.erase(old);
-    ::operator delete(mem);
-  }
+  auto& known = Registry().Known;
+  auto it = known.find(Obj);
+  if ((it == known.end() || !it->second.Owned) && !InScriptTree(Obj))
+    throw EfsScriptError("Free: a script can free only the objects it created");
+  // The destructor takes the object, and whatever it frees in turn (owned
+  // components, child items), out of the registry.
+  delete Obj;
 }

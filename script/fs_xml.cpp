@@ -119,8 +119,6 @@ String UnescapeXMLText(const String& S) {
 // TfsXMLItem
 
 TfsXMLItem::~TfsXMLItem() {
-  // A script may have made this item and handed it to a parent.
-  fsForgetScriptObject(this);
   Clear();
   if (FParent) FParent->Detach(this);
 }

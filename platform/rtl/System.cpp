@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <cctype>
 
-TObject::~TObject() = default;
+TObject::~TObject() {
+  if (ObjectDestroyedHook) ObjectDestroyedHook(this);
+}
 
 TClass TObject::StaticClass() {
   static TClassInfo info{"TObject", nullptr, []() -> TObject* { return new TObject(); }};

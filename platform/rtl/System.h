@@ -62,6 +62,13 @@ class TObject {
   virtual void AfterConstruction() {}
 };
 
+// Code that keeps references to objects it does not own (the script
+// engine's object values) hears of every object's destruction through this
+// hook, once it has set it: a reference it holds then finds the object gone
+// instead of reaching freed memory. Called from TObject's destructor, after
+// the derived classes' destructors have run.
+inline void (*ObjectDestroyedHook)(const TObject* Obj) = nullptr;
+
 // Class registry: classes register themselves at start-up (see TOVANI_CLASS).
 void RegisterClassInfo(TClass info);
 TClass FindClassInfo(const String& name);   // case-insensitive; null when unknown

@@ -327,9 +327,10 @@ Variant Variant::FromDate(TDateTime v) {
 
 Variant Variant::FromCurrencyRaw(Int64 scaled) { return VA::Make(varCurrency, scaled); }
 
-Variant Variant::FromObject(const void* obj) {
+Variant Variant::FromObject(const void* obj, uint32_t tag) {
   Variant r;
   r.FType = varObject;
+  r.FTag = tag;
   r.FData.Ptr = const_cast<void*>(obj);
   return r;
 }
@@ -372,6 +373,7 @@ void Variant::CopyFrom(const Variant& other) {
     FData = other.FData;
   }
   FType = other.FType;
+  FTag = other.FTag;
 }
 
 // ---------------------------------------------------------------------------

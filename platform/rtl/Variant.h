@@ -97,16 +97,18 @@ class Variant {
     if (other.OwnsData()) CopyFrom(other);
     else {
       FType = other.FType;
+      FTag = other.FTag;
       FData = other.FData;
     }
   }
-  [[gnu::always_inline]] Variant(Variant&& other) noexcept : FType(other.FType), FData(other.FData) {
+  [[gnu::always_inline]] Variant(Variant&& other) noexcept : FType(other.FType), FTag(other.FTag), FData(other.FData) {
     other.FType = varEmpty;
     other.FData.Int = 0;
   }
   [[gnu::always_inline]] Variant& operator=(const Variant& other) {
     if (!OwnsData() && !other.OwnsData()) {
       FType = other.FType;
+      FTag = other.FTag;
       FData = other.FData;
       return *this;
     }
@@ -116,6 +118,7 @@ class Variant {
     if (this != &other) {
       if (OwnsData()) Release();
       FType = other.FType;
+      FTag = other.FTag;
       FData = other.FData;
       other.FType = varEmpty;
       other.FData.Int = 0;
@@ -160,7 +163,11 @@ class Variant {
   static Variant Empty() { return Variant(); }
   static Variant FromDate(TDateTime v);
   static Variant FromCurrencyRaw(Int64 scaled);   // value * 10000
-  static Variant FromObject(const void* obj);
+  // An object reference. The tag travels with it through every copy and
+  // means nothing to Variant: it lets the code that made the reference tell
+  // the object from a later one at the same address (the script engine
+  // refuses references to objects that are gone).
+  static Variant FromObject(const void* obj, uint32_t tag = 0);
   // A reference to another Variant: reads follow it; the referenced Variant
   // must outlive this one.
   static Variant ByRef(Variant& target);
@@ -191,6 +198,11 @@ class Variant {
   // The object reference of varObject, or of an integer kind (0 is nil).
   void* AsObject() const;
   template <class T> T* AsObjectOf() const { return static_cast<T*>(AsObject()); }
+  // The tag FromObject gave (0 for other kinds).
+  uint32_t ObjectTag() const {
+    const Variant& v = Deref();
+    return v.FType == varObject ? v.FTag : 0;
+  }
 
   // Converted to another kind (VarAsType).
   Variant AsType(TVarType type) const;
@@ -263,6 +275,7 @@ class Variant {
   Variant& ElementAt(const Integer* indexes, size_t count);
 
   TVarType FType = varEmpty;
+  uint32_t FTag = 0;   // of an object reference (in what would be padding)
   union Data {
     Int64 Int;       // integer kinds, Currency (scaled), Boolean not used
     double Dbl;      // Double, Date
@@ -275,6 +288,9 @@ class Variant {
     std::u16string* WStr;  // varOleStr (owned)
   } FData{0};
 };
+
+// The tag of object references lives in what was padding.
+static_assert(sizeof(Variant) == 16);
 
 // The empty and Null Variants.
 inline Variant Unassigned() { return Variant(); }

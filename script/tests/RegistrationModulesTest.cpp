@@ -2,6 +2,7 @@
 #include "ScriptTestUtils.h"
 #include "fs_iclassesrtti.h"
 #include "fs_iinirtti.h"
+#include "fs_xml.h"
 #include "gtest.h"
 
 namespace {
@@ -62,14 +63,21 @@ TEST_F(ModulesFixture, NoObjectFromANumberOrOfAnotherClass) {
   }
 }
 
-// Scripts free what they made while it lives; the host's objects, objects
-// already freed and objects their owner freed are script errors.
+// Scripts free what they made while it lives, and the elements of XML
+// trees they made; the host's objects are script errors. An object that is
+// gone, however it went (freed by the script, by its owner, with its parent
+// item or document), is "already freed" wherever a stale variable meets
+// it, also when a later object took its place.
 TEST_F(ModulesFixture, ScriptsFreeOnlyTheObjectsTheyMade) {
   TStringList host;
   host.Add("kept");
+  TfsXMLDocument hostDoc;
+  hostDoc.Root()->Name = "host";
+  hostDoc.Root()->Add()->Name = "child";
   auto failure = [&](const String& text) -> String {
     ScriptRun run;
     run.Script->AddObject("Host", &host);
+    run.Script->AddObject("HostDoc", &hostDoc);
     if (!run.Compile(text)) return "compile: " + run.Error();
     try {
       run.Script->Execute();
@@ -80,28 +88,59 @@ TEST_F(ModulesFixture, ScriptsFreeOnlyTheObjectsTheyMade) {
   };
   const String notMade = "Free: a script can free only the objects it created";
   const String freed = "The object has already been freed";
-  const struct { const char* Text; String Error; } cases[] = {
+  const String components = "var o, c, d: TComponent; s: String; begin o := TComponent.Create(nil); c := TComponent.Create(o); ";
+  const String items = "var p, i, q: TfsXMLItem; s: String; begin p := TfsXMLItem.Create; i := TfsXMLItem.Create; p.AddItem(i); ";
+  const String document = "var d: TfsXMLDocument; r, i: TfsXMLItem; n: Integer; begin d := TfsXMLDocument.Create; ";
+  const struct { String Text; String Error; } cases[] = {
       {"begin Host.Free end.", notMade},
-      {"var d: TfsXMLDocument; begin d := TfsXMLDocument.Create; d.Root.Free end.", notMade},
+      {document + "d.Root.Free end.", notMade},
+      {"begin HostDoc.Root.Items[0].Free end.", notMade},
       {"var l: TStringList; begin l := TStringList.Create; l.Free; l.Free end.", freed},
       // Untyped: the member is found from the value when first run.
       {"var l: Variant; begin l := TStringList.Create; l.Free; l.Free end.", freed},
       {"var l: Variant; begin l := TStringList.Create; l.Free; l.Add('x') end.", freed},
-      // Gone with their owner or parent.
-      {"var o, c: TComponent; begin o := TComponent.Create(nil); c := TComponent.Create(o); o.Free; c.Free end.",
-       notMade},
-      {"var p, i: TfsXMLItem; begin p := TfsXMLItem.Create; i := TfsXMLItem.Create; p.AddItem(i); p.Free; i.Free end.",
-       notMade},
+      // Gone with their owner or parent, also once another object took the place.
+      {components + "o.Free; c.Free end.", freed},
+      {components + "o.Free; d := TComponent.Create(nil); c.Name := 'x' end.", freed},
+      {components + "o.Free; d := TComponent.Create(nil); s := c.Name end.", freed},
+      {items + "p.Free; i.Free end.", freed},
+      {items + "p.Free; q := TfsXMLItem.Create; i.Name := 'x' end.", freed},
+      {items + "p.Free; q := TfsXMLItem.Create; s := i.Name end.", freed},
+      {document + "r := d.Root; i := r.Add; d.Free; i.Name := 'x' end.", freed},
+      {document + "r := d.Root; d.Free; n := r.Count end.", freed},
+      // However many objects were freed since.
+      {"var l, m: TStringList; k: Integer; begin l := TStringList.Create; l.Free;"
+       " for k := 1 to 3000 do begin m := TStringList.Create; m.Free end; l.Add('x') end.",
+       freed},
       // Freed first, they leave their owner and parent.
-      {"var o, c: TComponent; begin o := TComponent.Create(nil); c := TComponent.Create(o); c.Free; o.Free end.", ""},
-      {"var p, i: TfsXMLItem; begin p := TfsXMLItem.Create; i := TfsXMLItem.Create; p.AddItem(i); i.Free;"
-       " p.Free end.",
-       ""},
+      {components + "c.Free; o.Free end.", ""},
+      {items + "i.Free; p.Free end.", ""},
+      // An element of the script's own tree, got through Add.
+      {document + "i := d.Root.Add; i.Free; d.Free end.", ""},
+      {document + "i := d.Root.Add; i.Free; i.Name := 'x' end.", freed},
       // A constructor that makes its own object.
       {"var i: TMemIniFile; begin i := TMemIniFile.Create(''); i.Free end.", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(failure(c.Text), c.Error) << c.Text;
   EXPECT_EQ(host.Count(), 1);
+  ASSERT_EQ(hostDoc.Root()->Count(), 1);
+  EXPECT_EQ(hostDoc.Root()->Items(0)->Name, "child");
+
+  // Nothing is written through the stale variable: the object that took
+  // the place keeps its own name; the freed element left its root.
+  ScriptRun run, run2, run3;
+  ASSERT_TRUE(run.Run(components +
+                      "o.Free; d := TComponent.Create(nil); d.Name := 'd';"
+                      " try c.Name := 'x' except s := ExceptionMessage end; s := s + '|' + d.Name end."))
+      << run.Error();
+  EXPECT_EQ(VarToStr(run.Get("s")), freed + "|d");
+  ASSERT_TRUE(run2.Run(items +
+                       "p.Free; q := TfsXMLItem.Create; q.Name := 'q';"
+                       " try i.Name := 'x' except s := ExceptionMessage end; s := s + '|' + q.Name end."))
+      << run2.Error();
+  EXPECT_EQ(VarToStr(run2.Get("s")), freed + "|q");
+  ASSERT_TRUE(run3.Run(document + "i := d.Root.Add; i.Free; n := d.Root.Count end.")) << run3.Error();
+  EXPECT_EQ(run3.Get("n"), Variant(0));
 }
 
 TEST_F(ModulesFixture, IniListsAndSectionValues) {
