@@ -504,6 +504,9 @@ class TDateTimeField : public TField {
   TDBValue ValueFromVariant(const Variant& v) const override;
   virtual TDateTime Normalize(TDateTime v) const { return v; }
  private:
+  // The value to store: refused ("... is not a valid value for field")
+  // outside the calendar, normalized.
+  TDateTime Checked(TDateTime v) const;
   String FDisplayFormat;
 };
 

@@ -715,7 +715,17 @@ TDateTime TDateTimeField::AsDateTime() const {
   const TDBValue* v = ValuePtr();
   return v && v->index() == 2 ? std::get<double>(*v) : 0.0;
 }
-void TDateTimeField::SetAsDateTime(TDateTime v) { SetData(Normalize(v)); }
+// The dates a field holds run from 0001-01-01 to 9999-12-31 (negative
+// days count back from 1899-12-30): outside them a date has no calendar
+// day, no text and no stored form.
+TDateTime TDateTimeField::Checked(TDateTime v) const {
+  if (!(v > MinDateTime - 1 && v < std::trunc(MaxDateTime) + 1))
+    DatabaseError(Format(SFieldRangeError, {FloatToStr(v), DisplayName(), DateToStr(MinDateTime),
+                                            DateToStr(MaxDateTime)}));
+  return Normalize(v);
+}
+
+void TDateTimeField::SetAsDateTime(TDateTime v) { SetData(Checked(v)); }
 double TDateTimeField::AsFloat() const { return AsDateTime(); }
 void TDateTimeField::SetAsFloat(double v) { SetAsDateTime(v); }
 String TDateTimeField::AsString() const { return IsNull() ? String() : FormatText(true); }
@@ -734,12 +744,12 @@ TDBValue TDateTimeField::ValueFromVariant(const Variant& v) const {
   if (v.Kind() == varString || v.Kind() == varOleStr) {
     String t = Trim(VarToStr(v));
     switch (DataType()) {
-      case ftDate: return Normalize(StrToDate(t));
-      case ftTime: return Normalize(StrToTime(t));
-      default: return Normalize(StrToDateTime(t));
+      case ftDate: return Checked(StrToDate(t));
+      case ftTime: return Checked(StrToTime(t));
+      default: return Checked(StrToDateTime(t));
     }
   }
-  return Normalize(v.AsDateTime());
+  return Checked(v.AsDateTime());
 }
 
 String TDateTimeField::FormatText(bool displayText) const {

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <functional>
+#include <cmath>
 #include "DBTestUtil.h"
 #include "DateUtils.h"
 #include "FormatSettings.h"
@@ -468,6 +470,46 @@ TEST(DataSetLocate, OptionsAndMultipleFields) {
   EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 1);   // Lookup does not move
   Variant both = ds->Lookup("ID", Variant(2), "Name;Price");
   EXPECT_EQ(VarToStr(both.GetElement(0)), "alphabet");
+}
+
+// A date before year 1 or after 9999 is refused when it is set, by every
+// setter, as an integer out of range is; the field keeps its value. The
+// first and last days of the calendar are taken, whatever their time.
+TEST(DataSetFields, DatesOutsideTheCalendarAreRefused) {
+  auto ds = MakePeople({{1, "a", 1.0}});
+  TField* born = ds->FieldByName("Born");
+  const TDateTime kept = EncodeDate(2024, 1, 5);
+  using Setter = std::function<void(TDateTime)>;
+  const std::pair<const char*, Setter> setters[] = {
+      {"AsDateTime", [&](TDateTime v) { born->SetAsDateTime(v); }},
+      {"AsFloat", [&](TDateTime v) { born->SetAsFloat(v); }},
+      {"AsVariant", [&](TDateTime v) { born->SetAsVariant(Variant(v)); }},
+  };
+  const TDateTime lastDay = EncodeDate(9999, 12, 31);
+  for (auto& [name, set] : setters) {
+    SCOPED_TRACE(name);
+    ds->Edit();
+    born->SetAsDateTime(kept);
+    for (TDateTime bad : {MinDateTime - 1, MinDateTime - 1.5, lastDay + 1, lastDay + 400, 1e300, -1e300,
+                          std::nan(""), HUGE_VAL}) {
+      SCOPED_TRACE(bad);
+      try {
+        set(bad);
+        ADD_FAILURE() << "taken";
+      } catch (const EDatabaseError& e) {
+        if (bad == MinDateTime - 1)
+          EXPECT_EQ(e.Message(), "-693594 is not a valid value for field 'Born'. The allowed range is 0001-01-01 to "
+                                 "9999-12-31");
+      }
+      EXPECT_EQ(born->AsDateTime(), kept);
+    }
+    for (TDateTime good : {MinDateTime, MinDateTime - 0.75, lastDay + 0.99999, EncodeDateTime(1, 1, 1, 23, 59, 59, 0)}) {
+      set(good);
+      EXPECT_EQ(born->AsDateTime(), good);
+    }
+    ds->Post();
+  }
+  EXPECT_EQ(born->AsString(), "0001-01-01 23:59:59");
 }
 
 TEST(DataSetFields, CalculatedAndLookupFields) {
