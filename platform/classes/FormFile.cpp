@@ -252,9 +252,7 @@ class TTextToBinary {
       P.Next();
       flags.Include(ffChildPos);
     }
-    W.WritePrefix(flags, childPos);
-    W.WriteStr(className);
-    W.WriteStr(name);
+    W.WriteComponentHeader(flags, childPos, className, name);
     while (!P.IsIdent("end") && !P.IsIdent("object") && !P.IsIdent("inherited") && !P.IsIdent("inline"))
       ConvertProperty();
     W.WriteListEnd();

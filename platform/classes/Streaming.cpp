@@ -831,6 +831,21 @@ void TWriter::WritePrefix(TFilerFlags Flags, Integer AChildPos) {
   if (Flags.Contains(ffChildPos)) WriteInteger(AChildPos);
 }
 
+void TWriter::WriteComponentHeader(TFilerFlags Flags, Integer AChildPos, const String& ClassName,
+                                   const String& Name) {
+  // The reader takes a first byte of 0xF0 and more for a prefix: a class
+  // name of 240 characters and more, whose length byte that would be, goes
+  // after a prefix of its own (one without flags), so that it reads back.
+  if (Flags.Empty() && ClassName.size() >= 0xF0 && ClassName.size() <= 0xFF) {
+    Byte b = 0xF0;
+    WriteBytes(&b, 1);
+  } else {
+    WritePrefix(Flags, AChildPos);
+  }
+  WriteStr(ClassName);
+  WriteStr(Name);
+}
+
 void TWriter::WritePropName(const String& Name) { WriteStr(FPropPath + Name); }
 
 void TWriter::WriteRootComponent(TComponent* ARoot) {
@@ -843,9 +858,7 @@ void TWriter::WriteComponent(TComponent* Component) {
   bool wasWriting = Component->FComponentState.Contains(csWriting);
   Component->FComponentState.Include(csWriting);
   try {
-    WritePrefix(TFilerFlags(), 0);
-    WriteStr(Component->ClassName());
-    WriteStr(Component->Name());
+    WriteComponentHeader(TFilerFlags(), 0, Component->ClassName(), Component->Name());
     Component->WriteState(this);
   } catch (...) {
     if (!wasWriting) Component->FComponentState.Exclude(csWriting);

@@ -174,6 +174,8 @@ class TWriter : public TFiler {
   void WriteVariant(const Variant& Value);
   void WriteSignature();
   void WritePrefix(TFilerFlags Flags, Integer AChildPos);
+  // What begins a component: its prefix, class name and name.
+  void WriteComponentHeader(TFilerFlags Flags, Integer AChildPos, const String& ClassName, const String& Name);
 
   void WriteRootComponent(TComponent* ARoot);
   void WriteComponent(TComponent* Component);

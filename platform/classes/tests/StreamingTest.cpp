@@ -235,6 +235,29 @@ TEST(Streaming, ErrorsNameWhatIsWrong) {
                EReadError);
 }
 
+// A class name's length byte of 240 and more is what a reader takes for a
+// prefix of flags: every class name of up to 255 characters still reads
+// back, from the text form through the binary one and back, and as the
+// class the reader looks for (also after flags); longer ones are refused
+// when written, as before.
+TEST(Streaming, LongClassNamesReadBackOrAreRefused) {
+  for (size_t n : {239, 240, 247, 255, 256, 300}) {
+    SCOPED_TRACE(n);
+    const String cls = "T" + String(n - 1, 'x');
+    const String text = "object F: TTestForm\r\n  object P: " + cls + "\r\n  end\r\nend\r\n";
+    if (n > 255) {
+      EXPECT_EQ(ErrorOf<EWriteError>([&] { ObjectTextToBinary(text); }), "Name too long to be written: " + cls.substr(0, 64));
+      continue;
+    }
+    const String bytes = ObjectTextToBinary(text);
+    EXPECT_EQ(ObjectBinaryToText(bytes), text);
+    TTestForm form;
+    EXPECT_EQ(ErrorOf<EClassNotFound>([&] { FromBinary(bytes, &form); }), "Class " + cls + " not found");
+  }
+  const String flagged = "object F: TTestForm\r\n  inherited P: T" + String(254, 'y') + " [2]\r\n  end\r\nend\r\n";
+  EXPECT_EQ(ObjectBinaryToText(ObjectTextToBinary(flagged)), flagged);
+}
+
 TEST(Streaming, TextSyntaxErrorsGiveTheLine) {
   struct Case { const char* text; const char* error; };
   const Case cases[] = {
