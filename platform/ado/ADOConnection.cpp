@@ -317,7 +317,17 @@ void TADOConnection::CommitTrans() {
     // Stored for good.
     std::vector<TTransactionEnd> ends = std::move(FTransactionEnds);
     FTransactionEnds.clear();
-    RunTransactionEnds(ends, true);
+    if (std::exception_ptr error = RunTransactionEnds(ends, true)) {
+      // An event handler raised while the caches took the commit in: the
+      // commit stands, so the caller is not told it failed; the error goes
+      // to the application, which shows it. Without one it is raised, as
+      // nothing else would report it.
+      try {
+        std::rethrow_exception(error);
+      } catch (...) {
+        if (!ApplicationHandleException(this)) throw;
+      }
+    }
   } else {
     // A released savepoint's work now waits on the enclosing level.
     for (TTransactionEnd& e : FTransactionEnds) e.Level = std::min(e.Level, FTransLevel);
@@ -346,24 +356,29 @@ void TADOConnection::RollbackTrans() {
     }
   }
   std::reverse(undone.begin(), undone.end());
-  RunTransactionEnds(undone, false);
+  // (Every cache is put back, whatever a handler raises on the way.)
+  if (std::exception_ptr error = RunTransactionEnds(undone, false)) std::rethrow_exception(error);
 }
 
-// Runs the callbacks of `ends` in order. One of them may close or free a
-// dataset whose work is still to run here (an event handler): that work is
-// then forgotten or handed over like the work still waiting.
-void TADOConnection::RunTransactionEnds(std::vector<TTransactionEnd>& ends, bool committed) {
+// Runs the callbacks of `ends` in order, every one of them even when one
+// raises (an event handler run on the way), and answers the first error
+// raised. One of them may close or free a dataset whose work is still to
+// run here: that work is then forgotten or handed over like the work still
+// waiting.
+std::exception_ptr TADOConnection::RunTransactionEnds(std::vector<TTransactionEnd>& ends, bool committed) {
   FEnding.push_back(&ends);
-  try {
-    for (TTransactionEnd& e : ends) {
-      TCustomADODataSet* owner = std::exchange(e.Owner, nullptr);
-      if (owner) e.Done(owner, committed);
+  std::exception_ptr first;
+  for (TTransactionEnd& e : ends) {
+    TCustomADODataSet* owner = std::exchange(e.Owner, nullptr);
+    if (!owner) continue;
+    try {
+      e.Done(owner, committed);
+    } catch (...) {
+      if (!first) first = std::current_exception();
     }
-  } catch (...) {
-    FEnding.pop_back();
-    throw;
   }
   FEnding.pop_back();
+  return first;
 }
 
 void TADOConnection::OnTransactionEnd(TCustomADODataSet* owner, TTransactionEndProc done) {

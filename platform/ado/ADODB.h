@@ -6,6 +6,7 @@
 // by rowid. SQL texts are in the Jet dialect and translated for SQLite
 // (JetSQL.h).
 #pragma once
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -77,7 +78,12 @@ class TADOConnection : public TComponent {
   Integer Execute(const String& commandText);
   Integer Execute(const String& commandText, const TParams& params);
 
-  // Transactions nest: an inner level is a savepoint.
+  // Transactions nest: an inner level is a savepoint. Once the outermost
+  // level commits or rolls back, the datasets that wrote in it bring their
+  // caches in line, each of them even when an event handler raises on the
+  // way; a rollback then raises the first such error, a commit (which has
+  // succeeded) hands it to ApplicationHandleException (raising it only
+  // where nothing is registered there).
   Integer BeginTrans();
   void CommitTrans();
   void RollbackTrans();
@@ -127,7 +133,7 @@ class TADOConnection : public TComponent {
   // forgotten or handed over there too, so that no callback runs for a
   // dataset that is gone.
   std::vector<std::vector<TTransactionEnd>*> FEnding;
-  void RunTransactionEnds(std::vector<TTransactionEnd>& ends, bool committed);
+  std::exception_ptr RunTransactionEnds(std::vector<TTransactionEnd>& ends, bool committed);
   std::vector<TCustomADODataSet*> FDataSets;
   String FOpenFile;
 };

@@ -105,6 +105,22 @@ bool IsValidIdent(const String& ident, bool allowDots) {
   return true;
 }
 
+namespace {
+TExceptionHandlerProc& ApplicationHandleExceptionProc() {
+  static TExceptionHandlerProc proc;
+  return proc;
+}
+}  // namespace
+
+void SetApplicationHandleException(TExceptionHandlerProc proc) { ApplicationHandleExceptionProc() = std::move(proc); }
+
+bool ApplicationHandleException(TObject* Sender) {
+  const TExceptionHandlerProc& proc = ApplicationHandleExceptionProc();
+  if (!proc) return false;
+  proc(Sender);
+  return true;
+}
+
 void RegisterFindGlobalComponentProc(TFindGlobalComponent proc) { GlobalProcs().push_back(std::move(proc)); }
 void UnregisterFindGlobalComponentProcs() { GlobalProcs().clear(); }
 

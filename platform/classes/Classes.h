@@ -49,6 +49,13 @@ using TFindGlobalComponent = std::function<TComponent*(const String& name)>;
 void RegisterFindGlobalComponentProc(TFindGlobalComponent proc);
 void UnregisterFindGlobalComponentProcs();
 TComponent* FindGlobalComponent(const String& name);
+// An error raised where no caller can take it, such as a handler's run
+// after work that has already succeeded: the window library registers the
+// application's HandleException here, which shows it. Call it inside the
+// catch block; it answers false when nothing is registered.
+using TExceptionHandlerProc = std::function<void(TObject* Sender)>;
+void SetApplicationHandleException(TExceptionHandlerProc proc);
+bool ApplicationHandleException(TObject* Sender);
 // Roots created by the streaming system register themselves here while they
 // live (forms and data modules do the same), so that references between
 // roots resolve.

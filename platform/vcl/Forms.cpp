@@ -1382,9 +1382,12 @@ constexpr UINT_PTR kHintTimerId = 1;
 enum HintTimerKind { htShow = 1, htHide = 2 };
 }  // namespace
 
-TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner), FIcon(new TIcon) {}
+TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner), FIcon(new TIcon) {
+  SetApplicationHandleException([this](TObject* Sender) { HandleException(Sender); });
+}
 
 TApplication::~TApplication() {
+  SetApplicationHandleException(nullptr);
   if (FHintWindow) {
     delete FHintWindow;
     FHintWindow = nullptr;

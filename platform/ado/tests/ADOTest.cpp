@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 #include "ADODB.h"
 #include "DateUtils.h"
 #include "FormFile.h"
@@ -564,6 +566,94 @@ TEST_F(AdoFixture, RollbackHandlerFreeingAnotherWriterHandsItsWorkOn) {
   EXPECT_EQ(Scalar("select group_concat(P_ID) from (select P_ID from Orders_d where O_ID = 1 order by P_ID)"),
             "10,11,12");
   EXPECT_EQ(Scalar("select count(*) from Orders where O_ID = 10"), "1");
+}
+
+// Every dataset that wrote in a transaction brings its cache in line when
+// the transaction ends, even when an event handler raises on the way (here
+// the handlers of clones editing the rows deleted, and the writers' data
+// sources):
+// after a rollback every deleted row is back and the first error is raised
+// once all have run; after a commit every deleted row is gone (no clone
+// still edits it) and the commit, which has succeeded, is not reported as
+// failed: the error goes to the application, once.
+TEST_F(AdoFixture, TransactionEndsAllRunWhenAHandlerRaises) {
+  std::vector<String> shown;
+  SetApplicationHandleException([&](TObject*) {
+    try {
+      throw;
+    } catch (const Exception& e) {
+      shown.push_back(e.Message());
+    }
+  });
+  struct Unregister {
+    ~Unregister() { SetApplicationHandleException(nullptr); }
+  } unregister;
+  for (bool commit : {false, true}) {
+    SCOPED_TRACE(commit ? "commit" : "rollback");
+    shown.clear();
+    auto first = Query("select * from Orders_d where O_ID = 1 order by P_ID");
+    auto second = Query("select * from Orders_d where O_ID = 2");
+    first->Open();
+    second->Open();
+    TADODataSet firstEditor, secondEditor;
+    firstEditor.Clone(first.get());
+    secondEditor.Clone(second.get());
+    ASSERT_TRUE(firstEditor.Locate("P_ID", Variant(11), {}));
+    firstEditor.Edit();
+    secondEditor.Edit();
+    String calls;
+    bool armed = false;
+    auto raising = [&](const char* name) {
+      return [&, name](TDataSet*) {
+        if (!armed) return;
+        calls += String(calls.empty() ? "" : ",") + name;
+        throw EDatabaseError(String(name) + " refused");
+      };
+    };
+    for (auto [d, name] : {std::pair<TDataSet*, const char*>{first.get(), "first"}, {second.get(), "second"},
+                           {&firstEditor, "first's editor"}, {&secondEditor, "second's editor"}}) {
+      d->AfterScroll = raising(name);
+      d->AfterCancel = raising(name);
+    }
+    // (what a rollback shows again reaches the writers' data sources)
+    TDataSource firstSource, secondSource;
+    firstSource.SetDataSet(first.get());
+    secondSource.SetDataSet(second.get());
+    firstSource.OnDataChange = [&](TObject*, TField*) { raising("first")(nullptr); };
+    secondSource.OnDataChange = [&](TObject*, TField*) { raising("second")(nullptr); };
+    Conn->BeginTrans();
+    ASSERT_TRUE(first->Locate("P_ID", Variant(11), {}));
+    first->Delete();
+    second->Delete();
+    armed = true;
+    if (commit) {
+      EXPECT_NO_THROW(Conn->CommitTrans());
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_EQ(shown[0], calls.substr(0, calls.find(',')) + " refused");
+    } else {
+      try {
+        Conn->RollbackTrans();
+        ADD_FAILURE() << "no error";
+      } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), calls.substr(0, calls.find(',')) + " refused");
+      }
+      EXPECT_TRUE(shown.empty());
+    }
+    armed = false;
+    EXPECT_FALSE(Conn->InTransaction());
+    EXPECT_NE(calls.find(','), String::npos) << calls;   // more than one handler raised
+    if (commit) {
+      EXPECT_EQ(Scalar("select count(*) from Orders_d where O_ID in (1, 2)"), "1");
+      EXPECT_EQ(first->RecordCount(), 1);
+      EXPECT_EQ(second->RecordCount(), 0);
+      EXPECT_EQ(firstEditor.State(), dsBrowse);
+      EXPECT_EQ(secondEditor.State(), dsBrowse);
+    } else {
+      EXPECT_EQ(Scalar("select count(*) from Orders_d where O_ID in (1, 2)"), "3");
+      EXPECT_EQ(first->RecordCount(), 2);
+      EXPECT_EQ(second->RecordCount(), 1);
+    }
+  }
 }
 
 TEST_F(AdoFixture, FailedUpdateBatchRollsBackAndKeepsTheCache) {
