@@ -5,7 +5,9 @@
 // anchor by the thread's processor time ("ratio") and by the wall clock
 // ("ratio_wall"):
 //   OpenAndShow  open the query under a shown grid and paint its first
-//                screen, against the query's own open of the same rows;
+//                screen, against plain sqlite3 reading every row of the
+//                query and keeping every value (a vector of structs: the
+//                dataset keeps its records too);
 //   PageDown     10 pages down, each painted, against plain sqlite3 fetching
 //                the same 10 pages of rows (every shown column read as text);
 //                "page_cpu_ms" is our processor time per page;
@@ -18,7 +20,8 @@
 //                filter) and the grid painted, against plain sqlite3
 //                selecting the rows whose name is like the text.
 // The processor time leaves out what the Wine server and the X server do
-// for us; the wall clock counts it but also the machine's other work.
+// for us; the wall clock counts it but also the machine's other work. Both
+// sides keep the memory they free for their next runs (KeepFreedMemory).
 //
 //   wine build/bench/dbgrid_bench.exe.so --benchmark_repetitions=3
 // (with DISPLAY set to an X server, e.g. an Xvfb).
@@ -39,6 +42,8 @@
 #include "benchmark.h"
 
 namespace {
+
+const bool kFreedMemoryKept = KeepFreedMemory();
 
 const char* const kColumns = "O_ID, P_Name, OD_Qty, OD_Price, OD_JE, O_Date";
 const std::string kQuery = std::string("select ") + kColumns + " from Orders_d order by O_ID";
@@ -119,14 +124,35 @@ struct Fixture {
     Grid->Invalidate();
     UpdateWindow(Grid->Handle());
   }
-  // The anchor of OpenAndShow: the dataset's own open of the same rows
-  // (closed again untimed, with no grid bound).
-  Took OpenAlone() {
-    TADOQuery q;
-    q.SetConnection(&Conn);
-    q.SQL()->SetText(kQuery);
-    Took t = Timed([&] { q.Open(); });
-    q.Close();
+  // The anchor of OpenAndShow: every row of the query read with plain
+  // sqlite3, every value kept as SQLite gives it (the date as its text);
+  // the rows are let go of untimed, as the grid's are. Answers the rows.
+  struct PlainRow {
+    Int64 Id = 0, Qty = 0;
+    double Price = 0, Amount = 0;
+    std::string Name, Date;
+  };
+  Took ReadAndKeep(long& rows) {
+    std::vector<PlainRow> kept;
+    Took t = Timed([&] {
+      sqlite3_stmt* st = nullptr;
+      sqlite3_prepare_v2(Db, kQuery.c_str(), -1, &st, nullptr);
+      auto text = [&](int c) {
+        return std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                           size_t(sqlite3_column_bytes(st, c)));
+      };
+      while (sqlite3_step(st) == SQLITE_ROW) {
+        PlainRow& r = kept.emplace_back();
+        r.Id = sqlite3_column_int64(st, 0);
+        r.Name = text(1);
+        r.Qty = sqlite3_column_int64(st, 2);
+        r.Price = sqlite3_column_double(st, 3);
+        r.Amount = sqlite3_column_double(st, 4);
+        r.Date = text(5);
+      }
+      sqlite3_finalize(st);
+    });
+    rows = long(kept.size());
     return t;
   }
   // Runs a statement with its parameters bound and reads every column of
@@ -177,8 +203,9 @@ void RunPair(benchmark::State& state, Anchor&& anchor, Ours&& ours) {
 
 void BM_OpenAndShow(benchmark::State& state) {
   Fixture fx(int(state.range(0)));
+  long anchorRows = 0;
   RunPair(
-      state, [&] { return fx.OpenAlone(); },
+      state, [&] { return fx.ReadAndKeep(anchorRows); },
       [&] {
         fx.Query.Close();
         fx.Paint();
@@ -187,6 +214,7 @@ void BM_OpenAndShow(benchmark::State& state) {
           fx.Paint();
         });
       });
+  if (anchorRows != fx.Query.RecordCount()) state.SkipWithError("the two sides read different rows");
 }
 
 const int kPages = 10;

@@ -32,6 +32,8 @@
 // The two sides of a pair run in turn in every iteration and are timed by
 // the thread's processor time (a busy machine makes wall time say little);
 // BM_Ratios prints the ratios over all repetitions (median and minimum).
+// Both sides keep the memory they free for their next runs
+// (KeepFreedMemory).
 // Besides: deleting 8,000 records of datasets of growing size (the time
 // per delete must stay flat), and the Jet SQL translation of growing texts
 // (linear).
@@ -59,6 +61,8 @@
 #include "benchmark.h"
 
 namespace {
+
+const bool kFreedMemoryKept = KeepFreedMemory();
 
 const char* const kColumns = "O_ID, P_ID, OD_Price, OD_Qty, OD_JE, OD_Memo, P_Name, O_Date";
 const std::string kQuery = std::string("select ") + kColumns + " from Orders_d where O_ID >= 0";

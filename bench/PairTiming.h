@@ -2,6 +2,7 @@
 // by the thread's processor time (the machine may be busy with other work:
 // wall time then says little) and by the wall clock, and compared by medians.
 #pragma once
+#include <malloc.h>
 #include <time.h>
 
 #include <algorithm>
@@ -27,4 +28,16 @@ Took Timed(F&& f) {
 inline double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
+}
+
+// On the machines these pairs run on, a page of memory touched for the
+// first time costs microseconds (a fault the hypervisor handles): a side
+// that gives freed memory back to the system and faults it in again on its
+// next run pays for that, however little work it does. A pair program calls
+// this once, so that both sides keep the memory they free for their next
+// allocations, as the datasets keep their record blocks.
+inline bool KeepFreedMemory() {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);   // (the largest glibc takes)
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  return true;
 }
