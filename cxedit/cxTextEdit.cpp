@@ -439,7 +439,9 @@ void TcxCustomInnerTextEdit::Dispatch(TMessage& Message) {
       Message.Result = 0;
       return;
     case WM_SIZE:
-      // The edit window sets its margins anew for its new size.
+    case WM_SETFONT:
+      // The edit window takes margins from a new font (and sets them anew
+      // for a new size): ours are put back.
       TCustomEdit::Dispatch(Message);
       SetTextMargins();
       return;

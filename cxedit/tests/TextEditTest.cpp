@@ -562,3 +562,21 @@ TEST(TextEditInnerClip, AnInPlaceEditorClipsTheTypingWindowAPixelAtTopAndBottom)
     }
   }
 }
+
+// The typing window keeps its text margins (none on the left, a pixel on the
+// right) when its font changes, as when made and when sized: the edit window
+// itself would take margins from the font and move the text.
+TEST_F(TextEditFixture, TheTypingWindowKeepsItsMarginsAcrossFontsAndSizes) {
+  auto margins = [&] { return LRESULT(SendMessageW(Inner(), EM_GETMARGINS, 0, 0)); };
+  const LRESULT expected = MAKELONG(0, 1);
+  EXPECT_EQ(margins(), expected);
+  E->Style()->Font()->SetSize(14);
+  PumpMessages(1);
+  EXPECT_EQ(margins(), expected);
+  E->Style()->Font()->SetName("Tahoma");
+  PumpMessages(1);
+  EXPECT_EQ(margins(), expected);
+  E->SetBounds(20, 20, 240, 34);
+  PumpMessages(1);
+  EXPECT_EQ(margins(), expected);
+}
