@@ -11,13 +11,13 @@
 //   hold (heap in use after the preparation less before it, per page), and
 //   the peak resident memory of each process (ours from the preparation's
 //   start; run the benchmark alone for a peak not raised by the others).
-// - BM_PrintListReport_VsReportLab: 1,000 rows prepared and printed to the
-//   CUPS PDF queue "TovaniPDF" (scripts/cups.sh) until the job is handed to
-//   the spooler, next to ReportLab writing the same pages; pages a second and
-//   the ratio.
+// - BM_PrintListReport_VsReportLab: 1,000, 10,000 and 100,000 rows (about
+//   22, 213 and 2,125 pages) prepared and printed to the CUPS PDF queue
+//   "TovaniPDF" (scripts/cups.sh) until the queue's PDF is complete, next to
+//   ReportLab writing the same pages; pages a second and the ratio.
 // - BM_PrintSaleOrder_VsReportLab: the program's one-page sales order
 //   (app/reports/SaleOrder.xml, ten order lines) prepared and printed to the
-//   same queue, next to ReportLab writing the same page
+//   same queue (until its PDF is complete), next to ReportLab writing the same page
 //   (bench/reportlab_saleorder.py).
 // ReportLab is Debian's python3-reportlab; its time is its own measure
 // (imports, query, layout, writing), without the interpreter's start.
@@ -26,7 +26,9 @@
 // cpu_ratio; ours is the printing thread's, without the Wine server's).
 //
 //   wine build/bench/reportengine_bench.exe.so
+#include <dirent.h>
 #include <malloc.h>
+#include <unistd.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -44,6 +46,7 @@
 #include "Streams.h"
 #include "Strings.h"
 #include "PairTiming.h"
+#include "PrintedPdf.h"
 #include "benchmark.h"
 #include "frxClass.h"
 #include "frxDBSet.h"
@@ -314,14 +317,48 @@ BENCHMARK(BM_PrepareListReport_VsReportLab)
     ->UseManualTime()
     ->Iterations(3);
 
-// The 1,000-row list prepared and printed to the PDF queue against ReportLab
-// writing the same rows as a PDF, in turn.
+// The PDF the queue makes of a job printed under Title: waits until the file
+// is complete (Ghostscript writes it in place and ends it with "%%EOF"), then
+// its path; empty when none came within the time limit. Polled often, so that
+// the wait adds little to the time measured.
+std::string WaitForPrintedPdf(const std::string& Title, int Seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(Seconds);
+  const std::string folder = printed_pdf::Folder();
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::string found;
+    if (DIR* d = opendir(folder.c_str())) {
+      while (dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.compare(0, Title.size(), Title) == 0 && name.size() > 4 &&
+            name.compare(name.size() - 4, 4, ".pdf") == 0)
+          found = folder + "/" + name;
+      }
+      closedir(d);
+    }
+    if (!found.empty()) {
+      if (FILE* f = std::fopen(found.c_str(), "rb")) {
+        char tail[64] = {};
+        size_t n = 0;
+        if (std::fseek(f, -long(sizeof tail - 1), SEEK_END) == 0) n = std::fread(tail, 1, sizeof tail - 1, f);
+        std::fclose(f);
+        if (n > 0 && std::string(tail, n).find("%%EOF") != std::string::npos) return found;
+      }
+    }
+    usleep(5000);
+  }
+  return std::string();
+}
+
+// The list prepared and printed to the PDF queue against ReportLab writing
+// the same rows as a PDF, in turn; ours is timed until the queue's PDF is
+// complete, as a user waits for it (ReportLab's time ends with its PDF
+// written). The printed PDF must hold every page.
 void BM_PrintListReport_VsReportLab(benchmark::State& state) {
-  constexpr Integer kPrintRows = 1000;
-  TListReport list(kPrintRows);
+  const Integer rows = Integer(state.range(0));
+  TListReport list(rows);
   TfrxPrintOptions* options = list.report.PrintOptions();
   options->ShowDialog = false;
-  options->Printer = "TovaniPDF";
+  options->Printer = printed_pdf::Queue();
   list.report.ShowProgress = false;
   if (frxGetPrinters()->IndexOfPrinter(options->Printer) < 0) {
     state.SkipWithError("no printer TovaniPDF (scripts/cups.sh sets it up)");
@@ -332,13 +369,21 @@ void BM_PrintListReport_VsReportLab(benchmark::State& state) {
   Integer pages = 0, anchorPages = 0;
   TPairTurns turns;
   for (auto _ : state) {
+    const std::string title = printed_pdf::UniqueTitle("tovani_bench_list");
+    list.report.ReportOptions()->Name = title;
     bool printed = false;
+    std::string pdf;
     const Took took = Timed([&] {
       pages = list.Prepare();
       printed = pages > 0 && list.report.PreviewPages()->Print();
+      if (printed) pdf = WaitForPrintedPdf(title, 600);
     });
-    const TAnchorRun a = RunReportLab(kPrintRows);
+    const Integer pdfPages = pdf.empty() ? 0 : printed_pdf::PageCount(pdf);
+    printed_pdf::Remove(pdf);
+    const TAnchorRun a = RunReportLab(rows);
     if (!printed) state.SkipWithError("the report was not printed");
+    else if (pdf.empty()) state.SkipWithError("the queue made no PDF of the job");
+    else if (pdfPages != pages) state.SkipWithError("the printed PDF lacks pages");
     if (a.Seconds < 0) state.SkipWithError("ReportLab did not run (Debian package python3-reportlab)");
     turns.Add(took, a);
     anchorPages = a.Pages;
@@ -347,7 +392,10 @@ void BM_PrintListReport_VsReportLab(benchmark::State& state) {
   ReportPair(state, turns, pages);
   state.counters["reportlab_pages"] = anchorPages;
 }
-BENCHMARK(BM_PrintListReport_VsReportLab)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+// About 22, 213 and 2,125 pages; the largest takes minutes a turn.
+BENCHMARK(BM_PrintListReport_VsReportLab)->Arg(1000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_PrintListReport_VsReportLab)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_PrintListReport_VsReportLab)->Arg(kRows)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 // The sales order's own database: one order with ten lines.
 const std::string& SaleOrderDatabasePath() {
@@ -448,8 +496,8 @@ struct TSaleOrderReport {
   }
 };
 
-// The one-page sales order prepared and printed to the PDF queue against
-// ReportLab writing the same page, in turn.
+// The one-page sales order prepared and printed to the PDF queue (until its
+// PDF is complete) against ReportLab writing the same page, in turn.
 void BM_PrintSaleOrder_VsReportLab(benchmark::State& state) {
   TSaleOrderReport sale;
   TfrxPrintOptions* options = sale.report.PrintOptions();
@@ -466,10 +514,18 @@ void BM_PrintSaleOrder_VsReportLab(benchmark::State& state) {
   Integer pages = 0, anchorPages = 0;
   TPairTurns turns;
   for (auto _ : state) {
-    const Took took = Timed([&] { pages = sale.Print(); });
+    const std::string title = printed_pdf::UniqueTitle("tovani_bench_order");
+    sale.report.ReportOptions()->Name = title;
+    std::string pdf;
+    const Took took = Timed([&] {
+      pages = sale.Print();
+      if (pages > 0) pdf = WaitForPrintedPdf(title, 120);
+    });
+    printed_pdf::Remove(pdf);
     const TAnchorRun a = RunReportLab("reportlab_saleorder.py", "'" + SaleOrderDatabasePath() + "' '" +
                                                                     TempPath("tovani-reportlab-saleorder.pdf") + "'");
     if (pages == 0) state.SkipWithError("the sales order was not printed");
+    else if (pdf.empty()) state.SkipWithError("the queue made no PDF of the job");
     if (a.Seconds < 0) state.SkipWithError("ReportLab did not run (Debian package python3-reportlab)");
     turns.Add(took, a);
     anchorPages = a.Pages;
