@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "PrintedGlyphs.h"
@@ -59,7 +60,179 @@ constexpr char16_t kShortI = u'Й';
 
 bool In(const std::u16string& set, char16_t c) { return set.find(c) != std::u16string::npos; }
 
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsPairAt(const char16_t* s, size_t n, size_t k) {
+  return k + 1 < n && IsHighSurrogate(s[k]) && IsLowSurrogate(s[k + 1]);
+}
+bool HasSurrogatePair(const char16_t* s, size_t n) {
+  for (size_t k = 0; k + 1 < n; ++k)
+    if (IsPairAt(s, n, k)) return true;
+  return false;
+}
+
+// Characters without a glyph of their own become blanks in laid-out lines (a
+// tab prints as white space, not as the font's missing-glyph box), and a
+// surrogate without its other half the replacement character.
+void BlankControls(WideString& Line) {
+  const size_t n = Line.size();
+  for (size_t k = 0; k < n; ++k) {
+    char16_t& c = Line[k];
+    if (c < 0x20 || c == 0x7F) c = u' ';
+    else if (IsPairAt(Line.data(), n, k)) ++k;
+    else if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
+  }
+}
+
+unsigned BE16(const unsigned char* p) { return unsigned(p[0]) << 8 | p[1]; }
+uint32_t BE32(const unsigned char* p) { return uint32_t(BE16(p)) << 16 | BE16(p + 2); }
+
+// The glyph of a character beyond the BMP in the font selected into DC, from
+// the font's Unicode character map of format 12; 0 (the font's missing-glyph
+// box) when the font has none.
+WORD SupplementaryGlyph(HDC DC, char32_t C) {
+  const DWORD tag = 'p' << 24 | 'a' << 16 | 'm' << 8 | 'c';   // 'cmap', in GetFontData's byte order
+  const DWORD size = GetFontData(DC, tag, 0, nullptr, 0);
+  if (size == GDI_ERROR || size < 4 || size > (64u << 20)) return 0;
+  std::vector<unsigned char> t(size);
+  if (GetFontData(DC, tag, 0, t.data(), size) != size) return 0;
+  const size_t tables = BE16(&t[2]);
+  for (size_t i = 0; i < tables && 4 + 8 * i + 8 <= size; ++i) {
+    const unsigned char* rec = &t[4 + 8 * i];
+    const unsigned platform = BE16(rec), encoding = BE16(rec + 2);
+    const size_t off = BE32(rec + 4);
+    if (!((platform == 3 && encoding == 10) || (platform == 0 && (encoding == 4 || encoding == 6)))) continue;
+    if (off + 16 > size || BE16(&t[off]) != 12) continue;
+    const size_t groups = std::min<size_t>(BE32(&t[off + 12]), (size - off - 16) / 12);
+    size_t lo = 0, hi = groups;
+    while (lo < hi) {
+      const size_t mid = (lo + hi) / 2;
+      const unsigned char* g = &t[off + 16 + 12 * mid];
+      if (C < BE32(g)) hi = mid;
+      else if (C > BE32(g + 4)) lo = mid + 1;
+      else return WORD(BE32(g + 8) + (C - BE32(g)));
+    }
+    return 0;
+  }
+  return 0;
+}
+
+// A run of text as glyph numbers of DC's font, one glyph per character (a
+// surrogate pair is one character): for fonts and characters the system's
+// text functions would take half a character at a time.
+struct TGlyphRun {
+  std::vector<WORD> Glyphs;
+  std::vector<char32_t> Chars;
+  std::vector<size_t> Starts;   // the first text unit of each glyph
+};
+void ToGlyphs(HDC DC, const char16_t* Text, size_t Count, TGlyphRun& Run) {
+  std::vector<WORD> units(Count);
+  if (GetGlyphIndicesW(DC, reinterpret_cast<LPCWSTR>(Text), int(Count), units.data(), GGI_MARK_NONEXISTING_GLYPHS) ==
+      GDI_ERROR)
+    std::fill(units.begin(), units.end(), WORD(0));
+  for (size_t k = 0; k < Count; ++k) {
+    Run.Starts.push_back(k);
+    if (IsPairAt(Text, Count, k)) {
+      const char32_t c = 0x10000 + ((char32_t(Text[k]) - 0xD800) << 10) + (char32_t(Text[k + 1]) - 0xDC00);
+      Run.Chars.push_back(c);
+      Run.Glyphs.push_back(SupplementaryGlyph(DC, c));
+      ++k;
+    } else {
+      Run.Chars.push_back(Text[k]);
+      Run.Glyphs.push_back(units[k] == 0xFFFF ? WORD(0) : units[k]);
+    }
+  }
+}
+
+// Device fonts kept selected from one text to the next: on the measuring
+// bitmaps always, and on a printer's canvas while a page is drawn. Selecting
+// a font makes the PostScript driver write the font's set-up again before
+// the next text, and making and matching a font costs more than measuring.
+struct TKeptFont {
+  HDC DC;
+  String Face;
+  Byte Charset;
+  Byte Style;
+  Integer Height, Angle;
+  HFONT Font;
+  Integer CellHeight;
+};
+struct TKeptFonts {
+  std::vector<HDC> DCs;
+  std::vector<TKeptFont> Fonts;
+  bool Keeps(HDC DC) const { return std::find(DCs.begin(), DCs.end(), DC) != DCs.end(); }
+  // Deletes DC's fonts but the one selected there.
+  void Trim(HDC DC) {
+    HGDIOBJ current = GetCurrentObject(DC, OBJ_FONT);
+    auto keep = std::remove_if(Fonts.begin(), Fonts.end(), [&](const TKeptFont& f) {
+      if (f.DC != DC || f.Font == current) return false;
+      DeleteObject(f.Font);
+      return true;
+    });
+    Fonts.erase(keep, Fonts.end());
+  }
+  void Release(TCanvas* Canvas) {
+    HDC dc = Canvas->Handle();
+    auto at = std::find(DCs.begin(), DCs.end(), dc);
+    if (at == DCs.end()) return;
+    DCs.erase(at);
+    bool selected = false;
+    HGDIOBJ current = GetCurrentObject(dc, OBJ_FONT);
+    for (const TKeptFont& f : Fonts) selected = selected || (f.DC == dc && f.Font == current);
+    if (selected) {
+      // The canvas selects its own font again when it next needs it.
+      Canvas->Refresh();
+      SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    }
+    auto keep = std::remove_if(Fonts.begin(), Fonts.end(), [&](const TKeptFont& f) {
+      if (f.DC != dc) return false;
+      DeleteObject(f.Font);
+      return true;
+    });
+    Fonts.erase(keep, Fonts.end());
+  }
+};
+// Made once and never freed: fonts may be measured while the program ends.
+TKeptFonts& KeptFonts() {
+  static auto* fonts = new TKeptFonts;
+  return *fonts;
+}
+// A context keeps no more fonts than this; beyond, all but the selected one go.
+constexpr size_t kMaxKeptFonts = 32;
+
+Byte StyleBits(TFontStyles Style) {
+  return Byte((Style.Contains(fsBold) ? 1 : 0) | (Style.Contains(fsItalic) ? 2 : 0) |
+              (Style.Contains(fsUnderline) ? 4 : 0) | (Style.Contains(fsStrikeOut) ? 8 : 0));
+}
+
 }  // namespace
+
+struct TfrxDrawText::TSelectedFont {
+  HDC DC = nullptr;
+  HFONT Font = nullptr;
+  HGDIOBJ Old = nullptr;   // to select back (a font made for this use only)
+  Integer CellHeight = 0;
+  TSelectedFont() = default;
+  TSelectedFont(const TSelectedFont&) = delete;
+  TSelectedFont(TSelectedFont&& o) noexcept : DC(o.DC), Font(o.Font), Old(o.Old), CellHeight(o.CellHeight) {
+    o.Old = nullptr;
+  }
+  ~TSelectedFont() {
+    if (!Old) return;
+    SelectObject(DC, Old);
+    DeleteObject(Font);
+  }
+};
+
+void frxKeepDeviceFonts(TCanvas* Canvas) {
+  std::lock_guard<std::recursive_mutex> lock(LayoutLock());
+  HDC dc = Canvas ? Canvas->Handle() : nullptr;
+  if (dc && !KeptFonts().Keeps(dc)) KeptFonts().DCs.push_back(dc);
+}
+
+void frxReleaseDeviceFonts(TCanvas* Canvas) {
+  std::lock_guard<std::recursive_mutex> lock(LayoutLock());
+  if (Canvas && Canvas->HandleAllocated()) KeptFonts().Release(Canvas);
+}
 
 bool frxIsBreakableChar(char16_t c) {
   return (c >= 0x2E80 && c <= 0x9FFF) ||   // CJK radicals, punctuation, kana, ideographs
@@ -252,7 +425,10 @@ void TfrxHTMLTagsList::SplitLines(const std::vector<TBreak>& Breaks) {
 
 TfrxDrawText::TfrxDrawText() : FBitmap(std::make_unique<TBitmap>(1, 1)) { FTags.AllowTags = true; }
 
-TfrxDrawText::~TfrxDrawText() = default;
+TfrxDrawText::~TfrxDrawText() {
+  std::lock_guard<std::recursive_mutex> lock(LayoutLock());
+  if (FBitmap->Canvas()->HandleAllocated()) KeptFonts().Release(FBitmap->Canvas());
+}
 
 TfrxDrawText* frxDrawText() {
   static TfrxDrawText instance;
@@ -262,7 +438,12 @@ TfrxDrawText* frxDrawText() {
 void TfrxDrawText::Acquire() { LayoutLock().lock(); }
 void TfrxDrawText::Release() { LayoutLock().unlock(); }
 
-TCanvas* TfrxDrawText::MeasureCanvas() const { return FBitmap->Canvas(); }
+TCanvas* TfrxDrawText::MeasureCanvas() const {
+  TCanvas* c = FBitmap->Canvas();
+  // The measuring bitmap keeps its fonts for good.
+  if (!KeptFonts().Keeps(c->Handle())) KeptFonts().DCs.push_back(c->Handle());
+  return c;
+}
 
 void TfrxDrawText::ApplyFont(TFont* Font) {
   FFontSize = Font->Size();
@@ -320,6 +501,52 @@ HFONT TfrxDrawText::MakeDeviceFont(TFontStyles Style, Integer Height, Integer An
   return CreateFontIndirectW(&lf);
 }
 
+TfrxDrawText::TSelectedFont TfrxDrawText::SelectDeviceFont(TCanvas* Canvas, TFontStyles Style, Integer Height,
+                                                           Integer Angle) const {
+  TSelectedFont sel;
+  HDC dc = Canvas->Handle();
+  sel.DC = dc;
+  TKeptFonts& kept = KeptFonts();
+  if (!kept.Keeps(dc)) {
+    sel.Font = MakeDeviceFont(Style, Height, Angle);
+    sel.Old = SelectObject(dc, sel.Font);
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    sel.CellHeight = tm.tmHeight;
+    return sel;
+  }
+  const Byte style = StyleBits(Style);
+  const TKeptFont* found = nullptr;
+  for (const TKeptFont& f : kept.Fonts)
+    if (f.DC == dc && f.Height == Height && f.Angle == Angle && f.Style == style && f.Charset == FFontCharset &&
+        f.Face == FFontName) {
+      found = &f;
+      break;
+    }
+  HGDIOBJ current = GetCurrentObject(dc, OBJ_FONT);
+  if (!found) {
+    size_t mine = 0;
+    for (const TKeptFont& f : kept.Fonts) mine += f.DC == dc;
+    if (mine >= kMaxKeptFonts) kept.Trim(dc);
+    TKeptFont f{dc, FFontName, FFontCharset, style, Height, Angle, MakeDeviceFont(Style, Height, Angle), 0};
+    // The canvas's own selections are dropped first: it selects its font
+    // again when it next draws text.
+    if (current != f.Font) Canvas->Refresh();
+    SelectObject(dc, f.Font);
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    f.CellHeight = tm.tmHeight;
+    kept.Fonts.push_back(f);
+    found = &kept.Fonts.back();
+  } else if (current != found->Font) {
+    Canvas->Refresh();
+    SelectObject(dc, found->Font);
+  }
+  sel.Font = found->Font;
+  sel.CellHeight = found->CellHeight;
+  return sel;
+}
+
 Integer TfrxDrawText::DeviceFontHeight(TCanvas* Canvas, Integer Size) const {
   if (IsPrinterCanvas(Canvas))
     return -Rnd(GetDeviceCaps(Canvas->Handle(), LOGPIXELSY) * Size * FPrintScale / 72);
@@ -351,17 +578,31 @@ Integer TfrxDrawText::MeasureChars(const WideString& Text, Integer CharSpacing, 
       if (s != style) break;
       ++j;
     }
-    HFONT font = MakeDeviceFont(style, height, 0);
-    HGDIOBJ old = SelectObject(dc, font);
+    const TSelectedFont font = SelectDeviceFont(Canvas, style, height, 0);
     SIZE size{};
     INT fit = 0;
-    GetTextExtentExPointW(dc, reinterpret_cast<LPCWSTR>(Text.data() + i), INT(j - i), 0, &fit, extents.data() + i,
-                          &size);
-    SelectObject(dc, old);
-    DeleteObject(font);
+    const char16_t* run = Text.data() + i;
+    std::vector<bool> second;   // the second half of a surrogate pair
+    if (HasSurrogatePair(run, j - i)) {
+      // One glyph per character: both halves of a pair end where its glyph does.
+      TGlyphRun g;
+      ToGlyphs(dc, run, j - i, g);
+      std::vector<INT> ext(g.Glyphs.size());
+      GetTextExtentExPointI(dc, g.Glyphs.data(), INT(g.Glyphs.size()), 0, nullptr, ext.data(), &size);
+      second.assign(j - i, false);
+      for (size_t k = 0; k < g.Glyphs.size(); ++k) {
+        const size_t end = k + 1 < g.Starts.size() ? g.Starts[k + 1] : j - i;
+        for (size_t u = g.Starts[k]; u < end; ++u) {
+          extents[i + u] = ext[k];
+          second[u] = u > g.Starts[k];
+        }
+      }
+    } else {
+      GetTextExtentExPointW(dc, reinterpret_cast<LPCWSTR>(run), INT(j - i), 0, &fit, extents.data() + i, &size);
+    }
     for (size_t k = i; k < j; ++k) {
       Integer w = k == i ? extents[k] : extents[k] - extents[k - 1];
-      w += CharSpacing;
+      if (second.empty() || !second[k - i]) w += CharSpacing;
       const TfrxHTMLTag* f = entry(k);
       if (f && f->Small) w = Rnd(w / 1.5);
       Widths[k] = w;
@@ -434,6 +675,7 @@ void TfrxDrawText::WrapParagraph(const WideString& Source, Integer Width, Intege
   FTags.StartLine();
   WideString line = Source;
   FTags.ParseTags(line);
+  BlankControls(line);
   FTags.Advance(2);
   const Integer n = Integer(line.size());
   if (n <= 1 || !FWordWrap) {
@@ -558,13 +800,10 @@ Extended TfrxDrawText::LinePitch() { return Rnd(FFontSize * kLayoutDpi / 72) / k
 
 Extended TfrxDrawText::TextHeight() {
   if (FLines.empty()) return 0;
-  HDC dc = MeasureCanvas()->Handle();
-  HFONT font = MakeDeviceFont(FFontStyle, -Rnd(FFontSize * kLayoutDpi / 72), 0);
-  HGDIOBJ old = SelectObject(dc, font);
+  TCanvas* canvas = MeasureCanvas();
+  const TSelectedFont font = SelectDeviceFont(canvas, FFontStyle, -Rnd(FFontSize * kLayoutDpi / 72), 0);
   TEXTMETRICW tm{};
-  GetTextMetricsW(dc, &tm);
-  SelectObject(dc, old);
-  DeleteObject(font);
+  GetTextMetricsW(canvas->Handle(), &tm);
   const Extended h = Rnd(FFontSize * kLayoutDpi / 72) / kRatio;
   return Extended(FLines.size()) * (h + FLineSpacing) - FLineSpacing + tm.tmInternalLeading / kRatio;
 }
@@ -717,6 +956,11 @@ void TfrxDrawText::PaintLine(TCanvas* Canvas, const WideString& Line, TfrxHAlign
   const Integer w600 = MeasureChars(Line, s600, false, Index, MeasureCanvas(), layout);
   const Integer deviceHeight = DeviceFontHeight(Canvas, FFontSize);
   const Integer wd = MeasureChars(Line, sd, false, Index, Canvas, FWidths, deviceHeight);
+  // The font's own advances, where the device draws them by itself: without
+  // spacing between characters, and not for the smaller characters of
+  // subscripts and superscripts (measured in the base size).
+  std::vector<Integer> own;
+  if (sd == 0) own = FWidths;
   Integer v;
   if (!FWysiwyg) v = wd - sd;
   else if (printer) v = Rnd((w600 - s600) * FPrintScale / (kLayoutDpi / GetDeviceCaps(dc, LOGPIXELSX)));
@@ -779,19 +1023,67 @@ void TfrxDrawText::PaintLine(TCanvas* Canvas, const WideString& Line, TfrxHAlign
     while (j < n && same(entry(j), e)) ++j;
     Integer height = printer ? -Rnd(e.Size * GetDeviceCaps(dc, LOGPIXELSX) * FPrintScale / 72)
                              : -Rnd(e.Size * FScaleY * 96 / 72);
-    HFONT font = MakeDeviceFont(e.Style, height, FRotation);
-    HGDIOBJ old = SelectObject(dc, font);
+    const TSelectedFont font = SelectDeviceFont(Canvas, e.Style, height, FRotation);
     SetTextColor(dc, ColorToRGB(e.Color));
     const Integer offset = Rnd(e.AddY * e.Size * FScaleY);
     const Integer tx = X + Rnd(offset * sn), ty = Y + Rnd(offset * cs);
     std::vector<INT> dx(FWidths.begin() + i, FWidths.begin() + j);
-    if (printer) NamePrintedGlyphs(dc, Line.data() + i, size_t(j - i));
-    ExtTextOutW(dc, tx, ty, UINT(FOptions), &clip, reinterpret_cast<LPCWSTR>(Line.data() + i), UINT(j - i),
-                dx.data());
-    SelectObject(dc, old);
-    DeleteObject(font);
+    const char16_t* text = Line.data() + i;
+    const size_t count = size_t(j - i);
+    // What is drawn: the characters, or, with a surrogate pair among them,
+    // one glyph per character; each with its advance and the font's own.
+    TGlyphRun glyphs;
+    const bool byGlyph = HasSurrogatePair(text, count);
+    if (byGlyph) ToGlyphs(dc, text, count, glyphs);
+    const size_t m = byGlyph ? glyphs.Glyphs.size() : count;
+    std::vector<INT> adv(m, 0), nat(m, 0);
+    bool natural = !own.empty() && !e.Small;
+    for (size_t k = 0; k < m; ++k) {
+      const size_t from = byGlyph ? glyphs.Starts[k] : k;
+      const size_t to = byGlyph ? (k + 1 < m ? glyphs.Starts[k + 1] : count) : k + 1;
+      for (size_t u = from; u < to; ++u) {
+        adv[k] += dx[u];
+        if (natural) nat[k] += own[size_t(i) + u];
+      }
+    }
     Integer runWidth = 0;
-    for (INT w : dx) runWidth += w;
+    for (INT w : adv) runWidth += w;
+    // The device is given advances only where they differ from the font's
+    // own. On a printer the run is drawn in pieces that each end at such a
+    // character (unless the pieces would outnumber half of them); elsewhere
+    // a run stays one text output (the preview's search reads them whole).
+    std::vector<size_t> ends;
+    for (size_t k = 0; k < m; ++k)
+      if (k + 1 == m || !natural || adv[k] != nat[k]) ends.push_back(k + 1);
+    const bool ownAdvances = natural && ends.size() == 1;
+    const bool pieces = !ownAdvances && printer && natural && ends.size() * 2 <= m + 1;
+    // Clipped only when the text does not fit its box.
+    UINT options = UINT(FOptions);
+    if ((options & ETO_CLIPPED) && FRotation == 0 && tx >= clip.left && tx + runWidth <= clip.right &&
+        ty >= clip.top && ty + font.CellHeight <= clip.bottom)
+      options &= ~UINT(ETO_CLIPPED);
+    const RECT* clipRect = options & ETO_CLIPPED ? &clip : nullptr;
+    if (byGlyph) options |= ETO_GLYPH_INDEX;
+    if (printer) {
+      if (byGlyph) NamePrintedGlyphIndices(dc, glyphs.Glyphs.data(), glyphs.Chars.data(), m);
+      else NamePrintedGlyphs(dc, text, count);
+    }
+    auto draw = [&](size_t from, size_t to, Integer x, Integer y, const INT* advances) {
+      const void* what = byGlyph ? static_cast<const void*>(glyphs.Glyphs.data() + from)
+                                 : static_cast<const void*>(text + from);
+      ExtTextOutW(dc, x, y, options, clipRect, static_cast<LPCWSTR>(what), UINT(to - from), advances);
+    };
+    if (!pieces) {
+      draw(0, m, tx, ty, ownAdvances ? nullptr : adv.data());
+    } else {
+      size_t from = 0;
+      Integer along = 0;
+      for (size_t end : ends) {
+        draw(from, end, tx + Rnd(along * cs), ty - Rnd(along * sn), nullptr);
+        for (size_t k = from; k < end; ++k) along += adv[k];
+        from = end;
+      }
+    }
     if (OnTextRun) {
       TRunInfo info;
       info.Text = Line.substr(size_t(i), size_t(j - i));

@@ -10,7 +10,8 @@
 // Text is UTF-16. Lines wrap at blanks; Chinese (and other ideographic)
 // characters are break opportunities of their own, so Chinese text wraps
 // between any two characters and mixed text between words; a surrogate pair
-// is never split.
+// is never split and is measured and drawn as the one character it is. A tab
+// or another control character lays out and prints as a blank.
 #pragma once
 #include <memory>
 #include <mutex>
@@ -170,6 +171,10 @@ class TfrxDrawText : public TObject {
   void PlaceRotatedBox(Integer BlockHeight, Integer& X, Integer& Y, Integer& BoxWidth, Integer& Available,
                        TfrxVAlign VAlign);
   HFONT MakeDeviceFont(TFontStyles Style, Integer Height, Integer Angle) const;
+  // The device font of a style selected into Canvas's device context until
+  // the result goes (or, on a context that keeps its fonts, for longer).
+  struct TSelectedFont;
+  TSelectedFont SelectDeviceFont(TCanvas* Canvas, TFontStyles Style, Integer Height, Integer Angle) const;
   Integer DeviceFontHeight(TCanvas* Canvas, Integer Size) const;
 
   std::unique_ptr<TBitmap> FBitmap;
@@ -195,6 +200,12 @@ class TfrxDrawText : public TObject {
   std::vector<Integer> FWidths;
 };
 
+// While a page is drawn on a printer's canvas, the fonts text drawing makes
+// there are kept and stay selected from one text to the next, so that the
+// printer is told each font once a page rather than once a text (the
+// canvas's own selections are dropped meanwhile). The release deletes them.
+void frxKeepDeviceFonts(TCanvas* Canvas);
+void frxReleaseDeviceFonts(TCanvas* Canvas);
 // The process-wide layout engine (reports have one of their own too).
 TfrxDrawText* frxDrawText();
 // Spreads Count units evenly over Values[From..To] (both inclusive).

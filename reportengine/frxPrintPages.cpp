@@ -11,6 +11,7 @@
 #include "SysUtils.h"
 #include "frxClass.h"
 #include "frxCustomPreview.h"
+#include "frxGraphicUtils.h"
 #include "frxPreviewPages.h"
 #include "frxPrintDialog.h"
 #include "frxPrinter.h"
@@ -137,9 +138,17 @@ struct TfrxPrintRun {
     return page;
   }
 
+  // The page's texts keep their fonts selected on the printer from one to
+  // the next; they are let go before the sheet ends.
   void DrawOnSheet(Integer Index, Extended Scale, Extended OffsetX, Extended OffsetY) {
     const TPoint& dpi = Printer->DPI();
-    Pages->DrawPage(Index, Printer->Canvas(), dpi.X / 96.0 * Scale, dpi.Y / 96.0 * Scale, OffsetX, OffsetY);
+    TCanvas* canvas = Printer->Canvas();
+    frxKeepDeviceFonts(canvas);
+    struct TRelease {
+      TCanvas* C;
+      ~TRelease() { frxReleaseDeviceFonts(C); }
+    } release{canvas};
+    Pages->DrawPage(Index, canvas, dpi.X / 96.0 * Scale, dpi.Y / 96.0 * Scale, OffsetX, OffsetY);
   }
 
   // One page on one sheet, as it is or scaled to the sheet.

@@ -170,27 +170,22 @@ void PrinterJobEnded(void* DC) {
   PrintingDC = nullptr;
 }
 
-void NamePrintedGlyphs(void* DC, const char16_t* Text, size_t Count) {
-  if (!DC || PrintingDC.load(std::memory_order_relaxed) != DC) return;
-  std::lock_guard<std::mutex> guard(PageLock());
-  TPrintedPage& page = Page();
-  if (!DC || page.DC != DC || Count == 0) return;
-  HDC dc = static_cast<HDC>(DC);
-  if (!FontWithoutGlyphNames(dc)) return;
-  std::vector<WORD> glyphs(Count);
-  if (GetGlyphIndicesW(dc, reinterpret_cast<LPCWSTR>(Text), int(Count), glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS) ==
-      GDI_ERROR)
-    return;
+namespace {
+
+// Names the glyphs not yet named on the page: Glyphs[k] shows Chars[k].
+void NameGlyphs(HDC dc, TPrintedPage& page, const WORD* Glyphs, const char32_t* Chars, size_t Count) {
   std::string entries;
-  char entry[32];
+  char entry[48];
   for (size_t i = 0; i < Count; ++i) {
-    const WORD g = glyphs[i];
-    const char16_t c = Text[i];
-    // Missing glyphs, and halves of surrogate pairs (drawn from glyphs of
-    // their own, which GetGlyphIndicesW cannot name).
-    if (g == 0 || g == 0xFFFF || (c >= 0xD800 && c <= 0xDFFF)) continue;
+    const WORD g = Glyphs[i];
+    const char32_t c = Chars[i];
+    if (g == 0xFFFF || c == 0) continue;
     if (!page.Named.insert(g).second) continue;
-    std::snprintf(entry, sizeof entry, "/g%04x <%04X> def\n", unsigned(g), unsigned(c));
+    if (c > 0xFFFF)
+      std::snprintf(entry, sizeof entry, "/g%04x <%04X%04X> def\n", unsigned(g), unsigned(0xD800 + ((c - 0x10000) >> 10)),
+                    unsigned(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    else
+      std::snprintf(entry, sizeof entry, "/g%04x <%04X> def\n", unsigned(g), unsigned(c));
     entries += entry;
   }
   if (entries.empty()) return;
@@ -207,4 +202,40 @@ void NamePrintedGlyphs(void* DC, const char16_t* Text, size_t Count) {
   }
   code += "tovaniG2U begin\n" + entries + "end\n";
   PassThrough(dc, code);
+}
+
+}  // namespace
+
+void NamePrintedGlyphs(void* DC, const char16_t* Text, size_t Count) {
+  if (!DC || PrintingDC.load(std::memory_order_relaxed) != DC) return;
+  std::lock_guard<std::mutex> guard(PageLock());
+  TPrintedPage& page = Page();
+  if (!DC || page.DC != DC || Count == 0) return;
+  HDC dc = static_cast<HDC>(DC);
+  if (!FontWithoutGlyphNames(dc)) return;
+  std::vector<WORD> glyphs(Count);
+  if (GetGlyphIndicesW(dc, reinterpret_cast<LPCWSTR>(Text), int(Count), glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS) ==
+      GDI_ERROR)
+    return;
+  std::vector<char32_t> chars(Count);
+  for (size_t i = 0; i < Count; ++i) {
+    // Missing glyphs, and halves of surrogate pairs (drawn from glyphs of
+    // their own, which GetGlyphIndicesW cannot name).
+    const char16_t c = Text[i];
+    chars[i] = glyphs[i] == 0 || (c >= 0xD800 && c <= 0xDFFF) ? 0 : c;
+  }
+  NameGlyphs(dc, page, glyphs.data(), chars.data(), Count);
+}
+
+void NamePrintedGlyphIndices(void* DC, const unsigned short* Glyphs, const char32_t* Chars, size_t Count) {
+  if (!DC || PrintingDC.load(std::memory_order_relaxed) != DC) return;
+  std::lock_guard<std::mutex> guard(PageLock());
+  TPrintedPage& page = Page();
+  if (!DC || page.DC != DC || Count == 0) return;
+  HDC dc = static_cast<HDC>(DC);
+  if (!FontWithoutGlyphNames(dc)) return;
+  std::vector<char32_t> chars(Chars, Chars + Count);
+  for (size_t i = 0; i < Count; ++i)
+    if (Glyphs[i] == 0) chars[i] = 0xFFFD;
+  NameGlyphs(dc, page, Glyphs, chars.data(), Count);
 }

@@ -27,3 +27,7 @@ void PrinterJobEnded(void* DC);
 // for a printing PostScript device and a font without glyph names, the
 // characters of the glyphs not yet named on the page are written to the job.
 void NamePrintedGlyphs(void* DC, const char16_t* Text, size_t Count);
+// The same for text written by glyph numbers: Glyphs[k] is the glyph of the
+// character Chars[k] (which may lie beyond the BMP); a missing glyph (0) is
+// named the replacement character.
+void NamePrintedGlyphIndices(void* DC, const unsigned short* Glyphs, const char32_t* Chars, size_t Count);

@@ -248,3 +248,61 @@ TEST_F(PrintFixture, SplitJoinAndScaleSheets) {
   printed_pdf::RenderPng(pdf, TOVANI_TEST_BINARY_DIR "/frx_print_join_sheet1");
   printed_pdf::Remove(pdf);
 }
+
+namespace {
+// Characters below the blank (other than line and page ends) in a PDF's text.
+std::vector<int> ControlCharacters(const std::string& text) {
+  std::vector<int> found;
+  for (unsigned char c : text)
+    if (c < 0x20 && c != '\n' && c != '\f' && c != '\r') found.push_back(c);
+  return found;
+}
+}  // namespace
+
+// What the text of memos holds is what the PDF's text holds: a tab prints as
+// white space, a character beyond the BMP as one glyph (the font's box when
+// it has none), and neither leaves a control character behind; rows drawn
+// with the font's own advances and without clipping read back whole.
+TEST_F(PrintFixture, TabsAndCharactersBeyondTheBmpReadBackAsPrinted) {
+  Build([](TfrxReportPage* p) {
+    if (p->Name() != "Page1") return;
+    auto* band = static_cast<TfrxComponent*>(p->Objects()->Items(0));
+    auto* tab = new TfrxMemoView(band);
+    tab->SetName("TabMemo");
+    tab->SetBounds(0, 40, 400, 20);
+    tab->SetText(u"Left\tRight");
+    auto* wide = new TfrxMemoView(band);
+    wide->SetName("WideMemo");
+    wide->SetBounds(0, 70, 400, 20);
+    wide->SetText(u"Wide \U00020000 and \U0001F600 end 订单");
+    auto* right = new TfrxMemoView(band);
+    right->SetName("RightMemo");
+    right->SetBounds(0, 100, 300, 20);
+    right->HAlign = haRight;
+    right->SetText(u"Right aligned 合计 12345.67");
+  });
+  Report->PrintOptions()->PageNumbers = "1";
+  std::string title = printed_pdf::UniqueTitle("frx_print_controls");
+  Report->ReportOptions()->Name = title;
+  ASSERT_TRUE(Report->PreviewPages()->Print());
+  std::string pdf = printed_pdf::WaitFor(title);
+  ASSERT_FALSE(pdf.empty()) << "no PDF for job " << title;
+  std::vector<std::string> sheets = printed_pdf::PageTexts(pdf);
+  printed_pdf::RenderPng(pdf, TOVANI_TEST_BINARY_DIR "/frx_print_controls", 1, 100);
+  printed_pdf::Remove(pdf);
+  ASSERT_EQ(sheets.size(), 1u);
+  const std::string& text = sheets[0];
+  EXPECT_EQ(ControlCharacters(text), std::vector<int>{}) << text;
+  const size_t left = text.find("Left"), right = text.find("Right", left);
+  ASSERT_NE(left, std::string::npos) << text;
+  ASSERT_NE(right, std::string::npos) << text;
+  EXPECT_GT(right, left + 4);
+  EXPECT_EQ(text.substr(left + 4, right - left - 4).find_first_not_of(' '), std::string::npos) << text;
+  // Each of the two characters reads back as itself or as one replacement
+  // character for the box drawn in its place.
+  const std::string replacement = "\xEF\xBF\xBD";
+  EXPECT_EQ(Count(text, "\xF0\xA0\x80\x80") + Count(text, "\xF0\x9F\x98\x80") + Count(text, replacement), 2) << text;
+  EXPECT_NE(text.find("end 订单"), std::string::npos) << text;
+  EXPECT_NE(text.find("Printed page 1"), std::string::npos) << text;
+  EXPECT_NE(text.find("Right aligned 合计 12345.67"), std::string::npos) << text;
+}
