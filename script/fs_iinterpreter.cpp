@@ -231,16 +231,15 @@ void TfsScript::Execute() {
   Terminated = false;
   IsRunning = true;
   IsMainProgram = true;
-  TfsScript* const caller = fsRunningProgram;
-  fsRunningProgram = this;
+  TfsScript* const caller = fsSwapRunningProgram(this);
   try {
     FStatement->Execute();
   } catch (...) {
-    fsRunningProgram = caller;
+    fsSwapRunningProgram(caller);
     BreakFlag = ContinueFlag = ExitFlag = Terminated = IsRunning = false;
     throw;
   }
-  fsRunningProgram = caller;
+  fsSwapRunningProgram(caller);
   BreakFlag = ContinueFlag = ExitFlag = Terminated = IsRunning = false;
 }
 

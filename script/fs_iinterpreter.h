@@ -111,12 +111,11 @@ class TfsRunLineHook {
 // unchanged ran no statement the hook heard of.
 inline unsigned fsRunLineCalls = 0;
 
-// The program whose statements are running (the main program while it
-// executes, a routine's own program while the routine runs); nil between
-// runs. Terminate holds for the whole run, wherever it lands: a routine
-// called from a terminated program starts terminated, and a routine that
-// ends terminated terminates the program that called it.
-inline TfsScript* fsRunningProgram = nullptr;
+// Makes Program the one whose statements are running (Execute makes it
+// its main program, a routine call the routine's program); gives the one
+// before. A routine called from a terminated program starts terminated,
+// and one that ends terminated terminates the program that called it.
+TfsScript* fsSwapRunningProgram(TfsScript* Program);
 
 // Makes the event adapter of one host event type for an instance and the
 // script procedure that handles the event.

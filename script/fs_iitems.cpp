@@ -43,6 +43,21 @@ String fsUpperName(const String& S) {
   return r;
 }
 
+namespace {
+// The program whose statements are running (the main program while it
+// executes, a routine's own program while the routine runs); nil between
+// runs. Terminate holds for the whole run, wherever it lands: a routine
+// called from a terminated program starts terminated, and a routine that
+// ends terminated terminates the program that called it.
+TfsScript* RunningProgram = nullptr;
+}  // namespace
+
+TfsScript* fsSwapRunningProgram(TfsScript* Program) {
+  TfsScript* previous = RunningProgram;
+  RunningProgram = Program;
+  return previous;
+}
+
 TObject* fsVariantToObject(const Variant& V) {
   switch (V.Kind()) {
     case varEmpty:
@@ -237,6 +252,14 @@ Integer CallDepth = 0;
                        IntToStr(MaxCallDepth) + " calls)");
 }
 
+// A routine's run ended terminated: so does its caller's, and an outer
+// activation of the same routine (recursion), which shares the flags.
+[[gnu::noinline, gnu::cold]] void EndTerminated(TfsScript* Prog, TfsScript* Caller, bool WasExecuting) {
+  Prog->ExitFlag = Prog->Terminated = WasExecuting;
+  Prog->IsRunning = false;
+  if (Caller) Caller->ExitFlag = Caller->Terminated = true;
+}
+
 // One activation of a script routine's program: what the running routine
 // changes in its program and in the main program, given back when it ends
 // (normally or by an exception).
@@ -261,9 +284,11 @@ struct Activation {
     Prog->BreakFlag = Prog->ContinueFlag = false;
     // The exit and terminated flags start afresh, unless the caller was
     // terminated (a call still evaluated in its last statement).
-    Caller = fsRunningProgram;
-    Prog->ExitFlag = Prog->Terminated = Caller && Caller->Terminated;
-    fsRunningProgram = Prog;
+    Prog->ExitFlag = Prog->Terminated = false;
+    Caller = RunningProgram;
+    if (Caller && Caller->Terminated) [[unlikely]]
+      Prog->ExitFlag = Prog->Terminated = true;
+    RunningProgram = Prog;
     Prog->IsRunning = true;
     P->Executing = true;
     Main = Prog;
@@ -276,13 +301,11 @@ struct Activation {
   [[gnu::always_inline]] ~Activation() {
     Prog->BreakFlag = OuterBreak;
     Prog->ContinueFlag = OuterContinue;
-    // A run terminated in here ends in the caller too, and in an outer
-    // activation of the same routine (recursion), which shares the flags.
-    const bool terminated = Prog->Terminated;
-    Prog->ExitFlag = Prog->Terminated = terminated && WasExecuting;
-    Prog->IsRunning = false;
-    fsRunningProgram = Caller;
-    if (terminated && Caller) Caller->ExitFlag = Caller->Terminated = true;
+    RunningProgram = Caller;
+    if (Prog->Terminated) [[unlikely]]
+      EndTerminated(Prog, Caller, WasExecuting);
+    else
+      Prog->ExitFlag = Prog->IsRunning = false;
     if (Main) Main->ProgramRunning = SavedRunning;
     Proc->Executing = WasExecuting;
     --CallDepth;
