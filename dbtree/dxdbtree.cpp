@@ -929,6 +929,9 @@ void TdxDBTreeView::NodeTextSet(TdxDBTreeNode* Node) {
 }
 
 void TdxDBTreeView::Edit(const TVITEMW& Item) {
+  // A cancelled label edit closes its editor, and the editor losing the focus
+  // ends the edit once more as if accepted: that text is not the user's.
+  if (FCancellingEdit) return;
   TCustomdxTreeView::Edit(Item);
   if (!FListField || FDisplayFields.empty()) return;
   TFlag update(FInternalUpdate, true);
@@ -1172,6 +1175,13 @@ void TdxDBTreeView::Dispatch(TMessage& Message) {
       TCustomdxTreeView::Dispatch(Message);
       DrawUnfocusedSelection();
       return;
+    case TVM_ENDEDITLABELNOW:
+      if (Message.WParam) {
+        TFlag cancelling(FCancellingEdit, true);
+        TCustomdxTreeView::Dispatch(Message);
+        return;
+      }
+      break;
     case TVM_EXPAND: {
       // A collapse asked for by code is not announced by the native tree,
       // which quietly selects the collapsed node when the selection was

@@ -222,6 +222,7 @@ class TdxDBTreeView : public TCustomdxTreeView {
   bool FCollapsing = false;
   bool FDestroying = false;
   bool FFieldEditing = false;
+  bool FCancellingEdit = false;  // inside the cancelling end of a label edit
   // The node being moved by MoveTo, and the error of its parent write.
   TdxDBTreeNode* FMovingNode = nullptr;
   std::exception_ptr FMoveError;

@@ -1008,3 +1008,30 @@ TEST_F(DBTreeFixture, ARefusedLabelKeepsTheRecordsTextAndTheDatasetBrowsing) {
   EXPECT_EQ(Data->State(), dsBrowse);
   EXPECT_EQ(Column("select CLS_Name from Classes order by CLS_ID"), "电器|家私");
 }
+
+// A label edit that is cancelled, by code or by a reload of the dataset
+// while the user types, writes nothing.
+TEST_F(DBTreeFixture, ACancelledLabelEditWritesNothing) {
+  Exec("INSERT INTO Classes VALUES (1, '电器', NULL, 0, NULL), (2, '家具', NULL, 0, NULL);");
+  auto* tree = MakeTree();
+  const std::function<void(TTreeNode*)> cancels[] = {
+      [](TTreeNode* n) { n->EndEdit(true); },
+      [&](TTreeNode*) { Data->Requery(); },
+  };
+  for (const auto& cancel : cancels) {
+    TTreeNode* node = Find(tree, "家具");
+    ASSERT_NE(node, nullptr);
+    tree->SetFocus();
+    ASSERT_TRUE(node->EditText());
+    PumpMessages(1);
+    HWND editor = reinterpret_cast<HWND>(SendMessageW(tree->Handle(), TVM_GETEDITCONTROL, 0, 0));
+    ASSERT_NE(editor, nullptr);
+    SetWindowTextW(editor, reinterpret_cast<LPCWSTR>(u"半截"));
+    cancel(node);
+    PumpMessages();
+    EXPECT_FALSE(tree->IsEditing());
+    if (Data->State() != dsBrowse) Data->Cancel();
+    EXPECT_NE(Find(tree, "家具"), nullptr);
+    EXPECT_EQ(Column("select CLS_Name from Classes order by CLS_ID"), "电器|家具");
+  }
+}
