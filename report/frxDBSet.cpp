@@ -57,6 +57,7 @@ void TfrxDBDataset::Notification(TComponent* AComponent, TOperation Operation) {
     // The hooked dataset goes: its handlers go with it.
     FHooked = false;
     FDS = nullptr;
+    FBoundCache.clear();
     FInitialized = false;
     FHasBookmark = false;
   }
@@ -86,11 +87,13 @@ void TfrxDBDataset::Initialize() {
   FHooked = true;
   FEofFlag = false;
   FInitialized = false;
+  FBoundCache.clear();
 }
 
 void TfrxDBDataset::AfterOpen(TDataSet* Sender) {
   TStringList names;
   GetFieldList(&names);
+  FBoundCache.clear();
   BoundFields()->Clear();
   for (Integer i = 0; i < names.Count(); ++i) {
     TField* f = FDS ? FDS->FindField(AliasToFieldName(names[i])) : nullptr;
@@ -101,6 +104,7 @@ void TfrxDBDataset::AfterOpen(TDataSet* Sender) {
 
 void TfrxDBDataset::BeforeClose(TDataSet* Sender) {
   if (Sender && FSaveCloseEvent) FSaveCloseEvent(Sender);
+  FBoundCache.clear();
   FBookmark.clear();
   FHasBookmark = false;
   FInitialized = false;
@@ -186,9 +190,18 @@ void TfrxDBDataset::GetFieldList(TStrings* List) {
 }
 
 TField* TfrxDBDataset::BoundField(const String& Index, bool& Found) {
-  Integer i;
-  Found = BoundFields()->Find(Index, i);
-  return Found ? static_cast<TField*>(BoundFields()->Objects(i)) : nullptr;
+  auto at = FBoundCache.find(Index);
+  if (at == FBoundCache.end()) {
+    Integer i;
+    TBound b{nullptr, BoundFields()->Find(Index, i)};
+    if (b.Found) b.Field = static_cast<TField*>(BoundFields()->Objects(i));
+    // A report asks for a bounded number of names; a run of made-up ones
+    // does not grow the cache without end.
+    if (FBoundCache.size() >= 4096) FBoundCache.clear();
+    at = FBoundCache.emplace(Index, b).first;
+  }
+  Found = at->second.Found;
+  return at->second.Field;
 }
 
 namespace {

@@ -2,6 +2,8 @@
 // names a TDataSet (directly or through a TDataSource) and reads its
 // records, field values and display texts for a report run.
 #pragma once
+#include <unordered_map>
+
 #include "DB.h"
 #include "frxClass.h"
 
@@ -48,6 +50,15 @@ class TfrxDBDataset : public TfrxCustomDBDataSet {
   // The bound field of an alias, or null (and the error noted) when the
   // alias is not among them.
   TField* BoundField(const String& Index, bool& Found);
+  // Aliases already looked up among the bound fields, as they were asked
+  // for: every row asks for the same few, and the list's own look-up
+  // compares with the locale's collation. Emptied whenever the bound fields
+  // are made again.
+  struct TBound {
+    TField* Field;
+    bool Found;
+  };
+  std::unordered_map<String, TBound> FBoundCache;
 
   TDataSet* FDataSet = nullptr;
   TDataSource* FDataSource = nullptr;
