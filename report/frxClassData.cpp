@@ -298,8 +298,13 @@ TfrxDataSetItem* TfrxReportDataSets::Find(TfrxDataSet* DataSet) const {
 }
 
 TfrxDataSetItem* TfrxReportDataSets::Find(const String& Name) const {
+  // A name written as the dataset's own needs no comparison by collation
+  // (this runs for every field reference on every row).
   for (Integer i = 0; i < Count(); ++i)
-    if (Items(i)->DataSet() && AnsiSameText(Items(i)->DataSet()->UserName(), Name)) return Items(i);
+    if (TfrxDataSet* ds = Items(i)->DataSet()) {
+      const String& user = ds->UserName();
+      if (user == Name || AnsiSameText(user, Name)) return Items(i);
+    }
   return nullptr;
 }
 
