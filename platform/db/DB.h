@@ -913,29 +913,37 @@ class TRecordValues {
 
  private:
   void DropPlaced();
-  void UseOwn() {
-    FData = FOwn.data();
-    FSize = FOwn.size();
+  // The vector of values of their own (made when first needed).
+  std::vector<TDBValue>& Own() {
+    if (!FOwn) FOwn = std::make_unique<std::vector<TDBValue>>();
+    return *FOwn;
   }
+  void UseOwn() {
+    FData = FOwn ? FOwn->data() : nullptr;
+    FSize = FOwn ? Cardinal(FOwn->size()) : 0;
+  }
+  // (Kept small: a scan of every record reads these with the values.)
   TDBValue* FData = nullptr;
-  size_t FSize = 0;
+  Cardinal FSize = 0;
   bool FPlaced = false;
-  std::vector<TDBValue> FOwn;
+  std::unique_ptr<std::vector<TDBValue>> FOwn;
 };
 
 struct TRecordBlock;
 
 // One record of the cache.
 enum class TRecordStatus : Byte { Unmodified, Modified, Inserted, Deleted };
+// (Its fields are laid out to fill one cache line: a scan of every record
+// reads them with the values that follow.)
 struct TRecordData {
   TRecordValues Values;
   std::unique_ptr<std::vector<TDBValue>> Original;   // values as read, for pending updates
   UInt64 Id = 0;                    // bookmark identity, unique while open
   Int64 RowKey = 0;                 // the descendant's key of the stored row (e.g. rowid)
+  TRecordBlock* Block = nullptr;    // the block it lives in (null: made by new)
+  Cardinal StoreSlot = 0;             // place in TRecordStore::Records
   TRecordStatus Status = TRecordStatus::Unmodified;
   bool Pending = false;             // change kept until ApplyUpdates/UpdateBatch
-  size_t StoreSlot = 0;             // place in TRecordStore::Records
-  TRecordBlock* Block = nullptr;    // the block it lives in (null: made by new)
   // A record of a block gives its place back to the block.
   void operator delete(TRecordData* rec, std::destroying_delete_t);
 };
@@ -1078,7 +1086,9 @@ class TDataSet : public TComponent {
   // Navigation.
   void First();
   void Last();
-  void Next() { MoveBy(1); }
+  void Next() {
+    if (!NextInPlace()) MoveBy(1);
+  }
   void Prior() { MoveBy(-1); }
   Integer MoveBy(Integer distance);
   bool Bof() const { return FBOF; }
@@ -1285,6 +1295,24 @@ class TDataSet : public TComponent {
     if (pos < 0 || pos >= FView.Count()) return nullptr;
     const TRecordData* rec = FView.At(pos);
     return size_t(f->FOffset) < rec->Values.size() ? &rec->Values[size_t(f->FOffset)] : nullptr;
+  }
+  // Next's common case, a scan of every record: browsing with one record
+  // buffered, no calculated fields, nothing that shows or follows the
+  // dataset and no scroll handlers, the buffer just takes the next record
+  // (what MoveBy(1) comes to then). False, having done nothing, in any
+  // other case and at the last record.
+  bool NextInPlace() {
+    if (FState != dsBrowse || FViewStale || FEOF || FRecordCount != 1 || FBufferCount != 1 ||
+        FActiveRecord != 0 || FCalcFieldCount != 0 || !FDataSources.empty() || FDisableCount != 0 ||
+        BeforeScroll || AfterScroll)
+      return false;
+    Buffer& b = FBuffers[0];
+    if (b.ViewPos + 1 >= FView.Count()) return false;
+    ++b.ViewPos;
+    b.Calc.clear();
+    FBOF = false;
+    FMoveEvent = false;
+    return true;
   }
   void WriteFieldValue(TField* f, const TDBValue& v);
   void WriteFieldValue(TField* f, TDBValue&& v);

@@ -23,30 +23,31 @@ void TRecordValues::DropPlaced() {
 
 void TRecordValues::Place(TDBValue* at, size_t n) {
   DropPlaced();
-  if (FOwn.capacity() != 0) std::vector<TDBValue>().swap(FOwn);
+  FOwn.reset();
   std::uninitialized_default_construct_n(at, n);   // (nulls: nothing to zero first)
   FData = at;
-  FSize = n;
+  FSize = Cardinal(n);
   FPlaced = true;
 }
 
 void TRecordValues::resize(size_t n) {
   if (n == FSize) return;
   if (FPlaced) {
-    std::vector<TDBValue> own(std::make_move_iterator(begin()), std::make_move_iterator(begin() + std::min(n, FSize)));
+    auto own = std::make_unique<std::vector<TDBValue>>(std::make_move_iterator(begin()),
+                                                       std::make_move_iterator(begin() + std::min(n, size())));
     DropPlaced();
     FOwn = std::move(own);
   }
-  FOwn.resize(n);
+  Own().resize(n);
   UseOwn();
 }
 
 void TRecordValues::PlaceMoved(TDBValue* at, std::vector<TDBValue>& from) {
   DropPlaced();
-  if (FOwn.capacity() != 0) std::vector<TDBValue>().swap(FOwn);
+  FOwn.reset();
   for (size_t i = 0; i < from.size(); ++i) MoveDBValueTo(at + i, std::move(from[i]));
   FData = at;
-  FSize = from.size();
+  FSize = Cardinal(from.size());
   FPlaced = true;
   from.clear();
 }
@@ -57,7 +58,7 @@ TRecordValues& TRecordValues::operator=(const std::vector<TDBValue>& v) {
     return *this;
   }
   DropPlaced();
-  FOwn = v;
+  Own() = v;
   UseOwn();
   return *this;
 }
@@ -69,7 +70,7 @@ TRecordValues& TRecordValues::operator=(std::vector<TDBValue>&& v) {
     return *this;
   }
   DropPlaced();
-  FOwn = std::move(v);
+  Own() = std::move(v);
   UseOwn();
   return *this;
 }
@@ -79,10 +80,10 @@ std::vector<TDBValue> TRecordValues::Take() {
   if (FPlaced) {
     out.assign(std::make_move_iterator(begin()), std::make_move_iterator(end()));
     DropPlaced();
-  } else {
-    out = std::move(FOwn);
+  } else if (FOwn) {
+    out = std::move(*FOwn);
   }
-  FOwn.clear();
+  FOwn.reset();
   UseOwn();
   return out;
 }
@@ -106,6 +107,7 @@ constexpr size_t kBlockHeader = RoundUp(sizeof(TRecordBlock));
 // Blocks of one size, so that a freed block can serve any later one.
 constexpr size_t kBlockSize = (size_t(64) << 10) - kBlockHeader;
 static_assert(alignof(TRecordData) <= kRecordAlign && alignof(TDBValue) <= kRecordAlign);
+static_assert(sizeof(TRecordData) <= 64, "a record's own fields fill one cache line");
 
 // Freed blocks kept for the next records of this thread: reading a query
 // again, or another one, then writes into memory already mapped instead of
@@ -191,7 +193,7 @@ void TRecordArena::Reset() {
 // TRecordStore
 
 TRecordData* TRecordStore::Add(std::unique_ptr<TRecordData> rec) {
-  rec->StoreSlot = Records.size();
+  rec->StoreSlot = Cardinal(Records.size());
   Records.push_back(std::move(rec));
   return Records.back().get();
 }
@@ -203,7 +205,7 @@ TRecordData* TRecordStore::Insert(std::unique_ptr<TRecordData> rec, const TRecor
   if (at >= Records.size() || Records[at].get() != before) return Add(std::move(rec));
   TRecordData* raw = rec.get();
   Records.insert(Records.begin() + std::ptrdiff_t(at), std::move(rec));
-  for (size_t i = at; i < Records.size(); ++i) Records[i]->StoreSlot = i;
+  for (size_t i = at; i < Records.size(); ++i) Records[i]->StoreSlot = Cardinal(i);
   return raw;
 }
 
@@ -224,7 +226,7 @@ void TRecordStore::Compact() {
   if (Holes == 0) return;
   Records.erase(std::remove(Records.begin(), Records.end(), nullptr), Records.end());
   Holes = 0;
-  for (size_t i = 0; i < Records.size(); ++i) Records[i]->StoreSlot = i;
+  for (size_t i = 0; i < Records.size(); ++i) Records[i]->StoreSlot = Cardinal(i);
 }
 
 void TRecordStore::Clear() {
@@ -236,7 +238,7 @@ void TRecordStore::Clear() {
 void TRecordStore::Renumber() {
   Holes = 0;
   for (size_t i = 0; i < Records.size(); ++i) {
-    if (Records[i]) Records[i]->StoreSlot = i;
+    if (Records[i]) Records[i]->StoreSlot = Cardinal(i);
     else ++Holes;
   }
   Compact();

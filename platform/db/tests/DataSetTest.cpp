@@ -40,6 +40,36 @@ TEST(DataSetNavigation, MoveByReportsDistanceAndStopsAtEnds) {
   EXPECT_EQ(ds->RecNo(), 5);
 }
 
+// Next takes a shorter way when nothing listens; it must still end as
+// MoveBy(1) does: the ends, the record number, scroll handlers attached
+// during the scan, and deleted records skipped.
+TEST(DataSetNavigation, NextStepsLikeMoveByWhetherOrNotAnythingListens) {
+  auto ds = MakeNumbers(5);
+  ds->First();
+  ds->Next();
+  EXPECT_FALSE(ds->Bof());
+  EXPECT_EQ(ds->RecNo(), 2);
+  int scrolls = 0;
+  ds->AfterScroll = [&](TDataSet*) { ++scrolls; };
+  ds->Next();
+  EXPECT_EQ(scrolls, 1);
+  EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 3);
+  ds->AfterScroll = nullptr;
+  ds->Delete();   // record 3 goes: 4 becomes current
+  EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 4);
+  ds->Next();
+  EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 5);
+  EXPECT_FALSE(ds->Eof());
+  ds->Next();   // past the last record
+  EXPECT_TRUE(ds->Eof());
+  EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 5);
+  EXPECT_EQ(ds->RecNo(), 4);
+  ds->Prior();
+  EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 4);
+  EXPECT_FALSE(ds->Eof());
+  EXPECT_EQ(Ids(*ds), (std::vector<int>{1, 2, 4, 5}));
+}
+
 TEST(DataSetNavigation, EmptyDataSetIsBofAndEof) {
   auto ds = MakeNumbers(0);
   EXPECT_TRUE(ds->IsEmpty());
