@@ -234,7 +234,10 @@ void TCustomDBGridEh::UpdateVertScrollBar() {
       nMin = 1;
       nPage = std::max<Integer>(1, VisibleRowCount());
       Integer count = FSumList->DataSet() ? FSumList->GetRecordCount() : ds->RecordCount();
-      nMax = count + nPage - 1;
+      // When every record fits, the range is no larger than the page: the
+      // bar then has nothing to scroll (hidden, or disabled when always
+      // shown) instead of a large thumb that moves the rows nowhere.
+      nMax = count > nPage ? count + nPage - 1 : std::max<Integer>(nMin, count);
       if (ds && ds->State() > dsEdit)
         nPos = old.nPos;
       else

@@ -1884,6 +1884,77 @@ TEST_F(Program, ModalWindowClosedByAltF4LeavesTheProgramRunning) {
   }
 }
 
+// A dialog border has a close box only: no minimise or maximise box, which
+// a window manager would otherwise offer on the frame.
+TEST_F(Program, DialogsHaveNeitherMinimiseNorMaximiseBox) {
+  auto expectDialogFrame = [](HWND h, const char* caption) {
+    ASSERT_NE(h, nullptr) << caption;
+    LONG style = GetWindowLongW(h, GWL_STYLE);
+    EXPECT_EQ(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX), 0) << caption << " style " << std::hex << style;
+    EXPECT_EQ(style & WS_THICKFRAME, 0) << caption;
+    EXPECT_EQ(style & WS_SYSMENU, WS_SYSMENU) << caption;
+    EXPECT_TRUE(GetWindowLongW(h, GWL_EXSTYLE) & WS_EX_DLGMODALFRAME) << caption;
+  };
+  ProgramRun run(dir.Path());
+  HWND login = run.WaitWindow("用户登录");
+  expectDialogFrame(login, "用户登录");
+  LogIn(login, "管理员", "3627");
+  HWND main = run.WaitWindow("Tovani订单管理软件");
+  ASSERT_NE(main, nullptr);
+  ExecSql(db, "insert into Customers (C_NO, C_Name) values ('C01', '上海贸易公司')");
+
+  OpenMenu(main, 'S');
+  SendKeys({VK_RETURN});
+  HWND password = WaitActive(run, "更改密码");
+  expectDialogFrame(password, "更改密码");
+  ASSERT_TRUE(CloseAndWait(password));
+  ASSERT_TRUE(WaitForeground(main));
+  Sleep(300);
+
+  DataMenuItem(main, 3);
+  HWND lists = WaitActive(run, "资料设置");
+  expectDialogFrame(lists, "资料设置");
+  ASSERT_TRUE(CloseAndWait(lists));
+
+  HWND nav = WaitChild(main, "TNavForm");
+  ASSERT_NE(nav, nullptr);
+  PostMessageW(WaitChild(nav, "TBitBtn", "销售管理"), BM_CLICK, 0, 0);
+  HWND sales = WaitChild(main, "TSaleForm");
+  ASSERT_NE(sales, nullptr);
+  HWND editor = OpenByToolButton(run, WaitChild(sales, "TToolBar"), 1, 37, 1, "销售单");
+  expectDialogFrame(editor, "销售单");
+  ASSERT_TRUE(CloseAndWait(editor));
+  PostMessageW(main, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(run.WaitExit());
+}
+
+// The customer list with a few customers: all rows fit, so the grid shows
+// no vertical scroll bar; it comes when the rows no longer fit.
+TEST_F(Program, CustomerGridScrollsOnlyWhenRowsDoNotFit) {
+  LoggedIn app(dir.Path());
+  ASSERT_NE(app.Main, nullptr);
+  ExecSql(db, "insert into Customers (C_NO, C_Name) values ('C01', '上海贸易公司'), ('C02', '北京商行'),"
+              " ('C03', '广州百货')");
+  HWND customers = OpenByNav(app, "客户管理", "TCustomerForm");
+  ASSERT_NE(customers, nullptr);
+  HWND grid = WaitChild(customers, "TDBGridEh");
+  ASSERT_NE(grid, nullptr);
+  SettledRect(grid);
+  Sleep(200);
+  EXPECT_FALSE(GetWindowLongW(grid, GWL_STYLE) & WS_VSCROLL);
+  ASSERT_TRUE(CloseAndWait(customers));
+  std::string many = "insert into Customers (C_NO, C_Name) values ('C04', '客户4')";
+  for (int i = 5; i <= 80; ++i) many += ", ('C" + std::to_string(i) + "', '客户" + std::to_string(i) + "')";
+  ExecSql(db, many.c_str());
+  customers = OpenByNav(app, "客户管理", "TCustomerForm");
+  ASSERT_NE(customers, nullptr);
+  grid = WaitChild(customers, "TDBGridEh");
+  ASSERT_NE(grid, nullptr);
+  SettledRect(grid);
+  Sleep(200);
+  EXPECT_TRUE(GetWindowLongW(grid, GWL_STYLE) & WS_VSCROLL);
+}
+
 namespace {
 
 RECT ScreenRect(HWND h) {

@@ -78,6 +78,27 @@ TEST_F(ScrollBarFixture, BarStandsForTheRecords) {
   EXPECT_EQ(Info().nPos, 50);
 }
 
+// Records that all fit leave nothing to scroll: no bar (or, always shown,
+// a disabled one); one record more than fits brings the bar back.
+TEST_F(ScrollBarFixture, NoBarWhileAllRecordsFit) {
+  Integer page = Grid->VisibleRowCount();
+  ASSERT_GT(page, 3);
+  Data->EmptyDataSet();
+  for (int i = 1; i <= 3; ++i) Data->AppendRecord({Variant(i)});
+  Data->First();
+  PumpMessages();
+  SCROLLINFO si = Info();
+  EXPECT_GT(Integer(si.nPage), si.nMax - si.nMin) << si.nMin << ".." << si.nMax << " page " << si.nPage;
+  EXPECT_FALSE(GetWindowLongW(Grid->Handle(), GWL_STYLE) & WS_VSCROLL);
+  for (int i = 4; i <= page; ++i) Data->AppendRecord({Variant(i)});
+  PumpMessages();
+  EXPECT_FALSE(GetWindowLongW(Grid->Handle(), GWL_STYLE) & WS_VSCROLL);
+  Data->AppendRecord({Variant(page + 1)});
+  PumpMessages();
+  EXPECT_TRUE(GetWindowLongW(Grid->Handle(), GWL_STYLE) & WS_VSCROLL);
+  EXPECT_EQ(Info().nMax, page + 1 + page - 1);
+}
+
 TEST_F(ScrollBarFixture, ThreeStateBarWithoutRecordNumbers) {
   Grid->Sequenced = false;
   Grid->UpdateVertScrollBar();
