@@ -989,7 +989,9 @@ void RepaintGridRow(TCustomGridEh* Grid, Integer Row);
 void TransposeRectSize(TRect& R);
 // Right-to-left: the canvas's x axis runs from right to left over Width.
 void MirrorCanvas(TCanvas* Canvas, bool RightToLeft, Integer Width, Integer Height);
-// Measures Text in a cell; True when it does not fit (a tool tip is needed).
+// Measures Text in the canvas's font in a cell less HorzMargin + 2 pixels of
+// width; True when it does not fit (a tool tip is needed): wider than that,
+// or higher than the cell less VertMargin - 1. Flags may add DT_RTLREADING.
 bool MeasureCellText(UINT Flags, TCanvas* Canvas, Integer HorzMargin, Integer& TextWidth, Integer& TextHeight,
                      bool WordWrap, const TRect& Cell, const String& Text, Integer VertMargin);
 Integer PlainTextWidth(TCanvas* Canvas, const String& Text);

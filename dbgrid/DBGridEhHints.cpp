@@ -208,23 +208,17 @@ void TCustomDBGridEh::FillHintInfo(THintInfo& Info) {
     alignment = footer->Alignment();
     text = GetFooterValue(ar, c);
   }
-  // The fit test: the text measured in the cell's font and width.
+  // The fit test: the text measured in the cell's font and width, in the
+  // height the row leaves below its text inset.
   bool fits = !alwaysCut;
   Integer textWidth = 0;
   if (HandleAllocated()) {
     TCanvas* canvas = Canvas();
     if (font != HintFont()) HintFont()->Assign(font);
     canvas->Font()->Assign(HintFont());
-    Integer m = wordWrap ? 2 : 0;
-    Integer avail = std::max<Integer>(1, r.Width() - m - 2);
-    TRect calc(0, 0, avail, 0);
-    UINT flags = DT_CALCRECT | DT_NOPREFIX | (wordWrap ? DT_WORDBREAK : 0);
-    DrawTextEh(canvas->Handle(), text, -1, calc, flags);
-    textWidth = calc.Width();
-    // Titles keep their text inset; data and footer rows are laid out just
-    // as high as their lines of text.
-    Integer room = vk == raTitleEh ? r.Height() - FTitleTextInset + 1 : r.Height();
-    if (calc.Width() > avail || calc.Height() > room) fits = false;
+    Integer textHeight = 0;
+    if (MeasureCellText(0, canvas, wordWrap ? 2 : 0, textWidth, textHeight, wordWrap, r, text, FTitleTextInset))
+      fits = false;
   }
   bool cutRight = alignment == taRightJustify && r.Right < cellEnd - 2;
   if (fits && !cutRight) {

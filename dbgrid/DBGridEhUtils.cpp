@@ -68,23 +68,27 @@ void MirrorCanvas(TCanvas* Canvas, bool RightToLeft, Integer Width, Integer Heig
   }
 }
 
+// Both measure through the canvas's own text call, which first selects the
+// canvas's font: a bare DrawText on the canvas handle right after a font
+// change would measure in the system font the canvas leaves selected
+// meanwhile (16 px high here, whatever the grid's 12-px font).
 bool MeasureCellText(UINT Flags, TCanvas* Canvas, Integer HorzMargin, Integer& TextWidth, Integer& TextHeight,
                      bool WordWrap, const TRect& Cell, const String& Text, Integer VertMargin) {
   Integer avail = Cell.Width() - HorzMargin - 2;
-  RECT r{0, 0, std::max<Integer>(1, avail), 0};
-  std::u16string w = Utf8ToUtf16(Text);
-  DrawTextW(Canvas->Handle(), reinterpret_cast<LPCWSTR>(w.c_str()), Integer(w.size()), &r,
-            Flags | DT_CALCRECT | DT_NOPREFIX | (WordWrap ? DT_WORDBREAK : 0));
-  TextWidth = r.right - r.left;
-  TextHeight = r.bottom - r.top;
+  TRect r(0, 0, std::max<Integer>(1, avail), 0);
+  TTextFormat format{tfCalcRect, tfNoPrefix};
+  if (WordWrap) format += tfWordBreak;
+  if (Flags & DT_RTLREADING) format += tfRtlReading;
+  Canvas->TextRect(r, Text, format);
+  TextWidth = r.Width();
+  TextHeight = r.Height();
   return TextWidth > avail || TextHeight > Cell.Height() - VertMargin + 1;
 }
 
 Integer PlainTextWidth(TCanvas* Canvas, const String& Text) {
-  RECT r{0, 0, 1, 0};
-  std::u16string w = Utf8ToUtf16(Text);
-  DrawTextW(Canvas->Handle(), reinterpret_cast<LPCWSTR>(w.c_str()), Integer(w.size()), &r, DT_CALCRECT | DT_NOPREFIX);
-  return r.right - r.left;
+  TRect r(0, 0, 1, 0);
+  Canvas->TextRect(r, Text, TTextFormat{tfCalcRect, tfNoPrefix});
+  return r.Width();
 }
 
 String VariantToQuotedList(const Variant& V) {

@@ -1011,6 +1011,74 @@ TEST_F(GridInputFixture, ToolTipsShowOnlyForCutText) {
   EXPECT_EQ(pause, 0);
 }
 
+// A cell's text fits in the row less the title text inset: a row as high as
+// a line of text plus the inset less one holds it, a pixel less cuts it (and
+// the cut text gets a tool tip). A line of Chinese text is as high as the
+// rows' "Wg" sample, so the grid's default row holds either; data and footer
+// rows alike. The mouse is moved over the cells by posted input.
+TEST_F(GridInputFixture, ToolTipFitRoomLeavesTheTextInset) {
+  AddRecords(2);
+  Bind();
+  TColumnEh* name = Column("Name");
+  name->SetWidth(200);
+  name->SetToolTips(true);
+  name->Footer()->SetToolTips(true);
+  name->Footer()->SetValueType(fvtStaticText);
+  Grid->SetFooterRowCount(1);
+  PumpMessages();
+  Integer col = Grid->DataToRawColumn(name->Index());
+  // The footer rows follow the grid's rows.
+  Integer dataRow = Grid->TitleOffset(), footerRow = Grid->RowCount();
+  Integer hk, vk, ac, ar;
+  Grid->GetCellType(col, footerRow, hk, vk, ac, ar);
+  ASSERT_EQ(vk, TCustomDBGridEh::raFooterEh);
+  auto hintAt = [&](Integer row) {
+    TPoint p = CellCentre(col, row);
+    PostMessageW(Grid->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(p.X, p.Y));
+    PumpMessages();
+    THintInfo info;
+    info.HintStr = "x";
+    Grid->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
+    return info.HintStr;
+  };
+  Grid->Canvas()->Font()->Assign(name->Font());
+  Integer t = Grid->Canvas()->TextHeight("Wg");
+  // Rows whose cells are Height pixels high (0: the default row height).
+  auto setCellHeight = [&](Integer height) {
+    Grid->SetRowHeight(0);
+    for (Integer h = height - 3; height > 0 && h <= height + 3; ++h) {
+      Grid->SetRowHeight(h);
+      if (Grid->CellClientRect(col, dataRow).Height() == height) break;
+    }
+    PumpMessages();
+    if (height > 0) {
+      EXPECT_EQ(Grid->CellClientRect(col, dataRow).Height(), height);
+      EXPECT_EQ(Grid->CellClientRect(col, footerRow).Height(), height);
+    }
+  };
+  Integer inset = Grid->Flat() ? 2 : 4;   // the title text inset
+  Integer fitting = t + inset - 1;
+  struct {
+    const char* Text;
+    Integer CellHeight;
+    bool Tip;
+  } cases[] = {
+      {"Wgjy Wgjy", 0, false},       {"张三李四", 0, false},       {"Wgjy Wgjy", fitting, false},
+      {"张三李四", fitting, false},  {"Wgjy Wgjy", fitting - 1, true}, {"张三李四", fitting - 1, true},
+  };
+  for (auto& c : cases) {
+    Data->First();
+    Data->Edit();
+    Data->FieldByName("Name")->SetAsString(c.Text);
+    Data->Post();
+    name->Footer()->SetValue(c.Text);
+    setCellHeight(c.CellHeight);
+    String expected = c.Tip ? String(c.Text) : String();
+    EXPECT_EQ(hintAt(dataRow), expected) << "data row " << c.Text << " in cells " << c.CellHeight << " high";
+    EXPECT_EQ(hintAt(footerRow), expected) << "footer row " << c.Text << " in cells " << c.CellHeight << " high";
+  }
+}
+
 // The tool tip shows the text the cell shows: the column's cell-parameter
 // event may lengthen or shorten it, and the tip follows.
 TEST_F(GridInputFixture, ToolTipShowsTheTextTheCellParametersGive) {

@@ -47,6 +47,13 @@ TEST(DBGridEhUtils, TextMeasures) {
   EXPECT_GT(w, 1);
   EXPECT_FALSE(MeasureCellText(0, c, 4, w, h, false, TRect(0, 0, 300, 40), "订单", 4));
   EXPECT_EQ(PlainTextWidth(c, "订单"), c->TextWidth("订单"));
+  // Always in the canvas's font, also right after it changed.
+  c->Font()->SetHeight(-24);
+  MeasureCellText(0, c, 0, w, h, false, TRect(0, 0, 300, 40), "订单", 0);
+  Integer plain = PlainTextWidth(c, "订单");
+  EXPECT_EQ(h, c->TextHeight("订单"));
+  EXPECT_EQ(w, c->TextWidth("订单"));
+  EXPECT_EQ(plain, w);
 }
 
 TEST(DBGridEhUtils, QuotedLists) {
