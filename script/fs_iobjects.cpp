@@ -7,13 +7,18 @@
 // the script, by its owner, with its parent item or document, by the host.
 // A value whose object has left the registry, or whose address now belongs
 // to a later object under another tag, is "already freed" wherever a script
-// uses it; nothing is read or written through it.
+// uses it; nothing is read or written through it. The addresses of known
+// objects that went are remembered until a new object is made there
+// (ObjectCreatedHook), so a stale pointer that comes back to a script from a
+// place that holds plain pointers (a TList, TStrings.Objects) is "already
+// freed" too, not a new object at freed memory.
 //
 // A script may free only what it made itself (a class's default-made
 // instance, what a constructor returned) and the elements of XML trees it
 // made; the report running the script, the report's objects, forms and
 // everything else the host hands to scripts belong to the host.
 #include <unordered_map>
+#include <unordered_set>
 
 #include "fs_iinterpreter.h"
 #include "fs_xml.h"
@@ -28,6 +33,7 @@ struct TKnown {
 
 struct TRegistry {
   std::unordered_map<const TObject*, TKnown> Known;
+  std::unordered_set<const TObject*> Gone;   // addresses of known objects that went
   uint32_t LastTag = 0;
 
   TKnown& Enter(const TObject* Obj) {
@@ -45,8 +51,12 @@ TRegistry& Registry() {
   static auto* registry = [] {
     auto* r = new TRegistry;
     ObjectDestroyedHook = [](const TObject* Obj) {
-      auto& known = Registry().Known;
-      if (!known.empty()) known.erase(Obj);
+      TRegistry& reg = Registry();
+      if (!reg.Known.empty() && reg.Known.erase(Obj)) reg.Gone.insert(Obj);
+    };
+    ObjectCreatedHook = [](const TObject* Obj) {
+      auto& gone = Registry().Gone;
+      if (!gone.empty()) gone.erase(Obj);
     };
     return r;
   }();
@@ -68,6 +78,10 @@ bool InScriptTree(TObject* Obj) {
 
 Variant fsObjectToVariant(const TObject* Obj) {
   if (!Obj) return Variant(Integer(0));
+  TRegistry& reg = Registry();
+  // A stale pointer to an object that went: a value under a tag no live
+  // object has, so every use of it is the freed-object error.
+  if (!reg.Gone.empty() && reg.Gone.count(Obj)) return Variant::FromObject(Obj, UINT32_MAX);
   return Variant::FromObject(Obj, Registry().Enter(Obj).Tag);
 }
 

@@ -44,9 +44,21 @@ struct TClassInfo {
   String ClassName() const { return Name; }
 };
 
+// Code that keeps references to objects it does not own (the script
+// engine's object values) hears of every object's making and destruction
+// through these hooks, once it has set them: a reference it holds then
+// finds the object gone instead of reaching freed memory, and a new object
+// made at a freed object's address is not taken for the gone one. Called
+// from TObject's constructor (before the derived classes' constructors run)
+// and destructor (after the derived classes' destructors have run).
+inline void (*ObjectCreatedHook)(const TObject* Obj) = nullptr;
+inline void (*ObjectDestroyedHook)(const TObject* Obj) = nullptr;
+
 class TObject {
  public:
-  TObject() = default;
+  TObject() {
+    if (ObjectCreatedHook) ObjectCreatedHook(this);
+  }
   TObject(const TObject&) = delete;
   TObject& operator=(const TObject&) = delete;
   virtual ~TObject();
@@ -62,12 +74,6 @@ class TObject {
   virtual void AfterConstruction() {}
 };
 
-// Code that keeps references to objects it does not own (the script
-// engine's object values) hears of every object's destruction through this
-// hook, once it has set it: a reference it holds then finds the object gone
-// instead of reaching freed memory. Called from TObject's destructor, after
-// the derived classes' destructors have run.
-inline void (*ObjectDestroyedHook)(const TObject* Obj) = nullptr;
 
 // Class registry: classes register themselves at start-up (see TOVANI_CLASS).
 void RegisterClassInfo(TClass info);

@@ -108,6 +108,17 @@ TEST_F(ModulesFixture, ScriptsFreeOnlyTheObjectsTheyMade) {
       {items + "p.Free; q := TfsXMLItem.Create; s := i.Name end.", freed},
       {document + "r := d.Root; i := r.Add; d.Free; i.Name := 'x' end.", freed},
       {document + "r := d.Root; d.Free; n := r.Count end.", freed},
+      // Read back as a plain pointer from a list that still holds it.
+      {"var l: TList; o: TStringList; begin l := TList.Create; o := TStringList.Create; l.Add(o);"
+       " o.Free; o := TStringList(l[0]); o.Add('x') end.",
+       freed},
+      {"var l, o: TStringList; begin l := TStringList.Create; o := TStringList.Create;"
+       " l.AddObject('a', o); o.Free; TStringList(l.Objects[0]).Add('x') end.",
+       freed},
+      // A new object made where a freed one was is a live object.
+      {"var l: TList; o: TStringList; begin l := TList.Create; o := TStringList.Create; o.Free;"
+       " o := TStringList.Create; l.Add(o); o := TStringList(l[0]); o.Add('x'); o.Free; l.Free end.",
+       ""},
       // However many objects were freed since.
       {"var l, m: TStringList; k: Integer; begin l := TStringList.Create; l.Free;"
        " for k := 1 to 3000 do begin m := TStringList.Create; m.Free end; l.Add('x') end.",
