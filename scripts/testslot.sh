@@ -19,10 +19,16 @@ use_slot() {   # use_slot N: take slot N's display and prefix
 if [ "${1:-}" = "--each" ]; then
   # Set-up steps (registry settings) go to every slot's prefix at once,
   # without waiting for a test running there: its wineserver serves both.
+  # A step that fails while another program starts in that slot's prefix
+  # (seen now and then under load) is tried again before it counts.
   shift
   rc=0
   for env in "$slots"/*.env; do
-    ( use_slot "$(basename "$env" .env)"; "$@" ) || rc=$?
+    for try in 1 2 3; do
+      ( use_slot "$(basename "$env" .env)"; "$@" ) && break
+      [ "$try" -lt 3 ] || { rc=1; echo "testslot: set-up step failed in slot $(basename "$env" .env): $*" >&2; }
+      sleep 1
+    done
   done
   exit $rc
 fi
