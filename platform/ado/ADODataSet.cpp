@@ -522,6 +522,7 @@ void TCustomADODataSet::ReadRows(bool defineFields) {
     }
     for (auto& r : RecordStore()) ConvertUntyped(r->Values[c], t);
   }
+  RecordsJustRead();
 }
 
 namespace {

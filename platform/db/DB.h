@@ -1239,6 +1239,10 @@ class TDataSet : public TComponent {
   // call RecordsReplaced.
   std::vector<std::unique_ptr<TRecordData>>& RecordStore();
   void RecordsReplaced() { FStore->Renumber(); }
+  // Says that the cache holds just the records AddRecord made since it was
+  // cleared, unmodified and none hidden by RecordInView: the next
+  // RebuildView then shows them as they stand, without looking at each.
+  void RecordsJustRead() { FRecordsJustRead = true; }
   // Drops the records (a store shared with clones is left to them).
   void ClearRecords();
   // While opening: show the records of another open dataset (a clone).
@@ -1354,6 +1358,7 @@ class TDataSet : public TComponent {
   std::vector<TDataSource*> FDataSources;
   std::shared_ptr<TRecordStore> FStore;                  // never null
   bool FViewStale = false;                               // a clone changed the records
+  bool FRecordsJustRead = false;                         // see RecordsJustRead
   void RefreshStaleView();
   TRecordView FView;                                     // current order and filter
   std::vector<Buffer> FBuffers;

@@ -267,6 +267,7 @@ TRecordData* TDataSet::AddRecord() {
 void TDataSet::ClearRecords() {
   FView.Clear();
   FViewStale = false;
+  FRecordsJustRead = false;
   if (FStore->Users.size() > 1) {
     // Clones keep showing the shared records; this dataset gets a store of its own.
     auto& users = FStore->Users;
@@ -362,11 +363,16 @@ void TDataSet::RebuildView() {
   std::vector<TRecordData*> view;
   view.reserve(FStore->Records.size());
   bool filtering = FFiltered && (FFilterExpr || OnFilterRecord);
-  for (auto& r : FStore->Records) {
-    if (r->Status == TRecordStatus::Deleted) continue;
-    if (!RecordInView(r.get())) continue;
-    if (filtering && !RecordMatchesFilter(r.get())) continue;
-    view.push_back(r.get());
+  if (std::exchange(FRecordsJustRead, false) && !filtering && FStore->Users.size() == 1) {
+    // Records just read are all shown: nothing to look at in each.
+    for (auto& r : FStore->Records) view.push_back(r.get());
+  } else {
+    for (auto& r : FStore->Records) {
+      if (r->Status == TRecordStatus::Deleted) continue;
+      if (!RecordInView(r.get())) continue;
+      if (filtering && !RecordMatchesFilter(r.get())) continue;
+      view.push_back(r.get());
+    }
   }
   if (!FSortKeys.empty()) ApplySort(view);
   FView.Assign(std::move(view));
