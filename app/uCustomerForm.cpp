@@ -54,9 +54,11 @@ void TCustomerForm::Loaded() {
 
 void TCustomerForm::FormCreate(TObject*) {
   LoadReportTemplate(frxReport1, "CustomerList", {frxDBDataset1});
-  // Two customers with one number could not be told apart in the order
-  // and quotation windows, which pick customers by it.
+  // A customer without number and name shows as a blank line that no
+  // window can pick; two customers with one number could not be told apart
+  // in the order and quotation windows, which pick customers by it.
   d_Customers->BeforePost = [](TDataSet* ds) {
+    DataForm->CheckRequired(ds, "客户", {{"C_NO", "编号"}, {"C_Name", "名称"}});
     DataForm->CheckUniqueCode(ds, "Customers", "C_ID", "C_NO", "C_Name", "客户");
   };
   d_Customers->Open();

@@ -288,6 +288,15 @@ void TDataForm::CheckUniqueCode(TDataSet* DataSet, const String& Table, const St
   Abort();
 }
 
+void TDataForm::CheckRequired(TDataSet* DataSet, const String& Kind, const std::vector<TRequiredField>& Fields) {
+  for (const TRequiredField& r : Fields) {
+    TField* f = DataSet->FieldByName(r.FieldName);
+    if (!f->IsNull() && !Trim(f->AsString()).empty()) continue;
+    MsgError(GetActiveWindow(), Kind + r.Label + "不能为空，请输入" + r.Label + "。");
+    Abort();
+  }
+}
+
 bool TDataForm::CanDelete(HWND Owner, const String& Kind, const String& Name,
                           const std::vector<TReference>& References) {
   String refs;

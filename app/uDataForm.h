@@ -80,6 +80,16 @@ class TDataForm : public TDataModule {
   // An empty code is no conflict. For the BeforePost of the dataset.
   void CheckUniqueCode(TDataSet* DataSet, const String& Table, const String& KeyField, const String& CodeField,
                        const String& NameField, const String& Kind);
+  // Refuses a record of DataSet whose required fields are empty (null or
+  // only spaces): such a row shows as a blank line that nothing can find
+  // again. Fields gives each required field with the word the window shows
+  // for it ("编号"); the message names the first empty one ("客户编号不能为
+  // 空，请输入编号。") and the silent abort keeps the record being edited. For the BeforePost of the dataset.
+  struct TRequiredField {
+    String FieldName;
+    String Label;
+  };
+  void CheckRequired(TDataSet* DataSet, const String& Kind, const std::vector<TRequiredField>& Fields);
   // What may still refer to a record: a query counting the records that do
   // and the words for one of them ("张销售单").
   struct TReference {

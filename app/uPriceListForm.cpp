@@ -154,7 +154,8 @@ void TPriceListForm::ds_PriceList_dDataChange(TObject*, TField* Field) {
 void TPriceListForm::RunEditor(const std::function<void(TPriceListEditForm*)>& Load) {
   std::unique_ptr<TPriceListEditForm> editor(TCustomForm::Create<TPriceListEditForm>(nullptr));
   Load(editor.get());
-  RunDocumentEditor(editor.get(), editor->d_PriceList, d_PriceList, PriceListTables);
+  RunDocumentEditor(editor.get(), editor->d_PriceList, d_PriceList, d_PriceList_d, {DBGridEh1, DBGridEh2},
+                    PriceListTables);
   LeaveFocus(editor.get());
 }
 

@@ -150,10 +150,18 @@ void TProductForm::FormCreate(TObject*) {
   DataForm->LoadListFromTable(cb1->Items(), "B_Units", "UnitName");
   DataForm->LoadListFromTable(cb3->Items(), "B_Colors", "ColorName");
   DataForm->SetMoneyFormats(d_Products);
-  // A product's picture file is named by its number: two products with one
-  // number would share it.
+  // A product's picture file is named by its number: a product needs one,
+  // and two products with one number would share it.
   d_Products->BeforePost = [](TDataSet* ds) {
+    DataForm->CheckRequired(ds, "产品", {{"P_NO", "编号"}, {"P_Name", "名称"}});
     DataForm->CheckUniqueCode(ds, "Products", "P_ID", "P_NO", "P_Name", "产品");
+  };
+  // A cost line without its item says nothing about what the cost is for:
+  // it is not stored (nor counted into the product's cost).
+  d_ProductCosts->BeforePost = [this](TDataSet* ds) {
+    if (!ds->FieldByName("COS_ID")->IsNull()) return;
+    MsgError(Handle(), "请选择成本项目。");
+    Abort();
   };
   d_CostItems->Open();
   d_PictureType->Open();

@@ -3,6 +3,7 @@
 #include <memory>
 #include "ADODB.h"
 #include "Controls.h"
+#include "DBGridEh.h"
 #include "DateUtils.h"
 #include "Forms.h"
 #include "Strings.h"
@@ -85,10 +86,16 @@ void DeleteListedDocument(TWinControl* Owner, TCustomADODataSet* List, const TDo
 }
 
 bool RunDocumentEditor(TCustomForm* Editor, TDataSet* EditorHeader, TCustomADODataSet* List,
+                       TCustomADODataSet* Lines, std::initializer_list<TCustomDBGridEh*> Grids,
                        const TDocumentTables& Tables) {
   if (Editor->ShowModal() != mrOk) return false;
   Variant id = EditorHeader->FieldByName(Tables.Key)->Value();
   List->Requery();
   List->Locate(Tables.Key, id, {});
+  // The lines follow the list only when its current document changes, and
+  // a requery moves no footer: both are brought up to what was saved.
+  Lines->Requery();
+  for (TCustomDBGridEh* grid : Grids)
+    if (grid->SumList()->Active()) grid->SumList()->RecalcAll();
   return true;
 }

@@ -2,6 +2,7 @@
 // quotations: a header row with its line rows) and the date conditions of
 // their list queries.
 #pragma once
+#include <initializer_list>
 #include "System.h"
 #include "Variant.h"
 
@@ -9,6 +10,7 @@ class TCustomADODataSet;
 class TCustomForm;
 class TDataSet;
 class TWinControl;
+class TCustomDBGridEh;
 
 // A day as a date literal of the database's SQL, in the ISO form
 // ("#2026-12-11#"), whatever the machine's short date format is.
@@ -57,6 +59,11 @@ void DeleteListedDocument(TWinControl* Owner, TCustomADODataSet* List, const TDo
 
 // Shows a document's editor modally. After a save the document list is read
 // again and positioned on the saved document, whose key the editor's header
-// dataset holds. Answers whether the document was saved.
+// dataset holds; the list's lines (Lines, which follow the list's current
+// document) are read again too, also when the saved document was the
+// current one already, and the sums of the window's grids are counted
+// again: the window then shows, prints, exports and mails what was saved.
+// Answers whether the document was saved.
 bool RunDocumentEditor(TCustomForm* Editor, TDataSet* EditorHeader, TCustomADODataSet* List,
+                       TCustomADODataSet* Lines, std::initializer_list<TCustomDBGridEh*> Grids,
                        const TDocumentTables& Tables);

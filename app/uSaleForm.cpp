@@ -92,10 +92,7 @@ void TSaleForm::d_Orders_dAfterOpen(TDataSet* DataSet) { DataForm->SetMoneyForma
 void TSaleForm::RunEditor(const std::function<void(TSaleEditForm*)>& Load) {
   std::unique_ptr<TSaleEditForm> editor(TCustomForm::Create<TSaleEditForm>(nullptr));
   Load(editor.get());
-  // The lines follow the list only when its current order changes: after an
-  // edit of the order that was current they are read again, so that the
-  // window (and what it prints) shows what was saved.
-  if (RunDocumentEditor(editor.get(), editor->d_Orders, d_Orders, OrderTables)) d_Orders_d->Requery();
+  RunDocumentEditor(editor.get(), editor->d_Orders, d_Orders, d_Orders_d, {DBGridEh1, DBGridEh2}, OrderTables);
   LeaveFocus(editor.get());
 }
 

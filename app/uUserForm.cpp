@@ -22,6 +22,9 @@ TOVANI_PUBLISHED(TUserForm) {
 }
 
 String UserNameRefusal(const String& Name, const Variant& UserId) {
+  // A user without a name is not listed here again (nor deletable) and
+  // shows as a blank entry in the login list.
+  if (Trim(Name).empty()) return "用户名不能为空，请输入用户名。";
   if (Trim(Name) == AdminUserName) return Format("不能使用用户名\"%s\".", {String(AdminUserName)});
   TADOQuery* q = DataForm->Query;
   q->Close();
@@ -40,6 +43,7 @@ TUserForm::~TUserForm() { LeaveFocus(this); }
 
 void TUserForm::Loaded() {
   TForm::Loaded();
+  BindGrid();
   BindComponent(this, "OP", OP);
   BindComponent(this, "d_Users", d_Users);
   BindComponent(this, "ds_Users", ds_Users);
@@ -56,8 +60,6 @@ void TUserForm::FormCreate(TObject*) {
 }
 
 void TUserForm::ToolButton1Click(TObject*) { Close(); }
-
-void TUserForm::DataSetInsert1Execute(TObject*) { d_Users->Append(); }
 
 void TUserForm::DataSetDelete1Execute(TObject*) {
   if (d_Users->IsEmpty()) return;

@@ -5,6 +5,7 @@
 #include "Forms.h"
 
 class TcxDBCheckListBox;
+class TDBGridEh;
 class TADODataSet;
 class TDataSource;
 class TDataSet;
@@ -16,6 +17,8 @@ class TUserForm : public TForm {
   ~TUserForm() override;
   void Loaded() override;
 
+  // The users: name, password, note.
+  TDBGridEh* DBGridEh1 = nullptr;
   // One item per operation; its states string is the user's U_P.
   TcxDBCheckListBox* OP = nullptr;
   // "select * from Users where U_Name <> '管理员'", posts written at once.
@@ -25,7 +28,7 @@ class TUserForm : public TForm {
   // Fills the check list with the operations, in OP_ID order.
   void FormCreate(TObject* Sender);
   void ToolButton1Click(TObject* Sender);
-  // "添加": a new user.
+  // "添加": a new user, the cursor in its name.
   void DataSetInsert1Execute(TObject* Sender);
   // "删除": the current user, after a question.
   void DataSetDelete1Execute(TObject* Sender);
@@ -35,9 +38,12 @@ class TUserForm : public TForm {
   // permission) nor as another user: the box says so and the record stays
   // in edit with what was typed.
   void d_UsersBeforePost(TDataSet* DataSet);
+
+ private:
+  void BindGrid();
 };
 
-// Why a user may not be saved under Name ("" when it may): the
+// Why a user may not be saved under Name ("" when it may): no name, the
 // administrator's name (also with spaces around it), or the name of
 // another user than the one with key UserId (Null for a new user).
 String UserNameRefusal(const String& Name, const Variant& UserId);

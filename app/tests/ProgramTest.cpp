@@ -756,6 +756,17 @@ void TypeCost(HWND products, const std::u16string& cost) {
   Sleep(100);
 }
 
+// Types the start of a cost item's name into the item of the cost page's
+// first line: the item list completes it.
+void TypeCostItem(HWND products, const std::u16string& item) {
+  std::vector<HWND> grids = ChildrenByPlace(products, u"TDBGridEh");
+  ASSERT_EQ(grids.size(), 2u);
+  ClickIn(grids[1], 12 + 60, 28);   // the line's item
+  Sleep(200);
+  TypeKeys(item);
+  Sleep(100);
+}
+
 // "保存" on the cost page: saved without a message.
 void SaveCosts(ProgramRun& run, HWND products) {
   ASSERT_NO_FATAL_FAILURE(ClickCostButton(products, 2));
@@ -1125,7 +1136,8 @@ TEST_F(Program, ProductsListedByClassAndAddedInTheDialog) {
   ExecSql(db, "insert into Classes (CLS_ID, CLS_Name, CLS_ParentID) values (1, '服装', 0), (5, '鞋类', 0), (15, '男装', 1);"
               "insert into Products (CLS_ID, P_NO, P_Name) values (1, 'A1', '服装样品'), (15, 'A15', '男装样品'), (5, 'A5', '鞋样品');"
               "insert into B_Units (UnitName, UnitEName) values ('件', 'PCS');"
-              "insert into B_Colors (ColorName, ColorEName) values ('红', 'Red'), ('蓝', 'Blue');");
+              "insert into B_Colors (ColorName, ColorEName) values ('红', 'Red'), ('蓝', 'Blue');"
+              "insert into CostItems (COS_Item) values ('材料');");
   // The picture of the product added below.
   mkdir(dir.File("Pictures").c_str(), 0755);
   WritePicture(dir.File("Pictures/B1.jpg"), true);
@@ -1184,6 +1196,7 @@ TEST_F(Program, ProductsListedByClassAndAddedInTheDialog) {
   ClickTab(pages, 2);
   ASSERT_NO_FATAL_FAILURE(ClickCostButton(products, 0));   // "添加"
   Sleep(300);
+  ASSERT_NO_FATAL_FAILURE(TypeCostItem(products, u"材"));
   ASSERT_NO_FATAL_FAILURE(TypeCost(products, u"8.5"));
   Snapshot(products, "products_costs.png");
   ASSERT_NO_FATAL_FAILURE(SaveCosts(app.Run, products));
@@ -1620,10 +1633,11 @@ TEST_F(Program, ProductCodesCostLinesAndDamagedPictures) {
   ASSERT_TRUE(ClickToClose(edit, "取消"));
   ExpectRows(db, "select count(*) from Products", {"2"});
 
-  // A cost line saved without an amount, then given one.
+  // A cost line saved without an amount (its item typed), then given one.
   ClickTab(pages, 2);
   ASSERT_NO_FATAL_FAILURE(ClickCostButton(products, 0));   // "添加"
   Sleep(300);
+  ASSERT_NO_FATAL_FAILURE(TypeCostItem(products, u"材"));
   ASSERT_NO_FATAL_FAILURE(SaveCosts(app.Run, products));
   ExpectRows(db, "select PC_Cost from ProductCosts where P_ID = 2", {"0"});
   ASSERT_NO_FATAL_FAILURE(TypeCost(products, u"8.5"));
@@ -2055,4 +2069,236 @@ TEST_F(Program, WindowsShowTheirControlsWhole) {
   std::vector<HWND> grids = ChildrenByPlace(statistics, u"TDBGridEh");
   ASSERT_EQ(grids.size(), 2u);
   EXPECT_TRUE(Inside(ScreenRect(grids[1]), shown)) << Describe(ScreenRect(grids[1])) << " on " << Describe(shown);
+}
+
+// ---------------------------------------------------------------------------
+// Records that could not be found again: a user without a name, a customer
+// or product without number and name, a cost line without an item.
+
+TEST_F(Program, RecordsWithoutANameOrAnItemAreRefused) {
+  LoggedIn app(dir.Path());
+  ASSERT_NE(app.Main, nullptr);
+  ExecSql(db, "insert into Classes (CLS_ID, CLS_Name, CLS_ParentID) values (1, '服装', 0);"
+              "insert into Products (P_ID, CLS_ID, P_NO, P_Name) values (1, 1, 'A1', '衬衫');"
+              "insert into CostItems (COS_ID, COS_Item) values (1, '人工费'), (2, '材料费');");
+
+  // 用户管理: "添加" while the permission list has the focus puts the
+  // cursor in the new user's name; "保存" with no name is refused.
+  ASSERT_TRUE(ClickNav(app.Main, "用户管理"));
+  HWND users = WaitActive(app.Run, "用户管理");
+  ASSERT_NE(users, nullptr);
+  HWND bar = WaitChild(users, "TToolBar");
+  HWND list = WaitChild(users, "TcxDBCheckListBox");
+  ASSERT_TRUE(bar && list);
+  auto toolButton = [&](int buttons, int separators) {
+    ClickToolButton(bar, buttons, 37, separators);
+    Sleep(200);
+  };
+  {
+    RECT lr = SettledRect(list);   // below the items: the focus, no tick
+    ClickAt({lr.right - 30, lr.bottom - 20});
+  }
+  Sleep(200);
+  toolButton(5, 2);   // "添加"
+  TypeKeys(u"王五");
+  SendKeys({VK_TAB});
+  TypeKeys(u"5");
+  Sleep(100);
+  toolButton(8, 3);   // "保存"
+  ExpectNoBox(app.Run);
+  ExpectRows(db, "select U_Name, U_Pwd from Users where U_Name <> '管理员'", {"王五|5"});
+  toolButton(5, 2);   // "添加", nothing typed
+  toolButton(8, 3);   // "保存"
+  EXPECT_EQ(AnswerError(app.Run), "用户名不能为空，请输入用户名。");
+  toolButton(9, 3);   // "撤消"
+  toolButton(0, 0);   // "关闭"
+  ASSERT_TRUE(WaitGone(users));
+  ExpectRows(db, "select ifnull(U_Name, 'NULL') from Users order by U_ID", {"管理员", "王五"});
+
+  // A customer and a product saved with nothing typed: refused, naming the
+  // field; the dialog stays until it is cancelled.
+  struct {
+    const char* Nav;
+    const char* Cls;
+    const char* Dialog;
+    const char* Message;
+  } windows[] = {
+      {"客户管理", "TCustomerForm", "客户资料", "客户编号不能为空，请输入编号。"},
+      {"产品管理", "TProductForm", "产品资料", "产品编号不能为空，请输入编号。"},
+  };
+  HWND products = nullptr;
+  for (const auto& w : windows) {
+    HWND window = OpenByNav(app, w.Nav, w.Cls);
+    ASSERT_NE(window, nullptr) << w.Nav;
+    ASSERT_TRUE(WaitForeground(app.Main));
+    Sleep(300);
+    Click(WaitChild(window, "TDBGridEh"));
+    SendKeys({VK_F1});
+    HWND edit = WaitActive(app.Run, w.Dialog);
+    ASSERT_NE(edit, nullptr) << w.Dialog;
+    Click(WaitChild(edit, "TButton", "保存"));
+    EXPECT_EQ(AnswerError(app.Run), w.Message);
+    EXPECT_TRUE(IsWindowVisible(edit)) << w.Dialog;
+    ASSERT_TRUE(ClickToClose(edit, "取消"));
+    if (std::string(w.Cls) == "TProductForm") products = window;
+    else ASSERT_TRUE(CloseAndWait(window));
+  }
+  ExpectRows(db, "select count(*) from Customers", {"0"});
+  ExpectRows(db, "select group_concat(ifnull(P_NO, 'NULL')) from Products", {"A1"});
+
+  // 产品管理 → 成本: the item list opened with Alt+Down, an item clicked,
+  // Tab: the click chose the item. A line without an item is refused and
+  // not counted into the product's cost.
+  ShowWindow(products, SW_RESTORE);
+  SetWindowPos(products, nullptr, 0, 0, 780, 560, SWP_NOZORDER);
+  Sleep(300);
+  HWND pages = WaitChild(products, "TPageControl");
+  ASSERT_NE(pages, nullptr);
+  ClickTab(pages, 2);
+  ASSERT_NO_FATAL_FAILURE(ClickCostButton(products, 0));   // "添加"
+  Sleep(300);
+  std::vector<HWND> grids = ChildrenByPlace(products, u"TDBGridEh");
+  ASSERT_EQ(grids.size(), 2u);
+  ClickIn(grids[1], 12 + 60, 28);   // the line's item
+  Sleep(200);
+  SendKeys({VK_DOWN}, true);
+  Sleep(300);
+  // The item list: the drop-down grid on the screen (the program keeps
+  // others hidden or empty).
+  DWORD pid = 0;
+  GetWindowThreadProcessId(app.Main, &pid);
+  HWND drop = nullptr;
+  for (int i = 0; i < 100 && !drop; ++i, Sleep(20))
+    for (HWND h = nullptr; (h = FindWindowExW(nullptr, h, reinterpret_cast<LPCWSTR>(u"TPopupDataGridEh"), nullptr));) {
+      DWORD owner = 0;
+      GetWindowThreadProcessId(h, &owner);
+      RECT r{};
+      GetClientRect(h, &r);
+      if (owner == pid && IsWindowVisible(h) && r.bottom > 4) drop = h;
+    }
+  ASSERT_NE(drop, nullptr) << "no item list";
+  RECT dr{};
+  GetClientRect(drop, &dr);
+  POINT second{dr.right / 3, dr.bottom * 3 / 4};   // the second of two items
+  ClientToScreen(drop, &second);
+  {
+    // The mouse goes there as a hand moves it, over the list's first item.
+    POINT from{};
+    GetCursorPos(&from);
+    for (int i = 1; i <= 10; ++i) {
+      MouseTo(from.x + (second.x - from.x) * i / 10, from.y + (second.y - from.y) * i / 10);
+      Sleep(20);
+    }
+  }
+  ClickAt(second);
+  Sleep(200);
+  SendKeys({VK_TAB});
+  Sleep(200);
+  TypeKeys(u"5");
+  Sleep(100);
+  ASSERT_NO_FATAL_FAILURE(SaveCosts(app.Run, products));
+  ExpectRows(db, "select ifnull(COS_ID, 'NULL'), PC_Cost from ProductCosts", {"2|5"});
+  ExpectRows(db, "select P_Cost from Products", {"5"});
+  ASSERT_NO_FATAL_FAILURE(ClickCostButton(products, 0));   // "添加"
+  Sleep(300);
+  ClickIn(grids[1], 12 + 120 + 60, 48);   // the new line's cost
+  Sleep(200);
+  TypeKeys(u"3");
+  Sleep(100);
+  ASSERT_NO_FATAL_FAILURE(ClickCostButton(products, 2));   // "保存"
+  EXPECT_EQ(AnswerError(app.Run), "请选择成本项目。");
+  ASSERT_NO_FATAL_FAILURE(ClickCostButton(products, 3));   // "撤消"
+  Sleep(300);
+  ExpectRows(db, "select ifnull(COS_ID, 'NULL'), PC_Cost from ProductCosts", {"2|5"});
+  ExpectRows(db, "select P_Cost from Products", {"5"});
+}
+
+// ---------------------------------------------------------------------------
+// After a save the list windows show, export and sum what was saved.
+
+namespace {
+
+// The pixels of a strip of a window's bottom (a grid's footer row) as the
+// screen shows them.
+std::vector<COLORREF> BottomStrip(HWND h, int height) {
+  RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  Sleep(300);
+  RECT r = VisibleClient(h);
+  std::vector<COLORREF> out;
+  HDC screen = GetDC(nullptr);
+  for (int y = r.bottom - height; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) out.push_back(GetPixel(screen, x, y));
+  ReleaseDC(nullptr, screen);
+  return out;
+}
+
+}  // namespace
+
+TEST_F(Program, EditedQuotationIsExportedAndEditedOrderSummedAsSaved) {
+  LoggedIn app(dir.Path());
+  ASSERT_NE(app.Main, nullptr);
+  ExecSql(db, ("insert into Customers (C_ID, C_NO, C_Name) values (1, 'C01', '上海贸易公司');"
+               "insert into Products (P_ID, P_NO, P_Name, P_Price) values (1, 'P01', '茶杯', 12.5), (2, 'P02', '茶壶', 20);"
+               "insert into PriceList (PL_ID, PL_NO, PL_Date, C_ID) values (1, 'Q0001', '2024-03-01 00:00:00', 1);"
+               "insert into PriceList_d (PL_ID, P_ID, PLD_Price) values (1, 1, 12.5);"
+               "insert into Orders (O_ID, O_NO, O_OrderDate, C_ID, U_ID, O_IsBack, O_Enabled, O_JE) values "
+               "(1, '" + Today() + "0001', date('now', 'localtime') || ' 00:00:00', 1, 1, 0, 1, 25);"
+               "insert into Orders_d (O_ID, P_ID, P_NO, P_Name, OD_Price, OD_Qty, OD_JE) values "
+               "(1, 1, 'P01', '茶杯', 12.5, 2, 25);").c_str());
+
+  // 报价管理: the only quotation edited (a line added, saved), then
+  // exported: the workbook holds both lines.
+  HWND quotes = OpenQuotations(app.Main);
+  ASSERT_NE(quotes, nullptr);
+  HWND qbar = WaitChild(quotes, "TToolBar");
+  ASSERT_NE(qbar, nullptr);
+  HWND qedit = OpenByToolButton(app.Run, qbar, 2, 55, 1, "报价单");   // "修改"
+  ASSERT_NE(qedit, nullptr);
+  Click(WaitChild(qedit, "TButton", "添加明细"));
+  Sleep(100);
+  {
+    std::vector<HWND> boxes = ChildrenByPlace(qedit, u"TcxDBLookupComboBox");
+    ASSERT_EQ(boxes.size(), 2u);
+    Click(boxes[1]);   // the product box, below the customer box
+  }
+  TypeKeys(u"P02\r\r");
+  Sleep(100);
+  ASSERT_TRUE(ClickToClose(qedit, "保存"));
+  ExpectRows(db, "select group_concat(P_ID) from (select P_ID from PriceList_d order by PLD_ID)", {"1,2"});
+  ClickToolButton(qbar, 4, 55, 2);   // "导出"
+  HWND told = app.Run.WaitWindow("信息", "#32770");
+  ASSERT_NE(told, nullptr) << "no message";
+  DialogAnswerer::Press(told, IDOK);
+  ASSERT_TRUE(WaitGone(told));
+  {
+    auto book = TWorkbook::Open(dir.File("price/Q0001.xlsx"));
+    TWorksheet& s = book->Sheet(1);
+    EXPECT_EQ(std::string(s.Cell(4, 2).Text), "P01");
+    EXPECT_EQ(std::string(s.Cell(8, 2).Text), "P02") << "the workbook holds the lines read before the edit";
+    EXPECT_EQ(s.Cell(10, 6).Number, 20);
+  }
+  ASSERT_TRUE(CloseAndWait(quotes));
+
+  // 销售管理: after an order's quantity is changed (2 -> 3) and saved, the
+  // list's footer shows the new sum as "查询" would.
+  HWND sales = OpenByNav(app, "销售管理", "TSaleForm");
+  ASSERT_NE(sales, nullptr);
+  ASSERT_TRUE(WaitForeground(app.Main));
+  Click(WaitChild(sales, "TButton", "查询"));
+  Sleep(300);
+  std::vector<HWND> grids = ChildrenByPlace(sales, u"TDBGridEh");
+  ASSERT_EQ(grids.size(), 2u);
+  std::vector<COLORREF> before = BottomStrip(grids[0], 24);
+  HWND bar = WaitChild(sales, "TToolBar");
+  HWND editor = OpenByToolButton(app.Run, bar, 2, 37, 1, "销售单");   // "修改"
+  ASSERT_NE(editor, nullptr);
+  ASSERT_NO_FATAL_FAILURE(ChangeQuantity(editor, u"3"));
+  ASSERT_TRUE(ClickToClose(editor, "保存"));
+  ExpectRows(db, "select O_JE from Orders", {"37.5"});
+  std::vector<COLORREF> saved = BottomStrip(grids[0], 24);
+  Click(WaitChild(sales, "TButton", "查询"));
+  Sleep(300);
+  std::vector<COLORREF> queried = BottomStrip(grids[0], 24);
+  EXPECT_TRUE(before != queried) << "the footer does not show the sum";
+  EXPECT_TRUE(saved == queried) << "the footer kept the sum from before the save";
 }

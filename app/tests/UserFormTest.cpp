@@ -63,10 +63,13 @@ TEST_F(UserFormFixture, TheAdministratorsNameAndTakenNamesAreRefused) {
     const char* Name;
     const char* Message;   // "" when saved
   } cases[] = {
+      {true, "", "用户名不能为空，请输入用户名。"},
+      {true, "  ", "用户名不能为空，请输入用户名。"},
       {true, "管理员", "不能使用用户名\"管理员\"."},
       {true, " 管理员 ", "不能使用用户名\"管理员\"."},
       {true, "张三", "用户名\"张三\"已经存在."},
       {false, "管理员", "不能使用用户名\"管理员\"."},
+      {false, "", "用户名不能为空，请输入用户名。"},
       {false, "张三", ""},   // its own name again
       {true, "王五", ""},
       {false, "王五", "用户名\"王五\"已经存在."},   // 张三 renamed to the new user's name
