@@ -247,52 +247,113 @@ void InsertRequiredRows(NewFile& f, const String& target) {
   sqlite3_finalize(st);
 }
 
-// The names of the program's tables, read from the schema itself.
-const std::vector<String>& ProgramTables() {
-  static const std::vector<String> names = [] {
-    std::vector<String> out;
+// The program's tables with their columns, in schema order, read from the
+// schema itself.
+struct TableColumns {
+  String Name;
+  std::vector<String> Columns;
+};
+const std::vector<TableColumns>& ProgramTables() {
+  static const std::vector<TableColumns> tables = [] {
+    std::vector<TableColumns> out;
     sqlite3* db = nullptr;
     if (sqlite3_open(":memory:", &db) == SQLITE_OK && sqlite3_exec(db, SchemaSQL, nullptr, nullptr, nullptr) == SQLITE_OK) {
       sqlite3_stmt* st = nullptr;
-      if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY rowid",
+      if (sqlite3_prepare_v2(db, "SELECT m.name, p.name FROM sqlite_master m, pragma_table_info(m.name) p "
+                                 "WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite%' ORDER BY m.rowid, p.cid",
                              -1, &st, nullptr) == SQLITE_OK)
-        while (sqlite3_step(st) == SQLITE_ROW) out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        while (sqlite3_step(st) == SQLITE_ROW) {
+          String table = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+          if (out.empty() || out.back().Name != table) out.push_back({table, {}});
+          out.back().Columns.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+        }
       sqlite3_finalize(st);
     }
     sqlite3_close(db);
     return out;
   }();
-  return names;
+  return tables;
 }
 
-// An existing database file must be one of the program's: a file that is no
-// database, or lacks tables, is reported by name rather than opened and
-// failing at the first query. Nothing in the file is changed.
+// What an SQLite error code on reading the file means to the user.
+String ReadFailure(int rc) {
+  switch (rc & 0xFF) {
+    case SQLITE_NOTADB: return "这个文件不是数据库文件，或者文件头已经损坏";
+    case SQLITE_CORRUPT: return "文件已经损坏";
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_AUTH: return "无法打开文件（没有读取权限，或文件不可访问）";
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return "文件正被另一个程序独占使用";
+    case SQLITE_IOERR: return "读取文件时出错（磁盘或网络故障）";
+    case SQLITE_NOMEM: return "内存不足";
+    default: return "无法读取文件（错误代码 " + std::to_string(rc) + "）";
+  }
+}
+
+// An existing database file must be a sound one of the program's: a file
+// that is no database, is damaged anywhere (a quick check reads every
+// page), or lacks a table or a column the program uses is reported by name
+// before any window opens, with what the user can do about it, rather than
+// failing later in a window with the database's own words. Nothing in the
+// file is changed.
 void CheckExistingFile(const String& path) {
   sqlite3* db = nullptr;
-  auto fail = [&](const String& why) {
-    sqlite3_close(db);
-    throw EDatabaseError("数据库文件 " + path + " 不能使用: " + why);
-  };
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-    fail(db ? sqlite3_errmsg(db) : "out of memory");
-  std::vector<String> present;
   sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &st, nullptr) != SQLITE_OK)
-    fail(sqlite3_errmsg(db));
-  int rc;
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-    present.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-  sqlite3_finalize(st);
-  if (rc != SQLITE_DONE) fail(sqlite3_errmsg(db));
-  String missing;
-  for (const String& name : ProgramTables()) {
-    bool found = false;
-    for (const String& p : present)
-      if (sqlite3_stricmp(p.c_str(), name.c_str()) == 0) found = true;
-    if (!found) missing += (missing.empty() ? "" : ", ") + name;
+  auto fail = [&](const String& why) {
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    throw EDatabaseError("数据库文件 " + path + " 不能使用：" + why +
+                         "。\n\n请用备份恢复数据库：把 bak 文件夹中最近的备份文件复制为 data.mdb，"
+                         "然后重新启动本程序。");
+  };
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  if (rc != SQLITE_OK) fail(ReadFailure(rc));
+  // The file's tables and their columns.
+  std::vector<TableColumns> present;
+  rc = sqlite3_prepare_v2(db, "SELECT m.name, p.name FROM sqlite_master m, pragma_table_info(m.name) p "
+                              "WHERE m.type = 'table'", -1, &st, nullptr);
+  if (rc != SQLITE_OK) fail(ReadFailure(sqlite3_extended_errcode(db)));
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    String table = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    if (present.empty() || sqlite3_stricmp(present.back().Name.c_str(), table.c_str()) != 0)
+      present.push_back({table, {}});
+    present.back().Columns.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
   }
-  if (!missing.empty()) fail("缺少本程序的数据表 " + missing);
+  if (rc != SQLITE_DONE) fail(ReadFailure(rc));
+  sqlite3_finalize(st);
+  st = nullptr;
+  auto same = [](const String& a, const String& b) { return sqlite3_stricmp(a.c_str(), b.c_str()) == 0; };
+  String missingTables, missingColumns;
+  for (const TableColumns& want : ProgramTables()) {
+    const TableColumns* have = nullptr;
+    for (const TableColumns& p : present)
+      if (same(p.Name, want.Name)) have = &p;
+    if (!have) {
+      missingTables += (missingTables.empty() ? "" : ", ") + want.Name;
+      continue;
+    }
+    String columns;
+    for (const String& c : want.Columns) {
+      bool found = false;
+      for (const String& h : have->Columns) found = found || same(h, c);
+      if (!found) columns += (columns.empty() ? "" : ", ") + c;
+    }
+    if (!columns.empty())
+      missingColumns += (missingColumns.empty() ? "" : "；") + ("数据表 " + want.Name + " 缺少字段 " + columns);
+  }
+  if (!missingTables.empty()) fail("缺少本程序的数据表 " + missingTables);
+  if (!missingColumns.empty()) fail(missingColumns);
+  // Every page of the file, and the indexes against their tables: a damaged
+  // page that the look at the schema did not read shows here.
+  rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &st, nullptr);
+  if (rc != SQLITE_OK) fail(ReadFailure(sqlite3_extended_errcode(db)));
+  rc = sqlite3_step(st);
+  if (rc != SQLITE_ROW) fail(ReadFailure(rc == SQLITE_DONE ? SQLITE_CORRUPT : rc));
+  const unsigned char* verdict = sqlite3_column_text(st, 0);
+  if (!verdict || std::strcmp(reinterpret_cast<const char*>(verdict), "ok") != 0) fail("文件已经损坏");
+  sqlite3_finalize(st);
+  st = nullptr;
   sqlite3_close(db);
 }
 

@@ -2,6 +2,7 @@
 // beside the program), the main window, a hidden sales window, then one login attempt. A
 // successful login opens the main window; anything else ends the program
 // without showing a window.
+#include "Dialogs.h"
 #include "Forms.h"
 #include "cxEditStartup.h"
 #include "uDataForm.h"
@@ -31,8 +32,10 @@ extern "C" int wmain(int, char16_t**) {
       Application->Terminate();
     }
   } catch (const Exception& e) {
-    // No database: the start stops with the error, before any window.
-    Application->ShowException(e);
+    // No usable database: the start stops with the error, before any
+    // window. (The message is shown as it stands: it says in full
+    // sentences what is wrong and what the user can do.)
+    ShowMessageBox(nullptr, e.Message(), Application->Title(), MB_OK | MB_ICONSTOP);
     return 1;
   }
   Application->Run();

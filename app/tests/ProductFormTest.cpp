@@ -180,6 +180,7 @@ TEST_F(ProductFormFixture, PicturePageShowsTheProductsFile) {
   Form->d_Products->Append();
   EXPECT_EQ(Form->Image1->Picture()->Width(), 0);
   Form->d_Products->FieldByName("P_NO")->SetAsString("B1");
+  Form->d_Products->FieldByName("P_Name")->SetAsString("新品");
   Form->d_Products->Post();
   EXPECT_EQ(Form->Image1->Picture()->Width(), 40);
 }

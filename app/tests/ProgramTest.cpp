@@ -2302,3 +2302,73 @@ TEST_F(Program, EditedQuotationIsExportedAndEditedOrderSummedAsSaved) {
   EXPECT_TRUE(before != queried) << "the footer does not show the sum";
   EXPECT_TRUE(saved == queried) << "the footer kept the sum from before the save";
 }
+
+// ---------------------------------------------------------------------------
+// A damaged data.mdb is refused at start, before the login, with a message
+// in Chinese that says what is wrong and what the user can do; the file is
+// left as it was.
+
+namespace {
+
+std::string ReadBytes(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+void WriteBytes(const std::string& file, const std::string& bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+}  // namespace
+
+TEST_F(Program, DamagedDatabaseFilesAreRefusedAtStart) {
+  {
+    LoggedIn app(dir.Path());   // a sound file, made by the program
+    ASSERT_NE(app.Main, nullptr);
+  }
+  const std::string sound = ReadBytes(db);
+  ASSERT_GT(sound.size(), 8 * 4096u);
+  // A page of table data in the middle of the file: the look at the
+  // tables' names and columns does not read it.
+  std::string damagedPage = sound;
+  for (size_t i = 6 * 4096; i < 7 * 4096; ++i) damagedPage[i] = char(0xA5);
+  struct {
+    const char* What;
+    std::string Bytes;
+    const char* Sql;      // run on the sound file instead, when given
+    const char* Reason;
+  } cases[] = {
+      {"not a database", std::string(9000, 'x'), nullptr, "不是数据库文件"},
+      {"damaged page", damagedPage, nullptr, "文件已经损坏"},
+      {"missing column", sound, "alter table Users drop column U_Pwd", "数据表 Users 缺少字段 U_Pwd"},
+  };
+  for (const auto& c : cases) {
+    WriteBytes(db, c.Bytes);
+    if (c.Sql) ASSERT_NO_FATAL_FAILURE(ExecSql(db, c.Sql));
+    const std::string before = ReadBytes(db);
+    ProgramRun run(dir.Path());
+    ASSERT_TRUE(run.Started);
+    HWND box = run.WaitWindow("", "#32770");
+    if (!box) {
+      ADD_FAILURE() << c.What << ": no message at start";
+      if (HWND login = run.WaitWindow("用户登录", "", 1)) LogIn(login, "管理员", "3627");
+      if (HWND error = run.WaitWindow("", "#32770", 100)) {
+        ADD_FAILURE() << c.What << ": " << DialogAnswerer::WindowText(GetDlgItem(error, 0xFFFF));
+        DialogAnswerer::Press(error, IDOK);
+      }
+      continue;
+    }
+    EXPECT_EQ(run.WaitWindow("用户登录", "", 1), nullptr) << c.What;
+    std::string text = DialogAnswerer::WindowText(GetDlgItem(box, 0xFFFF));
+    EXPECT_NE(text.find("不能使用"), std::string::npos) << c.What << ": " << text;
+    EXPECT_NE(text.find(c.Reason), std::string::npos) << c.What << ": " << text;
+    EXPECT_NE(text.find("备份"), std::string::npos) << c.What << ": " << text;
+    // The database's own English words stay out of it.
+    for (const char* english : {"file is not a database", "malformed", "not found", "no such"})
+      EXPECT_EQ(text.find(english), std::string::npos) << c.What << ": " << text;
+    DialogAnswerer::Press(box, IDOK);
+    EXPECT_TRUE(run.WaitExit()) << c.What;
+    EXPECT_TRUE(ReadBytes(db) == before) << c.What << ": the file was changed";
+  }
+}

@@ -26,7 +26,7 @@ void TJPEGImage::FreeBitmap() { FBitmap.reset(); }
 void TJPEGImage::LoadFromData(const uint8_t* data, size_t size) {
   int w = 0, h = 0, comps = 0;
   std::string error;
-  if (!jpegcodec::ReadInfo(data, size, w, h, comps, error)) throw EJPEG("JPEG error: " + error);
+  if (!jpegcodec::ReadInfo(data, size, w, h, comps, error)) throw EJPEG(error);
   FData.assign(data, data + size);
   FWidth = w;
   FHeight = h;
@@ -36,8 +36,8 @@ void TJPEGImage::LoadFromData(const uint8_t* data, size_t size) {
 
 void TJPEGImage::LoadFromStream(TStream* stream) {
   int64_t available = stream->Size() - stream->Position();
-  if (available <= 0) throw EJPEG("JPEG error: JPEG data is empty or truncated");
-  if (available > (int64_t(256) << 20)) throw EJPEG("JPEG error: JPEG data is too large");
+  if (available <= 0) throw EJPEG("JPEG 图片数据为空或不完整");
+  if (available > (int64_t(256) << 20)) throw EJPEG("JPEG 图片数据太大，无法读取");
   std::vector<uint8_t> data(static_cast<size_t>(available));
   stream->ReadBuffer(data.data(), LongInt(data.size()));
   LoadFromData(data.data(), data.size());
@@ -55,7 +55,7 @@ void TJPEGImage::DIBNeeded() {
   static const int denoms[] = {1, 2, 4, 8};
   if (!jpegcodec::Decode(FData.data(), FData.size(), denoms[FScale], FGrayscale || FPixelFormat == jf8Bit,
                          FPerformance == jpBestSpeed, img, error))
-    throw EJPEG("JPEG error: " + error);
+    throw EJPEG(error);
   auto bmp = std::make_unique<TBitmap>();
   bmp->SetPixelFormat(pf24bit);
   bmp->SetSize(img.Width, img.Height);
@@ -99,7 +99,7 @@ void TJPEGImage::JPEGNeeded() {
   std::string error;
   std::vector<uint8_t> out;
   if (!jpegcodec::Encode(w, h, comps, rows.data(), size_t(w) * size_t(comps), FQuality, FProgressive, out, error))
-    throw EJPEG("JPEG error: " + error);
+    throw EJPEG(error);
   FData = std::move(out);
   FWidth = w;
   FHeight = h;

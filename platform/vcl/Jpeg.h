@@ -24,8 +24,8 @@ class TJPEGImage : public TGraphic {
   void SetWidth(Integer) override {}
   void SetHeight(Integer) override {}
 
-  // Reads the JPEG from the stream's position to its end ("JPEG error: ..."
-  // for data that is not a JPEG).
+  // Reads the JPEG from the stream's position to its end (EJPEG, with a
+  // Chinese text for the user, for data that is not a sound JPEG).
   void LoadFromStream(TStream* stream) override;
   void SaveToStream(TStream* stream) override;
   void LoadFromData(const uint8_t* data, size_t size);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace jpegcodec {
 namespace {
@@ -17,9 +18,25 @@ struct ErrorManager {
   char Message[JMSG_LENGTH_MAX];
 };
 
+// The program speaks Chinese to its users: libjpeg's own (English) texts
+// are replaced by what they mean to someone looking at a picture file.
+const char* UserMessage(int code, bool compressing) {
+  if (compressing) return "无法把图片压缩为 JPEG 格式";
+  switch (code) {
+    case JERR_NO_IMAGE: return "文件中没有图片数据";
+    case JERR_INPUT_EMPTY:
+    case JERR_INPUT_EOF: return "JPEG 图片数据不完整";
+    case JERR_NO_SOI: return "文件不是 JPEG 图片";
+    case JERR_OUT_OF_MEMORY:
+    case JERR_IMAGE_TOO_BIG:
+    case JERR_WIDTH_OVERFLOW: return "JPEG 图片太大，无法读取";
+    default: return "JPEG 图片数据已损坏";
+  }
+}
+
 void ErrorExit(j_common_ptr cinfo) {
   auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
-  (*cinfo->err->format_message)(cinfo, err->Message);
+  std::snprintf(err->Message, sizeof err->Message, "%s", UserMessage(cinfo->err->msg_code, cinfo->is_decompressor == FALSE));
   longjmp(err->Jump, 1);
 }
 
@@ -58,7 +75,7 @@ bool Start(Decompressor& d, const uint8_t* data, size_t size) {
 
 bool ReadInfo(const uint8_t* data, size_t size, int& width, int& height, int& components, std::string& error) {
   if (!data || size < 4) {
-    error = "JPEG data is empty or truncated";
+    error = "JPEG 图片数据为空或不完整";
     return false;
   }
   Decompressor d;
@@ -75,7 +92,7 @@ bool ReadInfo(const uint8_t* data, size_t size, int& width, int& height, int& co
 bool Decode(const uint8_t* data, size_t size, int scaleDenom, bool grayscale, bool fast, Image& out,
             std::string& error) {
   if (!data || size < 4) {
-    error = "JPEG data is empty or truncated";
+    error = "JPEG 图片数据为空或不完整";
     return false;
   }
   Decompressor d;
@@ -84,7 +101,7 @@ bool Decode(const uint8_t* data, size_t size, int scaleDenom, bool grayscale, bo
     return false;
   }
   if (int64_t(d.Info.image_width) * d.Info.image_height > kMaxPixels) {
-    error = "JPEG image is too large";
+    error = "JPEG 图片太大，无法读取";
     return false;
   }
   if (setjmp(d.Err.Jump)) {
@@ -132,7 +149,7 @@ struct Compressor {
 bool Encode(int width, int height, int components, const uint8_t* pixels, size_t stride, int quality,
             bool progressive, std::vector<uint8_t>& out, std::string& error) {
   if (width <= 0 || height <= 0 || (components != 1 && components != 3) || !pixels) {
-    error = "Nothing to compress";
+    error = "没有可以压缩的图片";
     return false;
   }
   Compressor c;

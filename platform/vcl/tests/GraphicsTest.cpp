@@ -295,6 +295,28 @@ TEST(Jpeg, BadDataGivesAnErrorNotACrash) {
   }
 }
 
+// What a damaged picture is said to be: the user's language, not the
+// picture library's (the format's name aside).
+TEST(Jpeg, DamagedDataIsReportedInChinese) {
+  struct {
+    std::string Bytes;
+    const char* Message;
+  } cases[] = {
+      {"not a picture", "文件不是 JPEG 图片"},
+      {"\xFF\xD8\xFF\xE0 not a picture", "文件中没有图片数据"},
+      {"\xFF\xD8", "JPEG 图片数据为空或不完整"},
+  };
+  for (const auto& c : cases) {
+    TJPEGImage jpg;
+    try {
+      jpg.LoadFromData(reinterpret_cast<const uint8_t*>(c.Bytes.data()), c.Bytes.size());
+      ADD_FAILURE() << "no error for " << c.Message;
+    } catch (const EJPEG& e) {
+      EXPECT_EQ(e.Message(), c.Message);
+    }
+  }
+}
+
 TEST(Picture, FormatsByExtensionAndSignature) {
   EXPECT_EQ(TPicture::FindGraphicClassForExtension(".JPG"), TJPEGImage::StaticClass());
   EXPECT_EQ(TPicture::FindGraphicClassForExtension("bmp"), TBitmap::StaticClass());
