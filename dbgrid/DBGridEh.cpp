@@ -1339,6 +1339,9 @@ void TCustomDBGridEh::UpdateRowHeights() {
         if (th > best) best = th, biggest = FColumns->Item(i)->Title()->Font();
       }
       c->Font()->Assign(biggest);
+      // Measuring through the canvas selects its font first; a bare call
+      // on the handle after the font change would read the system font's.
+      c->TextHeight("Wg");
       GetTextMetricsW(c->Handle(), &tm);
       FTitleRowHeight = FTitleLines * tm.tmHeight + tm.tmExternalLeading + FTitleHeight + 2 +
                         (FOptions.Contains(dgRowLines) ? 1 : 0);

@@ -157,6 +157,24 @@ TEST_F(TitleFixture, VerticalTitleHeightIsItsTurnedLength) {
   }
 }
 
+// With TitleLines the title row is that many lines of the title font, its
+// external leading, TitleHeight, 2, and the row line.
+TEST_F(TitleFixture, TitleLinesHeightIsLinesOfTheTitleFont) {
+  SetCaptions({"客户", "金额"});
+  Grid->Columns()->Item(1)->Title()->Font()->SetHeight(-16);
+  TFont* biggest = Grid->Columns()->Item(1)->Title()->Font();
+  TBitmap bmp;
+  bmp.Canvas()->Font()->Assign(biggest);
+  bmp.Canvas()->TextHeight("Wg");
+  TEXTMETRICW tm{};
+  GetTextMetricsW(bmp.Canvas()->Handle(), &tm);
+  Integer rowLine = Grid->Options().Contains(dgRowLines) ? 1 : 0;
+  for (Integer lines : {1, 2, 3}) {
+    Grid->SetTitleLines(lines);
+    EXPECT_EQ(Grid->TitleRowHeight(), lines * tm.tmHeight + tm.tmExternalLeading + 2 + rowLine) << lines;
+  }
+}
+
 TEST_F(TitleFixture, MultiTitleHeightsAndBandsPainted) {
   auto data = std::make_unique<TMemDataSet>();
   data->FieldDefs().Add("Net", ftFloat);
