@@ -44,6 +44,11 @@ at_exit() {
   if [ -n "$XVFB_PID" ]; then stop_all; fi
 }
 trap at_exit EXIT
+# Interrupted or ended from outside (Ctrl+C, kill, the terminal closed), the
+# run ends the same way: the program on its own display goes with it.
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
 if [ -z "${DISPLAY:-}" ]; then
   echo "No DISPLAY: the program runs on an Xvfb display of its own."
   start_xvfb
@@ -74,7 +79,11 @@ cd "$PROGRAM_DIR"
 # The desktop process ends by itself a second after the program's windows.
 DESKTOP_PID=""
 if [ -n "$XVFB_PID" ]; then
-  wine "$PROGRAM_DIR/tovani.exe.so"
+  # Waited for in the background, so that a signal ends the wait at once
+  # (a foreground command would hold the traps until it ended); at_exit
+  # then ends the program (wineserver -k) and the display.
+  wine "$PROGRAM_DIR/tovani.exe.so" &
+  wait $!
 else
   trap - EXIT
   exec wine "$PROGRAM_DIR/tovani.exe.so"

@@ -1898,6 +1898,30 @@ TEST_F(Program, ModalWindowClosedByAltF4LeavesTheProgramRunning) {
   }
 }
 
+// The login dialog has the keyboard at every start: its user box holds the
+// focus as soon as it is the foreground window, and what is typed at once
+// logs in.
+TEST_F(Program, LoginDialogHasTheKeyboardAtEveryStart) {
+  for (int start = 0; start < 6; ++start) {
+    ProgramRun run(dir.Path());
+    HWND login = run.WaitWindow("用户登录");
+    ASSERT_NE(login, nullptr) << start;
+    ASSERT_TRUE(WaitForeground(login)) << start;
+    GUITHREADINFO gui{};
+    gui.cbSize = sizeof(gui);
+    ASSERT_TRUE(GetGUIThreadInfo(GetWindowThreadProcessId(login, nullptr), &gui)) << start;
+    HWND user = DialogAnswerer::FindChild(login, "TComboBox", "");
+    ASSERT_NE(user, nullptr) << start;
+    EXPECT_EQ(gui.hwndActive, login) << start;
+    EXPECT_TRUE(gui.hwndFocus == user || IsChild(user, gui.hwndFocus)) << start << " focus " << gui.hwndFocus;
+    TypeKeys(u"\r3627\r");
+    HWND main = run.WaitWindow("Tovani订单管理软件", "", 100);
+    ASSERT_NE(main, nullptr) << start;
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(run.WaitExit()) << start;
+  }
+}
+
 // A dialog border has a close box only: no minimise or maximise box, which
 // a window manager would otherwise offer on the frame.
 TEST_F(Program, DialogsHaveNeitherMinimiseNorMaximiseBox) {

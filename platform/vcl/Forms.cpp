@@ -4,6 +4,7 @@
 #include <map>
 #include "ActnList.h"
 #include "Dialogs.h"
+#include "DisplayLoss.h"
 #include "Menus.h"
 #include "Strings.h"
 #include "SysUtils.h"
@@ -976,6 +977,8 @@ Integer TCustomForm::ShowModal() {
     if (activeWindow && IsWindow(activeWindow)) SetActiveWindow(activeWindow);
   };
   Integer result = mrNone;
+  // A modal form may be the program's first window (a login).
+  EndProcessWithItsDisplay();
   try {
     Show();
     try {
@@ -1478,6 +1481,7 @@ void TApplication::Restore() {
 }
 
 void TApplication::Run() {
+  EndProcessWithItsDisplay();
   FRunning = true;
   FTerminated = false;
   if (FMainForm) {

@@ -1,0 +1,30 @@
+// A program whose X display goes away ends at once.
+//
+// Xlib's own handler for a lost display connection prints a line and calls
+// exit(); under Wine that normal exit, with the display gone, faults again
+// and again instead of ending, and the process is left spinning at full
+// CPU without any window. Ending the process directly avoids that: the
+// database writes at once, so nothing is lost that a window could still
+// have asked about.
+#include "DisplayLoss.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+namespace {
+int EndOnLostDisplay(void*) { _exit(1); }
+}  // namespace
+
+void EndProcessWithItsDisplay() {
+  static bool installed = false;
+  if (installed) return;
+  // Wine's X11 driver has loaded the library once a window exists.
+  void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  if (!x11) return;
+  using Handler = int (*)(void*);
+  if (auto set = reinterpret_cast<Handler (*)(Handler)>(dlsym(x11, "XSetIOErrorHandler"))) {
+    set(&EndOnLostDisplay);
+    installed = true;
+  }
+  dlclose(x11);
+}
