@@ -1898,6 +1898,29 @@ TEST_F(Program, ModalWindowClosedByAltF4LeavesTheProgramRunning) {
   }
 }
 
+// A close request reaching the main window while 资料设置 runs modally (a
+// window disabled under it) closes nothing: the dialog stays and the
+// program keeps running; once the dialog is closed the main window closes
+// as usual.
+TEST_F(Program, MainWindowUnderAModalWindowIsNotClosed) {
+  LoggedIn app(dir.Path());
+  ASSERT_NE(app.Main, nullptr);
+  DataMenuItem(app.Main, 3);
+  HWND lists = WaitActive(app.Run, "资料设置");
+  ASSERT_NE(lists, nullptr);
+  ASSERT_FALSE(IsWindowEnabled(app.Main));
+  PostMessageW(app.Main, WM_CLOSE, 0, 0);
+  for (int i = 0; i < 15 && !app.Run.Exited(); ++i) Sleep(100);
+  ASSERT_FALSE(app.Run.Exited());
+  EXPECT_TRUE(IsWindowVisible(lists));
+  ASSERT_TRUE(CloseAndWait(lists));
+  EXPECT_TRUE(WaitForeground(app.Main));
+  Sleep(500);
+  ASSERT_FALSE(app.Run.Exited());
+  EXPECT_TRUE(IsWindowEnabled(app.Main));
+  EXPECT_TRUE(app.Quit());
+}
+
 // The login dialog has the keyboard at every start: its user box holds the
 // focus as soon as it is the foreground window, and what is typed at once
 // logs in.

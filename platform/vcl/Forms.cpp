@@ -724,7 +724,14 @@ void TCustomForm::Dispatch(TMessage& Message) {
 
 void TCustomForm::CMTextChanged(TMessage& Message) { TScrollingWinControl::Dispatch(Message); }
 
-void TCustomForm::WMClose(TMessage&) { Close(); }
+void TCustomForm::WMClose(TMessage&) {
+  // A window disabled under a running modal form takes no close request
+  // (from another program, or a close box reached around the modal form):
+  // closing the main window there would end the program under the modal
+  // form. The modal form is closed first.
+  if (FHandle && !IsWindowEnabled(FHandle) && Application && Application->ModalLevel() > 0) return;
+  Close();
+}
 
 void TCustomForm::WMActivate(TMessage& Message) {
   // A form gives the focus to its active control itself: the default
