@@ -7,6 +7,8 @@ set -uo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 program=${1:?usage: display_loss.sh PROGRAM}
 export WINEDEBUG=-all WINEDLLOVERRIDES='mscoree=;mshtml='
+# As the program runs (scripts/run.sh): its window names are then readable.
+export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
 source "$ROOT/scripts/xvfb.sh"
 folder=$(mktemp -d /tmp/tovani-display-loss.XXXXXX)
 pid=""
