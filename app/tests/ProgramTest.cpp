@@ -1762,6 +1762,26 @@ TEST_F(Program, NavigationWindowStaysMaximisedAfterAChildCloses) {
   Snapshot(app.Main, "main_window_after_a_child_closed.png");
 }
 
+namespace {
+
+// The products window opened from the navigation window, with its class
+// tree and tool bar, settled in place; nulls where a part did not come.
+struct ProductsPage {
+  HWND Window = nullptr, Tree = nullptr, Bar = nullptr;
+};
+ProductsPage OpenProductsPage(LoggedIn& app) {
+  ProductsPage page;
+  page.Window = OpenByNav(app, "产品管理", "TProductForm");
+  if (!page.Window) return page;
+  page.Tree = WaitChild(page.Window, "TdxDBTreeView");
+  page.Bar = WaitChild(page.Window, "TToolBar");
+  if (!page.Tree || !page.Bar || !WaitForeground(app.Main)) return ProductsPage{};
+  SettledRect(page.Window);
+  return page;
+}
+
+}  // namespace
+
 // A click in the class tree leaves the mouse free: the next click on the
 // tool bar is taken at once, and a new product is entered in its dialog.
 TEST_F(Program, ProductToolBarTakesTheFirstClickAfterTheClassTree) {
@@ -1769,12 +1789,8 @@ TEST_F(Program, ProductToolBarTakesTheFirstClickAfterTheClassTree) {
   ASSERT_NE(app.Main, nullptr);
   ExecSql(db, "insert into Classes (CLS_ID, CLS_Name, CLS_ParentID) values (1, '服装', 0), (2, '男装', 1), (3, '鞋类', 0);"
               "insert into Products (CLS_ID, P_NO, P_Name) values (2, 'A1', '衬衫');");
-  HWND products = OpenByNav(app, "产品管理", "TProductForm");
-  ASSERT_NE(products, nullptr);
-  HWND tree = WaitChild(products, "TdxDBTreeView");
-  HWND bar = WaitChild(products, "TToolBar");
-  ASSERT_TRUE(tree && bar && WaitForeground(app.Main));
-  SettledRect(products);
+  auto [products, tree, bar] = OpenProductsPage(app);
+  ASSERT_TRUE(products && tree && bar);
   HTREEITEM top = TreeItem(tree, TVGN_ROOT);
   HTREEITEM shoes = TreeItem(tree, TVGN_NEXT, top);
   ASSERT_TRUE(top && shoes);
@@ -1830,12 +1846,8 @@ TEST_F(Program, CollapsingAClassTakesTheProductListAndNewProductsToIt) {
   ASSERT_NE(app.Main, nullptr);
   ExecSql(db, "insert into Classes (CLS_ID, CLS_Name, CLS_ParentID) values (1, '灯具', 0), (2, '吊灯', 1), (3, '家具', 0);"
               "insert into Products (CLS_ID, P_NO, P_Name) values (1, 'L1', '灯具样品'), (2, 'D1', '水晶吊灯');");
-  HWND products = OpenByNav(app, "产品管理", "TProductForm");
-  ASSERT_NE(products, nullptr);
-  HWND tree = WaitChild(products, "TdxDBTreeView");
-  HWND bar = WaitChild(products, "TToolBar");
-  ASSERT_TRUE(tree && bar && WaitForeground(app.Main));
-  SettledRect(products);
+  auto [products, tree, bar] = OpenProductsPage(app);
+  ASSERT_TRUE(products && tree && bar);
   std::vector<HWND> edits = ChildrenByPlace(products, u"TDBEdit");
   ASSERT_FALSE(edits.empty());
   HWND number = edits.front();
