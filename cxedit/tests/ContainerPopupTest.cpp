@@ -76,7 +76,7 @@ TEST_F(PopupFixture, ClickElsewhereClosesAndTheClickArrives) {
   EXPECT_TRUE(cxPopupHooksInstalled());
   EXPECT_TRUE(IsWindowVisible(p->Handle()));
   // Below the owner, and the focus stayed in the owner.
-  EXPECT_EQ(p->BoundsRect().TopLeft(), Form->ClientToScreen(TPoint(10, 34)));
+  EXPECT_EQ(p->BoundsRect().TopLeft(), Form->ClientToScreen(TPoint(10, Owner->BoundsRect().Bottom)));
   EXPECT_EQ(GetFocus(), Owner->Handle());
   // A click inside the popup keeps it open.
   ClickAt(p.get(), 20, 20);

@@ -351,7 +351,9 @@ TCanvas::TCanvas() : FFont(new TFont), FPen(new TPen), FBrush(new TBrush) {
 TCanvas::~TCanvas() { SetHandle(nullptr); }
 
 HDC TCanvas::Handle() {
-  RequiredState({csHandleValid});
+  // Callers measure and draw text on the bare handle: it carries the canvas's
+  // current font, also after the font was changed.
+  RequiredState({csHandleValid, csFontValid});
   return FHandle;
 }
 

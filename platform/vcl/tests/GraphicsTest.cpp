@@ -118,6 +118,16 @@ TEST(Canvas, FontChangesReachTheDeviceContext) {
   TEXTMETRICW tm{};
   GetTextMetricsW(c->Handle(), &tm);
   EXPECT_GE(tm.tmWeight, FW_BOLD);
+  // The bare handle carries the canvas's font right after a change, before any
+  // text call of the canvas itself: code measuring on it gets the same sizes.
+  c->Font()->SetStyle({});
+  c->Font()->SetSize(30);
+  GetTextMetricsW(c->Handle(), &tm);
+  EXPECT_LT(tm.tmWeight, FW_BOLD);
+  SIZE bare{};
+  GetTextExtentPoint32W(c->Handle(), L"订单", 2, &bare);
+  EXPECT_EQ(bare.cx, c->TextWidth("订单"));
+  EXPECT_EQ(tm.tmHeight, c->TextHeight("订单"));
   int changes = 0;
   TFont f;
   f.OnChange = [&](TObject*) { ++changes; };

@@ -203,6 +203,24 @@ TEST_F(StdFixture, AnAutoSizedLabelFitsItsTextInItsOwnFont) {
   }
 }
 
+TEST_F(StdFixture, AnAutoSizedEditIsOneLineOfItsOwnFontHigh) {
+  Integer last = 0;
+  for (Integer height : {-16, -28}) {
+    SCOPED_TRACE(height);
+    auto* ed = Add<TEdit>(10, 40, 150, 10);
+    ed->Font()->SetName("宋体");
+    ed->Font()->SetHeight(height);
+    TBitmap probe(1, 1);
+    probe.Canvas()->Font()->Assign(ed->Font());
+    Integer line = probe.Canvas()->TextHeight("订");
+    // One line of the font, the sunken frame and a pixel each side.
+    EXPECT_EQ(ed->Height(), line + GetSystemMetrics(SM_CYEDGE) * 2 + 2 + 2);
+    EXPECT_GT(ed->Height(), last);
+    last = ed->Height();
+    delete ed;
+  }
+}
+
 TEST_F(StdFixture, ScrollBarKeepsItsRange) {
   auto* sb = Add<TScrollBar>(10, 200, 200, 17);
   int changes = 0;
