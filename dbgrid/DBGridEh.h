@@ -1656,7 +1656,7 @@ class TCustomDBGridEh : public TCustomGridEh {
   void SaveViewPosition();
   void RestoreViewPosition();
   TRect GetDataBox();
-  void AutoScrollStep();
+  virtual void AutoScrollStep();
 
   // Mouse state: 0 none, 1 selecting records, 2 selecting columns,
   // 3 selecting a rectangle, 5 indicator title pressed, 6 sizing a frozen

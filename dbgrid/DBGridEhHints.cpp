@@ -107,10 +107,8 @@ void TCustomDBGridEh::FillHintInfo(THintInfo& Info) {
   }
   bool wanted = (vk == raTitleEh && c->Title()->ToolTips()) ||
                 ((vk == raDataEh || vk == raFooterEh) && FDataLink->Active() && c->ToolTips());
-  if (!wanted || MouseCapture() || GetKeyState(VK_CONTROL) < 0) {
-    Info.HintStr.clear();
-    return;
-  }
+  // Where no tool tip applies the control's own hint stays.
+  if (!wanted || MouseCapture() || GetKeyState(VK_CONTROL) < 0) return;
   Integer cellEnd = r.Left + c->Width();
   String text;
   TAlignment alignment = taLeftJustify;

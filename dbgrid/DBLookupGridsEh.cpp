@@ -103,6 +103,8 @@ namespace {
 DWORD GLastSearchTick = 0;
 constexpr DWORD SearchPauseMs = 2000;
 constexpr size_t SearchTextCap = 32;
+// The data grid's timer 1 (auto-scroll).
+constexpr WPARAM kAutoScrollTimerEh = 1;
 
 }   // namespace
 
@@ -306,6 +308,8 @@ TDBLookupGridEh::TDBLookupGridEh(TComponent* AOwner) : TCustomDBGridEh(AOwner) {
   SetDrawMemoText(true);
   SetTabStop(false);
   SetVTitleMargin(5);
+  HorzScrollBar()->SetTracking(true);
+  VertScrollBar()->SetTracking(true);
 }
 
 TDBLookupGridEh::~TDBLookupGridEh() {
@@ -634,6 +638,7 @@ void TDBLookupGridEh::KeyValueChanged() {
   if (FSpecRow->Visible() && FSpecRow->Selected()) FText = FSpecRow->CellTextAt(FListFieldIndex);
   else if (FListFieldObj && FListActive && LocateKey()) FText = FListFieldObj->DisplayText();
   else FText.clear();
+  UpdateActiveRow();
   Invalidate();
   if (OnKeyValueChangedInternal) OnKeyValueChangedInternal(this);
 }
@@ -643,6 +648,7 @@ void TDBLookupGridEh::SelectKeyValue(const Variant& Value) {
   // then brings the key back.
   if (FMasterFields.empty()) SetKeyValue(Value);
   else if (FMasterLink->Edit()) FMasterLink->DataSet()->SetFieldValues(FMasterFieldNames, Value);
+  UpdateActiveRow();
   Invalidate();
   Click();
 }
@@ -885,21 +891,29 @@ void TDBLookupGridEh::MouseDown(TMouseButton Button, TShiftState Shift, Integer 
   }
   if (!CanModify()) return;
   FTracking = true;
+  FMouseY = Y;
   SelectAt(X, Y);
 }
 
 void TDBLookupGridEh::MouseMove(TShiftState Shift, Integer X, Integer Y) {
   if (FTracking) {
     SelectAt(X, Y);
+    FMouseY = Y;
+    AutoScrollStep();
     if (OnMouseMove) OnMouseMove(this, Shift, X, Y);
     return;
   }
   TCustomDBGridEh::MouseMove(Shift, X, Y);
 }
 
+void TDBLookupGridEh::EndTracking() {
+  FTracking = false;
+  StopTimer();
+}
+
 void TDBLookupGridEh::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
   if (FTracking) {
-    FTracking = false;
+    EndTracking();
     SelectAt(X, Y);
     if (OnMouseUp) OnMouseUp(this, Button, Shift, X, Y);
     return;
@@ -922,14 +936,187 @@ bool TDBLookupGridEh::DoMouseWheelUp(TShiftState, TPoint) {
   return true;
 }
 
+bool TDBLookupGridEh::InSpecRow(Integer Y) const {
+  Integer title = TitleAreaHeight();
+  return FSpecRow->Visible() && Y > title && Y <= title + GetSpecRowHeight();
+}
+
+void TDBLookupGridEh::AutoScrollStep() {
+  Integer direction = 0, distance = 0;
+  if (FMouseY < 0) {
+    direction = -1;
+    distance = -FMouseY;
+  } else if (FMouseY >= ClientHeight()) {
+    direction = 1;
+    distance = FMouseY - ClientHeight() + 1;
+  }
+  if (direction == 0) {
+    StopTimer();
+    return;
+  }
+  TDataSet* ds = DataLink()->Active() ? DataLink()->DataSet() : nullptr;
+  if (direction < 0 && FSpecRow->Visible() && ListAtBeginning()) SelectSpecRow();
+  else if (ds && ds->MoveBy(direction) != 0) SelectCurrent();
+  StartTimer(std::max<Integer>(0, 200 - 15 * distance));
+}
+
+void TDBLookupGridEh::UpdateActiveRow() {
+  FRowFocusAllowed = false;
+  if (!DataLink()->Active() || !HandleAllocated() || ComponentState().Contains(csLoading)) return;
+  Integer row = GetKeyRowIndex();
+  if (row < 0) return;
+  row += TitleOffset();
+  if (row != Row() && row < TCustomGridEh::RowCount()) {
+    if (!Options().Contains(dgAlwaysShowEditor)) HideEditor();
+    MoveCurrent(Col(), row, true, false);
+    UpdateEditor();
+  }
+  FRowFocusAllowed = true;
+}
+
+void TDBLookupGridEh::UpdateVertScrollBar() {
+  if (!HandleAllocated()) return;
+  Integer nMin = 0, nMax = 2, nPage = 0, nPos = 0;
+  bool needed = false;
+  TDataSet* ds = DataLink()->Active() ? DataLink()->DataSet() : nullptr;
+  if (ds) {
+    Integer rows = std::max<Integer>(1, VisibleRowCount());
+    if (SequencedDataSet()) {
+      Integer count = ds->RecordCount();
+      nMax = std::max<Integer>(0, count - 1);
+      nPage = rows;
+      TDataSetState st = ds->State();
+      if (st == dsInactive || st == dsBrowse || st == dsEdit)
+        nPos = std::clamp<Integer>(ds->RecNo() - DataLink()->ActiveRecord() - 1, 0, nMax);
+      needed = count > rows;
+    } else {
+      // Only the first record, somewhere between and the last record.
+      nMax = rows != DataLink()->RecordCount() ? 0 : 4;
+      if (nMax > 0) nPos = DataLink()->Bof() ? 0 : DataLink()->Eof() ? 4 : 2;
+      needed = nMax > 0;
+    }
+  }
+  bool shown = VertScrollBar()->Visible();
+  if (!shown) nMax = nMin;
+  SCROLLINFO old{};
+  old.cbSize = sizeof(old);
+  old.fMask = SIF_ALL;
+  bool known = ::GetScrollInfo(Handle(), SB_VERT, &old);
+  bool hasBar = (GetWindowLongW(Handle(), GWL_STYLE) & WS_VSCROLL) != 0;
+  if (known && old.nMin == nMin && old.nMax == nMax && old.nPage == UINT(nPage) && old.nPos == nPos &&
+      hasBar == shown && FVertBarEnabled == needed)
+    return;
+  SCROLLINFO si{};
+  si.cbSize = sizeof(si);
+  si.fMask = SIF_ALL | (shown ? SIF_DISABLENOSCROLL : 0);
+  si.nMin = nMin;
+  si.nMax = nMax;
+  si.nPage = UINT(nPage);
+  si.nPos = nPos;
+  SetScrollInfo(Handle(), SB_VERT, &si, TRUE);
+  if (hasBar != shown) ShowScrollBar(Handle(), SB_VERT, shown);
+  // Shown even when every record is in view, then disabled.
+  if (shown) EnableScrollBar(Handle(), SB_VERT, needed ? ESB_ENABLE_BOTH : ESB_DISABLE_BOTH);
+  FVertBarEnabled = needed;
+}
+
+// Moves the list so that the record numbered Position + 1 comes first in
+// view, as far as the list reaches.
+void TDBLookupGridEh::ScrollListTopTo(Integer Position) {
+  TDataSet* ds = DataLink()->DataSet();
+  Integer active = DataLink()->ActiveRecord(), count = DataLink()->RecordCount();
+  Integer difference = Position + 1 - (ds->RecNo() - active);
+  if (difference < 0) ds->MoveBy(difference - active);
+  else if (difference > 0) ds->MoveBy(count + difference - 1 - active);
+}
+
+// The vertical bar scrolls the list; the key stays.
+void TDBLookupGridEh::ScrollList(Integer Code, Integer Position) {
+  TDataSet* ds = DataLink()->Active() ? DataLink()->DataSet() : nullptr;
+  if (!ds) return;
+  Integer active = DataLink()->ActiveRecord(), count = DataLink()->RecordCount();
+  auto trackPosition = [this] {
+    SCROLLINFO si{};
+    si.cbSize = sizeof(si);
+    si.fMask = SIF_ALL;
+    GetScrollInfo(Handle(), SB_VERT, &si);
+    return Integer(si.nTrackPos);
+  };
+  switch (Code) {
+    case SB_LINEUP: ds->MoveBy(-active - 1); break;
+    case SB_LINEDOWN: ds->MoveBy(count - active); break;
+    case SB_PAGEUP: ds->MoveBy(1 - active - count); break;
+    case SB_PAGEDOWN: ds->MoveBy(2 * count - active - 2); break;
+    case SB_THUMBPOSITION:
+      // A list that knows record numbers goes where the thumb was let go;
+      // otherwise the five positions stand for first, page up, page down
+      // and last.
+      if (SequencedDataSet()) {
+        ScrollListTopTo(trackPosition());
+        break;
+      }
+      switch (Position) {
+        case 0: ds->First(); break;
+        case 1: ds->MoveBy(1 - active - count); break;
+        case 3: ds->MoveBy(2 * count - active - 2); break;
+        case 4: ds->Last(); break;
+      }
+      break;
+    case SB_THUMBTRACK:
+      if (SequencedDataSet()) ScrollListTopTo(trackPosition());
+      break;
+    case SB_TOP: ds->First(); break;
+    case SB_BOTTOM: ds->Last(); break;
+  }
+}
+
 void TDBLookupGridEh::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
     case WM_GETDLGCODE:
       Message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
       return;
     case WM_SETFOCUS:
+      FSearchText.clear();
+      FHasFocus = true;
+      TCustomDBGridEh::Dispatch(Message);
+      Invalidate();
+      return;
+    case WM_KILLFOCUS:
+      FHasFocus = false;
+      TCustomDBGridEh::Dispatch(Message);
+      Invalidate();
+      return;
     case WM_VSCROLL:
       FSearchText.clear();
+      if (Message.LParam != 0) break;   // a scroll bar control's own
+      Message.Result = 0;
+      ScrollList(LOWORD(Message.WParam), HIWORD(Message.WParam));
+      return;
+    case WM_TIMER:
+      if (Message.WParam == kAutoScrollTimerEh && FTracking) {
+        AutoScrollStep();
+        return;
+      }
+      break;
+    case WM_CANCELMODE:
+    case CM_CANCELMODE:
+      if (FTracking) EndTracking();
+      break;
+    case WM_SETCURSOR:
+      // The special row is no title: no sizing cursors over it.
+      if (LOWORD(Message.LParam) == HTCLIENT && reinterpret_cast<HWND>(Message.WParam) == Handle() &&
+          InSpecRow(FHitTestPoint.Y)) {
+        TCustomControl::Dispatch(Message);
+        return;
+      }
+      break;
+    case CM_HINTSHOW:
+      // The grid's own hint, unless a title's hint or a cell's tool tip
+      // takes its place.
+      if (auto* info = reinterpret_cast<THintInfo*>(Message.LParam)) {
+        const String& hint = Hint();
+        info->HintStr = hint.substr(0, hint.find('|'));
+      }
       break;
   }
   TCustomDBGridEh::Dispatch(Message);
@@ -939,7 +1126,7 @@ void TDBLookupGridEh::Dispatch(TMessage& Message) {
 // The drop-down grid
 
 TPopupDataGridEh::TPopupDataGridEh(TComponent* AOwner) : TDBLookupGridEh(AOwner) {
-  SetControlStyle(ControlStyle() + csReplicatable);
+  SetControlStyle(ControlStyle() + csNoDesignVisible + csReplicatable);
   FPopupMode = true;
   FSizeGrip = new TSizeGripEh(this);
   FSizeGrip->SetParent(this);
@@ -950,7 +1137,7 @@ void TPopupDataGridEh::CreateParams(TCreateParams& Params) {
   TDBLookupGridEh::CreateParams(Params);
   Params.Style = (Params.Style & ~(WS_CHILD | WS_BORDER)) | WS_POPUP | WS_CLIPCHILDREN;
   if (!Ctl3D()) Params.Style |= WS_BORDER;
-  Params.ExStyle = (Params.ExStyle & ~WS_EX_CLIENTEDGE) | WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
+  Params.ExStyle = (Params.ExStyle & ~WS_EX_CLIENTEDGE) | WS_EX_TOOLWINDOW;
   Params.WindowClass.style |= CS_SAVEBITS | CS_HREDRAW;
   TWinControl* p = Parent();
   Params.WndParent = p && p->HandleAllocated() ? GetAncestor(p->Handle(), GA_ROOT) : nullptr;

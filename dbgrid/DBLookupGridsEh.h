@@ -204,6 +204,19 @@ class TDBLookupGridEh : public TCustomDBGridEh {
   void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
   bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos) override;
   bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos) override;
+  // The vertical bar stands for the list: the thumb at the first record in
+  // view (top, middle and bottom only when the list cannot tell record
+  // numbers), disabled when every record is in view.
+  void UpdateVertScrollBar() override;
+  // The current row is the key's row, not the cursor's; the row focus
+  // rectangle may be drawn only when the key's row is in view.
+  void UpdateActiveRow() override;
+  bool CanDrawRowFocusRect() override { return FRowFocusAllowed; }
+  // While the mouse is held beyond the top or bottom, the selection moves a
+  // record at a time, the quicker the farther away.
+  void AutoScrollStep() override;
+  // The grid had the focus when it last heard of it.
+  bool HadFocus() const { return FHasFocus; }
 
   TNotifyEvent OnKeyValueChangedInternal;
   // The clock of the typing search (milliseconds); one per program.
@@ -222,6 +235,10 @@ class TDBLookupGridEh : public TCustomDBGridEh {
  private:
   void ApplyHeight();
   bool ListAtBeginning();
+  bool InSpecRow(Integer Y) const;
+  void ScrollList(Integer Code, Integer Position);
+  void ScrollListTopTo(Integer Position);
+  void EndTracking();
   String FKeyField, FListField, FText, FSearchText;
   Integer FListFieldIndex = 0;
   Variant FKeyValue = Variant::Null();
@@ -246,6 +263,11 @@ class TDBLookupGridEh : public TCustomDBGridEh {
   TDBLookupGridEhOptions FLookupOptions{dlgColLinesEh};
   bool FInUpdateListFields = false;
   bool FInResize = false;
+  bool FRowFocusAllowed = false;
+  bool FHasFocus = false;
+  bool FVertBarEnabled = false;
+  // The mouse's last y while the grid tracks it.
+  Integer FMouseY = 0;
 };
 
 // The drop-down form of the lookup grid: a borderless popup that never

@@ -994,11 +994,11 @@ TEST_F(GridInputFixture, ToolTipsShowOnlyForCutText) {
   qty->SetWidth(Grid->ClientWidth());
   Grid->SetLeftCol(qtyCol);
   EXPECT_EQ(hintAt(qtyCol, top).HintStr, "10");
-  // Without ToolTips, nothing; a title's own hint is shown as it is, with
-  // the normal pause.
+  // Without ToolTips, the grid's own hint; a title's own hint is shown as
+  // it is, with the normal pause.
   name->SetToolTips(false);
   Grid->SetLeftCol(Grid->FixedCols());
-  EXPECT_EQ(hintAt(nameCol, top).HintStr, "");
+  EXPECT_EQ(hintAt(nameCol, top).HintStr, "x");
   name->Title()->SetHint("客户的名称|状态栏的长文字");
   name->Title()->SetToolTips(true);
   EXPECT_EQ(hintAt(nameCol, 0).HintStr, "客户的名称");

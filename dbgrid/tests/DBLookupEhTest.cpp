@@ -47,6 +47,9 @@ class TTestLookupGrid : public TDBLookupGridEh {
  public:
   using TDBLookupGridEh::TDBLookupGridEh;
   void Press(Word Key) { KeyDown(Key, {}); }
+  // Stands for a list that cannot tell record numbers.
+  bool Unsequenced = false;
+  bool SequencedDataSet() override { return !Unsequenced && TDBLookupGridEh::SequencedDataSet(); }
 };
 
 class LookupGridFixture : public CustomersFixture {
@@ -61,6 +64,44 @@ class LookupGridFixture : public CustomersFixture {
     Grid->SetListField("C_NO;C_Name");
     Form->Show();
     PumpMessages();
+  }
+  // Customers 5..Last after the four of the fixture.
+  void AddCustomers(int Last) {
+    for (int id = 5; id <= Last; ++id)
+      Data.AppendRecord({Variant(id), Variant(String("K1") + (id < 10 ? "0" : "") + std::to_string(id)),
+                         Variant(String("客户") + std::to_string(id))});
+    Data.First();
+    PumpMessages();
+  }
+  // Where a posted message lands in client coordinates; the real pointer is
+  // moved there too, so that nothing Wine makes up contradicts it.
+  LPARAM At(Integer X, Integer Y) {
+    POINT p{X, Y};
+    ClientToScreen(Grid->Handle(), &p);
+    SetCursorPos(p.x, p.y);
+    return MAKELPARAM(SmallInt(X), SmallInt(Y));
+  }
+  SCROLLINFO VertBar() {
+    SCROLLINFO si{};
+    si.cbSize = sizeof(si);
+    si.fMask = SIF_ALL;
+    GetScrollInfo(Grid->Handle(), SB_VERT, &si);
+    return si;
+  }
+  bool VertBarEnabled() {
+    SCROLLBARINFO sb{};
+    sb.cbSize = sizeof(sb);
+    GetScrollBarInfo(Grid->Handle(), OBJID_VSCROLL, &sb);
+    return !(sb.rgstate[0] & (STATE_SYSTEM_UNAVAILABLE | STATE_SYSTEM_INVISIBLE));
+  }
+  // The key of the first record in view.
+  Integer TopId() {
+    TGridDataLinkEh* link = Grid->DataLink();
+    Integer saved = link->ActiveRecord();
+    link->SetActiveRecord(0);
+    Integer id = CurrentId();
+    link->SetActiveRecord(saved);
+    return id;
   }
   TTestLookupGrid* Grid = nullptr;
 };
@@ -121,6 +162,188 @@ TEST_F(LookupGridFixture, WheelScrollsWithoutChangingTheKey) {
   EXPECT_TRUE(Grid->DoMouseWheelDown({}, TPoint(5, 5)));
   EXPECT_NE(CurrentId(), before);
   EXPECT_TRUE(VariantsEqualEh(Grid->KeyValue(), Variant(1)));
+}
+
+// The vertical bar stands for the list: its thumb is the first record in
+// view and it scrolls the list without changing the key; the key's row stays
+// the current one. With every record in view it is still there, disabled.
+TEST_F(LookupGridFixture, VerticalBarScrollsTheListAndKeepsTheKey) {
+  HWND h = Grid->Handle();
+  EXPECT_TRUE(GetWindowLongW(h, GWL_STYLE) & WS_VSCROLL);
+  EXPECT_FALSE(VertBarEnabled()) << "four records in seven rows";
+  AddCustomers(20);
+  Grid->SetRowCount(5);
+  Grid->SetKeyValue(Variant(3));
+  PumpMessages();
+  EXPECT_TRUE(VertBarEnabled());
+  SCROLLINFO si = VertBar();
+  EXPECT_EQ(si.nMin, 0);
+  EXPECT_EQ(si.nMax, 19);
+  EXPECT_EQ(si.nPage, 5u);
+  struct {
+    WPARAM Message;
+    Integer Top;
+  } steps[] = {
+      {SB_LINEDOWN, 2},     {SB_LINEDOWN, 3},         {SB_PAGEDOWN, 7}, {SB_LINEUP, 6},
+      {SB_PAGEUP, 2},       {SB_BOTTOM, 16},          {SB_TOP, 1},
+      {MAKEWPARAM(SB_THUMBPOSITION, 9), 10},  // the thumb let go at the tenth record
+  };
+  for (auto& step : steps) {
+    if (LOWORD(step.Message) == SB_THUMBPOSITION) SetScrollPos(h, SB_VERT, HIWORD(step.Message), FALSE);
+    PostMessageW(h, WM_VSCROLL, step.Message, 0);
+    PumpMessages();
+    SCOPED_TRACE(step.Message);
+    EXPECT_EQ(TopId(), step.Top);
+    EXPECT_EQ(VertBar().nPos, step.Top - 1);
+    EXPECT_TRUE(VariantsEqualEh(Grid->KeyValue(), Variant(3)));
+  }
+  // The key's row is the current row while it is in view, and only then
+  // may the row focus be drawn.
+  PostMessageW(h, WM_VSCROLL, SB_TOP, 0);
+  PostMessageW(h, WM_VSCROLL, SB_LINEDOWN, 0);
+  PumpMessages();
+  EXPECT_EQ(Grid->Row(), Grid->TitleOffset() + 1);
+  EXPECT_TRUE(Grid->CanDrawRowFocusRect());
+  PostMessageW(h, WM_VSCROLL, SB_BOTTOM, 0);
+  PumpMessages();
+  EXPECT_FALSE(Grid->CanDrawRowFocusRect());
+
+  // A list that cannot tell record numbers: first, between and last.
+  Grid->Unsequenced = true;
+  PostMessageW(h, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 0), 0);
+  PumpMessages();
+  EXPECT_EQ(TopId(), 1);
+  EXPECT_EQ(VertBar().nMax, 4);
+  EXPECT_EQ(VertBar().nPos, 0);
+  PostMessageW(h, WM_VSCROLL, SB_LINEDOWN, 0);
+  PumpMessages();
+  EXPECT_EQ(VertBar().nPos, 2);
+  PostMessageW(h, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 4), 0);
+  PumpMessages();
+  EXPECT_EQ(TopId(), 16);
+  EXPECT_EQ(VertBar().nPos, 4);
+}
+
+// A press dragged beyond the bottom keeps choosing the next records while
+// the button is held, and beyond the top back up to the special row.
+TEST_F(LookupGridFixture, DragBeyondTheEdgesScrollsTheChoice) {
+  AddCustomers(20);
+  Grid->SpecRow()->SetCellsText("<无>;(none)");
+  Grid->SpecRow()->SetVisible(true);
+  Grid->SetRowCount(5);
+  Grid->SetKeyValue(Variant(1));
+  PumpMessages();
+  HWND h = Grid->Handle();
+  TRect first = Grid->CellClientRect(1, Grid->TitleOffset());
+  Integer x = first.Left + 5;
+  PostMessageW(h, WM_LBUTTONDOWN, MK_LBUTTON, At(x, first.Top + 3));
+  PumpMessages();
+  ASSERT_TRUE(VariantsEqualEh(Grid->KeyValue(), Variant(1)));
+  PostMessageW(h, WM_MOUSEMOVE, MK_LBUTTON, At(x, Grid->ClientHeight() + 40));
+  for (int i = 0; i < 20 && Grid->KeyValue().AsInteger() < 12; ++i) PumpMessages();
+  EXPECT_GE(Grid->KeyValue().AsInteger(), 12) << "five rows in view, the choice went on";
+  EXPECT_TRUE(Grid->AutoScrollTimerOn());
+  // Back inside: the scrolling stops.
+  PostMessageW(h, WM_MOUSEMOVE, MK_LBUTTON, At(x, first.Top + 3));
+  PumpMessages();
+  EXPECT_FALSE(Grid->AutoScrollTimerOn());
+  Integer held = Grid->KeyValue().AsInteger();
+  PumpMessages(5);
+  EXPECT_EQ(Grid->KeyValue().AsInteger(), held);
+  // Above the top: up to the first record, then the special row.
+  PostMessageW(h, WM_MOUSEMOVE, MK_LBUTTON, At(x, -60));
+  for (int i = 0; i < 30 && !Grid->SpecRow()->Selected(); ++i) PumpMessages();
+  EXPECT_TRUE(Grid->SpecRow()->Selected());
+  PostMessageW(h, WM_LBUTTONUP, 0, At(x, -60));
+  PumpMessages();
+  EXPECT_FALSE(Grid->AutoScrollTimerOn());
+  EXPECT_TRUE(Grid->KeyValue().IsNull());
+}
+
+// Over the special row the column lines size nothing: no sizing cursor
+// there, where the titles above show one.
+TEST_F(LookupGridFixture, NoSizingCursorOverTheSpecialRow) {
+  Grid->SetLookupOptions({dlgColLinesEh, dlgColumnResizeEh});
+  Grid->SetShowTitles(true);
+  Grid->SpecRow()->SetCellsText("<无>;(none)");
+  Grid->SpecRow()->SetVisible(true);
+  PumpMessages();
+  HWND h = Grid->Handle();
+  auto cursorAt = [&](Integer x, Integer y) {
+    PostMessageW(h, WM_MOUSEMOVE, 0, At(x, y));
+    PumpMessages();
+    POINT p{x, y};
+    ClientToScreen(h, &p);
+    SendMessageW(h, WM_NCHITTEST, 0, MAKELPARAM(p.x, p.y));
+    SetCursor(nullptr);
+    SendMessageW(h, WM_SETCURSOR, WPARAM(h), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    return GetCursor();
+  };
+  TRect title = Grid->CellClientRect(0, 0);
+  TRect spec = Grid->CellClientRect(0, Grid->TitleOffset() - 1);
+  ASSERT_GT(spec.Top, title.Top);
+  HCURSOR split = Screen->Cursors(crHSplit);
+  EXPECT_EQ(cursorAt(title.Right, (title.Top + title.Bottom) / 2), split);
+  EXPECT_NE(cursorAt(spec.Right, (spec.Top + spec.Bottom) / 2), split);
+}
+
+// The grid's own hint (its short part) shows over its rows and its special
+// row; a cell's tool tip still takes its place where the text is cut.
+TEST_F(LookupGridFixture, TheGridsHintShowsOverItsRows) {
+  Grid->SetHint("选择客户|在列表中选择一位客户");
+  Grid->SetShowHint(true);
+  Grid->SpecRow()->SetCellsText("<无>;(none)");
+  Grid->SpecRow()->SetVisible(true);
+  Data.Edit();
+  Data.FieldByName("C_Name")->SetAsString("北京华联商厦股份有限公司第一分店");
+  Data.Post();
+  Grid->SetKeyValue(Variant(1));
+  PumpMessages();
+  auto hintAt = [&](TRect cell) {
+    PostMessageW(Grid->Handle(), WM_MOUSEMOVE, 0, At(cell.Left + 5, (cell.Top + cell.Bottom) / 2));
+    PumpMessages();
+    THintInfo info;
+    Grid->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
+    return info.HintStr;
+  };
+  Integer top = Grid->TitleOffset();
+  TRect name = Grid->CellClientRect(1, top);
+  EXPECT_EQ(hintAt(Grid->CellClientRect(0, top)), "选择客户");
+  EXPECT_EQ(hintAt(Grid->CellClientRect(0, top - 1)), "选择客户") << "the special row";
+  TColumnEh* nameCol = Grid->Columns()->Item(1);
+  nameCol->SetWidth(40);
+  nameCol->SetToolTips(true);
+  PumpMessages();
+  name = Grid->CellClientRect(1, top);
+  EXPECT_EQ(hintAt(name), "北京华联商厦股份有限公司第一分店");
+}
+
+// Gaining or losing the focus repaints the whole grid, not only the
+// cursor's row.
+TEST_F(LookupGridFixture, FocusChangesRepaintTheWholeGrid) {
+  auto* other = new TEdit(Form.get());
+  other->SetParent(Form.get());
+  other->SetBounds(310, 10, 80, 22);
+  Grid->SetKeyValue(Variant(2));
+  other->SetFocus();
+  PumpMessages();
+  HWND h = Grid->Handle();
+  RECT client;
+  GetClientRect(h, &client);
+  auto repainted = [&] {
+    RECT r{};
+    GetUpdateRect(h, &r, FALSE);
+    return r.left == client.left && r.top == client.top && r.right == client.right && r.bottom == client.bottom;
+  };
+  ValidateRect(h, nullptr);
+  Grid->SetFocus();
+  EXPECT_TRUE(Grid->HadFocus());
+  EXPECT_TRUE(repainted());
+  PumpMessages();
+  ValidateRect(h, nullptr);
+  other->SetFocus();
+  EXPECT_FALSE(Grid->HadFocus());
+  EXPECT_TRUE(repainted());
 }
 
 // The selected special row is framed as one row: each cell draws its part
@@ -478,6 +701,43 @@ TEST_F(ComboFixture, DropDownEscKeepsTheKeyEnterTakesIt) {
   EXPECT_EQ(Key(), 3);
   EXPECT_EQ(Combo->Text(), "K010");
   EXPECT_EQ(Changes, 1);
+}
+
+// The drop-down is a tool window owned by the form that no designer shows.
+// It is not kept above every other program, yet it opens above all of this
+// program's windows, also one that lies over the combo box's form.
+TEST_F(ComboFixture, DropDownOpensAboveTheProgramsWindows) {
+  TForm over(nullptr);
+  over.SetColor(clRed);
+  over.SetBounds(Form->Left() + 20, Form->Top() + 40, 300, 200);
+  over.Show();
+  PumpMessages();
+  Combo->DropDown();
+  PumpMessages();
+  TPopupDataGridEh* g = Combo->DropDownGrid();
+  ASSERT_TRUE(Combo->ListVisible());
+  HWND h = g->Handle();
+  LONG style = GetWindowLongW(h, GWL_STYLE), ex = GetWindowLongW(h, GWL_EXSTYLE);
+  EXPECT_TRUE(style & WS_POPUP);
+  EXPECT_TRUE(style & WS_CLIPCHILDREN);
+  EXPECT_FALSE(style & WS_CHILD);
+  EXPECT_TRUE(ex & WS_EX_TOOLWINDOW);
+  EXPECT_FALSE(ex & WS_EX_TOPMOST);
+  EXPECT_EQ(GetClassLongW(h, GCL_STYLE) & (CS_SAVEBITS | CS_HREDRAW), DWORD(CS_SAVEBITS | CS_HREDRAW));
+  EXPECT_EQ(GetWindow(h, GW_OWNER), Form->Handle());
+  EXPECT_TRUE(g->ControlStyle().Contains(csNoDesignVisible));
+  RECT r;
+  GetWindowRect(h, &r);
+  RECT o;
+  GetWindowRect(over.Handle(), &o);
+  POINT p{(std::max(r.left, o.left) + std::min(r.right, o.right)) / 2,
+          (std::max(r.top, o.top) + std::min(r.bottom, o.bottom)) / 2};
+  ASSERT_TRUE(PtInRect(&o, p) && PtInRect(&r, p)) << "the list opens over the other form";
+  EXPECT_EQ(GetAncestor(WindowFromPoint(p), GA_ROOT), h);
+  HDC screen = GetDC(nullptr);
+  EXPECT_NE(GetPixel(screen, p.x, p.y), COLORREF(RGB(255, 0, 0))) << "the other form does not show through";
+  ReleaseDC(nullptr, screen);
+  Combo->CloseUp(false);
 }
 
 TEST_F(ComboFixture, DropDownMouseChoosesAndResizingIsRemembered) {
