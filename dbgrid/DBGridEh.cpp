@@ -1691,6 +1691,9 @@ void TCustomDBGridEh::Notification(TComponent* AComponent, TOperation Operation)
       TColumnEh* c = FColumns->Item(i);
       if (AComponent == static_cast<TComponent*>(c->FPopupMenu)) c->FPopupMenu = nullptr;
       if (AComponent == static_cast<TComponent*>(c->FImageList)) c->FImageList = nullptr;
+      for (Integer k = 0; k < c->EditButtons()->Count(); ++k)
+        if (TEditButtonEh* b = c->EditButtons()->Items(k); AComponent == static_cast<TComponent*>(b->DropdownMenu()))
+          b->SetDropdownMenu(nullptr);
     }
   if (AComponent == static_cast<TComponent*>(FTitleImages)) FTitleImages = nullptr;
   if (FHorzScrollBar) FHorzScrollBar->ExtScrollBarDestroyed(AComponent);

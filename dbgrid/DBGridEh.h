@@ -1511,6 +1511,8 @@ class TCustomDBGridEh : public TCustomGridEh {
   virtual void RebuildFieldMap();
   virtual void UpdateColWidthsAndTabStops();
 
+  // The reading-order flag of DrawText for the grid's text.
+  UINT DrawTextBiDiModeFlagsReadingOnly() const { return UseRightToLeftReading() ? DT_RTLREADING : 0; }
   // Selection colours.
   virtual bool HasFocus();
   virtual bool IsCell3D(Integer ACol, Integer ARow, TGridDrawState State, const TRect& R);
@@ -1557,6 +1559,10 @@ class TCustomDBGridEh : public TCustomGridEh {
   virtual bool CellInSelection(Integer ACol, Integer ARow);
   // Repaints the selected area and the current row.
   virtual void InvalidateSelection();
+  // The focus goes to Focus: when that changes whether the grid or its
+  // editor has it from what the grid last painted, the selection repaints
+  // in the colours of the new state.
+  void FocusMoving(HWND Focus);
   TNotifyEvent OnSelectionChanged;
 
   // Cell parameters of data cells (colours and font per record).
@@ -1957,6 +1963,8 @@ class TCustomDBGridEh : public TCustomGridEh {
   // Whether the grid has the focus, asked once per paint (-1: not painting):
   // every cell asks, and each question is a round trip to the Wine server.
   Integer FFocusWhilePainting = -1;
+  // Whether the grid had the focus when it was last painted.
+  bool FFocusPainted = false;
   std::unique_ptr<TColumnDefValuesEh> FColumnDefValues;
   // Footers.
   std::unique_ptr<TFont> FFooterFont;
@@ -1992,6 +2000,7 @@ class TCustomDBGridEh : public TCustomGridEh {
   Integer FFilterCol = -1;
   bool FFilterEditing = false;
   TInplaceFilterEditEh* FFilterEdit = nullptr;   // owned as a component
+  bool FInFilterWheel = false;   // a wheel notch is being handed to the filter editor
   void FilterEditKeyDown(Word& Key, TShiftState Shift);
   void DrawFilterCell(Integer DataCol, TRect R, TGridDrawState State);
   // Scales the columns' pre-fit widths to the width the grid offers.

@@ -10,6 +10,7 @@
 #include "Utf8.h"
 #include "ExtCtrls.h"
 #include "ImgList.h"
+#include "Imm.h"
 #include "Forms.h"
 #include "PlatformEh.h"
 #include "SysUtils.h"
@@ -634,10 +635,17 @@ void TCustomDBGridEh::UpdateColumnIme() {
     if (c->ImeModeAssigned()) SetImeMode(c->ImeMode());
     if (c->ImeNameAssigned()) SetImeName(c->ImeName());
   }
-  if (TInplaceEdit* ed = InplaceEditor()) {
+  TInplaceEdit* ed = InplaceEditor();
+  if (ed) {
     ed->SetImeMode(ImeMode());
     ed->SetImeName(ImeName());
   }
+  // The window typed into takes the mode at once.
+  HWND focus = GetFocus();
+  if (HandleAllocated() && focus == Handle())
+    ::SetImeMode(focus, ImeMode());
+  else if (ed && ed->HandleAllocated() && focus == ed->Handle())
+    ::SetImeMode(focus, ed->ImeMode());
 }
 
 void TCustomDBGridEh::ApplyColumnIme() { UpdateColumnIme(); }
@@ -988,6 +996,8 @@ void TDBGridInplaceEdit::ApplyTextMargins() {
   RECT wr{r.Left, r.Top, r.Right, r.Bottom};
   SendMessageW(Handle(), EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&wr));
   SendMessageW(Handle(), EM_SCROLLCARET, 0, 0);
+  // Text typed through the input method is composed where the text starts.
+  SetImeCompositionWindow(Handle(), Font(), r.Left, r.Top);
 }
 
 void TDBGridInplaceEdit::ButtonDown(bool TopButton) {
@@ -1013,6 +1023,7 @@ void TDBGridInplaceEdit::EditButtonDown(TObject* Sender, bool TopButton, bool& A
   } else if (c && b->Tag() - 1 < c->EditButtons()->Count()) {
     TEditButtonEh* eb = c->EditButtons()->Items(b->Tag() - 1);
     if (eb->OnDown) eb->OnDown(eb, TopButton, AutoRepeat, Handled);
+    if (!Handled && eb->DropdownMenu()) DropDownButtonMenuEh(b, eb->DropdownMenu());
   }
 }
 
@@ -1321,9 +1332,30 @@ void TDBGridInplaceEdit::Dispatch(TMessage& Message) {
       break;
     }
     case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-      if (TCustomDBGridEh* g = DBGrid()) g->InvalidateCell(g->Col(), g->Row());
+      if (TCustomDBGridEh* g = DBGrid()) {
+        g->InvalidateCell(g->Col(), g->Row());
+        g->FocusMoving(Handle());
+        // The input method of the column's text.
+        g->UpdateColumnIme();
+      }
       break;
+    case WM_KILLFOCUS: {
+      // The column's input method stays with the column: the window goes
+      // back to the defaults, and the keyboard to the default layout when
+      // the focus leaves the grid.
+      HWND to = reinterpret_cast<HWND>(Message.WParam);
+      TCustomDBGridEh* g = DBGrid();
+      SetImeName(String());
+      SetImeMode(imDontCare);
+      ::SetImeMode(Handle(), imDontCare);
+      TInplaceEdit::Dispatch(Message);
+      if (!g || !g->HandleAllocated() || to != g->Handle()) ActivateDefaultKeyboardLayout();
+      if (g) {
+        g->InvalidateCell(g->Col(), g->Row());
+        g->FocusMoving(to);
+      }
+      return;
+    }
   }
   TInplaceEdit::Dispatch(Message);
 }

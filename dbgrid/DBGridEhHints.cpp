@@ -215,7 +215,8 @@ void TCustomDBGridEh::FillHintInfo(THintInfo& Info) {
     if (font != HintFont()) HintFont()->Assign(font);
     canvas->Font()->Assign(HintFont());
     Integer textHeight = 0;
-    if (MeasureCellText(0, canvas, wordWrap ? 2 : 0, textWidth, textHeight, wordWrap, r, text, FTitleTextInset))
+    if (MeasureCellText(DrawTextBiDiModeFlagsReadingOnly(), canvas, wordWrap ? 2 : 0, textWidth, textHeight,
+                        wordWrap, r, text, FTitleTextInset))
       fits = false;
   }
   bool cutRight = alignment == taRightJustify && r.Right < cellEnd - 2;

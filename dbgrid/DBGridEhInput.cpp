@@ -1279,6 +1279,24 @@ bool TCustomDBGridEh::DispatchInput(TMessage& Message) {
         Message.Result = 1;
         return true;
       }
+      // While the filter row holds the focus the wheel is its editor's,
+      // and the record stays. What the editor passes back up to the grid
+      // ends here.
+      if (FFilterEdit && FFilterEdit->HandleAllocated() && FFilterEdit->Visible()) {
+        HWND focus = GetFocus();
+        if (focus && (focus == FFilterEdit->Handle() || IsChild(FFilterEdit->Handle(), focus))) {
+          if (!FInFilterWheel) {
+            FInFilterWheel = true;
+            struct TDone {
+              bool& Flag;
+              ~TDone() { Flag = false; }
+            } done{FInFilterWheel};
+            FFilterEdit->Perform(CM_MOUSEWHEEL, Message.WParam, Message.LParam);
+          }
+          Message.Result = 1;
+          return true;
+        }
+      }
       return false;
     case WM_LBUTTONDBLCLK: {
       bool saved = FInDblClickMessage;
@@ -1404,6 +1422,7 @@ bool TCustomDBGridEh::DispatchInput(TMessage& Message) {
         UpdateColumnIme();
       TCustomGridEh::Dispatch(Message);
       if (FOptions.Contains(dgRowSelect)) InvalidateRow(Row());
+      FocusMoving(Handle());
       return true;
     }
     case WM_KILLFOCUS: {
@@ -1415,6 +1434,7 @@ bool TCustomDBGridEh::DispatchInput(TMessage& Message) {
       }
       TCustomGridEh::Dispatch(Message);
       if (FOptions.Contains(dgRowSelect)) InvalidateRow(Row());
+      FocusMoving(to);
       return true;
     }
     case WM_SETCURSOR:

@@ -318,6 +318,7 @@ void TCustomDBGridEh::Paint() {
   // The focus cannot move while the grid paints: ask for it once.
   FFocusWhilePainting = -1;
   FFocusWhilePainting = HasFocus() ? 1 : 0;
+  FFocusPainted = FFocusWhilePainting != 0;
   struct Forget {
     Integer& Focus;
     ~Forget() { Focus = -1; }

@@ -549,3 +549,10 @@ void TCustomDBGridEh::InvalidateSelection() {
   }
   InvalidateRow(Row());
 }
+
+void TCustomDBGridEh::FocusMoving(HWND Focus) {
+  if (!HandleAllocated()) return;
+  TInplaceEdit* ed = InplaceEditor();
+  bool focused = Focus && (Focus == Handle() || (ed && ed->HandleAllocated() && Focus == ed->Handle()));
+  if (focused != FFocusPainted) InvalidateSelection();
+}

@@ -316,16 +316,10 @@ void TCustomDBEditEh::EditButtonDown(TObject* Sender, bool TopButton, bool& Auto
   Handled = false;
   auto* c = dynamic_cast<TEditButtonControlEh*>(Sender);
   if (!c) return;
-  auto popup = [&](TPopupMenu* menu) {
-    TPoint p = c->ClientToScreen({menu->Alignment() == paRight ? c->Width() : 0, c->Height()});
-    menu->Popup(p.X, p.Y);
-    ClickIsOnButtonEh(c);
-    c->Perform(WM_LBUTTONUP, 0, MAKELPARAM(0xFFFF, 0xFFFF));
-  };
   if (c == MainButtonControl()) {
     if (OnButtonDown) OnButtonDown(this, TopButton, AutoRepeat, Handled);
     if (Handled) return;
-    if (FEditButton->DropdownMenu()) popup(FEditButton->DropdownMenu());
+    if (FEditButton->DropdownMenu()) DropDownButtonMenuEh(c, FEditButton->DropdownMenu());
     else if (!FEditButton->Action()) EditButtonDefaultAction(!TopButton);
     return;
   }
@@ -333,7 +327,7 @@ void TCustomDBEditEh::EditButtonDown(TObject* Sender, bool TopButton, bool& Auto
   if (item < 0 || item >= FEditButtons->Count()) return;
   TEditButtonEh* b = FEditButtons->Items(item);
   if (b->OnDown) b->OnDown(Sender, TopButton, AutoRepeat, Handled);
-  if (!Handled && b->DropdownMenu()) popup(b->DropdownMenu());
+  if (!Handled && b->DropdownMenu()) DropDownButtonMenuEh(c, b->DropdownMenu());
 }
 
 void TCustomDBEditEh::EditButtonClick(TObject* Sender) {

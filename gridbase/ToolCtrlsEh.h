@@ -525,6 +525,11 @@ TPoint FitDropDownToControlEh(TControl* MasterWin, TWinControl* DropDownWin, Int
 // click that closed a drop-down does not act twice).
 bool ClickIsOnControlEh(TControl* Control);
 bool ClickIsOnButtonEh(TControl* Control);
+// Drops a button's menu down under it (from its bottom-left corner, or its
+// bottom-right one for a right-aligned menu) while the button is held, then
+// lets the button go without a click: the click that ended the menu over
+// the button is taken from the queue so that it does not press it again.
+void DropDownButtonMenuEh(TEditButtonControlEh* Button, TPopupMenu* Menu);
 bool IsWithinDoubleClickEh(TPoint OldPos, TPoint NewPos, Integer Interval);
 
 // The grip in one corner of a drop-down that resizes it; it moves to the

@@ -292,6 +292,13 @@ void TEditButtonsEh::Update(TCollectionItem* Item) {
 
 TEditButtonControlEh::TEditButtonControlEh(TComponent* AOwner) : TSpeedButton(AOwner) {}
 
+void DropDownButtonMenuEh(TEditButtonControlEh* Button, TPopupMenu* Menu) {
+  TPoint p = Button->ClientToScreen({Menu->Alignment() == paRight ? Button->Width() : 0, Button->Height()});
+  Menu->Popup(p.X, p.Y);
+  ClickIsOnButtonEh(Button);
+  Button->Perform(WM_LBUTTONUP, 0, MAKELPARAM(0xFFFF, 0xFFFF));
+}
+
 TEditButtonControlEh::~TEditButtonControlEh() = default;
 
 void TEditButtonControlEh::SetActive(bool v) {

@@ -11,6 +11,7 @@
 #include "DateUtils.h"
 #include "Forms.h"
 #include "MemDataSet.h"
+#include "Menus.h"
 #include "SysUtils.h"
 #include "TestPng.h"
 #include "TestWindows.h"
@@ -285,6 +286,60 @@ TEST_F(DropDownFixture, WheelOverAnOpenListLeavesTheRecordAndTheList) {
   TDBGridInplaceEdit* ed = Edit("Kind");
   wheel(ed, 1);
   EXPECT_EQ(Lines.RecNo(), 2);
+}
+
+// A press on a column's own edit button that has a drop-down menu drops the
+// menu down under the button (from its bottom-right corner for a
+// right-aligned menu); the command chosen there runs, and the button is up
+// again without a click of its own.
+TEST_F(DropDownFixture, ColumnEditButtonDropsItsMenuDown) {
+  TPopupMenu menu(Form.get());
+  String chosen;
+  for (const char* caption : {"复制", "粘贴"}) {
+    auto* item = new TMenuItem(&menu);
+    item->SetCaption(caption);
+    item->OnClick = [&chosen, item](TObject*) { chosen = item->Caption(); };
+    menu.Items()->Add(item);
+  }
+  TPoint shownAt;
+  menu.OnPopup = [&](TObject*) {
+    shownAt = menu.PopupPoint();
+    // The open menu takes the keys: its first command.
+    PostMessageW(GetFocus(), WM_KEYDOWN, VK_DOWN, 1);
+    PostMessageW(GetFocus(), WM_KEYDOWN, VK_RETURN, 1);
+  };
+  TEditButtonEh* eb = Column("Qty")->EditButtons()->Add();
+  int clicks = 0;
+  eb->OnClick = [&](TObject*, bool&) { ++clicks; };
+  eb->SetDropdownMenu(&menu);
+  TDBGridInplaceEdit* ed = Edit("Qty");
+  ASSERT_EQ(ed->ButtonControls().size(), 2u);
+  TEditButtonControlEh* b = ed->ButtonControls()[1].EditButtonControl;
+  ASSERT_TRUE(b->Visible());
+  for (TPopupAlignment align : {paLeft, paRight}) {
+    SCOPED_TRACE(int(align));
+    menu.SetAlignment(align);
+    chosen.clear();
+    shownAt = TPoint(-1, -1);
+    LPARAM at = MAKELPARAM(b->Left() + b->Width() / 2, b->Top() + b->Height() / 2);
+    PostMessageW(ed->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(ed->Handle(), WM_LBUTTONUP, 0, at);
+    PumpMessages();
+    EXPECT_EQ(shownAt, b->ClientToScreen(TPoint(align == paRight ? b->Width() : 0, b->Height())));
+    EXPECT_EQ(chosen, "复制");
+    EXPECT_EQ(clicks, 0);
+    EXPECT_FALSE(b->MouseCapture());
+    EXPECT_FALSE(b->IsPressedState());
+  }
+  // A button whose down handler takes the press drops nothing down.
+  eb->OnDown = [](TObject*, bool, bool&, bool& Handled) { Handled = true; };
+  shownAt = TPoint(-1, -1);
+  LPARAM at = MAKELPARAM(b->Left() + b->Width() / 2, b->Top() + b->Height() / 2);
+  PostMessageW(ed->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PostMessageW(ed->Handle(), WM_LBUTTONUP, 0, at);
+  PumpMessages();
+  EXPECT_EQ(shownAt, TPoint(-1, -1));
+  EXPECT_EQ(clicks, 1);
 }
 
 TEST_F(DropDownFixture, CalendarAndUpDownButtonsChangeTheValue) {

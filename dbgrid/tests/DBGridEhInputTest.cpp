@@ -22,6 +22,8 @@
 #include "Utf8.h"
 #include "gtest.h"
 
+#include <imm.h>
+
 namespace {
 
 // The in-cell editor with its key handlers in reach.
@@ -413,6 +415,61 @@ TEST_F(GridInputFixture, InputMethodFollowsTheColumn) {
   EXPECT_EQ(Grid->ImeMode(), imChinese);
   Key(Grid, VK_RIGHT);
   EXPECT_EQ(Grid->ImeMode(), imDontCare);
+}
+
+// The editor types through its column's input method: opened in Chinese
+// mode for a Chinese column, none at all for a column that disables it, and
+// the window's own context back once the focus leaves. The composition
+// window sits where the editor's text starts, in the editor's font.
+TEST_F(GridInputFixture, EditorTypesThroughTheColumnsInputMethod) {
+  AddRecords(1);
+  Bind();
+  auto* other = new TEdit(Form.get());
+  other->SetParent(Form.get());
+  other->SetBounds(0, 282, 100, 16);
+  Column("Name")->SetImeMode(imChinese);
+  Column("Qty")->SetImeMode(imDisable);
+  Grid->SetOptions(Grid->Options() + dgAlwaysShowEditor);
+  Grid->SetSelectedIndex(Column("Name")->Index());
+  Grid->SetFocus();
+  Grid->SetEditorMode(true);
+  PumpMessages();
+  TDBGridInplaceEdit* ed = Grid->Editor();
+  ASSERT_TRUE(ed && ed->IsWindowShown());
+  ASSERT_EQ(GetFocus(), ed->Handle());
+  HIMC context = ImmGetContext(ed->Handle());
+  ASSERT_NE(context, nullptr);
+  EXPECT_TRUE(ImmGetOpenStatus(context));
+  DWORD conversion = 0, sentence = 0;
+  ImmGetConversionStatus(context, &conversion, &sentence);
+  EXPECT_TRUE(conversion & IME_CMODE_NATIVE);
+  COMPOSITIONFORM form{};
+  ASSERT_TRUE(ImmGetCompositionWindow(context, &form));
+  TRect text = ed->GetEditRect();
+  EXPECT_EQ(form.dwStyle, DWORD(CFS_POINT));
+  EXPECT_EQ(form.ptCurrentPos.x, text.Left);
+  EXPECT_EQ(form.ptCurrentPos.y, text.Top);
+  LOGFONTW font{}, edFont{};
+  ASSERT_TRUE(ImmGetCompositionFontW(context, &font));
+  GetObjectW(ed->Font()->Handle(), sizeof(edFont), &edFont);
+  EXPECT_EQ(font.lfHeight, edFont.lfHeight);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(font.lfFaceName)), u"宋体");
+  ImmSetOpenStatus(context, FALSE);
+  ImmReleaseContext(ed->Handle(), context);
+  // Tab to the column without an input method.
+  PressKey(VK_TAB);
+  ASSERT_EQ(Grid->SelectedIndex(), Column("Qty")->Index());
+  ASSERT_EQ(GetFocus(), ed->Handle());
+  EXPECT_EQ(ImmGetContext(ed->Handle()), nullptr);
+  // The focus leaves: the window has its context again, the editor no mode.
+  PostMessageW(other->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  PostMessageW(other->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  PumpMessages();
+  ASSERT_EQ(GetFocus(), other->Handle());
+  EXPECT_EQ(ed->ImeMode(), imDontCare);
+  context = ImmGetContext(ed->Handle());
+  EXPECT_NE(context, nullptr);
+  if (context) ImmReleaseContext(ed->Handle(), context);
 }
 
 // ---------------------------------------------------------------------------
@@ -1433,6 +1490,39 @@ TEST(DBGridEhTyping, FilterRowFiltersTheQuery) {
   w.Grid->ClearFilter();
   w.Grid->ApplyFilterNow();
   EXPECT_EQ(w.Query.RecordCount(), 3);
+}
+
+// While the filter row has the focus the wheel is its editor's: no notch,
+// with or without Shift or Ctrl, moves the grid to another record or takes
+// the focus out of the filter row. Back in the records it moves them again.
+TEST(DBGridEhTyping, WheelInTheFilterRowLeavesTheRecord) {
+  TQueryWindow w("filterwheel.mdb");
+  w.Grid->STFilter()->SetVisible(true);
+  PumpMessages();
+  TRect cell = w.Grid->CellClientRect(w.Grid->DataToRawColumn(1), w.Grid->TitleOffset() - 1);
+  PostMessageW(w.Grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(cell.Left + 5, cell.Top + 5));
+  PostMessageW(w.Grid->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(cell.Left + 5, cell.Top + 5));
+  PumpMessages();
+  ASSERT_TRUE(w.Grid->FilterEditing());
+  HWND edit = w.Grid->FilterEdit()->Handle();
+  ASSERT_EQ(GetFocus(), edit);
+  auto wheel = [](HWND h, WORD keys, int notches) {
+    POINT p{5, 5};
+    ClientToScreen(h, &p);
+    PostMessageW(h, WM_MOUSEWHEEL, MAKEWPARAM(keys, WORD(SmallInt(-WHEEL_DELTA * notches))), MAKELPARAM(p.x, p.y));
+    PumpMessages();
+  };
+  for (WORD keys : {WORD(0), WORD(MK_SHIFT), WORD(MK_CONTROL)})
+    for (int notches : {1, -1}) {
+      wheel(edit, keys, notches);
+      EXPECT_EQ(w.Query.RecNo(), 1) << "keys " << keys << ", notches " << notches;
+      EXPECT_EQ(GetFocus(), edit);
+      EXPECT_TRUE(w.Grid->FilterEditing());
+    }
+  PostKey(VK_DOWN);
+  ASSERT_FALSE(w.Grid->FilterEditing());
+  wheel(GetFocus(), 0, 1);
+  EXPECT_EQ(w.Query.RecNo(), 2);
 }
 
 TEST(DBGridEhTyping, ARefusedPostKeepsTheTypedValue) {

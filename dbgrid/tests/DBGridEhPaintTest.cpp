@@ -9,6 +9,7 @@
 #include "Forms.h"
 #include "ImgList.h"
 #include "MemDataSet.h"
+#include "StdCtrls.h"
 #include "SysUtils.h"
 #include "TestPng.h"
 #include "TestWindows.h"
@@ -179,6 +180,75 @@ TEST_F(PaintFixture, SelectedIndicatorFooterAndEmptyCellsSink) {
   sunk(empty, false, "empty");
   Grid->Selection()->Columns()->SelectColumn(name, false);
   sunk(empty, true, "empty");
+}
+
+// The selection shows whether the grid has the focus: the other cells of
+// the current row (row highlight) while the editor has it, the selected
+// records while the grid has it. When the focus goes to another control
+// they repaint at once, and again when it comes back.
+TEST_F(PaintFixture, SelectionRepaintsWhenTheFocusComesAndGoes) {
+  AddRecords({"甲", "乙", "丙"});
+  Grid->SetHeight(200);
+  auto* other = new TEdit(Form.get());
+  other->SetParent(Form.get());
+  other->SetBounds(0, 210, 100, 21);
+  PumpMessages();
+  TColumnEh* id = Column("ID");
+  TColumnEh* name = Column("Name");
+  Integer top = Grid->TitleOffset();
+  // A point of the cell away from its text (numbers right, names left), as
+  // the screen shows it and as a repaint of the whole grid paints it.
+  auto point = [&](TColumnEh* c, Integer row) {
+    TRect r = Cell(c, row);
+    return TPoint(c == id ? r.Left + 2 : r.Right - 3, r.Bottom - 2);
+  };
+  auto shown = [&](TColumnEh* c, Integer row) {
+    PumpMessages();
+    TPoint p = point(c, row);
+    return ClientPixel(Grid, p.X, p.Y);
+  };
+  auto repainted = [&](TColumnEh* c, Integer row) {
+    Grid->Invalidate();
+    return shown(c, row);
+  };
+  auto focusElsewhere = [&] {
+    PostMessageW(other->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    PostMessageW(other->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    PumpMessages();
+    ASSERT_EQ(GetFocus(), other->Handle());
+  };
+
+  // The editor has the focus: the rest of its row is highlighted.
+  Grid->SetOptions(Grid->Options() + dgEditing + dgAlwaysShowEditor);
+  Grid->SetOptionsEh(Grid->OptionsEh() + dghRowHighlight + dghHighlightFocus);
+  Grid->SetSelectedIndex(name->Index());
+  Grid->SetFocus();
+  PumpMessages();
+  ASSERT_TRUE(Grid->InplaceEditor() && GetFocus() == Grid->InplaceEditor()->Handle());
+  COLORREF focused = repainted(id, top);
+  focusElsewhere();
+  COLORREF after = shown(id, top);
+  COLORREF unfocused = repainted(id, top);
+  EXPECT_NE(unfocused, focused);
+  EXPECT_EQ(after, unfocused) << "the row shows the focus it no longer has";
+
+  // Selected records, while the grid itself has the focus and without it.
+  Grid->SetOptions(Grid->Options() - dgAlwaysShowEditor + dgMultiSelect);
+  Grid->SetOptionsEh(Grid->OptionsEh() - dghRowHighlight);
+  Data->Last();
+  Grid->SelectedRows()->SetCurrentRowSelected(true);
+  Data->First();
+  Grid->SetFocus();
+  PumpMessages();
+  ASSERT_EQ(GetFocus(), Grid->Handle());
+  focused = repainted(name, top + 2);
+  focusElsewhere();
+  after = shown(name, top + 2);
+  unfocused = repainted(name, top + 2);
+  EXPECT_NE(unfocused, focused);
+  EXPECT_EQ(after, unfocused) << "the selected record shows the focus it no longer has";
+  Grid->SetFocus();
+  EXPECT_EQ(shown(name, top + 2), focused) << "the selected record does not show the focus it has again";
 }
 
 // The flat grid's single border is a sunken outer edge: shadow above and

@@ -35,3 +35,22 @@ void SetImeMode(HWND Window, TImeMode Mode) {
   }
   ImmReleaseContext(Window, context);
 }
+
+void SetImeCompositionWindow(HWND Window, TFont* Font, Integer X, Integer Y) {
+  if (!Window) return;
+  HIMC context = ImmGetContext(Window);
+  if (!context) return;
+  COMPOSITIONFORM form{};
+  form.dwStyle = CFS_POINT;
+  form.ptCurrentPos = POINT{X, Y};
+  ImmSetCompositionWindow(context, &form);
+  LOGFONTW font{};
+  if (Font && GetObjectW(Font->Handle(), sizeof(font), &font)) ImmSetCompositionFontW(context, &font);
+  ImmReleaseContext(Window, context);
+}
+
+void ActivateDefaultKeyboardLayout() {
+  HKL layout = nullptr;
+  if (SystemParametersInfoW(SPI_GETDEFAULTINPUTLANG, 0, &layout, 0) && layout && layout != GetKeyboardLayout(0))
+    ActivateKeyboardLayout(layout, 0);
+}

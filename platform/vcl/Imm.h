@@ -8,3 +8,12 @@
 // input method can be used; the other modes open (or close) the input
 // method and, for the conversion modes, set that mode.
 void SetImeMode(HWND Window, TImeMode Mode);
+
+// Places the window's input-method composition window at (X, Y) of the
+// window's client area and, when Font is given, lets the input method
+// compose in that font. Nothing when the window has no input context.
+void SetImeCompositionWindow(HWND Window, TFont* Font, Integer X, Integer Y);
+
+// Makes the system's default input language (keyboard layout) the active
+// one again, after a control used a layout of its own.
+void ActivateDefaultKeyboardLayout();
