@@ -3,6 +3,7 @@
 #include "DateUtils.h"
 #include "SysUtils.h"
 #include "Utf8.h"
+#include "cxEditPaintUtils.h"
 
 namespace {
 // Sets a flag for the scope and restores it, also when an exception passes.
@@ -754,27 +755,31 @@ void TcxCustomTextEdit::UpdateInnerClip() {
 void TcxCustomTextEdit::PlaceInnerEdit() {
   if (!FInnerEdit || FPlacing) return;
   TTextFlagGuard g(FPlacing, true);
-  const TRect& client = GetViewInfo()->ClientRect;
+  // The edit window shows its text at its own corner (no margin on the left,
+  // one pixel on the right): it stands on the text rectangle where the view
+  // info paints the text, so the text does not move when the one takes over
+  // from the other.
+  const TRect& text = GetViewInfo()->TextRect;
   Integer h = GetInnerTextHeight();
-  Integer top = client.Top;
+  Integer top = text.Top;
   switch (ActiveProperties()->Alignment()->Vert()) {
-    case taBottomJustify: top = client.Bottom - h; break;
-    case taVCenter: top = client.Top + (client.Bottom - client.Top - h) / 2; break;
+    case taBottomJustify: top = text.Bottom - h; break;
+    case taVCenter: top = text.Top + (text.Bottom - text.Top - h) / 2; break;
     default: break;
   }
-  top = std::max(top, client.Top);
+  top = std::max(top, text.Top);
   // The edit window is one row of text high and one pixel wider than the
-  // client area (its caret may stand after the last character).
-  TRect r(client.Left, top, client.Right + 1, std::min<Integer>(top + h, std::max(client.Bottom, top + h)));
+  // text (its caret may stand after the last character).
+  TRect r(text.Left, top, text.Right + 1, top + h);
   if (FInnerEdit->BoundsRect() != r) FInnerEdit->SetBoundsRect(r);
   UpdateInnerClip();
 }
 
 Integer TcxCustomTextEdit::GetInnerTextHeight() {
-  TCanvas* c = cxSharedScreenCanvas()->Canvas();
+  TcxCanvas* c = cxSharedScreenCanvas();
   c->Font()->Assign(FInnerEdit ? FInnerEdit->Font() : Font());
-  TEXTMETRICW tm{};
-  GetTextMetricsW(c->Handle(), &tm);
+  TEXTMETRICW tm;
+  cxGetCanvasTextMetrics(c, tm);
   return tm.tmHeight;
 }
 

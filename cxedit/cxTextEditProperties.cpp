@@ -9,6 +9,7 @@
 #include "SysUtils.h"
 #include "Utf8.h"
 #include "cxDrawTextUtils.h"
+#include "cxEditPaintUtils.h"
 #include "cxTextEdit.h"
 
 TOVANI_IMPLEMENT_CLASS(TcxTextEditPropertiesValues, TcxCustomEditPropertiesValues)
@@ -620,12 +621,16 @@ void cxTextEditValueToText(TcxCustomTextEditProperties* AProperties, const Varia
   }
 }
 
+// The insets of the text inside the client area: the view data's text
+// offsets, and in a window of its own a pixel more on the aligned side (and a
+// pixel lower when top-aligned). That pixel puts a list's painted text where
+// a text box shows its typed text; the typing window of this platform shows
+// its text at its own corner and is placed on this rectangle too, so the
+// pixel is every stand-alone editor's, whatever its input mode: the text
+// stands still whether the editor or the typing window shows it.
 void cxGetEditTextRect(TcxCustomTextEditViewData* AViewData, TRect& AInsets) {
-  TSize offsets = AViewData->GetTextOffsetsSize();
-  AInsets = TRect(0, 0, 0, 0);
-  (void)offsets;
-  TcxTextEditInputMode mode = AViewData->InputMode();
-  if (!AViewData->IsInplace && (mode == timFixedList || mode == timNoText)) {
+  AInsets = AViewData->ContentParams.Offsets;
+  if (!AViewData->IsInplace) {
     if (AViewData->VertAlignment == taTopJustify) {
       AInsets.Top += 1;
       AInsets.Bottom -= 1;
@@ -940,8 +945,8 @@ void TcxCustomTextEditViewInfo::DrawText(TcxCanvas* ACanvas) {
 Integer TcxCustomTextEditViewInfo::GetTextOffset() {
   TcxCanvas* canvas = cxSharedScreenCanvas();
   if (Font) canvas->Canvas()->Font()->Assign(Font);
-  TEXTMETRICW tm{};
-  GetTextMetricsW(canvas->Handle(), &tm);
+  TEXTMETRICW tm;
+  cxGetCanvasTextMetrics(canvas, tm);
   Integer vert = DrawTextFlags & CXTO_VERT_MASK;
   if (vert == CXTO_BOTTOM) return TextRect.Bottom - tm.tmDescent + 1;
   if (vert == CXTO_CENTER_VERTICALLY)

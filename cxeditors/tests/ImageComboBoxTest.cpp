@@ -140,11 +140,13 @@ TEST_F(ImageComboFixture, TheListFollowsTheEditValue) {
 TEST_F(ImageComboFixture, TheImageTakesItsPlaceBesideTheText) {
   E->SetEditValue(Variant(Integer(10)));
   PumpMessages(1);
-  // Left: the image 2 pixels in, the text area (the typing window) after it.
+  // Left: the image 2 pixels in, the text area after it; the typing window
+  // stands where the text is painted.
   TRect IR = VI()->ImageRect;
   EXPECT_EQ(IR.Right - IR.Left, 16);
   EXPECT_EQ(IR.Left, VI()->ContentRect.Left + 2);
-  EXPECT_EQ(E->InnerTextEdit()->Left(), IR.Right + 2);
+  EXPECT_EQ(VI()->ClientRect.Left, IR.Right + 2);
+  EXPECT_EQ(E->InnerTextEdit()->Left(), VI()->TextRect.Left);
   const TPoint Mid((IR.Left + IR.Right) / 2, (IR.Top + IR.Bottom) / 2);
   EXPECT_EQ(ClientPixel(E, Mid.X, Mid.Y), RGB(255, 0, 0));
   WriteWindowPng(E, "image_combo_box_left");
