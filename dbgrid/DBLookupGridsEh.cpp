@@ -505,7 +505,11 @@ void TDBLookupGridEh::SetAutoFitColWidths(bool v) {
   if (v == FAutoFitColWidths) return;
   FAutoFitColWidths = v;
   HorzScrollBar()->SetVisible(!v);
+  // The data grid fits the columns to the width while the list asks for it;
+  // when it stops, the columns take their own widths again.
+  TCustomDBGridEh::SetAutoFitColWidths(v);
   ApplyHeight();
+  UpdateVertScrollBar();
 }
 
 void TDBLookupGridEh::SetLookupOptions(TDBLookupGridEhOptions v) {
@@ -1102,6 +1106,20 @@ void TDBLookupGridEh::Dispatch(TMessage& Message) {
     case CM_CANCELMODE:
       if (FTracking) EndTracking();
       break;
+    case WM_SIZE:
+      TCustomDBGridEh::Dispatch(Message);
+      // The columns share the new width.
+      if (FAutoFitColWidths && !FInResize && HandleAllocated()) {
+        FInResize = true;
+        try {
+          LayoutChanged();
+        } catch (...) {
+          FInResize = false;
+          throw;
+        }
+        FInResize = false;
+      }
+      return;
     case WM_SETCURSOR:
       // The special row is no title: no sizing cursors over it.
       if (LOWORD(Message.LParam) == HTCLIENT && reinterpret_cast<HWND>(Message.WParam) == Handle() &&

@@ -740,6 +740,45 @@ TEST_F(ComboFixture, DropDownOpensAboveTheProgramsWindows) {
   Combo->CloseUp(false);
 }
 
+// With AutoFitColWidths (the drop-down box's default) the list's columns
+// share its width, also after the user resized the list; without it they
+// keep their own widths and a horizontal bar reaches the rest.
+TEST_F(ComboFixture, DropDownColumnsFitTheListsWidth) {
+  TPopupDataGridEh* g = Combo->DropDownGrid();
+  auto columnsWidth = [&] {
+    Integer w = 0;
+    for (Integer i = 0; i < g->Columns()->Count(); ++i) w += g->ColWidths(g->DataToRawColumn(i)) + 1;
+    return w;
+  };
+  auto horzBar = [&] { return (GetWindowLongW(g->Handle(), GWL_STYLE) & WS_HSCROLL) != 0; };
+  ASSERT_TRUE(Combo->DropDownBox()->AutoFitColWidths());
+  for (Integer width : {170, 420}) {
+    SCOPED_TRACE(width);
+    Combo->DropDownBox()->SetWidth(width);
+    Combo->DropDown();
+    PumpMessages();
+    ASSERT_EQ(g->Width(), width);
+    EXPECT_EQ(columnsWidth(), g->ClientWidth());
+    EXPECT_FALSE(horzBar());
+    Combo->CloseUp(false);
+  }
+  // The user makes the list wider by its grip: the columns follow.
+  Combo->DropDown();
+  PumpMessages();
+  SetWindowPos(g->Handle(), nullptr, 0, 0, 500, g->Height(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  PumpMessages();
+  EXPECT_EQ(columnsWidth(), g->ClientWidth());
+  Combo->CloseUp(false);
+  // Without fitting, a narrow list scrolls its columns.
+  Combo->DropDownBox()->SetAutoFitColWidths(false);
+  Combo->DropDownBox()->SetWidth(170);
+  Combo->DropDown();
+  PumpMessages();
+  EXPECT_GT(columnsWidth(), g->ClientWidth());
+  EXPECT_TRUE(horzBar());
+  Combo->CloseUp(false);
+}
+
 TEST_F(ComboFixture, DropDownMouseChoosesAndResizingIsRemembered) {
   Combo->SetKeyValue(Variant(1));
   Combo->DropDown();
