@@ -30,14 +30,27 @@ TFloatRec FloatToRec(double value, int precision) {
   // rounding them half away from zero to the precision then gives what the
   // value looks like in decimal (1.005 -> "1.01", 0.125 -> "0.13"), not the
   // tie-breaking of its binary form.
+  // Whole numbers below 2^53 (sizes, positions, counts) are their own
+  // digits; the rest get the digits printf's "%.16e" gives (both correctly
+  // rounded), from the standard library's converter, which needs none of
+  // printf's arbitrary-precision arithmetic.
+  const double mag = std::fabs(value);
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.16e", std::fabs(value));
-  const char* e = buf;
-  while (*e && *e != 'e') {
-    if (*e >= '0' && *e <= '9') rec.Digits += *e;
-    ++e;
+  if (mag < 9007199254740992.0 && mag == std::trunc(mag)) {
+    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<UInt64>(mag));
+    rec.Digits.assign(buf, r.ptr);
+    rec.Exponent = static_cast<int>(r.ptr - buf);
+  } else {
+    const auto r = std::to_chars(buf, buf + sizeof buf, mag, std::chars_format::scientific, 16);
+    const char* e = buf;
+    while (e < r.ptr && *e != 'e') {
+      if (*e >= '0' && *e <= '9') rec.Digits += *e;
+      ++e;
+    }
+    int exponent = 0;
+    if (e < r.ptr) std::from_chars(e + 1 + (e[1] == '+'), r.ptr, exponent);
+    rec.Exponent = exponent + 1;
   }
-  rec.Exponent = (*e ? std::atoi(e + 1) : 0) + 1;
   while (!rec.Digits.empty() && rec.Digits.back() == '0') rec.Digits.pop_back();
   RoundRec(rec, std::clamp(precision, 1, 18), 9999);
   return rec;

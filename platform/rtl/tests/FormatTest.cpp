@@ -1,7 +1,12 @@
 // Number text: FloatToStr(F), FormatFloat, FormatCurr, the parsing routines
 // and Format, over the zh-CN profile.
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <vector>
+#include "FloatText.h"
 #include "SysUtils.h"
 #include "gtest.h"
 
@@ -37,6 +42,42 @@ TEST(FloatText, FloatToStrGeneral) {
       {-0.0, "0"},
   };
   for (const Case& c : cases) EXPECT_EQ(FloatToStr(c.value), c.text) << c.value;
+}
+
+// The decimal digits of a double are those printf gives with 17 significant
+// digits, for whole numbers, fractions, the edges of the exact integers and
+// of the exponent range, and random bit patterns.
+TEST(FloatText, DecimalDigitsAreThoseOfPrintf) {
+  auto reference = [](double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.16e", std::fabs(v));
+    TFloatRec rec;
+    const char* e = buf;
+    for (; *e && *e != 'e'; ++e)
+      if (*e >= '0' && *e <= '9') rec.Digits += *e;
+    rec.Exponent = std::atoi(e + 1) + 1;
+    while (!rec.Digits.empty() && rec.Digits.back() == '0') rec.Digits.pop_back();
+    return rec;
+  };
+  std::vector<double> values = {1, 7, 10, 24, 100, 1046.9, 0.1, 0.5, 12.25, 1.005, 123456789012345.0,
+                                9007199254740991.0, 9007199254740992.0, 9007199254740993.0, 1e17, 1e22, 1e300,
+                                std::numeric_limits<double>::max(), std::numeric_limits<double>::min(),
+                                std::numeric_limits<double>::denorm_min(), 5e-324, 2.2250738585072009e-308};
+  for (int i = 1; i < 1000; ++i) values.push_back(i / 4.0);
+  unsigned long long x = 0x9E3779B97F4A7C15ull;
+  for (int i = 0; i < 20000; ++i) {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    double v;
+    std::memcpy(&v, &x, sizeof v);
+    if (std::isfinite(v) && v != 0) values.push_back(v);
+  }
+  for (double v : values) {
+    // Precision 18 keeps every digit of the 17 (no rounding of its own).
+    const TFloatRec ours = FloatToRec(v, 18), printf = reference(v);
+    ASSERT_EQ(ours.Digits, printf.Digits) << v;
+    ASSERT_EQ(ours.Exponent, printf.Exponent) << v;
+    ASSERT_EQ(ours.Negative, std::signbit(v)) << v;
+  }
 }
 
 TEST(FloatText, FloatToStrF) {
