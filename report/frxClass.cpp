@@ -171,7 +171,7 @@ TfrxReport* TfrxComponent::GetReport() {
 
 TfrxComponent* TfrxComponent::GetPage() {
   for (TfrxComponent* c = this; c; c = c->FParent)
-    if (frxIsKindOf(c, "TfrxPage")) return c;
+    if (frxIs<TfrxPage>(c)) return c;
   return nullptr;
 }
 
@@ -261,12 +261,12 @@ void TfrxComponent::SetBounds(Extended ALeft, Extended ATop, Extended AWidth, Ex
 }
 
 Extended TfrxComponent::AbsLeft() const {
-  if (FParent && !frxIsKindOf(FParent, "TfrxDialogPage")) return FLeft + FParent->AbsLeft();
+  if (FParent && !frxIs<TfrxDialogPage>(FParent)) return FLeft + FParent->AbsLeft();
   return FLeft;
 }
 
 Extended TfrxComponent::AbsTop() const {
-  if (FParent && !frxIsKindOf(FParent, "TfrxDialogPage")) return FTop + FParent->AbsTop();
+  if (FParent && !frxIs<TfrxDialogPage>(FParent)) return FTop + FParent->AbsTop();
   return FTop;
 }
 
@@ -351,10 +351,9 @@ String TfrxComponent::BaseDifferenceText(TfrxComponent* ATemplate) {
   String s;
   TfrxComponent* t = ATemplate;
   if (frxFloatDiff(FLeft, t->FLeft)) s += Quoted("l", FloatToStr(FLeft));
-  if (frxFloatDiff(FTop, t->FTop) || frxIsKindOf(this, "TfrxBand")) s += Quoted("t", FloatToStr(FTop));
-  bool autoWidth = false;
-  if (frxIsKindOf(this, "TfrxCustomMemoView"))
-    if (const TPropInfo* p = GetPropInfo(this, "AutoWidth")) autoWidth = p->GetOrd && p->GetOrd(this) != 0;
+  if (frxFloatDiff(FTop, t->FTop) || frxIs<TfrxBand>(this)) s += Quoted("t", FloatToStr(FTop));
+  auto* memo = frxAs<TfrxCustomMemoView>(this);
+  const bool autoWidth = memo && memo->AutoWidth;
   if (frxFloatDiff(FWidth, t->FWidth) && !autoWidth) s += Quoted("w", FloatToStr(FWidth));
   if (frxFloatDiff(FHeight, t->FHeight)) s += Quoted("h", FloatToStr(FHeight));
   if (FVisible != t->FVisible) s += Quoted("Visible", FVisible ? "1" : "0");
@@ -397,7 +396,7 @@ void TfrxComponent::AlignChildren() {
   std::vector<TEntry> list;
   for (Integer i = 0; i < FObjects.Count(); ++i) {
     auto* c = static_cast<TfrxComponent*>(FObjects[i]);
-    if (!frxIsKindOf(c, "TfrxView")) continue;
+    if (!frxIs<TfrxView>(c)) continue;
     String key = c->Left() >= 0 ? "1" + Format("%9.2f", {c->Left()}) : "0" + Format("%9.2f", {-c->Left()});
     list.push_back({key, c, alignOf(c)});
   }
@@ -437,7 +436,7 @@ void TfrxComponent::AlignChildren() {
   }
   for (Integer i = 0; i < FObjects.Count(); ++i) {
     auto* c = static_cast<TfrxComponent*>(FObjects[i]);
-    if (!frxIsKindOf(c, "TfrxView")) continue;
+    if (!frxIs<TfrxView>(c)) continue;
     switch (alignOf(c)) {
       case baCenter: c->SetLeft((Width() - c->Width()) / 2); break;
       case baBottom: c->SetTop(Height() - c->Height()); break;
@@ -866,7 +865,7 @@ void TfrxStyles::Apply() {
   std::vector<TfrxComponent*> memos;
   for (Integer i = 0; i < all->Count(); ++i) {
     auto* c = static_cast<TfrxComponent*>(all->Items(i));
-    if (frxIsKindOf(c, "TfrxCustomMemoView")) memos.push_back(c);
+    if (frxIs<TfrxCustomMemoView>(c)) memos.push_back(c);
   }
   for (TfrxComponent* memo : memos) {
     const TPropInfo* p = GetPropInfo(memo, "Style");

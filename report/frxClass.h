@@ -1208,6 +1208,18 @@ class TfrxExpressionCache : public TObject {
 // views, memo views).
 bool frxIsKindOf(const TObject* Obj, const char* ClassName);
 
+// The same by class reference, for kinds this unit knows: no name compares
+// and no C++ run-time type search, so the engine can ask it for every object
+// of every row. frxAs gives the object as that kind, or null.
+template <class T>
+bool frxIs(const TObject* Obj) {
+  return Obj && Obj->Is<T>();
+}
+template <class T>
+T* frxAs(TObject* Obj) {
+  return Obj && Obj->Is<T>() ? static_cast<T*>(Obj) : nullptr;
+}
+
 // ---------------------------------------------------------------------------
 // Views: the visible objects of a page or band (text, line, picture, shape).
 
@@ -1368,6 +1380,8 @@ class TfrxFormat : public TPersistent {
 };
 
 class TfrxWideStrings;
+struct TfrxMemoExpression;
+struct TfrxParsedMemoText;
 
 // The text object: a wide-text memo, with expressions or a dataset field,
 // laid out by the text layout engine.
@@ -1459,6 +1473,7 @@ class TfrxCustomMemoView : public TfrxStretcheable {
 
  private:
   void ExpandExpressions();
+  WideString EvaluatePart(const TfrxMemoExpression& Part);
   void DrawUnderlines();
   std::unique_ptr<TfrxFormat> FFormat;
   std::unique_ptr<TfrxHighlight> FHighlight;
@@ -1468,6 +1483,9 @@ class TfrxCustomMemoView : public TfrxStretcheable {
   String FStyle;
   WideString FPartMemo, FSavedText;
   Variant FLastValue;
+  // The text cut at its expressions when it was last expanded, kept while
+  // the text and the delimiters stay the same (for every row of a band).
+  std::unique_ptr<TfrxParsedMemoText> FParsed;
 };
 
 class TfrxMemoView : public TfrxCustomMemoView {

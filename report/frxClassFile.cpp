@@ -163,7 +163,7 @@ void TfrxReport::EnsureDataPage() {
   std::vector<TfrxComponent*> dialogComponents;
   for (Integer i = 0; i < all->Count(); ++i) {
     auto* c = static_cast<TfrxComponent*>(all->Items(i));
-    if (frxIsKindOf(c, "TfrxDataPage")) return;
+    if (frxIs<TfrxDataPage>(c)) return;
     if (c->Is<TfrxDialogComponent>()) dialogComponents.push_back(c);
   }
   // The data page class belongs to the page unit; without it there is

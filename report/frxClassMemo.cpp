@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "DateUtils.h"
 #include "FormatSettings.h"
@@ -20,6 +22,25 @@
 #include "frxUtils.h"
 #include "frxVariables.h"
 #include "frxXML.h"
+
+// One expression of a memo text: the literal text before it, what to
+// evaluate and the format its " #" suffix asks for (null: the memo's own).
+struct TfrxMemoExpression {
+  enum TKind { ekCalc, ekTotalPages, ekCopyName };
+  WideString Before;
+  TKind Kind = ekCalc;
+  String Expr;
+  std::unique_ptr<TfrxFormat> Format;
+};
+
+// A memo text cut at its expressions, for the delimiters it was cut with.
+struct TfrxParsedMemoText {
+  WideString Text;
+  String Delimiters;
+  bool HasExpressions = false;
+  std::vector<TfrxMemoExpression> Parts;
+  WideString Tail;
+};
 
 TOVANI_IMPLEMENT_CLASS(TfrxCustomMemoView, TfrxStretcheable)
 TOVANI_IMPLEMENT_CLASS_FACTORY(TfrxMemoView, TfrxCustomMemoView)
@@ -447,68 +468,108 @@ void TfrxCustomMemoView::GetData() {
   }
 }
 
-void TfrxCustomMemoView::ExpandExpressions() {
-  const String& delims = ExpressionDelimiters;
-  const size_t comma = delims.find(',');
-  const WideString open = Utf8ToUtf16(delims.substr(0, comma));
-  const WideString close = comma == String::npos ? WideString() : Utf8ToUtf16(delims.substr(comma + 1, 255));
-  WideString s = Text();
-  if (open.empty() || close.empty() || s.find(open) == WideString::npos) return;
-  size_t from = 0;
-  while (from < s.size()) {
-    size_t at = s.find(open, from);
-    if (at == WideString::npos) break;
-    Integer start = Integer(at) + 1, end = start;
-    WideString inner = frxExtractBracketedWide(s, open, close, start, end);
-    if (end == start) break;
-    WideString value = EvaluateExpression(inner);
-    s = s.substr(0, size_t(start - 1)) + value + s.substr(size_t(end));
-    // Values are never expanded again.
-    from = size_t(start - 1) + value.size();
-  }
-  SetText(s);
-}
+namespace {
 
-WideString TfrxCustomMemoView::EvaluateExpression(const WideString& Expr) {
-  WideString expr = Expr;
-  TfrxFormat local;
-  TfrxFormat* format = nullptr;
-  const size_t hash = Expr.find(u" #");
+// The expression between delimiters, with the format of a " #" suffix such
+// as " #n%2.2f" or " #dyyyy-mm-dd" taken off.
+TfrxMemoExpression ParseExpression(const WideString& Source) {
+  TfrxMemoExpression part;
+  WideString expr = Source;
+  const size_t hash = Source.find(u" #");
   if (hash != WideString::npos) {
-    WideString part = Expr.substr(hash + 2);
-    if (part.find(u')') == WideString::npos) {
-      expr = Expr.substr(0, hash);
-      if (!part.empty()) {
-        switch (part[0]) {
-          case u'B': case u'b': local.Kind = fkBoolean; break;
-          case u'D': case u'd': case u'T': case u't': local.Kind = fkDateTime; break;
-          case u'N': case u'n': local.Kind = fkNumeric; break;
+    WideString suffix = Source.substr(hash + 2);
+    if (suffix.find(u')') == WideString::npos) {
+      expr = Source.substr(0, hash);
+      part.Format = std::make_unique<TfrxFormat>();
+      TfrxFormat& f = *part.Format;
+      if (!suffix.empty()) {
+        switch (suffix[0]) {
+          case u'B': case u'b': f.Kind = fkBoolean; break;
+          case u'D': case u'd': case u'T': case u't': f.Kind = fkDateTime; break;
+          case u'N': case u'n': f.Kind = fkNumeric; break;
           default: break;
         }
-        WideString f = part.substr(1, 255);
-        if (local.Kind == fkNumeric) {
-          for (char16_t& c : f)
+        WideString text = suffix.substr(1, 255);
+        if (f.Kind == fkNumeric) {
+          for (char16_t& c : text)
             if (c == u',' || c == u'-' || c == u'.') {
-              local.DecimalSeparator = Utf16ToUtf8(WideString(1, c));
+              f.DecimalSeparator = Utf16ToUtf8(WideString(1, c));
               c = u'.';
             }
         }
-        local.FormatStr = Utf16ToUtf8(f);
+        f.FormatStr = Utf16ToUtf8(text);
       }
-      format = &local;
     }
   }
   const WideString upper = UpperW(expr);
-  if (upper == u"TOTALPAGES#") Value = Variant(String("[TotalPages#]"));
-  else if (upper == u"COPYNAME#") Value = Variant(String("[CopyName#]"));
-  else Value = GetReport()->Calc(Utf16ToUtf8(expr));
+  if (upper == u"TOTALPAGES#") part.Kind = TfrxMemoExpression::ekTotalPages;
+  else if (upper == u"COPYNAME#") part.Kind = TfrxMemoExpression::ekCopyName;
+  else part.Expr = Utf16ToUtf8(expr);
+  return part;
+}
+
+// Cuts Text at every expression between the delimiters ("[,]"); the text of
+// a value is never looked at again, so the cuts depend on the text alone.
+void ParseMemoText(TfrxParsedMemoText& Parsed, const WideString& Text, const String& Delimiters) {
+  Parsed.Text = Text;
+  Parsed.Delimiters = Delimiters;
+  Parsed.Parts.clear();
+  Parsed.Tail.clear();
+  const size_t comma = Delimiters.find(',');
+  const WideString open = Utf8ToUtf16(Delimiters.substr(0, comma));
+  const WideString close = comma == String::npos ? WideString() : Utf8ToUtf16(Delimiters.substr(comma + 1, 255));
+  Parsed.HasExpressions = !open.empty() && !close.empty() && Text.find(open) != WideString::npos;
+  if (!Parsed.HasExpressions) return;
+  size_t from = 0;
+  while (from < Text.size()) {
+    const size_t at = Text.find(open, from);
+    if (at == WideString::npos) break;
+    Integer start = Integer(at) + 1, end = start;
+    WideString inner = frxExtractBracketedWide(Text, open, close, start, end);
+    if (end == start) break;
+    TfrxMemoExpression part = ParseExpression(inner);
+    part.Before = Text.substr(from, size_t(start - 1) - from);
+    Parsed.Parts.push_back(std::move(part));
+    from = size_t(end);
+  }
+  // An opening delimiter left open takes the text to its end.
+  if (from < Text.size()) Parsed.Tail = Text.substr(from);
+}
+
+}  // namespace
+
+void TfrxCustomMemoView::ExpandExpressions() {
+  const WideString s = Text();
+  if (!FParsed) FParsed = std::make_unique<TfrxParsedMemoText>();
+  if (FParsed->Text != s || FParsed->Delimiters != ExpressionDelimiters)
+    ParseMemoText(*FParsed, s, ExpressionDelimiters);
+  if (!FParsed->HasExpressions) return;
+  WideString out;
+  for (const TfrxMemoExpression& part : FParsed->Parts) {
+    out += part.Before;
+    out += EvaluatePart(part);
+  }
+  out += FParsed->Tail;
+  SetText(out);
+}
+
+WideString TfrxCustomMemoView::EvaluateExpression(const WideString& Expr) {
+  return EvaluatePart(ParseExpression(Expr));
+}
+
+WideString TfrxCustomMemoView::EvaluatePart(const TfrxMemoExpression& Part) {
+  switch (Part.Kind) {
+    case TfrxMemoExpression::ekTotalPages: Value = Variant(String("[TotalPages#]")); break;
+    case TfrxMemoExpression::ekCopyName: Value = Variant(String("[CopyName#]")); break;
+    default: Value = GetReport()->Calc(Part.Expr); break;
+  }
   if (HideZeros && !VarIsStr(Value) && !Value.IsNull() && !Value.IsEmpty()) {
     try {
       if (Value.AsDouble() == 0) return WideString();
     } catch (const Exception&) {
     }
   }
-  return FormatValue(Value, format);
+  return FormatValue(Value, Part.Format.get());
 }
 
 WideString TfrxCustomMemoView::FormatValue(const Variant& V, TfrxFormat* Format) {

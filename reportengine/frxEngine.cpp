@@ -28,12 +28,12 @@ namespace {
 
 TfrxComponent* ChildAt(TList* List, Integer Index) { return static_cast<TfrxComponent*>(List->Items(Index)); }
 
-bool IsStretcheable(TfrxComponent* C) { return dynamic_cast<TfrxStretcheable*>(C) != nullptr; }
+bool IsStretcheable(TfrxComponent* C) { return frxAs<TfrxStretcheable>(C) != nullptr; }
 
 // Height of one dot-matrix character row added below dot-matrix memos with
 // a bottom frame line.
 Extended DMPBottomAllowance(TfrxComponent* C) {
-  if (!frxIsKindOf(C, "TfrxDMPMemoView")) return 0;
+  if (!frxIs<TfrxDMPMemoView>(C)) return 0;
   auto* v = static_cast<TfrxView*>(C);
   return v->Frame()->Typ().Contains(ftBottom) ? fr1CharY : 0;
 }
@@ -77,7 +77,7 @@ void CheckIdleRows(TfrxReport* Report, TfrxBand* Band, TfrxDataSet* DataSet, Int
     if (progress && progress->Terminated()) Report->SetTerminated(true);
     return;
   }
-  if (IdleRows >= kMaxIdleRows && !dynamic_cast<TfrxDBDataset*>(DataSet))
+  if (IdleRows >= kMaxIdleRows && !frxAs<TfrxDBDataset>(DataSet))
     Unending(Band, "连续 " + IntToStr(IdleRows) + " 行没有占用任何位置");
 }
 
@@ -99,7 +99,7 @@ TfrxEngine::~TfrxEngine() = default;
 TfrxPreviewPages* TfrxEngine::Pages() const { return static_cast<TfrxPreviewPages*>(PreviewPages()); }
 
 TfrxDataSet* TfrxEngine::DataSetOf(TfrxBand* Band) const {
-  auto* d = dynamic_cast<TfrxDataBand*>(Band);
+  auto* d = frxAs<TfrxDataBand>(Band);
   if (!d) return nullptr;
   if (d->DataSet()) return d->DataSet();
   return d->RowCount() > 0 ? d->VirtualDataSet() : nullptr;
@@ -123,7 +123,7 @@ bool TfrxEngine::Run() {
   bool result = false;
   std::vector<TfrxReportPage*> reportPages;
   for (Integer i = 0; i < r->PagesCount(); ++i)
-    if (auto* p = dynamic_cast<TfrxReportPage*>(r->Pages(i))) reportPages.push_back(p);
+    if (auto* p = frxAs<TfrxReportPage>(r->Pages(i))) reportPages.push_back(p);
 
   try {
     for (TfrxReportPage* p : reportPages) {
@@ -217,7 +217,7 @@ bool TfrxEngine::RunDialogs() {
     return params.GetElement(0).AsBoolean();
   }
   for (Integer i = 0; i < r->PagesCount(); ++i) {
-    auto* d = dynamic_cast<TfrxDialogPage*>(r->Pages(i));
+    auto* d = frxAs<TfrxDialogPage>(r->Pages(i));
     if (!d || !d->Visible() || d->Objects()->Count() == 0) continue;
     Integer result = OnRunDialog ? (OnRunDialog(d) ? 1 : 2) : d->ShowModal();
     if (result == 2) return false;
@@ -242,7 +242,7 @@ void TfrxEngine::BuildAllPages() {
 void TfrxEngine::BuildAllPagesOnce() {
   TfrxReport* r = Report();
   for (Integer i = 0; i < r->PagesCount(); ++i) {
-    auto* p = dynamic_cast<TfrxReportPage*>(r->Pages(i));
+    auto* p = frxAs<TfrxReportPage>(r->Pages(i));
     if (!p) continue;
     FPage = p;
     if (!p->IsSubreportPage() && p->Visible()) BuildPage(p);
@@ -308,7 +308,7 @@ void TfrxEngine::BuildPageInstance() {
   std::vector<TfrxComponent*> loose;
   TList* objs = FPage->Objects();
   for (Integer i = 0; i < objs->Count(); ++i)
-    if (!frxIsKindOf(ChildAt(objs, i), "TfrxBand") && frxIsKindOf(ChildAt(objs, i), "TfrxView"))
+    if (!frxIs<TfrxBand>(ChildAt(objs, i)) && frxIs<TfrxView>(ChildAt(objs, i)))
       loose.push_back(ChildAt(objs, i));
   if (!loose.empty()) {
     TfrxNullBand band(nullptr);
@@ -413,18 +413,18 @@ void TfrxEngine::StartOutputPage() {
     TfrxBand* b = item.Band;
     CurX = item.Left;
     if (!b || b == FStartNewPageBand) continue;
-    if (FFirstPage && frxIsKindOf(b, "TfrxPageHeader") && !b->PrintOnFirstPage) {
+    if (FFirstPage && frxIs<TfrxPageHeader>(b) && !b->PrintOnFirstPage) {
       if (b->PrintChildIfInvisible && b->Child()) b = b->Child();
       else continue;
     }
     if ((FKeepHeader || item.IsInKeepList) && !FKeepFooter) continue;
-    if (frxIsKindOf(b, "TfrxHeader") && (FDontShowHeaders || b == FLastBandOnPage)) continue;
+    if (frxIs<TfrxHeader>(b) && (FDontShowHeaders || b == FLastBandOnPage)) continue;
     b->Overflow = true;
     const Integer line = CurLine, through = CurLineThrough;
     CurLine = b->FLineN;
     CurLineThrough = b->FLineThrough;
     FCalledFromAddPage = true;
-    const bool isTitle = frxIsKindOf(b, "TfrxReportTitle");
+    const bool isTitle = frxIs<TfrxReportTitle>(b);
     if (isTitle) FReprint.Items(i).Band = nullptr;
     try {
       ShowBand(b);
@@ -433,7 +433,7 @@ void TfrxEngine::StartOutputPage() {
       b->Overflow = false;
       throw;
     }
-    if (frxIsKindOf(b, "TfrxPageHeader")) FFirstColumnY = b->Height();
+    if (frxIs<TfrxPageHeader>(b)) FFirstColumnY = b->Height();
     if (FFirstBand && isTitle) FFirstBand = false;
     FCalledFromAddPage = false;
     b->Overflow = false;
@@ -488,7 +488,7 @@ void TfrxEngine::PutPageFooter(TfrxBand* Band) {
       Band->SetLeft(0);
       Band->SetTop(CurY);
       bool print = true;
-      if (frxIsKindOf(Band, "TfrxPageFooter")) {
+      if (frxIs<TfrxPageFooter>(Band)) {
         if (FFirstPage && !Band->PrintOnFirstPage) print = false;
         if (FLastPage && !Band->PrintOnLastPage) print = false;
       }
@@ -584,7 +584,7 @@ void TfrxEngine::StartNextColumn() {
   for (Integer i = 0; i < FReprint.Count(); ++i) {
     TfrxHeaderListItem item = FReprint.Items(i);
     TfrxBand* b = item.Band;
-    if (!b || frxIsKindOf(b, "TfrxPageHeader") || b == FLastBandOnPage || item.IsInKeepList || FKeepHeader)
+    if (!b || frxIs<TfrxPageHeader>(b) || b == FLastBandOnPage || item.IsInKeepList || FKeepHeader)
       continue;
     CurX = item.Left + pos;
     for (TfrxBand* x = b; x; x = (x->Visible() || x->PrintChildIfInvisible) ? x->Child() : nullptr) {
@@ -621,13 +621,13 @@ void TfrxEngine::LinkPageBands(TfrxReportPage* Page) {
   TList* objs = Page->Objects();
   std::vector<TfrxBand*> bands;
   for (Integer i = 0; i < objs->Count(); ++i)
-    if (auto* b = dynamic_cast<TfrxBand*>(ChildAt(objs, i))) bands.push_back(b);
+    if (auto* b = frxAs<TfrxBand>(ChildAt(objs, i))) bands.push_back(b);
   for (TfrxBand* b : bands) {
     b->SubBands()->Clear();
     b->FHeader = b->FFooter = b->FGroup = nullptr;
     b->FHasVBands = false;
     b->ShiftChildren()->Clear();
-    if (auto* d = dynamic_cast<TfrxDataBand*>(b); d && !d->DataSet() && d->RowCount() > 0)
+    if (auto* d = frxAs<TfrxDataBand>(b); d && !d->DataSet() && d->RowCount() > 0)
       d->VirtualDataSet()->Initialize();
   }
   MoveCellsToVerticalBands(bands);
@@ -655,10 +655,10 @@ void TfrxEngine::LinkPageBands(TfrxReportPage* Page) {
     // Groups: a run of group headers forms a nest for the next data band.
     std::vector<bool> matched(l.size(), false);
     for (size_t i = 0; i < l.size(); ++i) {
-      if (!dynamic_cast<TfrxGroupHeader*>(l[i])) continue;
+      if (!frxAs<TfrxGroupHeader>(l[i])) continue;
       TfrxBand* first = l[i];
       size_t j = i;
-      while (j < l.size() && dynamic_cast<TfrxGroupHeader*>(l[j])) first->SubBands()->Add(l[j++]);
+      while (j < l.size() && frxAs<TfrxGroupHeader>(l[j])) first->SubBands()->Add(l[j++]);
       size_t k = j;
       while (k < l.size() && !isData(l[k])) ++k;
       if (k < l.size()) l[k]->FGroup = first;
@@ -669,17 +669,17 @@ void TfrxEngine::LinkPageBands(TfrxReportPage* Page) {
     {
       std::vector<bool> gone(l.size(), false);
       for (size_t i = 0; i < l.size(); ++i) {
-        if (!dynamic_cast<TfrxGroupFooter*>(l[i])) continue;
+        if (!frxAs<TfrxGroupFooter>(l[i])) continue;
         for (size_t k = i; k-- > 0;)
-          if (dynamic_cast<TfrxGroupHeader*>(l[k]) && !gone[k]) {
+          if (frxAs<TfrxGroupHeader>(l[k]) && !gone[k]) {
             l[k]->FFooter = l[i];
             gone[k] = gone[i] = true;
             break;
           }
       }
       for (size_t i = 0; i < l.size(); ++i) {
-        if (gone[i] || dynamic_cast<TfrxGroupHeader*>(l[i])) continue;
-        if (dynamic_cast<TfrxGroupFooter*>(l[i])) {
+        if (gone[i] || frxAs<TfrxGroupHeader>(l[i])) continue;
+        if (frxAs<TfrxGroupFooter>(l[i])) {
           err("enUnconnGFooter", l[i]);
           continue;
         }
@@ -690,11 +690,11 @@ void TfrxEngine::LinkPageBands(TfrxReportPage* Page) {
     std::vector<bool> gone(rest.size(), false);
     for (size_t i = 0; i < rest.size(); ++i) {
       if (!isData(rest[i])) continue;
-      if (i > 0 && !gone[i - 1] && frxIsKindOf(rest[i - 1], "TfrxHeader")) {
+      if (i > 0 && !gone[i - 1] && frxIs<TfrxHeader>(rest[i - 1])) {
         rest[i]->FHeader = rest[i - 1];
         gone[i - 1] = true;
       }
-      if (i + 1 < rest.size() && frxIsKindOf(rest[i + 1], "TfrxFooter")) {
+      if (i + 1 < rest.size() && frxIs<TfrxFooter>(rest[i + 1])) {
         rest[i]->FFooter = rest[i + 1];
         gone[i + 1] = true;
       }
@@ -702,7 +702,7 @@ void TfrxEngine::LinkPageBands(TfrxReportPage* Page) {
     std::vector<TfrxBand*> data;
     for (size_t i = 0; i < rest.size(); ++i) {
       if (gone[i]) continue;
-      if (frxIsKindOf(rest[i], "TfrxHeader") || frxIsKindOf(rest[i], "TfrxFooter")) err("enUnconnHeader", rest[i]);
+      if (frxIs<TfrxHeader>(rest[i]) || frxIs<TfrxFooter>(rest[i])) err("enUnconnHeader", rest[i]);
       else data.push_back(rest[i]);
     }
     // Detail levels.
@@ -732,7 +732,7 @@ void TfrxEngine::MoveCellsToVerticalBands(const std::vector<TfrxBand*>& Bands) {
     if (b->Vertical) vertical.push_back(b);
   if (vertical.empty()) return;
   for (TfrxBand* h : Bands) {
-    if (h->Vertical || dynamic_cast<TfrxOverlay*>(h)) continue;
+    if (h->Vertical || frxAs<TfrxOverlay>(h)) continue;
     std::vector<TfrxComponent*> objs;
     for (Integer i = 0; i < h->Objects()->Count(); ++i) objs.push_back(ChildAt(h->Objects(), i));
     for (TfrxComponent* o : objs)
@@ -747,7 +747,7 @@ void TfrxEngine::MoveCellsToVerticalBands(const std::vector<TfrxBand*>& Bands) {
   // Cells moved by an earlier run still belong to their horizontal band.
   for (TfrxBand* v : vertical)
     for (Integer i = 0; i < v->Objects()->Count(); ++i)
-      if (auto* h = dynamic_cast<TfrxBand*>(ChildAt(v->Objects(), i)->ParentBand())) h->FHasVBands = true;
+      if (auto* h = frxAs<TfrxBand>(ChildAt(v->Objects(), i)->ParentBand())) h->FHasVBands = true;
 }
 
 // ---------------------------------------------------------------------------
@@ -778,7 +778,7 @@ bool TfrxEngine::HasPrintableDetail(TfrxBand* Band, bool PrintIfEmpty) {
 void TfrxEngine::ResetSuppressed(TfrxBand* Band) {
   TList* all = Band->AllObjects();
   for (Integer i = 0; i < all->Count(); ++i)
-    if (auto* m = dynamic_cast<TfrxCustomMemoView*>(ChildAt(all, i))) m->ClearLastValue();
+    if (auto* m = frxAs<TfrxCustomMemoView>(ChildAt(all, i))) m->ClearLastValue();
 }
 
 void TfrxEngine::RunDataLevel(TList* Bands) {
@@ -956,7 +956,7 @@ void TfrxEngine::CloseGroups(TfrxDataBand* Data, TfrxBand* Group, Integer ToLeve
   TList* nest = Group->SubBands();
   for (Integer i = nest->Count() - 1; i >= ToLevel; --i) {
     auto* gh = static_cast<TfrxGroupHeader*>(nest->Items(i));
-    if (auto* gf = dynamic_cast<TfrxGroupFooter*>(gh->FFooter)) {
+    if (auto* gf = frxAs<TfrxGroupFooter>(gh->FFooter)) {
       if (gf->HideIfSingleDataRecord && Data->FLineN <= 2)
         FAggregates->ResetTotals(gf);
       else
@@ -1015,10 +1015,10 @@ void TfrxEngine::CloseKeep(TfrxBand* Band) {
 void TfrxEngine::RememberReprintHeader(TfrxBand* Band) {
   if (!Band) return;
   if (FInVertical) {
-    if (Band->ReprintOnNewPage || frxIsKindOf(Band, "TfrxHeader")) FVReprint.push_back(Band);
+    if (Band->ReprintOnNewPage || frxIs<TfrxHeader>(Band)) FVReprint.push_back(Band);
     return;
   }
-  const bool header = frxIsKindOf(Band, "TfrxHeader"), group = frxIsKindOf(Band, "TfrxGroupHeader");
+  const bool header = frxIs<TfrxHeader>(Band), group = frxIs<TfrxGroupHeader>(Band);
   if ((header || group) && Band->ReprintOnNewPage) FReprint.Add(Band, FKeeping && group, FPageXOffset);
 }
 
@@ -1033,7 +1033,7 @@ void TfrxEngine::AddBandOutline(TfrxBand* Band) {
 // Band output
 
 void TfrxEngine::ShowBand(TfrxComponent* Comp) {
-  auto* band = dynamic_cast<TfrxBand*>(Comp);
+  auto* band = frxAs<TfrxBand>(Comp);
   if (!band) return;
   if (band->KeepChild) OpenKeep(band);
   OutputBand(band);
@@ -1042,7 +1042,7 @@ void TfrxEngine::ShowBand(TfrxComponent* Comp) {
     OutputBand(b);
   }
   if (band->KeepChild) CloseKeep(band);
-  if (dynamic_cast<TfrxDataBand*>(band) && !band->Vertical) FAggregates->AddRecord(band, 0);
+  if (frxAs<TfrxDataBand>(band) && !band->Vertical) FAggregates->AddRecord(band, 0);
 }
 
 void TfrxEngine::ShowBandByClass(TClass BandClass) {
@@ -1070,12 +1070,12 @@ Extended TfrxEngine::FreeSpace() {
 
 Variant TfrxEngine::GetAggregateValue(const String& Name, const String& Expression, TfrxComponent* Band,
                                       Integer Flags) {
-  return FAggregates->FindTotal(FCurBand, CurVColumn, Flags, dynamic_cast<TfrxBand*>(Band), Expression, Name);
+  return FAggregates->FindTotal(FCurBand, CurVColumn, Flags, frxAs<TfrxBand>(Band), Expression, Name);
 }
 
 void TfrxEngine::PlaceBand(TfrxBand* Band) {
-  if (!dynamic_cast<TfrxNullBand*>(Band)) {
-    auto* d = dynamic_cast<TfrxDataBand*>(Band);
+  if (!frxAs<TfrxNullBand>(Band)) {
+    auto* d = frxAs<TfrxDataBand>(Band);
     Band->SetLeft(d && d->Columns > 1 ? Band->Left() + CurX : CurX);
     Band->SetTop(CurY);
   }
@@ -1111,12 +1111,12 @@ void TfrxEngine::OutputBand(TfrxBand* Band) {
     slices = FVPages;
     FFilledHBand = Band;
   }
-  auto* data = dynamic_cast<TfrxDataBand*>(Band);
+  auto* data = frxAs<TfrxDataBand>(Band);
   const bool multiColumn = data && data->Columns > 1;
   if (!FCalledFromAddPage && Band->Visible() && Band->StartNewPage && !FOutputTo &&
-      !((data || frxIsKindOf(Band, "TfrxGroupHeader")) && Band->FLineN == 1)) {
+      !((data || frxIs<TfrxGroupHeader>(Band)) && Band->FLineN == 1)) {
     FStartNewPageBand = Band;
-    if (auto* gh = dynamic_cast<TfrxGroupHeader*>(Band); gh && gh->ResetPageNumbers)
+    if (auto* gh = frxAs<TfrxGroupHeader>(Band); gh && gh->ResetPageNumbers)
       Pages()->ResetLogicalPageNumber();
     NewPage();
     FStartNewPageBand = nullptr;
@@ -1127,8 +1127,8 @@ void TfrxEngine::OutputBand(TfrxBand* Band) {
     bool split = false;
     // Bands reprinted at the top of a page or column never break it again:
     // one that does not fit there would start page after page.
-    if (Band->Visible() && !multiColumn && !dynamic_cast<TfrxOverlay*>(Band) &&
-        !dynamic_cast<TfrxNullBand*>(Band) && FreeSpace() < Band->Height() && !FOutputTo && !FCalledFromAddPage) {
+    if (Band->Visible() && !multiColumn && !frxAs<TfrxOverlay>(Band) &&
+        !frxAs<TfrxNullBand>(Band) && FreeSpace() < Band->Height() && !FOutputTo && !FCalledFromAddPage) {
       if ((Band->AllowSplit && !FKeeping) || (Band->Height() > PageHeight - FooterHeight() && !Band->FHasVBands)) {
         if (!Band->AllowSplit && Band->FLineThrough > 1 && !Band->StartNewPage) {
           FCurBand = Band;
@@ -1140,7 +1140,7 @@ void TfrxEngine::OutputBand(TfrxBand* Band) {
       } else {
         if (!FKeeping) RefillSuppressed(Band);
         const bool wasKeeping = FKeeping;
-        if (!(FCalledFromAddPage && dynamic_cast<TfrxChild*>(Band))) {
+        if (!(FCalledFromAddPage && frxAs<TfrxChild>(Band))) {
           FCurBand = Band;
           NewColumn();
         }
@@ -1153,7 +1153,7 @@ void TfrxEngine::OutputBand(TfrxBand* Band) {
     if (!split && Band->Visible()) {
       if (FOutputTo) {
         // Printed on behalf of a subreport into its parent band.
-        if (!dynamic_cast<TfrxNullBand*>(Band)) {
+        if (!frxAs<TfrxNullBand>(Band)) {
           Band->SetLeft(CurX);
           Band->SetTop(CurY);
         }
@@ -1207,9 +1207,9 @@ void TfrxEngine::FillBand(TfrxBand* Band) {
   bool grew = false;
   bool mergeSubreports = false;
   for (Integer i = 0; i < objs->Count(); ++i) {
-    auto* c = dynamic_cast<TfrxReportComponent*>(ChildAt(objs, i));
+    auto* c = frxAs<TfrxReportComponent>(ChildAt(objs, i));
     if (!c) continue;
-    if (auto* sub = dynamic_cast<TfrxSubreport*>(c); sub && sub->PrintOnParent) mergeSubreports = true;
+    if (auto* sub = frxAs<TfrxSubreport>(c); sub && sub->PrintOnParent) mergeSubreports = true;
     c->ShiftAmount = 0;
     // Cells copied from vertical bands already carry their values.
     if (i >= ownObjects) continue;
@@ -1221,7 +1221,7 @@ void TfrxEngine::FillBand(TfrxBand* Band) {
       c->GetData();
       r->CallScriptNotifyEvent(c, c->OnAfterData);
     }
-    auto* s = dynamic_cast<TfrxStretcheable*>(c);
+    auto* s = frxAs<TfrxStretcheable>(c);
     if (s && c->Visible() && s->StretchMode() != smDontStretch) {
       const Extended h = s->CalcHeight();
       if (h > s->Height()) {
@@ -1248,7 +1248,7 @@ void TfrxEngine::FillBand(TfrxBand* Band) {
   r->CurObject = Band->Name();
   r->CallScriptNotifyEvent(Band, Band->OnAfterCalcHeight);
   for (Integer i = 0; i < objs->Count(); ++i) {
-    auto* s = dynamic_cast<TfrxStretcheable*>(ChildAt(objs, i));
+    auto* s = frxAs<TfrxStretcheable>(ChildAt(objs, i));
     if (s && s->StretchMode() == smMaxHeight) s->SetHeight(Band->Height() - s->Top() - DMPBottomAllowance(s));
   }
 }
@@ -1262,7 +1262,7 @@ void TfrxEngine::BuildShiftTree(TfrxBand* Band) {
   TList* objs = Band->Objects();
   std::vector<TBox> list;
   for (Integer i = 0; i < objs->Count(); ++i)
-    if (auto* c = dynamic_cast<TfrxReportComponent*>(ChildAt(objs, i))) {
+    if (auto* c = frxAs<TfrxReportComponent>(ChildAt(objs, i))) {
       c->ShiftChildren()->Clear();
       list.push_back({c, c->Left(), c->Top(), c->Left() + c->Width(), c->Top() + c->Height()});
     }
@@ -1295,7 +1295,7 @@ void TfrxEngine::PushDownChildren(TfrxReportComponent* Parent, Extended Amount, 
   TList* children = Parent == Band ? Band->ShiftChildren() : Parent->ShiftChildren();
   for (Integer i = 0; i < children->Count(); ++i) {
     auto* c = static_cast<TfrxReportComponent*>(children->Items(i));
-    auto* v = dynamic_cast<TfrxView*>(c);
+    auto* v = frxAs<TfrxView>(c);
     const TfrxShiftMode mode = v ? v->ShiftMode() : smAlways;
     Extended amount = 0;
     switch (mode) {
@@ -1326,7 +1326,7 @@ void TfrxEngine::ReleaseBand(TfrxBand* Band) {
   TList* objs = Band->Objects();
   std::vector<TfrxReportComponent*> list;
   for (Integer i = 0; i < objs->Count(); ++i)
-    if (auto* c = dynamic_cast<TfrxReportComponent*>(ChildAt(objs, i))) list.push_back(c);
+    if (auto* c = frxAs<TfrxReportComponent>(ChildAt(objs, i))) list.push_back(c);
   if (Band->Visible())
     for (TfrxReportComponent* c : list) {
       r->CurObject = c->Name();
@@ -1347,7 +1347,7 @@ void TfrxEngine::RefillSuppressed(TfrxBand* Band) {
   bool any = false;
   TList* objs = Band->Objects();
   for (Integer i = 0; i < objs->Count(); ++i)
-    if (auto* m = dynamic_cast<TfrxCustomMemoView*>(ChildAt(objs, i)); m && m->SuppressRepeated) {
+    if (auto* m = frxAs<TfrxCustomMemoView>(ChildAt(objs, i)); m && m->SuppressRepeated) {
       m->ClearLastValue();
       any = true;
     }
@@ -1376,8 +1376,8 @@ void TfrxEngine::SplitBandAcrossPages(TfrxBand* Band) {
   };
   std::vector<TPart> remaining;
   for (TfrxComponent* c : all) {
-    if (frxIsKindOf(c, "TfrxSubreport")) continue;
-    if (auto* s = dynamic_cast<TfrxStretcheable*>(c)) s->InitPart();
+    if (frxIs<TfrxSubreport>(c)) continue;
+    if (auto* s = frxAs<TfrxStretcheable>(c)) s->InitPart();
     remaining.push_back({c, c->Height(), c->Top()});
   }
   objs->Clear();
@@ -1402,7 +1402,7 @@ void TfrxEngine::SplitBandAcrossPages(TfrxBand* Band) {
       };
       for (size_t i = 0; i < remaining.size(); ++i) {
         TfrxComponent* O = remaining[i].Obj;
-        auto* s = dynamic_cast<TfrxStretcheable*>(O);
+        auto* s = frxAs<TfrxStretcheable>(O);
         if (O->Top() + O->Height() <= avail) {
           objs->Add(O);
           if (s) s->NextPart();
@@ -1465,9 +1465,9 @@ void TfrxEngine::SplitBandAcrossPages(TfrxBand* Band) {
       Band->SetHeight(h);
       if (remaining.empty())
         for (Integer i = 0; i < objs->Count(); ++i) {
-          auto* v = dynamic_cast<TfrxView*>(ChildAt(objs, i));
+          auto* v = frxAs<TfrxView>(ChildAt(objs, i));
           if (v && v->Align() == baBottom) v->SetTop(Band->Height() - v->Height());
-          auto* s = dynamic_cast<TfrxStretcheable*>(ChildAt(objs, i));
+          auto* s = frxAs<TfrxStretcheable>(ChildAt(objs, i));
           if (s && s->StretchMode() == smMaxHeight) s->SetHeight(Band->Height() - s->Top());
         }
       PlaceBand(Band);
@@ -1496,7 +1496,7 @@ void TfrxEngine::RunBandSubreports(TfrxBand* Band) {
   TList* objs = Band->Objects();
   std::vector<TfrxSubreport*> subs;
   for (Integer i = 0; i < objs->Count(); ++i)
-    if (auto* s = dynamic_cast<TfrxSubreport*>(ChildAt(objs, i)); s && s->Visible() && s->Page() && !s->PrintOnParent)
+    if (auto* s = frxAs<TfrxSubreport>(ChildAt(objs, i)); s && s->Visible() && s->Page() && !s->PrintOnParent)
       subs.push_back(s);
   if (subs.empty()) return;
   TfrxPreviewPages* pages = Pages();
@@ -1543,7 +1543,7 @@ void TfrxEngine::MergeParentSubreports(TfrxBand* Band) {
   const Extended x = CurX, y = CurY, xoff = FPageXOffset;
   std::vector<TfrxSubreport*> subs;
   for (Integer i = 0; i < Band->Objects()->Count(); ++i)
-    if (auto* s = dynamic_cast<TfrxSubreport*>(ChildAt(Band->Objects(), i)); s && s->Visible() && s->PrintOnParent && s->Page())
+    if (auto* s = frxAs<TfrxSubreport>(ChildAt(Band->Objects(), i)); s && s->Visible() && s->PrintOnParent && s->Page())
       subs.push_back(s);
   try {
     for (TfrxSubreport* s : subs) {
@@ -1569,7 +1569,7 @@ void TfrxEngine::MergeParentSubreports(TfrxBand* Band) {
   std::vector<TfrxComponent*> views;
   for (Integer i = 0; i < all->Count(); ++i) {
     TfrxComponent* c = ChildAt(all, i);
-    if (dynamic_cast<TfrxView*>(c) && !dynamic_cast<TfrxSubreport*>(c)) views.push_back(c);
+    if (frxAs<TfrxView>(c) && !frxAs<TfrxSubreport>(c)) views.push_back(c);
   }
   for (TfrxComponent* c : views) {
     const Extended l = c->AbsLeft(), t = c->AbsTop();
@@ -1577,7 +1577,7 @@ void TfrxEngine::MergeParentSubreports(TfrxBand* Band) {
     c->SetParent(Band);
     c->SetLeft(l);
     c->SetTop(t);
-    if (auto* st = dynamic_cast<TfrxStretcheable*>(c)) st->SetStretchMode(smDontStretch);
+    if (auto* st = frxAs<TfrxStretcheable>(c)) st->SetStretchMode(smDontStretch);
   }
   FOutputTo = nullptr;
 }
@@ -1653,8 +1653,8 @@ void TfrxEngine::PlaceVerticalCells(TfrxBand* VBand) {
   TfrxReport* r = Report();
   TfrxBand* h = FCurHBand;
   if (!h) return;
-  const bool data = dynamic_cast<TfrxDataBand*>(VBand) != nullptr;
-  const bool footer = frxIsKindOf(VBand, "TfrxFooter") || frxIsKindOf(VBand, "TfrxGroupFooter");
+  const bool data = frxAs<TfrxDataBand>(VBand) != nullptr;
+  const bool footer = frxIs<TfrxFooter>(VBand) || frxIs<TfrxGroupFooter>(VBand);
   if (data) ++CurVColumn;
   FCurBand = footer ? VBand : h;
   r->CurObject = VBand->Name();
@@ -1679,7 +1679,7 @@ void TfrxEngine::PlaceVerticalCells(TfrxBand* VBand) {
     for (Integer i = 0; i < VBand->Objects()->Count(); ++i)
       if (ChildAt(VBand->Objects(), i)->ParentBand() == h) cells.push_back(ChildAt(VBand->Objects(), i));
     for (TfrxComponent* c : cells) {
-      auto* rc = dynamic_cast<TfrxReportComponent*>(c);
+      auto* rc = frxAs<TfrxReportComponent>(c);
       if (!rc) continue;
       r->CurObject = c->Name();
       rc->BeforePrint();

@@ -528,29 +528,16 @@ TEST(frxDialogControl, WrittenAndReadWithItsControlProperties) {
 
 namespace {
 
-// Alignment recognises views by
-// their class chain; this test class answers to TfrxView without being one.
-TClass FakeViewClass() {
-  static TClassInfo info{"TfrxView", TfrxReportComponent::StaticClass(), nullptr};
-  return &info;
-}
-
-class TfrxTestAlignView : public TfrxReportComponent {
-  TOVANI_CLASS(TfrxTestAlignView, TfrxReportComponent)
+class TfrxTestAlignView : public TfrxView {
+  TOVANI_CLASS(TfrxTestAlignView, TfrxView)
  public:
-  explicit TfrxTestAlignView(TComponent* AOwner = nullptr) : TfrxReportComponent(AOwner) {}
+  explicit TfrxTestAlignView(TComponent* AOwner = nullptr) : TfrxView(AOwner) {}
   void Draw(TCanvas*, Extended, Extended, Extended, Extended) override {}
-  TfrxAlign Align = baNone;
 };
 
 }  // namespace
 
-TClass TfrxTestAlignView::StaticClass() {
-  static TClassInfo info{"TfrxTestAlignView", FakeViewClass(), nullptr};
-  return &info;
-}
-
-TOVANI_PUBLISHED(TfrxTestAlignView) { Property("Align", &TfrxTestAlignView::Align); }
+TOVANI_IMPLEMENT_CLASS(TfrxTestAlignView, TfrxView)
 
 TEST(frxComponent, AlignChildrenPlacesViewsAgainstTheirNeighbours) {
   TfrxReport report;
@@ -559,7 +546,7 @@ TEST(frxComponent, AlignChildrenPlacesViewsAgainstTheirNeighbours) {
   auto view = [&](Extended l, Extended t, Extended w, Extended h, TfrxAlign a) {
     auto* v = new TfrxTestAlignView(box);
     v->SetBounds(l, t, w, h);
-    v->Align = a;
+    v->SetAlign(a);
     return v;
   };
   auto* a = view(5, 0, 20, 10, baLeft);      // first row

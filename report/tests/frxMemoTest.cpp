@@ -483,6 +483,25 @@ TEST_F(MemoFixture, ExpressionsAreEvaluatedAndTheTemplateComesBack) {
   EXPECT_EQ(Print("[1+1]"), "[1+1]");
 }
 
+// A memo is cut at its expressions once and printed row after row from the
+// cut; a new text or new delimiters cut it again.
+TEST_F(MemoFixture, TheCutTextServesEveryRowUntilTextOrDelimitersChange) {
+  for (Integer row = 1; row <= 3; ++row) {
+    report->Variables()->SetVariables("V", Variant(row));
+    EXPECT_EQ(Print("a[V]b[<V>*2 #n%2.1f]c"), "a" + IntToStr(row) + "b" + IntToStr(2 * row) + ".0c") << row;
+  }
+  EXPECT_EQ(Print("x[V]"), "x3");
+  EXPECT_EQ(Print("<%V%>[V]"), "<%V%>3");
+  memo->ExpressionDelimiters = "<%,%>";
+  EXPECT_EQ(Print("<%V%>[V]"), "3[V]");
+  // An expression left open ends with the text (it took the program down
+  // with delimiters longer than one character).
+  EXPECT_EQ(Print("<%V "), "3");
+  memo->ExpressionDelimiters = "[,]";
+  EXPECT_EQ(Print("<%V%>[V]"), "<%V%>3");
+  EXPECT_EQ(memo->TextUtf8(), "<%V%>[V]");
+}
+
 TEST_F(MemoFixture, FormatsFromSuffixesAndDisplayFormat) {
   EXPECT_EQ(Print("[3.14159 #N%2,2f]"), "3,14");
   memo->DisplayFormat()->Kind = fkBoolean;

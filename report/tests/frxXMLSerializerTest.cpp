@@ -432,7 +432,7 @@ TEST(frxXMLSerializer, MemoTextsAreUtf8WithoutTheirFinalLineBreak) {
 }
 
 TEST(frxXMLSerializer, AutoWidthMemosGiveNoWidthDifference) {
-  TfrxTestTextView memo, tmpl;
+  TfrxMemoView memo, tmpl;
   memo.SetWidth(50);
   EXPECT_EQ(memo.BaseDifferenceText(&tmpl), " w=\"50\"");
   memo.AutoWidth = true;
