@@ -1345,9 +1345,7 @@ void TDBGridInplaceEdit::Dispatch(TMessage& Message) {
       // the focus leaves the grid.
       HWND to = reinterpret_cast<HWND>(Message.WParam);
       TCustomDBGridEh* g = DBGrid();
-      SetImeName(String());
-      SetImeMode(imDontCare);
-      ::SetImeMode(Handle(), imDontCare);
+      ResetControlIme(this);
       TInplaceEdit::Dispatch(Message);
       if (!g || !g->HandleAllocated() || to != g->Handle()) ActivateDefaultKeyboardLayout();
       if (g) {

@@ -12,6 +12,7 @@
 #include "DBGridEhImpExp.h"
 #include "Dialogs.h"
 #include "Forms.h"
+#include "Imm.h"
 #include "PlatformEh.h"
 #include "SysUtils.h"
 #include "Utf8.h"
@@ -1432,7 +1433,11 @@ bool TCustomDBGridEh::DispatchInput(TMessage& Message) {
         FSortMarkingPending = false;
         SortMarkingChanged();
       }
+      // The column's input method stays with the column (taken again when
+      // the focus comes back).
+      ResetControlIme(this);
       TCustomGridEh::Dispatch(Message);
+      if (!(ed && ed->HandleAllocated() && to == ed->Handle())) ActivateDefaultKeyboardLayout();
       if (FOptions.Contains(dgRowSelect)) InvalidateRow(Row());
       FocusMoving(to);
       return true;

@@ -419,8 +419,8 @@ TEST_F(GridInputFixture, InputMethodFollowsTheColumn) {
 
 // The editor types through its column's input method: opened in Chinese
 // mode for a Chinese column, none at all for a column that disables it, and
-// the window's own context back once the focus leaves. The composition
-// window sits where the editor's text starts, in the editor's font.
+// the window's own context back once the focus leaves (the grid's too). The
+// composition window sits where the editor's text starts, in its font.
 TEST_F(GridInputFixture, EditorTypesThroughTheColumnsInputMethod) {
   AddRecords(1);
   Bind();
@@ -470,6 +470,21 @@ TEST_F(GridInputFixture, EditorTypesThroughTheColumnsInputMethod) {
   context = ImmGetContext(ed->Handle());
   EXPECT_NE(context, nullptr);
   if (context) ImmReleaseContext(ed->Handle(), context);
+  // The same for the grid itself, without its editor.
+  Grid->SetOptions(Grid->Options() - dgAlwaysShowEditor);
+  Grid->SetEditorMode(false);
+  Grid->SetFocus();
+  PumpMessages();
+  ASSERT_EQ(GetFocus(), Grid->Handle());
+  EXPECT_EQ(ImmGetContext(Grid->Handle()), nullptr);
+  PostMessageW(other->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  PostMessageW(other->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  PumpMessages();
+  ASSERT_EQ(GetFocus(), other->Handle());
+  EXPECT_EQ(Grid->ImeMode(), imDontCare);
+  context = ImmGetContext(Grid->Handle());
+  EXPECT_NE(context, nullptr);
+  if (context) ImmReleaseContext(Grid->Handle(), context);
 }
 
 // ---------------------------------------------------------------------------

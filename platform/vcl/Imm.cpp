@@ -54,3 +54,9 @@ void ActivateDefaultKeyboardLayout() {
   if (SystemParametersInfoW(SPI_GETDEFAULTINPUTLANG, 0, &layout, 0) && layout && layout != GetKeyboardLayout(0))
     ActivateKeyboardLayout(layout, 0);
 }
+
+void ResetControlIme(TWinControl* Control) {
+  Control->SetImeName(String());
+  Control->SetImeMode(imDontCare);
+  if (Control->HandleAllocated()) SetImeMode(Control->Handle(), imDontCare);
+}

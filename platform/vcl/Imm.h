@@ -17,3 +17,8 @@ void SetImeCompositionWindow(HWND Window, TFont* Font, Integer X, Integer Y);
 // Makes the system's default input language (keyboard layout) the active
 // one again, after a control used a layout of its own.
 void ActivateDefaultKeyboardLayout();
+
+// A control leaving the focus gives its input method settings up: no IME
+// name, mode imDontCare, and its window has its default input context again
+// (one a disabling mode took away).
+void ResetControlIme(TWinControl* Control);
