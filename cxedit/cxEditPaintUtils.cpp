@@ -149,12 +149,6 @@ bool cxDwmCompositionOn() {
   return SUCCEEDED(DwmApi().IsCompositionEnabled(&enabled)) && enabled;
 }
 
-void cxGetCanvasTextMetrics(TcxCanvas* ACanvas, TEXTMETRICW& AMetrics) {
-  ACanvas->Canvas()->TextExtent("");   // selects the font
-  AMetrics = TEXTMETRICW{};
-  GetTextMetricsW(ACanvas->Handle(), &AMetrics);
-}
-
 // ---------------------------------------------------------------------------
 // Arrows, sides and polylines
 

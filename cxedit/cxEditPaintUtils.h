@@ -69,10 +69,6 @@ bool cxDwmCompositionOn();
 // ---------------------------------------------------------------------------
 // Editor painting
 
-// The metrics of the canvas's own font. The canvas selects its font into the
-// device context only when it draws or measures text; read straight after a
-// font change, the context would answer for the system font.
-void cxGetCanvasTextMetrics(TcxCanvas* ACanvas, TEXTMETRICW& AMetrics);
 
 // Draws one or two filled triangles centred in R; AOffset (a pressed
 // button) moves them one pixel right and down.

@@ -3,7 +3,6 @@
 #include "DateUtils.h"
 #include "SysUtils.h"
 #include "Utf8.h"
-#include "cxEditPaintUtils.h"
 
 namespace {
 // Sets a flag for the scope and restores it, also when an exception passes.
@@ -778,8 +777,8 @@ void TcxCustomTextEdit::PlaceInnerEdit() {
 Integer TcxCustomTextEdit::GetInnerTextHeight() {
   TcxCanvas* c = cxSharedScreenCanvas();
   c->Font()->Assign(FInnerEdit ? FInnerEdit->Font() : Font());
-  TEXTMETRICW tm;
-  cxGetCanvasTextMetrics(c, tm);
+  TEXTMETRICW tm{};
+  GetTextMetricsW(c->Handle(), &tm);
   return tm.tmHeight;
 }
 

@@ -9,7 +9,6 @@
 #include "SysUtils.h"
 #include "Utf8.h"
 #include "cxDrawTextUtils.h"
-#include "cxEditPaintUtils.h"
 #include "cxTextEdit.h"
 
 TOVANI_IMPLEMENT_CLASS(TcxTextEditPropertiesValues, TcxCustomEditPropertiesValues)
@@ -945,8 +944,8 @@ void TcxCustomTextEditViewInfo::DrawText(TcxCanvas* ACanvas) {
 Integer TcxCustomTextEditViewInfo::GetTextOffset() {
   TcxCanvas* canvas = cxSharedScreenCanvas();
   if (Font) canvas->Canvas()->Font()->Assign(Font);
-  TEXTMETRICW tm;
-  cxGetCanvasTextMetrics(canvas, tm);
+  TEXTMETRICW tm{};
+  GetTextMetricsW(canvas->Handle(), &tm);
   Integer vert = DrawTextFlags & CXTO_VERT_MASK;
   if (vert == CXTO_BOTTOM) return TextRect.Bottom - tm.tmDescent + 1;
   if (vert == CXTO_CENTER_VERTICALLY)

@@ -8,7 +8,6 @@
 #include "Themes.h"
 #include "Utf8.h"
 #include "VclUtils.h"
-#include "cxEditPaintUtils.h"
 #include "cxExtEditUtils.h"
 #include "cxFilterControlUtils.h"
 #include "cxTextEdit.h"
@@ -537,8 +536,8 @@ Integer TcxCustomLabel::GetTextBaseLine() {
   if (!vi) return 0;
   TcxScreenCanvas* sc = cxSharedScreenCanvas();
   sc->SetFont(vi->Font ? vi->Font : Style()->GetVisibleTextFont());
-  TEXTMETRICW tm;
-  cxGetCanvasTextMetrics(sc, tm);
+  TEXTMETRICW tm{};
+  GetTextMetricsW(sc->Handle(), &tm);
   const TRect& r = vi->TextRect;
   switch (vi->Alignment.Vert()) {
     case taBottomJustify: return r.Bottom - tm.tmDescent + 1;
