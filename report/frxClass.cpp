@@ -892,8 +892,8 @@ void TfrxStyles::LoadFromXMLItem(TfrxXMLItem* Item, bool OldFormat) {
   TfrxXMLSerializer xs(nullptr);
   xs.SetRootComponent(FReport);
   xs.LegacyStrings = OldFormat;
-  String name = Item->GetProp("Name");
-  FName = OldFormat ? GbkToUtf8(name) : name;
+  // Legacy files hold the name in their code page: convert before resolving references.
+  FName = OldFormat ? frxUnescapeXMLText(GbkToUtf8(Item->GetRawProp("Name"))) : Item->GetProp("Name");
   for (Integer i = 0; i < Item->Count(); ++i) {
     TfrxXMLItem* node = Item->Items(i);
     if (SameText(node->Name(), "item")) xs.AttributesToObject(node->AttrText(), Add());

@@ -287,13 +287,15 @@ void TfrxXMLItem::SetStreamPos(UInt64 v) {
   FLoOffset = Cardinal(v);
 }
 
-String TfrxXMLItem::GetProp(const String& Name) const {
+String TfrxXMLItem::GetRawProp(const String& Name) const {
   size_t value;
   if (FindAttr(FText, Name, value) == String::npos) return String();
   size_t end = FText.find('"', value);
   if (end == String::npos) end = FText.size();
-  return frxUnescapeXMLText(FText.substr(value, end - value));
+  return FText.substr(value, end - value);
 }
+
+String TfrxXMLItem::GetProp(const String& Name) const { return frxUnescapeXMLText(GetRawProp(Name)); }
 
 void TfrxXMLItem::SetProp(const String& Name, const String& Value) {
   size_t value;

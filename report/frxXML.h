@@ -42,6 +42,8 @@ class TfrxXMLItem : public TObject {
 
   // Attribute access by name over the raw attribute text.
   String GetProp(const String& Name) const;
+  // The value as it stands in the attribute text, references not yet resolved.
+  String GetRawProp(const String& Name) const;
   void SetProp(const String& Name, const String& Value);
   String Prop(const String& Name) const { return GetProp(Name); }
 

@@ -1023,7 +1023,9 @@ void TfrxPreviewPages::LoadFromStream(TStream* Stream, bool AllowPartialLoading)
       r->DotMatrixReport = ri->GetProp("DotMatrixReport") == "1";
       r->PreviewOptions()->OutlineVisible = ri->GetProp("PreviewOptions.OutlineVisible") == "1";
       r->PreviewOptions()->OutlineWidth = PropInt(ri, "PreviewOptions.OutlineWidth", 120);
-      r->ReportOptions()->Name = GbkToUtf8(frxUnescapeXMLText(ri->GetProp("ReportOptions.Name")));
+      // The file holds the name in the legacy code page: convert the raw text,
+      // then resolve its references (which stand for Unicode characters).
+      r->ReportOptions()->Name = frxUnescapeXMLText(GbkToUtf8(ri->GetRawProp("ReportOptions.Name")));
     }
   }
   if (root->Find("sourcepages") >= 0) {

@@ -412,6 +412,15 @@ TEST(frxStyles, SheetWrittenAndReadBack) {
   EXPECT_EQ(read.Items(0)->Frame()->TopLine()->Width(), 1);
 }
 
+// A sheet's name is held in the legacy code page; references in it stand for
+// Unicode characters and are resolved once.
+TEST(frxStyles, TheSheetNameMixesLegacyBytesAndReferences) {
+  TfrxStyles read;
+  TStringStream s("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<style Name=\"\xB1\xA8&#20013;&#x6587;&amp;lt;\">\r\n</style>");
+  read.LoadFromStream(&s);
+  EXPECT_EQ(read.Name(), "报中文&lt;");
+}
+
 TEST(frxStyles, AnotherRootLoadsNothing) {
   TfrxStyles styles;
   styles.Add()->SetName("Old");

@@ -204,6 +204,36 @@ TEST_F(PagesFixture, PreparedReportFileSavedClearedAndLoadedEqual) {
   std::remove(file.c_str());
 }
 
+// The report's name in a prepared report file reads back as it was written,
+// and references typed into the file stand for their Unicode characters.
+TEST_F(PagesFixture, TheReportNameReadsBackAsWritten) {
+  AddRows(Page, "Rows", 3, 20, "[Line]");
+  ASSERT_TRUE(Report->PrepareReport()) << Report->Errors()->Text();
+  TfrxPreviewPages* p = Pages();
+  auto save = [&] {
+    TMemoryStream out;
+    p->SaveToStream(&out);
+    return String(static_cast<const char*>(out.Memory()), size_t(out.Size()));
+  };
+  auto load = [&](const String& file) {
+    Report->ReportOptions()->Name = "?";
+    TStringStream in(file);
+    p->LoadFromStream(&in);
+    return Report->ReportOptions()->Name;
+  };
+  for (String name : {String("订单月报"), String("a&lt;b & \"q\" <x>"), String()}) {
+    Report->ReportOptions()->Name = name;
+    EXPECT_EQ(load(save()), name);
+  }
+  Report->ReportOptions()->Name = "X";
+  String file = save();
+  const String mark = "ReportOptions.Name=\"X\"";
+  const size_t at = file.find(mark);
+  ASSERT_NE(at, String::npos);
+  file.replace(at, mark.size(), "ReportOptions.Name=\"&#20013;&#x6587;\xB1\xA8\"");
+  EXPECT_EQ(load(file), "中文报");
+}
+
 TEST_F(PagesFixture, AddFromAnEmptyStoreTakesThePagesWhole) {
   AddRows(Page, "Rows", 3, 20, "甲[Line]");
   ASSERT_TRUE(Report->PrepareReport());
