@@ -1255,6 +1255,14 @@ class TcxSelectedKeys : public TcxKeys {
  public:
   void ApplyKeys() override;
   void CollectKeys() override;
+  // Set when the snapshot is applied to a controller made anew in place of
+  // the one it was taken from (a detail whose master reloaded): that
+  // controller has no selection entries to re-point, so the saved records
+  // are selected afresh.
+  bool IntoNewController = false;
+
+ private:
+  void SelectSavedRecords();
 };
 
 class TcxDetailKeys : public TcxKeys {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "cxCustomData.h"
+#include "cxDataScopes.h"
 #include "cxDataUtils.h"
 #include "cxVariants.h"
 
@@ -329,7 +330,12 @@ void TcxSelectedKeys::CollectKeys() {
 void TcxSelectedKeys::ApplyKeys() {
   TcxCustomDataControllerInfo* info = FDataController->DataControllerInfo();
   TcxDataSelection* sel = info->Selection();
-  if (sel->Count() == 0) return;
+  if (sel->Count() == 0) {
+    // An empty selection was cleared on purpose while the snapshot was held,
+    // unless the controller is a new one that never had the saved entries.
+    if (IntoNewController) SelectSavedRecords();
+    return;
+  }
   auto& entries = sel->Entries();
   const Integer count = FDataController->GetRecordCount();
   for (Integer r = 0; r < count && !FInfos.empty(); ++r) {
@@ -344,6 +350,24 @@ void TcxSelectedKeys::ApplyKeys() {
     if (k->EntryPosition >= 0 && k->EntryPosition < sel->Count()) entries[size_t(k->EntryPosition)].RecordIndex = -1;
   }
   sel->RemoveEntriesIf([](const TcxDataSelectionEntry& e) { return e.Level != -1 && e.RecordIndex == -1; });
+  info->NoteRevealed();
+}
+
+void TcxSelectedKeys::SelectSavedRecords() {
+  if (!FDataController->MultiSelect()) return;
+  TcxCustomDataControllerInfo* info = FDataController->DataControllerInfo();
+  TcxDataSelection* sel = info->Selection();
+  TcxUpdateScope<TcxCustomDataController> lock(FDataController);
+  const Integer level = info->Groups()->LevelCount();
+  const Integer count = FDataController->GetRecordCount();
+  for (Integer r = 0; r < count && !FInfos.empty(); ++r) {
+    Integer pos;
+    if (!FindKeyOfRecord(r, pos)) continue;
+    sel->AddEntry(-1, -1, level, r);
+    RemoveAt(pos);
+  }
+  // The rows of the new entries are found (and the entries ordered by row)
+  // at the end of the update the lock ends with.
   info->NoteRevealed();
 }
 
@@ -368,13 +392,19 @@ void TcxDetailKeys::ApplyKeys() {
     Integer pos;
     if (!FindKeyOfRecord(r, pos)) continue;
     auto* k = static_cast<TcxDetailKeyInfo*>(FInfos[size_t(pos)]);
+    // A reload frees the detail controllers with the records that held them;
+    // the one made for this record below is then a new controller.
+    const bool existed = FDataController->IsDetailDataControllerExist(r, k->ActiveRelationIndex);
     FDataController->ChangeDetailExpanding(r, true);
     FDataController->ChangeDetailActiveRelationIndex(r, k->ActiveRelationIndex);
     if (k->SubSnapshot && FDataController->GetDetailExpanded(r) &&
         FDataController->GetDetailActiveRelationIndex(r) == k->ActiveRelationIndex) {
       TObject* link = FDataController->GetDetailLinkObject(r, k->ActiveRelationIndex);
       TcxCustomDataController* detail = link ? FDataController->GetDetailControllerOfLink(link) : nullptr;
-      if (detail && detail->InheritsFrom(FDataController->ClassType())) k->SubSnapshot->ApplySnapshot(detail);
+      if (detail && detail->InheritsFrom(FDataController->ClassType())) {
+        k->SubSnapshot->SelectedKeys()->IntoNewController = !existed;
+        k->SubSnapshot->ApplySnapshot(detail);
+      }
     }
   }
 }

@@ -774,6 +774,14 @@ TEST(cxDataController, KeySnapshotsFollowRecordsThroughAReload) {
   c.EndFullUpdate();
   ASSERT_EQ(c.GetSelectedCount(), 1);
   EXPECT_EQ(c.GetValue(c.GetRowInfo(c.GetSelectedRowIndex(0)).RecordIndex, key).AsInteger(), 40);
+  // A selection cleared while the snapshot is held stays cleared.
+  c.BeginFullUpdate();
+  c.ClearSelection();
+  c.LoadStorage();
+  for (Integer x : {40, 30}) c.Add({x});
+  c.EndFullUpdate();
+  EXPECT_EQ(c.GetSelectedCount(), 0);
+  c.ChangeRowSelection(0, true);
   // Without key identification the snapshot only re-checks the selection.
   c.KeyMode = false;
   c.BeginFullUpdate();

@@ -531,6 +531,7 @@ class TMasterController : public TTestDBController {
     v->C->SetDetailLinkFieldNames("O_ID");
     v->C->SetMasterLinkFieldNames("O_ID");
     v->C->SetKeyFieldNames("L_ID");
+    v->C->SetMultiSelect(true);
     v->C->SetMasterRelation(ARelation, ARecord);
     v->C->SetDataSource(DetailSource);
     return v;
@@ -619,7 +620,8 @@ TEST(cxDBDataDetails, DetailModesAndMasterFollowingDetail) {
 }
 
 // A master record whose detail was expanded on its second relation comes
-// back expanded on that relation when a deletion moves it to another index.
+// back expanded on that relation when a deletion moves it to another index,
+// and the detail made anew for it selects the line that was selected.
 TEST(cxDBDataDetails, ExpandedDetailsComeBackByKeyAfterAReload) {
   auto orders = std::make_unique<TMemDataSet>();
   orders->FieldDefs().Add("O_ID", ftInteger);
@@ -661,7 +663,10 @@ TEST(cxDBDataDetails, ExpandedDetailsComeBackByKeyAfterAReload) {
   auto* detail = master.GetDetailDataController(r3, 1);
   ASSERT_NE(detail, nullptr);
   ASSERT_EQ(detail->GetRowCount(), 2);
+  detail->ChangeRowSelection(1, true);
+  ASSERT_EQ(detail->GetSelectedCount(), 1);
 
+  // The reload frees the detail controllers: the one asked for below is new.
   ASSERT_TRUE(orders->Locate("O_ID", Variant(1), TLocateOptions()));
   orders->Delete();
   const Integer moved = master.FindRecordIndexByKey(Variant(3));
@@ -672,6 +677,8 @@ TEST(cxDBDataDetails, ExpandedDetailsComeBackByKeyAfterAReload) {
   auto* again = master.GetDetailDataController(moved, 1);
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->GetRowCount(), 2);
+  ASSERT_EQ(again->GetSelectedCount(), 1);
+  EXPECT_EQ(again->GetValue(again->GetRowInfo(again->GetSelectedRowIndex(0)).RecordIndex, 0).AsInteger(), 6);
   master.CollapseDetails();
   for (TTestDBController& pattern : patterns) pattern.SetMasterRelation(nullptr, -1);
 }
