@@ -106,6 +106,15 @@ constexpr size_t SearchTextCap = 32;
 // The data grid's timer 1 (auto-scroll).
 constexpr WPARAM kAutoScrollTimerEh = 1;
 
+// Raises a flag for the length of a scope, also when it is left by an
+// exception.
+struct TFlagRaiser {
+  bool& Flag;
+  bool Saved;
+  explicit TFlagRaiser(bool& F) : Flag(F), Saved(F) { Flag = true; }
+  ~TFlagRaiser() { Flag = Saved; }
+};
+
 }   // namespace
 
 bool KeyValueFitsKeyFieldsEh(const TFieldsArrEh& KeyFields, const Variant& Value) {
@@ -536,13 +545,51 @@ Integer TDBLookupGridEh::GetColumnsWidth() {
 }
 
 TRect TDBLookupGridEh::GetDataRowsRect() {
-  Integer top = Options().Contains(dgTitles) ? RowHeights(0) + (Options().Contains(dgRowLines) ? GridLineWidth() : 0) : 0;
-  return TRect(0, top, ClientWidth(), ClientHeight());
+  // From the first column to the last and from the special row (or the
+  // first record) down to the last record: the empty space right of the
+  // columns and below the records is no choice.
+  if (Columns()->Count() == 0) return TRect();
+  Integer top = FSpecRow->Visible() ? TitleRowCount() + TCustomDBGridEh::IsFilterRowVisible() : TitleOffset();
+  Integer records = DataLink()->Active() ? DataLink()->RecordCount() : 0;
+  Integer bottom = TitleOffset() + records - 1;
+  return BoxRect(DataToRawColumn(0), top, DataToRawColumn(Columns()->Count() - 1), bottom, false);
 }
 
 void TDBLookupGridEh::CreateWnd() {
   TCustomDBGridEh::CreateWnd();
   SetRowCount(FRowCount);
+}
+
+void TDBLookupGridEh::ColWidthsChanged() {
+  if (FInResize || !FAutoFitColWidths || GridState() != gsColSizingEh || !HandleAllocated()) {
+    TCustomDBGridEh::ColWidthsChanged();
+    return;
+  }
+  TFlagRaiser resizing(FInResize);
+  // The widths as the user leaves them, before fitting shares the width out.
+  std::vector<Integer> widths;
+  for (Integer i = 0; i < Columns()->Count(); ++i) {
+    TColumnEh* c = Columns()->Item(i);
+    Integer raw = DataToRawColumn(i);
+    widths.push_back(raw < ColCount() ? c->ClampToWidthLimits(ColWidths(raw)) : c->Width());
+  }
+  TCustomDBGridEh::ColWidthsChanged();
+  // The columns take those widths unfitted and the list takes their total;
+  // fitting then finds every column at its width. Switching the data grid's
+  // fitting off and on changes its scroll bars, which would make the window
+  // anew mid-drag: the guard keeps the window (the bars stay as they are).
+  TCustomDBGridEh::SetAutoFitColWidths(false);
+  Integer line = Options().Contains(dgColLines) ? GridLineWidth() : 0;
+  Integer total = 0;
+  for (Integer i = 0; i < Columns()->Count(); ++i) {
+    TColumnEh* c = Columns()->Item(i);
+    if (!c->Visible()) continue;
+    c->SetWidth(widths[size_t(i)]);
+    total += c->Width() + line;
+  }
+  if (Options().Contains(dgIndicator)) total += ColWidths(0) + line;
+  SetClientWidth(total);
+  TCustomDBGridEh::SetAutoFitColWidths(true);
 }
 
 // ---------------------------------------------------------------------------
@@ -608,6 +655,37 @@ void TDBLookupGridEh::DataLinkActiveChanged(bool Active) {
 }
 
 void TDBLookupGridEh::DataChanged() { TCustomDBGridEh::DataChanged(); }
+
+void TDBLookupGridEh::CollectDataSetFields(TList* List) {
+  if (!List) return;
+  for (TField* f : FListFields) List->Add(f);
+}
+
+void TDBLookupGridEh::LayoutChanged() {
+  if (!TryBeginLayout()) return;
+  try {
+    TCustomDBGridEh::LayoutChanged();
+  } catch (...) {
+    EndLayout();
+    throw;
+  }
+  EndLayout();
+}
+
+void TDBLookupGridEh::UpdateRowCount() {
+  if (FInRowCountUpdate) return;
+  {
+    TFlagRaiser counting(FInRowCountUpdate);
+    TCustomDBGridEh::UpdateRowCount();
+  }
+  ListDataChanged();
+}
+
+void TDBLookupGridEh::ListDataChanged() {
+  if (!HandleAllocated()) return;
+  UpdateVertScrollBar();
+  LayoutChanged();
+}
 
 bool TDBLookupGridEh::LocateKey() {
   TDataSet* ds = DataLink()->DataSet();
@@ -1120,6 +1198,11 @@ void TDBLookupGridEh::Dispatch(TMessage& Message) {
         FInResize = false;
       }
       return;
+    case CM_RECREATEWND:
+      // Fitting is switched off and on while the list sizes itself; the
+      // window stays.
+      if (FInResize) return;
+      break;
     case WM_SETCURSOR:
       // The special row is no title: no sizing cursors over it.
       if (LOWORD(Message.LParam) == HTCLIENT && reinterpret_cast<HWND>(Message.WParam) == Handle() &&
@@ -1203,17 +1286,6 @@ void TPopupDataGridEh::Dispatch(TMessage& Message) {
   }
   TDBLookupGridEh::Dispatch(Message);
 }
-
-namespace {
-// Raises a flag for the length of a scope, also when it is left by an
-// exception.
-struct TFlagRaiser {
-  bool& Flag;
-  bool Saved;
-  explicit TFlagRaiser(bool& F) : Flag(F), Saved(F) { Flag = true; }
-  ~TFlagRaiser() { Flag = Saved; }
-};
-}  // namespace
 
 void TPopupDataGridEh::KeyValueChanged() {
   TDBLookupGridEh::KeyValueChanged();

@@ -212,6 +212,13 @@ class TDBLookupGridEh : public TCustomDBGridEh {
   // rectangle may be drawn only when the key's row is in view.
   void UpdateActiveRow() override;
   bool CanDrawRowFocusRect() override { return FRowFocusAllowed; }
+  // The list fields, not every field of the list dataset.
+  void CollectDataSetFields(TList* List) override;
+  // Relayouts only when no layout or update is under way.
+  void LayoutChanged() override;
+  // The rows follow the record buffer; a change made while the rows are
+  // being counted does not count them again.
+  void UpdateRowCount() override;
   // While the mouse is held beyond the top or bottom, the selection moves a
   // record at a time, the quicker the farther away.
   void AutoScrollStep() override;
@@ -226,6 +233,9 @@ class TDBLookupGridEh : public TCustomDBGridEh {
   void DrawCell(Integer ACol, Integer ARow, TRect ARect, TGridDrawState AState) override;
   void Dispatch(TMessage& Message) override;
   void CreateWnd() override;
+  // A column sized by the user in a fitted list keeps its new width and the
+  // others theirs: the list grows or shrinks to the columns.
+  void ColWidthsChanged() override;
   TDBGridColumnsEh* CreateColumns() override;
   TColumnDefValuesEh* CreateColumnDefValues() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -239,6 +249,8 @@ class TDBLookupGridEh : public TCustomDBGridEh {
   void ScrollList(Integer Code, Integer Position);
   void ScrollListTopTo(Integer Position);
   void EndTracking();
+  // The bar and the layout after the list's rows or position changed.
+  void ListDataChanged();
   String FKeyField, FListField, FText, FSearchText;
   Integer FListFieldIndex = 0;
   Variant FKeyValue = Variant::Null();
@@ -263,6 +275,7 @@ class TDBLookupGridEh : public TCustomDBGridEh {
   TDBLookupGridEhOptions FLookupOptions{dlgColLinesEh};
   bool FInUpdateListFields = false;
   bool FInResize = false;
+  bool FInRowCountUpdate = false;
   bool FRowFocusAllowed = false;
   bool FHasFocus = false;
   bool FVertBarEnabled = false;

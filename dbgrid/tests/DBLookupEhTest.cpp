@@ -17,6 +17,14 @@
 
 namespace {
 
+// Puts the real pointer back where it was, so that a list opened by a later
+// test does not follow a pointer left over it.
+struct TPointerKeeper {
+  POINT Saved{};
+  TPointerKeeper() { GetCursorPos(&Saved); }
+  ~TPointerKeeper() { SetCursorPos(Saved.x, Saved.y); }
+};
+
 class CustomersFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -437,6 +445,58 @@ TEST_F(CustomersFixture, PopupDataGridReportsUserRowChangesAndKeepsItsSize) {
   ShowWindow(popup->Handle(), SW_HIDE);
 }
 
+// In a fitted list the user's sizing of a column makes the list as wide as
+// its columns: the column takes the new width, the others keep theirs, and
+// the window is the same window all along.
+TEST_F(LookupGridFixture, SizingAColumnOfAFittedListSizesTheList) {
+  TPointerKeeper pointer;
+  Grid->SetLookupOptions({dlgColumnResizeEh, dlgColLinesEh});
+  Grid->SetShowTitles(true);
+  Grid->SetAutoFitColWidths(true);
+  PumpMessages();
+  HWND window = Grid->Handle();
+  Integer first = Grid->DataToRawColumn(0), second = Grid->DataToRawColumn(1);
+  auto columnsWidth = [&] { return Grid->ColWidths(first) + Grid->ColWidths(second) + 2; };
+  ASSERT_EQ(columnsWidth(), Grid->ClientWidth());
+  for (Integer d : {40, -25}) {
+    SCOPED_TRACE(d);
+    Integer w0 = Grid->ColWidths(first), w1 = Grid->ColWidths(second), width = Grid->Width();
+    TRect title = Grid->CellClientRect(first, 0);
+    Integer x = title.Right, y = (title.Top + title.Bottom) / 2;
+    PostMessageW(window, WM_MOUSEMOVE, 0, At(x, y));
+    PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, At(x, y));
+    PumpMessages();
+    ASSERT_EQ(Grid->GridState(), gsColSizingEh);
+    // Halfway through the drag the list already follows.
+    PostMessageW(window, WM_MOUSEMOVE, MK_LBUTTON, At(x + d / 2, y));
+    PumpMessages();
+    EXPECT_EQ(Grid->Width(), width + d / 2);
+    PostMessageW(window, WM_MOUSEMOVE, MK_LBUTTON, At(x + d, y));
+    PostMessageW(window, WM_LBUTTONUP, 0, At(x + d, y));
+    PumpMessages();
+    EXPECT_EQ(Grid->GridState(), gsNormalEh);
+    EXPECT_EQ(Grid->ColWidths(first), w0 + d);
+    EXPECT_EQ(Grid->ColWidths(second), w1);
+    EXPECT_EQ(Grid->Width(), width + d);
+    EXPECT_EQ(columnsWidth(), Grid->ClientWidth());
+    EXPECT_EQ(Grid->Handle(), window);
+  }
+  // The list still fits its columns to a width given to it.
+  Grid->SetWidth(Grid->Width() + 30);
+  PumpMessages();
+  EXPECT_EQ(columnsWidth(), Grid->ClientWidth());
+}
+
+// What the grid's descendants collect as its dataset's fields are the
+// list's fields.
+TEST_F(LookupGridFixture, CollectsTheListFieldsAsTheDataSetsFields) {
+  TList fields;
+  Grid->CollectDataSetFields(&fields);
+  ASSERT_EQ(fields.Count(), 2);
+  EXPECT_EQ(fields.Items(0), Data.FieldByName("C_NO"));
+  EXPECT_EQ(fields.Items(1), Data.FieldByName("C_Name"));
+}
+
 TEST_F(LookupGridFixture, RowCountHoldsWholeRows) {
   Grid->SetRowCount(0);
   EXPECT_EQ(Grid->RowCount(), 1);
@@ -813,6 +873,56 @@ TEST_F(ComboFixture, DropDownMouseChoosesAndResizingIsRemembered) {
   EXPECT_EQ(Combo->DropDownBox()->Rows(), rows);
   EXPECT_EQ(Combo->DropDownBox()->Width(), 320);
   EXPECT_EQ(rows, 3);
+}
+
+// Only the records (and the special row) are choices: a release on the empty
+// space below the last record or right of the last column leaves the list
+// open and the key as it was; a release on a record still chooses it.
+TEST_F(ComboFixture, DropDownReleaseBesideTheRecordsChoosesNothing) {
+  TPointerKeeper pointer;
+  Combo->SetKeyValue(Variant(1));
+  TPopupDataGridEh* g = Combo->DropDownGrid();
+  auto post = [&](UINT Msg, WPARAM Keys, Integer X, Integer Y) {
+    POINT p{X, Y};
+    ClientToScreen(g->Handle(), &p);
+    SetCursorPos(p.x, p.y);
+    PostMessageW(g->Handle(), Msg, Keys, MAKELPARAM(SmallInt(X), SmallInt(Y)));
+    PumpMessages();
+  };
+  auto pressAndRelease = [&](Integer X, Integer Y) {
+    post(WM_MOUSEMOVE, 0, X, Y);
+    post(WM_LBUTTONDOWN, MK_LBUTTON, X, Y);
+    post(WM_LBUTTONUP, 0, X, Y);
+  };
+  struct TCase {
+    const char* Where;
+    bool Fit;
+    Integer Width;
+  };
+  for (TCase c : {TCase{"below the last record", true, 300}, TCase{"right of the last column", false, 700}}) {
+    SCOPED_TRACE(c.Where);
+    Combo->DropDownBox()->SetAutoFitColWidths(c.Fit);
+    Combo->DropDownBox()->SetWidth(c.Width);
+    Combo->DropDown();
+    PumpMessages();
+    ASSERT_TRUE(Combo->ListVisible());
+    // The user makes the list taller than its four customers.
+    g->SetBounds(g->Left(), g->Top(), g->Width(), g->Height() + 2 * g->GetDataRowHeight());
+    PumpMessages();
+    ASSERT_EQ(g->RowCount(), 6);
+    TRect last = g->CellClientRect(g->DataToRawColumn(1), g->TitleOffset() + 3);
+    if (!c.Fit) ASSERT_LT(last.Right, g->ClientWidth() - 10) << "room right of the columns";
+    Integer x = c.Fit ? last.Left + 5 : last.Right + 8;
+    Integer y = c.Fit ? last.Bottom + g->GetDataRowHeight() / 2 : (last.Top + last.Bottom) / 2;
+    pressAndRelease(x, y);
+    EXPECT_TRUE(Combo->ListVisible());
+    EXPECT_EQ(Key(), 1);
+    // The last record itself is a choice.
+    pressAndRelease(last.Left + 5, (last.Top + last.Bottom) / 2);
+    EXPECT_FALSE(Combo->ListVisible());
+    EXPECT_EQ(Key(), 4);
+    Combo->SetKeyValue(Variant(1));
+  }
 }
 
 TEST_F(CustomersFixture, BoundComboWritesTheKeyIntoTheMasterField) {
