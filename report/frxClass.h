@@ -5,6 +5,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -1184,7 +1185,8 @@ class TfrxReport : public TfrxComponent {
 };
 
 // Compiles each distinct expression once into a function of its own script
-// (whose parent is the report's), and evaluates it.
+// (whose parent is the report's), and evaluates it. Expressions are told
+// apart by their exact text: 'A' and 'a' are different expressions.
 class TfrxExpressionCache : public TObject {
   TOVANI_CLASS(TfrxExpressionCache, TObject)
  public:
@@ -1198,7 +1200,7 @@ class TfrxExpressionCache : public TObject {
   TfsScript* CacheScript() const { return FScript.get(); }
 
  private:
-  std::unique_ptr<TStringList> FExpressions;
+  std::unordered_map<String, TfsCustomVariable*> FExpressions;
   std::unique_ptr<TfsScript> FScript;
   TfsScript* FMainScript;
 };

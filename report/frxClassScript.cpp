@@ -310,19 +310,16 @@ void TfrxReport::SetScriptSelf(TObject* Obj) {
 // Expression cache
 
 TfrxExpressionCache::TfrxExpressionCache(TfsScript* AScript)
-    : FExpressions(std::make_unique<TStringList>()),
-      FScript(std::make_unique<TfsScript>(nullptr)),
-      FMainScript(AScript) {
-  FExpressions->SetSorted(true);
+    : FScript(std::make_unique<TfsScript>(nullptr)), FMainScript(AScript) {
   FScript->ExtendedCharset = true;
 }
 
 TfrxExpressionCache::~TfrxExpressionCache() = default;
 
-Integer TfrxExpressionCache::Count() const { return FExpressions->Count(); }
+Integer TfrxExpressionCache::Count() const { return Integer(FExpressions.size()); }
 
 void TfrxExpressionCache::Clear() {
-  FExpressions->Clear();
+  FExpressions.clear();
   FScript->Clear();
 }
 
@@ -330,11 +327,10 @@ Variant TfrxExpressionCache::Calc(const String& Expr, String& Error, TfsScript* 
   Error.clear();
   FScript->SetParent(AScript);
   TfsCustomVariable* fn = nullptr;
-  Integer index;
-  if (FExpressions->Find(Expr, index)) {
-    fn = static_cast<TfsCustomVariable*>(FExpressions->Objects(index));
+  if (auto it = FExpressions.find(Expr); it != FExpressions.end()) {
+    fn = it->second;
   } else {
-    String name = "fr3f" + IntToStr(FExpressions->Count());
+    String name = "fr3f" + IntToStr(Count());
     String code;
     if (SameText(ScriptLanguage, "PascalScript"))
       code = "function " + name + ": Variant; begin Result := " + Expr + " end; begin end.";
@@ -366,7 +362,7 @@ Variant TfrxExpressionCache::Calc(const String& Expr, String& Error, TfsScript* 
       Error = frxGetResources()->Get("clExprError") + " '" + Expr + "': " + FScript->ErrorText;
       return Variant::Null();
     }
-    FExpressions->AddObject(Expr, fn);
+    FExpressions.emplace(Expr, fn);
   }
 
   bool wasMain = FMainScript ? FMainScript->IsMainProgram : false;

@@ -234,6 +234,12 @@ TEST_F(ReportFixture, ExpressionsCompileOncePerTextAndIIFIsLazy) {
   EXPECT_EQ(cache->Count(), 2);
   EXPECT_EQ(Report->Calc("IIF(1 < 2, 'yes', StrToInt('x'))").AsString(), "yes");
   EXPECT_EQ(Report->Calc("SUM(Memo1.AbsLeft)").AsString(), "SUM:Memo1.AbsLeft");
+  // Texts that differ only in case, width or characters a collation
+  // ignores are different expressions.
+  EXPECT_EQ(Report->Calc("'A'").AsString(), "A");
+  EXPECT_EQ(Report->Calc("'a'").AsString(), "a");
+  EXPECT_EQ(Report->Calc("'\xEF\xBC\xA1'").AsString(), "\xEF\xBC\xA1");   // fullwidth A
+  EXPECT_EQ(Report->Calc("'a\xE2\x80\x8B'").AsString(), "a\xE2\x80\x8B");   // zero-width space
   // A variable that names itself ends with an error, not a crash.
   Report->Variables()->SetVariables("Loop", Variant(String("Loop")));
   EXPECT_THROW(Report->Calc("Loop"), Exception);
