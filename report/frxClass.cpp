@@ -165,7 +165,7 @@ TList* TfrxComponent::AllObjects() {
 
 TfrxReport* TfrxComponent::GetReport() {
   for (TfrxComponent* c = this; c; c = c->FParent)
-    if (c->Is<TfrxReport>()) return static_cast<TfrxReport*>(c);
+    if (TfrxReport* r = c->AsReport()) return r;
   return nullptr;
 }
 

@@ -94,7 +94,11 @@ class TfrxComponent : public TComponent {
   virtual TList* GetObjects() { return &FObjects; }
   // Every descendant, depth first (a child, its children, the next child).
   TList* AllObjects();
+  // The nearest report among the object and its ancestors (null when none).
   TfrxReport* GetReport();
+  // The object itself when it is a report (asked of every ancestor, on
+  // every row, by the objects printed).
+  virtual TfrxReport* AsReport() { return nullptr; }
   // The nearest TfrxPage among the object and its ancestors (null when none).
   TfrxComponent* GetPage();
   // First object of AllObjects with this name (case-insensitive); null when none.
@@ -985,6 +989,7 @@ class TfrxReport : public TfrxComponent {
  public:
   explicit TfrxReport(TComponent* AOwner = nullptr);
   ~TfrxReport() override;
+  TfrxReport* AsReport() override { return this; }
 
   String GetTypeCaption() override;
   void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
@@ -1167,6 +1172,9 @@ class TfrxReport : public TfrxComponent {
   std::unique_ptr<TfrxReport> FParentReportObject;
   TfsCustomVariable* FScriptValue = nullptr;
   TfsCustomVariable* FScriptSelf = nullptr;
+  // "<name>" alone is the report's Get of that name: looked up without the
+  // script while Get is the report's own and the language has expressions.
+  bool FDirectGet = false;
   // Binds the objects whose dataset name did not resolve when they were
   // read (the report's own, pages, data bands, views).
   void BindDataSetNames();
@@ -1196,6 +1204,8 @@ class TfrxExpressionCache : public TObject {
   // The value of Expr; Error receives the failure text (and the value is Null).
   Variant Calc(const String& Expr, String& Error, TfsScript* AScript);
   String ScriptLanguage;
+  // Whether expressions of ScriptLanguage can be compiled.
+  bool HasLanguage() const;
   Integer Count() const;
   TfsScript* CacheScript() const { return FScript.get(); }
 
@@ -1475,7 +1485,7 @@ class TfrxCustomMemoView : public TfrxStretcheable {
 
  private:
   void ExpandExpressions();
-  WideString EvaluatePart(const TfrxMemoExpression& Part);
+  WideString EvaluatePart(TfrxReport* Report, const TfrxMemoExpression& Part);
   void DrawUnderlines();
   std::unique_ptr<TfrxFormat> FFormat;
   std::unique_ptr<TfrxHighlight> FHighlight;

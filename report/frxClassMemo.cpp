@@ -544,24 +544,25 @@ void TfrxCustomMemoView::ExpandExpressions() {
   if (FParsed->Text != s || FParsed->Delimiters != ExpressionDelimiters)
     ParseMemoText(*FParsed, s, ExpressionDelimiters);
   if (!FParsed->HasExpressions) return;
+  TfrxReport* report = GetReport();
   WideString out;
   for (const TfrxMemoExpression& part : FParsed->Parts) {
     out += part.Before;
-    out += EvaluatePart(part);
+    out += EvaluatePart(report, part);
   }
   out += FParsed->Tail;
   SetText(out);
 }
 
 WideString TfrxCustomMemoView::EvaluateExpression(const WideString& Expr) {
-  return EvaluatePart(ParseExpression(Expr));
+  return EvaluatePart(GetReport(), ParseExpression(Expr));
 }
 
-WideString TfrxCustomMemoView::EvaluatePart(const TfrxMemoExpression& Part) {
+WideString TfrxCustomMemoView::EvaluatePart(TfrxReport* Report, const TfrxMemoExpression& Part) {
   switch (Part.Kind) {
     case TfrxMemoExpression::ekTotalPages: Value = Variant(String("[TotalPages#]")); break;
     case TfrxMemoExpression::ekCopyName: Value = Variant(String("[CopyName#]")); break;
-    default: Value = GetReport()->Calc(Part.Expr); break;
+    default: Value = Report->Calc(Part.Expr); break;
   }
   if (HideZeros && !VarIsStr(Value) && !Value.IsNull() && !Value.IsEmpty()) {
     try {

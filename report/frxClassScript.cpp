@@ -2,6 +2,8 @@
 // report's own script routines, the evaluation of expressions (plain
 // references directly, the rest through cached generated functions) and the
 // script events of report objects.
+#include <cstring>
+
 #include "Strings.h"
 #include "SysUtils.h"
 #include "frxClass.h"
@@ -117,6 +119,8 @@ bool TfrxReport::PrepareScript() {
 
   FScriptValue = FScript->FindLocal("Value");
   FScriptSelf = FScript->FindLocal("Self");
+  TfsCustomVariable* ownGet = FScript->FindLocal("Get");
+  FDirectGet = false;
 
   FScript->SetLines(FScriptText.get());
   FScript->SetSyntaxType(FScriptLanguage);
@@ -128,6 +132,7 @@ bool TfrxReport::PrepareScript() {
   }
   if (!ok)
     FErrors->Add(Format(frxGetResources()->Get("clScrError"), {FScript->ErrorLocation, FScript->ErrorText}));
+  FDirectGet = ok && FScript->Find("Get") == ownGet && FExpressionCache->HasLanguage();
   return ok;
 }
 
@@ -160,10 +165,36 @@ Variant TfrxReport::DoAggregate(const String& Name, TfsCustomVariable* CallerIte
 // ---------------------------------------------------------------------------
 // Expressions
 
+namespace {
+
+// The name of an expression that is one reference between < and > with
+// nothing the script would read otherwise (quotes, brackets); else empty.
+String BracketedName(const String& Expr) {
+  if (Expr.size() < 3 || Expr.front() != '<' || Expr.back() != '>') return String();
+  for (size_t i = 1; i + 1 < Expr.size(); ++i)
+    if (std::strchr("<>[]'", Expr[i])) return String();
+  return Expr.substr(1, Expr.size() - 2);
+}
+
+}  // namespace
+
 Variant TfrxReport::Calc(const String& Expr, TfsScript* AScript) {
   TDepthGuard depth;
   Variant v;
   if (ResolveValue(Expr, v)) return v;
+  // The script would call Get with the name, which looks it up as here
+  // (the script still reports what this finds no value for), and fail as
+  // the script fails.
+  if (FDirectGet && (!AScript || AScript == FScript.get()))
+    if (const String name = BracketedName(Expr); !name.empty()) {
+      try {
+        if (ResolveValue(name, v)) return v;
+      } catch (const Exception& e) {
+        String text = CurObject.empty() ? e.Message() : CurObject + ": " + e.Message();
+        FErrors->Add(text);
+        throw Exception(text);
+      }
+    }
   String error;
   v = FExpressionCache->Calc(Expr, error, AScript ? AScript : FScript.get());
   if (!error.empty()) {
@@ -321,6 +352,12 @@ Integer TfrxExpressionCache::Count() const { return Integer(FExpressions.size())
 void TfrxExpressionCache::Clear() {
   FExpressions.clear();
   FScript->Clear();
+}
+
+bool TfrxExpressionCache::HasLanguage() const {
+  for (const char* language : {"PascalScript", "R++Orodiv", "RodidOdazav", "JScript"})
+    if (SameText(ScriptLanguage, language)) return true;
+  return false;
 }
 
 Variant TfrxExpressionCache::Calc(const String& Expr, String& Error, TfsScript* AScript) {

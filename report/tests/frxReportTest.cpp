@@ -251,6 +251,22 @@ TEST_F(ReportFixture, ExpressionsCompileOncePerTextAndIIFIsLazy) {
   EXPECT_EQ((*Report->Errors())[0].rfind("Memo1: " + frxGetResources()->Get("clExprError"), 0), 0u);
 }
 
+// "<name>" is what the script's Get gives for the name: the report's value,
+// or the error for a name without one.
+TEST_F(ReportFixture, ABracketedNameIsWhatGetGives) {
+  Report->Variables()->SetVariables("V", Variant(Integer(7)));
+  Report->Variables()->SetVariables("W", Variant(String("<V> * 2")));
+  ASSERT_TRUE(Report->PrepareScript());
+  EXPECT_EQ(Report->Calc("<V>").AsInteger(), 7);
+  EXPECT_EQ(Report->Calc("<W>").AsInteger(), 14);
+  EXPECT_EQ(Report->Calc("<V> + 1").AsInteger(), 8);
+  Report->Errors()->Clear();
+  EXPECT_TRUE(Report->Calc("<Nothing>").IsNull());
+  EXPECT_EQ(Report->Errors()->Count(), 1);
+  Report->Variables()->SetVariables("Loop", Variant(String("<Loop>")));
+  EXPECT_THROW(Report->Calc("<Loop>"), Exception);
+}
+
 // ---------------------------------------------------------------------------
 // Report datasets over a SQLite file.
 
