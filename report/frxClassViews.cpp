@@ -364,16 +364,16 @@ String TfrxView::DifferenceText(TfrxComponent* ATemplate) {
   if (f->Typ() != tf->Typ()) s += Attr("Frame.Typ", IntToStr(Integer(f->Typ().Mask())));
   if (frxFloatDiff(f->Width(), tf->Width())) s += Attr("Frame.Width", FloatToStr(f->Width()));
   auto side = [&](const char* prefix, TfrxFrameLine* l, TfrxFrameLine* tl) {
-    String p = String("Frame.") + prefix;
+    auto name = [&](const char* what) { return String("Frame.") + prefix + what; };
     // Where the frame's own value changed it reaches the side on reading,
     // so only a side that differs from its frame is written.
     if (f->Color() != tf->Color() ? l->Color() != f->Color() : l->Color() != tl->Color())
-      s += Attr(p + ".Color", IntToStr(l->Color()));
+      s += Attr(name(".Color"), IntToStr(l->Color()));
     if (f->Style() != tf->Style() ? l->Style() != f->Style() : l->Style() != tl->Style())
-      s += Attr(p + ".Style", IntToStr(Integer(l->Style())));
+      s += Attr(name(".Style"), IntToStr(Integer(l->Style())));
     if (frxFloatDiff(f->Width(), tf->Width()) ? frxFloatDiff(l->Width(), f->Width())
                                                 : frxFloatDiff(l->Width(), tl->Width()))
-      s += Attr(p + ".Width", FloatToStr(l->Width()));
+      s += Attr(name(".Width"), FloatToStr(l->Width()));
   };
   side("LeftLine", f->LeftLine(), tf->LeftLine());
   side("TopLine", f->TopLine(), tf->TopLine());
