@@ -11,6 +11,7 @@
 #include "SysUtils.h"
 #include "Utf8.h"
 #include "frxClass.h"
+#include "frxGraphicUtilsPrint.h"
 #include "frxUnicodeUtils.h"
 
 TOVANI_IMPLEMENT_ENUM_INFO(TfrxHAlign, "haLeft", "haRight", "haCenter", "haBlock")
@@ -154,7 +155,7 @@ struct TKeptFont {
   Byte Style;
   Integer Height, Angle;
   HFONT Font;
-  Integer CellHeight;
+  Integer CellHeight, Ascent;
 };
 struct TKeptFonts {
   std::vector<HDC> DCs;
@@ -210,10 +211,11 @@ struct TfrxDrawText::TSelectedFont {
   HDC DC = nullptr;
   HFONT Font = nullptr;
   HGDIOBJ Old = nullptr;   // to select back (a font made for this use only)
-  Integer CellHeight = 0;
+  Integer CellHeight = 0, Ascent = 0;
   TSelectedFont() = default;
   TSelectedFont(const TSelectedFont&) = delete;
-  TSelectedFont(TSelectedFont&& o) noexcept : DC(o.DC), Font(o.Font), Old(o.Old), CellHeight(o.CellHeight) {
+  TSelectedFont(TSelectedFont&& o) noexcept
+      : DC(o.DC), Font(o.Font), Old(o.Old), CellHeight(o.CellHeight), Ascent(o.Ascent) {
     o.Old = nullptr;
   }
   ~TSelectedFont() {
@@ -513,6 +515,7 @@ TfrxDrawText::TSelectedFont TfrxDrawText::SelectDeviceFont(TCanvas* Canvas, TFon
     TEXTMETRICW tm{};
     GetTextMetricsW(dc, &tm);
     sel.CellHeight = tm.tmHeight;
+    sel.Ascent = tm.tmAscent;
     return sel;
   }
   const Byte style = StyleBits(Style);
@@ -528,7 +531,7 @@ TfrxDrawText::TSelectedFont TfrxDrawText::SelectDeviceFont(TCanvas* Canvas, TFon
     size_t mine = 0;
     for (const TKeptFont& f : kept.Fonts) mine += f.DC == dc;
     if (mine >= kMaxKeptFonts) kept.Trim(dc);
-    TKeptFont f{dc, FFontName, FFontCharset, style, Height, Angle, MakeDeviceFont(Style, Height, Angle), 0};
+    TKeptFont f{dc, FFontName, FFontCharset, style, Height, Angle, MakeDeviceFont(Style, Height, Angle), 0, 0};
     // The canvas's own selections are dropped first: it selects its font
     // again when it next draws text.
     if (current != f.Font) Canvas->Refresh();
@@ -536,6 +539,7 @@ TfrxDrawText::TSelectedFont TfrxDrawText::SelectDeviceFont(TCanvas* Canvas, TFon
     TEXTMETRICW tm{};
     GetTextMetricsW(dc, &tm);
     f.CellHeight = tm.tmHeight;
+    f.Ascent = tm.tmAscent;
     kept.Fonts.push_back(f);
     found = &kept.Fonts.back();
   } else if (current != found->Font) {
@@ -544,6 +548,7 @@ TfrxDrawText::TSelectedFont TfrxDrawText::SelectDeviceFont(TCanvas* Canvas, TFon
   }
   sel.Font = found->Font;
   sel.CellHeight = found->CellHeight;
+  sel.Ascent = found->Ascent;
   return sel;
 }
 
@@ -942,6 +947,7 @@ void TfrxDrawText::PaintText(TCanvas* Canvas, TfrxHAlign HAlign, TfrxVAlign VAli
       x += Rnd(advances[size_t(i)] * std::sin(rad));
     }
   }
+  if (printer) frx_print_text::Flush(dc);
   SetBkMode(dc, oldMode);
 }
 
@@ -1063,25 +1069,64 @@ void TfrxDrawText::PaintLine(TCanvas* Canvas, const WideString& Line, TfrxHAlign
         ty >= clip.top && ty + font.CellHeight <= clip.bottom)
       options &= ~UINT(ETO_CLIPPED);
     const RECT* clipRect = options & ETO_CLIPPED ? &clip : nullptr;
-    if (byGlyph) options |= ETO_GLYPH_INDEX;
-    if (printer) {
-      if (byGlyph) NamePrintedGlyphIndices(dc, glyphs.Glyphs.data(), glyphs.Chars.data(), m);
-      else NamePrintedGlyphs(dc, text, count);
-    }
-    auto draw = [&](size_t from, size_t to, Integer x, Integer y, const INT* advances) {
-      const void* what = byGlyph ? static_cast<const void*>(glyphs.Glyphs.data() + from)
-                                 : static_cast<const void*>(text + from);
-      ExtTextOutW(dc, x, y, options, clipRect, static_cast<LPCWSTR>(what), UINT(to - from), advances);
-    };
+    // Where each piece starts: one piece, or one for each stretch that ends
+    // at a character whose advance is not the font's own.
+    std::vector<frx_print_text::TRunPiece> placed;
     if (!pieces) {
-      draw(0, m, tx, ty, ownAdvances ? nullptr : adv.data());
+      placed.push_back({0, m, tx, ty});
     } else {
       size_t from = 0;
       Integer along = 0;
       for (size_t end : ends) {
-        draw(from, end, tx + Rnd(along * cs), ty - Rnd(along * sn), nullptr);
+        placed.push_back({from, end, tx + Rnd(along * cs), ty - Rnd(along * sn)});
         for (size_t k = from; k < end; ++k) along += adv[k];
         from = end;
+      }
+    }
+    const INT* advances = pieces || ownAdvances ? nullptr : adv.data();
+    // On a PostScript printer the program writes the run itself (not for
+    // turned, right-to-left, underlined or struck-out text, nor for
+    // characters the font lacks, which the system's text output takes from
+    // other fonts).
+    bool written = false;
+    if (printer && FRotation == 0 && !(options & ETO_RTLREADING) && !e.Style.Contains(fsUnderline) &&
+        !e.Style.Contains(fsStrikeOut) && frx_print_text::Serves(dc)) {
+      const WORD* ids = nullptr;
+      const char32_t* chars = nullptr;
+      std::vector<WORD> bmpIds;
+      std::vector<char32_t> bmpChars;
+      if (byGlyph) {
+        ids = glyphs.Glyphs.data();
+        chars = glyphs.Chars.data();
+      } else {
+        bmpIds.resize(count);
+        if (GetGlyphIndicesW(dc, reinterpret_cast<LPCWSTR>(text), int(count), bmpIds.data(),
+                             GGI_MARK_NONEXISTING_GLYPHS) != GDI_ERROR &&
+            std::find(bmpIds.begin(), bmpIds.end(), WORD(0xFFFF)) == bmpIds.end()) {
+          bmpChars.assign(text, text + count);
+          ids = bmpIds.data();
+          chars = bmpChars.data();
+        }
+      }
+      if (ids) {
+        const frx_print_text::TRunFont runFont{font.Font, &FFontName, FFontCharset, Byte(StyleBits(e.Style) & 3),
+                                               -height, font.Ascent};
+        written = frx_print_text::Add(dc, runFont, ColorToRGB(e.Color), ids, chars, m, placed.data(), placed.size(),
+                                      advances, clipRect);
+      }
+    }
+    if (!written) {
+      if (byGlyph) options |= ETO_GLYPH_INDEX;
+      if (printer) {
+        // What this writer kept goes first, so that texts overlap as drawn.
+        frx_print_text::Flush(dc);
+        if (byGlyph) NamePrintedGlyphIndices(dc, glyphs.Glyphs.data(), glyphs.Chars.data(), m);
+        else NamePrintedGlyphs(dc, text, count);
+      }
+      for (const frx_print_text::TRunPiece& p : placed) {
+        const void* what = byGlyph ? static_cast<const void*>(glyphs.Glyphs.data() + p.From)
+                                   : static_cast<const void*>(text + p.From);
+        ExtTextOutW(dc, p.X, p.Y, options, clipRect, static_cast<LPCWSTR>(what), UINT(p.To - p.From), advances);
       }
     }
     if (OnTextRun) {

@@ -215,3 +215,10 @@ HFONT frxCreateRotatedFont(TFont* Font, Integer Angle);
 // True for characters between which a line may break without a blank
 // (ideographs, kana, hangul, full-width forms and CJK punctuation).
 bool frxIsBreakableChar(char16_t C);
+
+// A page has begun on a printer's context, and the job on it has ended: on a
+// PostScript printer report text is written as PostScript of the program's
+// own (fonts of the job's glyphs, one "show" a run; frxGraphicUtilsPrint.cpp),
+// which these keep page by page.
+void frxPrinterPageStarted(HDC DC);
+void frxPrinterJobEnded(HDC DC);

@@ -19,6 +19,7 @@
 #include "PrintedGlyphs.h"
 #include "SysUtils.h"
 #include "frxClass.h"
+#include "frxGraphicUtils.h"
 #include "frxRes.h"
 #include "frxUtils.h"
 
@@ -452,6 +453,7 @@ bool TfrxPrinter::StartJob() {
 bool TfrxPrinter::OpenPage() {
   if (!FDC || !FPrinting || ::StartPage(FDC) <= 0) return false;
   PrinterPageStarted(FDC);
+  frxPrinterPageStarted(FDC);
   return true;
 }
 
@@ -461,6 +463,7 @@ bool TfrxPrinter::EndJob() {
   bool ok = false;
   if (FDC && FPrinting) ok = ::EndDoc(FDC) > 0;   // errors of the driver end the job all the same
   PrinterJobEnded(FDC);
+  frxPrinterJobEnded(FDC);
   FPrinting = false;
   RecreateContext();
   FBin = -1;

@@ -306,3 +306,94 @@ TEST_F(PrintFixture, TabsAndCharactersBeyondTheBmpReadBackAsPrinted) {
   EXPECT_NE(text.find("Printed page 1"), std::string::npos) << text;
   EXPECT_NE(text.find("Right aligned 合计 12345.67"), std::string::npos) << text;
 }
+
+namespace {
+// The pixels of a PDF's first page rendered at 72 dpi (one a point), row by row.
+struct Rgb {
+  int R = -1, G = -1, B = -1;
+};
+std::vector<Rgb> PagePixels(const std::string& pdf, int& Width, int& Height) {
+  const std::string ppm = printed_pdf::Run("pdftoppm -singlefile -f 1 -l 1 -r 72 " + printed_pdf::Quote(pdf) + " -");
+  std::vector<Rgb> pixels;
+  int maxval = 0, used = 0;
+  if (sscanf(ppm.c_str(), "P6 %d %d %d%n", &Width, &Height, &maxval, &used) != 3 || maxval != 255) return pixels;
+  const size_t at = size_t(used) + 1;
+  if (ppm.size() < at + size_t(Width) * size_t(Height) * 3) return pixels;
+  for (size_t i = 0; i < size_t(Width) * size_t(Height); ++i)
+    pixels.push_back({static_cast<unsigned char>(ppm[at + 3 * i]), static_cast<unsigned char>(ppm[at + 3 * i + 1]),
+                      static_cast<unsigned char>(ppm[at + 3 * i + 2])});
+  return pixels;
+}
+std::string WithoutBlanks(const std::string& s) {
+  std::string r;
+  for (char c : s)
+    if (c != ' ' && c != '\n' && c != '\f' && c != '\r') r += c;
+  return r;
+}
+}  // namespace
+
+// Report text on the PostScript printer: more different characters on a
+// page than one font's 255 codes read back whole and in order; bold red
+// text is red where it reads back; text the program writes itself lands
+// where the system's own text output puts the same text (the underlined
+// memo goes through it); sizes stay apart.
+TEST_F(PrintFixture, StylesColoursAndManyCharactersReadBackAsPrinted) {
+  std::u16string many;
+  for (char16_t k = 0; k < 400; ++k) many += char16_t(0x4E00 + k * 7);
+  Build([&](TfrxReportPage* p) {
+    if (p->Name() != "Page1") return;
+    auto* band = static_cast<TfrxComponent*>(p->Objects()->Items(0));
+    band->SetHeight(900);
+    auto add = [&](const char* name, double top, double height, const std::u16string& text) {
+      auto* m = new TfrxMemoView(band);
+      m->SetName(name);
+      m->SetBounds(0, top, 700, height);
+      m->SetText(text);
+      return m;
+    };
+    add("Ours", 40, 20, u"Mark1 位置 0123");
+    add("System", 70, 20, u"Mark2 位置 0123")->Font()->SetStyle({fsUnderline});
+    TfrxMemoView* red = add("Red", 100, 30, u"Redtext 红色");
+    red->Font()->SetStyle({fsBold});
+    red->Font()->SetColor(clRed);
+    add("Big", 140, 40, u"Bigtext 大")->Font()->SetSize(24);
+    add("Many", 200, 600, many)->WordWrap = true;
+  });
+  Report->PrintOptions()->PageNumbers = "1";
+  std::string title = printed_pdf::UniqueTitle("frx_print_styles");
+  Report->ReportOptions()->Name = title;
+  ASSERT_TRUE(Report->PreviewPages()->Print());
+  std::string pdf = printed_pdf::WaitFor(title);
+  ASSERT_FALSE(pdf.empty()) << "no PDF for job " << title;
+  printed_pdf::RenderPng(pdf, TOVANI_TEST_BINARY_DIR "/frx_print_styles", 1, 100);
+  std::vector<std::string> sheets = printed_pdf::PageTexts(pdf);
+  ASSERT_EQ(sheets.size(), 1u);
+  const std::string text = WithoutBlanks(sheets[0]);
+  EXPECT_NE(text.find(Utf16ToUtf8(many)), std::string::npos) << sheets[0];
+  for (const char* s : {"Mark1位置0123", "Mark2位置0123", "Redtext红色", "Bigtext大"})
+    EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << sheets[0];
+
+  const printed_pdf::WordBox ours = printed_pdf::FindWord(pdf, 1, "Mark1");
+  const printed_pdf::WordBox system = printed_pdf::FindWord(pdf, 1, "Mark2");
+  const printed_pdf::WordBox big = printed_pdf::FindWord(pdf, 1, "Bigtext");
+  const printed_pdf::WordBox red = printed_pdf::FindWord(pdf, 1, "Redtext");
+  EXPECT_NEAR(ours.XMin, system.XMin, 0.5);
+  EXPECT_NEAR(ours.XMax, system.XMax, 0.5);
+  // 30 report units (0.75 points each) apart, as the memos are.
+  EXPECT_NEAR(system.YMin - ours.YMin, 22.5, 0.5);
+  EXPECT_GT(big.YMax - big.YMin, 2 * (ours.YMax - ours.YMin));
+
+  int w = 0, h = 0;
+  std::vector<Rgb> pixels = PagePixels(pdf, w, h);
+  ASSERT_EQ(pixels.size(), size_t(w) * size_t(h));
+  int redPixels = 0, otherInk = 0;
+  for (int y = int(red.YMin); y <= int(red.YMax) && y < h; ++y)
+    for (int x = int(red.XMin); x <= int(red.XMax) && x < w; ++x) {
+      const Rgb& c = pixels[size_t(y) * size_t(w) + size_t(x)];
+      if (c.R > 180 && c.G < 120 && c.B < 120) ++redPixels;
+      else if (c.R < 120) ++otherInk;
+    }
+  EXPECT_GT(redPixels, 20);
+  EXPECT_EQ(otherInk, 0);
+  printed_pdf::Remove(pdf);
+}
