@@ -118,6 +118,13 @@ struct TfrxPrintRun {
     return true;
   }
 
+  // Pages the preview or an earlier sheet built are printed as they are;
+  // only a page event, which may change a page for printing, gets pages
+  // built for it and dropped after their sheet.
+  void DropEventPages() {
+    if (Report->OnPrintPage) Pages->ClearCache();
+  }
+
   void AfterSheet(Integer Index) {
     Report->DoProgress(ptPrinting, Index + 1);
     ++Sheets;
@@ -188,7 +195,7 @@ struct TfrxPrintRun {
     LastBin = bin;
     LastOrientation = orientation;
     LastDuplex = duplex;
-    Pages->ClearCache();
+    DropEventPages();
     return true;
   }
 
@@ -225,7 +232,7 @@ struct TfrxPrintRun {
     }
     AfterSheet(Index);
     LastTurned = turned;
-    Pages->ClearCache();
+    DropEventPages();
     return true;
   }
 
@@ -290,7 +297,7 @@ struct TfrxPrintRun {
       Report->DoProgress(ptPrinting, current + 1);
       if (Terminated()) return false;
       ++Sheets;
-      Pages->ClearCache();
+      DropEventPages();
     }
     return true;
   }
@@ -410,7 +417,7 @@ bool TfrxPreviewPages::Print() {
     ok = false;
   }
   if (ok) {
-    ClearCache();
+    if (report->OnPrintPage) ClearCache();
     ok = run.Run();
   }
   if (report->OnAfterPrintReport) report->OnAfterPrintReport(report);

@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "Graphics.h"
 #include "PrintedPdf.h"
 #include "SysUtils.h"
 #include "Utf8.h"
 #include "frxClass.h"
 #include "frxPreviewPages.h"
 #include "frxPrinter.h"
+#include "frxVariables.h"
 #include "gtest.h"
 
 namespace {
@@ -313,7 +315,7 @@ struct Rgb {
   int R = -1, G = -1, B = -1;
 };
 std::vector<Rgb> PagePixels(const std::string& pdf, int& Width, int& Height) {
-  const std::string ppm = printed_pdf::Run("pdftoppm -singlefile -f 1 -l 1 -r 72 " + printed_pdf::Quote(pdf) + " -");
+  const std::string ppm = printed_pdf::Run("pdftoppm -singlefile -f 1 -l 1 -r 72 " + printed_pdf::Quote(pdf));
   std::vector<Rgb> pixels;
   int maxval = 0, used = 0;
   if (sscanf(ppm.c_str(), "P6 %d %d %d%n", &Width, &Height, &maxval, &used) != 3 || maxval != 255) return pixels;
@@ -396,4 +398,38 @@ TEST_F(PrintFixture, StylesColoursAndManyCharactersReadBackAsPrinted) {
   EXPECT_GT(redPixels, 20);
   EXPECT_EQ(otherInk, 0);
   printed_pdf::Remove(pdf);
+}
+
+// Printing right after the preview prints the pages the preview built, not
+// pages built anew, and each collated copy still shows its own name: the
+// preview's drawing (copy 0) leaves the copy-name macro in the kept pages.
+TEST_F(PrintFixture, PagesBuiltForThePreviewArePrintedWithEachCopysName) {
+  Build([](TfrxReportPage* p) {
+    auto* m = new TfrxMemoView(static_cast<TfrxComponent*>(p->Objects()->Items(0)));
+    m->SetName("Copy" + p->Name());
+    m->SetBounds(0, 40, 300, 20);
+    m->SetTextUtf8("份 [COPYNAME#] 份");
+  });
+  frxGlobalVariables()->SetVariables("CopyName1", Variant(String("正本")));
+  frxGlobalVariables()->SetVariables("CopyName2", Variant(String("副本")));
+  auto* pages = static_cast<TfrxPreviewPages*>(Report->PreviewPages());
+  TBitmap screen(200, 280);
+  for (Integer i = 0; i < 3; ++i) pages->DrawPage(i, screen.Canvas(), 0.25, 0.25, 0, 0);
+  TfrxComponent* previewed = pages->GetPage(0);
+  Report->PrintOptions()->Copies = 2;
+  Report->PrintOptions()->Collate = true;
+  std::string title = printed_pdf::UniqueTitle("frx_print_copynames");
+  Report->ReportOptions()->Name = title;
+  ASSERT_TRUE(pages->Print());
+  std::string pdf = printed_pdf::WaitFor(title);
+  ASSERT_FALSE(pdf.empty()) << "no PDF for job " << title;
+  std::vector<std::string> sheets = printed_pdf::PageTexts(pdf);
+  printed_pdf::Remove(pdf);
+  ASSERT_EQ(sheets.size(), 6u);
+  for (size_t i = 0; i < 6; ++i) {
+    EXPECT_NE(sheets[i].find(i < 3 ? "份 正本 份" : "份 副本 份"), std::string::npos) << i << ": " << sheets[i];
+    EXPECT_NE(sheets[i].find("Printed page " + std::to_string(i % 3 + 1)), std::string::npos) << sheets[i];
+  }
+  EXPECT_EQ(pages->GetPage(0), previewed);
+  frxGlobalVariables()->Clear();
 }
