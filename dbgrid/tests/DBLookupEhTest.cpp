@@ -923,6 +923,17 @@ TEST_F(ComboFixture, DropDownReleaseBesideTheRecordsChoosesNothing) {
     EXPECT_EQ(Key(), 4);
     Combo->SetKeyValue(Variant(1));
   }
+  // The special row above the records is a choice too.
+  Combo->DropDownBox()->SpecRow()->SetCellsText("<无>");
+  Combo->DropDownBox()->SpecRow()->SetVisible(true);
+  Combo->DropDown();
+  PumpMessages();
+  Integer specY = g->GetDataRowHeight() / 2;
+  ASSERT_LT(specY, g->CellClientRect(g->DataToRawColumn(0), g->TitleOffset()).Top);
+  pressAndRelease(5, specY);
+  EXPECT_FALSE(Combo->ListVisible());
+  EXPECT_EQ(Key(), -1);
+  EXPECT_EQ(Combo->Text(), "<无>");
 }
 
 TEST_F(CustomersFixture, BoundComboWritesTheKeyIntoTheMasterField) {
