@@ -612,9 +612,28 @@ void TfrxXMLDocument::SaveToStream(TStream* Stream) {
   writer.WriteRootItem(FRoot.get());
 }
 
+namespace {
+
+// The memory swapped nodes are kept in. They pile up at its end, so its
+// room grows by half again when it runs short rather than in the stream's
+// small steps, each of which copied everything swapped so far.
+class TfrxSwapMemory : public TMemoryStream {
+ public:
+  // Gives back the room not used.
+  void Trim() { SetCapacity(FSize); }
+
+ protected:
+  void* Realloc(Int64& NewCapacity) override {
+    if (NewCapacity > FCapacity && NewCapacity != FSize) NewCapacity = std::max(NewCapacity, FCapacity + FCapacity / 2);
+    return TMemoryStream::Realloc(NewCapacity);
+  }
+};
+
+}  // namespace
+
 void TfrxXMLDocument::OpenTempFile() {
   if (FSwapInMemory) {
-    FTempStream = std::make_unique<TMemoryStream>();
+    FTempStream = std::make_unique<TfrxSwapMemory>();
     return;
   }
   char16_t folder[MAX_PATH + 1] = {};
@@ -679,6 +698,10 @@ void TfrxXMLDocument::UnloadItem(TfrxXMLItem* Item) {
   Item->SetStreamPos(UInt64(pos));
   Item->FInTempFile = true;
   Item->Clear();
+}
+
+void TfrxXMLDocument::TrimSwap() {
+  if (auto* memory = dynamic_cast<TfrxSwapMemory*>(FTempStream.get())) memory->Trim();
 }
 
 void TfrxXMLDocument::ReadSwapped(TfrxXMLItem* Item) {

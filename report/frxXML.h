@@ -161,6 +161,8 @@ class TfrxXMLDocument : public TObject {
   // Swaps a Loaded, Swappable node out to the temp file / back in.
   void UnloadItem(TfrxXMLItem* Item);
   void LoadItem(TfrxXMLItem* Item);
+  // Gives back the room kept for more swapped nodes in memory.
+  void TrimSwap();
   // Swapped-out nodes are kept as their text in memory instead of a temp
   // file (a few bytes for each attribute instead of a node object and
   // strings of its own); decided when the first node is swapped out.

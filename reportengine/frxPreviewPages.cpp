@@ -711,6 +711,7 @@ void TfrxPreviewPages::ClearFirstPassPages() {
 
 Integer TfrxPreviewPages::Finish() {
   ClearCache();
+  FXML->TrimSwap();
   FSourceLinks.assign(FSourceLinks.size(), nullptr);
   Report()->DoProgressStop(ptRunning);
   return 0;

@@ -347,6 +347,33 @@ TEST(frxXMLDocument, SwapsPagesOutAndIn) {
   EXPECT_EQ(GetFileAttributesA(temp.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+// Pages swapped out to memory, more than its first room holds and with the
+// room given back halfway, each read back as it was.
+TEST(frxXMLDocument, PagesSwappedToMemoryReadBackWhole) {
+  TfrxXMLDocument doc;
+  doc.SetSwapInMemory(true);
+  doc.Root()->SetName("preparedreport");
+  std::vector<TfrxXMLItem*> pages;
+  auto text = [](int i) { return "page " + std::to_string(i) + String(size_t(200 + i % 97), char('a' + i % 26)); };
+  for (int i = 0; i < 3000; ++i) {
+    TfrxXMLItem* p = doc.Root()->Add();
+    p->SetName("page");
+    p->SetSwappable(true);
+    TfrxXMLItem* m = p->Add();
+    m->SetName("m");
+    m->SetProp("Text", text(i));
+    pages.push_back(p);
+    doc.UnloadItem(p);
+    if (i == 1500) doc.TrimSwap();
+  }
+  doc.TrimSwap();
+  for (int i = 0; i < 3000; i += 7) {
+    doc.LoadItem(pages[size_t(i)]);
+    ASSERT_EQ(pages[size_t(i)]->Count(), 1) << i;
+    EXPECT_EQ(pages[size_t(i)]->Items(0)->GetProp("Text"), text(i)) << i;
+  }
+}
+
 TEST(frxXMLDocument, PartialLoadLeavesPagesInTheSource) {
   TfrxXMLDocument doc;
   doc.Root()->SetName("preparedreport");
