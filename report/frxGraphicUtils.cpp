@@ -172,7 +172,7 @@ struct TKeptFonts {
     Fonts.erase(keep, Fonts.end());
   }
   void Release(TCanvas* Canvas) {
-    HDC dc = Canvas->Handle();
+    HDC dc = Canvas->BareHandle();
     auto at = std::find(DCs.begin(), DCs.end(), dc);
     if (at == DCs.end()) return;
     DCs.erase(at);
@@ -227,7 +227,7 @@ struct TfrxDrawText::TSelectedFont {
 
 void frxKeepDeviceFonts(TCanvas* Canvas) {
   std::lock_guard<std::recursive_mutex> lock(LayoutLock());
-  HDC dc = Canvas ? Canvas->Handle() : nullptr;
+  HDC dc = Canvas ? Canvas->BareHandle() : nullptr;
   if (dc && !KeptFonts().Keeps(dc)) KeptFonts().DCs.push_back(dc);
 }
 
@@ -443,7 +443,7 @@ void TfrxDrawText::Release() { LayoutLock().unlock(); }
 TCanvas* TfrxDrawText::MeasureCanvas() const {
   TCanvas* c = FBitmap->Canvas();
   // The measuring bitmap keeps its fonts for good.
-  if (!KeptFonts().Keeps(c->Handle())) KeptFonts().DCs.push_back(c->Handle());
+  if (!KeptFonts().Keeps(c->BareHandle())) KeptFonts().DCs.push_back(c->BareHandle());
   return c;
 }
 
@@ -485,7 +485,7 @@ void TfrxDrawText::ApplyBounds(const TfrxFloatRect& Unscaled, const TRect& Devic
 }
 
 bool TfrxDrawText::IsPrinterCanvas(TCanvas* Canvas) {
-  return Canvas && GetDeviceCaps(Canvas->Handle(), TECHNOLOGY) == DT_RASPRINTER;
+  return Canvas && GetDeviceCaps(Canvas->BareHandle(), TECHNOLOGY) == DT_RASPRINTER;
 }
 
 HFONT TfrxDrawText::MakeDeviceFont(TFontStyles Style, Integer Height, Integer Angle) const {
@@ -506,7 +506,7 @@ HFONT TfrxDrawText::MakeDeviceFont(TFontStyles Style, Integer Height, Integer An
 TfrxDrawText::TSelectedFont TfrxDrawText::SelectDeviceFont(TCanvas* Canvas, TFontStyles Style, Integer Height,
                                                            Integer Angle) const {
   TSelectedFont sel;
-  HDC dc = Canvas->Handle();
+  HDC dc = Canvas->BareHandle();
   sel.DC = dc;
   TKeptFonts& kept = KeptFonts();
   if (!kept.Keeps(dc)) {
@@ -554,7 +554,7 @@ TfrxDrawText::TSelectedFont TfrxDrawText::SelectDeviceFont(TCanvas* Canvas, TFon
 
 Integer TfrxDrawText::DeviceFontHeight(TCanvas* Canvas, Integer Size) const {
   if (IsPrinterCanvas(Canvas))
-    return -Rnd(GetDeviceCaps(Canvas->Handle(), LOGPIXELSY) * Size * FPrintScale / 72);
+    return -Rnd(GetDeviceCaps(Canvas->BareHandle(), LOGPIXELSY) * Size * FPrintScale / 72);
   return -Rnd(Size * FScaleY * 96 / 72);
 }
 
@@ -563,7 +563,7 @@ Integer TfrxDrawText::MeasureChars(const WideString& Text, Integer CharSpacing, 
   const size_t n = Text.size();
   Widths.assign(n, 0);
   if (n == 0) return 0;
-  HDC dc = Canvas->Handle();
+  HDC dc = Canvas->BareHandle();
   const Integer height = DeviceHeight ? DeviceHeight : -Rnd(FFontSize * kLayoutDpi / 72);
   TfrxHTMLTags* tags = LineIndex >= 0 && LineIndex < FTags.Count() ? &FTags.Line(LineIndex) : nullptr;
   auto entry = [&](size_t i) -> const TfrxHTMLTag* {
@@ -808,7 +808,7 @@ Extended TfrxDrawText::TextHeight() {
   TCanvas* canvas = MeasureCanvas();
   const TSelectedFont font = SelectDeviceFont(canvas, FFontStyle, -Rnd(FFontSize * kLayoutDpi / 72), 0);
   TEXTMETRICW tm{};
-  GetTextMetricsW(canvas->Handle(), &tm);
+  GetTextMetricsW(canvas->BareHandle(), &tm);
   const Extended h = Rnd(FFontSize * kLayoutDpi / 72) / kRatio;
   return Extended(FLines.size()) * (h + FLineSpacing) - FLineSpacing + tm.tmInternalLeading / kRatio;
 }
@@ -908,7 +908,7 @@ void TfrxDrawText::PaintText(TCanvas* Canvas, TfrxHAlign HAlign, TfrxVAlign VAli
     TCanvas* c;
     ~TUnlock() { c->Unlock(); }
   } unlock{MeasureCanvas()};
-  HDC dc = Canvas->Handle();
+  HDC dc = Canvas->BareHandle();
   const bool printer = IsPrinterCanvas(Canvas);
   const Integer n = LineCount();
   const Integer hd = -DeviceFontHeight(Canvas, FFontSize);
@@ -955,7 +955,7 @@ void TfrxDrawText::PaintLine(TCanvas* Canvas, const WideString& Line, TfrxHAlign
                              Integer X, Integer Y) {
   const Integer n = Integer(Line.size());
   if (n == 0) return;
-  HDC dc = Canvas->Handle();
+  HDC dc = Canvas->BareHandle();
   const bool printer = IsPrinterCanvas(Canvas);
   std::vector<Integer> layout;
   const Integer s600 = Rnd(FCharSpacing * kRatio), sd = Rnd(FCharSpacing * FScaleX);

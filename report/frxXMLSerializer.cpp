@@ -494,8 +494,15 @@ TfrxComponent* TfrxXMLSerializer::CreateComponentFromText(TfrxComponent* NewOwne
   size_t blank = text.find(' ');
   String className = text.substr(0, blank);
   String attrs = blank == String::npos ? String() : text.substr(blank + 1);
-  TClass cls = FindClass(className);
-  if (!cls->InheritsFrom(TfrxComponent::StaticClass())) throw EClassNotFound("Class " + className + " not found");
+  return CreateComponentOfClass(NewOwner, FindClass(className), attrs, String(), SkipReferences);
+}
+
+TfrxComponent* TfrxXMLSerializer::CreateComponentOfClass(TfrxComponent* NewOwner, TClass Class, const String& Attrs,
+                                                         const String& More, bool SkipReferences) {
+  FRoot = NewOwner;
+  TClass cls = Class;
+  if (!cls->InheritsFrom(TfrxComponent::StaticClass()) || !cls->Factory)
+    throw EClassNotFound("Class " + String(cls->ClassName()) + " not found");
   auto* c = static_cast<TfrxComponent*>(cls->Factory());
   c->AfterConstruction();
   c->AttachTo(NewOwner);
@@ -514,7 +521,8 @@ TfrxComponent* TfrxXMLSerializer::CreateComponentFromText(TfrxComponent* NewOwne
     if (!c->Is<TfrxReport>()) c->Loaded();
   };
   try {
-    AttributesToObject(attrs, c);
+    AttributesToObject(Attrs, c);
+    if (!More.empty()) AttributesToObject(More, c);
   } catch (...) {
     finish();
     throw;

@@ -63,6 +63,10 @@ class TfrxXMLSerializer : public TObject {
   // A new component from its one-line form, owned by NewOwner; null for an
   // empty text, EClassNotFound for an unknown class.
   TfrxComponent* CreateComponentFromText(TfrxComponent* NewOwner, const String& Text, bool SkipReferences);
+  // The same for a class already found, with its attributes in Attrs and
+  // then More (read in that order, as one text).
+  TfrxComponent* CreateComponentOfClass(TfrxComponent* NewOwner, TClass Class, const String& Attrs, const String& More,
+                                        bool SkipReferences);
   // Reads an attribute text into any persistent object, resolving references in Root.
   void ReadObjectText(TComponent* Root, TPersistent* Obj, const String& Text);
 

@@ -746,9 +746,20 @@ void TfrxPreviewPages::RebuildObjects(TfrxXMLItem* Item, TfrxComponent* Parent) 
     TfrxComponent* tmpl = FDictionary.FindTemplate(child->Name());
     TfrxComponent* obj = nullptr;
     if (tmpl) {
+      // The template's class and stored attributes, then the object's own.
       auto it = FTemplates.find(tmpl);
-      String stored = it != FTemplates.end() ? it->second.StoredText : String(tmpl->ClassName());
-      obj = xs.CreateComponentFromText(Parent, stored + " " + child->AttrText(), true);
+      if (it == FTemplates.end()) {
+        obj = xs.CreateComponentOfClass(Parent, tmpl->ClassType(), String(), child->AttrText(), true);
+      } else {
+        TTemplateInfo& info = it->second;
+        if (!info.Class) {
+          const String stored = Trim(info.StoredText);
+          const size_t blank = stored.find(' ');
+          info.StoredAttrs = blank == String::npos ? String() : stored.substr(blank + 1);
+          info.Class = FindClass(stored.substr(0, blank));
+        }
+        obj = xs.CreateComponentOfClass(Parent, info.Class, info.StoredAttrs, child->AttrText(), true);
+      }
       if (obj) {
         obj->SetName(tmpl->Name());
         obj->SetOriginalComponent(tmpl);
@@ -756,7 +767,9 @@ void TfrxPreviewPages::RebuildObjects(TfrxXMLItem* Item, TfrxComponent* Parent) 
           FPictureCache.FetchPicture(pv);
       }
     } else {
-      obj = xs.CreateComponentFromText(Parent, child->Name() + " " + child->AttrText(), true);
+      TClass& cls = FElementClasses[child->Name()];
+      if (!cls) cls = FindClass(child->Name());
+      obj = xs.CreateComponentOfClass(Parent, cls, child->AttrText(), String(), true);
     }
     if (obj) RebuildObjects(child, obj);
   }
@@ -1069,7 +1082,9 @@ void TfrxPreviewPages::LoadFromStream(TStream* Stream, bool AllowPartialLoading)
       TList* all = page->AllObjects();
       for (Integer k = 0; k < all->Count(); ++k) {
         auto* c = static_cast<TfrxComponent*>(all->Items(k));
-        FTemplates[c].StoredText = StoredTextOf(c);
+        TTemplateInfo& info = FTemplates[c];
+        info.StoredText = StoredTextOf(c);
+        info.Class = nullptr;
       }
       FSourcePages.push_back(std::move(page));
       FSourceLinks.push_back(nullptr);

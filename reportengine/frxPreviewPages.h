@@ -185,7 +185,12 @@ class TfrxPreviewPages : public TfrxCustomPreviewPages {
   struct TTemplateInfo {
     String DictName;
     String StoredText;  // class name, or the one-line text of the template
+    // The stored text read once for rebuilding pages: its class and its attributes.
+    TClass Class = nullptr;
+    String StoredAttrs;
   };
+  // Classes of the elements rebuilt without a template, by element name.
+  std::unordered_map<String, TClass> FElementClasses;
   TfrxXMLItem* Root();
   TfrxXMLItem* PagesItem();
   TfrxXMLItem* CurPageItem();

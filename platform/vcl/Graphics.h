@@ -278,6 +278,13 @@ class TCanvas : public TPersistent {
   HDC Handle();
   void SetHandle(HDC h);
   bool HandleAllocated() const { return FHandle != nullptr; }
+  // The device context as it is, without selecting the canvas's font into it
+  // (Handle does): for code that keeps fonts of its own selected there. Made
+  // like Handle's when there is none yet.
+  HDC BareHandle() {
+    if (!FHandle) RequiredState({csHandleValid});
+    return FHandle;
+  }
 
   TFont* Font() { return FFont.get(); }
   void SetFont(TFont* v) { FFont->Assign(v); }
