@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include "FloatText.h"
 
 // ---------------------------------------------------------------------------
@@ -34,22 +35,34 @@ TFloatRec FloatToRec(double value, int precision) {
   // digits; the rest get the digits printf's "%.16e" gives (both correctly
   // rounded), from the standard library's converter, which needs none of
   // printf's arbitrary-precision arithmetic.
+  // A fraction asked for with at most 15 digits whose shortest form (the
+  // fewest digits that read back as it) fits them has that form as its
+  // rounding: those digits are the nearest of their length by far less
+  // than half a step of the 15th digit (not so below the normal range,
+  // where a double's step is coarser than that).
   const double mag = std::fabs(value);
   char buf[64];
+  // Reads "d.ddde+XX" into the digits and the exponent.
+  auto scientific = [&](const char* end) {
+    rec.Digits.clear();
+    const char* e = buf;
+    for (; e < end && *e != 'e'; ++e)
+      if (*e >= '0' && *e <= '9') rec.Digits += *e;
+    int exponent = 0;
+    if (e < end) std::from_chars(e + 1 + (e[1] == '+'), end, exponent);
+    rec.Exponent = exponent + 1;
+  };
   if (mag < 9007199254740992.0 && mag == std::trunc(mag)) {
     const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<UInt64>(mag));
     rec.Digits.assign(buf, r.ptr);
     rec.Exponent = static_cast<int>(r.ptr - buf);
   } else {
-    const auto r = std::to_chars(buf, buf + sizeof buf, mag, std::chars_format::scientific, 16);
-    const char* e = buf;
-    while (e < r.ptr && *e != 'e') {
-      if (*e >= '0' && *e <= '9') rec.Digits += *e;
-      ++e;
+    bool done = false;
+    if (precision <= 15 && mag >= std::numeric_limits<double>::min()) {
+      scientific(std::to_chars(buf, buf + sizeof buf, mag, std::chars_format::scientific).ptr);
+      done = rec.Digits.size() <= static_cast<size_t>(std::max(precision, 1));
     }
-    int exponent = 0;
-    if (e < r.ptr) std::from_chars(e + 1 + (e[1] == '+'), r.ptr, exponent);
-    rec.Exponent = exponent + 1;
+    if (!done) scientific(std::to_chars(buf, buf + sizeof buf, mag, std::chars_format::scientific, 16).ptr);
   }
   while (!rec.Digits.empty() && rec.Digits.back() == '0') rec.Digits.pop_back();
   RoundRec(rec, std::clamp(precision, 1, 18), 9999);

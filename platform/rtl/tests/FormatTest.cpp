@@ -72,11 +72,16 @@ TEST(FloatText, DecimalDigitsAreThoseOfPrintf) {
     if (std::isfinite(v) && v != 0) values.push_back(v);
   }
   for (double v : values) {
-    // Precision 18 keeps every digit of the 17 (no rounding of its own).
-    const TFloatRec ours = FloatToRec(v, 18), printf = reference(v);
-    ASSERT_EQ(ours.Digits, printf.Digits) << v;
-    ASSERT_EQ(ours.Exponent, printf.Exponent) << v;
-    ASSERT_EQ(ours.Negative, std::signbit(v)) << v;
+    // Precision 18 keeps every digit of the 17 (no rounding of its own);
+    // shorter precisions round them.
+    for (int precision : {18, 15, 7, 2}) {
+      TFloatRec printf = reference(v);
+      RoundRec(printf, precision, 9999);
+      const TFloatRec ours = FloatToRec(v, precision);
+      ASSERT_EQ(ours.Digits, printf.Digits) << v << " " << precision;
+      ASSERT_EQ(ours.Exponent, printf.Exponent) << v << " " << precision;
+      ASSERT_EQ(ours.Negative, std::signbit(v)) << v;
+    }
   }
 }
 
