@@ -161,7 +161,7 @@ void frxSplitString(const String& Text, TStrings* List, char Separator) {
 }
 
 Extended frxParseFloat(const String& Text) {
-  TFormatSettings fs = FormatSettings();
+  const TFormatSettings& fs = FormatSettings();
   String s;
   s.reserve(Text.size());
   for (char c : Text) {

@@ -255,7 +255,9 @@ void TfrxXMLSerializer::AttributesToObject(const String& Text, TPersistent* Obj)
 
 void TfrxXMLSerializer::DispatchAttribute(TPersistent* Obj, const String& Name, const String& Value) {
   auto* comp = Obj->Is<TfrxComponent>() ? static_cast<TfrxComponent*>(Obj) : nullptr;
-  TfrxWideStrings* memo = MemoLines(Obj);
+  // A memo's lines, looked up only for the attributes that may write them.
+  TfrxWideStrings* memo = nullptr;
+  if ((Name.size() == 1 && (Name[0] == 'x' || Name[0] == 'u')) || Name == "Text") memo = MemoLines(Obj);
   if (Name.size() == 1) {
     char c = Name[0];
     if (comp && (c == 'l' || c == 't' || c == 'w' || c == 'h')) {
