@@ -83,6 +83,18 @@ class DropDownFixture : public ::testing::Test {
     PumpMessages();
     return Grid->Editor();
   }
+  // A list opened under the real pointer selects the row beneath it (the
+  // list follows the mouse): the pointer goes to a corner of the screen,
+  // away from every list, whatever an earlier test left it over.
+  static void ParkPointer() {
+    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+    PumpMessages();
+  }
+  // Opens the editor's list by its key (Alt+Down).
+  void DropDown(TDBGridInplaceEdit* ed) {
+    ParkPointer();
+    Key(ed, VK_DOWN, true);
+  }
   void Type(TDBGridInplaceEdit* ed, const std::u16string& text) {
     for (char16_t ch : text) ed->Perform(WM_CHAR, WPARAM(ch), 0);
   }
@@ -111,7 +123,7 @@ TEST_F(DropDownFixture, PickListsCompleteAsTypedAndOpenByKeys) {
 
   // Alt+Down opens the list; Down moves in it and the editor follows; Enter
   // takes the entry.
-  Key(ed, VK_DOWN, true);
+  DropDown(ed);
   ASSERT_TRUE(ed->ListVisible());
   ASSERT_TRUE(ed->PickListBox() && IsWindowVisible(ed->PickListBox()->Handle()));
   EXPECT_EQ(ed->PickListBox()->Items()->Count(), 3);
@@ -128,7 +140,7 @@ TEST_F(DropDownFixture, PickListsCompleteAsTypedAndOpenByKeys) {
 
   // Escape closes without taking anything.
   ed = Edit("Kind");
-  Key(ed, VK_DOWN, true);
+  DropDown(ed);
   Key(ed, VK_DOWN);
   Key(ed, VK_ESCAPE);
   EXPECT_FALSE(ed->ListVisible());
@@ -164,7 +176,7 @@ TEST_F(DropDownFixture, LookupGridListsTheDatasetAndWritesTheKey) {
   col->SetDropDownShowTitles(true);
   TDBGridInplaceEdit* ed = Edit("PName");
   ASSERT_EQ(ed->EditStyle(), TDBGridInplaceEdit::esLookup);
-  Key(ed, VK_DOWN, true);
+  DropDown(ed);
   ASSERT_TRUE(ed->ListVisible());
   TPopupDataGridEh* lg = ed->LookupGrid();
   ASSERT_TRUE(lg && IsWindowVisible(lg->Handle()));
@@ -219,6 +231,7 @@ TEST_F(DropDownFixture, DragFromTheButtonIntoTheListChoosesARow) {
   TDBGridInplaceEdit* ed = Edit("PName");
   ASSERT_EQ(ed->EditStyle(), TDBGridInplaceEdit::esLookup);
   TEditButtonControlEh* button = ed->ButtonControls()[0].EditButtonControl;
+  ParkPointer();
   auto at = [](TPoint p) { return LPARAM(Word(int16_t(p.X))) | (LPARAM(Word(int16_t(p.Y))) << 16); };
   button->Perform(WM_LBUTTONDOWN, MK_LBUTTON, at(TPoint(3, 3)));
   ASSERT_TRUE(ed->ListVisible());
@@ -239,7 +252,7 @@ TEST_F(DropDownFixture, DragFromTheButtonIntoTheListChoosesARow) {
 // from the list itself or the editor it stays.
 TEST_F(DropDownFixture, CancelModeFromElsewhereClosesTheList) {
   TDBGridInplaceEdit* ed = Edit("Kind");
-  Key(ed, VK_DOWN, true);
+  DropDown(ed);
   ASSERT_TRUE(ed->ListVisible());
   ed->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(static_cast<TControl*>(ed->ActiveList())));
   ed->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(static_cast<TControl*>(ed)));
@@ -268,7 +281,7 @@ TEST_F(DropDownFixture, WheelOverAnOpenListLeavesTheRecordAndTheList) {
     SCOPED_TRACE(field);
     Lines.First();
     TDBGridInplaceEdit* ed = Edit(field);
-    Key(ed, VK_DOWN, true);
+    DropDown(ed);
     ASSERT_TRUE(ed->ListVisible());
     ASSERT_TRUE(ed->ActiveList() && IsWindowVisible(ed->ActiveList()->Handle()));
     wheel(ed, 1);
@@ -345,7 +358,7 @@ TEST_F(DropDownFixture, ColumnEditButtonDropsItsMenuDown) {
 TEST_F(DropDownFixture, CalendarAndUpDownButtonsChangeTheValue) {
   TDBGridInplaceEdit* ed = Edit("Day");
   ASSERT_EQ(ed->EditStyle(), TDBGridInplaceEdit::esDate);
-  Key(ed, VK_DOWN, true);
+  DropDown(ed);
   ASSERT_TRUE(ed->ListVisible());
   ASSERT_TRUE(ed->Calendar());
   EXPECT_EQ(ed->Calendar()->Date(), TDateTime(46000));
