@@ -180,11 +180,7 @@ void TfrxCustomMemoView::SetStyle(const String& v) {
   }
 }
 
-WideString TfrxCustomMemoView::Text() const {
-  WideString s = FMemo->Text();
-  if (s.size() >= 2 && s.compare(s.size() - 2, 2, u"\r\n") == 0) s.resize(s.size() - 2);
-  return s;
-}
+WideString TfrxCustomMemoView::Text() const { return FMemo->JoinedText(); }
 
 void TfrxCustomMemoView::SetText(const WideString& Value) { FMemo->SetText(Value); }
 String TfrxCustomMemoView::TextUtf8() const { return Utf16ToUtf8(Text()); }

@@ -171,6 +171,19 @@ WideString TfrxWideStrings::GetTextStr() const {
   return out;
 }
 
+WideString TfrxWideStrings::JoinedText() const {
+  if (FLines.size() == 1) return FLines[0].Line;
+  size_t size = 0;
+  for (const Entry& e : FLines) size += e.Line.size() + 2;
+  WideString out;
+  out.reserve(size);
+  for (const Entry& e : FLines) {
+    if (&e != &FLines.front()) out += u"\r\n";
+    out += e.Line;
+  }
+  return out;
+}
+
 void TfrxWideStrings::SetTextStr(const WideString& Text) {
   Clear();
   size_t i = 0, n = Text.size();

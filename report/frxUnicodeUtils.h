@@ -52,6 +52,8 @@ class TfrxWideStrings : public TPersistent {
 
   // All lines, each followed by CR LF.
   WideString GetTextStr() const;
+  // All lines joined by CR LF (no line break after the last).
+  WideString JoinedText() const;
   // Lines end at CR, LF or U+2028; a final line break adds no empty line.
   void SetTextStr(const WideString& Text);
   WideString Text() const { return GetTextStr(); }

@@ -1,3 +1,4 @@
+#include <vector>
 #include "frxUnicodeUtils.h"
 
 #include <windows.h>
@@ -171,4 +172,19 @@ TEST(frxWideStrings, FormResourceProperties) {
   EXPECT_EQ(Lines(a), Lines(l));
   r.ReadProperty(&b);
   EXPECT_EQ(Lines(b), (std::vector<WideString>{u"旧"}));
+}
+
+TEST(frxWideStrings, JoinedTextPutsLineBreaksBetweenLinesOnly) {
+  struct Case {
+    std::vector<WideString> lines;
+    WideString text;
+  };
+  const Case cases[] = {
+      {{}, u""}, {{u"a"}, u"a"}, {{u"a", u""}, u"a\r\n"}, {{u"", u"b"}, u"\r\nb"}, {{u"甲", u"乙", u"丙"}, u"甲\r\n乙\r\n丙"},
+  };
+  for (const Case& c : cases) {
+    TfrxWideStrings list;
+    for (const WideString& l : c.lines) list.Add(l);
+    EXPECT_EQ(list.JoinedText(), c.text) << c.lines.size();
+  }
 }
