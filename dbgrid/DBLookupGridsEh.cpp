@@ -550,8 +550,7 @@ TRect TDBLookupGridEh::GetDataRowsRect() {
   // columns and below the records is no choice.
   if (Columns()->Count() == 0) return TRect();
   Integer top = FSpecRow->Visible() ? TitleRowCount() + TCustomDBGridEh::IsFilterRowVisible() : TitleOffset();
-  Integer records = DataLink()->Active() ? DataLink()->RecordCount() : 0;
-  Integer bottom = TitleOffset() + records - 1;
+  Integer bottom = TitleOffset() + FRecordCount - 1;
   return BoxRect(DataToRawColumn(0), top, DataToRawColumn(Columns()->Count() - 1), bottom, false);
 }
 
@@ -618,7 +617,7 @@ void TDBLookupGridEh::UpdateListFields() {
   auto finish = [this] {
     FInUpdateListFields = false;
     if (FListActive) KeyValueChanged();
-    else Invalidate();
+    else ListDataChanged();
   };
   try {
     TDataSet* ds = DataLink()->Active() ? DataLink()->DataSet() : nullptr;
@@ -654,7 +653,22 @@ void TDBLookupGridEh::DataLinkActiveChanged(bool Active) {
   UpdateListFields();
 }
 
-void TDBLookupGridEh::DataChanged() { TCustomDBGridEh::DataChanged(); }
+void TDBLookupGridEh::DataChanged() {
+  TCustomDBGridEh::DataChanged();
+  ListDataChanged();
+}
+
+void TDBLookupGridEh::ScrollData(Integer Distance) {
+  BeginUpdate();
+  try {
+    TCustomDBGridEh::ScrollData(Distance);
+    ListDataChanged();
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
 
 void TDBLookupGridEh::CollectDataSetFields(TList* List) {
   if (!List) return;
@@ -682,6 +696,13 @@ void TDBLookupGridEh::UpdateRowCount() {
 }
 
 void TDBLookupGridEh::ListDataChanged() {
+  if (FListActive) {
+    FRecordIndex = DataLink()->ActiveRecord();
+    FRecordCount = DataLink()->RecordCount();
+  } else {
+    FRecordIndex = 0;
+    FRecordCount = 0;
+  }
   if (!HandleAllocated()) return;
   UpdateVertScrollBar();
   LayoutChanged();
@@ -782,8 +803,8 @@ void TDBLookupGridEh::SelectAt(Integer X, Integer Y) {
   if (cell.Y < TitleOffset()) return;
   TDataSet* ds = DataLink()->DataSet();
   if (!ds || !DataLink()->Active()) return;
-  Integer distance = cell.Y - TitleOffset() - DataLink()->ActiveRecord();
-  if (cell.Y - TitleOffset() >= DataLink()->RecordCount()) return;
+  Integer distance = cell.Y - TitleOffset() - FRecordIndex;
+  if (cell.Y - TitleOffset() >= FRecordCount) return;
   ds->MoveBy(distance);
   SelectCurrent();
 }
@@ -794,7 +815,7 @@ Integer TDBLookupGridEh::GetKeyRowIndex() {
   Integer saved = DataLink()->ActiveRecord();
   Integer found = -1;
   try {
-    for (Integer i = 0; i < DataLink()->RecordCount() && found < 0; ++i) {
+    for (Integer i = 0; i < std::min(FRecordCount, DataLink()->RecordCount()) && found < 0; ++i) {
       DataLink()->SetActiveRecord(i);
       if (VariantsEqualEh(ds->FieldValues(FKeyField), FKeyValue)) found = i;
     }
@@ -1007,14 +1028,14 @@ bool TDBLookupGridEh::DoMouseWheelDown(TShiftState, TPoint) {
   TDataSet* ds = DataLink()->DataSet();
   if (!ds || !DataLink()->Active()) return false;
   // Scrolls the list one row beyond the window; the key stays.
-  ds->MoveBy(DataLink()->RecordCount() - DataLink()->ActiveRecord());
+  ds->MoveBy(FRecordCount - FRecordIndex);
   return true;
 }
 
 bool TDBLookupGridEh::DoMouseWheelUp(TShiftState, TPoint) {
   TDataSet* ds = DataLink()->DataSet();
   if (!ds || !DataLink()->Active()) return false;
-  ds->MoveBy(-DataLink()->ActiveRecord() - 1);
+  ds->MoveBy(-FRecordIndex - 1);
   return true;
 }
 
@@ -1069,11 +1090,14 @@ void TDBLookupGridEh::UpdateVertScrollBar() {
       nPage = rows;
       TDataSetState st = ds->State();
       if (st == dsInactive || st == dsBrowse || st == dsEdit)
-        nPos = std::clamp<Integer>(ds->RecNo() - DataLink()->ActiveRecord() - 1, 0, nMax);
+        nPos = std::clamp<Integer>(ds->RecNo() - FRecordIndex - 1, 0, nMax);
       needed = count > rows;
     } else {
       // Only the first record, somewhere between and the last record.
-      nMax = rows != DataLink()->RecordCount() ? 0 : 4;
+      // The rows the window holds, not the rows the records fill: fewer
+      // records than that are all in view.
+      Integer windowRows = std::max<Integer>(1, DataLink()->BufferCount());
+      nMax = windowRows != FRecordCount ? 0 : 4;
       if (nMax > 0) nPos = DataLink()->Bof() ? 0 : DataLink()->Eof() ? 4 : 2;
       needed = nMax > 0;
     }
@@ -1106,7 +1130,7 @@ void TDBLookupGridEh::UpdateVertScrollBar() {
 // view, as far as the list reaches.
 void TDBLookupGridEh::ScrollListTopTo(Integer Position) {
   TDataSet* ds = DataLink()->DataSet();
-  Integer active = DataLink()->ActiveRecord(), count = DataLink()->RecordCount();
+  Integer active = FRecordIndex, count = FRecordCount;
   Integer difference = Position + 1 - (ds->RecNo() - active);
   if (difference < 0) ds->MoveBy(difference - active);
   else if (difference > 0) ds->MoveBy(count + difference - 1 - active);
@@ -1116,7 +1140,7 @@ void TDBLookupGridEh::ScrollListTopTo(Integer Position) {
 void TDBLookupGridEh::ScrollList(Integer Code, Integer Position) {
   TDataSet* ds = DataLink()->Active() ? DataLink()->DataSet() : nullptr;
   if (!ds) return;
-  Integer active = DataLink()->ActiveRecord(), count = DataLink()->RecordCount();
+  Integer active = FRecordIndex, count = FRecordCount;
   auto trackPosition = [this] {
     SCROLLINFO si{};
     si.cbSize = sizeof(si);

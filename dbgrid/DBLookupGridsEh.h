@@ -197,7 +197,16 @@ class TDBLookupGridEh : public TCustomDBGridEh {
                          TGridDrawState& State) override;
   void RebuildFieldMap() override;
   void DataLinkActiveChanged(bool Active) override;
+  // A change of the list's records or rows, and a scroll of the list: the
+  // position and count of the buffered records are taken again, then the
+  // bar and the layout follow them.
   void DataChanged() override;
+  void ScrollData(Integer Distance) override;
+  virtual void ListDataChanged();
+  // The buffer index of the list's current record and the number of
+  // buffered records, as the list last reported them.
+  Integer RecordIndex() const { return FRecordIndex; }
+  Integer RecordCount() const { return FRecordCount; }
   void KeyDown(Word& Key, TShiftState Shift) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
   void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
@@ -249,8 +258,6 @@ class TDBLookupGridEh : public TCustomDBGridEh {
   void ScrollList(Integer Code, Integer Position);
   void ScrollListTopTo(Integer Position);
   void EndTracking();
-  // The bar and the layout after the list's rows or position changed.
-  void ListDataChanged();
   String FKeyField, FListField, FText, FSearchText;
   Integer FListFieldIndex = 0;
   Variant FKeyValue = Variant::Null();
@@ -279,6 +286,7 @@ class TDBLookupGridEh : public TCustomDBGridEh {
   bool FRowFocusAllowed = false;
   bool FHasFocus = false;
   bool FVertBarEnabled = false;
+  Integer FRecordIndex = 0, FRecordCount = 0;
   // The mouse's last y while the grid tracks it.
   Integer FMouseY = 0;
 };

@@ -232,6 +232,42 @@ TEST_F(LookupGridFixture, VerticalBarScrollsTheListAndKeepsTheKey) {
   EXPECT_EQ(VertBar().nPos, 4);
 }
 
+// The bar follows changes of the list's records as it follows scrolling:
+// records added beyond the window enable it, and once the remaining
+// records all fit in the window it is disabled again, also for a list that
+// cannot tell record numbers.
+TEST_F(LookupGridFixture, VerticalBarFollowsTheListsRecords) {
+  for (bool unsequenced : {false, true}) {
+    SCOPED_TRACE(unsequenced ? "unsequenced" : "sequenced");
+    Grid->Unsequenced = unsequenced;
+    Grid->SetRowCount(5);
+    Grid->SetKeyValue(Variant(2));
+    PumpMessages();
+    EXPECT_FALSE(VertBarEnabled()) << "four records in five rows";
+    AddCustomers(20);
+    EXPECT_TRUE(VertBarEnabled());
+    EXPECT_EQ(VertBar().nMax, unsequenced ? 4 : 19);
+    Data.Last();
+    PumpMessages();
+    EXPECT_EQ(VertBar().nPos, unsequenced ? 4 : 15);
+    EXPECT_EQ(Grid->RecordIndex(), 4);
+    EXPECT_EQ(Grid->RecordCount(), 5);
+    // Down to three records.
+    while (Data.RecordCount() > 3) Data.Delete();
+    PumpMessages();
+    EXPECT_EQ(Grid->RecordCount(), 3);
+    EXPECT_FALSE(VertBarEnabled());
+    EXPECT_EQ(VertBar().nPos, 0);
+    // The wheel moves by what the list last reported: one record beyond the
+    // window is past the end, the key stays.
+    EXPECT_TRUE(Grid->DoMouseWheelUp({}, TPoint(5, 5)));
+    EXPECT_TRUE(VariantsEqualEh(Grid->KeyValue(), Variant(2)));
+    Data.AppendRecord({Variant(4), Variant("A001"), Variant("Alpha")});
+    Data.First();
+    PumpMessages();
+  }
+}
+
 // A press dragged beyond the bottom keeps choosing the next records while
 // the button is held, and beyond the top back up to the special row.
 TEST_F(LookupGridFixture, DragBeyondTheEdgesScrollsTheChoice) {
