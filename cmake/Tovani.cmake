@@ -37,9 +37,15 @@ set(TOVANI_TEST_SLOT bash ${CMAKE_SOURCE_DIR}/scripts/testslot.sh)
 # The longest test executables start first when tests run side by side
 # (CTest's own timings exist only after a first run).
 set(TOVANI_LONG_TESTS app_tests reportengine_tests cxeditors_tests dbgrid_tests)
+# Test executables whose tests are run as several CTest entries (parts), so
+# that the parts run side by side: test executable, number of parts.
+# scripts/testshard.sh deals each part its tests when it runs.
+set(TOVANI_TEST_PARTS app_tests 3 reportengine_tests 3)
 
 # tovani_test(name SOURCES ... DEPS ...): one test executable per library,
-# run under Wine through CTest.
+# run under Wine through CTest: as the CTest entry NAME, or as the entries
+# NAME_part1 ... NAME_partN when it is run in parts (TOVANI_TEST_PARTS).
+# Set properties of the entries with tovani_test_properties.
 function(tovani_test name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   if(NOT TOVANI_BUILD_TESTS)
@@ -57,16 +63,48 @@ function(tovani_test name)
   target_compile_definitions(${name} PRIVATE TOVANI_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
                              TOVANI_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}"
                              TOVANI_SHARED_TESTDATA="${TOVANI_SHARED_TESTDATA}")
-  add_test(NAME ${name} COMMAND ${TOVANI_TEST_SLOT} wine $<TARGET_FILE:${name}>.so
-           WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-  set_tests_properties(${name} PROPERTIES
+  set(parts 1)
+  list(FIND TOVANI_TEST_PARTS ${name} at)
+  if(at GREATER -1)
+    math(EXPR at "${at} + 1")
+    list(GET TOVANI_TEST_PARTS ${at} parts)
+  endif()
+  set(entries)
+  if(parts GREATER 1)
+    math(EXPR last "${parts} - 1")
+    foreach(i RANGE ${last})
+      math(EXPR n "${i} + 1")
+      add_test(NAME ${name}_part${n}
+               COMMAND ${TOVANI_TEST_SLOT} bash ${CMAKE_SOURCE_DIR}/scripts/testshard.sh ${i} ${parts}
+                       wine $<TARGET_FILE:${name}>.so
+               WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+      list(APPEND entries ${name}_part${n})
+    endforeach()
+  else()
+    add_test(NAME ${name} COMMAND ${TOVANI_TEST_SLOT} wine $<TARGET_FILE:${name}>.so
+             WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set(entries ${name})
+  endif()
+  set_property(GLOBAL PROPERTY TOVANI_TEST_ENTRIES_${name} ${entries})
+  set_tests_properties(${entries} PROPERTIES
     ENVIRONMENT "WINEPREFIX=${TOVANI_WINEPREFIX};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree=\\;mshtml="
     TIMEOUT 1200)
   list(FIND TOVANI_LONG_TESTS ${name} long)
   if(long GREATER -1)
     math(EXPR cost "1000 - 100 * ${long}")
-    set_tests_properties(${name} PROPERTIES COST ${cost})
+    tovani_test_properties(${name} COST ${cost})
   endif()
+endfunction()
+
+# tovani_test_properties(name PROP VALUE ...): sets properties of every CTest
+# entry of the test executable NAME (a value is one word: list values such as
+# ENVIRONMENT lose their quoting on the way).
+function(tovani_test_properties name)
+  get_property(entries GLOBAL PROPERTY TOVANI_TEST_ENTRIES_${name})
+  if(NOT entries)
+    message(FATAL_ERROR "tovani_test_properties: no test executable ${name}")
+  endif()
+  set_tests_properties(${entries} PROPERTIES ${ARGN})
 endfunction()
 
 # tovani_program(name SOURCES ... DEPS ...): a GUI program.
@@ -90,5 +128,5 @@ function(tovani_unmanaged_windows name)
   set_tests_properties(${name}_unmanaged_windows PROPERTIES
     ENVIRONMENT "WINEPREFIX=${TOVANI_WINEPREFIX};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree=\\;mshtml="
     FIXTURES_SETUP ${name}_windows)
-  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED ${name}_windows)
+  tovani_test_properties(${name} FIXTURES_REQUIRED ${name}_windows)
 endfunction()

@@ -15,6 +15,12 @@ export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$ROOT} CCACHE_NOHASHDIR=1
 export CXX=wineg++ CC=winegcc
 cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD_DIR" -j "${JOBS:-$(nproc)}"
+# The benchmarks are built by the test bench_build, side by side with the
+# other tests; when the chosen tests leave it out, they are built here.
+if (cd "$BUILD_DIR" && cmake --build . --target help | grep '^benchmarks:' >/dev/null) &&
+   ! (cd "$BUILD_DIR" && ctest -N "$@" | grep ': bench_build$' >/dev/null); then
+  cmake --build "$BUILD_DIR" -j "${JOBS:-$(nproc)}" --target benchmarks
+fi
 
 export WINEPREFIX="$BUILD_DIR/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES='mscoree=;mshtml='
 # The tests run the program as its users do, under a Chinese locale (Wine's
@@ -35,7 +41,9 @@ bash "$ROOT/scripts/wineprefix.sh" "$WINEPREFIX"
 # would share the registry and the desktop). Slot 0 uses the prefix made
 # above; the others are copies of it whose large, read-only system folders
 # are hard links. scripts/testslot.sh hands a free slot to each test.
-TEST_JOBS=${TEST_JOBS:-$(( $(nproc) < 4 ? $(nproc) : 4 ))}
+# The tests mostly wait (for windows, timers, the print queue) rather than
+# compute: three run side by side on each processor, up to six.
+TEST_JOBS=${TEST_JOBS:-$(( 3 * $(nproc) < 6 ? 3 * $(nproc) : 6 ))}
 # No more slots than tests chosen.
 NTESTS=$(cd "$BUILD_DIR" && ctest -N "$@" | sed -n 's/^Total Tests: //p')
 if [ -n "$NTESTS" ] && [ "$NTESTS" -ge 1 ] && [ "$NTESTS" -lt "$TEST_JOBS" ]; then TEST_JOBS=$NTESTS; fi
@@ -85,6 +93,8 @@ for n in $(seq 0 $((TEST_JOBS - 1))); do
   fi
   PREFIXES+=("$prefix")
 done
+# The slots' prefixes boot side by side.
+BOOTS=()
 for n in $(seq 0 $((TEST_JOBS - 1))); do
   prefix=${PREFIXES[$n]}
   new_xvfb
@@ -93,8 +103,13 @@ for n in $(seq 0 $((TEST_JOBS - 1))); do
     export DISPLAY="$NEW_DISPLAY" WINEPREFIX="$prefix"
     wineserver -p </dev/null >/dev/null 2>&1
     wine cmd /c exit </dev/null >/dev/null 2>&1 || true
-  )
+  ) &
+  BOOTS+=($!)
 done
+wait "${BOOTS[@]}"
 export TOVANI_TEST_SLOTS="$SLOTS"
 cd "$BUILD_DIR"
-ctest --output-on-failure -j "$TEST_JOBS" "$@"
+# One CTest job more than slots, for the entries that need none (building
+# the benchmarks, reading back files); an entry that needs a slot waits
+# for one.
+ctest --output-on-failure -j "$((TEST_JOBS + 1))" "$@"
