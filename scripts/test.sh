@@ -14,7 +14,18 @@ export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/tovani-ccache}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$ROOT} CCACHE_NOHASHDIR=1
 export CXX=wineg++ CC=winegcc
 cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$BUILD_DIR" -j "${JOBS:-$(nproc)}"
+
+export WINEPREFIX="$BUILD_DIR/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES='mscoree=;mshtml='
+# The tests run the program as its users do, under a Chinese locale (Wine's
+# own dialogs and date pickers follow it); wineprefix.sh generates the
+# locale when the system lacks it.
+export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+# The tests' Wine prefix is made while the build runs (Wine's boot mostly
+# waits); its messages are shown after the build's.
+PREFIX_LOG="$BUILD_DIR/wineprefix.log"
+bash "$ROOT/scripts/wineprefix.sh" "$WINEPREFIX" >"$PREFIX_LOG" 2>&1 &
+PREFIX_JOB=$!
+cmake --build "$BUILD_DIR" -j "${JOBS:-$(nproc)}" || { wait "$PREFIX_JOB" || true; exit 1; }
 # The benchmarks are built by the test bench_build, side by side with the
 # other tests; when the chosen tests leave it out, they are built here.
 if (cd "$BUILD_DIR" && cmake --build . --target help | grep '^benchmarks:' >/dev/null) &&
@@ -22,18 +33,16 @@ if (cd "$BUILD_DIR" && cmake --build . --target help | grep '^benchmarks:' >/dev
   cmake --build "$BUILD_DIR" -j "${JOBS:-$(nproc)}" --target benchmarks
 fi
 
-export WINEPREFIX="$BUILD_DIR/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES='mscoree=;mshtml='
-# The tests run the program as its users do, under a Chinese locale (Wine's
-# own dialogs and date pickers follow it); wineprefix.sh generates the
-# locale when the system lacks it.
-export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+prefix_rc=0
+wait "$PREFIX_JOB" || prefix_rc=$?
+cat "$PREFIX_LOG"
+[ "$prefix_rc" -eq 0 ] || { echo "test.sh: making the Wine prefix failed" >&2; exit 1; }
 source "$ROOT/scripts/xvfb.sh"
 # The printing tests print to the PDF queue of the machine's CUPS; a
 # scheduler a test run started is stopped when the last run side by side
 # with it ends.
 export TOVANI_CUPS_USER=$$
 bash "$ROOT/scripts/cups.sh" >/dev/null
-bash "$ROOT/scripts/wineprefix.sh" "$WINEPREFIX"
 
 # Test executables run side by side, each in a slot of its own: an Xvfb
 # display and a Wine prefix with its own wineserver (windows of two programs
