@@ -268,6 +268,30 @@ TEST_F(LookupGridFixture, VerticalBarFollowsTheListsRecords) {
   }
 }
 
+// Fitting switched on or off in a list on the screen makes its window anew
+// (one horizontal bar less or more): the rows keep their height and the
+// window holds the same whole rows; fitted columns fill the width.
+TEST_F(LookupGridFixture, FittingOnAndOffKeepsTheRows) {
+  Grid->SetRowCount(2);
+  PumpMessages();
+  const Integer rowHeight = Grid->DefaultRowHeight();
+  for (bool fit : {true, false, true}) {
+    SCOPED_TRACE(fit);
+    Grid->SetAutoFitColWidths(fit);
+    PumpMessages();
+    EXPECT_EQ(Grid->DefaultRowHeight(), rowHeight);
+    EXPECT_EQ(Grid->RowCount(), 2);
+    EXPECT_EQ(Grid->Height() - Grid->GetBorderHeight(), 2 * rowHeight);
+    if (fit) {
+      TRect last = Grid->CellClientRect(Grid->DataToRawColumn(Grid->Columns()->Count() - 1), Grid->TitleOffset());
+      EXPECT_EQ(last.Right + 1, Grid->ClientWidth());
+    }
+  }
+  Grid->SetBounds(0, 0, 300, Grid->Height() + 2 * rowHeight);
+  PumpMessages();
+  EXPECT_EQ(Grid->RowCount(), 4);
+}
+
 // A press dragged beyond the bottom keeps choosing the next records while
 // the button is held, and beyond the top back up to the special row.
 TEST_F(LookupGridFixture, DragBeyondTheEdgesScrollsTheChoice) {

@@ -2665,6 +2665,11 @@ TCustomControl::~TCustomControl() {
   DestroyHandle();
 }
 
+void TCustomControl::DestroyWnd() {
+  FCanvas->FreeHandle();
+  TWinControl::DestroyWnd();
+}
+
 void TCustomControl::PaintWindow(HDC DC) {
   FCanvas->FreeHandle();
   FCanvas->DrawOn(DC, [this] { Paint(); });

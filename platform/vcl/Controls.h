@@ -903,6 +903,9 @@ class TCustomControl : public TWinControl {
   virtual void Paint() {}
   void PaintWindow(HDC DC) override;
   void Dispatch(TMessage& Message) override;
+  // The canvas lets go of the window's device context before the window
+  // goes: a window made anew gets a context of its own.
+  void DestroyWnd() override;
 
  private:
   std::unique_ptr<TControlCanvas> FCanvas;
