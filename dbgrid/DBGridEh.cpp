@@ -1136,7 +1136,7 @@ void TCustomDBGridEh::DeferLayout() {
     MSG m;
     if (!PeekMessageW(&m, Handle(), WM_DEFERLAYOUT_EH, WM_DEFERLAYOUT_EH, PM_NOREMOVE) ||
         m.message != WM_DEFERLAYOUT_EH)
-      PostMessageW(Handle(), WM_DEFERLAYOUT_EH, 0, 0);
+      PostMessageW(Handle(), WM_DEFERLAYOUT_EH, 0, DEFERLAYOUT_MARK_EH);
   }
   CancelLayout();
   EndUpdate();

@@ -47,6 +47,9 @@ class TPopupMenu;
 // Private window messages of the data grid. The deferred layout and the
 // drop-down grid's size-grip corner must never share a number.
 constexpr UINT WM_DEFERLAYOUT_EH = WM_USER + 100;   // 0x464
+// A deferred layout is posted with this lParam: a drop-down grid takes the same
+// message number, sent with lParam 0, as the corner of its size grip.
+constexpr LPARAM DEFERLAYOUT_MARK_EH = 0x4C59;
 constexpr UINT WM_SIZEGRIPCORNER_EH = WM_USER + 101;
 
 // Copies Source into Dest only when they differ: every copy makes a new font

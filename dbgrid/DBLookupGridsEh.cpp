@@ -1305,6 +1305,7 @@ void TPopupDataGridEh::Dispatch(TMessage& Message) {
       if (HandleAllocated()) RecreateWnd();
       return;
     case CM_CHANGEGRIPCORNER_EH:
+      if (Message.LParam == DEFERLAYOUT_MARK_EH) break;   // the grid's own deferred layout
       if (FSizeGrip) FSizeGrip->ChangePosition(Integer(Message.WParam));
       return;
   }

@@ -823,6 +823,24 @@ TEST_F(ComboFixture, DropDownEscKeepsTheKeyEnterTakesIt) {
   EXPECT_EQ(Changes, 1);
 }
 
+// A layout the drop-down grid defers leaves its size grip in its corner (the
+// deferred layout and the grip's corner share one message number).
+TEST_F(ComboFixture, ADeferredLayoutOfTheDropDownKeepsTheGrip) {
+  Combo->DropDown();
+  PumpMessages();
+  TPopupDataGridEh* g = Combo->DropDownGrid();
+  ASSERT_TRUE(g->Visible());
+  ASSERT_NE(g->SizeGrip(), nullptr);
+  const uint8_t corner = g->SizeGrip()->Position();
+  ASSERT_NE(corner, 0);
+  g->BeginLayout();
+  g->DeferLayout();
+  EXPECT_EQ(g->LayoutLock(), 0);
+  PumpMessages();
+  EXPECT_EQ(g->SizeGrip()->Position(), corner);
+  Combo->CloseUp(false);
+}
+
 // The drop-down is a tool window owned by the form that no designer shows.
 // It is not kept above every other program, yet it opens above all of this
 // program's windows, also one that lies over the combo box's form.
