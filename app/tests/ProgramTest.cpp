@@ -179,7 +179,9 @@ class ProgramRun {
 
 // A child window of a window just shown (its controls may still be coming).
 HWND WaitChild(HWND parent, const std::string& cls, const std::string& caption = "") {
-  for (int i = 0; i < 200; ++i) {
+  // Up to 20 s: a loaded machine running several program tests at once can
+  // take seconds to show a window that opens a query.
+  for (int i = 0; i < 800; ++i) {
     if (HWND h = DialogAnswerer::FindChild(parent, cls, caption); h && IsWindowVisible(h)) return h;
     Sleep(25);
   }
