@@ -542,22 +542,34 @@ class TMasterController : public TTestDBController {
   }
 };
 
+// Four orders (O_ID 1..4, O_NO "N1".."N4") with two lines each (L_ID 1..8),
+// and a data source on each.
+struct TOrdersAndLines {
+  std::unique_ptr<TMemDataSet> Orders = std::make_unique<TMemDataSet>();
+  std::unique_ptr<TMemDataSet> Lines = std::make_unique<TMemDataSet>();
+  TDataSource OrdersSource, LinesSource;
+  TOrdersAndLines() {
+    Orders->FieldDefs().Add("O_ID", ftInteger);
+    Orders->FieldDefs().Add("O_NO", ftString, 20);
+    Orders->CreateDataSet();
+    for (Integer i = 1; i <= 4; ++i) Orders->AppendRecord({Variant(i), Variant("N" + std::to_string(i))});
+    Orders->First();
+    Lines->FieldDefs().Add("L_ID", ftInteger);
+    Lines->FieldDefs().Add("O_ID", ftInteger);
+    Lines->CreateDataSet();
+    for (Integer i = 1; i <= 8; ++i) Lines->AppendRecord({Variant(i), Variant((i + 1) / 2)});
+    Lines->First();
+    OrdersSource.SetDataSet(Orders.get());
+    LinesSource.SetDataSet(Lines.get());
+  }
+};
+
 TEST(cxDBDataDetails, DetailModesAndMasterFollowingDetail) {
-  auto orders = std::make_unique<TMemDataSet>();
-  orders->FieldDefs().Add("O_ID", ftInteger);
-  orders->FieldDefs().Add("O_NO", ftString, 20);
-  orders->CreateDataSet();
-  for (Integer i = 1; i <= 4; ++i) orders->AppendRecord({Variant(i), Variant("N" + std::to_string(i))});
-  orders->First();
-  auto lines = std::make_unique<TMemDataSet>();
-  lines->FieldDefs().Add("L_ID", ftInteger);
-  lines->FieldDefs().Add("O_ID", ftInteger);
-  lines->CreateDataSet();
-  for (Integer i = 1; i <= 8; ++i) lines->AppendRecord({Variant(i), Variant((i + 1) / 2)});
-  lines->First();
-  TDataSource os, ls;
-  os.SetDataSet(orders.get());
-  ls.SetDataSet(lines.get());
+  TOrdersAndLines data;
+  TMemDataSet* orders = data.Orders.get();
+  TMemDataSet* lines = data.Lines.get();
+  TDataSource& os = data.OrdersSource;
+  TDataSource& ls = data.LinesSource;
 
   TMasterController master;
   master.DetailSource = &ls;
@@ -606,12 +618,12 @@ TEST(cxDBDataDetails, DetailModesAndMasterFollowingDetail) {
 
   // Detail adapter: datasets without "Params" are located, never reopened.
   auto* adapter = static_cast<TcxDBProviderDetailFilterAdapter*>(pattern.GetDetailFilterAdapter());
-  EXPECT_FALSE(adapter->IsCurrentQuery(lines.get(), "O_ID", Variant(2)));
+  EXPECT_FALSE(adapter->IsCurrentQuery(lines, "O_ID", Variant(2)));
   bool reopened = true;
-  adapter->ReopenQuery(lines.get(), "O_ID", Variant(2), reopened);
+  adapter->ReopenQuery(lines, "O_ID", Variant(2), reopened);
   EXPECT_FALSE(reopened);   // nothing to reopen
   reopened = false;
-  adapter->PositionDetail(lines.get(), "O_ID", Variant(4), false, reopened);
+  adapter->PositionDetail(lines, "O_ID", Variant(4), false, reopened);
   EXPECT_FALSE(reopened);
   EXPECT_EQ(lines->FieldByName("L_ID")->AsInteger(), 7);
   master.CollapseDetails();
@@ -623,20 +635,10 @@ TEST(cxDBDataDetails, DetailModesAndMasterFollowingDetail) {
 // back expanded on that relation when a deletion moves it to another index,
 // and the detail made anew for it selects the line that was selected.
 TEST(cxDBDataDetails, ExpandedDetailsComeBackByKeyAfterAReload) {
-  auto orders = std::make_unique<TMemDataSet>();
-  orders->FieldDefs().Add("O_ID", ftInteger);
-  orders->CreateDataSet();
-  for (Integer i = 1; i <= 4; ++i) orders->AppendRecord({Variant(i)});
-  orders->First();
-  auto lines = std::make_unique<TMemDataSet>();
-  lines->FieldDefs().Add("L_ID", ftInteger);
-  lines->FieldDefs().Add("O_ID", ftInteger);
-  lines->CreateDataSet();
-  for (Integer i = 1; i <= 8; ++i) lines->AppendRecord({Variant(i), Variant((i + 1) / 2)});
-  lines->First();
-  TDataSource os, ls;
-  os.SetDataSet(orders.get());
-  ls.SetDataSet(lines.get());
+  TOrdersAndLines data;
+  TMemDataSet* orders = data.Orders.get();
+  TDataSource& os = data.OrdersSource;
+  TDataSource& ls = data.LinesSource;
   TMasterController master;
   master.DetailSource = &ls;
   master.AddColumn("O_ID");
