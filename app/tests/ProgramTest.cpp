@@ -309,9 +309,15 @@ bool WaitGone(HWND h) {
 }
 
 // Closes a window as its close box does, and answers whether it went.
+// A closed MDI child is freed: its window is hidden first and destroyed a
+// moment later, so this also waits until it is destroyed; a window of its
+// class found afterwards is then a new one, not the one going away.
 bool CloseAndWait(HWND h) {
+  bool mdiChild = GetWindowLongW(h, GWL_EXSTYLE) & WS_EX_MDICHILD;
   PostMessageW(h, WM_CLOSE, 0, 0);
-  return WaitGone(h);
+  if (!WaitGone(h)) return false;
+  for (int i = 0; mdiChild && i < 400 && IsWindow(h); ++i) Sleep(25);
+  return !mdiChild || !IsWindow(h);
 }
 
 // The rows of a query on the program's database, columns joined by "|".
