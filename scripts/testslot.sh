@@ -39,7 +39,13 @@ while :; do
     if flock -n 8; then
       use_slot "$n"
       "$@" 8>&-
-      exit $?
+      rc=$?
+      # A test executable ends with 0 or 1; any other code is a crash or a
+      # Wine failure, which may have left no output of its own.
+      if [ "$rc" -gt 1 ]; then
+        echo "testslot: the command ended with exit code $rc in slot $n (DISPLAY=$DISPLAY): $*" >&2
+      fi
+      exit $rc
     fi
     exec 8>&-
   done

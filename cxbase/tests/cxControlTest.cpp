@@ -92,9 +92,16 @@ void CtrlKey(bool down) {
   in.type = INPUT_KEYBOARD;
   in.ki.wVk = VK_CONTROL;
   in.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
-  SendInput(1, &in, sizeof(in));
-  // The key state follows once the input went through the display server.
-  for (int i = 0; i < 100 && (GetAsyncKeyState(VK_CONTROL) < 0) != down; ++i) PumpMessages(1);
+  // Wine reads the key state from the display server again when a window
+  // of the program gets the focus, which undoes a key sent just before (a
+  // form shown a moment ago can get its focus late on a loaded machine).
+  // The key is sent again until its state holds for a while.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    SendInput(1, &in, sizeof(in));
+    for (int i = 0; i < 100 && (GetAsyncKeyState(VK_CONTROL) < 0) != down; ++i) PumpMessages(1);
+    PumpMessages(5);
+    if ((GetAsyncKeyState(VK_CONTROL) < 0) == down) return;
+  }
 }
 
 }  // namespace
