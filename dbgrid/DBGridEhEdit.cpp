@@ -845,6 +845,8 @@ void TDBGridInplaceEdit::UpdateEditButtons() {
       visible = eb->Visible();
       b->SetEnabled(eb->Enabled());
       b->SetStyle(eb->Style());
+      b->SetGlyph(eb->Glyph());
+      b->SetNumGlyphs(TNumGlyphs(eb->NumGlyphs()));
       b->SetHint(eb->Hint());
       w = visible ? (eb->Width() > 0 ? eb->Width() : defWidth) : 0;
     }
@@ -895,9 +897,12 @@ void TDBGridInplaceEdit::UpdateEditButtons() {
 
 TEditButtonControlEh* TDBGridInplaceEdit::CreateEditButtonControl() {
   auto* b = new TEditButtonControlEh(this);
+  b->SetControlStyle(b->ControlStyle() + csReplicatable);
   b->SetParent(this);
   b->SetBounds(0, 0, 10, 17);
   b->SetVisible(true);
+  // A glyph button paints its whole face, not over the text behind it.
+  b->SetTransparent(false);
   return b;
 }
 

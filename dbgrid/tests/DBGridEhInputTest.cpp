@@ -300,6 +300,44 @@ TEST_F(GridInputFixture, EditorButtonsOneDefaultAndTheColumns) {
   EXPECT_EQ(ed->ButtonControls().size(), 1u);
 }
 
+// A column's glyph button shows its glyph in the editor; the next column's
+// button in the same place shows its own (none).
+TEST_F(GridInputFixture, EditorButtonsShowTheirColumnsGlyphs) {
+  AddRecords(2);
+  Bind();
+  TColumnEh* name = Column("Name");
+  TEditButtonEh* b = name->EditButtons()->Add();
+  b->SetStyle(ebsGlyphEh);
+  b->SetWidth(20);
+  TBitmap glyph;
+  glyph.SetSize(10, 10);
+  glyph.Canvas()->Brush()->SetColor(clWhite);
+  glyph.Canvas()->FillRect(TRect(0, 0, 10, 10));
+  glyph.Canvas()->Brush()->SetColor(clRed);
+  glyph.Canvas()->FillRect(TRect(2, 2, 8, 8));   // white, the corner pixel, is transparent
+  b->SetGlyph(&glyph);
+  Column("Qty")->EditButtons()->Add()->SetStyle(ebsGlyphEh);
+  Grid->SetSelectedIndex(name->Index());
+  Grid->SetFocus();
+  Grid->SetEditorMode(true);
+  TTestInplaceEdit* ed = Grid->Editor();
+  ASSERT_TRUE(ed && ed->IsWindowShown());
+  ASSERT_EQ(ed->ButtonControls().size(), 2u);
+  TEditButtonControlEh* control = ed->ButtonControls()[1].EditButtonControl;
+  EXPECT_EQ(control->Glyph()->Width(), 10);
+  EXPECT_FALSE(control->Transparent());
+  UpdateWindow(ed->Handle());
+  HDC dc = GetDC(ed->Handle());
+  COLORREF centre = GetPixel(dc, control->Left() + control->Width() / 2, control->Top() + control->Height() / 2);
+  ReleaseDC(ed->Handle(), dc);
+  EXPECT_EQ(centre, RGB(255, 0, 0));
+  Grid->SetSelectedIndex(Column("Qty")->Index());
+  Grid->SetEditorMode(true);
+  ed = Grid->Editor();
+  ASSERT_EQ(ed->ButtonControls().size(), 2u);
+  EXPECT_TRUE(ed->ButtonControls()[1].EditButtonControl->Glyph()->Empty());
+}
+
 TEST_F(GridInputFixture, EditorKeysOfListAndEllipsisColumns) {
   AddRecords(2);
   Bind();
