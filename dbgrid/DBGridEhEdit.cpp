@@ -1092,14 +1092,27 @@ void TDBGridInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
     Integer start = SelStart(), len = SelLength();
     std::u32string chars = WindowChars();
     bool all = start == 0 && len == Integer(chars.size());
-    if (all && c->CanModifyCell(true)) {
-      SetText("");
-      g->SetEditText(String());
-      g->SetEditKeyValue(Variant::Null());
-    } else if (c->OnNotInList && c->CanModifyCell(true)) {
+    if (all) {
+      // The whole text goes: the cell's key is cleared, and an open list
+      // shows no choice any more.
+      if (c->CanModifyCell(true)) {
+        if (FEditStyle == esLookup && AllFieldsCanModify(KeyFieldsOf(c->Field()))) {
+          g->SetEditKeyValue(Variant::Null());
+          g->SetEditText(String());
+          SetText("");
+          if (FLookupGrid) FLookupGrid->SetKeyValue(Variant::Null());
+        } else if (FEditStyle == esPickList && kind == cckKeyPickList) {
+          SetText("");
+          g->SetEditText(String());
+          if (FPickListBox) FPickListBox->SetItemIndex(-1);
+        }
+      }
+    } else if (c->OnNotInList) {
       chars.erase(size_t(start), size_t(len));
-      SetWindowChars(chars, start, true);
-      g->SetEditText(Text());
+      if (c->CanModifyCell(true)) {
+        SetWindowChars(chars, start, true);
+        UpdateGridEditValue();
+      }
     }
     Key = 0;
     return;
@@ -1112,7 +1125,7 @@ void TDBGridInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
         chars.erase(size_t(start), size_t(len));
         if (start > 0) chars.erase(size_t(start - 1), 1);
         SetWindowChars(chars, std::max(0, start - 1), true);
-        g->SetEditText(Text());
+        UpdateGridEditValue();
       }
       Key = 0;
       return;

@@ -207,6 +207,46 @@ TEST_F(DropDownFixture, LookupGridListsTheDatasetAndWritesTheKey) {
   EXPECT_EQ(Grid->EditKeyValue(), Variant(30));
 }
 
+// Deleting in a lookup cell while its list is open: the list's choice
+// follows the text that is left (the whole text gone, or a text the list
+// does not have, is no choice).
+TEST_F(DropDownFixture, DeletingInALookupCellClearsTheOpenListsChoice) {
+  struct TCase {
+    bool NotInList;
+    Integer SelStart, SelLength;
+    Word Key;
+    const char* Left;
+  } cases[] = {
+      {false, 0, 2, VK_DELETE, ""},   // the whole text
+      {true, 1, 1, VK_DELETE, "钢"},  // a selection, free text allowed
+      {true, 2, 0, VK_BACK, "钢"},    // the character before the caret
+  };
+  TColumnEh* col = Column("PName");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Left);
+    col->OnNotInList = nullptr;
+    if (c.NotInList) col->OnNotInList = [](TObject*, const String&, bool&) {};
+    TDBGridInplaceEdit* ed = Edit("PName");
+    ASSERT_EQ(ed->Text(), "钢笔");
+    DropDown(ed);
+    ASSERT_TRUE(ed->ListVisible());
+    TPopupDataGridEh* lg = ed->LookupGrid();
+    ASSERT_EQ(lg->KeyValue(), Variant(10));
+    ed->SetSelStart(c.SelStart);
+    ed->SetSelLength(c.SelLength);
+    SendMessageW(ed->Handle(), WM_KEYDOWN, c.Key, 0);
+    if (c.Key == VK_BACK) SendMessageW(ed->Handle(), WM_CHAR, VK_BACK, 0);
+    PumpMessages();
+    EXPECT_EQ(ed->Text(), c.Left);
+    EXPECT_TRUE(ed->ListVisible());
+    EXPECT_TRUE(Grid->EditKeyValue().IsNull());
+    EXPECT_TRUE(lg->KeyValue().IsNull());
+    Key(ed, VK_ESCAPE);
+    Grid->SetEditorMode(false);
+    Lines.Cancel();
+  }
+}
+
 // In a lookup cell the drop-down's special row is chosen by its shortcut
 // (Alt+Del): its text and value go into the cell.
 TEST_F(DropDownFixture, SpecialRowShortCutChoosesTheSpecialRow) {
