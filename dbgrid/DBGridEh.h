@@ -2049,7 +2049,9 @@ class TDBGridInplaceEdit : public TInplaceEdit, public IPopupOwnerEh {
   void CloseUp(bool Accept) override;
   void UpdateGridEditValue();
   void StepValue(bool Down);
-  void UpdateMRUList();
+  // Lists the recent texts that begin with the editor's text; Emptied: the
+  // user just deleted the text, and every recent text is listed.
+  void UpdateMRUList(bool Emptied = false);
   void MRUCloseUp(bool Accept);
   // The first of Strings equal to Text ignoring case; with Options 2 only
   // the first Length(Text) characters of each are compared. -1 when none.

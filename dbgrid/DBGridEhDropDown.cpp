@@ -567,7 +567,10 @@ void TDBGridInplaceEdit::WndProc(TMessage& Message) {
   if (msg == WM_CHAR || msg == WM_CUT || msg == WM_CLEAR || msg == WM_PASTE || msg == WM_UNDO)
     if (FTextChanged) {
       FTextChanged = false;
-      UpdateMRUList();
+      // Backspacing the text away brings every recent text back.
+      bool emptied = msg == WM_CHAR && Message.WParam == VK_BACK && HandleAllocated() &&
+                     Text() == (IsMasked() ? FormatMaskText(EditMask(), String()) : String());
+      UpdateMRUList(emptied);
     }
   if (msg == CM_CANCELMODE) {
     // Another control took the mouse: the open lists close, unless the
@@ -763,16 +766,19 @@ void TDBGridInplaceEdit::FilterMRUItem(const String& Item, bool& Accept) {
   if (c && c->MRUList()->OnFilterItem) c->MRUList()->OnFilterItem(c, Accept);
 }
 
-void TDBGridInplaceEdit::UpdateMRUList() {
+void TDBGridInplaceEdit::UpdateMRUList(bool Emptied) {
   TColumnEh* c = Column();
   if (!c || !HandleAllocated()) return;
   TMRUListEh* mru = c->MRUList();
   String empty = IsMasked() ? FormatMaskText(EditMask(), String()) : String();
-  if (mru->DroppedDown() && Text() == empty) {
+  // An emptied text lists every recent text (each begins with nothing);
+  // otherwise an empty text has no list.
+  bool none = Text() == empty && !Emptied;
+  if (mru->DroppedDown() && none) {
     MRUCloseUp(false);
     return;
   }
-  if (!mru->Active() || !IsWindowShown() || FListVisible || Text() == empty) {
+  if (!mru->Active() || !IsWindowShown() || FListVisible || none) {
     if (!mru->DroppedDown()) return;
   }
   TMRUListboxEh* lb = GetMRUListBox();

@@ -1140,7 +1140,9 @@ void TDBGridInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
                  ((Key == VK_UP && line == 0) || (Key == VK_DOWN && line >= lines - 1) || all);
     if (!leave) return;   // the edit control moves the caret between lines
   }
-  if (Key == VK_RETURN && noMods && g->OptionsEh().Contains(dghEnterAsTab)) {
+  // Enter in an open list of recent texts takes the text; the cell stays.
+  bool recentOpen = FMRUListBox && c->MRUList()->DroppedDown();
+  if (Key == VK_RETURN && noMods && !recentOpen && g->OptionsEh().Contains(dghEnterAsTab)) {
     g->KeyDown(Key, Shift);
     Key = 0;
     return;

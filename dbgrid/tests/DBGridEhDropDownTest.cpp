@@ -438,6 +438,26 @@ TEST_F(DropDownFixture, RecentTextsOpenUnderTheEditor) {
   Key(ed, VK_RETURN);
   EXPECT_FALSE(kind->MRUList()->DroppedDown());
   EXPECT_EQ(ed->Text(), "红黄");
+
+  // Backspacing the text away lists every recent text again.
+  ed->SelectAll();
+  Type(ed, u"蓝");
+  ASSERT_TRUE(kind->MRUList()->DroppedDown());
+  EXPECT_EQ(ed->MRUListBox()->Items()->Count(), 1);
+  SendMessageW(ed->Handle(), WM_KEYDOWN, VK_BACK, 0);
+  SendMessageW(ed->Handle(), WM_CHAR, VK_BACK, 0);
+  PumpMessages();
+  EXPECT_EQ(ed->Text(), "");
+  EXPECT_TRUE(kind->MRUList()->DroppedDown());
+  EXPECT_EQ(ed->MRUListBox()->Items()->Count(), 3);
+
+  // Enter takes a recent text even where Enter moves to the next cell.
+  Grid->SetOptionsEh(Grid->OptionsEh() + dghEnterAsTab);
+  Key(ed, VK_DOWN);
+  Key(ed, VK_RETURN);
+  EXPECT_FALSE(kind->MRUList()->DroppedDown());
+  EXPECT_EQ(Grid->SelectedIndex(), kind->Index());
+  EXPECT_EQ(ed->Text(), "红黄");
 }
 
 TEST(ColumnDropDownBox, ReachesTheColumnsDropDownGrid) {
