@@ -83,10 +83,7 @@ TOVANI_PUBLISHED(TDBLookupGridEh) {
   Property<TSpecRowEh*>("SpecRow", [](C* c) { return c->SpecRow(); }, [](C* c, TSpecRowEh* v) { c->SetSpecRow(v); });
   Property<TFont*>("TitleFont", [](C* c) { return c->TitleFont(); }, [](C* c, TFont* v) { c->SetTitleFont(v); });
   Property<bool>("UseMultiTitle", [](C* c) { return c->UseMultiTitle(); },
-                 [](C* c, bool v) {
-                   c->SetUseMultiTitle(v);
-                   c->SetRowCount(c->RowCount());
-                 })
+                 [](C* c, bool v) { c->SetUseMultiTitle(v); })
       .Default(false);
 }
 
@@ -510,6 +507,11 @@ void TDBLookupGridEh::SetShowTitles(bool v) {
   ApplyHeight();
 }
 
+void TDBLookupGridEh::SetUseMultiTitle(bool v) {
+  TCustomDBGridEh::SetUseMultiTitle(v);
+  ApplyHeight();
+}
+
 void TDBLookupGridEh::SetAutoFitColWidths(bool v) {
   if (v == FAutoFitColWidths) return;
   FAutoFitColWidths = v;
@@ -619,6 +621,11 @@ void TDBLookupGridEh::UpdateListFields() {
     if (FListActive) KeyValueChanged();
     else ListDataChanged();
   };
+  // Other columns may bring titles of another height: the height holds
+  // whole rows again.
+  auto fitHeight = [this] {
+    if (HandleAllocated()) ApplyHeight();
+  };
   try {
     TDataSet* ds = DataLink()->Active() ? DataLink()->DataSet() : nullptr;
     if (ds && !FKeyField.empty()) {
@@ -633,9 +640,11 @@ void TDBLookupGridEh::UpdateListFields() {
     LayoutChanged();
   } catch (...) {
     finish();
+    fitHeight();
     throw;
   }
   finish();
+  fitHeight();
 }
 
 void TDBLookupGridEh::RebuildFieldMap() {

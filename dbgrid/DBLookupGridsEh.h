@@ -150,6 +150,8 @@ class TDBLookupGridEh : public TCustomDBGridEh {
   void SetRowCount(Integer v);
   bool ShowTitles() const { return Options().Contains(dgTitles); }
   void SetShowTitles(bool v);
+  // The titles change their height: the height holds whole rows again.
+  void SetUseMultiTitle(bool v);
   bool AutoFitColWidths() const { return FAutoFitColWidths; }
   void SetAutoFitColWidths(bool v);
   TDBLookupGridEhOptions LookupOptions() const { return FLookupOptions; }

@@ -572,6 +572,25 @@ TEST_F(LookupGridFixture, RowCountHoldsWholeRows) {
   EXPECT_EQ(Grid->Height(), h3);
   Grid->SetHeight(h3 + 2 * Grid->GetDataRowHeight() + 1);
   EXPECT_EQ(Grid->RowCount(), 5);
+  // Titles of two lines are higher: the rows stay and the height grows.
+  Data.FieldByName("C_NO")->SetDisplayLabel("客户|编号");
+  Data.FieldByName("C_Name")->SetDisplayLabel("客户|名称");
+  Grid->SetShowTitles(true);
+  Grid->SetRowCount(3);
+  auto expectWholeRows = [&](Integer titleBefore) {
+    PumpMessages();
+    ASSERT_GT(Grid->TitleAreaHeight(), titleBefore);
+    EXPECT_EQ(Grid->RowCount(), 3);
+    EXPECT_EQ(Grid->ClientHeight(), Grid->TitleAreaHeight() + 3 * Grid->GetDataRowHeight());
+  };
+  Integer oneLine = Grid->TitleAreaHeight();
+  Grid->SetUseMultiTitle(true);
+  expectWholeRows(oneLine);
+  // So do the titles of other list fields.
+  Grid->SetListField("C_ID");
+  oneLine = Grid->TitleAreaHeight();
+  Grid->SetListField("C_NO;C_Name");
+  expectWholeRows(oneLine);
 }
 
 TEST_F(LookupGridFixture, SpecialRowStandsForKeysOutsideTheList) {
