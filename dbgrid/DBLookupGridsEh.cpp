@@ -990,7 +990,9 @@ void TDBLookupGridEh::MouseDown(TMouseButton Button, TShiftState Shift, Integer 
   Integer title = Options().Contains(dgTitles) ? RowHeights(0) : 0;
   TGridCoord cell = CellAtPoint(X, Y);
   bool onSpec = FSpecRow->Visible() && Y > title && Y <= title + GetSpecRowHeight();
-  if (!onSpec && (cell.Y < TitleOffset() || cell.X < 0)) {
+  // Titles, scroll space and a node's tree button are the data grid's: the
+  // button opens or closes its node and chooses nothing.
+  if (!onSpec && (cell.Y < TitleOffset() || cell.X < 0 || CheckTreeNodeClick(X, Y, true))) {
     TCustomDBGridEh::MouseDown(Button, Shift, X, Y);
     return;
   }

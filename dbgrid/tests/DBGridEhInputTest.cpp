@@ -12,6 +12,7 @@
 #include "Clipbrd.h"
 #include "DBEhTestSupport.h"
 #include "DBGridEh.h"
+#include "DBLookupGridsEh.h"
 #include "ExtCtrls.h"
 #include "Forms.h"
 #include "ImgList.h"
@@ -1737,6 +1738,36 @@ TEST_F(TreeRowsFixture, TreeKeysAndTheEditorsIndent) {
   Grid->SetEditorMode(true);
   ASSERT_TRUE(Grid->Editor() && Grid->Editor()->IsWindowShown());
   EXPECT_EQ(Grid->Editor()->GetEditRect().Left, 2 + 36 + 1);
+}
+
+// A lookup grid over a tree: a press on a node's box opens or closes the
+// node and leaves the choice; a press on the text chooses the record.
+TEST_F(TreeRowsFixture, LookupGridsTreeBoxTogglesWithoutChoosing) {
+  auto* list = new TDBLookupGridEh(Form.get());
+  list->SetParent(Form.get());
+  list->SetBounds(0, 0, 300, 150);
+  list->SetListSource(Source.get());
+  list->SetKeyField("Name");
+  list->SetListField("Name");
+  list->Columns()->Item(0)->SetWidth(150);
+  list->SetKeyValue(Variant(String("华东")));
+  Grid->SetVisible(false);
+  PumpMessages();
+  ASSERT_TRUE(list->IsTreeColumn(0));
+  auto press = [&](Integer row, Integer x) {
+    TRect r = list->CellClientRect(0, list->TitleOffset() + row);
+    LPARAM at = MAKELPARAM(r.Left + x, (r.Top + r.Bottom) / 2);
+    PostMessageW(list->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(list->Handle(), WM_LBUTTONUP, 0, at);
+    PumpMessages();
+  };
+  press(3, 9);   // 华南's box
+  ASSERT_EQ(Data->Toggles.size(), 1u);
+  EXPECT_EQ(Data->Toggles[0], (std::pair<Integer, bool>{4, false}));
+  EXPECT_EQ(list->KeyValue(), Variant(String("华东")));
+  press(3, 60);
+  EXPECT_EQ(Data->Toggles.size(), 1u);
+  EXPECT_EQ(list->KeyValue(), Variant(String("华南")));
 }
 
 // In the editor of the tree column a press on the node's box opens and
