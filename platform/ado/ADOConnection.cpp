@@ -6,6 +6,8 @@
 #include <utility>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include "ADODB.h"
 #include "ADOSqlite.h"
 #include "DBUtil.h"
@@ -459,27 +461,59 @@ namespace {
 // Days before each month in a common year.
 constexpr int kDaysBefore[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 
-inline int Digit(char c) { return c - '0'; }
-inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+// A piece of the storage form as a little-endian word (digits as '0'), and
+// the mask of its separators.
+constexpr uint64_t FormPattern(std::string_view p) {
+  uint64_t w = 0;
+  for (size_t i = 0; i < p.size(); ++i) w |= uint64_t(static_cast<unsigned char>(p[i])) << (8 * i);
+  return w;
+}
+constexpr uint64_t FormSeparators(std::string_view p) {
+  uint64_t w = 0;
+  for (size_t i = 0; i < p.size(); ++i)
+    if (p[i] != '0') w |= uint64_t(0xFF) << (8 * i);
+  return w;
+}
 
 // The storage form itself, "YYYY-MM-DD HH:MM:SS", read without detours (it
 // is read for every date of every record opened); false for any other text.
+// The text is checked eight characters at a time: XOR with the form's
+// pattern turns each digit into its value (0 to 9) and each separator in
+// its place into 0.
 bool StorageFormToDateTime(std::string_view s, TDateTime& v) {
-  if (s.size() != 19 || s[4] != '-' || s[7] != '-' || s[10] != ' ' || s[13] != ':' || s[16] != ':') return false;
-  for (int i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18})
-    if (!IsDigit(s[size_t(i)])) return false;
-  int y = Digit(s[0]) * 1000 + Digit(s[1]) * 100 + Digit(s[2]) * 10 + Digit(s[3]);
-  int m = Digit(s[5]) * 10 + Digit(s[6]);
-  int d = Digit(s[8]) * 10 + Digit(s[9]);
-  int h = Digit(s[11]) * 10 + Digit(s[12]);
-  int n = Digit(s[14]) * 10 + Digit(s[15]);
-  int sec = Digit(s[17]) * 10 + Digit(s[18]);
-  if (y < 1 || m < 1 || m > 12 || d < 1 || h >= 24 || n >= 60 || sec >= 60) return false;
+  if (s.size() != 19) return false;
+  // Three overlapping words: whole loads, no assembly of bytes.
+  uint64_t a, b, c;
+  std::memcpy(&a, s.data(), 8);        // "YYYY-MM-"
+  std::memcpy(&b, s.data() + 8, 8);    // "DD HH:MM"
+  std::memcpy(&c, s.data() + 11, 8);   // "HH:MM:SS"
+  constexpr uint64_t patA = FormPattern("0000-00-"), patB = FormPattern("00 00:00"), patC = FormPattern("00:00:00");
+  constexpr uint64_t sepA = FormSeparators("0000-00-"), sepB = FormSeparators("00 00:00"),
+                     sepC = FormSeparators("00:00:00");
+  constexpr uint64_t high = 0xF0F0F0F0F0F0F0F0ull, six = 0x0606060606060606ull;
+  a ^= patA;
+  b ^= patB;
+  c ^= patC;
+  // Every byte 0 to 9 (no high bits, and none after adding 6), the
+  // separators 0.
+  if ((((a | b | c) & high) | ((a + six) & high) | ((b + six) & high) | ((c + six) & high) | (a & sepA) |
+       (b & sepB) | (c & sepC)) != 0)
+    return false;
+  auto at = [](uint64_t w, int i) { return int((w >> (8 * i)) & 0xFF); };
+  int y = at(a, 0) * 1000 + at(a, 1) * 100 + at(a, 2) * 10 + at(a, 3);
+  int m = at(a, 5) * 10 + at(a, 6);
+  int d = at(b, 0) * 10 + at(b, 1);
+  int h = at(c, 0) * 10 + at(c, 1);
+  int n = at(c, 3) * 10 + at(c, 4);
+  int sec = at(c, 6) * 10 + at(c, 7);
+  static constexpr unsigned char kMonthDays[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (y < 1 || unsigned(m - 1) > 11u || h >= 24 || n >= 60 || sec >= 60) return false;
   bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  int monthDays = m == 2 ? (leap ? 29 : 28) : (m == 4 || m == 6 || m == 9 || m == 11) ? 30 : 31;
-  if (d > monthDays) return false;
+  int afterFeb = m > 2 ? 1 : 0;
+  int monthDays = kMonthDays[m] + (m == 2 && leap ? 1 : 0);
+  if (unsigned(d - 1) >= unsigned(monthDays)) return false;
   // As EncodeDate and EncodeTime compute them, to the same bits.
-  Int64 days = d + kDaysBefore[m - 1] + (m > 2 && leap ? 1 : 0);
+  Int64 days = d + kDaysBefore[m - 1] + (leap ? afterFeb : 0);
   Int64 py = y - 1;
   double date = double(py * 365 + py / 4 - py / 100 + py / 400 + days - DateDelta);
   double time = ((h * 3600000.0) + n * 60000.0 + sec * 1000.0 + 0.0) / MSecsPerDay;
