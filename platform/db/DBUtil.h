@@ -21,7 +21,29 @@ Variant VarArrayFromList(const std::vector<Variant>& items);
 // Currency(double) gives it (the shortest decimal form of the double rounded
 // to four decimals, ties to even), without its cost for the common values.
 // False when the value is not finite or out of the Currency range.
-bool CurrencyRawFromDouble(double v, Int64& raw);
+// (Inline: every currency value of every record read comes through here.)
+bool CurrencyRawFromDoubleSlow(double v, Int64& raw);
+inline bool CurrencyRawFromDouble(double v, Int64& raw) {
+  // v * 10000 differs from the decimal form times 10000 by about one unit
+  // in its last place: only a product that close to a half can round
+  // differently, and those take the exact conversion. Below 1e14 the
+  // product's whole part fits an Int64 exactly, so it is rounded by its
+  // fraction without a call into the maths library; away from a half that
+  // is what rounding to nearest gives.
+  double x = v * 10000.0;
+  double ax = x < 0 ? -x : x;
+  if (ax < 1e14) {
+    Int64 whole = Int64(ax);
+    double frac = ax - double(whole);
+    double off = frac - 0.5;
+    if ((off < 0 ? -off : off) > 1e-9 + ax * 1e-15) {
+      Int64 r = whole + (off > 0 ? 1 : 0);
+      raw = x < 0 ? -r : r;
+      return true;
+    }
+  }
+  return CurrencyRawFromDoubleSlow(v, raw);
+}
 
 // Splits "A;B; C" into trimmed names (empty entries dropped).
 std::vector<String> SplitFieldNames(const String& names);

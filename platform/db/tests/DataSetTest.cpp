@@ -2,6 +2,7 @@
 #include <functional>
 #include <cmath>
 #include "DBTestUtil.h"
+#include "DBUtil.h"
 #include "DateUtils.h"
 #include "FormatSettings.h"
 #include "Streams.h"
@@ -759,6 +760,34 @@ TEST(BlobStream, ReadsAndWritesTheFieldsBytes) {
   r->ReadBuffer(buf, 4);
   EXPECT_EQ(String(buf, 4), String("\xFF\xD8\x00\x01", 4));
   EXPECT_THROW(ds.CreateBlobStream(ds.FieldByName("Pic"), bmWrite), EDatabaseError);   // not editing
+}
+
+// Every currency value read from the database goes through the quick
+// conversion: it must give what Currency(double) gives, ties to even
+// included, and refuse what Currency refuses.
+TEST(CurrencyFromDouble, AgreesWithCurrency) {
+  auto check = [](double v) {
+    Int64 raw = 0;
+    bool ok = CurrencyRawFromDouble(v, raw);
+    Int64 want = 0;
+    bool wantOk = std::isfinite(v);
+    try {
+      if (wantOk) want = Currency(v).Raw();
+    } catch (EMathError&) {
+      wantOk = false;
+    }
+    ASSERT_EQ(ok, wantOk) << v;
+    if (ok) {
+      ASSERT_EQ(raw, want) << v;
+    }
+  };
+  // Every step of 0.00001 around zero: a half of the last kept decimal
+  // every other step, on both sides of zero.
+  for (int i = -30000; i <= 30000; ++i) check(i * 0.00001);
+  for (double v : {0.0, -0.0, 1.25, -1.25, 0.00005, 0.00015, 2.50005, -2.50005, 1.23456789, 123456789.12345,
+                   9999999999.99995, 9999999999.9999, 10000000000.00005, -10000000000.00005, 922337203685477.0,
+                   922337203685477.5807, -922337203685477.0, 1e15, -1e15, 1e300, std::nan(""), HUGE_VAL, -HUGE_VAL})
+    check(v);
 }
 
 }  // namespace
