@@ -492,10 +492,12 @@ void TCustomADODataSet::ReadRows(bool defineFields) {
   while ((rc = sqlite3_step(st.S)) == SQLITE_ROW) {
     TRecordData* rec = AddRecord();
     if (FHasRowIdColumn) rec->RowKey = sqlite3_column_int64(st.S, int(ncols));
+    TDBValue* values = rec->Values.data();
     for (size_t c = 0; c < ncols; ++c) {
-      if (FColumns[c].Typed) ReadColumnInto(rec->Values[c], st.S, int(c), types[c], kinds[c]);
-      else rec->Values[c] = ReadRaw(st.S, int(c));
+      if (FColumns[c].Typed) ReadColumnInto(values[c], st.S, int(c), types[c], kinds[c]);
+      else values[c] = ReadRaw(st.S, int(c));
     }
+    rec->Values.NoteOwnsNothing();
   }
   if (rc != SQLITE_DONE) FConnection->RaiseError(command);
 

@@ -890,12 +890,13 @@ class TRecordValues {
   ~TRecordValues() { DropPlaced(); }
   size_t size() const { return FSize; }
   bool empty() const { return FSize == 0; }
-  TDBValue& operator[](size_t i) { return FData[i]; }
+  // (Access that may change a value forgets NoteOwnsNothing.)
+  TDBValue& operator[](size_t i) { FOwnsNothing = false; return FData[i]; }
   const TDBValue& operator[](size_t i) const { return FData[i]; }
-  TDBValue* data() { return FData; }
+  TDBValue* data() { FOwnsNothing = false; return FData; }
   const TDBValue* data() const { return FData; }
-  TDBValue* begin() { return FData; }
-  TDBValue* end() { return FData + FSize; }
+  TDBValue* begin() { FOwnsNothing = false; return FData; }
+  TDBValue* end() { FOwnsNothing = false; return FData + FSize; }
   const TDBValue* begin() const { return FData; }
   const TDBValue* end() const { return FData + FSize; }
   // New values are null; values beyond the new count are dropped.
@@ -910,6 +911,17 @@ class TRecordValues {
   void Place(TDBValue* at, size_t n);
   // The same with the values moved out of `from` (left empty).
   void PlaceMoved(TDBValue* at, std::vector<TDBValue>& from);
+  // Notes, for values placed in the store's memory, whether none of them
+  // holds memory of its own (no text, or only texts short enough to be kept
+  // in the string itself, as most names, codes and notes are): freeing the
+  // record then reads none of them again, instead of the whole record
+  // coming back into the cache just to find nothing to free. A record
+  // notes it right after its values are read, while they are at hand.
+  void NoteOwnsNothing() {
+    bool none = FPlaced;
+    for (size_t i = 0; i < FSize && none; ++i) none = !DBValueHoldsMemory(FData[i]);
+    FOwnsNothing = none;
+  }
 
  private:
   void DropPlaced();
@@ -926,6 +938,7 @@ class TRecordValues {
   TDBValue* FData = nullptr;
   Cardinal FSize = 0;
   bool FPlaced = false;
+  bool FOwnsNothing = false;   // see NoteOwnsNothing
   std::unique_ptr<std::vector<TDBValue>> FOwn;
 };
 

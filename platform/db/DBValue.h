@@ -4,6 +4,7 @@
 // double, BCD/currency as Int64 scaled by 10000, flags as bool, text, memo
 // and binary data as String (raw bytes for binary data).
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <variant>
 #include "System.h"
@@ -11,6 +12,16 @@
 using TDBValue = std::variant<std::monostate, Int64, double, bool, String>;
 
 inline bool DBValueIsNull(const TDBValue& v) { return v.index() == 0; }
+
+// Whether a value holds memory of its own, which dropping it must free: a
+// text too long to be kept inside the string object itself.
+inline bool DBValueHoldsMemory(const TDBValue& v) {
+  const String* s = std::get_if<4>(&v);
+  if (!s) return false;
+  auto text = reinterpret_cast<std::uintptr_t>(s->data());
+  auto self = reinterpret_cast<std::uintptr_t>(s);
+  return text < self || text >= self + sizeof(String);
+}
 
 // Moves a value into raw memory, by kind: only text holds memory to take
 // over (cheaper than the variant's general dispatch, on every edit).

@@ -13,10 +13,13 @@
 
 void TRecordValues::DropPlaced() {
   if (!FPlaced) return;
-  // Only texts own memory: the other kinds need no destructor call.
-  for (size_t i = 0; i < FSize; ++i)
-    if (std::holds_alternative<String>(FData[i])) std::destroy_at(&FData[i]);
+  // Only texts own memory: the other kinds need no destructor call, nor do
+  // texts kept inside their string (NoteOwnsNothing).
+  if (!FOwnsNothing)
+    for (size_t i = 0; i < FSize; ++i)
+      if (std::holds_alternative<String>(FData[i])) std::destroy_at(&FData[i]);
   FPlaced = false;
+  FOwnsNothing = false;
   FData = nullptr;
   FSize = 0;
 }
@@ -31,6 +34,7 @@ void TRecordValues::Place(TDBValue* at, size_t n) {
 }
 
 void TRecordValues::resize(size_t n) {
+  FOwnsNothing = false;
   if (n == FSize) return;
   if (FPlaced) {
     auto own = std::make_unique<std::vector<TDBValue>>(std::make_move_iterator(begin()),
@@ -53,6 +57,7 @@ void TRecordValues::PlaceMoved(TDBValue* at, std::vector<TDBValue>& from) {
 }
 
 TRecordValues& TRecordValues::operator=(const std::vector<TDBValue>& v) {
+  FOwnsNothing = false;
   if (v.size() == FSize) {
     std::copy(v.begin(), v.end(), FData);
     return *this;
@@ -64,6 +69,7 @@ TRecordValues& TRecordValues::operator=(const std::vector<TDBValue>& v) {
 }
 
 TRecordValues& TRecordValues::operator=(std::vector<TDBValue>&& v) {
+  FOwnsNothing = false;
   if (FPlaced && v.size() == FSize) {
     // (Values that are no text are built over in their place.)
     for (size_t i = 0; i < FSize; ++i) MoveDBValue(FData[i], std::move(v[i]));
@@ -230,6 +236,16 @@ void TRecordStore::Compact() {
 }
 
 void TRecordStore::Clear() {
+  // Freeing a record reads its first line and nothing more (its values only
+  // when they hold memory): the lines of the records a little ahead are
+  // fetched meanwhile, instead of one record's wait after another's.
+  constexpr size_t kAhead = 16;
+  const size_t n = Records.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n)
+      if (TRecordData* ahead = Records[i + kAhead].get()) __builtin_prefetch(ahead, 1);
+    Records[i].reset();
+  }
   Records.clear();
   Holes = 0;
   Arena.Reset();

@@ -1,3 +1,5 @@
+#include <malloc.h>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,6 +54,50 @@ TEST(RecordArena, RecordsOutliveTheArenaAndEachOther) {
   EXPECT_TRUE(kept[2]->Values.empty());
   ASSERT_EQ(taken.size(), 3u);
   EXPECT_EQ(std::get<Int64>(taken[0]), 5);
+}
+
+// A record read with short texts only frees without looking at its values;
+// a long text put into it afterwards, by any of the ways values are
+// written, must still be freed with it.
+TEST(RecordArena, LongTextsWrittenAfterReadingAreFreed) {
+  EXPECT_FALSE(DBValueHoldsMemory(TDBValue(String("short"))));
+  EXPECT_FALSE(DBValueHoldsMemory(TDBValue(Int64(1))));
+  EXPECT_FALSE(DBValueHoldsMemory(TDBValue()));
+  EXPECT_TRUE(DBValueHoldsMemory(TDBValue(String(100, 'x'))));
+
+  const String longText(20000, 'L');
+  struct Way {
+    const char* Name;
+    std::function<void(TRecordValues&)> Write;
+  };
+  const Way ways[] = {
+      {"operator[]", [&](TRecordValues& v) { v[1] = longText; }},
+      {"data()", [&](TRecordValues& v) { v.data()[1] = longText; }},
+      {"begin()", [&](TRecordValues& v) { *(v.begin() + 1) = longText; }},
+      {"assign copy", [&](TRecordValues& v) { v = std::vector<TDBValue>{Int64(1), longText}; }},
+      {"assign move", [&](TRecordValues& v) { v = std::vector<TDBValue>{Int64(1), String(longText)}; }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.Name);
+    const size_t before = mallinfo2().uordblks;
+    {
+      TRecordArena arena;
+      std::vector<std::unique_ptr<TRecordData>> records;
+      for (int i = 0; i < 300; ++i) {
+        auto rec = arena.New(2);
+        TDBValue* values = rec->Values.data();
+        values[0] = Int64(i);
+        values[1] = String("short");
+        rec->Values.NoteOwnsNothing();
+        way.Write(rec->Values);
+        records.push_back(std::move(rec));
+      }
+      EXPECT_EQ(std::get<String>(records[299]->Values[1]), longText);
+    }
+    // (Some blocks stay kept for the next records: far less than the texts.)
+    const size_t after = mallinfo2().uordblks;
+    EXPECT_LT(after, before + (size_t(1) << 20)) << "the long texts were not freed";
+  }
 }
 
 }  // namespace
