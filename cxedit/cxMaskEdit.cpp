@@ -663,6 +663,16 @@ void TcxCustomMaskEdit::CutToClipboard() {
   if (FMode->PressDelete()) SendChar(8);
 }
 
+void TcxCustomMaskEdit::DeleteSelection() {
+  if (!IsMasked()) {
+    TcxCustomTextEdit::DeleteSelection();
+    return;
+  }
+  if (SelLength() == 0 || (Focused() && !RequestEditing())) return;
+  TMaskCountGuard typing(FUserTyping);
+  if (FMode->PressDelete()) SendChar(8);
+}
+
 void TcxCustomMaskEdit::PasteFromClipboard() {
   if (!IsMasked()) {
     TcxCustomTextEdit::PasteFromClipboard();

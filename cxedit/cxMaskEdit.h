@@ -127,6 +127,8 @@ class TcxCustomMaskEdit : public TcxCustomTextEdit {
 
   // Clipboard and selection.
   void CutToClipboard() override;
+  // A masked text loses a selection the way the Delete key takes it.
+  void DeleteSelection() override;
   void PasteFromClipboard() override;
   // A masked standard editor overwrites as many positions as Value has.
   void SetSelText(const String& Value) override;

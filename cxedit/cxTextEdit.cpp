@@ -362,12 +362,21 @@ void TcxCustomInnerTextEdit::Dispatch(TMessage& Message) {
       HWND old = Handle();
       AdjustAlignmentToFocus();
       if (!HandleAllocated() || Handle() != old) return;
-      break;
+      const HWND from = reinterpret_cast<HWND>(Message.WParam);
+      TCustomEdit::Dispatch(Message);
+      // Focus that comes here straight from elsewhere (a click on the text,
+      // Tab) is the editor's own focus change; from the editor's window it
+      // was heard of there.
+      if (FContainer && !FEditorGone && !FContainer->IsDestroying() &&
+          !(FContainer->HandleAllocated() && from == FContainer->Handle()))
+        FContainer->DoInnerFocusChanged();
+      return;
     }
     case WM_KILLFOCUS:
       StopDblClickTimer();
       TCustomEdit::Dispatch(Message);
       AdjustAlignmentToFocus();
+      if (FContainer && !FEditorGone && !FContainer->IsDestroying()) FContainer->DoInnerFocusChanged();
       return;
     case WM_LBUTTONDOWN:
       if (AlignmentFollowsFocus() && FAlignment != taLeftJustify && !Focused()) {
@@ -438,6 +447,12 @@ void TcxCustomInnerTextEdit::Dispatch(TMessage& Message) {
     case WM_NCPAINT:
       Message.Result = 0;
       return;
+    case WM_ERASEBKGND:
+      // The edit window paints its whole background with its text; erasing
+      // first would only make the text flicker (and paint over what the
+      // editor's clip leaves to the editor).
+      Message.Result = 1;
+      return;
     case WM_SIZE:
     case WM_SETFONT:
       // The edit window takes margins from a new font (and sets them anew
@@ -460,10 +475,13 @@ void TcxCustomInnerTextEdit::Dispatch(TMessage& Message) {
       if (ReadOnly()) return;
       if (FContainer && !FClipboardByOwner) {
         TTextFlagGuard g(FClipboardByOwner, true);
+        // Deleting goes through the editor's rules like typing does: a
+        // list-restricted editor keeps a text that would no longer be an
+        // item.
         if (Message.Msg == WM_PASTE)
           FContainer->PasteFromClipboard();
         else
-          FContainer->ClearSelection();
+          FContainer->InnerDeleteSelection();
         return;
       }
       break;
@@ -997,6 +1015,11 @@ void TcxCustomTextEdit::DeleteSelection() {
     SetSelStart(start);
     SetSelLength(0);
   }
+}
+
+void TcxCustomTextEdit::InnerDeleteSelection() {
+  TTextFlagGuard typing(FUserAction, true);
+  DeleteSelection();
 }
 
 void TcxCustomTextEdit::ClearSelection() {

@@ -717,6 +717,8 @@ class TcxCustomTextEdit : public TcxCustomEdit, public IcxLocaleFormatListener {
   void InnerClick() { Click(); }
   void InnerDblClick() { DblClick(); }
   void InnerCharHandled(bool AEditorHandled, bool ATextLeftAlone);
+  // Clear (WM_CLEAR) in the typing window: the user deletes the selection.
+  void InnerDeleteSelection();
   void InnerPendingDone();
 
   // Lookup operations.

@@ -138,6 +138,16 @@ TEST_F(LookupFixture, ListTextRefusesWhatMatchesNoItem) {
   // Delete is consumed in this mode (the text is one of the items).
   Key(VK_DELETE);
   EXPECT_EQ(E->Text(), "apricot");
+  // Clear (the edit window's context menu) may not leave a text that is no
+  // item; clearing all of it may.
+  E->SelectRange(2, 3);
+  PostMessageW(Inner(), WM_CLEAR, 0, 0);
+  PumpMessages(2);
+  EXPECT_EQ(E->Text(), "apricot");
+  E->SelectAll();
+  PostMessageW(Inner(), WM_CLEAR, 0, 0);
+  PumpMessages(2);
+  EXPECT_EQ(E->Text(), "");
 
   // A list-restricted text is accepted in another letter case and takes
   // the editor's character case.

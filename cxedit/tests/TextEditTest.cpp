@@ -580,3 +580,59 @@ TEST_F(TextEditFixture, TheTypingWindowKeepsItsMarginsAcrossFontsAndSizes) {
   PumpMessages(1);
   EXPECT_EQ(margins(), expected);
 }
+
+// The typing window leaves its background to its own painting: erasing
+// reports done and touches nothing.
+TEST_F(TextEditFixture, TheTypingWindowErasesNothing) {
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, 8, 8);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  RECT all{0, 0, 8, 8};
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  FillRect(mem, &all, red);
+  DeleteObject(red);
+  const LRESULT result = SendMessageW(Inner(), WM_ERASEBKGND, WPARAM(mem), 0);
+  const COLORREF pixel = GetPixel(mem, 3, 3);
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(pixel, RGB(255, 0, 0));
+}
+
+// Clear from the typing window deletes the selection as the user's change.
+TEST_F(TextEditFixture, ClearInTheTypingWindowIsTheUsersDeletion) {
+  E->SetEditValue(Variant(String("订单客户")));
+  E->SetFocus();
+  PumpMessages(1);
+  E->SetSelStart(1);
+  E->SetSelLength(2);
+  PostMessageW(Inner(), WM_CLEAR, 0, 0);
+  PumpMessages(2);
+  EXPECT_EQ(E->Text(), "订户");
+  EXPECT_EQ(E->SelStart(), 1);
+  EXPECT_EQ(E->SelLength(), 0);
+  EXPECT_TRUE(E->EditModified());
+}
+
+// Focus that comes to or leaves the typing window directly (a click on the
+// text, Tab) is the editor's focus change.
+TEST_F(TextEditFixture, FocusOfTheTypingWindowIsTheEditorsFocusChange) {
+  auto* other = new TcxTextEdit(Form.get());
+  other->SetBounds(20, 60, 200, 24);
+  other->SetParent(Form.get());
+  other->SetFocus();
+  PumpMessages(1);
+  int changes = 0;
+  E->OnFocusChanged = [&](TObject*) { ++changes; };
+  ::SetFocus(Inner());
+  PumpMessages(1);
+  EXPECT_EQ(changes, 1);
+  EXPECT_TRUE(E->Focused());
+  ::SetFocus(other->InnerTextEdit()->Handle());
+  PumpMessages(1);
+  EXPECT_EQ(changes, 2);
+  EXPECT_FALSE(E->Focused());
+}
