@@ -667,7 +667,9 @@ void TcxCustomDateEdit::ConfigurePopupWindow() {
   const TNotifyEvent Chosen = C->OnDateChosen;
   C->OnDateChosen = nullptr;
   FDateAtPopup = GetCurrentDate();
-  const TDateTime D = FDateAtPopup == NullDate ? Date() : FDateAtPopup;
+  // An editor without a date opens the calendar on today (the date at
+  // popup stays null).
+  const TDateTime D = FDateAtPopup == NullDate ? ::Date() : FDateAtPopup;
   if (P->Kind() == ckDateTime) C->SetTimeBoxTime(DayTime(D));
   C->ShowMonthOf(std::trunc(D));
   C->ChooseDate(std::trunc(D));

@@ -242,6 +242,27 @@ TEST_F(DateEditFixture, CalendarDropDownKeepsTheTime) {
   WriteWindowPng(Form.get(), "date_edit_form");
 }
 
+// An editor without a date opens its calendar on today, whatever month the
+// calendar showed before; its value stays empty until a day is chosen.
+TEST_F(DateEditFixture, AnEmptyEditorOpensTheCalendarOnToday) {
+  E->SetDate(EncodeDate(2023, 1, 15));
+  E->SetFocus();
+  PumpMessages(1);
+  PostKey(VK_F4);
+  ASSERT_TRUE(E->DroppedDown());
+  EXPECT_EQ(Ymd(E->Calendar()->FirstDate()), "2023-01-01");
+  PostKey(VK_ESCAPE);
+  ASSERT_FALSE(E->DroppedDown());
+  E->SetEditValue(Variant::Null());
+  PostKey(VK_F4);
+  ASSERT_TRUE(E->DroppedDown());
+  TcxPopupCalendar* C = E->Calendar();
+  EXPECT_EQ(Ymd(C->FirstDate()), "2024-05-01");
+  EXPECT_EQ(Ymd(C->SelectDate()), "2024-05-10");
+  PostKey(VK_ESCAPE);
+  EXPECT_TRUE(VarIsNull(E->EditValue()));
+}
+
 // The popup's time box shows the time as the locale's time format does:
 // hours and minutes on a 12-hour clock for "h:nn AMPM".
 TEST_F(DateEditFixture, PopupTimeBoxFollowsTheLocaleTimeFormat) {
