@@ -141,6 +141,16 @@ TEST_F(MaskEditFixture, OverwriteCaretLiteralsAndDeletion) {
   ShiftDelete();
   EXPECT_EQ(E->Text(), "(__7)___-____");
   EXPECT_EQ(ClipboardText(), "98");
+  // Clear from the edit window's menu blanks the selected digits the same
+  // way and leaves the literals where they are.
+  E->SetSelStart(0);
+  Type("1234");
+  ASSERT_EQ(E->Text(), "(123)4__-____");
+  E->SetSelStart(2);
+  E->SetSelLength(4);
+  PostMessageW(Inner(), WM_CLEAR, 0, 0);
+  PumpMessages(2);
+  EXPECT_EQ(E->Text(), "(1__)___-____");
 }
 
 TEST_F(MaskEditFixture, PasteOverwritesPositions) {
