@@ -349,6 +349,9 @@ class TcxCustomDateEditProperties : public TcxCustomPopupEditProperties {
   bool ShowsTimePart(bool AEditFocused, TDateTime ADate);
   // The focused edit text of a date.
   String DateDisplayText(TDateTime ADate);
+  // Free text whose two-digit year would read back as a day of another
+  // century becomes the date's text with its whole year.
+  void KeepCentury(String& AText, TDateTime ADate);
 
   TClass GetContainerClass() override;
   TcxMaskEditModeFactory GetMaskModeClass(TcxEditMaskKind AMaskKind) override;

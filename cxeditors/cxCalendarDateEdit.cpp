@@ -292,7 +292,19 @@ bool TcxCustomDateEditProperties::ShowsTimePart(bool AEditFocused, TDateTime ADa
 }
 
 String TcxCustomDateEditProperties::DateDisplayText(TDateTime ADate) {
-  return TrimRight(cxDateTimeToDisplayText(InputKind() == ikMask, FKind == ckDateTime, false, ADate));
+  String Text = TrimRight(cxDateTimeToDisplayText(InputKind() == ikMask, FKind == ckDateTime, false, ADate));
+  KeepCentury(Text, ADate);
+  return Text;
+}
+
+void TcxCustomDateEditProperties::KeepCentury(String& AText, TDateTime ADate) {
+  if (InputKind() != ikStandard || ADate == NullDate) return;
+  TDateTime Back = NullDate;
+  if (cxTryTextToDateTime(AText, !cxGetFormatController()->UsePlatformDateFormats, Back) &&
+      std::trunc(Back) == std::trunc(ADate))
+    return;
+  const TDateTime Shown = ShowsTimePart(true, ADate) ? ADate : std::trunc(ADate);
+  AText = TrimRight(cxDateTimeToDisplayText(false, FKind == ckDateTime, true, Shown));
 }
 
 void TcxCustomDateEditProperties::PrepareDisplayValue(const Variant& AEditValue, Variant& ADisplayValue,
@@ -725,6 +737,8 @@ void TcxCustomDateEdit::HandleCalendarDateChosen(TObject*) {
     Variant DV;
     P->PrepareDisplayValue(DateVariant(D), DV, true);
     Text = VarToStr(DV);
+    // 1925 chosen must not be kept as 2025.
+    P->KeepCentury(Text, D);
   }
   if (Date() == D && DisplayText() == Text) return;
   if (!RequestEditing()) return;

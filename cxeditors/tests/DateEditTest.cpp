@@ -263,6 +263,47 @@ TEST_F(DateEditFixture, AnEmptyEditorOpensTheCalendarOnToday) {
   EXPECT_TRUE(VarIsNull(E->EditValue()));
 }
 
+// With free text and a two-digit-year date format, a day chosen in the
+// calendar or typed that the short text would read back in another century
+// is shown with its four-digit year, so that day is what is kept.
+TEST_F(DateEditFixture, AChosenDayOfAnotherCenturyKeepsItsYear) {
+  FormatSettings().ShortDateFormat = "yy-mm-dd";
+  cxGetFormatController()->Reload();
+  FreeText();
+  E->SetDate(EncodeDate(1925, 1, 10));
+  E->SetFocus();
+  PumpMessages(1);
+  PostKey(VK_F4);
+  ASSERT_TRUE(E->DroppedDown());
+  PostKey(VK_LEFT);
+  PostKey(VK_RETURN);
+  const String Shown = E->Text();
+  const String Chosen = Ymd(E->Date());
+  Other->SetFocus();
+  PumpMessages(2);
+  const String Kept = Ymd(E->Date());
+  // A day of this century keeps the short form.
+  E->SetDate(EncodeDate(2024, 5, 10));
+  E->SetFocus();
+  PumpMessages(1);
+  PostKey(VK_F4);
+  PostKey(VK_LEFT);
+  PostKey(VK_RETURN);
+  const String ShownNow = E->Text();
+  Other->SetFocus();
+  PumpMessages(2);
+  // A typed whole year is kept the same way.
+  TypeAndLeave("1925-03-04");
+  const String Typed = Ymd(E->Date());
+  ResetFormatSettings();
+  cxGetFormatController()->Reload();
+  EXPECT_EQ(Chosen, "1925-01-09");
+  EXPECT_NE(Shown.find("1925"), String::npos) << Shown;
+  EXPECT_EQ(Kept, "1925-01-09");
+  EXPECT_EQ(ShownNow, "24-05-09");
+  EXPECT_EQ(Typed, "1925-03-04");
+}
+
 // The popup's time box shows the time as the locale's time format does:
 // hours and minutes on a 12-hour clock for "h:nn AMPM".
 TEST_F(DateEditFixture, PopupTimeBoxFollowsTheLocaleTimeFormat) {
