@@ -257,7 +257,10 @@ void TcxCustomInnerTextEdit::CreateParams(TCreateParams& Params) {
 void TcxCustomInnerTextEdit::CreateWnd() {
   TCustomEdit::CreateWnd();
   SetTextMargins();
-  if (FContainer && !FEditorGone) FContainer->InnerEditWindowCreated();
+  if (FContainer && !FEditorGone) {
+    FContainer->InnerWindowMade();
+    FContainer->InnerEditWindowCreated();
+  }
 }
 
 void TcxCustomInnerTextEdit::SetTextMargins() {
@@ -1015,6 +1018,13 @@ void TcxCustomTextEdit::DeleteSelection() {
     SetSelStart(start);
     SetSelLength(0);
   }
+}
+
+// A new window has none of the clip the editor gave the old one: the stored
+// clip is forgotten and the clip applied again.
+void TcxCustomTextEdit::InnerWindowMade() {
+  ResetInnerControlBounds();
+  UpdateInnerClip();
 }
 
 void TcxCustomTextEdit::InnerDeleteSelection() {

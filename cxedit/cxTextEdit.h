@@ -719,6 +719,8 @@ class TcxCustomTextEdit : public TcxCustomEdit, public IcxLocaleFormatListener {
   void InnerCharHandled(bool AEditorHandled, bool ATextLeftAlone);
   // Clear (WM_CLEAR) in the typing window: the user deletes the selection.
   void InnerDeleteSelection();
+  // The typing window was made (anew).
+  void InnerWindowMade();
   void InnerPendingDone();
 
   // Lookup operations.

@@ -636,3 +636,27 @@ TEST_F(TextEditFixture, FocusOfTheTypingWindowIsTheEditorsFocusChange) {
   EXPECT_EQ(changes, 2);
   EXPECT_FALSE(E->Focused());
 }
+
+// A typing window made anew (here for a new alignment) is clipped as the old
+// one was: an editor without a text cursor keeps it hidden.
+TEST_F(TextEditFixture, ATypingWindowMadeAnewKeepsItsClip) {
+  E->Properties()->SetHideCursor(true);
+  E->SetEditValue(Variant(String("订单")));
+  auto* other = new TcxTextEdit(Form.get());
+  other->SetBounds(20, 70, 200, 24);
+  other->SetParent(Form.get());
+  other->SetFocus();
+  PumpMessages(1);
+  auto regionKind = [&] {
+    HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+    const int kind = GetWindowRgn(Inner(), rgn);
+    DeleteObject(rgn);
+    return kind;
+  };
+  ASSERT_EQ(regionKind(), NULLREGION);
+  const HWND before = Inner();
+  E->Properties()->Alignment()->SetHorz(taRightJustify);
+  PumpMessages(1);
+  ASSERT_NE(Inner(), before);
+  EXPECT_EQ(regionKind(), NULLREGION);
+}
