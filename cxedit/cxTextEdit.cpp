@@ -1544,6 +1544,23 @@ struct TTextEditUnitRegistration {
 // file that nothing refers to, so the start-up is reached through the class).
 void cxTextEditUnitStartup() { static TTextEditUnitRegistration registration; }
 
+// What a form file sets on a plain text editor: its settings, styles, text
+// and size (the class library publishes the common control properties).
 TOVANI_PUBLISHED(TcxTextEdit) {
+  using E = TcxTextEdit;
   Property("BeepOnEnter", &TcxCustomTextEdit::BeepOnEnter, &TcxCustomTextEdit::SetBeepOnEnter).Default(true);
+  Property("AutoSize", &E::AutoSize, &E::SetAutoSize).Default(true);
+  Property<TcxTextEditProperties*>(
+      "Properties", [](E* e) { return e->Properties(); }, [](E* e, TcxTextEditProperties* v) { e->SetProperties(v); });
+  Property<TcxEditStyle*>("Style", [](E* e) { return e->Style(); }, [](E* e, TcxEditStyle* v) { e->SetStyle(v); });
+  Property<TcxEditStyle*>(
+      "StyleDisabled", [](E* e) { return e->StyleDisabled(); }, [](E* e, TcxEditStyle* v) { e->SetStyleDisabled(v); });
+  Property<TcxEditStyle*>(
+      "StyleFocused", [](E* e) { return e->StyleFocused(); }, [](E* e, TcxEditStyle* v) { e->SetStyleFocused(v); });
+  Property<TcxEditStyle*>(
+      "StyleHot", [](E* e) { return e->StyleHot(); }, [](E* e, TcxEditStyle* v) { e->SetStyleHot(v); });
+  Property<String>(
+      "Text", [](E* e) { return e->Text(); }, [](E* e, String v) { e->SetText(v); })
+      .Stored([](TObject* O) { return !static_cast<E*>(O)->Text().empty(); });
+  Property("OnEditing", &E::OnEditing);
 }

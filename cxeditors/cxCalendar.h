@@ -29,6 +29,10 @@ enum TCalendarButton { btnClear, btnNow, btnToday, btnOk };
 // bit 1 Now, bit 2 Today).
 using TDateButton = TCalendarButton;
 using TDateButtons = TSet<TCalendarButton>;
+TOVANI_ENUM_INFO(TcxCalendarKind)
+TOVANI_ENUM_INFO(TDateOnError)
+TOVANI_ENUM_INFO(TcxInputKind)
+TOVANI_ENUM_INFO(TCalendarButton)
 
 
 // True for a date or number variant holding the null date.

@@ -68,6 +68,48 @@ Integer GUnitCounter = 0;
 }  // namespace
 TOVANI_IMPLEMENT_CLASS(TcxFilterDateEditHelper, TcxFilterDropDownEditHelper)
 
+TOVANI_IMPLEMENT_ENUM_INFO(TcxCalendarKind, "ckDate", "ckDateTime")
+TOVANI_IMPLEMENT_ENUM_INFO(TDateOnError, "deNoChange", "deToday", "deNull")
+TOVANI_IMPLEMENT_ENUM_INFO(TcxInputKind, "ikStandard", "ikMask", "ikRegExpr")
+TOVANI_IMPLEMENT_ENUM_INFO(TCalendarButton, "btnClear", "btnNow", "btnToday", "btnOk")
+
+// The date settings a form file names. DateButtons and InputKind are written
+// only while assigned (their defaults follow Kind); the date bounds while
+// their flags are set.
+TOVANI_PUBLISHED(TcxDateEditPropertiesValues) {
+  using V = TcxDateEditPropertiesValues;
+  Property("DateButtons", &V::DateButtons, &V::SetDateButtons).Stored(false);
+  Property("InputKind", &V::InputKind, &V::SetInputKind).Stored(false);
+}
+
+TOVANI_PUBLISHED(TcxDateEditProperties) {
+  using P = TcxCustomDateEditProperties;
+  Property("ArrowsForYear", &P::ArrowsForYear, &P::SetArrowsForYear).Default(true);
+  Property<TDateButtons>(
+      "DateButtons", [](P* p) { return p->DateButtons(); }, [](P* p, TDateButtons v) { p->SetDateButtons(v); })
+      .Stored([](TObject* O) { return static_cast<P*>(O)->AssignedValues()->DateButtons(); });
+  Property("DateOnError", &P::DateOnError, &P::SetDateOnError).Default(deNoChange);
+  Property<TcxInputKind>(
+      "InputKind", [](P* p) { return p->InputKind(); }, [](P* p, TcxInputKind v) { p->SetInputKind(v); })
+      .Stored([](TObject* O) { return static_cast<P*>(O)->AssignedValues()->InputKind(); });
+  Property("Kind", &P::Kind, &P::SetKind).Default(ckDate);
+  Property<double>(
+      "MaxDate", [](P* p) { return p->MaxDate(); }, [](P* p, double v) { p->SetMaxDate(v); })
+      .Stored([](TObject* O) { return static_cast<P*>(O)->AssignedValues()->MaxValue(); });
+  Property<double>(
+      "MinDate", [](P* p) { return p->MinDate(); }, [](P* p, double v) { p->SetMinDate(v); })
+      .Stored([](TObject* O) { return static_cast<P*>(O)->AssignedValues()->MinValue(); });
+  Property("SaveTime", &P::SaveTime, &P::SetSaveTime).Default(true);
+  Property("ShowTime", &P::ShowTime, &P::SetShowTime).Default(true);
+  Property("WeekNumbers", &P::WeekNumbers, &P::SetWeekNumbers).Default(false);
+  Property("YearsInMonthList", &P::YearsInMonthList, &P::SetYearsInMonthList).Default(true);
+  // The mask follows Kind, InputKind and the locale: never written.
+  Property("MaskKind", &P::MaskKind, &P::SetMaskKind).Stored(false);
+  Property<String>(
+      "EditMask", [](P* p) { return p->OwnEditMask(); }, [](P* p, const String& v) { p->SetEditMask(v); })
+      .Stored(false);
+}
+
 // ---------------------------------------------------------------------------
 // Assigned values
 
@@ -777,6 +819,27 @@ void cxCalendarUnitShutdown() {
                                                   TcxFilterDateEditHelper::StaticClass());
 }
 
+// What a form file sets on a plain date editor: its settings, styles, value
+// and size. The value is stored as the edit value; Date is the same value
+// read as a date.
 TOVANI_PUBLISHED(TcxDateEdit) {
+  using E = TcxDateEdit;
   Property("BeepOnEnter", &TcxCustomTextEdit::BeepOnEnter, &TcxCustomTextEdit::SetBeepOnEnter).Default(true);
+  Property("AutoSize", &E::AutoSize, &E::SetAutoSize).Default(true);
+  Property<TcxDateEditProperties*>(
+      "Properties", [](E* e) { return e->Properties(); }, [](E* e, TcxDateEditProperties* v) { e->SetProperties(v); });
+  Property<TcxEditStyle*>("Style", [](E* e) { return e->Style(); }, [](E* e, TcxEditStyle* v) { e->SetStyle(v); });
+  Property<TcxEditStyle*>(
+      "StyleDisabled", [](E* e) { return e->StyleDisabled(); }, [](E* e, TcxEditStyle* v) { e->SetStyleDisabled(v); });
+  Property<TcxEditStyle*>(
+      "StyleFocused", [](E* e) { return e->StyleFocused(); }, [](E* e, TcxEditStyle* v) { e->SetStyleFocused(v); });
+  Property<TcxEditStyle*>(
+      "StyleHot", [](E* e) { return e->StyleHot(); }, [](E* e, TcxEditStyle* v) { e->SetStyleHot(v); });
+  Property<Variant>(
+      "EditValue", [](E* e) { return e->EditValue(); }, [](E* e, Variant v) { e->SetEditValue(v); })
+      .Stored([](TObject* O) { return !VarIsNull(static_cast<E*>(O)->EditValue()); });
+  Property<double>(
+      "Date", [](E* e) { return double(e->Date()); }, [](E* e, double v) { e->SetDate(v); })
+      .Stored(false);
+  Property("OnEditing", &E::OnEditing);
 }

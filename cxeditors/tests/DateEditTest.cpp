@@ -502,3 +502,63 @@ TEST(DBDateEdit, TabStopOffFromAFormFileIsKeptAndTabPassesOver) {
   EXPECT_NE(ownLines(plain).find("TabStop = False"), String::npos);
   EXPECT_EQ(ownLines(db).find("TabStop"), String::npos);
 }
+
+// Form files set the plain text and date editors' settings, styles, text and
+// value, and write them out again so that they read back the same.
+TEST(TextAndDateEditForms, SettingsStylesAndValuesGoThroughFormFiles) {
+  const String text =
+      "object F: TForm\n"
+      "  Left = 60\n"
+      "  Top = 60\n"
+      "  Width = 420\n"
+      "  Height = 200\n"
+      "  object T: TcxTextEdit\n"
+      "    Left = 10\n"
+      "    Top = 10\n"
+      "    Properties.CharCase = ecUpperCase\n"
+      "    Properties.MaxLength = 5\n"
+      "    Style.Color = 65535\n"
+      "    Text = 'ABC'\n"
+      "    TabOrder = 0\n"
+      "  end\n"
+      "  object D: TcxDateEdit\n"
+      "    Left = 10\n"
+      "    Top = 40\n"
+      "    AutoSize = False\n"
+      "    Properties.DateButtons = [btnClear, btnToday]\n"
+      "    Properties.DateOnError = deNull\n"
+      "    Properties.Kind = ckDateTime\n"
+      "    Properties.SaveTime = False\n"
+      "    TabOrder = 1\n"
+      "  end\n"
+      "end\n";
+  TForm form(nullptr);
+  ReadComponentFromText(text, &form);
+  auto* t = dynamic_cast<TcxTextEdit*>(form.FindComponent("T"));
+  auto* d = dynamic_cast<TcxDateEdit*>(form.FindComponent("D"));
+  ASSERT_TRUE(t && d);
+  EXPECT_EQ(t->Properties()->CharCase(), ecUpperCase);
+  EXPECT_EQ(t->Properties()->MaxLength(), 5);
+  EXPECT_EQ(t->Style()->Color(), clYellow);
+  EXPECT_EQ(t->Text(), "ABC");
+  EXPECT_FALSE(d->AutoSize());
+  EXPECT_EQ(d->Properties()->Kind(), ckDateTime);
+  EXPECT_FALSE(d->Properties()->SaveTime());
+  EXPECT_EQ(d->Properties()->DateOnError(), deNull);
+  EXPECT_EQ(d->Properties()->DateButtons(), (TDateButtons{btnClear, btnToday}));
+  EXPECT_EQ(d->Properties()->InputKind(), ikMask);   // by kind, not assigned
+  d->SetDate(EncodeDate(2024, 5, 1) + EncodeTime(14, 30, 0, 0));
+
+  TForm again(nullptr);
+  ReadComponentFromText(ComponentToText(&form), &again);
+  auto* t2 = dynamic_cast<TcxTextEdit*>(again.FindComponent("T"));
+  auto* d2 = dynamic_cast<TcxDateEdit*>(again.FindComponent("D"));
+  ASSERT_TRUE(t2 && d2);
+  EXPECT_EQ(t2->Properties()->MaxLength(), 5);
+  EXPECT_EQ(t2->Style()->Color(), clYellow);
+  EXPECT_EQ(t2->Text(), "ABC");
+  EXPECT_EQ(d2->Properties()->Kind(), ckDateTime);
+  EXPECT_EQ(d2->Properties()->DateButtons(), (TDateButtons{btnClear, btnToday}));
+  EXPECT_FALSE(d2->Properties()->AssignedValues()->InputKind());
+  EXPECT_EQ(YmdHn(d2->Date()), "2024-05-01 14:30");
+}
