@@ -3,6 +3,7 @@
 #include "DateUtils.h"
 #include "SysUtils.h"
 #include "Utf8.h"
+#include "cxEditPublish.h"
 
 namespace {
 // Sets a flag for the scope and restores it, also when an exception passes.
@@ -1552,13 +1553,7 @@ TOVANI_PUBLISHED(TcxTextEdit) {
   Property("AutoSize", &E::AutoSize, &E::SetAutoSize).Default(true);
   Property<TcxTextEditProperties*>(
       "Properties", [](E* e) { return e->Properties(); }, [](E* e, TcxTextEditProperties* v) { e->SetProperties(v); });
-  Property<TcxEditStyle*>("Style", [](E* e) { return e->Style(); }, [](E* e, TcxEditStyle* v) { e->SetStyle(v); });
-  Property<TcxEditStyle*>(
-      "StyleDisabled", [](E* e) { return e->StyleDisabled(); }, [](E* e, TcxEditStyle* v) { e->SetStyleDisabled(v); });
-  Property<TcxEditStyle*>(
-      "StyleFocused", [](E* e) { return e->StyleFocused(); }, [](E* e, TcxEditStyle* v) { e->SetStyleFocused(v); });
-  Property<TcxEditStyle*>(
-      "StyleHot", [](E* e) { return e->StyleHot(); }, [](E* e, TcxEditStyle* v) { e->SetStyleHot(v); });
+  PublishEditStyles(*this);
   Property<String>(
       "Text", [](E* e) { return e->Text(); }, [](E* e, String v) { e->SetText(v); })
       .Stored([](TObject* O) { return !static_cast<E*>(O)->Text().empty(); });

@@ -12,6 +12,7 @@
 #include "cxFilterControlUtils.h"
 #include "cxFormats.h"
 #include "cxGeometry.h"
+#include "cxEditPublish.h"
 
 TOVANI_IMPLEMENT_CLASS(TcxDateEditPropertiesValues, TcxTextEditPropertiesValues)
 TOVANI_IMPLEMENT_CLASS(TcxCustomDateEditProperties, TcxCustomPopupEditProperties)
@@ -828,13 +829,7 @@ TOVANI_PUBLISHED(TcxDateEdit) {
   Property("AutoSize", &E::AutoSize, &E::SetAutoSize).Default(true);
   Property<TcxDateEditProperties*>(
       "Properties", [](E* e) { return e->Properties(); }, [](E* e, TcxDateEditProperties* v) { e->SetProperties(v); });
-  Property<TcxEditStyle*>("Style", [](E* e) { return e->Style(); }, [](E* e, TcxEditStyle* v) { e->SetStyle(v); });
-  Property<TcxEditStyle*>(
-      "StyleDisabled", [](E* e) { return e->StyleDisabled(); }, [](E* e, TcxEditStyle* v) { e->SetStyleDisabled(v); });
-  Property<TcxEditStyle*>(
-      "StyleFocused", [](E* e) { return e->StyleFocused(); }, [](E* e, TcxEditStyle* v) { e->SetStyleFocused(v); });
-  Property<TcxEditStyle*>(
-      "StyleHot", [](E* e) { return e->StyleHot(); }, [](E* e, TcxEditStyle* v) { e->SetStyleHot(v); });
+  PublishEditStyles(*this);
   Property<Variant>(
       "EditValue", [](E* e) { return e->EditValue(); }, [](E* e, Variant v) { e->SetEditValue(v); })
       .Stored([](TObject* O) { return !VarIsNull(static_cast<E*>(O)->EditValue()); });

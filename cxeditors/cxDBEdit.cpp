@@ -7,6 +7,7 @@
 #include "SysUtils.h"
 #include "TypInfo.h"
 #include "Variant.h"
+#include "cxEditPublish.h"
 
 TOVANI_IMPLEMENT_CLASS(TcxCustomDBEditDefaultValuesProvider, TcxCustomEditDefaultValuesProvider)
 TOVANI_IMPLEMENT_CLASS(TcxEditFieldDataLink, TDataLink)
@@ -572,18 +573,7 @@ TOVANI_PUBLISHED(TcxDBTextEdit) {
   Property<TcxTextEditProperties*>(
       "Properties", [](TcxDBTextEdit* e) { return e->Properties(); },
       [](TcxDBTextEdit* e, TcxTextEditProperties* v) { e->SetProperties(v); });
-  Property<TcxEditStyle*>(
-      "Style", [](TcxDBTextEdit* e) { return e->Style(); },
-      [](TcxDBTextEdit* e, TcxEditStyle* v) { e->SetStyle(v); });
-  Property<TcxEditStyle*>(
-      "StyleDisabled", [](TcxDBTextEdit* e) { return e->StyleDisabled(); },
-      [](TcxDBTextEdit* e, TcxEditStyle* v) { e->SetStyleDisabled(v); });
-  Property<TcxEditStyle*>(
-      "StyleFocused", [](TcxDBTextEdit* e) { return e->StyleFocused(); },
-      [](TcxDBTextEdit* e, TcxEditStyle* v) { e->SetStyleFocused(v); });
-  Property<TcxEditStyle*>(
-      "StyleHot", [](TcxDBTextEdit* e) { return e->StyleHot(); },
-      [](TcxDBTextEdit* e, TcxEditStyle* v) { e->SetStyleHot(v); });
+  PublishEditStyles(*this);
   Property("OnEditing", &TcxDBTextEdit::OnEditing);
 }
 

@@ -1,6 +1,7 @@
 // The data-aware date editor of the data-aware editor unit.
 #include "Messages.h"
 #include "cxDBEdit.h"
+#include "cxEditPublish.h"
 
 TOVANI_IMPLEMENT_CLASS_FACTORY(TcxDBDateEdit, TcxCustomDateEdit)
 
@@ -33,16 +34,6 @@ TOVANI_PUBLISHED(TcxDBDateEdit) {
   Property<TcxDateEditProperties*>(
       "Properties", [](TcxDBDateEdit* e) { return e->Properties(); },
       [](TcxDBDateEdit* e, TcxDateEditProperties* v) { e->SetProperties(v); });
-  Property<TcxEditStyle*>(
-      "Style", [](TcxDBDateEdit* e) { return e->Style(); }, [](TcxDBDateEdit* e, TcxEditStyle* v) { e->SetStyle(v); });
-  Property<TcxEditStyle*>(
-      "StyleDisabled", [](TcxDBDateEdit* e) { return e->StyleDisabled(); },
-      [](TcxDBDateEdit* e, TcxEditStyle* v) { e->SetStyleDisabled(v); });
-  Property<TcxEditStyle*>(
-      "StyleFocused", [](TcxDBDateEdit* e) { return e->StyleFocused(); },
-      [](TcxDBDateEdit* e, TcxEditStyle* v) { e->SetStyleFocused(v); });
-  Property<TcxEditStyle*>(
-      "StyleHot", [](TcxDBDateEdit* e) { return e->StyleHot(); },
-      [](TcxDBDateEdit* e, TcxEditStyle* v) { e->SetStyleHot(v); });
+  PublishEditStyles(*this);
   Property("OnEditing", &TcxDBDateEdit::OnEditing);
 }

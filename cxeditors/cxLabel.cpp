@@ -11,6 +11,7 @@
 #include "cxExtEditUtils.h"
 #include "cxFilterControlUtils.h"
 #include "cxTextEdit.h"
+#include "cxEditPublish.h"
 
 TOVANI_IMPLEMENT_CLASS_FACTORY(TcxCustomLabelProperties, TcxCustomEditProperties)
 TOVANI_IMPLEMENT_CLASS_FACTORY(TcxLabelProperties, TcxCustomLabelProperties)
@@ -593,12 +594,7 @@ TOVANI_PUBLISHED(TcxLabel) {
   using C = TcxLabel;
   Property<TcxLabelProperties*>(
       "Properties", [](C* c) { return c->Properties(); }, [](C* c, TcxLabelProperties* v) { c->Properties()->Assign(v); });
-  Property<TcxEditStyle*>("Style", [](C* c) { return c->Style(); }, [](C* c, TcxEditStyle* v) { c->SetStyle(v); });
-  Property<TcxEditStyle*>(
-      "StyleDisabled", [](C* c) { return c->StyleDisabled(); }, [](C* c, TcxEditStyle* v) { c->SetStyleDisabled(v); });
-  Property<TcxEditStyle*>(
-      "StyleFocused", [](C* c) { return c->StyleFocused(); }, [](C* c, TcxEditStyle* v) { c->SetStyleFocused(v); });
-  Property<TcxEditStyle*>("StyleHot", [](C* c) { return c->StyleHot(); }, [](C* c, TcxEditStyle* v) { c->SetStyleHot(v); });
+  PublishEditStyles(*this);
   Property("AutoSize", &C::AutoSize, &C::SetAutoSize).Default(true);
   Property<String>("Caption", [](C* c) { return c->Caption(); }, [](C* c, const String& v) { c->SetCaption(v); });
   Property<TWinControl*>(
