@@ -270,6 +270,15 @@ void ClickAt(POINT p) {
 // just shown may still be laid out (a child maximised, a tool bar wrapped),
 // and a click at where it was would land on something else.
 RECT SettledRect(HWND h) {
+  // A program starved of processor time may not have laid the window out
+  // yet, so that it stands still where it will not stay: first wait until
+  // the program has handled what it was given and waits for input.
+  DWORD pid = 0;
+  GetWindowThreadProcessId(h, &pid);
+  if (HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, pid)) {
+    WaitForInputIdle(process, 5000);
+    CloseHandle(process);
+  }
   RECT r{}, last{};
   GetWindowRect(h, &last);
   for (int same = 0, i = 0; same < 3 && i < 60; ++i) {
