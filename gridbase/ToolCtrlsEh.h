@@ -332,7 +332,9 @@ class TEditButtonEh : public TCollectionItem {
   void SetAction(TBasicAction* v);
   TEditButtonActionLinkEh* ActionLink() const { return FActionLink.get(); }
   TPopupMenu* DropdownMenu() const { return FDropdownMenu; }
-  void SetDropdownMenu(TPopupMenu* v) { FDropdownMenu = v; }
+  // The menu may belong to another form or to nothing: the button hears of
+  // its deletion and forgets it.
+  void SetDropdownMenu(TPopupMenu* v);
   bool Enabled() const { return FEnabled; }
   void SetEnabled(bool v);
   TBitmap* Glyph() { return FGlyph.get(); }
@@ -376,6 +378,8 @@ class TEditButtonEh : public TCollectionItem {
 
   std::unique_ptr<TEditButtonActionLinkEh> FActionLink;
   TPopupMenu* FDropdownMenu = nullptr;
+  // Asks for the drop-down menu's free notification (made with the first menu).
+  std::unique_ptr<TComponent> FMenuWatch;
   TWinControl* FOwnerEdit = nullptr;
   bool FEnabled = true;
   std::unique_ptr<TBitmap> FGlyph;

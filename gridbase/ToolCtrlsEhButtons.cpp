@@ -131,6 +131,30 @@ void TEditButtonEh::Init() {
 
 TEditButtonEh::~TEditButtonEh() = default;
 
+namespace {
+// Clears the button's drop-down menu when the menu is deleted.
+class TEditButtonMenuWatchEh : public TComponent {
+ public:
+  explicit TEditButtonMenuWatchEh(TPopupMenu*& AMenu) : FMenu(AMenu) {}
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == static_cast<TComponent*>(FMenu)) FMenu = nullptr;
+  }
+
+ private:
+  TPopupMenu*& FMenu;
+};
+}  // namespace
+
+void TEditButtonEh::SetDropdownMenu(TPopupMenu* v) {
+  if (v == FDropdownMenu) return;
+  if (FDropdownMenu && FMenuWatch) FDropdownMenu->RemoveFreeNotification(FMenuWatch.get());
+  FDropdownMenu = v;
+  if (!v) return;
+  if (!FMenuWatch) FMenuWatch = std::make_unique<TEditButtonMenuWatchEh>(FDropdownMenu);
+  v->FreeNotification(FMenuWatch.get());
+}
+
 void TEditButtonEh::Assign(TPersistent* Source) {
   auto* src = dynamic_cast<TEditButtonEh*>(Source);
   if (!src) {

@@ -395,6 +395,43 @@ TEST_F(DropDownFixture, ColumnEditButtonDropsItsMenuDown) {
   EXPECT_EQ(clicks, 1);
 }
 
+// A column button's drop-down menu may belong to another form or to nothing:
+// once it is deleted the button forgets it, and the next press is a plain
+// click of the button instead of a menu popped up from freed memory.
+TEST_F(DropDownFixture, ColumnEditButtonForgetsADeletedMenu) {
+  TEditButtonEh* eb = Column("Qty")->EditButtons()->Add();
+  int clicks = 0;
+  eb->OnClick = [&](TObject*, bool&) { ++clicks; };
+  auto otherForm = std::make_unique<TForm>(nullptr);
+  for (TComponent* owner : {static_cast<TComponent*>(otherForm.get()), static_cast<TComponent*>(nullptr)}) {
+    SCOPED_TRACE(owner ? "owned by another form" : "owned by nothing");
+    auto* menu = new TPopupMenu(owner);
+    bool shown = false;
+    menu->OnPopup = [&](TObject*) { shown = true; };
+    eb->SetDropdownMenu(menu);
+    delete menu;
+    EXPECT_EQ(eb->DropdownMenu(), nullptr);
+    TDBGridInplaceEdit* ed = Edit("Qty");
+    ASSERT_EQ(ed->ButtonControls().size(), 2u);
+    TEditButtonControlEh* b = ed->ButtonControls()[1].EditButtonControl;
+    const int before = clicks;
+    LPARAM at = MAKELPARAM(b->Left() + b->Width() / 2, b->Top() + b->Height() / 2);
+    PostMessageW(ed->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(ed->Handle(), WM_LBUTTONUP, 0, at);
+    PumpMessages();
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(clicks, before + 1);
+  }
+  // A button copied from another keeps hearing of the copied menu.
+  TPopupMenu* menu = new TPopupMenu(otherForm.get());
+  eb->SetDropdownMenu(menu);
+  TEditButtonEh* copy = Column("Qty")->EditButtons()->Add();
+  copy->Assign(eb);
+  otherForm.reset();
+  EXPECT_EQ(eb->DropdownMenu(), nullptr);
+  EXPECT_EQ(copy->DropdownMenu(), nullptr);
+}
+
 TEST_F(DropDownFixture, CalendarAndUpDownButtonsChangeTheValue) {
   TDBGridInplaceEdit* ed = Edit("Day");
   ASSERT_EQ(ed->EditStyle(), TDBGridInplaceEdit::esDate);
