@@ -176,90 +176,146 @@ void CheckJpegSize(const uint8_t* d, size_t n) {
   }
 }
 
-// A TIFF's directories, before GDI+ sees them: GDI+ follows the offsets of
-// the header and of each directory without checking them (a first directory
-// far outside the data ends the process), so every directory, the values its
-// entries keep elsewhere and the strips or tiles it names must lie inside the
-// data, and the chain of directories must end. The first directory's width
-// and height (the frame GDI+ decodes) are held to the pixel limit.
+// A TIFF as GDI+ will read it: GDI+ follows the header's and each
+// directory's offsets, the values kept out of line, every strip and tile and
+// the sub-directories (sub-images, Exif, GPS, interoperability) without
+// checking them, and damaged ones ended the process. So every directory GDI+
+// will reach must lie inside the data, each of its entries must be of a type
+// known here, its out-of-line values must lie inside the data, and an image
+// directory must have its width and height and its strips or tiles, each
+// with a byte count, all inside the data. The chains of directories must end.
+// Anything else is damaged. The first image's size is held to the pixel limit.
 void CheckTiff(const uint8_t* d, size_t n) {
   if (n < 8) Damaged();
   const bool le = d[0] == 'I';
   auto u16 = [&](uint64_t o) -> uint32_t { return le ? Le16(d + o) : Be16(d + o); };
   auto u32 = [&](uint64_t o) -> uint32_t { return le ? Le32(d + o) : Be32(d + o); };
-  // Bytes of one value of each field type (0: a type readers skip).
+  // Bytes of one value of each field type; 0 for a type not known here
+  // (8-byte offsets and the like).
   auto typeSize = [](uint32_t type) -> uint64_t {
     static const uint8_t sizes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};
     return type < sizeof(sizes) ? sizes[type] : 0;
   };
-  constexpr size_t kMaxDirectories = 4096;
+  // A directory to check and whether it describes an image (the main chain
+  // and sub-images) or only holds tags (Exif, GPS, interoperability).
+  struct TDir {
+    uint64_t At;
+    bool Image;
+  };
+  std::vector<TDir> pending{{u32(4), true}};
   std::vector<uint64_t> seen;
-  uint64_t ifd = u32(4);
-  if (ifd == 0) Damaged();   // no directory at all
-  while (ifd != 0) {
-    if (ifd < 8 || ifd > n - 2 || seen.size() >= kMaxDirectories ||
-        std::find(seen.begin(), seen.end(), ifd) != seen.end())
-      Damaged();
-    seen.push_back(ifd);
-    const uint64_t count = u16(ifd);
-    if (count == 0 || ifd + 2 + count * 12 + 4 > n) Damaged();
-    int64_t w = 0, h = 0;
-    // Where a list of numbers (strip offsets, byte counts) lies in the data.
-    struct TList {
-      uint32_t Type = 0;
-      uint64_t Count = 0, At = 0;
-    } offsets[2], sizes[2];   // [0] strips, [1] tiles
-    for (uint64_t e = 0; e < count; ++e) {
-      const uint64_t o = ifd + 2 + e * 12;
-      const uint32_t tag = u16(o), type = u16(o + 2);
-      const uint64_t values = u32(o + 4), bytes = values * typeSize(type);
-      const uint64_t at = bytes > 4 ? u32(o + 8) : o + 8;
-      if (bytes > 4 && (at > n || bytes > n - at)) Damaged();
-      const int64_t value = type == 3 ? u16(o + 8) : type == 4 ? u32(o + 8) : 0;
-      if (tag == 256) w = value;
-      if (tag == 257) h = value;
-      if ((type == 3 || type == 4) && values > 0) {
-        const TList list{type, values, at};
-        if (tag == 273) offsets[0] = list;
-        if (tag == 279) sizes[0] = list;
-        if (tag == 324) offsets[1] = list;
-        if (tag == 325) sizes[1] = list;
+  constexpr size_t kMaxDirectories = 4096;
+  bool first = true;
+  if (pending[0].At == 0) Damaged();   // no directory at all
+  while (!pending.empty()) {
+    TDir dir = pending.back();
+    pending.pop_back();
+    for (uint64_t ifd = dir.At; ifd != 0;) {
+      if (ifd < 8 || ifd > n - 2 || seen.size() >= kMaxDirectories ||
+          std::find(seen.begin(), seen.end(), ifd) != seen.end())
+        Damaged();
+      seen.push_back(ifd);
+      const uint64_t count = u16(ifd);
+      if (count == 0 || ifd + 2 + count * 12 + 4 > n) Damaged();
+      int64_t w = 0, h = 0;
+      // A list of numbers (offsets, byte counts) and where it lies.
+      struct TList {
+        uint32_t Type = 0;
+        uint64_t Count = 0, At = 0;
+        bool Present = false;
+      } offsets[3], sizes[3];   // strips, tiles, an old-style JPEG stream
+      auto item = [&](const TList& l, uint64_t i) -> uint64_t {
+        return l.Type == 3 ? u16(l.At + i * 2) : u32(l.At + i * 4);
+      };
+      for (uint64_t e = 0; e < count; ++e) {
+        const uint64_t o = ifd + 2 + e * 12;
+        const uint32_t tag = u16(o), type = u16(o + 2);
+        const uint64_t size = typeSize(type);
+        if (size == 0) Damaged();
+        const uint64_t values = u32(o + 4), bytes = values * size;
+        const uint64_t at = bytes > 4 ? u32(o + 8) : o + 8;
+        if (bytes > 4 && (at > n || bytes > n - at)) Damaged();
+        const bool number = type == 3 || type == 4;
+        const TList list{type, values, at, true};
+        switch (tag) {
+          case 256:
+          case 257:
+            if (!number || values != 1) Damaged();
+            (tag == 256 ? w : h) = type == 3 ? u16(o + 8) : u32(o + 8);
+            break;
+          case 273: case 279: case 324: case 325:
+            if (!number || values == 0) Damaged();
+            (tag == 273 ? offsets[0] : tag == 279 ? sizes[0] : tag == 324 ? offsets[1] : sizes[1]) = list;
+            break;
+          case 513: case 514:
+            if (!number || values != 1) Damaged();
+            (tag == 513 ? offsets[2] : sizes[2]) = list;
+            break;
+          case 330: case 34665: case 34853: case 40965:   // sub-directories
+            if (type != 4 && type != 13) Damaged();
+            for (uint64_t i = 0; i < values; ++i) {
+              if (pending.size() >= kMaxDirectories) Damaged();
+              pending.push_back({u32(at + i * 4), tag == 330});
+            }
+            break;
+          default:
+            break;
+        }
       }
-    }
-    if (seen.size() == 1) CheckPixelCount(w, h);
-    for (int k = 0; k < 2; ++k) {
-      if (offsets[k].Count == 0 || offsets[k].Count != sizes[k].Count) continue;
-      for (uint64_t i = 0; i < offsets[k].Count; ++i) {
-        auto item = [&](const TList& l) -> uint64_t {
-          return l.Type == 3 ? u16(l.At + i * 2) : u32(l.At + i * 4);
-        };
-        const uint64_t start = item(offsets[k]), length = item(sizes[k]);
-        if (start > n || length > n - start) Damaged();
+      if (dir.Image) {
+        if (w <= 0 || h <= 0) Damaged();
+        if (first) CheckPixelCount(w, h);
+        first = false;
+        if (!offsets[0].Present && !offsets[1].Present) Damaged();
       }
+      for (int k = 0; k < 3; ++k) {
+        if (offsets[k].Present != sizes[k].Present || offsets[k].Count != sizes[k].Count) Damaged();
+        for (uint64_t i = 0; i < offsets[k].Count; ++i) {
+          const uint64_t start = item(offsets[k], i), length = item(sizes[k], i);
+          if (start > n || length > n - start) Damaged();
+        }
+      }
+      ifd = u32(ifd + 2 + count * 12);
+      // The directories a sub-directory entry names are single ones.
+      if (!dir.Image) break;
     }
-    ifd = u32(ifd + 2 + count * 12);
   }
 }
 
-// Every entry of an icon or cursor: its own PNG or bitmap header tells the
-// size decoded, whatever the directory claims.
-void CheckIconSize(const uint8_t* d, size_t n) {
-  size_t count = Le16(d + 4);
-  for (size_t e = 0; e < count && 6 + e * 16 + 16 <= n; ++e) {
+// An icon or cursor: at least one entry, and every entry inside the data
+// with a picture GDI+ can be handed: a sound PNG, or a bitmap header of a
+// known kind whose colours, pixels and mask lie inside the entry. The size
+// decoded is the entry's own header's, whatever the directory claims.
+void CheckIcon(const uint8_t* d, size_t n) {
+  const size_t count = Le16(d + 4);
+  if (count == 0 || 6 + count * 16 > n) Damaged();
+  for (size_t e = 0; e < count; ++e) {
     const uint8_t* entry = d + 6 + e * 16;
-    size_t offset = Le32(entry + 12);
-    if (offset >= n) continue;
+    const size_t size = Le32(entry + 8), offset = Le32(entry + 12);
+    if (offset < 6 + count * 16 || offset > n || size > n - offset) Damaged();
     const uint8_t* img = d + offset;
-    size_t rest = n - offset;
-    if (IsPngSignature(img, rest))
-      CheckPng(img, rest);
-    else if (rest >= 12)
-      CheckPixelCount(std::abs(int64_t(int32_t(Le32(img + 4)))), std::abs(int64_t(int32_t(Le32(img + 8)))) / 2);
+    if (IsPngSignature(img, size)) {
+      CheckPng(img, size);
+      continue;
+    }
+    if (size < 40 || Le32(img) < 40 || Le32(img) > size) Damaged();
+    const int64_t w = int32_t(Le32(img + 4)), h2 = int32_t(Le32(img + 8));
+    const uint32_t planes = Le16(img + 12), bits = Le16(img + 14), compression = Le32(img + 16);
+    const uint32_t used = Le32(img + 32);
+    if (w <= 0 || h2 <= 0 || planes != 1 || compression != BI_RGB) Damaged();
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) Damaged();
+    const int64_t h = h2 / 2;
+    if (h == 0) Damaged();
+    CheckPixelCount(w, h);
+    const int64_t colours = bits <= 8 ? (used ? int64_t(used) : int64_t(1) << bits) : 0;
+    if (colours > (int64_t(1) << bits)) Damaged();
+    const int64_t colourRow = (w * bits + 31) / 32 * 4, maskRow = (w + 31) / 32 * 4;
+    if (int64_t(Le32(img)) + colours * 4 + (colourRow + maskRow) * h > int64_t(size)) Damaged();
   }
 }
 
 // Refuses picture data whose header declares more pixels than we decode,
-// and PNG, bitmap and TIFF data whose structure does not hold together.
+// and PNG, bitmap, TIFF and icon data whose structure does not hold together.
 // Formats not recognised here are left to GDI+.
 void CheckDeclaredSize(const uint8_t* d, size_t n) {
   if (IsPngSignature(d, n))
@@ -272,8 +328,10 @@ void CheckDeclaredSize(const uint8_t* d, size_t n) {
     CheckJpegSize(d, n);
   else if (n >= 4 && (std::memcmp(d, "II*\0", 4) == 0 || std::memcmp(d, "MM\0*", 4) == 0))
     CheckTiff(d, n);
+  else if (n >= 4 && (std::memcmp(d, "II+\0", 4) == 0 || std::memcmp(d, "MM\0+", 4) == 0))
+    Damaged();   // 8-byte offsets throughout: not checked here, so not handed on
   else if (n >= 6 && d[0] == 0 && d[1] == 0 && (d[2] == 1 || d[2] == 2) && d[3] == 0)
-    CheckIconSize(d, n);
+    CheckIcon(d, n);
 }
 
 }  // namespace

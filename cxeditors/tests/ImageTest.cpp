@@ -354,6 +354,21 @@ TEST(PngImage, TiffWithOffsetsOutsideItsDataIsRefused) {
   strip.replace(8 + 2 + 5 * 12 + 8, 4, Le32s(uint32_t(good.size()) + 100));   // the strip after the end
   String bits = good;
   bits.replace(8 + 2 + 2 * 12 + 8, 4, Le32s(0xFFFFFFF0u));   // the bits per sample far away
+  // Entry 5 holds the strip offsets, entry 8 their byte counts.
+  auto entryAt = [](int i) { return size_t(8 + 2 + i * 12); };
+  const uint32_t pixels = uint32_t(8 + 2 + 10 * 12 + 4 + 6);
+  String noCounts = good;
+  noCounts.replace(entryAt(8), 12, Le16s(305) + Le16s(2) + Le32s(4) + "abc" + String(1, '\0'));
+  noCounts.replace(entryAt(5) + 8, 4, Le32s(0x7FFFFFF0u));
+  String threeOffsets = good + Le32s(pixels) + Le32s(pixels) + Le32s(pixels);
+  threeOffsets.replace(entryAt(5) + 4, 8, Le32s(3) + Le32s(uint32_t(good.size())));
+  String wideTypes = good + Le32s(pixels) + Le32s(0) + Le32s(5 * 3 * 3) + Le32s(0);
+  wideTypes.replace(entryAt(5) + 2, 10, Le16s(16) + Le32s(1) + Le32s(uint32_t(good.size())));
+  wideTypes.replace(entryAt(8) + 2, 10, Le16s(16) + Le32s(1) + Le32s(uint32_t(good.size()) + 8));
+  String noWidth = good;
+  noWidth.replace(entryAt(0), 2, Le16s(305));
+  String exif = good;   // an Exif directory far outside the data
+  exif.replace(entryAt(9), 12, Le16s(34665) + Le16s(4) + Le32s(1) + Le32s(0x7FFFFFF0u));
   const struct {
     const char* Name;
     String Data;
@@ -367,6 +382,12 @@ TEST(PngImage, TiffWithOffsetsOutsideItsDataIsRefused) {
       {"directories in a loop", loop},
       {"a strip past the end", strip},
       {"values far outside", bits},
+      {"a strip far outside and no byte counts", noCounts},
+      {"three strip offsets beside one byte count", threeOffsets},
+      {"offsets and byte counts of 8-byte type", wideTypes},
+      {"an image without its width", noWidth},
+      {"a sub-directory far outside", exif},
+      {"8-byte offsets throughout", "II+" + String(1, '\0') + Le16s(8) + Le16s(0) + Le32s(0x7FFFFFF0u) + Le32s(0)},
   };
   cxImageUnitStartup();
   for (const auto& c : cases) {
@@ -385,6 +406,63 @@ TEST(PngImage, TiffWithOffsetsOutsideItsDataIsRefused) {
     TPicture pic;
     cxLoadPicture(&pic, TdxPNGImage::StaticClass(), Variant(c.Data));
     EXPECT_TRUE(!pic.Graphic() || pic.Graphic()->Empty()) << c.Name;
+  }
+  cxImageUnitShutdown();
+}
+
+namespace {
+// An icon of one w x h 32-bit entry of one colour, with its mask.
+String IconBytes(Integer w, Integer h, uint32_t argb) {
+  String img = Le32s(40) + Le32s(uint32_t(w)) + Le32s(uint32_t(h * 2)) + Le16s(1) + Le16s(32) + String(24, '\0');
+  for (Integer i = 0; i < w * h; ++i) img += Le32s(argb);
+  img += String(size_t((w + 31) / 32 * 4 * h), '\0');
+  return Le16s(0) + Le16s(1) + Le16s(1) + String{char(w), char(h)} + String(2, '\0') + Le16s(1) + Le16s(32) +
+         Le32s(uint32_t(img.size())) + Le32s(22) + img;
+}
+}  // namespace
+
+// GDI+ reads every entry of an icon where the directory says: an icon
+// without entries, or with an entry or a picture running past the data,
+// ended the process. Such icons are damaged; a sound one loads.
+TEST(PngImage, IconsWithoutSoundEntriesAreRefused) {
+  ASSERT_TRUE(IsGdiPlusAvailable());
+  cxImageUnitStartup();
+  const String good = IconBytes(16, 16, 0xFF2090E0u);
+  {
+    TMemoryStream ms;
+    ms.WriteBuffer(good.data(), LongInt(good.size()));
+    ms.SetPosition(0);
+    TdxPNGImage image;
+    image.LoadFromStream(&ms);
+    EXPECT_EQ(image.Width(), 16);
+    EXPECT_EQ(image.Height(), 16);
+  }
+  String shortEntry = good;
+  shortEntry.replace(6 + 8, 4, Le32s(uint32_t(good.size())));   // the picture runs past the data
+  String noMask = good.substr(0, good.size() - 64);
+  noMask.replace(6 + 8, 4, Le32s(uint32_t(noMask.size() - 22)));
+  const struct {
+    const char* Name;
+    String Data;
+  } cases[] = {
+      {"no entries", Le16s(0) + Le16s(1) + Le16s(0) + String(16, '\0')},
+      {"entries past the end", Le16s(0) + Le16s(1) + Le16s(3) + good.substr(6, 16)},
+      {"an entry far outside", good.substr(0, 6 + 12) + Le32s(0x7FFFFFF0u) + good.substr(22)},
+      {"a picture running past the data", shortEntry},
+      {"pixels without their mask", noMask},
+  };
+  for (const auto& c : cases) {
+    TMemoryStream ms;
+    ms.WriteBuffer(c.Data.data(), LongInt(c.Data.size()));
+    ms.SetPosition(0);
+    std::unique_ptr<TdxGPImage> image(dxCreateGPImage());
+    try {
+      image->ReadImageStream(&ms);
+      ADD_FAILURE() << c.Name << " was not refused";
+    } catch (const EInvalidGraphic& e) {
+      EXPECT_EQ(e.Message(), "图片数据已损坏") << c.Name;
+    }
+    EXPECT_EQ(image->Handle(), nullptr) << c.Name;
   }
   cxImageUnitShutdown();
 }
