@@ -21,7 +21,10 @@ Integer TJPEGImage::Height() const {
   return FHeight >> FScale;
 }
 
-void TJPEGImage::FreeBitmap() { FBitmap.reset(); }
+void TJPEGImage::FreeBitmap() {
+  FBitmap.reset();
+  FDecodeError.clear();
+}
 
 void TJPEGImage::LoadFromData(const uint8_t* data, size_t size) {
   int w = 0, h = 0, comps = 0;
@@ -50,12 +53,15 @@ void TJPEGImage::SaveToStream(TStream* stream) {
 
 void TJPEGImage::DIBNeeded() {
   if (FBitmap || FData.empty()) return;
+  if (!FDecodeError.empty()) throw EJPEG(FDecodeError);
   jpegcodec::Image img;
   std::string error;
   static const int denoms[] = {1, 2, 4, 8};
   if (!jpegcodec::Decode(FData.data(), FData.size(), denoms[FScale], FGrayscale || FPixelFormat == jf8Bit,
-                         FPerformance == jpBestSpeed, img, error))
-    throw EJPEG(error);
+                         FPerformance == jpBestSpeed, img, error)) {
+    FDecodeError = error.empty() ? "JPEG 图片数据已损坏" : error;
+    throw EJPEG(FDecodeError);
+  }
   auto bmp = std::make_unique<TBitmap>();
   bmp->SetPixelFormat(pf24bit);
   bmp->SetSize(img.Width, img.Height);
@@ -138,7 +144,14 @@ void TJPEGImage::SetPixelFormat(TJPEGPixelFormat v) {
 }
 
 void TJPEGImage::Draw(TCanvas* canvas, const TRect& rect) {
-  DIBNeeded();
+  // A picture that cannot be decoded paints nothing: an error raised out of
+  // a paint would come back with every repaint its own message box caused.
+  // Those who need the pixels learn why from DIBNeeded or Bitmap.
+  try {
+    DIBNeeded();
+  } catch (const EJPEG&) {
+    return;
+  }
   if (FBitmap) canvas->StretchDraw(rect, FBitmap.get());
 }
 

@@ -32,7 +32,8 @@ class TJPEGImage : public TGraphic {
   void ReadData(TStream* stream) override;
   void WriteData(TStream* stream) override;
 
-  // Decoded picture, made on demand.
+  // Decoded picture, made on demand (EJPEG for data that cannot be decoded;
+  // a picture that failed once is not decoded again until its data changes).
   void DIBNeeded();
   // Compressed data, made from the bitmap of an assigned picture on demand.
   void JPEGNeeded();
@@ -63,6 +64,7 @@ class TJPEGImage : public TGraphic {
   void FreeBitmap();
   std::vector<uint8_t> FData;
   std::unique_ptr<TBitmap> FBitmap;
+  std::string FDecodeError;   // why the data could not be decoded
   Integer FWidth = 0, FHeight = 0;   // of the data at full size
   TJPEGQualityRange FQuality = 90;
   bool FGrayscale = false;

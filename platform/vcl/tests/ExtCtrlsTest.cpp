@@ -4,6 +4,7 @@
 #include "FormFile.h"
 #include "Forms.h"
 #include "Jpeg.h"
+#include "Streams.h"
 #include "TestWindows.h"
 #include "gtest.h"
 
@@ -55,6 +56,50 @@ TEST_F(ExtFixture, AJpegFileShowsInAnImage) {
   EXPECT_EQ(image->Width(), 60);
   EXPECT_THROW(image->Picture()->LoadFromFile(String(TOVANI_TEST_BINARY_DIR) + "/missing.jpg"), EFOpenError);
   WriteWindowPng(Form.get(), "extctrls_image");
+}
+
+// A JPEG whose header is sound and whose scan data is garbage loads (only
+// the header is read) and fails when it is first decoded, which is when it
+// is first painted. The paint shows nothing and raises nothing: an error
+// out of a paint would come back with every repaint its message box caused.
+// Whoever asks for the pixels is told, once the decoding has failed once.
+TEST_F(ExtFixture, AJpegThatCannotBeDecodedPaintsNothingAndRaisesNothing) {
+  TBitmap src(120, 90, pf24bit);
+  for (int y = 0; y < 90; ++y) {
+    auto* row = static_cast<uint8_t*>(src.ScanLine(y));
+    for (int x = 0; x < 120 * 3; ++x) row[x] = uint8_t(x * 7 + y * 13);
+  }
+  TJPEGImage good;
+  good.Assign(&src);
+  TMemoryStream ms;
+  good.SaveToStream(&ms);
+  std::vector<uint8_t> bytes(static_cast<uint8_t*>(ms.Memory()), static_cast<uint8_t*>(ms.Memory()) + ms.Size());
+  // Garbage from a little way into the scan data on.
+  size_t scan = 0;
+  while (scan + 1 < bytes.size() && !(bytes[scan] == 0xFF && bytes[scan + 1] == 0xDA)) ++scan;
+  ASSERT_LT(scan + 40, bytes.size());
+  uint32_t seed = 12345;
+  for (size_t i = scan + 20; i < bytes.size(); ++i) {
+    seed = seed * 1103515245u + 12345u;
+    bytes[i] = uint8_t(seed >> 16);
+  }
+  int raised = 0;
+  TExceptionEvent saved = Application->OnException;
+  Application->OnException = [&](TObject*, Exception*) { ++raised; };
+  auto* image = Add<TImage>(10, 10, 200, 150);
+  TJPEGImage damaged;
+  damaged.LoadFromData(bytes.data(), bytes.size());
+  image->Picture()->SetGraphic(&damaged);
+  auto* jpg = dynamic_cast<TJPEGImage*>(image->Picture()->Graphic());
+  ASSERT_NE(jpg, nullptr);
+  for (int i = 0; i < 3; ++i) {
+    InvalidateRect(Form->Handle(), nullptr, TRUE);
+    PumpMessages();
+  }
+  Application->OnException = saved;
+  EXPECT_EQ(raised, 0);
+  EXPECT_THROW(jpg->DIBNeeded(), EJPEG);
+  EXPECT_THROW(jpg->DIBNeeded(), EJPEG);
 }
 
 // Pictures are kept in form files: a bitmap to the pixel, a JPEG image as
