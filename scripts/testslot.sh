@@ -15,6 +15,12 @@ use_slot() {   # use_slot N: take slot N's display and prefix
   # shellcheck disable=SC1090
   source "$slots/$1.env"
   export DISPLAY WINEPREFIX
+  # The tests keep their files under TMPDIR by their own names: a folder of
+  # the slot's own keeps a second test run on the machine (another clone,
+  # CI beside a developer's run) from removing or rewriting them meanwhile.
+  TMPDIR="$slots/$1.tmp"
+  mkdir -p "$TMPDIR"
+  export TMPDIR
 }
 if [ "${1:-}" = "--each" ]; then
   # Set-up steps (registry settings) go to every slot's prefix at once,
