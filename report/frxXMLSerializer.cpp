@@ -218,15 +218,27 @@ String TfrxXMLSerializer::ObjectToAttributes(TPersistent* Obj, const String& Pre
 void TfrxXMLSerializer::AttributesToObject(const String& Text, TPersistent* Obj) {
   size_t i = 0;
   const size_t n = Text.size();
+  // An attribute written without its value would be read as no attribute,
+  // or would swallow the name of the next one: the object would be built
+  // with less than the text says, and lose what it shows when its prepared
+  // pages are saved and read back. Such text is malformed.
+  auto valueless = [&](const String& Name) {
+    throw TfrxInvalidXMLException("报表文件格式错误: 属性 " + Name + " 没有值");
+  };
+  // Attributes are parted by blanks, or line breaks in a tag written over
+  // several lines.
+  static const char kBlanks[] = " \t\r\n";
   while (i < n) {
-    while (i < n && Text[i] == ' ') ++i;
+    i = Text.find_first_not_of(kBlanks, i);
+    if (i == String::npos) break;
     size_t eq = Text.find('=', i);
-    if (eq == String::npos) break;
+    if (eq == String::npos) valueless(Trim(Text.substr(i)));
     String name = Text.substr(i, eq - i);
-    while (!name.empty() && name.back() == ' ') name.pop_back();
-    if (name.empty()) break;
+    name.erase(name.find_last_not_of(kBlanks) + 1);
+    if (name.empty()) throw TfrxInvalidXMLException("报表文件格式错误: 属性没有名字");
+    if (size_t blank = name.find_first_of(kBlanks); blank != String::npos) valueless(name.substr(0, blank));
     size_t open = Text.find('"', eq + 1);
-    if (open == String::npos) break;
+    if (open == String::npos || Text.find_first_not_of(kBlanks, eq + 1) != open) valueless(name);
     size_t close = Text.find('"', open + 1);
     if (close == String::npos) close = n;
     String value = Text.substr(open + 1, close - open - 1);

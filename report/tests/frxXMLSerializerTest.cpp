@@ -438,3 +438,34 @@ TEST(frxXMLSerializer, AutoWidthMemosGiveNoWidthDifference) {
   memo.AutoWidth = true;
   EXPECT_EQ(memo.BaseDifferenceText(&tmpl), "");
 }
+
+namespace {
+
+// An attribute written without its value is malformed: reading it as no
+// attribute, or as part of the next name, would build an object with less
+// than its text says (a memo whose name is lost is prepared, and lost from
+// its prepared pages when they are saved and read back). Attributes parted
+// by line breaks read as those parted by blanks.
+TEST(frxXMLSerializer, AttributesWithoutValuesAreMalformed) {
+  for (const char* text : {" M", " M Caption=\"x\"", " Caption=\"x\" M", " Left=5 Top=\"1\"", " =\"x\""}) {
+    TfrxTestView view;
+    TfrxXMLSerializer xs(nullptr);
+    EXPECT_THROW(xs.AttributesToObject(text, &view), TfrxInvalidXMLException) << text;
+  }
+  TfrxTestView view;
+  TfrxXMLSerializer xs(nullptr);
+  xs.AttributesToObject("\r\n  Left=\"5\"\r\n\tTop = \"7\"  Caption=\"a b\" ", &view);
+  EXPECT_EQ(view.Left(), 5);
+  EXPECT_EQ(view.Top(), 7);
+  EXPECT_EQ(view.Caption, "a b");
+
+  TfrxReport report;
+  LoadReport(&report, kDecl +
+                          "<TfrxReport><TfrxReportPage Name=\"Page1\">"
+                          "<TfrxMasterData Name=\"Data1\" Height=\"20\" RowCount=\"1\">"
+                          "<TfrxMemoView M Text=\"shown\"/>"
+                          "</TfrxMasterData></TfrxReportPage></TfrxReport>");
+  EXPECT_EQ(report.Errors()->Text(), "报表文件格式错误: 属性 M 没有值\r\n");
+}
+
+}  // namespace
