@@ -47,6 +47,7 @@
 #include "Strings.h"
 #include "PairTiming.h"
 #include "PrintedPdf.h"
+#include "ProcessMemory.h"
 #include "benchmark.h"
 #include "frxClass.h"
 #include "frxDBSet.h"
@@ -97,27 +98,6 @@ const std::string& DatabasePath() {
 double HeapInUse() {
   const struct mallinfo2 m = mallinfo2();
   return double(m.uordblks) + double(m.hblkhd);
-}
-
-// Resets the process's peak resident memory ("VmHWM") to what it uses now.
-void ResetPeakMemory() {
-  if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-    std::fputs("5", f);
-    std::fclose(f);
-  }
-}
-
-// Resident memory of the process in kilobytes ("VmHWM" peak, "VmRSS" now).
-double StatusKb(const char* Key) {
-  FILE* f = std::fopen("/proc/self/status", "r");
-  if (!f) return 0;
-  char line[256];
-  double kb = 0;
-  const size_t n = std::strlen(Key);
-  while (std::fgets(line, sizeof line, f))
-    if (std::strncmp(line, Key, n) == 0 && line[n] == ':') kb = std::atof(line + n + 1);
-  std::fclose(f);
-  return kb;
 }
 
 TfrxMemoView* Memo(TfrxComponent* Band, const char* Name, const char* Text, double Left, double Width) {

@@ -142,7 +142,16 @@ void TfrxComponent::GetChildren(const TGetChildProc& Proc, TComponent*) {
 
 void TfrxComponent::SetParent(TfrxComponent* AParent) {
   if (FParent != AParent) {
-    if (FParent) FParent->FObjects.Remove(this);
+    if (FParent) {
+      // Searched from the end: children mostly leave last first (Clear), so
+      // freeing a page of many objects stays linear.
+      TList& siblings = FParent->FObjects;
+      for (Integer i = siblings.Count() - 1; i >= 0; --i)
+        if (siblings[i] == this) {
+          siblings.Delete(i);
+          break;
+        }
+    }
     if (AParent) AParent->FObjects.Add(this);
   }
   FParent = AParent;
@@ -187,7 +196,9 @@ TfrxComponent* TfrxComponent::FindObject(const String& AName) {
 void TfrxComponent::Clear() {
   std::vector<TfrxComponent*> children;
   for (Integer i = 0; i < FObjects.Count(); ++i) children.push_back(static_cast<TfrxComponent*>(FObjects[i]));
-  for (TfrxComponent* c : children) {
+  // Last first: each child leaves the end of the list.
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    TfrxComponent* c = *it;
     if (c->ComponentState().Contains(csAncestor)) c->Clear();
     else delete c;
   }

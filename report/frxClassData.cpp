@@ -2,6 +2,7 @@
 // datasets, database datasets with field aliases, the report's list of
 // usable datasets and the process-wide list of all of them.
 #include <algorithm>
+#include <iterator>
 #include <mutex>
 
 #include "Collation.h"
@@ -85,8 +86,11 @@ TfrxDataSet::TfrxDataSet(TComponent* AOwner) : TfrxDialogComponent(AOwner) {
 
 TfrxDataSet::~TfrxDataSet() {
   std::lock_guard<std::recursive_mutex> lock(GlobalList().Lock);
+  // Searched from the end: the datasets of a page's band copies are made
+  // and freed in turn, the last made first.
   auto& items = GlobalList().Items;
-  items.erase(std::remove(items.begin(), items.end(), this), items.end());
+  auto it = std::find(items.rbegin(), items.rend(), this);
+  if (it != items.rend()) items.erase(std::next(it).base());
 }
 
 void TfrxDataSet::SetName(const String& Value) {

@@ -5,8 +5,11 @@
 #include "frxEngine.h"
 #include "frxPassword.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "Collation.h"
 #include "DateUtils.h"
@@ -55,18 +58,71 @@ Extended DMPBottomAllowance(TfrxComponent* C) {
 constexpr Extended kLeastAdvance = 0.1;
 constexpr Integer kIdleRowsPerCheck = 1024;
 constexpr Integer kMaxIdleRows = Integer(1) << 21;
-// What the engine holds for one page is bounded too, so that rows piling up
-// at one place cannot eat the memory (or, as each copy tells every object of
-// the report of its coming, the time) before they are counted out: the
-// prepared objects of one page (a dense page of paper takes a megabyte or
-// two), and the objects copied for one row of vertical bands or for the
-// subreports printed on one parent band (a row of vertical bands across a
-// year of days, a subreport of some thousand lines take a few thousand).
-constexpr Int64 kMaxPageBytes = Int64(32) << 20;
+// Idle rows cost no memory when they put nothing on the page (see
+// AddsNothing); those that do, piling objects up at one place, end the run
+// once they have prepared kMaxIdleBytes, the objects of some dozen dense
+// pages of paper, long before the count above. The objects copied for one
+// row of vertical bands or for the subreports printed on one parent band are
+// bounded too, as each copy tells every object of the report of its coming
+// (a row of vertical bands across a year of days, a subreport of some
+// thousand lines take a few thousand).
+constexpr Int64 kMaxIdleBytes = Int64(32) << 20;
 constexpr Integer kMaxHeldCopies = 16384;
+// Pages are idle too when a run puts nothing on them but what every page
+// start and end prints (a script calling Engine.NewPage without end): a
+// sound report has a few such pages in a row (blank pages, a form printed a
+// few times over), never tens of thousands.
+constexpr Integer kMaxIdlePages = Integer(1) << 16;
+
+// What a whole run may prepare: a quarter of the machine's memory, counted
+// as the prepared pages count their objects (a little more than they take).
+// The largest sound report (a list of half a million rows, some ten
+// thousand pages) takes a few hundred megabytes of it.
+Int64 PreparedLimit() {
+  static const Int64 limit = [] {
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    Int64 physical = Int64(4) << 30;  // when the machine does not say
+    if (GlobalMemoryStatusEx(&status) && status.ullTotalPhys > 0) physical = Int64(status.ullTotalPhys);
+    return std::max<Int64>(physical / 4, Int64(256) << 20);
+  }();
+  return limit;
+}
+
+// The least a prepared object costs, whatever its attributes.
+constexpr Extended kItemBytes = Extended(sizeof(TfrxXMLItem) + 16);
+
+String Megabytes(Extended Bytes) { return IntToStr(Int64(Bytes / 1048576)) + " MB"; }
 
 [[noreturn]] void Unending(TfrxBand* Band, const String& What) {
   throw Exception("数据带 " + Band->Name() + " " + What + ", 报表无法结束");
+}
+
+// A band that shows nothing and takes no room: placing it would only cost
+// the memory of an empty object on the page.
+bool AddsNothing(TfrxBand* Band) {
+  if (Band->Height() >= kLeastAdvance) return false;
+  TList* objs = Band->Objects();
+  for (Integer i = 0; i < objs->Count(); ++i) {
+    TfrxComponent* c = ChildAt(objs, i);
+    if (c->Visible() && c->frComponentStyle().Contains(csPreviewVisible)) return false;
+  }
+  return true;
+}
+
+// Objects a row of the band puts on the page at the least.
+Extended RowItems(TfrxBand* Band) {
+  if (!Band->Visible() || AddsNothing(Band)) return 0;
+  std::function<Extended(TfrxComponent*)> count = [&](TfrxComponent* C) {
+    Extended n = 1;
+    TList* objs = C->Objects();
+    for (Integer i = 0; i < objs->Count(); ++i) {
+      TfrxComponent* c = ChildAt(objs, i);
+      if (c->Visible() && c->frComponentStyle().Contains(csPreviewVisible)) n += count(c);
+    }
+    return n;
+  };
+  return count(Band);
 }
 
 void CheckIdleRows(TfrxReport* Report, TfrxBand* Band, TfrxDataSet* DataSet, Integer IdleRows) {
@@ -118,6 +174,8 @@ bool TfrxEngine::Run() {
   StartTime = Time();
   Running = true;
   FKeeping = false;
+  FIdlePages = 0;
+  FPageHasContent = true;
   CurVColumn = 0;
   FAggregates->Clear();
   bool result = false;
@@ -150,6 +208,7 @@ bool TfrxEngine::Run() {
       }
     }
     if (r->Errors()->Count() == 0) {
+      CheckKnownSize();
       try {
         r->DataSets()->InitializeAll();
         r->CallScriptNotifyEvent(r, r->OnStartReport);
@@ -397,9 +456,15 @@ void TfrxEngine::AddPageOutline() {
 }
 
 void TfrxEngine::StartOutputPage() {
+  if (FPageHasContent) {
+    FIdlePages = 0;
+  } else if (++FIdlePages >= kMaxIdlePages) {
+    throw Exception("页面 " + FPage->Name() + " 连续 " + IntToStr(FIdlePages) + " 页没有放入任何内容, 报表无法结束");
+  }
+  FPageHasContent = false;
   FPrintOnPreviousPage = false;
   Pages()->AddPage(FPage);
-  FPageBytesBase = Pages()->XMLSize();
+  CheckPrepared();
   CurY = 0;
   auto* overlay = static_cast<TfrxBand*>(FPage->FirstBandOfClass(TfrxOverlay::StaticClass()));
   if (overlay && !overlay->PrintOnTop) {
@@ -534,6 +599,7 @@ void TfrxEngine::KeepBeforeBreak() {
 
 void TfrxEngine::KeepAfterBreak(Extended X) {
   if (!FKeeping) return;
+  FPageHasContent = true;
   FAggregates->EndHold();
   Pages()->PasteObjects(X, CurY);
   PreviewPages()->Outline()->ShiftFollowingItems(FKeepOutline, Integer(std::lround(CurY)));
@@ -801,9 +867,11 @@ void TfrxEngine::RunDataLevel(TList* Bands) {
     bool first = true, printed = false;
     Integer columnStart = 0;
     Integer idleRows = 0;
+    Int64 idleBytes = 0;
     while (!ds->Eof()) {
       const Extended idleY = CurY;
       const Integer idlePage = Pages()->CurPage, idleColumn = CurColumn;
+      const Int64 bytesBefore = Pages()->PreparedBytes();
       if (HasPrintableDetail(band, band->PrintIfDetailEmpty)) {
         if (first) {
           if (band->KeepHeader && band->FHeader) {
@@ -841,10 +909,16 @@ void TfrxEngine::RunDataLevel(TList* Bands) {
       if (!band->FGroup && band->KeepTogether) CloseKeep(band);
       ds->Next();
       const bool moved = Pages()->CurPage != idlePage || CurColumn != idleColumn;
-      if ((moved ? CurY - FContentTop : CurY - idleY) < kLeastAdvance)
+      if ((moved ? CurY - FContentTop : CurY - idleY) < kLeastAdvance) {
+        idleBytes += Pages()->PreparedBytes() - bytesBefore;
+        if (idleBytes > kMaxIdleBytes)
+          Unending(band, "连续 " + IntToStr(idleRows + 1) + " 行没有前进, 却在同一个位置放入了 " +
+                             Megabytes(Extended(idleBytes)) + " 的对象");
         CheckIdleRows(r, band, ds, ++idleRows);
-      else
+      } else {
         idleRows = 0;
+        idleBytes = 0;
+      }
       CheckHeldObjects(band);
       if ((band->RowCount() != 0 && band->FLineN > band->RowCount()) || r->Terminated()) break;
     }
@@ -873,8 +947,6 @@ void TfrxEngine::RunDataLevel(TList* Bands) {
 }
 
 void TfrxEngine::CheckHeldObjects(TfrxBand* Band) {
-  if (Pages()->XMLSize() - FPageBytesBase > kMaxPageBytes)
-    Unending(Band, "放在一页上的对象超过 " + IntToStr(Integer(kMaxPageBytes >> 20)) + " MB");
   if (FHeldCopies > kMaxHeldCopies) Unending(Band, "复制的对象超过 " + IntToStr(kMaxHeldCopies) + " 个");
 }
 
@@ -1080,11 +1152,66 @@ void TfrxEngine::PlaceBand(TfrxBand* Band) {
     Band->SetTop(CurY);
   }
   if (FCalledFromAddPage) {
-    if (!Pages()->BandExists(Band)) Pages()->AddObject(Band);
-  } else {
+    if (!AddsNothing(Band) && !Pages()->BandExists(Band)) Pages()->AddObject(Band);
+  } else if (!AddsNothing(Band)) {
     Pages()->AddObject(Band);
+    if (!frxAs<TfrxOverlay>(Band)) FPageHasContent = true;
+    CheckPrepared();
   }
   CurY += Band->Height();
+}
+
+void TfrxEngine::CheckPrepared() {
+  const Int64 limit = PreparedLimit();
+  if (Pages()->PreparedBytes() > limit)
+    throw Exception("报表生成的页面超过 " + Megabytes(Extended(limit)) + " (本机内存的四分之一), 报表无法结束");
+}
+
+Extended TfrxEngine::RowBytes(TList* Bands, Extended Times, TfrxDataBand*& Largest, Extended& LargestBytes) {
+  Extended sum = 0;
+  for (Integer i = 0; i < Bands->Count(); ++i) {
+    auto* band = static_cast<TfrxDataBand*>(Bands->Items(i));
+    if (band->DataSet() || band->RowCount() <= 0) continue;
+    // A row whose details come from a dataset may print nothing.
+    TList* details = band->SubBands();
+    bool known = true;
+    for (Integer k = 0; k < details->Count() && known; ++k)
+      known = static_cast<TfrxDataBand*>(details->Items(k))->DataSet() == nullptr;
+    if (!known && !band->PrintIfDetailEmpty) continue;
+    const Extended rows = Times * band->RowCount();
+    const Extended bytes = rows * RowItems(band) * kItemBytes;
+    if (bytes > LargestBytes) {
+      Largest = band;
+      LargestBytes = bytes;
+    }
+    sum += bytes + RowBytes(details, rows, Largest, LargestBytes);
+  }
+  return sum;
+}
+
+void TfrxEngine::CheckKnownSize() {
+  // Rows of a fixed RowCount put their band on the page row after row: what
+  // they prepare is known before the run, and a run that could never end
+  // within the machine's memory is refused before it starts. Rows of
+  // datasets and pages run once per record are not known before.
+  TfrxReport* r = Report();
+  if (r->DataSet()) return;
+  Extended total = 0, largestBytes = 0;
+  TfrxDataBand* largest = nullptr;
+  for (Integer i = 0; i < r->PagesCount(); ++i) {
+    auto* p = frxAs<TfrxReportPage>(r->Pages(i));
+    if (!p || p->IsSubreportPage() || !p->Visible() || p->DataSet() || p->PageCount() <= 0) continue;
+    Extended instance = r->EngineOptions()->PrintIfEmpty ? kItemBytes : 0;
+    if (!r->OnManualBuild && Trim(p->OnManualBuild).empty())
+      instance += RowBytes(p->Bands(), 1, largest, largestBytes);
+    total += instance * p->PageCount();
+  }
+  const Int64 limit = PreparedLimit();
+  if (total <= Extended(limit)) return;
+  String what = largest ? "数据带 " + largest->Name() + " 的 " + IntToStr(Int64(largest->RowCount())) + " 行"
+                        : String("报表的页面");
+  throw Exception(what + "至少要生成 " + Megabytes(total) + " 的页面, 超过本机能容纳的 " +
+                  Megabytes(Extended(limit)) + ", 报表无法生成");
 }
 
 void TfrxEngine::OutputBand(TfrxBand* Band) {
@@ -1730,6 +1857,8 @@ void TfrxEngine::EmitVerticalSlices(TfrxBand* Band, const std::vector<Integer>& 
       for (Integer k = from; k < to && k < Integer(all.size()); ++k) objs->Add(all[size_t(k)]);
       Band->SetTop(CurY);
       pages->AddObject(Band);
+      FPageHasContent = true;
+      CheckPrepared();
       if (i + 1 < count) {
         FDontShowHeaders = true;
         try {

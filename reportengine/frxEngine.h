@@ -87,8 +87,13 @@ class TfrxEngine : public TfrxCustomEngine {
   void RememberReprintHeader(TfrxBand* Band);
   void AddBandOutline(TfrxBand* Band);
   void ResetSuppressed(TfrxBand* Band);
-  // Ends a run whose rows pile up more than a page or a row can hold.
+  // Ends a run whose rows pile up more than a row can hold.
   void CheckHeldObjects(TfrxBand* Band);
+  // Ends a run that prepared more than the machine can hold, before the run
+  // where its size is known from its template.
+  void CheckPrepared();
+  void CheckKnownSize();
+  Extended RowBytes(TList* Bands, Extended Times, TfrxDataBand*& Largest, Extended& LargestBytes);
   void KeepBeforeBreak();
   void KeepAfterBreak(Extended X);
 
@@ -146,8 +151,11 @@ class TfrxEngine : public TfrxCustomEngine {
   // page is idle when it put nothing there itself.
   Extended FContentTop = 0;
   Extended FContentLeft = 0;
-  // Prepared bytes when the current page was started, and objects copied
-  // for the current row of vertical bands or parent band of subreports.
-  Int64 FPageBytesBase = 0;
+  // Objects copied for the current row of vertical bands or parent band of
+  // subreports.
   Integer FHeldCopies = 0;
+  // Pages in a row that got nothing but what a page start and end print
+  // (headers, footers, overlays), and whether the current one got more.
+  Integer FIdlePages = 0;
+  bool FPageHasContent = true;
 };

@@ -385,6 +385,7 @@ void TfrxPreviewPages::Clear() {
   FPictureCache.Clear();
   CurPage = -1;
   FXMLSize = 0;
+  FPreparedBytes = FPassBytes = 0;
   FLogicalCounter = 0;
   FFirstPage = 0;
   FFirstPassPage = -1;
@@ -492,6 +493,7 @@ void TfrxPreviewPages::AddPage(TfrxComponent* Page) {
   TfrxXMLItem* item = pages->Add();
   item->SetName("page" + IntToStr(SourceIndexOf(Page)));
   if (pages->Count() > 2) item->SetSwappable(true);
+  FPreparedBytes += Int64(sizeof(TfrxXMLItem) + item->Name().size() + 16);
   r->DoProgress(ptRunning, CurPage + 1);
   WriteOver = true;
   CurPage = pages->Count() - 1;
@@ -516,7 +518,9 @@ void TfrxPreviewPages::AddObjectTo(TfrxXMLItem* Parent, TfrxComponent* Obj) {
     item->SetName(Obj->ClassName());
     item->SetAttrText(Obj->FullDifferenceText(nullptr));
   }
-  FXMLSize += Int64(sizeof(TfrxXMLItem) + item->Name().size() + item->AttrText().size() + 16);
+  const Int64 bytes = Int64(sizeof(TfrxXMLItem) + item->Name().size() + item->AttrText().size() + 16);
+  FXMLSize += bytes;
+  FPreparedBytes += bytes;
   TList* list = Obj->Objects();
   for (Integer i = 0; i < list->Count(); ++i) AddObjectTo(item, static_cast<TfrxComponent*>(list->Items(i)));
 }
@@ -678,6 +682,7 @@ void TfrxPreviewPages::BeginPass() {
   TfrxXMLItem* pages = PagesItem();
   FFirstPassPage = pages->Count() - 1;
   FFirstPassObject = FFirstPassPage >= 0 ? pages->Items(FFirstPassPage)->Count() : 0;
+  FPassBytes = FPreparedBytes;
   if (Engine() && Engine()->DoublePass() && Engine()->FinalPass) return;
   CloseLogicalGroup();
 }
@@ -707,6 +712,7 @@ void TfrxPreviewPages::ClearFirstPassPages() {
   }
   CurPage = FFirstPassPage;
   FXMLSize = 0;
+  FPreparedBytes = FPassBytes;
 }
 
 Integer TfrxPreviewPages::Finish() {

@@ -119,6 +119,9 @@ class TfrxPreviewPages : public TfrxCustomPreviewPages {
   // Bytes of the objects added since the finished pages were last packed
   // (the engine bounds what piles up on one page).
   Int64 XMLSize() const { return FXMLSize; }
+  // Bytes of everything prepared so far, counted alike (the engine bounds
+  // what a run may prepare).
+  Int64 PreparedBytes() const { return FPreparedBytes; }
   Integer LastAnchorIndex() override;
   Extended GetLastY(Extended ColumnPosition) override;
   Integer GetLogicalPageNo() override;
@@ -216,6 +219,7 @@ class TfrxPreviewPages : public TfrxCustomPreviewPages {
   Integer FFirstPassPage = -1, FFirstPassObject = 0;
   Integer FLogicalCounter = 0;
   Int64 FXMLSize = 0;
+  Int64 FPreparedBytes = 0, FPassBytes = 0;
   bool FPartial = false;
 };
 

@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include "ADODB.h"
+#include "ProcessMemory.h"
 #include "Graphics.h"
 #include "Strings.h"
 #include "Streams.h"
@@ -856,6 +858,89 @@ TEST_F(EngineFixture, ReReadTemplateKeepsBandDataSetsAndScriptObjects) {
       EXPECT_NE(e.Message().find("the report is not being built"), String::npos) << e.Message();
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A run ends by what it consumes: rows and pages that make no progress, and
+// what it prepares, known before the run where its template tells. Each
+// hostile template ends with an error naming what never ends, without taking
+// 256 MB; beside each, the largest sound report of its kind runs to its end.
+TEST_F(EngineFixture, RunsEndByWhatTheyConsumeAndSoundOnesRunToTheirEnd) {
+  const Integer endless = 2147483647;
+  auto headers = [&] {
+    AddMemo(AddBand<TfrxPageHeader>("Header", 0, 40), "Title", "商品清单 第 [Page#] 页");
+    AddMemo(AddBand<TfrxPageFooter>("Footer", 1000, 30), "PageNo", "[Page#]");
+  };
+  auto list = [&](Integer Rows) {
+    headers();
+    auto* md = AddBand<TfrxMasterData>("List", 100, 20);
+    md->SetRowCount(Rows);
+    AddMemo(md, "No", "[Line]", 0, 100);
+    AddMemo(md, "Name", "商品 [Line#]", 100, 300);
+  };
+  auto empty = [&](const String& Name, Extended Height, Integer Rows) {
+    AddBand<TfrxMasterData>(Name, 100, Height)->SetRowCount(Rows);
+  };
+  struct TCase {
+    const char* What;
+    std::function<void()> Build;
+    String Expected;  // empty: the report prepares
+  } cases[] = {
+      {"an empty band of no height over RowCount 2147483647", [&] { empty("Empty", 0, endless); }, "Empty"},
+      {"an empty band of height 0.0001 over RowCount 2147483647", [&] { empty("Thin", 0.0001, endless); }, "Thin"},
+      {"a band of height 20 printing memos over RowCount 2147483647", [&] { list(endless); }, "List"},
+      {"a script that starts new pages without end",
+       [&] {
+         headers();
+         Report->ScriptText()->SetText(
+             "procedure Build(Sender: TfrxComponent);\nbegin\n  while True do Engine.NewPage;\nend;\nbegin end.");
+         Page->OnManualBuild = "Build";
+       },
+       "Page1"},
+      {"a list of 500,000 rows", [&] { list(500000); }, ""},
+  };
+  for (auto& c : cases) {
+    Report.reset();
+    SetUp();
+    c.Build();
+    ResetPeakMemory();
+    const double before = StatusKb("VmRSS");
+    const bool prepared = Report->PrepareReport();
+    if (c.Expected.empty()) {
+      EXPECT_TRUE(prepared) << c.What << ": " << Report->Errors()->Text();
+      continue;
+    }
+    EXPECT_FALSE(prepared) << c.What;
+    EXPECT_NE(Report->Errors()->Text().find(c.Expected), String::npos) << c.What << ": " << Report->Errors()->Text();
+    EXPECT_LT(StatusKb("VmHWM") - before, 256 * 1024) << c.What;
+  }
+  // The list: 48 rows a page between the headers, every row there.
+  ASSERT_EQ(Pages()->GetPageCount(), 10417);
+  EXPECT_EQ(CountText(10416, "商品 "), 500000 - 10416 * 48);
+  EXPECT_TRUE(HasText(10416, "商品 500000"));
+  EXPECT_TRUE(HasText(10416, "10417"));
+}
+
+// An endless page is one page however many rows it holds: 100,000 rows of
+// five memos from a table, read back as one page object of all their memos
+// (and freed again) in time linear in its objects.
+TEST_F(EngineFixture, AnEndlessPageHoldsAHundredThousandRows) {
+  MakeData(100000);
+  Page->EndlessHeight = true;
+  auto* md = AddMaster(100, 20);
+  AddMemo(md, "Id", "[Items.\"I_ID\"]", 0, 60);
+  AddMemo(md, "Name", "[Items.\"I_Name\"]", 60, 160);
+  AddMemo(md, "Group", "[Items.\"I_Grp\"]", 220, 60);
+  AddMemo(md, "Amount", "[Items.\"I_Amount\"]", 280, 100);
+  AddMemo(md, "Line", "[Line]", 380, 60);
+  ASSERT_TRUE(Report->PrepareReport()) << Report->Errors()->Text();
+  ASSERT_EQ(Pages()->GetPageCount(), 1);
+  EXPECT_EQ(CountText(0, "商品"), 100000);
+  EXPECT_TRUE(HasText(0, "商品100000"));
+  EXPECT_NEAR(Pages()->GetPageSize(0).Bottom, 100000 * 20 + (Page->TopMargin + Page->BottomMargin) * fr01cm, 1);
 }
 
 }  // namespace
