@@ -1115,6 +1115,11 @@ class TfrxReport : public TfrxComponent {
   void SetTerminated(bool Value);
   bool Reloading() const { return FReloading; }
   bool Loading() const { return FLoading; }
+  // True while PrepareReport runs the report's script and engine: the
+  // template is in use and may be neither cleared, read again nor run again
+  // (CheckIdle raises a clear error naming the call that would do so).
+  bool Preparing() const { return FPreparing; }
+  void CheckIdle(const String& Call) const;
 
   TfrxXMLSerializer* XMLSerializer() const { return FXMLSerializer; }
   void SetXMLSerializer(TfrxXMLSerializer* v) { FXMLSerializer = v; }
@@ -1190,6 +1195,7 @@ class TfrxReport : public TfrxComponent {
   bool FReloading = false;
   bool FLoading = false;
   bool FDestroying = false;
+  bool FPreparing = false;
 };
 
 // Compiles each distinct expression once into a function of its own script

@@ -69,6 +69,7 @@ String TfrxReport::BaseFolder() const {
 }
 
 bool TfrxReport::LoadFromFile(const String& FileName, bool MustExist) {
+  CheckIdle("LoadFromFile");
   Clear();
   FFileName.clear();
   bool exists = FileExistsW(FileName);
@@ -109,6 +110,7 @@ void TfrxReport::SaveToStream(TStream* Stream, bool SaveChildren, bool WriteDefa
 }
 
 void TfrxReport::LoadFromStream(TStream* Stream) {
+  CheckIdle("LoadFromStream");
   FErrors->Clear();
   FReportOptions->Password.clear();
 

@@ -98,6 +98,9 @@ Variant CallMethod(TObject* Instance, TClass ClassType, const String& M, TfsMeth
     else if (M == "VALUE.GET") return ds->GetValue(Str(c, 0));
   } else if (ClassType == TfrxComponent::StaticClass()) {
     auto* self = fsInstance<TfrxComponent>(Instance, M);
+    // Objects of a report being built are in use by its engine.
+    if (M == "CLEAR" || M == "LOADFROMSTREAM")
+      if (TfrxReport* report = self->GetReport()) report->CheckIdle(M == "CLEAR" ? "Clear" : "LoadFromStream");
     if (M == "CLEAR") self->Clear();
     else if (M == "FINDOBJECT") return Obj(self->FindObject(Str(c, 0)));
     else if (M == "LOADFROMSTREAM") {

@@ -401,7 +401,12 @@ void TfrxReport::FillSysVariables() {
     FSysVariables->Add(n);
 }
 
+void TfrxReport::CheckIdle(const String& Call) const {
+  if (FPreparing) throw Exception("报表正在生成, 不能在生成中调用 " + Call);
+}
+
 void TfrxReport::Clear() {
+  CheckIdle("Clear");
   TfrxComponent::Clear();
   FDataSets->Clear();
   FVariables->Clear();
@@ -501,6 +506,7 @@ void TfrxReport::ReportErrors() {
 }
 
 bool TfrxReport::PrepareReport(bool ClearLastReport) {
+  CheckIdle("PrepareReport");
   if (ClearLastReport && FPreviewPages) FPreviewPages->Clear();
   FErrors->Clear();
   FTerminated = false;
@@ -527,23 +533,30 @@ bool TfrxReport::PrepareReport(bool ClearLastReport) {
       SaveToStream(saved.get(), true, false);
     }
 
-    try {
-      if (OnBeginDoc) OnBeginDoc(this);
-      if (PrepareScript()) {
-        if (OnAfterScriptCompile) OnAfterScriptCompile(this);
-        if (FScript->Statement()->Count() > 0) FScript->Execute();
-        if (!FEngine) throw Exception("No report engine is available to build the report");
-        if (FEngine->Run()) {
-          if (OnEndDoc) OnEndDoc(this);
-          result = true;
-        } else if (FPreviewForm) {
-          FPreviewForm->Close();
+    {  // the template is in use until the run ends
+      FPreparing = true;
+      struct TDone {
+        bool& Flag;
+        ~TDone() { Flag = false; }
+      } done{FPreparing};
+      try {
+        if (OnBeginDoc) OnBeginDoc(this);
+        if (PrepareScript()) {
+          if (OnAfterScriptCompile) OnAfterScriptCompile(this);
+          if (FScript->Statement()->Count() > 0) FScript->Execute();
+          if (!FEngine) throw Exception("No report engine is available to build the report");
+          if (FEngine->Run()) {
+            if (OnEndDoc) OnEndDoc(this);
+            result = true;
+          } else if (FPreviewForm) {
+            FPreviewForm->Close();
+          }
         }
+      } catch (const Exception& e) {
+        FErrors->Add(e.Message());
+      } catch (const std::exception& e) {
+        FErrors->Add(e.what());
       }
-    } catch (const Exception& e) {
-      FErrors->Add(e.Message());
-    } catch (const std::exception& e) {
-      FErrors->Add(e.what());
     }
 
     if (destroyForms) {
@@ -641,6 +654,7 @@ void TfrxReport::OnTimer(TObject*) {
 }
 
 void TfrxReport::ShowReport(bool ClearLastReport) {
+  CheckIdle("ShowReport");
   if (ClearLastReport && FPreviewPages) FPreviewPages->Clear();
   if (!OldStyleProgress) {
     if (!FPreview && !frxPreviewWindowClass) {

@@ -943,4 +943,59 @@ TEST_F(EngineFixture, AnEndlessPageHoldsAHundredThousandRows) {
   EXPECT_NEAR(Pages()->GetPageSize(0).Bottom, 100000 * 20 + (Page->TopMargin + Page->BottomMargin) * fr01cm, 1);
 }
 
+// A script that clears, reads again or runs again the report being built
+// (from a band's event, or the main block) ends the run with a clear error;
+// the template is whole afterwards and runs again.
+TEST_F(EngineFixture, ScriptsCannotClearReloadOrRerunTheReportTheyRunIn) {
+  const char* tmp = std::getenv("TMPDIR");
+  const String file = String(tmp && *tmp ? tmp : "/tmp") + "/tovani-engine-reentry.fr3";
+  auto build = [&] {
+    auto* md = AddBand<TfrxMasterData>("MasterData1", 100, 20);
+    md->SetRowCount(3);
+    AddMemo(md, "L", "[Line]");
+  };
+  build();
+  Report->SaveToFile(file);
+  struct TCase {
+    const char* What;
+    String Event;  // the band's OnBeforePrint, or with Main the main block
+    bool Main = false;
+  } cases[] = {
+      {"LoadFromFile", "Report.LoadFromFile('" + file + "')"},
+      {"ShowReport", "Report.ShowReport"},
+      {"Clear", "Report.Clear"},
+      {"Clear", "MasterData1.Clear"},
+      {"LoadFromStream", "MasterData1.LoadFromStream(TMemoryStream.Create)"},
+      {"ShowReport", "Report.ShowReport", true},
+  };
+  for (auto& c : cases) {
+    Report.reset();
+    SetUp();
+    build();
+    if (c.Main) {
+      Report->ScriptText()->SetText("begin " + c.Event + " end.");
+    } else {
+      Report->ScriptText()->SetText("procedure BeforePrint(Sender: TfrxComponent);\nbegin\n  " + c.Event +
+                                    ";\nend;\nbegin end.");
+      static_cast<TfrxBand*>(Report->FindObject("MasterData1"))->OnBeforePrint = "BeforePrint";
+    }
+    EXPECT_FALSE(Report->PrepareReport()) << c.Event;
+    EXPECT_NE(Report->Errors()->Text().find(String("报表正在生成, 不能在生成中调用 ") + c.What), String::npos)
+        << c.Event << ": " << Report->Errors()->Text();
+    ASSERT_NE(Report->FindObject("L"), nullptr) << c.Event;
+    Report->ScriptText()->SetText("begin end.");
+    static_cast<TfrxBand*>(Report->FindObject("MasterData1"))->OnBeforePrint.clear();
+    ASSERT_TRUE(Report->PrepareReport()) << c.Event << ": " << Report->Errors()->Text();
+    EXPECT_EQ(Texts(0), (std::vector<String>{"1", "2", "3"})) << c.Event;
+  }
+  // A handler of the program's own is held to the same.
+  Report.reset();
+  SetUp();
+  build();
+  Report->OnBeforePrint = [&](TfrxReportComponent*) { Report->PrepareReport(); };
+  EXPECT_FALSE(Report->PrepareReport());
+  EXPECT_NE(Report->Errors()->Text().find("PrepareReport"), String::npos) << Report->Errors()->Text();
+  std::remove(file.c_str());
+}
+
 }  // namespace
