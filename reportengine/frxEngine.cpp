@@ -75,9 +75,9 @@ constexpr Integer kMaxHeldCopies = 16384;
 constexpr Integer kMaxIdlePages = Integer(1) << 16;
 
 // What a whole run may prepare: a quarter of the machine's memory, counted
-// as the prepared pages count their objects (a little more than they take).
-// The largest sound report (a list of half a million rows, some ten
-// thousand pages) takes a few hundred megabytes of it.
+// as the prepared pages count their objects (several times what finished
+// pages take once packed). The largest sound report, a list of half a
+// million rows on some ten thousand pages, counts some 200 MB of it.
 Int64 PreparedLimit() {
   static const Int64 limit = [] {
     MEMORYSTATUSEX status{};

@@ -884,10 +884,23 @@ TEST_F(EngineFixture, RunsEndByWhatTheyConsumeAndSoundOnesRunToTheirEnd) {
   auto empty = [&](const String& Name, Extended Height, Integer Rows) {
     AddBand<TfrxMasterData>(Name, 100, Height)->SetRowCount(Rows);
   };
+  // A band of no height printing a memo at one place over a user dataset
+  // (of a count, or without end: its size is not known before the run).
+  TfrxUserDataSet user;
+  user.SetName("User");
+  auto pile = [&](Integer Count) {
+    user.SetRangeEnd(Count ? reCount : reLast);
+    user.SetRangeEndCount(Count);
+    Report->DataSets()->Add(&user);
+    auto* md = AddBand<TfrxMasterData>("Pile", 100, 0);
+    md->SetDataSet(&user);
+    AddMemo(md, "Piled", "同一个位置");
+  };
   struct TCase {
     const char* What;
     std::function<void()> Build;
     String Expected;  // empty: the report prepares
+    std::function<void()> Check = nullptr;  // of a sound report's pages
   } cases[] = {
       {"an empty band of no height over RowCount 2147483647", [&] { empty("Empty", 0, endless); }, "Empty"},
       {"an empty band of height 0.0001 over RowCount 2147483647", [&] { empty("Thin", 0.0001, endless); }, "Thin"},
@@ -900,7 +913,17 @@ TEST_F(EngineFixture, RunsEndByWhatTheyConsumeAndSoundOnesRunToTheirEnd) {
          Page->OnManualBuild = "Build";
        },
        "Page1"},
-      {"a list of 500,000 rows", [&] { list(500000); }, ""},
+      {"a band of no height piling memos up over a dataset without end", [&] { pile(0); }, "Pile"},
+      {"20,000 rows of no height piling memos up", [&] { pile(20000); }, "",
+       [&] { EXPECT_EQ(CountText(0, "同一个位置"), 20000); }},
+      {"a list of 500,000 rows", [&] { list(500000); }, "",
+       [&] {
+         // 48 rows a page between the headers, every row there.
+         ASSERT_EQ(Pages()->GetPageCount(), 10417);
+         EXPECT_EQ(CountText(10416, "商品 "), 500000 - 10416 * 48);
+         EXPECT_TRUE(HasText(10416, "商品 500000"));
+         EXPECT_TRUE(HasText(10416, "10417"));
+       }},
   };
   for (auto& c : cases) {
     Report.reset();
@@ -911,17 +934,13 @@ TEST_F(EngineFixture, RunsEndByWhatTheyConsumeAndSoundOnesRunToTheirEnd) {
     const bool prepared = Report->PrepareReport();
     if (c.Expected.empty()) {
       EXPECT_TRUE(prepared) << c.What << ": " << Report->Errors()->Text();
+      if (prepared && c.Check) c.Check();
       continue;
     }
     EXPECT_FALSE(prepared) << c.What;
     EXPECT_NE(Report->Errors()->Text().find(c.Expected), String::npos) << c.What << ": " << Report->Errors()->Text();
     EXPECT_LT(StatusKb("VmHWM") - before, 256 * 1024) << c.What;
   }
-  // The list: 48 rows a page between the headers, every row there.
-  ASSERT_EQ(Pages()->GetPageCount(), 10417);
-  EXPECT_EQ(CountText(10416, "商品 "), 500000 - 10416 * 48);
-  EXPECT_TRUE(HasText(10416, "商品 500000"));
-  EXPECT_TRUE(HasText(10416, "10417"));
 }
 
 // An endless page is one page however many rows it holds: 100,000 rows of
