@@ -92,7 +92,8 @@ Int64 PreparedLimit() {
 // The least a prepared object costs, whatever its attributes.
 constexpr Extended kItemBytes = Extended(sizeof(TfrxXMLItem) + 16);
 
-String Megabytes(Extended Bytes) { return IntToStr(Int64(Bytes / 1048576)) + " MB"; }
+// Estimates of nested RowCounts may pass what an integer holds.
+String Megabytes(Extended Bytes) { return IntToStr(Int64(std::min<Extended>(Bytes / 1048576, 1e15))) + " MB"; }
 
 [[noreturn]] void Unending(TfrxBand* Band, const String& What) {
   throw Exception("数据带 " + Band->Name() + " " + What + ", 报表无法结束");
