@@ -1085,12 +1085,14 @@ void TfrxDrawText::PaintLine(TCanvas* Canvas, const WideString& Line, TfrxHAlign
     }
     const INT* advances = pieces || ownAdvances ? nullptr : adv.data();
     // On a PostScript printer the program writes the run itself (not for
-    // turned, right-to-left, underlined or struck-out text, nor for
-    // characters the font lacks, which the system's text output takes from
-    // other fonts).
-    bool written = false;
-    if (printer && FRotation == 0 && !(options & ETO_RTLREADING) && !e.Style.Contains(fsUnderline) &&
-        !e.Style.Contains(fsStrikeOut) && frx_print_text::Serves(dc)) {
+    // right-to-left text, nor for characters that neither the font nor the
+    // print font has, which the system's text output takes from other
+    // fonts).
+    // Text of no size (or less) draws nothing: a font of height 0 would be
+    // the device's default size, and the PostScript driver scales it to
+    // nothing, which ends the job on the printer.
+    bool written = e.Size <= 0 || height == 0;
+    if (!written && printer && !(options & ETO_RTLREADING) && frx_print_text::Serves(dc)) {
       const WORD* ids = nullptr;
       const char32_t* chars = nullptr;
       std::vector<WORD> bmpIds;
@@ -1101,16 +1103,15 @@ void TfrxDrawText::PaintLine(TCanvas* Canvas, const WideString& Line, TfrxHAlign
       } else {
         bmpIds.resize(count);
         if (GetGlyphIndicesW(dc, reinterpret_cast<LPCWSTR>(text), int(count), bmpIds.data(),
-                             GGI_MARK_NONEXISTING_GLYPHS) != GDI_ERROR &&
-            std::find(bmpIds.begin(), bmpIds.end(), WORD(0xFFFF)) == bmpIds.end()) {
+                             GGI_MARK_NONEXISTING_GLYPHS) != GDI_ERROR) {
           bmpChars.assign(text, text + count);
           ids = bmpIds.data();
           chars = bmpChars.data();
         }
       }
       if (ids) {
-        const frx_print_text::TRunFont runFont{font.Font, &FFontName, FFontCharset, Byte(StyleBits(e.Style) & 3),
-                                               -height, font.Ascent};
+        const frx_print_text::TRunFont runFont{font.Font, &FFontName, FFontCharset, StyleBits(e.Style),
+                                               -height, font.Ascent, FRotation};
         written = frx_print_text::Add(dc, runFont, ColorToRGB(e.Color), ids, chars, m, placed.data(), placed.size(),
                                       advances, clipRect);
       }

@@ -197,7 +197,10 @@ struct TFace {
   Integer Id = 0;
   Integer Em = 0;
   RECT BBox{};
+  // Underline and strike-out: distance above the baseline and thickness, in design units.
+  Integer UnderPos = 0, UnderSize = 0, StrikePos = 0, StrikeSize = 0;
   HFONT Outlines = nullptr;
+  std::unordered_map<char32_t, WORD> CharGlyphs;   // characters looked up in the face
   std::string Name;   // the PostScript name of its first font
   std::unordered_map<WORD, TGlyph> Glyphs;
   std::vector<uint32_t> SlotPage;   // the page each font was last defined on
@@ -256,24 +259,44 @@ class TWriter {
     if (!PrinterFontServed(DC, Font.Font)) return false;
     TFace* face = FaceFor(Font);
     if (!face) return false;
-    // Every glyph made first, so that a glyph that cannot be leaves nothing written.
-    for (size_t k = 0; k < Count; ++k)
-      if (!GlyphFor(*face, Glyphs[k], Chars[k])) return false;
+    // Each glyph's face and number: the run's face, or the print font for
+    // the characters it lacks. Every glyph made first, so that a glyph that
+    // cannot be leaves nothing written.
+    FUse.assign(Count, TUse{});
+    TFace* fallback = nullptr;
+    for (size_t k = 0; k < Count; ++k) {
+      TUse& u = FUse[k];
+      u.Face = face;
+      u.Glyph = Glyphs[k];
+      if (u.Glyph == 0xFFFF) {
+        if (!fallback) fallback = FallbackFor(Font);
+        if (!fallback) return false;
+        u.Face = fallback;
+        u.Glyph = GlyphOfChar(*fallback, Chars[k]);
+        if (u.Glyph == 0xFFFF) return false;
+      }
+      if (!GlyphFor(*u.Face, u.Glyph, Chars[k])) return false;
+    }
     std::string& out = FPending;
     if (!FProlog) {
       // Adds a glyph to a font's record: name charstring characters code record TvA
       out += "userdict /TvA {begin Enc exch 4 index put G2U 3 index 3 -1 roll put CS 3 1 roll put end} bind put\n";
+      // A line under or through the text just shown: from x0 to the current
+      // point, Dy below the baseline, H high: x0 Dy H TvL
+      out += "userdict /TvL {4 dict begin /h exch def /dy exch def /x0 exch def currentpoint /cy exch def /cx exch def"
+             " x0 cy dy add cx x0 sub h rectfill end} bind put\n";
       FProlog = true;
     }
     // Fonts and glyphs this page has not defined yet.
     for (size_t k = 0; k < Count; ++k) {
-      TGlyph& g = face->Glyphs[Glyphs[k]];
+      TFace& f = *FUse[k].Face;
+      TGlyph& g = f.Glyphs[FUse[k].Glyph];
       if (g.Page == FPage) continue;
-      if (face->SlotPage[g.Slot] != FPage) DefineFont(*face, g.Slot);
+      if (f.SlotPage[g.Slot] != FPage) DefineFont(f, g.Slot);
       out += g.Definition;
       AppendInt(out, g.Code);
       out += ' ';
-      out += face->Record(g.Slot);
+      out += f.Record(g.Slot);
       out += " TvA\n";
       g.Page = FPage;
     }
@@ -294,23 +317,58 @@ class TWriter {
     std::snprintf(color, sizeof color, "%.3g %.3g %.3g setrgbcolor\n", GetRValue(Color) / 255.0,
                   GetGValue(Color) / 255.0, GetBValue(Color) / 255.0);
     out += color;
+    // Lines under and through the text, in device pixels from the baseline
+    // (downwards) to their top, as the system's text output draws them.
+    struct TLine {
+      Integer Dy, Height;
+    };
+    std::vector<TLine> lines;
+    const double scale = double(Font.EmHeight) / face->Em;
+    auto line = [&](Integer Pos, Integer Size) {
+      const Integer h = std::max<Integer>(1, Integer(std::lround(Size * scale)));
+      lines.push_back({Integer(std::lround(-Pos * scale - h / 2.0)), h});
+    };
+    if (Font.Style & 4) line(face->UnderPos, face->UnderSize);
+    if (Font.Style & 8) line(face->StrikePos, face->StrikeSize);
+    const bool turned = Font.Angle % 360 != 0;
+    const double rad = Font.Angle * M_PI / 180;
+    TFace* scaledFace = nullptr;
     Integer scaled = -1, scaledSlot = -1;
+    POINT first{};
     for (size_t p = 0; p < PieceCount; ++p) {
       const TRunPiece& piece = Pieces[p];
-      POINT at{piece.X, piece.Y + Font.Ascent};
+      // The baseline's start: the cell's top left moved down by the ascent,
+      // down being turned with the text.
+      POINT at{piece.X + (turned ? Integer(std::lround(Font.Ascent * std::sin(rad))) : 0),
+               piece.Y + (turned ? Integer(std::lround(Font.Ascent * std::cos(rad))) : Font.Ascent)};
       LPtoDP(DC, &at, 1);
-      AppendInt(out, at.x);
-      out += ' ';
-      AppendInt(out, at.y);
-      out += " moveto\n";
+      if (p == 0) first = at;
+      if (turned) {
+        // Turned text is shown in a space of its own, turned about the start.
+        out += "gsave ";
+        AppendInt(out, at.x);
+        out += ' ';
+        AppendInt(out, at.y);
+        out += " translate ";
+        AppendInt(out, -Font.Angle);
+        out += " rotate 0 0 moveto\n";
+        scaledFace = nullptr;
+      } else {
+        AppendInt(out, at.x);
+        out += ' ';
+        AppendInt(out, at.y);
+        out += " moveto\n";
+      }
       // One show for each stretch of glyphs of one font.
       size_t k = piece.From;
       while (k < piece.To) {
-        const uint16_t slot = face->Glyphs[Glyphs[k]].Slot;
+        TFace* f = FUse[k].Face;
+        const uint16_t slot = f->Glyphs[FUse[k].Glyph].Slot;
         size_t e = k + 1;
-        while (e < piece.To && face->Glyphs[Glyphs[e]].Slot == slot) ++e;
-        if (slot != scaledSlot) {
-          scaled = ScaledFont(*face, slot, Font.EmHeight);
+        while (e < piece.To && FUse[e].Face == f && f->Glyphs[FUse[e].Glyph].Slot == slot) ++e;
+        if (f != scaledFace || slot != scaledSlot) {
+          scaled = ScaledFont(*f, slot, Font.EmHeight);
+          scaledFace = f;
           scaledSlot = slot;
           out += "TvF";
           AppendInt(out, scaled);
@@ -318,7 +376,7 @@ class TWriter {
         }
         out += '<';
         for (size_t i = k; i < e; ++i) {
-          const unsigned char code = face->Glyphs[Glyphs[i]].Code;
+          const unsigned char code = f->Glyphs[FUse[i].Glyph].Code;
           AppendHex(out, &code, 1);
         }
         if (Advances) {
@@ -333,6 +391,20 @@ class TWriter {
         }
         k = e;
       }
+      // The lines go once across the whole run, from its first piece's
+      // start (along the baseline, in a turned piece's space) to its end.
+      if (p + 1 == PieceCount) {
+        const Integer x0 = turned ? -Integer(std::lround(std::hypot(at.x - first.x, at.y - first.y))) : first.x;
+        for (const TLine& l : lines) {
+          AppendInt(out, x0);
+          out += ' ';
+          AppendInt(out, l.Dy);
+          out += ' ';
+          AppendInt(out, l.Height);
+          out += " TvL\n";
+        }
+      }
+      if (turned) out += "grestore\n";
     }
     if (Clip) out += "grestore\n";
     return true;
@@ -387,12 +459,13 @@ class TWriter {
 
   // The face of Font, made when first used; null when it has no outlines.
   TFace* FaceFor(const TRunFont& Font) {
+    const Byte style = Font.Style & 3;
     for (auto& f : FFaces)
-      if (f->Style == Font.Style && f->Charset == Font.Charset && f->Face == *Font.Face) return f->Em > 0 ? f.get() : nullptr;
+      if (f->Style == style && f->Charset == Font.Charset && f->Face == *Font.Face) return f->Em > 0 ? f.get() : nullptr;
     auto face = std::make_unique<TFace>();
     face->Face = *Font.Face;
     face->Charset = Font.Charset;
-    face->Style = Font.Style;
+    face->Style = style;
     face->Id = Integer(FFaces.size());
     HDC dc = OutlineDC();
     if (dc) {
@@ -413,6 +486,10 @@ class TWriter {
         auto* full = reinterpret_cast<OUTLINETEXTMETRICW*>(buf.data());
         if (!buf.empty() && GetOutlineTextMetricsW(dc, size, full)) {
           face->BBox = full->otmrcFontBox;
+          face->UnderPos = full->otmsUnderscorePosition;
+          face->UnderSize = Integer(full->otmsUnderscoreSize);
+          face->StrikePos = full->otmsStrikeoutPosition;
+          face->StrikeSize = Integer(full->otmsStrikeoutSize);
           // The PostScript name: the letters and digits of the face's family.
           String name;
           const size_t at = reinterpret_cast<size_t>(full->otmpFamilyName);
@@ -433,6 +510,32 @@ class TWriter {
     FFaces.push_back(std::move(face));
     TFace* f = FFaces.back().get();
     return f->Em > 0 ? f : nullptr;
+  }
+
+  // The glyph of character C in Face; 0xFFFF when the face lacks it.
+  WORD GlyphOfChar(TFace& Face, char32_t C) {
+    auto it = Face.CharGlyphs.find(C);
+    if (it != Face.CharGlyphs.end()) return it->second;
+    WORD glyph = 0xFFFF;
+    if (C > 0 && C <= 0xFFFF) {
+      HDC dc = OutlineDC();
+      HGDIOBJ old = SelectObject(dc, Face.Outlines);
+      const WCHAR c = WCHAR(C);
+      if (GetGlyphIndicesW(dc, &c, 1, &glyph, GGI_MARK_NONEXISTING_GLYPHS) == GDI_ERROR) glyph = 0xFFFF;
+      SelectObject(dc, old);
+    }
+    Face.CharGlyphs.emplace(C, glyph);
+    return glyph;
+  }
+
+  // The program's print font in the style of Font, for characters Font's
+  // face lacks; null when it is that face or has no outlines.
+  TFace* FallbackFor(const TRunFont& Font) {
+    static const String kPrintFace = "宋体";
+    if (*Font.Face == kPrintFace) return nullptr;
+    TRunFont fallback = Font;
+    fallback.Face = &kPrintFace;
+    return FaceFor(fallback);
   }
 
   // The glyph made and given its code when first used in the job.
@@ -537,6 +640,12 @@ class TWriter {
     S.Page = FPage;
   }
 
+  // A glyph of a run: its face and number.
+  struct TUse {
+    TFace* Face = nullptr;
+    WORD Glyph = 0;
+  };
+  std::vector<TUse> FUse;
   HDC FDC = nullptr;
   uint32_t FPage = 0;
   bool FChecked = false, FPostScript = false, FProlog = false;

@@ -21,6 +21,8 @@
 namespace {
 
 const char kInvalidPrinter[] = "Printer selected is not valid";
+// A job that the printer, its driver or the spooler refused or broke off.
+const char kPrintFailed[] = "打印失败：打印机、打印驱动程序或打印服务报告了错误，文档没有完整打印。";
 const Extended kSplitOverlap = 3;   // millimetres shared by neighbouring pieces of a split page
 const Integer kCurrentCustomSheet = 256;
 
@@ -419,6 +421,8 @@ bool TfrxPreviewPages::Print() {
   if (ok) {
     if (report->OnPrintPage) ClearCache();
     ok = run.Run();
+    // Not printed whole, and not because the user stopped it.
+    if (!ok && !report->Terminated()) frxShowErrorBox(kPrintFailed);
   }
   if (report->OnAfterPrintReport) report->OnAfterPrintReport(report);
   CopyNo = 0;

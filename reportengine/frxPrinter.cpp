@@ -431,20 +431,21 @@ void TfrxPrinter::ApplyJobSettings(Integer PaperSize, Extended PaperWidth, Exten
 
 bool TfrxPrinter::StartJob() {
   FPrinting = true;
-  std::u16string title = Wide(FTitle.empty() ? String(kDefaultTitle) : FTitle);
   std::u16string output = Wide(FFileName);
+  RecreateContext();
+  std::u16string title = PrintedDocumentName(FDC, FTitle.empty() ? String(kDefaultTitle) : FTitle);
   DOCINFOW di{};
   di.cbSize = sizeof(di);
   di.lpszDocName = W(title);
   di.lpszOutput = WOrNull(output);
-  RecreateContext();
   spool::Install();
-  // A printer the spooler cannot open or start a document on is reported
-  // here, and the job ends unstarted.
-  if (!FDC || StartDocW(FDC, &di) <= 0) {
+  // A printer the spooler cannot open is reported here; one that refuses
+  // the document is reported by the printing. Either ends the job unstarted.
+  const bool opened = FDC != nullptr;
+  if (!opened || StartDocW(FDC, &di) <= 0) {
     FPrinting = false;
     RecreateContext();
-    frxShowErrorBox(kInvalidPrinter);
+    if (!opened) frxShowErrorBox(kInvalidPrinter);
     return false;
   }
   return true;

@@ -42,7 +42,8 @@ class TfrxCustomPrinter : public TObject {
   virtual void Initialize() = 0;
   virtual void AbortJob() = 0;
   // A graphics job: pages drawn on Canvas between OpenPage and ClosePage.
-  // Each step answers false (after showing why) when the spooler refuses it.
+  // Each step answers false when the printer, its driver or the spooler
+  // refuses it or reports a failure.
   virtual bool StartJob() = 0;
   virtual bool OpenPage() = 0;
   virtual bool StartRawJob() = 0;

@@ -71,6 +71,38 @@ inline std::string WaitFor(const std::string& title, int seconds = 60) {
   return std::string();
 }
 
+// The document title a PDF's information gives (pdfinfo, UTF-8).
+inline std::string Title(const std::string& pdf, int* status = nullptr) {
+  std::string info = Run("pdfinfo " + Quote(pdf) + " 2>/dev/null", status);
+  size_t at = info.find("Title:");
+  if (at == std::string::npos) return std::string();
+  at = info.find_first_not_of(' ', at + 6);
+  size_t end = info.find('\n', at);
+  return at == std::string::npos ? std::string() : info.substr(at, end == std::string::npos ? end : end - at);
+}
+
+// The PDF whose document title is Title, for titles the queue does not
+// keep in the file name (characters beyond ASCII): its path once complete,
+// or empty when none came within the time limit.
+inline std::string WaitForTitled(const std::string& title, int seconds = 60) {
+  for (int tick = 0; tick < seconds * 10; ++tick) {
+    if (DIR* d = opendir(Folder().c_str())) {
+      std::vector<std::string> files;
+      while (dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".pdf") == 0) files.push_back(Folder() + "/" + name);
+      }
+      closedir(d);
+      for (const std::string& f : files) {
+        int rc = 1;
+        if (Title(f, &rc) == title && rc == 0) return f;
+      }
+    }
+    usleep(100000);
+  }
+  return std::string();
+}
+
 inline std::string Text(const std::string& pdf) { return Run("pdftotext -layout " + Quote(pdf) + " - 2>/dev/null"); }
 
 // The text of each page (pdftotext ends every page with a form feed).

@@ -11,6 +11,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Utf8.h"
+
 namespace {
 
 // The map and the definefont wrapper that hands it to each font defined on
@@ -172,14 +174,23 @@ void PrinterJobEnded(void* DC) {
 
 namespace {
 
+// Control characters have no picture of their own: the glyph a font draws
+// for them (its null glyph, its missing-glyph box) reads as a blank.
+bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
 // Names the glyphs not yet named on the page: Glyphs[k] shows Chars[k].
+// The map goes to the job before the first text in a font without glyph
+// names, also when that text names nothing (control characters, glyphs
+// the font lacks): the driver defines a font on a page at its first text,
+// and a font defined before the map stays without it for the whole page.
 void NameGlyphs(HDC dc, TPrintedPage& page, const WORD* Glyphs, const char32_t* Chars, size_t Count) {
   std::string entries;
   char entry[48];
   for (size_t i = 0; i < Count; ++i) {
     const WORD g = Glyphs[i];
-    const char32_t c = Chars[i];
-    if (g == 0xFFFF || c == 0) continue;
+    char32_t c = Chars[i];
+    if (g == 0xFFFF) continue;
+    if (IsControl(c)) c = U' ';
     if (!page.Named.insert(g).second) continue;
     if (c > 0xFFFF)
       std::snprintf(entry, sizeof entry, "/g%04x <%04X%04X> def\n", unsigned(g), unsigned(0xD800 + ((c - 0x10000) >> 10)),
@@ -188,7 +199,7 @@ void NameGlyphs(HDC dc, TPrintedPage& page, const WORD* Glyphs, const char32_t* 
       std::snprintf(entry, sizeof entry, "/g%04x <%04X> def\n", unsigned(g), unsigned(c));
     entries += entry;
   }
-  if (entries.empty()) return;
+  if (entries.empty() && page.PrologSent) return;
   std::string code;
   if (!page.PrologSent) {
     if (!TakesPostScript(dc)) {
@@ -200,7 +211,7 @@ void NameGlyphs(HDC dc, TPrintedPage& page, const WORD* Glyphs, const char32_t* 
     code = kPageProlog;
     page.PrologSent = true;
   }
-  code += "tovaniG2U begin\n" + entries + "end\n";
+  if (!entries.empty()) code += "tovaniG2U begin\n" + entries + "end\n";
   PassThrough(dc, code);
 }
 
@@ -217,12 +228,24 @@ void NamePrintedGlyphs(void* DC, const char16_t* Text, size_t Count) {
   if (GetGlyphIndicesW(dc, reinterpret_cast<LPCWSTR>(Text), int(Count), glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS) ==
       GDI_ERROR)
     return;
+  // A control character the font lacks is drawn as the font's default
+  // glyph, which is named a blank; other missing characters are left
+  // unnamed (the system's text output may take them from other fonts).
+  std::vector<WORD> drawn;
+  for (size_t i = 0; i < Count && drawn.empty(); ++i)
+    if (glyphs[i] == 0xFFFF && IsControl(Text[i])) {
+      drawn.resize(Count);
+      if (GetGlyphIndicesW(dc, reinterpret_cast<LPCWSTR>(Text), int(Count), drawn.data(), 0) == GDI_ERROR)
+        std::fill(drawn.begin(), drawn.end(), WORD(0xFFFF));
+    }
   std::vector<char32_t> chars(Count);
   for (size_t i = 0; i < Count; ++i) {
-    // Missing glyphs, and halves of surrogate pairs (drawn from glyphs of
-    // their own, which GetGlyphIndicesW cannot name).
+    // Halves of surrogate pairs are drawn from glyphs of their own, which
+    // GetGlyphIndicesW cannot name.
     const char16_t c = Text[i];
-    chars[i] = glyphs[i] == 0 || (c >= 0xD800 && c <= 0xDFFF) ? 0 : c;
+    if (glyphs[i] == 0xFFFF && !drawn.empty() && IsControl(c)) glyphs[i] = drawn[i];
+    else if (glyphs[i] == 0 || (c >= 0xD800 && c <= 0xDFFF)) glyphs[i] = 0xFFFF;
+    chars[i] = c;
   }
   NameGlyphs(dc, page, glyphs.data(), chars.data(), Count);
 }
@@ -238,4 +261,37 @@ void NamePrintedGlyphIndices(void* DC, const unsigned short* Glyphs, const char3
   for (size_t i = 0; i < Count; ++i)
     if (Glyphs[i] == 0) chars[i] = 0xFFFD;
   NameGlyphs(dc, page, Glyphs, chars.data(), Count);
+}
+
+std::u16string PrintedDocumentName(void* DC, const std::string& Title) {
+  const std::u16string title = Utf8ToUtf16(Title);
+  const bool ascii = std::all_of(title.begin(), title.end(), [](char16_t c) { return c >= 0x20 && c < 0x7F; });
+  if (ascii || !DC || !TakesPostScript(static_cast<HDC>(DC))) return title;
+  constexpr size_t kKept = 128;
+  auto escaped = [](std::string& Out, unsigned char B) {
+    if (B > 0x20 && B < 0x7F && B != '\\' && B != '(' && B != ')' && B != '%') {
+      Out += char(B);
+    } else {
+      Out += '\\';
+      Out += char('0' + (B >> 6));
+      Out += char('0' + ((B >> 3) & 7));
+      Out += char('0' + (B & 7));
+    }
+  };
+  std::string name;
+  escaped(name, 0xFE);
+  escaped(name, 0xFF);
+  for (size_t i = 0; i < title.size();) {
+    // A surrogate pair stays whole.
+    const size_t n = i + 1 < title.size() && title[i] >= 0xD800 && title[i] <= 0xDBFF ? 2 : 1;
+    std::string character;
+    for (size_t k = i; k < i + n; ++k) {
+      escaped(character, title[k] >> 8);
+      escaped(character, title[k] & 0xFF);
+    }
+    if (name.size() + character.size() > kKept) break;
+    name += character;
+    i += n;
+  }
+  return std::u16string(name.begin(), name.end());
 }

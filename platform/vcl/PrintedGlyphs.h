@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // A new page has begun on the printer's device context. The first page of a
 // job also keeps a free room inside the process heap until the job ends, for
@@ -31,3 +32,12 @@ void NamePrintedGlyphs(void* DC, const char16_t* Text, size_t Count);
 // character Chars[k] (which may lie beyond the BMP); a missing glyph (0) is
 // named the replacement character.
 void NamePrintedGlyphIndices(void* DC, const unsigned short* Glyphs, const char32_t* Chars, size_t Count);
+
+// The document name a job on DC is started under, for the title Title
+// (UTF-8). The PostScript driver writes the name into the job's title
+// comment in the system's ANSI code page, which a PDF maker reads as
+// Latin-1; on a PostScript printer a title beyond ASCII is therefore sent
+// as its UTF-16 characters (with their byte-order mark) in the escapes of
+// a PostScript string, the form a PDF maker takes for a Unicode title. The
+// driver keeps 128 bytes of a title: a longer one is cut at a character.
+std::u16string PrintedDocumentName(void* DC, const std::string& Title);

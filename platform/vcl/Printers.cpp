@@ -155,7 +155,7 @@ void TPrinter::BeginDoc() {
   FPrinting = true;
   FAborted = false;
   FPageNumber = 1;
-  std::u16string title = ToUtf16(FTitle);
+  std::u16string title = PrintedDocumentName(FDC, FTitle);
   DOCINFOW di{};
   di.cbSize = sizeof(di);
   di.lpszDocName = W(title);

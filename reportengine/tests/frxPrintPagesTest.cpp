@@ -314,8 +314,9 @@ namespace {
 struct Rgb {
   int R = -1, G = -1, B = -1;
 };
-std::vector<Rgb> PagePixels(const std::string& pdf, int& Width, int& Height) {
-  const std::string ppm = printed_pdf::Run("pdftoppm -singlefile -f 1 -l 1 -r 72 " + printed_pdf::Quote(pdf));
+std::vector<Rgb> PagePixels(const std::string& pdf, int& Width, int& Height, int Dpi = 72) {
+  const std::string ppm = printed_pdf::Run("pdftoppm -singlefile -f 1 -l 1 -r " + std::to_string(Dpi) + " " +
+                                           printed_pdf::Quote(pdf));
   std::vector<Rgb> pixels;
   int maxval = 0, used = 0;
   if (sscanf(ppm.c_str(), "P6 %d %d %d%n", &Width, &Height, &maxval, &used) != 3 || maxval != 255) return pixels;
@@ -336,9 +337,8 @@ std::string WithoutBlanks(const std::string& s) {
 
 // Report text on the PostScript printer: more different characters on a
 // page than one font's 255 codes read back whole and in order; bold red
-// text is red where it reads back; text the program writes itself lands
-// where the system's own text output puts the same text (the underlined
-// memo goes through it); sizes stay apart.
+// text is red where it reads back; underlined text lands where the same
+// text without lines does; sizes stay apart.
 TEST_F(PrintFixture, StylesColoursAndManyCharactersReadBackAsPrinted) {
   std::u16string many;
   for (char16_t k = 0; k < 400; ++k) many += char16_t(0x4E00 + k * 7);
@@ -432,4 +432,146 @@ TEST_F(PrintFixture, PagesBuiltForThePreviewArePrintedWithEachCopysName) {
   }
   EXPECT_EQ(pages->GetPage(0), previewed);
   frxGlobalVariables()->Clear();
+}
+
+namespace {
+// Prints the report as it is set and answers the text of each sheet of its PDF.
+std::vector<std::string> PrintSheets(TfrxReport* Report, const std::string& Stem) {
+  std::string title = printed_pdf::UniqueTitle(Stem);
+  Report->ReportOptions()->Name = title;
+  EXPECT_TRUE(Report->PreviewPages()->Print());
+  std::string pdf = printed_pdf::WaitFor(title);
+  EXPECT_FALSE(pdf.empty()) << "no PDF for job " << title;
+  std::vector<std::string> sheets = printed_pdf::PageTexts(pdf);
+  printed_pdf::Remove(pdf);
+  return sheets;
+}
+}  // namespace
+
+// Text of size 0 or less prints nothing, and the pages after it print: a
+// memo of size 0 used to end the printer's job at its page.
+TEST_F(PrintFixture, TextOfNoSizePrintsNothingAndThePagesAfterItPrint) {
+  Build([](TfrxReportPage* p) {
+    if (p->Name() != "Page1") return;
+    auto* band = static_cast<TfrxComponent*>(p->Objects()->Items(0));
+    band->SetHeight(120);
+    Integer i = 0;
+    for (Integer size : {0, -8}) {
+      auto* m = new TfrxMemoView(band);
+      m->SetName("NoSize" + IntToStr(++i));
+      m->SetBounds(0, 10 + 30 * i, 400, 20);
+      m->SetText(u"Sizeless 无大小");
+      m->Font()->SetSize(size);
+    }
+  });
+  std::vector<std::string> sheets = PrintSheets(Report.get(), "frx_print_nosize");
+  ASSERT_EQ(sheets.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_NE(sheets[i].find("Printed page " + std::to_string(i + 1)), std::string::npos) << sheets[i];
+    EXPECT_EQ(sheets[i].find("Sizeless"), std::string::npos) << sheets[i];
+  }
+}
+
+// The PDF of a printed report is titled with the report's Chinese name.
+TEST_F(PrintFixture, ThePrintedDocumentIsTitledWithTheReportsName) {
+  Report->PrintOptions()->PageNumbers = "1";
+  const std::string title = "销售单" + std::to_string(getpid()) + "_" + std::to_string(time(nullptr) % 100000);
+  Report->ReportOptions()->Name = title;
+  ASSERT_TRUE(Report->PreviewPages()->Print());
+  std::string pdf = printed_pdf::WaitForTitled(title);
+  ASSERT_FALSE(pdf.empty()) << "no PDF titled " << title;
+  std::vector<std::string> sheets = printed_pdf::PageTexts(pdf);
+  printed_pdf::Remove(pdf);
+  ASSERT_EQ(sheets.size(), 1u);
+  EXPECT_NE(sheets[0].find("Printed page 1"), std::string::npos) << sheets[0];
+}
+
+namespace {
+// Whether some row of the box (points, widened by Below points downwards)
+// holds one unbroken stretch of ink at least nine tenths of the box wide: a
+// line drawn under or through a word, which its letters alone never make.
+bool LineAcross(const std::vector<Rgb>& Pixels, int W, int H, const printed_pdf::WordBox& Box, double Below,
+                int Dpi) {
+  const double k = Dpi / 72.0;
+  const int x0 = int(Box.XMin * k), x1 = int(Box.XMax * k), y0 = int(Box.YMin * k), y1 = int((Box.YMax + Below) * k);
+  for (int y = std::max(y0, 0); y <= y1 && y < H; ++y) {
+    int run = 0, best = 0;
+    for (int x = std::max(x0, 0); x <= x1 && x < W; ++x) {
+      const Rgb& c = Pixels[size_t(y) * size_t(W) + size_t(x)];
+      run = c.R < 160 && c.G < 160 && c.B < 160 ? run + 1 : 0;
+      best = std::max(best, run);
+    }
+    if (best >= (x1 - x0) * 9 / 10) return true;
+  }
+  return false;
+}
+}  // namespace
+
+// Text after a memo of only a control character keeps its characters in
+// the PDF, and so does underlined, struck-out and turned text and text in
+// a face that lacks its characters; the lines are drawn across the words.
+TEST_F(PrintFixture, StyledTextAfterAControlCharacterReadsBackWithItsLines) {
+  Build([](TfrxReportPage* p) {
+    if (p->Name() != "Page1") return;
+    auto* band = static_cast<TfrxComponent*>(p->Objects()->Items(0));
+    band->SetHeight(400);
+    auto add = [&](const char* name, double top, const std::u16string& text) {
+      auto* m = new TfrxMemoView(band);
+      m->SetName(name);
+      m->SetBounds(0, top, 500, 24);
+      m->SetText(text);
+      m->Font()->SetSize(14);
+      return m;
+    };
+    add("Control", 40, u"\u0085");
+    add("Under", 80, u"Underlined 下划线")->Font()->SetStyle({fsUnderline});
+    add("Struck", 120, u"Struckout 删除线")->Font()->SetStyle({fsStrikeOut});
+    add("Wide", 160, u"ＡＢＣ１２３ 全角")->Font()->SetName("DejaVu Sans");
+    TfrxMemoView* turned = add("Turned", 200, u"Turned 转");
+    turned->SetBounds(600, 40, 30, 200);
+    turned->SetRotation(90);
+  });
+  Report->PrintOptions()->PageNumbers = "1";
+  std::string title = printed_pdf::UniqueTitle("frx_print_lines");
+  Report->ReportOptions()->Name = title;
+  ASSERT_TRUE(Report->PreviewPages()->Print());
+  std::string pdf = printed_pdf::WaitFor(title);
+  ASSERT_FALSE(pdf.empty()) << "no PDF for job " << title;
+  printed_pdf::RenderPng(pdf, TOVANI_TEST_BINARY_DIR "/frx_print_lines", 1, 100);
+  std::vector<std::string> sheets = printed_pdf::PageTexts(pdf);
+  ASSERT_EQ(sheets.size(), 1u);
+  const std::string text = WithoutBlanks(sheets[0]);
+  for (const char* s : {"Underlined下划线", "Struckout删除线", "ＡＢＣ１２３全角", "Turned"})
+    EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << sheets[0];
+  EXPECT_NE(text.find("转"), std::string::npos) << sheets[0];
+  int w = 0, h = 0;
+  std::vector<Rgb> pixels = PagePixels(pdf, w, h, 150);
+  ASSERT_EQ(pixels.size(), size_t(w) * size_t(h));
+  const printed_pdf::WordBox under = printed_pdf::FindWord(pdf, 1, "Underlined");
+  const printed_pdf::WordBox struck = printed_pdf::FindWord(pdf, 1, "Struckout");
+  ASSERT_GT(under.XMax, under.XMin) << sheets[0];
+  ASSERT_GT(struck.XMax, struck.XMin) << sheets[0];
+  EXPECT_TRUE(LineAcross(pixels, w, h, under, 3, 150));
+  EXPECT_TRUE(LineAcross(pixels, w, h, struck, 0, 150));
+  // The plain word above has no line.
+  EXPECT_FALSE(LineAcross(pixels, w, h, printed_pdf::FindWord(pdf, 1, "Printed"), 3, 150));
+  printed_pdf::Remove(pdf);
+}
+
+// A job the spooler cannot deliver (its output file lies on a full disk)
+// is reported to the user as not printed, and Print fails.
+TEST_F(PrintFixture, AJobTheSpoolerCannotDeliverIsReportedAsNotPrinted) {
+  TfrxPrinters* list = frxGetPrinters();
+  const Integer index = list->IndexOfPrinter(printed_pdf::Queue());
+  ASSERT_GE(index, 0);
+  TfrxCustomPrinter* printer = list->GetPrinter(index);
+  printer->SetFileName("Z:\\dev\\full");
+  struct TReset {
+    TfrxCustomPrinter* P;
+    ~TReset() { P->SetFileName(""); }
+  } reset{printer};
+  MessageBoxAnswer answer;
+  EXPECT_FALSE(Report->PreviewPages()->Print());
+  ASSERT_EQ(MessageBoxAnswer::Texts.size(), 1u);
+  EXPECT_EQ(MessageBoxAnswer::Texts[0], "打印失败：打印机、打印驱动程序或打印服务报告了错误，文档没有完整打印。");
 }

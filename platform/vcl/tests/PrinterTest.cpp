@@ -39,6 +39,34 @@ TEST(PrinterToPdfQueue, PagesPrintedThroughThePrinterAreReadBack) {
   printed_pdf::Remove(pdf);
 }
 
+// Text printed after NULs and a C1 control character on the same page
+// reads back as itself: the controls leave the font its characters.
+TEST(PrinterToPdfQueue, TextAfterControlCharactersReadsBack) {
+  TPrinter printer;
+  Integer index = printer.Printers()->IndexOf(printed_pdf::Queue());
+  ASSERT_GE(index, 0) << "the spooler does not list the test queue (scripts/cups.sh sets it up)";
+  printer.SetPrinterIndex(index);
+  String title = printed_pdf::UniqueTitle("vcl_printer_controls");
+  printer.SetTitle(title);
+  printer.BeginDoc();
+  TCanvas* c = printer.Canvas();
+  c->Font()->SetName("Arial");
+  c->Font()->SetSize(24);
+  Integer dpi = GetDeviceCaps(printer.Handle(), LOGPIXELSY);
+  c->TextOut(dpi, dpi, String("\0\0", 2));
+  c->TextOut(dpi, dpi * 2, "\xC2\x85");
+  c->TextOut(dpi, dpi * 3, "After controls 控制符之后");
+  printer.EndDoc();
+
+  std::string pdf = printed_pdf::WaitFor(title);
+  ASSERT_FALSE(pdf.empty()) << "no PDF for job " << title << " in " << printed_pdf::Folder();
+  std::vector<std::string> pages = printed_pdf::PageTexts(pdf);
+  printed_pdf::Remove(pdf);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_NE(pages[0].find("After controls 控制符之后"), std::string::npos) << pages[0];
+  for (unsigned char ch : pages[0]) EXPECT_FALSE(ch < 0x20 && ch != '\n' && ch != '\r') << int(ch) << "\n" << pages[0];
+}
+
 namespace {
 // Whether the free heap space that holds Freed (a block just freed) has a
 // block in use after it: then it stays in the heap (freed at the heap's end,
