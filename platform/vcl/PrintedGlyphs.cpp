@@ -263,6 +263,13 @@ void NamePrintedGlyphIndices(void* DC, const unsigned short* Glyphs, const char3
   NameGlyphs(dc, page, Glyphs, chars.data(), Count);
 }
 
+bool PrintsNoText(void* DC) {
+  if (!DC || PrintingDC.load(std::memory_order_relaxed) != DC) return false;
+  HGDIOBJ font = GetCurrentObject(static_cast<HDC>(DC), OBJ_FONT);
+  LOGFONTW lf{};
+  return font && GetObjectW(font, sizeof lf, &lf) == sizeof lf && lf.lfHeight == 0;
+}
+
 std::u16string PrintedDocumentName(void* DC, const std::string& Title) {
   const std::u16string title = Utf8ToUtf16(Title);
   const bool ascii = std::all_of(title.begin(), title.end(), [](char16_t c) { return c >= 0x20 && c < 0x7F; });

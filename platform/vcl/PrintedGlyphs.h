@@ -33,6 +33,12 @@ void NamePrintedGlyphs(void* DC, const char16_t* Text, size_t Count);
 // named the replacement character.
 void NamePrintedGlyphIndices(void* DC, const unsigned short* Glyphs, const char32_t* Chars, size_t Count);
 
+// Whether text written on DC in its selected font prints nothing: on a
+// page being printed, a font of height 0. (GDI takes that height for the
+// font's default size, but the PostScript driver scales the font to
+// nothing, and the printer's interpreter then ends the job at that text.)
+bool PrintsNoText(void* DC);
+
 // The document name a job on DC is started under, for the title Title
 // (UTF-8). The PostScript driver writes the name into the job's title
 // comment in the system's ANSI code page, which a PDF maker reads as

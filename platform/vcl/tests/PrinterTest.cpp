@@ -39,9 +39,11 @@ TEST(PrinterToPdfQueue, PagesPrintedThroughThePrinterAreReadBack) {
   printed_pdf::Remove(pdf);
 }
 
-// Text printed after NULs and a C1 control character on the same page
-// reads back as itself: the controls leave the font its characters.
-TEST(PrinterToPdfQueue, TextAfterControlCharactersReadsBack) {
+// Text printed after NULs, a C1 control character and text of size 0 on
+// the same page reads back as itself, and the next page prints: the
+// controls leave the font its characters, and text of no size prints
+// nothing (the PostScript driver scaled it to nothing, which ended the job).
+TEST(PrinterToPdfQueue, TextAfterControlsAndTextOfNoSizeReadsBack) {
   TPrinter printer;
   Integer index = printer.Printers()->IndexOf(printed_pdf::Queue());
   ASSERT_GE(index, 0) << "the spooler does not list the test queue (scripts/cups.sh sets it up)";
@@ -55,16 +57,23 @@ TEST(PrinterToPdfQueue, TextAfterControlCharactersReadsBack) {
   Integer dpi = GetDeviceCaps(printer.Handle(), LOGPIXELSY);
   c->TextOut(dpi, dpi, String("\0\0", 2));
   c->TextOut(dpi, dpi * 2, "\xC2\x85");
-  c->TextOut(dpi, dpi * 3, "After controls 控制符之后");
+  c->Font()->SetSize(0);
+  c->TextOut(dpi, dpi * 3, "No size");
+  c->Font()->SetSize(24);
+  c->TextOut(dpi, dpi * 4, "After controls 控制符之后");
+  printer.NewPage();
+  c->TextOut(dpi, dpi, "Second page");
   printer.EndDoc();
 
   std::string pdf = printed_pdf::WaitFor(title);
   ASSERT_FALSE(pdf.empty()) << "no PDF for job " << title << " in " << printed_pdf::Folder();
   std::vector<std::string> pages = printed_pdf::PageTexts(pdf);
   printed_pdf::Remove(pdf);
-  ASSERT_EQ(pages.size(), 1u);
+  ASSERT_EQ(pages.size(), 2u);
   EXPECT_NE(pages[0].find("After controls 控制符之后"), std::string::npos) << pages[0];
+  EXPECT_EQ(pages[0].find("No size"), std::string::npos) << pages[0];
   for (unsigned char ch : pages[0]) EXPECT_FALSE(ch < 0x20 && ch != '\n' && ch != '\r') << int(ch) << "\n" << pages[0];
+  EXPECT_NE(pages[1].find("Second page"), std::string::npos) << pages[1];
 }
 
 namespace {
