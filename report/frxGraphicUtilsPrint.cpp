@@ -17,7 +17,11 @@
 // them), a page defines the fonts it uses with the glyphs it uses, before
 // their first use on it. The glyphs carry their characters in the font's
 // GlyphNames2Unicode map, so that a PDF made of the job has text that can be
-// searched and copied.
+// searched and copied. Lines under and through text are filled rectangles
+// after its glyphs, turned text is shown in a space turned about its start,
+// and characters the face lacks are taken from the program's print font:
+// none of these goes back to the driver, which fetches the face's tables
+// again for every glyph it draws.
 #include "frxGraphicUtilsPrint.h"
 
 #include <algorithm>
