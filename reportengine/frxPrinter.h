@@ -43,7 +43,9 @@ class TfrxCustomPrinter : public TObject {
   virtual void AbortJob() = 0;
   // A graphics job: pages drawn on Canvas between OpenPage and ClosePage.
   // Each step answers false when the printer, its driver or the spooler
-  // refuses it or reports a failure.
+  // refuses it or reports a failure (StartJob shows the invalid-printer
+  // error itself when the printer cannot be opened; the rest is the
+  // caller's to report).
   virtual bool StartJob() = 0;
   virtual bool OpenPage() = 0;
   virtual bool StartRawJob() = 0;
