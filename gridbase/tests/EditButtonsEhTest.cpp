@@ -173,22 +173,50 @@ TEST(ButtonFaces, TreeLinesJoinAcrossCells) {
   EXPECT_EQ(Pixel(box.get(), 4, 4), line);                        // box corner
 }
 
-TEST(ButtonFaces, WritesFacesPng) {
- for (bool themed : {false, true}) {
-  SetThemesEnabledOverride(themed);
-  auto b = Surface(6 * 22 + 2, 4 * 24 + 2, clBtnFace);
-  HDC dc = b->Canvas()->Handle();
-  TButtonFaceKindEh kinds[] = {bfkDropDown, bfkEllipsis, bfkUpDown, bfkCheckBox, bfkPlus, bfkMinus};
-  struct Look {
-    bool Flat, Active, Enabled;
-    int Down;
-  } looks[] = {{false, false, true, 0}, {false, false, true, 1}, {true, false, true, 0}, {true, true, false, 0}};
-  for (int row = 0; row < 4; ++row)
-    for (int k = 0; k < 6; ++k)
-      PaintButtonFaceEh(dc, {2 + k * 22, 2 + row * 24, 2 + k * 22 + 18, 2 + row * 24 + 21}, clBtnFace, kinds[k],
-                        looks[row].Down, looks[row].Flat, looks[row].Active, looks[row].Enabled, cbChecked);
-  WriteTestPng(b.get(), themed ? "button_faces_themed" : "button_faces_classic");
- }
+// A sheet of every face kind in four looks, classic and themed (written
+// for a person to look at): each face paints something on the button face,
+// the kinds look different from each other in every look, and a pressed
+// button or a disabled face differs from the plain one of its kind.
+TEST(ButtonFaces, SheetOfEveryKindAndLook) {
+  for (bool themed : {false, true}) {
+    SCOPED_TRACE(themed ? "themed" : "classic");
+    SetThemesEnabledOverride(themed);
+    auto b = Surface(6 * 22 + 2, 4 * 24 + 2, clBtnFace);
+    HDC dc = b->Canvas()->Handle();
+    TButtonFaceKindEh kinds[] = {bfkDropDown, bfkEllipsis, bfkUpDown, bfkCheckBox, bfkPlus, bfkMinus};
+    struct Look {
+      bool Flat, Active, Enabled;
+      int Down;
+    } looks[] = {{false, false, true, 0}, {false, false, true, 1}, {true, false, true, 0}, {true, true, false, 0}};
+    auto face = [](int row, int k) { return TRect(2 + k * 22, 2 + row * 24, 2 + k * 22 + 18, 2 + row * 24 + 21); };
+    for (int row = 0; row < 4; ++row)
+      for (int k = 0; k < 6; ++k) {
+        TRect r = face(row, k);
+        PaintButtonFaceEh(dc, {r.Left, r.Top, r.Right, r.Bottom}, clBtnFace, kinds[k], looks[row].Down,
+                          looks[row].Flat, looks[row].Active, looks[row].Enabled, cbChecked);
+      }
+    WriteTestPng(b.get(), themed ? "button_faces_themed" : "button_faces_classic");
+    const COLORREF background = ColorToRGB(clBtnFace);
+    std::vector<COLORREF> faces[4][6];
+    for (int row = 0; row < 4; ++row)
+      for (int k = 0; k < 6; ++k) {
+        TRect r = face(row, k);
+        for (int y = r.Top; y < r.Bottom; ++y)
+          for (int x = r.Left; x < r.Right; ++x) faces[row][k].push_back(Pixel(b.get(), x, y));
+        bool painted = false;
+        for (COLORREF c : faces[row][k]) painted |= c != background;
+        EXPECT_TRUE(painted) << "look " << row << ", kind " << k;
+      }
+    for (int row = 0; row < 4; ++row)
+      for (int k = 0; k < 6; ++k)
+        for (int j = k + 1; j < 6; ++j)
+          EXPECT_NE(faces[row][k], faces[row][j]) << "look " << row << ", kinds " << k << " and " << j;
+    for (int k = 0; k < 6; ++k) {
+      // (A check box's face follows its check state, not the press.)
+      if (kinds[k] != bfkCheckBox) EXPECT_NE(faces[0][k], faces[1][k]) << "pressed, kind " << k;
+      EXPECT_NE(faces[2][k], faces[3][k]) << "disabled, kind " << k;
+    }
+  }
   SetThemesEnabledOverride(std::nullopt);
 }
 
