@@ -531,17 +531,34 @@ TcxDateEditPopupWindow::TcxDateEditPopupWindow(TWinControl* AOwnerControl) : Tcx
   SetKeyPreview(true);
 }
 
+namespace {
+// The popup's time box when it (or its typing window) has the focus.
+TcxTimeEdit* FocusedTimeEdit(TCustomForm* Popup) {
+  TWinControl* f = Popup->HandleAllocated() ? FindControl(GetFocus()) : nullptr;
+  if (!f) f = Popup->ActiveControl();
+  for (TWinControl* c = f; c && c != Popup; c = c->Parent())
+    if (auto* t = dynamic_cast<TcxTimeEdit*>(c)) return t;
+  return nullptr;
+}
+}  // namespace
+
 bool TcxDateEditPopupWindow::ForwardsKeyToCalendar(Word Key, TShiftState Shift) {
   const bool Alt = Shift.Contains(ssAlt);
   if (Key == VK_ESCAPE) {
     TWinControl* F = ActiveControl();
-    return F && (dynamic_cast<TButton*>(F) != nullptr);
+    if (F && dynamic_cast<TButton*>(F) != nullptr) return true;
+    TcxTimeEdit* T = FocusedTimeEdit(this);
+    return T && !T->EditModified();
   }
   if ((Key == VK_UP || Key == VK_DOWN) && Alt) return true;
   return Key == VK_F4 && !Alt;
 }
 
 void TcxDateEditPopupWindow::KeyDown(Word& Key, TShiftState Shift) {
+  // Esc in a time box holding the user's change first undoes that change
+  // (the time box's own Esc); the next Esc closes the popup.
+  if (Key == VK_ESCAPE && !Shift.Contains(ssAlt))
+    if (TcxTimeEdit* T = FocusedTimeEdit(this); T && T->EditModified()) return;
   TcxPopupEditPopupWindow::KeyDown(Key, Shift);
   if (Key == 0 || !ForwardsKeyToCalendar(Key, Shift)) return;
   auto* Edit = dynamic_cast<TcxCustomDateEdit*>(OwnerControl());

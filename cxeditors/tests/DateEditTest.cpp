@@ -331,6 +331,37 @@ TEST_F(DateEditFixture, PopupTimeBoxFollowsTheLocaleTimeFormat) {
   EXPECT_NE(Shown.find("2:30"), String::npos) << Shown;
 }
 
+// Esc in the popup's time box after the user changed the time undoes that
+// change and leaves the popup open; the next Esc closes it, the editor's
+// value untouched. Esc in an unchanged time box closes at once.
+TEST_F(DateEditFixture, EscInTheChangedTimeBoxUndoesTheChangeFirst) {
+  E->Properties()->SetKind(ckDateTime);
+  const TDateTime Value = EncodeDate(2024, 5, 1) + EncodeTime(14, 30, 0, 0);
+  E->SetDate(Value);
+  E->SetFocus();
+  PumpMessages(1);
+  for (bool changed : {true, false}) {
+    SCOPED_TRACE(changed ? "changed" : "unchanged");
+    PostKey(VK_F4);
+    ASSERT_TRUE(E->DroppedDown());
+    TcxTimeEdit* T = E->Calendar()->TimeEdit();
+    ASSERT_NE(T, nullptr);
+    const String Shown = T->Text();
+    T->SetFocus();
+    PumpMessages(1);
+    if (changed) {
+      PostKey(VK_UP);
+      ASSERT_NE(T->Text(), Shown);
+      PostKey(VK_ESCAPE);
+      EXPECT_TRUE(E->DroppedDown());
+      EXPECT_EQ(T->Text(), Shown);
+    }
+    PostKey(VK_ESCAPE);
+    EXPECT_FALSE(E->DroppedDown());
+    EXPECT_EQ(YmdHn(E->Date()), "2024-05-01 14:30");
+  }
+}
+
 // A short date format that refers only to itself ("c") has no date in it:
 // the editors fall back to a real date format, so a date still shows and
 // can be typed.
