@@ -434,6 +434,7 @@ void TCustomdxVTreeViewEdit::DropDown() {
 void TCustomdxVTreeViewEdit::CloseUp(bool Accept) {
   if (!FDroppedDown) return;
   TPopupDBTreeView* tree = GetPopupTree();
+  if (Accept && !CanSelect(tree->Selected())) Accept = false;
   FDropDownWidth = tree->Width();
   Integer rh = std::max(1, RowHeight());
   FDropDownRows = std::max(2, (tree->Height() - 26) / rh);
@@ -611,6 +612,9 @@ void TCustomdxLookupTreeView::DropDown() {
 
 void TCustomdxLookupTreeView::CloseUp(bool Accept) {
   if (!DroppedDown()) return;
+  // A node the box may not choose (a parent the native tree selected when
+  // its branch was collapsed) is no choice: the box keeps the one it had.
+  if (Accept && !CanSelect(FTree->Selected())) Accept = false;
   // A cancelled list goes back first, so that nothing done while the focus
   // returns (the box writing its field on exit) sees the abandoned choice.
   if (!Accept) RestoreListPosition();

@@ -156,6 +156,43 @@ TEST_F(LookupFixture, ParentsCanBeRefusedAndTheListOpensAboveWhenNoRoomBelow) {
   Box->CloseUp(false);
 }
 
+// A box that may not choose parents keeps its choice when the branch of the
+// chosen class is collapsed (by the user's press on the button or by code)
+// and Enter is pressed on the parent the tree then shows selected.
+TEST_F(LookupFixture, CollapsingTheChosenBranchKeepsTheChoiceOfABoxWithoutParents) {
+  Box->SetCanSelectParents(false);
+  for (bool byClick : {true, false}) {
+    SCOPED_TRACE(byClick ? "click" : "code");
+    Box->SetFocus();
+    Key(Box, VK_DOWN, true);
+    ASSERT_TRUE(Box->DroppedDown());
+    TPopupDBTreeView* tree = Box->PopupTree();
+    ASSERT_NE(tree->Selected(), nullptr);
+    ASSERT_EQ(tree->Selected()->Text(), "台灯");
+    TTreeNode* lamps = tree->Selected()->Parent();
+    ASSERT_NE(lamps, nullptr);
+    if (byClick) {
+      RECT r{};
+      *reinterpret_cast<HTREEITEM*>(&r) = lamps->ItemId();
+      ASSERT_TRUE(SendMessageW(tree->Handle(), TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r)));
+      // The expand button sits left of the item's icon and text.
+      LPARAM at = MAKELPARAM(r.left - tree->Indent() / 2, (r.top + r.bottom) / 2);
+      PostMessageW(tree->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+      PostMessageW(tree->Handle(), WM_LBUTTONUP, 0, at);
+      PumpMessages(2);
+    } else {
+      lamps->Collapse(false);
+      PumpMessages(1);
+    }
+    ASSERT_FALSE(lamps->Expanded());
+    Key(tree, VK_RETURN);
+    EXPECT_FALSE(Box->DroppedDown());
+    EXPECT_EQ(Products->FieldByName("CLS_ID")->AsInteger(), 3);
+    EXPECT_EQ(Box->Text(), "灯具.台灯");
+    if (Products->State() == dsEdit) Products->Post();
+  }
+}
+
 TEST_F(LookupFixture, CircularLinksAreRefused) {
   auto details = Open("select * from Classes");
   details->SetDataSource(ProductSource.get());
