@@ -1393,8 +1393,13 @@ class TCustomDBGridEh : public TCustomGridEh {
   void HideFilterEditor();
   void LeaveFilterRow();
   void ShowFilterRowEditor(bool Show);
-  void StoreFilterText(Integer DataCol);
-  void LoadFilterEditor(Integer DataCol);
+  virtual void StoreFilterText(Integer DataCol);
+  virtual void LoadFilterEditor(Integer DataCol);
+  // The filter row's editor, made on its first use.
+  virtual TInplaceFilterEditEh* CreateFilterEditor();
+  // The filter editor shows: the filter row is being edited and nothing is
+  // selected.
+  virtual bool CanShowFilterEditor();
   void FillFilterList();
   void FilterListSelected(TObject* Sender, bool& Accept);
   void ApplyFilterNow();
@@ -1436,9 +1441,9 @@ class TCustomDBGridEh : public TCustomGridEh {
   TDBGridEhCenter* Center() const { return FCenter; }
   void SetCenter(TDBGridEhCenter* v);
   // The indicator title: its press, and the menu it pops up.
-  void IndicatorTitleMouseDown(TGridCoord Cell, TMouseButton Button, TShiftState Shift, Integer X, Integer Y);
+  virtual void IndicatorTitleMouseDown(TGridCoord Cell, TMouseButton Button, TShiftState Shift, Integer X, Integer Y);
   void DoIndicatorTitleMouseDown(TGridCoord Cell, TMouseButton Button, TShiftState Shift, Integer X, Integer Y);
-  void IndicatorTitleAction(TPopupMenu*& PopupMenu);
+  virtual void IndicatorTitleAction(TPopupMenu*& PopupMenu);
   void DoBuildIndicatorTitleMenu(TPopupMenu*& PopupMenu);
   TDBGridEhBuildIndicatorTitleMenu OnBuildIndicatorTitleMenu;
   TGridEhCellMouseEvent OnIndicatorTitleMouseDown;
@@ -1603,8 +1608,12 @@ class TCustomDBGridEh : public TCustomGridEh {
   // The grid may change the current record at all.
   bool DataEditable();
   bool IsColumnEditable(Integer DataCol);
-  bool IsEditorAlwaysShown() const;
-  bool AcquireFocus();
+  virtual bool IsEditorAlwaysShown() const;
+  // A request to edit the current cell leaves the filter row first.
+  void ShowEditor() override;
+  // Whether the grid's find dialog opens modally.
+  virtual bool FindDialogFlag();
+  virtual bool AcquireFocus();
   void RefreshEditorPlacement();
   void CopyFromPreviousRecord();
   void SetCellToNull();
@@ -1654,9 +1663,9 @@ class TCustomDBGridEh : public TCustomGridEh {
   void StopIncSearch();
   // Text search through the grid's centre (and so the dataset's features),
   // with the hourglass shown meanwhile.
-  bool LocateText(const String& FieldName, const String& Text, TLocateTextOptionsEh Options,
-                  TLocateTextDirectionEh Direction, TLocateTextMatchingEh Matching,
-                  TLocateTextTreeFindRangeEh TreeFindRange = lttInAllNodesEh);
+  virtual bool LocateText(const String& FieldName, const String& Text, TLocateTextOptionsEh Options,
+                          TLocateTextDirectionEh Direction, TLocateTextMatchingEh Matching,
+                          TLocateTextTreeFindRangeEh TreeFindRange = lttInAllNodesEh);
 
   // Scrolling and timers.
   Integer AutoScrollInterval() const { return FAutoScrollInterval; }
@@ -1688,7 +1697,9 @@ class TCustomDBGridEh : public TCustomGridEh {
   void SetSortLocal(bool v) { FSortLocal = v; }
 
   // Record moving.
-  bool CheckBeginRecordMoving(Integer X, Integer Y, bool TestOnly);
+  virtual bool CheckBeginRecordMoving(Integer X, Integer Y, bool TestOnly);
+  // May a record move start here (any record may).
+  virtual bool CanBeginRecordMoving();
   bool MoveRecords(TStrings* BookmarkList, Integer ToRow, bool CheckOnly, Integer TreeLevel);
   virtual bool MoveRecordsInDataSet(TStrings* BookmarkList, Integer ToRecNo, Integer TreeLevel, bool CheckOnly);
   bool MoveRecordsThroughCenter(TStrings* BookmarkList, Integer ToRecNo, bool CheckOnly);
@@ -1700,10 +1711,10 @@ class TCustomDBGridEh : public TCustomGridEh {
   // The tree area of the active record: its level times 18 pixels.
   Integer TreeAreaWidth() const;
   // Draws the tree area of the active record at the left of R; its width.
-  Integer DrawTreeArea(TCanvas* ACanvas, const TRect& R, bool Selected);
+  virtual Integer DrawTreeArea(TCanvas* ACanvas, const TRect& R, bool Selected);
   // A press on the tree area of a row; unless TestOnly the node's own box
   // expands or collapses it.
-  bool CheckTreeNodeClick(Integer X, Integer Y, bool TestOnly);
+  virtual bool CheckTreeNodeClick(Integer X, Integer Y, bool TestOnly);
   void ToggleCurrentNode(Integer Mode);   // 0 toggle, 1 expand, -1 collapse
 
   TTitleClickEventEh OnTitleBtnClick, OnTitleClick;
@@ -1738,12 +1749,12 @@ class TCustomDBGridEh : public TCustomGridEh {
   // field is loaded again.
   void RecordChangedInEditor(TField* Field);
   // A size change that came while the update lock was held.
-  void ApplyDeferredResize();
+  virtual void ApplyDeferredResize();
   void CreateParams(TCreateParams& Params) override;
   void FlatChanged() override;
   void WndProc(TMessage& Message) override;
   // The grid's own one-pixel frame of the flat look.
-  virtual void PaintFlatFrame();
+  virtual void PaintFlatBorder();
   // Keyboard, mouse and scrolling.
   void KeyDown(Word& Key, TShiftState Shift) override;
   void KeyPress(char32_t& Key) override;
@@ -1783,12 +1794,12 @@ class TCustomDBGridEh : public TCustomGridEh {
   bool CheckTitleButton(Integer DataCol);
   void DrawGridSizingLine();
   // Record moving.
-  Integer CalcRecordMoveLevel(Integer Row, TPoint Point, Integer& Level);
-  void TrackRecordMoving(TPoint Point, bool FromTimer);
-  void EndRecordMoving(bool Drop);
+  virtual Integer CalcRecordMoveLevel(Integer Row, TPoint Point, Integer& Level);
+  virtual void TrackRecordMoving(TPoint Point, bool FromTimer);
+  virtual void EndRecordMoving(bool Drop);
   void DrawMoveLine(Integer X1, Integer X2);
   void EraseMoveLine();
-  bool MoveSelectedRecords(Integer ToRow, Integer TreeLevel, bool CheckOnly);
+  virtual bool MoveSelectedRecords(Integer ToRow, Integer TreeLevel, bool CheckOnly);
   void DrawSizingLineEh();
 
   // Interaction state.
@@ -1868,6 +1879,9 @@ class TCustomDBGridEh : public TCustomGridEh {
   // Painters of the fixed areas.
   // Both answer whether the cell showed as selected (its frame is sunken).
   bool DrawIndicatorCell(Integer DataRow, TRect R, Integer DX, Integer DY);
+  // Title-area cells below the title row (the filter row, and what a
+  // derived grid puts there). Selected: the cell was drawn highlighted.
+  virtual void DrawTitleCell(Integer ACol, Integer ARow, TRect R, TGridDrawState State, bool& Selected);
   // Draws a column title; tells whether it came out highlighted and pressed
   // (the frame around it follows both).
   void DrawTitle(Integer DataCol, TRect R, TGridDrawState State, Integer DX, Integer DY, bool& Highlighted,
@@ -2041,7 +2055,7 @@ class TDBGridInplaceEdit : public TInplaceEdit, public IPopupOwnerEh {
   TWinControl* ActiveList() const { return FActiveList; }
   TPopupListboxEh* PickListBox() const { return FPickListBox; }
   TPopupMonthCalendarEh* Calendar() const { return FCalendar; }
-  TPopupCalculatorEh* GetCalculator();
+  virtual TPopupCalculatorEh* GetCalculator();
   TPopupDataGridEh* LookupGrid() const { return FLookupGrid; }
   TMRUListboxEh* GetMRUListBox();
   TMRUListboxEh* MRUListBox() const { return FMRUListBox; }
@@ -2099,6 +2113,11 @@ class TDBGridInplaceEdit : public TInplaceEdit, public IPopupOwnerEh {
   // emptied Text means the character was used up.
   virtual void ProcessTypedText(String& Text);
   virtual void FilterMRUItem(const String& Item, bool& Accept);
+  // The recent-texts box, made hidden on its first use.
+  virtual TMRUListboxEh* CreateMRUListBox();
+  // The user sized the open recent-texts box: the column keeps its rows
+  // and width.
+  virtual void MRUListBoxResized();
 
  private:
   bool IsControlText(const String& Text) const;
@@ -2108,7 +2127,6 @@ class TDBGridInplaceEdit : public TInplaceEdit, public IPopupOwnerEh {
   bool FRequiredMarkDrawn = false;
   void ShowListText();
   void PasteIntoList();
-  void MRUListBoxResized();
   TEditButtonControlList FButtonControls;
   TWinControl* FActiveList = nullptr;
   TPopupListboxEh* FPickListBox = nullptr;

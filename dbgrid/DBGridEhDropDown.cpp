@@ -745,7 +745,7 @@ void TDBGridInplaceEdit::StepValue(bool Down) {
 
 TMRUListboxEh* TDBGridInplaceEdit::GetMRUListBox() {
   if (!FMRUListBox) {
-    FMRUListBox = new TMRUListboxEh(this);
+    FMRUListBox = CreateMRUListBox();
     FMRUListBox->SetVisible(false);
     FMRUListBox->SetCtl3D(false);
     FMRUListBox->SetParent(this);
@@ -757,6 +757,8 @@ TMRUListboxEh* TDBGridInplaceEdit::GetMRUListBox() {
   }
   return FMRUListBox;
 }
+
+TMRUListboxEh* TDBGridInplaceEdit::CreateMRUListBox() { return new TMRUListboxEh(this); }
 
 void TDBGridInplaceEdit::FilterMRUItem(const String& Item, bool& Accept) {
   TColumnEh* c = Column();

@@ -555,6 +555,11 @@ bool TCustomDBGridEh::IsEditorAlwaysShown() const { return FOptions.Contains(dgA
 
 void TCustomDBGridEh::ShowEditorEh() { TCustomGridEh::ShowEditor(); }
 
+void TCustomDBGridEh::ShowEditor() {
+  if (FFilterEditing) LeaveFilterRow();
+  TCustomGridEh::ShowEditor();
+}
+
 bool TCustomDBGridEh::AcquireFocus() {
   bool result = true;
   if (FFocusTaking && CanFocus() && !IsDesigning()) {
@@ -1158,7 +1163,7 @@ void TDBGridInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
     // editor's selected text to find.
     if (g->IncSearching() && g->OptionsEh().Contains(dghDialogFind) && IncSearchStartShortCut == FindDialogShortCut) {
       g->StopIncSearch();
-      g->ExecuteFindDialog(SelText(), false);
+      g->ExecuteFindDialog(SelText(), g->FindDialogFlag());
     } else {
       g->KeyDown(Key, Shift);
     }
@@ -1166,7 +1171,7 @@ void TDBGridInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
     return;
   }
   if (sc == FindDialogShortCut && g->OptionsEh().Contains(dghDialogFind)) {
-    g->ExecuteFindDialog(SelText(), false);
+    g->ExecuteFindDialog(SelText(), g->FindDialogFlag());
     Key = 0;
     return;
   }

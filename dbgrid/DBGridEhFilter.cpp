@@ -404,7 +404,7 @@ void TCustomDBGridEh::EditFilterCell(Integer DataCol) {
   if (!FSTFilter->Visible() || !IsColumnFilterable(DataCol)) return;
   if (FDataLink->Active()) FDataLink->DataSet()->CheckBrowseMode();
   if (!FFilterEdit) {
-    FFilterEdit = new TInplaceFilterEditEh(this);
+    FFilterEdit = CreateFilterEditor();
     FFilterEdit->SetVisible(false);
     FFilterEdit->SetParent(this);
     FFilterEdit->SetBorderStyle(bsNone);
@@ -432,13 +432,17 @@ void TCustomDBGridEh::EditFilterCell(Integer DataCol) {
   PlaceFilterEditor(true);
 }
 
+TInplaceFilterEditEh* TCustomDBGridEh::CreateFilterEditor() { return new TInplaceFilterEditEh(this); }
+
+bool TCustomDBGridEh::CanShowFilterEditor() { return FFilterEditing && FSelection->SelectionType() == gstNon; }
+
 void TCustomDBGridEh::PlaceFilterEditor(bool Load) {
   if (FSTFilter->EditorLockCount() > 0) return;
   if (!FSTFilter->Visible() || !IsColumnFilterable(FFilterCol) || !FFilterEditing || !FFilterEdit) {
     LeaveFilterRow();
     return;
   }
-  if (FSelection->SelectionType() != gstNon) {
+  if (!CanShowFilterEditor()) {
     HideFilterEditor();
     return;
   }

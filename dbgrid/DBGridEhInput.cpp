@@ -234,12 +234,12 @@ void TCustomDBGridEh::KeyDown(Word& Key, TShiftState Shift) {
   } else if (sc == IncSearchStartShortCut && FOptionsEh.Contains(dghIncSearch)) {
     if (FIncSearching && FOptionsEh.Contains(dghDialogFind) && IncSearchStartShortCut == FindDialogShortCut) {
       StopIncSearch();
-      ExecuteFindDialog(String(), false);
+      ExecuteFindDialog(String(), FindDialogFlag());
     } else {
       IncSearch(String(), -1, 0);
     }
   } else if (sc == FindDialogShortCut && FOptionsEh.Contains(dghDialogFind)) {
-    ExecuteFindDialog(String(), false);
+    ExecuteFindDialog(String(), FindDialogFlag());
   } else if (FIncSearching) {
     if (noMods && (Key == VK_RETURN || Key == VK_ESCAPE || Key == VK_F2)) {
       StopIncSearch();
@@ -443,6 +443,9 @@ void TCustomDBGridEh::SortMarkingChanged() {
   if (OnSortMarkingChanged) OnSortMarkingChanged(this);
   else ApplySorting();
 }
+
+// The grid's find dialog stays open beside the grid while the user works on.
+bool TCustomDBGridEh::FindDialogFlag() { return false; }
 
 void TCustomDBGridEh::ExecuteFindDialog(const String& Text, bool Modal) {
   if (FCenter) {
@@ -1233,7 +1236,7 @@ void TCustomDBGridEh::CreateParams(TCreateParams& Params) {
   Params.Style |= WS_CLIPCHILDREN;
 }
 
-void TCustomDBGridEh::PaintFlatFrame() {
+void TCustomDBGridEh::PaintFlatBorder() {
   if (FFrameWidth <= 0 || !HandleAllocated()) return;
   HDC dc = GetWindowDC(Handle());
   RECT r;
@@ -1501,7 +1504,7 @@ bool TCustomDBGridEh::DispatchInput(TMessage& Message) {
       return true;
     case WM_NCPAINT:
       TCustomGridEh::Dispatch(Message);
-      PaintFlatFrame();
+      PaintFlatBorder();
       return true;
     case CM_FONTCHANGED:
       TCustomGridEh::Dispatch(Message);

@@ -40,6 +40,7 @@ bool TCustomDBGridEh::CheckBeginRecordMoving(Integer X, Integer Y, bool TestOnly
     if (GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0) return false;
   }
   if (TestOnly) return true;
+  if (!CanBeginRecordMoving()) return false;
   FMoveBookmark = bm;
   FMoveSourceLevel = -1;
   if (IMemTableTreeEh* tree = TreeOfDataSet()) {
@@ -56,6 +57,8 @@ bool TCustomDBGridEh::CheckBeginRecordMoving(Integer X, Integer Y, bool TestOnly
   FTrackingMouse = true;
   return true;
 }
+
+bool TCustomDBGridEh::CanBeginRecordMoving() { return true; }
 
 // Outside a tree every drop is at level 0 from the left edge. In a tree the
 // mouse's distance from the first column chooses the level, at most one

@@ -540,8 +540,8 @@ void TCustomDBGridEh::DrawCell(Integer ACol, Integer ARow, TRect ARect, TGridDra
     } else {
       DrawTitle(dataCol, R, AState, DX, DY, frameSelected, framePressed);
     }
-  } else if (vk == raFilterEh && column && IsColumnFilterable(dataCol)) {
-    DrawFilterCell(dataCol, R, AState);
+  } else if (vk == raFilterEh) {
+    DrawTitleCell(ACol, ARow, R, AState, frameSelected);
   } else if (!FDataLink->Active()) {
     c->Brush()->SetColor(column ? column->Color() : Color());
     c->FillRect(R);
@@ -567,6 +567,23 @@ void TCustomDBGridEh::DrawCell(Integer ACol, Integer ARow, TRect ARect, TGridDra
   if (is3D && !FPaintThemed) Paint3DFrame(c, ARect, true, true, frameSelected, framePressed);
   FCellFramed = is3D;
   FPaintThemed = false;
+}
+
+void TCustomDBGridEh::DrawTitleCell(Integer ACol, Integer ARow, TRect R, TGridDrawState State, bool& Selected) {
+  Integer hk, vk, dataCol, dataRow;
+  GetCellType(ACol, ARow, hk, vk, dataCol, dataRow);
+  TColumnEh* column = (hk == caDataColEh && dataCol < FColumns->Count()) ? FColumns->Item(dataCol) : nullptr;
+  if (column && IsColumnFilterable(dataCol)) {
+    DrawFilterCell(dataCol, R, State);
+    Selected = false;
+    return;
+  }
+  TCanvas* c = Canvas();
+  TColor bg = column ? column->Title()->Color() : FixedColor();
+  Selected = HighlightFixedCell(CellInSelection(ACol, ARow), c->Font(), bg, hk, vk);
+  c->Brush()->SetColor(bg);
+  if (FPaintThemed) DrawThemedFixedBackground(c, R, Selected);
+  else c->FillRect(R);
 }
 
 bool TCustomDBGridEh::DrawIndicatorCell(Integer DataRow, TRect R, Integer DX, Integer DY) {

@@ -871,19 +871,16 @@ TRect TDBLookupGridEh::SpecRowFrameRect(Integer ACol, const TRect& ARect) const 
   return row;
 }
 
-void TDBLookupGridEh::DrawCell(Integer ACol, Integer ARow, TRect ARect, TGridDrawState AState) {
+void TDBLookupGridEh::DrawTitleCell(Integer ACol, Integer ARow, TRect ARect, TGridDrawState AState,
+                                    bool& Selected) {
   Integer specRow = TitleRowCount() + TCustomDBGridEh::IsFilterRowVisible();
-  if (!FSpecRow->Visible() || ARow != specRow) {
-    TCustomDBGridEh::DrawCell(ACol, ARow, ARect, AState);
-    return;
-  }
-  TCanvas* c = Canvas();
   Integer dataCol = RawToDataColumn(ACol);
-  if (dataCol < 0) {
-    c->Brush()->SetColor(FixedColor());
-    c->FillRect(ARect);
+  if (!FSpecRow->Visible() || ARow != specRow || dataCol < 0) {
+    TCustomDBGridEh::DrawTitleCell(ACol, ARow, ARect, AState, Selected);
     return;
   }
+  Selected = false;
+  TCanvas* c = Canvas();
   // Each column's cell of the special row has its own text, colour and
   // font (the special row's until set).
   auto* col = dataCol < Columns()->Count() ? dynamic_cast<TDBLookupGridColumnEh*>(Columns()->Item(dataCol)) : nullptr;
@@ -1281,7 +1278,7 @@ void TPopupDataGridEh::CreateParams(TCreateParams& Params) {
   FFrameWidth = Ctl3D() ? 1 : 0;
 }
 
-void TPopupDataGridEh::PaintFlatFrame() {
+void TPopupDataGridEh::PaintFlatBorder() {
   if (FFrameWidth <= 0 || !HandleAllocated()) return;
   HDC dc = GetWindowDC(Handle());
   RECT r;

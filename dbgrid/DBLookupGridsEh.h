@@ -179,9 +179,9 @@ class TDBLookupGridEh : public TCustomDBGridEh {
   void SelectSpecRow();
   void SelectAt(Integer X, Integer Y);
   Integer GetKeyRowIndex();
-  Integer GetDataRowHeight() const;
-  Integer GetSpecRowHeight() const;
-  Integer GetBorderHeight() const;
+  virtual Integer GetDataRowHeight() const;
+  virtual Integer GetSpecRowHeight() const;
+  virtual Integer GetBorderHeight() const;
   Integer TitleAreaHeight() const;
   // Sum of the visible columns' widths (and their lines).
   Integer GetColumnsWidth();
@@ -241,7 +241,7 @@ class TDBLookupGridEh : public TCustomDBGridEh {
   static std::function<DWORD()> SearchTickSource;
 
  protected:
-  void DrawCell(Integer ACol, Integer ARow, TRect ARect, TGridDrawState AState) override;
+  void DrawTitleCell(Integer ACol, Integer ARow, TRect ARect, TGridDrawState AState, bool& Selected) override;
   void Dispatch(TMessage& Message) override;
   void CreateWnd() override;
   // A column sized by the user in a fitted list keeps its new width and the
@@ -319,7 +319,7 @@ class TPopupDataGridEh : public TDBLookupGridEh {
   void CreateParams(TCreateParams& Params) override;
   void Dispatch(TMessage& Message) override;
   // The raised one-pixel frame of the Ctl3D look.
-  void PaintFlatFrame() override;
+  void PaintFlatBorder() override;
 
  private:
   TSizeGripEh* FSizeGrip = nullptr;

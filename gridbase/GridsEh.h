@@ -234,7 +234,7 @@ class TCustomGridEh : public TCustomControl {
   Integer InplaceCol() const { return FInplaceCol; }
   Integer InplaceRow() const { return FInplaceRow; }
   bool CanEditModify() const { return FCanEditModify; }
-  void ShowEditor();
+  virtual void ShowEditor();
   void HideEditor();
   void ResetEditorPlacement();
 

@@ -470,6 +470,93 @@ TEST_F(MemGridFixture, FittingToContentsMeasuresTitlesAsDrawn) {
   EXPECT_EQ(col->Width(), 4 + lineHeight);
 }
 
+// A grid derived from the data grid steers it through its overrides: the
+// filter editor it makes and when it shows, the title-area cells it paints,
+// whether a record move may start, and its in-cell editor's recent-texts box.
+class TMyFilterEdit : public TInplaceFilterEditEh {
+ public:
+  using TInplaceFilterEditEh::TInplaceFilterEditEh;
+};
+class TMyMRUListBox : public TMRUListboxEh {
+ public:
+  using TMRUListboxEh::TMRUListboxEh;
+};
+class TMyInplaceEdit : public TDBGridInplaceEdit {
+ public:
+  using TDBGridInplaceEdit::TDBGridInplaceEdit;
+
+ protected:
+  TMRUListboxEh* CreateMRUListBox() override { return new TMyMRUListBox(this); }
+};
+class TDerivedGrid : public TDBGridEh {
+ public:
+  using TDBGridEh::TDBGridEh;
+  using TCustomDBGridEh::MouseDown;
+  using TCustomDBGridEh::MouseUp;
+  int FilterEditorsMade = 0, TitleCellsDrawn = 0, MoveAsks = 0;
+  bool ShowFilterEditor = true;
+  TInplaceFilterEditEh* CreateFilterEditor() override {
+    ++FilterEditorsMade;
+    return new TMyFilterEdit(this);
+  }
+  bool CanShowFilterEditor() override { return ShowFilterEditor && TDBGridEh::CanShowFilterEditor(); }
+  bool CanBeginRecordMoving() override {
+    ++MoveAsks;
+    return false;
+  }
+
+ protected:
+  void DrawTitleCell(Integer ACol, Integer ARow, TRect R, TGridDrawState State, bool& Selected) override {
+    ++TitleCellsDrawn;
+    TDBGridEh::DrawTitleCell(ACol, ARow, R, State, Selected);
+  }
+  TInplaceEdit* CreateInplaceEditor() override { return new TMyInplaceEdit(this); }
+};
+
+class DerivedGridFixture : public GridFormFixture<TDerivedGrid> {
+ protected:
+  void SetUp() override {
+    MakeGrid({{"ID", ftInteger}, {"Name", ftString, 20}}, 400, 260);
+    for (int i = 1; i <= 3; ++i) Data->AppendRecord({Variant(i), Variant(String("名称") + IntToStr(i))});
+    Data->First();
+    Grid->SetDataSource(Source.get());
+    PumpMessages();
+  }
+};
+
+TEST_F(DerivedGridFixture, OverridesSteerTheGrid) {
+  Grid->STFilter()->SetVisible(true);
+  Grid->EditFilterCell(1);
+  EXPECT_EQ(Grid->FilterEditorsMade, 1);
+  ASSERT_NE(dynamic_cast<TMyFilterEdit*>(Grid->FilterEdit()), nullptr);
+  EXPECT_TRUE(Grid->FilterEdit()->Visible());
+  Grid->TitleCellsDrawn = 0;
+  Grid->Invalidate();
+  UpdateWindow(Grid->Handle());
+  EXPECT_GE(Grid->TitleCellsDrawn, 2);   // the filter row's cells
+  Grid->ShowFilterEditor = false;
+  Grid->EditFilterCell(0);
+  EXPECT_FALSE(Grid->FilterEdit()->Visible());
+  EXPECT_EQ(Grid->FilterEditorsMade, 1);
+  Grid->LeaveFilterRow();
+
+  // No record move starts where the grid says no.
+  Grid->SetOptionsEh(Grid->OptionsEh() + dghRecordMoving);
+  TRect r = Grid->CellClientRect(0, Grid->TitleOffset());
+  Grid->MouseDown(mbLeft, {ssLeft}, r.Left + 4, r.Top + 4);
+  EXPECT_GT(Grid->MoveAsks, 0);
+  EXPECT_NE(Grid->GridEhState(), 7);
+  Grid->MouseUp(mbLeft, {}, r.Left + 4, r.Top + 4);
+
+  Grid->SetOptions(Grid->Options() + dgEditing);
+  Grid->SetSelectedIndex(1);
+  Grid->SetFocus();
+  Grid->ShowEditor();
+  auto* ed = dynamic_cast<TMyInplaceEdit*>(Grid->InplaceEditor());
+  ASSERT_NE(ed, nullptr);
+  EXPECT_NE(dynamic_cast<TMyMRUListBox*>(ed->GetMRUListBox()), nullptr);
+}
+
 TEST(DBGridEhText, EllipsisCutsWholeCharacters) {
   TBitmap bmp;
   bmp.SetWidth(10);
