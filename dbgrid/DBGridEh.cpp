@@ -1380,52 +1380,64 @@ void TCustomDBGridEh::UpdateColWidthsAndTabStops() {
 }
 
 void TCustomDBGridEh::ColWidthsChanged() {
-  if ((FDataLink->Active() || FColumns->IsCustomized()) && TryBeginLayout()) {
-    try {
-      TCustomGridEh::ColWidthsChanged();
-      bool fitting = FAutoFitColWidths && !ComponentState().Contains(csDesigning);
-      for (Integer i = 0; i < FColumns->Count(); ++i) {
-        TColumnEh* c = FColumns->Item(i);
-        Integer raw = i + FIndicatorOffset;
-        if (raw >= FullColCount() || !c->Visible()) continue;
-        Integer w = c->ClampToWidthLimits(ColWidths(raw));
-        if (w != ColWidths(raw)) SetColWidths(raw, w);
-        if (w == c->Width()) continue;
-        if (!fitting || !c->AutoFitColWidth()) {
-          c->SetWidth(w);
-          continue;
+  // The filter editor stays where it is until every width is taken, then
+  // follows its column once.
+  struct TFilterLock {
+    TSTDBGridEhFilter* F;
+    explicit TFilterLock(TSTDBGridEhFilter* AF) : F(AF) { F->BeginUpdate(); }
+    ~TFilterLock() { F->EndUpdate(); }
+  };
+  {
+    TFilterLock lock(FSTFilter.get());
+    if ((FDataLink->Active() || FColumns->IsCustomized()) && TryBeginLayout()) {
+      try {
+        TCustomGridEh::ColWidthsChanged();
+        bool fitting = FAutoFitColWidths && !ComponentState().Contains(csDesigning);
+        for (Integer i = 0; i < FColumns->Count(); ++i) {
+          TColumnEh* c = FColumns->Item(i);
+          Integer raw = i + FIndicatorOffset;
+          if (raw >= FullColCount() || !c->Visible()) continue;
+          Integer w = c->ClampToWidthLimits(ColWidths(raw));
+          if (w != ColWidths(raw)) SetColWidths(raw, w);
+          if (w == c->Width()) continue;
+          if (!fitting || !c->AutoFitColWidth()) {
+            c->SetWidth(w);
+            continue;
+          }
+          // Under fitting a user's sizing changes what the column asks for;
+          // with dghResizeWholeRightPart the whole right part gives or takes
+          // the difference, otherwise only the next visible column.
+          Integer old = c->FPreFitWidth;
+          Integer cw = std::max<Integer>(1, c->Width());
+          c->FPreFitWidth = MulDiv(old, w, cw);
+          Integer k = FVisibleColumns.IndexOf(c);
+          if (FOptionsEh.Contains(dghResizeWholeRightPart)) {
+            Integer d = 0;
+            for (Integer j = k + 1; j < FVisibleColumns.Count(); ++j)
+              if (FVisibleColumns[j]->AutoFitColWidth()) d += FVisibleColumns[j]->Width();
+            if (d > 0)
+              for (Integer j = k + 1; j < FVisibleColumns.Count(); ++j) {
+                TColumnEh* r = FVisibleColumns[j];
+                if (r->AutoFitColWidth())
+                  r->FPreFitWidth = std::max<Integer>(1, MulDiv(d + cw - w, r->FPreFitWidth, d));
+              }
+          } else if (k >= 0 && k + 1 < FVisibleColumns.Count()) {
+            TColumnEh* next = FVisibleColumns[k + 1];
+            next->FPreFitWidth = std::max<Integer>(0, next->FPreFitWidth + old - c->FPreFitWidth);
+          }
         }
-        // Under fitting a user's sizing changes what the column asks for;
-        // with dghResizeWholeRightPart the whole right part gives or takes
-        // the difference, otherwise only the next visible column.
-        Integer old = c->FPreFitWidth;
-        Integer cw = std::max<Integer>(1, c->Width());
-        c->FPreFitWidth = MulDiv(old, w, cw);
-        Integer k = FVisibleColumns.IndexOf(c);
-        if (FOptionsEh.Contains(dghResizeWholeRightPart)) {
-          Integer d = 0;
-          for (Integer j = k + 1; j < FVisibleColumns.Count(); ++j)
-            if (FVisibleColumns[j]->AutoFitColWidth()) d += FVisibleColumns[j]->Width();
-          if (d > 0)
-            for (Integer j = k + 1; j < FVisibleColumns.Count(); ++j) {
-              TColumnEh* r = FVisibleColumns[j];
-              if (r->AutoFitColWidth()) r->FPreFitWidth = std::max<Integer>(1, MulDiv(d + cw - w, r->FPreFitWidth, d));
-            }
-        } else if (k >= 0 && k + 1 < FVisibleColumns.Count()) {
-          TColumnEh* next = FVisibleColumns[k + 1];
-          next->FPreFitWidth = std::max<Integer>(0, next->FPreFitWidth + old - c->FPreFitWidth);
-        }
+      } catch (...) {
+        EndLayout();
+        throw;
       }
-    } catch (...) {
       EndLayout();
-      throw;
+    } else {
+      TCustomGridEh::ColWidthsChanged();
     }
-    EndLayout();
-  } else {
-    TCustomGridEh::ColWidthsChanged();
+    RefreshEditorPlacement();
+    if (OnColWidthsChanged) OnColWidthsChanged(this);
+    UpdateHorzExtScrollBar();
   }
-  if (OnColWidthsChanged) OnColWidthsChanged(this);
-  UpdateHorzExtScrollBar();
   if (FFilterEditing) PlaceFilterEditor(false);
 }
 

@@ -242,6 +242,7 @@ void TCustomDBGridEh::IndicatorTitleMouseDown(TGridCoord Cell, TMouseButton Butt
     } else if (HandleAllocated() && GetCapture() == Handle()) {
       FDBGridEhState = 5;
       FTrackingMouse = true;
+      FPressedTitleCol = Cell.X;
       FPressPoint = TPoint(X + r.Left, Y + r.Top);
     }
     return;

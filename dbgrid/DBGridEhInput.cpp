@@ -517,6 +517,10 @@ void TCustomDBGridEh::CancelMouseTracking() {
   StopTimer();
   FRowSelecting = false;
   UpdateTitlePressed(-1, -1);
+  if (FIndicatorTitle->Pressed()) {
+    FIndicatorTitle->SetPressed(false);
+    if (FIndicatorOffset > 0 && TitleRowCount() > 0) InvalidateCell(0, 0);
+  }
   FTrackingMouse = false;
   SetMouseCapture(false);
   FPressedTitleCol = -1;
@@ -577,13 +581,13 @@ void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, Integer 
   FMousePos = FPressPoint;
   if (!AcquireFocus()) return;
   TGridCoord cell = CellAtPoint(X, Y);
-  // A press on a filter cell edits it; a press anywhere else leaves the
-  // filter row.
+  // A press on a filter cell edits it; a press on the data cells leaves the
+  // filter row (one on the titles, to size or move a column, does not).
   if (FSTFilter->Visible() && cell.Y == FTitleOffset - 1 && cell.X >= FIndicatorOffset && Button == mbLeft) {
     EditFilterCell(RawToDataColumn(cell.X));
     return;
   }
-  if (FFilterEditing) LeaveFilterRow();
+  if (FFilterEditing && cell.X >= FIndicatorOffset && cell.Y >= FTitleOffset) LeaveFilterRow();
   Integer dataCol = RawToDataColumn(cell.X);
   TColumnEh* column = dataCol >= 0 && dataCol < FColumns->Count() ? FColumns->Item(dataCol) : nullptr;
   bool onDataRow = cell.Y >= FTitleOffset && cell.Y < RowCount();
@@ -668,6 +672,12 @@ void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, Integer 
       }
     }
     if (IsDesigning() || FOptions.Contains(dgColumnResize)) {
+      if (cell.Y == 0 && cell.X >= 0 && cell.X < FIndicatorOffset && FCenter) {
+        // The indicator title: its menu, its pressed look or select all.
+        TRect r = CellClientRect(cell.X, cell.Y);
+        FCenter->IndicatorTitleMouseDown(this, cell, Button, Shift, X - r.Left, Y - r.Top);
+        RefreshEditorPlacement();
+      }
       FDataLink->UpdateData();
       Canvas()->Pen()->SetColor(TColor(RGB(192, 192, 192)));
       TCustomGridEh::MouseDown(Button, Shift, X, Y);
@@ -1426,6 +1436,11 @@ bool TCustomDBGridEh::DispatchInput(TMessage& Message) {
         UpdateColumnIme();
       TCustomGridEh::Dispatch(Message);
       if (FOptions.Contains(dgRowSelect)) InvalidateRow(Row());
+      // Coming back to a grid whose filter row is being edited goes on
+      // typing in the filter editor.
+      if (FFilterEditing && FFilterEdit && FFilterEdit->HandleAllocated() && FFilterEdit->Visible() &&
+          reinterpret_cast<HWND>(Message.WParam) != FFilterEdit->Handle())
+        ::SetFocus(FFilterEdit->Handle());
       FocusMoving(Handle());
       return true;
     }

@@ -596,8 +596,9 @@ bool TCustomDBGridEh::DrawIndicatorCell(Integer DataRow, TRect R, Integer DX, In
     return false;
   }
   bool inBuffer = DataRow >= 0 && DataRow < RecordCountInView();
+  // Select All counts every record; otherwise a record's own bookmark says.
   bool selected = FSelection->SelectionType() == gstAll;
-  if (inBuffer && FOptions.Contains(dgMultiSelect)) {
+  if (!selected && inBuffer && FOptions.Contains(dgMultiSelect)) {
     SetDrawRecord(DataRow);
     try {
       selected = FBookmarks->CurrentRowSelected();

@@ -951,10 +951,17 @@ void TDBLookupGridEh::KeyDown(Word& Key, TShiftState Shift) {
     ds->First();
   } else if (step == INT_MAX) {
     ds->Last();
-  } else if (!LocateKey()) {
-    ds->First();
   } else {
-    ds->MoveBy(step);
+    // The step starts at the key's row; a key scrolled out of the buffer
+    // (by the wheel or the scroll bar) is brought back into view instead.
+    Integer keyRow = GetKeyRowIndex();
+    if (keyRow < 0) {
+      KeyValueChanged();
+      step = 0;
+    } else {
+      ds->MoveBy(keyRow - DataLink()->ActiveRecord());
+    }
+    if (step != 0) ds->MoveBy(step);
   }
   SelectCurrent();
 }

@@ -112,4 +112,75 @@ TEST_F(CenterFixture, PlainIndicatorTitleSelectsAll) {
   EXPECT_FALSE(own.IsGridRegistered(Grid));
 }
 
+// A press on the indicator title reaches the center, and through it the
+// grid: the grid's own event, select all and clear, the menu of a title
+// button, and the pressed look of a title button with nothing to offer,
+// which ends with the release or with the tracking cancelled.
+TEST_F(CenterFixture, PostedPressesOnTheIndicatorTitle) {
+  Grid->SetFocus();
+  PumpMessages();
+  TRect r = Grid->CellClientRect(0, 0);
+  LPARAM at = MAKELPARAM(r.Left + 3, r.Top + 4);
+  auto press = [&](bool release = true) {
+    PostMessageW(Grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    if (release) PostMessageW(Grid->Handle(), WM_LBUTTONUP, 0, at);
+    PumpMessages();
+  };
+  TGridCoord pressedCell{-1, -1};
+  TPoint pressedAt(-1, -1);
+  Grid->OnIndicatorTitleMouseDown = [&](TCustomGridEh*, TGridCoord Cell, TMouseButton, TShiftState, Integer X,
+                                        Integer Y) {
+    pressedCell = Cell;
+    pressedAt = TPoint(X, Y);
+  };
+  press();
+  EXPECT_EQ(pressedCell.X, 0);
+  EXPECT_EQ(pressedCell.Y, 0);
+  EXPECT_EQ(pressedAt, TPoint(3, 4));   // within the cell
+  Grid->OnIndicatorTitleMouseDown = nullptr;
+
+  Grid->SetOptions(Grid->Options() + dgMultiSelect);
+  press();
+  EXPECT_EQ(Grid->Selection()->SelectionType(), gstAll);
+  press();
+  EXPECT_EQ(Grid->Selection()->SelectionType(), gstNon);
+
+  // A title button pops its menu up under the cell.
+  Grid->IndicatorTitle()->SetTitleButton(true);
+  TPopupMenu own(Form.get());
+  auto* item = new TMenuItem(&own);
+  item->SetCaption("刷新");
+  own.Items()->Add(item);
+  int shown = 0;
+  bool pressedWhileShown = false;
+  own.OnPopup = [&](TObject*) {
+    ++shown;
+    pressedWhileShown = Grid->IndicatorTitle()->Pressed();
+    PostMessageW(GetFocus(), WM_KEYDOWN, VK_ESCAPE, 1);
+  };
+  Grid->OnBuildIndicatorTitleMenu = [&](TCustomDBGridEh*, TPopupMenu*& Menu) { Menu = &own; };
+  press();
+  EXPECT_EQ(shown, 1);
+  EXPECT_TRUE(pressedWhileShown);
+  EXPECT_FALSE(Grid->IndicatorTitle()->Pressed());
+  EXPECT_EQ(Grid->Selection()->SelectionType(), gstNon);
+
+  // Nothing to offer: the title stays pressed while the button is down.
+  Grid->OnBuildIndicatorTitleMenu = [&](TCustomDBGridEh*, TPopupMenu*& Menu) { Menu = nullptr; };
+  press(false);
+  EXPECT_EQ(Grid->GridEhState(), 5);
+  EXPECT_TRUE(Grid->IndicatorTitle()->Pressed());
+  PostMessageW(Grid->Handle(), WM_LBUTTONUP, 0, at);
+  PumpMessages();
+  EXPECT_EQ(Grid->GridEhState(), 0);
+  EXPECT_FALSE(Grid->IndicatorTitle()->Pressed());
+  press(false);
+  ASSERT_TRUE(Grid->IndicatorTitle()->Pressed());
+  Grid->Perform(WM_CANCELMODE, 0, 0);
+  EXPECT_EQ(Grid->GridEhState(), 0);
+  EXPECT_FALSE(Grid->IndicatorTitle()->Pressed());
+  EXPECT_EQ(shown, 1);
+  Grid->OnBuildIndicatorTitleMenu = nullptr;
+}
+
 }   // namespace

@@ -1579,6 +1579,70 @@ TEST(DBGridEhTyping, WheelInTheFilterRowLeavesTheRecord) {
   EXPECT_EQ(w.Query.RecNo(), 2);
 }
 
+// Leaving a grid while typing a filter and tabbing back goes on typing in
+// the filter editor, not on the grid.
+TEST(DBGridEhTyping, FocusComingBackGoesToTheFilterEditor) {
+  TQueryWindow w("filterfocus.mdb");
+  w.Grid->STFilter()->SetVisible(true);
+  w.Grid->SetHeight(120);
+  auto* other = new TEdit(w.Form.get());
+  other->SetParent(w.Form.get());
+  other->SetBounds(0, 125, 100, 21);
+  PumpMessages();
+  TRect cell = w.Grid->CellClientRect(w.Grid->DataToRawColumn(1), w.Grid->TitleOffset() - 1);
+  PostMessageW(w.Grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(cell.Left + 5, cell.Top + 5));
+  PostMessageW(w.Grid->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(cell.Left + 5, cell.Top + 5));
+  PumpMessages();
+  ASSERT_TRUE(w.Grid->FilterEditing());
+  HWND edit = w.Grid->FilterEdit()->Handle();
+  ASSERT_EQ(GetFocus(), edit);
+  PostText(u"上");
+  other->SetFocus();
+  PumpMessages();
+  ASSERT_EQ(GetFocus(), other->Handle());
+  ASSERT_TRUE(w.Grid->FilterEditing());
+  PostKey(VK_TAB);   // back to the grid, the only other tab stop
+  EXPECT_EQ(GetFocus(), edit);
+  EXPECT_EQ(w.Grid->FilterEdit()->Text(), "上");
+  // Typing goes on in the filter editor, not in a cell of the grid.
+  PostText(u"海");
+  EXPECT_NE(w.Grid->FilterEdit()->Text().find("海"), String::npos);
+  EXPECT_TRUE(w.Grid->FilterEditing());
+  EXPECT_FALSE(w.Grid->InplaceEditor() && w.Grid->InplaceEditor()->IsWindowShown());
+  EXPECT_EQ(w.Query.RecNo(), 1);
+}
+
+// Sizing a column while its filter is being typed keeps the typed text,
+// and the filter editor takes the column's new width once every width is
+// taken.
+TEST(DBGridEhTyping, SizingAColumnKeepsTheFilterBeingTyped) {
+  TQueryWindow w("filtersize.mdb");
+  w.Grid->STFilter()->SetVisible(true);
+  PumpMessages();
+  Integer raw = w.Grid->DataToRawColumn(1);
+  TRect cell = w.Grid->CellClientRect(raw, w.Grid->TitleOffset() - 1);
+  PostMessageW(w.Grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(cell.Left + 5, cell.Top + 5));
+  PostMessageW(w.Grid->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(cell.Left + 5, cell.Top + 5));
+  PumpMessages();
+  ASSERT_TRUE(w.Grid->FilterEditing());
+  PostText(u"上海");
+  Integer locked = -1;
+  w.Grid->OnColWidthsChanged = [&](TObject*) { locked = w.Grid->STFilter()->EditorLockCount(); };
+  // The title's sizing edge dragged 30 pixels to the right.
+  TRect title = w.Grid->CellClientRect(raw, 0);
+  Integer y = (title.Top + title.Bottom) / 2;
+  PostMessageW(w.Grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(title.Right - 1, y));
+  PostMessageW(w.Grid->Handle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(title.Right + 29, y));
+  PostMessageW(w.Grid->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(title.Right + 29, y));
+  PumpMessages();
+  EXPECT_GT(w.Grid->Columns()->Item(1)->Width(), cell.Width() + 20);
+  EXPECT_GT(locked, 0);
+  ASSERT_TRUE(w.Grid->FilterEditing());
+  EXPECT_EQ(w.Grid->FilterEdit()->Text(), "上海");
+  EXPECT_EQ(w.Grid->FilterEdit()->Width(), w.Grid->CellClientRect(raw, w.Grid->TitleOffset() - 1).Width() - 1);
+  w.Grid->OnColWidthsChanged = nullptr;
+}
+
 TEST(DBGridEhTyping, ARefusedPostKeepsTheTypedValue) {
   TQueryWindow w("refused.mdb");
   String shown;

@@ -139,7 +139,7 @@ TEST_F(PaintFixture, PressedTitleSinksAndMovesItsText) {
 }
 
 // Fixed cells of the selection sink as selected titles do: the indicator
-// cells of selected records, the footer cells and the empty rows below the
+// cells of selected records (all of them under Select All), the footer cells and the empty rows below the
 // records; unselected they stay raised.
 TEST_F(PaintFixture, SelectedIndicatorFooterAndEmptyCellsSink) {
   TThemeOverride classic(false);
@@ -168,6 +168,12 @@ TEST_F(PaintFixture, SelectedIndicatorFooterAndEmptyCellsSink) {
   Grid->SelectedRows()->SetCurrentRowSelected(true);
   sunk(indicator, true, "indicator");
   sunk(Grid->CellClientRect(0, top), false, "first indicator");
+  // Select All counts every record: every record's indicator sinks.
+  Grid->Selection()->SelectAll();
+  ASSERT_EQ(Grid->Selection()->SelectionType(), gstAll);
+  sunk(Grid->CellClientRect(0, top), true, "all_first_indicator");
+  sunk(indicator, true, "all_indicator");
+  Grid->Selection()->Clear();
   // The column selected: its footer sinks.
   Grid->Selection()->Columns()->SelectColumn(name, false);
   sunk(footer, true, "footer");

@@ -172,6 +172,50 @@ TEST_F(LookupGridFixture, WheelScrollsWithoutChangingTheKey) {
   EXPECT_TRUE(VariantsEqualEh(Grid->KeyValue(), Variant(1)));
 }
 
+// Down after the wheel scrolled the key's row out of view brings the key
+// back into view and keeps it; the next Down moves on from it.
+TEST_F(LookupGridFixture, DownAfterTheWheelShowsTheKeyFirst) {
+  AddCustomers(20);
+  Grid->SetRowCount(3);
+  Grid->SetKeyValue(Variant(2));
+  PumpMessages();
+  ASSERT_GE(Grid->GetKeyRowIndex(), 0);
+  for (int i = 0; i < 3; ++i) Grid->DoMouseWheelDown({}, TPoint(5, 5));
+  ASSERT_LT(Grid->GetKeyRowIndex(), 0);
+  ASSERT_GT(TopId(), 2);
+  Grid->Press(VK_DOWN);
+  EXPECT_TRUE(VariantsEqualEh(Grid->KeyValue(), Variant(2)));
+  EXPECT_GE(Grid->GetKeyRowIndex(), 0);
+  Grid->Press(VK_DOWN);
+  EXPECT_TRUE(VariantsEqualEh(Grid->KeyValue(), Variant(3)));
+}
+
+// A lookup grid of another row height sizes itself to whole rows of it.
+class TTallRowsLookupGrid : public TDBLookupGridEh {
+ public:
+  using TDBLookupGridEh::TDBLookupGridEh;
+  Integer RowHeight = 0;
+  Integer GetDataRowHeight() const override { return RowHeight ? RowHeight : TDBLookupGridEh::GetDataRowHeight(); }
+};
+
+TEST_F(CustomersFixture, ALookupGridOfItsOwnRowHeightHoldsWholeRows) {
+  auto* g = new TTallRowsLookupGrid(Form.get());
+  g->SetParent(Form.get());
+  g->SetListSource(&Source);
+  g->SetKeyField("C_ID");
+  g->SetListField("C_NO;C_Name");
+  Form->Show();
+  PumpMessages();
+  g->SetRowCount(4);
+  const Integer plain = g->Height(), row = g->TDBLookupGridEh::GetDataRowHeight();
+  g->RowHeight = row + 10;
+  g->SetRowCount(4);
+  EXPECT_EQ(g->Height(), plain + 40);
+  g->SetHeight(plain + 40 + row + 15);   // room for one more row and a half
+  EXPECT_EQ(g->RowCount(), 5);
+  EXPECT_EQ(g->Height(), plain + row + 50);
+}
+
 // The vertical bar stands for the list: its thumb is the first record in
 // view and it scrolls the list without changing the key; the key's row stays
 // the current one. With every record in view it is still there, disabled.
