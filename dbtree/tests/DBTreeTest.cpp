@@ -65,6 +65,9 @@ class DBTreeFixture : public ::testing::Test {
   std::string Column(const std::string& sql) {
     sqlite3* db = nullptr;
     sqlite3_open(Path.c_str(), &db);
+    // The tree's own connection may hold the file a moment on a loaded
+    // machine: wait for it rather than read nothing.
+    sqlite3_busy_timeout(db, 20000);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
     std::string out;
