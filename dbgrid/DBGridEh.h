@@ -1700,7 +1700,7 @@ class TCustomDBGridEh : public TCustomGridEh {
   virtual bool CheckBeginRecordMoving(Integer X, Integer Y, bool TestOnly);
   // May a record move start here (any record may).
   virtual bool CanBeginRecordMoving();
-  bool MoveRecords(TStrings* BookmarkList, Integer ToRow, bool CheckOnly, Integer TreeLevel);
+  virtual bool MoveRecords(TStrings* BookmarkList, Integer ToRow, bool CheckOnly, Integer TreeLevel);
   virtual bool MoveRecordsInDataSet(TStrings* BookmarkList, Integer ToRecNo, Integer TreeLevel, bool CheckOnly);
   bool MoveRecordsThroughCenter(TStrings* BookmarkList, Integer ToRecNo, bool CheckOnly);
   Integer RecNoOfRow(Integer Row);
