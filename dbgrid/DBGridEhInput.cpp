@@ -444,8 +444,8 @@ void TCustomDBGridEh::SortMarkingChanged() {
   else ApplySorting();
 }
 
-// The grid's find dialog stays open beside the grid while the user works on.
-bool TCustomDBGridEh::FindDialogFlag() { return false; }
+// The grid opens its find dialog modally.
+bool TCustomDBGridEh::FindDialogFlag() { return true; }
 
 void TCustomDBGridEh::ExecuteFindDialog(const String& Text, bool Modal) {
   if (FCenter) {

@@ -173,20 +173,33 @@ TEST_F(FindDialogFixture, CtrlFOnTheGridOpensItAndItSearches) {
   Word key = 'F';
   Grid->Perform(WM_KEYDOWN, key, 0);   // no Ctrl: nothing
   EXPECT_FALSE(Dlg->Visible());
+  // The grid opens the dialog modally: while it shows, its Find button and
+  // then its Close button are clicked.
+  bool shown = false;
   BYTE keys[256];
+  Dlg->OnShow = [&](TObject*) {
+    shown = true;
+    // Ctrl is let go (held, it would turn the search backwards).
+    keys[VK_CONTROL] = 0;
+    SetKeyboardState(keys);
+    EXPECT_EQ(Dlg->FormStyle(), fsNormal);
+    EXPECT_EQ(Dlg->Grid(), Grid);
+    // The options stay as the last use left them: case is ignored here.
+    Dlg->cbCharCase->SetCheckedValue(false);
+    Dlg->cbText->SetText("BET");
+    PostMessageW(Dlg->bFind->Handle(), BM_CLICK, 0, 0);
+    PostMessageW(Dlg->bCancel->Handle(), BM_CLICK, 0, 0);
+  };
   GetKeyboardState(keys);
   keys[VK_CONTROL] = 0x80;
   SetKeyboardState(keys);
   Grid->Perform(WM_KEYDOWN, key, 0);
   keys[VK_CONTROL] = 0;
   SetKeyboardState(keys);
+  Dlg->OnShow = nullptr;
   PumpMessages();
-  ASSERT_TRUE(Dlg->Visible());
-  EXPECT_EQ(Dlg->Grid(), Grid);
-  // The options stay as the last use left them: case is ignored here.
-  Dlg->cbCharCase->SetCheckedValue(false);
-  Dlg->cbText->SetText("BET");
-  Dlg->bFindClick(Dlg->bFind);
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(Dlg->Visible());
   EXPECT_EQ(Data.FieldByName("ID")->AsInteger(), 2);
   EXPECT_FALSE(Dlg->FirstSearch());
 }
