@@ -7,7 +7,9 @@
 //                over them as our side goes over the records, over a
 //                connection opened as ours are (without SQLite's connection
 //                mutex: with it the anchor would pay a lock per call that
-//                our side does not);
+//                our side does not); the anchor keeps the dates as text;
+//   ReadAllDates the same, the anchor turning each date's text into a
+//                number of days as it reads the row (our side has dates);
 //   UpdateBatch  write 10,000 appended rows with UpdateBatch, against one
 //                transaction of a prepared INSERT over the same rows kept in
 //                memory (a vector of structs), over a connection opened as
@@ -171,20 +173,43 @@ void RunPair(benchmark::State& state, const std::string& key, Anchor&& anchor, O
 }
 
 // A row of kQuery as a program without datasets keeps it: every column,
-// each as SQLite gives it (the date as its text).
+// each as SQLite gives it (the date as its text), or with the date turned
+// into a number of days.
 struct PlainLine {
   Int64 OrderId = 0, ProductId = 0;
-  double Price = 0, Qty = 0, Amount = 0;
+  double Price = 0, Qty = 0, Amount = 0, Day = 0;
   bool HasMemo = false;
   std::string Memo, Name, Date;
 };
 
+// The stored date text "YYYY-MM-DD HH:MM:SS" (or the date alone) as days
+// since 1899-12-30, the way a program without datasets would turn it into
+// a date: its digits read in place, the days counted by the civil calendar.
+double PlainParseDate(const unsigned char* s, size_t n) {
+  auto num = [&](size_t at, size_t len) {
+    int v = 0;
+    for (size_t i = at; i < at + len && i < n; ++i) v = v * 10 + (s[i] - '0');
+    return v;
+  };
+  int y = num(0, 4);
+  const int m = num(5, 2), d = num(8, 2);
+  y -= m <= 2;
+  const int era = (y >= 0 ? y : y - 399) / 400;
+  const int yoe = y - era * 400;
+  const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  double days = double(era) * 146097 + doe - 719468 + 25569;
+  if (n >= 19) days += (num(11, 2) * 3600 + num(14, 2) * 60 + num(17, 2)) / 86400.0;
+  return days;
+}
+
 // Reads every column of every row of `sql` (kQuery's columns) the way a
 // program without datasets would, keeping every value (a dataset keeps its
 // records too), then goes over the rows as DataSetReadAll goes over the
-// records: the numbers summed, the memo and the name copied out. Answers
-// the rows.
-long PlainReadAll(sqlite3* db, const std::string& sql) {
+// records: the numbers summed, the memo and the name copied out. With
+// datesAsNumbers the dates are turned into days as the rows are read.
+// Answers the rows.
+long PlainReadAll(sqlite3* db, const std::string& sql, bool datesAsNumbers = false) {
   sqlite3_stmt* st = nullptr;
   sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
   auto text = [&](int c) {
@@ -201,13 +226,14 @@ long PlainReadAll(sqlite3* db, const std::string& sql) {
     l.HasMemo = sqlite3_column_type(st, 5) != SQLITE_NULL;
     if (l.HasMemo) l.Memo = text(5);
     l.Name = text(6);
-    l.Date = text(7);
+    if (datesAsNumbers) l.Day = PlainParseDate(sqlite3_column_text(st, 7), size_t(sqlite3_column_bytes(st, 7)));
+    else l.Date = text(7);
   }
   sqlite3_finalize(st);
   std::vector<std::string> texts;
   double sum = 0;
   for (const PlainLine& l : lines) {
-    sum += double(l.OrderId + l.ProductId) + l.Qty + double(l.Date.size());
+    sum += double(l.OrderId + l.ProductId) + l.Qty + (datesAsNumbers ? l.Day : double(l.Date.size()));
     sum += l.Price + l.Amount;
     if (l.HasMemo) texts.push_back(l.Memo);
     texts.push_back(l.Name);
@@ -250,18 +276,20 @@ long DataSetReadAll(TDataSet& ds) {
 // The anchor's connection is opened in the mode TADOConnection opens its
 // (each used by one thread only, without SQLite's own locking), so that
 // both sides do the same work.
+// (range 0: the anchor keeps the dates as text; 1: it turns them into days.)
 void BM_ReadAll(benchmark::State& state) {
+  const bool datesAsNumbers = state.range(0) != 0;
   auto conn = Connect();
   sqlite3* db = nullptr;
   sqlite3_open_v2(DatabasePath().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   long anchorRows = 0, ourRows = 0;
   RunPair(
-      state, "ReadAll",
+      state, datesAsNumbers ? "ReadAllDates" : "ReadAll",
       // Reads every column of every row the way a program without datasets
       // would, keeping every value (a dataset keeps its records too).
       [&] {
         return Timed([&] {
-          anchorRows = PlainReadAll(db, kQuery);
+          anchorRows = PlainReadAll(db, kQuery, datesAsNumbers);
         });
       },
       // Opens the query and reads every field of every record through field
@@ -279,7 +307,7 @@ void BM_ReadAll(benchmark::State& state) {
   if (anchorRows != ourRows) state.SkipWithError("the two sides read different rows");
   sqlite3_close(db);
 }
-BENCHMARK(BM_ReadAll)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_ReadAll)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10)->Arg(0)->Arg(1);
 
 // ---------------------------------------------------------------------------
 // Writing 10,000 new rows.

@@ -5,7 +5,7 @@ set -euo pipefail
 PKGS=(wine wine64 wine64-tools libwine-dev xvfb xauth x11-xserver-utils x11-utils cmake ninja-build ccache
       libsqlite3-dev zlib1g-dev libjpeg-dev libicu-dev fonts-wqy-microhei fonts-wine
       libgtest-dev libbenchmark-dev libpng-dev liblua5.4-dev g++ python3
-      libzip-dev libpugixml-dev python3-openpyxl unrtf
+      libzip-dev libpugixml-dev python3-openpyxl python3-xlsxwriter unrtf
       cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
       python3-reportlab)
 missing=()

@@ -1,0 +1,5 @@
+# Writing a 100,000-row workbook next to XlsxWriter (xlsxwriter_rows.py),
+# the result read back with openpyxl (xlsx_readback.py).
+tovani_bench(workbook_bench ${CMAKE_CURRENT_LIST_DIR}/WorkbookBench.cpp)
+target_link_libraries(workbook_bench PRIVATE office)
+target_compile_definitions(workbook_bench PRIVATE TOVANI_BENCH_DIR="${CMAKE_CURRENT_LIST_DIR}")
