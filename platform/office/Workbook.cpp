@@ -222,23 +222,34 @@ void TWorkbookPicture::SetHeight(double h) {
 
 TWorksheet::TWorksheet(TWorkbook& book, String name) : FBook(book), FName(std::move(name)) {}
 
+namespace {
+// The cell of a column in a row, or the place where it would go.
+template <class Row>
+auto FindColumn(Row& cells, int col) {
+  return std::lower_bound(cells.begin(), cells.end(), col,
+                          [](const TWorkbookCellAt& at, int c) { return at.Col < c; });
+}
+}  // namespace
+
 const TWorkbookCell& TWorksheet::Cell(int row, int col) const {
   auto r = FRows.find(row);
   if (r == FRows.end()) return kEmptyCell;
-  auto c = r->second.find(col);
-  return c == r->second.end() ? kEmptyCell : c->second;
+  const auto& cells = r->second;
+  auto c = FindColumn(cells, col);
+  return c == cells.end() || c->Col != col ? kEmptyCell : c->Cell;
 }
 
 TWorkbookCell& TWorksheet::Touch(int row, int col) {
   CheckCell(row, col);
-  auto& rowCells = FRows[row];
-  auto it = rowCells.find(col);
-  if (it != rowCells.end()) return it->second;
-  TWorkbookCell cell;
+  if (FLastRow == FRows.end() || FLastRow->first != row) FLastRow = FRows.try_emplace(row).first;
+  auto& cells = FLastRow->second;
+  auto it = cells.empty() || cells.back().Col < col ? cells.end() : FindColumn(cells, col);
+  if (it != cells.end() && it->Col == col) return it->Cell;
+  TWorkbookCellAt at{col, {}};
   // A new cell takes its row's format, as a spreadsheet program does.
   auto rf = FRowFormats.find(row);
-  if (rf != FRowFormats.end() && rf->second.Style >= 0) cell.Style = rf->second.Style;
-  return rowCells.emplace(col, cell).first->second;
+  if (rf != FRowFormats.end() && rf->second.Style >= 0) at.Cell.Style = rf->second.Style;
+  return cells.insert(it, std::move(at))->Cell;
 }
 
 String TWorksheet::NumberFormat(int row, int col) const { return FBook.StyleNumberFormat(Cell(row, col).Style); }
@@ -248,7 +259,7 @@ int TWorksheet::MaxRow() const { return FRows.empty() ? 0 : FRows.rbegin()->firs
 int TWorksheet::MaxColumn() const {
   int m = 0;
   for (auto& [r, cells] : FRows)
-    if (!cells.empty()) m = std::max(m, cells.rbegin()->first);
+    if (!cells.empty()) m = std::max(m, cells.back().Col);
   return m;
 }
 
@@ -294,11 +305,11 @@ void TWorksheet::SetFormula(int row, int col, const String& formula) {
 void TWorksheet::ClearCell(int row, int col) {
   auto r = FRows.find(row);
   if (r == FRows.end()) return;
-  auto c = r->second.find(col);
-  if (c == r->second.end()) return;
-  c->second.Kind = TWorkbookCellKind::Empty;
-  c->second.Text.clear();
-  c->second.Number = 0;
+  auto c = FindColumn(r->second, col);
+  if (c == r->second.end() || c->Col != col) return;
+  c->Cell.Kind = TWorkbookCellKind::Empty;
+  c->Cell.Text.clear();
+  c->Cell.Number = 0;
 }
 
 void TWorksheet::SetNumberFormat(int row, int col, const String& format) {
@@ -342,8 +353,8 @@ void TWorksheet::CopyRows(int first, int last) {
     if (m.Top >= first && m.Bottom <= last) buf.Merges.push_back({m.Top - first, m.Left, m.Bottom - first, m.Right});
   // Formulas keep their offsets from the block's first row.
   for (auto& [r, cells] : buf.Cells)
-    for (auto& [c, cell] : cells)
-      if (cell.Kind == TWorkbookCellKind::Formula) cell.Text = ShiftFormulaRows(cell.Text, -(first - 1));
+    for (auto& at : cells)
+      if (at.Cell.Kind == TWorkbookCellKind::Formula) at.Cell.Text = ShiftFormulaRows(at.Cell.Text, -(first - 1));
 }
 
 void TWorksheet::Paste(int row, int col) {
@@ -353,6 +364,7 @@ void TWorksheet::Paste(int row, int col) {
   CheckCell(row + buf.Rows - 1, 1);
   int last = row + buf.Rows - 1;
   // The block replaces what was there, cells and merged areas alike.
+  FLastRow = FRows.end();
   for (int r = row; r <= last; ++r) {
     FRows.erase(r);
     FRowFormats.erase(r);
@@ -363,8 +375,8 @@ void TWorksheet::Paste(int row, int col) {
   for (auto& [r, cells] : buf.Cells) {
     auto& target = FRows[row + r];
     target = cells;
-    for (auto& [c, cell] : target)
-      if (cell.Kind == TWorkbookCellKind::Formula) cell.Text = ShiftFormulaRows(cell.Text, row - 1);
+    for (auto& at : target)
+      if (at.Cell.Kind == TWorkbookCellKind::Formula) at.Cell.Text = ShiftFormulaRows(at.Cell.Text, row - 1);
   }
   for (auto& [r, f] : buf.RowFormats) FRowFormats[row + r] = f;
   for (auto& m : buf.Merges) FMerges.push_back({m.Top + row, m.Left, m.Bottom + row, m.Right});

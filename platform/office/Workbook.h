@@ -18,14 +18,24 @@
 
 TOVANI_EXCEPTION(EWorkbookError, Exception)
 
-enum class TWorkbookCellKind { Empty, Number, Text, Boolean, Formula, Error };
+enum class TWorkbookCellKind : uint8_t { Empty, Number, Text, Boolean, Formula, Error };
 
 struct TWorkbookCell {
   TWorkbookCellKind Kind = TWorkbookCellKind::Empty;
+  int Style = 0;           // index into the workbook's cell formats
   double Number = 0;       // Number and Boolean (0/1)
   String Text;             // Text, the formula of Formula (without "="), Error
-  int Style = 0;           // index into the workbook's cell formats
 };
+
+// The cells of one row, by rising column. An export writes a row's cells
+// from left to right, so a row is filled by appending; a sheet of a hundred
+// thousand rows then holds its cells in a few blocks a row instead of a node
+// of a tree for each cell.
+struct TWorkbookCellAt {
+  int Col;
+  TWorkbookCell Cell;
+};
+using TWorkbookCellRow = std::vector<TWorkbookCellAt>;
 
 // A picture placed on a sheet. Setting Width or Height with the aspect ratio
 // locked scales the other side with it, as a shape range does.
@@ -118,10 +128,15 @@ class TWorksheet {
  private:
   friend class TWorkbookPackage;
   TWorkbookCell& Touch(int row, int col);
+  using TRows = std::map<int, TWorkbookCellRow>;
 
   TWorkbook& FBook;
   String FName;
-  std::map<int, std::map<int, TWorkbookCell>> FRows;      // row → column → cell
+  TRows FRows;                                              // row → its cells
+  // The row written last: cells come row after row, so Touch finds it
+  // without a search of the tree (end() when none; reset where rows are
+  // erased).
+  TRows::iterator FLastRow = FRows.end();
   std::map<int, TWorkbookRowFormat> FRowFormats;
   std::map<int, double> FColumnWidths;                     // characters
   double FDefaultColumnWidth = 8.43;                       // characters
@@ -174,7 +189,7 @@ class TWorkbook {
   // Copy buffer of CopyRows.
   struct TCopied {
     int Rows = 0;
-    std::map<int, std::map<int, TWorkbookCell>> Cells;  // relative row → column → cell
+    std::map<int, TWorkbookCellRow> Cells;              // relative row → its cells
     std::map<int, TWorkbookRowFormat> RowFormats;
     std::vector<TWorkbookMerge> Merges;
   } FCopied;

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <ctime>
+#include <exception>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +15,8 @@
 #include <list>
 #include <set>
 #include <sstream>
+#include <string_view>
+#include <unordered_map>
 
 #include "WorkbookInternal.h"
 
@@ -480,6 +485,7 @@ void TWorkbookPackage::Read(TWorkbook& book, const String& hostPath, const Strin
         sheet.FRowFormats[row] = rf;
       }
       int nextCol = 1;
+      TWorkbookCellRow cells;
       for (auto c : r.children("c")) {
         int cr = row, cc = nextCol;
         if (auto ref = c.attribute("r")) {
@@ -520,8 +526,30 @@ void TWorkbookPackage::Read(TWorkbook& book, const String& hostPath, const Strin
         }
         if (cell.Kind == TWorkbookCellKind::Text && cell.Text.empty()) cell.Kind = TWorkbookCellKind::Empty;
         if (++ctx.Held > kWorkbookMaxCells) TooManyCells(zip);
-        sheet.FRows[cr][cc] = cell;
+        cells.push_back({cc, std::move(cell)});
       }
+      // The row's cells by rising column, the last of cells naming the
+      // same column kept, as writing them in turn would (a row may come
+      // twice, its cells in any order).
+      if (cells.empty()) continue;
+      auto& target = sheet.FRows[row];
+      if (!target.empty()) {
+        target.insert(target.end(), std::make_move_iterator(cells.begin()), std::make_move_iterator(cells.end()));
+        cells = std::move(target);
+      }
+      auto byCol = [](const TWorkbookCellAt& a, const TWorkbookCellAt& b) { return a.Col < b.Col; };
+      if (std::adjacent_find(cells.begin(), cells.end(), [](auto& a, auto& b) { return a.Col >= b.Col; }) !=
+          cells.end()) {
+        std::stable_sort(cells.begin(), cells.end(), byCol);
+        size_t kept = 0;
+        for (size_t i = 0; i < cells.size(); ++i) {
+          if (i + 1 < cells.size() && cells[i + 1].Col == cells[i].Col) continue;
+          if (kept != i) cells[kept] = std::move(cells[i]);
+          ++kept;
+        }
+        cells.erase(cells.begin() + kept, cells.end());
+      }
+      target = std::move(cells);
     }
     for (auto m : ws.child("mergeCells").children("mergeCell")) {
       String ref = m.attribute("ref").as_string();
@@ -545,6 +573,16 @@ void TWorkbookPackage::Read(TWorkbook& book, const String& hostPath, const Strin
 
 namespace {
 
+// A part made while the archive is written, a block at a time, instead of
+// being held whole until then. Read answers the next bytes (0 at the end);
+// Rewind starts it again.
+class TStreamedPart {
+ public:
+  virtual ~TStreamedPart() = default;
+  virtual void Rewind() = 0;
+  virtual size_t Read(char* to, size_t n) = 0;
+};
+
 class TZipWriter {
  public:
   TZipWriter(const String& path, const String& shown) : FShown(shown) {
@@ -560,17 +598,82 @@ class TZipWriter {
     auto& d = FData.back();
     zip_source_t* src = zip_source_buffer(FZip, d.data(), d.size(), 0);
     if (!src) Fail();
+    AddSource(name, src);
+  }
+  // A part whose bytes Part makes when the archive is closed; the writer
+  // keeps it until then.
+  void AddStreamed(const String& name, std::unique_ptr<TStreamedPart> part) {
+    FStreams.push_back({std::move(part), {}, {}});
+    auto& s = FStreams.back();
+    zip_error_init(&s.Error);
+    zip_source_t* src = zip_source_function(FZip, StreamCallback, &s);
+    if (!src) Fail();
+    AddSource(name, src);
+  }
+  void Close() {
+    if (zip_close(FZip) != 0) {
+      // What went wrong in a part's making is the error to report.
+      for (auto& s : FStreams)
+        if (s.Failure) std::rethrow_exception(s.Failure);
+      Fail();
+    }
+    FZip = nullptr;
+  }
+
+ private:
+  struct TStream {
+    std::unique_ptr<TStreamedPart> Part;
+    zip_error_t Error;
+    std::exception_ptr Failure;
+  };
+
+  void AddSource(const String& name, zip_source_t* src) {
     if (zip_file_add(FZip, name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
       zip_source_free(src);
       Fail();
     }
   }
-  void Close() {
-    if (zip_close(FZip) != 0) Fail();
-    FZip = nullptr;
+
+  // libzip's side of a streamed part. No exception may cross libzip: one
+  // from the part ends the archive with an error, and Close reports it.
+  static zip_int64_t StreamCallback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    auto& s = *static_cast<TStream*>(state);
+    switch (cmd) {
+      case ZIP_SOURCE_OPEN:
+        s.Part->Rewind();
+        return 0;
+      case ZIP_SOURCE_READ:
+        try {
+          return static_cast<zip_int64_t>(s.Part->Read(static_cast<char*>(data), len));
+        } catch (...) {
+          s.Failure = std::current_exception();
+          zip_error_set(&s.Error, ZIP_ER_INTERNAL, 0);
+          return -1;
+        }
+      case ZIP_SOURCE_CLOSE:
+        return 0;
+      case ZIP_SOURCE_STAT: {
+        auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &s.Error);
+        if (!st) return -1;
+        zip_stat_init(st);
+        st->mtime = std::time(nullptr);
+        st->valid |= ZIP_STAT_MTIME;
+        return sizeof(zip_stat_t);
+      }
+      case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&s.Error, data, len);
+      case ZIP_SOURCE_FREE:
+        zip_error_fini(&s.Error);
+        return 0;
+      case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SUPPORTS, -1);
+      default:
+        zip_error_set(&s.Error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
   }
 
- private:
   [[noreturn]] void Fail() {
     String why = FZip ? zip_strerror(FZip) : "无法创建文件";
     throw EWorkbookError("无法保存工作簿 \"" + FShown + "\": " + why);
@@ -578,6 +681,7 @@ class TZipWriter {
   zip_t* FZip = nullptr;
   String FShown;
   std::list<String> FData;  // buffers stay alive until the archive is closed
+  std::list<TStream> FStreams;
 };
 
 String Escape(const String& s) {
@@ -611,16 +715,23 @@ String Escape(const String& s) {
   return o;
 }
 
+// Shortest text that reads back to the same double.
+void AppendNum(String& o, double v) {
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  o.append(buf, r.ptr);
+}
+
 String Num(double v) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.17g", v);
-  // Shortest text that reads back to the same double.
-  for (int p = 1; p <= 17; ++p) {
-    char t[40];
-    std::snprintf(t, sizeof t, "%.*g", p, v);
-    if (std::strtod(t, nullptr) == v) return t;
-  }
-  return buf;
+  String s;
+  AppendNum(s, v);
+  return s;
+}
+
+void AppendInt(String& o, long long v) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  o.append(buf, r.ptr);
 }
 
 const char* kXmlHead = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
@@ -682,6 +793,173 @@ String StylesPart(TWorkbook& book, const String& templateXml, const std::map<int
   return kXmlHead + os.str();
 }
 
+// The texts of all sheets' cells, each once, in the order the sheets are
+// written: the shared string table. Views into the cells' texts, which stay
+// as they are while the workbook is written.
+struct TSharedStrings {
+  std::vector<std::string_view> Texts;
+  std::unordered_map<std::string_view, int> Index;
+  int Id(std::string_view s) {
+    auto [it, added] = Index.try_emplace(s, static_cast<int>(Texts.size()));
+    if (added) Texts.push_back(s);
+    return it->second;
+  }
+};
+
+// Whether a cell is written: an empty cell only for its format.
+bool Written(const TWorkbookCell& c) { return c.Kind != TWorkbookCellKind::Empty || c.Style != 0; }
+
+// A sheet's part: the head of the template's part (or of a new one), the
+// rows made a block at a time as the archive takes them, and the part's
+// tail. The rows' texts were entered in the shared string table before
+// (Prepare), in the order the rows are written.
+class TSheetPart : public TStreamedPart {
+ public:
+  TSheetPart(const std::map<int, TWorkbookCellRow>& rows, const std::map<int, TWorkbookRowFormat>& formats)
+      : FRows(rows), FFormats(formats) {}
+
+  // Enters the texts in the table; answers the last row and column written.
+  void Prepare(TSharedStrings& shared, int& maxRow, int& maxCol) {
+    maxRow = maxCol = 0;
+    for (auto& [r, cells] : FRows)
+      for (auto& at : cells) {
+        if (!Written(at.Cell)) continue;
+        if (at.Cell.Kind == TWorkbookCellKind::Text) FTextIds.push_back(shared.Id(at.Cell.Text));
+        maxRow = std::max(maxRow, r);
+        maxCol = std::max(maxCol, at.Col);
+      }
+  }
+
+  void SetFrame(String head, String tail) {
+    FHead = std::move(head);
+    FTail = std::move(tail);
+  }
+
+  void Rewind() override {
+    FRow = FRows.begin();
+    FFormat = FFormats.begin();
+    FNextText = 0;
+    FBuf = FHead;
+    FAt = 0;
+    FTailDone = false;
+  }
+
+  size_t Read(char* to, size_t n) override {
+    size_t done = 0;
+    while (done < n) {
+      if (FAt == FBuf.size()) {
+        FBuf.clear();
+        FAt = 0;
+        Fill();
+        if (FBuf.empty()) break;
+      }
+      const size_t k = std::min(n - done, FBuf.size() - FAt);
+      std::memcpy(to + done, FBuf.data() + FAt, k);
+      FAt += k;
+      done += k;
+    }
+    return done;
+  }
+
+ private:
+  // About this many bytes of rows are made at a time.
+  static constexpr size_t kBlock = 64 << 10;
+
+  const String& ColumnName(int col) {
+    if (size_t(col) >= FColumnNames.size()) FColumnNames.resize(size_t(col) + 1);
+    String& name = FColumnNames[size_t(col)];
+    if (name.empty()) name = WorkbookColumnName(col);
+    return name;
+  }
+
+  // The next block of rows; after the last row, the tail; then nothing.
+  void Fill() {
+    const auto rowsEnd = FRows.end();
+    const auto formatsEnd = FFormats.end();
+    while (FBuf.size() < kBlock && (FRow != rowsEnd || FFormat != formatsEnd)) {
+      const int r = FFormat == formatsEnd || (FRow != rowsEnd && FRow->first < FFormat->first) ? FRow->first
+                                                                                                : FFormat->first;
+      const TWorkbookRowFormat* rf = nullptr;
+      if (FFormat != formatsEnd && FFormat->first == r) rf = &(FFormat++)->second;
+      const TWorkbookCellRow* cells = nullptr;
+      if (FRow != rowsEnd && FRow->first == r) cells = &(FRow++)->second;
+      Row(r, rf, cells);
+    }
+    if (FBuf.empty() && !FTailDone) {
+      FBuf = FTail;
+      FTailDone = true;
+    }
+  }
+
+  void Row(int r, const TWorkbookRowFormat* rf, const TWorkbookCellRow* cells) {
+    String& o = FBuf;
+    o += "<row r=\"";
+    AppendInt(o, r);
+    o += '"';
+    if (rf && rf->Height >= 0) {
+      o += " ht=\"";
+      AppendNum(o, rf->Height);
+      o += "\" customHeight=\"1\"";
+    }
+    if (rf && rf->Style >= 0) {
+      o += " s=\"";
+      AppendInt(o, rf->Style);
+      o += "\" customFormat=\"1\"";
+    }
+    if (rf && rf->Hidden) o += " hidden=\"1\"";
+    o += '>';
+    if (cells)
+      for (auto& at : *cells) {
+        const TWorkbookCell& cell = at.Cell;
+        if (!Written(cell)) continue;
+        o += "<c r=\"";
+        o += ColumnName(at.Col);
+        AppendInt(o, r);
+        o += '"';
+        if (cell.Style > 0) {
+          o += " s=\"";
+          AppendInt(o, cell.Style);
+          o += '"';
+        }
+        switch (cell.Kind) {
+          case TWorkbookCellKind::Empty:
+            o += "/>";
+            break;
+          case TWorkbookCellKind::Number:
+            o += "><v>";
+            AppendNum(o, cell.Number);
+            o += "</v></c>";
+            break;
+          case TWorkbookCellKind::Text:
+            o += " t=\"s\"><v>";
+            AppendInt(o, FTextIds[FNextText++]);
+            o += "</v></c>";
+            break;
+          case TWorkbookCellKind::Boolean:
+            o += cell.Number != 0 ? " t=\"b\"><v>1</v></c>" : " t=\"b\"><v>0</v></c>";
+            break;
+          case TWorkbookCellKind::Formula:
+            o += "><f>" + Escape(cell.Text) + "</f></c>";
+            break;
+          case TWorkbookCellKind::Error:
+            o += " t=\"e\"><v>" + Escape(cell.Text) + "</v></c>";
+            break;
+        }
+      }
+    o += "</row>";
+  }
+
+  const std::map<int, TWorkbookCellRow>& FRows;
+  const std::map<int, TWorkbookRowFormat>& FFormats;
+  std::vector<int> FTextIds;       // the shared string of each text cell, in order
+  std::vector<String> FColumnNames;
+  String FHead, FTail, FBuf;
+  size_t FAt = 0, FNextText = 0;
+  std::map<int, TWorkbookCellRow>::const_iterator FRow;
+  std::map<int, TWorkbookRowFormat>::const_iterator FFormat;
+  bool FTailDone = false;
+};
+
 // Where the drawing reference goes among a worksheet's children.
 const char* kAfterDrawing[] = {"legacyDrawing", "legacyDrawingHF", "drawingHF", "picture", "oleObjects",
                                "controls", "webPublishItems", "tableParts", "extLst"};
@@ -690,16 +968,7 @@ const char* kAfterDrawing[] = {"legacyDrawing", "legacyDrawingHF", "drawingHF", 
 
 void TWorkbookPackage::Write(TWorkbook& book, const String& hostPath, const String& shown) {
   TZipWriter zip(hostPath, shown);
-  std::vector<String> shared;
-  std::map<String, int> sharedIndex;
-  auto sharedId = [&](const String& s) {
-    auto it = sharedIndex.find(s);
-    if (it != sharedIndex.end()) return it->second;
-    int id = static_cast<int>(shared.size());
-    shared.push_back(s);
-    sharedIndex.emplace(s, id);
-    return id;
-  };
+  TSharedStrings shared;
 
   String contentTypes = String(kXmlHead) +
       "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
@@ -728,52 +997,11 @@ void TWorkbookPackage::Write(TWorkbook& book, const String& hostPath, const Stri
     sheetsXml += "<sheet name=\"" + Escape(name) + "\" sheetId=\"" + std::to_string(si) + "\" r:id=\"rId" +
                  std::to_string(si) + "\"/>";
 
-    // Cells.
-    String data = "<sheetData>";
+    // Cells: streamed into the archive when it is closed; their texts go
+    // into the shared string table now.
+    auto rowsPart = std::make_unique<TSheetPart>(sheet.FRows, sheet.FRowFormats);
     int maxRow = 0, maxCol = 0;
-    std::set<int> rows;
-    for (auto& [r, cells] : sheet.FRows) rows.insert(r);
-    for (auto& [r, f] : sheet.FRowFormats) rows.insert(r);
-    for (int r : rows) {
-      auto cellsIt = sheet.FRows.find(r);
-      auto rf = sheet.RowFormat(r);
-      String row = "<row r=\"" + std::to_string(r) + "\"";
-      if (rf && rf->Height >= 0) row += " ht=\"" + Num(rf->Height) + "\" customHeight=\"1\"";
-      if (rf && rf->Style >= 0) row += " s=\"" + std::to_string(rf->Style) + "\" customFormat=\"1\"";
-      if (rf && rf->Hidden) row += " hidden=\"1\"";
-      row += ">";
-      if (cellsIt != sheet.FRows.end()) {
-        for (auto& [c, cell] : cellsIt->second) {
-          String ref = WorkbookColumnName(c) + std::to_string(r);
-          String s = cell.Style > 0 ? " s=\"" + std::to_string(cell.Style) + "\"" : "";
-          switch (cell.Kind) {
-            case TWorkbookCellKind::Empty:
-              if (cell.Style == 0) continue;
-              row += "<c r=\"" + ref + "\"" + s + "/>";
-              break;
-            case TWorkbookCellKind::Number:
-              row += "<c r=\"" + ref + "\"" + s + "><v>" + Num(cell.Number) + "</v></c>";
-              break;
-            case TWorkbookCellKind::Text:
-              row += "<c r=\"" + ref + "\"" + s + " t=\"s\"><v>" + std::to_string(sharedId(cell.Text)) + "</v></c>";
-              break;
-            case TWorkbookCellKind::Boolean:
-              row += "<c r=\"" + ref + "\"" + s + " t=\"b\"><v>" + (cell.Number != 0 ? "1" : "0") + "</v></c>";
-              break;
-            case TWorkbookCellKind::Formula:
-              row += "<c r=\"" + ref + "\"" + s + "><f>" + Escape(cell.Text) + "</f></c>";
-              break;
-            case TWorkbookCellKind::Error:
-              row += "<c r=\"" + ref + "\"" + s + " t=\"e\"><v>" + Escape(cell.Text) + "</v></c>";
-              break;
-          }
-          maxRow = std::max(maxRow, r);
-          maxCol = std::max(maxCol, c);
-        }
-      }
-      data += row + "</row>";
-    }
-    data += "</sheetData>";
+    rowsPart->Prepare(shared, maxRow, maxCol);
     String merges;
     if (!sheet.Merges().empty()) {
       merges = "<mergeCells count=\"" + std::to_string(sheet.Merges().size()) + "\">";
@@ -873,15 +1101,20 @@ void TWorkbookPackage::Write(TWorkbook& book, const String& hostPath, const Stri
       while (ws.child(name)) ws.remove_child(name);
     if (auto ps = ws.child("pageSetup")) ps.remove_attribute("r:id");
     while (ws.child("mergeCells")) ws.remove_child("mergeCells");
-    pugi::xml_document frag;
-    frag.load_string((data + merges).c_str());
+    // The rows go where the sheet data is; the merged areas after it.
     auto sd = ws.child("sheetData");
-    pugi::xml_node newData;
-    for (auto n : frag.children()) {
-      if (String(n.name()) == "sheetData") newData = ws.insert_copy_after(n, sd);
-      else ws.insert_copy_after(n, newData);
+    if (!sd) {
+      auto before = ws.child("cols") ? ws.child("cols") : ws.child("sheetFormatPr");
+      sd = before ? ws.insert_child_after("sheetData", before) : ws.append_child("sheetData");
     }
-    ws.remove_child(sd);
+    while (sd.first_child()) sd.remove_child(sd.first_child());
+    while (sd.first_attribute()) sd.remove_attribute(sd.first_attribute());
+    sd.append_child(pugi::node_pcdata).set_value("-");
+    if (!merges.empty()) {
+      pugi::xml_document frag;
+      frag.load_string(merges.c_str());
+      ws.insert_copy_after(frag.first_child(), sd);
+    }
     if (hasDrawing) {
       pugi::xml_node before;
       for (const char* name : kAfterDrawing)
@@ -891,7 +1124,14 @@ void TWorkbookPackage::Write(TWorkbook& book, const String& hostPath, const Stri
     }
     std::ostringstream os;
     doc.save(os, "", pugi::format_raw | pugi::format_no_declaration);
-    zip.Add("xl/" + part, kXmlHead + os.str());
+    // Markup is never inside a text ("<" is escaped there): the first
+    // "<sheetData>" is the element, and its one text is the marker.
+    const String whole = os.str();
+    const size_t open = whole.find("<sheetData>"), close = whole.find("</sheetData>", open);
+    if (open == String::npos || close == String::npos) throw EWorkbookError("无法保存工作簿 \"" + shown + "\": 工作表部件无效");
+    const size_t rowsAt = open + std::strlen("<sheetData>");
+    rowsPart->SetFrame(kXmlHead + whole.substr(0, rowsAt), whole.substr(close));
+    zip.AddStreamed("xl/" + part, std::move(rowsPart));
     if (!sheetRels.empty()) zip.Add("xl/worksheets/_rels/sheet" + std::to_string(si) + ".xml.rels", sheetRels);
   }
 
@@ -915,9 +1155,10 @@ void TWorkbookPackage::Write(TWorkbook& book, const String& hostPath, const Stri
   for (auto& s : book.FStyles) styles.push_back({s.NumFmtId, s.Xml});
   zip.Add("xl/styles.xml", StylesPart(book, book.FStylesXml, book.FNumFmts, styles));
 
-  String sst = String(kXmlHead) + "<sst xmlns=\"" + kMainNs + "\" count=\"" + std::to_string(shared.size()) +
-               "\" uniqueCount=\"" + std::to_string(shared.size()) + "\">";
-  for (auto& s : shared) {
+  String sst = String(kXmlHead) + "<sst xmlns=\"" + kMainNs + "\" count=\"" + std::to_string(shared.Texts.size()) +
+               "\" uniqueCount=\"" + std::to_string(shared.Texts.size()) + "\">";
+  for (std::string_view v : shared.Texts) {
+    const String s(v);
     bool keepSpace = !s.empty() && (s.front() == ' ' || s.back() == ' ' || s.find('\n') != String::npos);
     sst += String("<si><t") + (keepSpace ? " xml:space=\"preserve\"" : "") + ">" + Escape(s) + "</t></si>";
   }

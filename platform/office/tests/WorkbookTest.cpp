@@ -160,6 +160,71 @@ TEST(Workbook, WrittenFromATemplateWithCopiedBlocksAndAPicture) {
   EXPECT_NEAR(b.Pictures()[0]->Width(), 110, 0.01);
 }
 
+// A sheet far longer than the blocks it is written in: every kind of cell,
+// the same texts many times, a merged area below the last cell. Read back
+// here, and by readback.py cell by cell.
+TEST(Workbook, WrittenLongSheetKeepsEveryRow) {
+  const int rows = 20000;
+  auto book = TWorkbook::CreateNew();
+  auto& s = book->Sheet(1);
+  const char* names[] = {"钢笔", "铅笔 & 墨水", "<文件夹>", " 前后空格 "};
+  for (int r = 1; r <= rows; ++r) {
+    s.SetNumber(r, 1, r);
+    s.SetText(r, 2, "XS" + std::to_string(100000 + r));
+    s.SetText(r, 3, names[r % 4]);
+    s.SetNumber(r, 4, r * 0.25);
+    s.SetBoolean(r, 5, r % 2 == 0);
+    s.SetDate(r, 6, 45000 + r % 400);
+    if (r % 1000 == 0) s.SetFormula(r, 7, "=A" + std::to_string(r) + "*2");
+  }
+  s.SetColumnWidth(2, 14);
+  s.AddMerge({rows, 8, rows + 1, 9});
+  const std::string path = OutFile("rows.xlsx");
+  book->SaveAs(path);
+  auto back = TWorkbook::Open(path);
+  auto& b = back->Sheet(1);
+  ASSERT_EQ(b.MaxRow(), rows);
+  EXPECT_EQ(b.MaxColumn(), 7);
+  for (int r = 1; r <= rows; ++r) {
+    ASSERT_EQ(b.Cell(r, 1).Number, r) << r;
+    ASSERT_EQ(b.Cell(r, 2).Text, "XS" + std::to_string(100000 + r)) << r;
+    ASSERT_EQ(b.Cell(r, 3).Text, names[r % 4]) << r;
+    ASSERT_EQ(b.Cell(r, 4).Number, r * 0.25) << r;
+    ASSERT_EQ(b.Cell(r, 5).Kind, TWorkbookCellKind::Boolean) << r;
+    ASSERT_EQ(b.Cell(r, 5).Number, r % 2 == 0 ? 1 : 0) << r;
+    ASSERT_EQ(b.Cell(r, 6).Number, 45000 + r % 400) << r;
+    ASSERT_EQ(b.NumberFormat(r, 6), "yyyy-mm-dd") << r;
+    ASSERT_EQ(b.Cell(r, 7).Kind, r % 1000 == 0 ? TWorkbookCellKind::Formula : TWorkbookCellKind::Empty) << r;
+  }
+  EXPECT_EQ(b.Cell(rows, 7).Text, "A" + std::to_string(rows) + "*2");
+  ASSERT_EQ(b.Merges().size(), 1u);
+  EXPECT_EQ(b.Merges()[0].Bottom, rows + 1);
+}
+
+// A row's cells in a file may come in any order and name a column twice:
+// they are kept by column, the last of a column winning, however many.
+TEST(Workbook, CellsOutOfOrderAreReadByColumn) {
+  const std::string path = OutFile("out-of-order.xlsx");
+  TWorkbook::CreateNew()->SaveAs(path);
+  std::string reversed;
+  for (int c = 16384; c >= 1; --c) reversed += "<c r=\"" + WorkbookColumnName(c) + "5\"><v>" + std::to_string(c) + "</v></c>";
+  ASSERT_TRUE(ReplacePackagePart(
+      path, "xl/worksheets/sheet1.xml",
+      "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
+      "<row r=\"2\"><c r=\"C2\"><v>3</v></c><c r=\"A2\"><v>1</v></c><c r=\"B2\"><v>2</v></c><c r=\"A2\"><v>9</v></c></row>"
+      "<row r=\"3\"><c r=\"B3\"><v>2</v></c></row><row r=\"3\"><c r=\"A3\"><v>1</v></c><c r=\"B3\"><v>7</v></c></row>"
+      "<row r=\"5\">" + reversed + "</row></sheetData></worksheet>"));
+  auto book = TWorkbook::Open(path);
+  auto& s = book->Sheet(1);
+  struct { int row, col; double value; } cases[] = {
+      {2, 1, 9}, {2, 2, 2}, {2, 3, 3}, {3, 1, 1}, {3, 2, 7}, {5, 1, 1}, {5, 777, 777}, {5, 16384, 16384}};
+  for (auto& c : cases) EXPECT_EQ(s.Cell(c.row, c.col).Number, c.value) << c.row << "," << c.col;
+  EXPECT_EQ(s.MaxColumn(), 16384);
+  // Written again, in order.
+  book->SaveAs(path);
+  EXPECT_EQ(TWorkbook::Open(path)->Sheet(1).Cell(2, 1).Number, 9);
+}
+
 TEST(Workbook, SavingTwiceReplacesTheFile) {
   std::string path = OutFile("twice.xlsx");
   auto book = TWorkbook::CreateNew();

@@ -56,6 +56,18 @@ with zipfile.ZipFile(f"{out}/quotation.xlsx") as z:
         check(int(a.find("xdr:from/xdr:colOff", ns).text) == 8 * 12700, "moved 8 points right")
         check(int(ext.get("cx")) == 110 * 12700 and int(ext.get("cy")) == 55 * 12700, "scaled to 110 wide")
 
+ws = openpyxl.load_workbook(f"{out}/rows.xlsx", read_only=True).worksheets[0]
+names = ["钢笔", "铅笔 & 墨水", "<文件夹>", " 前后空格 "]
+count = 0
+for r, row in enumerate(ws.iter_rows(min_row=1, max_row=20000, values_only=True), start=1):
+    want = (r, f"XS{100000 + r}", names[r % 4], r * 0.25, r % 2 == 0)
+    if row[:5] != want or str(row[5])[:10] != str(openpyxl.utils.datetime.from_excel(45000 + r % 400))[:10] \
+            or ((row[6] if len(row) > 6 else None) == f"=A{r}*2") != (r % 1000 == 0):
+        failures.append(f"rows.xlsx row {r}: {row!r}")
+        break
+    count += 1
+check(count == 20000, f"rows.xlsx: {count} rows read")
+
 if failures:
     print("\n".join(failures))
     sys.exit(1)
