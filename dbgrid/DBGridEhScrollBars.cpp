@@ -73,7 +73,16 @@ void SetScrollInfoShown(HWND Wnd, int Bar, const SCROLLINFO& Info) {
   after.cbSize = sizeof(after);
   bool known = GetScrollBarInfo(Wnd, object, &after);
   if (known && SameLook(before, after)) return;
-  // A bar that appeared, vanished or changed its size is drawn at once.
+  // A bar that appeared or vanished changed the window's frame, and was
+  // drawn with it (or is gone): drawing it again would cost as much once
+  // more, at every open and close of the dataset.
+  auto shown = [](const SCROLLBARINFO& i) { return !(i.rgstate[0] & STATE_SYSTEM_INVISIBLE); };
+  if (known && shown(before) != shown(after)) {
+    KillTimer(Wnd, kScrollBarRedrawTimer + UINT_PTR(Bar));
+    LastScrollBarRedraw() = GetTickCount();
+    return;
+  }
+  // A bar that changed its size is drawn at once.
   bool onlyThumb = known && EqualRect(&before.rcScrollBar, &after.rcScrollBar) &&
                    std::equal(std::begin(before.rgstate), std::end(before.rgstate), std::begin(after.rgstate));
   if (!onlyThumb || GetTickCount() - LastScrollBarRedraw() >= kScrollBarRedrawMs) {
