@@ -686,8 +686,9 @@ class TfsStatement : public TfsItemList {
 
  protected:
   // Reports the statement to the line hook; false when the program was
-  // terminated and the statement must do nothing.
-  bool Announce();
+  // terminated and the statement must do nothing. Inline: every statement
+  // asks, and mostly no program has a hook.
+  inline bool Announce();
   // The end of a loop's pass. A pass that ran no statement the line hook
   // heard of (an empty body, a lone continue) has the loop announce itself
   // again, so that the hook hears from every pass and can end the run;
@@ -696,6 +697,9 @@ class TfsStatement : public TfsItemList {
   bool PassHeard(unsigned Mark) { return !fsRunLineHooks || fsRunLineCalls != Mark || Announce(); }
   TfsScript* FProgram;
   String FSourcePos, FUnitName;
+
+ private:
+  void AnnounceToHook();
 };
 
 class TfsAssignmentStmt : public TfsStatement {
@@ -1006,6 +1010,12 @@ class TfsScript : public TComponent {
 
 // Upper-cases ASCII letters (script names compare this way).
 String fsUpperName(const String& S);
+
+inline bool TfsStatement::Announce() {
+  if (fsRunLineHooks) [[unlikely]]
+    AnnounceToHook();
+  return !FProgram->Terminated;
+}
 
 inline void TfsStatement::ExecuteList() {
   if (Count() != 1) return TfsStatement::Execute();

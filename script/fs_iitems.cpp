@@ -275,6 +275,11 @@ struct Activation {
     if (CallDepth >= MaxCallDepth) TooDeep(P);
     ++CallDepth;
     WasExecuting = P->Executing;
+    // Whether the caller was terminated (a call still evaluated in its last
+    // statement), asked before this program's flags start afresh: the
+    // caller of a recursive call is this very program.
+    Caller = RunningProgram;
+    const bool callerTerminated = Caller && Caller->Terminated;
     // The break and continue flags of this program belong to the
     // activation that runs it: a stray break or continue (outside any
     // loop) ends the body, and the next call or an outer recursive
@@ -283,11 +288,8 @@ struct Activation {
     OuterContinue = Prog->ContinueFlag;
     Prog->BreakFlag = Prog->ContinueFlag = false;
     // The exit and terminated flags start afresh, unless the caller was
-    // terminated (a call still evaluated in its last statement).
-    Prog->ExitFlag = Prog->Terminated = false;
-    Caller = RunningProgram;
-    if (Caller && Caller->Terminated) [[unlikely]]
-      Prog->ExitFlag = Prog->Terminated = true;
+    // terminated.
+    Prog->ExitFlag = Prog->Terminated = callerTerminated;
     RunningProgram = Prog;
     Prog->IsRunning = true;
     P->Executing = true;

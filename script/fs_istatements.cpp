@@ -28,15 +28,13 @@ TOVANI_IMPLEMENT_CLASS(TfsWithStmt, TfsStatement)
 TfsStatement::TfsStatement(TfsScript* AProgram, const String& UnitName, const String& SourcePos)
     : FProgram(AProgram), FSourcePos(SourcePos), FUnitName(UnitName) {}
 
-bool TfsStatement::Announce() {
-  // DoRunLine's walk, without the call when no program has a hook.
-  if (fsRunLineHooks)
-    for (TfsScript* s = FProgram; s; s = s->Parent())
-      if (s->OnRunLine) {
-        FProgram->DoRunLine(FUnitName, FSourcePos);
-        break;
-      }
-  return !FProgram->Terminated;
+void TfsStatement::AnnounceToHook() {
+  // DoRunLine's walk, without the call when no program on it has a hook.
+  for (TfsScript* s = FProgram; s; s = s->Parent())
+    if (s->OnRunLine) {
+      FProgram->DoRunLine(FUnitName, FSourcePos);
+      break;
+    }
 }
 
 void TfsStatement::Execute() {
@@ -219,11 +217,17 @@ void TfsForStmt::Execute() {
   // The count is fixed before the first iteration.
   Int64 count = Down ? Int64(b) - e + 1 : Int64(e) - b + 1;
   Int64 current = b;
+  // Every pass starts at the same depth of the stack, and no pass starts
+  // once the program was terminated (the end of the pass before asks): a
+  // body of one statement is run straight.
+  TfsStatement* const single = Count() == 1 ? Items(0) : nullptr;
+  if (count > 0) fsCheckStack();
   for (Int64 k = 0; k < count; ++k) {
     const unsigned mark = fsRunLineCalls;
     stored.~Variant();
     ::new (&stored) Variant(Integer(current));
-    ExecuteList();
+    if (single) single->Execute();
+    else TfsStatement::Execute();
     if (p->BreakFlag || p->ExitFlag || p->Terminated) break;
     p->ContinueFlag = false;
     if (!PassHeard(mark)) break;

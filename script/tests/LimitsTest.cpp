@@ -99,8 +99,9 @@ TEST(ScriptLimits, TerminateStopsTheLoopsOfEveryLanguage) {
 }
 
 // Terminate ends the run wherever it lands: in a routine the main program
-// calls, in a routine an outer activation of the same routine still runs,
-// asked of the routine's program (the hook's sender) or of the main one.
+// calls, in a routine an outer activation of the same routine still runs
+// (also one that calls the routine again in the same expression), asked of
+// the routine's program (the hook's sender) or of the main one.
 TEST(ScriptLimits, TerminateInsideACalledRoutineEndsTheRun) {
   const struct { const char* Language; const char* Text; } programs[] = {
       {"JScript",
@@ -115,6 +116,10 @@ TEST(ScriptLimits, TerminateInsideACalledRoutineEndsTheRun) {
        "function F: Integer; begin n := n + 1; Result := 1 end;\n"
        "procedure G; begin while F > 0 do ; end;\n"
        "begin while True do G end."},
+      {"PascalScript",
+       "var n: Integer;\n"
+       "function F(d: Integer): Integer; begin n := n + 1; if d < 20 then Result := F(d + 1) + F(d + 1) else Result := 0 end;\n"
+       "begin F(0) end."},
   };
   for (const auto& prog : programs)
     for (bool bySender : {true, false}) {
