@@ -1621,6 +1621,23 @@ void TCustomDBGridEh::RecordChanged(TField* Field) {
 }
 
 void TCustomDBGridEh::DataLinkActiveChanged(bool Active) {
+  // Opening or closing the dataset shows or hides both scroll bars, one
+  // after the other; each change of the frame would have the themed bars
+  // drawn at once (costly under Wine). The window draws nothing until the
+  // grid has taken the change, then its frame and rows once, when next
+  // painted.
+  struct THold {
+    HWND Wnd = nullptr;
+    ~THold() {
+      if (!Wnd) return;
+      SendMessageW(Wnd, WM_SETREDRAW, TRUE, 0);
+      RedrawWindow(Wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
+    }
+  } hold;
+  if (HandleAllocated() && IsWindowVisible(Handle())) {
+    hold.Wnd = Handle();
+    SendMessageW(hold.Wnd, WM_SETREDRAW, FALSE, 0);
+  }
   if (!Active) HideEditor();
   FSelection->LinkActiveChanged(Active);
   if (FSumList) FSumList->AssignDataSet(DataSource() ? DataSource()->DataSet() : nullptr);

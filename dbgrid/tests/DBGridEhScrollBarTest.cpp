@@ -99,6 +99,36 @@ TEST_F(ScrollBarFixture, NoBarWhileAllRecordsFit) {
   EXPECT_EQ(Info().nMax, page + 1 + page - 1);
 }
 
+// Closing and opening the dataset hides and shows the bar; the grid draws
+// its frame once it has taken the change: the bar's strip then shows what
+// a full redraw of the frame shows, and the grid is visible again.
+TEST_F(ScrollBarFixture, ReopenedDataSetDrawsItsBar) {
+  const HWND h = Grid->Handle();
+  Data->Close();
+  PumpMessages();
+  EXPECT_FALSE(GetWindowLongW(h, GWL_STYLE) & WS_VSCROLL);
+  Data->Open();
+  PumpMessages();
+  ASSERT_TRUE(IsWindowVisible(h));
+  ASSERT_TRUE(GetWindowLongW(h, GWL_STYLE) & WS_VSCROLL);
+  SCROLLBARINFO sb{};
+  sb.cbSize = sizeof(sb);
+  ASSERT_TRUE(GetScrollBarInfo(h, OBJID_VSCROLL, &sb));
+  RECT wr;
+  GetWindowRect(h, &wr);
+  auto strip = [&] {
+    std::vector<COLORREF> px;
+    HDC dc = GetWindowDC(h);
+    const int x = (sb.rcScrollBar.left + sb.rcScrollBar.right) / 2 - wr.left;
+    for (int y = sb.rcScrollBar.top - wr.top; y < sb.rcScrollBar.bottom - wr.top; y += 2) px.push_back(GetPixel(dc, x, y));
+    ReleaseDC(h, dc);
+    return px;
+  };
+  const std::vector<COLORREF> shown = strip();
+  RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE | RDW_UPDATENOW);
+  EXPECT_EQ(shown, strip());
+}
+
 TEST_F(ScrollBarFixture, ThreeStateBarWithoutRecordNumbers) {
   Grid->Sequenced = false;
   Grid->UpdateVertScrollBar();
