@@ -575,12 +575,13 @@ namespace {
 
 // A part made while the archive is written, a block at a time, instead of
 // being held whole until then. Read answers the next bytes (0 at the end);
-// Rewind starts it again.
+// Rewind starts it again; Length makes it once to count its bytes.
 class TStreamedPart {
  public:
   virtual ~TStreamedPart() = default;
   virtual void Rewind() = 0;
   virtual size_t Read(char* to, size_t n) = 0;
+  virtual uint64_t Length() = 0;
 };
 
 class TZipWriter {
@@ -603,7 +604,11 @@ class TZipWriter {
   // A part whose bytes Part makes when the archive is closed; the writer
   // keeps it until then.
   void AddStreamed(const String& name, std::unique_ptr<TStreamedPart> part) {
-    FStreams.push_back({std::move(part), {}, {}});
+    // The length is told to libzip beforehand: a part of unknown length it
+    // writes with the large-archive extension (zip64) in its local header,
+    // which not every spreadsheet program reads.
+    const uint64_t length = part->Length();
+    FStreams.push_back({std::move(part), length, {}, {}});
     auto& s = FStreams.back();
     zip_error_init(&s.Error);
     zip_source_t* src = zip_source_function(FZip, StreamCallback, &s);
@@ -623,6 +628,7 @@ class TZipWriter {
  private:
   struct TStream {
     std::unique_ptr<TStreamedPart> Part;
+    uint64_t Length;
     zip_error_t Error;
     std::exception_ptr Failure;
   };
@@ -657,7 +663,8 @@ class TZipWriter {
         if (!st) return -1;
         zip_stat_init(st);
         st->mtime = std::time(nullptr);
-        st->valid |= ZIP_STAT_MTIME;
+        st->size = s.Length;
+        st->valid |= ZIP_STAT_MTIME | ZIP_STAT_SIZE;
         return sizeof(zip_stat_t);
       }
       case ZIP_SOURCE_ERROR:
@@ -842,6 +849,17 @@ class TSheetPart : public TStreamedPart {
     FBuf = FHead;
     FAt = 0;
     FTailDone = false;
+  }
+
+  uint64_t Length() override {
+    Rewind();
+    uint64_t n = 0;
+    do {
+      n += FBuf.size();
+      FBuf.clear();
+      Fill();
+    } while (!FBuf.empty());
+    return n;
   }
 
   size_t Read(char* to, size_t n) override {

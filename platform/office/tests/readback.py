@@ -67,6 +67,15 @@ for r, row in enumerate(ws.iter_rows(min_row=1, max_row=20000, values_only=True)
         break
     count += 1
 check(count == 20000, f"rows.xlsx: {count} rows read")
+# Parts written as they are made still carry their sizes in the ordinary
+# headers: no large-archive (zip64) fields, which not every reader takes.
+with zipfile.ZipFile(f"{out}/rows.xlsx") as z, open(f"{out}/rows.xlsx", "rb") as raw:
+    for info in z.infolist():
+        raw.seek(info.header_offset)
+        head = raw.read(30)
+        version, extra = int.from_bytes(head[4:6], "little"), int.from_bytes(head[28:30], "little")
+        check(version <= 20 and extra == 0 and info.extract_version <= 20,
+              f"rows.xlsx {info.filename}: version {version}, extra field {extra}")
 
 if failures:
     print("\n".join(failures))
