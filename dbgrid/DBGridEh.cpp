@@ -1627,13 +1627,16 @@ void TCustomDBGridEh::DataLinkActiveChanged(bool Active) {
   // grid has taken the change, then its frame and rows once, when next
   // painted.
   struct THold {
+    TCustomDBGridEh* Grid;
     HWND Wnd = nullptr;
     ~THold() {
-      if (!Wnd) return;
+      // (Drawing again would show a grid hidden meanwhile; a window made
+      // anew meanwhile draws itself.)
+      if (!Wnd || !Grid->Visible() || !Grid->HandleAllocated() || Grid->Handle() != Wnd) return;
       SendMessageW(Wnd, WM_SETREDRAW, TRUE, 0);
       RedrawWindow(Wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
     }
-  } hold;
+  } hold{this};
   if (HandleAllocated() && IsWindowVisible(Handle())) {
     hold.Wnd = Handle();
     SendMessageW(hold.Wnd, WM_SETREDRAW, FALSE, 0);
