@@ -601,7 +601,8 @@ String TColumnEh::FieldTextWithFormat(TField* Field, const String& Format) {
   if (Format.empty()) return Field->DisplayText();
   if (Field->IsNull()) return String();
   if (dynamic_cast<TNumericField*>(Field)) return FormatFloat(Format, Field->AsFloat());
-  if (dynamic_cast<TDateTimeField*>(Field)) {
+  if (auto* d = dynamic_cast<TDateTimeField*>(Field)) {
+    if (d->StoredInvalidDate()) return Field->DisplayText();
     String s;
     DateTimeToString(s, Format, Field->AsDateTime());
     return s;

@@ -560,6 +560,7 @@ String TCustomDBDateTimeEditEh::GetDisplayText() {
   TField* f = DataLink()->GetMainField();
   if (ControlState().Contains(csPaintCopy) && f && !(Designing() && !DataLink()->IsLinkActive())) {
     if (f->IsNull()) return {};
+    if (auto* d = dynamic_cast<TDateTimeField*>(f); d && d->StoredInvalidDate()) return f->DisplayText();
     String s;
     if (IsMasked()) DateTimeToString(s, FDisplayFormat, f->AsDateTime());
     else s = DateTimeToStr(f->AsDateTime());

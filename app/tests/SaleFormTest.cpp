@@ -4,6 +4,7 @@
 // a period and deleting an order with its lines.
 #include <sqlite3.h>
 #include <memory>
+#include <vector>
 #include "ADODB.h"
 #include "AppFixture.h"
 #include "ComCtrls.h"
@@ -300,6 +301,35 @@ TEST_F(SaleFixture, ListQueriesAPeriodAndDeletesOrdersWithTheirLines) {
   EXPECT_EQ(Scalar("select group_concat(O_ID) from Orders"), "1,3");
   EXPECT_EQ(Scalar("select group_concat(O_ID) from Orders_d"), "3");
   EXPECT_EQ(PeriodCondition("x", false, 0, false, 0), "");
+}
+
+// Orders whose date in the file is no date (a number of days past
+// 9999-12-31, a text, binary data) are listed with the date shown as
+// invalid, never as some date; the list draws and sorts them.
+TEST_F(SaleFixture, OrdersDatedOutsideTheCalendarAreListedAsInvalid) {
+  Application->OnException = [](TObject*, Exception* e) { ADD_FAILURE() << e->Message(); };
+  Exec(Format("insert into Orders (O_ID, O_NO, O_OrderDate, C_ID, U_ID, O_JE) values (1, 'N1', 99999999, %d, 1, 1), "
+              "(2, 'N2', 'no date', %d, 1, 2), (3, 'N3', x'00ff', %d, 1, 3), (4, 'N4', '2026-03-10 00:00:00', %d, 1, 4)",
+              {CustomerId, CustomerId, CustomerId, CustomerId}));
+  std::unique_ptr<TSaleForm> form(TCustomForm::Create<TSaleForm>(nullptr));
+  form->dt1->SetChecked(false);
+  form->dt2->SetChecked(false);
+  form->Button1Click(nullptr);
+  TColumnEh* date = nullptr;
+  for (Integer c = 0; c < form->DBGridEh1->Columns()->Count(); ++c)
+    if (form->DBGridEh1->Columns()->Item(c)->FieldName() == "O_OrderDate") date = form->DBGridEh1->Columns()->Item(c);
+  ASSERT_NE(date, nullptr);
+  auto shown = [&] {
+    std::vector<String> out;
+    TDataSet* d = form->d_Orders;
+    for (d->First(); !d->Eof(); d->Next()) out.push_back(d->FieldByName("O_NO")->AsString() + " " + date->DisplayText());
+    return out;
+  };
+  EXPECT_EQ(shown(), (std::vector<String>{"N1 (无效日期)", "N2 (无效日期)", "N3 (无效日期)", "N4 2026-03-10"}));
+  form->d_Orders->SetSort("O_OrderDate DESC");
+  EXPECT_EQ(shown().back(), "N4 2026-03-10");
+  SnapshotForm(form.get(), "sales_list_invalid_dates");
+  Application->OnException = nullptr;
 }
 
 // The statistics over a period, a customer and a kind: "正常" and "退货"

@@ -66,6 +66,33 @@ inline void SetNull(TDBValue& out, Args&&... args) {
   std::construct_at(&out, std::in_place_type<T>, std::forward<Args>(args)...);
 }
 
+// Reads a date column's value into `out`, a null value. The file may hold
+// what is no date in the calendar the fields know (0001-01-01 to
+// 9999-12-31): a number of days outside it, a text that reads as no date,
+// binary data. Such a value is kept as the text of what is stored, so that
+// the field shows it as invalid and refuses to compute with it, and an edit
+// of another column of the row leaves it as it is (only changed columns are
+// written).
+void ReadDateInto(TDBValue& out, sqlite3_value* cv, int vt) {
+  if (vt == SQLITE_TEXT) {
+    std::string_view s(reinterpret_cast<const char*>(sqlite3_value_text(cv)), size_t(sqlite3_value_bytes(cv)));
+    TDateTime d;
+    if (ISOToDateTime(s, d) || TryStrToDateTime(String(s), d)) SetNull<double>(out, d);
+    else SetNull<String>(out, s);
+    return;
+  }
+  if (vt == SQLITE_BLOB) {
+    SetNull<String>(out, "<" + IntToStr(sqlite3_value_bytes(cv)) + " 字节的二进制数据>");
+    return;
+  }
+  double d = sqlite3_value_double(cv);
+  if (d > MinDateTime - 1 && d < std::trunc(MaxDateTime) + 1) {
+    SetNull<double>(out, d);
+    return;
+  }
+  SetNull<String>(out, String(reinterpret_cast<const char*>(sqlite3_value_text(cv)), size_t(sqlite3_value_bytes(cv))));
+}
+
 // Reads one column of the current row into `out`, a null value, in the
 // storage kind of the field type (`kind` is StorageKindOf(type), worked out
 // once per column). A null or unreadable column leaves it null.
@@ -83,11 +110,8 @@ inline void SetNull(TDBValue& out, Args&&... args) {
       else SetNull<Int64>(out, sqlite3_value_int64(cv));
       return;
     case TStorageKind::Float:
-      if (vt == SQLITE_TEXT && IsDateType(type)) {
-        std::string_view s(reinterpret_cast<const char*>(sqlite3_value_text(cv)),
-                           size_t(sqlite3_value_bytes(cv)));
-        TDateTime d;
-        if (ISOToDateTime(s, d) || TryStrToDateTime(String(s), d)) SetNull<double>(out, d);
+      if (IsDateType(type)) {
+        ReadDateInto(out, cv, vt);
         return;
       }
       SetNull<double>(out, sqlite3_value_double(cv));

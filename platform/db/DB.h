@@ -498,6 +498,11 @@ class TDateTimeField : public TField {
   void SetAsDateTime(TDateTime v) override;
   double AsFloat() const override;
   void SetAsFloat(double v) override;
+  // The stored text of a value read from the database that is no date in
+  // the calendar (a number of days past 9999-12-31, a text that is no date,
+  // binary data); null for a date or no value. Such a value shows as
+  // "(无效日期)" and AsDateTime raises EDatabaseError naming it.
+  const String* StoredInvalidDate() const;
  protected:
   String FormatText(bool displayText) const override;
   Integer DefaultDisplayWidth() const override { return 18; }

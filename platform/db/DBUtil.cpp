@@ -121,6 +121,10 @@ int CompareDBValues(const TDBValue& a, const TDBValue& b, TStorageKind kind, boo
       return x < y ? -1 : (x > y ? 1 : 0);
     }
     case TStorageKind::Float: {
+      // A date column keeps the stored text of a value that is no date
+      // (TDateTimeField::StoredInvalidDate): those sort after the dates.
+      if (a.index() != b.index()) return a.index() < b.index() ? -1 : 1;
+      if (const String* x = std::get_if<String>(&a)) return AnsiCompareStr(*x, std::get<String>(b));
       double x = std::get<double>(a), y = std::get<double>(b);
       return x < y ? -1 : (x > y ? 1 : 0);
     }

@@ -38,6 +38,8 @@ const char* const SFieldRangeError = "%s is not a valid value for field '%s'. Th
 const char* const SNotBound = "Field '%s' is not bound to a dataset";
 const char* const SInvalidBoolValue = "'%s' is not a valid boolean value for field '%s'";
 const char* const SFieldIndexError = "Field index out of range";
+const char* const SInvalidStoredDate = "字段\"%s\"保存的值\"%s\"不是有效的日期";
+const char* const SInvalidDateText = "(无效日期)";
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -711,9 +713,19 @@ void TDateTimeField::SetDisplayFormat(const String& v) {
   PropertyChanged(false);
 }
 
+// A date read from a file can be no date at all: the dataset then keeps the
+// text of what is stored (see StoredInvalidDate). It is shown as invalid
+// and computing with it is an error that names the field and the value.
+const String* TDateTimeField::StoredInvalidDate() const {
+  const TDBValue* v = ValuePtr();
+  return v ? std::get_if<String>(v) : nullptr;
+}
+
 TDateTime TDateTimeField::AsDateTime() const {
   const TDBValue* v = ValuePtr();
-  return v && v->index() == 2 ? std::get<double>(*v) : 0.0;
+  if (!v) return 0.0;
+  if (const String* bad = std::get_if<String>(v)) DatabaseError(Format(SInvalidStoredDate, {DisplayName(), *bad}));
+  return v->index() == 2 ? std::get<double>(*v) : 0.0;
 }
 // The dates a field holds run from 0001-01-01 to 9999-12-31 (negative
 // days count back from 1899-12-30): outside them a date has no calendar
@@ -753,6 +765,7 @@ TDBValue TDateTimeField::ValueFromVariant(const Variant& v) const {
 }
 
 String TDateTimeField::FormatText(bool displayText) const {
+  if (StoredInvalidDate()) return SInvalidDateText;
   TDateTime v = AsDateTime();
   if (displayText && !FDisplayFormat.empty()) return FormatDateTime(FDisplayFormat, v);
   switch (DataType()) {

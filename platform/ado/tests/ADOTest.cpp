@@ -213,6 +213,67 @@ TEST_F(AdoFixture, ValuesReadBackExactlyAsWritten) {
   EXPECT_EQ(pics->FieldByName("PP_Picture")->AsString(), bytes);
 }
 
+// A date column of a file can hold what no date field can: a number of
+// days past 9999-12-31 or before 0001-01-01, a text that is no date, binary
+// data. It reads as invalid (never as some other date), computing with it
+// says which field and value, and saving an edit of another column keeps it.
+TEST_F(AdoFixture, DatesOutsideTheCalendarReadAsInvalidAndStayStored) {
+  Conn->Execute("insert into Orders (O_ID, O_NO, O_OrderDate) values (10, 'a', 3000000), (11, 'b', -700000.5),"
+                " (12, 'c', 'no date'), (13, 'd', x'0102'), (14, 'e', 45000.5), (15, 'f', 2958465.5)");
+  struct {
+    int Id;
+    const char* Stored;   // as the file answers typeof and the value
+    const char* Shown;    // the value the error names; "" for a valid date
+  } cases[] = {
+      {10, "integer:3000000", "3000000"},
+      {11, "real:-700000.5", "-700000.5"},
+      {12, "text:no date", "no date"},
+      {13, "blob:\x01\x02", "<2 字节的二进制数据>"},
+      {14, "real:45000.5", ""},
+      {15, "real:2958465.5", ""},   // 9999-12-31 12:00, the last day
+  };
+  auto q = Query("select * from Orders where O_ID >= 10 order by O_ID");
+  q->Open();
+  TField* date = q->FieldByName("O_OrderDate");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Id);
+    ASSERT_TRUE(q->Locate("O_ID", Variant(c.Id), {}));
+    EXPECT_FALSE(date->IsNull());
+    if (*c.Shown) {
+      EXPECT_EQ(date->DisplayText(), "(无效日期)");
+      EXPECT_EQ(date->AsString(), "(无效日期)");
+      try {
+        date->AsDateTime();
+        ADD_FAILURE() << "no error";
+      } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), String("字段\"O_OrderDate\"保存的值\"") + c.Shown + "\"不是有效的日期");
+      }
+    } else {
+      EXPECT_NE(date->DisplayText(), "(无效日期)");
+      EXPECT_EQ(date->AsDateTime(), std::atof(c.Stored + 5));
+    }
+    // Another column edited and saved: the date stays as the file had it.
+    q->Edit();
+    q->FieldByName("O_NO")->SetAsString("x" + IntToStr(c.Id));
+    q->Post();
+    EXPECT_EQ(Scalar("select typeof(O_OrderDate) || ':' || O_OrderDate || O_NO from Orders where O_ID = " +
+                     IntToStr(c.Id)),
+              String(c.Stored) + "x" + IntToStr(c.Id));
+  }
+  // Sorted by the date, the invalid ones come after the dates.
+  q->SetSort("O_OrderDate");
+  q->First();
+  EXPECT_EQ(q->FieldByName("O_ID")->AsInteger(), 14);
+  q->Last();
+  EXPECT_TRUE(static_cast<TDateTimeField*>(date)->StoredInvalidDate());
+  // An invalid date replaced by a valid one is written.
+  ASSERT_TRUE(q->Locate("O_ID", Variant(12), {}));
+  q->Edit();
+  date->SetAsDateTime(EncodeDate(2024, 3, 1));
+  q->Post();
+  EXPECT_EQ(Scalar("select O_OrderDate || '' from Orders where O_ID = 12"), "2024-03-01 00:00:00");
+}
+
 TEST_F(AdoFixture, OptimisticPostWritesAtOnceByKeyOrRowid) {
   auto c = Query("select * from Customers");
   c->Open();
