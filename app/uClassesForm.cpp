@@ -43,9 +43,16 @@ void TClassesForm::FormShow(TObject*) {
   if (dxDBTreeView1->Items()->Count() > 0) dxDBTreeView1->Items()->Item(0)->Expand(false);
 }
 
+// A class without a name shows as a blank node that nothing can be told by.
+static bool NameGiven(HWND Owner, const String& Name) {
+  if (!Trim(Name).empty()) return true;
+  MsgError(Owner, "分类名称不能为空，请输入分类名称。");
+  return false;
+}
+
 void TClassesForm::Button1Click(TObject*) {
   String name;
-  if (InputTextDialog("添加分类", "请输入分类名称:", name)) {
+  if (InputTextDialog("添加分类", "请输入分类名称:", name) && NameGiven(Handle(), name)) {
     Variant parent(0);
     if (TdxDBTreeNode* node = dxDBTreeView1->CurrentRecordNode()) parent = node->KeyValue();
     d_Tree->Insert();
@@ -61,7 +68,7 @@ void TClassesForm::Button2Click(TObject*) {
   TdxDBTreeNode* node = dxDBTreeView1->CurrentRecordNode();
   if (!node) return;
   String name = node->Text();
-  if (InputTextDialog("修改分类", "请输入分类名称:", name)) {
+  if (InputTextDialog("修改分类", "请输入分类名称:", name) && NameGiven(Handle(), name)) {
     d_Tree->Edit();
     d_Tree->FieldByName("CLS_Name")->SetAsString(name);
     d_Tree->Post();

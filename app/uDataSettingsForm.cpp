@@ -15,8 +15,6 @@ TOVANI_PUBLISHED(TDataSettingsForm) {
   Method("TabControl2Change", &TDataSettingsForm::TabControl2Change);
 }
 
-namespace {
-
 struct TColumnSetting {
   const char* Label;
   Integer Width;   // characters
@@ -28,17 +26,27 @@ struct TColumnSetting {
 struct TListTable {
   const char* CommandText;
   TColumnSetting Columns[2];
+  // The table, for the checks of its names; null where names are not typed.
+  const char* Table;
+  // What refers to an item: a query counting the rows that do, "%s" for
+  // the item ("'个'" quoted or its key, as ByKey says), and the words for
+  // one of them; null when nothing refers to the list's items.
+  const char* ReferenceSql;
+  bool ByKey;
+  const char* Noun;
 };
 
 const TListTable kTables[] = {
-    {"select * from B_Units", {{"单位", 15, false}, {"单位(英)", 15, false}}},
-    {"select * from B_Colors", {{"颜色", 15, false}, {"颜色(英)", 15, false}}},
-    {"select * from CostItems", {{"成本项目", 15, false}, {"", 0, false}}},
-    {"select * from B_PictureType", {{"图片类型", 15, false}, {"", 0, false}}},
-    {"select * from 参数", {{"参数", 20, true}, {"设置", 50, false}}},
+    {"select * from B_Units", {{"单位", 15, false}, {"单位(英)", 15, false}}, "B_Units",
+     "select count(*) from Products where P_Unit = %s", false, "个产品"},
+    {"select * from B_Colors", {{"颜色", 15, false}, {"颜色(英)", 15, false}}, "B_Colors",
+     "select count(*) from Products where P_Color = %s", false, "个产品"},
+    {"select * from CostItems", {{"成本项目", 15, false}, {"", 0, false}}, "CostItems",
+     "select count(*) from ProductCosts where COS_ID = %s", true, "条产品成本"},
+    {"select * from B_PictureType", {{"图片类型", 15, false}, {"", 0, false}}, "B_PictureType", nullptr, false,
+     nullptr},
+    {"select * from 参数", {{"参数", 20, true}, {"设置", 50, false}}, nullptr, nullptr, false, nullptr},
 };
-
-}  // namespace
 
 TDataSettingsForm::TDataSettingsForm(TComponent* AOwner) : TForm(AOwner) {}
 
@@ -79,13 +87,47 @@ void TDataSettingsForm::FormCreate(TObject* Sender) {
     ds->Cancel();
     Abort();
   };
+  // The product window offers units and colours by name, and a cost line
+  // shows its item by name: a name twice in a list could not be told apart.
+  d_Data->BeforePost = [this, dropEmpty = d_Data->BeforePost](TDataSet* ds) {
+    dropEmpty(ds);
+    const TListTable* table = CurrentTable();
+    if (!table || !table->Table) return;
+    TField* key = ds->Fields().Fields(0);
+    TField* name = ds->Fields().Fields(1);
+    String text = Trim(name->AsString());
+    if (text.empty()) return;
+    String sql = String("select count(*) from ") + table->Table + " where upper(trim(" + name->FieldName() +
+                 ")) = upper(" + QuotedStr(text) + ")";
+    if (!key->IsNull()) sql += " and " + key->FieldName() + " <> " + key->AsString();
+    if (DataForm->FirstValue(sql).AsInteger() == 0) return;
+    MsgError(Handle(), String(table->Columns[0].Label) + "\"" + text + "\"已经存在，请换一个名称。");
+    Abort();
+  };
+  // Products name their unit and colour, cost lines their item: an item
+  // still in use is kept, as customers, classes and products are.
+  d_Data->BeforeDelete = [this](TDataSet* ds) {
+    const TListTable* table = CurrentTable();
+    if (!table || !table->ReferenceSql) return;
+    TField* item = ds->Fields().Fields(table->ByKey ? 0 : 1);
+    String ref = table->ByKey ? item->AsString() : QuotedStr(item->AsString());
+    if (ref.empty()) return;
+    if (!DataForm->CanDelete(Handle(), table->Columns[0].Label, ds->Fields().Fields(1)->AsString(),
+                             {{Format(table->ReferenceSql, {ref}), table->Noun}}))
+      Abort();
+  };
   TabControl2Change(Sender);
 }
 
-void TDataSettingsForm::TabControl2Change(TObject*) {
+const TListTable* TDataSettingsForm::CurrentTable() const {
   Integer tab = TabControl2->TabIndex();
-  if (tab < 0 || tab >= Integer(std::size(kTables))) return;
-  const TListTable& table = kTables[tab];
+  return tab < 0 || tab >= Integer(std::size(kTables)) ? nullptr : &kTables[tab];
+}
+
+void TDataSettingsForm::TabControl2Change(TObject*) {
+  const TListTable* current = CurrentTable();
+  if (!current) return;
+  const TListTable& table = *current;
   d_Data->Close();
   d_Data->SetCommandText(table.CommandText);
   d_Data->Open();

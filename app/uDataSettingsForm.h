@@ -15,6 +15,7 @@ class TDataSetPost;
 class TDataSetCancel;
 class TADODataSet;
 class TDataSource;
+struct TListTable;
 
 class TDataSettingsForm : public TForm {
   TOVANI_CLASS(TDataSettingsForm, TForm)
@@ -41,4 +42,8 @@ class TDataSettingsForm : public TForm {
   // Loads the table of the selected tab: the key column hidden, the others
   // titled and sized.
   void TabControl2Change(TObject* Sender);
+
+ private:
+  // The table of the selected tab (null for none).
+  const TListTable* CurrentTable() const;
 };

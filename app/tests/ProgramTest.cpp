@@ -2452,3 +2452,120 @@ TEST_F(Program, DamagedDatabaseFilesAreRefusedAtStart) {
     EXPECT_TRUE(ReadBytes(db) == before) << c.What << ": the file was changed";
   }
 }
+
+// ---------------------------------------------------------------------------
+// Lookup items and classes keep their meaning: an item that products or
+// cost lines name is not deleted, a name is not in a list twice, a class
+// has a name.
+
+TEST_F(Program, LookupItemsInUseRepeatedNamesAndEmptyClassNamesAreRefused) {
+  LoggedIn app(dir.Path());
+  ASSERT_NE(app.Main, nullptr);
+  ExecSql(db, "insert into B_Units (UnitName, UnitEName) values ('个', 'PC'), ('箱', 'CTN');"
+              "insert into B_Colors (ColorName) values ('红');"
+              "insert into CostItems (COS_ID, COS_Item) values (1, '人工费'), (2, '材料费'), (3, '包装费');"
+              "insert into Products (P_ID, CLS_ID, P_NO, P_Name, P_Unit, P_Color) values "
+              "(1, 1, 'A1', '衬衫', '个', '红'), (2, 1, 'A2', '长裤', '箱', NULL);"
+              "insert into ProductCosts (P_ID, COS_ID, PC_Cost) values (1, 2, 5), (2, 2, 6), (2, 1, 3);");
+  DataMenuItem(app.Main, 3);
+  HWND lists = WaitActive(app.Run, "资料设置");
+  ASSERT_NE(lists, nullptr);
+  HWND grid = WaitChild(lists, "TDBGridEh");
+  HWND tabs = WaitChild(lists, "TTabControl");
+  ASSERT_TRUE(grid && tabs);
+  auto button = [&](const char* caption) {
+    Click(WaitChild(lists, "TButton", caption));
+    Sleep(200);
+  };
+  // The row-th row of the grid current (counted from 0), the grid focused.
+  auto selectRow = [&](int row) {
+    ClickIn(grid, 40, 28);
+    Sleep(100);
+    for (int i = 0; i < row; ++i) SendKeys({VK_DOWN});
+    Sleep(200);
+  };
+
+  // Tab, row, the message of "删除" ("" when deleted), and what the table
+  // then holds.
+  struct {
+    int Tab, Row;
+    const char* Message;
+    const char* Sql;
+    const char* Left;
+  } deletes[] = {
+      {0, 0, "单位\"个\"还有 1 个产品，不能删除。", "select group_concat(UnitName) from B_Units", "个,箱"},
+      {1, 0, "颜色\"红\"还有 1 个产品，不能删除。", "select group_concat(ColorName) from B_Colors", "红"},
+      {2, 1, "成本项目\"材料费\"还有 2 条产品成本，不能删除。", "select group_concat(COS_Item) from CostItems",
+       "人工费,材料费,包装费"},
+      {2, 2, "", "select group_concat(COS_Item) from CostItems", "人工费,材料费"},
+  };
+  for (const auto& d : deletes) {
+    SCOPED_TRACE(d.Left);
+    ClickTab(tabs, d.Tab);
+    selectRow(d.Row);
+    button("删除");
+    if (*d.Message) EXPECT_EQ(AnswerError(app.Run), d.Message);
+    else ExpectNoBox(app.Run);
+    ExpectRows(db, d.Sql, {d.Left});
+  }
+  ExpectRows(db, "select count(*) from ProductCosts where COS_ID = 2", {"2"});
+
+  // A name already in its list is refused (also with other case and
+  // spaces), naming it; the row stays for correcting, and "撤消" drops it.
+  struct {
+    int Tab;
+    const char16_t* Typed;
+    const char* Message;
+    const char* Sql;
+    const char* Stored;
+  } repeats[] = {
+      {0, u"个", "单位\"个\"已经存在，请换一个名称。", "select group_concat(UnitName) from B_Units", "个,箱"},
+      {2, u" 人工费 ", "成本项目\"人工费\"已经存在，请换一个名称。", "select group_concat(COS_Item) from CostItems",
+       "人工费,材料费"},
+      {3, u"正面", "", "select group_concat(TypeName) from B_PictureType", "正面"},
+      {3, u"正面", "图片类型\"正面\"已经存在，请换一个名称。", "select group_concat(TypeName) from B_PictureType",
+       "正面"},
+  };
+  for (const auto& r : repeats) {
+    SCOPED_TRACE(r.Stored);
+    ClickTab(tabs, r.Tab);
+    button("添加");
+    TypeKeys(r.Typed);
+    Sleep(100);
+    button("保存");
+    if (*r.Message) {
+      EXPECT_EQ(AnswerError(app.Run), r.Message);
+      button("撤消");
+    } else {
+      ExpectNoBox(app.Run);
+    }
+    ExpectRows(db, r.Sql, {r.Stored});
+  }
+  // Saving an item under its own name again is no repeat.
+  ClickTab(tabs, 0);
+  selectRow(1);
+  SendKeys({VK_TAB});
+  TypeKeys(u"CASE");
+  Sleep(100);
+  button("保存");
+  ExpectNoBox(app.Run);
+  ExpectRows(db, "select UnitEName from B_Units where UnitName = '箱'", {"CASE"});
+  ASSERT_TRUE(CloseAndWait(lists));
+
+  // 产品分类: a new class with no name and a rename to spaces are refused.
+  DataMenuItem(app.Main, 2);
+  HWND classes = WaitActive(app.Run, "产品分类");
+  ASSERT_NE(classes, nullptr);
+  Click(WaitChild(classes, "TButton", "添加..."));
+  AnswerPrompt(app.Run, "添加分类", u"");
+  EXPECT_EQ(AnswerError(app.Run), "分类名称不能为空，请输入分类名称。");
+  ExpectRows(db, "select count(*) from Classes", {"0"});
+  Click(WaitChild(classes, "TButton", "添加..."));
+  AnswerPrompt(app.Run, "添加分类", u"服装");
+  ExpectNoBox(app.Run);
+  Click(WaitChild(classes, "TButton", "修改..."));
+  AnswerPrompt(app.Run, "修改分类", u"  ");
+  EXPECT_EQ(AnswerError(app.Run), "分类名称不能为空，请输入分类名称。");
+  ExpectRows(db, "select group_concat(CLS_Name) from Classes", {"服装"});
+  ASSERT_TRUE(ClickToClose(classes, "关闭"));
+}
