@@ -162,7 +162,7 @@ object PriceListForm: TPriceListForm
       item
         FieldName = 'PL_NO'
         Title.Caption = '报价单号'
-        Width = 80
+        Width = 100
       end
       item
         FieldName = 'PL_Date'

@@ -504,7 +504,7 @@ object ProductForm: TProductForm
       item
         FieldName = 'P_BarCode'
         Title.Caption = '条形码'
-        Width = 80
+        Width = 100
       end
       item
         FieldName = 'P_Enabled'
