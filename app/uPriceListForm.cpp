@@ -1,6 +1,8 @@
 #include "uPriceListForm.h"
 
 #include <windows.h>
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include "ADODB.h"
 #include "ComCtrls.h"
@@ -172,6 +174,24 @@ void TPriceListForm::ToolButton5Click(TObject*) {
   DeleteListedDocument(this, d_PriceList, PriceListTables, "确定要删除记录吗?");
 }
 
+namespace {
+
+// A line's picture is placed at the first row of its block: the block's
+// three rows are made tall enough to hold it (with a margin below as above
+// it), so that it does not cover the next block. Rows already tall enough
+// are left as the template made them.
+void FitBlockToPicture(TWorksheet& Sheet, int FirstRow, const TWorkbookPicture& Pic) {
+  const double margin = 8;
+  double needed = Pic.Top + Pic.Height() + margin - Sheet.RowTop(FirstRow);
+  double have = Sheet.RowTop(FirstRow + 3) - Sheet.RowTop(FirstRow);
+  if (have >= needed) return;
+  double each = std::min(409.0, std::ceil(needed / 3));
+  for (int row = FirstRow; row < FirstRow + 3; ++row)
+    if (Sheet.RowHeightPoints(row) < each) Sheet.SetRowHeight(row, each);
+}
+
+}  // namespace
+
 String TPriceListForm::WriteWorkbook(TExcel& Excel, bool ForMail) {
   TDataSet* head = d_PriceList;
   TDataSet* lines = d_PriceList_d;
@@ -201,6 +221,7 @@ String TPriceListForm::WriteWorkbook(TExcel& Excel, bool ForMail) {
       TWorkbookPicture& pic = Excel.Sheet->InsertPicture(file, r, 7);
       pic.Left += 8;
       pic.Top += 8;
+      FitBlockToPicture(*Excel.Sheet, r, pic);
     } else {
       String file = ProductPictureFile(lines->FieldByName("P_NO")->AsString());
       if (!IsFile(file)) continue;
@@ -209,6 +230,7 @@ String TPriceListForm::WriteWorkbook(TExcel& Excel, bool ForMail) {
       pic.Top += 8;
       if (pic.Width() > pic.Height()) pic.SetWidth(110);
       else pic.SetHeight(110);
+      FitBlockToPicture(*Excel.Sheet, r, pic);
     }
   }
   std::u16string folder = Utf8ToUtf16(ProgramFile("price"));

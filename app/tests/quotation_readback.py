@@ -43,6 +43,15 @@ with zipfile.ZipFile(f"{out}/quotation.xlsx") as z:
         where = (int(a.find("xdr:from/xdr:col", ns).text), int(a.find("xdr:from/xdr:row", ns).text))
         check(where == (6, 3), f"picture at G4: {where}")
         check(int(a.find("xdr:ext", ns).get("cx")) == 110 * 12700, "110 points wide")
+        # The picture ends above the first row after its block (rows 4 to 6).
+        default = ws.sheet_format.defaultRowHeight or 15
+
+        def top(row):   # points from the sheet's top to a row (1-based)
+            return sum(ws.row_dimensions[r].height or default for r in range(1, row))
+
+        bottom = top(where[1] + 1) + (int(a.find("xdr:from/xdr:rowOff", ns).text) +
+                                      int(a.find("xdr:ext", ns).get("cy"))) / 12700
+        check(bottom <= top(7), f"picture within rows 4 to 6: ends at {bottom} pt, the block at {top(7)} pt")
 
 # The quotation the program exported in the end-to-end test: two lines.
 ws = openpyxl.load_workbook(f"{out}/quotation_program.xlsx").worksheets[0]

@@ -433,6 +433,12 @@ void TWorksheet::SetColumnWidth(int col, double chars) {
   FColumnWidths[col] = chars;
 }
 
+void TWorksheet::SetRowHeight(int row, double points) {
+  CheckCell(row, 1);
+  if (!(points >= 0 && points <= 409)) throw EWorkbookError("行高无效");
+  FRowFormats[row].Height = points;
+}
+
 const TWorkbookRowFormat* TWorksheet::RowFormat(int row) const {
   auto it = FRowFormats.find(row);
   return it == FRowFormats.end() ? nullptr : &it->second;

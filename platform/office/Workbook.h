@@ -121,6 +121,8 @@ class TWorksheet {
   double RowTop(int row) const;
   // Column width in characters as stored (-1: default).
   void SetColumnWidth(int col, double chars);
+  // Row height in points (0 to 409, as the format allows).
+  void SetRowHeight(int row, double points);
   const TWorkbookRowFormat* RowFormat(int row) const;
   const std::vector<TWorkbookMerge>& Merges() const { return FMerges; }
   void AddMerge(const TWorkbookMerge& m) { FMerges.push_back(m); }
