@@ -13,6 +13,7 @@
 #include "DialogAnswerer.h"
 #include "Graphics.h"
 #include "Strings.h"
+#include "Utf8.h"
 #include "../../platform/vcl/tests/TestPng.h"
 #include "SysUtils.h"
 #include "uSaleData.h"
@@ -329,6 +330,23 @@ TEST_F(SaleFixture, OrdersDatedOutsideTheCalendarAreListedAsInvalid) {
   form->d_Orders->SetSort("O_OrderDate DESC");
   EXPECT_EQ(shown().back(), "N4 2026-03-10");
   SnapshotForm(form.get(), "sales_list_invalid_dates");
+  form.reset();
+
+  // The order opened in the editor shows it too, and an order saved with a
+  // new line keeps the date as the file had it.
+  Editor.reset(TCustomForm::Create<TSaleEditForm>(nullptr));
+  Editor->EditOrder(Variant(1));
+  Editor->Show();
+  for (int i = 0; i < 5; ++i) Application->ProcessMessages();
+  EXPECT_EQ(Editor->d_Orders->FieldByName("O_OrderDate")->DisplayText(), "(无效日期)");
+  char16_t shownDate[64] = {};
+  GetWindowTextW(Editor->cxDBDateEdit1->Handle(), reinterpret_cast<LPWSTR>(shownDate), 64);
+  EXPECT_EQ(Utf16ToUtf8(shownDate), "(无效日期)");
+  AddLine("P01", 2);
+  Editor->Button1Click(nullptr);
+  EXPECT_EQ(Editor->ModalResult(), mrOk);
+  EXPECT_EQ(Scalar("select typeof(O_OrderDate) || ' ' || O_OrderDate || ' ' || O_JE from Orders where O_ID = 1"),
+            "integer 99999999 25");
   Application->OnException = nullptr;
 }
 

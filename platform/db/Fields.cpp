@@ -741,6 +741,11 @@ void TDateTimeField::SetAsDateTime(TDateTime v) { SetData(Checked(v)); }
 double TDateTimeField::AsFloat() const { return AsDateTime(); }
 void TDateTimeField::SetAsFloat(double v) { SetAsDateTime(v); }
 String TDateTimeField::AsString() const { return IsNull() ? String() : FormatText(true); }
+// (Controls, reports and exports that take the value show it as invalid.)
+Variant TDateTimeField::AsVariant() const {
+  if (StoredInvalidDate()) return Variant(String(SInvalidDateText));
+  return TField::AsVariant();
+}
 
 void TDateTimeField::SetAsString(const String& v) {
   String t = Trim(v);

@@ -242,6 +242,7 @@ TEST_F(AdoFixture, DatesOutsideTheCalendarReadAsInvalidAndStayStored) {
     if (*c.Shown) {
       EXPECT_EQ(date->DisplayText(), "(无效日期)");
       EXPECT_EQ(date->AsString(), "(无效日期)");
+      EXPECT_EQ(VarToStr(date->Value()), "(无效日期)");
       try {
         date->AsDateTime();
         ADD_FAILURE() << "no error";
