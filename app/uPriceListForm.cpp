@@ -179,13 +179,16 @@ namespace {
 // A line's picture is placed at the first row of its block: the block's
 // three rows are made tall enough to hold it (with a margin below as above
 // it), so that it does not cover the next block. Rows already tall enough
-// are left as the template made them.
-void FitBlockToPicture(TWorksheet& Sheet, int FirstRow, const TWorkbookPicture& Pic) {
-  const double margin = 8;
-  double needed = Pic.Top + Pic.Height() + margin - Sheet.RowTop(FirstRow);
+// are left as the template made them; a picture taller than three rows can
+// be is made smaller to fit.
+void FitBlockToPicture(TWorksheet& Sheet, int FirstRow, TWorkbookPicture& Pic) {
+  const double margin = 8, tallestRow = 409;
+  double above = Pic.Top - Sheet.RowTop(FirstRow);
+  if (above + Pic.Height() + margin > 3 * tallestRow) Pic.SetHeight(3 * tallestRow - above - margin);
+  double needed = above + Pic.Height() + margin;
   double have = Sheet.RowTop(FirstRow + 3) - Sheet.RowTop(FirstRow);
   if (have >= needed) return;
-  double each = std::min(409.0, std::ceil(needed / 3));
+  double each = std::min(tallestRow, std::ceil(needed / 3));
   for (int row = FirstRow; row < FirstRow + 3; ++row)
     if (Sheet.RowHeightPoints(row) < each) Sheet.SetRowHeight(row, each);
 }

@@ -5,6 +5,8 @@
 // quotation_readback.py reads them with an independent reader.
 #include <sys/stat.h>
 #include <map>
+#include <tuple>
+#include <utility>
 #include <memory>
 #include "ADODB.h"
 #include "AppFixture.h"
@@ -184,23 +186,24 @@ TEST_F(PriceListFixture, WorkbookHasOneBlockPerLineWithPictures) {
 // mailed to the customer's address with the subject 报价.
 TEST_F(PriceListFixture, MailedWorkbookGoesToTheCustomerWithItsPicturesUnscaled) {
   MakeQuotation({"P001", "P002"});
-  // A portrait picture of P002 in the database (P001 has only its file,
-  // which the mail does not use).
-  {
+  // Portrait pictures in the database (the mail does not use the picture
+  // files): P002's of 80 x 160 pixels, P001's taller than a block's three
+  // rows can be.
+  for (auto [no, w, h] : {std::tuple{"P002", 80, 160}, std::tuple{"P001", 60, 2400}}) {
     TBitmap bmp;
-    bmp.SetSize(80, 160);
+    bmp.SetSize(w, h);
     bmp.Canvas()->Brush()->SetColor(clBlue);
-    bmp.Canvas()->FillRect(TRect(0, 0, 80, 160));
+    bmp.Canvas()->FillRect(TRect(0, 0, w, h));
     TJPEGImage jpeg;
     jpeg.Assign(&bmp);
-    jpeg.SaveToFile(Dir.File("p002.jpg"));
+    jpeg.SaveToFile(Dir.File("picture.jpg"));
     TADODataSet pictures;
     pictures.SetConnection(DataForm->conn);
     pictures.SetCommandText("select * from ProductPictures");
     pictures.Open();
     pictures.Append();
-    pictures.FieldByName("P_ID")->SetAsString(Scalar("select P_ID from Products where P_NO = 'P002'"));
-    static_cast<TBlobField*>(pictures.FieldByName("PP_Picture"))->LoadFromFile(Dir.File("p002.jpg"));
+    pictures.FieldByName("P_ID")->SetAsString(Scalar(String("select P_ID from Products where P_NO = '") + no + "'"));
+    static_cast<TBlobField*>(pictures.FieldByName("PP_Picture"))->LoadFromFile(Dir.File("picture.jpg"));
     pictures.Post();
   }
   RegisterMailStandIn();
@@ -237,11 +240,19 @@ TEST_F(PriceListFixture, MailedWorkbookGoesToTheCustomerWithItsPicturesUnscaled)
   TWorksheet& sheet = book->Sheet(1);
   EXPECT_EQ(sheet.Cell(2, 2).Text, "上海贸易公司");
   EXPECT_EQ(sheet.Cell(8, 2).Text, "P002");
-  // P002's picture at its block, 8 points in, at its own size.
-  ASSERT_EQ(sheet.Pictures().size(), 1u);
-  TWorkbookPicture& pic = *sheet.Pictures()[0];
+  // P002's picture at its block, 8 points in, at its own size; P001's made
+  // as tall as its block's rows can hold. Each ends within its block's rows.
+  ASSERT_EQ(sheet.Pictures().size(), 2u);
+  TWorkbookPicture& pic = *sheet.Pictures()[1];
   EXPECT_DOUBLE_EQ(pic.Left, sheet.ColumnLeft(7) + 8);
   EXPECT_DOUBLE_EQ(pic.Top, sheet.RowTop(8) + 8);
   EXPECT_DOUBLE_EQ(pic.Width(), 60);
   EXPECT_DOUBLE_EQ(pic.Height(), 120);
+  TWorkbookPicture& tall = *sheet.Pictures()[0];
+  EXPECT_LT(tall.Height(), 2400 * 0.75);
+  EXPECT_NEAR(tall.Width() / tall.Height(), 60.0 / 2400, 1e-6);   // (stored to whole EMUs)
+  for (auto [p, block] : {std::pair{&tall, 4}, std::pair{&pic, 8}}) {
+    EXPECT_GE(p->Top, sheet.RowTop(block)) << block;
+    EXPECT_LE(p->Top + p->Height(), sheet.RowTop(block + 3)) << block;
+  }
 }
