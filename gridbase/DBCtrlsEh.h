@@ -498,6 +498,9 @@ class TCustomDBDateTimeEditEh : public TCustomDBEditEh {
   TPopupMonthCalendarEh* FCalendar = nullptr;
   bool FInValidate = false;
   bool FInDisplay = false;
+  // The field holds a stored value that is no date: shown as its text,
+  // without the date mask (which would blank it).
+  bool FShowsInvalidDate = false;
   TDateTimeKindEh FKind = dtkDateEh;
   Variant FValue = Variant::Null();
   String FEditFormat;

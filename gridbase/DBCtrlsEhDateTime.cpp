@@ -520,7 +520,20 @@ void TCustomDBDateTimeEditEh::DataChanged() {
     TField* f = DataLink()->GetMainField();
     if (f) {
       if (f->Alignment() != Alignment()) Invalidate();
-      InternalSetValue(f->AsVariant());
+      if (auto* d = dynamic_cast<TDateTimeField*>(f); d && d->StoredInvalidDate()) {
+        // A stored value that is no date: nothing to edit, shown as invalid
+        // (the field stays as stored unless a date is typed).
+        FShowsInvalidDate = true;
+        InternalSetEditMask("");
+        FValue = Variant::Null();
+        SetDisplayText(f->DisplayText());
+      } else {
+        if (FShowsInvalidDate) {
+          FShowsInvalidDate = false;
+          UpdateEditFormat();
+        }
+        InternalSetValue(f->AsVariant());
+      }
     } else if (DataLink()->DataIndependent()) {
       InternalSetValue(DataLink()->IndependentValue());
     } else {

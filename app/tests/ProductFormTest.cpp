@@ -8,6 +8,7 @@
 #include "AppFixture.h"
 #include "ComCtrls.h"
 #include "DB.h"
+#include "DBCtrlsEh.h"
 #include "Graphics.h"
 #include "Jpeg.h"
 #include "StdCtrls.h"
@@ -183,4 +184,32 @@ TEST_F(ProductFormFixture, PicturePageShowsTheProductsFile) {
   Form->d_Products->FieldByName("P_Name")->SetAsString("新品");
   Form->d_Products->Post();
   EXPECT_EQ(Form->Image1->Picture()->Width(), 40);
+}
+
+// A product whose entry date in the file is no date: the detail page's date
+// box shows it as invalid; the product's cost lines are still written and
+// the stored date stays.
+TEST_F(ProductFormFixture, EntryDateThatIsNoDateShowsAsInvalid) {
+  Exec("update Products set P_CreateDate = 99999999 where P_NO = 'A5'");
+  Exec("insert into Products (CLS_ID, P_NO, P_Name, P_CreateDate) values (5, 'A6', '拖鞋', '2026-01-02 00:00:00')");
+  Open();
+  SelectClass(5);
+  ASSERT_EQ(Listed(), (std::vector<String>{"A5", "A6"}));
+  // The date box shows each product's date; the invalid one as invalid, and
+  // the next product's date with the box's date mask again.
+  auto shown = [&](const char* no) {
+    Form->d_Products->Locate("P_NO", Variant(String(no)), {});
+    for (int i = 0; i < 5; ++i) Application->ProcessMessages();
+    return Form->DBDateTimeEditEh1->Text();
+  };
+  EXPECT_EQ(shown("A6"), "2026-01-02");
+  EXPECT_EQ(shown("A5"), "(无效日期)");
+  EXPECT_EQ(shown("A6"), "2026-01-02");
+  EXPECT_EQ(shown("A5"), "(无效日期)");
+  Form->ToolButton18Click(nullptr);
+  Form->d_ProductCosts->FieldByName("COS_ID")->SetAsInteger(1);
+  Form->d_ProductCosts->FieldByName("PC_Cost")->SetAsString("2");
+  Form->ToolButton21Click(nullptr);
+  EXPECT_EQ(Scalar("select P_Cost || ' ' || typeof(P_CreateDate) || ' ' || P_CreateDate from Products where P_NO = 'A5'"),
+            "2 integer 99999999");
 }
