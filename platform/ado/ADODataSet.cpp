@@ -73,7 +73,7 @@ inline void SetNull(TDBValue& out, Args&&... args) {
 // the field shows it as invalid and refuses to compute with it, and an edit
 // of another column of the row leaves it as it is (only changed columns are
 // written).
-void ReadDateInto(TDBValue& out, sqlite3_value* cv, int vt) {
+[[gnu::always_inline]] inline void ReadDateInto(TDBValue& out, sqlite3_value* cv, int vt) {
   if (vt == SQLITE_TEXT) {
     std::string_view s(reinterpret_cast<const char*>(sqlite3_value_text(cv)), size_t(sqlite3_value_bytes(cv)));
     TDateTime d;
