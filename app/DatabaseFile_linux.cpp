@@ -4,6 +4,7 @@
 #include "DatabaseFile.h"
 
 #include <sqlite3.h>
+#include "ADOSqlite.h"
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -247,28 +248,96 @@ void InsertRequiredRows(NewFile& f, const String& target) {
   sqlite3_finalize(st);
 }
 
-// The program's tables with their columns, in schema order, read from the
-// schema itself.
+// The kinds of value a column can hold as the data layer gives them to the
+// windows: columns of one family take what the program writes there.
+enum class ColumnFamily { Integer, Number, Text, Date, Flag, Binary, Unknown };
+
+ColumnFamily FamilyOf(const String& declared) {
+  Integer size = 0;
+  switch (TypeFromDecl(declared, false, size)) {
+    case ftSmallint:
+    case ftInteger:
+    case ftLargeint:
+    case ftAutoInc: return ColumnFamily::Integer;
+    case ftFloat:
+    case ftBCD: return ColumnFamily::Number;
+    case ftWideString:
+    case ftWideMemo: return ColumnFamily::Text;
+    case ftDateTime: return ColumnFamily::Date;
+    case ftBoolean: return ColumnFamily::Flag;
+    case ftBlob: return ColumnFamily::Binary;
+    default: return ColumnFamily::Unknown;
+  }
+}
+
+const char* FamilyName(ColumnFamily f) {
+  switch (f) {
+    case ColumnFamily::Integer: return "整数";
+    case ColumnFamily::Number: return "数字";
+    case ColumnFamily::Text: return "文本";
+    case ColumnFamily::Date: return "日期";
+    case ColumnFamily::Flag: return "是/否";
+    case ColumnFamily::Binary: return "二进制数据";
+    default: return "未知类型";
+  }
+}
+
+struct ColumnInfo {
+  String Name;
+  String Declared;
+};
+
+// A table, view or virtual table with its columns (generated columns
+// included: they exist and are read like the others).
 struct TableColumns {
   String Name;
-  std::vector<String> Columns;
+  String Kind;   // "table", "view" or "virtual"
+  std::vector<ColumnInfo> Columns;
 };
+
+// Reads every table and view of `db` with its columns, in schema order.
+// Answers SQLite's result code. An object whose columns cannot be read (a
+// view over a missing table, a virtual table of a module this program does
+// not have) is listed without columns.
+int ReadTables(sqlite3* db, std::vector<TableColumns>& out) {
+  sqlite3_stmt* st = nullptr;
+  auto text = [&](int c) {
+    const unsigned char* t = sqlite3_column_text(st, c);
+    return t ? String(reinterpret_cast<const char*>(t)) : String();
+  };
+  int rc = sqlite3_prepare_v2(db,
+                              "SELECT name, CASE WHEN type = 'view' THEN 'view' "
+                              "WHEN sql LIKE 'CREATE VIRTUAL%' THEN 'virtual' ELSE 'table' END "
+                              "FROM sqlite_master WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite%' "
+                              "ORDER BY rowid",
+                              -1, &st, nullptr);
+  if (rc != SQLITE_OK) return sqlite3_extended_errcode(db);
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) out.push_back({text(0), text(1), {}});
+  sqlite3_finalize(st);
+  if (rc != SQLITE_DONE) return rc;
+  for (TableColumns& t : out) {
+    st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT name, type FROM pragma_table_xinfo(?) ORDER BY cid", -1, &st, nullptr) !=
+        SQLITE_OK)
+      return sqlite3_extended_errcode(db);
+    sqlite3_bind_text(st, 1, t.Name.c_str(), int(t.Name.size()), SQLITE_TRANSIENT);
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) t.Columns.push_back({text(0), text(1)});
+    sqlite3_finalize(st);
+    int primary = rc & 0xFF;
+    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_IOERR || primary == SQLITE_NOMEM)
+      return rc;
+  }
+  return SQLITE_OK;
+}
+
+// The program's tables with their columns, in schema order, read from the
+// schema itself.
 const std::vector<TableColumns>& ProgramTables() {
   static const std::vector<TableColumns> tables = [] {
     std::vector<TableColumns> out;
     sqlite3* db = nullptr;
-    if (sqlite3_open(":memory:", &db) == SQLITE_OK && sqlite3_exec(db, SchemaSQL, nullptr, nullptr, nullptr) == SQLITE_OK) {
-      sqlite3_stmt* st = nullptr;
-      if (sqlite3_prepare_v2(db, "SELECT m.name, p.name FROM sqlite_master m, pragma_table_info(m.name) p "
-                                 "WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite%' ORDER BY m.rowid, p.cid",
-                             -1, &st, nullptr) == SQLITE_OK)
-        while (sqlite3_step(st) == SQLITE_ROW) {
-          String table = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-          if (out.empty() || out.back().Name != table) out.push_back({table, {}});
-          out.back().Columns.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
-        }
-      sqlite3_finalize(st);
-    }
+    if (sqlite3_open(":memory:", &db) == SQLITE_OK && sqlite3_exec(db, SchemaSQL, nullptr, nullptr, nullptr) == SQLITE_OK)
+      ReadTables(db, out);
     sqlite3_close(db);
     return out;
   }();
@@ -309,41 +378,71 @@ void CheckExistingFile(const String& path) {
   };
   int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
   if (rc != SQLITE_OK) fail(ReadFailure(rc));
-  // The file's tables and their columns.
   std::vector<TableColumns> present;
-  rc = sqlite3_prepare_v2(db, "SELECT m.name, p.name FROM sqlite_master m, pragma_table_info(m.name) p "
-                              "WHERE m.type = 'table'", -1, &st, nullptr);
-  if (rc != SQLITE_OK) fail(ReadFailure(sqlite3_extended_errcode(db)));
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-    String table = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-    if (present.empty() || sqlite3_stricmp(present.back().Name.c_str(), table.c_str()) != 0)
-      present.push_back({table, {}});
-    present.back().Columns.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
-  }
-  if (rc != SQLITE_DONE) fail(ReadFailure(rc));
-  sqlite3_finalize(st);
-  st = nullptr;
+  rc = ReadTables(db, present);
+  if (rc != SQLITE_OK) fail(ReadFailure(rc));
   auto same = [](const String& a, const String& b) { return sqlite3_stricmp(a.c_str(), b.c_str()) == 0; };
-  String missingTables, missingColumns;
+  auto isProgramTable = [&](const String& name) {
+    for (const TableColumns& t : ProgramTables())
+      if (same(t.Name, name)) return true;
+    return false;
+  };
+  auto join = [](String& list, const String& item, const char* sep) { list += (list.empty() ? "" : sep) + item; };
+  String missingTables, wrongObjects, columnFaults;
   for (const TableColumns& want : ProgramTables()) {
     const TableColumns* have = nullptr;
     for (const TableColumns& p : present)
       if (same(p.Name, want.Name)) have = &p;
     if (!have) {
-      missingTables += (missingTables.empty() ? "" : ", ") + want.Name;
+      join(missingTables, want.Name, ", ");
       continue;
     }
-    String columns;
-    for (const String& c : want.Columns) {
-      bool found = false;
-      for (const String& h : have->Columns) found = found || same(h, c);
-      if (!found) columns += (columns.empty() ? "" : ", ") + c;
+    // A view or a virtual table in a table's place answers reads but does
+    // not keep what the program writes as a table does.
+    if (have->Kind != "table") {
+      join(wrongObjects, (have->Kind == "view" ? "视图 " : "虚拟表 ") + have->Name + "（应为数据表）", "；");
+      continue;
     }
-    if (!columns.empty())
-      missingColumns += (missingColumns.empty() ? "" : "；") + ("数据表 " + want.Name + " 缺少字段 " + columns);
+    String missing, wrongKinds;
+    for (const ColumnInfo& c : want.Columns) {
+      const ColumnInfo* h = nullptr;
+      for (const ColumnInfo& hc : have->Columns)
+        if (same(hc.Name, c.Name)) h = &hc;
+      if (!h) {
+        join(missing, c.Name, ", ");
+        continue;
+      }
+      ColumnFamily wanted = FamilyOf(c.Declared), found = FamilyOf(h->Declared);
+      if (wanted != found)
+        join(wrongKinds,
+             c.Name + " 应为" + FamilyName(wanted) + "，文件中是" +
+                 (h->Declared.empty() ? String("未声明类型") : FamilyName(found) + (" " + h->Declared)),
+             "，");
+    }
+    if (!missing.empty()) join(columnFaults, "数据表 " + want.Name + " 缺少字段 " + missing, "；");
+    if (!wrongKinds.empty()) join(columnFaults, "数据表 " + want.Name + " 的字段类型不对：" + wrongKinds, "；");
   }
   if (!missingTables.empty()) fail("缺少本程序的数据表 " + missingTables);
-  if (!missingColumns.empty()) fail(missingColumns);
+  if (!wrongObjects.empty()) fail(wrongObjects);
+  if (!columnFaults.empty()) fail(columnFaults);
+  // The program's schema defines no triggers: one on its tables would
+  // change or delete rows whenever the program writes (a file restored from
+  // elsewhere may carry one).
+  rc = sqlite3_prepare_v2(db, "SELECT name, tbl_name FROM sqlite_master WHERE type = 'trigger' ORDER BY name", -1,
+                          &st, nullptr);
+  if (rc != SQLITE_OK) fail(ReadFailure(sqlite3_extended_errcode(db)));
+  String triggers;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    auto col = [&](int c) {
+      const unsigned char* t = sqlite3_column_text(st, c);
+      return t ? String(reinterpret_cast<const char*>(t)) : String();
+    };
+    if (isProgramTable(col(1))) join(triggers, col(0) + "（数据表 " + col(1) + "）", ", ");
+  }
+  if (rc != SQLITE_DONE) fail(ReadFailure(rc));
+  sqlite3_finalize(st);
+  st = nullptr;
+  if (!triggers.empty()) fail("文件中有本程序没有定义的触发器 " + triggers + "，它们会在本程序写入数据时改动数据");
   // Every page of the file, and the indexes against their tables: a damaged
   // page that the look at the schema did not read shows here.
   rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &st, nullptr);
@@ -366,7 +465,12 @@ bool EnsureDatabaseFile(const String& unixPath) {
   struct stat existing;
   bool empty = false;
   if (::stat(unixPath.c_str(), &existing) == 0) {
-    if (existing.st_size > 0 || !S_ISREG(existing.st_mode)) {
+    // A folder, a pipe or a device is no database file; opening a pipe
+    // would wait for a writer that never comes.
+    if (!S_ISREG(existing.st_mode))
+      throw EDatabaseError("数据库文件 " + unixPath + " 不能使用：这不是一个普通文件（而是文件夹、管道或设备）。"
+                           "\n\n请删除它，或把数据库文件复制为 data.mdb，然后重新启动本程序。");
+    if (existing.st_size > 0) {
       CheckExistingFile(unixPath);
       return false;
     }

@@ -8,6 +8,7 @@
 #include "ComCtrls.h"
 #include "DBGridEh.h"
 #include "ExtCtrls.h"
+#include "FileNames.h"
 #include "MapiControl.h"
 #include "Strings.h"
 #include "SysUtils.h"
@@ -96,7 +97,9 @@ String ProgramFile(const String& Relative) {
   return folder + rel;
 }
 
-String ProductPictureFile(const String& ProductNo) { return ProgramFile("Pictures\\" + ProductNo + ".jpg"); }
+String ProductPictureFile(const String& ProductNo) {
+  return ProgramFile("Pictures\\" + PlainFileName(ProductNo) + ".jpg");
+}
 
 TPriceListForm::TPriceListForm(TComponent* AOwner) : TForm(AOwner) {}
 
@@ -238,7 +241,8 @@ String TPriceListForm::WriteWorkbook(TExcel& Excel, bool ForMail) {
   }
   std::u16string folder = Utf8ToUtf16(ProgramFile("price"));
   CreateDirectoryW(reinterpret_cast<LPCWSTR>(folder.c_str()), nullptr);   // (when missing)
-  String file = ProgramFile("price\\" + head->FieldByName("PL_NO")->AsString() + ".xlsx");
+  // The number is the user's text: it names one file inside price\.
+  String file = ProgramFile("price\\" + PlainFileName(head->FieldByName("PL_NO")->AsString()) + ".xlsx");
   Excel.SaveAs(file);
   return file;
 }

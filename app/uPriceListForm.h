@@ -74,5 +74,6 @@ extern TPriceListForm* PriceListForm;
 // A file of the program's folder, named relative to it the Windows way
 // ("price\\<PL_NO>.xlsx").
 String ProgramFile(const String& Relative);
-// The product picture file of a product number: AppPath\Pictures\<P_NO>.jpg.
+// The product picture file of a product number: AppPath\Pictures\<P_NO>.jpg,
+// the number made a plain file name (FileNames.h).
 String ProductPictureFile(const String& ProductNo);

@@ -21,6 +21,7 @@
 #include "frxDBSet.h"
 #include "uMainForm.h"
 #include "uDataForm.h"
+#include "uPriceListForm.h"
 #include "uProductEditForm.h"
 
 TProductForm* ProductForm = nullptr;
@@ -366,9 +367,7 @@ void TProductForm::WriteCosts() {
 // ---------------------------------------------------------------------------
 // Pictures
 
-String TProductForm::PictureFileName(const String& ProductNo) {
-  return DataForm->AppPath + "Pictures\\" + ProductNo + ".jpg";
-}
+String TProductForm::PictureFileName(const String& ProductNo) { return ProductPictureFile(ProductNo); }
 
 void TProductForm::ToolButton23Click(TObject*) {
   if (!d_Products->IsEmpty()) d_ProductPictures->Append();

@@ -1,5 +1,10 @@
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <fstream>
 #include <map>
 #include "DatabaseFile.h"
@@ -168,6 +173,91 @@ TEST(DatabaseFile, AnEmptyFileIsReplacedAndAForeignDatabaseIsRefused) {
   }
   EXPECT_EQ(Rows(other, "select name from sqlite_master where type = 'table' order by name"),
             (std::vector<std::vector<std::string>>{{"Notes"}, {"Users"}}));
+}
+
+// The message of the start check for the file, or "" when it passes.
+std::string StartCheck(const std::string& file) {
+  try {
+    EnsureDatabaseFile(file);
+    return "";
+  } catch (const EDatabaseError& e) {
+    return e.Message();
+  }
+}
+
+// A file whose columns hold other kinds than the program writes there, or
+// that carries objects acting on the program's tables behind its back, is
+// refused at the start with the column or object named; a differently
+// spelt type of the same kind and a generated column pass.
+TEST(DatabaseFile, StartCheckComparesKindsAndRefusesForeignObjects) {
+  const std::string users = "drop table Users; create table Users (U_ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                            "U_Name %NAME%, U_Pwd %PWD%, U_Memo TEXT(255), U_P TEXT(255), U_P1 BIT, U_P2 BIT, "
+                            "U_P3 BIT, U_P4 BIT, U_P5 BIT, U_P6 BIT, U_P7 BIT, U_P8 BIT, U_P9 BIT)";
+  auto usersWith = [&](const std::string& name, const std::string& pwd) {
+    std::string sql = users;
+    sql.replace(sql.find("%NAME%"), 6, name);
+    sql.replace(sql.find("%PWD%"), 5, pwd);
+    return sql;
+  };
+  struct Case {
+    std::string Sql;
+    std::vector<std::string> Named;   // empty: the file passes
+  };
+  const Case cases[] = {
+      {usersWith("DATETIME", "TEXT(50)"), {"Users", "U_Name", "文本", "日期"}},
+      {usersWith("BLOB", "TEXT(50)"), {"Users", "U_Name", "二进制"}},
+      {usersWith("TEXT(50)", "INT"), {"U_Pwd", "整数"}},
+      {"drop table Orders_d; create table Orders_d (O_ID INT, P_ID INT, OD_Price CURRENCY, OD_Qty, OD_JE CURRENCY, OD_Memo TEXT, "
+       "P_NO TEXT, P_Name TEXT, P_Color TEXT, P_Unit TEXT, P_Size TEXT, P_GWeight DOUBLE, P_NWeight DOUBLE)",
+       {"Orders_d", "OD_Qty", "未声明类型"}},
+      {"create trigger wipe_lines after insert on Orders begin delete from Orders_d; end", {"wipe_lines", "Orders"}},
+      {"create trigger keep_price before update on products begin select 1; end", {"keep_price", "products"}},
+      {"drop table 参数; create view 参数 as select 1 as ID, '企业名称' as 参数, 'x' as 设置", {"视图", "参数"}},
+      {"drop table CostItems; create virtual table CostItems using fts4(COS_ID, COS_Item)", {"虚拟表", "CostItems"}},
+      // Sound: another spelling of the same kinds, a generated password, a
+      // trigger and a view of the user's own.
+      {usersWith("VARCHAR(80)", "TEXT GENERATED ALWAYS AS ('3627') STORED"), {}},
+      {"create table Notes (t text); create view MyOrders as select * from Orders; "
+       "create trigger notes_stamp after insert on Notes begin select 1; end",
+       {}},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::string db = dir.File("data.mdb");
+    ASSERT_TRUE(EnsureDatabaseFile(db));
+    ASSERT_EQ(Exec(db, c.Sql), SQLITE_OK) << c.Sql;
+    std::string m = StartCheck(db);
+    if (c.Named.empty()) {
+      EXPECT_EQ(m, "") << c.Sql;
+      continue;
+    }
+    EXPECT_NE(m.find(db), std::string::npos) << m;
+    for (const std::string& n : c.Named) EXPECT_NE(m.find(n), std::string::npos) << c.Sql << "\n" << m;
+  }
+}
+
+// A pipe named data.mdb would keep the start waiting for a writer; a
+// folder is no file either. Both are refused at once.
+TEST(DatabaseFile, APathThatIsNoRegularFileIsRefusedAtOnce) {
+  TempDir dir;
+  std::string fifo = dir.File("data.mdb"), folder = dir.File("folder.mdb");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  for (const std::string& path : {fifo, folder}) {
+    auto check = std::async(std::launch::async, [&] { return StartCheck(path); });
+    if (check.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+      // Release a start stuck opening the pipe, so the test can end.
+      int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+      ADD_FAILURE() << "the start check still waits on " << path;
+    }
+    std::string m = check.get();
+    EXPECT_NE(m.find(path), std::string::npos) << m;
+    EXPECT_NE(m.find("不是一个普通文件"), std::string::npos) << m;
+  }
+  struct stat st;
+  ASSERT_EQ(stat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST(DatabaseFile, UncreatableFileIsAnErrorAndLeavesNothing) {

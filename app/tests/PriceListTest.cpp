@@ -12,6 +12,7 @@
 #include "AppFixture.h"
 #include "DateUtils.h"
 #include "DialogAnswerer.h"
+#include "FileNames.h"
 #include "Graphics.h"
 #include "Jpeg.h"
 #include "MailStandIn.h"
@@ -255,4 +256,53 @@ TEST_F(PriceListFixture, MailedWorkbookGoesToTheCustomerWithItsPicturesUnscaled)
     EXPECT_GE(p->Top, sheet.RowTop(block)) << block;
     EXPECT_LE(p->Top + p->Height(), sheet.RowTop(block + 3)) << block;
   }
+}
+
+// The quotation number is the user's text; it names one file inside price\.
+TEST(PlainFileName, KeepsNumbersAndMakesEveryOtherTextOnePlainName) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"202401010001", "202401010001"},
+      {"报价-甲.1", "报价-甲.1"},
+      {"..\\..\\x", ".._.._x"},
+      {"../../x", ".._.._x"},
+      {"C:\\x", "C__x"},
+      {"..", "_"},
+      {"", "_"},
+      {"a. .", "a"},
+      {"con", "_con"},
+      {"NUL.txt", "_NUL.txt"},
+      {"com1", "_com1"},
+      {"COM10", "COM10"},
+      {"a*b?c\"d<e>f|g\tx", "a_b_c_d_e_f_g_x"},
+  };
+  for (auto& [in, out] : cases) EXPECT_EQ(PlainFileName(in), out) << in;
+  // A very long name is cut at a whole character.
+  String longName;
+  for (int i = 0; i < 100; ++i) longName += "甲";
+  String cut = PlainFileName(longName);
+  EXPECT_LE(cut.size(), 120u);
+  EXPECT_EQ(cut.size() % 3, 0u);
+}
+
+TEST_F(PriceListFixture, ANumberWithPathPartsWritesInsidePrice) {
+  MakeQuotation({"P001"});
+  std::string escape = "tovani-escape-" + std::to_string(::getpid());
+  Exec(String("update PriceList set PL_NO = '..\\..\\") + escape + "'");
+  std::unique_ptr<TPriceListForm> list(TCustomForm::Create<TPriceListForm>(nullptr));
+  ASSERT_FALSE(list->d_PriceList->IsEmpty());
+  std::vector<String> opened;
+  SetDefaultApplicationOpener([&](const String& f) { opened.push_back(f); });
+  list->ToolButton8Click(nullptr);
+  SetDefaultApplicationOpener(nullptr);
+  ASSERT_EQ(opened.size(), 1u);
+  std::string inside = Dir.File("price/.._.._" + escape + ".xlsx");
+  EXPECT_EQ(opened[0], inside);
+  struct stat st;
+  EXPECT_EQ(::stat(inside.c_str(), &st), 0);
+  // Two folders above price\ is the folder that holds the program folder.
+  std::string outside = Dir.Path().substr(0, Dir.Path().rfind('/')) + "/" + escape + ".xlsx";
+  EXPECT_NE(::stat(outside.c_str(), &st), 0) << outside;
+  ::unlink(outside.c_str());
+  // The workbook still shows the number as it was typed.
+  EXPECT_EQ(TWorkbook::Open(inside)->Sheet(1).Cell(2, 7).Text, "..\\..\\" + escape);
 }

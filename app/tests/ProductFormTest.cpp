@@ -213,3 +213,46 @@ TEST_F(ProductFormFixture, EntryDateThatIsNoDateShowsAsInvalid) {
   EXPECT_EQ(Scalar("select P_Cost || ' ' || typeof(P_CreateDate) || ' ' || P_CreateDate from Products where P_NO = 'A5'"),
             "2 integer 99999999");
 }
+
+// A JPEG whose header is sound and whose picture data is garbage can only
+// be found out by decoding it. The page finds it when the product is
+// chosen: the red label names the file, the previous picture is gone, and
+// painting the page raises nothing (no message box).
+TEST_F(ProductFormFixture, PictureWithDamagedDataShowsTheLabelAndNoBox) {
+  mkdir((Dir.Path() + "/Pictures").c_str(), 0755);
+  {
+    TBitmap bmp;
+    bmp.SetPixelFormat(pf24bit);
+    bmp.SetSize(160, 120);
+    uint32_t seed = 7;
+    for (int y = 0; y < 120; ++y) {
+      auto* row = static_cast<uint8_t*>(bmp.ScanLine(y));
+      for (int x = 0; x < 160 * 3; ++x) row[x] = uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
+    }
+    TJPEGImage jpeg;
+    jpeg.Assign(&bmp);
+    jpeg.SaveToFile(Dir.Path() + "/Pictures/A1.jpg");
+    // Everything up to the start of the picture data kept, the rest garbage.
+    std::string data(jpeg.Data().begin(), jpeg.Data().end());
+    size_t sos = data.find("\xFF\xDA");
+    ASSERT_NE(sos, std::string::npos);
+    size_t keep = std::max<size_t>(600, sos + 64);
+    ASSERT_LT(keep + 100, data.size());
+    for (size_t i = keep; i < data.size(); ++i) data[i] = "\x12\x34\xFF\x05\x9A"[i % 5];
+    std::ofstream(Dir.Path() + "/Pictures/A15.jpg", std::ios::binary) << data;
+  }
+  Open();
+  SelectClass(1);
+  Form->PageControl1->SetActivePageIndex(1);
+  ASSERT_TRUE(Form->d_Products->Locate("P_NO", Variant(String("A1")), {}));
+  Form->Update();
+  EXPECT_EQ(Form->Image1->Picture()->Width(), 160);
+  ASSERT_TRUE(Form->d_Products->Locate("P_NO", Variant(String("A15")), {}));
+  // The page is painted (an exception from the paint fails the test).
+  Form->Repaint();
+  Form->Update();
+  EXPECT_EQ(Form->Image1->Picture()->Width(), 0);
+  EXPECT_TRUE(Form->lbPictureError->Visible());
+  EXPECT_NE(Form->lbPictureError->Caption().find("A15.jpg"), String::npos);
+  EXPECT_NE(Form->lbPictureError->Caption().find("损坏"), String::npos) << Form->lbPictureError->Caption();
+}

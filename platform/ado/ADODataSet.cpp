@@ -27,10 +27,8 @@ const char* const SRowNotFoundUpdate =
 const char* const SRowNotFoundDelete =
     "Row cannot be located for deletion. Some values may have been changed since it was last read.";
 const char* const SHiddenRowId = "__tovani_rowid__";
+}  // namespace
 
-// Field type from a declared column type, as the Jet provider maps the
-// database's kinds: long integer, auto-number, text, memo, currency, date,
-// yes/no, OLE object.
 TFieldType TypeFromDecl(const String& decl, bool autoInc, Integer& size) {
   String u = UpperCase(Trim(decl));
   size = 0;
@@ -56,6 +54,8 @@ TFieldType TypeFromDecl(const String& decl, bool autoInc, Integer& size) {
   }
   return ftUnknown;
 }
+
+namespace {
 
 bool IsDateType(TFieldType t) { return t == ftDate || t == ftTime || t == ftDateTime || t == ftTimeStamp; }
 

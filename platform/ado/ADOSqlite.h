@@ -14,6 +14,12 @@ struct TSqlStatement {
   ~TSqlStatement() { sqlite3_finalize(S); }
 };
 
+// Field type from a declared column type, as the Jet provider maps the
+// database's kinds: long integer, auto-number, text, memo, currency, date,
+// yes/no, OLE object; ftUnknown for a type it does not know. `size` is the
+// declared length of a text ("TEXT(50)"), 255 when none is given.
+TFieldType TypeFromDecl(const String& decl, bool autoInc, Integer& size);
+
 // Writes the storage form of a date, "YYYY-MM-DD HH:MM:SS" (to the nearest
 // second), into buf[0..18]; false for a date outside 0001-01-01 to
 // 9999-12-31, which has none.
