@@ -1,7 +1,10 @@
 #include "uLoginForm.h"
 
+#include <windows.h>
+
 #include "ADODB.h"
 #include "AppPictures.h"
+#include "DisplayFocus.h"
 #include "ExtCtrls.h"
 #include "Graphics.h"
 #include "Dialogs.h"
@@ -38,6 +41,32 @@ void TLoginForm::FormCreate(TObject*) {
   TField* name = d_Users->FieldByName("U_Name");
   for (d_Users->First(); !d_Users->Eof(); d_Users->Next()) UserName->Items()->Add(name->AsString());
   if (UserName->Items()->Count() > 0) UserName->SetItemIndex(0);
+}
+
+// The dialog is the first window a user meets and is answered from the
+// keyboard: on a display without a window manager it takes the display's
+// keyboard focus itself once its window is on the screen, wherever the
+// pointer is.
+void TLoginForm::DoShow() {
+  TForm::DoShow();
+  if (!FFocusTimer) {
+    FFocusTimer = new TTimer(this);
+    FFocusTimer->SetEnabled(false);
+    FFocusTimer->OnTimer = [this](TObject* sender) { FocusTimer(sender); };
+    FFocusTimer->SetInterval(50);
+  }
+  FFocusTries = 0;
+  FFocusTimer->SetEnabled(true);
+}
+
+void TLoginForm::FocusTimer(TObject*) {
+  // Wine's X11 driver names the X window of a top-level window in this
+  // property once the window exists on the display.
+  auto xWindow = reinterpret_cast<uintptr_t>(GetPropW(Handle(), reinterpret_cast<LPCWSTR>(u"__wine_x11_whole_window")));
+  bool settled = xWindow && GetForegroundWindow() == Handle() && TakeDisplayFocus(uint32_t(xWindow));
+  // Ten seconds at most: a window that cannot be shown by then is not
+  // waited for.
+  if (settled || ++FFocusTries >= 200) FFocusTimer->SetEnabled(false);
 }
 
 void TLoginForm::UserNameKeyPress(TObject*, char32_t& Key) {

@@ -9,6 +9,7 @@ class TImage;
 class TEdit;
 class TButton;
 class TADODataSet;
+class TTimer;
 
 // The modal result of a successful login.
 constexpr TModalResult mrLoginOk = 1000;
@@ -31,4 +32,12 @@ class TLoginForm : public TForm {
   void UserNameKeyPress(TObject* Sender, char32_t& Key);
   void PasswordKeyPress(TObject* Sender, char32_t& Key);
   void btnLoginClick(TObject* Sender);
+
+ protected:
+  void DoShow() override;
+
+ private:
+  void FocusTimer(TObject* Sender);
+  TTimer* FFocusTimer = nullptr;
+  int FFocusTries = 0;
 };

@@ -4,6 +4,7 @@
 #include "Forms.h"
 #include "ImgList.h"
 #include "Menus.h"
+#include "Utf8.h"
 #include "VclUtils.h"
 
 using vcl::ToUtf16;
@@ -120,9 +121,15 @@ LRESULT CALLBACK TovaniWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
 namespace {
 
 // The window property that ties a window to its control: an atom, so that
-// looking it up on every message costs no string work.
+// looking it up on every message costs no string work. Its name holds the
+// process id: window properties can be read across processes, and the
+// windows of another copy of the program (under the mouse, say) carry a
+// control pointer of that process, which must never be taken for ours.
 LPCWSTR ControlProp() {
-  static const ATOM atom = GlobalAddAtomW(L"TovaniControl");
+  static const ATOM atom = [] {
+    std::u16string name = u"TovaniControl" + Utf8ToUtf16(std::to_string(GetCurrentProcessId()));
+    return GlobalAddAtomW(reinterpret_cast<LPCWSTR>(name.c_str()));
+  }();
   return reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(atom));
 }
 thread_local TWinControl* CreationControl = nullptr;

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# The program driven as a user's keyboard and mouse drive it on a bare X
+# display without a window manager: X input sent by xdotool, not messages
+# posted inside Wine.
+#  1. The login dialog has the keyboard at the start wherever the pointer
+#     is: Return, the password and Return log in.
+#  2. A second copy started on the same folder beside a logged-in one, with
+#     the pointer over the first copy's window, shows its login dialog and
+#     logs in the same way; neither copy dies.
+#   x_input.sh PROGRAM   (the built tovani.exe.so; WINEPREFIX set)
+set -uo pipefail
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+program=${1:?usage: x_input.sh PROGRAM}
+export WINEDEBUG=-all WINEDLLOVERRIDES='mscoree=;mshtml='
+# As the program runs (scripts/run.sh): its window names are then readable.
+export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+source "$ROOT/scripts/xvfb.sh"
+folder=$(mktemp -d /tmp/tovani-x-input.XXXXXX)
+pids=()
+cleanup() {
+  local p
+  for p in "${pids[@]}"; do kill -9 "$p" >/dev/null 2>&1; done
+  for p in "${XVFB_PIDS[@]}"; do kill "$p" >/dev/null 2>&1; done
+  rm -rf "$folder"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+# Named apart from tovani.exe.so, for which the program tests make Wine's
+# windows unmanaged: here they are managed, as under scripts/run.sh.
+cp "$program" "$folder/program.exe.so"
+new_xvfb || fail "no Xvfb"
+export DISPLAY=$NEW_DISPLAY
+
+start_program() {
+  ( cd "$folder" && exec wine "$folder/program.exe.so" >/dev/null 2>&1 ) &
+  pids+=($!)
+  disown $!
+}
+# Visible windows of that name (a loaded machine may take a minute to
+# start a copy of the program).
+visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null; }
+wait_count() {   # wait_count NAME N: until N windows of that name are visible
+  local i
+  for i in $(seq 1200); do
+    [ "$(visible "$1" | wc -l)" -ge "$2" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+alive() { kill -0 "$1" 2>/dev/null; }
+# Logs in as a keyboard does, in the login dialog that is on the screen:
+# the user name (the administrator) is chosen already.
+keyboard_login() {   # keyboard_login COPY
+  local dialog i
+  wait_count "用户登录" 1 || fail "copy $1: no login dialog"
+  dialog=$(visible "用户登录" | head -n 1)
+  # The dialog has the keyboard once the display's input focus is on it.
+  for i in $(seq 300); do
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$dialog" ] && break
+    sleep 0.1
+  done
+  [ "$(xdotool getwindowfocus 2>/dev/null)" = "$dialog" ] ||
+    fail "copy $1: the login dialog does not have the keyboard (focus: $(xdotool getwindowfocus 2>&1))"
+  xdotool key Return
+  xdotool type 3627
+  xdotool key Return
+}
+
+# 1. The pointer away from where the dialog shows.
+xdotool mousemove 5 5
+start_program
+keyboard_login 1
+wait_count "Tovani订单管理软件" 1 || fail "copy 1: no main window after the keyboard login"
+alive "${pids[0]}" || fail "copy 1 ended"
+
+# 2. The pointer over the first copy's main window.
+xdotool mousemove 300 300
+start_program
+keyboard_login 2
+xdotool mousemove 350 350
+wait_count "Tovani订单管理软件" 2 || fail "copy 2: no main window after the keyboard login"
+alive "${pids[0]}" || fail "copy 1 ended when copy 2 started"
+alive "${pids[1]}" || fail "copy 2 ended"
+echo "two copies logged in by keyboard side by side"
