@@ -514,7 +514,10 @@ void TDBGridInplaceEdit::WndProc(TMessage& Message) {
     } else if ((key == VK_RETURN || key == VK_ESCAPE) && FListVisible && FActiveList != FCalculator) {
       key = 0;   // the key-down already closed the list
     }
-    if (key == 0) return;
+    if (key == 0) {
+      if (msg == WM_SYSKEYDOWN) AltCombinationTaken(Handle(), Message.LParam);
+      return;
+    }
     TColumnEh* c = Column();
     if (msg == WM_CHAR && key >= 32 && !FListVisible && c && c->AutoDropDown()) DropDown();
     if (FListVisible) {

@@ -7,6 +7,8 @@
 #  2. A second copy started on the same folder beside a logged-in one, with
 #     the pointer over the first copy's window, shows its login dialog and
 #     logs in the same way; neither copy dies.
+#  3. In that copy, 产品管理 → 成本: a new line's 项目 list opened with
+#     Alt+Down, a click on an item chooses it (Tab, a cost, 保存 store it).
 #   x_input.sh PROGRAM   (the built tovani.exe.so; WINEPREFIX set)
 set -uo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
@@ -81,4 +83,50 @@ xdotool mousemove 350 350
 wait_count "Tovani订单管理软件" 2 || fail "copy 2: no main window after the keyboard login"
 alive "${pids[0]}" || fail "copy 1 ended when copy 2 started"
 alive "${pids[1]}" || fail "copy 2 ended"
-echo "two copies logged in by keyboard side by side"
+
+# 3. A product and two cost items to choose from.
+python3 - "$folder/data.mdb" <<'PY' || fail "cannot add the product"
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1], timeout=30)
+db.execute("insert into Products (CLS_ID, P_NO, P_Name, P_Cost) values (0, 'A1', '样品', 0)")
+db.execute("insert into CostItems (COS_Item) values ('面料'), ('人工')")
+db.commit()
+PY
+# Places inside the main window (the forms' own layout), from its corner.
+main=$(visible "Tovani订单管理软件" | tail -n 1)
+eval "$(xdotool getwindowgeometry --shell "$main")"
+at() { xdotool mousemove $((X + $1)) $((Y + $2)); }
+at 74 76; xdotool click 1                       # 导航: 产品管理
+wait_count "产品管理" 1 || fail "the product window did not open"
+# X input is taken in order: each click lands once the one before is done.
+at 150 335; xdotool click 1                     # the 成本 page
+at 24 366; xdotool click 1                      # 添加
+at 80 417; xdotool click 1                      # the new line's 项目
+xdotool key alt+Down
+list=""
+for i in $(seq 600); do
+  for w in $(xdotool search --onlyvisible --class "" 2>/dev/null); do
+    eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null | sed 's/^/L/')"
+    # The list opens below the cell.
+    if [ "$LWIDTH" -lt 300 ] && [ "$LHEIGHT" -gt 8 ] && [ "$LY" -gt $((Y + 417)) ] && [ "$LY" -lt $((Y + 480)) ]; then
+      list=$w
+      break 2
+    fi
+  done
+  sleep 0.1
+done
+[ -n "$list" ] || fail "the 项目 list did not open with Alt+Down"
+# The second of the two items, reached as a hand moves the mouse.
+for y in 0 4 8; do xdotool mousemove $((LX + LWIDTH / 3)) $((LY + LHEIGHT / 2 + y)); sleep 0.05; done
+xdotool click 1
+xdotool key Tab
+xdotool type 5
+at 88 366; xdotool click 1                      # 保存
+for i in $(seq 600); do
+  row=$(python3 -c "import sqlite3,sys; print(sqlite3.connect(sys.argv[1], timeout=30).execute('select group_concat(COS_ID || \'|\' || PC_Cost) from ProductCosts').fetchone()[0])" "$folder/data.mdb")
+  [ "$row" = "2|5.0" ] || [ "$row" = "2|5" ] && break
+  sleep 0.1
+done
+[ "$row" = "2|5.0" ] || [ "$row" = "2|5" ] || fail "the click did not choose the item: the saved cost line is '$row'"
+alive "${pids[0]}" || fail "copy 1 ended"
+echo "X input: keyboard login, two copies side by side, a list item chosen by a click"

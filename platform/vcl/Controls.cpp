@@ -2593,7 +2593,19 @@ void TWinControl::WMKeyDown(TMessage& Message) {
   if (!DoKeyDown(Message)) DefaultHandler(Message);
 }
 void TWinControl::WMSysKeyDown(TMessage& Message) {
-  if (!DoKeyDown(Message)) DefaultHandler(Message);
+  Word key = Message.CharCode();
+  if (!DoKeyDown(Message)) {
+    DefaultHandler(Message);
+    return;
+  }
+  if (key != VK_MENU) AltCombinationTaken(Handle(), Message.LParam);
+}
+
+void AltCombinationTaken(HWND Wnd, LPARAM KeyData) {
+  // The default window procedure enters the menu bar when Alt is released
+  // without another key between; it learns of the other key with one that
+  // means nothing else to it.
+  if (HIWORD(KeyData) & KF_ALTDOWN) DefWindowProcW(Wnd, WM_SYSKEYDOWN, VK_NONAME, KeyData);
 }
 void TWinControl::WMKeyUp(TMessage& Message) {
   if (!DoKeyUp(Message)) DefaultHandler(Message);

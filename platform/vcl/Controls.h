@@ -940,6 +940,11 @@ TWinControl* FindControl(HWND Handle);
 TWinControl* FindVCLWindow(TPoint Pos);
 // The control (windowed or graphic) under a screen point.
 TControl* FindDragTarget(TPoint Pos, bool AllowDisabled);
+// A control that takes an Alt combination for itself (Alt+Down opening a
+// list) and keeps the WM_SYSKEYDOWN from the default window procedure calls
+// this with the message's key data: releasing Alt then does not take the
+// keyboard and the mouse to the menu bar.
+void AltCombinationTaken(HWND Wnd, LPARAM KeyData);
 TCustomForm* GetParentForm(TControl* Control, bool TopForm = true);
 // As GetParentForm; EInvalidOperation "Control '%s' has no parent form" when none.
 TCustomForm* ValidParentForm(TControl* Control, bool TopForm = true);
