@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The run command keeps Wine up WINE_KEEP seconds after the program ends, as
+# the README says, also after its first run, which makes the Wine prefix.
+#   run_wine_keep.sh BUILD_DIR   (a build folder with the program built)
+set -uo pipefail
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:?usage: run_wine_keep.sh BUILD_DIR}
+source "$ROOT/scripts/xvfb.sh"
+work=$(mktemp -d /tmp/tovani-run-keep.XXXXXX)
+# Not there yet: the run makes it.
+prefix="$work/prefix"
+runpid=""
+cleanup() {
+  [ -n "$runpid" ] && kill "$runpid" >/dev/null 2>&1
+  WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1
+  local p
+  for p in "${XVFB_PIDS[@]}"; do kill "$p" >/dev/null 2>&1; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  cat "$work/run.log" 2>/dev/null
+  exit 1
+}
+# The user's display: a bare one.
+new_xvfb || fail "no Xvfb"
+export DISPLAY=$NEW_DISPLAY
+WINEPREFIX="$prefix" WINE_KEEP=120 BUILD_DIR="$build" PROGRAM_DIR="$work/program" \
+  bash "$ROOT/scripts/run.sh" >"$work/run.log" 2>&1 &
+runpid=$!
+# The login dialog, answered from the keyboard: 退出 ends the program. (A
+# new prefix on a loaded machine takes minutes.)
+dialog=""
+for i in $(seq 3000); do
+  dialog=$(xdotool search --onlyvisible --name "用户登录" 2>/dev/null | head -n 1)
+  [ -n "$dialog" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$dialog" ] && break
+  kill -0 "$runpid" 2>/dev/null || fail "the run command ended without showing the program"
+  sleep 0.1
+done
+[ -n "$dialog" ] || fail "no login dialog"
+xdotool key Tab Tab Tab space
+for i in $(seq 1200); do
+  kill -0 "$runpid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$runpid" 2>/dev/null && fail "the program did not end with 退出"
+runpid=""
+# Wine is still up ten seconds later (a wineserver of its own would have
+# ended within a few seconds of the program).
+WINEPREFIX="$prefix" timeout 10 wineserver -w && fail "no wineserver is left after the first run"
+echo "Wine stays up after the first run"
