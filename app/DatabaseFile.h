@@ -20,9 +20,12 @@ const std::vector<String>& OperationNames();
 // Creates the database file at `unixPath` (a Linux path) with every table
 // and the required rows, unless a file of that name exists: an existing file
 // is left exactly as it is. Answers true when it created the file. A
-// zero-length file holds nothing and is treated as missing; any other
-// existing file must be a database with the program's tables, or
-// EDatabaseError names the file and what it lacks.
+// zero-length file holds nothing and is treated as missing; a path that is
+// no regular file (a folder, a pipe) is refused at once; any other
+// existing file must be a database with the program's tables, each column
+// of the kind the program writes there, and no trigger, view or virtual
+// table acting in their place, or EDatabaseError names the file and what
+// is wrong with it.
 //
 // The file is built under a temporary name and moved into place only when
 // complete, so a failed creation leaves no half-made database behind that a
