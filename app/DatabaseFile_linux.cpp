@@ -285,6 +285,7 @@ const char* FamilyName(ColumnFamily f) {
 struct ColumnInfo {
   String Name;
   String Declared;
+  bool Generated = false;   // its value is computed by the file: it cannot be written
 };
 
 // A table, view or virtual table with its columns (generated columns
@@ -317,11 +318,13 @@ int ReadTables(sqlite3* db, std::vector<TableColumns>& out) {
   if (rc != SQLITE_DONE) return rc;
   for (TableColumns& t : out) {
     st = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT name, type FROM pragma_table_xinfo(?) ORDER BY cid", -1, &st, nullptr) !=
-        SQLITE_OK)
+    if (sqlite3_prepare_v2(db, "SELECT name, type, hidden FROM pragma_table_xinfo(?) ORDER BY cid", -1, &st,
+                           nullptr) != SQLITE_OK)
       return sqlite3_extended_errcode(db);
     sqlite3_bind_text(st, 1, t.Name.c_str(), int(t.Name.size()), SQLITE_TRANSIENT);
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) t.Columns.push_back({text(0), text(1)});
+    // hidden: 2 and 3 mark generated columns (virtual and stored).
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+      t.Columns.push_back({text(0), text(1), sqlite3_column_int(st, 2) >= 2});
     sqlite3_finalize(st);
     int primary = rc & 0xFF;
     if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_IOERR || primary == SQLITE_NOMEM)
@@ -410,6 +413,12 @@ void CheckExistingFile(const String& path) {
         if (same(hc.Name, c.Name)) h = &hc;
       if (!h) {
         join(missing, c.Name, ", ");
+        continue;
+      }
+      // The program writes every column of its tables: one whose value the
+      // file computes would fail each save of it.
+      if (h->Generated) {
+        join(wrongKinds, c.Name + " 是由公式生成的字段，本程序无法写入", "，");
         continue;
       }
       ColumnFamily wanted = FamilyOf(c.Declared), found = FamilyOf(h->Declared);

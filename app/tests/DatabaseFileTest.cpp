@@ -187,8 +187,9 @@ std::string StartCheck(const std::string& file) {
 
 // A file whose columns hold other kinds than the program writes there, or
 // that carries objects acting on the program's tables behind its back, is
-// refused at the start with the column or object named; a differently
-// spelt type of the same kind and a generated column pass.
+// refused at the start with the column or object named, as is a column
+// whose value the file computes; a differently spelt type of the same kind
+// passes.
 TEST(DatabaseFile, StartCheckComparesKindsAndRefusesForeignObjects) {
   const std::string users = "drop table Users; create table Users (U_ID INTEGER PRIMARY KEY AUTOINCREMENT, "
                             "U_Name %NAME%, U_Pwd %PWD%, U_Memo TEXT(255), U_P TEXT(255), U_P1 BIT, U_P2 BIT, "
@@ -214,9 +215,12 @@ TEST(DatabaseFile, StartCheckComparesKindsAndRefusesForeignObjects) {
       {"create trigger keep_price before update on products begin select 1; end", {"keep_price", "products"}},
       {"drop table 参数; create view 参数 as select 1 as ID, '企业名称' as 参数, 'x' as 设置", {"视图", "参数"}},
       {"drop table CostItems; create virtual table CostItems using fts4(COS_ID, COS_Item)", {"虚拟表", "CostItems"}},
-      // Sound: another spelling of the same kinds, a generated password, a
-      // trigger and a view of the user's own.
-      {usersWith("VARCHAR(80)", "TEXT GENERATED ALWAYS AS ('3627') STORED"), {}},
+      // A generated password exists, but the program could never save one.
+      {usersWith("TEXT(50)", "TEXT GENERATED ALWAYS AS ('3627') STORED"), {"U_Pwd", "公式生成"}},
+      {usersWith("TEXT(50)", "TEXT GENERATED ALWAYS AS ('3627') VIRTUAL"), {"U_Pwd", "公式生成"}},
+      // Sound: another spelling of the same kinds, a trigger and a view of
+      // the user's own.
+      {usersWith("VARCHAR(80)", "TEXT"), {}},
       {"create table Notes (t text); create view MyOrders as select * from Orders; "
        "create trigger notes_stamp after insert on Notes begin select 1; end",
        {}},
