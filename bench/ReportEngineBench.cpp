@@ -1,7 +1,5 @@
-// The list report: one data band of 40 rows a page over a real SQLite query
-// read through the ADO dataset, a page header with the page number, a page
-// footer with the page number and the page count ("第 N 页 共 M 页", two
-// passes), and a group footer with a sum every 200 rows.
+// The list report of ListReport.h: 40 rows a page, page header, group
+// footer with a sum every 200 rows, page footer with the page count.
 // - BM_PrepareListReport: 1,000 pages prepared; pages a second and the
 //   process's memory (resident set at its peak and after the run) with the
 //   size of the prepared report's XML.
@@ -12,26 +10,35 @@
 //   the peak resident memory of each process (ours from the preparation's
 //   start; run the benchmark alone for a peak not raised by the others).
 // - BM_PrintListReport_VsReportLab: 1,000, 10,000 and 100,000 rows (about
-//   22, 213 and 2,125 pages) prepared and printed to the CUPS PDF queue
-//   "TovaniPDF" (scripts/cups.sh) until the queue's PDF is complete, next to
-//   ReportLab writing the same pages; pages a second and the ratio.
+//   22, 213 and 2,125 pages) printed as a user waits for it: a fresh process
+//   (reportengine_print_once, PrintListOnce.cpp) prepares and prints to the
+//   CUPS PDF queue "TovaniPDF" (scripts/cups.sh), timed from its start until
+//   the queue's PDF is complete, next to ReportLab's whole script (interpreter
+//   start included); the printed PDF is checked for every row, subtotal and
+//   page footer; our process's peak memory after preparing and after printing.
+// - BM_PrintListReportWarm_VsReportLab: the same, prepared and printed again
+//   and again in this warm process, against ReportLab's own measure.
 // - BM_PrintSaleOrder_VsReportLab: the program's one-page sales order
 //   (app/reports/SaleOrder.xml, ten order lines) prepared and printed to the
 //   same queue (until its PDF is complete), next to ReportLab writing the same page
 //   (bench/reportlab_saleorder.py).
 // ReportLab is Debian's python3-reportlab; its time is its own measure
-// (imports, query, layout, writing), without the interpreter's start.
+// (imports, query, layout, writing), without the interpreter's start, except
+// in BM_PrintListReport_VsReportLab.
 // Each pair reports the medians of its turns by wall clock (ours_s,
 // reportlab_s, ratio) and by processor time (ours_cpu_s, reportlab_cpu_s,
-// cpu_ratio; ours is the printing thread's, without the Wine server's).
+// cpu_ratio; ours is the printing thread's, or the printing process's,
+// without the Wine server's).
 //
 //   wine build/bench/reportengine_bench.exe.so
 #include <dirent.h>
+#include <sys/resource.h>
 #include <malloc.h>
 #include <unistd.h>
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +50,7 @@
 #include <vector>
 
 #include "ADODB.h"
+#include "ListReport.h"
 #include "Streams.h"
 #include "Strings.h"
 #include "PairTiming.h"
@@ -56,123 +64,17 @@
 
 namespace {
 
-constexpr int kRows = 100000;
 // 1,000 pages of 40 rows.
 constexpr int kThousandPageRows = 40000;
 
-const std::string& DatabasePath() {
-  static const std::string path = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string p = std::string(tmp && *tmp ? tmp : "/tmp") + "/tovani-reportengine-bench.mdb";
-    std::remove(p.c_str());
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(p.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    sqlite3_exec(db,
-                 "CREATE TABLE Products (P_ID INTEGER PRIMARY KEY, P_Class INT, P_NO TEXT(30), P_Name TEXT(50),"
-                 " P_Price DOUBLE, P_Memo TEXT(100)); BEGIN;",
-                 nullptr, nullptr, nullptr);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO Products VALUES (?, ?, ?, ?, ?, ?)", -1, &st, nullptr);
-    static const char* const names[] = {"钢笔", "铅笔", "墨水", "Notebook", "文件夹", "胶水", "剪刀", "尺子"};
-    for (int i = 0; i < kRows; ++i) {
-      std::string no = "P" + std::to_string(100000 + i);
-      std::string name = std::string(names[i % 8]) + std::to_string(i);
-      sqlite3_bind_int(st, 1, i + 1);
-      sqlite3_bind_int(st, 2, i / 200);
-      sqlite3_bind_text(st, 3, no.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_text(st, 4, name.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_double(st, 5, (i % 500) / 4.0);
-      sqlite3_bind_text(st, 6, "备注", -1, SQLITE_TRANSIENT);
-      sqlite3_step(st);
-      sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    return p;
-  }();
-  return path;
-}
+using list_report::DatabasePath;
+using list_report::HeapInUse;
+using list_report::kRows;
+using list_report::TempPath;
 
-// Bytes the C heap has handed out and not taken back.
-double HeapInUse() {
-  const struct mallinfo2 m = mallinfo2();
-  return double(m.uordblks) + double(m.hblkhd);
-}
-
-TfrxMemoView* Memo(TfrxComponent* Band, const char* Name, const char* Text, double Left, double Width) {
-  auto* m = new TfrxMemoView(Band);
-  m->SetName(Name);
-  m->SetBounds(Left, 2, Width, 20);
-  m->SetTextUtf8(Text);
-  return m;
-}
-
-// The list report over the first Rows products, with its connection and query.
-struct TListReport {
-  TADOConnection conn;
-  TADOQuery query;
-  TfrxReport report;
-  TfrxDBDataset data;
-
-  explicit TListReport(Integer Rows) {
-    frxRegisterEngine();
-    Build(Rows);
-  }
-
-  // Opens the query again and prepares the report; the prepared page count.
-  Integer Prepare() {
-    query.Close();
-    query.Open();
-    if (!report.PrepareReport()) return 0;
-    return report.PreviewPages()->GetPageCount();
-  }
-
- private:
-  void Build(Integer Rows) {
-    conn.SetLoginPrompt(false);
-    conn.SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + DatabasePath());
-    conn.Open();
-    query.SetConnection(&conn);
-    query.SQL()->SetText("SELECT P_ID, P_Class, P_NO, P_Name, P_Price FROM Products ORDER BY P_ID LIMIT " + std::to_string(Rows));
-
-    report.EngineOptions()->NewSilentMode = simReThrow;
-    report.EngineOptions()->DoublePass = true;
-    data.SetName("Products");
-    data.SetDataSet(&query);
-    report.DataSets()->Add(&data);
-    auto* page = new TfrxReportPage(&report);
-    page->SetName("Page1");
-    // 1046.9 units of printable height: header 40, footer 40, rows 24: 40 rows.
-    auto* header = new TfrxPageHeader(page);
-    header->SetName("PageHeader1");
-    header->SetHeight(40);
-    Memo(header, "Title", "商品清单 第[Page#]页", 0, 400);
-    auto* group = new TfrxGroupHeader(page);
-    group->SetName("GroupHeader1");
-    group->SetTop(60);
-    group->SetHeight(0);
-    group->Condition = "Products.\"P_Class\"";
-    auto* band = new TfrxMasterData(page);
-    band->SetName("MasterData1");
-    band->SetTop(100);
-    band->SetHeight(24);
-    band->SetDataSet(&data);
-    Memo(band, "No", "[Products.\"P_NO\"]", 0, 120);
-    Memo(band, "Name", "[Products.\"P_Name\"]", 130, 260);
-    Memo(band, "Price", "[Products.\"P_Price\"]", 400, 120)->HAlign = haRight;
-    Memo(band, "Line", "[Line#]", 530, 80);
-    auto* gf = new TfrxGroupFooter(page);
-    gf->SetName("GroupFooter1");
-    gf->SetTop(150);
-    gf->SetHeight(24);
-    Memo(gf, "Sum", "小计 [SUM(<Products.\"P_Price\">,MasterData1)]", 400, 200);
-    auto* footer = new TfrxPageFooter(page);
-    footer->SetName("PageFooter1");
-    footer->SetTop(300);
-    footer->SetHeight(40);
-    Memo(footer, "PageNo", "第 [Page#] 页 共 [TotalPages#] 页", 0, 200);
-  }
+// The list report over the benchmark's database.
+struct TListReport : list_report::TListReport {
+  explicit TListReport(Integer Rows) : list_report::TListReport(DatabasePath(), Rows) {}
 };
 
 void BM_PrepareListReport(benchmark::State& state) {
@@ -219,11 +121,6 @@ TAnchorRun RunReportLab(const std::string& Script, const std::string& Args) {
   run.PeakKb = peak;
   run.Cpu = cpu;
   return run;
-}
-
-std::string TempPath(const char* Name) {
-  const char* tmp = std::getenv("TMPDIR");
-  return std::string(tmp && *tmp ? tmp : "/tmp") + "/" + Name;
 }
 
 // ReportLab laying out the first Rows products into a PDF.
@@ -329,11 +226,144 @@ std::string WaitForPrintedPdf(const std::string& Title, int Seconds) {
   return std::string();
 }
 
-// The list prepared and printed to the PDF queue against ReportLab writing
-// the same rows as a PDF, in turn; ours is timed until the queue's PDF is
-// complete, as a user waits for it (ReportLab's time ends with its PDF
-// written). The printed PDF must hold every page.
+// Whether the printed list holds what the report prints: every row's
+// product number, a subtotal for every product class and every page's
+// footer with the page count. Empty when it does, else what is missing.
+std::string MissingFromPrintedList(const std::string& Pdf, Integer Rows, Integer Pages) {
+  const std::string text = printed_pdf::Text(Pdf);
+  auto count = [&](const std::string& What) {
+    Integer n = 0;
+    for (size_t at = text.find(What); at != std::string::npos; at = text.find(What, at + What.size())) ++n;
+    return n;
+  };
+  // Product numbers run from P100000 on.
+  Integer numbers = 0;
+  for (size_t at = text.find("P1"); at != std::string::npos; at = text.find("P1", at + 1)) {
+    size_t digits = 0;
+    while (at + 1 + digits < text.size() && std::isdigit(static_cast<unsigned char>(text[at + 1 + digits]))) ++digits;
+    if (digits == 6) ++numbers;
+  }
+  const Integer classes = (Rows + 199) / 200;
+  std::string missing;
+  if (numbers != Rows) missing += " rows " + std::to_string(numbers) + "/" + std::to_string(Rows);
+  if (count("小计") != classes) missing += " subtotals " + std::to_string(count("小计")) + "/" + std::to_string(classes);
+  const Integer footers = count("共 " + std::to_string(Pages) + " 页");
+  if (footers != Pages) missing += " footers " + std::to_string(footers) + "/" + std::to_string(Pages);
+  return missing;
+}
+
+// A command run to its end in a process of its own: the wall clock from its
+// start to its end and the processor time it and its children took.
+struct TSpawned {
+  std::string Output;
+  bool Ok = false;
+  Took Time;
+};
+
+TSpawned Spawn(const std::string& Command) {
+  TSpawned r;
+  rusage before{}, after{};
+  getrusage(RUSAGE_CHILDREN, &before);
+  const auto w0 = std::chrono::steady_clock::now();
+  if (FILE* p = popen(Command.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.Output.append(buf, n);
+    r.Ok = pclose(p) == 0;
+  }
+  r.Time.Wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
+  getrusage(RUSAGE_CHILDREN, &after);
+  auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+  r.Time.Cpu = seconds(after.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_utime) - seconds(before.ru_stime);
+  return r;
+}
+
+// The program that prints the list once: beside this one in the build, or
+// in the folder TOVANI_BENCH_BINARY_DIR names (to pair another build's).
+std::string PrintOnceProgram() {
+  const char* dir = std::getenv("TOVANI_BENCH_BINARY_DIR");
+  return printed_pdf::Quote(std::string(dir && *dir ? dir : TOVANI_BENCH_BINARY_DIR) +
+                            "/reportengine_print_once.exe.so");
+}
+
+// The list printed from a fresh process, as a user waits for it: our
+// program (reportengine_print_once) starts, prepares the rows and prints
+// them to the PDF queue; timed from its start until the queue's PDF is
+// complete. Against ReportLab's whole script (the interpreter's start, its
+// imports, the query, the layout and the PDF written), in turn. The Wine
+// server is up, as it is while any Wine program runs (a start with none
+// costs about half a second more). The printed PDF must hold every page,
+// row, subtotal and page footer (checked after the turn, not timed).
+// Also reported: the time our process took for the preparation and the
+// print (prepare_s, print_s), and its peak resident memory at the end of the
+// preparation and at the end of the print (prepare_peak_MB, print_peak_MB;
+// print_over_prepare_MB is what printing added).
 void BM_PrintListReport_VsReportLab(benchmark::State& state) {
+  const Integer rows = Integer(state.range(0));
+  const std::string database = DatabasePath();
+  if (frxGetPrinters()->IndexOfPrinter(printed_pdf::Queue()) < 0) {
+    state.SkipWithError("no printer TovaniPDF (scripts/cups.sh sets it up)");
+    for (auto _ : state) {
+    }
+    return;
+  }
+  Integer pages = 0, anchorPages = 0;
+  TPairTurns turns;
+  std::vector<double> prepare, print, preparePeak, printPeak, over;
+  for (auto _ : state) {
+    const std::string title = printed_pdf::UniqueTitle("tovani_bench_list");
+    std::string pdf;
+    TSpawned ours;
+    const Took took = Timed([&] {
+      ours = Spawn("wine " + PrintOnceProgram() + " " + printed_pdf::Quote(database) +
+                   " " + std::to_string(rows) + " " + title + " 2>/dev/null");
+      if (ours.Ok) pdf = WaitForPrintedPdf(title, 600);
+    });
+    int p = 0;
+    double prepKb = 0, printKb = 0, prepS = 0, printS = 0;
+    if (std::sscanf(ours.Output.c_str(), "%d %lf %lf %lf %lf", &p, &prepKb, &printKb, &prepS, &printS) != 5) ours.Ok = false;
+    pages = p;
+    const Integer pdfPages = pdf.empty() ? 0 : printed_pdf::PageCount(pdf);
+    const std::string missing = pdf.empty() ? std::string() : MissingFromPrintedList(pdf, rows, pages);
+    printed_pdf::Remove(pdf);
+    const TSpawned anchor = Spawn("/usr/bin/python3 " TOVANI_BENCH_DIR "/reportlab_list.py '" + database + "' " +
+                                  std::to_string(rows) + " '" + TempPath("tovani-reportlab-bench.pdf") + "'");
+    TAnchorRun a;
+    if (!anchor.Ok || std::sscanf(anchor.Output.c_str(), "%d", &anchorPages) != 1) a.Seconds = -1;
+    else a = TAnchorRun{anchorPages, anchor.Time.Wall, 0, anchor.Time.Cpu};
+    if (!ours.Ok) state.SkipWithError("the report was not printed");
+    else if (pdf.empty()) state.SkipWithError("the queue made no PDF of the job");
+    else if (pdfPages != pages) state.SkipWithError("the printed PDF lacks pages");
+    else if (!missing.empty()) state.SkipWithError(("the printed PDF lacks" + missing).c_str());
+    if (a.Seconds < 0) state.SkipWithError("ReportLab did not run (Debian package python3-reportlab)");
+    // Ours: wall clock to the complete PDF; processor time of our process.
+    turns.Add(Took{ours.Time.Cpu, took.Wall}, a);
+    prepare.push_back(prepS);
+    print.push_back(printS);
+    preparePeak.push_back(prepKb / 1024);
+    printPeak.push_back(printKb / 1024);
+    over.push_back((printKb - prepKb) / 1024);
+    state.SetIterationTime(took.Wall + std::max(a.Seconds, 0.0));
+  }
+  ReportPair(state, turns, pages);
+  state.counters["reportlab_pages"] = anchorPages;
+  if (prepare.empty()) return;
+  state.counters["prepare_s"] = Median(prepare);
+  state.counters["print_s"] = Median(print);
+  state.counters["prepare_peak_MB"] = Median(preparePeak);
+  state.counters["print_peak_MB"] = Median(printPeak);
+  state.counters["print_over_prepare_MB"] = *std::max_element(over.begin(), over.end());
+}
+// About 22, 213 and 2,125 pages; the largest takes a minute a turn.
+BENCHMARK(BM_PrintListReport_VsReportLab)->Arg(1000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_PrintListReport_VsReportLab)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_PrintListReport_VsReportLab)->Arg(kRows)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// The same list printed again and again in one warm process (the first turn
+// pays for what a process's first print loads), against ReportLab's own
+// measure of its work (without the interpreter's start): what printing costs
+// once the program runs. The printed PDF must hold every page.
+void BM_PrintListReportWarm_VsReportLab(benchmark::State& state) {
   const Integer rows = Integer(state.range(0));
   TListReport list(rows);
   TfrxPrintOptions* options = list.report.PrintOptions();
@@ -372,10 +402,8 @@ void BM_PrintListReport_VsReportLab(benchmark::State& state) {
   ReportPair(state, turns, pages);
   state.counters["reportlab_pages"] = anchorPages;
 }
-// About 22, 213 and 2,125 pages; the largest takes minutes a turn.
-BENCHMARK(BM_PrintListReport_VsReportLab)->Arg(1000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(BM_PrintListReport_VsReportLab)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(BM_PrintListReport_VsReportLab)->Arg(kRows)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_PrintListReportWarm_VsReportLab)->Arg(1000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_PrintListReportWarm_VsReportLab)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 // The sales order's own database: one order with ten lines.
 const std::string& SaleOrderDatabasePath() {

@@ -5,3 +5,11 @@ target_link_libraries(reportengine_bench PRIVATE reportengine ado)
 target_compile_definitions(reportengine_bench PRIVATE TOVANI_BENCH_DIR="${CMAKE_CURRENT_LIST_DIR}")
 # The printing pairs wait for the queue's PDF as the printing tests do.
 target_include_directories(reportengine_bench PRIVATE ${CMAKE_SOURCE_DIR}/platform/testsupport)
+# The printing pair's other half: prints the list once from a fresh process.
+add_executable(reportengine_print_once ${CMAKE_CURRENT_LIST_DIR}/PrintListOnce.cpp)
+tovani_exe_suffix(reportengine_print_once)
+target_link_options(reportengine_print_once PRIVATE -mconsole -municode)
+target_link_libraries(reportengine_print_once PRIVATE reportengine ado)
+target_include_directories(reportengine_print_once PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR}/platform/testsupport)
+target_compile_definitions(reportengine_bench PRIVATE TOVANI_BENCH_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+add_dependencies(reportengine_bench reportengine_print_once)
