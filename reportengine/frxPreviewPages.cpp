@@ -374,6 +374,20 @@ TfrxXMLItem* TfrxPreviewPages::CurPageItem() {
 
 void TfrxPreviewPages::ClearCache() { FCache.clear(); }
 
+void TfrxPreviewPages::DropCachedPagesExcept(const std::vector<Integer>& Kept) {
+  TfrxXMLItem* pages = PagesItem();
+  for (size_t i = FCache.size(); i-- > 0;) {
+    const Integer index = FCache[i].first;
+    if (std::find(Kept.begin(), Kept.end(), index) != Kept.end()) continue;
+    FCache.erase(FCache.begin() + std::ptrdiff_t(i));
+    // As a page leaving the cache: a swappable item goes back to the file.
+    if (index < pages->Count()) {
+      TfrxXMLItem* item = pages->Items(index);
+      if (item->Swappable() && item->Loaded()) FXML->UnloadItem(item);
+    }
+  }
+}
+
 void TfrxPreviewPages::Clear() {
   ClearCache();
   FTemplates.clear();

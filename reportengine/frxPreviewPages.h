@@ -202,6 +202,8 @@ class TfrxPreviewPages : public TfrxCustomPreviewPages {
   String StoredTextOf(TfrxComponent* Template);
   void RebuildObjects(TfrxXMLItem* Item, TfrxComponent* Parent);
   void ClearCache();
+  // Drops the built pages other than those of Kept from the cache.
+  void DropCachedPagesExcept(const std::vector<Integer>& Kept);
   void LoadPageItem(TfrxXMLItem* Item);
   Integer SourceIndexOf(TfrxComponent* ReportPage) const;
   void AddLogicalPage();

@@ -120,11 +120,16 @@ struct TfrxPrintRun {
     return true;
   }
 
-  // Pages the preview or an earlier sheet built are printed as they are;
-  // only a page event, which may change a page for printing, gets pages
-  // built for it and dropped after their sheet.
-  void DropEventPages() {
+  // The pages the preview had built when the print started: printed as they
+  // are, and kept for the preview.
+  std::vector<Integer> PreviewPages;
+
+  // Pages built for a sheet are dropped after it, so that printing holds one
+  // page at a time whatever the page count; the preview's stay. A page event,
+  // which may change a page for printing, gets every page built for it.
+  void DropPrintedPages() {
     if (Report->OnPrintPage) Pages->ClearCache();
+    else Pages->DropCachedPagesExcept(PreviewPages);
   }
 
   void AfterSheet(Integer Index) {
@@ -197,7 +202,7 @@ struct TfrxPrintRun {
     LastBin = bin;
     LastOrientation = orientation;
     LastDuplex = duplex;
-    DropEventPages();
+    DropPrintedPages();
     return true;
   }
 
@@ -234,7 +239,7 @@ struct TfrxPrintRun {
     }
     AfterSheet(Index);
     LastTurned = turned;
-    DropEventPages();
+    DropPrintedPages();
     return true;
   }
 
@@ -299,7 +304,7 @@ struct TfrxPrintRun {
       Report->DoProgress(ptPrinting, current + 1);
       if (Terminated()) return false;
       ++Sheets;
-      DropEventPages();
+      DropPrintedPages();
     }
     return true;
   }
@@ -315,6 +320,7 @@ struct TfrxPrintRun {
   }
 
   bool Run() {
+    for (const auto& cached : Pages->FCache) PreviewPages.push_back(cached.first);
     Report->SetTerminated(false);
     Report->DoProgressStart(ptPrinting);
     const String& name = Report->ReportOptions()->Name;
@@ -340,6 +346,7 @@ struct TfrxPrintRun {
       Pages->CopyNo = 1;
       ok = PrintAll();
     }
+    DropPrintedPages();
     if (Started) {
       if (ok) {
         if (!Printer->EndJob()) ok = false;
