@@ -1,8 +1,10 @@
 #include "TypInfo.h"
 #include "Utf8.h"
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 
 #include "Currency.h"
 #include "Variant.h"
@@ -27,11 +29,40 @@ String Upper(const String& s) {
   return r;
 }
 
+// Property names compare without regard to ASCII case.
+struct TNameHash {
+  size_t operator()(const String& s) const {
+    size_t h = 1469598103934665603ull;
+    for (unsigned char c : s) {
+      if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 32);
+      h = (h ^ c) * 1099511628211ull;
+    }
+    return h;
+  }
+};
+struct TNameEqual {
+  bool operator()(const String& a, const String& b) const { return SameName(a, b); }
+};
+
+// Every property a class has, its own and its ancestors', by name: the
+// nearest class's wins, as a walk up the class chain finds it. Made on the
+// first lookup and again after a property was published anywhere since
+// (Generation), so that readers of report and form files find a property
+// without comparing its name with every name of the chain.
+struct TPropIndex {
+  uint64_t Generation = 0;
+  std::unordered_map<String, const TPropInfo*, TNameHash, TNameEqual> ByName;
+};
+
+// Counts the properties published so far.
+std::atomic<uint64_t> PropGeneration{1};
+
 // What platform/classes hangs on TClassInfo::TypeData: the properties and
 // methods the class itself publishes.
 struct TClassTypeData {
   std::vector<std::unique_ptr<TPropInfo>> Props;
   std::vector<std::unique_ptr<TMethodInfo>> Methods;
+  std::unique_ptr<TPropIndex> Index;
 };
 
 TClassTypeData* TypeDataOf(TClass cls, bool create) {
@@ -147,13 +178,23 @@ TPropList GetPropList(const TObject* obj, TTypeKinds kinds) {
 }
 
 const TPropInfo* GetPropInfo(TClass cls, const String& name) {
-  for (TClass c = cls; c; c = c->Parent) {
-    TClassTypeData* td = TypeDataOf(c, false);
-    if (!td) continue;
-    for (auto& p : td->Props)
-      if (SameName(p->Name, name)) return p.get();
+  if (!cls) return nullptr;
+  static std::mutex indexLock;
+  std::lock_guard<std::mutex> lock(indexLock);
+  TClassTypeData* own = TypeDataOf(cls, true);
+  const uint64_t generation = PropGeneration.load();
+  if (!own->Index || own->Index->Generation != generation) {
+    auto index = std::make_unique<TPropIndex>();
+    index->Generation = generation;
+    for (TClass c = cls; c; c = c->Parent) {
+      TClassTypeData* td = TypeDataOf(c, false);
+      if (!td) continue;
+      for (auto& p : td->Props) index->ByName.emplace(p->Name, p.get());   // the first found stays
+    }
+    own->Index = std::move(index);
   }
-  return nullptr;
+  auto it = own->Index->ByName.find(name);
+  return it == own->Index->ByName.end() ? nullptr : it->second;
 }
 
 const TPropInfo* GetPropInfo(const TObject* obj, const String& name) {
@@ -676,6 +717,7 @@ TPropInfo* AddProperty(TClass cls, const char* name, const TTypeInfo* type) {
   p->PropType = type;
   p->Owner = cls;
   td->Props.push_back(std::move(p));
+  ++PropGeneration;
   return td->Props.back().get();
 }
 
