@@ -2,6 +2,7 @@
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
 #include <memory>
+#include <vector>
 #include "CodePage.h"
 #include "Utf8.h"
 
@@ -37,14 +38,40 @@ ConverterPtr OpenConverter(int codePage, bool forWriting) {
   return ConverterPtr(conv);
 }
 
+// The converters of this thread, opened once each: opening one costs more
+// than converting a short text, and report files convert every string.
+// Each is reset before it is used.
+UConverter* Converter(int codePage, bool forWriting) {
+  struct TOpen {
+    int CodePage;
+    bool ForWriting;
+    ConverterPtr Conv;
+  };
+  thread_local std::vector<TOpen> open;
+  for (TOpen& o : open)
+    if (o.CodePage == codePage && o.ForWriting == forWriting) {
+      ucnv_reset(o.Conv.get());
+      return o.Conv.get();
+    }
+  open.push_back(TOpen{codePage, forWriting, OpenConverter(codePage, forWriting)});
+  return open.back().Conv.get();
+}
+
+// Whether the text is plain ASCII, which code page 936 keeps as it is.
+bool Ascii(const std::string& s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+
 std::u16string ToUtf16(const std::string& bytes, int codePage) {
   if (bytes.empty()) return std::u16string();
-  ConverterPtr conv = OpenConverter(codePage, false);
+  UConverter* conv = Converter(codePage, false);
   // Each byte gives at most one UTF-16 unit (a two-byte character gives one
   // or two units, a malformed byte one U+FFFD).
   std::u16string out(bytes.size() + 1, u'\0');
   UErrorCode status = U_ZERO_ERROR;
-  const int32_t n = ucnv_toUChars(conv.get(), reinterpret_cast<UChar*>(out.data()),
+  const int32_t n = ucnv_toUChars(conv, reinterpret_cast<UChar*>(out.data()),
                                   static_cast<int32_t>(out.size()), bytes.data(),
                                   static_cast<int32_t>(bytes.size()), &status);
   if (U_FAILURE(status)) throw EConvertError("Code page conversion failed");
@@ -54,12 +81,12 @@ std::u16string ToUtf16(const std::string& bytes, int codePage) {
 
 std::string FromUtf16(const std::u16string& text, int codePage) {
   if (text.empty()) return std::string();
-  ConverterPtr conv = OpenConverter(codePage, true);
+  UConverter* conv = Converter(codePage, true);
   const int32_t maxBytes = UCNV_GET_MAX_BYTES_FOR_STRING(static_cast<int32_t>(text.size()),
-                                                         ucnv_getMaxCharSize(conv.get()));
+                                                         ucnv_getMaxCharSize(conv));
   std::string out(maxBytes + 1, '\0');
   UErrorCode status = U_ZERO_ERROR;
-  const int32_t n = ucnv_fromUChars(conv.get(), out.data(), static_cast<int32_t>(out.size()),
+  const int32_t n = ucnv_fromUChars(conv, out.data(), static_cast<int32_t>(out.size()),
                                     reinterpret_cast<const UChar*>(text.data()),
                                     static_cast<int32_t>(text.size()), &status);
   if (U_FAILURE(status)) throw EConvertError("Code page conversion failed");
@@ -79,7 +106,7 @@ std::string Utf8ToCodePage(const String& text, int codePage) {
   return FromUtf16(Utf8ToUtf16(text), codePage);
 }
 
-String GbkToUtf8(const std::string& bytes) { return CodePageToUtf8(bytes, CP_GBK); }
-std::string Utf8ToGbk(const String& text) { return Utf8ToCodePage(text, CP_GBK); }
+String GbkToUtf8(const std::string& bytes) { return Ascii(bytes) ? bytes : CodePageToUtf8(bytes, CP_GBK); }
+std::string Utf8ToGbk(const String& text) { return Ascii(text) ? text : Utf8ToCodePage(text, CP_GBK); }
 std::u16string GbkToUtf16(const std::string& bytes) { return ToUtf16(bytes, CP_GBK); }
 std::string Utf16ToGbk(const std::u16string& text) { return FromUtf16(text, CP_GBK); }
