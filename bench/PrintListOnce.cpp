@@ -8,8 +8,11 @@
 // Prepares the first ROWS products of DATABASE and prints them to the PDF
 // queue "TovaniPDF" under the job title TITLE. Prints one line: the pages,
 // the peak resident memory in kilobytes at the end of the preparation and at
-// the end of the print, and the seconds the preparation and the print took;
+// the end of the print, the seconds the preparation and the print took and
+// the processor seconds of the print;
 // exits with 1 when the report could not be prepared or printed.
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -24,6 +27,13 @@ std::string Narrow(const char16_t* S) {
   std::string a;
   for (const char16_t* p = S; *p; ++p) a += char(*p < 0x80 ? *p : '?');
   return a;
+}
+
+// Processor seconds the process has taken.
+double ProcessCpu() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 double Since(std::chrono::steady_clock::time_point T) {
@@ -53,9 +63,10 @@ extern "C" int wmain(int argc, char16_t** argv) {
   const double prepared = Since(t0);
   const double preparePeak = StatusKb("VmHWM");
   t0 = std::chrono::steady_clock::now();
+  const double cpu0 = ProcessCpu();
   const bool printed = pages > 0 && list.report.PreviewPages()->Print();
-  const double print = Since(t0);
-  std::printf("%d %.0f %.0f %.4f %.4f\n", int(pages), preparePeak, StatusKb("VmHWM"), prepared, print);
+  const double print = Since(t0), printCpu = ProcessCpu() - cpu0;
+  std::printf("%d %.0f %.0f %.4f %.4f %.4f\n", int(pages), preparePeak, StatusKb("VmHWM"), prepared, print, printCpu);
   std::fflush(stdout);
   return printed ? 0 : 1;
 }

@@ -243,22 +243,206 @@ void TfrxXMLSerializer::AttributesToObject(const String& Text, TPersistent* Obj)
     if (close == String::npos) close = n;
     String value = Text.substr(open + 1, close - open - 1);
     i = close + 1;
+    ReadAttribute(Obj, name, value);
+  }
+}
 
-    // "Font.Name": walk the sub-objects; an unknown segment leaves a name
-    // that matches nothing.
-    TPersistent* target = Obj;
+void TfrxXMLSerializer::ReadAttribute(TPersistent* Obj, const String& Name, const String& Value) {
+  // "Font.Name": walk the sub-objects; an unknown segment leaves a name
+  // that matches nothing.
+  TPersistent* target = Obj;
+  size_t start = 0;
+  for (;;) {
+    size_t dot = Name.find('.', start);
+    if (dot == String::npos) break;
+    const TPropInfo* p = GetPropInfo(target, Name.substr(start, dot - start));
+    TObject* sub = (p && p->Kind() == tkClass && p->GetObj) ? p->GetObj(target) : nullptr;
+    if (!sub || !sub->Is<TPersistent>()) break;
+    target = static_cast<TPersistent*>(sub);
+    start = dot + 1;
+  }
+  try {
+    DispatchAttribute(target, Name.substr(start), Value);
+  } catch (const Exception& e) {
+    FErrors->Add(e.Message());
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Prepared attribute texts
+
+struct TfrxPreparedAttributes {
+  enum TKind { akText, akLeft, akTop, akWidth, akHeight, akOrd, akFloat, akString, akVariant, akMemoText };
+  struct TStep {
+    TKind Kind = akText;
+    String Name, Raw;                     // as written (akText reads them as text)
+    String Value;                         // a string value converted
+    std::u16string Lines;                 // a memo's text converted
+    std::vector<const TPropInfo*> Path;   // the sub-objects walked to the property
+    std::vector<TClass> PathClasses;      // and their classes, checked when read
+    const TPropInfo* Prop = nullptr;
+    Int64 Ord = 0;
+    double Float = 0;
+  };
+  TClass Class = nullptr;
+  String Text;
+  std::vector<TStep> Steps;
+};
+
+std::shared_ptr<const TfrxPreparedAttributes> TfrxXMLSerializer::PrepareAttributes(TClass Class, const String& Attrs) {
+  auto prepared = std::make_shared<TfrxPreparedAttributes>();
+  prepared->Class = Class;
+  prepared->Text = Attrs;
+  if (!Class || !Class->Factory || !Class->InheritsFrom(TfrxComponent::StaticClass())) return prepared;
+  // An object of the class shows the sub-objects the names walk through.
+  std::unique_ptr<TfrxComponent> sample(static_cast<TfrxComponent*>(Class->Factory()));
+  sample->AfterConstruction();
+  using TStep = TfrxPreparedAttributes::TStep;
+  const size_t n = Attrs.size();
+  size_t i = 0;
+  // Split as AttributesToObject splits.
+  while (i < n) {
+    while (i < n && Attrs[i] == ' ') ++i;
+    size_t eq = Attrs.find('=', i);
+    if (eq == String::npos) break;
+    String name = Attrs.substr(i, eq - i);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    if (name.empty()) break;
+    size_t open = Attrs.find('"', eq + 1);
+    if (open == String::npos) break;
+    size_t close = Attrs.find('"', open + 1);
+    if (close == String::npos) close = n;
+    TStep step;
+    step.Name = name;
+    step.Raw = Attrs.substr(open + 1, close - open - 1);
+    i = close + 1;
+
+    TPersistent* target = sample.get();
     size_t start = 0;
+    bool walked = true;
     for (;;) {
       size_t dot = name.find('.', start);
       if (dot == String::npos) break;
       const TPropInfo* p = GetPropInfo(target, name.substr(start, dot - start));
       TObject* sub = (p && p->Kind() == tkClass && p->GetObj) ? p->GetObj(target) : nullptr;
-      if (!sub || !sub->Is<TPersistent>()) break;
+      if (!sub || !sub->Is<TPersistent>()) {
+        walked = false;
+        break;
+      }
+      step.Path.push_back(p);
+      step.PathClasses.push_back(sub->ClassType());
       target = static_cast<TPersistent*>(sub);
       start = dot + 1;
     }
+    const String last = name.substr(start);
+    // Names DispatchAttribute treats by themselves (geometry aside), and
+    // values that do not convert, are read as text, as before.
+    const bool special = last == "Text" || last == "PropData" || last == "Name" ||
+                         (last.size() == 1 && (last[0] == 'x' || last[0] == 'u'));
+    // A memo's lines, as DispatchAttribute reads "Text" into a memo view.
+    if (walked && last == "Text" && !target->Is<TStrings>() && !target->Is<TfrxWideStrings>() && MemoLines(target)) {
+      step.Lines = Utf8ToUtf16(frxUnescapeXMLText(step.Raw));
+      step.Kind = TfrxPreparedAttributes::akMemoText;
+    }
+    if (walked && !special) {
+      try {
+        if (last.size() == 1 && target->Is<TfrxComponent>() &&
+            (last[0] == 'l' || last[0] == 't' || last[0] == 'w' || last[0] == 'h')) {
+          step.Float = frxParseFloat(step.Raw);
+          step.Kind = last[0] == 'l'   ? TfrxPreparedAttributes::akLeft
+                      : last[0] == 't' ? TfrxPreparedAttributes::akTop
+                      : last[0] == 'w' ? TfrxPreparedAttributes::akWidth
+                                       : TfrxPreparedAttributes::akHeight;
+        } else if (last.size() > 1 || !target->Is<TfrxComponent>()) {
+          const TPropInfo* p = GetPropInfo(target, last);
+          if (p && p->HasSetter()) {
+            step.Prop = p;
+            switch (p->Kind()) {
+              case tkInteger:
+              case tkChar:
+              case tkWChar:
+              case tkSet:
+                step.Ord = StrToInt64(step.Raw);
+                step.Kind = TfrxPreparedAttributes::akOrd;
+                break;
+              case tkEnumeration: {
+                Integer v;
+                if (!TryStrToInt(step.Raw, v)) v = GetEnumValue(p->PropType, step.Raw);
+                if (v >= p->PropType->MinValue && v <= p->PropType->MaxValue) {
+                  step.Ord = v;
+                  step.Kind = TfrxPreparedAttributes::akOrd;
+                }
+                break;
+              }
+              case tkFloat:
+                step.Float = frxParseFloat(step.Raw);
+                step.Kind = TfrxPreparedAttributes::akFloat;
+                break;
+              case tkString:
+              case tkLString:
+              case tkWString:
+              case tkUString:
+                step.Value = StringFromXML(step.Raw);
+                step.Kind = TfrxPreparedAttributes::akString;
+                break;
+              case tkVariant:
+                step.Value = StringFromXML(step.Raw);
+                step.Kind = TfrxPreparedAttributes::akVariant;
+                break;
+              default:
+                break;
+            }
+          }
+        }
+      } catch (const Exception&) {
+        step.Kind = TfrxPreparedAttributes::akText;   // its error is met when it is read
+        step.Prop = nullptr;
+      }
+    }
+    if (step.Kind == TfrxPreparedAttributes::akText) {
+      step.Path.clear();
+      step.PathClasses.clear();
+    }
+    prepared->Steps.push_back(std::move(step));
+  }
+  return prepared;
+}
+
+void TfrxXMLSerializer::ReadPreparedAttributes(const TfrxPreparedAttributes& Attrs, TPersistent* Obj) {
+  if (Obj->ClassType() != Attrs.Class) return AttributesToObject(Attrs.Text, Obj);
+  using A = TfrxPreparedAttributes;
+  for (const A::TStep& step : Attrs.Steps) {
+    if (step.Kind == A::akText) {
+      ReadAttribute(Obj, step.Name, step.Raw);
+      continue;
+    }
+    TPersistent* target = Obj;
+    bool same = true;
+    for (size_t k = 0; k < step.Path.size() && same; ++k) {
+      TObject* sub = step.Path[k]->GetObj(target);
+      same = sub && sub->ClassType() == step.PathClasses[k];
+      if (same) target = static_cast<TPersistent*>(sub);
+    }
+    if (!same) {   // a sub-object this object made otherwise: read as text
+      ReadAttribute(Obj, step.Name, step.Raw);
+      continue;
+    }
     try {
-      DispatchAttribute(target, name.substr(start), value);
+      switch (step.Kind) {
+        case A::akLeft: static_cast<TfrxComponent*>(target)->SetLeft(step.Float); break;
+        case A::akTop: static_cast<TfrxComponent*>(target)->SetTop(step.Float); break;
+        case A::akWidth: static_cast<TfrxComponent*>(target)->SetWidth(step.Float); break;
+        case A::akHeight: static_cast<TfrxComponent*>(target)->SetHeight(step.Float); break;
+        case A::akOrd: SetOrdProp(target, step.Prop, step.Ord); break;
+        case A::akFloat: SetFloatProp(target, step.Prop, step.Float); break;
+        case A::akString: SetStrProp(target, step.Prop, step.Value); break;
+        case A::akVariant: SetVariantProp(target, step.Prop, Variant(step.Value)); break;
+        case A::akMemoText:
+          if (TfrxWideStrings* memo = MemoLines(target)) memo->SetText(step.Lines);
+          else ReadAttribute(Obj, step.Name, step.Raw);
+          break;
+        default: break;
+      }
     } catch (const Exception& e) {
       FErrors->Add(e.Message());
     }
@@ -513,6 +697,30 @@ TfrxComponent* TfrxXMLSerializer::CreateComponentFromText(TfrxComponent* NewOwne
 
 TfrxComponent* TfrxXMLSerializer::CreateComponentOfClass(TfrxComponent* NewOwner, TClass Class, const String& Attrs,
                                                          const String& More, bool SkipReferences) {
+  return CreateComponent(
+      NewOwner, Class,
+      [&](TfrxComponent* c) {
+        AttributesToObject(Attrs, c);
+        if (!More.empty()) AttributesToObject(More, c);
+      },
+      SkipReferences);
+}
+
+TfrxComponent* TfrxXMLSerializer::CreateComponentOfClass(TfrxComponent* NewOwner, TClass Class,
+                                                         const TfrxPreparedAttributes& Attrs, const String& More,
+                                                         bool SkipReferences) {
+  return CreateComponent(
+      NewOwner, Class,
+      [&](TfrxComponent* c) {
+        ReadPreparedAttributes(Attrs, c);
+        if (!More.empty()) AttributesToObject(More, c);
+      },
+      SkipReferences);
+}
+
+TfrxComponent* TfrxXMLSerializer::CreateComponent(TfrxComponent* NewOwner, TClass Class,
+                                                  const std::function<void(TfrxComponent*)>& Read,
+                                                  bool SkipReferences) {
   FRoot = NewOwner;
   TClass cls = Class;
   if (!cls->InheritsFrom(TfrxComponent::StaticClass()) || !cls->Factory)
@@ -535,8 +743,7 @@ TfrxComponent* TfrxXMLSerializer::CreateComponentOfClass(TfrxComponent* NewOwner
     if (!c->Is<TfrxReport>()) c->Loaded();
   };
   try {
-    AttributesToObject(Attrs, c);
-    if (!More.empty()) AttributesToObject(More, c);
+    Read(c);
   } catch (...) {
     finish();
     throw;

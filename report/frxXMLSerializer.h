@@ -25,6 +25,13 @@ class TfrxComponent;
 class TfrxXMLItem;
 struct TPropInfo;
 
+// An attribute text read once for many objects of one class (the templates
+// of prepared pages, whose attributes every rebuilt object reads first): its
+// attributes split, their properties found and their values converted, so
+// that reading it into an object only calls the setters. Made by
+// TfrxXMLSerializer::PrepareAttributes.
+struct TfrxPreparedAttributes;
+
 // A component reference read from XML, resolved once the whole tree is read.
 class TfrxFixupItem : public TObject {
   TOVANI_CLASS(TfrxFixupItem, TObject)
@@ -67,6 +74,12 @@ class TfrxXMLSerializer : public TObject {
   // then More (read in that order, as one text).
   TfrxComponent* CreateComponentOfClass(TfrxComponent* NewOwner, TClass Class, const String& Attrs, const String& More,
                                         bool SkipReferences);
+  // Attribute text read once for objects of Class; read into an object of
+  // another class it is read as text.
+  std::shared_ptr<const TfrxPreparedAttributes> PrepareAttributes(TClass Class, const String& Attrs);
+  // CreateComponentOfClass with the first attributes prepared.
+  TfrxComponent* CreateComponentOfClass(TfrxComponent* NewOwner, TClass Class, const TfrxPreparedAttributes& Attrs,
+                                        const String& More, bool SkipReferences);
   // Reads an attribute text into any persistent object, resolving references in Root.
   void ReadObjectText(TComponent* Root, TPersistent* Obj, const String& Text);
 
@@ -90,6 +103,11 @@ class TfrxXMLSerializer : public TObject {
  private:
   void ReadTree(TfrxXMLItem* Item, TfrxComponent* Component, std::vector<TfrxComponent*>& Loaded);
   void DispatchAttribute(TPersistent* Obj, const String& Name, const String& Value);
+  // One attribute of an attribute text: the dotted name walked, then dispatched.
+  void ReadAttribute(TPersistent* Obj, const String& Name, const String& Value);
+  void ReadPreparedAttributes(const TfrxPreparedAttributes& Attrs, TPersistent* Obj);
+  TfrxComponent* CreateComponent(TfrxComponent* NewOwner, TClass Class, const std::function<void(TfrxComponent*)>& Read,
+                                 bool SkipReferences);
   void ReadPropData(TPersistent* Obj, const String& Hex);
   String DefinedPropertiesHex(TPersistent* Obj, Cardinal* Checksum);
   String PropertyText(TPersistent* Obj, const TPropInfo* Prop, const String& Prefix, TPersistent* Ancestor);

@@ -775,10 +775,10 @@ void TfrxPreviewPages::RebuildObjects(TfrxXMLItem* Item, TfrxComponent* Parent) 
         if (!info.Class) {
           const String stored = Trim(info.StoredText);
           const size_t blank = stored.find(' ');
-          info.StoredAttrs = blank == String::npos ? String() : stored.substr(blank + 1);
           info.Class = FindClass(stored.substr(0, blank));
+          info.StoredAttrs = xs.PrepareAttributes(info.Class, blank == String::npos ? String() : stored.substr(blank + 1));
         }
-        obj = xs.CreateComponentOfClass(Parent, info.Class, info.StoredAttrs, child->AttrText(), true);
+        obj = xs.CreateComponentOfClass(Parent, info.Class, *info.StoredAttrs, child->AttrText(), true);
       }
       if (obj) {
         obj->SetName(tmpl->Name());

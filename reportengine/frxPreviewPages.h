@@ -13,6 +13,7 @@
 
 class TfrxXMLDocument;
 class TfrxXMLItem;
+struct TfrxPreparedAttributes;
 class TfrxPictureView;
 class TStream;
 
@@ -190,7 +191,7 @@ class TfrxPreviewPages : public TfrxCustomPreviewPages {
     String StoredText;  // class name, or the one-line text of the template
     // The stored text read once for rebuilding pages: its class and its attributes.
     TClass Class = nullptr;
-    String StoredAttrs;
+    std::shared_ptr<const TfrxPreparedAttributes> StoredAttrs;
   };
   // Classes of the elements rebuilt without a template, by element name.
   std::unordered_map<String, TClass> FElementClasses;

@@ -171,6 +171,44 @@ TEST(frxXMLSerializer, OneLineFormsOfObjects) {
   EXPECT_EQ(out.DataString(), "<TfrxTestView Left=\"0\" Top=\"0\" Width=\"0\" Height=\"0\"/>");
 }
 
+// Prepared attribute texts (read once, then into many objects) make the
+// same objects, with the same errors, as the texts read each time.
+TEST(frxXMLSerializer, PreparedAttributesReadAsTheirText) {
+  struct TCase {
+    const char* Class;
+    const char* Attrs;
+  } cases[] = {
+      {"TfrxTestView",
+       "l=\"1,5\" t=\"2.5\" w=\"x\" Font.Style=\"3\" Font.Name=\"\xBA\xDA\xCC\xE5\" Nothing.Name=\"x\" "
+       "Frame.Nothing.Width=\"9\" Kind=\"tkThird\" Count=\"-5\" Flag=\"0\" Caption=\"A&#38;B &#60;\xBF\xCD&#62;\" "
+       "Data=\"\xD6\xB5\" Lines.Text=\"a&#13;&#10;b\" Frame.Typ=\"5\" Frame.Width=\"2.5\""},
+      // Values that do not convert leave the same errors.
+      {"TfrxTestView", "Kind=\"tkNone\" Count=\"many\" Height=\"tall\" Left=\"4\""},
+      {"TfrxMemoView", "Left=\"3\" Text=\"\xE5\xAE\xA2&#13;&#10;[Line#]\" Font.Height=\"-16\" HAlign=\"haRight\""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Attrs);
+    TfrxReport report;
+    TfrxXMLSerializer asText(nullptr), prepared(nullptr);
+    TfrxComponent* read = asText.CreateComponentOfClass(&report, FindClass(c.Class), c.Attrs, "Top=\"7\"", true);
+    auto once = prepared.PrepareAttributes(FindClass(c.Class), c.Attrs);
+    TfrxComponent* first = prepared.CreateComponentOfClass(&report, FindClass(c.Class), *once, "Top=\"7\"", true);
+    TfrxComponent* second = prepared.CreateComponentOfClass(&report, FindClass(c.Class), *once, String(), true);
+    TfrxXMLSerializer writer(nullptr);
+    EXPECT_EQ(writer.ComponentToText(first), writer.ComponentToText(read));
+    second->SetTop(7);
+    EXPECT_EQ(writer.ComponentToText(second), writer.ComponentToText(read));
+    EXPECT_EQ(prepared.LoadErrors()->Text(), asText.LoadErrors()->Text());
+  }
+  // Prepared for one class and read into another, the text is read as it is.
+  TfrxReport report;
+  TfrxXMLSerializer xs(nullptr);
+  auto once = xs.PrepareAttributes(FindClass("TfrxTestView"), "Left=\"2\" Text=\"abc\"");
+  auto* memo = static_cast<TfrxMemoView*>(xs.CreateComponentOfClass(&report, FindClass("TfrxMemoView"), *once, String(), true));
+  EXPECT_DOUBLE_EQ(memo->Left(), 2);
+  EXPECT_EQ(memo->Memo()->Text(), u"abc\r\n");
+}
+
 TEST(frxXMLSerializer, FloatsReadBackExactly) {
   TfrxReport report;
   auto* view = new TfrxTestView(&report);
