@@ -761,6 +761,10 @@ void TfrxPreviewPages::LoadPageItem(TfrxXMLItem* Item) {
 
 void TfrxPreviewPages::RebuildObjects(TfrxXMLItem* Item, TfrxComponent* Parent) {
   TfrxXMLSerializer xs(nullptr);
+  RebuildObjects(Item, Parent, xs);
+}
+
+void TfrxPreviewPages::RebuildObjects(TfrxXMLItem* Item, TfrxComponent* Parent, TfrxXMLSerializer& xs) {
   for (Integer i = 0; i < Item->Count(); ++i) {
     TfrxXMLItem* child = Item->Items(i);
     TfrxComponent* tmpl = FDictionary.FindTemplate(child->Name());
@@ -791,7 +795,7 @@ void TfrxPreviewPages::RebuildObjects(TfrxXMLItem* Item, TfrxComponent* Parent) 
       if (!cls) cls = FindClass(child->Name());
       obj = xs.CreateComponentOfClass(Parent, cls, child->AttrText(), String(), true);
     }
-    if (obj) RebuildObjects(child, obj);
+    if (obj) RebuildObjects(child, obj, xs);
   }
 }
 

@@ -14,6 +14,7 @@
 class TfrxXMLDocument;
 class TfrxXMLItem;
 struct TfrxPreparedAttributes;
+class TfrxXMLSerializer;
 class TfrxPictureView;
 class TStream;
 
@@ -202,6 +203,8 @@ class TfrxPreviewPages : public TfrxCustomPreviewPages {
   void RegisterTemplate(TfrxComponent* Copy, TfrxComponent* Original, Integer SourceIndex);
   String StoredTextOf(TfrxComponent* Template);
   void RebuildObjects(TfrxXMLItem* Item, TfrxComponent* Parent);
+  // The same with one serializer for the whole page.
+  void RebuildObjects(TfrxXMLItem* Item, TfrxComponent* Parent, TfrxXMLSerializer& Serializer);
   void ClearCache();
   // Drops the built pages other than those of Kept from the cache.
   void DropCachedPagesExcept(const std::vector<Integer>& Kept);
