@@ -215,7 +215,12 @@ String TfrxXMLSerializer::ObjectToAttributes(TPersistent* Obj, const String& Pre
 // ---------------------------------------------------------------------------
 // Reading attributes
 
-void TfrxXMLSerializer::AttributesToObject(const String& Text, TPersistent* Obj) {
+namespace {
+
+// Each attribute of an attribute text, in order: Each(name, value) with the
+// value as written. Malformed text raises when it is met.
+template <class F>
+void ForEachAttribute(const String& Text, F&& Each) {
   size_t i = 0;
   const size_t n = Text.size();
   // An attribute written without its value would be read as no attribute,
@@ -243,8 +248,14 @@ void TfrxXMLSerializer::AttributesToObject(const String& Text, TPersistent* Obj)
     if (close == String::npos) close = n;
     String value = Text.substr(open + 1, close - open - 1);
     i = close + 1;
-    ReadAttribute(Obj, name, value);
+    Each(name, value);
   }
+}
+
+}  // namespace
+
+void TfrxXMLSerializer::AttributesToObject(const String& Text, TPersistent* Obj) {
+  ForEachAttribute(Text, [&](const String& Name, const String& Value) { ReadAttribute(Obj, Name, Value); });
 }
 
 void TfrxXMLSerializer::ReadAttribute(TPersistent* Obj, const String& Name, const String& Value) {
@@ -298,25 +309,16 @@ std::shared_ptr<const TfrxPreparedAttributes> TfrxXMLSerializer::PrepareAttribut
   std::unique_ptr<TfrxComponent> sample(static_cast<TfrxComponent*>(Class->Factory()));
   sample->AfterConstruction();
   using TStep = TfrxPreparedAttributes::TStep;
-  const size_t n = Attrs.size();
-  size_t i = 0;
-  // Split as AttributesToObject splits.
-  while (i < n) {
-    while (i < n && Attrs[i] == ' ') ++i;
-    size_t eq = Attrs.find('=', i);
-    if (eq == String::npos) break;
-    String name = Attrs.substr(i, eq - i);
-    while (!name.empty() && name.back() == ' ') name.pop_back();
-    if (name.empty()) break;
-    size_t open = Attrs.find('"', eq + 1);
-    if (open == String::npos) break;
-    size_t close = Attrs.find('"', open + 1);
-    if (close == String::npos) close = n;
+  std::vector<std::pair<String, String>> attributes;
+  try {
+    ForEachAttribute(Attrs, [&](const String& Name, const String& Value) { attributes.emplace_back(Name, Value); });
+  } catch (const Exception&) {
+    return prepared;   // malformed: read as text, which raises again
+  }
+  for (auto& [name, raw] : attributes) {
     TStep step;
     step.Name = name;
-    step.Raw = Attrs.substr(open + 1, close - open - 1);
-    i = close + 1;
-
+    step.Raw = raw;
     TPersistent* target = sample.get();
     size_t start = 0;
     bool walked = true;
@@ -409,7 +411,8 @@ std::shared_ptr<const TfrxPreparedAttributes> TfrxXMLSerializer::PrepareAttribut
 }
 
 void TfrxXMLSerializer::ReadPreparedAttributes(const TfrxPreparedAttributes& Attrs, TPersistent* Obj) {
-  if (Obj->ClassType() != Attrs.Class) return AttributesToObject(Attrs.Text, Obj);
+  if (Obj->ClassType() != Attrs.Class || (Attrs.Steps.empty() && !Attrs.Text.empty()))
+    return AttributesToObject(Attrs.Text, Obj);
   using A = TfrxPreparedAttributes;
   for (const A::TStep& step : Attrs.Steps) {
     if (step.Kind == A::akText) {

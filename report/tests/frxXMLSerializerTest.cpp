@@ -203,6 +203,10 @@ TEST(frxXMLSerializer, PreparedAttributesReadAsTheirText) {
   // Prepared for one class and read into another, the text is read as it is.
   TfrxReport report;
   TfrxXMLSerializer xs(nullptr);
+  // Malformed text raises when read, prepared or not.
+  auto malformed = xs.PrepareAttributes(FindClass("TfrxTestView"), "Left=\"2\" Top");
+  EXPECT_THROW(xs.CreateComponentOfClass(&report, FindClass("TfrxTestView"), *malformed, String(), true),
+               TfrxInvalidXMLException);
   auto once = xs.PrepareAttributes(FindClass("TfrxTestView"), "Left=\"2\" Text=\"abc\"");
   auto* memo = static_cast<TfrxMemoView*>(xs.CreateComponentOfClass(&report, FindClass("TfrxMemoView"), *once, String(), true));
   EXPECT_DOUBLE_EQ(memo->Left(), 2);
