@@ -944,6 +944,22 @@ void TCustomForm::CMShowingChanged(TMessage&) {
 }
 
 namespace {
+// Keys and clicks still waiting when a modal form has left the screen were
+// made while it was shown, so they were meant for it. Hiding a window can
+// take seconds (on a display without a window manager, Wine waits for one to
+// acknowledge), and the form stays on the screen meanwhile: a user presses
+// Alt+F4 again or clicks it once more. Wine hands waiting input to the window
+// that is under the mouse or has the focus when it is read, which is now the
+// main window (Alt+F4 there ends the program). Windows itself drops input
+// meant for a window that has gone; so does the form. (Wine stamps input
+// with the time it reads it from the display, so the time cannot tell it
+// apart: everything waiting goes.)
+void DropInputMeantForClosedForm() {
+  MSG msg;
+  for (int i = 0; i < 10000 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE | PM_QS_INPUT); ++i) {
+  }
+}
+
 BOOL CALLBACK CollectEnabledWindow(HWND h, LPARAM p) {
   auto* list = reinterpret_cast<std::vector<HWND>*>(p);
   if (IsWindowVisible(h) && IsWindowEnabled(h)) list->push_back(h);
@@ -1008,6 +1024,9 @@ Integer TCustomForm::ShowModal() {
     throw;
   }
   restore();
+  // (Once the window under the form is enabled and active again: dropped
+  // before, Wine leaves no window in the foreground.)
+  DropInputMeantForClosedForm();
   return result;
 }
 

@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# Keys and a click made while a closing dialog is still on the screen close
+# nothing else: on a display without a window manager, 资料设置 stays on the
+# screen for a while after Alt+F4 (Wine waits for a window manager to
+# acknowledge the hide), and a user who sees nothing happen clicks the grid
+# and presses Alt+F4 again. The program must keep running.
+# The steps are a user's: X input by xdotool on a bare Xvfb, the program's
+# windows managed as when it is started by scripts/run.sh.
+#   modal_close_keys.sh PROGRAM   (the built tovani.exe.so; WINEPREFIX set)
+set -uo pipefail
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+program=${1:?usage: modal_close_keys.sh PROGRAM}
+export WINEDEBUG=-all WINEDLLOVERRIDES='mscoree=;mshtml='
+export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+source "$ROOT/scripts/xvfb.sh"
+folder=$(mktemp -d /tmp/tovani-modal-close.XXXXXX)
+pid=""
+cleanup() {
+  [ -n "$pid" ] && kill -9 "$pid" >/dev/null 2>&1
+  for p in "${XVFB_PIDS[@]}"; do kill "$p" >/dev/null 2>&1; done
+  rm -rf "$folder"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+cp "$program" "$folder/tovani.exe.so"
+new_xvfb || fail "no Xvfb"
+export DISPLAY=$NEW_DISPLAY
+# The program test makes the program's windows unmanaged in the tests'
+# prefix; a user's program has them managed.
+for name in tovani.exe tovani.exe.so; do
+  wine reg delete "HKCU\\Software\\Wine\\AppDefaults\\$name\\X11 Driver" /v Managed /f >/dev/null 2>&1
+done
+( cd "$folder" && exec wine "$folder/tovani.exe.so" >"${PROGRAM_LOG:-/dev/null}" 2>&1 ) &
+
+# Waits (up to 60 s: a loaded two-core machine) until CONDITION holds.
+wait_for() {   # wait_for WHAT CONDITION...
+  local what=$1 i
+  shift
+  for i in $(seq 600); do
+    "$@" && return 0
+    [ -z "$pid" ] || kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for $what"
+    sleep 0.1
+  done
+  fail "no $what"
+}
+# The X window of a top-level window of the program, by its title.
+window_id() { xwininfo -root -tree 2>/dev/null | grep -F "\"$1" | head -n 1 | awk '{print $1}'; }
+viewable() {   # viewable TITLE: its window is on the screen
+  local id
+  id=$(window_id "$1")
+  [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q 'IsViewable'
+}
+gone() { ! viewable "$1"; }
+# Top-level windows on the screen (a menu that drops down is one more).
+shown_count() { xdotool search --onlyvisible --maxdepth 1 --name '' 2>/dev/null | wc -l; }
+more_shown() { [ "$(shown_count)" -gt "$1" ]; }
+# The program has done what it was given: it used no processor time for
+# three tenths of a second.
+cpu() { awk '{print $14 + $15}' "/proc/$pid/stat" 2>/dev/null; }
+quiet() {
+  local a b
+  a=$(cpu)
+  sleep 0.3
+  b=$(cpu)
+  [ -n "$a" ] && [ "$a" = "$b" ]
+}
+geometry() {   # geometry TITLE: "X Y" of the window's top left corner
+  xwininfo -id "$(window_id "$1")" | awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF} END {print x, y}'
+}
+click() { xdotool mousemove "$1" "$2" click 1; }
+
+wait_for "login window" viewable "用户登录"
+# The program's process, once its window shows (Wine's loader starts it).
+pid=$(pgrep -f -- "$folder/tovani.exe.so" | head -n 1)
+[ -n "$pid" ] || fail "no program process"
+read -r x y < <(geometry "用户登录")
+click $((x + 140)) $((y + 18))
+wait_for "idle program" quiet
+xdotool key Return type 3627
+xdotool key Return
+wait_for "main window" viewable "Tovani订单管理软件 - "
+wait_for "idle program" quiet
+
+# 资料设置 from the menu: Alt+D, the fourth item.
+read -r x y < <(geometry "Tovani订单管理软件 - ")
+xdotool mousemove $((x + 300)) $((y + 300))
+before=$(shown_count)
+xdotool key alt+d
+wait_for "data menu" more_shown "$before"
+xdotool key Down Down Down Return
+wait_for "资料设置" viewable "资料设置"
+wait_for "idle program" quiet
+read -r x y < <(geometry "资料设置")
+# The 颜色 tab, then Escape.
+click $((x + 60)) $((y + 18))
+wait_for "idle program" quiet
+xdotool key Escape
+wait_for "idle program" quiet
+# Alt+F4; then, while the dialog is still on the screen, a click on its
+# grid and Alt+F4 again.
+xdotool key alt+F4
+viewable "资料设置" || fail "资料设置 left the screen at once: the steps do not replay the user's"
+xdotool mousemove $((x + 200)) $((y + 150)) click 1 key alt+F4
+wait_for "资料设置 closed" gone "资料设置"
+wait_for "idle program" quiet
+# The program still runs and takes the next command: 资料设置 opens again.
+viewable "Tovani订单管理软件 - " || fail "the main window left the screen"
+before=$(shown_count)
+xdotool key alt+d
+wait_for "data menu after the dialog closed" more_shown "$before"
+xdotool key Down Down Down Return
+wait_for "资料设置 opened again" viewable "资料设置"
+kill -0 "$pid" 2>/dev/null || fail "the program ended"
+echo "the program keeps running after the closing dialog's keys and click"
+exit 0
