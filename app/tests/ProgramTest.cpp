@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
+#include <dirent.h>
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -110,18 +112,54 @@ class ProgramRun {
     std::u16string cmd = u"\"" + U16(TempDir::WinName(folder + "/tovani.exe.so")) + u"\"";
     STARTUPINFOW si{};
     si.cb = sizeof(si);
+    // The program is ended with the test process, however that ends (a
+    // crash included): it runs in a job that ends its processes when its
+    // last handle, the test's, is closed.
+    FJob = CreateJobObjectW(nullptr, nullptr);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (FJob) SetInformationJobObject(FJob, JobObjectExtendedLimitInformation, &limits, sizeof(limits));
     // Started from another working folder: data.mdb is found beside the program.
-    Started = CreateProcessW(nullptr, reinterpret_cast<LPWSTR>(cmd.data()), nullptr, nullptr, FALSE, 0, nullptr,
-                             reinterpret_cast<LPCWSTR>(u"Z:\\"), &si, &FInfo);
+    Started = CreateProcessW(nullptr, reinterpret_cast<LPWSTR>(cmd.data()), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                             nullptr, reinterpret_cast<LPCWSTR>(u"Z:\\"), &si, &FInfo);
+    if (!Started) return;
+    if (FJob) AssignProcessToJobObject(FJob, FInfo.hProcess);
+    ResumeThread(FInfo.hThread);
+    FFolder = folder;
+    Current = this;
   }
   ~ProgramRun() {
-    if (!Started) return;
-    if (WaitForSingleObject(FInfo.hProcess, 0) == WAIT_TIMEOUT) {
-      TerminateProcess(FInfo.hProcess, 1);
-      WaitForSingleObject(FInfo.hProcess, 5000);
+    if (Current == this) Current = nullptr;
+    if (Started) {
+      if (WaitForSingleObject(FInfo.hProcess, 0) == WAIT_TIMEOUT) {
+        TerminateProcess(FInfo.hProcess, 1);
+        WaitForSingleObject(FInfo.hProcess, 5000);
+      }
+      CloseHandle(FInfo.hProcess);
+      CloseHandle(FInfo.hThread);
     }
-    CloseHandle(FInfo.hProcess);
-    CloseHandle(FInfo.hThread);
+    if (FJob) CloseHandle(FJob);
+  }
+  // The program run last started and still alive: the one the input goes to.
+  static ProgramRun* Current;
+  // Waits (up to a minute) until the program has done what it was given:
+  // its window thread answers a message (it is back at its message loop,
+  // not in the middle of a command) and the process then uses no processor
+  // time for a while (no work left that was posted to itself, no layout in
+  // progress). A program starved of processor time on a loaded machine
+  // may still be laying out a window or handling the previous click.
+  void WaitIdle() {
+    if (!Started || Exited()) return;
+    for (int i = 0; i < 300; ++i) {
+      HWND w = AnyWindow();
+      if (!w) return;
+      DWORD_PTR result = 0;
+      if (!SendMessageTimeoutW(w, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &result)) return;
+      long before = CpuTicks();
+      Sleep(100);
+      if (before < 0 || CpuTicks() == before) return;
+      if (Exited()) return;
+    }
   }
   // A visible top-level window of the program whose caption starts with
   // `caption` (and of the class, when given); waits up to 30 seconds.
@@ -174,8 +212,58 @@ class ProgramRun {
     s->Found = h;
     return FALSE;
   }
+  // A visible top-level window of the program (its window thread's).
+  HWND AnyWindow() {
+    Search s{FInfo.dwProcessId, "", "", nullptr};
+    EnumWindows(&ProgramRun::Find, reinterpret_cast<LPARAM>(&s));
+    return s.Found;
+  }
+  // The processor time the program's process has used, in clock ticks, read
+  // from its Linux process (the one whose command names the program's
+  // folder); -1 when it is not found.
+  long CpuTicks() {
+    if (FUnixPid <= 0) {
+      std::string mark = FFolder.substr(FFolder.rfind('/') + 1);
+      if (DIR* d = opendir("/proc")) {
+        while (dirent* e = readdir(d)) {
+          if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
+          std::ifstream in(std::string("/proc/") + e->d_name + "/cmdline", std::ios::binary);
+          std::string cmd((std::istreambuf_iterator<char>(in)), {});
+          if (cmd.find(mark) != std::string::npos && cmd.find("tovani.exe") != std::string::npos) {
+            FUnixPid = atoi(e->d_name);
+            break;
+          }
+        }
+        closedir(d);
+      }
+      if (FUnixPid <= 0) return -1;
+    }
+    std::ifstream in("/proc/" + std::to_string(FUnixPid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), {});
+    size_t at = stat.rfind(')');
+    if (at == std::string::npos) return -1;
+    // After the command: state, then fields 4..; utime and stime are the
+    // 14th and 15th fields.
+    std::vector<std::string> fields;
+    for (size_t i = at + 2, j; i < stat.size(); i = j + 1) {
+      j = stat.find(' ', i);
+      if (j == std::string::npos) j = stat.size();
+      fields.push_back(stat.substr(i, j - i));
+    }
+    if (fields.size() < 13) return -1;
+    return atol(fields[11].c_str()) + atol(fields[12].c_str());
+  }
   PROCESS_INFORMATION FInfo{};
+  HANDLE FJob = nullptr;
+  std::string FFolder;
+  int FUnixPid = 0;
 };
+ProgramRun* ProgramRun::Current = nullptr;
+
+// Waits until the program the test drives has done what it was given.
+void WaitProgramIdle() {
+  if (ProgramRun::Current) ProgramRun::Current->WaitIdle();
+}
 
 // A child window of a window just shown (its controls may still be coming).
 HWND WaitChild(HWND parent, const std::string& cls, const std::string& caption = "") {
@@ -199,6 +287,7 @@ void LogIn(HWND login, const std::string& user, const std::string& password) {
 // Types as the keyboard does, into the window that has the focus: the
 // login dialog must have focused its first control by itself.
 void TypeKeys(const std::u16string& text) {
+  WaitProgramIdle();
   std::vector<INPUT> in;
   for (char16_t c : text) {
     INPUT i{};
@@ -229,6 +318,7 @@ std::vector<std::string> ComboItems(HWND combo) {
 
 
 void SendKeys(std::initializer_list<WORD> keys, bool alt = false) {
+  WaitProgramIdle();
   std::vector<INPUT> in;
   auto key = [&](WORD vk, bool up) {
     INPUT i{};
@@ -258,8 +348,12 @@ void MouseTo(int x, int y, DWORD flags = 0) {
   SendInput(1, &i, sizeof(INPUT));
 }
 
-// A left click at a point of the screen.
+// A left click at a point of the screen, once the program has handled
+// what it was given before (a click the program has not yet taken in the
+// middle of a command would be taken by whatever window is there when it
+// gets to it).
 void ClickAt(POINT p) {
+  WaitProgramIdle();
   MouseTo(p.x, p.y);
   Sleep(30);
   MouseTo(p.x, p.y, MOUSEEVENTF_LEFTDOWN);
@@ -272,13 +366,8 @@ void ClickAt(POINT p) {
 RECT SettledRect(HWND h) {
   // A program starved of processor time may not have laid the window out
   // yet, so that it stands still where it will not stay: first wait until
-  // the program has handled what it was given and waits for input.
-  DWORD pid = 0;
-  GetWindowThreadProcessId(h, &pid);
-  if (HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, pid)) {
-    WaitForInputIdle(process, 5000);
-    CloseHandle(process);
-  }
+  // the program has handled what it was given.
+  WaitProgramIdle();
   RECT r{}, last{};
   GetWindowRect(h, &last);
   for (int same = 0, i = 0; same < 3 && i < 60; ++i) {
@@ -312,9 +401,14 @@ bool WaitForeground(HWND h) {
   return false;
 }
 
+// Waits until a window has left the screen and the program has done with
+// closing it (a closed modal window gives the program back to the window
+// under it only then).
 bool WaitGone(HWND h) {
   for (int i = 0; i < 400 && IsWindow(h) && IsWindowVisible(h); ++i) Sleep(25);
-  return !IsWindow(h) || !IsWindowVisible(h);
+  bool gone = !IsWindow(h) || !IsWindowVisible(h);
+  if (gone) WaitProgramIdle();
+  return gone;
 }
 
 // Closes a window as its close box does, and answers whether it went.
@@ -1301,7 +1395,7 @@ namespace {
 HWND WaitPreview(ProgramRun& run) {
   HWND preview = run.WaitWindow("", "TfrxPreviewForm");
   if (preview) {
-    Sleep(800);
+    run.WaitIdle();
   } else {
     WriteWindowPng(GetDesktopWindow(), PngPath("report_preview_missing.png"));
     if (HWND box = run.WaitWindow("", "#32770", 1)) ADD_FAILURE() << DialogAnswerer::WindowText(GetDlgItem(box, 0xFFFF));
