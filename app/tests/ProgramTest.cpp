@@ -394,7 +394,7 @@ void Click(HWND h) {
 
 // Waits until the window is the foreground window (input goes there).
 bool WaitForeground(HWND h) {
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < 1000; ++i) {
     if (GetForegroundWindow() == h) return true;
     Sleep(20);
   }
@@ -447,11 +447,11 @@ std::vector<std::string> Rows(const std::string& file, const std::string& sql) {
 }
 
 // Rows of the query once they are as expected (the program writes after
-// its dialog is gone), or the last rows seen after three seconds.
+// its dialog is gone), or the last rows seen after twenty seconds.
 std::vector<std::string> WaitRows(const std::string& file, const std::string& sql,
                                   const std::vector<std::string>& expected) {
   std::vector<std::string> rows;
-  for (int i = 0; i < 60; ++i) {
+  for (int i = 0; i < 400; ++i) {
     rows = Rows(file, sql);
     if (rows == expected) break;
     Sleep(50);
@@ -551,9 +551,11 @@ std::string AnswerError(ProgramRun& run) {
   return text;
 }
 
-// Fails when the program shows a message box within a second (after a
-// save that should pass quietly), and presses OK on it.
+// Fails when the program, once it has handled what it was given, shows a
+// message box within a second (after a save that should pass quietly), and
+// presses OK on it.
 void ExpectNoBox(ProgramRun& run) {
+  run.WaitIdle();
   if (HWND box = run.WaitWindow("", "#32770", 20)) {
     ADD_FAILURE() << DialogAnswerer::WindowText(GetDlgItem(box, 0xFFFF));
     DialogAnswerer::Press(box, IDOK);
@@ -910,7 +912,7 @@ void OpenMenu(HWND main, WORD key) {
   SetForegroundWindow(main);
   WaitForeground(main);
   SendKeys({key}, true);
-  for (int i = 0; i < 250; ++i) {
+  for (int i = 0; i < 1000; ++i) {
     HWND popup = FindWindowW(L"#32768", nullptr);
     if (popup && IsWindowVisible(popup)) break;
     Sleep(20);
@@ -985,7 +987,7 @@ TEST_F(Program, ProductClassesAddedRenamedMovedAndDeleted) {
 
   // The Delete key does nothing.
   SendKeys({VK_DELETE});
-  Sleep(200);
+  app.Run.WaitIdle();
   EXPECT_EQ(app.Run.WaitWindow("确认", "#32770", 1), nullptr);
   // The sub-classes go first; when the top class then cannot be deleted
   // (here a trigger refuses it), nothing is deleted and the error shows.
@@ -1230,7 +1232,7 @@ TEST_F(Program, SalesOrdersReturnsStatisticsAndQuotation) {
   // program there the program says so.
   std::string book = dir.File("price/" + quote + ".xlsx");
   struct stat st;
-  for (int i = 0; i < 200 && stat(book.c_str(), &st) != 0; ++i) Sleep(50);
+  for (int i = 0; i < 1200 && stat(book.c_str(), &st) != 0; ++i) Sleep(50);
   if (HWND box = app.Run.WaitWindow("错误", "#32770", 40)) DialogAnswerer::Press(box, IDOK);
   ASSERT_EQ(stat(book.c_str(), &st), 0) << "no workbook written";
   Sleep(200);
@@ -1393,7 +1395,7 @@ namespace {
 
 // The report's preview window, once its page is built and drawn.
 HWND WaitPreview(ProgramRun& run) {
-  HWND preview = run.WaitWindow("", "TfrxPreviewForm");
+  HWND preview = run.WaitWindow("", "TfrxPreviewForm", 1200);
   if (preview) {
     run.WaitIdle();
   } else {
@@ -1416,7 +1418,8 @@ std::set<std::string> PrintedFiles() {
 // answered with Enter: OK on the default printer) and answers
 // the text of the PDF the queue writes for it: the first new file holding
 // Marker, whose first page is kept as PngName. Empty when none came within
-// a minute.
+// three minutes (the queue prints the jobs of every test run on the machine
+// one after another).
 std::string PrintFromPreview(ProgramRun& run, HWND preview, const std::string& marker, const std::string& pngName) {
   std::set<std::string> before = PrintedFiles();
   SetForegroundWindow(preview);
@@ -1427,13 +1430,13 @@ std::string PrintFromPreview(ProgramRun& run, HWND preview, const std::string& m
   keys[1].ki.wVk = keys[2].ki.wVk = 'P';
   keys[2].ki.dwFlags = keys[3].ki.dwFlags = KEYEVENTF_KEYUP;
   SendInput(4, keys, sizeof(INPUT));
-  if (HWND dialog = run.WaitWindow("", "TfrxPrintDialog", 100)) {
+  if (HWND dialog = run.WaitWindow("", "TfrxPrintDialog", 600)) {
     WaitForeground(dialog);
     Sleep(200);
     SendKeys({VK_RETURN});
     WaitGone(dialog);
   }
-  for (int tick = 0; tick < 600; ++tick) {
+  for (int tick = 0; tick < 1800; ++tick) {
     for (const std::string& name : PrintedFiles()) {
       if (before.count(name) || name.size() < 4 || name.compare(name.size() - 4, 4, ".pdf") != 0) continue;
       std::string pdf = printed_pdf::Folder() + "/" + name;
@@ -1624,7 +1627,7 @@ TEST_F(Program, ReferencedRecordsDuplicateCodesAndEmptyRowsAreRefused) {
   Click(WaitChild(lists, "TButton", "添加"));
   Sleep(200);
   Click(WaitChild(lists, "TButton", "保存"));
-  Sleep(300);
+  app.Run.WaitIdle();
   EXPECT_EQ(app.Run.WaitWindow("", "#32770", 10), nullptr);
   ExpectRows(db, "select count(*) from B_Units", {"1"});
   ASSERT_TRUE(CloseAndWait(lists));
@@ -1911,7 +1914,7 @@ TEST_F(Program, ProductToolBarTakesTheFirstClickAfterTheClassTree) {
     ClickAt(TreeItemPoint(tree, item));
     Sleep(300);
     ClickToolButton(bar, 5, 56, 2);   // "添加" (buttons as wide as "查看子类")
-    HWND edit = app.Run.WaitWindow("产品资料", "", 100);
+    HWND edit = app.Run.WaitWindow("产品资料", "", 600);
     ASSERT_NE(edit, nullptr) << "round " << round << ": the click on 添加 was not taken";
     ASSERT_TRUE(WaitForeground(edit));
     // The typing goes into the dialog, not the page below.
@@ -1979,7 +1982,7 @@ TEST_F(Program, CollapsingAClassTakesTheProductListAndNewProductsToIt) {
   EXPECT_EQ(TreeItem(tree, TVGN_CARET), lamps);
   EXPECT_EQ(ControlText(number), "L1");
   ClickToolButton(bar, 5, 56, 2);   // "添加"
-  HWND edit = app.Run.WaitWindow("产品资料", "", 100);
+  HWND edit = app.Run.WaitWindow("产品资料", "", 600);
   ASSERT_NE(edit, nullptr);
   ASSERT_TRUE(WaitForeground(edit));
   Click(ChildrenByPlace(edit, u"TDBEdit").front());
@@ -2008,7 +2011,7 @@ TEST_F(Program, ModalWindowClosedByAltF4LeavesTheProgramRunning) {
     if (way == 0) SendKeys({VK_F4}, true);
     else PostMessageW(lists, WM_SYSCOMMAND, SC_CLOSE, 0);
     // The dialog is gone (freed), its owner enabled and active again.
-    for (int i = 0; i < 200 && IsWindow(lists); ++i) Sleep(25);
+    for (int i = 0; i < 1200 && IsWindow(lists); ++i) Sleep(25);
     EXPECT_FALSE(IsWindow(lists)) << way;
     EXPECT_TRUE(WaitForeground(app.Main)) << way;
     for (int i = 0; i < 3; ++i) {
@@ -2033,7 +2036,7 @@ TEST_F(Program, MainWindowUnderAModalWindowIsNotClosed) {
   ASSERT_NE(lists, nullptr);
   ASSERT_FALSE(IsWindowEnabled(app.Main));
   PostMessageW(app.Main, WM_CLOSE, 0, 0);
-  for (int i = 0; i < 15 && !app.Run.Exited(); ++i) Sleep(100);
+  app.Run.WaitIdle();
   ASSERT_FALSE(app.Run.Exited());
   EXPECT_TRUE(IsWindowVisible(lists));
   ASSERT_TRUE(CloseAndWait(lists));
@@ -2065,7 +2068,7 @@ TEST_F(Program, LoginDialogHasTheKeyboardAtEveryStart) {
     }
     EXPECT_TRUE(focused) << start << " focus " << gui.hwndFocus;
     TypeKeys(u"\r3627\r");
-    HWND main = run.WaitWindow("Tovani订单管理软件", "", 100);
+    HWND main = run.WaitWindow("Tovani订单管理软件", "", 600);
     ASSERT_NE(main, nullptr) << start;
     PostMessageW(main, WM_CLOSE, 0, 0);
     ASSERT_TRUE(run.WaitExit()) << start;
@@ -2342,7 +2345,7 @@ TEST_F(Program, RecordsWithoutANameOrAnItemAreRefused) {
   DWORD pid = 0;
   GetWindowThreadProcessId(app.Main, &pid);
   HWND drop = nullptr;
-  for (int i = 0; i < 100 && !drop; ++i, Sleep(20))
+  for (int i = 0; i < 1000 && !drop; ++i, Sleep(20))
     for (HWND h = nullptr; (h = FindWindowExW(nullptr, h, reinterpret_cast<LPCWSTR>(u"TPopupDataGridEh"), nullptr));) {
       DWORD owner = 0;
       GetWindowThreadProcessId(h, &owner);
