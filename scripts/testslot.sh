@@ -50,6 +50,10 @@ while :; do
       # Wine failure, which may have left no output of its own.
       if [ "$rc" -gt 1 ]; then
         echo "testslot: the command ended with exit code $rc in slot $n (DISPLAY=$DISPLAY): $*" >&2
+        # Whatever it started in the slot's prefix ends with it, so that the
+        # next test in the slot meets no window of a program left running.
+        # (The slot's wineserver ends too; the next test starts it again.)
+        wineserver -k >/dev/null 2>&1 || true
       fi
       exit $rc
     fi
