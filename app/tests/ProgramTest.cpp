@@ -635,11 +635,32 @@ struct FileHold {
 }  // namespace
 
 // Each test runs the program from a program folder of its own, made fresh.
+// Windows this test process keeps shown from the other tests it ran before
+// (the main window of the window tests stays, off the screen) are hidden
+// meanwhile: a shown window of another process takes the activation when a
+// window of the program closes, and the program's own window then stays
+// behind it.
 class Program : public ::testing::Test {
  protected:
   void SetUp() override {
+    EnumWindows(&Program::HideOwn, reinterpret_cast<LPARAM>(&FHidden));
     ASSERT_TRUE(CopyFileTo(std::string(TOVANI_TEST_BINARY_DIR) + "/tovani.exe.so", dir.File("tovani.exe.so")));
   }
+  void TearDown() override {
+    for (HWND h : FHidden)
+      if (IsWindow(h))
+        SetWindowPos(h, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  }
+  static BOOL CALLBACK HideOwn(HWND h, LPARAM lp) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(h, &pid);
+    if (pid == GetCurrentProcessId() && IsWindowVisible(h)) {
+      reinterpret_cast<std::vector<HWND>*>(lp)->push_back(h);
+      SetWindowPos(h, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
+    }
+    return TRUE;
+  }
+  std::vector<HWND> FHidden;
   TempDir dir;
   const std::string db = dir.File("data.mdb");
 };
