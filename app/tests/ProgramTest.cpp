@@ -401,26 +401,33 @@ bool WaitForeground(HWND h) {
   return false;
 }
 
-// Waits until a window has left the screen and the program has done with
-// closing it (a closed modal window gives the program back to the window
-// under it only then).
+// Waits until a window has left the screen for good and the program has
+// done with closing it (a closed modal window gives the program back to the
+// window under it only then). A window whose drawing is switched off for a
+// moment (WM_SETREDRAW, to it or to a window it is in) reads as hidden
+// meanwhile, so it must read as hidden a few times in a row.
 bool WaitGone(HWND h) {
-  for (int i = 0; i < 400 && IsWindow(h) && IsWindowVisible(h); ++i) Sleep(25);
-  bool gone = !IsWindow(h) || !IsWindowVisible(h);
+  int hidden = 0;
+  for (int i = 0; i < 800 && IsWindow(h) && hidden < 4; ++i) {
+    hidden = IsWindowVisible(h) ? 0 : hidden + 1;
+    if (hidden < 4) Sleep(25);
+  }
+  bool gone = !IsWindow(h) || hidden >= 4;
   if (gone) WaitProgramIdle();
   return gone;
 }
 
 // Closes a window as its close box does, and answers whether it went.
 // A closed MDI child is freed: its window is hidden first and destroyed a
-// moment later, so this also waits until it is destroyed; a window of its
+// moment later, so for it this waits until it is destroyed; a window of its
 // class found afterwards is then a new one, not the one going away.
 bool CloseAndWait(HWND h) {
   bool mdiChild = GetWindowLongW(h, GWL_EXSTYLE) & WS_EX_MDICHILD;
   PostMessageW(h, WM_CLOSE, 0, 0);
-  if (!WaitGone(h)) return false;
-  for (int i = 0; mdiChild && i < 400 && IsWindow(h); ++i) Sleep(25);
-  return !mdiChild || !IsWindow(h);
+  if (!mdiChild) return WaitGone(h);
+  for (int i = 0; i < 800 && IsWindow(h); ++i) Sleep(25);
+  WaitProgramIdle();
+  return !IsWindow(h);
 }
 
 // The rows of a query on the program's database, columns joined by "|".
