@@ -280,6 +280,7 @@ bool TfrxPrinter::StartJob() {
   // A printer the spooler cannot open is reported here; one that refuses
   // the document is reported by the printing. Either ends the job unstarted.
   const bool opened = FDC != nullptr;
+  FJobClock = PrintOutputClock();
   if (!opened || StartDocW(FDC, &di) <= 0) {
     FPrinting = false;
     RecreateContext();
@@ -301,6 +302,8 @@ bool TfrxPrinter::ClosePage() { return FDC && FPrinting && ::EndPage(FDC) > 0; }
 bool TfrxPrinter::EndJob() {
   bool ok = false;
   if (FDC && FPrinting) ok = ::EndDoc(FDC) > 0;   // errors of the driver end the job all the same
+  // A job for a file is printed once the file holds it.
+  if (ok && !FFileName.empty()) ok = PrintOutputWritten(FFileName, FJobClock);
   PrinterJobEnded(FDC);
   frxPrinterJobEnded(FDC);
   FPrinting = false;

@@ -152,6 +152,7 @@ class TfrxPrinter : public TfrxCustomPrinter {
   HGLOBAL FDeviceMode = nullptr;
   HDC FDC = nullptr;
   DEVMODEW* FMode = nullptr;
+  uint64_t FJobClock = 0;   // when the job started, for its output file
 };
 
 // The placeholder printer of a machine without printers.

@@ -168,4 +168,41 @@ inline void Remove(const std::string& pdf) {
   if (!pdf.empty()) unlink(pdf.c_str());
 }
 
+// A folder of the test's own under its temporary folder, removed with
+// everything in it at the end; Windows names what is in it on drive Z:.
+struct TempFolder {
+  std::string Unix;
+  TempFolder() {
+    const char* tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tovani_XXXXXX";
+    if (mkdtemp(&pattern[0])) Unix = pattern;
+  }
+  ~TempFolder() {
+    if (!Unix.empty()) Run("rm -rf " + Quote(Unix));
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  std::string Windows(const std::string& name) const {
+    std::string path = "Z:" + Unix + "/" + name;
+    for (char& c : path)
+      if (c == '/') c = '\\';
+    return path;
+  }
+};
+
+// The text of each page of a PostScript file (a job printed to a file),
+// through Ghostscript's PDF writer; empty when the file is no PostScript
+// Ghostscript reads whole.
+inline std::vector<std::string> PostScriptPageTexts(const std::string& ps) {
+  std::string head = Run("head -c 4 " + Quote(ps) + " 2>/dev/null");
+  if (head != "%!PS") return {};
+  const std::string pdf = ps + ".pdf";
+  int rc = 1;
+  Run("ps2pdf " + Quote(ps) + " " + Quote(pdf) + " 2>&1", &rc);
+  std::vector<std::string> pages;
+  if (rc == 0) pages = PageTexts(pdf);
+  Remove(pdf);
+  return pages;
+}
+
 }  // namespace printed_pdf

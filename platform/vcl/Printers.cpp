@@ -20,6 +20,24 @@ TPrinter* GlobalPrinter = nullptr;
 const char kNoDefault[] = "There is no default printer currently selected";
 }  // namespace
 
+uint64_t PrintOutputClock() {
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  return (uint64_t(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+}
+
+bool PrintOutputWritten(const String& FileName, uint64_t Since) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  std::u16string w = ToUtf16(FileName);
+  if (w.empty() || !GetFileAttributesExW(W(w), GetFileExInfoStandard, &data)) return false;
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return false;
+  if (data.nFileSizeHigh == 0 && data.nFileSizeLow == 0) return false;
+  const uint64_t written = (uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+  // Two seconds' grace for file systems that keep coarse times.
+  const uint64_t kGrace = 2 * 10000000ull;
+  return written + kGrace >= Since;
+}
+
 TPrinter* Printer() {
   if (!GlobalPrinter) GlobalPrinter = new TPrinter;
   return GlobalPrinter;

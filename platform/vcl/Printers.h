@@ -1,6 +1,7 @@
 // The printer: the spooler's printers, the chosen one's canvas and the
 // print job (BeginDoc, NewPage, EndDoc, Abort).
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <vector>
 #include "Graphics.h"
@@ -79,6 +80,15 @@ class TPrinter : public TObject {
   std::vector<uint8_t> FDevMode;
   String FDevModePrinter;
 };
+
+// Printing to a file (a document started with an output name). The
+// spooler's word that the job ended well is not taken for the file: the job
+// counts as printed only when, once it has ended, the file holds data
+// written since it began. Take PrintOutputClock before the job starts and
+// ask PrintOutputWritten once it has ended.
+uint64_t PrintOutputClock();
+// Whether FileName names a file holding data, written since Since.
+bool PrintOutputWritten(const String& FileName, uint64_t Since);
 
 TPrinter* Printer();
 // Replaces the global printer object; returns the previous one.

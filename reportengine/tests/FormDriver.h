@@ -2,7 +2,8 @@
 // program is first activated, OnForm posts mouse clicks, characters and keys
 // to its controls; calls queued with Then run in order with that input, so a
 // test can look at a form between two keystrokes. Message boxes are answered
-// with OK (their texts kept); other system dialogs are cancelled.
+// with OK (their texts kept); other system dialogs are cancelled unless
+// OnDialog answers them.
 #pragma once
 #include "VclWindows.h"
 #include <deque>
@@ -38,6 +39,9 @@ class FormDriver {
 
   // Runs on the first activation of each form of the program.
   std::function<void(TCustomForm* Form)> OnForm;
+  // Runs when a system dialog other than a message box comes up (Caption,
+  // its window); true when it answered the dialog itself.
+  std::function<bool(const String& Caption, HWND Dialog)> OnDialog;
   // Runs after a message box has been answered.
   std::function<void()> AfterBox;
   std::vector<String> Boxes;          // texts of the message boxes
@@ -93,8 +97,9 @@ class FormDriver {
         if (AfterBox) AfterBox();
       } else {
         GetWindowTextW(h, text, 511);
-        OtherDialogs.push_back(Utf16ToUtf8(reinterpret_cast<const char16_t*>(text)));
-        PostMessageW(h, WM_COMMAND, IDCANCEL, 0);
+        String caption = Utf16ToUtf8(reinterpret_cast<const char16_t*>(text));
+        OtherDialogs.push_back(caption);
+        if (!OnDialog || !OnDialog(caption, h)) PostMessageW(h, WM_COMMAND, IDCANCEL, 0);
       }
       return;
     }

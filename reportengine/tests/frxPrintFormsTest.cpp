@@ -2,6 +2,7 @@
 // posted input, and exporting prepared pages through a filter: a three-page
 // report shown in a preview, printed to the test queue and read back.
 #include "VclWindows.h"
+#include <dlgs.h>
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -219,6 +220,36 @@ TEST_F(FormsFixture, CancellingTheOutputFileCancelsPrinting) {
   EXPECT_EQ(driver.OtherDialogs, (std::vector<String>{"Print To File"}));
   EXPECT_EQ(Pages()->CopyNo, 0);
   EXPECT_EQ(frxGetPrinters()->GetCurrentPrinter()->FileName(), "");
+}
+
+// "Print to file" with a name typed into the file dialog: the job is
+// written to that name with the extension ".prn".
+TEST_F(FormsFixture, PrintToFileWritesTheJobToTheChosenFile) {
+  printed_pdf::TempFolder folder;
+  ASSERT_FALSE(folder.Unix.empty());
+  FormDriver driver;
+  driver.OnForm = [&](TCustomForm* f) {
+    if (auto* d = dynamic_cast<TfrxPrintDialog*>(f)) {
+      FormDriver::Click(d->FileCB);
+      FormDriver::Key(d->CopiesE, VK_RETURN);
+    }
+  };
+  driver.OnDialog = [&](const String& Caption, HWND Dialog) {
+    if (Caption != "Print To File") return false;
+    // The file name box of the dialog.
+    SetDlgItemTextW(Dialog, cmb13, reinterpret_cast<LPCWSTR>(Utf8ToUtf16(folder.Windows("sales.txt")).c_str()));
+    PostMessageW(Dialog, WM_COMMAND, IDOK, 0);
+    return true;
+  };
+  EXPECT_TRUE(Preview->PrintPages());
+  EXPECT_TRUE(driver.Boxes.empty());
+  std::vector<int> sheets;
+  for (const std::string& text : printed_pdf::PostScriptPageTexts(folder.Unix + "/sales.prn")) {
+    size_t at = text.find("Printed page ");
+    sheets.push_back(at == std::string::npos ? 0 : text[at + 13] - '0');
+  }
+  EXPECT_EQ(sheets, (std::vector<int>{1, 2, 3}));
+  frxGetPrinters()->GetCurrentPrinter()->SetFileName("");
 }
 
 TEST_F(FormsFixture, PrintDialogPapersModesAndCancel) {

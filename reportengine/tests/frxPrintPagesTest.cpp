@@ -575,3 +575,31 @@ TEST_F(PrintFixture, AJobTheSpoolerCannotDeliverIsReportedAsNotPrinted) {
   ASSERT_EQ(MessageBoxAnswer::Texts.size(), 1u);
   EXPECT_EQ(MessageBoxAnswer::Texts[0], "打印失败：打印机、打印驱动程序或打印服务报告了错误，文档没有完整打印。");
 }
+
+// Printing to a file writes the whole job there, the printer's PostScript,
+// pages of another paper and orientation among them.
+TEST_F(PrintFixture, PrintingToAFileWritesThePagesThere) {
+  Build([](TfrxReportPage* p) {
+    if (p->Name() == "Page2") p->SetOrientation(poLandscape);
+    if (p->Name() == "Page3") p->SetPaperSize(11);   // A5
+  });
+  printed_pdf::TempFolder folder;
+  ASSERT_FALSE(folder.Unix.empty());
+  TfrxPrinters* list = frxGetPrinters();
+  const Integer index = list->IndexOfPrinter(printed_pdf::Queue());
+  ASSERT_GE(index, 0);
+  TfrxCustomPrinter* printer = list->GetPrinter(index);
+  struct TReset {
+    TfrxCustomPrinter* P;
+    ~TReset() { P->SetFileName(""); }
+  } reset{printer};
+  Report->ReportOptions()->Name = printed_pdf::UniqueTitle("frx_print_file");
+  printer->SetFileName(folder.Windows("job.prn"));
+  MessageBoxAnswer answer;
+  EXPECT_TRUE(Report->PreviewPages()->Print());
+  EXPECT_TRUE(MessageBoxAnswer::Texts.empty());
+  std::vector<std::string> sheets = printed_pdf::PostScriptPageTexts(folder.Unix + "/job.prn");
+  ASSERT_EQ(sheets.size(), 3u);
+  for (size_t i = 0; i < 3; ++i)
+    EXPECT_NE(sheets[i].find("Printed page " + std::to_string(i + 1)), std::string::npos) << sheets[i];
+}

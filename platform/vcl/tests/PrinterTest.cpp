@@ -123,3 +123,24 @@ TEST(PrintJobHeap, GlyphTableCopiesStayInsideTheHeap) {
     PrinterJobEnded(&job);
   }
 }
+
+// A job printed to a file counts as printed only when that file holds what
+// the job wrote: not when the name is missing, a folder, an empty file or a
+// file left from before the job.
+TEST(PrintOutputFile, WrittenOnlyWhenTheJobWroteIt) {
+  printed_pdf::TempFolder folder;
+  ASSERT_FALSE(folder.Unix.empty());
+  const std::string u = folder.Unix + "/";
+  printed_pdf::Run("mkdir " + printed_pdf::Quote(u + "folder.prn") + "; : > " + printed_pdf::Quote(u + "empty.prn") +
+                   "; echo old > " + printed_pdf::Quote(u + "old.prn") + "; touch -d '2020-01-01' " +
+                   printed_pdf::Quote(u + "old.prn"));
+  const uint64_t started = PrintOutputClock();
+  printed_pdf::Run("echo '%!PS' > " + printed_pdf::Quote(u + "job.prn"));
+  const struct {
+    const char* Name;
+    bool Written;
+  } cases[] = {{"job.prn", true}, {"missing.prn", false}, {"folder.prn", false}, {"empty.prn", false},
+               {"old.prn", false}};
+  for (const auto& c : cases) EXPECT_EQ(PrintOutputWritten(folder.Windows(c.Name), started), c.Written) << c.Name;
+  EXPECT_FALSE(PrintOutputWritten("", started));
+}
