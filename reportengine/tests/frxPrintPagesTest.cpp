@@ -1,7 +1,8 @@
 // Printing prepared pages: a three-page report built by the engine, printed
 // to the test queue and read back from its PDF (copies and collation, page
 // ranges with odd pages, reverse order, the empty sheet after each copy of
-// an odd-length duplex job), and a printer that is not there.
+// an odd-length duplex job), a printer that is not there, and printing to
+// a file.
 #include "VclWindows.h"
 #include <algorithm>
 #include <functional>
@@ -558,18 +559,27 @@ TEST_F(PrintFixture, StyledTextAfterAControlCharacterReadsBackWithItsLines) {
   printed_pdf::Remove(pdf);
 }
 
+namespace {
+// The test queue prints to a file for as long as this lives.
+struct TQueueToFile {
+  TfrxCustomPrinter* Printer = nullptr;
+  explicit TQueueToFile(const String& File) {
+    TfrxPrinters* list = frxGetPrinters();
+    const Integer index = list->IndexOfPrinter(printed_pdf::Queue());
+    if (index >= 0) Printer = list->GetPrinter(index);
+    if (Printer) Printer->SetFileName(File);
+  }
+  ~TQueueToFile() {
+    if (Printer) Printer->SetFileName("");
+  }
+};
+}  // namespace
+
 // A job the spooler cannot deliver (its output file lies on a full disk)
 // is reported to the user as not printed, and Print fails.
 TEST_F(PrintFixture, AJobTheSpoolerCannotDeliverIsReportedAsNotPrinted) {
-  TfrxPrinters* list = frxGetPrinters();
-  const Integer index = list->IndexOfPrinter(printed_pdf::Queue());
-  ASSERT_GE(index, 0);
-  TfrxCustomPrinter* printer = list->GetPrinter(index);
-  printer->SetFileName("Z:\\dev\\full");
-  struct TReset {
-    TfrxCustomPrinter* P;
-    ~TReset() { P->SetFileName(""); }
-  } reset{printer};
+  TQueueToFile toFile("Z:\\dev\\full");
+  ASSERT_NE(toFile.Printer, nullptr);
   MessageBoxAnswer answer;
   EXPECT_FALSE(Report->PreviewPages()->Print());
   ASSERT_EQ(MessageBoxAnswer::Texts.size(), 1u);
@@ -585,16 +595,9 @@ TEST_F(PrintFixture, PrintingToAFileWritesThePagesThere) {
   });
   printed_pdf::TempFolder folder;
   ASSERT_FALSE(folder.Unix.empty());
-  TfrxPrinters* list = frxGetPrinters();
-  const Integer index = list->IndexOfPrinter(printed_pdf::Queue());
-  ASSERT_GE(index, 0);
-  TfrxCustomPrinter* printer = list->GetPrinter(index);
-  struct TReset {
-    TfrxCustomPrinter* P;
-    ~TReset() { P->SetFileName(""); }
-  } reset{printer};
+  TQueueToFile toFile(folder.Windows("job.prn"));
+  ASSERT_NE(toFile.Printer, nullptr);
   Report->ReportOptions()->Name = printed_pdf::UniqueTitle("frx_print_file");
-  printer->SetFileName(folder.Windows("job.prn"));
   MessageBoxAnswer answer;
   EXPECT_TRUE(Report->PreviewPages()->Print());
   EXPECT_TRUE(MessageBoxAnswer::Texts.empty());
@@ -602,4 +605,27 @@ TEST_F(PrintFixture, PrintingToAFileWritesThePagesThere) {
   ASSERT_EQ(sheets.size(), 3u);
   for (size_t i = 0; i < 3; ++i)
     EXPECT_NE(sheets[i].find("Printed page " + std::to_string(i + 1)), std::string::npos) << sheets[i];
+}
+
+// A job whose file cannot be written when it ends (another program put a
+// folder in its place while the pages were printed) is reported as not
+// printed.
+TEST_F(PrintFixture, AFileThatCannotBeWrittenIsReportedAsNotPrinted) {
+  printed_pdf::TempFolder folder;
+  ASSERT_FALSE(folder.Unix.empty());
+  TQueueToFile toFile(folder.Windows("job.prn"));
+  ASSERT_NE(toFile.Printer, nullptr);
+  const std::string file = folder.Unix + "/job.prn";
+  Integer pages = 0;
+  Report->OnPrintPage = [&](TfrxComponent*, Integer) {
+    if (++pages == 3) {
+      unlink(file.c_str());
+      mkdir(file.c_str(), 0700);
+    }
+  };
+  MessageBoxAnswer answer;
+  EXPECT_FALSE(Report->PreviewPages()->Print());
+  EXPECT_EQ(pages, 3);
+  ASSERT_EQ(MessageBoxAnswer::Texts.size(), 1u);
+  EXPECT_EQ(MessageBoxAnswer::Texts[0], "打印失败：打印机、打印驱动程序或打印服务报告了错误，文档没有完整打印。");
 }
