@@ -69,9 +69,13 @@ constexpr Integer kMaxIdleRows = Integer(1) << 21;
 constexpr Int64 kMaxIdleBytes = Int64(32) << 20;
 constexpr Integer kMaxHeldCopies = 16384;
 // Pages are idle too when a run puts nothing on them but what every page
-// start and end prints (a script calling Engine.NewPage without end): a
-// sound report has a few such pages in a row (blank pages, a form printed a
-// few times over), never tens of thousands.
+// start and end prints (a script calling Engine.NewPage without end), and so
+// are columns left empty and page runs skipped for having nothing to print
+// (a PageCount of two thousand million whose datasets are empty): a sound
+// report has a few such pages in a row (blank pages, a form printed a few
+// times over, a skipped copy between printed ones), never tens of
+// thousands. A page run for a database record is progress in itself: the
+// dataset ends with its records.
 constexpr Integer kMaxIdlePages = Integer(1) << 16;
 
 // What a whole run may prepare: a quarter of the machine's memory, counted
@@ -126,7 +130,11 @@ Extended RowItems(TfrxBand* Band) {
   return count(Band);
 }
 
-void CheckIdleRows(TfrxReport* Report, TfrxBand* Band, TfrxDataSet* DataSet, Integer IdleRows) {
+// Idle rows (or, with What "次显示", bands shown by a script that put nothing
+// at a place of their own) let the progress window's Cancel through, or end
+// the run after kMaxIdleRows of them.
+void CheckIdleRows(TfrxReport* Report, TfrxBand* Band, TfrxDataSet* DataSet, Integer IdleRows,
+                   const char* What = "行") {
   if (IdleRows % kIdleRowsPerCheck != 0) return;
   TfrxProgress* progress = Report->ProgressWindow();
   if (Report->ShowProgress && (progress || Report->Preview())) {
@@ -135,7 +143,7 @@ void CheckIdleRows(TfrxReport* Report, TfrxBand* Band, TfrxDataSet* DataSet, Int
     return;
   }
   if (IdleRows >= kMaxIdleRows && !frxAs<TfrxDBDataset>(DataSet))
-    Unending(Band, "连续 " + IntToStr(IdleRows) + " 行没有占用任何位置");
+    Unending(Band, "连续 " + IntToStr(IdleRows) + " " + What + "没有占用任何位置");
 }
 
 }  // namespace
@@ -177,6 +185,9 @@ bool TfrxEngine::Run() {
   FKeeping = false;
   FIdlePages = 0;
   FPageHasContent = true;
+  FScannedRows = 0;
+  FIdleShows = 0;
+  FIdleShowBytes = 0;
   CurVColumn = 0;
   FAggregates->Clear();
   bool result = false;
@@ -293,6 +304,7 @@ void TfrxEngine::BuildAllPages() {
     while (!ds->Eof() && !r->Terminated()) {
       BuildAllPagesOnce();
       ds->Next();
+      RecordConsumed(ds);
     }
   } else {
     BuildAllPagesOnce();
@@ -335,6 +347,7 @@ void TfrxEngine::BuildPage(TfrxReportPage* Page) {
     while (!ds->Eof() && !r->Terminated()) {
       BuildPageInstance();
       ds->Next();
+      RecordConsumed(ds);
     }
   } else {
     for (Integer i = 0; i < Page->PageCount() && !r->Terminated(); ++i) BuildPageInstance();
@@ -350,17 +363,39 @@ bool TfrxEngine::PageHasPrintableData() {
     if (!ds) continue;
     ds->First();
     while (!ds->Eof()) {
-      if (HasPrintableDetail(b, b->PrintIfDetailEmpty)) return true;
+      if (HasPrintableDetail(b, b->PrintIfDetailEmpty)) {
+        FScannedRows = 0;
+        return true;
+      }
+      ScannedEmptyRow(b, ds);
       ds->Next();
     }
   }
   return false;
 }
 
+void TfrxEngine::ScannedEmptyRow(TfrxBand* Band, TfrxDataSet* DataSet) {
+  // Looking through rows for one that prints is work without progress as
+  // long as none is found, also over page runs skipped one after another.
+  if (!frxAs<TfrxDBDataset>(DataSet)) CheckIdleRows(Report(), Band, DataSet, ++FScannedRows);
+}
+
+void TfrxEngine::RecordConsumed(TfrxDataSet* DataSet) {
+  if (frxAs<TfrxDBDataset>(DataSet)) FIdlePages = 0;
+}
+
+void TfrxEngine::CountIdlePage() {
+  if (++FIdlePages >= kMaxIdlePages)
+    throw Exception("页面 " + FPage->Name() + " 连续 " + IntToStr(FIdlePages) + " 页或栏没有放入任何内容, 报表无法结束");
+}
+
 void TfrxEngine::BuildPageInstance() {
   TfrxReport* r = Report();
   TfrxPreviewPages* pages = Pages();
-  if (!r->EngineOptions()->PrintIfEmpty && !PageHasPrintableData()) return;
+  if (!r->EngineOptions()->PrintIfEmpty && !PageHasPrintableData()) {
+    CountIdlePage();
+    return;
+  }
   BeginPageRun();
 
   // Objects placed on the page outside any band print through a band of
@@ -457,11 +492,8 @@ void TfrxEngine::AddPageOutline() {
 }
 
 void TfrxEngine::StartOutputPage() {
-  if (FPageHasContent) {
-    FIdlePages = 0;
-  } else if (++FIdlePages >= kMaxIdlePages) {
-    throw Exception("页面 " + FPage->Name() + " 连续 " + IntToStr(FIdlePages) + " 页没有放入任何内容, 报表无法结束");
-  }
+  if (FPageHasContent) FIdlePages = 0;
+  else CountIdlePage();
   FPageHasContent = false;
   FPrintOnPreviousPage = false;
   Pages()->AddPage(FPage);
@@ -629,6 +661,9 @@ void TfrxEngine::NewColumn() {
   KeepBeforeBreak();
   FLastBandOnPage = FCurBand;
   PutColumnFooter();
+  if (FPageHasContent) FIdlePages = 0;
+  else CountIdlePage();
+  FPageHasContent = false;
   StartNextColumn();
   FLastBandOnPage = nullptr;
   KeepAfterBreak(CurX);
@@ -836,6 +871,7 @@ bool TfrxEngine::HasPrintableDetail(TfrxBand* Band, bool PrintIfEmpty) {
         result = true;
         break;
       }
+      ScannedEmptyRow(d, ds);
       ds->Next();
     }
   }
@@ -874,6 +910,7 @@ void TfrxEngine::RunDataLevel(TList* Bands) {
       const Integer idlePage = Pages()->CurPage, idleColumn = CurColumn;
       const Int64 bytesBefore = Pages()->PreparedBytes();
       if (HasPrintableDetail(band, band->PrintIfDetailEmpty)) {
+        FScannedRows = 0;
         if (first) {
           if (band->KeepHeader && band->FHeader) {
             FKeepHeader = true;
@@ -909,6 +946,10 @@ void TfrxEngine::RunDataLevel(TList* Bands) {
       if (band->FooterAfterEach) ShowBand(band->FFooter);
       if (!band->FGroup && band->KeepTogether) CloseKeep(band);
       ds->Next();
+      // The row's own bounds follow; bands shown within the next row count
+      // afresh.
+      FIdleShows = 0;
+      FIdleShowBytes = 0;
       const bool moved = Pages()->CurPage != idlePage || CurColumn != idleColumn;
       if ((moved ? CurY - FContentTop : CurY - idleY) < kLeastAdvance) {
         idleBytes += Pages()->PreparedBytes() - bytesBefore;
@@ -1108,6 +1149,9 @@ void TfrxEngine::AddBandOutline(TfrxBand* Band) {
 void TfrxEngine::ShowBand(TfrxComponent* Comp) {
   auto* band = frxAs<TfrxBand>(Comp);
   if (!band) return;
+  const Extended y = CurY;
+  const Integer page = Pages()->CurPage, column = CurColumn;
+  const Int64 bytes = Pages()->PreparedBytes();
   if (band->KeepChild) OpenKeep(band);
   OutputBand(band);
   for (TfrxBand* b = band; b->Child() && (b->Visible() || b->PrintChildIfInvisible);) {
@@ -1116,6 +1160,21 @@ void TfrxEngine::ShowBand(TfrxComponent* Comp) {
   }
   if (band->KeepChild) CloseKeep(band);
   if (frxAs<TfrxDataBand>(band) && !band->Vertical) FAggregates->AddRecord(band, 0);
+  // A script may show bands in a loop of its own (Engine.ShowBand in a
+  // manual build or a band's event): bands that put nothing at a place of
+  // their own are bounded as idle rows are. The engine shows a few bands a
+  // row; its row loops start the count afresh.
+  const bool moved = Pages()->CurPage != page || CurColumn != column;
+  if ((moved ? CurY - FContentTop : CurY - y) >= kLeastAdvance) {
+    FIdleShows = 0;
+    FIdleShowBytes = 0;
+    return;
+  }
+  FIdleShowBytes += Pages()->PreparedBytes() - bytes;
+  if (FIdleShowBytes > kMaxIdleBytes)
+    Unending(band, "连续 " + IntToStr(FIdleShows + 1) + " 次显示没有前进, 却在同一个位置放入了 " +
+                       Megabytes(Extended(FIdleShowBytes)) + " 的对象");
+  CheckIdleRows(Report(), band, nullptr, ++FIdleShows, "次显示");
 }
 
 void TfrxEngine::ShowBandByClass(TClass BandClass) {

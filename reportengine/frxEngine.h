@@ -73,6 +73,12 @@ class TfrxEngine : public TfrxCustomEngine {
   void LinkPageBands(TfrxReportPage* Page);
   void AddPageOutline();
   bool PageHasPrintableData();
+  // No-progress bounds: a row looked through for printable details that has
+  // none; a page or column that got nothing, or a page run skipped; a
+  // database record stepped over, which is progress.
+  void ScannedEmptyRow(TfrxBand* Band, TfrxDataSet* DataSet);
+  void CountIdlePage();
+  void RecordConsumed(TfrxDataSet* DataSet);
 
   // Data levels and groups
   void RunDataLevel(TList* Bands);
@@ -154,8 +160,16 @@ class TfrxEngine : public TfrxCustomEngine {
   // Objects copied for the current row of vertical bands or parent band of
   // subreports.
   Integer FHeldCopies = 0;
-  // Pages in a row that got nothing but what a page start and end print
-  // (headers, footers, overlays), and whether the current one got more.
+  // Pages and columns in a row that got nothing but what a page start and
+  // end print (headers, footers, overlays), or page runs skipped, and
+  // whether the current page or column got more.
   Integer FIdlePages = 0;
   bool FPageHasContent = true;
+  // Rows looked through for printable details without finding any, since
+  // the last that had some.
+  Integer FScannedRows = 0;
+  // Bands shown in a row (within a data row, a page run or a script's loop)
+  // that advanced nothing, and what they prepared.
+  Integer FIdleShows = 0;
+  Int64 FIdleShowBytes = 0;
 };

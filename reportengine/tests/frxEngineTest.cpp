@@ -896,12 +896,102 @@ TEST_F(EngineFixture, RunsEndByWhatTheyConsumeAndSoundOnesRunToTheirEnd) {
     md->SetDataSet(&user);
     AddMemo(md, "Piled", "同一个位置");
   };
+  // A page's manual build running a script statement.
+  auto manual = [&](const String& Statement) {
+    headers();
+    Report->ScriptText()->SetText("procedure Build(Sender: TfrxComponent);\nvar I: Integer;\nbegin\n  " + Statement +
+                                  ";\nend;\nbegin end.");
+    Page->OnManualBuild = "Build";
+  };
+  auto noPrintIfEmpty = [&] {
+    Report->EngineOptions()->PrintIfEmpty = false;
+    Page->PrintIfEmpty = false;
+  };
+  // Rows whose details come from a dataset without records.
+  TfrxUserDataSet none;
+  none.SetName("None");
+  none.SetRangeEnd(reCount);
+  auto withoutDetails = [&](Integer Rows) {
+    Report->DataSets()->Add(&none);
+    auto* md = AddBand<TfrxMasterData>("Masters", 100, 20);
+    md->SetRowCount(Rows);
+    AddMemo(md, "Master", "[Line]");
+    AddBand<TfrxDetailData>("Details", 150, 20)->SetDataSet(&none);
+  };
+  // A page run for each record of the report's dataset, with a row to print
+  // for every fourth record only.
+  TfrxUserDataSet copies, row;
+  copies.SetName("Copies");
+  copies.SetRangeEnd(reCount);
+  row.SetName("Row");
+  row.SetRangeEnd(reCount);
+  row.SetRangeEndCount(1);
+  row.OnCheckEOF = [&](TObject*, bool& Eof) { Eof = Eof || copies.RecNo() % 4 != 0; };
+  copies.Fields()->Add("No");
+  copies.OnGetValue = [&](const String&, Variant& Value) { Value = Variant(copies.RecNo()); };
+  auto everyFourth = [&](Integer Records) {
+    noPrintIfEmpty();
+    headers();
+    copies.SetRangeEndCount(Records);
+    Report->DataSets()->Add(&copies);
+    Report->DataSets()->Add(&row);
+    Report->SetDataSet(&copies);
+    AddMemo(AddBand<TfrxMasterData>("Copy", 100, 20), "CopyNo", "第 [Copies.\"No\"] 份")->SetWidth(300);
+    static_cast<TfrxMasterData*>(Report->FindObject("Copy"))->SetDataSet(&row);
+  };
   struct TCase {
     const char* What;
     std::function<void()> Build;
     String Expected;  // empty: the report prepares
     std::function<void()> Check = nullptr;  // of a sound report's pages
   } cases[] = {
+      {"a PageCount of 2147483647 with nothing to print",
+       [&] {
+         noPrintIfEmpty();
+         headers();
+         Page->SetPageCount(endless);
+       },
+       "Page1"},
+      {"a PageCount of 2147483647 over rows without details",
+       [&] {
+         noPrintIfEmpty();
+         withoutDetails(1000);
+         Page->SetPageCount(endless);
+       },
+       "Masters"},
+      {"rows without details over RowCount 2147483647", [&] { withoutDetails(endless); }, "Masters"},
+      {"a script showing a band of no height without end",
+       [&] {
+         manual("while True do Engine.ShowBand(Empty)");
+         AddBand<TfrxChild>("Empty", 200, 0);
+       },
+       "Empty"},
+      {"a script showing a band of no height that piles memos up",
+       [&] {
+         manual("while True do Engine.ShowBand(Piling)");
+         AddMemo(AddBand<TfrxChild>("Piling", 200, 0), "Piled", "同一个位置");
+       },
+       "Piling"},
+      {"a script starting new columns without end",
+       [&] {
+         manual("while True do Engine.NewColumn");
+         Page->SetColumns(100000);
+       },
+       "Page1"},
+      {"40,000 page runs, three in four with nothing to print", [&] { everyFourth(40000); }, "",
+       [&] {
+         ASSERT_EQ(Pages()->GetPageCount(), 10000);
+         EXPECT_TRUE(HasText(0, "第 0 份"));
+         EXPECT_TRUE(HasText(9999, "第 39996 份"));
+       }},
+      {"a script showing a band of no height 100,000 times",
+       [&] {
+         manual("for I := 1 to 100000 do Engine.ShowBand(Empty)");
+         AddBand<TfrxChild>("Empty", 200, 0);
+       },
+       "", [&] { EXPECT_EQ(Pages()->GetPageCount(), 1); }},
+      {"10,000 rows without details",
+       [&] { withoutDetails(10000); }, "", [&] { EXPECT_EQ(Pages()->GetPageCount(), 1); }},
       {"an empty band of no height over RowCount 2147483647", [&] { empty("Empty", 0, endless); }, "Empty"},
       {"an empty band of height 0.0001 over RowCount 2147483647", [&] { empty("Thin", 0.0001, endless); }, "Thin"},
       {"a band of height 20 printing memos over RowCount 2147483647", [&] { list(endless); }, "List"},
