@@ -1149,7 +1149,7 @@ void TfrxEngine::AddBandOutline(TfrxBand* Band) {
 void TfrxEngine::ShowBand(TfrxComponent* Comp) {
   auto* band = frxAs<TfrxBand>(Comp);
   if (!band) return;
-  const Extended y = CurY;
+  const Extended x = CurX, y = CurY;
   const Integer page = Pages()->CurPage, column = CurColumn;
   const Int64 bytes = Pages()->PreparedBytes();
   if (band->KeepChild) OpenKeep(band);
@@ -1163,9 +1163,10 @@ void TfrxEngine::ShowBand(TfrxComponent* Comp) {
   // A script may show bands in a loop of its own (Engine.ShowBand in a
   // manual build or a band's event): bands that put nothing at a place of
   // their own are bounded as idle rows are. The engine shows a few bands a
-  // row; its row loops start the count afresh.
+  // row; its row loops start the count afresh. Vertical bands advance
+  // across the page.
   const bool moved = Pages()->CurPage != page || CurColumn != column;
-  if ((moved ? CurY - FContentTop : CurY - y) >= kLeastAdvance) {
+  if ((moved ? CurY - FContentTop : std::max(CurY - y, CurX - x)) >= kLeastAdvance) {
     FIdleShows = 0;
     FIdleShowBytes = 0;
     return;
@@ -1821,6 +1822,8 @@ void TfrxEngine::RunVerticalLevel(TList* Bands) {
       RunVerticalLevel(band->SubBands());
       if (band->FooterAfterEach) ShowBand(band->FFooter);
       ds->Next();
+      FIdleShows = 0;
+      FIdleShowBytes = 0;
       if ((FVPages.size() != idlePages ? CurX - FContentLeft : CurX - idleX) < kLeastAdvance)
         CheckIdleRows(r, band, ds, ++idleRows);
       else
