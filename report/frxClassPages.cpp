@@ -492,7 +492,14 @@ void TfrxReportPage::SetOrientation(TPrinterOrientation Value) {
   UpdatePageSize();
 }
 
+// Every column keeps its position as a text. 65,536 columns are already
+// narrower than a hundredth of a millimetre on a 65-cm page; a count beyond
+// that (from a damaged template) would only fill memory with positions.
+constexpr Integer kMaxPageColumns = 65536;
+
 void TfrxReportPage::SetColumns(Integer Value) {
+  if (Value > kMaxPageColumns)
+    throw Exception(Format("页面的栏数 %d 太多：一页最多 %d 栏", {Value, kMaxPageColumns}));
   FColumns = Value;
   FColumnPositions->Clear();
   if (Value <= 0) return;

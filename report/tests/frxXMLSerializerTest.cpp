@@ -510,4 +510,23 @@ TEST(frxXMLSerializer, AttributesWithoutValuesAreMalformed) {
   EXPECT_EQ(report.Errors()->Text(), "报表文件格式错误: 属性 M 没有值\r\n");
 }
 
+// A page column count read from a template keeps a position for every
+// column: a damaged count is refused at once instead of filling memory,
+// and the most columns a page may have are read as they stand.
+TEST(frxXMLSerializer, APageColumnCountBeyondWhatAPageHoldsIsRefused) {
+  auto load = [](const char* columns) {
+    auto report = std::make_unique<TfrxReport>();
+    LoadReport(report.get(), kDecl + "<TfrxReport><TfrxReportPage Name=\"Page1\" Columns=\"" + columns +
+                                 "\"/></TfrxReport>");
+    return report;
+  };
+  auto hostile = load("2147483647");
+  EXPECT_NE(hostile->Errors()->Text().find("页面的栏数 2147483647 太多"), String::npos) << hostile->Errors()->Text();
+  auto widest = load("65536");
+  EXPECT_EQ(widest->Errors()->Text(), "");
+  auto* page = dynamic_cast<TfrxReportPage*>(widest->FindObject("Page1"));
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->ColumnPositions()->Count(), 65536);
+}
+
 }  // namespace
