@@ -218,6 +218,14 @@ class TfsOperatorNode : public TfsExpressionNode {
   [[gnu::always_inline]] static const Variant& Direct(TfsExpressionNode* n, Variant& Tmp) {
     return n->FConstant ? *n->FConstant : n->FVariable->ReadRef(Tmp);
   }
+  // The same where no value handler must answer, else nil: the common
+  // case keeps no temporaries.
+  [[gnu::always_inline]] static const Variant* DirectRef(TfsExpressionNode* n) {
+    return n->FConstant ? n->FConstant : n->FVariable->PlainRef();
+  }
+  // Eval and Test of an FDirect operation whose operands ask a handler.
+  [[gnu::noinline]] const Variant& DirectHandled(Variant& Tmp);
+  [[gnu::noinline]] bool DirectHandledTest();
   // A comparison operator on two integers or two Variants.
   template <class T>
   static bool Compare(TOpCode Op, const T& l, const T& r) {
@@ -290,11 +298,14 @@ const Variant& TfsOperatorNode::Eval(Variant& Tmp) {
   if (FDirect) {
     // Reading a constant or a variable changes neither operand: no copy
     // of the left one, and no deeper evaluation to guard the stack for.
-    Variant lt, rt;
-    const Variant& l = Direct(FLeft, lt);
-    const Variant& r = Direct(FRight, rt);
-    if (l.VType() == varInteger && r.VType() == varInteger && IntegerOp(l.AsInteger(), r.AsInteger(), Tmp)) return Tmp;
-    return Apply(l, r, Tmp);
+    // The right one is read after the left one, each once.
+    const Variant* l = DirectRef(FLeft);
+    const Variant* r = l ? DirectRef(FRight) : nullptr;
+    if (!r) [[unlikely]]
+      return DirectHandled(Tmp);
+    if (l->VType() == varInteger && r->VType() == varInteger && IntegerOp(l->AsInteger(), r->AsInteger(), Tmp))
+      return Tmp;
+    return Apply(*l, *r, Tmp);
   }
   fsCheckStack();
   switch (FOp) {
@@ -347,15 +358,33 @@ const Variant& TfsOperatorNode::Eval(Variant& Tmp) {
   return Binary(Tmp);
 }
 
+const Variant& TfsOperatorNode::DirectHandled(Variant& Tmp) {
+  Variant lt, rt;
+  const Variant& l = Direct(FLeft, lt);
+  const Variant& r = Direct(FRight, rt);
+  if (l.VType() == varInteger && r.VType() == varInteger && IntegerOp(l.AsInteger(), r.AsInteger(), Tmp)) return Tmp;
+  return Apply(l, r, Tmp);
+}
+
+bool TfsOperatorNode::DirectHandledTest() {
+  Variant lt, rt;
+  const Variant& l = Direct(FLeft, lt);
+  const Variant& r = Direct(FRight, rt);
+  if (l.VType() == varInteger && r.VType() == varInteger) return Compare(FOp, l.AsInteger(), r.AsInteger());
+  return Compare(FOp, l, r);
+}
+
 bool TfsOperatorNode::Test() {
   if (!IsRelational(FOp)) return TfsExpressionNode::Test();
-  Variant lt, rt;
   if (FDirect) {
-    const Variant& l = Direct(FLeft, lt);
-    const Variant& r = Direct(FRight, rt);
-    if (l.VType() == varInteger && r.VType() == varInteger) return Compare(FOp, l.AsInteger(), r.AsInteger());
-    return Compare(FOp, l, r);
+    const Variant* l = DirectRef(FLeft);
+    const Variant* r = l ? DirectRef(FRight) : nullptr;
+    if (!r) [[unlikely]]
+      return DirectHandledTest();
+    if (l->VType() == varInteger && r->VType() == varInteger) return Compare(FOp, l->AsInteger(), r->AsInteger());
+    return Compare(FOp, *l, *r);
   }
+  Variant lt, rt;
   fsCheckStack();
   const Variant* lp = &Operand(FLeft, lt);
   if (FRight && !FRight->Pure) lp = &Keep(*lp, lt);

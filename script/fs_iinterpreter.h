@@ -192,15 +192,22 @@ class TfsCustomVariable : public TfsItemList {
   // what ReadValue would copy, otherwise ReadValue's answer kept in Tmp.
   // The running script reads its variables this way without copies.
   [[gnu::always_inline]] const Variant& ReadRef(Variant& Tmp) {
+    if (const Variant* v = PlainRef()) return *v;
+    Tmp = ReadValue();
+    return Tmp;
+  }
+  // The stored value where ReadValue would give a copy of it, else nil
+  // (ReadValue must answer). Callers that mostly read plain values keep
+  // no temporary for the common case.
+  [[gnu::always_inline]] const Variant* PlainRef() {
     switch (Access()) {
-      case acPlain: return FValue;
+      case acPlain: return &FValue;
       case acVariable:
-        if (!OnGetVarValue) return FValue;
+        if (!OnGetVarValue) return &FValue;
         break;
       default: break;
     }
-    Tmp = ReadValue();
-    return Tmp;
+    return nullptr;
   }
   // WriteValue of a value the caller gives up: moved into place where
   // WriteValue would store it unchanged.
@@ -323,9 +330,26 @@ class TfsProcVariable : public TfsCustomVariable {
   // their values and gives the mark RestoreLocals writes them back from.
   [[gnu::always_inline]] inline size_t SaveLocals();
   [[gnu::always_inline]] inline void RestoreLocals(size_t Mark);
+  // The same for a call that keeps the locals in its own frame: a routine
+  // with at most FrameLocals locals, each saved as it is stored (the
+  // common recursive routine), has them copied into Frame and moved back
+  // from there, without the shared stack.
+  static constexpr size_t FrameLocals = 4;
+  struct TSavedLocals {
+    alignas(Variant) unsigned char Frame[sizeof(Variant) * FrameLocals];
+    size_t Count = 0;        // values in Frame
+    size_t Mark = 0;         // or the mark of the shared stack
+    unsigned Version = 0;    // the table's version when they were saved
+    bool InFrame = false;
+    Variant* Slots() { return reinterpret_cast<Variant*>(Frame); }
+  };
+  [[gnu::always_inline]] inline void SaveLocals(TSavedLocals& Saved);
+  [[gnu::always_inline]] inline void RestoreLocals(TSavedLocals& Saved);
 
  private:
   void FindLocals();
+  // RestoreLocals of a frame after the table changed.
+  void RestoreChangedLocals(TSavedLocals& Saved);
   TfsScript* FProgram;
   bool FIsFunc;
   // A local as the recursion stack keeps it: the stored value of a
@@ -715,7 +739,11 @@ class TfsAssignmentStmt : public TfsStatement {
  protected:
   // The compound assignments: target op source, op being '+', '-', '*'
   // or '/'.
-  void ExecuteCompound(char Op);
+  [[gnu::always_inline]] inline void ExecuteCompound(char Op);
+  // ExecuteCompound with the target's value copied first.
+  [[gnu::noinline]] void ExecuteCompoundCopy(char Op);
+  // Stores target Op source.
+  [[gnu::always_inline]] inline void Combine(char Op, const Variant& V, const Variant& E);
   // The source's value as ReadRef gives it.
   const Variant& Source(Variant& Tmp) {
     return FExpr == Expression ? Expression->Evaluator()->Eval(Tmp) : FExpr->ReadRef(Tmp);

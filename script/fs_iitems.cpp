@@ -331,9 +331,8 @@ struct Activation {
     FProgram->Statement()->ExecuteList();
   }
   if (!FIsFunc) return Variant::Null();
-  Variant t;
-  const Variant& result = RefItem->ReadRef(t);
-  return &result == &t ? std::move(t) : Variant(result);
+  if (const Variant* result = RefItem->PlainRef()) return *result;
+  return RefItem->ReadValue();
 }
 
 Variant TfsProcVariable::ReadValue() {
@@ -415,6 +414,55 @@ inline void TfsProcVariable::RestoreLocals(size_t Mark) {
   }
   for (; j < FSavedTop; ++j) FSaved[j] = Variant();
   FSavedTop = Mark;
+}
+
+inline void TfsProcVariable::SaveLocals(TSavedLocals& Saved) {
+  if (FLocalsVersion != FProgram->TableVersion()) FindLocals();
+  const size_t n = FLocals.size();
+  if (!FAllStored || n > FrameLocals) [[unlikely]] {
+    Saved.Mark = SaveLocals();
+    return;
+  }
+  // Plain copies: no value handler runs meanwhile.
+  const TLocal* locals = FLocals.data();
+  Variant* slots = Saved.Slots();
+  for (size_t k = 0; k < n; ++k) ::new (slots + k) Variant(*locals[k].Stored);
+  Saved.Count = n;
+  Saved.Version = FLocalsVersion;
+  Saved.InFrame = true;
+}
+
+inline void TfsProcVariable::RestoreLocals(TSavedLocals& Saved) {
+  if (!Saved.InFrame) [[unlikely]]
+    return RestoreLocals(Saved.Mark);
+  // With the table unchanged since the save, the locals are the same.
+  if (FProgram->TableVersion() != Saved.Version) [[unlikely]]
+    return RestoreChangedLocals(Saved);
+  const TLocal* locals = FLocals.data();
+  Variant* slots = Saved.Slots();
+  // Moved out, the slots are Empty: nothing is left to destroy.
+  for (size_t k = 0, n = Saved.Count; k < n; ++k) *locals[k].Stored = std::move(slots[k]);
+}
+
+void TfsProcVariable::RestoreChangedLocals(TSavedLocals& Saved) {
+  // Entries added to the table meanwhile come after the saved ones.
+  FindLocals();
+  // Every slot is emptied, also when a variable's write raises.
+  struct Slots {
+    Variant* At;
+    size_t Count, Next = 0;
+    ~Slots() {
+      for (; Next < Count; ++Next) At[Next].~Variant();
+    }
+  } slots{Saved.Slots(), Saved.Count};
+  Saved.Count = 0;
+  while (slots.Next < slots.Count) {
+    const size_t k = slots.Next++;
+    Variant v = std::move(slots.At[k]);
+    if (k >= FLocals.size()) continue;
+    if (Variant* stored = FLocals[k].Stored) *stored = std::move(v);
+    else FLocals[k].Item->Assign(std::move(v));
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -948,18 +996,26 @@ Variant TfsDesignator::CallRoutine(TfsDesignatorItem* Step, TfsProcVariable* R) 
   if (args > R->Count()) TooManyParams(args, R->Count());
   // A recursive call: keep the outer activation's locals.
   const bool recursive = R->Executing;
-  const size_t mark = recursive ? R->SaveLocals() : 0;
+  TfsProcVariable::TSavedLocals saved;
+  if (recursive) R->SaveLocals(saved);
   try {
     // One argument, the common call, is passed here.
-    if (args == 1 && !R->IsMacro) static_cast<TfsParamItem*>(R->Get(0))->Assign(Argument(Step->Args(0)));
-    else if (args > 0) PassArguments(Step, R, args);
+    if (args == 1 && !R->IsMacro) {
+      Variant t;
+      const Variant& v = Step->Args(0)->Evaluator()->Eval(t);
+      auto* param = static_cast<TfsParamItem*>(R->Get(0));
+      if (&v == &t) param->Assign(std::move(t));
+      else param->Assign(Variant(v));
+    } else if (args > 0) {
+      PassArguments(Step, R, args);
+    }
     R->NeedResult = NeedResult;
     Variant value = R->Run();
     if (R->HasVarParams()) PassBack(Step, R, args);
-    if (recursive) R->RestoreLocals(mark);
+    if (recursive) R->RestoreLocals(saved);
     return value;
   } catch (...) {
-    if (recursive) R->RestoreLocals(mark);
+    if (recursive) R->RestoreLocals(saved);
     throw;
   }
 }

@@ -69,6 +69,9 @@ void TfsAssignmentStmt::BindDirect() {
 
 void TfsAssignmentStmt::Execute() {
   if (!Announce()) return;
+  // A variable's value, copied straight.
+  if (FExpr != Expression)
+    if (const Variant* v = FExpr->PlainRef()) return FVar->Assign(Variant(*v));
   Variant t;
   const Variant& v = Source(t);
   FVar->Assign(&v == &t ? std::move(t) : Variant(v));
@@ -82,16 +85,19 @@ Variant IntegerResult(Int64 R) { return R >= INT32_MIN && R <= INT32_MAX ? Varia
 
 void TfsAssignmentStmt::ExecuteCompound(char Op) {
   if (!Announce()) return;
-  // The target is read before the source; a reference to its stored value
-  // only while the source cannot change it.
-  Variant vt;
-  const Variant* v = &FVar->ReadRef(vt);
-  if (!FSourcePure && v != &vt) {
-    vt = *v;
-    v = &vt;
-  }
+  // The target read in place while the source cannot change it, when no
+  // value handler answers for it; otherwise a copy.
+  const Variant* v = FSourcePure ? FVar->PlainRef() : nullptr;
+  if (!v) [[unlikely]]
+    return ExecuteCompoundCopy(Op);
   Variant et;
   const Variant& e = Source(et);
+  Combine(Op, *v, e);
+}
+
+void TfsAssignmentStmt::Combine(char Op, const Variant& V, const Variant& E) {
+  const Variant* v = &V;
+  const Variant& e = E;
   if (Op != '/' && v->VType() == varInteger && e.VType() == varInteger) {
     const Int64 x = v->AsInteger(), y = e.AsInteger();
     FVar->Assign(IntegerResult(Op == '+' ? x + y : Op == '-' ? x - y : x * y));
@@ -103,6 +109,20 @@ void TfsAssignmentStmt::ExecuteCompound(char Op) {
     case '*': FVar->Assign(*v * e); break;
     default: FVar->Assign(*v / e); break;
   }
+}
+
+void TfsAssignmentStmt::ExecuteCompoundCopy(char Op) {
+  // The target is read before the source; a reference to its stored value
+  // only while the source cannot change it.
+  Variant vt;
+  const Variant* v = &FVar->ReadRef(vt);
+  if (!FSourcePure && v != &vt) {
+    vt = *v;
+    v = &vt;
+  }
+  Variant et;
+  const Variant& e = Source(et);
+  Combine(Op, *v, e);
 }
 
 void TfsAssignPlusStmt::Execute() { ExecuteCompound('+'); }
