@@ -158,8 +158,16 @@ class TfsDesignatorNode : public TfsOperandNode {
   ~TfsDesignatorNode() override { delete FDesignator; }
   const Variant& Eval(Variant& Tmp) override {
     if (FChain) {
+      if (FCall) {
+        FS_PUT(Tmp, FDesignator->CallRoutine(FCall, static_cast<TfsProcVariable*>(FCall->Ref)));
+        return Tmp;
+      }
       // TfsDesignator::ReadValue, without its virtual call.
       FS_PUT(Tmp, FDesignator->ReadChain());
+      // Once bound, a call of one script routine is made straight.
+      if (!FDesignator->HasLateBinding() && FDesignator->Count() == 1 &&
+          FDesignator->Items(0)->StepKind() == TfsDesignatorItem::skProc)
+        FCall = FDesignator->Items(0);
       return Tmp;
     }
     if (FSource == FDesignator) {
@@ -171,6 +179,7 @@ class TfsDesignatorNode : public TfsOperandNode {
   TfsDesignator* FDesignator;
   TfsCustomVariable* FSource;
   bool FChain = false;
+  TfsDesignatorItem* FCall = nullptr;   // the step of a bound call of one routine
 };
 
 class TfsSetNode : public TfsOperandNode {
@@ -223,9 +232,14 @@ class TfsOperatorNode : public TfsExpressionNode {
   [[gnu::always_inline]] static const Variant* DirectRef(TfsExpressionNode* n) {
     return n->FConstant ? n->FConstant : n->FVariable->PlainRef();
   }
-  // Eval and Test of an FDirect operation whose operands ask a handler.
+  // Eval and Test of an FDirect operation other than one of two Integers
+  // read in place.
   [[gnu::noinline]] const Variant& DirectHandled(Variant& Tmp);
   [[gnu::noinline]] bool DirectHandledTest();
+  // Eval and Test of the other operations, apart so that the direct ones
+  // stay short.
+  [[gnu::noinline]] const Variant& EvalTree(Variant& Tmp);
+  [[gnu::noinline]] bool TestTree();
   // A comparison operator on two integers or two Variants.
   template <class T>
   static bool Compare(TOpCode Op, const T& l, const T& r) {
@@ -299,14 +313,18 @@ const Variant& TfsOperatorNode::Eval(Variant& Tmp) {
     // Reading a constant or a variable changes neither operand: no copy
     // of the left one, and no deeper evaluation to guard the stack for.
     // The right one is read after the left one, each once.
+    // Two Integers are taken here; the rest is read again (in place or
+    // from its handler, once) by DirectHandled.
     const Variant* l = DirectRef(FLeft);
     const Variant* r = l ? DirectRef(FRight) : nullptr;
-    if (!r) [[unlikely]]
-      return DirectHandled(Tmp);
-    if (l->VType() == varInteger && r->VType() == varInteger && IntegerOp(l->AsInteger(), r->AsInteger(), Tmp))
-      return Tmp;
-    return Apply(*l, *r, Tmp);
+    if (r && l->VType() == varInteger && r->VType() == varInteger && IntegerOp(l->AsInteger(), r->AsInteger(), Tmp))
+      [[likely]] return Tmp;
+    return DirectHandled(Tmp);
   }
+  return EvalTree(Tmp);
+}
+
+const Variant& TfsOperatorNode::EvalTree(Variant& Tmp) {
   fsCheckStack();
   switch (FOp) {
     case opNone: return Operand(FLeft, Tmp);
@@ -379,11 +397,14 @@ bool TfsOperatorNode::Test() {
   if (FDirect) {
     const Variant* l = DirectRef(FLeft);
     const Variant* r = l ? DirectRef(FRight) : nullptr;
-    if (!r) [[unlikely]]
-      return DirectHandledTest();
-    if (l->VType() == varInteger && r->VType() == varInteger) return Compare(FOp, l->AsInteger(), r->AsInteger());
-    return Compare(FOp, *l, *r);
+    if (r && l->VType() == varInteger && r->VType() == varInteger) [[likely]]
+      return Compare(FOp, l->AsInteger(), r->AsInteger());
+    return DirectHandledTest();
   }
+  return TestTree();
+}
+
+bool TfsOperatorNode::TestTree() {
   Variant lt, rt;
   fsCheckStack();
   const Variant* lp = &Operand(FLeft, lt);

@@ -209,6 +209,15 @@ class TfsCustomVariable : public TfsItemList {
     }
     return nullptr;
   }
+  // Where WriteValue stores an Integer unchanged: the stored value, else
+  // nil (WriteValue must decide, or the item is read-only).
+  [[gnu::always_inline]] Variant* IntegerSlot() {
+    switch (Access()) {
+      case acPlain: return IsReadOnly ? nullptr : &FValue;
+      case acVariable: return IsReadOnly || Typ == fvtBool || Typ == fvtFloat || Typ == fvtString ? nullptr : &FValue;
+      default: return nullptr;
+    }
+  }
   // WriteValue of a value the caller gives up: moved into place where
   // WriteValue would store it unchanged.
   [[gnu::always_inline]] void Assign(Variant&& Value) {
@@ -745,7 +754,7 @@ class TfsAssignmentStmt : public TfsStatement {
   // Stores target Op source.
   [[gnu::always_inline]] inline void Combine(char Op, const Variant& V, const Variant& E);
   // The source's value as ReadRef gives it.
-  const Variant& Source(Variant& Tmp) {
+  [[gnu::always_inline]] const Variant& Source(Variant& Tmp) {
     return FExpr == Expression ? Expression->Evaluator()->Eval(Tmp) : FExpr->ReadRef(Tmp);
   }
   TfsCustomVariable* FVar = nullptr;

@@ -100,7 +100,13 @@ void TfsAssignmentStmt::Combine(char Op, const Variant& V, const Variant& E) {
   const Variant& e = E;
   if (Op != '/' && v->VType() == varInteger && e.VType() == varInteger) {
     const Int64 x = v->AsInteger(), y = e.AsInteger();
-    FVar->Assign(IntegerResult(Op == '+' ? x + y : Op == '-' ? x - y : x * y));
+    const Int64 r = Op == '+' ? x + y : Op == '-' ? x - y : x * y;
+    if (r >= INT32_MIN && r <= INT32_MAX)
+      if (Variant* slot = FVar->IntegerSlot()) [[likely]] {
+        *slot = Variant(Integer(r));
+        return;
+      }
+    FVar->Assign(IntegerResult(r));
     return;
   }
   switch (Op) {
