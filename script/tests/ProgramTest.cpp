@@ -156,6 +156,32 @@ TEST(ScriptProgram, VariableValueRules) {
   EXPECT_EQ(h.Get("Page"), Variant(7));
   EXPECT_EQ(h.Script->Find("Page")->StoredValue(), Variant(1));
 
+  // A variable the handler answers for, read once wherever the running
+  // script reads variables in place: either side of an integer operation,
+  // a condition, the source and the target of a compound assignment.
+  ScriptRun x;
+  int reads = 0;
+  x.Script->OnGetVarValue = [&](const String& name, TfsVarType, Variant&) -> Variant {
+    if (name != "Page") return Variant::Null();
+    ++reads;
+    return Variant(7);
+  };
+  x.Script->AddVariable("Page", "Integer", Variant(1));
+  ASSERT_TRUE(x.Run("var a, b, c, d: Integer;\n"
+                    "begin\n"
+                    "  a := Page + 1; b := 1 + Page;\n"
+                    "  if Page > 5 then c := 1 else c := 2;\n"
+                    "  d := 0; d := d + Page;\n"
+                    "  Page := Page + 1;\n"
+                    "end."))
+      << x.Error();
+  EXPECT_EQ(reads, 5);
+  EXPECT_EQ(x.Get("a"), Variant(8));
+  EXPECT_EQ(x.Get("b"), Variant(8));
+  EXPECT_EQ(x.Get("c"), Variant(1));
+  EXPECT_EQ(x.Get("d"), Variant(7));
+  EXPECT_EQ(x.Script->Find("Page")->StoredValue(), Variant(8));
+
   ScriptRun s;
   s.Script->SetVariable("Fresh", Variant("v"));
   EXPECT_EQ(s.Get("Fresh"), Variant("v"));
@@ -208,6 +234,21 @@ TEST(ScriptProgram, RecursionKeepsOuterLocals) {
                     "begin r := J('a', 2); end."))
       << t.Error();
   EXPECT_EQ(t.Get("r"), Variant("<<<axx.axx>ax.ax>a.a>"));
+
+  // The routine's table grows while outer activations wait (the host adds
+  // a variable to it at the deepest call): their locals come back all the
+  // same.
+  ScriptRun g;
+  g.Script->AddMethod("procedure Grow", [&](TObject*, TClass, const String&, TfsMethodHelper*) {
+    static_cast<TfsProcVariable*>(g.Script->Find("K"))->Prog()->SetVariable("Extra", Variant(5));
+    return Variant();
+  });
+  ASSERT_TRUE(g.Run("var r: Integer;\n"
+                    "function K(n: Integer): Integer;\n"
+                    "begin if n = 0 then begin Grow; Result := 0; end else Result := K(n - 1) * 10 + n; end;\n"
+                    "begin r := K(3); r := r * 10 + K(1); end."))
+      << g.Error();
+  EXPECT_EQ(g.Get("r"), Variant(1231));
 }
 
 // Automation objects are called late-bound through their dispatch
