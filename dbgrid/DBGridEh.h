@@ -1999,6 +1999,11 @@ class TCustomDBGridEh : public TCustomGridEh {
   std::unique_ptr<TDBGridEhIndicatorTitle> FIndicatorTitle;
   TScrollBarVisibleModeEh FLastVertVisibleMode = sbAutoShowEh;
   bool FVertBarShown = false;
+  // The window's frame drawn with the scroll bars' pixels kept from the
+  // last time they looked the same (see DBGridEhScrollBars.cpp).
+  struct TScrollBarPixels;
+  std::shared_ptr<TScrollBarPixels> FScrollBarPixels;
+  void PaintNonClient(TMessage& Message);
   // Multi-line titles.
   bool FUseMultiTitle = false;
   Integer FVTitleMargin = 10;

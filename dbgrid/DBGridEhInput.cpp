@@ -1518,8 +1518,7 @@ bool TCustomDBGridEh::DispatchInput(TMessage& Message) {
       }
       return true;
     case WM_NCPAINT:
-      TCustomGridEh::Dispatch(Message);
-      PaintFlatBorder();
+      PaintNonClient(Message);
       return true;
     case CM_FONTCHANGED:
       TCustomGridEh::Dispatch(Message);
@@ -1548,6 +1547,7 @@ bool TCustomDBGridEh::DispatchInput(TMessage& Message) {
     case CM_SYSCOLORCHANGE:
       TCustomGridEh::Dispatch(Message);
       ButtonBitmapCacheEh()->Clear();
+      FScrollBarPixels.reset();
       return true;
     case WM_IME_STARTCOMPOSITION:
       TCustomGridEh::Dispatch(Message);

@@ -7,6 +7,7 @@
 
 #include "DBGridEh.h"
 #include "StdCtrls.h"
+#include "Themes.h"
 
 TOVANI_IMPLEMENT_CLASS(TDBGridEhScrollBar, TPersistent)
 TOVANI_IMPLEMENT_CLASS(TVertDBGridEhScrollBar, TDBGridEhScrollBar)
@@ -94,6 +95,185 @@ void SetScrollInfoShown(HWND Wnd, int Bar, const SCROLLINFO& Info) {
 }
 
 }   // namespace
+
+// ---------------------------------------------------------------------------
+// The frame's scroll bars
+
+namespace {
+
+// Counts the desktop's theme changes: pixels kept under another theme are
+// not shown again.
+unsigned& ThemeGeneration() {
+  static unsigned generation = [] {
+    static const char owner = 0;
+    ThemeServices()->AddThemeChangeListener(&owner, [] { ++ThemeGeneration(); });
+    return 0u;
+  }();
+  return generation;
+}
+
+// What a window's scroll bars show, in the window's own coordinates.
+struct TBarsLook {
+  SIZE Window{};
+  bool Enabled = false;
+  unsigned Theme = 0;
+  bool Shown[2] = {};
+  SCROLLBARINFO Info[2] = {};   // [0] vertical, [1] horizontal
+
+  bool operator==(const TBarsLook& o) const {
+    if (Window.cx != o.Window.cx || Window.cy != o.Window.cy || Enabled != o.Enabled || Theme != o.Theme)
+      return false;
+    for (int b = 0; b < 2; ++b)
+      if (Shown[b] != o.Shown[b] || (Shown[b] && !SameLook(Info[b], o.Info[b]))) return false;
+    return true;
+  }
+};
+
+// The look of the window's scroll bars, when it may be drawn from kept
+// pixels or kept: at least one bar shown, none under the mouse or being
+// dragged (Wine draws the part under the mouse lit).
+bool KeepableBarsLook(HWND Wnd, TBarsLook& Look) {
+  if (GetCapture() == Wnd) return false;
+  RECT wr;
+  if (!GetWindowRect(Wnd, &wr)) return false;
+  const LONG style = GetWindowLongW(Wnd, GWL_STYLE);
+  POINT cursor{};
+  const bool haveCursor = GetCursorPos(&cursor);
+  Look.Window = {wr.right - wr.left, wr.bottom - wr.top};
+  Look.Enabled = IsWindowEnabled(Wnd);
+  Look.Theme = ThemeGeneration();
+  bool any = false;
+  for (int b = 0; b < 2; ++b) {
+    if (!(style & (b == 0 ? WS_VSCROLL : WS_HSCROLL))) continue;
+    SCROLLBARINFO& i = Look.Info[b];
+    i.cbSize = sizeof(i);
+    if (!GetScrollBarInfo(Wnd, b == 0 ? OBJID_VSCROLL : OBJID_HSCROLL, &i)) return false;
+    if (i.rgstate[0] & STATE_SYSTEM_INVISIBLE) continue;
+    if (haveCursor && PtInRect(&i.rcScrollBar, cursor)) return false;
+    OffsetRect(&i.rcScrollBar, -wr.left, -wr.top);
+    Look.Shown[b] = any = true;
+  }
+  return any;
+}
+
+// The parts of the window a bar covers: the vertical bar with the corner
+// below it when both are shown.
+RECT BarArea(const TBarsLook& Look, int Bar) {
+  RECT r = Look.Info[Bar].rcScrollBar;
+  if (Bar == 0 && Look.Shown[1]) r.bottom = std::max(r.bottom, Look.Info[1].rcScrollBar.bottom);
+  return r;
+}
+
+}   // namespace
+
+struct TCustomDBGridEh::TScrollBarPixels {
+  TBarsLook Look;
+  HDC DC = nullptr;
+  HBITMAP Bitmap = nullptr;
+  HGDIOBJ Saved = nullptr;
+  ~TScrollBarPixels() {
+    if (Saved) SelectObject(DC, Saved);
+    if (Bitmap) DeleteObject(Bitmap);
+    if (DC) DeleteDC(DC);
+  }
+  // Where a bar's pixels lie in the bitmap: the two areas side by side.
+  POINT At(int Bar) const {
+    if (Bar == 0 || !Look.Shown[0]) return {0, 0};
+    RECT v = BarArea(Look, 0);
+    return {v.right - v.left, 0};
+  }
+};
+
+// Themed scroll bars cost Wine milliseconds each time the frame is drawn
+// (each of their images goes through transparent blits), and opening or
+// closing the dataset, or showing the grid again, draws the frame with bars
+// that mostly look as they did before. The grid keeps the pixels of its bars
+// as Wine last drew them; when the bars would look the same, Wine draws the
+// frame without them and the kept pixels are put back.
+void TCustomDBGridEh::PaintNonClient(TMessage& Message) {
+  HWND wnd = Handle();
+  TBarsLook look;
+  // (A bevel is drawn around the bars: the frame is then drawn as it is.)
+  const bool keepable = BevelKind() == bkNone && KeepableBarsLook(wnd, look);
+  HRGN update = nullptr;   // the part to draw, in window coordinates (null: all)
+  if (keepable && Message.WParam > 1) {
+    RECT wr;
+    GetWindowRect(wnd, &wr);
+    update = CreateRectRgn(0, 0, 0, 0);
+    CombineRgn(update, reinterpret_cast<HRGN>(Message.WParam), nullptr, RGN_COPY);
+    OffsetRgn(update, -wr.left, -wr.top);
+  }
+  if (keepable && FScrollBarPixels && FScrollBarPixels->Look == look) {
+    const LONG style = GetWindowLongW(wnd, GWL_STYLE);
+    SetWindowLongW(wnd, GWL_STYLE, style & ~(WS_VSCROLL | WS_HSCROLL));
+    try {
+      TCustomGridEh::Dispatch(Message);
+    } catch (...) {
+      SetWindowLongW(wnd, GWL_STYLE, style);
+      if (update) DeleteObject(update);
+      throw;
+    }
+    SetWindowLongW(wnd, GWL_STYLE, style);
+    if (HDC dc = GetWindowDC(wnd)) {
+      if (update) SelectClipRgn(dc, update);
+      for (int b = 0; b < 2; ++b) {
+        if (!look.Shown[b]) continue;
+        RECT r = BarArea(look, b);
+        POINT at = FScrollBarPixels->At(b);
+        BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, FScrollBarPixels->DC, at.x, at.y, SRCCOPY);
+      }
+      ReleaseDC(wnd, dc);
+    }
+  } else {
+    TCustomGridEh::Dispatch(Message);
+    if (keepable) {
+      // Kept only when Wine drew every pixel of the bars just now: all of
+      // them were to be drawn and none is hidden by another window.
+      HDC dc = GetWindowDC(wnd);
+      HRGN visible = CreateRectRgn(0, 0, 0, 0);
+      bool whole = dc && GetRandomRgn(dc, visible, SYSRGN) == 1;
+      if (whole) {
+        RECT wr;
+        GetWindowRect(wnd, &wr);
+        OffsetRgn(visible, -wr.left, -wr.top);
+        if (update) CombineRgn(visible, visible, update, RGN_AND);
+        HRGN rest = CreateRectRgn(0, 0, 0, 0);
+        for (int b = 0; b < 2 && whole; ++b) {
+          if (!look.Shown[b]) continue;
+          RECT r = BarArea(look, b);
+          HRGN bar = CreateRectRgnIndirect(&r);
+          whole = CombineRgn(rest, bar, visible, RGN_DIFF) == NULLREGION;
+          DeleteObject(bar);
+        }
+        DeleteObject(rest);
+      }
+      DeleteObject(visible);
+      if (whole) {
+        auto kept = std::make_shared<TScrollBarPixels>();
+        kept->Look = look;
+        RECT v = look.Shown[0] ? BarArea(look, 0) : RECT{};
+        RECT h = look.Shown[1] ? BarArea(look, 1) : RECT{};
+        int width = (v.right - v.left) + (h.right - h.left);
+        int height = std::max(v.bottom - v.top, h.bottom - h.top);
+        kept->DC = CreateCompatibleDC(dc);
+        kept->Bitmap = CreateCompatibleBitmap(dc, std::max(1, width), std::max(1, height));
+        if (kept->DC && kept->Bitmap) {
+          kept->Saved = SelectObject(kept->DC, kept->Bitmap);
+          for (int b = 0; b < 2; ++b) {
+            if (!look.Shown[b]) continue;
+            RECT r = BarArea(look, b);
+            POINT at = kept->At(b);
+            BitBlt(kept->DC, at.x, at.y, r.right - r.left, r.bottom - r.top, dc, r.left, r.top, SRCCOPY);
+          }
+          FScrollBarPixels = std::move(kept);
+        }
+      }
+      if (dc) ReleaseDC(wnd, dc);
+    }
+  }
+  if (update) DeleteObject(update);
+  PaintFlatBorder();
+}
 
 // ---------------------------------------------------------------------------
 // TDBGridEhScrollBar

@@ -1,6 +1,7 @@
 // The vertical scroll bar standing for the dataset, external scroll bars
 // and the scroll-bar settings.
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -301,6 +302,108 @@ TEST(DBGridEhScrollBarRedraw, BurstOfPagesEndsWithTheLastThumbDrawn) {
   PumpMessages();
   std::vector<COLORREF> fresh = PaintedVertBar(grid);
   EXPECT_EQ(shown, fresh) << "the bar on the screen is not the bar of the last position";
+}
+
+
+// Both of a grid's bars and the corner between them as the screen shows
+// them, read across the bars' middles and along their lengths.
+std::vector<COLORREF> PaintedBars(TWinControl* grid) {
+  std::vector<COLORREF> px;
+  HDC screen = GetDC(nullptr);
+  for (LONG object : {OBJID_VSCROLL, OBJID_HSCROLL}) {
+    SCROLLBARINFO info{};
+    info.cbSize = sizeof(info);
+    GetScrollBarInfo(grid->Handle(), object, &info);
+    const RECT& r = info.rcScrollBar;   // screen coordinates
+    if (object == OBJID_VSCROLL) {
+      for (LONG y = r.top; y < r.bottom + 17; ++y)   // (down through the corner)
+        for (LONG x = r.left; x < r.right; x += 3) px.push_back(GetPixel(screen, x, y));
+    } else {
+      for (LONG x = r.left; x < r.right; ++x)
+        for (LONG y = r.top; y < r.bottom; y += 3) px.push_back(GetPixel(screen, x, y));
+    }
+  }
+  ReleaseDC(nullptr, screen);
+  return px;
+}
+
+// The grid's frame drawn again shows its bars as they are now: drawn from
+// the pixels the grid kept of them only while they look as they did, and
+// the same as the bars of a grid that shows the same records for the first
+// time.
+TEST(DBGridEhScrollBarRedraw, FrameDrawnAgainShowsTheBarsAsTheyAre) {
+  TMemDataSet data;
+  data.FieldDefs().Add("ID", ftInteger);
+  data.FieldDefs().Add("Name", ftString, 40);
+  data.CreateDataSet();
+  for (int i = 1; i <= 300; ++i) data.AppendRecord({Variant(i), Variant(String("line ") + IntToStr(i))});
+  data.First();
+  TDataSource source;
+  source.SetDataSet(&data);
+  // A grid on a form of its own at `left`, both bars shown.
+  auto makeGrid = [&](std::unique_ptr<TForm>& form, int left) {
+    form.reset(new TForm(nullptr));
+    form->SetBounds(left, 40, 320, 260);
+    auto* grid = new TDBGridEh(form.get());
+    grid->SetParent(form.get());
+    grid->SetBounds(0, 0, 280, 200);
+    grid->SetDataSource(&source);
+    form->Show();
+    grid->Columns()->Item(1)->SetWidth(400);
+    PumpMessages();
+    return grid;
+  };
+  std::unique_ptr<TForm> form;
+  TDBGridEh* grid = makeGrid(form, 20);
+  const LONG style = GetWindowLongW(grid->Handle(), GWL_STYLE);
+  ASSERT_TRUE((style & WS_VSCROLL) && (style & WS_HSCROLL));
+  auto redrawFrame = [](TDBGridEh* g) {
+    RedrawWindow(g->Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    PumpMessages();
+  };
+  redrawFrame(grid);
+
+  // A step changes the shared dataset (which the twin then shows too) or
+  // the grid (done to the twin as well).
+  struct Step {
+    const char* Name;
+    std::function<void()> OnData;
+    std::function<void(TDBGridEh*)> OnGrid;
+    // (Wine draws the bars of a disabled grid made and disabled anew
+    // otherwise than those of one disabled later: no twin then.)
+    bool Twin = true;
+  };
+  const Step steps[] = {
+      {"last record", [&] { data.Last(); }, nullptr},
+      {"closed and opened again", [&] { data.Close(); data.Open(); }, nullptr},
+      {"a middle record", [&] { data.MoveBy(150); }, nullptr},
+      {"scrolled to the right", nullptr, [](TDBGridEh* g) { g->SetLeftCol(g->LeftCol() + 1); }},
+      {"disabled", nullptr, [](TDBGridEh* g) { g->SetEnabled(false); }, false},
+  };
+  std::vector<COLORREF> previous = PaintedBars(grid);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.Name);
+    if (step.OnData) step.OnData();
+    if (step.OnGrid) step.OnGrid(grid);
+    PumpMessages();
+    redrawFrame(grid);
+    const std::vector<COLORREF> first = PaintedBars(grid);
+    redrawFrame(grid);
+    const std::vector<COLORREF> again = PaintedBars(grid);
+    EXPECT_NE(first, previous) << "the step changed nothing on the bars";
+    EXPECT_EQ(again, first);
+    if (step.Twin) {
+      std::unique_ptr<TForm> twinForm;
+      TDBGridEh* twin = makeGrid(twinForm, 400);
+      if (step.OnGrid) step.OnGrid(twin);
+      PumpMessages();
+      redrawFrame(twin);
+      EXPECT_EQ(first, PaintedBars(twin));
+      twinForm.reset();
+      PumpMessages();
+    }
+    previous = first;
+  }
 }
 
 }   // namespace

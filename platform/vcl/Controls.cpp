@@ -1,5 +1,7 @@
 #include "Controls.h"
 #include <algorithm>
+#include <mutex>
+#include <unordered_map>
 #include "ActnList.h"
 #include "Forms.h"
 #include "ImgList.h"
@@ -120,17 +122,34 @@ LRESULT CALLBACK TovaniWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
 
 namespace {
 
-// The window property that ties a window to its control: an atom, so that
-// looking it up on every message costs no string work. Its name holds the
-// process id: window properties can be read across processes, and the
-// windows of another copy of the program (under the mouse, say) carry a
-// control pointer of that process, which must never be taken for ours.
-LPCWSTR ControlProp() {
-  static const ATOM atom = [] {
-    std::u16string name = u"TovaniControl" + Utf8ToUtf16(std::to_string(GetCurrentProcessId()));
-    return GlobalAddAtomW(reinterpret_cast<LPCWSTR>(name.c_str()));
-  }();
-  return reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(atom));
+// The controls of this process by their windows. Every message to one of
+// our windows looks its control up here: a window property would cost a
+// round trip to the Wine server per message, and could be read across
+// processes (a window of another copy of the program must never be taken
+// for one of our controls).
+struct TControlsByWindow {
+  std::mutex Lock;
+  std::unordered_map<HWND, TWinControl*> Map;
+};
+TControlsByWindow& ControlsByWindow() {
+  static TControlsByWindow* controls = new TControlsByWindow;   // (outlives every window)
+  return *controls;
+}
+TWinControl* ControlOfWindow(HWND hwnd) {
+  TControlsByWindow& c = ControlsByWindow();
+  std::lock_guard<std::mutex> lock(c.Lock);
+  auto found = c.Map.find(hwnd);
+  return found == c.Map.end() ? nullptr : found->second;
+}
+void TieWindow(HWND hwnd, TWinControl* control) {
+  TControlsByWindow& c = ControlsByWindow();
+  std::lock_guard<std::mutex> lock(c.Lock);
+  c.Map[hwnd] = control;
+}
+void UntieWindow(HWND hwnd) {
+  TControlsByWindow& c = ControlsByWindow();
+  std::lock_guard<std::mutex> lock(c.Lock);
+  c.Map.erase(hwnd);
 }
 thread_local TWinControl* CreationControl = nullptr;
 TControl* CaptureControl = nullptr;
@@ -252,12 +271,12 @@ bool EnsureWindowClass(const TCreateParams& p, WNDPROC& defProc) {
 
 // The one window procedure of every control of ours.
 LRESULT CALLBACK TovaniWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  auto* control = static_cast<TWinControl*>(GetPropW(hwnd, ControlProp()));
+  TWinControl* control = ControlOfWindow(hwnd);
   if (!control && CreationControl) {
     control = CreationControl;
     CreationControl = nullptr;
     control->FHandle = hwnd;
-    SetPropW(hwnd, ControlProp(), control);
+    TieWindow(hwnd, control);
   }
   if (!control) return DefWindowProcW(hwnd, msg, wParam, lParam);
   TMessage m{msg, wParam, lParam, 0};
@@ -267,7 +286,7 @@ LRESULT CALLBACK TovaniWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     HandleControlException(control);
   }
   if (msg == WM_NCDESTROY) {
-    RemovePropW(hwnd, ControlProp());
+    UntieWindow(hwnd);
     if (control->FHandle == hwnd) control->FHandle = nullptr;
   }
   return m.Result;
@@ -278,7 +297,7 @@ LRESULT CALLBACK TovaniWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
 
 TWinControl* FindControl(HWND Handle) {
   if (!Handle) return nullptr;
-  return static_cast<TWinControl*>(GetPropW(Handle, ControlProp()));
+  return ControlOfWindow(Handle);
 }
 
 TWinControl* FindVCLWindow(TPoint Pos) {
@@ -1451,7 +1470,7 @@ void TWinControl::CreateWindowHandle(const TCreateParams& p) {
   CreationControl = nullptr;
   if (h && !FHandle) {
     FHandle = h;
-    SetPropW(h, ControlProp(), this);
+    TieWindow(h, this);
   }
 }
 
@@ -1506,7 +1525,7 @@ void TWinControl::DestroyWindowHandle() {
   if (GetCapture() == h) ReleaseCapture();
   DestroyWindow(h);
   if (FHandle == h) {
-    RemovePropW(h, ControlProp());
+    UntieWindow(h);
     FHandle = nullptr;
   }
   FShowing = false;
