@@ -9,6 +9,8 @@
 #     logs in the same way; neither copy dies.
 #  3. In that copy, 产品管理 → 成本: a new line's 项目 list opened with
 #     Alt+Down, a click on an item chooses it (Tab, a cost, 保存 store it).
+#  4. Then 基本资料: the 单位 box's list opened with Alt+Down, a click on an
+#     item chooses it (保存 stores it).
 #   x_input.sh PROGRAM   (the built tovani.exe.so; WINEPREFIX set)
 set -uo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
@@ -90,12 +92,29 @@ import sqlite3, sys
 db = sqlite3.connect(sys.argv[1], timeout=30)
 db.execute("insert into Products (CLS_ID, P_NO, P_Name, P_Cost) values (0, 'A1', '样品', 0)")
 db.execute("insert into CostItems (COS_Item) values ('面料'), ('人工')")
+db.execute("insert into B_Units (UnitName) values ('件'), ('双')")
 db.commit()
 PY
 # Places inside the main window (the forms' own layout), from its corner.
 main=$(visible "Tovani订单管理软件" | tail -n 1)
 eval "$(xdotool getwindowgeometry --shell "$main")"
 at() { xdotool mousemove $((X + $1)) $((Y + $2)); }
+# open_list FROM TO: waits for a list window whose top lies between those
+# places of the main window; its place and size are then in LX, LY, LWIDTH
+# and LHEIGHT.
+open_list() {
+  local i w
+  for i in $(seq 600); do
+    for w in $(xdotool search --onlyvisible --class "" 2>/dev/null); do
+      eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null | sed 's/^/L/')"
+      if [ "$LWIDTH" -lt 300 ] && [ "$LHEIGHT" -gt 8 ] && [ "$LY" -gt $((Y + $1)) ] && [ "$LY" -lt $((Y + $2)) ]; then
+        return 0
+      fi
+    done
+    sleep 0.1
+  done
+  return 1
+}
 at 74 76; xdotool click 1                       # 导航: 产品管理
 wait_count "产品管理" 1 || fail "the product window did not open"
 # X input is taken in order: each click lands once the one before is done.
@@ -103,19 +122,8 @@ at 150 335; xdotool click 1                     # the 成本 page
 at 24 366; xdotool click 1                      # 添加
 at 80 417; xdotool click 1                      # the new line's 项目
 xdotool key alt+Down
-list=""
-for i in $(seq 600); do
-  for w in $(xdotool search --onlyvisible --class "" 2>/dev/null); do
-    eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null | sed 's/^/L/')"
-    # The list opens below the cell.
-    if [ "$LWIDTH" -lt 300 ] && [ "$LHEIGHT" -gt 8 ] && [ "$LY" -gt $((Y + 417)) ] && [ "$LY" -lt $((Y + 480)) ]; then
-      list=$w
-      break 2
-    fi
-  done
-  sleep 0.1
-done
-[ -n "$list" ] || fail "the 项目 list did not open with Alt+Down"
+# The list opens below the cell.
+open_list 417 480 || fail "the 项目 list did not open with Alt+Down"
 # The second of the two items, reached as a hand moves the mouse.
 for y in 0 4 8; do xdotool mousemove $((LX + LWIDTH / 3)) $((LY + LHEIGHT / 2 + y)); sleep 0.05; done
 xdotool click 1
@@ -128,5 +136,22 @@ for i in $(seq 600); do
   sleep 0.1
 done
 [ "$row" = "2|5.0" ] || [ "$row" = "2|5" ] || fail "the click did not choose the item: the saved cost line is '$row'"
+
+# 4. The second of the two units, in a combo box's own list.
+at 30 334; xdotool click 1                      # the 基本资料 page
+at 120 395; xdotool click 1                     # 单位
+xdotool key alt+Down
+open_list 400 440 || fail "the 单位 list did not open with Alt+Down"
+for y in 0 4 8; do xdotool mousemove $((LX + LWIDTH / 3)) $((LY + LHEIGHT * 3 / 4 - 8 + y)); sleep 0.05; done
+xdotool click 1
+for i in $(seq 600); do
+  # 保存 (the toolbar's) is enabled once the program has been idle after
+  # the choice: pressed again while the unit is not stored.
+  [ $((i % 20)) -eq 1 ] && { at 502 41; xdotool click 1; }
+  unit=$(python3 -c "import sqlite3,sys; print(sqlite3.connect(sys.argv[1], timeout=30).execute(\"select P_Unit from Products where P_NO = 'A1'\").fetchone()[0])" "$folder/data.mdb")
+  [ "$unit" = "双" ] && break
+  sleep 0.1
+done
+[ "$unit" = "双" ] || fail "the click did not choose the unit: the saved unit is '$unit'"
 alive "${pids[0]}" || fail "copy 1 ended"
-echo "X input: keyboard login, two copies side by side, a list item chosen by a click"
+echo "X input: keyboard login, two copies side by side, list items chosen by a click"

@@ -1134,9 +1134,20 @@ LRESULT CALLBACK TCustomComboBox::EditProc(HWND h, UINT msg, WPARAM wParam, LPAR
   try {
     switch (msg) {
       case WM_KEYDOWN:
-      case WM_SYSKEYDOWN:
         if (combo->DoKeyDown(m)) return 0;
         break;
+      case WM_SYSKEYDOWN: {
+        if (wParam == VK_MENU) {
+          if (combo->DoKeyDown(m)) return 0;
+          break;
+        }
+        // The edit opens and closes the list on Alt+Down and Alt+Up without
+        // handing the key on to the default window procedure, as does the
+        // combo box with an Alt combination it takes itself.
+        LRESULT r = combo->DoKeyDown(m) ? 0 : CallWindowProcW(def, h, m.Msg, m.WParam, m.LParam);
+        AltCombinationTaken(h, lParam);
+        return r;
+      }
       case WM_CHAR:
         if (combo->DoKeyPress(m)) return 0;
         break;

@@ -1,6 +1,8 @@
 // Standard controls driven by messages under Xvfb.
 #include <memory>
 #include <iterator>
+#include <utility>
+#include <vector>
 #include "Forms.h"
 #include "FormFile.h"
 #include "SysUtils.h"
@@ -135,6 +137,51 @@ TEST_F(StdFixture, ComboBoxItemsSortInPinyinOrderAndSelectionFires) {
   EXPECT_EQ(combo->Items()->Count(), 3);
   EXPECT_EQ(combo->ItemIndex(), 2);
   EXPECT_NE(combo->EditHandle(), nullptr);
+}
+
+// Alt pressed, Down pressed and released, Alt released in a drop-down box:
+// the list opens, and the Alt release does not enter the form's menu (which
+// would take the mouse from the open list, so that a click on an item no
+// longer chooses it).
+TEST_F(StdFixture, AltDownOpensTheListWithoutLeavingTheMenuToAltsRelease) {
+  int keyMenus = 0;
+  auto formProc = Form->WindowProc;
+  Form->WindowProc = [&](TMessage& m) {
+    if (m.Msg == WM_SYSCOMMAND && (m.WParam & 0xFFF0) == SC_KEYMENU) {
+      ++keyMenus;
+      return;
+    }
+    formProc(m);
+  };
+  auto* combo = Add<TComboBox>(10, 10, 150, 21);
+  for (const char* s : {"件", "双"}) combo->Items()->Add(s);
+  combo->SetFocus();
+  PumpMessages();
+  ASSERT_EQ(GetFocus(), combo->EditHandle());
+  // As the keyboard types, Alt let go before Down.
+  auto keys = [](std::initializer_list<std::pair<WORD, DWORD>> strokes) {
+    std::vector<INPUT> in;
+    for (auto [vk, flags] : strokes) {
+      INPUT i{};
+      i.type = INPUT_KEYBOARD;
+      i.ki.wVk = vk;
+      i.ki.wScan = WORD(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+      i.ki.dwFlags = flags;
+      in.push_back(i);
+    }
+    SendInput(UINT(in.size()), in.data(), sizeof(INPUT));
+    PumpMessages();
+  };
+  keys({{VK_MENU, 0}, {VK_DOWN, KEYEVENTF_EXTENDEDKEY}, {VK_MENU, KEYEVENTF_KEYUP},
+        {VK_DOWN, KEYEVENTF_EXTENDEDKEY | KEYEVENTF_KEYUP}});
+  EXPECT_TRUE(combo->DroppedDown());
+  EXPECT_EQ(keyMenus, 0);
+  combo->SetDroppedDown(false);
+  // Alt pressed and released alone still enters the menu.
+  keyMenus = 0;
+  keys({{VK_MENU, 0}, {VK_MENU, KEYEVENTF_KEYUP}});
+  EXPECT_EQ(keyMenus, 1);
+  Form->WindowProc = formProc;
 }
 
 TEST_F(StdFixture, OwnerDrawnListBoxPaintsThroughOnDrawItem) {
