@@ -1142,8 +1142,9 @@ LRESULT CALLBACK TCustomComboBox::EditProc(HWND h, UINT msg, WPARAM wParam, LPAR
           break;
         }
         // The edit opens and closes the list on Alt+Down and Alt+Up without
-        // handing the key on to the default window procedure, as does the
-        // combo box with an Alt combination it takes itself.
+        // handing the key to the default window procedure, and so does the
+        // box with a combination its key handler takes: releasing Alt would
+        // then enter the menu bar, which takes the mouse from the open list.
         LRESULT r = combo->DoKeyDown(m) ? 0 : CallWindowProcW(def, h, m.Msg, m.WParam, m.LParam);
         AltCombinationTaken(h, lParam);
         return r;

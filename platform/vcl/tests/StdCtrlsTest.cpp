@@ -1,5 +1,6 @@
 // Standard controls driven by messages under Xvfb.
 #include <memory>
+#include <functional>
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -139,11 +140,12 @@ TEST_F(StdFixture, ComboBoxItemsSortInPinyinOrderAndSelectionFires) {
   EXPECT_NE(combo->EditHandle(), nullptr);
 }
 
-// Alt pressed, Down pressed and released, Alt released in a drop-down box:
-// the list opens, and the Alt release does not enter the form's menu (which
-// would take the mouse from the open list, so that a click on an item no
-// longer chooses it).
-TEST_F(StdFixture, AltDownOpensTheListWithoutLeavingTheMenuToAltsRelease) {
+// Alt pressed, Down pressed, Alt released first: the control opens its list,
+// and the Alt release does not enter the form's menu (which would take the
+// mouse from the open list, so that a click on an item no longer chooses
+// it). Both ways a control takes the combination: a drop-down box's edit
+// opens the native list, an editor's key handler opens a list of its own.
+TEST_F(StdFixture, AnAltCombinationAControlTakesLeavesTheMenuToAltAlone) {
   int keyMenus = 0;
   auto formProc = Form->WindowProc;
   Form->WindowProc = [&](TMessage& m) {
@@ -153,12 +155,7 @@ TEST_F(StdFixture, AltDownOpensTheListWithoutLeavingTheMenuToAltsRelease) {
     }
     formProc(m);
   };
-  auto* combo = Add<TComboBox>(10, 10, 150, 21);
-  for (const char* s : {"件", "双"}) combo->Items()->Add(s);
-  combo->SetFocus();
-  PumpMessages();
-  ASSERT_EQ(GetFocus(), combo->EditHandle());
-  // As the keyboard types, Alt let go before Down.
+  // As the keyboard types.
   auto keys = [](std::initializer_list<std::pair<WORD, DWORD>> strokes) {
     std::vector<INPUT> in;
     for (auto [vk, flags] : strokes) {
@@ -172,15 +169,39 @@ TEST_F(StdFixture, AltDownOpensTheListWithoutLeavingTheMenuToAltsRelease) {
     SendInput(UINT(in.size()), in.data(), sizeof(INPUT));
     PumpMessages();
   };
-  keys({{VK_MENU, 0}, {VK_DOWN, KEYEVENTF_EXTENDEDKEY}, {VK_MENU, KEYEVENTF_KEYUP},
-        {VK_DOWN, KEYEVENTF_EXTENDEDKEY | KEYEVENTF_KEYUP}});
-  EXPECT_TRUE(combo->DroppedDown());
-  EXPECT_EQ(keyMenus, 0);
-  combo->SetDroppedDown(false);
-  // Alt pressed and released alone still enters the menu.
-  keyMenus = 0;
-  keys({{VK_MENU, 0}, {VK_MENU, KEYEVENTF_KEYUP}});
-  EXPECT_EQ(keyMenus, 1);
+  auto* combo = Add<TComboBox>(10, 10, 150, 21);
+  for (const char* s : {"件", "双"}) combo->Items()->Add(s);
+  auto* edit = Add<TEdit>(10, 40, 150, 21);
+  bool editOpened = false;
+  edit->OnKeyDown = [&](TObject*, Word& key, TShiftState shift) {
+    if (key == VK_DOWN && shift.Contains(ssAlt)) {
+      editOpened = true;
+      key = 0;
+    }
+  };
+  struct Case {
+    const char* name;
+    TWinControl* control;
+    HWND focus;
+    std::function<bool()> opened;
+  };
+  for (const Case& c : {Case{"drop-down box", combo, combo->EditHandle(), [&] { return combo->DroppedDown(); }},
+                        Case{"editor taking Alt+Down", edit, edit->Handle(), [&] { return editOpened; }}}) {
+    SCOPED_TRACE(c.name);
+    c.control->SetFocus();
+    PumpMessages();
+    ASSERT_EQ(GetFocus(), c.focus);
+    keyMenus = 0;
+    keys({{VK_MENU, 0}, {VK_DOWN, KEYEVENTF_EXTENDEDKEY}, {VK_MENU, KEYEVENTF_KEYUP},
+          {VK_DOWN, KEYEVENTF_EXTENDEDKEY | KEYEVENTF_KEYUP}});
+    EXPECT_TRUE(c.opened());
+    EXPECT_EQ(keyMenus, 0);
+    combo->SetDroppedDown(false);
+    // Alt pressed and released alone still enters the menu.
+    keyMenus = 0;
+    keys({{VK_MENU, 0}, {VK_MENU, KEYEVENTF_KEYUP}});
+    EXPECT_EQ(keyMenus, 1);
+  }
   Form->WindowProc = formProc;
 }
 
