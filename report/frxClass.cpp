@@ -405,13 +405,25 @@ void TfrxComponent::AlignChildren() {
     return p && p->GetOrd ? TfrxAlign(p->GetOrd(c)) : baNone;
   };
   std::vector<TEntry> list;
+  bool aligned = false, sided = false;
   for (Integer i = 0; i < FObjects.Count(); ++i) {
     auto* c = static_cast<TfrxComponent*>(FObjects[i]);
     if (!frxIs<TfrxView>(c)) continue;
-    String key = c->Left() >= 0 ? "1" + Format("%9.2f", {c->Left()}) : "0" + Format("%9.2f", {-c->Left()});
-    list.push_back({key, c, alignOf(c)});
+    const TfrxAlign align = alignOf(c);
+    aligned = aligned || align != baNone;
+    sided = sided || align == baLeft || align == baRight || align == baWidth;
+    list.push_back({String(), c, align});
   }
-  std::stable_sort(list.begin(), list.end(), [](const TEntry& a, const TEntry& b) { return a.Key < b.Key; });
+  // Most bands align nothing: every page rebuilt for printing comes here.
+  if (!aligned) return;
+  // Views placed against their neighbours are taken from left to right.
+  if (sided) {
+    for (TEntry& e : list) {
+      TfrxComponent* c = e.View;
+      e.Key = c->Left() >= 0 ? "1" + Format("%9.2f", {c->Left()}) : "0" + Format("%9.2f", {-c->Left()});
+    }
+    std::stable_sort(list.begin(), list.end(), [](const TEntry& a, const TEntry& b) { return a.Key < b.Key; });
+  }
 
   const Integer count = Integer(list.size());
   auto neighbour = [&](Integer i, Integer step) -> TfrxComponent* {
@@ -445,10 +457,9 @@ void TfrxComponent::AlignChildren() {
       v->SetWidth((nb ? nb->Left() : Width()) - v->Left());
     }
   }
-  for (Integer i = 0; i < FObjects.Count(); ++i) {
-    auto* c = static_cast<TfrxComponent*>(FObjects[i]);
-    if (!frxIs<TfrxView>(c)) continue;
-    switch (alignOf(c)) {
+  for (const TEntry& e : list) {
+    TfrxComponent* c = e.View;
+    switch (e.Align) {
       case baCenter: c->SetLeft((Width() - c->Width()) / 2); break;
       case baBottom: c->SetTop(Height() - c->Height()); break;
       case baClient: c->SetBounds(0, 0, Width(), Height()); break;
