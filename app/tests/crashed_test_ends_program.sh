@@ -16,14 +16,17 @@ cleanup() {
 }
 trap cleanup EXIT
 # A process of this test's Wine prefix (test runs side by side use others)
-# whose command matches.
+# whose command matches, other than those running before the test started
+# (a program another test left behind in this prefix is not this test's).
 in_prefix() {   # in_prefix PATTERN
   local p
   for p in $(pgrep -f -- "$1"); do
+    case " $earlier " in *" $p "*) continue ;; esac
     { tr '\0' '\n' <"/proc/$p/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && { echo "$p"; return 0; }
   done
   return 1
 }
+earlier=$(pgrep -d ' ' -f -- 'tovani\.exe\.so|app_tests\.exe\.so')
 cd "$(dirname "$tests")"
 wine "$tests" --gtest_filter=Program.MainWindowUnderAModalWindowIsNotClosed >/dev/null 2>&1 &
 disown
