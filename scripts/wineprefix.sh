@@ -5,6 +5,18 @@
 set -euo pipefail
 PREFIX=${1:?usage: wineprefix.sh PREFIX}
 export WINEPREFIX="$PREFIX" WINEDEBUG=-all WINEDLLOVERRIDES='mscoree=;mshtml='
+# On a loaded machine a Wine program started here now and then fails while
+# the prefix's wineserver is still starting or going down: such a step is
+# tried again, and a step that keeps failing says which it was.
+retry() {
+  local n
+  for n in 1 2 3 4 5; do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep "$n"
+  done
+  echo "wineprefix.sh: this step failed five times: $*" >&2
+  return 1
+}
 # Wine draws the caption buttons of windows (minimise, maximise, close) with
 # the symbol font Marlett; this Wine does not find the copy in its own data
 # folder, so the buttons showed the letters "0 1 r". The prefix's font
@@ -69,7 +81,7 @@ trim_boot() {
       printf '[-HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Enum\\ROOT\\WINE\\%s]\r\n\r\n' "$s"
     done
   } >"$reg"
-  wine regedit /S 'C:\windows\temp\tovani-boot.reg' >/dev/null 2>&1
+  retry wine regedit /S 'C:\windows\temp\tovani-boot.reg'
   rm -f "$reg"
   touch "$TRIMMED"
 }
@@ -83,7 +95,7 @@ mkdir -p "$PREFIX"
 wineboot -i >/dev/null 2>&1 || true
 install_cjk
 for face in 宋体 新宋体 SimSun NSimSun Tahoma "MS Sans Serif" "MS Shell Dlg" "MS Shell Dlg 2" 微软雅黑 "Microsoft YaHei" 黑体 SimHei Arial "Courier New" "Times New Roman"; do
-  wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d "$FONT" /f >/dev/null 2>&1
+  retry wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d "$FONT" /f
 done
 wineserver -w || true
 install_marlett
