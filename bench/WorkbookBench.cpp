@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "PairTiming.h"
+#include "ProcessMemory.h"
 #include "Workbook.h"
 #include "benchmark.h"
 
@@ -50,27 +51,6 @@ std::vector<TRow> MakeRows(int n) {
 std::string TempPath(const char* name) {
   const char* tmp = std::getenv("TMPDIR");
   return std::string(tmp && *tmp ? tmp : "/tmp") + "/" + name;
-}
-
-// Resets the process's peak resident memory ("VmHWM") to what it uses now.
-void ResetPeakMemory() {
-  if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-    std::fputs("5", f);
-    std::fclose(f);
-  }
-}
-
-// Resident memory of the process in kilobytes ("VmHWM" peak, "VmRSS" now).
-double StatusKb(const char* key) {
-  FILE* f = std::fopen("/proc/self/status", "r");
-  if (!f) return 0;
-  char line[256];
-  double kb = 0;
-  const size_t n = std::strlen(key);
-  while (std::fgets(line, sizeof line, f))
-    if (std::strncmp(line, key, n) == 0 && line[n] == ':') kb = std::atof(line + n + 1);
-  std::fclose(f);
-  return kb;
 }
 
 struct TAnchorRun {

@@ -268,6 +268,23 @@ String Chunk(const String& type, const String& data) {
 }
 }  // namespace
 
+namespace {
+// Reading the data as a GDI+ picture fails as damaged and leaves no picture.
+void ExpectRefusedAsDamaged(const char* Name, const String& Data) {
+  TMemoryStream ms;
+  ms.WriteBuffer(Data.data(), LongInt(Data.size()));
+  ms.SetPosition(0);
+  std::unique_ptr<TdxGPImage> image(dxCreateGPImage());
+  try {
+    image->ReadImageStream(&ms);
+    ADD_FAILURE() << Name << " was not refused";
+  } catch (const EInvalidGraphic& e) {
+    EXPECT_EQ(e.Message(), "图片数据已损坏") << Name;
+  }
+  EXPECT_EQ(image->Handle(), nullptr) << Name;
+}
+}  // namespace
+
 // Data whose structure does not hold together never reaches GDI+, and what
 // GDI+ cannot read is an error too: each is refused as damaged, as the
 // program's own PNG reader refuses the same PNG bytes.
@@ -297,17 +314,7 @@ TEST(PngImage, DamagedStructureIsRefusedBeforeGdiPlus) {
       {"bitmap rows past the end of the data", bmp},
   };
   for (const auto& c : cases) {
-    TMemoryStream ms;
-    ms.WriteBuffer(c.Data.data(), LongInt(c.Data.size()));
-    ms.SetPosition(0);
-    std::unique_ptr<TdxGPImage> image(dxCreateGPImage());
-    try {
-      image->ReadImageStream(&ms);
-      ADD_FAILURE() << c.Name << " was not refused";
-    } catch (const EInvalidGraphic& e) {
-      EXPECT_EQ(e.Message(), "图片数据已损坏") << c.Name;
-    }
-    EXPECT_EQ(image->Handle(), nullptr) << c.Name;
+    ExpectRefusedAsDamaged(c.Name, c.Data);
   }
 }
 
@@ -391,17 +398,7 @@ TEST(PngImage, TiffWithOffsetsOutsideItsDataIsRefused) {
   };
   cxImageUnitStartup();
   for (const auto& c : cases) {
-    TMemoryStream ms;
-    ms.WriteBuffer(c.Data.data(), LongInt(c.Data.size()));
-    ms.SetPosition(0);
-    std::unique_ptr<TdxGPImage> image(dxCreateGPImage());
-    try {
-      image->ReadImageStream(&ms);
-      ADD_FAILURE() << c.Name << " was not refused";
-    } catch (const EInvalidGraphic& e) {
-      EXPECT_EQ(e.Message(), "图片数据已损坏") << c.Name;
-    }
-    EXPECT_EQ(image->Handle(), nullptr) << c.Name;
+    ExpectRefusedAsDamaged(c.Name, c.Data);
     // As the picture editor's value it gives no picture.
     TPicture pic;
     cxLoadPicture(&pic, TdxPNGImage::StaticClass(), Variant(c.Data));
@@ -452,17 +449,7 @@ TEST(PngImage, IconsWithoutSoundEntriesAreRefused) {
       {"pixels without their mask", noMask},
   };
   for (const auto& c : cases) {
-    TMemoryStream ms;
-    ms.WriteBuffer(c.Data.data(), LongInt(c.Data.size()));
-    ms.SetPosition(0);
-    std::unique_ptr<TdxGPImage> image(dxCreateGPImage());
-    try {
-      image->ReadImageStream(&ms);
-      ADD_FAILURE() << c.Name << " was not refused";
-    } catch (const EInvalidGraphic& e) {
-      EXPECT_EQ(e.Message(), "图片数据已损坏") << c.Name;
-    }
-    EXPECT_EQ(image->Handle(), nullptr) << c.Name;
+    ExpectRefusedAsDamaged(c.Name, c.Data);
   }
   cxImageUnitShutdown();
 }
