@@ -975,7 +975,7 @@ TEST_F(EngineFixture, RunsEndByWhatTheyConsumeAndSoundOnesRunToTheirEnd) {
       {"a script starting new columns without end",
        [&] {
          manual("while True do Engine.NewColumn");
-         Page->SetColumns(100000);
+         Page->SetColumns(65536);   // the most a page may have
        },
        "Page1"},
       {"40,000 page runs, three in four with nothing to print", [&] { everyFourth(40000); }, "",
