@@ -6,20 +6,9 @@
 set -uo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 program=${1:?usage: display_loss.sh PROGRAM}
-export WINEDEBUG=-all WINEDLLOVERRIDES='mscoree=;mshtml='
-# As the program runs (scripts/run.sh): its window names are then readable.
-export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
-source "$ROOT/scripts/xvfb.sh"
-folder=$(mktemp -d /tmp/tovani-display-loss.XXXXXX)
-pid=""
-cleanup() {
-  [ -n "$pid" ] && kill -9 "$pid" >/dev/null 2>&1
-  for p in "${XVFB_PIDS[@]}"; do kill "$p" >/dev/null 2>&1; done
-  rm -rf "$folder"
-}
-trap cleanup EXIT
+# As the program runs (scripts/run.sh), on a display of its own.
+source "$ROOT/app/tests/x_program.sh" display-loss
 cp "$program" "$folder/tovani.exe.so"
-new_xvfb || { echo "FAIL: no Xvfb"; exit 1; }
 ( cd "$folder" && DISPLAY=$NEW_DISPLAY exec wine "$folder/tovani.exe.so" >/dev/null 2>&1 ) &
 # The program is up once its login window shows.
 for _ in $(seq 600); do

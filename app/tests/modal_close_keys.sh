@@ -10,21 +10,8 @@
 set -uo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 program=${1:?usage: modal_close_keys.sh PROGRAM}
-export WINEDEBUG=-all WINEDLLOVERRIDES='mscoree=;mshtml='
-export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
-source "$ROOT/scripts/xvfb.sh"
-folder=$(mktemp -d /tmp/tovani-modal-close.XXXXXX)
-pid=""
-cleanup() {
-  [ -n "$pid" ] && kill -9 "$pid" >/dev/null 2>&1
-  for p in "${XVFB_PIDS[@]}"; do kill "$p" >/dev/null 2>&1; done
-  rm -rf "$folder"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+source "$ROOT/app/tests/x_program.sh" modal-close
 cp "$program" "$folder/tovani.exe.so"
-new_xvfb || fail "no Xvfb"
-export DISPLAY=$NEW_DISPLAY
 # The program test makes the program's windows unmanaged in the tests'
 # prefix; a user's program has them managed.
 for name in tovani.exe tovani.exe.so; do

@@ -15,25 +15,10 @@
 set -uo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 program=${1:?usage: x_input.sh PROGRAM}
-export WINEDEBUG=-all WINEDLLOVERRIDES='mscoree=;mshtml='
-# As the program runs (scripts/run.sh): its window names are then readable.
-export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
-source "$ROOT/scripts/xvfb.sh"
-folder=$(mktemp -d /tmp/tovani-x-input.XXXXXX)
-pids=()
-cleanup() {
-  local p
-  for p in "${pids[@]}"; do kill -9 "$p" >/dev/null 2>&1; done
-  for p in "${XVFB_PIDS[@]}"; do kill "$p" >/dev/null 2>&1; done
-  rm -rf "$folder"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+source "$ROOT/app/tests/x_program.sh" x-input
 # Named apart from tovani.exe.so, for which the program tests make Wine's
 # windows unmanaged: here they are managed, as under scripts/run.sh.
 cp "$program" "$folder/program.exe.so"
-new_xvfb || fail "no Xvfb"
-export DISPLAY=$NEW_DISPLAY
 
 start_program() {
   ( cd "$folder" && exec wine "$folder/program.exe.so" >/dev/null 2>&1 ) &
