@@ -93,13 +93,8 @@ class Variant {
   // running script copies values all the time. They are forced inline, as
   // the compiler gives up inlining them in large functions (the script
   // engine's), and an out-of-line call costs more than the test it wraps.
-  [[gnu::always_inline]] Variant(const Variant& other) {
-    if (other.OwnsData()) CopyFrom(other);
-    else {
-      FType = other.FType;
-      FTag = other.FTag;
-      FData = other.FData;
-    }
+  [[gnu::always_inline]] Variant(const Variant& other) : FType(other.FType), FTag(other.FTag), FData(other.FData) {
+    if (OwnsData()) CopyFrom(other);
   }
   [[gnu::always_inline]] Variant(Variant&& other) noexcept : FType(other.FType), FTag(other.FTag), FData(other.FData) {
     other.FType = varEmpty;
@@ -257,7 +252,11 @@ class Variant {
   friend struct VariantAccess;
 
   // Texts and arrays own heap storage; every other kind is its two words.
-  bool OwnsData() const { return (FType & varArray) != 0 || FType == varString || FType == varOleStr; }
+  // The kinds below varOleStr (numbers, dates, Empty, Null) are answered by
+  // the first comparison: they are what a running script copies most.
+  bool OwnsData() const {
+    return FType >= varOleStr && ((FType & varArray) != 0 || FType == varString || FType == varOleStr);
+  }
   // Frees the owned storage (OwnsData() is true) and leaves Empty.
   void Release() noexcept;
   void Clear() noexcept {
