@@ -157,11 +157,14 @@ class TfsDesignatorNode : public TfsOperandNode {
   }
   ~TfsDesignatorNode() override { delete FDesignator; }
   const Variant& Eval(Variant& Tmp) override {
+    // A bound call of one script routine (only a chain has one).
+    if (FCall) [[likely]]
+      return FDesignator->CallRoutine(FCall, static_cast<TfsProcVariable*>(FCall->Ref), Tmp);
+    return EvalOther(Tmp);
+  }
+  // Eval of every other designator.
+  [[gnu::noinline]] const Variant& EvalOther(Variant& Tmp) {
     if (FChain) {
-      if (FCall) {
-        FS_PUT(Tmp, FDesignator->CallRoutine(FCall, static_cast<TfsProcVariable*>(FCall->Ref)));
-        return Tmp;
-      }
       // TfsDesignator::ReadValue, without its virtual call.
       FS_PUT(Tmp, FDesignator->ReadChain());
       // Once bound, a call of one script routine is made straight.
@@ -201,13 +204,19 @@ class TfsOperatorNode : public TfsExpressionNode {
  public:
   explicit TfsOperatorNode(TOpCode Op) : FOp(Op) {}
   int Priority() const override { return PriorityOf(FOp); }
-  const Variant& Eval(Variant& Tmp) override;
+  const Variant& Eval(Variant& Tmp) override { return FDirect ? EvalDirect(Tmp) : EvalTree(Tmp); }
   bool Test() override;
   TOpCode FOp;
   bool OptimizeBool = false;
   // A binary operation whose operands are both read in place (constants,
   // variables): evaluated without the general dispatch.
   bool FDirect = false;
+  // A comparison of two operands read in place (conditions such as
+  // n < 2), tested first.
+  bool FDirectTest = false;
+  // A comparison's answer for each ordering of two integers: bit 0 when
+  // the left one is less, bit 1 when equal, bit 2 when greater.
+  uint8_t FOrderMask = 0;
 
  private:
   // A missing operand (only in a damaged intermediate program) reads as Empty.
@@ -239,7 +248,11 @@ class TfsOperatorNode : public TfsExpressionNode {
   // Eval and Test of the other operations, apart so that the direct ones
   // stay short.
   [[gnu::noinline]] const Variant& EvalTree(Variant& Tmp);
+  // Eval of an FDirect operation.
+  [[gnu::noinline]] const Variant& EvalDirect(Variant& Tmp);
   [[gnu::noinline]] bool TestTree();
+  // Test of anything but a comparison of two operands read in place.
+  [[gnu::noinline]] bool TestOther();
   // A comparison operator on two integers or two Variants.
   template <class T>
   static bool Compare(TOpCode Op, const T& l, const T& r) {
@@ -308,20 +321,17 @@ inline bool TfsOperatorNode::IntegerOp(Integer x, Integer y, Variant& Out) const
   return true;
 }
 
-const Variant& TfsOperatorNode::Eval(Variant& Tmp) {
-  if (FDirect) {
-    // Reading a constant or a variable changes neither operand: no copy
-    // of the left one, and no deeper evaluation to guard the stack for.
-    // The right one is read after the left one, each once.
-    // Two Integers are taken here; the rest is read again (in place or
-    // from its handler, once) by DirectHandled.
-    const Variant* l = DirectRef(FLeft);
-    const Variant* r = l ? DirectRef(FRight) : nullptr;
-    if (r && l->VType() == varInteger && r->VType() == varInteger && IntegerOp(l->AsInteger(), r->AsInteger(), Tmp))
-      [[likely]] return Tmp;
-    return DirectHandled(Tmp);
-  }
-  return EvalTree(Tmp);
+const Variant& TfsOperatorNode::EvalDirect(Variant& Tmp) {
+  // Reading a constant or a variable changes neither operand: no copy of
+  // the left one, and no deeper evaluation to guard the stack for. The
+  // right one is read after the left one, each once.
+  // Two Integers are taken here; the rest is read again (in place or from
+  // its handler, once) by DirectHandled.
+  const Variant* l = DirectRef(FLeft);
+  const Variant* r = l ? DirectRef(FRight) : nullptr;
+  if (r && l->VType() == varInteger && r->VType() == varInteger && IntegerOp(l->AsInteger(), r->AsInteger(), Tmp))
+    [[likely]] return Tmp;
+  return DirectHandled(Tmp);
 }
 
 const Variant& TfsOperatorNode::EvalTree(Variant& Tmp) {
@@ -393,14 +403,21 @@ bool TfsOperatorNode::DirectHandledTest() {
 }
 
 bool TfsOperatorNode::Test() {
-  if (!IsRelational(FOp)) return TfsExpressionNode::Test();
-  if (FDirect) {
+  if (FDirectTest) [[likely]] {
     const Variant* l = DirectRef(FLeft);
     const Variant* r = l ? DirectRef(FRight) : nullptr;
-    if (r && l->VType() == varInteger && r->VType() == varInteger) [[likely]]
-      return Compare(FOp, l->AsInteger(), r->AsInteger());
+    if (r && l->VType() == varInteger && r->VType() == varInteger) [[likely]] {
+      const Integer x = l->AsInteger(), y = r->AsInteger();
+      return (FOrderMask >> (int(x > y) + int(x >= y))) & 1;
+    }
     return DirectHandledTest();
   }
+  return TestOther();
+}
+
+bool TfsOperatorNode::TestOther() {
+  if (!IsRelational(FOp)) return TfsExpressionNode::Test();
+  if (FDirect) return DirectHandledTest();
   return TestTree();
 }
 
@@ -496,6 +513,16 @@ void TypeNode(TfsExpressionNode* node, TfsScript* prog, String& errPos) {
     default:
       op->FDirect = direct(op->FLeft) && direct(op->FRight) &&
                     !(op->OptimizeBool && (op->FOp == opOr || op->FOp == opAnd));
+  }
+  op->FDirectTest = op->FDirect && IsRelational(op->FOp);
+  switch (op->FOp) {
+    case opLess: op->FOrderMask = 0b001; break;
+    case opLessEq: op->FOrderMask = 0b011; break;
+    case opEq: op->FOrderMask = 0b010; break;
+    case opGreatEq: op->FOrderMask = 0b110; break;
+    case opGreat: op->FOrderMask = 0b100; break;
+    case opNonEq: op->FOrderMask = 0b101; break;
+    default: break;
   }
   bool ok = (op->FOp == opIs && l == fvtClass && r == fvtClass) ||
             (KindsCompatible(l, lName, r, rName, prog) && OperatorSuits(op->FOp, l));

@@ -200,15 +200,13 @@ class TfsCustomVariable : public TfsItemList {
   // (ReadValue must answer). Callers that mostly read plain values keep
   // no temporary for the common case.
   [[gnu::always_inline]] const Variant* PlainRef() {
-    switch (Access()) {
-      case acPlain: return &FValue;
-      case acVariable:
-        if (!OnGetVarValue) return &FValue;
-        break;
-      default: break;
-    }
-    return nullptr;
+    if (FAccess == acPlain || (FAccess == acVariable && !OnGetVarValue)) [[likely]]
+      return &FValue;
+    return OtherRef();
   }
+  // Where WriteValue stores any value as given: the stored value of a
+  // writable plain item (a parameter), else nil.
+  [[gnu::always_inline]] Variant* PlainSlot() { return Access() == acPlain && !IsReadOnly ? &FValue : nullptr; }
   // Where WriteValue stores an Integer unchanged: the stored value, else
   // nil (WriteValue must decide, or the item is read-only).
   [[gnu::always_inline]] Variant* IntegerSlot() {
@@ -218,23 +216,23 @@ class TfsCustomVariable : public TfsItemList {
       default: return nullptr;
     }
   }
+  // Where WriteValue stores Value unchanged: the stored value, else nil
+  // (WriteValue must decide, or the item is read-only).
+  [[gnu::always_inline]] Variant* SlotFor(const Variant& Value) {
+    switch (Access()) {
+      case acPlain: return IsReadOnly ? nullptr : &FValue;
+      case acVariable: return !IsReadOnly && KindKeptAsIs(Value) ? &FValue : nullptr;
+      default: return nullptr;
+    }
+  }
   // WriteValue of a value the caller gives up: moved into place where
   // WriteValue would store it unchanged.
   [[gnu::always_inline]] void Assign(Variant&& Value) {
-    switch (Access()) {
-      case acPlain:
-        if (!IsReadOnly) FValue = std::move(Value);
-        return;
-      case acVariable:
-        if (IsReadOnly) return;
-        if (KindKeptAsIs(Value)) {
-          FValue = std::move(Value);
-          return;
-        }
-        break;
-      default: break;
+    if (Variant* slot = SlotFor(Value)) [[likely]] {
+      *slot = std::move(Value);
+      return;
     }
-    WriteValue(Value);
+    if (!IsReadOnly || Access() == acVirtual) WriteValue(Value);
   }
 
   TfsVarType Typ;
@@ -263,6 +261,9 @@ class TfsCustomVariable : public TfsItemList {
     return FAccess;
   }
   uint8_t ClassifyAccess() const;
+  // PlainRef of an item read through ReadValue, or not classified yet:
+  // out of line, so that the callers' common path calls nothing.
+  [[gnu::noinline]] const Variant* OtherRef();
   // A TfsVariable stores a value of this kind unconverted.
   bool KindKeptAsIs(const Variant& Value) const {
     switch (Typ) {
@@ -621,14 +622,19 @@ class TfsDesignator : public TfsCustomVariable {
   void WriteValue(const Variant& Value) override;
 
   Variant CalculateChain(const Variant& NewValue, bool Write);
-  // The chain of one step calling script routine R, read.
-  Variant CallRoutine(TfsDesignatorItem* Step, TfsProcVariable* R);
+  // The chain of one step calling script routine R, read: its value is
+  // made in Result, which is Empty on entry.
+  Variant& CallRoutine(TfsDesignatorItem* Step, TfsProcVariable* R, Variant& Result);
   // What ReadValue gives, with a call of one script routine taken straight.
   Variant ReadChain() {
     BindLate();
     if (Count() == 1) {
       TfsDesignatorItem* step = Items(0);
-      if (step->StepKind() == TfsDesignatorItem::skProc) return CallRoutine(step, static_cast<TfsProcVariable*>(step->Ref));
+      if (step->StepKind() == TfsDesignatorItem::skProc) {
+        Variant value;
+        CallRoutine(step, static_cast<TfsProcVariable*>(step->Ref), value);
+        return value;
+      }
     }
     return CalculateChain(Variant(), false);
   }

@@ -1,6 +1,7 @@
 // Script items: variables, parameters, script procedures, host classes and
 // their members, designators and set expressions.
 #include <algorithm>
+#include <cstring>
 #include <typeinfo>
 
 #include "Strings.h"
@@ -164,6 +165,17 @@ uint8_t TfsCustomVariable::ClassifyAccess() const {
   if (t == typeid(TfsParamItem) || t == typeid(TfsCustomVariable)) return acPlain;
   if (t == typeid(TfsVariable)) return acVariable;
   return acVirtual;
+}
+
+const Variant* TfsCustomVariable::OtherRef() {
+  switch (Access()) {
+    case acPlain: return &FValue;
+    case acVariable:
+      if (!OnGetVarValue) return &FValue;
+      break;
+    default: break;
+  }
+  return nullptr;
 }
 
 void TfsCustomVariable::WriteValue(const Variant& Value) {
@@ -440,8 +452,13 @@ inline void TfsProcVariable::RestoreLocals(TSavedLocals& Saved) {
     return RestoreChangedLocals(Saved);
   const TLocal* locals = FLocals.data();
   Variant* slots = Saved.Slots();
-  // Moved out, the slots are Empty: nothing is left to destroy.
-  for (size_t k = 0, n = Saved.Count; k < n; ++k) *locals[k].Stored = std::move(slots[k]);
+  // Each value goes back as it lies, its slot left as raw storage: there
+  // is nothing left in the frame to destroy.
+  for (size_t k = 0, n = Saved.Count; k < n; ++k) {
+    Variant* stored = locals[k].Stored;
+    stored->~Variant();
+    std::memcpy(static_cast<void*>(stored), static_cast<const void*>(slots + k), sizeof(Variant));
+  }
 }
 
 void TfsProcVariable::RestoreChangedLocals(TSavedLocals& Saved) {
@@ -990,7 +1007,7 @@ size_t ArgTop = 0;
 }
 }  // namespace
 
-Variant TfsDesignator::CallRoutine(TfsDesignatorItem* Step, TfsProcVariable* R) {
+Variant& TfsDesignator::CallRoutine(TfsDesignatorItem* Step, TfsProcVariable* R, Variant& Result) {
   fsCheckStack();
   const Integer args = Step->Count();
   if (args > R->Count()) TooManyParams(args, R->Count());
@@ -1004,20 +1021,23 @@ Variant TfsDesignator::CallRoutine(TfsDesignatorItem* Step, TfsProcVariable* R) 
       Variant t;
       const Variant& v = Step->Args(0)->Evaluator()->Eval(t);
       auto* param = static_cast<TfsParamItem*>(R->Get(0));
+      // A parameter keeps what it is given: a value read in place is
+      // copied straight into it (also the parameter's own value, Fib(n)).
       if (&v == &t) param->Assign(std::move(t));
+      else if (Variant* slot = param->PlainSlot()) [[likely]] *slot = v;
       else param->Assign(Variant(v));
     } else if (args > 0) {
       PassArguments(Step, R, args);
     }
     R->NeedResult = NeedResult;
-    Variant value = R->Run();
+    ::new (&Result) Variant(R->Run());
     if (R->HasVarParams()) PassBack(Step, R, args);
-    if (recursive) R->RestoreLocals(saved);
-    return value;
   } catch (...) {
     if (recursive) R->RestoreLocals(saved);
     throw;
   }
+  if (recursive) R->RestoreLocals(saved);
+  return Result;
 }
 
 Variant TfsDesignator::CalculateChain(const Variant& NewValue, bool Write) {

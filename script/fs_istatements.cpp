@@ -71,10 +71,21 @@ void TfsAssignmentStmt::Execute() {
   if (!Announce()) return;
   // A variable's value, copied straight.
   if (FExpr != Expression)
-    if (const Variant* v = FExpr->PlainRef()) return FVar->Assign(Variant(*v));
+    if (const Variant* v = FExpr->PlainRef()) {
+      if (Variant* slot = FVar->SlotFor(*v)) [[likely]] {
+        *slot = *v;
+        return;
+      }
+      return FVar->Assign(Variant(*v));
+    }
   Variant t;
   const Variant& v = Source(t);
-  FVar->Assign(&v == &t ? std::move(t) : Variant(v));
+  if (&v == &t) return FVar->Assign(std::move(t));
+  if (Variant* slot = FVar->SlotFor(v)) [[likely]] {
+    *slot = v;
+    return;
+  }
+  FVar->Assign(Variant(v));
 }
 
 namespace {
