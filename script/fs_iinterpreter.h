@@ -345,12 +345,14 @@ class TfsProcVariable : public TfsCustomVariable {
   // common recursive routine), has them copied into Frame and moved back
   // from there, without the shared stack.
   static constexpr size_t FrameLocals = 4;
+  // Filled by SaveLocals(TSavedLocals&): a call that is not recursive
+  // leaves it as it is.
   struct TSavedLocals {
     alignas(Variant) unsigned char Frame[sizeof(Variant) * FrameLocals];
-    size_t Count = 0;        // values in Frame
-    size_t Mark = 0;         // or the mark of the shared stack
-    unsigned Version = 0;    // the table's version when they were saved
-    bool InFrame = false;
+    size_t Count;        // values in Frame
+    size_t Mark;         // or the mark of the shared stack
+    unsigned Version;    // the table's version when they were saved
+    bool InFrame;
     Variant* Slots() { return reinterpret_cast<Variant*>(Frame); }
   };
   [[gnu::always_inline]] inline void SaveLocals(TSavedLocals& Saved);
@@ -372,6 +374,9 @@ class TfsProcVariable : public TfsCustomVariable {
   };
   std::vector<TLocal> FLocals;
   bool FAllStored = false;   // every local is saved as it is stored
+  // The locals' count where a frame keeps them (FAllStored, at most
+  // FrameLocals), else more than FrameLocals.
+  uint8_t FFrameCount = FrameLocals + 1;
   unsigned FLocalsVersion = ~0u;
   std::vector<Variant> FSaved;
   size_t FSavedTop = 0;   // slots of FSaved in use
@@ -716,6 +721,9 @@ class TfsStatement : public TfsItemList {
   // TfsStatement::Execute without the call for a list of one statement
   // (most branches, loop bodies and routine bodies).
   inline void ExecuteList();
+  // ExecuteList for a caller that has just checked the stack itself (the
+  // body of a routine call).
+  inline void ExecuteBody();
   TfsStatement* Items(Integer Index) const { return static_cast<TfsStatement*>(Get(Index)); }
   TfsScript* Prog() const { return FProgram; }
   // A condition's value as a Boolean.
@@ -1063,5 +1071,10 @@ inline bool TfsStatement::Announce() {
 inline void TfsStatement::ExecuteList() {
   if (Count() != 1) return TfsStatement::Execute();
   fsCheckStack();
+  if (!FProgram->Terminated) Items(0)->Execute();
+}
+
+inline void TfsStatement::ExecuteBody() {
+  if (Count() != 1) return TfsStatement::Execute();
   if (!FProgram->Terminated) Items(0)->Execute();
 }

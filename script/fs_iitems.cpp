@@ -339,8 +339,9 @@ struct Activation {
       if (RefItem->Typ == fvtInt && !RefItem->IsReadOnly) RefItem->StoredValue() = Variant(Integer(0));
       else RefItem->WriteValue(Variant());
     }
-    // A program's statement is a plain statement list.
-    FProgram->Statement()->ExecuteList();
+    // A program's statement is a plain statement list; the callers of Run
+    // have checked the stack.
+    FProgram->Statement()->ExecuteBody();
   }
   if (!FIsFunc) return Variant::Null();
   if (const Variant* result = RefItem->PlainRef()) return *result;
@@ -374,6 +375,7 @@ void TfsProcVariable::FindLocals() {
     FLocals.push_back({stored ? &v->StoredValue() : nullptr, v});
   }
   FAllStored = std::all_of(FLocals.begin(), FLocals.end(), [](const TLocal& l) { return l.Stored != nullptr; });
+  FFrameCount = uint8_t(FAllStored && FLocals.size() <= FrameLocals ? FLocals.size() : FrameLocals + 1);
   FLocalsVersion = FProgram->TableVersion();
 }
 
@@ -430,8 +432,9 @@ inline void TfsProcVariable::RestoreLocals(size_t Mark) {
 
 inline void TfsProcVariable::SaveLocals(TSavedLocals& Saved) {
   if (FLocalsVersion != FProgram->TableVersion()) FindLocals();
-  const size_t n = FLocals.size();
-  if (!FAllStored || n > FrameLocals) [[unlikely]] {
+  const size_t n = FFrameCount;
+  if (n > FrameLocals) [[unlikely]] {
+    Saved.InFrame = false;
     Saved.Mark = SaveLocals();
     return;
   }
@@ -1009,8 +1012,9 @@ size_t ArgTop = 0;
 
 Variant& TfsDesignator::CallRoutine(TfsDesignatorItem* Step, TfsProcVariable* R, Variant& Result) {
   fsCheckStack();
+  // Arguments and parameters counted by the size of their lists.
+  if (Step->FItems.size() > R->FItems.size()) TooManyParams(Step->Count(), R->Count());
   const Integer args = Step->Count();
-  if (args > R->Count()) TooManyParams(args, R->Count());
   // A recursive call: keep the outer activation's locals.
   const bool recursive = R->Executing;
   TfsProcVariable::TSavedLocals saved;
