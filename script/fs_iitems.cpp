@@ -1026,7 +1026,8 @@ Variant& TfsDesignator::CallRoutine(TfsDesignatorItem* Step, TfsProcVariable* R,
       const Variant& v = Step->Args(0)->Evaluator()->Eval(t);
       auto* param = static_cast<TfsParamItem*>(R->Get(0));
       // A parameter keeps what it is given: a value read in place is
-      // copied straight into it (also the parameter's own value, Fib(n)).
+      // copied straight into it (also the parameter's own value, when a
+      // routine passes its parameter on to itself).
       if (&v == &t) param->Assign(std::move(t));
       else if (Variant* slot = param->PlainSlot()) [[likely]] *slot = v;
       else param->Assign(Variant(v));
