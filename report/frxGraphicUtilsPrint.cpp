@@ -12,10 +12,12 @@
 // Here each face and style becomes a Type 1 font of the job whose glyphs
 // are made once from the face's outlines, each with a code of its own for
 // the whole job (a font of 255 glyphs, further glyphs in a second one, and
-// so on), and a run of text is one "show" of those codes. So that each page
-// stands by itself (a spooler may print pages in another order, or some of
-// them), a page defines the fonts it uses with the glyphs it uses, before
-// their first use on it. The glyphs carry their characters in the font's
+// so on), and a run of text is one "show" of those codes. Each page must
+// stand by itself (a spooler may print pages in another order, or some of
+// them): where the job keeps a document setup (PrinterSpool.h), fonts,
+// glyphs and procedures are defined there, once for the whole job, ahead of
+// every page; otherwise a page defines the fonts it uses with the glyphs it
+// uses, before their first use on it. The glyphs carry their characters in the font's
 // GlyphNames2Unicode map, so that a PDF made of the job has text that can be
 // searched and copied. Lines under and through text are filled rectangles
 // after its glyphs, turned text is shown in a space turned about its start,
@@ -34,6 +36,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "PrinterSpool.h"
 #include "Utf8.h"
 #include "frxGraphicUtils.h"
 
@@ -189,7 +192,7 @@ class TCharStringWriter {
 struct TGlyph {
   uint16_t Slot = 0;      // which font of the face
   uint8_t Code = 0;
-  uint32_t Page = 0;      // the page it was last defined on
+  uint32_t Page = 0;      // the page it was last defined on (kWholeJob: in the job's setup)
   std::string Definition; // "/gXXXX <charstring> <characters> "
 };
 
@@ -215,7 +218,10 @@ struct TFace {
   String Record(size_t Slot) const { return "TvR" + std::to_string(Id) + "_" + std::to_string(Slot); }
 };
 
-// A font of a face at one size, made for a page.
+// Definitions made in the job's document setup serve every page.
+constexpr uint32_t kWholeJob = UINT32_MAX;
+
+// A font of a face at one size, made for a page (or the whole job).
 struct TScaled {
   Integer Face, Slot, Em;
   uint32_t Page;
@@ -229,20 +235,18 @@ struct TPrinterFont {
 class TWriter {
  public:
   void PageStarted(HDC DC) {
+    // A page of another device context begins another job.
+    if (DC != FDC) ClearJob();
     FDC = DC;
     ++FPage;
     FChecked = false;
     FPostScript = false;
-    FProlog = false;
     FPending.clear();
   }
   void JobEnded(HDC DC) {
     if (DC != FDC) return;
     FDC = nullptr;
-    FFaces.clear();
-    FScaled.clear();
-    FPrinterFonts.clear();
-    FPending.clear();
+    ClearJob();
   }
 
   bool Serves(HDC DC) {
@@ -281,29 +285,35 @@ class TWriter {
       }
       if (!GlyphFor(*u.Face, u.Glyph, Chars[k])) return false;
     }
-    std::string& out = FPending;
-    if (!FProlog) {
+    if (!FJobChecked) {
+      // Definitions go to the job's setup when it keeps one.
+      FJobChecked = true;
+      FSetupMode = KeepPrinterSpoolSetup(DC);
+    }
+    std::string& defs = Defs();
+    if (FProlog != Mark()) {
       // Adds a glyph to a font's record: name charstring characters code record TvA
-      out += "userdict /TvA {begin Enc exch 4 index put G2U 3 index 3 -1 roll put CS 3 1 roll put end} bind put\n";
+      defs += "userdict /TvA {begin Enc exch 4 index put G2U 3 index 3 -1 roll put CS 3 1 roll put end} bind put\n";
       // A line under or through the text just shown: from x0 to the current
       // point, Dy below the baseline, H high: x0 Dy H TvL
-      out += "userdict /TvL {4 dict begin /h exch def /dy exch def /x0 exch def currentpoint /cy exch def /cx exch def"
+      defs += "userdict /TvL {4 dict begin /h exch def /dy exch def /x0 exch def currentpoint /cy exch def /cx exch def"
              " x0 cy dy add cx x0 sub h rectfill end} bind put\n";
-      FProlog = true;
+      FProlog = Mark();
     }
-    // Fonts and glyphs this page has not defined yet.
+    // Fonts and glyphs this page (or the job's setup) has not defined yet.
     for (size_t k = 0; k < Count; ++k) {
       TFace& f = *FUse[k].Face;
       TGlyph& g = f.Glyphs[FUse[k].Glyph];
-      if (g.Page == FPage) continue;
-      if (f.SlotPage[g.Slot] != FPage) DefineFont(f, g.Slot);
-      out += g.Definition;
-      AppendInt(out, g.Code);
-      out += ' ';
-      out += f.Record(g.Slot);
-      out += " TvA\n";
-      g.Page = FPage;
+      if (g.Page == Mark()) continue;
+      if (f.SlotPage[g.Slot] != Mark()) DefineFont(f, g.Slot);
+      defs += g.Definition;
+      AppendInt(defs, g.Code);
+      defs += ' ';
+      defs += f.Record(g.Slot);
+      defs += " TvA\n";
+      g.Page = Mark();
     }
+    std::string& out = FPending;
     if (Clip) {
       POINT c[2] = {{Clip->left, Clip->top}, {Clip->right, Clip->bottom}};
       LPtoDP(DC, c, 2);
@@ -415,7 +425,17 @@ class TWriter {
   }
 
   void Flush(HDC DC) {
-    if (FPending.empty() || DC != FDC) return;
+    if (DC != FDC) return;
+    if (!FSetup.empty()) {
+      // Definitions the job's setup no longer takes go ahead of the text
+      // on the page, and from now on each page defines what it uses.
+      if (!FSetupMode || !AddPrinterSpoolSetup(DC, FSetup)) {
+        FPending.insert(0, FSetup);
+        LeaveSetup();
+      }
+      FSetup.clear();
+    }
+    if (FPending.empty()) return;
     // The escape's data: the byte count as a WORD, then the bytes.
     constexpr size_t kMax = 0xFFFF;
     std::string data;
@@ -596,7 +616,7 @@ class TWriter {
   // characters), empty, and the font over it.
   void DefineFont(TFace& Face, size_t Slot) {
     const String record = Face.Record(Slot), name = Face.FontName(Slot);
-    std::string& out = FPending;
+    std::string& out = Defs();
     out += "userdict /" + record +
            " 3 dict dup begin /Enc 256 array def 0 1 255 {Enc exch /.notdef put} for /CS 64 dict def"
            " CS /.notdef <8b8b0d0e> put /G2U 64 dict def end put\n";
@@ -617,7 +637,7 @@ class TWriter {
            " /CS get def /FontInfo 1 dict dup /GlyphNames2Unicode " + record +
            " /G2U get put def /Private 4 dict dup begin /lenIV -1 def /BlueValues [] def /MinFeature {16 16} def"
            " /password 5839 def end def end systemdict /definefont get exec pop\n";
-    Face.SlotPage[Slot] = FPage;
+    Face.SlotPage[Slot] = Mark();
   }
 
   // The number of the page's font of Face's slot at Em device pixels,
@@ -625,7 +645,7 @@ class TWriter {
   Integer ScaledFont(TFace& Face, size_t Slot, Integer Em) {
     for (TScaled& s : FScaled)
       if (s.Face == Face.Id && s.Slot == Integer(Slot) && s.Em == Em) {
-        if (s.Page != FPage) DefineScaled(Face, s);
+        if (s.Page != Mark()) DefineScaled(Face, s);
         return s.Id;
       }
     FScaled.push_back(TScaled{Face.Id, Integer(Slot), Em, 0, Integer(FScaled.size())});
@@ -633,7 +653,7 @@ class TWriter {
     return FScaled.back().Id;
   }
   void DefineScaled(TFace& Face, TScaled& S) {
-    std::string& out = FPending;
+    std::string& out = Defs();
     out += "userdict /TvF";
     AppendInt(out, S.Id);
     out += " /" + Face.FontName(size_t(S.Slot)) + " findfont [";
@@ -641,7 +661,33 @@ class TWriter {
     out += " 0 0 ";
     AppendInt(out, -S.Em);
     out += " 0 0] makefont put\n";
-    S.Page = FPage;
+    S.Page = Mark();
+  }
+
+  // Where definitions go: the job's setup, or the page.
+  uint32_t Mark() const { return FSetupMode ? kWholeJob : FPage; }
+  std::string& Defs() { return FSetupMode ? FSetup : FPending; }
+
+  // The job keeps no setup (any more): every page defines what it uses.
+  void LeaveSetup() {
+    FSetupMode = false;
+    FProlog = 0;
+    for (auto& f : FFaces) {
+      for (auto& g : f->Glyphs) g.second.Page = 0;
+      std::fill(f->SlotPage.begin(), f->SlotPage.end(), 0);
+    }
+    for (TScaled& s : FScaled) s.Page = 0;
+  }
+
+  void ClearJob() {
+    FFaces.clear();
+    FScaled.clear();
+    FPrinterFonts.clear();
+    FPending.clear();
+    FSetup.clear();
+    FProlog = 0;
+    FJobChecked = false;
+    FSetupMode = false;
   }
 
   // A glyph of a run: its face and number.
@@ -652,8 +698,11 @@ class TWriter {
   std::vector<TUse> FUse;
   HDC FDC = nullptr;
   uint32_t FPage = 0;
-  bool FChecked = false, FPostScript = false, FProlog = false;
+  bool FChecked = false, FPostScript = false;
+  uint32_t FProlog = 0;   // the page its procedures were defined on (kWholeJob: in the setup)
+  bool FJobChecked = false, FSetupMode = false;
   std::string FPending;
+  std::string FSetup;     // definitions for the job's setup, not yet handed over
   std::vector<std::unique_ptr<TFace>> FFaces;
   std::vector<TScaled> FScaled;
   std::unordered_map<HFONT, TPrinterFont> FPrinterFonts;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -19,6 +20,13 @@ namespace {
 // closing) what is kept is written first, so the spooler sees the same
 // bytes in the same order. A failed write is answered at that call or the
 // next one.
+//
+// A job that keeps a document setup is split where its first page begins:
+// the header before it stays in memory, the pages go in blocks to a
+// temporary file, and the setup grows in memory. When the job ends (or the
+// driver seeks or reads) the header, the setup and the pages are written
+// in that order. A failed write to the temporary file fails the job: none
+// of it goes to the spooler.
 
 using TWrite = BOOL(WINAPI*)(HANDLE, LPVOID, DWORD, LPDWORD);
 using TEndDoc = BOOL(WINAPI*)(HANDLE);
@@ -29,37 +37,123 @@ TWrite RealWrite = nullptr;
 TEndDoc RealEndDoc = nullptr, RealClose = nullptr;
 TSeek RealSeek = nullptr;
 TRead RealRead = nullptr;
+bool Hooked = false;
 
 constexpr size_t kBlock = 256 * 1024;
 
 struct TJob {
-  HANDLE Handle;
-  std::string Data;
+  HANDLE Handle = nullptr;
+  std::string Data;        // kept bytes, not yet written
   bool Failed = false;
+  bool Spooled = false;    // bytes went to the spooler already
+  // With a document setup: the job's device context, its header, its setup
+  // and the temporary file of its pages (Data is then the pages' last block).
+  HDC DC = nullptr;
+  bool Deferred = false;
+  std::string Header, Setup;
+  HANDLE Pages = INVALID_HANDLE_VALUE;
+  ~TJob() {
+    if (Pages != INVALID_HANDLE_VALUE) CloseHandle(Pages);
+  }
 };
 
 std::mutex& Lock() {
   static std::mutex lock;
   return lock;
 }
-std::vector<TJob>& Jobs() {
-  static auto* jobs = new std::vector<TJob>;
+std::vector<std::unique_ptr<TJob>>& Jobs() {
+  static auto* jobs = new std::vector<std::unique_ptr<TJob>>;
   return *jobs;
 }
 TJob* Find(HANDLE H) {
-  for (TJob& j : Jobs())
-    if (j.Handle == H) return &j;
+  for (auto& j : Jobs())
+    if (j->Handle == H) return j.get();
   return nullptr;
 }
-// Writes what the job keeps; false when the spooler refused it now or before.
-bool Flush(TJob& J) {
+TJob* FindDC(HDC DC) {
+  for (auto& j : Jobs())
+    if (j->Deferred && j->DC == DC) return j.get();
+  return nullptr;
+}
+
+// Writes Size bytes to the spooler; false (the job failed) when it refuses.
+bool Spool(TJob& J, const char* P, size_t Size) {
+  size_t at = 0;
+  while (at < Size && !J.Failed) {
+    DWORD written = 0;
+    const DWORD n = DWORD(std::min<size_t>(Size - at, 1u << 30));
+    J.Spooled = true;
+    if (!RealWrite(J.Handle, const_cast<char*>(P + at), n, &written) || written == 0) J.Failed = true;
+    at += written;
+  }
+  return !J.Failed;
+}
+
+// Moves the kept block of a deferred job to its temporary file.
+bool SavePages(TJob& J) {
   size_t at = 0;
   while (at < J.Data.size() && !J.Failed) {
     DWORD written = 0;
-    const DWORD n = DWORD(std::min<size_t>(J.Data.size() - at, 1u << 30));
-    if (!RealWrite(J.Handle, J.Data.data() + at, n, &written) || written == 0) J.Failed = true;
+    const DWORD n = DWORD(std::min<size_t>(J.Data.size() - at, kBlock));
+    if (!WriteFile(J.Pages, J.Data.data() + at, n, &written, nullptr) || written == 0) J.Failed = true;
     at += written;
   }
+  J.Data.clear();
+  return !J.Failed;
+}
+
+// The header with the setup at the end of its setup section (one made
+// when it has none).
+std::string HeaderWithSetup(const TJob& J) {
+  std::string setup = J.Setup;
+  if (!setup.empty() && setup.back() != '\n') setup += '\n';
+  std::string head = J.Header;
+  if (!head.empty() && head.back() != '\n') head += '\n';
+  const size_t end = head.rfind("\n%%EndSetup");
+  if (end != std::string::npos) {
+    head.insert(end + 1, setup);
+  } else {
+    head += "%%BeginSetup\n";
+    head += setup;
+    head += "%%EndSetup\n";
+  }
+  return head;
+}
+
+// Writes a deferred job in order (header, setup, pages) and goes on as a
+// job without setup; a job that failed writes nothing.
+bool Undefer(TJob& J) {
+  if (!J.Deferred) return !J.Failed;
+  J.Deferred = false;
+  if (!J.Failed && SavePages(J)) {
+    const std::string head = HeaderWithSetup(J);
+    J.Header.clear();
+    J.Header.shrink_to_fit();
+    J.Setup.clear();
+    J.Setup.shrink_to_fit();
+    if (Spool(J, head.data(), head.size()) && SetFilePointer(J.Pages, 0, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER) {
+      std::string block(kBlock, '\0');
+      DWORD n = 0;
+      while (!J.Failed) {
+        if (!ReadFile(J.Pages, block.data(), DWORD(block.size()), &n, nullptr)) J.Failed = true;
+        if (J.Failed || n == 0) break;
+        Spool(J, block.data(), n);
+      }
+    } else {
+      J.Failed = true;
+    }
+  }
+  CloseHandle(J.Pages);
+  J.Pages = INVALID_HANDLE_VALUE;
+  J.DC = nullptr;
+  J.Data.clear();
+  return !J.Failed;
+}
+
+// Writes what the job keeps; false when the spooler refused it now or before.
+bool Flush(TJob& J) {
+  if (J.Deferred) return Undefer(J);
+  Spool(J, J.Data.data(), J.Data.size());
   J.Data.clear();
   return !J.Failed;
 }
@@ -71,15 +165,22 @@ bool FlushHandle(HANDLE H) {
 void Forget(HANDLE H) {
   std::lock_guard<std::mutex> guard(Lock());
   auto& jobs = Jobs();
-  jobs.erase(std::remove_if(jobs.begin(), jobs.end(), [&](const TJob& j) { return j.Handle == H; }), jobs.end());
+  jobs.erase(std::remove_if(jobs.begin(), jobs.end(), [&](const auto& j) { return j->Handle == H; }), jobs.end());
 }
+
+// While KeepPrinterSpoolSetup passes a byte through a device context, the
+// handle of the job it reaches.
+thread_local bool Claiming = false;
+thread_local HANDLE Claimed = nullptr;
 
 BOOL WINAPI Write(HANDLE H, LPVOID Buf, DWORD Size, LPDWORD Written) {
   std::lock_guard<std::mutex> guard(Lock());
+  if (Claiming) Claimed = H;
   TJob* j = Find(H);
   if (!j) {
-    Jobs().push_back(TJob{H, std::string()});
-    j = &Jobs().back();
+    Jobs().push_back(std::make_unique<TJob>());
+    j = Jobs().back().get();
+    j->Handle = H;
     j->Data.reserve(kBlock);
   }
   if (j->Failed) {
@@ -89,7 +190,7 @@ BOOL WINAPI Write(HANDLE H, LPVOID Buf, DWORD Size, LPDWORD Written) {
   }
   j->Data.append(static_cast<const char*>(Buf), Size);
   if (Written) *Written = Size;
-  if (j->Data.size() >= kBlock && !Flush(*j)) {
+  if (j->Data.size() >= kBlock && !(j->Deferred ? SavePages(*j) : Flush(*j))) {
     SetLastError(ERROR_WRITE_FAULT);
     return FALSE;
   }
@@ -113,6 +214,17 @@ BOOL WINAPI Seek(HANDLE H, LARGE_INTEGER Distance, PLARGE_INTEGER Position, DWOR
 BOOL WINAPI Read(HANDLE H, LPVOID Buf, DWORD Size, LPDWORD Read) {
   if (!FlushHandle(H)) return FALSE;
   return RealRead(H, Buf, Size, Read);
+}
+
+// A temporary file that is gone when it is closed.
+HANDLE TemporaryFile() {
+  WCHAR folder[MAX_PATH + 1] = {}, path[MAX_PATH + 1] = {};
+  const DWORD n = GetTempPathW(MAX_PATH, folder);
+  if (n == 0 || n > MAX_PATH || !GetTempFileNameW(folder, L"prn", 0, path)) return INVALID_HANDLE_VALUE;
+  HANDLE file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (file == INVALID_HANDLE_VALUE) DeleteFileW(path);
+  return file;
 }
 
 // Points Module's imports of the spooler's functions at the ones above;
@@ -162,9 +274,44 @@ bool Redirect(HMODULE Module) {
 }  // namespace
 
 bool BufferPrinterSpool() {
-  static bool done = false;
   std::lock_guard<std::mutex> guard(Lock());
-  if (done) return true;
-  if (HMODULE driver = GetModuleHandleW(L"wineps.drv")) done = Redirect(driver);
-  return done;
+  if (Hooked) return true;
+  if (HMODULE driver = GetModuleHandleW(L"wineps.drv")) Hooked = Redirect(driver);
+  return Hooked;
+}
+
+bool KeepPrinterSpoolSetup(HDC DC) {
+  {
+    std::lock_guard<std::mutex> guard(Lock());
+    if (!Hooked) return false;
+    if (FindDC(DC)) return true;
+  }
+  // A blank line passed through the context names the handle of its job.
+  const char blank[] = {1, 0, '\n'};
+  Claiming = true;
+  Claimed = nullptr;
+  const int passed = ExtEscape(DC, PASSTHROUGH, sizeof blank, blank, 0, nullptr);
+  Claiming = false;
+  std::lock_guard<std::mutex> guard(Lock());
+  TJob* j = passed > 0 && Claimed ? Find(Claimed) : nullptr;
+  if (!j || j->Failed || j->Spooled || j->Deferred) return false;
+  // The header ends where the first page begins.
+  size_t page = j->Data.compare(0, 7, "%%Page:") == 0 ? 0 : j->Data.find("\n%%Page:");
+  if (page == std::string::npos) return false;
+  if (page > 0) ++page;
+  j->Pages = TemporaryFile();
+  if (j->Pages == INVALID_HANDLE_VALUE) return false;
+  j->Header.assign(j->Data, 0, page);
+  j->Data.erase(0, page);
+  j->DC = DC;
+  j->Deferred = true;
+  return true;
+}
+
+bool AddPrinterSpoolSetup(HDC DC, const std::string& Text) {
+  std::lock_guard<std::mutex> guard(Lock());
+  TJob* j = FindDC(DC);
+  if (!j || j->Failed) return false;
+  j->Setup += Text;
+  return true;
 }

@@ -4,7 +4,18 @@
 // of its own (a system call of 5 to 20 bytes each: a third of a print's
 // time). A program asks for the job's output to be kept and written in large
 // blocks instead; the spooler sees the same bytes in the same order.
+//
+// A buffered job may also keep a document setup: PostScript (fonts,
+// procedures) that every page of the job may use, written once between the
+// job's header and its first page, where each page finds it however the
+// pages are later picked or reordered. The pages then wait in a temporary
+// file until the job ends; the job's memory stays its header, its setup and
+// one block.
 #pragma once
+
+#include <string>
+
+#include "VclWindows.h"
 
 // Call before a job starts on a printer's device context (the driver is
 // loaded with the context). The first call points the driver's spooler calls
@@ -12,3 +23,14 @@
 // loaded or does not make the calls looked for: the job then spools as the
 // driver writes it.
 bool BufferPrinterSpool();
+
+// Asks the buffered job on DC (a page of it has begun) to keep a document
+// setup. True when it does, or did already; false when the job is not
+// buffered, nothing of it can be moved (its first page went to the spooler
+// already) or no temporary file could be made: the pages must then carry
+// what they use themselves.
+bool KeepPrinterSpoolSetup(HDC DC);
+
+// Adds Text (whole PostScript lines) to the document setup of DC's job;
+// false when the job keeps none (any more), and Text is not kept.
+bool AddPrinterSpoolSetup(HDC DC, const std::string& Text);

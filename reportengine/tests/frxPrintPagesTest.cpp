@@ -4,6 +4,9 @@
 // an odd-length duplex job), a printer that is not there, and printing to
 // a file.
 #include "VclWindows.h"
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -628,4 +631,153 @@ TEST_F(PrintFixture, AFileThatCannotBeWrittenIsReportedAsNotPrinted) {
   EXPECT_EQ(pages, 3);
   ASSERT_EQ(MessageBoxAnswer::Texts.size(), 1u);
   EXPECT_EQ(MessageBoxAnswer::Texts[0], "打印失败：打印机、打印驱动程序或打印服务报告了错误，文档没有完整打印。");
+}
+
+namespace {
+// A list of Rows rows of Chinese and Latin text over about Rows / 45 pages,
+// built in place of the fixture's three pages.
+void BuildLongList(std::unique_ptr<TfrxReport>& Report, Integer Rows) {
+  Report = std::make_unique<TfrxReport>();
+  Report->EngineOptions()->NewSilentMode = simSilent;
+  Report->ShowProgress = false;
+  Report->PrintOptions()->ShowDialog = false;
+  Report->PrintOptions()->Printer = printed_pdf::Queue();
+  auto* page = new TfrxReportPage(Report.get());
+  page->SetName("Page1");
+  page->SetPaperSize(9);
+  auto* band = new TfrxMasterData(page);
+  band->SetName("Rows");
+  band->SetBounds(0, 20, 700, 20);
+  band->SetRowCount(Rows);
+  auto* memo = new TfrxMemoView(band);
+  memo->SetName("Row");
+  memo->SetBounds(0, 0, 600, 18);
+  memo->SetTextUtf8("行[Line] 华东文具贸易 Order [Line] 上海市浦东新区");
+  ASSERT_TRUE(Report->PrepareReport()) << Report->Errors()->Text();
+}
+
+// A PostScript job cut at its page comments: the header before the first
+// page, each page, and the trailer after the last.
+struct TDscJob {
+  std::string Header, Trailer;
+  std::vector<std::string> Pages;
+  explicit TDscJob(const std::string& Job) {
+    size_t at = Job.find("\n%%Page:");
+    Header = Job.substr(0, at == std::string::npos ? Job.size() : at + 1);
+    while (at != std::string::npos) {
+      const size_t next = Job.find("\n%%Page:", at + 1);
+      const size_t trailer = Job.find("\n%%Trailer", at + 1);
+      const size_t end = std::min(next, trailer);
+      Pages.push_back(Job.substr(at + 1, end == std::string::npos ? std::string::npos : end - at));
+      if (next == std::string::npos || trailer < next) {
+        if (trailer != std::string::npos) Trailer = Job.substr(trailer + 1);
+        break;
+      }
+      at = next;
+    }
+  }
+};
+
+std::string LoadText(const std::string& Path) {
+  return printed_pdf::Run("cat " + printed_pdf::Quote(Path));
+}
+void SaveText(const std::string& Path, const std::string& Text) {
+  if (FILE* f = fopen(Path.c_str(), "wb")) {
+    fwrite(Text.data(), 1, Text.size(), f);
+    fclose(f);
+  }
+}
+}  // namespace
+
+// A long job printed to a file reads back whole, and each of its pages
+// taken out alone by the page comments (as a spooler printing some pages,
+// or the pages in another order, takes them) prints the same text as in the
+// whole job. Where the job's pages can wait in a temporary file, the fonts
+// are defined once in the job's setup and no page defines any; where they
+// cannot (no temporary folder), every page defines its own.
+TEST_F(PrintFixture, EachPageOfALongJobPrintsAlone) {
+  BuildLongList(Report, 2000);
+  const Integer pageCount = Report->PreviewPages()->GetPageCount();
+  ASSERT_GE(pageCount, 30);
+  printed_pdf::TempFolder folder;
+  ASSERT_FALSE(folder.Unix.empty());
+  WCHAR tmp[MAX_PATH] = {};
+  const DWORD tmpSize = GetEnvironmentVariableW(L"TMP", tmp, MAX_PATH);
+  struct {
+    const char* Name;
+    bool TempFolder;
+  } cases[] = {{"setup", true}, {"pages", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (!c.TempFolder) SetEnvironmentVariableW(L"TMP", L"Z:\\nonexistent\\folder");
+    TQueueToFile toFile(folder.Windows(std::string(c.Name) + ".prn"));
+    ASSERT_NE(toFile.Printer, nullptr);
+    MessageBoxAnswer answer;
+    EXPECT_TRUE(Report->PreviewPages()->Print());
+    SetEnvironmentVariableW(L"TMP", tmpSize ? tmp : nullptr);
+    EXPECT_TRUE(MessageBoxAnswer::Texts.empty());
+    const std::string file = folder.Unix + "/" + c.Name + ".prn";
+    const std::vector<std::string> whole = printed_pdf::PostScriptPageTexts(file);
+    ASSERT_EQ(whole.size(), size_t(pageCount));
+    EXPECT_NE(whole.back().find("行2000 华东文具贸易 Order 2000 上海市浦东新区"), std::string::npos) << whole.back();
+    const TDscJob job(LoadText(file));
+    ASSERT_EQ(job.Pages.size(), size_t(pageCount));
+    size_t pagesDefining = 0;
+    for (const std::string& p : job.Pages) pagesDefining += p.find("definefont") != std::string::npos;
+    if (c.TempFolder) {
+      EXPECT_EQ(pagesDefining, 0u);
+      EXPECT_NE(job.Header.find("definefont"), std::string::npos);
+    } else {
+      EXPECT_EQ(pagesDefining, job.Pages.size());
+    }
+    for (size_t k : {size_t(1), job.Pages.size() / 2, job.Pages.size() - 1}) {
+      const std::string alone = folder.Unix + "/alone.ps";
+      SaveText(alone, job.Header + job.Pages[k] + job.Trailer);
+      const std::vector<std::string> text = printed_pdf::PostScriptPageTexts(alone);
+      ASSERT_EQ(text.size(), 1u) << "page " << k + 1;
+      EXPECT_NE(text[0].find("华东文具贸易"), std::string::npos) << "page " << k + 1 << ": " << text[0];
+      EXPECT_EQ(text[0], whole[k]) << "page " << k + 1;
+    }
+  }
+}
+
+// A job whose pages cannot be kept in their temporary file (the disk takes
+// no more) is reported as not printed, and nothing of it is handed on as if
+// it were whole; the same job prints whole once the disk takes it.
+TEST_F(PrintFixture, PagesThatCannotWaitInTheirTemporaryFileFailTheJob) {
+  BuildLongList(Report, 4000);
+  const Integer count = Report->PreviewPages()->GetPageCount();
+  struct rlimit old {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  // Files of this process stop growing at 64 KB (the write fails instead of
+  // ending the process) while the pages are drawn (over a megabyte, so that
+  // the temporary file takes some of them meanwhile); the limit is gone again
+  // before the last page, when the job would be handed to the spooler.
+  void (*oldSignal)(int) = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 64 * 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  Integer pages = 0;
+  Report->OnPrintPage = [&](TfrxComponent*, Integer) {
+    if (++pages == count) setrlimit(RLIMIT_FSIZE, &old);
+  };
+  std::string title = printed_pdf::UniqueTitle("frx_print_tempfull");
+  Report->ReportOptions()->Name = title;
+  bool printed = false;
+  {
+    MessageBoxAnswer answer;
+    printed = Report->PreviewPages()->Print();
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldSignal);
+    ASSERT_EQ(MessageBoxAnswer::Texts.size(), 1u);
+    EXPECT_EQ(MessageBoxAnswer::Texts[0], "打印失败：打印机、打印驱动程序或打印服务报告了错误，文档没有完整打印。");
+  }
+  EXPECT_FALSE(printed);
+  title = printed_pdf::UniqueTitle("frx_print_tempfull");
+  Report->ReportOptions()->Name = title;
+  ASSERT_TRUE(Report->PreviewPages()->Print());
+  const std::string pdf = printed_pdf::WaitFor(title, 120);
+  ASSERT_FALSE(pdf.empty());
+  EXPECT_EQ(printed_pdf::PageCount(pdf), count);
+  printed_pdf::Remove(pdf);
 }
