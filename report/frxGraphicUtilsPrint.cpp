@@ -242,6 +242,7 @@ class TWriter {
     FChecked = false;
     FPostScript = false;
     FPending.clear();
+    FNow = TState();
   }
   void JobEnded(HDC DC) {
     if (DC != FDC) return;
@@ -314,6 +315,8 @@ class TWriter {
       g.Page = Mark();
     }
     std::string& out = FPending;
+    // The colour and font set before the clip come back with its grestore.
+    const TState outside = FNow;
     if (Clip) {
       POINT c[2] = {{Clip->left, Clip->top}, {Clip->right, Clip->bottom}};
       LPtoDP(DC, c, 2);
@@ -330,7 +333,10 @@ class TWriter {
     char color[48];
     std::snprintf(color, sizeof color, "%.3g %.3g %.3g setrgbcolor\n", GetRValue(Color) / 255.0,
                   GetGValue(Color) / 255.0, GetBValue(Color) / 255.0);
-    out += color;
+    if (FNow.Color != color) {
+      out += color;
+      FNow.Color = color;
+    }
     // Lines under and through the text, in device pixels from the baseline
     // (downwards) to their top, as the system's text output draws them.
     struct TLine {
@@ -346,8 +352,6 @@ class TWriter {
     if (Font.Style & 8) line(face->StrikePos, face->StrikeSize);
     const bool turned = Font.Angle % 360 != 0;
     const double rad = Font.Angle * M_PI / 180;
-    TFace* scaledFace = nullptr;
-    Integer scaled = -1, scaledSlot = -1;
     POINT first{};
     for (size_t p = 0; p < PieceCount; ++p) {
       const TRunPiece& piece = Pieces[p];
@@ -357,6 +361,7 @@ class TWriter {
                piece.Y + (turned ? Integer(std::lround(Font.Ascent * std::cos(rad))) : Font.Ascent)};
       LPtoDP(DC, &at, 1);
       if (p == 0) first = at;
+      const TState unturned = FNow;
       if (turned) {
         // Turned text is shown in a space of its own, turned about the start.
         out += "gsave ";
@@ -366,7 +371,6 @@ class TWriter {
         out += " translate ";
         AppendInt(out, -Font.Angle);
         out += " rotate 0 0 moveto\n";
-        scaledFace = nullptr;
       } else {
         AppendInt(out, at.x);
         out += ' ';
@@ -380,13 +384,12 @@ class TWriter {
         const uint16_t slot = f->Glyphs[FUse[k].Glyph].Slot;
         size_t e = k + 1;
         while (e < piece.To && FUse[e].Face == f && f->Glyphs[FUse[e].Glyph].Slot == slot) ++e;
-        if (f != scaledFace || slot != scaledSlot) {
-          scaled = ScaledFont(*f, slot, Font.EmHeight);
-          scaledFace = f;
-          scaledSlot = slot;
+        const Integer scaled = ScaledFont(*f, slot, Font.EmHeight);
+        if (scaled != FNow.Font) {
           out += "TvF";
           AppendInt(out, scaled);
           out += " setfont\n";
+          FNow.Font = scaled;
         }
         out += '<';
         for (size_t i = k; i < e; ++i) {
@@ -418,9 +421,15 @@ class TWriter {
           out += " TvL\n";
         }
       }
-      if (turned) out += "grestore\n";
+      if (turned) {
+        out += "grestore\n";
+        FNow = unturned;
+      }
     }
-    if (Clip) out += "grestore\n";
+    if (Clip) {
+      out += "grestore\n";
+      FNow = outside;
+    }
     return true;
   }
 
@@ -448,6 +457,8 @@ class TWriter {
       if (ExtEscape(DC, PASSTHROUGH, int(data.size()), data.data(), 0, nullptr) <= 0) break;
     }
     FPending.clear();
+    // What the driver draws next may set its own colour and font.
+    FNow = TState();
   }
 
  private:
@@ -696,6 +707,13 @@ class TWriter {
     WORD Glyph = 0;
   };
   std::vector<TUse> FUse;
+  // The colour and font the text written since the last flush left set
+  // (empty, -1: not known), so that runs alike set them once.
+  struct TState {
+    std::string Color;
+    Integer Font = -1;
+  };
+  TState FNow;
   HDC FDC = nullptr;
   uint32_t FPage = 0;
   bool FChecked = false, FPostScript = false;

@@ -359,7 +359,7 @@ TEST_F(PrintFixture, StylesColoursAndManyCharactersReadBackAsPrinted) {
     };
     add("Ours", 40, 20, u"Mark1 位置 0123");
     add("System", 70, 20, u"Mark2 位置 0123")->Font()->SetStyle({fsUnderline});
-    TfrxMemoView* red = add("Red", 100, 30, u"Redtext 红色");
+    TfrxMemoView* red = add("Red", 100, 40, u"Redtext 红色\r\nRedsecond");
     red->Font()->SetStyle({fsBold});
     red->Font()->SetColor(clRed);
     add("Big", 140, 40, u"Bigtext 大")->Font()->SetSize(24);
@@ -376,7 +376,7 @@ TEST_F(PrintFixture, StylesColoursAndManyCharactersReadBackAsPrinted) {
   ASSERT_EQ(sheets.size(), 1u);
   const std::string text = WithoutBlanks(sheets[0]);
   EXPECT_NE(text.find(Utf16ToUtf8(many)), std::string::npos) << sheets[0];
-  for (const char* s : {"Mark1位置0123", "Mark2位置0123", "Redtext红色", "Bigtext大"})
+  for (const char* s : {"Mark1位置0123", "Mark2位置0123", "Redtext红色", "Redsecond", "Bigtext大"})
     EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << sheets[0];
 
   const printed_pdf::WordBox ours = printed_pdf::FindWord(pdf, 1, "Mark1");
@@ -392,15 +392,26 @@ TEST_F(PrintFixture, StylesColoursAndManyCharactersReadBackAsPrinted) {
   int w = 0, h = 0;
   std::vector<Rgb> pixels = PagePixels(pdf, w, h);
   ASSERT_EQ(pixels.size(), size_t(w) * size_t(h));
-  int redPixels = 0, otherInk = 0;
-  for (int y = int(red.YMin); y <= int(red.YMax) && y < h; ++y)
-    for (int x = int(red.XMin); x <= int(red.XMax) && x < w; ++x) {
-      const Rgb& c = pixels[size_t(y) * size_t(w) + size_t(x)];
-      if (c.R > 180 && c.G < 120 && c.B < 120) ++redPixels;
-      else if (c.R < 120) ++otherInk;
-    }
-  EXPECT_GT(redPixels, 20);
-  EXPECT_EQ(otherInk, 0);
+  // Both lines of the red memo are red, and the text after it is black again.
+  const printed_pdf::WordBox red2 = printed_pdf::FindWord(pdf, 1, "Redsecond");
+  struct {
+    printed_pdf::WordBox Box;
+    bool Red;
+  } words[] = {{red, true}, {red2, true}, {big, false}};
+  for (const auto& word : words) {
+    const printed_pdf::WordBox& box = word.Box;
+    int redPixels = 0, blackPixels = 0, otherInk = 0;
+    for (int y = int(box.YMin); y <= int(box.YMax) && y < h; ++y)
+      for (int x = int(box.XMin); x <= int(box.XMax) && x < w; ++x) {
+        const Rgb& c = pixels[size_t(y) * size_t(w) + size_t(x)];
+        if (c.R > 180 && c.G < 120 && c.B < 120) ++redPixels;
+        else if (c.R < 120 && c.G < 120 && c.B < 120) ++blackPixels;
+        else if (c.R < 120) ++otherInk;
+      }
+    const bool wantRed = word.Red;
+    EXPECT_GT(wantRed ? redPixels : blackPixels, 20) << box.XMin << "," << box.YMin;
+    EXPECT_EQ(wantRed ? blackPixels + otherInk : redPixels, 0) << box.XMin << "," << box.YMin;
+  }
   printed_pdf::Remove(pdf);
 }
 
