@@ -284,7 +284,8 @@ class TWriter {
         u.Glyph = GlyphOfChar(*fallback, Chars[k]);
         if (u.Glyph == 0xFFFF) return false;
       }
-      if (!GlyphFor(*u.Face, u.Glyph, Chars[k])) return false;
+      u.Made = GlyphFor(*u.Face, u.Glyph, Chars[k]);
+      if (!u.Made) return false;
     }
     if (!FJobChecked) {
       // Definitions go to the job's setup when it keeps one.
@@ -304,7 +305,7 @@ class TWriter {
     // Fonts and glyphs this page (or the job's setup) has not defined yet.
     for (size_t k = 0; k < Count; ++k) {
       TFace& f = *FUse[k].Face;
-      TGlyph& g = f.Glyphs[FUse[k].Glyph];
+      TGlyph& g = *FUse[k].Made;
       if (g.Page == Mark()) continue;
       if (f.SlotPage[g.Slot] != Mark()) DefineFont(f, g.Slot);
       defs += g.Definition;
@@ -330,12 +331,16 @@ class TWriter {
       AppendInt(out, c[1].y - c[0].y);
       out += " rectclip\n";
     }
-    char color[48];
-    std::snprintf(color, sizeof color, "%.3g %.3g %.3g setrgbcolor\n", GetRValue(Color) / 255.0,
-                  GetGValue(Color) / 255.0, GetBValue(Color) / 255.0);
-    if (FNow.Color != color) {
-      out += color;
-      FNow.Color = color;
+    if (Color != FColor || FColorText.empty()) {
+      char color[48];
+      std::snprintf(color, sizeof color, "%.3g %.3g %.3g setrgbcolor\n", GetRValue(Color) / 255.0,
+                    GetGValue(Color) / 255.0, GetBValue(Color) / 255.0);
+      FColor = Color;
+      FColorText = color;
+    }
+    if (FNow.Color != FColorText) {
+      out += FColorText;
+      FNow.Color = FColorText;
     }
     // Lines under and through the text, in device pixels from the baseline
     // (downwards) to their top, as the system's text output draws them.
@@ -381,9 +386,9 @@ class TWriter {
       size_t k = piece.From;
       while (k < piece.To) {
         TFace* f = FUse[k].Face;
-        const uint16_t slot = f->Glyphs[FUse[k].Glyph].Slot;
+        const uint16_t slot = FUse[k].Made->Slot;
         size_t e = k + 1;
-        while (e < piece.To && FUse[e].Face == f && f->Glyphs[FUse[e].Glyph].Slot == slot) ++e;
+        while (e < piece.To && FUse[e].Face == f && FUse[e].Made->Slot == slot) ++e;
         const Integer scaled = ScaledFont(*f, slot, Font.EmHeight);
         if (scaled != FNow.Font) {
           out += "TvF";
@@ -393,7 +398,7 @@ class TWriter {
         }
         out += '<';
         for (size_t i = k; i < e; ++i) {
-          const unsigned char code = f->Glyphs[FUse[i].Glyph].Code;
+          const unsigned char code = FUse[i].Made->Code;
           AppendHex(out, &code, 1);
         }
         if (Advances) {
@@ -573,10 +578,11 @@ class TWriter {
     return FaceFor(fallback);
   }
 
-  // The glyph made and given its code when first used in the job.
-  bool GlyphFor(TFace& Face, WORD Glyph, char32_t Char) {
+  // The glyph made and given its code when first used in the job; null
+  // when it cannot be made.
+  TGlyph* GlyphFor(TFace& Face, WORD Glyph, char32_t Char) {
     auto it = Face.Glyphs.find(Glyph);
-    if (it != Face.Glyphs.end()) return true;
+    if (it != Face.Glyphs.end()) return &it->second;
     HDC dc = OutlineDC();
     HGDIOBJ old = SelectObject(dc, Face.Outlines);
     static const MAT2 identity = {{0, 1}, {0, 0}, {0, 0}, {0, 1}};
@@ -587,9 +593,9 @@ class TWriter {
     std::vector<BYTE> buf(ok ? size : 0);
     if (ok && size > 0) ok = GetGlyphOutlineW(dc, Glyph, format, &gm, size, buf.data(), &identity) != GDI_ERROR;
     SelectObject(dc, old);
-    if (!ok) return false;
+    if (!ok) return nullptr;
     TCharStringWriter cs(gm.gmCellIncX);
-    if (!cs.Outline(buf.data(), DWORD(buf.size()))) return false;
+    if (!cs.Outline(buf.data(), DWORD(buf.size()))) return nullptr;
     const std::string charString = cs.Finish();
     const size_t index = Face.Glyphs.size();
     TGlyph g;
@@ -619,8 +625,7 @@ class TWriter {
     AppendHex(g.Definition, units, n);
     g.Definition += "> ";
     if (Face.SlotPage.size() <= g.Slot) Face.SlotPage.resize(size_t(g.Slot) + 1, 0);
-    Face.Glyphs.emplace(Glyph, std::move(g));
-    return true;
+    return &Face.Glyphs.emplace(Glyph, std::move(g)).first->second;
   }
 
   // The font of a face's slot on this page: its record (encoding, glyphs,
@@ -705,6 +710,7 @@ class TWriter {
   struct TUse {
     TFace* Face = nullptr;
     WORD Glyph = 0;
+    TGlyph* Made = nullptr;   // its entry in the face (the map keeps it in place)
   };
   std::vector<TUse> FUse;
   // The colour and font the text written since the last flush left set
@@ -714,6 +720,8 @@ class TWriter {
     Integer Font = -1;
   };
   TState FNow;
+  COLORREF FColor = 0;      // the colour last written, and its command
+  std::string FColorText;
   HDC FDC = nullptr;
   uint32_t FPage = 0;
   bool FChecked = false, FPostScript = false;
