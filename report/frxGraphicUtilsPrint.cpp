@@ -243,6 +243,7 @@ class TWriter {
     FPostScript = false;
     FPending.clear();
     FNow = TState();
+    FWrittenAfter = 0;
   }
   void JobEnded(HDC DC) {
     if (DC != FDC) return;
@@ -292,6 +293,9 @@ class TWriter {
       FJobChecked = true;
       FSetupMode = KeepPrinterSpoolSetup(DC);
     }
+    // Text following the last flush with nothing written in between finds
+    // the colour and font that text left.
+    if (FPending.empty() && !(FWrittenAfter && PrinterSpoolWritten(DC) == FWrittenAfter)) FNow = TState();
     std::string& defs = Defs();
     if (FProlog != Mark()) {
       // Adds a glyph to a font's record: name charstring characters code record TvA
@@ -462,8 +466,10 @@ class TWriter {
       if (ExtEscape(DC, PASSTHROUGH, int(data.size()), data.data(), 0, nullptr) <= 0) break;
     }
     FPending.clear();
-    // What the driver draws next may set its own colour and font.
-    FNow = TState();
+    // What the driver draws next may set its own colour and font; the job's
+    // count of bytes tells whether it did.
+    FWrittenAfter = FSetupMode ? PrinterSpoolWritten(DC) : 0;
+    if (!FWrittenAfter) FNow = TState();
   }
 
  private:
@@ -720,6 +726,7 @@ class TWriter {
     Integer Font = -1;
   };
   TState FNow;
+  unsigned long long FWrittenAfter = 0;   // the job's bytes after the last flush (0: not known)
   COLORREF FColor = 0;      // the colour last written, and its command
   std::string FColorText;
   HDC FDC = nullptr;

@@ -46,6 +46,7 @@ struct TJob {
   std::string Data;        // kept bytes, not yet written
   bool Failed = false;
   bool Spooled = false;    // bytes went to the spooler already
+  unsigned long long Written = 0;   // bytes the driver wrote
   // With a document setup: the job's device context, its header, its setup
   // and the temporary file of its pages (Data is then the pages' last block).
   HDC DC = nullptr;
@@ -189,6 +190,7 @@ BOOL WINAPI Write(HANDLE H, LPVOID Buf, DWORD Size, LPDWORD Written) {
     return FALSE;
   }
   j->Data.append(static_cast<const char*>(Buf), Size);
+  j->Written += Size;
   if (Written) *Written = Size;
   if (j->Data.size() >= kBlock && !(j->Deferred ? SavePages(*j) : Flush(*j))) {
     SetLastError(ERROR_WRITE_FAULT);
@@ -314,4 +316,10 @@ bool AddPrinterSpoolSetup(HDC DC, const std::string& Text) {
   if (!j || j->Failed) return false;
   j->Setup += Text;
   return true;
+}
+
+unsigned long long PrinterSpoolWritten(HDC DC) {
+  std::lock_guard<std::mutex> guard(Lock());
+  TJob* j = FindDC(DC);
+  return j ? j->Written : 0;
 }

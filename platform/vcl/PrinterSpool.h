@@ -34,3 +34,9 @@ bool KeepPrinterSpoolSetup(HDC DC);
 // Adds Text (whole PostScript lines) to the document setup of DC's job;
 // false when the job keeps none (any more), and Text is not kept.
 bool AddPrinterSpoolSetup(HDC DC, const std::string& Text);
+
+// The number of bytes the driver has written to DC's job (one keeping a
+// document setup) so far; 0 when the job keeps none. Equal counts at two
+// moments mean nothing was written between them: what the job's graphics
+// state was then, it still is.
+unsigned long long PrinterSpoolWritten(HDC DC);

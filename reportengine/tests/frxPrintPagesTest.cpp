@@ -364,6 +364,11 @@ TEST_F(PrintFixture, StylesColoursAndManyCharactersReadBackAsPrinted) {
     red->Font()->SetColor(clRed);
     add("Big", 140, 40, u"Bigtext 大")->Font()->SetSize(24);
     add("Many", 200, 600, many)->WordWrap = true;
+    // Black text after a blue frame the printer's driver draws.
+    TfrxMemoView* framed = add("Framed", 815, 30, u"Framed");
+    framed->Frame()->SetTyp({ftLeft, ftRight, ftTop, ftBottom});
+    framed->Frame()->SetColor(clBlue);
+    add("AfterFrame", 860, 30, u"Afterframe");
   });
   Report->PrintOptions()->PageNumbers = "1";
   std::string title = printed_pdf::UniqueTitle("frx_print_styles");
@@ -376,7 +381,7 @@ TEST_F(PrintFixture, StylesColoursAndManyCharactersReadBackAsPrinted) {
   ASSERT_EQ(sheets.size(), 1u);
   const std::string text = WithoutBlanks(sheets[0]);
   EXPECT_NE(text.find(Utf16ToUtf8(many)), std::string::npos) << sheets[0];
-  for (const char* s : {"Mark1位置0123", "Mark2位置0123", "Redtext红色", "Redsecond", "Bigtext大"})
+  for (const char* s : {"Mark1位置0123", "Mark2位置0123", "Redtext红色", "Redsecond", "Bigtext大", "Afterframe"})
     EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << sheets[0];
 
   const printed_pdf::WordBox ours = printed_pdf::FindWord(pdf, 1, "Mark1");
@@ -392,12 +397,14 @@ TEST_F(PrintFixture, StylesColoursAndManyCharactersReadBackAsPrinted) {
   int w = 0, h = 0;
   std::vector<Rgb> pixels = PagePixels(pdf, w, h);
   ASSERT_EQ(pixels.size(), size_t(w) * size_t(h));
-  // Both lines of the red memo are red, and the text after it is black again.
+  // Both lines of the red memo are red, and the text after it is black
+  // again, also after the driver's blue frame.
   const printed_pdf::WordBox red2 = printed_pdf::FindWord(pdf, 1, "Redsecond");
+  const printed_pdf::WordBox after = printed_pdf::FindWord(pdf, 1, "Afterframe");
   struct {
     printed_pdf::WordBox Box;
     bool Red;
-  } words[] = {{red, true}, {red2, true}, {big, false}};
+  } words[] = {{red, true}, {red2, true}, {big, false}, {after, false}};
   for (const auto& word : words) {
     const printed_pdf::WordBox& box = word.Box;
     int redPixels = 0, blackPixels = 0, otherInk = 0;
@@ -410,7 +417,7 @@ TEST_F(PrintFixture, StylesColoursAndManyCharactersReadBackAsPrinted) {
       }
     const bool wantRed = word.Red;
     EXPECT_GT(wantRed ? redPixels : blackPixels, 20) << box.XMin << "," << box.YMin;
-    EXPECT_EQ(wantRed ? blackPixels + otherInk : redPixels, 0) << box.XMin << "," << box.YMin;
+    EXPECT_EQ(wantRed ? blackPixels + otherInk : redPixels + otherInk, 0) << box.XMin << "," << box.YMin;
   }
   printed_pdf::Remove(pdf);
 }
