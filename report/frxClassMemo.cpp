@@ -617,6 +617,8 @@ WideString TfrxCustomMemoView::FormatValue(const Variant& V, TfrxFormat* Format)
 void TfrxCustomMemoView::ReplacePageMacros() {
   if (!AllowExpressions) return;
   WideString s = Text();
+  // Most texts hold no macro at all: nothing to look up for them.
+  if (s.find(u'[') == WideString::npos) return;
   bool changed = ReplaceFirst(s, u"[TOTALPAGES#]", Utf8ToUtf16(IntToStr(TotalPages)));
   const String copyName = VarToStr(frxGlobalVariables()->Variables("CopyName" + IntToStr(CopyNo)));
   changed = ReplaceFirst(s, u"[COPYNAME#]", Utf8ToUtf16(copyName)) || changed;
