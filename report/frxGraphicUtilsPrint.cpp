@@ -17,13 +17,15 @@
 // them): where the job keeps a document setup (PrinterSpool.h), fonts,
 // glyphs and procedures are defined there, once for the whole job, ahead of
 // every page; otherwise a page defines the fonts it uses with the glyphs it
-// uses, before their first use on it. The glyphs carry their characters in the font's
-// GlyphNames2Unicode map, so that a PDF made of the job has text that can be
-// searched and copied. Lines under and through text are filled rectangles
-// after its glyphs, turned text is shown in a space turned about its start,
-// and characters the face lacks are taken from the program's print font:
-// none of these goes back to the driver, which fetches the face's tables
-// again for every glyph it draws.
+// uses, before their first use on it. The glyphs carry their characters in
+// the font's GlyphNames2Unicode map, so that a PDF made of the job has text
+// that can be searched and copied. Lines under and through text are filled
+// rectangles after its glyphs, turned text is shown in a space turned about
+// its start, and characters the face lacks are taken from the program's
+// print font: none of these goes back to the driver, which fetches the
+// face's tables again for every glyph it draws. A run sets its colour and
+// font only where they differ from what the text before it left, as long
+// as the driver has written nothing since.
 #include "frxGraphicUtilsPrint.h"
 
 #include <algorithm>
