@@ -499,13 +499,17 @@ bool StorageFormToDateTime(std::string_view s, TDateTime& v) {
   if ((((a | b | c) & high) | ((a + six) & high) | ((b + six) & high) | ((c + six) & high) | (a & sepA) |
        (b & sepB) | (c & sepC)) != 0)
     return false;
+  // Each byte times ten plus the next: the two-digit numbers of every pair
+  // at once (at most 99 a byte, so nothing carries into the next).
+  auto pairs = [](uint64_t w) { return w * 10 + (w >> 8); };
+  const uint64_t pa = pairs(a), pb = pairs(b), pc = pairs(c);
   auto at = [](uint64_t w, int i) { return int((w >> (8 * i)) & 0xFF); };
-  int y = at(a, 0) * 1000 + at(a, 1) * 100 + at(a, 2) * 10 + at(a, 3);
-  int m = at(a, 5) * 10 + at(a, 6);
-  int d = at(b, 0) * 10 + at(b, 1);
-  int h = at(c, 0) * 10 + at(c, 1);
-  int n = at(c, 3) * 10 + at(c, 4);
-  int sec = at(c, 6) * 10 + at(c, 7);
+  int y = at(pa, 0) * 100 + at(pa, 2);
+  int m = at(pa, 5);
+  int d = at(pb, 0);
+  int h = at(pc, 0);
+  int n = at(pc, 3);
+  int sec = at(pc, 6);
   static constexpr unsigned char kMonthDays[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (y < 1 || unsigned(m - 1) > 11u || h >= 24 || n >= 60 || sec >= 60) return false;
   bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
@@ -516,6 +520,11 @@ bool StorageFormToDateTime(std::string_view s, TDateTime& v) {
   Int64 days = d + kDaysBefore[m - 1] + (leap ? afterFeb : 0);
   Int64 py = y - 1;
   double date = double(py * 365 + py / 4 - py / 100 + py / 400 + days - DateDelta);
+  // (Most stored dates are whole days: no time to work out.)
+  if ((h | n | sec) == 0) {
+    v = date;
+    return true;
+  }
   double time = ((h * 3600000.0) + n * 60000.0 + sec * 1000.0 + 0.0) / MSecsPerDay;
   // (Before 1899-12-30 the time of day counts away from zero.)
   v = date < 0 ? date - time : date + time;

@@ -93,30 +93,44 @@ inline void SetNull(TDBValue& out, Args&&... args) {
   SetNull<String>(out, String(reinterpret_cast<const char*>(sqlite3_value_text(cv)), size_t(sqlite3_value_bytes(cv))));
 }
 
-// Reads one column of the current row into `out`, a null value, in the
-// storage kind of the field type (`kind` is StorageKindOf(type), worked out
-// once per column). A null or unreadable column leaves it null.
-[[gnu::always_inline]] inline void ReadColumnInto(TDBValue& out, sqlite3_stmt* st, int col, TFieldType type,
-                                                 TStorageKind kind) {
+// How a column's values are read: the storage kind of its field type, with
+// dates and binary data apart (worked out once per column, not per value).
+// (Raw: a column without declared type, its value as SQLite has it.)
+enum class TColumnRead : uint8_t { None, Int, Float, Date, Currency, Bool, Text, Blob, Raw };
+
+TColumnRead ColumnReadOf(TFieldType type) {
+  switch (StorageKindOf(type)) {
+    case TStorageKind::Int: return TColumnRead::Int;
+    case TStorageKind::Float: return IsDateType(type) ? TColumnRead::Date : TColumnRead::Float;
+    case TStorageKind::Currency: return TColumnRead::Currency;
+    case TStorageKind::Bool: return TColumnRead::Bool;
+    case TStorageKind::Text: return IsBlobType(type) ? TColumnRead::Blob : TColumnRead::Text;
+    default: return TColumnRead::None;
+  }
+}
+
+// Reads one column of the current row into `out`, a null value, as `how`
+// (ColumnReadOf the field type) says. A null or unreadable column leaves it
+// null.
+[[gnu::always_inline]] inline void ReadColumnInto(TDBValue& out, sqlite3_stmt* st, int col, TColumnRead how) {
   // The column's value is read through one look-up of the column (each
   // sqlite3_column_* call looks it up again); the statement belongs to this
   // thread.
   sqlite3_value* cv = sqlite3_column_value(st, col);
   int vt = sqlite3_value_type(cv);
   if (vt == SQLITE_NULL) return;
-  switch (kind) {
-    case TStorageKind::Int:
+  switch (how) {
+    case TColumnRead::Int:
       if (vt == SQLITE_FLOAT) SetNull<Int64>(out, Int64(std::nearbyint(sqlite3_value_double(cv))));
       else SetNull<Int64>(out, sqlite3_value_int64(cv));
       return;
-    case TStorageKind::Float:
-      if (IsDateType(type)) {
-        ReadDateInto(out, cv, vt);
-        return;
-      }
+    case TColumnRead::Date:
+      ReadDateInto(out, cv, vt);
+      return;
+    case TColumnRead::Float:
       SetNull<double>(out, sqlite3_value_double(cv));
       return;
-    case TStorageKind::Currency: {
+    case TColumnRead::Currency: {
       Int64 raw;
       bool ok = vt == SQLITE_INTEGER ? !__builtin_mul_overflow(sqlite3_value_int64(cv), Int64(10000), &raw)
                                      : CurrencyRawFromDouble(sqlite3_value_double(cv), raw);
@@ -126,7 +140,7 @@ inline void SetNull(TDBValue& out, Args&&... args) {
       SetNull<Int64>(out, raw);
       return;
     }
-    case TStorageKind::Bool:
+    case TColumnRead::Bool:
       if (vt == SQLITE_TEXT) {
         String u = UpperCase(String(reinterpret_cast<const char*>(sqlite3_value_text(cv))));
         SetNull<bool>(out, u == "TRUE" || u == "YES" || u == "-1" || u == "1");
@@ -134,16 +148,18 @@ inline void SetNull(TDBValue& out, Args&&... args) {
         SetNull<bool>(out, sqlite3_value_int64(cv) != 0);
       }
       return;
-    case TStorageKind::Text: {
-      if (vt == SQLITE_BLOB || IsBlobType(type)) {
-        const void* p = sqlite3_value_blob(cv);
+    case TColumnRead::Text:
+      if (vt != SQLITE_BLOB) {
+        const unsigned char* p = sqlite3_value_text(cv);
         int n = sqlite3_value_bytes(cv);
-        SetNull<String>(out, static_cast<const char*>(p), size_t(n));
+        SetNull<String>(out, reinterpret_cast<const char*>(p), size_t(n));
         return;
       }
-      const unsigned char* p = sqlite3_value_text(cv);
+      [[fallthrough]];
+    case TColumnRead::Blob: {
+      const void* p = sqlite3_value_blob(cv);
       int n = sqlite3_value_bytes(cv);
-      SetNull<String>(out, reinterpret_cast<const char*>(p), size_t(n));
+      SetNull<String>(out, static_cast<const char*>(p), size_t(n));
       return;
     }
     default:
@@ -153,7 +169,7 @@ inline void SetNull(TDBValue& out, Args&&... args) {
 
 TDBValue ReadColumn(sqlite3_stmt* st, int col, TFieldType type) {
   TDBValue v;
-  ReadColumnInto(v, st, col, type, StorageKindOf(type));
+  ReadColumnInto(v, st, col, ColumnReadOf(type));
   return v;
 }
 
@@ -505,23 +521,27 @@ void TCustomADODataSet::ReadRows(bool defineFields) {
     }
   }
 
-  size_t ncols = FColumns.size();
-  std::vector<TFieldType> types(ncols);
-  std::vector<TStorageKind> kinds(ncols);
-  for (size_t c = 0; c < ncols; ++c) {
-    types[c] = FieldDefs()[Integer(c)].DataType;
-    kinds[c] = StorageKindOf(types[c]);
-  }
+  const size_t ncols = FColumns.size();
+  std::vector<TColumnRead> how(ncols);
+  for (size_t c = 0; c < ncols; ++c)
+    how[c] = FColumns[c].Typed ? ColumnReadOf(FieldDefs()[Integer(c)].DataType) : TColumnRead::Raw;
+  // (Kept in locals: the loop calls out for every value, and members would
+  // be read again after each call.)
+  sqlite3_stmt* const rows = st.S;
+  const TColumnRead* const reads = how.data();
+  const bool rowIds = FHasRowIdColumn;
   int rc;
-  while ((rc = sqlite3_step(st.S)) == SQLITE_ROW) {
+  while ((rc = sqlite3_step(rows)) == SQLITE_ROW) {
     TRecordData* rec = AddRecord();
-    if (FHasRowIdColumn) rec->RowKey = sqlite3_column_int64(st.S, int(ncols));
+    if (rowIds) rec->RowKey = sqlite3_column_int64(rows, int(ncols));
     TDBValue* values = rec->Values.data();
+    bool ownsNothing = true;
     for (size_t c = 0; c < ncols; ++c) {
-      if (FColumns[c].Typed) ReadColumnInto(values[c], st.S, int(c), types[c], kinds[c]);
-      else values[c] = ReadRaw(st.S, int(c));
+      if (reads[c] != TColumnRead::Raw) ReadColumnInto(values[c], rows, int(c), reads[c]);
+      else values[c] = ReadRaw(rows, int(c));
+      ownsNothing = ownsNothing && !DBValueHoldsMemory(values[c]);
     }
-    rec->Values.NoteOwnsNothing();
+    rec->Values.NoteOwnsNothing(ownsNothing);
   }
   if (rc != SQLITE_DONE) FConnection->RaiseError(command);
 

@@ -237,6 +237,8 @@ class TField : public TComponent {
   // The same value read in place: null when there is none (no record); it
   // stays valid until the dataset moves or changes.
   inline const TDBValue* ValuePtr() const;
+  // ValuePtr's cases besides browsing a stored value.
+  [[gnu::noinline]] const TDBValue* OtherValuePtr() const;
   void SetData(const TDBValue& v);
   void SetData(TDBValue&& v);
   // Raises "Field '%s' must have a value" when Required and null.
@@ -916,6 +918,14 @@ class TRecordValues {
   // Makes n null values at `at`, memory the caller keeps for as long as
   // these values live.
   void Place(TDBValue* at, size_t n);
+  // The same for values that have nothing placed or of their own yet (a
+  // record just made: every record read comes here).
+  void PlaceFresh(TDBValue* at, size_t n) {
+    std::uninitialized_default_construct_n(at, n);   // (nulls: nothing to zero first)
+    FData = at;
+    FSize = Cardinal(n);
+    FPlaced = true;
+  }
   // The same with the values moved out of `from` (left empty).
   void PlaceMoved(TDBValue* at, std::vector<TDBValue>& from);
   // Notes, for values placed in the store's memory, whether none of them
@@ -929,6 +939,9 @@ class TRecordValues {
     for (size_t i = 0; i < FSize && none; ++i) none = !DBValueHoldsMemory(FData[i]);
     FOwnsNothing = none;
   }
+  // The same from what the caller saw as it made the values: whether none
+  // of them holds memory (DBValueHoldsMemory).
+  void NoteOwnsNothing(bool none) { FOwnsNothing = FPlaced && none; }
 
  private:
   void DropPlaced();
@@ -1007,7 +1020,10 @@ struct TRecordStore {
   UInt64 LastId = 0;                                   // bookmark identities given
   std::vector<TDataSet*> Users;                        // the datasets showing them
   TRecordArena Arena;                                  // memory of the records read
-  TRecordData* Add(std::unique_ptr<TRecordData> rec);  // at the end
+  TRecordData* Add(std::unique_ptr<TRecordData> rec) {   // at the end
+    rec->StoreSlot = Cardinal(Records.size());
+    return Records.emplace_back(std::move(rec)).get();
+  }
   // Before another record (at the end when `before` is null): O(n).
   TRecordData* Insert(std::unique_ptr<TRecordData> rec, const TRecordData* before);
   void Discard(TRecordData* rec);                      // frees it
@@ -1030,6 +1046,12 @@ class TRecordView {
   // The record at a position (0 <= pos < Count).
   TRecordData* At(Integer pos) const {
     return FHoles == 0 ? FSlots[size_t(pos)] : FSlots[size_t(SlotAt(pos))];
+  }
+  // The same where it is a plain index (no holes), null otherwise and
+  // outside 0 <= pos < Count: the reads of every field of every record
+  // take this without a call.
+  TRecordData* AtIndexed(Integer pos) const {
+    return FHoles == 0 && Cardinal(pos) < Cardinal(FLive) ? FSlots[size_t(pos)] : nullptr;
   }
   // The position of a record by its Id; -1 when it is not shown.
   Integer PosOfId(UInt64 id) const;
@@ -1310,15 +1332,11 @@ class TDataSet : public TComponent {
   };
   // Reads the active record's value of a field (edit buffer while editing).
   const TDBValue* ReadFieldValue(const TField* f) const;
-  // ReadFieldValue's common case (browsing, a stored value): null when it
-  // is another case.
-  const TDBValue* BrowseValue(const TField* f) const {
-    if (FState != dsBrowse || f->FFieldKind != fkData || f->FOffset < 0 || FActiveRecord >= FRecordCount)
-      return nullptr;
-    Integer pos = FBuffers[size_t(FActiveRecord)].ViewPos;
-    if (pos < 0 || pos >= FView.Count()) return nullptr;
-    const TRecordData* rec = FView.At(pos);
-    return size_t(f->FOffset) < rec->Values.size() ? &rec->Values[size_t(f->FOffset)] : nullptr;
+  // The record of ReadFieldValue's common case, browsing: null when it is
+  // another case (or the view has holes), which ReadFieldValue answers.
+  const TRecordData* BrowseRecord() const {
+    if (FState != dsBrowse || FActiveRecord >= FRecordCount) return nullptr;
+    return FView.AtIndexed(FBuffers[size_t(FActiveRecord)].ViewPos);
   }
   // Next's common case, a scan of every record: browsing with one record
   // buffered, no calculated fields, nothing that shows or follows the
@@ -1435,12 +1453,17 @@ class TDataSet : public TComponent {
 };
 
 // Field values are read for every record a grid paints or a loop visits:
-// the common case is answered here without a call.
+// the common case is answered here without a call, and the others by one
+// call that needs nothing kept around it (so a getter's common case sets up
+// no frame of its own).
 inline const TDBValue* TField::ValuePtr() const {
-  if (!FDataSet) return nullptr;
-  if (FValidating) return &FValidatingValue;
-  if (const TDBValue* v = FDataSet->BrowseValue(this)) return v;
-  return FDataSet->ReadFieldValue(this);
+  if (FDataSet && !FValidating && FFieldKind == fkData)
+    if (const TRecordData* rec = FDataSet->BrowseRecord()) {
+      // (A negative offset fails as a large one.)
+      const size_t offset = size_t(FOffset);
+      if (offset < rec->Values.size()) return &rec->Values[offset];
+    }
+  return OtherValuePtr();
 }
 
 // Describes a field type for error texts ("Integer", "String", ...).

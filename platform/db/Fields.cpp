@@ -234,6 +234,12 @@ void TField::AccessError(const char* typeName) const {
   DatabaseError(Format(SFieldAccessError, {DisplayName(), typeName}));
 }
 
+const TDBValue* TField::OtherValuePtr() const {
+  if (!FDataSet) return nullptr;
+  if (FValidating) return &FValidatingValue;
+  return FDataSet->ReadFieldValue(this);
+}
+
 TDBValue TField::GetData() const {
   const TDBValue* p = ValuePtr();
   return p ? *p : TDBValue{};
@@ -398,7 +404,7 @@ TStringField::TStringField(TComponent* owner) : TField(owner) {
 
 String TStringField::AsString() const {
   const TDBValue* v = ValuePtr();
-  return v && v->index() == 4 ? std::get<String>(*v) : String();
+  return v && v->index() == 4 ? *std::get_if<String>(v) : String();
 }
 Integer TStringField::AsInteger() const { return IsNull() ? 0 : StrToInt(Trim(AsString())); }
 double TStringField::AsFloat() const { return IsNull() ? 0 : StrToFloat(Trim(AsString())); }
@@ -794,7 +800,7 @@ Integer TBlobField::BlobSize() const {
 }
 String TBlobField::AsString() const {
   const TDBValue* v = ValuePtr();
-  return v && v->index() == 4 ? std::get<String>(*v) : String();
+  return v && v->index() == 4 ? *std::get_if<String>(v) : String();
 }
 void TBlobField::SetAsString(const String& v) {
   // An empty BLOB is stored as null, as the database keeps it.

@@ -163,7 +163,7 @@ void TRecordData::operator delete(TRecordData* rec, std::destroying_delete_t) {
 
 std::unique_ptr<TRecordData> TRecordArena::New(size_t valueCount) {
   std::unique_ptr<TRecordData> rec = NewRoom(valueCount);
-  rec->Values.Place(reinterpret_cast<TDBValue*>(reinterpret_cast<unsigned char*>(rec.get()) +
+  rec->Values.PlaceFresh(reinterpret_cast<TDBValue*>(reinterpret_cast<unsigned char*>(rec.get()) +
                                                 RoundUp(sizeof(TRecordData))),
                     valueCount);
   return rec;
@@ -197,12 +197,6 @@ void TRecordArena::Reset() {
 
 // ---------------------------------------------------------------------------
 // TRecordStore
-
-TRecordData* TRecordStore::Add(std::unique_ptr<TRecordData> rec) {
-  rec->StoreSlot = Cardinal(Records.size());
-  Records.push_back(std::move(rec));
-  return Records.back().get();
-}
 
 TRecordData* TRecordStore::Insert(std::unique_ptr<TRecordData> rec, const TRecordData* before) {
   if (!before) return Add(std::move(rec));
