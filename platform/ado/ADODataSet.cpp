@@ -186,6 +186,19 @@ TDBValue ReadRaw(sqlite3_stmt* st, int col) {
   }
 }
 
+// Reads the current row's columns into `values`, null values, each as
+// `reads` says; answers whether none of them holds memory of its own.
+// (A function of its own: the loop keeps what it uses in registers.)
+[[gnu::noinline]] bool ReadRowInto(TDBValue* values, sqlite3_stmt* st, const TColumnRead* reads, size_t ncols) {
+  bool ownsNothing = true;
+  for (size_t c = 0; c < ncols; ++c) {
+    if (reads[c] != TColumnRead::Raw) ReadColumnInto(values[c], st, int(c), reads[c]);
+    else values[c] = ReadRaw(st, int(c));
+    ownsNothing = ownsNothing && !DBValueHoldsMemory(values[c]);
+  }
+  return ownsNothing;
+}
+
 // A value of a column without declared type, read raw, in the storage kind
 // of the type decided for the column.
 void ConvertUntyped(TDBValue& v, TFieldType t) {
@@ -534,14 +547,7 @@ void TCustomADODataSet::ReadRows(bool defineFields) {
   while ((rc = sqlite3_step(rows)) == SQLITE_ROW) {
     TRecordData* rec = AddRecord();
     if (rowIds) rec->RowKey = sqlite3_column_int64(rows, int(ncols));
-    TDBValue* values = rec->Values.data();
-    bool ownsNothing = true;
-    for (size_t c = 0; c < ncols; ++c) {
-      if (reads[c] != TColumnRead::Raw) ReadColumnInto(values[c], rows, int(c), reads[c]);
-      else values[c] = ReadRaw(rows, int(c));
-      ownsNothing = ownsNothing && !DBValueHoldsMemory(values[c]);
-    }
-    rec->Values.NoteOwnsNothing(ownsNothing);
+    rec->Values.NoteOwnsNothing(ReadRowInto(rec->Values.data(), rows, reads, ncols));
   }
   if (rc != SQLITE_DONE) FConnection->RaiseError(command);
 

@@ -8,6 +8,7 @@
 // records come from and where posted changes go (TMemDataSet keeps them,
 // the ADO datasets write them to SQLite).
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <new>
@@ -986,23 +987,63 @@ struct TRecordData {
 // per record. Each record keeps its block alive; a block is
 // freed when its last record is (records may outlive the arena, e.g. when
 // moved to another list).
+// A block of records: this header, then records each followed by its values.
+struct TRecordBlock {
+  size_t Refs;   // its records, and the arena while it fills it
+  size_t Used;   // bytes given out after the header
+  size_t Size;   // bytes after the header
+  TRecordBlock* NextFree;   // in the list of freed blocks
+};
+
 class TRecordArena {
  public:
   TRecordArena() = default;
   TRecordArena(const TRecordArena&) = delete;
   TRecordArena& operator=(const TRecordArena&) = delete;
   ~TRecordArena() { Reset(); }
-  // A record with `valueCount` null values.
-  std::unique_ptr<TRecordData> New(size_t valueCount);
+  // A record with `valueCount` null values. (Every record a query reads
+  // is made here: the common case, room left in the block, takes no call.)
+  std::unique_ptr<TRecordData> New(size_t valueCount) {
+    std::unique_ptr<TRecordData> rec = NewRoom(valueCount);
+    rec->Values.PlaceFresh(ValuesOf(rec.get()), valueCount);
+    return rec;
+  }
   // A record with room for `valueCount` values and none yet: Fill moves
   // them in later (without making null values first).
-  std::unique_ptr<TRecordData> NewRoom(size_t valueCount);
+  std::unique_ptr<TRecordData> NewRoom(size_t valueCount) {
+    const size_t bytes = RecordBytes(valueCount);
+    if (!FBlock || FBlock->Size - FBlock->Used < bytes) NextBlock(bytes);
+    unsigned char* at = reinterpret_cast<unsigned char*>(FBlock) + kBlockHeader + FBlock->Used;
+    auto* rec = new (at) TRecordData;
+    rec->Block = FBlock;
+    ++FBlock->Refs;
+    FBlock->Used += bytes;
+    return std::unique_ptr<TRecordData>(rec);
+  }
   // Moves `values` into the room of a record NewRoom made for as many.
   static void Fill(TRecordData* rec, std::vector<TDBValue>& values);
   // Lets go of the current block (its records still keep it).
   void Reset();
 
+  // Values are laid out at this alignment.
+  static constexpr size_t kAlign = alignof(std::max_align_t);
+  static constexpr size_t RoundUp(size_t n) { return (n + kAlign - 1) / kAlign * kAlign; }
+  // Blocks begin, and records begin and end, on a cache line: a record's own
+  // fields are then one line (not two lines of which the record's is only a
+  // part), and freeing the records of a query reads one line of each.
+  static constexpr size_t kLine = 64;
+  static constexpr size_t kBlockHeader = kLine;
+  static constexpr size_t RecordBytes(size_t valueCount) {
+    return (RoundUp(sizeof(TRecordData)) + valueCount * sizeof(TDBValue) + kLine - 1) / kLine * kLine;
+  }
+  // Where a record's values begin, right after it.
+  static TDBValue* ValuesOf(TRecordData* rec) {
+    return reinterpret_cast<TDBValue*>(reinterpret_cast<unsigned char*>(rec) + RoundUp(sizeof(TRecordData)));
+  }
+
  private:
+  // Lets go of the current block and takes a new one with room for `bytes`.
+  void NextBlock(size_t bytes);
   TRecordBlock* FBlock = nullptr;
 };
 
@@ -1274,7 +1315,11 @@ class TDataSet : public TComponent {
   void Notification(TComponent* c, TOperation op) override;
 
   // Record cache for descendants.
-  TRecordData* AddRecord();                     // appended to the cache while opening
+  TRecordData* AddRecord() {                    // appended to the cache while opening
+    auto rec = FStore->Arena.New(size_t(FFieldDefs.Count()));
+    rec->Id = NextRecordId();
+    return FStore->Add(std::move(rec));
+  }
   // The cached records in storage order (without holes).
   const std::vector<std::unique_ptr<TRecordData>>& Records() const;
   // The same, to fill or take over; after replacing the list as a whole,

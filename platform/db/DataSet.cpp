@@ -258,12 +258,6 @@ void TDataSet::SetState(TDataSetState s) {
 // ---------------------------------------------------------------------------
 // Record cache.
 
-TRecordData* TDataSet::AddRecord() {
-  auto rec = FStore->Arena.New(size_t(FFieldDefs.Count()));
-  rec->Id = NextRecordId();
-  return FStore->Add(std::move(rec));
-}
-
 void TDataSet::ClearRecords() {
   FView.Clear();
   FViewStale = false;

@@ -97,19 +97,12 @@ std::vector<TDBValue> TRecordValues::Take() {
 // ---------------------------------------------------------------------------
 // TRecordArena
 
-// A block of records: this header, then records each followed by its values.
-struct TRecordBlock {
-  size_t Refs;   // its records, and the arena while it fills it
-  size_t Used;   // bytes given out after the header
-  size_t Size;   // bytes after the header
-  TRecordBlock* NextFree;   // in the list of freed blocks
-};
-
 namespace {
 
-constexpr size_t kRecordAlign = alignof(std::max_align_t);
-constexpr size_t RoundUp(size_t n) { return (n + kRecordAlign - 1) / kRecordAlign * kRecordAlign; }
-constexpr size_t kBlockHeader = RoundUp(sizeof(TRecordBlock));
+constexpr size_t kRecordAlign = TRecordArena::kAlign;
+constexpr size_t kBlockHeader = TRecordArena::kBlockHeader;
+constexpr std::align_val_t kBlockAlign{TRecordArena::kLine};
+static_assert(sizeof(TRecordBlock) <= kBlockHeader);
 // Blocks of one size, so that a freed block can serve any later one.
 constexpr size_t kBlockSize = (size_t(64) << 10) - kBlockHeader;
 static_assert(alignof(TRecordData) <= kRecordAlign && alignof(TDBValue) <= kRecordAlign);
@@ -124,8 +117,6 @@ constexpr size_t kKeptBlocks = 1024;
 thread_local TRecordBlock* FreeBlocks = nullptr;
 thread_local size_t FreeBlockCount = 0;
 
-unsigned char* BlockBytes(TRecordBlock* b) { return reinterpret_cast<unsigned char*>(b) + kBlockHeader; }
-
 TRecordBlock* NewBlock(size_t size) {
   TRecordBlock* b;
   if (size == kBlockSize && FreeBlocks) {
@@ -133,7 +124,7 @@ TRecordBlock* NewBlock(size_t size) {
     FreeBlocks = b->NextFree;
     --FreeBlockCount;
   } else {
-    b = static_cast<TRecordBlock*>(::operator new(kBlockHeader + size));
+    b = static_cast<TRecordBlock*>(::operator new(kBlockHeader + size, kBlockAlign));
   }
   b->Refs = 1;
   b->Used = 0;
@@ -148,7 +139,7 @@ void ReleaseBlock(TRecordBlock* b) {
     FreeBlocks = b;
     ++FreeBlockCount;
   } else {
-    ::operator delete(b);
+    ::operator delete(b, kBlockAlign);
   }
 }
 
@@ -161,33 +152,13 @@ void TRecordData::operator delete(TRecordData* rec, std::destroying_delete_t) {
   else ::operator delete(rec);
 }
 
-std::unique_ptr<TRecordData> TRecordArena::New(size_t valueCount) {
-  std::unique_ptr<TRecordData> rec = NewRoom(valueCount);
-  rec->Values.PlaceFresh(reinterpret_cast<TDBValue*>(reinterpret_cast<unsigned char*>(rec.get()) +
-                                                RoundUp(sizeof(TRecordData))),
-                    valueCount);
-  return rec;
-}
-
 void TRecordArena::Fill(TRecordData* rec, std::vector<TDBValue>& values) {
-  rec->Values.PlaceMoved(reinterpret_cast<TDBValue*>(reinterpret_cast<unsigned char*>(rec) +
-                                                     RoundUp(sizeof(TRecordData))),
-                         values);
+  rec->Values.PlaceMoved(ValuesOf(rec), values);
 }
 
-std::unique_ptr<TRecordData> TRecordArena::NewRoom(size_t valueCount) {
-  const size_t recordBytes = RoundUp(sizeof(TRecordData));
-  const size_t bytes = recordBytes + RoundUp(valueCount * sizeof(TDBValue));
-  if (!FBlock || FBlock->Size - FBlock->Used < bytes) {
-    Reset();
-    FBlock = NewBlock(std::max(kBlockSize, bytes));
-  }
-  unsigned char* at = BlockBytes(FBlock) + FBlock->Used;
-  auto* rec = new (at) TRecordData;
-  rec->Block = FBlock;
-  ++FBlock->Refs;
-  FBlock->Used += bytes;
-  return std::unique_ptr<TRecordData>(rec);
+void TRecordArena::NextBlock(size_t bytes) {
+  Reset();
+  FBlock = NewBlock(std::max(kBlockSize, bytes));
 }
 
 void TRecordArena::Reset() {
