@@ -350,7 +350,7 @@ class TIntegerField : public TNumericField {
   void SetAsString(const String& v) override;
   Integer AsInteger() const override;
   void SetAsInteger(Integer v) override;
-  Int64 AsLargeInt() const override;
+  Int64 AsLargeInt() const final;   // (final: AsInteger reads it without a virtual call)
   void SetAsLargeInt(Int64 v) override;
   double AsFloat() const override;
   void SetAsFloat(double v) override;

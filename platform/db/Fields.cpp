@@ -730,8 +730,9 @@ const String* TDateTimeField::StoredInvalidDate() const {
 TDateTime TDateTimeField::AsDateTime() const {
   const TDBValue* v = ValuePtr();
   if (!v) return 0.0;
+  if (const double* d = std::get_if<double>(v)) return *d;
   if (const String* bad = std::get_if<String>(v)) DatabaseError(Format(SInvalidStoredDate, {DisplayName(), *bad}));
-  return v->index() == 2 ? std::get<double>(*v) : 0.0;
+  return 0.0;
 }
 // The dates a field holds run from 0001-01-01 to 9999-12-31 (negative
 // days count back from 1899-12-30): outside them a date has no calendar
