@@ -982,11 +982,6 @@ struct TRecordData {
   void operator delete(TRecordData* rec, std::destroying_delete_t);
 };
 
-// Memory for the records of a dataset's store: records and their values are
-// laid out one after another in large blocks, instead of two allocations
-// per record. Each record keeps its block alive; a block is
-// freed when its last record is (records may outlive the arena, e.g. when
-// moved to another list).
 // A block of records: this header, then records each followed by its values.
 struct TRecordBlock {
   size_t Refs;   // its records, and the arena while it fills it
@@ -995,6 +990,11 @@ struct TRecordBlock {
   TRecordBlock* NextFree;   // in the list of freed blocks
 };
 
+// Memory for the records of a dataset's store: records and their values are
+// laid out one after another in large blocks, instead of two allocations
+// per record. Each record keeps its block alive; a block is
+// freed when its last record is (records may outlive the arena, e.g. when
+// moved to another list).
 class TRecordArena {
  public:
   TRecordArena() = default;
