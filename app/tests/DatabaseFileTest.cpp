@@ -2,9 +2,8 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <windows.h>
 #include <algorithm>
-#include <chrono>
-#include <future>
 #include <fstream>
 #include <map>
 #include "DatabaseFile.h"
@@ -240,6 +239,28 @@ TEST(DatabaseFile, StartCheckComparesKindsAndRefusesForeignObjects) {
   }
 }
 
+namespace {
+
+// The start check on a thread of its own, made the Windows way: this test
+// process is a Wine program, and Wine sets up only the threads it makes. A
+// thread made by std::async or std::thread shares the main thread's Windows
+// state, and a fault in it ends the process with SIGSEGV and no word of where.
+struct CheckThread {
+  std::string Path, Message;
+  static DWORD WINAPI Run(LPVOID p) {
+    auto* self = static_cast<CheckThread*>(p);
+    try {
+      self->Message = StartCheck(self->Path);
+    } catch (const std::exception& e) {
+      // Nothing may leave a thread procedure.
+      self->Message = std::string("unexpected error: ") + e.what();
+    }
+    return 0;
+  }
+};
+
+}  // namespace
+
 // A pipe named data.mdb would keep the start waiting for a writer; a
 // folder is no file either. Both are refused at once.
 TEST(DatabaseFile, APathThatIsNoRegularFileIsRefusedAtOnce) {
@@ -248,14 +269,18 @@ TEST(DatabaseFile, APathThatIsNoRegularFileIsRefusedAtOnce) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
   ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
   for (const std::string& path : {fifo, folder}) {
-    auto check = std::async(std::launch::async, [&] { return StartCheck(path); });
-    if (check.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    CheckThread check{path, ""};
+    HANDLE thread = CreateThread(nullptr, 0, &CheckThread::Run, &check, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    if (WaitForSingleObject(thread, 60000) != WAIT_OBJECT_0) {
       // Release a start stuck opening the pipe, so the test can end.
       int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
       if (fd >= 0) ::close(fd);
       ADD_FAILURE() << "the start check still waits on " << path;
+      WaitForSingleObject(thread, INFINITE);
     }
-    std::string m = check.get();
+    CloseHandle(thread);
+    const std::string& m = check.Message;
     EXPECT_NE(m.find(path), std::string::npos) << m;
     EXPECT_NE(m.find("不是一个普通文件"), std::string::npos) << m;
   }
