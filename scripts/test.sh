@@ -61,8 +61,10 @@ rm -rf "$SLOTS"
 mkdir -p "$SLOTS"
 PREFIXES=()
 cleanup() {
-  local p
-  for p in "${PREFIXES[@]}"; do WINEPREFIX="$p" wineserver -k >/dev/null 2>&1 || true; done
+  local n
+  for n in "${!PREFIXES[@]}"; do
+    WINEPREFIX="${PREFIXES[$n]}" TMPDIR="$SLOTS/$n.tmp" wineserver -k >/dev/null 2>&1 || true
+  done
   stop_all
   bash "$ROOT/scripts/cups.sh" stop
 }
@@ -107,9 +109,15 @@ BOOTS=()
 for n in $(seq 0 $((TEST_JOBS - 1))); do
   prefix=${PREFIXES[$n]}
   new_xvfb
-  printf 'DISPLAY=%s\nWINEPREFIX=%s\n' "$NEW_DISPLAY" "$prefix" > "$SLOTS/$n.env"
+  # The tests of a slot keep their files in a folder of the slot's own
+  # (see testslot.sh). Debian's Wine finds a prefix's wineserver under
+  # TMPDIR, so the slot's server is started with it: a test would otherwise
+  # start a server of its own, and boot Wine's background programs again,
+  # beside this one on the same display.
+  mkdir -p "$SLOTS/$n.tmp"
+  printf 'DISPLAY=%s\nWINEPREFIX=%s\nTMPDIR=%s\n' "$NEW_DISPLAY" "$prefix" "$SLOTS/$n.tmp" > "$SLOTS/$n.env"
   (
-    export DISPLAY="$NEW_DISPLAY" WINEPREFIX="$prefix"
+    export DISPLAY="$NEW_DISPLAY" WINEPREFIX="$prefix" TMPDIR="$SLOTS/$n.tmp"
     wineserver -p </dev/null >/dev/null 2>&1
     wine cmd /c exit </dev/null >/dev/null 2>&1 || true
   ) &

@@ -11,16 +11,17 @@ slots=${TOVANI_TEST_SLOTS:-}
 if [ -z "$slots" ] || [ ! -d "$slots" ]; then
   exec "$@"
 fi
-use_slot() {   # use_slot N: take slot N's display and prefix
-  # shellcheck disable=SC1090
-  source "$slots/$1.env"
-  export DISPLAY WINEPREFIX
+use_slot() {   # use_slot N: take slot N's display, prefix and TMPDIR
   # The tests keep their files under TMPDIR by their own names: a folder of
   # the slot's own keeps a second test run on the machine (another clone,
   # CI beside a developer's run) from removing or rewriting them meanwhile.
+  # The slot's wineserver was started with the same TMPDIR (test.sh), where
+  # Wine looks for it.
   TMPDIR="$slots/$1.tmp"
+  # shellcheck disable=SC1090
+  source "$slots/$1.env"
   mkdir -p "$TMPDIR"
-  export TMPDIR
+  export DISPLAY WINEPREFIX TMPDIR
 }
 if [ "${1:-}" = "--each" ]; then
   # Set-up steps (registry settings) go to every slot's prefix at once,
@@ -52,8 +53,9 @@ while :; do
         echo "testslot: the command ended with exit code $rc in slot $n (DISPLAY=$DISPLAY): $*" >&2
         # Whatever it started in the slot's prefix ends with it, so that the
         # next test in the slot meets no window of a program left running.
-        # (The slot's wineserver ends too; the next test starts it again.)
+        # The slot's wineserver ends too and is started again to stay up.
         wineserver -k >/dev/null 2>&1 || true
+        wineserver -p </dev/null >/dev/null 2>&1 || true
       fi
       exit $rc
     fi
