@@ -309,9 +309,13 @@ std::vector<std::string> ComboItems(HWND combo) {
   std::vector<std::string> out;
   int n = int(SendMessageW(combo, CB_GETCOUNT, 0, 0));
   for (int i = 0; i < n; ++i) {
-    char16_t buf[256] = {};
-    SendMessageW(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(buf));
-    out.push_back(DialogAnswerer::ToUtf8(buf));
+    // Wine copies the whole item back, as long as it is: the buffer is
+    // made to its length.
+    LRESULT len = SendMessageW(combo, CB_GETLBTEXTLEN, i, 0);
+    if (len < 0) continue;
+    std::u16string buf(size_t(len) + 1, u'\0');
+    SendMessageW(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(buf.data()));
+    out.push_back(DialogAnswerer::ToUtf8(buf.c_str()));
   }
   return out;
 }
@@ -841,16 +845,31 @@ TEST_F(Program, CustomersAddedInTheDialogAndExported) {
 
 namespace {
 
-// Sends a message to a window of the program whose lParam points to a T in
-// the program's memory (a rectangle asked for, say), and answers the T the
-// program wrote back.
+// Sends a message to a window of the program whose lParam points to a T (a
+// rectangle asked for, say), and answers the T the window wrote back.
+// The system's own messages (below WM_USER, a list box's LB_GETITEMRECT
+// say) carry their data between the processes themselves: the answer is
+// written to the address given, in this process, so they are given a T of
+// this process. (Given an address of the program's memory, Wine wrote the
+// answer over whatever this process had there.) The common controls'
+// messages (a tree's, a tab control's) pass the address as it is, so for
+// them the T is made in the program's memory.
 template <class T>
 T RemoteCall(HWND h, UINT msg, WPARAM w, const T& in) {
   T out = in;
+  if (msg < WM_USER) {
+    SendMessageW(h, msg, w, reinterpret_cast<LPARAM>(&out));
+    return out;
+  }
   DWORD pid = 0;
   GetWindowThreadProcessId(h, &pid);
   HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
   void* remote = VirtualAllocEx(process, nullptr, sizeof(T), MEM_COMMIT, PAGE_READWRITE);
+  if (!remote) {
+    if (process) CloseHandle(process);
+    ADD_FAILURE() << "no memory in the program for message " << msg;
+    return out;
+  }
   WriteProcessMemory(process, remote, &in, sizeof(T), nullptr);
   SendMessageW(h, msg, w, reinterpret_cast<LPARAM>(remote));
   ReadProcessMemory(process, remote, &out, sizeof(T), nullptr);
@@ -1375,6 +1394,7 @@ TEST_F(Program, UserGivenTwoPermissionsHasExactlyThoseCommands) {
     // selected item, Down selects the next.
     RECT r{};
     r = RemoteCall(inner, LB_GETITEMRECT, 0, r);
+    ASSERT_GT(r.bottom, r.top) << "the first operation's place in the list";
     POINT p{r.left + 40, (r.top + r.bottom) / 2};
     ClientToScreen(inner, &p);
     ClickAt(p);
