@@ -8,8 +8,31 @@
 #   testslot.sh --each CMD ...   run CMD once in every slot (set-up steps)
 set -uo pipefail
 slots=${TOVANI_TEST_SLOTS:-}
+# A test process that a fault ends outright (one Wine could not turn into a
+# Windows exception: in a thread Wine did not make, on a broken stack) dies
+# with a signal and says nothing of where. Its core, written to the working
+# folder when the machine writes cores there, is read for the stack of every
+# thread, and removed.
+show_cores() {   # show_cores STAMP: the cores written since STAMP
+  local core exe
+  case "$(cat /proc/sys/kernel/core_pattern 2>/dev/null)" in "" | "|"* | */*) return ;; esac
+  for core in core core.*; do
+    [ -f "$core" ] && [ "$core" -nt "$1" ] || continue
+    file -b "$core" | grep -q 'core file' || continue
+    exe=$(file -b "$core" | sed -n "s/.*execfn: '\([^']*\)'.*/\1/p")
+    echo "testslot: the stack of every thread of the process that ended ($core of ${exe:-?}):" >&2
+    timeout 300 gdb -batch -nx ${exe:+"$exe"} -c "$core" -ex 'thread apply all bt 40' 2>&1 | grep -v '^warning' >&2
+    rm -f "$core"
+  done
+}
+ulimit -c unlimited 2>/dev/null || true
 if [ -z "$slots" ] || [ ! -d "$slots" ]; then
-  exec "$@"
+  stamp=$(mktemp)
+  "$@"
+  rc=$?
+  [ "$rc" -gt 1 ] && show_cores "$stamp"
+  rm -f "$stamp"
+  exit $rc
 fi
 use_slot() {   # use_slot N: take slot N's display, prefix and TMPDIR
   # The tests keep their files under TMPDIR by their own names: a folder of
@@ -45,18 +68,21 @@ while :; do
     exec 8>"$slots/$n.lock"
     if flock -n 8; then
       use_slot "$n"
+      stamp=$(mktemp)
       "$@" 8>&-
       rc=$?
       # A test executable ends with 0 or 1; any other code is a crash or a
       # Wine failure, which may have left no output of its own.
       if [ "$rc" -gt 1 ]; then
         echo "testslot: the command ended with exit code $rc in slot $n (DISPLAY=$DISPLAY): $*" >&2
+        show_cores "$stamp"
         # Whatever it started in the slot's prefix ends with it, so that the
         # next test in the slot meets no window of a program left running.
         # The slot's wineserver ends too and is started again to stay up.
         wineserver -k >/dev/null 2>&1 || true
         wineserver -p </dev/null >/dev/null 2>&1 || true
       fi
+      rm -f "$stamp"
       exit $rc
     fi
     exec 8>&-

@@ -4,6 +4,7 @@
 #include "gtest.h"
 #include <algorithm>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -142,4 +143,13 @@ TEST(Environment, CaptionButtonsDrawTheirSymbols) {
   DeleteObject(marlett);
   DeleteDC(face);
   EXPECT_EQ(std::u16string(name), u"Marlett");
+}
+
+// A fault Wine cannot turn into a Windows exception, in a thread Wine did
+// not make: the process ends with SIGSEGV. Run only by the test
+// test_slot_crash_shows_stack, which checks that the test slot then shows
+// where the fault was.
+TEST(Environment, DISABLED_CrashInAThreadWineDoesNotKnow) {
+  static int* volatile nowhere = nullptr;
+  std::thread([] { *nowhere = 1; }).join();
 }
