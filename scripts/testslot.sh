@@ -14,8 +14,13 @@ slots=${TOVANI_TEST_SLOTS:-}
 # folder when the machine writes cores there, is read for the stack of every
 # thread, and removed.
 show_cores() {   # show_cores STAMP: the cores written since STAMP
-  local core exe
-  case "$(cat /proc/sys/kernel/core_pattern 2>/dev/null)" in "" | "|"* | */*) return ;; esac
+  local core exe pattern found=""
+  pattern=$(cat /proc/sys/kernel/core_pattern 2>/dev/null)
+  case "$pattern" in
+    "" | "|"* | */*)
+      echo "testslot: no core to read: this machine writes cores elsewhere (core_pattern '$pattern')" >&2
+      return ;;
+  esac
   for core in core core.*; do
     [ -f "$core" ] && [ "$core" -nt "$1" ] || continue
     file -b "$core" | grep -q 'core file' || continue
@@ -23,7 +28,9 @@ show_cores() {   # show_cores STAMP: the cores written since STAMP
     echo "testslot: the stack of every thread of the process that ended ($core of ${exe:-?}):" >&2
     timeout 300 gdb -batch -nx ${exe:+"$exe"} -c "$core" -ex 'thread apply all bt 40' 2>&1 | grep -v '^warning' >&2
     rm -f "$core"
+    found=1
   done
+  [ -n "$found" ] || echo "testslot: no core to read: none was written (ulimit -c $(ulimit -c))" >&2
 }
 ulimit -c unlimited 2>/dev/null || true
 if [ -z "$slots" ] || [ ! -d "$slots" ]; then
