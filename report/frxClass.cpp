@@ -5,6 +5,7 @@
 #undef SetProp
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -271,13 +272,33 @@ void TfrxComponent::SetBounds(Extended ALeft, Extended ATop, Extended AWidth, Ex
   SetHeight(AHeight);
 }
 
+namespace {
+
+// Whether C is a dialog page, on whose form the positions of its objects
+// start. Asked at every level of every object's position, many times for
+// each object a page draws: the classes found not to be dialog pages are
+// remembered (a class's answer never changes, so a slot read while another
+// thread fills it holds either nothing or a right answer).
+bool IsDialogPage(const TfrxComponent* C) {
+  static std::atomic<TClass> notDialog[64];
+  const TClass cls = C->ClassType();
+  std::atomic<TClass>& slot = notDialog[(reinterpret_cast<uintptr_t>(cls) * 0x9E3779B97F4A7C15ull) >> 58];
+  if (slot.load(std::memory_order_relaxed) == cls) return false;
+  static const TClass dialog = TfrxDialogPage::StaticClass();
+  if (cls->InheritsFrom(dialog)) return true;
+  slot.store(cls, std::memory_order_relaxed);
+  return false;
+}
+
+}  // namespace
+
 Extended TfrxComponent::AbsLeft() const {
-  if (FParent && !frxIs<TfrxDialogPage>(FParent)) return FLeft + FParent->AbsLeft();
+  if (FParent && !IsDialogPage(FParent)) return FLeft + FParent->AbsLeft();
   return FLeft;
 }
 
 Extended TfrxComponent::AbsTop() const {
-  if (FParent && !frxIs<TfrxDialogPage>(FParent)) return FTop + FParent->AbsTop();
+  if (FParent && !IsDialogPage(FParent)) return FTop + FParent->AbsTop();
   return FTop;
 }
 
