@@ -392,6 +392,7 @@ void TfrxPreviewPages::Clear() {
   ClearCache();
   FTemplates.clear();
   FSourcePages.clear();
+  FSourceForms.clear();
   FSourceLinks.clear();
   FXML->Clear();
   static_cast<TfrxOutline*>(Outline())->Reset();
@@ -745,6 +746,7 @@ void TfrxPreviewPages::SetSourcePageSize(TfrxComponent* Page, Extended Width, Ex
   // Set without the paper-size setters: the size is the page's final one.
   p->SetPaperWidth(Width / fr01cm);
   p->SetPaperHeight(Height / fr01cm);
+  if (size_t(i) < FSourceForms.size()) FSourceForms[size_t(i)].reset();
 }
 
 void TfrxPreviewPages::AddPicture(TfrxComponent* Picture) {
@@ -799,6 +801,20 @@ void TfrxPreviewPages::RebuildObjects(TfrxXMLItem* Item, TfrxComponent* Parent, 
   }
 }
 
+void TfrxPreviewPages::AssignSourcePage(TfrxComponent* Page, Integer Source) {
+  TfrxComponent* sp = FSourcePages[size_t(Source)].get();
+  if (!FKeepSourceForms) return Page->Assign(sp);
+  // As Assign does, with the source page written once.
+  if (FSourceForms.size() < FSourcePages.size()) FSourceForms.resize(FSourcePages.size());
+  std::unique_ptr<TMemoryStream>& form = FSourceForms[size_t(Source)];
+  if (!form) {
+    form = std::make_unique<TMemoryStream>();
+    sp->SaveToStream(form.get(), false, true);
+  }
+  form->SetPosition(0);
+  Page->LoadFromStream(form.get());
+}
+
 TfrxComponent* TfrxPreviewPages::GetPage(Integer Index) {
   TfrxXMLItem* pages = PagesItem();
   if (Index < 0 || Index >= pages->Count()) return nullptr;
@@ -830,7 +846,7 @@ TfrxComponent* TfrxPreviewPages::GetPage(Integer Index) {
       TfrxComponent* sp = FSourcePages[size_t(src)].get();
       page.reset(static_cast<TfrxComponent*>(sp->ClassType()->Factory()));
       page->AfterConstruction();
-      page->Assign(sp);
+      AssignSourcePage(page.get(), src);
       page->SetName(sp->Name());
     }
     RebuildObjects(item, page.get());

@@ -11,6 +11,8 @@
 
 #include "frxClass.h"
 
+class TMemoryStream;
+
 class TfrxXMLDocument;
 class TfrxXMLItem;
 struct TfrxPreparedAttributes;
@@ -227,6 +229,13 @@ class TfrxPreviewPages : public TfrxCustomPreviewPages {
   Int64 FXMLSize = 0;
   Int64 FPreparedBytes = 0, FPassBytes = 0;
   bool FPartial = false;
+  // While every page is built in turn (a print), the stored form of each
+  // source page is written once and read into each page built from it,
+  // instead of written anew for every page. Nothing changes the source
+  // pages meanwhile.
+  bool FKeepSourceForms = false;
+  std::vector<std::unique_ptr<TMemoryStream>> FSourceForms;
+  void AssignSourcePage(TfrxComponent* Page, Integer Source);
 };
 
 // A replacement for the print dialog (frxShowPrintDialog) when set: true

@@ -427,6 +427,14 @@ bool TfrxPreviewPages::Print() {
   }
   if (ok) {
     if (report->OnPrintPage) ClearCache();
+    struct TKeepForms {
+      TfrxPreviewPages* P;
+      ~TKeepForms() {
+        P->FKeepSourceForms = false;
+        P->FSourceForms.clear();
+      }
+    } keep{this};
+    FKeepSourceForms = true;
     ok = run.Run();
     // Not printed whole, and not because the user stopped it.
     if (!ok && !report->Terminated()) frxShowErrorBox(kPrintFailed);

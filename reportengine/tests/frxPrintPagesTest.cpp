@@ -112,6 +112,30 @@ TEST_F(PrintFixture, ThreePagesPrintedAndReadBack) {
   EXPECT_EQ(static_cast<TfrxPreviewPages*>(Report->PreviewPages())->CopyNo, 0);
 }
 
+// Every sheet is laid out by the page printed on it, also where pages of
+// several report pages follow each other again and again (two collated
+// copies of three pages whose left margins differ).
+TEST_F(PrintFixture, EachSheetTakesTheMarginsOfItsOwnPage) {
+  const double margins[] = {10, 40, 25};   // millimetres
+  Build([&](TfrxReportPage* p) { p->LeftMargin = margins[p->Name().back() - '1']; });
+  Report->PrintOptions()->Copies = 2;
+  Report->PrintOptions()->Collate = true;
+  const std::string title = printed_pdf::UniqueTitle("frx_print_margins");
+  Report->ReportOptions()->Name = title;
+  ASSERT_TRUE(Report->PreviewPages()->Print());
+  const std::string pdf = printed_pdf::WaitFor(title);
+  ASSERT_FALSE(pdf.empty()) << "no PDF for job " << title;
+  ASSERT_EQ(printed_pdf::PageCount(pdf), 6);
+  std::vector<double> left;
+  for (int sheet = 1; sheet <= 6; ++sheet) left.push_back(printed_pdf::FindWord(pdf, sheet, "Printed").XMin);
+  printed_pdf::Remove(pdf);
+  // The text moves with the margin: 72 / 25.4 points a millimetre.
+  for (int sheet = 0; sheet < 6; ++sheet) {
+    EXPECT_GT(left[size_t(sheet)], 0) << "sheet " << sheet + 1;
+    EXPECT_NEAR(left[size_t(sheet)] - left[0], (margins[sheet % 3] - margins[0]) * 72 / 25.4, 2) << "sheet " << sheet + 1;
+  }
+}
+
 TEST_F(PrintFixture, CopiesRangesOrderAndDuplexPadding) {
   struct Case {
     const char* Stem;
