@@ -312,29 +312,6 @@ void TfrxHTMLTagsList::AppendTag() {
 }
 
 void TfrxHTMLTagsList::ParseTags(WideString& Line) {
-  // Without tags the text stays as it is, with one plain entry for each
-  // character (most memos: measured and drawn for every page printed).
-  if (!AllowTags) {
-    const bool empty = Line.empty();
-    if (empty) Line = u" ";
-    if (FLines.empty()) FLines.emplace_back();
-    TfrxHTMLTag t;
-    t.Size = FSize;
-    t.AddY = FAddY;
-    t.Style = FStyle;
-    t.Color = FColor;
-    t.DontWRAP = FDontWRAP;
-    t.Small = FSize != DefSize;
-    t.Default = true;
-    TfrxHTMLTags& tags = FLines.back();
-    tags.reserve(tags.size() + Line.size());
-    for (size_t i = 0; i < Line.size(); ++i) {
-      t.Position = FPosition;
-      tags.push_back(t);
-      if (!empty) ++FPosition;
-    }
-    return;
-  }
   WideString out;
   out.reserve(Line.size());
   // The '>' that closes a colour tag, found once for every tag before it:
