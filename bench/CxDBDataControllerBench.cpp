@@ -18,6 +18,7 @@
 #include <random>
 #include <string>
 
+#include "BenchDatabase.h"
 #include "ADODB.h"
 #include "CxDataSortAnchorIcu.h"
 #include "Strings.h"
@@ -105,15 +106,10 @@ BENCHMARK(BM_SortChineseText_VsIcuAnchor)
 // A database of 100,000 customers in the temporary folder, made once.
 const std::string& DatabasePath() {
   static const std::string path = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string p = std::string(tmp && *tmp ? tmp : "/tmp") + "/tovani-cxdbdata-bench.mdb";
-    std::remove(p.c_str());
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(p.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    sqlite3_exec(db,
-                 "CREATE TABLE Customers (C_ID INTEGER PRIMARY KEY, C_NO TEXT(20), C_Name TEXT(50), C_Qty INT,"
-                 " C_Price CURRENCY, C_Date DATETIME); BEGIN;",
-                 nullptr, nullptr, nullptr);
+    std::string p = BenchTempPath("tovani-cxdbdata-bench.mdb");
+    sqlite3* db = CreateBenchDatabase(p,
+                                      "CREATE TABLE Customers (C_ID INTEGER PRIMARY KEY, C_NO TEXT(20), C_Name TEXT(50),"
+                                      " C_Qty INT, C_Price CURRENCY, C_Date DATETIME)");
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO Customers VALUES (?, ?, ?, ?, ?, ?)", -1, &st, nullptr);
     const std::vector<std::string> names = ChineseNames();
@@ -130,8 +126,7 @@ const std::string& DatabasePath() {
       sqlite3_step(st);
       sqlite3_reset(st);
     }
-    sqlite3_finalize(st);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    CommitBenchRows(db, st);
     sqlite3_close(db);
     return p;
   }();

@@ -35,6 +35,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "BenchDatabase.h"
 #include "ADODB.h"
 #include "DBGridEh.h"
 #include "Forms.h"
@@ -53,16 +54,10 @@ const std::string& DatabasePath(int rows) {
   static std::map<int, std::string> paths;
   auto found = paths.find(rows);
   if (found != paths.end()) return found->second;
-  const char* tmp = std::getenv("TMPDIR");
-  std::string p = std::string(tmp && *tmp ? tmp : "/tmp") + "/tovani-dbgrid-bench-" + std::to_string(rows) + ".mdb";
-  std::remove(p.c_str());
-  sqlite3* db = nullptr;
-  sqlite3_open_v2(p.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  sqlite3_exec(db,
-               "CREATE TABLE Orders_d (O_ID INTEGER PRIMARY KEY, P_Name TEXT(50), OD_Qty INT,"
-               " OD_Price CURRENCY, OD_JE CURRENCY, O_Date DATETIME);"
-               "BEGIN;",
-               nullptr, nullptr, nullptr);
+  std::string p = BenchTempPath("tovani-dbgrid-bench-" + std::to_string(rows) + ".mdb");
+  sqlite3* db = CreateBenchDatabase(p,
+                                    "CREATE TABLE Orders_d (O_ID INTEGER PRIMARY KEY, P_Name TEXT(50), OD_Qty INT,"
+                                    " OD_Price CURRENCY, OD_JE CURRENCY, O_Date DATETIME)");
   sqlite3_stmt* st = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO Orders_d VALUES (?, ?, ?, ?, ?, ?)", -1, &st, nullptr);
   static const char* const names[] = {"钢笔", "铅笔", "墨水", "笔记本", "文件夹", "胶水", "剪刀", "尺子"};
@@ -78,8 +73,7 @@ const std::string& DatabasePath(int rows) {
     sqlite3_step(st);
     sqlite3_reset(st);
   }
-  sqlite3_finalize(st);
-  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  CommitBenchRows(db, st);
   sqlite3_close(db);
   return paths[rows] = p;
 }

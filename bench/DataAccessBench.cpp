@@ -52,6 +52,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "BenchDatabase.h"
 #include "ADODB.h"
 #include "CxDataSortAnchorIcu.h"
 #include "DateUtils.h"
@@ -72,16 +73,11 @@ const std::string kQuery = std::string("select ") + kColumns + " from Orders_d w
 // A database of 100,000 order lines in the temporary folder, made once.
 const std::string& DatabasePath() {
   static const std::string path = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string p = std::string(tmp && *tmp ? tmp : "/tmp") + "/tovani-dataaccess-bench.mdb";
-    std::remove(p.c_str());
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(p.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    sqlite3_exec(db,
-                 "CREATE TABLE Orders_d (O_ID INT, P_ID INT, OD_Price CURRENCY, OD_Qty DOUBLE, OD_JE CURRENCY,"
-                 " OD_Memo TEXT(255), P_NO TEXT(30), P_Name TEXT(50), O_Date DATETIME);"
-                 "BEGIN;",
-                 nullptr, nullptr, nullptr);
+    std::string p = BenchTempPath("tovani-dataaccess-bench.mdb");
+    sqlite3* db = CreateBenchDatabase(p,
+                                      "CREATE TABLE Orders_d (O_ID INT, P_ID INT, OD_Price CURRENCY, OD_Qty DOUBLE,"
+                                      " OD_JE CURRENCY, OD_Memo TEXT(255), P_NO TEXT(30), P_Name TEXT(50),"
+                                      " O_Date DATETIME)");
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO Orders_d VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)", -1, &st, nullptr);
     static const char* const names[] = {"钢笔", "铅笔", "墨水", "Notebook", "文件夹", "胶水", "剪刀", "尺子"};
@@ -103,8 +99,7 @@ const std::string& DatabasePath() {
       sqlite3_step(st);
       sqlite3_reset(st);
     }
-    sqlite3_finalize(st);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    CommitBenchRows(db, st);
     sqlite3_exec(db,
                  "CREATE TABLE Orders (O_ID INT NOT NULL PRIMARY KEY, O_NO TEXT(20), O_OrderDate DATETIME,"
                  " C_ID INT, U_ID INT, O_IsBack BIT DEFAULT 0, O_Enabled BIT DEFAULT 1, O_JE CURRENCY DEFAULT 0);"

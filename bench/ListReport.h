@@ -13,6 +13,7 @@
 #include <string>
 
 #include "ADODB.h"
+#include "BenchDatabase.h"
 #include "ProcessMemory.h"
 #include "frxClass.h"
 #include "frxDBSet.h"
@@ -22,22 +23,14 @@ namespace list_report {
 
 constexpr int kRows = 100000;
 
-inline std::string TempPath(const char* Name) {
-  const char* tmp = std::getenv("TMPDIR");
-  return std::string(tmp && *tmp ? tmp : "/tmp") + "/" + Name;
-}
 
 // The products table of kRows rows, made anew once a process asks for it.
 inline const std::string& DatabasePath() {
   static const std::string path = [] {
-    std::string p = TempPath("tovani-reportengine-bench.mdb");
-    std::remove(p.c_str());
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(p.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    sqlite3_exec(db,
-                 "CREATE TABLE Products (P_ID INTEGER PRIMARY KEY, P_Class INT, P_NO TEXT(30), P_Name TEXT(50),"
-                 " P_Price DOUBLE, P_Memo TEXT(100)); BEGIN;",
-                 nullptr, nullptr, nullptr);
+    std::string p = BenchTempPath("tovani-reportengine-bench.mdb");
+    sqlite3* db = CreateBenchDatabase(p,
+                                      "CREATE TABLE Products (P_ID INTEGER PRIMARY KEY, P_Class INT, P_NO TEXT(30),"
+                                      " P_Name TEXT(50), P_Price DOUBLE, P_Memo TEXT(100))");
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO Products VALUES (?, ?, ?, ?, ?, ?)", -1, &st, nullptr);
     static const char* const names[] = {"钢笔", "铅笔", "墨水", "Notebook", "文件夹", "胶水", "剪刀", "尺子"};
@@ -53,8 +46,7 @@ inline const std::string& DatabasePath() {
       sqlite3_step(st);
       sqlite3_reset(st);
     }
-    sqlite3_finalize(st);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    CommitBenchRows(db, st);
     sqlite3_close(db);
     return p;
   }();

@@ -70,7 +70,6 @@ constexpr int kThousandPageRows = 40000;
 using list_report::DatabasePath;
 using list_report::HeapInUse;
 using list_report::kRows;
-using list_report::TempPath;
 
 // The list report over the benchmark's database.
 struct TListReport : list_report::TListReport {
@@ -126,7 +125,7 @@ TAnchorRun RunReportLab(const std::string& Script, const std::string& Args) {
 // ReportLab laying out the first Rows products into a PDF.
 TAnchorRun RunReportLab(Integer Rows) {
   return RunReportLab("reportlab_list.py", "'" + DatabasePath() + "' " + std::to_string(Rows) + " '" +
-                                               TempPath("tovani-reportlab-bench.pdf") + "'");
+                                               BenchTempPath("tovani-reportlab-bench.pdf") + "'");
 }
 
 // The turns of a pair: ours and the anchor's, each by wall clock and by
@@ -327,7 +326,7 @@ void BM_PrintListReport_VsReportLab(benchmark::State& state) {
     const std::string missing = pdf.empty() ? std::string() : MissingFromPrintedList(pdf, rows, pages);
     printed_pdf::Remove(pdf);
     const TSpawned anchor = Spawn("/usr/bin/python3 " TOVANI_BENCH_DIR "/reportlab_list.py '" + database + "' " +
-                                  std::to_string(rows) + " '" + TempPath("tovani-reportlab-bench.pdf") + "'");
+                                  std::to_string(rows) + " '" + BenchTempPath("tovani-reportlab-bench.pdf") + "'");
     TAnchorRun a;
     if (!anchor.Ok || std::sscanf(anchor.Output.c_str(), "%d", &anchorPages) != 1) a.Seconds = -1;
     else a = TAnchorRun{anchorPages, anchor.Time.Wall, 0, anchor.Time.Cpu};
@@ -408,18 +407,15 @@ BENCHMARK(BM_PrintListReportWarm_VsReportLab)->Arg(10000)->Unit(benchmark::kMill
 // The sales order's own database: one order with ten lines.
 const std::string& SaleOrderDatabasePath() {
   static const std::string path = [] {
-    std::string p = TempPath("tovani-saleorder-bench.mdb");
-    std::remove(p.c_str());
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(p.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    sqlite3_exec(db,
-                 "CREATE TABLE SaleOrders (O_ID INTEGER PRIMARY KEY, O_NO TEXT(30), O_OrderDate DATETIME,"
-                 " C_Name TEXT(50), C_Addr TEXT(100), C_Tel TEXT(30), C_Fax TEXT(30));"
-                 "INSERT INTO SaleOrders VALUES (1, 'XS20261211001', '2026-12-11 00:00:00', '华东文具贸易有限公司',"
-                 " '上海市浦东新区世纪大道100号', '021-5888 1234', '021-5888 1235');"
-                 "CREATE TABLE SaleLines (OD_ID INTEGER PRIMARY KEY, P_NO TEXT(30), P_Name TEXT(50), P_Unit TEXT(10),"
-                 " OD_Price DOUBLE, OD_Qty DOUBLE, OD_JE DOUBLE, OD_Memo TEXT(100)); BEGIN;",
-                 nullptr, nullptr, nullptr);
+    std::string p = BenchTempPath("tovani-saleorder-bench.mdb");
+    sqlite3* db = CreateBenchDatabase(
+        p,
+        "CREATE TABLE SaleOrders (O_ID INTEGER PRIMARY KEY, O_NO TEXT(30), O_OrderDate DATETIME,"
+        " C_Name TEXT(50), C_Addr TEXT(100), C_Tel TEXT(30), C_Fax TEXT(30));"
+        "INSERT INTO SaleOrders VALUES (1, 'XS20261211001', '2026-12-11 00:00:00', '华东文具贸易有限公司',"
+        " '上海市浦东新区世纪大道100号', '021-5888 1234', '021-5888 1235');"
+        "CREATE TABLE SaleLines (OD_ID INTEGER PRIMARY KEY, P_NO TEXT(30), P_Name TEXT(50), P_Unit TEXT(10),"
+        " OD_Price DOUBLE, OD_Qty DOUBLE, OD_JE DOUBLE, OD_Memo TEXT(100))");
     static const char* const names[] = {"钢笔", "铅笔", "墨水", "笔记本", "文件夹", "胶水", "剪刀", "尺子", "橡皮", "订书机"};
     static const char* const units[] = {"支", "支", "瓶", "本", "个", "瓶", "把", "把", "块", "台"};
     sqlite3_stmt* st = nullptr;
@@ -438,8 +434,7 @@ const std::string& SaleOrderDatabasePath() {
       sqlite3_step(st);
       sqlite3_reset(st);
     }
-    sqlite3_finalize(st);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    CommitBenchRows(db, st);
     sqlite3_close(db);
     return p;
   }();
@@ -531,7 +526,7 @@ void BM_PrintSaleOrder_VsReportLab(benchmark::State& state) {
     });
     printed_pdf::Remove(pdf);
     const TAnchorRun a = RunReportLab("reportlab_saleorder.py", "'" + SaleOrderDatabasePath() + "' '" +
-                                                                    TempPath("tovani-reportlab-saleorder.pdf") + "'");
+                                                                    BenchTempPath("tovani-reportlab-saleorder.pdf") + "'");
     if (pages == 0) state.SkipWithError("the sales order was not printed");
     else if (pdf.empty()) state.SkipWithError("the queue made no PDF of the job");
     if (a.Seconds < 0) state.SkipWithError("ReportLab did not run (Debian package python3-reportlab)");

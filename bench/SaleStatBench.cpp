@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include "BenchDatabase.h"
 #include "ADODB.h"
 #include "DatabaseFile.h"
 #include "DateUtils.h"
@@ -39,8 +40,7 @@ const TDateTime kFirstDay = EncodeDate(2025, 1, 1);
 // The program's own database with the orders, made once.
 const std::string& DatabasePath() {
   static const std::string path = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string p = std::string(tmp && *tmp ? tmp : "/tmp") + "/tovani-salestat-bench.mdb";
+    std::string p = BenchTempPath("tovani-salestat-bench.mdb");
     std::remove(p.c_str());
     EnsureDatabaseFile(p);
     sqlite3* db = nullptr;

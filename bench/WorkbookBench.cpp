@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchDatabase.h"
 #include "PairTiming.h"
 #include "ProcessMemory.h"
 #include "Workbook.h"
@@ -46,11 +47,6 @@ std::vector<TRow> MakeRows(int n) {
                     double(45000 + i % 3650)});
   }
   return rows;
-}
-
-std::string TempPath(const char* name) {
-  const char* tmp = std::getenv("TMPDIR");
-  return std::string(tmp && *tmp ? tmp : "/tmp") + "/" + name;
 }
 
 struct TAnchorRun {
@@ -89,7 +85,7 @@ void WriteRows(const std::vector<TRow>& rows, const std::string& path) {
 void BM_WriteRows_VsXlsxWriter(benchmark::State& state) {
   const int n = int(state.range(0));
   const std::vector<TRow> rows = MakeRows(n);
-  const std::string ours = TempPath("tovani-workbook-bench.xlsx"), theirs = TempPath("tovani-xlsxwriter-bench.xlsx");
+  const std::string ours = BenchTempPath("tovani-workbook-bench.xlsx"), theirs = BenchTempPath("tovani-xlsxwriter-bench.xlsx");
   std::vector<double> ow, oc, aw, ac;
   double oursPeak = 0, oursGrowth = 0, anchorPeak = 0, anchorGrowth = 0;
   bool oursFirst = true;
