@@ -1470,19 +1470,32 @@ std::set<std::string> PrintedFiles() {
 // one after another).
 std::string PrintFromPreview(ProgramRun& run, HWND preview, const std::string& marker, const std::string& pngName) {
   std::set<std::string> before = PrintedFiles();
-  SetForegroundWindow(preview);
-  WaitForeground(preview);
   INPUT keys[4] = {};
   for (INPUT& i : keys) i.type = INPUT_KEYBOARD;
   keys[0].ki.wVk = keys[3].ki.wVk = VK_CONTROL;
   keys[1].ki.wVk = keys[2].ki.wVk = 'P';
   keys[2].ki.dwFlags = keys[3].ki.dwFlags = KEYEVENTF_KEYUP;
-  SendInput(4, keys, sizeof(INPUT));
-  if (HWND dialog = run.WaitWindow("", "TfrxPrintDialog", 600)) {
+  // The preview takes Ctrl+P only once its pages are built; on a loaded
+  // machine the build may still be under way when the window first looks
+  // idle (it waits for the database, not the processor). While no print
+  // dialog came, the keys are pressed again: a press the preview refused
+  // did nothing, and one that is only late finds the dialog in front.
+  HWND dialog = nullptr;
+  for (int attempt = 0; attempt < 12 && !dialog && !run.Exited(); ++attempt) {
+    SetForegroundWindow(preview);
+    WaitForeground(preview);
+    run.WaitIdle();
+    SendInput(4, keys, sizeof(INPUT));
+    dialog = run.WaitWindow("", "TfrxPrintDialog", 200);
+  }
+  if (dialog) {
     WaitForeground(dialog);
-    Sleep(200);
-    SendKeys({VK_RETURN});
-    WaitGone(dialog);
+    // Enter is pressed again while the dialog stays (a press made before
+    // its OK button had the focus is lost).
+    for (int attempt = 0; attempt < 10 && IsWindow(dialog) && IsWindowVisible(dialog); ++attempt) {
+      SendKeys({VK_RETURN});
+      WaitGone(dialog);
+    }
   }
   for (int tick = 0; tick < 1800; ++tick) {
     for (const std::string& name : PrintedFiles()) {
