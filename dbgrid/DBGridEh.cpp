@@ -1714,21 +1714,27 @@ void TCustomDBGridEh::Loaded() {
 void TCustomDBGridEh::Notification(TComponent* AComponent, TOperation Operation) {
   TCustomGridEh::Notification(AComponent, Operation);
   if (Operation != opRemove) return;
-  if (FDataLink && AComponent == DataSource()) {
-    SetDataSource(nullptr);
-    return;
-  }
   // A dying component is no longer of its own class here: compare pointers.
+  // A data source may serve as a column's list as well as the grid's own.
   if (FColumns)
     for (Integer i = 0; i < FColumns->Count(); ++i) {
       TColumnEh* c = FColumns->Item(i);
       if (AComponent == static_cast<TComponent*>(c->FPopupMenu)) c->FPopupMenu = nullptr;
       if (AComponent == static_cast<TComponent*>(c->FImageList)) c->FImageList = nullptr;
+      if (TColumnDropDownBoxEh* box = c->DropDownBox();
+          box && AComponent == static_cast<TComponent*>(box->ListSource()))
+        box->SetListSource(nullptr);
       for (Integer k = 0; k < c->EditButtons()->Count(); ++k)
         if (TEditButtonEh* b = c->EditButtons()->Items(k); AComponent == static_cast<TComponent*>(b->DropdownMenu()))
           b->SetDropdownMenu(nullptr);
     }
   if (AComponent == static_cast<TComponent*>(FTitleImages)) FTitleImages = nullptr;
+  if (FIndicatorTitle && AComponent == static_cast<TComponent*>(FIndicatorTitle->DropdownMenu()))
+    FIndicatorTitle->SetDropdownMenu(nullptr);
+  if (FDataLink && AComponent == DataSource()) {
+    SetDataSource(nullptr);
+    return;
+  }
   if (FHorzScrollBar) FHorzScrollBar->ExtScrollBarDestroyed(AComponent);
   if (FVertScrollBar) FVertScrollBar->ExtScrollBarDestroyed(AComponent);
   if (auto* f = dynamic_cast<TField*>(AComponent); f && FColumns) {

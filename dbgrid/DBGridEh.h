@@ -896,7 +896,8 @@ class TDBGridEhIndicatorTitle : public TPersistent {
   explicit TDBGridEhIndicatorTitle(TCustomDBGridEh* AGrid = nullptr) : FGrid(AGrid) {}
   void Assign(TPersistent* Source) override;
   TPopupMenu* DropdownMenu() const { return FDropdownMenu; }
-  void SetDropdownMenu(TPopupMenu* v) { FDropdownMenu = v; }
+  // The grid hears of the menu's deletion (wherever it is owned) and forgets it.
+  void SetDropdownMenu(TPopupMenu* v);
   bool ShowDropDownSign() const { return FShowDropDownSign; }
   void SetShowDropDownSign(bool v);
   bool TitleButton() const { return FTitleButton; }
@@ -1609,7 +1610,11 @@ class TCustomDBGridEh : public TCustomGridEh {
   bool DataEditable();
   bool IsColumnEditable(Integer DataCol);
   virtual bool IsEditorAlwaysShown() const;
-  // A request to edit the current cell leaves the filter row first.
+  // A request to edit the current cell leaves the filter row first; the
+  // base grid's own requests (Enter, a typed character, EditorMode, a press
+  // on the current cell) come here too, so that the cell editor and the
+  // filter editor are never open together. Where the editor only comes
+  // back by itself (always shown), callers ask IsEditorAlwaysShown first.
   void ShowEditor() override;
   // Whether the grid's find dialog opens modally.
   virtual bool FindDialogFlag();
@@ -1776,6 +1781,7 @@ class TCustomDBGridEh : public TCustomGridEh {
   virtual void StopIncSearchTimer();
   // Dispatch of the interaction messages; true when handled.
   bool DispatchInput(TMessage& Message);
+  bool FilterCellPress(TMessage& Message);
   // Whether Y in the title cell Cell lies in its button part (the leaf
   // part of a multi-line title); and whether (X, Y) is on the button of
   // the title of grid column Column.

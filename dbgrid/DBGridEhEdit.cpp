@@ -551,7 +551,8 @@ bool TCustomDBGridEh::EditorCanShow() {
   return true;
 }
 
-bool TCustomDBGridEh::IsEditorAlwaysShown() const { return FOptions.Contains(dgAlwaysShowEditor); }
+// While the filter row is being edited the in-cell editor stays away.
+bool TCustomDBGridEh::IsEditorAlwaysShown() const { return FOptions.Contains(dgAlwaysShowEditor) && !FFilterEditing; }
 
 void TCustomDBGridEh::ShowEditorEh() { TCustomGridEh::ShowEditor(); }
 
@@ -574,6 +575,9 @@ bool TCustomDBGridEh::AcquireFocus() {
       ::SetFocus(Handle());
       result = focused();
     }
+    // A grid whose filter row is being edited hands the focus on to the
+    // filter editor as it gets it: the grid has the focus all the same.
+    if (!result) result = FFilterEdit && FFilterEdit->HandleAllocated() && GetFocus() == FFilterEdit->Handle();
   }
   return result;
 }

@@ -581,12 +581,9 @@ void TCustomDBGridEh::MouseDown(TMouseButton Button, TShiftState Shift, Integer 
   FMousePos = FPressPoint;
   if (!AcquireFocus()) return;
   TGridCoord cell = CellAtPoint(X, Y);
-  // A press on a filter cell edits it; a press on the data cells leaves the
-  // filter row (one on the titles, to size or move a column, does not).
-  if (FSTFilter->Visible() && cell.Y == FTitleOffset - 1 && cell.X >= FIndicatorOffset && Button == mbLeft) {
-    EditFilterCell(RawToDataColumn(cell.X));
-    return;
-  }
+  // (A press on a filter cell never comes here: see WM_LBUTTONDOWN.) A
+  // press on the data cells leaves the filter row; one on the titles, to
+  // size or move a column, does not.
   if (FFilterEditing && cell.X >= FIndicatorOffset && cell.Y >= FTitleOffset) LeaveFilterRow();
   Integer dataCol = RawToDataColumn(cell.X);
   TColumnEh* column = dataCol >= 0 && dataCol < FColumns->Count() ? FColumns->Item(dataCol) : nullptr;
@@ -1282,6 +1279,30 @@ void TCustomDBGridEh::WndProc(TMessage& Message) {
   TCustomGridEh::WndProc(Message);
 }
 
+// A press (left or right) on the filter cell of a filterable column edits
+// that cell: a selection goes first, so that the filter editor can show; a
+// left press then goes on in the filter editor, which puts its caret where
+// the press was. The grid itself does nothing more with the press.
+bool TCustomDBGridEh::FilterCellPress(TMessage& Message) {
+  if (IsDesigning() || !FSTFilter->Visible()) return false;
+  TPoint p(Message.XPos(), Message.YPos());
+  TGridCoord cell = CellAtPoint(p.X, p.Y);
+  if (cell.Y != FTitleOffset - 1 || cell.X < FIndicatorOffset) return false;
+  Integer dataCol = RawToDataColumn(cell.X);
+  if (!IsColumnFilterable(dataCol)) return false;
+  ClearSelection();
+  EditFilterCell(dataCol);
+  if (Message.Msg == WM_LBUTTONDOWN && FFilterEdit && FFilterEdit->HandleAllocated() && FFilterEdit->Visible()) {
+    POINT at{p.X, p.Y};
+    ::ClientToScreen(Handle(), &at);
+    ::ScreenToClient(FFilterEdit->Handle(), &at);
+    SendMessageW(FFilterEdit->Handle(), WM_LBUTTONDOWN, Message.WParam, MAKELPARAM(at.x, at.y));
+  }
+  FPressPoint = p;
+  Message.Result = 0;
+  return true;
+}
+
 bool TCustomDBGridEh::DispatchInput(TMessage& Message) {
   switch (Message.Msg) {
     case CM_MOUSEWHEEL:
@@ -1325,6 +1346,9 @@ bool TCustomDBGridEh::DispatchInput(TMessage& Message) {
       FInDblClickMessage = saved;
       return true;
     }
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+      return FilterCellPress(Message);
     case WM_CHAR: {
       char32_t ch = char32_t(Message.WParam);
       bool surrogate = ch >= 0xD800 && ch < 0xE000;
@@ -1333,6 +1357,22 @@ bool TCustomDBGridEh::DispatchInput(TMessage& Message) {
         String& S;
         ~TClear() { S.clear(); }
       } clear{FWMCharText};
+      // Typing on the grid while its filter row is being edited (after a
+      // press on a title, say) goes on in the filter editor. The character
+      // is the editor's then: it is not typed into a cell as well. When the
+      // filter editor cannot come up, the character is the grid's.
+      if (FFilterEditing && FFilterEdit && (ch >= 32 || ch == 8)) {
+        PlaceFilterEditor(false);
+        if (FFilterEditing && FFilterEdit->HandleAllocated() && FFilterEdit->Visible()) {
+          // The typed text goes on at the end of the filter (the editor,
+          // entered anew, has selected all of it).
+          FFilterEdit->SetSelStart(Integer(Utf8Length(FFilterEdit->Text())));
+          FFilterEdit->SetSelLength(0);
+          PostMessageW(FFilterEdit->Handle(), WM_CHAR, Message.WParam, Message.LParam);
+          Message.Result = 0;
+          return true;
+        }
+      }
       TColumnEh* c = CurrentColumn();
       TDataSet* ds = FDataLink->DataSet();
       TInplaceEdit* ed = InplaceEditor();

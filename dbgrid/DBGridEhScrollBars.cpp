@@ -6,6 +6,7 @@
 #include <set>
 
 #include "DBGridEh.h"
+#include "Menus.h"
 #include "StdCtrls.h"
 #include "Themes.h"
 
@@ -379,13 +380,18 @@ TPersistent* TDBGridEhIndicatorTitle::GetOwner() { return FGrid; }
 
 void TDBGridEhIndicatorTitle::Assign(TPersistent* Source) {
   if (auto* src = dynamic_cast<TDBGridEhIndicatorTitle*>(Source)) {
-    FDropdownMenu = src->FDropdownMenu;
+    SetDropdownMenu(src->FDropdownMenu);
     SetShowDropDownSign(src->FShowDropDownSign);
     FTitleButton = src->FTitleButton;
     FUseGlobalMenu = src->FUseGlobalMenu;
     return;
   }
   TPersistent::Assign(Source);
+}
+
+void TDBGridEhIndicatorTitle::SetDropdownMenu(TPopupMenu* v) {
+  FDropdownMenu = v;
+  if (v && FGrid) v->FreeNotification(FGrid);
 }
 
 void TDBGridEhIndicatorTitle::SetShowDropDownSign(bool v) {

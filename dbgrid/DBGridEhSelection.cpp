@@ -440,8 +440,11 @@ void TDBGridEhSelection::Clear() {
   struct TFinally {
     TCustomDBGridEh* G;
     ~TFinally() {
-      // The editor that a selection hid comes back where it is always shown.
-      if (G->Options().Contains(dgAlwaysShowEditor) && !G->ComponentState().Contains(csDestroying)) try {
+      // The editor that a selection hid comes back where it is always shown
+      // (not while the filter row is being edited: that stays).
+      if (G->Options().Contains(dgAlwaysShowEditor) && G->IsEditorAlwaysShown() &&
+          !G->ComponentState().Contains(csDestroying))
+        try {
           G->ShowEditor();
         } catch (...) {
         }

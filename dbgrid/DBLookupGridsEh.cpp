@@ -871,6 +871,20 @@ TRect TDBLookupGridEh::SpecRowFrameRect(Integer ACol, const TRect& ARect) const 
   return row;
 }
 
+bool TDBLookupGridEh::IsSpecRow(Integer ARow) const {
+  return FSpecRow->Visible() && ARow == TitleRowCount() + TCustomDBGridEh::IsFilterRowVisible();
+}
+
+bool TDBLookupGridEh::IsCell3D(Integer ACol, Integer ARow, TGridDrawState State, const TRect& R) {
+  if (IsSpecRow(ARow)) return false;
+  return TCustomDBGridEh::IsCell3D(ACol, ARow, State, R);
+}
+
+void TDBLookupGridEh::DrawFixedEdge(TRect R, const TGridLayoutEh& L) {
+  if (IsSpecRow(CellAtPoint((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2).Y)) return;
+  TCustomDBGridEh::DrawFixedEdge(R, L);
+}
+
 void TDBLookupGridEh::DrawTitleCell(Integer ACol, Integer ARow, TRect ARect, TGridDrawState AState,
                                     bool& Selected) {
   Integer specRow = TitleRowCount() + TCustomDBGridEh::IsFilterRowVisible();

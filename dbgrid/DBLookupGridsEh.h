@@ -242,6 +242,10 @@ class TDBLookupGridEh : public TCustomDBGridEh {
 
  protected:
   void DrawTitleCell(Integer ACol, Integer ARow, TRect ARect, TGridDrawState AState, bool& Selected) override;
+  // The special row is drawn flat, whatever the grid's 3D options say: no
+  // raised frame of the data grid's and no fixed-cell edge of the base grid's.
+  bool IsCell3D(Integer ACol, Integer ARow, TGridDrawState State, const TRect& R) override;
+  void DrawFixedEdge(TRect R, const TGridLayoutEh& L) override;
   void Dispatch(TMessage& Message) override;
   void CreateWnd() override;
   // A column sized by the user in a fitted list keeps its new width and the
@@ -254,6 +258,8 @@ class TDBLookupGridEh : public TCustomDBGridEh {
   bool FPopupMode = false;
 
  private:
+  // Whether grid row ARow is the shown special row.
+  bool IsSpecRow(Integer ARow) const;
   void ApplyHeight();
   bool ListAtBeginning();
   bool InSpecRow(Integer Y) const;

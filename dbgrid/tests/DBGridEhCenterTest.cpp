@@ -183,4 +183,41 @@ TEST_F(CenterFixture, PostedPressesOnTheIndicatorTitle) {
   Grid->OnBuildIndicatorTitleMenu = nullptr;
 }
 
+// A menu or data source the grid points at may be freed first, owned by
+// nobody or by another form: the grid forgets it, and a press on the
+// indicator title then builds its menu without it.
+TEST_F(CenterFixture, FreedMenuAndListSourceAreForgotten) {
+  Grid->IndicatorTitle()->SetTitleButton(true);
+  Grid->IndicatorTitle()->SetUseGlobalMenu(false);
+  TColumnDropDownBoxEh* box = Grid->Columns()->Item(1)->DropDownBox();
+  for (bool owned : {false, true}) {
+    SCOPED_TRACE(owned ? "owned by another form" : "owned by nobody");
+    std::unique_ptr<TForm> other(owned ? new TForm(nullptr) : nullptr);
+    auto* menu = new TPopupMenu(other.get());
+    auto* item = new TMenuItem(menu);
+    item->SetCaption("刷新");
+    menu->Items()->Add(item);
+    auto* list = new TDataSource(other.get());
+    list->SetDataSet(&Data);
+    Grid->IndicatorTitle()->SetDropdownMenu(menu);
+    box->SetListSource(list);
+    ASSERT_EQ(box->ListSource(), list);
+    if (owned) {
+      other.reset();
+    } else {
+      delete menu;
+      delete list;
+    }
+    EXPECT_EQ(box->ListSource(), nullptr);
+    ASSERT_EQ(Grid->IndicatorTitle()->DropdownMenu(), nullptr);
+    TRect r = Grid->CellClientRect(0, 0);
+    LPARAM at = MAKELPARAM(r.Left + 3, r.Top + 4);
+    PostMessageW(Grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(Grid->Handle(), WM_LBUTTONUP, 0, at);
+    PumpMessages();
+    EXPECT_EQ(Grid->GridEhState(), 0);
+    EXPECT_FALSE(Grid->IndicatorTitle()->Pressed());
+  }
+}
+
 }   // namespace

@@ -1403,6 +1403,24 @@ void PostText(const std::u16string& text) {
   }
 }
 
+// A click as the user makes it: the press goes to the control, the release
+// to the window that took the mouse on the press (the filter editor, when
+// the press went on there).
+void PostClick(TWinControl* c, TPoint at, UINT down = WM_LBUTTONDOWN) {
+  PostMessageW(c->Handle(), down, down == WM_LBUTTONDOWN ? MK_LBUTTON : MK_RBUTTON, MAKELPARAM(at.X, at.Y));
+  PumpMessages();
+  HWND to = GetCapture() ? GetCapture() : c->Handle();
+  POINT p{at.X, at.Y};
+  MapWindowPoints(c->Handle(), to, &p, 1);
+  PostMessageW(to, down + 1, 0, MAKELPARAM(p.x, p.y));
+  PumpMessages();
+}
+
+TPoint CellPoint(TDBGridEh* g, Integer dataCol, Integer row, Integer dx = 5) {
+  TRect r = g->CellClientRect(g->DataToRawColumn(dataCol), row);
+  return TPoint(dx >= 0 ? r.Left + dx : r.Right + dx, (r.Top + r.Bottom) / 2);
+}
+
 struct TQueryWindow {
   std::string Path;
   TADOConnection Conn;
@@ -1589,10 +1607,7 @@ TEST(DBGridEhTyping, FocusComingBackGoesToTheFilterEditor) {
   other->SetParent(w.Form.get());
   other->SetBounds(0, 125, 100, 21);
   PumpMessages();
-  TRect cell = w.Grid->CellClientRect(w.Grid->DataToRawColumn(1), w.Grid->TitleOffset() - 1);
-  PostMessageW(w.Grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(cell.Left + 5, cell.Top + 5));
-  PostMessageW(w.Grid->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(cell.Left + 5, cell.Top + 5));
-  PumpMessages();
+  PostClick(w.Grid, CellPoint(w.Grid, 1, w.Grid->TitleOffset() - 1));
   ASSERT_TRUE(w.Grid->FilterEditing());
   HWND edit = w.Grid->FilterEdit()->Handle();
   ASSERT_EQ(GetFocus(), edit);
@@ -1641,6 +1656,153 @@ TEST(DBGridEhTyping, SizingAColumnKeepsTheFilterBeingTyped) {
   EXPECT_EQ(w.Grid->FilterEdit()->Text(), "上海");
   EXPECT_EQ(w.Grid->FilterEdit()->Width(), w.Grid->CellClientRect(raw, w.Grid->TitleOffset() - 1).Width() - 1);
   w.Grid->OnColWidthsChanged = nullptr;
+}
+
+// A grid with a filter row and columns of its own, as the program's
+// windows have them, and another control beside it.
+struct TFilterWindow : TQueryWindow {
+  TEdit* Other;
+  explicit TFilterWindow(const char* file) : TQueryWindow(file) {
+    Grid->Columns()->Clear();
+    for (const char* f : {"CU_ID", "CU_Name", "CU_City"}) {
+      TColumnEh* c = Grid->Columns()->Add();
+      c->SetFieldName(f);
+      c->SetWidth(110);
+    }
+    Grid->STFilter()->SetLocal(true);
+    Grid->STFilter()->SetVisible(true);
+    Grid->SetHeight(120);
+    Other = new TEdit(Form.get());
+    Other->SetParent(Form.get());
+    Other->SetBounds(0, 125, 100, 21);
+    PumpMessages();
+  }
+  Integer FilterRow() { return Grid->TitleOffset() - 1; }
+  // The user types a filter for the names and goes to the other control.
+  void TypeNameFilterAndLeave() {
+    PostClick(Grid, CellPoint(Grid, 1, FilterRow()));
+    ASSERT_TRUE(Grid->FilterEditing());
+    PostText(u"上");
+    Other->SetFocus();
+    PumpMessages();
+    ASSERT_EQ(GetFocus(), Other->Handle());
+    ASSERT_TRUE(Grid->FilterEditing());
+  }
+};
+
+// Coming from another control to a grid whose filter is being typed, a
+// click on a record moves to it and leaves the filter row; a click on a
+// title button sorts; the scroll bar scrolls; a field asking for the focus
+// gets its cell edited.
+TEST(DBGridEhTyping, ClicksFromElsewhereWhileAFilterIsTyped) {
+  TFilterWindow w("filterclick.mdb");
+  w.TypeNameFilterAndLeave();
+  PostClick(w.Grid, CellPoint(w.Grid, 1, w.Grid->TitleOffset() + 2));
+  EXPECT_EQ(w.Query.RecNo(), 3);
+  EXPECT_FALSE(w.Grid->FilterEditing());
+  EXPECT_EQ(GetFocus(), w.Grid->Handle());
+  EXPECT_EQ(w.Grid->Columns()->Item(1)->STFilter()->EnteredText(), "上");   // kept, not applied
+
+  w.Grid->SetSortLocal(true);
+  w.Grid->SetOptionsEh(w.Grid->OptionsEh() + dghAutoSortMarking);
+  w.Grid->Columns()->Item(2)->Title()->SetTitleButton(true);
+  w.TypeNameFilterAndLeave();
+  PostClick(w.Grid, CellPoint(w.Grid, 2, 0));
+  EXPECT_EQ(w.Grid->Columns()->Item(2)->Title()->SortMarker(), smDownEh);
+  EXPECT_EQ(w.Query.Sort(), "[CU_City]");
+  EXPECT_TRUE(w.Grid->FilterEditing());   // a title press keeps the filter row
+  w.Query.SetSort(String());
+
+  w.Query.First();
+  w.TypeNameFilterAndLeave();
+  PostMessageW(w.Grid->Handle(), WM_VSCROLL, SB_BOTTOM, 0);
+  PumpMessages();
+  EXPECT_EQ(w.Query.RecNo(), 3);
+
+  w.Query.First();
+  w.TypeNameFilterAndLeave();
+  w.Query.FieldByName("CU_Name")->FocusControl();
+  PumpMessages();
+  EXPECT_FALSE(w.Grid->FilterEditing());
+  EXPECT_EQ(w.Grid->SelectedIndex(), 1);
+  ASSERT_NE(w.Grid->InplaceEditor(), nullptr);
+  EXPECT_TRUE(w.Grid->InplaceEditor()->IsWindowShown());
+  EXPECT_EQ(GetFocus(), w.Grid->InplaceEditor()->Handle());
+}
+
+// After a press on a title (which keeps the filter row) the grid has the
+// focus; what is typed then goes on in the filter, once, and the record is
+// not edited.
+TEST(DBGridEhTyping, TypingAfterATitlePressGoesOnInTheFilter) {
+  TFilterWindow w("filtertitle.mdb");
+  PostClick(w.Grid, CellPoint(w.Grid, 2, w.FilterRow()));
+  ASSERT_TRUE(w.Grid->FilterEditing());
+  HWND edit = w.Grid->FilterEdit()->Handle();
+  PostText(u"上");
+  for (const char16_t* typed : {u"海", u"\b"}) {
+    PostClick(w.Grid, CellPoint(w.Grid, 1, 0, w.Grid->Columns()->Item(1)->Width() / 2));
+    ASSERT_TRUE(w.Grid->FilterEditing());
+    ASSERT_EQ(GetFocus(), w.Grid->Handle());
+    PostText(typed);
+    EXPECT_EQ(GetFocus(), edit);
+    EXPECT_TRUE(w.Grid->FilterEditing());
+    EXPECT_FALSE(w.Grid->InplaceEditor() && w.Grid->InplaceEditor()->IsWindowShown());
+    EXPECT_EQ(w.Query.State(), dsBrowse);
+  }
+  PostClick(w.Grid, CellPoint(w.Grid, 1, 0, w.Grid->Columns()->Item(1)->Width() / 2));
+  PostText(u"海");
+  EXPECT_EQ(w.Grid->FilterEdit()->Text(), "上海");   // "海" typed, taken back, typed again
+  PostKey(VK_RETURN);
+  EXPECT_EQ(w.Query.RecordCount(), 1);
+}
+
+// A press on a filter cell edits it with either button; a selection is
+// cleared first so that the filter editor shows; a left press goes on in
+// the editor and puts its caret where it was.
+TEST(DBGridEhTyping, PressesOnAFilterCell) {
+  TFilterWindow w("filterpress.mdb");
+  w.Grid->SetOptions(w.Grid->Options() + dgMultiSelect);
+  PostClick(w.Grid, CellPoint(w.Grid, 2, w.FilterRow()), WM_RBUTTONDOWN);
+  ASSERT_TRUE(w.Grid->FilterEditing());
+  EXPECT_EQ(w.Grid->FilterCol(), 2);
+  ASSERT_TRUE(w.Grid->FilterEdit()->Visible());
+  EXPECT_EQ(GetFocus(), w.Grid->FilterEdit()->Handle());
+  PostText(u"上海");
+  PostKey(VK_DOWN);
+  ASSERT_FALSE(w.Grid->FilterEditing());
+
+  w.Grid->Selection()->SelectAll();
+  ASSERT_EQ(w.Grid->Selection()->SelectionType(), gstAll);
+  PostClick(w.Grid, CellPoint(w.Grid, 2, w.FilterRow(), -5));   // right of the text
+  EXPECT_EQ(w.Grid->Selection()->SelectionType(), gstNon);
+  ASSERT_TRUE(w.Grid->FilterEditing());
+  ASSERT_TRUE(w.Grid->FilterEdit()->Visible());
+  EXPECT_EQ(GetFocus(), w.Grid->FilterEdit()->Handle());
+  String text = w.Grid->FilterEdit()->Text();
+  EXPECT_EQ(text, "~ '上海'");
+  EXPECT_EQ(w.Grid->FilterEdit()->SelStart(), Integer(Utf8Length(text)));
+  EXPECT_EQ(w.Grid->FilterEdit()->SelLength(), 0);
+}
+
+// Closing and opening the data while a filter is being typed keeps the
+// filter row and the text, with the editor always shown or not.
+TEST(DBGridEhTyping, ReopeningTheDataKeepsTheFilterBeingTyped) {
+  for (bool always : {false, true}) {
+    SCOPED_TRACE(always ? "editor always shown" : "editor on demand");
+    TFilterWindow w(always ? "filteralways.mdb" : "filterdemand.mdb");
+    if (always) w.Grid->SetOptions(w.Grid->Options() + dgAlwaysShowEditor);
+    PostClick(w.Grid, CellPoint(w.Grid, 1, w.FilterRow()));
+    ASSERT_TRUE(w.Grid->FilterEditing());
+    PostText(u"上");
+    w.Query.Close();
+    w.Query.Open();
+    PumpMessages();
+    EXPECT_TRUE(w.Grid->FilterEditing());
+    ASSERT_TRUE(w.Grid->FilterEdit()->Visible());
+    EXPECT_EQ(GetFocus(), w.Grid->FilterEdit()->Handle());
+    EXPECT_EQ(w.Grid->FilterEdit()->Text(), "上");
+    EXPECT_FALSE(w.Grid->InplaceEditor() && w.Grid->InplaceEditor()->IsWindowShown());
+  }
 }
 
 TEST(DBGridEhTyping, ARefusedPostKeepsTheTypedValue) {

@@ -483,6 +483,37 @@ TEST_F(LookupGridFixture, SpecialRowFrameRunsPastColumnsOutOfView) {
   EXPECT_EQ(frame.Right, last.Right);
 }
 
+// The special row is drawn flat, in its own colour out to its cells'
+// edges, chosen or not, whatever the grid's 3D title cells.
+TEST_F(LookupGridFixture, SpecialRowIsDrawnFlat) {
+  const COLORREF yellow = RGB(255, 255, 0);
+  Grid->SpecRow()->SetCellsText("<无>;(none)");
+  Grid->SpecRow()->SetColor(TColor(yellow));
+  Grid->SpecRow()->SetVisible(true);
+  Grid->SetOptionsEh(Grid->OptionsEh() + dghFixed3D);
+  for (bool chosen : {false, true}) {
+    SCOPED_TRACE(chosen ? "chosen" : "plain");
+    Grid->SetKeyValue(chosen ? Variant::Null() : Variant(1));
+    Grid->Invalidate();
+    PumpMessages();
+    ASSERT_EQ(Grid->SpecRow()->Selected(), chosen);
+    Integer row = Grid->TitleOffset() - 1;
+    TRect a = Grid->CellClientRect(0, row), b = Grid->CellClientRect(1, row);
+    Integer x = a.Right - 8, y = (a.Top + a.Bottom) / 2;
+    COLORREF fill = chosen ? COLORREF(ColorToRGB(clHighlight)) : yellow;
+    // Where two cells meet: no frame on either side.
+    EXPECT_EQ(ClientPixel(Grid, a.Right - 1, y), fill);
+    EXPECT_EQ(ClientPixel(Grid, b.Left, y), fill);
+    if (!chosen) {
+      // The row's own edges (the chosen row has its focus frame there).
+      EXPECT_EQ(ClientPixel(Grid, a.Left, y), fill);
+      EXPECT_EQ(ClientPixel(Grid, x, a.Top), fill);
+      EXPECT_EQ(ClientPixel(Grid, x, a.Bottom - 1), fill);
+    }
+  }
+  WriteWindowPng(Grid, "dblookup_specrow_flat");
+}
+
 // The drop-down grid: the row changes the user makes are reported, those
 // of the program are not; it keeps at least one scroll-bar square; its
 // Ctl3D frame is raised; a release that ends a column sizing chooses

@@ -1,0 +1,94 @@
+// The product window's list while a filter is being typed in its filter
+// row and the user goes to a field of the product and back to the list with
+// the mouse: clicks posted to the windows as the user makes them.
+#include <memory>
+
+#include "ADODB.h"
+#include "AppFixture.h"
+#include "DBGridEh.h"
+#include "Forms.h"
+#include "dxdbtree.h"
+#include "uProductForm.h"
+
+namespace {
+
+struct ProductListClicks : AppFixture {
+  std::unique_ptr<TProductForm> Form;
+  TDBGridEh* Grid = nullptr;
+  TWinControl* NumberField = nullptr;
+  void SetUp() override {
+    AppFixture::SetUp();
+    if (HasFatalFailure()) return;
+    Application->OnException = [](TObject*, Exception* e) { ADD_FAILURE() << e->Message(); };
+    LogIn("管理员");
+    Exec("insert into Classes (CLS_ID, CLS_Name, CLS_ParentID) values (1, '服装', 0)");
+    Exec("insert into Products (CLS_ID, P_NO, P_Name, P_Cost) values (1, 'A1', '衬衫样品', 0), "
+         "(1, 'A2', '西装样品', 0), (1, 'A3', '领带样品', 0)");
+    Form.reset(TCustomForm::Create<TProductForm>(nullptr));
+    ProductForm = Form.get();
+    Form->Show();
+    Form->tvClasses->DBNodes()->FindNodeByKey(Variant(1))->SetSelected(true);
+    Pump();
+    Grid = Form->DBGridEh1;
+    NumberField = dynamic_cast<TWinControl*>(Form->FindComponent("DBEdit1"));
+    ASSERT_NE(NumberField, nullptr);
+    ASSERT_EQ(Form->d_Products->RecordCount(), 3);
+  }
+  void TearDown() override {
+    Form.reset();
+    ProductForm = nullptr;
+    Application->OnException = nullptr;
+    AppFixture::TearDown();
+  }
+  static void Pump() {
+    for (int i = 0; i < 3; ++i) Application->ProcessMessages();
+  }
+  // A left click: the press goes to the control, the release to the window
+  // that took the mouse on the press.
+  static void Click(TWinControl* c, TPoint at) {
+    PostMessageW(c->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.X, at.Y));
+    Pump();
+    HWND to = GetCapture() ? GetCapture() : c->Handle();
+    POINT p{at.X, at.Y};
+    MapWindowPoints(c->Handle(), to, &p, 1);
+    PostMessageW(to, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+    Pump();
+  }
+  TPoint CellPoint(Integer dataCol, Integer row) {
+    TRect r = Grid->CellClientRect(Grid->DataToRawColumn(dataCol), row);
+    return TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+  }
+  // A filter typed for the product names, then a click into the product's
+  // number field.
+  void TypeFilterAndClickAField() {
+    Click(Grid, CellPoint(1, Grid->TitleOffset() - 1));
+    ASSERT_TRUE(Grid->FilterEditing());
+    ASSERT_EQ(GetFocus(), Grid->FilterEdit()->Handle());
+    PostMessageW(GetFocus(), WM_CHAR, WPARAM(u'样'), 1);
+    Pump();
+    Click(NumberField, TPoint(5, 5));
+    ASSERT_EQ(GetFocus(), NumberField->Handle());
+    ASSERT_TRUE(Grid->FilterEditing());
+  }
+};
+
+}  // namespace
+
+// Back in the list, a click on a product moves to it and leaves the filter
+// row; a click on a title sorts the list.
+TEST_F(ProductListClicks, ClickInTheListWhileTheFilterIsTyped) {
+  TypeFilterAndClickAField();
+  Click(Grid, CellPoint(1, Grid->TitleOffset() + 2));
+  EXPECT_EQ(Form->d_Products->RecNo(), 3);
+  EXPECT_EQ(Form->d_Products->FieldByName("P_NO")->AsString(), "A3");
+  EXPECT_FALSE(Grid->FilterEditing());
+  EXPECT_EQ(GetFocus(), Grid->Handle());
+
+  TypeFilterAndClickAField();
+  Click(Grid, CellPoint(1, 0));
+  EXPECT_EQ(Form->d_Products->Sort(), "[P_Name]");
+  Form->d_Products->First();
+  EXPECT_EQ(Form->d_Products->FieldByName("P_NO")->AsString(), "A1");   // 衬衫 (chen) before 领带 and 西装
+  Form->d_Products->Next();
+  EXPECT_EQ(Form->d_Products->FieldByName("P_NO")->AsString(), "A3");
+}
