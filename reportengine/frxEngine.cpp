@@ -6,10 +6,13 @@
 #include "frxPassword.h"
 
 #include <windows.h>
+#include <psapi.h>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
+#include <set>
 
 #include "Collation.h"
 #include "DateUtils.h"
@@ -54,7 +57,9 @@ Extended DMPBottomAllowance(TfrxComponent* C) {
 // through; a run that has no window to cancel it ends with an error after
 // kMaxIdleRows idle rows in a row, some hundred times the rows of the
 // largest sound report of that kind and yet only seconds of work. Rows of a
-// database dataset are not counted: the dataset ends with its records.
+// database dataset are not counted: the dataset ends with its records; nor
+// are rows of a fixed RowCount whose whole run is known before it starts
+// (see CheckKnownSize): they end where the count says.
 constexpr Extended kLeastAdvance = 0.1;
 constexpr Integer kIdleRowsPerCheck = 1024;
 constexpr Integer kMaxIdleRows = Integer(1) << 21;
@@ -68,21 +73,27 @@ constexpr Integer kMaxIdleRows = Integer(1) << 21;
 // thousand lines take a few thousand).
 constexpr Int64 kMaxIdleBytes = Int64(32) << 20;
 constexpr Integer kMaxHeldCopies = 16384;
-// Pages are idle too when a run puts nothing on them but what every page
-// start and end prints (a script calling Engine.NewPage without end), and so
-// are columns left empty and page runs skipped for having nothing to print
-// (a PageCount of two thousand million whose datasets are empty): a sound
-// report has a few such pages in a row (blank pages, a form printed a few
-// times over, a skipped copy between printed ones), never tens of
-// thousands. A page run for a database record is progress in itself: the
-// dataset ends with its records.
+// Pages are idle too when a run breaks to them and puts nothing on them but
+// what every page start and end prints again (a script calling
+// Engine.NewPage without end), and so are columns left empty and page runs
+// skipped for having nothing to print (a PageCount of two thousand million
+// whose datasets are empty): a sound report has a few such pages in a row
+// (blank pages, a skipped copy between printed ones), never tens of
+// thousands. The page a page run starts is its own, with whatever it holds:
+// seventy thousand certificates that are only a page header each are
+// seventy thousand pages of progress. A page run for a database record is
+// progress in itself: the dataset ends with its records.
 constexpr Integer kMaxIdlePages = Integer(1) << 16;
+// Rows of fixed RowCounts known before the run may all be idle (a band of
+// no height that only counts): a run of more than kMaxKnownRows of them in
+// all, a minute of work and some fifty times the rows of the largest sound
+// report, is refused before it starts.
+constexpr Extended kMaxKnownRows = Extended(Integer(1) << 27);
 
-// What a whole run may prepare: a quarter of the machine's memory, counted
-// as the prepared pages count their objects (several times what finished
-// pages take once packed). The largest sound report, a list of half a
-// million rows on some ten thousand pages, counts some 200 MB of it.
-Int64 PreparedLimit() {
+// What a whole run may take: a quarter of the machine's memory. The largest
+// sound report, a list of half a million rows on some ten thousand pages,
+// takes some 200 MB of it.
+Int64 MachineLimit() {
   static const Int64 limit = [] {
     MEMORYSTATUSEX status{};
     status.dwLength = sizeof status;
@@ -95,6 +106,24 @@ Int64 PreparedLimit() {
 
 // The least a prepared object costs, whatever its attributes.
 constexpr Extended kItemBytes = Extended(sizeof(TfrxXMLItem) + 16);
+
+// What a run holds is measured as the memory the process took since the run
+// began: the prepared pages' own count of their objects misses much of what
+// a page costs (its outline entry, its logical page number, the packing of
+// finished pages). The process is asked every kMemoryCheckBytes of prepared
+// objects or kMemoryCheckCalls objects and pages, a few microseconds each
+// time.
+constexpr Int64 kMemoryCheckBytes = Int64(256) << 10;
+constexpr Integer kMemoryCheckCalls = 1024;
+
+Int64 ProcessMemory() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return 0;
+  // The private memory the process committed; the pages it has in memory
+  // where that is not told.
+  return Int64(counters.PagefileUsage ? counters.PagefileUsage : counters.WorkingSetSize);
+}
 
 // Estimates of nested RowCounts may pass what an integer holds.
 String Megabytes(Extended Bytes) { return IntToStr(Int64(std::min<Extended>(Bytes / 1048576, 1e15))) + " MB"; }
@@ -132,9 +161,8 @@ Extended RowItems(TfrxBand* Band) {
 
 // Idle rows (or, with What "次显示", bands shown by a script that put nothing
 // at a place of their own) let the progress window's Cancel through, or end
-// the run after kMaxIdleRows of them.
-void CheckIdleRows(TfrxReport* Report, TfrxBand* Band, TfrxDataSet* DataSet, Integer IdleRows,
-                   const char* What = "行") {
+// the run after kMaxIdleRows of them when their end is not known.
+void CheckIdleRows(TfrxReport* Report, TfrxBand* Band, bool EndKnown, Integer IdleRows, const char* What = "行") {
   if (IdleRows % kIdleRowsPerCheck != 0) return;
   TfrxProgress* progress = Report->ProgressWindow();
   if (Report->ShowProgress && (progress || Report->Preview())) {
@@ -142,9 +170,132 @@ void CheckIdleRows(TfrxReport* Report, TfrxBand* Band, TfrxDataSet* DataSet, Int
     if (progress && progress->Terminated()) Report->SetTerminated(true);
     return;
   }
-  if (IdleRows >= kMaxIdleRows && !frxAs<TfrxDBDataset>(DataSet))
+  if (IdleRows >= kMaxIdleRows && !EndKnown)
     Unending(Band, "连续 " + IntToStr(IdleRows) + " " + What + "没有占用任何位置");
 }
+
+// Counts that nested RowCounts may take past what an integer holds.
+String CountText(Extended Count) { return IntToStr(Int64(std::min<Extended>(Count, 1e18))); }
+
+std::vector<TfrxReportPage*> SubreportPages(TfrxComponent* Band) {
+  std::vector<TfrxReportPage*> out;
+  TList* objs = Band->Objects();
+  for (Integer i = 0; i < objs->Count(); ++i)
+    if (auto* s = frxAs<TfrxSubreport>(ChildAt(objs, i)); s && s->Visible() && s->Page()) out.push_back(s->Page());
+  return out;
+}
+
+// What rows of fixed RowCounts step and prepare at the least, per run of
+// the bands they belong to, with the bands that step and prepare the most.
+struct TKnownRows {
+  Extended Rows = 0, Bytes = 0;
+  TfrxDataBand* MostRows = nullptr;
+  Extended MostRowsCount = 0;
+  TfrxDataBand* MostBytes = nullptr;
+  Extended MostBytesRows = 0, MostBytesSize = 0;
+
+  void Add(const TKnownRows& Other, Extended Times) {
+    Rows += Other.Rows * Times;
+    Bytes += Other.Bytes * Times;
+    if (Other.MostRows && Other.MostRowsCount * Times > MostRowsCount) {
+      MostRows = Other.MostRows;
+      MostRowsCount = Other.MostRowsCount * Times;
+    }
+    if (Other.MostBytes && Other.MostBytesSize * Times > MostBytesSize) {
+      MostBytes = Other.MostBytes;
+      MostBytesRows = Other.MostBytesRows * Times;
+      MostBytesSize = Other.MostBytesSize * Times;
+    }
+  }
+};
+
+// Walks the band trees of the pages a run builds, through the subreports
+// their rows show, and tells which bands run a number of rows known before
+// the run: a fixed RowCount under nothing but fixed RowCounts of pages
+// printed a fixed number of times. A band reached also where the number is
+// not known (under a dataset's records, a header, a script's build) is not.
+class TKnownRunWalk {
+ public:
+  std::set<TfrxBand*> Known, Unknown;
+
+  // One run of the page's bands; Prints is false where rows may print
+  // nothing (their details come from datasets), so that only their rows count.
+  TKnownRows Page(TfrxReportPage* P, bool Prints) {
+    // A subreport showing its own page: the run ends it with its error.
+    if (std::find(FPath.begin(), FPath.end(), P) != FPath.end()) return {};
+    auto done = FDone.find({P, Prints});
+    if (done != FDone.end()) return done->second;
+    FPath.push_back(P);
+    TKnownRows result = Bands(P->Bands(), Prints);
+    OtherBandsUnknown(P);
+    FPath.pop_back();
+    FDone[{P, Prints}] = result;
+    return result;
+  }
+
+  void PageUnknown(TfrxReportPage* P) {
+    if (!FUnknownPages.insert(P).second) return;
+    BandsUnknown(P->Bands());
+    OtherBandsUnknown(P);
+  }
+
+ private:
+  TKnownRows Bands(TList* List, bool Prints) {
+    TKnownRows sum;
+    for (Integer i = 0; i < List->Count(); ++i) {
+      auto* band = static_cast<TfrxDataBand*>(List->Items(i));
+      if (band->DataSet() || band->RowCount() <= 0) {
+        BandUnknown(band);
+        continue;
+      }
+      Known.insert(band);
+      // A row whose details come from a dataset may print nothing.
+      TList* details = band->SubBands();
+      bool detailsKnown = true;
+      for (Integer k = 0; k < details->Count() && detailsKnown; ++k)
+        detailsKnown = static_cast<TfrxDataBand*>(details->Items(k))->DataSet() == nullptr;
+      const bool prints = Prints && (detailsKnown || band->PrintIfDetailEmpty);
+      TKnownRows row;
+      row.Rows = 1;
+      row.MostRows = band;
+      row.MostRowsCount = 1;
+      if (prints) {
+        row.Bytes = RowItems(band) * kItemBytes;
+        row.MostBytes = band;
+        row.MostBytesRows = 1;
+        row.MostBytesSize = row.Bytes;
+      }
+      row.Add(Bands(details, prints), 1);
+      // A subreport is not shown itself: its page prints for each row.
+      for (TfrxReportPage* p : SubreportPages(band)) row.Add(Page(p, prints), 1);
+      sum.Add(row, band->RowCount());
+    }
+    return sum;
+  }
+
+  void BandUnknown(TfrxBand* Band) {
+    Unknown.insert(Band);
+    BandsUnknown(Band->SubBands());
+    for (TfrxReportPage* p : SubreportPages(Band)) PageUnknown(p);
+  }
+
+  void BandsUnknown(TList* List) {
+    for (Integer i = 0; i < List->Count(); ++i) BandUnknown(static_cast<TfrxBand*>(List->Items(i)));
+  }
+
+  // Subreports of headers, footers and titles show their pages as often as
+  // those print.
+  void OtherBandsUnknown(TfrxReportPage* P) {
+    TList* objs = P->Objects();
+    for (Integer i = 0; i < objs->Count(); ++i)
+      if (auto* b = frxAs<TfrxBand>(ChildAt(objs, i)); b && !frxAs<TfrxDataBand>(b))
+        for (TfrxReportPage* p : SubreportPages(b)) PageUnknown(p);
+  }
+
+  std::map<std::pair<TfrxReportPage*, bool>, TKnownRows> FDone;
+  std::vector<TfrxReportPage*> FPath;
+  std::set<TfrxReportPage*> FUnknownPages;
+};
 
 }  // namespace
 
@@ -188,6 +339,10 @@ bool TfrxEngine::Run() {
   FScannedRows = 0;
   FIdleShows = 0;
   FIdleShowBytes = 0;
+  FKnownBands.clear();
+  FMemoryAtStart = ProcessMemory();
+  FNextMemoryCheck = 0;
+  FMemoryCheckCalls = 0;
   CurVColumn = 0;
   FAggregates->Clear();
   bool result = false;
@@ -267,6 +422,7 @@ void TfrxEngine::ForgetRunObjects() {
   FAggregates->Clear();
   FReprint.Clear();
   FRowLowest.clear();
+  FKnownBands.clear();
   FSubreportPages.clear();
   FVReprint.clear();
   FPage = nullptr;
@@ -377,7 +533,11 @@ bool TfrxEngine::PageHasPrintableData() {
 void TfrxEngine::ScannedEmptyRow(TfrxBand* Band, TfrxDataSet* DataSet) {
   // Looking through rows for one that prints is work without progress as
   // long as none is found, also over page runs skipped one after another.
-  if (!frxAs<TfrxDBDataset>(DataSet)) CheckIdleRows(Report(), Band, DataSet, ++FScannedRows);
+  if (!EndKnown(Band, DataSet)) CheckIdleRows(Report(), Band, false, ++FScannedRows);
+}
+
+bool TfrxEngine::EndKnown(TfrxBand* Band, TfrxDataSet* DataSet) const {
+  return frxAs<TfrxDBDataset>(DataSet) || FKnownBands.count(Band) != 0;
 }
 
 void TfrxEngine::RecordConsumed(TfrxDataSet* DataSet) {
@@ -592,6 +752,7 @@ void TfrxEngine::PutPageFooter(TfrxBand* Band) {
       }
       if (print && !Pages()->BandExists(Band)) {
         Pages()->AddObject(Band);
+        if (FFirstPage) FPageHasContent = true;
         CurY += Band->Height();
       }
     }
@@ -905,6 +1066,7 @@ void TfrxEngine::RunDataLevel(TList* Bands) {
     Integer columnStart = 0;
     Integer idleRows = 0;
     Int64 idleBytes = 0;
+    const bool endKnown = EndKnown(band, ds);
     while (!ds->Eof()) {
       const Extended idleY = CurY;
       const Integer idlePage = Pages()->CurPage, idleColumn = CurColumn;
@@ -953,10 +1115,10 @@ void TfrxEngine::RunDataLevel(TList* Bands) {
       const bool moved = Pages()->CurPage != idlePage || CurColumn != idleColumn;
       if ((moved ? CurY - FContentTop : CurY - idleY) < kLeastAdvance) {
         idleBytes += Pages()->PreparedBytes() - bytesBefore;
-        if (idleBytes > kMaxIdleBytes)
+        if (idleBytes > kMaxIdleBytes && !endKnown)
           Unending(band, "连续 " + IntToStr(idleRows + 1) + " 行没有前进, 却在同一个位置放入了 " +
                              Megabytes(Extended(idleBytes)) + " 的对象");
-        CheckIdleRows(r, band, ds, ++idleRows);
+        CheckIdleRows(r, band, endKnown, ++idleRows);
       } else {
         idleRows = 0;
         idleBytes = 0;
@@ -1175,7 +1337,7 @@ void TfrxEngine::ShowBand(TfrxComponent* Comp) {
   if (FIdleShowBytes > kMaxIdleBytes)
     Unending(band, "连续 " + IntToStr(FIdleShows + 1) + " 次显示没有前进, 却在同一个位置放入了 " +
                        Megabytes(Extended(FIdleShowBytes)) + " 的对象");
-  CheckIdleRows(Report(), band, nullptr, ++FIdleShows, "次显示");
+  CheckIdleRows(Report(), band, false, ++FIdleShows, "次显示");
 }
 
 void TfrxEngine::ShowBandByClass(TClass BandClass) {
@@ -1213,66 +1375,70 @@ void TfrxEngine::PlaceBand(TfrxBand* Band) {
     Band->SetTop(CurY);
   }
   if (FCalledFromAddPage) {
-    if (!AddsNothing(Band) && !Pages()->BandExists(Band)) Pages()->AddObject(Band);
+    if (!AddsNothing(Band) && !Pages()->BandExists(Band)) {
+      Pages()->AddObject(Band);
+      if (FFirstPage) FPageHasContent = true;
+    }
   } else if (!AddsNothing(Band)) {
     Pages()->AddObject(Band);
-    if (!frxAs<TfrxOverlay>(Band)) FPageHasContent = true;
+    if (FFirstPage || !frxAs<TfrxOverlay>(Band)) FPageHasContent = true;
     CheckPrepared();
   }
   CurY += Band->Height();
 }
 
-void TfrxEngine::CheckPrepared() {
-  const Int64 limit = PreparedLimit();
-  if (Pages()->PreparedBytes() > limit)
-    throw Exception("报表生成的页面超过 " + Megabytes(Extended(limit)) + " (本机内存的四分之一), 报表无法结束");
-}
+Int64 TfrxEngine::MemoryLimit() const { return MemoryBound > 0 ? MemoryBound : MachineLimit(); }
 
-Extended TfrxEngine::RowBytes(TList* Bands, Extended Times, TfrxDataBand*& Largest, Extended& LargestBytes) {
-  Extended sum = 0;
-  for (Integer i = 0; i < Bands->Count(); ++i) {
-    auto* band = static_cast<TfrxDataBand*>(Bands->Items(i));
-    if (band->DataSet() || band->RowCount() <= 0) continue;
-    // A row whose details come from a dataset may print nothing.
-    TList* details = band->SubBands();
-    bool known = true;
-    for (Integer k = 0; k < details->Count() && known; ++k)
-      known = static_cast<TfrxDataBand*>(details->Items(k))->DataSet() == nullptr;
-    if (!known && !band->PrintIfDetailEmpty) continue;
-    const Extended rows = Times * band->RowCount();
-    const Extended bytes = rows * RowItems(band) * kItemBytes;
-    if (bytes > LargestBytes) {
-      Largest = band;
-      LargestBytes = bytes;
-    }
-    sum += bytes + RowBytes(details, rows, Largest, LargestBytes);
-  }
-  return sum;
+void TfrxEngine::CheckPrepared() {
+  const Int64 counted = Pages()->PreparedBytes();
+  if (counted < FNextMemoryCheck && ++FMemoryCheckCalls < kMemoryCheckCalls) return;
+  FNextMemoryCheck = counted + kMemoryCheckBytes;
+  FMemoryCheckCalls = 0;
+  const Int64 process = ProcessMemory();
+  // Where the process cannot tell, the pages' own count stands in.
+  const Int64 held = process > 0 ? process - FMemoryAtStart : counted;
+  const Int64 limit = MemoryLimit();
+  if (held > limit)
+    throw Exception("报表生成的页面占用的内存超过 " + Megabytes(Extended(limit)) +
+                    (MemoryBound > 0 ? "" : " (本机内存的四分之一)") + ", 报表无法结束");
 }
 
 void TfrxEngine::CheckKnownSize() {
-  // Rows of a fixed RowCount put their band on the page row after row: what
-  // they prepare is known before the run, and a run that could never end
-  // within the machine's memory is refused before it starts. Rows of
-  // datasets and pages run once per record are not known before.
+  // Rows of a fixed RowCount put their band on the page row after row: how
+  // many rows a run steps and what they prepare at the least is known
+  // before the run, and a run that could never end within the machine's
+  // memory or within minutes is refused before it starts. Rows of datasets,
+  // pages run once per record and bands a script shows are not known before.
   TfrxReport* r = Report();
-  if (r->DataSet()) return;
-  Extended total = 0, largestBytes = 0;
-  TfrxDataBand* largest = nullptr;
+  TKnownRunWalk walk;
+  TKnownRows total;
+  Extended pageBytes = 0;
   for (Integer i = 0; i < r->PagesCount(); ++i) {
     auto* p = frxAs<TfrxReportPage>(r->Pages(i));
-    if (!p || p->IsSubreportPage() || !p->Visible() || p->DataSet() || p->PageCount() <= 0) continue;
-    Extended instance = r->EngineOptions()->PrintIfEmpty ? kItemBytes : 0;
-    if (!r->OnManualBuild && Trim(p->OnManualBuild).empty())
-      instance += RowBytes(p->Bands(), 1, largest, largestBytes);
-    total += instance * p->PageCount();
+    if (!p || p->IsSubreportPage() || !p->Visible()) continue;
+    if (r->DataSet() || p->DataSet() || r->OnManualBuild || !Trim(p->OnManualBuild).empty()) {
+      walk.PageUnknown(p);
+      continue;
+    }
+    const Extended copies = std::max(p->PageCount(), 1);
+    if (r->EngineOptions()->PrintIfEmpty) pageBytes += copies * kItemBytes;
+    total.Add(walk.Page(p, true), copies);
   }
-  const Int64 limit = PreparedLimit();
-  if (total <= Extended(limit)) return;
-  String what = largest ? "数据带 " + largest->Name() + " 的 " + IntToStr(Int64(largest->RowCount())) + " 行"
-                        : String("报表的页面");
-  throw Exception(what + "至少要生成 " + Megabytes(total) + " 的页面, 超过本机能容纳的 " +
-                  Megabytes(Extended(limit)) + ", 报表无法生成");
+  for (TfrxBand* b : walk.Known)
+    if (!walk.Unknown.count(b)) FKnownBands.insert(b);
+  const Extended bytes = pageBytes + total.Bytes;
+  const Int64 limit = MemoryLimit();
+  if (bytes > Extended(limit)) {
+    String what = total.MostBytes
+                      ? "数据带 " + total.MostBytes->Name() + " 的 " + CountText(total.MostBytesRows) + " 行"
+                      : String("报表的页面");
+    throw Exception(what + "至少要生成 " + Megabytes(bytes) + " 的页面, 超过本机能容纳的 " +
+                    Megabytes(Extended(limit)) + ", 报表无法生成");
+  }
+  if (total.Rows > kMaxKnownRows)
+    throw Exception("报表要运行 " + CountText(total.Rows) + " 行 (数据带 " + total.MostRows->Name() + " 的 " +
+                    CountText(total.MostRowsCount) + " 行), 超过报表能运行的 " + CountText(kMaxKnownRows) +
+                    " 行, 报表无法生成");
 }
 
 void TfrxEngine::OutputBand(TfrxBand* Band) {
@@ -1825,7 +1991,7 @@ void TfrxEngine::RunVerticalLevel(TList* Bands) {
       FIdleShows = 0;
       FIdleShowBytes = 0;
       if ((FVPages.size() != idlePages ? CurX - FContentLeft : CurX - idleX) < kLeastAdvance)
-        CheckIdleRows(r, band, ds, ++idleRows);
+        CheckIdleRows(r, band, frxAs<TfrxDBDataset>(ds) != nullptr, ++idleRows);
       else
         idleRows = 0;
       CheckHeldObjects(band);

@@ -5,6 +5,7 @@
 #pragma once
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "frxClass.h"
@@ -53,6 +54,9 @@ class TfrxEngine : public TfrxCustomEngine {
   TfrxAggregateList* Aggregates() const { return FAggregates.get(); }
   // Called with a dialog page instead of showing it (tests, hosts).
   std::function<bool(TfrxDialogPage* Page)> OnRunDialog;
+  // The memory a run may take, in bytes; 0 for a quarter of the machine's.
+  // Tests lower it to show a run ending at its bound.
+  Int64 MemoryBound = 0;
 
  private:
   TfrxPreviewPages* Pages() const;
@@ -77,6 +81,8 @@ class TfrxEngine : public TfrxCustomEngine {
   // none; a page or column that got nothing, or a page run skipped; a
   // database record stepped over, which is progress.
   void ScannedEmptyRow(TfrxBand* Band, TfrxDataSet* DataSet);
+  // Whether the band's rows end where a count known before the run says.
+  bool EndKnown(TfrxBand* Band, TfrxDataSet* DataSet) const;
   void CountIdlePage();
   void RecordConsumed(TfrxDataSet* DataSet);
 
@@ -95,11 +101,11 @@ class TfrxEngine : public TfrxCustomEngine {
   void ResetSuppressed(TfrxBand* Band);
   // Ends a run whose rows pile up more than a row can hold.
   void CheckHeldObjects(TfrxBand* Band);
-  // Ends a run that prepared more than the machine can hold, before the run
-  // where its size is known from its template.
+  // Ends a run that holds more memory than its bound, before the run where
+  // its size is known from its template.
+  Int64 MemoryLimit() const;
   void CheckPrepared();
   void CheckKnownSize();
-  Extended RowBytes(TList* Bands, Extended Times, TfrxDataBand*& Largest, Extended& LargestBytes);
   void KeepBeforeBreak();
   void KeepAfterBreak(Extended X);
 
@@ -172,4 +178,10 @@ class TfrxEngine : public TfrxCustomEngine {
   // that advanced nothing, and what they prepared.
   Integer FIdleShows = 0;
   Int64 FIdleShowBytes = 0;
+  // Bands whose rows in all were counted before the run.
+  std::set<TfrxBand*> FKnownBands;
+  // The process's memory when the run began, and when to measure it again.
+  Int64 FMemoryAtStart = 0;
+  Int64 FNextMemoryCheck = 0;
+  Integer FMemoryCheckCalls = 0;
 };

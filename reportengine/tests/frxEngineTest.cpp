@@ -939,12 +939,70 @@ TEST_F(EngineFixture, RunsEndByWhatTheyConsumeAndSoundOnesRunToTheirEnd) {
     AddMemo(AddBand<TfrxMasterData>("Copy", 100, 20), "CopyNo", "第 [Copies.\"No\"] 份")->SetWidth(300);
     static_cast<TfrxMasterData*>(Report->FindObject("Copy"))->SetDataSet(&row);
   };
+  // Numbered certificates: a page whose only band is a page header or a
+  // report title, printed PageCount times or once per record of a dataset.
+  TfrxUserDataSet records;
+  records.SetName("Records");
+  records.SetRangeEnd(reCount);
+  auto certificates = [&](bool Title, Integer Copies, bool PerRecord) {
+    TfrxBand* b = Title ? static_cast<TfrxBand*>(AddBand<TfrxReportTitle>("Title", 0, 40))
+                        : static_cast<TfrxBand*>(AddBand<TfrxPageHeader>("Header", 0, 40));
+    AddMemo(b, "No", "证书 第 [Page#] 号");
+    if (!PerRecord) {
+      Page->SetPageCount(Copies);
+      return;
+    }
+    records.SetRangeEndCount(Copies);
+    Report->DataSets()->Add(&records);
+    Page->SetDataSet(&records);
+  };
+  auto lastCertificate = [&](Integer Copies) {
+    ASSERT_EQ(Pages()->GetPageCount(), Copies);
+    EXPECT_TRUE(HasText(Copies - 1, "证书 第 " + IntToStr(Copies) + " 号"));
+  };
+  // Rows of no height that are only counted, in the report summary.
+  auto counted = [&](Integer Rows) {
+    empty("MasterData1", 0, Rows);
+    AddMemo(AddBand<TfrxReportSummary>("Summary", 200, 20), "Count", "[COUNT(MasterData1)]");
+  };
+  // Rows of no height showing only a subreport whose page prints one memo.
+  auto subreportRows = [&](Integer Rows) {
+    auto* p2 = new TfrxReportPage(Report.get());
+    p2->SetName("Page2");
+    auto* b = new TfrxMasterData(p2);
+    b->SetName("SubRow");
+    b->SetTop(10);
+    b->SetHeight(20);
+    b->SetRowCount(1);
+    AddMemo(b, "SubMemo", "行");
+    auto* md = AddBand<TfrxMasterData>("Rows", 100, 0);
+    md->SetRowCount(Rows);
+    auto* s = new TfrxSubreport(md);
+    s->SetName("Sub");
+    s->SetBounds(0, 0, 100, 20);
+    s->SetPage(p2);
+  };
   struct TCase {
     const char* What;
     std::function<void()> Build;
     String Expected;  // empty: the report prepares
     std::function<void()> Check = nullptr;  // of a sound report's pages
   } cases[] = {
+      {"70,000 certificates in page headers", [&] { certificates(false, 70000, false); }, "",
+       [&] { lastCertificate(70000); }},
+      {"70,000 certificates in report titles", [&] { certificates(true, 70000, false); }, "",
+       [&] { lastCertificate(70000); }},
+      {"a certificate in a page header for each of 70,000 records", [&] { certificates(false, 70000, true); }, "",
+       [&] { lastCertificate(70000); }},
+      {"2,100,000 rows of no height counted", [&] { counted(2100000); }, "",
+       [&] { EXPECT_TRUE(HasText(0, "2100000")); }},
+      {"a subreport shown by 100,000,000 rows of no height", [&] { subreportRows(100000000); }, "SubRow"},
+      {"a subreport shown by 20,000 rows of no height", [&] { subreportRows(20000); }, "",
+       [&] {
+         Integer shown = 0;
+         for (Integer p = 0; p < Pages()->GetPageCount(); ++p) shown += CountText(p, "行");
+         EXPECT_EQ(shown, 20000);
+       }},
       {"a PageCount of 2147483647 with nothing to print",
        [&] {
          noPrintIfEmpty();
@@ -1031,6 +1089,37 @@ TEST_F(EngineFixture, RunsEndByWhatTheyConsumeAndSoundOnesRunToTheirEnd) {
     EXPECT_NE(Report->Errors()->Text().find(c.Expected), String::npos) << c.What << ": " << Report->Errors()->Text();
     EXPECT_LT(StatusKb("VmHWM") - before, 256 * 1024) << c.What;
   }
+}
+
+// What a run holds is the memory it takes, not only the objects its pages
+// store, and a run ends once that passes the engine's bound (here lowered to
+// 64 MB): a script starting page after page without end, each page holding a
+// band with a memo and an entry of the outline, ends with the error before
+// it has taken much more; 20,000 such pages run to their end.
+TEST_F(EngineFixture, ARunEndsOnceItHoldsTheMemoryBound) {
+  String chapter;
+  while (chapter.size() < 900) chapter += "第一章 商品目录与价格 ";
+  auto build = [&](const String& Loop) {
+    auto* md = AddBand<TfrxMasterData>("MasterData1", 100, 1);
+    AddMemo(md, "No", "第 [Page#] 页", 0, 200, 1);
+    Page->OutlineText = "'" + chapter + "'";
+    Report->ScriptText()->SetText("procedure Build(Sender: TfrxComponent);\nvar I: Integer;\nbegin\n  " + Loop +
+                                  "\nend;\nbegin end.");
+    Page->OnManualBuild = "Build";
+    static_cast<TfrxEngine*>(Report->Engine())->MemoryBound = Int64(64) << 20;
+  };
+  build("for I := 1 to 20000 do begin Engine.ShowBand(MasterData1); Engine.NewPage; end;");
+  ASSERT_TRUE(Report->PrepareReport()) << Report->Errors()->Text();
+  ASSERT_EQ(Pages()->GetPageCount(), 20001);
+  EXPECT_TRUE(HasText(19999, "第 20000 页"));
+  Report.reset();
+  SetUp();
+  build("while True do begin Engine.ShowBand(MasterData1); Engine.NewPage; end;");
+  ResetPeakMemory();
+  const double before = StatusKb("VmRSS");
+  EXPECT_FALSE(Report->PrepareReport());
+  EXPECT_NE(Report->Errors()->Text().find("超过 64 MB, 报表无法结束"), String::npos) << Report->Errors()->Text();
+  EXPECT_LT(StatusKb("VmHWM") - before, 96 * 1024);
 }
 
 // An endless page is one page however many rows it holds: 100,000 rows of
