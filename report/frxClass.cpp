@@ -39,6 +39,7 @@ TOVANI_IMPLEMENT_ENUM_INFO(TfrxZoomMode, "zmDefault", "zmWholePage", "zmPageWidt
 TOVANI_IMPLEMENT_ENUM_INFO(TfrxPrintMode, "pmDefault", "pmSplit", "pmJoin", "pmScale")
 TOVANI_IMPLEMENT_ENUM_INFO(TfrxPrintPages, "ppAll", "ppOdd", "ppEven")
 
+TOVANI_IMPLEMENT_CLASS(TfrxObjectList, TList)
 TOVANI_IMPLEMENT_CLASS_FACTORY(TfrxComponent, TComponent)
 TOVANI_IMPLEMENT_CLASS(TfrxReportComponent, TfrxComponent)
 TOVANI_IMPLEMENT_CLASS_FACTORY(TfrxDialogComponent, TfrxReportComponent)

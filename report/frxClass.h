@@ -70,6 +70,23 @@ using TfrxComponentStyle = TSet<TfrxComponentStyleItem>;
 
 // ---------------------------------------------------------------------------
 
+class TfrxComponent;
+
+// The list of a report object's children, or of all its descendants; it
+// knows whose it is, so that scripts change it only as the tree allows.
+class TfrxObjectList : public TList {
+  TOVANI_CLASS(TfrxObjectList, TList)
+ public:
+  TfrxObjectList(TfrxComponent* AOwner, bool AAllObjects) : FOwner(AOwner), FAllObjects(AAllObjects) {}
+  TfrxComponent* Owner() const { return FOwner; }
+  // The list of all descendants (rebuilt on every request).
+  bool IsAllObjects() const { return FAllObjects; }
+
+ private:
+  TfrxComponent* FOwner;
+  bool FAllObjects;
+};
+
 class TfrxComponent : public TComponent {
   TOVANI_CLASS(TfrxComponent, TComponent)
  public:
@@ -204,8 +221,8 @@ class TfrxComponent : public TComponent {
   static TComponent* ClassLibraryOwner(TComponent* AOwner);
 
   std::unique_ptr<TFont> FFont;
-  TList FObjects;
-  TList FAllObjects;
+  TfrxObjectList FObjects{this, false};
+  TfrxObjectList FAllObjects{this, true};
   TfrxComponent* FParent = nullptr;
   Extended FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
   bool FParentFont = true;

@@ -1,5 +1,8 @@
 #include "frxClassRTTI.h"
 
+#include <algorithm>
+
+#include "Contnrs.h"
 #include "DateUtils.h"
 #include "Graphics.h"
 #include "Streams.h"
@@ -37,6 +40,59 @@ String Str(TfsMethodHelper* c, Integer i) { return VarToStr(c->ParamValue(i)); }
 Variant Obj(const TObject* o) { return fsObjectToVariant(o); }
 WideString Wide(const Variant& v) { return Utf8ToUtf16(VarToStr(v)); }
 Variant FromWide(const WideString& s) { return Variant(Utf16ToUtf8(s)); }
+
+// Scripts reach a report object's children and descendants as plain lists.
+// What the tree cannot hold is refused there: anything but a report object
+// (the engine would call it as one), an object of another report, and the
+// object itself or one of its parents (the tree would hold a cycle, and
+// building its pages would recurse without end). An object that goes into
+// the children moves there from its old parent, so that it is in one list
+// only; one that leaves them has no parent any more.
+class TfrxObjectListGuard : public TfsListGuard {
+ public:
+  void Insert(TList* List, Integer Index, TObject* Item, bool Replace) override {
+    auto* list = static_cast<TfrxObjectList*>(List);
+    TfrxComponent* owner = list->Owner();
+    TfrxComponent* child = Accepted(list, Item);
+    if (list->IsAllObjects()) {
+      // A list made afresh on every request: the tree does not change.
+      if (Replace) list->SetItems(Index, child);
+      else list->Insert(Index, child);
+      return;
+    }
+    TfrxComponent* replaced = Replace ? static_cast<TfrxComponent*>(list->Items(Index)) : nullptr;
+    if (replaced == child) return;
+    // Where the object goes, counted without it.
+    const Integer at = list->IndexOf(child);
+    if (at >= 0 && at < Index) --Index;
+    child->AttachTo(owner);
+    list->Move(list->IndexOf(child), std::min(Index, list->Count() - 1));
+    if (replaced) replaced->SetParent(nullptr);
+  }
+  void Delete(TList* List, Integer Index) override {
+    auto* list = static_cast<TfrxObjectList*>(List);
+    if (list->IsAllObjects()) list->Delete(Index);
+    else static_cast<TfrxComponent*>(list->Items(Index))->SetParent(nullptr);
+  }
+
+ private:
+  static String NameOf(TfrxComponent* C) { return C->Name().empty() ? C->ClassName() : C->Name(); }
+  static TfrxComponent* Accepted(TfrxObjectList* List, TObject* Item) {
+    TfrxComponent* owner = List->Owner();
+    const String where = NameOf(owner) + (List->IsAllObjects() ? ".AllObjects" : ".Objects");
+    if (!Item || !Item->Is<TfrxComponent>())
+      throw EfsScriptError(where + " 中只能放入报表对象, 不能放入 " + (Item ? Item->ClassName() : String("nil")));
+    auto* c = static_cast<TfrxComponent*>(Item);
+    const String what = NameOf(c);
+    if (c == owner) throw EfsScriptError(where + " 中不能放入 " + what + " 自己");
+    for (TfrxComponent* p = owner->Parent(); p; p = p->Parent())
+      if (p == c) throw EfsScriptError(where + " 中不能放入 " + what + ": 它是 " + NameOf(owner) + " 的上级对象");
+    TfrxReport* report = c->GetReport();
+    if (report && report != owner->GetReport())
+      throw EfsScriptError(where + " 中不能放入 " + what + ": 它属于另一个报表");
+    return c;
+  }
+};
 
 // Classes that live in units the report model does not know by type: their
 // members are reached through published properties and the class name.
@@ -336,6 +392,11 @@ TfrxReportFunctions::TfrxReportFunctions(TfsScript* S) : TfsRTTIModule(S) {
     TClass cls = GetClass(Name);
     return cls ? S->AddClass(cls, Ancestor) : nullptr;
   };
+
+  static TfrxObjectListGuard guard;
+  fsRegisterListGuard(TfrxObjectList::StaticClass(), &guard);
+  // Known by name too, for calls bound while the script runs.
+  if (S->FindClass("TList")) S->AddClass(TfrxObjectList::StaticClass(), "TList");
 
   add("TJPEGImage", "TGraphic");
   add("TPNGObject", "TGraphic");

@@ -408,6 +408,15 @@ void TfrxReport::CheckIdle(const String& Call) const {
 void TfrxReport::Clear() {
   CheckIdle("Clear");
   TfrxComponent::Clear();
+  // Objects a script took out of the tree (a parent set to nil, a child
+  // deleted from its parent's list) are on no page but still the report's:
+  // they go too, or reading the report again would take one of them for the
+  // object of its name and leave that object out of the tree.
+  std::vector<TfrxComponent*> loose;
+  for (Integer i = 0; i < ComponentCount(); ++i)
+    if (auto* c = dynamic_cast<TfrxComponent*>(Components(i)); c && !c->Parent() && !c->IsAncestor())
+      loose.push_back(c);
+  for (TfrxComponent* c : loose) delete c;
   FDataSets->Clear();
   FVariables->Clear();
   FStyles->Clear();

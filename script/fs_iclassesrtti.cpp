@@ -1,6 +1,8 @@
 #include "fs_iclassesrtti.h"
 
 #include <climits>
+#include <utility>
+#include <vector>
 
 #include "Contnrs.h"
 #include "Streams.h"
@@ -18,6 +20,30 @@ TObject* fsCheckedInstance(TObject* Instance, TClass Cls, const String& Member) 
 }
 
 void fsRegisterClassesRTTI() { fsRegisterRTTIModule(&TfsClassesFunctions::CreateModule); }
+
+namespace {
+
+std::vector<std::pair<TClass, TfsListGuard*>>& ListGuards() {
+  static std::vector<std::pair<TClass, TfsListGuard*>> guards;
+  return guards;
+}
+
+TfsListGuard* ListGuardOf(TList* List) {
+  for (const auto& [cls, guard] : ListGuards())
+    if (List->InheritsFrom(cls)) return guard;
+  return nullptr;
+}
+
+}  // namespace
+
+void fsRegisterListGuard(TClass ListClass, TfsListGuard* Guard) {
+  for (auto& entry : ListGuards())
+    if (entry.first == ListClass) {
+      entry.second = Guard;
+      return;
+    }
+  ListGuards().emplace_back(ListClass, Guard);
+}
 
 namespace {
 
@@ -59,22 +85,45 @@ Variant CallMethod(TObject* Instance, TClass ClassType, const String& M, TfsMeth
     }
   } else if (ClassType == TList::StaticClass()) {
     auto* self = fsInstance<TList>(Instance, M);
-    if (M == "ADD") return Variant(self->Add(fsVariantToObject(c->ParamValue(0))));
-    if (M == "CLEAR") self->Clear();
-    else if (M == "DELETE") {
-      CheckIndex(Int(c, 0), self->Count(), "List");
-      self->Delete(Int(c, 0));
-    } else if (M == "INDEXOF") return Variant(self->IndexOf(fsVariantToObject(c->ParamValue(0))));
-    else if (M == "INSERT") {
-      if (Int(c, 0) < 0 || Int(c, 0) > self->Count()) CheckIndex(Int(c, 0), self->Count(), "List");
-      self->Insert(Int(c, 0), fsVariantToObject(c->ParamValue(1)));
-    } else if (M == "REMOVE") return Variant(self->Remove(fsVariantToObject(c->ParamValue(0))));
-    else if (M == "ITEMS.GET") {
+    if (M == "INDEXOF") return Variant(self->IndexOf(fsVariantToObject(c->ParamValue(0))));
+    if (M == "ITEMS.GET") {
       CheckIndex(Int(c, 0), self->Count(), "List");
       return Obj(static_cast<TObject*>(self->Items(Int(c, 0))));
+    }
+    // Every change goes through the guard of a list that holds a host's
+    // structure.
+    TfsListGuard* guard = ListGuardOf(self);
+    auto insert = [&](Integer Index, TObject* Item, bool Replace) {
+      if (guard) guard->Insert(self, Index, Item, Replace);
+      else if (Replace) self->SetItems(Index, Item);
+      else self->Insert(Index, Item);
+    };
+    auto remove = [&](Integer Index) {
+      if (guard) guard->Delete(self, Index);
+      else self->Delete(Index);
+    };
+    if (M == "ADD") {
+      const Integer index = self->Count();
+      insert(index, fsVariantToObject(c->ParamValue(0)), false);
+      return Variant(index);
+    }
+    if (M == "CLEAR") {
+      if (!guard) self->Clear();
+      else
+        while (self->Count() > 0) remove(self->Count() - 1);
+    } else if (M == "DELETE") {
+      CheckIndex(Int(c, 0), self->Count(), "List");
+      remove(Int(c, 0));
+    } else if (M == "INSERT") {
+      if (Int(c, 0) < 0 || Int(c, 0) > self->Count()) CheckIndex(Int(c, 0), self->Count(), "List");
+      insert(Int(c, 0), fsVariantToObject(c->ParamValue(1)), false);
+    } else if (M == "REMOVE") {
+      const Integer index = self->IndexOf(fsVariantToObject(c->ParamValue(0)));
+      if (index >= 0) remove(index);
+      return Variant(index);
     } else if (M == "ITEMS.SET") {
       CheckIndex(Int(c, 0), self->Count(), "List");
-      self->SetItems(Int(c, 0), fsVariantToObject(c->ParamValue(1)));
+      insert(Int(c, 0), fsVariantToObject(c->ParamValue(1)), true);
     }
   } else if (ClassType == TStrings::StaticClass()) {
     auto* self = fsInstance<TStrings>(Instance, M);

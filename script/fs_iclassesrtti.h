@@ -4,6 +4,8 @@
 #pragma once
 #include "fs_iinterpreter.h"
 
+class TList;
+
 class TfsClassesFunctions : public TfsRTTIModule {
   TOVANI_CLASS(TfsClassesFunctions, TfsRTTIModule)
  public:
@@ -13,6 +15,23 @@ class TfsClassesFunctions : public TfsRTTIModule {
 
 // Enters the module into the registry (once; later calls do nothing).
 void fsRegisterClassesRTTI();
+
+// Lists that hold a host's structure (the children of a report object)
+// reach scripts as plain TList values. A guard registered for such a list's
+// class takes every change a script makes to one (Add, Insert, Items
+// written, Delete, Remove, Clear) and makes it the structure's way, or
+// raises EfsScriptError for an item the structure cannot hold.
+class TfsListGuard {
+ public:
+  virtual ~TfsListGuard() = default;
+  // Item goes in at Index (0 to Count); Replace: it takes the place of the
+  // entry at Index (0 to Count - 1).
+  virtual void Insert(TList* List, Integer Index, TObject* Item, bool Replace) = 0;
+  virtual void Delete(TList* List, Integer Index) = 0;
+};
+// For lists of ListClass and its descendants; the guard lives as long as
+// the process.
+void fsRegisterListGuard(TClass ListClass, TfsListGuard* Guard);
 
 // The object a handler works on: EfsScriptError when there is none or it is
 // not of class Cls (a script may hold any object in a variable of any class).

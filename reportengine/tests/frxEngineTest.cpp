@@ -1196,4 +1196,98 @@ TEST_F(EngineFixture, ScriptsCannotClearReloadOrRerunTheReportTheyRunIn) {
   std::remove(file.c_str());
 }
 
+// A script puts into a report's object tree only what the tree can hold:
+// anything else ends the run with an error, whichever way the script
+// reaches the lists; the template is whole afterwards and runs again.
+TEST_F(EngineFixture, ScriptsPutIntoTheObjectTreeOnlyWhatItCanHold) {
+  auto build = [&] {
+    AddMemo(AddBand<TfrxReportTitle>("Title", 0, 20), "T", "标题");
+    auto* md = AddBand<TfrxMasterData>("MasterData1", 100, 20);
+    md->SetRowCount(3);
+    AddMemo(md, "L", "[Line]");
+  };
+  struct TCase {
+    const char* Statement;
+    const char* Error;
+  } cases[] = {
+      {"MasterData1.Objects.Add(TStringList.Create)", "MasterData1.Objects 中只能放入报表对象, 不能放入 TStringList"},
+      {"MasterData1.Objects.Add(nil)", "MasterData1.Objects 中只能放入报表对象, 不能放入 nil"},
+      {"MasterData1.Objects.Add(MasterData1)", "MasterData1.Objects 中不能放入 MasterData1 自己"},
+      {"MasterData1.Objects.Insert(0, Page1)", "MasterData1.Objects 中不能放入 Page1: 它是 MasterData1 的上级对象"},
+      {"MasterData1.Objects[0] := Report", "中不能放入 TfrxReport: 它是 MasterData1 的上级对象"},
+      {"MasterData1.Objects.Items[0] := TStringList.Create", "不能放入 TStringList"},
+      {"L := Title.Objects; L.Add(Page1)", "Title.Objects 中不能放入 Page1: 它是 Title 的上级对象"},
+      {"V := MasterData1.Objects; V.Insert(1, Report)", "它是 MasterData1 的上级对象"},
+      {"MasterData1.AllObjects.Add(TStringList.Create)", "MasterData1.AllObjects 中只能放入报表对象"},
+      {"L := Title.AllObjects; L.Add(Title)", "Title.AllObjects 中不能放入 Title 自己"},
+      {"R := TfrxReport.Create(nil); P := TfrxComponent.Create(nil); P.Name := 'Other'; P.Parent := R;\n"
+       "  try MasterData1.Objects.Add(P) finally R.Free end",
+       "MasterData1.Objects 中不能放入 Other: 它属于另一个报表"},
+  };
+  for (const auto& c : cases) {
+    Report.reset();
+    SetUp();
+    build();
+    Report->ScriptText()->SetText(String("procedure BeforePrint(Sender: TfrxComponent);\n"
+                                         "var L: TList; V: Variant; R: TfrxReport; P: TfrxComponent;\nbegin\n  ") +
+                                  c.Statement + ";\nend;\nbegin end.");
+    auto* md = static_cast<TfrxBand*>(Report->FindObject("MasterData1"));
+    md->OnBeforePrint = "BeforePrint";
+    EXPECT_FALSE(Report->PrepareReport()) << c.Statement;
+    EXPECT_NE(Report->Errors()->Text().find(c.Error), String::npos) << c.Statement << ": " << Report->Errors()->Text();
+    ASSERT_EQ(md->Objects()->Count(), 1) << c.Statement;
+    md->OnBeforePrint.clear();
+    ASSERT_TRUE(Report->PrepareReport()) << c.Statement << ": " << Report->Errors()->Text();
+    EXPECT_EQ(Texts(0), (std::vector<String>{"标题", "1", "2", "3"})) << c.Statement;
+  }
+}
+
+// What the tree can hold goes in as a move: the object leaves its old
+// parent, so that no object is in two lists, and one taken out of a list
+// has no parent any more; the report is freed without fault afterwards.
+TEST_F(EngineFixture, ScriptsMoveObjectsWithinTheTree) {
+  auto build = [&] {
+    AddMemo(AddBand<TfrxReportTitle>("Title", 0, 20), "T", "标题");
+    auto* md = AddBand<TfrxMasterData>("MasterData1", 100, 20);
+    md->SetRowCount(2);
+    AddMemo(md, "L", "[Line]");
+    AddMemo(md, "K", "k", 200);
+    Report->ScriptText()->SetText(
+        "var V: Variant;\n"
+        "begin\n"
+        "  MasterData1.Objects.Insert(0, T);\n"     // from the title into the band, first
+        "  V := MasterData1.Objects; V.Add(T);\n"   // again: moved to the end, still once
+        "  MasterData1.Objects[0] := Title;\n"      // L is replaced by the title band...
+        "  MasterData1.Objects[0] := K;\n"          // ...and the band by K, in its place
+        "  MasterData1.Objects.Remove(K);\n"
+        "end.");
+    return md;
+  };
+  auto* md = build();
+  auto* t = static_cast<TfrxComponent*>(Report->FindObject("T"));
+  auto* k = static_cast<TfrxComponent*>(Report->FindObject("K"));
+  auto* title = static_cast<TfrxComponent*>(Report->FindObject("Title"));
+  Report->EngineOptions()->DestroyForms = false;  // the tree as the script left it
+  ASSERT_TRUE(Report->PrepareReport()) << Report->Errors()->Text();
+  ASSERT_EQ(md->Objects()->Count(), 1);
+  EXPECT_EQ(md->Objects()->Items(0), t);
+  EXPECT_EQ(t->Parent(), md);
+  EXPECT_EQ(k->Parent(), nullptr);
+  EXPECT_EQ(title->Parent(), nullptr);
+  EXPECT_EQ(Page->Objects()->IndexOf(title), -1);
+  EXPECT_EQ(Texts(0), (std::vector<String>{"标题", "标题"}));
+  Report.reset();  // every object freed once
+
+  // As usual, the template is read back after the run: whole, the objects
+  // the script took out included.
+  SetUp();
+  build();
+  ASSERT_TRUE(Report->PrepareReport()) << Report->Errors()->Text();
+  for (const char* name : {"Title", "T", "L", "K"})
+    EXPECT_TRUE(Report->FindObject(name) && static_cast<TfrxComponent*>(Report->FindObject(name))->Parent()) << name;
+  EXPECT_EQ(static_cast<TfrxComponent*>(Report->FindObject("MasterData1"))->Objects()->Count(), 2);
+  ASSERT_TRUE(Report->PrepareReport()) << Report->Errors()->Text();
+  EXPECT_EQ(Texts(0), (std::vector<String>{"标题", "标题"}));
+}
+
 }  // namespace
