@@ -258,6 +258,10 @@ void TfrxXMLSerializer::AttributesToObject(const String& Text, TPersistent* Obj)
   ForEachAttribute(Text, [&](const String& Name, const String& Value) { ReadAttribute(Obj, Name, Value); });
 }
 
+void TfrxXMLSerializer::CheckAttributes(const String& Text) {
+  ForEachAttribute(Text, [](const String&, const String&) {});
+}
+
 void TfrxXMLSerializer::ReadAttribute(TPersistent* Obj, const String& Name, const String& Value) {
   // "Font.Name": walk the sub-objects; an unknown segment leaves a name
   // that matches nothing.

@@ -63,6 +63,9 @@ class TfrxXMLSerializer : public TObject {
   // Ancestor, to the ancestor's) are left out.
   String ObjectToAttributes(TPersistent* Obj, const String& Prefix = String(), TPersistent* Ancestor = nullptr);
   void AttributesToObject(const String& Text, TPersistent* Obj);
+  // Raises TfrxInvalidXMLException for an attribute text that reading it
+  // would raise for (an attribute without its value or its name).
+  static void CheckAttributes(const String& Text);
   // Class name followed by the attribute text.
   String ComponentToText(TfrxComponent* Component);
   // "<" + ComponentToText + "/>" to Stream.

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <unordered_map>
 
 #include "CodePage.h"
 #include "Collation.h"
@@ -422,7 +424,8 @@ String TfrxPreviewPages::StoredTextOf(TfrxComponent* Template) {
   return xs.ComponentToText(Template);
 }
 
-void TfrxPreviewPages::RegisterTemplate(TfrxComponent* Copy, TfrxComponent* Original, Integer SourceIndex) {
+void TfrxPreviewPages::RegisterTemplate(TfrxComponent* Copy, TfrxComponent* Original, Integer SourceIndex,
+                                        Integer Position) {
   String prefix;
   if (frxIsKindOf(Copy, "TfrxBand")) {
     prefix = "b";
@@ -434,7 +437,11 @@ void TfrxPreviewPages::RegisterTemplate(TfrxComponent* Copy, TfrxComponent* Orig
     v->SetDataSet(nullptr);
     v->DataField.clear();
   }
-  String path = "Page" + IntToStr(SourceIndex) + "." + Copy->Name();
+  // An object without a name is known by its place among the source page's
+  // objects ("#" and the place, which no name can be): several objects
+  // without a name would otherwise all stand for the first of them once the
+  // file is read back.
+  String path = "Page" + IntToStr(SourceIndex) + "." + (Copy->Name().empty() ? "#" + IntToStr(Position) : Copy->Name());
   TTemplateInfo info;
   info.DictName = FDictionary.RegisterUnique(prefix, path, Copy);
   info.StoredText = StoredTextOf(Copy);
@@ -453,13 +460,14 @@ void TfrxPreviewPages::AddSourcePage(TfrxComponent* Page) {
   };
   std::unique_ptr<TfrxComponent> copy(make(Page, nullptr));
   const Integer index = Integer(FSourcePages.size());
+  Integer position = 0;  // of the copy among the copied page's objects, depth first
   std::function<void(TfrxComponent*, TfrxComponent*)> copyChildren = [&](TfrxComponent* src, TfrxComponent* dst) {
     TList* list = src->Objects();
     for (Integer i = 0; i < list->Count(); ++i) {
       auto* child = static_cast<TfrxComponent*>(list->Items(i));
       if (!child->frComponentStyle().Contains(csPreviewVisible)) continue;
       TfrxComponent* c = make(child, dst);
-      RegisterTemplate(c, child, index);
+      RegisterTemplate(c, child, index, position++);
       copyChildren(child, c);
     }
   };
@@ -476,7 +484,7 @@ void TfrxPreviewPages::AddToSourcePage(TfrxComponent* Obj) {
   c->AttachTo(page);
   c->Assign(Obj);
   c->AssignUniqueName();
-  RegisterTemplate(c, Obj, Integer(FSourcePages.size()) - 1);
+  RegisterTemplate(c, Obj, Integer(FSourcePages.size()) - 1, c->Name().empty() ? page->AllObjects()->IndexOf(c) : -1);
 }
 
 Integer TfrxPreviewPages::SourceIndexOf(TfrxComponent* ReportPage) const {
@@ -1094,6 +1102,16 @@ void TfrxPreviewPages::SaveToStream(TStream* Stream) {
 
 void TfrxPreviewPages::LoadFromStream(TStream* Stream, bool AllowPartialLoading) {
   Clear();
+  try {
+    ReadStream(Stream, AllowPartialLoading);
+  } catch (...) {
+    // Nothing of a damaged file stays: no page that cannot be built.
+    Clear();
+    throw;
+  }
+}
+
+void TfrxPreviewPages::ReadStream(TStream* Stream, bool AllowPartialLoading) {
   FPartial = AllowPartialLoading;
   FXML->LoadFromStream(Stream, AllowPartialLoading);
   TfrxXMLItem* root = Root();
@@ -1132,6 +1150,17 @@ void TfrxPreviewPages::LoadFromStream(TStream* Stream, bool AllowPartialLoading)
     sp->Clear();
   }
   if (root->Find("dictionary") >= 0) {
+    // The objects of each source page in order, for templates known by
+    // their place.
+    std::vector<std::vector<TfrxComponent*>> places(FSourcePages.size());
+    auto placed = [&](Integer Source, Integer Position) -> TfrxComponent* {
+      std::vector<TfrxComponent*>& all = places[size_t(Source)];
+      if (all.empty()) {
+        TList* list = FSourcePages[size_t(Source)]->AllObjects();
+        for (Integer k = 0; k < list->Count(); ++k) all.push_back(static_cast<TfrxComponent*>(list->Items(k)));
+      }
+      return Position >= 0 && Position < Integer(all.size()) ? all[size_t(Position)] : nullptr;
+    };
     TfrxXMLItem* dict = root->FindItem("dictionary");
     for (Integer i = 0; i < dict->Count(); ++i) {
       TfrxXMLItem* item = dict->Items(i);
@@ -1143,15 +1172,54 @@ void TfrxPreviewPages::LoadFromStream(TStream* Stream, bool AllowPartialLoading)
       TfrxComponent* tmpl = nullptr;
       if (dot != String::npos && StartsWithText(path, "Page")) {
         Integer src = StrToIntDef(path.substr(4, dot - 4), -1);
+        const String name = path.substr(dot + 1);
         if (src >= 0 && src < Integer(FSourcePages.size()))
-          tmpl = FSourcePages[size_t(src)]->FindObject(path.substr(dot + 1));
+          tmpl = !name.empty() && name[0] == '#' ? placed(src, StrToIntDef(name.substr(1), -1))
+                                                 : FSourcePages[size_t(src)]->FindObject(name);
       }
       FDictionary.Register(item->Name(), path, tmpl);
       if (tmpl) FTemplates[tmpl].DictName = item->Name();
     }
   }
   if (root->Find("picturecache") >= 0) FPictureCache.ReadFromXML(root->FindItem("picturecache"));
+  CheckStoredObjects();
   CurPage = GetPageCount() - 1;
+}
+
+void TfrxPreviewPages::CheckStoredObjects() {
+  // Whether an element name is something a page can be built from, asked
+  // once a name: on a page built from a source page, a dictionary name with
+  // its template or a report object class; on a page stored whole, a
+  // report object class (or an inherited object, which the reader skips).
+  std::unordered_map<String, bool> known[2];
+  auto buildable = [&](const String& Name, bool Whole) {
+    auto [it, added] = known[Whole].try_emplace(Name, false);
+    if (added) {
+      TClass cls = GetClass(Name);
+      it->second = (cls && cls->Factory && cls->InheritsFrom(TfrxComponent::StaticClass())) ||
+                   (Whole ? SameText(Name, "inherited") : FDictionary.FindTemplate(Name) != nullptr);
+    }
+    return it->second;
+  };
+  std::function<void(TfrxXMLItem*, bool)> check = [&](TfrxXMLItem* Item, bool Whole) {
+    for (Integer i = 0; i < Item->Count(); ++i) {
+      TfrxXMLItem* child = Item->Items(i);
+      if (!buildable(child->Name(), Whole))
+        throw TfrxInvalidXMLException("报表文件格式错误: " + frxGetResources()->Get("xrCantFindClass") + " " +
+                                      child->Name());
+      TfrxXMLSerializer::CheckAttributes(child->AttrText());
+      check(child, Whole);
+    }
+  };
+  TfrxXMLItem* pages = PagesItem();
+  for (Integer i = 0; i < pages->Count(); ++i) {
+    TfrxXMLItem* page = pages->Items(i);
+    // Pages left in the stream (partial loading) are checked as they are built.
+    if (!page->Loaded()) continue;
+    const bool whole = SameText(page->Name(), "TfrxReportPage") || SameText(page->Name(), "TfrxDMPPage");
+    if (whole) TfrxXMLSerializer::CheckAttributes(page->AttrText());
+    check(page, whole);
+  }
 }
 
 void TfrxPreviewPages::SaveToFile(const String& FileName) {

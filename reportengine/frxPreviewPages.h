@@ -202,7 +202,8 @@ class TfrxPreviewPages : public TfrxCustomPreviewPages {
   TfrxXMLItem* PagesItem();
   TfrxXMLItem* CurPageItem();
   void AddObjectTo(TfrxXMLItem* Parent, TfrxComponent* Obj);
-  void RegisterTemplate(TfrxComponent* Copy, TfrxComponent* Original, Integer SourceIndex);
+  // Position: the copy's place among the source page's objects, depth first.
+  void RegisterTemplate(TfrxComponent* Copy, TfrxComponent* Original, Integer SourceIndex, Integer Position);
   String StoredTextOf(TfrxComponent* Template);
   void RebuildObjects(TfrxXMLItem* Item, TfrxComponent* Parent);
   // The same with one serializer for the whole page.
@@ -211,6 +212,9 @@ class TfrxPreviewPages : public TfrxCustomPreviewPages {
   // Drops the built pages other than those of Kept from the cache.
   void DropCachedPagesExcept(const std::vector<Integer>& Kept);
   void LoadPageItem(TfrxXMLItem* Item);
+  void ReadStream(TStream* Stream, bool AllowPartialLoading);
+  // Raises for a stored object that its page could not be built from.
+  void CheckStoredObjects();
   Integer SourceIndexOf(TfrxComponent* ReportPage) const;
   void AddLogicalPage();
   void CloseLogicalGroup();

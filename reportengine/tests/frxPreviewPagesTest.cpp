@@ -4,6 +4,7 @@
 // column storage, and the dot-matrix objects.
 #include <cstdio>
 #include <memory>
+#include <tuple>
 
 #include "Graphics.h"
 #include "Streams.h"
@@ -344,26 +345,110 @@ TEST(frxDMP, ObjectsSnapToTheCharacterGrid) {
 
 namespace {
 
-TEST_F(PagesFixture, DamagedFilesRaiseAndLeaveTheStoreEmpty) {
+// Every object of a prepared page comes back from the saved file, objects
+// without a name too (a template may leave names out).
+TEST_F(PagesFixture, ObjectsWithoutANameSurviveSavingAndLoading) {
+  auto* rows = AddRows(Page, "Rows", 3, 20, "[Line]");
+  auto* title = new TfrxReportTitle(Page);  // a band without a name, holding one
+  title->SetHeight(20);
+  for (auto [band, text, left] : {std::tuple{static_cast<TfrxComponent*>(rows), "甲[Line]", 320},
+                                  {rows, "乙[Line]", 420}, {title, "标题", 0}}) {
+    auto* m = new TfrxMemoView(band);
+    m->SetBounds(left, 0, 90, 20);
+    m->SetTextUtf8(text);
+  }
+  ASSERT_TRUE(Report->PrepareReport()) << Report->Errors()->Text();
+  const std::vector<String> texts = Texts(0);
+  ASSERT_EQ(texts, (std::vector<String>{"标题", "1", "甲1", "乙1", "2", "甲2", "乙2", "3", "甲3", "乙3"}));
+  TMemoryStream s;
+  Pages()->SaveToStream(&s);
+  Pages()->Clear();
+  s.SetPosition(0);
+  Pages()->LoadFromStream(&s);
+  EXPECT_EQ(Texts(0), texts);
+}
+
+// A damaged file is refused as it is loaded, saying what is wrong, and not
+// when one of its pages is built (in the preview, or halfway through a
+// print); the store is empty afterwards. Sound files load and every page
+// builds, the largest one here too.
+TEST_F(PagesFixture, DamagedFilesAreRefusedAsTheyAreLoaded) {
   AddRows(Page, "Rows", 3, 20, "x");
   ASSERT_TRUE(Report->PrepareReport());
   TMemoryStream good;
   Pages()->SaveToStream(&good);
   const String text(static_cast<const char*>(good.Memory()), size_t(good.Size()));
-  for (const String& damaged : {String("not a prepared report"), text.substr(0, text.size() / 2),
-                                String("<?xml version=\"1.0\"?><preparedreport><previewpages><page0><NoSuchClass "
-                                       "l=\"1\"/></page0></previewpages></preparedreport>")}) {
+  // The file with From (which it holds) replaced by To.
+  auto with = [&](const String& From, const String& To) {
+    String t = text;
+    const size_t at = t.find(From);
+    EXPECT_NE(at, String::npos) << From;
+    return at == String::npos ? t : t.replace(at, From.size(), To);
+  };
+  auto load = [&](const String& File) {
     TMemoryStream s;
-    s.WriteBuffer(damaged.data(), LongInt(damaged.size()));
+    s.WriteBuffer(File.data(), LongInt(File.size()));
     s.SetPosition(0);
+    Pages()->LoadFromStream(&s);
+  };
+  struct TDamaged {
+    String File;
+    const char* Error;  // null: any error
+  } damaged[] = {
+      {"not a prepared report", nullptr},
+      {text.substr(0, text.size() / 2), nullptr},
+      {with("<m1 u=\"x\"/>", "<m1 u/>"), "报表文件格式错误: 属性 u 没有值"},
+      {with("<b1 t=\"20\">", "<b1 t=\"20\" =\"1\">"), "报表文件格式错误: 属性没有名字"},
+      {with("<m1 u=\"x\"/></b1></page0>", "<m1 u=\"x\"><m1 l=\"1\" t/></m1></b1></page0>"),
+       "报表文件格式错误: 属性 t 没有值"},
+      {with("</page0>", "<NoSuchClass l=\"1\"/></page0>"), "报表文件格式错误: 不明的类别 NoSuchClass"},
+      {with("</page0>", "<TStringList/></page0>"), "报表文件格式错误: 不明的类别 TStringList"},
+      {with("<page0>", "<TfrxReportPage><TfrxMemoView Name=\"M\" Left/></TfrxReportPage><page0>"),
+       "报表文件格式错误: 属性 Left 没有值"},
+  };
+  for (const auto& d : damaged) {
+    load(text);  // pages that a failed load must not leave half replaced
     try {
-      Pages()->LoadFromStream(&s);
-      // What did load is read back on demand; unknown classes raise there.
-      for (Integer i = 0; i < Pages()->GetPageCount(); ++i) Pages()->GetPage(i);
-      ADD_FAILURE() << "no error for " << damaged.substr(0, 40);
-    } catch (const Exception&) {
+      load(d.File);
+      ADD_FAILURE() << "no error for " << d.File.substr(0, 60);
+    } catch (const Exception& e) {
+      if (d.Error) EXPECT_NE(e.Message().find(d.Error), String::npos) << e.Message();
     }
+    EXPECT_EQ(Pages()->GetPageCount(), 0);
+    EXPECT_EQ(Pages()->SourcePageCount(), 0);
   }
+
+  struct TSound {
+    String File;
+    std::vector<String> Texts;  // of the last page
+  } sound[] = {
+      {text, {"x", "x", "x"}},
+      {with("<m1 u=\"x\"/>", "<m1 l=\"10\"\n  u=\"a = b\"/>"), {"a = b", "x", "x"}},
+      {with("</page0>", "<TfrxMemoView l=\"5\" Text=\"类\"/></page0>"), {"x", "x", "x", "类"}},
+      {with("<page0>", "<TfrxReportPage><TfrxMemoView Name=\"M\" Text=\"整页\"/></TfrxReportPage><page0>"),
+       {"x", "x", "x"}},
+  };
+  for (const auto& f : sound) {
+    load(f.File);
+    ASSERT_GT(Pages()->GetPageCount(), 0);
+    for (Integer i = 0; i < Pages()->GetPageCount(); ++i) ASSERT_NE(Pages()->GetPage(i), nullptr);
+    EXPECT_EQ(Texts(Pages()->GetPageCount() - 1), f.Texts) << f.File;
+  }
+  EXPECT_EQ(Texts(0), (std::vector<String>{"整页"}));
+
+  // A long report: a thousand pages.
+  Report.reset();
+  SetUp();
+  AddRows(Page, "Rows", 52000, 20, "行[Line]");
+  ASSERT_TRUE(Report->PrepareReport()) << Report->Errors()->Text();
+  const Integer pages = Pages()->GetPageCount();
+  ASSERT_GE(pages, 1000);
+  TMemoryStream big;
+  Pages()->SaveToStream(&big);
+  big.SetPosition(0);
+  Pages()->LoadFromStream(&big);
+  ASSERT_EQ(Pages()->GetPageCount(), pages);
+  EXPECT_EQ(Texts(pages - 1).back(), "行52000");
 }
 
 }  // namespace
