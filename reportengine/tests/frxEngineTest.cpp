@@ -105,6 +105,15 @@ class EngineFixture : public ::testing::Test {
     b->SetDataSet(Data.get());
     return b;
   }
+  // A title band "Title" with a memo "T", and a band "MasterData1" of Rows
+  // records with a memo "L" of the line number.
+  TfrxMasterData* TitleAndRows(Integer Rows) {
+    AddMemo(AddBand<TfrxReportTitle>("Title", 0, 20), "T", "标题");
+    auto* md = AddBand<TfrxMasterData>("MasterData1", 100, 20);
+    md->SetRowCount(Rows);
+    AddMemo(md, "L", "[Line]");
+    return md;
+  }
   TfrxPreviewPages* Pages() { return static_cast<TfrxPreviewPages*>(Report->PreviewPages()); }
   // Texts of the memos of a prepared page, in output order.
   std::vector<String> Texts(Integer PageIndex) {
@@ -1200,12 +1209,7 @@ TEST_F(EngineFixture, ScriptsCannotClearReloadOrRerunTheReportTheyRunIn) {
 // anything else ends the run with an error, whichever way the script
 // reaches the lists; the template is whole afterwards and runs again.
 TEST_F(EngineFixture, ScriptsPutIntoTheObjectTreeOnlyWhatItCanHold) {
-  auto build = [&] {
-    AddMemo(AddBand<TfrxReportTitle>("Title", 0, 20), "T", "标题");
-    auto* md = AddBand<TfrxMasterData>("MasterData1", 100, 20);
-    md->SetRowCount(3);
-    AddMemo(md, "L", "[Line]");
-  };
+  auto build = [&] { TitleAndRows(3); };
   struct TCase {
     const char* Statement;
     const char* Error;
@@ -1247,10 +1251,7 @@ TEST_F(EngineFixture, ScriptsPutIntoTheObjectTreeOnlyWhatItCanHold) {
 // has no parent any more; the report is freed without fault afterwards.
 TEST_F(EngineFixture, ScriptsMoveObjectsWithinTheTree) {
   auto build = [&] {
-    AddMemo(AddBand<TfrxReportTitle>("Title", 0, 20), "T", "标题");
-    auto* md = AddBand<TfrxMasterData>("MasterData1", 100, 20);
-    md->SetRowCount(2);
-    AddMemo(md, "L", "[Line]");
+    TfrxMasterData* md = TitleAndRows(2);
     AddMemo(md, "K", "k", 200);
     Report->ScriptText()->SetText(
         "var V: Variant;\n"
