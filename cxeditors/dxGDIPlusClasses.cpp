@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include "Classes.h"
+#include "Jpeg.h"
 #include "Streams.h"
 
 TOVANI_IMPLEMENT_CLASS(TdxGPBase, TObject)
@@ -315,7 +316,8 @@ void CheckIcon(const uint8_t* d, size_t n) {
 }
 
 // Refuses picture data whose header declares more pixels than we decode,
-// and PNG, bitmap, TIFF and icon data whose structure does not hold together.
+// PNG, bitmap, TIFF and icon data whose structure does not hold together,
+// and JPEG data the program's own JPEG reader cannot decode.
 // Formats not recognised here are left to GDI+.
 void CheckDeclaredSize(const uint8_t* d, size_t n) {
   if (IsPngSignature(d, n))
@@ -324,8 +326,12 @@ void CheckDeclaredSize(const uint8_t* d, size_t n) {
     CheckBmp(d, n);
   else if (n >= 6 && (std::memcmp(d, "GIF87a", 6) == 0 || std::memcmp(d, "GIF89a", 6) == 0))
     CheckGifSize(d, n);
-  else if (n >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF)
+  else if (n >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF) {
     CheckJpegSize(d, n);
+    // GDI+'s JPEG decoder ended the process on damaged data: the picture
+    // is decoded whole by the program's own reader first.
+    CheckJPEGData(d, n);
+  }
   else if (n >= 4 && (std::memcmp(d, "II*\0", 4) == 0 || std::memcmp(d, "MM\0*", 4) == 0))
     CheckTiff(d, n);
   else if (n >= 4 && (std::memcmp(d, "II+\0", 4) == 0 || std::memcmp(d, "MM\0+", 4) == 0))

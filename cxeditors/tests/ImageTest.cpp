@@ -17,6 +17,7 @@
 #include "FormFile.h"
 #include "Forms.h"
 #include "Jpeg.h"
+#include "JpegCodec.h"
 #include "Streams.h"
 #include "TestPng.h"
 #include "TestWindows.h"
@@ -450,6 +451,156 @@ TEST(PngImage, IconsWithoutSoundEntriesAreRefused) {
   };
   for (const auto& c : cases) {
     ExpectRefusedAsDamaged(c.Name, c.Data);
+  }
+  cxImageUnitShutdown();
+}
+
+namespace {
+// A w x h JPEG of changing colours (so that its scans hold real data).
+String PatternJpegBytes(Integer w, Integer h, bool progressive) {
+  TBitmap b(w, h, pf24bit);
+  for (Integer y = 0; y < h; ++y) {
+    auto* row = static_cast<uint8_t*>(b.ScanLine(y));
+    for (Integer x = 0; x < w; ++x) {
+      row[x * 3] = uint8_t(x * 4);
+      row[x * 3 + 1] = uint8_t(y * 5);
+      row[x * 3 + 2] = uint8_t((x ^ y) * 4);
+    }
+  }
+  TJPEGImage jpeg;
+  jpeg.Assign(&b);
+  jpeg.SetProgressiveEncoding(progressive);
+  jpeg.JPEGNeeded();
+  return StreamBytes(&jpeg);
+}
+
+// Where each marker of a JPEG starts, in order (the scans' data skipped).
+std::vector<std::pair<size_t, uint8_t>> JpegMarkers(const String& d) {
+  std::vector<std::pair<size_t, uint8_t>> found;
+  for (size_t i = 2; i + 4 <= d.size();) {
+    const uint8_t m = uint8_t(d[i + 1]);
+    found.push_back({i, m});
+    if (m == 0xD9) break;
+    i += 2 + (size_t(uint8_t(d[i + 2])) << 8 | uint8_t(d[i + 3]));
+    if (m != 0xDA) continue;
+    while (i + 1 < d.size() && (uint8_t(d[i]) != 0xFF || d[i + 1] == 0 || (uint8_t(d[i + 1]) & 0xF8) == 0xD0)) ++i;
+  }
+  return found;
+}
+
+size_t MarkerAt(const String& d, uint8_t marker, int nth = 0) {
+  for (auto [at, m] : JpegMarkers(d))
+    if (m == marker && nth-- == 0) return at;
+  ADD_FAILURE() << "no marker " << int(marker);
+  return 0;
+}
+
+// Reading the data through GDI+ (the picture editor's PNG class) and as a
+// JPEG picture both fail with Message, or both give a w x h picture.
+void ExpectEveryPathGives(const char* Name, const String& Data, const String& Message, Integer w = 0, Integer h = 0) {
+  auto stream = [&](TMemoryStream& ms) {
+    ms.WriteBuffer(Data.data(), LongInt(Data.size()));
+    ms.SetPosition(0);
+  };
+  {
+    TMemoryStream ms;
+    stream(ms);
+    TdxPNGImage image;
+    try {
+      image.LoadFromStream(&ms);
+      EXPECT_TRUE(Message.empty()) << Name << ": GDI+ read it";
+      EXPECT_EQ(image.Width(), w) << Name;
+      EXPECT_EQ(image.Height(), h) << Name;
+    } catch (const EInvalidGraphic& e) {
+      EXPECT_EQ(e.Message(), Message.empty() ? "(read)" : Message) << Name << " through GDI+";
+      EXPECT_TRUE(image.Empty()) << Name;
+    }
+  }
+  {
+    TMemoryStream ms;
+    stream(ms);
+    TJPEGImage jpeg;
+    try {
+      jpeg.LoadFromStream(&ms);
+      jpeg.DIBNeeded();
+      EXPECT_TRUE(Message.empty()) << Name << ": the JPEG reader read it";
+      EXPECT_EQ(jpeg.Width(), w) << Name;
+    } catch (const EInvalidGraphic& e) {
+      EXPECT_EQ(e.Message(), Message.empty() ? "(read)" : Message) << Name << " as a JPEG picture";
+    }
+  }
+}
+}  // namespace
+
+// GDI+'s JPEG decoder ended the process on a damaged JPEG, and read some
+// that the program's own reader refuses. Through GDI+ a JPEG is decoded
+// whole by that reader first: every way of reading a damaged file ends in
+// the same error, and sound pictures, up to the largest GDI+ is given,
+// still load.
+TEST(PngImage, DamagedJpegIsRefusedOnEveryPath) {
+  ASSERT_TRUE(IsGdiPlusAvailable());
+  cxImageUnitStartup();
+  const String good = PatternJpegBytes(64, 48, false), progressive = PatternJpegBytes(64, 48, true);
+  ExpectEveryPathGives("sound", good, "", 64, 48);
+  ExpectEveryPathGives("sound progressive", progressive, "", 64, 48);
+
+  const size_t sos = MarkerAt(good, 0xDA), dht = MarkerAt(good, 0xC4), sof = MarkerAt(good, 0xC0);
+  const size_t scanData = sos + 2 + 12;
+  String badCounts = good;
+  badCounts[dht + 5] = '\xFF';   // the first code length count
+  String noQuantTable = good;
+  noQuantTable[sof + 2 + 2 + 6 + 3] = 3;   // the first component's table
+  String undefinedHuffman = good;
+  undefinedHuffman[sos + 2 + 2 + 1 + 1] = '\x33';
+  String badSpectrum = progressive;
+  badSpectrum[MarkerAt(progressive, 0xDA, 1) + 2 + 2 + 1 + 2 + 1] = 0x40;   // Se of the second scan
+  const String table = String("\xFF\xC4\x00\x05\x00\xFF\xFF", 7), frame = String("\xFF\xC0\x00\x03\x00", 5);
+  const struct {
+    const char* Name;
+    String Data;
+  } cases[] = {
+      {"cut in the tables", good.substr(0, dht + 20)},
+      {"cut before the scan", good.substr(0, sos)},
+      {"cut in the frame header", good.substr(0, sof + 8)},
+      {"Huffman table with bogus counts", badCounts},
+      {"scan naming a Huffman table that is not there", undefinedHuffman},
+      {"frame naming a quantization table that is not there", noQuantTable},
+      {"scan data broken by a bad table marker", good.substr(0, scanData + 100) + table + good.substr(scanData + 100)},
+      {"scan data broken by a frame marker", good.substr(0, scanData + 100) + frame + good.substr(scanData + 100)},
+      {"progressive scan past the last coefficient", badSpectrum},
+  };
+  for (const auto& c : cases) {
+    ExpectEveryPathGives(c.Name, c.Data, "JPEG 图片数据已损坏");
+    TPicture pic;
+    cxLoadPicture(&pic, TdxPNGImage::StaticClass(), Variant(c.Data));
+    EXPECT_TRUE(!pic.Graphic() || pic.Graphic()->Empty()) << c.Name;
+  }
+
+  // The largest picture handed to GDI+ (2^26 pixels) loads; a row more is
+  // too large before anything is decoded.
+  std::vector<uint8_t> gray(size_t(8192) * 8192, 0x80);
+  std::vector<uint8_t> largest;
+  std::string error;
+  ASSERT_TRUE(jpegcodec::Encode(8192, 8192, 1, gray.data(), 8192, 50, false, largest, error)) << error;
+  gray = {};
+  const String largestData(largest.begin(), largest.end());
+  String tooLarge = largestData;
+  tooLarge[MarkerAt(tooLarge, 0xC0) + 5 + 1] = 1;   // 8193 rows
+  {
+    TMemoryStream ms;
+    ms.WriteBuffer(largestData.data(), LongInt(largestData.size()));
+    ms.SetPosition(0);
+    TdxPNGImage image;
+    image.LoadFromStream(&ms);
+    EXPECT_EQ(image.Width(), 8192);
+    EXPECT_EQ(image.Height(), 8192);
+  }
+  {
+    TMemoryStream ms;
+    ms.WriteBuffer(tooLarge.data(), LongInt(tooLarge.size()));
+    ms.SetPosition(0);
+    TdxPNGImage image;
+    EXPECT_THROW(image.LoadFromStream(&ms), EInvalidGraphic);
   }
   cxImageUnitShutdown();
 }

@@ -37,6 +37,11 @@ void TJPEGImage::LoadFromData(const uint8_t* data, size_t size) {
   Changed(this);
 }
 
+void CheckJPEGData(const uint8_t* data, size_t size) {
+  std::string error;
+  if (!jpegcodec::Check(data, size, error)) throw EJPEG(error.empty() ? "JPEG 图片数据已损坏" : error);
+}
+
 void TJPEGImage::LoadFromStream(TStream* stream) {
   int64_t available = stream->Size() - stream->Position();
   if (available <= 0) throw EJPEG("JPEG 图片数据为空或不完整");

@@ -76,3 +76,8 @@ class TJPEGImage : public TGraphic {
 };
 
 TOVANI_EXCEPTION(EJPEG, EInvalidGraphic)
+
+// Decodes JPEG data whole, keeping nothing, for readers that hand the data
+// on to a decoder that must not see damaged data: EJPEG with the message
+// TJPEGImage gives when it cannot decode the same data.
+void CheckJPEGData(const uint8_t* data, size_t size);

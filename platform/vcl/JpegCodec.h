@@ -24,6 +24,9 @@ bool ReadInfo(const uint8_t* data, size_t size, int& width, int& height, int& co
 // scaleDenom 1, 2, 4 or 8; grayscale asks for one component.
 bool Decode(const uint8_t* data, size_t size, int scaleDenom, bool grayscale, bool fast, Image& out,
             std::string& error);
+// Decodes the whole picture one row at a time and keeps nothing: false
+// with the message Decode would give.
+bool Check(const uint8_t* data, size_t size, std::string& error);
 // pixels: top-down rows with `stride` bytes, 3 (B,G,R) or 1 component.
 bool Encode(int width, int height, int components, const uint8_t* pixels, size_t stride, int quality,
             bool progressive, std::vector<uint8_t>& out, std::string& error);

@@ -89,6 +89,31 @@ bool ReadInfo(const uint8_t* data, size_t size, int& width, int& height, int& co
   return true;
 }
 
+namespace {
+
+bool WithinLimit(const Decompressor& d, std::string& error) {
+  if (int64_t(d.Info.image_width) * d.Info.image_height <= kMaxPixels) return true;
+  error = "JPEG 图片太大，无法读取";
+  return false;
+}
+
+// The set-up of a decompression after the header: the output's colour
+// space and scale. False when the picture is larger than we decode.
+bool Prepare(Decompressor& d, int scaleDenom, bool grayscale, bool fast, std::string& error) {
+  if (!WithinLimit(d, error)) return false;
+  bool gray = grayscale || d.Info.num_components == 1;
+  d.Info.out_color_space = gray ? JCS_GRAYSCALE : JCS_EXT_BGR;
+  d.Info.scale_num = 1;
+  d.Info.scale_denom = unsigned(scaleDenom == 2 || scaleDenom == 4 || scaleDenom == 8 ? scaleDenom : 1);
+  if (fast) {
+    d.Info.dct_method = JDCT_IFAST;
+    d.Info.do_fancy_upsampling = FALSE;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool Decode(const uint8_t* data, size_t size, int scaleDenom, bool grayscale, bool fast, Image& out,
             std::string& error) {
   if (!data || size < 4) {
@@ -100,21 +125,10 @@ bool Decode(const uint8_t* data, size_t size, int scaleDenom, bool grayscale, bo
     error = d.Err.Message;
     return false;
   }
-  if (int64_t(d.Info.image_width) * d.Info.image_height > kMaxPixels) {
-    error = "JPEG 图片太大，无法读取";
-    return false;
-  }
+  if (!Prepare(d, scaleDenom, grayscale, fast, error)) return false;
   if (setjmp(d.Err.Jump)) {
     error = d.Err.Message;
     return false;
-  }
-  bool gray = grayscale || d.Info.num_components == 1;
-  d.Info.out_color_space = gray ? JCS_GRAYSCALE : JCS_EXT_BGR;
-  d.Info.scale_num = 1;
-  d.Info.scale_denom = unsigned(scaleDenom == 2 || scaleDenom == 4 || scaleDenom == 8 ? scaleDenom : 1);
-  if (fast) {
-    d.Info.dct_method = JDCT_IFAST;
-    d.Info.do_fancy_upsampling = FALSE;
   }
   jpeg_start_decompress(&d.Info);
   out.Width = int(d.Info.output_width);
@@ -127,6 +141,35 @@ bool Decode(const uint8_t* data, size_t size, int scaleDenom, bool grayscale, bo
   while (d.Info.output_scanline < d.Info.output_height) {
     JSAMPROW row = out.Pixels.data() + stride * d.Info.output_scanline;
     jpeg_read_scanlines(&d.Info, &row, 1);
+  }
+  jpeg_finish_decompress(&d.Info);
+  return true;
+}
+
+bool Check(const uint8_t* data, size_t size, std::string& error) {
+  if (!data || size < 4) {
+    error = "JPEG 图片数据为空或不完整";
+    return false;
+  }
+  Decompressor d;
+  if (!Start(d, data, size)) {
+    error = d.Err.Message;
+    return false;
+  }
+  if (!WithinLimit(d, error)) return false;
+  // Decoded as Decode does at full size, so that both find the same data
+  // sound; the colours stay in the picture's own space (CMYK too).
+  // One row, made before the jump target and never resized after it: at
+  // most 4 bytes a pixel.
+  std::vector<uint8_t> row(size_t(d.Info.image_width) * 4 + 16);
+  if (setjmp(d.Err.Jump)) {
+    error = d.Err.Message;
+    return false;
+  }
+  jpeg_start_decompress(&d.Info);
+  while (d.Info.output_scanline < d.Info.output_height) {
+    JSAMPROW p = row.data();
+    jpeg_read_scanlines(&d.Info, &p, 1);
   }
   jpeg_finish_decompress(&d.Info);
   return true;
