@@ -18,6 +18,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "Utf8.h"
 #include "WorkbookInternal.h"
 
 namespace {
@@ -165,9 +166,12 @@ class TZipReader {
     return data;
   }
 
+  // A text of white space only (`<t xml:space="preserve">  </t>`) is kept:
+  // pugixml drops such text unless told to keep it where it is an
+  // element's only content; white space between elements still goes.
   void ReadXml(const String& name, pugi::xml_document& doc) {
     auto data = ReadBytes(name, true);
-    auto res = doc.load_buffer(data.data(), data.size());
+    auto res = doc.load_buffer(data.data(), data.size(), pugi::parse_default | pugi::parse_ws_pcdata_single);
     if (!res) Damaged("部件 " + name + " 不是格式正确的 XML");
     // Walked without recursion: nothing later meets a tree deeper than this.
     int depth = 0;
@@ -691,14 +695,38 @@ class TZipWriter {
   std::list<TStream> FStreams;
 };
 
+// A text as XML content that every reader takes and reads back as it was
+// written. XML readers turn a carriage return (alone or before a line feed)
+// into a line feed, so it is written as a character reference; characters
+// XML 1.0 cannot hold at all (control characters, U+FFFE, U+FFFF) are
+// written as the "_xHHHH_" escape of the format, and a literal "_xHHHH_" as
+// "_x005F_xHHHH_". Bytes that are no UTF-8 (a damaged database's text)
+// would make the whole part "not well-formed": each becomes U+FFFD.
 String Escape(const String& s) {
   String o;
   o.reserve(s.size());
-  for (size_t i = 0; i < s.size(); ++i) {
-    unsigned char c = s[i];
-    // A literal "_xHHHH_" would read back as the character it names.
+  auto hexEscape = [&o](unsigned v) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "_x%04X_", v);
+    o += buf;
+  };
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char c = s[i];
     if (IsHexEscape(s, i)) {
       o += "_x005F_";
+      ++i;
+      continue;
+    }
+    if (c >= 0x80) {
+      size_t next = i;
+      const char32_t cp = Utf8Decode(s, next);
+      if (cp == 0xFFFE || cp == 0xFFFF)
+        hexEscape(unsigned(cp));
+      else if (cp == 0xFFFD)
+        o += "\xEF\xBF\xBD";   // also for a malformed byte, which Utf8Decode steps over alone
+      else
+        o.append(s, i, next - i);
+      i = next;
       continue;
     }
     switch (c) {
@@ -706,18 +734,15 @@ String Escape(const String& s) {
       case '<': o += "&lt;"; break;
       case '>': o += "&gt;"; break;
       case '"': o += "&quot;"; break;
-      case '\t': case '\n': case '\r': o += static_cast<char>(c); break;
+      case '\r': o += "&#13;"; break;
+      case '\t': case '\n': o += static_cast<char>(c); break;
       default:
-        // Control characters cannot appear in XML 1.0; they are written as
-        // the escape the format defines for them.
-        if (c < 0x20) {
-          char buf[16];
-          std::snprintf(buf, sizeof buf, "_x%04X_", c);
-          o += buf;
-        } else {
+        if (c < 0x20)
+          hexEscape(c);
+        else
           o += static_cast<char>(c);
-        }
     }
+    ++i;
   }
   return o;
 }
@@ -1177,7 +1202,11 @@ void TWorkbookPackage::Write(TWorkbook& book, const String& hostPath, const Stri
                "\" uniqueCount=\"" + std::to_string(shared.Texts.size()) + "\">";
   for (std::string_view v : shared.Texts) {
     const String s(v);
-    bool keepSpace = !s.empty() && (s.front() == ' ' || s.back() == ' ' || s.find('\n') != String::npos);
+    // Readers may drop white space at the ends of a text, or all of a text
+    // of white space only, unless it is marked to be kept.
+    bool keepSpace = !s.empty() && (std::isspace(static_cast<unsigned char>(s.front())) ||
+                                    std::isspace(static_cast<unsigned char>(s.back())) ||
+                                    s.find_first_of("\t\n\r") != String::npos);
     sst += String("<si><t") + (keepSpace ? " xml:space=\"preserve\"" : "") + ">" + Escape(s) + "</t></si>";
   }
   sst += "</sst>";

@@ -529,6 +529,69 @@ TEST(Workbook, AcceptedContentRoundTrips) {
     EXPECT_THROW(book->AddSheet(bad), EWorkbookError) << bad;
 }
 
+// Every character of a text comes back: a carriage return (a multi-line
+// text box gives "\r\n"), control characters, a literal "_x000D_", white
+// space only. Bytes that are no UTF-8 (a damaged database's text) are
+// written as U+FFFD, so that every reader takes the file (readback.py).
+TEST(Workbook, WrittenTextsKeepEveryCharacter) {
+  const std::string bad = "\xC3(abc\xFF";   // no UTF-8
+  const std::pair<std::string, std::string> texts[] = {
+      {"第一行\r\n第二行", "第一行\r\n第二行"},
+      {"a\rb\r", "a\rb\r"},
+      {"\r", "\r"},
+      {"tab\tline\nend", "tab\tline\nend"},
+      {"  ", "  "},
+      {" \n ", " \n "},
+      {"x\x01y\x1Fz", "x\x01y\x1Fz"},
+      {"_x000D_", "_x000D_"},
+      {"\xEF\xBF\xBF", "\xEF\xBF\xBF"},   // U+FFFF, which XML cannot hold
+      {bad, "\xEF\xBF\xBD(abc\xEF\xBF\xBD"},
+  };
+  auto book = TWorkbook::CreateNew();
+  int row = 0;
+  for (auto& [text, back] : texts) book->Sheet(1).SetText(++row, 1, text);
+  const std::string path = OutFile("texts.xlsx");
+  book->SaveAs(path);
+  for (int round = 0; round < 2; ++round) {
+    auto read = TWorkbook::Open(path);
+    row = 0;
+    for (auto& [text, back] : texts) {
+      const TWorkbookCell& cell = read->Sheet(1).Cell(++row, 1);
+      EXPECT_EQ(cell.Kind, TWorkbookCellKind::Text) << "row " << row << " round " << round;
+      EXPECT_EQ(cell.Text, back) << "row " << row << " round " << round;
+    }
+    read->SaveAs(OutFile("texts-again.xlsx"));
+  }
+}
+
+// Texts of white space only as other programs write them, shared and
+// inline, are read as they are, in templates as in opened workbooks.
+TEST(Workbook, TextsOfWhiteSpaceOnlyAreRead) {
+  const std::string path = OutFile("spaces.xlsx");
+  auto book = TWorkbook::CreateNew();
+  book->Sheet(1).SetText(1, 1, "x");
+  book->SaveAs(path);
+  ASSERT_TRUE(ReplacePackagePart(path, "xl/sharedStrings.xml",
+                                 "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                                 "<si><t xml:space=\"preserve\">  </t></si><si><r><t xml:space=\"preserve\"> </t></r>"
+                                 "<r><t>\t</t></r></si></sst>"));
+  ASSERT_TRUE(ReplacePackagePart(
+      path, "xl/worksheets/sheet1.xml",
+      "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData><row r=\"1\">"
+      "<c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+      "<c r=\"C1\" t=\"inlineStr\"><is><t xml:space=\"preserve\">   </t></is></c>"
+      "<c r=\"D1\" t=\"inlineStr\"><is><t>\n</t></is></c></row></sheetData></worksheet>"));
+  for (bool asTemplate : {false, true}) {
+    auto read = asTemplate ? TWorkbook::CreateFromTemplate(path) : TWorkbook::Open(path);
+    TWorksheet& s = read->Sheet(1);
+    EXPECT_EQ(s.Cell(1, 1).Text, "  ") << asTemplate;
+    EXPECT_EQ(s.Cell(1, 2).Text, " \t");
+    EXPECT_EQ(s.Cell(1, 3).Text, "   ");
+    EXPECT_EQ(s.Cell(1, 4).Text, "\n");
+    EXPECT_EQ(s.Cell(1, 4).Kind, TWorkbookCellKind::Text);
+  }
+}
+
 TEST(Workbook, RangesAndFormulaRows) {
   struct { const char* address; int top, left, bottom, right; } ranges[] = {
       {"B2", 2, 2, 2, 2}, {"4:6", 4, 1, 6, 16384}, {"A8", 8, 1, 8, 1}, {"C3:A1", 1, 1, 3, 3}, {"$AA$10", 10, 27, 10, 27},

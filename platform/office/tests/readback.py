@@ -77,6 +77,12 @@ with zipfile.ZipFile(f"{out}/rows.xlsx") as z, open(f"{out}/rows.xlsx", "rb") as
         check(version <= 20 and extra == 0 and info.extract_version <= 20,
               f"rows.xlsx {info.filename}: version {version}, extra field {extra}")
 
+# Every character of a text survives; bytes that were no UTF-8 are U+FFFD.
+ws = openpyxl.load_workbook(f"{out}/texts.xlsx").worksheets[0]
+for row, want in [(1, "第一行\r\n第二行"), (2, "a\rb\r"), (3, "\r"), (4, "tab\tline\nend"), (5, "  "),
+                  (6, " \n "), (8, "_x000D_"), (10, "\ufffd(abc\ufffd")]:
+    check(ws.cell(row, 1).value == want, f"texts.xlsx row {row}: {ws.cell(row, 1).value!r}")
+
 if failures:
     print("\n".join(failures))
     sys.exit(1)
