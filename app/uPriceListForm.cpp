@@ -10,6 +10,7 @@
 #include "ExtCtrls.h"
 #include "FileNames.h"
 #include "MapiControl.h"
+#include "PictureFiles.h"
 #include "Strings.h"
 #include "SysUtils.h"
 #include "Utf8.h"
@@ -209,6 +210,21 @@ String TPriceListForm::WriteWorkbook(TExcel& Excel, bool ForMail) {
   Excel.Sheet->CopyRows(4, 6);
   Integer n = lines->RecordCount();
   for (Integer k = 0; k + 1 < n; ++k) Excel.Sheet->Paste(4 * k + 8, 1);
+  LeftOutPictures.clear();
+  // A picture the program itself cannot read (a damaged file; the product
+  // window shows why) is left out rather than put in the workbook as it is.
+  auto insertPicture = [&](const String& file, int r) -> TWorkbookPicture* {
+    String problem = PictureFileProblem(file);
+    if (problem.empty()) {
+      try {
+        return &Excel.Sheet->InsertPicture(file, r, 7);
+      } catch (const EWorkbookError& e) {
+        problem = e.Message();
+      }
+    }
+    LeftOutPictures.push_back("产品 " + lines->FieldByName("P_NO")->AsString() + "：" + problem);
+    return nullptr;
+  };
   Integer i = 0;
   for (lines->First(); !lines->Eof(); lines->Next(), ++i) {
     int r = 4 * i + 4;
@@ -224,19 +240,21 @@ String TPriceListForm::WriteWorkbook(TExcel& Excel, bool ForMail) {
       if (d_ProductPic->IsEmpty()) continue;
       String file = TempFolder() + "picfile.jpg";
       static_cast<TBlobField*>(d_ProductPic->FieldByName("PP_Picture"))->SaveToFile(file);
-      TWorkbookPicture& pic = Excel.Sheet->InsertPicture(file, r, 7);
-      pic.Left += 8;
-      pic.Top += 8;
-      FitBlockToPicture(*Excel.Sheet, r, pic);
+      TWorkbookPicture* pic = insertPicture(file, r);
+      if (!pic) continue;
+      pic->Left += 8;
+      pic->Top += 8;
+      FitBlockToPicture(*Excel.Sheet, r, *pic);
     } else {
       String file = ProductPictureFile(lines->FieldByName("P_NO")->AsString());
       if (!IsFile(file)) continue;
-      TWorkbookPicture& pic = Excel.Sheet->InsertPicture(file, r, 7);
-      pic.Left += 8;
-      pic.Top += 8;
-      if (pic.Width() > pic.Height()) pic.SetWidth(110);
-      else pic.SetHeight(110);
-      FitBlockToPicture(*Excel.Sheet, r, pic);
+      TWorkbookPicture* pic = insertPicture(file, r);
+      if (!pic) continue;
+      pic->Left += 8;
+      pic->Top += 8;
+      if (pic->Width() > pic->Height()) pic->SetWidth(110);
+      else pic->SetHeight(110);
+      FitBlockToPicture(*Excel.Sheet, r, *pic);
     }
   }
   std::u16string folder = Utf8ToUtf16(ProgramFile("price"));
@@ -247,10 +265,18 @@ String TPriceListForm::WriteWorkbook(TExcel& Excel, bool ForMail) {
   return file;
 }
 
+void TPriceListForm::ReportLeftOutPictures() {
+  if (LeftOutPictures.empty()) return;
+  String text = "报价单已保存，但以下图片无法读取，没有放入工作簿：";
+  for (const String& line : LeftOutPictures) text += "\n" + line;
+  MsgError(GetActiveWindow(), text);
+}
+
 void TPriceListForm::ToolButton8Click(TObject*) {
   if (d_PriceList->IsEmpty()) return;
   TExcel excel(QuotationTemplate(), false);
   WriteWorkbook(excel, false);
+  ReportLeftOutPictures();
   excel.SetVisible(true);
 }
 
@@ -261,6 +287,7 @@ void TPriceListForm::ToolButton7Click(TObject*) {
     TExcel excel(QuotationTemplate(), false);
     file = WriteWorkbook(excel, true);
   }
+  ReportLeftOutPictures();
   auto* mail = new TMapiControl(this);
   std::unique_ptr<TMapiControl> owned(mail);
   mail->SetShowDialog(true);

@@ -60,13 +60,18 @@ class TPriceListForm : public TForm {
   // every further line) with the product's picture at its right. With
   // ForMail the picture is the product's first stored picture and keeps its
   // size; otherwise it is the product's picture file, scaled to 110 points.
+  // A picture the program cannot read is left out and named in
+  // LeftOutPictures, one line each.
   // Answers the file it was saved as: AppPath\price\<PL_NO>.xlsx.
   String WriteWorkbook(TExcel& Excel, bool ForMail);
+  std::vector<String> LeftOutPictures;
 
  private:
   // Creates the quotation editor, lets Load fill it and shows it modally;
   // after a save the list is read again and positioned on the quotation.
   void RunEditor(const std::function<void(TPriceListEditForm*)>& Load);
+  // Tells the user which pictures WriteWorkbook left out, if any.
+  void ReportLeftOutPictures();
 };
 
 extern TPriceListForm* PriceListForm;

@@ -8,30 +8,9 @@
 #include "SysUtils.h"
 #include <exception>
 #include "Graphics.h"
-#include "Jpeg.h"
+#include "PictureFiles.h"
 #include "cxImage.h"
 #include "uDataForm.h"
-
-namespace {
-
-// A JPEG keeps its compressed data and is decoded when first drawn: a file
-// whose header is sound but whose picture data is damaged would only fail
-// in the page's paint. It is decoded here instead, where the loader can
-// name the file, and other kinds of picture are drawn once off screen for
-// the same reason.
-void DecodeNow(TPicture* picture) {
-  TGraphic* graphic = picture->Graphic();
-  if (!graphic || graphic->Empty()) return;
-  if (auto* jpeg = dynamic_cast<TJPEGImage*>(graphic)) {
-    jpeg->DIBNeeded();
-    return;
-  }
-  TBitmap probe;
-  probe.SetSize(1, 1);
-  probe.Canvas()->StretchDraw(TRect(0, 0, 1, 1), graphic);
-}
-
-}  // namespace
 
 void TProductForm::BindPicture() {
   BindComponent(this, "Image1", Image1);
@@ -52,8 +31,7 @@ void TProductForm::ds_ProductsDataChange(TObject*, TField* Field) {
   if (file.empty() || !FileExists(file)) return;
   String error;
   try {
-    Image1->Picture()->LoadFromFile(file);
-    DecodeNow(Image1->Picture());
+    LoadPictureFile(Image1->Picture(), file);
   } catch (const Exception& e) {
     error = e.Message();
   } catch (const std::exception& e) {

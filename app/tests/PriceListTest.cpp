@@ -4,6 +4,7 @@
 // export) and its mail. The workbooks are written to the build tree, where
 // quotation_readback.py reads them with an independent reader.
 #include <sys/stat.h>
+#include <fstream>
 #include <map>
 #include <tuple>
 #include <utility>
@@ -19,6 +20,7 @@
 #include "MapiControl.h"
 #include "Strings.h"
 #include "SysUtils.h"
+#include "Utf8.h"
 #include "Workbook.h"
 #include "cxEdit.h"
 #include "cxLookAndFeels.h"
@@ -258,30 +260,53 @@ TEST_F(PriceListFixture, MailedWorkbookGoesToTheCustomerWithItsPicturesUnscaled)
   }
 }
 
-// The quotation number is the user's text; it names one file inside price\.
-TEST(PlainFileName, KeepsNumbersAndMakesEveryOtherTextOnePlainName) {
+// Quotation and product numbers are the user's text; each names one file
+// inside its folder, and two different numbers never name the same file.
+TEST(PlainFileName, KeepsPlainNumbersAndEscapesEveryOtherTextToItsOwnName) {
   const std::pair<const char*, const char*> cases[] = {
       {"202401010001", "202401010001"},
+      {"P001", "P001"},
       {"报价-甲.1", "报价-甲.1"},
-      {"..\\..\\x", ".._.._x"},
-      {"../../x", ".._.._x"},
-      {"C:\\x", "C__x"},
-      {"..", "_"},
-      {"", "_"},
-      {"a. .", "a"},
-      {"con", "_con"},
-      {"NUL.txt", "_NUL.txt"},
-      {"com1", "_com1"},
+      {"A_B", "A_B"},
+      {"A/B", "A~2FB"},
+      {"P01.", "P01~2E"},
+      {"P01 ", "P01~20"},
+      {"..\\..\\x", "~2E.~5C..~5Cx"},
+      {"../../x", "~2E.~2F..~2Fx"},
+      {".hidden", "~2Ehidden"},
+      {"C:\\x", "C~3A~5Cx"},
+      {"..", "~2E~2E"},
+      {"", "~"},
+      {"~", "~7E"},
+      {"a~b", "a~7Eb"},
+      {"a. .", "a. ~2E"},
+      {"con", "~63on"},
+      {"NUL.txt", "~4EUL.txt"},
+      {"com1", "~63om1"},
+      {"LPT\xC2\xB9", "~4CPT\xC2\xB9"},
       {"COM10", "COM10"},
-      {"a*b?c\"d<e>f|g\tx", "a_b_c_d_e_f_g_x"},
+      {"CONIN$", "~43ONIN$"},
+      {"conout$.x", "~63onout$.x"},
+      {"CON .a", "~43ON .a"},
+      {"CONSOLE", "CONSOLE"},
+      {"a*b?c\"d<e>f|g\tx", "a~2Ab~3Fc~22d~3Ce~3Ef~7Cg~09x"},
+      {"bad\xFF" "byte", "bad~FFbyte"},
   };
-  for (auto& [in, out] : cases) EXPECT_EQ(PlainFileName(in), out) << in;
-  // A very long name is cut at a whole character.
-  String longName;
+  std::map<String, String> from;
+  for (auto& [in, out] : cases) {
+    EXPECT_EQ(PlainFileName(in), out) << in;
+    EXPECT_TRUE(from.emplace(PlainFileName(in), in).second) << in << " and " << from[PlainFileName(in)];
+  }
+  // Very long names are cut at a whole character, and still kept apart.
+  String longName, otherLong;
   for (int i = 0; i < 100; ++i) longName += "甲";
-  String cut = PlainFileName(longName);
-  EXPECT_LE(cut.size(), 120u);
-  EXPECT_EQ(cut.size() % 3, 0u);
+  otherLong = longName + "乙";
+  for (const String& name : {longName, otherLong, String(200, '/')}) {
+    String cut = PlainFileName(name);
+    EXPECT_LE(cut.size(), 120u) << name;
+    EXPECT_TRUE(Utf8IsValid(cut)) << name;
+  }
+  EXPECT_NE(PlainFileName(longName), PlainFileName(otherLong));
 }
 
 TEST_F(PriceListFixture, ANumberWithPathPartsWritesInsidePrice) {
@@ -295,7 +320,7 @@ TEST_F(PriceListFixture, ANumberWithPathPartsWritesInsidePrice) {
   list->ToolButton8Click(nullptr);
   SetDefaultApplicationOpener(nullptr);
   ASSERT_EQ(opened.size(), 1u);
-  std::string inside = Dir.File("price/.._.._" + escape + ".xlsx");
+  std::string inside = Dir.File("price/~2E.~5C..~5C" + escape + ".xlsx");
   EXPECT_EQ(opened[0], inside);
   struct stat st;
   EXPECT_EQ(::stat(inside.c_str(), &st), 0);
@@ -305,4 +330,72 @@ TEST_F(PriceListFixture, ANumberWithPathPartsWritesInsidePrice) {
   ::unlink(outside.c_str());
   // The workbook still shows the number as it was typed.
   EXPECT_EQ(TWorkbook::Open(inside)->Sheet(1).Cell(2, 7).Text, "..\\..\\" + escape);
+}
+
+// A picture file the program cannot read (the product window shows the
+// error in its place) is left out of the workbook, and the export says
+// which; the other pictures and the workbook are made as ever.
+TEST_F(PriceListFixture, AnUnreadablePictureIsLeftOutAndNamed) {
+  MakeQuotation({"P001", "P002"});
+  // P002's file: P001's JPEG with its picture data broken by a bad table
+  // marker (its header, and so its size, still reads).
+  std::string jpeg = ReadAll(Dir.File("Pictures/P001.jpg"));
+  size_t sos = jpeg.find("\xFF\xDA");
+  ASSERT_NE(sos, std::string::npos);
+  jpeg.insert(sos + 14 + 4, std::string("\xFF\xC4\x00\x05\x00\xFF\xFF", 7));
+  {
+    std::ofstream(Dir.File("Pictures/P002.jpg"), std::ios::binary) << jpeg;
+  }
+  std::unique_ptr<TPriceListForm> list(TCustomForm::Create<TPriceListForm>(nullptr));
+  ASSERT_FALSE(list->d_PriceList->IsEmpty());
+  String number = list->d_PriceList->FieldByName("PL_NO")->AsString();
+  std::vector<String> opened;
+  SetDefaultApplicationOpener([&](const String& f) { opened.push_back(f); });
+  std::vector<DialogAnswerer::Seen> dialogs;
+  {
+    DialogAnswerer answer(IDOK);
+    list->ToolButton8Click(nullptr);
+    dialogs = answer.Dialogs();
+  }
+  SetDefaultApplicationOpener(nullptr);
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0].Text, "报价单已保存，但以下图片无法读取，没有放入工作簿：\n产品 P002：JPEG 图片数据已损坏");
+  ASSERT_EQ(opened.size(), 1u);
+  auto book = TWorkbook::Open(Dir.File("price/" + number + ".xlsx"));
+  TWorksheet& s = book->Sheet(1);
+  EXPECT_EQ(s.Cell(8, 2).Text, "P002");
+  ASSERT_EQ(s.Pictures().size(), 1u);
+  EXPECT_DOUBLE_EQ(s.Pictures()[0]->Top, s.RowTop(4) + 8);   // P001's
+
+  // A quotation of sound pictures says nothing.
+  ::unlink(Dir.File("Pictures/P002.jpg").c_str());
+  SetDefaultApplicationOpener([&](const String& f) { opened.push_back(f); });
+  {
+    DialogAnswerer answer(IDOK);
+    list->ToolButton8Click(nullptr);
+    EXPECT_TRUE(answer.Dialogs().empty());
+  }
+  SetDefaultApplicationOpener(nullptr);
+}
+
+// Numbers that differ name different files, and a number that is a console
+// device's name still names a workbook.
+TEST_F(PriceListFixture, NumbersThatNeedChangesNameFilesOfTheirOwn) {
+  Exec("insert into Products (P_NO, P_Name) values ('A/B', '斜杠'), ('A_B', '下划线')");
+  ASSERT_EQ(::rename(Dir.File("Pictures/P001.jpg").c_str(), Dir.File("Pictures/A_B.jpg").c_str()), 0);
+  MakeQuotation({"A/B"});
+  Exec("update PriceList set PL_NO = 'CONOUT$'");
+  std::unique_ptr<TPriceListForm> list(TCustomForm::Create<TPriceListForm>(nullptr));
+  ASSERT_FALSE(list->d_PriceList->IsEmpty());
+  std::vector<String> opened;
+  SetDefaultApplicationOpener([&](const String& f) { opened.push_back(f); });
+  list->ToolButton8Click(nullptr);
+  SetDefaultApplicationOpener(nullptr);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], Dir.File("price/~43ONOUT$.xlsx"));
+  auto book = TWorkbook::Open(opened[0]);
+  EXPECT_EQ(book->Sheet(1).Cell(2, 7).Text, "CONOUT$");
+  EXPECT_EQ(book->Sheet(1).Cell(4, 2).Text, "A/B");
+  // A_B's picture is not A/B's.
+  EXPECT_TRUE(book->Sheet(1).Pictures().empty());
 }
