@@ -86,6 +86,14 @@ class PriceListFixture : public AppFixture {
     editor->Button1Click(nullptr);
     ASSERT_EQ(editor->ModalResult(), mrOk);
   }
+  // "导出" on the list's current quotation: the files shown to the user.
+  static std::vector<String> Export(TPriceListForm* list) {
+    std::vector<String> opened;
+    SetDefaultApplicationOpener([&](const String& f) { opened.push_back(f); });
+    list->ToolButton8Click(nullptr);
+    SetDefaultApplicationOpener(nullptr);
+    return opened;
+  }
 };
 
 }  // namespace
@@ -315,10 +323,7 @@ TEST_F(PriceListFixture, ANumberWithPathPartsWritesInsidePrice) {
   Exec(String("update PriceList set PL_NO = '..\\..\\") + escape + "'");
   std::unique_ptr<TPriceListForm> list(TCustomForm::Create<TPriceListForm>(nullptr));
   ASSERT_FALSE(list->d_PriceList->IsEmpty());
-  std::vector<String> opened;
-  SetDefaultApplicationOpener([&](const String& f) { opened.push_back(f); });
-  list->ToolButton8Click(nullptr);
-  SetDefaultApplicationOpener(nullptr);
+  std::vector<String> opened = Export(list.get());
   ASSERT_EQ(opened.size(), 1u);
   std::string inside = Dir.File("price/~2E.~5C..~5C" + escape + ".xlsx");
   EXPECT_EQ(opened[0], inside);
@@ -350,14 +355,12 @@ TEST_F(PriceListFixture, AnUnreadablePictureIsLeftOutAndNamed) {
   ASSERT_FALSE(list->d_PriceList->IsEmpty());
   String number = list->d_PriceList->FieldByName("PL_NO")->AsString();
   std::vector<String> opened;
-  SetDefaultApplicationOpener([&](const String& f) { opened.push_back(f); });
   std::vector<DialogAnswerer::Seen> dialogs;
   {
     DialogAnswerer answer(IDOK);
-    list->ToolButton8Click(nullptr);
+    opened = Export(list.get());
     dialogs = answer.Dialogs();
   }
-  SetDefaultApplicationOpener(nullptr);
   ASSERT_EQ(dialogs.size(), 1u);
   EXPECT_EQ(dialogs[0].Text, "报价单已保存，但以下图片无法读取，没有放入工作簿：\n产品 P002：JPEG 图片数据已损坏");
   ASSERT_EQ(opened.size(), 1u);
@@ -369,13 +372,11 @@ TEST_F(PriceListFixture, AnUnreadablePictureIsLeftOutAndNamed) {
 
   // A quotation of sound pictures says nothing.
   ::unlink(Dir.File("Pictures/P002.jpg").c_str());
-  SetDefaultApplicationOpener([&](const String& f) { opened.push_back(f); });
   {
     DialogAnswerer answer(IDOK);
-    list->ToolButton8Click(nullptr);
+    EXPECT_EQ(Export(list.get()).size(), 1u);
     EXPECT_TRUE(answer.Dialogs().empty());
   }
-  SetDefaultApplicationOpener(nullptr);
 }
 
 // Numbers that differ name different files, and a number that is a console
@@ -387,10 +388,7 @@ TEST_F(PriceListFixture, NumbersThatNeedChangesNameFilesOfTheirOwn) {
   Exec("update PriceList set PL_NO = 'CONOUT$'");
   std::unique_ptr<TPriceListForm> list(TCustomForm::Create<TPriceListForm>(nullptr));
   ASSERT_FALSE(list->d_PriceList->IsEmpty());
-  std::vector<String> opened;
-  SetDefaultApplicationOpener([&](const String& f) { opened.push_back(f); });
-  list->ToolButton8Click(nullptr);
-  SetDefaultApplicationOpener(nullptr);
+  std::vector<String> opened = Export(list.get());
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0], Dir.File("price/~43ONOUT$.xlsx"));
   auto book = TWorkbook::Open(opened[0]);

@@ -586,22 +586,17 @@ TEST(PngImage, DamagedJpegIsRefusedOnEveryPath) {
   const String largestData(largest.begin(), largest.end());
   String tooLarge = largestData;
   tooLarge[MarkerAt(tooLarge, 0xC0) + 5 + 1] = 1;   // 8193 rows
-  {
+  auto readThroughGdiPlus = [](const String& data, TdxPNGImage& image) {
     TMemoryStream ms;
-    ms.WriteBuffer(largestData.data(), LongInt(largestData.size()));
+    ms.WriteBuffer(data.data(), LongInt(data.size()));
     ms.SetPosition(0);
-    TdxPNGImage image;
     image.LoadFromStream(&ms);
-    EXPECT_EQ(image.Width(), 8192);
-    EXPECT_EQ(image.Height(), 8192);
-  }
-  {
-    TMemoryStream ms;
-    ms.WriteBuffer(tooLarge.data(), LongInt(tooLarge.size()));
-    ms.SetPosition(0);
-    TdxPNGImage image;
-    EXPECT_THROW(image.LoadFromStream(&ms), EInvalidGraphic);
-  }
+  };
+  TdxPNGImage image, refused;
+  readThroughGdiPlus(largestData, image);
+  EXPECT_EQ(image.Width(), 8192);
+  EXPECT_EQ(image.Height(), 8192);
+  EXPECT_THROW(readThroughGdiPlus(tooLarge, refused), EInvalidGraphic);
   cxImageUnitShutdown();
 }
 

@@ -71,18 +71,22 @@ bool Start(Decompressor& d, const uint8_t* data, size_t size) {
   return true;
 }
 
-}  // namespace
-
-bool ReadInfo(const uint8_t* data, size_t size, int& width, int& height, int& components, std::string& error) {
+// Start with the caller's checks: false with the message for the user.
+bool Open(Decompressor& d, const uint8_t* data, size_t size, std::string& error) {
   if (!data || size < 4) {
     error = "JPEG 图片数据为空或不完整";
     return false;
   }
+  if (Start(d, data, size)) return true;
+  error = d.Err.Message;
+  return false;
+}
+
+}  // namespace
+
+bool ReadInfo(const uint8_t* data, size_t size, int& width, int& height, int& components, std::string& error) {
   Decompressor d;
-  if (!Start(d, data, size)) {
-    error = d.Err.Message;
-    return false;
-  }
+  if (!Open(d, data, size, error)) return false;
   width = int(d.Info.image_width);
   height = int(d.Info.image_height);
   components = d.Info.num_components;
@@ -116,15 +120,8 @@ bool Prepare(Decompressor& d, int scaleDenom, bool grayscale, bool fast, std::st
 
 bool Decode(const uint8_t* data, size_t size, int scaleDenom, bool grayscale, bool fast, Image& out,
             std::string& error) {
-  if (!data || size < 4) {
-    error = "JPEG 图片数据为空或不完整";
-    return false;
-  }
   Decompressor d;
-  if (!Start(d, data, size)) {
-    error = d.Err.Message;
-    return false;
-  }
+  if (!Open(d, data, size, error)) return false;
   if (!Prepare(d, scaleDenom, grayscale, fast, error)) return false;
   if (setjmp(d.Err.Jump)) {
     error = d.Err.Message;
@@ -147,15 +144,8 @@ bool Decode(const uint8_t* data, size_t size, int scaleDenom, bool grayscale, bo
 }
 
 bool Check(const uint8_t* data, size_t size, std::string& error) {
-  if (!data || size < 4) {
-    error = "JPEG 图片数据为空或不完整";
-    return false;
-  }
   Decompressor d;
-  if (!Start(d, data, size)) {
-    error = d.Err.Message;
-    return false;
-  }
+  if (!Open(d, data, size, error)) return false;
   if (!WithinLimit(d, error)) return false;
   // Decoded as Decode does at full size, so that both find the same data
   // sound; the colours stay in the picture's own space (CMYK too).
