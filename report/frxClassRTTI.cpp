@@ -76,10 +76,16 @@ class TfrxObjectListGuard : public TfsListGuard {
   }
 
  private:
-  static String NameOf(TfrxComponent* C) { return C->Name().empty() ? C->ClassName() : C->Name(); }
   static TfrxComponent* Accepted(TfrxObjectList* List, TObject* Item) {
-    TfrxComponent* owner = List->Owner();
-    const String where = NameOf(owner) + (List->IsAllObjects() ? ".AllObjects" : ".Objects");
+    return Accepted(List->Owner(), Item, List->IsAllObjects() ? ".AllObjects" : ".Objects");
+  }
+
+ public:
+  static String NameOf(TfrxComponent* C) { return C->Name().empty() ? C->ClassName() : C->Name(); }
+  // Whether Item may become a child of Owner; List names the list the script
+  // used in the error.
+  static TfrxComponent* Accepted(TfrxComponent* owner, TObject* Item, const char* List) {
+    const String where = NameOf(owner) + List;
     if (!Item || !Item->Is<TfrxComponent>())
       throw EfsScriptError(where + " 中只能放入报表对象, 不能放入 " + (Item ? Item->ClassName() : String("nil")));
     auto* c = static_cast<TfrxComponent*>(Item);
@@ -314,9 +320,11 @@ void ModuleSetProp(TObject* Instance, TClass ClassType, const String& P, const V
     if (P == "PARENT") {
       auto* self = fsInstance<TfrxComponent>(Instance, P);
       TObject* parent = fsVariantToObject(V);
-      if (parent && !parent->Is<TfrxComponent>()) throw EfsScriptError("Parent: a report object is required");
-      for (auto* p = static_cast<TfrxComponent*>(parent); p; p = p->Parent())
-        if (p == self) throw EfsScriptError("Parent: an object cannot be its own parent");
+      // A new parent takes the object into its children: the same objects
+      // are refused there as through the children's list.
+      if (parent && !parent->Is<TfrxComponent>())
+        throw EfsScriptError(TfrxObjectListGuard::NameOf(self) + ".Parent 只能是报表对象, 不能是 " + parent->ClassName());
+      if (parent) TfrxObjectListGuard::Accepted(static_cast<TfrxComponent*>(parent), self, ".Objects");
       self->SetParent(static_cast<TfrxComponent*>(parent));
     }
   } else if (ClassType == TfrxEngineOptions::StaticClass()) {

@@ -1227,6 +1227,12 @@ TEST_F(EngineFixture, ScriptsPutIntoTheObjectTreeOnlyWhatItCanHold) {
       {"R := TfrxReport.Create(nil); P := TfrxComponent.Create(nil); P.Name := 'Other'; P.Parent := R;\n"
        "  try MasterData1.Objects.Add(P) finally R.Free end",
        "MasterData1.Objects 中不能放入 Other: 它属于另一个报表"},
+      // A new parent takes the object into its children, with the same checks.
+      {"V := TStringList.Create; MasterData1.Parent := V", "MasterData1.Parent 只能是报表对象, 不能是 TStringList"},
+      {"MasterData1.Parent := MasterData1", "MasterData1.Objects 中不能放入 MasterData1 自己"},
+      {"Report.Parent := MasterData1", "MasterData1.Objects 中不能放入 TfrxReport: 它是 MasterData1 的上级对象"},
+      {"R := TfrxReport.Create(nil); try MasterData1.Parent := R finally R.Free end",
+       "中不能放入 MasterData1: 它属于另一个报表"},
   };
   for (const auto& c : cases) {
     Report.reset();
