@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Collation.h"
+#include "DBUtil.h"
 #include "DateUtils.h"
 #include "Streaming.h"
 #include "SysUtils.h"
@@ -194,11 +195,14 @@ void TcxDataSummaryItem::FormatValue(const Variant& AValue, bool AIsFooter, Stri
   } else {
     String format = FFormat;
     const TVarType t = AValue.Kind();
+    const bool invalidDate = VarIsInvalidDate(AValue);
     if (format.empty()) {
-      const Integer category = IsCurrencyType(t) ? 1 : (t == varDate ? 2 : 0);
+      const Integer category = IsCurrencyType(t) ? 1 : (t == varDate || invalidDate ? 2 : 0);
       if (TcxDataSummaryItems* items = SummaryItems()) items->DefaultFormat(category, FKind, format, AIsFooter);
     }
-    if (t == varDate && FKind != skCount) {
+    if (invalidDate) {
+      AText = format + SInvalidDateText;
+    } else if (t == varDate && FKind != skCount) {
       const TDateTime d = AValue.AsDateTime();
       const double whole = std::trunc(d);
       if (d == whole)
@@ -660,6 +664,9 @@ void TcxDataSummary::AccumulateRecord(TcxDataSummaryItem* AItem, Integer ARecord
   if (done || kind == skNone) return;
   const bool vNull = v.IsNull() || v.IsEmpty();
   if (vNull && FOptions.Contains(soNullIgnore)) return;
+  // A date that is no date has no number: sums and averages pass it over
+  // (the minimum and maximum order it after every date).
+  if ((kind == skSum || kind == skAverage) && VarIsInvalidDate(v)) return;
   if (AValue.IsEmpty()) {
     if (kind == skCount) {
       // stays Empty; the finish turns the count into the value

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "DBUtil.h"
 #include "DateUtils.h"
 #include "FormatSettings.h"
 #include "SysUtils.h"
@@ -259,7 +260,17 @@ int TcxCurrencyValueType::CompareBufferValues(const void* A, const void* B) cons
   return Order(Get<Int64>(A), Get<Int64>(B));
 }
 
-Variant TcxDateTimeValueType::ReadBufferValue(const void* A) const { return Variant::FromDate(Get<double>(A)); }
+// A date that is no date (the invalid date) is kept as +infinity, which no
+// date reaches: it reads back as the invalid date and the plain comparison
+// of the stored numbers puts it after every date, all of them equal.
+namespace {
+constexpr double InvalidDateBits = HUGE_VAL;
+}  // namespace
+
+Variant TcxDateTimeValueType::ReadBufferValue(const void* A) const {
+  const double d = Get<double>(A);
+  return d == InvalidDateBits ? InvalidDateVariant() : Variant::FromDate(d);
+}
 String TcxDateTimeValueType::GetBufferDisplayText(const void* A) const {
   try {
     return VarToStr(ReadBufferValue(A));
@@ -269,7 +280,9 @@ String TcxDateTimeValueType::GetBufferDisplayText(const void* A) const {
   }
 }
 void TcxDateTimeValueType::LoadValueFromStream(void* A, TStream* S) const { Put<double>(A, cxReadDateTime(S)); }
-void TcxDateTimeValueType::WriteBufferValue(void* A, const Variant& V) const { Put<double>(A, V.AsDateTime()); }
+void TcxDateTimeValueType::WriteBufferValue(void* A, const Variant& V) const {
+  Put<double>(A, VarIsInvalidDate(V) ? InvalidDateBits : V.AsDateTime());
+}
 void TcxDateTimeValueType::SaveValueToStream(const void* A, TStream* S) const { cxWriteDateTime(S, Get<double>(A)); }
 int TcxDateTimeValueType::CompareBufferValues(const void* A, const void* B) const {
   const double a = Get<double>(A), b = Get<double>(B);

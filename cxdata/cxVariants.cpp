@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CodePage.h"
+#include "DBUtil.h"
 #include "Streams.h"
 
 namespace {
@@ -271,6 +272,8 @@ int CompareScalars(const Variant& A, const Variant& B) {
   if (B.IsEmpty()) return 1;
   const bool an = A.IsNull(), bn = B.IsNull();
   if (an || bn) return an && bn ? 0 : (an ? -1 : 1);
+  int order;
+  if (OrderInvalidDate(A, B, order)) return order;
   try {
     switch (VarCompareValue(A, B)) {
       case vrEqual: return 0;

@@ -222,7 +222,8 @@ Variant TfrxDBDataset::GetValue(const String& Index) {
   switch (f->DataType()) {
     case ftFMTBcd: return f->IsNull() ? Variant::Null() : Variant(f->AsCurrency());
     case ftLargeint: return f->IsNull() ? Variant::Null() : Variant(f->AsLargeInt());
-    case ftTimeStamp: return f->IsNull() ? Variant::Null() : Variant::FromDate(f->AsDateTime());
+    // Dates (time stamps too) as dates; one that is no date as the invalid
+    // date, which groups and totals order after every date.
     default: return f->AsVariant();
   }
 }

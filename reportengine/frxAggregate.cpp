@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Collation.h"
+#include "DBUtil.h"
 #include "Strings.h"
 #include "SysUtils.h"
 #include "frxUtils.h"
@@ -26,12 +27,20 @@ bool IsAggregateWord(const String& W) {
   return n == "SUM" || n == "AVG" || n == "MIN" || n == "MAX" || n == "COUNT";
 }
 
+// Negative, 0 or positive as A orders before, with or after B; a date that
+// is no date comes after every date.
+int Order(const Variant& A, const Variant& B) {
+  int order;
+  if (OrderInvalidDate(A, B, order)) return order;
+  return A < B ? -1 : (B < A ? 1 : 0);
+}
+
 Variant Combine(Integer Kind, const Variant& A, const Variant& B) {
   switch (Kind) {
     case 0:
     case 1: return A + B;
-    case 2: return B < A ? B : A;
-    case 3: return B > A ? B : A;
+    case 2: return Order(B, A) < 0 ? B : A;
+    case 3: return Order(B, A) > 0 ? B : A;
     default: return A;
   }
 }
@@ -254,6 +263,9 @@ void TfrxAggregateList::AddRecord(TfrxBand* Band, Integer VColumn) {
     FReport->CurObject = it.MemoName;
     Variant v = it.Kind == 4 ? Variant::Null() : FReport->Calc(it.Expression);
     if (v.VType() == varBoolean) v = Variant(Integer(v.AsBoolean() ? 1 : 0));
+    // A date that is no date has no number to add: sums and averages pass
+    // it over as they pass over Null.
+    if ((it.Kind == 0 || it.Kind == 1) && VarIsInvalidDate(v)) v = Variant::Null();
     const bool counts = !(it.Kind == 1 && v.IsNull());
     auto add = [&](Variant& value, Integer& count) {
       if (counts) ++count;

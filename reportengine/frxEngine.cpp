@@ -15,6 +15,7 @@
 #include <set>
 
 #include "Collation.h"
+#include "DBUtil.h"
 #include "DateUtils.h"
 #include "Forms.h"
 #include "Strings.h"
@@ -1208,7 +1209,10 @@ void TfrxEngine::TestGroupBreak(TfrxDataBand* Data, TfrxBand* Group, Extended& R
   for (Integer i = 0; i < nest->Count(); ++i) {
     auto* gh = static_cast<TfrxGroupHeader*>(nest->Items(i));
     Variant v = Report()->Calc(gh->Condition);
-    if (v == gh->LastValue) continue;
+    // A date that is no date is a value of its own: beside a date it is
+    // another group, never an error.
+    int order;
+    if (OrderInvalidDate(v, gh->LastValue, order) ? order == 0 : v == gh->LastValue) continue;
     Data->SetCurrentColumn(Data->Columns);
     AdvanceBandColumn(Data, ColumnStart, RowStart);
     // The footers show the values of the group's last record.

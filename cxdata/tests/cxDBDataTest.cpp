@@ -9,6 +9,8 @@
 #include "ADODB.h"
 #include "MemDataSet.h"
 #include "Strings.h"
+#include "DateUtils.h"
+#include "SysUtils.h"
 #include "cxDB.h"
 #include "cxDBData.h"
 #include "cxDBFilter.h"
@@ -832,6 +834,100 @@ TEST_F(cxDBDataAdo, BlankConditionOnAQueryIsWrittenIsNull) {
   auto* g = static_cast<TcxDBDataFilterCriteria*>(b.C.Filter());
   g->Root()->AddCondition(b.C.GetItem(1), focEqual, Variant::Null(), "");
   EXPECT_EQ(g->BuildFilterText(), "(Name = NULL)");
+}
+
+// A date column of the file may hold what is no date (a text, binary data,
+// a number of days past 9999-12-31). The controller loads such rows, shows
+// the value as "(无效日期)", and orders it after every date wherever it
+// compares: sorting, grouping, filtering (its own and the dataset's) and
+// footer totals; grid mode shows it the same way.
+TEST_F(cxDBDataAdo, DatesThatAreNoDatesLoadShowSortFilterAndTotal) {
+  Conn->Execute("CREATE TABLE Dated (D_ID INTEGER PRIMARY KEY, D_Date DATETIME)");
+  Conn->Execute("INSERT INTO Dated VALUES (1, '2024-03-01 00:00:00'), (2, 'no date'), (3, x'0102'),"
+                " (4, 2958466), (5, '2024-01-15 00:00:00'), (6, NULL), (7, '2024-03-01 00:00:00')");
+  TADOQuery q;
+  q.SetConnection(Conn.get());
+  q.SQL()->SetText("SELECT D_ID, D_Date FROM Dated ORDER BY D_ID");
+  q.Open();
+  TDataSource src;
+  src.SetDataSet(&q);
+  TTestDBController c;
+  const Integer id = c.AddColumn("D_ID"), date = c.AddColumn("D_Date");
+  c.SetKeyFieldNames("D_ID");
+  c.SetDataSource(&src);
+  ASSERT_EQ(c.GetRecordCount(), 7);
+  const String bad = "(无效日期)";
+  auto idsAndTexts = [&] {
+    std::vector<String> out;
+    for (Integer i = 0; i < c.GetRowCount(); ++i) {
+      const Integer r = c.GetRowInfo(i).RecordIndex;
+      out.push_back(VarToStr(c.GetValue(r, id)) + " " + c.GetDisplayText(r, date));
+    }
+    return out;
+  };
+  EXPECT_EQ(idsAndTexts(), (std::vector<String>{"1 2024-03-01", "2 " + bad, "3 " + bad, "4 " + bad, "5 2024-01-15",
+                                                "6 ", "7 2024-03-01"}));
+  EXPECT_EQ(VarToStr(c.GetValue(1, date)), bad);
+
+  // Null first, then the dates, then the invalid ones (in their order).
+  c.ChangeSorting(date, soAscending);
+  EXPECT_EQ(idsAndTexts(), (std::vector<String>{"6 ", "5 2024-01-15", "1 2024-03-01", "7 2024-03-01", "2 " + bad,
+                                                "3 " + bad, "4 " + bad}));
+  c.ChangeSorting(date, soDescending);
+  EXPECT_EQ(idsAndTexts().front(), "2 " + bad);
+
+  // Footer totals: the invalid date is the greatest value and has no number.
+  TcxDataFooterSummaryItems* f = c.Summary()->FooterSummaryItems();
+  c.Summary()->BeginUpdate();
+  f->Add(c.GetItem(date), spFooter, skMin);
+  f->Add(c.GetItem(date), spFooter, skMax);
+  f->Add(c.GetItem(date), spFooter, skCount);
+  f->Add(c.GetItem(date), spFooter, skSum);
+  f->Add(c.GetItem(date), spFooter, skAverage);
+  c.Summary()->EndUpdate();
+  EXPECT_EQ(VarToStr(c.Summary()->FooterSummaryValue(0)), "2024-01-15");
+  EXPECT_EQ(VarToStr(c.Summary()->FooterSummaryValue(1)), bad);
+  EXPECT_EQ(c.Summary()->FooterSummaryText(1), "MAX=" + bad);
+  EXPECT_EQ(c.Summary()->FooterSummaryValue(2).AsInteger(), 7);
+  const double sound = EncodeDate(2024, 1, 15) + 2 * EncodeDate(2024, 3, 1);
+  EXPECT_DOUBLE_EQ(c.Summary()->FooterSummaryValue(3).AsDouble(), sound);
+  EXPECT_DOUBLE_EQ(c.Summary()->FooterSummaryValue(4).AsDouble(), sound / 4);   // the Null counts
+
+  // Grouped by the date: one group for the invalid ones, shown as such.
+  c.ChangeSorting(date, soAscending);
+  c.ChangeGroupIndex(date, 0);
+  TcxDataGroups* g = c.DataControllerInfo()->Groups();
+  ASSERT_EQ(g->Count(), 4);   // Null, 2024-01-15, 2024-03-01, invalid
+  EXPECT_EQ(g->Items(3).LastIndex - g->Items(3).FirstIndex, 2);
+  c.ChangeGroupIndex(date, -1);
+
+  // Filters: after 2024-02-01 are the two dates of March and the invalid
+  // ones; before it the one of January. The dataset's own filter agrees.
+  auto* crit = static_cast<TcxDBDataFilterCriteria*>(c.Filter());
+  crit->SetOptions({fcoIgnoreNull});
+  for (bool onDataSet : {false, true}) {
+    SCOPED_TRACE(onDataSet);
+    crit->SetAutoDataSetFilter(onDataSet);
+    struct {
+      TcxFilterOperatorCode Op;
+      Integer Count;
+    } cases[] = {{focGreater, 5}, {focLess, 1}, {focEqual, 0}};
+    for (const auto& k : cases) {
+      crit->Root()->ClearItems();
+      crit->Root()->AddCondition(c.GetItem(date), k.Op, Variant::FromDate(EncodeDate(2024, 2, 1)), "2024-02-01");
+      crit->SetActive(true);
+      EXPECT_EQ(c.GetFilteredRecordCount(), k.Count) << crit->BuildFilterText();
+      crit->SetActive(false);
+    }
+  }
+
+  // Grid mode reads the rows where they stand and shows them alike.
+  c.Summary()->FooterSummaryItems()->Clear();
+  c.ChangeSorting(date, soNone);
+  c.DataModeController()->SetGridMode(true);
+  ASSERT_TRUE(c.IsGridMode());
+  EXPECT_EQ(idsAndTexts()[1], "2 " + bad);
+  EXPECT_EQ(VarToStr(c.GetValue(2, date)), bad);
 }
 
 }  // namespace

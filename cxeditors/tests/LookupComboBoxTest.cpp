@@ -188,6 +188,30 @@ TEST_F(ComboFixture, KeysInTheClosedBoxAndClearing) {
   EXPECT_EQ(OrderCustomer(), -1);
 }
 
+// A list column of dates whose file holds what is no date there (a text,
+// binary data): the list loads, shows "(无效日期)" for them and sorts them
+// after the dates, and the box shows the same text for its key.
+TEST_F(ComboFixture, AListOfDatesShowsTheOnesThatAreNoDatesAsInvalid) {
+  Open(4);
+  Data->Conn->Execute("ALTER TABLE Customers ADD C_Since DATETIME");
+  Data->Conn->Execute("UPDATE Customers SET C_Since = CASE C_ID WHEN 10 THEN '2024-03-01 00:00:00'"
+                      " WHEN 20 THEN 'no date' WHEN 30 THEN x'00ff' ELSE '2023-12-24 00:00:00' END");
+  Customers->Close();
+  Customers->SQL()->SetText("select C_ID, C_NO, C_Name, C_Since from Customers");
+  Customers->Open();
+  TcxLookupComboBoxProperties* p = Box->Properties();
+  TcxLookupDBGridColumn* since = p->ListColumns()->Add();
+  since->SetFieldName("C_Since");
+  p->SetListFieldIndex(2);
+  PumpMessages(1);
+  EXPECT_EQ(Box->Text(), "(无效日期)");   // the order's customer, C_ID 20
+  TcxCustomDataController* dc = p->Grid()->DataController();
+  dc->ChangeSorting(2, soAscending);
+  std::vector<String> shown;
+  for (Integer r = 0; r < dc->GetRowCount(); ++r) shown.push_back(dc->GetDisplayText(dc->GetRowInfo(r).RecordIndex, 2));
+  EXPECT_EQ(shown, (std::vector<String>{"2023-12-24", "2024-03-01", "(无效日期)", "(无效日期)"}));
+}
+
 TEST_F(ComboFixture, KeyFieldsGridModeAndTheTextOfKeys) {
   Open(5);
   TcxLookupComboBoxProperties* p = Box->Properties();

@@ -503,11 +503,10 @@ class TDateTimeField : public TField {
   void SetAsFloat(double v) override;
   // The stored text of a value read from the database that is no date in
   // the calendar (a number of days past 9999-12-31, a text that is no date,
-  // binary data); null for a date or no value. Such a value shows as
-  // "(无效日期)" (its Value is that text) and AsDateTime raises
-  // EDatabaseError naming it.
+  // binary data); null for a date or no value. Such a value is the
+  // invalid date (see InvalidDateVariant): it shows as "(无效日期)", its
+  // Value is that text, and AsDateTime raises EDatabaseError naming it.
   const String* StoredInvalidDate() const;
-  Variant AsVariant() const override;
  protected:
   String FormatText(bool displayText) const override;
   Integer DefaultDisplayWidth() const override { return 18; }

@@ -23,7 +23,29 @@ String FieldTypeName(TFieldType t) {
 
 String FieldTypeDisplayName(TFieldType t) { return FieldTypeName(t); }
 
+const char* const SInvalidDateText = "(无效日期)";
+
+Variant InvalidDateVariant() { return Variant(String(SInvalidDateText)); }
+
+bool VarIsInvalidDate(const Variant& v0) {
+  const Variant& v = v0.Deref();
+  return v.VType() == varString && v.AsString() == SInvalidDateText;
+}
+
+bool OrderInvalidDate(const Variant& a0, const Variant& b0, int& order) {
+  const Variant& a = a0.Deref();
+  const Variant& b = b0.Deref();
+  // Only a text beside a plain value that is no text can be the case; the
+  // text is looked at last (comparisons of texts are the common ones).
+  auto plain = [](const Variant& v) { return !v.IsArray() && !v.IsNull() && !v.IsEmpty() && !VarIsStr(v); };
+  if (a.VType() == varString && plain(b) && VarIsInvalidDate(a)) order = 1;
+  else if (b.VType() == varString && plain(a) && VarIsInvalidDate(b)) order = -1;
+  else return false;
+  return true;
+}
+
 Variant DBValueToVariant(const TDBValue& v, TFieldType type) {
+  const bool date = type == ftDate || type == ftTime || type == ftDateTime || type == ftTimeStamp;
   switch (v.index()) {
     case 0:
       return Variant::Null();
@@ -37,13 +59,13 @@ Variant DBValueToVariant(const TDBValue& v, TFieldType type) {
     }
     case 2: {
       double d = std::get<double>(v);
-      if (type == ftDate || type == ftTime || type == ftDateTime || type == ftTimeStamp)
-        return Variant::FromDate(d);
+      if (date) return Variant::FromDate(d);
       return Variant(d);
     }
     case 3:
       return Variant(std::get<bool>(v));
     default:
+      if (date) return InvalidDateVariant();
       return Variant(std::get<String>(v));
   }
 }
@@ -122,9 +144,10 @@ int CompareDBValues(const TDBValue& a, const TDBValue& b, TStorageKind kind, boo
     }
     case TStorageKind::Float: {
       // A date column keeps the stored text of a value that is no date
-      // (TDateTimeField::StoredInvalidDate): those sort after the dates.
+      // (TDateTimeField::StoredInvalidDate): the invalid date, one value
+      // after every date.
       if (a.index() != b.index()) return a.index() < b.index() ? -1 : 1;
-      if (const String* x = std::get_if<String>(&a)) return AnsiCompareStr(*x, std::get<String>(b));
+      if (a.index() == 4) return 0;
       double x = std::get<double>(a), y = std::get<double>(b);
       return x < y ? -1 : (x > y ? 1 : 0);
     }

@@ -6,7 +6,26 @@
 #include "DB.h"
 
 // Stored value -> Variant of the class library's type for the field type.
+// A date column's value that is no date gives the invalid date (below).
 Variant DBValueToVariant(const TDBValue& v, TFieldType type);
+
+// The invalid date. A date column of a file can hold what is no date in the
+// calendar (a number of days past 9999-12-31, a text that is no date,
+// binary data; see TDateTimeField::StoredInvalidDate). Such a value is a
+// value of its own: as a Variant it is the text "(无效日期)", which is
+// also how it shows, and it orders after every date (Null before the
+// dates); all of them are one value. Sorting, grouping, filtering and
+// totals in the datasets, the data controllers and the reports follow
+// this, and so never try to turn the text into a date. Totals that add
+// (sum, average) pass it over: it has no number.
+extern const char* const SInvalidDateText;
+Variant InvalidDateVariant();
+bool VarIsInvalidDate(const Variant& v);
+// When one of a and b is the invalid date and the other neither text nor
+// Null/Unassigned (a date, a number), sets `order` (negative, 0, positive:
+// the invalid date last) and returns true; false otherwise, where the two
+// compare as they always do.
+bool OrderInvalidDate(const Variant& a, const Variant& b, int& order);
 // Variant -> stored value of a storage kind (Null/Unassigned -> null).
 // Raises the conversion error of the Variant when the value does not fit.
 TDBValue VariantToDBValue(const Variant& v, TStorageKind kind);

@@ -39,7 +39,6 @@ const char* const SNotBound = "Field '%s' is not bound to a dataset";
 const char* const SInvalidBoolValue = "'%s' is not a valid boolean value for field '%s'";
 const char* const SFieldIndexError = "Field index out of range";
 const char* const SInvalidStoredDate = "字段\"%s\"保存的值\"%s\"不是有效的日期";
-const char* const SInvalidDateText = "(无效日期)";
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -748,11 +747,6 @@ void TDateTimeField::SetAsDateTime(TDateTime v) { SetData(Checked(v)); }
 double TDateTimeField::AsFloat() const { return AsDateTime(); }
 void TDateTimeField::SetAsFloat(double v) { SetAsDateTime(v); }
 String TDateTimeField::AsString() const { return IsNull() ? String() : FormatText(true); }
-// (Controls, reports and exports that take the value show it as invalid.)
-Variant TDateTimeField::AsVariant() const {
-  if (StoredInvalidDate()) return Variant(String(SInvalidDateText));
-  return TField::AsVariant();
-}
 
 void TDateTimeField::SetAsString(const String& v) {
   String t = Trim(v);

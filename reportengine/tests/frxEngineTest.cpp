@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "ADODB.h"
+#include "DateUtils.h"
 #include "ProcessMemory.h"
 #include "Graphics.h"
 #include "Strings.h"
@@ -246,6 +247,44 @@ TEST_F(EngineFixture, GroupsWithTotalsRunningTotalsAndHiddenSingleFooters) {
   static_cast<TfrxGroupFooter*>(Report->FindObject("GroupFooter1"))->HideIfSingleDataRecord = true;
   ASSERT_TRUE(Report->PrepareReport());
   EXPECT_EQ(CountText(0, "小计"), 2);
+}
+
+// A date column of the file may hold what is no date (a text, binary data,
+// a number of days past 9999-12-31): grouped on, it forms a group of its
+// own shown as "(无效日期)", and totals over it take it as after every date
+// with no number of its own.
+TEST_F(EngineFixture, GroupsAndTotalsOverDatesThatAreNoDates) {
+  MakeData(0);
+  Conn->Execute("CREATE TABLE Dated (D_ID INTEGER PRIMARY KEY, D_Date DATETIME, D_Amount DOUBLE)");
+  Conn->Execute("INSERT INTO Dated VALUES (1, '2024-03-01 00:00:00', 1), (2, 'no date', 2), (3, x'0102', 4),"
+                " (4, 2958466, 8), (5, '2024-01-15 00:00:00', 16), (6, '2024-01-15 00:00:00', 32)");
+  Query->Close();
+  Query->SQL()->SetText("SELECT * FROM Dated ORDER BY D_ID");
+  Query->Open();
+  auto* gh = AddBand<TfrxGroupHeader>("GroupHeader1", 50, 20);
+  gh->Condition = "Items.\"D_Date\"";
+  AddMemo(gh, "G", "组[Items.\"D_Date\"]");
+  auto* md = AddMaster(100, 20);
+  AddMemo(md, "Id", "[Items.\"D_ID\"]");
+  auto* bound = AddMemo(md, "Date", "", 210);
+  bound->SetDataSet(Data.get());
+  bound->DataField = "D_Date";
+  auto* gf = AddBand<TfrxGroupFooter>("GroupFooter1", 150, 20);
+  AddMemo(gf, "Sum", "小计[SUM(<Items.\"D_Amount\">,MasterData1)]");
+  auto* rs = AddBand<TfrxReportSummary>("ReportSummary1", 200, 20);
+  AddMemo(rs, "Min", "最早[MIN(<Items.\"D_Date\">,MasterData1)]");
+  AddMemo(rs, "Max", "最晚[MAX(<Items.\"D_Date\">,MasterData1)]", 210);
+  AddMemo(rs, "DateSum", "日期和[SUM(<Items.\"D_Date\">,MasterData1)]", 420);
+  AddMemo(rs, "Avg", "平均[AVG(<Items.\"D_Date\">,MasterData1)]", 630);
+  ASSERT_TRUE(Report->PrepareReport()) << Report->Errors()->Text();
+  const String bad = "(无效日期)";
+  const Variant sum = Variant::FromDate(EncodeDate(2024, 3, 1)) + Variant::FromDate(EncodeDate(2024, 1, 15)) +
+                      Variant::FromDate(EncodeDate(2024, 1, 15));
+  EXPECT_EQ(Texts(0), (std::vector<String>{"组2024-03-01", "1", "2024-03-01", "小计1",
+                                           "组" + bad, "2", bad, "3", bad, "4", bad, "小计14",
+                                           "组2024-01-15", "5", "2024-01-15", "6", "2024-01-15", "小计48",
+                                           "最早2024-01-15", "最晚" + bad, "日期和" + VarToStr(sum),
+                                           "平均" + VarToStr(sum / Variant(3))}));
 }
 
 TEST_F(EngineFixture, RowCountBandsAndLineNumbers) {

@@ -261,12 +261,15 @@ TEST_F(AdoFixture, DatesOutsideTheCalendarReadAsInvalidAndStayStored) {
                      IntToStr(c.Id)),
               String(c.Stored) + "x" + IntToStr(c.Id));
   }
-  // Sorted by the date, the invalid ones come after the dates.
+  // Sorted by the date, the invalid ones come after the dates; a look-up
+  // of the value (as lists and lookup fields make it) gives the invalid
+  // date, never the stored text.
   q->SetSort("O_OrderDate");
   q->First();
   EXPECT_EQ(q->FieldByName("O_ID")->AsInteger(), 14);
   q->Last();
   EXPECT_TRUE(static_cast<TDateTimeField*>(date)->StoredInvalidDate());
+  EXPECT_EQ(VarToStr(q->Lookup("O_ID", Variant(12), "O_OrderDate")), "(无效日期)");
   // An invalid date replaced by a valid one is written.
   ASSERT_TRUE(q->Locate("O_ID", Variant(12), {}));
   q->Edit();
