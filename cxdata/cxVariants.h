@@ -3,8 +3,10 @@
 // little-endian stream access and the tagged Variant stream format in which
 // filter criteria and value-type buffers keep their values.
 //
-// Order: Empty, then Null, then values in the platform's order; arrays after
-// every scalar. Comparisons never raise for Variant conversion errors.
+// Order: Empty, then Null, then values in the platform's order (a date that
+// is no date, the invalid date of the data-access library, after every
+// date); arrays after every scalar. Comparisons never raise for Variant
+// conversion errors.
 //
 // Stream strings ("ansi" strings and varString values) are code page 936
 // bytes on the stream and UTF-8 in memory. Every reader checks counts and
