@@ -2503,7 +2503,21 @@ TEST_F(Program, EditedQuotationIsExportedAndEditedOrderSummedAsSaved) {
   Sleep(100);
   ASSERT_TRUE(ClickToClose(qedit, "保存"));
   ExpectRows(db, "select group_concat(P_ID) from (select P_ID from PriceList_d order by PLD_ID)", {"1,2"});
+  // P02's picture is a file the program cannot read: the workbook is made
+  // without it, and the user is told which picture was left out.
+  mkdir(dir.File("Pictures").c_str(), 0755);
+  {
+    std::ofstream bad(dir.File("Pictures/P02.jpg"), std::ios::binary);
+    bad << "\xFF\xD8\xFF\xE0 not a picture";
+  }
   ClickToolButton(qbar, 4, 55, 2);   // "导出"
+  HWND error = app.Run.WaitWindow("错误", "#32770");
+  ASSERT_NE(error, nullptr) << "the left-out picture is not named";
+  std::string said = DialogAnswerer::WindowText(GetDlgItem(error, 0xFFFF));
+  EXPECT_EQ(said.find("报价单已保存，但以下图片无法读取，没有放入工作簿："), 0u) << said;
+  EXPECT_NE(said.find("P02"), std::string::npos) << said;
+  DialogAnswerer::Press(error, IDOK);
+  ASSERT_TRUE(WaitGone(error));
   HWND told = app.Run.WaitWindow("信息", "#32770");
   ASSERT_NE(told, nullptr) << "no message";
   DialogAnswerer::Press(told, IDOK);
@@ -2514,6 +2528,7 @@ TEST_F(Program, EditedQuotationIsExportedAndEditedOrderSummedAsSaved) {
     EXPECT_EQ(std::string(s.Cell(4, 2).Text), "P01");
     EXPECT_EQ(std::string(s.Cell(8, 2).Text), "P02") << "the workbook holds the lines read before the edit";
     EXPECT_EQ(s.Cell(10, 6).Number, 20);
+    EXPECT_TRUE(s.Pictures().empty());
   }
   ASSERT_TRUE(CloseAndWait(quotes));
 
