@@ -1441,6 +1441,8 @@ class TfrxCustomMemoView : public TfrxStretcheable {
 
   WideString EvaluateExpression(const WideString& Expr);
   WideString FormatValue(const Variant& Value, TfrxFormat* Format = nullptr);
+  // Puts the page count and the copy's name in place of every "[TotalPages#]"
+  // and "[CopyName#]" of the text.
   void ReplacePageMacros();
   void ClearLastValue() { FLastValue = Variant(String()); }
 
@@ -1509,6 +1511,8 @@ class TfrxCustomMemoView : public TfrxStretcheable {
  private:
   void ExpandExpressions();
   WideString EvaluatePart(TfrxReport* Report, const TfrxMemoExpression& Part);
+  // The page macros of S replaced; false when it holds none.
+  bool PageMacrosReplaced(WideString& S) const;
   void DrawUnderlines();
   std::unique_ptr<TfrxFormat> FFormat;
   std::unique_ptr<TfrxHighlight> FHighlight;

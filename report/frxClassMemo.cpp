@@ -65,11 +65,21 @@ WideString UpperW(WideString s) {
   return s;
 }
 
-// Replaces the first occurrence of Macro (case-insensitive) by Value.
-bool ReplaceFirst(WideString& Text, const WideString& Macro, const WideString& Value) {
-  size_t p = UpperW(Text).find(UpperW(Macro));
+// Replaces every occurrence of Macro (case-insensitive) by Value; false
+// when there is none.
+bool ReplaceAll(WideString& Text, const WideString& Macro, const WideString& Value) {
+  const WideString upper = UpperW(Text), macro = UpperW(Macro);
+  size_t p = upper.find(macro);
   if (p == WideString::npos) return false;
-  Text.replace(p, Macro.size(), Value);
+  WideString out;
+  size_t from = 0;
+  for (; p != WideString::npos; p = upper.find(macro, from)) {
+    out.append(Text, from, p - from);
+    out += Value;
+    from = p + macro.size();
+  }
+  out.append(Text, from, WideString::npos);
+  Text = std::move(out);
   return true;
 }
 
@@ -261,9 +271,20 @@ void TfrxCustomMemoView::PrepareLayout(TfrxDrawText* DT, TCanvas* Canvas, Extend
 }
 
 void TfrxCustomMemoView::Draw(TCanvas* Canvas, Extended ScaleX, Extended ScaleY, Extended OffsetX, Extended OffsetY) {
-  if (!IsDesigning()) ReplacePageMacros();
-  else if (HasDataBinding())
+  // The page count and copy name go into the text for this drawing only:
+  // a prepared page is drawn again for every print, copy and view of it.
+  WideString kept;
+  bool macros = false;
+  if (!IsDesigning()) {
+    WideString s = Text();
+    macros = PageMacrosReplaced(s);
+    if (macros) {
+      kept = Text();
+      SetText(s);
+    }
+  } else if (HasDataBinding()) {
     SetTextUtf8("[" + FDataSet->UserName() + ".\"" + DataField + "\"]");
+  }
   const TColor saved = Color();
   TfrxDrawText* dt = DrawText();
   {
@@ -274,6 +295,7 @@ void TfrxCustomMemoView::Draw(TCanvas* Canvas, Extended ScaleX, Extended ScaleY,
     dt->PaintText(Canvas, HAlign, VAlign);
   }
   SetColor(saved);
+  if (macros) SetText(kept);
 }
 
 void TfrxCustomMemoView::DrawUnderlines() {
@@ -614,19 +636,24 @@ WideString TfrxCustomMemoView::FormatValue(const Variant& V, TfrxFormat* Format)
   }
 }
 
-void TfrxCustomMemoView::ReplacePageMacros() {
-  if (!AllowExpressions) return;
-  WideString s = Text();
+bool TfrxCustomMemoView::PageMacrosReplaced(WideString& S) const {
   // Most texts hold no macro at all: nothing to look up for them.
-  if (s.find(u'[') == WideString::npos) return;
-  bool changed = ReplaceFirst(s, u"[TOTALPAGES#]", Utf8ToUtf16(IntToStr(TotalPages)));
-  const String copyName = VarToStr(frxGlobalVariables()->Variables("CopyName" + IntToStr(CopyNo)));
-  changed = ReplaceFirst(s, u"[COPYNAME#]", Utf8ToUtf16(copyName)) || changed;
-  if (changed) SetText(s);
+  if (!AllowExpressions || S.find(u'[') == WideString::npos) return false;
+  bool changed = ReplaceAll(S, u"[TOTALPAGES#]", Utf8ToUtf16(IntToStr(TotalPages)));
+  if (UpperW(S).find(u"[COPYNAME#]") != WideString::npos) {
+    const String copyName = VarToStr(frxGlobalVariables()->Variables("CopyName" + IntToStr(CopyNo)));
+    changed = ReplaceAll(S, u"[COPYNAME#]", Utf8ToUtf16(copyName)) || changed;
+  }
+  return changed;
+}
+
+void TfrxCustomMemoView::ReplacePageMacros() {
+  WideString s = Text();
+  if (PageMacrosReplaced(s)) SetText(s);
 }
 
 String TfrxCustomMemoView::GetPlainText() {
   WideString s = Text();
-  if (AllowExpressions) ReplaceFirst(s, u"[TOTALPAGES]", Utf8ToUtf16(IntToStr(TotalPages)));
+  if (AllowExpressions) ReplaceAll(s, u"[TOTALPAGES]", Utf8ToUtf16(IntToStr(TotalPages)));
   return Utf16ToUtf8(s);
 }

@@ -34,25 +34,6 @@ TOVANI_IMPLEMENT_CLASS(TfrxPreviewPages, TfrxCustomPreviewPages)
 
 namespace {
 
-// Whether a memo's text holds the copy-name macro (in any case).
-bool HasCopyNameMacro(TfrxCustomMemoView* Memo) {
-  static const char16_t kMacro[] = u"[COPYNAME#]";
-  const size_t n = sizeof kMacro / sizeof kMacro[0] - 1;
-  TfrxWideStrings* lines = Memo->Memo();
-  for (Integer i = 0; i < lines->Count(); ++i) {
-    const WideString line = lines->Get(i);
-    for (size_t at = line.find(u'#'); at != WideString::npos; at = line.find(u'#', at + 1)) {
-      if (at < n - 2 || at + 1 >= line.size() || line[at + 1] != u']') continue;
-      size_t k = 0;
-      const size_t from = at - (n - 2);
-      while (k < n && (line[from + k] == kMacro[k] || (kMacro[k] >= u'A' && kMacro[k] <= u'Z' && line[from + k] == kMacro[k] + 32)))
-        ++k;
-      if (k == n) return true;
-    }
-  }
-  return false;
-}
-
 Integer PropInt(TfrxXMLItem* Item, const char* Name, Integer Default = 0) {
   String s = Item->GetProp(Name);
   if (s.empty()) return Default;
@@ -949,7 +930,9 @@ void TfrxPreviewPages::DrawPage(Integer Index, TCanvas* Canvas, Extended ScaleX,
                       Integer(page->PaperWidth() * fr01cm * ScaleX + OffsetX - 1),
                       Integer(page->PaperHeight() * fr01cm * ScaleY + OffsetY - 1));
   page->SetIsPrinting(printer);
-  page->DrawBackground(Canvas, ScaleX, ScaleY, OffsetX - (left - page->LeftMargin) * fr01cm * ScaleX, OffsetY);
+  // The background is drawn at the page's left margin: on a mirrored page it
+  // moves by the difference of the margins it stands at instead.
+  page->DrawBackground(Canvas, ScaleX, ScaleY, OffsetX + (left - page->LeftMargin) * fr01cm * ScaleX, OffsetY);
   const Extended ox = OffsetX + left * fr01cm * ScaleX;
   const Extended oy = OffsetY + page->TopMargin * fr01cm * ScaleY;
   const Integer total = GetPageCount();
@@ -965,19 +948,11 @@ void TfrxPreviewPages::DrawPage(Integer Index, TCanvas* Canvas, Extended ScaleX,
            Integer((v->AbsTop() + v->Height()) * ScaleY + oy) + 20};
     if (GetObjectType(dc) != OBJ_ENHMETADC && !RectVisible(dc, &r)) continue;
     v->SetIsPrinting(printer);
-    // A copy's name goes into a memo's text for this drawing only: the page
-    // may be kept and drawn again for another copy.
-    WideString kept;
-    bool copyName = false;
-    auto* m = dynamic_cast<TfrxCustomMemoView*>(v);
-    if (m) {
+    if (auto* m = dynamic_cast<TfrxCustomMemoView*>(v)) {
       m->TotalPages = total;
       m->CopyNo = CopyNo;
-      copyName = HasCopyNameMacro(m);
-      if (copyName) kept = m->Text();
     }
     v->Draw(Canvas, ScaleX, ScaleY, ox, oy);
-    if (copyName) m->SetText(kept);
     v->SetIsPrinting(false);
   }
   page->SetIsPrinting(false);

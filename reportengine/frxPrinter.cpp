@@ -281,7 +281,7 @@ bool TfrxPrinter::StartJob() {
   // the document is reported by the printing. Either ends the job unstarted.
   const bool opened = FDC != nullptr;
   FJobClock = PrintOutputClock();
-  if (!opened || StartDocW(FDC, &di) <= 0) {
+  if (!opened || StartPrinterSpoolDoc(FDC, &di) <= 0) {
     FPrinting = false;
     RecreateContext();
     if (!opened) frxShowErrorBox(kInvalidPrinter);
@@ -291,7 +291,9 @@ bool TfrxPrinter::StartJob() {
 }
 
 bool TfrxPrinter::OpenPage() {
-  if (!FDC || !FPrinting || ::StartPage(FDC) <= 0) return false;
+  // Each page names its own paper: the pages of a job may differ in it.
+  const bool landscape = FMode && FMode->dmOrientation == DMORIENT_LANDSCAPE;
+  if (!FDC || !FPrinting || StartPrinterSpoolPage(FDC, landscape) <= 0) return false;
   PrinterPageStarted(FDC);
   frxPrinterPageStarted(FDC);
   return true;
@@ -313,7 +315,11 @@ bool TfrxPrinter::EndJob() {
 }
 
 void TfrxPrinter::AbortJob() {
-  if (FDC && FPrinting) ::AbortDoc(FDC);
+  // What the spooler has not seen of the job never reaches it.
+  if (FDC && FPrinting) {
+    CancelPrinterSpool(FDC);
+    ::AbortDoc(FDC);
+  }
   EndJob();
 }
 

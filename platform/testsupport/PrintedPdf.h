@@ -135,6 +135,22 @@ inline std::pair<double, double> PageSize(const std::string& pdf) {
   return {w, h};
 }
 
+// The size in points of page Page as it is shown (width, height): its paper
+// turned by the page's rotation.
+inline std::pair<double, double> ShownPageSize(const std::string& pdf, int Page) {
+  const std::string p = std::to_string(Page);
+  std::string info = Run("pdfinfo -f " + p + " -l " + p + " " + Quote(pdf) + " 2>/dev/null");
+  double w = 0, h = 0;
+  int rot = 0;
+  // "Page    2 size: 842 x 595 pts (A4)" and "Page    2 rot:   90".
+  size_t at = info.find(" size:", info.find("Page "));
+  if (at != std::string::npos) sscanf(info.c_str() + at + 6, " %lf x %lf", &w, &h);
+  at = info.find(" rot:");
+  if (at != std::string::npos) sscanf(info.c_str() + at + 5, " %d", &rot);
+  if (rot % 180 != 0) std::swap(w, h);
+  return {w, h};
+}
+
 // The box (xMin, yMin, xMax, yMax, in points) of the first word on a page
 // holding Word; all zero when there is none. Text turned by a landscape page
 // on a portrait sheet gives a box higher than wide.

@@ -5,6 +5,7 @@
 #include <winspool.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -27,16 +28,27 @@ namespace {
 // driver seeks or reads) the header, the setup and the pages are written
 // in that order. A failed write to the temporary file fails the job: none
 // of it goes to the spooler.
+//
+// The spooler's document of a job is started only when its first bytes go
+// to the spooler: a job that fails or is cancelled before (all of a job
+// keeping a document setup does until it ends) never reaches the spooler,
+// which would otherwise hand the queue an empty or partial job when the
+// driver ends or closes it (the spooler cancels nothing once started).
+//
+// A page started through StartPrinterSpoolPage carries its own paper in its
+// page setup, where the spooler's filters and the printer read it.
 
 using TWrite = BOOL(WINAPI*)(HANDLE, LPVOID, DWORD, LPDWORD);
 using TEndDoc = BOOL(WINAPI*)(HANDLE);
 using TSeek = BOOL(WINAPI*)(HANDLE, LARGE_INTEGER, PLARGE_INTEGER, DWORD, BOOL);
 using TRead = BOOL(WINAPI*)(HANDLE, LPVOID, DWORD, LPDWORD);
+using TStartDoc = DWORD(WINAPI*)(HANDLE, DWORD, LPBYTE);
 
 TWrite RealWrite = nullptr;
 TEndDoc RealEndDoc = nullptr, RealClose = nullptr;
 TSeek RealSeek = nullptr;
 TRead RealRead = nullptr;
+TStartDoc RealStartDoc = nullptr;
 bool Hooked = false;
 
 constexpr size_t kBlock = 256 * 1024;
@@ -47,6 +59,11 @@ struct TJob {
   bool Failed = false;
   bool Spooled = false;    // bytes went to the spooler already
   unsigned long long Written = 0;   // bytes the driver wrote
+  // The document the driver started, until the spooler's is started.
+  bool Opened = true;
+  std::u16string DocName, Output, Type;
+  bool HasOutput = false, HasType = false;
+  HDC Owner = nullptr;     // the device context the job was started on
   // With a document setup: the job's device context, its header, its setup
   // and the temporary file of its pages (Data is then the pages' last block).
   HDC DC = nullptr;
@@ -77,8 +94,23 @@ TJob* FindDC(HDC DC) {
   return nullptr;
 }
 
+// Starts the spooler's document of the job; false (the job failed) when
+// the spooler refuses it.
+bool Open(TJob& J) {
+  if (J.Opened) return true;
+  if (J.Failed) return false;
+  DOC_INFO_1W doc{};
+  doc.pDocName = reinterpret_cast<LPWSTR>(J.DocName.data());
+  doc.pOutputFile = J.HasOutput ? reinterpret_cast<LPWSTR>(J.Output.data()) : nullptr;
+  doc.pDatatype = J.HasType ? reinterpret_cast<LPWSTR>(J.Type.data()) : nullptr;
+  if (RealStartDoc(J.Handle, 1, reinterpret_cast<LPBYTE>(&doc)) == 0) J.Failed = true;
+  else J.Opened = true;
+  return J.Opened;
+}
+
 // Writes Size bytes to the spooler; false (the job failed) when it refuses.
 bool Spool(TJob& J, const char* P, size_t Size) {
+  if (Size > 0 && !Open(J)) return false;
   size_t at = 0;
   while (at < Size && !J.Failed) {
     DWORD written = 0;
@@ -154,6 +186,7 @@ bool Undefer(TJob& J) {
 // Writes what the job keeps; false when the spooler refused it now or before.
 bool Flush(TJob& J) {
   if (J.Deferred) return Undefer(J);
+  Open(J);
   Spool(J, J.Data.data(), J.Data.size());
   J.Data.clear();
   return !J.Failed;
@@ -173,6 +206,44 @@ void Forget(HANDLE H) {
 // handle of the job it reaches.
 thread_local bool Claiming = false;
 thread_local HANDLE Claimed = nullptr;
+// While StartPrinterSpoolDoc starts a document, its device context; while
+// StartPrinterSpoolPage starts a page, what its page setup gets.
+thread_local HDC Starting = nullptr;
+thread_local std::string PageSetup;
+const char kBeginPageSetup[] = "%%BeginPageSetup\n";
+
+// The job a document started on DC makes (the latest one).
+TJob* FindOwner(HDC DC) {
+  for (auto it = Jobs().rbegin(); it != Jobs().rend(); ++it)
+    if ((*it)->Owner == DC) return it->get();
+  return nullptr;
+}
+
+DWORD WINAPI StartDoc(HANDLE H, DWORD Level, LPBYTE Info) {
+  if (Level != 1 || !Info) return RealStartDoc(H, Level, Info);
+  const auto* doc = reinterpret_cast<const DOC_INFO_1W*>(Info);
+  auto text = [](const WCHAR* s) {
+    return s ? std::u16string(reinterpret_cast<const char16_t*>(s)) : std::u16string();
+  };
+  std::lock_guard<std::mutex> guard(Lock());
+  auto& jobs = Jobs();
+  jobs.erase(std::remove_if(jobs.begin(), jobs.end(), [&](const auto& j) { return j->Handle == H; }), jobs.end());
+  jobs.push_back(std::make_unique<TJob>());
+  TJob& j = *jobs.back();
+  j.Handle = H;
+  j.Data.reserve(kBlock);
+  j.Opened = false;
+  j.DocName = text(doc->pDocName);
+  j.HasOutput = doc->pOutputFile != nullptr;
+  j.Output = text(doc->pOutputFile);
+  j.HasType = doc->pDatatype != nullptr;
+  j.Type = text(doc->pDatatype);
+  j.Owner = Starting;
+  // The driver only needs to know that the document started; the number
+  // the spooler gives it is not known before the spooler starts it.
+  static DWORD ids = 0;
+  return ++ids;
+}
 
 BOOL WINAPI Write(HANDLE H, LPVOID Buf, DWORD Size, LPDWORD Written) {
   std::lock_guard<std::mutex> guard(Lock());
@@ -189,8 +260,17 @@ BOOL WINAPI Write(HANDLE H, LPVOID Buf, DWORD Size, LPDWORD Written) {
     SetLastError(ERROR_WRITE_FAULT);
     return FALSE;
   }
+  const size_t before = j->Data.size();
   j->Data.append(static_cast<const char*>(Buf), Size);
   j->Written += Size;
+  if (!PageSetup.empty()) {
+    const size_t n = sizeof kBeginPageSetup - 1;
+    const size_t at = j->Data.find(kBeginPageSetup, before > n ? before - n : 0);
+    if (at != std::string::npos) {
+      j->Data.insert(at + n, PageSetup);
+      PageSetup.clear();
+    }
+  }
   if (Written) *Written = Size;
   if (j->Data.size() >= kBlock && !(j->Deferred ? SavePages(*j) : Flush(*j))) {
     SetLastError(ERROR_WRITE_FAULT);
@@ -199,8 +279,16 @@ BOOL WINAPI Write(HANDLE H, LPVOID Buf, DWORD Size, LPDWORD Written) {
   return TRUE;
 }
 BOOL WINAPI EndDoc(HANDLE H) {
-  const bool flushed = FlushHandle(H);
-  const BOOL ok = RealEndDoc(H);
+  bool flushed = true, opened = true;
+  {
+    std::lock_guard<std::mutex> guard(Lock());
+    if (TJob* j = Find(H)) {
+      flushed = Flush(*j);
+      opened = j->Opened;
+    }
+  }
+  // A job the spooler never saw (it failed or was cancelled first) ends here.
+  const BOOL ok = opened ? RealEndDoc(H) : FALSE;
   Forget(H);
   return ok && flushed;
 }
@@ -248,7 +336,8 @@ bool Redirect(HMODULE Module) {
                {"EndDocPrinter", reinterpret_cast<void*>(&EndDoc), reinterpret_cast<void**>(&RealEndDoc)},
                {"ClosePrinter", reinterpret_cast<void*>(&Close), reinterpret_cast<void**>(&RealClose)},
                {"SeekPrinter", reinterpret_cast<void*>(&Seek), reinterpret_cast<void**>(&RealSeek)},
-               {"ReadPrinter", reinterpret_cast<void*>(&Read), reinterpret_cast<void**>(&RealRead)}};
+               {"ReadPrinter", reinterpret_cast<void*>(&Read), reinterpret_cast<void**>(&RealRead)},
+               {"StartDocPrinterW", reinterpret_cast<void*>(&StartDoc), reinterpret_cast<void**>(&RealStartDoc)}};
   for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); d->Name; ++d) {
     if (lstrcmpiA(reinterpret_cast<const char*>(base + d->Name), "winspool.drv") != 0) continue;
     if (!d->OriginalFirstThunk || !d->FirstThunk) continue;
@@ -322,4 +411,40 @@ unsigned long long PrinterSpoolWritten(HDC DC) {
   std::lock_guard<std::mutex> guard(Lock());
   TJob* j = FindDC(DC);
   return j ? j->Written : 0;
+}
+
+int StartPrinterSpoolDoc(HDC DC, const DOCINFOW* Info) {
+  Starting = DC;
+  const int id = StartDocW(DC, Info);
+  Starting = nullptr;
+  return id;
+}
+
+bool CancelPrinterSpool(HDC DC) {
+  std::lock_guard<std::mutex> guard(Lock());
+  TJob* j = FindOwner(DC);
+  if (!j) return false;
+  j->Failed = true;
+  return !j->Opened;
+}
+
+int StartPrinterSpoolPage(HDC DC, bool Landscape) {
+  const int dpiX = GetDeviceCaps(DC, LOGPIXELSX), dpiY = GetDeviceCaps(DC, LOGPIXELSY);
+  if (dpiX > 0 && dpiY > 0) {
+    // PostScript points, in the paper's portrait sense: the driver turns a
+    // landscape page on it itself.
+    long w = std::lround(GetDeviceCaps(DC, PHYSICALWIDTH) * 72.0 / dpiX);
+    long h = std::lround(GetDeviceCaps(DC, PHYSICALHEIGHT) * 72.0 / dpiY);
+    if (Landscape) std::swap(w, h);
+    if (w > 0 && h > 0) {
+      // A device that cannot take the size keeps its own paper (as the
+      // driver's own paper setting does).
+      PageSetup = std::string("%%PageOrientation: ") + (Landscape ? "Landscape" : "Portrait") + "\n" +
+                  "mark { << /PageSize [" + std::to_string(w) + " " + std::to_string(h) +
+                  "] /ImagingBBox null >> setpagedevice } stopped cleartomark\n";
+    }
+  }
+  const int r = StartPage(DC);
+  PageSetup.clear();
+  return r;
 }

@@ -17,6 +17,11 @@
 
 #include "VclWindows.h"
 
+// A job's pages may differ in paper: a page started by StartPrinterSpoolPage
+// carries its own paper size and orientation in its page setup, so that
+// each page comes out on its own paper, whatever pages are later picked or
+// reordered.
+//
 // Call before a job starts on a printer's device context (the driver is
 // loaded with the context). The first call points the driver's spooler calls
 // at the buffering ones; later calls do nothing. False when the driver is not
@@ -40,3 +45,18 @@ bool AddPrinterSpoolSetup(HDC DC, const std::string& Text);
 // moments mean nothing was written between them: what the job's graphics
 // state was then, it still is.
 unsigned long long PrinterSpoolWritten(HDC DC);
+
+// StartDocW on DC, for a job that CancelPrinterSpool can find.
+int StartPrinterSpoolDoc(HDC DC, const DOCINFOW* Info);
+
+// Cancels the job started on DC by StartPrinterSpoolDoc: none of what is
+// still kept of it goes to the spooler, and when none of it went there yet
+// (true), the spooler never sees the job: ending it then sends nothing to
+// the printer (EndDoc fails). False when the job is not buffered, or bytes
+// of it reached the spooler already (those are printed when it ends).
+bool CancelPrinterSpool(HDC DC);
+
+// StartPage on DC, the page's setup naming the paper DC now has (its
+// physical size; Landscape: the driver turns the page on that paper) for a
+// buffered job. Answers StartPage's result.
+int StartPrinterSpoolPage(HDC DC, bool Landscape);

@@ -338,13 +338,15 @@ TEST_F(PrintFixture, TabsAndCharactersBeyondTheBmpReadBackAsPrinted) {
 }
 
 namespace {
-// The pixels of a PDF's first page rendered at 72 dpi (one a point), row by row.
+// The pixels of a PDF's page (the first unless told) rendered at 72 dpi
+// (one a point), row by row.
 struct Rgb {
   int R = -1, G = -1, B = -1;
 };
-std::vector<Rgb> PagePixels(const std::string& pdf, int& Width, int& Height, int Dpi = 72) {
-  const std::string ppm = printed_pdf::Run("pdftoppm -singlefile -f 1 -l 1 -r " + std::to_string(Dpi) + " " +
-                                           printed_pdf::Quote(pdf));
+std::vector<Rgb> PagePixels(const std::string& pdf, int& Width, int& Height, int Dpi = 72, int Page = 1) {
+  const std::string page = std::to_string(Page);
+  const std::string ppm = printed_pdf::Run("pdftoppm -singlefile -f " + page + " -l " + page + " -r " +
+                                           std::to_string(Dpi) + " " + printed_pdf::Quote(pdf));
   std::vector<Rgb> pixels;
   int maxval = 0, used = 0;
   if (sscanf(ppm.c_str(), "P6 %d %d %d%n", &Width, &Height, &maxval, &used) != 3 || maxval != 255) return pixels;
@@ -822,4 +824,150 @@ TEST_F(PrintFixture, PagesThatCannotWaitInTheirTemporaryFileFailTheJob) {
   ASSERT_FALSE(pdf.empty());
   EXPECT_EQ(printed_pdf::PageCount(pdf), count);
   printed_pdf::Remove(pdf);
+}
+
+// Pages of different paper in one job each come out on their own paper
+// and in their own orientation, whole: the text in the far corner of a
+// landscape page after a smaller portrait one, and the other way round.
+TEST_F(PrintFixture, EachPageComesOutOnItsOwnPaper) {
+  struct Paper {
+    Integer Size;   // paper code: 9 A4, 11 A5
+    TPrinterOrientation Orientation;
+    double Width, Height;   // points, as the page is shown
+  };
+  const Paper a5{11, poPortrait, 420, 595}, a4Landscape{9, poLandscape, 842, 595}, a4{9, poPortrait, 595, 842};
+  const std::vector<Paper> jobs[] = {{a5, a4Landscape, a4}, {a4Landscape, a5, a4}};
+  for (const std::vector<Paper>& job : jobs) {
+    Build([&](TfrxReportPage* p) {
+      const Paper& paper = job[size_t(p->Name().back() - '1')];
+      p->SetPaperSize(paper.Size);
+      p->SetOrientation(paper.Orientation);
+      // A footer whose text ends at the printable area's right edge.
+      auto* footer = new TfrxPageFooter(p);
+      footer->SetName("Footer" + p->Name());
+      footer->SetHeight(30);
+      auto* corner = new TfrxMemoView(footer);
+      corner->SetName("Corner" + p->Name());
+      const Extended width = (p->PaperWidth() - p->LeftMargin - p->RightMargin) * 3.7795;
+      corner->SetBounds(width - 200, 0, 200, 20);
+      corner->HAlign = haRight;
+      corner->SetTextUtf8("Corner " + p->Name());
+    });
+    const std::string title = printed_pdf::UniqueTitle("frx_print_papers");
+    Report->ReportOptions()->Name = title;
+    ASSERT_TRUE(Report->PreviewPages()->Print());
+    const std::string pdf = printed_pdf::WaitFor(title);
+    ASSERT_FALSE(pdf.empty()) << "no PDF for job " << title;
+    const std::vector<std::string> sheets = printed_pdf::PageTexts(pdf);
+    ASSERT_EQ(sheets.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+      SCOPED_TRACE("page " + std::to_string(i + 1));
+      const Paper& paper = job[size_t(i)];
+      const auto size = printed_pdf::ShownPageSize(pdf, i + 1);
+      EXPECT_NEAR(size.first, paper.Width, 2);
+      EXPECT_NEAR(size.second, paper.Height, 2);
+      EXPECT_NE(sheets[size_t(i)].find("Printed page " + std::to_string(i + 1)), std::string::npos) << sheets[size_t(i)];
+      // The corner text reads across the page and ends about 10 mm (the
+      // margin) from its right edge, near the bottom.
+      const printed_pdf::WordBox corner = printed_pdf::FindWord(pdf, i + 1, "Page" + std::to_string(i + 1));
+      EXPECT_NEAR(corner.XMax, paper.Width - 10 * 72 / 25.4, 8);
+      EXPECT_GT(corner.YMin, paper.Height - 30 * 72 / 25.4);
+      EXPECT_LT(corner.YMax, paper.Height);
+      EXPECT_LT(corner.YMax - corner.YMin, corner.XMax - corner.XMin);
+    }
+    printed_pdf::Remove(pdf);
+  }
+}
+
+// A memo holding the page count in several places shows it in each; drawing
+// a page for printing leaves its text as it was prepared, so a second print,
+// the second of two collated copies and the pages the preview keeps all
+// show the same text.
+TEST_F(PrintFixture, EveryPrintAndCopyShowsThePageCountWherever) {
+  Build([](TfrxReportPage* p) {
+    auto* m = new TfrxMemoView(static_cast<TfrxComponent*>(p->Objects()->Items(0)));
+    m->SetName("Count" + p->Name());
+    m->SetBounds(0, 40, 600, 20);
+    m->SetTextUtf8("第 [Page#] 页 共 [TotalPages#] 页 Page [Page#] of [TotalPages#]");
+  });
+  auto* pages = static_cast<TfrxPreviewPages*>(Report->PreviewPages());
+  Report->PrintOptions()->Copies = 2;
+  Report->PrintOptions()->Collate = true;
+  for (int print = 1; print <= 2; ++print) {
+    SCOPED_TRACE("print " + std::to_string(print));
+    // The second print comes after the preview showed the pages.
+    TBitmap screen(200, 280);
+    if (print == 2)
+      for (Integer i = 0; i < 3; ++i) pages->DrawPage(i, screen.Canvas(), 0.25, 0.25, 0, 0);
+    const std::vector<std::string> sheets = PrintSheets(Report.get(), "frx_print_totals");
+    ASSERT_EQ(sheets.size(), 6u);
+    for (size_t i = 0; i < 6; ++i) {
+      const std::string n = std::to_string(i % 3 + 1);
+      EXPECT_NE(WithoutBlanks(sheets[i]).find("第" + n + "页共3页Page" + n + "of3"), std::string::npos) << sheets[i];
+    }
+  }
+  auto* memo = dynamic_cast<TfrxCustomMemoView*>(pages->GetPage(0)->FindObject("CountPage1"));
+  ASSERT_NE(memo, nullptr);
+  EXPECT_EQ(memo->TextUtf8(), "第 1 页 共 [TotalPages#] 页 Page 1 of [TotalPages#]");
+}
+
+// With mirrored margins the page's frame stands 5 mm around the printable
+// area on every page: on the second page its left line is the narrow
+// margin's width from the paper's edge, left of the text, and its right
+// line is on the sheet.
+TEST_F(PrintFixture, AMirroredPagesFrameStandsAroundItsText) {
+  Build([](TfrxReportPage* p) {
+    p->MirrorMargins = true;
+    p->LeftMargin = 40;
+    p->RightMargin = 5;
+    p->Frame()->SetTyp({ftLeft, ftRight, ftTop, ftBottom});
+    p->Frame()->SetWidth(2);
+  });
+  const std::string title = printed_pdf::UniqueTitle("frx_print_mirror");
+  Report->ReportOptions()->Name = title;
+  ASSERT_TRUE(Report->PreviewPages()->Print());
+  const std::string pdf = printed_pdf::WaitFor(title);
+  ASSERT_FALSE(pdf.empty()) << "no PDF for job " << title;
+  const double mm = 72 / 25.4;
+  for (int page = 1; page <= 2; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    const double left = page == 1 ? 40 : 5, right = page == 1 ? 5 : 40;
+    int w = 0, h = 0;
+    const std::vector<Rgb> pixels = PagePixels(pdf, w, h, 72, page);
+    ASSERT_EQ(pixels.size(), size_t(w) * size_t(h));
+    // The dark columns of the row at half the page's height.
+    std::vector<int> ink;
+    for (int x = 0; x < w; ++x) {
+      const Rgb& c = pixels[size_t(h / 2) * size_t(w) + size_t(x)];
+      if (c.R < 128 && c.G < 128 && c.B < 128) ink.push_back(x);
+    }
+    ASSERT_FALSE(ink.empty());
+    EXPECT_NEAR(ink.front(), left * mm, 3);
+    EXPECT_NEAR(ink.back(), w - right * mm, 3);
+    EXPECT_GT(printed_pdf::FindWord(pdf, page, "Printed").XMin, ink.front());
+  }
+  printed_pdf::Remove(pdf);
+}
+
+// A job broken off by the user before its end never reaches the queue (the
+// queue takes jobs in turn: once the next job's PDF is there, the broken
+// job would have been too).
+TEST_F(PrintFixture, AJobBrokenOffIsNotSentToTheQueue) {
+  Integer pages = 0;
+  Report->OnPrintPage = [&](TfrxComponent*, Integer) {
+    if (++pages == 2) Report->SetTerminated(true);
+  };
+  const std::string broken = printed_pdf::UniqueTitle("frx_print_broken");
+  Report->ReportOptions()->Name = broken;
+  EXPECT_FALSE(Report->PreviewPages()->Print());
+  Report->OnPrintPage = nullptr;
+  EXPECT_EQ(PrintAndReadBack("frx_print_after_broken"), (std::vector<int>{1, 2, 3}));
+  DIR* d = opendir(printed_pdf::Folder().c_str());
+  ASSERT_NE(d, nullptr);
+  std::vector<std::string> left;
+  while (dirent* e = readdir(d))
+    if (std::string(e->d_name).compare(0, broken.size(), broken) == 0) left.push_back(e->d_name);
+  closedir(d);
+  EXPECT_TRUE(left.empty()) << left[0];
+  for (const std::string& f : left) printed_pdf::Remove(printed_pdf::Folder() + "/" + f);
 }
