@@ -545,6 +545,10 @@ TEST_F(MemoFixture, PageMacrosWaitForTheSecondPass) {
   memo->CopyNo = 2;
   memo->ReplacePageMacros();
   EXPECT_EQ(memo->TextUtf8(), "副本");
+  // Every place holding a macro gets its value.
+  memo->SetTextUtf8("第1页 共[TotalPages#]页 Page 1 of [totalpages#] [CopyName#]/[COPYNAME#]");
+  memo->ReplacePageMacros();
+  EXPECT_EQ(memo->TextUtf8(), "第1页 共12页 Page 1 of 12 副本/副本");
   memo->SetTextUtf8("总 [totalpages]");
   EXPECT_EQ(memo->GetPlainText(), "总 12");
 }

@@ -785,6 +785,20 @@ TEST_F(PrintFixture, EachPageOfALongJobPrintsAlone) {
   }
 }
 
+namespace {
+// The queue's files of the job titled Title, removed.
+std::vector<std::string> QueuedFiles(const std::string& Title) {
+  std::vector<std::string> found;
+  if (DIR* d = opendir(printed_pdf::Folder().c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::string(e->d_name).compare(0, Title.size(), Title) == 0) found.push_back(e->d_name);
+    closedir(d);
+  }
+  for (const std::string& f : found) printed_pdf::Remove(printed_pdf::Folder() + "/" + f);
+  return found;
+}
+}  // namespace
+
 // A job whose pages cannot be kept in their temporary file (the disk takes
 // no more) is reported as not printed, and nothing of it is handed on as if
 // it were whole; the same job prints whole once the disk takes it.
@@ -817,6 +831,7 @@ TEST_F(PrintFixture, PagesThatCannotWaitInTheirTemporaryFileFailTheJob) {
     EXPECT_EQ(MessageBoxAnswer::Texts[0], "打印失败：打印机、打印驱动程序或打印服务报告了错误，文档没有完整打印。");
   }
   EXPECT_FALSE(printed);
+  const std::string failed = title;
   title = printed_pdf::UniqueTitle("frx_print_tempfull");
   Report->ReportOptions()->Name = title;
   ASSERT_TRUE(Report->PreviewPages()->Print());
@@ -824,6 +839,9 @@ TEST_F(PrintFixture, PagesThatCannotWaitInTheirTemporaryFileFailTheJob) {
   ASSERT_FALSE(pdf.empty());
   EXPECT_EQ(printed_pdf::PageCount(pdf), count);
   printed_pdf::Remove(pdf);
+  // The failed job was not handed on: the queue, which takes jobs in turn,
+  // made nothing of it before the job after it.
+  EXPECT_EQ(QueuedFiles(failed), std::vector<std::string>());
 }
 
 // Pages of different paper in one job each come out on their own paper
@@ -962,12 +980,5 @@ TEST_F(PrintFixture, AJobBrokenOffIsNotSentToTheQueue) {
   EXPECT_FALSE(Report->PreviewPages()->Print());
   Report->OnPrintPage = nullptr;
   EXPECT_EQ(PrintAndReadBack("frx_print_after_broken"), (std::vector<int>{1, 2, 3}));
-  DIR* d = opendir(printed_pdf::Folder().c_str());
-  ASSERT_NE(d, nullptr);
-  std::vector<std::string> left;
-  while (dirent* e = readdir(d))
-    if (std::string(e->d_name).compare(0, broken.size(), broken) == 0) left.push_back(e->d_name);
-  closedir(d);
-  EXPECT_TRUE(left.empty()) << left[0];
-  for (const std::string& f : left) printed_pdf::Remove(printed_pdf::Folder() + "/" + f);
+  EXPECT_EQ(QueuedFiles(broken), std::vector<std::string>());
 }

@@ -206,15 +206,18 @@ TEST(frxPrinter, PagesPrintedThroughThePrinterLayerAreReadBack) {
   ASSERT_EQ(pages.size(), 3u);
   for (size_t i = 0; i < 3; ++i)
     EXPECT_NE(pages[i].find("Report page " + std::to_string(i + 1) + " of 3"), std::string::npos) << pages[i];
-  // A4 in points: 595 x 842, the last page turned.
+  // A4 in points: 595 x 842, the last page shown turned (842 x 595), its
+  // text reading across it as on the others.
   auto size = printed_pdf::PageSize(pdf);
   EXPECT_NEAR(size.first, 595, 2);
   EXPECT_NEAR(size.second, 842, 2);
-  // The printer turns a landscape page's drawing on its portrait sheet.
-  printed_pdf::WordBox upright = printed_pdf::FindWord(pdf, 1, "Report");
-  printed_pdf::WordBox turned = printed_pdf::FindWord(pdf, 3, "Report");
-  EXPECT_GT(upright.XMax - upright.XMin, upright.YMax - upright.YMin);
-  EXPECT_GT(turned.YMax - turned.YMin, turned.XMax - turned.XMin);
+  auto shown = printed_pdf::ShownPageSize(pdf, 3);
+  EXPECT_NEAR(shown.first, 842, 2);
+  EXPECT_NEAR(shown.second, 595, 2);
+  for (int page : {1, 3}) {
+    printed_pdf::WordBox word = printed_pdf::FindWord(pdf, page, "Report");
+    EXPECT_GT(word.XMax - word.XMin, word.YMax - word.YMin) << "page " << page;
+  }
   printed_pdf::RenderPng(pdf, TOVANI_TEST_BINARY_DIR "/frx_printer_page1");
   printed_pdf::RenderPng(pdf, TOVANI_TEST_BINARY_DIR "/frx_printer_page3", 3);
   printed_pdf::Remove(pdf);
