@@ -437,11 +437,18 @@ int StartPrinterSpoolPage(HDC DC, bool Landscape) {
     long h = std::lround(GetDeviceCaps(DC, PHYSICALHEIGHT) * 72.0 / dpiY);
     if (Landscape) std::swap(w, h);
     if (w > 0 && h > 0) {
-      // A device that cannot take the size keeps its own paper (as the
-      // driver's own paper setting does).
+      // Changing the paper costs an interpreter about as much as a page of
+      // text: it is changed only where the sheet is not the page's paper
+      // already (its whole area, within a point and a half; failing that,
+      // the device's paper size). A device that cannot take the size keeps
+      // its own paper, as with the driver's own paper setting.
+      const std::string W = std::to_string(w), H = std::to_string(h);
+      const std::string differs = " " + H + " sub abs 1.5 gt exch " + W + " sub abs 1.5 gt or";
       PageSetup = std::string("%%PageOrientation: ") + (Landscape ? "Landscape" : "Portrait") + "\n" +
-                  "mark { << /PageSize [" + std::to_string(w) + " " + std::to_string(h) +
-                  "] /ImagingBBox null >> setpagedevice } stopped cleartomark\n";
+                  "gsave initmatrix initclip clippath pathbbox grestore" + differs + " 3 1 roll pop pop\n" +
+                  "{ currentpagedevice /PageSize get aload pop" + differs + " } { false } ifelse\n" +
+                  "{ mark { << /PageSize [" + W + " " + H +
+                  "] /ImagingBBox null >> setpagedevice } stopped cleartomark } if\n";
     }
   }
   const int r = StartPage(DC);
