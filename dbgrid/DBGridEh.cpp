@@ -1575,7 +1575,7 @@ void TCustomDBGridEh::ScrollData(Integer Distance) {
     Integer visibleRows = VisibleRowCount();
     if (std::abs(Distance) > visibleRows) {
       Invalidate();
-      if (FOptions.Contains(dgAlwaysShowEditor)) TCustomGridEh::ShowEditor();
+      if (FOptions.Contains(dgAlwaysShowEditor)) ShowEditor();
       return;
     }
     Integer dy = DefaultRowHeight() + LineWidth();
@@ -1586,7 +1586,7 @@ void TCustomDBGridEh::ScrollData(Integer Distance) {
     RECT area{0, top.Top, ClientWidth(), bottom.Bottom + LineWidth()};
     ScrollWindowEx(Handle(), 0, -dy * Distance, &area, &area, nullptr, nullptr, SW_INVALIDATE);
     if (FOptions.Contains(dgIndicator)) InvalidateCell(0, Row());
-    if (FOptions.Contains(dgAlwaysShowEditor)) TCustomGridEh::ShowEditor();
+    if (FOptions.Contains(dgAlwaysShowEditor)) ShowEditor();
   }
   // Footers may show the current record's values.
   InvalidateFooter();
@@ -1646,6 +1646,7 @@ void TCustomDBGridEh::DataLinkActiveChanged(bool Active) {
   FSelection->LinkActiveChanged(Active);
   if (FSumList) FSumList->AssignDataSet(DataSource() ? DataSource()->DataSet() : nullptr);
   LayoutChanged();
+  if (Active && IsEditorAlwaysShown()) ShowEditor();
   UpdateVertScrollBar();
   FColumns->DropFieldState();
 }

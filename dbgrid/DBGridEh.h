@@ -1323,7 +1323,7 @@ using TDrawFooterCellEvent = std::function<void(TObject* Sender, Integer DataCol
                                                 const TRect& Rect, TGridDrawState State)>;
 
 
-class TCustomDBGridEh : public TCustomGridEh {
+class TCustomDBGridEh : public TCustomGridEh, public IInplaceEditHolderEh {
   TOVANI_CLASS(TCustomDBGridEh, TCustomGridEh)
  public:
   explicit TCustomDBGridEh(TComponent* AOwner = nullptr);
@@ -1389,6 +1389,8 @@ class TCustomDBGridEh : public TCustomGridEh {
   Integer FilterCol() const { return FFilterCol; }
   TInplaceFilterEditEh* FilterEdit() const { return FFilterEdit; }
   bool IsColumnFilterable(Integer DataCol);
+  // Whether the grid cell is the filter cell of a filterable column.
+  bool IsFilterCell(Integer ACol, Integer ARow);
   void EditFilterCell(Integer DataCol);
   void PlaceFilterEditor(bool Load);
   void HideFilterEditor();
@@ -1408,6 +1410,15 @@ class TCustomDBGridEh : public TCustomGridEh {
   void ClearFilter();
   void MoveFilterCell(bool Forward, bool FromEnd);
   TNotifyEvent OnApplyFilter;
+  // The filter editor's holder: the editor may always edit; it sees the
+  // press that started filter editing (a second press on it soon after
+  // makes a double click) and hands the grid its keys first.
+  bool InplaceEditCanModify(TControl* Edit) override;
+  void GetMouseDownInfo(TPoint& Pos, Integer& Time) override;
+  void InplaceEditWndProc(TControl* Edit, TMessage& Message) override;
+  void InplaceEditKeyDown(TControl* Edit, Word& Key, TShiftState Shift) override;
+  void InplaceEditKeyPress(TControl* Edit, char32_t& Key) override;
+  void InplaceEditKeyUp(TControl* Edit, Word& Key, TShiftState Shift) override;
   // Fits the column (and, with columns or all selected, the selected ones)
   // to the widest of its title, its cells over all records and its footers.
   void OptimizeColumnWidth(TColumnEh* Column);
@@ -1616,6 +1627,7 @@ class TCustomDBGridEh : public TCustomGridEh {
   // filter editor are never open together. Where the editor only comes
   // back by itself (always shown), callers ask IsEditorAlwaysShown first.
   void ShowEditor() override;
+  void SetFocus() override;
   // Whether the grid's find dialog opens modally.
   virtual bool FindDialogFlag();
   virtual bool AcquireFocus();
@@ -1898,7 +1910,8 @@ class TCustomDBGridEh : public TCustomGridEh {
   // title band leaves them out where a neighbour continues it).
   void Paint3DFrame(TCanvas* ACanvas, TRect R, bool FarSide, bool NearSide, bool Selected, bool Pressed);
   // A fixed cell that DrawCell framed itself (raised, pressed, selected or
-  // themed) gets no second edge from the base grid.
+  // themed) or drew flat (a filter cell) gets no second edge from the base
+  // grid.
   void DrawFixedEdge(TRect R, const TGridLayoutEh& L) override {
     if (!FCellFramed) TCustomGridEh::DrawFixedEdge(R, L);
   }
@@ -2029,7 +2042,10 @@ class TCustomDBGridEh : public TCustomGridEh {
   bool FFilterEditing = false;
   TInplaceFilterEditEh* FFilterEdit = nullptr;   // owned as a component
   bool FInFilterWheel = false;   // a wheel notch is being handed to the filter editor
+  Integer FFilterPressTime = 0;  // message time of the press that started filter editing
   void FilterEditKeyDown(Word& Key, TShiftState Shift);
+  // Enter in the filter editor applies the filter.
+  void FilterEditKeyPress(TObject* Sender, char32_t& Key);
   void DrawFilterCell(Integer DataCol, TRect R, TGridDrawState State);
   // Scales the columns' pre-fit widths to the width the grid offers.
   void FitColumnsToWidth();
@@ -2331,11 +2347,11 @@ class TInplaceFilterEditEh : public TDBComboBoxEh {
  public:
   explicit TInplaceFilterEditEh(TComponent* AOwner = nullptr);
   void SetValueAndText(const Variant& AValue, const String& AText);
-  std::function<void(Word& Key, TShiftState Shift)> OnGridKeyDown;
+  // Whether the editor shows: in place its window is shown and hidden at
+  // the cells, not through the control's own Visible.
+  bool Visible() { return GetVisible(); }
 
  protected:
-  void KeyDown(Word& Key, TShiftState Shift) override;
-  void KeyPress(char32_t& Key) override;
   void Dispatch(TMessage& Message) override;
 };
 

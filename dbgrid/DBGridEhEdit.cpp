@@ -561,6 +561,15 @@ void TCustomDBGridEh::ShowEditor() {
   TCustomGridEh::ShowEditor();
 }
 
+// The filter editor holds the focus on the grid's behalf (its form counts
+// the grid as the focused control, so the form sees nothing to do): asked
+// for the focus then, the grid takes it from its editor itself.
+void TCustomDBGridEh::SetFocus() {
+  bool editorHeld = FFilterEdit && FFilterEdit->HandleAllocated() && GetFocus() == FFilterEdit->Handle();
+  TCustomGridEh::SetFocus();
+  if (editorHeld && HandleAllocated() && GetFocus() == FFilterEdit->Handle()) ::SetFocus(Handle());
+}
+
 bool TCustomDBGridEh::AcquireFocus() {
   bool result = true;
   if (FFocusTaking && CanFocus() && !IsDesigning()) {

@@ -344,22 +344,6 @@ void TInplaceFilterEditEh::Dispatch(TMessage& Message) {
   if (Message.Msg == WM_GETDLGCODE) Message.Result |= DLGC_WANTTAB | DLGC_WANTARROWS;
 }
 
-void TInplaceFilterEditEh::KeyDown(Word& Key, TShiftState Shift) {
-  if (OnGridKeyDown) OnGridKeyDown(Key, Shift);
-  if (Key != 0) TDBComboBoxEh::KeyDown(Key, Shift);
-}
-
-void TInplaceFilterEditEh::KeyPress(char32_t& Key) {
-  // Tab moves between the cells (on key-down); Enter applies.
-  if (Key == U'\t') Key = 0;
-  if (Key == U'\r') {
-    Key = 0;
-    if (auto* g = dynamic_cast<TCustomDBGridEh*>(Parent())) g->ApplyFilterNow();
-    return;
-  }
-  if (Key != 0) TDBComboBoxEh::KeyPress(Key);
-}
-
 // ---------------------------------------------------------------------------
 // The grid's filter row
 
@@ -407,13 +391,18 @@ void TCustomDBGridEh::EditFilterCell(Integer DataCol) {
     FFilterEdit = CreateFilterEditor();
     FFilterEdit->SetVisible(false);
     FFilterEdit->SetParent(this);
-    FFilterEdit->SetBorderStyle(bsNone);
-    FFilterEdit->Font()->Assign(Font());
-    FFilterEdit->Font()->SetColor(TColor(RGB(0, 0, 255)));
-    FFilterEdit->SetColor(BrightenColor(FixedColor(), 8));
+    // In place: the grid holds the editor and sees its keys first.
+    IInplaceEditEh* inplace = FFilterEdit;
+    inplace->SetInplaceEditHolder(this);
+    inplace->SetBorderStyle(bsNone);
+    TFont font;
+    font.Assign(Font());
+    font.SetColor(TColor(RGB(0, 0, 255)));
+    inplace->SetFont(&font);
+    inplace->SetColor(BrightenColor(FixedColor(), 8));
+    inplace->SetOnKeyPress([this](TObject* Sender, char32_t& Key) { FilterEditKeyPress(Sender, Key); });
     FFilterEdit->SetFlat(Flat());
     FFilterEdit->EditButton()->SetVisible(false);
-    FFilterEdit->OnGridKeyDown = [this](Word& Key, TShiftState Shift) { FilterEditKeyDown(Key, Shift); };
   }
   if (FFilterCol != DataCol && FFilterCol >= 0 && FFilterEdit->Visible()) HideFilterEditor();
   Integer old = FFilterCol;
@@ -448,11 +437,16 @@ void TCustomDBGridEh::PlaceFilterEditor(bool Load) {
   }
   TRect r = CellClientRect(DataToRawColumn(FFilterCol), FTitleOffset - 1);
   r.Left += 1;
-  if (Load) LoadFilterEditor(FFilterCol);
-  FFilterEdit->SetBounds(r.Left, r.Top, r.Width(), r.Height());
-  FFilterEdit->SetVisible(r.Width() > 0 && r.Height() > 0);
-  if (FFilterEdit->Visible() && FFilterEdit->CanFocus()) FFilterEdit->SetFocus();
-  if (Load) FFilterEdit->SelectAll();
+  if (Load) {
+    FFilterEdit->ShowAtRect(TRect());
+    LoadFilterEditor(FFilterCol);
+    FFilterEdit->SelectAll();
+  }
+  FFilterEdit->ShowAtRect(r);
+  if (FFilterEdit->Visible()) {
+    if (CanFocus()) FFilterEdit->SetFocus();
+    FFilterEdit->Perform(EM_SCROLLCARET, 0, 0);
+  }
 }
 
 // The filter editor takes the cell's text and, for a column with a value
@@ -675,3 +669,33 @@ void TCustomDBGridEh::FilterEditKeyDown(Word& Key, TShiftState Shift) {
     default: break;
   }
 }
+
+void TCustomDBGridEh::FilterEditKeyPress(TObject*, char32_t& Key) {
+  if (Key != U'\r') return;
+  Key = 0;
+  ApplyFilterNow();
+}
+
+// ---------------------------------------------------------------------------
+// The grid as the filter editor's holder
+
+bool TCustomDBGridEh::InplaceEditCanModify(TControl*) { return true; }
+
+// The press that started filter editing, once: a press on the editor soon
+// after it, at the same place, is the second half of a double click.
+void TCustomDBGridEh::GetMouseDownInfo(TPoint& Pos, Integer& Time) {
+  Pos = HandleAllocated() ? ClientToScreen(FPressPoint) : FPressPoint;
+  Time = FFilterPressTime;
+  FFilterPressTime = 0;
+}
+
+void TCustomDBGridEh::InplaceEditWndProc(TControl*, TMessage&) {}
+
+void TCustomDBGridEh::InplaceEditKeyDown(TControl*, Word& Key, TShiftState Shift) { FilterEditKeyDown(Key, Shift); }
+
+// Tab moves between the filter cells (on key-down); its character is dropped.
+void TCustomDBGridEh::InplaceEditKeyPress(TControl*, char32_t& Key) {
+  if (Key == U'\t') Key = 0;
+}
+
+void TCustomDBGridEh::InplaceEditKeyUp(TControl*, Word&, TShiftState) {}

@@ -136,9 +136,11 @@ void TCustomDBGridEh::MoveCol(Integer GridCol, Integer Direction, bool Select) {
     if (!FOptions.Contains(dgAlwaysShowEditor)) HideEditor();
     if (!FOptions.Contains(dgRowSelect)) MoveCurrent(GridCol, Row(), true, true);
     TColumnEh* c = CurrentColumn();
+    // The editor that is always shown stays away from a filter row being
+    // edited.
     if (c && c->GetCellKind() != cckImage && c->GetCellKind() != cckCheckBox &&
-        FOptions.Contains(dgAlwaysShowEditor))
-      ShowEditorEh();
+        FOptions.Contains(dgAlwaysShowEditor) && !FFilterEditing)
+      ShowEditor();
     ApplyColumnIme();
     if (OnColEnter) OnColEnter(this);
   }
@@ -1298,6 +1300,7 @@ bool TCustomDBGridEh::FilterCellPress(TMessage& Message) {
     ::ScreenToClient(FFilterEdit->Handle(), &at);
     SendMessageW(FFilterEdit->Handle(), WM_LBUTTONDOWN, Message.WParam, MAKELPARAM(at.x, at.y));
   }
+  FFilterPressTime = Integer(GetMessageTime());
   FPressPoint = p;
   Message.Result = 0;
   return true;
@@ -1591,7 +1594,7 @@ bool TCustomDBGridEh::DispatchInput(TMessage& Message) {
       return true;
     case WM_IME_STARTCOMPOSITION:
       TCustomGridEh::Dispatch(Message);
-      ShowEditorEh();
+      ShowEditor();
       return true;
   }
   return false;

@@ -220,7 +220,15 @@ bool TCustomDBGridEh::HasFocus() {
   return f == Handle() || (InplaceEditor() && InplaceEditor()->HandleAllocated() && f == InplaceEditor()->Handle());
 }
 
+// The filter row follows the titles; its cells of filterable columns are
+// drawn flat.
+bool TCustomDBGridEh::IsFilterCell(Integer ACol, Integer ARow) {
+  return FSTFilter && FSTFilter->Visible() && ARow == TitleRowCount() && ACol >= FIndicatorOffset &&
+         IsColumnFilterable(RawToDataColumn(ACol));
+}
+
 bool TCustomDBGridEh::IsCell3D(Integer ACol, Integer ARow, TGridDrawState State, const TRect&) {
+  if (IsFilterCell(ACol, ARow)) return false;
   if (State.Contains(gdFixed) && (ACol < FIndicatorOffset || ARow < FTitleOffset) && FOptionsEh.Contains(dghFixed3D))
     return true;
   Integer firstFooter = RowCount();
@@ -565,7 +573,8 @@ void TCustomDBGridEh::DrawCell(Integer ACol, Integer ARow, TRect ARect, TGridDra
     DrawFocusRect(c->Handle(), &fr);
   }
   if (is3D && !FPaintThemed) Paint3DFrame(c, ARect, true, true, frameSelected, framePressed);
-  FCellFramed = is3D;
+  // A filter cell gets no edge from the base grid either.
+  FCellFramed = is3D || IsFilterCell(ACol, ARow);
   FPaintThemed = false;
 }
 

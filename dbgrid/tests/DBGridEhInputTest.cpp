@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include "ADODB.h"
@@ -1784,6 +1785,41 @@ TEST(DBGridEhTyping, PressesOnAFilterCell) {
   EXPECT_EQ(w.Grid->FilterEdit()->SelLength(), 0);
 }
 
+// A second press, on the filter editor now in the cell, soon after the
+// press that started editing the cell is a double click: it selects the
+// word there. The press counts once: a third one is a plain press again.
+TEST(DBGridEhTyping, ASecondPressOnAFilterCellIsADoubleClick) {
+  TFilterWindow w("filterdouble.mdb");
+  PostClick(w.Grid, CellPoint(w.Grid, 1, w.FilterRow()));
+  PostText(u"abc defg");
+  PostKey(VK_DOWN);
+  ASSERT_FALSE(w.Grid->FilterEditing());
+  // Long enough for the second press to come in time on a loaded machine.
+  struct TRestore {
+    UINT Time = GetDoubleClickTime();
+    ~TRestore() { SetDoubleClickTime(Time); }
+  } restore;
+  SetDoubleClickTime(5000);
+  TPoint at = CellPoint(w.Grid, 1, w.FilterRow(), 40);   // over "defg"
+  PostClick(w.Grid, at);
+  ASSERT_TRUE(w.Grid->FilterEditing());
+  TInplaceFilterEditEh* edit = w.Grid->FilterEdit();
+  ASSERT_EQ(edit->SelLength(), 0);
+  auto pressOnTheEditor = [&] {
+    POINT p{at.X, at.Y};
+    MapWindowPoints(w.Grid->Handle(), edit->Handle(), &p, 1);
+    PostMessageW(edit->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+    PostMessageW(edit->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+    PumpMessages();
+  };
+  pressOnTheEditor();
+  // A word of the filter is selected, not all of it.
+  EXPECT_GT(edit->SelLength(), 0);
+  EXPECT_LT(edit->SelLength(), Integer(Utf8Length(edit->Text())));
+  pressOnTheEditor();
+  EXPECT_EQ(edit->SelLength(), 0);
+}
+
 // Closing and opening the data while a filter is being typed keeps the
 // filter row and the text, with the editor always shown or not.
 TEST(DBGridEhTyping, ReopeningTheDataKeepsTheFilterBeingTyped) {
@@ -1802,6 +1838,55 @@ TEST(DBGridEhTyping, ReopeningTheDataKeepsTheFilterBeingTyped) {
     EXPECT_EQ(GetFocus(), w.Grid->FilterEdit()->Handle());
     EXPECT_EQ(w.Grid->FilterEdit()->Text(), "上");
     EXPECT_FALSE(w.Grid->InplaceEditor() && w.Grid->InplaceEditor()->IsWindowShown());
+  }
+}
+
+// With the editor always shown, the in-cell editor never shows beside a
+// filter being typed: moving to another column keeps the filter row without
+// the editor; a record moved by the program or an input method starting to
+// compose on the grid leaves the filter row for the editor.
+TEST(DBGridEhTyping, TheEditorAlwaysShownNeverShowsBesideTheFilterEditor) {
+  struct Case {
+    const char* Name;
+    std::function<void(TFilterWindow&)> Act;
+    bool KeepsTheFilterRow;
+  } cases[] = {
+      {"next column", [](TFilterWindow&) { PostKey(VK_RIGHT); }, true},
+      {"record moved",
+       [](TFilterWindow& w) {
+         // One record in view: the next one scrolls the rows.
+         w.Grid->SetHeight(w.Grid->CellClientRect(0, w.Grid->TitleOffset()).Bottom + 4);
+         PumpMessages();
+         ASSERT_EQ(w.Grid->VisibleRowCount(), 1);
+         w.Query.Next();
+         PumpMessages();
+       },
+       false},
+      {"input method",
+       [](TFilterWindow& w) {
+         PostMessageW(w.Grid->Handle(), WM_IME_STARTCOMPOSITION, 0, 0);
+         PumpMessages();
+       },
+       false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    TFilterWindow w("filterbeside.mdb");
+    w.Grid->SetOptions(w.Grid->Options() + dgAlwaysShowEditor);
+    PostClick(w.Grid, CellPoint(w.Grid, 1, w.FilterRow()));
+    PostText(u"上");
+    // A press on a title keeps the filter row and gives the grid the focus.
+    PostClick(w.Grid, CellPoint(w.Grid, 0, 0, w.Grid->Columns()->Item(0)->Width() / 2));
+    ASSERT_TRUE(w.Grid->FilterEditing());
+    ASSERT_EQ(GetFocus(), w.Grid->Handle());
+    ASSERT_EQ(w.Grid->SelectedIndex(), 1);
+    k.Act(w);
+    bool editorShown = w.Grid->InplaceEditor() && w.Grid->InplaceEditor()->IsWindowShown();
+    EXPECT_EQ(w.Grid->FilterEditing(), k.KeepsTheFilterRow);
+    EXPECT_EQ(editorShown, !k.KeepsTheFilterRow);
+    // The filter typed so far is kept either way.
+    EXPECT_EQ(k.KeepsTheFilterRow ? w.Grid->FilterEdit()->Text() : w.Grid->Columns()->Item(1)->STFilter()->EnteredText(),
+              "上");
   }
 }
 

@@ -281,6 +281,36 @@ TEST_F(PaintFixture, FlatSingleBorderIsASunkenOuterEdge) {
   EXPECT_EQ(rightEdge, COLORREF(GetSysColor(COLOR_BTNHIGHLIGHT)));
 }
 
+// The cells of the filter row are drawn flat, in their own colour out to
+// their edges, while the titles above them stay raised; flat grids too.
+TEST_F(PaintFixture, FilterCellsAreNeverRaised) {
+  TThemeOverride classic(false);
+  AddRecords({"甲"});
+  Grid->SetOptionsEh(Grid->OptionsEh() + dghFixed3D);
+  Grid->STFilter()->SetVisible(true);
+  Grid->SetFixedColor(TColor(RGB(150, 150, 190)));   // the filter cells' lighter shade is not white
+  TColumnEh* name = Column("Name");
+  name->SetWidth(80);
+  for (bool flat : {false, true}) {
+    SCOPED_TRACE(flat ? "flat" : "raised titles");
+    Grid->SetFlat(flat);
+    Grid->Invalidate();
+    PumpMessages();
+    TShot shot(Grid);
+    TRect title = Cell(name, 0), filter = Cell(name, Grid->TitleOffset() - 1);
+    ASSERT_GT(filter.Height(), 6);
+    EXPECT_TRUE(TopEdgeHas(shot, title, COLOR_BTNHIGHLIGHT)) << "the title is raised";
+    Integer x = filter.Right - 6, y = (filter.Top + filter.Bottom) / 2;
+    COLORREF fill = shot.At(x, y);   // the filter is empty: the cell's own colour
+    EXPECT_NE(fill, COLORREF(GetSysColor(COLOR_BTNHIGHLIGHT)));
+    EXPECT_EQ(shot.At(x, filter.Top), fill);
+    EXPECT_EQ(shot.At(x, filter.Bottom - 1), fill);
+    EXPECT_EQ(shot.At(filter.Left, y), fill);
+    EXPECT_EQ(shot.At(filter.Right - 1, y), fill);
+    if (!flat) WriteTestPng(&shot.Bmp, "dbgrid_filter_row_flat");
+  }
+}
+
 // A vertical title is drawn turned: its text runs up the cell.
 TEST_F(PaintFixture, VerticalTitleIsDrawnTurned) {
   AddRecords({"甲"});
