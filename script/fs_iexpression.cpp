@@ -674,7 +674,9 @@ char TfsExpression::SelfReferenceToModifier(TfsDesignator* Designator) {
     op->FRight = nullptr;
   } else if (auto* r = VarDesignatorOf(op->FRight);
              r && r->RefItem == target->RefItem && (mod == '+' || mod == '*') &&
-             target->RefItem->Typ != fvtString && target->RefItem->Typ != fvtVariant) {
+             target->RefItem->Typ != fvtString && target->RefItem->Typ != fvtVariant && op->FLeft->Pure) {
+    // e + x as x + e reads x first: only where evaluating e cannot change
+    // x (no routine is called).
     keep = op->FLeft;
     op->FLeft = nullptr;
   }

@@ -968,45 +968,96 @@ namespace {
   throw EfsScriptError(STooManyParams + " (" + IntToStr(Given) + " given, " + IntToStr(Expected) + " expected)");
 }
 
-// The values of a call's arguments until they are passed: a stack that
-// keeps its slots (Empty when free), so that calls allocate nothing once
-// it has grown. Scripts run on one thread at a time.
+// The values of a call's arguments until they are passed, and of its
+// by-reference parameters until they are written back: a stack that keeps
+// its slots (Empty when free), so that calls allocate nothing once it has
+// grown. Scripts run on one thread at a time.
 std::vector<Variant> ArgStack;
 size_t ArgTop = 0;
 
-// Writes the arguments of a call step into the routine's parameters
-// (their source texts for a macro routine). With several, every argument
-// is evaluated before any parameter is overwritten.
-[[gnu::noinline]] void PassArguments(TfsDesignatorItem* Step, TfsCustomVariable* R, Integer Args) {
+// Slots of the argument stack taken for one call, given back (emptied) when
+// it goes. Evaluations meanwhile may call again and push above them (moving
+// the stack): the slots are found by index.
+class StackedValues {
+ public:
+  StackedValues() = default;
+  StackedValues(const StackedValues&) = delete;
+  StackedValues& operator=(const StackedValues&) = delete;
+  ~StackedValues() {
+    if (FTaken) Release();
+  }
+  void Take(Integer N) {
+    FBase = ArgTop;
+    ArgTop += size_t(N);
+    if (ArgStack.size() < ArgTop) ArgStack.resize(ArgTop);
+    FTaken = true;
+  }
+  Variant& operator[](Integer K) { return ArgStack[FBase + size_t(K)]; }
+
+ private:
+  [[gnu::noinline]] void Release() {
+    for (size_t i = FBase; i < ArgTop; ++i) ArgStack[i] = Variant();
+    ArgTop = FBase;
+  }
+  size_t FBase = 0;
+  bool FTaken = false;
+};
+
+// Passes the arguments of a call step into the routine's parameters (their
+// source texts for a macro routine). Every argument is evaluated before any
+// parameter is overwritten. A recursive call (Recursive set) saves the
+// outer activation's locals in between: after the arguments, whose calls
+// may change them, and before the parameters take the new values.
+[[gnu::noinline]] void PassArguments(TfsDesignatorItem* Step, TfsCustomVariable* R, Integer Args,
+                                     TfsProcVariable* Recursive, TfsProcVariable::TSavedLocals& Saved, bool& Kept) {
   auto param = [R](Integer k) { return static_cast<TfsParamItem*>(R->Get(k)); };
+  auto save = [&] {
+    if (Recursive) {
+      Recursive->SaveLocals(Saved);
+      Kept = true;
+    }
+  };
   if (Args == 1) {
-    R->IsMacro ? param(0)->Assign(Variant(Step->Args(0)->Source)) : param(0)->Assign(Argument(Step->Args(0)));
+    Variant v = R->IsMacro ? Variant(Step->Args(0)->Source) : Argument(Step->Args(0));
+    save();
+    param(0)->Assign(std::move(v));
     return;
   }
-  // The values wait on the argument stack. An argument's evaluation may
-  // call again and push above them (moving the stack): slots are found
-  // by index after each evaluation.
-  const size_t base = ArgTop;
-  ArgTop += size_t(Args);
-  if (ArgStack.size() < ArgTop) ArgStack.resize(ArgTop);
-  struct Pop {
-    size_t Base;
-    ~Pop() {
-      for (size_t i = Base; i < ArgTop; ++i) ArgStack[i] = Variant();
-      ArgTop = Base;
+  StackedValues values;
+  if (Args > 0) {
+    values.Take(Args);
+    for (Integer k = 0; k < Args; ++k) {
+      Variant v = R->IsMacro ? Variant(Step->Args(k)->Source) : Argument(Step->Args(k));
+      values[k] = std::move(v);
     }
-  } pop{base};
-  for (Integer k = 0; k < Args; ++k) {
-    Variant v = R->IsMacro ? Variant(Step->Args(k)->Source) : Argument(Step->Args(k));
-    ArgStack[base + size_t(k)] = std::move(v);
   }
-  for (Integer k = 0; k < Args; ++k) param(k)->Assign(std::move(ArgStack[base + size_t(k)]));
+  save();
+  for (Integer k = 0; k < Args; ++k) param(k)->Assign(std::move(values[k]));
 }
 
-// Writes the by-reference parameters back through their arguments.
-[[gnu::noinline]] void PassBack(TfsDesignatorItem* Step, TfsCustomVariable* R, Integer Args) {
-  for (Integer k = 0; k < Args && k < R->Count(); ++k)
-    if (auto* p = static_cast<TfsParamItem*>(R->Get(k)); p->IsVarParam) Step->Args(k)->WriteValue(p->ReadValue());
+// Ends a call of a routine with by-reference parameters: takes their
+// values, gives a recursive call's outer activation its locals back (Kept
+// set), then writes the values through the arguments, in parameter order,
+// into the caller's own variables. Every value is read before any is
+// written: an argument may name a parameter of the routine itself.
+[[gnu::noinline]] void ReturnByReference(TfsDesignatorItem* Step, TfsCustomVariable* R, Integer Args,
+                                         TfsProcVariable* Kept, TfsProcVariable::TSavedLocals& Saved) {
+  auto param = [R](Integer k) { return static_cast<TfsParamItem*>(R->Get(k)); };
+  // Up to the last by-reference parameter.
+  Integer n = std::min(Args, R->Count());
+  while (n > 0 && !param(n - 1)->IsVarParam) --n;
+  StackedValues values;
+  try {
+    if (n > 0) values.Take(n);
+    for (Integer k = 0; k < n; ++k)
+      if (param(k)->IsVarParam) values[k] = param(k)->ReadValue();
+  } catch (...) {
+    if (Kept) Kept->RestoreLocals(Saved);
+    throw;
+  }
+  if (Kept) Kept->RestoreLocals(Saved);
+  for (Integer k = 0; k < n; ++k)
+    if (param(k)->IsVarParam) Step->Args(k)->WriteValue(values[k]);
 }
 }  // namespace
 
@@ -1015,33 +1066,46 @@ Variant& TfsDesignator::CallRoutine(TfsDesignatorItem* Step, TfsProcVariable* R,
   // Arguments and parameters counted by the size of their lists.
   if (Step->FItems.size() > R->FItems.size()) TooManyParams(Step->Count(), R->Count());
   const Integer args = Step->Count();
-  // A recursive call: keep the outer activation's locals.
-  const bool recursive = R->Executing;
+  // A recursive call keeps the outer activation's locals, saved once the
+  // arguments are evaluated and restored before by-reference parameters
+  // are written back.
+  TfsProcVariable* const recursive = R->Executing ? R : nullptr;
   TfsProcVariable::TSavedLocals saved;
-  if (recursive) R->SaveLocals(saved);
+  bool kept = false;
   try {
     // One argument, the common call, is passed here.
     if (args == 1 && !R->IsMacro) {
       Variant t;
       const Variant& v = Step->Args(0)->Evaluator()->Eval(t);
       auto* param = static_cast<TfsParamItem*>(R->Get(0));
-      // A parameter keeps what it is given: a value read in place is
-      // copied straight into it (also the parameter's own value, when a
-      // routine passes its parameter on to itself).
-      if (&v == &t) param->Assign(std::move(t));
-      else if (Variant* slot = param->PlainSlot()) [[likely]] *slot = v;
-      else param->Assign(Variant(v));
-    } else if (args > 0) {
-      PassArguments(Step, R, args);
+      if (recursive) {
+        // The value is held apart while the locals are saved.
+        if (&v != &t) t = v;
+        R->SaveLocals(saved);
+        kept = true;
+        param->Assign(std::move(t));
+      } else if (&v == &t) {
+        param->Assign(std::move(t));
+      } else if (Variant* slot = param->PlainSlot()) [[likely]] {
+        // A parameter keeps what it is given: a value read in place is
+        // copied straight into it.
+        *slot = v;
+      } else {
+        param->Assign(Variant(v));
+      }
+    } else if (args > 0 || recursive) {
+      PassArguments(Step, R, args, recursive, saved, kept);
     }
     R->NeedResult = NeedResult;
     ::new (&Result) Variant(R->Run());
-    if (R->HasVarParams()) PassBack(Step, R, args);
   } catch (...) {
-    if (recursive) R->RestoreLocals(saved);
+    if (kept) R->RestoreLocals(saved);
     throw;
   }
-  if (recursive) R->RestoreLocals(saved);
+  if (R->HasVarParams()) [[unlikely]]
+    ReturnByReference(Step, R, args, kept ? R : nullptr, saved);
+  else if (kept)
+    R->RestoreLocals(saved);
   return Result;
 }
 
@@ -1059,17 +1123,17 @@ Variant TfsDesignator::CalculateChain(const Variant& NewValue, bool Write) {
       prev = r;
       continue;
     }
-    // A recursive call: keep the outer activation's locals.
+    // A recursive call keeps the outer activation's locals, as in
+    // CallRoutine.
     TfsProcVariable* recursive = nullptr;
-    size_t mark = 0;
-    if (kind == TfsDesignatorItem::skProc && static_cast<TfsProcVariable*>(r)->Executing) {
+    if (kind == TfsDesignatorItem::skProc && static_cast<TfsProcVariable*>(r)->Executing)
       recursive = static_cast<TfsProcVariable*>(r);
-      mark = recursive->SaveLocals();
-    }
+    TfsProcVariable::TSavedLocals saved;
+    bool kept = false;
+    const Integer args = step->Count();
     try {
-      const Integer args = step->Count();
       if (args > r->Count()) TooManyParams(args, r->Count());
-      if (args > 0) PassArguments(step, r, args);
+      if (args > 0 || recursive) PassArguments(step, r, args, recursive, saved, kept);
       if (kind == TfsDesignatorItem::skHelper) {
         auto* helper = static_cast<TfsCustomHelper*>(r);
         helper->ParentRef = prev;
@@ -1083,12 +1147,12 @@ Variant TfsDesignator::CalculateChain(const Variant& NewValue, bool Write) {
         r->NeedResult = i == n - 1 ? NeedResult : true;
         value = r->ReadValue();
       }
-      if (args > 0) PassBack(step, r, args);
     } catch (...) {
-      if (recursive) recursive->RestoreLocals(mark);
+      if (kept) recursive->RestoreLocals(saved);
       throw;
     }
-    if (recursive) recursive->RestoreLocals(mark);
+    if (args > 0) ReturnByReference(step, r, args, kept ? recursive : nullptr, saved);
+    else if (kept) recursive->RestoreLocals(saved);
   }
   return value;
 }

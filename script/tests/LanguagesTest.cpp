@@ -10,10 +10,6 @@
 
 namespace {
 
-struct LanguageRun : ScriptRun {
-  explicit LanguageRun(const String& Language) { Script->SetSyntaxType(Language); }
-};
-
 // The intermediate program of Text, for checking what a form produces.
 String Intermediate(const String& Language, const String& Text) {
   TfsScript prog(nullptr);

@@ -5,10 +5,6 @@
 
 namespace {
 
-struct LanguageRun : ScriptRun {
-  explicit LanguageRun(const String& Language) { Script->SetSyntaxType(Language); }
-};
-
 String Repeated(const String& S, int N) {
   String r;
   for (int i = 0; i < N; ++i) r += S;

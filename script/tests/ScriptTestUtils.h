@@ -29,3 +29,8 @@ struct ScriptRun {
   }
   String Error() const { return Script->ErrorText + " @" + Script->ErrorLocation; }
 };
+
+// The same in one of the other registered languages.
+struct LanguageRun : ScriptRun {
+  explicit LanguageRun(const String& Language) { Script->SetSyntaxType(Language); }
+};
