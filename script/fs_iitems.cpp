@@ -1018,6 +1018,10 @@ class StackedValues {
     }
   };
   if (Args == 1) {
+    if (!Recursive) {
+      R->IsMacro ? param(0)->Assign(Variant(Step->Args(0)->Source)) : param(0)->Assign(Argument(Step->Args(0)));
+      return;
+    }
     Variant v = R->IsMacro ? Variant(Step->Args(0)->Source) : Argument(Step->Args(0));
     save();
     param(0)->Assign(std::move(v));
@@ -1058,6 +1062,11 @@ class StackedValues {
   if (Kept) Kept->RestoreLocals(Saved);
   for (Integer k = 0; k < n; ++k)
     if (param(k)->IsVarParam) Step->Args(k)->WriteValue(values[k]);
+}
+// Gives a recursive call's outer activation its locals back, out of line
+// where the call is not the common case.
+[[gnu::noinline]] void RestoreOuter(TfsProcVariable* R, TfsProcVariable::TSavedLocals& Saved) {
+  R->RestoreLocals(Saved);
 }
 }  // namespace
 
@@ -1148,11 +1157,11 @@ Variant TfsDesignator::CalculateChain(const Variant& NewValue, bool Write) {
         value = r->ReadValue();
       }
     } catch (...) {
-      if (kept) recursive->RestoreLocals(saved);
+      if (kept) RestoreOuter(recursive, saved);
       throw;
     }
     if (args > 0) ReturnByReference(step, r, args, kept ? recursive : nullptr, saved);
-    else if (kept) recursive->RestoreLocals(saved);
+    else if (kept) RestoreOuter(recursive, saved);
   }
   return value;
 }
