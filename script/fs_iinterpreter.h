@@ -331,9 +331,6 @@ class TfsProcVariable : public TfsCustomVariable {
   bool Executing = false;
   // ReadValue without its stack check (the caller made it).
   [[gnu::always_inline]] inline Variant Run();
-  // Some parameter is passed by reference (the list is final once the
-  // script is compiled).
-  bool HasVarParams();
 
   // A recursive call keeps the outer activation's locals (variables and
   // parameters of the child program, in table order): SaveLocals stacks
@@ -380,7 +377,6 @@ class TfsProcVariable : public TfsCustomVariable {
   unsigned FLocalsVersion = ~0u;
   std::vector<Variant> FSaved;
   size_t FSavedTop = 0;   // slots of FSaved in use
-  int8_t FVarParams = -1;  // HasVarParams, once known
 };
 
 // Base of compiled expressions; an expression also keeps its source text,
@@ -610,10 +606,17 @@ class TfsDesignatorItem : public TfsItemList {
     if (FKind == skUnknown) FKind = Classify();
     return FKind;
   }
+  // Some argument is passed to a by-reference parameter of Ref.
+  bool PassesByReference() {
+    if (FByReference < 0) FByReference = FindByReference();
+    return FByReference != 0;
+  }
 
  private:
   TStepKind Classify() const;
+  int8_t FindByReference() const;
   TStepKind FKind = skUnknown;
+  int8_t FByReference = -1;
 };
 
 enum TfsDesignatorKind { dkOther, dkVariable, dkStringArray, dkArray };

@@ -353,15 +353,6 @@ Variant TfsProcVariable::ReadValue() {
   return Run();
 }
 
-bool TfsProcVariable::HasVarParams() {
-  if (FVarParams < 0) {
-    FVarParams = 0;
-    for (Integer k = 0; k < Count(); ++k)
-      if (static_cast<TfsParamItem*>(Get(k))->IsVarParam) FVarParams = 1;
-  }
-  return FVarParams != 0;
-}
-
 void TfsProcVariable::FindLocals() {
   FLocals.clear();
   for (Integer k = 0; k < FProgram->Count(); ++k) {
@@ -956,6 +947,12 @@ TfsDesignatorItem::TStepKind TfsDesignatorItem::Classify() const {
   return skOther;
 }
 
+int8_t TfsDesignatorItem::FindByReference() const {
+  for (Integer k = 0; k < Count() && k < Ref->Count(); ++k)
+    if (static_cast<TfsParamItem*>(Ref->Get(k))->IsVarParam) return 1;
+  return 0;
+}
+
 namespace {
 // An argument's value, as ReadValue gives it.
 [[gnu::always_inline]] inline Variant Argument(TfsCustomExpression* E) {
@@ -1111,7 +1108,7 @@ Variant& TfsDesignator::CallRoutine(TfsDesignatorItem* Step, TfsProcVariable* R,
     if (kept) R->RestoreLocals(saved);
     throw;
   }
-  if (R->HasVarParams()) [[unlikely]]
+  if (Step->PassesByReference()) [[unlikely]]
     ReturnByReference(Step, R, args, kept ? R : nullptr, saved);
   else if (kept)
     R->RestoreLocals(saved);
@@ -1160,7 +1157,7 @@ Variant TfsDesignator::CalculateChain(const Variant& NewValue, bool Write) {
       if (kept) RestoreOuter(recursive, saved);
       throw;
     }
-    if (args > 0) ReturnByReference(step, r, args, kept ? recursive : nullptr, saved);
+    if (args > 0 && step->PassesByReference()) ReturnByReference(step, r, args, kept ? recursive : nullptr, saved);
     else if (kept) RestoreOuter(recursive, saved);
   }
   return value;
