@@ -5,7 +5,6 @@
 // parameters copied in at the call and written back into the caller's
 // variables, in parameter order, when the routine returns).
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <random>
 #include <vector>
@@ -489,7 +488,6 @@ class Writer {
     else if (Js) t += "var g0, g1, g2;\n";
     else t += "int g0, g1, g2;\n";
     for (size_t i = 0; i < P.Routines.size(); ++i) t += RoutineText(int(i));
-    FRoutine = -1;
     if (Pascal) t += "begin\n";
     else if (!Basic && !Js) t += "{\n";
     for (const Stmt& s : P.Main) t += StmtText(s);
@@ -542,7 +540,6 @@ class Writer {
     return t;
   }
   String RoutineText(int Index) {
-    FRoutine = Index;
     const Routine& r = P.Routines[size_t(Index)];
     const String name = "R" + IntToStr(Index);
     String t;
@@ -574,7 +571,6 @@ class Writer {
 
   const Program& P;
   bool Pascal, Basic, Js;
-  int FRoutine = -1;
   int FIndent = 0;
 };
 
