@@ -100,9 +100,23 @@ class TfrxObjectListGuard : public TfsListGuard {
   }
 };
 
+// Create(AOwner) of a report object: created on another report object, it
+// becomes that object's child, owned by its report. A new object can always
+// go there; Create called again on an object of the tree is refused where
+// a new parent would be.
+void CreateReportObject(TComponent* Instance, TComponent* AOwner) {
+  auto* self = static_cast<TfrxComponent*>(Instance);
+  if (AOwner && AOwner->Is<TfrxComponent>())
+    TfrxObjectListGuard::Accepted(static_cast<TfrxComponent*>(AOwner), self, ".Objects");
+  self->AttachTo(AOwner);
+}
+
 // Classes that live in units the report model does not know by type: their
 // members are reached through published properties and the class name.
-TClass ClassByName(const char* Name) { return GetClass(Name); }
+// Every class a linked unit declares is known here, abstract ones (views,
+// memos, pages) included: they are the links through which their
+// descendants inherit members.
+TClass ClassByName(const char* Name) { return FindClassInfo(Name); }
 
 Variant CallMethod(TObject* Instance, TClass ClassType, const String& M, TfsMethodHelper* c) {
   if (ClassType == TWideStrings::StaticClass()) {
@@ -397,12 +411,13 @@ TfrxReportFunctions::TfrxReportFunctions(TfsScript* S) : TfsRTTIModule(S) {
   TfsPropertySetter st = ModuleSetProp;
   // A class of another unit, registered when that unit is in the program.
   auto add = [S](const char* Name, const char* Ancestor) -> TfsClassVariable* {
-    TClass cls = GetClass(Name);
+    TClass cls = ClassByName(Name);
     return cls ? S->AddClass(cls, Ancestor) : nullptr;
   };
 
   static TfrxObjectListGuard guard;
   fsRegisterListGuard(TfrxObjectList::StaticClass(), &guard);
+  fsRegisterComponentCreate(TfrxComponent::StaticClass(), &CreateReportObject);
   // Known by name too, for calls bound while the script runs.
   if (S->FindClass("TList")) S->AddClass(TfrxObjectList::StaticClass(), "TList");
 

@@ -23,26 +23,47 @@ void fsRegisterClassesRTTI() { fsRegisterRTTIModule(&TfsClassesFunctions::Create
 
 namespace {
 
-std::vector<std::pair<TClass, TfsListGuard*>>& ListGuards() {
-  static std::vector<std::pair<TClass, TfsListGuard*>> guards;
+// What a host registers for a class and its descendants; registering a
+// class again replaces its entry.
+template <class T>
+class TClassHooks {
+ public:
+  void Set(TClass Cls, T Hook) {
+    for (auto& entry : FEntries)
+      if (entry.first == Cls) {
+        entry.second = Hook;
+        return;
+      }
+    FEntries.emplace_back(Cls, Hook);
+  }
+  T Of(const TObject* Obj) const {
+    for (const auto& [cls, hook] : FEntries)
+      if (Obj->InheritsFrom(cls)) return hook;
+    return nullptr;
+  }
+
+ private:
+  std::vector<std::pair<TClass, T>> FEntries;
+};
+
+TClassHooks<TfsListGuard*>& ListGuards() {
+  static TClassHooks<TfsListGuard*> guards;
   return guards;
 }
 
-TfsListGuard* ListGuardOf(TList* List) {
-  for (const auto& [cls, guard] : ListGuards())
-    if (List->InheritsFrom(cls)) return guard;
-  return nullptr;
+TfsListGuard* ListGuardOf(TList* List) { return ListGuards().Of(List); }
+
+TClassHooks<TfsComponentCreate>& ComponentCreates() {
+  static TClassHooks<TfsComponentCreate> creates;
+  return creates;
 }
 
 }  // namespace
 
-void fsRegisterListGuard(TClass ListClass, TfsListGuard* Guard) {
-  for (auto& entry : ListGuards())
-    if (entry.first == ListClass) {
-      entry.second = Guard;
-      return;
-    }
-  ListGuards().emplace_back(ListClass, Guard);
+void fsRegisterListGuard(TClass ListClass, TfsListGuard* Guard) { ListGuards().Set(ListClass, Guard); }
+
+void fsRegisterComponentCreate(TClass ComponentClass, TfsComponentCreate Create) {
+  ComponentCreates().Set(ComponentClass, Create);
 }
 
 namespace {
@@ -218,7 +239,9 @@ Variant CallMethod(TObject* Instance, TClass ClassType, const String& M, TfsMeth
   } else if (ClassType == TComponent::StaticClass()) {
     if (M == "CREATE") {
       auto* self = fsInstance<TComponent>(Instance, M);
-      if (TComponent* owner = Arg<TComponent>(c, 0)) owner->InsertComponent(self);
+      TComponent* owner = Arg<TComponent>(c, 0);
+      if (TfsComponentCreate create = ComponentCreates().Of(self)) create(self, owner);
+      else if (owner) owner->InsertComponent(self);
       return Obj(self);
     }
   } else if (ClassType == TfsXMLItem::StaticClass()) {

@@ -4,6 +4,7 @@
 #pragma once
 #include "fs_iinterpreter.h"
 
+class TComponent;
 class TList;
 
 class TfsClassesFunctions : public TfsRTTIModule {
@@ -32,6 +33,14 @@ class TfsListGuard {
 // For lists of ListClass and its descendants; the guard lives as long as
 // the process.
 void fsRegisterListGuard(TClass ListClass, TfsListGuard* Guard);
+
+// A component class whose constructor does more with its owner than enter
+// itself into the owner's components (a report object becomes a child of
+// the object it is created on). A script's Create(AOwner) completes an
+// instance of that class or its descendants through Create instead, as the
+// class's own constructor would. For ComponentClass and its descendants.
+using TfsComponentCreate = void (*)(TComponent* Instance, TComponent* AOwner);
+void fsRegisterComponentCreate(TClass ComponentClass, TfsComponentCreate Create);
 
 // The object a handler works on: EfsScriptError when there is none or it is
 // not of class Cls (a script may hold any object in a variable of any class).

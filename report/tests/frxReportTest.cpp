@@ -165,6 +165,27 @@ TEST_F(ReportFixture, ScriptErrorsSpeakChinese) {
   EXPECT_TRUE(HasError("标识符未宣告")) << Report->Errors()->Text();
 }
 
+// A class has the members of its ancestors only as far as the ancestors it
+// names are known: every class a report script knows reaches TObject.
+TEST_F(ReportFixture, EveryScriptClassReachesTObject) {
+  ASSERT_TRUE(Report->PrepareScript());
+  for (TfsScript* s = Report->Script(); s; s = s->Parent())
+    for (Integer i = 0; i < s->Count(); ++i) {
+      auto* cls = dynamic_cast<TfsClassVariable*>(s->Items(i));
+      if (!cls) continue;
+      TfsClassVariable* c = cls;
+      for (int depth = 0; c && !c->AncestorName.empty() && depth < 100; ++depth) {
+        TfsClassVariable* ancestor = Report->Script()->FindClass(c->AncestorName);
+        EXPECT_TRUE(ancestor) << cls->Name() << ": " << c->AncestorName << " is unknown";
+        c = ancestor;
+      }
+      if (c) EXPECT_EQ(c->Name(), "TObject") << cls->Name();
+      EXPECT_TRUE(cls->FindMember("ClassName")) << cls->Name();
+    }
+  for (const char* name : {"TfrxView", "TfrxStretcheable", "TfrxCustomMemoView", "TfrxPage"})
+    EXPECT_TRUE(Report->Script()->FindClass(name)) << name;
+}
+
 TEST_F(ReportFixture, ReportCalcFromAScript) {
   Report->ScriptText()->SetText("begin Set('r', Report.Calc('1+2')); Set('d', DayOf(EncodeDate(2008, 2, 29))) end.");
   // The run's variables are seen by the engine; the template comes back afterwards.

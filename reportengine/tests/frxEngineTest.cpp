@@ -1274,6 +1274,8 @@ TEST_F(EngineFixture, ScriptsPutIntoTheObjectTreeOnlyWhatItCanHold) {
       {"Report.Parent := MasterData1", "MasterData1.Objects 中不能放入 TfrxReport: 它是 MasterData1 的上级对象"},
       {"R := TfrxReport.Create(nil); try MasterData1.Parent := R finally R.Free end",
        "中不能放入 MasterData1: 它属于另一个报表"},
+      // So does the object a constructor is called on again.
+      {"Title.Create(T)", "T.Objects 中不能放入 Title: 它是 T 的上级对象"},
   };
   for (const auto& c : cases) {
     Report.reset();
@@ -1336,6 +1338,90 @@ TEST_F(EngineFixture, ScriptsMoveObjectsWithinTheTree) {
   EXPECT_EQ(static_cast<TfrxComponent*>(Report->FindObject("MasterData1"))->Objects()->Count(), 2);
   ASSERT_TRUE(Report->PrepareReport()) << Report->Errors()->Text();
   EXPECT_EQ(Texts(0), (std::vector<String>{"标题", "标题"}));
+}
+
+// Every report class a script names has the members and the constructor of
+// all its ancestors: pages, views, memos, pictures, lines and shapes as well
+// as bands, in each script language (the others build objects with "new").
+TEST_F(EngineFixture, ScriptsReachWhatReportClassesInherit) {
+  struct TCase {
+    const char* Language;
+    const char* Script;
+    const char* Expected;  // the text of the title memo T
+  } cases[] = {
+      {"PascalScript", "T.Text := IntToStr(Page1.Objects.Count)", "2"},
+      {"PascalScript", "T.Text := IntToStr(MasterData1.AllObjects.Count)", "4"},
+      {"PascalScript", "T.Text := MasterData1.Parent.Name", "Page1"},
+      {"PascalScript", "T.Text := IntToStr(Page1.AllObjects.Count)", "7"},
+      {"PascalScript", "T.Text := Page1.Parent.ClassName", "TfrxReport"},
+      {"PascalScript", "T.Text := T.Parent.Name + ' ' + T.Page.Name + ' ' + T.ClassName", "Title Page1 TfrxMemoView"},
+      {"PascalScript", "T.Text := Pic.Parent.Name + ' ' + Line.Parent.Name + ' ' + Shape.Page.Name",
+       "MasterData1 MasterData1 Page1"},
+      {"PascalScript", "T.TagStr := 'tag'; T.Text := T.TagStr", "tag"},
+      {"PascalScript", "if (T.CalcHeight > 0) and (T.CalcWidth > 0) and (L.AbsTop = 100) then T.Text := 'ok'", "ok"},
+      {"PascalScript", "C := TfrxComponent.Create(nil); T.Text := C.ClassName; C.Free", "TfrxComponent"},
+      {"PascalScript", "C := TfrxReportPage.Create(nil); T.Text := C.ClassName; C.Free", "TfrxReportPage"},
+      {"PascalScript", "C := TfrxMemoView.Create(nil); T.Text := C.ClassName; C.Free", "TfrxMemoView"},
+      {"PascalScript", "C := TfrxPictureView.Create(Title); T.Text := C.Parent.Name + ' ' + C.Page.Name; C.Free",
+       "Title Page1"},
+      {"PascalScript", "C := TfrxMasterData.Create(Page1); T.Text := IntToStr(Page1.Objects.Count); C.Free", "3"},
+      {"JScript", "T.Text = Page1.Parent.ClassName + IntToStr(Page1.AllObjects.Count);", "TfrxReport7"},
+      {"JScript", "var m = new TfrxMemoView(Title); T.Text = m.Parent.Name; m.Free();", "Title"},
+      {"R++Orodiv", "{ T.Text = Page1.Parent.ClassName; }", "TfrxReport"},
+      {"R++Orodiv", "TfrxMemoView m; { m = new TfrxMemoView(Title); T.Text = m.Page.Name; m.Free(); }", "Page1"},
+      {"RodidOdazav", "T.Text = Page1.Parent.ClassName", "TfrxReport"},
+      {"RodidOdazav", "Dim m\nm = New TfrxReportPage(Report)\nT.Text = m.Parent.ClassName\nm.Free", "TfrxReport"},
+  };
+  for (const auto& c : cases) {
+    Report.reset();
+    SetUp();
+    TfrxMasterData* md = TitleAndRows(1);
+    (new TfrxPictureView(md))->SetName("Pic");
+    (new TfrxLineView(md))->SetName("Line");
+    (new TfrxShapeView(md))->SetName("Shape");
+    Report->SetScriptLanguage(c.Language);
+    String text = c.Script;
+    if (String(c.Language) == "PascalScript") text = "var C: TfrxComponent;\nbegin\n  " + text + ";\nend.";
+    Report->ScriptText()->SetText(text);
+    if (!Report->PrepareReport()) {
+      ADD_FAILURE() << c.Language << ": " << c.Script << ": " << Report->Errors()->Text();
+      continue;
+    }
+    ASSERT_FALSE(Texts(0).empty());
+    EXPECT_EQ(Texts(0)[0], c.Expected) << c.Language << ": " << c.Script;
+  }
+}
+
+// A memo a script creates on a band prints with every record, and a page it
+// creates for the report is built after the others; the next run starts
+// from the template without them.
+TEST_F(EngineFixture, ObjectsAScriptCreatesArePrinted) {
+  TitleAndRows(3);
+  Report->ScriptText()->SetText(
+      "var M: TfrxMemoView; P: TfrxReportPage; B: TfrxReportTitle;\n"
+      "begin\n"
+      "  M := TfrxMemoView.Create(MasterData1);\n"
+      "  M.SetBounds(300, 0, 100, 18);\n"
+      "  M.Text := '新[Line]';\n"
+      "  P := TfrxReportPage.Create(Report);\n"
+      "  B := TfrxReportTitle.Create(P);\n"
+      "  B.Height := 20;\n"
+      "  M := TfrxMemoView.Create(B);\n"
+      "  M.SetBounds(0, 0, 100, 18);\n"
+      "  M.Text := '第二页';\n"
+      "end.");
+  for (int run = 0; run < 2; ++run) {
+    ASSERT_TRUE(Report->PrepareReport()) << Report->Errors()->Text();
+    ASSERT_EQ(Pages()->GetPageCount(), 2) << run;
+    EXPECT_EQ(Texts(0), (std::vector<String>{"标题", "1", "新1", "2", "新2", "3", "新3"})) << run;
+    EXPECT_EQ(Texts(1), (std::vector<String>{"第二页"})) << run;
+    // The template is read back after the run: its objects are new ones.
+    EXPECT_EQ(static_cast<TfrxComponent*>(Report->FindObject("MasterData1"))->Objects()->Count(), 1) << run;
+    Integer pages = 0;
+    for (Integer i = 0; i < Report->Objects()->Count(); ++i)
+      pages += frxIs<TfrxReportPage>(static_cast<TObject*>(Report->Objects()->Items(i)));
+    EXPECT_EQ(pages, 1) << run;
+  }
 }
 
 }  // namespace
