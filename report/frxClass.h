@@ -1444,6 +1444,22 @@ class TfrxCustomMemoView : public TfrxStretcheable {
   // Puts the page count and the copy's name in place of every "[TotalPages#]"
   // and "[CopyName#]" of the text.
   void ReplacePageMacros();
+  // While it lives, the memo's text shows the page count and the copy's name
+  // (from its TotalPages and CopyNo) in place of its page macros; the text
+  // comes back as it was when it ends. Every output of a prepared page
+  // (drawing, printing, finding, exporting) reads the page through it: the
+  // page is output again for every print, copy, view and export of it.
+  class TPageMacrosShown {
+   public:
+    explicit TPageMacrosShown(TfrxCustomMemoView* Memo);
+    ~TPageMacrosShown();
+    TPageMacrosShown(const TPageMacrosShown&) = delete;
+    TPageMacrosShown& operator=(const TPageMacrosShown&) = delete;
+
+   private:
+    TfrxCustomMemoView* FMemo = nullptr;   // null: the text holds no macro
+    WideString FKept;
+  };
   void ClearLastValue() { FLastValue = Variant(String()); }
 
   // The memo lines as one text (joined by CR LF) and back.

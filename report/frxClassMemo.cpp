@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "DateUtils.h"
@@ -271,20 +272,11 @@ void TfrxCustomMemoView::PrepareLayout(TfrxDrawText* DT, TCanvas* Canvas, Extend
 }
 
 void TfrxCustomMemoView::Draw(TCanvas* Canvas, Extended ScaleX, Extended ScaleY, Extended OffsetX, Extended OffsetY) {
-  // The page count and copy name go into the text for this drawing only:
-  // a prepared page is drawn again for every print, copy and view of it.
-  WideString kept;
-  bool macros = false;
-  if (!IsDesigning()) {
-    WideString s = Text();
-    macros = PageMacrosReplaced(s);
-    if (macros) {
-      kept = Text();
-      SetText(s);
-    }
-  } else if (HasDataBinding()) {
+  // The page count and copy name go into the text for this drawing only.
+  std::optional<TPageMacrosShown> macros;
+  if (!IsDesigning()) macros.emplace(this);
+  else if (HasDataBinding())
     SetTextUtf8("[" + FDataSet->UserName() + ".\"" + DataField + "\"]");
-  }
   const TColor saved = Color();
   TfrxDrawText* dt = DrawText();
   {
@@ -295,7 +287,6 @@ void TfrxCustomMemoView::Draw(TCanvas* Canvas, Extended ScaleX, Extended ScaleY,
     dt->PaintText(Canvas, HAlign, VAlign);
   }
   SetColor(saved);
-  if (macros) SetText(kept);
 }
 
 void TfrxCustomMemoView::DrawUnderlines() {
@@ -645,6 +636,18 @@ bool TfrxCustomMemoView::PageMacrosReplaced(WideString& S) const {
     changed = ReplaceAll(S, u"[COPYNAME#]", Utf8ToUtf16(copyName)) || changed;
   }
   return changed;
+}
+
+TfrxCustomMemoView::TPageMacrosShown::TPageMacrosShown(TfrxCustomMemoView* Memo) {
+  WideString s = Memo->Text();
+  if (!Memo->PageMacrosReplaced(s)) return;
+  FMemo = Memo;
+  FKept = Memo->Text();
+  Memo->SetText(s);
+}
+
+TfrxCustomMemoView::TPageMacrosShown::~TPageMacrosShown() {
+  if (FMemo) FMemo->SetText(FKept);
 }
 
 void TfrxCustomMemoView::ReplacePageMacros() {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Forms.h"
@@ -46,22 +47,48 @@ struct TfrxExportRun {
   TfrxCustomExportFilter* Filter;
   std::vector<Integer> List;   // page numbers; empty = all
 
-  void PrepareMemo(TfrxCustomMemoView* m, Integer Total) {
-    if (m->Highlight()->Active()) {
-      m->Font()->Assign(m->Highlight()->Font());
-      if (m->Highlight()->Color() != frxclNone) m->SetColor(m->Highlight()->Color());
+  // A memo as the filter is given it: its highlight's font and colour when
+  // the highlight is active, its page macros filled in (copy 1) and, when it
+  // takes its width from its text, that width. The page the preview keeps
+  // gets its font, colour and text back afterwards: it is drawn, printed and
+  // exported again from them.
+  class TExportedMemo {
+   public:
+    TExportedMemo(TfrxCustomMemoView* m, Integer Total)
+        : FMemo(m), FHighlighted(m->Highlight()->Active()), FParentFont(m->ParentFont()), FColor(m->Color()) {
+      if (FHighlighted) {
+        FFont.Assign(m->Font());
+        m->Font()->Assign(m->Highlight()->Font());
+        if (m->Highlight()->Color() != frxclNone) m->SetColor(m->Highlight()->Color());
+      }
+      m->TotalPages = Total;
+      m->CopyNo = 1;
+      FMacros.emplace(m);
+      if (m->AutoWidth) {
+        // Drawing sizes an auto-width memo to its text.
+        TBitmap scratch;
+        scratch.SetWidth(1);
+        scratch.SetHeight(1);
+        m->Draw(scratch.Canvas(), 1, 1, 0, 0);
+      }
     }
-    m->TotalPages = Total;
-    m->CopyNo = 1;
-    m->ReplacePageMacros();
-    if (m->AutoWidth) {
-      // Drawing sizes an auto-width memo to its text.
-      TBitmap scratch;
-      scratch.SetWidth(1);
-      scratch.SetHeight(1);
-      m->Draw(scratch.Canvas(), 1, 1, 0, 0);
+    ~TExportedMemo() {
+      FMacros.reset();
+      if (!FHighlighted) return;
+      FMemo->Font()->Assign(&FFont);
+      FMemo->SetParentFont(FParentFont);
+      FMemo->SetColor(FColor);
     }
-  }
+    TExportedMemo(const TExportedMemo&) = delete;
+    TExportedMemo& operator=(const TExportedMemo&) = delete;
+
+   private:
+    TfrxCustomMemoView* FMemo;
+    bool FHighlighted, FParentFont;
+    TFont FFont;
+    TColor FColor;
+    std::optional<TfrxCustomMemoView::TPageMacrosShown> FMacros;
+  };
 
   void ExportPage(Integer Index) {
     const Integer count = Pages->GetPageCount();
@@ -103,7 +130,8 @@ struct TfrxExportRun {
       std::vector<TfrxComponent*> objects;
       for (Integer i = 0; i < all->Count(); ++i) objects.push_back(static_cast<TfrxComponent*>(all->Items(i)));
       for (TfrxComponent* obj : objects) {
-        if (auto* m = dynamic_cast<TfrxCustomMemoView*>(obj)) PrepareMemo(m, count);
+        std::optional<TExportedMemo> memo;
+        if (auto* m = dynamic_cast<TfrxCustomMemoView*>(obj)) memo.emplace(m, count);
         Filter->ExportObject(obj);
       }
     }

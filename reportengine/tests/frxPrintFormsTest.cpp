@@ -24,6 +24,7 @@
 #include "frxPrintDialog.h"
 #include "frxPrinter.h"
 #include "frxSearchDialog.h"
+#include "frxVariables.h"
 #include "frxpngimage.h"
 #include "gtest.h"
 
@@ -528,7 +529,10 @@ class TRecordingFilter : public TfrxCustomExportFilter {
   void ExportObject(TfrxComponent* Obj) override {
     if (!FailOn.empty() && Obj->Name() == FailOn) throw Exception("disk full");
     Log.push_back(Obj->Name());
-    if (auto* m = dynamic_cast<TfrxCustomMemoView*>(Obj)) Texts.push_back(m->TextUtf8());
+    if (auto* m = dynamic_cast<TfrxCustomMemoView*>(Obj)) {
+      Texts.push_back(m->TextUtf8());
+      FontColors.push_back(m->Font()->Color());
+    }
     if (Obj->Name() == "_pagebackground") Backgrounds.push_back({Obj->Left(), Obj->Width()});
   }
   void FinishPage(TfrxReportPage* Page, Integer Index) override {
@@ -541,6 +545,7 @@ class TRecordingFilter : public TfrxCustomExportFilter {
   Integer Dialogs = 0;
   String FailOn;
   std::vector<String> Log, Texts;
+  std::vector<TColor> FontColors;
   std::vector<Extended> Lefts;
   std::vector<std::pair<Extended, Extended>> Backgrounds;
 };
@@ -629,6 +634,91 @@ TEST_F(FormsFixture, ExportMarginsAndRepeatedHeadersAndFooters) {
   EXPECT_FALSE(has("Footer1"));
   EXPECT_FALSE(has("Footer2"));
   EXPECT_TRUE(has("Footer3"));
+}
+
+// Exporting the pages the preview keeps, printing them in two copies,
+// exporting them again and saving them: each output shows the page count in
+// every place and the copy's name, and the kept pages keep their texts (and
+// a highlighted memo its own font and colour), so every later output reads
+// them as they were prepared.
+TEST_F(FormsFixture, OutputsLeaveThePreviewsPagesAsTheyWere) {
+  for (int i = 1; i <= 3; ++i) {
+    auto* memo = dynamic_cast<TfrxCustomMemoView*>(Report->FindObject("Memo" + IntToStr(i)));
+    ASSERT_NE(memo, nullptr);
+    memo->SetTextUtf8("Printed page " + std::to_string(i) + " of [TotalPages#] ([TotalPages#]) [CopyName#]");
+  }
+  auto* highlighted = dynamic_cast<TfrxCustomMemoView*>(Report->FindObject("Memo2"));
+  highlighted->Highlight()->SetCondition("1=1");
+  highlighted->Highlight()->Font()->SetColor(clRed);
+  highlighted->Highlight()->SetColor(clYellow);
+  ASSERT_TRUE(Report->PrepareReport()) << Report->Errors()->Text();
+  frxGlobalVariables()->SetVariables("CopyName1", Variant(String("正本")));
+  frxGlobalVariables()->SetVariables("CopyName2", Variant(String("副本")));
+  struct TClearGlobals {
+    ~TClearGlobals() { frxGlobalVariables()->Clear(); }
+  } clear;
+  auto keptMemo = [&](int Index) {
+    return dynamic_cast<TfrxCustomMemoView*>(Prepared(Index)->FindObject("Memo" + IntToStr(Index + 1)));
+  };
+  const TColor fontColor = keptMemo(1)->Font()->Color(), color = keptMemo(1)->Color();
+  auto expectKeptAsPrepared = [&](const char* After) {
+    SCOPED_TRACE(After);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(keptMemo(i)->TextUtf8(),
+                "Printed page " + std::to_string(i + 1) + " of [TotalPages#] ([TotalPages#]) [CopyName#]");
+    EXPECT_TRUE(keptMemo(1)->Highlight()->Active());
+    EXPECT_EQ(keptMemo(1)->Font()->Color(), fontColor);
+    EXPECT_EQ(keptMemo(1)->Color(), color);
+  };
+  auto exportPages = [&](const char* PageNumbers) {
+    TRecordingFilter filter(Form.get());
+    filter.ShowDialog = false;
+    filter.PageNumbers = PageNumbers;
+    EXPECT_TRUE(Preview->ExportWith(&filter));
+    EXPECT_EQ(std::count(filter.FontColors.begin(), filter.FontColors.end(), clRed), 1);
+    return filter.Texts;
+  };
+
+  EXPECT_EQ(exportPages(""), (std::vector<String>{"Printed page 1 of 3 (3) 正本", "Printed page 2 of 3 (3) 正本",
+                                                   "Printed page 3 of 3 (3) 正本"}));
+  expectKeptAsPrepared("export");
+
+  Report->PrintOptions()->ShowDialog = false;
+  Report->PrintOptions()->Copies = 2;
+  Report->PrintOptions()->Collate = true;
+  const std::string title = printed_pdf::UniqueTitle("frx_export_then_print");
+  Report->ReportOptions()->Name = title;
+  ASSERT_TRUE(Preview->PrintPages());
+  const std::string pdf = printed_pdf::WaitFor(title);
+  ASSERT_FALSE(pdf.empty()) << "no PDF for job " << title;
+  const std::vector<std::string> sheets = printed_pdf::PageTexts(pdf);
+  printed_pdf::Remove(pdf);
+  ASSERT_EQ(sheets.size(), 6u);
+  for (size_t i = 0; i < 6; ++i) {
+    const std::string line = "Printed page " + std::to_string(i % 3 + 1) + " of 3 (3) " + (i < 3 ? "正本" : "副本");
+    EXPECT_NE(sheets[i].find(line), std::string::npos) << sheets[i];
+  }
+  expectKeptAsPrepared("print");
+
+  EXPECT_EQ(exportPages("2"), (std::vector<String>{"Printed page 2 of 3 (3) 正本"}));
+  expectKeptAsPrepared("second export");
+
+  // A page changed in the preview (page settings, a click changing it) is
+  // written back from the kept page, and the file saved holds it as kept.
+  Pages()->ModifyPage(1, Prepared(1));
+  TMemoryStream saved;
+  Pages()->SaveToStream(&saved);
+  saved.SetPosition(0);
+  TfrxReport other;
+  auto* otherPages = static_cast<TfrxPreviewPages*>(other.PreviewPages());
+  otherPages->LoadFromStream(&saved);
+  ASSERT_EQ(otherPages->GetPageCount(), 3);
+  for (int i = 0; i < 3; ++i) {
+    auto* memo = dynamic_cast<TfrxCustomMemoView*>(otherPages->GetPage(i)->FindObject("Memo" + IntToStr(i + 1)));
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(memo->TextUtf8(),
+              "Printed page " + std::to_string(i + 1) + " of [TotalPages#] ([TotalPages#]) [CopyName#]");
+  }
 }
 
 TEST_F(FormsFixture, ExportFailuresAndRefusals) {
