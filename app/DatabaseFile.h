@@ -25,13 +25,19 @@ const std::vector<String>& OperationNames();
 // existing file must be a database with the program's tables, each column
 // of the kind the program writes there, and no trigger, view or virtual
 // table acting in their place, or EDatabaseError names the file and what
-// is wrong with it.
+// is wrong with it. The check also compares what the tables enforce (keys,
+// NOT NULL, CHECK and unique constraints, collating sequences) with what
+// the program writes, and lets SQLite roll back a write that a crash
+// interrupted (a journal beside the file) before it looks. A link to a
+// file that is not there is refused, not replaced by a new database.
 //
 // The file is built under a temporary name and moved into place only when
 // complete, so a failed creation leaves no half-made database behind that a
 // later start would take as it stands. Raises EDatabaseError when the file
-// cannot be created.
-bool EnsureDatabaseFile(const String& unixPath);
+// cannot be created. Messages name the file as `shownName` (the program's
+// Windows name for it), or as `unixPath` when that is empty, and say what
+// the user can do.
+bool EnsureDatabaseFile(const String& unixPath, const String& shownName = String());
 
 // Copies the open database `source` to the file `destUnixPath` with
 // SQLite's online backup: the copy is one consistent state of the database

@@ -7,6 +7,8 @@
 #include "ADOSqlite.h"
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -195,16 +197,50 @@ struct NewFile {
   }
 };
 
+// A new database file could not be made: what went wrong, in the user's
+// words, and what to do.
 [[noreturn]] void Fail(const String& path, const String& why) {
-  throw EDatabaseError("无法创建数据库文件 " + path + ": " + why);
+  throw EDatabaseError("无法创建数据库文件 " + path + "：" + why +
+                       "。\n\n请确认程序所在的文件夹存在、可以写入，并且磁盘还有空间，然后重新启动本程序。");
+}
+
+String WhyErrno(int e) {
+  switch (e) {
+    case ENOENT:
+    case ENOTDIR: return "文件夹不存在";
+    case EACCES:
+    case EPERM:
+    case EROFS: return "没有在这个文件夹中写入文件的权限";
+    case ENOSPC:
+    case EDQUOT: return "磁盘已满";
+    case EIO: return "写入文件时出错（磁盘或网络故障）";
+    default: return "系统错误代码 " + std::to_string(e);
+  }
+}
+
+// Why SQLite could not make or fill the new file.
+String WhyCreate(sqlite3* db) {
+  if (!db) return "内存不足";
+  int rc = sqlite3_extended_errcode(db);
+  switch (rc & 0xFF) {
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_READONLY: {
+      int e = sqlite3_system_errno(db);
+      return e ? WhyErrno(e) : String("文件夹不存在，或没有在这个文件夹中写入文件的权限");
+    }
+    case SQLITE_FULL: return "磁盘已满";
+    case SQLITE_IOERR: return "写入文件时出错（磁盘或网络故障）";
+    case SQLITE_NOMEM: return "内存不足";
+    default: return "错误代码 " + std::to_string(rc);
+  }
 }
 
 void Exec(NewFile& f, const String& target, const String& sql) {
   char* err = nullptr;
   if (sqlite3_exec(f.Db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-    String msg = err ? err : sqlite3_errmsg(f.Db);
     sqlite3_free(err);
-    Fail(target, msg);
+    Fail(target, WhyCreate(f.Db));
   }
 }
 
@@ -213,14 +249,14 @@ void Bind(NewFile& f, const String& target, sqlite3_stmt* st, const std::vector<
     sqlite3_bind_text(st, int(i + 1), texts[i].c_str(), int(texts[i].size()), SQLITE_TRANSIENT);
   int rc = sqlite3_step(st);
   sqlite3_reset(st);
-  if (rc != SQLITE_DONE) Fail(target, sqlite3_errmsg(f.Db));
+  if (rc != SQLITE_DONE) Fail(target, WhyCreate(f.Db));
 }
 
 // The rows whose texts come from the program's own lists.
 void InsertRequiredRows(NewFile& f, const String& target) {
   sqlite3_stmt* st = nullptr;
   if (sqlite3_prepare_v2(f.Db, "INSERT INTO OP (OP_ID, OP_Name) VALUES (?, ?)", -1, &st, nullptr) != SQLITE_OK)
-    Fail(target, sqlite3_errmsg(f.Db));
+    Fail(target, WhyCreate(f.Db));
   const auto& ops = OperationNames();
   for (size_t i = 0; i < ops.size(); ++i) {
     sqlite3_bind_int(st, 1, int(i + 1));
@@ -229,14 +265,14 @@ void InsertRequiredRows(NewFile& f, const String& target) {
     sqlite3_reset(st);
     if (rc != SQLITE_DONE) {
       sqlite3_finalize(st);
-      Fail(target, sqlite3_errmsg(f.Db));
+      Fail(target, WhyCreate(f.Db));
     }
   }
   sqlite3_finalize(st);
 
   if (sqlite3_prepare_v2(f.Db, "INSERT INTO Users (U_Name, U_Pwd, U_Memo, U_P) VALUES (?, ?, ?, ?)", -1, &st,
                          nullptr) != SQLITE_OK)
-    Fail(target, sqlite3_errmsg(f.Db));
+    Fail(target, WhyCreate(f.Db));
   // The administrator passes every test by name; the permission string is
   // full all the same, so the users window shows every operation ticked.
   try {
@@ -286,15 +322,71 @@ struct ColumnInfo {
   String Name;
   String Declared;
   bool Generated = false;   // its value is computed by the file: it cannot be written
+  bool NotNull = false;
+  bool HasDefault = false;
+  int KeyPosition = 0;      // place in the primary key (1, 2 ...), 0 outside it
+  String Collation;         // the collating sequence of comparisons and sorts
+};
+
+// A unique index or constraint: its columns, as written.
+struct UniqueKey {
+  std::vector<String> Columns;
 };
 
 // A table, view or virtual table with its columns (generated columns
-// included: they exist and are read like the others).
+// included: they exist and are read like the others), and for a table
+// what it enforces beyond its columns' kinds.
 struct TableColumns {
   String Name;
   String Kind;   // "table", "view" or "virtual"
+  String Sql;    // the CREATE statement
   std::vector<ColumnInfo> Columns;
+  std::vector<UniqueKey> Uniques;        // unique indexes and UNIQUE constraints (not the primary key)
+  std::vector<String> IndexCollations;   // the collating sequences the table's indexes sort by
 };
+
+// The collating sequences every SQLite connection has; the program
+// registers none of its own.
+bool KnownCollation(const String& name) {
+  for (const char* known : {"BINARY", "NOCASE", "RTRIM"})
+    if (sqlite3_stricmp(name.c_str(), known) == 0) return true;
+  return false;
+}
+
+// Whether a CREATE TABLE statement has a CHECK constraint: the word CHECK
+// outside quoted names, string literals and comments.
+bool HasCheckConstraint(const String& sql) {
+  size_t i = 0, n = sql.size();
+  auto skipTo = [&](char close) {
+    for (++i; i < n; ++i)
+      if (sql[i] == close) {
+        if (close != ']' && i + 1 < n && sql[i + 1] == close) { ++i; continue; }   // a doubled quote
+        break;
+      }
+    ++i;
+  };
+  while (i < n) {
+    char c = sql[i];
+    if (c == '\'' || c == '"' || c == '`') skipTo(c);
+    else if (c == '[') skipTo(']');
+    else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+      i = sql.find('\n', i);
+      if (i == String::npos) i = n;
+    } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+      i = sql.find("*/", i + 2);
+      i = i == String::npos ? n : i + 2;
+    } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '_' || static_cast<unsigned char>(c) >= 0x80) {
+      size_t start = i;
+      while (i < n && (std::isalnum(static_cast<unsigned char>(sql[i])) || sql[i] == '_' || sql[i] == '$' ||
+                       static_cast<unsigned char>(sql[i]) >= 0x80))
+        ++i;
+      if (sqlite3_strnicmp(sql.c_str() + start, "CHECK", 5) == 0 && i - start == 5) return true;
+    } else {
+      ++i;
+    }
+  }
+  return false;
+}
 
 // Reads every table and view of `db` with its columns, in schema order.
 // Answers SQLite's result code. An object whose columns cannot be read (a
@@ -308,27 +400,61 @@ int ReadTables(sqlite3* db, std::vector<TableColumns>& out) {
   };
   int rc = sqlite3_prepare_v2(db,
                               "SELECT name, CASE WHEN type = 'view' THEN 'view' "
-                              "WHEN sql LIKE 'CREATE VIRTUAL%' THEN 'virtual' ELSE 'table' END "
+                              "WHEN sql LIKE 'CREATE VIRTUAL%' THEN 'virtual' ELSE 'table' END, sql "
                               "FROM sqlite_master WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite%' "
                               "ORDER BY rowid",
                               -1, &st, nullptr);
   if (rc != SQLITE_OK) return sqlite3_extended_errcode(db);
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) out.push_back({text(0), text(1), {}});
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) out.push_back({text(0), text(1), text(2), {}, {}, {}});
   sqlite3_finalize(st);
   if (rc != SQLITE_DONE) return rc;
-  for (TableColumns& t : out) {
+  auto serious = [](int code) {
+    int primary = code & 0xFF;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_IOERR ||
+           primary == SQLITE_NOMEM || primary == SQLITE_READONLY;
+  };
+  // The rows of a pragma about one object; answers the pragma's result code.
+  auto eachRow = [&](const char* sql, const String& object, auto&& row) {
     st = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT name, type, hidden FROM pragma_table_xinfo(?) ORDER BY cid", -1, &st,
-                           nullptr) != SQLITE_OK)
-      return sqlite3_extended_errcode(db);
-    sqlite3_bind_text(st, 1, t.Name.c_str(), int(t.Name.size()), SQLITE_TRANSIENT);
-    // hidden: 2 and 3 mark generated columns (virtual and stored).
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-      t.Columns.push_back({text(0), text(1), sqlite3_column_int(st, 2) >= 2});
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) return sqlite3_extended_errcode(db);
+    sqlite3_bind_text(st, 1, object.c_str(), int(object.size()), SQLITE_TRANSIENT);
+    int code;
+    while ((code = sqlite3_step(st)) == SQLITE_ROW) row();
     sqlite3_finalize(st);
-    int primary = rc & 0xFF;
-    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_IOERR || primary == SQLITE_NOMEM)
-      return rc;
+    return code;
+  };
+  for (TableColumns& t : out) {
+    // hidden: 2 and 3 mark generated columns (virtual and stored).
+    rc = eachRow("SELECT name, type, hidden, \"notnull\", dflt_value IS NOT NULL, pk FROM pragma_table_xinfo(?) "
+                 "ORDER BY cid",
+                 t.Name, [&] {
+                   ColumnInfo c{text(0), text(1), sqlite3_column_int(st, 2) >= 2, sqlite3_column_int(st, 3) != 0,
+                                sqlite3_column_int(st, 4) != 0, sqlite3_column_int(st, 5), "BINARY"};
+                   const char* collation = nullptr;
+                   if (t.Kind == "table" &&
+                       sqlite3_table_column_metadata(db, "main", t.Name.c_str(), c.Name.c_str(), nullptr, &collation,
+                                                     nullptr, nullptr, nullptr) == SQLITE_OK &&
+                       collation)
+                     c.Collation = collation;
+                   t.Columns.push_back(c);
+                 });
+    if (serious(rc)) return rc;
+    if (t.Kind != "table") continue;
+    std::vector<std::pair<String, bool>> indexes;   // name, unique outside the primary key
+    rc = eachRow("SELECT name, \"unique\" AND origin <> 'pk' FROM pragma_index_list(?)", t.Name,
+                 [&] { indexes.emplace_back(text(0), sqlite3_column_int(st, 1) != 0); });
+    if (serious(rc)) return rc;
+    for (const auto& [index, unique] : indexes) {
+      UniqueKey key;
+      // key: 1 for the indexed columns (the others are the row's address).
+      rc = eachRow("SELECT name, coll, key FROM pragma_index_xinfo(?) ORDER BY seqno", index, [&] {
+        if (!sqlite3_column_int(st, 2)) return;
+        t.IndexCollations.push_back(text(1));
+        key.Columns.push_back(text(0));
+      });
+      if (serious(rc)) return rc;
+      if (unique) t.Uniques.push_back(key);
+    }
   }
   return SQLITE_OK;
 }
@@ -349,6 +475,12 @@ const std::vector<TableColumns>& ProgramTables() {
 
 // What an SQLite error code on reading the file means to the user.
 String ReadFailure(int rc) {
+  // A write interrupted in the middle (the program or the machine died)
+  // left a journal beside the file, and the file can be made sound again
+  // only by writing to it.
+  if (rc == SQLITE_READONLY_ROLLBACK)
+    return "上次写入数据时程序或电脑中断了，文件需要用旁边的日志文件（data.mdb-journal）恢复，"
+           "但本程序不能写入这个文件（文件是只读的，或没有写入权限）";
   switch (rc & 0xFF) {
     case SQLITE_NOTADB: return "这个文件不是数据库文件，或者文件头已经损坏";
     case SQLITE_CORRUPT: return "文件已经损坏";
@@ -363,27 +495,117 @@ String ReadFailure(int rc) {
   }
 }
 
+// What the user can do about a refusal.
+const char* const RestoreAdvice =
+    "请用备份恢复数据库：把 bak 文件夹中最近的备份文件复制为 data.mdb，然后重新启动本程序。";
+const char* const WritableAdvice =
+    "请让 data.mdb 和它所在的文件夹可以写入（不要删除 data.mdb-journal，其中有恢复所需的数据），"
+    "然后重新启动本程序。";
+
+[[noreturn]] void Refuse(const String& shownName, const String& why, const char* advice = RestoreAdvice) {
+  throw EDatabaseError("数据库文件 " + shownName + " 不能使用：" + why + "。\n\n" + advice);
+}
+
+// What a table of the file enforces that the program's table does not, and
+// that would refuse or break what the program writes: a primary key other
+// than the program's (an auto id that is no key gets no value), a NOT NULL
+// on a column the program may leave empty, a further column that must be
+// filled but has no default, a CHECK constraint, a unique index the program
+// does not have, a collating sequence other than the program's (or one
+// unknown to it: every sort or index on it fails). Appends the faults to
+// `faults`.
+void CompareConstraints(const TableColumns& want, const TableColumns& have, String& faults) {
+  auto same = [](const String& a, const String& b) { return sqlite3_stricmp(a.c_str(), b.c_str()) == 0; };
+  auto join = [](String& list, const String& item) { list += (list.empty() ? "" : "，") + item; };
+  auto keyOf = [](const TableColumns& t) {
+    std::vector<const ColumnInfo*> key;
+    for (const ColumnInfo& c : t.Columns)
+      if (c.KeyPosition > 0) key.push_back(&c);
+    std::sort(key.begin(), key.end(), [](auto* a, auto* b) { return a->KeyPosition < b->KeyPosition; });
+    String names;
+    for (auto* c : key) names += (names.empty() ? "" : ", ") + c->Name;
+    return std::make_pair(key, names);
+  };
+  auto findColumn = [&](const TableColumns& t, const String& name) -> const ColumnInfo* {
+    for (const ColumnInfo& c : t.Columns)
+      if (same(c.Name, name)) return &c;
+    return nullptr;
+  };
+  // A rowid alias: the database numbers new rows itself.
+  auto autoNumbered = [&](const TableColumns& t) {
+    auto [key, names] = keyOf(t);
+    return key.size() == 1 && same(key[0]->Declared, "INTEGER");
+  };
+  String found;
+  auto [wantKey, wantNames] = keyOf(want);
+  auto [haveKey, haveNames] = keyOf(have);
+  if (!same(wantNames, haveNames))
+    join(found, "主键应为 " + wantNames + "，文件中" + (haveNames.empty() ? String("没有主键") : "是 " + haveNames));
+  else if (autoNumbered(want) && !autoNumbered(have))
+    join(found, "主键 " + wantNames + " 应为自动编号（INTEGER PRIMARY KEY），文件中是 " + haveKey[0]->Declared);
+  for (const ColumnInfo& h : have.Columns) {
+    if (h.Generated) continue;
+    const ColumnInfo* w = findColumn(want, h.Name);
+    if (w) {
+      if (h.NotNull && !w->NotNull) join(found, "字段 " + h.Name + " 不允许为空，而本程序可能让它为空");
+      if (!same(h.Collation, w->Collation)) join(found, "字段 " + h.Name + " 的排序规则是 " + h.Collation);
+    } else {
+      if (h.NotNull && !h.HasDefault && h.KeyPosition == 0)
+        join(found, "多出的字段 " + h.Name + " 不允许为空又没有默认值，本程序添加记录时无法填写它");
+      if (!KnownCollation(h.Collation)) join(found, "字段 " + h.Name + " 的排序规则 " + h.Collation + " 本程序没有");
+    }
+  }
+  if (HasCheckConstraint(have.Sql)) join(found, "有本程序没有定义的检查约束（CHECK），它会拒绝本程序写入的数据");
+  for (const UniqueKey& u : have.Uniques) {
+    bool expected = false;
+    for (const UniqueKey& w : want.Uniques) {
+      bool equal = w.Columns.size() == u.Columns.size();
+      for (size_t i = 0; equal && i < w.Columns.size(); ++i) equal = same(w.Columns[i], u.Columns[i]);
+      expected = expected || equal;
+    }
+    if (!expected) {
+      String names;
+      for (const String& c : u.Columns) names += (names.empty() ? "" : ", ") + c;
+      join(found, "有本程序没有定义的唯一约束（" + names + "），它会拒绝本程序写入的数据");
+    }
+  }
+  for (const String& c : have.IndexCollations)
+    if (!c.empty() && !KnownCollation(c)) {
+      join(found, "索引使用了本程序没有的排序规则 " + c);
+      break;
+    }
+  if (!found.empty()) faults += (faults.empty() ? "" : "；") + ("数据表 " + want.Name + " " + found);
+}
+
 // An existing database file must be a sound one of the program's: a file
 // that is no database, is damaged anywhere (a quick check reads every
-// page), or lacks a table or a column the program uses is reported by name
-// before any window opens, with what the user can do about it, rather than
-// failing later in a window with the database's own words. Nothing in the
-// file is changed.
-void CheckExistingFile(const String& path) {
+// page), or lacks a table or a column the program uses, or enforces rules
+// that refuse what the program writes, is reported by name before any
+// window opens, with what the user can do about it, rather than failing
+// later in a window with the database's own words. The file is opened for
+// writing as the program's connection opens it, so that a write interrupted
+// by a crash is rolled back from its journal, as it would be then; the
+// check itself writes nothing.
+void CheckExistingFile(const String& path, const String& shownName) {
   sqlite3* db = nullptr;
   sqlite3_stmt* st = nullptr;
-  auto fail = [&](const String& why) {
+  auto fail = [&](const String& why, const char* advice = RestoreAdvice) {
     sqlite3_finalize(st);
     sqlite3_close(db);
-    throw EDatabaseError("数据库文件 " + path + " 不能使用：" + why +
-                         "。\n\n请用备份恢复数据库：把 bak 文件夹中最近的备份文件复制为 data.mdb，"
-                         "然后重新启动本程序。");
+    Refuse(shownName, why, advice);
   };
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-  if (rc != SQLITE_OK) fail(ReadFailure(rc));
+  auto failCode = [&](int rc) {
+    fail(ReadFailure(rc), rc == SQLITE_READONLY_ROLLBACK ? WritableAdvice : RestoreAdvice);
+  };
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  if (rc != SQLITE_OK) failCode(rc);
+  sqlite3_extended_result_codes(db, 1);
+  // Another copy of the program may be writing: wait for it a little.
+  sqlite3_busy_timeout(db, 2000);
+  sqlite3_exec(db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
   std::vector<TableColumns> present;
   rc = ReadTables(db, present);
-  if (rc != SQLITE_OK) fail(ReadFailure(rc));
+  if (rc != SQLITE_OK) failCode(rc);
   auto same = [](const String& a, const String& b) { return sqlite3_stricmp(a.c_str(), b.c_str()) == 0; };
   auto isProgramTable = [&](const String& name) {
     for (const TableColumns& t : ProgramTables())
@@ -391,7 +613,7 @@ void CheckExistingFile(const String& path) {
     return false;
   };
   auto join = [](String& list, const String& item, const char* sep) { list += (list.empty() ? "" : sep) + item; };
-  String missingTables, wrongObjects, columnFaults;
+  String missingTables, wrongObjects, columnFaults, constraintFaults;
   for (const TableColumns& want : ProgramTables()) {
     const TableColumns* have = nullptr;
     for (const TableColumns& p : present)
@@ -430,16 +652,18 @@ void CheckExistingFile(const String& path) {
     }
     if (!missing.empty()) join(columnFaults, "数据表 " + want.Name + " 缺少字段 " + missing, "；");
     if (!wrongKinds.empty()) join(columnFaults, "数据表 " + want.Name + " 的字段类型不对：" + wrongKinds, "；");
+    CompareConstraints(want, *have, constraintFaults);
   }
   if (!missingTables.empty()) fail("缺少本程序的数据表 " + missingTables);
   if (!wrongObjects.empty()) fail(wrongObjects);
   if (!columnFaults.empty()) fail(columnFaults);
+  if (!constraintFaults.empty()) fail(constraintFaults);
   // The program's schema defines no triggers: one on its tables would
   // change or delete rows whenever the program writes (a file restored from
   // elsewhere may carry one).
   rc = sqlite3_prepare_v2(db, "SELECT name, tbl_name FROM sqlite_master WHERE type = 'trigger' ORDER BY name", -1,
                           &st, nullptr);
-  if (rc != SQLITE_OK) fail(ReadFailure(sqlite3_extended_errcode(db)));
+  if (rc != SQLITE_OK) failCode(sqlite3_extended_errcode(db));
   String triggers;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
     auto col = [&](int c) {
@@ -448,16 +672,16 @@ void CheckExistingFile(const String& path) {
     };
     if (isProgramTable(col(1))) join(triggers, col(0) + "（数据表 " + col(1) + "）", ", ");
   }
-  if (rc != SQLITE_DONE) fail(ReadFailure(rc));
+  if (rc != SQLITE_DONE) failCode(rc);
   sqlite3_finalize(st);
   st = nullptr;
   if (!triggers.empty()) fail("文件中有本程序没有定义的触发器 " + triggers + "，它们会在本程序写入数据时改动数据");
   // Every page of the file, and the indexes against their tables: a damaged
   // page that the look at the schema did not read shows here.
   rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &st, nullptr);
-  if (rc != SQLITE_OK) fail(ReadFailure(sqlite3_extended_errcode(db)));
+  if (rc != SQLITE_OK) failCode(sqlite3_extended_errcode(db));
   rc = sqlite3_step(st);
-  if (rc != SQLITE_ROW) fail(ReadFailure(rc == SQLITE_DONE ? SQLITE_CORRUPT : rc));
+  if (rc != SQLITE_ROW) failCode(rc == SQLITE_DONE ? SQLITE_CORRUPT : rc);
   const unsigned char* verdict = sqlite3_column_text(st, 0);
   if (!verdict || std::strcmp(reinterpret_cast<const char*>(verdict), "ok") != 0) fail("文件已经损坏");
   sqlite3_finalize(st);
@@ -467,8 +691,9 @@ void CheckExistingFile(const String& path) {
 
 }  // namespace
 
-bool EnsureDatabaseFile(const String& unixPath) {
-  if (unixPath.empty()) Fail(unixPath, "没有文件名");
+bool EnsureDatabaseFile(const String& unixPath, const String& shownName) {
+  const String& shown = shownName.empty() ? unixPath : shownName;
+  if (unixPath.empty()) Fail(shown, "没有文件名");
   // A zero-length file (left by a crash or a full disk) holds nothing: it is
   // replaced like a missing one.
   struct stat existing;
@@ -477,22 +702,30 @@ bool EnsureDatabaseFile(const String& unixPath) {
     // A folder, a pipe or a device is no database file; opening a pipe
     // would wait for a writer that never comes.
     if (!S_ISREG(existing.st_mode))
-      throw EDatabaseError("数据库文件 " + unixPath + " 不能使用：这不是一个普通文件（而是文件夹、管道或设备）。"
-                           "\n\n请删除它，或把数据库文件复制为 data.mdb，然后重新启动本程序。");
+      Refuse(shown, "这不是一个普通文件（而是文件夹、管道或设备）",
+             "请删除它，或把数据库文件复制为 data.mdb，然后重新启动本程序。");
     if (existing.st_size > 0) {
-      CheckExistingFile(unixPath);
+      CheckExistingFile(unixPath, shown);
       return false;
     }
     empty = true;
+  } else if (::lstat(unixPath.c_str(), &existing) == 0 && S_ISLNK(existing.st_mode)) {
+    // A link to a file that is gone (a disk or a share no longer there):
+    // no new database is made in its place, since the data is elsewhere.
+    char target[4096];
+    ssize_t n = ::readlink(unixPath.c_str(), target, sizeof target - 1);
+    String to = n > 0 ? String(target, size_t(n)) : String();
+    Refuse(shown, "它是一个链接，指向的文件" + (to.empty() ? String() : " " + to + " ") + "不存在或无法访问",
+           "请连接存放数据库的磁盘或网络位置，或删除这个链接并把数据库文件复制为 data.mdb，然后重新启动本程序。");
   }
 
   NewFile f(unixPath);
-  if (!f.Open()) Fail(unixPath, f.Error());
-  Exec(f, unixPath, "BEGIN");
-  Exec(f, unixPath, SchemaSQL);
-  InsertRequiredRows(f, unixPath);
-  Exec(f, unixPath, "COMMIT");
-  if (sqlite3_close(f.Db) != SQLITE_OK) Fail(unixPath, sqlite3_errmsg(f.Db));
+  if (!f.Open()) Fail(shown, WhyCreate(f.Db));
+  Exec(f, shown, "BEGIN");
+  Exec(f, shown, SchemaSQL);
+  InsertRequiredRows(f, shown);
+  Exec(f, shown, "COMMIT");
+  if (sqlite3_close(f.Db) != SQLITE_OK) Fail(shown, WhyCreate(f.Db));
   f.Db = nullptr;
 
   if (empty) {
@@ -500,7 +733,7 @@ bool EnsureDatabaseFile(const String& unixPath) {
     // filled it meanwhile.
     struct stat now;
     if (::stat(unixPath.c_str(), &now) == 0 && now.st_size > 0) return false;
-    if (::rename(f.Path.c_str(), unixPath.c_str()) != 0) Fail(unixPath, std::strerror(errno));
+    if (::rename(f.Path.c_str(), unixPath.c_str()) != 0) Fail(shown, WhyErrno(errno));
     f.Keep = true;
     return true;
   }
@@ -511,9 +744,9 @@ bool EnsureDatabaseFile(const String& unixPath) {
     if (e == EEXIST) return false;
     // File systems without hard links: rename, which is not exclusive, so
     // look once more just before.
-    if (e != EPERM && e != EOPNOTSUPP && e != ENOSYS) Fail(unixPath, std::strerror(e));
+    if (e != EPERM && e != EOPNOTSUPP && e != ENOSYS) Fail(shown, WhyErrno(e));
     if (::access(unixPath.c_str(), F_OK) == 0) return false;
-    if (::rename(f.Path.c_str(), unixPath.c_str()) != 0) Fail(unixPath, std::strerror(errno));
+    if (::rename(f.Path.c_str(), unixPath.c_str()) != 0) Fail(shown, WhyErrno(errno));
     f.Keep = true;
   }
   return true;   // f's destructor removes the temporary name

@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <windows.h>
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include "DatabaseFile.h"
@@ -32,10 +33,21 @@ std::vector<std::vector<std::string>> Rows(const std::string& file, const std::s
   return out;
 }
 
-// Runs a statement; answers SQLite's result code.
+struct Db {
+  explicit Db(const std::string& file) { sqlite3_open_v2(file.c_str(), &H, SQLITE_OPEN_READWRITE, nullptr); }
+  ~Db() { sqlite3_close(H); }
+  sqlite3* H = nullptr;
+};
+
+// Runs a statement; answers SQLite's result code. The connection knows a
+// collating sequence PINYIN, as another program writing the file might.
 int Exec(const std::string& file, const std::string& sql) {
   sqlite3* db = nullptr;
   sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  sqlite3_create_collation(db, "PINYIN", SQLITE_UTF8, nullptr, [](void*, int a, const void* pa, int b, const void* pb) {
+    int c = std::memcmp(pa, pb, size_t(std::min(a, b)));
+    return c ? c : a - b;
+  });
   int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
   sqlite3_close(db);
   return rc;
@@ -239,6 +251,118 @@ TEST(DatabaseFile, StartCheckComparesKindsAndRefusesForeignObjects) {
   }
 }
 
+// What a table enforces beyond its columns' kinds: rules that would refuse
+// or break what the program writes are refused at the start, with the
+// table and the column named; harmless ones pass.
+TEST(DatabaseFile, StartCheckComparesKeysConstraintsAndCollations) {
+  const std::string customers = "drop table Customers; create table Customers (%ID%, C_NO TEXT(50), C_Name %NAME%, "
+                                "C_Contact TEXT(50), C_Addr TEXT(255), C_Zip TEXT(20), C_Tel %TEL%, C_Fax TEXT(50), "
+                                "C_Mobile TEXT(50), C_Email TEXT(100), C_WebSite TEXT(100), C_Memo LONGTEXT%MORE%)";
+  struct Case {
+    const char* Id;
+    const char* Name;
+    const char* Tel;
+    const char* More;   // further columns or table constraints
+    std::vector<std::string> Named;   // empty: the file passes
+  };
+  const char* const key = "C_ID INTEGER PRIMARY KEY AUTOINCREMENT";
+  const Case cases[] = {
+      {key, "TEXT(100)", "TEXT(50)", ", C_Region TEXT NOT NULL", {"Customers", "C_Region", "默认值"}},
+      {key, "TEXT(100)", "TEXT(50)", ", CHECK (length(C_Name) > 100)", {"Customers", "CHECK"}},
+      {key, "TEXT(100) CHECK (C_Name <> '')", "TEXT(50)", "", {"Customers", "CHECK"}},
+      {"C_ID INTEGER", "TEXT(100)", "TEXT(50)", "", {"Customers", "主键", "C_ID", "没有主键"}},
+      // INT PRIMARY KEY is no row number: new customers would get no id.
+      {"C_ID INT PRIMARY KEY", "TEXT(100)", "TEXT(50)", "", {"Customers", "C_ID", "自动编号"}},
+      {key, "TEXT(100) COLLATE PINYIN", "TEXT(50)", "", {"Customers", "C_Name", "PINYIN"}},
+      {key, "TEXT(100)", "TEXT(50)", ", C_Region TEXT COLLATE PINYIN", {"C_Region", "PINYIN"}},
+      {key, "TEXT(100) COLLATE NOCASE", "TEXT(50)", "", {"C_Name", "NOCASE"}},
+      {key, "TEXT(100) UNIQUE", "TEXT(50)", "", {"Customers", "唯一约束", "C_Name"}},
+      {key, "TEXT(100)", "TEXT(50) NOT NULL DEFAULT ''", "", {"Customers", "C_Tel", "不允许为空"}},
+      // Sound: a further column with a default or that may stay empty, the
+      // word in a default text, a further column's own known collation.
+      {key, "TEXT(100)", "TEXT(50)", ", C_Region TEXT NOT NULL DEFAULT '华东', C_Note TEXT COLLATE NOCASE", {}},
+      {key, "TEXT(100) DEFAULT 'check'", "TEXT(50)", ", \"check\" TEXT", {}},
+      {"C_ID INTEGER PRIMARY KEY", "TEXT(100)", "TEXT(50)", "", {}},
+  };
+  for (const Case& c : cases) {
+    std::string sql = customers;
+    sql.replace(sql.find("%ID%"), 4, c.Id);
+    sql.replace(sql.find("%NAME%"), 6, c.Name);
+    sql.replace(sql.find("%TEL%"), 5, c.Tel);
+    sql.replace(sql.find("%MORE%"), 6, c.More);
+    TempDir dir;
+    std::string db = dir.File("data.mdb");
+    ASSERT_TRUE(EnsureDatabaseFile(db));
+    ASSERT_EQ(Exec(db, sql), SQLITE_OK) << sql;
+    std::string m = StartCheck(db);
+    if (c.Named.empty()) {
+      EXPECT_EQ(m, "") << sql;
+      continue;
+    }
+    EXPECT_NE(m.find("不能使用"), std::string::npos) << m;
+    for (const std::string& n : c.Named) EXPECT_NE(m.find(n), std::string::npos) << sql << "\n" << m;
+  }
+}
+
+// A writer killed inside a transaction leaves the file half written and a
+// journal beside it: the start rolls the journal back, as the program's
+// own connection would, and the file passes with the rows it had before.
+TEST(DatabaseFile, AWriteInterruptedByACrashIsRolledBackAtStart) {
+  TempDir dir, left;
+  std::string db = dir.File("data.mdb");
+  ASSERT_TRUE(EnsureDatabaseFile(db));
+  ASSERT_EQ(Exec(db, "with recursive n(i) as (select 1 union all select i + 1 from n where i < 300) "
+                     "insert into Customers (C_NO, C_Memo) select 'C' || i, printf('%.2000c', 'a') from n"),
+            SQLITE_OK);
+  auto copy = [](const std::string& from, const std::string& to) {
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary);
+    out << in.rdbuf();
+    return bool(in) || in.eof();
+  };
+  const auto before = Rows(db, "select count(*), sum(length(C_Memo)) from Customers");
+  {
+    // The writer's cache is too small for its changes, so they reach the
+    // file before the commit; the files are taken as the crash leaves them.
+    Db writer(db);
+    ASSERT_EQ(sqlite3_exec(writer.H, "pragma cache_size = 2; begin; update Customers set C_Memo = printf('%.3000c', 'b'); "
+                                     "delete from Users",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_TRUE(copy(db, left.File("data.mdb")));
+    ASSERT_TRUE(copy(db + "-journal", left.File("data.mdb-journal")));
+    sqlite3_exec(writer.H, "rollback", nullptr, nullptr, nullptr);
+  }
+  std::string crashed = left.File("data.mdb");
+  EXPECT_EQ(StartCheck(crashed), "");
+  EXPECT_EQ(Rows(crashed, "select count(*), sum(length(C_Memo)) from Customers"), before);
+  EXPECT_EQ(Rows(crashed, "select U_Name from Users"), (std::vector<std::vector<std::string>>{{"管理员"}}));
+  EXPECT_EQ(left.List(), std::vector<std::string>{"data.mdb"});
+}
+
+// A data.mdb that links to a file no longer there (a disk or share not
+// connected) is refused in the user's words, naming the file the Windows
+// way, and no new database takes the link's place.
+TEST(DatabaseFile, ALinkToAMissingFileIsRefusedNotReplaced) {
+  TempDir dir;
+  std::string db = dir.File("data.mdb");
+  ASSERT_EQ(symlink(dir.File("gone/data.mdb").c_str(), db.c_str()), 0);
+  const std::string shown = TempDir::WinName(db);
+  try {
+    EnsureDatabaseFile(db, shown);
+    ADD_FAILURE() << "no error";
+  } catch (const EDatabaseError& e) {
+    std::string m = e.Message();
+    EXPECT_NE(m.find("数据库文件 " + shown + " 不能使用"), std::string::npos) << m;
+    EXPECT_NE(m.find("链接"), std::string::npos) << m;
+    EXPECT_NE(m.find("重新启动"), std::string::npos) << m;
+  }
+  struct stat st;
+  ASSERT_EQ(lstat(db.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(dir.List(), std::vector<std::string>{"data.mdb"});
+}
+
 namespace {
 
 // The start check on a thread of its own, made the Windows way: this test
@@ -301,16 +425,6 @@ TEST(DatabaseFile, UncreatableFileIsAnErrorAndLeavesNothing) {
   EXPECT_THROW(EnsureDatabaseFile(""), EDatabaseError);
   EXPECT_TRUE(dir.List().empty());
 }
-
-namespace {
-
-struct Db {
-  explicit Db(const std::string& file) { sqlite3_open_v2(file.c_str(), &H, SQLITE_OPEN_READWRITE, nullptr); }
-  ~Db() { sqlite3_close(H); }
-  sqlite3* H = nullptr;
-};
-
-}  // namespace
 
 TEST(DatabaseFile, NextAutoIDTakesAndAdvancesTheCounter) {
   TempDir dir;
