@@ -2595,9 +2595,20 @@ TEST_F(Program, DamagedDatabaseFilesAreRefusedAtStart) {
       {"not a database", std::string(9000, 'x'), nullptr, "不是数据库文件"},
       {"damaged page", damagedPage, nullptr, "文件已经损坏"},
       {"missing column", sound, "alter table Users drop column U_Pwd", "数据表 Users 缺少字段 U_Pwd"},
+      // Every new customer would fail on a column the program does not fill.
+      {"column that must be filled", sound, "alter table Customers add column C_Region TEXT CHECK (C_Region <> '')",
+       "CHECK"},
+      // A link to a file on a disk that is not there: no database is made.
+      {"link to a missing file", "", nullptr, "链接"},
   };
   for (const auto& c : cases) {
-    WriteBytes(db, c.Bytes);
+    if (c.Bytes.empty()) {
+      unlink(db.c_str());
+      ASSERT_EQ(symlink(dir.File("网络盘/data.mdb").c_str(), db.c_str()), 0);
+    } else {
+      unlink(db.c_str());
+      WriteBytes(db, c.Bytes);
+    }
     if (c.Sql) ASSERT_NO_FATAL_FAILURE(ExecSql(db, c.Sql));
     const std::string before = ReadBytes(db);
     ProgramRun run(dir.Path());
@@ -2616,14 +2627,54 @@ TEST_F(Program, DamagedDatabaseFilesAreRefusedAtStart) {
     std::string text = DialogAnswerer::WindowText(GetDlgItem(box, 0xFFFF));
     EXPECT_NE(text.find("不能使用"), std::string::npos) << c.What << ": " << text;
     EXPECT_NE(text.find(c.Reason), std::string::npos) << c.What << ": " << text;
-    EXPECT_NE(text.find("备份"), std::string::npos) << c.What << ": " << text;
+    EXPECT_NE(text.find(c.Bytes.empty() ? "重新启动" : "备份"), std::string::npos) << c.What << ": " << text;
+    // The file as the program names its files.
+    EXPECT_NE(text.find("数据库文件 " + TempDir::WinName(db)), std::string::npos) << c.What << ": " << text;
     // The database's own English words stay out of it.
-    for (const char* english : {"file is not a database", "malformed", "not found", "no such"})
+    for (const char* english : {"file is not a database", "malformed", "not found", "no such", "Cannot open"})
       EXPECT_EQ(text.find(english), std::string::npos) << c.What << ": " << text;
     DialogAnswerer::Press(box, IDOK);
     EXPECT_TRUE(run.WaitExit()) << c.What;
     EXPECT_TRUE(ReadBytes(db) == before) << c.What << ": the file was changed";
   }
+  struct stat link;
+  ASSERT_EQ(lstat(db.c_str(), &link), 0);
+  EXPECT_TRUE(S_ISLNK(link.st_mode)) << "a database was made in the link's place";
+}
+
+// The program or the machine died while a write was under way: the file
+// and its journal as a killed writer leaves them. The start rolls the
+// write back and the user logs in to the data from before it.
+TEST_F(Program, AWriteInterruptedByACrashIsRolledBackAtStart) {
+  {
+    LoggedIn app(dir.Path());   // a sound file, made by the program
+    ASSERT_NE(app.Main, nullptr);
+  }
+  ExecSql(db, "with recursive n(i) as (select 1 union all select i + 1 from n where i < 300) "
+              "insert into Customers (C_NO, C_Name, C_Memo) select 'C' || i, '客户' || i, printf('%.2000c', 'a') from n");
+  TempDir crashed;
+  {
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &writer), SQLITE_OK);
+    // Its cache is too small for its changes: they reach the file before
+    // the commit that never comes.
+    EXPECT_EQ(sqlite3_exec(writer, "pragma cache_size = 2; begin; delete from Customers; delete from Users", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_TRUE(CopyFileTo(db, crashed.File("data.mdb")));
+    ASSERT_TRUE(CopyFileTo(db + "-journal", crashed.File("data.mdb-journal")));
+    sqlite3_exec(writer, "rollback", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+  }
+  ASSERT_TRUE(CopyFileTo(crashed.File("data.mdb"), db));
+  ASSERT_TRUE(CopyFileTo(crashed.File("data.mdb-journal"), db + "-journal"));
+  {
+    LoggedIn app(dir.Path());
+    ASSERT_NE(app.Main, nullptr) << "no login after the crash";
+    EXPECT_TRUE(app.Quit());
+  }
+  ExpectRows(db, "select count(*) from Customers", {"300"});
+  EXPECT_NE(access((db + "-journal").c_str(), F_OK), 0);
 }
 
 // ---------------------------------------------------------------------------
