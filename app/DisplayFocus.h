@@ -10,3 +10,12 @@
 // is nothing more to do, false when the window cannot take the focus yet
 // (not yet on the screen): the caller tries again a moment later.
 bool TakeDisplayFocus(uint32_t window);
+
+class TCustomForm;
+
+// Lets `Form`, a top-level window the user answers from the keyboard at
+// once (the login dialog, the main window), take the display's keyboard
+// focus once it is on the screen and the foreground window, as
+// TakeDisplayFocus does, wherever the pointer is. Call it when the form is
+// shown; it tries for ten seconds at most, from a timer of the form's own.
+void TakeDisplayFocusWhenShown(TCustomForm* Form);

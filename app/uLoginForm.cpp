@@ -49,24 +49,7 @@ void TLoginForm::FormCreate(TObject*) {
 // pointer is.
 void TLoginForm::DoShow() {
   TForm::DoShow();
-  if (!FFocusTimer) {
-    FFocusTimer = new TTimer(this);
-    FFocusTimer->SetEnabled(false);
-    FFocusTimer->OnTimer = [this](TObject* sender) { FocusTimer(sender); };
-    FFocusTimer->SetInterval(50);
-  }
-  FFocusTries = 0;
-  FFocusTimer->SetEnabled(true);
-}
-
-void TLoginForm::FocusTimer(TObject*) {
-  // Wine's X11 driver names the X window of a top-level window in this
-  // property once the window exists on the display.
-  auto xWindow = reinterpret_cast<uintptr_t>(GetPropW(Handle(), reinterpret_cast<LPCWSTR>(u"__wine_x11_whole_window")));
-  bool settled = xWindow && GetForegroundWindow() == Handle() && TakeDisplayFocus(uint32_t(xWindow));
-  // Ten seconds at most: a window that cannot be shown by then is not
-  // waited for.
-  if (settled || ++FFocusTries >= 200) FFocusTimer->SetEnabled(false);
+  TakeDisplayFocusWhenShown(this);
 }
 
 void TLoginForm::UserNameKeyPress(TObject*, char32_t& Key) {

@@ -9,7 +9,6 @@ class TImage;
 class TEdit;
 class TButton;
 class TADODataSet;
-class TTimer;
 
 // The modal result of a successful login.
 constexpr TModalResult mrLoginOk = 1000;
@@ -35,9 +34,4 @@ class TLoginForm : public TForm {
 
  protected:
   void DoShow() override;
-
- private:
-  void FocusTimer(TObject* Sender);
-  TTimer* FFocusTimer = nullptr;
-  int FFocusTries = 0;
 };

@@ -3,6 +3,7 @@
 #include <shellapi.h>
 #include "ComCtrls.h"
 #include "Dialogs.h"
+#include "DisplayFocus.h"
 #include "Menus.h"
 #include "SysUtils.h"
 #include "Utf8.h"
@@ -150,6 +151,14 @@ void TMainForm::ChildFormClose(TObject* Sender, TCloseAction& Action) {
 }
 
 void TMainForm::FormShow(TObject*) { OpenChildForm("", NavForm); }
+
+// The main window follows the login dialog, whose window has gone with the
+// display's keyboard focus: on a display without a window manager it takes
+// the focus itself, so that menus and shortcuts answer at once.
+void TMainForm::DoShow() {
+  TForm::DoShow();
+  TakeDisplayFocusWhenShown(this);
+}
 
 void TMainForm::ApplicationEventsHint(TObject*) {
   String hint = Application->Hint();

@@ -100,6 +100,9 @@ class TMainForm : public TForm {
 
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
+ protected:
+  void DoShow() override;
+
  private:
   TCustomForm* FindChildForm(TClass Class);
   void ShowChild(TCustomForm* Form);
