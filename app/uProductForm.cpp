@@ -164,6 +164,26 @@ void TProductForm::FormCreate(TObject*) {
     MsgError(Handle(), "请选择成本项目。");
     Abort();
   };
+  // Alt+Down (or Alt+Up) in a cost line is the key of a cell's drop-down
+  // list, never a move to another line: the item cell's list opens also
+  // while the cell's editor is not shown (after a refused save), and in a
+  // cell without a list nothing happens. The grid alone would take the key
+  // as Down, post the line and refuse it again. An open list takes the key
+  // itself.
+  DBGridEh2->OnKeyDown = [this](TObject*, Word& Key, TShiftState Shift) {
+    if ((Key != VK_DOWN && Key != VK_UP) || Shift * TShiftState{ssShift, ssCtrl, ssAlt} != TShiftState{ssAlt}) return;
+    auto* editor = dynamic_cast<TDBGridInplaceEdit*>(DBGridEh2->InplaceEditor());
+    if (editor && DBGridEh2->EditorMode() && editor->ListVisible()) return;
+    Key = 0;
+    const TColumnsEhList& columns = DBGridEh2->VisibleColumns();
+    Integer index = DBGridEh2->SelectedIndex();
+    if (index < 0 || index >= columns.Count()) return;
+    Byte style = TDBGridInplaceEdit::ColumnEditStyle(columns[index]);
+    if (style != TDBGridInplaceEdit::esLookup && style != TDBGridInplaceEdit::esPickList) return;
+    DBGridEh2->SetEditorMode(true);
+    editor = dynamic_cast<TDBGridInplaceEdit*>(DBGridEh2->InplaceEditor());
+    if (editor && DBGridEh2->EditorMode() && !editor->ListVisible()) editor->DropDown();
+  };
   d_CostItems->Open();
   d_PictureType->Open();
   d_Classes->Open();

@@ -2445,10 +2445,36 @@ TEST_F(Program, RecordsWithoutANameOrAnItemAreRefused) {
   Sleep(100);
   ASSERT_NO_FATAL_FAILURE(ClickCostButton(products, 2));   // "保存"
   EXPECT_EQ(AnswerError(app.Run), "请选择成本项目。");
+  // After the refusal, "撤消" drops the line whatever the user did in it
+  // first, and nothing asks for the item again: Alt+Down opens the item
+  // cell's list and moves to no other line.
   ASSERT_NO_FATAL_FAILURE(ClickCostButton(products, 3));   // "撤消"
-  Sleep(300);
+  ExpectNoBox(app.Run);
   ExpectRows(db, "select ifnull(COS_ID, 'NULL'), PC_Cost from ProductCosts", {"2|5"});
   ExpectRows(db, "select P_Cost from Products", {"5"});
+  const char* const steps[] = {"click the item cell", "Alt+Down in the cost cell",
+                               "click the item cell, Alt+Down"};
+  for (int step = 0; step < 3; ++step) {
+    SCOPED_TRACE(steps[step]);
+    ASSERT_NO_FATAL_FAILURE(ClickCostButton(products, 0));   // "添加"
+    Sleep(300);
+    ClickIn(grids[1], 12 + 120 + 60, 48);   // the new line's cost
+    Sleep(200);
+    TypeKeys(u"4");
+    ASSERT_NO_FATAL_FAILURE(ClickCostButton(products, 2));   // "保存"
+    EXPECT_EQ(AnswerError(app.Run), "请选择成本项目。");
+    if (step != 1) {
+      ClickIn(grids[1], 12 + 60, 48);   // the item cell
+      ExpectNoBox(app.Run);
+    }
+    if (step != 0) {
+      SendKeys({VK_DOWN}, true);
+      ExpectNoBox(app.Run);
+    }
+    ASSERT_NO_FATAL_FAILURE(ClickCostButton(products, 3));   // "撤消"
+    ExpectNoBox(app.Run);
+    ExpectRows(db, "select ifnull(COS_ID, 'NULL'), PC_Cost from ProductCosts", {"2|5"});
+  }
 }
 
 // ---------------------------------------------------------------------------
