@@ -26,7 +26,8 @@ struct TColumnSetting {
 struct TListTable {
   const char* CommandText;
   TColumnSetting Columns[2];
-  // The table, for the checks of its names; null where names are not typed.
+  // The table, for the checks of its names; null where names are not typed
+  // (the settings, whose rows the program reads by name).
   const char* Table;
   // What refers to an item: a query counting the rows that do, "%s" for
   // the item ("'个'" quoted or its key, as ByKey says), and the words for
@@ -87,16 +88,25 @@ void TDataSettingsForm::FormCreate(TObject* Sender) {
     ds->Cancel();
     Abort();
   };
-  // The product window offers units and colours by name, and a cost line
-  // shows its item by name: a name twice in a list could not be told apart.
+  // Every row of a list has a name: the product window offers units and
+  // colours by name, and a cost line shows its item by name, so a name
+  // twice in a list could not be told apart either. A setting's name cannot
+  // be typed here, so a new setting is refused: the program reads its
+  // settings by the names it made them with.
   d_Data->BeforePost = [this, dropEmpty = d_Data->BeforePost](TDataSet* ds) {
     dropEmpty(ds);
     const TListTable* table = CurrentTable();
-    if (!table || !table->Table) return;
+    if (!table || ds->FieldCount() < 2) return;
     TField* key = ds->Fields().Fields(0);
     TField* name = ds->Fields().Fields(1);
     String text = Trim(name->AsString());
-    if (text.empty()) return;
+    String label = table->Columns[0].Label;
+    if (text.empty()) {
+      MsgError(Handle(), table->Table ? label + "名称不能为空，请输入" + label + "名称。"
+                                      : label + "名称不能为空：参数由本程序设定，这里只能修改已有参数的设置。");
+      Abort();
+    }
+    if (!table->Table) return;
     String sql = String("select count(*) from ") + table->Table + " where upper(trim(" + name->FieldName() +
                  ")) = upper(" + QuotedStr(text) + ")";
     if (!key->IsNull()) sql += " and " + key->FieldName() + " <> " + key->AsString();
@@ -108,7 +118,16 @@ void TDataSettingsForm::FormCreate(TObject* Sender) {
   // still in use is kept, as customers, classes and products are.
   d_Data->BeforeDelete = [this](TDataSet* ds) {
     const TListTable* table = CurrentTable();
-    if (!table || !table->ReferenceSql) return;
+    if (!table) return;
+    // A setting is read by the program (the company name titles every
+    // printed order) and cannot be made again here: only its value is
+    // changed. A row without a name is no setting and may go.
+    if (!table->Table && ds->FieldCount() >= 2 && !Trim(ds->Fields().Fields(1)->AsString()).empty()) {
+      MsgError(Handle(), String(table->Columns[0].Label) + "\"" + Trim(ds->Fields().Fields(1)->AsString()) +
+                             "\"是本程序使用的设置，不能删除；可以修改它的设置。");
+      Abort();
+    }
+    if (!table->ReferenceSql) return;
     TField* item = ds->Fields().Fields(table->ByKey ? 0 : 1);
     String ref = table->ByKey ? item->AsString() : QuotedStr(item->AsString());
     if (ref.empty()) return;

@@ -605,7 +605,6 @@ void TCustomDBEditEh::KeyDown(Word& Key, TShiftState Shift) {
     Key = 0;
     return;
   }
-  if (Key == 'A' && Shift == TShiftState{ssCtrl}) SelectAll();
   if (startsEditing) FDataLink->StartEdit();
 }
 

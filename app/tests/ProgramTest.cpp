@@ -343,6 +343,17 @@ void SendKeys(std::initializer_list<WORD> keys, bool alt = false) {
   SendInput(UINT(in.size()), in.data(), sizeof(INPUT));
 }
 
+// Ctrl+A as the keyboard types it.
+void CtrlA() {
+  WaitProgramIdle();
+  INPUT in[4] = {};
+  for (INPUT& i : in) i.type = INPUT_KEYBOARD;
+  in[0].ki.wVk = in[3].ki.wVk = VK_CONTROL;
+  in[1].ki.wVk = in[2].ki.wVk = 'A';
+  in[2].ki.dwFlags = in[3].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(4, in, sizeof(INPUT));
+}
+
 void MouseTo(int x, int y, DWORD flags = 0) {
   INPUT i{};
   i.type = INPUT_MOUSE;
@@ -1127,11 +1138,18 @@ void AddOrderLine(HWND editor, const std::u16string& keys) {
 // Types a new quantity for the order editor's current line into its
 // quantity box (FQty: the second of the editor's three text edits by place,
 // after the product box and the price).
-void ChangeQuantity(HWND editor, const std::u16string& quantity) {
+void ChangeQuantity(HWND editor, const std::u16string& quantity, bool selectAll = false) {
   std::vector<HWND> edits = ChildrenByPlace(editor, u"TcxDBTextEdit", true);
   ASSERT_EQ(edits.size(), 3u);
   Click(edits[1]);
-  SendKeys({VK_END, VK_BACK, VK_BACK, VK_BACK, VK_BACK, VK_BACK});
+  if (selectAll) {
+    // As a user replaces a value: Ctrl+A, wherever the caret is, then the
+    // new value.
+    SendKeys({VK_END});
+    CtrlA();
+  } else {
+    SendKeys({VK_END, VK_BACK, VK_BACK, VK_BACK, VK_BACK, VK_BACK});
+  }
   TypeKeys(quantity + u"\r\r");
   Sleep(200);
 }
@@ -2477,6 +2495,70 @@ TEST_F(Program, RecordsWithoutANameOrAnItemAreRefused) {
   }
 }
 
+// 资料设置: a list item always has a name (a new row with only its English
+// name, a rename to blanks are refused), a setting is neither deleted nor
+// added, and Ctrl+A in a cell's editor selects its text for what is typed.
+TEST_F(Program, ListItemsKeepTheirNamesAndSettingsStay) {
+  LoggedIn app(dir.Path());
+  ASSERT_NE(app.Main, nullptr);
+  ExecSql(db, "insert into B_Units (UnitName, UnitEName) values ('个', 'PC')");
+  DataMenuItem(app.Main, 3);
+  HWND lists = WaitActive(app.Run, "资料设置");
+  ASSERT_NE(lists, nullptr);
+  HWND grid = WaitChild(lists, "TDBGridEh");
+  HWND tabs = WaitChild(lists, "TTabControl");
+  ASSERT_TRUE(grid && tabs);
+  auto button = [&](const char* caption) {
+    Click(WaitChild(lists, "TButton", caption));
+    Sleep(200);
+  };
+  const char* const units = "select group_concat(ifnull(UnitName, '<null>') || '/' || ifnull(UnitEName, '<null>')) "
+                            "from B_Units";
+  // A new unit with only its English name.
+  button("添加");
+  SendKeys({VK_TAB});
+  TypeKeys(u"CTN");
+  button("保存");
+  EXPECT_EQ(AnswerError(app.Run), "单位名称不能为空，请输入单位名称。");
+  button("撤消");
+  ExpectRows(db, units, {"个/PC"});
+  // The unit renamed to blanks; the editor's text replaced through Ctrl+A
+  // with the caret at its end.
+  ClickIn(grid, 40, 28);
+  SendKeys({VK_F2, VK_END});
+  CtrlA();
+  TypeKeys(u"  ");
+  button("保存");
+  EXPECT_EQ(AnswerError(app.Run), "单位名称不能为空，请输入单位名称。");
+  button("撤消");
+  ExpectRows(db, units, {"个/PC"});
+  ClickIn(grid, 40, 28);
+  SendKeys({VK_F2, VK_END});
+  CtrlA();
+  TypeKeys(u"件");
+  button("保存");
+  ExpectNoBox(app.Run);
+  ExpectRows(db, units, {"件/PC"});
+
+  // 参数: the company name is not deleted, and no setting without a name
+  // is added.
+  const char* const settings = "select group_concat(ifnull(参数, '<null>') || '=' || ifnull(设置, '<null>')) from 参数";
+  const std::vector<std::string> before = Rows(db, settings);
+  ClickTab(tabs, 4);
+  ClickIn(grid, 40, 28);
+  button("删除");
+  EXPECT_EQ(AnswerError(app.Run), "参数\"企业名称\"是本程序使用的设置，不能删除；可以修改它的设置。");
+  ExpectRows(db, settings, before);
+  button("添加");
+  SendKeys({VK_TAB});
+  TypeKeys(u"x");
+  button("保存");
+  EXPECT_EQ(AnswerError(app.Run), "参数名称不能为空：参数由本程序设定，这里只能修改已有参数的设置。");
+  button("撤消");
+  ExpectRows(db, settings, before);
+  ASSERT_TRUE(CloseAndWait(lists));
+}
+
 // ---------------------------------------------------------------------------
 // After a save the list windows show, export and sum what was saved.
 
@@ -2571,7 +2653,7 @@ TEST_F(Program, EditedQuotationIsExportedAndEditedOrderSummedAsSaved) {
   HWND bar = WaitChild(sales, "TToolBar");
   HWND editor = OpenByToolButton(app.Run, bar, 2, 37, 1, "销售单");   // "修改"
   ASSERT_NE(editor, nullptr);
-  ASSERT_NO_FATAL_FAILURE(ChangeQuantity(editor, u"3"));
+  ASSERT_NO_FATAL_FAILURE(ChangeQuantity(editor, u"3", true));
   ASSERT_TRUE(ClickToClose(editor, "保存"));
   ExpectRows(db, "select O_JE from Orders", {"37.5"});
   std::vector<COLORREF> saved = BottomStrip(grids[0], 24);

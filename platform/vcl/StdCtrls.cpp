@@ -157,6 +157,13 @@ TItemDrawState DrawStateOf(UINT itemState) {
   return s;
 }
 
+// Ctrl+A alone selects the whole text of an edit box, as Windows users
+// expect, so that what is typed next replaces it: the system's edit window
+// does not take the key itself.
+bool IsSelectAllKey(Word Key, TShiftState Shift) {
+  return Key == 'A' && Shift * TShiftState{ssShift, ssCtrl, ssAlt} == TShiftState{ssCtrl};
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -479,6 +486,13 @@ void TCustomEdit::Dispatch(TMessage& Message) {
     case CM_FONTCHANGED:
       TWinControl::Dispatch(Message);
       if (FAutoSize && !ComponentState().Contains(csLoading)) AdjustSize();
+      return;
+    case WM_KEYDOWN:
+      // A key that no key handler took gets the edit's own handling, where
+      // Ctrl+A selects the whole text.
+      if (DoKeyDown(Message)) return;
+      if (IsSelectAllKey(Message.CharCode(), KeyDataToShiftState(Message.LParam))) SelectAll();
+      else DefaultHandler(Message);
       return;
   }
   TWinControl::Dispatch(Message);
@@ -1135,6 +1149,10 @@ LRESULT CALLBACK TCustomComboBox::EditProc(HWND h, UINT msg, WPARAM wParam, LPAR
     switch (msg) {
       case WM_KEYDOWN:
         if (combo->DoKeyDown(m)) return 0;
+        if (IsSelectAllKey(m.CharCode(), KeyDataToShiftState(lParam))) {
+          combo->SelectAll();
+          return 0;
+        }
         break;
       case WM_SYSKEYDOWN: {
         if (wParam == VK_MENU) {

@@ -205,6 +205,63 @@ TEST_F(StdFixture, AnAltCombinationAControlTakesLeavesTheMenuToAltAlone) {
   Form->WindowProc = formProc;
 }
 
+// Ctrl+A selects the whole text of an edit box, a memo and a drop-down
+// box's edit, wherever the caret is, so that what is typed next replaces
+// it; a key handler that takes Ctrl+A for itself keeps it.
+TEST_F(StdFixture, CtrlASelectsTheWholeTextForWhatIsTypedNext) {
+  auto type = [](std::initializer_list<std::pair<WORD, DWORD>> strokes) {
+    std::vector<INPUT> in;
+    for (auto [vk, flags] : strokes) {
+      INPUT i{};
+      i.type = INPUT_KEYBOARD;
+      i.ki.wVk = vk;
+      i.ki.dwFlags = flags;
+      in.push_back(i);
+    }
+    SendInput(UINT(in.size()), in.data(), sizeof(INPUT));
+    PumpMessages();
+  };
+  auto* edit = Add<TEdit>(10, 10, 150, 21);
+  auto* memo = Add<TMemo>(10, 40, 150, 60);
+  auto* combo = Add<TComboBox>(10, 110, 150, 21);
+  combo->SetStyle(csDropDown);
+  auto* taken = Add<TEdit>(10, 140, 150, 21);
+  bool handlerSawIt = false;
+  taken->OnKeyDown = [&](TObject*, Word& key, TShiftState shift) {
+    if (key == 'A' && shift.Contains(ssCtrl)) {
+      handlerSawIt = true;
+      key = 0;
+    }
+  };
+  struct Case {
+    const char* Name;
+    TWinControl* Control;
+    HWND Focus;
+    std::function<String()> Text;
+    std::function<void(const String&)> SetText;
+    const char* After;
+  } cases[] = {
+      {"edit", edit, edit->Handle(), [&] { return edit->Text(); }, [&](const String& t) { edit->SetText(t); }, "3"},
+      {"memo", memo, memo->Handle(), [&] { return memo->Text(); }, [&](const String& t) { memo->SetText(t); }, "3"},
+      {"drop-down box", combo, combo->EditHandle(), [&] { return combo->Text(); },
+       [&](const String& t) { combo->SetText(t); }, "3"},
+      {"key handler taking Ctrl+A", taken, taken->Handle(), [&] { return taken->Text(); },
+       [&](const String& t) { taken->SetText(t); }, "23"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    c.SetText("2");
+    c.Control->SetFocus();
+    PumpMessages();
+    ASSERT_EQ(GetFocus(), c.Focus);
+    type({{VK_END, 0}, {VK_END, KEYEVENTF_KEYUP}});
+    type({{VK_CONTROL, 0}, {'A', 0}, {'A', KEYEVENTF_KEYUP}, {VK_CONTROL, KEYEVENTF_KEYUP}});
+    type({{'3', 0}, {'3', KEYEVENTF_KEYUP}});
+    EXPECT_EQ(c.Text(), c.After);
+  }
+  EXPECT_TRUE(handlerSawIt);
+}
+
 TEST_F(StdFixture, OwnerDrawnListBoxPaintsThroughOnDrawItem) {
   auto* lb = Add<TListBox>(10, 10, 150, 100);
   lb->SetStyle(lbOwnerDrawFixed);
