@@ -547,7 +547,9 @@ void CompareConstraints(const TableColumns& want, const TableColumns& have, Stri
     if (h.Generated) continue;
     const ColumnInfo* w = findColumn(want, h.Name);
     if (w) {
-      if (h.NotNull && !w->NotNull) join(found, "字段 " + h.Name + " 不允许为空，而本程序可能让它为空");
+      // (A key column holds a value in every row anyway.)
+      if (h.NotNull && !w->NotNull && w->KeyPosition == 0)
+        join(found, "字段 " + h.Name + " 不允许为空，而本程序可能让它为空");
       if (!same(h.Collation, w->Collation)) join(found, "字段 " + h.Name + " 的排序规则是 " + h.Collation);
     } else {
       if (h.NotNull && !h.HasDefault && h.KeyPosition == 0)
@@ -557,6 +559,14 @@ void CompareConstraints(const TableColumns& want, const TableColumns& have, Stri
   }
   if (HasCheckConstraint(have.Sql)) join(found, "有本程序没有定义的检查约束（CHECK），它会拒绝本程序写入的数据");
   for (const UniqueKey& u : have.Uniques) {
+    // Columns the program does not know stay empty in its new rows, and
+    // empty values never clash: only a default value would repeat.
+    bool untouched = true;
+    for (const String& name : u.Columns) {
+      const ColumnInfo* h = findColumn(have, name);
+      untouched = untouched && !findColumn(want, name) && h && !h->HasDefault;
+    }
+    if (untouched) continue;
     bool expected = false;
     for (const UniqueKey& w : want.Uniques) {
       bool equal = w.Columns.size() == u.Columns.size();

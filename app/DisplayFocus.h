@@ -3,10 +3,13 @@
 #include <cstdint>
 
 // Gives the display's keyboard focus to the top-level X window `window`
-// when no window holds it: on a display without a window manager the focus
-// stays on the root window or follows the pointer, and keys typed while the
-// pointer is elsewhere reach no window at all. A focus that a window
-// manager has given to some window is left alone. Answers true when there
+// on a display without a window manager, or when no window holds it: the
+// focus stays on the root window or follows the pointer there, and keys
+// typed while the pointer is elsewhere reach no window at all. Without a
+// window manager the window takes the focus also from a window of another
+// program that took it before (another copy of this one), as the newest
+// window would get it from a window manager. A focus that a window manager has given to some
+// window is left alone. Answers true when there
 // is nothing more to do, false when the window cannot take the focus yet
 // (not yet on the screen): the caller tries again a moment later.
 bool TakeDisplayFocus(uint32_t window);

@@ -283,6 +283,10 @@ TEST(DatabaseFile, StartCheckComparesKeysConstraintsAndCollations) {
       {key, "TEXT(100)", "TEXT(50)", ", C_Region TEXT NOT NULL DEFAULT '华东', C_Note TEXT COLLATE NOCASE", {}},
       {key, "TEXT(100) DEFAULT 'check'", "TEXT(50)", ", \"check\" TEXT", {}},
       {"C_ID INTEGER PRIMARY KEY", "TEXT(100)", "TEXT(50)", "", {}},
+      // A key that must not be empty, a unique further column the program
+      // leaves empty; but not one with a default, which would repeat.
+      {"C_ID INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL", "TEXT(100)", "TEXT(50)", ", C_Code TEXT UNIQUE", {}},
+      {key, "TEXT(100)", "TEXT(50)", ", C_Code TEXT DEFAULT 'x' UNIQUE", {"唯一约束", "C_Code"}},
   };
   for (const Case& c : cases) {
     std::string sql = customers;

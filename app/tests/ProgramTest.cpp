@@ -2514,31 +2514,39 @@ TEST_F(Program, ListItemsKeepTheirNamesAndSettingsStay) {
   };
   const char* const units = "select group_concat(ifnull(UnitName, '<null>') || '/' || ifnull(UnitEName, '<null>')) "
                             "from B_Units";
-  // A new unit with only its English name.
-  button("添加");
-  SendKeys({VK_TAB});
-  TypeKeys(u"CTN");
-  button("保存");
-  EXPECT_EQ(AnswerError(app.Run), "单位名称不能为空，请输入单位名称。");
-  button("撤消");
-  ExpectRows(db, units, {"个/PC"});
-  // The unit renamed to blanks; the editor's text replaced through Ctrl+A
-  // with the caret at its end.
-  ClickIn(grid, 40, 28);
-  SendKeys({VK_F2, VK_END});
-  CtrlA();
-  TypeKeys(u"  ");
-  button("保存");
-  EXPECT_EQ(AnswerError(app.Run), "单位名称不能为空，请输入单位名称。");
-  button("撤消");
-  ExpectRows(db, units, {"个/PC"});
-  ClickIn(grid, 40, 28);
-  SendKeys({VK_F2, VK_END});
-  CtrlA();
-  TypeKeys(u"件");
-  button("保存");
-  ExpectNoBox(app.Run);
-  ExpectRows(db, units, {"件/PC"});
+  // A new unit with only its English name, a unit renamed to blanks, and
+  // renamed: the editor's text replaced through Ctrl+A with the caret at
+  // its end.
+  struct {
+    bool NewRow;
+    const char16_t* Typed;
+    const char* Message;   // "" when stored
+    const char* Stored;
+  } edits[] = {
+      {true, u"CTN", "单位名称不能为空，请输入单位名称。", "个/PC"},
+      {false, u"  ", "单位名称不能为空，请输入单位名称。", "个/PC"},
+      {false, u"件", "", "件/PC"},
+  };
+  for (const auto& e : edits) {
+    SCOPED_TRACE(e.Stored);
+    if (e.NewRow) {
+      button("添加");
+      SendKeys({VK_TAB});
+    } else {
+      ClickIn(grid, 40, 28);
+      SendKeys({VK_F2, VK_END});
+      CtrlA();
+    }
+    TypeKeys(e.Typed);
+    button("保存");
+    if (*e.Message) {
+      EXPECT_EQ(AnswerError(app.Run), e.Message);
+      button("撤消");
+    } else {
+      ExpectNoBox(app.Run);
+    }
+    ExpectRows(db, units, {e.Stored});
+  }
 
   // 参数: the company name is not deleted, and no setting without a name
   // is added.

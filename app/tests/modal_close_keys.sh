@@ -19,17 +19,6 @@ for name in tovani.exe tovani.exe.so; do
 done
 ( cd "$folder" && exec wine "$folder/tovani.exe.so" >"${PROGRAM_LOG:-/dev/null}" 2>&1 ) &
 
-# Waits (up to 60 s: a loaded two-core machine) until CONDITION holds.
-wait_for() {   # wait_for WHAT CONDITION...
-  local what=$1 i
-  shift
-  for i in $(seq 600); do
-    "$@" && return 0
-    [ -z "$pid" ] || kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for $what"
-    sleep 0.1
-  done
-  fail "no $what"
-}
 # The X window of a top-level window of the program, by its title.
 window_id() { xwininfo -root -tree 2>/dev/null | grep -F "\"$1" | head -n 1 | awk '{print $1}'; }
 viewable() {   # viewable TITLE: its window is on the screen
@@ -38,19 +27,6 @@ viewable() {   # viewable TITLE: its window is on the screen
   [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q 'IsViewable'
 }
 gone() { ! viewable "$1"; }
-# Top-level windows on the screen (a menu that drops down is one more).
-shown_count() { xdotool search --onlyvisible --maxdepth 1 --name '' 2>/dev/null | wc -l; }
-more_shown() { [ "$(shown_count)" -gt "$1" ]; }
-# The program has done what it was given: it used no processor time for
-# three tenths of a second.
-cpu() { awk '{print $14 + $15}' "/proc/$pid/stat" 2>/dev/null; }
-quiet() {
-  local a b
-  a=$(cpu)
-  sleep 0.3
-  b=$(cpu)
-  [ -n "$a" ] && [ "$a" = "$b" ]
-}
 geometry() {   # geometry TITLE: "X Y" of the window's top left corner
   xwininfo -id "$(window_id "$1")" | awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF} END {print x, y}'
 }

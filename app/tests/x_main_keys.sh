@@ -15,42 +15,19 @@ source "$ROOT/app/tests/x_program.sh" x-main-keys
 # windows unmanaged: here they are managed, as under scripts/run.sh.
 cp "$program" "$folder/program.exe.so"
 
-# Waits (up to 60 s: a loaded machine) until CONDITION holds.
-wait_for() {   # wait_for WHAT CONDITION...
-  local what=$1 i
-  shift
-  for i in $(seq 600); do
-    "$@" && return 0
-    [ -z "$pid" ] || kill -0 "$pid" 2>/dev/null || fail "start $start: the program ended while waiting for $what"
-    sleep 0.1
-  done
-  fail "start $start: no $what"
-}
 visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
 shown() { [ -n "$(visible "$1")" ]; }
 has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$(visible "$1")" ]; }
-# The program has done what it was given: it used no processor time for
-# three tenths of a second.
-cpu() { awk '{print $14 + $15}' "/proc/$program_pid/stat" 2>/dev/null; }
-quiet() {
-  local a b
-  a=$(cpu)
-  sleep 0.3
-  b=$(cpu)
-  [ -n "$a" ] && [ "$a" = "$b" ]
-}
-# Top-level windows on the screen (a menu that drops down is one more).
-shown_count() { xdotool search --onlyvisible --maxdepth 1 --name '' 2>/dev/null | wc -l; }
-more_shown() { [ "$(shown_count)" -gt "$1" ]; }
+gone_process() { ! kill -0 "$pid" 2>/dev/null; }
 
 for start in $(seq "$starts"); do
   # The pointer where a user left it, away from the dialog.
   xdotool mousemove 5 5
   ( cd "$folder" && exec wine "$folder/program.exe.so" >/dev/null 2>&1 ) &
-  pid=$!
-  wait_for "login dialog with the keyboard" has_focus "用户登录"
-  # The program's own process (Wine's loader starts it).
-  program_pid=$(pgrep -f -- "$folder/program.exe.so" | tail -n 1)
+  wait_for "login dialog with the keyboard at start $start" has_focus "用户登录"
+  # The program's process, once its window shows (Wine's loader starts it).
+  pid=$(pgrep -f -- "$folder/program.exe.so" | head -n 1)
+  [ -n "$pid" ] || fail "no program process at start $start"
   # Typed as a user types, each key once the one before is done.
   wait_for "idle program" quiet
   xdotool key Return
@@ -58,15 +35,16 @@ for start in $(seq "$starts"); do
   xdotool type 3627
   wait_for "idle program" quiet
   xdotool key Return
-  wait_for "main window" shown "Tovani订单管理软件 - "
+  wait_for "main window at start $start" shown "Tovani订单管理软件 - "
   wait_for "idle program" quiet
   # Alt+S drops the 系统 menu down at once, without a click first.
   before=$(shown_count)
   xdotool key alt+s
-  wait_for "系统 menu after Alt+S (focus: $(xdotool getwindowfocus 2>&1))" more_shown "$before"
+  wait_for "系统 menu after Alt+S at start $start (focus: $(xdotool getwindowfocus 2>&1))" more_shown "$before"
   xdotool key Escape Escape
   kill -9 "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
+  wait_for "the end of the program of start $start" gone_process
   pid=""
 done
 echo "the main window takes the keyboard at each of $starts starts"

@@ -28,6 +28,22 @@ struct StdFixture : ::testing::Test {
     return c;
   }
 };
+// Keys as the keyboard types them: each a virtual key and its flags (0 for
+// down, KEYEVENTF_KEYUP for up).
+void SendStrokes(std::initializer_list<std::pair<WORD, DWORD>> strokes) {
+  std::vector<INPUT> in;
+  for (auto [vk, flags] : strokes) {
+    INPUT i{};
+    i.type = INPUT_KEYBOARD;
+    i.ki.wVk = vk;
+    i.ki.wScan = WORD(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+    i.ki.dwFlags = flags;
+    in.push_back(i);
+  }
+  SendInput(UINT(in.size()), in.data(), sizeof(INPUT));
+  PumpMessages();
+}
+
 }  // namespace
 
 TEST_F(StdFixture, EditTextTypingChangeAndSelection) {
@@ -155,20 +171,7 @@ TEST_F(StdFixture, AnAltCombinationAControlTakesLeavesTheMenuToAltAlone) {
     }
     formProc(m);
   };
-  // As the keyboard types.
-  auto keys = [](std::initializer_list<std::pair<WORD, DWORD>> strokes) {
-    std::vector<INPUT> in;
-    for (auto [vk, flags] : strokes) {
-      INPUT i{};
-      i.type = INPUT_KEYBOARD;
-      i.ki.wVk = vk;
-      i.ki.wScan = WORD(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
-      i.ki.dwFlags = flags;
-      in.push_back(i);
-    }
-    SendInput(UINT(in.size()), in.data(), sizeof(INPUT));
-    PumpMessages();
-  };
+  const auto keys = SendStrokes;
   auto* combo = Add<TComboBox>(10, 10, 150, 21);
   for (const char* s : {"件", "双"}) combo->Items()->Add(s);
   auto* edit = Add<TEdit>(10, 40, 150, 21);
@@ -209,18 +212,7 @@ TEST_F(StdFixture, AnAltCombinationAControlTakesLeavesTheMenuToAltAlone) {
 // box's edit, wherever the caret is, so that what is typed next replaces
 // it; a key handler that takes Ctrl+A for itself keeps it.
 TEST_F(StdFixture, CtrlASelectsTheWholeTextForWhatIsTypedNext) {
-  auto type = [](std::initializer_list<std::pair<WORD, DWORD>> strokes) {
-    std::vector<INPUT> in;
-    for (auto [vk, flags] : strokes) {
-      INPUT i{};
-      i.type = INPUT_KEYBOARD;
-      i.ki.wVk = vk;
-      i.ki.dwFlags = flags;
-      in.push_back(i);
-    }
-    SendInput(UINT(in.size()), in.data(), sizeof(INPUT));
-    PumpMessages();
-  };
+  const auto type = SendStrokes;
   auto* edit = Add<TEdit>(10, 10, 150, 21);
   auto* memo = Add<TMemo>(10, 40, 150, 60);
   auto* combo = Add<TComboBox>(10, 110, 150, 21);
