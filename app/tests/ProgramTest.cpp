@@ -2495,78 +2495,6 @@ TEST_F(Program, RecordsWithoutANameOrAnItemAreRefused) {
   }
 }
 
-// 资料设置: a list item always has a name (a new row with only its English
-// name, a rename to blanks are refused), a setting is neither deleted nor
-// added, and Ctrl+A in a cell's editor selects its text for what is typed.
-TEST_F(Program, ListItemsKeepTheirNamesAndSettingsStay) {
-  LoggedIn app(dir.Path());
-  ASSERT_NE(app.Main, nullptr);
-  ExecSql(db, "insert into B_Units (UnitName, UnitEName) values ('个', 'PC')");
-  DataMenuItem(app.Main, 3);
-  HWND lists = WaitActive(app.Run, "资料设置");
-  ASSERT_NE(lists, nullptr);
-  HWND grid = WaitChild(lists, "TDBGridEh");
-  HWND tabs = WaitChild(lists, "TTabControl");
-  ASSERT_TRUE(grid && tabs);
-  auto button = [&](const char* caption) {
-    Click(WaitChild(lists, "TButton", caption));
-    Sleep(200);
-  };
-  const char* const units = "select group_concat(ifnull(UnitName, '<null>') || '/' || ifnull(UnitEName, '<null>')) "
-                            "from B_Units";
-  // A new unit with only its English name, a unit renamed to blanks, and
-  // renamed: the editor's text replaced through Ctrl+A with the caret at
-  // its end.
-  struct {
-    bool NewRow;
-    const char16_t* Typed;
-    const char* Message;   // "" when stored
-    const char* Stored;
-  } edits[] = {
-      {true, u"CTN", "单位名称不能为空，请输入单位名称。", "个/PC"},
-      {false, u"  ", "单位名称不能为空，请输入单位名称。", "个/PC"},
-      {false, u"件", "", "件/PC"},
-  };
-  for (const auto& e : edits) {
-    SCOPED_TRACE(e.Stored);
-    if (e.NewRow) {
-      button("添加");
-      SendKeys({VK_TAB});
-    } else {
-      ClickIn(grid, 40, 28);
-      SendKeys({VK_F2, VK_END});
-      CtrlA();
-    }
-    TypeKeys(e.Typed);
-    button("保存");
-    if (*e.Message) {
-      EXPECT_EQ(AnswerError(app.Run), e.Message);
-      button("撤消");
-    } else {
-      ExpectNoBox(app.Run);
-    }
-    ExpectRows(db, units, {e.Stored});
-  }
-
-  // 参数: the company name is not deleted, and no setting without a name
-  // is added.
-  const char* const settings = "select group_concat(ifnull(参数, '<null>') || '=' || ifnull(设置, '<null>')) from 参数";
-  const std::vector<std::string> before = Rows(db, settings);
-  ClickTab(tabs, 4);
-  ClickIn(grid, 40, 28);
-  button("删除");
-  EXPECT_EQ(AnswerError(app.Run), "参数\"企业名称\"是本程序使用的设置，不能删除；可以修改它的设置。");
-  ExpectRows(db, settings, before);
-  button("添加");
-  SendKeys({VK_TAB});
-  TypeKeys(u"x");
-  button("保存");
-  EXPECT_EQ(AnswerError(app.Run), "参数名称不能为空：参数由本程序设定，这里只能修改已有参数的设置。");
-  button("撤消");
-  ExpectRows(db, settings, before);
-  ASSERT_TRUE(CloseAndWait(lists));
-}
-
 // ---------------------------------------------------------------------------
 // After a save the list windows show, export and sum what was saved.
 
@@ -2795,10 +2723,10 @@ TEST_F(Program, AWriteInterruptedByACrashIsRolledBackAtStart) {
 
 // ---------------------------------------------------------------------------
 // Lookup items and classes keep their meaning: an item that products or
-// cost lines name is not deleted, a name is not in a list twice, a class
-// has a name.
+// cost lines name is not deleted, a name is not in a list twice, an item
+// and a class have a name, a setting the program reads stays.
 
-TEST_F(Program, LookupItemsInUseRepeatedNamesAndEmptyClassNamesAreRefused) {
+TEST_F(Program, LookupItemsInUseRepeatedNamesAndEmptyNamesAreRefused) {
   LoggedIn app(dir.Path());
   ASSERT_NE(app.Main, nullptr);
   ExecSql(db, "insert into B_Units (UnitName, UnitEName) values ('个', 'PC'), ('箱', 'CTN');"
@@ -2890,6 +2818,63 @@ TEST_F(Program, LookupItemsInUseRepeatedNamesAndEmptyClassNamesAreRefused) {
   button("保存");
   ExpectNoBox(app.Run);
   ExpectRows(db, "select UnitEName from B_Units where UnitName = '箱'", {"CASE"});
+
+  // Every item has a name: a new unit with only its English name and a
+  // picture type renamed to blanks are refused; renamed, the editor's text
+  // is replaced through Ctrl+A with the caret at its end.
+  struct {
+    int Tab;
+    bool NewRow;
+    const char16_t* Typed;
+    const char* Message;   // "" when stored
+    const char* Sql;
+    const char* Stored;
+  } names[] = {
+      {0, true, u"PCS", "单位名称不能为空，请输入单位名称。",
+       "select group_concat(ifnull(UnitName, '<null>') || '/' || ifnull(UnitEName, '<null>')) from B_Units",
+       "个/PC,箱/CASE"},
+      {3, false, u"  ", "图片类型名称不能为空，请输入图片类型名称。", "select group_concat(TypeName) from B_PictureType",
+       "正面"},
+      {3, false, u"背面", "", "select group_concat(TypeName) from B_PictureType", "背面"},
+  };
+  for (const auto& n : names) {
+    SCOPED_TRACE(n.Stored);
+    ClickTab(tabs, n.Tab);
+    if (n.NewRow) {
+      button("添加");
+      SendKeys({VK_TAB});
+    } else {
+      selectRow(0);
+      SendKeys({VK_F2, VK_END});
+      CtrlA();
+    }
+    TypeKeys(n.Typed);
+    button("保存");
+    if (*n.Message) {
+      EXPECT_EQ(AnswerError(app.Run), n.Message);
+      button("撤消");
+    } else {
+      ExpectNoBox(app.Run);
+    }
+    ExpectRows(db, n.Sql, {n.Stored});
+  }
+
+  // 参数: the company name is not deleted, and no setting without a name
+  // is added.
+  const char* const settings = "select group_concat(ifnull(参数, '<null>') || '=' || ifnull(设置, '<null>')) from 参数";
+  const std::vector<std::string> before = Rows(db, settings);
+  ClickTab(tabs, 4);
+  selectRow(0);
+  button("删除");
+  EXPECT_EQ(AnswerError(app.Run), "参数\"企业名称\"是本程序使用的设置，不能删除；可以修改它的设置。");
+  ExpectRows(db, settings, before);
+  button("添加");
+  SendKeys({VK_TAB});
+  TypeKeys(u"x");
+  button("保存");
+  EXPECT_EQ(AnswerError(app.Run), "参数名称不能为空：参数由本程序设定，这里只能修改已有参数的设置。");
+  button("撤消");
+  ExpectRows(db, settings, before);
   ASSERT_TRUE(CloseAndWait(lists));
 
   // 产品分类: a new class with no name and a rename to spaces are refused.
