@@ -245,26 +245,13 @@ void TfsScript::Execute() {
 
 Variant TfsScript::CallFunction(const String& Name, const Variant& Params) {
   auto* proc = dynamic_cast<TfsProcVariable*>(FindLocal(Name));
-  if (!proc) return Variant::Null();
-  fsMeasureStack();
-  if (Params.IsArray()) {
-    Integer lo = Params.LowBound(), hi = Params.HighBound();
-    if (hi - lo + 1 > proc->Count())
-      throw EfsScriptError(STooManyParams + ": " + fsMessageText(proc->Name()) + " takes " + IntToStr(proc->Count()) +
-                           " parameters, " + IntToStr(hi - lo + 1) + " given");
-    for (Integer i = lo; i <= hi; ++i) proc->Params(i - lo)->WriteValue(Params.GetElement(i));
-  }
-  return proc->ReadValue();
+  return proc ? proc->CallFromHost(Params, nullptr) : Variant::Null();
 }
 
 Variant TfsScript::CallFunctionVarParams(const String& Name, Variant& Params) {
-  Variant result = CallFunction(Name, Params);
   auto* proc = dynamic_cast<TfsProcVariable*>(FindLocal(Name));
-  if (proc && Params.IsArray()) {
-    Integer lo = Params.LowBound(), hi = Params.HighBound();
-    for (Integer i = lo; i <= hi; ++i) Params.PutElement(i, proc->Params(i - lo)->ReadValue());
-  }
-  return result;
+  if (!proc) return Variant::Null();
+  return proc->CallFromHost(Params, Params.IsArray() ? &Params : nullptr);
 }
 
 void TfsScript::TerminateAll(TfsScript* Script) {

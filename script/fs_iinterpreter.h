@@ -331,6 +331,13 @@ class TfsProcVariable : public TfsCustomVariable {
   bool Executing = false;
   // ReadValue without its stack check (the caller made it).
   [[gnu::always_inline]] inline Variant Run();
+  // The host's call by name: writes the elements of Values (a Variant
+  // array; anything else passes nothing) into the parameters, runs the
+  // routine and gives its value; with Back, the parameters' values after
+  // the run go into its elements. A routine entered again this way while
+  // it runs (the host was called from its body) keeps the running
+  // activation's locals and parameters, as a recursive script call does.
+  Variant CallFromHost(const Variant& Values, Variant* Back);
 
   // A recursive call keeps the outer activation's locals (variables and
   // parameters of the child program, in table order): SaveLocals stacks

@@ -476,6 +476,35 @@ void TfsProcVariable::RestoreChangedLocals(TSavedLocals& Saved) {
   }
 }
 
+Variant TfsProcVariable::CallFromHost(const Variant& Values, Variant* Back) {
+  fsMeasureStack();
+  Integer lo = 0, n = 0;
+  if (Values.IsArray()) {
+    lo = Values.LowBound();
+    n = Values.HighBound() - lo + 1;
+    if (n > Count())
+      throw EfsScriptError(STooManyParams + ": " + fsMessageText(Name()) + " takes " + IntToStr(Count()) +
+                           " parameters, " + IntToStr(n) + " given");
+  }
+  // Entered again while it runs: the running activation's locals are kept
+  // before the parameters take the new values and given back after the
+  // parameters' values are read (Back is the host's, not the script's).
+  const bool outer = Executing;
+  const size_t mark = outer ? SaveLocals() : 0;
+  Variant result;
+  try {
+    for (Integer i = 0; i < n; ++i) Params(i)->WriteValue(Values.GetElement(lo + i));
+    result = ReadValue();
+    if (Back)
+      for (Integer i = 0; i < n; ++i) Back->PutElement(lo + i, Params(i)->ReadValue());
+  } catch (...) {
+    if (outer) RestoreLocals(mark);
+    throw;
+  }
+  if (outer) RestoreLocals(mark);
+  return result;
+}
+
 // ---------------------------------------------------------------------------
 // Members
 

@@ -1246,6 +1246,30 @@ TEST_F(EngineFixture, ScriptsCannotClearReloadOrRerunTheReportTheyRunIn) {
   std::remove(file.c_str());
 }
 
+// A band's event routine that shows a band with the same routine as its
+// event is entered again while it runs: the outer run keeps its sender and
+// its locals.
+TEST_F(EngineFixture, AnEventRoutineShowingABandOfItsOwnKeepsItsLocals) {
+  TfrxMasterData* md = TitleAndRows(2);
+  auto* again = AddBand<TfrxChild>("Again", 200, 20);
+  AddMemo(again, "A", "again");
+  Report->ScriptText()->SetText(R"(var depth: Integer; seen: String;
+procedure BeforePrint(Sender: TfrxComponent);
+var mine: String;
+begin
+  mine := Sender.Name;
+  if depth = 0 then begin depth := 1; Engine.ShowBand(Again); depth := 0 end;
+  seen := seen + mine + '/' + Sender.Name + ' ';
+end;
+begin end.)");
+  md->OnBeforePrint = "BeforePrint";
+  again->OnBeforePrint = "BeforePrint";
+  ASSERT_TRUE(Report->PrepareReport()) << Report->Errors()->Text();
+  EXPECT_EQ(VarToStr(Report->Script()->Find("seen")->ReadValue()),
+            "Again/Again MasterData1/MasterData1 Again/Again MasterData1/MasterData1 ");
+  EXPECT_EQ(Texts(0), (std::vector<String>{"标题", "again", "1", "again", "2"}));
+}
+
 // A script puts into a report's object tree only what the tree can hold:
 // anything else ends the run with an error, whichever way the script
 // reaches the lists; the template is whole afterwards and runs again.

@@ -237,7 +237,10 @@ namespace {
 // locals; calls only under "if n > 0", always passing n - 1 on. Calls take
 // globals, parameters and locals by reference (the same one twice, at
 // times), and other calls among their value arguments; assignments mix
-// calls with the target they assign (x := F(...) + x).
+// calls with the target they assign (x := F(...) + x). Some calls go
+// through the host: a host method of the routine's parameters that calls
+// the routine by name and passes its by-reference results on, so that a
+// routine is also entered again from the host while it runs.
 struct Ref {
   enum TScope { Global, Param, Local } Scope;
   int Index;   // a parameter's index counts n as parameter 0
@@ -250,6 +253,7 @@ struct Expr {
   int Left = -1, Right = -1;   // operands (expression indexes)
   int Callee = -1;
   std::vector<int> Args;   // by-reference arguments are Read expressions
+  bool ThroughHost = false;
 };
 
 struct Stmt {
@@ -275,7 +279,9 @@ struct Program {
 
 class Generator {
  public:
-  explicit Generator(uint32_t Seed) : FRandom(Seed) {}
+  // The calls that go through the host are drawn apart, so that a seed
+  // makes the same program whichever way its calls go.
+  explicit Generator(uint32_t Seed) : FRandom(Seed), FHostRandom(~Seed) {}
 
   Program Make() {
     const int routines = Pick(2, 4);
@@ -366,6 +372,7 @@ class Generator {
   int CallOf(int Callee, int Calls) {
     Expr e{Expr::Call};
     e.Callee = Callee;
+    e.ThroughHost = std::uniform_int_distribution<int>(0, 2)(FHostRandom) == 0;
     if (FCurrent >= 0) {
       Expr less{Expr::Sub};
       less.Left = Reading({Ref::Param, 0});
@@ -397,7 +404,7 @@ class Generator {
     return {false, target, Add(e)};
   }
 
-  std::mt19937 FRandom;
+  std::mt19937 FRandom, FHostRandom;
   Program P;
   int FCurrent = -1;
   bool FNoLocals = false;
@@ -508,7 +515,7 @@ class Writer {
       case Expr::Const: return IntToStr(e.Value);
       case Expr::Read: return Name(e.Var);
       case Expr::Call: {
-        String t = "R" + IntToStr(e.Callee) + "(";
+        String t = (e.ThroughHost ? "H" : "R") + IntToStr(e.Callee) + "(";
         for (size_t k = 0; k < e.Args.size(); ++k) t += (k ? ", " : "") + ExprText(e.Args[k], true);
         return t + ")";
       }
@@ -574,6 +581,24 @@ class Writer {
   int FIndent = 0;
 };
 
+// The host methods H0, H1, ... of the routines' parameters: each calls its
+// routine R0, R1, ... by name with the arguments it was given and gives its
+// by-reference parameters the values the routine left in them.
+void AddHostCalls(const Program& P, TfsScript* Script) {
+  for (size_t i = 0; i < P.Routines.size(); ++i) {
+    const Routine& r = P.Routines[i];
+    String params = "n: Integer";
+    for (size_t k = 0; k < r.ByRef.size(); ++k)
+      params += String("; ") + (r.ByRef[k] ? "var " : "") + "p" + IntToStr(Integer(k)) + ": Integer";
+    const String index = IntToStr(Integer(i));
+    Script->AddMethodOldStyle(
+        String(r.IsFunc ? "function" : "procedure") + " H" + index + "(" + params + ")" + (r.IsFunc ? ": Integer" : ""),
+        [Script, index](TObject*, TClass, const String&, Variant& Params) {
+          return Script->CallFunctionVarParams("R" + index, Params);
+        });
+  }
+}
+
 }  // namespace
 
 // Generated programs in every language give the globals the model gives.
@@ -589,6 +614,7 @@ TEST(ScriptByReference, GeneratedProgramsFollowTheModel) {
       const String text = Writer(p, language).Text();
       SCOPED_TRACE("seed " + IntToStr(Integer(seed)) + ", " + language + ":\n" + text);
       LanguageRun r(language);
+      AddHostCalls(p, r.Script.get());
       ASSERT_TRUE(r.Run(text)) << r.Error();
       for (int g = 0; g < Program::Globals; ++g)
         ASSERT_EQ(VarToStr(r.Get("g" + IntToStr(g))), IntToStr((*expected)[size_t(g)])) << "g" << g;

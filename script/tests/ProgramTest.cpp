@@ -97,6 +97,48 @@ TEST(ScriptProgram, CallFunctionByName) {
   EXPECT_EQ(r.Get("calls"), Variant(1));
 }
 
+// A routine the host calls by name while that routine is running (the host
+// was called from its body) runs as a recursive call: the running
+// activation's locals, parameters and Result are its own again afterwards,
+// also when the inner run fails; the host's array gets the inner run's
+// parameters.
+TEST(ScriptProgram, CallFunctionIntoARunningRoutineKeepsItsLocals) {
+  ScriptRun r;
+  std::vector<String> back;
+  r.Script->AddMethod("procedure Back(n: Integer)", [&](TObject*, TClass, const String&, TfsMethodHelper* c) {
+    Variant params = VarArrayOf({c->ParamValue(0), Variant("in")});
+    const Variant result = r.Script->CallFunctionVarParams("F", params);
+    back.push_back(VarToStr(result) + " " + VarToStr(params.GetElement(0)) + " " + VarToStr(params.GetElement(1)));
+    return Variant();
+  });
+  r.Script->AddMethod("procedure Fail(n: Integer)", [&](TObject*, TClass, const String&, TfsMethodHelper* c) {
+    return r.Script->CallFunction("G", VarArrayOf({c->ParamValue(0)}));
+  });
+  ASSERT_TRUE(r.Run(R"(var log, text: String; got, seen: Integer;
+function F(n: Integer; var s: String): Integer;
+var mine: Integer;
+begin
+  mine := n * 10; s := s + IntToStr(n); Result := n;
+  if n > 0 then Back(n - 1);
+  log := log + IntToStr(n) + ':' + IntToStr(mine) + ':' + s + ':' + IntToStr(Result) + ' ';
+end;
+procedure G(n: Integer);
+var mine: Integer;
+begin
+  mine := n;
+  if n = 0 then RaiseException('deep');
+  try Fail(n - 1) except seen := mine * 100 + n end;
+end;
+begin text := 'x'; got := F(2, text); G(3) end.)"))
+      << r.Error();
+  EXPECT_EQ(r.Get("log"), Variant("0:0:in0:0 1:10:in1:1 2:20:x2:2 "));
+  EXPECT_EQ(r.Get("text"), Variant("x2"));
+  EXPECT_EQ(r.Get("got"), Variant(2));
+  EXPECT_EQ(back, (std::vector<String>{"0 0 in0", "1 1 in1"}));
+  // The failure reached level 1 first, with its own local and parameter.
+  EXPECT_EQ(r.Get("seen"), Variant(101));
+}
+
 TEST(ScriptProgram, RunLineHookAndTerminate) {
   ScriptRun r;
   std::vector<String> lines;
