@@ -131,12 +131,12 @@ begin
 end;
 begin text := 'x'; got := F(2, text); G(3) end.)"))
       << r.Error();
-  EXPECT_EQ(r.Get("log"), Variant("0:0:in0:0 1:10:in1:1 2:20:x2:2 "));
-  EXPECT_EQ(r.Get("text"), Variant("x2"));
-  EXPECT_EQ(r.Get("got"), Variant(2));
+  EXPECT_EQ(VarToStr(r.Get("log")), "0:0:in0:0 1:10:in1:1 2:20:x2:2 ");
+  EXPECT_EQ(VarToStr(r.Get("text")), "x2");
+  EXPECT_EQ(VarToStr(r.Get("got")), "2");
   EXPECT_EQ(back, (std::vector<String>{"0 0 in0", "1 1 in1"}));
   // The failure reached level 1 first, with its own local and parameter.
-  EXPECT_EQ(r.Get("seen"), Variant(101));
+  EXPECT_EQ(VarToStr(r.Get("seen")), "101");
 }
 
 TEST(ScriptProgram, RunLineHookAndTerminate) {
