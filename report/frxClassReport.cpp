@@ -548,6 +548,9 @@ bool TfrxReport::PrepareReport(bool ClearLastReport) {
         bool& Flag;
         ~TDone() { Flag = false; }
       } done{FPreparing};
+      // The script's main block and the handlers the engine calls measure
+      // what they hold from the start of the run.
+      TfsMemoryRun memoryRun;
       try {
         if (OnBeginDoc) OnBeginDoc(this);
         if (PrepareScript()) {

@@ -6,7 +6,6 @@
 #include "frxPassword.h"
 
 #include <windows.h>
-#include <psapi.h>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +17,7 @@
 #include "DBUtil.h"
 #include "DateUtils.h"
 #include "Forms.h"
+#include "ProcessMemory.h"
 #include "Strings.h"
 #include "SysUtils.h"
 #include "frxAggregate.h"
@@ -91,40 +91,19 @@ constexpr Integer kMaxIdlePages = Integer(1) << 16;
 // report, is refused before it starts.
 constexpr Extended kMaxKnownRows = Extended(Integer(1) << 27);
 
-// What a whole run may take: a quarter of the machine's memory. The largest
-// sound report, a list of half a million rows on some ten thousand pages,
-// takes some 200 MB of it.
-Int64 MachineLimit() {
-  static const Int64 limit = [] {
-    MEMORYSTATUSEX status{};
-    status.dwLength = sizeof status;
-    Int64 physical = Int64(4) << 30;  // when the machine does not say
-    if (GlobalMemoryStatusEx(&status) && status.ullTotalPhys > 0) physical = Int64(status.ullTotalPhys);
-    return std::max<Int64>(physical / 4, Int64(256) << 20);
-  }();
-  return limit;
-}
-
 // The least a prepared object costs, whatever its attributes.
 constexpr Extended kItemBytes = Extended(sizeof(TfrxXMLItem) + 16);
 
 // What a run holds is measured as the memory the process took since the run
-// began: the prepared pages' own count of their objects misses much of what
-// a page costs (its outline entry, its logical page number, the packing of
-// finished pages). The process is asked every kMemoryCheckBytes of prepared
-// objects or kMemoryCheckCalls objects and pages, a few microseconds each
-// time.
+// began, against the machine's bound (MachineMemoryBound) unless a test sets
+// MemoryBound; the largest sound report, a list of half a million rows on
+// some ten thousand pages, takes some 200 MB of it. The prepared pages' own
+// count of their objects misses much of what a page costs (its outline
+// entry, its logical page number, the packing of finished pages). The
+// process is asked every kMemoryCheckBytes of prepared objects or
+// kMemoryCheckCalls objects and pages, a few microseconds each time.
 constexpr Int64 kMemoryCheckBytes = Int64(256) << 10;
 constexpr Integer kMemoryCheckCalls = 1024;
-
-Int64 ProcessMemory() {
-  PROCESS_MEMORY_COUNTERS counters{};
-  counters.cb = sizeof counters;
-  if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return 0;
-  // The private memory the process committed; the pages it has in memory
-  // where that is not told.
-  return Int64(counters.PagefileUsage ? counters.PagefileUsage : counters.WorkingSetSize);
-}
 
 // Estimates of nested RowCounts may pass what an integer holds.
 String Megabytes(Extended Bytes) { return IntToStr(Int64(std::min<Extended>(Bytes / 1048576, 1e15))) + " MB"; }
@@ -341,7 +320,7 @@ bool TfrxEngine::Run() {
   FIdleShows = 0;
   FIdleShowBytes = 0;
   FKnownBands.clear();
-  FMemoryAtStart = ProcessMemory();
+  FMemoryAtStart = ProcessMemoryInUse();
   FNextMemoryCheck = 0;
   FMemoryCheckCalls = 0;
   CurVColumn = 0;
@@ -1391,14 +1370,14 @@ void TfrxEngine::PlaceBand(TfrxBand* Band) {
   CurY += Band->Height();
 }
 
-Int64 TfrxEngine::MemoryLimit() const { return MemoryBound > 0 ? MemoryBound : MachineLimit(); }
+Int64 TfrxEngine::MemoryLimit() const { return MemoryBound > 0 ? MemoryBound : MachineMemoryBound(); }
 
 void TfrxEngine::CheckPrepared() {
   const Int64 counted = Pages()->PreparedBytes();
   if (counted < FNextMemoryCheck && ++FMemoryCheckCalls < kMemoryCheckCalls) return;
   FNextMemoryCheck = counted + kMemoryCheckBytes;
   FMemoryCheckCalls = 0;
-  const Int64 process = ProcessMemory();
+  const Int64 process = ProcessMemoryInUse();
   // Where the process cannot tell, the pages' own count stands in.
   const Int64 held = process > 0 ? process - FMemoryAtStart : counted;
   const Int64 limit = MemoryLimit();

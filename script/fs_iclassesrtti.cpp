@@ -1,5 +1,6 @@
 #include "fs_iclassesrtti.h"
 
+#include <algorithm>
 #include <climits>
 #include <utility>
 #include <vector>
@@ -84,6 +85,13 @@ Variant Obj(const TObject* o) { return fsObjectToVariant(o); }
 void CheckIndex(Integer Index, Integer Count, const String& What) {
   if (Index < 0 || Index >= Count)
     throw EListError(What + " index out of bounds (" + IntToStr(Index) + ")");
+}
+
+// A memory stream grows to the end of what is written at its position,
+// wherever a script placed that: the growth is asked of the run's memory
+// first.
+void MemoryStreamGrowth(TStream* Stream, Int64 Count) {
+  fsCheckMemoryRequest(std::max<Int64>(Stream->Position() + std::max<Int64>(Count, 0) - Stream->Size(), 0));
 }
 
 Variant CallMethod(TObject* Instance, TClass ClassType, const String& M, TfsMethodHelper* c) {
@@ -214,13 +222,18 @@ Variant CallMethod(TObject* Instance, TClass ClassType, const String& M, TfsMeth
       if (count < 0 || size_t(count) > buffer.size())
         throw EfsScriptError("TStream.Write: count " + IntToStr(count) + " outside the buffer of " +
                              IntToStr(Integer(buffer.size())) + " bytes");
+      if (self->InheritsFrom(TMemoryStream::StaticClass())) MemoryStreamGrowth(self, count);
       return Variant(count == 0 ? 0 : self->Write(buffer.data(), count));
     }
     if (M == "SEEK") return Variant(Integer(self->Seek(Int(c, 0), Word(Int(c, 1)))));
     if (M == "COPYFROM") {
       TStream* source = Arg<TStream>(c, 0);
       if (!source) throw EfsScriptError("TStream.CopyFrom: no source stream");
-      return Variant(self->CopyFrom(source, c->ParamValue(1).AsInt64()));
+      const Int64 count = c->ParamValue(1).AsInt64();
+      // A count of 0 copies the whole source.
+      if (self->InheritsFrom(TMemoryStream::StaticClass()))
+        MemoryStreamGrowth(self, count == 0 ? source->Size() : count);
+      return Variant(self->CopyFrom(source, count));
     }
   } else if (ClassType == TFileStream::StaticClass()) {
     if (M == "CREATE") {

@@ -5,6 +5,8 @@
 #include <winternl.h>
 
 #include <algorithm>
+#include <new>
+#include <stdexcept>
 
 #include "Strings.h"
 #include "SysUtils.h"
@@ -50,6 +52,69 @@ void fsStackFloorPassed() {
   fsMeasureStack();
   if (reinterpret_cast<uintptr_t>(&probe) < fsStackFloor) throw EfsScriptError("Stack overflow");
 }
+
+// ---------------------------------------------------------------------------
+// Memory of a run
+
+namespace {
+// Runs open and the process's memory when the outermost one began.
+int MemoryRuns = 0;
+Int64 MemoryAtStart = 0;
+Int64 HeldAtLastCheck = 0;
+// Loop passes and routine bodies between two measures: twice as many after
+// a measure that saw the run grow little, a quarter as many after one that
+// saw it grow by more than half a step. A measure costs a few microseconds,
+// a pass a few dozen nanoseconds.
+constexpr int32_t kFirstTicks = 16;
+constexpr int32_t kMostTicks = 4096;
+int32_t TicksBetween = kFirstTicks;
+// Requests below a megabyte are left to the ticks.
+constexpr Int64 kRequestCheckBytes = Int64(1) << 20;
+
+Int64 Bound() { return fsMemoryBound > 0 ? fsMemoryBound : MachineMemoryBound(); }
+// The growth, and the bytes Variants are given, between two measures.
+Int64 Step() { return std::max<Int64>(Bound() / 64, Int64(64) << 10); }
+String Megabytes(Int64 Bytes) { return IntToStr(std::max<Int64>(Bytes, 0) >> 20) + " MB"; }
+String BoundText() { return Megabytes(Bound()) + (fsMemoryBound > 0 ? "" : " (本机内存的四分之一)"); }
+Int64 Held() {
+  if (!MemoryRuns) return 0;
+  const Int64 now = ProcessMemoryInUse();
+  return now > 0 ? std::max<Int64>(now - MemoryAtStart, 0) : 0;
+}
+void NextCheck(int32_t Ticks) {
+  fsMemoryCountdown = Ticks;
+  fsMemoryNextBytes = VariantBytesMade.load(std::memory_order_relaxed) + uint64_t(Step());
+}
+[[noreturn]] void OutOfMemory() { throw EfsScriptError("内存不足, 脚本运行中止"); }
+}  // namespace
+
+void fsMemoryCheckDue() {
+  if (!MemoryRuns) return NextCheck(kMostTicks);
+  const Int64 held = Held();
+  const Int64 grown = held - HeldAtLastCheck;
+  HeldAtLastCheck = held;
+  TicksBetween = grown > Step() / 2 ? std::max(1, TicksBetween / 4) : std::min(kMostTicks, TicksBetween * 2);
+  NextCheck(TicksBetween);
+  if (held > Bound()) throw EfsScriptError("脚本占用的内存超过 " + BoundText() + ", 脚本运行中止");
+}
+
+void fsCheckMemoryRequest(int64_t Bytes) {
+  if (Bytes < kRequestCheckBytes) return;
+  const Int64 left = Bound() - Held();
+  if (Bytes > left)
+    throw EfsScriptError("脚本申请 " + Megabytes(Bytes) + " 内存, 超过剩余可用的 " + Megabytes(left) + " (上限 " +
+                         BoundText() + "), 脚本运行中止");
+}
+
+TfsMemoryRun::TfsMemoryRun() {
+  if (MemoryRuns++) return;
+  MemoryAtStart = ProcessMemoryInUse();
+  HeldAtLastCheck = 0;
+  TicksBetween = kFirstTicks;
+  NextCheck(TicksBetween);
+}
+
+TfsMemoryRun::~TfsMemoryRun() { --MemoryRuns; }
 
 // ---------------------------------------------------------------------------
 // Module registry
@@ -231,9 +296,16 @@ void TfsScript::Execute() {
   Terminated = false;
   IsRunning = true;
   IsMainProgram = true;
+  TfsMemoryRun run;
   TfsScript* const caller = fsSwapRunningProgram(this);
   try {
-    FStatement->Execute();
+    try {
+      FStatement->Execute();
+    } catch (const std::bad_alloc&) {
+      OutOfMemory();
+    } catch (const std::length_error&) {
+      OutOfMemory();
+    }
   } catch (...) {
     fsSwapRunningProgram(caller);
     BreakFlag = ContinueFlag = ExitFlag = Terminated = IsRunning = false;
@@ -243,15 +315,31 @@ void TfsScript::Execute() {
   BreakFlag = ContinueFlag = ExitFlag = Terminated = IsRunning = false;
 }
 
+namespace {
+// A routine the host calls is a run of its own unless one goes on, and
+// the C++ library's out-of-memory errors end it as a script error.
+template <class Call>
+Variant AsHostRun(Call&& C) {
+  TfsMemoryRun run;
+  try {
+    return C();
+  } catch (const std::bad_alloc&) {
+    OutOfMemory();
+  } catch (const std::length_error&) {
+    OutOfMemory();
+  }
+}
+}  // namespace
+
 Variant TfsScript::CallFunction(const String& Name, const Variant& Params) {
   auto* proc = dynamic_cast<TfsProcVariable*>(FindLocal(Name));
-  return proc ? proc->CallFromHost(Params, nullptr) : Variant::Null();
+  return proc ? AsHostRun([&] { return proc->CallFromHost(Params, nullptr); }) : Variant::Null();
 }
 
 Variant TfsScript::CallFunctionVarParams(const String& Name, Variant& Params) {
   auto* proc = dynamic_cast<TfsProcVariable*>(FindLocal(Name));
   if (!proc) return Variant::Null();
-  return proc->CallFromHost(Params, Params.IsArray() ? &Params : nullptr);
+  return AsHostRun([&] { return proc->CallFromHost(Params, Params.IsArray() ? &Params : nullptr); });
 }
 
 void TfsScript::TerminateAll(TfsScript* Script) {

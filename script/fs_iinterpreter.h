@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Classes.h"
+#include "ProcessMemory.h"
 #include "TypInfo.h"
 #include "Variant.h"
 #include "fs_itools.h"
@@ -38,12 +39,42 @@ TOVANI_EXCEPTION(EfsScriptError, Exception)
 // an object Variant of nil; EfsScriptError for any other value.
 TObject* fsVariantToObject(const Variant& V);
 
-// The longest string a script may build, in bytes: longer ones end the run
-// with EfsScriptError "String too long" instead of taking the machine's
-// memory (a string doubled in a loop). A variable so that tests can
-// reach it quickly.
-inline size_t fsMaxStringSize = size_t(64) << 20;
+// The longest string a script may build, in bytes: scripts index strings
+// with Integers. Longer ones end the run with EfsScriptError; a string
+// that fits yet would pass the run's memory bound is refused by that bound
+// (fsCheckMemoryRequest). A variable so that tests can reach it quickly.
+inline size_t fsMaxStringSize = size_t(INT32_MAX);
 void fsCheckStringSize(size_t Size);
+
+// What a script run may hold: the memory the process took since the
+// outermost run began (TfsMemoryRun), against fsMemoryBound or, while that
+// is 0, the machine's bound (a quarter of its memory). A run that holds more
+// ends with EfsScriptError. The process is asked at the end of loop passes
+// and routine bodies (fsMemoryTick) once every few thousand of them, sooner
+// while the memory grows or Variants were given many bytes, and before each
+// request of a megabyte or more (fsCheckMemoryRequest), which is refused
+// when it would not fit what is left. A program that runs outside any
+// TfsMemoryRun (a window's event handler) is not measured.
+inline int64_t fsMemoryBound = 0;
+inline int32_t fsMemoryCountdown = 1;
+inline uint64_t fsMemoryNextBytes = 0;
+void fsMemoryCheckDue();
+inline void fsMemoryTick() {
+  if (--fsMemoryCountdown <= 0 || VariantBytesMade.load(std::memory_order_relaxed) >= fsMemoryNextBytes) [[unlikely]]
+    fsMemoryCheckDue();
+}
+// Raises EfsScriptError when Bytes more would take the run past its bound.
+void fsCheckMemoryRequest(int64_t Bytes);
+// The span of a script run; the outermost one marks the memory the process
+// held when it began, the inner ones (routines the host calls while the run
+// goes on) count against the same mark.
+class TfsMemoryRun {
+ public:
+  TfsMemoryRun();
+  ~TfsMemoryRun();
+  TfsMemoryRun(const TfsMemoryRun&) = delete;
+  TfsMemoryRun& operator=(const TfsMemoryRun&) = delete;
+};
 // The "+" of scripts (and the string concatenation operator), with strings
 // kept within fsMaxStringSize.
 Variant fsAdd(const Variant& L, const Variant& R);
@@ -732,7 +763,8 @@ class TfsStatement : public TfsItemList {
   // (most branches, loop bodies and routine bodies).
   inline void ExecuteList();
   // ExecuteList for a caller that has just checked the stack itself (the
-  // body of a routine call).
+  // body of a routine call); each body counts toward the run's memory
+  // check.
   inline void ExecuteBody();
   TfsStatement* Items(Integer Index) const { return static_cast<TfsStatement*>(Get(Index)); }
   TfsScript* Prog() const { return FProgram; }
@@ -750,8 +782,11 @@ class TfsStatement : public TfsItemList {
   // heard of (an empty body, a lone continue) has the loop announce itself
   // again, so that the hook hears from every pass and can end the run;
   // Mark is fsRunLineCalls at the start of the pass. False when the
-  // program was terminated.
-  bool PassHeard(unsigned Mark) { return !fsRunLineHooks || fsRunLineCalls != Mark || Announce(); }
+  // program was terminated. Each pass counts toward the run's memory check.
+  bool PassHeard(unsigned Mark) {
+    fsMemoryTick();
+    return !fsRunLineHooks || fsRunLineCalls != Mark || Announce();
+  }
   TfsScript* FProgram;
   String FSourcePos, FUnitName;
 
@@ -1085,6 +1120,7 @@ inline void TfsStatement::ExecuteList() {
 }
 
 inline void TfsStatement::ExecuteBody() {
+  fsMemoryTick();
   if (Count() != 1) return TfsStatement::Execute();
   if (!FProgram->Terminated) Items(0)->Execute();
 }

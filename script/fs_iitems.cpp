@@ -83,8 +83,8 @@ TObject* fsVariantToObject(const Variant& V) {
 
 void fsCheckStringSize(size_t Size) {
   if (Size > fsMaxStringSize)
-    throw EfsScriptError("String too long: a script's strings hold at most " + IntToStr(Int64(fsMaxStringSize)) +
-                         " bytes");
+    throw EfsScriptError("字符串过长: 脚本的字符串最多 " + IntToStr(Int64(fsMaxStringSize)) + " 字节, 脚本运行中止");
+  fsCheckMemoryRequest(int64_t(Size));
 }
 
 namespace {

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -25,8 +26,6 @@ std::mt19937_64& RandomEngine() {
   static std::mt19937_64 engine(0x5EED);
   return engine;
 }
-
-constexpr Int64 MaxArrayElements = 16 * 1024 * 1024;
 
 [[noreturn]] void InvalidOp() { throw EInvalidOp("Invalid floating point operation"); }
 
@@ -178,13 +177,15 @@ Variant StringFunctions(const String& name, TfsMethodHelper* c) {
     Variant v = c->ParamValue(0);
     Integer len = c->ParamValue(1).AsInteger();
     if (len < 0) len = 0;
-    if (len > MaxArrayElements) throw EfsScriptError("SetLength: length " + IntToStr(len) + " is too large");
+    // What the new length adds is asked of the run's memory first.
     if (v.Kind() == varString || v.Kind() == varOleStr) {
       String s = VarToStr(v);
+      if (size_t(len) > s.size()) fsCheckStringSize(size_t(len));
       s.resize(size_t(len), ' ');
       c->SetParamValue(0, Variant(s));
     } else {
       if (!v.IsArray()) throw EfsScriptError("SetLength needs a string or an array");
+      fsCheckMemoryRequest(Int64(len) * Int64(sizeof(Variant)));
       v.Redim(v.LowBound(v.DimCount()) + len - 1);
       c->SetParamValue(0, v);
     }
@@ -268,9 +269,11 @@ Variant OtherFunctions(const String& name, TfsMethodHelper* c) {
     for (size_t i = 0; i < bounds.size(); i += 2) {
       Int64 n = Int64(bounds[i + 1]) - bounds[i] + 1;
       if (n < 0) throw EVariantArrayCreateError("Error creating variant or safe array");
-      total *= n;
-      if (total > MaxArrayElements) throw EfsScriptError("VarArrayCreate: array too large");
+      // Past what an array may hold the product could overflow: the
+      // Variant library refuses such arrays.
+      total = std::min<Int64>(total * n, Int64(1) << 40);
     }
+    fsCheckMemoryRequest(total * Int64(sizeof(Variant)));
     return VarArrayCreate(bounds, TVarType(c->ParamValue(1).AsInteger()));
   }
   if (name == "VARTYPE") return Variant(Integer(c->ParamValue(0).VType()));

@@ -8,6 +8,7 @@
 #include "Collation.h"
 #include "Currency.h"
 #include "DateUtils.h"
+#include "ProcessMemory.h"
 #include "SysUtils.h"
 #include "Utf8.h"
 
@@ -306,8 +307,14 @@ Variant::Variant(unsigned long v) {
 }
 Variant::Variant(unsigned long long v) : Variant(static_cast<unsigned long>(v)) {}
 Variant::Variant(const Currency& v) : FType(varCurrency) { FData.Int = v.Raw(); }
-Variant::Variant(const String& v) : FType(varString) { FData.Str = new String(v); }
-Variant::Variant(String&& v) : FType(varString) { FData.Str = new String(std::move(v)); }
+Variant::Variant(const String& v) : FType(varString) {
+  CountVariantBytes(v.size());
+  FData.Str = new String(v);
+}
+Variant::Variant(String&& v) : FType(varString) {
+  CountVariantBytes(v.size());
+  FData.Str = new String(std::move(v));
+}
 Variant::Variant(const char* v) : FType(varString) { FData.Str = new String(v ? v : ""); }
 Variant::Variant(char v) : FType(varString) { FData.Str = new String(1, v); }
 Variant::Variant(const std::u16string& v) : FType(varOleStr) {
@@ -364,10 +371,13 @@ void Variant::Release() noexcept {
 
 void Variant::CopyFrom(const Variant& other) {
   if (other.FType & varArray) {
+    CountVariantBytes(other.FData.Arr->Items.size() * sizeof(Variant));
     FData.Arr = new ArrayData(*other.FData.Arr);
   } else if (other.FType == varString) {
+    CountVariantBytes(other.FData.Str->size());
     FData.Str = new String(*other.FData.Str);
   } else if (other.FType == varOleStr) {
+    CountVariantBytes(other.FData.WStr->size() * 2);
     FData.WStr = new std::u16string(*other.FData.WStr);
   } else {
     FData = other.FData;
@@ -487,6 +497,7 @@ Variant ArrayOf(TVarType elemType, const std::vector<TVarArrayBound>& bounds) {
     total *= b.ElementCount;
     if (total > kMaxArrayElements) ArrayCreateError();
   }
+  CountVariantBytes(UInt64(total) * sizeof(Variant));
   auto* data = new Variant::ArrayData;
   data->ElemType = elemType;
   Variant result = VA::MakeArray(data);   // owns data from here on
@@ -601,6 +612,7 @@ void Variant::Redim(Integer highBound) {
   if (others * count > kMaxArrayElements) ArrayCreateError();
   Variant zero;
   if (a.ElemType != varVariant) zero = Variant().AsType(a.ElemType);
+  if (size_t(others * count) > a.Items.size()) CountVariantBytes((size_t(others * count) - a.Items.size()) * sizeof(Variant));
   a.Items.resize(static_cast<size_t>(others * count), zero);
   last.ElementCount = static_cast<Integer>(count);
 }

@@ -1,6 +1,7 @@
 // What a hostile script cannot do: keep the compiler busy for ever with
-// nesting, run on after Terminate, or build strings without bound.
+// nesting, run on after Terminate, or take memory without bound.
 #include "ScriptTestUtils.h"
+#include "fs_iclassesrtti.h"
 #include "gtest.h"
 
 namespace {
@@ -161,11 +162,78 @@ TEST(ScriptLimits, StringsHaveASizeBound) {
       r.Script->Execute();
       ADD_FAILURE() << "no error: " << g.Text;
     } catch (const EfsScriptError& e) {
-      EXPECT_NE(e.Message().find("String too long"), String::npos) << e.Message();
+      EXPECT_NE(e.Message().find("字符串过长"), String::npos) << e.Message();
     }
     EXPECT_LE(VarToStr(r.Get("s")).size(), fsMaxStringSize) << g.Text;
   }
   ScriptRun ok;
   ASSERT_TRUE(ok.Run("var s: String; i: Integer; begin s := 'a'; for i := 1 to 20 do s := s + s end.")) << ok.Error();
   EXPECT_EQ(VarToStr(ok.Get("s")).size(), fsMaxStringSize);
+}
+
+namespace {
+
+struct MemoryBound {
+  explicit MemoryBound(int64_t Bytes) { fsMemoryBound = Bytes; }
+  ~MemoryBound() { fsMemoryBound = 0; }
+};
+
+// The class library's module, registered before the program is made.
+struct ClassesModule {
+  ClassesModule() { fsRegisterClassesRTTI(); }
+  ~ClassesModule() { fsUnregisterRTTIModule(&TfsClassesFunctions::CreateModule); }
+};
+struct ClassesRun : ClassesModule, ScriptRun {};
+
+}  // namespace
+
+// A run that grows without end, whatever it grows (a list, objects, XML
+// items, copies of a value, a recursion that fans out), ends with the error
+// once it holds the run's bound, here lowered to 64 MB; a single request
+// beyond what is left is refused when it is made.
+TEST(ScriptLimits, ARunEndsOnceItHoldsTheMemoryBound) {
+  const struct { const char* Text; const char* Error; } hostile[] = {
+      {"var L: TStringList; begin L := TStringList.Create; while True do L.Add('abcdefgh') end.", "占用的内存超过 64 MB"},
+      {"var o: TObject; begin while True do o := TObject.Create end.", "占用的内存超过 64 MB"},
+      {"var x: TfsXMLItem; begin x := TfsXMLItem.Create; while True do x.Add end.", "占用的内存超过 64 MB"},
+      // Copies of one value by plain assignment, no call between them.
+      {"var a: array of Variant; s: String; i: Integer;\n"
+       "begin s := 'x'; for i := 1 to 22 do s := s + s; SetLength(a, 100000); for i := 0 to 99999 do a[i] := s end.",
+       "占用的内存超过 64 MB"},
+      {"var L: TStringList;\n"
+       "procedure F(d: Integer); begin L.Add('abcdefghijklmnopqrstuvwxyz'); if d < 40 then begin F(d + 1); F(d + 1) end end;\n"
+       "begin L := TStringList.Create; F(0) end.",
+       "占用的内存超过 64 MB"},
+      {"var s: String; begin s := 'x'; while True do s := s + s end.", "脚本申请"},
+      {"var s: String; begin SetLength(s, 2000000000) end.", "脚本申请 1907 MB 内存"},
+      {"var a: array of Integer; begin SetLength(a, 2000000000) end.", "脚本申请 30517 MB 内存"},
+      {"var v: Variant; begin v := VarArrayCreate([0, 2000000000], varVariant) end.", "脚本申请 30517 MB 内存"},
+      {"var m: TMemoryStream; begin m := TMemoryStream.Create; m.Position := 1000000000000; m.Write('x', 1) end.",
+       "脚本申请 953674 MB 内存"},
+  };
+  MemoryBound bound(int64_t(64) << 20);
+  for (const auto& h : hostile) {
+    ClassesRun r;
+    ASSERT_TRUE(r.Compile(h.Text)) << h.Text << " " << r.Error();
+    try {
+      r.Script->Execute();
+      ADD_FAILURE() << "no error: " << h.Text;
+    } catch (const EfsScriptError& e) {
+      EXPECT_NE(e.Message().find(h.Error), String::npos) << h.Text << ": " << e.Message();
+    }
+  }
+  // What the bound leaves room for runs: a list of 200,000 lines.
+  ClassesRun ok;
+  ASSERT_TRUE(ok.Run("var L: TStringList; i, n: Integer;\n"
+                     "begin L := TStringList.Create; for i := 1 to 200000 do L.Add(IntToStr(i)); n := L.Count end."))
+      << ok.Error();
+  EXPECT_EQ(ok.Get("n").AsInteger(), 200000);
+}
+
+// Under the machine's own bound a string of 100 MB is made and grown.
+TEST(ScriptLimits, AStringOfAHundredMegabytesIsBuilt) {
+  ScriptRun r;
+  ASSERT_TRUE(r.Run("var s: String; n: Integer; begin SetLength(s, 100000000); s := s + 'x'; n := Length(s) end."))
+      << r.Error();
+  EXPECT_EQ(r.Get("n").AsInteger(), 100000001);
 }
