@@ -17,7 +17,7 @@
 #include "DBUtil.h"
 #include "DateUtils.h"
 #include "Forms.h"
-#include "ProcessMemory.h"
+#include "MemoryUse.h"
 #include "Strings.h"
 #include "SysUtils.h"
 #include "frxAggregate.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "Classes.h"
-#include "ProcessMemory.h"
+#include "MemoryUse.h"
 #include "TypInfo.h"
 #include "Variant.h"
 #include "fs_itools.h"

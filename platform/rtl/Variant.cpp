@@ -8,7 +8,7 @@
 #include "Collation.h"
 #include "Currency.h"
 #include "DateUtils.h"
-#include "ProcessMemory.h"
+#include "MemoryUse.h"
 #include "SysUtils.h"
 #include "Utf8.h"
 

@@ -1172,6 +1172,28 @@ TEST_F(EngineFixture, ARunEndsOnceItHoldsTheMemoryBound) {
   EXPECT_LT(StatusKb("VmHWM") - before, 96 * 1024);
 }
 
+// A report's script that grows a list without end, before the engine has
+// prepared anything, ends the run with the script's error once the run
+// holds the script's bound (here lowered to 64 MB); a list of 200,000 lines
+// under the same bound is built and the report prepared.
+TEST_F(EngineFixture, AReportScriptEndsOnceItHoldsTheMemoryBound) {
+  struct Bound {
+    Bound() { fsMemoryBound = Int64(64) << 20; }
+    ~Bound() { fsMemoryBound = 0; }
+  } bound;
+  AddBand<TfrxMasterData>("MasterData1", 100, 1);
+  Report->ScriptText()->SetText(
+      "var L: TStringList; i: Integer;\n"
+      "begin L := TStringList.Create; for i := 1 to 200000 do L.Add(IntToStr(i)); L.Free end.");
+  ASSERT_TRUE(Report->PrepareReport()) << Report->Errors()->Text();
+  Report->ScriptText()->SetText("var L: TStringList; begin L := TStringList.Create; while True do L.Add('abcdefgh') end.");
+  ResetPeakMemory();
+  const double before = StatusKb("VmRSS");
+  EXPECT_FALSE(Report->PrepareReport());
+  EXPECT_NE(Report->Errors()->Text().find("脚本占用的内存超过 64 MB"), String::npos) << Report->Errors()->Text();
+  EXPECT_LT(StatusKb("VmHWM") - before, 128 * 1024);
+}
+
 // An endless page is one page however many rows it holds: 100,000 rows of
 // five memos from a table, read back as one page object of all their memos
 // (and freed again) in time linear in its objects.

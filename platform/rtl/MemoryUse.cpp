@@ -1,4 +1,4 @@
-#include "ProcessMemory.h"
+#include "MemoryUse.h"
 
 #include <windows.h>
 #include <psapi.h>
