@@ -61,18 +61,20 @@ namespace {
 int MemoryRuns = 0;
 Int64 MemoryAtStart = 0;
 Int64 HeldAtLastCheck = 0;
-// Loop passes and routine bodies between two measures: twice as many after
-// a measure that saw the run grow little, a quarter as many after one that
-// saw it grow by more than half a step. A measure costs a few microseconds,
-// a pass a few dozen nanoseconds.
+// Units of the budget between two measures: twice as many after a measure
+// that saw the run grow little, a quarter as many after one that saw it
+// grow by more than half a step. A measure costs some ten microseconds
+// here (the process asks the system), a pass a dozen nanoseconds: a run
+// that does not grow measures once in 65,536 passes, a hundredth of its
+// time at most.
 constexpr int32_t kFirstTicks = 16;
-constexpr int32_t kMostTicks = 4096;
+constexpr int32_t kMostTicks = 1 << 16;
 int32_t TicksBetween = kFirstTicks;
 // Requests below a megabyte are left to the ticks.
 constexpr Int64 kRequestCheckBytes = Int64(1) << 20;
 
 Int64 Bound() { return fsMemoryBound > 0 ? fsMemoryBound : MachineMemoryBound(); }
-// The growth, and the bytes Variants are given, between two measures.
+// The growth between two measures that makes them come sooner.
 Int64 Step() { return std::max<Int64>(Bound() / 64, Int64(64) << 10); }
 String Megabytes(Int64 Bytes) { return IntToStr(std::max<Int64>(Bytes, 0) >> 20) + " MB"; }
 String BoundText() { return Megabytes(Bound()) + (fsMemoryBound > 0 ? "" : " (本机内存的四分之一)"); }
@@ -81,10 +83,7 @@ Int64 Held() {
   const Int64 now = ProcessMemoryInUse();
   return now > 0 ? std::max<Int64>(now - MemoryAtStart, 0) : 0;
 }
-void NextCheck(int32_t Ticks) {
-  fsMemoryCountdown = Ticks;
-  fsMemoryNextBytes = VariantBytesMade.load(std::memory_order_relaxed) + uint64_t(Step());
-}
+void NextCheck(int32_t Ticks) { MemoryMeasureBudget.store(Ticks, std::memory_order_relaxed); }
 [[noreturn]] void OutOfMemory() { throw EfsScriptError("内存不足, 脚本运行中止"); }
 }  // namespace
 
@@ -97,6 +96,8 @@ void fsMemoryCheckDue() {
   NextCheck(TicksBetween);
   if (held > Bound()) throw EfsScriptError("脚本占用的内存超过 " + BoundText() + ", 脚本运行中止");
 }
+
+void fsMemoryPassBatch() { fsMemoryTick(kfsPassBatch); }
 
 void fsCheckMemoryRequest(int64_t Bytes) {
   if (Bytes < kRequestCheckBytes) return;

@@ -49,20 +49,26 @@ void fsCheckStringSize(size_t Size);
 // What a script run may hold: the memory the process took since the
 // outermost run began (TfsMemoryRun), against fsMemoryBound or, while that
 // is 0, the machine's bound (a quarter of its memory). A run that holds more
-// ends with EfsScriptError. The process is asked at the end of loop passes
-// and routine bodies (fsMemoryTick) once every few thousand of them, sooner
-// while the memory grows or Variants were given many bytes, and before each
-// request of a megabyte or more (fsCheckMemoryRequest), which is refused
-// when it would not fit what is left. A program that runs outside any
-// TfsMemoryRun (a window's event handler) is not measured.
+// ends with EfsScriptError. The process is asked once loop passes, routine
+// bodies and the bytes Variants were given have used up the budget
+// (MemoryMeasureBudget): every few thousand passes, sooner while the run
+// grows; and before each request of a megabyte or more
+// (fsCheckMemoryRequest), which is refused when it would not fit what is
+// left. A program that runs outside any TfsMemoryRun (a window's event
+// handler) is not measured.
 inline int64_t fsMemoryBound = 0;
-inline int32_t fsMemoryCountdown = 1;
-inline uint64_t fsMemoryNextBytes = 0;
 void fsMemoryCheckDue();
-inline void fsMemoryTick() {
-  if (--fsMemoryCountdown <= 0 || VariantBytesMade.load(std::memory_order_relaxed) >= fsMemoryNextBytes) [[unlikely]]
+// Charges Units of work to the budget; measures when it is used up.
+inline void fsMemoryTick(int64_t Units = 1) {
+  ChargeMemoryBudget(Units);
+  if (MemoryMeasureBudget.load(std::memory_order_relaxed) < 0) [[unlikely]]
     fsMemoryCheckDue();
 }
+// Loop passes are charged in batches of kfsPassBatch, counted by the loop;
+// the charge is out of line so that the loop's own code stays as tight as
+// it was.
+constexpr unsigned kfsPassBatch = 256;
+[[gnu::noinline, gnu::cold]] void fsMemoryPassBatch();
 // Raises EfsScriptError when Bytes more would take the run past its bound.
 void fsCheckMemoryRequest(int64_t Bytes);
 // The span of a script run; the outermost one marks the memory the process
@@ -782,10 +788,13 @@ class TfsStatement : public TfsItemList {
   // heard of (an empty body, a lone continue) has the loop announce itself
   // again, so that the hook hears from every pass and can end the run;
   // Mark is fsRunLineCalls at the start of the pass. False when the
-  // program was terminated. Each pass counts toward the run's memory check.
-  bool PassHeard(unsigned Mark) {
-    fsMemoryTick();
-    return !fsRunLineHooks || fsRunLineCalls != Mark || Announce();
+  // program was terminated.
+  bool PassHeard(unsigned Mark) { return !fsRunLineHooks || fsRunLineCalls != Mark || Announce(); }
+  // Counts a loop's pass toward the run's memory check (Passes is the
+  // loop's own count).
+  static void PassDone(unsigned& Passes) {
+    if (++Passes % kfsPassBatch == 0) [[unlikely]]
+      fsMemoryPassBatch();
   }
   TfsScript* FProgram;
   String FSourcePos, FUnitName;

@@ -207,15 +207,18 @@ void TfsCaseStmt::Execute() {
 //
 // Each pass asks whether the program was terminated: once it was, no
 // statement runs, so the loop's condition and counter stand still. A pass
-// the line hook did not hear of announces the loop (PassHeard).
+// the line hook did not hear of announces the loop (PassHeard). Passes are
+// counted toward the run's memory check (PassDone).
 
 TfsRepeatStmt::~TfsRepeatStmt() { delete Condition; }
 
 void TfsRepeatStmt::Execute() {
   if (!Announce()) return;
   TfsScript* p = FProgram;
+  unsigned passes = 0;
   for (;;) {
     const unsigned mark = fsRunLineCalls;
+    PassDone(passes);
     ExecuteList();
     if (p->BreakFlag || p->ExitFlag || p->Terminated) break;
     p->ContinueFlag = false;
@@ -229,8 +232,10 @@ TfsWhileStmt::~TfsWhileStmt() { delete Condition; }
 void TfsWhileStmt::Execute() {
   if (!Announce()) return;
   TfsScript* p = FProgram;
+  unsigned passes = 0;
   for (;;) {
     const unsigned mark = fsRunLineCalls;
+    PassDone(passes);
     if (!Test(Condition)) break;
     ExecuteList();
     if (p->BreakFlag || p->ExitFlag || p->Terminated) break;
@@ -260,6 +265,8 @@ void TfsForStmt::Execute() {
   TfsStatement* const single = Count() == 1 ? Items(0) : nullptr;
   if (count > 0) fsCheckStack();
   for (Int64 k = 0; k < count; ++k) {
+    if (k % kfsPassBatch == kfsPassBatch - 1) [[unlikely]]
+      fsMemoryPassBatch();
     const unsigned mark = fsRunLineCalls;
     stored.~Variant();
     ::new (&stored) Variant(Integer(current));
@@ -286,8 +293,10 @@ void TfsVbForStmt::Execute() {
   const bool negative = step < Variant(Integer(0));
   if (!Announce()) return;
   TfsScript* p = FProgram;
+  unsigned passes = 0;
   while (negative ? current >= e : current <= e) {
     const unsigned mark = fsRunLineCalls;
+    PassDone(passes);
     Variable->StoredValue() = current;
     ExecuteList();
     if (p->BreakFlag || p->ExitFlag || p->Terminated) break;
@@ -312,10 +321,12 @@ TfsCppForStmt::~TfsCppForStmt() {
 void TfsCppForStmt::Execute() {
   if (!Announce()) return;
   TfsScript* p = FProgram;
+  unsigned passes = 0;
   FirstStmt->Execute();
   if (p->Terminated) return;
   for (;;) {
     const unsigned mark = fsRunLineCalls;
+    PassDone(passes);
     if (Condition && !Test(Condition)) break;
     ExecuteList();
     if (p->BreakFlag || p->ExitFlag || p->Terminated) break;

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-std::atomic<UInt64> VariantBytesMade{0};
+std::atomic<Int64> MemoryMeasureBudget{0};
 
 Int64 ProcessMemoryInUse() {
   PROCESS_MEMORY_COUNTERS counters{};

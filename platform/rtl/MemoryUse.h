@@ -16,13 +16,17 @@ Int64 ProcessMemoryInUse();
 // and never less than 256 MB.
 Int64 MachineMemoryBound();
 
-// Bytes of texts and array elements that Variants were given or copied, as
-// they were made (never less when they are freed). A run that copies values
-// in a loop takes memory without any call that could count it; the run asks
-// the process what it holds each time this count has grown by a step. Only
-// the thread that runs scripts reads it; relaxed updates from other threads
-// may be lost, which only delays a measure.
-extern std::atomic<UInt64> VariantBytesMade;
+// What is left before a running script next asks the process what it
+// holds: the script charges its loop passes and routine bodies (one each),
+// Variants the texts and array elements they are given or copied (one per
+// kilobyte), since a run that copies values in a loop takes memory without
+// any call that could count it. Only the thread that runs scripts measures;
+// relaxed updates from other threads may be lost, which only delays a
+// measure.
+extern std::atomic<Int64> MemoryMeasureBudget [[gnu::visibility("hidden")]];
+inline void ChargeMemoryBudget(Int64 Units) {
+  MemoryMeasureBudget.store(MemoryMeasureBudget.load(std::memory_order_relaxed) - Units, std::memory_order_relaxed);
+}
 inline void CountVariantBytes(UInt64 Bytes) {
-  VariantBytesMade.store(VariantBytesMade.load(std::memory_order_relaxed) + Bytes, std::memory_order_relaxed);
+  if (Bytes >= 1024) ChargeMemoryBudget(Int64(Bytes >> 10));
 }
