@@ -86,7 +86,12 @@ TEST(ScriptSysFunctions, ArraysAndVariants) {
   EXPECT_EQ(r.Get("t"), Variant(Integer(varDouble)));
   EXPECT_EQ(r.Get("hi"), Variant(Integer(varString)));
 
-  // Sizes a script asks for are bounded.
+  // Sizes a script asks for are bounded by what the run may hold (here
+  // lowered to 256 MB).
+  struct Bound {
+    Bound() { fsMemoryBound = int64_t(256) << 20; }
+    ~Bound() { fsMemoryBound = 0; }
+  } bound;
   const char* huge[] = {
       "var a: Variant; begin a := VarArrayCreate([0, 2000000000], varVariant); end.",
       "var a: Variant; begin a := VarArrayCreate([0, 100000, 0, 100000], varVariant); end.",
