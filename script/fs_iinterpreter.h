@@ -54,8 +54,7 @@ void fsCheckStringSize(size_t Size);
 // (MemoryMeasureBudget): every few thousand passes, sooner while the run
 // grows; and before each request of a megabyte or more
 // (fsCheckMemoryRequest), which is refused when it would not fit what is
-// left. A program that runs outside any TfsMemoryRun (a window's event
-// handler) is not measured.
+// left. Script event handlers the host fires open a run of their own.
 inline int64_t fsMemoryBound = 0;
 void fsMemoryCheckDue();
 // Charges Units of work to the budget; measures when it is used up.

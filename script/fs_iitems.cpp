@@ -890,6 +890,9 @@ TfsCustomHelper* TfsClassVariable::FindMember(const String& Name) {
 
 void TfsCustomEvent::CallHandler(const std::vector<Variant>& Params) {
   if (FHandler->Executing) return;
+  // A handler the host fires (a window's click, say) is a run of its own
+  // unless one goes on: what it holds is measured against the bound.
+  TfsMemoryRun run;
   for (Integer i = 0; i < FHandler->Count(); ++i)
     FHandler->Params(i)->WriteValue(size_t(i) < Params.size() ? Params[size_t(i)] : Variant::Null());
   FHandler->ReadValue();

@@ -275,6 +275,40 @@ TEST(ScriptHost, EventsConnectToScriptProcedures) {
   }
 }
 
+// A handler the host fires after the run is measured as a run is: one that
+// grows without end stops with the script's memory error, and the next
+// click runs again.
+TEST(ScriptHost, AnEventHandlerThatGrowsEndsAtTheMemoryBound) {
+  ScriptRun r;
+  RegisterWidgets(r.Script.get());
+  TScriptWidget w;
+  r.Script->AddObject("W", &w);
+  ASSERT_TRUE(r.Run("var n, clicks: Integer;\n"
+                    "procedure WClick(Sender: TScriptWidget);\n"
+                    "begin\n"
+                    "  clicks := clicks + 1;\n"
+                    "  if clicks = 1 then\n"
+                    "    while True do begin\n"
+                    "      n := n + 1;\n"
+                    "      W.Values[IntToStr(n)] := 'abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz0123456789';\n"
+                    "    end;\n"
+                    "end;\n"
+                    "begin W.OnClick := 'WClick'; end."))
+      << r.Error();
+  struct Bound {
+    Bound() { fsMemoryBound = int64_t(64) << 20; }
+    ~Bound() { fsMemoryBound = 0; }
+  } bound;
+  try {
+    w.Click();
+    ADD_FAILURE() << "no error";
+  } catch (const EfsScriptError& e) {
+    EXPECT_NE(e.Message().find("脚本占用的内存超过 64 MB"), String::npos) << e.Message();
+  }
+  w.Click();   // measured from its own start
+  EXPECT_EQ(r.Get("clicks"), Variant(2));
+}
+
 TEST(ScriptHost, IntegersAreNoObjects) {
   TScriptWidget w;
   // Typecasts and Variants let an integer reach places where an object is
