@@ -15,9 +15,19 @@ struct TPatternItem {
   size_t Length = 0;
 };
 
-std::vector<TPatternItem> ParsePattern(const String& P, char AnyString, char AnyChar, char Escape) {
+// Turns the pattern into items, one any-string item for a run of them. A
+// wildcard that is not the pattern's last character needs at least one text
+// character left, so a run of two or more at the end stands for one character
+// or more (an any-character item before it), while a lone one at the end may
+// stand for nothing ('abc' matches 'abc%' but not 'abc%%'). An escape at the
+// very end is a pattern character that matches nothing: after a wildcard it
+// leaves no text the pattern could match (`Never`), elsewhere it is ignored.
+std::vector<TPatternItem> ParsePattern(const String& P, char AnyString, char AnyChar, char Escape,
+                                       bool& Never) {
   std::vector<TPatternItem> items;
+  Never = false;
   bool escaped = false;
+  size_t run = 0;  // any-string wildcards just read
   for (size_t pos = 0; pos < P.size();) {
     const size_t next = Utf8NextChar(P, pos);
     const bool single = next - pos == 1;
@@ -25,16 +35,19 @@ std::vector<TPatternItem> ParsePattern(const String& P, char AnyString, char Any
     if (!escaped && single && Escape != 0 && c == Escape) {
       escaped = true;
     } else if (!escaped && single && c == AnyString) {
-      if (items.empty() || items.back().Kind != TToken::AnyString)
-        items.push_back({TToken::AnyString});
-    } else if (!escaped && single && c == AnyChar) {
-      items.push_back({TToken::AnyChar});
+      if (run++ == 0) items.push_back({TToken::AnyString});
     } else {
-      items.push_back({TToken::Literal, pos, next - pos});
+      items.push_back(!escaped && single && c == AnyChar ? TPatternItem{TToken::AnyChar}
+                                                         : TPatternItem{TToken::Literal, pos, next - pos});
       escaped = false;
+      run = 0;
     }
     pos = next;
   }
+  if (escaped && run > 0)
+    Never = true;
+  else if (run > 1)
+    items.insert(items.end() - 1, TPatternItem{TToken::AnyChar});
   return items;
 }
 
@@ -42,7 +55,9 @@ std::vector<TPatternItem> ParsePattern(const String& P, char AnyString, char Any
 
 bool cxLikeMatch(const String& Text, const String& Pattern, char AnyString, char AnyChar,
                  char Escape) {
-  const std::vector<TPatternItem> items = ParsePattern(Pattern, AnyString, AnyChar, Escape);
+  bool never;
+  const std::vector<TPatternItem> items = ParsePattern(Pattern, AnyString, AnyChar, Escape, never);
+  if (never) return false;
   const size_t n = items.size();
   size_t t = 0, p = 0;
   // The last any-string wildcard seen and the text position its match ends

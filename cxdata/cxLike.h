@@ -3,15 +3,17 @@
 //
 // Patterns and texts are UTF-8 and are matched character by character: the
 // any-character wildcard stands for one whole character, and a wildcard is
-// recognised only where a character starts. A run of any-string wildcards
-// counts as one, and each may stand for no text at all ('abc' matches
-// 'abc%%'). Matching is iterative, so no pattern can make it recurse deeply
-// or take exponential time.
+// recognised only where a character starts. An any-string wildcard may stand
+// for no text only when it is the pattern's last character: one followed by
+// more pattern needs at least one text character left, so 'abc' matches
+// 'abc%' but not 'abc%%', which 'abcd' matches. Matching is iterative, so no
+// pattern can make it recurse deeply or take exponential time.
 #pragma once
 #include "System.h"
 
 // Case-sensitive match. Escape (0 for none) makes the next pattern character
-// literal; an escape at the very end of the pattern is ignored.
+// literal. An escape at the very end of the pattern matches no text, but a
+// wildcard just before it is then not the last character.
 bool cxLikeMatch(const String& Text, const String& Pattern, char AnyString, char AnyChar,
                  char Escape);
 // LIKE without an escape character.

@@ -12,8 +12,10 @@ TEST(cxLike, MatchTable) {
     bool Expected;
   } cases[] = {
       {"abc", "a%", true},   {"abc", "%c", true},     {"abc", "a_c", true},
-      {"ac", "a_c", false},  {"abc", "abc%", true},   {"abc", "abc%%", true},
+      {"ac", "a_c", false},  {"abc", "abc%", true},   {"abc", "abc%%", false},
       {"abcd", "abc%%", true}, {"abc", "%", true},    {"", "%", true},
+      {"", "%%", false},     {"a", "%%", true},       {"ab", "a%%%", true},
+      {"abc", "%%abc", true}, {"ab", "a%%b", true},
       {"", "", true},        {"a", "", false},        {"", "_", false},
       {"abc", "ABC", false}, {"abc", "%b%", true},    {"abc", "%d%", false},
       {"aXbXc", "a%b%c", true}, {"ab", "a%b%c", false}, {"abcabc", "%abc", true},
@@ -24,6 +26,65 @@ TEST(cxLike, MatchTable) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(cxMatchesLike(c.Text, c.Pattern, '%', '_'), c.Expected) << c.Text << " LIKE " << c.Pattern;
+}
+
+namespace {
+
+// The rule written as plainly as it reads, on characters: a wildcard that is
+// the pattern's last character matches whatever text is left; any other one
+// tries the rest of the pattern at each position where text is left, so it
+// never lets the rest match an empty text.
+bool ModelLike(const std::vector<String>& T, size_t t, const std::vector<String>& P, size_t p, bool escaped,
+               const String& Escape) {
+  if (p == P.size()) return t == T.size();
+  const String& c = P[p];
+  if (!escaped && c == Escape) return ModelLike(T, t, P, p + 1, true, Escape);
+  if (!escaped && c == "%") {
+    if (p + 1 == P.size()) return true;
+    for (size_t i = t; i < T.size(); ++i)
+      if (ModelLike(T, i, P, p + 1, false, Escape)) return true;
+    return false;
+  }
+  if (t == T.size()) return false;
+  if ((escaped || c != "_") && T[t] != c) return false;
+  return ModelLike(T, t + 1, P, p + 1, false, Escape);
+}
+
+}  // namespace
+
+// Every pattern of up to five characters from a small alphabet, with and
+// without an escape character, against every text of up to four characters.
+TEST(cxLike, EveryShortPatternFollowsTheRule) {
+  const std::vector<String> textChars = {"a", "b", "\xE4\xB8\xAD"};
+  const std::vector<String> patternChars = {"a", "\xE4\xB8\xAD", "%", "_", "!"};
+  std::vector<std::vector<String>> texts = {{}}, patterns = {{}};
+  for (size_t i = 0; i < texts.size() && texts[i].size() < 4; ++i)
+    for (const String& c : textChars) {
+      texts.push_back(texts[i]);
+      texts.back().push_back(c);
+    }
+  for (size_t i = 0; i < patterns.size() && patterns[i].size() < 5; ++i)
+    for (const String& c : patternChars) {
+      patterns.push_back(patterns[i]);
+      patterns.back().push_back(c);
+    }
+  auto join = [](const std::vector<String>& v) {
+    String s;
+    for (const String& c : v) s += c;
+    return s;
+  };
+  int wrong = 0;
+  for (const auto& p : patterns) {
+    const String pattern = join(p);
+    for (const auto& t : texts) {
+      const String text = join(t);
+      if (cxLikeMatch(text, pattern, '%', '_', '!') != ModelLike(t, 0, p, 0, false, "!") && ++wrong <= 10)
+        ADD_FAILURE() << "'" << text << "' LIKE '" << pattern << "' ESCAPE '!'";
+      if (cxMatchesLike(text, pattern, '%', '_') != ModelLike(t, 0, p, 0, false, "") && ++wrong <= 10)
+        ADD_FAILURE() << "'" << text << "' LIKE '" << pattern << "'";
+    }
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST(cxLike, EscapeAndPathologicalPatterns) {
@@ -94,6 +155,9 @@ TEST(cxFilterOperators, ComparisonListAndRangeOperators) {
       {focGreater, 5, 6, true},         {focGreaterEqual, 5, 5, true},
       {focLess, 5, Variant::Null(), true},   // Null orders first
       {focLike, "a%", "abc", true},     {focNotLike, "a%", "abc", false},
+      // A Null value is matched as an empty text.
+      {focLike, "%", Variant::Null(), true}, {focLike, "%%", Variant::Null(), false},
+      {focNotLike, "%%", Variant::Null(), true}, {focLike, "abc%%", "abc", false},
       {focNotLike, "a%", "xbc", true},
       {focBetween, VarArrayOf({1, 5}), 1, true},   {focBetween, VarArrayOf({1, 5}), 5, true},
       {focBetween, VarArrayOf({1, 5}), 6, false},  {focNotBetween, VarArrayOf({1, 5}), 6, true},
