@@ -30,6 +30,10 @@ struct Operand {
   enum Kind { kField, kText, kNumber, kDate, kBool, kNull } K = kNull;
   String Name;      // field name or text literal
   double Number = 0;
+  // A number written as a whole number that fits an Int64, exactly (a
+  // double holds whole numbers only up to 2^53).
+  bool IsWhole = false;
+  Int64 Whole = 0;
   bool Bool = false;
   TDBValue Literal;   // the literal's own value, made once by MakeLiteral
   mutable const TDataSet* CachedDs = nullptr;
@@ -90,8 +94,13 @@ void Resolve(const Operand& o, const TDataSet& ds, const TRecordData* r, Value& 
 
 bool IsDateType(TFieldType t) { return t == ftDate || t == ftTime || t == ftDateTime || t == ftTimeStamp; }
 
-// Brings a literal to the storage kind of the field it is compared with.
-TDBValue Coerce(const Operand& src, TField* f, const String& filterText) {
+// Brings a literal to the storage kind of the field it is compared with,
+// keeping its value: a number between two values of an integer or amount
+// field (2.5, 1.23456) becomes the field value next to it and `side` says
+// where it lies beside that value (see NumberToFieldValue), so that it
+// equals no value of the field and orders between its neighbours.
+TDBValue Coerce(const Operand& src, TField* f, const String& filterText, int& side) {
+  side = 0;
   if (src.K == Operand::kNull) return {};
   TStorageKind k = StorageKindOf(f->DataType());
   try {
@@ -101,13 +110,31 @@ TDBValue Coerce(const Operand& src, TField* f, const String& filterText) {
         if (src.K == Operand::kBool) return String(src.Bool ? "True" : "False");
         return src.Name;
       case TStorageKind::Int:
-        if (src.K == Operand::kText) return StrToInt64(Trim(src.Name));
-        if (src.K == Operand::kBool) return Int64(src.Bool ? 1 : 0);
-        if (src.K == Operand::kNumber) {
-          if (!(std::fabs(src.Number) < 9.2e18)) throw EConvertError(FloatToStr(src.Number) + " is out of range");
-          return Int64(std::llround(src.Number));
+      case TStorageKind::Currency: {
+        if (k == TStorageKind::Int && src.K == Operand::kBool) return Int64(src.Bool ? 1 : 0);
+        Int64 raw;
+        if (src.IsWhole && k == TStorageKind::Int) return src.Whole;
+        if (src.IsWhole && !__builtin_mul_overflow(src.Whole, Int64(10000), &raw)) return raw;
+        double x = src.Number;
+        if (src.K == Operand::kText) {
+          // A quoted number is compared as that number ('3' against an
+          // integer field is 3); whole numbers are read exactly.
+          String t = Trim(src.Name);
+          Int64 i;
+          if (k == TStorageKind::Int && TryStrToInt64(t, i)) return i;
+          if (!TryStrToFloat(t, x)) {
+            // No number: the field type's own conversion names the value.
+            if (k == TStorageKind::Int) return StrToInt64(t);
+            return StrToCurr(t).Raw();
+          }
         }
-        return {};
+        TDBValue v;
+        if (!NumberToFieldValue(x, k, v, side)) {
+          if (k == TStorageKind::Int) throw EConvertError(FloatToStr(x) + " is out of range");
+          throw EConvertError(FloatToStr(x) + " is out of the range of a currency");
+        }
+        return v;
+      }
       case TStorageKind::Float:
         if (src.K == Operand::kText) {
           String t = Trim(src.Name);
@@ -120,14 +147,6 @@ TDBValue Coerce(const Operand& src, TField* f, const String& filterText) {
         }
         if (src.K == Operand::kBool) return src.Bool ? 1.0 : 0.0;
         return src.Number;
-      case TStorageKind::Currency:
-        if (src.K == Operand::kText) return StrToCurr(Trim(src.Name)).Raw();
-        {
-          Int64 raw;
-          if (!CurrencyRawFromDouble(src.Number, raw))
-            throw EConvertError(FloatToStr(src.Number) + " is out of the range of a currency");
-          return raw;
-        }
       case TStorageKind::Bool:
         if (src.K == Operand::kBool) return src.Bool;
         if (src.K == Operand::kText) {
@@ -153,9 +172,10 @@ TDBValue Coerce(const Operand& src, TField* f, const String& filterText) {
 struct CoercedLiteral {
   const TField* Field = nullptr;
   TDBValue V;
+  int Side = 0;   // where the literal lies beside V (Coerce)
   const TDBValue& For(const Operand& lit, TField* f, const String& filterText) {
     if (f != Field) {
-      V = Coerce(lit, f, filterText);
+      V = Coerce(lit, f, filterText, Side);
       Field = f;
     }
     return V;
@@ -238,18 +258,25 @@ class CompareNode : public Node {
     const TDBValue* x = &a.Get();
     const TDBValue* y = &b.Get();
     TStorageKind kx = a.Kind, ky = b.Kind;
+    // The order of the two sides when their stored values are equal: a
+    // literal that lies beside the field value it was brought to is above
+    // or below the field's value, not equal to it.
+    int tie = 0;
     if (a.IsField && !b.IsField) {
       y = &Lit.For(R, L.Field(ds), *Text);
       ky = kx;
+      tie = -Lit.Side;
     } else if (b.IsField && !a.IsField) {
       x = &Lit.For(L, R.Field(ds), *Text);
       kx = ky;
+      tie = Lit.Side;
     }
     if (DBValueIsNull(*x) || DBValueIsNull(*y)) return false;
     int c;
     if (kx == ky) {
       if (kx == TStorageKind::Text && std::get<String>(*x) == std::get<String>(*y)) c = 0;
       else c = CompareDBValues(*x, *y, kx, o.IgnoreCase);
+      if (c == 0) c = tie;
     } else {
       // Two fields of different kinds, or two literals: compare as Variants.
       Variant vx = DBValueToVariant(*x, a.Type == ftUnknown ? ftString : a.Type);
@@ -509,6 +536,7 @@ class Parser {
       o.Number = std::strtod(num.c_str(), &end);
       if (!end || *end) FilterError("invalid number " + num, T);
       o.K = Operand::kNumber;
+      o.IsWhole = TryStrToInt64(num, o.Whole);
       return o;
     }
     // A bare word: a keyword value or a field name.

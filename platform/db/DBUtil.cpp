@@ -92,6 +92,79 @@ TDBValue VariantToDBValue(const Variant& v, TStorageKind kind) {
   }
 }
 
+bool NumberToFieldValue(double x, TStorageKind kind, TDBValue& value, int& side) {
+  side = 0;
+  switch (kind) {
+    case TStorageKind::Int: {
+      // 2^63 is exactly representable; anything at or above it does not fit.
+      if (!(x >= -9223372036854775808.0 && x < 9223372036854775808.0)) return false;
+      double whole = std::floor(x);
+      value = Int64(whole);
+      if (whole != x) side = 1;
+      return true;
+    }
+    case TStorageKind::Currency: {
+      Int64 raw;
+      if (!CurrencyRawFromDouble(x, raw)) return false;
+      value = raw;
+      // The amount as a double is the nearest double to raw / 10000: the
+      // number is that amount exactly when it is the same double (an
+      // amount typed as "1.2346" and read as a double is).
+      double amount = double(raw) / 10000.0;
+      if (x != amount) side = x > amount ? 1 : -1;
+      return true;
+    }
+    case TStorageKind::Float:
+      if (std::isnan(x)) return false;
+      value = x;
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool VariantToFieldValue(const Variant& v0, TStorageKind kind, TDBValue& value) {
+  const Variant& v = v0.Deref();
+  if (kind == TStorageKind::Int || kind == TStorageKind::Currency) {
+    double x;
+    bool number = false;
+    switch (v.VType()) {
+      case varSingle: case varDouble: case varDate:
+        x = v.AsDouble();
+        number = true;
+        break;
+      case varCurrency:
+        if (kind == TStorageKind::Int) {
+          Int64 raw = v.AsCurrencyRaw();
+          if (raw % 10000 != 0) return false;
+          value = raw / 10000;
+          return true;
+        }
+        break;
+      case varString: case varOleStr: {
+        String s = VarToStr(v);
+        Int64 i;
+        if (kind == TStorageKind::Int && TryStrToInt64(s, i)) {
+          value = i;
+          return true;
+        }
+        number = TryStrToFloat(s, x);   // other texts ("True") convert as they always do
+        break;
+      }
+      default:
+        break;
+    }
+    if (number) {
+      int side;
+      return NumberToFieldValue(x, kind, value, side) && side == 0;
+    }
+  }
+  value = VariantToDBValue(v, kind);
+  // Not a number equals no value (it would otherwise compare equal to all).
+  const double* d = std::get_if<double>(&value);
+  return !(d && std::isnan(*d));
+}
+
 bool VarIsNullOrEmpty(const Variant& v) { return v.IsNull() || v.IsEmpty(); }
 
 Integer VarElementCount(const Variant& v) {

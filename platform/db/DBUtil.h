@@ -30,6 +30,23 @@ bool OrderInvalidDate(const Variant& a, const Variant& b, int& order);
 // Raises the conversion error of the Variant when the value does not fit.
 TDBValue VariantToDBValue(const Variant& v, TStorageKind kind);
 
+// A number compared with the values of an integer or currency (BCD) field,
+// in that field's storage kind but at its own value. Those fields hold whole
+// numbers and four-decimal amounts; a number between two of their values
+// (2.5 beside an integer field, 1.23456 beside an amount) equals neither and
+// orders between them. `value` gets a value of the field next to the number
+// and `side` where the number lies: 0 on it, 1 above it, -1 below it (short
+// of the neighbouring value either way). The float kind (floats, dates)
+// takes the number as it is. False when the number is beyond the kind's
+// range or is no number, and for the other kinds.
+bool NumberToFieldValue(double x, TStorageKind kind, TDBValue& value, int& side);
+// A search value (Locate, Lookup) in the storage kind of the field it is
+// compared with, without changing its value: false when it is no value of
+// that field (2.5 for an integer field, 1.23456 for an amount, a number
+// beyond the field's range), which then matches no record. Raises the
+// Variant's conversion error for a value that is no number at all.
+bool VariantToFieldValue(const Variant& v, TStorageKind kind, TDBValue& value);
+
 // Variant helpers used across the sources.
 bool VarIsNullOrEmpty(const Variant& v);
 Integer VarElementCount(const Variant& v);          // 1 for a non-array

@@ -1347,10 +1347,12 @@ bool TDataSet::LocateRecord(const String& keyFields, const Variant& keyValues, T
     Key k{fields[i], StorageKindOf(fields[i]->DataType()), {}, {}};
     Variant v = fields.size() == 1 && VarElementCount(keyValues) == 1 ? VarElement(keyValues, 0)
                                                                      : VarElement(keyValues, Integer(i));
+    // A value that cannot be a value of the field (2.5 for an integer
+    // field) matches nothing.
     try {
-      k.Value = VariantToDBValue(v, k.Kind);
+      if (!VariantToFieldValue(v, k.Kind, k.Value)) return false;
     } catch (Exception&) {
-      return false;   // a value that cannot be a value of the field matches nothing
+      return false;
     }
     if (k.Kind == TStorageKind::Text && !DBValueIsNull(k.Value)) {
       k.Text = std::get<String>(k.Value);

@@ -34,6 +34,17 @@ inline std::unique_ptr<TMemDataSet> MakeNumbers(int count) {
   return MakePeople(rows);
 }
 
+// The IDs of the records a dataset shows, in order.
+inline std::vector<int> VisibleIds(TDataSet& ds) {
+  std::vector<int> out;
+  ds.First();
+  while (!ds.Eof()) {
+    out.push_back(ds.FieldByName("ID")->AsInteger());
+    ds.Next();
+  }
+  return out;
+}
+
 // Records notifications as short texts ("active", "changed", "scrolled 1",
 // "record Name", "editing", "layout", "update", "check").
 class RecordingLink : public TDataLink {

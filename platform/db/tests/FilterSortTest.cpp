@@ -5,16 +5,6 @@
 
 namespace {
 
-std::vector<int> VisibleIds(TDataSet& ds) {
-  std::vector<int> out;
-  ds.First();
-  while (!ds.Eof()) {
-    out.push_back(ds.FieldByName("ID")->AsInteger());
-    ds.Next();
-  }
-  return out;
-}
-
 std::unique_ptr<TMemDataSet> Sample() {
   auto ds = MakePeople({{1, "O'Brien", 10}, {2, "王五", 25.5}, {3, "李四", 7}, {4, nullptr, 100},
                         {5, "alice", 25.5}, {6, "Bob", 0}});
