@@ -1757,6 +1757,28 @@ TEST(DBGridEhTyping, TypingAfterATitlePressGoesOnInTheFilter) {
   EXPECT_EQ(w.Query.RecordCount(), 1);
 }
 
+// A number typed in the filter cell of an integer column is compared by its
+// value: "2.5" lies between the records 2 and 3 and equals neither.
+TEST(DBGridEhTyping, FilterRowComparesTypedNumbersByValue) {
+  TFilterWindow w("filternumber.mdb");
+  PostClick(w.Grid, CellPoint(w.Grid, 0, w.FilterRow()));
+  ASSERT_TRUE(w.Grid->FilterEditing());
+  struct Case {
+    const char16_t* Typed;
+    std::vector<int> Ids;
+  };
+  for (const Case& c : {Case{u">2.5", {3}}, Case{u"<1.4", {1}}, Case{u"=2.5", {}}}) {
+    SCOPED_TRACE(Utf16ToUtf8(c.Typed));
+    PostText(c.Typed);
+    PostKey(VK_RETURN);
+    std::vector<int> ids;
+    for (w.Query.First(); !w.Query.Eof(); w.Query.Next()) ids.push_back(w.Query.FieldByName("CU_ID")->AsInteger());
+    EXPECT_EQ(ids, c.Ids);
+    PostText(u"\b\b\b\b");   // the condition typed away for the next one
+    ASSERT_EQ(w.Grid->FilterEdit()->Text(), "");
+  }
+}
+
 // A press on a filter cell edits it with either button; a selection is
 // cleared first so that the filter editor shows; a left press goes on in
 // the editor and puts its caret where it was.
