@@ -2,6 +2,8 @@
 // row and the user goes to a field of the product and back to the list with
 // the mouse: clicks posted to the windows as the user makes them.
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "ADODB.h"
 #include "AppFixture.h"
@@ -22,8 +24,8 @@ struct ProductListClicks : AppFixture {
     Application->OnException = [](TObject*, Exception* e) { ADD_FAILURE() << e->Message(); };
     LogIn("管理员");
     Exec("insert into Classes (CLS_ID, CLS_Name, CLS_ParentID) values (1, '服装', 0)");
-    Exec("insert into Products (CLS_ID, P_NO, P_Name, P_Cost) values (1, 'A1', '衬衫样品', 0), "
-         "(1, 'A2', '西装样品', 0), (1, 'A3', '领带样品', 0)");
+    Exec("insert into Products (CLS_ID, P_NO, P_Name, P_Price, P_Cost) values (1, 'A1', '衬衫样品', 1.2346, 0), "
+         "(1, 'A2', '西装样品', 1.2, 0), (1, 'A3', '领带样品', 3, 0)");
     Form.reset(TCustomForm::Create<TProductForm>(nullptr));
     ProductForm = Form.get();
     Form->Show();
@@ -58,6 +60,13 @@ struct ProductListClicks : AppFixture {
     TRect r = Grid->CellClientRect(Grid->DataToRawColumn(dataCol), row);
     return TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
   }
+  // Text typed into the focused window, and Enter.
+  static void Type(const std::u16string& text) {
+    for (char16_t c : text) PostMessageW(GetFocus(), WM_CHAR, WPARAM(c), 1);
+    PostMessageW(GetFocus(), WM_KEYDOWN, VK_RETURN, 1);
+    PostMessageW(GetFocus(), WM_KEYUP, VK_RETURN, LPARAM(0xC0000001));
+    Pump();
+  }
   // A filter typed for the product names, then a click into the product's
   // number field.
   void TypeFilterAndClickAField() {
@@ -91,4 +100,18 @@ TEST_F(ProductListClicks, ClickInTheListWhileTheFilterIsTyped) {
   EXPECT_EQ(Form->d_Products->FieldByName("P_NO")->AsString(), "A1");   // 衬衫 (chen) before 领带 and 西装
   Form->d_Products->Next();
   EXPECT_EQ(Form->d_Products->FieldByName("P_NO")->AsString(), "A3");
+}
+
+// An amount typed in the price column's filter cell is compared by its
+// value: 1.23464 lies above the price 1.2346, which an amount field holds
+// to four decimals.
+TEST_F(ProductListClicks, PriceFilterComparesTheTypedAmountByValue) {
+  Click(Grid, CellPoint(3, Grid->TitleOffset() - 1));
+  ASSERT_TRUE(Grid->FilterEditing());
+  ASSERT_EQ(Grid->Columns()->Item(3)->FieldName(), "P_Price");
+  Type(u"<1.23464");
+  std::vector<String> shown;
+  for (Form->d_Products->First(); !Form->d_Products->Eof(); Form->d_Products->Next())
+    shown.push_back(Form->d_Products->FieldByName("P_NO")->AsString());
+  EXPECT_EQ(shown, (std::vector<String>{"A1", "A2"}));
 }
