@@ -56,7 +56,10 @@ bool TMemDataSet::RecordInView(const TRecordData* rec) {
   for (size_t i = 0; i < mnames.size() && i < dnames.size(); ++i) {
     TField* mf = master->FieldByName(mnames[i]);
     TField* df = FieldByName(dnames[i]);
-    TDBValue mv = VariantToDBValue(mf->AsVariant(), StorageKindOf(df->DataType()));
+    // A master value that is no value of the detail field (2.5 for an
+    // integer key) links no record.
+    TDBValue mv;
+    if (!VariantToFieldValue(mf->AsVariant(), StorageKindOf(df->DataType()), mv)) return false;
     if (DBValueIsNull(mv) || CompareDBValues(RecordFieldValue(rec, df), mv, StorageKindOf(df->DataType()), false) != 0)
       return false;
   }

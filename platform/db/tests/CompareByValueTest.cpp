@@ -134,6 +134,24 @@ TEST(DataSetLocate, SearchValuesThatAreNoValueOfTheFieldFindNothing) {
   EXPECT_EQ(ds->Lookup("Qty", Variant(2.0), "ID").AsInteger(), 2);
 }
 
+// A detail linked by an integer key to a master's amount: an amount between
+// two keys links neither.
+TEST(MemDataSetMasterDetail, AMasterValueBetweenTwoKeysLinksNoRecord) {
+  auto master = MakePeople({{1, "a", 2.5}, {2, "b", 2}});
+  TMemDataSet lines;
+  lines.FieldDefs().Add("ID", ftInteger);
+  lines.CreateDataSet();
+  for (int key : {2, 3}) lines.AppendRecord({Variant(key)});
+  TDataSource src;
+  src.SetDataSet(master.get());
+  lines.SetDataSource(&src);
+  lines.SetDetailFields("ID");
+  lines.SetMasterFields("Price");
+  EXPECT_TRUE(VisibleIds(lines).empty());
+  master->Next();
+  EXPECT_EQ(VisibleIds(lines), std::vector<int>{2});
+}
+
 // Generated cases against a model that compares exact values. Every value
 // is a decimal of at most six places held as an integer count of
 // millionths; all have few enough digits that their doubles order as the
