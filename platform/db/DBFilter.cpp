@@ -2,6 +2,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include "DBUtil.h"
 #include "DateUtils.h"
 #include "SysUtils.h"
@@ -130,8 +131,11 @@ TDBValue Coerce(const Operand& src, TField* f, const String& filterText, int& si
         }
         TDBValue v;
         if (!NumberToFieldValue(x, k, v, side)) {
-          if (k == TStorageKind::Int) throw EConvertError(FloatToStr(x) + " is out of range");
-          throw EConvertError(FloatToStr(x) + " is out of the range of a currency");
+          if (std::isnan(x)) throw EConvertError("NAN is no number");
+          // Beyond every value the field can hold: it still compares by its
+          // value, so it lies past the field's last value on its side.
+          side = x > 0 ? 1 : -1;
+          return x > 0 ? std::numeric_limits<Int64>::max() : std::numeric_limits<Int64>::min();
         }
         return v;
       }

@@ -152,28 +152,34 @@ TEST(DataSetFilter, HostileTextsEndInAClearError) {
   EXPECT_EQ(VisibleIds(*ds), (std::vector<int>{1, 3, 6}));
 }
 
-TEST(DataSetFilter, ValueOutOfTheFieldsRangeNamesFieldAndFilter) {
+TEST(DataSetFilter, NumbersBeyondTheFieldsRangeCompareByValue) {
   auto ds = Sample();
   ds->SetFilter("[ID] = 1");
   ds->SetFiltered(true);
+  // A number no integer or amount can hold is still a number: it equals
+  // nothing and lies beyond every value on its side.
   struct Case {
     const char* Filter;
-    const char* Field;
+    std::vector<int> Ids;
   };
-  for (Case bad : {Case{"[Price] >= 1e15", "'Price'"}, Case{"[ID] = 1e300", "'ID'"},
-                   Case{"[Price] < -1e300 OR [ID] = 2", "'Price'"}}) {
-    SCOPED_TRACE(bad.Filter);
-    try {
-      ds->SetFilter(bad.Filter);
-      FAIL() << "accepted";
-    } catch (EDatabaseError& e) {
-      EXPECT_NE(e.Message().find(bad.Filter), String::npos) << e.Message();
-      EXPECT_NE(e.Message().find(bad.Field), String::npos) << e.Message();
-    }
-    EXPECT_EQ(VisibleIds(*ds), std::vector<int>{1});
+  for (const Case& c : {Case{"[Price] >= 1e15", {}}, Case{"[ID] = 1e300", {}}, Case{"[ID] <> 1e300", {1, 2, 3, 4, 5, 6}},
+                        Case{"[ID] < 1e300", {1, 2, 3, 4, 5, 6}}, Case{"[ID] > -1e300", {1, 2, 3, 4, 5, 6}},
+                        Case{"[Price] < -1e300 OR [ID] = 2", {2}}, Case{"[ID] < 99999999999999999999", {1, 2, 3, 4, 5, 6}},
+                        Case{"[Price] > -922337203685477.6", {1, 2, 3, 4, 5, 6}}}) {
+    ds->SetFilter(c.Filter);
+    EXPECT_EQ(VisibleIds(*ds), c.Ids) << c.Filter;
   }
-  ds->SetFilter("[Price] < 1e14");
-  EXPECT_EQ(VisibleIds(*ds).size(), 6u);
+  // A text that is no number still names the field and the filter, and the
+  // filter before it stays.
+  ds->SetFilter("[ID] = 1");
+  try {
+    ds->SetFilter("[ID] = 'abc'");
+    FAIL() << "accepted";
+  } catch (EDatabaseError& e) {
+    EXPECT_NE(e.Message().find("[ID] = 'abc'"), String::npos) << e.Message();
+    EXPECT_NE(e.Message().find("'ID'"), String::npos) << e.Message();
+  }
+  EXPECT_EQ(VisibleIds(*ds), std::vector<int>{1});
 }
 
 TEST(LikePatterns, WholeCharactersAndWildcards) {
