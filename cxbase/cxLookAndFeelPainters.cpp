@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "DateUtils.h"
 #include "ImgList.h"
 #include "cxLookAndFeelPaintersInternal.h"
 #include "dxOffice11.h"
@@ -922,8 +923,11 @@ void TcxCustomLookAndFeelPainter::PaintClock(TcxCanvas* ACanvas, const TRect& R,
   ACanvas->FillRectColor(R, ABackgroundColor);
   ACanvas->PopClipRegion();
 
-  double frac = double(ATime) - std::floor(double(ATime));
-  Integer total = Integer(std::lround(frac * 86400)) % 86400;
+  // The time of day to the second, as the date routines split it (before
+  // 1899-12-30 the fraction's absolute value is the time).
+  Int64 day, secondOfDay;
+  SplitDateTime(ATime, 86400, day, secondOfDay);
+  const Integer total = Integer(secondOfDay);
   const Integer hours = total / 3600, minutes = total / 60 % 60, seconds = total % 60;
   auto hand = [&](double angle, double tip, double tail, double halfWidth) {
     const TPoint p[4] = {ClockPoint(cx, cy, tip * rx, tip * ry, angle),

@@ -203,16 +203,17 @@ void TcxDataSummaryItem::FormatValue(const Variant& AValue, bool AIsFooter, Stri
     if (invalidDate) {
       AText = format + SInvalidDateText;
     } else if (t == varDate && FKind != skCount) {
+      // The day and time as the text shows them: a time rounding to
+      // midnight is a whole day.
       const TDateTime d = AValue.AsDateTime();
-      const double whole = std::trunc(d);
-      if (d == whole)
+      if (TimeOf(d) == 0)
         AText = format + DateToStr(d);
-      else if (whole != 0)
+      else if (DateOf(d) != 0)
         AText = format + DateTimeToStr(d);
       else
         AText = format + TimeToStr(d);
     } else {
-      AText = FormatFloat(format, AValue.AsDouble());
+      AText = VarFormatFloat(format, AValue);
     }
   }
   if (OnGetText) OnGetText(this, AValue, AIsFooter, AText);

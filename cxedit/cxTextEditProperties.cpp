@@ -370,7 +370,7 @@ void TcxCustomTextEditProperties::FormatNumber(const Variant& AValue, String& AT
       if (TryStrToFloat(AText, number))
         AText = FloatToStrF(number, ffFixed, precision, FormatSettings().CurrencyDecimals);
     } else if (!format.empty()) {
-      AText = FormatFloat(format, AValue.AsDouble());
+      AText = VarFormatFloat(format, AValue);
     } else {
       AText = VarToStr(AValue);
       if (TryStrToFloat(AText, number)) AText = FloatToStrF(number, ffGeneral, precision, 0);
@@ -379,7 +379,7 @@ void TcxCustomTextEditProperties::FormatNumber(const Variant& AValue, String& AT
     return;
   }
   String format = DisplayFormat();
-  AText = format.empty() ? VarToStr(AValue) : FormatFloat(format, AValue.AsDouble());
+  AText = format.empty() ? VarToStr(AValue) : VarFormatFloat(format, AValue);
 }
 
 void TcxCustomTextEditProperties::PrepareDisplayValue(const Variant& AEditValue, Variant& ADisplayValue,

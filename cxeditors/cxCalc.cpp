@@ -723,7 +723,7 @@ void TcxCustomCalcEditProperties::PrepareDisplayValue(const Variant& AEditValue,
     ADisplayValue = Variant(S);
     return;
   }
-  ADisplayValue = Variant(FormatFloat(DisplayFormat(), V.AsDouble()));
+  ADisplayValue = Variant(VarFormatFloat(DisplayFormat(), V));
 }
 
 TcxCustomCalcEdit::TcxCustomCalcEdit(TComponent* AOwner, bool AIsInplace, const TcxEditPropertiesFactory& AProperties)

@@ -600,6 +600,7 @@ String TColumnEh::DisplayText() {
 String TColumnEh::FieldTextWithFormat(TField* Field, const String& Format) {
   if (Format.empty()) return Field->DisplayText();
   if (Field->IsNull()) return String();
+  if (dynamic_cast<TIntegerField*>(Field)) return FormatInt(Format, Field->AsLargeInt());
   if (dynamic_cast<TNumericField*>(Field)) return FormatFloat(Format, Field->AsFloat());
   if (auto* d = dynamic_cast<TDateTimeField*>(Field)) {
     if (d->StoredInvalidDate()) return Field->DisplayText();

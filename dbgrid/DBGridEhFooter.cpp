@@ -282,8 +282,10 @@ String FooterAggregateText(TColumnFooterEh* Footer, TField* Field, Currency Valu
   String fieldFmt = numeric ? numeric->DisplayFormat() : String();
   switch (Field->DataType()) {
     case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftLargeint:
-      if (!fmt.empty()) return FormatFloat(fmt, Value.ToDouble());
-      if (!fieldFmt.empty()) return FormatFloat(fieldFmt, Value.ToDouble());
+      // The aggregate of whole numbers through the picture with every digit
+      // it has (a double keeps 15).
+      if (!fmt.empty()) return FormatCurr(fmt, Value);
+      if (!fieldFmt.empty()) return FormatCurr(fieldFmt, Value);
       return Int64Text(Value.Trunc());
     case ftFloat: case ftCurrency: {
       if (!fmt.empty()) return FormatFloat(fmt, Value.ToDouble());

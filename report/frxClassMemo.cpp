@@ -597,9 +597,9 @@ WideString TfrxCustomMemoView::FormatValue(const Variant& V, TfrxFormat* Format)
     switch (Format->Kind) {
       case fkNumeric: {
         const String& f = Format->FormatStr;
-        if (f.find('#') != String::npos) s = FormatFloat(f, V.AsDouble());
+        if (f.find('#') != String::npos) s = VarFormatFloat(f, V);
         else if (f.find('d') != String::npos || f.find('u') != String::npos)
-          s = ::Format(f, {Int64(std::trunc(V.AsDouble()))});
+          s = ::Format(f, {VarIsOrdinal(V) ? V.AsInt64() : Int64(std::trunc(V.AsDouble()))});
         else s = ::Format(f, {V.AsDouble()});
         const char sys = FormatSettings().DecimalSeparator;
         if (Format->DecimalSeparator.size() == 1 && Format->DecimalSeparator[0] != sys)

@@ -79,7 +79,7 @@ Variant FormatFunctions(const String& name, TfsMethodHelper* c) {
     fsCheckStringSize(s.size());
     return Variant(std::move(s));
   }
-  if (name == "FORMATFLOAT") return Variant(FormatFloat(VarToStr(c->ParamValue(0)), c->ParamValue(1).AsDouble()));
+  if (name == "FORMATFLOAT") return Variant(VarFormatFloat(VarToStr(c->ParamValue(0)), c->ParamValue(1)));
   if (name == "FORMATDATETIME")
     return Variant(FormatDateTime(VarToStr(c->ParamValue(0)), c->ParamValue(1).AsDateTime()));
   if (name == "FORMATMASKTEXT")

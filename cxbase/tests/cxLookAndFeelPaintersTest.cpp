@@ -437,6 +437,13 @@ TEST_F(PainterFixture, ClockHandsMarksAndMinuteDots) {
   EXPECT_EQ(Px(40, 40 - 12), teal);
   EXPECT_EQ(Px(40, 40 + 20), RGB(255, 0, 0));
   EXPECT_NE(Px(40 - 20, 40), teal);
+  // Before 1899-12-30 the time of day is the fraction's absolute value:
+  // 1899-12-27 03:00:30 shows the same hands.
+  Make(80, 80);
+  cxStandardPainter()->PaintClock(C.get(), r, -3 - t, clWindow, clBlue);
+  EXPECT_EQ(Px(40 + 15, 40), teal);
+  EXPECT_EQ(Px(40, 40 - 12), teal);
+  EXPECT_NE(Px(40 - 20, 40), teal);
   // Without minute dots the position shows the background.
   Make(80, 80);
   cxStandardPainter()->PaintClock(C.get(), r, t, clWindow);

@@ -584,6 +584,22 @@ TEST(cxDataController, SummaryFormats) {
   EXPECT_EQ(avg->FormatValue(Variant::FromDate(EncodeDate(2024, 3, 5)), false), "AVG=2024-03-05");
 }
 
+TEST(cxDataController, SummaryTextsOfLargeIntegersAndDatesAtMidnight) {
+  TTestController c;
+  const Integer v = c.AddColumn(TcxLargeIntValueType::Class());
+  c.BeginUpdate();
+  c.Add({Variant(Int64(123456789012345678))});
+  c.Add({Variant(Int64(1))});
+  c.EndUpdate();
+  TcxDataSummaryItem* footer = c.Summary()->FooterSummaryItems()->Add(c.GetItem(v), spFooter, skSum);
+  footer->SetFormat("#,##0");
+  EXPECT_EQ(footer->FormatValue(c.Summary()->FooterSummaryValue(0), true), "123,456,789,012,345,679");
+  // A date whose time rounds to midnight is shown as the whole next day.
+  TcxDataSummaryItem* avg = c.Summary()->DefaultGroupSummaryItems()->Add(c.GetItem(v), spGroup, skAverage);
+  EXPECT_EQ(avg->FormatValue(Variant::FromDate(0.9999999999), false), "AVG=1899-12-31");
+  EXPECT_EQ(avg->FormatValue(Variant::FromDate(-0.5), false), "AVG=12:00:00");
+}
+
 TEST(cxDataController, AverageOfDatesStaysADate) {
   TTestController c;
   const Integer d = c.AddColumn(TcxDateTimeValueType::Class());

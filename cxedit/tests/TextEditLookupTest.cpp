@@ -434,6 +434,7 @@ TEST(TextEditProperties, NumbersShownAndCheckedAgainstTheirBounds) {
   EXPECT_EQ(show(Variant(1234.5), false), "1234.5");
   p.SetDisplayFormat("0.00");
   EXPECT_EQ(show(Variant(1234.5), false), "1234.50");
+  EXPECT_EQ(show(Variant(Int64(123456789012345678)), false), "123456789012345678.00");
   // Focused without an edit format: the plain number, the display format
   // only with UseDisplayFormatWhenEditing.
   EXPECT_EQ(show(Variant(1234.5), true), "1234.5");

@@ -83,6 +83,10 @@ TEST_F(CalcEditFixture, DisplayFollowsPrecisionAndScientificFormat) {
   EXPECT_EQ(VarToStr(D), "1.2345E+3");
   E->Properties()->PrepareDisplayValue(Variant(1000.0), D, false);
   EXPECT_EQ(VarToStr(D), "1E+3");
+  E->Properties()->SetScientificFormat(false);
+  E->Properties()->SetDisplayFormat("#,##0");
+  E->Properties()->PrepareDisplayValue(Variant(Int64(-123456789012345678)), D, false);
+  EXPECT_EQ(VarToStr(D), "-123,456,789,012,345,678");
   Variant V;
   EXPECT_TRUE(E->Properties()->TextToValue("  ", V));
   EXPECT_TRUE(VarIsNull(V));

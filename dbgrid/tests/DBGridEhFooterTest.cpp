@@ -87,6 +87,31 @@ TEST_F(FooterFixture, IntegerSumsDoNotWrapAt32Bits) {
   EXPECT_EQ(Grid->GetFooterValue(0, Col("Qty")), "6000000000");
 }
 
+class LargeintGridFixture : public GridFormFixture<TScalableGrid> {
+ protected:
+  void SetUp() override { MakeGrid({{"Big", ftLargeint}}, 300, 200); }
+};
+
+TEST_F(LargeintGridFixture, LargeIntegersKeepTheirDigitsInCellsAndFooters) {
+  Data->AppendRecord({Variant(Int64(123456789012345678))});
+  Grid->SetDataSource(Source.get());
+  Data->First();
+  TColumnEh* col = Grid->ColumnByFieldName("Big");
+  col->SetDisplayFormat("#,##0");
+  EXPECT_EQ(col->DisplayText(), "123,456,789,012,345,678");
+  // An average of large whole numbers has more digits than a double holds.
+  Data->Edit();
+  Data->FieldByName("Big")->SetAsLargeInt(123456789012345);
+  Data->Post();
+  Data->AppendRecord({Variant(Int64(123456789012346))});
+  Grid->SumList()->SetActive(true);
+  col->Footer()->SetDisplayFormat("#,##0.0");
+  col->Footer()->SetValueType(fvtAvg);
+  EXPECT_EQ(Grid->GetFooterValue(0, col), "123,456,789,012,345.5");
+  col->Footer()->SetValueType(fvtSum);
+  EXPECT_EQ(Grid->GetFooterValue(0, col), "246,913,578,024,691.0");
+}
+
 TEST_F(FooterFixture, SumItemsFollowTheValueTypeAndTheData) {
   Add(Variant(3), 0, "a");
   Bind();

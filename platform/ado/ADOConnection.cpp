@@ -424,20 +424,17 @@ bool DateTimeToStorageForm(TDateTime v, char* buf) {
   // Days 0001-01-01 to 9999-12-31 (negative days count back from
   // 1899-12-30, their time of day taken as it stands).
   if (!(v > -693594.0 && v < 2958466.0)) return false;
-  double day = std::trunc(v);
-  // Whole seconds: the storage form has no fraction.
-  int secs = int(std::nearbyint(std::fabs(v - day) * 86400.0));
-  if (secs >= 86400) {
-    // Rounded up to the next midnight (the last second of 9999 stays).
-    if (day >= 2958465.0) {
-      secs = 86399;
-    } else {
-      day += 1;
-      secs = 0;
-    }
+  // Whole seconds, a time rounding up to midnight on the next day: the
+  // storage form has no fraction.
+  Int64 day, secs64;
+  SplitDateTime(v, 86400, day, secs64);
+  int secs = int(secs64);
+  if (day > 2958465) {   // the last second of 9999 stays
+    day = 2958465;
+    secs = 86399;
   }
   Word y, m, d;
-  DecodeDate(day, y, m, d);
+  DecodeDate(double(day), y, m, d);
   auto put = [](char* p, int value, int width) {
     for (int i = width - 1; i >= 0; --i) {
       p[i] = char('0' + value % 10);

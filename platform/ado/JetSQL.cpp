@@ -376,6 +376,10 @@ void FnFormat(sqlite3_context* c, int argc, sqlite3_value** argv) {
     ResultText(c, s);
     return;
   }
+  if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
+    ResultText(c, FormatInt(fmt, sqlite3_value_int64(argv[0])));
+    return;
+  }
   double v = sqlite3_value_double(argv[0]);
   ResultText(c, fmt.empty() ? FloatToStr(v) : FormatFloat(fmt, v));
 }

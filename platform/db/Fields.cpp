@@ -498,8 +498,7 @@ TDBValue TIntegerField::ValueFromVariant(const Variant& v) const {
 
 String TIntegerField::FormatText(bool displayText) const {
   const String& fmt = displayText ? DisplayFormat() : EditFormat();
-  if (fmt.empty()) return IntToStr(AsLargeInt());
-  return FormatFloat(fmt, double(AsLargeInt()));
+  return FormatInt(fmt, AsLargeInt());
 }
 
 TSmallintField::TSmallintField(TComponent* owner) : TIntegerField(owner) {

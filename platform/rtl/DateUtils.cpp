@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 
@@ -13,11 +14,12 @@ const Word kMonthDays[2][12] = {{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31}
                                 {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31}};
 
 constexpr Int64 kMSecsPerDay = 86400000;
+// Day number of 9999-12-31, the calendar's last day.
+constexpr Int64 kLastDay = 3652059;
 
 // A date-time split the way every routine here sees it: the day number from
-// 0001-01-01 (day 1) and the milliseconds of the day. The value is rounded
-// to whole milliseconds first, so 23:59:59.9999 becomes the next midnight
-// rather than a time of 24:00:00.000.
+// 0001-01-01 (day 1) and the milliseconds of the day, by SplitDateTime, so
+// 23:59:59.9999 becomes the next midnight rather than a time of 24:00:00.000.
 struct TimeStamp {
   Int64 Day = 0;   // 1 = 0001-01-01; below 1 means out of range
   Int64 MSec = 0;  // 0 .. 86399999
@@ -25,18 +27,20 @@ struct TimeStamp {
 
 TimeStamp ToTimeStamp(TDateTime value) {
   TimeStamp ts;
+  Int64 day, msec;
   // Values outside the calendar (and NaN) decode as day 0, i.e. zeros.
-  if (!(value > MinDateTime - 1 && value < MaxDateTime + 1)) return ts;
-  Int64 ms = std::llround(value * MSecsPerDay);
-  ts.Day = DateDelta + ms / kMSecsPerDay;
-  ts.MSec = (ms < 0 ? -ms : ms) % kMSecsPerDay;
+  if (!SplitDateTime(value, kMSecsPerDay, day, msec)) return ts;
+  day += DateDelta;
+  if (day < 1 || day > kLastDay) return ts;
+  ts.Day = day;
+  ts.MSec = msec;
   return ts;
 }
 
 // Day number (1 = 0001-01-01) to year, month, day; false (zeros) out of range.
 bool DayToDate(Int64 day, Word& y, Word& m, Word& d) {
   y = m = d = 0;
-  if (day < 1 || day > 3652059) return false;
+  if (day < 1 || day > kLastDay) return false;
   Int64 t = day - 1;
   Int64 year = 1;
   Int64 n400 = t / 146097;
@@ -131,6 +135,32 @@ TDateTime EncodeDateTime(Word year, Word month, Word day, Word hour, Word min, W
   return Combine(EncodeDate(year, month, day), EncodeTime(hour, min, sec, msec));
 }
 
+bool SplitDateTime(TDateTime value, Int64 unitsPerDay, Int64& day, Int64& units) {
+  day = units = 0;
+  // |value| = mantissa / 2^shift exactly.
+  const UInt64 bits = std::bit_cast<UInt64>(value);
+  const int biased = static_cast<int>(bits >> 52 & 0x7FF);
+  if (biased == 0x7FF) return false;   // infinite or not a number
+  UInt64 mantissa = bits & ((UInt64(1) << 52) - 1);
+  if (biased != 0) mantissa |= UInt64(1) << 52;
+  const int shift = 1075 - (biased == 0 ? 1 : biased);
+  if (shift <= 0) return false;
+  using Wide = unsigned __int128;
+  // A fraction below 2^-100 of a day is nothing in any unit asked for.
+  if (shift < 100) {
+    const UInt64 whole = shift < 64 ? mantissa >> shift : 0;
+    const Wide fraction = Wide(mantissa) - (Wide(whole) << shift);
+    units = static_cast<Int64>((fraction * Wide(unitsPerDay) + (Wide(1) << (shift - 1))) >> shift);
+    day = static_cast<Int64>(whole);
+  }
+  if (bits >> 63) day = -day;
+  if (units == unitsPerDay) {
+    units = 0;
+    ++day;
+  }
+  return true;
+}
+
 void DecodeDate(TDateTime date, Word& year, Word& month, Word& day) {
   DayToDate(ToTimeStamp(date).Day, year, month, day);
 }
@@ -184,7 +214,12 @@ Word DayOf(TDateTime date) {
   return d;
 }
 
-TDateTime DateOf(TDateTime value) { return std::trunc(value); }
+// The day the value shows as its date: a time that rounds to midnight
+// belongs to the next day, as in DecodeDate.
+TDateTime DateOf(TDateTime value) {
+  const Int64 day = ToTimeStamp(value).Day;
+  return day < 1 ? std::trunc(value) : static_cast<double>(day - DateDelta);
+}
 
 TDateTime TimeOf(TDateTime value) {
   return static_cast<double>(ToTimeStamp(value).MSec) / MSecsPerDay;

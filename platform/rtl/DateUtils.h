@@ -41,6 +41,17 @@ void DecodeTime(TDateTime time, Word& hour, Word& min, Word& sec, Word& msec);
 void DecodeDateTime(TDateTime value, Word& year, Word& month, Word& day, Word& hour,
                     Word& min, Word& sec, Word& msec);
 
+// The one split of a date-time that every decoding and date text uses: the
+// calendar day (counted from 1899-12-30 like TDateTime, negative before it)
+// and the time of day in whole units of 1/unitsPerDay of a day (86400000
+// for milliseconds, 86400 for seconds), rounded to the nearest unit, a half
+// up, in exact arithmetic. A time that rounds up to 24:00 is midnight of the
+// calendar day after, whatever the sign: -1.9999999999 (a hair before the
+// end of 1899-12-29) is 1899-12-30 00:00. False for values that are not
+// finite or hold no fraction (magnitude 2^52 and beyond); no calendar range
+// is checked.
+bool SplitDateTime(TDateTime value, Int64 unitsPerDay, Int64& day, Int64& units);
+
 // Calendar.
 bool IsLeapYear(Word year);
 // Days of the month (1..12); 0 for a month outside that range.
@@ -52,8 +63,10 @@ Integer DayOfWeek(TDateTime date);
 Word YearOf(TDateTime date);
 Word MonthOf(TDateTime date);
 Word DayOf(TDateTime date);
-TDateTime DateOf(TDateTime value);   // the whole day, time removed
-TDateTime TimeOf(TDateTime value);   // the time of day alone
+// The day and the time of day as DecodeDate and DecodeTime see them (whole
+// milliseconds, a time rounding to midnight counts to the next day).
+TDateTime DateOf(TDateTime value);
+TDateTime TimeOf(TDateTime value);
 
 // Arithmetic. IncMonth keeps the day of month where the target month has it
 // and otherwise takes the target month's last day; the time is kept.

@@ -24,10 +24,15 @@ constexpr int kDefaultFloatPrecision = 15;
 // Every digit of a Currency.
 constexpr int kCurrencyPrecision = 19;
 
+// Every digit of an Int64.
+constexpr int kInt64Precision = 19;
+
 // The double rounded to `precision` significant digits (1..18).
 TFloatRec FloatToRec(double value, int precision);
 // The exact decimal value of a Currency.
 TFloatRec CurrToRec(Currency value);
+// The exact decimal value of an Int64.
+TFloatRec IntToRec(Int64 value);
 // Rounds half away from zero to at most `maxDigits` significant digits and
 // at most `decimals` digits after the decimal point.
 void RoundRec(TFloatRec& rec, int maxDigits, int decimals);

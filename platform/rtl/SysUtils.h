@@ -134,6 +134,11 @@ String FormatFloat(const String& format, Extended value, const TFormatSettings& 
 // Same pictures over the exact decimal value of a Currency.
 String FormatCurr(const String& format, Currency value);
 String FormatCurr(const String& format, Currency value, const TFormatSettings& fs);
+// Same pictures over the exact digits of a 64-bit integer, which a double
+// (and so FormatFloat) holds only to 15 significant digits; an empty
+// picture gives IntToStr.
+String FormatInt(const String& format, Int64 value);
+String FormatInt(const String& format, Int64 value, const TFormatSettings& fs);
 String CurrToStr(Currency value);
 String CurrToStr(Currency value, const TFormatSettings& fs);
 String CurrToStrF(Currency value, TFloatFormat format, Integer digits);

@@ -1,6 +1,6 @@
 // Floating point and currency text: FloatToStr(F), FormatFloat, FormatCurr,
-// CurrToStr(F) and the parsing routines, all over the decimal form of
-// FloatText.h.
+// FormatInt, CurrToStr(F) and the parsing routines, all over the decimal
+// form of FloatText.h.
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -69,15 +69,20 @@ TFloatRec FloatToRec(double value, int precision) {
   return rec;
 }
 
-TFloatRec CurrToRec(Currency value) {
+TFloatRec IntToRec(Int64 value) {
   TFloatRec rec;
-  const Int64 raw = value.Raw();
-  if (raw == 0) return rec;
-  rec.Negative = raw < 0;
-  const UInt64 mag = rec.Negative ? 0ull - static_cast<UInt64>(raw) : static_cast<UInt64>(raw);
+  if (value == 0) return rec;
+  rec.Negative = value < 0;
+  const UInt64 mag = rec.Negative ? 0ull - static_cast<UInt64>(value) : static_cast<UInt64>(value);
   rec.Digits = std::to_string(mag);
-  rec.Exponent = static_cast<int>(rec.Digits.size()) - 4;
-  while (!rec.Digits.empty() && rec.Digits.back() == '0') rec.Digits.pop_back();
+  rec.Exponent = static_cast<int>(rec.Digits.size());
+  while (rec.Digits.back() == '0') rec.Digits.pop_back();
+  return rec;
+}
+
+TFloatRec CurrToRec(Currency value) {
+  TFloatRec rec = IntToRec(value.Raw());
+  if (!rec.IsZero()) rec.Exponent -= 4;
   return rec;
 }
 
@@ -463,6 +468,12 @@ String FormatFloat(const String& format, Extended value, const TFormatSettings& 
 String FormatCurr(const String& format, Currency value) { return FormatCurr(format, value, FormatSettings()); }
 String FormatCurr(const String& format, Currency value, const TFormatSettings& fs) {
   return FormatRec(format, CurrToRec(value), kCurrencyPrecision, fs);
+}
+
+String FormatInt(const String& format, Int64 value) { return FormatInt(format, value, FormatSettings()); }
+String FormatInt(const String& format, Int64 value, const TFormatSettings& fs) {
+  if (format.empty()) return IntToStr(value);
+  return FormatRec(format, IntToRec(value), kInt64Precision, fs);
 }
 
 // ---------------------------------------------------------------------------

@@ -1008,6 +1008,11 @@ String VarToStrDef(const Variant& v, const String& def) {
   return v.IsNull() ? def : v.AsString();
 }
 
+String VarFormatFloat(const String& format, const Variant& v) {
+  if (IsIntKind(v.Kind())) return FormatInt(format, v.AsInt64());
+  return FormatFloat(format, v.AsDouble());
+}
+
 TDateTime VarToDateTime(const Variant& v) { return v.AsDateTime(); }
 Variant VarAsType(const Variant& v, TVarType type) { return v.AsType(type); }
 Variant VarFromDateTime(TDateTime v) { return Variant::FromDate(v); }

@@ -309,6 +309,9 @@ bool VarIsType(const Variant& v, TVarType type);
 // Text of a Variant; Null gives "".
 String VarToStr(const Variant& v);
 String VarToStrDef(const Variant& v, const String& def);   // def for Null
+// A number through a FormatFloat picture: integer kinds keep every digit
+// (FormatInt), everything else is taken as a double.
+String VarFormatFloat(const String& format, const Variant& v);
 TDateTime VarToDateTime(const Variant& v);
 Variant VarAsType(const Variant& v, TVarType type);
 Variant VarFromDateTime(TDateTime v);

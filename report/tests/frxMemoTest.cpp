@@ -517,6 +517,11 @@ TEST_F(MemoFixture, FormatsFromSuffixesAndDisplayFormat) {
   EXPECT_EQ(Print("['abc']"), "abc");
   memo->DisplayFormat()->FormatStr = "%2.1f";
   EXPECT_EQ(Print("[2.5]"), "2.5");
+  // Whole numbers beyond a double's digits keep them.
+  memo->DisplayFormat()->FormatStr = "#,##0";
+  EXPECT_EQ(Print("[123456789012345678]"), "123,456,789,012,345,678");
+  memo->DisplayFormat()->FormatStr = "%d";
+  EXPECT_EQ(Print("[123456789012345678]"), "123456789012345678");
 }
 
 TEST_F(MemoFixture, HideZerosAndSuppressRepeated) {

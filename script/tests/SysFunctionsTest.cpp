@@ -156,6 +156,7 @@ TEST(ScriptSysFunctions, Dates) {
 TEST(ScriptSysFunctions, FormatNeverTrustsTheScript) {
   EXPECT_EQ(Eval("Format('%d-%s-%.2f', [7, 'x', 1.5])"), Variant("7-x-1.50"));
   EXPECT_EQ(Eval("FormatFloat('0.00', 2.5)"), Variant("2.50"));
+  EXPECT_EQ(Eval("FormatFloat('#,##0', 123456789012345678)"), Variant("123,456,789,012,345,678"));
   EXPECT_EQ(Eval("IntToStr(12) + FloatToStr(0.5)"), Variant("120.5"));
   EXPECT_EQ(Eval("Format('%s', [True])"), Variant("True"));
   // Directives without arguments, or of the wrong kind, are errors of our

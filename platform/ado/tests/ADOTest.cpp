@@ -1305,6 +1305,7 @@ TEST_F(AdoFixture, JetConstructsRun) {
        "INNER JOIN Orders_d ON Orders.O_ID = Orders_d.O_ID where Orders_d.P_ID = 11",
        "1"},
       {"select count(*) from Orders where O_OrderDate <= Now() and O_OrderDate >= #2000-1-1#", "3"},
+      {"select Format(123456789012345678, '#,##0')", "123,456,789,012,345,678"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.Sql);
@@ -1420,6 +1421,10 @@ TEST(JetTranslator, StorageDateForm) {
   EXPECT_EQ(DateTimeToISO(EncodeDateTime(9999, 12, 31, 23, 59, 59, 700)), "9999-12-31 23:59:59");
   EXPECT_EQ(DateTimeToISO(MinDateTime), "0001-01-01 00:00:00");
   EXPECT_EQ(DateTimeToISO(MinDateTime - 0.5), "0001-01-01 12:00:00");
+  // 3/256 of a day is exactly 00:16:52.5: the half second rounds up, in
+  // either sign, as milliseconds do.
+  EXPECT_EQ(DateTimeToISO(2 + 3.0 / 256), "1900-01-01 00:16:53");
+  EXPECT_EQ(DateTimeToISO(-1 - 3.0 / 256), "1899-12-29 00:16:53");
   for (TDateTime bad : {MinDateTime - 1, MinDateTime - 1.5, EncodeDate(9999, 12, 31) + 1, 1e300, std::nan("")})
     EXPECT_THROW(DateTimeToISO(bad), EADOError) << bad;
 }

@@ -305,6 +305,28 @@ TEST(FieldText, MoneyFormatsAndConversions) {
   ds->Cancel();
 }
 
+TEST(FieldText, IntegerPicturesShowTheStoredDigits) {
+  TMemDataSet ds;
+  ds.FieldDefs().Add("Big", ftLargeint);
+  ds.FieldDefs().Add("Small", ftInteger);
+  ds.CreateDataSet();
+  auto* big = static_cast<TLargeintField*>(ds.FieldByName("Big"));
+  auto* small = static_cast<TIntegerField*>(ds.FieldByName("Small"));
+  big->SetDisplayFormat("#,##0");
+  big->SetEditFormat("0;(0)");
+  small->SetDisplayFormat("#,##0.00");
+  ds.Append();
+  big->SetAsLargeInt(123456789012345678);
+  small->SetAsInteger(-1234567);
+  EXPECT_EQ(big->DisplayText(), "123,456,789,012,345,678");
+  EXPECT_EQ(big->Text(), "123456789012345678");
+  EXPECT_EQ(small->DisplayText(), "-1,234,567.00");
+  big->SetAsLargeInt(INT64_MIN);
+  EXPECT_EQ(big->DisplayText(), "-9,223,372,036,854,775,808");
+  EXPECT_EQ(big->Text(), "(9223372036854775808)");
+  ds.Cancel();
+}
+
 TEST(FieldText, EventsValidateChangeGetAndSetText) {
   auto ds = Sample();
   auto* name = ds->FieldByName("Name");

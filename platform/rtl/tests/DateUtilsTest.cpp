@@ -1,6 +1,10 @@
 #include <windows.h>
 
 #include <cmath>
+#include <cstdio>
+#include <iterator>
+#include <random>
+#include <string>
 
 #include "DateUtils.h"
 #include "FormatSettings.h"
@@ -101,6 +105,38 @@ TEST_F(DateTest, TimeOfDayAndNegativeDates) {
     EXPECT_EQ(y + m + d, 0) << bad;
     EXPECT_EQ(DayOfWeek(bad), 0);
   }
+}
+
+TEST_F(DateTest, TimeRoundingToMidnightBelongsToTheNextDayInEitherSign) {
+  struct Case {
+    TDateTime value;
+    const char* text;
+    TDateTime day;   // DateOf
+  } cases[] = {
+      {0.9999999999, "1899-12-31 00:00:00.000", 1},
+      {2.9999999999, "1900-01-02 00:00:00.000", 3},
+      // Before 1899-12-30 the next midnight is one day nearer to it.
+      {-1.9999999999, "1899-12-30 00:00:00.000", 0},
+      {-0.9999999999, "1899-12-31 00:00:00.000", 1},
+      {-2.9999999999, "1899-12-29 00:00:00.000", -1},
+      {-693593.9999999999, "0001-01-02 00:00:00.000", -693592},
+      {-693593.5, "0001-01-01 12:00:00.000", -693593},
+      {-1.25, "1899-12-29 06:00:00.000", -1},
+      {-1.0000000001, "1899-12-29 00:00:00.000", -1},
+      {-0.0, "1899-12-30 00:00:00.000", 0},
+      {MaxDateTime, "9999-12-31 23:59:59.999", 2958465},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", c.value), c.text) << c.value;
+    EXPECT_EQ(DateOf(c.value), c.day) << c.value;
+    EXPECT_EQ(DayOfWeek(c.value), DayOfWeek(c.day)) << c.value;
+  }
+  // A time rounding past 9999-12-31 has no day to go to.
+  const TDateTime last = 2958465 + 86399999.6 / 86400000;
+  EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", last), "0000-00-00 00:00:00.000");
+  Word h, n, s, ms;
+  DecodeTime(-1.9999999999, h, n, s, ms);
+  EXPECT_EQ(h + n + s + ms, 0);
 }
 
 TEST_F(DateTest, CalendarRules) {
@@ -319,4 +355,85 @@ TEST_F(DateTest, StrToDateTime) {
   }
   EXPECT_EQ(StrToDateTimeDef("x", 3), 3);
   EXPECT_EQ(StrToTimeDef("x", 3), 3);
+}
+
+namespace {
+
+// What FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz") must show for a value,
+// worked out apart from the library: the exact point in calendar time the
+// double stands for (day and |fraction| as the time of day), rounded to the
+// nearest millisecond (a half up), then split with floor division and turned
+// into a civil date by the days-from-1970 algorithm.
+std::string ModelDateText(double v) {
+  using Wide = __int128;
+  constexpr Wide kMs = 86400000;
+  int e = 0;
+  const double fr = std::frexp(std::fabs(v), &e);
+  const Wide m = static_cast<Wide>(std::ldexp(fr, 53));   // |v| = m / 2^k
+  const int k = 53 - e;
+  const Wide one = Wide(1) << k;
+  const Wide whole = m >> k;
+  // Position on the calendar in 2^-k days: -(D + f) stands for day -D plus f.
+  const Wide pos = std::signbit(v) ? m - 2 * whole * one : m;
+  const Wide t = (pos * kMs + (one >> 1)) >> k;   // arithmetic shift: floor
+  Wide day = t / kMs, ms = t % kMs;
+  if (ms < 0) ms += kMs, day -= 1;
+  // Civil date of a day counted from 1970-01-01 (1899-12-30 is day -25569).
+  long long z = static_cast<long long>(day) - 25569 + 719468;
+  const long long era = (z >= 0 ? z : z - 146096) / 146097;
+  const long long doe = z - era * 146097;
+  const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const long long mp = (5 * doy + 2) / 153;
+  const long long dd = doy - (153 * mp + 2) / 5 + 1;
+  const long long mm = mp < 10 ? mp + 3 : mp - 9;
+  const long long yy = yoe + era * 400 + (mm <= 2);
+  if (yy < 1 || yy > 9999) return "0000-00-00 00:00:00.000";
+  const long long msec = static_cast<long long>(ms);
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld.%03lld", yy, mm, dd,
+                msec / 3600000, msec / 60000 % 60, msec / 1000 % 60, msec % 1000);
+  return buf;
+}
+
+}  // namespace
+
+// Generated values near the edges of days and milliseconds, in both signs
+// and at the ends of the calendar, against the model above.
+TEST_F(DateTest, DateTextAgreesWithExactModelNearDayEdges) {
+  std::mt19937_64 rng(20261212);
+  const long long specialDays[] = {-693594, -693593, -693592, -36524, -2, -1, 0, 1, 2,
+                                   45000,   2958464, 2958465, 2958466};
+  int failures = 0;
+  for (int i = 0; i < 300000 && failures < 20; ++i) {
+    const long long day = rng() % 2 ? specialDays[rng() % std::size(specialDays)]
+                                    : static_cast<long long>(rng() % 3652059) - 693593;
+    // The time of day in milliseconds, mostly at the places where rounding
+    // decides: around midnight at both ends, around half a millisecond, and
+    // at exact binary halves of a millisecond (j/2048 of a day).
+    double ms;
+    switch (rng() % 5) {
+      case 0: ms = double(rng() % 3) + double(rng() % 3) * 0.5; break;
+      case 1: ms = 86400000.0 - double(rng() % 3) * 0.5 - double(rng() % 1000) * 1e-6; break;
+      case 2: ms = double(rng() % 86400000) + 0.5; break;
+      case 3: ms = double(rng() % 2048) * 42187.5; break;
+      default: ms = double(rng() % 86400000000ull) / 1000.0; break;
+    }
+    const bool negative = day < 0 || (day == 0 && rng() % 2);
+    double v = double(day < 0 ? -day : day) + ms / 86400000.0;
+    if (negative) v = -v;
+    // A few steps of the last bit either way.
+    for (int step = static_cast<int>(rng() % 7) - 3; step != 0; step += step < 0 ? 1 : -1)
+      v = std::nextafter(v, step < 0 ? -1e9 : 1e9);
+    if (v != 0 && std::fabs(v) < 1e-12) continue;   // below what the model handles
+    const std::string want = ModelDateText(v);
+    const String got = FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", v);
+    if (got != want) {
+      ++failures;
+      char text[40];
+      std::snprintf(text, sizeof text, "%.17g", v);
+      ADD_FAILURE() << text << ": " << got << " instead of " << want;
+    }
+  }
+  EXPECT_EQ(failures, 0);
 }

@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <random>
+#include <string>
 #include <vector>
 #include "FloatText.h"
 #include "SysUtils.h"
@@ -171,6 +174,111 @@ TEST(FloatText, CurrencyText) {
   EXPECT_EQ(CurrToStr(Currency::FromRaw(INT64_MAX)), "922337203685477.5807");
   EXPECT_EQ(CurrToStrF(Currency(-1234.5), ffCurrency, 2), "\xEF\xBF\xA5-1,234.50");
   EXPECT_EQ(CurrToStrF(Currency(2), ffFixed, 4), "2.0000");
+}
+
+TEST(FloatText, IntegerPicturesKeepEveryDigit) {
+  struct Case {
+    const char* format;
+    Int64 value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"#,##0", 123456789012345678, "123,456,789,012,345,678"},
+      {"#,##0.00", INT64_MAX, "9,223,372,036,854,775,807.00"},
+      {"#,##0", INT64_MIN, "-9,223,372,036,854,775,808"},
+      {"0;(0);'nil'", INT64_MIN, "(9223372036854775808)"},
+      {"0;(0);'nil'", 0, "nil"},
+      {"#", 0, ""},
+      {"'No.'000000", 42, "No.000042"},
+      {"0.00E+00", 123456789012345678, "1.23E+17"},
+      {"0.000000000000000000E+0", 9007199254740993, "9.007199254740993000E+15"},
+      {"", INT64_MIN, "-9223372036854775808"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormatInt(c.format, c.value), c.text) << c.format << " " << c.value;
+  TFormatSettings fs = TFormatSettings::ZhCN();
+  fs.DecimalSeparator = ',';
+  fs.ThousandSeparator = '.';
+  EXPECT_EQ(FormatInt("#,##0.00", 1234567, fs), "1.234.567,00");
+}
+
+namespace {
+
+// One section of an integer picture as the model sees it: the text before
+// and after the number, the least integer digits, grouping by thousands and
+// the number of decimal zeros.
+struct ModelSection {
+  const char* Prefix;
+  int MinDigits;
+  bool Group;
+  int Decimals;
+  const char* Suffix;
+};
+
+struct ModelPicture {
+  const char* Format;
+  ModelSection Positive;
+  std::optional<ModelSection> Negative, Zero;
+};
+
+std::string ModelIntText(const ModelPicture& p, Int64 value) {
+  const bool negative = value < 0;
+  const UInt64 mag = negative ? 0 - static_cast<UInt64>(value) : static_cast<UInt64>(value);
+  const ModelSection* s = &p.Positive;
+  std::string sign;
+  if (value == 0 && p.Zero) s = &*p.Zero;
+  else if (negative && p.Negative) s = &*p.Negative;
+  else if (negative) sign = "-";
+  std::string digits = value == 0 ? std::string() : std::to_string(mag);
+  if (static_cast<int>(digits.size()) < s->MinDigits) digits.insert(0, s->MinDigits - digits.size(), '0');
+  std::string grouped;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (s->Group && i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
+  if (s->Decimals > 0) grouped += "." + std::string(s->Decimals, '0');
+  return sign + s->Prefix + grouped + s->Suffix;
+}
+
+}  // namespace
+
+// Generated 64-bit values through pictures of every kind of section, against
+// a model built from the value's decimal digits.
+TEST(FloatText, IntegerPicturesAgreeWithDigitModel) {
+  const ModelPicture pictures[] = {
+      {"#,##0", {"", 1, true, 0, ""}, {}, {}},
+      {"0", {"", 1, false, 0, ""}, {}, {}},
+      {"#", {"", 0, false, 0, ""}, {}, {}},
+      {"0,000", {"", 4, true, 0, ""}, {}, {}},
+      {"0.00", {"", 1, false, 2, ""}, {}, {}},
+      {"#,##0.00", {"", 1, true, 2, ""}, {}, {}},
+      {"#,##0.0#", {"", 1, true, 1, ""}, {}, {}},
+      {"#.##", {"", 0, false, 0, ""}, {}, {}},
+      {"0000000000000000000000", {"", 22, false, 0, ""}, {}, {}},
+      {"'No. '00000000", {"No. ", 8, false, 0, ""}, {}, {}},
+      {"#,##0 \xE4\xBB\xB6", {"", 1, true, 0, " \xE4\xBB\xB6"}, {}, {}},
+      {"#,##0;(#,##0)", {"", 1, true, 0, ""}, ModelSection{"(", 1, true, 0, ")"}, {}},
+      {"\xEF\xBF\xA5#,##0.00;\xEF\xBF\xA5-#,##0.00;'\xE9\x9B\xB6'",
+       {"\xEF\xBF\xA5", 1, true, 2, ""}, ModelSection{"\xEF\xBF\xA5-", 1, true, 2, ""},
+       ModelSection{"\xE9\x9B\xB6", 0, false, 0, ""}},
+      {"0.00;;", {"", 1, false, 2, ""}, {}, {}},
+  };
+  std::vector<Int64> values = {0, 1, -1, INT64_MAX, INT64_MIN, INT64_MIN + 1, INT64_MAX - 1};
+  for (Int64 p = 10; p <= INT64_MAX / 10; p *= 10)
+    for (Int64 v : {p - 1, p, p + 1}) values.insert(values.end(), {v, -v});
+  std::mt19937_64 rng(20261212);
+  for (int i = 0; i < 3000; ++i) {
+    // Every length of number, not just the long ones a uniform draw gives.
+    const UInt64 bits = rng() >> (rng() % 64);
+    values.push_back(static_cast<Int64>(rng() % 2 ? bits : 0 - bits));
+  }
+  int failures = 0;
+  for (const ModelPicture& p : pictures)
+    for (Int64 v : values) {
+      const std::string want = ModelIntText(p, v);
+      if (FormatInt(p.Format, v) != want && ++failures <= 20)
+        ADD_FAILURE() << p.Format << " " << v << ": " << FormatInt(p.Format, v) << " instead of " << want;
+    }
+  EXPECT_EQ(failures, 0);
 }
 
 TEST(FloatText, ProfileIsRead) {
