@@ -168,6 +168,7 @@ void TADOConnection::Open() {
     throw EADOError("Cannot open database file '" + file + "': " + msg);
   }
   RegisterJetFunctions(db);
+  FJetSchema = std::make_unique<TJetSchema>();
   FDb = db;
   FOpenFile = file;
   FTransLevel = 0;
@@ -198,6 +199,12 @@ void TADOConnection::RaiseError(const String& sql) const {
   if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
     msg = "The database file '" + FOpenFile + "' is locked by another user: " + msg;
   throw EADOError(msg + ". SQL: " + sql);
+}
+
+String TADOConnection::TranslateSQL(const String& jet, const String& shown) {
+  sqlite3* db = Handle();
+  FJetSchema->Refresh(db);
+  return TranslateJetSQL(jet, shown, FJetSchema.get());
 }
 
 void TADOConnection::RegisterDataSet(TCustomADODataSet* ds) {
@@ -270,7 +277,7 @@ bool HasMoreStatements(const char* tail, const char* end) {
 Integer TADOConnection::Execute(const String& commandText, const TParams& params) {
   sqlite3* db = Handle();
   TParsedSQL parsed = ParseSQLParams(commandText);
-  String sql = TranslateJetSQL(parsed.Text, commandText);
+  String sql = TranslateSQL(parsed.Text, commandText);
   const char* tail = sql.c_str();
   const char* end = tail + sql.size();
   Integer changed = 0;

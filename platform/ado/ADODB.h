@@ -42,6 +42,8 @@ using TParameter = TParam;
 // Database errors of the ADO layer: the SQLite message, then the statement.
 TOVANI_EXCEPTION(EADOError, EDatabaseError)
 
+class TJetSchema;
+
 class TADOConnection : public TComponent {
   TOVANI_CLASS(TADOConnection, TComponent)
  public:
@@ -111,6 +113,9 @@ class TADOConnection : public TComponent {
   void HandOverTransactionEnds(const TCustomADODataSet* from, TCustomADODataSet* to);
   // Raises EADOError with SQLite's message and the statement.
   [[noreturn]] void RaiseError(const String& sql) const;
+  // The program's Jet SQL as SQLite SQL meaning the same, the kinds of
+  // the file's columns known (connects when needed); errors quote `shown`.
+  String TranslateSQL(const String& jet, const String& shown);
 
  private:
   friend class TCustomADODataSet;
@@ -118,6 +123,7 @@ class TADOConnection : public TComponent {
   void UnregisterDataSet(TCustomADODataSet* ds);
   String FConnectionString, FProvider;
   sqlite3* FDb = nullptr;
+  std::unique_ptr<TJetSchema> FJetSchema;   // the open file's column kinds
   bool FStreamedConnected = false;
   bool FLoginPrompt = true, FKeepConnection = true;
   TConnectMode FMode = cmUnknown;

@@ -3,31 +3,98 @@
 #include <cctype>
 #include <cmath>
 #include <new>
+#include <set>
 #include <vector>
 #include "ADODB.h"
+#include "ADOSqlite.h"
 #include "DBUtil.h"
 #include "DateUtils.h"
 #include "SysUtils.h"
 #include "Utf8.h"
 
+// ---------------------------------------------------------------------------
+// The kinds of the file's columns.
+
+void TJetSchema::Refresh(sqlite3* db) {
+  int version = -1;
+  {
+    TSqlStatement st;
+    if (sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &st.S, nullptr) == SQLITE_OK &&
+        sqlite3_step(st.S) == SQLITE_ROW)
+      version = sqlite3_column_int(st.S, 0);
+  }
+  if (version == FVersion && version >= 0) return;
+  FKinds.clear();
+  FVersion = version;
+  TSqlStatement st;
+  if (sqlite3_prepare_v2(db,
+                         "SELECT p.name, p.type FROM sqlite_master m, pragma_table_info(m.name) p "
+                         "WHERE m.type IN ('table', 'view')",
+                         -1, &st.S, nullptr) != SQLITE_OK)
+    return;   // every column Unknown: the values decide
+  while (sqlite3_step(st.S) == SQLITE_ROW) {
+    const char* name = reinterpret_cast<const char*>(sqlite3_column_text(st.S, 0));
+    const char* decl = reinterpret_cast<const char*>(sqlite3_column_text(st.S, 1));
+    if (!name) continue;
+    Integer size = 0;
+    TJetKind kind = TJetKind::Unknown;
+    switch (TypeFromDecl(decl ? decl : "", false, size)) {
+      case ftAutoInc: case ftLargeint: case ftSmallint: case ftInteger: case ftBCD: case ftFloat: case ftBoolean:
+        kind = TJetKind::Number;
+        break;
+      case ftDateTime:
+        kind = TJetKind::Date;
+        break;
+      case ftWideString: case ftWideMemo:
+        kind = TJetKind::Text;
+        break;
+      default:
+        break;
+    }
+    auto [it, added] = FKinds.emplace(UpperCase(name), kind);
+    if (!added && it->second != kind) it->second = TJetKind::Unknown;
+  }
+}
+
+TJetKind TJetSchema::Kind(const String& column) const {
+  auto it = FKinds.find(UpperCase(column));
+  return it == FKinds.end() ? TJetKind::Unknown : it->second;
+}
+
+// ---------------------------------------------------------------------------
+// The translation.
+
 namespace {
 
 struct Token {
-  enum Kind { Word, String, Number, Date, Bracket, Symbol, Space, Param } K;
+  enum Kind { Word, String, Number, Date, Bracket, Symbol, Param, End } K;
   ::String Text;
+  ::String Pre;   // the blanks (and /* */ remarks) before the token
 };
 
-// Splits the text into tokens; errors quote `shown`.
+// Splits the text into tokens; errors quote `shown`. Jet has no "--"
+// remark: two minus signs are two operators.
 std::vector<Token> Tokenize(const String& s, const String& shown) {
   std::vector<Token> out;
   size_t i = 0, n = s.size();
+  String pre;
+  auto push = [&](Token::Kind k, String text) {
+    out.push_back({k, std::move(text), std::move(pre)});
+    pre.clear();
+  };
   while (i < n) {
     char c = s[i];
     if (std::isspace((unsigned char)c)) {
       size_t e = i;
       while (e < n && std::isspace((unsigned char)s[e])) ++e;
-      out.push_back({Token::Space, s.substr(i, e - i)});
+      pre += s.substr(i, e - i);
       i = e;
+    } else if (c == '/' && i + 1 < n && s[i + 1] == '*') {
+      // The grid marks the line of its filter with a remark.
+      size_t e = s.find("*/", i + 2);
+      if (e == String::npos) throw EADOError("Unterminated /* remark */ in SQL: " + shown);
+      pre += s.substr(i, e + 2 - i);
+      i = e + 2;
     } else if (c == '\'' || c == '"') {
       // A text literal; a doubled quote inside stands for one quote.
       ::String v;
@@ -40,50 +107,46 @@ std::vector<Token> Tokenize(const String& s, const String& shown) {
         }
         v += s[e++];
       }
-      out.push_back({Token::String, v});
+      push(Token::String, v);
       i = e + 1;
     } else if (c == '[') {
       size_t e = s.find(']', i + 1);
       if (e == String::npos) throw EADOError("Unterminated [name] in SQL: " + shown);
-      out.push_back({Token::Bracket, s.substr(i, e - i + 1)});
+      push(Token::Bracket, s.substr(i, e - i + 1));
       i = e + 1;
     } else if (c == '#') {
       size_t e = s.find('#', i + 1);
       if (e == String::npos) throw EADOError("Unterminated #date# in SQL: " + shown);
-      out.push_back({Token::Date, s.substr(i + 1, e - i - 1)});
+      push(Token::Date, s.substr(i + 1, e - i - 1));
       i = e + 1;
     } else if (std::isdigit((unsigned char)c) || (c == '.' && i + 1 < n && std::isdigit((unsigned char)s[i + 1]))) {
       size_t e = i;
       while (e < n && (std::isalnum((unsigned char)s[e]) || s[e] == '.')) ++e;
-      out.push_back({Token::Number, s.substr(i, e - i)});
+      push(Token::Number, s.substr(i, e - i));
       i = e;
     } else if (std::isalpha((unsigned char)c) || c == '_' || (unsigned char)c >= 0x80) {
       size_t e = i;
       while (e < n && (std::isalnum((unsigned char)s[e]) || s[e] == '_' || (unsigned char)s[e] >= 0x80)) ++e;
-      out.push_back({Token::Word, s.substr(i, e - i)});
+      push(Token::Word, s.substr(i, e - i));
       i = e;
     } else if (c == '?') {
-      out.push_back({Token::Param, "?"});
+      push(Token::Param, "?");
       ++i;
-    } else if (c == '-' && i + 1 < n && s[i + 1] == '-') {
-      size_t e = s.find('\n', i);
-      if (e == String::npos) e = n;
-      out.push_back({Token::Space, " "});
-      i = e;
     } else {
       // Two-character operators stay together.
       if (i + 1 < n) {
         ::String two = s.substr(i, 2);
         if (two == "<>" || two == "<=" || two == ">=" || two == "!=" || two == "||") {
-          out.push_back({Token::Symbol, two});
+          push(Token::Symbol, two);
           i += 2;
           continue;
         }
       }
-      out.push_back({Token::Symbol, String(1, c)});
+      push(Token::Symbol, String(1, c));
       ++i;
     }
   }
+  push(Token::End, String());
   return out;
 }
 
@@ -96,137 +159,577 @@ String QuoteText(const String& v) {
   return out + "'";
 }
 
-bool IsWord(const Token& t, const char* w) { return t.K == Token::Word && UpperCase(t.Text) == w; }
-
-// Functions whose result is text: "+" next to their call joins texts.
-bool IsTextFunction(const String& name) {
-  static const char* const names[] = {"CSTR", "LEFT", "RIGHT", "MID", "TRIM", "LTRIM", "RTRIM", "UCASE",
-                                      "LCASE", "FORMAT", "CHR", "STR", "SPACE", "STRING", "NZ"};
-  String u = UpperCase(name);
+bool InList(const String& upper, std::initializer_list<const char*> names) {
   for (const char* n : names)
-    if (u == n) return true;
+    if (upper == n) return true;
   return false;
 }
 
-}  // namespace
+// Words that begin or end a clause rather than stand in an expression.
+bool IsClauseWord(const String& u) {
+  return InList(u, {"SELECT", "DISTINCT", "DISTINCTROW", "ALL", "FROM", "WHERE", "GROUP", "BY", "HAVING", "ORDER",
+                    "ASC", "DESC", "AS", "INNER", "OUTER", "FULL", "CROSS", "NATURAL", "JOIN", "ON", "USING", "UNION",
+                    "EXCEPT", "INTERSECT", "INSERT", "INTO", "VALUES", "UPDATE", "SET", "DELETE", "CASE", "WHEN",
+                    "THEN", "ELSE", "END", "COLLATE", "LIMIT", "OFFSET", "TOP", "PERCENT", "CREATE", "TABLE", "DROP",
+                    "ALTER", "INDEX", "VIEW", "PRIMARY", "KEY", "UNIQUE", "DEFAULT", "REFERENCES", "CONSTRAINT",
+                    "ESCAPE", "WITH", "AND", "OR", "XOR", "EQV", "IMP", "LIKE", "IS", "IN", "BETWEEN", "MOD"});
+}
 
-String TranslateJetSQL(const String& jet, const String& shown) {
-  const String& quoted = shown.empty() ? jet : shown;
-  std::vector<Token> t = Tokenize(jet, quoted);
-  // Index of the previous/next non-space token (blanks are one token, so
-  // these take one or two steps).
-  auto prev = [&](size_t i) -> long {
-    for (long k = long(i) - 1; k >= 0; --k)
-      if (t[size_t(k)].K != Token::Space) return k;
-    return -1;
+// What a called function answers, by its name and its arguments' kinds.
+TJetKind CallKind(const String& u, const std::vector<TJetKind>& args) {
+  // Either of two values: a date where the other can only be a number
+  // (a text value is then a date's storage form).
+  auto same = [](TJetKind a, TJetKind b) {
+    if (a == TJetKind::Null) return b;
+    if (b == TJetKind::Null || a == b) return a;
+    if ((a == TJetKind::Date && b == TJetKind::Number) || (a == TJetKind::Number && b == TJetKind::Date))
+      return TJetKind::Date;
+    return TJetKind::Unknown;
   };
-  auto next = [&](size_t i) -> size_t {
-    for (size_t k = i + 1; k < t.size(); ++k)
-      if (t[k].K != Token::Space) return k;
-    return t.size();
-  };
-  // For every ")" the index of its "(" (-1 when unbalanced), found in one
-  // pass: "+" after a call asks for the called name without scanning back.
-  std::vector<long> openOf(t.size(), -1);
-  {
-    std::vector<long> open;
-    for (size_t k = 0; k < t.size(); ++k) {
-      if (t[k].K != Token::Symbol) continue;
-      if (t[k].Text == "(") {
-        open.push_back(long(k));
-      } else if (t[k].Text == ")" && !open.empty()) {
-        openOf[k] = open.back();
-        open.pop_back();
+  if (InList(u, {"CSTR", "JET_LEFT", "JET_RIGHT", "MID", "TRIM", "LTRIM", "RTRIM", "UCASE", "LCASE", "FORMAT", "CHR",
+                 "STR", "SPACE", "STRING", "UPPER", "LOWER"}))
+    return TJetKind::Text;
+  if (InList(u, {"LEN", "INSTR", "CINT", "CLNG", "CDBL", "CCUR", "COUNT", "ABS", "INT", "FIX", "ROUND", "SGN", "SQR",
+                 "EXISTS", "LENGTH"}))
+    return TJetKind::Number;
+  if ((u == "NOW" || u == "DATE") && args.empty()) return TJetKind::Date;
+  if (u == "NZ" && args.size() == 2) return same(args[0], args[1]);
+  if (u == "NZ" && args.size() == 1) return args[0] == TJetKind::Number ? TJetKind::Number : TJetKind::Unknown;
+  if (u == "IIF" && args.size() == 3) return same(args[1], args[2]);
+  if ((u == "SUM" || u == "AVG") && args.size() == 1 && args[0] == TJetKind::Number) return TJetKind::Number;
+  if ((u == "MIN" || u == "MAX") && args.size() == 1) return args[0];
+  return TJetKind::Unknown;
+}
+
+// Jet's levels of binding, loosest first. Comparisons, LIKE, IS, IN and
+// BETWEEN share one; "||" (SQLite's own joining, which some callers write)
+// binds tightest, as in SQLite.
+enum Level { lNone = 0, lOr = 1, lAnd, lNot, lCompare, lConcat, lAdd, lMod, lIntDiv, lMul, lNeg, lPower, lJoin };
+
+// A translated expression.
+struct Expr {
+  String Pre;                        // the blanks before it
+  String Sql;                        // the SQLite text
+  TJetKind Kind = TJetKind::Unknown;
+  int Prec = lNone;                  // the level of its outer operator written as an operator
+  bool NeverNull = false;            // a literal, or text joined to one
+  bool IsText = false, IsNumber = false, IsName = false;   // a text or number literal, a column name alone
+  String Raw;                        // a text literal's value; a name's last part
+};
+
+// Text joined so that SQLite does not read "--" or "/*" across the seam.
+String Joined(const String& a, const String& b) {
+  if (!a.empty() && !b.empty() && ((a.back() == '-' && b.front() == '-') || (a.back() == '/' && b.front() == '*')))
+    return a + " " + b;
+  return a + b;
+}
+
+// Appends so that SQLite does not read "--" or "/*" across the seam.
+void Append(String& out, const String& piece) {
+  if (!out.empty() && !piece.empty() &&
+      ((out.back() == '-' && piece.front() == '-') || (out.back() == '/' && piece.front() == '*')))
+    out += ' ';
+  out += piece;
+}
+
+// A Jet LIKE pattern as a SQLite one, when SQLite's LIKE means the same:
+// no digit (#) and no [list]. "*" and "%" match any run of characters,
+// "?" and "_" any one character.
+bool NativeLikePattern(const String& jet, String& sqlite) {
+  sqlite = jet;
+  for (char& c : sqlite) {
+    if (c == '#' || c == '[') return false;
+    if (c == '*') c = '%';
+    else if (c == '?') c = '_';
+  }
+  return true;
+}
+
+class Translator {
+ public:
+  Translator(std::vector<Token> tokens, const String& shown, const TJetSchema* schema)
+      : T(std::move(tokens)), Shown(shown), Schema(schema) {
+    // Names given with AS may stand for any expression: their kind is
+    // known only when the query runs.
+    for (size_t i = 0; i + 1 < T.size(); ++i)
+      if (T[i].K == Token::Word && UpperCase(T[i].Text) == "AS" &&
+          (T[i + 1].K == Token::Word || T[i + 1].K == Token::Bracket))
+        Aliases.insert(UpperCase(Bare(T[i + 1])));
+  }
+
+  String Run() {
+    String out = Region(false).Sql;
+    while (T[P].K != Token::End) {
+      // A ")" without its "(": left for SQLite to refuse.
+      out += T[P].Pre + T[P].Text;
+      ++P;
+      Append(out, Region(false).Sql);
+    }
+    while (!out.empty() && (out.back() == ';' || std::isspace((unsigned char)out.back()))) out.pop_back();
+    return out;
+  }
+
+ private:
+  std::vector<Token> T;
+  size_t P = 0;
+  const String& Shown;
+  const TJetSchema* Schema;
+  std::set<String> Aliases;
+  int Depth = 0;
+  size_t ParamsSeen = 0;
+
+  // Deep nesting ends in an error, not in an overflowing stack; SQLite's
+  // own parser refuses far less.
+  struct Nest {
+    Translator& Owner;
+    explicit Nest(Translator& t) : Owner(t) {
+      if (++Owner.Depth > 400) {
+        --Owner.Depth;
+        throw EADOError("SQL nested too deeply: " + Owner.Shown);
       }
+    }
+    ~Nest() { --Owner.Depth; }
+  };
+
+  static String Bare(const Token& t) {
+    return t.K == Token::Bracket ? t.Text.substr(1, t.Text.size() - 2) : t.Text;
+  }
+  bool IsSym(size_t i, const char* s) const { return T[i].K == Token::Symbol && T[i].Text == s; }
+  bool IsWordAt(size_t i, const char* w) const { return T[i].K == Token::Word && UpperCase(T[i].Text) == w; }
+
+  // A run of clauses and expressions up to a ")" (not taken) or the end,
+  // or with `arg` up to a "," too: a statement, a subquery, a list in
+  // parentheses or an argument of a call.
+  struct RegionResult {
+    String Sql;
+    int Exprs = 0;
+    bool Other = false;   // holds clause words or separators too
+    Expr Last;
+  };
+  RegionResult Region(bool arg) {
+    Nest nest(*this);
+    RegionResult r;
+    // SELECT TOP n: the first n rows in the order asked for, and every
+    // row tied with the n-th.
+    String top;
+    bool selectSeen = false, distinct = false, unionSeen = false, orderUnsafe = false, inOrder = false;
+    size_t fromPos = String::npos, orderPos = String::npos, keysPos = String::npos;
+    size_t paramsAtFrom = 0, paramsAtOrder = 0;
+    auto finish = [&] {
+      if (!top.empty()) {
+        if (orderPos == String::npos) {
+          r.Sql += " LIMIT " + top;
+        } else {
+          if (orderUnsafe || distinct || unionSeen || fromPos == String::npos || fromPos > orderPos ||
+              paramsAtFrom != paramsAtOrder)
+            throw EADOError("SELECT TOP with ORDER BY is supported only on a single SELECT without DISTINCT or "
+                            "parameters, ordered by expressions (not by column numbers or AS names): " + Shown);
+          // The rows ranked at most n are the first n and those tied with
+          // the n-th; the ranking is the statement's own, once more.
+          String keys = r.Sql.substr(keysPos);
+          String from = r.Sql.substr(fromPos, orderPos - fromPos);
+          r.Sql += " LIMIT (SELECT count(*) FROM (SELECT rank() OVER (ORDER BY" + keys + ") AS jet_rank" + from +
+                   ") WHERE jet_rank <= " + top + ")";
+        }
+      }
+      top.clear();
+      selectSeen = distinct = unionSeen = orderUnsafe = inOrder = false;
+      fromPos = orderPos = keysPos = String::npos;
+    };
+    for (;;) {
+      const Token& k = T[P];
+      if (k.K == Token::End || (k.K == Token::Symbol && k.Text == ")")) break;
+      if (arg && k.K == Token::Symbol && k.Text == ",") break;
+      if (k.K == Token::Symbol && (k.Text == "," || k.Text == ";")) {
+        if (k.Text == ";") finish();
+        r.Sql += k.Pre + k.Text;
+        r.Other = true;
+        ++P;
+        continue;
+      }
+      String u = k.K == Token::Word ? UpperCase(k.Text) : String();
+      bool joinSide = (u == "LEFT" || u == "RIGHT") && !IsSym(P + 1, "(");
+      if (k.K == Token::Word && (IsClauseWord(u) || joinSide)) {
+        r.Other = true;
+        if (u == "DISTINCTROW" || u == "DISTINCT") {
+          r.Sql += k.Pre + "DISTINCT";
+          if (selectSeen && fromPos == String::npos) distinct = true;
+        } else {
+          if (u == "SELECT" && selectSeen && fromPos == String::npos) unionSeen = true;   // (odd; refused with TOP)
+          if (u == "FROM" && selectSeen && fromPos == String::npos) {
+            fromPos = r.Sql.size();
+            paramsAtFrom = ParamsSeen;
+          }
+          if (u == "UNION" || u == "EXCEPT" || u == "INTERSECT") unionSeen = true;
+          if (u == "ORDER" && IsWordAt(P + 1, "BY") && orderPos == String::npos) {
+            orderPos = r.Sql.size();
+            paramsAtOrder = ParamsSeen;
+            r.Sql += k.Pre + k.Text + T[P + 1].Pre + T[P + 1].Text;
+            P += 2;
+            keysPos = r.Sql.size();
+            inOrder = true;
+            continue;
+          }
+          r.Sql += k.Pre + k.Text;
+        }
+        ++P;
+        if (u == "SELECT") selectSeen = true;
+        // TOP n right after SELECT (and DISTINCT or ALL).
+        if ((u == "SELECT" || u == "DISTINCT" || u == "DISTINCTROW" || u == "ALL") && selectSeen &&
+            fromPos == String::npos && top.empty() && IsWordAt(P, "TOP") && T[P + 1].K == Token::Number) {
+          top = T[P + 1].Text;
+          for (char c : top)
+            if (!std::isdigit((unsigned char)c)) throw EADOError("Invalid TOP count " + top + " in SQL: " + Shown);
+          P += 2;
+          if (IsWordAt(P, "PERCENT")) throw EADOError("SELECT TOP n PERCENT is not supported in SQL: " + Shown);
+        }
+        continue;
+      }
+      Expr e = Parse(lOr);
+      if (inOrder && (e.IsNumber || (e.IsName && Aliases.count(UpperCase(e.Raw))))) orderUnsafe = true;
+      Append(r.Sql, e.Pre + e.Sql);
+      ++r.Exprs;
+      r.Last = std::move(e);
+    }
+    finish();
+    return r;
+  }
+
+  // The operator at P, its level and whether it takes NOT before it.
+  int BinaryLevel() const {
+    const Token& k = T[P];
+    if (k.K == Token::Symbol) {
+      const String& s = k.Text;
+      if (s == "=" || s == "<>" || s == "<" || s == ">" || s == "<=" || s == ">=" || s == "!=") return lCompare;
+      if (s == "&") return lConcat;
+      if (s == "+" || s == "-") return lAdd;
+      if (s == "\\") return lIntDiv;
+      if (s == "*" || s == "/") return lMul;
+      if (s == "^") return lPower;
+      if (s == "||") return lJoin;
+      return lNone;
+    }
+    if (k.K != Token::Word) return lNone;
+    String u = UpperCase(k.Text);
+    if (u == "OR") return lOr;
+    if (u == "AND") return lAnd;
+    if (u == "LIKE" || u == "IS" || u == "IN" || u == "BETWEEN") return lCompare;
+    if (u == "NOT" && (IsWordAt(P + 1, "LIKE") || IsWordAt(P + 1, "IN") || IsWordAt(P + 1, "BETWEEN"))) return lCompare;
+    if (u == "MOD") return lMod;
+    return lNone;
+  }
+
+  // An operand of an operator written as a SQLite operator at `level`.
+  static String Operand(const Expr& e, int level) {
+    return e.Prec != lNone && e.Prec <= level ? "(" + e.Sql + ")" : e.Sql;
+  }
+  static Expr Native(const Expr& l, const String& op, const Expr& r, int level, TJetKind kind) {
+    Expr e;
+    e.Pre = l.Pre;
+    e.Sql = Joined(Joined(Operand(l, level), op), r.Pre + Operand(r, level));
+    e.Kind = kind;
+    e.Prec = level;
+    return e;
+  }
+  static Expr Call(const String& pre, const String& sql, TJetKind kind) {
+    Expr e;
+    e.Pre = pre;
+    e.Sql = sql;
+    e.Kind = kind;
+    return e;
+  }
+  static String DateHints(const Expr& l, const Expr& r) {
+    return IntToStr((l.Kind == TJetKind::Date ? 1 : 0) | (r.Kind == TJetKind::Date ? 2 : 0));
+  }
+
+  // a & b: a Null side is "", Null only when both are.
+  static Expr Concat(const Expr& l, const String& opPre, const Expr& r) {
+    if (l.Kind == TJetKind::Text && r.Kind == TJetKind::Text && (l.NeverNull || r.NeverNull)) {
+      // One side is never Null: SQLite's joining, the other side's Null as "".
+      auto side = [](const Expr& e) {
+        return e.NeverNull ? (e.Prec != lNone ? "(" + e.Sql + ")" : e.Sql) : "coalesce(" + e.Sql + ", '')";
+      };
+      Expr e = Native(l, "", r, lConcat, TJetKind::Text);
+      e.Sql = Joined(Joined(side(l), opPre + "||"), r.Pre + side(r));
+      e.NeverNull = true;
+      return e;
+    }
+    Expr e = Call(l.Pre, "jet_concat(" + l.Sql + ", " + r.Sql + ", " + DateHints(l, r) + ")", TJetKind::Text);
+    e.NeverNull = l.NeverNull || r.NeverNull;
+    return e;
+  }
+
+  // + - * / \ Mod ^: SQLite's own operator where both kinds are numbers
+  // (and "+" of two texts joins them); else jet_arith decides on the
+  // values when the query runs.
+  static Expr Arith(const Expr& l, const Token& op, const Expr& r, int level) {
+    String o = UpperCase(op.Text);
+    TJetKind lk = l.Kind, rk = r.Kind;
+    bool numbers = (lk == TJetKind::Number || lk == TJetKind::Null) && (rk == TJetKind::Number || rk == TJetKind::Null);
+    if (o == "+" || o == "-" || o == "*") {
+      if (numbers) return Native(l, op.Pre + op.Text, r, level, TJetKind::Number);
+      if (o == "+" && (lk == TJetKind::Text || lk == TJetKind::Null) && (rk == TJetKind::Text || rk == TJetKind::Null))
+        return Native(l, op.Pre + "||", r, level, TJetKind::Text);
+    }
+    TJetKind kind = TJetKind::Number;
+    bool ld = lk == TJetKind::Date, rd = rk == TJetKind::Date;
+    if (o == "+") kind = ld || rd ? TJetKind::Date : lk == TJetKind::Number || rk == TJetKind::Number ? TJetKind::Number : TJetKind::Unknown;
+    else if (o == "-") kind = ld != rd ? TJetKind::Date : TJetKind::Number;
+    String code = o == "MOD" ? String("M") : o;
+    return Call(l.Pre, "jet_arith('" + code + "', " + l.Sql + ", " + r.Sql + ", " + DateHints(l, r) + ")", kind);
+  }
+
+  Expr Parse(int minLevel) {
+    Nest nest(*this);
+    Expr left = Unary();
+    for (;;) {
+      int level = BinaryLevel();
+      if (level == lNone || level < minLevel) return left;
+      const Token& op = T[P];
+      String u = UpperCase(op.Text);
+      if (level == lCompare && op.K == Token::Word) {
+        left = Comparison(left);
+        continue;
+      }
+      ++P;
+      Expr right = Parse(level + 1);
+      if (u == "OR" || u == "AND") left = Native(left, op.Pre + op.Text, right, level, TJetKind::Number);
+      else if (level == lCompare) left = Native(left, op.Pre + (u == "!=" ? String("<>") : op.Text), right, level, TJetKind::Number);
+      else if (u == "&") left = Concat(left, op.Pre, right);
+      else if (u == "||") left = Native(left, op.Pre + op.Text, right, level, TJetKind::Text);
+      else left = Arith(left, op, right, level);
     }
   }
-  // The function name whose call ends at the ")" at index i.
-  auto callNameEndingAt = [&](long i) -> String {
-    long open = openOf[size_t(i)];
-    if (open < 0) return {};
-    long p = prev(size_t(open));
-    return p >= 0 && t[size_t(p)].K == Token::Word ? t[size_t(p)].Text : String();
-  };
-  auto isTextOperand = [&](long i, bool before) -> bool {
-    if (i < 0 || size_t(i) >= t.size()) return false;
-    const Token& k = t[size_t(i)];
-    if (k.K == Token::String) return true;
-    if (before && k.K == Token::Symbol && k.Text == ")") return IsTextFunction(callNameEndingAt(i));
-    if (!before && k.K == Token::Word) {
-      size_t n = next(size_t(i));
-      return n < t.size() && t[n].Text == "(" && IsTextFunction(k.Text);
-    }
-    return false;
-  };
 
-  String top;   // SELECT TOP n: the n, moved to a LIMIT at the end
-  String out;
-  bool afterLike = false;
-  for (size_t i = 0; i < t.size(); ++i) {
-    Token& k = t[i];
+  // LIKE, IS [NOT] NULL, [NOT] IN (...), [NOT] BETWEEN a AND b after `left`.
+  Expr Comparison(const Expr& left) {
+    String words;   // "NOT" and the operator as written
+    bool negated = false;
+    if (IsWordAt(P, "NOT")) {
+      negated = true;
+      words += T[P].Pre + T[P].Text;
+      ++P;
+    }
+    const Token& op = T[P];
+    String u = UpperCase(op.Text);
+    words += op.Pre + op.Text;
+    ++P;
+    if (u == "LIKE") {
+      Expr pattern = Parse(lConcat);
+      String native;
+      if (pattern.IsText && NativeLikePattern(pattern.Raw, native)) {
+        Expr p = pattern;
+        p.Sql = QuoteText(native);
+        return Native(left, words, p, lCompare, TJetKind::Number);
+      }
+      Expr e = Call(left.Pre, "jet_like(" + left.Sql + ", " + pattern.Sql + ")", TJetKind::Number);
+      if (negated) {
+        e.Sql = "NOT " + e.Sql;
+        e.Prec = lNot;
+      }
+      return e;
+    }
+    if (u == "IS") {
+      if (IsWordAt(P, "NOT")) {
+        words += T[P].Pre + T[P].Text;
+        ++P;
+      }
+      Expr r = Parse(lConcat);
+      return Native(left, words, r, lCompare, TJetKind::Number);
+    }
+    if (u == "IN") {
+      Expr r = Unary();
+      return Native(left, words, r, lCompare, TJetKind::Number);
+    }
+    // BETWEEN
+    Expr low = Parse(lConcat);
+    if (!IsWordAt(P, "AND")) throw EADOError("BETWEEN without AND in SQL: " + Shown);
+    String andWord = T[P].Pre + T[P].Text;
+    ++P;
+    Expr high = Parse(lConcat);
+    Expr e = Native(left, words, low, lCompare, TJetKind::Number);
+    e.Sql = Joined(e.Sql, andWord) + high.Pre + Operand(high, lCompare);
+    return e;
+  }
+
+  Expr Unary() {
+    Nest nest(*this);
+    const Token& k = T[P];
+    if (k.K == Token::Symbol && (k.Text == "-" || k.Text == "+")) {
+      ++P;
+      Expr x = Parse(lNeg);
+      if (k.Text == "+") {
+        x.Pre = k.Pre + x.Pre;
+        return x;
+      }
+      if (x.Kind == TJetKind::Number || x.Kind == TJetKind::Null) {
+        Expr e;
+        e.Pre = k.Pre;
+        e.Sql = Joined("-", x.Pre + (x.Prec != lNone ? "(" + x.Sql + ")" : x.Sql));
+        e.Kind = x.Kind;
+        e.Prec = lNeg;
+        return e;
+      }
+      return Call(k.Pre, "jet_arith('-', 0, " + x.Sql + ", " + String(x.Kind == TJetKind::Date ? "2" : "0") + ")",
+                  x.Kind == TJetKind::Date ? TJetKind::Date : TJetKind::Number);
+    }
+    if (k.K == Token::Word && UpperCase(k.Text) == "NOT") {
+      ++P;
+      Expr x = Parse(lNot);
+      Expr e;
+      e.Pre = k.Pre;
+      e.Sql = k.Text + x.Pre + (x.Prec != lNone && x.Prec < lCompare ? "(" + x.Sql + ")" : x.Sql);
+      e.Kind = TJetKind::Number;
+      e.Prec = lNot;
+      return e;
+    }
+    return Primary();
+  }
+
+  Expr Primary() {
+    const Token& k = T[P];
+    Expr e;
+    e.Pre = k.Pre;
     switch (k.K) {
-      case Token::String: {
-        String v = k.Text;
-        if (afterLike) {
-          // Jet wildcards * and ? become % and _.
-          for (char& c : v) {
-            if (c == '*') c = '%';
-            else if (c == '?') c = '_';
-          }
-        }
-        out += QuoteText(v);
-        afterLike = false;
-        break;
-      }
+      case Token::End:
+        return e;
+      case Token::String:
+        ++P;
+        e.Sql = QuoteText(k.Text);
+        e.Kind = TJetKind::Text;
+        e.NeverNull = e.IsText = true;
+        e.Raw = k.Text;
+        return e;
+      case Token::Number:
+        ++P;
+        e.Sql = k.Text;
+        e.Kind = TJetKind::Number;
+        e.NeverNull = e.IsNumber = true;
+        return e;
       case Token::Date: {
+        ++P;
         TDateTime d;
-        if (!ParseJetDateLiteral(k.Text, d)) throw EADOError("Invalid date literal #" + k.Text + "# in SQL: " + quoted);
-        out += "'" + DateTimeToISO(d) + "'";
-        afterLike = false;
-        break;
+        if (!ParseJetDateLiteral(k.Text, d)) throw EADOError("Invalid date literal #" + k.Text + "# in SQL: " + Shown);
+        e.Sql = "'" + DateTimeToISO(d) + "'";
+        e.Kind = TJetKind::Date;
+        e.NeverNull = true;
+        return e;
       }
+      case Token::Param:
+        ++P;
+        ++ParamsSeen;
+        e.Sql = "?";
+        return e;
+      case Token::Symbol:
+        if (k.Text == "(") return Group();
+        if (k.Text == ")") return e;
+        ++P;
+        e.Sql = k.Text;   // "*" of count(*) or SELECT *; anything else SQLite judges
+        return e;
       case Token::Word: {
         String u = UpperCase(k.Text);
-        if (u == "TRUE") out += "1";
-        else if (u == "FALSE") out += "0";
-        else if (u == "DISTINCTROW") out += "DISTINCT";
-        else if ((u == "LEFT" || u == "RIGHT") && next(i) < t.size() && t[next(i)].Text == "(")
-          out += "jet_" + LowerCase(k.Text);   // LEFT and RIGHT are join keywords in SQLite
-        else if (u == "TOP" && prev(i) >= 0 && IsWord(t[size_t(prev(i))], "SELECT") && top.empty()) {
-          size_t n = next(i);
-          if (n < t.size() && t[n].K == Token::Number) {
-            top = t[n].Text;
-            i = n;
-            if (i + 1 < t.size() && t[i + 1].K == Token::Space) ++i;   // one blank is enough
-            break;
-          }
-          out += k.Text;
-        } else {
-          out += k.Text;
+        if (u == "TRUE" || u == "FALSE") {
+          ++P;
+          e.Sql = u == "TRUE" ? "1" : "0";
+          e.Kind = TJetKind::Number;
+          e.NeverNull = true;
+          return e;
         }
-        afterLike = u == "LIKE";
-        break;
+        if (u == "NULL") {
+          ++P;
+          e.Sql = k.Text;
+          e.Kind = TJetKind::Null;
+          return e;
+        }
+        if (IsSym(P + 1, "(")) return FunctionCall();
+        if (IsClauseWord(u)) {
+          // A clause word where an operand belongs: left for SQLite to judge.
+          ++P;
+          e.Sql = k.Text;
+          return e;
+        }
+        return Name();
       }
-      case Token::Symbol:
-        if (k.Text == "&") out += "||";
-        else if (k.Text == "+" && (isTextOperand(prev(i), true) || isTextOperand(long(next(i)), false))) out += "||";
-        else if (k.Text == "!=") out += "<>";
-        else out += k.Text;
-        afterLike = false;
-        break;
-      case Token::Space:
-        out += k.Text;
-        break;
-      default:
-        out += k.Text;
-        afterLike = false;
-        break;
+      case Token::Bracket:
+        return Name();
     }
+    return e;
   }
-  // Trailing ";" and blanks go.
-  while (!out.empty() && (out.back() == ';' || std::isspace((unsigned char)out.back()))) out.pop_back();
-  if (!top.empty()) out += " LIMIT " + top;
-  return out;
+
+  // A column, possibly qualified: Orders.O_ID, [Orders].[O_NO], o.*.
+  Expr Name() {
+    Expr e;
+    e.Pre = T[P].Pre;
+    e.Sql = T[P].Text;
+    e.Raw = Bare(T[P]);
+    ++P;
+    while (IsSym(P, ".") && T[P].Pre.empty() &&
+           (T[P + 1].K == Token::Word || T[P + 1].K == Token::Bracket || IsSym(P + 1, "*"))) {
+      e.Sql += "." + T[P + 1].Text;
+      e.Raw = T[P + 1].K == Token::Symbol ? String() : Bare(T[P + 1]);
+      P += 2;
+    }
+    e.IsName = true;
+    if (Schema && !e.Raw.empty() && !Aliases.count(UpperCase(e.Raw))) e.Kind = Schema->Kind(e.Raw);
+    return e;
+  }
+
+  Expr FunctionCall() {
+    const Token& name = T[P];
+    String u = UpperCase(name.Text);
+    String called = name.Text;
+    if (u == "LEFT" || u == "RIGHT") {
+      called = "jet_" + LowerCase(name.Text);   // LEFT and RIGHT are join keywords in SQLite
+      u = "JET_" + u;
+    }
+    Expr e;
+    e.Pre = name.Pre;
+    e.Sql = called + T[P + 1].Pre + "(";
+    P += 2;
+    std::vector<TJetKind> kinds;
+    while (T[P].K != Token::End && !IsSym(P, ")")) {
+      RegionResult a = Region(true);
+      kinds.push_back(a.Exprs == 1 && !a.Other ? a.Last.Kind : TJetKind::Unknown);
+      e.Sql += a.Sql;
+      if (IsSym(P, ",")) {
+        e.Sql += T[P].Pre + ",";
+        ++P;
+      }
+    }
+    if (IsSym(P, ")")) {
+      e.Sql += T[P].Pre + ")";
+      ++P;
+    }
+    // The blanks inside the call stay; the call itself needs none before it.
+    e.Kind = CallKind(u, kinds);
+    return e;
+  }
+
+  // ( expression ), ( list ), ( subquery ), ( joins ).
+  Expr Group() {
+    Expr e;
+    e.Pre = T[P].Pre;
+    ++P;
+    RegionResult inner = Region(false);
+    e.Sql = "(" + inner.Sql;
+    if (IsSym(P, ")")) {
+      e.Sql += T[P].Pre + ")";
+      ++P;
+    }
+    if (inner.Exprs == 1 && !inner.Other) {
+      e.Kind = inner.Last.Kind;
+      e.NeverNull = inner.Last.NeverNull;
+    }
+    return e;
+  }
+};
+
+}  // namespace
+
+String TranslateJetSQL(const String& jet, const String& shown, const TJetSchema* schema) {
+  const String& quoted = shown.empty() ? jet : shown;
+  Translator t(Tokenize(jet, quoted), quoted, schema);
+  return t.Run();
 }
 
 // ---------------------------------------------------------------------------
@@ -384,6 +887,192 @@ void FnFormat(sqlite3_context* c, int argc, sqlite3_value** argv) {
   ResultText(c, fmt.empty() ? FloatToStr(v) : FormatFloat(fmt, v));
 }
 
+// The operands of Jet's operators as the values of one row show them: a
+// date is known by its declared kind (the hint), never by its text alone.
+struct JetValue {
+  enum Kind { Null, Whole, Real, Text, Date } K = Null;
+  Int64 I = 0;
+  double D = 0;
+  String S;
+};
+
+JetValue ValueOf(sqlite3_value* v, bool date) {
+  JetValue r;
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL: return r;
+    case SQLITE_INTEGER:
+      r.K = JetValue::Whole;
+      r.I = sqlite3_value_int64(v);
+      r.D = double(r.I);
+      return r;
+    case SQLITE_FLOAT:
+      r.K = JetValue::Real;
+      r.D = sqlite3_value_double(v);
+      return r;
+    default:
+      r.S = ArgText(v);
+      r.K = JetValue::Text;
+      if (date) {
+        TDateTime d;
+        if (ISOToDateTime(r.S, d)) {
+          r.K = JetValue::Date;
+          r.D = d;
+        }
+      }
+      return r;
+  }
+}
+
+// A number from an operand: a text must read as one, as in Jet.
+double NumberOf(const JetValue& v) {
+  if (v.K != JetValue::Text) return v.D;
+  Extended x;
+  if (!TryStrToFloat(Trim(v.S), x)) throw EConvertError("Type mismatch: '" + v.S + "' is not a number");
+  return double(x);
+}
+
+String TextOf(const JetValue& v) {
+  switch (v.K) {
+    case JetValue::Null: return String();
+    case JetValue::Whole: return IntToStr(v.I);
+    case JetValue::Real: return FloatToStr(v.D);
+    case JetValue::Date: return DateTimeToStr(v.D);
+    default: return v.S;
+  }
+}
+
+// Whole numbers for \ and Mod: rounded half to even, as Jet rounds them.
+Int64 WholeOf(const JetValue& v) {
+  if (v.K == JetValue::Whole) return v.I;
+  double x = std::nearbyint(NumberOf(v));
+  if (!(x >= -9.2e18 && x <= 9.2e18)) throw EConvertError("Overflow");
+  return Int64(x);
+}
+
+// jet_arith(op, a, b, dates): + - * / \ M(od) ^ with Jet's meaning; bit 0
+// of `dates` says a is a date, bit 1 that b is. Null on either side is
+// Null; "+" of two texts joins them; a date plus or minus days is a date,
+// a date minus a date is days.
+void FnArith(sqlite3_context* c, int, sqlite3_value** argv) {
+  String op = ArgText(argv[0]);
+  int dates = sqlite3_value_int(argv[3]);
+  JetValue a = ValueOf(argv[1], dates & 1), b = ValueOf(argv[2], dates & 2);
+  if (a.K == JetValue::Null || b.K == JetValue::Null) { sqlite3_result_null(c); return; }
+  char o = op.empty() ? '?' : op[0];
+  if (o == '+' && a.K == JetValue::Text && b.K == JetValue::Text) { ResultText(c, a.S + b.S); return; }
+  bool ad = a.K == JetValue::Date, bd = b.K == JetValue::Date;
+  if (a.K == JetValue::Whole && b.K == JetValue::Whole && (o == '+' || o == '-' || o == '*')) {
+    Int64 r;
+    bool overflow = o == '+' ? __builtin_add_overflow(a.I, b.I, &r)
+                  : o == '-' ? __builtin_sub_overflow(a.I, b.I, &r)
+                             : __builtin_mul_overflow(a.I, b.I, &r);
+    if (!overflow) { sqlite3_result_int64(c, r); return; }
+  }
+  if (o == '\\' || o == 'M') {
+    Int64 x = WholeOf(a), y = WholeOf(b);
+    if (y == 0) throw EZeroDivide("Division by zero");
+    if (x == INT64_MIN && y == -1) throw EConvertError("Overflow");
+    sqlite3_result_int64(c, o == 'M' ? x % y : x / y);
+    return;
+  }
+  double x = NumberOf(a), y = NumberOf(b), r;
+  bool date = false;
+  switch (o) {
+    case '+': r = x + y; date = ad || bd; break;
+    case '-': r = x - y; date = ad != bd; break;
+    case '*': r = x * y; break;
+    case '/':
+      if (y == 0) throw EZeroDivide("Division by zero");
+      r = x / y;
+      break;
+    case '^': r = std::pow(x, y); break;
+    default: throw EConvertError("Unknown operator " + op);
+  }
+  if (date) {
+    char buf[20];
+    if (!DateTimeToStorageForm(r, buf)) throw EConvertError("Overflow: the date is out of range");
+    sqlite3_result_text(c, buf, 19, SQLITE_TRANSIENT);
+    return;
+  }
+  if (!std::isfinite(r)) throw EConvertError("Overflow");
+  sqlite3_result_double(c, r);
+}
+
+// jet_concat(a, b, dates): a & b. A Null side is "", both Null is Null;
+// numbers and dates are written as Jet writes them.
+void FnConcat(sqlite3_context* c, int, sqlite3_value** argv) {
+  int dates = sqlite3_value_int(argv[2]);
+  JetValue a = ValueOf(argv[0], dates & 1), b = ValueOf(argv[1], dates & 2);
+  if (a.K == JetValue::Null && b.K == JetValue::Null) { sqlite3_result_null(c); return; }
+  ResultText(c, TextOf(a) + TextOf(b));
+}
+
+// Jet's LIKE: * or % any run of characters, ? or _ one character, # one
+// digit, [abc] [a-z] one of a list, [!abc] one not in it; letters of
+// either case (A to Z) alike, as SQLite's own LIKE has them.
+char32_t FoldAscii(char32_t ch) { return ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch; }
+
+bool JetLikeMatch(const String& text, const String& pattern) {
+  std::vector<char32_t> t, p;
+  for (size_t i = 0; i < text.size();) t.push_back(FoldAscii(Utf8Decode(text, i)));
+  for (size_t i = 0; i < pattern.size();) p.push_back(FoldAscii(Utf8Decode(pattern, i)));
+  // Whether p[pi...] (one element) matches ch; `next` is the element after.
+  auto one = [&](size_t pi, char32_t ch, size_t& next) -> bool {
+    char32_t pc = p[pi];
+    next = pi + 1;
+    if (pc == '?' || pc == '_') return true;
+    if (pc == '#') return ch >= '0' && ch <= '9';
+    if (pc != '[') return pc == ch;
+    size_t k = pi + 1;
+    bool negate = k < p.size() && p[k] == '!';
+    if (negate) ++k;
+    size_t first = k;
+    bool in = false;
+    for (; k < p.size() && (p[k] != ']' || k == first); ++k) {
+      if (k + 2 < p.size() && p[k + 1] == '-' && p[k + 2] != ']') {
+        if (ch >= p[k] && ch <= p[k + 2]) in = true;
+        k += 2;
+      } else if (p[k] == ch) {
+        in = true;
+      }
+    }
+    if (k >= p.size() || k == first) throw EConvertError("Invalid pattern string");
+    next = k + 1;
+    return in != negate;
+  };
+  // Checks the lists of the whole pattern first, so a bad one is refused
+  // whatever the text.
+  for (size_t pi = 0, next; pi < p.size(); pi = next)
+    if (p[pi] == '*' || p[pi] == '%') next = pi + 1;
+    else one(pi, 0, next);
+  const size_t none = size_t(-1);
+  size_t ti = 0, pi = 0, star = none, mark = 0;
+  while (ti < t.size()) {
+    if (pi < p.size() && (p[pi] == '*' || p[pi] == '%')) {
+      star = ++pi;
+      mark = ti;
+      continue;
+    }
+    size_t next;
+    if (pi < p.size() && one(pi, t[ti], next)) {
+      ++ti;
+      pi = next;
+      continue;
+    }
+    if (star == none) return false;
+    pi = star;
+    ti = ++mark;
+  }
+  while (pi < p.size() && (p[pi] == '*' || p[pi] == '%')) ++pi;
+  return pi == p.size();
+}
+
+// jet_like(value, pattern): Null when either is Null.
+void FnLike(sqlite3_context* c, int, sqlite3_value** argv) {
+  if (ArgNull(argv[0]) || ArgNull(argv[1])) { sqlite3_result_null(c); return; }
+  sqlite3_result_int(c, JetLikeMatch(TextOf(ValueOf(argv[0], false)), ArgText(argv[1])) ? 1 : 0);
+}
+
 using TSqlFunction = void (*)(sqlite3_context*, int, sqlite3_value**);
 
 // SQLite calls the functions from C: an exception must not unwind through
@@ -439,4 +1128,7 @@ void RegisterJetFunctions(sqlite3* db) {
   Add<FnCCur>(db, "ccur", 1);
   Add<FnFormat>(db, "format", 1);
   Add<FnFormat>(db, "format", 2);
+  Add<FnArith>(db, "jet_arith", 4);
+  Add<FnConcat>(db, "jet_concat", 3);
+  Add<FnLike>(db, "jet_like", 2);
 }

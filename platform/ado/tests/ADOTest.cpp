@@ -1323,9 +1323,12 @@ TEST_F(AdoFixture, JetConstructsRun) {
 TEST(JetTranslator, RewritesOnlyOutsideLiterals) {
   EXPECT_EQ(TranslateJetSQL("select * from T where d = #2024-01-05# and f = True;"),
             "select * from T where d = '2024-01-05 00:00:00' and f = 1");
-  EXPECT_EQ(TranslateJetSQL("select 'True & #x#' from T where a & b"), "select 'True & #x#' from T where a || b");
+  EXPECT_EQ(TranslateJetSQL("select 'True & #x#' from T where a & b"),
+            "select 'True & #x#' from T where jet_concat(a, b, 0)");
   EXPECT_EQ(TranslateJetSQL("select \"it's\""), "select 'it''s'");
-  EXPECT_EQ(TranslateJetSQL("select a + b from T"), "select a + b from T");
+  EXPECT_EQ(TranslateJetSQL("select a + b from T"), "select jet_arith('+', a, b, 0) from T");
+  EXPECT_EQ(TranslateJetSQL("select 1 + 2 * 3, 'a' + 'b', 'a' & 'b', 1 - -1, 2--1"),
+            "select 1 + 2 * 3, 'a' || 'b', 'a' || 'b', 1 - -1, 2- -1");
   EXPECT_EQ(TranslateJetSQL("select CStr(a) + ';' from T"), "select CStr(a) || ';' from T");
   EXPECT_EQ(TranslateJetSQL("select top 5 a from [My Table]"), "select a from [My Table] LIMIT 5");
   EXPECT_EQ(TranslateJetSQL("select * from T where n like 'a*b?'"), "select * from T where n like 'a%b_'");
@@ -1334,10 +1337,12 @@ TEST(JetTranslator, RewritesOnlyOutsideLiterals) {
 }
 
 TEST(JetTranslator, PlusJoinsTextAfterNestedCalls) {
-  EXPECT_EQ(TranslateJetSQL("select CStr(Len(a) + 1) + 'x' + (b + c) from T"),
-            "select CStr(Len(a) + 1) || 'x' || (b + c) from T");
-  EXPECT_EQ(TranslateJetSQL("select Len(CStr(a)) + 1, (x) + 2) + 'y'"), "select Len(CStr(a)) + 1, (x) + 2) || 'y'");
-  EXPECT_EQ(TranslateJetSQL("select Mid(a, (1), 2) + b from T"), "select Mid(a, (1), 2) || b from T");
+  // Texts on both sides join; a side of unknown kind is decided by its value.
+  EXPECT_EQ(TranslateJetSQL("select CStr(Len(a) + 1) + 'x' + Mid(b, (1), 2) from T"),
+            "select (CStr(Len(a) + 1) || 'x') || Mid(b, (1), 2) from T");
+  EXPECT_EQ(TranslateJetSQL("select CStr(a) + 'x' + (b + c) from T"),
+            "select jet_arith('+', CStr(a) || 'x', (jet_arith('+', b, c, 0)), 0) from T");
+  EXPECT_EQ(TranslateJetSQL("select Mid(a, (1), 2) + b from T"), "select jet_arith('+', Mid(a, (1), 2), b, 0) from T");
 }
 
 TEST_F(AdoFixture, OutOfRangeConversionsFailInsideTheStatement) {
@@ -1571,3 +1576,431 @@ TEST_F(AdoFixture, ParameterValuesRoundTripThroughTextForms) {
 }
 
 }  // namespace
+
+// A table of every kind the operators meet, Nulls included.
+class JetMeaning : public AdoFixture {
+ protected:
+  void SetUp() override {
+    AdoFixture::SetUp();
+    Conn->Execute(
+        "CREATE TABLE Items (ID LONG PRIMARY KEY, Name TEXT(20), Code TEXT(20), Qty LONG, Price CURRENCY, "
+        "D DATETIME, Flag YESNO);"
+        "INSERT INTO Items VALUES (1, 'abc', 'C001', 3, 2.5, '2024-01-04 00:00:00', 1),"
+        "  (2, 'abd', NULL, 4, NULL, '2024-01-05 00:00:00', 0),"
+        "  (3, NULL, 'C1#', 4, 10, NULL, 1),"
+        "  (4, '5', 'X', NULL, 0.25, '2024-01-03 12:00:00', 0)");
+  }
+  // The first column of every row, joined by ","; Null as "<null>".
+  String Column(const String& sql) {
+    auto q = Query(sql);
+    q->Open();
+    String got;
+    for (; !q->Eof(); q->Next()) {
+      TField* f = q->Fields()[0];
+      got += (got.empty() ? "" : ",") + (f->IsNull() ? String("<null>") : f->AsString());
+    }
+    return got;
+  }
+};
+
+TEST_F(JetMeaning, OperatorsMeanWhatJetMeans) {
+  std::vector<JetCase> cases = {
+      // + adds when a number is on either side, joins two texts.
+      {"select Nz(Qty, 0) + 1 from Items order by ID", "4,5,5,1"},
+      {"select '5' + 1", "6"},
+      {"select Name + 1 from Items where ID = 4", "6"},
+      {"select Name + Code from Items order by ID", "abcC001,<null>,<null>,5X"},
+      {"select Qty + Price from Items where ID = 1", "5.5"},
+      {"select 'a' + 'b'", "ab"},
+      // / divides exactly, \ and Mod on whole numbers.
+      {"select Qty / 2 from Items order by ID", "1.5,2,2,<null>"},
+      {"select 7 \\ 2, 0", "3"},
+      {"select -7 \\ 2", "-3"},
+      {"select 7 Mod 3 + 1", "2"},
+      {"select 2.5 \\ 1", "2"},
+      // & takes a Null side as "".
+      {"select Name & Code from Items order by ID", "abcC001,abd,C1#,5X"},
+      {"select Name & Null from Items where ID = 3", "<null>"},
+      {"select ';' & CStr(Qty) & ';' from Items order by ID", ";3;,;4;,;4;,;;"},
+      {"select Price & '' from Items where ID = 4", "0.25"},
+      // Jet's own wildcards.
+      {"select ID from Items where Code like 'C0[01]*' order by ID", "1"},
+      {"select ID from Items where Code like '*#*' order by ID", "1,3"},
+      {"select ID from Items where Code like 'C1[#]' order by ID", "3"},
+      {"select ID from Items where Code like '[!C]*' order by ID", "4"},
+      {"select ID from Items where Name not like '[a-b]b[c-z]' order by ID", "4"},
+      {"select ID from Items where Name like 'AB?' order by ID", "1,2"},
+      {"select ID from Items where Code like 'c%' order by ID", "1,3"},
+      // TOP n gives every row tied with the n-th.
+      {"select top 1 ID from Items order by Qty desc, Name", "3"},
+      {"select top 1 ID from Items order by Qty desc", "2,3"},
+      {"select top 2 ID from Items order by ID desc", "4,3"},
+      {"select top 1 ID from Items where Qty < 10 order by Qty", "1"},
+      // No "--" remark: two minus signs.
+      {"select ID from Items where Qty--1 = 5", "2,3"},
+      {"select ID from Items where Qty = 2 -- 1", "1"},
+      // A date and days make a date.
+      {"select ID from Items where D + 1 > #2024-01-05# order by ID", "2"},
+      {"select ID from Items where D < #2024-01-05# + 1 order by ID", "1,2,4"},
+      {"select D - 1 from Items where ID = 1", "2024-01-03 00:00:00"},
+      {"select #2024-01-05# - D from Items where ID = 4", "1.5"},
+      {"select ID from Items where D >= #2024-01-04# and D < #2024-01-05# order by ID", "1"},
+      {"select ID from Items where Flag = True order by ID", "1,3"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    EXPECT_EQ(Column(c.Sql), c.Expected);
+  }
+}
+
+TEST_F(JetMeaning, WhatCannotBeMeantIsRefused) {
+  struct Case {
+    const char* Sql;
+    const char* Message;
+  };
+  std::vector<Case> cases = {
+      {"select Code + 1 from Items where ID = 1", "Type mismatch"},
+      {"select Qty / 0 from Items", "Division by zero"},
+      {"select Qty \\ 0 from Items", "Division by zero"},
+      {"select ID from Items where Name like 'a[bc'", "Invalid pattern"},
+      {"select top 1 ID from Items order by 1", "TOP"},
+      {"select top 50 percent ID from Items", "PERCENT"},
+      {"select Name from Items where ID = 1 /* open", "remark"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    try {
+      Column(c.Sql);
+      ADD_FAILURE() << "no error";
+    } catch (EADOError& e) {
+      EXPECT_NE(e.Message().find(c.Message), String::npos) << e.Message();
+      EXPECT_NE(e.Message().find(c.Sql), String::npos) << e.Message();
+    }
+  }
+  // Nesting deeper than the translator goes is an error, not a crash; the
+  // deepest that SQLite itself takes still runs.
+  EXPECT_THROW(Column("select " + String(100000, '(') + "1" + String(100000, ')')), EADOError);
+  EXPECT_EQ(Column("select " + String(50, '(') + "1 + 1" + String(50, ')')), "2");
+}
+
+// ---------------------------------------------------------------------------
+// Random expressions over a small table, each run through the translation
+// on SQLite and compared with a model of Jet's rules for its operators.
+
+struct JetModelValue {
+  enum Kind { Null, Num, Text, Date, Err } K = Null;
+  double N = 0;
+  String S;
+};
+using JetRow = std::vector<JetModelValue>;   // T, I, C, D, B
+using JetEval = std::function<JetModelValue(const JetRow&)>;
+
+JetModelValue MNum(double n) { return {JetModelValue::Num, n, {}}; }
+JetModelValue MText(const String& s) { return {JetModelValue::Text, 0, s}; }
+JetModelValue MDate(double d) { return {JetModelValue::Date, d, {}}; }
+JetModelValue MErr() { return {JetModelValue::Err, 0, {}}; }
+
+// A number from a value: a text must read as one.
+bool MToNum(const JetModelValue& v, double& n) {
+  if (v.K == JetModelValue::Num || v.K == JetModelValue::Date) { n = v.N; return true; }
+  Extended x;
+  if (v.K == JetModelValue::Text && TryStrToFloat(Trim(v.S), x)) { n = double(x); return true; }
+  return false;
+}
+
+JetModelValue MArith(char op, const JetModelValue& a, const JetModelValue& b) {
+  if (a.K == JetModelValue::Err || b.K == JetModelValue::Err) return MErr();
+  if (a.K == JetModelValue::Null || b.K == JetModelValue::Null) return {};
+  if (op == '+' && a.K == JetModelValue::Text && b.K == JetModelValue::Text) return MText(a.S + b.S);
+  double x, y;
+  if (!MToNum(a, x) || !MToNum(b, y)) return MErr();
+  bool ad = a.K == JetModelValue::Date, bd = b.K == JetModelValue::Date;
+  switch (op) {
+    case '+': return ad || bd ? MDate(x + y) : MNum(x + y);
+    case '-': return ad != bd ? MDate(x - y) : MNum(x - y);
+    case '*': return MNum(x * y);
+    case '/': return y == 0 ? MErr() : MNum(x / y);
+    default: {   // '\': both rounded half to even, the quotient cut toward zero
+      double p = std::nearbyint(x), q = std::nearbyint(y);
+      return q == 0 ? MErr() : MNum(std::trunc(p / q));
+    }
+  }
+}
+
+String MAsText(const JetModelValue& v) {
+  switch (v.K) {
+    case JetModelValue::Num: return FloatToStr(v.N);
+    case JetModelValue::Date: return DateTimeToStr(v.N);
+    case JetModelValue::Text: return v.S;
+    default: return String();
+  }
+}
+
+JetModelValue MConcat(const JetModelValue& a, const JetModelValue& b) {
+  if (a.K == JetModelValue::Err || b.K == JetModelValue::Err) return MErr();
+  if (a.K == JetModelValue::Null && b.K == JetModelValue::Null) return {};
+  return MText(MAsText(a) + MAsText(b));
+}
+
+// Jet's LIKE, written plainly: recursion over the pattern; letters of
+// either case alike (the test's texts are ASCII).
+bool MLike(const String& t, size_t ti, const String& p, size_t pi) {
+  if (pi == p.size()) return ti == t.size();
+  char pc = p[pi];
+  if (pc == '*' || pc == '%') {
+    for (size_t k = ti; k <= t.size(); ++k)
+      if (MLike(t, k, p, pi + 1)) return true;
+    return false;
+  }
+  if (ti == t.size()) return false;
+  char tc = char(std::toupper((unsigned char)t[ti]));
+  bool ok;
+  size_t next = pi + 1;
+  if (pc == '?' || pc == '_') ok = true;
+  else if (pc == '#') ok = std::isdigit((unsigned char)tc);
+  else if (pc == '[') {
+    size_t close = p.find(']', pi + 1);
+    String list = p.substr(pi + 1, close - pi - 1);
+    bool negate = !list.empty() && list[0] == '!';
+    if (negate) list.erase(0, 1);
+    bool in = false;
+    for (size_t k = 0; k < list.size(); ++k) {
+      char lo = char(std::toupper((unsigned char)list[k])), hi = lo;
+      if (k + 2 < list.size() && list[k + 1] == '-') hi = char(std::toupper((unsigned char)list[k += 2]));
+      in = in || (tc >= lo && tc <= hi);
+    }
+    ok = in != negate;
+    next = close + 1;
+  } else {
+    ok = tc == char(std::toupper((unsigned char)pc));
+  }
+  return ok && MLike(t, ti + 1, p, next);
+}
+
+struct JetGen {
+  unsigned Seed;
+  unsigned Next(unsigned n) {   // a small fixed generator: the same cases on every machine
+    Seed = Seed * 1103515245u + 12345u;
+    return (Seed >> 16) % n;
+  }
+  struct Node {
+    String first;   // the SQL text
+    JetEval second;
+    int Level = 0;   // the binding of its outer operator (Jet's order); 0 for a leaf or a call
+  };
+  // An operand's text: without parentheses where Jet's order of the
+  // operators gives the same tree (now and then), else in them.
+  String Operand(const Node& n, int level, bool right) {
+    bool bare = n.Level == 0 || ((n.Level > level || (n.Level == level && !right)) && Next(2) == 0);
+    return bare ? n.first : "(" + n.first + ")";
+  }
+  // An expression of any kind; `numeric` keeps to numbers (for comparisons).
+  Node Expr(int depth, bool numeric) {
+    if (depth == 0 || Next(3) == 0) return Leaf(numeric);
+    unsigned pick = Next(numeric ? 6 : 8);
+    if (pick == 5 && !numeric) {   // Nz of two numbers
+      Node a = Expr(depth - 1, true), b = Expr(depth - 1, true);
+      return {"Nz(" + a.first + ", " + b.first + ")", [a, b](const JetRow& r) {
+                JetModelValue x = a.second(r), y = b.second(r);
+                if (x.K == JetModelValue::Err || y.K == JetModelValue::Err) return MErr();
+                return x.K == JetModelValue::Null ? y : x;
+              }, 0};
+    }
+    if (pick == 6) {
+      Node a = Expr(depth - 1, false), b = Expr(depth - 1, false);
+      return {Operand(a, 5, false) + " & " + Operand(b, 5, true),
+              [a, b](const JetRow& r) { return MConcat(a.second(r), b.second(r)); }, 5};
+    }
+    if (pick == 7) {
+      // Nz of a column with a value of the column's own kind.
+      static const char* const nz[] = {"Nz(T, 'x')", "Nz(I, 0)", "Nz(C, 1.5)", "Nz(D, #2024-01-05#)", "Nz(B, 0)"};
+      unsigned c = Next(5);
+      JetModelValue other = c == 0 ? MText("x") : c == 1 ? MNum(0) : c == 2 ? MNum(1.5)
+                          : c == 3 ? MDate(EncodeDate(2024, 1, 5)) : MNum(0);
+      return {nz[c], [c, other](const JetRow& r) { return r[c].K == JetModelValue::Null ? other : r[c]; }, 0};
+    }
+    if (pick == 5) {
+      Node a = Expr(depth - 1, numeric), b = Expr(depth - 1, numeric);
+      return {"Nz(" + a.first + ", " + b.first + ")", [a, b](const JetRow& r) {
+                JetModelValue x = a.second(r), y = b.second(r);
+                if (x.K == JetModelValue::Err || y.K == JetModelValue::Err) return MErr();
+                return x.K == JetModelValue::Null ? y : x;
+              }, 0};
+    }
+    static const char ops[] = {'+', '-', '*', '/', '\\'};
+    static const int levels[] = {6, 6, 9, 9, 8};
+    char op = ops[pick];
+    int level = levels[pick];
+    Node a = Expr(depth - 1, numeric), b = Expr(depth - 1, numeric);
+    return {Operand(a, level, false) + " " + op + " " + Operand(b, level, true),
+            [a, b, op](const JetRow& r) { return MArith(op, a.second(r), b.second(r)); }, level};
+  }
+  Node Leaf(bool numeric) {
+    unsigned pick = Next(numeric ? 6 : 10);
+    auto column = [](const char* name, size_t i) { return Node{name, [i](const JetRow& r) { return r[i]; }, 0}; };
+    switch (pick) {
+      case 0: return column("I", 1);
+      case 1: return column("C", 2);
+      case 2: return column("B", 4);
+      case 3: return {"3", [](const JetRow&) { return MNum(3); }, 0};
+      case 4: return {"0.5", [](const JetRow&) { return MNum(0.5); }, 0};
+      case 5: return {"-2", [](const JetRow&) { return MNum(-2); }, 0};
+      case 6: return column("T", 0);
+      case 7: return column("D", 3);
+      case 8: return {"'12'", [](const JetRow&) { return MText("12"); }, 0};
+      default: return {"#2024-01-05#", [](const JetRow&) { return MDate(EncodeDate(2024, 1, 5)); }, 0};
+    }
+  }
+};
+
+TEST_F(AdoFixture, JetOperatorsAgreeWithTheModel) {
+  Conn->Execute(
+      "CREATE TABLE M (ID LONG PRIMARY KEY, T TEXT(10), I LONG, C CURRENCY, D DATETIME, B YESNO);"
+      "INSERT INTO M VALUES (1, 'AB', 3, 2.5, '2024-01-04 00:00:00', 1), (2, '12', -7, 0, '2024-02-29 12:00:00', 0),"
+      "  (3, NULL, 0, NULL, '2023-12-31 00:00:00', 1), (4, 'C1#', NULL, 100, NULL, 0),"
+      "  (5, '7', 2, -1.25, '2024-01-05 06:00:00', NULL), (6, 'b9', 5, 0.5, '2000-01-01 00:00:00', 1)");
+  auto date = [](const char* s) { TDateTime d; ISOToDateTime(s, d); return MDate(d); };
+  JetModelValue null;
+  std::vector<JetRow> rows = {
+      {MText("AB"), MNum(3), MNum(2.5), date("2024-01-04"), MNum(1)},
+      {MText("12"), MNum(-7), MNum(0), date("2024-02-29 12:00:00"), MNum(0)},
+      {null, MNum(0), null, date("2023-12-31"), MNum(1)},
+      {MText("C1#"), null, MNum(100), null, MNum(0)},
+      {MText("7"), MNum(2), MNum(-1.25), date("2024-01-05 06:00:00"), null},
+      {MText("b9"), MNum(5), MNum(0.5), date("2000-01-01"), MNum(1)},
+  };
+  // The same table seen through names given with AS: their kinds are
+  // known only when the query runs.
+  const String plain = " from M order by ID";
+  const String renamed = " from (select ID, T as T, I as I, C as C, D, B as B from M) as M order by ID";
+  sqlite3* db = Conn->Handle();
+  // Runs `sql`; false when it fails. Each row's first column as a model value.
+  auto run = [&](const String& jet, std::vector<JetModelValue>& got) {
+    String sql = Conn->TranslateSQL(jet, jet);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+      ADD_FAILURE() << jet << " -> " << sql << ": " << sqlite3_errmsg(db);
+      return false;
+    }
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      switch (sqlite3_column_type(st, 0)) {
+        case SQLITE_NULL: got.push_back({}); break;
+        case SQLITE_TEXT: got.push_back(MText(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)))); break;
+        default: got.push_back(MNum(sqlite3_column_double(st, 0))); break;
+      }
+    }
+    sqlite3_finalize(st);
+    return rc == SQLITE_DONE;
+  };
+  auto same = [](const JetModelValue& want, const JetModelValue& got) {
+    switch (want.K) {
+      case JetModelValue::Null: return got.K == JetModelValue::Null;
+      case JetModelValue::Num:
+        return got.K == JetModelValue::Num && std::fabs(got.N - want.N) <= 1e-9 * std::max(1.0, std::fabs(want.N));
+      case JetModelValue::Date: return got.K == JetModelValue::Text && got.S == DateTimeToISO(want.N);
+      default: return got.K == JetModelValue::Text && got.S == want.S;
+    }
+  };
+  JetGen gen{20240105u};
+  int compared = 0, refused = 0;
+  // Values of expressions of every kind.
+  for (int n = 0; n < 400; ++n) {
+    auto e = gen.Expr(3, false);
+    String jet = "select " + e.first + (n % 2 ? renamed : plain);
+    SCOPED_TRACE(jet);
+    std::vector<JetModelValue> want;
+    bool error = false;
+    for (auto& r : rows) {
+      want.push_back(e.second(r));
+      error = error || want.back().K == JetModelValue::Err;
+    }
+    std::vector<JetModelValue> got;
+    bool ran = run(jet, got);
+    if (error) {
+      EXPECT_FALSE(ran) << "the model refuses a row";
+      ++refused;
+      continue;
+    }
+    ASSERT_TRUE(ran) << sqlite3_errmsg(db);
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_TRUE(same(want[i], got[i]))
+          << "row " << i + 1 << ": want " << int(want[i].K) << " " << want[i].S << want[i].N << ", got " << got[i].S << got[i].N;
+    ++compared;
+  }
+  // Comparisons of numbers and of dates, and LIKE patterns, as conditions.
+  static const char* const cmps[] = {"=", "<>", "<", ">", "<=", ">="};
+  static const char* const patterns[] = {"A*", "*#*", "[A-C]*", "[!A]*", "?", "1?", "*[#]", "C1#", "*", "%B", "b_",
+                                         "[a-c]#", "*9"};
+  for (int n = 0; n < 300; ++n) {
+    String cond;
+    std::function<JetModelValue(const JetRow&)> model;
+    unsigned kind = gen.Next(3);
+    if (kind == 0) {
+      auto a = gen.Expr(2, true), b = gen.Expr(2, true);
+      String op = cmps[gen.Next(6)];
+      cond = a.first + " " + op + " " + b.first;
+      model = [a, b, op](const JetRow& r) {
+        JetModelValue x = a.second(r), y = b.second(r);
+        if (x.K == JetModelValue::Err || y.K == JetModelValue::Err) return MErr();
+        if (x.K == JetModelValue::Null || y.K == JetModelValue::Null) return JetModelValue{};
+        bool t = op == "=" ? x.N == y.N : op == "<>" ? x.N != y.N : op == "<" ? x.N < y.N : op == ">" ? x.N > y.N
+               : op == "<=" ? x.N <= y.N : x.N >= y.N;
+        return MNum(t ? 1 : 0);
+      };
+    } else if (kind == 1) {
+      // A date moved by days against a date literal.
+      auto days = gen.Expr(1, true);
+      String op = cmps[gen.Next(6)];
+      bool literalSide = gen.Next(2);
+      cond = literalSide ? "D " + op + " #2024-01-03# + " + days.first : "D + " + days.first + " " + op + " #2024-01-05#";
+      model = [days, op, literalSide](const JetRow& r) {
+        JetModelValue d = r[3], n = days.second(r);
+        JetModelValue l = literalSide ? d : MArith('+', d, n);
+        JetModelValue g = literalSide ? MArith('+', MDate(EncodeDate(2024, 1, 3)), n) : MDate(EncodeDate(2024, 1, 5));
+        if (l.K == JetModelValue::Err || g.K == JetModelValue::Err) return MErr();
+        if (l.K == JetModelValue::Null || g.K == JetModelValue::Null) return JetModelValue{};
+        // As stored: to the second.
+        String x = DateTimeToISO(l.N), y = DateTimeToISO(g.N);
+        bool t = op == "=" ? x == y : op == "<>" ? x != y : op == "<" ? x < y : op == ">" ? x > y
+               : op == "<=" ? x <= y : x >= y;
+        return MNum(t ? 1 : 0);
+      };
+    } else {
+      bool joined = gen.Next(2);
+      String p = patterns[gen.Next(sizeof patterns / sizeof *patterns)];
+      bool negate = gen.Next(4) == 0;
+      cond = String(joined ? "T & 'x'" : "T") + (negate ? " not like '" : " like '") + p + "'";
+      model = [joined, p, negate](const JetRow& r) {
+        JetModelValue t = joined ? MConcat(r[0], MText("x")) : r[0];
+        if (t.K == JetModelValue::Null) return JetModelValue{};
+        return MNum(MLike(t.S, 0, p, 0) != negate ? 1 : 0);
+      };
+    }
+    String jet = "select ID" + String(n % 2 ? " from (select ID, T as T, I as I, C as C, D, B as B from M) as M" : " from M") +
+          " where " + cond + " order by ID";
+    SCOPED_TRACE(jet);
+    String want;
+    bool error = false;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      JetModelValue v = model(rows[i]);
+      error = error || v.K == JetModelValue::Err;
+      if (v.K == JetModelValue::Num && v.N != 0) want += (want.empty() ? "" : ",") + IntToStr(Integer(i + 1));
+    }
+    std::vector<JetModelValue> got;
+    bool ran = run(jet, got);
+    if (error) {
+      EXPECT_FALSE(ran) << "the model refuses a row";
+      ++refused;
+      continue;
+    }
+    ASSERT_TRUE(ran) << sqlite3_errmsg(db);
+    String ids;
+    for (auto& g : got) ids += (ids.empty() ? "" : ",") + IntToStr(Integer(g.N));
+    EXPECT_EQ(ids, want);
+    ++compared;
+  }
+  // Most cases compare values; the refusals are checked too.
+  EXPECT_GT(compared, 400);
+  EXPECT_GT(refused, 20);
+}
