@@ -209,12 +209,35 @@ enum Level { lNone = 0, lOr = 1, lAnd, lNot, lCompare, lConcat, lAdd, lMod, lInt
 // A translated expression.
 struct Expr {
   String Pre;                        // the blanks before it
-  String Sql;                        // the SQLite text
+  // The SQLite text: the prefixes in Front (the last one outermost), then
+  // Sql. An operator or a call around a left operand adds a prefix instead
+  // of copying the operand, so a long chain a + b + c ... is written in
+  // time linear in its length.
+  std::vector<String> Front;
+  String Sql;
   TJetKind Kind = TJetKind::Unknown;
   int Prec = lNone;                  // the level of its outer operator written as an operator
   bool NeverNull = false;            // a literal, or text joined to one
   bool IsText = false, IsNumber = false, IsName = false;   // a text or number literal, a column name alone
   String Raw;                        // a text literal's value; a name's last part
+
+  String Text() const {
+    String s;
+    for (auto it = Front.rbegin(); it != Front.rend(); ++it) s += *it;
+    return s + Sql;
+  }
+  // Puts the expression between `prefix` and `suffix`; keeps its Pre.
+  void Wrap(const String& prefix, const String& suffix) {
+    Front.push_back(prefix);
+    Sql += suffix;
+  }
+  // What stays of the expression as an operand of a new one: its text and Pre.
+  void BecomeOperandOf(TJetKind kind, int prec) {
+    Kind = kind;
+    Prec = prec;
+    NeverNull = IsText = IsNumber = IsName = false;
+    Raw.clear();
+  }
 };
 
 // Text joined so that SQLite does not read "--" or "/*" across the seam.
@@ -387,7 +410,7 @@ class Translator {
       }
       Expr e = Parse(lOr);
       if (inOrder && (e.IsNumber || (e.IsName && Aliases.count(UpperCase(e.Raw))))) orderUnsafe = true;
-      Append(r.Sql, e.Pre + e.Sql);
+      Append(r.Sql, e.Pre + e.Text());
       ++r.Exprs;
       r.Last = std::move(e);
     }
@@ -420,63 +443,73 @@ class Translator {
   }
 
   // An operand of an operator written as a SQLite operator at `level`.
+  static bool NeedsParens(const Expr& e, int level) { return e.Prec != lNone && e.Prec <= level; }
   static String Operand(const Expr& e, int level) {
-    return e.Prec != lNone && e.Prec <= level ? "(" + e.Sql + ")" : e.Sql;
+    return NeedsParens(e, level) ? "(" + e.Text() + ")" : e.Text();
   }
-  static Expr Native(const Expr& l, const String& op, const Expr& r, int level, TJetKind kind) {
-    Expr e;
-    e.Pre = l.Pre;
-    e.Sql = Joined(Joined(Operand(l, level), op), r.Pre + Operand(r, level));
-    e.Kind = kind;
-    e.Prec = level;
+  static Expr Native(Expr l, const String& op, const Expr& r, int level, TJetKind kind) {
+    bool parens = NeedsParens(l, level);
+    Expr e = std::move(l);
+    e.BecomeOperandOf(kind, level);
+    if (parens) e.Wrap("(", ")");
+    Append(e.Sql, op);
+    Append(e.Sql, r.Pre + Operand(r, level));
     return e;
   }
-  static Expr Call(const String& pre, const String& sql, TJetKind kind) {
-    Expr e;
-    e.Pre = pre;
-    e.Sql = sql;
-    e.Kind = kind;
-    return e;
+  // name(l, rest): a call around the left operand.
+  static Expr CallAround(Expr l, const String& name, const String& rest, TJetKind kind) {
+    l.BecomeOperandOf(kind, lNone);
+    l.Wrap(name + "(", rest + ")");
+    return l;
   }
   static String DateHints(const Expr& l, const Expr& r) {
     return IntToStr((l.Kind == TJetKind::Date ? 1 : 0) | (r.Kind == TJetKind::Date ? 2 : 0));
   }
 
   // a & b: a Null side is "", Null only when both are.
-  static Expr Concat(const Expr& l, const String& opPre, const Expr& r) {
-    if (l.Kind == TJetKind::Text && r.Kind == TJetKind::Text && (l.NeverNull || r.NeverNull)) {
+  static Expr Concat(Expr l, const String& opPre, const Expr& r) {
+    bool neverNull = l.NeverNull || r.NeverNull;
+    if (l.Kind == TJetKind::Text && r.Kind == TJetKind::Text && neverNull) {
       // One side is never Null: SQLite's joining, the other side's Null as "".
       auto side = [](const Expr& e) {
-        return e.NeverNull ? (e.Prec != lNone ? "(" + e.Sql + ")" : e.Sql) : "coalesce(" + e.Sql + ", '')";
+        return e.NeverNull ? (e.Prec != lNone ? "(" + e.Text() + ")" : e.Text()) : "coalesce(" + e.Text() + ", '')";
       };
-      Expr e = Native(l, "", r, lConcat, TJetKind::Text);
-      e.Sql = Joined(Joined(side(l), opPre + "||"), r.Pre + side(r));
+      bool lNever = l.NeverNull, lParens = l.Prec != lNone;
+      Expr e = std::move(l);
+      e.BecomeOperandOf(TJetKind::Text, lConcat);
+      if (!lNever) e.Wrap("coalesce(", ", '')");
+      else if (lParens) e.Wrap("(", ")");
+      Append(e.Sql, opPre + "||");
+      Append(e.Sql, r.Pre + side(r));
       e.NeverNull = true;
       return e;
     }
-    Expr e = Call(l.Pre, "jet_concat(" + l.Sql + ", " + r.Sql + ", " + DateHints(l, r) + ")", TJetKind::Text);
-    e.NeverNull = l.NeverNull || r.NeverNull;
+    String hints = DateHints(l, r);
+    Expr e = CallAround(std::move(l), "jet_concat", ", " + r.Text() + ", " + hints, TJetKind::Text);
+    e.NeverNull = neverNull;
     return e;
   }
 
   // + - * / \ Mod ^: SQLite's own operator where both kinds are numbers
   // (and "+" of two texts joins them); else jet_arith decides on the
   // values when the query runs.
-  static Expr Arith(const Expr& l, const Token& op, const Expr& r, int level) {
+  static Expr Arith(Expr l, const Token& op, const Expr& r, int level) {
     String o = UpperCase(op.Text);
     TJetKind lk = l.Kind, rk = r.Kind;
     bool numbers = (lk == TJetKind::Number || lk == TJetKind::Null) && (rk == TJetKind::Number || rk == TJetKind::Null);
     if (o == "+" || o == "-" || o == "*") {
-      if (numbers) return Native(l, op.Pre + op.Text, r, level, TJetKind::Number);
+      if (numbers) return Native(std::move(l), op.Pre + op.Text, r, level, TJetKind::Number);
       if (o == "+" && (lk == TJetKind::Text || lk == TJetKind::Null) && (rk == TJetKind::Text || rk == TJetKind::Null))
-        return Native(l, op.Pre + "||", r, level, TJetKind::Text);
+        return Native(std::move(l), op.Pre + "||", r, level, TJetKind::Text);
     }
     TJetKind kind = TJetKind::Number;
     bool ld = lk == TJetKind::Date, rd = rk == TJetKind::Date;
     if (o == "+") kind = ld || rd ? TJetKind::Date : lk == TJetKind::Number || rk == TJetKind::Number ? TJetKind::Number : TJetKind::Unknown;
     else if (o == "-") kind = ld != rd ? TJetKind::Date : TJetKind::Number;
     String code = o == "MOD" ? String("M") : o;
-    return Call(l.Pre, "jet_arith('" + code + "', " + l.Sql + ", " + r.Sql + ", " + DateHints(l, r) + ")", kind);
+    String hints = DateHints(l, r);
+    l.Front.push_back("'" + code + "', ");   // the operator goes before the left operand
+    return CallAround(std::move(l), "jet_arith", ", " + r.Text() + ", " + hints, kind);
   }
 
   Expr Parse(int minLevel) {
@@ -488,21 +521,22 @@ class Translator {
       const Token& op = T[P];
       String u = UpperCase(op.Text);
       if (level == lCompare && op.K == Token::Word) {
-        left = Comparison(left);
+        left = Comparison(std::move(left));
         continue;
       }
       ++P;
       Expr right = Parse(level + 1);
-      if (u == "OR" || u == "AND") left = Native(left, op.Pre + op.Text, right, level, TJetKind::Number);
-      else if (level == lCompare) left = Native(left, op.Pre + (u == "!=" ? String("<>") : op.Text), right, level, TJetKind::Number);
-      else if (u == "&") left = Concat(left, op.Pre, right);
-      else if (u == "||") left = Native(left, op.Pre + op.Text, right, level, TJetKind::Text);
-      else left = Arith(left, op, right, level);
+      if (u == "OR" || u == "AND") left = Native(std::move(left), op.Pre + op.Text, right, level, TJetKind::Number);
+      else if (level == lCompare)
+        left = Native(std::move(left), op.Pre + (u == "!=" ? String("<>") : op.Text), right, level, TJetKind::Number);
+      else if (u == "&") left = Concat(std::move(left), op.Pre, right);
+      else if (u == "||") left = Native(std::move(left), op.Pre + op.Text, right, level, TJetKind::Text);
+      else left = Arith(std::move(left), op, right, level);
     }
   }
 
   // LIKE, IS [NOT] NULL, [NOT] IN (...), [NOT] BETWEEN a AND b after `left`.
-  Expr Comparison(const Expr& left) {
+  Expr Comparison(Expr left) {
     String words;   // "NOT" and the operator as written
     bool negated = false;
     if (IsWordAt(P, "NOT")) {
@@ -520,11 +554,11 @@ class Translator {
       if (pattern.IsText && NativeLikePattern(pattern.Raw, native)) {
         Expr p = pattern;
         p.Sql = QuoteText(native);
-        return Native(left, words, p, lCompare, TJetKind::Number);
+        return Native(std::move(left), words, p, lCompare, TJetKind::Number);
       }
-      Expr e = Call(left.Pre, "jet_like(" + left.Sql + ", " + pattern.Sql + ")", TJetKind::Number);
+      Expr e = CallAround(std::move(left), "jet_like", ", " + pattern.Text(), TJetKind::Number);
       if (negated) {
-        e.Sql = "NOT " + e.Sql;
+        e.Front.push_back("NOT ");
         e.Prec = lNot;
       }
       return e;
@@ -535,11 +569,11 @@ class Translator {
         ++P;
       }
       Expr r = Parse(lConcat);
-      return Native(left, words, r, lCompare, TJetKind::Number);
+      return Native(std::move(left), words, r, lCompare, TJetKind::Number);
     }
     if (u == "IN") {
       Expr r = Unary();
-      return Native(left, words, r, lCompare, TJetKind::Number);
+      return Native(std::move(left), words, r, lCompare, TJetKind::Number);
     }
     // BETWEEN
     Expr low = Parse(lConcat);
@@ -547,8 +581,9 @@ class Translator {
     String andWord = T[P].Pre + T[P].Text;
     ++P;
     Expr high = Parse(lConcat);
-    Expr e = Native(left, words, low, lCompare, TJetKind::Number);
-    e.Sql = Joined(e.Sql, andWord) + high.Pre + Operand(high, lCompare);
+    Expr e = Native(std::move(left), words, low, lCompare, TJetKind::Number);
+    Append(e.Sql, andWord);
+    Append(e.Sql, high.Pre + Operand(high, lCompare));
     return e;
   }
 
@@ -565,20 +600,23 @@ class Translator {
       if (x.Kind == TJetKind::Number || x.Kind == TJetKind::Null) {
         Expr e;
         e.Pre = k.Pre;
-        e.Sql = Joined("-", x.Pre + (x.Prec != lNone ? "(" + x.Sql + ")" : x.Sql));
+        e.Sql = Joined("-", x.Pre + (x.Prec != lNone ? "(" + x.Text() + ")" : x.Text()));
         e.Kind = x.Kind;
         e.Prec = lNeg;
         return e;
       }
-      return Call(k.Pre, "jet_arith('-', 0, " + x.Sql + ", " + String(x.Kind == TJetKind::Date ? "2" : "0") + ")",
-                  x.Kind == TJetKind::Date ? TJetKind::Date : TJetKind::Number);
+      Expr e;
+      e.Pre = k.Pre;
+      e.Sql = "jet_arith('-', 0, " + x.Text() + ", " + String(x.Kind == TJetKind::Date ? "2" : "0") + ")";
+      e.Kind = x.Kind == TJetKind::Date ? TJetKind::Date : TJetKind::Number;
+      return e;
     }
     if (k.K == Token::Word && UpperCase(k.Text) == "NOT") {
       ++P;
       Expr x = Parse(lNot);
       Expr e;
       e.Pre = k.Pre;
-      e.Sql = k.Text + x.Pre + (x.Prec != lNone && x.Prec < lCompare ? "(" + x.Sql + ")" : x.Sql);
+      e.Sql = k.Text + x.Pre + (x.Prec != lNone && x.Prec < lCompare ? "(" + x.Text() + ")" : x.Text());
       e.Kind = TJetKind::Number;
       e.Prec = lNot;
       return e;
