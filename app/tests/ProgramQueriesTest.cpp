@@ -46,13 +46,19 @@ class ProgramQueries : public ::testing::Test {
                               ";Persist Security Info=False;Jet OLEDB:Database Password=6140397");
     Conn->Open();
   }
-  // Every row of a query: its fields' texts joined by "|", rows by ";".
-  String Rows(const String& sql, std::vector<std::pair<String, Variant>> params = {}) {
+  using TValues = std::vector<std::pair<String, Variant>>;
+  // A query of the program opened with its parameters' values.
+  std::unique_ptr<TADOQuery> Open(const String& sql, const TValues& params) {
     auto q = std::make_unique<TADOQuery>();
     q->SetConnection(Conn.get());
     q->SQL()->SetText(sql);
     for (auto& p : params) q->Parameters()->ParamByName(p.first)->SetValue(p.second);
     q->Open();
+    return q;
+  }
+  // Every row of a query: its fields' texts joined by "|", rows by ";".
+  String Rows(const String& sql, const TValues& params = {}) {
+    auto q = Open(sql, params);
     String out;
     for (; !q->Eof(); q->Next()) {
       if (!out.empty()) out += ";";
@@ -62,12 +68,8 @@ class ProgramQueries : public ::testing::Test {
     return out;
   }
   // One column of every row, joined by ",".
-  String Column(const String& sql, const String& field, std::vector<std::pair<String, Variant>> params = {}) {
-    auto q = std::make_unique<TADOQuery>();
-    q->SetConnection(Conn.get());
-    q->SQL()->SetText(sql);
-    for (auto& p : params) q->Parameters()->ParamByName(p.first)->SetValue(p.second);
-    q->Open();
+  String Column(const String& sql, const String& field, const TValues& params = {}) {
+    auto q = Open(sql, params);
     String out;
     for (; !q->Eof(); q->Next()) out += (out.empty() ? "" : ",") + q->FieldByName(field)->AsString();
     return out;

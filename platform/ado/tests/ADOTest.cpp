@@ -1904,6 +1904,19 @@ TEST_F(AdoFixture, JetOperatorsAgreeWithTheModel) {
   };
   JetGen gen{20240105u};
   int compared = 0, refused = 0;
+  // Runs `jet` where the model refuses some row (`error`): the query must
+  // fail. Else it must run; true then, with its rows in `got`.
+  auto ranAsModelSays = [&](const String& jet, bool error, std::vector<JetModelValue>& got) {
+    bool ran = run(jet, got);
+    if (error) {
+      EXPECT_FALSE(ran) << "the model refuses a row";
+      ++refused;
+      return false;
+    }
+    EXPECT_TRUE(ran) << sqlite3_errmsg(db);
+    if (ran) ++compared;
+    return ran;
+  };
   // Values of expressions of every kind.
   for (int n = 0; n < 400; ++n) {
     auto e = gen.Expr(3, false);
@@ -1916,17 +1929,10 @@ TEST_F(AdoFixture, JetOperatorsAgreeWithTheModel) {
       error = error || want.back().K == JetModelValue::Err;
     }
     std::vector<JetModelValue> got;
-    bool ran = run(jet, got);
-    if (error) {
-      EXPECT_FALSE(ran) << "the model refuses a row";
-      ++refused;
-      continue;
-    }
-    ASSERT_TRUE(ran) << sqlite3_errmsg(db);
+    if (!ranAsModelSays(jet, error, got)) continue;
     ASSERT_EQ(got.size(), want.size());
     for (size_t i = 0; i < want.size(); ++i) EXPECT_TRUE(same(want[i], got[i]))
           << "row " << i + 1 << ": want " << int(want[i].K) << " " << want[i].S << want[i].N << ", got " << got[i].S << got[i].N;
-    ++compared;
   }
   // Comparisons of numbers and of dates, and LIKE patterns, as conditions.
   static const char* const cmps[] = {"=", "<>", "<", ">", "<=", ">="};
@@ -1988,17 +1994,10 @@ TEST_F(AdoFixture, JetOperatorsAgreeWithTheModel) {
       if (v.K == JetModelValue::Num && v.N != 0) want += (want.empty() ? "" : ",") + IntToStr(Integer(i + 1));
     }
     std::vector<JetModelValue> got;
-    bool ran = run(jet, got);
-    if (error) {
-      EXPECT_FALSE(ran) << "the model refuses a row";
-      ++refused;
-      continue;
-    }
-    ASSERT_TRUE(ran) << sqlite3_errmsg(db);
+    if (!ranAsModelSays(jet, error, got)) continue;
     String ids;
     for (auto& g : got) ids += (ids.empty() ? "" : ",") + IntToStr(Integer(g.N));
     EXPECT_EQ(ids, want);
-    ++compared;
   }
   // Most cases compare values; the refusals are checked too.
   EXPECT_GT(compared, 400);
