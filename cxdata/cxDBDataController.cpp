@@ -3,6 +3,7 @@
 // through the dataset, grid-mode bookmarks and selection, and the master
 // and detail side of controllers over datasets.
 #include <algorithm>
+#include <cmath>
 
 #include "DBUtil.h"
 #include "Strings.h"
@@ -79,7 +80,35 @@ void AppendKeyBytes(std::string& Out, const Variant& V) {
     return;
   }
   if (VarIsNumeric(v) || v.Kind() == varDate || v.Kind() == varCurrency) {
-    const double d = v.AsDouble();
+    // Numbers are keyed by value, whatever their kind (5 and 5.0 are one
+    // key). A double holds every whole number up to 2^53 exactly; whole
+    // numbers beyond it are keyed by their 64-bit digits, so two large
+    // integer keys that round to one double stay two keys.
+    constexpr double exact = 9007199254740992.0;  // 2^53
+    Int64 whole = 0;
+    bool isWhole = false;
+    if (VarIsOrdinal(v)) {
+      whole = v.AsInt64();
+      isWhole = true;
+    } else if (v.Kind() == varCurrency) {
+      const Int64 raw = v.AsCurrencyRaw();
+      if (raw % 10000 == 0) {
+        whole = raw / 10000;
+        isWhole = true;
+      }
+    } else if (v.Kind() != varDate) {
+      const double d = v.AsDouble();
+      if (std::floor(d) == d && std::fabs(d) > exact && std::fabs(d) < 9223372036854775808.0) {
+        whole = Int64(d);
+        isWhole = true;
+      }
+    }
+    if (isWhole && (whole > Int64(exact) || whole < -Int64(exact))) {
+      Out += 'I';
+      Out.append(reinterpret_cast<const char*>(&whole), sizeof whole);
+      return;
+    }
+    const double d = isWhole ? double(whole) : v.AsDouble();
     Out += 'D';
     Out.append(reinterpret_cast<const char*>(&d), sizeof d);
     return;

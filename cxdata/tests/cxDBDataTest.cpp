@@ -233,6 +233,39 @@ TEST(cxDBDataController, LoadsRecordsWithTypesFromFields) {
   EXPECT_TRUE(static_cast<TcxDBDataField*>(c.FieldOfItemIndex(2))->IsCurrency());
 }
 
+// Keys beyond 2^53 that one double cannot tell apart are still two keys;
+// every numeric kind of one value still finds its record.
+TEST(cxDBDataController, LargeIntegerKeysKeepEveryDigit) {
+  TMemDataSet ds;
+  ds.FieldDefs().Add("ID", ftLargeint);
+  ds.FieldDefs().Add("Price", ftCurrency);
+  ds.CreateDataSet();
+  const Int64 base = 9007199254740992;  // 2^53
+  for (Int64 id : {base + 1, base, base + 2, Int64(7), -base - 1, -base})
+    ds.AppendRecord({Variant(id), Variant(double(id % 1000))});
+  TDataSource source;
+  source.SetDataSet(&ds);
+  TTestDBController c;
+  c.AddColumn("ID");
+  c.AddColumn("Price");
+  c.SetKeyFieldNames("ID");
+  c.SetDataSource(&source);
+  ASSERT_EQ(c.GetRecordCount(), 6);
+  struct Case {
+    Variant Key;
+    Integer Record;
+  } cases[] = {{Variant(base + 1), 0}, {Variant(base), 1},   {Variant(base + 2), 2},   {Variant(Int64(7)), 3},
+               {Variant(7.0), 3},      {Variant(Integer(7)), 3}, {Variant(double(base)), 1}, {Variant(-base - 1), 4},
+               {Variant(-base), 5},    {Variant(double(-base)), 5}, {Variant(base + 3), -1}, {Variant(7.5), -1}};
+  for (const Case& k : cases) EXPECT_EQ(c.FindRecordIndexByKey(k.Key), k.Record) << VarToStr(k.Key);
+  // Amount keys: a whole amount finds the same record as the number.
+  c.SetKeyFieldNames("Price");
+  EXPECT_EQ(c.FindRecordIndexByKey(Variant(Integer(7))), 3);
+  Variant seven;
+  seven = Currency(7.0);
+  EXPECT_EQ(c.FindRecordIndexByKey(seven), 3);
+}
+
 TEST(cxDBDataController, CompositeKeyReadsAsArrayAndKeyLookupIsHashed) {
   TBound b(50, "ID;Name");
   TTestDBController& c = b.C;
