@@ -2003,3 +2003,38 @@ TEST_F(AdoFixture, JetOperatorsAgreeWithTheModel) {
   EXPECT_GT(compared, 400);
   EXPECT_GT(refused, 20);
 }
+
+// Random token soup through the translation and SQLite: every text ends in a
+// result or an EADOError, never in a crash or another kind of failure.
+TEST_F(JetMeaning, RandomTextsEndInAResultOrAnError) {
+  const char* words[] = {"select", "from", "Items", "where", "order", "by", "desc", "top", "1", "2", "0", "-",
+                         "+", "*", "/", "\\", "&", "Mod", "^", "(", ")", ",", "Name", "Code", "Qty", "Price", "D",
+                         "Flag", "ID", "Nz(", "IIf(", "CStr(", "Len(", "Mid(", "InStr(", "Left(", "Right(", "Now()",
+                         "Date()", "#2024-01-05#", "#01/05/2024 13:00#", "#bad#", "'a'", "'5'", "''", "'[a'", "'*#*'",
+                         "'C0[01]*'", "'[!C]*'", "'%'", "like", "not", "and", "or", "is", "null", "Null", "True",
+                         "False", "=", "<", ">", "<>", "<=", ">=", "between", "in", "as", "X", "distinct", "union",
+                         "--", "/*", "*/", "[Name]", "[", "]", "\"t\"", ";", "1e308", "9223372036854775807",
+                         "-9223372036854775808", "0.5", "'中文'", "percent", ":p", "?", "#"};
+  const int n = int(sizeof words / sizeof *words);
+  unsigned seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
+  int results = 0, errors = 0;
+  for (int i = 0; i < 6000; ++i) {
+    String sql = i % 3 == 0 ? "select " : i % 3 == 1 ? "select ID from Items where " : "select top 2 ";
+    const int len = 1 + next() % 14;
+    for (int k = 0; k < len; ++k) sql += String(words[next() % n]) + (next() % 4 ? " " : "");
+    if (i % 3 == 2) sql += " from Items order by Qty";
+    try {
+      Column(sql);
+      ++results;
+    } catch (EADOError&) {
+      ++errors;
+    } catch (std::exception& e) {
+      ADD_FAILURE() << sql << ": " << e.what();
+    } catch (Exception& e) {
+      ADD_FAILURE() << sql << ": " << e.Message();
+    }
+  }
+  EXPECT_GT(results, 100);
+  EXPECT_GT(errors, 100);
+}
