@@ -22,6 +22,95 @@ TObject* fsCheckedInstance(TObject* Instance, TClass Cls, const String& Member) 
 
 void fsRegisterClassesRTTI() { fsRegisterRTTIModule(&TfsClassesFunctions::CreateModule); }
 
+// ---------------------------------------------------------------------------
+// Memory asked for before a host routine builds
+
+namespace {
+// An entry of a string list: its text and its object. The entries lie in
+// one array that doubles as it grows.
+constexpr Int64 kListEntryBytes = Int64(sizeof(String) + sizeof(void*));
+// Texts up to this size live inside the entry; longer ones take a block of
+// their own (size, terminator and the heap's own bookkeeping).
+constexpr size_t kInlineText = 15;
+constexpr Int64 kHeapBlockOverhead = 32;
+}  // namespace
+
+Int64 fsStringHeapBytes(size_t Size) { return Size > kInlineText ? Int64(Size) + kHeapBlockOverhead : 0; }
+
+Int64 fsStringListBytes(Int64 Count, Int64 Heap) {
+  if (Count <= 0) return Heap;
+  Int64 capacity = 1;
+  while (capacity < Count) capacity <<= 1;
+  return capacity * kListEntryBytes + Heap;
+}
+
+void TfsLinesMeasure::Feed(const char* Text, size_t Size) {
+  for (size_t i = 0; i < Size; ++i) {
+    const char c = Text[i];
+    // The LF of a CR LF ends the line the CR ended.
+    if (FAfterCR && c == '\n') {
+      FAfterCR = false;
+      continue;
+    }
+    FAfterCR = false;
+    if (FAtStart) {
+      ++FLines;
+      FLength = 0;
+      FAtStart = false;
+    }
+    if (c == '\r' || c == '\n') {
+      FHeap += fsStringHeapBytes(size_t(FLength));
+      FAtStart = true;
+      FAfterCR = c == '\r';
+    } else {
+      ++FLength;
+    }
+  }
+}
+
+Int64 TfsLinesMeasure::Bytes() const {
+  return fsStringListBytes(FLines, FHeap + (FAtStart ? 0 : fsStringHeapBytes(size_t(FLength))));
+}
+
+void fsCheckLinesRequest(const String& Text) {
+  TfsLinesMeasure m;
+  m.Feed(Text.data(), Text.size());
+  fsCheckMemoryRequest(m.Bytes());
+}
+
+void fsCheckStreamLinesRequest(TStream* Stream) {
+  if (!Stream) return;
+  TfsLinesMeasure m;
+  if (auto* memory = dynamic_cast<TMemoryStream*>(Stream)) {
+    const Int64 at = std::min(std::max<Int64>(memory->Position(), 0), memory->Size());
+    if (memory->Size() > at) m.Feed(static_cast<const char*>(memory->Memory()) + at, size_t(memory->Size() - at));
+  } else {
+    // Read through once, then back to where the stream was.
+    const Int64 at = Stream->Position();
+    char buffer[65536];
+    try {
+      for (;;) {
+        const LongInt n = Stream->Read(buffer, sizeof buffer);
+        if (n <= 0) break;
+        m.Feed(buffer, size_t(n));
+      }
+    } catch (...) {
+      Stream->SetPosition(at);
+      throw;
+    }
+    Stream->SetPosition(at);
+  }
+  fsCheckMemoryRequest(m.Bytes());
+}
+
+void fsCheckListCopyRequest(TStrings* Source) {
+  if (!Source) return;
+  Int64 heap = 0;
+  const Integer n = Source->Count();
+  for (Integer i = 0; i < n; ++i) heap += fsStringHeapBytes(Source->Strings(i).size());
+  fsCheckMemoryRequest(fsStringListBytes(n, heap));
+}
+
 namespace {
 
 // What a host registers for a class and its descendants; registering a
@@ -79,6 +168,17 @@ T* Arg(TfsMethodHelper* c, Integer i) {
 
 String Str(TfsMethodHelper* c, Integer i) { return VarToStr(c->ParamValue(i)); }
 Integer Int(TfsMethodHelper* c, Integer i) { return c->ParamValue(i).AsInteger(); }
+// Parameter i as a text a list keeps: its copy is asked for first.
+String Kept(TfsMethodHelper* c, Integer i) {
+  String s = Str(c, i);
+  fsCheckMemoryRequest(fsStringHeapBytes(s.size()));
+  return s;
+}
+// The bytes of a file a script loads whole.
+Int64 FileBytes(const String& Name) {
+  TFileStream f(Name, fmOpenRead | fmShareDenyWrite);
+  return f.Size();
+}
 Variant Obj(const TObject* o) { return fsObjectToVariant(o); }
 
 // Index checks of the lists scripts reach.
@@ -87,11 +187,36 @@ void CheckIndex(Integer Index, Integer Count, const String& What) {
     throw EListError(What + " index out of bounds (" + IntToStr(Index) + ")");
 }
 
+// An XML tree read from what is left in Stream: an element for each tag
+// and the text; the stream's position is kept.
+void XmlTreeRequest(TStream* Stream) {
+  const Int64 at = Stream->Position();
+  Int64 tags = 0, bytes = 0;
+  char buffer[65536];
+  try {
+    for (;;) {
+      const LongInt n = Stream->Read(buffer, sizeof buffer);
+      if (n <= 0) break;
+      bytes += n;
+      tags += std::count(buffer, buffer + n, '<');
+    }
+  } catch (...) {
+    Stream->SetPosition(at);
+    throw;
+  }
+  Stream->SetPosition(at);
+  fsCheckMemoryRequest(tags * Int64(sizeof(TfsXMLItem) + 64) + 2 * bytes);
+}
+
 // A memory stream grows to the end of what is written at its position,
 // wherever a script placed that: the growth is asked of the run's memory
 // first.
 void MemoryStreamGrowth(TStream* Stream, Int64 Count) {
   fsCheckMemoryRequest(std::max<Int64>(Stream->Position() + std::max<Int64>(Count, 0) - Stream->Size(), 0));
+}
+// A stream a script copies into: a memory stream grows by what it takes.
+void StreamGrowth(TStream* Stream, Int64 Count) {
+  if (Stream && Stream->InheritsFrom(TMemoryStream::StaticClass())) MemoryStreamGrowth(Stream, Count);
 }
 
 Variant CallMethod(TObject* Instance, TClass ClassType, const String& M, TfsMethodHelper* c) {
@@ -104,7 +229,14 @@ Variant CallMethod(TObject* Instance, TClass ClassType, const String& M, TfsMeth
     }
     if (M == "CLASSNAME") return Variant(String(fsCheckedInstance(Instance, TObject::StaticClass(), M)->ClassName()));
   } else if (ClassType == TPersistent::StaticClass()) {
-    if (M == "ASSIGN") fsInstance<TPersistent>(Instance, M)->Assign(Arg<TPersistent>(c, 0));
+    if (M == "ASSIGN") {
+      auto* self = fsInstance<TPersistent>(Instance, M);
+      TPersistent* source = Arg<TPersistent>(c, 0);
+      // A list takes a copy of another list's entries.
+      if (self->InheritsFrom(TStrings::StaticClass()) && source && source->InheritsFrom(TStrings::StaticClass()))
+        fsCheckListCopyRequest(static_cast<TStrings*>(source));
+      self->Assign(source);
+    }
   } else if (ClassType == TCollection::StaticClass()) {
     auto* self = fsInstance<TCollection>(Instance, M);
     if (M == "CLEAR") self->Clear();
@@ -156,8 +288,8 @@ Variant CallMethod(TObject* Instance, TClass ClassType, const String& M, TfsMeth
     }
   } else if (ClassType == TStrings::StaticClass()) {
     auto* self = fsInstance<TStrings>(Instance, M);
-    if (M == "ADD") return Variant(self->Add(Str(c, 0)));
-    if (M == "ADDOBJECT") return Variant(self->AddObject(Str(c, 0), fsVariantToObject(c->ParamValue(1))));
+    if (M == "ADD") return Variant(self->Add(Kept(c, 0)));
+    if (M == "ADDOBJECT") return Variant(self->AddObject(Kept(c, 0), fsVariantToObject(c->ParamValue(1))));
     if (M == "CLEAR") self->Clear();
     else if (M == "DELETE") {
       CheckIndex(Int(c, 0), self->Count(), "String list");
@@ -165,17 +297,34 @@ Variant CallMethod(TObject* Instance, TClass ClassType, const String& M, TfsMeth
     } else if (M == "INDEXOF") return Variant(self->IndexOf(Str(c, 0)));
     else if (M == "INDEXOFNAME") return Variant(self->IndexOfName(Str(c, 0)));
     else if (M == "INDEXOFOBJECT") return Variant(self->IndexOfObject(fsVariantToObject(c->ParamValue(0))));
-    else if (M == "INSERT") self->Insert(Int(c, 0), Str(c, 1));
-    else if (M == "INSERTOBJECT") self->InsertObject(Int(c, 0), Str(c, 1), fsVariantToObject(c->ParamValue(2)));
-    else if (M == "LOADFROMFILE") self->LoadFromFile(Str(c, 0));
-    else if (M == "LOADFROMSTREAM") self->LoadFromStream(Arg<TStream>(c, 0));
-    else if (M == "SAVETOFILE") self->SaveToFile(Str(c, 0));
+    else if (M == "INSERT") self->Insert(Int(c, 0), Kept(c, 1));
+    else if (M == "INSERTOBJECT") self->InsertObject(Int(c, 0), Kept(c, 1), fsVariantToObject(c->ParamValue(2)));
+    else if (M == "LOADFROMFILE") {
+      // The lines of the file are asked for before the list takes them.
+      const String name = Str(c, 0);
+      {
+        TFileStream f(name, fmOpenRead | fmShareDenyWrite);
+        fsCheckStreamLinesRequest(&f);
+      }
+      self->LoadFromFile(name);
+    } else if (M == "LOADFROMSTREAM") {
+      TStream* stream = Arg<TStream>(c, 0);
+      fsCheckStreamLinesRequest(stream);
+      self->LoadFromStream(stream);
+    } else if (M == "SAVETOFILE") self->SaveToFile(Str(c, 0));
     else if (M == "MOVE") {
       CheckIndex(Int(c, 0), self->Count(), "String list");
       CheckIndex(Int(c, 1), self->Count(), "String list");
       self->Move(Int(c, 0), Int(c, 1));
-    } else if (M == "SAVETOSTREAM") self->SaveToStream(Arg<TStream>(c, 0));
-    else if (M == "NAMES.GET") {
+    } else if (M == "SAVETOSTREAM") {
+      // The text is made whole first, then written.
+      TStream* stream = Arg<TStream>(c, 0);
+      Int64 text = 0;
+      for (Integer i = 0; i < self->Count(); ++i) text += Int64(self->Strings(i).size()) + 2;
+      fsCheckMemoryRequest(text);
+      StreamGrowth(stream, text);
+      self->SaveToStream(stream);
+    } else if (M == "NAMES.GET") {
       CheckIndex(Int(c, 0), self->Count(), "String list");
       return Variant(self->Names(Int(c, 0)));
     } else if (M == "OBJECTS.GET") {
@@ -185,13 +334,13 @@ Variant CallMethod(TObject* Instance, TClass ClassType, const String& M, TfsMeth
       CheckIndex(Int(c, 0), self->Count(), "String list");
       self->SetObjects(Int(c, 0), fsVariantToObject(c->ParamValue(1)));
     } else if (M == "VALUES.GET") return Variant(self->Values(Str(c, 0)));
-    else if (M == "VALUES.SET") self->SetValues(Str(c, 0), Str(c, 1));
+    else if (M == "VALUES.SET") self->SetValues(Kept(c, 0), Kept(c, 1));
     else if (M == "STRINGS.GET") {
       CheckIndex(Int(c, 0), self->Count(), "String list");
       return Variant(self->Strings(Int(c, 0)));
     } else if (M == "STRINGS.SET") {
       CheckIndex(Int(c, 0), self->Count(), "String list");
-      self->SetStrings(Int(c, 0), Str(c, 1));
+      self->SetStrings(Int(c, 0), Kept(c, 1));
     }
   } else if (ClassType == TStringList::StaticClass()) {
     auto* self = fsInstance<TStringList>(Instance, M);
@@ -209,6 +358,7 @@ Variant CallMethod(TObject* Instance, TClass ClassType, const String& M, TfsMeth
       if (count < 0) throw EfsScriptError("TStream.Read: negative count " + IntToStr(count));
       Int64 left = self->Size() - self->Position();
       if (left < 0) left = 0;
+      fsCheckStringSize(size_t(std::min<Int64>(count, left)));
       String buffer(size_t(std::min<Int64>(count, left)), '\0');
       Integer n = buffer.empty() ? 0 : self->Read(buffer.data(), Integer(buffer.size()));
       buffer.resize(size_t(n));
@@ -244,11 +394,20 @@ Variant CallMethod(TObject* Instance, TClass ClassType, const String& M, TfsMeth
     }
   } else if (ClassType == TMemoryStream::StaticClass()) {
     auto* self = fsInstance<TMemoryStream>(Instance, M);
+    // A memory stream takes the whole of what it loads.
     if (M == "CLEAR") self->Clear();
-    else if (M == "LOADFROMSTREAM") self->LoadFromStream(Arg<TStream>(c, 0));
-    else if (M == "LOADFROMFILE") self->LoadFromFile(Str(c, 0));
-    else if (M == "SAVETOSTREAM") self->SaveToStream(Arg<TStream>(c, 0));
-    else if (M == "SAVETOFILE") self->SaveToFile(Str(c, 0));
+    else if (M == "LOADFROMSTREAM") {
+      TStream* source = Arg<TStream>(c, 0);
+      if (source) fsCheckMemoryRequest(source->Size() - self->Size());
+      self->LoadFromStream(source);
+    } else if (M == "LOADFROMFILE") {
+      fsCheckMemoryRequest(FileBytes(Str(c, 0)) - self->Size());
+      self->LoadFromFile(Str(c, 0));
+    } else if (M == "SAVETOSTREAM") {
+      TStream* target = Arg<TStream>(c, 0);
+      StreamGrowth(target, self->Size());
+      self->SaveToStream(target);
+    } else if (M == "SAVETOFILE") self->SaveToFile(Str(c, 0));
   } else if (ClassType == TComponent::StaticClass()) {
     if (M == "CREATE") {
       auto* self = fsInstance<TComponent>(Instance, M);
@@ -285,9 +444,18 @@ Variant CallMethod(TObject* Instance, TClass ClassType, const String& M, TfsMeth
     if (M == "CREATE") return Obj(Instance ? Instance : new TfsXMLDocument);
     auto* self = fsInstance<TfsXMLDocument>(Instance, M);
     if (M == "SAVETOSTREAM") self->SaveToStream(Arg<TStream>(c, 0));
-    else if (M == "LOADFROMSTREAM") self->LoadFromStream(Arg<TStream>(c, 0));
-    else if (M == "SAVETOFILE") self->SaveToFile(Str(c, 0));
-    else if (M == "LOADFROMFILE") self->LoadFromFile(Str(c, 0));
+    else if (M == "LOADFROMSTREAM") {
+      TStream* stream = Arg<TStream>(c, 0);
+      if (stream) XmlTreeRequest(stream);
+      self->LoadFromStream(stream);
+    } else if (M == "SAVETOFILE") self->SaveToFile(Str(c, 0));
+    else if (M == "LOADFROMFILE") {
+      {
+        TFileStream f(Str(c, 0), fmOpenRead | fmShareDenyWrite);
+        XmlTreeRequest(&f);
+      }
+      self->LoadFromFile(Str(c, 0));
+    }
   }
   return Variant(Integer(0));
 }
@@ -325,11 +493,28 @@ Variant ModuleGetProp(TObject* Instance, TClass ClassType, const String& P) {
   return Variant(Integer(0));
 }
 
+// The entries a comma text makes: one per comma or run of blanks at most.
+void DelimitedRequest(const String& Text) {
+  Int64 items = 1;
+  for (char ch : Text)
+    if (ch == ',' || static_cast<unsigned char>(ch) <= ' ') ++items;
+  fsCheckMemoryRequest(fsStringListBytes(items, 2 * Int64(Text.size())));
+}
+
 void ModuleSetProp(TObject* Instance, TClass ClassType, const String& P, const Variant& V) {
   if (ClassType == TStrings::StaticClass()) {
     auto* self = fsInstance<TStrings>(Instance, P);
-    if (P == "COMMATEXT") self->SetCommaText(VarToStr(V));
-    else if (P == "TEXT") self->SetText(VarToStr(V));
+    // A text of separators alone makes a list many times its size: the
+    // list is asked for before it is built.
+    if (P == "COMMATEXT") {
+      const String text = VarToStr(V);
+      DelimitedRequest(text);
+      self->SetCommaText(text);
+    } else if (P == "TEXT") {
+      const String text = VarToStr(V);
+      fsCheckLinesRequest(text);
+      self->SetText(text);
+    }
   } else if (ClassType == TStringList::StaticClass()) {
     auto* self = fsInstance<TStringList>(Instance, P);
     if (P == "DUPLICATES") {

@@ -6,6 +6,8 @@
 
 class TComponent;
 class TList;
+class TStream;
+class TStrings;
 
 class TfsClassesFunctions : public TfsRTTIModule {
   TOVANI_CLASS(TfsClassesFunctions, TfsRTTIModule)
@@ -49,3 +51,33 @@ template <class T>
 T* fsInstance(TObject* Instance, const String& Member) {
   return static_cast<T*>(fsCheckedInstance(Instance, T::StaticClass(), Member));
 }
+
+// What a host routine is about to build, asked of the run's memory before
+// it builds it (fsCheckMemoryRequest): a text of line breaks alone makes a
+// string list many times its own size.
+//
+// Counts the lines a string list would take from a text fed in pieces
+// (lines end at CR, LF or CR LF, as TStrings.Text splits them) and what
+// they would hold.
+class TfsLinesMeasure {
+ public:
+  void Feed(const char* Text, size_t Size);
+  // What a string list of the lines fed takes: its entries and the texts
+  // too long to be kept inside an entry.
+  Int64 Bytes() const;
+
+ private:
+  Int64 FLines = 0, FHeap = 0, FLength = 0;
+  bool FAtStart = true, FAfterCR = false;
+};
+// A string list's entries for Count lines of Heap bytes kept apart.
+Int64 fsStringListBytes(Int64 Count, Int64 Heap);
+// What a string of Size bytes takes as an entry's text beyond the entry.
+Int64 fsStringHeapBytes(size_t Size);
+// Asks for a string list of Text's lines.
+void fsCheckLinesRequest(const String& Text);
+// Asks for a string list of the lines of what is left in Stream; the
+// stream's position is kept.
+void fsCheckStreamLinesRequest(TStream* Stream);
+// Asks for a copy of a string list's entries.
+void fsCheckListCopyRequest(TStrings* Source);

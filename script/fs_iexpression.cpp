@@ -568,6 +568,11 @@ void TfsExpression::WriteValue(const Variant& Value) {
   if (auto* d = dynamic_cast<TfsDesignatorNode*>(FRoot)) d->FDesignator->WriteValue(Value);
 }
 
+TfsDesignator* TfsExpression::Designated() const {
+  auto* d = dynamic_cast<TfsDesignatorNode*>(FRoot);
+  return d ? d->FDesignator : nullptr;
+}
+
 namespace {
 // Trees are evaluated recursively: their size is bounded so that evaluation
 // cannot exhaust the stack.

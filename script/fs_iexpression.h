@@ -20,6 +20,7 @@ class TfsExpression : public TfsCustomExpression {
   // Writes through the designator the expression consists of (by-reference
   // arguments); ignored when the expression is read-only.
   void WriteValue(const Variant& Value) override;
+  TfsDesignator* Designated() const override;
 
   void AddConst(const Variant& Value);
   void AddDesignator(TfsDesignator* Designator);   // takes ownership

@@ -1,5 +1,7 @@
 #include "fs_igraphicsrtti.h"
 
+#include <algorithm>
+
 #include "Graphics.h"
 #include "SysUtils.h"
 #include "fs_iclassesrtti.h"
@@ -84,8 +86,15 @@ Variant ModuleGetProp(TObject* Instance, TClass ClassType, const String& P) {
 void ModuleSetProp(TObject* Instance, TClass ClassType, const String& P, const Variant& V) {
   if (ClassType == TGraphic::StaticClass()) {
     auto* g = fsInstance<TGraphic>(Instance, P);
-    if (P == "HEIGHT") g->SetHeight(V.AsInteger());
-    else if (P == "WIDTH") g->SetWidth(V.AsInteger());
+    const Integer v = V.AsInteger();
+    // A bitmap keeps four bytes a pixel: a large size is asked of the
+    // run's memory before the bitmap takes it.
+    if (g->InheritsFrom(TBitmap::StaticClass())) {
+      const Int64 w = P == "WIDTH" ? v : g->Width(), h = P == "HEIGHT" ? v : g->Height();
+      if (w > 0 && h > 0) fsCheckMemoryRequest(w * h * 4 - Int64(std::max(g->Width(), 0)) * std::max(g->Height(), 0) * 4);
+    }
+    if (P == "HEIGHT") g->SetHeight(v);
+    else if (P == "WIDTH") g->SetWidth(v);
   }
 }
 

@@ -29,6 +29,34 @@ T* Required(TfsMethodHelper* c, Integer i, const String& M) {
 
 String Str(TfsMethodHelper* c, Integer i) { return VarToStr(c->ParamValue(i)); }
 
+// An ini file kept in memory holds each line as a section or a key and its
+// value, in lists and maps of its own: some three times what a string list
+// of the lines takes, asked for before it is built.
+constexpr Int64 kIniPerListBytes = 3;
+void IniLinesRequest(TStream* Stream) {
+  if (!Stream) return;
+  const Int64 at = Stream->Position();
+  TfsLinesMeasure m;
+  char buffer[65536];
+  try {
+    for (;;) {
+      const LongInt n = Stream->Read(buffer, sizeof buffer);
+      if (n <= 0) break;
+      m.Feed(buffer, size_t(n));
+    }
+  } catch (...) {
+    Stream->SetPosition(at);
+    throw;
+  }
+  Stream->SetPosition(at);
+  fsCheckMemoryRequest(kIniPerListBytes * m.Bytes());
+}
+void IniFileRequest(const String& Name) {
+  if (!FileExists(Name)) return;
+  TFileStream f(Name, fmOpenRead | fmShareDenyWrite);
+  IniLinesRequest(&f);
+}
+
 Variant CallMethod(TObject* Instance, TClass ClassType, const String& M, TfsMethodHelper* c) {
   if (ClassType == TCustomIniFile::StaticClass()) {
     if (M == "CREATE") {
@@ -92,6 +120,8 @@ Variant CallMethod(TObject* Instance, TClass ClassType, const String& M, TfsMeth
       if (!stream) return Variant(Integer(0));
       TStringList lines;
       bool save = M == "SAVEINIFILETOSTREAM";
+      // Loading reads the stream's lines into a list, then into the file.
+      if (!save) IniLinesRequest(stream);
       if (ini->Is<TMemIniFile>()) {
         auto* mem = static_cast<TMemIniFile*>(ini);
         if (save) {
@@ -113,13 +143,20 @@ Variant CallMethod(TObject* Instance, TClass ClassType, const String& M, TfsMeth
     }
   } else if (ClassType == TMemIniFile::StaticClass()) {
     if (M == "CREATE") {
+      // The whole file is read into memory.
+      const String name = Str(c, 0);
+      IniFileRequest(name);
       delete Instance;
-      return fsObjectToVariant(new TMemIniFile(Str(c, 0)));
+      return fsObjectToVariant(new TMemIniFile(name));
     }
     auto* ini = fsInstance<TMemIniFile>(Instance, M);
     if (M == "CLEAR") ini->Clear();
     else if (M == "GETSTRINGS") ini->GetStrings(Required<TStrings>(c, 0, M));
-    else if (M == "SETSTRINGS") ini->SetStrings(Required<TStrings>(c, 0, M));
+    else if (M == "SETSTRINGS") {
+      TStrings* list = Required<TStrings>(c, 0, M);
+      for (Int64 k = 0; k < kIniPerListBytes; ++k) fsCheckListCopyRequest(list);
+      ini->SetStrings(list);
+    }
     else return CallMethod(Instance, TCustomIniFile::StaticClass(), M, c);
   } else if (ClassType == TIniFile::StaticClass()) {
     return CallMethod(Instance, TCustomIniFile::StaticClass(), M, c);

@@ -70,7 +70,7 @@ Int64 HeldAtLastCheck = 0;
 constexpr int32_t kFirstTicks = 16;
 constexpr int32_t kMostTicks = 1 << 16;
 int32_t TicksBetween = kFirstTicks;
-// Requests below a megabyte are left to the ticks.
+// Requests below a megabyte count toward the ticks.
 constexpr Int64 kRequestCheckBytes = Int64(1) << 20;
 
 Int64 Bound() { return fsMemoryBound > 0 ? fsMemoryBound : MachineMemoryBound(); }
@@ -100,7 +100,10 @@ void fsMemoryCheckDue() {
 void fsMemoryPassBatch() { fsMemoryTick(kfsPassBatch); }
 
 void fsCheckMemoryRequest(int64_t Bytes) {
-  if (Bytes < kRequestCheckBytes) return;
+  if (Bytes < kRequestCheckBytes) {
+    fsMemoryTick(std::max<int64_t>(Bytes, 0) >> 10);
+    return;
+  }
   const Int64 left = Bound() - Held();
   if (Bytes > left)
     throw EfsScriptError("脚本申请 " + Megabytes(Bytes) + " 内存, 超过剩余可用的 " + Megabytes(left) + " (上限 " +

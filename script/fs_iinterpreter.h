@@ -28,6 +28,7 @@ class TfsProcVariable;
 class TfsClassVariable;
 class TfsMethodHelper;
 class TfsCustomEvent;
+class TfsDesignator;
 class TfsXMLItem;
 struct IDispatch;
 
@@ -68,7 +69,18 @@ inline void fsMemoryTick(int64_t Units = 1) {
 // it was.
 constexpr unsigned kfsPassBatch = 256;
 [[gnu::noinline, gnu::cold]] void fsMemoryPassBatch();
+// Measures when the budget is used up, charging nothing: statements of a
+// list and host routines ask after they ran, so that a run measures also
+// where no loop pass or routine body comes (a main block of straight
+// statements, each of which copies or builds values).
+inline void fsMemoryCheckIfDue() {
+  if (MemoryMeasureBudget.load(std::memory_order_relaxed) < 0) [[unlikely]]
+    fsMemoryCheckDue();
+}
 // Raises EfsScriptError when Bytes more would take the run past its bound.
+// Host routines ask before they build (a list from a text, a copy of a
+// stream): a request of a megabyte or more measures at once, a smaller one
+// counts toward the next measure (one unit per kilobyte).
 void fsCheckMemoryRequest(int64_t Bytes);
 // The span of a script run; the outermost one marks the memory the process
 // held when it began, the inner ones (routines the host calls while the run
@@ -440,6 +452,9 @@ class TfsCustomExpression : public TfsCustomVariable {
     Variant t;
     return Eval(t).AsBoolean();
   }
+  // The designator the expression consists of (a by-reference argument's
+  // place), or nil.
+  virtual TfsDesignator* Designated() const { return nullptr; }
   // The expression whose Eval and Test answer for this one: the root of a
   // compiled tree, so that the running script skips the wrapper's call.
   TfsCustomExpression* Evaluator() const { return FEvaluator; }
@@ -649,17 +664,36 @@ class TfsDesignatorItem : public TfsItemList {
     if (FKind == skUnknown) FKind = Classify();
     return FKind;
   }
-  // Some argument is passed to a by-reference parameter of Ref.
-  bool PassesByReference() {
-    if (FByReference < 0) FByReference = FindByReference();
-    return FByReference != 0;
+  // How the step's arguments pass by reference: not at all, only through
+  // plain variables (written back through the variable), or also through
+  // other places (an array element, a string's character, a property, an
+  // indexed property), which are fixed when the argument is evaluated.
+  enum TByReference : int8_t { brUnknown = -1, brNone, brVariables, brPlaces };
+  TByReference ByReference() {
+    if (FByReference == brUnknown) FByReference = FindByReference();
+    return FByReference;
   }
+  // Some argument is passed to a by-reference parameter of Ref.
+  bool PassesByReference() { return ByReference() != brNone; }
 
  private:
   TStepKind Classify() const;
-  int8_t FindByReference() const;
+  TByReference FindByReference() const;
   TStepKind FKind = skUnknown;
-  int8_t FByReference = -1;
+  TByReference FByReference = brUnknown;
+};
+
+// Where a by-reference argument writes back: the item its last step names,
+// with what that step acts on (the array variable, the object) and its
+// arguments (the indexes) as they were when the argument was evaluated at
+// the call. The value the routine leaves goes there, whatever the index
+// expressions would give after the call, and they run once.
+struct TfsPlace {
+  TfsCustomVariable* Target = nullptr;   // nil: the argument names no place (a call's value)
+  TfsCustomVariable* ParentRef = nullptr;
+  Variant ParentValue;
+  std::vector<Variant> Args;
+  bool CharOfString = false;   // Target is a string variable, Args[0] the character's position
 };
 
 enum TfsDesignatorKind { dkOther, dkVariable, dkStringArray, dkArray };
@@ -689,6 +723,12 @@ class TfsDesignator : public TfsCustomVariable {
     }
     return CalculateChain(Variant(), false);
   }
+  // The designator as a by-reference argument: fixes the place it names
+  // (evaluating its indexes and the chain before its last step once) and
+  // gives the value there.
+  Variant ReadPlace(TfsPlace& Place);
+  // Writes Value to the place ReadPlace fixed.
+  void WritePlace(TfsPlace& Place, const Variant& Value);
   void SettleKind();
   void AdoptFrom(TfsDesignator* Source);
   // Resolves a chain the translator deferred until run time.
@@ -709,6 +749,10 @@ class TfsDesignator : public TfsCustomVariable {
  protected:
   TfsDesignatorKind FKind = dkOther;
   TfsScript* FProgram;
+  // Steps From to To - 1 of the chain, read, or the last one written when
+  // Write; Value and Prev carry the value and item of the step before.
+  [[gnu::always_inline]] inline void EvaluateSteps(Integer From, Integer To, Variant& Value, TfsCustomVariable*& Prev,
+                                                   const Variant& NewValue, bool Write);
   TfsCustomVariable* FRef1 = nullptr;
   TfsDesignatorItem* FRef2 = nullptr;
   TfsXMLItem* FLateBindingXML = nullptr;

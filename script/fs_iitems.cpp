@@ -307,10 +307,10 @@ struct Activation {
     P->Executing = true;
     Main = Prog;
     while (Main && !Main->IsMainProgram) Main = Main->Parent();
-    if (Main) {
-      SavedRunning = Main->ProgramRunning;
-      Main->ProgramRunning = Prog;
-    }
+    // Given back when the activation ends; set on every path, so that no
+    // path reads it unset.
+    SavedRunning = Main ? Main->ProgramRunning : nullptr;
+    if (Main) Main->ProgramRunning = Prog;
   }
   [[gnu::always_inline]] ~Activation() {
     Prog->BreakFlag = OuterBreak;
@@ -535,6 +535,7 @@ Variant TfsPropertyHelper::ReadValue() {
     }
   } else if (OnGetValue) {
     result = OnGetValue(instance, ClassRef, FUpperName);
+    fsMemoryCheckIfDue();
   }
   if (Typ == fvtBool) {
     bool b = !result.IsNull() && !result.IsEmpty() && !(result == Variant(Integer(0)));
@@ -573,8 +574,10 @@ void TfsPropertyHelper::WriteValue(const Variant& Value) {
         break;
       default: break;
     }
+    fsMemoryCheckIfDue();
   } else if (OnSetValue) {
     OnSetValue(instance, ClassRef, FUpperName, Value);
+    fsMemoryCheckIfDue();
   }
 }
 
@@ -613,10 +616,13 @@ Variant TfsMethodHelper::ReadValue() {
     Variant result = OnCall(instance, ClassRef, name, arr);
     for (Integer i = 0; i < Count(); ++i)
       if (Params(i)->IsVarParam) Params(i)->WriteValue(arr.GetElement(i));
+    fsMemoryCheckIfDue();
     return result;
   }
   if (OnCallCaller) {
     Variant result = OnCallCaller(instance, ClassRef, name, this);
+    // What the host built counts toward the run's memory.
+    fsMemoryCheckIfDue();
     if (Typ == fvtConstructor && ParentRef && ParentRef->Is<TfsClassVariable>()) {
       // A constructor that makes its object itself has freed the instance
       // the class name made.
@@ -650,6 +656,7 @@ void TfsMethodHelper::WriteValue(const Variant& Value) {
     }
     FSetValue = Variant::Null();
   }
+  fsMemoryCheckIfDue();
 }
 
 TfsComponentHelper::TfsComponentHelper(TComponent* AComponent)
@@ -979,10 +986,17 @@ TfsDesignatorItem::TStepKind TfsDesignatorItem::Classify() const {
   return skOther;
 }
 
-int8_t TfsDesignatorItem::FindByReference() const {
-  for (Integer k = 0; k < Count() && k < Ref->Count(); ++k)
-    if (static_cast<TfsParamItem*>(Ref->Get(k))->IsVarParam) return 1;
-  return 0;
+TfsDesignatorItem::TByReference TfsDesignatorItem::FindByReference() const {
+  TByReference r = brNone;
+  for (Integer k = 0; k < Count() && k < Ref->Count(); ++k) {
+    if (!static_cast<TfsParamItem*>(Ref->Get(k))->IsVarParam) continue;
+    r = brVariables;
+    // A plain variable is its own place; anything else (an element, a
+    // property, a chain bound late) is fixed at the call.
+    TfsDesignator* d = Args(k)->Designated();
+    if (d && (d->Kind() != dkVariable || d->HasLateBinding())) return brPlaces;
+  }
+  return r;
 }
 
 namespace {
@@ -1032,13 +1046,25 @@ class StackedValues {
   bool FTaken = false;
 };
 
+// The value of argument K of a call step: its source text for a macro
+// routine; for a by-reference parameter whose argument names a place
+// (Places given), the value there, the place being fixed now.
+Variant ArgumentValue(TfsDesignatorItem* Step, TfsCustomVariable* R, Integer K, TfsPlace* Places) {
+  if (R->IsMacro) return Variant(Step->Args(K)->Source);
+  if (Places && static_cast<TfsParamItem*>(R->Get(K))->IsVarParam)
+    if (TfsDesignator* d = Step->Args(K)->Designated()) return d->ReadPlace(Places[K]);
+  return Argument(Step->Args(K));
+}
+
 // Passes the arguments of a call step into the routine's parameters (their
 // source texts for a macro routine). Every argument is evaluated before any
 // parameter is overwritten. A recursive call (Recursive set) saves the
 // outer activation's locals in between: after the arguments, whose calls
-// may change them, and before the parameters take the new values.
+// may change them, and before the parameters take the new values. With
+// Places (one per argument), by-reference arguments fix their places.
 [[gnu::noinline]] void PassArguments(TfsDesignatorItem* Step, TfsCustomVariable* R, Integer Args,
-                                     TfsProcVariable* Recursive, TfsProcVariable::TSavedLocals& Saved, bool& Kept) {
+                                     TfsProcVariable* Recursive, TfsProcVariable::TSavedLocals& Saved, bool& Kept,
+                                     TfsPlace* Places = nullptr) {
   auto param = [R](Integer k) { return static_cast<TfsParamItem*>(R->Get(k)); };
   auto save = [&] {
     if (Recursive) {
@@ -1047,11 +1073,11 @@ class StackedValues {
     }
   };
   if (Args == 1) {
-    if (!Recursive) {
+    if (!Recursive && !Places) {
       R->IsMacro ? param(0)->Assign(Variant(Step->Args(0)->Source)) : param(0)->Assign(Argument(Step->Args(0)));
       return;
     }
-    Variant v = R->IsMacro ? Variant(Step->Args(0)->Source) : Argument(Step->Args(0));
+    Variant v = ArgumentValue(Step, R, 0, Places);
     save();
     param(0)->Assign(std::move(v));
     return;
@@ -1060,7 +1086,7 @@ class StackedValues {
   if (Args > 0) {
     values.Take(Args);
     for (Integer k = 0; k < Args; ++k) {
-      Variant v = R->IsMacro ? Variant(Step->Args(k)->Source) : Argument(Step->Args(k));
+      Variant v = ArgumentValue(Step, R, k, Places);
       values[k] = std::move(v);
     }
   }
@@ -1071,10 +1097,12 @@ class StackedValues {
 // Ends a call of a routine with by-reference parameters: takes their
 // values, gives a recursive call's outer activation its locals back (Kept
 // set), then writes the values through the arguments, in parameter order,
-// into the caller's own variables. Every value is read before any is
-// written: an argument may name a parameter of the routine itself.
+// into the caller's own variables, or into the places fixed at the call
+// (Places given). Every value is read before any is written: an argument
+// may name a parameter of the routine itself.
 [[gnu::noinline]] void ReturnByReference(TfsDesignatorItem* Step, TfsCustomVariable* R, Integer Args,
-                                         TfsProcVariable* Kept, TfsProcVariable::TSavedLocals& Saved) {
+                                         TfsProcVariable* Kept, TfsProcVariable::TSavedLocals& Saved,
+                                         TfsPlace* Places = nullptr) {
   auto param = [R](Integer k) { return static_cast<TfsParamItem*>(R->Get(k)); };
   // Up to the last by-reference parameter.
   Integer n = std::min(Args, R->Count());
@@ -1089,13 +1117,50 @@ class StackedValues {
     throw;
   }
   if (Kept) Kept->RestoreLocals(Saved);
-  for (Integer k = 0; k < n; ++k)
-    if (param(k)->IsVarParam) Step->Args(k)->WriteValue(values[k]);
+  for (Integer k = 0; k < n; ++k) {
+    if (!param(k)->IsVarParam) continue;
+    TfsCustomExpression* arg = Step->Args(k);
+    TfsDesignator* d = Places && !R->IsMacro ? arg->Designated() : nullptr;
+    if (!d) arg->WriteValue(values[k]);
+    else if (!arg->IsReadOnly) d->WritePlace(Places[k], values[k]);
+  }
 }
 // Gives a recursive call's outer activation its locals back, out of line
 // where the call is not the common case.
 [[gnu::noinline]] void RestoreOuter(TfsProcVariable* R, TfsProcVariable::TSavedLocals& Saved) {
   R->RestoreLocals(Saved);
+}
+
+// A call step whose by-reference arguments name places other than plain
+// variables: each place is fixed as its argument is evaluated, and the
+// values the routine leaves are written there. R is a script routine or a
+// member acting on Prev and ParentValue.
+[[gnu::noinline]] Variant CallWithPlaces(TfsDesignatorItem* Step, TfsCustomVariable* R, TfsCustomVariable* Prev,
+                                         Variant&& ParentValue, TfsScript* Prog, bool NeedResult) {
+  const Integer args = Step->Count();
+  if (args > R->Count()) TooManyParams(args, R->Count());
+  auto* proc = Step->StepKind() == TfsDesignatorItem::skProc ? static_cast<TfsProcVariable*>(R) : nullptr;
+  TfsProcVariable* const recursive = proc && proc->Executing ? proc : nullptr;
+  TfsProcVariable::TSavedLocals saved;
+  bool kept = false;
+  std::vector<TfsPlace> places(size_t(std::max<Integer>(args, 0)));
+  Variant result;
+  try {
+    PassArguments(Step, R, args, recursive, saved, kept, places.data());
+    if (Step->StepKind() == TfsDesignatorItem::skHelper) {
+      auto* helper = static_cast<TfsCustomHelper*>(R);
+      helper->ParentRef = Prev;
+      helper->ParentValue = std::move(ParentValue);
+      helper->Prog = Prog;
+    }
+    R->NeedResult = NeedResult;
+    result = R->ReadValue();
+  } catch (...) {
+    if (kept) RestoreOuter(recursive, saved);
+    throw;
+  }
+  ReturnByReference(Step, R, args, kept ? recursive : nullptr, saved, places.data());
+  return result;
 }
 }  // namespace
 
@@ -1103,6 +1168,11 @@ Variant& TfsDesignator::CallRoutine(TfsDesignatorItem* Step, TfsProcVariable* R,
   fsCheckStack();
   // Arguments and parameters counted by the size of their lists.
   if (Step->FItems.size() > R->FItems.size()) TooManyParams(Step->Count(), R->Count());
+  const TfsDesignatorItem::TByReference byReference = Step->ByReference();
+  if (byReference == TfsDesignatorItem::brPlaces) [[unlikely]] {
+    ::new (&Result) Variant(CallWithPlaces(Step, R, nullptr, Variant(), FProgram, NeedResult));
+    return Result;
+  }
   const Integer args = Step->Count();
   // A recursive call keeps the outer activation's locals, saved once the
   // arguments are evaluated and restored before by-reference parameters
@@ -1140,25 +1210,31 @@ Variant& TfsDesignator::CallRoutine(TfsDesignatorItem* Step, TfsProcVariable* R,
     if (kept) R->RestoreLocals(saved);
     throw;
   }
-  if (Step->PassesByReference()) [[unlikely]]
+  if (byReference != TfsDesignatorItem::brNone) [[unlikely]]
     ReturnByReference(Step, R, args, kept ? R : nullptr, saved);
   else if (kept)
     R->RestoreLocals(saved);
   return Result;
 }
 
-Variant TfsDesignator::CalculateChain(const Variant& NewValue, bool Write) {
-  fsCheckStack();
-  Variant value = Variant::Null();
-  TfsCustomVariable* prev = nullptr;
+inline void TfsDesignator::EvaluateSteps(Integer From, Integer To, Variant& Value, TfsCustomVariable*& Prev,
+                                         const Variant& NewValue, bool Write) {
   const Integer n = Count();
-  for (Integer i = 0; i < n; ++i) {
+  for (Integer i = From; i < To; ++i) {
     TfsDesignatorItem* step = Items(i);
     TfsCustomVariable* r = step->Ref;
     const TfsDesignatorItem::TStepKind kind = step->StepKind();
     if (kind == TfsDesignatorItem::skDesignator) {
-      value = r->ReadValue();
-      prev = r;
+      Value = r->ReadValue();
+      Prev = r;
+      continue;
+    }
+    const Integer args = step->Count();
+    const TfsDesignatorItem::TByReference byReference =
+        args > 0 ? step->ByReference() : TfsDesignatorItem::brNone;
+    if (byReference == TfsDesignatorItem::brPlaces && !(Write && i == n - 1)) [[unlikely]] {
+      Value = CallWithPlaces(step, r, Prev, std::move(Value), FProgram, i == n - 1 ? NeedResult : true);
+      Prev = r;
       continue;
     }
     // A recursive call keeps the outer activation's locals, as in
@@ -1168,31 +1244,125 @@ Variant TfsDesignator::CalculateChain(const Variant& NewValue, bool Write) {
       recursive = static_cast<TfsProcVariable*>(r);
     TfsProcVariable::TSavedLocals saved;
     bool kept = false;
-    const Integer args = step->Count();
     try {
       if (args > r->Count()) TooManyParams(args, r->Count());
       if (args > 0 || recursive) PassArguments(step, r, args, recursive, saved, kept);
       if (kind == TfsDesignatorItem::skHelper) {
         auto* helper = static_cast<TfsCustomHelper*>(r);
-        helper->ParentRef = prev;
-        helper->ParentValue = std::move(value);
+        helper->ParentRef = Prev;
+        helper->ParentValue = std::move(Value);
         helper->Prog = FProgram;
       }
-      prev = r;
+      Prev = r;
       if (Write && i == n - 1) {
         r->WriteValue(NewValue);
       } else {
         r->NeedResult = i == n - 1 ? NeedResult : true;
-        value = r->ReadValue();
+        Value = r->ReadValue();
       }
     } catch (...) {
       if (kept) RestoreOuter(recursive, saved);
       throw;
     }
-    if (args > 0 && step->PassesByReference()) ReturnByReference(step, r, args, kept ? recursive : nullptr, saved);
+    if (byReference != TfsDesignatorItem::brNone) ReturnByReference(step, r, args, kept ? recursive : nullptr, saved);
     else if (kept) RestoreOuter(recursive, saved);
   }
+}
+
+Variant TfsDesignator::CalculateChain(const Variant& NewValue, bool Write) {
+  fsCheckStack();
+  Variant value = Variant::Null();
+  TfsCustomVariable* prev = nullptr;
+  EvaluateSteps(0, Count(), value, prev, NewValue, Write);
   return value;
+}
+
+namespace {
+// Makes Place's target act on what it acted on when the place was fixed:
+// its parent and its arguments.
+void SetUpPlace(TfsPlace& Place, TfsScript* Prog) {
+  TfsCustomVariable* r = Place.Target;
+  for (size_t k = 0; k < Place.Args.size(); ++k) static_cast<TfsParamItem*>(r->Get(Integer(k)))->Assign(Variant(Place.Args[k]));
+  if (auto* helper = dynamic_cast<TfsCustomHelper*>(r)) {
+    helper->ParentRef = Place.ParentRef;
+    helper->ParentValue = Place.ParentValue;
+    helper->Prog = Prog;
+  }
+}
+}  // namespace
+
+Variant TfsDesignator::ReadPlace(TfsPlace& Place) {
+  fsCheckStack();
+  BindLate();
+  Place = TfsPlace();
+  switch (FKind) {
+    case dkVariable:
+      Place.Target = RefItem;
+      return RefItem->ReadValue();
+    case dkStringArray: {
+      Place.Target = RefItem;
+      Place.CharOfString = true;
+      Place.Args.push_back(FRef1->ReadValue());
+      const String& s = static_cast<TfsStringVariable*>(RefItem)->Str();
+      const Integer i = Place.Args[0].AsInteger();
+      CheckCharIndex(i, s);
+      return Variant(s.substr(size_t(i - 1), 1));
+    }
+    case dkArray: {
+      const Integer args = FRef2->Count();
+      if (args > FRef1->Count()) throw EfsScriptError(STooManyParams);
+      for (Integer k = 0; k < args; ++k) Place.Args.push_back(FRef2->Args(k)->ReadValue());
+      Place.Target = FRef1;
+      Place.ParentRef = RefItem;
+      SetUpPlace(Place, FProgram);
+      return FRef1->ReadValue();
+    }
+    default:
+      break;
+  }
+  const Integer n = Count();
+  if (n == 0) return Variant::Null();
+  TfsDesignatorItem* last = Items(n - 1);
+  TfsCustomVariable* r = last->Ref;
+  const TfsDesignatorItem::TStepKind kind = last->StepKind();
+  // A chain that ends in a call of a script routine, in a nested chain or
+  // in a member that itself passes by reference names no place: its value
+  // is all there is.
+  if (kind == TfsDesignatorItem::skProc || kind == TfsDesignatorItem::skDesignator || last->PassesByReference())
+    return CalculateChain(Variant(), false);
+  Variant value = Variant::Null();
+  TfsCustomVariable* prev = nullptr;
+  EvaluateSteps(0, n - 1, value, prev, Variant(), false);
+  const Integer args = last->Count();
+  if (args > r->Count()) TooManyParams(args, r->Count());
+  {
+    // Every argument is evaluated before the target takes any.
+    std::vector<Variant> values;
+    values.reserve(size_t(args));
+    for (Integer k = 0; k < args; ++k)
+      values.push_back(r->IsMacro ? Variant(last->Args(k)->Source) : Argument(last->Args(k)));
+    Place.Args = std::move(values);
+  }
+  Place.Target = r;
+  Place.ParentRef = prev;
+  Place.ParentValue = std::move(value);
+  SetUpPlace(Place, FProgram);
+  r->NeedResult = true;
+  return r->ReadValue();
+}
+
+void TfsDesignator::WritePlace(TfsPlace& Place, const Variant& Value) {
+  if (!Place.Target) return;
+  if (Place.CharOfString) {
+    String& s = static_cast<TfsStringVariable*>(Place.Target)->Str();
+    const Integer i = Place.Args[0].AsInteger();
+    CheckCharIndex(i, s);
+    String c = FirstChar(Value);
+    if (!c.empty()) s[size_t(i - 1)] = c[0];
+    return;
+  }
+  SetUpPlace(Place, FProgram);
+  Place.Target->WriteValue(Value);
 }
 
 Variant TfsDesignator::ReadValue() { return ReadChain(); }

@@ -44,6 +44,9 @@ void TfsStatement::Execute() {
   for (Integer i = 0; i < n; ++i) {
     if (p->Terminated) break;
     Items(i)->Execute();
+    // What the statement copied or built counts toward the run's memory
+    // also where no loop or routine follows.
+    fsMemoryCheckIfDue();
     if (p->BreakFlag || p->ContinueFlag || p->ExitFlag) break;
   }
 }

@@ -5,12 +5,24 @@
 // parameters copied in at the call and written back into the caller's
 // variables, in parameter order, when the routine returns).
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <random>
 #include <vector>
 
 #include "ScriptTestUtils.h"
+#include "fs_iclassesrtti.h"
 #include "gtest.h"
+
+// The host object h of the generated programs: a property V and an
+// indexed property Cell.
+class TByRefHost : public TObject {
+  TOVANI_CLASS(TByRefHost, TObject)
+ public:
+  Integer V = 0;
+  Integer Cell[4] = {};
+};
+TOVANI_IMPLEMENT_CLASS(TByRefHost, TObject)
 
 namespace {
 
@@ -230,6 +242,91 @@ x = F() * x
              {{"x", 10}}}});
 }
 
+// A by-reference argument names its place when the call is made: the
+// value the routine leaves goes to the element, character or property the
+// argument named then, though the routine changed the index or the object,
+// and an index that calls a routine runs once. The copy made at the call
+// stays: Two(x, x) writes x twice, the later parameter last.
+TEST(ScriptByReference, ThePlaceIsFixedAtTheCall) {
+  RunCases({
+      {"PascalScript", "places of every kind", R"(var A: array[0..1] of Integer; M: array[0..1, 0..1] of Integer;
+  B: array[0..1] of Integer; v: Variant; s: String; x: Integer;
+  i, calls, v0, v1, m00, m11, a0, a1, b0, b1, n0, n1, s1, s2, twice: Integer;
+procedure P(var y: Integer); begin i := 1; y := 5 end;
+procedure C(var c: String); begin i := 2; c := 'X' end;
+procedure Two(var p, q: Integer); begin p := 3; q := 10 end;
+function Ix: Integer; begin calls := calls + 1; Result := i end;
+begin
+  i := 0; A[0] := 0; A[1] := 0; P(A[i]);
+  a0 := A[0]; a1 := A[1];
+  i := 0; A[0] := 0; A[1] := 0; P(A[Ix]); Inc(A[Ix], 2);
+  b0 := A[0]; b1 := A[1];
+  v := VarArrayCreate([0, 1], varVariant); v[0] := 0; v[1] := 0;
+  i := 0; P(v[i]); v0 := v[0]; v1 := v[1];
+  M[0, 0] := 0; M[1, 1] := 0; i := 0; P(M[i, i]); m00 := M[0, 0]; m11 := M[1, 1];
+  B[0] := 0; B[1] := 1; A[0] := 0; A[1] := 0; i := 0; P(A[B[i]]); n0 := A[0]; n1 := A[1];
+  s := 'ab'; i := 1; C(s[i]); s1 := Ord(s[1]); s2 := Ord(s[2]);
+  x := 0; Two(x, x); twice := x;
+end.)",
+       {{"a0", 5}, {"a1", 0}, {"calls", 2}, {"b0", 5}, {"b1", 2}, {"v0", 5}, {"v1", 0}, {"m00", 5}, {"m11", 0},
+        {"n0", 5}, {"n1", 0}, {"s1", 'X'}, {"s2", 'b'}, {"twice", 10}}},
+      {"R++Orodiv", "an element", R"(int A[2], i, a0, a1;
+void P(int &x) { i = 1; x = 5; }
+{ i = 0; A[0] = 0; A[1] = 0; P(A[i]); a0 = A[0]; a1 = A[1]; })",
+       {{"a0", 5}, {"a1", 0}}},
+      {"JScript", "an element", R"(var A[2], i, a0, a1;
+function P(&x) { i = 1; x = 5; }
+i = 0; A[0] = 0; A[1] = 0; P(A[i]); a0 = A[0]; a1 = A[1];)",
+       {{"a0", 5}, {"a1", 0}}},
+      {"RodidOdazav", "an element", R"(Dim A[2], i, a0, a1
+Sub P(ByRef x)
+  i = 1
+  x = 5
+End Sub
+i = 0 : A[0] = 0 : A[1] = 0
+P(A[i])
+a0 = A[0] : a1 = A[1]
+)",
+       {{"a0", 5}, {"a1", 0}}},
+  });
+}
+
+// The same for the members of host objects (a property of the object an
+// element holds, an indexed property) and for a host routine that calls
+// the script routine back by name with the place's value.
+TEST(ScriptByReference, HostPlacesAreFixedAtTheCall) {
+  fsRegisterClassesRTTI();
+  struct Unregister {
+    ~Unregister() { fsUnregisterRTTIModule(&TfsClassesFunctions::CreateModule); }
+  } unregister;
+  ScriptRun r;
+  r.Script->AddMethodOldStyle("procedure H(var x: Integer)",
+                              [&r](TObject*, TClass, const String&, Variant& Params) {
+                                return r.Script->CallFunctionVarParams("P", Params);
+                              });
+  ASSERT_TRUE(r.Run(R"(var X: array[0..1] of TfsXMLItem; L: TStringList; A: array[0..1] of Integer;
+  i, calls, d0, d1, h0, h1: Integer; l0, l1: String;
+procedure P(var y: Integer); begin i := 1; y := 5 end;
+procedure S(var t: String); begin i := 1; t := 'X' end;
+function Ix: Integer; begin calls := calls + 1; Result := i end;
+begin
+  X[0] := TfsXMLItem.Create; X[1] := TfsXMLItem.Create; X[0].Data := 0; X[1].Data := 0;
+  i := 0; P(X[i].Data); d0 := X[0].Data; d1 := X[1].Data;
+  L := TStringList.Create; L.Add('a'); L.Add('b');
+  i := 0; calls := 0; S(L.Strings[Ix]); l0 := L.Strings[0]; l1 := L.Strings[1];
+  A[0] := 0; A[1] := 0; i := 0; H(A[i]); h0 := A[0]; h1 := A[1];
+  L.Free; X[0].Free; X[1].Free
+end.)"))
+      << r.Error();
+  EXPECT_EQ(r.Get("d0"), Variant(5));
+  EXPECT_EQ(r.Get("d1"), Variant(0));
+  EXPECT_EQ(r.Get("l0"), Variant("X"));
+  EXPECT_EQ(r.Get("l1"), Variant("b"));
+  EXPECT_EQ(r.Get("calls"), Variant(1));
+  EXPECT_EQ(r.Get("h0"), Variant(5));
+  EXPECT_EQ(r.Get("h1"), Variant(0));
+}
+
 namespace {
 
 // Generated programs: a few routines, each with a depth parameter n that
@@ -240,14 +337,20 @@ namespace {
 // calls with the target they assign (x := F(...) + x). Some calls go
 // through the host: a host method of the routine's parameters that calls
 // the routine by name and passes its by-reference results on, so that a
-// routine is also entered again from the host while it runs.
+// routine is also entered again from the host while it runs. Places other
+// than variables are read, assigned and passed by reference alike: the
+// elements of a global array a[0..3], the cells of a host object's indexed
+// property h.Cell[0..3] and its property h.V. Their indexes are constants,
+// the global k, or calls Ix(c), which give k and set it to c; routines set
+// k too, so a place passed by reference names another element after the
+// call than at it.
 struct Ref {
-  enum TScope { Global, Param, Local } Scope;
-  int Index;   // a parameter's index counts n as parameter 0
+  enum TScope { Global, Param, Local, Element, Cell, Prop, Key } Scope;
+  int Index;   // a parameter's index counts n as parameter 0; an element's or a cell's index expression
 };
 
 struct Expr {
-  enum TKind { Const, Read, Add, Sub, Mul, Call } Kind;
+  enum TKind { Const, Read, Add, Sub, Mul, Call, Ix } Kind;
   int64_t Value = 0;
   Ref Var{Ref::Global, 0};
   int Left = -1, Right = -1;   // operands (expression indexes)
@@ -272,6 +375,7 @@ struct Routine {
 
 struct Program {
   static constexpr int Globals = 3;
+  static constexpr int Cells = 4;   // of the array a and of h.Cell
   std::vector<Expr> Exprs;
   std::vector<Routine> Routines;
   std::vector<Stmt> Main;
@@ -301,12 +405,17 @@ class Generator {
       for (int l = 0; l < r.Locals; ++l) r.Before.push_back({false, {Ref::Local, l}, Plain(1)});
       FNoLocals = false;
       for (int k = Pick(0, 1); k > 0; --k) r.Before.push_back(Assignment(false));
-      for (int k = Pick(1, 3); k > 0; --k) r.Guarded.push_back(Pick(0, 2) ? CallStatement() : Assignment(true));
+      for (int k = Pick(1, 3); k > 0; --k) {
+        if (Pick(0, 3) == 0) r.Guarded.push_back(KeyStatement());
+        r.Guarded.push_back(Pick(0, 2) ? CallStatement() : Assignment(true));
+      }
       for (int k = Pick(0, 2); k > 0; --k) r.After.push_back(Assignment(false));
       if (r.IsFunc) r.Result = Plain(2);
     }
     FCurrent = -1;
     for (int g = 0; g < Program::Globals; ++g) P.Main.push_back({false, {Ref::Global, g}, Constant(Pick(0, 9))});
+    P.Main.push_back({false, {Ref::Key, 0}, Constant(Pick(0, Program::Cells - 1))});
+    for (int j = 0; j < Program::Cells; ++j) P.Main.push_back({false, {Ref::Element, Constant(j)}, Constant(Pick(0, 9))});
     for (int k = Pick(2, 3); k > 0; --k) P.Main.push_back(Pick(0, 1) ? CallStatement() : Assignment(true));
     return std::move(P);
   }
@@ -337,6 +446,12 @@ class Generator {
       locals = FNoLocals ? 0 : P.Routines[size_t(FCurrent)].Locals;
     }
     auto favoured = [this](int n) { return std::min(Pick(0, n - 1), Pick(0, n - 1)); };
+    switch (Pick(0, 7)) {
+      case 0: return {Ref::Element, Index()};
+      case 1: return {Ref::Cell, Index()};
+      case 2: return {Ref::Prop, 0};
+      default: break;
+    }
     const int scope = Pick(0, 4);
     if (scope >= 3 && locals > 0) return {Ref::Local, favoured(locals)};
     if (scope >= 1 && params > 0) return {Ref::Param, 1 + favoured(params)};
@@ -359,6 +474,19 @@ class Generator {
     return Add(e);
   }
   int Plain(int Depth) { return Operand(Depth, 0); }
+  // An index: a constant, k, or a call of Ix.
+  int Index() {
+    switch (Pick(0, 2)) {
+      case 0: return Constant(Pick(0, Program::Cells - 1));
+      case 1: return Reading({Ref::Key, 0});
+      default: {
+        Expr e{Expr::Ix};
+        e.Value = Pick(0, Program::Cells - 1);
+        return Add(e);
+      }
+    }
+  }
+  Stmt KeyStatement() { return {false, {Ref::Key, 0}, Constant(Pick(0, Program::Cells - 1))}; }
   // A routine of the kind asked for; the running one (a recursive call)
   // half of the time it qualifies.
   int Callee(bool Func) {
@@ -416,6 +544,7 @@ class Model {
   explicit Model(const Program& AP) : P(AP) {}
   // The globals at the end, or nothing when a value leaves Integer's range
   // (the program is then not used).
+  // The globals, then k, the elements of a, the cells of h and h.V.
   std::optional<std::vector<int64_t>> Run() {
     try {
       Frame main;
@@ -423,7 +552,12 @@ class Model {
     } catch (const Overflow&) {
       return std::nullopt;
     }
-    return G;
+    std::vector<int64_t> all = G;
+    all.push_back(K);
+    all.insert(all.end(), A.begin(), A.end());
+    all.insert(all.end(), Cl.begin(), Cl.end());
+    all.push_back(V);
+    return all;
   }
 
  private:
@@ -436,6 +570,11 @@ class Model {
     switch (R.Scope) {
       case Ref::Global: return G[size_t(R.Index)];
       case Ref::Param: return F.Params[size_t(R.Index)];
+      // The index is evaluated where the place is.
+      case Ref::Element: return A[size_t(Eval(F, R.Index))];
+      case Ref::Cell: return Cl[size_t(Eval(F, R.Index))];
+      case Ref::Prop: return V;
+      case Ref::Key: return K;
       default: return F.Locals[size_t(R.Index)];
     }
   }
@@ -449,6 +588,11 @@ class Model {
       case Expr::Const: return e.Value;
       case Expr::Read: return At(F, e.Var);
       case Expr::Call: return Call(F, e);
+      case Expr::Ix: {
+        const int64_t k = K;
+        K = e.Value;
+        return k;
+      }
       default: break;
     }
     const int64_t l = Eval(F, e.Left);
@@ -458,7 +602,16 @@ class Model {
   int64_t Call(Frame& Caller, const Expr& C) {
     const Routine& r = P.Routines[size_t(C.Callee)];
     Frame f;
-    for (int a : C.Args) f.Params.push_back(Eval(Caller, a));
+    // A by-reference argument's place is fixed when it is evaluated.
+    std::vector<int64_t*> places(C.Args.size(), nullptr);
+    for (size_t k = 0; k < C.Args.size(); ++k) {
+      if (k > 0 && r.ByRef[k - 1]) {
+        places[k] = &At(Caller, P.Exprs[size_t(C.Args[k])].Var);
+        f.Params.push_back(*places[k]);
+      } else {
+        f.Params.push_back(Eval(Caller, C.Args[k]));
+      }
+    }
     f.Locals.assign(size_t(r.Locals), 0);
     for (const Stmt& s : r.Before) Exec(f, s);
     if (f.Params[0] > 0)
@@ -466,7 +619,7 @@ class Model {
     for (const Stmt& s : r.After) Exec(f, s);
     if (r.IsFunc) f.Result = Eval(f, r.Result);
     for (size_t k = 0; k < r.ByRef.size(); ++k)
-      if (r.ByRef[k]) At(Caller, P.Exprs[size_t(C.Args[k + 1])].Var) = f.Params[k + 1];
+      if (r.ByRef[k]) *places[k + 1] = f.Params[k + 1];
     return f.Result;
   }
   void Exec(Frame& F, const Stmt& S) {
@@ -480,6 +633,8 @@ class Model {
 
   const Program& P;
   std::vector<int64_t> G = std::vector<int64_t>(Program::Globals, 0);
+  std::vector<int64_t> A = std::vector<int64_t>(Program::Cells, 0), Cl = A;
+  int64_t V = 0, K = 0;
 };
 
 // The program's text in one of the languages.
@@ -490,10 +645,14 @@ class Writer {
 
   String Text() {
     String t;
-    if (Pascal) t += "var g0, g1, g2: Integer;\n";
-    else if (Basic) t += "Dim g0 As Integer, g1 As Integer, g2 As Integer\n";
-    else if (Js) t += "var g0, g1, g2;\n";
-    else t += "int g0, g1, g2;\n";
+    if (Pascal) t += "var g0, g1, g2, k: Integer; a: array[0..3] of Integer;\n";
+    else if (Basic) t += "Dim g0 As Integer, g1 As Integer, g2 As Integer, k As Integer\nDim a[4]\n";
+    else if (Js) t += "var g0, g1, g2, k;\nvar a[4];\n";
+    else t += "int g0, g1, g2, k, a[4];\n";
+    if (Pascal) t += "function Ix(c: Integer): Integer; begin Result := k; k := c end;\n";
+    else if (Basic) t += "Function Ix(c)\n  Dim r\n  r = k\n  k = c\n  Return r\nEnd Function\n";
+    else if (Js) t += "function Ix(c) { var r; r = k; k = c; return r; }\n";
+    else t += "int Ix(int c) { int r; r = k; k = c; return r; }\n";
     for (size_t i = 0; i < P.Routines.size(); ++i) t += RoutineText(int(i));
     if (Pascal) t += "begin\n";
     else if (!Basic && !Js) t += "{\n";
@@ -507,6 +666,10 @@ class Writer {
   String Name(Ref R) const {
     if (R.Scope == Ref::Global) return "g" + IntToStr(R.Index);
     if (R.Scope == Ref::Local) return "l" + IntToStr(R.Index);
+    if (R.Scope == Ref::Element) return "a[" + ExprText(R.Index, true) + "]";
+    if (R.Scope == Ref::Cell) return "h.Cell[" + ExprText(R.Index, true) + "]";
+    if (R.Scope == Ref::Prop) return "h.V";
+    if (R.Scope == Ref::Key) return "k";
     return R.Index == 0 ? String("n") : "p" + IntToStr(R.Index - 1);
   }
   String ExprText(int Index, bool Outer = false) const {
@@ -514,6 +677,7 @@ class Writer {
     switch (e.Kind) {
       case Expr::Const: return IntToStr(e.Value);
       case Expr::Read: return Name(e.Var);
+      case Expr::Ix: return "Ix(" + IntToStr(e.Value) + ")";
       case Expr::Call: {
         String t = (e.ThroughHost ? "H" : "R") + IntToStr(e.Callee) + "(";
         for (size_t k = 0; k < e.Args.size(); ++k) t += (k ? ", " : "") + ExprText(e.Args[k], true);
@@ -599,9 +763,32 @@ void AddHostCalls(const Program& P, TfsScript* Script) {
   }
 }
 
+void AddHost(TfsScript* Script, TByRefHost* Host) {
+  TfsClassVariable* c = Script->AddClass(TByRefHost::StaticClass(), "");
+  c->AddProperty(
+      "V", "Integer",
+      [](TObject* Instance, TClass, const String&) { return Variant(static_cast<TByRefHost*>(Instance)->V); },
+      [](TObject* Instance, TClass, const String&, const Variant& Value) {
+        static_cast<TByRefHost*>(Instance)->V = Value.AsInteger();
+      });
+  c->AddIndexProperty("Cell", "Integer", "Integer",
+                      [](TObject* Instance, TClass, const String& Name, TfsMethodHelper* Caller) -> Variant {
+                        auto* host = static_cast<TByRefHost*>(Instance);
+                        const Integer i = Caller->ParamValue(0).AsInteger();
+                        if (i < 0 || i >= Program::Cells) throw EfsScriptError("Cell " + IntToStr(i));
+                        if (Name == "CELL.SET") {
+                          host->Cell[i] = Caller->ParamValue(1).AsInteger();
+                          return Variant();
+                        }
+                        return Variant(host->Cell[i]);
+                      });
+  Script->AddObject("h", Host);
+}
+
 }  // namespace
 
-// Generated programs in every language give the globals the model gives.
+// Generated programs in every language leave the globals, the array's
+// elements and the host object's values the model leaves.
 TEST(ScriptByReference, GeneratedProgramsFollowTheModel) {
   int used = 0;
   for (uint32_t seed = 1; used < 120; ++seed) {
@@ -613,11 +800,21 @@ TEST(ScriptByReference, GeneratedProgramsFollowTheModel) {
     for (const char* language : {"PascalScript", "R++Orodiv", "JScript", "RodidOdazav"}) {
       const String text = Writer(p, language).Text();
       SCOPED_TRACE("seed " + IntToStr(Integer(seed)) + ", " + language + ":\n" + text);
+      auto host = std::make_unique<TByRefHost>();
       LanguageRun r(language);
       AddHostCalls(p, r.Script.get());
+      AddHost(r.Script.get(), host.get());
       ASSERT_TRUE(r.Run(text)) << r.Error();
-      for (int g = 0; g < Program::Globals; ++g)
-        ASSERT_EQ(VarToStr(r.Get("g" + IntToStr(g))), IntToStr((*expected)[size_t(g)])) << "g" << g;
+      std::vector<String> got;
+      for (int g = 0; g < Program::Globals; ++g) got.push_back(VarToStr(r.Get("g" + IntToStr(g))));
+      got.push_back(VarToStr(r.Get("k")));
+      const Variant a = r.Get("a");
+      for (int j = 0; j < Program::Cells; ++j) got.push_back(VarToStr(a.GetElement(j)));
+      for (int j = 0; j < Program::Cells; ++j) got.push_back(IntToStr(host->Cell[j]));
+      got.push_back(IntToStr(host->V));
+      std::vector<String> want;
+      for (int64_t v : *expected) want.push_back(IntToStr(v));
+      ASSERT_EQ(got, want) << "g0..g2, k, a[0..3], h.Cell[0..3], h.V";
     }
   }
 }

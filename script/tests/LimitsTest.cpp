@@ -230,6 +230,51 @@ TEST(ScriptLimits, ARunEndsOnceItHoldsTheMemoryBound) {
   EXPECT_EQ(ok.Get("n").AsInteger(), 200000);
 }
 
+// A main block of straight statements, without loops or routines, is
+// measured too: what its statements build (string lists made from a text
+// of line breaks alone, many times the text's size; texts of just under a
+// megabyte each) ends the run with the error once it would hold the bound,
+// here 64 MB, and the process grows by about the bound at most. Lists that
+// fit under the bound are made.
+TEST(ScriptLimits, StraightStatementsAreMeasured) {
+  // s: 524,288 line breaks.
+  const String lines = "  s := Chr(10);\n" + [] {
+    String t;
+    for (int i = 0; i < 19; ++i) t += "  s := s + s;\n";
+    return t;
+  }();
+  auto lists = [&](int Count) {
+    String t = "var L: TStringList; s: String; n: Integer;\nbegin\n" + lines;
+    for (int i = 0; i < Count; ++i) t += "  L := TStringList.Create; L.Text := s;\n";
+    return t + "  n := L.Count\nend.";
+  };
+  String texts = "var a: array[0..399] of String;\nbegin\n";
+  for (int i = 0; i < 400; ++i) texts += "  a[" + IntToStr(i) + "] := Format('%900000d', [" + IntToStr(i) + "]);\n";
+  texts += "end.";
+  MemoryBound bound(int64_t(64) << 20);
+  // The measure sees the process grow: memory an earlier run freed and the
+  // process kept would hide what a run takes again, so the texts of the
+  // string lists, freed whole, come last.
+  for (const String& hostile : {texts, lists(40)}) {
+    ClassesRun r;
+    ASSERT_TRUE(r.Compile(hostile)) << r.Error();
+    const Int64 before = ProcessMemoryInUse();
+    try {
+      r.Script->Execute();
+      ADD_FAILURE() << "no error: " << hostile.substr(0, 80);
+    } catch (const EfsScriptError& e) {
+      EXPECT_NE(e.Message().find("64 MB"), String::npos) << e.Message();
+      EXPECT_NE(e.Message().find("脚本运行中止"), String::npos) << e.Message();
+    }
+    // What the run made is still held here.
+    const Int64 grown = ProcessMemoryInUse() - before;
+    EXPECT_LT(grown, Int64(80) << 20) << hostile.substr(0, 80);
+  }
+  ClassesRun ok;
+  ASSERT_TRUE(ok.Run(lists(2))) << ok.Error();
+  EXPECT_EQ(ok.Get("n").AsInteger(), 524288);
+}
+
 // Under the machine's own bound a string of 100 MB is made and grown.
 TEST(ScriptLimits, AStringOfAHundredMegabytesIsBuilt) {
   ScriptRun r;
