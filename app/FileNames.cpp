@@ -1,5 +1,8 @@
 #include "FileNames.h"
 
+#include <nettle/sha2.h>
+
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -62,10 +65,60 @@ void AppendEscape(String& out, unsigned char c) {
   out += hex;
 }
 
-uint32_t NameHash(const String& s) {   // FNV-1a
-  uint32_t h = 2166136261u;
-  for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-  return h;
+// The hash that tells long names apart: the first 160 bits of the name's
+// SHA-256, in hex. No two names are known that give one value, nor can a
+// pair be found, so two numbers that are cut alike still name two files.
+String NameDigest(const String& s) {
+  sha256_ctx ctx;
+  uint8_t digest[SHA256_DIGEST_SIZE];
+  sha256_init(&ctx);
+  sha256_update(&ctx, s.size(), reinterpret_cast<const uint8_t*>(s.data()));
+  sha256_digest(&ctx, sizeof digest, digest);
+  String hex;
+  for (size_t i = 0; i < 20; ++i) {
+    char two[4];
+    std::snprintf(two, sizeof two, "%02X", digest[i]);
+    hex += two;
+  }
+  return hex;
+}
+
+// Whether `name` can be looked up as it stands: one file name that stays
+// in the folder it is put in (no path separator, not "." or ".."), holds
+// only characters a file name may hold, and is no device name. Trailing
+// dots and spaces are allowed: the extension follows them.
+bool StaysInFolder(const String& name) {
+  if (name.empty() || name == "." || name == ".." || name.size() > 200 || IsReservedDeviceName(name)) return false;
+  for (size_t i = 0; i < name.size();) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (c < 0x20 || c == 0x7F || std::strchr("\\/:*?\"<>|", c)) return false;
+    size_t n = WholeCharBytes(name, i);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+// The name the build before the escaped names made of a number: every
+// character a file name cannot hold became "_", trailing dots and spaces
+// went, a device name got a leading "_", a long name was cut (with no
+// hash), and an empty one was "_".
+String UnderscoreFileName(const String& Name) {
+  String out;
+  out.reserve(Name.size());
+  for (char c : Name) {
+    auto u = static_cast<unsigned char>(c);
+    out += u < 0x20 || u == 0x7F || std::strchr("\\/:*?\"<>|", c) ? '_' : c;
+  }
+  if (out.size() > MaxNameBytes) {
+    size_t cut = MaxNameBytes;
+    while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
+    out.resize(cut);
+  }
+  while (!out.empty() && (out.back() == '.' || out.back() == ' ')) out.pop_back();
+  if (out.empty()) return "_";
+  if (IsReservedDeviceName(out)) out = "_" + out;
+  return out;
 }
 
 }  // namespace
@@ -98,17 +151,55 @@ String PlainFileName(const String& Name) {
   if (out.size() > MaxNameBytes) {
     // Cut at a whole character and outside an escape, then told apart from
     // other long names by the hash ("~~" appears in no escaped name).
-    size_t cut = MaxNameBytes - 10;
+    const String hash = NameDigest(Name);
+    size_t cut = MaxNameBytes - 2 - hash.size();
     while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
     for (size_t back = 1; back <= 2 && cut >= back; ++back)
       if (out[cut - back] == EscapeMark) {
         cut -= back;
         break;
       }
-    char hash[16];
-    std::snprintf(hash, sizeof hash, "%08X", static_cast<unsigned>(NameHash(Name)));
     out.resize(cut);
     out += String(2, EscapeMark) + hash;
   }
   return out;
+}
+
+std::vector<String> StoredFileNames(const String& Name) {
+  std::vector<String> names{PlainFileName(Name)};
+  auto add = [&](const String& name) {
+    if (StaysInFolder(name) && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  };
+  add(Name);
+  add(UnderscoreFileName(Name));
+  return names;
+}
+
+bool NumberOfPlainFileName(const String& FileName, String& Number) {
+  if (FileName == String(1, EscapeMark)) {
+    Number.clear();
+    return true;
+  }
+  // Each escape reads back as its byte; "~~" (a long name cut and hashed)
+  // and any other "~" come from no number.
+  auto hexValue = [&](size_t at) -> int {
+    if (at >= FileName.size()) return -1;
+    const char c = FileName[at];
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+  };
+  String out;
+  for (size_t i = 0; i < FileName.size(); ++i) {
+    if (FileName[i] != EscapeMark) {
+      out += FileName[i];
+      continue;
+    }
+    const int high = hexValue(i + 1), low = hexValue(i + 2);
+    if (high < 0 || low < 0) return false;
+    out += char(high * 16 + low);
+    i += 2;
+  }
+  // (Escapes where none was needed, "A~41", give no number either.)
+  if (PlainFileName(out) != FileName) return false;
+  Number = out;
+  return true;
 }

@@ -2,6 +2,7 @@
 // names its workbook under price\, a product number its picture under
 // Pictures\.
 #pragma once
+#include <vector>
 #include "System.h"
 
 // `Name` as one plain file name that stays inside the folder it is put in.
@@ -15,5 +16,18 @@
 // "~" and two hex digits of the byte. Only escaped names hold a "~", and
 // each escape reads back as one byte, so two different names never give
 // one file. An empty name gives "~"; a very long name is cut at a whole
-// character and ends in "~~" and a hash of the whole name.
+// character and ends in "~~" and a hash of the whole name (160 bits of
+// SHA-256: no two names that give one file can be found).
 String PlainFileName(const String& Name);
+
+// The names under which a file of `Name` may already lie in a folder the
+// user fills (product pictures), in the order they are looked for:
+// PlainFileName; then the name itself, as the user was told to name the
+// files, when it is one valid file name that stays in the folder ("A~1",
+// "P01."); then the name the build before the escaped names made ("A/B"
+// gave "A_B"). Each name at most once. Only PlainFileName is ever written.
+std::vector<String> StoredFileNames(const String& Name);
+
+// The name whose PlainFileName is `FileName`, in `Number`; false when no
+// name gives it (a long name cut and hashed, a "~" that is no escape).
+bool NumberOfPlainFileName(const String& FileName, String& Number);

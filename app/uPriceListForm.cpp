@@ -98,8 +98,24 @@ String ProgramFile(const String& Relative) {
   return folder + rel;
 }
 
-String ProductPictureFile(const String& ProductNo) {
-  return ProgramFile("Pictures\\" + PlainFileName(ProductNo) + ".jpg");
+String ProductPictureFile(const String& ProductNo, bool* Found) {
+  const std::vector<String> names = StoredFileNames(ProductNo);
+  if (Found) *Found = false;
+  for (size_t i = 0; i < names.size(); ++i) {
+    String file = ProgramFile("Pictures\\" + names[i] + ".jpg");
+    if (!IsFile(file)) continue;
+    // A name looked for only because an earlier build or the user may have
+    // used it can also be the escaped name of another product's number
+    // ("A_B" for "A/B" is product A_B's own name): that file is the other
+    // product's picture. Codes differ also in case (file names do not).
+    String owner;
+    if (i > 0 && NumberOfPlainFileName(names[i], owner) && !SameText(owner, ProductNo) &&
+        !DataForm->FirstValue("select P_NO from Products where upper(trim(P_NO)) = upper(" + QuotedStr(owner) + ")").IsNull())
+      continue;
+    if (Found) *Found = true;
+    return file;
+  }
+  return ProgramFile("Pictures\\" + names[0] + ".jpg");
 }
 
 TPriceListForm::TPriceListForm(TComponent* AOwner) : TForm(AOwner) {}
@@ -145,9 +161,10 @@ void TPriceListForm::d_PriceList_dAfterOpen(TDataSet* DataSet) { DataForm->SetMo
 
 void TPriceListForm::ds_PriceList_dDataChange(TObject*, TField* Field) {
   if (Field || !Image1) return;
-  String file = d_PriceList_d->IsEmpty() ? String() : ProductPictureFile(d_PriceList_d->FieldByName("P_NO")->AsString());
+  bool found = false;
+  String file = d_PriceList_d->IsEmpty() ? String() : ProductPictureFile(d_PriceList_d->FieldByName("P_NO")->AsString(), &found);
   try {
-    if (!file.empty() && IsFile(file)) {
+    if (found) {
       Image1->Picture()->LoadFromFile(file);
       return;
     }
@@ -246,8 +263,9 @@ String TPriceListForm::WriteWorkbook(TExcel& Excel, bool ForMail) {
       pic->Top += 8;
       FitBlockToPicture(*Excel.Sheet, r, *pic);
     } else {
-      String file = ProductPictureFile(lines->FieldByName("P_NO")->AsString());
-      if (!IsFile(file)) continue;
+      bool found = false;
+      String file = ProductPictureFile(lines->FieldByName("P_NO")->AsString(), &found);
+      if (!found) continue;
       TWorkbookPicture* pic = insertPicture(file, r);
       if (!pic) continue;
       pic->Left += 8;

@@ -127,6 +127,7 @@ void TProductForm::Loaded() {
   BindComponent(this, "DBDateTimeEditEh1", DBDateTimeEditEh1);
   BindPicture();
   BindComponent(this, "lbPictureError", lbPictureError);
+  BindComponent(this, "lbPictureFile", lbPictureFile);
   BindComponent(this, "ImageList1", ImageList1);
   BindComponent(this, "ActionList1", ActionList1);
   BindComponent(this, "d_Classes", d_Classes);
@@ -387,7 +388,9 @@ void TProductForm::WriteCosts() {
 // ---------------------------------------------------------------------------
 // Pictures
 
-String TProductForm::PictureFileName(const String& ProductNo) { return ProductPictureFile(ProductNo); }
+String TProductForm::PictureFileName(const String& ProductNo, bool* Found) {
+  return ProductPictureFile(ProductNo, Found);
+}
 
 void TProductForm::ToolButton23Click(TObject*) {
   if (!d_Products->IsEmpty()) d_ProductPictures->Append();

@@ -377,6 +377,11 @@ object ProductForm: TProductForm
         ParentFont = False
         Visible = False
       end
+      object lbPictureFile: TLabel
+        Left = 8
+        Top = 8
+        Visible = False
+      end
     end
     object TabSheet3: TTabSheet
       Caption = '成本'

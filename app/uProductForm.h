@@ -47,6 +47,7 @@ class TProductForm : public TForm {
   TcxImage* Image1 = nullptr;
   // Names a picture file that could not be read (hidden otherwise).
   TLabel* lbPictureError = nullptr;
+  TLabel* lbPictureFile = nullptr;   // the file expected, when there is none
   TImageList* ImageList1 = nullptr;
   TActionList* ActionList1 = nullptr;
   TADODataSet* d_Classes = nullptr;
@@ -102,8 +103,9 @@ class TProductForm : public TForm {
 
   // The ids of every class below Node (not Node's own), each followed by ";".
   String CollectChildClassIDs(TdxDBTreeNode* Node);
-  // The file of a product's picture: AppPath + "Pictures\" + P_NO + ".jpg".
-  static String PictureFileName(const String& ProductNo);
+  // The file of a product's picture: AppPath + "Pictures\" + P_NO + ".jpg"
+  // (ProductPictureFile: the file found, or the one expected).
+  static String PictureFileName(const String& ProductNo, bool* Found = nullptr);
 
  private:
   void BindPicture();

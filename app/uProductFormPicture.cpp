@@ -21,14 +21,24 @@ void TProductForm::BindPicture() {
 void TProductForm::ds_ProductsDataChange(TObject*, TField* Field) {
   if (Field || !Image1) return;
   String no = d_Products->Active() && !d_Products->IsEmpty() ? d_Products->FieldByName("P_NO")->AsString() : String();
-  String file = no.empty() ? String() : PictureFileName(no);
+  bool found = false;
+  String file = no.empty() ? String() : PictureFileName(no, &found);
   lbPictureError->SetVisible(false);
+  lbPictureFile->SetVisible(false);
   Image1->SetVisible(true);
   // The previous product's picture goes first: a file that cannot be read
   // must not leave it on the page.
   Image1->Picture()->Assign(nullptr);
   Image1->Invalidate();
-  if (file.empty() || !FileExists(file)) return;
+  if (file.empty()) return;
+  if (!found) {
+    // The user puts the pictures there: the page says under which name
+    // (a number with characters a file name cannot hold is escaped).
+    Image1->SetVisible(false);
+    lbPictureFile->SetCaption("没有找到图片文件 \"" + file + "\"");
+    lbPictureFile->SetVisible(true);
+    return;
+  }
   String error;
   try {
     LoadPictureFile(Image1->Picture(), file);

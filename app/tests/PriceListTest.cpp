@@ -4,6 +4,7 @@
 // export) and its mail. The workbooks are written to the build tree, where
 // quotation_readback.py reads them with an independent reader.
 #include <sys/stat.h>
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <tuple>
@@ -315,6 +316,41 @@ TEST(PlainFileName, KeepsPlainNumbersAndEscapesEveryOtherTextToItsOwnName) {
     EXPECT_TRUE(Utf8IsValid(cut)) << name;
   }
   EXPECT_NE(PlainFileName(longName), PlainFileName(otherLong));
+  // Two numbers of 122 characters that a 32-bit hash of the whole name
+  // could not tell apart: both cut alike, still two files.
+  const String zeros(109, '0');
+  const String a = "P" + zeros + "IAQNKW0G0BM5", b = "P" + zeros + "MGLUD7L14L5R";
+  EXPECT_NE(PlainFileName(a), PlainFileName(b));
+  EXPECT_LE(PlainFileName(a).size(), 120u);
+  EXPECT_EQ(PlainFileName(a).substr(0, 60), a.substr(0, 60));
+}
+
+// Pictures the user stored before the numbers were escaped are found
+// again: under the number itself where that is a valid file name inside
+// the folder, and under the name the build before made ("_" for what a
+// file name cannot hold). A name that would leave the folder is never
+// looked for; the escaped name comes first and is the only one written.
+TEST(PlainFileName, StoredNamesOfANumberStayInTheFolder) {
+  const std::pair<const char*, std::vector<String>> cases[] = {
+      {"P001", {"P001"}},
+      {"A/B", {"A~2FB", "A_B"}},
+      {"A~1", {"A~7E1", "A~1"}},
+      {"P01.", {"P01~2E", "P01.", "P01"}},
+      {"P01 ", {"P01~20", "P01 ", "P01"}},
+      {"../x", {"~2E.~2Fx", ".._x"}},
+      {"..\\..\\x", {"~2E.~5C..~5Cx", ".._.._x"}},
+      {"..", {"~2E~2E", "_"}},
+      {"con", {"~63on", "_con"}},
+      {"C:x", {"C~3Ax", "C_x"}},
+  };
+  for (const auto& [number, names] : cases) {
+    EXPECT_EQ(StoredFileNames(number), names) << number;
+    String back;
+    EXPECT_TRUE(NumberOfPlainFileName(names[0], back) && back == number) << number;
+  }
+  // Names no number gives.
+  String back;
+  for (const char* name : {"A~1", "A~41", "P~~0123", "~7e"}) EXPECT_FALSE(NumberOfPlainFileName(name, back)) << name;
 }
 
 TEST_F(PriceListFixture, ANumberWithPathPartsWritesInsidePrice) {
@@ -377,6 +413,32 @@ TEST_F(PriceListFixture, AnUnreadablePictureIsLeftOutAndNamed) {
     EXPECT_EQ(Export(list.get()).size(), 1u);
     EXPECT_TRUE(answer.Dialogs().empty());
   }
+}
+
+// Pictures stored under the names the user or an earlier build gave them
+// go into the workbook when the escaped name has none; a number whose own
+// name would leave Pictures\ finds nothing outside it.
+TEST_F(PriceListFixture, PicturesStoredUnderEarlierNamesGoIntoTheWorkbook) {
+  Exec("insert into Products (P_NO, P_Name) values ('A/B', '斜杠'), ('A~1', '波浪'), ('P01.', '点'), "
+       "('../P001', '上一层')");
+  std::string jpeg = ReadAll(Dir.File("Pictures/P001.jpg"));
+  for (const char* name : {"Pictures/A_B.jpg", "Pictures/A~1.jpg", "Pictures/P01..jpg", "P001.jpg"})
+    std::ofstream(Dir.File(name), std::ios::binary) << jpeg;
+  ::unlink(Dir.File("Pictures/P001.jpg").c_str());
+  MakeQuotation({"A/B", "A~1", "P01.", "../P001"});
+  std::unique_ptr<TPriceListForm> list(TCustomForm::Create<TPriceListForm>(nullptr));
+  ASSERT_FALSE(list->d_PriceList->IsEmpty());
+  std::vector<String> opened = Export(list.get());
+  ASSERT_EQ(opened.size(), 1u);
+  auto book = TWorkbook::Open(opened[0]);
+  TWorksheet& s = book->Sheet(1);
+  std::vector<double> tops;
+  for (auto& pic : s.Pictures()) tops.push_back(pic->Top);
+  std::sort(tops.begin(), tops.end());
+  EXPECT_EQ(tops, (std::vector<double>{s.RowTop(4) + 8, s.RowTop(8) + 8, s.RowTop(12) + 8}));
+  EXPECT_EQ(s.Cell(16, 2).Text, "../P001");
+  // Nothing is written under those names.
+  EXPECT_EQ(TempDir::Names(Dir.File("Pictures")).size(), 3u);
 }
 
 // Numbers that differ name different files, and a number that is a console

@@ -256,3 +256,50 @@ TEST_F(ProductFormFixture, PictureWithDamagedDataShowsTheLabelAndNoBox) {
   EXPECT_NE(Form->lbPictureError->Caption().find("A15.jpg"), String::npos);
   EXPECT_NE(Form->lbPictureError->Caption().find("损坏"), String::npos) << Form->lbPictureError->Caption();
 }
+
+// Pictures the user put into Pictures\ under the number itself, or under
+// the name the build before the escaped names used, are shown again when
+// the escaped name has none; a file that is another product's own picture
+// is not taken, nor one outside Pictures\. A product without a picture
+// says which file the page expects.
+TEST_F(ProductFormFixture, PicturesUnderEarlierNamesAreShownAndAMissingOneIsNamed) {
+  mkdir((Dir.Path() + "/Pictures").c_str(), 0755);
+  Exec("insert into Products (CLS_ID, P_NO, P_Name) values (1, 'A/B', '斜杠'), (1, 'A~1', '波浪'), "
+       "(1, 'P01.', '点'), (1, 'C/D', '另一个'), (1, 'C_D', '下划线'), (1, '../A1', '上一层'), (1, 'E/F', '没有')");
+  // Each file a picture of its own width.
+  auto picture = [&](const std::string& name, int width) {
+    TBitmap bmp;
+    bmp.SetSize(width, 10);
+    TJPEGImage jpeg;
+    jpeg.Assign(&bmp);
+    jpeg.SaveToFile(Dir.Path() + "/" + name);
+  };
+  picture("Pictures/A_B.jpg", 20);
+  picture("Pictures/A~1.jpg", 30);
+  picture("Pictures/P01..jpg", 40);
+  picture("Pictures/C_D.jpg", 50);
+  picture("A1.jpg", 60);   // beside Pictures\, where "../A1" would lead
+  Open();
+  SelectClass(1);
+  struct {
+    const char* No;
+    int Width;              // 0: no picture
+    const char* Expected;   // the file the page names, when none is shown
+  } cases[] = {
+      {"A/B", 20, nullptr}, {"A~1", 30, nullptr},          {"P01.", 40, nullptr},
+      {"C_D", 50, nullptr}, {"C/D", 0, "Pictures/C~2FD.jpg"}, {"../A1", 0, "Pictures/~2E.~2FA1.jpg"},
+      {"E/F", 0, "Pictures/E~2FF.jpg"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(Form->d_Products->Locate("P_NO", Variant(String(c.No)), {})) << c.No;
+    EXPECT_EQ(Form->Image1->Picture()->Width(), c.Width) << c.No;
+    EXPECT_EQ(Form->lbPictureFile->Visible(), c.Expected != nullptr) << c.No;
+    if (c.Expected) {
+      EXPECT_NE(Form->lbPictureFile->Caption().find(Dir.Path() + "/" + c.Expected), String::npos)
+          << c.No << ": " << Form->lbPictureFile->Caption();
+    }
+    EXPECT_FALSE(Form->lbPictureError->Visible()) << c.No;
+  }
+  // Nothing is written under the earlier names.
+  EXPECT_EQ(TempDir::Names(Dir.Path() + "/Pictures").size(), 4u);
+}
