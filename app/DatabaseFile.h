@@ -25,11 +25,16 @@ const std::vector<String>& OperationNames();
 // existing file must be a database with the program's tables, each column
 // of the kind the program writes there, and no trigger, view or virtual
 // table acting in their place, or EDatabaseError names the file and what
-// is wrong with it. The check also compares what the tables enforce (keys,
-// NOT NULL, CHECK and unique constraints, collating sequences) with what
-// the program writes, and lets SQLite roll back a write that a crash
-// interrupted (a journal beside the file) before it looks. A link to a
-// file that is not there is refused, not replaced by a new database.
+// is wrong with it. The check also refuses what the tables enforce beyond
+// the program's own schema where it refuses or breaks what the program
+// writes and reads (keys, NOT NULL, CHECK and unique constraints, unknown
+// collating sequences), and lets SQLite roll back a write that a crash
+// interrupted (a journal beside the file) before it looks. A journal that
+// names a super-journal (a write across several files, never the
+// program's) is refused, never played back: the rollback would delete the
+// file it names. A journal beside a missing or empty file is refused too,
+// and a link to a file that is not there, rather than a new database made
+// in its place. Each refusal says what helps for its reason.
 //
 // The file is built under a temporary name and moved into place only when
 // complete, so a failed creation leaves no half-made database behind that a
@@ -38,6 +43,16 @@ const std::vector<String>& OperationNames();
 // Windows name for it), or as `unixPath` when that is empty, and say what
 // the user can do.
 bool EnsureDatabaseFile(const String& unixPath, const String& shownName = String());
+
+// The start check's words for an SQLite result code met opening, rolling
+// back or reading the database file (`systemErrno`: the error number of
+// the system call that failed, 0 when none is known): what went wrong and
+// what the user can do about it.
+struct TStartCheckFailure {
+  String Why;
+  String Advice;
+};
+TStartCheckFailure StartCheckFailure(int extendedCode, int systemErrno);
 
 // Copies the open database `source` to the file `destUnixPath` with
 // SQLite's online backup: the copy is one consistent state of the database

@@ -277,8 +277,9 @@ void TDataForm::CheckUniqueCode(TDataSet* DataSet, const String& Table, const St
   String code = Trim(DataSet->FieldByName(CodeField)->AsString());
   if (code.empty()) return;
   // Codes name files (a product's picture is Pictures\<code>.jpg), and
-  // file names do not tell case apart.
-  String sql = "select " + NameField + " from " + Table + " where upper(" + CodeField + ") = upper(" +
+  // file names do not tell case apart; spaces around a code are no part of
+  // it (also in codes stored with them).
+  String sql = "select " + NameField + " from " + Table + " where upper(trim(" + CodeField + ")) = upper(" +
                QuotedStr(code) + ")";
   TField* key = DataSet->FieldByName(KeyField);
   if (!key->IsNull()) sql += " and " + KeyField + " <> " + key->AsString();

@@ -1,13 +1,17 @@
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <windows.h>
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include "DatabaseFile.h"
+#include "JournalRecord.h"
 #include "TempDir.h"
 #include "gtest.h"
 
@@ -251,52 +255,74 @@ TEST(DatabaseFile, StartCheckComparesKindsAndRefusesForeignObjects) {
   }
 }
 
-// What a table enforces beyond its columns' kinds: rules that would refuse
-// or break what the program writes are refused at the start, with the
-// table and the column named; harmless ones pass.
-TEST(DatabaseFile, StartCheckComparesKeysConstraintsAndCollations) {
-  const std::string customers = "drop table Customers; create table Customers (%ID%, C_NO TEXT(50), C_Name %NAME%, "
-                                "C_Contact TEXT(50), C_Addr TEXT(255), C_Zip TEXT(20), C_Tel %TEL%, C_Fax TEXT(50), "
-                                "C_Mobile TEXT(50), C_Email TEXT(100), C_WebSite TEXT(100), C_Memo LONGTEXT%MORE%)";
+// What a table enforces beyond its columns' kinds. Rules that refuse or
+// break what the program writes are refused at the start, with the table,
+// the column or constraint named and a database tool as the help (the
+// backup holds them too); rules the program keeps anyway, or that never
+// meet what it writes, pass.
+TEST(DatabaseFile, StartCheckRefusesOnlyConstraintsThatBreakWhatTheProgramWrites) {
   struct Case {
-    const char* Id;
-    const char* Name;
-    const char* Tel;
-    const char* More;   // further columns or table constraints
+    const char* Table;   // rebuilt with the replacements, when given
+    std::vector<std::pair<std::string, std::string>> Replace;
+    const char* Sql;     // run afterwards, when given
     std::vector<std::string> Named;   // empty: the file passes
   };
-  const char* const key = "C_ID INTEGER PRIMARY KEY AUTOINCREMENT";
   const Case cases[] = {
-      {key, "TEXT(100)", "TEXT(50)", ", C_Region TEXT NOT NULL", {"Customers", "C_Region", "默认值"}},
-      {key, "TEXT(100)", "TEXT(50)", ", CHECK (length(C_Name) > 100)", {"Customers", "CHECK"}},
-      {key, "TEXT(100) CHECK (C_Name <> '')", "TEXT(50)", "", {"Customers", "CHECK"}},
-      {"C_ID INTEGER", "TEXT(100)", "TEXT(50)", "", {"Customers", "主键", "C_ID", "没有主键"}},
-      // INT PRIMARY KEY is no row number: new customers would get no id.
-      {"C_ID INT PRIMARY KEY", "TEXT(100)", "TEXT(50)", "", {"Customers", "C_ID", "自动编号"}},
-      {key, "TEXT(100) COLLATE PINYIN", "TEXT(50)", "", {"Customers", "C_Name", "PINYIN"}},
-      {key, "TEXT(100)", "TEXT(50)", ", C_Region TEXT COLLATE PINYIN", {"C_Region", "PINYIN"}},
-      {key, "TEXT(100) COLLATE NOCASE", "TEXT(50)", "", {"C_Name", "NOCASE"}},
-      {key, "TEXT(100) UNIQUE", "TEXT(50)", "", {"Customers", "唯一约束", "C_Name"}},
-      {key, "TEXT(100)", "TEXT(50) NOT NULL DEFAULT ''", "", {"Customers", "C_Tel", "不允许为空"}},
-      // Sound: a further column with a default or that may stay empty, the
-      // word in a default text, a further column's own known collation.
-      {key, "TEXT(100)", "TEXT(50)", ", C_Region TEXT NOT NULL DEFAULT '华东', C_Note TEXT COLLATE NOCASE", {}},
-      {key, "TEXT(100) DEFAULT 'check'", "TEXT(50)", ", \"check\" TEXT", {}},
-      {"C_ID INTEGER PRIMARY KEY", "TEXT(100)", "TEXT(50)", "", {}},
-      // A key that must not be empty, a unique further column the program
-      // leaves empty; but not one with a default, which would repeat.
-      {"C_ID INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL", "TEXT(100)", "TEXT(50)", ", C_Code TEXT UNIQUE", {}},
-      {key, "TEXT(100)", "TEXT(50)", ", C_Code TEXT DEFAULT 'x' UNIQUE", {"唯一约束", "C_Code"}},
+      // Kept anyway: numbers the program keeps unique, names it always
+      // fills, a further column it never writes, a known collation, a key
+      // the database numbers itself, a text with a default it never empties
+      // to Null.
+      {nullptr, {}, "create unique index Products_P_NO on Products (P_NO)", {}},
+      {nullptr, {}, "create unique index Customers_C_NO on Customers (C_NO COLLATE NOCASE)", {}},
+      {nullptr, {}, "alter table Products add column Grade INT DEFAULT 0 CHECK (Grade >= 0)", {}},
+      {nullptr, {}, "alter table Customers add column C_Region TEXT CHECK (C_Region <> '')", {}},
+      {"Customers", {{"C_Name TEXT(100)", "C_Name TEXT(100) COLLATE NOCASE CHECK (C_Name <> '')"}}, nullptr, {}},
+      {"Orders_d", {{"O_ID INT,", "OD_ID INTEGER PRIMARY KEY, O_ID INT,"}}, nullptr, {}},
+      {"Users", {{"U_Name TEXT(50)", "U_Name TEXT(50) NOT NULL"}}, nullptr, {}},
+      {"Customers", {{"C_Tel TEXT(50)", "C_Tel TEXT(50) NOT NULL DEFAULT ''"}}, nullptr, {}},
+      {"Customers", {{"C_ID INTEGER PRIMARY KEY AUTOINCREMENT", "C_ID INTEGER PRIMARY KEY NOT NULL"}},
+       "alter table Customers add column C_Code TEXT; create unique index Customers_Code on Customers (C_Code)", {}},
+      // Refused: a text the program may leave empty, a number it empties to
+      // Null, names it may repeat, checks its records fail, an unknown
+      // collation, keys it cannot fill or address rows by.
+      {"Customers", {{"C_Tel TEXT(50)", "C_Tel TEXT(50) NOT NULL"}}, nullptr, {"Customers", "C_Tel", "不允许为空"}},
+      {"Products", {{"P_Price CURRENCY DEFAULT 0", "P_Price CURRENCY NOT NULL DEFAULT 0"}}, nullptr,
+       {"Products", "P_Price", "不允许为空"}},
+      {nullptr, {}, "create unique index Customers_Name on Customers (C_Name)", {"Customers", "唯一约束", "C_Name"}},
+      {nullptr, {}, "create unique index Users_Name on Users (U_Name COLLATE NOCASE)", {"Users", "唯一约束", "U_Name"}},
+      {"Orders_d", {{"O_ID INT,", "O_ID INT PRIMARY KEY,"}}, nullptr, {"Orders_d", "唯一约束", "O_ID"}},
+      {nullptr, {}, "alter table Products add column Grade INT DEFAULT -1 CHECK (Grade >= 0)",
+       {"Products", "CHECK", "Grade >= 0"}},
+      {"Customers", {{"C_Tel TEXT(50)", "C_Tel TEXT(50) CHECK (C_Tel <> '')"}}, nullptr, {"Customers", "C_Tel <> ''"}},
+      {"Customers", {{"C_Memo LONGTEXT", "C_Memo LONGTEXT, CONSTRAINT long_name CHECK (length(C_Name) > 100)"}},
+       nullptr, {"Customers", "long_name"}},
+      {"Customers", {{"C_Name TEXT(100)", "C_Name TEXT(100) COLLATE PINYIN"}}, nullptr, {"C_Name", "PINYIN"}},
+      // A check that computes half a gigabyte for each record is not waited for.
+      {nullptr, {}, "alter table Products add column Grade INT DEFAULT 0 CHECK (length(randomblob(500000000)) > 0)",
+       {"Products", "无法验证"}},
+      {"Customers", {{"C_ID INTEGER PRIMARY KEY AUTOINCREMENT", "C_ID INTEGER"}}, nullptr, {"主键", "没有主键"}},
+      {"Customers", {{"C_ID INTEGER PRIMARY KEY AUTOINCREMENT", "C_ID INT PRIMARY KEY"}}, nullptr, {"C_ID", "自动编号"}},
+      {"Customers",
+       {{"C_ID INTEGER PRIMARY KEY AUTOINCREMENT", "C_ID INTEGER PRIMARY KEY"}, {"C_Memo LONGTEXT\n)", "C_Memo LONGTEXT\n) WITHOUT ROWID"}},
+       nullptr, {"Customers", "WITHOUT ROWID"}},
   };
   for (const Case& c : cases) {
-    std::string sql = customers;
-    sql.replace(sql.find("%ID%"), 4, c.Id);
-    sql.replace(sql.find("%NAME%"), 6, c.Name);
-    sql.replace(sql.find("%TEL%"), 5, c.Tel);
-    sql.replace(sql.find("%MORE%"), 6, c.More);
     TempDir dir;
     std::string db = dir.File("data.mdb");
     ASSERT_TRUE(EnsureDatabaseFile(db));
+    std::string sql;
+    if (c.Table) {
+      auto made = Rows(db, std::string("select sql from sqlite_master where name = '") + c.Table + "'");
+      ASSERT_EQ(made.size(), 1u) << c.Table;
+      std::string create = made[0][0];
+      for (const auto& [from, to] : c.Replace) {
+        size_t at = create.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        create.replace(at, from.size(), to);
+      }
+      sql = std::string("drop table ") + c.Table + "; " + create + ";";
+    }
+    if (c.Sql) sql += c.Sql;
     ASSERT_EQ(Exec(db, sql), SQLITE_OK) << sql;
     std::string m = StartCheck(db);
     if (c.Named.empty()) {
@@ -305,6 +331,11 @@ TEST(DatabaseFile, StartCheckComparesKeysConstraintsAndCollations) {
     }
     EXPECT_NE(m.find("不能使用"), std::string::npos) << m;
     for (const std::string& n : c.Named) EXPECT_NE(m.find(n), std::string::npos) << sql << "\n" << m;
+    // A key where the program has none is not reported as a wrong one.
+    EXPECT_EQ(m.find("应为 ，"), std::string::npos) << m;
+    // The backup is a copy of the same file: a tool removes the rule.
+    EXPECT_NE(m.find("数据库工具"), std::string::npos) << m;
+    EXPECT_EQ(m.find("bak"), std::string::npos) << m;
   }
 }
 
@@ -342,6 +373,211 @@ TEST(DatabaseFile, AWriteInterruptedByACrashIsRolledBackAtStart) {
   EXPECT_EQ(Rows(crashed, "select count(*), sum(length(C_Memo)) from Customers"), before);
   EXPECT_EQ(Rows(crashed, "select U_Name from Users"), (std::vector<std::vector<std::string>>{{"管理员"}}));
   EXPECT_EQ(left.List(), std::vector<std::string>{"data.mdb"});
+}
+
+namespace {
+
+std::string ReadBytes(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+bool Exists(const std::string& file) { return access(file.c_str(), F_OK) == 0; }
+
+// data.mdb and its journal in `dir` as a writer killed in the middle of a
+// transaction leaves them: 300 customers in the file half deleted, their
+// pages from before in the journal. Answers the file.
+std::string CrashedDatabase(const TempDir& dir) {
+  TempDir made;
+  std::string db = made.File("data.mdb");
+  EXPECT_TRUE(EnsureDatabaseFile(db));
+  EXPECT_EQ(Exec(db, "with recursive n(i) as (select 1 union all select i + 1 from n where i < 300) "
+                     "insert into Customers (C_NO, C_Memo) select 'C' || i, printf('%.2000c', 'a') from n"),
+            SQLITE_OK);
+  auto copy = [](const std::string& from, const std::string& to) {
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary);
+    out << in.rdbuf();
+  };
+  // The writer's cache is too small for its changes, so they reach the file
+  // before the commit; the files are taken as the crash leaves them.
+  Db writer(db);
+  EXPECT_EQ(sqlite3_exec(writer.H, "pragma cache_size = 2; begin; delete from Customers; delete from Users", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+  copy(db, dir.File("data.mdb"));
+  copy(db + "-journal", dir.File("data.mdb-journal"));
+  sqlite3_exec(writer.H, "rollback", nullptr, nullptr, nullptr);
+  return dir.File("data.mdb");
+}
+
+}  // namespace
+
+// A journal whose end names a super-journal is none of the program's (it
+// writes one file only); rolling it back would make SQLite delete the file
+// it names, any file at all, or data.mdb itself. The start refuses it,
+// names both files and deletes or changes nothing. A name whose checksum
+// does not add up names nothing to SQLite either: that journal is rolled
+// back as any other, and the file stays.
+TEST(DatabaseFile, AJournalThatNamesASuperJournalIsRefusedAndNothingDeleted) {
+  for (bool itself : {false, true}) {
+    TempDir dir, elsewhere;
+    std::string db = CrashedDatabase(dir);
+    std::string named = itself ? db : elsewhere.File("笔记.txt");
+    if (!itself) std::ofstream(named) << "keep me";
+    NameSuperJournal(db + "-journal", named);
+    const std::string file = ReadBytes(db), journal = ReadBytes(db + "-journal");
+    std::string m = StartCheck(db);
+    EXPECT_NE(m.find("data.mdb-journal"), std::string::npos) << m;
+    EXPECT_NE(m.find(named), std::string::npos) << m;
+    EXPECT_NE(m.find("移出"), std::string::npos) << m;
+    ASSERT_TRUE(Exists(named)) << named << " was deleted";
+    if (!itself) {
+      EXPECT_EQ(ReadBytes(named), "keep me");
+    }
+    EXPECT_TRUE(ReadBytes(db) == file) << "the file was played back into";
+    EXPECT_TRUE(ReadBytes(db + "-journal") == journal);
+  }
+  // The longest name SQLite reads is refused alike; a length beyond any
+  // name, or a checksum that does not add up, names nothing (to SQLite
+  // either): those journals are rolled back as any other, and the file stays.
+  for (int record = 0; record < 3; ++record) {
+    TempDir dir, elsewhere;
+    std::string db = CrashedDatabase(dir);
+    std::string named = elsewhere.File("笔记.txt");
+    if (record == 0) {   // a path of 512 bytes
+      std::string folder = elsewhere.Path();
+      for (char c : {'d', 'e'}) {
+        folder += "/" + std::string(200, c);
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+      }
+      named = folder + "/" + std::string(512 - folder.size() - 1, 'n');
+    }
+    std::ofstream(named) << "keep me";
+    NameSuperJournal(db + "-journal", named, record == 1 ? 1 : 0, record == 2 ? 0xFFFFFFF0u : 0);
+    std::string m = StartCheck(db);
+    if (record == 0) {
+      EXPECT_NE(m.find(named), std::string::npos) << m;
+    } else {
+      EXPECT_EQ(m, "");
+      EXPECT_EQ(Rows(db, "select count(*) from Customers"), (std::vector<std::vector<std::string>>{{"300"}}));
+    }
+    EXPECT_TRUE(Exists(named)) << record;
+  }
+}
+
+// A journal beside a data.mdb that is missing or empty belongs to another
+// database: a new file made in its place would get the journal rolled
+// back into it. The start says so and makes nothing.
+TEST(DatabaseFile, AJournalBesideAMissingOrEmptyFileIsRefused) {
+  TempDir crashed;
+  const std::string journal = ReadBytes(CrashedDatabase(crashed) + "-journal");
+  for (bool empty : {false, true}) {
+    TempDir dir;
+    std::string db = dir.File("data.mdb");
+    if (empty) std::ofstream(db, std::ios::binary);
+    std::ofstream(db + "-journal", std::ios::binary) << journal;
+    std::string m = StartCheck(db);
+    EXPECT_NE(m.find(empty ? "文件是空的" : "文件不存在"), std::string::npos) << m;
+    EXPECT_NE(m.find("data.mdb-journal"), std::string::npos) << m;
+    EXPECT_EQ(ReadBytes(db), "");
+    EXPECT_TRUE(ReadBytes(db + "-journal") == journal);
+    EXPECT_EQ(dir.List().size(), empty ? 2u : 1u);
+  }
+}
+
+namespace {
+
+// A folder in which nothing can be created or removed, even by root (the
+// tests may run as root, for whom permissions do not count): made
+// immutable, and read-only for anyone else. Undone when it goes.
+struct LockedFolder {
+  explicit LockedFolder(const std::string& path) : Path(path) {
+    chmod(path.c_str(), 0555);
+    Fd = open(path.c_str(), O_RDONLY | O_DIRECTORY);
+    long flags = 0;
+    if (Fd >= 0 && ioctl(Fd, _IOR('f', 1, long), &flags) == 0) {   // FS_IOC_GETFLAGS
+      flags |= 0x10;                                                  // FS_IMMUTABLE_FL
+      Immutable = ioctl(Fd, _IOW('f', 2, long), &flags) == 0;         // FS_IOC_SETFLAGS
+    }
+    // Whether it holds: a file cannot be made in it.
+    std::string probe = path + "/probe";
+    int fd = open(probe.c_str(), O_CREAT | O_WRONLY, 0644);
+    Holds = fd < 0;
+    if (fd >= 0) {
+      close(fd);
+      unlink(probe.c_str());
+    }
+  }
+  ~LockedFolder() {
+    long flags = 0;
+    if (Immutable && ioctl(Fd, _IOR('f', 1, long), &flags) == 0) {
+      flags &= ~0x10L;
+      ioctl(Fd, _IOW('f', 2, long), &flags);
+    }
+    if (Fd >= 0) close(Fd);
+    chmod(Path.c_str(), 0755);
+  }
+  std::string Path;
+  int Fd = -1;
+  bool Immutable = false, Holds = false;
+};
+
+}  // namespace
+
+// Each refusal says what helps for its reason. A backup restored is the
+// help only for a damaged or foreign file: a file held by another program,
+// one the program may not read or write, a disk fault, a full disk and
+// short memory each get their own.
+TEST(DatabaseFile, EachReasonForARefusalGetsItsOwnHelp) {
+  struct Case {
+    int Code, Errno;
+    const char* Why;
+    const char* Help;
+  } cases[] = {
+      {SQLITE_CORRUPT, 0, "损坏", "备份"},
+      {SQLITE_NOTADB, 0, "不是数据库文件", "备份"},
+      {SQLITE_BUSY, 0, "另一个程序", "关闭正在使用"},
+      {SQLITE_CANTOPEN, EACCES, "权限", "读取和写入的权限"},
+      {SQLITE_READONLY_ROLLBACK, 0, "data.mdb-journal", "读取和写入的权限"},
+      {SQLITE_IOERR_DELETE, EACCES, "data.mdb-journal", "读取和写入的权限"},
+      {SQLITE_IOERR_DELETE, EIO, "磁盘或网络故障", "检查"},
+      {SQLITE_IOERR_READ, EIO, "磁盘或网络故障", "检查"},
+      {SQLITE_FULL, ENOSPC, "磁盘已满", "腾出空间"},
+      {SQLITE_NOMEM, 0, "内存不足", "关闭其他程序"},
+  };
+  for (const Case& c : cases) {
+    TStartCheckFailure f = StartCheckFailure(c.Code, c.Errno);
+    EXPECT_NE(f.Why.find(c.Why), std::string::npos) << c.Code << ": " << f.Why;
+    EXPECT_NE(f.Advice.find(c.Help), std::string::npos) << c.Code << ": " << f.Advice;
+    EXPECT_EQ(f.Advice.find("bak") != std::string::npos, std::string(c.Help) == "备份") << c.Code << ": " << f.Advice;
+  }
+
+  // The program's start on such files. Another program holds the file
+  // for longer than the start waits:
+  TempDir dir;
+  std::string db = dir.File("data.mdb");
+  ASSERT_TRUE(EnsureDatabaseFile(db));
+  {
+    Db other(db);
+    ASSERT_EQ(sqlite3_exec(other.H, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::string m = StartCheck(db);
+    EXPECT_NE(m.find("另一个程序"), std::string::npos) << m;
+    EXPECT_NE(m.find("关闭正在使用"), std::string::npos) << m;
+    EXPECT_EQ(m.find("bak"), std::string::npos) << m;
+  }
+  // A write a crash interrupted, in a folder where the journal cannot be
+  // removed once the file is rolled back: no disk fault, and no backup.
+  TempDir crashed;
+  std::string half = CrashedDatabase(crashed);
+  LockedFolder locked(crashed.Path());
+  if (!locked.Holds) GTEST_SKIP() << "the folder cannot be locked here";
+  std::string m = StartCheck(half);
+  EXPECT_NE(m.find("data.mdb-journal"), std::string::npos) << m;
+  EXPECT_NE(m.find("读取和写入的权限"), std::string::npos) << m;
+  EXPECT_EQ(m.find("磁盘或网络"), std::string::npos) << m;
+  EXPECT_EQ(m.find("bak"), std::string::npos) << m;
+  EXPECT_TRUE(Exists(half + "-journal"));
 }
 
 // A data.mdb that links to a file no longer there (a disk or share not

@@ -15,8 +15,11 @@
 #include <set>
 #include <string>
 #include <vector>
+#include "DatabaseFile.h"
 #include "DialogAnswerer.h"
+#include "JournalRecord.h"
 #include "PrintedText.h"
+#include "ToolChangedSchema.h"
 #include "Graphics.h"
 #include "Jpeg.h"
 #include "TempDir.h"
@@ -2630,20 +2633,25 @@ TEST_F(Program, DamagedDatabaseFilesAreRefusedAtStart) {
   // tables' names and columns does not read it.
   std::string damagedPage = sound;
   for (size_t i = 6 * 4096; i < 7 * 4096; ++i) damagedPage[i] = char(0xA5);
+  // Each refusal says what helps for its reason: a backup only for a
+  // damaged or foreign file.
   struct {
     const char* What;
     std::string Bytes;
     const char* Sql;      // run on the sound file instead, when given
     const char* Reason;
+    const char* Help;
+    bool Held = false;    // another program holds the file meanwhile
   } cases[] = {
-      {"not a database", std::string(9000, 'x'), nullptr, "不是数据库文件"},
-      {"damaged page", damagedPage, nullptr, "文件已经损坏"},
-      {"missing column", sound, "alter table Users drop column U_Pwd", "数据表 Users 缺少字段 U_Pwd"},
+      {"not a database", std::string(9000, 'x'), nullptr, "不是数据库文件", "备份"},
+      {"damaged page", damagedPage, nullptr, "文件已经损坏", "备份"},
+      {"missing column", sound, "alter table Users drop column U_Pwd", "数据表 Users 缺少字段 U_Pwd", "备份"},
       // Every new customer would fail on a column the program does not fill.
-      {"column that must be filled", sound, "alter table Customers add column C_Region TEXT CHECK (C_Region <> '')",
-       "CHECK"},
+      {"column that must be filled", sound,
+       "alter table Customers add column C_Region TEXT DEFAULT '' CHECK (C_Region <> '')", "CHECK", "数据库工具"},
+      {"held by another program", sound, nullptr, "另一个程序", "关闭正在使用", true},
       // A link to a file on a disk that is not there: no database is made.
-      {"link to a missing file", "", nullptr, "链接"},
+      {"link to a missing file", "", nullptr, "链接", "重新启动"},
   };
   for (const auto& c : cases) {
     if (c.Bytes.empty()) {
@@ -2655,6 +2663,11 @@ TEST_F(Program, DamagedDatabaseFilesAreRefusedAtStart) {
     }
     if (c.Sql) ASSERT_NO_FATAL_FAILURE(ExecSql(db, c.Sql));
     const std::string before = ReadBytes(db);
+    std::unique_ptr<FileHold> hold;
+    if (c.Held) {
+      hold = std::make_unique<FileHold>(db);
+      ASSERT_TRUE(hold->Held);
+    }
     ProgramRun run(dir.Path());
     ASSERT_TRUE(run.Started);
     HWND box = run.WaitWindow("", "#32770");
@@ -2671,7 +2684,8 @@ TEST_F(Program, DamagedDatabaseFilesAreRefusedAtStart) {
     std::string text = DialogAnswerer::WindowText(GetDlgItem(box, 0xFFFF));
     EXPECT_NE(text.find("不能使用"), std::string::npos) << c.What << ": " << text;
     EXPECT_NE(text.find(c.Reason), std::string::npos) << c.What << ": " << text;
-    EXPECT_NE(text.find(c.Bytes.empty() ? "重新启动" : "备份"), std::string::npos) << c.What << ": " << text;
+    EXPECT_NE(text.find(c.Help), std::string::npos) << c.What << ": " << text;
+    EXPECT_EQ(text.find("bak") != std::string::npos, std::string(c.Help) == "备份") << c.What << ": " << text;
     // The file as the program names its files.
     EXPECT_NE(text.find("数据库文件 " + TempDir::WinName(db)), std::string::npos) << c.What << ": " << text;
     // The database's own English words stay out of it.
@@ -2686,6 +2700,29 @@ TEST_F(Program, DamagedDatabaseFilesAreRefusedAtStart) {
   EXPECT_TRUE(S_ISLNK(link.st_mode)) << "a database was made in the link's place";
 }
 
+namespace {
+
+// The program's data.mdb with 300 customers, and the file and its journal
+// as a writer killed in the middle of deleting them all leaves them, in
+// `crashed`.
+void CrashedCopy(const std::string& db, const TempDir& crashed) {
+  ExecSql(db, "with recursive n(i) as (select 1 union all select i + 1 from n where i < 300) "
+              "insert into Customers (C_NO, C_Name, C_Memo) select 'C' || i, '客户' || i, printf('%.2000c', 'a') from n");
+  sqlite3* writer = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &writer), SQLITE_OK);
+  // Its cache is too small for its changes: they reach the file before
+  // the commit that never comes.
+  EXPECT_EQ(sqlite3_exec(writer, "pragma cache_size = 2; begin; delete from Customers; delete from Users", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+  EXPECT_TRUE(CopyFileTo(db, crashed.File("data.mdb")));
+  EXPECT_TRUE(CopyFileTo(db + "-journal", crashed.File("data.mdb-journal")));
+  sqlite3_exec(writer, "rollback", nullptr, nullptr, nullptr);
+  sqlite3_close(writer);
+}
+
+}  // namespace
+
 // The program or the machine died while a write was under way: the file
 // and its journal as a killed writer leaves them. The start rolls the
 // write back and the user logs in to the data from before it.
@@ -2694,22 +2731,8 @@ TEST_F(Program, AWriteInterruptedByACrashIsRolledBackAtStart) {
     LoggedIn app(dir.Path());   // a sound file, made by the program
     ASSERT_NE(app.Main, nullptr);
   }
-  ExecSql(db, "with recursive n(i) as (select 1 union all select i + 1 from n where i < 300) "
-              "insert into Customers (C_NO, C_Name, C_Memo) select 'C' || i, '客户' || i, printf('%.2000c', 'a') from n");
   TempDir crashed;
-  {
-    sqlite3* writer = nullptr;
-    ASSERT_EQ(sqlite3_open(db.c_str(), &writer), SQLITE_OK);
-    // Its cache is too small for its changes: they reach the file before
-    // the commit that never comes.
-    EXPECT_EQ(sqlite3_exec(writer, "pragma cache_size = 2; begin; delete from Customers; delete from Users", nullptr,
-                           nullptr, nullptr),
-              SQLITE_OK);
-    ASSERT_TRUE(CopyFileTo(db, crashed.File("data.mdb")));
-    ASSERT_TRUE(CopyFileTo(db + "-journal", crashed.File("data.mdb-journal")));
-    sqlite3_exec(writer, "rollback", nullptr, nullptr, nullptr);
-    sqlite3_close(writer);
-  }
+  ASSERT_NO_FATAL_FAILURE(CrashedCopy(db, crashed));
   ASSERT_TRUE(CopyFileTo(crashed.File("data.mdb"), db));
   ASSERT_TRUE(CopyFileTo(crashed.File("data.mdb-journal"), db + "-journal"));
   {
@@ -2719,6 +2742,61 @@ TEST_F(Program, AWriteInterruptedByACrashIsRolledBackAtStart) {
   }
   ExpectRows(db, "select count(*) from Customers", {"300"});
   EXPECT_NE(access((db + "-journal").c_str(), F_OK), 0);
+}
+
+// A journal whose end names a super-journal is none of the program's: the
+// rollback would delete the file it names, a file beside the program's
+// folder or data.mdb itself. The start says so before the login, and the
+// named file, the database and the journal stay as they were.
+TEST_F(Program, AJournalNamingAnotherFileIsRefusedAtStartAndNothingDeleted) {
+  {
+    LoggedIn app(dir.Path());
+    ASSERT_NE(app.Main, nullptr);
+  }
+  TempDir crashed;
+  ASSERT_NO_FATAL_FAILURE(CrashedCopy(db, crashed));
+  const std::string beside = dir.Path() + "-笔记.txt";
+  struct Removed {
+    std::string Path;
+    ~Removed() { unlink(Path.c_str()); }
+  } removed{beside};
+  for (bool itself : {false, true}) {
+    ASSERT_TRUE(CopyFileTo(crashed.File("data.mdb"), db));
+    ASSERT_TRUE(CopyFileTo(crashed.File("data.mdb-journal"), db + "-journal"));
+    const std::string named = itself ? db : beside;
+    if (!itself) WriteBytes(beside, "keep me");
+    NameSuperJournal(db + "-journal", named);
+    const std::string before = ReadBytes(db), journal = ReadBytes(db + "-journal");
+    {
+      ProgramRun run(dir.Path());
+      ASSERT_TRUE(run.Started);
+      HWND box = run.WaitWindow("", "#32770");
+      ASSERT_NE(box, nullptr) << named << ": no message at start";
+      EXPECT_EQ(run.WaitWindow("用户登录", "", 1), nullptr);
+      std::string text = DialogAnswerer::WindowText(GetDlgItem(box, 0xFFFF));
+      EXPECT_NE(text.find("data.mdb-journal"), std::string::npos) << text;
+      EXPECT_NE(text.find(named), std::string::npos) << text;
+      DialogAnswerer::Press(box, IDOK);
+      EXPECT_TRUE(run.WaitExit());
+    }
+    EXPECT_EQ(access(named.c_str(), F_OK), 0) << named << " was deleted";
+    if (!itself) {
+      EXPECT_EQ(ReadBytes(beside), "keep me");
+    }
+    EXPECT_TRUE(ReadBytes(db) == before) << "the journal was played back";
+    EXPECT_TRUE(ReadBytes(db + "-journal") == journal);
+  }
+}
+
+// A data.mdb a database tool changed with rules the program keeps anyway
+// (StartCheckTest.cpp writes through them): the program starts on it to
+// the login and the main window.
+TEST_F(Program, AFileWithRulesTheProgramKeepsAnywayStartsAsEver) {
+  ASSERT_TRUE(EnsureDatabaseFile(db));
+  ASSERT_NO_FATAL_FAILURE(ExecSql(db, ToolChangedSchemaSql));
+  LoggedIn app(dir.Path());
+  ASSERT_NE(app.Main, nullptr) << "no login on the changed file";
+  EXPECT_TRUE(app.Quit());
 }
 
 // ---------------------------------------------------------------------------

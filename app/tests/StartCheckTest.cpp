@@ -1,0 +1,140 @@
+// A data.mdb that a database tool changed with rules the program keeps
+// anyway (ToolChangedSchema.h): the program's data module starts on it, and
+// the program's windows then write and read through those rules as on its
+// own file: a product posted, a customer and a user added, an order saved
+// and changed.
+#include <sqlite3.h>
+#include <memory>
+#include "ADODB.h"
+#include "AppFixture.h"
+#include "DatabaseFile.h"
+#include "DialogAnswerer.h"
+#include "SysUtils.h"
+#include "ToolChangedSchema.h"
+#include "uCustomerForm.h"
+#include "uProductForm.h"
+#include "uSaleEditForm.h"
+#include "uUserForm.h"
+
+namespace {
+
+struct ToolChangedFile : AppFixture {
+  void SetUp() override {
+    SetProgramFolder(Dir.Path());
+    const std::string file = Dir.File("data.mdb");
+    ASSERT_TRUE(EnsureDatabaseFile(file));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    int rc = sqlite3_exec(db, ToolChangedSchemaSql, nullptr, nullptr, &error);
+    std::string message = error ? error : "";
+    sqlite3_free(error);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK) << message;
+    // An error of the windows fails the test instead of showing a box.
+    Application->OnException = [](TObject*, Exception* e) { ADD_FAILURE() << e->Message(); };
+    // The program's start: the data module checks the file and connects.
+    DataForm = TDataModule::Create<TDataForm>(nullptr);
+    LogIn("管理员");
+  }
+  void TearDown() override {
+    Application->OnException = nullptr;
+    AppFixture::TearDown();
+  }
+};
+
+}  // namespace
+
+TEST_F(ToolChangedFile, TheProgramWritesAndReadsThroughTheRulesItKeepsAnyway) {
+  Exec("insert into Classes (CLS_ID, CLS_Name, CLS_ParentID) values (1, '茶具', 0)");
+
+  // A product from the product window: the further column takes its
+  // default; the same number again is refused by the program's own
+  // message, before the unique index could refuse it.
+  {
+    std::unique_ptr<TProductForm> products(TCustomForm::Create<TProductForm>(nullptr));
+    ProductForm = products.get();
+    TDataSet* d = products->d_Products;
+    for (int i = 0; i < 2; ++i) {
+      DialogAnswerer answer;
+      d->Append();
+      d->FieldByName("CLS_ID")->SetAsInteger(1);
+      d->FieldByName("P_NO")->SetAsString("P01");
+      d->FieldByName("P_Name")->SetAsString(i == 0 ? "茶杯" : "茶壶");
+      d->FieldByName("P_Price")->SetAsString("13");
+      if (i == 0) {
+        d->Post();
+        EXPECT_TRUE(answer.Dialogs().empty());
+        continue;
+      }
+      EXPECT_THROW(d->Post(), EAbort);
+      ASSERT_EQ(answer.Dialogs().size(), 1u);
+      EXPECT_EQ(answer.Dialogs()[0].Text, "编号\"P01\"已被产品\"茶杯\"使用，请换一个编号。");
+      d->Cancel();
+    }
+    ProductForm = nullptr;
+  }
+  EXPECT_EQ(Scalar("select P_NO || '|' || P_Price || '|' || Grade from Products"), "P01|13|0");
+
+  // A customer without a telephone: the default keeps the column filled;
+  // the list finds the name in any case.
+  {
+    std::unique_ptr<TCustomerForm> customers(TCustomForm::Create<TCustomerForm>(nullptr));
+    TDataSet* d = customers->d_Customers;
+    d->Append();
+    d->FieldByName("C_NO")->SetAsString("C01");
+    d->FieldByName("C_Name")->SetAsString("Shanghai Trading");
+    d->Post();
+    d->Edit();
+    d->FieldByName("C_Tel")->SetAsString("021-1234");
+    d->Post();
+    d->Edit();
+    d->FieldByName("C_Tel")->SetAsString("");
+    d->Post();
+  }
+  EXPECT_EQ(Scalar("select C_ID || '|' || quote(C_Tel) from Customers where C_Name = 'SHANGHAI TRADING'"), "1|''");
+
+  // A user from the users window.
+  {
+    std::unique_ptr<TUserForm> users(TCustomForm::Create<TUserForm>(nullptr));
+    users->DataSetInsert1Execute(nullptr);
+    users->d_Users->FieldByName("U_Name")->SetAsString("张三");
+    users->d_Users->Post();
+  }
+  EXPECT_EQ(Scalar("select group_concat(U_Name, ',') from (select U_Name from Users order by U_ID)"), "管理员,张三");
+
+  // An order with two lines of one product, saved, then changed: the lines
+  // get their row numbers from the database and are written back by them.
+  String orderId;
+  {
+    std::unique_ptr<TSaleEditForm> editor(TCustomForm::Create<TSaleEditForm>(nullptr));
+    editor->NewOrder();
+    editor->d_Orders->FieldByName("C_ID")->SetAsInteger(1);
+    for (double qty : {2.0, 3.0}) {
+      editor->d_Orders_d->Append();
+      editor->d_Orders_d->FieldByName("P_ID")->SetAsString(Scalar("select P_ID from Products"));
+      editor->d_Orders_d->FieldByName("OD_Qty")->SetAsFloat(qty);
+      editor->d_Orders_d->Post();
+    }
+    editor->Button1Click(nullptr);
+    ASSERT_EQ(editor->ModalResult(), mrOk);
+    orderId = Scalar("select O_ID from Orders");
+  }
+  EXPECT_EQ(Scalar("select group_concat(OD_ID || ':' || OD_JE, ' ') from (select * from Orders_d order by OD_ID)"),
+            "1:26 2:39");
+  {
+    std::unique_ptr<TSaleEditForm> editor(TCustomForm::Create<TSaleEditForm>(nullptr));
+    editor->EditOrder(Variant(StrToInt(orderId)));
+    TDataSet* lines = editor->d_Orders_d;
+    ASSERT_EQ(lines->RecordCount(), 2);
+    lines->Last();
+    lines->Edit();
+    lines->FieldByName("OD_Qty")->SetAsFloat(4);
+    lines->Post();
+    editor->Button1Click(nullptr);
+    ASSERT_EQ(editor->ModalResult(), mrOk);
+  }
+  EXPECT_EQ(Scalar("select group_concat(OD_ID || ':' || OD_JE, ' ') from (select * from Orders_d order by OD_ID)"),
+            "1:26 2:52");
+  EXPECT_EQ(Scalar("select O_JE from Orders"), "78");
+}
