@@ -1412,7 +1412,9 @@ class TCustomDBGridEh : public TCustomGridEh, public IInplaceEditHolderEh {
   TNotifyEvent OnApplyFilter;
   // The filter editor's holder: the editor may always edit; it sees the
   // press that started filter editing (a second press on it soon after
-  // makes a double click) and hands the grid its keys first.
+  // makes a double click) and hands the grid its keys first. Holding the
+  // grid's focus, it also ends sorting that waits for Ctrl's release or for
+  // the focus to leave.
   bool InplaceEditCanModify(TControl* Edit) override;
   void GetMouseDownInfo(TPoint& Pos, Integer& Time) override;
   void InplaceEditWndProc(TControl* Edit, TMessage& Message) override;
@@ -1627,7 +1629,6 @@ class TCustomDBGridEh : public TCustomGridEh, public IInplaceEditHolderEh {
   // filter editor are never open together. Where the editor only comes
   // back by itself (always shown), callers ask IsEditorAlwaysShown first.
   void ShowEditor() override;
-  void SetFocus() override;
   // Whether the grid's find dialog opens modally.
   virtual bool FindDialogFlag();
   virtual bool AcquireFocus();
@@ -1837,6 +1838,8 @@ class TCustomDBGridEh : public TCustomGridEh, public IInplaceEditHolderEh {
   Integer FPressedTitleCol = -1;
   bool FTitlePressed = false;
   bool FSortMarkingPending = false;
+  // Sorting that waited for Ctrl's release or for the focus to leave runs.
+  void ApplyPendingSortMarking();
   bool FRowSelecting = false, FRectSelecting = false, FRightAsLeft = false;
   bool FDragPending = false, FDragSelectedRows = false;
   Integer FCheckPressCol = -1, FCheckPressRow = -1;

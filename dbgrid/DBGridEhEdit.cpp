@@ -536,8 +536,12 @@ void TCustomDBGridEh::RecordChangedInEditor(TField* Field) {
   }
 }
 
+// The in-cell editor and, while a filter is being typed, the filter editor
+// follow a change of the cells or of the selection: the filter editor hides
+// while a selection exists and comes back when it is gone.
 void TCustomDBGridEh::RefreshEditorPlacement() {
   if (InplaceEditor() && EditorMode()) ResetEditorPlacement();
+  if (FFilterEditing) PlaceFilterEditor(false);
 }
 
 bool TCustomDBGridEh::EditorCanShow() {
@@ -561,15 +565,6 @@ void TCustomDBGridEh::ShowEditor() {
   TCustomGridEh::ShowEditor();
 }
 
-// The filter editor holds the focus on the grid's behalf (its form counts
-// the grid as the focused control, so the form sees nothing to do): asked
-// for the focus then, the grid takes it from its editor itself.
-void TCustomDBGridEh::SetFocus() {
-  bool editorHeld = FFilterEdit && FFilterEdit->HandleAllocated() && GetFocus() == FFilterEdit->Handle();
-  TCustomGridEh::SetFocus();
-  if (editorHeld && HandleAllocated() && GetFocus() == FFilterEdit->Handle()) ::SetFocus(Handle());
-}
-
 bool TCustomDBGridEh::AcquireFocus() {
   bool result = true;
   if (FFocusTaking && CanFocus() && !IsDesigning()) {
@@ -585,7 +580,10 @@ bool TCustomDBGridEh::AcquireFocus() {
       result = focused();
     }
     // A grid whose filter row is being edited hands the focus on to the
-    // filter editor as it gets it: the grid has the focus all the same.
+    // filter editor as it gets it: the grid has the focus all the same. The
+    // filter editor holds it on the grid's behalf (the form counts the grid
+    // as its focused control), so SetFocus leaves it there: after a press on
+    // a title the typed filter is still edited, and Enter applies it.
     if (!result) result = FFilterEdit && FFilterEdit->HandleAllocated() && GetFocus() == FFilterEdit->Handle();
   }
   return result;
@@ -630,7 +628,9 @@ void TCustomDBGridEh::CopyFromPreviousRecord() {
     f->DataSet()->SetFieldValues(f->KeyFields(), v);
   else
     f->SetValue(v);
-  ShowEditorEh();
+  // The copied value is edited in its cell: a filter being typed is left
+  // first, so that the two editors never show together.
+  ShowEditor();
   if (TInplaceEdit* ed = InplaceEditor(); ed && ed->IsWindowShown()) ed->SelectAll();
 }
 

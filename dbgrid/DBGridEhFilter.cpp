@@ -624,12 +624,13 @@ void TCustomDBGridEh::MoveFilterCell(bool Forward, bool FromEnd) {
 void TCustomDBGridEh::FilterEditKeyDown(Word& Key, TShiftState Shift) {
   // The open drop-down list takes its keys itself.
   if (!FFilterEdit || FFilterEdit->ListVisible()) return;
-  String text = FFilterEdit->Text();
+  // The edit counts caret and selection in UTF-16 units (a character
+  // beyond the basic plane takes two), so the text's length is taken in them.
   Integer start = FFilterEdit->SelStart(), len = FFilterEdit->SelLength();
-  Integer chars = Integer(Utf8Length(text));
-  bool all = len == chars;
-  bool atEnd = (start >= chars && len == 0) || all;
-  bool atStart = chars == 0 || (start == 0 && (len == 0 || all));
+  Integer units = Integer(Utf8ToUtf16(FFilterEdit->Text()).size());
+  bool all = len == units;
+  bool atEnd = (start >= units && len == 0) || all;
+  bool atStart = units == 0 || (start == 0 && (len == 0 || all));
   bool ctrl = Shift.Contains(ssCtrl);
   bool plain = !Shift.Contains(ssShift) && !ctrl && !Shift.Contains(ssAlt);
   switch (Key) {
@@ -662,7 +663,7 @@ void TCustomDBGridEh::FilterEditKeyDown(Word& Key, TShiftState Shift) {
       }
       break;
     case VK_F2:
-      FFilterEdit->SetSelStart(chars);
+      FFilterEdit->SetSelStart(units);
       FFilterEdit->SetSelLength(0);
       Key = 0;
       break;
@@ -689,7 +690,10 @@ void TCustomDBGridEh::GetMouseDownInfo(TPoint& Pos, Integer& Time) {
   FFilterPressTime = 0;
 }
 
-void TCustomDBGridEh::InplaceEditWndProc(TControl*, TMessage&) {}
+// The focus leaving the filter editor for another control leaves the grid.
+void TCustomDBGridEh::InplaceEditWndProc(TControl*, TMessage& Message) {
+  if (Message.Msg == WM_KILLFOCUS && reinterpret_cast<HWND>(Message.WParam) != Handle()) ApplyPendingSortMarking();
+}
 
 void TCustomDBGridEh::InplaceEditKeyDown(TControl*, Word& Key, TShiftState Shift) { FilterEditKeyDown(Key, Shift); }
 
@@ -698,4 +702,6 @@ void TCustomDBGridEh::InplaceEditKeyPress(TControl*, char32_t& Key) {
   if (Key == U'\t') Key = 0;
 }
 
-void TCustomDBGridEh::InplaceEditKeyUp(TControl*, Word&, TShiftState) {}
+void TCustomDBGridEh::InplaceEditKeyUp(TControl*, Word& Key, TShiftState) {
+  if (Key == VK_CONTROL) ApplyPendingSortMarking();
+}

@@ -429,11 +429,14 @@ void TCustomDBGridEh::KeyPress(char32_t& Key) {
   }
 }
 
+void TCustomDBGridEh::ApplyPendingSortMarking() {
+  if (!FSortMarkingPending) return;
+  FSortMarkingPending = false;
+  SortMarkingChanged();
+}
+
 void TCustomDBGridEh::KeyUp(Word& Key, TShiftState Shift) {
-  if (FSortMarkingPending && Key == VK_CONTROL) {
-    FSortMarkingPending = false;
-    SortMarkingChanged();
-  }
+  if (Key == VK_CONTROL) ApplyPendingSortMarking();
   TCustomGridEh::KeyUp(Key, Shift);
 }
 
@@ -1360,16 +1363,17 @@ bool TCustomDBGridEh::DispatchInput(TMessage& Message) {
         String& S;
         ~TClear() { S.clear(); }
       } clear{FWMCharText};
-      // Typing on the grid while its filter row is being edited (after a
-      // press on a title, say) goes on in the filter editor. The character
-      // is the editor's then: it is not typed into a cell as well. When the
-      // filter editor cannot come up, the character is the grid's.
+      // A character that reaches the grid while its filter row is being
+      // edited goes on in the filter editor. The character is the editor's
+      // then: it is not typed into a cell as well. When the filter editor
+      // cannot come up, the character is the grid's.
       if (FFilterEditing && FFilterEdit && (ch >= 32 || ch == 8)) {
         PlaceFilterEditor(false);
         if (FFilterEditing && FFilterEdit->HandleAllocated() && FFilterEdit->Visible()) {
-          // The typed text goes on at the end of the filter (the editor,
-          // entered anew, has selected all of it).
-          FFilterEdit->SetSelStart(Integer(Utf8Length(FFilterEdit->Text())));
+          // The typed text goes on at the end of the filter, wherever the
+          // editor's caret was left. The edit counts its caret in UTF-16
+          // units: a character beyond the basic plane takes two.
+          FFilterEdit->SetSelStart(Integer(Utf8ToUtf16(FFilterEdit->Text()).size()));
           FFilterEdit->SetSelLength(0);
           PostMessageW(FFilterEdit->Handle(), WM_CHAR, Message.WParam, Message.LParam);
           Message.Result = 0;
@@ -1490,10 +1494,7 @@ bool TCustomDBGridEh::DispatchInput(TMessage& Message) {
     case WM_KILLFOCUS: {
       TInplaceEdit* ed = InplaceEditor();
       HWND to = reinterpret_cast<HWND>(Message.WParam);
-      if (FSortMarkingPending && !(ed && ed->HandleAllocated() && to == ed->Handle())) {
-        FSortMarkingPending = false;
-        SortMarkingChanged();
-      }
+      if (!(ed && ed->HandleAllocated() && to == ed->Handle())) ApplyPendingSortMarking();
       // The column's input method stays with the column (taken again when
       // the focus comes back).
       ResetControlIme(this);

@@ -1731,9 +1731,9 @@ TEST(DBGridEhTyping, ClicksFromElsewhereWhileAFilterIsTyped) {
   EXPECT_EQ(GetFocus(), w.Grid->InplaceEditor()->Handle());
 }
 
-// After a press on a title (which keeps the filter row) the grid has the
-// focus; what is typed then goes on in the filter, once, and the record is
-// not edited.
+// After a press on a title (which keeps the filter row) the filter editor
+// still has the focus; what is typed then goes on in the filter, once, and
+// the record is not edited.
 TEST(DBGridEhTyping, TypingAfterATitlePressGoesOnInTheFilter) {
   TFilterWindow w("filtertitle.mdb");
   PostClick(w.Grid, CellPoint(w.Grid, 2, w.FilterRow()));
@@ -1743,7 +1743,7 @@ TEST(DBGridEhTyping, TypingAfterATitlePressGoesOnInTheFilter) {
   for (const char16_t* typed : {u"海", u"\b"}) {
     PostClick(w.Grid, CellPoint(w.Grid, 1, 0, w.Grid->Columns()->Item(1)->Width() / 2));
     ASSERT_TRUE(w.Grid->FilterEditing());
-    ASSERT_EQ(GetFocus(), w.Grid->Handle());
+    ASSERT_EQ(GetFocus(), edit);
     PostText(typed);
     EXPECT_EQ(GetFocus(), edit);
     EXPECT_TRUE(w.Grid->FilterEditing());
@@ -1873,7 +1873,15 @@ TEST(DBGridEhTyping, TheEditorAlwaysShownNeverShowsBesideTheFilterEditor) {
     std::function<void(TFilterWindow&)> Act;
     bool KeepsTheFilterRow;
   } cases[] = {
-      {"next column", [](TFilterWindow&) { PostKey(VK_RIGHT); }, true},
+      {"next column",
+       [](TFilterWindow& w) {
+         // Right on the grid itself (the filter editor would go on to the
+         // next filter cell).
+         PostMessageW(w.Grid->Handle(), WM_KEYDOWN, VK_RIGHT, 1);
+         PostMessageW(w.Grid->Handle(), WM_KEYUP, VK_RIGHT, LPARAM(0xC0000001));
+         PumpMessages(2);
+       },
+       true},
       {"record moved",
        [](TFilterWindow& w) {
          // One record in view: the next one scrolls the rows.
@@ -1897,10 +1905,10 @@ TEST(DBGridEhTyping, TheEditorAlwaysShownNeverShowsBesideTheFilterEditor) {
     w.Grid->SetOptions(w.Grid->Options() + dgAlwaysShowEditor);
     PostClick(w.Grid, CellPoint(w.Grid, 1, w.FilterRow()));
     PostText(u"上");
-    // A press on a title keeps the filter row and gives the grid the focus.
+    // A press on a title keeps the filter row and its editor's focus.
     PostClick(w.Grid, CellPoint(w.Grid, 0, 0, w.Grid->Columns()->Item(0)->Width() / 2));
     ASSERT_TRUE(w.Grid->FilterEditing());
-    ASSERT_EQ(GetFocus(), w.Grid->Handle());
+    ASSERT_EQ(GetFocus(), w.Grid->FilterEdit()->Handle());
     ASSERT_EQ(w.Grid->SelectedIndex(), 1);
     k.Act(w);
     bool editorShown = w.Grid->InplaceEditor() && w.Grid->InplaceEditor()->IsWindowShown();
@@ -1910,6 +1918,203 @@ TEST(DBGridEhTyping, TheEditorAlwaysShownNeverShowsBesideTheFilterEditor) {
     EXPECT_EQ(k.KeepsTheFilterRow ? w.Grid->FilterEdit()->Text() : w.Grid->Columns()->Item(1)->STFilter()->EnteredText(),
               "上");
   }
+}
+
+// Keys as the focused window receives them while Ctrl is held.
+void PostCtrlKey(Word key) {
+  BYTE keys[256];
+  GetKeyboardState(keys);
+  keys[VK_CONTROL] = 0x80;
+  SetKeyboardState(keys);
+  PostKey(key);
+  keys[VK_CONTROL] = 0;
+  SetKeyboardState(keys);
+}
+
+// A filter typed for the cities and a title button pressed, with Ctrl held
+// or not.
+void TypeCityFilterAndPressTheIdTitle(TFilterWindow& w, bool Ctrl) {
+  w.Grid->SetSortLocal(true);
+  w.Grid->SetOptionsEh(w.Grid->OptionsEh() + dghAutoSortMarking);
+  w.Grid->Columns()->Item(0)->Title()->SetTitleButton(true);
+  PostClick(w.Grid, CellPoint(w.Grid, 2, w.FilterRow()));
+  ASSERT_TRUE(w.Grid->FilterEditing());
+  PostText(u"上海");
+  TPoint title = CellPoint(w.Grid, 0, 0, w.Grid->Columns()->Item(0)->Width() / 2);
+  WPARAM keys = Ctrl ? MK_CONTROL : 0;
+  PostMessageW(w.Grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON | keys, MAKELPARAM(title.X, title.Y));
+  PostMessageW(w.Grid->Handle(), WM_LBUTTONUP, keys, MAKELPARAM(title.X, title.Y));
+  PumpMessages();
+  ASSERT_EQ(w.Grid->Columns()->Item(0)->Title()->SortMarker(), smDownEh);
+  // The title press keeps the filter row and its editor's focus.
+  ASSERT_TRUE(w.Grid->FilterEditing());
+  EXPECT_EQ(GetFocus(), w.Grid->FilterEdit()->Handle());
+}
+
+// A filter typed, a title pressed (it sorts) and Enter: the filter applies
+// and is still edited, in an editable grid and in a read-only one that
+// selects whole rows, as the program's lists are.
+TEST(DBGridEhTyping, EnterAfterATitlePressAppliesTheFilter) {
+  for (bool readOnlyRows : {false, true}) {
+    SCOPED_TRACE(readOnlyRows ? "read-only rows" : "editable");
+    TFilterWindow w("filterenter.mdb");
+    if (readOnlyRows) {
+      w.Grid->SetReadOnly(true);
+      w.Grid->SetOptions(w.Grid->Options() + dgRowSelect);
+    }
+    w.Query.Last();   // 广州南方, which the filter leaves out
+    ASSERT_NO_FATAL_FAILURE(TypeCityFilterAndPressTheIdTitle(w, false));
+    EXPECT_EQ(w.Query.Sort(), "[CU_ID]");
+    PostKey(VK_RETURN);
+    EXPECT_EQ(w.Query.RecordCount(), 1);
+    EXPECT_EQ(w.Query.FieldByName("CU_Name")->AsString(), "上海东方");
+    EXPECT_EQ(w.Query.State(), dsBrowse);
+    EXPECT_TRUE(w.Grid->FilterEditing());
+    EXPECT_EQ(w.Grid->FilterCol(), 2);
+    EXPECT_EQ(GetFocus(), w.Grid->FilterEdit()->Handle());
+    EXPECT_FALSE(w.Grid->InplaceEditor() && w.Grid->InplaceEditor()->IsWindowShown());
+  }
+}
+
+// With Ctrl held on a title the sorting waits for Ctrl's release or for the
+// focus to leave; while a filter is typed the filter editor, which keeps
+// the grid's focus, sees either.
+TEST(DBGridEhTyping, SortingWaitingForCtrlEndsInTheFilterEditor) {
+  struct Case {
+    const char* Name;
+    std::function<void(TFilterWindow&)> End;
+  } cases[] = {
+      {"ctrl released",
+       [](TFilterWindow& w) {
+         PostMessageW(w.Grid->FilterEdit()->Handle(), WM_KEYUP, VK_CONTROL, LPARAM(0xC0000001));
+         PumpMessages();
+       }},
+      {"focus gone",
+       [](TFilterWindow& w) {
+         w.Other->SetFocus();
+         PumpMessages();
+       }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    TFilterWindow w("filterctrl.mdb");
+    ASSERT_NO_FATAL_FAILURE(TypeCityFilterAndPressTheIdTitle(w, true));
+    EXPECT_EQ(w.Query.Sort(), "");
+    k.End(w);
+    EXPECT_EQ(w.Query.Sort(), "[CU_ID]");
+    EXPECT_FALSE(w.Grid->SortMarkingPending());
+  }
+}
+
+// The filter editor counts its caret in UTF-16 units: a character beyond
+// the basic plane takes two. A character typed on the grid goes on after
+// the whole filter; F2 puts the caret after it; the arrows leave the cell
+// only from its ends.
+TEST(DBGridEhTyping, FilterCaretCountsUtf16Units) {
+  struct Case {
+    const char* Name;
+    const char16_t* Text;
+    Integer SelStart, SelLength;
+    std::function<void(TFilterWindow&)> Act;
+    const char* After;      // the filter's text afterwards
+    Integer FilterCol;      // the filter cell edited afterwards
+  } cases[] = {
+      {"typed on the grid", u"上\U00020000", 0, 0,
+       [](TFilterWindow& w) {
+         PostMessageW(w.Grid->Handle(), WM_CHAR, WPARAM(u'海'), 1);
+         PumpMessages();
+       },
+       "上\U00020000海", 1},
+      {"F2", u"上\U00020000", 0, 0,
+       [](TFilterWindow&) {
+         PostKey(VK_F2);
+         PostText(u"海");
+       },
+       "上\U00020000海", 1},
+      {"right inside", u"\U00020000上", 2, 0,
+       [](TFilterWindow&) {
+         PostKey(VK_RIGHT);
+         PostText(u"海");
+       },
+       "\U00020000上海", 1},
+      {"left with all selected", u"上\U00020000", 0, 3, [](TFilterWindow&) { PostKey(VK_LEFT); }, "上\U00020000", 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    TFilterWindow w("filtercaret.mdb");
+    PostClick(w.Grid, CellPoint(w.Grid, 1, w.FilterRow()));
+    ASSERT_TRUE(w.Grid->FilterEditing());
+    TInplaceFilterEditEh* edit = w.Grid->FilterEdit();
+    SendMessageW(edit->Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(k.Text));
+    SendMessageW(edit->Handle(), EM_SETSEL, WPARAM(k.SelStart), LPARAM(k.SelStart + k.SelLength));
+    k.Act(w);
+    EXPECT_EQ(w.Grid->FilterCol(), k.FilterCol);
+    // The name filter's text: in the editor while it is edited, else stored.
+    String text = w.Grid->FilterCol() == 1 ? edit->Text() : w.Grid->Columns()->Item(1)->STFilter()->EnteredText();
+    EXPECT_EQ(text, k.After);
+  }
+}
+
+// The filter editor shows only while no selection exists: selecting all at
+// the indicator title hides it (the grid keeps the focus and the typed
+// filter), clearing the selection there or by Esc brings it back.
+TEST(DBGridEhTyping, TheFilterEditorFollowsTheSelection) {
+  TFilterWindow w("filterselect.mdb");
+  w.Grid->SetOptions(w.Grid->Options() + dgMultiSelect);
+  PostClick(w.Grid, CellPoint(w.Grid, 2, w.FilterRow()));
+  ASSERT_TRUE(w.Grid->FilterEditing());
+  TInplaceFilterEditEh* edit = w.Grid->FilterEdit();
+  PostText(u"上海");
+  TRect indicator = w.Grid->CellClientRect(0, 0);
+  TPoint at((indicator.Left + indicator.Right) / 2, (indicator.Top + indicator.Bottom) / 2);
+  auto selectAll = [&] {
+    PostClick(w.Grid, at);
+    ASSERT_EQ(w.Grid->Selection()->SelectionType(), gstAll);
+    EXPECT_FALSE(edit->Visible());
+    EXPECT_TRUE(w.Grid->FilterEditing());
+    EXPECT_EQ(GetFocus(), w.Grid->Handle());
+  };
+  auto editorBack = [&] {
+    EXPECT_EQ(w.Grid->Selection()->SelectionType(), gstNon);
+    ASSERT_TRUE(edit->Visible());
+    EXPECT_EQ(GetFocus(), edit->Handle());
+    EXPECT_EQ(edit->Text(), "上海");
+  };
+  selectAll();
+  PostClick(w.Grid, at);   // a second press clears the selection
+  editorBack();
+  selectAll();
+  PostKey(VK_ESCAPE);
+  editorBack();
+  PostKey(VK_RETURN);
+  EXPECT_EQ(w.Query.RecordCount(), 1);
+}
+
+// Ctrl+' on the grid while a filter is being typed (the filter editor
+// hidden by a selection) copies the value above into the current record
+// and edits it in its cell, leaving the filter row: the two editors never
+// show together.
+TEST(DBGridEhTyping, CopyingTheValueAboveLeavesTheFilterRow) {
+  TFilterWindow w("filtercopy.mdb");
+  w.Grid->SetOptions(w.Grid->Options() + dgMultiSelect);
+  w.Query.Next();   // 上海东方; the filter cell makes its city current
+  PostClick(w.Grid, CellPoint(w.Grid, 2, w.FilterRow()));
+  ASSERT_TRUE(w.Grid->FilterEditing());
+  PostText(u"上海");
+  TRect indicator = w.Grid->CellClientRect(0, 0);
+  PostClick(w.Grid, TPoint((indicator.Left + indicator.Right) / 2, (indicator.Top + indicator.Bottom) / 2));
+  ASSERT_EQ(w.Grid->Selection()->SelectionType(), gstAll);
+  ASSERT_EQ(GetFocus(), w.Grid->Handle());
+  PostCtrlKey(222);
+  EXPECT_EQ(w.Grid->SelectedIndex(), 2);
+  EXPECT_EQ(w.Query.FieldByName("CU_City")->AsString(), "北京");
+  EXPECT_FALSE(w.Grid->FilterEditing());
+  EXPECT_FALSE(w.Grid->FilterEdit()->Visible());
+  ASSERT_NE(w.Grid->InplaceEditor(), nullptr);
+  EXPECT_TRUE(w.Grid->InplaceEditor()->IsWindowShown());
+  EXPECT_EQ(w.Grid->Columns()->Item(2)->STFilter()->EnteredText(), "上海");   // kept, not applied
+  EXPECT_EQ(w.Query.RecordCount(), 3);
+  w.Query.Cancel();
 }
 
 TEST(DBGridEhTyping, ARefusedPostKeepsTheTypedValue) {
