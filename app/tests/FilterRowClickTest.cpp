@@ -102,6 +102,32 @@ TEST_F(ProductListClicks, ClickInTheListWhileTheFilterIsTyped) {
   EXPECT_EQ(Form->d_Products->FieldByName("P_NO")->AsString(), "A3");
 }
 
+// A filter typed for the product names, a press on the 编号 title (it
+// sorts) and Enter: the list shows the products the filter leaves, and the
+// filter is still edited.
+TEST_F(ProductListClicks, EnterAfterATitlePressAppliesTheFilter) {
+  Click(Grid, CellPoint(1, Grid->TitleOffset() - 1));
+  ASSERT_TRUE(Grid->FilterEditing());
+  HWND edit = Grid->FilterEdit()->Handle();
+  ASSERT_EQ(GetFocus(), edit);
+  for (char16_t c : std::u16string(u"西装样品")) PostMessageW(edit, WM_CHAR, WPARAM(c), 1);
+  Pump();
+  Click(Grid, CellPoint(0, 0));
+  ASSERT_EQ(Grid->Columns()->Item(0)->Title()->Caption(), "编号");
+  EXPECT_EQ(Form->d_Products->Sort(), "[P_NO]");
+  EXPECT_TRUE(Grid->FilterEditing());
+  EXPECT_EQ(GetFocus(), edit);
+  PostMessageW(GetFocus(), WM_KEYDOWN, VK_RETURN, 1);
+  PostMessageW(GetFocus(), WM_KEYUP, VK_RETURN, LPARAM(0xC0000001));
+  Pump();
+  std::vector<String> shown;
+  for (Form->d_Products->First(); !Form->d_Products->Eof(); Form->d_Products->Next())
+    shown.push_back(Form->d_Products->FieldByName("P_NO")->AsString());
+  EXPECT_EQ(shown, (std::vector<String>{"A2"}));
+  EXPECT_TRUE(Grid->FilterEditing());
+  EXPECT_EQ(GetFocus(), edit);
+}
+
 // An amount typed in the price column's filter cell is compared by its
 // value: 1.23464 lies above the price 1.2346, which an amount field holds
 // to four decimals.
