@@ -95,6 +95,28 @@ void WriteWindowPng(HWND hwnd, const std::string& file) {
   WritePng(file, w, h, pixels);
 }
 
+// Asks `ready` again and again until it answers true, and answers whether
+// it did. The seconds are only a bound for a program that never gets there
+// (a failure), not a pace: every step waits for the state it needs.
+template <class Ready>
+bool WaitFor(Ready ready, int seconds = 120) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    if (ready()) return true;
+    if (GetTickCount() - start > DWORD(seconds) * 1000) return false;
+    Sleep(15);
+  }
+}
+
+// The cursor where a mouse move sent to it has put it (the system takes
+// the input in turn with other work).
+void WaitCursorAt(POINT p) {
+  WaitFor([&] {
+    POINT at{};
+    return GetCursorPos(&at) && at.x == p.x && at.y == p.y;
+  }, 10);
+}
+
 // One run of the program in its own folder.
 class ProgramRun {
  public:
@@ -145,36 +167,47 @@ class ProgramRun {
   }
   // The program run last started and still alive: the one the input goes to.
   static ProgramRun* Current;
-  // Waits (up to a minute) until the program has done what it was given:
-  // its window thread answers a message (it is back at its message loop,
-  // not in the middle of a command) and the process then uses no processor
-  // time for a while (no work left that was posted to itself, no layout in
-  // progress). A program starved of processor time on a loaded machine
-  // may still be laying out a window or handling the previous click.
+  // Waits until the program has done what it was given: its window thread
+  // answers a message (it is back at its message loop, not in the middle
+  // of a command), none of its threads is running, waiting for a processor
+  // or for the disk, and it then uses no processor time for a tenth of a
+  // second (no work left that was posted to itself, no layout in
+  // progress). On a loaded machine a program starved of processor time is
+  // still runnable: it is not taken for idle.
   void WaitIdle() {
     if (!Started || Exited()) return;
-    for (int i = 0; i < 300; ++i) {
+    WaitFor([&] {
       HWND w = AnyWindow();
-      if (!w) return;
+      if (!w || Exited()) return true;
       DWORD_PTR result = 0;
-      if (!SendMessageTimeoutW(w, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &result)) return;
-      long before = CpuTicks();
-      Sleep(100);
-      if (before < 0 || CpuTicks() == before) return;
-      if (Exited()) return;
-    }
+      if (!SendMessageTimeoutW(w, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &result)) return true;
+      Load before = ReadLoad();
+      if (!before.Known) return true;
+      if (before.Busy) return false;
+      Sleep(100);   // the span the process must stay without work
+      Load after = ReadLoad();
+      return after.Known && !after.Busy && after.Ticks == before.Ticks;
+    }, 90);
   }
   // A visible top-level window of the program whose caption starts with
-  // `caption` (and of the class, when given); waits up to 30 seconds.
-  HWND WaitWindow(const std::string& caption, const std::string& cls = "", int tries = 600) {
-    for (int i = 0; i < tries; ++i) {
+  // `caption` (and of the class, when given), once there is one; null when
+  // the program ended first or none came within `seconds`.
+  HWND WaitWindow(const std::string& caption, const std::string& cls = "", int seconds = 120) {
+    HWND found = nullptr;
+    WaitFor([&] {
       Search s{FInfo.dwProcessId, caption, cls, nullptr};
       EnumWindows(&ProgramRun::Find, reinterpret_cast<LPARAM>(&s));
-      if (s.Found) return s.Found;
-      if (Exited()) return nullptr;
-      Sleep(50);
-    }
-    return nullptr;
+      found = s.Found;
+      return found || Exited();
+    }, seconds);
+    return found;
+  }
+  // The window of the program that is there now, if any (no wait: asked
+  // once the program is idle, a window it would show is already there).
+  HWND WindowNow(const std::string& caption, const std::string& cls = "") {
+    Search s{FInfo.dwProcessId, caption, cls, nullptr};
+    EnumWindows(&ProgramRun::Find, reinterpret_cast<LPARAM>(&s));
+    return s.Found;
   }
   // A panel text of a status bar of the program: the message's buffer has
   // to be in the program's memory.
@@ -221,10 +254,31 @@ class ProgramRun {
     EnumWindows(&ProgramRun::Find, reinterpret_cast<LPARAM>(&s));
     return s.Found;
   }
-  // The processor time the program's process has used, in clock ticks, read
-  // from its Linux process (the one whose command names the program's
-  // folder); -1 when it is not found.
-  long CpuTicks() {
+  // What the program's Linux process (the one whose command names the
+  // program's folder) is doing: the processor time it has used, in clock
+  // ticks, and whether a thread of it runs or waits to (R) or waits for the
+  // disk (D).
+  struct Load {
+    bool Known = false, Busy = false;
+    long Ticks = 0;
+  };
+  // The fields of a /proc stat file after the command: state first, then
+  // the fourth field on.
+  static std::vector<std::string> StatFields(const std::string& file) {
+    std::ifstream in(file);
+    std::string stat((std::istreambuf_iterator<char>(in)), {});
+    std::vector<std::string> fields;
+    size_t at = stat.rfind(')');
+    if (at == std::string::npos) return fields;
+    for (size_t i = at + 2, j; i < stat.size(); i = j + 1) {
+      j = stat.find(' ', i);
+      if (j == std::string::npos) j = stat.size();
+      fields.push_back(stat.substr(i, j - i));
+    }
+    return fields;
+  }
+  Load ReadLoad() {
+    Load load;
     if (FUnixPid <= 0) {
       std::string mark = FFolder.substr(FFolder.rfind('/') + 1);
       if (DIR* d = opendir("/proc")) {
@@ -239,22 +293,23 @@ class ProgramRun {
         }
         closedir(d);
       }
-      if (FUnixPid <= 0) return -1;
+      if (FUnixPid <= 0) return load;
     }
-    std::ifstream in("/proc/" + std::to_string(FUnixPid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), {});
-    size_t at = stat.rfind(')');
-    if (at == std::string::npos) return -1;
-    // After the command: state, then fields 4..; utime and stime are the
-    // 14th and 15th fields.
-    std::vector<std::string> fields;
-    for (size_t i = at + 2, j; i < stat.size(); i = j + 1) {
-      j = stat.find(' ', i);
-      if (j == std::string::npos) j = stat.size();
-      fields.push_back(stat.substr(i, j - i));
+    std::string proc = "/proc/" + std::to_string(FUnixPid);
+    // utime and stime are the 14th and 15th fields.
+    std::vector<std::string> fields = StatFields(proc + "/stat");
+    if (fields.size() < 13) return load;
+    load.Ticks = atol(fields[11].c_str()) + atol(fields[12].c_str());
+    load.Known = true;
+    if (DIR* d = opendir((proc + "/task").c_str())) {
+      while (dirent* e = readdir(d)) {
+        if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
+        std::vector<std::string> task = StatFields(proc + "/task/" + e->d_name + "/stat");
+        if (!task.empty() && (task[0] == "R" || task[0] == "D")) load.Busy = true;
+      }
+      closedir(d);
     }
-    if (fields.size() < 13) return -1;
-    return atol(fields[11].c_str()) + atol(fields[12].c_str());
+    return load;
   }
   PROCESS_INFORMATION FInfo{};
   HANDLE FJob = nullptr;
@@ -270,12 +325,14 @@ void WaitProgramIdle() {
 
 // A child window of a window just shown (its controls may still be coming).
 HWND WaitChild(HWND parent, const std::string& cls, const std::string& caption = "") {
-  // Up to 20 s: a loaded machine running several program tests at once can
-  // take seconds to show a window that opens a query.
-  for (int i = 0; i < 800; ++i) {
-    if (HWND h = DialogAnswerer::FindChild(parent, cls, caption); h && IsWindowVisible(h)) return h;
-    Sleep(25);
-  }
+  // A loaded machine running several program tests at once can take
+  // seconds to show a window that opens a query.
+  HWND found = nullptr;
+  if (WaitFor([&] {
+        found = DialogAnswerer::FindChild(parent, cls, caption);
+        return found && IsWindowVisible(found);
+      }))
+    return found;
   ADD_FAILURE() << "no " << cls << " " << caption;
   return nullptr;
 }
@@ -373,7 +430,7 @@ void MouseTo(int x, int y, DWORD flags = 0) {
 void ClickAt(POINT p) {
   WaitProgramIdle();
   MouseTo(p.x, p.y);
-  Sleep(30);
+  WaitCursorAt(p);
   MouseTo(p.x, p.y, MOUSEEVENTF_LEFTDOWN);
   MouseTo(p.x, p.y, MOUSEEVENTF_LEFTUP);
 }
@@ -383,17 +440,19 @@ void ClickAt(POINT p) {
 // and a click at where it was would land on something else.
 RECT SettledRect(HWND h) {
   // A program starved of processor time may not have laid the window out
-  // yet, so that it stands still where it will not stay: first wait until
-  // the program has handled what it was given.
-  WaitProgramIdle();
+  // yet, so that it stands still where it will not stay: the place counts
+  // once the program has handled what it was given and it is the same as
+  // before.
   RECT r{}, last{};
+  WaitProgramIdle();
   GetWindowRect(h, &last);
-  for (int same = 0, i = 0; same < 3 && i < 60; ++i) {
-    Sleep(30);
+  WaitFor([&] {
+    WaitProgramIdle();
     GetWindowRect(h, &r);
-    same = EqualRect(&r, &last) ? same + 1 : 0;
+    bool same = EqualRect(&r, &last);
     last = r;
-  }
+    return same;
+  }, 30);
   return last;
 }
 
@@ -412,27 +471,20 @@ void Click(HWND h) {
 
 // Waits until the window is the foreground window (input goes there).
 bool WaitForeground(HWND h) {
-  for (int i = 0; i < 1000; ++i) {
-    if (GetForegroundWindow() == h) return true;
-    Sleep(20);
-  }
-  return false;
+  return WaitFor([&] { return GetForegroundWindow() == h; }, 30);
 }
 
 // Waits until a window has left the screen for good and the program has
 // done with closing it (a closed modal window gives the program back to the
 // window under it only then). A window whose drawing is switched off for a
 // moment (WM_SETREDRAW, to it or to a window it is in) reads as hidden
-// meanwhile, so it must read as hidden a few times in a row.
+// meanwhile, so it must still read as hidden once the program is idle.
 bool WaitGone(HWND h) {
-  int hidden = 0;
-  for (int i = 0; i < 800 && IsWindow(h) && hidden < 4; ++i) {
-    hidden = IsWindowVisible(h) ? 0 : hidden + 1;
-    if (hidden < 4) Sleep(25);
-  }
-  bool gone = !IsWindow(h) || hidden >= 4;
-  if (gone) WaitProgramIdle();
-  return gone;
+  return WaitFor([&] {
+    if (IsWindow(h) && IsWindowVisible(h)) return false;
+    WaitProgramIdle();
+    return !IsWindow(h) || !IsWindowVisible(h);
+  }, 30);
 }
 
 // Closes a window as its close box does, and answers whether it went.
@@ -443,7 +495,7 @@ bool CloseAndWait(HWND h) {
   bool mdiChild = GetWindowLongW(h, GWL_EXSTYLE) & WS_EX_MDICHILD;
   PostMessageW(h, WM_CLOSE, 0, 0);
   if (!mdiChild) return WaitGone(h);
-  for (int i = 0; i < 800 && IsWindow(h); ++i) Sleep(25);
+  WaitFor([&] { return !IsWindow(h); }, 30);
   WaitProgramIdle();
   return !IsWindow(h);
 }
@@ -472,15 +524,17 @@ std::vector<std::string> Rows(const std::string& file, const std::string& sql) {
 }
 
 // Rows of the query once they are as expected (the program writes after
-// its dialog is gone), or the last rows seen after twenty seconds.
+// its dialog is gone), or the last rows read when they never are.
 std::vector<std::string> WaitRows(const std::string& file, const std::string& sql,
                                   const std::vector<std::string>& expected) {
   std::vector<std::string> rows;
-  for (int i = 0; i < 400; ++i) {
+  WaitFor([&] {
     rows = Rows(file, sql);
-    if (rows == expected) break;
-    Sleep(50);
-  }
+    if (rows == expected) return true;
+    WaitProgramIdle();
+    rows = Rows(file, sql);
+    return rows == expected;
+  }, 20);
   return rows;
 }
 
@@ -551,8 +605,7 @@ bool ClickToClose(HWND dialog, const std::string& button) {
 
 // A left click at a point of a window, counted from its top left corner.
 void ClickIn(HWND h, int x, int y) {
-  RECT r{};
-  GetWindowRect(h, &r);
+  RECT r = SettledRect(h);
   ClickAt({r.left + x, r.top + y});
 }
 
@@ -581,7 +634,7 @@ std::string AnswerError(ProgramRun& run) {
 // presses OK on it.
 void ExpectNoBox(ProgramRun& run) {
   run.WaitIdle();
-  if (HWND box = run.WaitWindow("", "#32770", 20)) {
+  if (HWND box = run.WindowNow("", "#32770")) {
     ADD_FAILURE() << DialogAnswerer::WindowText(GetDlgItem(box, 0xFFFF));
     DialogAnswerer::Press(box, IDOK);
   }
@@ -592,8 +645,28 @@ std::string PngPath(const std::string& name) { return std::string(TOVANI_TEST_BI
 // A PNG of a window once it has repainted.
 void Snapshot(HWND h, const std::string& name) {
   RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  Sleep(300);
+  WaitProgramIdle();
   WriteWindowPng(h, PngPath(name));
+}
+
+// The control that has the keyboard focus in the window thread of `window`.
+HWND FocusOf(HWND window) {
+  GUITHREADINFO gui{};
+  gui.cbSize = sizeof(gui);
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &gui)) return nullptr;
+  return gui.hwndFocus;
+}
+
+// Waits until the keyboard focus is in `control` (or in a window inside
+// it, such as a grid's cell editor), where the keys typed next must go.
+bool WaitFocusIn(HWND control) {
+  bool in = WaitFor([&] {
+    HWND f = FocusOf(control);
+    return f && (f == control || IsChild(control, f));
+  }, 30);
+  if (!in) ADD_FAILURE() << "the keyboard focus is not in the control (it is in " << FocusOf(control) << ")";
+  WaitProgramIdle();
+  return in;
 }
 
 // The text of a control of the program (an edit box, say).
@@ -719,8 +792,7 @@ TEST_F(Program, StartsLogsInAndChecksPermissions) {
               (std::vector<std::string>{"管理员", "张三"}));
     // No click: Enter takes the chosen user, the password is typed, Enter logs in.
     WaitChild(login, "TButton", "退出");
-    for (int i = 0; i < 100 && GetForegroundWindow() != login; ++i) Sleep(20);
-    EXPECT_EQ(GetForegroundWindow(), login);
+    EXPECT_TRUE(WaitForeground(login));
     TypeKeys(u"\r3627\r");
     HWND main = run.WaitWindow("Tovani订单管理软件");
     ASSERT_NE(main, nullptr);
@@ -733,7 +805,7 @@ TEST_F(Program, StartsLogsInAndChecksPermissions) {
     HWND status = WaitChild(main, "TStatusBar");
     ASSERT_NE(status, nullptr);
     EXPECT_EQ(run.StatusText(status, 0), u"当前用户：管理员");
-    Sleep(300);
+    WaitProgramIdle();
     WriteWindowPng(main, PngPath("main_window_after_login.png"));
     PostMessageW(main, WM_CLOSE, 0, 0);
     EXPECT_TRUE(run.WaitExit());
@@ -796,7 +868,7 @@ TEST_F(Program, CustomersAddedInTheDialogAndExported) {
     HWND edit = WaitActive(app.Run, "客户资料");
     ASSERT_NE(edit, nullptr);
     TypeKeys(c.Typed);
-    Sleep(100);
+    WaitProgramIdle();
     if (c.Save && !snapped) {
       Snapshot(edit, "customer_dialog.png");
       snapped = true;
@@ -853,7 +925,6 @@ TEST_F(Program, CustomersAddedInTheDialogAndExported) {
   Click(grid);
   SendKeys({VK_F4});
   ASSERT_NO_FATAL_FAILURE(Confirm(app.Run, "真的要删除记录吗？"));
-  Sleep(200);
   ExpectRows(db, "select count(*) from Customers", {"1"});
 }
 
@@ -894,6 +965,7 @@ T RemoteCall(HWND h, UINT msg, WPARAM w, const T& in) {
 
 // The middle of a tree item on the screen.
 POINT TreeItemPoint(HWND tree, HTREEITEM item) {
+  WaitProgramIdle();   // the tree laid out as it stays
   RECT r{};
   *reinterpret_cast<HTREEITEM*>(&r) = item;
   r = RemoteCall(tree, TVM_GETITEMRECT, TRUE, r);
@@ -902,20 +974,27 @@ POINT TreeItemPoint(HWND tree, HTREEITEM item) {
   return p;
 }
 
-// Clicks the middle of a tab of a tab or page control, and gives the page
-// time to show.
+// Clicks the middle of a tab of a tab or page control, and waits until its
+// page is the current one and shown.
 void ClickTab(HWND tabs, int index) {
+  SettledRect(tabs);
   RECT r = RemoteCall(tabs, TCM_GETITEMRECT, WPARAM(index), RECT{});
   POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
   ClientToScreen(tabs, &p);
   ClickAt(p);
-  Sleep(300);
+  WaitFor([&] { return SendMessageW(tabs, TCM_GETCURSEL, 0, 0) == index; }, 30);
+  WaitProgramIdle();
 }
 
 // The product window's cost page holds the second tool bar of the window
 // (buttons 37 wide: "添加" first, "保存" third) and its second grid.
 void ClickCostButton(HWND products, int index) {
-  std::vector<HWND> bars = ChildrenByPlace(products, u"TToolBar");
+  std::vector<HWND> bars;
+  WaitFor([&] {
+    bars = ChildrenByPlace(products, u"TToolBar");
+    return bars.size() == 2;
+  }, 30);
+  if (bars.size() != 2) WriteWindowPng(GetDesktopWindow(), PngPath("cost_page_without_its_tool_bar.png"));
   ASSERT_EQ(bars.size(), 2u);
   ClickIn(bars[1], index * 37 + 18, 18);
 }
@@ -925,9 +1004,9 @@ void TypeCost(HWND products, const std::u16string& cost) {
   std::vector<HWND> grids = ChildrenByPlace(products, u"TDBGridEh");
   ASSERT_EQ(grids.size(), 2u);
   ClickIn(grids[1], 12 + 120 + 60, 28);   // the line's cost
-  Sleep(200);
+  WaitFocusIn(grids[1]);
   TypeKeys(cost);
-  Sleep(100);
+  WaitProgramIdle();
 }
 
 // Types the start of a cost item's name into the item of the cost page's
@@ -936,9 +1015,9 @@ void TypeCostItem(HWND products, const std::u16string& item) {
   std::vector<HWND> grids = ChildrenByPlace(products, u"TDBGridEh");
   ASSERT_EQ(grids.size(), 2u);
   ClickIn(grids[1], 12 + 60, 28);   // the line's item
-  Sleep(200);
+  WaitFocusIn(grids[1]);
   TypeKeys(item);
-  Sleep(100);
+  WaitProgramIdle();
 }
 
 // "保存" on the cost page: saved without a message.
@@ -973,12 +1052,11 @@ void OpenMenu(HWND main, WORD key) {
   SetForegroundWindow(main);
   WaitForeground(main);
   SendKeys({key}, true);
-  for (int i = 0; i < 1000; ++i) {
+  WaitFor([] {
     HWND popup = FindWindowW(L"#32768", nullptr);
-    if (popup && IsWindowVisible(popup)) break;
-    Sleep(20);
-  }
-  Sleep(50);
+    return popup && IsWindowVisible(popup);
+  }, 30);
+  WaitProgramIdle();
 }
 
 // Opens an item of the "资料(&D)" menu by keyboard: Alt+D opens the menu on
@@ -1028,16 +1106,18 @@ TEST_F(Program, ProductClassesAddedRenamedMovedAndDeleted) {
   HTREEITEM women = TreeItem(tree, TVGN_CHILD, men);
   ASSERT_TRUE(top && men && women);
   POINT from = TreeItemPoint(tree, women), to = TreeItemPoint(tree, top);
+  // As a hand drags: the program takes each move before the next.
   MouseTo(from.x, from.y);
-  Sleep(50);
+  WaitCursorAt(from);
   MouseTo(from.x, from.y, MOUSEEVENTF_LEFTDOWN);
+  WaitProgramIdle();
   for (int i = 1; i <= 10; ++i) {
-    Sleep(20);
-    MouseTo(from.x + (to.x - from.x) * i / 10, from.y + (to.y - from.y) * i / 10);
+    POINT at{from.x + (to.x - from.x) * i / 10, from.y + (to.y - from.y) * i / 10};
+    MouseTo(at.x, at.y);
+    WaitCursorAt(at);
+    WaitProgramIdle();
   }
-  Sleep(50);
   MouseTo(to.x, to.y, MOUSEEVENTF_LEFTUP);
-  Sleep(300);
   ExpectRows(db, "select CLS_ParentID from Classes where CLS_ID = 3", {"1"});
 
   // Renaming the current class ("女装", just dragged).
@@ -1049,7 +1129,7 @@ TEST_F(Program, ProductClassesAddedRenamedMovedAndDeleted) {
   // The Delete key does nothing.
   SendKeys({VK_DELETE});
   app.Run.WaitIdle();
-  EXPECT_EQ(app.Run.WaitWindow("确认", "#32770", 1), nullptr);
+  EXPECT_EQ(app.Run.WindowNow("确认", "#32770"), nullptr);
   // The sub-classes go first; when the top class then cannot be deleted
   // (here a trigger refuses it), nothing is deleted and the error shows.
   ExecSql(db, "create trigger keep_top before delete on Classes when old.CLS_ID = 1 "
@@ -1057,7 +1137,7 @@ TEST_F(Program, ProductClassesAddedRenamedMovedAndDeleted) {
   // The focus leaves the tree first: a click on a node focuses the tree and
   // makes the node current all the same.
   SendKeys({VK_TAB});
-  Sleep(100);
+  WaitFor([&] { return FocusOf(tree) != tree; }, 30);
   ClickAt(TreeItemPoint(tree, TreeItem(tree, TVGN_ROOT)));
   for (bool refused : {true, false}) {
     Click(WaitChild(dialog, "TButton", "删除"));
@@ -1089,15 +1169,12 @@ TEST_F(Program, LookupListsEditedByTab) {
 
   // A unit added on the first tab with the buttons and typed in the grid.
   Click(WaitChild(dialog, "TButton", "添加"));
-  Sleep(100);
   ClickIn(grid, 40, 28);   // the new row's first cell
-  Sleep(100);
+  WaitFocusIn(grid);
   TypeKeys(u"件");
   SendKeys({VK_TAB});
   TypeKeys(u"PCS");
-  Sleep(100);
   Click(WaitChild(dialog, "TButton", "保存"));
-  Sleep(300);
   ExpectRows(db, "select UnitName, UnitEName from B_Units", {"件|PCS"});
 
   // The settings tab shows the settings (the key column is never shown).
@@ -1120,7 +1197,8 @@ namespace {
 HWND OpenByToolButton(ProgramRun& run, HWND bar, int index, int width, int separators, const std::string& caption) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     ClickToolButton(bar, index, width, separators);
-    if (HWND h = run.WaitWindow(caption, "", 200)) {
+    run.WaitIdle();
+    if (HWND h = run.WindowNow(caption)) {
       if (WaitForeground(h)) return h;
       ADD_FAILURE() << caption << " is not in the foreground";
       return nullptr;
@@ -1133,9 +1211,8 @@ HWND OpenByToolButton(ProgramRun& run, HWND bar, int index, int width, int separ
 // Adds a line in the order editor ("添加明细") and types it.
 void AddOrderLine(HWND editor, const std::u16string& keys) {
   Click(WaitChild(editor, "TcxButton", "添加明细"));
-  Sleep(100);
   TypeKeys(keys);
-  Sleep(100);
+  WaitProgramIdle();
 }
 
 // Types a new quantity for the order editor's current line into its
@@ -1154,7 +1231,7 @@ void ChangeQuantity(HWND editor, const std::u16string& quantity, bool selectAll 
     SendKeys({VK_END, VK_BACK, VK_BACK, VK_BACK, VK_BACK, VK_BACK});
   }
   TypeKeys(quantity + u"\r\r");
-  Sleep(200);
+  WaitProgramIdle();
 }
 
 std::string Today() {
@@ -1212,10 +1289,8 @@ TEST_F(Program, SalesOrdersReturnsStatisticsAndQuotation) {
   HWND editor = OpenByToolButton(app.Run, bar, 1, 37, 1, "销售单");   // "添加"
   ASSERT_NE(editor, nullptr);
   TypeKeys(u"C01\r");
-  Sleep(100);
   AddOrderLine(editor, u"P01\r\r3\r备注一+");
   TypeKeys(u"P02\r\r2\r\r");
-  Sleep(100);
   ASSERT_NO_FATAL_FAILURE(ChangeQuantity(editor, u"5"));
   Snapshot(editor, "sales_order_editor.png");
   ASSERT_TRUE(ClickToClose(editor, "保存"));
@@ -1272,7 +1347,6 @@ TEST_F(Program, SalesOrdersReturnsStatisticsAndQuotation) {
   ASSERT_NE(qedit, nullptr);
   TypeKeys(u"C01");
   Click(WaitChild(qedit, "TButton", "添加明细"));
-  Sleep(100);
   {
     // The product box: the lower of the two lookup boxes.
     HWND boxes[2] = {};
@@ -1286,9 +1360,8 @@ TEST_F(Program, SalesOrdersReturnsStatisticsAndQuotation) {
     Click(a.top > b.top ? boxes[0] : boxes[1]);
   }
   TypeKeys(u"P01\r\r+");
-  Sleep(100);
   TypeKeys(u"P02\r\r");
-  Sleep(100);
+  WaitProgramIdle();
   Snapshot(qedit, "quotation_editor.png");
   ASSERT_TRUE(ClickToClose(qedit, "保存"));
   std::string quote = Today() + "0001";
@@ -1300,10 +1373,10 @@ TEST_F(Program, SalesOrdersReturnsStatisticsAndQuotation) {
   // program there the program says so.
   std::string book = dir.File("price/" + quote + ".xlsx");
   struct stat st;
-  for (int i = 0; i < 1200 && stat(book.c_str(), &st) != 0; ++i) Sleep(50);
-  if (HWND box = app.Run.WaitWindow("错误", "#32770", 40)) DialogAnswerer::Press(box, IDOK);
+  WaitFor([&] { return stat(book.c_str(), &st) == 0; }, 60);
+  app.Run.WaitIdle();
+  if (HWND box = app.Run.WindowNow("错误", "#32770")) DialogAnswerer::Press(box, IDOK);
   ASSERT_EQ(stat(book.c_str(), &st), 0) << "no workbook written";
-  Sleep(200);
   // Read back by the independent reader after the tests (app_quotation_readback).
   ASSERT_TRUE(CopyFileTo(book, std::string(TOVANI_TEST_BINARY_DIR) + "/out/quotation_program.xlsx"));
   Snapshot(app.Main, "quotation_window.png");
@@ -1327,21 +1400,21 @@ TEST_F(Program, ProductsListedByClassAndAddedInTheDialog) {
   ASSERT_NE(products, nullptr);
   HWND grid = WaitChild(products, "TDBGridEh");
   ASSERT_TRUE(grid && WaitForeground(app.Main));
-  Sleep(300);
+  WaitProgramIdle();
 
   // The first class (服装) with its sub-classes: A1 and A15, not A5.
   std::vector<HWND> edits = ChildrenByPlace(products, u"TDBEdit");
   ASSERT_FALSE(edits.empty());
   HWND number = edits.front();
   ClickIn(grid, 60, 48);   // the first record, below the titles and the filter row
-  Sleep(200);
+  WaitFocusIn(grid);
   std::vector<std::string> listed;
   for (int i = 0; i < 4; ++i) {
     std::string no = ControlText(number);
     if (!listed.empty() && listed.back() == no) break;
     listed.push_back(no);
     SendKeys({VK_DOWN});
-    Sleep(200);
+    WaitProgramIdle();
   }
   std::sort(listed.begin(), listed.end());
   EXPECT_EQ(listed, (std::vector<std::string>{"A1", "A15"}));
@@ -1355,7 +1428,7 @@ TEST_F(Program, ProductsListedByClassAndAddedInTheDialog) {
   EXPECT_EQ(ComboItems(combos[1]), (std::vector<std::string>{"红", "蓝"}));
   Click(ChildrenByPlace(edit, u"TDBEdit").front());
   TypeKeys(u"B1\r新产品\r件\r690001\r蓝\r");
-  Sleep(200);
+  WaitProgramIdle();
   Snapshot(edit, "product_dialog.png");
   ASSERT_TRUE(ClickToClose(edit, "保存"));
   ExpectRows(db, "select CLS_ID, P_NO, P_Name, P_Unit, P_BarCode, P_Color, P_Enabled, date(P_CreateDate) = date('now', 'localtime') "
@@ -1368,7 +1441,7 @@ TEST_F(Program, ProductsListedByClassAndAddedInTheDialog) {
   // (Restored to a size that fits the part of the screen the test draws.)
   ShowWindow(products, SW_RESTORE);
   SetWindowPos(products, nullptr, 0, 0, 780, 500, SWP_NOZORDER);
-  Sleep(300);
+  SettledRect(products);
   Snapshot(products, "products_window_data.png");
   ClickTab(pages, 1);
   Snapshot(products, "products_window.png");
@@ -1376,7 +1449,7 @@ TEST_F(Program, ProductsListedByClassAndAddedInTheDialog) {
   // A cost line on the cost page: the product's cost follows it.
   ClickTab(pages, 2);
   ASSERT_NO_FATAL_FAILURE(ClickCostButton(products, 0));   // "添加"
-  Sleep(300);
+  WaitProgramIdle();
   ASSERT_NO_FATAL_FAILURE(TypeCostItem(products, u"材"));
   ASSERT_NO_FATAL_FAILURE(TypeCost(products, u"8.5"));
   Snapshot(products, "products_costs.png");
@@ -1402,15 +1475,15 @@ TEST_F(Program, UserGivenTwoPermissionsHasExactlyThoseCommands) {
     // button after two separators, "保存" the ninth after three.
     auto toolButton = [&](int buttons, int separators) {
       ClickToolButton(bar, buttons, 37, separators);
-      Sleep(200);
+      WaitProgramIdle();
     };
     toolButton(5, 2);
     ClickIn(grid, 60, 28);   // the new row's name
-    Sleep(100);
+    WaitFocusIn(grid);
     TypeKeys(u"李四");
     SendKeys({VK_TAB});
     TypeKeys(u"1");
-    Sleep(100);
+    WaitProgramIdle();
     // The first two operations ticked from the keyboard: Space ticks the
     // selected item, Down selects the next.
     RECT r{};
@@ -1419,13 +1492,11 @@ TEST_F(Program, UserGivenTwoPermissionsHasExactlyThoseCommands) {
     POINT p{r.left + 40, (r.top + r.bottom) / 2};
     ClientToScreen(inner, &p);
     ClickAt(p);
-    Sleep(200);
+    WaitFocusIn(list);
     SendKeys({VK_SPACE});
-    Sleep(200);
     SendKeys({VK_DOWN});
-    Sleep(200);
     SendKeys({VK_SPACE});
-    Sleep(200);
+    WaitProgramIdle();
     Snapshot(dialog, "users_dialog.png");
     toolButton(8, 3);
     std::vector<std::string> ops = Rows(db, "select count(*) from OP");
@@ -1442,7 +1513,8 @@ TEST_F(Program, UserGivenTwoPermissionsHasExactlyThoseCommands) {
   for (const char* op : {"产品管理", "客户管理", "销售管理", "销售统计", "用户管理"}) {
     bool may = std::find(allowed.begin(), allowed.end(), std::string(op)) != allowed.end();
     ASSERT_TRUE(ClickNav(app.Main, op));
-    HWND box = app.Run.WaitWindow("", "#32770", may ? 20 : 600);
+    app.Run.WaitIdle();
+    HWND box = may ? app.Run.WindowNow("", "#32770") : app.Run.WaitWindow("", "#32770");
     if (may) {
       EXPECT_EQ(box, nullptr) << op;
       if (box) DialogAnswerer::Press(box, IDOK);
@@ -1464,12 +1536,12 @@ namespace {
 
 // The report's preview window, once its page is built and drawn.
 HWND WaitPreview(ProgramRun& run) {
-  HWND preview = run.WaitWindow("", "TfrxPreviewForm", 1200);
+  HWND preview = run.WaitWindow("", "TfrxPreviewForm");
   if (preview) {
     run.WaitIdle();
   } else {
     WriteWindowPng(GetDesktopWindow(), PngPath("report_preview_missing.png"));
-    if (HWND box = run.WaitWindow("", "#32770", 1)) ADD_FAILURE() << DialogAnswerer::WindowText(GetDlgItem(box, 0xFFFF));
+    if (HWND box = run.WindowNow("", "#32770")) ADD_FAILURE() << DialogAnswerer::WindowText(GetDlgItem(box, 0xFFFF));
   }
   return preview;
 }
@@ -1507,7 +1579,8 @@ std::string PrintFromPreview(ProgramRun& run, HWND preview, const std::string& m
     WaitForeground(preview);
     run.WaitIdle();
     SendInput(4, keys, sizeof(INPUT));
-    dialog = run.WaitWindow("", "TfrxPrintDialog", 200);
+    run.WaitIdle();
+    dialog = run.WindowNow("", "TfrxPrintDialog");
   }
   if (dialog) {
     WaitForeground(dialog);
@@ -1518,7 +1591,8 @@ std::string PrintFromPreview(ProgramRun& run, HWND preview, const std::string& m
       WaitGone(dialog);
     }
   }
-  for (int tick = 0; tick < 1800; ++tick) {
+  std::string printed;
+  WaitFor([&] {
     for (const std::string& name : PrintedFiles()) {
       if (before.count(name) || name.size() < 4 || name.compare(name.size() - 4, 4, ".pdf") != 0) continue;
       std::string pdf = printed_pdf::Folder() + "/" + name;
@@ -1532,11 +1606,12 @@ std::string PrintFromPreview(ProgramRun& run, HWND preview, const std::string& m
       }
       printed_pdf::RenderPng(pdf, PngPath(pngName));
       printed_pdf::Remove(pdf);
-      return text;
+      printed = text;
+      return true;
     }
-    Sleep(100);
-  }
-  return std::string();
+    return false;
+  }, 180);
+  return printed;
 }
 
 // Money as the reports print it, "￥" and two decimals with thousands
@@ -1579,9 +1654,8 @@ TEST_F(Program, ReportsPreviewedAndPrintedFromTheirWindows) {
   HWND sales = OpenByNav(app, "销售管理", "TSaleForm");
   ASSERT_NE(sales, nullptr);
   ASSERT_TRUE(WaitForeground(app.Main));
-  Sleep(300);
   Click(WaitChild(sales, "TButton", "查询"));
-  Sleep(500);
+  WaitProgramIdle();
   ClickToolButton(WaitChild(sales, "TToolBar"), 4, 37, 2);   // "打印"
   HWND preview = WaitPreview(app.Run);
   ASSERT_NE(preview, nullptr);
@@ -1620,7 +1694,6 @@ TEST_F(Program, ReportsPreviewedAndPrintedFromTheirWindows) {
   HWND products = OpenByNav(app, "产品管理", "TProductForm");
   ASSERT_NE(products, nullptr);
   ASSERT_TRUE(WaitForeground(app.Main));
-  Sleep(300);
   // (The buttons are as wide as the widest caption, "查看子类".)
   ClickToolButton(WaitChild(products, "TToolBar"), 10, 56, 4);   // "打印"
   preview = WaitPreview(app.Run);
@@ -1687,7 +1760,7 @@ TEST_F(Program, ReferencedRecordsDuplicateCodesAndEmptyRowsAreRefused) {
   HWND tree = WaitChild(classes, "TdxDBTreeView");
   ASSERT_NE(tree, nullptr);
   ClickAt(TreeItemPoint(tree, TreeItem(tree, TVGN_ROOT)));
-  Sleep(200);
+  WaitFor([&] { return TreeItem(tree, TVGN_CARET) == TreeItem(tree, TVGN_ROOT); }, 30);
   Click(WaitChild(classes, "TButton", "删除"));
   EXPECT_EQ(AnswerError(app.Run), "分类\"服装\"及其子分类下还有 1 个产品，不能删除。");
   ExpectRows(db, "select count(*) from Classes", {"2"});
@@ -1699,18 +1772,16 @@ TEST_F(Program, ReferencedRecordsDuplicateCodesAndEmptyRowsAreRefused) {
   HWND lists = WaitActive(app.Run, "资料设置");
   ASSERT_NE(lists, nullptr);
   Click(WaitChild(lists, "TButton", "添加"));
-  Sleep(200);
+  WaitFocusIn(WaitChild(lists, "TDBGridEh"));
   TypeKeys(u"件");
   SendKeys({VK_TAB});
   TypeKeys(u"PCS");
-  Sleep(100);
   Click(WaitChild(lists, "TButton", "保存"));
   ExpectRows(db, "select UnitName, UnitEName from B_Units", {"件|PCS"});
   Click(WaitChild(lists, "TButton", "添加"));
-  Sleep(200);
   Click(WaitChild(lists, "TButton", "保存"));
   app.Run.WaitIdle();
-  EXPECT_EQ(app.Run.WaitWindow("", "#32770", 10), nullptr);
+  EXPECT_EQ(app.Run.WindowNow("", "#32770"), nullptr);
   ExpectRows(db, "select count(*) from B_Units", {"1"});
   ASSERT_TRUE(CloseAndWait(lists));
 }
@@ -1736,9 +1807,8 @@ TEST_F(Program, ProductsOnOrderOrQuotationLinesAreNotDeleted) {
   ASSERT_NE(products, nullptr);
   HWND grid = WaitChild(products, "TDBGridEh");
   ASSERT_TRUE(grid && WaitForeground(app.Main));
-  Sleep(300);
   ClickIn(grid, 60, 48);   // the first product
-  Sleep(200);
+  WaitFocusIn(grid);
 
   // F4 on each product in turn, from the first row down.
   const char* const refused[] = {
@@ -1750,13 +1820,12 @@ TEST_F(Program, ProductsOnOrderOrQuotationLinesAreNotDeleted) {
     SendKeys({VK_F4});
     EXPECT_EQ(AnswerError(app.Run), message);
     SendKeys({VK_DOWN});
-    Sleep(200);
+    WaitProgramIdle();
   }
   ExpectRows(db, "select count(*) from Products", {"4"});
   // The last one no line uses: deleted after the question.
   SendKeys({VK_F4});
   ASSERT_NO_FATAL_FAILURE(Confirm(app.Run, "真的要删除记录吗？"));
-  Sleep(200);
   ExpectRows(db, "select group_concat(P_NO) from Products", {"A1,A2,A3"});
   ExpectRows(db, "select count(*) from Orders_d", {"3"});
   ExpectRows(db, "select count(*) from PriceList_d", {"2"});
@@ -1782,39 +1851,40 @@ TEST_F(Program, ProductCodesCostLinesAndDamagedPictures) {
   ASSERT_NE(products, nullptr);
   HWND grid = WaitChild(products, "TDBGridEh");
   ASSERT_TRUE(grid && WaitForeground(app.Main));
-  Sleep(300);
+  WaitProgramIdle();
   ShowWindow(products, SW_RESTORE);
   SetWindowPos(products, nullptr, 0, 0, 780, 560, SWP_NOZORDER);
-  Sleep(300);
+  SettledRect(products);
 
   // The picture page of A1, then of A2 (whose file is damaged).
   HWND pages = WaitChild(products, "TPageControl");
   ASSERT_NE(pages, nullptr);
   ClickIn(grid, 60, 48);   // the first product
-  Sleep(200);
+  WaitFocusIn(grid);
   ClickTab(pages, 1);
-  HWND image = DialogAnswerer::FindChild(products, "TcxImage");
+  HWND image = WaitChild(products, "TcxImage");
   ASSERT_NE(image, nullptr);
-  EXPECT_TRUE(IsWindowVisible(image));
   ClickIn(grid, 60, 48);
   SendKeys({VK_DOWN});
-  Sleep(400);
-  EXPECT_FALSE(IsWindowVisible(image)) << "the picture of the previous product stays";
+  EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(image); }, 30))
+      << "the picture of the previous product stays";
   // The message is on the page: red text at its top left.
   RECT pr;
   GetWindowRect(pages, &pr);
   Snapshot(products, "products_damaged_picture.png");
-  {
+  int red = 0;
+  WaitFor([&] {
     HDC screen = GetDC(nullptr);
-    int red = 0;
+    red = 0;
     for (int y = pr.top + 30; y < pr.top + 60; ++y)
       for (int x = pr.left + 8; x < pr.left + 300; ++x) {
         COLORREF c = GetPixel(screen, x, y);
         if (GetRValue(c) > 160 && GetGValue(c) < 90 && GetBValue(c) < 90) ++red;
       }
     ReleaseDC(nullptr, screen);
-    EXPECT_GT(red, 20) << "no error text on the picture page";
-  }
+    return red > 20;
+  }, 30);
+  EXPECT_GT(red, 20) << "no error text on the picture page";
 
   // F1 with the number of another product: refused, the editor stays.
   Click(grid);
@@ -1832,7 +1902,7 @@ TEST_F(Program, ProductCodesCostLinesAndDamagedPictures) {
   // A cost line saved without an amount (its item typed), then given one.
   ClickTab(pages, 2);
   ASSERT_NO_FATAL_FAILURE(ClickCostButton(products, 0));   // "添加"
-  Sleep(300);
+  WaitProgramIdle();
   ASSERT_NO_FATAL_FAILURE(TypeCostItem(products, u"材"));
   ASSERT_NO_FATAL_FAILURE(SaveCosts(app.Run, products));
   ExpectRows(db, "select PC_Cost from ProductCosts where P_ID = 2", {"0"});
@@ -1909,7 +1979,6 @@ TEST_F(Program, SalesWindowShowsAndPrintsAnEditedOrder) {
   ASSERT_NE(sales, nullptr);
   ASSERT_TRUE(WaitForeground(app.Main));
   Click(WaitChild(sales, "TButton", "查询"));
-  Sleep(300);
   HWND bar = WaitChild(sales, "TToolBar");
   HWND editor = OpenByToolButton(app.Run, bar, 2, 37, 1, "销售单");   // "修改"
   ASSERT_NE(editor, nullptr);
@@ -1950,9 +2019,8 @@ TEST_F(Program, NavigationWindowStaysMaximisedAfterAChildCloses) {
   for (auto [window, cls] : {std::pair{"客户管理", "TCustomerForm"}, {"销售管理", "TSaleForm"}}) {
     HWND child = OpenByNav(app, window, cls);
     ASSERT_NE(child, nullptr);
-    Sleep(200);
+    WaitProgramIdle();
     ASSERT_TRUE(CloseAndWait(child));
-    Sleep(300);
     EXPECT_TRUE(IsZoomed(nav)) << window;
   }
   Snapshot(app.Main, "main_window_after_a_child_closed.png");
@@ -1994,15 +2062,15 @@ TEST_F(Program, ProductToolBarTakesTheFirstClickAfterTheClassTree) {
   for (HTREEITEM item : {shoes, top, shoes}) {
     ++round;
     ClickAt(TreeItemPoint(tree, item));
-    Sleep(300);
+    WaitFor([&] { return TreeItem(tree, TVGN_CARET) == item; }, 30);
     ClickToolButton(bar, 5, 56, 2);   // "添加" (buttons as wide as "查看子类")
-    HWND edit = app.Run.WaitWindow("产品资料", "", 600);
+    HWND edit = app.Run.WaitWindow("产品资料");
     ASSERT_NE(edit, nullptr) << "round " << round << ": the click on 添加 was not taken";
     ASSERT_TRUE(WaitForeground(edit));
     // The typing goes into the dialog, not the page below.
     Click(ChildrenByPlace(edit, u"TDBEdit").front());
     TypeKeys(u"N" + U16(std::to_string(round)) + u"\r新品\r");
-    Sleep(100);
+    WaitProgramIdle();
     ASSERT_TRUE(ClickToClose(edit, "保存"));
   }
   ExpectRows(db, "select CLS_ID, P_NO, P_Name from Products where P_ID > 1 order by P_ID",
@@ -2014,6 +2082,7 @@ namespace {
 
 // A point on the expand button of a tree item, on the screen.
 POINT TreeButtonPoint(HWND tree, HTREEITEM item) {
+  WaitProgramIdle();   // the tree laid out as it stays
   RECT r{};
   *reinterpret_cast<HTREEITEM*>(&r) = item;
   r = RemoteCall(tree, TVM_GETITEMRECT, TRUE, r);
@@ -2052,24 +2121,24 @@ TEST_F(Program, CollapsingAClassTakesTheProductListAndNewProductsToIt) {
   ASSERT_TRUE(lamps && pendants);
   if (!(SendMessageW(tree, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(lamps), TVIS_EXPANDED) & TVIS_EXPANDED)) {
     ClickAt(TreeButtonPoint(tree, lamps));   // opened
-    Sleep(300);
+    WaitFor([&] { return (SendMessageW(tree, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(lamps), TVIS_EXPANDED) & TVIS_EXPANDED) != 0; }, 30);
   }
   // (The list takes the sub-classes' products too: L1 leads it for 灯具.)
   ClickAt(TreeItemPoint(tree, pendants));
-  Sleep(300);
+  WaitFor([&] { return TreeItem(tree, TVGN_CARET) == pendants && ControlText(number) == "D1"; }, 30);
   EXPECT_EQ(TreeItem(tree, TVGN_CARET), pendants);
   EXPECT_EQ(ControlText(number), "D1");
   ClickAt(TreeButtonPoint(tree, lamps));
-  Sleep(300);
+  WaitFor([&] { return TreeItem(tree, TVGN_CARET) == lamps && ControlText(number) == "L1"; }, 30);
   EXPECT_EQ(TreeItem(tree, TVGN_CARET), lamps);
   EXPECT_EQ(ControlText(number), "L1");
   ClickToolButton(bar, 5, 56, 2);   // "添加"
-  HWND edit = app.Run.WaitWindow("产品资料", "", 600);
+  HWND edit = app.Run.WaitWindow("产品资料");
   ASSERT_NE(edit, nullptr);
   ASSERT_TRUE(WaitForeground(edit));
   Click(ChildrenByPlace(edit, u"TDBEdit").front());
   TypeKeys(u"N1\r新灯\r");
-  Sleep(100);
+  WaitProgramIdle();
   ASSERT_TRUE(ClickToClose(edit, "保存"));
   ExpectRows(db, "select CLS_ID from Products where P_NO = 'N1'", {"1"});
 }
@@ -2086,19 +2155,19 @@ TEST_F(Program, ModalWindowClosedByAltF4LeavesTheProgramRunning) {
     DataMenuItem(app.Main, 3);
     HWND lists = WaitActive(app.Run, "资料设置");
     ASSERT_NE(lists, nullptr) << way;
-    Click(WaitChild(lists, "TDBGridEh"));
-    Sleep(200);
+    HWND grid = WaitChild(lists, "TDBGridEh");
+    Click(grid);
+    WaitFocusIn(grid);
     SendKeys({VK_ESCAPE});
-    Sleep(200);
     if (way == 0) SendKeys({VK_F4}, true);
     else PostMessageW(lists, WM_SYSCOMMAND, SC_CLOSE, 0);
     // The dialog is gone (freed), its owner enabled and active again.
-    for (int i = 0; i < 1200 && IsWindow(lists); ++i) Sleep(25);
+    WaitFor([&] { return !IsWindow(lists); }, 30);
     EXPECT_FALSE(IsWindow(lists)) << way;
     EXPECT_TRUE(WaitForeground(app.Main)) << way;
     for (int i = 0; i < 3; ++i) {
       Click(nav);
-      Sleep(300);
+      WaitProgramIdle();
     }
     ASSERT_FALSE(app.Run.Exited()) << way;
     EXPECT_TRUE(IsWindowVisible(app.Main)) << way;
@@ -2123,7 +2192,7 @@ TEST_F(Program, MainWindowUnderAModalWindowIsNotClosed) {
   EXPECT_TRUE(IsWindowVisible(lists));
   ASSERT_TRUE(CloseAndWait(lists));
   EXPECT_TRUE(WaitForeground(app.Main));
-  Sleep(500);
+  app.Run.WaitIdle();
   ASSERT_FALSE(app.Run.Exited());
   EXPECT_TRUE(IsWindowEnabled(app.Main));
   EXPECT_TRUE(app.Quit());
@@ -2142,15 +2211,13 @@ TEST_F(Program, LoginDialogHasTheKeyboardAtEveryStart) {
     ASSERT_NE(user, nullptr) << start;
     GUITHREADINFO gui{};
     gui.cbSize = sizeof(gui);
-    bool focused = false;
-    for (int i = 0; i < 50 && !focused; ++i) {
-      if (GetGUIThreadInfo(GetWindowThreadProcessId(login, nullptr), &gui))
-        focused = gui.hwndActive == login && (gui.hwndFocus == user || IsChild(user, gui.hwndFocus));
-      if (!focused) Sleep(20);
-    }
+    bool focused = WaitFor([&] {
+      return GetGUIThreadInfo(GetWindowThreadProcessId(login, nullptr), &gui) && gui.hwndActive == login &&
+             (gui.hwndFocus == user || IsChild(user, gui.hwndFocus));
+    }, 30);
     EXPECT_TRUE(focused) << start << " focus " << gui.hwndFocus;
     TypeKeys(u"\r3627\r");
-    HWND main = run.WaitWindow("Tovani订单管理软件", "", 600);
+    HWND main = run.WaitWindow("Tovani订单管理软件");
     ASSERT_NE(main, nullptr) << start;
     PostMessageW(main, WM_CLOSE, 0, 0);
     ASSERT_TRUE(run.WaitExit()) << start;
@@ -2182,7 +2249,7 @@ TEST_F(Program, DialogsHaveNeitherMinimiseNorMaximiseBox) {
   expectDialogFrame(password, "更改密码");
   ASSERT_TRUE(CloseAndWait(password));
   ASSERT_TRUE(WaitForeground(main));
-  Sleep(300);
+  WaitProgramIdle();
 
   DataMenuItem(main, 3);
   HWND lists = WaitActive(run, "资料设置");
@@ -2213,7 +2280,7 @@ TEST_F(Program, CustomerGridScrollsOnlyWhenRowsDoNotFit) {
   HWND grid = WaitChild(customers, "TDBGridEh");
   ASSERT_NE(grid, nullptr);
   SettledRect(grid);
-  Sleep(200);
+  WaitProgramIdle();
   EXPECT_FALSE(GetWindowLongW(grid, GWL_STYLE) & WS_VSCROLL);
   ASSERT_TRUE(CloseAndWait(customers));
   std::string many = "insert into Customers (C_NO, C_Name) values ('C04', '客户4')";
@@ -2224,7 +2291,7 @@ TEST_F(Program, CustomerGridScrollsOnlyWhenRowsDoNotFit) {
   grid = WaitChild(customers, "TDBGridEh");
   ASSERT_NE(grid, nullptr);
   SettledRect(grid);
-  Sleep(200);
+  WaitProgramIdle();
   EXPECT_TRUE(GetWindowLongW(grid, GWL_STYLE) & WS_VSCROLL);
 }
 
@@ -2351,18 +2418,18 @@ TEST_F(Program, RecordsWithoutANameOrAnItemAreRefused) {
   ASSERT_TRUE(bar && list);
   auto toolButton = [&](int buttons, int separators) {
     ClickToolButton(bar, buttons, 37, separators);
-    Sleep(200);
+    WaitProgramIdle();
   };
   {
     RECT lr = SettledRect(list);   // below the items: the focus, no tick
     ClickAt({lr.right - 30, lr.bottom - 20});
   }
-  Sleep(200);
+  WaitFocusIn(list);
   toolButton(5, 2);   // "添加"
   TypeKeys(u"王五");
   SendKeys({VK_TAB});
   TypeKeys(u"5");
-  Sleep(100);
+  WaitProgramIdle();
   toolButton(8, 3);   // "保存"
   ExpectNoBox(app.Run);
   ExpectRows(db, "select U_Name, U_Pwd from Users where U_Name <> '管理员'", {"王五|5"});
@@ -2390,7 +2457,6 @@ TEST_F(Program, RecordsWithoutANameOrAnItemAreRefused) {
     HWND window = OpenByNav(app, w.Nav, w.Cls);
     ASSERT_NE(window, nullptr) << w.Nav;
     ASSERT_TRUE(WaitForeground(app.Main));
-    Sleep(300);
     Click(WaitChild(window, "TDBGridEh"));
     SendKeys({VK_F1});
     HWND edit = WaitActive(app.Run, w.Dialog);
@@ -2410,24 +2476,26 @@ TEST_F(Program, RecordsWithoutANameOrAnItemAreRefused) {
   // not counted into the product's cost.
   ShowWindow(products, SW_RESTORE);
   SetWindowPos(products, nullptr, 0, 0, 780, 560, SWP_NOZORDER);
-  Sleep(300);
+  SettledRect(products);
   HWND pages = WaitChild(products, "TPageControl");
   ASSERT_NE(pages, nullptr);
   ClickTab(pages, 2);
   ASSERT_NO_FATAL_FAILURE(ClickCostButton(products, 0));   // "添加"
-  Sleep(300);
+  WaitProgramIdle();
   std::vector<HWND> grids = ChildrenByPlace(products, u"TDBGridEh");
   ASSERT_EQ(grids.size(), 2u);
   ClickIn(grids[1], 12 + 60, 28);   // the line's item
-  Sleep(200);
+  WaitFocusIn(grids[1]);
   SendKeys({VK_DOWN}, true);
-  Sleep(300);
   // The item list: the drop-down grid on the screen (the program keeps
-  // others hidden or empty).
+  // others hidden or empty), once the program has done with showing it (it
+  // may show it before it gives it its size and place).
   DWORD pid = 0;
   GetWindowThreadProcessId(app.Main, &pid);
   HWND drop = nullptr;
-  for (int i = 0; i < 1000 && !drop; ++i, Sleep(20))
+  WaitFor([&] {
+    WaitProgramIdle();
+    drop = nullptr;
     for (HWND h = nullptr; (h = FindWindowExW(nullptr, h, reinterpret_cast<LPCWSTR>(u"TPopupDataGridEh"), nullptr));) {
       DWORD owner = 0;
       GetWindowThreadProcessId(h, &owner);
@@ -2435,6 +2503,8 @@ TEST_F(Program, RecordsWithoutANameOrAnItemAreRefused) {
       GetClientRect(h, &r);
       if (owner == pid && IsWindowVisible(h) && r.bottom > 4) drop = h;
     }
+    return drop != nullptr;
+  }, 30);
   ASSERT_NE(drop, nullptr) << "no item list";
   RECT dr{};
   GetClientRect(drop, &dr);
@@ -2445,25 +2515,27 @@ TEST_F(Program, RecordsWithoutANameOrAnItemAreRefused) {
     POINT from{};
     GetCursorPos(&from);
     for (int i = 1; i <= 10; ++i) {
-      MouseTo(from.x + (second.x - from.x) * i / 10, from.y + (second.y - from.y) * i / 10);
-      Sleep(20);
+      POINT at{from.x + (second.x - from.x) * i / 10, from.y + (second.y - from.y) * i / 10};
+      MouseTo(at.x, at.y);
+      WaitCursorAt(at);
+      WaitProgramIdle();
     }
   }
   ClickAt(second);
-  Sleep(200);
+  WaitFor([&] { return !IsWindowVisible(drop); }, 30);
+  WaitProgramIdle();
   SendKeys({VK_TAB});
-  Sleep(200);
   TypeKeys(u"5");
-  Sleep(100);
+  WaitProgramIdle();
   ASSERT_NO_FATAL_FAILURE(SaveCosts(app.Run, products));
   ExpectRows(db, "select ifnull(COS_ID, 'NULL'), PC_Cost from ProductCosts", {"2|5"});
   ExpectRows(db, "select P_Cost from Products", {"5"});
   ASSERT_NO_FATAL_FAILURE(ClickCostButton(products, 0));   // "添加"
-  Sleep(300);
+  WaitProgramIdle();
   ClickIn(grids[1], 12 + 120 + 60, 48);   // the new line's cost
-  Sleep(200);
+  WaitFocusIn(grids[1]);
   TypeKeys(u"3");
-  Sleep(100);
+  WaitProgramIdle();
   ASSERT_NO_FATAL_FAILURE(ClickCostButton(products, 2));   // "保存"
   EXPECT_EQ(AnswerError(app.Run), "请选择成本项目。");
   // After the refusal, "撤消" drops the line whatever the user did in it
@@ -2478,9 +2550,9 @@ TEST_F(Program, RecordsWithoutANameOrAnItemAreRefused) {
   for (int step = 0; step < 3; ++step) {
     SCOPED_TRACE(steps[step]);
     ASSERT_NO_FATAL_FAILURE(ClickCostButton(products, 0));   // "添加"
-    Sleep(300);
+    WaitProgramIdle();
     ClickIn(grids[1], 12 + 120 + 60, 48);   // the new line's cost
-    Sleep(200);
+    WaitFocusIn(grids[1]);
     TypeKeys(u"4");
     ASSERT_NO_FATAL_FAILURE(ClickCostButton(products, 2));   // "保存"
     EXPECT_EQ(AnswerError(app.Run), "请选择成本项目。");
@@ -2507,7 +2579,7 @@ namespace {
 // screen shows them.
 std::vector<COLORREF> BottomStrip(HWND h, int height) {
   RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  Sleep(300);
+  WaitProgramIdle();
   RECT r = VisibleClient(h);
   std::vector<COLORREF> out;
   HDC screen = GetDC(nullptr);
@@ -2540,14 +2612,14 @@ TEST_F(Program, EditedQuotationIsExportedAndEditedOrderSummedAsSaved) {
   HWND qedit = OpenByToolButton(app.Run, qbar, 2, 55, 1, "报价单");   // "修改"
   ASSERT_NE(qedit, nullptr);
   Click(WaitChild(qedit, "TButton", "添加明细"));
-  Sleep(100);
+  WaitProgramIdle();
   {
     std::vector<HWND> boxes = ChildrenByPlace(qedit, u"TcxDBLookupComboBox");
     ASSERT_EQ(boxes.size(), 2u);
     Click(boxes[1]);   // the product box, below the customer box
   }
   TypeKeys(u"P02\r\r");
-  Sleep(100);
+  WaitProgramIdle();
   ASSERT_TRUE(ClickToClose(qedit, "保存"));
   ExpectRows(db, "select group_concat(P_ID) from (select P_ID from PriceList_d order by PLD_ID)", {"1,2"});
   // P02's picture is a file the program cannot read: the workbook is made
@@ -2585,7 +2657,7 @@ TEST_F(Program, EditedQuotationIsExportedAndEditedOrderSummedAsSaved) {
   ASSERT_NE(sales, nullptr);
   ASSERT_TRUE(WaitForeground(app.Main));
   Click(WaitChild(sales, "TButton", "查询"));
-  Sleep(300);
+  WaitProgramIdle();
   std::vector<HWND> grids = ChildrenByPlace(sales, u"TDBGridEh");
   ASSERT_EQ(grids.size(), 2u);
   std::vector<COLORREF> before = BottomStrip(grids[0], 24);
@@ -2597,7 +2669,7 @@ TEST_F(Program, EditedQuotationIsExportedAndEditedOrderSummedAsSaved) {
   ExpectRows(db, "select O_JE from Orders", {"37.5"});
   std::vector<COLORREF> saved = BottomStrip(grids[0], 24);
   Click(WaitChild(sales, "TButton", "查询"));
-  Sleep(300);
+  WaitProgramIdle();
   std::vector<COLORREF> queried = BottomStrip(grids[0], 24);
   EXPECT_TRUE(before != queried) << "the footer does not show the sum";
   EXPECT_TRUE(saved == queried) << "the footer kept the sum from before the save";
@@ -2673,14 +2745,14 @@ TEST_F(Program, DamagedDatabaseFilesAreRefusedAtStart) {
     HWND box = run.WaitWindow("", "#32770");
     if (!box) {
       ADD_FAILURE() << c.What << ": no message at start";
-      if (HWND login = run.WaitWindow("用户登录", "", 1)) LogIn(login, "管理员", "3627");
-      if (HWND error = run.WaitWindow("", "#32770", 100)) {
+      if (HWND login = run.WindowNow("用户登录")) LogIn(login, "管理员", "3627");
+      if (HWND error = run.WaitWindow("", "#32770", 10)) {
         ADD_FAILURE() << c.What << ": " << DialogAnswerer::WindowText(GetDlgItem(error, 0xFFFF));
         DialogAnswerer::Press(error, IDOK);
       }
       continue;
     }
-    EXPECT_EQ(run.WaitWindow("用户登录", "", 1), nullptr) << c.What;
+    EXPECT_EQ(run.WindowNow("用户登录"), nullptr) << c.What;
     std::string text = DialogAnswerer::WindowText(GetDlgItem(box, 0xFFFF));
     EXPECT_NE(text.find("不能使用"), std::string::npos) << c.What << ": " << text;
     EXPECT_NE(text.find(c.Reason), std::string::npos) << c.What << ": " << text;
@@ -2821,14 +2893,14 @@ TEST_F(Program, LookupItemsInUseRepeatedNamesAndEmptyNamesAreRefused) {
   ASSERT_TRUE(grid && tabs);
   auto button = [&](const char* caption) {
     Click(WaitChild(lists, "TButton", caption));
-    Sleep(200);
+    WaitProgramIdle();
   };
   // The row-th row of the grid current (counted from 0), the grid focused.
   auto selectRow = [&](int row) {
     ClickIn(grid, 40, 28);
-    Sleep(100);
+    WaitFocusIn(grid);
     for (int i = 0; i < row; ++i) SendKeys({VK_DOWN});
-    Sleep(200);
+    WaitProgramIdle();
   };
 
   // Tab, row, the message of "删除" ("" when deleted), and what the table
@@ -2877,7 +2949,7 @@ TEST_F(Program, LookupItemsInUseRepeatedNamesAndEmptyNamesAreRefused) {
     ClickTab(tabs, r.Tab);
     button("添加");
     TypeKeys(r.Typed);
-    Sleep(100);
+    WaitProgramIdle();
     button("保存");
     if (*r.Message) {
       EXPECT_EQ(AnswerError(app.Run), r.Message);
@@ -2892,7 +2964,7 @@ TEST_F(Program, LookupItemsInUseRepeatedNamesAndEmptyNamesAreRefused) {
   selectRow(1);
   SendKeys({VK_TAB});
   TypeKeys(u"CASE");
-  Sleep(100);
+  WaitProgramIdle();
   button("保存");
   ExpectNoBox(app.Run);
   ExpectRows(db, "select UnitEName from B_Units where UnitName = '箱'", {"CASE"});
