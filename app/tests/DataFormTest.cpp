@@ -228,11 +228,11 @@ TEST(DataForm, MessageBoxes) {
   std::vector<std::string> buttons;
   answer.SetHandler([&](HWND box, const DialogAnswerer::Seen&) {
     std::string text;
-    for (int i = 0; i < 20; ++i) {
+    // (Polled until renamed; ten seconds bound a box that never is.)
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(10)) {
       text = DialogAnswerer::WindowText(GetDlgItem(box, IDOK));
       if (HWND cancel = GetDlgItem(box, IDCANCEL)) text += "/" + DialogAnswerer::WindowText(cancel);
       if (text.rfind("OK", 0) != 0) break;
-      Sleep(10);
     }
     std::lock_guard<std::mutex> lock(mutex);
     buttons.push_back(text);

@@ -2844,7 +2844,7 @@ TEST_F(Program, AJournalNamingAnotherFileIsRefusedAtStartAndNothingDeleted) {
       ASSERT_TRUE(run.Started);
       HWND box = run.WaitWindow("", "#32770");
       ASSERT_NE(box, nullptr) << named << ": no message at start";
-      EXPECT_EQ(run.WaitWindow("用户登录", "", 1), nullptr);
+      EXPECT_EQ(run.WindowNow("用户登录"), nullptr);
       std::string text = DialogAnswerer::WindowText(GetDlgItem(box, 0xFFFF));
       EXPECT_NE(text.find("data.mdb-journal"), std::string::npos) << text;
       EXPECT_NE(text.find(named), std::string::npos) << text;
