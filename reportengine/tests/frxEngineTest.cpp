@@ -36,7 +36,7 @@ namespace {
 class EngineFixture : public ::testing::Test {
  protected:
   // Rows: id 1..n, grp = (id - 1) / GroupSize + 1, amount = id.
-  void MakeData(Integer Rows, Integer GroupSize = 5) {
+  void MakeData(Integer Rows, Integer GroupSize = 5, bool OpenQuery = true) {
     const char* tmp = std::getenv("TMPDIR");
     std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/tovani-engine-tests";
     ::mkdir(dir.c_str(), 0755);
@@ -63,7 +63,7 @@ class EngineFixture : public ::testing::Test {
     Query = std::make_unique<TADOQuery>();
     Query->SetConnection(Conn.get());
     Query->SQL()->SetText("SELECT * FROM Items ORDER BY I_ID");
-    Query->Open();
+    if (OpenQuery) Query->Open();
     Data = std::make_unique<TfrxDBDataset>();
     Data->SetName("Items");
     Data->SetDataSet(Query.get());
@@ -1170,6 +1170,66 @@ TEST_F(EngineFixture, ARunEndsOnceItHoldsTheMemoryBound) {
   EXPECT_FALSE(Report->PrepareReport());
   EXPECT_NE(Report->Errors()->Text().find("超过 64 MB, 报表无法结束"), String::npos) << Report->Errors()->Text();
   EXPECT_LT(StatusKb("VmHWM") - before, 96 * 1024);
+}
+
+// Under the bound of a machine of 4 GB (1 GB for the pages and for the
+// script), the largest sound report, a list of half a million rows over a
+// database dataset that the report opens itself, with a script event for
+// every row, runs to its end: the rows the dataset reads and the pages
+// together stay far below the bound. With the same dataset read, pages that
+// a script starts without end are still refused at that bound.
+TEST_F(EngineFixture, ARunOverALargeDatasetRunsToItsEndWithinTheBound) {
+  struct Bound {
+    Bound() { fsMemoryBound = Int64(1) << 30; }
+    ~Bound() { fsMemoryBound = 0; }
+  } bound;
+  // The report opens the query: its rows take memory the process did not
+  // hold before the run.
+  MakeData(500000, 5, false);
+  auto build = [&](bool Endless) {
+    static_cast<TfrxEngine*>(Report->Engine())->MemoryBound = Int64(1) << 30;
+    if (Report->DataSets()->Count() == 0) Report->DataSets()->Add(Data.get());
+    AddMemo(AddBand<TfrxPageHeader>("Header", 0, 40), "Title", "商品清单 第 [Page#] 页");
+    AddMemo(AddBand<TfrxPageFooter>("Footer", 1000, 30), "PageNo", "[Page#]");
+    auto* md = AddMaster(100, Endless ? 0 : 20);
+    String script = "var Rows: Integer;\nprocedure Row(Sender: TfrxComponent);\nbegin Rows := Rows + 1 end;\n";
+    md->OnBeforePrint = "Row";
+    if (!Endless) {
+      AddMemo(md, "Id", "[Items.\"I_ID\"]", 0, 100);
+      AddMemo(md, "Name", "[Items.\"I_Name\"]", 100, 300);
+    } else {
+      // After the rows, a page whose manual build starts pages without end,
+      // each with a chapter of 60,000 characters in the outline.
+      auto* p2 = new TfrxReportPage(Report.get());
+      p2->SetName("Page2");
+      auto* chapter = new TfrxMasterData(p2);
+      chapter->SetName("Chapter");
+      chapter->SetHeight(20);
+      AddMemo(chapter, "Text", "第 [Page#] 页");
+      p2->OutlineText = "'" + String(60000, 'x') + "'";
+      p2->OnManualBuild = "Build";
+      script += "procedure Build(Sender: TfrxComponent);\nbegin\n  while True do begin Engine.ShowBand(Chapter); "
+                "Engine.NewPage end\nend;\n";
+    }
+    Report->ScriptText()->SetText(script + "begin end.");
+  };
+  build(false);
+  ASSERT_FALSE(Query->Active());
+  ASSERT_TRUE(Report->PrepareReport()) << Report->Errors()->Text();
+  ASSERT_EQ(Pages()->GetPageCount(), 10417);
+  EXPECT_TRUE(HasText(10416, "商品500000"));
+  EXPECT_EQ(Report->Calc("Rows"), Variant(500000));
+
+  Report.reset();
+  SetUp();
+  Query->Close();
+  build(true);
+  ResetPeakMemory();
+  const double before = StatusKb("VmRSS");
+  EXPECT_FALSE(Report->PrepareReport());
+  EXPECT_EQ(Report->Calc("Rows"), Variant(500000));
+  EXPECT_NE(Report->Errors()->Text().find("超过 1024 MB"), String::npos) << Report->Errors()->Text();
+  EXPECT_LT(StatusKb("VmHWM") - before, 1280 * 1024);
 }
 
 // A report's script that grows a list without end, before the engine has
