@@ -57,10 +57,14 @@ Extended DMPBottomAllowance(TfrxComponent* C) {
 // all the same. Now and then idle rows let the progress window's Cancel
 // through; a run that has no window to cancel it ends with an error after
 // kMaxIdleRows idle rows in a row, some hundred times the rows of the
-// largest sound report of that kind and yet only seconds of work. Rows of a
-// database dataset are not counted: the dataset ends with its records; nor
-// are rows of a fixed RowCount whose whole run is known before it starts
-// (see CheckKnownSize): they end where the count says.
+// largest sound report of that kind and yet only seconds of work. The rows
+// are counted in a row across the levels of a master and its details, as a
+// master row whose details run idle is idle too: counts that a script made
+// huge on both would otherwise multiply. Rows that step a database dataset
+// forward are not counted: the dataset ends with its records; nor are rows
+// of a count whose whole run is known before it starts (see
+// CheckKnownSize): they end where the count says, as long as the count is
+// the one counted and its rows step forward.
 constexpr Extended kLeastAdvance = 0.1;
 constexpr Integer kIdleRowsPerCheck = 1024;
 constexpr Integer kMaxIdleRows = Integer(1) << 21;
@@ -85,10 +89,11 @@ constexpr Integer kMaxHeldCopies = 16384;
 // seventy thousand pages of progress. A page run for a database record is
 // progress in itself: the dataset ends with its records.
 constexpr Integer kMaxIdlePages = Integer(1) << 16;
-// Rows of fixed RowCounts known before the run may all be idle (a band of
-// no height that only counts): a run of more than kMaxKnownRows of them in
+// Rows of fixed counts known before the run may all be idle (a band of no
+// height that only counts): a run of more than kMaxKnownRows of them in
 // all, a minute of work and some fifty times the rows of the largest sound
-// report, is refused before it starts.
+// report, is refused before it starts, and a pass that runs more of them
+// all the same (a script showing their bands again) ends when it does.
 constexpr Extended kMaxKnownRows = Extended(Integer(1) << 27);
 
 // The least a prepared object costs, whatever its attributes.
@@ -141,8 +146,8 @@ Extended RowItems(TfrxBand* Band) {
 
 // Idle rows (or, with What "次显示", bands shown by a script that put nothing
 // at a place of their own) let the progress window's Cancel through, or end
-// the run after kMaxIdleRows of them when their end is not known.
-void CheckIdleRows(TfrxReport* Report, TfrxBand* Band, bool EndKnown, Integer IdleRows, const char* What = "行") {
+// the run after kMaxIdleRows of them when their end is not known (Bounded).
+void CheckIdleRows(TfrxReport* Report, TfrxBand* Band, bool Bounded, Integer IdleRows, const char* What = "行") {
   if (IdleRows % kIdleRowsPerCheck != 0) return;
   TfrxProgress* progress = Report->ProgressWindow();
   if (Report->ShowProgress && (progress || Report->Preview())) {
@@ -150,9 +155,57 @@ void CheckIdleRows(TfrxReport* Report, TfrxBand* Band, bool EndKnown, Integer Id
     if (progress && progress->Terminated()) Report->SetTerminated(true);
     return;
   }
-  if (IdleRows >= kMaxIdleRows && !EndKnown)
+  if (IdleRows >= kMaxIdleRows && Bounded)
     Unending(Band, "连续 " + IntToStr(IdleRows) + " " + What + "没有占用任何位置");
 }
+
+// The dataset a data band runs over: its own, or the counter of its RowCount.
+TfrxDataSet* BandDataSet(TfrxDataBand* Band) {
+  if (Band->DataSet()) return Band->DataSet();
+  return Band->RowCount() > 0 ? Band->VirtualDataSet() : nullptr;
+}
+
+// The number of rows a dataset runs when it is known before they run: a
+// RowCount's counter, or a user dataset whose range ends after a count and
+// whose end no event decides (an OnCheckEOF handler may answer anything).
+// 0 when it is not known.
+Integer CountedRows(TfrxDataSet* DataSet) {
+  if (!DataSet || DataSet->ClassType() != TfrxUserDataSet::StaticClass()) return 0;
+  if (DataSet->RangeEnd() != reCount || DataSet->OnCheckEOF) return 0;
+  return std::max<Integer>(DataSet->RangeEndCount(), 0);
+}
+
+// Whether a loop over a dataset steps it forward: past the furthest record
+// the loop reached, or to its end. A script or an event that moves the
+// dataset back (or keeps it where it was) makes no progress, whatever
+// dataset it is.
+class TRecordSteps {
+ public:
+  explicit TRecordSteps(TfrxDataSet* DataSet) : FDataSet(DataSet), FFurthest(DataSet->RecNo()) {}
+  bool Forward() {
+    if (FDataSet->RecNo() <= FFurthest) return FDataSet->Eof();
+    FFurthest = FDataSet->RecNo();
+    return true;
+  }
+
+ private:
+  TfrxDataSet* FDataSet;
+  Integer FFurthest;
+};
+
+// Counts a span (a row, a page run) whose number of runs is not the one
+// counted before the run: the rows run within it are not known either.
+class TUncountedSpan {
+ public:
+  TUncountedSpan(Integer& Depth, bool Uncounted) : FDepth(Depth), FOn(Uncounted) { FDepth += FOn; }
+  ~TUncountedSpan() { FDepth -= FOn; }
+  TUncountedSpan(const TUncountedSpan&) = delete;
+  TUncountedSpan& operator=(const TUncountedSpan&) = delete;
+
+ private:
+  Integer& FDepth;
+  bool FOn;
+};
 
 // Counts that nested RowCounts may take past what an integer holds.
 String CountText(Extended Count) { return IntToStr(Int64(std::min<Extended>(Count, 1e18))); }
@@ -196,7 +249,9 @@ struct TKnownRows {
 // not known (under a dataset's records, a header, a script's build) is not.
 class TKnownRunWalk {
  public:
-  std::set<TfrxBand*> Known, Unknown;
+  // Known bands with the dataset and count they run.
+  std::map<TfrxBand*, std::pair<TfrxDataSet*, Integer>> Known;
+  std::set<TfrxBand*> Unknown;
 
   // One run of the page's bands; Prints is false where rows may print
   // nothing (their details come from datasets), so that only their rows count.
@@ -224,16 +279,19 @@ class TKnownRunWalk {
     TKnownRows sum;
     for (Integer i = 0; i < List->Count(); ++i) {
       auto* band = static_cast<TfrxDataBand*>(List->Items(i));
-      if (band->DataSet() || band->RowCount() <= 0) {
+      TfrxDataSet* ds = BandDataSet(band);
+      const Integer count = CountedRows(ds);
+      if (count <= 0) {
         BandUnknown(band);
         continue;
       }
-      Known.insert(band);
-      // A row whose details come from a dataset may print nothing.
+      Known[band] = {ds, count};
+      // A row whose details come from a dataset of no known count may print
+      // nothing.
       TList* details = band->SubBands();
       bool detailsKnown = true;
       for (Integer k = 0; k < details->Count() && detailsKnown; ++k)
-        detailsKnown = static_cast<TfrxDataBand*>(details->Items(k))->DataSet() == nullptr;
+        detailsKnown = CountedRows(BandDataSet(static_cast<TfrxDataBand*>(details->Items(k)))) > 0;
       const bool prints = Prints && (detailsKnown || band->PrintIfDetailEmpty);
       TKnownRows row;
       row.Rows = 1;
@@ -248,7 +306,7 @@ class TKnownRunWalk {
       row.Add(Bands(details, prints), 1);
       // A subreport is not shown itself: its page prints for each row.
       for (TfrxReportPage* p : SubreportPages(band)) row.Add(Page(p, prints), 1);
-      sum.Add(row, band->RowCount());
+      sum.Add(row, count);
     }
     return sum;
   }
@@ -296,9 +354,7 @@ TfrxPreviewPages* TfrxEngine::Pages() const { return static_cast<TfrxPreviewPage
 
 TfrxDataSet* TfrxEngine::DataSetOf(TfrxBand* Band) const {
   auto* d = frxAs<TfrxDataBand>(Band);
-  if (!d) return nullptr;
-  if (d->DataSet()) return d->DataSet();
-  return d->RowCount() > 0 ? d->VirtualDataSet() : nullptr;
+  return d ? BandDataSet(d) : nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -319,7 +375,12 @@ bool TfrxEngine::Run() {
   FScannedRows = 0;
   FIdleShows = 0;
   FIdleShowBytes = 0;
+  FIdleRows = 0;
   FKnownBands.clear();
+  FKnownPages.clear();
+  FCountedReportDataSet = nullptr;
+  FUncounted = 0;
+  FKnownRows = 0;
   FMemoryAtStart = ProcessMemoryInUse();
   FNextMemoryCheck = 0;
   FMemoryCheckCalls = 0;
@@ -403,6 +464,8 @@ void TfrxEngine::ForgetRunObjects() {
   FReprint.Clear();
   FRowLowest.clear();
   FKnownBands.clear();
+  FKnownPages.clear();
+  FCountedReportDataSet = nullptr;
   FSubreportPages.clear();
   FVReprint.clear();
   FPage = nullptr;
@@ -435,12 +498,17 @@ bool TfrxEngine::RunDialogs() {
 void TfrxEngine::BuildAllPages() {
   TfrxReport* r = Report();
   FFirstReportPage = true;
+  FKnownRows = 0;
   if (TfrxDataSet* ds = r->DataSet()) {
+    // Pages run once per record of a dataset a script gave the report after
+    // their rows were counted run them more often than counted.
+    TUncountedSpan span(FUncounted, ds != FCountedReportDataSet);
     ds->First();
+    TRecordSteps steps(ds);
     while (!ds->Eof() && !r->Terminated()) {
       BuildAllPagesOnce();
       ds->Next();
-      RecordConsumed(ds);
+      RecordConsumed(ds, steps.Forward());
     }
   } else {
     BuildAllPagesOnce();
@@ -479,14 +547,20 @@ void TfrxEngine::BuildPage(TfrxReportPage* Page) {
   FFirstBand = true;
   r->CallScriptNotifyEvent(Page, Page->OnBeforePrint);
   if (TfrxDataSet* ds = Page->DataSet()) {
+    TUncountedSpan span(FUncounted, !PageCounted(Page));
     ds->First();
+    TRecordSteps steps(ds);
     while (!ds->Eof() && !r->Terminated()) {
       BuildPageInstance();
       ds->Next();
-      RecordConsumed(ds);
+      RecordConsumed(ds, steps.Forward());
     }
   } else {
-    for (Integer i = 0; i < Page->PageCount() && !r->Terminated(); ++i) BuildPageInstance();
+    for (Integer i = 0; i < Page->PageCount() && !r->Terminated(); ++i) {
+      // A script may change the number of copies while they run.
+      TUncountedSpan span(FUncounted, !PageCounted(Page));
+      BuildPageInstance();
+    }
   }
   r->CallScriptNotifyEvent(Page, Page->OnAfterPrint);
 }
@@ -498,30 +572,48 @@ bool TfrxEngine::PageHasPrintableData() {
     TfrxDataSet* ds = DataSetOf(b);
     if (!ds) continue;
     ds->First();
+    TRecordSteps steps(ds);
     while (!ds->Eof()) {
       if (HasPrintableDetail(b, b->PrintIfDetailEmpty)) {
         FScannedRows = 0;
         return true;
       }
-      ScannedEmptyRow(b, ds);
       ds->Next();
+      ScannedEmptyRow(b, ds, steps.Forward());
     }
   }
   return false;
 }
 
-void TfrxEngine::ScannedEmptyRow(TfrxBand* Band, TfrxDataSet* DataSet) {
+void TfrxEngine::ScannedEmptyRow(TfrxBand* Band, TfrxDataSet* DataSet, bool Forward) {
   // Looking through rows for one that prints is work without progress as
   // long as none is found, also over page runs skipped one after another.
-  if (!EndKnown(Band, DataSet)) CheckIdleRows(Report(), Band, false, ++FScannedRows);
+  if (!(Forward && (frxAs<TfrxDBDataset>(DataSet) || Counted(Band, DataSet))))
+    CheckIdleRows(Report(), Band, true, ++FScannedRows);
 }
 
-bool TfrxEngine::EndKnown(TfrxBand* Band, TfrxDataSet* DataSet) const {
-  return frxAs<TfrxDBDataset>(DataSet) || FKnownBands.count(Band) != 0;
+bool TfrxEngine::Counted(TfrxBand* Band, TfrxDataSet* DataSet) const {
+  if (FUncounted) return false;
+  auto known = FKnownBands.find(Band);
+  return known != FKnownBands.end() && known->second.first == DataSet &&
+         known->second.second == CountedRows(DataSet);
 }
 
-void TfrxEngine::RecordConsumed(TfrxDataSet* DataSet) {
-  if (frxAs<TfrxDBDataset>(DataSet)) FIdlePages = 0;
+bool TfrxEngine::PageCounted(TfrxReportPage* Page) const {
+  auto known = FKnownPages.find(Page);
+  return known != FKnownPages.end() && known->second == Page->PageCount() && !Page->DataSet();
+}
+
+void TfrxEngine::CountKnownRow(TfrxBand* Band) {
+  if (++FKnownRows > KnownRowsLimit())
+    Unending(Band, "与其他行数已知的数据带一共运行了 " + CountText(FKnownRows) + " 行, 超过报表能运行的 " +
+                       CountText(KnownRowsLimit()) + " 行");
+}
+
+Extended TfrxEngine::KnownRowsLimit() const { return KnownRowsBound > 0 ? KnownRowsBound : kMaxKnownRows; }
+
+void TfrxEngine::RecordConsumed(TfrxDataSet* DataSet, bool Forward) {
+  if (Forward && frxAs<TfrxDBDataset>(DataSet)) FIdlePages = 0;
 }
 
 void TfrxEngine::CountIdlePage() {
@@ -1007,13 +1099,14 @@ bool TfrxEngine::HasPrintableDetail(TfrxBand* Band, bool PrintIfEmpty) {
     if (!ds) continue;
     Report()->CallScriptNotifyEvent(d, d->OnMasterDetail);
     ds->First();
+    TRecordSteps steps(ds);
     while (!ds->Eof()) {
       if (HasPrintableDetail(d, d->PrintIfDetailEmpty)) {
         result = true;
         break;
       }
-      ScannedEmptyRow(d, ds);
       ds->Next();
+      ScannedEmptyRow(d, ds, steps.Forward());
     }
   }
   return result;
@@ -1046,11 +1139,14 @@ void TfrxEngine::RunDataLevel(TList* Bands) {
     Integer columnStart = 0;
     Integer idleRows = 0;
     Int64 idleBytes = 0;
-    const bool endKnown = EndKnown(band, ds);
+    TRecordSteps steps(ds);
     while (!ds->Eof()) {
       const Extended idleY = CurY;
       const Integer idlePage = Pages()->CurPage, idleColumn = CurColumn;
       const Int64 bytesBefore = Pages()->PreparedBytes();
+      // The rows a row runs within it are known only while the row's own
+      // count is the one counted as it starts.
+      TUncountedSpan span(FUncounted, !Counted(band, ds));
       if (HasPrintableDetail(band, band->PrintIfDetailEmpty)) {
         FScannedRows = 0;
         if (first) {
@@ -1089,19 +1185,30 @@ void TfrxEngine::RunDataLevel(TList* Bands) {
       if (!band->FGroup && band->KeepTogether) CloseKeep(band);
       ds->Next();
       // The row's own bounds follow; bands shown within the next row count
-      // afresh.
+      // afresh. Its end is known when it stepped its dataset forward, over
+      // a database's records or a count still the one counted (the row's
+      // events may have changed it).
       FIdleShows = 0;
       FIdleShowBytes = 0;
+      const bool forward = steps.Forward();
+      const bool counted = forward && Counted(band, ds);
+      if (counted) CountKnownRow(band);
+      const bool endKnown = counted || (forward && frxAs<TfrxDBDataset>(ds));
       const bool moved = Pages()->CurPage != idlePage || CurColumn != idleColumn;
       if ((moved ? CurY - FContentTop : CurY - idleY) < kLeastAdvance) {
-        idleBytes += Pages()->PreparedBytes() - bytesBefore;
-        if (idleBytes > kMaxIdleBytes && !endKnown)
-          Unending(band, "连续 " + IntToStr(idleRows + 1) + " 行没有前进, 却在同一个位置放入了 " +
-                             Megabytes(Extended(idleBytes)) + " 的对象");
-        CheckIdleRows(r, band, endKnown, ++idleRows);
+        if (endKnown) {
+          CheckIdleRows(r, band, false, ++idleRows);
+        } else {
+          idleBytes += Pages()->PreparedBytes() - bytesBefore;
+          if (idleBytes > kMaxIdleBytes)
+            Unending(band, "连续 " + IntToStr(FIdleRows + 1) + " 行没有前进, 却在同一个位置放入了 " +
+                               Megabytes(Extended(idleBytes)) + " 的对象");
+          CheckIdleRows(r, band, true, ++FIdleRows);
+        }
       } else {
         idleRows = 0;
         idleBytes = 0;
+        FIdleRows = 0;
       }
       CheckHeldObjects(band);
       if ((band->RowCount() != 0 && band->FLineN > band->RowCount()) || r->Terminated()) break;
@@ -1320,7 +1427,7 @@ void TfrxEngine::ShowBand(TfrxComponent* Comp) {
   if (FIdleShowBytes > kMaxIdleBytes)
     Unending(band, "连续 " + IntToStr(FIdleShows + 1) + " 次显示没有前进, 却在同一个位置放入了 " +
                        Megabytes(Extended(FIdleShowBytes)) + " 的对象");
-  CheckIdleRows(Report(), band, false, ++FIdleShows, "次显示");
+  CheckIdleRows(Report(), band, true, ++FIdleShows, "次显示");
 }
 
 void TfrxEngine::ShowBandByClass(TClass BandClass) {
@@ -1404,11 +1511,13 @@ void TfrxEngine::CheckKnownSize() {
       continue;
     }
     const Extended copies = std::max(p->PageCount(), 1);
+    FKnownPages[p] = p->PageCount();
     if (r->EngineOptions()->PrintIfEmpty) pageBytes += copies * kItemBytes;
     total.Add(walk.Page(p, true), copies);
   }
-  for (TfrxBand* b : walk.Known)
-    if (!walk.Unknown.count(b)) FKnownBands.insert(b);
+  for (auto& [band, counted] : walk.Known)
+    if (!walk.Unknown.count(band)) FKnownBands[band] = counted;
+  FCountedReportDataSet = r->DataSet();
   const Extended bytes = pageBytes + total.Bytes;
   const Int64 limit = MemoryLimit();
   if (bytes > Extended(limit)) {
@@ -1418,9 +1527,9 @@ void TfrxEngine::CheckKnownSize() {
     throw Exception(what + "至少要生成 " + Megabytes(bytes) + " 的页面, 超过本机能容纳的 " +
                     Megabytes(Extended(limit)) + ", 报表无法生成");
   }
-  if (total.Rows > kMaxKnownRows)
+  if (total.Rows > KnownRowsLimit())
     throw Exception("报表要运行 " + CountText(total.Rows) + " 行 (数据带 " + total.MostRows->Name() + " 的 " +
-                    CountText(total.MostRowsCount) + " 行), 超过报表能运行的 " + CountText(kMaxKnownRows) +
+                    CountText(total.MostRowsCount) + " 行), 超过报表能运行的 " + CountText(KnownRowsLimit()) +
                     " 行, 报表无法生成");
 }
 
@@ -1948,6 +2057,7 @@ void TfrxEngine::RunVerticalLevel(TList* Bands) {
     bool first = true, printed = false;
     Extended rowStart = 0;
     Integer idleRows = 0;
+    TRecordSteps steps(ds);
     while (!ds->Eof()) {
       // Across the page, a row that moves nothing to the right is idle, as
       // a row that moves nothing down is.
@@ -1973,10 +2083,15 @@ void TfrxEngine::RunVerticalLevel(TList* Bands) {
       ds->Next();
       FIdleShows = 0;
       FIdleShowBytes = 0;
-      if ((FVPages.size() != idlePages ? CurX - FContentLeft : CurX - idleX) < kLeastAdvance)
-        CheckIdleRows(r, band, frxAs<TfrxDBDataset>(ds) != nullptr, ++idleRows);
-      else
+      const bool endKnown = steps.Forward() && frxAs<TfrxDBDataset>(ds);
+      if ((FVPages.size() != idlePages ? CurX - FContentLeft : CurX - idleX) >= kLeastAdvance) {
         idleRows = 0;
+        FIdleRows = 0;
+      } else if (endKnown) {
+        CheckIdleRows(r, band, false, ++idleRows);
+      } else {
+        CheckIdleRows(r, band, true, ++FIdleRows);
+      }
       CheckHeldObjects(band);
       if ((band->RowCount() != 0 && band->FLineN > band->RowCount()) || r->Terminated()) break;
     }

@@ -57,6 +57,9 @@ class TfrxEngine : public TfrxCustomEngine {
   // The memory a run may take, in bytes; 0 for a quarter of the machine's.
   // Tests lower it to show a run ending at its bound.
   Int64 MemoryBound = 0;
+  // The rows of counts known before the run that a pass may run; 0 for
+  // 2^27. Tests lower it to show a pass ending at its bound.
+  Extended KnownRowsBound = 0;
 
  private:
   TfrxPreviewPages* Pages() const;
@@ -79,12 +82,20 @@ class TfrxEngine : public TfrxCustomEngine {
   bool PageHasPrintableData();
   // No-progress bounds: a row looked through for printable details that has
   // none; a page or column that got nothing, or a page run skipped; a
-  // database record stepped over, which is progress.
-  void ScannedEmptyRow(TfrxBand* Band, TfrxDataSet* DataSet);
-  // Whether the band's rows end where a count known before the run says.
-  bool EndKnown(TfrxBand* Band, TfrxDataSet* DataSet) const;
+  // database record stepped over, which is progress when the dataset went
+  // Forward.
+  void ScannedEmptyRow(TfrxBand* Band, TfrxDataSet* DataSet, bool Forward);
+  // Whether the band's rows over DataSet end where a count known before the
+  // run says: the band and its dataset are the ones counted, the count is
+  // unchanged and no row or page run around it went beyond its count.
+  bool Counted(TfrxBand* Band, TfrxDataSet* DataSet) const;
+  bool PageCounted(TfrxReportPage* Page) const;
+  // Counts a row of a known count, ending a pass that runs more of them
+  // than any run may.
+  void CountKnownRow(TfrxBand* Band);
+  Extended KnownRowsLimit() const;
   void CountIdlePage();
-  void RecordConsumed(TfrxDataSet* DataSet);
+  void RecordConsumed(TfrxDataSet* DataSet, bool Forward);
 
   // Data levels and groups
   void RunDataLevel(TList* Bands);
@@ -178,8 +189,19 @@ class TfrxEngine : public TfrxCustomEngine {
   // that advanced nothing, and what they prepared.
   Integer FIdleShows = 0;
   Int64 FIdleShowBytes = 0;
-  // Bands whose rows in all were counted before the run.
-  std::set<TfrxBand*> FKnownBands;
+  // Idle rows in a row whose end is not known, at every level of the data
+  // bands.
+  Integer FIdleRows = 0;
+  // Bands whose rows in all were counted before the run, with the dataset
+  // and count counted; pages with the copies counted, and the report's
+  // dataset then.
+  std::map<TfrxBand*, std::pair<TfrxDataSet*, Integer>> FKnownBands;
+  std::map<TfrxReportPage*, Integer> FKnownPages;
+  TfrxDataSet* FCountedReportDataSet = nullptr;
+  // Rows and page runs under way that run more often than counted.
+  Integer FUncounted = 0;
+  // Rows of known counts run in this pass.
+  Extended FKnownRows = 0;
   // The process's memory when the run began, and when to measure it again.
   Int64 FMemoryAtStart = 0;
   Int64 FNextMemoryCheck = 0;

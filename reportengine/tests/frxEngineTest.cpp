@@ -1141,6 +1141,183 @@ TEST_F(EngineFixture, RunsEndByWhatTheyConsumeAndSoundOnesRunToTheirEnd) {
   }
 }
 
+// Counts a run knows before it starts (RowCounts, user datasets that end
+// after a count) let their rows run to their end without the idle-row
+// bound, but only while they stay what was counted: a script or event that
+// changes a count, an Eof event that never says the end, a dataset moved back
+// in every row or pages run more often than counted make those rows idle
+// rows like any, ending with the error; a count lowered or set negative ends
+// the rows early. Beside them, the largest sound counts run to their end.
+TEST_F(EngineFixture, CountsChangedDuringTheRunEndAndCountedOnesRunToTheirEnd) {
+  // A band of no height over RowCount 5, and one "Det" under it.
+  auto counted = [&](Integer Rows) {
+    auto* md = AddBand<TfrxMasterData>("MasterData1", 100, 0);
+    md->SetRowCount(Rows);
+    return md;
+  };
+  auto detail = [&](Integer Rows) {
+    auto* d = AddBand<TfrxDetailData>("Det", 150, 0);
+    d->SetRowCount(Rows);
+    return d;
+  };
+  auto script = [&](const String& Text) { Report->ScriptText()->SetText(Text + "\nbegin end."); };
+  auto onStart = [&](const String& Statement) {
+    script("procedure Start(Sender: TfrxComponent);\nbegin " + Statement + " end;");
+    Report->OnStartReport = "Start";
+  };
+  auto summary = [&](const String& Band) {
+    AddMemo(AddBand<TfrxReportSummary>("Summary", 300, 20), "Count", "[COUNT(" + Band + ")]");
+  };
+  TfrxUserDataSet user;
+  user.SetName("User");
+  user.SetRangeEnd(reCount);
+  auto overUser = [&](Integer Count) {
+    user.SetRangeEndCount(Count);
+    Report->DataSets()->Add(&user);
+    auto* md = AddBand<TfrxMasterData>("UserRows", 100, 0);
+    md->SetDataSet(&user);
+    return md;
+  };
+  const String idle = "连续 2097152 行没有占用任何位置";
+  struct TCase {
+    const char* What;
+    std::function<void()> Build;
+    String Expected;  // the error names it; empty: the report prepares
+    std::function<void()> Check = nullptr;
+  } cases[] = {
+      {"OnStartReport raising a counted RowCount to 100,000,000",
+       [&] {
+         counted(5);
+         onStart("MasterData1.RowCount := 100000000");
+       },
+       "数据带 MasterData1 " + idle},
+      {"a band raising its own RowCount in every row",
+       [&] {
+         counted(5)->OnBeforePrint = "Grow";
+         script("procedure Grow(Sender: TfrxComponent);\nbegin MasterData1.RowCount := MasterData1.RowCount + 1 end;");
+       },
+       "数据带 MasterData1 " + idle},
+      {"an outer band's event raising its detail's RowCount to 2,000,000,000",
+       [&] {
+         counted(3)->OnBeforePrint = "Grow";
+         detail(5);
+         script("procedure Grow(Sender: TfrxComponent);\nbegin Det.RowCount := 2000000000 end;");
+       },
+       "数据带 Det " + idle},
+      {"a master's and its detail's RowCounts both raised, each below the bound",
+       [&] {
+         counted(1);
+         detail(1);
+         onStart("MasterData1.RowCount := 2000000000; Det.RowCount := 2000000");
+       },
+       idle},
+      {"PageCount raised during the run over rows of a count",
+       [&] {
+         counted(1000);
+         onStart("Page1.PageCount := 2000000000");
+       },
+       idle},
+      {"a user dataset's count raised in every row",
+       [&] {
+         overUser(5);
+         user.OnNext = [&](TObject*) { user.SetRangeEndCount(user.RangeEndCount() + 1); };
+       },
+       "数据带 UserRows " + idle},
+      {"a user dataset of a count whose Eof event never says the end",
+       [&] {
+         overUser(5);
+         user.OnCheckEOF = [](TObject*, bool& Eof) { Eof = false; };
+       },
+       "数据带 UserRows " + idle},
+      {"a database dataset an event moves back in every row",
+       [&] {
+         MakeData(3);
+         AddMaster(100, 0);
+         Report->OnBeforePrint = [&](TfrxReportComponent* Sender) {
+           if (Sender->Name() == "MasterData1" && Data->RecNo() > 0) Data->Prior();
+         };
+       },
+       "数据带 MasterData1 " + idle},
+      {"a user dataset of 2,200,000 rows counted",
+       [&] {
+         overUser(2200000);
+         summary("UserRows");
+       },
+       "", [&] { EXPECT_TRUE(HasText(0, "2200000")); }},
+      {"2,200,000 masters of one detail row each, counted",
+       [&] {
+         counted(2200000);
+         detail(1);
+         summary("Det");
+       },
+       "", [&] { EXPECT_TRUE(HasText(0, "2200000")); }},
+      {"a RowCount lowered by OnStartReport and one set negative in its band's event",
+       [&] {
+         counted(5);
+         AddMemo(AddBand<TfrxMasterData>("Listed", 200, 20), "No", "[Line]")->Parent()->SetName("Listed");
+         static_cast<TfrxDataBand*>(Report->FindObject("Listed"))->SetRowCount(5);
+         static_cast<TfrxDataBand*>(Report->FindObject("Listed"))->OnBeforePrint = "Cut";
+         summary("MasterData1");
+         script("procedure Start(Sender: TfrxComponent);\nbegin MasterData1.RowCount := 3 end;\n"
+                "procedure Cut(Sender: TfrxComponent);\nbegin if <Line> = 2 then Listed.RowCount := -1 end;");
+         Report->OnStartReport = "Start";
+       },
+       "",
+       [&] {
+         EXPECT_EQ(Texts(0), (std::vector<String>{"1", "2", "3"}));
+       }},
+  };
+  for (auto& c : cases) {
+    Report.reset();
+    SetUp();
+    c.Build();
+    const bool prepared = Report->PrepareReport();
+    if (c.Expected.empty()) {
+      EXPECT_TRUE(prepared) << c.What << ": " << Report->Errors()->Text();
+      if (prepared && c.Check) c.Check();
+    } else {
+      EXPECT_FALSE(prepared) << c.What;
+      EXPECT_NE(Report->Errors()->Text().find(c.Expected), String::npos) << c.What << ": " << Report->Errors()->Text();
+    }
+    Report->OnBeforePrint = nullptr;
+    user.OnNext = nullptr;
+    user.OnCheckEOF = nullptr;
+  }
+}
+
+// A pass that runs rows of known counts more often than counted (a script
+// showing a band again, whose subreport runs its rows each time) ends once
+// it has run more of them than a run may (here lowered to 100,000); shown
+// as often as counted, the same rows run to their end.
+TEST_F(EngineFixture, APassEndsOnceItRunsMoreKnownRowsThanARunMay) {
+  auto build = [&](const String& Shows) {
+    static_cast<TfrxEngine*>(Report->Engine())->KnownRowsBound = 100000;
+    auto* p2 = new TfrxReportPage(Report.get());
+    p2->SetName("Page2");
+    auto* rows = new TfrxMasterData(p2);
+    rows->SetName("SubRows");
+    rows->SetRowCount(40000);
+    auto* md = AddBand<TfrxMasterData>("MasterData1", 100, 0);
+    md->SetRowCount(1);
+    auto* s = new TfrxSubreport(md);
+    s->SetName("Sub");
+    s->SetBounds(0, 0, 100, 0);
+    s->SetPage(p2);
+    AddBand<TfrxReportSummary>("Summary", 300, 20)->OnBeforePrint = "Again";
+    Report->ScriptText()->SetText("procedure Again(Sender: TfrxComponent);\nvar I: Integer;\nbegin\n  " + Shows +
+                                  "\nend;\nbegin end.");
+  };
+  build("Engine.ShowBand(MasterData1)");
+  ASSERT_TRUE(Report->PrepareReport()) << Report->Errors()->Text();
+  Report.reset();
+  SetUp();
+  build("while True do Engine.ShowBand(MasterData1)");
+  EXPECT_FALSE(Report->PrepareReport());
+  EXPECT_NE(Report->Errors()->Text().find("数据带 SubRows 与其他行数已知的数据带一共运行了 100001 行, 超过报表能运行的 100000 行"),
+            String::npos)
+      << Report->Errors()->Text();
+}
+
 // What a run holds is the memory it takes, not only the objects its pages
 // store, and a run ends once that passes the engine's bound (here lowered to
 // 64 MB): a script starting page after page without end, each page holding a
