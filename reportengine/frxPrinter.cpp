@@ -248,9 +248,14 @@ void TfrxPrinter::ApplyJobSettings(Integer PaperSize, Extended PaperWidth, Exten
     bool landscape = Orientation == poLandscape;
     FMode->dmPaperLength = short(std::lround((landscape ? PaperWidth : PaperHeight) * 10));
     FMode->dmPaperWidth = short(std::lround((landscape ? PaperHeight : PaperWidth) * 10));
+    // The driver's context keeps a paper of its own for a custom size: the
+    // pages name theirs themselves.
+    FJobPaperWidth = PaperWidth;
+    FJobPaperHeight = PaperHeight;
   } else {
     FMode->dmPaperLength = 0;
     FMode->dmPaperWidth = 0;
+    FJobPaperWidth = FJobPaperHeight = 0;
   }
   FMode->dmPaperSize = short(PaperSize);
   FMode->dmOrientation = Orientation == poLandscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
@@ -293,7 +298,8 @@ bool TfrxPrinter::StartJob() {
 bool TfrxPrinter::OpenPage() {
   // Each page names its own paper: the pages of a job may differ in it.
   const bool landscape = FMode && FMode->dmOrientation == DMORIENT_LANDSCAPE;
-  if (!FDC || !FPrinting || StartPrinterSpoolPage(FDC, landscape) <= 0) return false;
+  if (!FDC || !FPrinting || StartPrinterSpoolPage(FDC, landscape, FJobPaperWidth, FJobPaperHeight) <= 0)
+    return false;
   PrinterPageStarted(FDC);
   frxPrinterPageStarted(FDC);
   return true;

@@ -153,6 +153,9 @@ class TfrxPrinter : public TfrxCustomPrinter {
   HDC FDC = nullptr;
   DEVMODEW* FMode = nullptr;
   uint64_t FJobClock = 0;   // when the job started, for its output file
+  // The custom paper the job's pages take now, millimetres as the page is
+  // shown (0: a paper of the driver's own, whose size the context tells).
+  Extended FJobPaperWidth = 0, FJobPaperHeight = 0;
 };
 
 // The placeholder printer of a machine without printers.

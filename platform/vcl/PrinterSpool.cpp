@@ -428,13 +428,14 @@ bool CancelPrinterSpool(HDC DC) {
   return !j->Opened;
 }
 
-int StartPrinterSpoolPage(HDC DC, bool Landscape) {
+int StartPrinterSpoolPage(HDC DC, bool Landscape, double Width, double Height) {
   const int dpiX = GetDeviceCaps(DC, LOGPIXELSX), dpiY = GetDeviceCaps(DC, LOGPIXELSY);
   if (dpiX > 0 && dpiY > 0) {
     // PostScript points, in the paper's portrait sense: the driver turns a
     // landscape page on it itself.
-    long w = std::lround(GetDeviceCaps(DC, PHYSICALWIDTH) * 72.0 / dpiX);
-    long h = std::lround(GetDeviceCaps(DC, PHYSICALHEIGHT) * 72.0 / dpiY);
+    const bool given = Width > 0 && Height > 0;
+    long w = std::lround(given ? Width * 72.0 / 25.4 : GetDeviceCaps(DC, PHYSICALWIDTH) * 72.0 / dpiX);
+    long h = std::lround(given ? Height * 72.0 / 25.4 : GetDeviceCaps(DC, PHYSICALHEIGHT) * 72.0 / dpiY);
     if (Landscape) std::swap(w, h);
     if (w > 0 && h > 0) {
       // Changing the paper costs an interpreter about as much as a page of
@@ -449,6 +450,13 @@ int StartPrinterSpoolPage(HDC DC, bool Landscape) {
                   "{ currentpagedevice /PageSize get aload pop" + differs + " } { false } ifelse\n" +
                   "{ mark { << /PageSize [" + W + " " + H +
                   "] /ImagingBBox null >> setpagedevice } stopped cleartomark } if\n";
+      // The driver's set-up that follows puts the top of a portrait page at
+      // the height of the paper its context has, which for a paper given
+      // here is another: the page is moved to come out at its own top. (A
+      // landscape page is turned about its corner, whatever its height.)
+      const double contextHeight = GetDeviceCaps(DC, PHYSICALHEIGHT) * 72.0 / dpiY;
+      if (given && !Landscape && std::fabs(contextHeight - double(h)) > 0.01)
+        PageSetup += "0 " + std::to_string(double(h) - contextHeight) + " translate\n";
     }
   }
   const int r = StartPage(DC);

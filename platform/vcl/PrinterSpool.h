@@ -56,7 +56,9 @@ int StartPrinterSpoolDoc(HDC DC, const DOCINFOW* Info);
 // of it reached the spooler already (those are printed when it ends).
 bool CancelPrinterSpool(HDC DC);
 
-// StartPage on DC, the page's setup naming the paper DC now has (its
-// physical size; Landscape: the driver turns the page on that paper) for a
-// buffered job. Answers StartPage's result.
-int StartPrinterSpoolPage(HDC DC, bool Landscape);
+// StartPage on DC, the page's setup naming its paper for a buffered job:
+// Width x Height millimetres as the page is shown, or, while they are 0,
+// the paper DC now has (its physical size); Landscape: the driver turns the
+// page on that paper. A custom paper is given: the driver's context keeps
+// a paper of its own for it. Answers StartPage's result.
+int StartPrinterSpoolPage(HDC DC, bool Landscape, double Width = 0, double Height = 0);

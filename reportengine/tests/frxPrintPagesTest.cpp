@@ -51,7 +51,7 @@ class PrintFixture : public ::testing::Test {
  protected:
   void SetUp() override { Build(); }
   // A fresh report of three pages, each shaped by Shape before the build.
-  void Build(const std::function<void(TfrxReportPage*)>& Shape = nullptr) {
+  void Build(const std::function<void(TfrxReportPage*)>& Shape = nullptr, Integer Count = 3) {
     frxRegisterEngine();
     ReportPages.clear();
     Titles.clear();
@@ -60,8 +60,8 @@ class PrintFixture : public ::testing::Test {
     Report->ShowProgress = false;
     Report->PrintOptions()->ShowDialog = false;
     Report->PrintOptions()->Printer = printed_pdf::Queue();
-    // Three report pages, each one prepared page with its own title.
-    for (int i = 1; i <= 3; ++i) {
+    // Three report pages (or Count), each one prepared page with its own title.
+    for (int i = 1; i <= Count; ++i) {
       auto* page = new TfrxReportPage(Report.get());
       page->SetName("Page" + IntToStr(i));
       page->SetPaperSize(9);
@@ -77,7 +77,7 @@ class PrintFixture : public ::testing::Test {
       if (Shape) Shape(page);
     }
     ASSERT_TRUE(Report->PrepareReport()) << Report->Errors()->Text();
-    ASSERT_EQ(Report->PreviewPages()->GetPageCount(), 3);
+    ASSERT_EQ(Report->PreviewPages()->GetPageCount(), Count);
   }
   // Prints with the options as set and answers the page numbers read back
   // from each sheet of the PDF (0 for an empty sheet).
@@ -846,51 +846,66 @@ TEST_F(PrintFixture, PagesThatCannotWaitInTheirTemporaryFileFailTheJob) {
 
 // Pages of different paper in one job each come out on their own paper
 // and in their own orientation, whole: the text in the far corner of a
-// landscape page after a smaller portrait one, and the other way round.
+// landscape page after a smaller portrait one, and the other way round,
+// also on papers of a size of their own (code 256), turned or not, and
+// between them on a paper of the driver's.
 TEST_F(PrintFixture, EachPageComesOutOnItsOwnPaper) {
   struct Paper {
-    Integer Size;   // paper code: 9 A4, 11 A5
+    Integer Size;   // paper code: 9 A4, 11 A5, 256 the size below
     TPrinterOrientation Orientation;
-    double Width, Height;   // points, as the page is shown
+    double Width, Height;   // millimetres, as the page is shown
+    double Margin = 10;     // millimetres on each side
   };
-  const Paper a5{11, poPortrait, 420, 595}, a4Landscape{9, poLandscape, 842, 595}, a4{9, poPortrait, 595, 842};
-  const std::vector<Paper> jobs[] = {{a5, a4Landscape, a4}, {a4Landscape, a5, a4}};
+  const Paper a5{11, poPortrait, 148, 210}, a4Landscape{9, poLandscape, 297, 210}, a4{9, poPortrait, 210, 297};
+  const Paper card{256, poPortrait, 100, 150}, strip{256, poLandscape, 300, 120}, label{256, poPortrait, 20, 20, 2};
+  const std::vector<Paper> jobs[] = {{a5, a4Landscape, a4}, {a4Landscape, a5, a4}, {card, strip, a4Landscape, label}};
+  const double pt = 72 / 25.4;
   for (const std::vector<Paper>& job : jobs) {
-    Build([&](TfrxReportPage* p) {
-      const Paper& paper = job[size_t(p->Name().back() - '1')];
-      p->SetPaperSize(paper.Size);
-      p->SetOrientation(paper.Orientation);
-      // A footer whose text ends at the printable area's right edge.
-      auto* footer = new TfrxPageFooter(p);
-      footer->SetName("Footer" + p->Name());
-      footer->SetHeight(30);
-      auto* corner = new TfrxMemoView(footer);
-      corner->SetName("Corner" + p->Name());
-      const Extended width = (p->PaperWidth() - p->LeftMargin - p->RightMargin) * 3.7795;
-      corner->SetBounds(width - 200, 0, 200, 20);
-      corner->HAlign = haRight;
-      corner->SetTextUtf8("Corner " + p->Name());
-    });
+    Build(
+        [&](TfrxReportPage* p) {
+          const Paper& paper = job[size_t(p->Name().back() - '1')];
+          p->SetOrientation(paper.Orientation);
+          if (paper.Size == 256) {
+            p->SetPaperWidth(paper.Width);
+            p->SetPaperHeight(paper.Height);
+          } else {
+            p->SetPaperSize(paper.Size);
+          }
+          p->LeftMargin = p->RightMargin = p->TopMargin = p->BottomMargin = paper.Margin;
+          // A footer whose text ends at the printable area's right edge.
+          auto* footer = new TfrxPageFooter(p);
+          footer->SetName("Footer" + p->Name());
+          footer->SetHeight(20);
+          auto* corner = new TfrxMemoView(footer);
+          corner->SetName("Corner" + p->Name());
+          const Extended width = (p->PaperWidth() - p->LeftMargin - p->RightMargin) * 3.7795;
+          corner->SetBounds(std::max<Extended>(width - 200, 0), 0, std::min<Extended>(width, 200), 20);
+          corner->HAlign = haRight;
+          corner->SetTextUtf8(p->Name());
+        },
+        Integer(job.size()));
     const std::string title = printed_pdf::UniqueTitle("frx_print_papers");
     Report->ReportOptions()->Name = title;
     ASSERT_TRUE(Report->PreviewPages()->Print());
     const std::string pdf = printed_pdf::WaitFor(title);
     ASSERT_FALSE(pdf.empty()) << "no PDF for job " << title;
     const std::vector<std::string> sheets = printed_pdf::PageTexts(pdf);
-    ASSERT_EQ(sheets.size(), 3u);
-    for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(sheets.size(), job.size());
+    for (size_t i = 0; i < job.size(); ++i) {
       SCOPED_TRACE("page " + std::to_string(i + 1));
-      const Paper& paper = job[size_t(i)];
-      const auto size = printed_pdf::ShownPageSize(pdf, i + 1);
-      EXPECT_NEAR(size.first, paper.Width, 2);
-      EXPECT_NEAR(size.second, paper.Height, 2);
-      EXPECT_NE(sheets[size_t(i)].find("Printed page " + std::to_string(i + 1)), std::string::npos) << sheets[size_t(i)];
-      // The corner text reads across the page and ends about 10 mm (the
-      // margin) from its right edge, near the bottom.
-      const printed_pdf::WordBox corner = printed_pdf::FindWord(pdf, i + 1, "Page" + std::to_string(i + 1));
-      EXPECT_NEAR(corner.XMax, paper.Width - 10 * 72 / 25.4, 8);
-      EXPECT_GT(corner.YMin, paper.Height - 30 * 72 / 25.4);
-      EXPECT_LT(corner.YMax, paper.Height);
+      const Paper& paper = job[i];
+      const double width = paper.Width * pt, height = paper.Height * pt;
+      const auto size = printed_pdf::ShownPageSize(pdf, int(i) + 1);
+      EXPECT_NEAR(size.first, width, 2);
+      EXPECT_NEAR(size.second, height, 2);
+      if (paper.Width >= 50)
+        EXPECT_NE(sheets[i].find("Printed page " + std::to_string(i + 1)), std::string::npos) << sheets[i];
+      // The corner text reads across the page and ends at its right margin,
+      // near the bottom.
+      const printed_pdf::WordBox corner = printed_pdf::FindWord(pdf, int(i) + 1, "Page" + std::to_string(i + 1));
+      EXPECT_NEAR(corner.XMax, width - paper.Margin * pt, 8);
+      EXPECT_GT(corner.YMin, height - (paper.Margin + 20) * pt);
+      EXPECT_LT(corner.YMax, height);
       EXPECT_LT(corner.YMax - corner.YMin, corner.XMax - corner.XMin);
     }
     printed_pdf::Remove(pdf);
