@@ -695,13 +695,36 @@ class TZipWriter {
   std::list<TStream> FStreams;
 };
 
+// Whether the character at i is one XML 1.0 cannot hold, which Escape
+// writes as "_xHHHH_": a control character other than tab, line feed and
+// carriage return, U+FFFE or U+FFFF.
+bool WrittenAsHexEscape(const String& s, size_t i) {
+  const unsigned char c = s[i];
+  if (c < 0x20) return c != '\t' && c != '\n' && c != '\r';
+  return c == 0xEF && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0xBF &&
+         (static_cast<unsigned char>(s[i + 2]) == 0xBE || static_cast<unsigned char>(s[i + 2]) == 0xBF);
+}
+
+// Whether a literal "_" at i would be read as the start of an escape once
+// written: "_x" and four hex digits, closed by what is written next, a "_"
+// of its own or the escape of the next character (left as it is, "_x0041"
+// before U+0001 would come out as "_x0041_x0001_", read back as "A" and
+// "x0001_").
+bool LiteralReadAsEscape(const String& s, size_t i) {
+  if (i + 7 > s.size() || s[i] != '_' || s[i + 1] != 'x') return false;
+  for (size_t k = i + 2; k < i + 6; ++k)
+    if (!std::isxdigit(static_cast<unsigned char>(s[k]))) return false;
+  return s[i + 6] == '_' || WrittenAsHexEscape(s, i + 6);
+}
+
 // A text as XML content that every reader takes and reads back as it was
 // written. XML readers turn a carriage return (alone or before a line feed)
 // into a line feed, so it is written as a character reference; characters
 // XML 1.0 cannot hold at all (control characters, U+FFFE, U+FFFF) are
-// written as the "_xHHHH_" escape of the format, and a literal "_xHHHH_" as
-// "_x005F_xHHHH_". Bytes that are no UTF-8 (a damaged database's text)
-// would make the whole part "not well-formed": each becomes U+FFFD.
+// written as the "_xHHHH_" escape of the format, and the "_" of a literal
+// "_xHHHH" that what follows it would close as "_x005F_". Bytes that are no
+// UTF-8 (a damaged database's text) would make the whole part "not
+// well-formed": each becomes U+FFFD.
 String Escape(const String& s) {
   String o;
   o.reserve(s.size());
@@ -712,7 +735,7 @@ String Escape(const String& s) {
   };
   for (size_t i = 0; i < s.size();) {
     const unsigned char c = s[i];
-    if (IsHexEscape(s, i)) {
+    if (LiteralReadAsEscape(s, i)) {
       o += "_x005F_";
       ++i;
       continue;

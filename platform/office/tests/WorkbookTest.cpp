@@ -4,8 +4,12 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "Workbook.h"
 #include "WorkbookInternal.h"
@@ -562,6 +566,64 @@ TEST(Workbook, WrittenTextsKeepEveryCharacter) {
     }
     read->SaveAs(OutFile("texts-again.xlsx"));
   }
+}
+
+// A literal "_x" and four hex digits reads as an escape when what is
+// written after it closes it: its own "_", or the escape of a character XML
+// cannot hold. Texts drawn at random from the characters that make, close
+// and break escapes, with Chinese and characters beyond the basic plane,
+// come back as written, also after the read workbook is saved again. A
+// sample that a reader keeping control escapes as they are can tell apart
+// goes to escapes.xlsx (readback.py).
+TEST(Workbook, WrittenTextsWithEscapeLikeRunsReadBackAsWritten) {
+  static const char* const pieces[] = {"_x", "_x00", "_", "x", "X", "0", "4", "1", "a", "F", "D8", "DC", "g",
+                                       "\x01", "\x1F", "\r", "\t", "\xEF\xBF\xBE", "\xEF\xBF\xBF",
+                                       "中", "\xF0\xA0\x80\x80"};
+  std::vector<std::string> texts = {"_x0041\x01", "_x0041\xEF\xBF\xBE", "a_x00FF\x1F_x0041__"};
+  uint32_t seed = 20240229;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  while (texts.size() < 4000) {
+    std::string t;
+    for (unsigned n = next() % 12; n > 0; --n) t += pieces[next() % std::size(pieces)];
+    texts.push_back(t);
+  }
+  // The draw reaches the case that matters: a literal "_xHHHH" closed by
+  // the escape of the character after it.
+  size_t closedByEscape = 0;
+  for (const auto& t : texts)
+    for (size_t i = 0; i + 7 <= t.size(); ++i)
+      if (t.compare(i, 2, "_x") == 0 && std::all_of(t.begin() + i + 2, t.begin() + i + 6,
+                                                    [](unsigned char c) { return std::isxdigit(c) != 0; }) &&
+          (t[i + 6] == '\x01' || t[i + 6] == '\x1F' || t.compare(i + 6, 2, "\xEF\xBF") == 0)) {
+        ++closedByEscape;
+        break;
+      }
+  EXPECT_GE(closedByEscape, 20u);
+
+  const std::string path = OutFile("escape-model.xlsx");
+  auto book = TWorkbook::CreateNew();
+  for (size_t r = 0; r < texts.size(); ++r) book->Sheet(1).SetText(int(r) + 1, 1, texts[r]);
+  book->SaveAs(path);
+  for (int round = 0; round < 2; ++round) {
+    auto read = TWorkbook::Open(path);
+    int wrong = 0;
+    for (size_t r = 0; r < texts.size(); ++r) {
+      const std::string& back = read->Sheet(1).Cell(int(r) + 1, 1).Text;
+      if (back != texts[r] && ++wrong <= 5)
+        ADD_FAILURE() << "row " << r + 1 << " round " << round << ": \"" << texts[r] << "\" read as \"" << back << "\"";
+    }
+    EXPECT_EQ(wrong, 0) << "round " << round;
+    read->SaveAs(path);
+  }
+
+  const char* const sample[] = {"_x0041_", "_x0041__", "a_x0041__x0042_b", "__x00FF_", "_x0041_x", "_X0041_",
+                                "_x004G_", "中_xD83D__xDE00_\xF0\xA0\x80\x80", "_x00411_"};
+  auto written = TWorkbook::CreateNew();
+  for (size_t r = 0; r < std::size(sample); ++r) written->Sheet(1).SetText(int(r) + 1, 1, sample[r]);
+  written->SaveAs(OutFile("escapes.xlsx"));
 }
 
 // Texts of white space only as other programs write them, shared and

@@ -83,6 +83,13 @@ for row, want in [(1, "第一行\r\n第二行"), (2, "a\rb\r"), (3, "\r"), (4, "
                   (6, " \n "), (8, "_x000D_"), (10, "\ufffd(abc\ufffd")]:
     check(ws.cell(row, 1).value == want, f"texts.xlsx row {row}: {ws.cell(row, 1).value!r}")
 
+# Literal "_xHHHH_" runs come back as written (the writer puts "_x005F_"
+# before each; this reader leaves other escapes as they are).
+ws = openpyxl.load_workbook(f"{out}/escapes.xlsx").worksheets[0]
+for row, want in enumerate(["_x0041_", "_x0041__", "a_x0041__x0042_b", "__x00FF_", "_x0041_x", "_X0041_",
+                            "_x004G_", "中_xD83D__xDE00_\U00020000", "_x00411_"], start=1):
+    check(ws.cell(row, 1).value == want, f"escapes.xlsx row {row}: {ws.cell(row, 1).value!r}")
+
 if failures:
     print("\n".join(failures))
     sys.exit(1)
