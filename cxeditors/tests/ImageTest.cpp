@@ -18,6 +18,7 @@
 #include "Forms.h"
 #include "Jpeg.h"
 #include "JpegCodec.h"
+#include "ProcessMemory.h"
 #include "Streams.h"
 #include "TestPng.h"
 #include "TestWindows.h"
@@ -597,6 +598,166 @@ TEST(PngImage, DamagedJpegIsRefusedOnEveryPath) {
   EXPECT_EQ(image.Width(), 8192);
   EXPECT_EQ(image.Height(), 8192);
   EXPECT_THROW(readThroughGdiPlus(tooLarge, refused), EInvalidGraphic);
+  cxImageUnitShutdown();
+}
+
+namespace {
+// A gray w x h JPEG of a diagonal ramp (or flat), in one scan or in the scans
+// libjpeg's simple progression writes (DC, two AC bands, their
+// refinements).
+String GrayJpegBytes(int w, int h, bool progressive, bool flat = false) {
+  std::vector<uint8_t> pixels(size_t(w) * size_t(h));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) pixels[size_t(y) * size_t(w) + size_t(x)] = flat ? 0x80 : uint8_t((x + y) >> 2);
+  std::vector<uint8_t> out;
+  std::string error;
+  EXPECT_TRUE(jpegcodec::Encode(w, h, 1, pixels.data(), size_t(w), 75, progressive, out, error)) << error;
+  return String(out.begin(), out.end());
+}
+
+// Where each scan of a JPEG starts (its SOS marker) and where the bytes
+// that belong to it start: the tables written just before it.
+struct TJpegScan {
+  size_t Tables, Sos, End;
+};
+std::vector<TJpegScan> JpegScans(const String& d) {
+  std::vector<TJpegScan> scans;
+  size_t from = 0;
+  auto markers = JpegMarkers(d);
+  for (size_t i = 0; i < markers.size(); ++i) {
+    if (markers[i].second == 0xDA) {
+      // The last scan's data runs to the end marker, which JpegMarkers
+      // leaves out.
+      const size_t end = i + 1 < markers.size() ? markers[i + 1].first : d.size() - 2;
+      scans.push_back({from ? from : markers[i].first, markers[i].first, end});
+      from = end;
+    } else if (markers[i].second != 0xC4) {
+      from = 0;
+    } else if (!from) {
+      from = markers[i].first;
+    }
+  }
+  return scans;
+}
+
+size_t ScanDataAt(const String& d, size_t sos) {
+  return sos + 2 + (size_t(uint8_t(d[sos + 2])) << 8 | uint8_t(d[sos + 3]));
+}
+
+String Be16s(uint32_t v) { return String{char(v >> 8 & 0xFF), char(v & 0xFF)}; }
+
+// The same JPEG claiming a picture of w x h.
+String WithSize(String d, uint32_t w, uint32_t h) {
+  const size_t sof = MarkerAt(d, 0xC0);
+  d.replace(sof + 5, 4, Be16s(h) + Be16s(w));
+  return d;
+}
+}  // namespace
+
+// A picture in several scans is read whole before it is shown, and every
+// scan walks all blocks of the picture however little data it holds. A
+// scan that brings no coefficient bit the earlier ones did not bring, a
+// scan cut short by the next marker, and scans passing over a component
+// more often than a block has coefficients are refused, on every path;
+// sound pictures up to the largest handed to GDI+ still load.
+TEST(PngImage, JpegScansAreBoundedByWhatTheyBring) {
+  ASSERT_TRUE(IsGdiPlusAvailable());
+  cxImageUnitStartup();
+  const String largest = GrayJpegBytes(8192, 8192, true);
+  ExpectEveryPathGives("largest progressive", largest, "", 8192, 8192);
+
+  const auto scans = JpegScans(largest);
+  ASSERT_EQ(scans.size(), 6u);
+  const TJpegScan& dc = scans.front();
+  const TJpegScan& refinement = scans.back();   // AC 1-63, bit 0
+  const size_t refinementData = ScanDataAt(largest, refinement.Sos);
+  ASSERT_GT(refinement.End - refinementData, 200u);
+  const String eoi = "\xFF\xD9";
+  // The first scan cut short, then a hundred copies of the start of the last.
+  String cutThenRepeated = largest.substr(0, ScanDataAt(largest, dc.Sos) + 100);
+  for (int i = 0; i < 100; ++i)
+    cutThenRepeated += largest.substr(refinement.Tables, refinementData + 50 - refinement.Tables);
+  cutThenRepeated += eoi;
+  // The whole picture, then its last scan, whole, three times more.
+  String repeated = largest.substr(0, refinement.End);
+  for (int i = 0; i < 3; ++i) repeated += largest.substr(refinement.Tables, refinement.End - refinement.Tables);
+  repeated += eoi;
+
+  // A flat picture's AC scans hold only runs of empty blocks, good for any
+  // band: its DC scan and 63 scans of one coefficient each pass over the
+  // blocks 64 times, the DC refinement once more.
+  const String flat = GrayJpegBytes(256, 256, true, true);
+  const auto flatScans = JpegScans(flat);
+  ASSERT_EQ(flatScans.size(), 6u);
+  String passes64 = flat.substr(0, flatScans[0].End);
+  for (int k = 1; k < 64; ++k) {
+    String scan = flat.substr(flatScans[1].Tables, flatScans[1].End - flatScans[1].Tables);
+    const size_t sos = flatScans[1].Sos - flatScans[1].Tables;
+    scan[sos + 7] = char(k);   // Ss
+    scan[sos + 8] = char(k);   // Se
+    passes64 += scan;
+  }
+  const String passes65 = passes64 + flat.substr(flatScans[4].Tables, flatScans[4].End - flatScans[4].Tables) + eoi;
+  passes64 += eoi;
+  ExpectEveryPathGives("one scan per coefficient", passes64, "", 256, 256);
+
+  const struct {
+    const char* Name;
+    String Data, Message;
+  } cases[] = {
+      {"first scan cut short, then repeated refinements", cutThenRepeated, "JPEG 图片数据已损坏"},
+      {"last scan repeated", repeated, "JPEG 图片数据已损坏"},
+      {"65 passes over the blocks", passes65, "JPEG 图片数据已损坏"},
+      {"cut in a scan", largest.substr(0, largest.size() * 3 / 5), "JPEG 图片数据不完整"},
+  };
+  for (const auto& c : cases) ExpectEveryPathGives(c.Name, c.Data, c.Message);
+  cxImageUnitShutdown();
+}
+
+// Data far too short for the picture its header claims, or a scan of
+// nothing but restart markers, is refused where its data runs out, before
+// the picture's memory is taken; a header beyond the largest picture is
+// refused before anything is decoded.
+TEST(PngImage, JpegDataShortOfItsPictureIsRefusedEarly) {
+  ASSERT_TRUE(IsGdiPlusAvailable());
+  cxImageUnitStartup();
+  const String tiny = PatternJpegBytes(16, 16, false);
+  const String small = GrayJpegBytes(512, 512, false);
+  const size_t sos = MarkerAt(small, 0xDA);
+  // Restart after every block, and no block: restart markers in turn.
+  String restarts = small.substr(0, sos) + "\xFF\xDD" + Be16s(4) + Be16s(1) +
+                    small.substr(sos, ScanDataAt(small, sos) - sos);
+  for (int i = 0; i < 5000; ++i) restarts += String{'\xFF', char(0xD0 + i % 8)};
+  restarts += "\xFF\xD9";
+  ExpectEveryPathGives("largest size in a few bytes", WithSize(tiny, 8192, 8192), "JPEG 图片数据已损坏");
+  ExpectEveryPathGives("restart markers only", restarts, "JPEG 图片数据已损坏");
+
+  // The largest picture the JPEG class takes (2^28 pixels, 768 MB decoded)
+  // in a few bytes, and a header beyond it.
+  const struct {
+    uint32_t Size;
+    const char* Message;
+  } sizes[] = {{16384, "JPEG 图片数据已损坏"}, {65500, "JPEG 图片太大，无法读取"}};
+  for (const auto& c : sizes) {
+    const String data = WithSize(tiny, c.Size, c.Size);
+    ResetPeakMemory();
+    const double before = StatusKb("VmRSS");
+    TJPEGImage jpeg;
+    jpeg.LoadFromData(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+    EXPECT_EQ(jpeg.Width(), Integer(c.Size));
+    try {
+      jpeg.DIBNeeded();
+      ADD_FAILURE() << c.Size << ": decoded";
+    } catch (const EJPEG& e) {
+      EXPECT_EQ(e.Message(), c.Message) << c.Size;
+    }
+    EXPECT_LT(StatusKb("VmHWM") - before, 64 * 1024) << c.Size;
+    TMemoryStream ms;
+    ms.WriteBuffer(data.data(), LongInt(data.size()));
+    ms.SetPosition(0);
+    TdxPNGImage image;
+    EXPECT_THROW(image.LoadFromStream(&ms), EInvalidGraphic) << c.Size;
+  }
   cxImageUnitShutdown();
 }
 

@@ -1,8 +1,10 @@
 #include "JpegCodec.h"
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <jpeglib.h>
 #include <jerror.h>
 
@@ -16,6 +18,7 @@ struct ErrorManager {
   jpeg_error_mgr Base;
   jmp_buf Jump;
   char Message[JMSG_LENGTH_MAX];
+  bool InputEnded = false;   // the data ran out (libjpeg then makes up an end marker)
 };
 
 // The program speaks Chinese to its users: libjpeg's own (English) texts
@@ -42,16 +45,100 @@ void ErrorExit(j_common_ptr cinfo) {
 
 void OutputMessage(j_common_ptr) {}  // warnings are not printed
 
+// Ends the decoding with a message of our own.
+[[noreturn]] void Refuse(j_common_ptr cinfo, const char* message) {
+  auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+  std::snprintf(err->Message, sizeof err->Message, "%s", message);
+  longjmp(err->Jump, 1);
+}
+
+// libjpeg goes on after damaged data with a warning and makes up what is
+// missing. A scan whose data ends before its last block (the next marker
+// or the end of the data came first) leaves the rest of the picture made
+// up: it is refused, and with it every scan that would still follow, each
+// of which walks the whole picture again. Other warnings (stray bytes
+// between markers, an unknown version number) leave the picture as it was
+// meant and go on as before, and so does data that only lacks its end
+// marker.
+void EmitMessage(j_common_ptr cinfo, int level) {
+  if (level >= 0) return;   // trace messages
+  auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+  ++err->Base.num_warnings;
+  if (err->Base.msg_code == JWRN_JPEG_EOF) err->InputEnded = true;
+  if (err->Base.msg_code == JWRN_HIT_MARKER)
+    Refuse(cinfo, err->InputEnded ? "JPEG 图片数据不完整" : "JPEG 图片数据已损坏");
+}
+
 void InitErrors(ErrorManager& err) {
   jpeg_std_error(&err.Base);
   err.Base.error_exit = ErrorExit;
   err.Base.output_message = OutputMessage;
   err.Message[0] = 0;
+  err.InputEnded = false;
+}
+
+// A picture in several scans is read whole before its first row comes out,
+// and every scan walks all blocks of its components, however little data
+// it has. What the scans may cost follows from what they bring:
+// - each scan must bring a coefficient bit that no earlier scan brought (a
+//   repeated scan brings nothing; libjpeg only warns about it);
+// - the scans may pass over each component's blocks at most 64 times, as
+//   many times as a block has coefficients: the usual progressions pass
+//   over a component 4 to 6 times, and a progression that sends each
+//   coefficient in a scan of its own still fits, while the decoding work
+//   stays within a fixed multiple of the picture's blocks.
+constexpr int kMaxPassesPerComponent = DCTSIZE2;
+constexpr signed char kNoBits = 127;   // no scan has brought a bit of the coefficient yet
+
+struct ScanLedger {
+  jpeg_progress_mgr Base;   // first: libjpeg hands back its address
+  int LastScan = 0;
+  int Passes[MAX_COMPONENTS];
+  // The lowest bit brought so far of each coefficient of each component.
+  signed char LowestBit[MAX_COMPONENTS][DCTSIZE2];
+};
+
+// Called by libjpeg before each piece of input it takes in: a new scan is
+// looked at before any of its data is decoded.
+void CheckScan(j_common_ptr common) {
+  auto* cinfo = reinterpret_cast<j_decompress_ptr>(common);
+  auto* ledger = reinterpret_cast<ScanLedger*>(cinfo->progress);
+  if (cinfo->input_scan_number == ledger->LastScan) return;
+  ledger->LastScan = cinfo->input_scan_number;
+  // A sequential scan brings every bit of every coefficient of its
+  // components; a progressive one the band Ss..Se down to bit Al (libjpeg
+  // has checked these before a scan gets here).
+  const bool progressive = cinfo->progressive_mode;
+  const int first = progressive ? cinfo->Ss : 0;
+  const int last = progressive ? std::min(cinfo->Se, DCTSIZE2 - 1) : DCTSIZE2 - 1;
+  const int bit = progressive ? cinfo->Al : 0;
+  bool brings = false;
+  for (int i = 0; i < cinfo->comps_in_scan; ++i) {
+    const int c = cinfo->cur_comp_info[i]->component_index;
+    if (c < 0 || c >= MAX_COMPONENTS || ++ledger->Passes[c] > kMaxPassesPerComponent)
+      Refuse(common, "JPEG 图片数据已损坏");
+    for (int k = std::max(first, 0); k <= last; ++k) {
+      if (bit < ledger->LowestBit[c][k]) {
+        ledger->LowestBit[c][k] = static_cast<signed char>(bit);
+        brings = true;
+      }
+    }
+  }
+  if (!brings) Refuse(common, "JPEG 图片数据已损坏");
+}
+
+void InitLedger(ScanLedger& ledger) {
+  ledger.Base = {};
+  ledger.Base.progress_monitor = CheckScan;
+  ledger.LastScan = 0;
+  std::fill(std::begin(ledger.Passes), std::end(ledger.Passes), 0);
+  std::memset(ledger.LowestBit, kNoBits, sizeof ledger.LowestBit);
 }
 
 struct Decompressor {
   jpeg_decompress_struct Info;
   ErrorManager Err;
+  ScanLedger Scans;
   bool Created = false;
   ~Decompressor() {
     if (Created) jpeg_destroy_decompress(&Info);
@@ -61,10 +148,13 @@ struct Decompressor {
 // Header reading and decompression share the set-up; returns false on error.
 bool Start(Decompressor& d, const uint8_t* data, size_t size) {
   InitErrors(d.Err);
+  d.Err.Base.emit_message = EmitMessage;
   d.Info.err = &d.Err.Base;
   if (setjmp(d.Err.Jump)) return false;
   jpeg_create_decompress(&d.Info);
   d.Created = true;
+  InitLedger(d.Scans);
+  d.Info.progress = &d.Scans.Base;
   d.Info.mem->max_memory_to_use = 512L * 1024 * 1024;
   jpeg_mem_src(&d.Info, const_cast<unsigned char*>(data), static_cast<unsigned long>(size));
   jpeg_read_header(&d.Info, TRUE);
@@ -132,10 +222,15 @@ bool Decode(const uint8_t* data, size_t size, int scaleDenom, bool grayscale, bo
   out.Height = int(d.Info.output_height);
   out.Components = d.Info.output_components;
   size_t stride = size_t(out.Width) * size_t(out.Components);
-  // resize before any jump target can see it half-made; a failure below
-  // leaves a partly filled image that the caller discards.
-  out.Pixels.assign(stride * size_t(out.Height), 0);
+  // The room for the whole picture is reserved, but only the rows decoded
+  // take memory: data that claims a large picture and is refused after a
+  // few rows costs those rows. The vector grows within what is reserved,
+  // so it never moves, and is whole at any jump; a failure leaves a partly
+  // filled image that the caller discards.
+  out.Pixels.clear();
+  out.Pixels.reserve(stride * size_t(out.Height));
   while (d.Info.output_scanline < d.Info.output_height) {
+    out.Pixels.resize(stride * (size_t(d.Info.output_scanline) + 1));
     JSAMPROW row = out.Pixels.data() + stride * d.Info.output_scanline;
     jpeg_read_scanlines(&d.Info, &row, 1);
   }
