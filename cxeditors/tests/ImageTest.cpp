@@ -531,6 +531,28 @@ void ExpectEveryPathGives(const char* Name, const String& Data, const String& Me
     }
   }
 }
+
+// Data that ends early opens as a w x h JPEG picture, and the check in
+// front of GDI+ lets it through; GDI+'s own decoder refuses data that ends
+// before its end marker, as it did before that check was there.
+void ExpectCutShortOpens(const char* Name, const String& Data, Integer w, Integer h) {
+  EXPECT_NO_THROW(CheckJPEGData(reinterpret_cast<const uint8_t*>(Data.data()), Data.size())) << Name;
+  TMemoryStream ms;
+  ms.WriteBuffer(Data.data(), LongInt(Data.size()));
+  ms.SetPosition(0);
+  TdxPNGImage image;
+  try {
+    image.LoadFromStream(&ms);
+    ADD_FAILURE() << Name << ": GDI+ read it";
+  } catch (const EInvalidGraphic& e) {
+    EXPECT_EQ(e.Message(), "图片数据已损坏") << Name << " through GDI+";
+  }
+  TJPEGImage jpeg;
+  jpeg.LoadFromData(reinterpret_cast<const uint8_t*>(Data.data()), Data.size());
+  EXPECT_NO_THROW(jpeg.DIBNeeded()) << Name;
+  EXPECT_EQ(jpeg.Width(), w) << Name;
+  EXPECT_EQ(jpeg.Height(), h) << Name;
+}
 }  // namespace
 
 // GDI+'s JPEG decoder ended the process on a damaged JPEG, and read some
@@ -656,10 +678,10 @@ String WithSize(String d, uint32_t w, uint32_t h) {
 
 // A picture in several scans is read whole before it is shown, and every
 // scan walks all blocks of the picture however little data it holds. A
-// scan that brings no coefficient bit the earlier ones did not bring, a
-// scan cut short by the next marker, and scans passing over a component
-// more often than a block has coefficients are refused, on every path;
-// sound pictures up to the largest handed to GDI+ still load.
+// scan that brings no coefficient bit the earlier ones did not bring and
+// scans passing over a component more often than a block has coefficients
+// are refused, on every path; sound pictures up to the largest handed to
+// GDI+ still load, and so does the largest one cut short.
 TEST(PngImage, JpegScansAreBoundedByWhatTheyBring) {
   ASSERT_TRUE(IsGdiPlusAvailable());
   cxImageUnitStartup();
@@ -708,17 +730,113 @@ TEST(PngImage, JpegScansAreBoundedByWhatTheyBring) {
       {"first scan cut short, then repeated refinements", cutThenRepeated, "JPEG 图片数据已损坏"},
       {"last scan repeated", repeated, "JPEG 图片数据已损坏"},
       {"65 passes over the blocks", passes65, "JPEG 图片数据已损坏"},
-      {"cut in a scan", largest.substr(0, largest.size() * 3 / 5), "JPEG 图片数据不完整"},
   };
   for (const auto& c : cases) ExpectEveryPathGives(c.Name, c.Data, c.Message);
+  // Cut short without repeats, the largest picture still opens.
+  ExpectCutShortOpens("cut in a scan", largest.substr(0, largest.size() * 3 / 5), 8192, 8192);
   cxImageUnitShutdown();
 }
 
+namespace {
+// The rows of a gray JPEG as the JPEG picture shows them (one channel of
+// its bitmap).
+std::vector<std::vector<uint8_t>> GrayRowsOf(const String& data) {
+  TJPEGImage jpeg;
+  jpeg.LoadFromData(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+  TBitmap* b = jpeg.Bitmap();
+  std::vector<std::vector<uint8_t>> rows(size_t(b->Height()));
+  for (Integer y = 0; y < b->Height(); ++y) {
+    const auto* p = static_cast<const uint8_t*>(b->ScanLine(y));
+    for (Integer x = 0; x < b->Width(); ++x) rows[size_t(y)].push_back(p[x * 3]);
+  }
+  return rows;
+}
+}  // namespace
+
+// A photo copied only in part, or with a damaged stretch in its data,
+// opens as libjpeg reads it: what came before the damage is decoded as in
+// the whole picture, and what is missing is filled as libjpeg fills it
+// (gray where a single-scan picture lacks its blocks, the earlier scans'
+// coarser picture where a progressive one lacks the last bits).
+TEST(PngImage, JpegCutShortOrDamagedOpensWithWhatIsThere) {
+  ASSERT_TRUE(IsGdiPlusAvailable());
+  cxImageUnitStartup();
+  const size_t n = 256;
+  const String baseline = GrayJpegBytes(int(n), int(n), false), progressive = GrayJpegBytes(int(n), int(n), true);
+  const auto whole = GrayRowsOf(baseline), wholeProgressive = GrayRowsOf(progressive);
+  const std::vector<std::vector<uint8_t>> gray(n, std::vector<uint8_t>(n, 0x80));
+  // Half of the single scan's data; a place there not just after an 0xFF.
+  const size_t data = ScanDataAt(baseline, MarkerAt(baseline, 0xDA));
+  size_t middle = data + (baseline.size() - 2 - data) / 2;
+  while (uint8_t(baseline[middle - 1]) == 0xFF) ++middle;
+  const auto last = JpegScans(progressive).back();   // AC 1-63, bit 0
+  const size_t lastData = ScanDataAt(progressive, last.Sos);
+
+  const struct {
+    const char* Name;
+    String Data;
+    bool EndsEarly;
+    const std::vector<std::vector<uint8_t>>&Whole, &Rest;
+    int Tolerance;
+  } cases[] = {
+      {"single scan cut short", baseline.substr(0, middle), true, whole, gray, 0},
+      {"single scan broken by a stray marker", baseline.substr(0, middle) + "\xFF\xD3" + baseline.substr(middle),
+       false, whole, gray, 0},
+      {"progressive cut in its last scan", progressive.substr(0, lastData + (last.End - lastData) / 2), true,
+       wholeProgressive, wholeProgressive, 4},
+  };
+  for (const auto& c : cases) {
+    if (c.EndsEarly)
+      ExpectCutShortOpens(c.Name, c.Data, Integer(n), Integer(n));
+    else
+      ExpectEveryPathGives(c.Name, c.Data, "", Integer(n), Integer(n));
+    const auto rows = GrayRowsOf(c.Data);
+    ASSERT_EQ(rows.size(), n) << c.Name;
+    // The first row that differs from the whole picture: the data ends in
+    // its middle.
+    size_t cut = 0;
+    while (cut < n && rows[cut] == c.Whole[cut]) ++cut;
+    EXPECT_GE(cut, n / 4) << c.Name;
+    EXPECT_LT(cut, n * 3 / 4) << c.Name;
+    // Below the row of blocks where the data ends, what libjpeg fills in.
+    int worst = 0;
+    for (size_t y = (cut / 8 + 1) * 8; y < n; ++y)
+      for (size_t x = 0; x < n; ++x) worst = std::max(worst, std::abs(int(rows[y][x]) - int(c.Rest[y][x])));
+    EXPECT_LE(worst, c.Tolerance) << c.Name;
+  }
+  cxImageUnitShutdown();
+}
+
+namespace {
+// What doing something takes at most in resident memory, in KB.
+template <class F>
+double PeakKb(F&& work) {
+  ResetPeakMemory();
+  const double before = StatusKb("VmRSS");
+  work();
+  return StatusKb("VmHWM") - before;
+}
+
+void ReadThroughGdiPlus(const String& data) {
+  TMemoryStream ms;
+  ms.WriteBuffer(data.data(), LongInt(data.size()));
+  ms.SetPosition(0);
+  TdxPNGImage image;
+  image.LoadFromStream(&ms);
+}
+
+void ReadAsJpegPicture(const String& data) {
+  TJPEGImage jpeg;
+  jpeg.LoadFromData(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+  jpeg.DIBNeeded();
+}
+}  // namespace
+
 // Data far too short for the picture its header claims, or a scan of
-// nothing but restart markers, is refused where its data runs out, before
-// the picture's memory is taken; a header beyond the largest picture is
-// refused before anything is decoded.
-TEST(PngImage, JpegDataShortOfItsPictureIsRefusedEarly) {
+// nothing but restart markers, opens as the picture it claims with what is
+// missing filled, and takes no more memory than the whole picture would:
+// the picture's size, bounded before anything is decoded, bounds it.
+TEST(PngImage, JpegDataShortOfItsPictureTakesNoMoreThanTheWholeOne) {
   ASSERT_TRUE(IsGdiPlusAvailable());
   cxImageUnitStartup();
   const String tiny = PatternJpegBytes(16, 16, false);
@@ -729,35 +847,38 @@ TEST(PngImage, JpegDataShortOfItsPictureIsRefusedEarly) {
                     small.substr(sos, ScanDataAt(small, sos) - sos);
   for (int i = 0; i < 5000; ++i) restarts += String{'\xFF', char(0xD0 + i % 8)};
   restarts += "\xFF\xD9";
-  ExpectEveryPathGives("largest size in a few bytes", WithSize(tiny, 8192, 8192), "JPEG 图片数据已损坏");
-  ExpectEveryPathGives("restart markers only", restarts, "JPEG 图片数据已损坏");
+  ExpectEveryPathGives("largest size in a few bytes", WithSize(tiny, 8192, 8192), "", 8192, 8192);
+  ExpectEveryPathGives("restart markers only", restarts, "", 512, 512);
+
+  // The largest progressive picture handed to GDI+, whole, and with its
+  // end marker a little into its first scan: the cut one takes no more on
+  // either path.
+  const String whole = GrayJpegBytes(8192, 8192, true);
+  const String cut = whole.substr(0, ScanDataAt(whole, MarkerAt(whole, 0xDA)) + 100) + "\xFF\xD9";
+  const double wholeAsJpeg = PeakKb([&] { ReadAsJpegPicture(whole); });
+  const double cutAsJpeg = PeakKb([&] { ReadAsJpegPicture(cut); });
+  const double wholeThroughGdiPlus = PeakKb([&] { ReadThroughGdiPlus(whole); });
+  const double cutThroughGdiPlus = PeakKb([&] { ReadThroughGdiPlus(cut); });
+  EXPECT_LE(cutAsJpeg, wholeAsJpeg + 16 * 1024);
+  EXPECT_LE(cutThroughGdiPlus, wholeThroughGdiPlus + 16 * 1024);
 
   // The largest picture the JPEG class takes (2^28 pixels, 768 MB decoded)
-  // in a few bytes, and a header beyond it.
-  const struct {
-    uint32_t Size;
-    const char* Message;
-  } sizes[] = {{16384, "JPEG 图片数据已损坏"}, {65500, "JPEG 图片太大，无法读取"}};
-  for (const auto& c : sizes) {
-    const String data = WithSize(tiny, c.Size, c.Size);
-    ResetPeakMemory();
-    const double before = StatusKb("VmRSS");
-    TJPEGImage jpeg;
-    jpeg.LoadFromData(reinterpret_cast<const uint8_t*>(data.data()), data.size());
-    EXPECT_EQ(jpeg.Width(), Integer(c.Size));
+  // in a few bytes opens and takes what the whole picture takes: its rows
+  // and its bitmap. A header beyond it is refused before anything is decoded;
+  // GDI+ is handed neither.
+  const String largest = WithSize(tiny, 16384, 16384), beyond = WithSize(tiny, 65500, 65500);
+  const double largestKb = PeakKb([&] { ReadAsJpegPicture(largest); });
+  EXPECT_LE(largestKb, 2 * 768 * 1024 + 64 * 1024);
+  const double beyondKb = PeakKb([&] {
     try {
-      jpeg.DIBNeeded();
-      ADD_FAILURE() << c.Size << ": decoded";
+      ReadAsJpegPicture(beyond);
+      ADD_FAILURE() << "decoded";
     } catch (const EJPEG& e) {
-      EXPECT_EQ(e.Message(), c.Message) << c.Size;
+      EXPECT_EQ(e.Message(), "JPEG 图片太大，无法读取");
     }
-    EXPECT_LT(StatusKb("VmHWM") - before, 64 * 1024) << c.Size;
-    TMemoryStream ms;
-    ms.WriteBuffer(data.data(), LongInt(data.size()));
-    ms.SetPosition(0);
-    TdxPNGImage image;
-    EXPECT_THROW(image.LoadFromStream(&ms), EInvalidGraphic) << c.Size;
-  }
+  });
+  EXPECT_LT(beyondKb, 64 * 1024);
+  for (const String* data : {&largest, &beyond}) EXPECT_THROW(ReadThroughGdiPlus(*data), EInvalidGraphic);
   cxImageUnitShutdown();
 }
 

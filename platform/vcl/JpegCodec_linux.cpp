@@ -18,7 +18,6 @@ struct ErrorManager {
   jpeg_error_mgr Base;
   jmp_buf Jump;
   char Message[JMSG_LENGTH_MAX];
-  bool InputEnded = false;   // the data ran out (libjpeg then makes up an end marker)
 };
 
 // The program speaks Chinese to its users: libjpeg's own (English) texts
@@ -43,7 +42,13 @@ void ErrorExit(j_common_ptr cinfo) {
   longjmp(err->Jump, 1);
 }
 
-void OutputMessage(j_common_ptr) {}  // warnings are not printed
+// Warnings are not printed, and the decoding goes on after them as libjpeg
+// does: data that ends early (a photo copied only in part) or a scan cut
+// short by a damaged stretch leaves the rest of the picture as libjpeg fills
+// it, gray where blocks are missing, the earlier scans' picture where bits
+// are, and such pictures are shown. What the scans may cost is bounded by
+// CheckScan below, not by refusing them.
+void OutputMessage(j_common_ptr) {}
 
 // Ends the decoding with a message of our own.
 [[noreturn]] void Refuse(j_common_ptr cinfo, const char* message) {
@@ -52,29 +57,11 @@ void OutputMessage(j_common_ptr) {}  // warnings are not printed
   longjmp(err->Jump, 1);
 }
 
-// libjpeg goes on after damaged data with a warning and makes up what is
-// missing. A scan whose data ends before its last block (the next marker
-// or the end of the data came first) leaves the rest of the picture made
-// up: it is refused, and with it every scan that would still follow, each
-// of which walks the whole picture again. Other warnings (stray bytes
-// between markers, an unknown version number) leave the picture as it was
-// meant and go on as before, and so does data that only lacks its end
-// marker.
-void EmitMessage(j_common_ptr cinfo, int level) {
-  if (level >= 0) return;   // trace messages
-  auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
-  ++err->Base.num_warnings;
-  if (err->Base.msg_code == JWRN_JPEG_EOF) err->InputEnded = true;
-  if (err->Base.msg_code == JWRN_HIT_MARKER)
-    Refuse(cinfo, err->InputEnded ? "JPEG 图片数据不完整" : "JPEG 图片数据已损坏");
-}
-
 void InitErrors(ErrorManager& err) {
   jpeg_std_error(&err.Base);
   err.Base.error_exit = ErrorExit;
   err.Base.output_message = OutputMessage;
   err.Message[0] = 0;
-  err.InputEnded = false;
 }
 
 // A picture in several scans is read whole before its first row comes out,
@@ -148,7 +135,6 @@ struct Decompressor {
 // Header reading and decompression share the set-up; returns false on error.
 bool Start(Decompressor& d, const uint8_t* data, size_t size) {
   InitErrors(d.Err);
-  d.Err.Base.emit_message = EmitMessage;
   d.Info.err = &d.Err.Base;
   if (setjmp(d.Err.Jump)) return false;
   jpeg_create_decompress(&d.Info);
@@ -223,10 +209,9 @@ bool Decode(const uint8_t* data, size_t size, int scaleDenom, bool grayscale, bo
   out.Components = d.Info.output_components;
   size_t stride = size_t(out.Width) * size_t(out.Components);
   // The room for the whole picture is reserved, but only the rows decoded
-  // take memory: data that claims a large picture and is refused after a
-  // few rows costs those rows. The vector grows within what is reserved,
-  // so it never moves, and is whole at any jump; a failure leaves a partly
-  // filled image that the caller discards.
+  // take memory: data refused after a few rows costs those rows. The vector
+  // grows within what is reserved, so it never moves, and is whole at any
+  // jump; a failure leaves a partly filled image that the caller discards.
   out.Pixels.clear();
   out.Pixels.reserve(stride * size_t(out.Height));
   while (d.Info.output_scanline < d.Info.output_height) {
