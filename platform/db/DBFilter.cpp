@@ -30,11 +30,7 @@ String ShownText(const String& text) {
 struct Operand {
   enum Kind { kField, kText, kNumber, kDate, kBool, kNull } K = kNull;
   String Name;      // field name or text literal
-  double Number = 0;
-  // A number written as a whole number that fits an Int64, exactly (a
-  // double holds whole numbers only up to 2^53).
-  bool IsWhole = false;
-  Int64 Whole = 0;
+  double Number = 0;   // (a number's text is in Name)
   bool Bool = false;
   TDBValue Literal;   // the literal's own value, made once by MakeLiteral
   mutable const TDataSet* CachedDs = nullptr;
@@ -113,16 +109,23 @@ TDBValue Coerce(const Operand& src, TField* f, const String& filterText, int& si
       case TStorageKind::Int:
       case TStorageKind::Currency: {
         if (k == TStorageKind::Int && src.K == Operand::kBool) return Int64(src.Bool ? 1 : 0);
-        Int64 raw;
-        if (src.IsWhole && k == TStorageKind::Int) return src.Whole;
-        if (src.IsWhole && !__builtin_mul_overflow(src.Whole, Int64(10000), &raw)) return raw;
         double x = src.Number;
+        if (src.K == Operand::kNumber || src.K == Operand::kText) {
+          // A number (also a quoted one: '3' against an integer field is 3)
+          // is read exactly from its digits: 9007199254740992.5 is no value
+          // of an integer field, 922337203685477.5807 the largest amount.
+          TDBValue v;
+          switch (DecimalTextToFieldValue(src.Name, k, v, side)) {
+            case 1:
+              return v;
+            case 2:
+              return side > 0 ? std::numeric_limits<Int64>::max() : std::numeric_limits<Int64>::min();
+            default:
+              break;
+          }
+        }
         if (src.K == Operand::kText) {
-          // A quoted number is compared as that number ('3' against an
-          // integer field is 3); whole numbers are read exactly.
           String t = Trim(src.Name);
-          Int64 i;
-          if (k == TStorageKind::Int && TryStrToInt64(t, i)) return i;
           if (!TryStrToFloat(t, x)) {
             // No number: the field type's own conversion names the value.
             if (k == TStorageKind::Int) return StrToInt64(t);
@@ -540,7 +543,7 @@ class Parser {
       o.Number = std::strtod(num.c_str(), &end);
       if (!end || *end) FilterError("invalid number " + num, T);
       o.K = Operand::kNumber;
-      o.IsWhole = TryStrToInt64(num, o.Whole);
+      o.Name = num;   // its digits, read exactly where a field needs them
       return o;
     }
     // A bare word: a keyword value or a field name.

@@ -123,6 +123,83 @@ bool NumberToFieldValue(double x, TStorageKind kind, TDBValue& value, int& side)
   }
 }
 
+int DecimalTextToFieldValue(const String& text, TStorageKind kind, TDBValue& value, int& side) {
+  side = 0;
+  if (kind != TStorageKind::Int && kind != TStorageKind::Currency) return 0;
+  const int scale = kind == TStorageKind::Currency ? 4 : 0;   // digits of the field after the point
+  size_t i = 0, n = text.size();
+  while (i < n && text[i] == ' ') ++i;
+  while (n > i && text[n - 1] == ' ') --n;
+  bool negative = false;
+  if (i < n && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  auto digit = [&](size_t k) { return k < n && text[k] >= '0' && text[k] <= '9'; };
+  String digits;   // the significant digits, integer part and fraction
+  long pointAt = 0;   // digits before the point
+  size_t start = i;
+  while (digit(i)) digits += text[i++];
+  pointAt = long(digits.size());
+  if (i < n && text[i] == '.') {
+    ++i;
+    while (digit(i)) digits += text[i++];
+  }
+  if (digits.empty() || i - start == 0) return 0;
+  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    bool expNegative = false;
+    if (i < n && (text[i] == '-' || text[i] == '+')) expNegative = text[i++] == '-';
+    if (!digit(i)) return 0;
+    long e = 0;
+    while (digit(i)) {
+      if (e < 1000000) e = e * 10 + (text[i] - '0');   // (beyond: far past any range)
+      ++i;
+    }
+    pointAt += expNegative ? -e : e;
+  }
+  if (i != n) return 0;
+  pointAt += scale;
+  // Leading zeros count for nothing.
+  size_t lead = 0;
+  while (lead < digits.size() && digits[lead] == '0') ++lead;
+  digits.erase(0, lead);
+  pointAt -= long(lead);
+  // The whole part (in the field's units) and whether a fraction is left.
+  unsigned __int128 whole = 0;
+  bool fraction = false, beyond = false;
+  for (long k = 0; k < long(digits.size()); ++k) {
+    if (k < pointAt) {
+      if (whole > (unsigned __int128)(UINT64_MAX)) beyond = true;
+      else whole = whole * 10 + unsigned(digits[size_t(k)] - '0');
+    } else if (digits[size_t(k)] != '0') {
+      fraction = true;
+    }
+  }
+  for (long k = long(digits.size()); k < pointAt && !beyond; ++k) {
+    if (whole > (unsigned __int128)(UINT64_MAX)) beyond = true;
+    else whole *= 10;
+  }
+  // The field value at or below the number: for a negative number with a
+  // fraction, one unit further from zero.
+  const unsigned __int128 limit = (unsigned __int128)(INT64_MAX) + 1;   // 2^63
+  if (!beyond) {
+    if (negative) beyond = whole + (fraction ? 1 : 0) > limit;
+    else beyond = whole >= limit;
+  }
+  if (beyond) {
+    side = negative ? -1 : 1;
+    return 2;
+  }
+  Int64 v;
+  if (negative) {
+    unsigned __int128 m = whole + (fraction ? 1 : 0);
+    v = m == limit ? INT64_MIN : -Int64(m);
+  } else {
+    v = Int64(whole);
+  }
+  value = v;
+  side = fraction ? 1 : 0;
+  return 1;
+}
+
 bool VariantToFieldValue(const Variant& v0, TStorageKind kind, TDBValue& value) {
   const Variant& v = v0.Deref();
   if (kind == TStorageKind::Int || kind == TStorageKind::Currency) {
@@ -142,11 +219,13 @@ bool VariantToFieldValue(const Variant& v0, TStorageKind kind, TDBValue& value) 
         }
         break;
       case varString: case varOleStr: {
+        // Digits are read exactly: "900719925474.0993" is that amount.
         String s = VarToStr(v);
-        Int64 i;
-        if (kind == TStorageKind::Int && TryStrToInt64(s, i)) {
-          value = i;
-          return true;
+        int side;
+        switch (DecimalTextToFieldValue(s, kind, value, side)) {
+          case 1: return side == 0;
+          case 2: return false;
+          default: break;
         }
         number = TryStrToFloat(s, x);   // other texts ("True") convert as they always do
         break;
@@ -380,6 +459,8 @@ bool ParseJetDateLiteral(const String& text, TDateTime& value) {
   } else if (!haveDate) {
     return false;
   }
-  value = date + time;
+  // Before 1899-12-30 the day counts back and the time of day away from
+  // zero, as everywhere else dates are made.
+  value = date < 0 ? date - time : date + time;
   return true;
 }

@@ -40,6 +40,15 @@ TDBValue VariantToDBValue(const Variant& v, TStorageKind kind);
 // takes the number as it is. False when the number is beyond the kind's
 // range or is no number, and for the other kinds.
 bool NumberToFieldValue(double x, TStorageKind kind, TDBValue& value, int& side);
+// The same for a number written as decimal digits ("2.5", "-1E3",
+// "9007199254740992.5", "922337203685477.5807"), read exactly rather than
+// through a double: `value` gets the field value at or just below the
+// number and `side` is 1 when the number lies above it (it has more
+// decimals than the field holds), else 0. Answers 0 when the text is no
+// plain decimal number (it is left to the other conversions), 1 when done,
+// 2 when the number lies beyond the kind's range (`side` then -1 below it
+// or 1 above it). Only for the integer and currency kinds.
+int DecimalTextToFieldValue(const String& text, TStorageKind kind, TDBValue& value, int& side);
 // A search value (Locate, Lookup) in the storage kind of the field it is
 // compared with, without changing its value: false when it is no value of
 // that field (2.5 for an integer field, 1.23456 for an amount, a number

@@ -134,6 +134,68 @@ TEST(DataSetLocate, SearchValuesThatAreNoValueOfTheFieldFindNothing) {
   EXPECT_EQ(ds->Lookup("Qty", Variant(2.0), "ID").AsInteger(), 2);
 }
 
+// Numbers are read from their digits, not through a double: beyond 2^53,
+// at the largest amount, in exponent form and with more digits than a
+// double holds. Dates before 1899-12-30 keep their time of day.
+TEST(DataSetFilter, NumbersAreReadExactlyFromTheirDigits) {
+  TMemDataSet ds;
+  ds.FieldDefs().Add("ID", ftInteger);
+  ds.FieldDefs().Add("Qty", ftInteger);
+  ds.FieldDefs().Add("Amt", ftBCD);
+  ds.FieldDefs().Add("Big", ftLargeint);
+  ds.FieldDefs().Add("Day", ftDateTime);
+  ds.CreateDataSet();
+  ds.AppendRecord({Variant(1), Variant(3), Variant::FromCurrencyRaw(INT64_MAX),
+                   Variant(static_cast<long long>(9007199254740992)),
+                   Variant::FromDate(EncodeDateTime(1899, 12, 29, 6, 0, 0, 0))});
+  ds.AppendRecord({Variant(2), Variant(2), Variant::FromCurrencyRaw(9007199254740993), Variant(static_cast<long long>(-7)),
+                   Variant::FromDate(EncodeDate(2024, 1, 5))});
+  ds.SetFiltered(true);
+  struct Case {
+    const char* Filter;
+    std::vector<int> Ids;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"[Big] = 9007199254740992.5", {}},
+           {"[Big] < 9007199254740992.5", {1, 2}},
+           {"[Big] >= 9007199254740992.5", {}},
+           {"[Amt] >= 922337203685477.5807", {1}},
+           {"[Amt] = 922337203685477.5807", {1}},
+           {"[Amt] > 922337203685477.5806", {1}},
+           {"[Amt] > 922337203685477.5808", {}},
+           {"[Amt] < 922337203685477.5808", {1, 2}},
+           {"[Amt] = 900719925474.0993", {2}},
+           {"[Amt] = '900719925474.0993'", {2}},
+           {"[Amt] = 900719925474.09930000000000000001", {}},
+           {"[Qty] = 3.00000000000000000001", {}},
+           {"[Qty] > 2.99999999999999999999", {1}},
+           {"[Qty] = 30E-1", {1}},
+           {"[Qty] = '0.3e1'", {1}},
+           {"[Day] = #1899-12-29 06:00#", {1}},
+           {"[Day] = #12/29/1899 6:00 AM#", {1}},
+       }) {
+    SCOPED_TRACE(c.Filter);
+    ds.SetFilter(c.Filter);
+    EXPECT_EQ(VisibleIds(ds), c.Ids);
+  }
+  ds.SetFiltered(false);
+  struct Search {
+    const char* Field;
+    const char* Value;
+    int Id;   // 0: not found
+  };
+  for (const Search& c : std::vector<Search>{{"Amt", "900719925474.0993", 2},
+                                             {"Amt", "922337203685477.5807", 1},
+                                             {"Big", "9007199254740992.5", 0},
+                                             {"Qty", "3.00000000000000000001", 0},
+                                             {"Qty", "30e-1", 1}}) {
+    SCOPED_TRACE(std::string(c.Field) + " " + c.Value);
+    bool found = ds.Locate(c.Field, Variant(String(c.Value)), {});
+    EXPECT_EQ(found, c.Id != 0);
+    if (found) EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), c.Id);
+  }
+}
+
 // A detail linked by an integer key to a master's amount: an amount between
 // two keys links neither.
 TEST(MemDataSetMasterDetail, AMasterValueBetweenTwoKeysLinksNoRecord) {
@@ -174,14 +236,17 @@ TEST(DataSetFilter, GeneratedComparisonsMatchExactValues) {
     while (!frac.empty() && frac.back() == '0') frac.pop_back();
     return frac.empty() ? s : s + "." + frac;
   };
-  auto holds = [](const char* op, Int64 a, Int64 b) {
+  // Whether `a op b`, where b lies a trifle above its value (trifle 1) or
+  // below it (-1).
+  auto holds = [](const char* op, Int64 a, Int64 b, int trifle) {
+    int c = a < b ? -1 : a > b ? 1 : -trifle;
     String o = op;
-    if (o == "=") return a == b;
-    if (o == "<>") return a != b;
-    if (o == "<") return a < b;
-    if (o == ">") return a > b;
-    if (o == "<=") return a <= b;
-    return a >= b;
+    if (o == "=") return c == 0;
+    if (o == "<>") return c != 0;
+    if (o == "<") return c < 0;
+    if (o == ">") return c > 0;
+    if (o == "<=") return c <= 0;
+    return c >= 0;
   };
   for (const Kind& k : kinds) {
     const Int64 step = Int64(std::pow(10, 6 - k.Places));   // one unit of the field
@@ -212,16 +277,31 @@ TEST(DataSetFilter, GeneratedComparisonsMatchExactValues) {
       Int64 lit = pick(2) ? values[size_t(pick(12))] : (pick(13) - 6) * unit;
       lit += pick(5) ? deltas[pick(10)] : pick(2 * unit) - unit;
       const char* op = ops[pick(6)];
+      // The literal's digits: as a decimal, in exponent form (millionths
+      // times 1E-6), or (beside an integer or amount field) with a 1 in its
+      // twentieth decimal, beyond what a double holds.
+      String written = text(lit);
+      int trifle = 0;
+      switch (pick(4)) {
+        case 1: written = IntToStr(lit) + "E-6"; break;
+        case 2:
+          if (k.Type == ftFloat) break;
+          written += written.find('.') == String::npos ? ".00000000000000000001"
+                                                       : String(20 - (written.size() - written.find('.') - 1), '0') + "1";
+          trifle = lit < 0 ? -1 : 1;   // (away from zero)
+          break;
+        default: break;
+      }
       String filter;
       bool literalLeft = false;
       switch (pick(3)) {
-        case 0: filter = "[V] " + String(op) + " " + text(lit); break;
-        case 1: filter = "[V] " + String(op) + " '" + text(lit) + "'"; break;
+        case 0: filter = "[V] " + String(op) + " " + written; break;
+        case 1: filter = "[V] " + String(op) + " '" + written + "'"; break;
         default: {
           // The literal on the left, with the operator turned round.
           static const std::map<String, const char*> flipped = {{"=", "="}, {"<>", "<>"}, {"<", ">"},
                                                                  {">", "<"}, {"<=", ">="}, {">=", "<="}};
-          filter = text(lit) + " " + flipped.at(op) + " [V]";
+          filter = written + " " + flipped.at(op) + " [V]";
           literalLeft = true;
         }
       }
@@ -229,7 +309,7 @@ TEST(DataSetFilter, GeneratedComparisonsMatchExactValues) {
       ds.SetFilter(filter);
       std::vector<int> expected;
       for (size_t i = 0; i < values.size(); ++i)
-        if (holds(op, values[i], lit)) expected.push_back(int(i + 1));
+        if (holds(op, values[i], lit, trifle)) expected.push_back(int(i + 1));
       ASSERT_EQ(VisibleIds(ds), expected) << (literalLeft ? "literal on the left" : "");
     }
     // Locate with the same kind of values.
