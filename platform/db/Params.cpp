@@ -127,7 +127,8 @@ void TParams::ParseSQL(const String& sql, bool keepValues) {
 }
 
 // Finds ":name" markers outside quoted text, [names], #date# literals and
-// comments. A name is letters, digits, "_" and any non-ASCII character
+// /* remarks */. Jet has no "--" remark: in n--:a the marker follows two
+// minus signs. A name is letters, digits, "_" and any non-ASCII character
 // (Chinese names); "::" is a literal colon; a colon followed by a quote takes
 // a quoted name.
 TParsedSQL ParseSQLParams(const String& sql) {
@@ -161,13 +162,6 @@ TParsedSQL ParseSQLParams(const String& sql) {
         i = e + 1;
         continue;
       }
-    }
-    if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
-      size_t e = sql.find('\n', i);
-      if (e == String::npos) e = n;
-      out.Text.append(sql, i, e - i);
-      i = e;
-      continue;
     }
     if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
       size_t e = sql.find("*/", i + 2);
