@@ -183,6 +183,7 @@ void TADOConnection::Close() {
   if (FTransLevel > 0) sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
   FTransLevel = 0;
   FTransactionEnds.clear();   // (the datasets are closed)
+  FJetSchema->Release();
   sqlite3_close_v2(FDb);
   FDb = nullptr;
   if (AfterDisconnect) AfterDisconnect(this);
@@ -202,9 +203,50 @@ void TADOConnection::RaiseError(const String& sql) const {
 }
 
 String TADOConnection::TranslateSQL(const String& jet, const String& shown) {
+  return TranslateSQL(jet, shown, {}, TParams());
+}
+
+namespace {
+// A letter for the kind of each parameter's value (see TranslateJetSQL).
+String ParamKinds(const std::vector<String>& names, const TParams& params) {
+  String kinds;
+  kinds.reserve(names.size());
+  for (const String& name : names) {
+    TParam* p = params.FindParam(name);
+    char k = '?';
+    if (p) {
+      const Variant& v = p->Value();
+      switch (v.Kind()) {
+        case varSmallint: case varInteger: case varShortInt: case varByte: case varWord: case varLongWord:
+        case varInt64: case varBoolean: case varSingle: case varDouble: case varCurrency:
+          k = 'N';
+          break;
+        case varDate:
+          k = 'D';
+          break;
+        default:
+          if (VarIsStr(v)) k = 'T';
+          break;
+      }
+    }
+    kinds += k;
+  }
+  return kinds;
+}
+}  // namespace
+
+String TADOConnection::TranslateSQL(const String& jet, const String& shown, const std::vector<String>& names,
+                                    const TParams& params) {
   sqlite3* db = Handle();
   FJetSchema->Refresh(db);
-  return TranslateJetSQL(jet, shown, FJetSchema.get());
+  String kinds = ParamKinds(names, params);
+  // The same text with the same kinds of values translates the same while
+  // the schema stays: the translation is made once.
+  String key = kinds + '\n' + jet;
+  if (const String* known = FJetSchema->Translation(key)) return *known;
+  String sql = TranslateJetSQL(jet, shown, FJetSchema.get(), kinds);
+  FJetSchema->Remember(key, sql);
+  return sql;
 }
 
 void TADOConnection::RegisterDataSet(TCustomADODataSet* ds) {
@@ -277,7 +319,7 @@ bool HasMoreStatements(const char* tail, const char* end) {
 Integer TADOConnection::Execute(const String& commandText, const TParams& params) {
   sqlite3* db = Handle();
   TParsedSQL parsed = ParseSQLParams(commandText);
-  String sql = TranslateSQL(parsed.Text, commandText);
+  String sql = TranslateSQL(parsed.Text, commandText, parsed.Names, params);
   const char* tail = sql.c_str();
   const char* end = tail + sql.size();
   Integer changed = 0;

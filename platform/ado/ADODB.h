@@ -116,6 +116,10 @@ class TADOConnection : public TComponent {
   // The program's Jet SQL as SQLite SQL meaning the same, the kinds of
   // the file's columns known (connects when needed); errors quote `shown`.
   String TranslateSQL(const String& jet, const String& shown);
+  // The same for a text whose markers stand for parameters[names...]: the
+  // kinds of their values take part (a date parameter is a date).
+  String TranslateSQL(const String& jet, const String& shown, const std::vector<String>& names,
+                      const TParams& params);
 
  private:
   friend class TCustomADODataSet;

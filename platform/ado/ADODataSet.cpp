@@ -434,7 +434,7 @@ void TCustomADODataSet::ReadRows(bool defineFields) {
   if (Trim(command).empty()) DatabaseError("CommandText does not return a result set", this);
   TParsedSQL parsed = ParseSQLParams(command);
   // Errors quote the text as the caller wrote it, not the rewritten one.
-  String sql = FConnection->TranslateSQL(parsed.Text, command);
+  String sql = FConnection->TranslateSQL(parsed.Text, command, parsed.Names, FParameters);
 
   auto prepare = [&](const String& text, TSqlStatement& st) {
     if (sqlite3_prepare_v2(db, text.c_str(), int(text.size()), &st.S, nullptr) != SQLITE_OK) return false;

@@ -2,8 +2,11 @@
 #include <sqlite3.h>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <set>
+#include <utility>
 #include <vector>
 #include "ADODB.h"
 #include "ADOSqlite.h"
@@ -15,21 +18,35 @@
 // ---------------------------------------------------------------------------
 // The kinds of the file's columns.
 
+TJetSchema::~TJetSchema() { Release(); }
+
+void TJetSchema::Release() {
+  sqlite3_finalize(FVersionStatement);
+  FVersionStatement = nullptr;
+  FDb = nullptr;
+}
+
 void TJetSchema::Refresh(sqlite3* db) {
+  if (db != FDb) {
+    Release();
+    FDb = db;
+    FVersion = -1;
+  }
+  // Preparing the question costs more than asking it: it is prepared once.
+  if (!FVersionStatement) sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &FVersionStatement, nullptr);
   int version = -1;
-  {
-    TSqlStatement st;
-    if (sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &st.S, nullptr) == SQLITE_OK &&
-        sqlite3_step(st.S) == SQLITE_ROW)
-      version = sqlite3_column_int(st.S, 0);
+  if (FVersionStatement) {
+    if (sqlite3_step(FVersionStatement) == SQLITE_ROW) version = sqlite3_column_int(FVersionStatement, 0);
+    sqlite3_reset(FVersionStatement);
   }
   if (version == FVersion && version >= 0) return;
   FKinds.clear();
+  FTranslations.clear();
   FVersion = version;
   TSqlStatement st;
   if (sqlite3_prepare_v2(db,
                          "SELECT p.name, p.type FROM sqlite_master m, pragma_table_info(m.name) p "
-                         "WHERE m.type IN ('table', 'view')",
+                         "WHERE m.type IN ('table', 'view') AND m.name NOT LIKE 'sqlite!_%' ESCAPE '!'",
                          -1, &st.S, nullptr) != SQLITE_OK)
     return;   // every column Unknown: the values decide
   while (sqlite3_step(st.S) == SQLITE_ROW) {
@@ -61,6 +78,18 @@ TJetKind TJetSchema::Kind(const String& column) const {
   return it == FKinds.end() ? TJetKind::Unknown : it->second;
 }
 
+const String* TJetSchema::Translation(const String& key) const {
+  auto it = FTranslations.find(key);
+  return it == FTranslations.end() ? nullptr : &it->second;
+}
+
+void TJetSchema::Remember(const String& key, const String& sql) {
+  // The program sends a few dozen texts; one that builds texts without end
+  // (a filter typed each time) must not grow the memory without end.
+  if (FTranslations.size() >= 512) FTranslations.clear();
+  FTranslations.emplace(key, sql);
+}
+
 // ---------------------------------------------------------------------------
 // The translation.
 
@@ -82,6 +111,7 @@ std::vector<Token> Tokenize(const String& s, const String& shown) {
     out.push_back({k, std::move(text), std::move(pre)});
     pre.clear();
   };
+  auto digit = [&](size_t k) { return k < n && std::isdigit((unsigned char)s[k]); };
   while (i < n) {
     char c = s[i];
     if (std::isspace((unsigned char)c)) {
@@ -119,8 +149,15 @@ std::vector<Token> Tokenize(const String& s, const String& shown) {
       if (e == String::npos) throw EADOError("Unterminated #date# in SQL: " + shown);
       push(Token::Date, s.substr(i + 1, e - i - 1));
       i = e + 1;
-    } else if (std::isdigit((unsigned char)c) || (c == '.' && i + 1 < n && std::isdigit((unsigned char)s[i + 1]))) {
+    } else if (std::isdigit((unsigned char)c) || (c == '.' && digit(i + 1))) {
+      // Digits and a point, then an exponent with its sign (1E+15, 2.5e-3).
       size_t e = i;
+      while (e < n && (std::isdigit((unsigned char)s[e]) || s[e] == '.')) ++e;
+      if (e < n && (s[e] == 'e' || s[e] == 'E')) {
+        size_t f = e + 1;
+        if (f < n && (s[f] == '+' || s[f] == '-')) ++f;
+        if (digit(f)) e = f;
+      }
       while (e < n && (std::isalnum((unsigned char)s[e]) || s[e] == '.')) ++e;
       push(Token::Number, s.substr(i, e - i));
       i = e;
@@ -187,16 +224,18 @@ TJetKind CallKind(const String& u, const std::vector<TJetKind>& args) {
     return TJetKind::Unknown;
   };
   if (InList(u, {"CSTR", "JET_LEFT", "JET_RIGHT", "MID", "TRIM", "LTRIM", "RTRIM", "UCASE", "LCASE", "FORMAT", "CHR",
-                 "STR", "SPACE", "STRING", "UPPER", "LOWER"}))
+                 "STR", "SPACE", "STRING", "UPPER", "LOWER", "HEX"}))
     return TJetKind::Text;
   if (InList(u, {"LEN", "INSTR", "CINT", "CLNG", "CDBL", "CCUR", "COUNT", "ABS", "INT", "FIX", "ROUND", "SGN", "SQR",
-                 "EXISTS", "LENGTH"}))
+                 "EXISTS", "LENGTH", "LOG", "EXP"}))
     return TJetKind::Number;
-  if ((u == "NOW" || u == "DATE") && args.empty()) return TJetKind::Date;
+  if ((u == "NOW" || u == "DATE" || u == "TIME") && args.empty()) return TJetKind::Date;
   if (u == "NZ" && args.size() == 2) return same(args[0], args[1]);
   if (u == "NZ" && args.size() == 1) return args[0] == TJetKind::Number ? TJetKind::Number : TJetKind::Unknown;
   if (u == "IIF" && args.size() == 3) return same(args[1], args[2]);
-  if ((u == "SUM" || u == "AVG") && args.size() == 1 && args[0] == TJetKind::Number) return TJetKind::Number;
+  // The sum and the average of dates are numbers of days.
+  if ((u == "SUM" || u == "AVG") && args.size() == 1 && (args[0] == TJetKind::Number || args[0] == TJetKind::Date))
+    return TJetKind::Number;
   if ((u == "MIN" || u == "MAX") && args.size() == 1) return args[0];
   return TJetKind::Unknown;
 }
@@ -205,6 +244,10 @@ TJetKind CallKind(const String& u, const std::vector<TJetKind>& args) {
 // BETWEEN share one; "||" (SQLite's own joining, which some callers write)
 // binds tightest, as in SQLite.
 enum Level { lNone = 0, lOr = 1, lAnd, lNot, lCompare, lConcat, lAdd, lMod, lIntDiv, lMul, lNeg, lPower, lJoin };
+
+// The most operands one call of jet_arith or jet_concat takes (SQLite takes
+// at most 127 arguments); a longer chain nests a new call.
+constexpr int kChainOperands = 40;
 
 // A translated expression.
 struct Expr {
@@ -219,7 +262,17 @@ struct Expr {
   int Prec = lNone;                  // the level of its outer operator written as an operator
   bool NeverNull = false;            // a literal, or text joined to one
   bool IsText = false, IsNumber = false, IsName = false;   // a text or number literal, a column name alone
+  bool IsParam = false;              // a parameter marker alone
   String Raw;                        // a text literal's value; a name's last part
+  // A call of jet_arith ('a') or jet_concat ('c') that a further operator
+  // of the same level extends with one more operand, instead of nesting a
+  // call in a call (SQLite's parser takes only a few levels of calls).
+  // Sql ends with ", <hints>)" from ChainTail on; bit i of ChainHints says
+  // operand i is a date.
+  char ChainOp = 0;
+  int ChainLevel = lNone, ChainCount = 0;
+  size_t ChainTail = 0;
+  Int64 ChainHints = 0;
 
   String Text() const {
     String s;
@@ -235,8 +288,34 @@ struct Expr {
   void BecomeOperandOf(TJetKind kind, int prec) {
     Kind = kind;
     Prec = prec;
-    NeverNull = IsText = IsNumber = IsName = false;
+    NeverNull = IsText = IsNumber = IsName = IsParam = false;
     Raw.clear();
+    ChainOp = 0;
+  }
+  // Starts a chain call `name(<this>, <rest>, <hints>)`.
+  void StartChain(char op, int level, const String& name, const String& rest, const Expr& r, TJetKind kind) {
+    Int64 hints = (Kind == TJetKind::Date ? 1 : 0) | (r.Kind == TJetKind::Date ? 2 : 0);
+    BecomeOperandOf(kind, lNone);
+    Front.push_back(name + "(");
+    Sql += rest;
+    ChainOp = op;
+    ChainLevel = level;
+    ChainCount = 2;
+    ChainHints = hints;
+    ChainTail = Sql.size();
+    Sql += ", " + IntToStr(hints) + ")";
+  }
+  bool CanExtend(char op, int level) const { return ChainOp == op && ChainLevel == level && ChainCount < kChainOperands; }
+  // Adds one more operand to the chain call.
+  void Extend(const String& rest, const Expr& r, TJetKind kind) {
+    if (r.Kind == TJetKind::Date) ChainHints |= Int64(1) << ChainCount;
+    ++ChainCount;
+    Sql.resize(ChainTail);
+    Sql += rest;
+    ChainTail = Sql.size();
+    Sql += ", " + IntToStr(ChainHints) + ")";
+    Kind = kind;
+    NeverNull = false;
   }
 };
 
@@ -255,25 +334,21 @@ void Append(String& out, const String& piece) {
   out += piece;
 }
 
-// A Jet LIKE pattern as a SQLite one, when SQLite's LIKE means the same:
-// no digit (#) and no [list]. "*" and "%" match any run of characters,
-// "?" and "_" any one character.
-bool NativeLikePattern(const String& jet, String& sqlite) {
-  sqlite = jet;
-  for (char& c : sqlite) {
-    if (c == '#' || c == '[') return false;
-    if (c == '*') c = '%';
-    else if (c == '?') c = '_';
-  }
-  return true;
-}
+// Whether a value of the kind may be a text (where texts compare by the
+// collation).
+bool MayBeText(TJetKind k) { return k == TJetKind::Text || k == TJetKind::Unknown; }
+
+using TAliasKinds = std::map<String, TJetKind>;
 
 class Translator {
  public:
-  Translator(std::vector<Token> tokens, const String& shown, const TJetSchema* schema)
-      : T(std::move(tokens)), Shown(shown), Schema(schema) {
+  // `known` has the kinds of the names given with AS, found by an earlier
+  // run over the same text (or nullptr on the first run).
+  Translator(const std::vector<Token>& tokens, const String& shown, const TJetSchema* schema,
+             const String& paramKinds, const TAliasKinds* known)
+      : T(tokens), Shown(shown), Schema(schema), ParamKinds(paramKinds), Known(known) {
     // Names given with AS may stand for any expression: their kind is
-    // known only when the query runs.
+    // known only from what they name.
     for (size_t i = 0; i + 1 < T.size(); ++i)
       if (T[i].K == Token::Word && UpperCase(T[i].Text) == "AS" &&
           (T[i + 1].K == Token::Word || T[i + 1].K == Token::Bracket))
@@ -292,14 +367,26 @@ class Translator {
     return out;
   }
 
+  // The kinds of the expressions named with AS in this run; a name given
+  // to expressions of different kinds is Unknown.
+  TAliasKinds Found;
+  bool FoundAnyKind() const {
+    for (auto& [name, kind] : Found)
+      if (kind != TJetKind::Unknown) return true;
+    return false;
+  }
+
  private:
-  std::vector<Token> T;
+  const std::vector<Token>& T;
   size_t P = 0;
   const String& Shown;
   const TJetSchema* Schema;
+  const String& ParamKinds;
+  const TAliasKinds* Known;
   std::set<String> Aliases;
   int Depth = 0;
-  size_t ParamsSeen = 0;
+  size_t ParamsSeen = 0, StatementParams = 0;   // markers in all, and before this statement
+  bool KeepParens = false;   // the next group is the list of IN
 
   // Deep nesting ends in an error, not in an overflowing stack; SQLite's
   // own parser refuses far less.
@@ -319,6 +406,9 @@ class Translator {
   }
   bool IsSym(size_t i, const char* s) const { return T[i].K == Token::Symbol && T[i].Text == s; }
   bool IsWordAt(size_t i, const char* w) const { return T[i].K == Token::Word && UpperCase(T[i].Text) == w; }
+  bool AsFollows() const {
+    return IsWordAt(P, "AS") && (T[P + 1].K == Token::Word || T[P + 1].K == Token::Bracket);
+  }
 
   // A run of clauses and expressions up to a ")" (not taken) or the end,
   // or with `arg` up to a "," too: a statement, a subquery, a list in
@@ -328,6 +418,9 @@ class Translator {
     int Exprs = 0;
     bool Other = false;   // holds clause words or separators too
     Expr Last;
+    // A single SELECT of one column: the kind of that column.
+    int Selects = 0, SelectColumns = 0;
+    TJetKind SelectKind = TJetKind::Unknown;
   };
   RegionResult Region(bool arg) {
     Nest nest(*this);
@@ -336,19 +429,20 @@ class Translator {
     // row tied with the n-th.
     String top;
     bool selectSeen = false, distinct = false, unionSeen = false, orderUnsafe = false, inOrder = false;
+    bool inKeys = false;   // in the keys of ORDER BY or GROUP BY
+    bool inSet = false, target = false;   // in SET of UPDATE; a column to assign comes next
     size_t fromPos = String::npos, orderPos = String::npos, keysPos = String::npos;
-    size_t paramsAtFrom = 0, paramsAtOrder = 0;
     auto finish = [&] {
       if (!top.empty()) {
         if (orderPos == String::npos) {
           r.Sql += " LIMIT " + top;
         } else {
-          if (orderUnsafe || distinct || unionSeen || fromPos == String::npos || fromPos > orderPos ||
-              paramsAtFrom != paramsAtOrder)
-            throw EADOError("SELECT TOP with ORDER BY is supported only on a single SELECT without DISTINCT or "
-                            "parameters, ordered by expressions (not by column numbers or AS names): " + Shown);
+          if (orderUnsafe || distinct || unionSeen || fromPos == String::npos || fromPos > orderPos)
+            throw EADOError("SELECT TOP with ORDER BY is supported only on a single SELECT without DISTINCT, "
+                            "ordered by expressions (not by column numbers or AS names): " + Shown);
           // The rows ranked at most n are the first n and those tied with
-          // the n-th; the ranking is the statement's own, once more.
+          // the n-th; the ranking is the statement's own, once more (its
+          // parameter markers are numbered: the copies take the same values).
           String keys = r.Sql.substr(keysPos);
           String from = r.Sql.substr(fromPos, orderPos - fromPos);
           r.Sql += " LIMIT (SELECT count(*) FROM (SELECT rank() OVER (ORDER BY" + keys + ") AS jet_rank" + from +
@@ -356,7 +450,7 @@ class Translator {
         }
       }
       top.clear();
-      selectSeen = distinct = unionSeen = orderUnsafe = inOrder = false;
+      selectSeen = distinct = unionSeen = orderUnsafe = inOrder = inKeys = false;
       fromPos = orderPos = keysPos = String::npos;
     };
     for (;;) {
@@ -364,9 +458,13 @@ class Translator {
       if (k.K == Token::End || (k.K == Token::Symbol && k.Text == ")")) break;
       if (arg && k.K == Token::Symbol && k.Text == ",") break;
       if (k.K == Token::Symbol && (k.Text == "," || k.Text == ";")) {
-        if (k.Text == ";") finish();
+        if (k.Text == ";") {
+          finish();
+          StatementParams = ParamsSeen;   // the next statement numbers its markers from 1
+        }
         r.Sql += k.Pre + k.Text;
         r.Other = true;
+        target = inSet && k.Text == ",";
         ++P;
         continue;
       }
@@ -374,29 +472,36 @@ class Translator {
       bool joinSide = (u == "LEFT" || u == "RIGHT") && !IsSym(P + 1, "(");
       if (k.K == Token::Word && (IsClauseWord(u) || joinSide)) {
         r.Other = true;
+        if (!InList(u, {"ASC", "DESC", "COLLATE", "AS"})) inKeys = false;
+        inSet = target = u == "SET";
         if (u == "DISTINCTROW" || u == "DISTINCT") {
           r.Sql += k.Pre + "DISTINCT";
           if (selectSeen && fromPos == String::npos) distinct = true;
         } else {
           if (u == "SELECT" && selectSeen && fromPos == String::npos) unionSeen = true;   // (odd; refused with TOP)
-          if (u == "FROM" && selectSeen && fromPos == String::npos) {
-            fromPos = r.Sql.size();
-            paramsAtFrom = ParamsSeen;
-          }
+          if (u == "FROM" && selectSeen && fromPos == String::npos) fromPos = r.Sql.size();
           if (u == "UNION" || u == "EXCEPT" || u == "INTERSECT") unionSeen = true;
-          if (u == "ORDER" && IsWordAt(P + 1, "BY") && orderPos == String::npos) {
-            orderPos = r.Sql.size();
-            paramsAtOrder = ParamsSeen;
-            r.Sql += k.Pre + k.Text + T[P + 1].Pre + T[P + 1].Text;
+          if ((u == "ORDER" || u == "GROUP") && IsWordAt(P + 1, "BY")) {
+            if (u == "ORDER" && orderPos == String::npos) {
+              orderPos = r.Sql.size();
+              r.Sql += k.Pre + k.Text + T[P + 1].Pre + T[P + 1].Text;
+              keysPos = r.Sql.size();
+              inOrder = true;
+            } else {
+              r.Sql += k.Pre + k.Text + T[P + 1].Pre + T[P + 1].Text;
+            }
             P += 2;
-            keysPos = r.Sql.size();
-            inOrder = true;
+            inKeys = true;
             continue;
           }
           r.Sql += k.Pre + k.Text;
         }
         ++P;
-        if (u == "SELECT") selectSeen = true;
+        if (u == "SELECT") {
+          selectSeen = true;
+          ++r.Selects;
+          r.SelectColumns = 0;
+        }
         // TOP n right after SELECT (and DISTINCT or ALL).
         if ((u == "SELECT" || u == "DISTINCT" || u == "DISTINCTROW" || u == "ALL") && selectSeen &&
             fromPos == String::npos && top.empty() && IsWordAt(P, "TOP") && T[P + 1].K == Token::Number) {
@@ -408,14 +513,57 @@ class Translator {
         }
         continue;
       }
+      if (target) {
+        // column = value: an assignment, not a comparison.
+        target = false;
+        Expr column = Parse(lCompare + 1);
+        Append(r.Sql, column.Pre + column.Text());
+        if (IsSym(P, "=")) {
+          r.Sql += T[P].Pre + "=";
+          ++P;
+        }
+        r.Other = true;
+        continue;
+      }
       Expr e = Parse(lOr);
-      if (inOrder && (e.IsNumber || (e.IsName && Aliases.count(UpperCase(e.Raw))))) orderUnsafe = true;
+      bool inSelectList = selectSeen && fromPos == String::npos;
+      if (inSelectList) {
+        ++r.SelectColumns;
+        r.SelectKind = e.Kind;
+      }
+      if (AsFollows()) {
+        // What the name stands for, for the next run over the text.
+        String name = UpperCase(Bare(T[P + 1]));
+        auto [it, added] = Found.emplace(name, e.Kind);
+        if (!added && it->second != e.Kind) it->second = TJetKind::Unknown;
+      }
+      if (inOrder && inKeys && (e.IsNumber || (e.IsName && Aliases.count(UpperCase(e.Raw))))) orderUnsafe = true;
+      if (inKeys && MayBeText(e.Kind) && !e.IsNumber) {
+        // Texts sort and group without regard to case.
+        Collate(e);
+      } else if (distinct && inSelectList && e.Kind == TJetKind::Text && (e.IsName || AsFollows())) {
+        // DISTINCT texts: one row for texts that differ in case only. The
+        // column keeps its name.
+        String name = e.IsName && !AsFollows() ? e.Raw : String();
+        Collate(e);
+        if (!name.empty()) e.Sql += " AS " + QuoteName(name);
+      }
       Append(r.Sql, e.Pre + e.Text());
       ++r.Exprs;
       r.Last = std::move(e);
     }
     finish();
+    if (r.Selects != 1 || r.SelectColumns != 1) r.SelectKind = TJetKind::Unknown;
     return r;
+  }
+
+  static String QuoteName(const String& name) {
+    String out = "\"";
+    for (char c : name) {
+      if (c == '"') out += '"';
+      out += c;
+    }
+    return out + "\"";
   }
 
   // The operator at P, its level and whether it takes NOT before it.
@@ -462,8 +610,39 @@ class Translator {
     l.Wrap(name + "(", rest + ")");
     return l;
   }
-  static String DateHints(const Expr& l, const Expr& r) {
-    return IntToStr((l.Kind == TJetKind::Date ? 1 : 0) | (r.Kind == TJetKind::Date ? 2 : 0));
+  // The expression compared by Jet's collation of texts.
+  static void Collate(Expr& e) {
+    TJetKind kind = e.Kind;
+    bool parens = e.Prec != lNone;
+    e.BecomeOperandOf(kind, lNone);
+    if (parens) e.Wrap("(", ")");
+    e.Sql += " COLLATE jet";
+  }
+  // A date's day number, for a comparison with a number.
+  static void Days(Expr& e) {
+    if (e.Kind != TJetKind::Date) return;
+    e.BecomeOperandOf(TJetKind::Number, lNone);
+    e.Wrap("jet_days(", ")");
+  }
+  // A text column against a number: Jet refuses the comparison rather
+  // than compare the text's characters with the number's.
+  void CheckComparable(const Expr& a, const Expr& b) const {
+    auto textColumn = [](const Expr& e) { return e.IsName && e.Kind == TJetKind::Text; };
+    auto number = [](const Expr& e) { return e.Kind == TJetKind::Number && !e.IsParam; };
+    if ((textColumn(a) && number(b)) || (number(a) && textColumn(b)))
+      throw EADOError("Data type mismatch in criteria expression (a text compared with a number): " + Shown);
+  }
+  // l op r for = <> < > <= >=.
+  Expr Compare(Expr l, const String& op, Expr r) {
+    CheckComparable(l, r);
+    if ((l.Kind == TJetKind::Date && r.Kind == TJetKind::Number) ||
+        (l.Kind == TJetKind::Number && r.Kind == TJetKind::Date)) {
+      Days(l);
+      Days(r);
+    } else if (MayBeText(l.Kind) && MayBeText(r.Kind)) {
+      Collate(l);
+    }
+    return Native(std::move(l), op, r, lCompare, TJetKind::Number);
   }
 
   // a & b: a Null side is "", Null only when both are.
@@ -484,10 +663,14 @@ class Translator {
       e.NeverNull = true;
       return e;
     }
-    String hints = DateHints(l, r);
-    Expr e = CallAround(std::move(l), "jet_concat", ", " + r.Text() + ", " + hints, TJetKind::Text);
-    e.NeverNull = neverNull;
-    return e;
+    String rest = ", " + r.Text();
+    if (l.CanExtend('c', lConcat)) {
+      l.Extend(rest, r, TJetKind::Text);
+    } else {
+      l.StartChain('c', lConcat, "jet_concat", rest, r, TJetKind::Text);
+    }
+    l.NeverNull = neverNull;
+    return l;
   }
 
   // + - * / \ Mod ^: SQLite's own operator where both kinds are numbers
@@ -507,9 +690,10 @@ class Translator {
     if (o == "+") kind = ld || rd ? TJetKind::Date : lk == TJetKind::Number || rk == TJetKind::Number ? TJetKind::Number : TJetKind::Unknown;
     else if (o == "-") kind = ld != rd ? TJetKind::Date : TJetKind::Number;
     String code = o == "MOD" ? String("M") : o;
-    String hints = DateHints(l, r);
-    l.Front.push_back("'" + code + "', ");   // the operator goes before the left operand
-    return CallAround(std::move(l), "jet_arith", ", " + r.Text() + ", " + hints, kind);
+    String rest = ", '" + code + "', " + r.Text();
+    if (l.CanExtend('a', level)) l.Extend(rest, r, kind);
+    else l.StartChain('a', level, "jet_arith", rest, r, kind);
+    return l;
   }
 
   Expr Parse(int minLevel) {
@@ -528,7 +712,7 @@ class Translator {
       Expr right = Parse(level + 1);
       if (u == "OR" || u == "AND") left = Native(std::move(left), op.Pre + op.Text, right, level, TJetKind::Number);
       else if (level == lCompare)
-        left = Native(std::move(left), op.Pre + (u == "!=" ? String("<>") : op.Text), right, level, TJetKind::Number);
+        left = Compare(std::move(left), op.Pre + (u == "!=" ? String("<>") : op.Text), std::move(right));
       else if (u == "&") left = Concat(std::move(left), op.Pre, right);
       else if (u == "||") left = Native(std::move(left), op.Pre + op.Text, right, level, TJetKind::Text);
       else left = Arith(std::move(left), op, right, level);
@@ -549,13 +733,8 @@ class Translator {
     words += op.Pre + op.Text;
     ++P;
     if (u == "LIKE") {
+      // Jet's wildcards and the collation's folding: jet_like.
       Expr pattern = Parse(lConcat);
-      String native;
-      if (pattern.IsText && NativeLikePattern(pattern.Raw, native)) {
-        Expr p = pattern;
-        p.Sql = QuoteText(native);
-        return Native(std::move(left), words, p, lCompare, TJetKind::Number);
-      }
       Expr e = CallAround(std::move(left), "jet_like", ", " + pattern.Text(), TJetKind::Number);
       if (negated) {
         e.Front.push_back("NOT ");
@@ -572,7 +751,10 @@ class Translator {
       return Native(std::move(left), words, r, lCompare, TJetKind::Number);
     }
     if (u == "IN") {
+      KeepParens = true;
       Expr r = Unary();
+      KeepParens = false;
+      if (MayBeText(left.Kind)) Collate(left);
       return Native(std::move(left), words, r, lCompare, TJetKind::Number);
     }
     // BETWEEN
@@ -581,6 +763,16 @@ class Translator {
     String andWord = T[P].Pre + T[P].Text;
     ++P;
     Expr high = Parse(lConcat);
+    CheckComparable(left, low);
+    CheckComparable(left, high);
+    auto is = [&](TJetKind k) { return left.Kind == k || low.Kind == k || high.Kind == k; };
+    if (is(TJetKind::Date) && is(TJetKind::Number)) {
+      Days(left);
+      Days(low);
+      Days(high);
+    } else if (MayBeText(left.Kind) && MayBeText(low.Kind) && MayBeText(high.Kind)) {
+      Collate(left);
+    }
     Expr e = Native(std::move(left), words, low, lCompare, TJetKind::Number);
     Append(e.Sql, andWord);
     Append(e.Sql, high.Pre + Operand(high, lCompare));
@@ -592,6 +784,7 @@ class Translator {
     const Token& k = T[P];
     if (k.K == Token::Symbol && (k.Text == "-" || k.Text == "+")) {
       ++P;
+      KeepParens = false;
       Expr x = Parse(lNeg);
       if (k.Text == "+") {
         x.Pre = k.Pre + x.Pre;
@@ -607,12 +800,13 @@ class Translator {
       }
       Expr e;
       e.Pre = k.Pre;
-      e.Sql = "jet_arith('-', 0, " + x.Text() + ", " + String(x.Kind == TJetKind::Date ? "2" : "0") + ")";
+      e.Sql = "jet_arith(0, '-', " + x.Text() + ", " + String(x.Kind == TJetKind::Date ? "2" : "0") + ")";
       e.Kind = x.Kind == TJetKind::Date ? TJetKind::Date : TJetKind::Number;
       return e;
     }
     if (k.K == Token::Word && UpperCase(k.Text) == "NOT") {
       ++P;
+      KeepParens = false;
       Expr x = Parse(lNot);
       Expr e;
       e.Pre = k.Pre;
@@ -628,6 +822,7 @@ class Translator {
     const Token& k = T[P];
     Expr e;
     e.Pre = k.Pre;
+    bool keepParens = std::exchange(KeepParens, false);
     switch (k.K) {
       case Token::End:
         return e;
@@ -653,13 +848,19 @@ class Translator {
         e.NeverNull = true;
         return e;
       }
-      case Token::Param:
+      case Token::Param: {
         ++P;
-        ++ParamsSeen;
-        e.Sql = "?";
+        // The kind of the value bound to it; numbered within its statement.
+        size_t index = ParamsSeen++;
+        char kind = index < ParamKinds.size() ? ParamKinds[index] : '?';
+        e.Sql = "?" + IntToStr(Int64(ParamsSeen - StatementParams));
+        e.Kind = kind == 'N' ? TJetKind::Number : kind == 'T' ? TJetKind::Text : kind == 'D' ? TJetKind::Date
+                                                                                               : TJetKind::Unknown;
+        e.IsParam = true;
         return e;
+      }
       case Token::Symbol:
-        if (k.Text == "(") return Group();
+        if (k.Text == "(") return Group(keepParens);
         if (k.Text == ")") return e;
         ++P;
         e.Sql = k.Text;   // "*" of count(*) or SELECT *; anything else SQLite judges
@@ -708,7 +909,18 @@ class Translator {
       P += 2;
     }
     e.IsName = true;
-    if (Schema && !e.Raw.empty() && !Aliases.count(UpperCase(e.Raw))) e.Kind = Schema->Kind(e.Raw);
+    if (e.Raw.empty()) return e;
+    String upper = UpperCase(e.Raw);
+    TJetKind column = Schema ? Schema->Kind(e.Raw) : TJetKind::Unknown;
+    if (!Aliases.count(upper) || AsFollows()) {
+      // A column (also the one named anew in "D as D").
+      e.Kind = column;
+    } else if (Known) {
+      // A name given with AS: the kind of what it names, unless a column
+      // of that name has another.
+      auto it = Known->find(upper);
+      if (it != Known->end() && (column == TJetKind::Unknown || column == it->second)) e.Kind = it->second;
+    }
     return e;
   }
 
@@ -720,6 +932,9 @@ class Translator {
       called = "jet_" + LowerCase(name.Text);   // LEFT and RIGHT are join keywords in SQLite
       u = "JET_" + u;
     }
+    // Conversions and totals of a date take its day number (SQLite would
+    // read the leading number of its storage text, the year).
+    bool days = InList(u, {"CDBL", "CLNG", "CINT", "CCUR", "SUM", "AVG"});
     Expr e;
     e.Pre = name.Pre;
     e.Sql = called + T[P + 1].Pre + "(";
@@ -727,8 +942,10 @@ class Translator {
     std::vector<TJetKind> kinds;
     while (T[P].K != Token::End && !IsSym(P, ")")) {
       RegionResult a = Region(true);
-      kinds.push_back(a.Exprs == 1 && !a.Other ? a.Last.Kind : TJetKind::Unknown);
-      e.Sql += a.Sql;
+      bool single = a.Exprs == 1 && !a.Other;
+      kinds.push_back(single ? a.Last.Kind : TJetKind::Unknown);
+      if (days && single && a.Last.Kind == TJetKind::Date) e.Sql += a.Last.Pre + "jet_days(" + a.Last.Text() + ")";
+      else e.Sql += a.Sql;
       if (IsSym(P, ",")) {
         e.Sql += T[P].Pre + ",";
         ++P;
@@ -743,20 +960,33 @@ class Translator {
     return e;
   }
 
-  // ( expression ), ( list ), ( subquery ), ( joins ).
-  Expr Group() {
+  // ( expression ), ( list ), ( subquery ), ( joins ). `keep`: the list of
+  // IN, which keeps its parentheses whatever it holds.
+  Expr Group(bool keep) {
     Expr e;
     e.Pre = T[P].Pre;
     ++P;
     RegionResult inner = Region(false);
+    bool closed = IsSym(P, ")");
+    if (!keep && closed && inner.Exprs == 1 && !inner.Other && inner.Last.ChainOp) {
+      // (a + b) of a chain call: the call needs no parentheses, and a
+      // further operator of its level extends it instead of nesting calls.
+      ++P;
+      Expr x = std::move(inner.Last);
+      x.Pre = e.Pre;
+      return x;
+    }
     e.Sql = "(" + inner.Sql;
-    if (IsSym(P, ")")) {
+    if (closed) {
       e.Sql += T[P].Pre + ")";
       ++P;
     }
     if (inner.Exprs == 1 && !inner.Other) {
       e.Kind = inner.Last.Kind;
       e.NeverNull = inner.Last.NeverNull;
+    } else if (inner.Selects == 1) {
+      // A subquery of one column: the kind of that column.
+      e.Kind = inner.SelectKind;
     }
     return e;
   }
@@ -764,10 +994,119 @@ class Translator {
 
 }  // namespace
 
-String TranslateJetSQL(const String& jet, const String& shown, const TJetSchema* schema) {
+String TranslateJetSQL(const String& jet, const String& shown, const TJetSchema* schema, const String& paramKinds) {
   const String& quoted = shown.empty() ? jet : shown;
-  Translator t(Tokenize(jet, quoted), quoted, schema);
-  return t.Run();
+  std::vector<Token> tokens = Tokenize(jet, quoted);
+  Translator first(tokens, quoted, schema, paramKinds, nullptr);
+  String sql = first.Run();
+  if (!first.FoundAnyKind()) return sql;
+  // Names given with AS keep the kind of what they name (a date stays a
+  // date): a second run knows them wherever they are used.
+  Translator second(tokens, quoted, schema, paramKinds, &first.Found);
+  return second.Run();
+}
+
+// ---------------------------------------------------------------------------
+// Jet's comparison of texts.
+
+namespace {
+
+// Scripts without case: Chinese characters (with the rare extension A),
+// their punctuation, kana and Hangul syllables. Most of the program's text
+// is Chinese: it folds without a look at the case tables.
+bool Caseless(char32_t c) {
+  return (c >= 0x3000 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
+         (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF);
+}
+
+// The upper case of one character by the case tables, or the character
+// itself where its upper case is more than one character (ß).
+char32_t UpperByTables(char32_t c) {
+  try {
+    String upper = AnsiUpperCase(Utf8Encode(c));
+    size_t i = 0;
+    char32_t u = Utf8Decode(upper, i);
+    return i == upper.size() ? u : c;
+  } catch (...) {
+    return c;
+  }
+}
+
+// The characters below U+0500 (Latin, Greek, Cyrillic), folded once.
+struct FoldTable {
+  char32_t Map[0x500];
+  FoldTable() {
+    for (char32_t c = 0; c < 0x500; ++c) Map[c] = c < 0x80 ? (c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c) : UpperByTables(c);
+  }
+};
+
+// UTF-8 decoding over a plain buffer; a stray byte stands for itself.
+char32_t DecodeAt(const char* s, size_t n, size_t& i) {
+  unsigned char c = static_cast<unsigned char>(s[i]);
+  size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+  if (len == 0 || i + len > n) {
+    ++i;
+    return c;
+  }
+  char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+  for (size_t k = 1; k < len; ++k) {
+    unsigned char t = static_cast<unsigned char>(s[i + k]);
+    if ((t >> 6) != 2) {
+      ++i;
+      return c;
+    }
+    cp = cp << 6 | (t & 0x3F);
+  }
+  i += len;
+  return cp;
+}
+
+}  // namespace
+
+// A character as Jet's comparison sees it: full-width forms of ASCII
+// (U+FF01 to U+FF5E) as ASCII, and upper case.
+char32_t JetFoldChar(char32_t c) {
+  if (c >= 0xFF01 && c <= 0xFF5E) c -= 0xFEE0;
+  if (c < 0x80) return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+  if (Caseless(c)) return c;
+  static const FoldTable table;
+  if (c < 0x500) return table.Map[c];
+  return UpperByTables(c);
+}
+
+int JetCompareText(const char* a, size_t na, const char* b, size_t nb) {
+  size_t i = 0, j = 0;
+  while (i < na && j < nb) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[j]);
+    char32_t cx, cy;
+    if ((x | y) < 0x80) {
+      cx = x >= 'a' && x <= 'z' ? x - 'a' + 'A' : x;
+      cy = y >= 'a' && y <= 'z' ? y - 'a' + 'A' : y;
+      ++i;
+      ++j;
+    } else {
+      cx = JetFoldChar(DecodeAt(a, na, i));
+      cy = JetFoldChar(DecodeAt(b, nb, j));
+    }
+    if (cx != cy) return cx < cy ? -1 : 1;
+  }
+  return i < na ? 1 : j < nb ? -1 : 0;
+}
+
+// How Jet writes a number as text: an exponent with its sign and at least
+// two digits (1E+20, 1E-07).
+String JetNumberText(double v) {
+  String s = FloatToStr(v);
+  size_t e = s.find('E');
+  if (e == String::npos) return s;
+  String digits = s.substr(e + 1);
+  char sign = '+';
+  if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) {
+    sign = digits[0];
+    digits.erase(0, 1);
+  }
+  while (digits.size() < 2) digits = "0" + digits;
+  return s.substr(0, e) + "E" + sign + digits;
 }
 
 // ---------------------------------------------------------------------------
@@ -809,7 +1148,7 @@ void FnCStr(sqlite3_context* c, int, sqlite3_value** argv) {
   switch (sqlite3_value_type(argv[0])) {
     case SQLITE_NULL: sqlite3_result_null(c); return;
     case SQLITE_INTEGER: ResultText(c, IntToStr(sqlite3_value_int64(argv[0]))); return;
-    case SQLITE_FLOAT: ResultText(c, FloatToStr(sqlite3_value_double(argv[0]))); return;
+    case SQLITE_FLOAT: ResultText(c, JetNumberText(sqlite3_value_double(argv[0]))); return;
     default: ResultText(c, ArgText(argv[0])); return;
   }
 }
@@ -922,7 +1261,7 @@ void FnFormat(sqlite3_context* c, int argc, sqlite3_value** argv) {
     return;
   }
   double v = sqlite3_value_double(argv[0]);
-  ResultText(c, fmt.empty() ? FloatToStr(v) : FormatFloat(fmt, v));
+  ResultText(c, fmt.empty() ? JetNumberText(v) : FormatFloat(fmt, v));
 }
 
 // The operands of Jet's operators as the values of one row show them: a
@@ -973,7 +1312,7 @@ String TextOf(const JetValue& v) {
   switch (v.K) {
     case JetValue::Null: return String();
     case JetValue::Whole: return IntToStr(v.I);
-    case JetValue::Real: return FloatToStr(v.D);
+    case JetValue::Real: return JetNumberText(v.D);
     case JetValue::Date: return DateTimeToStr(v.D);
     default: return v.S;
   }
@@ -987,80 +1326,169 @@ Int64 WholeOf(const JetValue& v) {
   return Int64(x);
 }
 
-// jet_arith(op, a, b, dates): + - * / \ M(od) ^ with Jet's meaning; bit 0
-// of `dates` says a is a date, bit 1 that b is. Null on either side is
+// One step of Jet's arithmetic: + - * / \ M(od) ^. Null on either side is
 // Null; "+" of two texts joins them; a date plus or minus days is a date,
 // a date minus a date is days.
-void FnArith(sqlite3_context* c, int, sqlite3_value** argv) {
-  String op = ArgText(argv[0]);
-  int dates = sqlite3_value_int(argv[3]);
-  JetValue a = ValueOf(argv[1], dates & 1), b = ValueOf(argv[2], dates & 2);
-  if (a.K == JetValue::Null || b.K == JetValue::Null) { sqlite3_result_null(c); return; }
-  char o = op.empty() ? '?' : op[0];
-  if (o == '+' && a.K == JetValue::Text && b.K == JetValue::Text) { ResultText(c, a.S + b.S); return; }
+JetValue ArithStep(char o, const JetValue& a, const JetValue& b) {
+  JetValue r;
+  if (a.K == JetValue::Null || b.K == JetValue::Null) return r;
+  if (o == '+' && a.K == JetValue::Text && b.K == JetValue::Text) {
+    r.K = JetValue::Text;
+    r.S = a.S + b.S;
+    return r;
+  }
   bool ad = a.K == JetValue::Date, bd = b.K == JetValue::Date;
   if (a.K == JetValue::Whole && b.K == JetValue::Whole && (o == '+' || o == '-' || o == '*')) {
-    Int64 r;
-    bool overflow = o == '+' ? __builtin_add_overflow(a.I, b.I, &r)
-                  : o == '-' ? __builtin_sub_overflow(a.I, b.I, &r)
-                             : __builtin_mul_overflow(a.I, b.I, &r);
-    if (!overflow) { sqlite3_result_int64(c, r); return; }
+    Int64 w;
+    bool overflow = o == '+' ? __builtin_add_overflow(a.I, b.I, &w)
+                  : o == '-' ? __builtin_sub_overflow(a.I, b.I, &w)
+                             : __builtin_mul_overflow(a.I, b.I, &w);
+    if (!overflow) {
+      r.K = JetValue::Whole;
+      r.I = w;
+      r.D = double(w);
+      return r;
+    }
   }
   if (o == '\\' || o == 'M') {
     Int64 x = WholeOf(a), y = WholeOf(b);
     if (y == 0) throw EZeroDivide("Division by zero");
     if (x == INT64_MIN && y == -1) throw EConvertError("Overflow");
-    sqlite3_result_int64(c, o == 'M' ? x % y : x / y);
-    return;
+    r.K = JetValue::Whole;
+    r.I = o == 'M' ? x % y : x / y;
+    r.D = double(r.I);
+    return r;
   }
-  double x = NumberOf(a), y = NumberOf(b), r;
+  double x = NumberOf(a), y = NumberOf(b), v;
   bool date = false;
   switch (o) {
-    case '+': r = x + y; date = ad || bd; break;
-    case '-': r = x - y; date = ad != bd; break;
-    case '*': r = x * y; break;
+    case '+': v = x + y; date = ad || bd; break;
+    case '-': v = x - y; date = ad != bd; break;
+    case '*': v = x * y; break;
     case '/':
       if (y == 0) throw EZeroDivide("Division by zero");
-      r = x / y;
+      v = x / y;
       break;
-    case '^': r = std::pow(x, y); break;
-    default: throw EConvertError("Unknown operator " + op);
+    case '^': v = std::pow(x, y); break;
+    default: throw EConvertError(String("Unknown operator ") + o);
   }
   if (date) {
     char buf[20];
-    if (!DateTimeToStorageForm(r, buf)) throw EConvertError("Overflow: the date is out of range");
-    sqlite3_result_text(c, buf, 19, SQLITE_TRANSIENT);
-    return;
+    if (!DateTimeToStorageForm(v, buf)) throw EConvertError("Overflow: the date is out of range");
+    r.K = JetValue::Date;
+  } else {
+    if (!std::isfinite(v)) throw EConvertError("Overflow");
+    r.K = JetValue::Real;
   }
-  if (!std::isfinite(r)) throw EConvertError("Overflow");
-  sqlite3_result_double(c, r);
+  r.D = v;
+  return r;
 }
 
-// jet_concat(a, b, dates): a & b. A Null side is "", both Null is Null;
-// numbers and dates are written as Jet writes them.
-void FnConcat(sqlite3_context* c, int, sqlite3_value** argv) {
-  int dates = sqlite3_value_int(argv[2]);
-  JetValue a = ValueOf(argv[0], dates & 1), b = ValueOf(argv[1], dates & 2);
-  if (a.K == JetValue::Null && b.K == JetValue::Null) { sqlite3_result_null(c); return; }
-  ResultText(c, TextOf(a) + TextOf(b));
+void ResultValue(sqlite3_context* c, const JetValue& v) {
+  switch (v.K) {
+    case JetValue::Null: sqlite3_result_null(c); return;
+    case JetValue::Whole: sqlite3_result_int64(c, v.I); return;
+    case JetValue::Real: sqlite3_result_double(c, v.D); return;
+    case JetValue::Text: ResultText(c, v.S); return;
+    case JetValue::Date: {
+      char buf[20];
+      if (!DateTimeToStorageForm(v.D, buf)) throw EConvertError("Overflow: the date is out of range");
+      sqlite3_result_text(c, buf, 19, SQLITE_TRANSIENT);
+      return;
+    }
+  }
+}
+
+// jet_arith(a, op1, b, op2, c, ..., dates): ((a op1 b) op2 c) ... with
+// Jet's meaning, each op one of + - * / \ M(od) ^; bit i of `dates` says
+// operand i is a date (its text the storage form).
+void FnArith(sqlite3_context* c, int argc, sqlite3_value** argv) {
+  if (argc < 4 || argc % 2 != 0) throw EConvertError("jet_arith takes operands and operators");
+  Int64 dates = sqlite3_value_int64(argv[argc - 1]);
+  int operands = argc / 2;
+  JetValue acc = ValueOf(argv[0], dates & 1);
+  for (int i = 1; i < operands; ++i) {
+    String op = ArgText(argv[2 * i - 1]);
+    JetValue b = ValueOf(argv[2 * i], (dates >> i) & 1);
+    acc = ArithStep(op.empty() ? '?' : op[0], acc, b);
+  }
+  ResultValue(c, acc);
+}
+
+// jet_concat(a, b, ..., dates): a & b & ... A Null operand is "", all of
+// them Null is Null; numbers and dates are written as Jet writes them.
+void FnConcat(sqlite3_context* c, int argc, sqlite3_value** argv) {
+  if (argc < 3) throw EConvertError("jet_concat takes two operands or more");
+  Int64 dates = sqlite3_value_int64(argv[argc - 1]);
+  String out;
+  bool any = false;
+  for (int i = 0; i + 1 < argc; ++i) {
+    JetValue v = ValueOf(argv[i], (dates >> i) & 1);
+    if (v.K == JetValue::Null) continue;
+    any = true;
+    out += TextOf(v);
+  }
+  if (!any) sqlite3_result_null(c);
+  else ResultText(c, out);
+}
+
+// jet_days(value): a date's day number (a date's storage text); other
+// values as they are.
+void FnDays(sqlite3_context* c, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
+    TDateTime d;
+    if (ISOToDateTime(ArgText(argv[0]), d)) {
+      sqlite3_result_double(c, d);
+      return;
+    }
+  }
+  sqlite3_result_value(c, argv[0]);
 }
 
 // Jet's LIKE: * or % any run of characters, ? or _ one character, # one
-// digit, [abc] [a-z] one of a list, [!abc] one not in it; letters of
-// either case (A to Z) alike, as SQLite's own LIKE has them.
-char32_t FoldAscii(char32_t ch) { return ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch; }
+// digit, [abc] [a-z] one of a list, [!abc] one not in it; characters
+// compared as the collation folds them (case and width).
+struct LikePattern {
+  std::vector<char32_t> P;
+  std::vector<bool> Literal;   // a full-width "*" or "?" folded: no wildcard
+};
 
-bool JetLikeMatch(const String& text, const String& pattern) {
-  std::vector<char32_t> t, p;
-  for (size_t i = 0; i < text.size();) t.push_back(FoldAscii(Utf8Decode(text, i)));
-  for (size_t i = 0; i < pattern.size();) p.push_back(FoldAscii(Utf8Decode(pattern, i)));
+LikePattern FoldLikePattern(const String& pattern) {
+  LikePattern lp;
+  for (size_t i = 0; i < pattern.size();) {
+    char32_t original = Utf8Decode(pattern, i);
+    char32_t folded = JetFoldChar(original);
+    lp.P.push_back(folded);
+    lp.Literal.push_back(original >= 0x80 && folded < 0x80);
+  }
+  // The lists of the whole pattern are checked first, so a bad one is
+  // refused whatever the text.
+  const auto& p = lp.P;
+  for (size_t pi = 0; pi < p.size(); ++pi) {
+    if (p[pi] != '[' || lp.Literal[pi]) continue;
+    size_t k = pi + 1;
+    if (k < p.size() && p[k] == '!') ++k;
+    size_t first = k;
+    while (k < p.size() && (p[k] != ']' || k == first)) ++k;
+    if (k >= p.size() || k == first) throw EConvertError("Invalid pattern string");
+    pi = k;
+  }
+  return lp;
+}
+
+bool JetLikeMatch(const String& text, const LikePattern& lp) {
+  std::vector<char32_t> t;
+  for (size_t i = 0; i < text.size();) t.push_back(JetFoldChar(Utf8Decode(text, i)));
+  const auto& p = lp.P;
+  auto wild = [&](size_t pi, char w) { return p[pi] == char32_t(w) && !lp.Literal[pi]; };
+  auto star = [&](size_t pi) { return wild(pi, '*') || wild(pi, '%'); };
   // Whether p[pi...] (one element) matches ch; `next` is the element after.
   auto one = [&](size_t pi, char32_t ch, size_t& next) -> bool {
     char32_t pc = p[pi];
     next = pi + 1;
-    if (pc == '?' || pc == '_') return true;
-    if (pc == '#') return ch >= '0' && ch <= '9';
-    if (pc != '[') return pc == ch;
+    if (wild(pi, '?') || wild(pi, '_')) return true;
+    if (wild(pi, '#')) return ch >= '0' && ch <= '9';
+    if (!wild(pi, '[')) return pc == ch;
     size_t k = pi + 1;
     bool negate = k < p.size() && p[k] == '!';
     if (negate) ++k;
@@ -1074,20 +1502,14 @@ bool JetLikeMatch(const String& text, const String& pattern) {
         in = true;
       }
     }
-    if (k >= p.size() || k == first) throw EConvertError("Invalid pattern string");
     next = k + 1;
     return in != negate;
   };
-  // Checks the lists of the whole pattern first, so a bad one is refused
-  // whatever the text.
-  for (size_t pi = 0, next; pi < p.size(); pi = next)
-    if (p[pi] == '*' || p[pi] == '%') next = pi + 1;
-    else one(pi, 0, next);
   const size_t none = size_t(-1);
-  size_t ti = 0, pi = 0, star = none, mark = 0;
+  size_t ti = 0, pi = 0, starAt = none, mark = 0;
   while (ti < t.size()) {
-    if (pi < p.size() && (p[pi] == '*' || p[pi] == '%')) {
-      star = ++pi;
+    if (pi < p.size() && star(pi)) {
+      starAt = ++pi;
       mark = ti;
       continue;
     }
@@ -1097,18 +1519,98 @@ bool JetLikeMatch(const String& text, const String& pattern) {
       pi = next;
       continue;
     }
-    if (star == none) return false;
-    pi = star;
+    if (starAt == none) return false;
+    pi = starAt;
     ti = ++mark;
   }
-  while (pi < p.size() && (p[pi] == '*' || p[pi] == '%')) ++pi;
+  while (pi < p.size() && star(pi)) ++pi;
   return pi == p.size();
 }
 
-// jet_like(value, pattern): Null when either is Null.
+// jet_like(value, pattern): Null when either is Null. The folded pattern
+// is kept with the statement while the pattern stays the same (a literal).
 void FnLike(sqlite3_context* c, int, sqlite3_value** argv) {
   if (ArgNull(argv[0]) || ArgNull(argv[1])) { sqlite3_result_null(c); return; }
-  sqlite3_result_int(c, JetLikeMatch(TextOf(ValueOf(argv[0], false)), ArgText(argv[1])) ? 1 : 0);
+  auto* pattern = static_cast<LikePattern*>(sqlite3_get_auxdata(c, 1));
+  if (!pattern) {
+    pattern = new LikePattern(FoldLikePattern(ArgText(argv[1])));
+    sqlite3_set_auxdata(c, 1, pattern, [](void* p) { delete static_cast<LikePattern*>(p); });
+    // (SQLite may free it at once when it cannot keep it.)
+    pattern = static_cast<LikePattern*>(sqlite3_get_auxdata(c, 1));
+    if (!pattern) {
+      LikePattern once = FoldLikePattern(ArgText(argv[1]));
+      sqlite3_result_int(c, JetLikeMatch(TextOf(ValueOf(argv[0], false)), once) ? 1 : 0);
+      return;
+    }
+  }
+  sqlite3_result_int(c, JetLikeMatch(TextOf(ValueOf(argv[0], false)), *pattern) ? 1 : 0);
+}
+
+// Round(x [, digits]): half to even on the number's decimal digits, as Jet
+// rounds (Round(2.5) is 2, Round(1.25, 1) is 1.2: 1.25 is written so).
+double JetRound(double x, int digits) {
+  if (!std::isfinite(x) || x == 0) return x;
+  bool negative = x < 0;
+  double ax = negative ? -x : x;
+  // The shortest decimal form that reads back as the number.
+  char buf[40];
+  for (int precision = 1; precision <= 17; ++precision) {
+    std::snprintf(buf, sizeof buf, "%.*e", precision - 1, ax);
+    if (std::strtod(buf, nullptr) == ax) break;
+  }
+  // buf is "d.ddde±xx": its digits and the power of ten of the first one.
+  String mantissa;
+  const char* q = buf;
+  for (; *q && *q != 'e'; ++q)
+    if (*q != '.') mantissa += *q;
+  int exponent = std::atoi(q + 1);
+  // Digits kept: those before the point and `digits` after it.
+  Int64 keep = Int64(exponent) + 1 + digits;
+  if (keep >= Int64(mantissa.size())) return x;
+  if (keep < 0) return negative ? -0.0 : 0.0;
+  Int64 whole = 0;
+  for (Int64 i = 0; i < keep; ++i) whole = whole * 10 + (mantissa[size_t(i)] - '0');
+  int next = mantissa[size_t(keep)] - '0';
+  bool rest = mantissa.find_first_not_of('0', size_t(keep) + 1) != String::npos;
+  if (next > 5 || (next == 5 && (rest || (whole & 1)))) ++whole;
+  std::snprintf(buf, sizeof buf, "%lldE%d", static_cast<long long>(whole), -digits);
+  double r = std::strtod(buf, nullptr);
+  return negative ? -r : r;
+}
+
+void FnRound(sqlite3_context* c, int argc, sqlite3_value** argv) {
+  if (ArgNull(argv[0]) || (argc > 1 && ArgNull(argv[1]))) { sqlite3_result_null(c); return; }
+  Int64 digits = argc > 1 ? sqlite3_value_int64(argv[1]) : 0;
+  if (digits < 0 || digits > 300) throw EConvertError("Invalid procedure call or argument (Round)");
+  JetValue v = ValueOf(argv[0], false);
+  if (v.K == JetValue::Whole) { sqlite3_result_int64(c, v.I); return; }
+  sqlite3_result_double(c, JetRound(NumberOf(v), int(digits)));
+}
+
+// Log(x): the natural logarithm.
+void FnLog(sqlite3_context* c, int, sqlite3_value** argv) {
+  if (ArgNull(argv[0])) { sqlite3_result_null(c); return; }
+  double x = NumberOf(ValueOf(argv[0], false));
+  if (!(x > 0)) throw EConvertError("Invalid procedure call or argument (Log)");
+  sqlite3_result_double(c, std::log(x));
+}
+
+// Hex(x): the whole number (rounded half to even) in hexadecimal; a
+// negative number in the width of Jet's Integer (16 bits) or Long (32).
+void FnHex(sqlite3_context* c, int, sqlite3_value** argv) {
+  if (ArgNull(argv[0])) { sqlite3_result_null(c); return; }
+  Int64 n = WholeOf(ValueOf(argv[0], false));
+  if (n < INT32_MIN || n > INT32_MAX) throw EConvertError("Overflow: " + IntToStr(n) + " is out of range");
+  UInt64 bits = n >= 0 ? UInt64(n) : n >= -32768 ? UInt64(n) & 0xFFFF : UInt64(n) & 0xFFFFFFFF;
+  ResultText(c, IntToHexBits(bits, 1));
+}
+
+// Time(): the local time of day, a date on 1899-12-30.
+void FnTime(sqlite3_context* c, int, sqlite3_value**) { ResultText(c, DateTimeToISO(Time())); }
+
+// The collation "jet".
+int CollateJet(void*, int na, const void* a, int nb, const void* b) {
+  return JetCompareText(static_cast<const char*>(a), size_t(na), static_cast<const char*>(b), size_t(nb));
 }
 
 using TSqlFunction = void (*)(sqlite3_context*, int, sqlite3_value**);
@@ -1166,7 +1668,15 @@ void RegisterJetFunctions(sqlite3* db) {
   Add<FnCCur>(db, "ccur", 1);
   Add<FnFormat>(db, "format", 1);
   Add<FnFormat>(db, "format", 2);
-  Add<FnArith>(db, "jet_arith", 4);
-  Add<FnConcat>(db, "jet_concat", 3);
+  Add<FnArith>(db, "jet_arith", -1);
+  Add<FnConcat>(db, "jet_concat", -1);
   Add<FnLike>(db, "jet_like", 2);
+  Add<FnDays>(db, "jet_days", 1);
+  // Jet's own meaning of names SQLite has functions of.
+  Add<FnRound>(db, "round", 1);
+  Add<FnRound>(db, "round", 2);
+  Add<FnLog>(db, "log", 1);
+  Add<FnHex>(db, "hex", 1);
+  Add<FnTime>(db, "time", 0, false);
+  sqlite3_create_collation_v2(db, "jet", SQLITE_UTF8, nullptr, CollateJet, nullptr);
 }

@@ -6,21 +6,25 @@
 //   a + b   adds numbers, joins two texts, moves a date by days
 //   a & b   joins texts, a Null side taken as "" (Null when both are)
 //   a / b   exact division; a \ b and a Mod b on whole numbers; a ^ b
-//   LIKE 'a*b?'  -> LIKE 'a%b_'; patterns with # (a digit) or [list]
-//                   and patterns known only when the query runs are
-//                   matched by jet_like
+//   a = b, <, IN, BETWEEN, ORDER BY, GROUP BY, DISTINCT on texts
+//           without regard to case (COLLATE jet); a date against a number
+//           compares its day number; a text column against a number is
+//           refused, as Jet refuses it
+//   LIKE 'a*b?'  -> jet_like, with Jet's wildcards (# a digit, [lists])
+//                   and the collation's folding of case and width
 //   SELECT TOP n ... ORDER BY k  -> the first n rows and every row tied
 //                   with the n-th
 //   DISTINCTROW                        -> DISTINCT
 //   Left(...), Right(...)              -> jet_left(...), jet_right(...)
 //   a trailing ";"                     -> removed
 // Where an operator's meaning depends on its operands' kinds, the kinds
-// come from the literals, the functions and the declared types of the
-// file's columns (TJetSchema). Where a kind is known only when the query
-// runs, a registered function (jet_arith, jet_concat, jet_like) decides on
-// the values. [bracketed names], comma joins and parenthesised INNER JOINs
-// are SQLite already. The Jet functions (InStr, CStr, IIf, Len, Mid, Left,
-// Right, UCase, LCase, Now, Date, Nz, CInt, CLng, CDbl, CCur, Format of
+// come from the literals, the functions, the parameters' values, the names
+// given with AS and the declared types of the file's columns (TJetSchema).
+// Where a kind is known only when the query runs, a registered function
+// (jet_arith, jet_concat, jet_like) decides on the values. [bracketed
+// names], comma joins and parenthesised INNER JOINs are SQLite already. The
+// Jet functions (InStr, CStr, IIf, Len, Mid, Left, Right, UCase, LCase,
+// Now, Date, Time, Nz, CInt, CLng, CDbl, CCur, Round, Log, Hex, Format of
 // dates) are SQL functions registered on each connection
 // (RegisterJetFunctions).
 #pragma once
@@ -28,26 +32,56 @@
 #include "System.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // The kind of a value as Jet's operators see it.
 enum class TJetKind : unsigned char { Unknown, Number, Text, Date, Null };
 
 // The kinds of the file's columns by name, from their declared types; a
-// name whose columns differ in kind between tables is Unknown.
+// name whose columns differ in kind between tables is Unknown. It also
+// keeps the translations made while the schema stays the same: the program
+// sends the same few texts again and again.
 class TJetSchema {
  public:
+  TJetSchema() = default;
+  TJetSchema(const TJetSchema&) = delete;
+  TJetSchema& operator=(const TJetSchema&) = delete;
+  ~TJetSchema();
   // Reads the columns again when the file's schema changed since the last
-  // call (or on the first).
+  // call (or on the first); the schema's version is asked by a statement
+  // prepared once. Forgets the translations then.
   void Refresh(sqlite3* db);
   TJetKind Kind(const String& column) const;
+  // A translation made earlier under `key` (the text and its parameters'
+  // kinds), or nullptr.
+  const String* Translation(const String& key) const;
+  void Remember(const String& key, const String& sql);
+  // Finalizes the prepared statement (before the file is closed).
+  void Release();
 
  private:
   std::map<String, TJetKind> FKinds;   // upper-case column name
+  std::map<String, String> FTranslations;
   int FVersion = -1;
+  sqlite3* FDb = nullptr;
+  sqlite3_stmt* FVersionStatement = nullptr;
 };
 
 // Raises EADOError for a malformed text, quoting `shown` (the text as the
 // caller wrote it, before its parameter markers were replaced) or else `jet`.
-// Without a schema every column's kind is Unknown.
-String TranslateJetSQL(const String& jet, const String& shown = String(), const TJetSchema* schema = nullptr);
+// Without a schema every column's kind is Unknown. `paramKinds` has a letter
+// for each parameter marker in order, the kind of the value bound to it:
+// 'N' number, 'T' text, 'D' date, '?' unknown (Null, or not given). The
+// markers are written numbered per statement (?1, ?2, ...), so that a copy
+// of a marker the translation makes stands for the same value.
+String TranslateJetSQL(const String& jet, const String& shown = String(), const TJetSchema* schema = nullptr,
+                       const String& paramKinds = String());
 void RegisterJetFunctions(sqlite3* db);
+
+// Jet's comparison of texts, the collation "jet" of every connection:
+// without regard to case, and full-width Latin letters, digits and signs
+// the same as their ASCII forms; otherwise by code point (Chinese text in
+// the order it always had). Negative, 0 or positive.
+int JetCompareText(const char* a, size_t na, const char* b, size_t nb);
+// One character as that comparison sees it.
+char32_t JetFoldChar(char32_t c);

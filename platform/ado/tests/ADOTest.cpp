@@ -1326,12 +1326,12 @@ TEST(JetTranslator, RewritesOnlyOutsideLiterals) {
   EXPECT_EQ(TranslateJetSQL("select 'True & #x#' from T where a & b"),
             "select 'True & #x#' from T where jet_concat(a, b, 0)");
   EXPECT_EQ(TranslateJetSQL("select \"it's\""), "select 'it''s'");
-  EXPECT_EQ(TranslateJetSQL("select a + b from T"), "select jet_arith('+', a, b, 0) from T");
+  EXPECT_EQ(TranslateJetSQL("select a + b from T"), "select jet_arith(a, '+', b, 0) from T");
   EXPECT_EQ(TranslateJetSQL("select 1 + 2 * 3, 'a' + 'b', 'a' & 'b', 1 - -1, 2--1"),
             "select 1 + 2 * 3, 'a' || 'b', 'a' || 'b', 1 - -1, 2- -1");
   EXPECT_EQ(TranslateJetSQL("select CStr(a) + ';' from T"), "select CStr(a) || ';' from T");
   EXPECT_EQ(TranslateJetSQL("select top 5 a from [My Table]"), "select a from [My Table] LIMIT 5");
-  EXPECT_EQ(TranslateJetSQL("select * from T where n like 'a*b?'"), "select * from T where n like 'a%b_'");
+  EXPECT_EQ(TranslateJetSQL("select * from T where n like 'a*b?'"), "select * from T where jet_like(n, 'a*b?')");
   EXPECT_THROW(TranslateJetSQL("select #2024-13-45#"), EADOError);
   EXPECT_THROW(TranslateJetSQL("select 'open"), EADOError);
 }
@@ -1341,8 +1341,10 @@ TEST(JetTranslator, PlusJoinsTextAfterNestedCalls) {
   EXPECT_EQ(TranslateJetSQL("select CStr(Len(a) + 1) + 'x' + Mid(b, (1), 2) from T"),
             "select (CStr(Len(a) + 1) || 'x') || Mid(b, (1), 2) from T");
   EXPECT_EQ(TranslateJetSQL("select CStr(a) + 'x' + (b + c) from T"),
-            "select jet_arith('+', CStr(a) || 'x', (jet_arith('+', b, c, 0)), 0) from T");
-  EXPECT_EQ(TranslateJetSQL("select Mid(a, (1), 2) + b from T"), "select jet_arith('+', Mid(a, (1), 2), b, 0) from T");
+            "select jet_arith(CStr(a) || 'x', '+', jet_arith(b, '+', c, 0), 0) from T");
+  EXPECT_EQ(TranslateJetSQL("select Mid(a, (1), 2) + b from T"), "select jet_arith(Mid(a, (1), 2), '+', b, 0) from T");
+  // A chain of one level is one call, also through parentheses.
+  EXPECT_EQ(TranslateJetSQL("select ((a + b) - c) + d from T"), "select jet_arith(a, '+', b, '-', c, '+', d, 0) from T");
 }
 
 TEST_F(AdoFixture, OutOfRangeConversionsFailInsideTheStatement) {
@@ -1715,21 +1717,36 @@ JetModelValue MArith(char op, const JetModelValue& a, const JetModelValue& b) {
   double x, y;
   if (!MToNum(a, x) || !MToNum(b, y)) return MErr();
   bool ad = a.K == JetModelValue::Date, bd = b.K == JetModelValue::Date;
+  // A date outside 0001-01-01 to 9999-12-31 has no value.
+  auto date = [](double d) { return d > -693594.0 && d < 2958466.0 ? MDate(d) : MErr(); };
   switch (op) {
-    case '+': return ad || bd ? MDate(x + y) : MNum(x + y);
-    case '-': return ad != bd ? MDate(x - y) : MNum(x - y);
+    case '+': return ad || bd ? date(x + y) : MNum(x + y);
+    case '-': return ad != bd ? date(x - y) : MNum(x - y);
     case '*': return MNum(x * y);
     case '/': return y == 0 ? MErr() : MNum(x / y);
     default: {   // '\': both rounded half to even, the quotient cut toward zero
       double p = std::nearbyint(x), q = std::nearbyint(y);
+      if (std::fabs(p) > 9.2e18 || std::fabs(q) > 9.2e18) return MErr();   // beyond a whole number
       return q == 0 ? MErr() : MNum(std::trunc(p / q));
     }
   }
 }
 
+// A number as Jet writes it: the digits the program writes, an exponent
+// with its sign and two digits or more (1E+20, 1.5E-07).
+String MNumberText(double n) {
+  String s = FloatToStr(n);
+  size_t e = s.find('E');
+  if (e == String::npos) return s;
+  int exponent = std::atoi(s.c_str() + e + 1);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+  return s.substr(0, e) + buf;
+}
+
 String MAsText(const JetModelValue& v) {
   switch (v.K) {
-    case JetModelValue::Num: return FloatToStr(v.N);
+    case JetModelValue::Num: return MNumberText(v.N);
     case JetModelValue::Date: return DateTimeToStr(v.N);
     case JetModelValue::Text: return v.S;
     default: return String();
@@ -1740,6 +1757,26 @@ JetModelValue MConcat(const JetModelValue& a, const JetModelValue& b) {
   if (a.K == JetModelValue::Err || b.K == JetModelValue::Err) return MErr();
   if (a.K == JetModelValue::Null && b.K == JetModelValue::Null) return {};
   return MText(MAsText(a) + MAsText(b));
+}
+
+// A text as Jet compares it: full-width ASCII forms (U+FF01 to U+FF5E,
+// EF BC 81 to EF BD 9E in UTF-8) as ASCII, letters in upper case (the
+// test's texts are otherwise ASCII).
+String MFold(const String& s) {
+  String out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    unsigned char c = (unsigned char)s[i];
+    if (c == 0xEF && i + 2 < s.size() && ((unsigned char)s[i + 1] == 0xBC || (unsigned char)s[i + 1] == 0xBD)) {
+      unsigned cp = 0xF000 | ((unsigned char)s[i + 1] & 0x3F) << 6 | ((unsigned char)s[i + 2] & 0x3F);
+      if (cp >= 0xFF01 && cp <= 0xFF5E) {
+        out += char(std::toupper(int(cp - 0xFEE0)));
+        i += 2;
+        continue;
+      }
+    }
+    out += char(std::toupper(c));
+  }
+  return out;
 }
 
 // Jet's LIKE, written plainly: recursion over the pattern; letters of
@@ -1836,8 +1873,12 @@ struct JetGen {
             [a, b, op](const JetRow& r) { return MArith(op, a.second(r), b.second(r)); }, level};
   }
   Node Leaf(bool numeric) {
-    unsigned pick = Next(numeric ? 6 : 10);
+    unsigned pick = Next(numeric ? 12 : 17);
     auto column = [](const char* name, size_t i) { return Node{name, [i](const JetRow& r) { return r[i]; }, 0}; };
+    // A function of one column: Null for Null, else f of its value.
+    auto of = [](const char* sql, size_t i, std::function<JetModelValue(double)> f) {
+      return Node{sql, [i, f](const JetRow& r) { return r[i].K == JetModelValue::Null ? r[i] : f(r[i].N); }, 0};
+    };
     switch (pick) {
       case 0: return column("I", 1);
       case 1: return column("C", 2);
@@ -1845,9 +1886,25 @@ struct JetGen {
       case 3: return {"3", [](const JetRow&) { return MNum(3); }, 0};
       case 4: return {"0.5", [](const JetRow&) { return MNum(0.5); }, 0};
       case 5: return {"-2", [](const JetRow&) { return MNum(-2); }, 0};
-      case 6: return column("T", 0);
-      case 7: return column("D", 3);
-      case 8: return {"'12'", [](const JetRow&) { return MText("12"); }, 0};
+      // Conversions of a date take its day number.
+      case 6: return of("CDbl(D)", 3, [](double d) { return MNum(d); });
+      case 7: return of("CLng(D)", 3, [](double d) { return MNum(std::nearbyint(d)); });
+      // Round to even, the natural logarithm.
+      case 8: return of("Round(C, 1)", 2, [](double c) { return MNum(std::nearbyint(c * 10) / 10); });
+      case 9: return of("Round(I / 2)", 1, [](double i) { return MNum(std::nearbyint(i / 2)); });
+      case 10: return of("Log(Abs(I) + 1)", 1, [](double i) { return MNum(std::log(std::fabs(i) + 1)); });
+      case 11: return Next(2) ? Node{"1.5E+20", [](const JetRow&) { return MNum(1.5e20); }, 0}
+                              : Node{"2E-7", [](const JetRow&) { return MNum(2e-7); }, 0};
+      case 12: return column("T", 0);
+      case 13: return column("D", 3);
+      case 14: return {"'12'", [](const JetRow&) { return MText("12"); }, 0};
+      case 15:
+        // Hexadecimal; a negative number in 16 bits.
+        return of("Hex(I * 100)", 1, [](double i) {
+          char buf[20];
+          std::snprintf(buf, sizeof buf, "%X", unsigned(Int64(i) * 100) & (i < 0 ? 0xFFFFu : 0xFFFFFFFFu));
+          return MText(buf);
+        });
       default: return {"#2024-01-05#", [](const JetRow&) { return MDate(EncodeDate(2024, 1, 5)); }, 0};
     }
   }
@@ -1872,11 +1929,16 @@ TEST_F(AdoFixture, JetOperatorsAgreeWithTheModel) {
   // The same table seen through names given with AS: their kinds are
   // known only when the query runs.
   const String plain = " from M order by ID";
-  const String renamed = " from (select ID, T as T, I as I, C as C, D, B as B from M) as M order by ID";
+  const String renamed = " from (select ID, T as T, I as I, C as C, D as D, B as B from M) as M order by ID";
   sqlite3* db = Conn->Handle();
   // Runs `sql`; false when it fails. Each row's first column as a model value.
   auto run = [&](const String& jet, std::vector<JetModelValue>& got) {
-    String sql = Conn->TranslateSQL(jet, jet);
+    String sql;
+    try {
+      sql = Conn->TranslateSQL(jet, jet);
+    } catch (EADOError&) {
+      return false;   // refused as it is written
+    }
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
       ADD_FAILURE() << jet << " -> " << sql << ": " << sqlite3_errmsg(db);
@@ -1937,12 +1999,55 @@ TEST_F(AdoFixture, JetOperatorsAgreeWithTheModel) {
   // Comparisons of numbers and of dates, and LIKE patterns, as conditions.
   static const char* const cmps[] = {"=", "<>", "<", ">", "<=", ">="};
   static const char* const patterns[] = {"A*", "*#*", "[A-C]*", "[!A]*", "?", "1?", "*[#]", "C1#", "*", "%B", "b_",
-                                         "[a-c]#", "*9"};
+                                         "[a-c]#", "*9", "ａ*", "*９"};
   for (int n = 0; n < 300; ++n) {
     String cond;
     std::function<JetModelValue(const JetRow&)> model;
-    unsigned kind = gen.Next(3);
-    if (kind == 0) {
+    unsigned kind = gen.Next(6);
+    // Texts compared without regard to case or width.
+    static const char* const texts[] = {"ab", "AB", "c1#", "B9", "12", "Ｂ９", "７", "Ａb", "c"};
+    auto text = [&] { return String(texts[gen.Next(sizeof texts / sizeof *texts)]); };
+    auto holds = [](const String& op, int c) {
+      return op == "=" ? c == 0 : op == "<>" ? c != 0 : op == "<" ? c < 0 : op == ">" ? c > 0 : op == "<=" ? c <= 0
+                                                                                                         : c >= 0;
+    };
+    if (kind == 3) {
+      String lit = text(), lit2 = text();
+      JetModelValue (*side)(const JetRow&) = [](const JetRow& r) { return r[0]; };
+      bool joined = gen.Next(2);
+      String left = joined ? "T & 'x'" : "T";
+      unsigned form = gen.Next(3);
+      String op = cmps[gen.Next(6)];
+      cond = form == 0 ? left + " " + op + " '" + lit + "'"
+           : form == 1 ? left + " in ('" + lit + "', '" + lit2 + "')"
+                       : left + " between '" + lit + "' and '" + lit2 + "'";
+      model = [=](const JetRow& r) {
+        JetModelValue t = joined ? MConcat(side(r), MText("x")) : side(r);
+        if (t.K == JetModelValue::Null) return JetModelValue{};
+        String v = MFold(t.S), a = MFold(lit), b = MFold(lit2);
+        bool ok = form == 0 ? holds(op, v.compare(a)) : form == 1 ? (v == a || v == b) : (v >= a && v <= b);
+        return MNum(ok ? 1 : 0);
+      };
+    } else if (kind == 4) {
+      // A date against a number: its day number.
+      auto days = gen.Expr(1, true);
+      String op = cmps[gen.Next(6)];
+      bool between = gen.Next(3) == 0;
+      cond = between ? "D between 45290 and 45300 + " + days.first : "D " + op + " 45290 + " + days.first;
+      model = [days, op, between, holds](const JetRow& r) {
+        JetModelValue d = r[3], bound = MArith('+', MNum(45290 + (between ? 10 : 0)), days.second(r));
+        if (bound.K == JetModelValue::Err) return MErr();
+        if (d.K == JetModelValue::Null || bound.K == JetModelValue::Null) return JetModelValue{};
+        bool ok = between ? d.N >= 45290 && d.N <= bound.N : holds(op, d.N < bound.N ? -1 : d.N > bound.N ? 1 : 0);
+        return MNum(ok ? 1 : 0);
+      };
+    } else if (kind == 5) {
+      // A text column against a number: refused.
+      auto number = gen.Leaf(true);
+      cond = gen.Next(2) ? "T " + String(cmps[gen.Next(6)]) + " " + number.first
+                         : number.first + " " + String(cmps[gen.Next(6)]) + " T";
+      model = [](const JetRow&) { return MErr(); };
+    } else if (kind == 0) {
       auto a = gen.Expr(2, true), b = gen.Expr(2, true);
       String op = cmps[gen.Next(6)];
       cond = a.first + " " + op + " " + b.first;
@@ -1980,10 +2085,10 @@ TEST_F(AdoFixture, JetOperatorsAgreeWithTheModel) {
       model = [joined, p, negate](const JetRow& r) {
         JetModelValue t = joined ? MConcat(r[0], MText("x")) : r[0];
         if (t.K == JetModelValue::Null) return JetModelValue{};
-        return MNum(MLike(t.S, 0, p, 0) != negate ? 1 : 0);
+        return MNum(MLike(MFold(t.S), 0, MFold(p), 0) != negate ? 1 : 0);
       };
     }
-    String jet = "select ID" + String(n % 2 ? " from (select ID, T as T, I as I, C as C, D, B as B from M) as M" : " from M") +
+    String jet = "select ID" + String(n % 2 ? " from (select ID, T as T, I as I, C as C, D as D, B as B from M) as M" : " from M") +
           " where " + cond + " order by ID";
     SCOPED_TRACE(jet);
     String want;
@@ -1998,6 +2103,28 @@ TEST_F(AdoFixture, JetOperatorsAgreeWithTheModel) {
     String ids;
     for (auto& g : got) ids += (ids.empty() ? "" : ",") + IntToStr(Integer(g.N));
     EXPECT_EQ(ids, want);
+  }
+  // Totals of dates are totals of their day numbers, also through names
+  // given with AS.
+  double sum = 0, count = 0, low = 1e9, high = -1e9;
+  for (auto& r : rows)
+    if (r[3].K == JetModelValue::Date) {
+      sum += r[3].N;
+      ++count;
+      low = std::min(low, r[3].N);
+      high = std::max(high, r[3].N);
+    }
+  for (const String& from : {String(" from M"), String(" from (select D as D from M) as M")}) {
+    SCOPED_TRACE(from);
+    std::vector<JetModelValue> got;
+    ASSERT_TRUE(run("select Sum(D)" + from + " union all select Avg(D)" + from + " union all select CDbl(Min(D))" +
+                        from + " union all select Max(D) - 1" + from,
+                    got));
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_TRUE(same(MNum(sum), got[0]));
+    EXPECT_TRUE(same(MNum(sum / count), got[1]));
+    EXPECT_TRUE(same(MNum(low), got[2]));
+    EXPECT_TRUE(same(MDate(high - 1), got[3]));
   }
   // Most cases compare values; the refusals are checked too.
   EXPECT_GT(compared, 400);
@@ -2038,3 +2165,229 @@ TEST_F(JetMeaning, RandomTextsEndInAResultOrAnError) {
   EXPECT_GT(results, 100);
   EXPECT_GT(errors, 100);
 }
+
+// ---------------------------------------------------------------------------
+// Jet's rules where SQLite's differ: comparisons of texts, dates and
+// numbers, names given with AS, conversions, functions, numbers' text.
+
+namespace {
+
+class JetRules : public JetMeaning {
+ protected:
+  void SetUp() override {
+    JetMeaning::SetUp();
+    Conn->Execute(
+        "CREATE TABLE Names (ID LONG PRIMARY KEY, N TEXT(20));"
+        "INSERT INTO Names VALUES (1, 'Tom'), (2, 'tom'), (3, 'ＴＯＭ'), (4, 'Ann'), (5, 'bob'), (6, '张三'),"
+        "  (7, '李四'), (8, NULL)");
+  }
+  // The first column of every row (as Column), the parameters set first.
+  String ColumnWith(const String& sql, const std::vector<std::pair<String, Variant>>& params) {
+    auto q = Query(sql);
+    for (auto& [name, value] : params) q->Parameters()->ParamByName(name)->SetValue(value);
+    q->Open();
+    String got;
+    for (; !q->Eof(); q->Next()) {
+      TField* f = q->Fields()[0];
+      got += (got.empty() ? "" : ",") + (f->IsNull() ? String("<null>") : f->AsString());
+    }
+    return got;
+  }
+  void ExpectRefused(const String& sql, const char* message) {
+    SCOPED_TRACE(sql);
+    try {
+      Column(sql);
+      ADD_FAILURE() << "no error";
+    } catch (EADOError& e) {
+      EXPECT_NE(e.Message().find(message), String::npos) << e.Message();
+      EXPECT_NE(e.Message().find(sql), String::npos) << e.Message();
+    }
+  }
+};
+
+TEST_F(JetRules, TextsCompareWithoutRegardToCaseOrWidth) {
+  std::vector<JetCase> cases = {
+      {"select ID from Names where N = 'TOM' order by ID", "1,2,3"},
+      {"select ID from Names where 'tom' = N order by ID", "1,2,3"},
+      {"select ID from Names where N <> 'tom' order by ID", "4,5,6,7"},
+      {"select ID from Names where N < 'b' order by ID", "4"},
+      {"select ID from Names where N >= 'BOB' and N <= 'tom' order by ID", "1,2,3,5"},
+      {"select ID from Names where N in ('ann', 'BOB') order by ID", "4,5"},
+      {"select ID from Names where N not in ('ann', 'BOB', 'Tom') order by ID", "6,7"},
+      {"select ID from Names where N between 'a' and 'C' order by ID", "4,5"},
+      {"select ID from Names where N like 'to*' order by ID", "1,2,3"},
+      {"select ID from Names where N like '[s-u]O_' order by ID", "1,2,3"},
+      {"select N from Names where ID <= 5 order by N, ID", "Ann,bob,Tom,tom,ＴＯＭ"},
+      {"select N from Names where ID <= 5 order by N desc, ID", "Tom,tom,ＴＯＭ,bob,Ann"},
+      {"select count(*) from (select N from Names group by N)", "6"},
+      {"select count(*) from (select distinct N from Names)", "6"},
+      {"select count(*) from Names a, Names b where a.N = b.N", "13"},
+      // Chinese text keeps the order it had.
+      {"select N from Names where ID in (6, 7) order by N", "张三,李四"},
+      {"select ID from Names where N = '张三'", "6"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    EXPECT_EQ(Column(c.Sql), c.Expected);
+  }
+  // A parameter compared with a text column, as the program's checks write it.
+  EXPECT_EQ(ColumnWith("select count(*) from Names where N = :n", {{"n", Variant(String("tOM"))}}), "3");
+  // The column of a DISTINCT keeps its name and its kind.
+  auto q = Query("select distinct N from Names where ID < 3");
+  q->Open();
+  EXPECT_EQ(q->RecordCount(), 1);
+  EXPECT_NE(q->FindField("N"), nullptr);
+}
+
+TEST_F(JetRules, DatesCompareWithNumbersByTheirDayNumber) {
+  // 2024-01-04 is day 45295.
+  std::vector<JetCase> cases = {
+      {"select ID from Items where D < 45300 order by ID", "1,2,4"},
+      {"select ID from Items where D > 50000 order by ID", ""},
+      {"select ID from Items where D >= 45295 order by ID", "1,2"},
+      {"select ID from Items where 45295 = D", "1"},
+      {"select ID from Items where D between 45294 and 45295 order by ID", "1,4"},
+      {"select ID from Items where D not between 45294 and 45295 order by ID", "2"},
+      {"select ID from Items where D between #2024-01-04# and 45296 order by ID", "1,2"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    EXPECT_EQ(Column(c.Sql), c.Expected);
+  }
+  EXPECT_EQ(ColumnWith("select ID from Items where D < :p order by ID", {{"p", Variant(45295.0)}}), "4");
+  EXPECT_EQ(ColumnWith("select ID from Items where D = :d", {{"d", Variant::FromDate(EncodeDate(2024, 1, 5))}}), "2");
+}
+
+TEST_F(JetRules, TextColumnAgainstNumberIsRefused) {
+  ExpectRefused("select ID from Items where Name >= 10", "Data type mismatch");
+  ExpectRefused("select ID from Items where 5 = Name", "Data type mismatch");
+  ExpectRefused("select ID from Items where Name between 1 and 9", "Data type mismatch");
+  // Texts against texts and numbers against numbers still run.
+  EXPECT_EQ(Column("select ID from Items where Name = '5'"), "4");
+  EXPECT_EQ(Column("select ID from Items where Qty >= 4 order by ID"), "2,3");
+}
+
+TEST_F(JetRules, NamesGivenWithAsKeepTheKindOfWhatTheyName) {
+  std::vector<JetCase> cases = {
+      {"select dd + '1' from (select D as dd from Items where ID = 1)", "2024-01-05 00:00:00"},
+      {"select dd + 1 from (select D as dd from Items where ID = 1)", "2024-01-05 00:00:00"},
+      {"select count(*) from (select D as dd from Items) where dd > 45300", "0"},
+      {"select count(*) from (select D as dd from Items) where dd > 45290", "3"},
+      {"select (select max(D) from Items) + 1", "2024-01-06 00:00:00"},
+      {"select x.dd - 1 from (select D as dd from Items where ID = 2) as x", "2024-01-04 00:00:00"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    EXPECT_EQ(Column(c.Sql), c.Expected);
+  }
+  EXPECT_EQ(ColumnWith("select :d + 1", {{"d", Variant::FromDate(EncodeDate(2024, 1, 5))}}), "2024-01-06 00:00:00");
+}
+
+TEST_F(JetRules, ConversionsAndTotalsOfDatesTakeTheDayNumber) {
+  std::vector<JetCase> cases = {
+      {"select CDbl(D) from Items where ID = 4", "45294.5"},
+      {"select CLng(D) from Items order by ID", "45295,45296,<null>,45294"},   // 45294.5: half to even
+      {"select CCur(D) from Items where ID = 1", "45295"},
+      {"select Sum(D) from Items", "135885.5"},
+      {"select Avg(D) * 3 from Items", "135885.5"},
+      {"select Max(D) from Items", "2024-01-05 00:00:00"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    EXPECT_EQ(Column(c.Sql), c.Expected);
+  }
+  ExpectRefused("select CInt(D) from Items where ID = 1", "Overflow");
+}
+
+TEST_F(JetRules, RoundLogHexAndTimeAreJetsFunctions) {
+  std::vector<JetCase> cases = {
+      {"select Round(2.5)", "2"},
+      {"select Round(3.5)", "4"},
+      {"select Round(-2.5)", "-2"},
+      {"select Round(1.25, 1)", "1.2"},
+      {"select Round(1.35, 1)", "1.4"},
+      {"select Round(Price, 1) from Items where ID = 4", "0.2"},
+      {"select Round(7)", "7"},
+      {"select Log(100)", "4.60517018598809"},
+      {"select Hex(255)", "FF"},
+      {"select Hex(-1)", "FFFF"},
+      {"select Hex(2.5)", "2"},
+      {"select Round(Null)", "<null>"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    EXPECT_EQ(Column(c.Sql), c.Expected);
+  }
+  ExpectRefused("select Log(0)", "Log");
+  // The local time of day, from the program's clock.
+  SetClock([] { return EncodeDateTime(2024, 1, 5, 13, 4, 5, 0); });
+  String time = Column("select Time()");
+  ResetClock();
+  EXPECT_EQ(time, "1899-12-30 13:04:05");
+}
+
+TEST_F(JetRules, NumbersInExponentFormAsJetWritesAndReadsThem) {
+  std::vector<JetCase> cases = {
+      {"select CStr(1E20)", "1E+20"},
+      {"select CStr(1E-7)", "1E-07"},
+      {"select 'x' & 1.5E-10", "x1.5E-10"},
+      {"select CStr(1E+15 ^ 2)", "1E+30"},
+      {"select CStr(2.5e+3 + 1)", "2501"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    EXPECT_EQ(Column(c.Sql), c.Expected);
+  }
+}
+
+TEST_F(JetRules, DateLiteralsBefore1899KeepTheirTimeOfDay) {
+  EXPECT_EQ(Column("select #1899-12-29 06:00#"), "1899-12-29 06:00:00");
+  EXPECT_EQ(Column("select #12/29/1899 18:00#"), "1899-12-29 18:00:00");
+}
+
+TEST_F(JetRules, ParametersAfterTopAndAfterTwoMinusSigns) {
+  // The ties of TOP are counted with the same parameter values.
+  EXPECT_EQ(ColumnWith("select top 1 ID from Items order by Qty * :a desc", {{"a", Variant(-1)}}), "1");
+  EXPECT_EQ(ColumnWith("select top 1 ID from Items where Qty < :m order by Qty desc", {{"m", Variant(10)}}), "2,3");
+  // n--:a is n minus minus a.
+  EXPECT_EQ(ColumnWith("select ID from Items where Qty--:a = 5 order by ID", {{"a", Variant(1)}}), "2,3");
+  // Several statements number their markers each from the first.
+  TParams params;
+  params.ParseSQL("update Items set Qty = :q where ID = :i; update Items set Qty = :q + 1 where ID = :j");
+  params.ParamByName("q")->SetValue(Variant(7));
+  params.ParamByName("i")->SetValue(Variant(1));
+  params.ParamByName("j")->SetValue(Variant(2));
+  Conn->Execute("update Items set Qty = :q where ID = :i; update Items set Qty = :q + 1 where ID = :j", params);
+  EXPECT_EQ(Column("select Qty from Items where ID < 3 order by ID"), "7,8");
+}
+
+TEST_F(JetRules, LongChainsOfOperatorsOfUnknownKindRun) {
+  // Columns without a declared type: what + and & do shows only when the
+  // query runs, so each operator is a call. SQLite's parser takes few
+  // levels of calls: a chain of one level is one call.
+  Conn->Execute("CREATE TABLE U (a, b); INSERT INTO U VALUES ('abc', 'C001')");
+  String expected = "abc", nested = "a";
+  for (int i = 0; i < 50; ++i) {
+    nested = "(" + nested + " + b)";
+    expected += "C001";
+  }
+  EXPECT_EQ(Column("select " + nested + " from U"), expected);
+  String chain = "a";
+  for (int i = 0; i < 200; ++i) chain += " & b";
+  EXPECT_EQ(Column("select Len(" + chain + ") from U"), "803");
+}
+
+TEST_F(JetRules, TranslationsFollowChangesOfTheSchema) {
+  Conn->Execute("CREATE TABLE Z (K TEXT(5)); INSERT INTO Z VALUES ('12')");
+  ExpectRefused("select count(*) from Z where K >= 10", "Data type mismatch");
+  // The table made again with a number column by another program.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(Path.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "DROP TABLE Z; CREATE TABLE Z (K LONG); INSERT INTO Z VALUES (12)", nullptr, nullptr,
+                         nullptr),
+            SQLITE_OK);
+  sqlite3_close(other);
+  EXPECT_EQ(Column("select count(*) from Z where K >= 10"), "1");
+}
+
+}  // namespace
