@@ -9,6 +9,7 @@
 #include "Graphics.h"
 #include "Dialogs.h"
 #include "StdCtrls.h"
+#include "SysUtils.h"
 #include "uDataForm.h"
 
 TOVANI_IMPLEMENT_CLASS(TLoginForm, TForm)
@@ -66,10 +67,18 @@ void TLoginForm::PasswordKeyPress(TObject*, char32_t& Key) {
   }
 }
 
+// The user of a typed name: the one of that very name, else the one the
+// database takes it for (names compare without regard to case, "tom" is
+// the user "Tom", as 用户管理 keeps them apart).
+bool TLoginForm::LocateUser(const String& Name) {
+  if (d_Users->Locate("U_Name", Variant(Name), {})) return true;
+  Variant id = DataForm->FirstValue("select U_ID from Users where U_Name = " + QuotedStr(Name) + " order by U_ID");
+  return !id.IsNull() && d_Users->Locate("U_ID", id, {});
+}
+
 void TLoginForm::btnLoginClick(TObject*) {
   SetModalResult(mrCancel);
-  if (d_Users->Locate("U_Name", Variant(UserName->Text()), {}) &&
-      d_Users->FieldByName("U_Pwd")->AsString() == Password->Text()) {
+  if (LocateUser(UserName->Text()) && d_Users->FieldByName("U_Pwd")->AsString() == Password->Text()) {
     SetModalResult(mrLoginOk);
     DataForm->User->Close();
     DataForm->User->Parameters()->ParamByName("id")->SetAsString(d_Users->FieldByName("U_ID")->AsString());

@@ -34,4 +34,7 @@ class TLoginForm : public TForm {
 
  protected:
   void DoShow() override;
+
+ private:
+  bool LocateUser(const String& Name);
 };

@@ -74,6 +74,23 @@ TEST_F(LoginFixture, OnlyTheRightNameAndPasswordLogIn) {
   }
 }
 
+// The database compares names without regard to case (用户管理 keeps
+// "Tom" and "tom" one user): a name typed in another case or in full-width
+// letters logs that user in. The password is compared exactly.
+TEST_F(LoginFixture, ANameTypedInAnotherCaseLogsTheUserIn) {
+  Exec("insert into Users (U_Name, U_Pwd, U_P) values ('Tom', 'Pw', '')");
+  for (const char* typed : {"tom", "TOM", "ＴＯＭ"}) {
+    DataForm->User->Close();
+    std::vector<DialogAnswerer::Seen> seen;
+    EXPECT_EQ(TryLogin(typed, "Pw", &seen), mrLoginOk) << typed;
+    EXPECT_TRUE(seen.empty()) << typed;
+    EXPECT_EQ(DataForm->UserName(), "Tom");
+  }
+  DataForm->User->Close();
+  EXPECT_EQ(TryLogin("tom", "pw"), mrCancel);
+  EXPECT_FALSE(DataForm->User->Active());
+}
+
 TEST_F(LoginFixture, EnterMovesToThePasswordAndThenLogsIn) {
   std::unique_ptr<TLoginForm> f(TCustomForm::Create<TLoginForm>(nullptr));
   f->Show();

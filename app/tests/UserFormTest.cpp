@@ -96,3 +96,20 @@ TEST_F(UserFormFixture, TheAdministratorsNameAndTakenNamesAreRefused) {
   EXPECT_EQ(Scalar("select count(*) from Users where trim(U_Name) = '管理员'"), "1");
   EXPECT_EQ(Scalar("select group_concat(U_Name, ',') from Users where U_Name <> '管理员' order by U_ID"), "张三,王五");
 }
+
+// Names that differ only in case (or in full-width letters) are one name to
+// the database: a second such user is refused with the same message.
+TEST_F(UserFormFixture, NamesDifferingOnlyInCaseAreOneUser) {
+  Exec("insert into Users (U_Name, U_Pwd, U_P) values ('Tom', '1', '')");
+  for (const char* name : {"tom", "TOM", "ＴＯＭ"}) {
+    DialogAnswerer answer;
+    Form->DataSetInsert1Execute(nullptr);
+    Form->d_Users->FieldByName("U_Name")->SetAsString(name);
+    EXPECT_THROW(Form->d_Users->Post(), EAbort) << name;
+    auto seen = answer.Dialogs();
+    ASSERT_EQ(seen.size(), 1u) << name;
+    EXPECT_EQ(seen[0].Text, "用户名\"" + String(name) + "\"已经存在.");
+    Form->d_Users->Cancel();
+  }
+  EXPECT_EQ(Scalar("select count(*) from Users where U_Name = 'tom'"), "1");
+}
