@@ -640,9 +640,27 @@ class Translator {
       Days(l);
       Days(r);
     } else if (MayBeText(l.Kind) && MayBeText(r.Kind)) {
+      auto textColumn = [](const Expr& e) { return e.IsName && e.Kind == TJetKind::Text; };
+      if (Trim(op) == "=" && (textColumn(l) || textColumn(r))) return EqualText(std::move(l), op, std::move(r));
       Collate(l);
     }
     return Native(std::move(l), op, r, lCompare, TJetKind::Number);
+  }
+  // column = value for a text column: by the collation, and within the
+  // bounds (jet_bound) every equal text lies in, which an index of the
+  // column reads (a document number, a name without letters, is found at
+  // once).
+  static Expr EqualText(Expr l, const String& op, Expr r) {
+    bool lColumn = l.IsName && l.Kind == TJetKind::Text;
+    const Expr& column = lColumn ? l : r;
+    const Expr& value = lColumn ? r : l;
+    String c = column.Text(), v = value.Prec != lNone ? "(" + value.Text() + ")" : value.Text();
+    Expr e;
+    e.Pre = l.Pre;
+    e.Sql = "(" + Operand(l, lCompare) + " COLLATE jet" + op + r.Pre + Operand(r, lCompare) + " AND " + c +
+            " >= jet_bound(" + v + ", 0) AND " + c + " < jet_bound(" + v + ", 1))";
+    e.Kind = TJetKind::Number;
+    return e;
   }
 
   // a & b: a Null side is "", Null only when both are.
@@ -1063,10 +1081,12 @@ char32_t DecodeAt(const char* s, size_t n, size_t& i) {
 
 }  // namespace
 
-// A character as Jet's comparison sees it: full-width forms of ASCII
-// (U+FF01 to U+FF5E) as ASCII, and upper case.
+// A character as Jet's comparison sees it: full-width Latin letters as
+// ASCII ones, and upper case. (Full-width digits and signs stay apart: a
+// text without letters then equals only itself, so a document number is
+// found through its column's index.)
 char32_t JetFoldChar(char32_t c) {
-  if (c >= 0xFF01 && c <= 0xFF5E) c -= 0xFEE0;
+  if ((c >= 0xFF21 && c <= 0xFF3A) || (c >= 0xFF41 && c <= 0xFF5A)) c -= 0xFEE0;
   if (c < 0x80) return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
   if (Caseless(c)) return c;
   static const FoldTable table;
@@ -1091,6 +1111,24 @@ int JetCompareText(const char* a, size_t na, const char* b, size_t nb) {
     if (cx != cy) return cx < cy ? -1 : 1;
   }
   return i < na ? 1 : j < nb ? -1 : 0;
+}
+
+// The part of a text before its first character that another character
+// equals (a letter, or anything with case): every text the collation takes
+// for equal to it begins with that part, byte for byte.
+size_t JetFixedPrefix(const char* s, size_t n) {
+  size_t i = 0;
+  while (i < n) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return i;
+      ++i;
+      continue;
+    }
+    size_t at = i;
+    if (!Caseless(DecodeAt(s, n, i))) return at;
+  }
+  return n;
 }
 
 // How Jet writes a number as text: an exponent with its sign and at least
@@ -1432,6 +1470,18 @@ void FnConcat(sqlite3_context* c, int argc, sqlite3_value** argv) {
   else ResultText(c, out);
 }
 
+// jet_bound(text, upper): bounds in the file's own (binary) order around
+// every text the collation takes for equal to `text`: its fixed prefix
+// (JetFixedPrefix), and that prefix followed by a byte no text holds. A
+// comparison text = value then reads an index of the column over that range.
+void FnBound(sqlite3_context* c, int, sqlite3_value** argv) {
+  if (ArgNull(argv[0])) { sqlite3_result_null(c); return; }
+  String s = ArgText(argv[0]);
+  s.resize(JetFixedPrefix(s.data(), s.size()));
+  if (sqlite3_value_int(argv[1])) s += '\xFF';
+  ResultText(c, s);
+}
+
 // jet_days(value): a date's day number (a date's storage text); other
 // values as they are.
 void FnDays(sqlite3_context* c, int, sqlite3_value** argv) {
@@ -1672,6 +1722,7 @@ void RegisterJetFunctions(sqlite3* db) {
   Add<FnConcat>(db, "jet_concat", -1);
   Add<FnLike>(db, "jet_like", 2);
   Add<FnDays>(db, "jet_days", 1);
+  Add<FnBound>(db, "jet_bound", 2);
   // Jet's own meaning of names SQLite has functions of.
   Add<FnRound>(db, "round", 1);
   Add<FnRound>(db, "round", 2);

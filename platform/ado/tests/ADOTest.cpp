@@ -1759,16 +1759,16 @@ JetModelValue MConcat(const JetModelValue& a, const JetModelValue& b) {
   return MText(MAsText(a) + MAsText(b));
 }
 
-// A text as Jet compares it: full-width ASCII forms (U+FF01 to U+FF5E,
-// EF BC 81 to EF BD 9E in UTF-8) as ASCII, letters in upper case (the
-// test's texts are otherwise ASCII).
+// A text as Jet compares it: full-width Latin letters (U+FF21 to U+FF3A,
+// U+FF41 to U+FF5A) as ASCII ones, letters in upper case (the test's texts
+// are otherwise ASCII).
 String MFold(const String& s) {
   String out;
   for (size_t i = 0; i < s.size(); ++i) {
     unsigned char c = (unsigned char)s[i];
     if (c == 0xEF && i + 2 < s.size() && ((unsigned char)s[i + 1] == 0xBC || (unsigned char)s[i + 1] == 0xBD)) {
       unsigned cp = 0xF000 | ((unsigned char)s[i + 1] & 0x3F) << 6 | ((unsigned char)s[i + 2] & 0x3F);
-      if (cp >= 0xFF01 && cp <= 0xFF5E) {
+      if ((cp >= 0xFF21 && cp <= 0xFF3A) || (cp >= 0xFF41 && cp <= 0xFF5A)) {
         out += char(std::toupper(int(cp - 0xFEE0)));
         i += 2;
         continue;
@@ -2232,6 +2232,16 @@ TEST_F(JetRules, TextsCompareWithoutRegardToCaseOrWidth) {
   }
   // A parameter compared with a text column, as the program's checks write it.
   EXPECT_EQ(ColumnWith("select count(*) from Names where N = :n", {{"n", Variant(String("tOM"))}}), "3");
+  // Equality with a text column still reads the column's index.
+  Conn->Execute("CREATE INDEX Names_N ON Names (N)");
+  String plan;
+  sqlite3_stmt* st = nullptr;
+  String explain = "EXPLAIN QUERY PLAN " + Conn->TranslateSQL("select ID from Names where N = ?", "");
+  ASSERT_EQ(sqlite3_prepare_v2(Conn->Handle(), explain.c_str(), -1, &st, nullptr), SQLITE_OK);
+  while (sqlite3_step(st) == SQLITE_ROW) plan += reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
+  sqlite3_finalize(st);
+  EXPECT_NE(plan.find("INDEX Names_N"), String::npos) << plan;
+  EXPECT_EQ(ColumnWith("select ID from Names where N = :n", {{"n", Variant(String("张三"))}}), "6");
   // The column of a DISTINCT keeps its name and its kind.
   auto q = Query("select distinct N from Names where ID < 3");
   q->Open();
