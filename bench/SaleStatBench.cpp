@@ -149,7 +149,9 @@ void BM_StatQuery(benchmark::State& state) {
   sqlite3* db = nullptr;
   sqlite3_open_v2(DatabasePath().c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
   String sql = Query(state.range(0));
-  String translated = TranslateJetSQL(sql);
+  // (The text the program runs: translated with the file's column kinds.)
+  String translated = conn.TranslateSQL(sql, sql);
+  RegisterJetFunctions(db);
   int64_t ourRows = 0, anchorRows = 0;
   double ourSum = 0, anchorSum = 0;
   std::vector<double> oc, ow, ac, aw;

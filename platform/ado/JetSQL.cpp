@@ -26,12 +26,45 @@ void TJetSchema::Release() {
   FDb = nullptr;
 }
 
+namespace {
+// What the file's header says of changes: its change counter, which every
+// transaction that writes the file moves on (in a rollback-journal file).
+// Read through SQLite's own handle of the file, without a lock: one read,
+// where asking the schema's version locks and unlocks the file. False when
+// the header cannot tell (a write-ahead-log file keeps its changes in the
+// log; an empty file).
+bool ChangeCounter(sqlite3* db, uint32_t& counter) {
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
+    return false;
+  unsigned char h[10];   // bytes 18 to 27: the format's versions, then the counter
+  if (file->pMethods->xRead(file, h, sizeof h, 18) != SQLITE_OK) return false;
+  if (h[0] == 2 || h[1] == 2) return false;
+  counter = uint32_t(h[6]) << 24 | uint32_t(h[7]) << 16 | uint32_t(h[8]) << 8 | h[9];
+  return true;
+}
+
+// The connection's own count of the changes it saw to the file (its own
+// writes, and others' it met at the start of a read).
+unsigned DataVersion(sqlite3* db) {
+  unsigned v = 0;
+  sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &v);
+  return v;
+}
+}  // namespace
+
 void TJetSchema::Refresh(sqlite3* db) {
   if (db != FDb) {
     Release();
     FDb = db;
     FVersion = -1;
   }
+  // Nothing written to the file since the last look (by this connection or
+  // another program): the schema is the same. The common case costs a read
+  // of the file's header.
+  uint32_t counter = 0;
+  bool counted = ChangeCounter(db, counter);
+  if (FVersion >= 0 && counted && FCounted && counter == FCounter && DataVersion(db) == FDataVersion) return;
   // Preparing the question costs more than asking it: it is prepared once.
   if (!FVersionStatement) sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &FVersionStatement, nullptr);
   int version = -1;
@@ -39,6 +72,9 @@ void TJetSchema::Refresh(sqlite3* db) {
     if (sqlite3_step(FVersionStatement) == SQLITE_ROW) version = sqlite3_column_int(FVersionStatement, 0);
     sqlite3_reset(FVersionStatement);
   }
+  // (As the file stands now: asking may have met another program's change.)
+  FCounted = ChangeCounter(db, FCounter);
+  FDataVersion = DataVersion(db);
   if (version == FVersion && version >= 0) return;
   FKinds.clear();
   FTranslations.clear();

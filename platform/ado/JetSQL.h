@@ -28,6 +28,7 @@
 // dates) are SQL functions registered on each connection
 // (RegisterJetFunctions).
 #pragma once
+#include <cstdint>
 #include <map>
 #include "System.h"
 
@@ -48,8 +49,9 @@ class TJetSchema {
   TJetSchema& operator=(const TJetSchema&) = delete;
   ~TJetSchema();
   // Reads the columns again when the file's schema changed since the last
-  // call (or on the first); the schema's version is asked by a statement
-  // prepared once. Forgets the translations then.
+  // call (or on the first). The schema's version is asked only when the
+  // file was written since (its header's change counter moved, or the
+  // connection saw a change); forgets the translations when it changed.
   void Refresh(sqlite3* db);
   TJetKind Kind(const String& column) const;
   // A translation made earlier under `key` (the text and its parameters'
@@ -63,6 +65,11 @@ class TJetSchema {
   std::map<String, TJetKind> FKinds;   // upper-case column name
   std::map<String, String> FTranslations;
   int FVersion = -1;
+  // The file's change counter and the connection's data version when the
+  // version was last asked (see Refresh).
+  uint32_t FCounter = 0;
+  unsigned FDataVersion = 0;
+  bool FCounted = false;
   sqlite3* FDb = nullptr;
   sqlite3_stmt* FVersionStatement = nullptr;
 };
