@@ -78,6 +78,7 @@ void TJetSchema::Refresh(sqlite3* db) {
   if (version == FVersion && version >= 0) return;
   FKinds.clear();
   FTranslations.clear();
+  FTranslationBytes = 0;
   FVersion = version;
   TSqlStatement st;
   if (sqlite3_prepare_v2(db,
@@ -120,10 +121,18 @@ const String* TJetSchema::Translation(const String& key) const {
 }
 
 void TJetSchema::Remember(const String& key, const String& sql) {
-  // The program sends a few dozen texts; one that builds texts without end
-  // (a filter typed each time) must not grow the memory without end.
-  if (FTranslations.size() >= 512) FTranslations.clear();
-  FTranslations.emplace(key, sql);
+  // The program sends a few dozen short texts again and again. Texts made
+  // anew each time (a filter typed) or very long ones must not make the
+  // kept translations grow without end: a long text is translated each
+  // time, and the whole store is dropped when it reaches its size.
+  const size_t kLongest = 16 * 1024, kStore = 2 * 1024 * 1024;
+  size_t size = key.size() + sql.size();
+  if (size > kLongest) return;
+  if (FTranslationBytes + size > kStore) {
+    FTranslations.clear();
+    FTranslationBytes = 0;
+  }
+  if (FTranslations.emplace(key, sql).second) FTranslationBytes += size;
 }
 
 // ---------------------------------------------------------------------------

@@ -64,6 +64,7 @@ class TJetSchema {
  private:
   std::map<String, TJetKind> FKinds;   // upper-case column name
   std::map<String, String> FTranslations;
+  size_t FTranslationBytes = 0;
   int FVersion = -1;
   // The file's change counter and the connection's data version when the
   // version was last asked (see Refresh).
