@@ -173,11 +173,22 @@ TEST(DataSetFilter, NumbersAreReadExactlyFromTheirDigits) {
            {"[Qty] = '0.3e1'", {1}},
            {"[Day] = #1899-12-29 06:00#", {1}},
            {"[Day] = #12/29/1899 6:00 AM#", {1}},
+           // The ends of the range, and past them by a huge exponent.
+           {"[Big] <= 9223372036854775807", {1, 2}},
+           {"[Big] > -9223372036854775808", {1, 2}},
+           {"[Big] < 1E99999999999999999999", {1, 2}},
+           {"[Big] > -1E+99999999999999999999", {1, 2}},
+           {"[Amt] > 1E-99999999999999999999", {1, 2}},
        }) {
     SCOPED_TRACE(c.Filter);
     ds.SetFilter(c.Filter);
     EXPECT_EQ(VisibleIds(ds), c.Ids);
   }
+  // A literal of a million digits is read in one pass: beyond every value.
+  ds.SetFilter("[Big] < 1" + String(1000000, '0'));
+  EXPECT_EQ(VisibleIds(ds), (std::vector<int>{1, 2}));
+  ds.SetFilter("[Qty] = 3." + String(1000000, '0') + "1");
+  EXPECT_TRUE(VisibleIds(ds).empty());
   ds.SetFiltered(false);
   struct Search {
     const char* Field;
@@ -192,7 +203,9 @@ TEST(DataSetFilter, NumbersAreReadExactlyFromTheirDigits) {
     SCOPED_TRACE(std::string(c.Field) + " " + c.Value);
     bool found = ds.Locate(c.Field, Variant(String(c.Value)), {});
     EXPECT_EQ(found, c.Id != 0);
-    if (found) EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), c.Id);
+    if (found) {
+      EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), c.Id);
+    }
   }
 }
 
