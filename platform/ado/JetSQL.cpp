@@ -272,7 +272,7 @@ TJetKind CallKind(const String& u, const std::vector<TJetKind>& args) {
                  "STR", "SPACE", "STRING", "UPPER", "LOWER", "HEX"}))
     return TJetKind::Text;
   if (InList(u, {"LEN", "INSTR", "CINT", "CLNG", "CDBL", "CCUR", "COUNT", "ABS", "INT", "FIX", "ROUND", "SGN", "SQR",
-                 "EXISTS", "LENGTH", "LOG", "EXP"}))
+                 "EXISTS", "LENGTH", "LOG"}))
     return TJetKind::Number;
   if ((u == "NOW" || u == "DATE" || u == "TIME") && args.empty()) return TJetKind::Date;
   if (u == "NZ" && args.size() == 2) return same(args[0], args[1]);
