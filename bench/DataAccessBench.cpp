@@ -664,16 +664,19 @@ void BM_Delete8000(benchmark::State& state) {
 BENCHMARK(BM_Delete8000)->Unit(benchmark::kMillisecond)->Arg(25000)->Arg(50000)->Arg(100000)->Arg(200000)
     ->Iterations(2)->Complexity();
 
-// What the connection adds to each SQL text the program sends. The text
-// is the order window's check that a document number is free, sent at
-// every save: "select count(*) from Orders where O_NO = :no and O_ID <> :id"
-// over 10,000 orders with a unique index on O_NO. Ours opens it as the
-// program does (a TADOQuery made for it: the text translated with the
-// file's column kinds, prepared, the parameters bound, the row read); the
-// anchor prepares the translated text with plain sqlite3, binds, steps and
-// finalizes. 1,000 lookups a side each iteration; the counters give
-// microseconds a lookup on each side, ours / anchor, and the microseconds
-// of the translation alone (TADOConnection::TranslateSQL).
+// What the connection adds to the small SQL texts the program sends, over
+// 10,000 orders with a unique index on O_NO:
+//   /0  the order window's check that a document number is free, sent at
+//       every save: "select count(*) from Orders where O_NO = :no and
+//       O_ID <> :id";
+//   /1  the next document number of the day, asked for every new order:
+//       "select max(O_NO) as n from Orders where O_NO like '20240105%'".
+// Ours opens the text as the program does (a TADOQuery made for it: the
+// text translated with the file's column kinds, prepared, the parameters
+// bound, the row read); the anchor prepares the translated text with plain
+// sqlite3, binds, steps and finalizes. The counters give microseconds a
+// query on each side, ours / anchor, and the microseconds of the
+// translation alone (TADOConnection::TranslateSQL).
 void BM_NumberLookup(benchmark::State& state) {
   static const bool filled = [] {
     sqlite3* db = nullptr;
@@ -681,27 +684,29 @@ void BM_NumberLookup(benchmark::State& state) {
     sqlite3_exec(db,
                  "DELETE FROM Orders; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
                  "INSERT INTO Orders (O_ID, O_NO, O_OrderDate, C_ID, U_ID) "
-                 "SELECT i, '20240105' || printf('%06d', i), '2024-01-05 00:00:00', 1, 1 FROM n",
+                 "SELECT i, printf('%d%06d', 20240101 + i % 10, i), '2024-01-05 00:00:00', 1, 1 FROM n",
                  nullptr, nullptr, nullptr);
     sqlite3_close(db);
     return true;
   }();
   benchmark::DoNotOptimize(filled);
+  const bool check = state.range(0) == 0;
   TADOConnection conn;
   conn.SetLoginPrompt(false);
   conn.SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + DatabasePath());
   conn.Open();
-  const String jet = "select count(*) from Orders where O_NO = :no and O_ID <> :id";
+  const String jet = check ? "select count(*) from Orders where O_NO = :no and O_ID <> :id"
+                           : "select max(O_NO) as n from Orders where O_NO like '20240105%'";
   const String parsed = ParseSQLParams(jet).Text;
   const String translated = conn.TranslateSQL(parsed, jet);
   sqlite3* db = nullptr;
   sqlite3_open_v2(DatabasePath().c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
   RegisterJetFunctions(db);   // (the translated text may call them)
-  const int n = 1000;
+  const int n = check ? 1000 : 100;
   // The numbers looked up: every order's in turn.
   auto number = [](int i) {
     char no[32];
-    std::snprintf(no, sizeof no, "20240105%06d", i % 10000 + 1);
+    std::snprintf(no, sizeof no, "%d%06d", 20240101 + (i % 10000 + 1) % 10, i % 10000 + 1);
     return std::string(no);
   };
   Int64 ours = 0, anchor = 0;
@@ -712,10 +717,12 @@ void BM_NumberLookup(benchmark::State& state) {
         TADOQuery q;
         q.SetConnection(&conn);
         q.SQL()->SetText(jet);
-        q.Parameters()->ParamByName("no")->SetValue(Variant(String(number(i))));
-        q.Parameters()->ParamByName("id")->SetValue(Variant(-1));
+        if (check) {
+          q.Parameters()->ParamByName("no")->SetValue(Variant(String(number(i))));
+          q.Parameters()->ParamByName("id")->SetValue(Variant(-1));
+        }
         q.Open();
-        ours += q.Fields()[0]->AsInteger();
+        ours += check ? q.Fields()[0]->AsInteger() : Int64(q.Fields()[0]->AsString().size());
       }
     });
     Took a = Timed([&] {
@@ -723,9 +730,11 @@ void BM_NumberLookup(benchmark::State& state) {
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db, translated.c_str(), -1, &st, nullptr);
         std::string no = number(i);
-        sqlite3_bind_text(st, 1, no.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(st, 2, -1);
-        if (sqlite3_step(st) == SQLITE_ROW) anchor += sqlite3_column_int(st, 0);
+        if (check) {
+          sqlite3_bind_text(st, 1, no.c_str(), -1, SQLITE_TRANSIENT);
+          sqlite3_bind_int(st, 2, -1);
+        }
+        if (sqlite3_step(st) == SQLITE_ROW) anchor += check ? sqlite3_column_int(st, 0) : sqlite3_column_bytes(st, 0);
         sqlite3_finalize(st);
       }
     });
@@ -745,7 +754,7 @@ void BM_NumberLookup(benchmark::State& state) {
   state.counters["ratio"] = Median(oc) / Median(ac);
   if (ours != anchor || ours == 0) state.SkipWithError("the two sides found different orders");
 }
-BENCHMARK(BM_NumberLookup)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
+BENCHMARK(BM_NumberLookup)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
 
 // Translates a Jet SELECT of state.range(0) bytes full of "+" after calls.
 void BM_TranslateJetSQL(benchmark::State& state) {

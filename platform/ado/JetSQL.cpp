@@ -138,6 +138,8 @@ void TJetSchema::Remember(const String& key, const String& sql) {
 // ---------------------------------------------------------------------------
 // The translation.
 
+size_t JetFixedPrefix(const char* s, size_t n);   // (with the comparison of texts, below)
+
 namespace {
 
 struct Token {
@@ -798,10 +800,23 @@ class Translator {
     if (u == "LIKE") {
       // Jet's wildcards and the collation's folding: jet_like.
       Expr pattern = Parse(lConcat);
+      String column = left.IsName && left.Kind == TJetKind::Text ? left.Text() : String();
       Expr e = CallAround(std::move(left), "jet_like", ", " + pattern.Text(), TJetKind::Number);
       if (negated) {
         e.Front.push_back("NOT ");
         e.Prec = lNot;
+      } else if (!column.empty() && pattern.IsText) {
+        // A text column against a pattern that begins with characters
+        // without case ('20240105*', the day's document numbers): the
+        // matching texts lie in a range of the column's index.
+        size_t wild = pattern.Raw.find_first_of("*%?_#[");
+        String lead = pattern.Raw.substr(0, wild);
+        lead.resize(JetFixedPrefix(lead.data(), lead.size()));
+        if (!lead.empty()) {
+          String quoted = QuoteText(lead);
+          e.Wrap("(", " AND " + column + " >= jet_bound(" + quoted + ", 0) AND " + column + " < jet_bound(" +
+                          quoted + ", 1))");
+        }
       }
       return e;
     }

@@ -2241,6 +2241,16 @@ TEST_F(JetRules, TextsCompareWithoutRegardToCaseOrWidth) {
   while (sqlite3_step(st) == SQLITE_ROW) plan += reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
   sqlite3_finalize(st);
   EXPECT_NE(plan.find("INDEX Names_N"), String::npos) << plan;
+  // So does LIKE with a pattern that begins without letters (the day's
+  // document numbers).
+  plan.clear();
+  explain = "EXPLAIN QUERY PLAN " + Conn->TranslateSQL("select ID from Names where N like '张*'", "");
+  ASSERT_EQ(sqlite3_prepare_v2(Conn->Handle(), explain.c_str(), -1, &st, nullptr), SQLITE_OK);
+  while (sqlite3_step(st) == SQLITE_ROW) plan += reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
+  sqlite3_finalize(st);
+  EXPECT_NE(plan.find("INDEX Names_N"), String::npos) << plan;
+  EXPECT_EQ(Column("select ID from Names where N like '张*'"), "6");
+  EXPECT_EQ(Column("select ID from Names where N like '张_' or N like 't*' order by ID"), "1,2,3,6");
   EXPECT_EQ(ColumnWith("select ID from Names where N = :n", {{"n", Variant(String("张三"))}}), "6");
   // The column of a DISTINCT keeps its name and its kind.
   auto q = Query("select distinct N from Names where ID < 3");
