@@ -157,6 +157,7 @@ void TfrxComponent::SetParent(TfrxComponent* AParent) {
     if (AParent) AParent->FObjects.Add(this);
   }
   FParent = AParent;
+  if (FParent) FDetachedByScript = false;
   if (FParent) SetParentFont(FParentFont);
 }
 

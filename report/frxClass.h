@@ -122,6 +122,17 @@ class TfrxComponent : public TComponent {
   TfrxComponent* FindObject(const String& AName);
   // Frees the children except inherited ones, which are cleared instead.
   virtual void Clear();
+  // Taken out of the tree by a script (its parent set to nil, deleted from
+  // its parent's list): the report that owns it frees it when it is
+  // cleared. Objects a host takes out stay until their report is freed.
+  // Going into a tree again ends it.
+  bool DetachedByScript() const { return FDetachedByScript; }
+  void SetDetachedByScript(bool v) { FDetachedByScript = v; }
+  // Given by a script to the engine of a build that runs (a band shown), or
+  // taken by a script out of the objects of such a build: the build may
+  // hold it until it ends (TfrxReport::AnyBuilding).
+  void NoteHeldByBuild();
+  bool HeldByBuild() const;
   bool IsLoading() const;
   bool IsAncestor() const;
   // The dataset a name stands for in this object's report (the global list
@@ -234,6 +245,8 @@ class TfrxComponent : public TComponent {
   TfrxRestrictions FRestrictions;
   bool FVisible = true;
   bool FAncestor = false;
+  bool FDetachedByScript = false;
+  Integer FBuildMark = 0;
   TfrxComponentStyle FStyle{csPreviewVisible};
   String FAliasName;
   TfrxComponent* FOriginalComponent = nullptr;
@@ -1137,6 +1150,13 @@ class TfrxReport : public TfrxComponent {
   // (CheckIdle raises a clear error naming the call that would do so).
   bool Preparing() const { return FPreparing; }
   void CheckIdle(const String& Call) const;
+  // True while the engine of some report of the process builds pages (a
+  // script may build a report of its own from another's event): the
+  // engine holds the objects of the run, and of bands scripts show.
+  static bool AnyBuilding();
+  // True while the report's script runs: its main block, an event routine
+  // or an expression (so that the report, which holds them, stays).
+  bool ScriptRunning() const;
 
   TfrxXMLSerializer* XMLSerializer() const { return FXMLSerializer; }
   void SetXMLSerializer(TfrxXMLSerializer* v) { FXMLSerializer = v; }

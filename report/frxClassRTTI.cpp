@@ -1,6 +1,8 @@
 #include "frxClassRTTI.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "Contnrs.h"
 #include "DateUtils.h"
@@ -9,6 +11,7 @@
 #include "Strings.h"
 #include "SysUtils.h"
 #include "Utf8.h"
+#include "XmlLimits.h"
 #include "frxClass.h"
 #include "frxUnicodeUtils.h"
 #include "frxVariables.h"
@@ -41,6 +44,22 @@ Variant Obj(const TObject* o) { return fsObjectToVariant(o); }
 WideString Wide(const Variant& v) { return Utf8ToUtf16(VarToStr(v)); }
 Variant FromWide(const WideString& s) { return Variant(Utf16ToUtf8(s)); }
 
+// Whether a build that runs may hold C: it is in the tree of a report whose
+// engine runs, or it (or the object it is in) was shown to such a build or
+// taken out of its objects by a script.
+bool BuildHolds(TfrxComponent* C) {
+  for (TfrxComponent* p = C; p; p = p->Parent()) {
+    if (p->HeldByBuild()) return true;
+    if (TfrxReport* r = p->AsReport(); r && r->Engine() && r->Engine()->Running) return true;
+  }
+  return false;
+}
+
+// What a script moves while pages are built may be held by the build.
+void NoteMove(TfrxComponent* C) {
+  if (TfrxReport::AnyBuilding() && BuildHolds(C)) C->NoteHeldByBuild();
+}
+
 // Scripts reach a report object's children and descendants as plain lists.
 // What the tree cannot hold is refused there: anything but a report object
 // (the engine would call it as one), an object of another report, and the
@@ -65,37 +84,69 @@ class TfrxObjectListGuard : public TfsListGuard {
     // Where the object goes, counted without it.
     const Integer at = list->IndexOf(child);
     if (at >= 0 && at < Index) --Index;
+    NoteMove(child);
     child->AttachTo(owner);
     list->Move(list->IndexOf(child), std::min(Index, list->Count() - 1));
-    if (replaced) replaced->SetParent(nullptr);
+    if (replaced) TakeOut(replaced);
   }
   void Delete(TList* List, Integer Index) override {
     auto* list = static_cast<TfrxObjectList*>(List);
     if (list->IsAllObjects()) list->Delete(Index);
-    else static_cast<TfrxComponent*>(list->Items(Index))->SetParent(nullptr);
+    else TakeOut(static_cast<TfrxComponent*>(list->Items(Index)));
+  }
+  // An object a script takes out of the tree has no parent any more; its
+  // report frees it when it is cleared.
+  static void TakeOut(TfrxComponent* C) {
+    NoteMove(C);
+    C->SetParent(nullptr);
+    C->SetDetachedByScript(true);
   }
 
  private:
   static TfrxComponent* Accepted(TfrxObjectList* List, TObject* Item) {
-    return Accepted(List->Owner(), Item, List->IsAllObjects() ? ".AllObjects" : ".Objects");
+    return Accepted(List->Owner(), Item, List->IsAllObjects() ? ".AllObjects" : ".Objects", !List->IsAllObjects());
+  }
+
+  // Levels of the subtree below C (0 for an object without children).
+  static Integer HeightBelow(TfrxComponent* C) {
+    Integer height = 0;
+    std::vector<std::pair<TfrxComponent*, Integer>> pending{{C, 0}};
+    while (!pending.empty()) {
+      auto [o, level] = pending.back();
+      pending.pop_back();
+      height = std::max(height, level);
+      TList* children = o->Objects();
+      for (Integer i = 0; i < children->Count(); ++i)
+        pending.emplace_back(static_cast<TfrxComponent*>(children->Items(i)), level + 1);
+    }
+    return height;
   }
 
  public:
   static String NameOf(TfrxComponent* C) { return C->Name().empty() ? C->ClassName() : C->Name(); }
-  // Whether Item may become a child of Owner; List names the list the script
-  // used in the error.
-  static TfrxComponent* Accepted(TfrxComponent* owner, TObject* Item, const char* List) {
+  // Whether Item may become a child of Owner (IntoTree) or go into a list
+  // of its descendants; List names the list the script used in the error.
+  // A text object holds no objects, as a report file cannot, and a tree
+  // goes no deeper than a report file may (the loader, the engine, saving
+  // and freeing walk it level by level).
+  static TfrxComponent* Accepted(TfrxComponent* owner, TObject* Item, const char* List, bool IntoTree = true) {
     const String where = NameOf(owner) + List;
     if (!Item || !Item->Is<TfrxComponent>())
       throw EfsScriptError(where + " 中只能放入报表对象, 不能放入 " + (Item ? Item->ClassName() : String("nil")));
     auto* c = static_cast<TfrxComponent*>(Item);
     const String what = NameOf(c);
     if (c == owner) throw EfsScriptError(where + " 中不能放入 " + what + " 自己");
-    for (TfrxComponent* p = owner->Parent(); p; p = p->Parent())
+    Integer level = 1;  // of the owner, the topmost object being level 1
+    for (TfrxComponent* p = owner->Parent(); p; p = p->Parent(), ++level)
       if (p == c) throw EfsScriptError(where + " 中不能放入 " + what + ": 它是 " + NameOf(owner) + " 的上级对象");
     TfrxReport* report = c->GetReport();
     if (report && report != owner->GetReport())
       throw EfsScriptError(where + " 中不能放入 " + what + ": 它属于另一个报表");
+    if (!IntoTree) return c;
+    if (owner->Is<TfrxCustomMemoView>())
+      throw EfsScriptError(where + " 中不能放入 " + what + ": 文本对象中不能放入其他对象");
+    if (level + 1 + HeightBelow(c) > MaxXMLElementDepth)
+      throw EfsScriptError(where + " 中不能放入 " + what + ": 报表对象最多嵌套 " + IntToStr(MaxXMLElementDepth) + " 层");
     return c;
   }
 };
@@ -108,7 +159,39 @@ void CreateReportObject(TComponent* Instance, TComponent* AOwner) {
   auto* self = static_cast<TfrxComponent*>(Instance);
   if (AOwner && AOwner->Is<TfrxComponent>())
     TfrxObjectListGuard::Accepted(static_cast<TfrxComponent*>(AOwner), self, ".Objects");
+  NoteMove(self);
   self->AttachTo(AOwner);
+}
+
+// A report object freed while pages are built: the engine holds the
+// objects of the run (the bands it fills, linked bands, the page list, the
+// objects of a band being printed, a band a script shows), and report
+// objects hold the datasets, pages, bands and memos their properties name
+// (which asked to hear of their end), so none of those goes until the
+// build ends; an object the script made for its own use (a memo to measure
+// a text) goes at once. A report is not freed while it is prepared (its
+// own script's main block runs within that), nor while its script runs
+// (an event routine, an expression another script asked for).
+void CheckReportObjectFree(TObject* Obj) {
+  auto* c = static_cast<TfrxComponent*>(Obj);
+  if (TfrxReport::AnyBuilding()) {
+    bool held = BuildHolds(c);
+    std::vector<TfrxComponent*> pending{c};
+    while (!held && !pending.empty()) {
+      TfrxComponent* o = pending.back();
+      pending.pop_back();
+      held = o->HeldByBuild() || o->ComponentState().Contains(csFreeNotification) || o->Is<TfrxDataSet>();
+      TList* children = o->Objects();
+      for (Integer i = 0; i < children->Count(); ++i) pending.push_back(static_cast<TfrxComponent*>(children->Items(i)));
+    }
+    if (held) throw EfsScriptError("报表正在生成, 不能在生成中释放报表对象 " + TfrxObjectListGuard::NameOf(c));
+  }
+  if (TfrxReport* r = c->AsReport()) {
+    if (r->Preparing())
+      throw EfsScriptError("报表正在生成, 不能释放正在生成的报表 " + TfrxObjectListGuard::NameOf(c));
+    if (r->ScriptRunning())
+      throw EfsScriptError("报表的脚本正在运行, 不能释放报表 " + TfrxObjectListGuard::NameOf(c));
+  }
 }
 
 // Classes that live in units the report model does not know by type: their
@@ -248,6 +331,7 @@ Variant CallMethod(TObject* Instance, TClass ClassType, const String& M, TfsMeth
     else if (M == "SHOWBAND") {
       auto* band = Arg<TfrxComponent>(c, 0);
       if (!band) throw EfsScriptError("ShowBand: a band is required");
+      band->NoteHeldByBuild();
       self->ShowBand(band);
     } else if (M == "STOPREPORT") self->StopReport();
     else if (M == "FREESPACE") return Variant(double(self->FreeSpace()));
@@ -338,8 +422,13 @@ void ModuleSetProp(TObject* Instance, TClass ClassType, const String& P, const V
       // are refused there as through the children's list.
       if (parent && !parent->Is<TfrxComponent>())
         throw EfsScriptError(TfrxObjectListGuard::NameOf(self) + ".Parent 只能是报表对象, 不能是 " + parent->ClassName());
-      if (parent) TfrxObjectListGuard::Accepted(static_cast<TfrxComponent*>(parent), self, ".Objects");
-      self->SetParent(static_cast<TfrxComponent*>(parent));
+      if (!parent) {
+        TfrxObjectListGuard::TakeOut(self);
+      } else {
+        TfrxObjectListGuard::Accepted(static_cast<TfrxComponent*>(parent), self, ".Objects");
+        NoteMove(self);
+        self->SetParent(static_cast<TfrxComponent*>(parent));
+      }
     }
   } else if (ClassType == TfrxEngineOptions::StaticClass()) {
     if (P == "DESTROYFORMS") fsInstance<TfrxEngineOptions>(Instance, P)->DestroyForms = V.AsBoolean();
@@ -418,6 +507,7 @@ TfrxReportFunctions::TfrxReportFunctions(TfsScript* S) : TfsRTTIModule(S) {
   static TfrxObjectListGuard guard;
   fsRegisterListGuard(TfrxObjectList::StaticClass(), &guard);
   fsRegisterComponentCreate(TfrxComponent::StaticClass(), &CreateReportObject);
+  fsRegisterFreeCheck(TfrxComponent::StaticClass(), &CheckReportObjectFree);
   // Known by name too, for calls bound while the script runs.
   if (S->FindClass("TList")) S->AddClass(TfrxObjectList::StaticClass(), "TList");
 

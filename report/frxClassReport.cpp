@@ -401,6 +401,21 @@ void TfrxReport::FillSysVariables() {
     FSysVariables->Add(n);
 }
 
+namespace {
+// Engine runs in progress in the process (a script may build a report of
+// its own from another's event), and the number of the outermost of them.
+Integer GBuilding = 0;
+Integer GBuildNumber = 0;
+}  // namespace
+
+bool TfrxReport::AnyBuilding() { return GBuilding > 0; }
+
+void TfrxComponent::NoteHeldByBuild() {
+  if (GBuilding > 0) FBuildMark = GBuildNumber;
+}
+
+bool TfrxComponent::HeldByBuild() const { return GBuilding > 0 && FBuildMark == GBuildNumber; }
+
 void TfrxReport::CheckIdle(const String& Call) const {
   if (FPreparing) throw Exception("报表正在生成, 不能在生成中调用 " + Call);
 }
@@ -410,11 +425,13 @@ void TfrxReport::Clear() {
   TfrxComponent::Clear();
   // Objects a script took out of the tree (a parent set to nil, a child
   // deleted from its parent's list) are on no page but still the report's:
-  // they go too, or reading the report again would take one of them for the
-  // object of its name and leave that object out of the tree.
+  // they go too. One a host took out stays until the report is freed: the
+  // host may still hold it (reading the report again makes the file's
+  // objects afresh beside it).
   std::vector<TfrxComponent*> loose;
   for (Integer i = 0; i < ComponentCount(); ++i)
-    if (auto* c = dynamic_cast<TfrxComponent*>(Components(i)); c && !c->Parent() && !c->IsAncestor())
+    if (auto* c = dynamic_cast<TfrxComponent*>(Components(i));
+        c && !c->Parent() && c->DetachedByScript() && !c->IsAncestor())
       loose.push_back(c);
   for (TfrxComponent* c : loose) delete c;
   FDataSets->Clear();
@@ -557,7 +574,15 @@ bool TfrxReport::PrepareReport(bool ClearLastReport) {
           if (OnAfterScriptCompile) OnAfterScriptCompile(this);
           if (FScript->Statement()->Count() > 0) FScript->Execute();
           if (!FEngine) throw Exception("No report engine is available to build the report");
-          if (FEngine->Run()) {
+          bool built = false;
+          {
+            if (GBuilding++ == 0) ++GBuildNumber;
+            struct TBuilding {
+              ~TBuilding() { --GBuilding; }
+            } building;
+            built = FEngine->Run();
+          }
+          if (built) {
             if (OnEndDoc) OnEndDoc(this);
             result = true;
           } else if (FPreviewForm) {

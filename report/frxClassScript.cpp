@@ -291,6 +291,17 @@ bool TfrxReport::ResolveValue(const String& Name, Variant& Value) {
 // ---------------------------------------------------------------------------
 // Script events
 
+bool TfrxReport::ScriptRunning() const {
+  auto running = [](TfsScript* Script) {
+    if (!Script) return false;
+    if (Script->IsRunning) return true;
+    for (Integer i = 0; i < Script->Count(); ++i)
+      if (auto* proc = dynamic_cast<TfsProcVariable*>(Script->Items(i)); proc && proc->Executing) return true;
+    return false;
+  };
+  return running(FScript.get()) || (FExpressionCache && running(FExpressionCache->CacheScript()));
+}
+
 void TfrxReport::CallScriptNotifyEvent(TfrxComponent* Sender, const String& EventName, bool Force) {
   if (EventName.empty() || !(Force || (FEngine && FEngine->Running))) return;
   Variant params = VarArrayCreate({0, 0}, varVariant);

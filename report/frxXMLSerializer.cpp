@@ -592,6 +592,13 @@ void TfrxXMLSerializer::ResolveReferences() {
 // ---------------------------------------------------------------------------
 // Trees
 
+namespace {
+TfrxComponent* TreeTopOf(TfrxComponent* C) {
+  while (C->Parent()) C = C->Parent();
+  return C;
+}
+}  // namespace
+
 void TfrxXMLSerializer::ReadTree(TfrxXMLItem* Item, TfrxComponent* Component, std::vector<TfrxComponent*>& Loaded) {
   Component->SetIsLoading(true);
   AttributesToObject(Item->AttrText(), Component);
@@ -615,6 +622,15 @@ void TfrxXMLSerializer::ReadTree(TfrxXMLItem* Item, TfrxComponent* Component, st
       continue;
     }
     TComponent* existing = FRoot ? FRoot->FindComponent(child->GetProp("Name")) : nullptr;
+    // An object of the name that is out of the tree being read (a host took
+    // it out of the report and may still hold it) gives its name up to the
+    // file's object, which is made afresh: read into, it would stay out of
+    // the tree and keep what the file leaves at its defaults.
+    if (existing && existing->Is<TfrxComponent>() &&
+        TreeTopOf(static_cast<TfrxComponent*>(existing)) != TreeTopOf(Component)) {
+      existing->SetName(String());
+      existing = nullptr;
+    }
     if (existing && !existing->Is<TfrxComponent>())
       throw EInvalidCast("Invalid class typecast: " + existing->ClassName() + " is no report object");
     auto* c = static_cast<TfrxComponent*>(existing);

@@ -12,6 +12,8 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <unordered_set>
+#include <vector>
 
 #include "Collation.h"
 #include "DBUtil.h"
@@ -36,6 +38,46 @@ namespace {
 TfrxComponent* ChildAt(TList* List, Integer Index) { return static_cast<TfrxComponent*>(List->Items(Index)); }
 
 bool IsStretcheable(TfrxComponent* C) { return frxAs<TfrxStretcheable>(C) != nullptr; }
+
+// A band that stands on the pages in parts (split across pages, sliced
+// across the pages of vertical columns) holds one part at a time in its
+// list, and the breaks between parts print headers and footers whose
+// events may move objects into or out of the band. Its objects come back
+// as they are then: one that left stays where it went (put back, it would
+// be in two lists and freed twice), one that came in stays.
+class TBandParts {
+ public:
+  explicit TBandParts(TfrxBand* Band) : FBand(Band) {
+    TList* objs = Band->Objects();
+    for (Integer i = 0; i < objs->Count(); ++i) {
+      FAll.push_back(ChildAt(objs, i));
+      FKnown.insert(FAll.back());
+    }
+  }
+  // The objects of the band when its parts began.
+  const std::vector<TfrxComponent*>& All() const { return FAll; }
+  bool Holds(TfrxComponent* C) const { return C->Parent() == FBand; }
+  // Empties the list for the next part; what came in meanwhile is kept.
+  void Clear() {
+    TList* objs = FBand->Objects();
+    for (Integer i = 0; i < objs->Count(); ++i)
+      if (TfrxComponent* c = ChildAt(objs, i); Holds(c) && FKnown.insert(c).second) FJoined.push_back(c);
+    objs->Clear();
+  }
+  void Add(TfrxComponent* C) {
+    if (Holds(C)) FBand->Objects()->Add(C);
+  }
+  void Restore() {
+    Clear();
+    for (TfrxComponent* c : FAll) Add(c);
+    for (TfrxComponent* c : FJoined) Add(c);
+  }
+
+ private:
+  TfrxBand* FBand;
+  std::vector<TfrxComponent*> FAll, FJoined;
+  std::unordered_set<TfrxComponent*> FKnown;
+};
 
 // Height of one dot-matrix character row added below dot-matrix memos with
 // a bottom frame line.
@@ -381,6 +423,7 @@ bool TfrxEngine::Run() {
   FCountedReportDataSet = nullptr;
   FUncounted = 0;
   FKnownRows = 0;
+  FBandCopies.clear();
   FMemoryAtStart = ProcessMemoryInUse();
   FNextMemoryCheck = 0;
   FMemoryCheckCalls = 0;
@@ -461,6 +504,7 @@ bool TfrxEngine::Run() {
 
 void TfrxEngine::ForgetRunObjects() {
   FAggregates->Clear();
+  FBandCopies.clear();
   FReprint.Clear();
   FRowLowest.clear();
   FKnownBands.clear();
@@ -1783,7 +1827,15 @@ void TfrxEngine::ReleaseBand(TfrxBand* Band) {
   r->FireAfterPrint(Band);
   Band->AfterPrint();
   if (Band->FOriginalObjectsCount >= 0) {
-    while (Band->Objects()->Count() > Band->FOriginalObjectsCount) delete ChildAt(Band->Objects(), Band->Objects()->Count() - 1);
+    // The copies the row put into the band go; objects an event moved into
+    // the band meanwhile are the report's and stay, and a copy an event
+    // moved elsewhere stays there (the report frees it).
+    if (auto it = FBandCopies.find(Band); it != FBandCopies.end()) {
+      std::vector<TfrxComponent*> copies = std::move(it->second);
+      FBandCopies.erase(it);
+      for (auto c = copies.rbegin(); c != copies.rend(); ++c)
+        if ((*c)->Parent() == Band) delete *c;
+    }
     Band->FOriginalObjectsCount = -1;
     Band->ShiftChildren()->Clear();
   }
@@ -1813,8 +1865,8 @@ void TfrxEngine::RefillSuppressed(TfrxBand* Band) {
 
 void TfrxEngine::SplitBandAcrossPages(TfrxBand* Band) {
   TList* objs = Band->Objects();
-  std::vector<TfrxComponent*> all;
-  for (Integer i = 0; i < objs->Count(); ++i) all.push_back(ChildAt(objs, i));
+  TBandParts parts(Band);
+  const std::vector<TfrxComponent*>& all = parts.All();
   struct TPart {
     TfrxComponent* Obj;
     Extended FullHeight;
@@ -1826,12 +1878,17 @@ void TfrxEngine::SplitBandAcrossPages(TfrxBand* Band) {
     if (auto* s = frxAs<TfrxStretcheable>(c)) s->InitPart();
     remaining.push_back({c, c->Height(), c->Top()});
   }
-  objs->Clear();
+  parts.Clear();
   bool progressed = false;  // something placed or split since the split began
   Integer idleCycles = 0;   // cycles in a row that placed nothing
   Extended avail = FreeSpace();
   try {
     while (!remaining.empty()) {
+      // What an event at the break moved out of the band is not placed.
+      remaining.erase(std::remove_if(remaining.begin(), remaining.end(),
+                                     [&](const TPart& p) { return !parts.Holds(p.Obj); }),
+                      remaining.end());
+      if (remaining.empty()) break;
       bool placedNow = false;
       std::vector<bool> pushed(remaining.size(), false);
       auto pushBelow = [&](size_t o, Extended amount) {
@@ -1919,7 +1976,7 @@ void TfrxEngine::SplitBandAcrossPages(TfrxBand* Band) {
       PlaceBand(Band);
       FCurBand = Band;
       if (!remaining.empty()) NewColumn();
-      objs->Clear();
+      parts.Clear();
       for (auto& p : remaining) {
         TfrxComponent* O = p.Obj;
         O->SetTop(O->Top() - avail);
@@ -1930,12 +1987,10 @@ void TfrxEngine::SplitBandAcrossPages(TfrxBand* Band) {
       avail = FreeSpace();
     }
   } catch (...) {
-    objs->Clear();
-    for (TfrxComponent* c : all) objs->Add(c);
+    parts.Restore();
     throw;
   }
-  objs->Clear();
-  for (TfrxComponent* c : all) objs->Add(c);
+  parts.Restore();
 }
 
 void TfrxEngine::RunBandSubreports(TfrxBand* Band) {
@@ -2017,10 +2072,12 @@ void TfrxEngine::MergeParentSubreports(TfrxBand* Band) {
     TfrxComponent* c = ChildAt(all, i);
     if (frxAs<TfrxView>(c) && !frxAs<TfrxSubreport>(c)) views.push_back(c);
   }
+  std::vector<TfrxComponent*>& copies = FBandCopies[Band];
   for (TfrxComponent* c : views) {
     const Extended l = c->AbsLeft(), t = c->AbsTop();
     c->SetParentFont(false);
     c->SetParent(Band);
+    copies.push_back(c);
     c->SetLeft(l);
     c->SetTop(t);
     if (auto* st = frxAs<TfrxStretcheable>(c)) st->SetStretchMode(smDontStretch);
@@ -2144,6 +2201,7 @@ void TfrxEngine::PlaceVerticalCells(TfrxBand* VBand) {
         auto* copy = static_cast<TfrxComponent*>(c->ClassType()->Factory());
         copy->AfterConstruction();
         copy->AttachTo(h);
+        FBandCopies[h].push_back(copy);
         copy->Assign(c);
         copy->SetOriginalComponent(c->OriginalComponent());
         copy->SetLeft(c->Left() + CurX);
@@ -2168,20 +2226,16 @@ void TfrxEngine::EmitVerticalSlices(TfrxBand* Band, const std::vector<Integer>& 
   const Integer page = pages->CurPage;
   const Extended y = CurY;
   pages->WriteOver = true;
-  TList* objs = Band->Objects();
-  std::vector<TfrxComponent*> all;
-  for (Integer i = 0; i < objs->Count(); ++i) all.push_back(ChildAt(objs, i));
+  TBandParts parts(Band);
+  const std::vector<TfrxComponent*>& all = parts.All();
   const size_t count = Slices.size() < 2 ? 1 : Slices.size() - 1;
-  auto restore = [&] {
-    objs->Clear();
-    for (TfrxComponent* c : all) objs->Add(c);
-  };
+  auto restore = [&] { parts.Restore(); };
   try {
     for (size_t i = 0; i < count; ++i) {
-      objs->Clear();
+      parts.Clear();
       const Integer from = Slices.empty() ? 0 : Slices[i];
       const Integer to = Slices.size() < 2 ? Integer(all.size()) : Slices[i + 1];
-      for (Integer k = from; k < to && k < Integer(all.size()); ++k) objs->Add(all[size_t(k)]);
+      for (Integer k = from; k < to && k < Integer(all.size()); ++k) parts.Add(all[size_t(k)]);
       Band->SetTop(CurY);
       pages->AddObject(Band);
       FPageHasContent = true;

@@ -177,6 +177,9 @@ class TfrxEngine : public TfrxCustomEngine {
   // Objects copied for the current row of vertical bands or parent band of
   // subreports.
   Integer FHeldCopies = 0;
+  // The copies each band holds for its current row, freed when it is
+  // released.
+  std::map<TfrxBand*, std::vector<TfrxComponent*>> FBandCopies;
   // Pages and columns in a row that got nothing but what a page start and
   // end print (headers, footers, overlays), or page runs skipped, and
   // whether the current page or column got more.

@@ -410,6 +410,15 @@ Variant CallMethod(TObject* Instance, TClass ClassType, const String& M, TfsMeth
     } else if (M == "SAVETOFILE") self->SaveToFile(Str(c, 0));
   } else if (ClassType == TComponent::StaticClass()) {
     if (M == "CREATE") {
+      // A class without a way to make its objects (an abstract one) gives
+      // the constructor no instance to complete.
+      if (!Instance) {
+        auto* cls = c && c->ParentRef && c->ParentRef->Is<TfsClassVariable>()
+                        ? static_cast<TfsClassVariable*>(c->ParentRef)
+                        : nullptr;
+        throw EfsScriptError(cls && cls->ClassRef ? "不能创建 " + String(cls->ClassRef->Name) + " 的对象: 它是抽象类"
+                                                  : String("不能创建对象: 它的类是抽象类"));
+      }
       auto* self = fsInstance<TComponent>(Instance, M);
       TComponent* owner = Arg<TComponent>(c, 0);
       if (TfsComponentCreate create = ComponentCreates().Of(self)) create(self, owner);

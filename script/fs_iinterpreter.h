@@ -98,8 +98,8 @@ Variant fsAdd(const Variant& L, const Variant& R);
 Variant fsStrCat(const Variant& L, const Variant& R);
 // Objects as script values. fsObjectToVariant makes the value of an object
 // (the integer 0 for nil) and enters the object in the registry of live
-// objects; fsVariantToObject raises EfsScriptError "The object has already
-// been freed" for a value whose object is gone, however it went (freed by
+// objects; fsVariantToObject raises EfsScriptError "对象已经被释放" (the
+// object has already been freed) for a value whose object is gone, however it went (freed by
 // the script, its owner, its parent item or the host), also when a later
 // object took its address. Object values that came from elsewhere
 // (Variant::FromObject without a tag) are taken as they are.
@@ -112,6 +112,13 @@ void fsNoteScriptObject(TObject* Obj);
 // The object is no longer the script's to free (a constructor replaced it).
 void fsForgetScriptObject(const TObject* Obj);
 void fsFreeScriptObject(TObject* Obj);
+// A host whose objects may be in use while a script runs (a report's objects
+// while its pages are built from them) registers a check for their class
+// and its descendants; the check raises EfsScriptError when Obj may not be
+// freed now. A script's Free asks it of the object and of every component
+// the object owns, which would go with it, before anything is freed.
+using TfsFreeCheck = void (*)(TObject* Obj);
+void fsRegisterFreeCheck(TClass Cls, TfsFreeCheck Check);
 
 // Handler shapes of host routines and handler-served properties.
 using TfsCallerMethodHandler = std::function<Variant(TObject* Instance, TClass ClassType,

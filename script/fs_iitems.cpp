@@ -67,7 +67,7 @@ TObject* fsVariantToObject(const Variant& V) {
     case varObject: {
       auto* obj = static_cast<TObject*>(V.AsObject());
       const uint32_t tag = V.ObjectTag();
-      if (tag && !fsIsLiveObject(obj, tag)) throw EfsScriptError("The object has already been freed");
+      if (tag && !fsIsLiveObject(obj, tag)) throw EfsScriptError("对象已经被释放");
       return obj;
     }
     case varSmallint: case varInteger: case varShortInt: case varByte: case varWord: case varLongWord:

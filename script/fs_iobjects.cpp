@@ -19,6 +19,8 @@
 // everything else the host hands to scripts belong to the host.
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "fs_iinterpreter.h"
 #include "fs_xml.h"
@@ -74,7 +76,38 @@ bool InScriptTree(TObject* Obj) {
   return it != known.end() && (it->second.Owned || it->second.OwnsTree);
 }
 
+std::vector<std::pair<TClass, TfsFreeCheck>>& FreeChecks() {
+  static std::vector<std::pair<TClass, TfsFreeCheck>> checks;
+  return checks;
+}
+
+// Asks the hosts' checks of Obj and of everything it owns, which its
+// destructor frees in turn: one that may not go now stops the Free before
+// anything is freed.
+void CheckFree(TObject* Obj) {
+  const auto& checks = FreeChecks();
+  if (checks.empty()) return;
+  std::vector<TObject*> pending{Obj};
+  while (!pending.empty()) {
+    TObject* o = pending.back();
+    pending.pop_back();
+    for (const auto& [cls, check] : checks)
+      if (o->InheritsFrom(cls)) check(o);
+    if (auto* owner = dynamic_cast<TComponent*>(o))
+      for (Integer i = 0; i < owner->ComponentCount(); ++i) pending.push_back(owner->Components(i));
+  }
+}
+
 }  // namespace
+
+void fsRegisterFreeCheck(TClass Cls, TfsFreeCheck Check) {
+  for (auto& entry : FreeChecks())
+    if (entry.first == Cls) {
+      entry.second = Check;
+      return;
+    }
+  FreeChecks().emplace_back(Cls, Check);
+}
 
 Variant fsObjectToVariant(const TObject* Obj) {
   if (!Obj) return Variant(Integer(0));
@@ -109,7 +142,8 @@ void fsFreeScriptObject(TObject* Obj) {
   auto& known = Registry().Known;
   auto it = known.find(Obj);
   if ((it == known.end() || !it->second.Owned) && !InScriptTree(Obj))
-    throw EfsScriptError("Free: a script can free only the objects it created");
+    throw EfsScriptError("Free: 脚本只能释放它自己创建的对象");
+  CheckFree(Obj);
   // The destructor takes the object, and whatever it frees in turn (owned
   // components, child items), out of the registry.
   delete Obj;

@@ -218,7 +218,7 @@ TEST_F(ReportFixture, ScriptsFreeNeitherTheReportNorItsObjects) {
     Report->ScriptText()->SetText(text);
     EXPECT_FALSE(Report->PrepareReport()) << text;
     EXPECT_EQ(TStandInEngine::Runs, 0) << text;
-    EXPECT_TRUE(HasError("free")) << text << ": " << Report->Errors()->Text();
+    EXPECT_TRUE(HasError("释放")) << text << ": " << Report->Errors()->Text();
   }
   // Each run starts again from the saved template, so the memo is a new
   // object of the same name and class.

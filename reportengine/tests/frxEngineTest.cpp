@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <set>
 
 #include "ADODB.h"
 #include "DateUtils.h"
@@ -1707,4 +1708,343 @@ TEST_F(EngineFixture, ObjectsAScriptCreatesArePrinted) {
   }
 }
 
+// A script frees no report object while the report's pages are built: the
+// engine holds them (the band it fills and the objects it prints, linked
+// bands, the page list, a band a script shows). Each attempt ends the run
+// with a script error in Chinese instead of ending the process; so do the
+// objects the report made, a second Free and Create of an abstract class.
+// The template is whole afterwards and runs again.
+TEST_F(EngineFixture, ScriptsFreeNoReportObjectWhileThePagesAreBuilt) {
+  const String building = "报表正在生成, 不能在生成中释放报表对象 ";
+  const String notMade = "Free: 脚本只能释放它自己创建的对象";
+  struct TCase {
+    const char* Script;
+    String Error;
+  } cases[] = {
+      // A memo made in the main block that frees itself as it is printed.
+      {"procedure P(Sender: TfrxComponent); begin M.Free end;\n"
+       "begin M := TfrxMemoView.Create(MasterData1); M.OnBeforePrint := 'P' end.",
+       building + "TfrxMemoView"},
+      {"procedure P(Sender: TfrxComponent); begin Sender.Free end;\n"
+       "begin M := TfrxMemoView.Create(MasterData1); M.OnBeforePrint := 'P' end.",
+       building + "TfrxMemoView"},
+      // A band made on the page, freed by its own event or another band's.
+      {"procedure P(Sender: TfrxComponent); begin B.Free end;\n"
+       "begin B := TfrxMasterData.Create(Page1); B.Top := 300; B.RowCount := 1; B.OnBeforePrint := 'P' end.",
+       building + "TfrxMasterData"},
+      {"procedure P(Sender: TfrxComponent); begin B.Free end;\n"
+       "begin B := TfrxMasterData.Create(Page1); B.Top := 300; B.RowCount := 1; MasterData1.OnBeforePrint := 'P' end.",
+       building + "TfrxMasterData"},
+      // A page made by the script, freed by its title's event.
+      {"procedure P(Sender: TfrxComponent); begin Pg.Free end;\n"
+       "begin Pg := TfrxReportPage.Create(Report); B := TfrxReportTitle.Create(Pg); B.OnBeforePrint := 'P' end.",
+       building + "TfrxReportPage"},
+      // The band of a memo being printed.
+      {"procedure P(Sender: TfrxComponent); begin B.Free end;\n"
+       "begin B := TfrxMasterData.Create(Page1); B.Top := 300; B.RowCount := 2;\n"
+       "  M := TfrxMemoView.Create(B); M.OnBeforePrint := 'P' end.",
+       building + "TfrxMasterData"},
+      // Made in one event, freed in another; taken out first.
+      {"procedure P(Sender: TfrxComponent); begin M := TfrxMemoView.Create(MasterData1) end;\n"
+       "procedure Q(Sender: TfrxComponent); begin M.Free end;\n"
+       "begin MasterData1.OnBeforePrint := 'P'; MasterData1.OnAfterPrint := 'Q' end.",
+       building + "TfrxMemoView"},
+      {"procedure P(Sender: TfrxComponent); begin M.Parent := nil end;\n"
+       "procedure Q(Sender: TfrxComponent); begin M.Free end;\n"
+       "begin M := TfrxMemoView.Create(MasterData1); L.OnBeforePrint := 'P'; MasterData1.OnAfterPrint := 'Q' end.",
+       building + "TfrxMemoView"},
+      // The owner of a memo that is on the band: the memo would go with it.
+      {"procedure P(Sender: TfrxComponent); begin O.Free end;\n"
+       "begin O := TComponent.Create(nil); M := TfrxMemoView.Create(O); M.Parent := MasterData1;\n"
+       "  L.OnBeforePrint := 'P' end.",
+       building + "TfrxMemoView"},
+      // A band of no report that a script shows, and the dataset a band reads.
+      {"procedure P(Sender: TfrxComponent); begin B.Free end;\n"
+       "procedure Q(Sender: TfrxComponent); begin Engine.ShowBand(B) end;\n"
+       "begin B := TfrxMasterData.Create(nil); B.Height := 20; M := TfrxMemoView.Create(B);\n"
+       "  B.OnBeforePrint := 'P'; Title.OnAfterPrint := 'Q' end.",
+       building + "TfrxMasterData"},
+      {"procedure P(Sender: TfrxComponent); begin D.Free end;\n"
+       "begin D := TfrxUserDataSet.Create(nil); D.RangeEnd := reCount; D.RangeEndCount := 3;\n"
+       "  MasterData1.DataSet := D; MasterData1.OnBeforePrint := 'P' end.",
+       building + "TfrxUserDataSet"},
+      // A report of the script's own is not freed by its own main block...
+      {"begin R := TfrxReport.Create(nil); R.EngineOptions.NewSilentMode := 2;\n"
+       "  R.ScriptText.Text := 'begin Report.Free end.'; R.ShowReport end.",
+       "报表正在生成, 不能释放正在生成的报表 TfrxReport"},
+      // A band of no report that a band names as its child.
+      {"procedure P(Sender: TfrxComponent); begin B.Free end;\n"
+       "begin B := TfrxChild.Create(nil); B.Height := 20; MasterData1.Child := B; B.OnBeforePrint := 'P' end.",
+       building + "TfrxChild"},
+      // ...nor while its script runs an expression the other script asked for.
+      {"begin R := TfrxReport.Create(nil); R.EngineOptions.NewSilentMode := 2; R.ShowReport;\n"
+       "  M := R.Calc('Report.Free') end.",
+       "报表的脚本正在运行, 不能释放报表 TfrxReport"},
+      {"begin R := TfrxReport.Create(nil); R.EngineOptions.NewSilentMode := 2;\n"
+       "  R.ScriptText.Text := 'function F: Integer; begin Report.Free; Result := 1 end; begin end.';\n"
+       "  R.ShowReport; M := R.Calc('F') end.",
+       "报表的脚本正在运行, 不能释放报表 TfrxReport"},
+      // What the report made is never the script's to free, nor what is gone.
+      {"procedure P(Sender: TfrxComponent); begin L.Free end; begin MasterData1.OnBeforePrint := 'P' end.", notMade},
+      {"begin MasterData1.Free end.", notMade},
+      {"begin Page1.Free end.", notMade},
+      {"begin Report.Free end.", notMade},
+      {"begin Engine.Free end.", notMade},
+      {"begin Report.Variables.Free end.", notMade},
+      {"begin M := TfrxMemoView.Create(MasterData1); M.Free; M.Free end.", "对象已经被释放"},
+      {"begin M := TfrxMemoView.Create(MasterData1); M.Free; M.Text := 'x' end.", "对象已经被释放"},
+      // A class without objects of its own.
+      {"begin M := TfrxView.Create(MasterData1) end.", "不能创建 TfrxView 的对象: 它是抽象类"},
+      {"begin M := TfrxStretcheable.Create(nil) end.", "不能创建 TfrxStretcheable 的对象: 它是抽象类"},
+  };
+  for (const auto& c : cases) {
+    Report.reset();
+    SetUp();
+    TitleAndRows(3);
+    Report->ScriptText()->SetText(
+        String("var M, B, Pg, D, R, O: Variant;\n") + c.Script);
+    EXPECT_FALSE(Report->PrepareReport()) << c.Script;
+    EXPECT_NE(Report->Errors()->Text().find(c.Error), String::npos) << c.Script << ": " << Report->Errors()->Text();
+    Report->ScriptText()->SetText("begin end.");
+    ASSERT_TRUE(Report->PrepareReport()) << c.Script << ": " << Report->Errors()->Text();
+    EXPECT_EQ(Texts(0), (std::vector<String>{"标题", "1", "2", "3"})) << c.Script;
+  }
+  // In another language too.
+  Report.reset();
+  SetUp();
+  TitleAndRows(1);
+  Report->SetScriptLanguage("JScript");
+  Report->ScriptText()->SetText("var v = new TfrxView(Title);");
+  EXPECT_FALSE(Report->PrepareReport());
+  EXPECT_NE(Report->Errors()->Text().find("不能创建 TfrxView 的对象: 它是抽象类"), String::npos)
+      << Report->Errors()->Text();
+}
+
+// Before the pages are built, in the main block, a script frees what it
+// made: a memo on a band, a band, a page and a report of its own, run
+// first. While they are built it frees what the build cannot hold: a memo
+// it made to measure a text, a report of its own. A Free refused in an
+// event and caught leaves the object printing.
+TEST_F(EngineFixture, ScriptsFreeWhatTheBuildDoesNotHold) {
+  struct TCase {
+    const char* Script;
+    std::vector<String> Texts;
+  } cases[] = {
+      {"begin M := TfrxMemoView.Create(MasterData1); M.Text := 'x'; M.Free;\n"
+       "  B := TfrxMasterData.Create(Page1); B.Top := 300; B.RowCount := 1; M := TfrxMemoView.Create(B); B.Free;\n"
+       "  Pg := TfrxReportPage.Create(Report); B := TfrxReportTitle.Create(Pg); Pg.Free;\n"
+       "  M := TfrxMemoView.Create(MasterData1); M.SetBounds(300, 0, 50, 18); M.Text := 'n' end.",
+       {"标题", "1", "n", "2", "n", "3", "n"}},
+      {"begin R := TfrxReport.Create(nil); R.EngineOptions.NewSilentMode := 2; R.ShowReport; R.Free end.",
+       {"标题", "1", "2", "3"}},
+      {"procedure P(Sender: TfrxComponent); begin M := TfrxMemoView.Create(nil); M.Text := 'abc';\n"
+       "  if M.CalcHeight > 0 then M.Free end;\n"
+       "begin MasterData1.OnBeforePrint := 'P' end.",
+       {"标题", "1", "2", "3"}},
+      {"procedure P(Sender: TfrxComponent); begin R.Free end;\n"
+       "begin R := TfrxReport.Create(nil); Title.OnBeforePrint := 'P' end.",
+       {"标题", "1", "2", "3"}},
+      {"procedure P(Sender: TfrxComponent); begin try M.Free except end; M.Text := 'y' end;\n"
+       "begin M := TfrxMemoView.Create(MasterData1); M.SetBounds(300, 0, 50, 18); MasterData1.OnBeforePrint := 'P' end.",
+       {"标题", "1", "y", "2", "y", "3", "y"}},
+  };
+  for (const auto& c : cases) {
+    Report.reset();
+    SetUp();
+    TitleAndRows(3);
+    Report->ScriptText()->SetText(String("var M, B, Pg, R: Variant;\n") + c.Script);
+    ASSERT_TRUE(Report->PrepareReport()) << c.Script << ": " << Report->Errors()->Text();
+    EXPECT_EQ(Texts(0), c.Texts) << c.Script;
+    EXPECT_EQ(Pages()->GetPageCount(), 1) << c.Script;
+  }
+}
+
+// An object a host takes out of the report's tree (here in its own event
+// while the pages are built) is the host's to use until the report is
+// freed: the report cleared or read again keeps it, and the template read
+// back after the run is whole. What a script took out goes when the report
+// is cleared.
+TEST_F(EngineFixture, AnObjectAHostTookOutLivesUntilTheReportIsFreed) {
+  struct TWatch : TComponent {
+    std::set<const TComponent*> Gone;
+    void Notification(TComponent* AComponent, TOperation Operation) override {
+      TComponent::Notification(AComponent, Operation);
+      if (Operation == opRemove) Gone.insert(AComponent);
+    }
+  } watch;
+  TitleAndRows(3);
+  TfrxComponent* taken = nullptr;
+  Report->OnBeforePrint = [&](TfrxReportComponent* Obj) {
+    if (!taken && Obj->Name() == "L") {
+      taken = Obj;
+      taken->SetParent(nullptr);
+      watch.FreeNotification(taken);
+    }
+  };
+  ASSERT_TRUE(Report->PrepareReport()) << Report->Errors()->Text();
+  ASSERT_TRUE(taken);
+  EXPECT_FALSE(watch.Gone.count(taken));
+  EXPECT_EQ(taken->Owner(), Report.get());
+  EXPECT_EQ(taken->Parent(), nullptr);
+  EXPECT_EQ(taken->Name(), "");  // gave its name up to the template's L
+  // The template came back whole, with an L of its own.
+  auto* l = static_cast<TfrxComponent*>(Report->FindObject("L"));
+  ASSERT_TRUE(l);
+  EXPECT_NE(l, taken);
+  EXPECT_EQ(l->Parent(), Report->FindObject("MasterData1"));
+  Report->OnBeforePrint = nullptr;
+  ASSERT_TRUE(Report->PrepareReport()) << Report->Errors()->Text();
+  EXPECT_EQ(Texts(0), (std::vector<String>{"标题", "1", "2", "3"}));
+  EXPECT_FALSE(watch.Gone.count(taken));
+
+  // A script takes T out: clearing the report frees it, not the host's.
+  Report->EngineOptions()->DestroyForms = false;
+  Report->ScriptText()->SetText("begin T.Parent := nil end.");
+  auto* t = static_cast<TfrxComponent*>(Report->FindObject("T"));
+  watch.FreeNotification(t);
+  ASSERT_TRUE(Report->PrepareReport()) << Report->Errors()->Text();
+  EXPECT_FALSE(watch.Gone.count(t));
+  Report->Clear();
+  EXPECT_TRUE(watch.Gone.count(t));
+  EXPECT_FALSE(watch.Gone.count(taken));
+  EXPECT_EQ(taken->Owner(), Report.get());
+  Report.reset();
+  EXPECT_TRUE(watch.Gone.count(taken));
+}
+
+// A band that stands on the pages in parts (split across pages, vertical
+// cells across, subreports printed on it) lets the events at its breaks
+// and of its cells move objects into and out of it: each object ends in
+// one list, where the script put it, and the report is freed without
+// fault; the objects the script moved in are not taken for the row's copies.
+TEST_F(EngineFixture, EventsMoveObjectsOfABandThatStandsInParts) {
+  auto parentOf = [&](const char* Name) {
+    auto* c = static_cast<TfrxComponent*>(Report->FindObject(Name));
+    return c ? c->Parent() : nullptr;
+  };
+  auto listed = [&](const char* Name) {  // how many lists of the tree hold it
+    auto* c = Report->FindObject(Name);
+    Integer n = 0;
+    TList* all = Report->AllObjects();
+    for (Integer i = 0; i < all->Count(); ++i)
+      n += static_cast<TfrxComponent*>(all->Items(i))->Objects()->IndexOf(c) >= 0;
+    return n;
+  };
+  // Split across pages: the second page's header takes the band's low memo,
+  // not placed yet, or gives the band the title's memo.
+  struct TMove {
+    const char* Statement;
+    const char* Moved;
+    const char* Into;
+  } moves[] = {{"PH.Objects.Add(Low)", "Low", "PH"}, {"MasterData1.Objects.Add(T)", "T", "MasterData1"}};
+  for (const auto& m : moves) {
+    Report.reset();
+    SetUp();
+    TfrxMasterData* md = TitleAndRows(2);
+    md->SetHeight(2000);
+    md->AllowSplit = true;
+    AddMemo(md, "Low", "低")->SetTop(1500);
+    auto* ph = AddBand<TfrxPageHeader>("PH", 50, 10);
+    ph->OnBeforePrint = "P";
+    Report->EngineOptions()->DestroyForms = false;
+    Report->ScriptText()->SetText(String("var n: Integer;\nprocedure P(Sender: TfrxComponent);\n"
+                                         "begin n := n + 1; if n = 2 then ") + m.Statement + " end;\nbegin end.");
+    ASSERT_TRUE(Report->PrepareReport()) << m.Statement << ": " << Report->Errors()->Text();
+    EXPECT_EQ(parentOf(m.Moved), Report->FindObject(m.Into)) << m.Statement;
+    EXPECT_EQ(listed(m.Moved), 1) << m.Statement;
+    EXPECT_EQ(listed("L"), 1) << m.Statement;
+  }
+  // Vertical cells: a cell's event gives the row band the title.
+  Report.reset();
+  SetUp();
+  AddMemo(AddBand<TfrxReportTitle>("Title", 0, 20), "T", "标题");
+  auto* vd = AddBand<TfrxMasterData>("VData", 0, 0);
+  vd->Vertical = true;
+  vd->SetLeft(100);
+  vd->SetWidth(100);
+  vd->SetRowCount(3);
+  auto* rows = AddBand<TfrxMasterData>("Rows", 100, 20);
+  rows->SetRowCount(2);
+  AddMemo(rows, "Head", "头", 0, 100);
+  AddMemo(rows, "Cell", "[Line]", 100, 100)->OnBeforePrint = "P";
+  Report->EngineOptions()->DestroyForms = false;
+  Report->ScriptText()->SetText(
+      "procedure P(Sender: TfrxComponent); begin if Title.Parent <> Rows then Rows.Objects.Add(Title) end;\n"
+      "begin end.");
+  ASSERT_TRUE(Report->PrepareReport()) << Report->Errors()->Text();
+  EXPECT_EQ(parentOf("Title"), rows);
+  EXPECT_EQ(listed("Title"), 1);
+  EXPECT_EQ(rows->Objects()->Count(), 2);  // Head and the title; the copies of the cells went
+  EXPECT_EQ(Texts(0), (std::vector<String>{"标题", "头", "标题", "1", "2", "3", "头", "标题", "1", "2", "3"}));
+  // A subreport printed on its band: the inner memo's event gives that
+  // band the title's memo.
+  Report.reset();
+  SetUp();
+  AddMemo(AddBand<TfrxReportTitle>("Title", 0, 20), "T", "标题");
+  auto* md = AddBand<TfrxMasterData>("MasterData1", 100, 40);
+  md->SetRowCount(2);
+  AddMemo(md, "Own", "主");
+  auto* sub = new TfrxSubreport(md);
+  sub->SetName("Sub");
+  sub->SetBounds(300, 0, 200, 40);
+  sub->PrintOnParent = true;
+  auto* page2 = new TfrxReportPage(Report.get());
+  page2->SetName("Page2");
+  sub->SetPage(page2);
+  auto* inner = new TfrxMasterData(page2);
+  inner->SetName("Inner");
+  inner->SetTop(10);
+  inner->SetHeight(20);
+  inner->SetRowCount(2);
+  AddMemo(inner, "InnerText", "子[Line]")->OnBeforePrint = "P";
+  Report->EngineOptions()->DestroyForms = false;
+  Report->ScriptText()->SetText(
+      "procedure P(Sender: TfrxComponent); begin MasterData1.Objects.Add(T) end;\nbegin end.");
+  ASSERT_TRUE(Report->PrepareReport()) << Report->Errors()->Text();
+  EXPECT_EQ(parentOf("T"), md);
+  EXPECT_EQ(listed("T"), 1);
+  EXPECT_EQ(md->Objects()->Count(), 3);  // Own, Sub and T
+  EXPECT_EQ(Texts(0), (std::vector<String>{"标题", "主", "标题", "子1", "子2", "主", "标题", "子1", "子2"}));
+  Report.reset();
+}
+
+// A script builds a tree as deep as a report file may be (a thousand
+// levels with the report) and it prints; a level more, or a text object
+// given objects (which a report file cannot hold), is refused with the
+// reason, however the script tries.
+TEST_F(EngineFixture, ScriptsBuildTreesNoDeeperThanAReportFile) {
+  TitleAndRows(2);
+  // MasterData1 is the third level: 996 bands below it, and a memo.
+  Report->ScriptText()->SetText(
+      "var P, M: TfrxComponent; k: Integer;\n"
+      "begin P := MasterData1; for k := 1 to 996 do P := TfrxChild.Create(P);\n"
+      "  M := TfrxMemoView.Create(P); TfrxMemoView(M).Text := 'deep' end.");
+  ASSERT_TRUE(Report->PrepareReport()) << Report->Errors()->Text();
+  EXPECT_EQ(CountText(0, "deep"), 2);
+  struct TCase {
+    const char* Script;
+    const char* Error;
+  } cases[] = {
+      {"P := MasterData1; for k := 1 to 997 do P := TfrxChild.Create(P); M := TfrxMemoView.Create(P)",
+       "TfrxChild.Objects 中不能放入 TfrxMemoView: 报表对象最多嵌套 1000 层"},
+      {"P := TfrxComponent.Create(nil); for k := 1 to 100000 do P := TfrxComponent.Create(P)",
+       "TfrxComponent.Objects 中不能放入 TfrxComponent: 报表对象最多嵌套 1000 层"},
+      {"M := TfrxComponent.Create(nil); P := M; for k := 1 to 998 do P := TfrxComponent.Create(P);\n"
+       "  M.Parent := MasterData1",
+       "MasterData1.Objects 中不能放入 TfrxComponent: 报表对象最多嵌套 1000 层"},
+      {"M := TfrxMemoView.Create(L)", "L.Objects 中不能放入 TfrxMemoView: 文本对象中不能放入其他对象"},
+      {"MasterData1.Parent := T", "T.Objects 中不能放入 MasterData1: 文本对象中不能放入其他对象"},
+      {"T.Objects.Add(L)", "T.Objects 中不能放入 L: 文本对象中不能放入其他对象"},
+  };
+  for (const auto& c : cases) {
+    Report->ScriptText()->SetText(String("var P, M: TfrxComponent; k: Integer;\nbegin ") + c.Script + " end.");
+    EXPECT_FALSE(Report->PrepareReport()) << c.Script;
+    EXPECT_NE(Report->Errors()->Text().find(c.Error), String::npos) << c.Script << ": " << Report->Errors()->Text();
+  }
+  Report->ScriptText()->SetText("begin end.");
+  ASSERT_TRUE(Report->PrepareReport()) << Report->Errors()->Text();
+  EXPECT_EQ(Texts(0), (std::vector<String>{"标题", "1", "2"}));
+}
+
 }  // namespace
+

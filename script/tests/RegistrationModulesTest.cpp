@@ -86,8 +86,8 @@ TEST_F(ModulesFixture, ScriptsFreeOnlyTheObjectsTheyMade) {
     }
     return String();
   };
-  const String notMade = "Free: a script can free only the objects it created";
-  const String freed = "The object has already been freed";
+  const String notMade = "Free: 脚本只能释放它自己创建的对象";
+  const String freed = "对象已经被释放";
   const String components = "var o, c, d: TComponent; s: String; begin o := TComponent.Create(nil); c := TComponent.Create(o); ";
   const String items = "var p, i, q: TfsXMLItem; s: String; begin p := TfsXMLItem.Create; i := TfsXMLItem.Create; p.AddItem(i); ";
   const String document = "var d: TfsXMLDocument; r, i: TfsXMLItem; n: Integer; begin d := TfsXMLDocument.Create; ";
