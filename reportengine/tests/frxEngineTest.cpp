@@ -2046,5 +2046,24 @@ TEST_F(EngineFixture, ScriptsBuildTreesNoDeeperThanAReportFile) {
   EXPECT_EQ(Texts(0), (std::vector<String>{"标题", "1", "2"}));
 }
 
+// What a script moves while the pages are built stays alive and the run
+// ends: an object it takes out of the tree, a band it moves to another
+// page, the objects of the band being printed or of the page it cleared.
+// The template is whole afterwards and runs again.
+TEST_F(EngineFixture, ScriptsMoveReportObjectsWhileThePagesAreBuilt) {
+  for (const char* move : {"L.Parent := nil", "MasterData1.Parent := P", "MasterData1.Objects.Clear",
+                           "Page1.Objects.Clear", "Title.Objects.Add(L)", "MasterData1.Parent := Title"}) {
+    Report.reset();
+    SetUp();
+    TitleAndRows(3);
+    Report->ScriptText()->SetText(String("var P: TfrxReportPage;\nprocedure M(Sender: TfrxComponent);\nbegin ") +
+                                  move + " end;\nbegin P := TfrxReportPage.Create(Report); L.OnBeforePrint := 'M' end.");
+    EXPECT_TRUE(Report->PrepareReport()) << move << ": " << Report->Errors()->Text();
+    Report->ScriptText()->SetText("begin end.");
+    ASSERT_TRUE(Report->PrepareReport()) << move << ": " << Report->Errors()->Text();
+    EXPECT_EQ(Texts(0), (std::vector<String>{"标题", "1", "2", "3"})) << move;
+  }
+}
+
 }  // namespace
 
