@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The main window takes the keyboard as soon as it appears after a login
-# typed on a bare X display without a window manager: a menu shortcut sent
-# by xdotool right after the login opens its menu, at every one of several
-# starts.
+# Keys typed on a bare X display without a window manager, sent by xdotool
+# without a pause right after each window takes the keyboard, reach the
+# program at every one of several starts: the login (Return in the user
+# box, the password, Return) logs in, and a menu shortcut sent as soon as
+# the main window has the keyboard opens its menu.
 #   x_main_keys.sh PROGRAM [STARTS]   (the built tovani.exe.so; WINEPREFIX set)
 # The pointer rests in the top left corner of the screen, where the display
 # alone would send the keys to no window of the program.
@@ -17,26 +18,30 @@ cp "$program" "$folder/program.exe.so"
 
 visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
 shown() { [ -n "$(visible "$1")" ]; }
-has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$(visible "$1")" ]; }
+# The display's keyboard focus is on the window of that name. (Before the
+# window is on the screen there is none to compare with: keys sent then go
+# to no window of the program, and the wait goes on.)
+has_focus() {
+  local window
+  window=$(visible "$1")
+  [ -n "$window" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ]
+}
 gone_process() { ! kill -0 "$pid" 2>/dev/null; }
 
+began=$SECONDS
 for start in $(seq "$starts"); do
   # The pointer where a user left it, away from the dialog.
   xdotool mousemove 5 5
+  # The started process is the program's own (Wine's loader keeps its id;
+  # its command line is Wine's to rewrite, so it is not looked up by name).
   ( cd "$folder" && exec wine "$folder/program.exe.so" >/dev/null 2>&1 ) &
+  pid=$!
   wait_for "login dialog with the keyboard at start $start" has_focus "用户登录"
-  # The program's process, once its window shows (Wine's loader starts it).
-  pid=$(pgrep -f -- "$folder/program.exe.so" | head -n 1)
-  [ -n "$pid" ] || fail "no program process at start $start"
-  # Typed as a user types, each key once the one before is done.
-  wait_for "idle program" quiet
+  # Typed at once, as a user types who sees the dialog.
   xdotool key Return
-  wait_for "idle program" quiet
   xdotool type 3627
-  wait_for "idle program" quiet
   xdotool key Return
-  wait_for "main window at start $start" shown "Tovani订单管理软件 - "
-  wait_for "idle program" quiet
+  wait_for "main window with the keyboard at start $start (a failed login ends the program)" has_focus "Tovani订单管理软件 - "
   # Alt+S drops the 系统 menu down at once, without a click first.
   before=$(shown_count)
   xdotool key alt+s
@@ -47,5 +52,5 @@ for start in $(seq "$starts"); do
   wait_for "the end of the program of start $start" gone_process
   pid=""
 done
-echo "the main window takes the keyboard at each of $starts starts"
+echo "the keys reach the program at each of $starts starts ($((SECONDS - began)) s)"
 exit 0
