@@ -8,6 +8,7 @@
 #include "AppFixture.h"
 #include "ComCtrls.h"
 #include "DB.h"
+#include "DBCtrls.h"
 #include "DBCtrlsEh.h"
 #include "Graphics.h"
 #include "Jpeg.h"
@@ -302,4 +303,24 @@ TEST_F(ProductFormFixture, PicturesUnderEarlierNamesAreShownAndAMissingOneIsName
   }
   // Nothing is written under the earlier names.
   EXPECT_EQ(TempDir::Names(Dir.Path() + "/Pictures").size(), 4u);
+}
+
+// A rare character of a name (outside the basic plane, typed as two
+// WM_CHARs) reaches the product's row whole from the data-aware edit and
+// combo box.
+TEST_F(ProductFormFixture, CharactersOutsideTheBasicPlaneAreStoredWhole) {
+  Open();
+  SelectClass(5);
+  ASSERT_EQ(Listed(), std::vector<String>{"A5"});
+  auto* name = dynamic_cast<TDBEdit*>(Form->FindComponent("DBEdit2"));
+  ASSERT_NE(name, nullptr);
+  for (auto [control, window] : {std::pair<TWinControl*, HWND>{name, name->Handle()}, {Form->cb3, Form->cb3->EditHandle()}}) {
+    control->SetFocus();
+    SendMessageW(window, EM_SETSEL, 0, -1);
+    for (char16_t unit : std::u16string(u"a\U00020000b")) PostMessageW(window, WM_CHAR, unit, 1);
+    for (int i = 0; i < 5; ++i) Application->ProcessMessages();
+  }
+  Form->d_Products->Post();
+  EXPECT_EQ(Scalar("select P_Name & '|' & P_Color from Products where P_NO = 'A5'"),
+            "a\xF0\xA0\x80\x80" "b|a\xF0\xA0\x80\x80" "b");
 }

@@ -1,6 +1,7 @@
 // Working the data grid: editing cells and posting them through the dataset,
 // the key table, title buttons and sorting, check boxes, the wheel and the
 // timers, incremental search, sizing zones and record moving.
+#include <tuple>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -1471,6 +1472,22 @@ TEST(DBGridEhTyping, TypedTextIsPostedToSqlite) {
   EXPECT_EQ(w.Query.State(), dsBrowse);
   EXPECT_EQ(w.Query.RecNo(), 2);
   EXPECT_EQ(StoredName(w.Path, 1), "华联商贸");
+}
+
+// A character outside the basic plane typed into a cell (also as the
+// character that opens the editor) is stored whole, not as U+FFFD.
+TEST(DBGridEhTyping, CharactersOutsideTheBasicPlaneAreStoredWhole) {
+  TQueryWindow w("rare.mdb");
+  w.Grid->SetSelectedIndex(1);
+  for (auto [id, typed, stored] : {std::tuple<int, std::u16string, std::string>{1, u"a\U00020000b", "a\xF0\xA0\x80\x80" "b"},
+                                  {2, u"\U00020000c", "\xF0\xA0\x80\x80" "c"}}) {
+    SCOPED_TRACE(id);
+    PostText(typed);
+    ASSERT_NE(w.Grid->InplaceEditor(), nullptr);
+    EXPECT_EQ(w.Grid->InplaceEditor()->Text(), stored);
+    PostKey(VK_DOWN);   // leaving the record posts it
+    EXPECT_EQ(StoredName(w.Path, id), stored);
+  }
 }
 
 int StoredCount(const std::string& path) {

@@ -2579,23 +2579,32 @@ bool TWinControl::DoKeyUp(TMessage& Message) { return DoKey(Message, &TWinContro
 bool TWinControl::DoKeyPress(TMessage& Message) {
   char16_t unit = char16_t(Message.WParam);
   char32_t ch = unit;
-  // A character outside the basic plane comes as two WM_CHARs: keep the
-  // first half and hand on the whole character with the second.
+  // A character outside the basic plane comes as two WM_CHARs: the first
+  // half is held until the second comes, so that the handlers see the whole
+  // character and the window receives both halves together (PassChar).
   if (unit >= 0xD800 && unit < 0xDC00) {
     FPendingHighSurrogate = unit;
     return true;
   }
-  if (unit >= 0xDC00 && unit < 0xE000 && FPendingHighSurrogate) {
+  if (unit >= 0xDC00 && unit < 0xE000 && FPendingHighSurrogate)
     ch = 0x10000 + ((char32_t(FPendingHighSurrogate) - 0xD800) << 10) + (unit - 0xDC00);
-    FPendingHighSurrogate = 0;
-  }
+  // (A first half that no second half followed is no character: dropped.)
+  FPendingHighSurrogate = 0;
   TCustomForm* form = GetParentForm(this);
   if (form && form != this && form->KeyPreview() && form->DoKeyPressChar(ch)) return true;
   char32_t key = ch;
   KeyPress(key);
   if (key == 0) return true;
-  if (key != ch && key < 0x10000) Message.WParam = WPARAM(key);
+  Message.WParam = WPARAM(key);
   return false;
+}
+
+LRESULT PassChar(const TMessage& Message, const std::function<LRESULT(WPARAM)>& Send) {
+  auto ch = char32_t(Message.WParam);
+  if (ch < 0x10000 || ch > 0x10FFFF) return Send(Message.WParam);
+  ch -= 0x10000;
+  Send(WPARAM(0xD800 + (ch >> 10)));
+  return Send(WPARAM(0xDC00 + (ch & 0x3FF)));
 }
 
 void TWinControl::KeyDown(Word& Key, TShiftState Shift) {
@@ -2630,7 +2639,13 @@ void TWinControl::WMKeyUp(TMessage& Message) {
   if (!DoKeyUp(Message)) DefaultHandler(Message);
 }
 void TWinControl::WMChar(TMessage& Message) {
-  if (!DoKeyPress(Message)) DefaultHandler(Message);
+  if (DoKeyPress(Message)) return;
+  Message.Result = PassChar(Message, [&](WPARAM unit) {
+    TMessage m = Message;
+    m.WParam = unit;
+    DefaultHandler(m);
+    return m.Result;
+  });
 }
 
 void TWinControl::CNKeyDown(TMessage& Message) {

@@ -741,7 +741,10 @@ class TWinControl : public TControl {
   TNotifyEvent OnEnter;
   TNotifyEvent OnExit;
 
-  // Keyboard as the class library processes it.
+  // Keyboard as the class library processes it. DoKeyPress answers true
+  // when the form's key preview or OnKeyPress took the character; otherwise
+  // WParam holds the whole character the window is to receive, through
+  // PassChar.
   bool DoKeyDown(TMessage& Message);
   bool DoKeyPress(TMessage& Message);
   bool DoKeyUp(TMessage& Message);
@@ -945,6 +948,11 @@ TControl* FindDragTarget(TPoint Pos, bool AllowDisabled);
 // this with the message's key data: releasing Alt then does not take the
 // keyboard and the mouse to the menu bar.
 void AltCombinationTaken(HWND Wnd, LPARAM KeyData);
+// Hands the character of a WM_CHAR that DoKeyPress left (in WParam) to a
+// window procedure through Send, as the WM_CHARs the system's controls take:
+// one, or the two halves of a character outside the basic plane in order.
+// Answers the last result.
+LRESULT PassChar(const TMessage& Message, const std::function<LRESULT(WPARAM)>& Send);
 TCustomForm* GetParentForm(TControl* Control, bool TopForm = true);
 // As GetParentForm; EInvalidOperation "Control '%s' has no parent form" when none.
 TCustomForm* ValidParentForm(TControl* Control, bool TopForm = true);

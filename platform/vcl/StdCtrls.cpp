@@ -1169,7 +1169,7 @@ LRESULT CALLBACK TCustomComboBox::EditProc(HWND h, UINT msg, WPARAM wParam, LPAR
       }
       case WM_CHAR:
         if (combo->DoKeyPress(m)) return 0;
-        break;
+        return PassChar(m, [&](WPARAM unit) { return CallWindowProcW(def, h, WM_CHAR, unit, lParam); });
       case WM_KEYUP:
       case WM_SYSKEYUP:
         if (combo->DoKeyUp(m)) return 0;

@@ -80,6 +80,40 @@ TEST_F(StdFixture, EditTextTypingChangeAndSelection) {
   EXPECT_EQ(SendMessageW(ed->Handle(), EM_GETLIMITTEXT, 0, 0), 4);
 }
 
+// A character outside the basic plane (a rare character of a name) comes
+// as two WM_CHARs: the key events see it whole, the edit control gets both
+// halves, and the text keeps it.
+TEST_F(StdFixture, CharactersOutsideTheBasicPlaneReachTheTextWhole) {
+  auto* edit = Add<TEdit>(10, 10, 150, 21);
+  auto* combo = Add<TComboBox>(10, 40, 150, 21);
+  auto* memo = Add<TMemo>(10, 70, 150, 60);
+  const std::u16string typed = u"a\U00020000b";
+  const String expected = "a\xF0\xA0\x80\x80" "b";
+  // (The combo box's text is typed into its edit window.)
+  for (auto [control, window] : {std::pair<TWinControl*, HWND>{edit, edit->Handle()},
+                                 {combo, combo->EditHandle()},
+                                 {memo, memo->Handle()}}) {
+    SCOPED_TRACE(control->ClassName());
+    std::vector<char32_t> pressed;
+    control->OnKeyPress = [&](TObject*, char32_t& key) { pressed.push_back(key); };
+    for (char16_t unit : typed) PostMessageW(window, WM_CHAR, unit, 1);
+    PumpMessages();
+    EXPECT_EQ(pressed, (std::vector<char32_t>{U'a', 0x20000, U'b'}));
+    EXPECT_EQ(control->Text(), expected);
+  }
+  // A handler that changes the whole character or takes it is obeyed; a
+  // first half without its second is no character and goes nowhere.
+  edit->SetText("");
+  edit->OnKeyPress = [](TObject*, char32_t& key) {
+    if (key == 0x20000) key = 0x20001;
+    else if (key == 0x20002) key = 0;
+  };
+  for (char16_t unit : std::u16string(u"\U00020000\U00020002") + char16_t(0xD840) + u"x")
+    PostMessageW(edit->Handle(), WM_CHAR, unit, 1);
+  PumpMessages();
+  EXPECT_EQ(edit->Text(), "\xF0\xA0\x80\x81x");
+}
+
 TEST_F(StdFixture, MemoLinesFollowTheText) {
   auto* memo = Add<TMemo>(10, 40, 200, 80);
   memo->Lines()->Add("第一行");
