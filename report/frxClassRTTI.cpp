@@ -201,10 +201,136 @@ void CheckReportObjectFree(TObject* Obj) {
 // descendants inherit members.
 TClass ClassByName(const char* Name) { return FindClassInfo(Name); }
 
+// ---------------------------------------------------------------------------
+// Memory a host routine asks for before it builds (fsCheckMemoryRequest):
+// a short text or stream can make many lines or objects.
+
+// A wide list of the lines of a UTF-8 text, and the UTF-16 copy of the
+// whole text it is split from.
+Int64 WideTextBytes(const String& Text) {
+  TfsLinesMeasure m(TfsLinesMeasure::lmWide);
+  m.Feed(Text.data(), Text.size());
+  return m.Bytes() + 2 * m.Units();
+}
+
+// A line a wide list keeps from a UTF-8 text, and the UTF-16 copy it is
+// made from. A short text is taken at its size (it has no more units than
+// bytes): such a request only counts toward the next measure.
+void WideLineRequest(const String& Text) {
+  Int64 units = Int64(Text.size());
+  if (units >= 65536) {
+    TfsLinesMeasure m(TfsLinesMeasure::lmWide);
+    m.Feed(Text.data(), Text.size());
+    units = m.Units();
+  }
+  fsCheckMemoryRequest(2 * fsWideStringHeapBytes(units));
+}
+
+// A wide list loading what is left in Stream (TfrxWideStrings::
+// LoadFromStream): the bytes read whole, their UTF-16 text (FF FE and
+// UTF-16LE, or else UTF-8) and its lines.
+void WideStreamRequest(TStream* Stream) {
+  if (!Stream) return;
+  TfsLinesMeasure m(TfsLinesMeasure::lmWide);
+  String head;  // the first three bytes tell the encoding
+  int utf16 = -1;
+  Int64 bytes = 0;
+  fsScanStream(Stream, [&](const char* Text, size_t Size) {
+    bytes += Int64(Size);
+    if (utf16 < 0) {
+      const size_t k = std::min(Size, size_t(3) - head.size());
+      head.append(Text, k);
+      Text += k;
+      Size -= k;
+      if (head.size() < 3) return;
+      utf16 = Byte(head[0]) == 0xFF && Byte(head[1]) == 0xFE;
+      if (utf16) m.FeedUtf16LE(head.data() + 2, 1);
+      else m.Feed(head.data(), head.size());
+    }
+    if (utf16) m.FeedUtf16LE(Text, Size);
+    else m.Feed(Text, Size);
+  });
+  if (utf16 < 0) m.Feed(head.data(), head.size());
+  fsCheckMemoryRequest(bytes + m.Bytes() + 2 * m.Units());
+}
+
+// A copy of a list's lines as a wide list keeps them (Assign of a wide or
+// an 8-bit list; an 8-bit line has no more UTF-16 units than bytes).
+void WideCopyRequest(TPersistent* Source) {
+  Int64 count = 0, heap = 0;
+  if (auto* wide = dynamic_cast<TfrxWideStrings*>(Source)) {
+    count = wide->Count();
+    for (Integer i = 0; i < wide->Count(); ++i) heap += fsWideStringHeapBytes(Int64(wide->Get(i).size()));
+  } else if (auto* strings = dynamic_cast<TStrings*>(Source)) {
+    count = strings->Count();
+    for (Integer i = 0; i < strings->Count(); ++i) heap += fsWideStringHeapBytes(Int64(strings->Strings(i).size()));
+  }
+  fsCheckMemoryRequest(fsStringListBytes(count, heap));
+}
+
+// The whole text of a wide list as SaveToStream writes it: the UTF-16 text
+// and its bytes.
+Int64 WideSavedBytes(TfrxWideStrings* List) {
+  Int64 units = 0;
+  for (Integer i = 0; i < List->Count(); ++i) units += Int64(List->Get(i).size()) + 2;
+  return 2 * units;
+}
+
+// A report tree, a style sheet or a report read from the XML left in
+// Stream: every element may make a report object (a page takes some 4 KB),
+// every line break and character reference may start a line of a memo,
+// and the document, the texts the objects keep (in UTF-16) and their
+// conversions take some ten times the bytes.
+constexpr Int64 kXMLElementBytes = 4096;
+constexpr Int64 kXMLLineBytes = 80;
+constexpr Int64 kXMLBytesFactor = 10;
+void XMLObjectsRequest(TStream* Stream) {
+  if (!Stream) return;
+  Int64 elements = 0, breaks = 0, bytes = 0;
+  fsScanStream(Stream, [&](const char* Text, size_t Size) {
+    bytes += Int64(Size);
+    for (size_t i = 0; i < Size; ++i) {
+      const char c = Text[i];
+      if (c == '<') ++elements;
+      else if (c == '&' || c == '\r' || c == '\n') ++breaks;
+    }
+  });
+  fsCheckMemoryRequest(elements * kXMLElementBytes + breaks * kXMLLineBytes + bytes * kXMLBytesFactor);
+}
+void XMLFileRequest(const String& FileName) {
+  if (!FileExistsW(FileName)) return;
+  TFileStream f(FileName, fmOpenRead | fmShareDenyWrite);
+  XMLObjectsRequest(&f);
+}
+
+// Published properties of report objects that build from what a script
+// gives them: a memo's text becomes its lines, a list property takes a
+// copy of another list's lines.
+void ReportPropertyRequest(TObject* Instance, const String& PropName, const Variant& Value) {
+  if (Instance->Is<TfrxCustomMemoView>() && (SameText(PropName, "Text") || SameText(PropName, "AnsiText"))) {
+    // An 8-bit code page's text has no more UTF-16 units than bytes, and
+    // its line breaks are those of UTF-8.
+    fsCheckMemoryRequest(WideTextBytes(VarToStr(Value)));
+    return;
+  }
+  const TPropInfo* prop = GetPropInfo(Instance, PropName);
+  if (!prop || prop->Kind() != tkClass) return;
+  auto* source = dynamic_cast<TPersistent*>(fsVariantToObject(Value));
+  if (!source) return;
+  TObject* target = GetObjectProp(Instance, prop);
+  if (!target) return;
+  if (target->Is<TfrxWideStrings>()) WideCopyRequest(source);
+  else if (target->Is<TStrings>() && source->Is<TStrings>()) fsCheckListCopyRequest(static_cast<TStrings*>(source));
+  else if (target->Is<TStrings>() && source->Is<TfrxWideStrings>()) WideCopyRequest(source);
+}
+
 Variant CallMethod(TObject* Instance, TClass ClassType, const String& M, TfsMethodHelper* c) {
   if (ClassType == TWideStrings::StaticClass()) {
     if (M == "CREATE") {
-      // A new list; the instance made for the class name is not used.
+      // The list the class name made is the script's: freed and made anew,
+      // the new one could take its place in memory, where the script's
+      // registry takes it for the freed one and a Free of it is refused.
+      if (Instance && Instance->Is<TfrxWideStrings>()) return Obj(Instance);
       delete Instance;
       return Obj(new TWideStrings);
     }
@@ -212,17 +338,43 @@ Variant CallMethod(TObject* Instance, TClass ClassType, const String& M, TfsMeth
     auto check = [self](Integer i) {
       if (i < 0 || i >= self->Count()) throw EListError("Wide string list index out of bounds (" + IntToStr(i) + ")");
     };
-    if (M == "ADD") return Variant(self->Add(Wide(c->ParamValue(0))));
-    if (M == "ADDOBJECT") return Variant(self->AddObject(Wide(c->ParamValue(0)), fsVariantToObject(c->ParamValue(1))));
-    if (M == "CLEAR") self->Clear();
+    // A line the list keeps, asked for before it is converted.
+    auto kept = [c](Integer i) {
+      const String text = Str(c, i);
+      WideLineRequest(text);
+      return Utf8ToUtf16(text);
+    };
+    if (M == "ADD") return Variant(self->Add(kept(0)));
+    if (M == "ADDOBJECT") return Variant(self->AddObject(kept(0), fsVariantToObject(c->ParamValue(1))));
+    if (M == "ASSIGN") {
+      TPersistent* source = Arg<TPersistent>(c, 0);
+      WideCopyRequest(source);
+      self->Assign(source);
+    } else if (M == "CLEAR") self->Clear();
     else if (M == "DELETE") self->Delete(c->ParamValue(0).AsInteger());
     else if (M == "INDEXOF") return Variant(self->IndexOf(Wide(c->ParamValue(0))));
-    else if (M == "INSERT") self->Insert(c->ParamValue(0).AsInteger(), Wide(c->ParamValue(1)));
-    else if (M == "LOADFROMFILE") self->LoadFromFile(Str(c, 0));
-    else if (M == "LOADFROMSTREAM") self->LoadFromStream(Arg<TStream>(c, 0));
-    else if (M == "SAVETOFILE") self->SaveToFile(Str(c, 0));
-    else if (M == "SAVETOSTREAM") self->SaveToStream(Arg<TStream>(c, 0));
-    else if (M == "OBJECTS.GET") {
+    else if (M == "INSERT") self->Insert(c->ParamValue(0).AsInteger(), kept(1));
+    else if (M == "LOADFROMFILE") {
+      const String name = Str(c, 0);
+      {
+        TFileStream f(name, fmOpenRead | fmShareDenyWrite);
+        WideStreamRequest(&f);
+      }
+      self->LoadFromFile(name);
+    } else if (M == "LOADFROMSTREAM") {
+      TStream* stream = Arg<TStream>(c, 0);
+      WideStreamRequest(stream);
+      self->LoadFromStream(stream);
+    } else if (M == "SAVETOFILE") {
+      fsCheckMemoryRequest(2 * WideSavedBytes(self));
+      self->SaveToFile(Str(c, 0));
+    } else if (M == "SAVETOSTREAM") {
+      TStream* stream = Arg<TStream>(c, 0);
+      const Int64 bytes = WideSavedBytes(self);
+      fsCheckMemoryRequest(2 * bytes);
+      fsCheckStreamGrowth(stream, bytes);
+      self->SaveToStream(stream);
+    } else if (M == "OBJECTS.GET") {
       check(c->ParamValue(0).AsInteger());
       return Obj(self->Objects(c->ParamValue(0).AsInteger()));
     } else if (M == "OBJECTS.SET") {
@@ -233,7 +385,7 @@ Variant CallMethod(TObject* Instance, TClass ClassType, const String& M, TfsMeth
       return FromWide(self->Strings(c->ParamValue(0).AsInteger()));
     } else if (M == "STRINGS.SET") {
       check(c->ParamValue(0).AsInteger());
-      self->SetStrings(c->ParamValue(0).AsInteger(), Wide(c->ParamValue(1)));
+      self->SetStrings(c->ParamValue(0).AsInteger(), kept(1));
     }
   } else if (ClassType == TfrxDataSet::StaticClass()) {
     auto* ds = fsInstance<TfrxDataSet>(Instance, M);
@@ -265,6 +417,7 @@ Variant CallMethod(TObject* Instance, TClass ClassType, const String& M, TfsMeth
     else if (M == "LOADFROMSTREAM") {
       TStream* s = Arg<TStream>(c, 0);
       if (!s) throw EfsScriptError("LoadFromStream: a stream is required");
+      XMLObjectsRequest(s);
       self->LoadFromStream(s);
     } else if (M == "SAVETOSTREAM") {
       TStream* s = Arg<TStream>(c, 0);
@@ -304,15 +457,25 @@ Variant CallMethod(TObject* Instance, TClass ClassType, const String& M, TfsMeth
       TStrings* list = Arg<TStrings>(c, 0);
       if (!list) throw EfsScriptError("GetList: a TStrings is required");
       self->GetList(list);
-    } else if (M == "LOADFROMFILE") self->LoadFromFile(Str(c, 0));
-    else if (M == "LOADFROMSTREAM") self->LoadFromStream(Arg<TStream>(c, 0));
-    else if (M == "SAVETOFILE") self->SaveToFile(Str(c, 0));
+    } else if (M == "LOADFROMFILE") {
+      XMLFileRequest(Str(c, 0));
+      self->LoadFromFile(Str(c, 0));
+    } else if (M == "LOADFROMSTREAM") {
+      XMLObjectsRequest(Arg<TStream>(c, 0));
+      self->LoadFromStream(Arg<TStream>(c, 0));
+    } else if (M == "SAVETOFILE") self->SaveToFile(Str(c, 0));
     else if (M == "SAVETOSTREAM") self->SaveToStream(Arg<TStream>(c, 0));
   } else if (ClassType == TfrxReport::StaticClass()) {
     auto* self = fsInstance<TfrxReport>(Instance, M);
     if (M == "CALC") return self->CalcInScript(Str(c, 0));
     if (M == "GETDATASET") return Obj(self->GetDataset(Str(c, 0)));
-    if (M == "LOADFROMFILE") return Variant(self->LoadFromFile(Str(c, 0)));
+    if (M == "LOADFROMFILE") {
+      // Refused before the report is cleared, as a report that cannot
+      // load its file is.
+      self->CheckIdle("LoadFromFile");
+      XMLFileRequest(Str(c, 0));
+      return Variant(self->LoadFromFile(Str(c, 0)));
+    }
     if (M == "SAVETOFILE") self->SaveToFile(Str(c, 0));
     else if (M == "SHOWREPORT") self->ShowReport(true);
   } else if (ClassType == TfrxCustomEngine::StaticClass()) {
@@ -413,7 +576,12 @@ Variant ModuleGetProp(TObject* Instance, TClass ClassType, const String& P) {
 
 void ModuleSetProp(TObject* Instance, TClass ClassType, const String& P, const Variant& V) {
   if (ClassType == TWideStrings::StaticClass()) {
-    if (P == "TEXT") fsInstance<TfrxWideStrings>(Instance, P)->SetText(Wide(V));
+    if (P == "TEXT") {
+      auto* self = fsInstance<TfrxWideStrings>(Instance, P);
+      const String text = VarToStr(V);
+      fsCheckMemoryRequest(WideTextBytes(text));
+      self->SetText(Utf8ToUtf16(text));
+    }
   } else if (ClassType == TfrxComponent::StaticClass()) {
     if (P == "PARENT") {
       auto* self = fsInstance<TfrxComponent>(Instance, P);
@@ -440,6 +608,7 @@ void ModuleSetProp(TObject* Instance, TClass ClassType, const String& P, const V
       TObject* self = fsCheckedInstance(Instance, ClassType, P);
       const TPropInfo* prop = GetPropInfo(self, name);
       if (!prop || !prop->HasSetter()) return;
+      ReportPropertyRequest(self, name, V);
       switch (prop->Kind()) {
         case tkClass: {
           TObject* o = fsVariantToObject(V);
@@ -508,6 +677,7 @@ TfrxReportFunctions::TfrxReportFunctions(TfsScript* S) : TfsRTTIModule(S) {
   fsRegisterListGuard(TfrxObjectList::StaticClass(), &guard);
   fsRegisterComponentCreate(TfrxComponent::StaticClass(), &CreateReportObject);
   fsRegisterFreeCheck(TfrxComponent::StaticClass(), &CheckReportObjectFree);
+  fsRegisterPropertyRequest(TfrxComponent::StaticClass(), &ReportPropertyRequest);
   // Known by name too, for calls bound while the script runs.
   if (S->FindClass("TList")) S->AddClass(TfrxObjectList::StaticClass(), "TList");
 
@@ -518,6 +688,7 @@ TfrxReportFunctions::TfrxReportFunctions(TfsScript* S) : TfsRTTIModule(S) {
     c->AddConstructor("constructor Create", m);
     c->AddMethod("function Add(const S: string): Integer", m);
     c->AddMethod("function AddObject(const S: string; AObject: TObject): Integer", m);
+    c->AddMethod("procedure Assign(Source: TPersistent)", m);
     c->AddMethod("procedure Clear", m);
     c->AddMethod("procedure Delete(Index: Integer)", m);
     c->AddMethod("function IndexOf(const S: string): Integer", m);

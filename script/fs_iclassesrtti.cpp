@@ -9,6 +9,7 @@
 #include "Streams.h"
 #include "Strings.h"
 #include "SysUtils.h"
+#include "Utf8.h"
 #include "fs_xml.h"
 
 TOVANI_IMPLEMENT_CLASS(TfsClassesFunctions, TfsRTTIModule)
@@ -37,6 +38,10 @@ constexpr Int64 kHeapBlockOverhead = 32;
 
 Int64 fsStringHeapBytes(size_t Size) { return Size > kInlineText ? Int64(Size) + kHeapBlockOverhead : 0; }
 
+Int64 fsWideStringHeapBytes(Int64 Units) {
+  return Units > Int64(kInlineText / 2) ? 2 * (Units + 1) + kHeapBlockOverhead : 0;
+}
+
 Int64 fsStringListBytes(Int64 Count, Int64 Heap) {
   if (Count <= 0) return Heap;
   Int64 capacity = 1;
@@ -44,32 +49,113 @@ Int64 fsStringListBytes(Int64 Count, Int64 Heap) {
   return capacity * kListEntryBytes + Heap;
 }
 
-void TfsLinesMeasure::Feed(const char* Text, size_t Size) {
-  for (size_t i = 0; i < Size; ++i) {
-    const char c = Text[i];
-    // The LF of a CR LF ends the line the CR ended.
-    if (FAfterCR && c == '\n') {
-      FAfterCR = false;
-      continue;
-    }
+void TfsLinesMeasure::Char(char32_t C, Int64 Units) {
+  FUnits += Units;
+  const bool wide = FKind == lmWide;
+  // The LF of a CR LF ends the line the CR ended; in a wide text so does a
+  // U+2028 right behind such a break.
+  if (FAfterCR && C == '\n') {
     FAfterCR = false;
-    if (FAtStart) {
-      ++FLines;
-      FLength = 0;
-      FAtStart = false;
-    }
-    if (c == '\r' || c == '\n') {
-      FHeap += fsStringHeapBytes(size_t(FLength));
-      FAtStart = true;
-      FAfterCR = c == '\r';
-    } else {
-      ++FLength;
-    }
+    return;
+  }
+  FAfterCR = false;
+  if (FAfterBreak && C == 0x2028) {
+    FAfterBreak = false;
+    return;
+  }
+  FAfterBreak = false;
+  if (FAtStart) {
+    ++FLines;
+    FLength = 0;
+    FAtStart = false;
+  }
+  if (C == '\r' || C == '\n' || (wide && C == 0x2028)) {
+    FHeap += wide ? fsWideStringHeapBytes(FLength) : fsStringHeapBytes(size_t(FLength));
+    FAtStart = true;
+    FAfterCR = C == '\r';
+    FAfterBreak = wide && C != 0x2028;
+  } else {
+    FLength += Units;
+  }
+}
+
+void TfsLinesMeasure::DecodeCarry(bool Final) {
+  // A UTF-8 character takes four bytes at most: what is left of a piece
+  // short of that waits for the next one, unless no more comes.
+  size_t p = 0;
+  while (p < FCarry.size() && (Final || p + 4 <= FCarry.size())) {
+    const char32_t c = Utf8Decode(FCarry, p);
+    Char(c, c >= 0x10000 ? 2 : 1);
+  }
+  FCarry.erase(0, p);
+}
+
+void TfsLinesMeasure::Feed(const char* Text, size_t Size) {
+  if (FKind == lmStrings) {
+    for (size_t i = 0; i < Size; ++i) Char(static_cast<unsigned char>(Text[i]), 1);
+    return;
+  }
+  // Decoded a piece at a time, so that a long text is not copied whole.
+  constexpr size_t kPiece = 65536;
+  for (size_t at = 0; at < Size;) {
+    const size_t n = std::min(kPiece, Size - at);
+    FCarry.append(Text + at, n);
+    at += n;
+    DecodeCarry(false);
+  }
+}
+
+void TfsLinesMeasure::FeedUtf16LE(const char* Bytes, size_t Size) {
+  size_t i = 0;
+  if (FOddByte && Size > 0) {
+    Char(char16_t(static_cast<unsigned char>(FOdd) | static_cast<unsigned char>(Bytes[0]) << 8), 1);
+    FOddByte = false;
+    i = 1;
+  }
+  for (; i + 1 < Size; i += 2)
+    Char(char16_t(static_cast<unsigned char>(Bytes[i]) | static_cast<unsigned char>(Bytes[i + 1]) << 8), 1);
+  if (i < Size) {
+    FOddByte = true;
+    FOdd = Bytes[i];
   }
 }
 
 Int64 TfsLinesMeasure::Bytes() const {
-  return fsStringListBytes(FLines, FHeap + (FAtStart ? 0 : fsStringHeapBytes(size_t(FLength))));
+  TfsLinesMeasure m = *this;
+  m.DecodeCarry(true);
+  const Int64 last = m.FAtStart ? 0
+                     : m.FKind == lmWide ? fsWideStringHeapBytes(m.FLength)
+                                         : fsStringHeapBytes(size_t(m.FLength));
+  return fsStringListBytes(m.FLines, m.FHeap + last);
+}
+
+Int64 TfsLinesMeasure::Units() const {
+  TfsLinesMeasure m = *this;
+  m.DecodeCarry(true);
+  return m.FUnits;
+}
+
+void fsScanStream(TStream* Stream, const std::function<void(const char*, size_t)>& Piece) {
+  if (!Stream) return;
+  if (auto* memory = dynamic_cast<TMemoryStream*>(Stream)) {
+    // Read where it lies.
+    const Int64 at = std::min(std::max<Int64>(memory->Position(), 0), memory->Size());
+    if (memory->Size() > at) Piece(static_cast<const char*>(memory->Memory()) + at, size_t(memory->Size() - at));
+    return;
+  }
+  const Int64 at = Stream->Position();
+  std::vector<char> buffer(65536);
+  try {
+    for (;;) {
+      const LongInt n = Stream->Read(buffer.data(), LongInt(buffer.size()));
+      if (n <= 0) break;
+      Piece(buffer.data(), size_t(n));
+    }
+  } catch (...) {
+    Stream->SetPosition(at);
+    throw;
+  }
+  Stream->SetPosition(at);
 }
 
 void fsCheckLinesRequest(const String& Text) {
@@ -81,25 +167,7 @@ void fsCheckLinesRequest(const String& Text) {
 void fsCheckStreamLinesRequest(TStream* Stream) {
   if (!Stream) return;
   TfsLinesMeasure m;
-  if (auto* memory = dynamic_cast<TMemoryStream*>(Stream)) {
-    const Int64 at = std::min(std::max<Int64>(memory->Position(), 0), memory->Size());
-    if (memory->Size() > at) m.Feed(static_cast<const char*>(memory->Memory()) + at, size_t(memory->Size() - at));
-  } else {
-    // Read through once, then back to where the stream was.
-    const Int64 at = Stream->Position();
-    char buffer[65536];
-    try {
-      for (;;) {
-        const LongInt n = Stream->Read(buffer, sizeof buffer);
-        if (n <= 0) break;
-        m.Feed(buffer, size_t(n));
-      }
-    } catch (...) {
-      Stream->SetPosition(at);
-      throw;
-    }
-    Stream->SetPosition(at);
-  }
+  fsScanStream(Stream, [&m](const char* Text, size_t Size) { m.Feed(Text, Size); });
   fsCheckMemoryRequest(m.Bytes());
 }
 
@@ -109,6 +177,11 @@ void fsCheckListCopyRequest(TStrings* Source) {
   const Integer n = Source->Count();
   for (Integer i = 0; i < n; ++i) heap += fsStringHeapBytes(Source->Strings(i).size());
   fsCheckMemoryRequest(fsStringListBytes(n, heap));
+}
+
+void fsCheckStreamGrowth(TStream* Stream, Int64 Count) {
+  if (Stream && Stream->InheritsFrom(TMemoryStream::StaticClass()))
+    fsCheckMemoryRequest(std::max<Int64>(Stream->Position() + std::max<Int64>(Count, 0) - Stream->Size(), 0));
 }
 
 namespace {
@@ -190,21 +263,11 @@ void CheckIndex(Integer Index, Integer Count, const String& What) {
 // An XML tree read from what is left in Stream: an element for each tag
 // and the text; the stream's position is kept.
 void XmlTreeRequest(TStream* Stream) {
-  const Int64 at = Stream->Position();
   Int64 tags = 0, bytes = 0;
-  char buffer[65536];
-  try {
-    for (;;) {
-      const LongInt n = Stream->Read(buffer, sizeof buffer);
-      if (n <= 0) break;
-      bytes += n;
-      tags += std::count(buffer, buffer + n, '<');
-    }
-  } catch (...) {
-    Stream->SetPosition(at);
-    throw;
-  }
-  Stream->SetPosition(at);
+  fsScanStream(Stream, [&](const char* Text, size_t Size) {
+    bytes += Int64(Size);
+    tags += std::count(Text, Text + Size, '<');
+  });
   fsCheckMemoryRequest(tags * Int64(sizeof(TfsXMLItem) + 64) + 2 * bytes);
 }
 
@@ -214,10 +277,7 @@ void XmlTreeRequest(TStream* Stream) {
 void MemoryStreamGrowth(TStream* Stream, Int64 Count) {
   fsCheckMemoryRequest(std::max<Int64>(Stream->Position() + std::max<Int64>(Count, 0) - Stream->Size(), 0));
 }
-// A stream a script copies into: a memory stream grows by what it takes.
-void StreamGrowth(TStream* Stream, Int64 Count) {
-  if (Stream && Stream->InheritsFrom(TMemoryStream::StaticClass())) MemoryStreamGrowth(Stream, Count);
-}
+void StreamGrowth(TStream* Stream, Int64 Count) { fsCheckStreamGrowth(Stream, Count); }
 
 Variant CallMethod(TObject* Instance, TClass ClassType, const String& M, TfsMethodHelper* c) {
   if (ClassType == TObject::StaticClass()) {

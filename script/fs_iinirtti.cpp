@@ -35,26 +35,22 @@ String Str(TfsMethodHelper* c, Integer i) { return VarToStr(c->ParamValue(i)); }
 constexpr Int64 kIniPerListBytes = 3;
 void IniLinesRequest(TStream* Stream) {
   if (!Stream) return;
-  const Int64 at = Stream->Position();
   TfsLinesMeasure m;
-  char buffer[65536];
-  try {
-    for (;;) {
-      const LongInt n = Stream->Read(buffer, sizeof buffer);
-      if (n <= 0) break;
-      m.Feed(buffer, size_t(n));
-    }
-  } catch (...) {
-    Stream->SetPosition(at);
-    throw;
-  }
-  Stream->SetPosition(at);
+  fsScanStream(Stream, [&m](const char* Text, size_t Size) { m.Feed(Text, Size); });
   fsCheckMemoryRequest(kIniPerListBytes * m.Bytes());
 }
 void IniFileRequest(const String& Name) {
   if (!FileExists(Name)) return;
   TFileStream f(Name, fmOpenRead | fmShareDenyWrite);
   IniLinesRequest(&f);
+}
+// A list a script reads out of a file kept in memory (its lines, its
+// sections, the keys or values of a section) holds the file's lines at
+// most.
+void IniCopyRequest(TMemIniFile* Ini) {
+  Int64 heap = 0;
+  for (const String& line : Ini->Lines()) heap += fsStringHeapBytes(line.size());
+  fsCheckMemoryRequest(fsStringListBytes(Int64(Ini->Lines().size()), heap));
 }
 
 Variant CallMethod(TObject* Instance, TClass ClassType, const String& M, TfsMethodHelper* c) {
@@ -65,6 +61,15 @@ Variant CallMethod(TObject* Instance, TClass ClassType, const String& M, TfsMeth
       return fsObjectToVariant(new TIniFile(Str(c, 0)));
     }
     auto* ini = fsInstance<TCustomIniFile>(Instance, M);
+    // An ini file on disk is read whole for every call, however little the
+    // call reads or writes; one in memory gives copies of its lines.
+    if (ini->Is<TMemIniFile>()) {
+      if (M == "READSECTION" || M == "READSECTIONS" || M == "READSECTIONVALUES" || M == "READSECTIONVALUESEX" ||
+          M == "READTSTRINGS")
+        IniCopyRequest(static_cast<TMemIniFile*>(ini));
+    } else if (ini->Is<TIniFile>()) {
+      IniFileRequest(ini->FileName());
+    }
     if (M == "READINTEGER") return Variant(ini->ReadInteger(Str(c, 0), Str(c, 1), c->ParamValue(2).AsInteger()));
     if (M == "WRITEINTEGER") ini->WriteInteger(Str(c, 0), Str(c, 1), c->ParamValue(2).AsInteger());
     else if (M == "READBOOL") return Variant(ini->ReadBool(Str(c, 0), Str(c, 1), c->ParamValue(2).AsBoolean()));
@@ -151,7 +156,11 @@ Variant CallMethod(TObject* Instance, TClass ClassType, const String& M, TfsMeth
     }
     auto* ini = fsInstance<TMemIniFile>(Instance, M);
     if (M == "CLEAR") ini->Clear();
-    else if (M == "GETSTRINGS") ini->GetStrings(Required<TStrings>(c, 0, M));
+    else if (M == "GETSTRINGS") {
+      TStrings* list = Required<TStrings>(c, 0, M);
+      IniCopyRequest(ini);
+      ini->GetStrings(list);
+    }
     else if (M == "SETSTRINGS") {
       TStrings* list = Required<TStrings>(c, 0, M);
       for (Int64 k = 0; k < kIniPerListBytes; ++k) fsCheckListCopyRequest(list);

@@ -119,6 +119,14 @@ void fsFreeScriptObject(TObject* Obj);
 // the object owns, which would go with it, before anything is freed.
 using TfsFreeCheck = void (*)(TObject* Obj);
 void fsRegisterFreeCheck(TClass Cls, TfsFreeCheck Check);
+// A host whose published properties build much from what a script gives
+// them (a text split into many lines) registers a request for their class
+// and its descendants: a script's write of a published property calls it
+// before the value is set, and it asks the run's memory for what the
+// setter will build (fsCheckMemoryRequest), which raises EfsScriptError
+// when that would take the run past its bound.
+using TfsPropertyRequest = void (*)(TObject* Instance, const String& PropName, const Variant& Value);
+void fsRegisterPropertyRequest(TClass Cls, TfsPropertyRequest Request);
 
 // Handler shapes of host routines and handler-served properties.
 using TfsCallerMethodHandler = std::function<Variant(TObject* Instance, TClass ClassType,

@@ -544,6 +544,22 @@ Variant TfsPropertyHelper::ReadValue() {
   return result;
 }
 
+namespace {
+std::vector<std::pair<TClass, TfsPropertyRequest>>& PropertyRequests() {
+  static std::vector<std::pair<TClass, TfsPropertyRequest>> requests;
+  return requests;
+}
+}  // namespace
+
+void fsRegisterPropertyRequest(TClass Cls, TfsPropertyRequest Request) {
+  for (auto& entry : PropertyRequests())
+    if (entry.first == Cls) {
+      entry.second = Request;
+      return;
+    }
+  PropertyRequests().emplace_back(Cls, Request);
+}
+
 void TfsPropertyHelper::WriteValue(const Variant& Value) {
   if (IsReadOnly) return;
   TObject* instance = fsVariantToObject(ParentValue);
@@ -551,6 +567,8 @@ void TfsPropertyHelper::WriteValue(const Variant& Value) {
     if (!instance) return;
     const TPropInfo* prop = GetPropInfo(instance, FName);
     if (!prop || !prop->HasSetter()) return;
+    for (const auto& [cls, request] : PropertyRequests())
+      if (instance->InheritsFrom(cls)) request(instance, prop->Name, Value);
     switch (prop->Kind()) {
       case tkChar: {
         String t = VarToStr(Value);

@@ -86,6 +86,7 @@ class TIniDocument {
   void SetStrings(TStrings* List);
 
   std::vector<String>& Lines() { return FLines; }
+  const std::vector<String>& Lines() const { return FLines; }
 
  private:
   std::vector<String> FLines;
@@ -111,6 +112,8 @@ class TMemIniFile : public TCustomIniFile {
   // The lines as they would be written; SetStrings replaces them.
   void GetStrings(TStrings* List);
   void SetStrings(TStrings* List);
+  // The lines held.
+  const std::vector<String>& Lines() const { return FDocument.Lines(); }
 
  private:
   TIniDocument FDocument;

@@ -21,6 +21,9 @@
 #include "frxProgress.h"
 #include "frxRes.h"
 #include "frxVariables.h"
+#include "ProcessMemory.h"
+#include "frxUnicodeUtils.h"
+#include "fs_iclassesrtti.h"
 #include "fs_iinterpreter.h"
 #include "fs_itools.h"
 #include "gtest.h"
@@ -500,6 +503,143 @@ TEST_F(ReportFixture, FilesLoadAndMissingFilesAnswerFalse) {
   EXPECT_FALSE(other.LoadFromFile(file + ".missing"));
   EXPECT_EQ(other.FindObject("Memo1"), nullptr);
   std::remove(file.c_str());
+}
+
+// ---------------------------------------------------------------------------
+// Memory a report script takes through the report's host routines
+
+// The lines a wide list is asked for are the lines it makes: CR, LF and
+// U+2028 end a line, CR LF U+2028 and its shorter runs end one, UTF-8 is
+// read as the list reads it (a malformed byte is one character, a
+// character beyond U+FFFF two units), also when it comes cut into pieces,
+// and UTF-16LE gives the same lines.
+TEST(frxScriptMemory, AWideListIsAskedForTheLinesItMakes) {
+  const String ls = "\xE2\x80\xA8";
+  const String texts[] = {"",
+                          "a",
+                          "\r",
+                          "a\r\nb\n",
+                          "a\n\rb",
+                          "\r\n\r\n\n\r",
+                          "a\r\n" + ls + "b",
+                          "a\n" + ls + ls + "b",
+                          "a\r" + ls + "\n",
+                          ls + ls + "x",
+                          "a long line of more than seven units\r\nshort\r\n",
+                          "\xC3(\xE2\x80\n\xF0\x9D\x84\x9E\xF0\x9D\x84\x9E\xF0\x9D\x84\x9E\xF0\x9D\x84\x9E\x80\x80",
+                          "中文的一行比七个字长一些" + ls + "中"};
+  for (const String& text : texts) {
+    const WideString wide = Utf8ToUtf16(text);
+    TfrxWideStrings list;
+    list.SetText(wide);
+    Int64 heap = 0;
+    for (Integer i = 0; i < list.Count(); ++i) heap += fsWideStringHeapBytes(Int64(list.Get(i).size()));
+    const Int64 made = fsStringListBytes(list.Count(), heap);
+
+    TfsLinesMeasure whole(TfsLinesMeasure::lmWide), bytes(TfsLinesMeasure::lmWide), utf16(TfsLinesMeasure::lmWide);
+    whole.Feed(text.data(), text.size());
+    for (char c : text) bytes.Feed(&c, 1);
+    String le;
+    for (char16_t u : wide) le += String{char(u & 0xFF), char(u >> 8)};
+    for (size_t i = 0; i < le.size(); i += 3) utf16.FeedUtf16LE(le.data() + i, std::min<size_t>(3, le.size() - i));
+    for (TfsLinesMeasure* m : {&whole, &bytes, &utf16}) {
+      EXPECT_EQ(m->Bytes(), made) << Utf8Escaped(text);
+      EXPECT_EQ(m->Units(), Int64(wide.size())) << Utf8Escaped(text);
+    }
+  }
+}
+
+// A report script's host routines that build much from little (a text of
+// line breaks alone as a memo's or a wide list's lines, a stream of them,
+// an XML text of empty elements as report objects or styles, a list copied
+// as wide lines) ask the run's memory first: under a bound of 64 MB each of
+// them ends the run with the script's error and the process grows by
+// little more than the bound; before, one call took hundreds of megabytes.
+// The same routines make texts of a million lines, thousands of objects
+// and lists close to the bound.
+class ScriptMemoryFixture : public ReportFixture {
+ protected:
+  void SetUp() override {
+    ReportFixture::SetUp();
+    fsMemoryBound = Int64(64) << 20;
+    Text = static_cast<TfrxComponent*>(FindClassInfo("TfrxMemoView")->Factory());
+    Text->AfterConstruction();
+    Text->AttachTo(Page);
+    Text->SetName("Text1");
+  }
+  void TearDown() override {
+    fsMemoryBound = 0;
+    ReportFixture::TearDown();
+  }
+  // A script of Body after s (Breaks line breaks) and x (Elements empty
+  // Element tags inside a page's XML) were made; M, W, L, St and R are at
+  // hand.
+  static String Script(const String& Body, int Breaks = 0, int Elements = 0, const char* Element = "TfrxMemoView",
+                       const String& Root = "TfrxReportPage") {
+    String t = "var s, x: String; i: Integer; M: TMemoryStream; W: TWideStrings; L: TStringList; St: TfrxStyles;\n"
+               "  R: TfrxReport; P: TfrxReportPage;\nbegin\n  s := Chr(10);\n";
+    for (int n = 1; n < Breaks; n *= 2) t += "  s := s + s;\n";
+    t += String("  x := '<") + Element + "/>';\n";
+    for (int n = 1; n < Elements; n *= 2) t += "  x := x + x;\n";
+    t += "  x := '<?xml version=\"1.0\" encoding=\"utf-8\"?><" + Root + ">' + x + '</" + Root + ">';\n"
+         "  M := TMemoryStream.Create; W := TWideStrings.Create; L := TStringList.Create;\n";
+    return t + Body + "\nend.";
+  }
+  TfrxComponent* Text = nullptr;
+};
+
+TEST_F(ScriptMemoryFixture, HostRoutinesOfTheReportAskBeforeTheyBuild) {
+  const char* tmp = std::getenv("TMPDIR");
+  const String file = String(tmp && *tmp ? tmp : "/tmp") + "/tovani-report-memory.fr3";
+  const String toStream = "M.Write(s, Length(s)); M.Position := 0;";
+  const String xmlStream = "M.Write(x, Length(x)); M.Position := 0;";
+  const String lines = "for i := 1 to 1048576 do L.Add('abcdefghijklmno');";
+  const struct {
+    String Body;
+    int Breaks, Elements;
+    const char* Element;
+    const char* Root = "TfrxReportPage";
+  } hostile[] = {
+      {"W.Text := s", 1 << 22, 1, "a"},
+      {"Text1.Text := s", 1 << 22, 1, "a"},
+      {"Text1.AnsiText := s", 1 << 22, 1, "a"},
+      {toStream + " W.LoadFromStream(M)", 1 << 22, 1, "a"},
+      {toStream + " M.SaveToFile('" + file + "'); W.LoadFromFile('" + file + "')", 1 << 22, 1, "a"},
+      {xmlStream + " R := TfrxReport.Create(nil); P := TfrxReportPage.Create(R); P.LoadFromStream(M)", 1, 1 << 16,
+       "TfrxMemoView"},
+      {xmlStream + " M.SaveToFile('" + file + "'); R := TfrxReport.Create(nil); R.LoadFromFile('" + file + "')", 1,
+       1 << 16, "TfrxMemoView"},
+      {xmlStream + " St := TfrxStyles.Create(Report); St.LoadFromStream(M)", 1, 1 << 18, "item", "style"},
+      {lines + " W.Assign(L)", 1, 1, "a"},
+  };
+  for (const auto& h : hostile) {
+    Report->ScriptText()->SetText(Script(h.Body, h.Breaks, h.Elements, h.Element, h.Root));
+    ResetPeakMemory();
+    const double before = StatusKb("VmRSS");
+    EXPECT_FALSE(Report->PrepareReport()) << h.Body;
+    EXPECT_TRUE(HasError("脚本运行中止")) << h.Body << ": " << Report->Errors()->Text();
+    EXPECT_TRUE(HasError("64 MB")) << h.Body << ": " << Report->Errors()->Text();
+    EXPECT_LT(StatusKb("VmHWM") - before, 96 * 1024) << h.Body;
+  }
+  std::remove(file.c_str());
+
+  // Close to the bound: a wide list of a million lines (42 MB), a memo of
+  // a quarter of a million, as many lines copied as wide lines and
+  // four thousand objects read.
+  Report->EngineOptions()->DestroyForms = false;   // keep what the script set
+  Report->ScriptText()->SetText(
+      Script("W.Text := s; Set('w', W.Count); W.Free; Text1.Text := Copy(s, 1, 262144);\n"
+             "  Set('t', Length(Text1.Text)); Text1.Text := '';\n"
+             "  for i := 1 to 262144 do L.Add('abcdefghijklmno'); W := TWideStrings.Create; W.Assign(L);\n"
+             "  Set('l', W.Count); L.Free; W.Free;\n"
+             "  " + xmlStream + " R := TfrxReport.Create(nil); P := TfrxReportPage.Create(R); P.LoadFromStream(M);\n"
+             "  Set('o', P.Objects.Count)",
+             1 << 20, 1 << 12));
+  EXPECT_TRUE(Report->PrepareReport()) << Report->Errors()->Text();
+  EXPECT_EQ(Report->Variables()->Variables("w").AsInteger(), 1 << 20);
+  EXPECT_EQ(Report->Variables()->Variables("t").AsInteger(), 2 * 262144 - 2);
+  EXPECT_EQ(Report->Variables()->Variables("o").AsInteger(), 1 << 12);
+  EXPECT_EQ(Report->Variables()->Variables("l").AsInteger(), 262144);
 }
 
 // ---------------------------------------------------------------------------

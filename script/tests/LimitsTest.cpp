@@ -1,7 +1,12 @@
 // What a hostile script cannot do: keep the compiler busy for ever with
 // nesting, run on after Terminate, or take memory without bound.
 #include "ScriptTestUtils.h"
+#include <cstdio>
+#include <cstdlib>
+
+#include "ProcessMemory.h"
 #include "fs_iclassesrtti.h"
+#include "fs_iinirtti.h"
 #include "gtest.h"
 
 namespace {
@@ -273,6 +278,54 @@ TEST(ScriptLimits, StraightStatementsAreMeasured) {
   ClassesRun ok;
   ASSERT_TRUE(ok.Run(lists(2))) << ok.Error();
   EXPECT_EQ(ok.Get("n").AsInteger(), 524288);
+}
+
+// An ini file on disk is read whole for every call: a file of four
+// million line breaks (4 MB) would be held as four million lines for one
+// ReadString. The call asks first and ends the run with the error under a
+// bound of 64 MB; the process grows by little. A file of a quarter of a
+// million lines is read, key by key and section by section.
+TEST(ScriptLimits, AnIniFileOnDiskIsAskedForAtEveryCall) {
+  struct IniModule {
+    IniModule() { fsRegisterIniRTTI(); }
+    ~IniModule() { fsUnregisterRTTIModule(&TfsIniFunctions::CreateModule); }
+  };
+  struct IniRun : ClassesModule, IniModule, ScriptRun {};
+  const char* tmp = std::getenv("TMPDIR");
+  const String file = String(tmp && *tmp ? tmp : "/tmp") + "/tovani-limits.ini";
+  auto write = [&](const String& Text) {
+    FILE* f = std::fopen(file.c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fwrite(Text.data(), 1, Text.size(), f);
+    std::fclose(f);
+  };
+  MemoryBound bound(int64_t(64) << 20);
+  const String script = "var ini: TIniFile; L: TStringList; s: String; n: Integer;\nbegin\n  ini := TIniFile.Create('" +
+                        file + "'); L := TStringList.Create;\n";
+  write(String(4 << 20, '\n'));
+  for (const char* call : {"s := ini.ReadString('a', 'k', '')", "ini.ReadSections(L)", "ini.WriteString('a', 'k', 'v')"}) {
+    IniRun r;
+    ASSERT_TRUE(r.Compile(script + "  " + call + "\nend.")) << r.Error();
+    ResetPeakMemory();
+    const double before = StatusKb("VmRSS");
+    try {
+      r.Script->Execute();
+      ADD_FAILURE() << "no error: " << call;
+    } catch (const EfsScriptError& e) {
+      EXPECT_NE(e.Message().find("64 MB"), String::npos) << e.Message();
+      EXPECT_NE(e.Message().find("脚本运行中止"), String::npos) << e.Message();
+    }
+    EXPECT_LT(StatusKb("VmHWM") - before, 96 * 1024) << call;
+  }
+  String text = "[a]\nk=v\n";
+  while (text.size() < (1 << 20)) text += text;
+  write(text);
+  IniRun ok;
+  ASSERT_TRUE(ok.Run(script + "  s := ini.ReadString('a', 'k', ''); ini.ReadSections(L); n := L.Count\nend."))
+      << ok.Error();
+  EXPECT_EQ(VarToStr(ok.Get("s")), "v");
+  EXPECT_EQ(ok.Get("n").AsInteger(), 1);
+  std::remove(file.c_str());
 }
 
 // Under the machine's own bound a string of 100 MB is made and grown.
