@@ -266,6 +266,20 @@ void TcxCustomMemo::SetLines(TStrings* Value) {
     Lines()->Clear();
 }
 
+namespace {
+// The edit window's own text: its lines and caret count these UTF-16 units.
+std::u16string WindowUnits(HWND h) {
+  std::u16string w(size_t(std::max(GetWindowTextLengthW(h), 0)) + 1, u'\0');
+  w.resize(size_t(std::max(GetWindowTextW(h, reinterpret_cast<LPWSTR>(w.data()), int(w.size())), 0)));
+  return w;
+}
+
+bool IsLeadUnit(char16_t u) { return u >= 0xD800 && u < 0xDC00; }
+bool IsTrailUnit(char16_t u) { return u >= 0xDC00 && u < 0xE000; }
+}  // namespace
+
+// The column counts whole characters of the line, as SelStart does; the
+// window counts UTF-16 units (two for a character beyond the basic plane).
 TPoint TcxCustomMemo::CaretPos() {
   if (!InnerTextEdit() || !InnerTextEdit()->HandleAllocated()) return TPoint(0, 0);
   HWND h = InnerTextEdit()->Handle();
@@ -273,13 +287,25 @@ TPoint TcxCustomMemo::CaretPos() {
   SendMessageW(h, EM_GETSEL, WPARAM(&start), 0);
   Integer line = Integer(SendMessageW(h, EM_LINEFROMCHAR, start, 0));
   Integer lineStart = Integer(SendMessageW(h, EM_LINEINDEX, WPARAM(line), 0));
-  return TPoint(Integer(start) - lineStart, line);
+  std::u16string w = WindowUnits(h);
+  Integer column = 0;
+  for (size_t i = size_t(std::max(lineStart, 0)); i < size_t(start) && i < w.size(); ++i)
+    if (!IsTrailUnit(w[i])) ++column;
+  return TPoint(column, line);
 }
 
 void TcxCustomMemo::SetCaretPos(const TPoint& Value) {
   if (!InnerTextEdit() || !InnerTextEdit()->HandleAllocated()) return;
   HWND h = InnerTextEdit()->Handle();
-  LRESULT pos = SendMessageW(h, EM_LINEINDEX, WPARAM(Value.Y), 0) + Value.X;
+  LRESULT pos = SendMessageW(h, EM_LINEINDEX, WPARAM(Value.Y), 0);
+  if (pos >= 0) {
+    // Value.X whole characters on from the line's start.
+    std::u16string w = WindowUnits(h);
+    for (Integer i = 0; i < Value.X; ++i) {
+      ++pos;
+      if (size_t(pos) < w.size() && IsTrailUnit(w[size_t(pos)])) ++pos;
+    }
+  }
   SendMessageW(h, EM_SETSEL, WPARAM(pos), LPARAM(pos));
 }
 
@@ -519,6 +545,10 @@ void TcxCustomMemo::SetSelText(const String& Value) {
     if (used + Integer(w.size()) > p->MaxLength()) {
       if (allowance <= 0) return;
       w.resize(size_t(allowance));
+      // A character beyond the basic plane that does not fit whole is left
+      // out, not halved.
+      if (IsLeadUnit(w.back())) w.pop_back();
+      if (w.empty()) return;
       text = Utf16ToUtf8(w);
     }
   }

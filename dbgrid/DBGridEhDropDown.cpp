@@ -593,10 +593,13 @@ void TDBGridInplaceEdit::PasteIntoList() {
   TCustomDBGridEh* g = DBGrid();
   TColumnEh* c = Column();
   if (!Clipboard()->HasFormat(CF_TEXT) && !Clipboard()->HasFormat(CF_UNICODETEXT)) return;
+  // The edit counts its selection in UTF-16 units; the text is put
+  // together in whole characters.
   std::u32string chars = WindowChars();
-  Integer start = SelStart(), len = SelLength();
+  Integer start = 0, end = 0;
+  CharSelection(start, end);
   std::u32string pasted = Utf8ToUtf32(Clipboard()->AsText());
-  std::u32string whole = chars.substr(0, size_t(start)) + pasted + chars.substr(size_t(start + len));
+  std::u32string whole = chars.substr(0, size_t(start)) + pasted + chars.substr(size_t(end));
   String typed = Utf32ToUtf8(whole);
   if (FEditStyle == esLookup) {
     TDataSet* lookup = LookupDataSetOf(c);
@@ -615,10 +618,7 @@ void TDBGridInplaceEdit::PasteIntoList() {
     }
     if (!c->CanModifyCell(true)) return;
     SetText(shown);
-    if (matched) {
-      SetSelStart(Integer(whole.size()));
-      SetSelLength(CharCount(shown) - Integer(whole.size()));
-    }
+    if (matched) SelectChars(Integer(whole.size()), CharCount(shown));
     g->SetEditKeyValue(value);
     g->SetEditText(shown);
     if (FLookupGrid) FLookupGrid->SetKeyValue(value);
@@ -645,8 +645,12 @@ void TDBGridInplaceEdit::ProcessTypedText(String& Text) {
   TColumnEh* c = Column();
   if (!g || !c) return;
   const bool backspace = Text.size() == 1 && Text[0] == 8;
+  // The typed text is what stands before the selection, in whole
+  // characters (the edit counts UTF-16 units); the completion is selected
+  // after it.
   std::u32string chars = WindowChars();
-  Integer caret = SelStart();
+  Integer caret = 0, selEnd = 0;
+  CharSelection(caret, selEnd);
   if (FEditStyle == esLookup && EditCanModify() && g->DataEditable() && LookupDataSetOf(c)) {
     if (backspace) {
       Text.clear();
@@ -661,16 +665,14 @@ void TDBGridInplaceEdit::ProcessTypedText(String& Text) {
       String shown = lookup->FieldByName(f->LookupResultField())->Text();
       Variant key = lookup->FieldValues(f->LookupKeyFields());
       SetText(shown);
-      Integer typedChars = CharCount(typed);
-      SetSelStart(typedChars);
-      SetSelLength(CharCount(shown) - typedChars);
+      SelectChars(CharCount(typed), CharCount(shown));
       g->SetEditKeyValue(key);
       g->SetEditText(shown);
       if (FLookupGrid) FLookupGrid->SetKeyValue(key);
     } else if (c->OnNotInList) {
       if (!c->CanModifyCell(true)) return;
       SetText(typed);
-      SetSelStart(CharCount(typed));
+      SetCursor(CharCount(typed));
       g->SetEditKeyValue(Variant::Null());
       g->SetEditText(typed);
       if (FLookupGrid) FLookupGrid->SetKeyValue(Variant::Null());
@@ -690,15 +692,13 @@ void TDBGridInplaceEdit::ProcessTypedText(String& Text) {
       if (!c->CanModifyCell(true)) return;
       String shown = c->PickList()->Strings(index);
       SetText(shown);
-      Integer typedChars = CharCount(typed);
-      SetSelStart(typedChars);
-      SetSelLength(CharCount(shown) - typedChars);
+      SelectChars(CharCount(typed), CharCount(shown));
       g->SetEditText(shown);
       if (FPickListBox) FPickListBox->SetItemIndex(index);
     } else if (c->OnNotInList && keyList) {
       if (c->CanModifyCell(true)) {
         SetText(typed);
-        SetSelStart(CharCount(typed));
+        SetCursor(CharCount(typed));
         g->SetEditKeyValue(Variant::Null());
         g->SetEditText(typed);
         if (FPickListBox) FPickListBox->SetItemIndex(-1);

@@ -1107,9 +1107,11 @@ void TDBGridInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
     return;
   }
   if (Key == VK_DELETE && noMods && listColumn && c->CanModifyCell(false)) {
-    Integer start = SelStart(), len = SelLength();
+    // The selection in whole characters (the edit counts UTF-16 units).
+    Integer start = 0, end = 0;
+    CharSelection(start, end);
     std::u32string chars = WindowChars();
-    bool all = start == 0 && len == Integer(chars.size());
+    bool all = start == 0 && end == Integer(chars.size());
     if (all) {
       // The whole text goes: the cell's key is cleared, and an open list
       // shows no choice any more.
@@ -1126,7 +1128,7 @@ void TDBGridInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
         }
       }
     } else if (c->OnNotInList) {
-      chars.erase(size_t(start), size_t(len));
+      chars.erase(size_t(start), size_t(end - start));
       if (c->CanModifyCell(true)) {
         SetWindowChars(chars, start, true);
         UpdateGridEditValue();
@@ -1138,9 +1140,10 @@ void TDBGridInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
   if (Key == VK_BACK && listColumn) {
     if (c->OnNotInList) {
       if (c->CanModifyCell(true)) {
-        Integer start = SelStart(), len = SelLength();
+        Integer start = 0, end = 0;
+        CharSelection(start, end);
         std::u32string chars = WindowChars();
-        chars.erase(size_t(start), size_t(len));
+        chars.erase(size_t(start), size_t(end - start));
         if (start > 0) chars.erase(size_t(start - 1), 1);
         SetWindowChars(chars, std::max(0, start - 1), true);
         UpdateGridEditValue();
@@ -1153,7 +1156,9 @@ void TDBGridInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
   if (FWordWrap && (Key == VK_UP || Key == VK_DOWN) && noMods) {
     Integer line = Integer(SendMessageW(Handle(), EM_LINEFROMCHAR, WPARAM(-1), 0));
     Integer lines = Integer(SendMessageW(Handle(), EM_GETLINECOUNT, 0, 0));
-    bool all = SelStart() == 0 && SelLength() == Integer(WindowChars().size());
+    Integer start = 0, end = 0;
+    CharSelection(start, end);
+    bool all = start == 0 && end == Integer(WindowChars().size());
     bool leave = g->Options().Contains(dgAlwaysShowEditor) &&
                  ((Key == VK_UP && line == 0) || (Key == VK_DOWN && line >= lines - 1) || all);
     if (!leave) return;   // the edit control moves the caret between lines

@@ -115,6 +115,17 @@ bool TCustomDBLookupComboboxEh::Unbound() const {
 
 Integer TCustomDBLookupComboboxEh::Len16(const String& S) const { return Integer(Utf8ToUtf16(S).size()); }
 
+namespace {
+// The position one whole character before Pos in the edit's UTF-16 text (a
+// character beyond the basic plane takes two units).
+Integer CharBefore(const std::u16string& Text, Integer Pos) {
+  Pos = std::min(Pos, Integer(Text.size()));
+  if (Pos > 0) --Pos;
+  if (Pos > 0 && Text[size_t(Pos)] >= 0xDC00 && Text[size_t(Pos)] < 0xE000) --Pos;
+  return std::max(Pos, 0);
+}
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // Properties
 
@@ -463,11 +474,11 @@ void TCustomDBLookupComboboxEh::ProcessSearchStr(const String& Str) {
   Integer start = HandleAllocated() ? SelStart() : Integer(text.size());
   Integer length = HandleAllocated() ? SelLength() : 0;
   if (Str == "\b") {
-    // Backspace widens the selected (untyped) tail by one character.
+    // Backspace widens the selected (untyped) tail by one whole character.
     if (start == 0 && length == Integer(text.size())) {
-      SendMessageW(Handle(), EM_SETSEL, WPARAM(text.size()), LPARAM(text.empty() ? 0 : text.size() - 1));
+      SendMessageW(Handle(), EM_SETSEL, WPARAM(text.size()), LPARAM(CharBefore(text, Integer(text.size()))));
     } else if (start > 0) {
-      SendMessageW(Handle(), EM_SETSEL, WPARAM(text.size()), LPARAM(start - 1));
+      SendMessageW(Handle(), EM_SETSEL, WPARAM(text.size()), LPARAM(CharBefore(text, start)));
     }
     return;
   }

@@ -647,9 +647,14 @@ void TCustomDBEditEh::KeyPress(char32_t& Key) {
 // ---------------------------------------------------------------------------
 // Messages
 
+// The caret steps two characters back: whole characters, as the mask
+// counts them (the edit counts UTF-16 units, two for a character beyond the
+// basic plane).
 void TCustomDBEditEh::AdjustMaskCursor() {
   if (!IsMasked() || !HandleAllocated() || SelLength() != 0) return;
-  SetSelStart(std::max(SelStart() - 2, 0));
+  Integer start = 0, end = 0;
+  CharSelection(start, end);
+  SetCursor(std::max(start - 2, 0));
 }
 
 bool TCustomDBEditEh::IsOwnWindow(HWND Wnd, std::initializer_list<TWinControl*> Controls) {

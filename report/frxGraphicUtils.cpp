@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "PrintedGlyphs.h"
 #include "SysUtils.h"
@@ -115,6 +116,20 @@ WORD SupplementaryGlyph(HDC DC, char32_t C) {
     return 0;
   }
   return 0;
+}
+
+// The comment that carries the characters of a text drawn by glyph numbers
+// into an enhanced metafile: this mark, then the UTF-16 units.
+const char kGlyphTextMark[] = "frxGlyphText";
+constexpr size_t kGlyphTextMarkSize = sizeof(kGlyphTextMark) - 1;
+
+void CommentGlyphText(HDC DC, const char32_t* Chars, size_t Count) {
+  String utf8;
+  for (size_t k = 0; k < Count; ++k) Utf8Append(utf8, Chars[k]);
+  const std::u16string text = Utf8ToUtf16(utf8);
+  std::string data(kGlyphTextMark, kGlyphTextMarkSize);
+  data.append(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t));
+  GdiComment(DC, UINT(data.size()), reinterpret_cast<const BYTE*>(data.data()));
 }
 
 // A run of text as glyph numbers of DC's font, one glyph per character (a
@@ -263,6 +278,15 @@ HFONT frxCreateRotatedFont(TFont* Font, Integer Angle) {
   if (!GetObjectW(Font->Handle(), sizeof(lf), &lf)) return nullptr;
   lf.lfEscapement = lf.lfOrientation = Angle * 10;
   return CreateFontIndirectW(&lf);
+}
+
+bool frxGlyphTextOfComment(const void* Data, size_t Size, std::u16string& Text) {
+  const auto* bytes = static_cast<const char*>(Data);
+  if (!Data || Size < kGlyphTextMarkSize || std::string(bytes, kGlyphTextMarkSize) != kGlyphTextMark) return false;
+  const size_t units = (Size - kGlyphTextMarkSize) / sizeof(char16_t);
+  Text.resize(units);
+  std::memcpy(Text.data(), bytes + kGlyphTextMarkSize, units * sizeof(char16_t));
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -1124,9 +1148,11 @@ void TfrxDrawText::PaintLine(TCanvas* Canvas, const WideString& Line, TfrxHAlign
         if (byGlyph) NamePrintedGlyphIndices(dc, glyphs.Glyphs.data(), glyphs.Chars.data(), m);
         else NamePrintedGlyphs(dc, text, count);
       }
+      const bool commentGlyphs = byGlyph && GetObjectType(dc) == OBJ_ENHMETADC;
       for (const frx_print_text::TRunPiece& p : placed) {
         const void* what = byGlyph ? static_cast<const void*>(glyphs.Glyphs.data() + p.From)
                                    : static_cast<const void*>(text + p.From);
+        if (commentGlyphs) CommentGlyphText(dc, glyphs.Chars.data() + p.From, p.To - p.From);
         ExtTextOutW(dc, p.X, p.Y, options, clipRect, static_cast<LPCWSTR>(what), UINT(p.To - p.From), advances);
       }
     }

@@ -212,6 +212,12 @@ TfrxDrawText* frxDrawText();
 void frxSpreadIncrement(std::vector<Integer>& Values, Integer From, Integer To, Integer Increment, Integer Count);
 // A copy of Font's handle with escapement and orientation of Angle degrees.
 HFONT frxCreateRotatedFont(TFont* Font, Integer Angle);
+// A line with a character beyond the basic plane is drawn by glyph numbers,
+// and an enhanced metafile keeps only those: there each such text output is
+// preceded by a comment (GdiComment) holding its characters. Reading a
+// metafile back (the preview's search), this gives the text of such a
+// comment's data; false for any other comment.
+bool frxGlyphTextOfComment(const void* Data, size_t Size, std::u16string& Text);
 // True for characters between which a line may break without a blank
 // (ideographs, kana, hangul, full-width forms and CJK punctuation).
 bool frxIsBreakableChar(char16_t C);

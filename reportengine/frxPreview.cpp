@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cwctype>
+#include <cstddef>
 
 #include "Dialogs.h"
 #include "Forms.h"
@@ -16,6 +16,7 @@
 #include "SysUtils.h"
 #include "Utf8.h"
 #include "frxDMPClass.h"
+#include "frxGraphicUtils.h"
 #include "frxPreviewPages.h"
 #include "frxRes.h"
 #include "frxUtils.h"
@@ -404,21 +405,37 @@ namespace {
 int CALLBACK frxSearchTextRecord(HDC, HANDLETABLE*, const ENHMETARECORD* Rec, int, LPARAM) {
   TfrxSearchState& s = frxSearchState();
   const Integer no = s.RecordNo++;
+  if (Rec->iType == EMR_GDICOMMENT) {
+    // The characters of a text the next record draws by glyph numbers.
+    const auto* c = reinterpret_cast<const EMRGDICOMMENT*>(Rec);
+    const size_t head = offsetof(EMRGDICOMMENT, Data);
+    if (Rec->nSize >= head && c->cbData <= Rec->nSize - head) frxGlyphTextOfComment(c->Data, c->cbData, s.GlyphText);
+    return 1;
+  }
   if (Rec->iType != EMR_EXTTEXTOUTW && Rec->iType != EMR_EXTTEXTOUTA) return 1;
   const auto* t = reinterpret_cast<const EMREXTTEXTOUTW*>(Rec);
-  const DWORD chars = t->emrtext.nChars;
-  const DWORD offset = t->emrtext.offString;
-  // A damaged record whose text lies outside it is passed over.
-  if (offset > Rec->nSize || chars > (Rec->nSize - offset) / 2) return 1;
-  const auto* p = reinterpret_cast<const char16_t*>(reinterpret_cast<const BYTE*>(Rec) + offset);
-  std::u16string text(p, p + chars);
+  std::u16string text;
+  if (t->emrtext.fOptions & ETO_GLYPH_INDEX) {
+    // Glyph numbers are no text: the comment before them gave it.
+    text.swap(s.GlyphText);
+  } else {
+    const DWORD chars = t->emrtext.nChars;
+    const DWORD offset = t->emrtext.offString;
+    // A damaged record whose text lies outside it is passed over.
+    if (offset > Rec->nSize || chars > (Rec->nSize - offset) / 2) return 1;
+    const auto* p = reinterpret_cast<const char16_t*>(reinterpret_cast<const BYTE*>(Rec) + offset);
+    text.assign(p, p + chars);
+  }
+  s.GlyphText.clear();
   std::u16string what = Utf8ToUtf16(s.Text);
   if (what.empty()) return 1;
   if (!s.CaseSensitive) {
-    for (auto& c : text) c = char16_t(std::towupper(wint_t(c)));
-    for (auto& c : what) c = char16_t(std::towupper(wint_t(c)));
+    // Case is folded by whole characters: a letter beyond the basic plane
+    // is two UTF-16 units, which no unit-by-unit folding changes.
+    text = Utf8ToUtf16(AnsiUpperCase(Utf16ToUtf8(text)));
+    what = Utf8ToUtf16(AnsiUpperCase(s.Text));
   }
-  if (text.find(what) != std::wstring::npos && no > s.LastFoundRecord) {
+  if (text.find(what) != std::u16string::npos && no > s.LastFoundRecord) {
     s.FoundRect = TRect(t->rclBounds.left, t->rclBounds.top, t->rclBounds.right + 1, t->rclBounds.bottom + 1);
     s.LastFoundRecord = no;
     s.Found = true;
@@ -457,6 +474,7 @@ void TfrxPreviewWorkspace::SearchNext() {
       FMetafilePage = LastFoundPage;
     }
     s.RecordNo = 0;
+    s.GlyphText.clear();
     EnumEnhMetaFile(nullptr, FMetafile, frxSearchTextRecord, nullptr, nullptr);
     if (s.Found) break;
     s.LastFoundRecord = -1;

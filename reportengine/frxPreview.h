@@ -4,6 +4,7 @@
 // the preview control with its zoom modes and page moves.
 #pragma once
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ComCtrls.h"
@@ -58,6 +59,7 @@ struct TfrxSearchState {
   TRect FoundRect;          // page pixels at zoom 1
   Integer RecordNo = 0;     // record counter of the metafile being searched
   Integer LastFoundRecord = -1;
+  std::u16string GlyphText;   // the characters of the next text drawn by glyph numbers
 };
 TfrxSearchState& frxSearchState();
 

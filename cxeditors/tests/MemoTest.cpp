@@ -215,6 +215,46 @@ TEST_F(MemoFixture, PasteKeepsWithinMaxLengthAndNormalisesLineBreaks) {
   EXPECT_EQ(M->Text(), "a\r\n\r\nb");
 }
 
+// The caret's column counts whole characters of its line, as SelStart
+// does, and a paste cut to the length limit keeps whole characters; the
+// edit window counts UTF-16 units, two for a character beyond the basic
+// plane.
+TEST_F(MemoFixture, CaretColumnAndPasteLimitCountWholeCharacters) {
+  M->SetEditValue(Variant(String("甲\r\n\U00020000乙丙")));
+  PumpMessages(1);
+  // Units: 甲 0, CR LF 1-2, 𠀀 3-4, 乙 5, 丙 6.
+  struct TCaret {
+    DWORD Unit;
+    TPoint Caret;
+  } carets[] = {{1, {1, 0}}, {3, {0, 1}}, {5, {1, 1}}, {6, {2, 1}}, {7, {3, 1}}};
+  for (const TCaret& c : carets) {
+    SCOPED_TRACE(c.Unit);
+    SendMessageW(Inner(), EM_SETSEL, c.Unit, c.Unit);
+    EXPECT_EQ(M->CaretPos(), c.Caret);
+    SendMessageW(Inner(), EM_SETSEL, 0, 0);
+    M->SetCaretPos(c.Caret);
+    DWORD start = 0, end = 0;
+    SendMessageW(Inner(), EM_GETSEL, WPARAM(&start), LPARAM(&end));
+    EXPECT_EQ(start, c.Unit);
+    EXPECT_EQ(end, c.Unit);
+  }
+  struct TPaste {
+    Integer MaxLength;
+    const char* Text;
+  } pastes[] = {{4, "123"}, {5, "123\U00020000"}, {6, "123\U00020000"}};
+  for (const TPaste& p : pastes) {
+    SCOPED_TRACE(p.MaxLength);
+    M->SetEditValue(Variant(String("123")));
+    PumpMessages(1);
+    M->Properties()->SetMaxLength(p.MaxLength);
+    M->SetSelStart(3);
+    Clipboard()->SetAsText("\U00020000\U00020001");
+    M->PasteFromClipboard();
+    EXPECT_EQ(M->Text(), p.Text);
+    M->Properties()->SetMaxLength(0);
+  }
+}
+
 TEST(MemoProperties, DisplayTextLineCountAndLineBreaks) {
   TcxMemoProperties p;
   String longLine(300, 'x');

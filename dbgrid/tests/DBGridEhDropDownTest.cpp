@@ -2,6 +2,7 @@
 // typed and chosen by keys, the lookup grid over a list dataset, the
 // calendar, the up-down buttons, pasting into list columns and the list of
 // recent texts; and the column's drop-down box.
+#include <functional>
 #include <memory>
 
 #include "Clipbrd.h"
@@ -241,6 +242,59 @@ TEST_F(DropDownFixture, DeletingInALookupCellClearsTheOpenListsChoice) {
     EXPECT_TRUE(ed->ListVisible());
     EXPECT_TRUE(Grid->EditKeyValue().IsNull());
     EXPECT_TRUE(lg->KeyValue().IsNull());
+    Key(ed, VK_ESCAPE);
+    Grid->SetEditorMode(false);
+    Lines.Cancel();
+  }
+}
+
+// The in-cell editor counts its caret in UTF-16 units, two for a character
+// beyond the basic plane; completing, pasting and deleting in list columns
+// take the text before the caret in whole characters all the same.
+TEST_F(DropDownFixture, ListColumnsTakeWholeCharactersBeforeTheCaret) {
+  Products.AppendRecord({Variant(40), Variant(String("\U00020000砚台"))});
+  Column("Kind")->PickList()->Add("\U00020000苹果");
+  auto type = [this](const char16_t* text) { return [this, text](TDBGridInplaceEdit* ed) { Type(ed, text); }; };
+  auto press = [](Word key) {
+    return [key](TDBGridInplaceEdit* ed) {
+      SendMessageW(ed->Handle(), WM_KEYDOWN, key, 0);
+      if (key == VK_BACK) SendMessageW(ed->Handle(), WM_CHAR, VK_BACK, 0);
+      PumpMessages();
+    };
+  };
+  struct TCase {
+    const char* Name;
+    const char* Field;
+    bool NotInList;
+    const char16_t* Text;
+    Integer SelStart, SelEnd;   // UTF-16 units
+    std::function<void(TDBGridInplaceEdit*)> Act;
+    const char* After;
+    Integer CaretAfter;   // UTF-16 units
+    const char* Selected;
+  } cases[] = {
+      {"pick list completion", "Kind", false, u"\U00020000", 2, 2, type(u"苹"), "\U00020000苹果", 3, "果"},
+      {"lookup completion", "PName", false, u"\U00020000", 2, 2, type(u"砚"), "\U00020000砚台", 3, "台"},
+      {"delete a selection", "PName", true, u"\U00020000钢笔", 2, 3, press(VK_DELETE), "\U00020000笔", 2, ""},
+      {"backspace", "PName", true, u"\U00020000钢笔", 2, 2, press(VK_BACK), "钢笔", 0, ""},
+      {"lookup paste", "PName", false, u"\U00020000x", 2, 3,
+       [](TDBGridInplaceEdit* ed) {
+         Clipboard()->SetAsText("砚");
+         ed->Perform(WM_PASTE, 0, 0);
+       },
+       "\U00020000砚台", 3, "台"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Column("PName")->OnNotInList = nullptr;
+    if (c.NotInList) Column("PName")->OnNotInList = [](TObject*, const String&, bool&) {};
+    TDBGridInplaceEdit* ed = Edit(c.Field);
+    SendMessageW(ed->Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(c.Text));
+    SendMessageW(ed->Handle(), EM_SETSEL, WPARAM(c.SelStart), LPARAM(c.SelEnd));
+    c.Act(ed);
+    EXPECT_EQ(ed->Text(), c.After);
+    EXPECT_EQ(ed->SelStart(), c.CaretAfter);
+    EXPECT_EQ(ed->SelText(), c.Selected);
     Key(ed, VK_ESCAPE);
     Grid->SetEditorMode(false);
     Lines.Cancel();

@@ -855,6 +855,30 @@ TEST_F(ComboFixture, PastedAndCutTextIsLocatedInTheList) {
   EXPECT_TRUE(Combo->KeyValue().IsNull()) << "no record shows the text left";
 }
 
+// The list-style combo box counts its caret in UTF-16 units, two for a
+// character beyond the basic plane: Backspace grows the selected tail by a
+// whole character.
+TEST_F(ComboFixture, BackspaceGrowsTheTailByWholeCharacters) {
+  Data.AppendRecord({Variant(5), Variant("\U00020000B\U00020001"), Variant("甲")});
+  struct TCase {
+    Integer SelStart, SelEnd, SelStartAfter, SelLengthAfter;   // UTF-16 units
+  } cases[] = {
+      {0, 5, 3, 2},   // all selected: the last character joins the tail
+      {2, 5, 0, 5},   // 𠀀 typed: it joins the tail
+      {3, 5, 2, 3},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.SelStart);
+    Combo->SetKeyValue(Variant(5));
+    ASSERT_EQ(Combo->Text(), "\U00020000B\U00020001");
+    SendMessageW(Combo->Handle(), EM_SETSEL, WPARAM(c.SelStart), LPARAM(c.SelEnd));
+    Type(u"\b");
+    EXPECT_EQ(Combo->SelStart(), c.SelStartAfter);
+    EXPECT_EQ(Combo->SelLength(), c.SelLengthAfter);
+    EXPECT_EQ(Key(), 5);
+  }
+}
+
 TEST_F(ComboFixture, AltDeleteChoosesTheSpecialRowAndDeleteClears) {
   Combo->DropDownBox()->SpecRow()->SetCellsText("<全部>");
   Combo->DropDownBox()->SpecRow()->SetValue(Variant(0));

@@ -2,6 +2,7 @@
 // typing into a bound field, Escape, posting once, the read-only rules, a
 // failed post on leaving, the button row and the list of recent texts.
 #include <memory>
+#include <string>
 #include <vector>
 #include "DBCtrlsEh.h"
 #include "DBEhAdoSupport.h"
@@ -9,6 +10,7 @@
 #include "ExtCtrls.h"
 #include "TestPng.h"
 #include "TestWindows.h"
+#include "Utf8.h"
 #include "gtest.h"
 
 namespace {
@@ -199,6 +201,35 @@ TEST_F(DBEditFixture, AFailedPostOnLeavingKeepsTheFocusAndTheText) {
   EXPECT_EQ(GetFocus(), other->Handle());
   EXPECT_EQ(Data->FieldByName("C_Name")->AsString(), "好");
   Data->Cancel();
+}
+
+// Leaving a masked edit steps its caret two characters back (as OnExit
+// sees it): whole characters, though the window counts two UTF-16 units for
+// a character beyond the basic plane.
+TEST_F(DBEditFixture, LeavingAMaskedEditStepsBackByWholeCharacters) {
+  struct TCase {
+    const char16_t* Text;
+    Integer CaretOnExit;   // UTF-16 units
+  } cases[] = {
+      {u"abcde", 3},
+      {u"abc\U00020000", 2},   // before c, not inside 𠀀
+      {u"\U00020000\U00020001", 0},
+  };
+  auto* ed = AddEdit<TDBEditEh>(nullptr, 10);
+  auto* other = AddEdit<TDBEditEh>(nullptr, 40);
+  ed->SetEditMask("ccccc;1;_");
+  Integer caret = -1;
+  ed->OnExit = [&](TObject*) { caret = ed->SelStart(); };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(c.Text));
+    Focus(ed);
+    SendMessageW(ed->Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(c.Text));
+    DWORD end = DWORD(std::char_traits<char16_t>::length(c.Text));
+    SendMessageW(ed->Handle(), EM_SETSEL, end, end);
+    caret = -1;
+    Focus(other);
+    EXPECT_EQ(caret, c.CaretOnExit);
+  }
 }
 
 TEST_F(DBEditFixture, AnotherFieldChangingKeepsTheTypedText) {

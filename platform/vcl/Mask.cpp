@@ -213,13 +213,40 @@ void TCustomMaskEdit::Clear() { SetText(""); }
 
 void TCustomMaskEdit::Reset() { SetModified(false); }
 
-void TCustomMaskEdit::SetCursor(Integer Pos) {
-  if (!HandleAllocated()) return;
-  // The window counts UTF-16 units.
-  std::u32string chars = WindowChars();
+void TCustomMaskEdit::SetCursor(Integer Pos) { SelectChars(Pos, Pos); }
+
+namespace {
+// The UTF-16 units the first Count characters take.
+Integer UnitsOf(const std::u32string& chars, Integer Count) {
   Integer units = 0;
-  for (Integer i = 0; i < Pos && i < Integer(chars.size()); ++i) units += chars[size_t(i)] > 0xFFFF ? 2 : 1;
-  SendMessageW(Handle(), EM_SETSEL, WPARAM(units), LPARAM(units));
+  for (Integer i = 0; i < Count && i < Integer(chars.size()); ++i) units += chars[size_t(i)] > 0xFFFF ? 2 : 1;
+  return units;
+}
+
+// The characters the first Units units hold; a unit count inside a pair
+// takes in the whole character.
+Integer CharsOf(const std::u32string& chars, DWORD Units) {
+  Integer i = 0;
+  DWORD units = 0;
+  while (i < Integer(chars.size()) && units < Units) units += chars[size_t(i++)] > 0xFFFF ? 2 : 1;
+  return i;
+}
+}  // namespace
+
+void TCustomMaskEdit::SelectChars(Integer Start, Integer End) {
+  if (!HandleAllocated()) return;
+  std::u32string chars = WindowChars();
+  SendMessageW(Handle(), EM_SETSEL, WPARAM(UnitsOf(chars, Start)), LPARAM(UnitsOf(chars, End)));
+}
+
+void TCustomMaskEdit::CharSelection(Integer& Start, Integer& End) {
+  Start = End = 0;
+  if (!HandleAllocated()) return;
+  DWORD s = 0, e = 0;
+  SendMessageW(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&e));
+  std::u32string chars = WindowChars();
+  Start = CharsOf(chars, s);
+  End = CharsOf(chars, e);
 }
 
 Integer TCustomMaskEdit::NextInput(Integer Pos, bool Forward) {
@@ -239,25 +266,6 @@ void TCustomMaskEdit::ClearRange(Integer Start, Integer End) {
   Change();
 }
 
-namespace {
-// Selection in characters from the window's UTF-16 selection.
-void CharSelection(HWND h, const std::u32string& chars, Integer& start, Integer& end) {
-  DWORD s = 0, e = 0;
-  SendMessageW(h, EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&e));
-  Integer units = 0;
-  start = end = Integer(chars.size());
-  for (Integer i = 0; i <= Integer(chars.size()); ++i) {
-    if (DWORD(units) == s && start == Integer(chars.size())) start = i;
-    if (DWORD(units) == e) {
-      end = i;
-      break;
-    }
-    if (i < Integer(chars.size())) units += chars[size_t(i)] > 0xFFFF ? 2 : 1;
-  }
-  if (start > end) start = end;
-}
-}  // namespace
-
 void TCustomMaskEdit::KeyDown(Word& Key, TShiftState Shift) {
   TCustomEdit::KeyDown(Key, Shift);
   if (!IsMasked() || Key == 0 || ReadOnly()) return;
@@ -266,9 +274,8 @@ void TCustomMaskEdit::KeyDown(Word& Key, TShiftState Shift) {
       Key = 0;
       return;
     }
-    std::u32string chars = WindowChars();
     Integer s, e;
-    CharSelection(Handle(), chars, s, e);
+    CharSelection(s, e);
     ClearRange(s, e == s ? s + 1 : e);
     Key = 0;
   }
@@ -285,7 +292,7 @@ void TCustomMaskEdit::KeyPress(char32_t& Key) {
   if (ReadOnly()) return;
   std::u32string chars = WindowChars();
   Integer s, e;
-  CharSelection(Handle(), chars, s, e);
+  CharSelection(s, e);
   if (Key == 8) {   // backspace: the previous input character becomes blank
     Key = 0;
     if (!EditCanModify()) return;
@@ -349,9 +356,8 @@ void TCustomMaskEdit::Dispatch(TMessage& Message) {
     case WM_CLEAR:
       if (IsMasked()) {
         if (Message.Msg == WM_CUT) SendMessageW(Handle(), WM_COPY, 0, 0);
-        std::u32string chars = WindowChars();
         Integer s, e;
-        CharSelection(Handle(), chars, s, e);
+        CharSelection(s, e);
         if (e > s && EditCanModify()) ClearRange(s, e);
         return;
       }

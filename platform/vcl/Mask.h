@@ -70,7 +70,14 @@ class TCustomMaskEdit : public TCustomEdit {
   // The edit may be changed (the data-aware edits start editing here).
   virtual bool EditCanModify() { return true; }
   virtual void Reset();
+  // Places the caret before character Pos of WindowChars().
   void SetCursor(Integer Pos);
+  // The window counts its caret and selection in UTF-16 units (a character
+  // beyond the basic plane takes two); these give and take them in whole
+  // characters of WindowChars(). A position inside a character's pair
+  // counts as after that character. SelectChars leaves the caret at End.
+  void CharSelection(Integer& Start, Integer& End);
+  void SelectChars(Integer Start, Integer End);
   std::u32string WindowChars();
   void SetWindowChars(const std::u32string& s, Integer caret, bool byUser = false);
 

@@ -256,6 +256,29 @@ TEST_F(PreviewFixture, TextSearchFindsEachMatchOnceThenNothing) {
   EXPECT_EQ(w->LastFoundPage, 0);
 }
 
+// Lines with characters beyond the basic plane (drawn by glyph numbers) are
+// found like any other, and case is folded by whole characters: such a
+// letter is two UTF-16 units.
+TEST_F(PreviewFixture, SearchFindsLinesBeyondTheBasicPlane) {
+  dynamic_cast<TfrxMemoView*>(Report->FindObject("Line"))->SetTextUtf8("\U00010428\U00020000 第[Line]行");
+  ASSERT_TRUE(Report->PrepareReport()) << Report->Errors()->Text();
+  struct TCase {
+    const char* Text;
+    bool CaseSensitive, Found;
+  } cases[] = {
+      {"第12行", true, true},
+      {"\U00010428\U00020000 第3", true, true},
+      {"\U00010400\U00020000", false, true},   // the capital of the page's small letter
+      {"\U00010400\U00020000", true, false},
+      {"\U00010428\U00020001", false, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Text);
+    Preview->Find(c.Text, c.CaseSensitive, true);
+    EXPECT_EQ(frxSearchState().Found, c.Found);
+  }
+}
+
 TEST_F(PreviewFixture, DrawsPagesAtTheZoomWithTheMatchInverted) {
   Preview->SetZoom(0.75);
   Preview->GotoFirstPage();
