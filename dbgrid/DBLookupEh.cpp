@@ -583,14 +583,21 @@ void TCustomDBLookupComboboxEh::Dispatch(TMessage& Message) {
       bool before = HandleAllocated();
       Integer oldStart = before ? SelStart() : 0;
       TCustomDBEditEh::Dispatch(Message);
-      if (FStyle != csDropDownEh || ch == 0 || ch == VK_DELETE || ch == 27 || ch == U'\r' || ch == 9 ||
+      // The first half of a character beyond the basic plane waits for the
+      // second: the text has not changed yet.
+      bool firstHalf = ch >= 0xD800 && ch < 0xDC00;
+      if (FStyle != csDropDownEh || ch == 0 || firstHalf || ch == VK_DELETE || ch == 27 || ch == U'\r' || ch == 9 ||
           GetKeyState(VK_MENU) < 0 || GetKeyState(VK_CONTROL) < 0 || !HandleAllocated())
         return;
       Integer len = Len16(Text());
+      // The caret after the typed character: two UTF-16 units on for a
+      // character beyond the basic plane (this message is its second half).
+      bool pair = ch > 0xFFFF || (ch >= 0xDC00 && ch < 0xE000);
+      Integer caret = ch == 8 ? oldStart - 1 : oldStart + (pair ? 2 : 1);
       if (SelStart() == len && SelLength() == 0 && ch != 8) {
         ProcessSearchStr(String());
       } else if (LocateStr(Text(), false)) {
-        SendMessageW(Handle(), EM_SETSEL, WPARAM(Len16(Text())), LPARAM(oldStart + (ch == 8 ? -1 : 1)));
+        SendMessageW(Handle(), EM_SETSEL, WPARAM(Len16(Text())), LPARAM(caret));
       }
       return;
     }

@@ -855,27 +855,39 @@ TEST_F(ComboFixture, PastedAndCutTextIsLocatedInTheList) {
   EXPECT_TRUE(Combo->KeyValue().IsNull()) << "no record shows the text left";
 }
 
-// The list-style combo box counts its caret in UTF-16 units, two for a
-// character beyond the basic plane: Backspace grows the selected tail by a
-// whole character.
-TEST_F(ComboFixture, BackspaceGrowsTheTailByWholeCharacters) {
+// The combo box counts its caret in UTF-16 units, two for a character
+// beyond the basic plane: Backspace in the list style grows the selected
+// tail by a whole character, and a character typed into free text that
+// makes a list text leaves the caret after the whole character.
+TEST_F(ComboFixture, CaretStepsOverWholeCharacters) {
   Data.AppendRecord({Variant(5), Variant("\U00020000B\U00020001"), Variant("甲")});
+  Data.AppendRecord({Variant(6), Variant("A\U00020002b"), Variant("乙")});
   struct TCase {
+    const char* Name;
+    TDBLookupComboboxEhStyle Style;
+    const char16_t *Text, *Typed;   // no Text: the key of record 5 is chosen
     Integer SelStart, SelEnd, SelStartAfter, SelLengthAfter;   // UTF-16 units
+    Integer KeyAfter;
   } cases[] = {
-      {0, 5, 3, 2},   // all selected: the last character joins the tail
-      {2, 5, 0, 5},   // 𠀀 typed: it joins the tail
-      {3, 5, 2, 3},
+      {"list, all selected", csDropDownListEh, nullptr, u"\b", 0, 5, 3, 2, 5},
+      {"list, 𠀀 typed", csDropDownListEh, nullptr, u"\b", 2, 5, 0, 5, 5},
+      {"list, 𠀀B typed", csDropDownListEh, nullptr, u"\b", 3, 5, 2, 3, 5},
+      {"free text", csDropDownEh, u"Ab", u"\U00020002", 1, 1, 3, 1, 6},
   };
   for (const TCase& c : cases) {
-    SCOPED_TRACE(c.SelStart);
-    Combo->SetKeyValue(Variant(5));
-    ASSERT_EQ(Combo->Text(), "\U00020000B\U00020001");
+    SCOPED_TRACE(c.Name);
+    Combo->SetStyle(c.Style);
+    if (c.Text) {
+      SendMessageW(Combo->Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(c.Text));
+    } else {
+      Combo->SetKeyValue(Variant(5));
+      ASSERT_EQ(Combo->Text(), "\U00020000B\U00020001");
+    }
     SendMessageW(Combo->Handle(), EM_SETSEL, WPARAM(c.SelStart), LPARAM(c.SelEnd));
-    Type(u"\b");
+    Type(c.Typed);
     EXPECT_EQ(Combo->SelStart(), c.SelStartAfter);
     EXPECT_EQ(Combo->SelLength(), c.SelLengthAfter);
-    EXPECT_EQ(Key(), 5);
+    EXPECT_EQ(Key(), c.KeyAfter);
   }
 }
 
