@@ -417,6 +417,10 @@ void TcxCustomInnerTextEdit::Dispatch(TMessage& Message) {
       return;
     }
     case WM_CHAR: {
+      // The first half of a character beyond the basic plane is held until
+      // its second half comes: nothing is typed yet, so the editor's state
+      // (a completion being typed, a fixed list's typed prefix) stays.
+      bool firstHalf = Message.WParam >= 0xD800 && Message.WParam < 0xDC00;
       TcxCustomInnerTextEditPrevState state;
       SaveState(state);
       FEditorHandledKey = false;
@@ -425,7 +429,7 @@ void TcxCustomInnerTextEdit::Dispatch(TMessage& Message) {
         SetCharSelStart(FSavedSelStart);
         SetCharSelLength(FSavedSelLength);
       }
-      if (FContainer) FContainer->InnerCharHandled(FEditorHandledKey, KeyLeftTextAlone(state));
+      if (FContainer && !firstHalf) FContainer->InnerCharHandled(FEditorHandledKey, KeyLeftTextAlone(state));
       return;
     }
     case WM_UNDO:

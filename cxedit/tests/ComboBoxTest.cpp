@@ -81,6 +81,31 @@ TEST_F(ComboFixture, TypeAheadInTheThreeListStyles) {
   WriteWindowPng(C, "cxComboBox_fixed_list_focused");
 }
 
+// A character beyond the basic plane comes as two WM_CHARs (its UTF-16
+// halves); the completion takes it whole after what was typed before it,
+// in each of the list styles (the first half alone ends no completion).
+TEST_F(ComboFixture, TypeAheadTakesCharactersBeyondTheBasicPlaneWhole) {
+  C->Properties()->SetImmediateDropDown(false);
+  C->Properties()->Items()->Clear();
+  for (const char* s : {"\U00020000乙", "甲\U00020000丙"}) C->Properties()->Items()->Add(s);
+  auto typeUnits = [&](const char16_t* text) {
+    for (const char16_t* u = text; *u; ++u) PostMessageW(Inner(), WM_CHAR, *u, 1);
+    PumpMessages(2);
+  };
+  for (TcxEditDropDownListStyle style : {lsEditList, lsEditFixedList, lsFixedList}) {
+    SCOPED_TRACE(int(style));
+    C->Properties()->SetDropDownListStyle(style);
+    C->SetEditValue(Variant(String()));
+    PumpMessages(1);
+    typeUnits(u"甲\U00020000");
+    EXPECT_EQ(C->Text(), "甲\U00020000丙");
+    EXPECT_EQ(C->ItemIndex(), 1);
+    // The typed characters stay, the completion is selected.
+    EXPECT_EQ(C->SelStart(), 2);
+    EXPECT_EQ(C->SelLength(), 1);
+  }
+}
+
 TEST_F(ComboFixture, UpDownAndPagesWhileClosed) {
   Integer clicks = 0, changes = 0;
   C->OnClick = [&](TObject*) { ++clicks; };
