@@ -672,7 +672,7 @@ void TDBGridInplaceEdit::ProcessTypedText(String& Text) {
     } else if (c->OnNotInList) {
       if (!c->CanModifyCell(true)) return;
       SetText(typed);
-      SetCursor(CharCount(typed));
+      SelectChars(CharCount(typed), CharCount(typed));
       g->SetEditKeyValue(Variant::Null());
       g->SetEditText(typed);
       if (FLookupGrid) FLookupGrid->SetKeyValue(Variant::Null());
@@ -698,7 +698,7 @@ void TDBGridInplaceEdit::ProcessTypedText(String& Text) {
     } else if (c->OnNotInList && keyList) {
       if (c->CanModifyCell(true)) {
         SetText(typed);
-        SetCursor(CharCount(typed));
+        SelectChars(CharCount(typed), CharCount(typed));
         g->SetEditKeyValue(Variant::Null());
         g->SetEditText(typed);
         if (FPickListBox) FPickListBox->SetItemIndex(-1);

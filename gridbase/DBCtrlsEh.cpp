@@ -654,7 +654,8 @@ void TCustomDBEditEh::AdjustMaskCursor() {
   if (!IsMasked() || !HandleAllocated() || SelLength() != 0) return;
   Integer start = 0, end = 0;
   CharSelection(start, end);
-  SetCursor(std::max(start - 2, 0));
+  start = std::max(start - 2, 0);
+  SelectChars(start, start);
 }
 
 bool TCustomDBEditEh::IsOwnWindow(HWND Wnd, std::initializer_list<TWinControl*> Controls) {

@@ -275,6 +275,7 @@ TEST_F(DropDownFixture, ListColumnsTakeWholeCharactersBeforeTheCaret) {
   } cases[] = {
       {"pick list completion", "Kind", false, u"\U00020000", 2, 2, type(u"苹"), "\U00020000苹果", 3, "果"},
       {"typed beyond the basic plane", "Kind", false, u"", 0, 0, type(u"\U00020000"), "\U00020000苹果", 2, "苹果"},
+      {"typed, not in the list", "PName", true, u"\U00020000", 2, 2, type(u"z"), "\U00020000z", 3, ""},
       {"lookup completion", "PName", false, u"\U00020000", 2, 2, type(u"砚"), "\U00020000砚台", 3, "台"},
       {"delete a selection", "PName", true, u"\U00020000钢笔", 2, 3, press(VK_DELETE), "\U00020000笔", 2, ""},
       {"backspace", "PName", true, u"\U00020000钢笔", 2, 2, press(VK_BACK), "钢笔", 0, ""},
