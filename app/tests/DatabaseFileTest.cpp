@@ -339,42 +339,6 @@ TEST(DatabaseFile, StartCheckRefusesOnlyConstraintsThatBreakWhatTheProgramWrites
   }
 }
 
-// A writer killed inside a transaction leaves the file half written and a
-// journal beside it: the start rolls the journal back, as the program's
-// own connection would, and the file passes with the rows it had before.
-TEST(DatabaseFile, AWriteInterruptedByACrashIsRolledBackAtStart) {
-  TempDir dir, left;
-  std::string db = dir.File("data.mdb");
-  ASSERT_TRUE(EnsureDatabaseFile(db));
-  ASSERT_EQ(Exec(db, "with recursive n(i) as (select 1 union all select i + 1 from n where i < 300) "
-                     "insert into Customers (C_NO, C_Memo) select 'C' || i, printf('%.2000c', 'a') from n"),
-            SQLITE_OK);
-  auto copy = [](const std::string& from, const std::string& to) {
-    std::ifstream in(from, std::ios::binary);
-    std::ofstream out(to, std::ios::binary);
-    out << in.rdbuf();
-    return bool(in) || in.eof();
-  };
-  const auto before = Rows(db, "select count(*), sum(length(C_Memo)) from Customers");
-  {
-    // The writer's cache is too small for its changes, so they reach the
-    // file before the commit; the files are taken as the crash leaves them.
-    Db writer(db);
-    ASSERT_EQ(sqlite3_exec(writer.H, "pragma cache_size = 2; begin; update Customers set C_Memo = printf('%.3000c', 'b'); "
-                                     "delete from Users",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    ASSERT_TRUE(copy(db, left.File("data.mdb")));
-    ASSERT_TRUE(copy(db + "-journal", left.File("data.mdb-journal")));
-    sqlite3_exec(writer.H, "rollback", nullptr, nullptr, nullptr);
-  }
-  std::string crashed = left.File("data.mdb");
-  EXPECT_EQ(StartCheck(crashed), "");
-  EXPECT_EQ(Rows(crashed, "select count(*), sum(length(C_Memo)) from Customers"), before);
-  EXPECT_EQ(Rows(crashed, "select U_Name from Users"), (std::vector<std::vector<std::string>>{{"管理员"}}));
-  EXPECT_EQ(left.List(), std::vector<std::string>{"data.mdb"});
-}
-
 namespace {
 
 std::string ReadBytes(const std::string& file) {
@@ -385,9 +349,11 @@ std::string ReadBytes(const std::string& file) {
 bool Exists(const std::string& file) { return access(file.c_str(), F_OK) == 0; }
 
 // data.mdb and its journal in `dir` as a writer killed in the middle of a
-// transaction leaves them: 300 customers in the file half deleted, their
-// pages from before in the journal. Answers the file.
-std::string CrashedDatabase(const TempDir& dir) {
+// transaction leaves them: 300 customers of 2000-character memos in the file
+// half changed by `writes`, their pages from before in the journal. Answers
+// the file.
+std::string CrashedDatabase(const TempDir& dir,
+                            const char* writes = "delete from Customers; delete from Users") {
   TempDir made;
   std::string db = made.File("data.mdb");
   EXPECT_TRUE(EnsureDatabaseFile(db));
@@ -402,8 +368,8 @@ std::string CrashedDatabase(const TempDir& dir) {
   // The writer's cache is too small for its changes, so they reach the file
   // before the commit; the files are taken as the crash leaves them.
   Db writer(db);
-  EXPECT_EQ(sqlite3_exec(writer.H, "pragma cache_size = 2; begin; delete from Customers; delete from Users", nullptr,
-                         nullptr, nullptr),
+  EXPECT_EQ(sqlite3_exec(writer.H, (std::string("pragma cache_size = 2; begin; ") + writes).c_str(), nullptr, nullptr,
+                         nullptr),
             SQLITE_OK);
   copy(db, dir.File("data.mdb"));
   copy(db + "-journal", dir.File("data.mdb-journal"));
@@ -412,6 +378,21 @@ std::string CrashedDatabase(const TempDir& dir) {
 }
 
 }  // namespace
+
+// A writer killed inside a transaction leaves the file half written and a
+// journal beside it: the start rolls the journal back, as the program's
+// own connection would, and the file passes with the rows it had before.
+TEST(DatabaseFile, AWriteInterruptedByACrashIsRolledBackAtStart) {
+  TempDir left;
+  std::string crashed =
+      CrashedDatabase(left, "update Customers set C_Memo = printf('%.3000c', 'b'); delete from Users");
+  EXPECT_EQ(StartCheck(crashed), "");
+  EXPECT_EQ(Rows(crashed, "select count(*), sum(length(C_Memo)) from Customers"),
+            (std::vector<std::vector<std::string>>{{"300", "600000"}}));
+  EXPECT_EQ(Rows(crashed, "select U_Name from Users"), (std::vector<std::vector<std::string>>{{"管理员"}}));
+  EXPECT_EQ(left.List(), std::vector<std::string>{"data.mdb"});
+}
+
 
 // A journal whose end names a super-journal is none of the program's (it
 // writes one file only); rolling it back would make SQLite delete the file
