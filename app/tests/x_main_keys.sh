@@ -16,16 +16,6 @@ source "$ROOT/app/tests/x_program.sh" x-main-keys
 # windows unmanaged: here they are managed, as under scripts/run.sh.
 cp "$program" "$folder/program.exe.so"
 
-visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
-shown() { [ -n "$(visible "$1")" ]; }
-# The display's keyboard focus is on the window of that name. (Before the
-# window is on the screen there is none to compare with: keys sent then go
-# to no window of the program, and the wait goes on.)
-has_focus() {
-  local window
-  window=$(visible "$1")
-  [ -n "$window" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ]
-}
 gone_process() { ! kill -0 "$pid" 2>/dev/null; }
 
 began=$SECONDS

@@ -48,3 +48,14 @@ quiet() {
 # Top-level windows on the screen (a menu that drops down is one more).
 shown_count() { xdotool search --onlyvisible --maxdepth 1 --name '' 2>/dev/null | wc -l; }
 more_shown() { [ "$(shown_count)" -gt "$1" ]; }
+# The first window on the screen of that name, and whether there is one.
+visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
+shown() { [ -n "$(visible "$1")" ]; }
+# The display's keyboard focus is on the window of that name. (Before the
+# window is on the screen there is none to compare with: keys sent then go
+# to no window of the program, and the wait goes on.)
+has_focus() {
+  local window
+  window=$(visible "$1")
+  [ -n "$window" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ]
+}

@@ -22,13 +22,6 @@ cp "$program" "$folder/program.exe.so"
 xmodmap -e "keycode 98 = U8D28" -e "keycode 99 = U91CF" -e "keycode 125 = U95EE" -e "keycode 126 = U9898" \
   -e "keycode 130 = U9000" -e "keycode 131 = U8D27" -e "keycode 136 = U20000" || fail "cannot set the keyboard map"
 
-visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
-has_focus() {
-  local window
-  window=$(visible "$1")
-  [ -n "$window" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ]
-}
-shown() { [ -n "$(visible "$1")" ]; }
 gone() { [ -z "$(visible "$1")" ]; }
 sql() {
   python3 -c 'import sqlite3, sys
