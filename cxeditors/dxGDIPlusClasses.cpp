@@ -67,12 +67,21 @@ bool ReadBitmapPixels(TBitmap* ABitmap, std::vector<uint32_t>& APixels) {
 constexpr int64_t kMaxImageDataSize = int64_t(256) << 20;
 constexpr int64_t kMaxImagePixels = int64_t(1) << 26;
 
+// What GDI+ holds for each pixel of a picture it reads: its decoder's frame
+// and the bitmap made of it, at 4 bytes a pixel each.
+constexpr int64_t kGdiPlusBytesPerPixel = 8;
+
 [[noreturn]] void TooLarge() { throw EInvalidGraphic("图片太大"); }
 // Data GDI+ must not see, and data GDI+ could not read.
 [[noreturn]] void Damaged() { throw EInvalidGraphic("图片数据已损坏"); }
 
 void CheckPixelCount(int64_t AWidth, int64_t AHeight) {
   if (AWidth > 0 && AHeight > 0 && AWidth * AHeight > kMaxImagePixels) TooLarge();
+}
+// The same, noting the largest picture the data declares in ALargest.
+void CheckPixelCount(int64_t AWidth, int64_t AHeight, int64_t& ALargest) {
+  CheckPixelCount(AWidth, AHeight);
+  if (AWidth > 0 && AHeight > 0) ALargest = std::max(ALargest, AWidth * AHeight);
 }
 
 uint32_t Be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
@@ -84,7 +93,7 @@ uint32_t Le16(const uint8_t* p) { return uint32_t(p[1]) << 8 | p[0]; }
 // reader checks them: the header first, every chunk inside the data with
 // its CRC right. GDI+ is handed no chunk running past the end of the data
 // and no damaged image data, and refuses what the other reader refuses.
-void CheckPng(const uint8_t* d, size_t n) {
+void CheckPng(const uint8_t* d, size_t n, int64_t& largest) {
   size_t i = 8;
   for (bool first = true;; first = false) {
     if (i > n || n - i < 12) Damaged();
@@ -93,7 +102,7 @@ void CheckPng(const uint8_t* d, size_t n) {
     if (len > 0x7FFFFFFFu || len > n - i - 12) Damaged();
     if (first) {
       if (std::memcmp(type, "IHDR", 4) != 0 || len < 13) Damaged();
-      CheckPixelCount(Be32(type + 4), Be32(type + 8));
+      CheckPixelCount(Be32(type + 4), Be32(type + 8), largest);
     }
     if (uint32_t(crc32(0, type, uInt(len) + 4)) != Be32(type + 4 + len)) Damaged();
     i += size_t(len) + 12;
@@ -103,7 +112,7 @@ void CheckPng(const uint8_t* d, size_t n) {
 
 // A bitmap file: its headers inside the data, its size within the limit and,
 // uncompressed, its rows inside the data.
-void CheckBmp(const uint8_t* d, size_t n) {
+void CheckBmp(const uint8_t* d, size_t n, int64_t& largest) {
   if (n < 26) Damaged();
   const uint32_t offset = Le32(d + 10), headerSize = Le32(d + 14);
   if (headerSize < 12 || headerSize > n - 14 || offset > n) Damaged();
@@ -121,7 +130,7 @@ void CheckBmp(const uint8_t* d, size_t n) {
   }
   h = h < 0 ? -h : h;
   if (w <= 0 || h == 0 || bits == 0 || bits > 32) Damaged();
-  CheckPixelCount(w, h);
+  CheckPixelCount(w, h, largest);
   if (compression == BI_RGB || compression == BI_BITFIELDS) {
     const int64_t stride = (w * bits + 31) / 32 * 4;
     if (int64_t(offset) + stride * h > int64_t(n)) Damaged();
@@ -129,9 +138,9 @@ void CheckBmp(const uint8_t* d, size_t n) {
 }
 
 // The logical screen and every frame of a GIF (each frame is decoded whole).
-void CheckGifSize(const uint8_t* d, size_t n) {
+void CheckGifSize(const uint8_t* d, size_t n, int64_t& largest) {
   if (n < 13) return;
-  CheckPixelCount(Le16(d + 6), Le16(d + 8));
+  CheckPixelCount(Le16(d + 6), Le16(d + 8), largest);
   size_t i = 13;
   if (d[10] & 0x80) i += size_t(3) << ((d[10] & 7) + 1);
   auto skipSubBlocks = [&] {
@@ -143,7 +152,7 @@ void CheckGifSize(const uint8_t* d, size_t n) {
       i += 2;
       skipSubBlocks();
     } else if (d[i] == 0x2C && i + 10 <= n) {   // image descriptor
-      CheckPixelCount(Le16(d + i + 5), Le16(d + i + 7));
+      CheckPixelCount(Le16(d + i + 5), Le16(d + i + 7), largest);
       uint8_t flags = d[i + 9];
       i += 10;
       if (flags & 0x80) i += size_t(3) << ((flags & 7) + 1);
@@ -156,7 +165,7 @@ void CheckGifSize(const uint8_t* d, size_t n) {
 }
 
 // The frame header of a JPEG (any SOFn marker).
-void CheckJpegSize(const uint8_t* d, size_t n) {
+void CheckJpegSize(const uint8_t* d, size_t n, int64_t& largest) {
   size_t i = 2;
   while (i + 4 <= n && d[i] == 0xFF) {
     uint8_t m = d[i + 1];
@@ -170,7 +179,7 @@ void CheckJpegSize(const uint8_t* d, size_t n) {
     }
     if (m == 0xDA || m == 0xD9) return;
     if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC && i + 9 <= n) {
-      CheckPixelCount(Be16(d + i + 7), Be16(d + i + 5));
+      CheckPixelCount(Be16(d + i + 7), Be16(d + i + 5), largest);
       return;
     }
     i += 2 + Be16(d + i + 2);
@@ -186,7 +195,7 @@ void CheckJpegSize(const uint8_t* d, size_t n) {
 // directory must have its width and height and its strips or tiles, each
 // with a byte count, all inside the data. The chains of directories must end.
 // Anything else is damaged. The first image's size is held to the pixel limit.
-void CheckTiff(const uint8_t* d, size_t n) {
+void CheckTiff(const uint8_t* d, size_t n, int64_t& largest) {
   if (n < 8) Damaged();
   const bool le = d[0] == 'I';
   auto u16 = [&](uint64_t o) -> uint32_t { return le ? Le16(d + o) : Be16(d + o); };
@@ -265,7 +274,7 @@ void CheckTiff(const uint8_t* d, size_t n) {
       }
       if (dir.Image) {
         if (w <= 0 || h <= 0) Damaged();
-        if (first) CheckPixelCount(w, h);
+        if (first) CheckPixelCount(w, h, largest);
         first = false;
         if (!offsets[0].Present && !offsets[1].Present) Damaged();
       }
@@ -287,7 +296,7 @@ void CheckTiff(const uint8_t* d, size_t n) {
 // with a picture GDI+ can be handed: a sound PNG, or a bitmap header of a
 // known kind whose colours, pixels and mask lie inside the entry. The size
 // decoded is the entry's own header's, whatever the directory claims.
-void CheckIcon(const uint8_t* d, size_t n) {
+void CheckIcon(const uint8_t* d, size_t n, int64_t& largest) {
   const size_t count = Le16(d + 4);
   if (count == 0 || 6 + count * 16 > n) Damaged();
   for (size_t e = 0; e < count; ++e) {
@@ -296,7 +305,7 @@ void CheckIcon(const uint8_t* d, size_t n) {
     if (offset < 6 + count * 16 || offset > n || size > n - offset) Damaged();
     const uint8_t* img = d + offset;
     if (IsPngSignature(img, size)) {
-      CheckPng(img, size);
+      CheckPng(img, size, largest);
       continue;
     }
     if (size < 40 || Le32(img) < 40 || Le32(img) > size) Damaged();
@@ -307,7 +316,7 @@ void CheckIcon(const uint8_t* d, size_t n) {
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) Damaged();
     const int64_t h = h2 / 2;
     if (h == 0) Damaged();
-    CheckPixelCount(w, h);
+    CheckPixelCount(w, h, largest);
     const int64_t colours = bits <= 8 ? (used ? int64_t(used) : int64_t(1) << bits) : 0;
     if (colours > (int64_t(1) << bits)) Damaged();
     const int64_t colourRow = (w * bits + 31) / 32 * 4, maskRow = (w + 31) / 32 * 4;
@@ -317,27 +326,35 @@ void CheckIcon(const uint8_t* d, size_t n) {
 
 // Refuses picture data whose header declares more pixels than we decode,
 // PNG, bitmap, TIFF and icon data whose structure does not hold together,
-// and JPEG data the program's own JPEG reader cannot decode.
-// Formats not recognised here are left to GDI+.
+// and JPEG data the program's own JPEG reader cannot decode; then asks what
+// GDI+ takes to decode the largest picture the data declare (formats not
+// recognised here are left to GDI+ and ask nothing).
 void CheckDeclaredSize(const uint8_t* d, size_t n) {
+  int64_t largest = 0;
   if (IsPngSignature(d, n))
-    CheckPng(d, n);
+    CheckPng(d, n, largest);
   else if (n >= 2 && d[0] == 'B' && d[1] == 'M')
-    CheckBmp(d, n);
+    CheckBmp(d, n, largest);
   else if (n >= 6 && (std::memcmp(d, "GIF87a", 6) == 0 || std::memcmp(d, "GIF89a", 6) == 0))
-    CheckGifSize(d, n);
+    CheckGifSize(d, n, largest);
   else if (n >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF) {
-    CheckJpegSize(d, n);
+    CheckJpegSize(d, n, largest);
     // GDI+'s JPEG decoder ended the process on damaged data: the picture
-    // is decoded whole by the program's own reader first.
+    // is decoded whole by the program's own reader first, once what GDI+
+    // will take has been granted (a few bytes declaring a huge picture are
+    // not decoded at all).
+    GraphicMemoryRequest(kGdiPlusBytesPerPixel * largest);
     CheckJPEGData(d, n);
+    return;
   }
   else if (n >= 4 && (std::memcmp(d, "II*\0", 4) == 0 || std::memcmp(d, "MM\0*", 4) == 0))
-    CheckTiff(d, n);
+    CheckTiff(d, n, largest);
   else if (n >= 4 && (std::memcmp(d, "II+\0", 4) == 0 || std::memcmp(d, "MM\0+", 4) == 0))
     Damaged();   // 8-byte offsets throughout: not checked here, so not handed on
   else if (n >= 6 && d[0] == 0 && d[1] == 0 && (d[2] == 1 || d[2] == 2) && d[3] == 0)
-    CheckIcon(d, n);
+    CheckIcon(d, n, largest);
+  // GDI+ decodes the picture whole as it reads it.
+  GraphicMemoryRequest(kGdiPlusBytesPerPixel * largest);
 }
 
 }  // namespace
@@ -388,7 +405,11 @@ void TdxGPImage::NewFromPixels(Integer AWidth, Integer AHeight, const uint32_t* 
 void TdxGPImage::NewFromBitmap(TBitmap* ABitmap) {
   EnsurePngEncoderClassId();
   std::vector<uint32_t> pixels;
-  if (ABitmap) CheckPixelCount(ABitmap->Width(), ABitmap->Height());
+  if (ABitmap) {
+    CheckPixelCount(ABitmap->Width(), ABitmap->Height());
+    // The bitmap's pixels read out, and the copy the picture keeps.
+    GraphicMemoryRequest(2 * DibImageBytes(ABitmap->Width(), ABitmap->Height(), 32));
+  }
   if (!ABitmap || !ReadBitmapPixels(ABitmap, pixels)) return;
   NewFromPixels(ABitmap->Width(), ABitmap->Height(), pixels.data(), ABitmap->PixelFormat() == pf32bit);
 }
@@ -413,6 +434,7 @@ void TdxGPImage::ReadImageStream(TStream* AStream) {
   Int64 size = AStream->Size() - AStream->Position();
   if (size <= 0) return;
   if (size > kMaxImageDataSize) TooLarge();
+  GraphicMemoryRequest(size);
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_SHARE, SIZE_T(size));
   if (!block) TooLarge();
   // The block is freed on every path, also when the data is refused.

@@ -418,7 +418,8 @@ Variant CallMethod(TObject* Instance, TClass ClassType, const String& M, TfsMeth
       TStream* s = Arg<TStream>(c, 0);
       if (!s) throw EfsScriptError("LoadFromStream: a stream is required");
       XMLObjectsRequest(s);
-      self->LoadFromStream(s);
+      // The pictures the objects hold are decoded as they are read.
+      fsPictureCall([&] { self->LoadFromStream(s); });
     } else if (M == "SAVETOSTREAM") {
       TStream* s = Arg<TStream>(c, 0);
       if (!s) throw EfsScriptError("SaveToStream: a stream is required");
@@ -474,7 +475,9 @@ Variant CallMethod(TObject* Instance, TClass ClassType, const String& M, TfsMeth
       // load its file is.
       self->CheckIdle("LoadFromFile");
       XMLFileRequest(Str(c, 0));
-      return Variant(self->LoadFromFile(Str(c, 0)));
+      bool loaded = false;
+      fsPictureCall([&] { loaded = self->LoadFromFile(Str(c, 0)); });
+      return Variant(loaded);
     }
     if (M == "SAVETOFILE") self->SaveToFile(Str(c, 0));
     else if (M == "SHOWREPORT") self->ShowReport(true);
@@ -518,7 +521,8 @@ Variant CallMethod(TObject* Instance, TClass ClassType, const String& M, TfsMeth
     if (M == "LOADFROMFILE") {
       TObject* self = fsCheckedInstance(Instance, picture, M);
       if (const TPropInfo* p = GetPropInfo(self, "Picture"))
-        if (auto* pic = dynamic_cast<TPicture*>(GetObjectProp(self, p))) pic->LoadFromFile(Str(c, 0));
+        if (auto* pic = dynamic_cast<TPicture*>(GetObjectProp(self, p)))
+          fsPictureCall([&] { pic->LoadFromFile(Str(c, 0)); });
     }
   } else if (ClassType == TfrxDialogPage::StaticClass()) {
     if (M == "SHOWMODAL") return Variant(fsInstance<TfrxDialogPage>(Instance, M)->ShowModal());

@@ -283,6 +283,8 @@ bool TChunkIHDR::ReadFrom(TStream* Stream, const String& ChunkName, Cardinal Siz
   if (left < 12) Raise<EPngUnexpectedEnd>();  // not even one more chunk
   if (ImageDataSize(ColorType, BitDepth, Width, Height, InterlaceMethod == 1) > frxInflatedSizeLimit(left))
     Raise<EPNGSizeExceeds>();
+  // What the picture decodes to is asked before any of it is taken.
+  GraphicMemoryRequest(DecodeMemory(ColorType, BitDepth, Width, Height));
   Owner()->InterlaceMode = InterlaceMethod;
   PrepareImageData();
   return true;

@@ -35,4 +35,11 @@ Int64 ImageDataSize(Byte ColorType, Byte Depth, Integer Width, Integer Height, b
 // resources instead of letting a small file demand gigabytes.
 constexpr Int64 kMaxImageBytes = Int64(256) << 20;
 
+// Bits a pixel of the DIB section that holds a decoded picture.
+Integer DIBBitsOf(Byte ColorType, Byte Depth);
+// What decoding a picture of the header's size takes: its DIB section, its
+// alpha plane (pictures with an alpha channel) and the decoder's rows and
+// inflate buffers.
+Int64 DecodeMemory(Byte ColorType, Byte Depth, Integer Width, Integer Height);
+
 }  // namespace png_internal

@@ -286,14 +286,31 @@ void TChunkIHDR::FreeImageData() {
   FColorTable.clear();
 }
 
-void TChunkIHDR::PrepareImageData() {
-  FreeImageData();
+namespace png_internal {
+
+Integer DIBBitsOf(Byte ColorType, Byte Depth) {
   switch (ColorType) {
     case COLOR_GRAYSCALE:
     case COLOR_PALETTE:
-    case COLOR_GRAYSCALEALPHA: FDIBBits = BitDepth == 1 ? 1 : BitDepth <= 4 ? 4 : 8; break;
-    default: FDIBBits = 24;
+    case COLOR_GRAYSCALEALPHA: return Depth == 1 ? 1 : Depth <= 4 ? 4 : 8;
+    default: return 24;
   }
+}
+
+// The input buffer of TIDATReader and zlib's inflate state with its window.
+constexpr Int64 kInflateBytes = 65535 + 48 * 1024;
+
+Int64 DecodeMemory(Byte ColorType, Byte Depth, Integer Width, Integer Height) {
+  const bool alpha = ColorType == COLOR_GRAYSCALEALPHA || ColorType == COLOR_RGBALPHA;
+  return DibImageBytes(Width, Height, DIBBitsOf(ColorType, Depth)) + (alpha ? Int64(Width) * Height : 0) +
+         2 * (Int64(RowBytes(ColorType, Depth, Width)) + 1) + kInflateBytes;
+}
+
+}  // namespace png_internal
+
+void TChunkIHDR::PrepareImageData() {
+  FreeImageData();
+  FDIBBits = DIBBitsOf(ColorType, BitDepth);
   FBytesPerRow = Integer(((Int64(FDIBBits) * Width + 31) / 32) * 4);
   Int64 total = Int64(FBytesPerRow) * Height;
   bool alpha = ColorType == COLOR_GRAYSCALEALPHA || ColorType == COLOR_RGBALPHA;
@@ -431,6 +448,7 @@ bool TChunkIDAT::ReadFrom(TStream* Stream, const String& ChunkName, Cardinal Siz
     if (key) {
       if (Int64(header->BytesPerRow()) * header->Height + Int64(header->Width) * header->Height > kMaxImageBytes)
         Raise<EPNGOutMemory>();
+      GraphicMemoryRequest(Int64(header->Width) * header->Height);
       header->FAlpha.assign(size_t(header->Width) * size_t(header->Height), 255);
       for (int c = 0; c < 3; ++c) keySample[c] = key->TransparentSample(c);
     }
@@ -886,6 +904,9 @@ void TPNGObject::Draw(HDC DC, const RECT& Rect) {
   int w = r.right - r.left, h = r.bottom - r.top;
   if (w <= 0 || h <= 0) return;
   if (Int64(w) * h * 4 > kMaxImageBytes) Raise<EPNGOutMemory>();
+  // The copy is as large as the place drawn to, whatever the picture's own
+  // size: a small picture stretched over a large place asks first.
+  GraphicMemoryRequest(Int64(w) * h * 4);
 
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);

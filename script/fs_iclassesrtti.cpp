@@ -295,7 +295,8 @@ Variant CallMethod(TObject* Instance, TClass ClassType, const String& M, TfsMeth
       // A list takes a copy of another list's entries.
       if (self->InheritsFrom(TStrings::StaticClass()) && source && source->InheritsFrom(TStrings::StaticClass()))
         fsCheckListCopyRequest(static_cast<TStrings*>(source));
-      self->Assign(source);
+      // A JPEG copied into a bitmap is decoded.
+      fsPictureCall([&] { self->Assign(source); });
     }
   } else if (ClassType == TCollection::StaticClass()) {
     auto* self = fsInstance<TCollection>(Instance, M);

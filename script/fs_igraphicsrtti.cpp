@@ -31,19 +31,20 @@ Variant CallMethod(TObject* Instance, TClass ClassType, const String& M, TfsMeth
   } else if (ClassType == TGraphic::StaticClass()) {
     if (M == "CREATE") return Obj(Instance);
     auto* g = fsInstance<TGraphic>(Instance, M);
-    if (M == "LOADFROMFILE") g->LoadFromFile(Str(c, 0));
+    if (M == "LOADFROMFILE") fsPictureCall([&] { g->LoadFromFile(Str(c, 0)); });
     else if (M == "SAVETOFILE") g->SaveToFile(Str(c, 0));
   } else if (ClassType == TCanvas::StaticClass()) {
     if (M == "CREATE") return Obj(Instance);
     auto* cv = fsInstance<TCanvas>(Instance, M);
-    if (M == "DRAW") cv->Draw(Int(c, 0), Int(c, 1), Arg<TGraphic>(c, 2, M));
+    // A JPEG is decoded when it is first drawn.
+    if (M == "DRAW") fsPictureCall([&] { cv->Draw(Int(c, 0), Int(c, 1), Arg<TGraphic>(c, 2, M)); });
     else if (M == "ELLIPSE") cv->Ellipse(Int(c, 0), Int(c, 1), Int(c, 2), Int(c, 3));
     else if (M == "LINETO") cv->LineTo(Int(c, 0), Int(c, 1));
     else if (M == "MOVETO") cv->MoveTo(Int(c, 0), Int(c, 1));
     else if (M == "RECTANGLE") cv->Rectangle(Int(c, 0), Int(c, 1), Int(c, 2), Int(c, 3));
     else if (M == "ROUNDRECT") cv->RoundRect(Int(c, 0), Int(c, 1), Int(c, 2), Int(c, 3), Int(c, 4), Int(c, 5));
     else if (M == "STRETCHDRAW")
-      cv->StretchDraw(TRect(Int(c, 0), Int(c, 1), Int(c, 2), Int(c, 3)), Arg<TGraphic>(c, 4, M));
+      fsPictureCall([&] { cv->StretchDraw(TRect(Int(c, 0), Int(c, 1), Int(c, 2), Int(c, 3)), Arg<TGraphic>(c, 4, M)); });
     else if (M == "TEXTHEIGHT") return Variant(cv->TextHeight(Str(c, 0)));
     else if (M == "TEXTOUT") cv->TextOut(Int(c, 0), Int(c, 1), Str(c, 2));
     else if (M == "TEXTWIDTH") return Variant(cv->TextWidth(Str(c, 0)));
@@ -51,7 +52,7 @@ Variant CallMethod(TObject* Instance, TClass ClassType, const String& M, TfsMeth
     else if (M == "PIXELS.SET") cv->SetPixels(Int(c, 0), Int(c, 1), TColor(Int(c, 2)));
   } else if (ClassType == TPicture::StaticClass()) {
     auto* p = fsInstance<TPicture>(Instance, M);
-    if (M == "LOADFROMFILE") p->LoadFromFile(Str(c, 0));
+    if (M == "LOADFROMFILE") fsPictureCall([&] { p->LoadFromFile(Str(c, 0)); });
     else if (M == "SAVETOFILE") p->SaveToFile(Str(c, 0));
   } else if (ClassType == TMetafileCanvas::StaticClass()) {
     if (M == "CREATE") {

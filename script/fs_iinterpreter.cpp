@@ -8,6 +8,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "Graphics.h"
 #include "Strings.h"
 #include "SysUtils.h"
 #include "fs_iilparser.h"
@@ -108,6 +109,16 @@ void fsCheckMemoryRequest(int64_t Bytes) {
   if (Bytes > left)
     throw EfsScriptError("脚本申请 " + Megabytes(Bytes) + " 内存, 超过剩余可用的 " + Megabytes(left) + " (上限 " +
                          BoundText() + "), 脚本运行中止");
+}
+
+void fsPictureCall(const std::function<void()>& Call) {
+  TGraphicMemoryScope scope([](int64_t Bytes) { fsCheckMemoryRequest(Bytes); });
+  try {
+    Call();
+  } catch (...) {
+    if (scope.Refusal().empty()) throw;
+  }
+  if (!scope.Refusal().empty()) throw EfsScriptError(scope.Refusal());
 }
 
 TfsMemoryRun::TfsMemoryRun() {

@@ -82,6 +82,16 @@ inline void fsMemoryCheckIfDue() {
 // stream): a request of a megabyte or more measures at once, a smaller one
 // counts toward the next measure (one unit per kilobyte).
 void fsCheckMemoryRequest(int64_t Bytes);
+
+// Runs Call, a host routine that may decode pictures (a picture loaded from
+// a file or a stream, a report or report objects read with the pictures
+// they hold, a JPEG drawn or copied into a bitmap), so that each picture it
+// decodes first asks the run's memory (fsCheckMemoryRequest) for what its
+// decoding takes, read from the picture's header (TGraphicMemoryScope). A
+// picture that does not fit ends the run with the memory error before it
+// is decoded, also where the routine would drop a picture it cannot read
+// and go on.
+void fsPictureCall(const std::function<void()>& Call);
 // The span of a script run; the outermost one marks the memory the process
 // held when it began, the inner ones (routines the host calls while the run
 // goes on) count against the same mark.

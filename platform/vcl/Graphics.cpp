@@ -1,6 +1,7 @@
 #include "Graphics.h"
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include "Jpeg.h"
 #include "PrintedGlyphs.h"
 #include "Streaming.h"
@@ -698,6 +699,46 @@ void TCanvas::Unlock() {
 }
 
 // ---------------------------------------------------------------------------
+// Memory that decoding a picture takes
+
+namespace {
+// The innermost scope of each thread: a scope bounds the calls made on the
+// thread that opened it, never what other threads decode meanwhile.
+thread_local TGraphicMemoryScope* CurrentMemoryScope = nullptr;
+}  // namespace
+
+TGraphicMemoryScope::TGraphicMemoryScope(TRequest Request)
+    : FRequest(std::move(Request)), FOuter(CurrentMemoryScope) {
+  CurrentMemoryScope = this;
+}
+
+TGraphicMemoryScope::~TGraphicMemoryScope() { CurrentMemoryScope = FOuter; }
+
+void GraphicMemoryRequest(int64_t Bytes) {
+  TGraphicMemoryScope* scope = CurrentMemoryScope;
+  if (!scope || !scope->FRequest || Bytes <= 0) return;
+  try {
+    scope->FRequest(Bytes);
+  } catch (const std::exception& e) {
+    if (scope->FRefusal.empty()) scope->FRefusal = e.what();
+    throw;
+  }
+}
+
+bool GraphicMemoryScoped() { return CurrentMemoryScope != nullptr; }
+
+int64_t DibImageBytes(int64_t Width, int64_t Height, int BitsPerPixel) {
+  if (Width <= 0 || Height <= 0 || BitsPerPixel <= 0) return 0;
+  // Sizes come from pictures' headers (a PNG's are 32 bits each): a size no
+  // memory holds answers the largest count instead of wrapping round to a
+  // small or negative one that would be granted.
+  constexpr int64_t kMost = std::numeric_limits<int64_t>::max();
+  if (Width > kMost / 64 / BitsPerPixel) return kMost;
+  const int64_t row = (Width * BitsPerPixel + 31) / 32 * 4;
+  return Height > kMost / row ? kMost : row * Height;
+}
+
+// ---------------------------------------------------------------------------
 // TGraphic
 
 void TGraphic::SetTransparent(bool v) {
@@ -1157,8 +1198,10 @@ void TBitmap::Assign(TPersistent* source) {
     return;
   }
   if (auto* g = dynamic_cast<TGraphic*>(source)) {
-    // Any other graphic is drawn onto a white bitmap of its size.
+    // Any other graphic is drawn onto a white bitmap of its size (and a
+    // JPEG is decoded to be drawn).
     if (FPixelFormat == pfDevice) FPixelFormat = pf32bit;
+    GraphicMemoryRequest(DibImageBytes(g->Width(), g->Height(), BitCountOf(FPixelFormat)));
     Recreate(g->Width(), g->Height(), FPixelFormat, false);
     if (!g->Empty()) Canvas()->Draw(0, 0, g);
     Changed(this);
@@ -1186,6 +1229,8 @@ void TBitmap::LoadFromStream(TStream* stream) {
   // followed by other data in the same stream.
   int64_t length = available - int64_t(sizeof(fh));
   if (fh.bfSize > sizeof(fh) + 12 && int64_t(fh.bfSize) <= available) length = int64_t(fh.bfSize) - int64_t(sizeof(fh));
+  // The file's bytes are held while its pixels are copied out of them.
+  GraphicMemoryRequest(length);
   std::vector<uint8_t> rest(static_cast<size_t>(length));
   ReadExact(stream, rest.data(), LongInt(rest.size()));
   LoadDib(rest.data(), rest.size(), int64_t(fh.bfOffBits) - int64_t(sizeof(fh)));
@@ -1271,6 +1316,7 @@ void TBitmap::LoadDib(const uint8_t* p, size_t size, int64_t bitsOffset) {
   size_t bitsPos = pos;
   if (bitsOffset >= int64_t(pos) && uint64_t(bitsOffset) + needed <= size) bitsPos = size_t(bitsOffset);
   void* bits = nullptr;
+  GraphicMemoryRequest(DibImageBytes(w, h, bpp));
   HBITMAP handle = CreateDib(w, h, pf, tableSize ? palette : nullptr, &bits);
   for (int32_t row = 0; row < h; ++row) {
     // Stored rows are bottom-up unless the height was negative; ours are bottom-up.
@@ -1391,6 +1437,7 @@ void TIcon::Draw(TCanvas* canvas, const TRect& r) {
 void TIcon::LoadFromStream(TStream* stream) {
   int64_t available = stream->Size() - stream->Position();
   if (available < 6 || available > (int64_t(64) << 20)) throw EInvalidGraphic("Icon image is not valid");
+  GraphicMemoryRequest(available);
   std::vector<uint8_t> data(static_cast<size_t>(available));
   stream->ReadBuffer(data.data(), LongInt(data.size()));
   auto word = [&](size_t at) { return WORD(data[at] | (data[at + 1] << 8)); };
@@ -1417,6 +1464,17 @@ void TIcon::LoadFromStream(TStream* stream) {
   size_t e = 6 + size_t(best) * 16;
   int w = data[e] ? data[e] : 256, h = data[e + 1] ? data[e + 1] : 256;
   DWORD bytes = dword(e + 8), offset = dword(e + 12);
+  // An entry may hold a PNG, which the system decodes whole at the size its
+  // header declares (32 bits a pixel) before it makes an icon of the size
+  // asked of it.
+  static const uint8_t png[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  if (bytes >= 24 && std::memcmp(data.data() + offset, png, 8) == 0 &&
+      std::memcmp(data.data() + offset + 12, "IHDR", 4) == 0) {
+    auto be32 = [&](size_t at) {
+      return (DWORD(data[at]) << 24) | (DWORD(data[at + 1]) << 16) | (DWORD(data[at + 2]) << 8) | DWORD(data[at + 3]);
+    };
+    GraphicMemoryRequest(DibImageBytes(be32(offset + 16), be32(offset + 20), 32));
+  }
   HICON icon = CreateIconFromResourceEx(data.data() + offset, bytes, type == 1, 0x00030000, w, h, LR_DEFAULTCOLOR);
   if (!icon) throw EInvalidGraphic("Icon image is not valid");
   SetHandle(icon);

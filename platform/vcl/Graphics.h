@@ -397,6 +397,46 @@ class TCanvas : public TPersistent {
 };
 
 // ---------------------------------------------------------------------------
+// Memory that decoding a picture takes.
+//
+// A picture decodes to far more than its data holds: a PNG of a megabyte may
+// declare a gigabyte of pixels, a JPEG of a few hundred bytes 2^28 of them.
+// A caller that bounds what it holds (a report script's run) opens a
+// TGraphicMemoryScope around a call that may decode pictures. Every picture
+// class reads the size its data declares (the file's header) and asks
+// GraphicMemoryRequest for what decoding takes, its pixels and its
+// decoder's own buffers, before it takes any of it; the scope's request
+// raises to refuse, and that picture is then not decoded. Outside every
+// scope (the program's own pictures, the templates it prints, other
+// threads) nothing is asked.
+class TGraphicMemoryScope {
+ public:
+  using TRequest = std::function<void(int64_t Bytes)>;
+  explicit TGraphicMemoryScope(TRequest Request);
+  ~TGraphicMemoryScope();
+  TGraphicMemoryScope(const TGraphicMemoryScope&) = delete;
+  TGraphicMemoryScope& operator=(const TGraphicMemoryScope&) = delete;
+  // The message of the first request refused in the scope, empty when none
+  // was: a routine that drops a picture it cannot read and goes on (a
+  // report file's picture) still tells its caller that one was refused.
+  const String& Refusal() const { return FRefusal; }
+
+ private:
+  friend void GraphicMemoryRequest(int64_t Bytes);
+  TRequest FRequest;
+  TGraphicMemoryScope* FOuter;
+  String FRefusal;
+};
+// Asks the innermost scope of this thread for Bytes a decoding is about to
+// take; does nothing outside a scope.
+void GraphicMemoryRequest(int64_t Bytes);
+// Whether this thread is inside a scope: a reader whose measure costs a
+// second look at the data takes it only then.
+bool GraphicMemoryScoped();
+// The bytes of a DIB section (rows padded to four bytes) of the size given.
+int64_t DibImageBytes(int64_t Width, int64_t Height, int BitsPerPixel);
+
+// ---------------------------------------------------------------------------
 // Graphics.
 
 class TGraphic : public TPersistent {

@@ -128,6 +128,8 @@ void TMetafile::LoadFromStream(TStream* stream) {
   // The header says how long the whole file is; read that much and no more.
   uint32_t total = ReadU32(head + offsetof(ENHMETAHEADER, nBytes));
   if (total < sizeof(head) || int64_t(total) > available) Invalid();
+  // The records are held twice while the system makes its copy of them.
+  GraphicMemoryRequest(2 * int64_t(total));
   std::vector<uint8_t> data(total);
   std::memcpy(data.data(), head, sizeof(head));
   size_t rest = total - sizeof(head);

@@ -1,4 +1,5 @@
 #include "Jpeg.h"
+#include <algorithm>
 #include <cstring>
 #include "JpegCodec.h"
 #include "Streams.h"
@@ -26,10 +27,28 @@ void TJPEGImage::FreeBitmap() {
   FDecodeError.clear();
 }
 
+namespace {
+const int kScaleDenominators[] = {1, 2, 4, 8};
+
+// What decoding the data (DIBNeeded) takes at its peak: libjpeg's buffers
+// beside the decoded rows while it decodes, then the rows beside the 24-bit
+// bitmap they are copied into.
+int64_t DecodeMemory(const uint8_t* data, size_t size, TJPEGScale scale, bool grayscale) {
+  jpegcodec::DecodeSize d;
+  std::string error;
+  if (!jpegcodec::MeasureDecode(data, size, kScaleDenominators[scale], grayscale, d, error)) return 0;
+  return d.PixelBytes() + std::max(d.DecoderBytes, DibImageBytes(d.Width, d.Height, 24));
+}
+}  // namespace
+
 void TJPEGImage::LoadFromData(const uint8_t* data, size_t size) {
   int w = 0, h = 0, comps = 0;
   std::string error;
   if (!jpegcodec::ReadInfo(data, size, w, h, comps, error)) throw EJPEG(error);
+  // The picture is decoded when it is first drawn: what that takes is asked
+  // now, while its data comes in, beside the copy of the data kept.
+  if (GraphicMemoryScoped())
+    GraphicMemoryRequest(int64_t(size) + DecodeMemory(data, size, FScale, FGrayscale || FPixelFormat == jf8Bit));
   FData.assign(data, data + size);
   FWidth = w;
   FHeight = h;
@@ -38,6 +57,11 @@ void TJPEGImage::LoadFromData(const uint8_t* data, size_t size) {
 }
 
 void CheckJPEGData(const uint8_t* data, size_t size) {
+  // Decoded row by row: libjpeg's own buffers are what it takes.
+  jpegcodec::DecodeSize d;
+  std::string headerError;
+  if (GraphicMemoryScoped() && jpegcodec::MeasureDecode(data, size, 1, false, d, headerError))
+    GraphicMemoryRequest(d.DecoderBytes);
   std::string error;
   if (!jpegcodec::Check(data, size, error)) throw EJPEG(error.empty() ? "JPEG 图片数据已损坏" : error);
 }
@@ -46,6 +70,7 @@ void TJPEGImage::LoadFromStream(TStream* stream) {
   int64_t available = stream->Size() - stream->Position();
   if (available <= 0) throw EJPEG("JPEG 图片数据为空或不完整");
   if (available > (int64_t(256) << 20)) throw EJPEG("JPEG 图片数据太大，无法读取");
+  GraphicMemoryRequest(available);
   std::vector<uint8_t> data(static_cast<size_t>(available));
   stream->ReadBuffer(data.data(), LongInt(data.size()));
   LoadFromData(data.data(), data.size());
@@ -59,10 +84,11 @@ void TJPEGImage::SaveToStream(TStream* stream) {
 void TJPEGImage::DIBNeeded() {
   if (FBitmap || FData.empty()) return;
   if (!FDecodeError.empty()) throw EJPEG(FDecodeError);
+  const bool grayscale = FGrayscale || FPixelFormat == jf8Bit;
+  if (GraphicMemoryScoped()) GraphicMemoryRequest(DecodeMemory(FData.data(), FData.size(), FScale, grayscale));
   jpegcodec::Image img;
   std::string error;
-  static const int denoms[] = {1, 2, 4, 8};
-  if (!jpegcodec::Decode(FData.data(), FData.size(), denoms[FScale], FGrayscale || FPixelFormat == jf8Bit,
+  if (!jpegcodec::Decode(FData.data(), FData.size(), kScaleDenominators[FScale], grayscale,
                          FPerformance == jpBestSpeed, img, error)) {
     FDecodeError = error.empty() ? "JPEG 图片数据已损坏" : error;
     throw EJPEG(FDecodeError);

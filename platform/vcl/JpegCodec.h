@@ -21,6 +21,21 @@ constexpr int64_t kMaxPixels = int64_t(1) << 28;
 
 // Reads the frame header only. False with a message on bad data.
 bool ReadInfo(const uint8_t* data, size_t size, int& width, int& height, int& components, std::string& error);
+
+// What Decode (and Check, at full size in the picture's own colours) will
+// hold, read from the headers alone: the output's size for the scale and
+// colours asked, and libjpeg's own buffers, which for a picture in several
+// scans (progressive, or its components sent apart) hold the coefficients
+// of the whole picture. All 0 for a picture larger than Decode takes (it is
+// refused before anything is decoded). False with a message on bad data.
+struct DecodeSize {
+  int Width = 0, Height = 0, Components = 0;
+  int64_t DecoderBytes = 0;
+  // The output rows Decode keeps.
+  int64_t PixelBytes() const { return int64_t(Width) * Height * Components; }
+};
+bool MeasureDecode(const uint8_t* data, size_t size, int scaleDenom, bool grayscale, DecodeSize& out,
+                   std::string& error);
 // scaleDenom 1, 2, 4 or 8; grayscale asks for one component.
 bool Decode(const uint8_t* data, size_t size, int scaleDenom, bool grayscale, bool fast, Image& out,
             std::string& error);

@@ -122,6 +122,10 @@ void InitLedger(ScanLedger& ledger) {
   std::memset(ledger.LowestBit, kNoBits, sizeof ledger.LowestBit);
 }
 
+// libjpeg's whole-image buffers may take this much at most: a picture
+// whose scans need more is refused by libjpeg before it decodes.
+constexpr long kMaxDecoderMemory = 512L * 1024 * 1024;
+
 struct Decompressor {
   jpeg_decompress_struct Info;
   ErrorManager Err;
@@ -141,7 +145,7 @@ bool Start(Decompressor& d, const uint8_t* data, size_t size) {
   d.Created = true;
   InitLedger(d.Scans);
   d.Info.progress = &d.Scans.Base;
-  d.Info.mem->max_memory_to_use = 512L * 1024 * 1024;
+  d.Info.mem->max_memory_to_use = kMaxDecoderMemory;
   jpeg_mem_src(&d.Info, const_cast<unsigned char*>(data), static_cast<unsigned long>(size));
   jpeg_read_header(&d.Info, TRUE);
   return true;
@@ -192,7 +196,46 @@ bool Prepare(Decompressor& d, int scaleDenom, bool grayscale, bool fast, std::st
   return true;
 }
 
+// libjpeg's buffers for the picture opened, in bytes: the coefficients of
+// the whole picture when it comes in several scans (each component's blocks
+// padded to its sampling factors, 64 coefficients of 2 bytes a block), one
+// row of blocks of each component otherwise; and the rows its colour
+// conversion and upsampling work on.
+int64_t DecoderBytes(const jpeg_decompress_struct& info) {
+  const bool wholeImage = info.progressive_mode || info.comps_in_scan < info.num_components;
+  auto roundUp = [](int64_t v, int64_t m) { return m > 0 ? (v + m - 1) / m * m : v; };
+  int64_t coefficients = 0, rows = 0;
+  for (int c = 0; c < info.num_components; ++c) {
+    const jpeg_component_info& comp = info.comp_info[c];
+    const int64_t blocksWide = roundUp(comp.width_in_blocks, comp.h_samp_factor);
+    const int64_t blocksHigh = wholeImage ? roundUp(comp.height_in_blocks, comp.v_samp_factor) : comp.v_samp_factor;
+    coefficients += blocksWide * blocksHigh * DCTSIZE2 * int64_t(sizeof(JCOEF));
+    // Sample rows of a row of blocks, twice over (context rows).
+    rows += blocksWide * DCTSIZE * comp.v_samp_factor * DCTSIZE * 2;
+  }
+  return std::min<int64_t>(coefficients, kMaxDecoderMemory) + rows + int64_t(info.image_width) * 4 * 4;
+}
+
 }  // namespace
+
+bool MeasureDecode(const uint8_t* data, size_t size, int scaleDenom, bool grayscale, DecodeSize& out,
+                   std::string& error) {
+  out = DecodeSize();
+  Decompressor d;
+  if (!Open(d, data, size, error)) return false;
+  std::string tooLarge;
+  if (!Prepare(d, scaleDenom, grayscale, false, tooLarge)) return true;
+  if (setjmp(d.Err.Jump)) {
+    error = d.Err.Message;
+    return false;
+  }
+  jpeg_calc_output_dimensions(&d.Info);
+  out.Width = int(d.Info.output_width);
+  out.Height = int(d.Info.output_height);
+  out.Components = d.Info.out_color_components;
+  out.DecoderBytes = DecoderBytes(d.Info);
+  return true;
+}
 
 bool Decode(const uint8_t* data, size_t size, int scaleDenom, bool grayscale, bool fast, Image& out,
             std::string& error) {

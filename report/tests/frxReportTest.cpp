@@ -2,6 +2,7 @@
 // over a real database, expressions, scripts, report files and the progress
 // window.
 #include <sqlite3.h>
+#include <zlib.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -9,9 +10,12 @@
 #include <memory>
 
 #include "ADODB.h"
+#include "Jpeg.h"
+#include "JpegCodec.h"
 #include "Forms.h"
 #include "Messages.h"
 #include "StdCtrls.h"
+#include "Streaming.h"
 #include "Streams.h"
 #include "Strings.h"
 #include "SysUtils.h"
@@ -20,6 +24,7 @@
 #include "frxDBSet.h"
 #include "frxProgress.h"
 #include "frxRes.h"
+#include "frxUtils.h"
 #include "frxVariables.h"
 #include "ProcessMemory.h"
 #include "frxUnicodeUtils.h"
@@ -640,6 +645,177 @@ TEST_F(ScriptMemoryFixture, HostRoutinesOfTheReportAskBeforeTheyBuild) {
   EXPECT_EQ(Report->Variables()->Variables("t").AsInteger(), 2 * 262144 - 2);
   EXPECT_EQ(Report->Variables()->Variables("o").AsInteger(), 1 << 12);
   EXPECT_EQ(Report->Variables()->Variables("l").AsInteger(), 262144);
+}
+
+namespace {
+// Pictures the test makes: a PNG of zero pixels (the image data deflated,
+// about a thousandth of what it decodes to) and a JPEG of flat grey.
+String Be32s(uint32_t V) { return String{char(V >> 24), char(V >> 16), char(V >> 8), char(V)}; }
+String PngChunk(const char* Type, const String& Data) {
+  const String body = String(Type, 4) + Data;
+  return Be32s(uint32_t(Data.size())) + body +
+         Be32s(uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+}
+String ZeroPng(uint32_t W, uint32_t H, char ColorType, uint32_t BytesPerPixel) {
+  z_stream z{};
+  deflateInit(&z, 9);
+  std::vector<Bytef> row(size_t(W) * BytesPerPixel + 1, 0), out(1 << 16);
+  String idat;
+  for (uint32_t y = 0; y <= H; ++y) {
+    z.next_in = row.data();
+    z.avail_in = y < H ? uInt(row.size()) : 0;
+    do {
+      z.next_out = out.data();
+      z.avail_out = uInt(out.size());
+      deflate(&z, y < H ? Z_NO_FLUSH : Z_FINISH);
+      idat.append(reinterpret_cast<const char*>(out.data()), out.size() - z.avail_out);
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  return "\x89PNG\r\n\x1a\n" + PngChunk("IHDR", Be32s(W) + Be32s(H) + String{8, ColorType, 0, 0, 0}) +
+         PngChunk("IDAT", idat) + PngChunk("IEND", "");
+}
+String GreyJpeg(int W, int H) {
+  std::vector<uint8_t> pixels(size_t(W) * size_t(H) * 3, 0x80), out;
+  std::string error;
+  EXPECT_TRUE(jpegcodec::Encode(W, H, 3, pixels.data(), size_t(W) * 3, 75, false, out, error)) << error;
+  return String(out.begin(), out.end());
+}
+// The same JPEG declaring another size in its frame header.
+String JpegDeclaring(String Jpeg, uint32_t W, uint32_t H) {
+  const size_t sof = Jpeg.find("\xFF\xC0");
+  Jpeg.replace(sof + 5, 4, String{char(H >> 8), char(H), char(W >> 8), char(W)});
+  return Jpeg;
+}
+// A PNG of a header alone, declaring any size.
+String PngDeclaring(uint32_t W, uint32_t H) {
+  return "\x89PNG\r\n\x1a\n" + PngChunk("IHDR", Be32s(W) + Be32s(H) + String{8, 6, 0, 0, 0}) + PngChunk("IEND", "");
+}
+// An icon file of one entry holding a PNG, as icons of 256 pixels keep theirs.
+String IconHolding(const String& Png) {
+  auto le32 = [](uint32_t V) { return String{char(V), char(V >> 8), char(V >> 16), char(V >> 24)}; };
+  return String("\0\0\1\0\1\0", 6) + String{0, 0, 0, 0, 1, 0, 32, 0} + le32(uint32_t(Png.size())) + le32(22) + Png;
+}
+// A picture view Pic2 holding a PNG as report files keep it, in a page's
+// XML or in a report file.
+String PictureViewXml(const String& Png) {
+  TMemoryStream data;
+  TWriter writer(&data);
+  writer.WriteStr("Data");
+  writer.WriteBinary(String(1, char(10)) + "TPNGObject" + Png);
+  return "<TfrxPictureView Name=\"Pic2\" Width=\"100\" Height=\"100\" Picture.PropData=\"" + frxStreamToHex(&data) +
+         "\"/>";
+}
+void WriteFile(const String& Name, const String& Data) {
+  FILE* f = std::fopen(Name.c_str(), "wb");
+  ASSERT_TRUE(f);
+  std::fwrite(Data.data(), 1, Data.size(), f);
+  std::fclose(f);
+}
+
+}  // namespace
+
+// A picture decodes to far more than its file: a PNG of a quarter of a
+// megabyte to 256 MB, a JPEG of a few hundred bytes to 2^28 pixels. Each
+// routine of a report script that decodes pictures reads the size the
+// picture declares and asks the run's memory for what decoding takes
+// before it decodes: a picture view's, a picture's and a graphic's
+// LoadFromFile (also of an icon holding a PNG), a JPEG drawn or copied into
+// a bitmap, a transparent PNG stretched over a large place, and report
+// objects or a report file read with the pictures they hold. Under a bound
+// of 64 MB each hostile picture ends the run with the request refused, and
+// the process grows by little; before, the PNG was decoded whole, the JPEG
+// was drawn at 1.5 GB or let into the report to be decoded when it is
+// shown, and JPEGs each within the bound were drawn or copied past it. Pictures
+// close to the bound (about 50 MB decoded) load and draw, and outside a
+// script run the hostile JPEG loads as before.
+TEST_F(ScriptMemoryFixture, PicturesAskBeforeTheyAreDecoded) {
+  const char* tmp = std::getenv("TMPDIR");
+  const String dir = String(tmp && *tmp ? tmp : "/tmp") + "/tovani-report-pictures-";
+  const String hostilePng = dir + "hostile.png", hostileJpg = dir + "hostile.jpg", soundPng = dir + "sound.png",
+               soundJpg = dir + "sound.jpg", hostilePage = dir + "hostile-page.xml", hostileReport = dir + "hostile.fr3",
+               soundReport = dir + "sound.fr3", hostileIco = dir + "hostile.ico", smallPng = dir + "small.png",
+               hugeIco = dir + "huge.ico";
+  const String bigPng = ZeroPng(8000, 8000, 6, 4);   // 192 MB of pixels and 64 MB of alpha
+  const String fitPng = ZeroPng(4096, 4000, 2, 3);   // 49 MB
+  ASSERT_LT(bigPng.size(), size_t(300) << 10);
+  WriteFile(hostilePng, bigPng);
+  WriteFile(soundPng, fitPng);
+  WriteFile(hostileIco, IconHolding(bigPng));
+  WriteFile(hugeIco, IconHolding(PngDeclaring(0x7FFFFFFF, 0x7FFFFFFF)));   // more bytes than 64 bits count
+  WriteFile(smallPng, ZeroPng(8, 8, 6, 4));   // transparent: drawn by blending
+  WriteFile(hostileJpg, JpegDeclaring(GreyJpeg(8, 8), 16384, 16384));
+  WriteFile(soundJpg, GreyJpeg(2896, 2896));   // 25 MB of rows and as much bitmap
+  const String head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+  WriteFile(hostilePage, head + "<TfrxReportPage>" + PictureViewXml(bigPng) + "</TfrxReportPage>");
+  auto report = [&](const String& Png) {
+    return head + "<TfrxReport><TfrxReportPage Name=\"Page2\">" + PictureViewXml(Png) + "</TfrxReportPage></TfrxReport>";
+  };
+  WriteFile(hostileReport, report(bigPng));
+  WriteFile(soundReport, report(fitPng));
+
+  auto* picture = static_cast<TfrxComponent*>(FindClassInfo("TfrxPictureView")->Factory());
+  picture->AfterConstruction();
+  picture->AttachTo(Page);
+  picture->SetName("Picture1");
+  auto script = [](const String& Body) {
+    return "var J, J2: TJPEGImage; B: TBitmap; G: TPNGObject; M: TMemoryStream; R: TfrxReport; P: TfrxReportPage;\n"
+           "  V: TfrxPictureView;\nbegin\n  B := TBitmap.Create; B.Width := 8; B.Height := 8;\n  " +
+           Body + "\nend.";
+  };
+  const String hostile[] = {
+      "Picture1.LoadFromFile('" + hostilePng + "')",
+      "Picture1.Picture.LoadFromFile('" + hostileJpg + "')",
+      "J := TJPEGImage.Create; J.LoadFromFile('" + hostileJpg + "'); B.Canvas.Draw(0, 0, J)",
+      "G := TPNGObject.Create; G.LoadFromFile('" + hostilePng + "')",
+      "Picture1.Picture.LoadFromFile('" + hostileIco + "')",
+      "Picture1.Picture.LoadFromFile('" + hugeIco + "')",
+      "G := TPNGObject.Create; G.LoadFromFile('" + smallPng + "'); B.Canvas.StretchDraw(0, 0, 8000, 8000, G)",
+      "M := TMemoryStream.Create; M.LoadFromFile('" + hostilePage +
+          "'); R := TfrxReport.Create(nil); P := TfrxReportPage.Create(R); P.LoadFromStream(M)",
+      "R := TfrxReport.Create(nil); R.LoadFromFile('" + hostileReport + "')",
+      "J := TJPEGImage.Create; J.LoadFromFile('" + soundJpg + "'); J2 := TJPEGImage.Create; J2.LoadFromFile('" +
+          soundJpg + "'); B.Canvas.Draw(0, 0, J); B.Canvas.StretchDraw(0, 0, 8, 8, J2)",
+      "J := TJPEGImage.Create; J.LoadFromFile('" + soundJpg + "'); B.Assign(J)",
+  };
+  for (const String& body : hostile) {
+    Report->ScriptText()->SetText(script(body));
+    ResetPeakMemory();
+    const double before = StatusKb("VmRSS");
+    EXPECT_FALSE(Report->PrepareReport()) << body;
+    EXPECT_TRUE(HasError("脚本申请")) << body << ": " << Report->Errors()->Text();
+    EXPECT_TRUE(HasError("64 MB")) << body << ": " << Report->Errors()->Text();
+    EXPECT_LT(StatusKb("VmHWM") - before, 96 * 1024) << body;
+  }
+
+  Report->EngineOptions()->DestroyForms = false;   // keep what the scripts set
+  const struct {
+    String Body;
+    Integer Width, Height;
+  } sound[] = {
+      {"Picture1.LoadFromFile('" + soundPng + "'); Set('w', Picture1.Picture.Width); Set('h', Picture1.Picture.Height)",
+       4096, 4000},
+      {"J := TJPEGImage.Create; J.LoadFromFile('" + soundJpg + "'); B.Canvas.Draw(0, 0, J); Set('w', J.Width);"
+       " Set('h', J.Height); J.Free",
+       2896, 2896},
+      {"R := TfrxReport.Create(nil); R.LoadFromFile('" + soundReport + "'); V := TfrxPictureView(R.FindObject('Pic2'));"
+       " Set('w', V.Picture.Width); Set('h', V.Picture.Height); R.Free",
+       4096, 4000},
+  };
+  for (const auto& s : sound) {
+    Report->ScriptText()->SetText(script(s.Body));
+    EXPECT_TRUE(Report->PrepareReport()) << s.Body << ": " << Report->Errors()->Text();
+    EXPECT_EQ(Report->Variables()->Variables("w").AsInteger(), s.Width) << s.Body;
+    EXPECT_EQ(Report->Variables()->Variables("h").AsInteger(), s.Height) << s.Body;
+  }
+
+  // The program's own loading asks nothing.
+  TJPEGImage jpeg;
+  jpeg.LoadFromFile(hostileJpg);
+  EXPECT_EQ(jpeg.Width(), 16384);
+  for (const String& f :
+       {hostilePng, hostileJpg, soundPng, soundJpg, hostilePage, hostileReport, soundReport, hostileIco, smallPng, hugeIco})
+    std::remove(f.c_str());
 }
 
 // ---------------------------------------------------------------------------
