@@ -19,6 +19,7 @@
 #include "DBUtil.h"
 #include "DateUtils.h"
 #include "Forms.h"
+#include "Graphics.h"
 #include "MemoryUse.h"
 #include "Strings.h"
 #include "SysUtils.h"
@@ -427,6 +428,11 @@ bool TfrxEngine::Run() {
   FMemoryAtStart = ProcessMemoryInUse();
   FNextMemoryCheck = 0;
   FMemoryCheckCalls = 0;
+  FPictureBytesUnmeasured = 0;
+  // Pictures the run loads (a picture view's FileLink or blob field, row
+  // after row) or copies ask before they are decoded: a few kilobytes may
+  // declare a gigabyte of pixels. Script routines keep their own scope.
+  TGraphicMemoryScope pictures([this](int64_t Bytes) { CheckPictureRequest(Bytes); });
   CurVColumn = 0;
   FAggregates->Clear();
   bool result = false;
@@ -479,6 +485,9 @@ bool TfrxEngine::Run() {
             FinalPass = true;
             BuildAllPages();
           }
+          // A refused picture whose error a script caught and went past
+          // still ends the run.
+          if (!pictures.Refusal().empty()) throw Exception(pictures.Refusal());
           result = true;
         }
       } catch (...) {
@@ -1535,6 +1544,29 @@ void TfrxEngine::CheckPrepared() {
   if (held > limit)
     throw Exception("报表生成的页面占用的内存超过 " + Megabytes(Extended(limit)) +
                     (MemoryBound > 0 ? "" : " (本机内存的四分之一)") + ", 报表无法结束");
+}
+
+// A picture under a megabyte cannot take the run far past its bound: such
+// requests are added up, and the process is measured once they come to a
+// megabyte (measuring costs some microseconds; decoding a small picture on
+// every row should not pay it each time).
+constexpr Int64 kPictureCheckBytes = Int64(1) << 20;
+
+void TfrxEngine::CheckPictureRequest(Int64 Bytes) {
+  if (Bytes < kPictureCheckBytes) {
+    FPictureBytesUnmeasured += Bytes;
+    if (FPictureBytesUnmeasured < kPictureCheckBytes) return;
+  }
+  FPictureBytesUnmeasured = 0;
+  const Int64 process = ProcessMemoryInUse();
+  const Int64 held = std::max<Int64>(process > 0 ? process - FMemoryAtStart : Pages()->PreparedBytes(), 0);
+  const Int64 limit = MemoryLimit();
+  // Bytes come from a picture's header and may be near the largest count.
+  if (Bytes <= limit - held) return;
+  const String name = Report()->CurObject;
+  throw Exception((name.empty() ? String("报表") : "报表对象 " + name + " ") + "的图片需要 " +
+                  Megabytes(Extended(Bytes)) + " 内存, 加上报表已占用的 " + Megabytes(Extended(held)) + " 超过 " +
+                  Megabytes(Extended(limit)) + (MemoryBound > 0 ? "" : " (本机内存的四分之一)") + ", 报表无法结束");
 }
 
 void TfrxEngine::CheckKnownSize() {

@@ -116,6 +116,9 @@ class TfrxEngine : public TfrxCustomEngine {
   // its size is known from its template.
   Int64 MemoryLimit() const;
   void CheckPrepared();
+  // Refuses a picture the run is about to decode (Bytes, from its header)
+  // when it would take the run past its bound.
+  void CheckPictureRequest(Int64 Bytes);
   void CheckKnownSize();
   void KeepBeforeBreak();
   void KeepAfterBreak(Extended X);
@@ -209,4 +212,6 @@ class TfrxEngine : public TfrxCustomEngine {
   Int64 FMemoryAtStart = 0;
   Int64 FNextMemoryCheck = 0;
   Integer FMemoryCheckCalls = 0;
+  // What pictures asked for since the process was last measured for them.
+  Int64 FPictureBytesUnmeasured = 0;
 };

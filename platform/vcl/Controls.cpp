@@ -280,6 +280,9 @@ LRESULT CALLBACK TovaniWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
   }
   if (!control) return DefWindowProcW(hwnd, msg, wParam, lParam);
   TMessage m{msg, wParam, lParam, 0};
+  // A message is the window's own business, not that of a bounded call
+  // that let it through.
+  TGraphicMemoryUnscoped unscoped;
   try {
     control->WindowProc(m);
   } catch (...) {

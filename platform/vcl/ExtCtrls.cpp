@@ -90,6 +90,8 @@ LRESULT CALLBACK TTimer::WndProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
   if (msg == WM_TIMER) {
     auto* t = reinterpret_cast<TTimer*>(GetWindowLongPtrW(h, GWLP_USERDATA));
     if (t) {
+      // The timer's event is not part of a bounded call that let it through.
+      TGraphicMemoryUnscoped unscoped;
       try {
         t->Timer();
       } catch (...) {

@@ -714,6 +714,10 @@ TGraphicMemoryScope::TGraphicMemoryScope(TRequest Request)
 
 TGraphicMemoryScope::~TGraphicMemoryScope() { CurrentMemoryScope = FOuter; }
 
+TGraphicMemoryUnscoped::TGraphicMemoryUnscoped() : FSaved(CurrentMemoryScope) { CurrentMemoryScope = nullptr; }
+
+TGraphicMemoryUnscoped::~TGraphicMemoryUnscoped() { CurrentMemoryScope = FSaved; }
+
 void GraphicMemoryRequest(int64_t Bytes) {
   TGraphicMemoryScope* scope = CurrentMemoryScope;
   if (!scope || !scope->FRequest || Bytes <= 0) return;

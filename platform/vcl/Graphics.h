@@ -427,6 +427,21 @@ class TGraphicMemoryScope {
   TGraphicMemoryScope* FOuter;
   String FRefusal;
 };
+// Leaves every scope of this thread for its own life: a window procedure
+// handles a message (a paint, a click, a timer) that arrives while a bounded
+// call lets messages through (a report run showing its progress and its
+// first pages) as outside that call, since what the window decodes is not
+// what the call was bounded for.
+class TGraphicMemoryUnscoped {
+ public:
+  TGraphicMemoryUnscoped();
+  ~TGraphicMemoryUnscoped();
+  TGraphicMemoryUnscoped(const TGraphicMemoryUnscoped&) = delete;
+  TGraphicMemoryUnscoped& operator=(const TGraphicMemoryUnscoped&) = delete;
+
+ private:
+  TGraphicMemoryScope* FSaved;
+};
 // Asks the innermost scope of this thread for Bytes a decoding is about to
 // take; does nothing outside a scope.
 void GraphicMemoryRequest(int64_t Bytes);

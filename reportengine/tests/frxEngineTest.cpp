@@ -4,6 +4,7 @@
 // prepared pages read back as page objects.
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "DateUtils.h"
 #include "ProcessMemory.h"
 #include "Graphics.h"
+#include "Jpeg.h"
 #include "Strings.h"
 #include "Streams.h"
 #include "SysUtils.h"
@@ -1348,6 +1350,187 @@ TEST_F(EngineFixture, ARunEndsOnceItHoldsTheMemoryBound) {
   EXPECT_FALSE(Report->PrepareReport());
   EXPECT_NE(Report->Errors()->Text().find("超过 64 MB, 报表无法结束"), String::npos) << Report->Errors()->Text();
   EXPECT_LT(StatusKb("VmHWM") - before, 96 * 1024);
+}
+
+namespace {
+// Pictures the page tests load: a PNG of zero pixels (its image data
+// deflated, about a thousandth of what it decodes to) and JPEGs of flat
+// grey, one of them declaring another size in its frame header.
+String Be32s(uint32_t V) { return String{char(V >> 24), char(V >> 16), char(V >> 8), char(V)}; }
+String PngChunk(const char* Type, const String& Data) {
+  const String body = String(Type, 4) + Data;
+  return Be32s(uint32_t(Data.size())) + body +
+         Be32s(uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+}
+String ZeroPng(uint32_t W, uint32_t H, char ColorType, uint32_t BytesPerPixel) {
+  z_stream z{};
+  deflateInit(&z, 9);
+  std::vector<Bytef> row(size_t(W) * BytesPerPixel + 1, 0), out(1 << 16);
+  String idat;
+  for (uint32_t y = 0; y <= H; ++y) {
+    z.next_in = row.data();
+    z.avail_in = y < H ? uInt(row.size()) : 0;
+    do {
+      z.next_out = out.data();
+      z.avail_out = uInt(out.size());
+      deflate(&z, y < H ? Z_NO_FLUSH : Z_FINISH);
+      idat.append(reinterpret_cast<const char*>(out.data()), out.size() - z.avail_out);
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  return "\x89PNG\r\n\x1a\n" + PngChunk("IHDR", Be32s(W) + Be32s(H) + String{8, ColorType, 0, 0, 0}) +
+         PngChunk("IDAT", idat) + PngChunk("IEND", "");
+}
+String GreyJpeg(int W, int H, uint32_t DeclaredW = 0, uint32_t DeclaredH = 0) {
+  TBitmap grey(W, H, pf24bit);
+  grey.Canvas()->Brush()->SetColor(TColor(0x808080));
+  grey.Canvas()->FillRect(Rect(0, 0, W, H));
+  TJPEGImage jpeg;
+  jpeg.Assign(&grey);
+  TMemoryStream data;
+  jpeg.SaveToStream(&data);
+  String bytes(size_t(data.Size()), '\0');
+  data.SetPosition(0);
+  data.ReadBuffer(&bytes[0], LongInt(bytes.size()));
+  if (DeclaredW) {
+    const size_t sof = bytes.find("\xFF\xC0");
+    bytes.replace(sof + 5, 4, String{char(DeclaredH >> 8), char(DeclaredH), char(DeclaredW >> 8), char(DeclaredW)});
+  }
+  return bytes;
+}
+void WriteBytes(const String& Name, const String& Data) {
+  FILE* f = std::fopen(Name.c_str(), "wb");
+  ASSERT_TRUE(f);
+  std::fwrite(Data.data(), 1, Data.size(), f);
+  std::fclose(f);
+}
+}  // namespace
+
+// Pictures the engine loads while it builds pages, a picture view's
+// FileLink (also one a script sets) or its blob field row after row, ask
+// the run's memory before they decode. Under a bound of 64 MB a PNG of a
+// quarter of a megabyte decoding to 256 MB and a JPEG of some hundred bytes
+// declaring 16384 x 16384 end the run with the memory error naming the
+// picture, and the process grows by little, also when a script goes past
+// the error of the picture it shows; before, the PNG was decoded on
+// every row and the JPEG let into the pages to be decoded when shown (1.5
+// GB). Pictures of a sound size (a PNG of 4 MB and a JPEG of 12 MB decoded)
+// on forty rows run to their end under the same bound, and the pages
+// hold them; after the run nothing is asked.
+TEST_F(EngineFixture, PicturesThePagesLoadAskTheRunsMemory) {
+  MakeData(100);
+  const String dir = Path.substr(0, Path.rfind('/') + 1);
+  const String hostilePng = dir + "hostile.png", hostileJpg = dir + "hostile.jpg", soundPng = dir + "sound.png",
+               soundJpg = dir + "sound.jpg";
+  const String bigPng = ZeroPng(8000, 8000, 6, 4);   // 192 MB of pixels and 64 MB of alpha
+  ASSERT_LT(bigPng.size(), size_t(300) << 10);
+  WriteBytes(hostilePng, bigPng);
+  WriteBytes(hostileJpg, GreyJpeg(8, 8, 16384, 16384));
+  const String fitPng = ZeroPng(1200, 1100, 2, 3);
+  WriteBytes(soundPng, fitPng);
+  WriteBytes(soundJpg, GreyJpeg(2000, 2000));
+  // The same pictures as blobs of a table, one row each.
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(Path.c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "CREATE TABLE Pics (P_ID INTEGER PRIMARY KEY, P_Kind TEXT(10), P_Data BLOB)", nullptr, nullptr,
+                 nullptr);
+    for (const auto& [kind, bytes] : {std::pair<String, String>{"hostile", bigPng}, {"sound", fitPng}}) {
+      sqlite3_stmt* st = nullptr;
+      sqlite3_prepare_v2(db, "INSERT INTO Pics (P_Kind, P_Data) VALUES (?, ?)", -1, &st, nullptr);
+      sqlite3_bind_text(st, 1, kind.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_blob(st, 2, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT);
+      ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
+      sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+  }
+  TADOQuery pics;
+  pics.SetConnection(Conn.get());
+  TfrxDBDataset picsData;
+  picsData.SetName("Pics");
+  picsData.SetDataSet(&pics);
+  struct TReportFirst {   // the reports use the dataset above
+    std::unique_ptr<TfrxReport>& Report;
+    ~TReportFirst() { Report.reset(); }
+  } reportFirst{Report};
+
+  // One picture view on a band of Rows rows; Link is its FileLink, or the
+  // blob of the rows of kind Blob of the table (joined with Items for as
+  // many rows), when not empty.
+  auto build = [&](Integer Rows, const String& Link, const String& Blob, const String& Script) {
+    Report.reset();
+    SetUp();
+    static_cast<TfrxEngine*>(Report->Engine())->MemoryBound = Int64(64) << 20;
+    auto* md = AddBand<TfrxMasterData>("MasterData1", 100, 110);
+    auto* view = new TfrxPictureView(md);
+    view->SetName("Photo");
+    view->SetBounds(0, 0, 100, 100);
+    view->FileLink = Link;
+    AddMemo(md, "No", "[Line]", 110, 60);
+    if (Blob.empty()) {
+      md->SetRowCount(Rows);
+    } else {
+      pics.Close();
+      pics.SQL()->SetText("SELECT * FROM Pics, Items WHERE P_Kind = '" + Blob + "' AND I_ID <= " +
+                          IntToStr(Rows));
+      Report->DataSets()->Add(&picsData);
+      md->SetDataSet(&picsData);
+      view->SetDataSet(&picsData);
+      view->DataField = "P_Data";
+    }
+    Report->ScriptText()->SetText(Script.empty() ? String("begin end.") : Script);
+    if (Script.find("procedure Build") != String::npos) Page->OnManualBuild = "Build";
+  };
+
+  const struct {
+    const char* What;
+    String Link, Blob, Script;
+  } hostile[] = {
+      {"PNG file", hostilePng, "", ""},
+      {"JPEG file", hostileJpg, "", ""},
+      {"name from an expression", "[Folder]hostile.png", "", "var Folder: String;\nbegin Folder := '" + dir + "' end."},
+      {"name the main block sets", "", "", "begin Photo.FileLink := '" + hostilePng + "' end."},
+      {"blob field", "", "hostile", ""},
+      {"picture whose error a script skips", hostilePng, "",
+       "procedure Build(Sender: TfrxComponent);\nbegin\n  try Engine.ShowBand(MasterData1) except end\nend;\n"
+       "begin end."},
+  };
+  for (const auto& c : hostile) {
+    build(3, c.Link, c.Blob, c.Script);
+    ResetPeakMemory();
+    const double before = StatusKb("VmRSS");
+    EXPECT_FALSE(Report->PrepareReport()) << c.What;
+    const String errors = Report->Errors()->Text();
+    EXPECT_NE(errors.find("报表对象 Photo 的图片需要"), String::npos) << c.What << ": " << errors;
+    EXPECT_NE(errors.find("超过 64 MB, 报表无法结束"), String::npos) << c.What << ": " << errors;
+    EXPECT_LT(StatusKb("VmHWM") - before, 96 * 1024) << c.What;
+  }
+
+  const struct {
+    const char* What;
+    String Link, Blob;
+    Integer Width, Height;
+  } sound[] = {
+      {"PNG file", soundPng, "", 1200, 1100},
+      {"JPEG file", soundJpg, "", 2000, 2000},
+      {"blob field", "", "sound", 1200, 1100},
+  };
+  for (const auto& c : sound) {
+    build(40, c.Link, c.Blob, "");
+    ASSERT_TRUE(Report->PrepareReport()) << c.What << ": " << Report->Errors()->Text();
+    EXPECT_FALSE(GraphicMemoryScoped());
+    const Integer lastPage = Pages()->GetPageCount() - 1;
+    EXPECT_TRUE(HasText(lastPage, "40")) << c.What;
+    TfrxPictureView* last = nullptr;
+    TList* all = Pages()->GetPage(lastPage)->AllObjects();
+    for (Integer i = 0; i < all->Count(); ++i)
+      if (auto* v = dynamic_cast<TfrxPictureView*>(static_cast<TObject*>(all->Items(i)))) last = v;
+    ASSERT_TRUE(last && last->Picture()->Graphic()) << c.What;
+    EXPECT_EQ(last->Picture()->Width(), c.Width) << c.What;
+    EXPECT_EQ(last->Picture()->Height(), c.Height) << c.What;
+  }
+  for (const String& f : {hostilePng, hostileJpg, soundPng, soundJpg}) std::remove(f.c_str());
 }
 
 // Under the bound of a machine of 4 GB (1 GB for the pages and for the

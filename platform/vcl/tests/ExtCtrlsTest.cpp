@@ -1,5 +1,7 @@
 // Panels, images, timers and splitters under Xvfb.
+#include <algorithm>
 #include <memory>
+#include <vector>
 #include "ExtCtrls.h"
 #include "FormFile.h"
 #include "Forms.h"
@@ -189,6 +191,49 @@ TEST_F(ExtFixture, TimerFiresWhileMessagesRunAndStopsWhenDisabled) {
   for (int i = 0; i < 50 && shown == 0; ++i) PumpMessages(1);
   EXPECT_EQ(shown, 1);
   Application->OnException = nullptr;
+}
+
+// A paint and a timer's event that arrive while a bounded call lets
+// messages through (a report run showing its first pages) are not that
+// call's: the pictures they decode ask nothing of its scope, and the scope
+// bounds the call again once they are handled. Before, the paint's and the
+// timer's requests were refused by the call's scope.
+TEST_F(ExtFixture, MessagesABoundedCallLetsThroughAreOutsideItsScope) {
+  std::vector<String> asked;
+  auto ask = [&](const char* Who) {
+    try {
+      GraphicMemoryRequest(int64_t(1) << 40);
+      asked.push_back(String(Who) + (GraphicMemoryScoped() ? " scoped" : " free"));
+    } catch (const Exception&) {
+      asked.push_back(String(Who) + " refused");
+    }
+  };
+  auto* box = Add<TPaintBox>(0, 0, 50, 50);
+  TTimer timer(nullptr);
+  timer.SetEnabled(false);
+  timer.SetInterval(1);
+  bool painted = false, ticked = false;
+  box->OnPaint = [&](TObject*) {
+    if (!painted) ask("paint");
+    painted = true;
+  };
+  timer.OnTimer = [&](TObject*) {
+    timer.SetEnabled(false);
+    ask("timer");
+    ticked = true;
+  };
+  {
+    TGraphicMemoryScope bounded([](int64_t) { throw Exception("超过上限"); });
+    box->Invalidate();
+    timer.SetEnabled(true);
+    for (int i = 0; i < 500 && !(painted && ticked); ++i) PumpMessages(1);
+    ASSERT_TRUE(painted && ticked);
+    EXPECT_TRUE(bounded.Refusal().empty()) << bounded.Refusal();
+    EXPECT_THROW(GraphicMemoryRequest(int64_t(1) << 40), Exception);
+  }
+  std::sort(asked.begin(), asked.end());
+  EXPECT_EQ(asked, (std::vector<String>{"paint free", "timer free"}));
+  EXPECT_FALSE(GraphicMemoryScoped());
 }
 
 TEST_F(ExtFixture, PanelsAlignAndPaintAndTheSplitterResizes) {
