@@ -649,8 +649,9 @@ bool MayStoreNull(const String& table, const String& column, ColumnFamily family
 // unique index of the file over it, comparing by `collation`, never refuses
 // what the program writes. Product and customer numbers and the names of
 // the lookup lists are compared trimmed and without regard to case; user
-// names as the column itself compares them (`columnCollation`).
-bool KeptUnique(const String& table, const String& column, const String& collation, const String& columnCollation) {
+// names without regard to case or width but with their spaces, as the
+// database's own comparison takes them, whatever the column declares.
+bool KeptUnique(const String& table, const String& column, const String& collation) {
   auto same = [](const String& a, const char* b) { return sqlite3_stricmp(a.c_str(), b) == 0; };
   static const char* const trimmedNoCase[][2] = {{"Products", "P_NO"},       {"Customers", "C_NO"},
                                                  {"B_Units", "UnitName"},    {"B_Colors", "ColorName"},
@@ -659,7 +660,7 @@ bool KeptUnique(const String& table, const String& column, const String& collati
     if (same(table, k[0]) && same(column, k[1]))
       return same(collation, "BINARY") || same(collation, "NOCASE") || same(collation, "RTRIM");
   if (same(table, "Users") && same(column, "U_Name"))
-    return same(collation, "BINARY") || sqlite3_stricmp(collation.c_str(), columnCollation.c_str()) == 0;
+    return same(collation, "BINARY") || same(collation, "NOCASE");
   return false;
 }
 
@@ -874,7 +875,7 @@ void CompareConstraints(const TableColumns& want, const TableColumns& have, Stri
       // is empty in every record the program adds, and empty values never
       // clash; a column the program keeps unique does not repeat.
       harmless = (haveNumbered && h->KeyPosition > 0) || (!findColumn(want, h->Name) && !h->HasDefault) ||
-                 KeptUnique(want.Name, h->Name, u.Collations[i], h->Collation);
+                 KeptUnique(want.Name, h->Name, u.Collations[i]);
     }
     for (const UniqueKey& w : want.Uniques) {
       bool equal = w.Columns.size() == u.Columns.size();

@@ -94,14 +94,25 @@ TEST_F(ToolChangedFile, TheProgramWritesAndReadsThroughTheRulesItKeepsAnyway) {
   }
   EXPECT_EQ(Scalar("select C_ID || '|' || quote(C_Tel) from Customers where C_Name = 'SHANGHAI TRADING'"), "1|''");
 
-  // A user from the users window.
+  // Users from the users window; a name the file's index takes for one
+  // already there gets the program's own refusal first.
   {
     std::unique_ptr<TUserForm> users(TCustomForm::Create<TUserForm>(nullptr));
-    users->DataSetInsert1Execute(nullptr);
-    users->d_Users->FieldByName("U_Name")->SetAsString("张三");
-    users->d_Users->Post();
+    DialogAnswerer answer;
+    for (const char* name : {"张三", "Tom", "TOM"}) {
+      users->DataSetInsert1Execute(nullptr);
+      users->d_Users->FieldByName("U_Name")->SetAsString(name);
+      if (String(name) != "TOM") {
+        users->d_Users->Post();
+        continue;
+      }
+      EXPECT_THROW(users->d_Users->Post(), EAbort);
+      ASSERT_EQ(answer.Dialogs().size(), 1u);
+      EXPECT_EQ(answer.Dialogs()[0].Text, "用户名\"TOM\"已经存在.");
+      users->d_Users->Cancel();
+    }
   }
-  EXPECT_EQ(Scalar("select group_concat(U_Name, ',') from (select U_Name from Users order by U_ID)"), "管理员,张三");
+  EXPECT_EQ(Scalar("select group_concat(U_Name, ',') from (select U_Name from Users order by U_ID)"), "管理员,张三,Tom");
 
   // An order with two lines of one product, saved, then changed: the lines
   // get their row numbers from the database and are written back by them.
