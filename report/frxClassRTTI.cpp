@@ -194,6 +194,19 @@ void CheckReportObjectFree(TObject* Obj) {
   }
 }
 
+// Clearing an object or reading it again frees its children (a report also
+// frees what a script took out of its tree): while any report is built,
+// each of them is asked as a script's Free of it would be.
+void CheckChildrenFree(TfrxComponent* Self) {
+  if (!TfrxReport::AnyBuilding()) return;
+  TList* children = Self->Objects();
+  for (Integer i = 0; i < children->Count(); ++i) CheckReportObjectFree(static_cast<TfrxComponent*>(children->Items(i)));
+  if (Self->AsReport())
+    for (Integer i = 0; i < Self->ComponentCount(); ++i)
+      if (auto* c = dynamic_cast<TfrxComponent*>(Self->Components(i)); c && !c->Parent() && c->DetachedByScript())
+        CheckReportObjectFree(c);
+}
+
 // Classes that live in units the report model does not know by type: their
 // members are reached through published properties and the class name.
 // Every class a linked unit declares is known here, abstract ones (views,
@@ -410,8 +423,10 @@ Variant CallMethod(TObject* Instance, TClass ClassType, const String& M, TfsMeth
   } else if (ClassType == TfrxComponent::StaticClass()) {
     auto* self = fsInstance<TfrxComponent>(Instance, M);
     // Objects of a report being built are in use by its engine.
-    if (M == "CLEAR" || M == "LOADFROMSTREAM")
+    if (M == "CLEAR" || M == "LOADFROMSTREAM") {
       if (TfrxReport* report = self->GetReport()) report->CheckIdle(M == "CLEAR" ? "Clear" : "LoadFromStream");
+      CheckChildrenFree(self);
+    }
     if (M == "CLEAR") self->Clear();
     else if (M == "FINDOBJECT") return Obj(self->FindObject(Str(c, 0)));
     else if (M == "LOADFROMSTREAM") {
@@ -474,6 +489,7 @@ Variant CallMethod(TObject* Instance, TClass ClassType, const String& M, TfsMeth
       // Refused before the report is cleared, as a report that cannot
       // load its file is.
       self->CheckIdle("LoadFromFile");
+      CheckChildrenFree(self);
       XMLFileRequest(Str(c, 0));
       bool loaded = false;
       fsPictureCall([&] { loaded = self->LoadFromFile(Str(c, 0)); });

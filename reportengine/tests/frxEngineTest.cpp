@@ -1951,6 +1951,19 @@ TEST_F(EngineFixture, ScriptsFreeNoReportObjectWhileThePagesAreBuilt) {
        "begin D := TfrxUserDataSet.Create(nil); D.RangeEnd := reCount; D.RangeEndCount := 3;\n"
        "  MasterData1.DataSet := D; MasterData1.OnBeforePrint := 'P' end.",
        building + "TfrxUserDataSet"},
+      // Clearing or reading again a band of no report while its memo is
+      // printed frees the memo as surely.
+      {"procedure P(Sender: TfrxComponent); begin B.Clear end;\n"
+       "procedure Q(Sender: TfrxComponent); begin Engine.ShowBand(B) end;\n"
+       "begin B := TfrxMasterData.Create(nil); B.Height := 20; M := TfrxMemoView.Create(B);\n"
+       "  M.OnBeforePrint := 'P'; Title.OnAfterPrint := 'Q' end.",
+       building + "TfrxMemoView"},
+      {"procedure P(Sender: TfrxComponent); begin O.Position := 0; B.LoadFromStream(O) end;\n"
+       "procedure Q(Sender: TfrxComponent); begin Engine.ShowBand(B) end;\n"
+       "begin B := TfrxMasterData.Create(nil); B.Height := 20; M := TfrxMemoView.Create(B);\n"
+       "  O := TMemoryStream.Create; B.SaveToStream(O);\n"
+       "  M.OnBeforePrint := 'P'; Title.OnAfterPrint := 'Q' end.",
+       building + "TfrxMemoView"},
       // A report of the script's own is not freed by its own main block...
       {"begin R := TfrxReport.Create(nil); R.EngineOptions.NewSilentMode := 2;\n"
        "  R.ScriptText.Text := 'begin Report.Free end.'; R.ShowReport end.",
@@ -2019,6 +2032,9 @@ TEST_F(EngineFixture, ScriptsFreeWhatTheBuildDoesNotHold) {
        "  M := TfrxMemoView.Create(MasterData1); M.SetBounds(300, 0, 50, 18); M.Text := 'n' end.",
        {"标题", "1", "n", "2", "n", "3", "n"}},
       {"begin R := TfrxReport.Create(nil); R.EngineOptions.NewSilentMode := 2; R.ShowReport; R.Free end.",
+       {"标题", "1", "2", "3"}},
+      {"begin B := TfrxMasterData.Create(nil); M := TfrxMemoView.Create(B); M.Text := 'x'; B.Clear;\n"
+       "  R := TMemoryStream.Create; B.SaveToStream(R); R.Position := 0; B.LoadFromStream(R); B.Free; R.Free end.",
        {"标题", "1", "2", "3"}},
       {"procedure P(Sender: TfrxComponent); begin M := TfrxMemoView.Create(nil); M.Text := 'abc';\n"
        "  if M.CalcHeight > 0 then M.Free end;\n"
