@@ -754,6 +754,11 @@ class TfsDesignator : public TfsCustomVariable {
   Variant ReadPlace(TfsPlace& Place);
   // Writes Value to the place ReadPlace fixed.
   void WritePlace(TfsPlace& Place, const Variant& Value);
+  // Whether ReadPlace fixes a place (the chain does not end in a call).
+  bool NamesPlace();
+  // Whether evaluating the chain up to its last item calls nothing: every
+  // step before the last is a variable and every index is pure.
+  bool StepsPure() const;
   void SettleKind();
   void AdoptFrom(TfsDesignator* Source);
   // Resolves a chain the translator deferred until run time.
@@ -887,6 +892,10 @@ class TfsAssignmentStmt : public TfsStatement {
   [[gnu::always_inline]] inline void ExecuteCompound(char Op);
   // ExecuteCompound with the target's value copied first.
   [[gnu::noinline]] void ExecuteCompoundCopy(char Op);
+  // ExecuteCompound of a target whose indexes or chain the source or
+  // their own evaluation may change: its place fixed once, before the
+  // source.
+  [[gnu::noinline]] void ExecuteCompoundPlaced(char Op);
   // Stores target Op source.
   [[gnu::always_inline]] inline void Combine(char Op, const Variant& V, const Variant& E);
   // The source's value as ReadRef gives it.
@@ -896,6 +905,7 @@ class TfsAssignmentStmt : public TfsStatement {
   TfsCustomVariable* FVar = nullptr;
   TfsCustomVariable* FExpr = nullptr;
   bool FSourcePure = false;
+  bool FPlaced = false;
 };
 
 class TfsAssignPlusStmt : public TfsAssignmentStmt {

@@ -1369,6 +1369,28 @@ Variant TfsDesignator::ReadPlace(TfsPlace& Place) {
   return r->ReadValue();
 }
 
+bool TfsDesignator::NamesPlace() {
+  BindLate();
+  if (FKind != dkOther) return true;
+  const Integer n = Count();
+  if (n == 0) return false;
+  TfsDesignatorItem* last = Items(n - 1);
+  const TfsDesignatorItem::TStepKind kind = last->StepKind();
+  return kind != TfsDesignatorItem::skProc && kind != TfsDesignatorItem::skDesignator && !last->PassesByReference();
+}
+
+bool TfsDesignator::StepsPure() const {
+  if (FLateBindingXML) return false;
+  const Integer n = Count();
+  for (Integer k = 0; k < n; ++k) {
+    TfsDesignatorItem* step = Items(k);
+    if (k + 1 < n && !(step->Ref && step->Ref->Is<TfsVariable>())) return false;
+    for (Integer j = 0; j < step->Count(); ++j)
+      if (!step->Args(j)->IsPure()) return false;
+  }
+  return true;
+}
+
 void TfsDesignator::WritePlace(TfsPlace& Place, const Variant& Value) {
   if (!Place.Target) return;
   if (Place.CharOfString) {

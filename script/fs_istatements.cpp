@@ -63,6 +63,10 @@ void TfsAssignmentStmt::BindDirect() {
   FVar = Designator->Is<TfsVariableDesignator>() ? Designator->RefItem : Designator;
   FExpr = Expression;
   FSourcePure = Expression->IsPure();
+  // A compound assignment reads its target and writes it back: an element
+  // or member whose indexes call a routine, or that the source may move
+  // (A[i] += F() where F changes i), is read and written at one place.
+  FPlaced = FVar == Designator && !(FSourcePure && Designator->StepsPure());
   // An expression that names one variable reads it directly; any other
   // single operand (a constant, a call) is its tree's root, which the
   // expression's evaluator reaches in one call.
@@ -99,6 +103,8 @@ Variant IntegerResult(Int64 R) { return R >= INT32_MIN && R <= INT32_MAX ? Varia
 
 void TfsAssignmentStmt::ExecuteCompound(char Op) {
   if (!Announce()) return;
+  if (FPlaced) [[unlikely]]
+    return ExecuteCompoundPlaced(Op);
   // The target read in place while the source cannot change it, when no
   // value handler answers for it; otherwise a copy.
   const Variant* v = FSourcePure ? FVar->PlainRef() : nullptr;
@@ -143,6 +149,28 @@ void TfsAssignmentStmt::ExecuteCompoundCopy(char Op) {
   Variant et;
   const Variant& e = Source(et);
   Combine(Op, *v, e);
+}
+
+void TfsAssignmentStmt::ExecuteCompoundPlaced(char Op) {
+  auto* d = static_cast<TfsDesignator*>(FVar);
+  if (!d->NamesPlace()) return ExecuteCompoundCopy(Op);
+  TfsPlace place;
+  const Variant v = d->ReadPlace(place);
+  Variant et;
+  const Variant& e = Source(et);
+  Variant r;
+  if (Op != '/' && v.VType() == varInteger && e.VType() == varInteger) {
+    const Int64 x = v.AsInteger(), y = e.AsInteger();
+    r = IntegerResult(Op == '+' ? x + y : Op == '-' ? x - y : x * y);
+  } else {
+    switch (Op) {
+      case '+': r = fsAdd(v, e); break;
+      case '-': r = v - e; break;
+      case '*': r = v * e; break;
+      default: r = v / e; break;
+    }
+  }
+  d->WritePlace(place, r);
 }
 
 void TfsAssignPlusStmt::Execute() { ExecuteCompound('+'); }

@@ -291,6 +291,58 @@ a0 = A[0] : a1 = A[1]
   });
 }
 
+// A compound assignment reads its target and writes the result back to the
+// same element: its index runs once, and a source that changes the index
+// does not move the write.
+TEST(ScriptCompoundAssignment, TheTargetIsReadAndWrittenAtOnePlace) {
+  RunCases({
+      {"R++Orodiv", "an element", R"(int A[2], i, calls, a0, a1;
+int Ix() { calls = calls + 1; return i; }
+int F() { i = 1; return 5; }
+{ i = 0; calls = 0; A[0] = 0; A[1] = 0; A[Ix()] += 5; A[i] += F(); A[Ix()] *= 2; a0 = A[0]; a1 = A[1]; })",
+       {{"a0", 10}, {"a1", 0}, {"calls", 2}}},
+      {"JScript", "an element", R"(var A[2], i, calls, a0, a1;
+function Ix() { calls = calls + 1; return i; }
+function F() { i = 1; return 5; }
+i = 0; calls = 0; A[0] = 0; A[1] = 0; A[Ix()] += 5; A[i] += F(); A[Ix()] *= 2; a0 = A[0]; a1 = A[1];)",
+       {{"a0", 10}, {"a1", 0}, {"calls", 2}}},
+      {"RodidOdazav", "an element", R"(Dim A[2], i, calls, a0, a1
+Function Ix()
+  calls = calls + 1
+  Return i
+End Function
+Function F()
+  i = 1
+  Return 5
+End Function
+i = 0 : calls = 0 : A[0] = 0 : A[1] = 0
+A[Ix()] += 5
+A[i] += F()
+A[Ix()] *= 2
+a0 = A[0] : a1 = A[1]
+)",
+       {{"a0", 10}, {"a1", 0}, {"calls", 2}}},
+      // Plain indexes and sources keep the direct path.
+      {"JScript", "plain", R"(var A[3], k, s;
+for (k = 0; k < 3; k++) A[k] = k; for (k = 0; k < 3; k++) A[k] += k * 10; s = A[0] + A[1] + A[2];)",
+       {{"s", 33}}},
+  });
+  // A source that frees the object whose member is the target ends in the
+  // script's error instead of writing to what is gone.
+  fsRegisterClassesRTTI();
+  struct Unregister {
+    ~Unregister() { fsUnregisterRTTIModule(&TfsClassesFunctions::CreateModule); }
+  } unregister;
+  LanguageRun r("JScript");
+  try {
+    r.Run("var L, i; function F() { L.Free(); return \"b\"; }\n"
+          "L = TStringList.Create(); L.Add(\"a\"); i = 0; L.Strings[i] += F();");
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "对象已经被释放");
+  }
+}
+
 // The same for the members of host objects (a property of the object an
 // element holds, an indexed property) and for a host routine that calls
 // the script routine back by name with the place's value.
@@ -363,6 +415,7 @@ struct Stmt {
   bool IsCall;
   Ref Target;   // an assignment's
   int Source;   // the assigned expression, or the call
+  char Op = 0;  // a compound assignment's operator ('+', '-', '*'), 0 for a plain one
 };
 
 struct Routine {
@@ -385,7 +438,10 @@ class Generator {
  public:
   // The calls that go through the host are drawn apart, so that a seed
   // makes the same program whichever way its calls go.
-  explicit Generator(uint32_t Seed) : FRandom(Seed), FHostRandom(~Seed) {}
+  // With Compound, some assignments are compound (target += source),
+  // which PascalScript does not have.
+  explicit Generator(uint32_t Seed, bool Compound = false)
+      : FRandom(Seed), FHostRandom(~Seed), FCompound(Compound) {}
 
   Program Make() {
     const int routines = Pick(2, 4);
@@ -520,6 +576,7 @@ class Generator {
   }
   Stmt Assignment(bool Calls) {
     const Ref target = Variable();
+    if (FCompound && Pick(0, 2) == 0) return {false, target, Operand(2, Calls ? 1 : 0), "+-*"[Pick(0, 2)]};
     const int f = Calls ? Function() : -1;
     if (f < 0 || Pick(0, 2) == 0) return {false, target, Operand(2, Calls ? 1 : 0)};
     // The target on one side, a call on the other.
@@ -533,6 +590,7 @@ class Generator {
   }
 
   std::mt19937 FRandom, FHostRandom;
+  bool FCompound;
   Program P;
   int FCurrent = -1;
   bool FNoLocals = false;
@@ -627,6 +685,15 @@ class Model {
       Call(F, P.Exprs[size_t(S.Source)]);
       return;
     }
+    if (S.Op) {
+      // The target's place (its index evaluated) and value first, then
+      // the source; the result goes to that place.
+      int64_t& place = At(F, S.Target);
+      const int64_t old = place;
+      const int64_t v = Eval(F, S.Source);
+      place = Checked(S.Op == '+' ? old + v : S.Op == '-' ? old - v : old * v);
+      return;
+    }
     const int64_t v = Eval(F, S.Source);
     At(F, S.Target) = v;
   }
@@ -695,6 +762,7 @@ class Writer {
   }
   String StmtText(const Stmt& S) const {
     if (S.IsCall) return Line(ExprText(S.Source, true));
+    if (S.Op) return Line(Name(S.Target) + " " + S.Op + "= " + ExprText(S.Source, true));
     return Line(Name(S.Target) + (Pascal ? " := " : " = ") + ExprText(S.Source, true));
   }
   String Params(const Routine& R) const {
@@ -789,15 +857,18 @@ void AddHost(TfsScript* Script, TByRefHost* Host) {
 
 // Generated programs in every language leave the globals, the array's
 // elements and the host object's values the model leaves.
+// Programs with compound assignments, in the languages that have them, too.
 TEST(ScriptByReference, GeneratedProgramsFollowTheModel) {
   int used = 0;
-  for (uint32_t seed = 1; used < 120; ++seed) {
-    ASSERT_LT(seed, 1000u) << "too few programs stay in Integer's range";
-    const Program p = Generator(seed).Make();
+  for (uint32_t seed = 1; used < 200; ++seed) {
+    ASSERT_LT(seed, 2000u) << "too few programs stay in Integer's range";
+    const bool compound = used >= 120;
+    const Program p = Generator(seed, compound).Make();
     const std::optional<std::vector<int64_t>> expected = Model(p).Run();
     if (!expected) continue;
     ++used;
     for (const char* language : {"PascalScript", "R++Orodiv", "JScript", "RodidOdazav"}) {
+      if (compound && String(language) == "PascalScript") continue;
       const String text = Writer(p, language).Text();
       SCOPED_TRACE("seed " + IntToStr(Integer(seed)) + ", " + language + ":\n" + text);
       auto host = std::make_unique<TByRefHost>();
