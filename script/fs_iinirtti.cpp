@@ -1,5 +1,8 @@
 #include "fs_iinirtti.h"
 
+#include <memory>
+#include <unordered_map>
+
 #include "IniFiles.h"
 #include "Streams.h"
 #include "Strings.h"
@@ -93,18 +96,56 @@ Variant CallMethod(TObject* Instance, TClass ClassType, const String& M, TfsMeth
     else if (M == "WRITETSTRINGS") {
       String section = Str(c, 0);
       TStrings* list = Required<TStrings>(c, 1, M);
-      if (c->ParamValue(2).AsBoolean()) ini->EraseSection(section);
-      for (Integer i = 0; i < list->Count(); ++i) ini->WriteString(section, "Items" + IntToStr(i), (*list)[i]);
-      ini->WriteInteger(section, "Count", list->Count());
+      // A file on disk is read and written once, not at every item.
+      std::unique_ptr<TMemIniFile> copy;
+      TCustomIniFile* target = ini;
+      if (ini->Is<TIniFile>()) target = (copy = std::make_unique<TMemIniFile>(ini->FileName())).get();
+      const bool clear = c->ParamValue(2).AsBoolean();
+      if (clear) target->EraseSection(section);
+      auto breaks = [](const String& t) { return t.find_first_of("\r\n") != String::npos; };
+      bool appended = clear && target->Is<TMemIniFile>() && !breaks(section);
+      for (Integer i = 0; appended && i < list->Count(); ++i) appended = !breaks((*list)[i]);
+      if (appended) {
+        // The section is gone: its items and count go to the end of the
+        // lines in one pass, where writing them one by one puts them.
+        auto* mem = static_cast<TMemIniFile*>(target);
+        TStringList lines;
+        mem->GetStrings(&lines);
+        if (lines.Count() > 0 && !Trim(lines[lines.Count() - 1]).empty()) lines.Add(String());
+        lines.Add("[" + section + "]");
+        for (Integer i = 0; i < list->Count(); ++i) lines.Add("Items" + IntToStr(i) + "=" + (*list)[i]);
+        lines.Add("Count=" + IntToStr(list->Count()));
+        mem->SetStrings(&lines);
+      } else {
+        for (Integer i = 0; i < list->Count(); ++i) target->WriteString(section, "Items" + IntToStr(i), (*list)[i]);
+        target->WriteInteger(section, "Count", list->Count());
+      }
+      if (copy) try {
+          copy->UpdateFile();
+        } catch (const EStreamError&) {
+          throw EIniFileException("Unable to write to " + ini->FileName());
+        }
     } else if (M == "READTSTRINGS") {
       String section = Str(c, 0);
       TStrings* list = Required<TStrings>(c, 1, M);
-      Integer count = ini->ReadInteger(section, "Count", 0);
+      // The section read once; each key's first value, as a read of the
+      // key gives it.
+      TStringList values;
+      ini->ReadSectionValues(section, &values);
+      std::unordered_map<String, String> first;
+      for (Integer i = 0; i < values.Count(); ++i) {
+        const String& line = values[i];
+        const size_t eq = line.find('=');
+        first.emplace(AnsiLowerCase(line.substr(0, eq)), eq == String::npos ? String() : line.substr(eq + 1));
+      }
+      const auto at = first.find("count");
+      const Integer count = at == first.end() ? 0 : StrToIntDef(Trim(at->second), 0);
       if (c->ParamValue(2).AsBoolean()) list->Clear();
       for (Integer i = 0; i < count; ++i) {
         // A count larger than the keys present ends at the first missing one.
-        if (!ini->ValueExists(section, "Items" + IntToStr(i))) break;
-        list->Add(ini->ReadString(section, "Items" + IntToStr(i), String()));
+        const auto item = first.find("items" + IntToStr(i));
+        if (item == first.end()) break;
+        list->Add(item->second);
       }
       return Variant(Integer(0));
     } else if (M == "WRITESTRING") ini->WriteString(Str(c, 0), Str(c, 1), Str(c, 2));

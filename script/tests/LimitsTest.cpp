@@ -328,6 +328,72 @@ TEST(ScriptLimits, AnIniFileOnDiskIsAskedForAtEveryCall) {
   std::remove(file.c_str());
 }
 
+// A list kept in an ini file is read in one pass over its section: a file
+// of 200,000 items (3 MB) was read whole twice for every item, which would
+// take hours. Keys are found as a read of one key finds them (in any case,
+// the first of two alike); a count beyond the items ends at the first one
+// missing. Written back to the file at once, the list reads back as it was.
+TEST(ScriptLimits, ListsInAnIniFileAreReadInOnePass) {
+  struct IniModule {
+    IniModule() { fsRegisterIniRTTI(); }
+    ~IniModule() { fsUnregisterRTTIModule(&TfsIniFunctions::CreateModule); }
+  };
+  struct IniRun : ClassesModule, IniModule, ScriptRun {};
+  const char* tmp = std::getenv("TMPDIR");
+  const String file = String(tmp && *tmp ? tmp : "/tmp") + "/tovani-lists.ini";
+  const String copy = file + ".copy";
+  String text = "[other]\nItems0=no\n[L]\nCOUNT = 200005\n";
+  for (int i = 0; i < 200000; ++i) text += (i % 2 ? "items" : "Items") + std::to_string(i) + "=v" + std::to_string(i) + "\n";
+  text += "Items1=second\n";
+  FILE* f = std::fopen(file.c_str(), "wb");
+  ASSERT_TRUE(f);
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+  std::remove(copy.c_str());
+  IniRun r;
+  ASSERT_TRUE(r.Run("var ini: TIniFile; L, M: TStringList; n, k: Integer; a, b, c: String;\nbegin\n"
+                    "  ini := TIniFile.Create('" + file + "'); L := TStringList.Create; M := TStringList.Create;\n"
+                    "  ini.ReadTStrings('l', L); n := L.Count; a := L[0]; b := L[1]; c := L[199999];\n"
+                    "  ini.Free; ini := TIniFile.Create('" + copy + "'); L.Delete(0); ini.WriteTStrings('L', L);\n"
+                    "  ini.ReadTStrings('L', M); k := M.Count; if M.Text <> L.Text then k := -1\nend."))
+      << r.Error();
+  EXPECT_EQ(r.Get("n").AsInteger(), 200000);
+  EXPECT_EQ(VarToStr(r.Get("a")), "v0");
+  EXPECT_EQ(VarToStr(r.Get("b")), "v1");
+  EXPECT_EQ(VarToStr(r.Get("c")), "v199999");
+  EXPECT_EQ(r.Get("k").AsInteger(), 199999);
+  // The list written at once gives the lines writing it item by item gives.
+  auto put = [](const String& Name, const String& Text) {
+    FILE* f = std::fopen(Name.c_str(), "wb");
+    std::fwrite(Text.data(), 1, Text.size(), f);
+    std::fclose(f);
+  };
+  auto get = [](const String& Name) {
+    String t;
+    FILE* f = std::fopen(Name.c_str(), "rb");
+    if (!f) return t;
+    char b[4096];
+    for (size_t n; (n = std::fread(b, 1, sizeof b, f)) > 0;) t.append(b, n);
+    std::fclose(f);
+    return t;
+  };
+  for (const char* before : {"[a]\nx=1\n\n[L]\nItems0=old\n[b]\ny=2\n[l]\nCount=9\n\n", "", "[a]\nx=1"}) {
+    put(file, before);
+    put(copy, before);
+    IniRun w;
+    ASSERT_TRUE(w.Run("var ini: TIniFile; L: TStringList; i: Integer;\nbegin\n"
+                      "  L := TStringList.Create; L.Add('甲'); L.Add(' b = c '); L.Add('');\n"
+                      "  ini := TIniFile.Create('" + file + "'); ini.WriteTStrings('l', L); ini.Free;\n"
+                      "  ini := TIniFile.Create('" + copy + "'); ini.EraseSection('l');\n"
+                      "  for i := 0 to L.Count - 1 do ini.WriteString('l', 'Items' + IntToStr(i), L[i]);\n"
+                      "  ini.WriteInteger('l', 'Count', L.Count)\nend."))
+        << w.Error();
+    EXPECT_EQ(get(file), get(copy)) << before;
+  }
+  std::remove(file.c_str());
+  std::remove(copy.c_str());
+}
+
 // Under the machine's own bound a string of 100 MB is made and grown.
 TEST(ScriptLimits, AStringOfAHundredMegabytesIsBuilt) {
   ScriptRun r;
