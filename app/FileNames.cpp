@@ -83,6 +83,33 @@ String NameDigest(const String& s) {
   return hex;
 }
 
+// The 32-bit FNV-1a hash in hex that the build before told long names
+// apart by; two numbers can be found that share it, so it is only read.
+String EarlierNameHash(const String& s) {
+  uint32_t h = 2166136261u;
+  for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(h));
+  return hex;
+}
+
+// An escaped name cut to its first bytes, at a whole character and outside
+// an escape, so that "~~" and Hash fit in MaxNameBytes.
+String CutWithHash(String Escaped, const String& Hash) {
+  size_t cut = MaxNameBytes - 2 - Hash.size();
+  while (cut > 0 && (static_cast<unsigned char>(Escaped[cut]) & 0xC0) == 0x80) --cut;
+  for (size_t back = 1; back <= 2 && cut >= back; ++back)
+    if (Escaped[cut - back] == EscapeMark) {
+      cut -= back;
+      break;
+    }
+  Escaped.resize(cut);
+  return Escaped + String(2, EscapeMark) + Hash;
+}
+
+// Name escaped, before a long one is cut.
+String EscapedName(const String& Name);
+
 // Whether `name` can be looked up as it stands: one file name that stays
 // in the folder it is put in (no path separator, not "." or ".."), holds
 // only characters a file name may hold, and is no device name. Trailing
@@ -126,6 +153,14 @@ String UnderscoreFileName(const String& Name) {
 String PlainFileName(const String& Name) {
   if (NeedsNoChange(Name)) return Name;
   if (Name.empty()) return String(1, EscapeMark);
+  // Told apart from other long names by the hash ("~~" appears in no
+  // escaped name).
+  String out = EscapedName(Name);
+  return out.size() > MaxNameBytes ? CutWithHash(std::move(out), NameDigest(Name)) : out;
+}
+
+namespace {
+String EscapedName(const String& Name) {
   String out;
   out.reserve(Name.size() + 16);
   for (size_t i = 0; i < Name.size();) {
@@ -148,22 +183,9 @@ String PlainFileName(const String& Name) {
     AppendEscape(escaped, first);
     out.insert(0, escaped);
   }
-  if (out.size() > MaxNameBytes) {
-    // Cut at a whole character and outside an escape, then told apart from
-    // other long names by the hash ("~~" appears in no escaped name).
-    const String hash = NameDigest(Name);
-    size_t cut = MaxNameBytes - 2 - hash.size();
-    while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
-    for (size_t back = 1; back <= 2 && cut >= back; ++back)
-      if (out[cut - back] == EscapeMark) {
-        cut -= back;
-        break;
-      }
-    out.resize(cut);
-    out += String(2, EscapeMark) + hash;
-  }
   return out;
 }
+}  // namespace
 
 std::vector<String> StoredFileNames(const String& Name) {
   std::vector<String> names{PlainFileName(Name)};
@@ -172,6 +194,10 @@ std::vector<String> StoredFileNames(const String& Name) {
   };
   add(Name);
   add(UnderscoreFileName(Name));
+  // A long number's name as the build before hashed it.
+  if (!NeedsNoChange(Name) && !Name.empty())
+    if (String escaped = EscapedName(Name); escaped.size() > MaxNameBytes)
+      add(CutWithHash(std::move(escaped), EarlierNameHash(Name)));
   return names;
 }
 

@@ -348,6 +348,11 @@ TEST(PlainFileName, StoredNamesOfANumberStayInTheFolder) {
     String back;
     EXPECT_TRUE(NumberOfPlainFileName(names[0], back) && back == number) << number;
   }
+  // A long number: cut and told apart by SHA-256; then itself, cut without
+  // a hash, and as the build before told it apart (FNV-1a).
+  const String x(130, 'X');
+  EXPECT_EQ(StoredFileNames(x), (std::vector<String>{String(78, 'X') + "~~90802F90557E0BA72B6C16C9180D49F29CA29270", x,
+                                                      String(120, 'X'), String(110, 'X') + "~~8A430BED"}));
   // Names no number gives.
   String back;
   for (const char* name : {"A~1", "A~41", "P~~0123", "~7e"}) EXPECT_FALSE(NumberOfPlainFileName(name, back)) << name;
@@ -419,13 +424,16 @@ TEST_F(PriceListFixture, AnUnreadablePictureIsLeftOutAndNamed) {
 // go into the workbook when the escaped name has none; a number whose own
 // name would leave Pictures\ finds nothing outside it.
 TEST_F(PriceListFixture, PicturesStoredUnderEarlierNamesGoIntoTheWorkbook) {
+  const String longNo = "L/" + String(125, 'X');
   Exec("insert into Products (P_NO, P_Name) values ('A/B', '斜杠'), ('A~1', '波浪'), ('P01.', '点'), "
-       "('../P001', '上一层')");
+       "('../P001', '上一层'), ('" + longNo + "', '长编号')");
   std::string jpeg = ReadAll(Dir.File("Pictures/P001.jpg"));
-  for (const char* name : {"Pictures/A_B.jpg", "Pictures/A~1.jpg", "Pictures/P01..jpg", "P001.jpg"})
+  const String longName = "Pictures/L~2F" + String(106, 'X') + "~~625C3E3C.jpg";
+  for (const String& name : {String("Pictures/A_B.jpg"), String("Pictures/A~1.jpg"), String("Pictures/P01..jpg"),
+                             String("P001.jpg"), longName})
     std::ofstream(Dir.File(name), std::ios::binary) << jpeg;
   ::unlink(Dir.File("Pictures/P001.jpg").c_str());
-  MakeQuotation({"A/B", "A~1", "P01.", "../P001"});
+  MakeQuotation({"A/B", "A~1", "P01.", "../P001", longNo.c_str()});
   std::unique_ptr<TPriceListForm> list(TCustomForm::Create<TPriceListForm>(nullptr));
   ASSERT_FALSE(list->d_PriceList->IsEmpty());
   std::vector<String> opened = Export(list.get());
@@ -435,10 +443,10 @@ TEST_F(PriceListFixture, PicturesStoredUnderEarlierNamesGoIntoTheWorkbook) {
   std::vector<double> tops;
   for (auto& pic : s.Pictures()) tops.push_back(pic->Top);
   std::sort(tops.begin(), tops.end());
-  EXPECT_EQ(tops, (std::vector<double>{s.RowTop(4) + 8, s.RowTop(8) + 8, s.RowTop(12) + 8}));
+  EXPECT_EQ(tops, (std::vector<double>{s.RowTop(4) + 8, s.RowTop(8) + 8, s.RowTop(12) + 8, s.RowTop(20) + 8}));
   EXPECT_EQ(s.Cell(16, 2).Text, "../P001");
   // Nothing is written under those names.
-  EXPECT_EQ(TempDir::Names(Dir.File("Pictures")).size(), 3u);
+  EXPECT_EQ(TempDir::Names(Dir.File("Pictures")).size(), 4u);
 }
 
 // Numbers that differ name different files, and a number that is a console
