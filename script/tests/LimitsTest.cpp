@@ -189,6 +189,32 @@ struct ClassesModule {
   ~ClassesModule() { fsUnregisterRTTIModule(&TfsClassesFunctions::CreateModule); }
 };
 struct ClassesRun : ClassesModule, ScriptRun {};
+struct IniModule {
+  IniModule() { fsRegisterIniRTTI(); }
+  ~IniModule() { fsUnregisterRTTIModule(&TfsIniFunctions::CreateModule); }
+};
+struct IniRun : ClassesModule, IniModule, ScriptRun {};
+
+// A file of the test's own in the temporary folder.
+String TempFile(const char* Name) {
+  const char* tmp = std::getenv("TMPDIR");
+  return String(tmp && *tmp ? tmp : "/tmp") + "/" + Name;
+}
+void WriteFile(const String& Name, const String& Text) {
+  FILE* f = std::fopen(Name.c_str(), "wb");
+  ASSERT_TRUE(f) << Name;
+  std::fwrite(Text.data(), 1, Text.size(), f);
+  std::fclose(f);
+}
+String ReadFile(const String& Name) {
+  String t;
+  FILE* f = std::fopen(Name.c_str(), "rb");
+  if (!f) return t;
+  char b[4096];
+  for (size_t n; (n = std::fread(b, 1, sizeof b, f)) > 0;) t.append(b, n);
+  std::fclose(f);
+  return t;
+}
 
 }  // namespace
 
@@ -286,19 +312,8 @@ TEST(ScriptLimits, StraightStatementsAreMeasured) {
 // bound of 64 MB; the process grows by little. A file of a quarter of a
 // million lines is read, key by key and section by section.
 TEST(ScriptLimits, AnIniFileOnDiskIsAskedForAtEveryCall) {
-  struct IniModule {
-    IniModule() { fsRegisterIniRTTI(); }
-    ~IniModule() { fsUnregisterRTTIModule(&TfsIniFunctions::CreateModule); }
-  };
-  struct IniRun : ClassesModule, IniModule, ScriptRun {};
-  const char* tmp = std::getenv("TMPDIR");
-  const String file = String(tmp && *tmp ? tmp : "/tmp") + "/tovani-limits.ini";
-  auto write = [&](const String& Text) {
-    FILE* f = std::fopen(file.c_str(), "wb");
-    ASSERT_TRUE(f);
-    std::fwrite(Text.data(), 1, Text.size(), f);
-    std::fclose(f);
-  };
+  const String file = TempFile("tovani-limits.ini");
+  auto write = [&](const String& Text) { WriteFile(file, Text); };
   MemoryBound bound(int64_t(64) << 20);
   const String script = "var ini: TIniFile; L: TStringList; s: String; n: Integer;\nbegin\n  ini := TIniFile.Create('" +
                         file + "'); L := TStringList.Create;\n";
@@ -334,21 +349,12 @@ TEST(ScriptLimits, AnIniFileOnDiskIsAskedForAtEveryCall) {
 // the first of two alike); a count beyond the items ends at the first one
 // missing. Written back to the file at once, the list reads back as it was.
 TEST(ScriptLimits, ListsInAnIniFileAreReadInOnePass) {
-  struct IniModule {
-    IniModule() { fsRegisterIniRTTI(); }
-    ~IniModule() { fsUnregisterRTTIModule(&TfsIniFunctions::CreateModule); }
-  };
-  struct IniRun : ClassesModule, IniModule, ScriptRun {};
-  const char* tmp = std::getenv("TMPDIR");
-  const String file = String(tmp && *tmp ? tmp : "/tmp") + "/tovani-lists.ini";
+  const String file = TempFile("tovani-lists.ini");
   const String copy = file + ".copy";
   String text = "[other]\nItems0=no\n[L]\nCOUNT = 200005\n";
   for (int i = 0; i < 200000; ++i) text += (i % 2 ? "items" : "Items") + std::to_string(i) + "=v" + std::to_string(i) + "\n";
   text += "Items1=second\n";
-  FILE* f = std::fopen(file.c_str(), "wb");
-  ASSERT_TRUE(f);
-  std::fwrite(text.data(), 1, text.size(), f);
-  std::fclose(f);
+  WriteFile(file, text);
   std::remove(copy.c_str());
   IniRun r;
   ASSERT_TRUE(r.Run("var ini: TIniFile; L, M: TStringList; n, k: Integer; a, b, c: String;\nbegin\n"
@@ -363,23 +369,9 @@ TEST(ScriptLimits, ListsInAnIniFileAreReadInOnePass) {
   EXPECT_EQ(VarToStr(r.Get("c")), "v199999");
   EXPECT_EQ(r.Get("k").AsInteger(), 199999);
   // The list written at once gives the lines writing it item by item gives.
-  auto put = [](const String& Name, const String& Text) {
-    FILE* f = std::fopen(Name.c_str(), "wb");
-    std::fwrite(Text.data(), 1, Text.size(), f);
-    std::fclose(f);
-  };
-  auto get = [](const String& Name) {
-    String t;
-    FILE* f = std::fopen(Name.c_str(), "rb");
-    if (!f) return t;
-    char b[4096];
-    for (size_t n; (n = std::fread(b, 1, sizeof b, f)) > 0;) t.append(b, n);
-    std::fclose(f);
-    return t;
-  };
   for (const char* before : {"[a]\nx=1\n\n[L]\nItems0=old\n[b]\ny=2\n[l]\nCount=9\n\n", "", "[a]\nx=1"}) {
-    put(file, before);
-    put(copy, before);
+    WriteFile(file, before);
+    WriteFile(copy, before);
     IniRun w;
     ASSERT_TRUE(w.Run("var ini: TIniFile; L: TStringList; i: Integer;\nbegin\n"
                       "  L := TStringList.Create; L.Add('甲'); L.Add(' b = c '); L.Add('');\n"
@@ -388,7 +380,7 @@ TEST(ScriptLimits, ListsInAnIniFileAreReadInOnePass) {
                       "  for i := 0 to L.Count - 1 do ini.WriteString('l', 'Items' + IntToStr(i), L[i]);\n"
                       "  ini.WriteInteger('l', 'Count', L.Count)\nend."))
         << w.Error();
-    EXPECT_EQ(get(file), get(copy)) << before;
+    EXPECT_EQ(ReadFile(file), ReadFile(copy)) << before;
   }
   std::remove(file.c_str());
   std::remove(copy.c_str());
