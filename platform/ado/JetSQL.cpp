@@ -478,6 +478,11 @@ class Translator {
     bool selectSeen = false, distinct = false, unionSeen = false, orderUnsafe = false, inOrder = false;
     bool inKeys = false;   // in the keys of ORDER BY or GROUP BY
     bool inSet = false, target = false;   // in SET of UPDATE; a column to assign comes next
+    // Texts whose duplicates a compound SELECT removes (UNION, EXCEPT,
+    // INTERSECT) compare as the collation of its first SELECT's columns;
+    // the next expression is the argument of an aggregate's DISTINCT, or
+    // the value a simple CASE compares with its WHEN values.
+    bool compound = false, collateNext = false;
     size_t fromPos = String::npos, orderPos = String::npos, keysPos = String::npos;
     auto finish = [&] {
       if (!top.empty()) {
@@ -497,7 +502,7 @@ class Translator {
         }
       }
       top.clear();
-      selectSeen = distinct = unionSeen = orderUnsafe = inOrder = inKeys = false;
+      selectSeen = distinct = unionSeen = orderUnsafe = inOrder = inKeys = compound = false;
       fromPos = orderPos = keysPos = String::npos;
     };
     for (;;) {
@@ -524,6 +529,7 @@ class Translator {
         if (u == "DISTINCTROW" || u == "DISTINCT") {
           r.Sql += k.Pre + "DISTINCT";
           if (selectSeen && fromPos == String::npos) distinct = true;
+          else if (arg) collateNext = true;   // count(DISTINCT x) and the like
         } else {
           if (u == "SELECT" && selectSeen && fromPos == String::npos) unionSeen = true;   // (odd; refused with TOP)
           if (u == "FROM" && selectSeen && fromPos == String::npos) fromPos = r.Sql.size();
@@ -548,7 +554,10 @@ class Translator {
           selectSeen = true;
           ++r.Selects;
           r.SelectColumns = 0;
+          compound = compound || CompoundFollows();
         }
+        // CASE x WHEN a: x is compared with each value.
+        if (u == "CASE" && !IsWordAt(P, "WHEN")) collateNext = true;
         // TOP n right after SELECT (and DISTINCT or ALL).
         if ((u == "SELECT" || u == "DISTINCT" || u == "DISTINCTROW" || u == "ALL") && selectSeen &&
             fromPos == String::npos && top.empty() && IsWordAt(P, "TOP") && T[P + 1].K == Token::Number) {
@@ -588,13 +597,16 @@ class Translator {
       if (inKeys && MayBeText(e.Kind) && !e.IsNumber) {
         // Texts sort and group without regard to case.
         Collate(e);
-      } else if (distinct && inSelectList && e.Kind == TJetKind::Text && (e.IsName || AsFollows())) {
+      } else if (collateNext && MayBeText(e.Kind) && !e.IsNumber) {
+        Collate(e);
+      } else if ((distinct || compound) && inSelectList && e.Kind == TJetKind::Text && (e.IsName || AsFollows())) {
         // DISTINCT texts: one row for texts that differ in case only. The
         // column keeps its name.
         String name = e.IsName && !AsFollows() ? e.Raw : String();
         Collate(e);
         if (!name.empty()) e.Sql += " AS " + QuoteName(name);
       }
+      collateNext = false;
       Append(r.Sql, e.Pre + e.Text());
       ++r.Exprs;
       r.Last = std::move(e);
@@ -602,6 +614,23 @@ class Translator {
     finish();
     if (r.Selects != 1 || r.SelectColumns != 1) r.SelectKind = TJetKind::Unknown;
     return r;
+  }
+
+  // Whether UNION, EXCEPT or INTERSECT follows at this level before the
+  // statement or the parentheses end.
+  bool CompoundFollows() const {
+    int depth = 0;
+    for (size_t i = P; i < T.size() && T[i].K != Token::End; ++i) {
+      const Token& t = T[i];
+      if (t.K == Token::Symbol) {
+        if (t.Text == "(") ++depth;
+        else if (t.Text == ")" && --depth < 0) return false;
+        else if (t.Text == ";" && depth == 0) return false;
+      } else if (depth == 0 && t.K == Token::Word && InList(UpperCase(t.Text), {"UNION", "EXCEPT", "INTERSECT"})) {
+        return true;
+      }
+    }
+    return false;
   }
 
   static String QuoteName(const String& name) {
@@ -1022,6 +1051,9 @@ class Translator {
       RegionResult a = Region(true);
       bool single = a.Exprs == 1 && !a.Other;
       kinds.push_back(single ? a.Last.Kind : TJetKind::Unknown);
+      // (Min and Max of texts stay binary: with the collation they could not
+      // read the last number of a day from the index, as the program's next
+      // document number does.)
       if (days && single && a.Last.Kind == TJetKind::Date) e.Sql += a.Last.Pre + "jet_days(" + a.Last.Text() + ")";
       else e.Sql += a.Sql;
       if (IsSym(P, ",")) {

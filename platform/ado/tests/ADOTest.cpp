@@ -2222,6 +2222,13 @@ TEST_F(JetRules, TextsCompareWithoutRegardToCaseOrWidth) {
       {"select count(*) from (select N from Names group by N)", "6"},
       {"select count(*) from (select distinct N from Names)", "6"},
       {"select count(*) from Names a, Names b where a.N = b.N", "13"},
+      // An aggregate's DISTINCT, a simple CASE and the duplicates a UNION
+      // removes.
+      {"select count(distinct N) from Names", "5"},
+      {"select case N when 'TOM' then 1 else 0 end from Names where ID <= 4 order by ID", "1,1,1,0"},
+      {"select count(*) from (select N from Names where ID = 1 union select N from Names where ID in (2, 3))", "1"},
+      {"select count(*) from (select N from Names where ID = 4 union select 'ANN' from Names)", "1"},
+      {"select N from Names where ID <= 2 union all select N from Names where ID = 3", "Tom,tom,ＴＯＭ"},
       // Chinese text keeps the order it had.
       {"select N from Names where ID in (6, 7) order by N", "张三,李四"},
       {"select ID from Names where N = '张三'", "6"},
