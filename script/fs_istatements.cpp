@@ -99,6 +99,20 @@ namespace {
 // Integer arithmetic of two Integers as the Variant operators do it: an
 // Integer result, or Int64 when it needs more bits.
 Variant IntegerResult(Int64 R) { return R >= INT32_MIN && R <= INT32_MAX ? Variant(Integer(R)) : Variant(R); }
+
+Int64 IntegerOp(char Op, Int64 X, Int64 Y) { return Op == '+' ? X + Y : Op == '-' ? X - Y : X * Y; }
+
+// Target Op source, as the compound assignments compute it.
+Variant Combined(char Op, const Variant& V, const Variant& E) {
+  if (Op != '/' && V.VType() == varInteger && E.VType() == varInteger)
+    return IntegerResult(IntegerOp(Op, V.AsInteger(), E.AsInteger()));
+  switch (Op) {
+    case '+': return fsAdd(V, E);
+    case '-': return V - E;
+    case '*': return V * E;
+    default: return V / E;
+  }
+}
 }  // namespace
 
 void TfsAssignmentStmt::ExecuteCompound(char Op) {
@@ -119,8 +133,7 @@ void TfsAssignmentStmt::Combine(char Op, const Variant& V, const Variant& E) {
   const Variant* v = &V;
   const Variant& e = E;
   if (Op != '/' && v->VType() == varInteger && e.VType() == varInteger) {
-    const Int64 x = v->AsInteger(), y = e.AsInteger();
-    const Int64 r = Op == '+' ? x + y : Op == '-' ? x - y : x * y;
+    const Int64 r = IntegerOp(Op, v->AsInteger(), e.AsInteger());
     if (r >= INT32_MIN && r <= INT32_MAX)
       if (Variant* slot = FVar->IntegerSlot()) [[likely]] {
         *slot = Variant(Integer(r));
@@ -129,12 +142,7 @@ void TfsAssignmentStmt::Combine(char Op, const Variant& V, const Variant& E) {
     FVar->Assign(IntegerResult(r));
     return;
   }
-  switch (Op) {
-    case '+': FVar->Assign(fsAdd(*v, e)); break;
-    case '-': FVar->Assign(*v - e); break;
-    case '*': FVar->Assign(*v * e); break;
-    default: FVar->Assign(*v / e); break;
-  }
+  FVar->Assign(Combined(Op, *v, e));
 }
 
 void TfsAssignmentStmt::ExecuteCompoundCopy(char Op) {
@@ -158,19 +166,7 @@ void TfsAssignmentStmt::ExecuteCompoundPlaced(char Op) {
   const Variant v = d->ReadPlace(place);
   Variant et;
   const Variant& e = Source(et);
-  Variant r;
-  if (Op != '/' && v.VType() == varInteger && e.VType() == varInteger) {
-    const Int64 x = v.AsInteger(), y = e.AsInteger();
-    r = IntegerResult(Op == '+' ? x + y : Op == '-' ? x - y : x * y);
-  } else {
-    switch (Op) {
-      case '+': r = fsAdd(v, e); break;
-      case '-': r = v - e; break;
-      case '*': r = v * e; break;
-      default: r = v / e; break;
-    }
-  }
-  d->WritePlace(place, r);
+  d->WritePlace(place, Combined(Op, v, e));
 }
 
 void TfsAssignPlusStmt::Execute() { ExecuteCompound('+'); }
