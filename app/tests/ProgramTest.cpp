@@ -174,9 +174,12 @@ class ProgramRun {
   // second (no work left that was posted to itself, no layout in
   // progress). On a loaded machine a program starved of processor time is
   // still runnable: it is not taken for idle.
-  void WaitIdle() {
+  // A program that never comes to rest (one spinning in a loop of its
+  // own) fails the test: the wait would otherwise stand for a pause of its
+  // full bound. `line`: where the wait was asked for.
+  void WaitIdle(int line = __builtin_LINE()) {
     if (!Started || Exited()) return;
-    WaitFor([&] {
+    const bool idle = WaitFor([&] {
       HWND w = AnyWindow();
       if (!w || Exited()) return true;
       DWORD_PTR result = 0;
@@ -188,6 +191,7 @@ class ProgramRun {
       Load after = ReadLoad();
       return after.Known && !after.Busy && after.Ticks == before.Ticks;
     }, 90);
+    if (!idle) ADD_FAILURE() << "the program was not idle within 90 s (waited for at line " << line << ")";
   }
   // A visible top-level window of the program whose caption starts with
   // `caption` (and of the class, when given), once there is one; null when
@@ -319,8 +323,8 @@ class ProgramRun {
 ProgramRun* ProgramRun::Current = nullptr;
 
 // Waits until the program the test drives has done what it was given.
-void WaitProgramIdle() {
-  if (ProgramRun::Current) ProgramRun::Current->WaitIdle();
+void WaitProgramIdle(int line = __builtin_LINE()) {
+  if (ProgramRun::Current) ProgramRun::Current->WaitIdle(line);
 }
 
 // A child window of a window just shown (its controls may still be coming).
@@ -655,6 +659,14 @@ HWND FocusOf(HWND window) {
   gui.cbSize = sizeof(gui);
   if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &gui)) return nullptr;
   return gui.hwndFocus;
+}
+
+// The window of `window`'s thread that holds the mouse, if any.
+HWND CaptureOf(HWND window) {
+  GUITHREADINFO gui{};
+  gui.cbSize = sizeof(gui);
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &gui)) return nullptr;
+  return gui.hwndCapture;
 }
 
 // Waits until the keyboard focus is in `control` (or in a window inside
@@ -1106,16 +1118,22 @@ TEST_F(Program, ProductClassesAddedRenamedMovedAndDeleted) {
   HTREEITEM women = TreeItem(tree, TVGN_CHILD, men);
   ASSERT_TRUE(top && men && women);
   POINT from = TreeItemPoint(tree, women), to = TreeItemPoint(tree, top);
-  // As a hand drags: the program takes each move before the next.
+  // As a hand drags: the program takes each move before the next. Until
+  // the hand has moved far enough for a drag, the tree holds the mouse and
+  // watches it without rest (it is never idle then), and moves within that
+  // distance change nothing; the moves after it are waited for.
   MouseTo(from.x, from.y);
   WaitCursorAt(from);
   MouseTo(from.x, from.y, MOUSEEVENTF_LEFTDOWN);
-  WaitProgramIdle();
+  ASSERT_TRUE(WaitFor([&] { return CaptureOf(tree) == tree; }, 30)) << "the tree did not take the press";
+  const int dragX = GetSystemMetrics(SM_CXDRAG), dragY = GetSystemMetrics(SM_CYDRAG);
+  bool dragging = false;
   for (int i = 1; i <= 10; ++i) {
     POINT at{from.x + (to.x - from.x) * i / 10, from.y + (to.y - from.y) * i / 10};
     MouseTo(at.x, at.y);
     WaitCursorAt(at);
-    WaitProgramIdle();
+    dragging = dragging || std::abs(at.x - from.x) > dragX || std::abs(at.y - from.y) > dragY;
+    if (dragging) WaitProgramIdle();
   }
   MouseTo(to.x, to.y, MOUSEEVENTF_LEFTUP);
   ExpectRows(db, "select CLS_ParentID from Classes where CLS_ID = 3", {"1"});
