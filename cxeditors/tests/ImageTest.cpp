@@ -882,29 +882,6 @@ TEST(PngImage, JpegDataShortOfItsPictureTakesNoMoreThanTheWholeOne) {
   cxImageUnitShutdown();
 }
 
-namespace {
-// A PNG of w x h pixels, all zero, in 8-bit samples of the colour type
-// given: its image data deflated to about a thousandth of what they decode to.
-String ZeroPngBytes(uint32_t w, uint32_t h, char colourType, uint32_t bytesPerPixel) {
-  z_stream z{};
-  deflateInit(&z, 9);
-  std::vector<Bytef> row(size_t(w) * bytesPerPixel + 1, 0), out(1 << 16);
-  String idat;
-  for (uint32_t y = 0; y <= h; ++y) {
-    z.next_in = row.data();
-    z.avail_in = y < h ? uInt(row.size()) : 0;
-    do {
-      z.next_out = out.data();
-      z.avail_out = uInt(out.size());
-      deflate(&z, y < h ? Z_NO_FLUSH : Z_FINISH);
-      idat.append(reinterpret_cast<const char*>(out.data()), out.size() - z.avail_out);
-    } while (z.avail_out == 0);
-  }
-  deflateEnd(&z);
-  return "\x89PNG\r\n\x1a\n" + Chunk("IHDR", Be32s(w) + Be32s(h) + String{8, colourType, 0, 0, 0}) +
-         Chunk("IDAT", idat) + Chunk("IEND", "");
-}
-}  // namespace
 
 // A caller that bounds its memory (a report script's run) opens a scope
 // around what may decode pictures: GDI+ pictures ask it for what decoding
@@ -932,7 +909,7 @@ TEST(PngImage, PicturesAskTheCallersBoundBeforeGdiPlusDecodesThem) {
     const char* Name;
     String Data;
   } hostile[] = {
-      {"png", ZeroPngBytes(8000, 8000, 6, 4)},
+      {"png", ZeroPng(8000, 8000, 6, 4)},
       {"jpeg", WithSize(PatternJpegBytes(16, 16, false), 8192, 8192)},
   };
   for (const auto& c : hostile) {
@@ -948,7 +925,7 @@ TEST(PngImage, PicturesAskTheCallersBoundBeforeGdiPlusDecodesThem) {
     EXPECT_LT(kb, 32 * 1024) << c.Name;
   }
   EXPECT_TRUE(scope.Refusal().rfind("refused ", 0) == 0) << scope.Refusal();
-  const auto sound = read(ZeroPngBytes(2048, 2048, 6, 4));   // 32 MB asked
+  const auto sound = read(ZeroPng(2048, 2048, 6, 4));   // 32 MB asked
   EXPECT_EQ(sound->Width(), 2048);
   EXPECT_EQ(sound->Height(), 2048);
   cxImageUnitShutdown();

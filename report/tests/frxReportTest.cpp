@@ -27,6 +27,7 @@
 #include "frxUtils.h"
 #include "frxVariables.h"
 #include "ProcessMemory.h"
+#include "TestPng.h"
 #include "frxUnicodeUtils.h"
 #include "fs_iclassesrtti.h"
 #include "fs_iinterpreter.h"
@@ -648,32 +649,13 @@ TEST_F(ScriptMemoryFixture, HostRoutinesOfTheReportAskBeforeTheyBuild) {
 }
 
 namespace {
-// Pictures the test makes: a PNG of zero pixels (the image data deflated,
-// about a thousandth of what it decodes to) and a JPEG of flat grey.
+// Pictures the test makes besides a PNG of zero pixels (ZeroPng): a JPEG
+// of flat grey and a PNG of a header only.
 String Be32s(uint32_t V) { return String{char(V >> 24), char(V >> 16), char(V >> 8), char(V)}; }
 String PngChunk(const char* Type, const String& Data) {
   const String body = String(Type, 4) + Data;
   return Be32s(uint32_t(Data.size())) + body +
          Be32s(uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
-}
-String ZeroPng(uint32_t W, uint32_t H, char ColorType, uint32_t BytesPerPixel) {
-  z_stream z{};
-  deflateInit(&z, 9);
-  std::vector<Bytef> row(size_t(W) * BytesPerPixel + 1, 0), out(1 << 16);
-  String idat;
-  for (uint32_t y = 0; y <= H; ++y) {
-    z.next_in = row.data();
-    z.avail_in = y < H ? uInt(row.size()) : 0;
-    do {
-      z.next_out = out.data();
-      z.avail_out = uInt(out.size());
-      deflate(&z, y < H ? Z_NO_FLUSH : Z_FINISH);
-      idat.append(reinterpret_cast<const char*>(out.data()), out.size() - z.avail_out);
-    } while (z.avail_out == 0);
-  }
-  deflateEnd(&z);
-  return "\x89PNG\r\n\x1a\n" + PngChunk("IHDR", Be32s(W) + Be32s(H) + String{8, ColorType, 0, 0, 0}) +
-         PngChunk("IDAT", idat) + PngChunk("IEND", "");
 }
 String GreyJpeg(int W, int H) {
   std::vector<uint8_t> pixels(size_t(W) * size_t(H) * 3, 0x80), out;

@@ -17,6 +17,33 @@ void Chunk(std::vector<unsigned char>& out, const char* type, const std::vector<
 }
 }  // namespace
 
+std::string ZeroPng(uint32_t W, uint32_t H, char ColorType, uint32_t BytesPerPixel) {
+  z_stream z{};
+  deflateInit(&z, 9);
+  std::vector<Bytef> row(size_t(W) * BytesPerPixel + 1, 0), out(1 << 16);
+  std::vector<unsigned char> idat;
+  for (uint32_t y = 0; y <= H; ++y) {
+    z.next_in = row.data();
+    z.avail_in = y < H ? uInt(row.size()) : 0;
+    do {
+      z.next_out = out.data();
+      z.avail_out = uInt(out.size());
+      deflate(&z, y < H ? Z_NO_FLUSH : Z_FINISH);
+      idat.insert(idat.end(), out.data(), out.data() + (out.size() - z.avail_out));
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  std::vector<unsigned char> ihdr;
+  Put32(ihdr, W);
+  Put32(ihdr, H);
+  ihdr.insert(ihdr.end(), {8, static_cast<unsigned char>(ColorType), 0, 0, 0});
+  Chunk(png, "IHDR", ihdr);
+  Chunk(png, "IDAT", idat);
+  Chunk(png, "IEND", {});
+  return std::string(png.begin(), png.end());
+}
+
 std::string WriteTestPng(TBitmap* bitmap, const std::string& name) {
   int w = bitmap->Width(), h = bitmap->Height();
   TCanvas* c = bitmap->Canvas();
