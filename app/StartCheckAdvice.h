@@ -1,0 +1,28 @@
+// What the start check says when it refuses data.mdb: the reason in the
+// user's words and, for each kind of reason, what helps. Every refusal of
+// the check goes through Refuse, so the message has one form.
+#pragma once
+#include "DatabaseFile.h"
+
+namespace startcheck {
+
+// What the user can do about a refusal. A backup helps only where the file
+// itself is damaged, foreign or incomplete: it is a copy of the same
+// database (so it holds the same constraints), and it does not help where
+// the file cannot be reached.
+extern const char* const RestoreAdvice;
+extern const char* const PermissionAdvice;
+extern const char* const LockedAdvice;
+extern const char* const DiskAdvice;
+extern const char* const DiskFullAdvice;
+extern const char* const MemoryAdvice;
+extern const char* const ConstraintAdvice;
+extern const char* const TriggerAdvice;
+extern const char* const ForeignJournalAdvice;
+extern const char* const StrayJournalAdvice;
+
+// Raises EDatabaseError: the file `shownName` cannot be used, `why`, and
+// what helps.
+[[noreturn]] void Refuse(const String& shownName, const String& why, const String& advice);
+
+}  // namespace startcheck

@@ -1,0 +1,64 @@
+// The start check's words: what each refusal says and what helps.
+#include "StartCheckAdvice.h"
+
+#include <sqlite3.h>
+#include <cerrno>
+#include <string>
+
+namespace startcheck {
+
+const char* const RestoreAdvice =
+    "请用备份恢复数据库：把 bak 文件夹中最近的备份文件复制为 data.mdb，然后重新启动本程序。";
+const char* const PermissionAdvice =
+    "请给 data.mdb 和它所在的文件夹读取和写入的权限（不要删除 data.mdb-journal，其中有恢复所需的数据），"
+    "然后重新启动本程序。";
+const char* const LockedAdvice = "请关闭正在使用 data.mdb 的其他程序（例如数据库工具），然后重新启动本程序。";
+const char* const DiskAdvice = "请检查存放 data.mdb 的磁盘或网络连接（例如运行磁盘检查），然后重新启动本程序。";
+const char* const DiskFullAdvice = "请在存放 data.mdb 的磁盘上腾出空间，然后重新启动本程序。";
+const char* const MemoryAdvice = "请关闭其他程序，然后重新启动本程序。";
+const char* const ConstraintAdvice =
+    "请用数据库工具删除上面所列的约束（备份文件是同一个数据库的副本，其中也有这些约束），然后重新启动本程序。";
+const char* const TriggerAdvice =
+    "请用数据库工具删除上面所列的触发器（备份文件是同一个数据库的副本，其中也有这些触发器），然后重新启动本程序。";
+const char* const ForeignJournalAdvice =
+    "请把 data.mdb-journal 移出这个文件夹（不要删除它，也不要用它恢复），再用备份恢复数据库：把 bak "
+    "文件夹中最近的备份文件复制为 data.mdb，然后重新启动本程序。";
+const char* const StrayJournalAdvice =
+    "如果 data.mdb 被移走了，请把它放回这个文件夹；否则请把 data.mdb-journal 移出这个文件夹。然后重新启动本程序。";
+
+[[noreturn]] void Refuse(const String& shownName, const String& why, const String& advice) {
+  throw EDatabaseError("数据库文件 " + shownName + " 不能使用：" + why + "。\n\n" + advice);
+}
+
+}  // namespace startcheck
+
+// What an SQLite result code met opening, rolling back or reading the file
+// means to the user, and what helps. `systemErrno` is the error number of
+// the system call that failed (0 when none is known).
+TStartCheckFailure StartCheckFailure(int rc, int systemErrno) {
+  using namespace startcheck;
+  const bool denied = systemErrno == EACCES || systemErrno == EPERM || systemErrno == EROFS;
+  // A write interrupted in the middle (the program or the machine died)
+  // left a journal beside the file, and the file can be made sound again
+  // only by writing to it and removing the journal.
+  if (rc == SQLITE_READONLY_ROLLBACK || (rc == SQLITE_IOERR_DELETE && denied))
+    return {"上次写入数据时程序或电脑中断了，文件需要用旁边的日志文件（data.mdb-journal）恢复，"
+            "但本程序不能写入这个文件或它所在的文件夹（只读，或没有写入权限）",
+            PermissionAdvice};
+  switch (rc & 0xFF) {
+    case SQLITE_NOTADB: return {"这个文件不是数据库文件，或者文件头已经损坏", RestoreAdvice};
+    case SQLITE_CORRUPT: return {"文件已经损坏", RestoreAdvice};
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+    case SQLITE_READONLY: return {"无法打开文件（没有读取或写入的权限，或文件不可访问）", PermissionAdvice};
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return {"文件正被另一个程序占用，等待 2 秒后仍未释放", LockedAdvice};
+    case SQLITE_IOERR:
+      if (denied) return {"无法读写文件（没有读取或写入的权限）", PermissionAdvice};
+      return {"读写文件时出错（磁盘或网络故障）", DiskAdvice};
+    case SQLITE_FULL: return {"磁盘已满", DiskFullAdvice};
+    case SQLITE_NOMEM: return {"内存不足", MemoryAdvice};
+    default: return {"无法读取文件（错误代码 " + std::to_string(rc) + "）", DiskAdvice};
+  }
+}

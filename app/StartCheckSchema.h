@@ -1,0 +1,78 @@
+// The start check's reading of data.mdb: the one part of the check that
+// opens the file. It reads the file's tables, columns, keys, indexes and
+// triggers, compares them with the program's own schema, has the
+// constraint trial (ConstraintTrial.h) try the file's rules on the records
+// the program writes, and reads every page once. The tables as it reads
+// them, and what it knows of the program's writes, are declared here for
+// the trial.
+#pragma once
+#include <vector>
+#include "System.h"
+
+namespace startcheck {
+
+// The CREATE statements of the program's own tables and their required
+// rows (DatabaseFile_linux.cpp): what a new data.mdb is made of.
+extern const char* const ProgramSchemaSql;
+
+// The kinds of value a column can hold as the data layer gives them to the
+// windows: columns of one family take what the program writes there.
+enum class ColumnFamily { Integer, Number, Text, Date, Flag, Binary, Unknown };
+
+ColumnFamily FamilyOf(const String& declared);
+
+struct ColumnInfo {
+  String Name;
+  String Declared;
+  bool Generated = false;   // its value is computed by the file: it cannot be written
+  bool NotNull = false;
+  bool HasDefault = false;  // a default other than Null
+  int KeyPosition = 0;      // place in the primary key (1, 2 ...), 0 outside it
+  String Collation;         // the collating sequence of comparisons and sorts
+};
+
+// A unique index or constraint: its columns, as written ("" for an
+// expression), with the collating sequence each is compared by.
+struct UniqueKey {
+  std::vector<String> Columns;
+  std::vector<String> Collations;
+};
+
+// A table, view or virtual table with its columns (generated columns
+// included: they exist and are read like the others), and for a table
+// what it enforces beyond its columns' kinds.
+struct TableColumns {
+  String Name;
+  String Kind;   // "table", "view" or "virtual"
+  String Sql;    // the CREATE statement
+  std::vector<ColumnInfo> Columns;
+  std::vector<UniqueKey> Uniques;        // unique indexes and UNIQUE constraints (not the primary key)
+  std::vector<String> IndexCollations;   // the collating sequences the table's indexes sort by
+  bool KeyIndex = false;       // the primary key is kept in an index of its own (it is no row number)
+  bool WithoutRowid = false;   // the rows have no row number
+};
+
+// Columns the program never leaves empty: it refuses to save a record
+// without them (names and numbers), or fills them itself in every record
+// it adds and never clears them.
+bool AlwaysFilled(const String& table, const String& column);
+
+// Whether the program may store Null in a column of its own when it
+// changes a record: an emptied box stores Null in a number, date or binary
+// column (a text it stores as an empty text, a flag as false), and an order
+// line takes the empty values of its product as Null. (A new record leaves
+// Null out: the column's default applies.)
+bool MayStoreNull(const String& table, const String& column, ColumnFamily family);
+
+// An existing database file must be a sound one of the program's: a file
+// that is no database, is damaged anywhere (a quick check reads every
+// page), or lacks a table or a column the program uses, or enforces rules
+// that refuse what the program writes, is reported by name before any
+// window opens, with what the user can do about it, rather than failing
+// later in a window with the database's own words. The file is opened for
+// writing as the program's connection opens it, so that a write interrupted
+// by a crash is rolled back from its journal, as it would be then (unless
+// the journal is none of the program's); the check itself writes nothing.
+void CheckExistingFile(const String& path, const String& shownName);
+
+}  // namespace startcheck

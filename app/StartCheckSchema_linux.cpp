@@ -1,0 +1,437 @@
+// The start check's reading and comparison of data.mdb's schema.
+#include "StartCheckSchema.h"
+
+#include <sqlite3.h>
+#include "ADOSqlite.h"
+#include "ConstraintTrial.h"
+#include "StartCheckAdvice.h"
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace startcheck {
+
+ColumnFamily FamilyOf(const String& declared) {
+  Integer size = 0;
+  switch (TypeFromDecl(declared, false, size)) {
+    case ftSmallint:
+    case ftInteger:
+    case ftLargeint:
+    case ftAutoInc: return ColumnFamily::Integer;
+    case ftFloat:
+    case ftBCD: return ColumnFamily::Number;
+    case ftWideString:
+    case ftWideMemo: return ColumnFamily::Text;
+    case ftDateTime: return ColumnFamily::Date;
+    case ftBoolean: return ColumnFamily::Flag;
+    case ftBlob: return ColumnFamily::Binary;
+    default: return ColumnFamily::Unknown;
+  }
+}
+
+namespace {
+
+const char* FamilyName(ColumnFamily f) {
+  switch (f) {
+    case ColumnFamily::Integer: return "整数";
+    case ColumnFamily::Number: return "数字";
+    case ColumnFamily::Text: return "文本";
+    case ColumnFamily::Date: return "日期";
+    case ColumnFamily::Flag: return "是/否";
+    case ColumnFamily::Binary: return "二进制数据";
+    default: return "未知类型";
+  }
+}
+
+// The collating sequences every SQLite connection has; the program
+// registers none of its own.
+bool KnownCollation(const String& name) {
+  for (const char* known : {"BINARY", "NOCASE", "RTRIM"})
+    if (sqlite3_stricmp(name.c_str(), known) == 0) return true;
+  return false;
+}
+
+// Whether a CREATE TABLE statement has a CHECK constraint: the word CHECK
+// outside quoted names, string literals and comments.
+bool HasCheckConstraint(const String& sql) {
+  size_t i = 0, n = sql.size();
+  auto skipTo = [&](char close) {
+    for (++i; i < n; ++i)
+      if (sql[i] == close) {
+        if (close != ']' && i + 1 < n && sql[i + 1] == close) { ++i; continue; }   // a doubled quote
+        break;
+      }
+    ++i;
+  };
+  while (i < n) {
+    char c = sql[i];
+    if (c == '\'' || c == '"' || c == '`') skipTo(c);
+    else if (c == '[') skipTo(']');
+    else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+      i = sql.find('\n', i);
+      if (i == String::npos) i = n;
+    } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+      i = sql.find("*/", i + 2);
+      i = i == String::npos ? n : i + 2;
+    } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '_' || static_cast<unsigned char>(c) >= 0x80) {
+      size_t start = i;
+      while (i < n && (std::isalnum(static_cast<unsigned char>(sql[i])) || sql[i] == '_' || sql[i] == '$' ||
+                       static_cast<unsigned char>(sql[i]) >= 0x80))
+        ++i;
+      if (sqlite3_strnicmp(sql.c_str() + start, "CHECK", 5) == 0 && i - start == 5) return true;
+    } else {
+      ++i;
+    }
+  }
+  return false;
+}
+
+// Reads every table and view of `db` with its columns, in schema order.
+// Answers SQLite's result code. An object whose columns cannot be read (a
+// view over a missing table, a virtual table of a module this program does
+// not have) is listed without columns.
+int ReadTables(sqlite3* db, std::vector<TableColumns>& out) {
+  sqlite3_stmt* st = nullptr;
+  auto text = [&](int c) {
+    const unsigned char* t = sqlite3_column_text(st, c);
+    return t ? String(reinterpret_cast<const char*>(t)) : String();
+  };
+  int rc = sqlite3_prepare_v2(db,
+                              "SELECT name, CASE WHEN type = 'view' THEN 'view' "
+                              "WHEN sql LIKE 'CREATE VIRTUAL%' THEN 'virtual' ELSE 'table' END, sql "
+                              "FROM sqlite_master WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite%' "
+                              "ORDER BY rowid",
+                              -1, &st, nullptr);
+  if (rc != SQLITE_OK) return sqlite3_extended_errcode(db);
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) out.push_back({text(0), text(1), text(2)});
+  sqlite3_finalize(st);
+  if (rc != SQLITE_DONE) return rc;
+  auto serious = [](int code) {
+    int primary = code & 0xFF;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_IOERR ||
+           primary == SQLITE_NOMEM || primary == SQLITE_READONLY;
+  };
+  // The rows of a pragma about one object; answers the pragma's result code.
+  auto eachRow = [&](const char* sql, const String& object, auto&& row) {
+    st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) return sqlite3_extended_errcode(db);
+    sqlite3_bind_text(st, 1, object.c_str(), int(object.size()), SQLITE_TRANSIENT);
+    int code;
+    while ((code = sqlite3_step(st)) == SQLITE_ROW) row();
+    sqlite3_finalize(st);
+    return code;
+  };
+  for (TableColumns& t : out) {
+    // hidden: 2 and 3 mark generated columns (virtual and stored).
+    rc = eachRow("SELECT name, type, hidden, \"notnull\", ifnull(upper(trim(dflt_value)), 'NULL') <> 'NULL', pk "
+                 "FROM pragma_table_xinfo(?) "
+                 "ORDER BY cid",
+                 t.Name, [&] {
+                   ColumnInfo c{text(0), text(1), sqlite3_column_int(st, 2) >= 2, sqlite3_column_int(st, 3) != 0,
+                                sqlite3_column_int(st, 4) != 0, sqlite3_column_int(st, 5), "BINARY"};
+                   const char* collation = nullptr;
+                   if (t.Kind == "table" &&
+                       sqlite3_table_column_metadata(db, "main", t.Name.c_str(), c.Name.c_str(), nullptr, &collation,
+                                                     nullptr, nullptr, nullptr) == SQLITE_OK &&
+                       collation)
+                     c.Collation = collation;
+                   t.Columns.push_back(c);
+                 });
+    if (serious(rc)) return rc;
+    if (t.Kind != "table") continue;
+    std::vector<std::pair<String, bool>> indexes;   // name, unique outside the primary key
+    rc = eachRow("SELECT name, \"unique\" AND origin <> 'pk', origin = 'pk' FROM pragma_index_list(?)", t.Name, [&] {
+      indexes.emplace_back(text(0), sqlite3_column_int(st, 1) != 0);
+      t.KeyIndex = t.KeyIndex || sqlite3_column_int(st, 2) != 0;
+    });
+    if (serious(rc)) return rc;
+    for (const auto& [index, unique] : indexes) {
+      UniqueKey key;
+      // key: 1 for the indexed columns (the others are the row's address).
+      rc = eachRow("SELECT name, coll, key FROM pragma_index_xinfo(?) ORDER BY seqno", index, [&] {
+        if (!sqlite3_column_int(st, 2)) return;
+        t.IndexCollations.push_back(text(1));
+        key.Columns.push_back(text(0));
+        key.Collations.push_back(text(1));
+      });
+      if (serious(rc)) return rc;
+      if (unique) t.Uniques.push_back(key);
+    }
+    // (An SQLite without this pragma has no tables without row numbers.)
+    eachRow("SELECT wr FROM pragma_table_list(?) WHERE schema = 'main'", t.Name,
+            [&] { t.WithoutRowid = sqlite3_column_int(st, 0) != 0; });
+  }
+  return SQLITE_OK;
+}
+
+// The program's tables with their columns, in schema order, read from the
+// schema itself.
+const std::vector<TableColumns>& ProgramTables() {
+  static const std::vector<TableColumns> tables = [] {
+    std::vector<TableColumns> out;
+    sqlite3* db = nullptr;
+    if (sqlite3_open(":memory:", &db) == SQLITE_OK && sqlite3_exec(db, ProgramSchemaSql, nullptr, nullptr, nullptr) == SQLITE_OK)
+      ReadTables(db, out);
+    sqlite3_close(db);
+    return out;
+  }();
+  return tables;
+}
+
+// Whether the program keeps a column unique before every save, so that a
+// unique index of the file over it, comparing by `collation`, never refuses
+// what the program writes. Product and customer numbers and the names of
+// the lookup lists are compared trimmed and without regard to case; user
+// names without regard to case or width but with their spaces, as the
+// database's own comparison takes them, whatever the column declares.
+bool KeptUnique(const String& table, const String& column, const String& collation) {
+  auto same = [](const String& a, const char* b) { return sqlite3_stricmp(a.c_str(), b) == 0; };
+  static const char* const trimmedNoCase[][2] = {{"Products", "P_NO"},       {"Customers", "C_NO"},
+                                                 {"B_Units", "UnitName"},    {"B_Colors", "ColorName"},
+                                                 {"CostItems", "COS_Item"},  {"B_PictureType", "TypeName"}};
+  for (const auto& k : trimmedNoCase)
+    if (same(table, k[0]) && same(column, k[1]))
+      return same(collation, "BINARY") || same(collation, "NOCASE") || same(collation, "RTRIM");
+  if (same(table, "Users") && same(column, "U_Name"))
+    return same(collation, "BINARY") || same(collation, "NOCASE");
+  return false;
+}
+
+// What a table of the file enforces that the program's table does not, and
+// that refuses or breaks what the program writes: rows without row numbers
+// (the program addresses rows by them), a primary key other than the
+// program's (an auto id that is no row number gets no value), a NOT NULL on
+// a column the program may leave empty, a further column that must be
+// filled but has no default, a CHECK constraint that a record the program
+// writes fails, a unique index over columns the program may repeat, a
+// collating sequence unknown to the program (every sort or index on it
+// fails). What the program keeps anyway passes: a unique index on a number
+// it keeps unique, NOT NULL on a name it always fills, a known collating
+// sequence, a key over a further column that the database numbers itself.
+// Appends the faults to `faults`.
+void CompareConstraints(const TableColumns& want, const TableColumns& have, String& faults) {
+  auto same = [](const String& a, const String& b) { return sqlite3_stricmp(a.c_str(), b.c_str()) == 0; };
+  auto join = [](String& list, const String& item) { list += (list.empty() ? "" : "，") + item; };
+  auto keyOf = [](const TableColumns& t) {
+    std::vector<const ColumnInfo*> key;
+    for (const ColumnInfo& c : t.Columns)
+      if (c.KeyPosition > 0) key.push_back(&c);
+    std::sort(key.begin(), key.end(), [](auto* a, auto* b) { return a->KeyPosition < b->KeyPosition; });
+    String names;
+    for (auto* c : key) names += (names.empty() ? "" : ", ") + c->Name;
+    return std::make_pair(key, names);
+  };
+  auto findColumn = [&](const TableColumns& t, const String& name) -> const ColumnInfo* {
+    for (const ColumnInfo& c : t.Columns)
+      if (same(c.Name, name)) return &c;
+    return nullptr;
+  };
+  String found;
+  auto [wantKey, wantNames] = keyOf(want);
+  auto [haveKey, haveNames] = keyOf(have);
+  // A key that is the row number: the database numbers new rows itself.
+  const bool haveNumbered =
+      haveKey.size() == 1 && same(haveKey[0]->Declared, "INTEGER") && !have.KeyIndex && !have.WithoutRowid;
+  const bool wantNumbered = wantKey.size() == 1 && same(wantKey[0]->Declared, "INTEGER");
+  std::vector<UniqueKey> uniques = have.Uniques;
+  if (have.WithoutRowid) {
+    join(found, "没有行号（WITHOUT ROWID），而本程序按行号写入和读回记录");
+  } else if (wantKey.empty()) {
+    // The program keys these rows by their row number. A key of the file's
+    // over a further column that is the row number is filled by the
+    // database; any other key is a rule of uniqueness like those below.
+    if (!haveKey.empty() && !(haveNumbered && !findColumn(want, haveKey[0]->Name))) {
+      UniqueKey key;
+      for (auto* c : haveKey) {
+        key.Columns.push_back(c->Name);
+        key.Collations.push_back(c->Collation);
+      }
+      uniques.push_back(key);
+    }
+  } else if (!same(wantNames, haveNames)) {
+    join(found, "主键应为 " + wantNames + "，文件中" + (haveNames.empty() ? String("没有主键") : "是 " + haveNames));
+  } else if (wantNumbered && !haveNumbered) {
+    join(found, "主键 " + wantNames + " 应为自动编号（INTEGER PRIMARY KEY），文件中的主键不会自动编号");
+  }
+  for (const ColumnInfo& h : have.Columns) {
+    if (h.Generated) continue;
+    const bool rowNumber = haveNumbered && h.KeyPosition > 0;
+    if (const ColumnInfo* w = findColumn(want, h.Name)) {
+      // (The program's key holds a value in every row anyway.)
+      if (h.NotNull && !w->NotNull && w->KeyPosition == 0 && !AlwaysFilled(want.Name, h.Name) &&
+          (!h.HasDefault || MayStoreNull(want.Name, h.Name, FamilyOf(w->Declared))))
+        join(found, "字段 " + h.Name + " 不允许为空，而本程序可能让它为空");
+    } else if (h.NotNull && !h.HasDefault && !rowNumber) {
+      join(found, "多出的字段 " + h.Name + " 不允许为空又没有默认值，本程序添加记录时无法填写它");
+    }
+    if (!KnownCollation(h.Collation)) join(found, "字段 " + h.Name + " 的排序规则 " + h.Collation + " 本程序没有");
+  }
+  if (HasCheckConstraint(have.Sql)) {
+    String failing;
+    if (!FailingChecks(want, have, failing))
+      join(found, "有本程序无法验证的检查约束（CHECK），它可能拒绝本程序写入的数据");
+    else if (!failing.empty())
+      join(found, "检查约束（CHECK）" + failing + " 会拒绝本程序写入的数据");
+  }
+  for (const UniqueKey& u : uniques) {
+    bool harmless = false;
+    for (size_t i = 0; i < u.Columns.size() && !harmless; ++i) {
+      const ColumnInfo* h = findColumn(have, u.Columns[i]);
+      if (!h) continue;   // an expression
+      // The row number never repeats; a further column without a default
+      // is empty in every record the program adds, and empty values never
+      // clash; a column the program keeps unique does not repeat.
+      harmless = (haveNumbered && h->KeyPosition > 0) || (!findColumn(want, h->Name) && !h->HasDefault) ||
+                 KeptUnique(want.Name, h->Name, u.Collations[i]);
+    }
+    for (const UniqueKey& w : want.Uniques) {
+      bool equal = w.Columns.size() == u.Columns.size();
+      for (size_t i = 0; equal && i < w.Columns.size(); ++i) equal = same(w.Columns[i], u.Columns[i]);
+      harmless = harmless || equal;
+    }
+    if (!harmless) {
+      String names;
+      for (const String& c : u.Columns) names += (names.empty() ? "" : ", ") + (c.empty() ? String("表达式") : c);
+      join(found, "有本程序没有定义的唯一约束（" + names + "），它会拒绝本程序写入的数据");
+    }
+  }
+  for (const String& c : have.IndexCollations)
+    if (!c.empty() && !KnownCollation(c)) {
+      join(found, "索引使用了本程序没有的排序规则 " + c);
+      break;
+    }
+  if (!found.empty()) faults += (faults.empty() ? "" : "；") + ("数据表 " + want.Name + " " + found);
+}
+
+}  // namespace
+
+bool AlwaysFilled(const String& table, const String& column) {
+  static const char* const filled[][2] = {
+      {"Users", "U_Name"},        {"Customers", "C_NO"},       {"Customers", "C_Name"}, {"Products", "P_NO"},
+      {"Products", "P_Name"},     {"Classes", "CLS_Name"},     {"CostItems", "COS_Item"},
+      {"B_Units", "UnitName"},    {"B_Colors", "ColorName"},   {"B_PictureType", "TypeName"},
+      {"参数", "参数"},           {"ProductCosts", "COS_ID"},  {"Orders", "O_NO"},      {"Orders", "U_ID"},
+      {"PriceList", "PL_NO"},     {"OP", "OP_Name"},
+  };
+  for (const auto& f : filled)
+    if (sqlite3_stricmp(table.c_str(), f[0]) == 0 && sqlite3_stricmp(column.c_str(), f[1]) == 0) return true;
+  return false;
+}
+
+bool MayStoreNull(const String& table, const String& column, ColumnFamily family) {
+  if (AlwaysFilled(table, column)) return false;
+  if (family != ColumnFamily::Text && family != ColumnFamily::Flag) return true;
+  if (sqlite3_stricmp(table.c_str(), "Orders_d") != 0) return false;
+  for (const char* copied : {"P_NO", "P_Name", "P_Color", "P_Unit", "P_Size"})
+    if (sqlite3_stricmp(column.c_str(), copied) == 0) return true;
+  return false;
+}
+
+void CheckExistingFile(const String& path, const String& shownName) {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* st = nullptr;
+  auto fail = [&](const String& why, const char* advice) {
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    Refuse(shownName, why, advice);
+  };
+  auto failCode = [&](int rc) {
+    TStartCheckFailure f = StartCheckFailure(rc, db ? sqlite3_system_errno(db) : 0);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    Refuse(shownName, f.Why, f.Advice);
+  };
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  if (rc != SQLITE_OK) failCode(db ? sqlite3_extended_errcode(db) : rc);
+  sqlite3_extended_result_codes(db, 1);
+  // Another copy of the program may be writing: wait for it a little.
+  sqlite3_busy_timeout(db, 2000);
+  sqlite3_exec(db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
+  std::vector<TableColumns> present;
+  rc = ReadTables(db, present);
+  if (rc != SQLITE_OK) failCode(rc);
+  auto same = [](const String& a, const String& b) { return sqlite3_stricmp(a.c_str(), b.c_str()) == 0; };
+  auto isProgramTable = [&](const String& name) {
+    for (const TableColumns& t : ProgramTables())
+      if (same(t.Name, name)) return true;
+    return false;
+  };
+  auto join = [](String& list, const String& item, const char* sep) { list += (list.empty() ? "" : sep) + item; };
+  String missingTables, wrongObjects, columnFaults, constraintFaults;
+  for (const TableColumns& want : ProgramTables()) {
+    const TableColumns* have = nullptr;
+    for (const TableColumns& p : present)
+      if (same(p.Name, want.Name)) have = &p;
+    if (!have) {
+      join(missingTables, want.Name, ", ");
+      continue;
+    }
+    // A view or a virtual table in a table's place answers reads but does
+    // not keep what the program writes as a table does.
+    if (have->Kind != "table") {
+      join(wrongObjects, (have->Kind == "view" ? "视图 " : "虚拟表 ") + have->Name + "（应为数据表）", "；");
+      continue;
+    }
+    String missing, wrongKinds;
+    for (const ColumnInfo& c : want.Columns) {
+      const ColumnInfo* h = nullptr;
+      for (const ColumnInfo& hc : have->Columns)
+        if (same(hc.Name, c.Name)) h = &hc;
+      if (!h) {
+        join(missing, c.Name, ", ");
+        continue;
+      }
+      // The program writes every column of its tables: one whose value the
+      // file computes would fail each save of it.
+      if (h->Generated) {
+        join(wrongKinds, c.Name + " 是由公式生成的字段，本程序无法写入", "，");
+        continue;
+      }
+      ColumnFamily wanted = FamilyOf(c.Declared), found = FamilyOf(h->Declared);
+      if (wanted != found)
+        join(wrongKinds,
+             c.Name + " 应为" + FamilyName(wanted) + "，文件中是" +
+                 (h->Declared.empty() ? String("未声明类型") : FamilyName(found) + (" " + h->Declared)),
+             "，");
+    }
+    if (!missing.empty()) join(columnFaults, "数据表 " + want.Name + " 缺少字段 " + missing, "；");
+    if (!wrongKinds.empty()) join(columnFaults, "数据表 " + want.Name + " 的字段类型不对：" + wrongKinds, "；");
+    CompareConstraints(want, *have, constraintFaults);
+  }
+  if (!missingTables.empty()) fail("缺少本程序的数据表 " + missingTables, RestoreAdvice);
+  if (!wrongObjects.empty()) fail(wrongObjects, RestoreAdvice);
+  if (!columnFaults.empty()) fail(columnFaults, RestoreAdvice);
+  if (!constraintFaults.empty()) fail(constraintFaults, ConstraintAdvice);
+  // The program's schema defines no triggers: one on its tables would
+  // change or delete rows whenever the program writes (a file restored from
+  // elsewhere may carry one).
+  rc = sqlite3_prepare_v2(db, "SELECT name, tbl_name FROM sqlite_master WHERE type = 'trigger' ORDER BY name", -1,
+                          &st, nullptr);
+  if (rc != SQLITE_OK) failCode(sqlite3_extended_errcode(db));
+  String triggers;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    auto col = [&](int c) {
+      const unsigned char* t = sqlite3_column_text(st, c);
+      return t ? String(reinterpret_cast<const char*>(t)) : String();
+    };
+    if (isProgramTable(col(1))) join(triggers, col(0) + "（数据表 " + col(1) + "）", ", ");
+  }
+  if (rc != SQLITE_DONE) failCode(rc);
+  sqlite3_finalize(st);
+  st = nullptr;
+  if (!triggers.empty())
+    fail("文件中有本程序没有定义的触发器 " + triggers + "，它们会在本程序写入数据时改动数据", TriggerAdvice);
+  // Every page of the file, and the indexes against their tables: a damaged
+  // page that the look at the schema did not read shows here.
+  rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &st, nullptr);
+  if (rc != SQLITE_OK) failCode(sqlite3_extended_errcode(db));
+  rc = sqlite3_step(st);
+  if (rc != SQLITE_ROW) failCode(rc == SQLITE_DONE ? SQLITE_CORRUPT : rc);
+  const unsigned char* verdict = sqlite3_column_text(st, 0);
+  if (!verdict || std::strcmp(reinterpret_cast<const char*>(verdict), "ok") != 0) fail("文件已经损坏", RestoreAdvice);
+  sqlite3_finalize(st);
+  st = nullptr;
+  sqlite3_close(db);
+}
+
+}  // namespace startcheck
