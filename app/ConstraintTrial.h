@@ -2,21 +2,36 @@
 // of data.mdb tried on the records the program writes. It works in a
 // scratch database of its own from the table as the schema reading
 // (StartCheckSchema.h) describes it, and never opens the file itself.
+//
+// The table's stored CREATE statement is text from the file: the trial
+// takes only its first statement, as SQLite does when it opens the file,
+// and only when it makes that table and does nothing else; the scratch
+// connection allows nothing but making the table and writing and reading
+// its records.
 #pragma once
 #include "StartCheckSchema.h"
 
 namespace startcheck {
 
-// The CHECK constraints of a table that records as the program writes them
-// fail, as SQLite names them, joined by "，"; empty when none fails. The
-// table is made again from the file's own statement in a scratch database
-// (nothing is written to the file) and given records: a new record with
-// the values the program always fills in and the defaults for the rest,
-// then the same with each column of the program's in turn holding the
-// kinds of value the program puts there (an empty and a filled text, 0 and
-// 1, a date, a flag, Null where it may clear the column). False when the
-// table cannot be made there, or a check cannot be computed (within a
-// megabyte and a bounded number of steps).
-bool FailingChecks(const TableColumns& want, const TableColumns& have, String& failing);
+struct TTrialOutcome {
+  // The stored definition does more than make the table: statements after
+  // it, or reads and writes of other data. Nothing of it was run.
+  bool Foreign = false;
+  // False when the table cannot be made in the scratch database, or a
+  // check cannot be computed (within a megabyte and a bounded number of
+  // steps).
+  bool Verified = true;
+  // The CHECK constraints that records as the program writes them fail, as
+  // SQLite names them, joined by "，"; empty when none fails.
+  String Failing;
+};
+
+// Makes the table again in a scratch database and gives it records: a new
+// record with the values the program always fills in and the defaults for
+// the rest, then the same with each column of the program's in turn
+// holding the kinds of value the program puts there (an empty and a
+// filled text, 0 and 1, a date, a flag, Null where it may clear the
+// column).
+TTrialOutcome TryConstraints(const TableColumns& want, const TableColumns& have);
 
 }  // namespace startcheck

@@ -16,17 +16,93 @@ String QuoteName(const String& name) {
   return out + "\"";
 }
 
+bool SameName(const char* a, const String& b) { return a && sqlite3_stricmp(a, b.c_str()) == 0; }
+
+// What the scratch connection lets a statement do: make the trial table
+// (with the sequence table an auto id needs), write, read and delete its
+// records, and call the functions SQLite computes within the connection.
+// Everything else is refused: another database attached (also by VACUUM
+// INTO), a pragma, a view, a trigger, a query of other data, loading code.
+struct TrialGuard {
+  String Table;
+  int Made = 0;           // the trial table made by the statement being prepared
+  bool Refused = false;   // the statement asked for something else
+
+  static int Authorize(void* self, int action, const char* a, const char* b, const char* db, const char*) {
+    auto* g = static_cast<TrialGuard*>(self);
+    const bool main = !db || std::strcmp(db, "main") == 0;
+    bool allowed = false;
+    switch (action) {
+      case SQLITE_CREATE_TABLE:
+        if (main && SameName(a, g->Table)) ++g->Made;
+        allowed = main && (SameName(a, g->Table) || SameName(a, "sqlite_sequence"));
+        break;
+      case SQLITE_INSERT:
+      case SQLITE_UPDATE:
+      case SQLITE_READ:
+      case SQLITE_DELETE:
+        allowed = main && (SameName(a, g->Table) || SameName(a, "sqlite_master") || SameName(a, "sqlite_sequence"));
+        break;
+      case SQLITE_FUNCTION:
+        // (Neither may run here: loading is off and the tokenizer's
+        // pointer form is off, but a file has no use for them.)
+        allowed = !SameName(b, "load_extension") && !SameName(b, "fts3_tokenizer");
+        break;
+      default: break;
+    }
+    if (!allowed) g->Refused = true;
+    return allowed ? SQLITE_OK : SQLITE_DENY;
+  }
+};
+
+// Runs the table's stored CREATE statement in the scratch database as
+// SQLite takes it when it opens the file: its first statement only. Text
+// after it, or a statement that does anything but make the table, is
+// foreign: none of it runs.
+enum class Definition { Made, Foreign, Failed };
+Definition MakeTable(sqlite3* db, TrialGuard& guard, const String& sql) {
+  guard.Made = 0;
+  guard.Refused = false;
+  sqlite3_stmt* st = nullptr;
+  const char* tail = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &st, &tail);
+  bool more = false;   // text after the statement (SQLite stores none)
+  for (const char* p = tail; p && p < sql.c_str() + sql.size(); ++p)
+    more = more || !(*p == ';' || *p == ' ' || *p == '\t' || *p == '\n' || *p == '\r');
+  if (guard.Refused || more || (rc == SQLITE_OK && (!st || guard.Made != 1))) {
+    sqlite3_finalize(st);
+    return Definition::Foreign;
+  }
+  if (rc != SQLITE_OK) return Definition::Failed;
+  rc = sqlite3_step(st);
+  sqlite3_finalize(st);
+  if (guard.Refused) return Definition::Foreign;
+  return rc == SQLITE_DONE ? Definition::Made : Definition::Failed;
+}
+
 }  // namespace
 
-bool FailingChecks(const TableColumns& want, const TableColumns& have, String& failing) {
+TTrialOutcome TryConstraints(const TableColumns& want, const TableColumns& have) {
+  TTrialOutcome outcome;
+  TrialGuard guard{have.Name};
   sqlite3* db = nullptr;
   int steps = 0;   // (declared before db: the handler's count outlives it)
   struct Closer {
     sqlite3*& Db;
     ~Closer() { sqlite3_close(Db); }
   } closer{db};
-  if (sqlite3_open(":memory:", &db) != SQLITE_OK) return false;
+  auto unverified = [&] {
+    outcome.Verified = false;
+    return outcome;
+  };
+  if (sqlite3_open(":memory:", &db) != SQLITE_OK) return unverified();
   sqlite3_extended_result_codes(db, 1);
+  // Nothing outside the scratch database: no other database attached, no
+  // schema written by hand.
+  sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+  sqlite3_set_authorizer(db, &TrialGuard::Authorize, &guard);
   RegisterJetFunctions(db);
   // A check can be made to compute anything: one that builds texts beyond
   // what any record holds, or runs long, is not waited for.
@@ -40,7 +116,11 @@ bool FailingChecks(const TableColumns& want, const TableColumns& have, String& f
       return c ? c : a - b;
     });
   });
-  if (sqlite3_exec(db, have.Sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+  switch (MakeTable(db, guard, have.Sql)) {
+    case Definition::Made: break;
+    case Definition::Foreign: outcome.Foreign = true; return unverified();
+    case Definition::Failed: return unverified();
+  }
   auto findColumn = [&](const TableColumns& t, const String& name) -> const ColumnInfo* {
     for (const ColumnInfo& c : t.Columns)
       if (sqlite3_stricmp(c.Name.c_str(), name.c_str()) == 0) return &c;
@@ -122,10 +202,9 @@ bool FailingChecks(const TableColumns& want, const TableColumns& have, String& f
   for (const ColumnInfo* c : varied)
     for (const String& v : valuesOf(*c))
       if (verified) tryRecord(c, v);
-  if (!verified) return false;
-  failing.clear();
-  for (const String& f : found) failing += (failing.empty() ? "" : "，") + f;
-  return true;
+  if (!verified) return unverified();
+  for (const String& f : found) outcome.Failing += (outcome.Failing.empty() ? "" : "，") + f;
+  return outcome;
 }
 
 }  // namespace startcheck

@@ -208,8 +208,9 @@ bool KeptUnique(const String& table, const String& column, const String& collati
 // fails). What the program keeps anyway passes: a unique index on a number
 // it keeps unique, NOT NULL on a name it always fills, a known collating
 // sequence, a key over a further column that the database numbers itself.
-// Appends the faults to `faults`.
-void CompareConstraints(const TableColumns& want, const TableColumns& have, String& faults) {
+// Appends the faults to `faults`, and a stored definition that does more
+// than make the table (the trial runs none of it) to `foreign`.
+void CompareConstraints(const TableColumns& want, const TableColumns& have, String& faults, String& foreign) {
   auto same = [](const String& a, const String& b) { return sqlite3_stricmp(a.c_str(), b.c_str()) == 0; };
   auto join = [](String& list, const String& item) { list += (list.empty() ? "" : "，") + item; };
   auto keyOf = [](const TableColumns& t) {
@@ -267,11 +268,15 @@ void CompareConstraints(const TableColumns& want, const TableColumns& have, Stri
     if (!KnownCollation(h.Collation)) join(found, "字段 " + h.Name + " 的排序规则 " + h.Collation + " 本程序没有");
   }
   if (HasCheckConstraint(have.Sql)) {
-    String failing;
-    if (!FailingChecks(want, have, failing))
+    TTrialOutcome trial = TryConstraints(want, have);
+    if (trial.Foreign)
+      foreign += (foreign.empty() ? "" : "；") +
+                 ("数据表 " + have.Name + " 保存的定义在建立数据表的语句之外还带有别的语句或操作（数据库工具不会这样保存），"
+                  "本程序没有执行它们");
+    else if (!trial.Verified)
       join(found, "有本程序无法验证的检查约束（CHECK），它可能拒绝本程序写入的数据");
-    else if (!failing.empty())
-      join(found, "检查约束（CHECK）" + failing + " 会拒绝本程序写入的数据");
+    else if (!trial.Failing.empty())
+      join(found, "检查约束（CHECK）" + trial.Failing + " 会拒绝本程序写入的数据");
   }
   for (const UniqueKey& u : uniques) {
     bool harmless = false;
@@ -357,7 +362,7 @@ void CheckExistingFile(const String& path, const String& shownName) {
     return false;
   };
   auto join = [](String& list, const String& item, const char* sep) { list += (list.empty() ? "" : sep) + item; };
-  String missingTables, wrongObjects, columnFaults, constraintFaults;
+  String missingTables, wrongObjects, columnFaults, constraintFaults, foreignDefinitions;
   for (const TableColumns& want : ProgramTables()) {
     const TableColumns* have = nullptr;
     for (const TableColumns& p : present)
@@ -396,11 +401,12 @@ void CheckExistingFile(const String& path, const String& shownName) {
     }
     if (!missing.empty()) join(columnFaults, "数据表 " + want.Name + " 缺少字段 " + missing, "；");
     if (!wrongKinds.empty()) join(columnFaults, "数据表 " + want.Name + " 的字段类型不对：" + wrongKinds, "；");
-    CompareConstraints(want, *have, constraintFaults);
+    CompareConstraints(want, *have, constraintFaults, foreignDefinitions);
   }
   if (!missingTables.empty()) fail("缺少本程序的数据表 " + missingTables, RestoreAdvice);
   if (!wrongObjects.empty()) fail(wrongObjects, RestoreAdvice);
   if (!columnFaults.empty()) fail(columnFaults, RestoreAdvice);
+  if (!foreignDefinitions.empty()) fail(foreignDefinitions, RestoreAdvice);
   if (!constraintFaults.empty()) fail(constraintFaults, ConstraintAdvice);
   // The program's schema defines no triggers: one on its tables would
   // change or delete rows whenever the program writes (a file restored from

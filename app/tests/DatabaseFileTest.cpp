@@ -12,6 +12,7 @@
 #include <map>
 #include "DatabaseFile.h"
 #include "JournalRecord.h"
+#include "StoredDefinition.h"
 #include "TempDir.h"
 #include "gtest.h"
 
@@ -468,6 +469,39 @@ TEST(DatabaseFile, AJournalBesideAMissingOrEmptyFileIsRefused) {
     EXPECT_TRUE(ReadBytes(db + "-journal") == journal);
     EXPECT_EQ(dir.List().size(), empty ? 2u : 1u);
   }
+}
+
+// A received data.mdb may carry text after the statement that makes a
+// table, in the definition SQLite keeps of it: SQLite itself reads only
+// that statement when it opens the file, and the start check, which tries
+// the table's rules in a scratch database, takes no more of it either. The
+// file is refused; another database of the user keeps its rows, and no
+// file is made.
+TEST(DatabaseFile, StatementsStoredAfterATablesDefinitionAreNeverRun) {
+  TempDir dir, elsewhere;
+  const std::string db = dir.File("data.mdb"), other = elsewhere.File("其他.db"), copy = elsewhere.File("副本.db");
+  ASSERT_TRUE(EnsureDatabaseFile(db));
+  {
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(other.c_str(), &h), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(h, "create table v (x); insert into v values (1), (2), (3)", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(h);
+  }
+  const std::string otherBytes = ReadBytes(other);
+  ASSERT_TRUE(StoreDefinition(db, "Users",
+                              WithStatementsAfter(StoredDefinition(db, "Users"), "CHECK (1)",
+                                                  "; ATTACH '" + other + "' AS o; DELETE FROM o.v; VACUUM INTO '" +
+                                                      copy + "'")));
+  const std::string before = ReadBytes(db);
+  std::string m = StartCheck(db);
+  EXPECT_NE(m.find("数据表 Users"), std::string::npos) << m;
+  EXPECT_NE(m.find("别的语句"), std::string::npos) << m;
+  EXPECT_NE(m.find("bak"), std::string::npos) << m;
+  EXPECT_TRUE(ReadBytes(other) == otherBytes) << "the other database was changed";
+  EXPECT_EQ(elsewhere.List(), std::vector<std::string>{"其他.db"});
+  EXPECT_TRUE(ReadBytes(db) == before);
+  EXPECT_EQ(dir.List(), std::vector<std::string>{"data.mdb"});
 }
 
 namespace {

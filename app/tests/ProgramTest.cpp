@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "DialogAnswerer.h"
 #include "JournalRecord.h"
 #include "PrintedText.h"
+#include "StoredDefinition.h"
 #include "ToolChangedSchema.h"
 #include "Graphics.h"
 #include "Jpeg.h"
@@ -2875,6 +2877,63 @@ TEST_F(Program, AJournalNamingAnotherFileIsRefusedAtStartAndNothingDeleted) {
     }
     EXPECT_TRUE(ReadBytes(db) == before) << "the journal was played back";
     EXPECT_TRUE(ReadBytes(db + "-journal") == journal);
+  }
+}
+
+// Files received from elsewhere that the start refuses before the login,
+// each with its reason and what helps for it: the file, and a database of
+// the user's outside the program's folder that such a file aims at, stay
+// as they were, and no file is made.
+TEST_F(Program, FilesFromElsewhereAreRefusedAtStartAndNothingOutsideIsTouched) {
+  const std::string other = dir.Path() + "-其他.db", copy = dir.Path() + "-副本.db";
+  struct Removed {
+    std::vector<std::string> Paths;
+    ~Removed() {
+      for (const std::string& p : Paths) unlink(p.c_str());
+    }
+  } removed{{other, copy}};
+  ASSERT_NO_FATAL_FAILURE(ExecSql(other, "create table v (x); insert into v values (1), (2), (3)"));
+  const std::string otherBytes = ReadBytes(other);
+  struct Case {
+    const char* What;
+    std::function<void()> Make;   // changes the program's sound data.mdb
+    std::vector<const char*> Said;
+    const char* Help;
+  };
+  const Case cases[] = {
+      {"statements stored after a table's definition",
+       [&] {
+         ASSERT_TRUE(StoreDefinition(db, "Users",
+                                     WithStatementsAfter(StoredDefinition(db, "Users"), "CHECK (1)",
+                                                         "; ATTACH '" + other + "' AS o; DELETE FROM o.v; VACUUM INTO '" +
+                                                             copy + "'")));
+       },
+       {"数据表 Users", "别的语句"}, "备份"},
+  };
+  for (const Case& c : cases) {
+    unlink(db.c_str());
+    ASSERT_TRUE(EnsureDatabaseFile(db));
+    ASSERT_NO_FATAL_FAILURE(c.Make()) << c.What;
+    const std::string before = ReadBytes(db);
+    {
+      ProgramRun run(dir.Path());
+      ASSERT_TRUE(run.Started);
+      // The refusal, or the login dialog of a start that let the file in.
+      HWND box = nullptr;
+      WaitFor([&] { return (box = run.WindowNow("", "#32770")) != nullptr || run.WindowNow("用户登录") || run.Exited(); });
+      if (!box) ADD_FAILURE() << c.What << ": no message at start";
+      std::string text = box ? DialogAnswerer::WindowText(GetDlgItem(box, 0xFFFF)) : "";
+      EXPECT_NE(text.find("数据库文件 " + TempDir::WinName(db) + " 不能使用"), std::string::npos) << c.What << ": " << text;
+      for (const char* said : c.Said) EXPECT_NE(text.find(said), std::string::npos) << c.What << ": " << text;
+      EXPECT_NE(text.find(c.Help), std::string::npos) << c.What << ": " << text;
+      if (box) {
+        DialogAnswerer::Press(box, IDOK);
+        EXPECT_TRUE(run.WaitExit()) << c.What;
+      }
+    }
+    EXPECT_TRUE(ReadBytes(db) == before) << c.What << ": the file was changed";
+    EXPECT_TRUE(ReadBytes(other) == otherBytes) << c.What << ": the database outside the folder was changed";
+    EXPECT_NE(access(copy.c_str(), F_OK), 0) << c.What << ": a file was made outside the folder";
   }
 }
 
