@@ -12,6 +12,7 @@
 #include "ADOSqlite.h"
 #include "DBUtil.h"
 #include "DateUtils.h"
+#include "JetFormat.h"
 #include "SysUtils.h"
 #include "Utf8.h"
 
@@ -1340,34 +1341,54 @@ void FnNz(sqlite3_context* c, int argc, sqlite3_value** argv) {
   else if (argc > 1) sqlite3_result_value(c, argv[1]);
   else sqlite3_result_int(c, 0);
 }
+// The number a conversion (CInt, CLng, CDbl, CCur) takes: a text must read
+// as a number as Jet reads it (JetReadNumber), else it is Jet's "type
+// mismatch"; a date's storage text, which reaches the function where the
+// translation could not tell a date, is its day number.
+double ConvertedNumber(sqlite3_value* v) {
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: return sqlite3_value_double(v);
+    default: break;
+  }
+  String s = ArgText(v);
+  TDateTime d;
+  if (s.size() == 19 && ISOToDateTime(s, d)) return d;
+  double x;
+  if (!JetReadNumber(s, x)) throw EConvertError("类型不匹配: '" + s + "' 不是数字");
+  return x;
+}
+
 // CInt and CLng: the nearest whole number (ties to even), within the range
 // of the Jet type; beyond it the conversion overflows, as Jet's does.
 template <Int64 Lo, Int64 Hi>
 void FnCWhole(sqlite3_context* c, int, sqlite3_value** argv) {
   if (ArgNull(argv[0])) { sqlite3_result_null(c); return; }
+  const char* range = Lo == -32768 ? "整型 (Integer)" : "长整型 (Long)";
   if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
     Int64 i = sqlite3_value_int64(argv[0]);
-    if (i < Lo || i > Hi) throw EConvertError("Overflow: " + IntToStr(i) + " is out of range");
+    if (i < Lo || i > Hi) throw EConvertError("溢出: " + IntToStr(i) + " 超出" + range + "的范围");
     sqlite3_result_int64(c, i);
     return;
   }
-  double v = std::nearbyint(sqlite3_value_double(argv[0]));
+  double x = ConvertedNumber(argv[0]);
+  double v = std::nearbyint(x);
   if (!(v >= double(Lo) && v <= double(Hi)))
-    throw EConvertError("Overflow: " + FloatToStr(sqlite3_value_double(argv[0])) + " is out of range");
+    throw EConvertError("溢出: " + JetNumberText(x) + " 超出" + range + "的范围");
   sqlite3_result_int64(c, Int64(v));
 }
 void FnCDbl(sqlite3_context* c, int, sqlite3_value** argv) {
   if (ArgNull(argv[0])) { sqlite3_result_null(c); return; }
-  sqlite3_result_double(c, sqlite3_value_double(argv[0]));
+  sqlite3_result_double(c, ConvertedNumber(argv[0]));
 }
 void FnCCur(sqlite3_context* c, int, sqlite3_value** argv) {
   if (ArgNull(argv[0])) { sqlite3_result_null(c); return; }
-  double v = sqlite3_value_double(argv[0]);
+  double v = ConvertedNumber(argv[0]);
   Currency cur;
   try {
     cur = Currency(v);
   } catch (EMathError&) {
-    throw EConvertError("Overflow: " + FloatToStr(v) + " is out of range");
+    throw EConvertError("溢出: " + JetNumberText(v) + " 超出货币型 (Currency) 的范围");
   }
   sqlite3_result_double(c, cur.ToDouble());
 }
@@ -1433,9 +1454,9 @@ JetValue ValueOf(sqlite3_value* v, bool date) {
 // A number from an operand: a text must read as one, as in Jet.
 double NumberOf(const JetValue& v) {
   if (v.K != JetValue::Text) return v.D;
-  Extended x;
-  if (!TryStrToFloat(Trim(v.S), x)) throw EConvertError("Type mismatch: '" + v.S + "' is not a number");
-  return double(x);
+  double x;
+  if (!JetReadNumber(v.S, x)) throw EConvertError("类型不匹配: '" + v.S + "' 不是数字");
+  return x;
 }
 
 String TextOf(const JetValue& v) {

@@ -1374,7 +1374,7 @@ TEST_F(AdoFixture, OutOfRangeConversionsFailInsideTheStatement) {
       Scalar(c.Sql);
       FAIL() << "no error";
     } catch (EADOError& e) {
-      EXPECT_NE(e.Message().find("Overflow"), String::npos) << e.Message();
+      EXPECT_NE(e.Message().find("溢出"), String::npos) << e.Message();
       EXPECT_NE(e.Message().find(c.Sql), String::npos) << e.Message();
     }
   }
@@ -1661,7 +1661,7 @@ TEST_F(JetMeaning, WhatCannotBeMeantIsRefused) {
     const char* Message;
   };
   std::vector<Case> cases = {
-      {"select Code + 1 from Items where ID = 1", "Type mismatch"},
+      {"select Code + 1 from Items where ID = 1", "类型不匹配"},
       {"select Qty / 0 from Items", "Division by zero"},
       {"select Qty \\ 0 from Items", "Division by zero"},
       {"select ID from Items where Name like 'a[bc'", "Invalid pattern"},
@@ -2323,7 +2323,7 @@ TEST_F(JetRules, ConversionsAndTotalsOfDatesTakeTheDayNumber) {
     SCOPED_TRACE(c.Sql);
     EXPECT_EQ(Column(c.Sql), c.Expected);
   }
-  ExpectRefused("select CInt(D) from Items where ID = 1", "Overflow");
+  ExpectRefused("select CInt(D) from Items where ID = 1", "溢出");
 }
 
 TEST_F(JetRules, RoundLogHexAndTimeAreJetsFunctions) {
