@@ -78,19 +78,22 @@ void TJetSchema::Refresh(sqlite3* db) {
   FDataVersion = DataVersion(db);
   if (version == FVersion && version >= 0) return;
   FKinds.clear();
+  FTables.clear();
   FTranslations.clear();
   FTranslationBytes = 0;
   FVersion = version;
   TSqlStatement st;
   if (sqlite3_prepare_v2(db,
-                         "SELECT p.name, p.type FROM sqlite_master m, pragma_table_info(m.name) p "
-                         "WHERE m.type IN ('table', 'view') AND m.name NOT LIKE 'sqlite!_%' ESCAPE '!'",
+                         "SELECT p.name, p.type, m.name FROM sqlite_master m, pragma_table_info(m.name) p "
+                         "WHERE m.type IN ('table', 'view') AND m.name NOT LIKE 'sqlite!_%' ESCAPE '!' "
+                         "ORDER BY m.name, p.cid",
                          -1, &st.S, nullptr) != SQLITE_OK)
     return;   // every column Unknown: the values decide
   while (sqlite3_step(st.S) == SQLITE_ROW) {
     const char* name = reinterpret_cast<const char*>(sqlite3_column_text(st.S, 0));
     const char* decl = reinterpret_cast<const char*>(sqlite3_column_text(st.S, 1));
-    if (!name) continue;
+    const char* table = reinterpret_cast<const char*>(sqlite3_column_text(st.S, 2));
+    if (!name || !table) continue;
     Integer size = 0;
     TJetKind kind = TJetKind::Unknown;
     switch (TypeFromDecl(decl ? decl : "", false, size)) {
@@ -108,12 +111,18 @@ void TJetSchema::Refresh(sqlite3* db) {
     }
     auto [it, added] = FKinds.emplace(UpperCase(name), kind);
     if (!added && it->second != kind) it->second = TJetKind::Unknown;
+    FTables[UpperCase(table)].push_back({name, kind});
   }
 }
 
 TJetKind TJetSchema::Kind(const String& column) const {
   auto it = FKinds.find(UpperCase(column));
   return it == FKinds.end() ? TJetKind::Unknown : it->second;
+}
+
+const std::vector<TJetSchema::TColumn>* TJetSchema::Columns(const String& table) const {
+  auto it = FTables.find(UpperCase(table));
+  return it == FTables.end() ? nullptr : &it->second;
 }
 
 const String* TJetSchema::Translation(const String& key) const {
@@ -147,6 +156,7 @@ struct Token {
   enum Kind { Word, String, Number, Date, Bracket, Symbol, Param, End } K;
   ::String Text;
   ::String Pre;   // the blanks (and /* */ remarks) before the token
+  size_t At = 0, Stop = 0;   // where it stands in the text
 };
 
 // Splits the text into tokens; errors quote `shown`. Jet has no "--"
@@ -155,8 +165,8 @@ std::vector<Token> Tokenize(const String& s, const String& shown) {
   std::vector<Token> out;
   size_t i = 0, n = s.size();
   String pre;
-  auto push = [&](Token::Kind k, String text) {
-    out.push_back({k, std::move(text), std::move(pre)});
+  auto push = [&](Token::Kind k, String text, size_t at, size_t end) {
+    out.push_back({k, std::move(text), std::move(pre), at, end});
     pre.clear();
   };
   auto digit = [&](size_t k) { return k < n && std::isdigit((unsigned char)s[k]); };
@@ -185,17 +195,17 @@ std::vector<Token> Tokenize(const String& s, const String& shown) {
         }
         v += s[e++];
       }
-      push(Token::String, v);
+      push(Token::String, v, i, e + 1);
       i = e + 1;
     } else if (c == '[') {
       size_t e = s.find(']', i + 1);
       if (e == String::npos) throw EADOError("Unterminated [name] in SQL: " + shown);
-      push(Token::Bracket, s.substr(i, e - i + 1));
+      push(Token::Bracket, s.substr(i, e - i + 1), i, e + 1);
       i = e + 1;
     } else if (c == '#') {
       size_t e = s.find('#', i + 1);
       if (e == String::npos) throw EADOError("Unterminated #date# in SQL: " + shown);
-      push(Token::Date, s.substr(i + 1, e - i - 1));
+      push(Token::Date, s.substr(i + 1, e - i - 1), i, e + 1);
       i = e + 1;
     } else if (std::isdigit((unsigned char)c) || (c == '.' && digit(i + 1))) {
       // Digits and a point, then an exponent with its sign (1E+15, 2.5e-3).
@@ -207,31 +217,31 @@ std::vector<Token> Tokenize(const String& s, const String& shown) {
         if (digit(f)) e = f;
       }
       while (e < n && (std::isalnum((unsigned char)s[e]) || s[e] == '.')) ++e;
-      push(Token::Number, s.substr(i, e - i));
+      push(Token::Number, s.substr(i, e - i), i, e);
       i = e;
     } else if (std::isalpha((unsigned char)c) || c == '_' || (unsigned char)c >= 0x80) {
       size_t e = i;
       while (e < n && (std::isalnum((unsigned char)s[e]) || s[e] == '_' || (unsigned char)s[e] >= 0x80)) ++e;
-      push(Token::Word, s.substr(i, e - i));
+      push(Token::Word, s.substr(i, e - i), i, e);
       i = e;
     } else if (c == '?') {
-      push(Token::Param, "?");
+      push(Token::Param, "?", i, i + 1);
       ++i;
     } else {
       // Two-character operators stay together.
       if (i + 1 < n) {
         ::String two = s.substr(i, 2);
         if (two == "<>" || two == "<=" || two == ">=" || two == "!=" || two == "||") {
-          push(Token::Symbol, two);
+          push(Token::Symbol, two, i, i + 2);
           i += 2;
           continue;
         }
       }
-      push(Token::Symbol, String(1, c));
+      push(Token::Symbol, String(1, c), i, i + 1);
       ++i;
     }
   }
-  push(Token::End, String());
+  push(Token::End, String(), n, n);
   return out;
 }
 
@@ -392,9 +402,20 @@ class Translator {
  public:
   // `known` has the kinds of the names given with AS, found by an earlier
   // run over the same text (or nullptr on the first run).
-  Translator(const std::vector<Token>& tokens, const String& shown, const TJetSchema* schema,
+  Translator(const String& jet, const std::vector<Token>& tokens, const String& shown, const TJetSchema* schema,
              const String& paramKinds, const TAliasKinds* known)
-      : T(tokens), Shown(shown), Schema(schema), ParamKinds(paramKinds), Known(known) {
+      : Jet(jet), T(tokens), Shown(shown), Schema(schema), ParamKinds(paramKinds), Known(known),
+        Match(tokens.size(), String::npos) {
+    // Each "(" with its ")".
+    std::vector<size_t> open;
+    for (size_t i = 0; i < T.size(); ++i) {
+      if (IsSym(i, "(")) {
+        open.push_back(i);
+      } else if (IsSym(i, ")") && !open.empty()) {
+        Match[open.back()] = i;
+        open.pop_back();
+      }
+    }
     // Names given with AS may stand for any expression: their kind is
     // known only from what they name.
     for (size_t i = 0; i + 1 < T.size(); ++i)
@@ -425,6 +446,7 @@ class Translator {
   }
 
  private:
+  const String& Jet;
   const std::vector<Token>& T;
   size_t P = 0;
   const String& Shown;
@@ -432,6 +454,8 @@ class Translator {
   const String& ParamKinds;
   const TAliasKinds* Known;
   std::set<String> Aliases;
+  std::vector<size_t> Match;   // the ")" of each "(" (npos for other tokens)
+  // The columns of the answer of each subquery translated, by its "(".
   int Depth = 0;
   size_t ParamsSeen = 0, StatementParams = 0;   // markers in all, and before this statement
   bool KeepParens = false;   // the next group is the list of IN
@@ -458,6 +482,37 @@ class Translator {
     return IsWordAt(P, "AS") && (T[P + 1].K == Token::Word || T[P + 1].K == Token::Bracket);
   }
 
+  // A column of a SELECT's answer as an outer SELECT sees it.
+  struct OutColumn {
+    String Name;
+    TJetKind Kind;
+  };
+  using OutColumns = std::vector<OutColumn>;
+  // The columns of the answer of each subquery translated, by its "(".
+  std::map<size_t, OutColumns> SubqueryColumns;
+
+  // An item of a SELECT's list: where it stands in the region's text.
+  struct SelectItem {
+    size_t Begin = String::npos, End = 0;   // the value
+    size_t NameEnd = 0;                     // with the name given with AS
+    size_t FirstToken = 0, LastToken = 0;
+    int Exprs = 0;
+    bool Other = false;   // holds clause words (CASE ... END)
+    bool Named = false;   // with AS
+    bool Star = false;    // "*" or "q.*"
+    String Qualifier;     // of "q.*"
+    String Name;          // what the answer calls it
+    TJetKind Kind = TJetKind::Unknown;
+  };
+  // One SELECT of a statement (a compound statement has several).
+  struct Core {
+    size_t FromToken = String::npos;
+    std::vector<SelectItem> Items;
+    bool Collated = false;   // its texts' duplicates are removed by the collation
+    bool InList = false;     // its list is being read
+    bool Ended = false;
+  };
+
   // A run of clauses and expressions up to a ")" (not taken) or the end,
   // or with `arg` up to a "," too: a statement, a subquery, a list in
   // parentheses or an argument of a call.
@@ -469,6 +524,9 @@ class Translator {
     // A single SELECT of one column: the kind of that column.
     int Selects = 0, SelectColumns = 0;
     TJetKind SelectKind = TJetKind::Unknown;
+    // The columns of the answer of a SELECT, where they are known.
+    bool HasColumns = false;
+    OutColumns Columns;
   };
   RegionResult Region(bool arg) {
     Nest nest(*this);
@@ -484,8 +542,82 @@ class Translator {
     // the next expression is the argument of an aggregate's DISTINCT, or
     // the value a simple CASE compares with its WHEN values.
     bool compound = false, collateNext = false;
-    size_t fromPos = String::npos, orderPos = String::npos, keysPos = String::npos;
+    size_t fromPos = String::npos, orderPos = String::npos, keysPos = String::npos, selectPos = String::npos;
+    std::vector<Core> cores;   // the SELECTs of the statement
+    // Puts `text` in place of `erase` bytes at `at`; what stands after
+    // moves with it.
+    auto splice = [&](size_t at, size_t erase, const String& text) {
+      r.Sql.replace(at, erase, text);
+      auto move = [&](size_t& pos) {
+        if (pos != String::npos && pos >= at + erase) pos = pos + text.size() - erase;
+      };
+      for (size_t* pos : {&fromPos, &orderPos, &keysPos, &selectPos}) move(*pos);
+      for (Core& c : cores)
+        for (SelectItem& item : c.Items) {
+          move(item.Begin);
+          move(item.End);
+          move(item.NameEnd);
+        }
+    };
+    // The item of the list being read, when there is one.
+    auto item = [&]() -> SelectItem* {
+      return !cores.empty() && cores.back().InList && !cores.back().Items.empty() ? &cores.back().Items.back() : nullptr;
+    };
+    // The text of the list just appended belongs to its item.
+    auto took = [&](size_t length, size_t lastToken) {
+      if (SelectItem* i = item()) {
+        if (i->Begin == String::npos) i->Begin = r.Sql.size() - length;
+        i->End = i->NameEnd = r.Sql.size();
+        i->LastToken = lastToken;
+      }
+    };
+    // The item ends: a value without a name of its own is called as it is
+    // written (the translation writes it otherwise).
+    auto endItem = [&] {
+      SelectItem* i = item();
+      if (!i || i->Begin == String::npos || i->Named || i->Star) return;
+      String written = Jet.substr(T[i->FirstToken].At, T[i->LastToken].Stop - T[i->FirstToken].At);
+      if (r.Sql.compare(i->Begin, i->End - i->Begin, written) != 0) {
+        if (i->Name.empty()) i->Name = written;
+        splice(i->End, 0, " AS " + QuoteName(i->Name));
+        i->NameEnd = i->End + 4 + QuoteName(i->Name).size();
+        i->Named = true;
+      } else if (i->Name.empty()) {
+        i->Name = written;
+      }
+    };
+    auto endList = [&] {
+      if (cores.empty() || !cores.back().InList) return;
+      endItem();
+      cores.back().InList = false;
+    };
+    // The SELECT's list, FROM and conditions are complete: "*" stands for
+    // the columns named one by one where their texts are collated, and
+    // the answer's columns are known.
+    auto endCore = [&] {
+      if (cores.empty() || cores.back().Ended) return;
+      endList();
+      Core& c = cores.back();
+      c.Ended = true;
+      bool known = true;
+      if (c.Collated) known = ExpandStars(c, true, splice);
+      OutColumns columns;
+      for (const SelectItem& i : c.Items) {
+        if (!i.Star) {
+          columns.push_back({i.Name, i.Kind});
+          continue;
+        }
+        std::vector<std::pair<String, OutColumn>> star;
+        known = known && StarColumns(c, i, star);
+        for (auto& s : star) columns.push_back(s.second);
+      }
+      if (cores.size() == 1 && known && !c.Items.empty()) {
+        r.HasColumns = true;
+        r.Columns = std::move(columns);
+      }
+    };
     auto finish = [&] {
+      endCore();
       if (!top.empty()) {
         if (orderPos == String::npos) {
           r.Sql += " LIMIT " + top;
@@ -504,7 +636,8 @@ class Translator {
       }
       top.clear();
       selectSeen = distinct = unionSeen = orderUnsafe = inOrder = inKeys = compound = false;
-      fromPos = orderPos = keysPos = String::npos;
+      fromPos = orderPos = keysPos = selectPos = String::npos;
+      cores.clear();
     };
     for (;;) {
       const Token& k = T[P];
@@ -515,10 +648,13 @@ class Translator {
           finish();
           StatementParams = ParamsSeen;   // the next statement numbers its markers from 1
         }
+        bool nextItem = k.Text == "," && item();
+        if (nextItem) endItem();
         r.Sql += k.Pre + k.Text;
         r.Other = true;
         target = inSet && k.Text == ",";
         ++P;
+        if (nextItem) cores.back().Items.push_back({});
         continue;
       }
       String u = k.K == Token::Word ? UpperCase(k.Text) : String();
@@ -527,10 +663,31 @@ class Translator {
         r.Other = true;
         if (!InList(u, {"ASC", "DESC", "COLLATE", "AS"})) inKeys = false;
         inSet = target = u == "SET";
+        if (u == "AS" && (T[P + 1].K == Token::Word || T[P + 1].K == Token::Bracket)) {
+          // A name given with AS stands as it is written.
+          r.Sql += k.Pre + k.Text + T[P + 1].Pre + T[P + 1].Text;
+          if (SelectItem* i = item()) {
+            i->Named = true;
+            i->Name = Bare(T[P + 1]);
+            i->NameEnd = r.Sql.size();
+          }
+          P += 2;
+          continue;
+        }
+        if (item() && InList(u, {"FROM", "WHERE", "GROUP", "HAVING", "ORDER", "UNION", "EXCEPT", "INTERSECT",
+                                 "LIMIT", "INTO"})) {
+          endList();
+          if (u == "FROM") cores.back().FromToken = P;
+        }
+        if (InList(u, {"UNION", "EXCEPT", "INTERSECT"})) endCore();
         if (u == "DISTINCTROW" || u == "DISTINCT") {
           r.Sql += k.Pre + "DISTINCT";
-          if (selectSeen && fromPos == String::npos) distinct = true;
-          else if (arg) collateNext = true;   // count(DISTINCT x) and the like
+          if (item() && item()->Begin == String::npos) {
+            distinct = true;
+            cores.back().Collated = true;
+          } else if (arg) {
+            collateNext = true;   // count(DISTINCT x) and the like
+          }
         } else {
           if (u == "SELECT" && selectSeen && fromPos == String::npos) unionSeen = true;   // (odd; refused with TOP)
           if (u == "FROM" && selectSeen && fromPos == String::npos) fromPos = r.Sql.size();
@@ -549,13 +706,25 @@ class Translator {
             continue;
           }
           r.Sql += k.Pre + k.Text;
+          if (item() && u != "SELECT" && !(u == "ALL" && item()->Begin == String::npos)) {
+            // CASE ... END and the like in the list.
+            took(k.Text.size(), P);
+            item()->Other = true;
+            if (item()->Exprs == 0) item()->FirstToken = P;
+          }
         }
         ++P;
         if (u == "SELECT") {
+          endCore();
+          if (!selectSeen) selectPos = r.Sql.size() - k.Text.size();
           selectSeen = true;
           ++r.Selects;
           r.SelectColumns = 0;
           compound = compound || CompoundFollows();
+          cores.push_back({});
+          cores.back().Collated = compound;
+          cores.back().InList = true;
+          cores.back().Items.push_back({});
         }
         // CASE x WHEN a: x is compared with each value.
         if (u == "CASE" && !IsWordAt(P, "WHEN")) collateNext = true;
@@ -582,11 +751,20 @@ class Translator {
         r.Other = true;
         continue;
       }
+      size_t firstToken = P;
       Expr e = Parse(lOr);
-      bool inSelectList = selectSeen && fromPos == String::npos;
-      if (inSelectList) {
+      SelectItem* listItem = item();
+      if (listItem) {
         ++r.SelectColumns;
         r.SelectKind = e.Kind;
+        if (listItem->Exprs++ == 0 && !listItem->Other) listItem->FirstToken = firstToken;
+        listItem->Kind = listItem->Exprs == 1 && !listItem->Other ? e.Kind : TJetKind::Unknown;
+        if (listItem->Exprs == 1 && !listItem->Other && (e.Sql == "*" || (e.IsName && e.Raw.empty()))) {
+          listItem->Star = true;
+          if (e.Sql != "*") listItem->Qualifier = Bare(T[P - 3]);
+        } else if (e.IsName && !AsFollows()) {
+          listItem->Name = e.Raw;
+        }
       }
       if (AsFollows()) {
         // What the name stands for, for the next run over the text.
@@ -600,34 +778,176 @@ class Translator {
         Collate(e);
       } else if (collateNext && MayBeText(e.Kind) && !e.IsNumber) {
         Collate(e);
-      } else if ((distinct || compound) && inSelectList && e.Kind == TJetKind::Text && (e.IsName || AsFollows())) {
-        // DISTINCT texts: one row for texts that differ in case only. The
+      } else if (listItem && cores.back().Collated && MayBeText(e.Kind) && !e.IsNumber && !listItem->Star &&
+                 listItem->Exprs == 1 && !listItem->Other) {
+        // DISTINCT and the duplicates a compound SELECT removes: one row
+        // for texts that differ in case only, whatever computes them. The
         // column keeps its name.
-        String name = e.IsName && !AsFollows() ? e.Raw : String();
         Collate(e);
-        if (!name.empty()) e.Sql += " AS " + QuoteName(name);
       }
       collateNext = false;
       Append(r.Sql, e.Pre + e.Text());
+      took(e.Text().size(), P - 1);
       ++r.Exprs;
       r.Last = std::move(e);
+      if (listItem && (T[P].K == Token::Bracket ||
+                       (T[P].K == Token::Word && !IsClauseWord(UpperCase(T[P].Text)) && BinaryLevel() == lNone))) {
+        // A name given without AS.
+        r.Sql += T[P].Pre + T[P].Text;
+        listItem->Named = true;
+        listItem->Name = Bare(T[P]);
+        listItem->NameEnd = r.Sql.size();
+        ++P;
+      }
     }
     finish();
     if (r.Selects != 1 || r.SelectColumns != 1) r.SelectKind = TJetKind::Unknown;
     return r;
   }
 
+  // The tables and subqueries a FROM clause reads: the name that
+  // qualifies their columns, and the columns.
+  struct Source {
+    String Name;
+    OutColumns Columns;
+  };
+  // Reads the list of a FROM clause from token `i`; false where a source's
+  // columns are not known (or are merged, as NATURAL and USING do).
+  bool ReadSources(size_t& i, std::vector<Source>& out) const {
+    auto joinWord = [&](size_t j) {
+      return InList(UpperCase(T[j].Text), {"INNER", "OUTER", "FULL", "CROSS", "JOIN", "NATURAL"}) ||
+             ((IsWordAt(j, "LEFT") || IsWordAt(j, "RIGHT")) && !IsSym(j + 1, "("));
+    };
+    for (;;) {
+      Source s;
+      bool group = false;
+      if (IsSym(i, "(")) {
+        size_t close = Match[i];
+        if (close == String::npos) return false;
+        if (IsWordAt(i + 1, "SELECT")) {
+          auto it = SubqueryColumns.find(i);
+          if (it == SubqueryColumns.end()) return false;
+          s.Columns = it->second;
+        } else {
+          // (a JOIN b ON ...) JOIN c: the sources in the parentheses.
+          size_t j = i + 1;
+          if (!ReadSources(j, out) || j != close) return false;
+          group = true;
+        }
+        i = close + 1;
+      } else if ((T[i].K == Token::Word && !IsClauseWord(UpperCase(T[i].Text)) && !joinWord(i)) ||
+                 T[i].K == Token::Bracket) {
+        s.Name = Bare(T[i]);
+        ++i;
+        while (IsSym(i, ".") && (T[i + 1].K == Token::Word || T[i + 1].K == Token::Bracket)) {
+          s.Name = Bare(T[i + 1]);   // main.T
+          i += 2;
+        }
+        const auto* columns = Schema ? Schema->Columns(s.Name) : nullptr;
+        if (!columns) return false;
+        for (const auto& c : *columns) s.Columns.push_back({c.Name, c.Kind});
+      } else {
+        return false;
+      }
+      if (!group) {
+        if (IsWordAt(i, "AS")) ++i;
+        if ((T[i].K == Token::Word && !IsClauseWord(UpperCase(T[i].Text)) && !joinWord(i)) ||
+            T[i].K == Token::Bracket) {
+          s.Name = Bare(T[i]);
+          ++i;
+        }
+        if (s.Name.empty()) return false;
+        out.push_back(std::move(s));
+      }
+      if (IsWordAt(i, "USING") || IsWordAt(i, "NATURAL")) return false;
+      if (IsWordAt(i, "ON")) {
+        // Its condition, up to the next source or the clause's end.
+        for (++i; T[i].K != Token::End && !IsSym(i, ")") && !IsSym(i, ";") && !IsSym(i, ",") && !joinWord(i) &&
+                  !(T[i].K == Token::Word && InList(UpperCase(T[i].Text), {"WHERE", "GROUP", "HAVING", "ORDER",
+                                                                           "UNION", "EXCEPT", "INTERSECT"}));
+             ++i)
+          if (IsSym(i, "(") && Match[i] != String::npos) i = Match[i];
+      }
+      if (IsSym(i, ",")) {
+        ++i;
+        continue;
+      }
+      if (IsWordAt(i, "NATURAL")) return false;
+      bool joined = false;
+      while (joinWord(i)) {
+        joined = true;
+        ++i;
+      }
+      if (!joined) return true;
+    }
+  }
+
+  // The columns a "*" or "q.*" of the SELECT stands for, each with the
+  // name of its source.
+  bool StarColumns(const Core& c, const SelectItem& star, std::vector<std::pair<String, OutColumn>>& out) const {
+    if (c.FromToken == String::npos) return false;
+    std::vector<Source> sources;
+    size_t i = c.FromToken + 1;
+    if (!ReadSources(i, sources)) return false;
+    for (const Source& s : sources) {
+      if (!star.Qualifier.empty() && UpperCase(star.Qualifier) != UpperCase(s.Name)) continue;
+      for (const OutColumn& col : s.Columns) out.push_back({s.Name, col});
+    }
+    return !out.empty();
+  }
+
+  // Writes each "*" of the SELECT's list as its columns one by one, the
+  // texts collated where `collate` says; false where a source is not known
+  // (that "*" stays).
+  template <class Splice>
+  bool ExpandStars(Core& c, bool collate, Splice& splice) {
+    bool all = true;
+    for (size_t n = c.Items.size(); n-- > 0;) {
+      SelectItem star = c.Items[n];
+      if (!star.Star) continue;
+      std::vector<std::pair<String, OutColumn>> columns;
+      if (!StarColumns(c, star, columns)) {
+        all = false;
+        continue;
+      }
+      String text;
+      std::vector<SelectItem> items;
+      for (auto& [source, col] : columns) {
+        if (!text.empty()) text += ", ";
+        SelectItem one;
+        one.Begin = star.Begin + text.size();
+        text += QuoteName(source) + "." + QuoteName(col.Name);
+        one.End = star.Begin + text.size();
+        if (collate && MayBeText(col.Kind)) {
+          text += " COLLATE jet AS " + QuoteName(col.Name);
+          one.Named = true;
+        }
+        one.NameEnd = star.Begin + text.size();
+        one.Name = col.Name;
+        one.Kind = col.Kind;
+        one.Exprs = 1;
+        items.push_back(std::move(one));
+      }
+      c.Items.erase(c.Items.begin() + ptrdiff_t(n));
+      splice(star.Begin, star.End - star.Begin, text);
+      c.Items.insert(c.Items.begin() + ptrdiff_t(n), items.begin(), items.end());
+    }
+    return all;
+  }
+
   // Whether UNION, EXCEPT or INTERSECT follows at this level before the
   // statement or the parentheses end.
   bool CompoundFollows() const {
-    int depth = 0;
     for (size_t i = P; i < T.size() && T[i].K != Token::End; ++i) {
       const Token& t = T[i];
       if (t.K == Token::Symbol) {
-        if (t.Text == "(") ++depth;
-        else if (t.Text == ")" && --depth < 0) return false;
-        else if (t.Text == ";" && depth == 0) return false;
-      } else if (depth == 0 && t.K == Token::Word && InList(UpperCase(t.Text), {"UNION", "EXCEPT", "INTERSECT"})) {
+        if (t.Text == "(") {
+          if (Match[i] == String::npos) return false;
+          i = Match[i];
+        } else if (t.Text == ")" || t.Text == ";") {
+          return false;
+        }
+      } else if (t.K == Token::Word && InList(UpperCase(t.Text), {"UNION", "EXCEPT", "INTERSECT"})) {
         return true;
       }
     }
@@ -1076,8 +1396,9 @@ class Translator {
   Expr Group(bool keep) {
     Expr e;
     e.Pre = T[P].Pre;
-    ++P;
+    size_t open = P++;
     RegionResult inner = Region(false);
+    if (inner.HasColumns) SubqueryColumns[open] = std::move(inner.Columns);
     bool closed = IsSym(P, ")");
     if (!keep && closed && inner.Exprs == 1 && !inner.Other && inner.Last.ChainOp) {
       // (a + b) of a chain call: the call needs no parentheses, and a
@@ -1108,12 +1429,12 @@ class Translator {
 String TranslateJetSQL(const String& jet, const String& shown, const TJetSchema* schema, const String& paramKinds) {
   const String& quoted = shown.empty() ? jet : shown;
   std::vector<Token> tokens = Tokenize(jet, quoted);
-  Translator first(tokens, quoted, schema, paramKinds, nullptr);
+  Translator first(jet, tokens, quoted, schema, paramKinds, nullptr);
   String sql = first.Run();
   if (!first.FoundAnyKind()) return sql;
   // Names given with AS keep the kind of what they name (a date stays a
   // date): a second run knows them wherever they are used.
-  Translator second(tokens, quoted, schema, paramKinds, &first.Found);
+  Translator second(jet, tokens, quoted, schema, paramKinds, &first.Found);
   return second.Run();
 }
 
@@ -1843,4 +2164,15 @@ void RegisterJetFunctions(sqlite3* db) {
   Add<FnHex>(db, "hex", 1);
   Add<FnTime>(db, "time", 0, false);
   sqlite3_create_collation_v2(db, "jet", SQLITE_UTF8, nullptr, CollateJet, nullptr);
+  // A join on texts is read through an index SQLite makes for the query,
+  // with a Bloom filter in front that hashes the bytes of a text (their
+  // length) before the collation is asked: 'ＡＢＣ' would never meet 'abc'.
+  // The filter only saves time; without it the index gives every pair the
+  // collation calls equal. Where the filter cannot be turned off (a
+  // library built without its test controls), the made indexes are.
+  const int kBloomFilter = 0x00080000;   // SQLite's bit of that optimization
+  if (sqlite3_compileoption_used("UNTESTABLE"))
+    sqlite3_exec(db, "PRAGMA automatic_index = OFF", nullptr, nullptr, nullptr);
+  else
+    sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, db, kBloomFilter);
 }

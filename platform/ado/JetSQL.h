@@ -14,6 +14,11 @@
 //                   and the collation's folding of case and width
 //   SELECT TOP n ... ORDER BY k  -> the first n rows and every row tied
 //                   with the n-th
+//   DISTINCT, UNION, EXCEPT, INTERSECT  -> one row for texts the collation
+//                   takes for equal, whatever computes them ("*" is written
+//                   as its columns one by one)
+//   a column the translation writes otherwise keeps the name it is
+//   written with (AS "Len(x)")
 //   DISTINCTROW                        -> DISTINCT
 //   Left(...), Right(...)              -> jet_left(...), jet_right(...)
 //   a trailing ";"                     -> removed
@@ -30,6 +35,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <vector>
 #include "System.h"
 
 struct sqlite3;
@@ -54,6 +60,13 @@ class TJetSchema {
   // connection saw a change); forgets the translations when it changed.
   void Refresh(sqlite3* db);
   TJetKind Kind(const String& column) const;
+  // A table's (or view's) columns in their order, each with its kind;
+  // nullptr for a name the file has no table of.
+  struct TColumn {
+    String Name;
+    TJetKind Kind;
+  };
+  const std::vector<TColumn>* Columns(const String& table) const;
   // A translation made earlier under `key` (the text and its parameters'
   // kinds), or nullptr.
   const String* Translation(const String& key) const;
@@ -63,6 +76,7 @@ class TJetSchema {
 
  private:
   std::map<String, TJetKind> FKinds;   // upper-case column name
+  std::map<String, std::vector<TColumn>> FTables;   // upper-case table name
   std::map<String, String> FTranslations;
   size_t FTranslationBytes = 0;
   int FVersion = -1;

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 #include "ADODB.h"
@@ -1325,11 +1327,13 @@ TEST(JetTranslator, RewritesOnlyOutsideLiterals) {
             "select * from T where d = '2024-01-05 00:00:00' and f = 1");
   EXPECT_EQ(TranslateJetSQL("select 'True & #x#' from T where a & b"),
             "select 'True & #x#' from T where jet_concat(a, b, 0)");
-  EXPECT_EQ(TranslateJetSQL("select \"it's\""), "select 'it''s'");
-  EXPECT_EQ(TranslateJetSQL("select a + b from T"), "select jet_arith(a, '+', b, 0) from T");
+  EXPECT_EQ(TranslateJetSQL("select \"it's\""), "select 'it''s' AS \"\"\"it's\"\"\"");
+  // A column the translation writes otherwise keeps the name it is written with.
+  EXPECT_EQ(TranslateJetSQL("select a + b from T"), "select jet_arith(a, '+', b, 0) AS \"a + b\" from T");
   EXPECT_EQ(TranslateJetSQL("select 1 + 2 * 3, 'a' + 'b', 'a' & 'b', 1 - -1, 2--1"),
-            "select 1 + 2 * 3, 'a' || 'b', 'a' || 'b', 1 - -1, 2- -1");
-  EXPECT_EQ(TranslateJetSQL("select CStr(a) + ';' from T"), "select CStr(a) || ';' from T");
+            "select 1 + 2 * 3, 'a' || 'b' AS \"'a' + 'b'\", 'a' || 'b' AS \"'a' & 'b'\", 1 - -1, 2- -1 AS \"2--1\"");
+  EXPECT_EQ(TranslateJetSQL("select CStr(a) + ';' from T"), "select CStr(a) || ';' AS \"CStr(a) + ';'\" from T");
+  EXPECT_EQ(TranslateJetSQL("select CStr(a) + ';' x, b [y] from T"), "select CStr(a) || ';' x, b [y] from T");
   EXPECT_EQ(TranslateJetSQL("select top 5 a from [My Table]"), "select a from [My Table] LIMIT 5");
   EXPECT_EQ(TranslateJetSQL("select * from T where n like 'a*b?'"), "select * from T where jet_like(n, 'a*b?')");
   EXPECT_THROW(TranslateJetSQL("select #2024-13-45#"), EADOError);
@@ -1338,13 +1342,15 @@ TEST(JetTranslator, RewritesOnlyOutsideLiterals) {
 
 TEST(JetTranslator, PlusJoinsTextAfterNestedCalls) {
   // Texts on both sides join; a side of unknown kind is decided by its value.
-  EXPECT_EQ(TranslateJetSQL("select CStr(Len(a) + 1) + 'x' + Mid(b, (1), 2) from T"),
-            "select (CStr(Len(a) + 1) || 'x') || Mid(b, (1), 2) from T");
-  EXPECT_EQ(TranslateJetSQL("select CStr(a) + 'x' + (b + c) from T"),
-            "select jet_arith(CStr(a) || 'x', '+', jet_arith(b, '+', c, 0), 0) from T");
-  EXPECT_EQ(TranslateJetSQL("select Mid(a, (1), 2) + b from T"), "select jet_arith(Mid(a, (1), 2), '+', b, 0) from T");
+  EXPECT_EQ(TranslateJetSQL("select CStr(Len(a) + 1) + 'x' + Mid(b, (1), 2) as v from T"),
+            "select (CStr(Len(a) + 1) || 'x') || Mid(b, (1), 2) as v from T");
+  EXPECT_EQ(TranslateJetSQL("select CStr(a) + 'x' + (b + c) as v from T"),
+            "select jet_arith(CStr(a) || 'x', '+', jet_arith(b, '+', c, 0), 0) as v from T");
+  EXPECT_EQ(TranslateJetSQL("select Mid(a, (1), 2) + b as v from T"),
+            "select jet_arith(Mid(a, (1), 2), '+', b, 0) as v from T");
   // A chain of one level is one call, also through parentheses.
-  EXPECT_EQ(TranslateJetSQL("select ((a + b) - c) + d from T"), "select jet_arith(a, '+', b, '-', c, '+', d, 0) from T");
+  EXPECT_EQ(TranslateJetSQL("select ((a + b) - c) + d as v from T"),
+            "select jet_arith(a, '+', b, '-', c, '+', d, 0) as v from T");
 }
 
 TEST_F(AdoFixture, OutOfRangeConversionsFailInsideTheStatement) {
@@ -1814,6 +1820,32 @@ bool MLike(const String& t, size_t ti, const String& p, size_t pi) {
   return ok && MLike(t, ti + 1, p, next);
 }
 
+// With JET_MODEL_LOG naming a file, every generated query is written there
+// with what the build answered, so that the answers of two builds to the
+// same cases can be compared line by line.
+void LogJetCase(const String& jet, const String& answer) {
+  static FILE* log = [] {
+    const char* name = std::getenv("JET_MODEL_LOG");
+    return name && *name ? std::fopen(name, "w") : nullptr;
+  }();
+  if (!log) return;
+  std::fprintf(log, "%s\t%s\n", jet.c_str(), answer.c_str());
+  std::fflush(log);
+}
+
+// A value as the log shows it.
+String LogText(const JetModelValue& v) {
+  switch (v.K) {
+    case JetModelValue::Null: return "<null>";
+    case JetModelValue::Text: return "'" + v.S + "'";
+    default: {
+      char buf[40];
+      std::snprintf(buf, sizeof buf, "%.17g", v.N);
+      return buf;
+    }
+  }
+}
+
 struct JetGen {
   unsigned Seed;
   unsigned Next(unsigned n) {   // a small fixed generator: the same cases on every machine
@@ -1936,11 +1968,13 @@ TEST_F(AdoFixture, JetOperatorsAgreeWithTheModel) {
     String sql;
     try {
       sql = Conn->TranslateSQL(jet, jet);
-    } catch (EADOError&) {
+    } catch (EADOError& e) {
+      LogJetCase(jet, "refused: " + e.Message());
       return false;   // refused as it is written
     }
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+      LogJetCase(jet, String("not prepared: ") + sqlite3_errmsg(db));
       ADD_FAILURE() << jet << " -> " << sql << ": " << sqlite3_errmsg(db);
       return false;
     }
@@ -1952,6 +1986,9 @@ TEST_F(AdoFixture, JetOperatorsAgreeWithTheModel) {
         default: got.push_back(MNum(sqlite3_column_double(st, 0))); break;
       }
     }
+    String answer;
+    for (auto& g : got) answer += (answer.empty() ? "" : ",") + LogText(g);
+    LogJetCase(jet, rc == SQLITE_DONE ? answer : String("error: ") + sqlite3_errmsg(db));
     sqlite3_finalize(st);
     return rc == SQLITE_DONE;
   };
@@ -2129,6 +2166,276 @@ TEST_F(AdoFixture, JetOperatorsAgreeWithTheModel) {
   // Most cases compare values; the refusals are checked too.
   EXPECT_GT(compared, 400);
   EXPECT_GT(refused, 20);
+}
+
+
+// ---------------------------------------------------------------------------
+// Generated whole statements against a model of Jet's rules: joins and the
+// duplicates DISTINCT and compound SELECTs remove, IN lists, currency
+// arithmetic, overflow, number literals and deep nesting.
+
+using JetRows = std::vector<std::vector<JetModelValue>>;
+
+struct JetAnswer {
+  bool Refused = false;   // by the translation
+  bool Failed = false;    // by SQLite, preparing or running it
+  String Message;
+  size_t Size = 0;        // of the translation
+  JetRows Rows;
+};
+
+JetAnswer AskJet(TADOConnection& conn, const String& jet) {
+  JetAnswer a;
+  String sql;
+  try {
+    sql = conn.TranslateSQL(jet, jet);
+  } catch (EADOError& e) {
+    a.Refused = true;
+    a.Message = e.Message();
+    LogJetCase(jet, "refused: " + a.Message);
+    return a;
+  }
+  a.Size = sql.size();
+  sqlite3* db = conn.Handle();
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+    a.Failed = true;
+    a.Message = sqlite3_errmsg(db);
+    LogJetCase(jet, "not prepared: " + a.Message);
+    return a;
+  }
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    std::vector<JetModelValue> row;
+    for (int i = 0; i < sqlite3_column_count(st); ++i) {
+      switch (sqlite3_column_type(st, i)) {
+        case SQLITE_NULL: row.push_back({}); break;
+        case SQLITE_TEXT: row.push_back(MText(reinterpret_cast<const char*>(sqlite3_column_text(st, i)))); break;
+        default: row.push_back(MNum(sqlite3_column_double(st, i))); break;
+      }
+    }
+    a.Rows.push_back(std::move(row));
+  }
+  if (rc != SQLITE_DONE) {
+    a.Failed = true;
+    a.Message = sqlite3_errmsg(db);
+  }
+  sqlite3_finalize(st);
+  String answer;
+  for (auto& row : a.Rows) {
+    answer += answer.empty() ? "" : ";";
+    for (size_t i = 0; i < row.size(); ++i) answer += (i ? "|" : "") + LogText(row[i]);
+  }
+  LogJetCase(jet, a.Failed ? "error: " + a.Message : answer);
+  return a;
+}
+
+// The first `n` characters of a text.
+String MLeft(const String& s, size_t n) {
+  size_t i = 0;
+  for (; i < s.size() && n > 0; --n) {
+    ++i;
+    while (i < s.size() && ((unsigned char)s[i] & 0xC0) == 0x80) ++i;
+  }
+  return s.substr(0, i);
+}
+
+// A row of an answer as a text that compares as Jet compares: texts folded.
+String FoldedRow(const std::vector<JetModelValue>& row) {
+  String out;
+  for (size_t i = 0; i < row.size(); ++i) {
+    out += i ? "|" : "";
+    const JetModelValue& v = row[i];
+    out += v.K == JetModelValue::Text ? "'" + MFold(v.S) + "'" : LogText(v);
+  }
+  return out;
+}
+
+std::vector<String> Sorted(std::vector<String> v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+// The small table of every kind (M) and the generator of the cases.
+class JetStatements : public AdoFixture {
+ protected:
+  void SetUp() override {
+    AdoFixture::SetUp();
+    Conn->Execute(
+        "CREATE TABLE M (ID LONG PRIMARY KEY, T TEXT(10), I LONG, C CURRENCY, D DATETIME, B YESNO);"
+        "INSERT INTO M VALUES (1, 'AB', 3, 2.5, '2024-01-04 00:00:00', 1), (2, '12', -7, 0, '2024-02-29 12:00:00', 0),"
+        "  (3, NULL, 0, NULL, '2023-12-31 00:00:00', 1), (4, 'C1#', NULL, 100, NULL, 0),"
+        "  (5, '7', 2, -1.25, '2024-01-05 06:00:00', NULL), (6, 'b9', 5, 0.5, '2000-01-01 00:00:00', 1)");
+    JetModelValue null;
+    Rows = {
+        {MText("AB"), MNum(3), MNum(2.5), Date("2024-01-04"), MNum(1)},
+        {MText("12"), MNum(-7), MNum(0), Date("2024-02-29 12:00:00"), MNum(0)},
+        {null, MNum(0), null, Date("2023-12-31"), MNum(1)},
+        {MText("C1#"), null, MNum(100), null, MNum(0)},
+        {MText("7"), MNum(2), MNum(-1.25), Date("2024-01-05 06:00:00"), null},
+        {MText("b9"), MNum(5), MNum(0.5), Date("2000-01-01"), MNum(1)},
+    };
+  }
+  static JetModelValue Date(const char* s) {
+    TDateTime d;
+    ISOToDateTime(s, d);
+    return MDate(d);
+  }
+  // Runs `jet`; where the model's `error` says so it must fail (refused,
+  // or failing as it runs), else it must answer. True when it answered.
+  bool Ask(const String& jet, bool error, JetAnswer& a) {
+    a = AskJet(*Conn, jet);
+    bool answered = !a.Refused && !a.Failed;
+    if (error) {
+      EXPECT_FALSE(answered) << "the model refuses it";
+      ++Refused;
+      return false;
+    }
+    EXPECT_TRUE(answered) << a.Message;
+    if (answered) ++Compared;
+    return answered;
+  }
+  // Texts of every width and case, Chinese, empty and Null.
+  struct JRow {
+    int ID;
+    const char* S;
+    int N;
+  };
+  void Fill(const char* table, std::vector<JRow>& rows) {
+    static const char* const pool[] = {"abc", "ABC", "ＡＢＣ", "Ａbc", "abd", "x", "X", "ｘ", "12", "１２",
+                                       "张三", "", nullptr, "a", "Ａ"};
+    rows.clear();
+    Conn->Execute(String("DELETE FROM ") + table);
+    unsigned n = 3 + Gen.Next(10);
+    for (unsigned i = 0; i < n; ++i) {
+      JRow r{int(i + 1), pool[Gen.Next(sizeof pool / sizeof *pool)], int(Gen.Next(4))};
+      rows.push_back(r);
+      Conn->Execute(String("INSERT INTO ") + table + " VALUES (" + IntToStr(r.ID) + ", " +
+                    (r.S ? QuotedStr(r.S) : String("NULL")) + ", " + IntToStr(r.N) + ")");
+    }
+  }
+  JetGen Gen{20240612u};
+  int Compared = 0, Refused = 0;
+  std::vector<JetRow> Rows;   // M's
+};
+
+TEST_F(JetStatements, JoinsAndDuplicatesOfTextsAgreeWithTheModel) {
+  // Joins on texts: every pair the comparison calls equal, whatever the
+  // lengths of their spellings.
+  std::vector<JRow> j1, j2;
+  Conn->Execute("CREATE TABLE J1 (ID LONG PRIMARY KEY, S TEXT(20), N LONG);"
+                "CREATE TABLE J2 (ID LONG PRIMARY KEY, S TEXT(20), N LONG);"
+                "CREATE TABLE J3 (S TEXT(20), N LONG)");
+  auto equal = [](const char* a, const char* b) { return a && b && MFold(a) == MFold(b); };
+  for (int n = 0; n < 120; ++n) {
+    if (n % 6 == 0) {
+      Fill("J1", j1);
+      Fill("J2", j2);
+    }
+    unsigned form = Gen.Next(6);
+    int k = int(Gen.Next(4));
+    String jet;
+    switch (form) {
+      case 0: jet = "select J1.ID, J2.ID from J1 inner join J2 on J1.S = J2.S"; break;
+      case 1: jet = "select J1.ID, J2.ID from J1 left join J2 on J2.S = J1.S"; break;
+      case 2: jet = "select J1.ID, J2.ID from J1, J2 where J1.S = J2.S"; break;
+      case 3: jet = "select J1.ID, J2.ID from J1, J2 where J2.S = J1.S and J1.N < " + IntToStr(k); break;
+      case 4: jet = "select J1.ID, J2.ID from J1 inner join J2 on J1.S = J2.S and J2.N >= " + IntToStr(k); break;
+      default: jet = "select J1.ID, 0 from J1 where J1.S in (select S from J2)"; break;
+    }
+    SCOPED_TRACE(jet);
+    std::vector<String> want;
+    for (auto& a : j1) {
+      bool matched = false;
+      for (auto& b : j2) {
+        bool pair = equal(a.S, b.S) && (form != 3 || a.N < k) && (form != 4 || b.N >= k);
+        if (form == 5) pair = equal(a.S, b.S);
+        if (!pair) continue;
+        if (form == 5) {
+          matched = true;
+          break;
+        }
+        want.push_back(FoldedRow({MNum(a.ID), MNum(b.ID)}));
+        matched = true;
+      }
+      if (form == 1 && !matched) want.push_back(FoldedRow({MNum(a.ID), {}}));
+      if (form == 5 && matched) want.push_back(FoldedRow({MNum(a.ID), MNum(0)}));
+    }
+    JetAnswer a;
+    if (!Ask(jet, false, a)) continue;
+    std::vector<String> got;
+    for (auto& row : a.Rows) got.push_back(FoldedRow(row));
+    EXPECT_EQ(Sorted(got), Sorted(want));
+  }
+
+  // DISTINCT and the duplicates UNION, EXCEPT and INTERSECT remove: one row
+  // for texts the comparison calls equal, over columns, names given with AS,
+  // computed texts, literals and "*".
+  struct Side {
+    String Sql;
+    std::function<JetModelValue(const JRow&)> Value;
+  };
+  auto side = [&](bool first) -> Side {
+    auto text = [](const JRow& r) { return r.S ? MText(r.S) : JetModelValue{}; };
+    switch (Gen.Next(first ? 8 : 9)) {
+      case 0: return {"S", text};
+      case 1: return {"S as k", text};
+      case 2: return {"[S] as [k]", text};
+      case 3: return {"S & ''", [](const JRow& r) { return MText(r.S ? r.S : ""); }};
+      case 4: return {"UCase(S)", [](const JRow& r) { return r.S ? MText(AnsiUpperCase(r.S)) : JetModelValue{}; }};
+      case 5: return {"LCase(S) as k", [](const JRow& r) { return r.S ? MText(AnsiLowerCase(r.S)) : JetModelValue{}; }};
+      case 6: return {"Left(S, 1)", [](const JRow& r) { return r.S ? MText(MLeft(r.S, 1)) : JetModelValue{}; }};
+      case 7: return {"S & 'x'", [](const JRow& r) { return MText(String(r.S ? r.S : "") + "x"); }};
+      default: return {"'Abc'", [](const JRow&) { return MText("Abc"); }};
+    }
+  };
+  auto valuesOf = [](const Side& s, const std::vector<JRow>& rows) {
+    std::set<String> out;
+    for (auto& r : rows) out.insert(FoldedRow({s.Value(r)}));
+    return out;
+  };
+  for (int n = 0; n < 120; ++n) {
+    if (n % 6 == 0) {
+      Fill("J1", j1);
+      Fill("J2", j2);
+      Conn->Execute("DELETE FROM J3; INSERT INTO J3 SELECT S, N % 2 FROM J1");
+    }
+    unsigned form = Gen.Next(6);
+    String jet;
+    std::set<String> want;
+    if (form == 0) {
+      Side a = side(true);
+      jet = "select distinct " + a.Sql + " from J1";
+      want = valuesOf(a, j1);
+    } else if (form <= 3) {
+      Side a = side(true), b = side(false);
+      static const char* const ops[] = {"union", "except", "intersect"};
+      jet = "select " + a.Sql + " from J1 " + ops[form - 1] + " select " + b.Sql + " from J2";
+      std::set<String> x = valuesOf(a, j1), y = valuesOf(b, j2);
+      if (form == 1) {
+        want = x;
+        want.insert(y.begin(), y.end());
+      } else {
+        for (auto& v : x)
+          if (y.count(v) == (form == 3 ? 1u : 0u)) want.insert(v);
+      }
+    } else {
+      // Every column of a table.
+      static const char* const stars[] = {"select distinct * from J3", "select distinct J3.* from J3",
+                                          "select * from J3 union select * from J3 where N = 1",
+                                          "select distinct q.* from (select S, N from J3) as q"};
+      jet = stars[Gen.Next(4)];
+      for (auto& r : j1) want.insert(FoldedRow({r.S ? MText(r.S) : JetModelValue{}, MNum(r.N % 2)}));
+    }
+    SCOPED_TRACE(jet);
+    JetAnswer a;
+    if (!Ask(jet, false, a)) continue;
+    std::vector<String> got;
+    for (auto& row : a.Rows) got.push_back(FoldedRow(row));
+    EXPECT_EQ(Sorted(got), std::vector<String>(want.begin(), want.end()));
+  }
+
+  EXPECT_GT(Compared, 200);
 }
 
 // Random token soup through the translation and SQLite: every text ends in a
@@ -2415,6 +2722,69 @@ TEST_F(JetRules, TranslationsFollowChangesOfTheSchema) {
             SQLITE_OK);
   sqlite3_close(other);
   EXPECT_EQ(Column("select count(*) from Z where K >= 10"), "1");
+}
+
+
+TEST_F(JetRules, JoinsOnTextsGiveEveryPairTheComparisonCallsEqual) {
+  // Equal texts whose spellings differ in length ('ＡＢＣ' is nine bytes).
+  Conn->Execute(
+      "CREATE TABLE T (ID LONG PRIMARY KEY, S TEXT(20)); CREATE TABLE T2 (ID LONG PRIMARY KEY, S TEXT(20));"
+      "INSERT INTO T VALUES (1, 'abc'), (2, 'x'), (3, 'Abc'), (4, 'q');"
+      "INSERT INTO T2 VALUES (1, 'ＡＢＣ'), (2, 'X'), (3, 'y')");
+  std::vector<JetCase> cases = {
+      {"select T.ID & '-' & T2.ID from T inner join T2 on T.S = T2.S order by T.ID", "1-1,2-2,3-1"},
+      {"select T.ID & '-' & T2.ID from T left join T2 on T2.S = T.S order by T.ID", "1-1,2-2,3-1,4-"},
+      {"select T.ID & '-' & T2.ID from T, T2 where T.S = T2.S order by T.ID", "1-1,2-2,3-1"},
+      {"select T.ID from T where exists (select * from T2 where T2.S = T.S) order by T.ID", "1,2,3"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    EXPECT_EQ(Column(c.Sql), c.Expected);
+  }
+  // The join still reads an index SQLite makes for it.
+  String plan;
+  sqlite3_stmt* st = nullptr;
+  String explain = "EXPLAIN QUERY PLAN " + Conn->TranslateSQL("select T.ID from T, T2 where T.S = T2.S", "");
+  ASSERT_EQ(sqlite3_prepare_v2(Conn->Handle(), explain.c_str(), -1, &st, nullptr), SQLITE_OK);
+  while (sqlite3_step(st) == SQLITE_ROW) plan += reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
+  sqlite3_finalize(st);
+  EXPECT_NE(plan.find("AUTOMATIC"), String::npos) << plan;
+}
+
+TEST_F(JetRules, DuplicatesOfTextsAreOneRowWhateverComputesThem) {
+  Conn->Execute(
+      "CREATE TABLE Tags (N TEXT(20), K LONG);"
+      "INSERT INTO Tags VALUES ('Tom', 1), ('tom', 1), ('ＴＯＭ', 1), ('tom', 2), ('Ann', 1)");
+  std::vector<JetCase> cases = {
+      // A name given with AS (the build before took these, the last one refused them).
+      {"select count(*) from (select distinct N as k from Names)", "6"},
+      {"select count(*) from (select distinct [N] as [k] from Names)", "6"},
+      {"select count(*) from (select N as k from Names where ID < 3 union select N from Names where ID = 3)", "1"},
+      {"select count(*) from (select N as k from Names except select N from Names where ID = 3)", "5"},
+      {"select count(*) from (select N as k from Names intersect select 'TOM' from Names)", "1"},
+      // Computed texts, literals and every column.
+      {"select count(*) from (select distinct N & '' from Names)", "6"},
+      {"select count(*) from (select distinct UCase(N) from Names)", "6"},
+      {"select count(*) from (select Left(N, 2) from Names where ID <= 3 except select 'TO' from Names)", "0"},
+      {"select count(*) from (select 'abc' from Names where ID = 1 union select 'ABC' from Names)", "1"},
+      {"select count(*) from (select distinct * from Tags)", "3"},
+      {"select count(*) from (select distinct Tags.* from Tags)", "3"},
+      {"select count(*) from (select * from Tags where K = 1 union select * from Tags where K = 1)", "2"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    EXPECT_EQ(Column(c.Sql), c.Expected);
+  }
+  // The columns keep their names.
+  for (auto [sql, name] : {std::pair<const char*, const char*>{"select distinct N as k from Names", "k"},
+                           {"select distinct UCase(N) from Names", "UCase(N)"},
+                           {"select distinct * from Tags", "K"},
+                           {"select N from Names union select 'x' from Names", "N"}}) {
+    SCOPED_TRACE(sql);
+    auto q = Query(sql);
+    q->Open();
+    EXPECT_NE(q->FindField(name), nullptr);
+  }
 }
 
 }  // namespace
