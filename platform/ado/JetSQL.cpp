@@ -318,6 +318,7 @@ struct Expr {
   String Sql;
   TJetKind Kind = TJetKind::Unknown;
   int Prec = lNone;                  // the level of its outer operator written as an operator
+  int Group = 0;                     // that operator's level in SQLite's grammar (0: none shared)
   bool NeverNull = false;            // a literal, or text joined to one
   bool IsText = false, IsNumber = false, IsName = false;   // a text or number literal, a column name alone
   bool IsParam = false;              // a parameter marker alone
@@ -346,6 +347,7 @@ struct Expr {
   void BecomeOperandOf(TJetKind kind, int prec) {
     Kind = kind;
     Prec = prec;
+    Group = 0;
     NeverNull = IsText = IsNumber = IsName = IsParam = false;
     Raw.clear();
     ChainOp = 0;
@@ -626,12 +628,20 @@ class Translator {
             throw EADOError("SELECT TOP with ORDER BY is supported only on a single SELECT without DISTINCT, "
                             "ordered by expressions (not by column numbers or AS names): " + Shown);
           // The rows ranked at most n are the first n and those tied with
-          // the n-th; the ranking is the statement's own, once more (its
-          // parameter markers are numbered: the copies take the same values).
-          String keys = r.Sql.substr(keysPos);
+          // the n-th. Where the rows come from a SELECT TOP of their own,
+          // the ranking is a column of a SELECT around the statement (its
+          // rows are not read twice, nor is the inner text written twice);
+          // else the ranking is the statement's own, once more (its
+          // parameter markers are numbered: the copies take the same
+          // values).
           String from = r.Sql.substr(fromPos, orderPos - fromPos);
-          r.Sql += " LIMIT (SELECT count(*) FROM (SELECT rank() OVER (ORDER BY" + keys + ") AS jet_rank" + from +
-                   ") WHERE jet_rank <= " + top + ")";
+          if (from.find("jet_rank") == String::npos || cores.size() != 1 || !RankAround(cores[0], r, top, selectPos,
+                                                                                        fromPos, orderPos, keysPos,
+                                                                                        splice)) {
+            String keys = r.Sql.substr(keysPos);
+            r.Sql += " LIMIT (SELECT count(*) FROM (SELECT rank() OVER (ORDER BY" + keys + ") AS jet_rank" + from +
+                     ") WHERE jet_rank <= " + top + ")";
+          }
         }
       }
       top.clear();
@@ -935,6 +945,29 @@ class Translator {
     return all;
   }
 
+  // SELECT TOP n ... ORDER BY k as a SELECT around the statement that keeps
+  // the rows ranked n or better by k; false where its list has a "*" whose
+  // columns are not known.
+  template <class Splice>
+  bool RankAround(Core& c, RegionResult& r, const String& top, size_t& selectPos, size_t& fromPos,
+                  size_t& orderPos, size_t& keysPos, Splice& splice) {
+    if (!ExpandStars(c, false, splice) || selectPos == String::npos) return false;
+    String inner, outer;
+    for (size_t n = 0; n < c.Items.size(); ++n) {
+      const SelectItem& i = c.Items[n];
+      if (i.Begin == String::npos) return false;
+      String column = "jet_c" + IntToStr(Int64(n + 1));
+      inner += (n ? ", " : "") + r.Sql.substr(i.Begin, i.End - i.Begin) + " AS " + column;
+      outer += (n ? ", " : "") + column + " AS " + QuoteName(i.Name);
+    }
+    String keys = r.Sql.substr(keysPos);
+    String from = r.Sql.substr(fromPos, orderPos - fromPos);
+    r.Sql = r.Sql.substr(0, selectPos) + "SELECT " + outer + " FROM (SELECT " + inner +
+            ", rank() OVER (ORDER BY" + keys + ") AS jet_rank" + from + ") WHERE jet_rank <= " + top +
+            " ORDER BY jet_rank";
+    return true;
+  }
+
   // Whether UNION, EXCEPT or INTERSECT follows at this level before the
   // statement or the parentheses end.
   bool CompoundFollows() const {
@@ -992,10 +1025,27 @@ class Translator {
   static String Operand(const Expr& e, int level) {
     return NeedsParens(e, level) ? "(" + e.Text() + ")" : e.Text();
   }
+  // The level of an operator in SQLite's grammar, where operators of one
+  // level bind left to right (a chain a AND b AND c needs no parentheses,
+  // which SQLite's parser could hold only a few levels of); 0 for the
+  // others.
+  static int SqlGroup(const String& op) {
+    String o = UpperCase(Trim(op));
+    if (o == "OR") return 1;
+    if (o == "AND") return 2;
+    if (o == "=" || o == "<>") return 3;
+    if (o == "<" || o == "<=" || o == ">" || o == ">=") return 4;
+    if (o == "+" || o == "-") return 5;
+    if (o == "*") return 6;
+    if (o == "||") return 7;
+    return 0;
+  }
   static Expr Native(Expr l, const String& op, const Expr& r, int level, TJetKind kind) {
-    bool parens = NeedsParens(l, level);
+    int group = SqlGroup(op);
+    bool parens = NeedsParens(l, level) && !(group != 0 && l.Prec == level && l.Group == group);
     Expr e = std::move(l);
     e.BecomeOperandOf(kind, level);
+    e.Group = group;
     if (parens) e.Wrap("(", ")");
     Append(e.Sql, op);
     Append(e.Sql, r.Pre + Operand(r, level));
@@ -1051,6 +1101,12 @@ class Translator {
     bool lColumn = l.IsName && l.Kind == TJetKind::Text;
     const Expr& column = lColumn ? l : r;
     const Expr& value = lColumn ? r : l;
+    if (!value.IsText && !value.IsParam && !value.IsName) {
+      // A computed value is written once: the bounds would write it three
+      // times, and a value holding another such comparison nine.
+      Collate(l);
+      return Native(std::move(l), op, r, lCompare, TJetKind::Number);
+    }
     String c = column.Text(), v = value.Prec != lNone ? "(" + value.Text() + ")" : value.Text();
     Expr e;
     e.Pre = l.Pre;

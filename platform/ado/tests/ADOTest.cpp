@@ -1343,7 +1343,7 @@ TEST(JetTranslator, RewritesOnlyOutsideLiterals) {
 TEST(JetTranslator, PlusJoinsTextAfterNestedCalls) {
   // Texts on both sides join; a side of unknown kind is decided by its value.
   EXPECT_EQ(TranslateJetSQL("select CStr(Len(a) + 1) + 'x' + Mid(b, (1), 2) as v from T"),
-            "select (CStr(Len(a) + 1) || 'x') || Mid(b, (1), 2) as v from T");
+            "select CStr(Len(a) + 1) || 'x' || Mid(b, (1), 2) as v from T");
   EXPECT_EQ(TranslateJetSQL("select CStr(a) + 'x' + (b + c) as v from T"),
             "select jet_arith(CStr(a) || 'x', '+', jet_arith(b, '+', c, 0), 0) as v from T");
   EXPECT_EQ(TranslateJetSQL("select Mid(a, (1), 2) + b as v from T"),
@@ -2438,6 +2438,90 @@ TEST_F(JetStatements, JoinsAndDuplicatesOfTextsAgreeWithTheModel) {
   EXPECT_GT(Compared, 200);
 }
 
+TEST_F(JetStatements, DeepNestingAndLongChainsStayWithinBounds) {
+  // Deep nesting and long chains: what Jet takes runs, and the translation
+  // stays within a small factor of the text.
+  // SQLite's parser holds some 15 nested SELECTs and 22 nested calls: a
+  // text nested deeper may be refused (with its error, at once), never
+  // translated to a text that grows beyond a small factor of its own.
+  const int kDeepest = 24;
+  auto deep = [&](const String& jet, bool mayBeRefused, JetAnswer& a) {
+    a = AskJet(*Conn, jet);
+    if (!a.Refused) EXPECT_LE(a.Size, 4 * jet.size() + 400) << "translation of " << jet.size() << " bytes";
+    if (!a.Refused && !a.Failed) return ++Compared, true;
+    EXPECT_TRUE(mayBeRefused) << a.Message;
+    return false;
+  };
+  // TOP n of TOP n ...: every row tied with the n-th at each level.
+  for (int depth = 1; depth <= kDeepest; ++depth) {
+    std::vector<std::pair<int, int>> ranked;   // ID, B (-1 for Null)
+    for (size_t r = 0; r < Rows.size(); ++r)
+      ranked.push_back({int(r + 1), Rows[r][4].K == JetModelValue::Null ? -1 : int(Rows[r][4].N)});
+    String jet = "select ID, B from M";
+    for (int level = 0; level < depth; ++level) {
+      int top = 1 + int(Gen.Next(4));
+      bool byFlag = level % 2 == 1;
+      String inner = level == 0 ? String("M") : "(" + jet + ") as q" + IntToStr(level);
+      jet = "select top " + IntToStr(top) + " ID, B from " + inner + (byFlag ? " order by B desc" : " order by ID");
+      auto key = [&](const std::pair<int, int>& r) { return byFlag ? -r.second : r.first; };
+      std::stable_sort(ranked.begin(), ranked.end(), [&](auto& x, auto& y) { return key(x) < key(y); });
+      if (int(ranked.size()) > top) {
+        int last = key(ranked[size_t(top - 1)]);
+        size_t keep = size_t(top);
+        while (keep < ranked.size() && key(ranked[keep]) == last) ++keep;
+        ranked.resize(keep);
+      }
+    }
+    SCOPED_TRACE(jet);
+    std::vector<String> want;
+    for (auto& r : ranked) want.push_back(IntToStr(r.first));
+    JetAnswer a;
+    if (!deep(jet, depth > 6, a)) continue;
+    std::vector<String> got;
+    for (auto& row : a.Rows) got.push_back(IntToStr(Integer(row[0].N)));
+    EXPECT_EQ(Sorted(got), Sorted(want));
+  }
+  // A text column's equality with a value that holds another.
+  for (int depth = 1; depth <= kDeepest; ++depth) {
+    String value = "'ab'";
+    for (int level = 1; level < depth; ++level) value = "UCase(T = UCase(" + value + "))";
+    String jet = "select count(*) from M where T = UCase(" + value + ")";
+    SCOPED_TRACE(jet);
+    JetAnswer a;
+    if (!deep(jet, depth > 11, a)) continue;
+    ASSERT_EQ(a.Rows.size(), 1u);
+    EXPECT_EQ(a.Rows[0][0].N, depth == 1 ? 1 : 0);   // (a truth value is no text of M)
+  }
+  // Chains of AND, OR and + - * as long as Jet takes them.
+  for (int length : {20, 60, 99, 150, 400}) {
+    String all = "I > -100", any = "I = 1000", sum = "I", product = "2", joined = "T";
+    for (int i = 1; i < length; ++i) {
+      all += " and I > " + IntToStr(-100 - i);
+      any += i + 1 == length ? String(" or I = 3") : " or I = " + IntToStr(1000 + i);
+      sum += i % 2 ? " + 1" : " - 1";
+      product += " * 1";
+      joined += i % 2 ? " & 'x'" : " + 'y'";
+    }
+    String sumWant = IntToStr(3 + (length % 2 == 0 ? 1 : 0));
+    struct Chain {
+      String Jet, Want;
+    };
+    for (const Chain& c : {Chain{"select count(*) from M where " + all, "5"},
+                           Chain{"select count(*) from M where " + any, "1"},
+                           Chain{"select " + sum + " from M where ID = 1", sumWant},
+                           Chain{"select " + sum + " from (select ID, I as I from M) as q where ID = 1", sumWant},
+                           Chain{"select " + product + " from M where ID = 1", "2"},
+                           Chain{"select Len(" + joined + ") from M where ID = 1", IntToStr(length + 1)}}) {
+      SCOPED_TRACE(c.Jet);
+      JetAnswer a;
+      if (!deep(c.Jet, false, a)) continue;
+      ASSERT_EQ(a.Rows.size(), 1u);
+      EXPECT_EQ(LogText(a.Rows[0][0]), c.Want);
+    }
+  }
+  EXPECT_GT(Compared, 40);
+}
+
 // Random token soup through the translation and SQLite: every text ends in a
 // result or an EADOError, never in a crash or another kind of failure.
 TEST_F(JetMeaning, RandomTextsEndInAResultOrAnError) {
@@ -2784,6 +2868,33 @@ TEST_F(JetRules, DuplicatesOfTextsAreOneRowWhateverComputesThem) {
     auto q = Query(sql);
     q->Open();
     EXPECT_NE(q->FindField(name), nullptr);
+  }
+}
+
+TEST_F(JetRules, TranslationsStayWithinASmallFactorOfTheirText) {
+  // Nested TOP: the ties of each level counted without writing the inner
+  // text again.
+  String top = "select ID from Items";
+  for (int level = 1; level <= 6; ++level)
+    top = "select top 2 ID from (" + top + ") as q" + IntToStr(level) + (level % 2 ? " order by ID" : " order by ID desc");
+  // A text column's equality with a value that holds another.
+  String equal = "'abc'";
+  for (int level = 0; level < 9; ++level) equal = "UCase(Name = UCase(" + equal + "))";
+  // Chains of AND, OR and + beyond what nested parentheses let SQLite read.
+  String all = "ID > 0", sum = "Qty";
+  for (int i = 0; i < 99; ++i) {
+    all += " and ID > -" + IntToStr(i);
+    sum += " + 0";
+  }
+  struct Case {
+    String Sql, Expected;
+  };
+  for (const Case& c : {Case{top, "2,1"}, Case{"select count(*) from Items where Name = " + equal, "0"},
+                        Case{"select count(*) from Items where " + all, "4"},
+                        Case{"select " + sum + " from Items where ID = 1", "3"}}) {
+    SCOPED_TRACE(c.Sql);
+    EXPECT_LE(Conn->TranslateSQL(c.Sql, c.Sql).size(), 4 * c.Sql.size());
+    EXPECT_EQ(Column(c.Sql), c.Expected);
   }
 }
 
