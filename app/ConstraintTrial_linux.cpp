@@ -2,7 +2,7 @@
 #include "ConstraintTrial.h"
 
 #include <sqlite3.h>
-#include "JetSQL.h"
+#include <time.h>
 #include <algorithm>
 #include <cstring>
 
@@ -55,6 +55,94 @@ struct TrialGuard {
   }
 };
 
+// The processor time this thread has used, in nanoseconds: what a trial
+// costs, whatever else the machine does meanwhile.
+int64_t ThreadTime() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// The memory a trial may take beyond what SQLite held when it began.
+const sqlite3_int64 TrialMemory = 64 << 20;
+// The longest text or binary value a trial computes. A record of the
+// program's values is far shorter; the bound keeps each function call
+// short (the progress handler only runs between calls, and a call such as
+// instr or trim takes time in the product of its arguments' lengths: about
+// 0.2 ms at most here).
+const int TrialValueLength = 4096;
+
+// Stops the statement running in the scratch connection once the file's
+// time is spent or it holds too much memory.
+struct TrialWatch {
+  const TTrialBudget* Budget;
+  sqlite3_int64 MemoryBase;
+  TTrialOutcome::Reason Stopped = TTrialOutcome::Reason::None;
+  static int Step(void* self) {
+    auto* w = static_cast<TrialWatch*>(self);
+    if (w->Budget->Spent()) w->Stopped = TTrialOutcome::Reason::Time;
+    else if (sqlite3_memory_used() > w->MemoryBase + TrialMemory) w->Stopped = TTrialOutcome::Reason::Memory;
+    return w->Stopped != TTrialOutcome::Reason::None;
+  }
+};
+
+// SQLite's printf (and format, the same function) gives Null rather than
+// an error when its text would be longer than the connection allows: the
+// trial would compute a check with Null where the program's connection
+// computes it with the whole text. In the trial's connection printf is
+// SQLite's own, run in a second scratch connection with the same bound,
+// and a text beyond it fails as too long, as every other function's does.
+class TrialPrintf {
+ public:
+  TrialPrintf() {
+    if (sqlite3_open(":memory:", &FDb) == SQLITE_OK) sqlite3_limit(FDb, SQLITE_LIMIT_LENGTH, TrialValueLength);
+  }
+  ~TrialPrintf() {
+    for (sqlite3_stmt* st : FCalls) sqlite3_finalize(st);
+    sqlite3_close(FDb);
+  }
+  TrialPrintf(const TrialPrintf&) = delete;
+  TrialPrintf& operator=(const TrialPrintf&) = delete;
+
+  void Register(sqlite3* db) {
+    for (const char* name : {"printf", "format"})
+      sqlite3_create_function(db, name, -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, this, &Call,
+                              nullptr, nullptr);
+  }
+
+ private:
+  static void Call(sqlite3_context* c, int argc, sqlite3_value** argv) {
+    auto* self = static_cast<TrialPrintf*>(sqlite3_user_data(c));
+    sqlite3_stmt* st = self->Statement(argc);
+    if (!st) {
+      sqlite3_result_error_nomem(c);
+      return;
+    }
+    for (int i = 0; i < argc; ++i) sqlite3_bind_value(st, i + 1, argv[i]);
+    if (sqlite3_step(st) != SQLITE_ROW) sqlite3_result_error_toobig(c);
+    else if (sqlite3_column_type(st, 0) == SQLITE_NULL && argc > 0 && sqlite3_value_type(argv[0]) != SQLITE_NULL)
+      sqlite3_result_error_toobig(c);   // (a format gives a text, if an empty one)
+    else
+      sqlite3_result_value(c, sqlite3_column_value(st, 0));
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+  }
+  // "SELECT printf(?1, ..., ?n)", made once for each number of arguments.
+  sqlite3_stmt* Statement(int argc) {
+    if (!FDb || argc < 0) return nullptr;
+    if (size_t(argc) >= FCalls.size()) FCalls.resize(size_t(argc) + 1, nullptr);
+    sqlite3_stmt*& st = FCalls[size_t(argc)];
+    if (!st) {
+      String sql = "SELECT printf(";
+      for (int i = 1; i <= argc; ++i) sql += (i > 1 ? ", ?" : "?") + std::to_string(i);
+      sqlite3_prepare_v2(FDb, (sql + ")").c_str(), -1, &st, nullptr);
+    }
+    return st;
+  }
+  sqlite3* FDb = nullptr;
+  std::vector<sqlite3_stmt*> FCalls;
+};
+
 // Runs the table's stored CREATE statement in the scratch database as
 // SQLite takes it when it opens the file: its first statement only. Text
 // after it, or a statement that does anything but make the table, is
@@ -82,19 +170,49 @@ Definition MakeTable(sqlite3* db, TrialGuard& guard, const String& sql) {
 
 }  // namespace
 
-TTrialOutcome TryConstraints(const TableColumns& want, const TableColumns& have) {
+TTrialBudget::TTrialBudget() : Deadline(ThreadTime() + 1000000000) {}
+
+bool TTrialBudget::Spent() const { return ThreadTime() > Deadline; }
+
+String UnknownFunctionIn(const String& message) {
+  for (const char* lead : {"no such function: ", "unknown function: ", "wrong number of arguments to function "})
+    if (message.compare(0, std::strlen(lead), lead) == 0) {
+      String name = message.substr(std::strlen(lead));
+      if (name.size() >= 2 && name.compare(name.size() - 2, 2, "()") == 0) name.resize(name.size() - 2);
+      return name;
+    }
+  return String();
+}
+
+TTrialOutcome TryConstraints(const TableColumns& want, const TableColumns& have, const TTrialBudget& budget) {
   TTrialOutcome outcome;
   TrialGuard guard{have.Name};
+  // (Declared before db: the handlers' state outlives the connection.)
+  TrialWatch watch{&budget, sqlite3_memory_used()};
+  TrialPrintf boundedPrintf;
   sqlite3* db = nullptr;
-  int steps = 0;   // (declared before db: the handler's count outlives it)
   struct Closer {
     sqlite3*& Db;
     ~Closer() { sqlite3_close(Db); }
   } closer{db};
-  auto unverified = [&] {
+  // Why a statement failed: the watch's reason, a function the
+  // connection does not have, or a value too long.
+  auto unverified = [&](int rc = SQLITE_OK, const String& message = String()) {
     outcome.Verified = false;
+    if (watch.Stopped != TTrialOutcome::Reason::None) {
+      outcome.Why = watch.Stopped;
+    } else if ((rc & 0xFF) == SQLITE_TOOBIG || (rc & 0xFF) == SQLITE_NOMEM) {
+      outcome.Why = TTrialOutcome::Reason::Memory;
+    } else {
+      outcome.Function = UnknownFunctionIn(message);
+      outcome.Why = outcome.Function.empty() ? TTrialOutcome::Reason::Error : TTrialOutcome::Reason::Function;
+    }
     return outcome;
   };
+  if (budget.Spent()) {
+    watch.Stopped = TTrialOutcome::Reason::Time;
+    return unverified();
+  }
   if (sqlite3_open(":memory:", &db) != SQLITE_OK) return unverified();
   sqlite3_extended_result_codes(db, 1);
   // Nothing outside the scratch database: no other database attached, no
@@ -103,11 +221,18 @@ TTrialOutcome TryConstraints(const TableColumns& want, const TableColumns& have)
   sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
   sqlite3_set_authorizer(db, &TrialGuard::Authorize, &guard);
-  RegisterJetFunctions(db);
+  // The rules are computed by SQLite's own functions only, as any database
+  // tool computes them: the program's functions for its Jet SQL are not
+  // there, and neither is anything an application registers.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   // A check can be made to compute anything: one that builds texts beyond
-  // what any record holds, or runs long, is not waited for.
-  sqlite3_limit(db, SQLITE_LIMIT_LENGTH, 1 << 20);
-  sqlite3_progress_handler(db, 1000, [](void* steps) { return ++*static_cast<int*>(steps) > 10000 ? 1 : 0; }, &steps);
+  // what any record holds, runs long or takes much memory is not waited
+  // for. (The definition itself may be long: it is only stored.)
+  sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, 1000000);
+  sqlite3_limit(db, SQLITE_LIMIT_LENGTH, 1000100);
+  sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 1000);
+  sqlite3_progress_handler(db, 64, &TrialWatch::Step, &watch);
+  boundedPrintf.Register(db);
   // A collating sequence unknown to the program is named on its own; the
   // scratch table takes any in its place.
   sqlite3_collation_needed(db, nullptr, [](void*, sqlite3* d, int, const char* name) {
@@ -119,8 +244,9 @@ TTrialOutcome TryConstraints(const TableColumns& want, const TableColumns& have)
   switch (MakeTable(db, guard, have.Sql)) {
     case Definition::Made: break;
     case Definition::Foreign: outcome.Foreign = true; return unverified();
-    case Definition::Failed: return unverified();
+    case Definition::Failed: return unverified(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
   }
+  sqlite3_limit(db, SQLITE_LIMIT_LENGTH, TrialValueLength);
   auto findColumn = [&](const TableColumns& t, const String& name) -> const ColumnInfo* {
     for (const ColumnInfo& c : t.Columns)
       if (sqlite3_stricmp(c.Name.c_str(), name.c_str()) == 0) return &c;
@@ -164,8 +290,14 @@ TTrialOutcome TryConstraints(const TableColumns& want, const TableColumns& have)
   }
   std::vector<String> found;
   int row = 0;
-  bool verified = true;
+  int failure = SQLITE_OK;   // the first record whose check could not be computed
+  String failureMessage;
   auto tryRecord = [&](const ColumnInfo* column, const String& value) {
+    if (budget.Spent()) {
+      watch.Stopped = TTrialOutcome::Reason::Time;
+      failure = SQLITE_INTERRUPT;
+      return;
+    }
     ++row;
     String names, values;
     auto add = [&](const ColumnInfo& c, const String& v) {
@@ -182,7 +314,6 @@ TTrialOutcome TryConstraints(const TableColumns& want, const TableColumns& have)
     if (column) add(*column, value);
     String sql = "INSERT INTO " + QuoteName(have.Name) +
                  (names.empty() ? String(" DEFAULT VALUES") : " (" + names + ") VALUES (" + values + ")");
-    steps = 0;
     if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
       const int code = sqlite3_extended_errcode(db);
       if (code == SQLITE_CONSTRAINT_CHECK) {
@@ -193,7 +324,8 @@ TTrialOutcome TryConstraints(const TableColumns& want, const TableColumns& have)
       } else if ((code & 0xFF) != SQLITE_CONSTRAINT) {
         // (Other constraints are compared on their own.) A check that
         // fails to compute fails the program's records too.
-        verified = false;
+        failure = code;
+        failureMessage = sqlite3_errmsg(db);
       }
     }
     sqlite3_exec(db, ("DELETE FROM " + QuoteName(have.Name)).c_str(), nullptr, nullptr, nullptr);
@@ -201,8 +333,8 @@ TTrialOutcome TryConstraints(const TableColumns& want, const TableColumns& have)
   tryRecord(nullptr, String());
   for (const ColumnInfo* c : varied)
     for (const String& v : valuesOf(*c))
-      if (verified) tryRecord(c, v);
-  if (!verified) return unverified();
+      if (failure == SQLITE_OK) tryRecord(c, v);
+  if (failure != SQLITE_OK) return unverified(failure, failureMessage);
   for (const String& f : found) outcome.Failing += (outcome.Failing.empty() ? "" : "，") + f;
   return outcome;
 }

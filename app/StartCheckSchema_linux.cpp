@@ -197,6 +197,16 @@ bool KeptUnique(const String& table, const String& column, const String& collati
   return false;
 }
 
+// Why the trial of a table's rules could not be made, in the user's words.
+String UnverifiedWhy(const TTrialOutcome& trial) {
+  switch (trial.Why) {
+    case TTrialOutcome::Reason::Time: return "检查它们所需的时间超过了 1 秒";
+    case TTrialOutcome::Reason::Memory: return "计算它们所需的内存太多";
+    case TTrialOutcome::Reason::Function: return "它们用到了本程序没有的函数 " + trial.Function;
+    default: return "本程序写入的数据无法用它们计算";
+  }
+}
+
 // What a table of the file enforces that the program's table does not, and
 // that refuses or breaks what the program writes: rows without row numbers
 // (the program addresses rows by them), a primary key other than the
@@ -210,7 +220,8 @@ bool KeptUnique(const String& table, const String& column, const String& collati
 // sequence, a key over a further column that the database numbers itself.
 // Appends the faults to `faults`, and a stored definition that does more
 // than make the table (the trial runs none of it) to `foreign`.
-void CompareConstraints(const TableColumns& want, const TableColumns& have, String& faults, String& foreign) {
+void CompareConstraints(const TableColumns& want, const TableColumns& have, const TTrialBudget& budget, String& faults,
+                        String& foreign) {
   auto same = [](const String& a, const String& b) { return sqlite3_stricmp(a.c_str(), b.c_str()) == 0; };
   auto join = [](String& list, const String& item) { list += (list.empty() ? "" : "，") + item; };
   auto keyOf = [](const TableColumns& t) {
@@ -268,13 +279,13 @@ void CompareConstraints(const TableColumns& want, const TableColumns& have, Stri
     if (!KnownCollation(h.Collation)) join(found, "字段 " + h.Name + " 的排序规则 " + h.Collation + " 本程序没有");
   }
   if (HasCheckConstraint(have.Sql)) {
-    TTrialOutcome trial = TryConstraints(want, have);
+    TTrialOutcome trial = TryConstraints(want, have, budget);
     if (trial.Foreign)
       foreign += (foreign.empty() ? "" : "；") +
                  ("数据表 " + have.Name + " 保存的定义在建立数据表的语句之外还带有别的语句或操作（数据库工具不会这样保存），"
                   "本程序没有执行它们");
     else if (!trial.Verified)
-      join(found, "有本程序无法验证的检查约束（CHECK），它可能拒绝本程序写入的数据");
+      join(found, "有本程序无法验证的检查约束（CHECK）：" + UnverifiedWhy(trial) + "，它们可能拒绝本程序写入的数据");
     else if (!trial.Failing.empty())
       join(found, "检查约束（CHECK）" + trial.Failing + " 会拒绝本程序写入的数据");
   }
@@ -363,6 +374,7 @@ void CheckExistingFile(const String& path, const String& shownName) {
   };
   auto join = [](String& list, const String& item, const char* sep) { list += (list.empty() ? "" : sep) + item; };
   String missingTables, wrongObjects, columnFaults, constraintFaults, foreignDefinitions;
+  const TTrialBudget budget;
   for (const TableColumns& want : ProgramTables()) {
     const TableColumns* have = nullptr;
     for (const TableColumns& p : present)
@@ -401,7 +413,7 @@ void CheckExistingFile(const String& path, const String& shownName) {
     }
     if (!missing.empty()) join(columnFaults, "数据表 " + want.Name + " 缺少字段 " + missing, "；");
     if (!wrongKinds.empty()) join(columnFaults, "数据表 " + want.Name + " 的字段类型不对：" + wrongKinds, "；");
-    CompareConstraints(want, *have, constraintFaults, foreignDefinitions);
+    CompareConstraints(want, *have, budget, constraintFaults, foreignDefinitions);
   }
   if (!missingTables.empty()) fail("缺少本程序的数据表 " + missingTables, RestoreAdvice);
   if (!wrongObjects.empty()) fail(wrongObjects, RestoreAdvice);
@@ -429,10 +441,21 @@ void CheckExistingFile(const String& path, const String& shownName) {
     fail("文件中有本程序没有定义的触发器 " + triggers + "，它们会在本程序写入数据时改动数据", TriggerAdvice);
   // Every page of the file, and the indexes against their tables: a damaged
   // page that the look at the schema did not read shows here.
+  // The check computes the file's constraints, formulas and indexes: one
+  // that calls a function SQLite does not have cannot be checked (a tool
+  // that registers functions of its own made it).
+  auto failCheck = [&](int rc) {
+    String function = UnknownFunctionIn(sqlite3_errmsg(db));
+    if (!function.empty())
+      fail("文件中的约束、公式字段或索引用到了本程序没有的函数 " + function +
+               "，本程序无法检查这个文件，它们也可能拒绝本程序写入的数据",
+           ConstraintAdvice);
+    failCode(rc);
+  };
   rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &st, nullptr);
-  if (rc != SQLITE_OK) failCode(sqlite3_extended_errcode(db));
+  if (rc != SQLITE_OK) failCheck(sqlite3_extended_errcode(db));
   rc = sqlite3_step(st);
-  if (rc != SQLITE_ROW) failCode(rc == SQLITE_DONE ? SQLITE_CORRUPT : rc);
+  if (rc != SQLITE_ROW) failCheck(rc == SQLITE_DONE ? SQLITE_CORRUPT : rc);
   const unsigned char* verdict = sqlite3_column_text(st, 0);
   if (!verdict || std::strcmp(reinterpret_cast<const char*>(verdict), "ok") != 0) fail("文件已经损坏", RestoreAdvice);
   sqlite3_finalize(st);

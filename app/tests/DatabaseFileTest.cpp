@@ -11,8 +11,10 @@
 #include <fstream>
 #include <map>
 #include "DatabaseFile.h"
+#include "JetSQL.h"
 #include "JournalRecord.h"
 #include "StoredDefinition.h"
+#include "ToolChangedSchema.h"
 #include "TempDir.h"
 #include "gtest.h"
 
@@ -669,6 +671,98 @@ TEST(DatabaseFile, APathThatIsNoRegularFileIsRefusedAtOnce) {
   struct stat st;
   ASSERT_EQ(stat(fifo.c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+namespace {
+
+// Runs statements as a program with functions of its own would: the
+// program's Jet SQL functions, and one of another tool's.
+int ExecWithFunctions(const std::string& file, const std::string& sql) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  RegisterJetFunctions(db);
+  sqlite3_create_function(db, "my_rule", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                          [](sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_int(c, 1); }, nullptr, nullptr);
+  int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  return rc;
+}
+
+// `clause` `times` times, joined by AND in a balanced tree of brackets:
+// SQLite counts a chain of ANDs as nesting, of at most 1,000.
+std::string Repeated(const std::string& clause, int times) {
+  if (times == 1) return clause;
+  return "(" + Repeated(clause, times / 2) + ") AND (" + Repeated(clause, times - times / 2) + ")";
+}
+
+}  // namespace
+
+// A CHECK can be made to compute anything. One the start cannot try on the
+// program's records within about a second of processor time, or within a
+// few megabytes, or that calls a function SQLite does not have (the
+// program's own functions for its Jet SQL included: a database tool has
+// none of them either) is refused as unverifiable, with the help for
+// constraints, and without waiting on it. The largest checks a database
+// tool writes pass.
+TEST(DatabaseFile, ChecksThatCannotBeTriedInASecondAreRefusedAsUnverifiable) {
+  const std::string grade = "alter table Products add column Grade INT DEFAULT 0 CHECK ";
+  struct Case {
+    std::string Sql;
+    std::vector<std::string> Named;   // empty: the file passes
+  };
+  const Case cases[] = {
+      // A million characters searched for half a million, by a function
+      // whose time grows with the product of the two.
+      {grade + "(instr(printf('%.*c', 1000000, 'a'), printf('%.*c', 500000, 'a') || 'b') = 0)",
+       {"Products", "无法验证", "内存"}},
+      // Thousands of such searches in each record, each within the
+      // length of a value.
+      {grade + "(" + Repeated("instr(printf('%.*c', 4000, P_NO), printf('%.*c', 2000, P_NO) || 'b') = 0", 3000) + ")",
+       {"Products", "无法验证", "时间"}},
+      // Twenty thousand texts of 4,000 characters held at once.
+      {grade + "(" + Repeated("length(printf('%.*c', 4000, 'x')) > 0", 20000) + ")", {"Products", "无法验证", "内存"}},
+      // Functions of the program's Jet SQL, and of another tool.
+      {grade + "(len(P_NO) <= 30)", {"Products", "无法验证", "len"}},
+      {grade + "(jet_like(P_NO, 'A%') OR Grade = 0)", {"Products", "无法验证", "jet_like"}},
+      {grade + "(my_rule(P_NO))", {"Products", "无法验证", "my_rule"}},
+      // A table of the user's own: the program never writes it, but the
+      // check of the whole file computes its rules.
+      {"create table Notes (t TEXT CHECK (len(t) < 100))", {"len"}},
+      // The largest checks a database tool writes: a careful one over every
+      // column, and four hundred rules in one.
+      {ToolChangedSchemaSql, {}},
+      {grade + "(" +
+           Repeated("(P_Name IS NULL OR length(trim(P_Name)) <= 255) AND (P_Price IS NULL OR abs(P_Price) < 1e12) AND "
+                    "(P_Memo IS NULL OR instr(P_Memo, char(0)) = 0)",
+                    130) +
+           ")",
+       {}},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::string db = dir.File("data.mdb");
+    ASSERT_TRUE(EnsureDatabaseFile(db));
+    ASSERT_EQ(ExecWithFunctions(db, c.Sql), SQLITE_OK) << c.Sql.substr(0, 200);
+    const std::string before = ReadBytes(db);
+    CheckThread check{db, ""};
+    HANDLE thread = CreateThread(nullptr, 0, &CheckThread::Run, &check, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    // (A bound for a check that never ends, not a pace.)
+    if (WaitForSingleObject(thread, 120000) != WAIT_OBJECT_0) {
+      ADD_FAILURE() << "the start check still runs on " << c.Sql.substr(0, 200);
+      continue;
+    }
+    CloseHandle(thread);
+    const std::string& m = check.Message;
+    if (c.Named.empty()) {
+      EXPECT_EQ(m, "") << c.Sql.substr(0, 200);
+      continue;
+    }
+    for (const std::string& n : c.Named) EXPECT_NE(m.find(n), std::string::npos) << c.Sql.substr(0, 200) << "\n" << m;
+    EXPECT_NE(m.find("数据库工具"), std::string::npos) << m;
+    EXPECT_EQ(m.find("磁盘"), std::string::npos) << m;
+    EXPECT_TRUE(ReadBytes(db) == before);
+  }
 }
 
 TEST(DatabaseFile, UncreatableFileIsAnErrorAndLeavesNothing) {

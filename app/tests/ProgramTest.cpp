@@ -18,6 +18,7 @@
 #include <vector>
 #include "DatabaseFile.h"
 #include "DialogAnswerer.h"
+#include "JetSQL.h"
 #include "JournalRecord.h"
 #include "PrintedText.h"
 #include "StoredDefinition.h"
@@ -2909,6 +2910,26 @@ TEST_F(Program, FilesFromElsewhereAreRefusedAtStartAndNothingOutsideIsTouched) {
                                                              copy + "'")));
        },
        {"数据表 Users", "别的语句"}, "备份"},
+      // A check whose functions take minutes inside one call each.
+      {"a check that cannot be tried within a second",
+       [&] {
+         ExecSql(db, "alter table Products add column Grade INT DEFAULT 0 CHECK "
+                     "(instr(printf('%.*c', 1000000, 'a'), printf('%.*c', 500000, 'a') || 'b') = 0)");
+       },
+       {"数据表 Products", "无法验证"}, "数据库工具"},
+      // A check a tool made with the program's own functions for its Jet
+      // SQL: no database tool has them.
+      {"a check calling a function SQLite does not have",
+       [&] {
+         sqlite3* h = nullptr;
+         ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
+         RegisterJetFunctions(h);
+         EXPECT_EQ(sqlite3_exec(h, "alter table Products add column Grade INT DEFAULT 0 CHECK (len(P_NO) <= 30)",
+                                nullptr, nullptr, nullptr),
+                   SQLITE_OK);
+         sqlite3_close(h);
+       },
+       {"数据表 Products", "无法验证", "len"}, "数据库工具"},
   };
   for (const Case& c : cases) {
     unlink(db.c_str());
@@ -2926,6 +2947,7 @@ TEST_F(Program, FilesFromElsewhereAreRefusedAtStartAndNothingOutsideIsTouched) {
       EXPECT_NE(text.find("数据库文件 " + TempDir::WinName(db) + " 不能使用"), std::string::npos) << c.What << ": " << text;
       for (const char* said : c.Said) EXPECT_NE(text.find(said), std::string::npos) << c.What << ": " << text;
       EXPECT_NE(text.find(c.Help), std::string::npos) << c.What << ": " << text;
+      for (const char* other : {"磁盘", "错误代码"}) EXPECT_EQ(text.find(other), std::string::npos) << c.What << ": " << text;
       if (box) {
         DialogAnswerer::Press(box, IDOK);
         EXPECT_TRUE(run.WaitExit()) << c.What;

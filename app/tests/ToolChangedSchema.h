@@ -4,12 +4,28 @@
 // column with a default and a check the default passes, a customer name
 // compared without regard to case, a telephone that is never Null (an
 // emptied box writes an empty text), a user name that may not be Null (the
-// program always gives one), and order lines keyed by a row number the
-// database fills in.
+// program always gives one), order lines keyed by a row number the
+// database fills in, and the kind of check a careful user writes with a
+// database tool to keep every product's values tidy, computed by SQLite's
+// own functions.
 #pragma once
 
 inline const char* const ToolChangedSchemaSql = R"SQL(
 ALTER TABLE Products ADD COLUMN Grade INT DEFAULT 0 CHECK (Grade >= 0);
+ALTER TABLE Products ADD COLUMN Audit TEXT DEFAULT '' CHECK (
+  (P_NO IS NULL OR (length(P_NO) BETWEEN 1 AND 255 AND trim(P_NO) <> '' AND instr(P_NO, char(0)) = 0))
+  AND (P_Name IS NULL OR length(P_Name) <= 255) AND (P_EName IS NULL OR length(P_EName) <= 255)
+  AND (P_Unit IS NULL OR length(P_Unit) <= 255) AND (P_EUnit IS NULL OR length(P_EUnit) <= 255)
+  AND (P_Color IS NULL OR length(P_Color) <= 255) AND (P_EColor IS NULL OR length(P_EColor) <= 255)
+  AND (P_Price IS NULL OR (typeof(P_Price) IN ('integer', 'real') AND P_Price >= 0 AND abs(P_Price) < 1e12))
+  AND (P_Cost IS NULL OR (typeof(P_Cost) IN ('integer', 'real') AND P_Cost >= 0 AND abs(P_Cost) < 1e12))
+  AND (P_GWeight IS NULL OR P_GWeight >= 0) AND (P_NWeight IS NULL OR P_NWeight >= 0)
+  AND (P_Size IS NULL OR length(replace(P_Size, ' ', '')) <= 255) AND (P_BarCode IS NULL OR length(P_BarCode) <= 255)
+  AND (P_Enabled IS NULL OR P_Enabled IN (0, 1)) AND (CLS_ID IS NULL OR CLS_ID >= 0)
+  AND (P_CreateDate IS NULL OR (P_CreateDate GLOB '[12][0-9][0-9][0-9]-[01][0-9]-[0-3][0-9]*'
+                                AND julianday(P_CreateDate) IS NOT NULL
+                                AND strftime('%Y', P_CreateDate) BETWEEN '1900' AND '2999'))
+  AND (P_Memo IS NULL OR length(P_Memo) <= 1000000) AND coalesce(upper(Audit), '') = coalesce(upper(Audit), ''));
 CREATE UNIQUE INDEX Products_P_NO ON Products (P_NO);
 CREATE TABLE Customers_new (
   C_ID INTEGER PRIMARY KEY AUTOINCREMENT, C_NO TEXT(50), C_Name TEXT(100) COLLATE NOCASE, C_Contact TEXT(50),
