@@ -148,6 +148,27 @@ String UnderscoreFileName(const String& Name) {
   return out;
 }
 
+// The path the earliest builds read for a number holding "/" or "\": they
+// put the number into Pictures\<number>.jpg as it stood, so its separators
+// made folders. Empty when a part would not stay inside the folder: an
+// empty part (a leading, trailing or doubled separator), ".", "..", a
+// drive, a device name; a part before the last may not end in a dot or a
+// space either (Windows drops those: ".. " would be "..").
+String FolderPathName(const String& Name) {
+  if (Name.size() > 200) return String();
+  String path;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = Name.find_first_of("/\\", start);
+    const String part = Name.substr(start, end == String::npos ? String::npos : end - start);
+    if (!StaysInFolder(part)) return String();
+    if (end == String::npos) return path + part;
+    if (part.back() == '.' || part.back() == ' ') return String();
+    path += part + "\\";
+    start = end + 1;
+  }
+}
+
 }  // namespace
 
 String PlainFileName(const String& Name) {
@@ -198,34 +219,7 @@ std::vector<String> StoredFileNames(const String& Name) {
   if (!NeedsNoChange(Name) && !Name.empty())
     if (String escaped = EscapedName(Name); escaped.size() > MaxNameBytes)
       add(CutWithHash(std::move(escaped), EarlierNameHash(Name)));
+  if (Name.find_first_of("/\\") != String::npos)
+    if (String path = FolderPathName(Name); !path.empty()) names.push_back(path);
   return names;
-}
-
-bool NumberOfPlainFileName(const String& FileName, String& Number) {
-  if (FileName == String(1, EscapeMark)) {
-    Number.clear();
-    return true;
-  }
-  // Each escape reads back as its byte; "~~" (a long name cut and hashed)
-  // and any other "~" come from no number.
-  auto hexValue = [&](size_t at) -> int {
-    if (at >= FileName.size()) return -1;
-    const char c = FileName[at];
-    return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-  };
-  String out;
-  for (size_t i = 0; i < FileName.size(); ++i) {
-    if (FileName[i] != EscapeMark) {
-      out += FileName[i];
-      continue;
-    }
-    const int high = hexValue(i + 1), low = hexValue(i + 2);
-    if (high < 0 || low < 0) return false;
-    out += char(high * 16 + low);
-    i += 2;
-  }
-  // (Escapes where none was needed, "A~41", give no number either.)
-  if (PlainFileName(out) != FileName) return false;
-  Number = out;
-  return true;
 }

@@ -25,9 +25,10 @@ String PlainFileName(const String& Name);
 // PlainFileName; then the name itself, as the user was told to name the
 // files, when it is one valid file name that stays in the folder ("A~1",
 // "P01."); then the name the build before the escaped names made ("A/B"
-// gave "A_B"). Each name at most once. Only PlainFileName is ever written.
+// gave "A_B"); then, for a number holding "/" or "\", the path the earliest
+// builds read, the number taken as folders ("TX-100/2" gave the file "2" in
+// the folder "TX-100": "TX-100\2"), when each of its parts is a name of its
+// own inside the folder (no "." or "..", no drive, no empty part such as a
+// leading separator gives). Each name at most once. Only PlainFileName is
+// ever written; the others may be any product's, and are read only.
 std::vector<String> StoredFileNames(const String& Name);
-
-// The name whose PlainFileName is `FileName`, in `Number`; false when no
-// name gives it (a long name cut and hashed, a "~" that is no escape).
-bool NumberOfPlainFileName(const String& FileName, String& Number);

@@ -98,20 +98,59 @@ String ProgramFile(const String& Relative) {
   return folder + rel;
 }
 
+namespace {
+
+// Whether a name is one file's name with `Name`: Windows, and Wine after it,
+// does not tell case apart in file names ("a~2fb.jpg" opens "a~2Fb.jpg"),
+// comparing the upper case of each UTF-16 unit.
+class TSameFileName {
+ public:
+  explicit TSameFileName(const String& Name) : FName(Utf8ToUtf16(Name)) {}
+  bool operator()(const String& Other) {
+    FOther = Utf8ToUtf16(Other);
+    // (One unit's upper case is one unit: names of other lengths differ.)
+    return FOther.size() == FName.size() &&
+           CompareStringOrdinal(reinterpret_cast<LPCWSTR>(FName.data()), int(FName.size()),
+                                reinterpret_cast<LPCWSTR>(FOther.data()), int(FOther.size()), TRUE) == CSTR_EQUAL;
+  }
+
+ private:
+  std::u16string FName, FOther;
+};
+
+// Whether the stored name `Name` of ProductNo is ProductNo's alone: no
+// other product number has it among its names (StoredFileNames), in any
+// case. A name looked for only because the user or an earlier build may
+// have used it can be another product's own ("A_B" for "A/B" is product
+// A_B's, "a~2fb" is "a/b"'s) or the earlier name of several ("A/B", "A:B"
+// and "A*B" all gave "A_B"): whose picture it is cannot be told then.
+bool StoredNameIsOnlyOf(const String& Name, const String& ProductNo) {
+  auto products = std::make_unique<TADODataSet>();
+  products->SetConnection(DataForm->conn);
+  products->SetCommandText("select P_NO from Products");
+  products->Open();
+  TField* no = products->FieldByName("P_NO");
+  TSameFileName same(Name);
+  for (; !products->Eof(); products->Next()) {
+    const String other = no->AsString();
+    if (other == ProductNo) continue;
+    for (const String& name : StoredFileNames(other))
+      if (same(name)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 String ProductPictureFile(const String& ProductNo, bool* Found) {
   const std::vector<String> names = StoredFileNames(ProductNo);
   if (Found) *Found = false;
   for (size_t i = 0; i < names.size(); ++i) {
     String file = ProgramFile("Pictures\\" + names[i] + ".jpg");
     if (!IsFile(file)) continue;
-    // A name looked for only because an earlier build or the user may have
-    // used it can also be the escaped name of another product's number
-    // ("A_B" for "A/B" is product A_B's own name): that file is the other
-    // product's picture. Codes differ also in case (file names do not).
-    String owner;
-    if (i > 0 && NumberOfPlainFileName(names[i], owner) && !SameText(owner, ProductNo) &&
-        !DataForm->FirstValue("select P_NO from Products where upper(trim(P_NO)) = upper(" + QuotedStr(owner) + ")").IsNull())
-      continue;
+    // The escaped name is the product's own; the others only when no other
+    // product has them.
+    if (i > 0 && !StoredNameIsOnlyOf(names[i], ProductNo)) continue;
     if (Found) *Found = true;
     return file;
   }

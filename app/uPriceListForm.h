@@ -82,7 +82,7 @@ String ProgramFile(const String& Relative);
 // The product picture file of a product number: AppPath\Pictures\<P_NO>.jpg,
 // the number made a plain file name (FileNames.h). When no file of that
 // name is there, a file the user or an earlier build stored under another
-// name of the number (StoredFileNames) is taken, unless that name is
-// another product's own. `Found` tells whether a file was found; when not,
+// name of the number (StoredFileNames) is taken, when no other product
+// number has that name, in any case (files do not tell case apart). `Found` tells whether a file was found; when not,
 // the answer is the file expected.
 String ProductPictureFile(const String& ProductNo, bool* Found = nullptr);

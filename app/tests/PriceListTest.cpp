@@ -327,35 +327,39 @@ TEST(PlainFileName, KeepsPlainNumbersAndEscapesEveryOtherTextToItsOwnName) {
 
 // Pictures the user stored before the numbers were escaped are found
 // again: under the number itself where that is a valid file name inside
-// the folder, and under the name the build before made ("_" for what a
-// file name cannot hold). A name that would leave the folder is never
-// looked for; the escaped name comes first and is the only one written.
+// the folder, under the name the build before made ("_" for what a file
+// name cannot hold), and under the folders the earliest builds made of a
+// number's separators where every part stays inside. A name that would
+// leave the folder is never looked for; the escaped name comes first and is
+// the only one written.
 TEST(PlainFileName, StoredNamesOfANumberStayInTheFolder) {
   const std::pair<const char*, std::vector<String>> cases[] = {
       {"P001", {"P001"}},
-      {"A/B", {"A~2FB", "A_B"}},
+      {"A/B", {"A~2FB", "A_B", "A\\B"}},
+      {"TX-100\\2/a.", {"TX-100~5C2~2Fa~2E", "TX-100_2_a", "TX-100\\2\\a."}},
       {"A~1", {"A~7E1", "A~1"}},
       {"P01.", {"P01~2E", "P01.", "P01"}},
       {"P01 ", {"P01~20", "P01 ", "P01"}},
       {"../x", {"~2E.~2Fx", ".._x"}},
+      {"./x", {"~2E~2Fx", "._x"}},
       {"..\\..\\x", {"~2E.~5C..~5Cx", ".._.._x"}},
+      {"/x", {"~2Fx", "_x"}},
+      {"x/", {"x~2F", "x_"}},
+      {"x//y", {"x~2F~2Fy", "x__y"}},
+      {"x./y", {"x.~2Fy", "x._y"}},
+      {"x /y", {"x ~2Fy", "x _y"}},
+      {"C:/x", {"C~3A~2Fx", "C__x"}},
+      {"con/x", {"con~2Fx", "con_x"}},
       {"..", {"~2E~2E", "_"}},
       {"con", {"~63on", "_con"}},
       {"C:x", {"C~3Ax", "C_x"}},
   };
-  for (const auto& [number, names] : cases) {
-    EXPECT_EQ(StoredFileNames(number), names) << number;
-    String back;
-    EXPECT_TRUE(NumberOfPlainFileName(names[0], back) && back == number) << number;
-  }
+  for (const auto& [number, names] : cases) EXPECT_EQ(StoredFileNames(number), names) << number;
   // A long number: cut and told apart by SHA-256; then itself, cut without
   // a hash, and as the build before told it apart (FNV-1a).
   const String x(130, 'X');
   EXPECT_EQ(StoredFileNames(x), (std::vector<String>{String(78, 'X') + "~~90802F90557E0BA72B6C16C9180D49F29CA29270", x,
                                                       String(120, 'X'), String(110, 'X') + "~~8A430BED"}));
-  // Names no number gives.
-  String back;
-  for (const char* name : {"A~1", "A~41", "P~~0123", "~7e"}) EXPECT_FALSE(NumberOfPlainFileName(name, back)) << name;
 }
 
 TEST_F(PriceListFixture, ANumberWithPathPartsWritesInsidePrice) {
@@ -447,6 +451,34 @@ TEST_F(PriceListFixture, PicturesStoredUnderEarlierNamesGoIntoTheWorkbook) {
   EXPECT_EQ(s.Cell(16, 2).Text, "../P001");
   // Nothing is written under those names.
   EXPECT_EQ(TempDir::Names(Dir.File("Pictures")).size(), 4u);
+}
+
+// The workbook takes a picture under another name than the escaped one
+// only when no other product number gives that name: "m~2fn" gets no
+// picture from "m~2Fn.jpg" ("m/n"'s, in another case), "A/B" none from
+// "A_B.jpg" (also "A:B"'s earlier name), "TX-300/4" none from the folder
+// TX-300 (also "TX-300\4"'s), "./P001" none from P001's; "TX-100/2" gets
+// the picture the earliest builds read from the folder TX-100.
+TEST_F(PriceListFixture, PicturesOfEarlierNamesGoOnlyToTheOneProductGivingThem) {
+  for (const char* d : {"Pictures/TX-100", "Pictures/TX-300"}) ::mkdir(Dir.File(d).c_str(), 0755);
+  Exec("insert into Products (P_NO, P_Name) values ('m~2fn', '波浪'), ('m/n', '斜杠'), ('A/B', '斜杠'), "
+       "('A:B', '冒号'), ('TX-100/2', '分层'), ('TX-300/4', '正斜杠'), ('TX-300\\4', '反斜杠'), ('./P001', '本层')");
+  std::string jpeg = ReadAll(Dir.File("Pictures/P001.jpg"));
+  for (const char* name : {"Pictures/m~2Fn.jpg", "Pictures/A_B.jpg", "Pictures/TX-100/2.jpg", "Pictures/TX-300/4.jpg"})
+    std::ofstream(Dir.File(name), std::ios::binary) << jpeg;
+  const char* const numbers[] = {"m~2fn", "m/n", "A/B", "A:B", "TX-100/2", "TX-300/4", "./P001"};
+  MakeQuotation({numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], numbers[5], numbers[6]});
+  std::unique_ptr<TPriceListForm> list(TCustomForm::Create<TPriceListForm>(nullptr));
+  ASSERT_FALSE(list->d_PriceList->IsEmpty());
+  std::vector<String> opened = Export(list.get());
+  ASSERT_EQ(opened.size(), 1u);
+  auto book = TWorkbook::Open(opened[0]);
+  TWorksheet& s = book->Sheet(1);
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(s.Cell(4 * i + 4, 2).Text, numbers[i]);
+  std::vector<double> tops;
+  for (auto& pic : s.Pictures()) tops.push_back(pic->Top);
+  std::sort(tops.begin(), tops.end());
+  EXPECT_EQ(tops, (std::vector<double>{s.RowTop(8) + 8, s.RowTop(20) + 8}));
 }
 
 // Numbers that differ name different files, and a number that is a console

@@ -305,6 +305,59 @@ TEST_F(ProductFormFixture, PicturesUnderEarlierNamesAreShownAndAMissingOneIsName
   EXPECT_EQ(TempDir::Names(Dir.Path() + "/Pictures").size(), 4u);
 }
 
+// A name other than the escaped one is taken only when no other product
+// number gives it: not "m~2fn" for "m~2Fn.jpg", which is "m/n"'s escaped
+// name to a file system that does not tell case apart; not "A_B.jpg",
+// which "A/B", "A:B" and "A*B" all were. A number with a separator is also
+// looked for in folders, as the earliest builds read it, only where every
+// part stays inside Pictures\ and only one number gives the path.
+TEST_F(ProductFormFixture, StoredNamesAreTakenOnlyWhenOneProductGivesThem) {
+  for (const char* d : {"Pictures", "Pictures/TX-100", "Pictures/TX-300", "Pictures/x"})
+    mkdir((Dir.Path() + "/" + d).c_str(), 0755);
+  Exec("insert into Products (CLS_ID, P_NO, P_Name) values (1, 'm~2fn', '波浪'), (1, 'm/n', '斜杠'), "
+       "(1, 'x~2fy', '独有'), (1, 'A/B', '斜杠'), (1, 'A:B', '冒号'), (1, 'A*B', '星号'), "
+       "(1, 'TX-100/2', '分层'), (1, 'TX-300/4', '正斜杠'), (1, 'TX-300\\4', '反斜杠'), "
+       "(1, './A1', '本层'), (1, '/A1', '根'), (1, 'x/../A1', '上一层')");
+  auto picture = [&](const std::string& name, int width) {
+    TBitmap bmp;
+    bmp.SetSize(width, 10);
+    TJPEGImage jpeg;
+    jpeg.Assign(&bmp);
+    jpeg.SaveToFile(Dir.Path() + "/Pictures/" + name);
+  };
+  picture("m~2Fn.jpg", 20);
+  picture("x~2Fy.jpg", 25);
+  picture("A_B.jpg", 30);
+  picture("TX-100/2.jpg", 35);
+  picture("TX-300/4.jpg", 40);
+  picture("A1.jpg", 45);   // A1's own, where "./A1", "/A1" and "x/../A1" would lead
+  Open();
+  SelectClass(1);
+  struct {
+    const char* No;
+    int Width;              // 0: no picture
+    const char* Expected;   // the file the page names, when none is shown
+  } cases[] = {
+      {"m~2fn", 0, "Pictures/m~7E2fn.jpg"},  {"m/n", 20, nullptr},
+      {"x~2fy", 25, nullptr},                 {"A/B", 0, "Pictures/A~2FB.jpg"},
+      {"A:B", 0, "Pictures/A~3AB.jpg"},       {"A*B", 0, "Pictures/A~2AB.jpg"},
+      {"TX-100/2", 35, nullptr},              {"TX-300/4", 0, "Pictures/TX-300~2F4.jpg"},
+      {"TX-300\\4", 0, "Pictures/TX-300~5C4.jpg"}, {"./A1", 0, "Pictures/~2E~2FA1.jpg"},
+      {"/A1", 0, "Pictures/~2FA1.jpg"},       {"x/../A1", 0, "Pictures/x~2F..~2FA1.jpg"},
+      {"A1", 45, nullptr},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(Form->d_Products->Locate("P_NO", Variant(String(c.No)), {})) << c.No;
+    ASSERT_EQ(Form->d_Products->FieldByName("P_NO")->AsString(), c.No);
+    EXPECT_EQ(Form->Image1->Picture()->Width(), c.Width) << c.No;
+    EXPECT_EQ(Form->lbPictureFile->Visible(), c.Expected != nullptr) << c.No;
+    if (c.Expected) {
+      EXPECT_NE(Form->lbPictureFile->Caption().find(Dir.Path() + "/" + c.Expected), String::npos)
+          << c.No << ": " << Form->lbPictureFile->Caption();
+    }
+  }
+}
+
 // A rare character of a name (outside the basic plane, typed as two
 // WM_CHARs) reaches the product's row whole from the data-aware edit and
 // combo box.
