@@ -272,20 +272,40 @@ Variant TDataForm::FirstValue(const String& Sql) {
   return q->IsEmpty() ? Variant::Null() : q->Fields().Fields(0)->Value();
 }
 
+bool TDataForm::TextChanged(TDataSet* DataSet, const String& Table, const String& KeyField, const String& FieldName) {
+  TField* key = DataSet->FieldByName(KeyField);
+  if (DataSet->State() == dsInsert || key->IsNull()) return true;
+  auto stored = std::make_unique<TADOQuery>();
+  stored->SetConnection(conn);
+  stored->SQL()->SetText("select " + FieldName + " from " + Table + " where " + KeyField + " = :key");
+  stored->Parameters()->ParamByName("key")->SetValue(key->Value());
+  stored->Open();
+  if (stored->IsEmpty()) return true;
+  TField* was = stored->Fields().Fields(0);
+  TField* now = DataSet->FieldByName(FieldName);
+  // Compared as stored: "Tom" made "TOM" is a change.
+  return was->IsNull() != now->IsNull() || was->AsString() != now->AsString();
+}
+
 void TDataForm::CheckUniqueCode(TDataSet* DataSet, const String& Table, const String& KeyField,
                                 const String& CodeField, const String& NameField, const String& Kind) {
   String code = Trim(DataSet->FieldByName(CodeField)->AsString());
-  if (code.empty()) return;
+  if (code.empty() || !TextChanged(DataSet, Table, KeyField, CodeField)) return;
   // Codes name files (a product's picture is Pictures\<code>.jpg), and
   // file names do not tell case apart; spaces around a code are no part of
   // it (also in codes stored with them).
-  String sql = "select " + NameField + " from " + Table + " where upper(trim(" + CodeField + ")) = upper(" +
-               QuotedStr(code) + ")";
+  String sql = "select " + CodeField + ", " + NameField + " from " + Table + " where upper(trim(" + CodeField +
+               ")) = upper(" + QuotedStr(code) + ")";
   TField* key = DataSet->FieldByName(KeyField);
   if (!key->IsNull()) sql += " and " + KeyField + " <> " + key->AsString();
-  Variant other = FirstValue(sql);
-  if (other.IsNull()) return;
-  MsgError(GetActiveWindow(), "编号\"" + code + "\"已被" + Kind + "\"" + VarToStr(other) + "\"使用，请换一个编号。");
+  sql += " order by " + KeyField;
+  auto other = std::make_unique<TADODataSet>();
+  other->SetConnection(conn);
+  other->SetCommandText(sql);
+  other->Open();
+  if (other->IsEmpty()) return;
+  MsgError(GetActiveWindow(), "编号\"" + Trim(other->Fields().Fields(0)->AsString()) + "\"已被" + Kind + "\"" +
+                                  other->Fields().Fields(1)->AsString() + "\"使用，请换一个编号。");
   Abort();
 }
 

@@ -74,10 +74,18 @@ class TDataForm : public TDataModule {
   // The first column of the first row of a query on the database (Null when
   // it answers no row).
   Variant FirstValue(const String& Sql);
-  // Refuses a record of DataSet whose code (CodeField) another row of Table
-  // already has: a message naming the row that has it ("编号"P01"已被产品
-  // "茶杯"使用...") and the silent abort, so the record stays being edited.
-  // An empty code is no conflict. For the BeforePost of the dataset.
+  // Whether the record DataSet is about to post is new, or its FieldName
+  // holds another text than Table's row of its key (KeyField) holds in the
+  // file. A name or number is checked against the other rows only then: a
+  // file an earlier build made may hold two that clash by today's rules
+  // ("Tom" and "TOM", "P004" and "Ｐ004"), and each row must still save its
+  // other fields.
+  bool TextChanged(TDataSet* DataSet, const String& Table, const String& KeyField, const String& FieldName);
+  // Refuses a new record of DataSet, or one whose code (CodeField) changed
+  // (TextChanged), when another row of Table already has that code: a
+  // message naming the code as that row has it and the row ("编号"P01"已被
+  // 产品"茶杯"使用...") and the silent abort, so the record stays being
+  // edited. An empty code is no conflict. For the BeforePost of the dataset.
   void CheckUniqueCode(TDataSet* DataSet, const String& Table, const String& KeyField, const String& CodeField,
                        const String& NameField, const String& Kind);
   // Refuses a record of DataSet whose required fields are empty (null or

@@ -106,12 +106,16 @@ void TDataSettingsForm::FormCreate(TObject* Sender) {
                                       : label + "名称不能为空：参数由本程序设定，这里只能修改已有参数的设置。");
       Abort();
     }
-    if (!table->Table) return;
-    String sql = String("select count(*) from ") + table->Table + " where upper(trim(" + name->FieldName() +
-                 ")) = upper(" + QuotedStr(text) + ")";
+    // A name as the file holds it is not checked again: a list an earlier
+    // build kept may hold "kg" and "KG", and each row's other column must
+    // still be saved.
+    if (!table->Table || !DataForm->TextChanged(ds, table->Table, key->FieldName(), name->FieldName())) return;
+    String sql = String("select ") + name->FieldName() + " from " + table->Table + " where upper(trim(" +
+                 name->FieldName() + ")) = upper(" + QuotedStr(text) + ")";
     if (!key->IsNull()) sql += " and " + key->FieldName() + " <> " + key->AsString();
-    if (DataForm->FirstValue(sql).AsInteger() == 0) return;
-    MsgError(Handle(), String(table->Columns[0].Label) + "\"" + text + "\"已经存在，请换一个名称。");
+    Variant other = DataForm->FirstValue(sql + " order by " + key->FieldName());
+    if (other.IsNull()) return;
+    MsgError(Handle(), String(table->Columns[0].Label) + "\"" + Trim(VarToStr(other)) + "\"已经存在，请换一个名称。");
     Abort();
   };
   // Products name their unit and colour, cost lines their item: an item

@@ -21,20 +21,24 @@ TOVANI_PUBLISHED(TUserForm) {
   Method("d_UsersBeforePost", &TUserForm::d_UsersBeforePost);
 }
 
-String UserNameRefusal(const String& Name, const Variant& UserId) {
+String UserNameRefusal(const String& Name, const Variant& UserId, bool Changed) {
   // A user without a name is not listed here again (nor deletable) and
   // shows as a blank entry in the login list.
   if (Trim(Name).empty()) return "用户名不能为空，请输入用户名。";
+  // A name as the file holds it is not checked again: a file of an earlier
+  // build may hold "Tom" and "TOM", whose rights must still be saved.
+  if (!Changed) return String();
   if (Trim(Name) == AdminUserName) return Format("不能使用用户名\"%s\".", {String(AdminUserName)});
   TADOQuery* q = DataForm->Query;
   q->Close();
-  q->SQL()->SetText("select count(*) from Users where U_Name = :name and U_ID <> :id");
+  q->SQL()->SetText("select U_Name from Users where U_Name = :name and U_ID <> :id order by U_ID");
   q->Parameters()->ParamByName("name")->SetValue(Name);
   q->Parameters()->ParamByName("id")->SetValue(UserId.IsNull() || UserId.IsEmpty() ? Variant(-1) : UserId);
   q->Open();
-  bool taken = q->Fields().Fields(0)->AsInteger() > 0;
+  String taken = q->IsEmpty() ? String() : q->Fields().Fields(0)->AsString();
+  bool isTaken = !q->IsEmpty();
   q->Close();
-  return taken ? Format("用户名\"%s\"已经存在.", {Name}) : String();
+  return isTaken ? Format("用户名\"%s\"已经存在.", {taken}) : String();
 }
 
 TUserForm::TUserForm(TComponent* AOwner) : TForm(AOwner) {}
@@ -72,7 +76,8 @@ void TUserForm::d_UsersAfterInsert(TDataSet* DataSet) {
 }
 
 void TUserForm::d_UsersBeforePost(TDataSet* DataSet) {
-  String refusal = UserNameRefusal(DataSet->FieldByName("U_Name")->AsString(), DataSet->FieldByName("U_ID")->Value());
+  String refusal = UserNameRefusal(DataSet->FieldByName("U_Name")->AsString(), DataSet->FieldByName("U_ID")->Value(),
+                                   DataForm->TextChanged(DataSet, "Users", "U_ID", "U_Name"));
   if (refusal.empty()) return;
   MsgError(Handle(), refusal);
   Abort();

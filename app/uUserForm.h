@@ -43,7 +43,8 @@ class TUserForm : public TForm {
   void BindGrid();
 };
 
-// Why a user may not be saved under Name ("" when it may): no name, the
-// administrator's name (also with spaces around it), or the name of
-// another user than the one with key UserId (Null for a new user).
-String UserNameRefusal(const String& Name, const Variant& UserId);
+// Why a user may not be saved under Name ("" when it may): no name, or,
+// for a new user or a name that changed (Changed), the administrator's
+// name (also with spaces around it) or the name of another user than the
+// one with key UserId (Null for a new user), named as that user has it.
+String UserNameRefusal(const String& Name, const Variant& UserId, bool Changed);

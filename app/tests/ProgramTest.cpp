@@ -1768,7 +1768,7 @@ TEST_F(Program, ReferencedRecordsDuplicateCodesAndEmptyRowsAreRefused) {
   ASSERT_NE(edit, nullptr);
   TypeKeys(u"c02\r重复的客户\r");
   Click(WaitChild(edit, "TButton", "保存"));
-  EXPECT_EQ(AnswerError(app.Run), "编号\"c02\"已被客户\"北京商行\"使用，请换一个编号。");
+  EXPECT_EQ(AnswerError(app.Run), "编号\"C02\"已被客户\"北京商行\"使用，请换一个编号。");
   EXPECT_TRUE(IsWindowVisible(edit));
   ASSERT_TRUE(ClickToClose(edit, "取消"));
   ExpectRows(db, "select group_concat(C_NO) from Customers", {"C01,C02"});
@@ -1915,7 +1915,7 @@ TEST_F(Program, ProductCodesCostLinesAndDamagedPictures) {
   Click(ChildrenByPlace(edit, u"TDBEdit").front());
   TypeKeys(u"a1\r新产品\r");
   Click(WaitChild(edit, "TButton", "保存"));
-  EXPECT_EQ(AnswerError(app.Run), "编号\"a1\"已被产品\"衬衫\"使用，请换一个编号。");
+  EXPECT_EQ(AnswerError(app.Run), "编号\"A1\"已被产品\"衬衫\"使用，请换一个编号。");
   EXPECT_TRUE(IsWindowVisible(edit));
   ASSERT_TRUE(ClickToClose(edit, "取消"));
   ExpectRows(db, "select count(*) from Products", {"2"});

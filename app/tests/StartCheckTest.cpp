@@ -108,7 +108,7 @@ TEST_F(ToolChangedFile, TheProgramWritesAndReadsThroughTheRulesItKeepsAnyway) {
       }
       EXPECT_THROW(users->d_Users->Post(), EAbort);
       ASSERT_EQ(answer.Dialogs().size(), 1u);
-      EXPECT_EQ(answer.Dialogs()[0].Text, "用户名\"TOM\"已经存在.");
+      EXPECT_EQ(answer.Dialogs()[0].Text, "用户名\"Tom\"已经存在.");
       users->d_Users->Cancel();
     }
   }

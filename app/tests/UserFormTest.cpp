@@ -98,7 +98,7 @@ TEST_F(UserFormFixture, TheAdministratorsNameAndTakenNamesAreRefused) {
 }
 
 // Names that differ only in case (or in full-width letters) are one name to
-// the database: a second such user is refused with the same message.
+// the database: a second such user is refused, by the name stored.
 TEST_F(UserFormFixture, NamesDifferingOnlyInCaseAreOneUser) {
   Exec("insert into Users (U_Name, U_Pwd, U_P) values ('Tom', '1', '')");
   for (const char* name : {"tom", "TOM", "ＴＯＭ"}) {
@@ -108,7 +108,7 @@ TEST_F(UserFormFixture, NamesDifferingOnlyInCaseAreOneUser) {
     EXPECT_THROW(Form->d_Users->Post(), EAbort) << name;
     auto seen = answer.Dialogs();
     ASSERT_EQ(seen.size(), 1u) << name;
-    EXPECT_EQ(seen[0].Text, "用户名\"" + String(name) + "\"已经存在.");
+    EXPECT_EQ(seen[0].Text, "用户名\"Tom\"已经存在.");
     Form->d_Users->Cancel();
   }
   EXPECT_EQ(Scalar("select count(*) from Users where U_Name = 'tom'"), "1");
