@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -713,12 +714,19 @@ class TfsDesignatorItem : public TfsItemList {
 // arguments (the indexes) as they were when the argument was evaluated at
 // the call. The value the routine leaves goes there, whatever the index
 // expressions would give after the call, and they run once.
+// A character of a string is the place of its string plus the position:
+// the string is read again there when the character is written, so that
+// what the routine did to the string meanwhile stays, and it is written
+// back to that place (not through a member another evaluation has moved).
 struct TfsPlace {
   TfsCustomVariable* Target = nullptr;   // nil: the argument names no place (a call's value)
   TfsCustomVariable* ParentRef = nullptr;
   Variant ParentValue;
   std::vector<Variant> Args;
   bool CharOfString = false;   // Target is a string variable, Args[0] the character's position
+  // A character of any other string: the place of the string, Args[0] the
+  // position (Target nil).
+  std::unique_ptr<TfsPlace> StringPlace;
 };
 
 enum TfsDesignatorKind { dkOther, dkVariable, dkStringArray, dkArray };
@@ -754,6 +762,8 @@ class TfsDesignator : public TfsCustomVariable {
   Variant ReadPlace(TfsPlace& Place);
   // Writes Value to the place ReadPlace fixed.
   void WritePlace(TfsPlace& Place, const Variant& Value);
+  // The value at a place ReadPlace fixed, read again.
+  Variant ReadAt(TfsPlace& Place);
   // Whether ReadPlace fixes a place (the chain does not end in a call).
   bool NamesPlace();
   // Whether evaluating the chain up to its last item calls nothing: every
@@ -789,6 +799,12 @@ class TfsDesignator : public TfsCustomVariable {
 
  private:
   void BindLateNow();
+  // The place the first N steps of a general chain name, fixed, and the
+  // value there.
+  Variant ReadPlaceOfSteps(Integer N, TfsPlace& Place);
+  // Whether the chain ends in a character of a string its steps before
+  // name (the string helper's step).
+  bool EndsInCharacter() const;
 };
 
 class TfsVariableDesignator : public TfsDesignator {

@@ -1338,19 +1338,39 @@ Variant TfsDesignator::ReadPlace(TfsPlace& Place) {
     default:
       break;
   }
+  return ReadPlaceOfSteps(Count(), Place);
+}
+
+bool TfsDesignator::EndsInCharacter() const {
   const Integer n = Count();
-  if (n == 0) return Variant::Null();
-  TfsDesignatorItem* last = Items(n - 1);
+  return n >= 2 && Items(n - 1)->Count() > 0 && Items(n - 1)->Ref->Is<TfsStringHelper>();
+}
+
+Variant TfsDesignator::ReadPlaceOfSteps(Integer N, TfsPlace& Place) {
+  if (N == 0) return Variant::Null();
+  TfsDesignatorItem* last = Items(N - 1);
   TfsCustomVariable* r = last->Ref;
   const TfsDesignatorItem::TStepKind kind = last->StepKind();
+  Variant value = Variant::Null();
+  TfsCustomVariable* prev = nullptr;
   // A chain that ends in a call of a script routine, in a nested chain or
   // in a member that itself passes by reference names no place: its value
   // is all there is.
-  if (kind == TfsDesignatorItem::skProc || kind == TfsDesignatorItem::skDesignator || last->PassesByReference())
-    return CalculateChain(Variant(), false);
-  Variant value = Variant::Null();
-  TfsCustomVariable* prev = nullptr;
-  EvaluateSteps(0, n - 1, value, prev, Variant(), false);
+  if (kind == TfsDesignatorItem::skProc || kind == TfsDesignatorItem::skDesignator || last->PassesByReference()) {
+    EvaluateSteps(0, N, value, prev, Variant(), false);
+    return value;
+  }
+  if (N >= 2 && last->Count() > 0 && r->Is<TfsStringHelper>()) {
+    // A character: the place of its string, then its position.
+    auto of = std::make_unique<TfsPlace>();
+    const String s = VarToStr(ReadPlaceOfSteps(N - 1, *of));
+    Place.Args.push_back(Argument(last->Args(0)));
+    const Integer i = Place.Args[0].AsInteger();
+    CheckCharIndex(i, s);
+    Place.StringPlace = std::move(of);
+    return Variant(s.substr(size_t(i - 1), 1));
+  }
+  EvaluateSteps(0, N - 1, value, prev, Variant(), false);
   const Integer args = last->Count();
   if (args > r->Count()) TooManyParams(args, r->Count());
   {
@@ -1391,7 +1411,43 @@ bool TfsDesignator::StepsPure() const {
   return true;
 }
 
+namespace {
+// Whether a fixed place can be read again and written: a call's value, or
+// a character of it, is not.
+bool IsWritable(const TfsPlace& Place) {
+  return Place.Target || (Place.StringPlace && IsWritable(*Place.StringPlace));
+}
+}  // namespace
+
+Variant TfsDesignator::ReadAt(TfsPlace& Place) {
+  if (Place.StringPlace || Place.CharOfString) {
+    const String s = Place.StringPlace ? VarToStr(ReadAt(*Place.StringPlace))
+                                       : static_cast<TfsStringVariable*>(Place.Target)->Str();
+    const Integer i = Place.Args[0].AsInteger();
+    CheckCharIndex(i, s);
+    return Variant(s.substr(size_t(i - 1), 1));
+  }
+  if (!Place.Target) return Variant::Null();
+  SetUpPlace(Place, FProgram);
+  Place.Target->NeedResult = true;
+  return Place.Target->ReadValue();
+}
+
 void TfsDesignator::WritePlace(TfsPlace& Place, const Variant& Value) {
+  if (Place.StringPlace) {
+    // The string as it is now, with the one character replaced, goes back
+    // to where the string is.
+    TfsPlace& of = *Place.StringPlace;
+    if (!IsWritable(of)) return;
+    String s = VarToStr(ReadAt(of));
+    const Integer i = Place.Args[0].AsInteger();
+    CheckCharIndex(i, s);
+    const String c = FirstChar(Value);
+    if (c.empty()) return;
+    s[size_t(i - 1)] = c[0];
+    WritePlace(of, Variant(std::move(s)));
+    return;
+  }
   if (!Place.Target) return;
   if (Place.CharOfString) {
     String& s = static_cast<TfsStringVariable*>(Place.Target)->Str();
@@ -1409,6 +1465,17 @@ Variant TfsDesignator::ReadValue() { return ReadChain(); }
 
 void TfsDesignator::WriteValue(const Variant& Value) {
   BindLate();
+  if (EndsInCharacter()) [[unlikely]] {
+    // A character of a string that is not a string variable of its own:
+    // written into its string at the place the chain names, the string read
+    // there again (an index that calls a routine may move a member the
+    // chain went through).
+    TfsPlace place;
+    fsCheckStack();
+    ReadPlaceOfSteps(Count(), place);
+    WritePlace(place, Value);
+    return;
+  }
   CalculateChain(Value, true);
 }
 

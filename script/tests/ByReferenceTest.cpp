@@ -21,6 +21,10 @@ class TByRefHost : public TObject {
  public:
   Integer V = 0;
   Integer Cell[4] = {};
+  // The string property S and the indexed string property T of the
+  // programs of characters.
+  String S;
+  String T[2];
 };
 TOVANI_IMPLEMENT_CLASS(TByRefHost, TObject)
 
@@ -377,6 +381,96 @@ end.)"))
   EXPECT_EQ(r.Get("calls"), Variant(1));
   EXPECT_EQ(r.Get("h0"), Variant(5));
   EXPECT_EQ(r.Get("h1"), Variant(0));
+}
+
+// A character of a string that is not a string variable of its own (a
+// Variant, a property, a list's item, an element of an array of strings) is
+// the place of its string plus the position: the routine's own change to
+// the string stays, and the character goes into the string as it is when
+// it is written, at the place the string had at the call, not into the
+// object a member the chain went through acts on by then (another list,
+// another element, a list made and freed meanwhile). The same for the
+// target of a compound assignment, a host method's by-reference parameter
+// and an index that calls a routine.
+TEST(ScriptByReference, ACharacterIsWrittenIntoItsStringAsItIsThen) {
+  fsRegisterClassesRTTI();
+  struct Unregister {
+    ~Unregister() { fsUnregisterRTTIModule(&TfsClassesFunctions::CreateModule); }
+  } unregister;
+  struct StringCase {
+    const char* Language;
+    const char* Text;
+    std::vector<std::pair<const char*, const char*>> Values;
+  };
+  const StringCase cases[] = {
+      {"PascalScript", R"(var v: Variant; L1, L2, L3: TStringList; SA: array[1..2] of String; i: Integer;
+  t, r1, r2, r3, r4, r5, r6, r7: String;
+procedure P(var c: String); begin v := 'xyz'; c := 'Q' end;
+procedure Q(var c: String); begin t := L2.CommaText; c := 'Q' end;
+procedure S(var c: String); begin t := SA[2]; c := 'Q' end;
+procedure M(var c: String);
+begin L3 := TStringList.Create; L3.Add('zz'); t := L3[0]; L3.Free; c := 'Q' end;
+procedure N(var c: String); begin L1.CommaText := 'xyz'; c := 'Q' end;
+function Ix: Integer; begin t := SA[2]; Result := 2 end;
+begin
+  v := 'abc'; P(v[1]); r1 := v;
+  L1 := TStringList.Create; L2 := TStringList.Create; L1.CommaText := 'abc'; L2.CommaText := 'def';
+  Q(L1.CommaText[1]); r2 := L1.CommaText + '/' + L2.CommaText;
+  SA[1] := 'abc'; SA[2] := 'def'; S(SA[1][1]); r3 := SA[1] + '/' + SA[2];
+  L1.Clear; L1.Add('abc'); M(L1[0][1]); r4 := L1[0];
+  L1.CommaText := 'abc'; N(L1.CommaText[2]); r5 := L1.CommaText;
+  SA[1] := 'abc'; SA[2] := 'def'; SA[1][Ix] := 'Q'; r6 := SA[1] + '/' + SA[2];
+  L1.CommaText := 'abc'; i := 3; H(L1.CommaText[i]); r7 := L1.CommaText + '/' + L2.CommaText;
+  L1.Free; L2.Free
+end.)",
+       {{"r1", "Qyz"}, {"r2", "Qbc/def"}, {"r3", "Qbc/def"}, {"r4", "Qbc"}, {"r5", "xQz"}, {"r6", "aQc/def"},
+        {"r7", "abQ/def"}}},
+      {"JScript", R"(var s, SA[3], L1, L2, t, r1, r2, r3, r4;
+function P(&c) { s = "xyz"; c = "Q"; }
+function F() { s = "xyz"; return "w"; }
+function G() { SA[1] = "xyz"; t = SA[2]; return "w"; }
+function K() { t = L2.CommaText; return "w"; }
+s = "abc"; P(s[1]); r1 = s;
+s = "abc"; s[1] += F(); r2 = s;
+SA[1] = "abc"; SA[2] = "def"; SA[1][1] += G(); r3 = SA[1] + "/" + SA[2];
+L1 = TStringList.Create(); L2 = TStringList.Create(); L1.CommaText = "abc"; L2.CommaText = "def";
+L1.CommaText[2] += K(); r4 = L1.CommaText + "/" + L2.CommaText;
+L1.Free(); L2.Free();)",
+       {{"r1", "Qyz"}, {"r2", "ayz"}, {"r3", "ayz/def"}, {"r4", "abc/def"}}},
+      {"R++Orodiv", R"(variant s; string r1, r2;
+void P(variant &c) { s = "xyz"; c = "Q"; }
+variant F() { s = "xyz"; return "w"; }
+{ s = "abc"; P(s[1]); r1 = s; s = "abc"; s[2] += F(); r2 = s; })",
+       {{"r1", "Qyz"}, {"r2", "xbz"}}},
+      {"RodidOdazav", R"(Dim s, r1, r2
+Sub P(ByRef c)
+  s = "xyz"
+  c = "Q"
+End Sub
+Function F()
+  s = "xyz"
+  Return "w"
+End Function
+s = "abc"
+P(s[1])
+r1 = s
+s = "abc"
+s[3] += F()
+r2 = s
+)",
+       {{"r1", "Qyz"}, {"r2", "xyc"}}},
+  };
+  for (const StringCase& c : cases) {
+    SCOPED_TRACE(c.Language);
+    LanguageRun r(c.Language);
+    // A host method whose by-reference parameter the script's routine Q
+    // sets (through the host, by name).
+    r.Script->AddMethodOldStyle("procedure H(var c: String)", [&r](TObject*, TClass, const String&, Variant& Params) {
+      return r.Script->CallFunctionVarParams("Q", Params);
+    });
+    ASSERT_TRUE(r.Run(c.Text)) << r.Error();
+    for (const auto& [name, value] : c.Values) EXPECT_EQ(VarToStr(r.Get(name)), value) << name;
+  }
 }
 
 namespace {
@@ -850,14 +944,605 @@ void AddHost(TfsScript* Script, TByRefHost* Host) {
                         }
                         return Variant(host->Cell[i]);
                       });
+  c->AddProperty(
+      "S", "String",
+      [](TObject* Instance, TClass, const String&) { return Variant(static_cast<TByRefHost*>(Instance)->S); },
+      [](TObject* Instance, TClass, const String&, const Variant& Value) {
+        static_cast<TByRefHost*>(Instance)->S = VarToStr(Value);
+      });
+  c->AddIndexProperty("T", "Integer", "String",
+                      [](TObject* Instance, TClass, const String& Name, TfsMethodHelper* Caller) -> Variant {
+                        auto* host = static_cast<TByRefHost*>(Instance);
+                        const Integer i = Caller->ParamValue(0).AsInteger();
+                        if (i < 0 || i >= 2) throw EfsScriptError("T " + IntToStr(i));
+                        if (Name == "T.SET") {
+                          host->T[i] = VarToStr(Caller->ParamValue(1));
+                          return Variant();
+                        }
+                        return Variant(host->T[i]);
+                      });
   Script->AddObject("h", Host);
 }
 
+
+// Generated programs of characters: routines with a depth parameter n and
+// String parameters, by value and by reference, that hold one character
+// each. Characters of every kind of string are read, assigned, passed by
+// reference (to script routines and, through the host, to host methods)
+// and, in the languages that have them, are the targets of compound
+// assignments whose source calls a routine: a typed string variable (a
+// Variant one in the languages without types), a Variant, the elements of
+// an array of strings sa[0..1], the items of two lists L[0..1] and M[0..1],
+// the cells of a host object's indexed property h.T[0..1], its property
+// h.S, and the CommaText of two lists C and D of one item. Their indexes
+// and positions are constants, k (plus one) or calls of Ix, which give k
+// and set it; routines replace whole strings, read other strings of the
+// same kind (so that a member the chain of a place went through acts on
+// another object or index by the write) and make and free a list of their
+// own. A by-reference parameter may be passed on by reference.
+struct StrRef {
+  enum TKind { Typed, Var, Elem, Item, ItemM, Cell, Prop, CommaC, CommaD, Param } Kind;
+  int Index = -1;   // Elem, Item, ItemM, Cell: the index expression; Param: the parameter (1 after n)
+};
+
+struct CharRef {
+  StrRef Str;
+  int Pos;   // the position expression
+};
+
+struct CExpr {
+  // Int, Key, Ix, KeyPlus1 and IxPlus1 give integers; the others a text
+  // (one character, or a whole string for Word and ReadStr).
+  enum TKind { Int, Key, Ix, KeyPlus1, IxPlus1, Letter, Word, ReadStr, ReadChar, ReadParam, Call } Kind;
+  int Value = 0;   // Int, Ix, IxPlus1: the constant; Letter, Word: which
+  StrRef Str{StrRef::Typed};
+  CharRef Char{{StrRef::Typed}, -1};
+  int Callee = -1;
+  std::vector<int> Args;   // n's, then one per parameter; by-reference ones are ReadChar or ReadParam
+  bool ThroughHost = false;
+};
+
+struct CStmt {
+  enum TKind { SetKey, AssignStr, AssignChar, AssignParam, CallStmt, Compound, Fresh } Kind;
+  StrRef Str{StrRef::Typed};   // AssignStr's target; AssignParam's parameter
+  CharRef Char{{StrRef::Typed}, -1};   // AssignChar's and Compound's target
+  int Source = -1;   // the assigned expression, the call; SetKey: the value
+};
+
+struct CRoutine {
+  bool IsFunc;
+  std::vector<bool> ByRef;   // the parameters after n
+  std::vector<CStmt> Before, Guarded, After;
+  int Result = -1;
+};
+
+struct CharProgram {
+  static constexpr const char* Words[] = {"nop", "qrs", "tuv", "wxy", "zab"};
+  std::vector<CExpr> Exprs;
+  std::vector<CRoutine> Routines;
+  std::vector<CStmt> Main;
+  // What a language needs: characters of indexed strings (Chained) cannot
+  // be written in R++Orodiv, whose a[i][j] is one index of two dimensions;
+  // PascalScript has no compound assignments.
+  bool Chained = false, Compound = false;
+};
+
+class CharGenerator {
+ public:
+  CharGenerator(uint32_t Seed, bool Compound, bool Chained)
+      : FRandom(Seed), FHostRandom(~Seed), FCompound(Compound), FChained(Chained) {}
+
+  CharProgram Make() {
+    P.Compound = FCompound;
+    P.Chained = FChained;
+    const int routines = Pick(2, 3);
+    for (int i = 0; i < routines; ++i) {
+      CRoutine r;
+      r.IsFunc = Pick(0, 2) == 0;
+      for (int k = Pick(1, 2); k > 0; --k) r.ByRef.push_back(Pick(0, 3) > 0);
+      P.Routines.push_back(r);
+    }
+    // A function for the compound assignments' sources.
+    if (FCompound) P.Routines[0].IsFunc = true;
+    for (int i = 0; i < routines; ++i) {
+      FCurrent = i;
+      CRoutine& r = P.Routines[size_t(i)];
+      for (int k = Pick(0, 1); k > 0; --k) r.Before.push_back(Statement(false));
+      for (int k = Pick(1, 3); k > 0; --k) r.Guarded.push_back(Statement(true));
+      for (int k = Pick(0, 2); k > 0; --k) r.After.push_back(Statement(false));
+      if (r.IsFunc) r.Result = CharValue(0);
+    }
+    FCurrent = -1;
+    for (int k = Pick(2, 4); k > 0; --k) P.Main.push_back(Statement(true));
+    return std::move(P);
+  }
+
+ private:
+  int Pick(int Lo, int Hi) { return std::uniform_int_distribution<int>(Lo, Hi)(FRandom); }
+  int Add(CExpr E) {
+    P.Exprs.push_back(std::move(E));
+    return int(P.Exprs.size()) - 1;
+  }
+  int Simple(CExpr::TKind Kind, int Value = 0) {
+    CExpr e{Kind};
+    e.Value = Value;
+    return Add(e);
+  }
+  // An index 0..1, a position 1..3. An element of sa is indexed by a
+  // constant or k: in the languages without types its character is bound
+  // when first evaluated, which evaluates the chain before it once more.
+  int Index(bool Calls = true) {
+    switch (Pick(0, Calls ? 2 : 1)) {
+      case 0: return Simple(CExpr::Int, Pick(0, 1));
+      case 1: return Simple(CExpr::Key);
+      default: return Simple(CExpr::Ix, Pick(0, 1));
+    }
+  }
+  int Position() {
+    switch (Pick(0, 2)) {
+      case 0: return Simple(CExpr::Int, Pick(1, 3));
+      case 1: return Simple(CExpr::KeyPlus1);
+      default: return Simple(CExpr::IxPlus1, Pick(0, 1));
+    }
+  }
+  StrRef String(bool ForCharacter) {
+    for (;;) {
+      const auto kind = StrRef::TKind(Pick(StrRef::Typed, StrRef::CommaD));
+      const bool indexed = kind == StrRef::Elem || kind == StrRef::Item || kind == StrRef::ItemM || kind == StrRef::Cell;
+      if (ForCharacter && indexed && !FChained) continue;
+      return {kind, indexed ? Index(kind != StrRef::Elem) : -1};
+    }
+  }
+  CharRef Character() {
+    StrRef s = String(true);
+    return {s, Position()};
+  }
+  int Params() const { return FCurrent >= 0 ? int(P.Routines[size_t(FCurrent)].ByRef.size()) : 0; }
+  // A one-character text.
+  int CharValue(int Calls) {
+    const int choice = Pick(0, Calls > 0 ? 4 : 3);
+    if (choice == 0) return Simple(CExpr::Letter, Pick(0, 25));
+    if (choice == 1 && Params() > 0) {
+      CExpr e{CExpr::ReadParam};
+      e.Value = 1 + Pick(0, Params() - 1);
+      return Add(e);
+    }
+    if (choice == 4) {
+      if (const int f = Callee(true); f >= 0) return CallOf(f, Calls - 1);
+    }
+    CExpr e{CExpr::ReadChar};
+    e.Char = Character();
+    return Add(e);
+  }
+  int Callee(bool Func) {
+    if (FCurrent >= 0 && P.Routines[size_t(FCurrent)].IsFunc == Func && Pick(0, 1)) return FCurrent;
+    std::vector<int> f;
+    for (size_t i = 0; i < P.Routines.size(); ++i)
+      if (P.Routines[i].IsFunc == Func) f.push_back(int(i));
+    return f.empty() ? -1 : f[size_t(Pick(0, int(f.size()) - 1))];
+  }
+  int CallOf(int Callee, int Calls) {
+    CExpr e{CExpr::Call};
+    e.Callee = Callee;
+    e.ThroughHost = std::uniform_int_distribution<int>(0, 2)(FHostRandom) == 0;
+    // n - 1 inside a routine, 1..2 in the main block: the model reads it as
+    // an integer expression of its own.
+    e.Args.push_back(FCurrent >= 0 ? Simple(CExpr::Int, -1) : Simple(CExpr::Int, Pick(1, 2)));
+    for (bool byRef : P.Routines[size_t(Callee)].ByRef) {
+      if (byRef && Params() > 0 && Pick(0, 3) == 0) {
+        CExpr pass{CExpr::ReadParam};
+        pass.Value = 1 + Pick(0, Params() - 1);
+        e.Args.push_back(Add(pass));
+      } else if (byRef) {
+        CExpr c{CExpr::ReadChar};
+        c.Char = Character();
+        e.Args.push_back(Add(c));
+      } else {
+        e.Args.push_back(CharValue(Calls));
+      }
+    }
+    return Add(e);
+  }
+  CStmt Statement(bool Calls) {
+    for (;;) {
+      switch (Pick(0, 9)) {
+        case 0: return {CStmt::SetKey, {}, {}, Pick(0, 1)};
+        case 1: {
+          CStmt s{CStmt::AssignStr, String(false)};
+          if (Pick(0, 1)) {
+            s.Source = Simple(CExpr::Word, Pick(0, 4));
+          } else {
+            CExpr e{CExpr::ReadStr};
+            e.Str = String(false);
+            s.Source = Add(e);
+          }
+          return s;
+        }
+        case 2:
+        case 3: {
+          CStmt s{CStmt::AssignChar};
+          s.Source = CharValue(Calls ? 1 : 0);
+          s.Char = Character();
+          return s;
+        }
+        case 4:
+          if (Params() == 0) continue;
+          return {CStmt::AssignParam, {StrRef::Param, 1 + Pick(0, Params() - 1)}, {}, CharValue(Calls ? 1 : 0)};
+        case 5:
+          if (!FCompound || !Calls) continue;
+          {
+            CStmt s{CStmt::Compound};
+            s.Char = Character();
+            s.Source = CallOf(0, 0);
+            return s;
+          }
+        case 6:
+          if (Pick(0, 2)) continue;
+          return {CStmt::Fresh};
+        default: {
+          if (!Calls) continue;
+          const int proc = Callee(Pick(0, 3) == 0);
+          if (proc < 0) continue;
+          return {CStmt::CallStmt, {}, {}, CallOf(proc, 1)};
+        }
+      }
+    }
+  }
+
+  std::mt19937 FRandom, FHostRandom;
+  bool FCompound, FChained;
+  CharProgram P;
+  int FCurrent = -1;
+};
+
+// The strings of a program of characters, as the model and the test read
+// them: ts, vs, sa[0..1], L[0..1], M[0..1], h.S, h.T[0..1], C's and D's
+// items, k.
+struct CharState {
+  std::string Ts = "abc", Vs = "def", Sa[2] = {"ghi", "jkl"}, L[2] = {"mno", "pqr"}, M[2] = {"stu", "vwx"},
+              S = "yza", T[2] = {"bcd", "efg"}, C = "hij", D = "klm";
+  int K = 0;
+  std::vector<std::string> All() const {
+    return {Ts, Vs, Sa[0], Sa[1], L[0], L[1], M[0], M[1], S, T[0], T[1], C, D, std::to_string(K)};
+  }
+};
+
+// The rules for characters: a character's place is its string's place
+// (the variable, the element, the item, the property) and its position,
+// both evaluated where the character is; the value written there replaces
+// that character of the string as the string is at the write.
+class CharModel {
+ public:
+  explicit CharModel(const CharProgram& AP) : P(AP) {}
+  std::vector<std::string> Run() {
+    Frame main;
+    for (const CStmt& s : P.Main) Exec(main, s);
+    return St.All();
+  }
+  CharState St;
+
+ private:
+  struct Frame {
+    int N = 0;
+    std::vector<std::string> Params;   // index 0 unused (n)
+  };
+  struct Place {
+    std::string* Str;
+    int Pos;
+  };
+  int Int(Frame& F, int Index) {
+    const CExpr& e = P.Exprs[size_t(Index)];
+    switch (e.Kind) {
+      case CExpr::Int: return e.Value < 0 ? F.N - 1 : e.Value;
+      case CExpr::Key: return St.K;
+      case CExpr::KeyPlus1: return St.K + 1;
+      default: {
+        const int k = St.K;
+        St.K = e.Value;
+        return e.Kind == CExpr::IxPlus1 ? k + 1 : k;
+      }
+    }
+  }
+  std::string* StrAt(Frame& F, const StrRef& R) {
+    switch (R.Kind) {
+      case StrRef::Typed: return &St.Ts;
+      case StrRef::Var: return &St.Vs;
+      case StrRef::Elem: return &St.Sa[Int(F, R.Index)];
+      case StrRef::Item: return &St.L[Int(F, R.Index)];
+      case StrRef::ItemM: return &St.M[Int(F, R.Index)];
+      case StrRef::Cell: return &St.T[Int(F, R.Index)];
+      case StrRef::Prop: return &St.S;
+      case StrRef::CommaC: return &St.C;
+      case StrRef::CommaD: return &St.D;
+      default: return &F.Params[size_t(R.Index)];
+    }
+  }
+  Place CharAt(Frame& F, const CharRef& R) {
+    std::string* s = StrAt(F, R.Str);
+    return {s, Int(F, R.Pos)};
+  }
+  static std::string Read(const Place& At) { return At.Str->substr(size_t(At.Pos - 1), 1); }
+  static void Write(const Place& At, const std::string& V) {
+    if (!V.empty()) (*At.Str)[size_t(At.Pos - 1)] = V[0];
+  }
+  std::string Text(Frame& F, int Index) {
+    const CExpr& e = P.Exprs[size_t(Index)];
+    switch (e.Kind) {
+      case CExpr::Letter: return std::string(1, char('A' + e.Value));
+      case CExpr::Word: return CharProgram::Words[e.Value];
+      case CExpr::ReadStr: return *StrAt(F, e.Str);
+      case CExpr::ReadChar: return Read(CharAt(F, e.Char));
+      case CExpr::ReadParam: return F.Params[size_t(e.Value)];
+      default: return Call(F, e);
+    }
+  }
+  std::string Call(Frame& Caller, const CExpr& C) {
+    const CRoutine& r = P.Routines[size_t(C.Callee)];
+    Frame f;
+    f.N = Int(Caller, C.Args[0]);
+    f.Params.emplace_back();
+    // By-reference arguments fix their places when they are evaluated.
+    std::vector<std::optional<Place>> chars(C.Args.size());
+    std::vector<std::string*> vars(C.Args.size(), nullptr);
+    for (size_t k = 1; k < C.Args.size(); ++k) {
+      const CExpr& a = P.Exprs[size_t(C.Args[k])];
+      if (r.ByRef[k - 1] && a.Kind == CExpr::ReadChar) {
+        chars[k] = CharAt(Caller, a.Char);
+        f.Params.push_back(Read(*chars[k]));
+      } else if (r.ByRef[k - 1]) {
+        vars[k] = &Caller.Params[size_t(a.Value)];
+        f.Params.push_back(*vars[k]);
+      } else {
+        f.Params.push_back(Text(Caller, C.Args[k]));
+      }
+    }
+    for (const CStmt& s : r.Before) Exec(f, s);
+    if (f.N > 0)
+      for (const CStmt& s : r.Guarded) Exec(f, s);
+    for (const CStmt& s : r.After) Exec(f, s);
+    const std::string result = r.IsFunc ? Text(f, r.Result) : std::string();
+    for (size_t k = 1; k < C.Args.size(); ++k) {
+      if (chars[k]) Write(*chars[k], f.Params[k]);
+      else if (vars[k]) *vars[k] = f.Params[k];
+    }
+    return result;
+  }
+  void Exec(Frame& F, const CStmt& S) {
+    switch (S.Kind) {
+      case CStmt::SetKey: St.K = S.Source; break;
+      case CStmt::AssignStr: {
+        const std::string v = Text(F, S.Source);
+        *StrAt(F, S.Str) = v;
+        break;
+      }
+      case CStmt::AssignChar: {
+        const std::string v = Text(F, S.Source);
+        Write(CharAt(F, S.Char), v);
+        break;
+      }
+      case CStmt::AssignParam: F.Params[size_t(S.Str.Index)] = Text(F, S.Source); break;
+      case CStmt::CallStmt: Call(F, P.Exprs[size_t(S.Source)]); break;
+      case CStmt::Compound: {
+        const Place at = CharAt(F, S.Char);
+        const std::string old = Read(at);
+        Write(at, old + Text(F, S.Source));
+        break;
+      }
+      case CStmt::Fresh: break;
+    }
+  }
+
+  const CharProgram& P;
+};
+
+// A program of characters in one of the languages.
+class CharWriter {
+ public:
+  CharWriter(const CharProgram& AP, const String& ALanguage)
+      : P(AP), Pascal(ALanguage == "PascalScript"), Basic(ALanguage == "RodidOdazav"), Js(ALanguage == "JScript") {}
+
+  String Text() {
+    String t;
+    if (Pascal) t += "var ts, t: String; vs: Variant; sa: array[0..1] of String; k: Integer; X: TStringList;\n";
+    else if (Basic) t += "Dim ts, vs, t, X, k\nDim sa[2]\n";
+    else if (Js) t += "var ts, vs, t, X, k;\nvar sa[2];\n";
+    else t += "string ts, t; variant vs; string sa[2]; int k; TStringList X;\n";
+    if (Pascal) t += "function Ix(c: Integer): Integer; begin Result := k; k := c end;\n";
+    else if (Basic) t += "Function Ix(c)\n  Dim r\n  r = k\n  k = c\n  Return r\nEnd Function\n";
+    else if (Js) t += "function Ix(c) { var r; r = k; k = c; return r; }\n";
+    else t += "int Ix(int c) { int r; r = k; k = c; return r; }\n";
+    for (size_t i = 0; i < P.Routines.size(); ++i) t += RoutineText(int(i));
+    if (Pascal) t += "begin\n";
+    else if (!Basic && !Js) t += "{\n";
+    FIndent = 1;
+    for (const char* init : {"ts = 'abc'", "vs = 'def'", "sa[0] = 'ghi'", "sa[1] = 'jkl'", "k = 0"}) {
+      String line = init;
+      const size_t eq = line.find(" = ");
+      t += Line(line.substr(0, eq) + (Pascal ? " := " : " = ") + Quoted(line.substr(eq + 4, line.size() - eq - 5), line));
+    }
+    for (const CStmt& s : P.Main) t += StmtText(s);
+    FIndent = 0;
+    if (Pascal) t += "end.\n";
+    else if (!Basic && !Js) t += "}\n";
+    return t;
+  }
+
+ private:
+  // The value of an initial line: k's number, or the quoted text.
+  String Quoted(const String& Text, const String& Line) const {
+    if (Line[0] == 'k') return "0";
+    return Lit(Text);
+  }
+  String Lit(const String& Text) const { return Pascal ? "'" + Text + "'" : "\"" + Text + "\""; }
+  String Name(const StrRef& R) const {
+    switch (R.Kind) {
+      case StrRef::Typed: return "ts";
+      case StrRef::Var: return "vs";
+      case StrRef::Elem: return "sa[" + IntText(R.Index) + "]";
+      case StrRef::Item: return "L[" + IntText(R.Index) + "]";
+      case StrRef::ItemM: return "M[" + IntText(R.Index) + "]";
+      case StrRef::Cell: return "h.T[" + IntText(R.Index) + "]";
+      case StrRef::Prop: return "h.S";
+      case StrRef::CommaC: return "C.CommaText";
+      case StrRef::CommaD: return "D.CommaText";
+      default: return "p" + IntToStr(R.Index - 1);
+    }
+  }
+  String CharName(const CharRef& R) const { return Name(R.Str) + "[" + IntText(R.Pos) + "]"; }
+  String IntText(int Index) const {
+    const CExpr& e = P.Exprs[size_t(Index)];
+    switch (e.Kind) {
+      case CExpr::Int: return e.Value < 0 ? String("n - 1") : IntToStr(e.Value);
+      case CExpr::Key: return "k";
+      case CExpr::KeyPlus1: return "k + 1";
+      case CExpr::Ix: return "Ix(" + IntToStr(e.Value) + ")";
+      default: return "Ix(" + IntToStr(e.Value) + ") + 1";
+    }
+  }
+  String ExprText(int Index) const {
+    const CExpr& e = P.Exprs[size_t(Index)];
+    switch (e.Kind) {
+      case CExpr::Letter: return Lit(String(1, char('A' + e.Value)));
+      case CExpr::Word: return Lit(CharProgram::Words[e.Value]);
+      case CExpr::ReadStr: return Name(e.Str);
+      case CExpr::ReadChar: return CharName(e.Char);
+      case CExpr::ReadParam: return "p" + IntToStr(e.Value - 1);
+      case CExpr::Call: {
+        String t = (e.ThroughHost ? "H" : "R") + IntToStr(e.Callee) + "(" + IntText(e.Args[0]);
+        for (size_t k = 1; k < e.Args.size(); ++k) t += ", " + ExprText(e.Args[k]);
+        return t + ")";
+      }
+      default: return IntText(Index);
+    }
+  }
+  String Line(const String& S) const { return String(size_t(FIndent) * 2, ' ') + S + (Basic ? "\n" : ";\n"); }
+  String Assign(const String& Target, const String& Source) const {
+    return Line(Target + (Pascal ? " := " : " = ") + Source);
+  }
+  String StmtText(const CStmt& S) const {
+    switch (S.Kind) {
+      case CStmt::SetKey: return Assign("k", IntToStr(S.Source));
+      case CStmt::AssignStr: return Assign(Name(S.Str), ExprText(S.Source));
+      case CStmt::AssignChar: return Assign(CharName(S.Char), ExprText(S.Source));
+      case CStmt::AssignParam: return Assign(Name(S.Str), ExprText(S.Source));
+      case CStmt::CallStmt: return Line(ExprText(S.Source));
+      case CStmt::Compound: return Line(CharName(S.Char) + " += " + ExprText(S.Source));
+      case CStmt::Fresh: {
+        // A list of the routine's own, made and freed.
+        const String create = Pascal ? "TStringList.Create" : "TStringList.Create()";
+        const String free = Pascal ? "X.Free" : "X.Free()";
+        return Assign("X", create) + Line("X.Add(" + Lit("zz") + ")") + Assign("t", "X[0]") + Line(free);
+      }
+    }
+    return String();
+  }
+  String Params(const CRoutine& R) const {
+    String t = Pascal ? "n: Integer" : Basic ? "n" : Js ? "n" : "int n";
+    for (size_t k = 0; k < R.ByRef.size(); ++k) {
+      const String name = "p" + IntToStr(Integer(k));
+      t += Pascal ? "; " : ", ";
+      if (Pascal) t += String(R.ByRef[k] ? "var " : "") + name + ": String";
+      else if (Basic) t += String(R.ByRef[k] ? "ByRef " : "") + name;
+      else if (Js) t += String(R.ByRef[k] ? "&" : "") + name;
+      else t += String("variant ") + (R.ByRef[k] ? "&" : "") + name;
+    }
+    return t;
+  }
+  String RoutineText(int Index) {
+    const CRoutine& r = P.Routines[size_t(Index)];
+    const String name = "R" + IntToStr(Index);
+    String t;
+    if (Pascal) t += String(r.IsFunc ? "function " : "procedure ") + name + "(" + Params(r) + ")" + (r.IsFunc ? ": String" : "") + ";\nbegin\n";
+    else if (Basic) t += String(r.IsFunc ? "Function " : "Sub ") + name + "(" + Params(r) + ")\n";
+    else t += (Js ? String("function ") : String(r.IsFunc ? "variant " : "void ")) + name + "(" + Params(r) + ") {\n";
+    FIndent = 1;
+    for (const CStmt& s : r.Before) t += StmtText(s);
+    t += Pascal ? "  if n > 0 then begin\n" : Basic ? "  If n > 0 Then\n" : "  if (n > 0) {\n";
+    FIndent = 2;
+    for (const CStmt& s : r.Guarded) t += StmtText(s);
+    FIndent = 1;
+    t += Pascal ? "  end;\n" : Basic ? "  End If\n" : "  }\n";
+    for (const CStmt& s : r.After) t += StmtText(s);
+    if (r.IsFunc) t += Line((Pascal ? "Result := " : Basic ? "Return " : "return ") + ExprText(r.Result));
+    FIndent = 0;
+    t += Pascal ? "end;\n" : Basic ? (r.IsFunc ? "End Function\n" : "End Sub\n") : "}\n";
+    return t;
+  }
+
+  const CharProgram& P;
+  bool Pascal, Basic, Js;
+  int FIndent = 0;
+};
+
+// The host methods H0, H1, ... of a program of characters: each calls its
+// routine by name and passes the values the routine left on.
+void AddCharHostCalls(const CharProgram& P, TfsScript* Script) {
+  for (size_t i = 0; i < P.Routines.size(); ++i) {
+    const CRoutine& r = P.Routines[i];
+    String params = "n: Integer";
+    for (size_t k = 0; k < r.ByRef.size(); ++k)
+      params += String("; ") + (r.ByRef[k] ? "var " : "") + "p" + IntToStr(Integer(k)) + ": String";
+    const String index = IntToStr(Integer(i));
+    Script->AddMethodOldStyle(
+        String(r.IsFunc ? "function" : "procedure") + " H" + index + "(" + params + ")" + (r.IsFunc ? ": String" : ""),
+        [Script, index](TObject*, TClass, const String&, Variant& Params) {
+          return Script->CallFunctionVarParams("R" + index, Params);
+        });
+  }
+}
+
+// Runs generated programs of characters in every language that can write
+// them; each must leave the strings the model leaves.
+void RunCharacterPrograms(int Programs) {
+  fsRegisterClassesRTTI();
+  struct Unregister {
+    ~Unregister() { fsUnregisterRTTIModule(&TfsClassesFunctions::CreateModule); }
+  } unregister;
+  for (int seed = 1; seed <= Programs; ++seed) {
+    const bool compound = seed % 3 == 0, chained = seed % 2 == 0;
+    const CharProgram p = CharGenerator(uint32_t(seed), compound, chained).Make();
+    const std::vector<std::string> expected = CharModel(p).Run();
+    for (const char* language : {"PascalScript", "R++Orodiv", "JScript", "RodidOdazav"}) {
+      if (compound && String(language) == "PascalScript") continue;
+      if (chained && String(language) == "R++Orodiv") continue;
+      const String text = CharWriter(p, language).Text();
+      SCOPED_TRACE("seed " + IntToStr(seed) + ", " + language + ":\n" + text);
+      const CharState init;
+      auto host = std::make_unique<TByRefHost>();
+      host->S = init.S;
+      host->T[0] = init.T[0];
+      host->T[1] = init.T[1];
+      TStringList L, M, C, D;
+      for (TStringList* l : {&L, &M}) l->Clear();
+      L.Add(init.L[0]);
+      L.Add(init.L[1]);
+      M.Add(init.M[0]);
+      M.Add(init.M[1]);
+      C.Add(init.C);
+      D.Add(init.D);
+      LanguageRun r(language);
+      AddCharHostCalls(p, r.Script.get());
+      AddHost(r.Script.get(), host.get());
+      r.Script->AddObject("L", &L);
+      r.Script->AddObject("M", &M);
+      r.Script->AddObject("C", &C);
+      r.Script->AddObject("D", &D);
+      ASSERT_TRUE(r.Run(text)) << r.Error();
+      const Variant sa = r.Get("sa");
+      const std::vector<std::string> got = {VarToStr(r.Get("ts")), VarToStr(r.Get("vs")), VarToStr(sa.GetElement(0)),
+                                            VarToStr(sa.GetElement(1)), L.Strings(0), L.Strings(1), M.Strings(0),
+                                            M.Strings(1), host->S, host->T[0], host->T[1], C.CommaText(),
+                                            D.CommaText(), VarToStr(r.Get("k"))};
+      ASSERT_EQ(got, expected) << "ts, vs, sa[0..1], L[0..1], M[0..1], h.S, h.T[0..1], C, D, k";
+    }
+  }
+}
 }  // namespace
 
 // Generated programs in every language leave the globals, the array's
 // elements and the host object's values the model leaves.
-// Programs with compound assignments, in the languages that have them, too.
+// Programs with compound assignments, in the languages that have them, too;
+// and programs of characters of every kind of string.
 TEST(ScriptByReference, GeneratedProgramsFollowTheModel) {
   int used = 0;
   for (uint32_t seed = 1; used < 200; ++seed) {
@@ -888,4 +1573,5 @@ TEST(ScriptByReference, GeneratedProgramsFollowTheModel) {
       ASSERT_EQ(got, want) << "g0..g2, k, a[0..3], h.Cell[0..3], h.V";
     }
   }
+  RunCharacterPrograms(150);
 }
