@@ -17,15 +17,7 @@
 #include "frxVariables.h"
 #include "fs_iclassesrtti.h"
 
-// Scripts know the wide string list of memo texts as TWideStrings.
-class TWideStrings : public TfrxWideStrings {
-  TOVANI_CLASS(TWideStrings, TfrxWideStrings)
- public:
-  TWideStrings() = default;
-};
-
 TOVANI_IMPLEMENT_CLASS(TfrxReportFunctions, TfsRTTIModule)
-TOVANI_IMPLEMENT_CLASS_FACTORY(TWideStrings, TfrxWideStrings)
 
 void frxRegisterClassRTTI() { fsRegisterRTTIModule(&TfrxReportFunctions::CreateModule); }
 
@@ -338,14 +330,14 @@ void ReportPropertyRequest(TObject* Instance, const String& PropName, const Vari
 }
 
 Variant CallMethod(TObject* Instance, TClass ClassType, const String& M, TfsMethodHelper* c) {
-  if (ClassType == TWideStrings::StaticClass()) {
+  if (ClassType == TfrxWideStrings::StaticClass()) {
     if (M == "CREATE") {
       // The list the class name made is the script's: freed and made anew,
       // the new one could take its place in memory, where the script's
       // registry takes it for the freed one and a Free of it is refused.
       if (Instance && Instance->Is<TfrxWideStrings>()) return Obj(Instance);
       delete Instance;
-      return Obj(new TWideStrings);
+      return Obj(new TfrxWideStrings);
     }
     auto* self = fsInstance<TfrxWideStrings>(Instance, M);
     auto check = [self](Integer i) {
@@ -551,7 +543,7 @@ Variant CallMethod(TObject* Instance, TClass ClassType, const String& M, TfsMeth
 }
 
 Variant ModuleGetProp(TObject* Instance, TClass ClassType, const String& P) {
-  if (ClassType == TWideStrings::StaticClass()) {
+  if (ClassType == TfrxWideStrings::StaticClass()) {
     auto* self = fsInstance<TfrxWideStrings>(Instance, P);
     if (P == "COUNT") return Variant(self->Count());
     if (P == "TEXT") return FromWide(self->Text());
@@ -595,7 +587,7 @@ Variant ModuleGetProp(TObject* Instance, TClass ClassType, const String& P) {
 }
 
 void ModuleSetProp(TObject* Instance, TClass ClassType, const String& P, const Variant& V) {
-  if (ClassType == TWideStrings::StaticClass()) {
+  if (ClassType == TfrxWideStrings::StaticClass()) {
     if (P == "TEXT") {
       auto* self = fsInstance<TfrxWideStrings>(Instance, P);
       const String text = VarToStr(V);
@@ -704,7 +696,9 @@ TfrxReportFunctions::TfrxReportFunctions(TfsScript* S) : TfsRTTIModule(S) {
   add("TJPEGImage", "TGraphic");
   add("TPNGObject", "TGraphic");
   if (S->FindClass("TPersistent")) {
-    TfsClassVariable* c = S->AddClass(TWideStrings::StaticClass(), "TPersistent");
+    // Scripts know the wide string list of memo texts (a memo's Memo and
+    // Lines) as TWideStrings.
+    TfsClassVariable* c = S->AddClass(TfrxWideStrings::StaticClass(), "TPersistent", "TWideStrings");
     c->AddConstructor("constructor Create", m);
     c->AddMethod("function Add(const S: string): Integer", m);
     c->AddMethod("function AddObject(const S: string; AObject: TObject): Integer", m);

@@ -841,7 +841,10 @@ TfsDesignator* TfsILParser::BuildDesignator(TfsXMLItem* Element, TfsScript* Prog
         } else {
           TObject* obj = fsVariantToObject(v);
           if (!obj) Error("Cannot read " + Quoted(t) + " of nil");
-          typeName = obj->ClassName();
+          // The class scripts know the object by (a memo's lines are the
+          // script's TWideStrings), or its nearest known ancestor.
+          TfsClassVariable* known = FProgram->ScriptClassOf(obj->ClassType());
+          typeName = known ? known->Name() : String(obj->ClassName());
           kind = fvtClass;
         }
       }
@@ -869,7 +872,8 @@ TfsDesignator* TfsILParser::BuildDesignator(TfsXMLItem* Element, TfsScript* Prog
               if (auto* comp = dynamic_cast<TComponent*>(obj)) owned = comp->FindComponent(t);
             }
             if (!owned) Error(SIdUndeclared + Quoted(t));
-            auto* holder = new TfsVariable(String(), fvtClass, owned->ClassName());
+            TfsClassVariable* known = FProgram->ScriptClassOf(owned->ClassType());
+            auto* holder = new TfsVariable(String(), fvtClass, known ? known->Name() : String(owned->ClassName()));
             holder->StoredValue() = fsObjectToVariant(owned);
             Prog->Add(String(), holder);
             step->Ref = holder;

@@ -286,6 +286,8 @@ void TfsScript::AddRTTI() {
   }
   AddedBy = nullptr;
   FRTTIAdded = true;
+  for (const Entry& e : FItems)
+    if (auto* c = dynamic_cast<TfsClassVariable*>(e.Obj)) c->SettlePublishedTypes();
 }
 
 bool TfsScript::Compile() {
@@ -397,14 +399,40 @@ String TfsScript::StatementLines(const String& UnitName) const {
 // ---------------------------------------------------------------------------
 // Registration
 
-TfsClassVariable* TfsScript::AddClass(TClass AClass, const String& Ancestor) {
-  if (!AClass || Find(AClass->Name)) return nullptr;
-  auto* cls = new TfsClassVariable(AClass, Ancestor);
+TfsClassVariable* TfsScript::AddClass(TClass AClass, const String& Ancestor, const String& ScriptName) {
+  if (!AClass || Find(ScriptName.empty() ? String(AClass->Name) : ScriptName)) return nullptr;
+  auto* cls = new TfsClassVariable(AClass, Ancestor, ScriptName);
   cls->Prog = this;
   Add(cls->Name(), cls);
   if (TfsClassVariable* anc = dynamic_cast<TfsClassVariable*>(Find(Ancestor)))
     cls->DefProperty = anc->DefProperty;
+  // While the modules register, the types their classes publish may come
+  // with a later module: they are settled once all are in (AddRTTI).
+  if (AddedBy != fsRTTIStamp) cls->SettlePublishedTypes();
   return cls;
+}
+
+TfsClassVariable* TfsScript::ScriptClassOf(TClass Class) const {
+  for (TClass c = Class; c; c = c->Parent) {
+    TfsClassVariable* known = FindClass(c->Name);
+    if (!known || known->ClassRef != c) known = FindClassOf(c);
+    if (known) return known;
+  }
+  return nullptr;
+}
+
+TfsClassVariable* TfsScript::FindClassOf(TClass Class) const {
+  for (const TfsScript* s = this; s; s = s->FParent) {
+    if (s->FClassesByRefVersion != s->FTableVersion) {
+      s->FClassesByRef.clear();
+      for (const Entry& e : s->FItems)
+        if (auto* c = dynamic_cast<TfsClassVariable*>(e.Obj); c && c->ClassRef) s->FClassesByRef[c->ClassRef] = c;
+      s->FClassesByRefVersion = s->FTableVersion;
+    }
+    auto it = s->FClassesByRef.find(Class);
+    if (it != s->FClassesByRef.end()) return it->second;
+  }
+  return nullptr;
 }
 
 void TfsScript::AddConst(const String& Name, const String& Typ, const Variant& Value) {

@@ -511,6 +511,10 @@ class TfsPropertyHelper : public TfsCustomHelper {
 
   TClass ClassRef = nullptr;
   bool IsPublished = false;
+  // A published property's type as the class publishes it; the kind and
+  // type name scripts see follow from it (TfsClassVariable::
+  // SettlePublishedTypes).
+  const TTypeInfo* PropType = nullptr;
   TfsPropertyGetter OnGetValue;
   TfsPropertySetter OnSetValue;
 };
@@ -622,7 +626,8 @@ class TfsOLEHelper : public TfsCustomHelper {
 class TfsClassVariable : public TfsCustomVariable {
   TOVANI_CLASS(TfsClassVariable, TfsCustomVariable)
  public:
-  TfsClassVariable(TClass AClass, const String& Ancestor);
+  // ScriptName: the name scripts know the class by, when not its own.
+  TfsClassVariable(TClass AClass, const String& Ancestor, const String& ScriptName = String());
   ~TfsClassVariable() override;
   // The object a typecast names, or a new default-made instance of the
   // class (Null when the class cannot be made by name).
@@ -639,6 +644,12 @@ class TfsClassVariable : public TfsCustomVariable {
   TfsEventHelper* AddEvent(const String& Name, TfsEventClass Event);
   TfsComponentHelper* AddComponent(TComponent* Component);
   void AddPublishedProperties(TClass AClass);
+  // Gives every published property the kind and type name its program
+  // knows: a class property the script class registered for its class or
+  // the nearest ancestor; an enumeration or a set the type registered
+  // under its name (a set also by its elements' names), or Integer when
+  // none is.
+  void SettlePublishedTypes();
   // Member by name (ASCII case ignored), then in the ancestors; nil when none.
   TfsCustomHelper* FindMember(const String& Name);
   TfsCustomHelper* Members(Integer Index) const;
@@ -1123,6 +1134,13 @@ class TfsScript : public TComponent {
   TfsCustomVariable* FindLocal(const String& Name) const;
   TfsCustomVariable* Find(const String& Name) const;
   TfsClassVariable* FindClass(const String& Name) const;
+  // The class item registered for a class (by its class reference, the
+  // newest), here or in a parent; nil when none is.
+  TfsClassVariable* FindClassOf(TClass Class) const;
+  // The class item scripts know a class by: the class's own (by its name,
+  // or registered for it under another name), else its nearest ancestor's;
+  // nil when none is known.
+  TfsClassVariable* ScriptClassOf(TClass Class) const;
   TfsVarType TypeOf(const String& TypeName) const;
 
   void Clear();
@@ -1142,7 +1160,9 @@ class TfsScript : public TComponent {
   void SetVariable(const String& Name, const Variant& Value);
 
   // Registration.
-  virtual TfsClassVariable* AddClass(TClass AClass, const String& Ancestor);
+  // ScriptName: the name scripts know the class by, when not its own (a
+  // class standing for a library class under the name scripts use).
+  virtual TfsClassVariable* AddClass(TClass AClass, const String& Ancestor, const String& ScriptName = String());
   virtual void AddConst(const String& Name, const String& Typ, const Variant& Value);
   virtual void AddEnum(const String& Typ, const String& Names);
   virtual void AddEnumSet(const String& Typ, const String& Names);
@@ -1198,6 +1218,9 @@ class TfsScript : public TComponent {
   std::vector<Entry> FItems;                        // in the order added
   std::unordered_map<String, TObject*> FIndex;      // upper-case name to its newest entry
   unsigned FTableVersion = 0;
+  // Class items by class reference, made for FindClassOf at a table version.
+  mutable std::unordered_map<TClass, TfsClassVariable*> FClassesByRef;
+  mutable unsigned FClassesByRefVersion = ~0u;
   TfsScript* FParent = nullptr;
   TStrings* FLines;
   TStrings* FIncludePath;

@@ -765,8 +765,11 @@ void TfsOLEHelper::WriteValue(const Variant& Value) { Invoke(true, Value); }
 // ---------------------------------------------------------------------------
 // TfsClassVariable
 
-TfsClassVariable::TfsClassVariable(TClass AClass, const String& Ancestor)
-    : TfsCustomVariable(AClass->Name, fvtClass, AClass->Name), ClassRef(AClass), AncestorName(Ancestor) {
+TfsClassVariable::TfsClassVariable(TClass AClass, const String& Ancestor, const String& ScriptName)
+    : TfsCustomVariable(ScriptName.empty() ? String(AClass->Name) : ScriptName, fvtClass,
+                        ScriptName.empty() ? String(AClass->Name) : ScriptName),
+      ClassRef(AClass),
+      AncestorName(Ancestor) {
   AddPublishedProperties(AClass);
   Add(new TfsParamItem("", fvtVariant, "", true, false));
 }
@@ -894,8 +897,57 @@ void TfsClassVariable::AddPublishedProperties(TClass AClass) {
     auto* p = new TfsPropertyHelper(prop->Name, typ, typeName);
     p->ClassRef = AClass;
     p->IsPublished = true;
+    p->PropType = t;
     p->IsReadOnly = !prop->HasSetter();
     AddMember(p);
+  }
+}
+
+void TfsClassVariable::SettlePublishedTypes() {
+  if (!Prog) return;
+  // An enumeration or set type the program registered under the name.
+  auto enumType = [this](const String& Name) {
+    TfsCustomVariable* v = Name.empty() ? nullptr : Prog->Find(Name);
+    return v && v->Typ == fvtEnum;
+  };
+  for (Integer i = 0; i < FMembers.Count(); ++i) {
+    auto* p = dynamic_cast<TfsPropertyHelper*>(Members(i));
+    if (!p || !p->IsPublished || !p->PropType) continue;
+    const TTypeInfo* t = p->PropType;
+    switch (t->Kind) {
+      case tkClass: {
+        if (TfsClassVariable* known = Prog->ScriptClassOf(t->ClassType)) p->TypeName = known->Name();
+        break;
+      }
+      case tkEnumeration:
+        if (p->Typ == fvtBool) break;
+        if (enumType(t->Name)) {
+          p->Typ = fvtEnum;
+          p->TypeName = t->Name;
+        } else {
+          // Values scripts cannot name: read and written as numbers.
+          p->Typ = fvtInt;
+          p->TypeName = "Integer";
+        }
+        break;
+      case tkSet: {
+        p->Typ = fvtEnum;
+        p->TypeName = t->Name;
+        if (enumType(t->Name)) break;
+        // A set is registered under its own name with a constant of value 1
+        // for its first element.
+        TfsCustomVariable* first =
+            t->CompType && !t->CompType->EnumNames.empty() ? Prog->Find(t->CompType->EnumNames[0]) : nullptr;
+        if (first && first->Typ == fvtEnum && enumType(first->TypeName) && first->ReadValue() == Variant(Integer(1))) {
+          p->TypeName = first->TypeName;
+        } else {
+          p->Typ = fvtInt;
+          p->TypeName = "Integer";
+        }
+        break;
+      }
+      default: break;
+    }
   }
 }
 

@@ -18,6 +18,7 @@
 #include "Streaming.h"
 #include "Streams.h"
 #include "Strings.h"
+#include "Utf8.h"
 #include "SysUtils.h"
 #include "ReportTestObjects.h"
 #include "frxClass.h"
@@ -193,6 +194,109 @@ TEST_F(ReportFixture, EveryScriptClassReachesTObject) {
     }
   for (const char* name : {"TfrxView", "TfrxStretcheable", "TfrxCustomMemoView", "TfrxPage"})
     EXPECT_TRUE(Report->Script()->FindClass(name)) << name;
+}
+
+// Every member a script reaches on a class registered for scripts carries
+// a type the script knows: a property of a class type names a registered
+// class, one of an enumeration or a set a registered type; a published
+// property is seen with the type the script gives it.
+TEST_F(ReportFixture, EveryPublishedPropertyHasATypeScriptsKnow) {
+  ASSERT_TRUE(Report->PrepareScript());
+  TfsScript* script = Report->Script();
+  int checked = 0;
+  for (TfsScript* s = script; s; s = s->Parent())
+    for (Integer i = 0; i < s->Count(); ++i) {
+      auto* cls = dynamic_cast<TfsClassVariable*>(s->Items(i));
+      if (!cls) continue;
+      for (Integer m = 0; m < cls->MembersCount(); ++m) {
+        auto* p = dynamic_cast<TfsPropertyHelper*>(cls->Members(m));
+        if (!p) continue;
+        ++checked;
+        if (p->Typ == fvtClass)
+          EXPECT_TRUE(script->FindClass(p->TypeName)) << cls->Name() << "." << p->Name() << ": " << p->TypeName;
+        else if (p->Typ == fvtEnum)
+          EXPECT_TRUE(script->Find(p->TypeName)) << cls->Name() << "." << p->Name() << ": " << p->TypeName;
+      }
+    }
+  EXPECT_GT(checked, 100);
+  // A set and an enumeration take their own constants.
+  auto* memo = new TfrxMemoView(Page);
+  memo->SetName("Memo2");
+  Report->ScriptText()->SetText("begin Memo2.Frame.Typ := ftTop; Memo2.Restrictions := rfDontMove; "
+                                "Memo2.HAlign := haRight end.");
+  Integer typ = 0, restrictions = 0;
+  TStandInEngine::OnRun = [&](TfrxReport* rep) {
+    auto* m = static_cast<TfrxMemoView*>(rep->FindObject("Memo2"));
+    typ = Integer(GetOrdProp(m->Frame(), "Typ"));
+    restrictions = Integer(GetOrdProp(m, "Restrictions"));
+    return m->HAlign == haRight;
+  };
+  EXPECT_TRUE(Report->PrepareReport()) << Report->Errors()->Text();
+  EXPECT_EQ(typ, 4);
+  EXPECT_EQ(restrictions, 4);
+}
+
+// A memo's Lines (and Memo) are the script's TWideStrings in every
+// language: read, written as a whole text and line by line, indexed, kept
+// in a variable, passed to a routine and to a host method, and given a
+// list of the script's own.
+TEST_F(ReportFixture, MemoLinesAreTheScriptsWideStrings) {
+  auto* memo = new TfrxMemoView(Page);
+  memo->SetName("Memo2");
+  const struct {
+    const char* Language;
+    const char* Text;
+  } cases[] = {
+      {"PascalScript", R"(var W, V: TWideStrings; L: TfrxMemoView; s: String; n, m: Integer;
+procedure P(X: TWideStrings); begin X.Add('p') end;
+begin
+  L := Memo2; L.Lines.Text := 'c[Line]'; Memo2.Lines.Add('x'); s := Memo2.Lines[0]; Memo2.Lines[1] := 'y';
+  n := Memo2.Lines.Count; W := Memo2.Lines; P(Memo2.Lines); W.Add('w');
+  V := TWideStrings.Create; V.Assign(Memo2.Memo); V.Add('v'); Memo2.Lines := V; V.Free;
+  m := W.Count
+end.)"},
+      {"R++Orodiv", R"(TWideStrings W, V; TfrxMemoView L; string s; int n, m;
+void P(TWideStrings X) { X.Add("p"); }
+{
+  L = Memo2; L.Lines.Text = "c[Line]"; Memo2.Lines.Add("x"); s = Memo2.Lines[0]; Memo2.Lines[1] = "y";
+  n = Memo2.Lines.Count; W = Memo2.Lines; P(Memo2.Lines); W.Add("w");
+  V = TWideStrings.Create(); V.Assign(Memo2.Memo); V.Add("v"); Memo2.Lines = V; V.Free();
+  m = W.Count;
+})"},
+      {"JScript", R"(var W, V, L, s, n, m;
+function P(X) { X.Add("p"); }
+L = Memo2; L.Lines.Text = "c[Line]"; Memo2.Lines.Add("x"); s = Memo2.Lines[0]; Memo2.Lines[1] = "y";
+n = Memo2.Lines.Count; W = Memo2.Lines; P(Memo2.Lines); W.Add("w");
+V = TWideStrings.Create(); V.Assign(Memo2.Memo); V.Add("v"); Memo2.Lines = V; V.Free();
+m = W.Count;)"},
+      {"RodidOdazav", R"(Dim W, V, L, s, n, m
+Sub P(X)
+  X.Add("p")
+End Sub
+L = Memo2 : L.Lines.Text = "c[Line]" : Memo2.Lines.Add("x") : s = Memo2.Lines[0] : Memo2.Lines[1] = "y"
+n = Memo2.Lines.Count : W = Memo2.Lines : P(Memo2.Lines) : W.Add("w")
+V = TWideStrings.Create() : V.Assign(Memo2.Memo) : V.Add("v") : Memo2.Lines = V : V.Free()
+m = W.Count
+)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Language);
+    Report->SetScriptLanguage(c.Language);
+    Report->ScriptText()->SetText(c.Text);
+    String text, s, n, w;
+    TStandInEngine::OnRun = [&](TfrxReport* rep) {
+      text = Utf16ToUtf8(static_cast<TfrxMemoView*>(rep->FindObject("Memo2"))->Memo()->JoinedText());
+      s = VarToStr(rep->Script()->Find("s")->ReadValue());
+      n = VarToStr(rep->Script()->Find("n")->ReadValue());
+      w = VarToStr(rep->Script()->Find("m")->ReadValue());
+      return true;
+    };
+    EXPECT_TRUE(Report->PrepareReport()) << Report->Errors()->Text();
+    EXPECT_EQ(text, "c[Line]\r\ny\r\np\r\nw\r\nv");
+    EXPECT_EQ(s, "c[Line]");
+    EXPECT_EQ(n, "2");
+    EXPECT_EQ(w, "5");
+  }
 }
 
 TEST_F(ReportFixture, ReportCalcFromAScript) {
