@@ -30,7 +30,10 @@
 //                (ICU collation keys for the text);
 //   FilterRows   filter the 100,000 records and read every field of those
 //                that pass, against a plain sqlite3 select of the same
-//                columns with the same condition.
+//                columns with the same condition;
+//   TextOrder    sort or group 100,000 names by the Jet SQL's comparison of
+//                texts (the collation "jet"), against plain sqlite3 doing
+//                the same in binary order.
 // The two sides of a pair run in turn in every iteration and are timed by
 // the thread's processor time (a busy machine makes wall time say little);
 // BM_Ratios prints the ratios over all repetitions (median and minimum).
@@ -619,6 +622,89 @@ void BM_FilterRows(benchmark::State& state) {
   sqlite3_close(db);
 }
 BENCHMARK(BM_FilterRows)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10)->Arg(0)->Arg(1);
+
+// 100,000 names of people and goods, as a shop's lists hold them: Chinese
+// names, Latin names of either case with a number, and codes.
+const std::string& NamesPath() {
+  static const std::string path = [] {
+    std::string p = BenchTempPath("tovani-names-bench.mdb");
+    sqlite3* db = CreateBenchDatabase(p, "CREATE TABLE Names (ID INT PRIMARY KEY, N TEXT(50))");
+    static const char* const surnames[] = {"李", "王", "张", "刘", "陈", "杨", "赵", "黄", "周", "吴",
+                                           "徐", "孙", "胡", "朱", "高", "林", "何", "郭", "马", "罗"};
+    static const char* const given[] = {"伟", "芳", "娜", "秀英", "敏", "静", "丽", "强", "磊", "军",
+                                        "洋", "勇", "艳", "杰", "娟", "涛", "明", "超", "秀兰", "霞"};
+    static const char* const latin[] = {"Smith", "johnson", "Williams", "brown", "Jones", "Garcia",
+                                        "miller", "Davis", "Wang Lei", "Li Na"};
+    unsigned seed = 12345;
+    auto next = [&](unsigned n) { return (seed = seed * 1103515245u + 12345u, (seed >> 16) % n); };
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO Names VALUES (?, ?)", -1, &st, nullptr);
+    for (int i = 0; i < 100000; ++i) {
+      std::string name;
+      unsigned kind = next(8);
+      if (kind == 0) {
+        name = std::string(latin[next(10)]) + " " + std::to_string(next(1000));
+      } else if (kind == 1) {
+        name = "P" + std::to_string(next(5000));
+      } else {
+        name = std::string(surnames[next(20)]) + given[next(20)];
+        if (next(3) == 0) name += given[next(20)];
+        if (next(5) == 0) name += "A" + std::to_string(next(100));
+      }
+      sqlite3_bind_int(st, 1, i);
+      sqlite3_bind_text(st, 2, name.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_step(st);
+      sqlite3_reset(st);
+    }
+    CommitBenchRows(db, st);
+    sqlite3_close(db);
+    return p;
+  }();
+  return path;
+}
+
+// Steps through every row of `sql`, answering the bytes of its first column.
+long PlainTextRows(sqlite3* db, const std::string& sql) {
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+  long bytes = 0;
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    sqlite3_column_text(st, 0);
+    bytes += sqlite3_column_bytes(st, 0);
+  }
+  sqlite3_finalize(st);
+  return bytes;
+}
+
+// The 100,000 names sorted by "select N from Names order by N" (state.range(0)
+// 0) or grouped by "select N, count(*) from Names group by N" (1): the Jet
+// text as the connection translates it (texts compared by the collation
+// "jet", without regard to case or width), run on a connection with the Jet
+// functions, against plain sqlite3 running the same query in the file's own
+// binary order. Both read every row.
+void BM_TextOrder(benchmark::State& state) {
+  const bool group = state.range(0) != 0;
+  const std::string plain = group ? "select N, count(*) from Names group by N" : "select N from Names order by N";
+  TADOConnection conn;
+  conn.SetConnectionString("Data Source=" + NamesPath());
+  conn.Open();
+  const std::string translated = conn.TranslateSQL(plain, plain);
+  sqlite3* ours = nullptr;
+  sqlite3* anchor = nullptr;
+  sqlite3_open_v2(NamesPath().c_str(), &ours, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  sqlite3_open_v2(NamesPath().c_str(), &anchor, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  RegisterJetFunctions(ours);
+  long ourBytes = 0, anchorBytes = 0;
+  RunPair(
+      state, group ? "TextOrder_GroupBy" : "TextOrder_OrderBy",
+      [&] { return Timed([&] { anchorBytes = PlainTextRows(anchor, plain); }); },
+      [&] { return Timed([&] { ourBytes = PlainTextRows(ours, translated); }); });
+  sqlite3_close(ours);
+  sqlite3_close(anchor);
+  if (translated.find("jet") == std::string::npos) state.SkipWithError("the translation compares texts in binary");
+  if (!group && ourBytes != anchorBytes) state.SkipWithError("the two sides read different rows");
+}
+BENCHMARK(BM_TextOrder)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10)->Arg(0)->Arg(1);
 
 // The ratios ours / anchor over every run of the pairs so far (all
 // repetitions): of the medians and of the minimums, by processor time.

@@ -1,9 +1,11 @@
 #include "JetSQL.h"
 #include <sqlite3.h>
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <set>
 #include <utility>
@@ -1564,23 +1566,89 @@ char32_t JetFoldChar(char32_t c) {
   return UpperByTables(c);
 }
 
+namespace {
+
+// How many bytes from the start the two buffers have in common (at most n),
+// eight at a time.
+size_t CommonBytes(const char* a, const char* b, size_t n) {
+  size_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    UInt64 x, y;
+    std::memcpy(&x, a + k, 8);
+    std::memcpy(&y, b + k, 8);
+    if (x != y) return k + size_t(__builtin_ctzll(x ^ y) / 8);   // (little-endian: the first byte is the lowest)
+  }
+  while (k < n && a[k] == b[k]) ++k;
+  return k;
+}
+
+// The character at s[i] folded (JetFoldChar), i moved past it. A whole
+// three-byte character of a script without case, the bulk of the
+// program's texts, is read here without the general decoding.
+inline char32_t FoldedAt(const char* s, size_t n, size_t& i) {
+  const unsigned char c = static_cast<unsigned char>(s[i]);
+  if (c < 0x80) {
+    ++i;
+    return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+  }
+  if ((c & 0xF0) == 0xE0 && i + 3 <= n) {
+    const unsigned char t1 = static_cast<unsigned char>(s[i + 1]), t2 = static_cast<unsigned char>(s[i + 2]);
+    if ((t1 & 0xC0) == 0x80 && (t2 & 0xC0) == 0x80) {
+      const char32_t cp = char32_t(c & 0x0F) << 12 | char32_t(t1 & 0x3F) << 6 | (t2 & 0x3F);
+      i += 3;
+      return Caseless(cp) ? cp : JetFoldChar(cp);
+    }
+  }
+  return JetFoldChar(DecodeAt(s, n, i));
+}
+
+}  // namespace
+
+// The texts are read character by character, each folded, until two differ.
+// Most texts a sort or a grouping compares share a run of the very same
+// bytes (equal names, a common beginning): those are the very same
+// characters, so the run is passed over at the speed of a plain comparison
+// of bytes and only what follows it is read and folded. Reading goes on
+// from the run's end, unless a multi-byte character that begins in the
+// run's last three bytes reaches past it (it may go on differently in each
+// text, and with a stray byte be read otherwise): then from that
+// character's first byte. Every other character of the run ends inside it.
 int JetCompareText(const char* a, size_t na, const char* b, size_t nb) {
   size_t i = 0, j = 0;
-  while (i < na && j < nb) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[j]);
-    char32_t cx, cy;
-    if ((x | y) < 0x80) {
-      cx = x >= 'a' && x <= 'z' ? x - 'a' + 'A' : x;
-      cy = y >= 'a' && y <= 'z' ? y - 'a' + 'A' : y;
-      ++i;
-      ++j;
-    } else {
-      cx = JetFoldChar(DecodeAt(a, na, i));
-      cy = JetFoldChar(DecodeAt(b, nb, j));
+  for (;;) {
+    const size_t run = CommonBytes(a + i, b + j, std::min(na - i, nb - j));
+    if (i + run == na && j + run == nb) return 0;
+    size_t at = run;
+    for (size_t k = run; k > 0 && k + 3 > run; --k) {
+      const unsigned char c = static_cast<unsigned char>(a[i + k - 1]);
+      if (c >= 0xC0) {
+        const size_t len = c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF8 ? 4 : 1;
+        if (k - 1 + len > run) at = k - 1;
+        break;
+      }
     }
-    if (cx != cy) return cx < cy ? -1 : 1;
+    i += at;
+    j += at;
+    // One character of each after the run; on from there while they fold
+    // alike.
+    for (;;) {
+      if (i >= na || j >= nb) return i < na ? 1 : j < nb ? -1 : 0;
+      unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[j]);
+      char32_t cx, cy;
+      if ((x | y) < 0x80) {
+        cx = x >= 'a' && x <= 'z' ? x - 'a' + 'A' : x;
+        cy = y >= 'a' && y <= 'z' ? y - 'a' + 'A' : y;
+        ++i;
+        ++j;
+      } else {
+        cx = FoldedAt(a, na, i);
+        cy = FoldedAt(b, nb, j);
+      }
+      if (cx != cy) return cx < cy ? -1 : 1;
+      // Alike: where the same bytes follow, back to passing over the run.
+      if (i < na && j < nb && a[i] == b[j]) break;
+    }
   }
-  return i < na ? 1 : j < nb ? -1 : 0;
 }
 
 // The part of a text before its first character that another character

@@ -5,11 +5,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <set>
 #include <regex>
 #include <vector>
 #include "ADODB.h"
 #include "DateUtils.h"
+#include "JetSQL.h"
 #include "SysUtils.h"
 #include "gtest.h"
 
@@ -143,6 +146,7 @@ TEST_F(JetFunctions, ConversionsOfTextsAgreeWithTheModel) {
   static const char* const tails[] = {"", "", "", "", " ", "x", "abc", "%", ",", "."};
   static const char* const functions[] = {"CDbl", "CLng", "CInt", "CCur"};
   Conn->Execute("CREATE TABLE X (ID LONG PRIMARY KEY, S TEXT(40))");
+  Conn->BeginTrans();
   Gen gen{20240105u};
   int numbers = 0, mismatches = 0, overflows = 0;
   for (int n = 0; n < 600; ++n) {
@@ -184,9 +188,142 @@ TEST_F(JetFunctions, ConversionsOfTextsAgreeWithTheModel) {
       EXPECT_NE(got.find(want), String::npos) << got;
     }
   }
+  Conn->CommitTrans();
   EXPECT_GT(numbers, 150);
   EXPECT_GT(mismatches, 150);
   EXPECT_GT(overflows, 20);
+}
+
+// ---------------------------------------------------------------------------
+// The comparison of texts (the collation "jet"), against a plain model of
+// it: every character read on its own (UTF-8; a byte that begins no whole
+// character stands for itself), folded, and the folded characters compared
+// in order, a text before every longer text that begins with it.
+
+std::vector<char32_t> ModelChars(const std::string& s) {
+  std::vector<char32_t> out;
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t len = c < 0x80 ? 1 : c >= 0xC0 && c < 0xE0 ? 2 : c >= 0xE0 && c < 0xF0 ? 3 : c >= 0xF0 && c < 0xF8 ? 4 : 0;
+    bool whole = len > 0 && i + len <= s.size();
+    for (size_t k = 1; whole && k < len; ++k) whole = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
+    if (!whole) {
+      out.push_back(c);
+      ++i;
+      continue;
+    }
+    char32_t cp = len == 1 ? c : c & (0xFF >> (len + 1));
+    for (size_t k = 1; k < len; ++k) cp = cp << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    out.push_back(cp);
+    i += len;
+  }
+  return out;
+}
+
+int ModelCompare(const std::string& a, const std::string& b) {
+  std::vector<char32_t> x = ModelChars(a), y = ModelChars(b);
+  for (auto& c : x) c = JetFoldChar(c);
+  for (auto& c : y) c = JetFoldChar(c);
+  auto r = std::lexicographical_compare_three_way(x.begin(), x.end(), y.begin(), y.end());
+  return r < 0 ? -1 : r > 0 ? 1 : 0;
+}
+
+int Sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
+
+// Texts of pieces that meet every branch of the comparison: ASCII of both
+// cases, full-width letters and digits, Chinese, kana, Hangul, Greek, ß,
+// characters beyond the basic plane, and stray bytes (a lone trail byte, a
+// lead byte without its trail, a cut character, bytes no UTF-8 holds).
+struct TextGen : Gen {
+  std::string Piece() {
+    static const char* const pieces[] = {
+        "a", "A", "b", "B", "z", "Z", "0", "9", " ", "-", "~", "ａ", "Ａ", "ｂ", "Ｚ", "１", "９", "张", "三",
+        "李", "中", "ア", "한", "σ", "Σ", "ß", "é", "É", "\xF0\xA0\x80\x80" /* U+20000 */,
+        "\xF0\x9F\x98\x80" /* U+1F600 */, "\x80", "\xBF", "\xC3", "\xE4\xB8", "\xF0\x9F", "\xFF", "\xC0\x80", "\xED\xA0\x80"};
+    return pieces[Next(sizeof pieces / sizeof *pieces)];
+  }
+  std::string Text(unsigned most) {
+    std::string s;
+    for (unsigned n = Next(most + 1); n > 0; --n) s += Piece();
+    return s;
+  }
+  // A text near `a`: the same, one piece changed or added, cut anywhere
+  // (also inside a character), or another text.
+  std::string Near(const std::string& a) {
+    switch (Next(6)) {
+      case 0: return a;
+      case 1: {
+        size_t at = a.empty() ? 0 : Next(unsigned(a.size() + 1));
+        return a.substr(0, at) + Piece() + a.substr(at);
+      }
+      case 2: return a.substr(0, a.empty() ? 0 : Next(unsigned(a.size() + 1)));
+      case 3: {
+        size_t at = a.empty() ? 0 : Next(unsigned(a.size()));
+        return a.substr(0, at) + Piece() + (at + 1 < a.size() ? a.substr(at + 1) : std::string());
+      }
+      case 4: return a + Piece();
+      default: return Text(8);
+    }
+  }
+};
+
+TEST(JetTextComparison, AgreesWithTheModelOverGeneratedTexts) {
+  TextGen gen{{20240105u}};
+  int equal = 0, differ = 0, wrong = 0;
+  for (int n = 0; n < 200000 && wrong < 20; ++n) {
+    std::string a = (n % 4 ? std::string() : std::string(40, 'x')) + gen.Text(10);
+    std::string b = gen.Near(a);
+    int want = ModelCompare(a, b);
+    int got = Sign(JetCompareText(a.data(), a.size(), b.data(), b.size()));
+    int back = Sign(JetCompareText(b.data(), b.size(), a.data(), a.size()));
+    if (got != want || back != -want) {
+      ADD_FAILURE() << "'" << a << "' against '" << b << "': " << got << " and " << back << ", the model " << want;
+      ++wrong;
+    }
+    ++(want == 0 ? equal : differ);
+  }
+  EXPECT_GT(equal, 20000);
+  EXPECT_GT(differ, 100000);
+}
+
+// ORDER BY and GROUP BY of generated texts put and keep together what the
+// model calls equal, in the model's order.
+TEST_F(JetFunctions, SortAndGroupOfTextsFollowTheModel) {
+  Conn->Execute("CREATE TABLE W (ID LONG PRIMARY KEY, S TEXT(60))");
+  sqlite3* db = Conn->Handle();
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO W VALUES (?, ?)", -1, &st, nullptr), SQLITE_OK);
+  TextGen gen{{7u}};
+  std::vector<std::string> texts;
+  for (int n = 0; n < 3000; ++n) {
+    std::string s = n > 0 && gen.Next(3) == 0 ? gen.Near(texts[gen.Next(unsigned(texts.size()))]) : gen.Text(6);
+    texts.push_back(s);
+    sqlite3_bind_int(st, 1, n);
+    sqlite3_bind_text(st, 2, s.data(), int(s.size()), SQLITE_STATIC);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
+    sqlite3_reset(st);
+  }
+  sqlite3_finalize(st);
+  ASSERT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  auto rows = [&](const String& jet) {
+    std::vector<std::string> out;
+    String sql = Conn->TranslateSQL(jet, jet);
+    sqlite3_stmt* q = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &q, nullptr), SQLITE_OK) << sql;
+    while (sqlite3_step(q) == SQLITE_ROW)
+      out.emplace_back(static_cast<const char*>(sqlite3_column_blob(q, 0)), size_t(sqlite3_column_bytes(q, 0)));
+    sqlite3_finalize(q);
+    return out;
+  };
+  std::vector<std::string> sorted = rows("select S from W order by S");
+  ASSERT_EQ(sorted.size(), texts.size());
+  for (size_t k = 1; k < sorted.size(); ++k) ASSERT_LE(ModelCompare(sorted[k - 1], sorted[k]), 0) << k;
+  std::vector<std::string> groups = rows("select S from W group by S");
+  size_t classes = 1;
+  for (size_t k = 1; k < sorted.size(); ++k) classes += ModelCompare(sorted[k - 1], sorted[k]) != 0;
+  EXPECT_EQ(groups.size(), classes);
+  for (size_t k = 1; k < groups.size(); ++k) EXPECT_LT(ModelCompare(groups[k - 1], groups[k]), 0) << k;
 }
 
 }  // namespace
