@@ -1837,27 +1837,32 @@ void FnCCur(sqlite3_context* c, int, sqlite3_value** argv) {
   }
   sqlite3_result_double(c, cur.ToDouble());
 }
-// Format(date, "yyyy-mm-dd") and Format(number, "0.00"); a fixed picture
-// given by the SQL text, never handed to printf.
+// Format(value [, picture]): Jet's Format (JetFormat.h). A date's storage
+// text is a date.
 void FnFormat(sqlite3_context* c, int argc, sqlite3_value** argv) {
-  if (ArgNull(argv[0])) { sqlite3_result_null(c); return; }
-  String fmt = argc > 1 ? ArgText(argv[1]) : String();
-  if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
-    TDateTime d;
-    String s = ArgText(argv[0]);
-    if (ISOToDateTime(s, d)) {
-      ResultText(c, fmt.empty() ? DateTimeToStr(d) : FormatDateTime(fmt, d));
-      return;
+  if (argc > 1 && ArgNull(argv[1])) throw EConvertError("无效使用 Null: Format 的格式是 Null");
+  TJetFormatValue v;
+  switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_NULL: break;
+    case SQLITE_INTEGER:
+      v.K = TJetFormatValue::Whole;
+      v.I = sqlite3_value_int64(argv[0]);
+      break;
+    case SQLITE_FLOAT:
+      v.K = TJetFormatValue::Real;
+      v.D = sqlite3_value_double(argv[0]);
+      break;
+    default: {
+      v.S = ArgText(argv[0]);
+      TDateTime d = 0;
+      v.K = ISOToDateTime(v.S, d) ? TJetFormatValue::Date : TJetFormatValue::Text;
+      v.D = d;
+      break;
     }
-    ResultText(c, s);
-    return;
   }
-  if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
-    ResultText(c, FormatInt(fmt, sqlite3_value_int64(argv[0])));
-    return;
-  }
-  double v = sqlite3_value_double(argv[0]);
-  ResultText(c, fmt.empty() ? JetNumberText(v) : FormatFloat(fmt, v));
+  String out;
+  if (JetFormat(v, argc > 1 ? ArgText(argv[1]) : String(), out)) ResultText(c, out);
+  else sqlite3_result_null(c);
 }
 
 // The operands of Jet's operators as the values of one row show them: a

@@ -29,8 +29,8 @@
 // (jet_arith, jet_concat, jet_like) decides on the values. [bracketed
 // names], comma joins and parenthesised INNER JOINs are SQLite already. The
 // Jet functions (InStr, CStr, IIf, Len, Mid, Left, Right, UCase, LCase,
-// Now, Date, Time, Nz, CInt, CLng, CDbl, CCur, Round, Log, Hex, Format of
-// dates) are SQL functions registered on each connection
+// Now, Date, Time, Nz, CInt, CLng, CDbl, CCur, Round, Log, Hex, Format:
+// JetFormat.h) are SQL functions registered on each connection
 // (RegisterJetFunctions).
 #pragma once
 #include <cstdint>

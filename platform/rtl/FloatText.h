@@ -1,6 +1,6 @@
-// Internal to the run-time library: the decimal form of a number that the
-// float and currency formatting routines (SysUtilsFloat.cpp) and Format
-// (SysUtilsFormat.cpp) share.
+// The decimal form of a number that the float and currency formatting
+// routines (SysUtilsFloat.cpp) and Format (SysUtilsFormat.cpp) share, and
+// Jet's Format of the data layer (platform/ado/JetFormat.cpp) with them.
 #pragma once
 #include <string>
 #include "Currency.h"

@@ -107,6 +107,87 @@ TEST_F(JetFunctions, ConversionsReadTextsAsJetDoes) {
   for (auto& c : cases) EXPECT_CASE(c);
 }
 
+TEST_F(JetFunctions, FormatIsJetsFormat) {
+  std::vector<Case> cases = {
+      // Number pictures.
+      {"select Format(0.5, '0%')", "50%"},
+      {"select Format(1234.5, '#,##0.00')", "1,234.50"},
+      {"select Format('1234.5', '#,##0.00')", "1,234.50"},
+      {"select Format('1,234.5', '0.0')", "1234.5"},
+      {"select Format(1234567, '#,##0,')", "1,235"},
+      {"select Format(-5, '0;(0)')", "(5)"},
+      {"select Format(-5, '0.0')", "-5.0"},
+      {"select Format(0, '0;(0);\"零\"')", "零"},
+      {"select Format(Null, '0;0;0;\"无\"')", "无"},
+      {"select Format(Null, '0.00')", "<null>"},
+      {"select Format(1, '#.##')", "1."},
+      {"select Format(12.5, '.00')", "12.50"},
+      {"select Format(1234.5, '0.00E+00')", "1.23E+03"},
+      {"select Format(0.00012, '0.0E-0')", "1.2E-4"},
+      {"select Format(123456789012345678, '#,##0')", "123,456,789,012,345,678"},
+      {"select Format(12, '\\0#')", "012"},
+      {"select Format(1, '%s%n%d')", "%s%n%d"},
+      {"select Format('abc', '0.00')", "abc"},
+      {"select Format(#2024-03-15#, '0')", "45366"},
+      {"select Format(Price, '0.00') from Items where ID = 2", "0.25"},
+      // Named formats.
+      {"select Format(1234.5, 'General Number')", "1234.5"},
+      {"select Format(1234.5, 'Currency')", "￥1,234.50"},
+      {"select Format(-1234.5, 'Currency')", "￥-1,234.50"},
+      {"select Format(1234.5, 'Fixed')", "1234.50"},
+      {"select Format(1234.5, 'standard')", "1,234.50"},
+      {"select Format(0.1234, 'Percent')", "12.34%"},
+      {"select Format(1234.5, 'Scientific')", "1.23E+03"},
+      {"select Format(1, 'Yes/No') & Format(0, 'Yes/No')", "是否"},
+      {"select Format(-1, 'True/False') & Format(0, 'On/Off')", "真关"},
+      {"select Format(D, 'General Date') from Items where ID = 3", "2024-01-05 13:04:05"},
+      {"select Format(D, 'Long Date') from Items where ID = 3", "2024年1月5日"},
+      {"select Format(D, 'Medium Date') from Items where ID = 3", "24-01-05"},
+      {"select Format(D, 'Short Date') from Items where ID = 3", "2024-01-05"},
+      {"select Format(D, 'Long Time') from Items where ID = 3", "13:04:05"},
+      {"select Format(D, 'Medium Time') from Items where ID = 3", "01:04 下午"},
+      {"select Format(D, 'Short Time') from Items where ID = 3", "13:04"},
+      {"select Format(0.5, 'General Date')", "12:00:00"},
+      {"select Format(D) from Items where ID = 1", "2024-01-04"},
+      // Date pictures.
+      {"select Format(#2024-03-15 13:04:05#, 'q w ww y')", "1 6 11 75"},
+      {"select Format(#2024-03-15#, 'dddd mmmm; ddd mmm')", "星期五 三月; 周五 3月"},
+      {"select Format(#2024-03-15 13:04:05#, 'hh:mm:ss')", "13:04:05"},
+      {"select Format(#2024-03-15 13:04:05#, 'h AM/PM, hh:nn AMPM')", "1 PM, 01:04 下午"},
+      {"select Format(#2024-03-15#, 'yyyy/m/d')", "2024-3-15"},
+      {"select Format(#2024-03-15#, 'yyyy\"年\"m\"月\"')", "2024年3月"},
+      {"select Format(45366, 'yyyy-mm-dd')", "2024-03-15"},
+      // Text pictures.
+      {"select Format('abc', '>')", "ABC"},
+      {"select Format('ab', '@@@@') & '|' & Format('ab', '!@@@@') & '|'", "  ab|ab  |"},
+      {"select Format('abcde', '@@@') & Format('ab', '&&&&')", "abcdeab"},
+      {"select Format(12, '(@@@)')", "( 12)"},
+      {"select Format('', '@;\"空\"') & Format(Null, '@;\"空\"')", "空空"},
+      {"select Format(Name, '>@') from Items where ID = 1", "ABD"},
+      // Refused.
+      {"select Format(5, Null)", "!无效使用 Null"},
+      {"select Format(1E10, 'yyyy')", "!溢出"},
+  };
+  for (auto& c : cases) EXPECT_CASE(c);
+}
+
+// Pictures as long as a query holds are written in time and space that
+// grow with them: a long run of date letters is read six at a time, each %
+// adds two digits.
+TEST_F(JetFunctions, LongPicturesTakeTimeAndSpaceInProportion) {
+  const size_t n = 1 << 20;
+  String days = Value("select Format(#2024-03-15#, '" + String(n, 'd') + "')");
+  String six = "2024年3月15日";
+  EXPECT_EQ(days.size(), n / 6 * six.size() + String("星期五").size());
+  EXPECT_EQ(days.substr(0, six.size()), six);
+  String percent = Value("select Format(1.5, '0" + String(n / 4, '%') + "')");
+  ASSERT_EQ(percent.size(), 1 + n / 2 + n / 4);   // 1.5E+524288 and the signs
+  EXPECT_EQ(percent.substr(0, 3), "150");
+  String text = Value("select Format('ab', '" + String(n, '@') + "')");
+  ASSERT_EQ(text.size(), n);
+  EXPECT_EQ(text.substr(n - 3), " ab");
+}
+
 // A small fixed generator: the same cases on every machine.
 struct Gen {
   unsigned Seed;
@@ -192,6 +273,448 @@ TEST_F(JetFunctions, ConversionsOfTextsAgreeWithTheModel) {
   EXPECT_GT(numbers, 150);
   EXPECT_GT(mismatches, 150);
   EXPECT_GT(overflows, 20);
+}
+
+// ---------------------------------------------------------------------------
+// Format against a model of Jet's rules: number pictures, date pictures,
+// named formats and text pictures made of parts whose meaning is known,
+// each written plainly here (whole numbers of thousandths for numbers, the
+// civil calendar for dates).
+
+// Digits of a whole number with a thousands separator every three.
+std::string Grouped(const std::string& digits) {
+  std::string out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    out += digits[i];
+    size_t left = digits.size() - 1 - i;
+    if (left > 0 && left % 3 == 0) out += ',';
+  }
+  return out;
+}
+
+// k thousandths as a SQL number literal (a whole number without a point).
+std::string Thousandths(long long k) {
+  std::string sign = k < 0 ? "-" : "";
+  unsigned long long m = k < 0 ? 0ull - (unsigned long long)k : (unsigned long long)k;
+  if (m % 1000 == 0) return sign + std::to_string(m / 1000);
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%llu.%03llu", m / 1000, m % 1000);
+  std::string s = buf;
+  while (s.back() == '0') s.pop_back();
+  return sign + s;
+}
+
+// m (>= 0) times 10^power, rounded to a whole number half away from zero.
+unsigned long long Shifted(unsigned long long m, int power) {
+  for (; power > 0; --power) m *= 10;
+  if (power == 0) return m;
+  unsigned long long div = 1;
+  for (; power < 0; ++power) div *= 10;
+  return m / div + (m % div * 2 >= div ? 1 : 0);
+}
+
+// One section of a generated number picture, and what it shows.
+struct NumberSection {
+  std::string Prefix, Suffix;             // as written in the picture
+  std::string ShownPrefix, ShownSuffix;   // as shown
+  std::string Whole;        // the 0 and # before the point, with a "," after the first when grouped
+  int WholePlaces = 0, FirstZero = -1;
+  bool Group = false, Point = false, Percent = false;
+  int Divisions = 0;        // "," after the whole part
+  std::string Fraction;     // the 0 and # after the point
+  std::string Text() const {
+    return Prefix + Whole + std::string(size_t(Divisions), ',') + (Point ? "." : "") + Fraction + (Percent ? "%" : "") +
+           Suffix;
+  }
+  // m thousandths (>= 0).
+  std::string Show(unsigned long long m) const {
+    int places = int(Fraction.size());
+    unsigned long long n = Shifted(m, (Percent ? 2 : 0) - 3 * (WholePlaces > 0 ? Divisions : 0) + places - 3);
+    unsigned long long scale = 1;
+    for (int i = 0; i < places; ++i) scale *= 10;
+    std::string whole = n / scale ? std::to_string(n / scale) : std::string();
+    std::string fraction = std::to_string(n % scale + scale).substr(1);
+    int minimum = FirstZero < 0 ? 0 : WholePlaces - FirstZero;
+    if (int(whole.size()) < minimum) whole.insert(0, size_t(minimum) - whole.size(), '0');
+    if (Group) whole = Grouped(whole);
+    if (WholePlaces == 0 && !Point) whole.clear();
+    size_t significant = fraction.find_last_not_of('0') + 1;
+    int lastZero = int(Fraction.find_last_of('0'));
+    std::string shown;
+    for (int k = 0; k < places; ++k)
+      if (size_t(k) < significant) shown += fraction[size_t(k)];
+      else if (k <= lastZero) shown += '0';
+    return ShownPrefix + whole + (Point ? "." : "") + shown + (Percent ? "%" : "") + ShownSuffix;
+  }
+};
+
+// A picture in scientific form: 0 or 00, decimals, E+ or E-, exponent digits.
+std::string Scientific(unsigned long long m, int wholePlaces, int places, bool plus, int expDigits) {
+  int sig = wholePlaces + places;
+  std::string mantissa(size_t(sig), '0');
+  int exponent = 0;
+  if (m > 0) {
+    std::string d = std::to_string(m);
+    int power = int(d.size()) - 1 - 3;
+    unsigned long long kept;
+    if (int(d.size()) > sig) {
+      kept = std::stoull(d.substr(0, size_t(sig))) + (d[size_t(sig)] >= '5' ? 1 : 0);
+    } else {
+      kept = std::stoull(d + std::string(size_t(sig) - d.size(), '0'));
+    }
+    mantissa = std::to_string(kept);
+    if (int(mantissa.size()) > sig) {
+      mantissa.pop_back();
+      ++power;
+    }
+    exponent = power - (wholePlaces - 1);
+  }
+  std::string e = std::to_string(std::abs(exponent));
+  if (int(e.size()) < expDigits) e.insert(0, size_t(expDigits) - e.size(), '0');
+  return mantissa.substr(0, size_t(wholePlaces)) + (places ? "." + mantissa.substr(size_t(wholePlaces)) : "") + "E" +
+         (exponent < 0 ? "-" : plus ? "+" : "") + e;
+}
+
+// The civil calendar: days since 1899-12-30 to a year, month and day.
+void CivilDate(long long serial, int& y, int& m, int& d) {
+  long long z = serial - 25569 + 719468;   // (1970-01-01 is day 25569)
+  long long era = (z >= 0 ? z : z - 146096) / 146097;
+  long long doe = z - era * 146097;
+  long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  long long mp = (5 * doy + 2) / 153;
+  d = int(doy - (153 * mp + 2) / 5 + 1);
+  m = int(mp < 10 ? mp + 3 : mp - 9);
+  y = int(yoe + era * 400 + (m <= 2));
+}
+long long SerialOf(int y, int m, int d) {
+  y -= m <= 2;
+  long long era = (y >= 0 ? y : y - 399) / 400;
+  long long yoe = y - era * 400;
+  long long doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468 + 25569;
+}
+
+std::string Two(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
+
+// A date-time as the model sees it: the day and the second of the day.
+struct ModelDate {
+  long long Day;
+  int Second;
+  int Y, M, D, Dow, DayOfYear, Week, Hour, Minute, Sec;
+  ModelDate(long long day, int second) : Day(day), Second(second) {
+    CivilDate(day, Y, M, D);
+    Dow = int(((day % 7) + 7 + 6) % 7) + 1;   // 1899-12-30 was a Saturday
+    long long first = SerialOf(Y, 1, 1);
+    int firstDow = int(((first % 7) + 7 + 6) % 7) + 1;
+    DayOfYear = int(day - first) + 1;
+    Week = (DayOfYear - 1 + firstDow - 1) / 7 + 1;
+    Hour = second / 3600;
+    Minute = second / 60 % 60;
+    Sec = second % 60;
+  }
+  std::string Short() const { return std::to_string(Y) + "-" + Two(M) + "-" + Two(D); }
+  std::string Long() const {
+    return std::to_string(Y) + "年" + std::to_string(M) + "月" + std::to_string(D) + "日";
+  }
+  std::string LongTime() const { return std::to_string(Hour) + ":" + Two(Minute) + ":" + Two(Sec); }
+  std::string General() const {
+    if (Day == 0) return LongTime();
+    if (Second == 0) return Short();
+    return Short() + " " + LongTime();
+  }
+  std::string Literal() const {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "#%04d-%02d-%02d %02d:%02d:%02d#", Y, M, D, Hour, Minute, Sec);
+    return buf;
+  }
+};
+
+TEST_F(JetFunctions, FormatAgreesWithTheModel) {
+  static const char* const longMonths[] = {"一月", "二月", "三月", "四月", "五月", "六月",
+                                           "七月", "八月", "九月", "十月", "十一月", "十二月"};
+  static const char* const shortDays[] = {"周日", "周一", "周二", "周三", "周四", "周五", "周六"};
+  static const char* const longDays[] = {"星期日", "星期一", "星期二", "星期三", "星期四", "星期五", "星期六"};
+  Gen gen{20240315u};
+  struct Generated {
+    std::string Sql, Want;   // Want "<null>" for Null
+  };
+  std::vector<Generated> cases;
+  auto quoted = [](const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("''") : std::string(1, c);
+    return out + "'";
+  };
+  // A number of thousandths: zero, small, large, of either sign.
+  auto thousandths = [&]() -> long long {
+    switch (gen.Next(6)) {
+      case 0: return 0;
+      case 1: return (long long)gen.Next(2000) - 1000;
+      case 2: return (long long)gen.Next(1000) * 1000;
+      case 3: return -(long long)gen.Next(100000) * 7 - 1;
+      default: return (long long)gen.Next(1000000) * (long long)gen.Next(1000) + gen.Next(1000);
+    }
+  };
+  // A number as a SQL value: a number, or now and then a text that reads
+  // as one (with the thousands separator, when whole).
+  auto numberValue = [&](long long k) {
+    unsigned how = gen.Next(5);
+    std::string n = Thousandths(k);
+    if (how == 0) return quoted(n);
+    if (how == 1 && k % 1000 == 0 && k >= 0) return quoted(Grouped(n));
+    return n;
+  };
+
+  // Number pictures of one to four sections.
+  // Literal text before and after the digits: as written, as shown.
+  static const char* const prefixes[][2] = {{"", ""}, {"", ""}, {"$", "$"}, {"￥", "￥"}, {"(", "("},
+                                            {"\"No.\"", "No."}, {"\\d", "d"}, {"+", "+"}, {" ", " "}};
+  static const char* const suffixes[][2] = {{"", ""}, {"", ""}, {" kg", " kg"}, {"元", "元"}, {")", ")"},
+                                            {" \"m;\"", " m;"}, {"\\#", "#"}, {" 件", " 件"}};
+  auto section = [&] {
+    NumberSection s;
+    auto* prefix = prefixes[gen.Next(sizeof prefixes / sizeof *prefixes)];
+    auto* suffix = suffixes[gen.Next(sizeof suffixes / sizeof *suffixes)];
+    s.Prefix = prefix[0];
+    s.ShownPrefix = prefix[1];
+    s.Suffix = suffix[0];
+    s.ShownSuffix = suffix[1];
+    s.WholePlaces = int(gen.Next(5));
+    for (int i = 0; i < s.WholePlaces; ++i) {
+      bool zero = i >= s.WholePlaces - 1 ? gen.Next(3) > 0 : gen.Next(4) == 0;
+      if (zero && s.FirstZero < 0) s.FirstZero = i;
+      // once there is a 0, the places after it are 0 too (as people write them)
+      s.Whole += s.FirstZero >= 0 ? '0' : '#';
+      if (i == 0 && s.WholePlaces >= 2 && gen.Next(2)) {
+        s.Whole += ',';
+        s.Group = true;
+      }
+    }
+    s.Divisions = s.WholePlaces > 0 && gen.Next(5) == 0 ? int(gen.Next(2)) + 1 : 0;
+    s.Point = gen.Next(3) > 0;
+    if (s.Point)
+      for (unsigned n = gen.Next(4); n > 0; --n) s.Fraction += gen.Next(2) ? '0' : '#';
+    s.Percent = gen.Next(6) == 0;
+    if (s.WholePlaces == 0 && s.Fraction.empty() && !s.Percent) s.Whole = "0", s.WholePlaces = 1, s.FirstZero = 0;
+    return s;
+  };
+  for (int n = 0; n < 500; ++n) {
+    std::vector<NumberSection> sections;
+    unsigned count = 1 + gen.Next(3);
+    for (unsigned i = 0; i < count; ++i) sections.push_back(section());
+    bool nullSection = gen.Next(4) == 0;
+    std::string picture;
+    for (size_t i = 0; i < sections.size(); ++i) picture += (i ? ";" : "") + sections[i].Text();
+    if (nullSection) picture += std::string(size_t(4 - count), ';') + "\"无\"";
+    bool null = gen.Next(10) == 0;
+    long long k = thousandths();
+    std::string want;
+    if (null) {
+      want = nullSection ? "无" : "<null>";
+    } else {
+      unsigned long long m = k < 0 ? (unsigned long long)-k : (unsigned long long)k;
+      size_t pick = k == 0 && count >= 3 ? 2 : k < 0 && count >= 2 ? 1 : 0;
+      want = (k < 0 && pick == 0 ? "-" : "") + sections[pick].Show(m);
+    }
+    cases.push_back({"select Format(" + (null ? std::string("Null") : numberValue(k)) + ", " + quoted(picture) + ")", want});
+  }
+  // Scientific pictures.
+  for (int n = 0; n < 150; ++n) {
+    int wholePlaces = 1 + int(gen.Next(2)), places = int(gen.Next(4)), expDigits = 1 + int(gen.Next(2));
+    bool plus = gen.Next(2);
+    std::string picture = std::string(size_t(wholePlaces), '0') + (places ? "." + std::string(size_t(places), '0') : "") +
+                          (plus ? "E+" : "E-") + std::string(size_t(expDigits), '0');
+    long long k = thousandths();
+    unsigned long long m = k < 0 ? (unsigned long long)-k : (unsigned long long)k;
+    cases.push_back({"select Format(" + numberValue(k) + ", " + quoted(picture) + ")",
+                     (k < 0 ? "-" : "") + Scientific(m, wholePlaces, places, plus, expDigits)});
+  }
+  // Date pictures: parts apart from each other, so that none runs into the
+  // next.
+  struct Part {
+    const char* Text;
+    char Letter;   // the date part it writes (0 for a separator or a clock mark)
+  };
+  static const Part parts[] = {
+      {"yyyy", 'y'}, {"yy", 'y'}, {"y", 'y'}, {"q", 'q'}, {"m", 'm'}, {"mm", 'm'}, {"mmm", 'm'}, {"mmmm", 'm'},
+      {"d", 'd'}, {"dd", 'd'}, {"ddd", 'd'}, {"dddd", 'd'}, {"ddddd", 'd'}, {"dddddd", 'd'}, {"w", 'w'},
+      {"ww", 'w'}, {"h", 'h'}, {"hh", 'h'}, {"n", 'n'}, {"nn", 'n'}, {"s", 's'}, {"ss", 's'}, {"ttttt", 't'},
+      {"c", 'c'}, {"AM/PM", 0}, {"am/pm", 0}, {"A/P", 0}, {"AMPM", 0}};
+  static const char* const separators[] = {"/", ":", " ", "-", "\"年\"", "\\x", ",", ".", "年"};
+  for (int n = 0; n < 500; ++n) {
+    long long day = gen.Next(8) == 0 ? 0 : (long long)gen.Next(83000) - 3000;
+    int second = gen.Next(3) == 0 ? 0 : int(gen.Next(86400));
+    ModelDate d(day, second);
+    std::vector<const Part*> chosen;
+    for (unsigned k = 1 + gen.Next(5); k > 0; --k) chosen.push_back(&parts[gen.Next(sizeof parts / sizeof *parts)]);
+    bool twelve = false;
+    for (auto* p : chosen) twelve = twelve || p->Letter == 0;
+    int hour = twelve ? (d.Hour % 12 == 0 ? 12 : d.Hour % 12) : d.Hour;
+    std::string picture, want;
+    char last = 0;
+    for (size_t i = 0; i < chosen.size(); ++i) {
+      if (i) {
+        std::string sep = gen.Pick(separators);
+        picture += sep;
+        want += sep == "/" ? "-" : sep == "\"年\"" ? "年" : sep == "\\x" ? "x" : sep;
+      }
+      std::string t = chosen[i]->Text;
+      picture += t;
+      bool pm = d.Hour >= 12;
+      if (t == "yyyy") want += std::to_string(d.Y);
+      else if (t == "yy") want += Two(d.Y % 100);
+      else if (t == "y") want += std::to_string(d.DayOfYear);
+      else if (t == "q") want += std::to_string((d.M - 1) / 3 + 1);
+      else if (t == "m" || t == "mm") {
+        int v = last == 'h' ? d.Minute : d.M;
+        want += t == "m" ? std::to_string(v) : Two(v);
+      } else if (t == "mmm") want += std::to_string(d.M) + "月";
+      else if (t == "mmmm") want += longMonths[d.M - 1];
+      else if (t == "d") want += std::to_string(d.D);
+      else if (t == "dd") want += Two(d.D);
+      else if (t == "ddd") want += shortDays[d.Dow - 1];
+      else if (t == "dddd") want += longDays[d.Dow - 1];
+      else if (t == "ddddd") want += d.Short();
+      else if (t == "dddddd") want += d.Long();
+      else if (t == "w") want += std::to_string(d.Dow);
+      else if (t == "ww") want += std::to_string(d.Week);
+      else if (t == "h") want += std::to_string(hour);
+      else if (t == "hh") want += Two(hour);
+      else if (t == "n") want += std::to_string(d.Minute);
+      else if (t == "nn") want += Two(d.Minute);
+      else if (t == "s") want += std::to_string(d.Sec);
+      else if (t == "ss") want += Two(d.Sec);
+      else if (t == "ttttt") want += d.LongTime();
+      else if (t == "c") want += d.General();
+      else if (t == "AM/PM") want += pm ? "PM" : "AM";
+      else if (t == "am/pm") want += pm ? "pm" : "am";
+      else if (t == "A/P") want += pm ? "P" : "A";
+      else want += pm ? "下午" : "上午";
+      if (chosen[i]->Letter) last = chosen[i]->Letter;
+    }
+    // The date as a date literal, or as its number of days.
+    std::string value = d.Literal();
+    if (gen.Next(4) == 0) {
+      char buf[40];
+      std::snprintf(buf, sizeof buf, "%.17g", day >= 0 ? double(day) + second / 86400.0 : double(day) - second / 86400.0);
+      value = buf;
+    }
+    cases.push_back({"select Format(" + value + ", " + quoted(picture) + ")", want});
+  }
+  // Named formats, the name in any case.
+  static const char* const numberNames[] = {"General Number", "Currency", "Fixed", "Standard", "Percent",
+                                            "Scientific", "Yes/No", "True/False", "On/Off"};
+  static const char* const dateNames[] = {"General Date", "Long Date", "Medium Date", "Short Date",
+                                          "Long Time", "Medium Time", "Short Time"};
+  auto anyCase = [&](std::string name) {
+    for (char& c : name)
+      if (gen.Next(3) == 0) c = char(std::isupper((unsigned char)c) ? std::tolower(c) : std::toupper(c));
+    return name;
+  };
+  for (int n = 0; n < 300; ++n) {
+    if (gen.Next(2)) {
+      std::string name = gen.Pick(numberNames);
+      long long k = thousandths();
+      unsigned long long m = k < 0 ? (unsigned long long)-k : (unsigned long long)k;
+      std::string sign = k < 0 ? "-" : "", want;
+      NumberSection two;
+      two.Whole = "0";
+      two.WholePlaces = 1;
+      two.FirstZero = 0;
+      two.Point = true;
+      two.Fraction = "00";
+      if (name == "General Number") want = Thousandths(k);
+      else if (name == "Fixed") want = sign + two.Show(m);
+      else if (name == "Percent") two.Percent = true, want = sign + two.Show(m);
+      else if (name == "Scientific") want = sign + Scientific(m, 1, 2, true, 2);
+      else if (name == "Yes/No") want = k ? "是" : "否";
+      else if (name == "True/False") want = k ? "真" : "假";
+      else if (name == "On/Off") want = k ? "开" : "关";
+      else {
+        two.Group = true;
+        want = (name == "Currency" ? "￥" + sign : sign) + two.Show(m);
+      }
+      cases.push_back({"select Format(" + numberValue(k) + ", " + quoted(anyCase(name)) + ")", want});
+    } else {
+      std::string name = gen.Pick(dateNames);
+      long long day = gen.Next(8) == 0 ? 0 : (long long)gen.Next(83000) - 3000;
+      int second = gen.Next(3) == 0 ? 0 : int(gen.Next(86400));
+      ModelDate d(day, second);
+      int hour12 = d.Hour % 12 == 0 ? 12 : d.Hour % 12;
+      std::string want = name == "General Date" ? d.General()
+                       : name == "Long Date"    ? d.Long()
+                       : name == "Medium Date"  ? Two(d.Y % 100) + "-" + Two(d.M) + "-" + Two(d.D)
+                       : name == "Short Date"   ? d.Short()
+                       : name == "Long Time"    ? d.LongTime()
+                       : name == "Medium Time"  ? Two(hour12) + ":" + Two(d.Minute) + " " + (d.Hour >= 12 ? "下午" : "上午")
+                                                : std::to_string(d.Hour) + ":" + Two(d.Minute);
+      cases.push_back({"select Format(" + d.Literal() + ", " + quoted(anyCase(name)) + ")", want});
+    }
+  }
+  // Text pictures.
+  static const char* const pieces[] = {"a", "B", "中", "1", " ", "x", "Q"};
+  static const char* const literals[] = {"-", "(", ")", "\"|\"", "\\@", "/"};
+  for (int n = 0; n < 300; ++n) {
+    std::string text;
+    for (unsigned k = gen.Next(7); k > 0; --k) text += gen.Pick(pieces);
+    bool fromLeft = gen.Next(3) == 0;
+    int toCase = int(gen.Next(3));   // 0 as it is, 1 lower, 2 upper
+    std::string picture = fromLeft ? "!" : "";
+    if (toCase) picture += toCase == 1 ? "<" : ">";
+    std::vector<std::string> items;   // "@", "&" or a literal
+    for (unsigned k = gen.Next(6); k > 0; --k)
+      items.push_back(gen.Next(3) ? (gen.Next(2) ? "@" : "&") : std::string(gen.Pick(literals)));
+    if (picture.empty()) items.insert(items.begin(), gen.Next(2) ? "@" : "&");
+    bool second = gen.Next(4) == 0, null = gen.Next(8) == 0;
+    for (auto& i : items) picture += i;
+    if (second) picture += ";\"空\"";
+    // The model: the text's characters, each place given one from the
+    // right (or the left); the first (the last) place takes what is left.
+    std::string t = text;
+    for (char& c : t)
+      if (toCase) c = char(toCase == 1 ? std::tolower((unsigned char)c) : std::toupper((unsigned char)c));
+    std::vector<std::string> chars;
+    for (size_t i = 0; i < t.size();) {
+      size_t len = (unsigned char)t[i] < 0x80 ? 1 : 3;
+      chars.push_back(t.substr(i, len));
+      i += len;
+    }
+    int places = 0;
+    for (auto& i : items) places += i == "@" || i == "&";
+    std::string want;
+    if ((null || text.empty()) && second) {
+      want = "空";
+    } else if (null) {
+      want = "<null>";
+    } else {
+      int count = int(chars.size()), place = 0;
+      for (auto& i : items) {
+        if (i != "@" && i != "&") {
+          want += i == "\"|\"" ? "|" : i == "\\@" ? "@" : i;
+          continue;
+        }
+        int from = fromLeft ? place : count - places + place;
+        int to = from + 1;
+        if (fromLeft && place == places - 1) to = count;
+        if (!fromLeft && place == 0) from = 0;
+        std::string got;
+        for (int k = std::max(from, 0); k < std::min(to, count); ++k) got += chars[size_t(k)];
+        want += got.empty() && i == "@" ? " " : got;
+        ++place;
+      }
+      if (places == 0) want += t;
+    }
+    cases.push_back({"select Format(" + (null ? std::string("Null") : quoted(text)) + ", " + quoted(picture) + ")", want});
+  }
+
+  int differ = 0;
+  for (auto& c : cases) {
+    String got = Value(c.Sql);
+    if (got != c.Want && ++differ <= 40) ADD_FAILURE() << c.Sql << "\n  got  " << got << "\n  want " << c.Want;
+  }
+  EXPECT_EQ(differ, 0) << "of " << cases.size();
+  EXPECT_EQ(cases.size(), 1750u);
 }
 
 // ---------------------------------------------------------------------------
