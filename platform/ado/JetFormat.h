@@ -33,7 +33,8 @@ struct TJetFormatValue {
 //     it), "," thousands between digits and a division by 1000 for each
 //     one after the last digit of the whole part, % a percentage, E+ E- e+
 //     e- an exponent; a negative value in the first section gets a "-"
-//     before it, the second brings its own signs;
+//     before it (also where it rounds to zero: "-0.00"), the second brings
+//     its own signs;
 //   - date pictures: c, d to dddddd, w, ww, m to mmmm (minutes right after
 //     an hour), q, y, yy, yyyy, h, hh, n, nn, s, ss, ttttt, AM/PM, am/pm,
 //     A/P, a/p, AMPM (12-hour clock), "/" and ":" the profile's separators;
