@@ -315,6 +315,7 @@ bool EnsureDatabaseFile(const String& unixPath, const String& shownName) {
              "请删除它，或把数据库文件复制为 data.mdb，然后重新启动本程序。");
     if (existing.st_size > 0) {
       RefuseForeignJournal(unixPath, shown);
+      RefuseForeignLog(unixPath, shown, KeepsWriteAheadLog(unixPath) ? TFileKind::WriteAhead : TFileKind::Rollback);
       CheckExistingFile(unixPath, shown);
       return false;
     }
@@ -328,11 +329,13 @@ bool EnsureDatabaseFile(const String& unixPath, const String& shownName) {
     Refuse(shown, "它是一个链接，指向的文件" + (to.empty() ? String() : " " + to + " ") + "不存在或无法访问",
            "请连接存放数据库的磁盘或网络位置，或删除这个链接并把数据库文件复制为 data.mdb，然后重新启动本程序。");
   }
-  // A journal beside a missing or empty file belongs to a database that is
-  // not there: the program's connection would roll it back into the new
-  // file (and delete the file it names as its super-journal).
+  // A journal or a log beside a missing or empty file belongs to a
+  // database that is not there: the program's connection would play it
+  // back into the new file (and delete the file a journal names as its
+  // super-journal).
   RefuseForeignJournal(unixPath, shown);
   RefuseStrayJournal(unixPath, shown, empty);
+  RefuseForeignLog(unixPath, shown, empty ? TFileKind::Empty : TFileKind::Missing);
 
   NewFile f(unixPath);
   if (!f.Open()) Fail(shown, WhyCreate(f.Db));

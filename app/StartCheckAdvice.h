@@ -20,6 +20,8 @@ extern const char* const ConstraintAdvice;
 extern const char* const TriggerAdvice;
 extern const char* const ForeignJournalAdvice;
 extern const char* const StrayJournalAdvice;
+extern const char* const ForeignLogAdvice;
+extern const char* const StrayLogAdvice;
 
 // Raises EDatabaseError: the file `shownName` cannot be used, `why`, and
 // what helps.

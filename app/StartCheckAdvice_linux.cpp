@@ -25,6 +25,11 @@ const char* const ForeignJournalAdvice =
     "文件夹中最近的备份文件复制为 data.mdb，然后重新启动本程序。";
 const char* const StrayJournalAdvice =
     "如果 data.mdb 被移走了，请把它放回这个文件夹；否则请把 data.mdb-journal 移出这个文件夹。然后重新启动本程序。";
+const char* const ForeignLogAdvice =
+    "请把 data.mdb-wal 和 data.mdb-shm 移出这个文件夹（不要删除它们），然后重新启动本程序。";
+const char* const StrayLogAdvice =
+    "如果 data.mdb 被移走了，请把它放回这个文件夹；否则请把 data.mdb-wal 和 data.mdb-shm 移出这个文件夹"
+    "（不要删除它们）。然后重新启动本程序。";
 
 [[noreturn]] void Refuse(const String& shownName, const String& why, const String& advice) {
   throw EDatabaseError("数据库文件 " + shownName + " 不能使用：" + why + "。\n\n" + advice);

@@ -1,8 +1,8 @@
 // The files SQLite plays back into data.mdb when it opens it: the rollback
-// journal beside the file (and beside the file a link leads to). These
-// rules look at them before SQLite does, so that a journal that is none of
-// the program's is refused rather than played back; they read the journals
-// only and change nothing.
+// journal and the write-ahead log beside the file (and beside the file a
+// link leads to). These rules look at them before SQLite does, so that a
+// journal or a log that is none of the file's is refused rather than
+// played back; they only look, and change nothing.
 #pragma once
 #include "System.h"
 
@@ -18,5 +18,23 @@ void RefuseForeignJournal(const String& path, const String& shownName);
 // a database that is not there, and the program's connection would roll it
 // back into the new file made in its place.
 void RefuseStrayJournal(const String& path, const String& shownName, bool empty);
+
+// What data.mdb is, as far as the files beside it go.
+enum class TFileKind {
+  Missing,
+  Empty,
+  Rollback,   // a database written with a rollback journal, as the program writes it (or no database at all)
+  WriteAhead, // a database a tool set to keep a write-ahead log
+};
+
+// Refuses a write-ahead log (data.mdb-wal) beside a file that keeps none:
+// SQLite plays a log it finds beside a file with pages into it, whatever
+// the file's header says (and deletes one beside an empty file), so the
+// log of another database would become data.mdb's content, or that of the
+// new file made in its place. A log beside a file that keeps one is the
+// file's own and is played back as SQLite does. Nothing is moved or
+// deleted: the user is told to move the log (and its index, data.mdb-shm)
+// aside.
+void RefuseForeignLog(const String& path, const String& shownName, TFileKind kind);
 
 }  // namespace startcheck

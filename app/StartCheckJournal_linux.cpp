@@ -58,12 +58,12 @@ String SuperJournalOf(const String& journal) {
   return name.substr(0, name.find('\0'));
 }
 
-// The journals SQLite may roll back into the file: beside the file, and
-// beside the file a link leads to.
-std::vector<String> JournalsOf(const String& path) {
-  std::vector<String> out{path + "-journal"};
+// The files of a kind (`suffix`: "-journal", "-wal") SQLite may play back
+// into the file: beside the file, and beside the file a link leads to.
+std::vector<String> BesideFile(const String& path, const char* suffix) {
+  std::vector<String> out{path + suffix};
   if (char* real = ::realpath(path.c_str(), nullptr)) {
-    String resolved = String(real) + "-journal";
+    String resolved = String(real) + suffix;
     std::free(real);
     if (resolved != out[0]) out.push_back(resolved);
   }
@@ -73,7 +73,7 @@ std::vector<String> JournalsOf(const String& path) {
 }  // namespace
 
 void RefuseForeignJournal(const String& path, const String& shownName) {
-  for (const String& journal : JournalsOf(path)) {
+  for (const String& journal : BesideFile(path, "-journal")) {
     String named = SuperJournalOf(journal);
     if (named.empty()) continue;
     Refuse(shownName,
@@ -91,6 +91,22 @@ void RefuseStrayJournal(const String& path, const String& shownName, bool empty)
                "，旁边却有上次写入中断时留下的日志文件 data.mdb-journal：它属于另一个数据库文件，"
                "本程序不会把它恢复到新建的数据库中",
            StrayJournalAdvice);
+}
+
+void RefuseForeignLog(const String& path, const String& shownName, TFileKind kind) {
+  if (kind == TFileKind::WriteAhead) return;
+  for (const String& log : BesideFile(path, "-wal")) {
+    struct stat st;
+    if (::lstat(log.c_str(), &st) != 0) continue;
+    const char* file = kind == TFileKind::Missing ? "文件不存在"
+                       : kind == TFileKind::Empty ? "文件是空的"
+                                                  : "文件不使用预写日志";
+    Refuse(shownName,
+           String(file) +
+               "，旁边却有预写日志文件 data.mdb-wal：它属于另一个数据库文件，本程序不会把它写入" +
+               (kind == TFileKind::Rollback ? "这个文件" : "新建的数据库"),
+           kind == TFileKind::Rollback ? ForeignLogAdvice : StrayLogAdvice);
+  }
 }
 
 }  // namespace startcheck

@@ -64,6 +64,10 @@ bool AlwaysFilled(const String& table, const String& column);
 // Null out: the column's default applies.)
 bool MayStoreNull(const String& table, const String& column, ColumnFamily family);
 
+// Whether the header of the database file at `path` says that it keeps a
+// write-ahead log (a database tool set it so; the program never does).
+bool KeepsWriteAheadLog(const String& path);
+
 // An existing database file must be a sound one of the program's: a file
 // that is no database, is damaged anywhere (a quick check reads every
 // page), or lacks a table or a column the program uses, or enforces rules

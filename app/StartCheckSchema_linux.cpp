@@ -5,6 +5,8 @@
 #include "ADOSqlite.h"
 #include "ConstraintTrial.h"
 #include "StartCheckAdvice.h"
+#include <fcntl.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -341,6 +343,17 @@ bool MayStoreNull(const String& table, const String& column, ColumnFamily family
   for (const char* copied : {"P_NO", "P_Name", "P_Color", "P_Unit", "P_Size"})
     if (sqlite3_stricmp(column.c_str(), copied) == 0) return true;
   return false;
+}
+
+bool KeepsWriteAheadLog(const String& path) {
+  // The header's first 16 bytes name the format; bytes 18 and 19 are the
+  // versions that write and read it: 2 with a write-ahead log.
+  unsigned char header[20];
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  const bool read = ::pread(fd, header, sizeof header, 0) == ssize_t(sizeof header);
+  ::close(fd);
+  return read && std::memcmp(header, "SQLite format 3", 16) == 0 && header[18] == 2 && header[19] == 2;
 }
 
 void CheckExistingFile(const String& path, const String& shownName) {

@@ -13,6 +13,7 @@
 #include "DatabaseFile.h"
 #include "JetSQL.h"
 #include "JournalRecord.h"
+#include "LoggedDatabase.h"
 #include "StoredDefinition.h"
 #include "ToolChangedSchema.h"
 #include "TempDir.h"
@@ -504,6 +505,40 @@ TEST(DatabaseFile, StatementsStoredAfterATablesDefinitionAreNeverRun) {
   EXPECT_EQ(elsewhere.List(), std::vector<std::string>{"其他.db"});
   EXPECT_TRUE(ReadBytes(db) == before);
   EXPECT_EQ(dir.List(), std::vector<std::string>{"data.mdb"});
+}
+
+// SQLite plays a write-ahead log (data.mdb-wal) into the file beside it
+// whatever the file's header says, and deletes one beside an empty file:
+// another database's log beside a missing, empty or ordinary data.mdb
+// would become its content. The start refuses it, says to move it aside
+// and changes nothing. Beside a file that keeps a log it is the file's
+// own, and it is played back.
+TEST(DatabaseFile, AWriteAheadLogBesideAFileThatKeepsNoneIsRefused) {
+  TempDir work, logged;
+  ASSERT_TRUE(MakeLoggedDatabase(work.Path(), logged.Path()));
+  const std::string other = logged.File("data.mdb");
+  const std::string wal = ReadBytes(other + "-wal"), shm = ReadBytes(other + "-shm");
+  ASSERT_GT(wal.size(), 20000u);
+  for (const char* kind : {"文件不存在", "文件是空的", "文件不使用预写日志"}) {
+    TempDir dir;
+    const std::string db = dir.File("data.mdb");
+    if (kind == std::string("文件是空的")) std::ofstream(db, std::ios::binary);
+    if (kind == std::string("文件不使用预写日志")) ASSERT_TRUE(EnsureDatabaseFile(db));
+    std::ofstream(db + "-wal", std::ios::binary) << wal;
+    std::ofstream(db + "-shm", std::ios::binary) << shm;
+    const std::string before = ReadBytes(db);
+    const size_t files = dir.List().size();
+    std::string m = StartCheck(db);
+    for (const char* said : {kind, "data.mdb-wal", "移出", "不要删除"})
+      EXPECT_NE(m.find(said), std::string::npos) << kind << ": " << m;
+    EXPECT_TRUE(ReadBytes(db) == before) << kind;
+    EXPECT_TRUE(ReadBytes(db + "-wal") == wal) << kind;
+    EXPECT_TRUE(ReadBytes(db + "-shm") == shm) << kind;
+    EXPECT_EQ(dir.List().size(), files) << kind;
+  }
+  // The file the log belongs to starts with the rows in it.
+  EXPECT_EQ(StartCheck(other), "");
+  EXPECT_EQ(Rows(other, "select count(*) from Customers"), (std::vector<std::vector<std::string>>{{"300"}}));
 }
 
 namespace {

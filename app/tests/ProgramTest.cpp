@@ -20,6 +20,7 @@
 #include "DialogAnswerer.h"
 #include "JetSQL.h"
 #include "JournalRecord.h"
+#include "LoggedDatabase.h"
 #include "PrintedText.h"
 #include "StoredDefinition.h"
 #include "ToolChangedSchema.h"
@@ -2895,6 +2896,15 @@ TEST_F(Program, FilesFromElsewhereAreRefusedAtStartAndNothingOutsideIsTouched) {
   } removed{{other, copy}};
   ASSERT_NO_FATAL_FAILURE(ExecSql(other, "create table v (x); insert into v values (1), (2), (3)"));
   const std::string otherBytes = ReadBytes(other);
+  // A database a tool keeps with a write-ahead log, outside the folder.
+  TempDir work, logged;
+  ASSERT_TRUE(MakeLoggedDatabase(work.Path(), logged.Path()));
+  const std::string loggedDb = logged.File("data.mdb");
+  const std::string loggedBytes = ReadBytes(loggedDb), wal = ReadBytes(loggedDb + "-wal");
+  auto copyLog = [&] {
+    ASSERT_TRUE(CopyFileTo(loggedDb + "-wal", db + "-wal"));
+    ASSERT_TRUE(CopyFileTo(loggedDb + "-shm", db + "-shm"));
+  };
   struct Case {
     const char* What;
     std::function<void()> Make;   // changes the program's sound data.mdb
@@ -2930,6 +2940,15 @@ TEST_F(Program, FilesFromElsewhereAreRefusedAtStartAndNothingOutsideIsTouched) {
          sqlite3_close(h);
        },
        {"数据表 Products", "无法验证", "len"}, "数据库工具"},
+      // Another database's write-ahead log beside the program's file, and
+      // beside none.
+      {"another database's log", copyLog, {"文件不使用预写日志", "data.mdb-wal"}, "不要删除"},
+      {"a log without its file",
+       [&] {
+         unlink(db.c_str());
+         copyLog();
+       },
+       {"文件不存在", "data.mdb-wal"}, "不要删除"},
   };
   for (const Case& c : cases) {
     unlink(db.c_str());
@@ -2956,7 +2975,26 @@ TEST_F(Program, FilesFromElsewhereAreRefusedAtStartAndNothingOutsideIsTouched) {
     EXPECT_TRUE(ReadBytes(db) == before) << c.What << ": the file was changed";
     EXPECT_TRUE(ReadBytes(other) == otherBytes) << c.What << ": the database outside the folder was changed";
     EXPECT_NE(access(copy.c_str(), F_OK), 0) << c.What << ": a file was made outside the folder";
+    EXPECT_TRUE(ReadBytes(loggedDb) == loggedBytes && ReadBytes(loggedDb + "-wal") == wal) << c.What;
+    if (access((db + "-wal").c_str(), F_OK) == 0)
+      EXPECT_TRUE(ReadBytes(db + "-wal") == wal) << c.What << ": the log was changed";
+    unlink((db + "-wal").c_str());
+    unlink((db + "-shm").c_str());
   }
+}
+
+// A data.mdb that a database tool keeps with a write-ahead log, as the tool
+// leaves it when it is ended: the log is the file's own, and the program
+// starts with the rows in it.
+TEST_F(Program, AFileKeptWithAWriteAheadLogStartsWithTheRowsInItsLog) {
+  TempDir work;
+  ASSERT_TRUE(MakeLoggedDatabase(work.Path(), dir.Path()));
+  {
+    LoggedIn app(dir.Path());
+    ASSERT_NE(app.Main, nullptr) << "no login on the file with its log";
+    EXPECT_TRUE(app.Quit());
+  }
+  ExpectRows(db, "select count(*) from Customers", {"300"});
 }
 
 // A data.mdb a database tool changed with rules the program keeps anyway
