@@ -3,6 +3,7 @@
 #include <algorithm>
 #include "Collation.h"
 #include "ComCtrls.h"
+#include "EditChars.h"
 #include "Forms.h"
 #include "VclUtils.h"
 
@@ -973,7 +974,11 @@ void TCustomTreeView::CNNotify(TMessage& Message) {
       auto* nm = reinterpret_cast<NMTVDISPINFOW*>(Message.LParam);
       TTreeNode* node = FTreeNodes->GetNode(nm->item.hItem);
       Message.Result = node && CanEdit(node) ? 0 : 1;
-      if (Message.Result == 0) FEditHandle = reinterpret_cast<HWND>(SendMessageW(FHandle, TVM_GETEDITCONTROL, 0, 0));
+      if (Message.Result == 0) {
+        FEditHandle = reinterpret_cast<HWND>(SendMessageW(FHandle, TVM_GETEDITCONTROL, 0, 0));
+        // The label editor is the system's own edit window.
+        TEditWholeChars::Attach(FEditHandle);
+      }
       return;
     }
     case TVN_ENDLABELEDITW: {

@@ -498,6 +498,19 @@ void TCustomEdit::Dispatch(TMessage& Message) {
   TWinControl::Dispatch(Message);
 }
 
+void TCustomEdit::DefaultHandler(TMessage& Message) {
+  if (!FHandle || !TEditWholeChars::Concerns(Message.Msg)) {
+    TWinControl::DefaultHandler(Message);
+    return;
+  }
+  Message.Result = FWholeChars.Handle(FHandle, Message.Msg, Message.WParam, Message.LParam,
+                                      [this](UINT Msg, WPARAM WParam, LPARAM LParam) {
+                                        TMessage m{Msg, WParam, LParam, 0};
+                                        TWinControl::DefaultHandler(m);
+                                        return m.Result;
+                                      });
+}
+
 void TCustomEdit::Change() {
   TWinControl::Changed();
   if (OnChange) OnChange(this);
@@ -1145,6 +1158,12 @@ LRESULT CALLBACK TCustomComboBox::EditProc(HWND h, UINT msg, WPARAM wParam, LPAR
   if (!combo) return DefWindowProcW(h, msg, wParam, lParam);
   WNDPROC def = combo->FEditDefProc;
   TMessage m{msg, wParam, lParam, 0};
+  // The edit window's own procedure, through the keeper of whole characters.
+  auto pass = [&](UINT Msg, WPARAM WParam, LPARAM LParam) {
+    auto own = [&](UINT M, WPARAM W, LPARAM L) { return CallWindowProcW(def, h, M, W, L); };
+    if (!TEditWholeChars::Concerns(Msg)) return own(Msg, WParam, LParam);
+    return combo->FEditWholeChars.Handle(h, Msg, WParam, LParam, own);
+  };
   try {
     switch (msg) {
       case WM_KEYDOWN:
@@ -1169,7 +1188,7 @@ LRESULT CALLBACK TCustomComboBox::EditProc(HWND h, UINT msg, WPARAM wParam, LPAR
       }
       case WM_CHAR:
         if (combo->DoKeyPress(m)) return 0;
-        return PassChar(m, [&](WPARAM unit) { return CallWindowProcW(def, h, WM_CHAR, unit, lParam); });
+        return PassChar(m, [&](WPARAM unit) { return pass(WM_CHAR, unit, lParam); });
       case WM_KEYUP:
       case WM_SYSKEYUP:
         if (combo->DoKeyUp(m)) return 0;
@@ -1178,11 +1197,11 @@ LRESULT CALLBACK TCustomComboBox::EditProc(HWND h, UINT msg, WPARAM wParam, LPAR
         if (TCustomForm* f = GetParentForm(combo); f && !f->SetFocusedControl(combo)) return 0;
         break;
     }
+    return pass(m.Msg, m.WParam, m.LParam);
   } catch (...) {
     HandleControlException(combo);
     return 0;
   }
-  return CallWindowProcW(def, h, m.Msg, m.WParam, m.LParam);
 }
 
 Integer TCustomComboBox::ItemIndex() {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include "Controls.h"
+#include "EditChars.h"
 #include "Strings.h"
 
 enum TTextLayout { tlTop, tlCenter, tlBottom };
@@ -121,11 +122,15 @@ class TCustomEdit : public TWinControl {
   void InitializeWindow() override;
   void DestroyWnd() override;
   void Dispatch(TMessage& Message) override;
+  // What reaches the edit window's own procedure goes through the keeper of
+  // whole characters.
+  void DefaultHandler(TMessage& Message) override;
   virtual void Change();
   void DoEnter() override;
   bool CanAutoSize(Integer& NewWidth, Integer& NewHeight) override;
 
  private:
+  TEditWholeChars FWholeChars;
   Integer FMaxLength = 0;
   bool FReadOnly = false;
   char32_t FPasswordChar = 0;
@@ -405,6 +410,7 @@ class TCustomComboBox : public TCustomListControl {
   Integer FSavedIndex = -1;
   HWND FEditHandle = nullptr;
   WNDPROC FEditDefProc = nullptr;
+  TEditWholeChars FEditWholeChars;
   static LRESULT CALLBACK EditProc(HWND, UINT, WPARAM, LPARAM);
 };
 

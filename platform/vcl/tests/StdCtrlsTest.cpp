@@ -1,10 +1,13 @@
 // Standard controls driven by messages under Xvfb.
+#include <algorithm>
 #include <memory>
 #include <functional>
 #include <iterator>
 #include <utility>
 #include <vector>
+#include "ComCtrls.h"
 #include "Forms.h"
+#include "Mask.h"
 #include "FormFile.h"
 #include "SysUtils.h"
 #include "StdCtrls.h"
@@ -112,6 +115,56 @@ TEST_F(StdFixture, CharactersOutsideTheBasicPlaneReachTheTextWhole) {
     PostMessageW(edit->Handle(), WM_CHAR, unit, 1);
   PumpMessages();
   EXPECT_EQ(edit->Text(), "\xF0\xA0\x80\x81x");
+}
+
+// The plain edit, the memo, a combo box's edit, the masked edit without a
+// mask and a tree's label editor: the system's edit window in every one.
+TEST_F(StdFixture, RareCharactersStayWholeInEveryEdit) {
+  auto* edit = Add<TEdit>(10, 10, 150, 21);
+  auto* memo = Add<TMemo>(10, 40, 150, 60);
+  auto* combo = Add<TComboBox>(10, 110, 150, 21);
+  auto* masked = Add<TMaskEdit>(10, 140, 150, 21);
+  for (auto [control, window] : {std::pair<TWinControl*, HWND>{edit, edit->Handle()},
+                                 {memo, memo->Handle()},
+                                 {combo, combo->EditHandle()},
+                                 {masked, masked->Handle()}}) {
+    SCOPED_TRACE(control->ClassName());
+    control->SetFocus();
+    ExpectRareCharsStayWhole(window);
+  }
+  auto* tree = Add<TTreeView>(170, 10, 200, 200);
+  TTreeNode* node = tree->Items()->Add(nullptr, "ab");
+  tree->SetFocus();
+  ASSERT_TRUE(node->EditText());
+  PumpMessages(1);
+  HWND label = reinterpret_cast<HWND>(SendMessageW(tree->Handle(), TVM_GETEDITCONTROL, 0, 0));
+  ASSERT_NE(label, nullptr);
+  {
+    SCOPED_TRACE("the tree's label editor");
+    ExpectRareCharsStayWhole(label);
+  }
+  node->EndEdit(true);
+
+  // Text a program sets in place of the selection (SelText) is cut by the
+  // limit before the character it would halve; a memo's Up and Down stop
+  // beside the character.
+  edit->SetFocus();
+  edit->SetMaxLength(4);
+  edit->SetText("ab");
+  edit->SetSelStart(1);
+  edit->SetSelText("\xF0\xA0\x80\x80\xF0\xA0\x80\x80");
+  EXPECT_EQ(WholeText(edit->Handle()), (TWholeText{U"a\U00020000b", 2, 2}));
+  memo->SetFocus();
+  for (auto [line1, line2] : {std::pair<std::u32string, std::u32string>{U"\U00020000\U00020000", U"a"},
+                              {U"a", U"\U00020000\U00020000"}}) {
+    const std::u32string text = line1 + U"\r\n" + line2;
+    for (int caret = 0; caret <= int(text.size()); ++caret) {
+      if (text[size_t(std::max(caret - 1, 0))] == U'\r') continue;
+      SetWholeText(memo->Handle(), text, caret, caret);
+      PostKeys(memo->Handle(), {caret > int(line1.size()) ? WORD(VK_UP) : WORD(VK_DOWN)});
+      WholeText(memo->Handle());
+    }
+  }
 }
 
 TEST_F(StdFixture, MemoLinesFollowTheText) {

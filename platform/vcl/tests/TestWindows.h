@@ -1,5 +1,8 @@
 // Helpers for tests that show real windows under Xvfb.
 #pragma once
+#include <functional>
+#include <initializer_list>
+#include <ostream>
 #include <string>
 #include "Forms.h"
 
@@ -9,3 +12,47 @@ void PumpMessages(int rounds = 3);
 std::string WriteWindowPng(TWinControl* control, const std::string& name);
 // Colour of a screen pixel at a client point of the control.
 COLORREF ClientPixel(TWinControl* control, int x, int y);
+
+// A character beyond the basic plane (U+20000, a rare character of names)
+// in edit windows: two UTF-16 units there.
+constexpr char32_t kRareChar = 0x20000;
+std::u16string UnitsOf(const std::u32string& Chars);
+// An edit window's text and selection in whole characters. A half
+// character in the text, or an end of the selection between two halves,
+// fails the test.
+struct TWholeText {
+  std::u32string Chars;
+  int Start = 0, End = 0;
+  bool operator==(const TWholeText&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const TWholeText& t);
+TWholeText WholeText(HWND Edit);
+// Sets the text and selects from Anchor to Caret (in characters).
+void SetWholeText(HWND Edit, const std::u32string& Chars, int Anchor, int Caret);
+// Keys posted as the keyboard gives them (the message loop's translation
+// adds the characters of Backspace, Ctrl+X and Ctrl+V), with Shift and Ctrl
+// held as asked; then the queue is run.
+void PostKeys(HWND Edit, std::initializer_list<WORD> Keys, bool Shift = false, bool Ctrl = false);
+// The rare character typed: its two halves posted as WM_CHARs.
+void PostRareChar(HWND Edit);
+void SetClipboardUnits(const std::u16string& Text);
+std::u16string ClipboardUnits();
+
+// What ExpectRareCharsStayWhole may do to an edit: editors that take some
+// keys for themselves (a grid's cell editor moves between cells on Ctrl+
+// Left) leave them out.
+struct TRareCharChecks {
+  bool WordKeys = true;     // Ctrl+Left, Ctrl+Right, Ctrl+Backspace
+  bool CtrlDelete = true;   // Ctrl+Delete deletes to the end of the line
+  bool Mouse = true;
+  bool Limit = true;        // typing and pasting against the length limit
+  // Sets the text and the selection (default: SetWholeText on the window).
+  std::function<void(const std::u32string& Chars, int Anchor, int Caret)> SetText;
+  // Sets the length limit in units, 0 for none (default: EM_LIMITTEXT).
+  std::function<void(size_t Units)> SetLimit;
+};
+// The rare character at the start, in the middle and at the end of an
+// edit's text ("ab" around it) under the keys, the mouse and the length
+// limit: it stays whole, and what the keys do is what they do to any other
+// character.
+void ExpectRareCharsStayWhole(HWND Edit, const TRareCharChecks& Checks = {});
