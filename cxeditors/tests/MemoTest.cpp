@@ -455,3 +455,31 @@ TEST(MemoProperties, SettingsStreamAgainstTheMemosDefaults) {
   TcxEditRepositoryMemoItem plain;
   EXPECT_EQ(ComponentToText(&plain).find("AutoSelect"), String::npos);
 }
+
+// A character beyond the basic plane in the memo: typed, stepped over
+// (also by Up and Down from the other line), selected, deleted and limited
+// whole. (The memo limits a paste by the text before the caret only.)
+TEST_F(MemoFixture, RareCharactersStayWhole) {
+  TRareCharChecks checks;
+  checks.Limit = false;
+  ExpectRareCharsStayWhole(Inner(), checks);
+  M->Properties()->SetMaxLength(3);
+  SetWholeText(Inner(), U"ab", 1, 1);
+  PostRareChar(Inner());
+  EXPECT_EQ(WholeText(Inner()), (TWholeText{U"ab", 1, 1})) << "typed with one unit left";
+  M->Properties()->SetMaxLength(4);
+  PostRareChar(Inner());
+  EXPECT_EQ(WholeText(Inner()), (TWholeText{U"a\U00020000b", 2, 2})) << "typed with two units left";
+  M->Properties()->SetMaxLength(0);
+  const std::u32string lines[] = {U"\U00020000\U00020000\r\na", U"a\r\n\U00020000\U00020000"};
+  for (const std::u32string& text : lines) {
+    const int second = int(text.find(U'\n')) + 1;
+    for (int caret : {1, second + 1}) {
+      SetWholeText(Inner(), text, caret, caret);
+      PostKeys(Inner(), {caret < second ? WORD(VK_DOWN) : WORD(VK_UP)});
+      const TWholeText got = WholeText(Inner());
+      EXPECT_EQ(got.Start, got.End);
+      EXPECT_NE(got.Start, caret) << "Up or Down moved to the other line";
+    }
+  }
+}

@@ -2072,6 +2072,58 @@ TEST(DBGridEhTyping, FilterCaretCountsUtf16Units) {
   }
 }
 
+// A character beyond the basic plane in the cell editor and the filter
+// editor. The user's steps (x, the character, Backspace, y; w, the
+// character, Left, z) store whole characters, and filter by them; the
+// editors step over, select, delete and limit it whole. (Ctrl with the
+// arrows and Ctrl+Delete are the grid's keys there.)
+TEST(DBGridEhTyping, RareCharactersStayWholeInTheCellAndFilterEditors) {
+  struct Steps {
+    char16_t First;
+    Word Key;
+    char16_t Then;
+    const char* Text;
+  } steps[] = {{u'x', VK_BACK, u'y', "xy"}, {u'w', VK_LEFT, u'z', "wz\U00020000"}};
+  TRareCharChecks checks;
+  checks.WordKeys = false;
+  checks.CtrlDelete = false;
+  {
+    TQueryWindow w("rarecell.mdb");
+    w.Grid->SetSelectedIndex(1);
+    for (int id : {1, 2}) {
+      const Steps& s = steps[id - 1];
+      SCOPED_TRACE(s.Text);
+      PostText(std::u16string(1, s.First) + u"\U00020000");   // the first character opens the editor
+      PostKey(s.Key);
+      PostText(std::u16string(1, s.Then));
+      ASSERT_NE(w.Grid->InplaceEditor(), nullptr);
+      EXPECT_EQ(w.Grid->InplaceEditor()->Text(), s.Text);
+      PostKey(VK_DOWN);   // leaving the record posts it
+      EXPECT_EQ(StoredName(w.Path, id), s.Text);
+    }
+    PostText(u"a");
+    ASSERT_NE(w.Grid->InplaceEditor(), nullptr);
+    ExpectRareCharsStayWhole(w.Grid->InplaceEditor()->Handle(), checks);
+    PostKey(VK_ESCAPE);
+  }
+  TFilterWindow w("rarefilter.mdb");
+  for (const Steps& s : steps) {
+    SCOPED_TRACE(s.Text);
+    PostClick(w.Grid, CellPoint(w.Grid, 1, w.FilterRow()));
+    ASSERT_TRUE(w.Grid->FilterEditing());
+    SetWindowTextW(w.Grid->FilterEdit()->Handle(), L"");
+    PostText(std::u16string(1, s.First) + u"\U00020000");
+    PostKey(s.Key);
+    PostText(std::u16string(1, s.Then));
+    PostKey(VK_RETURN);
+    EXPECT_EQ(w.Grid->Columns()->Item(1)->STFilter()->EnteredText(), s.Text);
+    EXPECT_EQ(w.Grid->Columns()->Item(1)->STFilter()->GetFilterText(), String("~ '") + s.Text + "'");
+  }
+  PostClick(w.Grid, CellPoint(w.Grid, 1, w.FilterRow()));
+  ASSERT_TRUE(w.Grid->FilterEditing());
+  ExpectRareCharsStayWhole(w.Grid->FilterEdit()->Handle(), checks);
+}
+
 // The filter editor shows only while no selection exists: selecting all at
 // the indicator title hides it (the grid keeps the focus and the typed
 // filter), clearing the selection there or by Esc brings it back.

@@ -1482,3 +1482,12 @@ TEST(DropDownBoxEvents, FormFilesNameTheDropDownGridsHandlers) {
 }
 
 }   // namespace
+
+// A character beyond the basic plane in the combo box's free text: stepped
+// over, selected, deleted and limited whole; none of its halves locates a
+// record.
+TEST_F(ComboFixture, RareCharactersStayWholeInTheFreeText) {
+  Combo->SetStyle(csDropDownEh);
+  ExpectRareCharsStayWhole(Combo->Handle());
+  EXPECT_EQ(Key(), -1);
+}

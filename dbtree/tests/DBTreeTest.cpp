@@ -978,6 +978,36 @@ TEST_F(DBTreeFixture, TheLabelEditorTakesOnlyWhatTheListFieldTakes) {
   EXPECT_EQ(Column("select CLS_Name || ':' || CLS_ImageIndex from Classes"), "电器:12");
 }
 
+// A character beyond the basic plane in the label editor (behind the list
+// field's filter): stepped over, selected, deleted and limited whole, and
+// the user's steps (x, the character, Backspace, y) write whole characters.
+TEST_F(DBTreeFixture, TheLabelEditorKeepsRareCharactersWhole) {
+  Exec("INSERT INTO Classes VALUES (1, '电器', NULL, 0, NULL);");
+  auto* tree = MakeTree();
+  TTreeNode* node = Find(tree, "电器");
+  ASSERT_NE(node, nullptr);
+  auto edit = [&] {
+    tree->SetFocus();
+    EXPECT_TRUE(node->EditText());
+    PumpMessages(1);
+    return reinterpret_cast<HWND>(SendMessageW(tree->Handle(), TVM_GETEDITCONTROL, 0, 0));
+  };
+  HWND editor = edit();
+  ASSERT_NE(editor, nullptr);
+  ExpectRareCharsStayWhole(editor);
+  PostKeys(editor, {VK_ESCAPE});
+  if (Data->State() != dsBrowse) Data->Cancel();
+  editor = edit();
+  ASSERT_NE(editor, nullptr);
+  SetWindowTextW(editor, L"");
+  PostMessageW(editor, WM_CHAR, u'x', 1);
+  PostRareChar(editor);
+  PostKeys(editor, {VK_BACK});
+  PostMessageW(editor, WM_CHAR, u'y', 1);
+  PostKeys(editor, {VK_RETURN});
+  EXPECT_EQ(Column("select CLS_Name from Classes"), "xy");
+}
+
 // A label the table refuses: the error is shown, the node keeps the record's
 // text and the dataset is back in browse; a label the table takes is written.
 TEST_F(DBTreeFixture, ARefusedLabelKeepsTheRecordsTextAndTheDatasetBrowsing) {

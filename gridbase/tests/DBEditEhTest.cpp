@@ -3,6 +3,7 @@
 // failed post on leaving, the button row and the list of recent texts.
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 #include "DBCtrlsEh.h"
 #include "DBEhAdoSupport.h"
@@ -483,3 +484,32 @@ TEST_F(DBEditAdo, TypedTextIsWrittenOnceAndAFailedPostKeepsIt) {
 }
 
 }  // namespace
+
+// A character beyond the basic plane in the data-aware edit and combo box:
+// stepped over, selected, deleted and limited whole; the user's steps
+// (x, the character, Backspace, y; w, the character, Left, z) post whole
+// characters to the field.
+TEST_F(DBEditFixture, RareCharactersStayWhole) {
+  auto* edit = AddEdit<TDBEditEh>(nullptr, 10);
+  auto* combo = AddEdit<TDBComboBoxEh>(nullptr, 40);
+  combo->Items()->Add("北京");
+  for (TCustomDBEditEh* e : std::initializer_list<TCustomDBEditEh*>{edit, combo}) {
+    SCOPED_TRACE(e->ClassName());
+    Focus(e);
+    ExpectRareCharsStayWhole(e->Handle());
+  }
+  auto* bound = AddEdit<TDBEditEh>("C_Name", 70);
+  for (auto [key, typed, stored] :
+       {std::tuple<WORD, char16_t, const char*>{VK_BACK, u'y', "xy"}, {VK_LEFT, u'z', "wz\U00020000"}}) {
+    Focus(bound);
+    bound->SelectAll();
+    PostMessageW(bound->Handle(), WM_CHAR, key == VK_BACK ? u'x' : u'w', 1);
+    PostRareChar(bound->Handle());
+    PostKeys(bound->Handle(), {key});
+    PostMessageW(bound->Handle(), WM_CHAR, typed, 1);
+    PumpMessages(0);
+    Focus(edit);
+    Data->Post();
+    EXPECT_EQ(Data->FieldByName("C_Name")->AsString(), stored);
+  }
+}

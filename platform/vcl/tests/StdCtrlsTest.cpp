@@ -478,3 +478,46 @@ TEST(ComboBoxStreaming, TheSelectionReadFromAFormFileIsKept) {
     EXPECT_EQ(cb->Text(), cases[i].Index >= 0 ? cb->Items()->Strings(cases[i].Index) : String()) << i;
   }
 }
+
+// A masked edit types, steps and blanks a rare character as one position
+// of its mask.
+TEST_F(StdFixture, RareCharactersAreOnePositionOfAMask) {
+  auto* masked = Add<TMaskEdit>(10, 10, 150, 21);
+  masked->SetEditMask("cccc;1;_");
+  masked->SetFocus();
+  HWND h = masked->Handle();
+  for (int k = 0; k <= 2; ++k) {
+    SCOPED_TRACE(::testing::Message() << "the rare character at " << k);
+    std::u32string chars = U"ab_";
+    chars.insert(size_t(k), 1, kRareChar);
+    std::u32string blanked = chars;
+    blanked[size_t(k)] = U'_';
+    struct Case {
+      const char* Name;
+      int Anchor, Caret;
+      WORD Key;
+      bool Shift;
+      TWholeText Expected;
+    } cases[] = {
+        {"Right", k, k, VK_RIGHT, false, {chars, k + 1, k + 1}},
+        {"Left", k + 1, k + 1, VK_LEFT, false, {chars, k, k}},
+        {"Shift+Right", k, k, VK_RIGHT, true, {chars, k, k + 1}},
+        {"Shift+Left", k + 1, k + 1, VK_LEFT, true, {chars, k, k + 1}},
+        {"Backspace", k + 1, k + 1, VK_BACK, false, {blanked, k, k}},
+        {"Delete", k, k, VK_DELETE, false, {blanked, k, k}},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.Name);
+      SetWholeText(h, chars, c.Anchor, c.Caret);
+      PostKeys(h, {c.Key}, c.Shift);
+      EXPECT_EQ(WholeText(h), c.Expected);
+    }
+    // Typed over a blank or over itself, it takes one position.
+    SetWholeText(h, blanked, k, k);
+    PostRareChar(h);
+    EXPECT_EQ(WholeText(h), (TWholeText{chars, k + 1, k + 1}));
+    PostKeys(h, {VK_LEFT});
+    PostRareChar(h);
+    EXPECT_EQ(WholeText(h), (TWholeText{chars, k + 1, k + 1}));
+  }
+}

@@ -1,0 +1,121 @@
+// A character beyond the basic plane (U+20000, a rare character of names) in
+// the text editors: the plain editor, the combo box and the masked editor,
+// with and without a mask. It is typed, stepped over, selected, deleted and
+// limited whole, and the editor's value never holds half of it.
+#include <memory>
+
+#include "Forms.h"
+#include "TestWindows.h"
+#include "Utf8.h"
+#include "cxComboBox.h"
+#include "cxMaskEdit.h"
+#include "cxTextEdit.h"
+#include "gtest.h"
+
+namespace {
+struct RareCharsFixture : ::testing::Test {
+  std::unique_ptr<TForm> Form;
+  void SetUp() override {
+    Form = std::make_unique<TForm>(nullptr);
+    Form->SetBounds(80, 80, 360, 220);
+    Form->Show();
+    PumpMessages(1);
+  }
+  void TearDown() override { Form.reset(); }
+  template <class T>
+  T* Add(int Top) {
+    auto* e = new T(Form.get());
+    e->SetBounds(20, Top, 200, 24);
+    e->SetParent(Form.get());
+    return e;
+  }
+  static HWND Inner(TcxCustomTextEdit* E) { return E->InnerTextEdit()->Handle(); }
+};
+}  // namespace
+
+TEST_F(RareCharsFixture, TheTextEditorsKeepItWhole) {
+  auto* text = Add<TcxTextEdit>(20);
+  auto* combo = Add<TcxComboBox>(60);
+  for (const char* s : {"北京", "上海", "Beijing"}) combo->Properties()->Items()->Add(s);
+  auto* masked = Add<TcxMaskEdit>(100);
+  for (TcxCustomTextEdit* e : std::initializer_list<TcxCustomTextEdit*>{text, combo, masked}) {
+    SCOPED_TRACE(e->ClassName());
+    e->SetFocus();
+    PumpMessages(1);
+    TRareCharChecks checks;
+    checks.SetLimit = [&](size_t Units) { e->Properties()->SetMaxLength(Integer(Units)); };
+    ExpectRareCharsStayWhole(Inner(e), checks);
+    // The user's steps: x, the character, Backspace, y; w, the character,
+    // Left, z. The editor's text holds whole characters only.
+    for (auto [keys, typed, value] :
+         {std::tuple<WORD, const char16_t*, const char*>{VK_BACK, u"y", "xy"}, {VK_LEFT, u"z", "wz\U00020000"}}) {
+      e->SetEditValue(Variant(String()));
+      PostMessageW(Inner(e), WM_CHAR, keys == VK_BACK ? u'x' : u'w', 1);
+      PostRareChar(Inner(e));
+      PostKeys(Inner(e), {keys});
+      PostMessageW(Inner(e), WM_CHAR, typed[0], 1);
+      PumpMessages(0);
+      EXPECT_EQ(e->Text(), value);
+    }
+  }
+}
+
+// A mask takes the character as one position: the standard mask blanks it
+// whole, the regular-expression mask deletes it whole.
+TEST_F(RareCharsFixture, MasksTakeItAsOnePosition) {
+  auto* e = Add<TcxMaskEdit>(20);
+  e->SetFocus();
+  PumpMessages(1);
+  struct MaskCase {
+    TcxEditMaskKind Kind;
+    const char* Mask;
+    std::u32string Text;   // "ab" and what the mask adds around the character
+    bool Blanks;
+  } masks[] = {{emkStandard, "cccc;1;_", U"ab_", true}, {emkRegExpr, ".*", U"ab", false}};
+  for (const MaskCase& m : masks) {
+    SCOPED_TRACE(m.Mask);
+    e->Properties()->SetMaskKind(m.Kind);
+    e->Properties()->SetEditMask(m.Mask);
+    HWND h = Inner(e);
+    for (int k = 0; k <= 2; ++k) {
+      SCOPED_TRACE(::testing::Message() << "the rare character at " << k);
+      std::u32string chars = m.Text;
+      chars.insert(size_t(k), 1, kRareChar);
+      std::u32string deleted = chars;
+      if (m.Blanks) deleted[size_t(k)] = U'_';
+      else deleted.erase(size_t(k), 1);
+      struct Case {
+        const char* Name;
+        int Anchor, Caret;
+        WORD Key;
+        bool Shift;
+        TWholeText Expected;
+      } cases[] = {
+          {"Right", k, k, VK_RIGHT, false, {chars, k + 1, k + 1}},
+          {"Left", k + 1, k + 1, VK_LEFT, false, {chars, k, k}},
+          {"Shift+Right", k, k, VK_RIGHT, true, {chars, k, k + 1}},
+          {"Shift+Left", k + 1, k + 1, VK_LEFT, true, {chars, k, k + 1}},
+          {"Backspace", k + 1, k + 1, VK_BACK, false, {deleted, k, k}},
+          {"Delete", k, k, VK_DELETE, false, {deleted, k, k}},
+      };
+      for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        e->SetEditValue(Variant(String()));
+        SetWholeText(h, chars, c.Anchor, c.Caret);
+        PostKeys(h, {c.Key}, c.Shift);
+        // (The standard mask shows the caret as the character after it
+        // selected, and a selection by Shift as it pleases.)
+        const TWholeText got = WholeText(h);
+        if (m.Blanks)
+          EXPECT_EQ(std::pair(got.Chars, c.Shift ? 0 : got.Start), std::pair(c.Expected.Chars, c.Shift ? 0 : c.Expected.Start));
+        else EXPECT_EQ(got, c.Expected);
+      }
+      // Typed where it was deleted, it takes its place again.
+      e->SetEditValue(Variant(String()));
+      SetWholeText(h, deleted, k, k);
+      PostRareChar(h);
+      const TWholeText got = WholeText(h);
+      EXPECT_EQ(std::pair(got.Chars, got.Start), std::pair(chars, k + 1));
+    }
+  }
+}
