@@ -3,7 +3,8 @@
 # window manager, sent by xdotool without a pause right after each focus
 # change (Return and Tab moving through the fields), reaches the fields in
 # order and the stored lines: Chinese, ASCII and a character outside the
-# basic plane (U+20000, a rare character of names).
+# basic plane (U+20000, a rare character of names), which Backspace after it
+# deletes whole and Left steps over whole.
 #   x_typing.sh PROGRAM   (the built tovani.exe.so; WINEPREFIX set)
 # The keyboard has the Chinese characters on keys of their own, as a
 # keyboard or an input method gives them to the display. (xdotool types a
@@ -69,17 +70,25 @@ xdotool key Return
 xdotool type 2
 xdotool key Tab
 xdotool type '𠀀质量问题退货ab'
+xdotool type 'x𠀀'
+xdotool key BackSpace
+xdotool type y
 xdotool type +
 xdotool type P001
 xdotool key Return Return
 xdotool type 1
 xdotool key Return
 xdotool type '质量问题退货'
+xdotool type 'w𠀀'
+xdotool key Left
+xdotool type z
 xdotool key Return
 at "$editor" 800 546; xdotool click 1           # 保存
 wait_for "the editor to close after 保存" gone "^销售单$"
 lines=$(sql "select group_concat(cast(OD_Price as real) || '|' || cast(OD_Qty as real) || '|' || hex(OD_Memo), ' ') from (select * from Orders_d order by rowid)")
-# 𠀀 = F0A08080, 质量问题退货 = E8B4A8 E9878F E997AE E9A298 E98080 E8B4A7
-want="8.0|2.0|F0A08080E8B4A8E9878FE997AEE9A298E98080E8B4A76162 12.5|1.0|E8B4A8E9878FE997AEE9A298E98080E8B4A7"
+# 𠀀 = F0A08080, 质量问题退货 = E8B4A8 E9878F E997AE E9A298 E98080 E8B4A7;
+# then xy = 7879 and wz𠀀 = 777A F0A08080 (half a character would be stored
+# as U+FFFD, EFBFBD)
+want="8.0|2.0|F0A08080E8B4A8E9878FE997AEE9A298E98080E8B4A761627879 12.5|1.0|E8B4A8E9878FE997AEE9A298E98080E8B4A7777AF0A08080"
 [ "$lines" = "$want" ] || fail "the stored lines are '$lines', not '$want'"
 echo "typed text reaches the sales order's lines"
