@@ -757,12 +757,12 @@ TEST(DatabaseFile, ChecksThatCannotBeTriedInASecondAreRefusedAsUnverifiable) {
       // Twenty thousand texts of 4,000 characters held at once.
       {grade + "(" + Repeated("length(printf('%.*c', 4000, 'x')) > 0", 20000) + ")", {"Products", "无法验证", "内存"}},
       // Functions of the program's Jet SQL, and of another tool.
-      {grade + "(len(P_NO) <= 30)", {"Products", "无法验证", "len"}},
+      {grade + "(jet_len(P_NO) <= 30)", {"Products", "无法验证", "jet_len"}},
       {grade + "(jet_like(P_NO, 'A%') OR Grade = 0)", {"Products", "无法验证", "jet_like"}},
       {grade + "(my_rule(P_NO))", {"Products", "无法验证", "my_rule"}},
       // A table of the user's own: the program never writes it, but the
       // check of the whole file computes its rules.
-      {"create table Notes (t TEXT CHECK (len(t) < 100))", {"len"}},
+      {"create table Notes (t TEXT CHECK (jet_len(t) < 100))", {"jet_len"}},
       // The largest checks a database tool writes: a careful one over every
       // column, and four hundred rules in one.
       {ToolChangedSchemaSql, {}},

@@ -2934,12 +2934,12 @@ TEST_F(Program, FilesFromElsewhereAreRefusedAtStartAndNothingOutsideIsTouched) {
          sqlite3* h = nullptr;
          ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
          RegisterJetFunctions(h);
-         EXPECT_EQ(sqlite3_exec(h, "alter table Products add column Grade INT DEFAULT 0 CHECK (len(P_NO) <= 30)",
+         EXPECT_EQ(sqlite3_exec(h, "alter table Products add column Grade INT DEFAULT 0 CHECK (jet_len(P_NO) <= 30)",
                                 nullptr, nullptr, nullptr),
                    SQLITE_OK);
          sqlite3_close(h);
        },
-       {"数据表 Products", "无法验证", "len"}, "数据库工具"},
+       {"数据表 Products", "无法验证", "jet_len"}, "数据库工具"},
       // Another database's write-ahead log beside the program's file, and
       // beside none.
       {"another database's log", copyLog, {"文件不使用预写日志", "data.mdb-wal"}, "不要删除"},

@@ -151,6 +151,9 @@ void TJetSchema::Remember(const String& key, const String& sql) {
 // The translation.
 
 size_t JetFixedPrefix(const char* s, size_t n);   // (with the comparison of texts, below)
+// Whether Jet's function of that name (in capitals) with that many
+// arguments is one the connection has (with the functions, below).
+bool IsJetFunction(const String& upper, size_t args);
 
 namespace {
 
@@ -283,7 +286,7 @@ TJetKind CallKind(const String& u, const std::vector<TJetKind>& args) {
       return TJetKind::Date;
     return TJetKind::Unknown;
   };
-  if (InList(u, {"CSTR", "JET_LEFT", "JET_RIGHT", "MID", "TRIM", "LTRIM", "RTRIM", "UCASE", "LCASE", "FORMAT", "CHR",
+  if (InList(u, {"CSTR", "LEFT", "RIGHT", "MID", "TRIM", "LTRIM", "RTRIM", "UCASE", "LCASE", "FORMAT", "CHR",
                  "STR", "SPACE", "STRING", "UPPER", "LOWER", "HEX"}))
     return TJetKind::Text;
   if (InList(u, {"LEN", "INSTR", "CINT", "CLNG", "CDBL", "CCUR", "COUNT", "ABS", "INT", "FIX", "ROUND", "SGN", "SQR",
@@ -1413,17 +1416,12 @@ class Translator {
   Expr FunctionCall() {
     const Token& name = T[P];
     String u = UpperCase(name.Text);
-    String called = name.Text;
-    if (u == "LEFT" || u == "RIGHT") {
-      called = "jet_" + LowerCase(name.Text);   // LEFT and RIGHT are join keywords in SQLite
-      u = "JET_" + u;
-    }
     // Conversions and totals of a date take its day number (SQLite would
     // read the leading number of its storage text, the year).
     bool days = InList(u, {"CDBL", "CLNG", "CINT", "CCUR", "SUM", "AVG"});
     Expr e;
     e.Pre = name.Pre;
-    e.Sql = called + T[P + 1].Pre + "(";
+    e.Sql = T[P + 1].Pre + "(";   // (the name goes before it once the arguments are counted)
     P += 2;
     std::vector<TJetKind> kinds;
     while (T[P].K != Token::End && !IsSym(P, ")")) {
@@ -1444,6 +1442,10 @@ class Translator {
       e.Sql += T[P].Pre + ")";
       ++P;
     }
+    // Jet's functions by the names the connection knows them under; LEFT
+    // and RIGHT are join words in SQLite whatever follows them.
+    if (IsJetFunction(u, kinds.size()) || u == "LEFT" || u == "RIGHT") e.Sql = "jet_" + LowerCase(u) + e.Sql;
+    else e.Sql = name.Text + e.Sql;
     // The blanks inside the call stay; the call itself needs none before it.
     e.Kind = CallKind(u, kinds);
     return e;
@@ -2250,48 +2252,60 @@ void Guarded(sqlite3_context* c, int argc, sqlite3_value** argv) {
   }
 }
 
+// Jet's functions that the translated text calls, by Jet's name (which
+// their errors show) and their number of arguments. The connection knows
+// them as "jet_" and the name in small letters: SQLite's own functions
+// (round, hex, instr, log, date, time, iif, format, ...) keep SQLite's
+// meaning for what the file stores and computes without the translation:
+// indexes, CHECK constraints, views and triggers a database tool made.
+struct TJetFunction {
+  const char* Name;
+  int Args;
+  TSqlFunction Fn;
+  bool Deterministic;
+};
+const TJetFunction kJetFunctions[] = {
+    {"InStr", 2, Guarded<FnInStr>, true},   {"InStr", 3, Guarded<FnInStr>, true},
+    {"InStr", 4, Guarded<FnInStr>, true},   {"CStr", 1, Guarded<FnCStr>, true},
+    {"IIf", 3, Guarded<FnIIf>, true},       {"Len", 1, Guarded<FnLen>, true},
+    {"Mid", 2, Guarded<FnMid>, true},       {"Mid", 3, Guarded<FnMid>, true},
+    {"Left", 2, Guarded<FnLeft>, true},     {"Right", 2, Guarded<FnRight>, true},
+    {"UCase", 1, Guarded<FnUCase>, true},   {"LCase", 1, Guarded<FnLCase>, true},
+    {"Now", 0, Guarded<FnNow>, false},      {"Date", 0, Guarded<FnDate>, false},
+    {"Time", 0, Guarded<FnTime>, false},    {"Nz", 1, Guarded<FnNz>, true},
+    {"Nz", 2, Guarded<FnNz>, true},         {"CInt", 1, Guarded<FnCWhole<-32768, 32767>>, true},
+    {"CLng", 1, Guarded<FnCWhole<INT32_MIN, INT32_MAX>>, true},
+    {"CDbl", 1, Guarded<FnCDbl>, true},     {"CCur", 1, Guarded<FnCCur>, true},
+    {"Format", 1, Guarded<FnFormat>, true}, {"Format", 2, Guarded<FnFormat>, true},
+    {"Round", 1, Guarded<FnRound>, true},   {"Round", 2, Guarded<FnRound>, true},
+    {"Log", 1, Guarded<FnLog>, true},       {"Hex", 1, Guarded<FnHex>, true},
+};
+
+// The functions the translation itself writes, under their own names.
 template <TSqlFunction Fn>
-void Add(sqlite3* db, const char* name, int args, bool deterministic = true) {
-  sqlite3_create_function(db, name, args, SQLITE_UTF8 | (deterministic ? SQLITE_DETERMINISTIC : 0),
-                          const_cast<char*>(name), Guarded<Fn>, nullptr, nullptr);
+void AddOwn(sqlite3* db, const char* name, int args) {
+  sqlite3_create_function(db, name, args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, const_cast<char*>(name), Guarded<Fn>,
+                          nullptr, nullptr);
 }
 
 }  // namespace
 
+bool IsJetFunction(const String& upper, size_t args) {
+  for (const TJetFunction& f : kJetFunctions)
+    if (size_t(f.Args) == args && UpperCase(f.Name) == upper) return true;
+  return false;
+}
+
 void RegisterJetFunctions(sqlite3* db) {
-  Add<FnInStr>(db, "instr", 2);
-  Add<FnInStr>(db, "instr", 3);
-  Add<FnInStr>(db, "instr", 4);
-  Add<FnCStr>(db, "cstr", 1);
-  Add<FnIIf>(db, "iif", 3);
-  Add<FnLen>(db, "len", 1);
-  Add<FnMid>(db, "mid", 2);
-  Add<FnMid>(db, "mid", 3);
-  Add<FnLeft>(db, "jet_left", 2);
-  Add<FnRight>(db, "jet_right", 2);
-  Add<FnUCase>(db, "ucase", 1);
-  Add<FnLCase>(db, "lcase", 1);
-  Add<FnNow>(db, "now", 0, false);
-  Add<FnDate>(db, "date", 0, false);
-  Add<FnNz>(db, "nz", 1);
-  Add<FnNz>(db, "nz", 2);
-  Add<FnCWhole<-32768, 32767>>(db, "cint", 1);
-  Add<FnCWhole<INT32_MIN, INT32_MAX>>(db, "clng", 1);
-  Add<FnCDbl>(db, "cdbl", 1);
-  Add<FnCCur>(db, "ccur", 1);
-  Add<FnFormat>(db, "format", 1);
-  Add<FnFormat>(db, "format", 2);
-  Add<FnArith>(db, "jet_arith", -1);
-  Add<FnConcat>(db, "jet_concat", -1);
-  Add<FnLike>(db, "jet_like", 2);
-  Add<FnDays>(db, "jet_days", 1);
-  Add<FnBound>(db, "jet_bound", 2);
-  // Jet's own meaning of names SQLite has functions of.
-  Add<FnRound>(db, "round", 1);
-  Add<FnRound>(db, "round", 2);
-  Add<FnLog>(db, "log", 1);
-  Add<FnHex>(db, "hex", 1);
-  Add<FnTime>(db, "time", 0, false);
+  for (const TJetFunction& f : kJetFunctions)
+    sqlite3_create_function(db, ("jet_" + LowerCase(f.Name)).c_str(), f.Args,
+                            SQLITE_UTF8 | (f.Deterministic ? SQLITE_DETERMINISTIC : 0), const_cast<char*>(f.Name), f.Fn,
+                            nullptr, nullptr);
+  AddOwn<FnArith>(db, "jet_arith", -1);
+  AddOwn<FnConcat>(db, "jet_concat", -1);
+  AddOwn<FnLike>(db, "jet_like", 2);
+  AddOwn<FnDays>(db, "jet_days", 1);
+  AddOwn<FnBound>(db, "jet_bound", 2);
   sqlite3_create_collation_v2(db, "jet", SQLITE_UTF8, nullptr, CollateJet, nullptr);
   // A join on texts is read through an index SQLite makes for the query,
   // with a Bloom filter in front that hashes the bytes of a text (their

@@ -20,7 +20,9 @@
 //   a column the translation writes otherwise keeps the name it is
 //   written with (AS "Len(x)")
 //   DISTINCTROW                        -> DISTINCT
-//   Left(...), Right(...)              -> jet_left(...), jet_right(...)
+//   InStr(...), Left(...), Round(...)  -> jet_instr(...), jet_left(...),
+//                   jet_round(...): Jet's functions under names of their
+//                   own, SQLite's names keep SQLite's meaning
 //   a trailing ";"                     -> removed
 // Where an operator's meaning depends on its operands' kinds, the kinds
 // come from the literals, the functions, the parameters' values, the names
@@ -30,8 +32,10 @@
 // names], comma joins and parenthesised INNER JOINs are SQLite already. The
 // Jet functions (InStr, CStr, IIf, Len, Mid, Left, Right, UCase, LCase,
 // Now, Date, Time, Nz, CInt, CLng, CDbl, CCur, Round, Log, Hex, Format:
-// JetFormat.h) are SQL functions registered on each connection
-// (RegisterJetFunctions).
+// JetFormat.h) are SQL functions registered on each connection as jet_ and
+// the name in small letters (RegisterJetFunctions); a file's indexes, CHECK
+// constraints, views and triggers that call SQLite's round, hex, instr,
+// date, ... get SQLite's.
 #pragma once
 #include <cstdint>
 #include <map>

@@ -1332,8 +1332,8 @@ TEST(JetTranslator, RewritesOnlyOutsideLiterals) {
   EXPECT_EQ(TranslateJetSQL("select a + b from T"), "select jet_arith(a, '+', b, 0) AS \"a + b\" from T");
   EXPECT_EQ(TranslateJetSQL("select 1 + 2 * 3, 'a' + 'b', 'a' & 'b', 1 - -1, 2--1"),
             "select 1 + 2 * 3, 'a' || 'b' AS \"'a' + 'b'\", 'a' || 'b' AS \"'a' & 'b'\", 1 - -1, 2- -1 AS \"2--1\"");
-  EXPECT_EQ(TranslateJetSQL("select CStr(a) + ';' from T"), "select CStr(a) || ';' AS \"CStr(a) + ';'\" from T");
-  EXPECT_EQ(TranslateJetSQL("select CStr(a) + ';' x, b [y] from T"), "select CStr(a) || ';' x, b [y] from T");
+  EXPECT_EQ(TranslateJetSQL("select CStr(a) + ';' from T"), "select jet_cstr(a) || ';' AS \"CStr(a) + ';'\" from T");
+  EXPECT_EQ(TranslateJetSQL("select CStr(a) + ';' x, b [y] from T"), "select jet_cstr(a) || ';' x, b [y] from T");
   EXPECT_EQ(TranslateJetSQL("select top 5 a from [My Table]"), "select a from [My Table] LIMIT 5");
   EXPECT_EQ(TranslateJetSQL("select * from T where n like 'a*b?'"), "select * from T where jet_like(n, 'a*b?')");
   EXPECT_THROW(TranslateJetSQL("select #2024-13-45#"), EADOError);
@@ -1343,11 +1343,11 @@ TEST(JetTranslator, RewritesOnlyOutsideLiterals) {
 TEST(JetTranslator, PlusJoinsTextAfterNestedCalls) {
   // Texts on both sides join; a side of unknown kind is decided by its value.
   EXPECT_EQ(TranslateJetSQL("select CStr(Len(a) + 1) + 'x' + Mid(b, (1), 2) as v from T"),
-            "select CStr(Len(a) + 1) || 'x' || Mid(b, (1), 2) as v from T");
+            "select jet_cstr(jet_len(a) + 1) || 'x' || jet_mid(b, (1), 2) as v from T");
   EXPECT_EQ(TranslateJetSQL("select CStr(a) + 'x' + (b + c) as v from T"),
-            "select jet_arith(CStr(a) || 'x', '+', jet_arith(b, '+', c, 0), 0) as v from T");
+            "select jet_arith(jet_cstr(a) || 'x', '+', jet_arith(b, '+', c, 0), 0) as v from T");
   EXPECT_EQ(TranslateJetSQL("select Mid(a, (1), 2) + b as v from T"),
-            "select jet_arith(Mid(a, (1), 2), '+', b, 0) as v from T");
+            "select jet_arith(jet_mid(a, (1), 2), '+', b, 0) as v from T");
   // A chain of one level is one call, also through parentheses.
   EXPECT_EQ(TranslateJetSQL("select ((a + b) - c) + d as v from T"),
             "select jet_arith(a, '+', b, '-', c, '+', d, 0) as v from T");
@@ -2869,6 +2869,32 @@ TEST_F(JetRules, DuplicatesOfTextsAreOneRowWhateverComputesThem) {
     q->Open();
     EXPECT_NE(q->FindField(name), nullptr);
   }
+}
+
+TEST_F(JetRules, TheFilesOwnIndexesAndRulesKeepSQLitesFunctions) {
+  // An index, a CHECK and a view a database tool made with SQLite's
+  // functions: SQLite's round gives 3 for 2.5 where Jet's gives 2, and
+  // SQLite's hex writes the bytes of a text.
+  ASSERT_EQ(sqlite3_exec(Conn->Handle(),
+                         "CREATE TABLE P (ID LONG PRIMARY KEY, NO TEXT(20), Price CURRENCY, CHECK (hex(NO) <> ''));"
+                         "CREATE INDEX P_round ON P (round(Price)); CREATE INDEX P_hex ON P (hex(NO));"
+                         "CREATE VIEW PV AS SELECT ID, round(Price) AS R, hex(NO) AS H, instr(NO, 'b') AS I FROM P;"
+                         "INSERT INTO P VALUES (1, 'A', 2.5)",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  auto p = Query("select * from P");
+  p->Open();
+  p->Append();
+  p->FieldByName("ID")->SetAsInteger(2);
+  p->FieldByName("NO")->SetAsString("ab");
+  p->FieldByName("Price")->SetAsFloat(3.5);
+  ASSERT_NO_THROW(p->Post());
+  ASSERT_TRUE(p->Locate("ID", Variant(1), {}));
+  ASSERT_NO_THROW(p->Delete());
+  EXPECT_EQ(Column("select R & ' ' & H & ' ' & I from PV"), "4 6162 2");
+  EXPECT_EQ(Column("PRAGMA integrity_check"), "ok");
+  // The translation's Round, Hex and InStr stay Jet's.
+  EXPECT_EQ(Column("select Round(2.5) & ' ' & Hex(255) & ' ' & InStr(3, 'abcb', 'b') from P"), "2 FF 4");
 }
 
 TEST_F(JetRules, TranslationsStayWithinASmallFactorOfTheirText) {
