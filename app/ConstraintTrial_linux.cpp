@@ -19,14 +19,17 @@ String QuoteName(const String& name) {
 bool SameName(const char* a, const String& b) { return a && sqlite3_stricmp(a, b.c_str()) == 0; }
 
 // What the scratch connection lets a statement do: make the trial table
-// (with the sequence table an auto id needs), write, read and delete its
-// records, and call the functions SQLite computes within the connection.
+// (with the sequence table an auto id needs) and indexes of it, write,
+// read and delete its records, and call the functions SQLite computes
+// within the connection.
 // Everything else is refused: another database attached (also by VACUUM
 // INTO), a pragma, a view, a trigger, a query of other data, loading code.
 struct TrialGuard {
   String Table;
-  int Made = 0;           // the trial table made by the statement being prepared
+  String Index;           // the index the statement being prepared is to make ("": the table)
+  int Made = 0;           // how often it makes that table or index
   bool Refused = false;   // the statement asked for something else
+  bool Reading = false;   // the trial's own query of the records is being prepared
 
   static int Authorize(void* self, int action, const char* a, const char* b, const char* db, const char*) {
     auto* g = static_cast<TrialGuard*>(self);
@@ -34,8 +37,18 @@ struct TrialGuard {
     bool allowed = false;
     switch (action) {
       case SQLITE_CREATE_TABLE:
-        if (main && SameName(a, g->Table)) ++g->Made;
+        if (main && g->Index.empty() && SameName(a, g->Table)) ++g->Made;
         allowed = main && (SameName(a, g->Table) || SameName(a, "sqlite_sequence"));
+        break;
+      case SQLITE_CREATE_INDEX:   // (also one that keeps a key or UNIQUE of the table)
+        if (main && !g->Index.empty() && SameName(a, g->Index) && SameName(b, g->Table)) ++g->Made;
+        allowed = main && SameName(b, g->Table);
+        break;
+      case SQLITE_REINDEX:   // (a new index is filled from the table)
+        allowed = main;
+        break;
+      case SQLITE_SELECT:
+        allowed = g->Reading;
         break;
       case SQLITE_INSERT:
       case SQLITE_UPDATE:
@@ -143,12 +156,12 @@ class TrialPrintf {
   std::vector<sqlite3_stmt*> FCalls;
 };
 
-// Runs the table's stored CREATE statement in the scratch database as
-// SQLite takes it when it opens the file: its first statement only. Text
-// after it, or a statement that does anything but make the table, is
-// foreign: none of it runs.
+// Runs a stored CREATE statement of the table or of an index of it in the
+// scratch database as SQLite takes it when it opens the file: its first
+// statement only. Text after it, or a statement that does anything but
+// make the one table or index, is foreign: none of it runs.
 enum class Definition { Made, Foreign, Failed };
-Definition MakeTable(sqlite3* db, TrialGuard& guard, const String& sql) {
+Definition MakeDefinition(sqlite3* db, TrialGuard& guard, const String& sql) {
   guard.Made = 0;
   guard.Refused = false;
   sqlite3_stmt* st = nullptr;
@@ -241,12 +254,11 @@ TTrialOutcome TryConstraints(const TableColumns& want, const TableColumns& have,
       return c ? c : a - b;
     });
   });
-  switch (MakeTable(db, guard, have.Sql)) {
+  switch (MakeDefinition(db, guard, have.Sql)) {
     case Definition::Made: break;
     case Definition::Foreign: outcome.Foreign = true; return unverified();
     case Definition::Failed: return unverified(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
   }
-  sqlite3_limit(db, SQLITE_LIMIT_LENGTH, TrialValueLength);
   auto findColumn = [&](const TableColumns& t, const String& name) -> const ColumnInfo* {
     for (const ColumnInfo& c : t.Columns)
       if (sqlite3_stricmp(c.Name.c_str(), name.c_str()) == 0) return &c;
@@ -288,7 +300,7 @@ TTrialOutcome TryConstraints(const TableColumns& want, const TableColumns& have,
       varied.push_back(&w);
     }
   }
-  std::vector<String> found;
+  std::vector<String> found, emptyGenerated;
   int row = 0;
   int failure = SQLITE_OK;   // the first record whose check could not be computed
   String failureMessage;
@@ -314,13 +326,27 @@ TTrialOutcome TryConstraints(const TableColumns& want, const TableColumns& have,
     if (column) add(*column, value);
     String sql = "INSERT INTO " + QuoteName(have.Name) +
                  (names.empty() ? String(" DEFAULT VALUES") : " (" + names + ") VALUES (" + values + ")");
-    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+    // The record written, and read back as the program reads it (a
+    // generated column that is not stored is computed then).
+    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) {
+      guard.Reading = true;
+      rc = sqlite3_exec(db, ("SELECT * FROM " + QuoteName(have.Name)).c_str(), nullptr, nullptr, nullptr);
+      guard.Reading = false;
+    }
+    if (rc != SQLITE_OK) {
       const int code = sqlite3_extended_errcode(db);
+      const String message = sqlite3_errmsg(db);
+      const size_t at = message.find(": ");
+      const String name = at == String::npos ? message : message.substr(at + 2);
       if (code == SQLITE_CONSTRAINT_CHECK) {
-        String message = sqlite3_errmsg(db);
-        size_t at = message.find(": ");
-        String name = at == String::npos ? message : message.substr(at + 2);
         if (std::find(found.begin(), found.end(), name) == found.end()) found.push_back(name);
+      } else if (code == SQLITE_CONSTRAINT_NOTNULL) {
+        // "Table.column": a generated column that computes Null (the
+        // others' NOT NULL are compared on their own).
+        const ColumnInfo* c = findColumn(have, name.substr(std::min(name.size(), name.find('.') + 1)));
+        if (c && c->Generated && std::find(emptyGenerated.begin(), emptyGenerated.end(), c->Name) == emptyGenerated.end())
+          emptyGenerated.push_back(c->Name);
       } else if ((code & 0xFF) != SQLITE_CONSTRAINT) {
         // (Other constraints are compared on their own.) A check that
         // fails to compute fails the program's records too.
@@ -330,12 +356,34 @@ TTrialOutcome TryConstraints(const TableColumns& want, const TableColumns& have,
     }
     sqlite3_exec(db, ("DELETE FROM " + QuoteName(have.Name)).c_str(), nullptr, nullptr, nullptr);
   };
-  tryRecord(nullptr, String());
-  for (const ColumnInfo* c : varied)
-    for (const String& v : valuesOf(*c))
-      if (failure == SQLITE_OK) tryRecord(c, v);
-  if (failure != SQLITE_OK) return unverified(failure, failureMessage);
+  auto tryRecords = [&] {
+    tryRecord(nullptr, String());
+    for (const ColumnInfo* c : varied)
+      for (const String& v : valuesOf(*c))
+        if (failure == SQLITE_OK) tryRecord(c, v);
+    return failure == SQLITE_OK;
+  };
+  // The values of the records are short; the definitions may be long.
+  sqlite3_limit(db, SQLITE_LIMIT_LENGTH, TrialValueLength);
+  if (!tryRecords()) return unverified(failure, failureMessage);
+  // Each index over an expression or part of the rows in turn, so that
+  // one that cannot be made or computed is named.
+  for (const IndexDef& index : have.Indexes) {
+    if (!index.Computed) continue;
+    outcome.Object = "索引 " + index.Name;
+    guard.Index = index.Name;
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, 1000100);
+    switch (MakeDefinition(db, guard, index.Sql)) {
+      case Definition::Made: break;
+      case Definition::Foreign: outcome.Foreign = true; return unverified();
+      case Definition::Failed: return unverified(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
+    }
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, TrialValueLength);
+    if (!tryRecords()) return unverified(failure, failureMessage);
+  }
+  outcome.Object.clear();
   for (const String& f : found) outcome.Failing += (outcome.Failing.empty() ? "" : "，") + f;
+  outcome.EmptyGenerated = emptyGenerated;
   return outcome;
 }
 

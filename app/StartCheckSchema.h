@@ -36,6 +36,15 @@ struct ColumnInfo {
 struct UniqueKey {
   std::vector<String> Columns;
   std::vector<String> Collations;
+  String Name;   // the index's name
+  String Sql;    // its stored CREATE statement ("" for a constraint of the table)
+};
+
+// An index of a table with the stored statement that made it.
+struct IndexDef {
+  String Name;
+  String Sql;
+  bool Computed = false;   // over an expression, or over part of the rows (WHERE)
 };
 
 // A table, view or virtual table with its columns (generated columns
@@ -48,6 +57,7 @@ struct TableColumns {
   std::vector<ColumnInfo> Columns;
   std::vector<UniqueKey> Uniques;        // unique indexes and UNIQUE constraints (not the primary key)
   std::vector<String> IndexCollations;   // the collating sequences the table's indexes sort by
+  std::vector<IndexDef> Indexes;         // the indexes made by a statement of their own
   bool KeyIndex = false;       // the primary key is kept in an index of its own (it is no row number)
   bool WithoutRowid = false;   // the rows have no row number
 };

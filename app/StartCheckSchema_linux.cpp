@@ -53,39 +53,129 @@ bool KnownCollation(const String& name) {
   return false;
 }
 
-// Whether a CREATE TABLE statement has a CHECK constraint: the word CHECK
-// outside quoted names, string literals and comments.
-bool HasCheckConstraint(const String& sql) {
-  size_t i = 0, n = sql.size();
-  auto skipTo = [&](char close) {
-    for (++i; i < n; ++i)
-      if (sql[i] == close) {
-        if (close != ']' && i + 1 < n && sql[i + 1] == close) { ++i; continue; }   // a doubled quote
-        break;
-      }
-    ++i;
+// A token of a stored CREATE statement, read as SQLite reads it: a bare
+// word (a keyword or a name), a quoted name ("x", [x], `x`), a string, a
+// number, or one other character. Comments and spaces are no tokens.
+struct SqlToken {
+  enum Kind { Word, Name, Text, Number, Symbol };
+  Kind K;
+  String Value;        // without its quotes
+  size_t Begin, End;   // where it stands in the statement
+};
+
+std::vector<SqlToken> Tokens(const String& sql) {
+  std::vector<SqlToken> out;
+  size_t i = 0;
+  const size_t n = sql.size();
+  auto wordChar = [&](size_t at) {
+    unsigned char c = static_cast<unsigned char>(sql[at]);
+    return std::isalnum(c) || c == '_' || c == '$' || c >= 0x80;
   };
   while (i < n) {
-    char c = sql[i];
-    if (c == '\'' || c == '"' || c == '`') skipTo(c);
-    else if (c == '[') skipTo(']');
-    else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+    const size_t begin = i;
+    const char c = sql[i];
+    if (std::isspace(static_cast<unsigned char>(c))) {
+      ++i;
+    } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
       i = sql.find('\n', i);
       if (i == String::npos) i = n;
     } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
       i = sql.find("*/", i + 2);
       i = i == String::npos ? n : i + 2;
-    } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '_' || static_cast<unsigned char>(c) >= 0x80) {
-      size_t start = i;
-      while (i < n && (std::isalnum(static_cast<unsigned char>(sql[i])) || sql[i] == '_' || sql[i] == '$' ||
-                       static_cast<unsigned char>(sql[i]) >= 0x80))
+    } else if (c == '\'' || c == '"' || c == '`' || c == '[') {
+      const char close = c == '[' ? ']' : c;
+      String value;
+      for (++i; i < n; ++i) {
+        if (sql[i] != close) {
+          value += sql[i];
+        } else if (close != ']' && i + 1 < n && sql[i + 1] == close) {   // a doubled quote
+          value += close;
+          ++i;
+        } else {
+          break;
+        }
+      }
+      i = std::min(i + 1, n);
+      out.push_back({c == '\'' ? SqlToken::Text : SqlToken::Name, value, begin, i});
+    } else if (std::isdigit(static_cast<unsigned char>(c)) || (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(sql[i + 1])))) {
+      while (i < n && (wordChar(i) || sql[i] == '.' ||
+                       ((sql[i] == '+' || sql[i] == '-') && (sql[i - 1] == 'e' || sql[i - 1] == 'E'))))
         ++i;
-      if (sqlite3_strnicmp(sql.c_str() + start, "CHECK", 5) == 0 && i - start == 5) return true;
+      out.push_back({SqlToken::Number, sql.substr(begin, i - begin), begin, i});
+    } else if (wordChar(i)) {
+      while (i < n && wordChar(i)) ++i;
+      out.push_back({SqlToken::Word, sql.substr(begin, i - begin), begin, i});
     } else {
       ++i;
+      out.push_back({SqlToken::Symbol, String(1, c), begin, i});
     }
   }
-  return false;
+  return out;
+}
+
+bool IsWord(const SqlToken& t, const char* word) {
+  return t.K == SqlToken::Word && sqlite3_stricmp(t.Value.c_str(), word) == 0;
+}
+bool IsSymbol(const SqlToken& t, char c) { return t.K == SqlToken::Symbol && t.Value[0] == c; }
+
+// A run of tokens [Begin, End) of a statement.
+struct TokenSpan {
+  const std::vector<SqlToken>* All;
+  size_t Begin, End;
+  size_t Size() const { return End - Begin; }
+  const SqlToken& operator[](size_t i) const { return (*All)[Begin + i]; }
+  const SqlToken& Last() const { return (*All)[End - 1]; }
+};
+
+// The items of the bracketed list that opens at `open`, split at its own
+// commas; empty when the brackets do not close.
+std::vector<TokenSpan> ListAt(const std::vector<SqlToken>& t, size_t open) {
+  std::vector<TokenSpan> items;
+  int depth = 0;
+  size_t start = open + 1;
+  for (size_t i = open; i < t.size(); ++i) {
+    if (IsSymbol(t[i], '(')) {
+      ++depth;
+    } else if (IsSymbol(t[i], ')') && --depth == 0) {
+      items.push_back({&t, start, i});
+      return items;
+    } else if (depth == 1 && IsSymbol(t[i], ',')) {
+      items.push_back({&t, start, i});
+      start = i + 1;
+    }
+  }
+  return {};
+}
+
+// The first bracketed list after the word `after` (the columns and
+// constraints of CREATE TABLE after TABLE, the indexed values of CREATE
+// INDEX after ON).
+std::vector<TokenSpan> ListAfter(const std::vector<SqlToken>& t, const char* after) {
+  size_t i = 0;
+  while (i < t.size() && !IsWord(t[i], after)) ++i;
+  while (i < t.size() && !IsSymbol(t[i], '(')) ++i;
+  return i < t.size() ? ListAt(t, i) : std::vector<TokenSpan>();
+}
+
+// The expression that computes the generated column `column` in the
+// statement `tokens` of CREATE TABLE: what stands in the brackets after AS
+// in the column's definition; empty when there is none.
+TokenSpan GeneratedExpression(const std::vector<SqlToken>& tokens, const String& column) {
+  for (const TokenSpan& item : ListAfter(tokens, "TABLE")) {
+    if (item.Size() == 0 || (item[0].K != SqlToken::Word && item[0].K != SqlToken::Name) ||
+        sqlite3_stricmp(item[0].Value.c_str(), column.c_str()) != 0)
+      continue;
+    int depth = 0;
+    for (size_t i = 1; i + 1 < item.Size(); ++i) {
+      if (IsSymbol(item[i], '(')) ++depth;
+      else if (IsSymbol(item[i], ')')) --depth;
+      else if (depth == 0 && IsWord(item[i], "AS") && IsSymbol(item[i + 1], '(')) {
+        std::vector<TokenSpan> inner = ListAt(tokens, item.Begin + i + 1);
+        if (inner.size() == 1) return inner[0];
+      }
+    }
+  }
+  return {&tokens, 0, 0};
 }
 
 // Reads every table and view of `db` with its columns, in schema order.
@@ -141,23 +231,36 @@ int ReadTables(sqlite3* db, std::vector<TableColumns>& out) {
                  });
     if (serious(rc)) return rc;
     if (t.Kind != "table") continue;
-    std::vector<std::pair<String, bool>> indexes;   // name, unique outside the primary key
-    rc = eachRow("SELECT name, \"unique\" AND origin <> 'pk', origin = 'pk' FROM pragma_index_list(?)", t.Name, [&] {
-      indexes.emplace_back(text(0), sqlite3_column_int(st, 1) != 0);
-      t.KeyIndex = t.KeyIndex || sqlite3_column_int(st, 2) != 0;
-    });
+    struct Listed {
+      String Name;
+      bool Unique;    // unique outside the primary key
+      bool Partial;   // over the rows a WHERE clause takes
+    };
+    std::vector<Listed> indexes;
+    rc = eachRow("SELECT name, \"unique\" AND origin <> 'pk', origin = 'pk', partial FROM pragma_index_list(?)", t.Name,
+                 [&] {
+                   indexes.push_back({text(0), sqlite3_column_int(st, 1) != 0, sqlite3_column_int(st, 3) != 0});
+                   t.KeyIndex = t.KeyIndex || sqlite3_column_int(st, 2) != 0;
+                 });
     if (serious(rc)) return rc;
-    for (const auto& [index, unique] : indexes) {
-      UniqueKey key;
-      // key: 1 for the indexed columns (the others are the row's address).
-      rc = eachRow("SELECT name, coll, key FROM pragma_index_xinfo(?) ORDER BY seqno", index, [&] {
+    for (const Listed& index : indexes) {
+      UniqueKey key{{}, {}, index.Name, String()};
+      bool computed = index.Partial;
+      // key: 1 for the indexed columns (the others are the row's address);
+      // cid -2: an expression.
+      rc = eachRow("SELECT name, coll, key, cid FROM pragma_index_xinfo(?) ORDER BY seqno", index.Name, [&] {
         if (!sqlite3_column_int(st, 2)) return;
         t.IndexCollations.push_back(text(1));
         key.Columns.push_back(text(0));
         key.Collations.push_back(text(1));
+        computed = computed || sqlite3_column_int(st, 3) == -2;
       });
       if (serious(rc)) return rc;
-      if (unique) t.Uniques.push_back(key);
+      rc = eachRow("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ? AND sql IS NOT NULL", index.Name,
+                   [&] { key.Sql = text(0); });
+      if (serious(rc)) return rc;
+      if (!key.Sql.empty()) t.Indexes.push_back({index.Name, key.Sql, computed});
+      if (index.Unique) t.Uniques.push_back(key);
     }
     // (An SQLite without this pragma has no tables without row numbers.)
     eachRow("SELECT wr FROM pragma_table_list(?) WHERE schema = 'main'", t.Name,
@@ -182,11 +285,15 @@ const std::vector<TableColumns>& ProgramTables() {
 
 // Whether the program keeps a column unique before every save, so that a
 // unique index of the file over it, comparing by `collation`, never refuses
-// what the program writes. Product and customer numbers and the names of
-// the lookup lists are compared trimmed and without regard to case; user
-// names without regard to case or width but with their spaces, as the
-// database's own comparison takes them, whatever the column declares.
-bool KeptUnique(const String& table, const String& column, const String& collation) {
+// what the program writes; `trimmed` and `folded`: the index takes the
+// column's text with its spaces at either end taken off, or its letters
+// made one case (which keeps every column here as unique as it is).
+// Product and customer numbers and the names of the lookup
+// lists are compared trimmed and without regard to case (upper(trim(...)),
+// so any of these is as unique); user names without regard to case or
+// width but with their spaces, as the database's own comparison takes
+// them, whatever the column declares.
+bool KeptUnique(const String& table, const String& column, const String& collation, bool trimmed) {
   auto same = [](const String& a, const char* b) { return sqlite3_stricmp(a.c_str(), b) == 0; };
   static const char* const trimmedNoCase[][2] = {{"Products", "P_NO"},       {"Customers", "C_NO"},
                                                  {"B_Units", "UnitName"},    {"B_Colors", "ColorName"},
@@ -195,17 +302,72 @@ bool KeptUnique(const String& table, const String& column, const String& collati
     if (same(table, k[0]) && same(column, k[1]))
       return same(collation, "BINARY") || same(collation, "NOCASE") || same(collation, "RTRIM");
   if (same(table, "Users") && same(column, "U_Name"))
-    return same(collation, "BINARY") || same(collation, "NOCASE");
+    return !trimmed && (same(collation, "BINARY") || same(collation, "NOCASE"));
+  return false;
+}
+
+// What a value that an index or a generated column computes is, as far as
+// clashes go: a column of the table as it stands or passed through SQLite's
+// functions that only take spaces off either end (trim, ltrim, rtrim) or
+// make its letters one case (upper, lower), or Null in every row.
+struct FoldedValue {
+  const ColumnInfo* Column = nullptr;
+  bool Trimmed = false;
+  bool Folded = false;
+  bool AlwaysNull = false;
+};
+
+// Reads `e` (tokens of the table's statement or of an index's) as such a
+// value; false when it is anything else. A generated column is read as the
+// expression that computes it, from the table's statement `table`.
+bool ReadFolded(const TableColumns& have, const std::vector<SqlToken>& table, TokenSpan e, FoldedValue& v,
+                int depth = 0) {
+  for (;;) {
+    if (e.Size() >= 1 && (IsWord(e.Last(), "ASC") || IsWord(e.Last(), "DESC"))) {
+      --e.End;
+    } else if (e.Size() >= 3 && IsWord((*e.All)[e.End - 2], "COLLATE")) {
+      e.End -= 2;
+    } else if (e.Size() >= 2 && IsSymbol(e[0], '(') && IsSymbol(e.Last(), ')') &&
+               ListAt(*e.All, e.Begin).size() == 1 && ListAt(*e.All, e.Begin)[0].End == e.End - 1) {
+      e = {e.All, e.Begin + 1, e.End - 1};
+    } else if (e.Size() >= 3 && e[0].K == SqlToken::Word && IsSymbol(e[1], '(') && IsSymbol(e.Last(), ')')) {
+      std::vector<TokenSpan> args = ListAt(*e.All, e.Begin + 1);
+      if (args.size() != 1 || args[0].End != e.End - 1) return false;
+      const bool trims = IsWord(e[0], "trim") || IsWord(e[0], "ltrim") || IsWord(e[0], "rtrim");
+      const bool folds = IsWord(e[0], "upper") || IsWord(e[0], "lower");
+      if (!trims && !folds) return false;
+      v.Trimmed = v.Trimmed || trims;
+      v.Folded = v.Folded || folds;
+      e = args[0];
+    } else {
+      break;
+    }
+  }
+  if (e.Size() != 1) return false;
+  if (IsWord(e[0], "NULL")) {
+    v.AlwaysNull = true;
+    return true;
+  }
+  if (e[0].K != SqlToken::Word && e[0].K != SqlToken::Name) return false;
+  for (const ColumnInfo& c : have.Columns) {
+    if (sqlite3_stricmp(c.Name.c_str(), e[0].Value.c_str()) != 0) continue;
+    if (!c.Generated) {
+      v.Column = &c;
+      return true;
+    }
+    TokenSpan computed = GeneratedExpression(table, c.Name);
+    return depth < 8 && computed.Size() > 0 && ReadFolded(have, table, computed, v, depth + 1);
+  }
   return false;
 }
 
 // Why the trial of a table's rules could not be made, in the user's words.
 String UnverifiedWhy(const TTrialOutcome& trial) {
   switch (trial.Why) {
-    case TTrialOutcome::Reason::Time: return "检查它们所需的时间超过了 1 秒";
-    case TTrialOutcome::Reason::Memory: return "计算它们所需的内存太多";
-    case TTrialOutcome::Reason::Function: return "它们用到了本程序没有的函数 " + trial.Function;
-    default: return "本程序写入的数据无法用它们计算";
+    case TTrialOutcome::Reason::Time: return "检查所需的时间超过了 1 秒";
+    case TTrialOutcome::Reason::Memory: return "计算所需的内存太多";
+    case TTrialOutcome::Reason::Function: return "用到了本程序没有的函数 " + trial.Function;
+    default: return "对本程序写入的数据无法计算";
   }
 }
 
@@ -280,38 +442,59 @@ void CompareConstraints(const TableColumns& want, const TableColumns& have, cons
     }
     if (!KnownCollation(h.Collation)) join(found, "字段 " + h.Name + " 的排序规则 " + h.Collation + " 本程序没有");
   }
-  if (HasCheckConstraint(have.Sql)) {
-    TTrialOutcome trial = TryConstraints(want, have, budget);
-    if (trial.Foreign)
-      foreign += (foreign.empty() ? "" : "；") +
-                 ("数据表 " + have.Name + " 保存的定义在建立数据表的语句之外还带有别的语句或操作（数据库工具不会这样保存），"
-                  "本程序没有执行它们");
-    else if (!trial.Verified)
-      join(found, "有本程序无法验证的检查约束（CHECK）：" + UnverifiedWhy(trial) + "，它们可能拒绝本程序写入的数据");
-    else if (!trial.Failing.empty())
-      join(found, "检查约束（CHECK）" + trial.Failing + " 会拒绝本程序写入的数据");
+  TTrialOutcome trial = TryConstraints(want, have, budget);
+  if (trial.Foreign) {
+    foreign += (foreign.empty() ? "" : "；") +
+               ((trial.Object.empty() ? "数据表 " + have.Name : "数据表 " + have.Name + " 的" + trial.Object) +
+                " 保存的定义在建立它的语句之外还带有别的语句或操作（数据库工具不会这样保存），本程序没有执行它们");
+  } else if (!trial.Verified) {
+    join(found, (trial.Object.empty() ? String("有本程序无法验证的约束或公式（检查约束 CHECK、公式字段或默认值）")
+                                      : trial.Object + " 无法验证") +
+                    "：" + UnverifiedWhy(trial) + "，它们可能拒绝本程序写入的数据");
+  } else {
+    if (!trial.Failing.empty()) join(found, "检查约束（CHECK）" + trial.Failing + " 会拒绝本程序写入的数据");
+    for (const String& g : trial.EmptyGenerated)
+      join(found, "由公式生成的字段 " + g + " 不允许为空，而它在本程序写入的记录中为空");
   }
+  // A unique index or constraint refuses nothing the program writes when
+  // one of its values never repeats in what the program writes: the row
+  // number; a further column without a default (empty in every record the
+  // program adds, and empty values never clash); a column the program keeps
+  // unique, also with its case folded or its spaces trimmed as the program
+  // compares it; a generated column that computes one of these, or Null.
+  const std::vector<SqlToken> tableTokens = Tokens(have.Sql);
   for (const UniqueKey& u : uniques) {
+    const std::vector<SqlToken> indexTokens = Tokens(u.Sql);
+    const std::vector<TokenSpan> elements = ListAfter(indexTokens, "ON");
     bool harmless = false;
-    for (size_t i = 0; i < u.Columns.size() && !harmless; ++i) {
-      const ColumnInfo* h = findColumn(have, u.Columns[i]);
-      if (!h) continue;   // an expression
-      // The row number never repeats; a further column without a default
-      // is empty in every record the program adds, and empty values never
-      // clash; a column the program keeps unique does not repeat.
-      harmless = (haveNumbered && h->KeyPosition > 0) || (!findColumn(want, h->Name) && !h->HasDefault) ||
-                 KeptUnique(want.Name, h->Name, u.Collations[i]);
+    String names;
+    for (size_t i = 0; i < u.Columns.size(); ++i) {
+      FoldedValue v;
+      bool read = false;
+      if (!u.Columns[i].empty()) {
+        const std::vector<SqlToken> name{{SqlToken::Name, u.Columns[i], 0, 0}};
+        read = ReadFolded(have, tableTokens, {&name, 0, 1}, v);
+        names += (names.empty() ? "" : ", ") + u.Columns[i];
+      } else if (elements.size() == u.Columns.size()) {
+        read = ReadFolded(have, tableTokens, elements[i], v);
+        const size_t from = elements[i][0].Begin, to = elements[i].Last().End;
+        names += (names.empty() ? "" : ", ") + u.Sql.substr(from, to - from);
+      } else {
+        names += String(names.empty() ? "" : ", ") + "表达式";
+      }
+      if (!read || harmless) continue;
+      const ColumnInfo* c = v.Column;
+      harmless = v.AlwaysNull || (haveNumbered && c->KeyPosition > 0) ||
+                 (!findColumn(want, c->Name) && !c->HasDefault && !c->Generated) ||
+                 KeptUnique(want.Name, c->Name, u.Collations[i], v.Trimmed);
     }
     for (const UniqueKey& w : want.Uniques) {
       bool equal = w.Columns.size() == u.Columns.size();
-      for (size_t i = 0; equal && i < w.Columns.size(); ++i) equal = same(w.Columns[i], u.Columns[i]);
+      for (size_t i = 0; equal && i < w.Columns.size(); ++i)
+        equal = !u.Columns[i].empty() && same(w.Columns[i], u.Columns[i]);
       harmless = harmless || equal;
     }
-    if (!harmless) {
-      String names;
-      for (const String& c : u.Columns) names += (names.empty() ? "" : ", ") + (c.empty() ? String("表达式") : c);
-      join(found, "有本程序没有定义的唯一约束（" + names + "），它会拒绝本程序写入的数据");
-    }
+    if (!harmless) join(found, "有本程序没有定义的唯一约束（" + names + "），它会拒绝本程序写入的数据");
   }
   for (const String& c : have.IndexCollations)
     if (!c.empty() && !KnownCollation(c)) {

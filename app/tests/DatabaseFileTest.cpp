@@ -312,6 +312,36 @@ TEST(DatabaseFile, StartCheckRefusesOnlyConstraintsThatBreakWhatTheProgramWrites
       {"Customers",
        {{"C_ID INTEGER PRIMARY KEY AUTOINCREMENT", "C_ID INTEGER PRIMARY KEY"}, {"C_Memo LONGTEXT\n)", "C_Memo LONGTEXT\n) WITHOUT ROWID"}},
        nullptr, {"Customers", "WITHOUT ROWID"}},
+      // Generated columns by the values they have in the records the
+      // program writes: never Null, or Null in every record, under a unique
+      // index only as unique as what they compute.
+      {nullptr, {}, "alter table Products add column z INT AS (NULL) NOT NULL", {"Products", "z", "为空"}},
+      {nullptr, {}, "alter table Products add column z REAL AS (P_Price * 2) NOT NULL", {"Products", "z", "为空"}},
+      {nullptr, {}, "alter table Products add column z INT AS (1); create unique index Products_z on Products (z)",
+       {"Products", "唯一约束", "z"}},
+      {nullptr, {}, "alter table Products add column z TEXT AS (P_Name); create unique index Products_z on Products (z)",
+       {"Products", "唯一约束", "z"}},
+      {nullptr, {}, "alter table Products add column z INT AS (NULL); create unique index Products_z on Products (z)", {}},
+      {nullptr, {},
+       "alter table Products add column P_Key TEXT AS (upper(trim(P_NO))) NOT NULL; "
+       "create unique index Products_Key on Products (P_Key)",
+       {}},
+      // Indexes over expressions compute for every record the program
+      // writes; unique ones are as unique as the program keeps them: the
+      // numbers trimmed and without regard to case, user names without
+      // regard to case but with their spaces.
+      {nullptr, {}, "create index Products_memo on Products (json(P_Memo))", {"Products", "索引 Products_memo", "无法验证"}},
+      {nullptr, {}, "create index Products_hex on Products (hex(P_NO)); create index Products_cheap on Products "
+                    "(P_NO) where P_Price > 0",
+       {}},
+      {nullptr, {}, "create unique index Products_key on Products (upper(trim(P_NO)))", {}},
+      {nullptr, {}, "create unique index Customers_key on Customers (lower(ltrim(C_NO)) COLLATE NOCASE DESC)", {}},
+      {nullptr, {}, "create unique index Users_key on Users (upper(U_Name))", {}},
+      {nullptr, {}, "create unique index Users_key on Users (trim(U_Name))", {"Users", "唯一约束", "trim(U_Name)"}},
+      {nullptr, {}, "create unique index Products_sub on Products (substr(P_NO, 1, 3))",
+       {"Products", "唯一约束", "substr(P_NO, 1, 3)"}},
+      // A generated column the program only reads.
+      {nullptr, {}, "alter table Products add column z TEXT AS (json(P_Memo))", {"Products", "无法验证"}},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -492,15 +522,15 @@ TEST(DatabaseFile, StatementsStoredAfterATablesDefinitionAreNeverRun) {
     sqlite3_close(h);
   }
   const std::string otherBytes = ReadBytes(other);
-  ASSERT_TRUE(StoreDefinition(db, "Users",
-                              WithStatementsAfter(StoredDefinition(db, "Users"), "CHECK (1)",
-                                                  "; ATTACH '" + other + "' AS o; DELETE FROM o.v; VACUUM INTO '" +
-                                                      copy + "'")));
+  const std::string after = "; ATTACH '" + other + "' AS o; DELETE FROM o.v; VACUUM INTO '" + copy + "'";
+  // After a table's statement, and after an index's.
+  ASSERT_TRUE(StoreDefinition(db, "Users", WithStatementsAfter(StoredDefinition(db, "Users"), "CHECK (1)", after)));
+  ASSERT_EQ(Exec(db, "create index Products_Name on Products (lower(P_Name))"), SQLITE_OK);
+  ASSERT_TRUE(StoreDefinition(db, "Products_Name", StoredDefinition(db, "Products_Name") + after));
   const std::string before = ReadBytes(db);
   std::string m = StartCheck(db);
-  EXPECT_NE(m.find("数据表 Users"), std::string::npos) << m;
-  EXPECT_NE(m.find("别的语句"), std::string::npos) << m;
-  EXPECT_NE(m.find("bak"), std::string::npos) << m;
+  for (const char* said : {"数据表 Users 保存的定义", "数据表 Products 的索引 Products_Name 保存的定义", "别的语句", "bak"})
+    EXPECT_NE(m.find(said), std::string::npos) << m;
   EXPECT_TRUE(ReadBytes(other) == otherBytes) << "the other database was changed";
   EXPECT_EQ(elsewhere.List(), std::vector<std::string>{"其他.db"});
   EXPECT_TRUE(ReadBytes(db) == before);
@@ -523,7 +553,9 @@ TEST(DatabaseFile, AWriteAheadLogBesideAFileThatKeepsNoneIsRefused) {
     TempDir dir;
     const std::string db = dir.File("data.mdb");
     if (kind == std::string("文件是空的")) std::ofstream(db, std::ios::binary);
-    if (kind == std::string("文件不使用预写日志")) ASSERT_TRUE(EnsureDatabaseFile(db));
+    if (kind == std::string("文件不使用预写日志")) {
+      ASSERT_TRUE(EnsureDatabaseFile(db));
+    }
     std::ofstream(db + "-wal", std::ios::binary) << wal;
     std::ofstream(db + "-shm", std::ios::binary) << shm;
     const std::string before = ReadBytes(db);
@@ -760,6 +792,8 @@ TEST(DatabaseFile, ChecksThatCannotBeTriedInASecondAreRefusedAsUnverifiable) {
       {grade + "(jet_len(P_NO) <= 30)", {"Products", "无法验证", "jet_len"}},
       {grade + "(jet_like(P_NO, 'A%') OR Grade = 0)", {"Products", "无法验证", "jet_like"}},
       {grade + "(my_rule(P_NO))", {"Products", "无法验证", "my_rule"}},
+      {"create index Products_rule on Products (my_rule(P_NO))", {"Products", "索引 Products_rule", "my_rule"}},
+      {"alter table Products add column Grade INT DEFAULT (my_rule(1))", {"Products", "无法验证", "my_rule"}},
       // A table of the user's own: the program never writes it, but the
       // check of the whole file computes its rules.
       {"create table Notes (t TEXT CHECK (jet_len(t) < 100))", {"jet_len"}},

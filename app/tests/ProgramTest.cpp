@@ -2940,6 +2940,14 @@ TEST_F(Program, FilesFromElsewhereAreRefusedAtStartAndNothingOutsideIsTouched) {
          sqlite3_close(h);
        },
        {"数据表 Products", "无法验证", "jet_len"}, "数据库工具"},
+      // Columns the file computes that refuse every product, or the
+      // second one.
+      {"a generated column that is Null where it may not be",
+       [&] { ExecSql(db, "alter table Products add column z INT AS (NULL) NOT NULL"); }, {"数据表 Products", "z", "为空"},
+       "数据库工具"},
+      {"a generated column under a unique index",
+       [&] { ExecSql(db, "alter table Products add column z INT AS (1); create unique index Products_z on Products (z)"); },
+       {"数据表 Products", "唯一约束（z）"}, "数据库工具"},
       // Another database's write-ahead log beside the program's file, and
       // beside none.
       {"another database's log", copyLog, {"文件不使用预写日志", "data.mdb-wal"}, "不要删除"},
@@ -2976,8 +2984,9 @@ TEST_F(Program, FilesFromElsewhereAreRefusedAtStartAndNothingOutsideIsTouched) {
     EXPECT_TRUE(ReadBytes(other) == otherBytes) << c.What << ": the database outside the folder was changed";
     EXPECT_NE(access(copy.c_str(), F_OK), 0) << c.What << ": a file was made outside the folder";
     EXPECT_TRUE(ReadBytes(loggedDb) == loggedBytes && ReadBytes(loggedDb + "-wal") == wal) << c.What;
-    if (access((db + "-wal").c_str(), F_OK) == 0)
+    if (access((db + "-wal").c_str(), F_OK) == 0) {
       EXPECT_TRUE(ReadBytes(db + "-wal") == wal) << c.What << ": the log was changed";
+    }
     unlink((db + "-wal").c_str());
     unlink((db + "-shm").c_str());
   }

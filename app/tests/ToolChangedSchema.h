@@ -5,9 +5,11 @@
 // compared without regard to case, a telephone that is never Null (an
 // emptied box writes an empty text), a user name that may not be Null (the
 // program always gives one), order lines keyed by a row number the
-// database fills in, and the kind of check a careful user writes with a
+// database fills in, the kind of check a careful user writes with a
 // database tool to keep every product's values tidy, computed by SQLite's
-// own functions.
+// own functions, product numbers kept unique trimmed and in one case as the
+// program compares them, a customer number's key computed by a generated
+// column, and an index over the product names in one case.
 #pragma once
 
 inline const char* const ToolChangedSchemaSql = R"SQL(
@@ -27,6 +29,8 @@ ALTER TABLE Products ADD COLUMN Audit TEXT DEFAULT '' CHECK (
                                 AND strftime('%Y', P_CreateDate) BETWEEN '1900' AND '2999'))
   AND (P_Memo IS NULL OR length(P_Memo) <= 1000000) AND coalesce(upper(Audit), '') = coalesce(upper(Audit), ''));
 CREATE UNIQUE INDEX Products_P_NO ON Products (P_NO);
+CREATE UNIQUE INDEX Products_Key ON Products (upper(trim(P_NO)));
+CREATE INDEX Products_Name ON Products (lower(P_Name));
 CREATE TABLE Customers_new (
   C_ID INTEGER PRIMARY KEY AUTOINCREMENT, C_NO TEXT(50), C_Name TEXT(100) COLLATE NOCASE, C_Contact TEXT(50),
   C_Addr TEXT(255), C_Zip TEXT(20), C_Tel TEXT(50) NOT NULL DEFAULT '', C_Fax TEXT(50), C_Mobile TEXT(50),
@@ -35,6 +39,8 @@ INSERT INTO Customers_new SELECT * FROM Customers;
 DROP TABLE Customers;
 ALTER TABLE Customers_new RENAME TO Customers;
 CREATE UNIQUE INDEX Customers_C_NO ON Customers (C_NO COLLATE NOCASE);
+ALTER TABLE Customers ADD COLUMN C_Key TEXT AS (upper(trim(C_NO)));
+CREATE UNIQUE INDEX Customers_Key ON Customers (C_Key);
 CREATE TABLE Users_new (
   U_ID INTEGER PRIMARY KEY AUTOINCREMENT, U_Name TEXT(50) NOT NULL, U_Pwd TEXT(50), U_Memo TEXT(255), U_P TEXT(255),
   U_P1 BIT DEFAULT 0, U_P2 BIT DEFAULT 0, U_P3 BIT DEFAULT 0, U_P4 BIT DEFAULT 0, U_P5 BIT DEFAULT 0,
