@@ -1240,10 +1240,15 @@ class Translator {
       return Native(std::move(left), words, r, lCompare, TJetKind::Number);
     }
     if (u == "IN") {
+      if (IsSym(P, "(") && !IsWordAt(P + 1, "SELECT")) return In(std::move(left), words);
       KeepParens = true;
       Expr r = Unary();
       KeepParens = false;
-      if (MayBeText(left.Kind)) Collate(left);
+      // A subquery of one column: its kind against the value's, as "="
+      // has them.
+      CheckComparable(left, r);
+      if (left.Kind == TJetKind::Date && r.Kind == TJetKind::Number) Days(left);
+      else if (MayBeText(left.Kind)) Collate(left);
       return Native(std::move(left), words, r, lCompare, TJetKind::Number);
     }
     // BETWEEN
@@ -1266,6 +1271,54 @@ class Translator {
     Append(e.Sql, andWord);
     Append(e.Sql, high.Pre + Operand(high, lCompare));
     return e;
+  }
+
+  // value [NOT] IN (a, b, ...): each item compared with the value as "="
+  // compares them (a date with numbers by its day number, a text column
+  // with a number refused, texts by the collation).
+  Expr In(Expr left, const String& words) {
+    Expr list;
+    list.Pre = T[P].Pre;
+    ++P;
+    std::vector<Expr> items;
+    std::vector<String> separators;
+    while (T[P].K != Token::End && !IsSym(P, ")")) {
+      RegionResult a = Region(true);
+      if (a.Exprs == 1 && !a.Other) {
+        items.push_back(std::move(a.Last));
+      } else {
+        Expr other;
+        other.Sql = a.Sql;
+        items.push_back(std::move(other));
+      }
+      separators.push_back(IsSym(P, ",") ? T[P].Pre + "," : String());
+      if (IsSym(P, ",")) ++P;
+    }
+    String close;
+    if (IsSym(P, ")")) {
+      close = T[P].Pre + ")";
+      ++P;
+    }
+    bool dates = false, numbers = false;
+    for (const Expr& item : items) {
+      CheckComparable(left, item);
+      dates = dates || item.Kind == TJetKind::Date;
+      numbers = numbers || item.Kind == TJetKind::Number;
+    }
+    if ((left.Kind == TJetKind::Date && numbers) || (left.Kind == TJetKind::Number && dates)) {
+      Days(left);
+      for (Expr& item : items) Days(item);
+    } else if (MayBeText(left.Kind)) {
+      Collate(left);
+    }
+    list.Sql = "(";
+    for (size_t i = 0; i < items.size(); ++i) {
+      list.Sql += items[i].Pre + items[i].Text();
+      list.Sql += separators[i];
+    }
+    list.Sql += close;
+    Expr r = std::move(list);
+    return Native(std::move(left), words, r, lCompare, TJetKind::Number);
   }
 
   Expr Unary() {

@@ -2438,6 +2438,75 @@ TEST_F(JetStatements, JoinsAndDuplicatesOfTextsAgreeWithTheModel) {
   EXPECT_GT(Compared, 200);
 }
 
+TEST_F(JetStatements, InListsAgreeWithTheModel) {
+  // IN lists: each item compared as "=" compares it.
+  struct Item {
+    String Sql;
+    JetModelValue V;
+  };
+  for (int n = 0; n < 300; ++n) {
+    unsigned left = Gen.Next(5);
+    // The left side: its text, and its value in a row.
+    static const char* const lefts[] = {"D", "D + 1", "T", "I", "C"};
+    std::vector<Item> items;
+    unsigned count = 1 + Gen.Next(3);
+    for (unsigned i = 0; i < count; ++i) {
+      unsigned pick = Gen.Next(10);
+      if (pick == 0) {
+        items.push_back({"Null", {}});
+      } else if (left <= 1) {
+        static const double days[] = {45295, 45296, 45351.5, 45291, 36526, 45296.25, 45294.5};
+        static const char* const texts[] = {"45295", "45296", "45351.5", "45291", "36526", "45296.25", "45294.5"};
+        unsigned d = Gen.Next(7);
+        if (pick < 4) items.push_back({"#2024-01-05 06:00#", Date("2024-01-05 06:00:00")});
+        else items.push_back({texts[d], MNum(days[d])});
+      } else if (left == 2) {
+        static const char* const texts[] = {"ab", "AB", "Ｂ９", "12", "７", "c1#", "b9"};
+        if (pick < 3) items.push_back({IntToStr(Integer(Gen.Next(15))), MNum(0)});   // refused
+        else {
+          String t = texts[Gen.Next(7)];
+          items.push_back({QuotedStr(t), MText(t)});
+        }
+      } else {
+        static const double numbers[] = {3, -7, 0, 2, 10, 2.5, 100, -1.25, 0.5};
+        static const char* const texts[] = {"3", "-7", "0", "2.0", "10", "2.5", "1E+2", "-1.25", ".5"};
+        unsigned k = Gen.Next(9);
+        items.push_back({texts[k], MNum(numbers[k])});
+      }
+    }
+    bool negate = Gen.Next(4) == 0;
+    String list;
+    for (auto& it : items) list += (list.empty() ? "" : ", ") + it.Sql;
+    String jet = String("select ID from M where ") + lefts[left] + (negate ? " not in (" : " in (") + list +
+                 ") order by ID";
+    SCOPED_TRACE(jet);
+    bool error = false;
+    String want;
+    for (size_t r = 0; r < Rows.size(); ++r) {
+      JetModelValue x = left == 0 ? Rows[r][3] : left == 1 ? MArith('+', Rows[r][3], MNum(1))
+                      : left == 2 ? Rows[r][0] : left == 3 ? Rows[r][1] : Rows[r][2];
+      bool any = false, unknown = x.K == JetModelValue::Null;
+      for (auto& it : items) {
+        if (it.V.K == JetModelValue::Null) { unknown = true; continue; }
+        if (left == 2 && it.V.K == JetModelValue::Num) { error = true; continue; }
+        if (x.K == JetModelValue::Null) continue;
+        if (x.K == JetModelValue::Text) any = any || MFold(x.S) == MFold(it.V.S);
+        else any = any || x.N == it.V.N;
+      }
+      bool holds = any ? !negate : !unknown && negate;
+      if (holds) want += (want.empty() ? "" : ",") + IntToStr(Integer(r + 1));
+    }
+    JetAnswer a;
+    if (!Ask(jet, error, a)) continue;
+    String ids;
+    for (auto& row : a.Rows) ids += (ids.empty() ? "" : ",") + IntToStr(Integer(row[0].N));
+    EXPECT_EQ(ids, want);
+  }
+
+  EXPECT_GT(Compared, 200);
+  EXPECT_GT(Refused, 10);
+}
+
 TEST_F(JetStatements, DeepNestingAndLongChainsStayWithinBounds) {
   // Deep nesting and long chains: what Jet takes runs, and the translation
   // stays within a small factor of the text.
@@ -2869,6 +2938,32 @@ TEST_F(JetRules, DuplicatesOfTextsAreOneRowWhateverComputesThem) {
     q->Open();
     EXPECT_NE(q->FindField(name), nullptr);
   }
+}
+
+TEST_F(JetRules, EachItemOfAnInListFollowsTheRulesOfEquals) {
+  // 2024-01-04 is day 45295; the dates of Items are 01-04, 01-05, none and
+  // 01-03 12:00.
+  std::vector<JetCase> cases = {
+      {"select ID from Items where D in (45295, 45296) order by ID", "1,2"},
+      {"select ID from Items where D not in (45295) order by ID", "2,4"},
+      {"select ID from Items where D in (#2024-01-05#, 45294.5) order by ID", "2,4"},
+      {"select ID from Items where D + 1 in (45296) order by ID", "1"},
+      {"select ID from Items where CDbl(D) in (#2024-01-04#, 1) order by ID", "1"},
+      {"select ID from Items where D in (select 45295 from Items) order by ID", "1"},
+      {"select ID from Items where Name in ('ABC', 'x', Null) order by ID", "1"},
+      {"select ID from Items where Qty in (4, 2 + 1) order by ID", "1,2,3"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    EXPECT_EQ(Column(c.Sql), c.Expected);
+  }
+  EXPECT_EQ(ColumnWith("select ID from Items where D in (:a, :b) order by ID",
+                       {{"a", Variant(45295.0)}, {"b", Variant::FromDate(EncodeDate(2024, 1, 5))}}),
+            "1,2");
+  // A text column against a number, as with "=".
+  ExpectRefused("select ID from Items where Name in (1, 2)", "Data type mismatch");
+  ExpectRefused("select ID from Items where Name not in ('5', 5)", "Data type mismatch");
+  ExpectRefused("select ID from Items where Name in (select Qty from Items)", "Data type mismatch");
 }
 
 TEST_F(JetRules, TheFilesOwnIndexesAndRulesKeepSQLitesFunctions) {
