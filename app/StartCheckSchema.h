@@ -29,6 +29,7 @@ struct ColumnInfo {
   bool HasDefault = false;  // a default other than Null
   int KeyPosition = 0;      // place in the primary key (1, 2 ...), 0 outside it
   String Collation;         // the collating sequence of comparisons and sorts
+  bool ComputedDefault = false;   // the default is an expression (in brackets), computed for each new record
 };
 
 // A unique index or constraint: its columns, as written ("" for an

@@ -147,6 +147,21 @@ std::vector<TokenSpan> ListAt(const std::vector<SqlToken>& t, size_t open) {
   return {};
 }
 
+// Whether a column's default as SQLite gives it (without the brackets
+// around an expression) is a value as it stands: none, Null, a number, a
+// text, binary data, true or false, or the time of the write.
+bool IsLiteral(const std::vector<SqlToken>& t) {
+  if (t.empty()) return true;
+  if (t.size() == 1) {
+    if (t[0].K == SqlToken::Text || t[0].K == SqlToken::Number) return true;
+    for (const char* w : {"NULL", "TRUE", "FALSE", "CURRENT_TIME", "CURRENT_DATE", "CURRENT_TIMESTAMP"})
+      if (IsWord(t[0], w)) return true;
+    return false;
+  }
+  return t.size() == 2 && ((t[1].K == SqlToken::Number && (IsSymbol(t[0], '-') || IsSymbol(t[0], '+'))) ||
+                           (t[1].K == SqlToken::Text && (IsWord(t[0], "X"))));
+}
+
 // The first bracketed list after the word `after` (the columns and
 // constraints of CREATE TABLE after TABLE, the indexed values of CREATE
 // INDEX after ON).
@@ -215,12 +230,14 @@ int ReadTables(sqlite3* db, std::vector<TableColumns>& out) {
   };
   for (TableColumns& t : out) {
     // hidden: 2 and 3 mark generated columns (virtual and stored).
-    rc = eachRow("SELECT name, type, hidden, \"notnull\", ifnull(upper(trim(dflt_value)), 'NULL') <> 'NULL', pk "
+    rc = eachRow("SELECT name, type, hidden, \"notnull\", ifnull(upper(trim(dflt_value)), 'NULL') <> 'NULL', pk, "
+                 "dflt_value "
                  "FROM pragma_table_xinfo(?) "
                  "ORDER BY cid",
                  t.Name, [&] {
                    ColumnInfo c{text(0), text(1), sqlite3_column_int(st, 2) >= 2, sqlite3_column_int(st, 3) != 0,
-                                sqlite3_column_int(st, 4) != 0, sqlite3_column_int(st, 5), "BINARY"};
+                                sqlite3_column_int(st, 4) != 0, sqlite3_column_int(st, 5), "BINARY",
+                                !IsLiteral(Tokens(text(6)))};
                    const char* collation = nullptr;
                    if (t.Kind == "table" &&
                        sqlite3_table_column_metadata(db, "main", t.Name.c_str(), c.Name.c_str(), nullptr, &collation,
@@ -442,7 +459,16 @@ void CompareConstraints(const TableColumns& want, const TableColumns& have, cons
     }
     if (!KnownCollation(h.Collation)) join(found, "字段 " + h.Name + " 的排序规则 " + h.Collation + " 本程序没有");
   }
-  TTrialOutcome trial = TryConstraints(want, have, budget);
+  // What the table computes when a record is written: CHECK constraints,
+  // generated columns, defaults that are expressions, indexes over
+  // expressions or part of the rows. A table that computes none of these
+  // takes what the program writes as its columns' kinds and the rules
+  // above say.
+  const std::vector<SqlToken> tableTokens = Tokens(have.Sql);
+  bool computes = std::any_of(tableTokens.begin(), tableTokens.end(), [](const SqlToken& t) { return IsWord(t, "CHECK"); });
+  for (const ColumnInfo& c : have.Columns) computes = computes || c.Generated || c.ComputedDefault;
+  for (const IndexDef& i : have.Indexes) computes = computes || i.Computed;
+  TTrialOutcome trial = computes ? TryConstraints(want, have, budget) : TTrialOutcome();
   if (trial.Foreign) {
     foreign += (foreign.empty() ? "" : "；") +
                ((trial.Object.empty() ? "数据表 " + have.Name : "数据表 " + have.Name + " 的" + trial.Object) +
@@ -462,7 +488,6 @@ void CompareConstraints(const TableColumns& want, const TableColumns& have, cons
   // program adds, and empty values never clash); a column the program keeps
   // unique, also with its case folded or its spaces trimmed as the program
   // compares it; a generated column that computes one of these, or Null.
-  const std::vector<SqlToken> tableTokens = Tokens(have.Sql);
   for (const UniqueKey& u : uniques) {
     const std::vector<SqlToken> indexTokens = Tokens(u.Sql);
     const std::vector<TokenSpan> elements = ListAfter(indexTokens, "ON");
