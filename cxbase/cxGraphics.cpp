@@ -36,8 +36,9 @@ HDC PreparedDC(TCanvas* c) {
   return c->Handle();
 }
 
+// Text to be drawn or measured (see vcl::ToDrawnUtf16).
 std::u16string Wide(const String& s, Integer count = -1) {
-  return vcl::ToUtf16(count < 0 || size_t(count) >= s.size() ? s : s.substr(0, size_t(count)));
+  return vcl::ToDrawnUtf16(count < 0 || size_t(count) >= s.size() ? s : s.substr(0, size_t(count)));
 }
 
 RECT* AsRect(TRect& r) { return reinterpret_cast<RECT*>(&r); }

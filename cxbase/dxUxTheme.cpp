@@ -105,7 +105,7 @@ HRESULT DrawThemeText(HTHEME ATheme, HDC DC, int APart, int AState, const String
                       DWORD AFlags2, const TRect& R) {
   auto f = Bound<decltype(&::DrawThemeText)>("DrawThemeText");
   if (!f) return E_NOTIMPL;
-  const std::u16string text = vcl::ToUtf16(AText);
+  const std::u16string text = vcl::ToDrawnUtf16(AText);
   RECT r = AsWinRect(R);
   return f(ATheme, DC, APart, AState, vcl::W(text), int(text.size()), AFlags, AFlags2, &r);
 }

@@ -123,7 +123,8 @@ void TcxCustomInnerListBox::DoIncrementalSearch(char32_t& Key) {
       Click();
     }
   } else if (HandleAllocated()) {
-    std::u16string w = Utf8ToUtf16(FFilter);
+    // (The window's copy of the items is drawn text.)
+    std::u16string w = vcl::ToDrawnUtf16(FFilter);
     LRESULT found = SendMessageW(Handle(), LB_FINDSTRING, WPARAM(-1), reinterpret_cast<LPARAM>(w.c_str()));
     if (found != LB_ERR) {
       if (MultiSelect()) {

@@ -25,7 +25,8 @@ bool IsCJK(char32_t c) {
 
 // A text decoded once: its characters with their byte and UTF-16 offsets,
 // so that any run of whole characters is measured straight from the UTF-16
-// copy.
+// copy. The copy is drawn text (vcl::ToDrawnUtf16): a character beyond the
+// basic plane takes one unit there, its first half, and shows as one box.
 struct TCharMap {
   std::u16string U16;
   std::vector<char32_t> Ch;
@@ -46,9 +47,7 @@ struct TCharMap {
       char32_t c = Utf8Decode(s, pos);
       Ch.push_back(c);
       if (c >= 0x10000) {
-        c -= 0x10000;
-        U16.push_back(char16_t(0xD800 + (c >> 10)));
-        U16.push_back(char16_t(0xDC00 + (c & 0x3FF)));
+        U16.push_back(char16_t(0xD800 + ((c - 0x10000) >> 10)));
       } else {
         U16.push_back(char16_t(c));
       }
@@ -518,7 +517,7 @@ TRect cxUnindentTextRect(const TRect& R, const TcxTextLayoutParams&, Integer ALe
 }
 
 void cxMeasureTextSpan(HDC DC, const char* AText, Integer ALength, bool AExpandTabs, TSize& ASize) {
-  std::u16string w = Utf8ToUtf16(String(AText ? AText : "", AText ? size_t(std::max(ALength, 0)) : 0));
+  std::u16string w = vcl::ToDrawnUtf16(String(AText ? AText : "", AText ? size_t(std::max(ALength, 0)) : 0));
   ASize = MeasureUnits(DC, w.data(), int(w.size()), AExpandTabs);
 }
 

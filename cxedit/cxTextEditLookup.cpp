@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "Utf8.h"
+#include "VclUtils.h"
 #include "cxTextEdit.h"
 
 TOVANI_IMPLEMENT_CLASS(TcxCustomTextEditLookupData, TcxInterfacedPersistent)
@@ -265,7 +266,7 @@ void TcxCustomEditListBox::DrawItem(Integer Index, TRect Rect, TItemDrawState St
     r.Right -= 2;
   else
     r.Left += 2;
-  std::u16string w = Utf8ToUtf16(text);
+  std::u16string w = vcl::ToDrawnUtf16(text);
   RECT rr = *r.AsRECT();
   SetBkMode(c->Handle(), TRANSPARENT);
   SetTextColor(c->Handle(), ColorToRGB(c->Font()->Color()));

@@ -10,6 +10,7 @@
 #include "Utf8.h"
 #include "cxGeometry.h"
 #include "cxGraphics.h"
+#include "VclUtils.h"
 #include "dxThemeManager.h"
 
 TOVANI_IMPLEMENT_ENUM_INFO(TcxButtonKind, "cxbkStandard", "cxbkDropDown", "cxbkDropDownButton")
@@ -297,7 +298,7 @@ void TcxButtonGlyph::ArrangeContent(TCanvas* ACanvas, const TRect& AClient, cons
     TRect margins = image ? TRect() : TRect(1, 0, 2, 0);
     RECT r{0, 0, cw - margins.Left - margins.Right, 0};
     UINT flags = DT_CALCRECT | ABiDiFlags | (AWordWrap && !image ? DT_WORDBREAK : 0);
-    std::u16string w = Utf8ToUtf16(ACaption);
+    std::u16string w = vcl::ToDrawnUtf16(ACaption);
     DrawTextW(ACanvas->Handle(), reinterpret_cast<LPCWSTR>(w.c_str()), Integer(w.size()), &r, flags);
     text = TSize(r.right - r.left + margins.Left + margins.Right, r.bottom - r.top);
   }
@@ -372,7 +373,7 @@ void TcxButtonGlyph::Paint(TCanvas* ACanvas, const TRect& AClient, const TPoint&
   ACanvas->Brush()->SetStyle(bsClear);
   UINT flags = ABiDiFlags | DT_CENTER | DT_VCENTER | (AWordWrap && !HasImage() ? DT_WORDBREAK : 0);
   try {
-    std::u16string w = Utf8ToUtf16(ACaption);
+    std::u16string w = vcl::ToDrawnUtf16(ACaption);
     if (AState == cxbsDisabled) {
       TColor color = ACanvas->Font()->Color();
       RECT shifted = *textRect.AsRECT();

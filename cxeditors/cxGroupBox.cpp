@@ -208,7 +208,7 @@ void TcxGroupBoxViewData::Calculate(TcxCanvas* ACanvas, const TRect& ABounds, TP
     if (!text.empty()) {
       TcxScreenCanvas* sc = cxSharedScreenCanvas();
       sc->SetFont(g->CaptionFont());
-      std::u16string w = Utf8ToUtf16(text);
+      std::u16string w = vcl::ToDrawnUtf16(text);
       RECT r = {0, 0, std::max<Integer>(content.Width(), 1), 0};
       UINT flags = DT_CALCRECT | (g->PanelStyle()->WordWrap() ? DT_WORDBREAK : DT_SINGLELINE);
       TcxCanvasFontSelection font(sc->Canvas());
@@ -382,7 +382,7 @@ void TcxGroupBoxViewInfo::DrawCaption(TcxCanvas* ACanvas) {
   GroupBox->PrepareCaptionCanvas(ACanvas, NativeStyle);
   ACanvas->Brush()->SetStyle(bsClear);
   HDC dc = ACanvas->Handle();
-  std::u16string w = Utf8ToUtf16(text);
+  std::u16string w = vcl::ToDrawnUtf16(text);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, ColorToRGB(ACanvas->Font()->Color()));
   SelectObject(dc, ACanvas->Font()->Handle());

@@ -10,6 +10,7 @@
 #include "cxClasses.h"
 #include "cxEditPaintUtils.h"
 #include "cxFilterControlUtils.h"
+#include "VclUtils.h"
 #include "cxVariants.h"
 
 TOVANI_IMPLEMENT_ENUM_INFO(TcxImageAlign, "iaLeft", "iaRight")
@@ -72,7 +73,7 @@ class TcxImageComboBoxListBox : public TcxComboBoxListBox {
     TCanvas* Cv = cxCanvas()->Canvas();
     Cv->Font()->Assign(Font());
     Cv->TextHeight("Wg");  // puts the font into the device context
-    const std::u16string W = Utf8ToUtf16(Item->Description());
+    const std::u16string W = vcl::ToDrawnUtf16(Item->Description());
     RECT RR = *TR.AsRECT();
     SetBkMode(Cv->Handle(), TRANSPARENT);
     ::SetTextColor(Cv->Handle(), ColorToRGB(Sel ? clHighlightText : Font()->Color()));
@@ -93,7 +94,7 @@ class TcxImageComboBoxListBox : public TcxComboBoxListBox {
     const Integer LineHeight = Cv->TextHeight("Wg");
     Integer H;
     if (P->MultiLineText() && Width > 0 && AIndex >= 0 && AIndex < P->Items()->Count()) {
-      const std::u16string W = Utf8ToUtf16(P->Items()->Items(AIndex)->Description());
+      const std::u16string W = vcl::ToDrawnUtf16(P->Items()->Items(AIndex)->Description());
       RECT RR{0, 0, Width, 0};
       DrawTextW(Cv->Handle(), reinterpret_cast<LPCWSTR>(W.c_str()), Integer(W.size()), &RR,
                 DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);

@@ -211,7 +211,7 @@ TSize TcxCustomLabelViewData::GetEditContentSize(TcxCanvas* ACanvas, const Varia
   Integer width =
       ASizeProperties.Width > 0 ? ASizeProperties.Width - s - O.cx - (border ? 2 : 0) - (IsInplace ? D.X : 0) : 0;
   if (width <= 0) flags &= ~UINT(DT_WORDBREAK);
-  std::u16string w = Utf8ToUtf16(text);
+  std::u16string w = vcl::ToDrawnUtf16(text);
   RECT r = {0, 0, std::max<Integer>(width, 1), 0};
   {
     // Measured upright: the extent of a turned font runs along its base line.
@@ -248,7 +248,7 @@ void TcxCustomLabelViewInfo::PaintContent(TcxCanvas* ACanvas) {
 
 void TcxCustomLabelViewInfo::DrawPlainText(TcxCanvas* ACanvas, TPoint P, bool ARotated) {
   if (ARotated) {
-    std::u16string w = Utf8ToUtf16(CaptionForOutput(Text, ShowAccelChar));
+    std::u16string w = vcl::ToDrawnUtf16(CaptionForOutput(Text, ShowAccelChar));
     // The turned font of the canvas, selected for the direct call.
     SelectObject(ACanvas->Handle(), ACanvas->Font()->Handle());
     ExtTextOutW(ACanvas->Handle(), P.X, P.Y, 0, nullptr, vcl::W(w), UINT(w.size()), nullptr);
@@ -370,7 +370,7 @@ void TcxCustomLabelViewInfo::DrawContent(TcxCanvas* ACanvas, TcxCanvas* ATarget,
   Integer s = StyleOffset(LabelStyle, ACanvas->Font());
   TPoint P(0, 0);
   if (rotated) {
-    std::u16string w = Utf8ToUtf16(CaptionForOutput(Text, ShowAccelChar));
+    std::u16string w = vcl::ToDrawnUtf16(CaptionForOutput(Text, ShowAccelChar));
     // Measured upright: the turned font's own extent would be turned too.
     TFont upright;
     upright.Assign(ACanvas->Font());

@@ -5,6 +5,7 @@
 
 #include "DBGridEh.h"
 #include "Utf8.h"
+#include "VclUtils.h"
 
 TOVANI_IMPLEMENT_CLASS(THeadTreeNode, TObject)
 
@@ -232,7 +233,7 @@ Integer TCustomDBGridEh::HeadTreeHeight(THeadTreeNode* Node) {
         label = FVTitleMargin;
         if (n->Width > 0) {
           RECT r{0, 0, std::max<Integer>(1, n->Width - n->WIndent - 4), 0};
-          std::u16string w = Utf8ToUtf16(text);
+          std::u16string w = vcl::ToDrawnUtf16(text);
           DrawTextW(c->Handle(), reinterpret_cast<LPCWSTR>(w.c_str()), Integer(w.size()), &r,
                     DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
           label += r.bottom - r.top;

@@ -8,6 +8,7 @@
 #include "Themes.h"
 #include "SysUtils.h"
 #include "Utf8.h"
+#include "VclUtils.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ void TCustomDBGridEh::WriteTextEh(TCanvas* ACanvas, TRect ARect, bool FillRect, 
     dtp.iLeftMargin = LeftMarg;
     dtp.iRightMargin = RightMarg;
     RECT r{ARect.Left + DX, ARect.Top + DY, ARect.Right - DX, ARect.Bottom - DY};
-    std::u16string w = Utf8ToUtf16(Text);
+    std::u16string w = vcl::ToDrawnUtf16(Text);
     if (Layout != tlTop) {
       RECT calc = r;
       DrawTextExW(dc, reinterpret_cast<LPWSTR>(w.data()), Integer(w.size()), &calc, flags | DT_CALCRECT, &dtp);
@@ -113,7 +114,7 @@ class TTurnedFont {
   TTurnedFont& operator=(const TTurnedFont&) = delete;
   // Length along the line and height across it, unturned.
   SIZE Extent(const String& Text) const {
-    std::u16string w = Utf8ToUtf16(Text);
+    std::u16string w = vcl::ToDrawnUtf16(Text);
     SIZE sz{0, 0};
     GetTextExtentPoint32W(FDC, reinterpret_cast<LPCWSTR>(w.c_str()), Integer(w.size()), &sz);
     return sz;
@@ -176,7 +177,7 @@ Integer TCustomDBGridEh::WriteTextVerticalEh(TCanvas* ACanvas, TRect ARect, bool
   int oldMode = SetBkMode(dc, TRANSPARENT);
   COLORREF oldColor = SetTextColor(dc, ColorToRGB(ACanvas->Font()->Color()));
   RECT clip = ToRect(ARect);
-  std::u16string w = Utf8ToUtf16(text);
+  std::u16string w = vcl::ToDrawnUtf16(text);
   ExtTextOutW(dc, x, y, ETO_CLIPPED, &clip, reinterpret_cast<LPCWSTR>(w.c_str()), UINT(w.size()), nullptr);
   SetTextColor(dc, oldColor);
   SetBkMode(dc, oldMode);
@@ -198,7 +199,7 @@ void TCustomDBGridEh::DrawIncSearchText(TCanvas* ACanvas, TRect R, Integer DX, I
   DRAWTEXTPARAMS dtp{};
   dtp.cbSize = sizeof(dtp);
   if (Alignment != taLeftJustify) {
-    std::u16string rest = Utf8ToUtf16(Text.substr(matched.size()));
+    std::u16string rest = vcl::ToDrawnUtf16(Text.substr(matched.size()));
     SIZE sz{0, 0};
     GetTextExtentPoint32W(dc, reinterpret_cast<LPCWSTR>(rest.c_str()), Integer(rest.size()), &sz);
     dtp.iRightMargin = sz.cx;
@@ -206,7 +207,7 @@ void TCustomDBGridEh::DrawIncSearchText(TCanvas* ACanvas, TRect R, Integer DX, I
   COLORREF oldText = SetTextColor(dc, ColorToRGB(IncSearchTextColor));
   COLORREF oldBk = SetBkColor(dc, ColorToRGB(IncSearchColor));
   int oldMode = SetBkMode(dc, OPAQUE);
-  std::u16string w = Utf8ToUtf16(matched);
+  std::u16string w = vcl::ToDrawnUtf16(matched);
   DrawTextExW(dc, reinterpret_cast<LPWSTR>(w.data()), Integer(w.size()), &r, flags, &dtp);
   SetBkMode(dc, oldMode);
   SetBkColor(dc, oldBk);

@@ -13,6 +13,7 @@
 #include "SysUtils.h"
 #include "TypInfo.h"
 #include "Utf8.h"
+#include "VclUtils.h"
 
 TOVANI_IMPLEMENT_CLASS(TdxDBTreeNode, TdxTreeNode)
 TOVANI_IMPLEMENT_CLASS(TdxDBTreeNodes, TObject)
@@ -1136,7 +1137,7 @@ void TdxDBTreeView::DrawUnfocusedSelection() {
   DoCustomDraw(node, &font, color, bk);
   HDC dc = GetDC(Handle());
   HGDIOBJ oldFont = SelectObject(dc, font.Handle());
-  std::u16string w = Utf8ToUtf16(node->Text());
+  std::u16string w = vcl::ToDrawnUtf16(node->Text());
   SIZE size{};
   GetTextExtentPoint32W(dc, reinterpret_cast<LPCWSTR>(w.c_str()), static_cast<int>(w.size()), &size);
   r.right = r.left + size.cx + 4;

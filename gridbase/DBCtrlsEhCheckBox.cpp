@@ -4,6 +4,7 @@
 #include <algorithm>
 #include "DBCtrls.h"
 #include "DBCtrlsEh.h"
+#include "VclUtils.h"
 #include "Forms.h"
 #include "PlatformEh.h"
 #include "Streaming.h"
@@ -437,7 +438,7 @@ void TCustomDBCheckBoxEh::DrawCaption(TRect Rect, bool Focused, bool, bool) {
   TBrushStyle oldStyle = c->Brush()->Style();
   c->Brush()->SetStyle(bsClear);
   HDC dc = c->Handle();
-  std::u16string text = Utf8ToUtf16(Caption());
+  std::u16string text = vcl::ToDrawnUtf16(Caption());
   RECT m{0, 0, std::max(Rect.Width(), 1), Rect.Height()};
   DrawTextW(dc, reinterpret_cast<LPCWSTR>(text.c_str()), Integer(text.size()), &m, DT_CALCRECT | DT_SINGLELINE);
   Integer h = m.bottom - m.top, w = m.right - m.left;

@@ -6,6 +6,7 @@
 #include "TypInfo.h"
 #include "Utf8.h"
 #include "Variant.h"
+#include "VclUtils.h"
 
 TOVANI_IMPLEMENT_CLASS_FACTORY(TMemoryStreamEh, TMemoryStream)
 
@@ -40,12 +41,12 @@ TDataSet* GetMasterDataSetEh(TDataSet* DataSet, const TPropInfo* PropInfo) {
 }
 
 int DrawTextEh(HDC DC, const String& Text, Integer Count, TRect& Rect, UINT Format) {
-  std::u16string w = Utf8ToUtf16(TextPrefixEh(Text, Count));
+  std::u16string w = vcl::ToDrawnUtf16(TextPrefixEh(Text, Count));
   return DrawTextW(DC, Wide(w), int(w.size()), Rect.AsRECT(), Format);
 }
 
 int DrawTextExEh(HDC DC, const String& Text, Integer Count, TRect& Rect, UINT Format, const DRAWTEXTPARAMS* Params) {
-  std::u16string w = Utf8ToUtf16(TextPrefixEh(Text, Count));
+  std::u16string w = vcl::ToDrawnUtf16(TextPrefixEh(Text, Count));
   DRAWTEXTPARAMS copy{};
   if (Params) copy = *Params;
   // DT_MODIFYSTRING would write into our temporary copy only; drop it.
@@ -54,7 +55,7 @@ int DrawTextExEh(HDC DC, const String& Text, Integer Count, TRect& Rect, UINT Fo
 }
 
 BOOL ExtTextOutEh(HDC DC, Integer X, Integer Y, UINT Options, const TRect* Rect, const String& Text, Integer Count) {
-  std::u16string w = Utf8ToUtf16(TextPrefixEh(Text, Count));
+  std::u16string w = vcl::ToDrawnUtf16(TextPrefixEh(Text, Count));
   return ExtTextOutW(DC, X, Y, Options, Rect ? Rect->AsRECT() : nullptr, Wide(w), UINT(w.size()), nullptr);
 }
 

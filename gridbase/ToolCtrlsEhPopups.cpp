@@ -6,6 +6,7 @@
 #include "SysUtils.h"
 #include "Utf8.h"
 #include "ToolCtrlsEh.h"
+#include "VclUtils.h"
 #include "VclWindows.h"
 #include <commctrl.h>
 
@@ -408,7 +409,7 @@ void TPopupListboxEh::DrawItem(Integer Index, TRect Rect, TItemDrawState State) 
   c->FillRect(imageRect);
   DrawClippedImageEh(c->Handle(), imageRect, FImages, imageIndex, State.Contains(odsSelected));
   RECT tr = *textRect.AsRECT();
-  std::u16string w = Utf8ToUtf16(text);
+  std::u16string w = vcl::ToDrawnUtf16(text);
   c->Brush();   // keep the selection colours the list set
   c->FillRect(textRect);
   ExtTextOutW(c->Handle(), Rect.Left + FImages->Width() + 5, Rect.Top, ETO_CLIPPED | ETO_OPAQUE, &tr,
@@ -436,7 +437,8 @@ void TPopupListboxEh::KeyPress(char32_t& Key) {
     // The search text holds whole characters and at most 32 of them.
     if (Utf8Length(FSearchText) < 32) FSearchText += Utf8Encode(Key);
     if (HandleAllocated()) {
-      std::u16string w = Utf8ToUtf16(FSearchText);
+      // (The window's copy of the items is drawn text.)
+      std::u16string w = vcl::ToDrawnUtf16(FSearchText);
       SendMessageW(Handle(), LB_SELECTSTRING, WPARAM(-1), reinterpret_cast<LPARAM>(w.c_str()));
     }
     Key = 0;

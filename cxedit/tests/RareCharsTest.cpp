@@ -8,6 +8,7 @@
 #include "TestWindows.h"
 #include "Utf8.h"
 #include "cxComboBox.h"
+#include "cxDrawTextUtils.h"
 #include "cxMaskEdit.h"
 #include "cxTextEdit.h"
 #include "gtest.h"
@@ -118,4 +119,44 @@ TEST_F(RareCharsFixture, MasksTakeItAsOnePosition) {
       EXPECT_EQ(std::pair(got.Chars, got.Start), std::pair(chars, k + 1));
     }
   }
+}
+
+// The editors draw such a character as one character, the way they draw a
+// character of the basic plane the font lacks (U+FFFF): the editors' text
+// layout (on one line cut with an ellipsis, and wrapped), and the items of
+// a combo box's list.
+TEST_F(RareCharsFixture, TheEditorsDrawItAsOneCharacter) {
+  const String rare = "a\xF0\xA0\x80\x80" "b \xF0\xA0\x80\x80\xF0\xA0\x80\x80 c",
+               missing = "a\xEF\xBF\xBF" "b \xEF\xBF\xBF\xEF\xBF\xBF c";
+  for (Cardinal format : {CXTO_SINGLELINE | CXTO_END_ELLIPSIS, CXTO_WORDBREAK}) {
+    auto shot = [&](const String& s) {
+      TBitmap bmp(60, 60, pf24bit);
+      bmp.Canvas()->Font()->SetName("宋体");
+      bmp.Canvas()->Font()->SetHeight(-16);
+      bmp.Canvas()->Brush()->SetColor(clWhite);
+      bmp.Canvas()->FillRect(TRect(0, 0, 60, 60));
+      TRect r(2, 2, 46, 58);
+      cxLayoutAndDrawText(bmp.Canvas()->Handle(), s, r, format);
+      std::vector<COLORREF> pixels;
+      for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 60; ++x) pixels.push_back(bmp.Canvas()->Pixels(x, y));
+      return pixels;
+    };
+    EXPECT_TRUE(shot(rare) == shot(missing)) << "the text layout, format " << format;
+  }
+  auto* combo = Add<TcxComboBox>(60);
+  auto listShot = [&](const String& s) {
+    combo->Properties()->Items()->Clear();
+    combo->Properties()->Items()->Add(s);
+    combo->SetDroppedDown(true);
+    PumpMessages(0);
+    std::vector<COLORREF> pixels;
+    EXPECT_TRUE(combo->DroppedDown() && combo->ListBox() && combo->ListBox()->HandleAllocated());
+    if (combo->DroppedDown() && combo->ListBox() && combo->ListBox()->HandleAllocated())
+      pixels = WindowPixels(combo->ListBox()->Handle());
+    combo->SetDroppedDown(false);
+    PumpMessages(0);
+    return pixels;
+  };
+  EXPECT_TRUE(listShot(rare) == listShot(missing)) << "the combo box's list";
 }

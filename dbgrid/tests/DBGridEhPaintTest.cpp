@@ -633,3 +633,29 @@ TEST(DBGridEhStyleWindow, ColourChangeReadsTheColourDepthAgain) {
 }
 
 }   // namespace
+
+// A character beyond the basic plane is drawn in a cell as one character:
+// once, as the font's box for a character it lacks, in one character's
+// width, just as a character of the basic plane the font lacks (U+FFFF) is,
+// on one line and in a cell that wraps its text.
+TEST_F(PaintFixture, RareCharactersAreDrawnAsOneCharacter) {
+  AddRecords({"甲", "a\xF0\xA0\x80\x80" "b \xF0\xA0\x80\x80", "a\xEF\xBF\xBF" "b \xEF\xBF\xBF"});
+  TColumnEh* name = Column("Name");
+  name->SetWidth(50);
+  for (bool wrap : {false, true}) {
+    SCOPED_TRACE(wrap ? "wrapped" : "one line");
+    name->SetWordWrap(wrap);
+    Grid->SetRowLines(wrap ? 2 : 0);
+    PumpMessages();
+    const Integer row = Grid->TitleOffset() + 1;
+    const TRect rare = Cell(name, row), missing = Cell(name, row + 1);
+    ASSERT_EQ(rare.Width(), missing.Width());
+    ASSERT_EQ(rare.Height(), missing.Height());
+    TShot shot(Grid);
+    int differ = 0;
+    for (int y = 0; y < rare.Height(); ++y)
+      for (int x = 0; x < rare.Width(); ++x)
+        differ += shot.At(rare.Left + x, rare.Top + y) != shot.At(missing.Left + x, missing.Top + y);
+    EXPECT_EQ(differ, 0);
+  }
+}

@@ -50,7 +50,7 @@ void DrawButtonGlyphAndText(TCanvas* Canvas, const TRect& Client, TBitmap* Glyph
     gh = Glyph->Height();
   }
   HDC dc = Canvas->Handle();
-  std::u16string text = ToUtf16(Caption);
+  std::u16string text = vcl::ToDrawnUtf16(Caption);
   RECT tr{0, 0, Client.Width(), 0};
   if (!text.empty()) DrawTextW(dc, W(text), int(text.size()), &tr, DT_CALCRECT | DT_SINGLELINE);
   Integer tw = text.empty() ? 0 : tr.right, th = text.empty() ? 0 : tr.bottom;

@@ -214,7 +214,7 @@ void TStatusBar::UpdatePanels() {
   if (!FHandle) return;
   if (FSimplePanel || FPanels->Count() == 0) {
     SendMessageW(FHandle, SB_SIMPLE, TRUE, 0);
-    std::u16string w = ToUtf16(FSimplePanel ? FSimpleText : String());
+    std::u16string w = vcl::ToDrawnUtf16(FSimplePanel ? FSimpleText : String());
     SendMessageW(FHandle, SB_SETTEXTW, 255, reinterpret_cast<LPARAM>(w.c_str()));
     return;
   }
@@ -237,7 +237,7 @@ void TStatusBar::UpdatePanels() {
       SendMessageW(FHandle, SB_SETTEXTW, flags | SBT_OWNERDRAW, reinterpret_cast<LPARAM>(p));
       continue;
     }
-    std::u16string w = ToUtf16(p->Text());
+    std::u16string w = vcl::ToDrawnUtf16(p->Text());
     // Windows aligns on tabs: one tab centres, two right-align.
     if (p->Alignment() == taCenter) w = u"\t" + w;
     else if (p->Alignment() == taRightJustify) w = u"\t\t" + w;
@@ -332,7 +332,7 @@ void TCustomTabControl::UpdateTabs() {
   std::vector<String> texts = TabTexts();
   std::vector<Integer> images = TabImages();
   for (size_t i = 0; i < texts.size(); ++i) {
-    std::u16string w = ToUtf16(texts[i]);
+    std::u16string w = vcl::ToDrawnUtf16(texts[i]);
     TCITEMW item{};
     item.mask = TCIF_TEXT | TCIF_IMAGE;
     item.pszText = W(w);
@@ -878,7 +878,7 @@ void TToolButton::Paint() {
     OffsetRect(tr, offset, offset);
     HDC dc = c->Handle();
     SetTextColor(dc, ColorToRGB(enabled ? FFont->Color() : clGrayText));
-    std::u16string w = ToUtf16(caption);
+    std::u16string w = vcl::ToDrawnUtf16(caption);
     RECT rr{tr.Left, tr.Top, tr.Right, tr.Bottom};
     DrawTextW(dc, W(w), int(w.size()), &rr, DT_SINGLELINE | DT_VCENTER | (bar->List() ? DT_LEFT : DT_CENTER));
   }

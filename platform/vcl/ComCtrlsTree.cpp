@@ -101,7 +101,8 @@ void TTreeNode::RefreshItem(UINT Mask) {
   TVITEMW item{};
   item.mask = Mask | TVIF_HANDLE;
   item.hItem = FItemId;
-  std::u16string w = ToUtf16(FText);
+  // The tree's copy of the text is only drawn: the node keeps its own.
+  std::u16string w = vcl::ToDrawnUtf16(FText);
   item.pszText = W(w);
   item.iImage = FImageIndex;
   item.iSelectedImage = FSelectedIndex;
@@ -120,7 +121,7 @@ void TTreeNode::CreateItem(TTreeNode* InsertAfterSibling) {
   if (FParent && !FParent->FItemId) return;
   ins.hInsertAfter = InsertAfterSibling ? InsertAfterSibling->FItemId : TVI_FIRST;
   ins.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM | TVIF_CHILDREN | TVIF_STATE;
-  std::u16string w = ToUtf16(FText);
+  std::u16string w = vcl::ToDrawnUtf16(FText);
   ins.item.pszText = W(w);
   ins.item.iImage = FImageIndex;
   ins.item.iSelectedImage = FSelectedIndex;
@@ -976,8 +977,14 @@ void TCustomTreeView::CNNotify(TMessage& Message) {
       Message.Result = node && CanEdit(node) ? 0 : 1;
       if (Message.Result == 0) {
         FEditHandle = reinterpret_cast<HWND>(SendMessageW(FHandle, TVM_GETEDITCONTROL, 0, 0));
-        // The label editor is the system's own edit window.
+        // The label editor is the system's own edit window; it starts from
+        // the tree's copy of the text, which is drawn text: it takes the
+        // node's own.
         TEditWholeChars::Attach(FEditHandle);
+        if (FEditHandle && vcl::ToDrawnUtf16(node->Text()) != vcl::ToUtf16(node->Text())) {
+          const std::u16string own = vcl::ToUtf16(node->Text());
+          SetWindowTextW(FEditHandle, W(own));
+        }
       }
       return;
     }

@@ -570,7 +570,7 @@ void TCanvas::FloodFill(Integer x, Integer y, TColor color, TFillStyle style) {
 void TCanvas::TextOut(Integer x, Integer y, const String& text) {
   Changing();
   RequiredState({csHandleValid, csFontValid, csBrushValid});
-  std::u16string w = ToUtf16(text);
+  std::u16string w = vcl::ToDrawnUtf16(text);
   if (!PrintsNoText(FHandle)) {
     NamePrintedGlyphs(FHandle, w.data(), w.size());
     ExtTextOutW(FHandle, x, y, UINT(FTextFlags), nullptr, W(w), UINT(w.size()), nullptr);
@@ -587,7 +587,7 @@ void TCanvas::TextRect(const TRect& r, Integer x, Integer y, const String& text)
   RequiredState({csHandleValid, csFontValid, csBrushValid});
   UINT options = ETO_CLIPPED | UINT(FTextFlags);
   if (FBrush->Style() != bsClear) options |= ETO_OPAQUE;
-  std::u16string w = ToUtf16(text);
+  std::u16string w = vcl::ToDrawnUtf16(text);
   // Text that prints nothing leaves the rectangle's background.
   if (PrintsNoText(FHandle)) w.clear();
   NamePrintedGlyphs(FHandle, w.data(), w.size());
@@ -606,7 +606,7 @@ void TCanvas::TextRect(TRect& r, const String& text, TTextFormat format) {
   f &= ~UINT(DT_MODIFYSTRING);   // the text is passed by value
   Changing();
   RequiredState({csHandleValid, csFontValid, csBrushValid});
-  std::u16string w = ToUtf16(text);
+  std::u16string w = vcl::ToDrawnUtf16(text);
   int oldMode = 0;
   if (FBrush->Style() == bsClear) oldMode = SetBkMode(FHandle, TRANSPARENT);
   const bool drawn = !(f & DT_CALCRECT);
@@ -620,7 +620,7 @@ void TCanvas::TextRect(TRect& r, const String& text, TTextFormat format) {
 
 TSize TCanvas::TextExtent(const String& text) {
   RequiredState({csHandleValid, csFontValid});
-  std::u16string w = ToUtf16(text);
+  std::u16string w = vcl::ToDrawnUtf16(text);
   SIZE sz{};
   if (!GetTextExtentPoint32W(FHandle, W(w), int(w.size()), &sz)) return {};
   if (w.empty()) {

@@ -540,7 +540,7 @@ void TMenuItem::DrawItem(TCanvas* ACanvas, TRect ARect, TOwnerDrawState State, b
   ACanvas->Brush()->SetStyle(bsClear);
   ACanvas->Font()->SetColor(!FEnabled ? clGrayText : selected ? clHighlightText : clMenuText);
   TRect textRect(left, ARect.Top, ARect.Right - 8, ARect.Bottom);
-  std::u16string caption = ToUtf16(FCaption);
+  std::u16string caption = vcl::ToDrawnUtf16(FCaption);
   RECT tr{textRect.Left, textRect.Top, textRect.Right, textRect.Bottom};
   HDC dc = ACanvas->Handle();
   SetBkMode(dc, TRANSPARENT);

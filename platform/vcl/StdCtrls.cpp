@@ -259,8 +259,10 @@ class TControlItems : public TStrings {
 
  private:
   HWND Window() const { return FOwner->HandleAllocated() ? const_cast<TWinControl*>(FOwner)->Handle() : nullptr; }
+  // The window's copy is only drawn (and searched by what is typed into
+  // the list): the items themselves are ours.
   void InsertInto(HWND h, Integer Index, const String& S) {
-    std::u16string w = ToUtf16(S);
+    std::u16string w = vcl::ToDrawnUtf16(S);
     SendMessageW(h, FCombo ? CB_INSERTSTRING : LB_INSERTSTRING, WPARAM(Index), reinterpret_cast<LPARAM>(w.c_str()));
   }
   Integer SortedIndex(const String& S) const {
@@ -300,7 +302,7 @@ void TCustomLabel::DoDrawText(TRect& Rect, UINT Flags) {
   if (!FShowAccelChar) Flags |= DT_NOPREFIX;
   TCanvas* c = Canvas();
   c->Font()->Assign(FFont.get());
-  std::u16string w = ToUtf16(text);
+  std::u16string w = vcl::ToDrawnUtf16(text);
   HDC dc = c->Handle();
   c->Font()->Handle();
   SelectObject(dc, c->Font()->Handle());
@@ -349,7 +351,7 @@ void TCustomLabel::AdjustBounds() {
   scratch.Canvas()->Font()->Assign(FFont.get());
   String text = Caption();
   if (text.empty()) text = " ";
-  std::u16string w = ToUtf16(text);
+  std::u16string w = vcl::ToDrawnUtf16(text);
   RECT rr{0, 0, FWordWrap ? r.Width() : 0, 0};
   // Measured in the label's own font, the one Paint draws with.
   HDC dc = scratch.Canvas()->Handle();
@@ -1148,6 +1150,14 @@ void TCustomComboBox::SetTextValue(const String& v) {
   TCustomListControl::SetTextValue(v);
 }
 
+String TCustomComboBox::GetText() {
+  if (FHandle && (FStyle == csDropDownList || FStyle == csOwnerDrawFixed || FStyle == csOwnerDrawVariable)) {
+    const Integer i = ItemIndex();
+    return i >= 0 && i < FItems->Count() ? FItems->Strings(i) : String();
+  }
+  return TCustomListControl::GetText();
+}
+
 HWND TCustomComboBox::EditHandle() {
   HandleNeeded();
   return FEditHandle;
@@ -1195,6 +1205,23 @@ LRESULT CALLBACK TCustomComboBox::EditProc(HWND h, UINT msg, WPARAM wParam, LPAR
         break;
       case WM_SETFOCUS:
         if (TCustomForm* f = GetParentForm(combo); f && !f->SetFocusedControl(combo)) return 0;
+        break;
+      case WM_SETTEXT:
+        // The box puts the text of a chosen item into the edit from the
+        // list's copy, which is drawn text: the edit takes the item itself.
+        if (const auto* text = reinterpret_cast<const char16_t*>(lParam)) {
+          const std::u16string given = text;
+          bool drawn = false;
+          for (size_t k = 0; k < given.size() && !drawn; ++k)
+            drawn = given[k] >= 0xD800 && given[k] < 0xDC00 && !(given[k + 1] >= 0xDC00 && given[k + 1] < 0xE000);
+          if (!drawn) break;
+          for (Integer i = 0; i < combo->FItems->Count(); ++i) {
+            const String item = combo->FItems->Strings(i);
+            if (vcl::ToDrawnUtf16(item) != given) continue;
+            const std::u16string own = ToUtf16(item);
+            return pass(m.Msg, m.WParam, reinterpret_cast<LPARAM>(own.c_str()));
+          }
+        }
         break;
     }
     return pass(m.Msg, m.WParam, m.LParam);
@@ -1629,7 +1656,7 @@ void TCustomGroupBox::Paint() {
   DrawEdge(c->Handle(), reinterpret_cast<RECT*>(&frame), EDGE_ETCHED, BF_RECT);
   String text = Caption();
   if (!text.empty()) {
-    std::u16string w = ToUtf16(text);
+    std::u16string w = vcl::ToDrawnUtf16(text);
     RECT r{8, 0, 0, h};
     HDC dc = c->Handle();
     DrawTextW(dc, W(w), int(w.size()), &r, DT_SINGLELINE | DT_CALCRECT);

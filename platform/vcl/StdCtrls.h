@@ -398,6 +398,9 @@ class TCustomComboBox : public TCustomListControl {
   virtual void DrawItem(Integer Index, TRect Rect, TItemDrawState State);
   virtual void MeasureItem(Integer Index, Integer& Height);
   void SetTextValue(const String& v) override;
+  // A list style shows the chosen item: its text is the item's own (the
+  // window's copy of the items is drawn text).
+  String GetText() override;
 
  private:
   TComboBoxStyle FStyle = csDropDown;

@@ -17,6 +17,17 @@ inline LPCWSTR W(const std::u16string& s) { return reinterpret_cast<LPCWSTR>(s.c
 inline LPWSTR W(std::u16string& s) { return reinterpret_cast<LPWSTR>(s.data()); }
 inline String FromW(LPCWSTR s, int length = -1) { return FromUtf16(reinterpret_cast<const char16_t*>(s), length); }
 
+// Text handed to the system only to be drawn or measured: ExtTextOutW,
+// DrawTextW, GetTextExtentPoint32W, the items of a list box or a tree. The
+// system takes a glyph for each UTF-16 unit, so a character beyond the
+// basic plane (a rare character of names) would show as two missing-
+// character boxes and measure two characters' width. Here its first half
+// stands for it alone: one box of one character's width, as the edits,
+// which shape their text, show it with the fonts at hand. Every other text
+// is the plain conversion.
+std::u16string ToDrawnUtf16(const String& s);
+std::u16string DrawnUtf16(std::u16string s);
+
 // Text of a window through GetWindowTextW.
 String WindowText(HWND wnd);
 

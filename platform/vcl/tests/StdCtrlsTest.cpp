@@ -521,3 +521,94 @@ TEST_F(StdFixture, RareCharactersAreOnePositionOfAMask) {
     EXPECT_EQ(WholeText(h), (TWholeText{chars, k + 1, k + 1}));
   }
 }
+
+// A character beyond the basic plane is drawn as one character: once, as
+// the font's box for a character it lacks, in one character's width, just
+// as a character of the basic plane the font lacks (U+FFFF) is drawn. The
+// system's own drawing of list boxes, drop-down lists, trees and status
+// bars shows it so too, and what the controls give back is the text itself.
+TEST_F(StdFixture, RareCharactersAreDrawnAsOneCharacter) {
+  const String rare = "a\xF0\xA0\x80\x80" "b", missing = "a\xEF\xBF\xBF" "b";
+  // The canvas: TextOut, both TextRects and TextExtent.
+  const std::function<void(TCanvas*, const String&)> canvasDrawings[] = {
+      [](TCanvas* c, const String& s) { c->TextOut(4, 4, s); },
+      [](TCanvas* c, const String& s) { c->TextRect(TRect(2, 2, 100, 30), 4, 4, s); },
+      [](TCanvas* c, const String& s) {
+        TRect r(2, 2, 100, 30);
+        c->TextRect(r, s, TTextFormat{tfSingleLine, tfCenter, tfVerticalCenter});
+      },
+  };
+  auto canvasShot = [](const std::function<void(TCanvas*, const String&)>& draw, const String& s) {
+    TBitmap bmp(120, 40, pf24bit);
+    bmp.Canvas()->Font()->SetName("宋体");
+    bmp.Canvas()->Font()->SetHeight(-16);
+    bmp.Canvas()->Brush()->SetColor(clWhite);
+    bmp.Canvas()->FillRect(TRect(0, 0, 120, 40));
+    draw(bmp.Canvas(), s);
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 120; ++x) pixels.push_back(bmp.Canvas()->Pixels(x, y));
+    return pixels;
+  };
+  for (size_t i = 0; i < std::size(canvasDrawings); ++i)
+    EXPECT_TRUE(canvasShot(canvasDrawings[i], rare) == canvasShot(canvasDrawings[i], missing)) << "canvas drawing " << i;
+  TBitmap scratch(1, 1);
+  scratch.Canvas()->Font()->SetName("宋体");
+  EXPECT_EQ(scratch.Canvas()->TextWidth(rare), scratch.Canvas()->TextWidth(missing));
+
+  // The label, a list box, a drop-down list (its box shows the chosen item),
+  // a tree and a status bar, each shown with one text and then the other.
+  auto* label = Add<TLabel>(10, 10, 100, 20);
+  auto* list = Add<TListBox>(10, 40, 100, 40);
+  auto* combo = Add<TComboBox>(10, 90, 100, 21);
+  combo->SetStyle(csDropDownList);
+  auto* tree = Add<TTreeView>(120, 10, 120, 60);
+  auto* bar = new TStatusBar(Form.get());
+  bar->SetParent(Form.get());
+  bar->SetSimplePanel(true);
+  for (TControl* c : std::initializer_list<TControl*>{label, list, combo, tree, bar}) c->Font()->SetName("宋体");
+  TTreeNode* node = nullptr;
+  auto show = [&](const String& s) {
+    label->SetCaption(s);
+    list->Items()->Clear();
+    list->Items()->Add(s);
+    combo->Items()->Clear();
+    combo->Items()->Add(s);
+    combo->SetItemIndex(0);
+    tree->Items()->Clear();
+    node = tree->Items()->Add(nullptr, s);
+    bar->SetSimpleText(s);
+    PumpMessages(0);
+  };
+  auto shots = [&] {
+    const RECT labelRect{label->Left(), label->Top(), label->Left() + label->Width(), label->Top() + label->Height()};
+    return std::vector<std::vector<COLORREF>>{WindowPixels(Form->Handle(), labelRect), WindowPixels(list->Handle()),
+                                              WindowPixels(combo->Handle()), WindowPixels(tree->Handle()),
+                                              WindowPixels(bar->Handle())};
+  };
+  show(missing);
+  const auto expected = shots();
+  show(rare);
+  const auto got = shots();
+  const char* names[] = {"the label", "the list box", "the drop-down list", "the tree", "the status bar"};
+  for (size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(got[i] == expected[i]) << names[i];
+  EXPECT_EQ(list->Items()->Strings(0), rare);
+  EXPECT_EQ(combo->Text(), rare);
+  EXPECT_EQ(node->Text(), rare);
+  // A drop-down combo box puts the chosen item itself into its edit, and a
+  // tree's label editor starts from the node's own text.
+  combo->SetStyle(csDropDown);
+  combo->Items()->Clear();
+  combo->Items()->Add(rare);
+  combo->SetItemIndex(0);
+  EXPECT_EQ(WholeText(combo->EditHandle()).Chars, U"a\U00020000b");
+  tree->SetFocus();
+  ASSERT_TRUE(node->EditText());
+  PumpMessages(0);
+  HWND editor = reinterpret_cast<HWND>(SendMessageW(tree->Handle(), TVM_GETEDITCONTROL, 0, 0));
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(WholeText(editor).Chars, U"a\U00020000b");
+  node->EndEdit(false);
+  PumpMessages(0);
+  EXPECT_EQ(node->Text(), rare);
+}

@@ -35,6 +35,26 @@ COLORREF ClientPixel(TWinControl* control, int x, int y) {
   return c;
 }
 
+std::vector<COLORREF> WindowPixels(HWND Window, RECT R) {
+  RedrawWindow(Window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  PumpMessages(0);
+  if (IsRectEmpty(&R)) GetClientRect(Window, &R);
+  const int w = R.right - R.left, h = R.bottom - R.top;
+  HDC dc = GetDC(Window);
+  HDC mem = CreateCompatibleDC(dc);
+  HBITMAP bmp = CreateCompatibleBitmap(dc, w, h);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  BitBlt(mem, 0, 0, w, h, dc, R.left, R.top, SRCCOPY);
+  std::vector<COLORREF> pixels;
+  pixels.reserve(size_t(w) * size_t(h));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) pixels.push_back(GetPixel(mem, x, y));
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(Window, dc);
+  return pixels;
+}
 
 std::u16string UnitsOf(const std::u32string& Chars) {
   std::u16string u;

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <ostream>
 #include <string>
+#include <vector>
 #include "Forms.h"
 
 // Runs the application's pending messages (and a little time for X).
@@ -12,6 +13,10 @@ void PumpMessages(int rounds = 3);
 std::string WriteWindowPng(TWinControl* control, const std::string& name);
 // Colour of a screen pixel at a client point of the control.
 COLORREF ClientPixel(TWinControl* control, int x, int y);
+// What the window shows in the client rectangle R (all of it when R is
+// empty), pixel by pixel, read from the window's own device context once
+// its painting is done.
+std::vector<COLORREF> WindowPixels(HWND Window, RECT R = {});
 
 // A character beyond the basic plane (U+20000, a rare character of names)
 // in edit windows: two UTF-16 units there.
