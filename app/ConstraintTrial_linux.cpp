@@ -21,9 +21,9 @@ bool SameName(const char* a, const String& b) { return a && sqlite3_stricmp(a, b
 // What the scratch connection lets a statement do: make the trial table
 // (with the sequence table an auto id needs) and indexes of it, write,
 // read and delete its records, and call the functions SQLite computes
-// within the connection.
-// Everything else is refused: another database attached (also by VACUUM
-// INTO), a pragma, a view, a trigger, a query of other data, loading code.
+// within the connection. Everything else is refused: another database
+// attached (also by VACUUM INTO), a pragma, a view, a trigger, a query of
+// other data, loading code.
 struct TrialGuard {
   String Table;
   String Index;           // the index the statement being prepared is to make ("": the table)

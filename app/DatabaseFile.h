@@ -27,9 +27,12 @@ const std::vector<String>& OperationNames();
 // table acting in their place, or EDatabaseError names the file and what
 // is wrong with it. The check also refuses what the tables enforce beyond
 // the program's own schema where it refuses or breaks what the program
-// writes and reads (keys, NOT NULL, CHECK and unique constraints, unknown
-// collating sequences), and lets SQLite roll back a write that a crash
-// interrupted (a journal beside the file) before it looks. A journal that
+// writes and reads (keys, NOT NULL, CHECK and unique constraints, generated
+// columns, defaults and indexes that compute something, unknown collating
+// sequences), trying what they compute on the program's records in a
+// scratch database within about a second, and never running text the file
+// carries; and it lets SQLite roll back a write that a crash interrupted
+// (a journal beside the file) before it looks. A journal that
 // names a super-journal (a write across several files, never the
 // program's) is refused, never played back: the rollback would delete the
 // file it names. A journal beside a missing or empty file is refused too,

@@ -302,14 +302,14 @@ const std::vector<TableColumns>& ProgramTables() {
 
 // Whether the program keeps a column unique before every save, so that a
 // unique index of the file over it, comparing by `collation`, never refuses
-// what the program writes; `trimmed` and `folded`: the index takes the
-// column's text with its spaces at either end taken off, or its letters
-// made one case (which keeps every column here as unique as it is).
-// Product and customer numbers and the names of the lookup
-// lists are compared trimmed and without regard to case (upper(trim(...)),
-// so any of these is as unique); user names without regard to case or
-// width but with their spaces, as the database's own comparison takes
-// them, whatever the column declares.
+// what the program writes; `trimmed`: the index takes the column's text
+// with its spaces at either end taken off (its letters made one case keep
+// every column here as unique as it is). Product and customer numbers and
+// the names of the lookup lists are compared trimmed and without regard to
+// case (upper(trim(...)), so an index over any of these foldings is as
+// unique); user names without regard to case or width but with their
+// spaces, as the database's own comparison takes them, whatever the column
+// declares.
 bool KeptUnique(const String& table, const String& column, const String& collation, bool trimmed) {
   auto same = [](const String& a, const char* b) { return sqlite3_stricmp(a.c_str(), b) == 0; };
   static const char* const trimmedNoCase[][2] = {{"Products", "P_NO"},       {"Customers", "C_NO"},
@@ -330,7 +330,6 @@ bool KeptUnique(const String& table, const String& column, const String& collati
 struct FoldedValue {
   const ColumnInfo* Column = nullptr;
   bool Trimmed = false;
-  bool Folded = false;
   bool AlwaysNull = false;
 };
 
@@ -354,7 +353,6 @@ bool ReadFolded(const TableColumns& have, const std::vector<SqlToken>& table, To
       const bool folds = IsWord(e[0], "upper") || IsWord(e[0], "lower");
       if (!trims && !folds) return false;
       v.Trimmed = v.Trimmed || trims;
-      v.Folded = v.Folded || folds;
       e = args[0];
     } else {
       break;
