@@ -218,8 +218,14 @@ String ParamKinds(const std::vector<String>& names, const TParams& params) {
       const Variant& v = p->Value();
       switch (v.Kind()) {
         case varSmallint: case varInteger: case varShortInt: case varByte: case varWord: case varLongWord:
-        case varInt64: case varBoolean: case varSingle: case varDouble: case varCurrency:
+        case varInt64: case varBoolean:
+          k = 'I';
+          break;
+        case varSingle: case varDouble:
           k = 'N';
+          break;
+        case varCurrency:
+          k = 'C';
           break;
         case varDate:
           k = 'D';
@@ -338,7 +344,10 @@ Integer TADOConnection::Execute(const String& commandText, const TParams& params
       }
       nextName += BindParameters(st.S, parsed.Names, nextName, params, commandText);
       int rc;
-      while ((rc = sqlite3_step(st.S)) == SQLITE_ROW) {}
+      {
+        TSqlNumbers numbers;   // (SQLite turns texts into numbers and back as it runs)
+        while ((rc = sqlite3_step(st.S)) == SQLITE_ROW) {}
+      }
       if (rc != SQLITE_DONE) RaiseError(commandText);
       changed = sqlite3_changes(db);
     }

@@ -544,10 +544,14 @@ void TCustomADODataSet::ReadRows(bool defineFields) {
   const TColumnRead* const reads = how.data();
   const bool rowIds = FHasRowIdColumn;
   int rc;
-  while ((rc = sqlite3_step(rows)) == SQLITE_ROW) {
-    TRecordData* rec = AddRecord();
-    if (rowIds) rec->RowKey = sqlite3_column_int64(rows, int(ncols));
-    rec->Values.NoteOwnsNothing(ReadRowInto(rec->Values.data(), rows, reads, ncols));
+  {
+    // (SQLite turns texts into numbers and numbers into texts as it runs.)
+    TSqlNumbers numbers;
+    while ((rc = sqlite3_step(rows)) == SQLITE_ROW) {
+      TRecordData* rec = AddRecord();
+      if (rowIds) rec->RowKey = sqlite3_column_int64(rows, int(ncols));
+      rec->Values.NoteOwnsNothing(ReadRowInto(rec->Values.data(), rows, reads, ncols));
+    }
   }
   if (rc != SQLITE_DONE) FConnection->RaiseError(command);
 

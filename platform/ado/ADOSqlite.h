@@ -14,6 +14,40 @@ struct TSqlStatement {
   ~TSqlStatement() { sqlite3_finalize(S); }
 };
 
+// SQLite turns texts into numbers and numbers into texts (CAST, a number
+// stored in a text column, a text compared with a number column) by
+// scaling in long double. A Wine thread starts with the x87 unit at 53-bit
+// precision, where that goes wrong for many values (1.4% of doubles are
+// written with a wrong 15th digit, most texts with an exponent beyond 100
+// read a unit off); at 64 bits far fewer. While a TSqlNumbers lives, the
+// unit works at 64 bits (on other processors it does nothing); it is
+// there while statements run, not while they are prepared: a literal's
+// few digits are read exactly at 53 bits, and the translation writes the
+// others for jet_number (JetSQL.cpp). Our own code computes in double and
+// reads and writes numbers through the C library, which the setting does
+// not reach.
+class TSqlNumbers {
+ public:
+#if defined(__i386__) || defined(__x86_64__)
+  TSqlNumbers() {
+    __asm__ volatile("fnstcw %0" : "=m"(FSaved));
+    unsigned short extended = FSaved | 0x0300;   // precision control: 64 bits
+    if (extended != FSaved) __asm__ volatile("fldcw %0" : : "m"(extended));
+  }
+  ~TSqlNumbers() {
+    unsigned short now;
+    __asm__ volatile("fnstcw %0" : "=m"(now));
+    if (now != FSaved) __asm__ volatile("fldcw %0" : : "m"(FSaved));
+  }
+
+ private:
+  unsigned short FSaved;
+#endif
+ public:
+  TSqlNumbers(const TSqlNumbers&) = delete;
+  TSqlNumbers& operator=(const TSqlNumbers&) = delete;
+};
+
 // Field type from a declared column type, as the Jet provider maps the
 // database's kinds: long integer, auto-number, text, memo, currency, date,
 // yes/no, OLE object; ftUnknown for a type it does not know. `size` is the

@@ -12,6 +12,7 @@
 #include <vector>
 #include "ADODB.h"
 #include "ADOSqlite.h"
+#include "Currency.h"
 #include "DBUtil.h"
 #include "DateUtils.h"
 #include "JetFormat.h"
@@ -80,6 +81,7 @@ void TJetSchema::Refresh(sqlite3* db) {
   FDataVersion = DataVersion(db);
   if (version == FVersion && version >= 0) return;
   FKinds.clear();
+  FWhole.clear();
   FTables.clear();
   FTranslations.clear();
   FTranslationBytes = 0;
@@ -98,9 +100,17 @@ void TJetSchema::Refresh(sqlite3* db) {
     if (!name || !table) continue;
     Integer size = 0;
     TJetKind kind = TJetKind::Unknown;
+    bool whole = false;
     switch (TypeFromDecl(decl ? decl : "", false, size)) {
-      case ftAutoInc: case ftLargeint: case ftSmallint: case ftInteger: case ftBCD: case ftFloat: case ftBoolean:
+      case ftAutoInc: case ftLargeint: case ftSmallint: case ftInteger: case ftBoolean:
+        whole = true;
         kind = TJetKind::Number;
+        break;
+      case ftFloat:
+        kind = TJetKind::Number;
+        break;
+      case ftBCD:
+        kind = TJetKind::Currency;
         break;
       case ftDateTime:
         kind = TJetKind::Date;
@@ -113,6 +123,8 @@ void TJetSchema::Refresh(sqlite3* db) {
     }
     auto [it, added] = FKinds.emplace(UpperCase(name), kind);
     if (!added && it->second != kind) it->second = TJetKind::Unknown;
+    auto [w, first] = FWhole.emplace(UpperCase(name), whole);
+    if (!first && !whole) w->second = false;
     FTables[UpperCase(table)].push_back({name, kind});
   }
 }
@@ -120,6 +132,11 @@ void TJetSchema::Refresh(sqlite3* db) {
 TJetKind TJetSchema::Kind(const String& column) const {
   auto it = FKinds.find(UpperCase(column));
   return it == FKinds.end() ? TJetKind::Unknown : it->second;
+}
+
+bool TJetSchema::Whole(const String& column) const {
+  auto it = FWhole.find(UpperCase(column));
+  return it != FWhole.end() && it->second;
 }
 
 const std::vector<TJetSchema::TColumn>* TJetSchema::Columns(const String& table) const {
@@ -275,29 +292,79 @@ bool IsClauseWord(const String& u) {
                     "ESCAPE", "WITH", "AND", "OR", "XOR", "EQV", "IMP", "LIKE", "IS", "IN", "BETWEEN", "MOD"});
 }
 
+// A number of either kind: a Double (or a whole number) or an amount of
+// money.
+bool IsNumeric(TJetKind k) { return k == TJetKind::Number || k == TJetKind::Currency; }
+
+// Whether SQLite reads the number literal as the double nearest to it: it
+// takes the first 19 digits and scales them by the power of ten the point
+// and the exponent give, rounding once where that power is exact (10^22 at
+// most) and the unit computes doubles at 53 bits (as a Wine thread does;
+// the statements are prepared so).
+bool ReadExactlyBySqlite(const String& text) {
+  size_t i = 0, n = text.size();
+  int digits = 0, fraction = 0;
+  bool point = false, leading = true;
+  for (; i < n && (std::isdigit((unsigned char)text[i]) || text[i] == '.'); ++i) {
+    if (text[i] == '.') {
+      if (point) return true;   // (no number: SQLite's own error)
+      point = true;
+      continue;
+    }
+    if (point) ++fraction;
+    if (text[i] != '0') leading = false;
+    if (!leading) ++digits;
+  }
+  long exponent = 0;
+  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+    size_t j = i + 1;
+    bool negative = j < n && text[j] == '-';
+    if (j < n && (text[j] == '+' || text[j] == '-')) ++j;
+    if (j == n) return true;
+    for (; j < n && std::isdigit((unsigned char)text[j]); ++j)
+      if (exponent < 100000) exponent = exponent * 10 + (text[j] - '0');
+    if (j != n) return true;
+    if (negative) exponent = -exponent;
+  } else if (i != n) {
+    return true;   // (no number: SQLite's own error)
+  }
+  if (digits == 0) return true;   // zero
+  if (!point && i == n) {
+    // A whole number within 64 bits is SQLite's integer.
+    String whole = text.substr(text.find_first_not_of('0'));
+    if (whole.size() < 19 || (whole.size() == 19 && whole <= "9223372036854775807")) return true;
+  }
+  long scale = exponent - fraction;
+  return digits <= 18 && scale >= -22 && scale <= 22;
+}
+
 // What a called function answers, by its name and its arguments' kinds.
 TJetKind CallKind(const String& u, const std::vector<TJetKind>& args) {
   // Either of two values: a date where the other can only be a number
   // (a text value is then a date's storage form).
+  // A currency value where the other is a number.
   auto same = [](TJetKind a, TJetKind b) {
     if (a == TJetKind::Null) return b;
     if (b == TJetKind::Null || a == b) return a;
-    if ((a == TJetKind::Date && b == TJetKind::Number) || (a == TJetKind::Number && b == TJetKind::Date))
-      return TJetKind::Date;
+    if ((a == TJetKind::Date && IsNumeric(b)) || (IsNumeric(a) && b == TJetKind::Date)) return TJetKind::Date;
+    if (IsNumeric(a) && IsNumeric(b)) return TJetKind::Currency;
     return TJetKind::Unknown;
   };
   if (InList(u, {"CSTR", "LEFT", "RIGHT", "MID", "TRIM", "LTRIM", "RTRIM", "UCASE", "LCASE", "FORMAT", "CHR",
                  "STR", "SPACE", "STRING", "UPPER", "LOWER", "HEX"}))
     return TJetKind::Text;
-  if (InList(u, {"LEN", "INSTR", "CINT", "CLNG", "CDBL", "CCUR", "COUNT", "ABS", "INT", "FIX", "ROUND", "SGN", "SQR",
+  if (u == "CCUR") return TJetKind::Currency;
+  if (InList(u, {"LEN", "INSTR", "CINT", "CLNG", "CDBL", "COUNT", "ABS", "INT", "FIX", "ROUND", "SGN", "SQR",
                  "EXISTS", "LENGTH", "LOG"}))
     return TJetKind::Number;
   if ((u == "NOW" || u == "DATE" || u == "TIME") && args.empty()) return TJetKind::Date;
   if (u == "NZ" && args.size() == 2) return same(args[0], args[1]);
-  if (u == "NZ" && args.size() == 1) return args[0] == TJetKind::Number ? TJetKind::Number : TJetKind::Unknown;
+  if (u == "NZ" && args.size() == 1) return IsNumeric(args[0]) ? args[0] : TJetKind::Unknown;
   if (u == "IIF" && args.size() == 3) return same(args[1], args[2]);
-  // The sum and the average of dates are numbers of days.
-  if ((u == "SUM" || u == "AVG") && args.size() == 1 && (args[0] == TJetKind::Number || args[0] == TJetKind::Date))
+  // The sum and the average of dates are numbers of days; the sum of
+  // amounts of money is one.
+  if (u == "SUM" && args.size() == 1 && args[0] == TJetKind::Currency) return TJetKind::Currency;
+  if ((u == "SUM" || u == "AVG") && args.size() == 1 && (IsNumeric(args[0]) || args[0] == TJetKind::Date))
     return TJetKind::Number;
   if ((u == "MIN" || u == "MAX") && args.size() == 1) return args[0];
   return TJetKind::Unknown;
@@ -327,6 +394,10 @@ struct Expr {
   bool NeverNull = false;            // a literal, or text joined to one
   bool IsText = false, IsNumber = false, IsName = false;   // a text or number literal, a column name alone
   bool IsParam = false;              // a parameter marker alone
+  bool Whole = false;                // a whole number by its kind (a literal without a point, a Long column)
+  // A call of jet_num around a chain of + - or * of that level in SQLite's
+  // grammar (0: none), which a further operator of the level joins.
+  int Checked = 0;
   String Raw;                        // a text literal's value; a name's last part
   // A call of jet_arith ('a') or jet_concat ('c') that a further operator
   // of the same level extends with one more operand, instead of nesting a
@@ -337,6 +408,7 @@ struct Expr {
   int ChainLevel = lNone, ChainCount = 0;
   size_t ChainTail = 0;
   Int64 ChainHints = 0;
+  TJetKind ChainHinted = TJetKind::Date;
 
   String Text() const {
     String s;
@@ -353,13 +425,17 @@ struct Expr {
     Kind = kind;
     Prec = prec;
     Group = 0;
-    NeverNull = IsText = IsNumber = IsName = IsParam = false;
+    Checked = 0;
+    NeverNull = IsText = IsNumber = IsName = IsParam = Whole = false;
     Raw.clear();
     ChainOp = 0;
   }
   // Starts a chain call `name(<this>, <rest>, <hints>)`.
-  void StartChain(char op, int level, const String& name, const String& rest, const Expr& r, TJetKind kind) {
-    Int64 hints = (Kind == TJetKind::Date ? 1 : 0) | (r.Kind == TJetKind::Date ? 2 : 0);
+  // Bit i of the hints says operand i is of the kind `hinted` (a date for
+  // jet_arith, an amount of money for jet_money).
+  void StartChain(char op, int level, const String& name, const String& rest, const Expr& r, TJetKind kind,
+                  TJetKind hinted = TJetKind::Date) {
+    Int64 hints = (Kind == hinted ? 1 : 0) | (r.Kind == hinted ? 2 : 0);
     BecomeOperandOf(kind, lNone);
     Front.push_back(name + "(");
     Sql += rest;
@@ -367,13 +443,14 @@ struct Expr {
     ChainLevel = level;
     ChainCount = 2;
     ChainHints = hints;
+    ChainHinted = hinted;
     ChainTail = Sql.size();
     Sql += ", " + IntToStr(hints) + ")";
   }
   bool CanExtend(char op, int level) const { return ChainOp == op && ChainLevel == level && ChainCount < kChainOperands; }
   // Adds one more operand to the chain call.
   void Extend(const String& rest, const Expr& r, TJetKind kind) {
-    if (r.Kind == TJetKind::Date) ChainHints |= Int64(1) << ChainCount;
+    if (r.Kind == ChainHinted) ChainHints |= Int64(1) << ChainCount;
     ++ChainCount;
     Sql.resize(ChainTail);
     Sql += rest;
@@ -1080,15 +1157,14 @@ class Translator {
   // than compare the text's characters with the number's.
   void CheckComparable(const Expr& a, const Expr& b) const {
     auto textColumn = [](const Expr& e) { return e.IsName && e.Kind == TJetKind::Text; };
-    auto number = [](const Expr& e) { return e.Kind == TJetKind::Number && !e.IsParam; };
+    auto number = [](const Expr& e) { return IsNumeric(e.Kind) && !e.IsParam; };
     if ((textColumn(a) && number(b)) || (number(a) && textColumn(b)))
       throw EADOError("Data type mismatch in criteria expression (a text compared with a number): " + Shown);
   }
   // l op r for = <> < > <= >=.
   Expr Compare(Expr l, const String& op, Expr r) {
     CheckComparable(l, r);
-    if ((l.Kind == TJetKind::Date && r.Kind == TJetKind::Number) ||
-        (l.Kind == TJetKind::Number && r.Kind == TJetKind::Date)) {
+    if ((l.Kind == TJetKind::Date && IsNumeric(r.Kind)) || (IsNumeric(l.Kind) && r.Kind == TJetKind::Date)) {
       Days(l);
       Days(r);
     } else if (MayBeText(l.Kind) && MayBeText(r.Kind)) {
@@ -1149,21 +1225,63 @@ class Translator {
     return l;
   }
 
-  // + - * / \ Mod ^: SQLite's own operator where both kinds are numbers
-  // (and "+" of two texts joins them); else jet_arith decides on the
-  // values when the query runs.
+  // A number literal that cannot take a sum or product past the range
+  // of a double: |x| below 1E+290 for + and -, at most 1 for *.
+  static bool HarmlessLiteral(const Expr& e, const String& op) {
+    if (!e.IsNumber) return false;
+    double v = std::strtod(e.Raw.c_str(), nullptr);
+    return op == "*" ? std::fabs(v) <= 1 : std::fabs(v) < 1e290;
+  }
+  // + - * / \ Mod ^: jet_money where amounts of money meet each other or
+  // whole numbers (exact to four decimals, as Jet's Currency); SQLite's
+  // own operator where both kinds are otherwise numbers (and "+" of two
+  // texts joins them), with jet_num around it where its value could pass
+  // the range of a double (Jet's "Overflow", not infinity); else jet_arith
+  // decides on the values when the query runs.
   static Expr Arith(Expr l, const Token& op, const Expr& r, int level) {
     String o = UpperCase(op.Text);
     TJetKind lk = l.Kind, rk = r.Kind;
-    bool numbers = (lk == TJetKind::Number || lk == TJetKind::Null) && (rk == TJetKind::Number || rk == TJetKind::Null);
+    bool numbers = (IsNumeric(lk) || lk == TJetKind::Null) && (IsNumeric(rk) || rk == TJetKind::Null);
     if (o == "+" || o == "-" || o == "*") {
-      if (numbers) return Native(std::move(l), op.Pre + op.Text, r, level, TJetKind::Number);
+      // Money with money or with a whole number is money, exact; with a
+      // Double the value is a Double (as SQLite computes it: the amount
+      // is stored as the double nearest to it).
+      auto exact = [](const Expr& e) { return e.Kind == TJetKind::Currency || e.Kind == TJetKind::Null || e.Whole; };
+      if (numbers && (lk == TJetKind::Currency || rk == TJetKind::Currency) && exact(l) && exact(r)) {
+        String rest = ", '" + o + "', " + r.Text();
+        if (l.CanExtend('m', level)) l.Extend(rest, r, TJetKind::Currency);
+        else l.StartChain('m', level, "jet_money", rest, r, TJetKind::Currency, TJetKind::Currency);
+        return l;
+      }
+      if (numbers) {
+        int group = SqlGroup(o);
+        bool checked = l.Checked == group;
+        if (checked) {
+          // The chain goes on inside its check.
+          l.Front.pop_back();
+          l.Sql.pop_back();
+          l.Prec = level;
+          l.Group = group;
+        }
+        bool harmless = HarmlessLiteral(l, o) || HarmlessLiteral(r, o);
+        if (l.IsNumber && r.IsNumber) {
+          double x = std::strtod(l.Raw.c_str(), nullptr), y = std::strtod(r.Raw.c_str(), nullptr);
+          harmless = std::isfinite(o == "+" ? x + y : o == "-" ? x - y : x * y);
+        }
+        Expr e = Native(std::move(l), op.Pre + op.Text, r, level, TJetKind::Number);
+        if (checked || !harmless) {
+          e.BecomeOperandOf(TJetKind::Number, lNone);
+          e.Wrap("jet_num(", ")");
+          e.Checked = group;
+        }
+        return e;
+      }
       if (o == "+" && (lk == TJetKind::Text || lk == TJetKind::Null) && (rk == TJetKind::Text || rk == TJetKind::Null))
         return Native(std::move(l), op.Pre + "||", r, level, TJetKind::Text);
     }
     TJetKind kind = TJetKind::Number;
     bool ld = lk == TJetKind::Date, rd = rk == TJetKind::Date;
-    if (o == "+") kind = ld || rd ? TJetKind::Date : lk == TJetKind::Number || rk == TJetKind::Number ? TJetKind::Number : TJetKind::Unknown;
+    if (o == "+") kind = ld || rd ? TJetKind::Date : IsNumeric(lk) || IsNumeric(rk) ? TJetKind::Number : TJetKind::Unknown;
     else if (o == "-") kind = ld != rd ? TJetKind::Date : TJetKind::Number;
     String code = o == "MOD" ? String("M") : o;
     String rest = ", '" + code + "', " + r.Text();
@@ -1247,7 +1365,7 @@ class Translator {
       // A subquery of one column: its kind against the value's, as "="
       // has them.
       CheckComparable(left, r);
-      if (left.Kind == TJetKind::Date && r.Kind == TJetKind::Number) Days(left);
+      if (left.Kind == TJetKind::Date && IsNumeric(r.Kind)) Days(left);
       else if (MayBeText(left.Kind)) Collate(left);
       return Native(std::move(left), words, r, lCompare, TJetKind::Number);
     }
@@ -1260,7 +1378,7 @@ class Translator {
     CheckComparable(left, low);
     CheckComparable(left, high);
     auto is = [&](TJetKind k) { return left.Kind == k || low.Kind == k || high.Kind == k; };
-    if (is(TJetKind::Date) && is(TJetKind::Number)) {
+    if (is(TJetKind::Date) && (is(TJetKind::Number) || is(TJetKind::Currency))) {
       Days(left);
       Days(low);
       Days(high);
@@ -1303,9 +1421,9 @@ class Translator {
     for (const Expr& item : items) {
       CheckComparable(left, item);
       dates = dates || item.Kind == TJetKind::Date;
-      numbers = numbers || item.Kind == TJetKind::Number;
+      numbers = numbers || IsNumeric(item.Kind);
     }
-    if ((left.Kind == TJetKind::Date && numbers) || (left.Kind == TJetKind::Number && dates)) {
+    if ((left.Kind == TJetKind::Date && numbers) || (IsNumeric(left.Kind) && dates)) {
       Days(left);
       for (Expr& item : items) Days(item);
     } else if (MayBeText(left.Kind)) {
@@ -1332,7 +1450,7 @@ class Translator {
         x.Pre = k.Pre + x.Pre;
         return x;
       }
-      if (x.Kind == TJetKind::Number || x.Kind == TJetKind::Null) {
+      if (IsNumeric(x.Kind) || x.Kind == TJetKind::Null) {
         Expr e;
         e.Pre = k.Pre;
         e.Sql = Joined("-", x.Pre + (x.Prec != lNone ? "(" + x.Text() + ")" : x.Text()));
@@ -1377,9 +1495,14 @@ class Translator {
         return e;
       case Token::Number:
         ++P;
-        e.Sql = k.Text;
+        // SQLite reads a literal as the nearest double only when its
+        // digits and exponent are few (its scaling is rounded twice
+        // otherwise): those others are read by jet_number.
+        e.Sql = ReadExactlyBySqlite(k.Text) ? k.Text : "jet_number('" + k.Text + "')";
+        e.Raw = k.Text;
         e.Kind = TJetKind::Number;
         e.NeverNull = e.IsNumber = true;
+        e.Whole = k.Text.find_first_not_of("0123456789") == String::npos;
         return e;
       case Token::Date: {
         ++P;
@@ -1396,8 +1519,9 @@ class Translator {
         size_t index = ParamsSeen++;
         char kind = index < ParamKinds.size() ? ParamKinds[index] : '?';
         e.Sql = "?" + IntToStr(Int64(ParamsSeen - StatementParams));
-        e.Kind = kind == 'N' ? TJetKind::Number : kind == 'T' ? TJetKind::Text : kind == 'D' ? TJetKind::Date
-                                                                                               : TJetKind::Unknown;
+        e.Kind = kind == 'N' || kind == 'I' ? TJetKind::Number : kind == 'C' ? TJetKind::Currency
+               : kind == 'T' ? TJetKind::Text : kind == 'D' ? TJetKind::Date : TJetKind::Unknown;
+        e.Whole = kind == 'I';
         e.IsParam = true;
         return e;
       }
@@ -1457,6 +1581,7 @@ class Translator {
     if (!Aliases.count(upper) || AsFollows()) {
       // A column (also the one named anew in "D as D").
       e.Kind = column;
+      e.Whole = column == TJetKind::Number && Schema->Whole(e.Raw);
     } else if (Known) {
       // A name given with AS: the kind of what it names, unless a column
       // of that name has another.
@@ -1498,6 +1623,7 @@ class Translator {
     // Jet's functions by the names the connection knows them under; LEFT
     // and RIGHT are join words in SQLite whatever follows them.
     if (IsJetFunction(u, kinds.size()) || u == "LEFT" || u == "RIGHT") e.Sql = "jet_" + LowerCase(u) + e.Sql;
+    else if (u == "SUM" && kinds.size() == 1 && kinds[0] == TJetKind::Currency) e.Sql = "jet_money_sum" + e.Sql;
     else e.Sql = name.Text + e.Sql;
     // The blanks inside the call stay; the call itself needs none before it.
     e.Kind = CallKind(u, kinds);
@@ -2055,6 +2181,161 @@ void ResultValue(sqlite3_context* c, const JetValue& v) {
   }
 }
 
+// jet_number(text): a number literal read as the double nearest to it.
+void FnNumber(sqlite3_context* c, int, sqlite3_value** argv) {
+  sqlite3_result_double(c, std::strtod(ArgText(argv[0]).c_str(), nullptr));
+}
+
+// jet_num(x): the value of SQLite's own arithmetic on numbers, where a
+// result beyond the range of a double is Jet's overflow, not infinity.
+void FnNum(sqlite3_context* c, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_FLOAT && !std::isfinite(sqlite3_value_double(argv[0])))
+    throw EConvertError("溢出");
+  sqlite3_result_value(c, argv[0]);
+}
+
+// An operand of jet_money: Null, a whole number, an amount of money (Jet's
+// Currency: a whole number of ten-thousandths), or a Double (any other
+// number, a text read as one).
+struct MoneyValue {
+  enum Kind { Null, Whole, Money, Real } K = Null;
+  Int64 I = 0;
+  Currency M;
+  double D = 0;
+  double AsDouble() const { return K == Money ? M.ToDouble() : K == Whole ? double(I) : D; }
+};
+
+const char* const SMoneyRange = "溢出: 超出货币型 (Currency) 的范围";
+
+// An amount of money a stored value stands for (a CURRENCY column holds it
+// as the double nearest to it, or as a whole number).
+template <class T>
+Currency MoneyFrom(T v) {
+  try {
+    return Currency(v);
+  } catch (EMathError&) {
+    throw EConvertError(SMoneyRange);
+  }
+}
+
+MoneyValue MoneyOf(sqlite3_value* v, bool money) {
+  MoneyValue r;
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL: return r;
+    case SQLITE_INTEGER:
+      r.I = sqlite3_value_int64(v);
+      r.K = MoneyValue::Whole;
+      break;
+    case SQLITE_FLOAT:
+      r.D = sqlite3_value_double(v);
+      r.K = MoneyValue::Real;
+      break;
+    default:
+      r.D = NumberOf(ValueOf(v, false));
+      r.K = MoneyValue::Real;
+      return r;
+  }
+  if (money) {
+    r.M = r.K == MoneyValue::Whole ? MoneyFrom(r.I) : MoneyFrom(r.D);
+    r.K = MoneyValue::Money;
+  }
+  return r;
+}
+
+// One step of + - * where an amount of money takes part: money with money
+// or with a whole number is money, exact (a product of two amounts rounded
+// half to even at the fourth decimal, as Jet rounds it); with a Double the
+// result is a Double.
+MoneyValue MoneyStep(char o, const MoneyValue& a, const MoneyValue& b) {
+  MoneyValue r;
+  if (a.K == MoneyValue::Null || b.K == MoneyValue::Null) return r;
+  if (a.K == MoneyValue::Real || b.K == MoneyValue::Real) {
+    double x = a.AsDouble(), y = b.AsDouble();
+    r.D = o == '+' ? x + y : o == '-' ? x - y : x * y;
+    if (!std::isfinite(r.D)) throw EConvertError("溢出");
+    r.K = MoneyValue::Real;
+    return r;
+  }
+  if (a.K == MoneyValue::Whole && b.K == MoneyValue::Whole) {
+    bool overflow = o == '+' ? __builtin_add_overflow(a.I, b.I, &r.I)
+                  : o == '-' ? __builtin_sub_overflow(a.I, b.I, &r.I)
+                             : __builtin_mul_overflow(a.I, b.I, &r.I);
+    r.K = MoneyValue::Whole;
+    if (overflow) {
+      double x = double(a.I), y = double(b.I);
+      r.D = o == '+' ? x + y : o == '-' ? x - y : x * y;
+      r.K = MoneyValue::Real;
+    }
+    return r;
+  }
+  Currency x = a.K == MoneyValue::Money ? a.M : MoneyFrom(a.I), y = b.K == MoneyValue::Money ? b.M : MoneyFrom(b.I);
+  try {
+    r.M = o == '+' ? x + y : o == '-' ? x - y : x * y;
+  } catch (EMathError&) {
+    throw EConvertError(SMoneyRange);
+  }
+  r.K = MoneyValue::Money;
+  return r;
+}
+
+// jet_money(a, op1, b, op2, c, ..., money): ((a op1 b) op2 c) ... for the
+// operators + - *, where bit i of `money` says operand i is an amount of
+// money.
+void FnMoney(sqlite3_context* c, int argc, sqlite3_value** argv) {
+  if (argc < 4 || argc % 2 != 0) throw EConvertError("jet_money takes operands and operators");
+  Int64 money = sqlite3_value_int64(argv[argc - 1]);
+  MoneyValue acc = MoneyOf(argv[0], money & 1);
+  for (int i = 1; i < argc / 2; ++i) {
+    const unsigned char* op = sqlite3_value_text(argv[2 * i - 1]);
+    acc = MoneyStep(op ? char(op[0]) : '?', acc, MoneyOf(argv[2 * i], (money >> i) & 1));
+  }
+  switch (acc.K) {
+    case MoneyValue::Null: sqlite3_result_null(c); return;
+    case MoneyValue::Whole: sqlite3_result_int64(c, acc.I); return;
+    case MoneyValue::Money: sqlite3_result_double(c, acc.M.ToDouble()); return;
+    case MoneyValue::Real: sqlite3_result_double(c, acc.D); return;
+  }
+}
+
+// jet_money_sum(amount): Sum of amounts of money, exact (also as a window
+// function); Null when no amount is given.
+struct MoneySum {
+  Int64 Total;   // in ten-thousandths
+  Int64 Count;
+  bool Overflow;
+};
+
+void MoneySumAdd(sqlite3_context* c, sqlite3_value* v, bool add) {
+  auto* sum = static_cast<MoneySum*>(sqlite3_aggregate_context(c, sizeof(MoneySum)));
+  if (!sum) {
+    sqlite3_result_error_nomem(c);
+    return;
+  }
+  if (sqlite3_value_type(v) == SQLITE_NULL) return;
+  try {
+    Int64 raw = MoneyOf(v, true).M.Raw();
+    if (add ? __builtin_add_overflow(sum->Total, raw, &sum->Total) : __builtin_sub_overflow(sum->Total, raw, &sum->Total))
+      sum->Overflow = true;
+    sum->Count += add ? 1 : -1;
+  } catch (Exception& e) {
+    String text = "Sum: " + e.Message();
+    sqlite3_result_error(c, text.data(), int(text.size()));
+  }
+}
+void MoneySumStep(sqlite3_context* c, int, sqlite3_value** argv) { MoneySumAdd(c, argv[0], true); }
+void MoneySumInverse(sqlite3_context* c, int, sqlite3_value** argv) { MoneySumAdd(c, argv[0], false); }
+void MoneySumValue(sqlite3_context* c) {
+  auto* sum = static_cast<MoneySum*>(sqlite3_aggregate_context(c, 0));
+  if (!sum || sum->Count == 0) {
+    sqlite3_result_null(c);
+  } else if (sum->Overflow) {
+    String text = String("Sum: ") + SMoneyRange;
+    sqlite3_result_error(c, text.data(), int(text.size()));
+  } else {
+    sqlite3_result_double(c, Currency::FromRaw(sum->Total).ToDouble());
+  }
+}
+
 // jet_arith(a, op1, b, op2, c, ..., dates): ((a op1 b) op2 c) ... with
 // Jet's meaning, each op one of + - * / \ M(od) ^; bit i of `dates` says
 // operand i is a date (its text the storage form).
@@ -2355,6 +2636,11 @@ void RegisterJetFunctions(sqlite3* db) {
                             SQLITE_UTF8 | (f.Deterministic ? SQLITE_DETERMINISTIC : 0), const_cast<char*>(f.Name), f.Fn,
                             nullptr, nullptr);
   AddOwn<FnArith>(db, "jet_arith", -1);
+  AddOwn<FnMoney>(db, "jet_money", -1);
+  AddOwn<FnNum>(db, "jet_num", 1);
+  AddOwn<FnNumber>(db, "jet_number", 1);
+  sqlite3_create_window_function(db, "jet_money_sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, MoneySumStep,
+                                 MoneySumValue, MoneySumValue, MoneySumInverse, nullptr);
   AddOwn<FnConcat>(db, "jet_concat", -1);
   AddOwn<FnLike>(db, "jet_like", 2);
   AddOwn<FnDays>(db, "jet_days", 1);

@@ -5,6 +5,11 @@
 //   "text"                             -> 'text'
 //   a + b   adds numbers, joins two texts, moves a date by days
 //   a & b   joins texts, a Null side taken as "" (Null when both are)
+//   amounts of money (CURRENCY columns, CCur) with each other or with whole
+//           numbers add, subtract, multiply and Sum exactly to four
+//           decimals (jet_money, jet_money_sum); a value beyond the range
+//           of a double is Jet's overflow (jet_num), not infinity
+//   1E-300  -> jet_number('1E-300') where SQLite would read it a unit off
 //   a / b   exact division; a \ b and a Mod b on whole numbers; a ^ b
 //   a = b, <, IN, BETWEEN, ORDER BY, GROUP BY, DISTINCT on texts
 //           without regard to case (COLLATE jet); a date against a number
@@ -46,7 +51,9 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 // The kind of a value as Jet's operators see it.
-enum class TJetKind : unsigned char { Unknown, Number, Text, Date, Null };
+// Currency: an amount of money (CURRENCY columns, CCur), exact to four
+// decimals.
+enum class TJetKind : unsigned char { Unknown, Number, Text, Date, Null, Currency };
 
 // The kinds of the file's columns by name, from their declared types; a
 // name whose columns differ in kind between tables is Unknown. It also
@@ -64,6 +71,9 @@ class TJetSchema {
   // connection saw a change); forgets the translations when it changed.
   void Refresh(sqlite3* db);
   TJetKind Kind(const String& column) const;
+  // Whether the columns of that name hold whole numbers (Long, Integer,
+  // Yes/No).
+  bool Whole(const String& column) const;
   // A table's (or view's) columns in their order, each with its kind;
   // nullptr for a name the file has no table of.
   struct TColumn {
@@ -80,6 +90,7 @@ class TJetSchema {
 
  private:
   std::map<String, TJetKind> FKinds;   // upper-case column name
+  std::map<String, bool> FWhole;
   std::map<String, std::vector<TColumn>> FTables;   // upper-case table name
   std::map<String, String> FTranslations;
   size_t FTranslationBytes = 0;
@@ -97,9 +108,10 @@ class TJetSchema {
 // caller wrote it, before its parameter markers were replaced) or else `jet`.
 // Without a schema every column's kind is Unknown. `paramKinds` has a letter
 // for each parameter marker in order, the kind of the value bound to it:
-// 'N' number, 'T' text, 'D' date, '?' unknown (Null, or not given). The
-// markers are written numbered per statement (?1, ?2, ...), so that a copy
-// of a marker the translation makes stands for the same value.
+// 'I' whole number, 'N' other number, 'C' amount of money, 'T' text, 'D'
+// date, '?' unknown (Null, or not given). The markers are written numbered per statement (?1, ?2,
+// ...), so that a copy of a marker the translation makes stands for the
+// same value.
 String TranslateJetSQL(const String& jet, const String& shown = String(), const TJetSchema* schema = nullptr,
                        const String& paramKinds = String());
 void RegisterJetFunctions(sqlite3* db);

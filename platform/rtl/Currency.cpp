@@ -1,5 +1,7 @@
 #include "Currency.h"
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 
 namespace {
@@ -116,7 +118,19 @@ Currency::Currency(double value) {
 
 Currency Currency::FromInteger(Int64 value) { return FromRaw(Checked(static_cast<__int128>(value) * Scale)); }
 
-double Currency::ToDouble() const { return static_cast<double>(static_cast<long double>(FRaw) / 10000.0L); }
+// The double nearest to the amount, however the x87 unit is set (SQLite's
+// calls run with it at 64-bit precision, where a quotient in long double
+// would be rounded twice): below 2^53 ten-thousandths both operands are
+// exact doubles and their quotient is rounded once; beyond, the amount is
+// read from its digits.
+double Currency::ToDouble() const {
+  if (FRaw > -(Int64(1) << 53) && FRaw < (Int64(1) << 53)) return static_cast<double>(FRaw) / 10000.0;
+  UInt64 a = FRaw < 0 ? UInt64(0) - UInt64(FRaw) : UInt64(FRaw);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%s%llu.%04llu", FRaw < 0 ? "-" : "", static_cast<unsigned long long>(a / 10000),
+                static_cast<unsigned long long>(a % 10000));
+  return std::strtod(buf, nullptr);
+}
 
 Int64 Currency::ToInt64() const { return static_cast<Int64>(DivRoundEven(FRaw, Scale)); }
 

@@ -2184,49 +2184,56 @@ struct JetAnswer {
   JetRows Rows;
 };
 
+// Runs `jet` as the program does (a dataset opened on it) and reads its
+// rows: texts as texts, numbers as doubles.
 JetAnswer AskJet(TADOConnection& conn, const String& jet) {
   JetAnswer a;
-  String sql;
   try {
-    sql = conn.TranslateSQL(jet, jet);
+    a.Size = conn.TranslateSQL(jet, jet).size();
   } catch (EADOError& e) {
     a.Refused = true;
     a.Message = e.Message();
     LogJetCase(jet, "refused: " + a.Message);
     return a;
   }
-  a.Size = sql.size();
-  sqlite3* db = conn.Handle();
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+  TADODataSet q;
+  q.SetConnection(&conn);
+  q.SetCommandText(jet);
+  try {
+    q.Open();
+  } catch (EADOError& e) {
     a.Failed = true;
-    a.Message = sqlite3_errmsg(db);
-    LogJetCase(jet, "not prepared: " + a.Message);
+    a.Message = e.Message();
+    LogJetCase(jet, "error: " + a.Message);
     return a;
   }
-  int rc;
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+  for (; !q.Eof(); q.Next()) {
     std::vector<JetModelValue> row;
-    for (int i = 0; i < sqlite3_column_count(st); ++i) {
-      switch (sqlite3_column_type(st, i)) {
-        case SQLITE_NULL: row.push_back({}); break;
-        case SQLITE_TEXT: row.push_back(MText(reinterpret_cast<const char*>(sqlite3_column_text(st, i)))); break;
-        default: row.push_back(MNum(sqlite3_column_double(st, i))); break;
+    for (Integer i = 0; i < q.FieldCount(); ++i) {
+      TField* f = q.Fields()[i];
+      switch (f->DataType()) {
+        case ftWideString: case ftWideMemo: case ftString: case ftMemo:
+          row.push_back(f->IsNull() ? JetModelValue{} : MText(f->AsString()));
+          break;
+        case ftDateTime:
+          row.push_back(f->IsNull() ? JetModelValue{} : MText(DateTimeToISO(f->AsDateTime())));
+          break;
+        case ftBoolean:
+          row.push_back(f->IsNull() ? JetModelValue{} : MNum(f->AsBoolean() ? 1 : 0));
+          break;
+        default:
+          row.push_back(f->IsNull() ? JetModelValue{} : MNum(f->AsFloat()));
+          break;
       }
     }
     a.Rows.push_back(std::move(row));
   }
-  if (rc != SQLITE_DONE) {
-    a.Failed = true;
-    a.Message = sqlite3_errmsg(db);
-  }
-  sqlite3_finalize(st);
   String answer;
   for (auto& row : a.Rows) {
     answer += answer.empty() ? "" : ";";
     for (size_t i = 0; i < row.size(); ++i) answer += (i ? "|" : "") + LogText(row[i]);
   }
-  LogJetCase(jet, a.Failed ? "error: " + a.Message : answer);
+  LogJetCase(jet, answer);
   return a;
 }
 
@@ -2254,6 +2261,35 @@ String FoldedRow(const std::vector<JetModelValue>& row) {
 std::vector<String> Sorted(std::vector<String> v) {
   std::sort(v.begin(), v.end());
   return v;
+}
+
+// An exact amount of money in ten-thousandths as Jet writes it.
+String MoneyText(Int64 scaled) {
+  String sign = scaled < 0 ? "-" : "";
+  UInt64 a = scaled < 0 ? UInt64(-scaled) : UInt64(scaled);
+  String s = IntToStr(Int64(a / 10000));
+  UInt64 frac = a % 10000;
+  if (frac) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%04u", unsigned(frac));
+    String f = buf;
+    while (f.back() == '0') f.pop_back();
+    s += "." + f;
+  }
+  return sign + s;
+}
+
+// The nearest double to an exact amount.
+double MoneyValue(Int64 scaled) { return double(scaled) / 10000.0; }
+
+// Half to even at the fourth decimal of a product of two amounts.
+Int64 MoneyProduct(Int64 a, Int64 b) {
+  __int128 p = __int128(a) * b;
+  __int128 q = p / 10000, r = p % 10000;
+  if (r < 0) { r = -r; }
+  bool negative = p < 0;
+  if (r > 5000 || (r == 5000 && (q % 2 != 0))) q += negative ? -1 : 1;
+  return Int64(q);
 }
 
 // The small table of every kind (M) and the generator of the cases.
@@ -2505,6 +2541,164 @@ TEST_F(JetStatements, InListsAgreeWithTheModel) {
 
   EXPECT_GT(Compared, 200);
   EXPECT_GT(Refused, 10);
+}
+
+TEST_F(JetStatements, MoneyAgreesWithTheModel) {
+  // Money: sums, differences, products and comparisons of currency values
+  // are exact to the fourth decimal.
+  static const Int64 amounts[] = {1000, 2000, 3000, 7000, 11500, 25000, -500, 1, 123456, 100, 33333, 999999999, 5};
+  struct KRow {
+    int ID, G;
+    Int64 C, C2;
+    int N;
+    double F;
+  };
+  std::vector<KRow> k;
+  Conn->Execute("CREATE TABLE K (ID LONG PRIMARY KEY, G LONG, C CURRENCY, C2 CURRENCY, N LONG, F DOUBLE)");
+  for (int i = 1; i <= 14; ++i) {
+    static const double fs[] = {0.5, 0.1, 3, 1.25};
+    KRow r{i, int(Gen.Next(3)), amounts[Gen.Next(13)], amounts[Gen.Next(13)], int(Gen.Next(14)) - 3, fs[Gen.Next(4)]};
+    k.push_back(r);
+    Conn->Execute("INSERT INTO K VALUES (" + IntToStr(r.ID) + ", " + IntToStr(r.G) + ", " + MoneyText(r.C) + ", " +
+                  MoneyText(r.C2) + ", " + IntToStr(r.N) + ", " + FloatToStr(r.F) + ")");
+  }
+  auto groupSum = [&](int g, Int64 KRow::*column) {
+    Int64 s = 0;
+    for (auto& r : k)
+      if (g < 0 || r.G == g) s += r.*column;
+    return s;
+  };
+  for (int n = 0; n < 150; ++n) {
+    unsigned form = Gen.Next(9);
+    int g = int(Gen.Next(3));
+    const KRow& pick = k[Gen.Next(unsigned(k.size()))];
+    int times = int(Gen.Next(7)) - 2;
+    String jet;
+    std::vector<String> want;
+    auto one = [&](double v) { want.push_back(LogText(MNum(v))); };
+    auto ids = [&](auto holds) {
+      for (auto& r : k)
+        if (holds(r)) want.push_back(LogText(MNum(r.ID)));
+    };
+    switch (form) {
+      case 0:
+        jet = "select sum(C) from K where G = " + IntToStr(g);
+        one(MoneyValue(groupSum(g, &KRow::C)));
+        break;
+      case 1: {
+        Int64 v = groupSum(int(Gen.Next(3)), &KRow::C);
+        jet = "select G from K group by G having sum(C) = " + MoneyText(v) + " order by G";
+        for (int x = 0; x < 3; ++x)
+          if (groupSum(x, &KRow::C) == v) {
+            bool present = false;
+            for (auto& r : k) present = present || r.G == x;
+            if (present) one(x);
+          }
+        break;
+      }
+      case 2: {
+        Int64 v = pick.C * times;
+        jet = "select ID from K where C * " + IntToStr(times) + " = " + MoneyText(v) + " order by ID";
+        ids([&](const KRow& r) { return r.C * times == v; });
+        break;
+      }
+      case 3: {
+        Int64 v = groupSum(int(Gen.Next(3)), &KRow::C);
+        jet = "select sum(C) - CCur(" + MoneyText(v) + ") from K where G = " + IntToStr(g);
+        one(MoneyValue(groupSum(g, &KRow::C) - v));
+        break;
+      }
+      case 4: {
+        bool plus = Gen.Next(2);
+        Int64 v = plus ? pick.C + pick.C2 : pick.C - pick.C2;
+        jet = String("select ID from K where C ") + (plus ? "+" : "-") + " C2 = " + MoneyText(v) + " order by ID";
+        ids([&](const KRow& r) { return (plus ? r.C + r.C2 : r.C - r.C2) == v; });
+        break;
+      }
+      case 5: {
+        jet = "select sum(C * N) from K where G = " + IntToStr(g);
+        Int64 s = 0;
+        for (auto& r : k)
+          if (r.G == g) s += r.C * r.N;
+        one(MoneyValue(s));
+        break;
+      }
+      case 6:
+        jet = "select C * C2 from K where ID = " + IntToStr(pick.ID);
+        one(MoneyValue(MoneyProduct(pick.C, pick.C2)));
+        break;
+      case 7:
+        jet = "select sum(C) + sum(C2) - sum(C) from K";
+        one(MoneyValue(groupSum(-1, &KRow::C2)));
+        break;
+      default: {
+        // With a double the product is a double, as in Jet.
+        jet = "select C * F from K where ID = " + IntToStr(pick.ID);
+        one(MoneyValue(pick.C) * pick.F);
+        break;
+      }
+    }
+    SCOPED_TRACE(jet);
+    JetAnswer a;
+    if (!Ask(jet, false, a)) continue;
+    std::vector<String> got;
+    for (auto& row : a.Rows) got.push_back(LogText(row[0]));
+    EXPECT_EQ(got, want);
+  }
+
+  EXPECT_GT(Compared, 140);
+}
+
+TEST_F(JetStatements, OverflowAndNumberLiteralsAgreeWithTheModel) {
+  // Overflow: a result beyond the range of a double is an error, also where
+  // both sides are numbers.
+  for (int n = 0; n < 120; ++n) {
+    static const char* const texts[] = {"5", "1E+308", "1.79E+308", "-1E+308", "2", "0.5", "I", "1E+200"};
+    static const double values[] = {5, 1e308, 1.79e308, -1e308, 2, 0.5, 3, 1e200};
+    static const char ops[] = {'+', '-', '*'};
+    unsigned a = Gen.Next(8), b = Gen.Next(8), c = Gen.Next(8);
+    char op1 = ops[Gen.Next(3)], op2 = ops[Gen.Next(3)];
+    bool three = Gen.Next(2), compare = Gen.Next(3) == 0;
+    String e = String(texts[a]) + " " + op1 + " " + texts[b];
+    auto apply = [](char op, double x, double y) { return op == '+' ? x + y : op == '-' ? x - y : x * y; };
+    double v = apply(op1, values[a], values[b]);
+    bool error = !std::isfinite(v);
+    if (three) {
+      e = "(" + e + ") " + op2 + " " + texts[c];
+      v = apply(op2, v, values[c]);
+      error = error || !std::isfinite(v);
+    }
+    String jet = compare ? "select count(*) from M where ID = 1 and " + e + " > 0" : "select " + e + " from M where ID = 1";
+    SCOPED_TRACE(jet);
+    JetAnswer ans;
+    if (!Ask(jet, error, ans)) continue;
+    ASSERT_EQ(ans.Rows.size(), 1u);
+    EXPECT_EQ(LogText(ans.Rows[0][0]), LogText(MNum(compare ? (v > 0 ? 1 : 0) : v)));
+  }
+
+  // Number literals read as the nearest double, however large or small
+  // their exponent.
+  for (int n = 0; n < 150; ++n) {
+    String digits = IntToStr(Integer(1 + Gen.Next(9)));
+    for (unsigned i = Gen.Next(17); i > 0; --i) digits += char('0' + Gen.Next(10));
+    String lit = digits.size() > 1 && Gen.Next(2) ? digits.substr(0, 1) + "." + digits.substr(1) : digits;
+    int exponent = Gen.Next(2) ? 150 + int(Gen.Next(159)) : -150 - int(Gen.Next(160));
+    lit += "E" + String(exponent < 0 ? "-" : "+") + IntToStr(std::abs(exponent));
+    if (n == 0) lit = "1.7976931348623157E+308";
+    if (n == 1) lit = "2.2250738585072014E-308";
+    if (n == 2) lit = "9E+307";
+    double want = std::strtod(lit.c_str(), nullptr);
+    if (!std::isfinite(want) || want == 0) continue;
+    String jet = "select " + lit;
+    SCOPED_TRACE(jet);
+    JetAnswer a;
+    if (!Ask(jet, false, a)) continue;
+    ASSERT_EQ(a.Rows.size(), 1u);
+    EXPECT_EQ(LogText(a.Rows[0][0]), LogText(MNum(want)));
+  }
+
+  EXPECT_GT(Compared, 150);
+  EXPECT_GT(Refused, 20);
 }
 
 TEST_F(JetStatements, DeepNestingAndLongChainsStayWithinBounds) {
@@ -3015,6 +3209,60 @@ TEST_F(JetRules, TranslationsStayWithinASmallFactorOfTheirText) {
                         Case{"select " + sum + " from Items where ID = 1", "3"}}) {
     SCOPED_TRACE(c.Sql);
     EXPECT_LE(Conn->TranslateSQL(c.Sql, c.Sql).size(), 4 * c.Sql.size());
+    EXPECT_EQ(Column(c.Sql), c.Expected);
+  }
+}
+
+TEST_F(JetRules, MoneyAddsUpExactlyToFourDecimals) {
+  Conn->Execute("CREATE TABLE Pay (ID LONG PRIMARY KEY, G LONG, C CURRENCY, Q DOUBLE)");
+  for (int i = 1; i <= 10; ++i) Conn->Execute("INSERT INTO Pay VALUES (" + IntToStr(i) + ", 1, 0.1, 0.1)");
+  Conn->Execute("INSERT INTO Pay VALUES (11, 2, 1.0005, 0.5)");
+  std::vector<JetCase> cases = {
+      // Ten amounts of 0.10 are 1.
+      {"select G from Pay group by G having sum(C) = 1", "1"},
+      {"select sum(C) - 1 from Pay where G = 1", "0"},
+      {"select count(*) from Pay where C * 3 = 0.3", "10"},
+      {"select count(*) from Pay where C + C + C - 0.3 = 0", "10"},
+      {"select sum(C * 3) from Pay where G = 1", "3"},
+      {"select count(*) from (select sum(C) over (partition by G order by ID) as s from Pay) where s = 1", "1"},
+      // A product of two amounts is rounded half to even at the fourth
+      // decimal; with a Double the product is a Double, as in Jet.
+      {"select C * CCur(0.5) from Pay where ID = 11", "0.5002"},
+      {"select count(*) from Pay where C * Q = 0.1 * 0.1", "10"},
+      // The sums of doubles stay doubles.
+      {"select count(*) from (select sum(Q) as s from Pay where G = 1) where s = 1", "0"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    EXPECT_EQ(Column(c.Sql), c.Expected);
+  }
+  // A whole number given as a parameter, and an amount given as one.
+  EXPECT_EQ(ColumnWith("select count(*) from Pay where C * :n = 0.3", {{"n", Variant(3)}}), "10");
+  EXPECT_EQ(ColumnWith("select count(*) from Pay where G = 1 and C + :c = 0.3", {{"c", Variant(Currency(0.2))}}), "10");
+  // Beyond the range of Jet's Currency.
+  Conn->Execute("INSERT INTO Pay VALUES (12, 2, 922337203685477, 2)");
+  ExpectRefused("select C * 10 from Pay where ID = 12", "溢出");
+  ExpectRefused("select sum(C) from Pay", "溢出");
+}
+
+TEST_F(JetRules, NumbersBeyondADoubleOverflowAndLiteralsAreReadExactly) {
+  // Both kinds numbers: Jet's overflow, not infinity.
+  ExpectRefused("select 5 * 1E+308", "溢出");
+  ExpectRefused("select ID from Items where 1.79E+308 * 10 > 0", "溢出");
+  ExpectRefused("select Qty * 1E+308 * 1E+308 - Qty * 1E+308 * 1E+308 from Items", "溢出");
+  std::vector<JetCase> cases = {
+      {"select CStr(1E+308 * 1.5 - 1E+308) from Items where ID = 1", "5E+307"},
+      {"select Qty + 1 - 1 from Items where ID = 1", "3"},
+      // Number literals read as the nearest double, however long or far.
+      {"select CStr(1E-300)", "1E-300"},
+      {"select CStr(9E+307)", "9E+307"},
+      {"select CStr(1.7976931348623157E+308)", "1.79769313486232E+308"},
+      {"select CStr(0.1000000000000000055511151231257827)", "0.1"},
+      // And texts written as SQLite writes numbers.
+      {"select CAST(CDbl('913085489273E-112') AS TEXT)", "9.13085489273e-101"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.Sql);
     EXPECT_EQ(Column(c.Sql), c.Expected);
   }
 }
