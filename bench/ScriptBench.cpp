@@ -1,6 +1,6 @@
 // The script engine against Lua 5.4 on the work report scripts do most:
-// recursion of a script function, a long integer loop and calls of a host
-// routine. Each pair runs both sides in the same run, in every iteration,
+// recursion of a script function, a long integer loop, calls of a host
+// routine and by-reference parameters. Each pair runs both sides in the same run, in every iteration,
 // taking turns at going first so that neither always meets a warmer or
 // cooler machine; only execution is timed (both sides compile once, before
 // the loop). The reported time is the script engine's processor time (the
@@ -120,6 +120,41 @@ void BM_HostCalls1M_ScriptVsLua(benchmark::State& state) {
           "s", 1000001);
 }
 BENCHMARK(BM_HostCalls1M_ScriptVsLua)->Unit(benchmark::kMillisecond)->UseManualTime()->ComputeStatistics("min", Minimum);
+
+// By-reference parameters: a routine that passes its own by-reference
+// parameter on to itself (5 million calls), and an array element passed by
+// reference (2 million calls). Lua passes the counter in a table of one
+// cell, and the array with the element's index.
+void BM_ByRefPassedOn5M_ScriptVsLua(benchmark::State& state) {
+  RunPair(state,
+          "var i, c: Integer;\n"
+          "procedure D(n: Integer; var c: Integer);\n"
+          "begin if n > 0 then begin c := c + 1; D(n - 1, c) end end;\n"
+          "begin c := 0; for i := 1 to 50000 do D(100, c); end.",
+          "local function D(n, c) if n > 0 then c[1] = c[1] + 1; D(n - 1, c) end end\n"
+          "local box = {0}\n"
+          "for i = 1, 50000 do D(100, box) end\n"
+          "c = box[1]",
+          "c", 5000000);
+}
+BENCHMARK(BM_ByRefPassedOn5M_ScriptVsLua)->Unit(benchmark::kMillisecond)->UseManualTime()->ComputeStatistics("min", Minimum);
+
+void BM_ByRefElement2M_ScriptVsLua(benchmark::State& state) {
+  RunPair(state,
+          "var i, s: Integer; A: array[0..9] of Integer;\n"
+          "procedure Inc1(var x: Integer); begin x := x + 1 end;\n"
+          "begin for i := 0 to 9 do A[i] := 0; for i := 1 to 2000000 do Inc1(A[i mod 10]);\n"
+          "s := 0; for i := 0 to 9 do s := s + A[i]; end.",
+          "local A = {}\n"
+          "for i = 1, 10 do A[i] = 0 end\n"
+          "local function Inc1(t, k) t[k] = t[k] + 1 end\n"
+          "for i = 1, 2000000 do Inc1(A, i % 10 + 1) end\n"
+          "local t = 0\n"
+          "for i = 1, 10 do t = t + A[i] end\n"
+          "s = t",
+          "s", 2000000);
+}
+BENCHMARK(BM_ByRefElement2M_ScriptVsLua)->Unit(benchmark::kMillisecond)->UseManualTime()->ComputeStatistics("min", Minimum);
 
 }  // namespace
 

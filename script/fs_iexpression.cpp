@@ -565,12 +565,16 @@ bool TfsExpression::IsPure() const { return FRoot->Pure; }
 
 void TfsExpression::WriteValue(const Variant& Value) {
   if (IsReadOnly) return;
-  if (auto* d = dynamic_cast<TfsDesignatorNode*>(FRoot)) d->FDesignator->WriteValue(Value);
+  if (TfsDesignator* d = Designated()) d->WriteValue(Value);
 }
 
 TfsDesignator* TfsExpression::Designated() const {
-  auto* d = dynamic_cast<TfsDesignatorNode*>(FRoot);
-  return d ? d->FDesignator : nullptr;
+  if (FDesignatedRoot != FRoot) {
+    auto* d = dynamic_cast<TfsDesignatorNode*>(FRoot);
+    FDesignated = d ? d->FDesignator : nullptr;
+    FDesignatedRoot = FRoot;
+  }
+  return FDesignated;
 }
 
 namespace {

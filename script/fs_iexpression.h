@@ -47,4 +47,8 @@ class TfsExpression : public TfsCustomExpression {
   TfsExpressionNode* FCurrent;
   TfsScript* FProgram;
   Integer FNodeCount = 0;
+  // Designated's answer for the root it was found for (a by-reference
+  // argument asks at every call).
+  mutable const TfsExpressionNode* FDesignatedRoot = nullptr;
+  mutable TfsDesignator* FDesignated = nullptr;
 };

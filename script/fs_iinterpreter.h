@@ -576,7 +576,9 @@ class TfsArrayHelper : public TfsCustomHelper {
   void WriteValue(const Variant& Value) override;
 
  private:
-  std::vector<Integer> Indexes();
+  // The indexes the parent's array takes (1 to 3, as many as it has
+  // dimensions), in Out; 0 when it is no array of 1 to 3 dimensions.
+  Integer Indexes(Integer (&Out)[3]);
 };
 
 // Character access of strings (1-based).
@@ -735,9 +737,19 @@ struct TfsPlace {
   Variant ParentValue;
   std::vector<Variant> Args;
   bool CharOfString = false;   // Target is a string variable, Args[0] the character's position
+  bool Member = false;         // Target is a member (a TfsCustomHelper) acting on its parent
   // A character of any other string: the place of the string, Args[0] the
   // position (Target nil).
   std::unique_ptr<TfsPlace> StringPlace;
+  // Empty again, keeping the room its arguments took (places are reused
+  // call after call).
+  void Reset() {
+    Target = ParentRef = nullptr;
+    ParentValue = Variant();
+    Args.clear();
+    CharOfString = Member = false;
+    StringPlace.reset();
+  }
 };
 
 enum TfsDesignatorKind { dkOther, dkVariable, dkStringArray, dkArray };

@@ -2,6 +2,7 @@
 // their members, designators and set expressions.
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <typeinfo>
 
 #include "Strings.h"
@@ -713,27 +714,34 @@ TfsArrayHelper::TfsArrayHelper(const String& AName, Integer DimCount, TfsVarType
   }
 }
 
-std::vector<Integer> TfsArrayHelper::Indexes() {
-  std::vector<Integer> idx;
-  if (!ParentRef) return idx;
+Integer TfsArrayHelper::Indexes(Integer (&Out)[3]) {
+  if (!ParentRef) return 0;
   Integer dims = ParentRef->StoredValue().IsArray() ? ParentRef->StoredValue().DimCount() : 0;
-  if (dims < 1 || dims > 3) return idx;
+  if (dims < 1 || dims > 3) return 0;
   if (dims > Count()) throw EfsScriptError("Array needs " + IntToStr(dims) + " indexes");
-  for (Integer i = 0; i < dims; ++i) idx.push_back(Params(i)->ReadValue().AsInteger());
-  return idx;
+  for (Integer i = 0; i < dims; ++i) Out[i] = Params(i)->ReadValue().AsInteger();
+  return dims;
 }
 
 Variant TfsArrayHelper::ReadValue() {
-  std::vector<Integer> idx = Indexes();
-  if (idx.empty()) return Variant::Null();
+  Integer idx[3];
   // The array's own bounds check raises EVariantBadIndexError for a bad index.
-  return ParentRef->StoredValue().GetElement(idx);
+  switch (Indexes(idx)) {
+    case 1: return ParentRef->StoredValue().GetElement(idx[0]);
+    case 2: return ParentRef->StoredValue().GetElement({idx[0], idx[1]});
+    case 3: return ParentRef->StoredValue().GetElement({idx[0], idx[1], idx[2]});
+    default: return Variant::Null();
+  }
 }
 
 void TfsArrayHelper::WriteValue(const Variant& Value) {
-  std::vector<Integer> idx = Indexes();
-  if (idx.empty()) return;
-  ParentRef->StoredValue().PutElement(idx, Value);
+  Integer idx[3];
+  switch (Indexes(idx)) {
+    case 1: ParentRef->StoredValue().PutElement(idx[0], Value); break;
+    case 2: ParentRef->StoredValue().PutElement({idx[0], idx[1]}, Value); break;
+    case 3: ParentRef->StoredValue().PutElement({idx[0], idx[1], idx[2]}, Value); break;
+    default: break;
+  }
 }
 
 TfsStringHelper::TfsStringHelper() : TfsCustomHelper("__StringHelper", fvtChar, String()) {
@@ -1061,10 +1069,11 @@ TfsDesignatorItem::TByReference TfsDesignatorItem::FindByReference() const {
   for (Integer k = 0; k < Count() && k < Ref->Count(); ++k) {
     if (!static_cast<TfsParamItem*>(Ref->Get(k))->IsVarParam) continue;
     r = brVariables;
-    // A plain variable is its own place; anything else (an element, a
-    // property, a chain bound late) is fixed at the call.
+    // A plain variable, or a parameter of the calling routine passed on,
+    // is its own place; anything else (an element, a property, a chain
+    // bound late) is fixed at the call.
     TfsDesignator* d = Args(k)->Designated();
-    if (d && (d->Kind() != dkVariable || d->HasLateBinding())) return brPlaces;
+    if (d && (d->HasLateBinding() || (d->Kind() != dkVariable && !d->PlainParameter()))) return brPlaces;
   }
   return r;
 }
@@ -1116,13 +1125,39 @@ class StackedValues {
   bool FTaken = false;
 };
 
+// The places of a call's by-reference arguments, fixed at the call until
+// the values are written back: a stack of slots kept from call to call
+// (emptied when free, their argument lists keeping their room), so that
+// such calls allocate nothing once it has grown. A deque: a slot stays
+// where it is while evaluations meanwhile push more above it.
+std::deque<TfsPlace> PlaceStack;
+size_t PlaceTop = 0;
+
+class StackedPlaces {
+ public:
+  explicit StackedPlaces(Integer N) : FBase(PlaceTop) {
+    PlaceTop += size_t(std::max<Integer>(N, 0));
+    if (PlaceStack.size() < PlaceTop) PlaceStack.resize(PlaceTop);
+  }
+  StackedPlaces(const StackedPlaces&) = delete;
+  StackedPlaces& operator=(const StackedPlaces&) = delete;
+  ~StackedPlaces() {
+    for (size_t i = FBase; i < PlaceTop; ++i) PlaceStack[i].Reset();
+    PlaceTop = FBase;
+  }
+  TfsPlace& operator[](Integer K) { return PlaceStack[FBase + size_t(K)]; }
+
+ private:
+  size_t FBase;
+};
+
 // The value of argument K of a call step: its source text for a macro
 // routine; for a by-reference parameter whose argument names a place
 // (Places given), the value there, the place being fixed now.
-Variant ArgumentValue(TfsDesignatorItem* Step, TfsCustomVariable* R, Integer K, TfsPlace* Places) {
+Variant ArgumentValue(TfsDesignatorItem* Step, TfsCustomVariable* R, Integer K, StackedPlaces* Places) {
   if (R->IsMacro) return Variant(Step->Args(K)->Source);
   if (Places && static_cast<TfsParamItem*>(R->Get(K))->IsVarParam)
-    if (TfsDesignator* d = Step->Args(K)->Designated()) return d->ReadPlace(Places[K]);
+    if (TfsDesignator* d = Step->Args(K)->Designated()) return d->ReadPlace((*Places)[K]);
   return Argument(Step->Args(K));
 }
 
@@ -1134,7 +1169,7 @@ Variant ArgumentValue(TfsDesignatorItem* Step, TfsCustomVariable* R, Integer K, 
 // Places (one per argument), by-reference arguments fix their places.
 [[gnu::noinline]] void PassArguments(TfsDesignatorItem* Step, TfsCustomVariable* R, Integer Args,
                                      TfsProcVariable* Recursive, TfsProcVariable::TSavedLocals& Saved, bool& Kept,
-                                     TfsPlace* Places = nullptr) {
+                                     StackedPlaces* Places = nullptr) {
   auto param = [R](Integer k) { return static_cast<TfsParamItem*>(R->Get(k)); };
   auto save = [&] {
     if (Recursive) {
@@ -1172,7 +1207,7 @@ Variant ArgumentValue(TfsDesignatorItem* Step, TfsCustomVariable* R, Integer K, 
 // may name a parameter of the routine itself.
 [[gnu::noinline]] void ReturnByReference(TfsDesignatorItem* Step, TfsCustomVariable* R, Integer Args,
                                          TfsProcVariable* Kept, TfsProcVariable::TSavedLocals& Saved,
-                                         TfsPlace* Places = nullptr) {
+                                         StackedPlaces* Places = nullptr) {
   auto param = [R](Integer k) { return static_cast<TfsParamItem*>(R->Get(k)); };
   // Up to the last by-reference parameter.
   Integer n = std::min(Args, R->Count());
@@ -1190,9 +1225,18 @@ Variant ArgumentValue(TfsDesignatorItem* Step, TfsCustomVariable* R, Integer K, 
   for (Integer k = 0; k < n; ++k) {
     if (!param(k)->IsVarParam) continue;
     TfsCustomExpression* arg = Step->Args(k);
-    TfsDesignator* d = Places && !R->IsMacro ? arg->Designated() : nullptr;
-    if (!d) arg->WriteValue(values[k]);
-    else if (!arg->IsReadOnly) d->WritePlace(Places[k], values[k]);
+    TfsDesignator* d = R->IsMacro ? nullptr : arg->Designated();
+    if (!d) {
+      arg->WriteValue(values[k]);
+    } else if (arg->IsReadOnly) {
+    } else if (Places) {
+      d->WritePlace((*Places)[k], values[k]);
+    } else if (TfsCustomVariable* p = d->Kind() == dkVariable ? d->RefItem : d->PlainParameter()) {
+      // A variable, or a parameter passed on, straight.
+      p->WriteValue(values[k]);
+    } else {
+      arg->WriteValue(values[k]);
+    }
   }
 }
 // Gives a recursive call's outer activation its locals back, out of line
@@ -1213,10 +1257,10 @@ Variant ArgumentValue(TfsDesignatorItem* Step, TfsCustomVariable* R, Integer K, 
   TfsProcVariable* const recursive = proc && proc->Executing ? proc : nullptr;
   TfsProcVariable::TSavedLocals saved;
   bool kept = false;
-  std::vector<TfsPlace> places(size_t(std::max<Integer>(args, 0)));
+  StackedPlaces places(args);
   Variant result;
   try {
-    PassArguments(Step, R, args, recursive, saved, kept, places.data());
+    PassArguments(Step, R, args, recursive, saved, kept, &places);
     if (Step->StepKind() == TfsDesignatorItem::skHelper) {
       auto* helper = static_cast<TfsCustomHelper*>(R);
       helper->ParentRef = Prev;
@@ -1229,7 +1273,7 @@ Variant ArgumentValue(TfsDesignatorItem* Step, TfsCustomVariable* R, Integer K, 
     if (kept) RestoreOuter(recursive, saved);
     throw;
   }
-  ReturnByReference(Step, R, args, kept ? recursive : nullptr, saved, places.data());
+  ReturnByReference(Step, R, args, kept ? recursive : nullptr, saved, &places);
   return result;
 }
 }  // namespace
@@ -1353,7 +1397,8 @@ namespace {
 void SetUpPlace(TfsPlace& Place, TfsScript* Prog) {
   TfsCustomVariable* r = Place.Target;
   for (size_t k = 0; k < Place.Args.size(); ++k) static_cast<TfsParamItem*>(r->Get(Integer(k)))->Assign(Variant(Place.Args[k]));
-  if (auto* helper = dynamic_cast<TfsCustomHelper*>(r)) {
+  if (Place.Member) {
+    auto* helper = static_cast<TfsCustomHelper*>(r);
     helper->ParentRef = Place.ParentRef;
     helper->ParentValue = Place.ParentValue;
     helper->Prog = Prog;
@@ -1364,7 +1409,7 @@ void SetUpPlace(TfsPlace& Place, TfsScript* Prog) {
 Variant TfsDesignator::ReadPlace(TfsPlace& Place) {
   fsCheckStack();
   BindLate();
-  Place = TfsPlace();
+  Place.Reset();
   switch (FKind) {
     case dkVariable:
       Place.Target = RefItem;
@@ -1381,9 +1426,10 @@ Variant TfsDesignator::ReadPlace(TfsPlace& Place) {
     case dkArray: {
       const Integer args = FRef2->Count();
       if (args > FRef1->Count()) throw EfsScriptError(STooManyParams);
-      for (Integer k = 0; k < args; ++k) Place.Args.push_back(FRef2->Args(k)->ReadValue());
+      for (Integer k = 0; k < args; ++k) Place.Args.push_back(Argument(FRef2->Args(k)));
       Place.Target = FRef1;
       Place.ParentRef = RefItem;
+      Place.Member = true;
       SetUpPlace(Place, FProgram);
       return FRef1->ReadValue();
     }
@@ -1425,17 +1471,13 @@ Variant TfsDesignator::ReadPlaceOfSteps(Integer N, TfsPlace& Place) {
   EvaluateSteps(0, N - 1, value, prev, Variant(), false);
   const Integer args = last->Count();
   if (args > r->Count()) TooManyParams(args, r->Count());
-  {
-    // Every argument is evaluated before the target takes any.
-    std::vector<Variant> values;
-    values.reserve(size_t(args));
-    for (Integer k = 0; k < args; ++k)
-      values.push_back(r->IsMacro ? Variant(last->Args(k)->Source) : Argument(last->Args(k)));
-    Place.Args = std::move(values);
-  }
+  // Every argument is evaluated before the target takes any.
+  for (Integer k = 0; k < args; ++k)
+    Place.Args.push_back(r->IsMacro ? Variant(last->Args(k)->Source) : Argument(last->Args(k)));
   Place.Target = r;
   Place.ParentRef = prev;
   Place.ParentValue = std::move(value);
+  Place.Member = kind == TfsDesignatorItem::skHelper;
   SetUpPlace(Place, FProgram);
   r->NeedResult = true;
   return r->ReadValue();

@@ -583,18 +583,21 @@ const Variant& Variant::GetElement(const std::vector<Integer>& indexes) const {
   return ElementAt(indexes.data(), indexes.size());
 }
 
-void Variant::PutElement(Integer index, const Variant& value) { PutElement(std::vector<Integer>{index}, value); }
+void Variant::PutElement(Integer index, const Variant& value) { PutElementAt(&index, 1, value); }
 void Variant::PutElement(std::initializer_list<Integer> indexes, const Variant& value) {
-  PutElement(std::vector<Integer>(indexes), value);
+  PutElementAt(indexes.begin(), indexes.size(), value);
 }
 void Variant::PutElement(const std::vector<Integer>& indexes, const Variant& value) {
+  PutElementAt(indexes.data(), indexes.size(), value);
+}
+void Variant::PutElementAt(const Integer* indexes, size_t count, const Variant& value) {
   Variant& self = const_cast<Variant&>(Deref());
   if (!self.IsArray()) NotAnArray();
   TVarType elem = self.FData.Arr->ElemType;
   // Convert first: the array is untouched when the value does not fit. A
   // copy also keeps "a.PutElement(i, a)" safe.
   Variant converted = elem == varVariant ? Variant(value) : value.AsType(elem);
-  self.ElementAt(indexes.data(), indexes.size()) = std::move(converted);
+  self.ElementAt(indexes, count) = std::move(converted);
 }
 
 void Variant::Redim(Integer highBound) {

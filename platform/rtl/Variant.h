@@ -272,6 +272,7 @@ class Variant {
   double ConvertToDouble() const;
   const Variant& ElementAt(const Integer* indexes, size_t count) const;
   Variant& ElementAt(const Integer* indexes, size_t count);
+  void PutElementAt(const Integer* indexes, size_t count, const Variant& value);
 
   TVarType FType = varEmpty;
   uint32_t FTag = 0;   // of an object reference (in what would be padding)
