@@ -142,14 +142,16 @@ constexpr Extended kMaxKnownRows = Extended(Integer(1) << 27);
 // The least a prepared object costs, whatever its attributes.
 constexpr Extended kItemBytes = Extended(sizeof(TfrxXMLItem) + 16);
 
-// What a run holds is measured as the memory the process took since the run
-// began, against the machine's bound (MachineMemoryBound) unless a test sets
-// MemoryBound; the largest sound report, a list of half a million rows on
-// some ten thousand pages, takes some 200 MB of it. The prepared pages' own
-// count of their objects misses much of what a page costs (its outline
-// entry, its logical page number, the packing of finished pages). The
-// process is asked every kMemoryCheckBytes of prepared objects or
-// kMemoryCheckCalls objects and pages, a few microseconds each time.
+// What a run holds is measured from a mark taken when it began (TMemoryMark),
+// whatever an earlier report in the session freed and the process kept,
+// against the machine's bound
+// (MachineMemoryBound) unless a test sets MemoryBound; the largest sound
+// report, a list of half a million rows on some ten thousand pages, takes
+// some 200 MB of it. The prepared pages' own count of their objects misses
+// much of what a page costs (its outline entry, its logical page number,
+// the packing of finished pages). The memory is measured every
+// kMemoryCheckBytes of prepared objects or kMemoryCheckCalls objects and
+// pages, some microseconds each time.
 constexpr Int64 kMemoryCheckBytes = Int64(256) << 10;
 constexpr Integer kMemoryCheckCalls = 1024;
 
@@ -425,7 +427,7 @@ bool TfrxEngine::Run() {
   FUncounted = 0;
   FKnownRows = 0;
   FBandCopies.clear();
-  FMemoryAtStart = ProcessMemoryInUse();
+  FMemoryAtStart = TMemoryMark::Now();
   FNextMemoryCheck = 0;
   FMemoryCheckCalls = 0;
   FPictureBytesUnmeasured = 0;
@@ -1537,9 +1539,7 @@ void TfrxEngine::CheckPrepared() {
   if (counted < FNextMemoryCheck && ++FMemoryCheckCalls < kMemoryCheckCalls) return;
   FNextMemoryCheck = counted + kMemoryCheckBytes;
   FMemoryCheckCalls = 0;
-  const Int64 process = ProcessMemoryInUse();
-  // Where the process cannot tell, the pages' own count stands in.
-  const Int64 held = process > 0 ? process - FMemoryAtStart : counted;
+  const Int64 held = FMemoryAtStart.HeldSince();
   const Int64 limit = MemoryLimit();
   if (held > limit)
     throw Exception("报表生成的页面占用的内存超过 " + Megabytes(Extended(limit)) +
@@ -1547,7 +1547,7 @@ void TfrxEngine::CheckPrepared() {
 }
 
 // A picture under a megabyte cannot take the run far past its bound: such
-// requests are added up, and the process is measured once they come to a
+// requests are added up, and the memory is measured once they come to a
 // megabyte (measuring costs some microseconds; decoding a small picture on
 // every row should not pay it each time).
 constexpr Int64 kPictureCheckBytes = Int64(1) << 20;
@@ -1558,8 +1558,7 @@ void TfrxEngine::CheckPictureRequest(Int64 Bytes) {
     if (FPictureBytesUnmeasured < kPictureCheckBytes) return;
   }
   FPictureBytesUnmeasured = 0;
-  const Int64 process = ProcessMemoryInUse();
-  const Int64 held = std::max<Int64>(process > 0 ? process - FMemoryAtStart : Pages()->PreparedBytes(), 0);
+  const Int64 held = FMemoryAtStart.HeldSince();
   const Int64 limit = MemoryLimit();
   // Bytes come from a picture's header and may be near the largest count.
   if (Bytes <= limit - held) return;

@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "MemoryUse.h"
 #include "frxClass.h"
 
 class TfrxAggregateList;
@@ -208,8 +209,8 @@ class TfrxEngine : public TfrxCustomEngine {
   Integer FUncounted = 0;
   // Rows of known counts run in this pass.
   Extended FKnownRows = 0;
-  // The process's memory when the run began, and when to measure it again.
-  Int64 FMemoryAtStart = 0;
+  // The memory when the run began, and when to measure it again.
+  TMemoryMark FMemoryAtStart;
   Int64 FNextMemoryCheck = 0;
   Integer FMemoryCheckCalls = 0;
   // What pictures asked for since the process was last measured for them.

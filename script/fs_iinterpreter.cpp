@@ -58,16 +58,16 @@ void fsStackFloorPassed() {
 // Memory of a run
 
 namespace {
-// Runs open and the process's memory when the outermost one began.
+// Runs open and the memory when the outermost one began.
 int MemoryRuns = 0;
-Int64 MemoryAtStart = 0;
+TMemoryMark MemoryAtStart;
 Int64 HeldAtLastCheck = 0;
 // Units of the budget between two measures: twice as many after a measure
 // that saw the run grow little, a quarter as many after one that saw it
-// grow by more than half a step. A measure costs some ten microseconds
-// here (the process asks the system), a pass a dozen nanoseconds: a run
-// that does not grow measures once in 65,536 passes, a hundredth of its
-// time at most.
+// grow by more than half a step. A measure costs some ten microseconds (the
+// heap adds up its pieces, the process asks the system), a pass a dozen
+// nanoseconds: a run that does not grow measures once in 65,536 passes, a
+// hundredth of its time at most.
 constexpr int32_t kFirstTicks = 16;
 constexpr int32_t kMostTicks = 1 << 16;
 int32_t TicksBetween = kFirstTicks;
@@ -79,11 +79,10 @@ Int64 Bound() { return fsMemoryBound > 0 ? fsMemoryBound : MachineMemoryBound();
 Int64 Step() { return std::max<Int64>(Bound() / 64, Int64(64) << 10); }
 String Megabytes(Int64 Bytes) { return IntToStr(std::max<Int64>(Bytes, 0) >> 20) + " MB"; }
 String BoundText() { return Megabytes(Bound()) + (fsMemoryBound > 0 ? "" : " (本机内存的四分之一)"); }
-Int64 Held() {
-  if (!MemoryRuns) return 0;
-  const Int64 now = ProcessMemoryInUse();
-  return now > 0 ? std::max<Int64>(now - MemoryAtStart, 0) : 0;
-}
+// What the run holds (TMemoryMark): memory an earlier run freed and the
+// process kept is not the run's, though the run may reuse it without the
+// process growing.
+Int64 Held() { return MemoryRuns ? MemoryAtStart.HeldSince() : 0; }
 void NextCheck(int32_t Ticks) { MemoryMeasureBudget.store(Ticks, std::memory_order_relaxed); }
 [[noreturn]] void OutOfMemory() { throw EfsScriptError("内存不足, 脚本运行中止"); }
 }  // namespace
@@ -123,7 +122,7 @@ void fsPictureCall(const std::function<void()>& Call) {
 
 TfsMemoryRun::TfsMemoryRun() {
   if (MemoryRuns++) return;
-  MemoryAtStart = ProcessMemoryInUse();
+  MemoryAtStart = TMemoryMark::Now();
   HeldAtLastCheck = 0;
   TicksBetween = kFirstTicks;
   NextCheck(TicksBetween);

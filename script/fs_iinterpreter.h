@@ -48,10 +48,11 @@ TObject* fsVariantToObject(const Variant& V);
 inline size_t fsMaxStringSize = size_t(INT32_MAX);
 void fsCheckStringSize(size_t Size);
 
-// What a script run may hold: the memory the process took since the
-// outermost run began (TfsMemoryRun), against fsMemoryBound or, while that
-// is 0, the machine's bound (a quarter of its memory). A run that holds more
-// ends with EfsScriptError. The process is asked once loop passes, routine
+// What a script run may hold: what it took since the outermost run began
+// (TfsMemoryRun, TMemoryMark), against fsMemoryBound or, while that is 0, the
+// machine's bound (a quarter of its memory), whatever earlier runs freed and
+// the process kept. A run that holds more ends with EfsScriptError. The
+// memory is measured once loop passes, routine
 // bodies and the bytes Variants were given have used up the budget
 // (MemoryMeasureBudget): every few thousand passes, sooner while the run
 // grows; and before each request of a megabyte or more
@@ -93,8 +94,8 @@ void fsCheckMemoryRequest(int64_t Bytes);
 // is decoded, also where the routine would drop a picture it cannot read
 // and go on.
 void fsPictureCall(const std::function<void()>& Call);
-// The span of a script run; the outermost one marks the memory the process
-// held when it began, the inner ones (routines the host calls while the run
+// The span of a script run; the outermost one marks the memory when it
+// began, the inner ones (routines the host calls while the run
 // goes on) count against the same mark.
 class TfsMemoryRun {
  public:

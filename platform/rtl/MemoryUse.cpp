@@ -1,5 +1,6 @@
 #include "MemoryUse.h"
 
+#include <malloc.h>
 #include <windows.h>
 #include <psapi.h>
 
@@ -12,6 +13,30 @@ Int64 ProcessMemoryInUse() {
   counters.cb = sizeof counters;
   if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return 0;
   return Int64(counters.PagefileUsage ? counters.PagefileUsage : counters.WorkingSetSize);
+}
+
+// The C library's heap, which every C++ allocation of the program goes to:
+// what its arenas have handed out (and took from the system) plus its
+// separately mapped blocks.
+Int64 HeapMemoryInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return Int64(info.uordblks) + Int64(info.hblkhd);
+}
+
+TMemoryMark TMemoryMark::Now() {
+  const struct mallinfo2 info = mallinfo2();
+  TMemoryMark m;
+  m.HeapInUse = Int64(info.uordblks) + Int64(info.hblkhd);
+  m.HeapTaken = Int64(info.arena) + Int64(info.hblkhd);
+  m.Process = ProcessMemoryInUse();
+  return m;
+}
+
+Int64 TMemoryMark::HeldSince() const {
+  const TMemoryMark now = Now();
+  // The process's growth beside its heap's: memory outside the heap.
+  const Int64 outside = now.Process > 0 && Process > 0 ? (now.Process - Process) - (now.HeapTaken - HeapTaken) : 0;
+  return std::max<Int64>(now.HeapInUse - HeapInUse + std::max<Int64>(outside, 0), 0);
 }
 
 Int64 MachineMemoryBound() {

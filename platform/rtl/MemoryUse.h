@@ -1,7 +1,7 @@
 // The memory the process holds and the share of the machine's memory one
 // run of a report or a script may take. Report runs and script runs bound
-// what they hold with these, measured as the growth of the process since
-// the run began.
+// what they hold with these (TMemoryMark): what the run itself holds, not
+// what the process grew by, so the bound holds whatever ran before.
 #pragma once
 #include <atomic>
 
@@ -11,6 +11,26 @@
 // in memory where the system does not tell that); 0 when the system cannot
 // say. A few microseconds a call.
 Int64 ProcessMemoryInUse();
+
+// The bytes the process's heap has handed out and not taken back, over all
+// threads: what the program's objects, texts and lists hold, without the
+// free memory the heap keeps for later.
+Int64 HeapMemoryInUse();
+
+// The memory a run holds, measured from a mark taken when it began: what
+// the heap handed out since and did not take back, plus what the process
+// took outside its heap meanwhile (pictures' pixels, system objects).
+// Memory an earlier run freed and the heap kept is neither, though the run
+// may reuse it without the process growing. Some microseconds a measure
+// (more when the heap keeps many free pieces).
+struct TMemoryMark {
+  Int64 HeapInUse = 0;   // HeapMemoryInUse
+  Int64 HeapTaken = 0;   // what the heap took from the system
+  Int64 Process = 0;     // ProcessMemoryInUse
+  static TMemoryMark Now();
+  // What was taken since this mark and is still held, at least 0.
+  Int64 HeldSince() const;
+};
 
 // What a run may take at most: a quarter of the machine's physical memory,
 // and never less than 256 MB.

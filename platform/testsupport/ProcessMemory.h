@@ -2,6 +2,9 @@
 // benchmarks that bound or report what a piece of work takes.
 #pragma once
 
+#include <malloc.h>
+
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,3 +29,22 @@ inline double StatusKb(const char* Key) {
   std::fclose(f);
   return kb;
 }
+
+// While it lives, the heap keeps what the process frees, blocks of up to
+// 32 MB included, as a heap whose free pieces lie between pieces in use
+// does: memory freed here stays with the process, and later work reuses it
+// without the process growing. Afterwards large blocks are mapped and free
+// memory is given back as by default.
+struct KeepFreedMemory {
+  KeepFreedMemory() {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
+  }
+  ~KeepFreedMemory() {
+    mallopt(M_TRIM_THRESHOLD, 128 << 10);
+    mallopt(M_MMAP_THRESHOLD, 128 << 10);
+    malloc_trim(0);
+  }
+  KeepFreedMemory(const KeepFreedMemory&) = delete;
+  KeepFreedMemory& operator=(const KeepFreedMemory&) = delete;
+};

@@ -1326,7 +1326,8 @@ TEST_F(EngineFixture, APassEndsOnceItRunsMoreKnownRowsThanARunMay) {
 // store, and a run ends once that passes the engine's bound (here lowered to
 // 64 MB): a script starting page after page without end, each page holding a
 // band with a memo and an entry of the outline, ends with the error before
-// it has taken much more; 20,000 such pages run to their end.
+// it has taken much more, also right after a larger run freed its pages;
+// 20,000 such pages run to their end.
 TEST_F(EngineFixture, ARunEndsOnceItHoldsTheMemoryBound) {
   String chapter;
   while (chapter.size() < 900) chapter += "第一章 商品目录与价格 ";
@@ -1351,6 +1352,23 @@ TEST_F(EngineFixture, ARunEndsOnceItHoldsTheMemoryBound) {
   EXPECT_FALSE(Report->PrepareReport());
   EXPECT_NE(Report->Errors()->Text().find("超过 64 MB, 报表无法结束"), String::npos) << Report->Errors()->Text();
   EXPECT_LT(StatusKb("VmHWM") - before, 96 * 1024);
+  const Integer pages = Pages()->GetPageCount();
+  // Right after a run that held twice the bound and freed it, which
+  // the process keeps, the run still ends at the bound, with as many pages:
+  // what it holds is counted, not what the process grows by (which would
+  // let it fill the memory freed first).
+  KeepFreedMemory keep;
+  Report.reset();
+  SetUp();
+  build("for I := 1 to 60000 do begin Engine.ShowBand(MasterData1); Engine.NewPage; end;");
+  static_cast<TfrxEngine*>(Report->Engine())->MemoryBound = Int64(1) << 30;
+  ASSERT_TRUE(Report->PrepareReport()) << Report->Errors()->Text();
+  Report.reset();
+  SetUp();
+  build("while True do begin Engine.ShowBand(MasterData1); Engine.NewPage; end;");
+  EXPECT_FALSE(Report->PrepareReport());
+  EXPECT_NE(Report->Errors()->Text().find("超过 64 MB, 报表无法结束"), String::npos) << Report->Errors()->Text();
+  EXPECT_LT(Pages()->GetPageCount(), pages + pages / 4);
 }
 
 namespace {

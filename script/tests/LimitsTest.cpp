@@ -265,8 +265,11 @@ TEST(ScriptLimits, ARunEndsOnceItHoldsTheMemoryBound) {
 // measured too: what its statements build (string lists made from a text
 // of line breaks alone, many times the text's size; texts of just under a
 // megabyte each) ends the run with the error once it would hold the bound,
-// here 64 MB, and the process grows by about the bound at most. Lists that
-// fit under the bound are made.
+// here 64 MB, and the process grows by about the bound at most. What the
+// run holds is counted, not what the process grew by: right after a run
+// that built and freed three times the bound, which the process keeps, the
+// texts still end at the bound (some 70 of them, not 70 more than what was
+// freed). Lists that fit under the bound are made.
 TEST(ScriptLimits, StraightStatementsAreMeasured) {
   // s: 524,288 line breaks.
   const String lines = "  s := Chr(10);\n" + [] {
@@ -282,11 +285,18 @@ TEST(ScriptLimits, StraightStatementsAreMeasured) {
   String texts = "var a: array[0..399] of String;\nbegin\n";
   for (int i = 0; i < 400; ++i) texts += "  a[" + IntToStr(i) + "] := Format('%900000d', [" + IntToStr(i) + "]);\n";
   texts += "end.";
+  KeepFreedMemory keep;
+  {
+    // 200 texts of the same size, built and freed: the process keeps them.
+    ClassesRun freed;
+    ASSERT_TRUE(freed.Run("var a: array[0..199] of String; i: Integer;\nbegin\n"
+                          "  for i := 0 to 199 do a[i] := Format('%900000d', [i]);\n"
+                          "  for i := 0 to 199 do a[i] := ''\nend."))
+        << freed.Error();
+  }
   MemoryBound bound(int64_t(64) << 20);
-  // The measure sees the process grow: memory an earlier run freed and the
-  // process kept would hide what a run takes again, so the texts of the
-  // string lists, freed whole, come last.
-  for (const String& hostile : {texts, lists(40)}) {
+  const String hostiles[] = {texts, lists(40)};
+  for (const String& hostile : hostiles) {
     ClassesRun r;
     ASSERT_TRUE(r.Compile(hostile)) << r.Error();
     const Int64 before = ProcessMemoryInUse();
@@ -300,6 +310,14 @@ TEST(ScriptLimits, StraightStatementsAreMeasured) {
     // What the run made is still held here.
     const Int64 grown = ProcessMemoryInUse() - before;
     EXPECT_LT(grown, Int64(80) << 20) << hostile.substr(0, 80);
+    if (&hostile == &hostiles[0]) {
+      const Variant a = r.Get("a");
+      int built = 0;
+      for (int i = 0; i < 400; ++i) built += !VarToStr(a.GetElement(i)).empty();
+      // 64 MB hold 72 texts of 900,000 bytes.
+      EXPECT_GE(built, 60);
+      EXPECT_LE(built, 80);
+    }
   }
   ClassesRun ok;
   ASSERT_TRUE(ok.Run(lists(2))) << ok.Error();
