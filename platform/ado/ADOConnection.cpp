@@ -195,7 +195,7 @@ sqlite3* TADOConnection::Handle() {
 }
 
 void TADOConnection::RaiseError(const String& sql) const {
-  String msg = FDb ? sqlite3_errmsg(FDb) : "not connected";
+  String msg = FDb ? JetSqliteMessage(sqlite3_errmsg(FDb)) : "not connected";
   int code = FDb ? sqlite3_errcode(FDb) : 0;
   if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
     msg = "The database file '" + FOpenFile + "' is locked by another user: " + msg;

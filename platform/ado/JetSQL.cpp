@@ -167,6 +167,38 @@ void TJetSchema::Remember(const String& key, const String& sql) {
 // ---------------------------------------------------------------------------
 // The translation.
 
+const char* const SJetNestedTooDeeply = "SQL 语句嵌套太深";
+
+String JetSqliteMessage(const String& message) {
+  if (message == "parser stack overflow") return SJetNestedTooDeeply;
+  if (message == "incomplete input") return "SQL 语句不完整";
+  struct Form {
+    const char* Lead;
+    const char* Said;
+  };
+  static const Form forms[] = {
+      {"no such function: ", "没有这个函数（或它不取这么多参数）: "},
+      {"wrong number of arguments to function ", "函数的参数个数不对: "},
+      {"no such column: ", "没有这个字段: "},
+      {"no such table: ", "没有这个表: "},
+      {"ambiguous column name: ", "字段名不明确（几个表都有）: "},
+  };
+  for (const Form& f : forms) {
+    size_t n = std::strlen(f.Lead);
+    if (message.compare(0, n, f.Lead) != 0) continue;
+    String name = message.substr(n);
+    // The translation's name of a Jet function: Jet's.
+    if (name.compare(0, 4, "jet_") == 0) name.erase(0, 4);
+    return f.Said + name;
+  }
+  // near "X": syntax error
+  const String syntax = ": syntax error";
+  if (message.compare(0, 5, "near ") == 0 && message.size() > syntax.size() &&
+      message.compare(message.size() - syntax.size(), syntax.size(), syntax) == 0)
+    return "SQL 语法错误（在 " + message.substr(5, message.size() - 5 - syntax.size()) + " 附近）";
+  return message;
+}
+
 size_t JetFixedPrefix(const char* s, size_t n);   // (with the comparison of texts, below)
 // Whether Jet's function of that name (in capitals) with that many
 // arguments is one the connection has (with the functions, below).
@@ -202,7 +234,7 @@ std::vector<Token> Tokenize(const String& s, const String& shown) {
     } else if (c == '/' && i + 1 < n && s[i + 1] == '*') {
       // The grid marks the line of its filter with a remark.
       size_t e = s.find("*/", i + 2);
-      if (e == String::npos) throw EADOError("Unterminated /* remark */ in SQL: " + shown);
+      if (e == String::npos) throw EADOError("SQL 语句的注释 /* 没有结束的 */: " + shown);
       pre += s.substr(i, e + 2 - i);
       i = e + 2;
     } else if (c == '\'' || c == '"') {
@@ -210,7 +242,7 @@ std::vector<Token> Tokenize(const String& s, const String& shown) {
       ::String v;
       size_t e = i + 1;
       for (;;) {
-        if (e >= n) throw EADOError("Unterminated text literal in SQL: " + shown);
+        if (e >= n) throw EADOError("SQL 语句的文本没有结束的引号: " + shown);
         if (s[e] == c) {
           if (e + 1 < n && s[e + 1] == c) { v += c; e += 2; continue; }
           break;
@@ -221,12 +253,12 @@ std::vector<Token> Tokenize(const String& s, const String& shown) {
       i = e + 1;
     } else if (c == '[') {
       size_t e = s.find(']', i + 1);
-      if (e == String::npos) throw EADOError("Unterminated [name] in SQL: " + shown);
+      if (e == String::npos) throw EADOError("SQL 语句的名称 [ 没有结束的 ]: " + shown);
       push(Token::Bracket, s.substr(i, e - i + 1), i, e + 1);
       i = e + 1;
     } else if (c == '#') {
       size_t e = s.find('#', i + 1);
-      if (e == String::npos) throw EADOError("Unterminated #date# in SQL: " + shown);
+      if (e == String::npos) throw EADOError("SQL 语句的日期 # 没有结束的 #: " + shown);
       push(Token::Date, s.substr(i + 1, e - i - 1), i, e + 1);
       i = e + 1;
     } else if (std::isdigit((unsigned char)c) || (c == '.' && digit(i + 1))) {
@@ -551,7 +583,7 @@ class Translator {
     explicit Nest(Translator& t) : Owner(t) {
       if (++Owner.Depth > 400) {
         --Owner.Depth;
-        throw EADOError("SQL nested too deeply: " + Owner.Shown);
+        throw EADOError(String(SJetNestedTooDeeply) + ": " + Owner.Shown);
       }
     }
     ~Nest() { --Owner.Depth; }
@@ -707,8 +739,8 @@ class Translator {
           r.Sql += " LIMIT " + top;
         } else {
           if (orderUnsafe || distinct || unionSeen || fromPos == String::npos || fromPos > orderPos)
-            throw EADOError("SELECT TOP with ORDER BY is supported only on a single SELECT without DISTINCT, "
-                            "ordered by expressions (not by column numbers or AS names): " + Shown);
+            throw EADOError("带 ORDER BY 的 SELECT TOP 只能用于一个没有 DISTINCT 的 SELECT，并按表达式排序（不按列号或 "
+                            "AS 给的名称）: " + Shown);
           // The rows ranked at most n are the first n and those tied with
           // the n-th. Where the rows come from a SELECT TOP of their own,
           // the ranking is a column of a SELECT around the statement (its
@@ -825,9 +857,9 @@ class Translator {
             fromPos == String::npos && top.empty() && IsWordAt(P, "TOP") && T[P + 1].K == Token::Number) {
           top = T[P + 1].Text;
           for (char c : top)
-            if (!std::isdigit((unsigned char)c)) throw EADOError("Invalid TOP count " + top + " in SQL: " + Shown);
+            if (!std::isdigit((unsigned char)c)) throw EADOError("TOP 后的行数 " + top + " 无效: " + Shown);
           P += 2;
-          if (IsWordAt(P, "PERCENT")) throw EADOError("SELECT TOP n PERCENT is not supported in SQL: " + Shown);
+          if (IsWordAt(P, "PERCENT")) throw EADOError("不支持 SELECT TOP n PERCENT: " + Shown);
         }
         continue;
       }
@@ -1159,7 +1191,7 @@ class Translator {
     auto textColumn = [](const Expr& e) { return e.IsName && e.Kind == TJetKind::Text; };
     auto number = [](const Expr& e) { return IsNumeric(e.Kind) && !e.IsParam; };
     if ((textColumn(a) && number(b)) || (number(a) && textColumn(b)))
-      throw EADOError("Data type mismatch in criteria expression (a text compared with a number): " + Shown);
+      throw EADOError("条件表达式中的数据类型不匹配（文本与数字比较）: " + Shown);
   }
   // l op r for = <> < > <= >=.
   Expr Compare(Expr l, const String& op, Expr r) {
@@ -1371,7 +1403,7 @@ class Translator {
     }
     // BETWEEN
     Expr low = Parse(lConcat);
-    if (!IsWordAt(P, "AND")) throw EADOError("BETWEEN without AND in SQL: " + Shown);
+    if (!IsWordAt(P, "AND")) throw EADOError("BETWEEN 缺少 AND: " + Shown);
     String andWord = T[P].Pre + T[P].Text;
     ++P;
     Expr high = Parse(lConcat);
@@ -1507,7 +1539,7 @@ class Translator {
       case Token::Date: {
         ++P;
         TDateTime d;
-        if (!ParseJetDateLiteral(k.Text, d)) throw EADOError("Invalid date literal #" + k.Text + "# in SQL: " + Shown);
+        if (!ParseJetDateLiteral(k.Text, d)) throw EADOError("日期 #" + k.Text + "# 无效: " + Shown);
         e.Sql = "'" + DateTimeToISO(d) + "'";
         e.Kind = TJetKind::Date;
         e.NeverNull = true;
@@ -1711,7 +1743,11 @@ struct FoldTable {
   }
 };
 
-// UTF-8 decoding over a plain buffer; a stray byte stands for itself.
+// UTF-8 decoding over a plain buffer. A byte that begins no character
+// (stray, a sequence cut short, in a longer form than its character needs,
+// a surrogate or beyond U+10FFFF: only a file written elsewhere holds one)
+// stands for the character of its value, as in Latin-1: so the collation,
+// the index bounds of an equality and LIKE read such a text alike.
 char32_t DecodeAt(const char* s, size_t n, size_t& i) {
   unsigned char c = static_cast<unsigned char>(s[i]);
   size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
@@ -1727,6 +1763,11 @@ char32_t DecodeAt(const char* s, size_t n, size_t& i) {
       return c;
     }
     cp = cp << 6 | (t & 0x3F);
+  }
+  static const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < least[len] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
+    ++i;
+    return c;
   }
   i += len;
   return cp;
@@ -1774,8 +1815,8 @@ inline char32_t FoldedAt(const char* s, size_t n, size_t& i) {
   }
   if ((c & 0xF0) == 0xE0 && i + 3 <= n) {
     const unsigned char t1 = static_cast<unsigned char>(s[i + 1]), t2 = static_cast<unsigned char>(s[i + 2]);
-    if ((t1 & 0xC0) == 0x80 && (t2 & 0xC0) == 0x80) {
-      const char32_t cp = char32_t(c & 0x0F) << 12 | char32_t(t1 & 0x3F) << 6 | (t2 & 0x3F);
+    const char32_t cp = char32_t(c & 0x0F) << 12 | char32_t(t1 & 0x3F) << 6 | (t2 & 0x3F);
+    if ((t1 & 0xC0) == 0x80 && (t2 & 0xC0) == 0x80 && cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) {
       i += 3;
       return Caseless(cp) ? cp : JetFoldChar(cp);
     }
@@ -1934,7 +1975,7 @@ void FnMid(sqlite3_context* c, int argc, sqlite3_value** argv) {
   if (ArgNull(argv[0])) { sqlite3_result_null(c); return; }
   String s = ArgText(argv[0]);
   Int64 start = sqlite3_value_int64(argv[1]);
-  if (start < 1) { sqlite3_result_error(c, "Invalid procedure call or argument (Mid)", -1); return; }
+  if (start < 1) throw EConvertError("无效的过程调用或参数");
   Int64 count = argc >= 3 ? sqlite3_value_int64(argv[2]) : INT32_MAX;
   ResultText(c, Chars(s, start - 1, count));
 }
@@ -2104,7 +2145,7 @@ String TextOf(const JetValue& v) {
 Int64 WholeOf(const JetValue& v) {
   if (v.K == JetValue::Whole) return v.I;
   double x = std::nearbyint(NumberOf(v));
-  if (!(x >= -9.2e18 && x <= 9.2e18)) throw EConvertError("Overflow");
+  if (!(x >= -9.2e18 && x <= 9.2e18)) throw EConvertError("溢出");
   return Int64(x);
 }
 
@@ -2134,8 +2175,8 @@ JetValue ArithStep(char o, const JetValue& a, const JetValue& b) {
   }
   if (o == '\\' || o == 'M') {
     Int64 x = WholeOf(a), y = WholeOf(b);
-    if (y == 0) throw EZeroDivide("Division by zero");
-    if (x == INT64_MIN && y == -1) throw EConvertError("Overflow");
+    if (y == 0) throw EZeroDivide("除数为零");
+    if (x == INT64_MIN && y == -1) throw EConvertError("溢出");
     r.K = JetValue::Whole;
     r.I = o == 'M' ? x % y : x / y;
     r.D = double(r.I);
@@ -2148,7 +2189,7 @@ JetValue ArithStep(char o, const JetValue& a, const JetValue& b) {
     case '-': v = x - y; date = ad != bd; break;
     case '*': v = x * y; break;
     case '/':
-      if (y == 0) throw EZeroDivide("Division by zero");
+      if (y == 0) throw EZeroDivide("除数为零");
       v = x / y;
       break;
     case '^': v = std::pow(x, y); break;
@@ -2156,10 +2197,10 @@ JetValue ArithStep(char o, const JetValue& a, const JetValue& b) {
   }
   if (date) {
     char buf[20];
-    if (!DateTimeToStorageForm(v, buf)) throw EConvertError("Overflow: the date is out of range");
+    if (!DateTimeToStorageForm(v, buf)) throw EConvertError("溢出: 日期超出 0001-01-01 到 9999-12-31 的范围");
     r.K = JetValue::Date;
   } else {
-    if (!std::isfinite(v)) throw EConvertError("Overflow");
+    if (!std::isfinite(v)) throw EConvertError("溢出");
     r.K = JetValue::Real;
   }
   r.D = v;
@@ -2174,7 +2215,7 @@ void ResultValue(sqlite3_context* c, const JetValue& v) {
     case JetValue::Text: ResultText(c, v.S); return;
     case JetValue::Date: {
       char buf[20];
-      if (!DateTimeToStorageForm(v.D, buf)) throw EConvertError("Overflow: the date is out of range");
+      if (!DateTimeToStorageForm(v.D, buf)) throw EConvertError("溢出: 日期超出 0001-01-01 到 9999-12-31 的范围");
       sqlite3_result_text(c, buf, 19, SQLITE_TRANSIENT);
       return;
     }
@@ -2282,7 +2323,7 @@ MoneyValue MoneyStep(char o, const MoneyValue& a, const MoneyValue& b) {
 // operators + - *, where bit i of `money` says operand i is an amount of
 // money.
 void FnMoney(sqlite3_context* c, int argc, sqlite3_value** argv) {
-  if (argc < 4 || argc % 2 != 0) throw EConvertError("jet_money takes operands and operators");
+  if (argc < 4 || argc % 2 != 0) throw EConvertError("jet_money 的参数个数不对");
   Int64 money = sqlite3_value_int64(argv[argc - 1]);
   MoneyValue acc = MoneyOf(argv[0], money & 1);
   for (int i = 1; i < argc / 2; ++i) {
@@ -2318,7 +2359,7 @@ void MoneySumAdd(sqlite3_context* c, sqlite3_value* v, bool add) {
       sum->Overflow = true;
     sum->Count += add ? 1 : -1;
   } catch (Exception& e) {
-    String text = "Sum: " + e.Message();
+    String text = "Sum: " + e.Message();   // (Jet's name: the text says Sum)
     sqlite3_result_error(c, text.data(), int(text.size()));
   }
 }
@@ -2340,7 +2381,7 @@ void MoneySumValue(sqlite3_context* c) {
 // Jet's meaning, each op one of + - * / \ M(od) ^; bit i of `dates` says
 // operand i is a date (its text the storage form).
 void FnArith(sqlite3_context* c, int argc, sqlite3_value** argv) {
-  if (argc < 4 || argc % 2 != 0) throw EConvertError("jet_arith takes operands and operators");
+  if (argc < 4 || argc % 2 != 0) throw EConvertError("jet_arith 的参数个数不对");
   Int64 dates = sqlite3_value_int64(argv[argc - 1]);
   int operands = argc / 2;
   JetValue acc = ValueOf(argv[0], dates & 1);
@@ -2355,7 +2396,7 @@ void FnArith(sqlite3_context* c, int argc, sqlite3_value** argv) {
 // jet_concat(a, b, ..., dates): a & b & ... A Null operand is "", all of
 // them Null is Null; numbers and dates are written as Jet writes them.
 void FnConcat(sqlite3_context* c, int argc, sqlite3_value** argv) {
-  if (argc < 3) throw EConvertError("jet_concat takes two operands or more");
+  if (argc < 3) throw EConvertError("jet_concat 的参数个数不对");
   Int64 dates = sqlite3_value_int64(argv[argc - 1]);
   String out;
   bool any = false;
@@ -2371,13 +2412,22 @@ void FnConcat(sqlite3_context* c, int argc, sqlite3_value** argv) {
 
 // jet_bound(text, upper): bounds in the file's own (binary) order around
 // every text the collation takes for equal to `text`: its fixed prefix
-// (JetFixedPrefix), and that prefix followed by a byte no text holds. A
-// comparison text = value then reads an index of the column over that range.
+// (JetFixedPrefix), and the least text above every text that begins with
+// it (the prefix with its last byte raised; above every text at all, an
+// empty blob: a stray byte 0xFF may follow the prefix). A comparison
+// text = value then reads an index of the column over that range.
 void FnBound(sqlite3_context* c, int, sqlite3_value** argv) {
   if (ArgNull(argv[0])) { sqlite3_result_null(c); return; }
   String s = ArgText(argv[0]);
   s.resize(JetFixedPrefix(s.data(), s.size()));
-  if (sqlite3_value_int(argv[1])) s += '\xFF';
+  if (sqlite3_value_int(argv[1])) {
+    while (!s.empty() && static_cast<unsigned char>(s.back()) == 0xFF) s.pop_back();
+    if (s.empty()) {
+      sqlite3_result_zeroblob(c, 0);
+      return;
+    }
+    s.back() = char(static_cast<unsigned char>(s.back()) + 1);
+  }
   ResultText(c, s);
 }
 
@@ -2405,7 +2455,7 @@ struct LikePattern {
 LikePattern FoldLikePattern(const String& pattern) {
   LikePattern lp;
   for (size_t i = 0; i < pattern.size();) {
-    char32_t original = Utf8Decode(pattern, i);
+    char32_t original = DecodeAt(pattern.data(), pattern.size(), i);
     char32_t folded = JetFoldChar(original);
     lp.P.push_back(folded);
     lp.Literal.push_back(original >= 0x80 && folded < 0x80);
@@ -2419,7 +2469,7 @@ LikePattern FoldLikePattern(const String& pattern) {
     if (k < p.size() && p[k] == '!') ++k;
     size_t first = k;
     while (k < p.size() && (p[k] != ']' || k == first)) ++k;
-    if (k >= p.size() || k == first) throw EConvertError("Invalid pattern string");
+    if (k >= p.size() || k == first) throw EConvertError("无效的模式字符串: [ 没有结束的 ]");
     pi = k;
   }
   return lp;
@@ -2427,7 +2477,7 @@ LikePattern FoldLikePattern(const String& pattern) {
 
 bool JetLikeMatch(const String& text, const LikePattern& lp) {
   std::vector<char32_t> t;
-  for (size_t i = 0; i < text.size();) t.push_back(JetFoldChar(Utf8Decode(text, i)));
+  for (size_t i = 0; i < text.size();) t.push_back(JetFoldChar(DecodeAt(text.data(), text.size(), i)));
   const auto& p = lp.P;
   auto wild = [&](size_t pi, char w) { return p[pi] == char32_t(w) && !lp.Literal[pi]; };
   auto star = [&](size_t pi) { return wild(pi, '*') || wild(pi, '%'); };
@@ -2530,7 +2580,7 @@ double JetRound(double x, int digits) {
 void FnRound(sqlite3_context* c, int argc, sqlite3_value** argv) {
   if (ArgNull(argv[0]) || (argc > 1 && ArgNull(argv[1]))) { sqlite3_result_null(c); return; }
   Int64 digits = argc > 1 ? sqlite3_value_int64(argv[1]) : 0;
-  if (digits < 0 || digits > 300) throw EConvertError("Invalid procedure call or argument (Round)");
+  if (digits < 0 || digits > 300) throw EConvertError("无效的过程调用或参数");
   JetValue v = ValueOf(argv[0], false);
   if (v.K == JetValue::Whole) { sqlite3_result_int64(c, v.I); return; }
   sqlite3_result_double(c, JetRound(NumberOf(v), int(digits)));
@@ -2540,7 +2590,7 @@ void FnRound(sqlite3_context* c, int argc, sqlite3_value** argv) {
 void FnLog(sqlite3_context* c, int, sqlite3_value** argv) {
   if (ArgNull(argv[0])) { sqlite3_result_null(c); return; }
   double x = NumberOf(ValueOf(argv[0], false));
-  if (!(x > 0)) throw EConvertError("Invalid procedure call or argument (Log)");
+  if (!(x > 0)) throw EConvertError("无效的过程调用或参数");
   sqlite3_result_double(c, std::log(x));
 }
 
@@ -2549,7 +2599,7 @@ void FnLog(sqlite3_context* c, int, sqlite3_value** argv) {
 void FnHex(sqlite3_context* c, int, sqlite3_value** argv) {
   if (ArgNull(argv[0])) { sqlite3_result_null(c); return; }
   Int64 n = WholeOf(ValueOf(argv[0], false));
-  if (n < INT32_MIN || n > INT32_MAX) throw EConvertError("Overflow: " + IntToStr(n) + " is out of range");
+  if (n < INT32_MIN || n > INT32_MAX) throw EConvertError("溢出: " + IntToStr(n) + " 超出长整型 (Long) 的范围");
   UInt64 bits = n >= 0 ? UInt64(n) : n >= -32768 ? UInt64(n) & 0xFFFF : UInt64(n) & 0xFFFFFFFF;
   ResultText(c, IntToHexBits(bits, 1));
 }
@@ -2566,11 +2616,15 @@ using TSqlFunction = void (*)(sqlite3_context*, int, sqlite3_value**);
 
 // SQLite calls the functions from C: an exception must not unwind through
 // its frames. The function's error becomes the statement's error, named by
-// the function ("clng: Overflow: ..."), and reaches the caller as EADOError.
+// the Jet function the text calls ("CLng: 溢出: ..."), and reaches the
+// caller as EADOError.
 template <TSqlFunction Fn>
 void Guarded(sqlite3_context* c, int argc, sqlite3_value** argv) {
+  // (The translation's own functions, which the text does not name, say
+  // only what went wrong.)
   auto fail = [c](const String& message) {
-    String text = String(static_cast<const char*>(sqlite3_user_data(c))) + ": " + message;
+    const char* name = static_cast<const char*>(sqlite3_user_data(c));
+    String text = name ? String(name) + ": " + message : message;
     sqlite3_result_error(c, text.data(), int(text.size()));
   };
   try {
@@ -2582,7 +2636,7 @@ void Guarded(sqlite3_context* c, int argc, sqlite3_value** argv) {
   } catch (std::exception& e) {
     fail(e.what());
   } catch (...) {
-    fail("unexpected error");
+    fail("意外的错误");
   }
 }
 
@@ -2618,8 +2672,7 @@ const TJetFunction kJetFunctions[] = {
 // The functions the translation itself writes, under their own names.
 template <TSqlFunction Fn>
 void AddOwn(sqlite3* db, const char* name, int args) {
-  sqlite3_create_function(db, name, args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, const_cast<char*>(name), Guarded<Fn>,
-                          nullptr, nullptr);
+  sqlite3_create_function(db, name, args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, Guarded<Fn>, nullptr, nullptr);
 }
 
 }  // namespace

@@ -116,6 +116,12 @@ String TranslateJetSQL(const String& jet, const String& shown = String(), const 
                        const String& paramKinds = String());
 void RegisterJetFunctions(sqlite3* db);
 
+// SQLite's messages where a text meets what SQLite does not know (a
+// function, a column, its grammar, its depth), said as the program's other
+// messages are; other messages as they are.
+String JetSqliteMessage(const String& message);
+extern const char* const SJetNestedTooDeeply;
+
 // Jet's comparison of texts, the collation "jet" of every connection:
 // without regard to case, and full-width Latin letters, digits and signs
 // the same as their ASCII forms; otherwise by code point (Chinese text in

@@ -140,8 +140,31 @@ TEST_F(AdoFixture, SqlErrorsCarryMessageAndStatement) {
     Conn->Execute("select * from NoSuchTable");
     FAIL();
   } catch (EADOError& e) {
-    EXPECT_NE(e.Message().find("no such table: NoSuchTable"), String::npos) << e.Message();
+    EXPECT_NE(e.Message().find("没有这个表: NoSuchTable"), String::npos) << e.Message();
     EXPECT_NE(e.Message().find("select * from NoSuchTable"), String::npos) << e.Message();
+  }
+  // What SQLite does not know, and what the functions refuse, said as the
+  // program's other messages are.
+  const String deep = "select " + String(150, '(') + "1" + String(150, ')');
+  for (auto [sql, said] : std::vector<std::pair<String, String>>{
+           {"select Year(O_OrderDate) from Orders", "没有这个函数（或它不取这么多参数）: Year"},
+           {"select Mid(O_NO) from Orders", "没有这个函数（或它不取这么多参数）: Mid"},
+           {"select nope from Orders", "没有这个字段: nope"},
+           {"select O_ID frm Orders", "SQL 语法错误（在 \"Orders\" 附近）"},
+           {deep, "SQL 语句嵌套太深"},
+           {"select O_ID / 0 from Orders", "除数为零. SQL"},
+           {"select 'abc' + 1", "类型不匹配"},
+           {"select Round(1, -1)", "Round: 无效的过程调用或参数"},
+           {"select Log(0)", "Log: 无效的过程调用或参数"},
+       }) {
+    SCOPED_TRACE(sql);
+    try {
+      Query(sql)->Open();
+      ADD_FAILURE() << "no error";
+    } catch (EADOError& e) {
+      EXPECT_EQ(e.Message().find(said), 0u) << e.Message();
+      EXPECT_NE(e.Message().find(sql), String::npos) << e.Message();
+    }
   }
   auto q = Query("select * from Orders where nope = 1");
   EXPECT_THROW(q->Open(), EADOError);
@@ -1668,12 +1691,12 @@ TEST_F(JetMeaning, WhatCannotBeMeantIsRefused) {
   };
   std::vector<Case> cases = {
       {"select Code + 1 from Items where ID = 1", "类型不匹配"},
-      {"select Qty / 0 from Items", "Division by zero"},
-      {"select Qty \\ 0 from Items", "Division by zero"},
-      {"select ID from Items where Name like 'a[bc'", "Invalid pattern"},
+      {"select Qty / 0 from Items", "除数为零"},
+      {"select Qty \\ 0 from Items", "除数为零"},
+      {"select ID from Items where Name like 'a[bc'", "无效的模式字符串"},
       {"select top 1 ID from Items order by 1", "TOP"},
       {"select top 50 percent ID from Items", "PERCENT"},
-      {"select Name from Items where ID = 1 /* open", "remark"},
+      {"select Name from Items where ID = 1 /* open", "注释"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.Sql);
@@ -2940,9 +2963,9 @@ TEST_F(JetRules, DatesCompareWithNumbersByTheirDayNumber) {
 }
 
 TEST_F(JetRules, TextColumnAgainstNumberIsRefused) {
-  ExpectRefused("select ID from Items where Name >= 10", "Data type mismatch");
-  ExpectRefused("select ID from Items where 5 = Name", "Data type mismatch");
-  ExpectRefused("select ID from Items where Name between 1 and 9", "Data type mismatch");
+  ExpectRefused("select ID from Items where Name >= 10", "数据类型不匹配");
+  ExpectRefused("select ID from Items where 5 = Name", "数据类型不匹配");
+  ExpectRefused("select ID from Items where Name between 1 and 9", "数据类型不匹配");
   // Texts against texts and numbers against numbers still run.
   EXPECT_EQ(Column("select ID from Items where Name = '5'"), "4");
   EXPECT_EQ(Column("select ID from Items where Qty >= 4 order by ID"), "2,3");
@@ -3060,7 +3083,7 @@ TEST_F(JetRules, LongChainsOfOperatorsOfUnknownKindRun) {
 
 TEST_F(JetRules, TranslationsFollowChangesOfTheSchema) {
   Conn->Execute("CREATE TABLE Z (K TEXT(5)); INSERT INTO Z VALUES ('12')");
-  ExpectRefused("select count(*) from Z where K >= 10", "Data type mismatch");
+  ExpectRefused("select count(*) from Z where K >= 10", "数据类型不匹配");
   // The table made again with a number column by another program.
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open_v2(Path.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
@@ -3155,9 +3178,9 @@ TEST_F(JetRules, EachItemOfAnInListFollowsTheRulesOfEquals) {
                        {{"a", Variant(45295.0)}, {"b", Variant::FromDate(EncodeDate(2024, 1, 5))}}),
             "1,2");
   // A text column against a number, as with "=".
-  ExpectRefused("select ID from Items where Name in (1, 2)", "Data type mismatch");
-  ExpectRefused("select ID from Items where Name not in ('5', 5)", "Data type mismatch");
-  ExpectRefused("select ID from Items where Name in (select Qty from Items)", "Data type mismatch");
+  ExpectRefused("select ID from Items where Name in (1, 2)", "数据类型不匹配");
+  ExpectRefused("select ID from Items where Name not in ('5', 5)", "数据类型不匹配");
+  ExpectRefused("select ID from Items where Name in (select Qty from Items)", "数据类型不匹配");
 }
 
 TEST_F(JetRules, TheFilesOwnIndexesAndRulesKeepSQLitesFunctions) {
@@ -3265,6 +3288,33 @@ TEST_F(JetRules, NumbersBeyondADoubleOverflowAndLiteralsAreReadExactly) {
     SCOPED_TRACE(c.Sql);
     EXPECT_EQ(Column(c.Sql), c.Expected);
   }
+}
+
+TEST_F(JetRules, StrayBytesReadAlikeInComparisonsBoundsAndLike) {
+  // Texts a file from elsewhere may hold: bytes that begin no UTF-8
+  // character (Latin-1 é, a lone 0xFF, '2' in a longer form than UTF-8
+  // writes it). Each stands for the character of its value.
+  Conn->Execute("CREATE TABLE Raw (ID LONG PRIMARY KEY, S TEXT(20)); CREATE INDEX Raw_S ON Raw (S)");
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(Conn->Handle(), "INSERT INTO Raw VALUES (?1, ?2)", -1, &st, nullptr), SQLITE_OK);
+  const char* const texts[] = {"caf\xE9", "1\xFF", "1\xC0\xB2", "caf\xC3\xA9", "12"};
+  for (int i = 0; i < 5; ++i) {
+    sqlite3_bind_int(st, 1, i + 1);
+    sqlite3_bind_text(st, 2, texts[i], -1, SQLITE_STATIC);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
+    sqlite3_reset(st);
+  }
+  sqlite3_finalize(st);
+  // The equality through the index, the same without it, and LIKE agree.
+  for (auto [value, ids] : {std::pair<const char*, const char*>{"CAFÉ", "1,4"}, {"1ÿ", "2"}, {"12", "5"}}) {
+    SCOPED_TRACE(value);
+    String quoted = QuotedStr(value);
+    EXPECT_EQ(Column("select ID from Raw where S = " + quoted + " order by ID"), ids);
+    EXPECT_EQ(Column("select ID from Raw where S & '' = " + quoted + " order by ID"), ids);
+    EXPECT_EQ(Column("select ID from Raw where S like " + quoted + " order by ID"), ids);
+  }
+  EXPECT_EQ(Column("select ID from Raw where S like '*É' order by ID"), "1,4");
+  EXPECT_EQ(Column("select ID from Raw where S like '1[ÿ]' order by ID"), "2");
 }
 
 }  // namespace

@@ -720,8 +720,9 @@ TEST_F(JetFunctions, FormatAgreesWithTheModel) {
 // ---------------------------------------------------------------------------
 // The comparison of texts (the collation "jet"), against a plain model of
 // it: every character read on its own (UTF-8; a byte that begins no whole
-// character stands for itself), folded, and the folded characters compared
-// in order, a text before every longer text that begins with it.
+// character in its shortest form stands for itself), folded, and the folded
+// characters compared in order, a text before every longer text that
+// begins with it.
 
 std::vector<char32_t> ModelChars(const std::string& s) {
   std::vector<char32_t> out;
@@ -737,6 +738,12 @@ std::vector<char32_t> ModelChars(const std::string& s) {
     }
     char32_t cp = len == 1 ? c : c & (0xFF >> (len + 1));
     for (size_t k = 1; k < len; ++k) cp = cp << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    static const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < least[len] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
+      out.push_back(c);   // (a longer form than UTF-8 writes, a surrogate, beyond U+10FFFF)
+      ++i;
+      continue;
+    }
     out.push_back(cp);
     i += len;
   }
