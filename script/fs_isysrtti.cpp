@@ -69,57 +69,17 @@ Variant StrToFunctions(const String& name, TfsMethodHelper* c) {
   return Variant();
 }
 
-// What Format can make of a format text and its arguments, at most: the
-// text, and for each directive its width and precision (digits, or "*"
-// taking an argument) beside the longest argument's text. A width of a
-// megabyte takes a dozen bytes of format: the result is asked of the run's
-// memory before it is made.
-Int64 FormatBytes(const String& Fmt, const Variant& Args) {
-  constexpr Int64 kMostWidth = Int64(1) << 20;   // Format refuses wider
-  constexpr Int64 kNumberText = 512;             // the longest number text
-  Int64 longest = 0, widest = 0;
-  if (Args.IsArray()) {
-    for (Integer i = Args.LowBound(); i <= Args.HighBound(); ++i) {
-      const Variant a = Args.GetElement(i);
-      longest = std::max<Int64>(longest, Int64(VarToStr(a).size()));
-      if (a.Kind() == varInteger || a.Kind() == varSmallint || a.Kind() == varShortInt || a.Kind() == varInt64)
-        widest = std::max<Int64>(widest, std::min<Int64>(std::abs(a.AsInt64()), kMostWidth));
-    }
-  }
-  Int64 total = Int64(Fmt.size());
-  for (size_t i = 0; i < Fmt.size(); ++i) {
-    if (Fmt[i] != '%') continue;
-    if (i + 1 < Fmt.size() && Fmt[i + 1] == '%') {
-      ++i;
-      continue;
-    }
-    total += longest + kNumberText;
-    // Index, flags, width and precision up to the type letter.
-    for (++i; i < Fmt.size(); ++i) {
-      const char ch = Fmt[i];
-      if (ch == '*') {
-        total += widest;
-      } else if (ch >= '0' && ch <= '9') {
-        Int64 n = 0;
-        while (i < Fmt.size() && Fmt[i] >= '0' && Fmt[i] <= '9') n = std::min(n * 10 + (Fmt[i++] - '0'), kMostWidth);
-        total += n;
-        --i;
-      } else if (ch != ':' && ch != '-' && ch != '.') {
-        break;
-      }
-    }
-  }
-  return total;
-}
-
 // --- ctFormat
 Variant FormatFunctions(const String& name, TfsMethodHelper* c) {
   if (name == "FORMAT") {
-    // The script's format text goes to our own Format, never to printf.
-    fsCheckMemoryRequest(FormatBytes(VarToStr(c->ParamValue(0)), c->ParamValue(1)));
+    // The script's format text goes to our own Format, never to printf. What
+    // the result can be is asked of the run's memory before it is made: a
+    // width of a megabyte takes a dozen bytes of format.
+    const String fmt = VarToStr(c->ParamValue(0));
     TfsTaggedValues args(c->ParamValue(1));
     const auto& a = args.Args();
-    String s = Format(VarToStr(c->ParamValue(0)), a.data(), a.size(), FormatSettings());
+    fsCheckMemoryRequest(FormatResultBytes(fmt, a.data(), a.size(), FormatSettings()));
+    String s = Format(fmt, a.data(), a.size(), FormatSettings());
     fsCheckStringSize(s.size());
     return Variant(std::move(s));
   }

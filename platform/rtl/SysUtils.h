@@ -219,6 +219,10 @@ class FormatArg {
 String Format(const String& format, std::initializer_list<FormatArg> args);
 String Format(const String& format, const std::vector<FormatArg>& args);
 String Format(const String& format, const FormatArg* args, size_t count, const TFormatSettings& fs);
+// The most bytes Format can make of the format and its arguments, without
+// making it: each argument as far as its directive uses it, and each width.
+// Raises what Format raises for a format it refuses.
+Int64 FormatResultBytes(const String& format, const FormatArg* args, size_t count, const TFormatSettings& fs);
 
 // File names: "C:\folder\name.ext" taken apart ("\", "/" and ":" end a
 // folder part). ExtractFileExt includes the dot.

@@ -16,6 +16,33 @@ class Formatter {
   Formatter(const String& format, const FormatArg* args, size_t count, const TFormatSettings& fs)
       : FFormat(format), FArgs(args), FCount(count), FS(fs) {}
 
+  // What Run makes, in bytes at most, made of nothing: the directives parsed
+  // and their arguments taken as Run does (so the same formats are refused),
+  // each directive counted as what its own argument can give (a text's
+  // bytes, or as many characters as its precision keeps; a number's longest
+  // text) and its width.
+  Int64 Measure() {
+    Int64 total = 0;
+    const size_t n = FFormat.size();
+    for (size_t i = 0; i < n;) {
+      const size_t pct = FFormat.find('%', i);
+      if (pct == String::npos) {
+        total += Int64(n - i);
+        break;
+      }
+      total += Int64(pct - i);
+      i = pct + 1;
+      if (i < n && FFormat[i] == '%') {
+        ++total;
+        ++i;
+        continue;
+      }
+      const Directive d = Parse(i);
+      total += Bytes(d.Type, *d.Arg, d.Precision) + d.Width.value_or(0);
+    }
+    return total;
+  }
+
   String Run() {
     String out;
     const size_t n = FFormat.size();
@@ -64,9 +91,17 @@ class Formatter {
     return v;
   }
 
+  struct Directive {
+    bool Left = false;
+    std::optional<Int64> Width;
+    Int64 Precision = -1;   // default
+    char Type = 0;          // lower case
+    const FormatArg* Arg = nullptr;
+  };
+
   // One "%" [index ":"] ["-"] [width] ["." precision] type; `i` is just
   // after the "%".
-  String Spec(size_t& i) {
+  Directive Parse(size_t& i) {
     bool left = false;
     std::optional<Int64> width = Number(i);
     if (width && i < FFormat.size() && FFormat[i] == ':') {
@@ -96,15 +131,51 @@ class Formatter {
     if (i >= FFormat.size()) Invalid();
     const char type = static_cast<char>(FFormat[i] | 0x20);   // either case
     ++i;
-    const FormatArg& a = NextArg();
-    String text = Convert(type, a, precision);
+    return Directive{left, width, precision, type, &NextArg()};
+  }
+
+  String Spec(size_t& i) {
+    const Directive d = Parse(i);
+    String text = Convert(d.Type, *d.Arg, d.Precision);
     // Width counts characters ("￥" of %m is one).
     const Int64 len = static_cast<Int64>(Utf8Length(text));
-    if (width && *width > len) {
-      const String pad(*width - len, ' ');
-      text = left ? text + pad : pad + text;
+    if (d.Width && *d.Width > len) {
+      const String pad(*d.Width - len, ' ');
+      text = d.Left ? text + pad : pad + text;
     }
     return text;
+  }
+
+  // The most bytes Convert gives, refusing what it refuses.
+  Int64 Bytes(char type, const FormatArg& a, Int64 precision) {
+    switch (type) {
+      case 'd':
+      case 'u':
+      case 'x':
+        if (a.GetKind() != FormatArg::kInteger) Invalid();
+        return std::max<Int64>(precision, 20) + 1;   // 20 digits and a sign
+      case 'e':
+      case 'f':
+      case 'g':
+      case 'n':
+      case 'm':
+        if (a.GetKind() != FormatArg::kFloat && a.GetKind() != FormatArg::kCurrency) Invalid();
+        // 309 digits with their separators, 18 decimals, the currency.
+        return 512 + Int64(FS.CurrencyString.size());
+      case 's': {
+        Int64 len;
+        if (a.GetKind() == FormatArg::kString) len = Int64(a.AsString().size());
+        else if (a.GetKind() == FormatArg::kChar) len = 1;
+        else Invalid();
+        // A character takes 4 bytes at most.
+        return precision >= 0 ? std::min(len, precision * 4) : len;
+      }
+      case 'p':
+        if (a.GetKind() != FormatArg::kPointer) Invalid();
+        return 16;
+      default:
+        Invalid();
+    }
   }
 
   String Convert(char type, const FormatArg& a, Int64 precision) {
@@ -190,6 +261,10 @@ class Formatter {
 
 String Format(const String& format, const FormatArg* args, size_t count, const TFormatSettings& fs) {
   return Formatter(format, args, count, fs).Run();
+}
+
+Int64 FormatResultBytes(const String& format, const FormatArg* args, size_t count, const TFormatSettings& fs) {
+  return Formatter(format, args, count, fs).Measure();
 }
 
 String Format(const String& format, std::initializer_list<FormatArg> args) {

@@ -35,16 +35,16 @@ inline double StatusKb(const char* Key) {
 // does: memory freed here stays with the process, and later work reuses it
 // without the process growing. Afterwards large blocks are mapped and free
 // memory is given back as by default.
-struct KeepFreedMemory {
-  KeepFreedMemory() {
+struct FreedMemoryKept {
+  FreedMemoryKept() {
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, INT_MAX);
   }
-  ~KeepFreedMemory() {
+  ~FreedMemoryKept() {
     mallopt(M_TRIM_THRESHOLD, 128 << 10);
     mallopt(M_MMAP_THRESHOLD, 128 << 10);
     malloc_trim(0);
   }
-  KeepFreedMemory(const KeepFreedMemory&) = delete;
-  KeepFreedMemory& operator=(const KeepFreedMemory&) = delete;
+  FreedMemoryKept(const FreedMemoryKept&) = delete;
+  FreedMemoryKept& operator=(const FreedMemoryKept&) = delete;
 };

@@ -1357,7 +1357,7 @@ TEST_F(EngineFixture, ARunEndsOnceItHoldsTheMemoryBound) {
   // the process keeps, the run still ends at the bound, with as many pages:
   // what it holds is counted, not what the process grows by (which would
   // let it fill the memory freed first).
-  KeepFreedMemory keep;
+  FreedMemoryKept keep;
   Report.reset();
   SetUp();
   build("for I := 1 to 60000 do begin Engine.ShowBand(MasterData1); Engine.NewPage; end;");

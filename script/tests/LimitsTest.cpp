@@ -285,7 +285,7 @@ TEST(ScriptLimits, StraightStatementsAreMeasured) {
   String texts = "var a: array[0..399] of String;\nbegin\n";
   for (int i = 0; i < 400; ++i) texts += "  a[" + IntToStr(i) + "] := Format('%900000d', [" + IntToStr(i) + "]);\n";
   texts += "end.";
-  KeepFreedMemory keep;
+  FreedMemoryKept keep;
   {
     // 200 texts of the same size, built and freed: the process keeps them.
     ClassesRun freed;
@@ -322,6 +322,41 @@ TEST(ScriptLimits, StraightStatementsAreMeasured) {
   ClassesRun ok;
   ASSERT_TRUE(ok.Run(lists(2))) << ok.Error();
   EXPECT_EQ(ok.Get("n").AsInteger(), 524288);
+}
+
+// Format asks the run's memory for what its result can be: each argument
+// as far as its directive uses it, and each width. A text of 2 MB beside 39
+// numbers makes its 2 MB under a bound of 64 MB (asking for the longest
+// argument at every directive, 80 MB, refused it); the same text forty
+// times over by its index, or 80 widths of 900,000, is refused before it
+// is made.
+TEST(ScriptLimits, FormatAsksForWhatItsResultCanBe) {
+  MemoryBound bound(int64_t(64) << 20);
+  String numbers, values, twice, wide, ones;
+  for (int i = 0; i < 39; ++i) {
+    numbers += " %d";
+    values += ", 1";
+  }
+  for (int i = 0; i < 40; ++i) twice += "%0:s";
+  for (int i = 0; i < 80; ++i) {
+    wide += "%900000d";
+    ones += i ? ", 1" : "1";
+  }
+  const String start = "var s, r: String; i, n: Integer;\nbegin\n  s := 'x'; for i := 1 to 21 do s := s + s;\n";
+  ScriptRun ok;
+  ASSERT_TRUE(ok.Run(start + "  r := Format('%s" + numbers + "', [s" + values + "]); n := Length(r)\nend.")) << ok.Error();
+  EXPECT_EQ(ok.Get("n").AsInteger(), (1 << 21) + 39 * 2);
+  for (const String& call : {"Format('" + twice + "', [s])", "Format('" + wide + "', [" + ones + "])"}) {
+    ScriptRun r;
+    ASSERT_TRUE(r.Compile(start + "  r := " + call + "; n := Length(r)\nend.")) << r.Error();
+    try {
+      r.Script->Execute();
+      ADD_FAILURE() << "no error: " << call.substr(0, 40);
+    } catch (const EfsScriptError& e) {
+      EXPECT_NE(e.Message().find("脚本申请"), String::npos) << e.Message();
+    }
+    EXPECT_EQ(VarToStr(r.Get("r")), "");
+  }
 }
 
 // An ini file on disk is read whole for every call: a file of four

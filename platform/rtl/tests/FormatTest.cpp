@@ -384,6 +384,77 @@ TEST(Format, Conversions) {
   EXPECT_EQ(Format("%s%d", args), "x2");
 }
 
+// FormatResultBytes bounds what Format makes, over generated formats of
+// literals, "%%" and directives with indexes, widths, precisions and "*"
+// of every type, and their arguments; it refuses what Format refuses with
+// the same message. Each argument counts as far as its directive uses it: a
+// long text once, or as many characters as a precision keeps.
+TEST(Format, ResultBytesBoundWhatFormatMakes) {
+  const String big(1 << 20, 'x');
+  const auto bytes = [](const String& f, const std::vector<FormatArg>& a) {
+    return FormatResultBytes(f, a.data(), a.size(), FormatSettings());
+  };
+  String many = "%s";
+  std::vector<FormatArg> manyArgs = {big};
+  for (int i = 0; i < 69; ++i) {
+    many += "%d";
+    manyArgs.push_back(i);
+  }
+  EXPECT_LE(bytes(many, manyArgs), Int64(big.size()) + 69 * 21);
+  EXPECT_LE(bytes("%.3s", {big}), 12);
+  EXPECT_EQ(bytes("%0:s%0:s", {big}), Int64(2 * big.size()));
+  std::mt19937 rng(7);
+  const auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+  const char* const texts[] = {"", "a", "中文字", "abcdefgh"};
+  for (int round = 0; round < 3000; ++round) {
+    String f;
+    std::vector<FormatArg> args;
+    std::vector<String> kept;
+    kept.reserve(16);
+    for (int k = pick(4) + 1; k > 0; --k) {
+      switch (pick(4)) {
+        case 0: f += "ab"; continue;
+        case 1: f += "%%"; continue;
+        default: break;
+      }
+      f += '%';
+      if (pick(5) == 0) f += IntToStr(pick(3)) + ":";
+      if (pick(3) == 0) f += '-';
+      if (pick(4) == 0) {
+        f += '*';
+        args.push_back(pick(12) - 4);
+      } else if (pick(2)) {
+        f += IntToStr(pick(12));
+      }
+      if (pick(3) == 0) f += "." + IntToStr(pick(6));
+      const char type = "dusxfemngp"[pick(10)];
+      f += pick(2) ? type : char(type - 32);
+      switch (pick(6)) {
+        case 0: args.push_back(pick(2000) - 1000); break;
+        case 1: args.push_back(Int64(pick(2)) << 40); break;
+        case 2: args.push_back(double(pick(100000)) / 7); break;
+        case 3: args.push_back(Currency(pick(1000))); break;
+        case 4: kept.push_back(texts[pick(4)]); args.push_back(kept.back()); break;
+        default: args.push_back(pick(2) ? FormatArg('c') : FormatArg(nullptr)); break;
+      }
+    }
+    String made, madeError, measureError;
+    Int64 measured = 0;
+    try {
+      made = Format(f, args.data(), args.size(), FormatSettings());
+    } catch (const EConvertError& e) {
+      madeError = e.Message();
+    }
+    try {
+      measured = bytes(f, args);
+    } catch (const EConvertError& e) {
+      measureError = e.Message();
+    }
+    ASSERT_EQ(madeError, measureError) << f;
+    if (madeError.empty()) ASSERT_LE(Int64(made.size()), measured) << f;
+  }
+}
+
 TEST(Format, BadFormatsRaiseConvertError) {
   struct Case {
     const char* format;
