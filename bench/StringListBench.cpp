@@ -1,6 +1,9 @@
 // String list work the program does in bulk: sorting a large list of names
-// with the Chinese collation, and building a sorted list one Add at a time.
+// with the Chinese collation, building a sorted list one Add at a time, and
+// finding keys in an ini file.
 #include <random>
+#include "IniFiles.h"
+#include "PairTiming.h"
 #include "Strings.h"
 #include "benchmark.h"
 
@@ -46,5 +49,40 @@ void BM_StringListSortedAdd(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StringListSortedAdd)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A key of a section of a long name (32,767 characters, found in another
+// case) in an ini file of 7,600 more headers, beside a key of the last of
+// those headers, a short name: the long name is lower-cased once for the
+// look-up, so both take one pass over the file (ratio near 1; lower-casing
+// the long name again at every header took seconds).
+void BM_IniLongSectionName_VsShortName(benchmark::State& state) {
+  String upper = "甲", lower = "甲";
+  upper += String(32766, 'A');
+  lower += String(32766, 'a');
+  TStringList lines;
+  lines.Add("[" + upper + "]");
+  lines.Add("k=v");
+  for (int i = 0; i < 7600; ++i) {
+    lines.Add("[s" + std::to_string(i) + "]");
+    lines.Add("x=" + std::to_string(i));
+  }
+  TMemIniFile ini{String()};
+  ini.SetStrings(&lines);
+  std::vector<double> longCpu, shortCpu;
+  bool ok = true;
+  for (auto _ : state) {
+    const Took l = Timed([&] { ok = ok && ini.ReadString(lower, "K", String()) == "v"; });
+    const Took s = Timed([&] { ok = ok && ini.ReadString("S7599", "x", String()) == "7599"; });
+    longCpu.push_back(l.Cpu);
+    shortCpu.push_back(s.Cpu);
+    state.SetIterationTime(l.Cpu);
+  }
+  if (!ok) state.SkipWithError("wrong value");
+  if (!shortCpu.empty() && Median(shortCpu) > 0) {
+    state.counters["short_ms"] = Median(shortCpu) * 1e3;
+    state.counters["ratio"] = Median(longCpu) / Median(shortCpu);
+  }
+}
+BENCHMARK(BM_IniLongSectionName_VsShortName)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 }  // namespace

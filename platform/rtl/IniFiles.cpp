@@ -14,10 +14,32 @@ TOVANI_IMPLEMENT_CLASS(TIniFile, TCustomIniFile)
 
 namespace {
 
-// Section and key names match without regard to case.
-bool SameName(const String& a, const String& b) {
-  return a == b || AnsiLowerCase(a) == AnsiLowerCase(b);
+bool IsAscii(const String& s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
+
+// A section or key name looked for: names match without regard to case
+// (their lower-case forms are equal). The name looked for is lower-cased
+// once for the look-up, not again at each header or key it meets, and a
+// name of ASCII characters, whose lower-case form is as long as itself,
+// compares with it without lower-casing: a long name looked for among many
+// headers takes one pass over the file.
+class SoughtName {
+ public:
+  explicit SoughtName(const String& Name) : FName(Name), FLower(AnsiLowerCase(Name)) {}
+  bool Matches(const String& Other) const {
+    if (Other == FName) return true;
+    if (IsAscii(Other))
+      return Other.size() == FLower.size() && std::equal(Other.begin(), Other.end(), FLower.begin(), [](char a, char b) {
+               return (a >= 'A' && a <= 'Z' ? char(a + 32) : a) == b;
+             });
+    return AnsiLowerCase(Other) == FLower;
+  }
+
+ private:
+  const String& FName;
+  String FLower;
+};
 
 bool IsHeader(const String& line, String& name) {
   String t = Trim(line);
@@ -58,9 +80,10 @@ void CheckWritable(const String& Section, const String& Ident, const String& Val
 // its header up to the next header.
 template <class F>
 void ForEachSection(const std::vector<String>& lines, const String& Section, F f) {
+  const SoughtName sought(Section);
   String name;
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (!IsHeader(lines[i], name) || !SameName(name, Section)) continue;
+    if (!IsHeader(lines[i], name) || !sought.Matches(name)) continue;
     size_t end = i + 1;
     while (end < lines.size() && !IsHeader(lines[end], name)) ++end;
     f(i + 1, end);
@@ -193,8 +216,9 @@ bool TCustomIniFile::SectionExists(const String& Section) {
 bool TCustomIniFile::ValueExists(const String& Section, const String& Ident) {
   TStringList keys;
   ReadSection(Section, &keys);
+  const SoughtName ident(Ident);
   for (Integer i = 0; i < keys.Count(); ++i)
-    if (SameName(keys[i], Ident)) return true;
+    if (ident.Matches(keys[i])) return true;
   return false;
 }
 
@@ -204,9 +228,10 @@ bool TCustomIniFile::ValueExists(const String& Section, const String& Ident) {
 bool TIniDocument::Find(const String& Section, const String& Ident, String& Value) const {
   bool found = false;
   String key, value;
+  const SoughtName ident(Ident);
   ForEachSection(FLines, Section, [&](size_t first, size_t end) {
     for (size_t i = first; i < end && !found; ++i)
-      if (IsEntry(FLines[i], key, &value) && SameName(key, Ident)) {
+      if (IsEntry(FLines[i], key, &value) && ident.Matches(key)) {
         Value = value;
         found = true;
       }
@@ -220,9 +245,10 @@ void TIniDocument::Write(const String& Section, const String& Ident, const Strin
   String key;
   bool done = false;
   size_t firstEnd = String::npos;  // insertion point in the first occurrence
+  const SoughtName ident(Ident);
   ForEachSection(FLines, Section, [&](size_t first, size_t end) {
     for (size_t i = first; i < end && !done; ++i)
-      if (IsEntry(FLines[i], key, nullptr) && SameName(key, Ident)) {
+      if (IsEntry(FLines[i], key, nullptr) && ident.Matches(key)) {
         FLines[i] = line;
         done = true;
       }
@@ -255,7 +281,7 @@ void TIniDocument::ReadSection(const String& Section, TStrings* Strings) const {
 
 void TIniDocument::ReadSections(TStrings* Strings) const {
   Fill(Strings, [&] {
-    // Names already listed, by their lower-case form (how SameName compares):
+    // Names already listed, by their lower-case form (how names compare):
     // one look-up per header keeps a file of many sections linear.
     std::unordered_set<String> seen;
     String name;
@@ -291,9 +317,10 @@ void TIniDocument::EraseSection(const String& Section) {
 bool TIniDocument::DeleteKey(const String& Section, const String& Ident) {
   String key;
   size_t found = String::npos;
+  const SoughtName ident(Ident);
   ForEachSection(FLines, Section, [&](size_t first, size_t end) {
     for (size_t i = first; i < end && found == String::npos; ++i)
-      if (IsEntry(FLines[i], key, nullptr) && SameName(key, Ident)) found = i;
+      if (IsEntry(FLines[i], key, nullptr) && ident.Matches(key)) found = i;
   });
   if (found == String::npos) return false;
   FLines.erase(FLines.begin() + found);

@@ -359,6 +359,38 @@ TEST(ScriptLimits, FormatAsksForWhatItsResultCanBe) {
   }
 }
 
+// A look-up of a section of a long name (32,767 characters) in a file of
+// 7,600 more headers takes one pass over the file: the name looked for is
+// lower-cased once, not again at every header it meets (which took 15 s
+// for one key). Found in another case, with its keys, by each routine.
+TEST(ScriptLimits, ALongSectionNameIsFoundInOnePass) {
+  const String file = TempFile("tovani-long-section.ini");
+  String upper = "甲", lower = "甲";
+  upper += String(32766, 'A');
+  lower += String(32766, 'a');
+  String text = "[" + upper + "]\nK=v\nCount=1\nItems0=w\n";
+  for (int i = 0; i < 7600; ++i) text += "[s" + std::to_string(i) + "]\nx=" + std::to_string(i) + "\n";
+  WriteFile(file, text);
+  IniRun r;
+  r.Script->AddVariable("Name", "String", Variant(lower));
+  ASSERT_TRUE(r.Run("var ini: TMemIniFile; L: TStringList; s, t: String; i, n, m, c: Integer; e: Boolean;\nbegin\n"
+                    "  ini := TMemIniFile.Create('" + file + "'); L := TStringList.Create;\n"
+                    "  for i := 1 to 20 do begin\n"
+                    "    s := ini.ReadString(Name, 'k', ''); if ini.ValueExists(Name, 'K') then n := n + 1;\n"
+                    "    if ini.SectionExists(Name) then m := m + 1; ini.WriteString(Name, 'k', 'v' + IntToStr(i))\n"
+                    "  end;\n"
+                    "  ini.ReadTStrings(Name, L); t := L[0]; ini.ReadSection(Name, L); c := L.Count;\n"
+                    "  ini.DeleteKey(Name, 'K'); e := ini.ValueExists(Name, 'k'); ini.Free; L.Free\nend."))
+      << r.Error();
+  EXPECT_EQ(VarToStr(r.Get("s")), "v19");
+  EXPECT_EQ(r.Get("n").AsInteger(), 20);
+  EXPECT_EQ(r.Get("m").AsInteger(), 20);
+  EXPECT_EQ(VarToStr(r.Get("t")), "w");
+  EXPECT_EQ(r.Get("c").AsInteger(), 3);
+  EXPECT_FALSE(r.Get("e").AsBoolean());
+  std::remove(file.c_str());
+}
+
 // An ini file on disk is read whole for every call: a file of four
 // million line breaks (4 MB) would be held as four million lines for one
 // ReadString. The call asks first and ends the run with the error under a
