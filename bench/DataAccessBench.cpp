@@ -842,6 +842,107 @@ void BM_NumberLookup(benchmark::State& state) {
 }
 BENCHMARK(BM_NumberLookup)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
 
+// Lookups on text columns the program and its callers send, over 100,000
+// orders (a unique index on O_NO) and 10,000 products:
+//   /0  a range of document numbers, one day's: "select count(*) from
+//       Orders where O_NO >= :from and O_NO < :to";
+//   /1  资料设置's count of the products of a unit before the unit is
+//       deleted: "select count(*) from Products where P_Unit = '箱'";
+//   /2  the same for a colour with letters: "... where P_Color = 'Red'".
+// Ours opens the text as the program does (a TADOQuery: translated with the
+// file's column kinds, texts compared without regard to case); the anchor
+// is plain sqlite3 running the same text in the file's own binary order, as
+// the build before the collation ran it. Microseconds a query on each side,
+// ours / anchor.
+const std::string& LookupPath() {
+  static const std::string path = [] {
+    std::string p = BenchTempPath("tovani-lookup-bench.mdb");
+    sqlite3* db = CreateBenchDatabase(p,
+                                      "CREATE TABLE Orders (O_ID INT NOT NULL PRIMARY KEY, O_NO TEXT(20),"
+                                      " O_OrderDate DATETIME, C_ID INT);"
+                                      "CREATE UNIQUE INDEX Orders_O_NO ON Orders (O_NO);"
+                                      "CREATE TABLE Products (P_ID INT NOT NULL PRIMARY KEY, P_NO TEXT(30),"
+                                      " P_Name TEXT(50), P_Unit TEXT(10), P_Color TEXT(20), P_Price CURRENCY)");
+    sqlite3_exec(db,
+                 "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 99999) "
+                 "INSERT INTO Orders SELECT i, printf('%s%04d', strftime('%Y%m%d', '2024-01-01', '+' || (i / 300) || "
+                 "' days'), i % 300 + 1), '2024-01-01 00:00:00', i % 1000 FROM n;"
+                 "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 9999) "
+                 "INSERT INTO Products SELECT i, 'P' || i, '产品' || i, "
+                 "  CASE i % 6 WHEN 0 THEN '个' WHEN 1 THEN '箱' WHEN 2 THEN 'kg' WHEN 3 THEN 'PCS' WHEN 4 THEN '只' "
+                 "  ELSE '套' END, "
+                 "  CASE i % 6 WHEN 0 THEN '红' WHEN 1 THEN '蓝' WHEN 2 THEN 'Red' WHEN 3 THEN 'Blue' WHEN 4 THEN '黑' "
+                 "  ELSE 'White' END, i % 100 FROM n",
+                 nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return p;
+  }();
+  return path;
+}
+
+void BM_TextLookup(benchmark::State& state) {
+  const int kind = int(state.range(0));
+  static const char* const texts[] = {"select count(*) from Orders where O_NO >= :from and O_NO < :to",
+                                      "select count(*) from Products where P_Unit = '箱'",
+                                      "select count(*) from Products where P_Color = 'Red'"};
+  const String jet = texts[kind];
+  const String plain = ParseSQLParams(jet).Text;
+  TADOConnection conn;
+  conn.SetLoginPrompt(false);
+  conn.SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + LookupPath());
+  conn.Open();
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(LookupPath().c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  const int n = kind == 0 ? 200 : 20;
+  // The days looked up: each a day of the year in turn.
+  auto day = [](int i, int plus) {
+    char no[32];
+    std::snprintf(no, sizeof no, "%s0001",
+                  std::string(FormatDateTime("yyyymmdd", EncodeDate(2024, 1, 1) + (i * 37) % 330 + plus)).c_str());
+    return std::string(no);
+  };
+  Int64 ours = 0, anchor = 0;
+  RunPair(
+      state, "TextLookup_" + std::to_string(kind),
+      [&] {
+        return Timed([&] {
+          for (int i = 0; i < n; ++i) {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(db, plain.c_str(), -1, &st, nullptr);
+            std::string from = day(i, 0), to = day(i, 1);
+            if (kind == 0) {
+              sqlite3_bind_text(st, 1, from.c_str(), -1, SQLITE_TRANSIENT);
+              sqlite3_bind_text(st, 2, to.c_str(), -1, SQLITE_TRANSIENT);
+            }
+            if (sqlite3_step(st) == SQLITE_ROW) anchor += sqlite3_column_int(st, 0);
+            sqlite3_finalize(st);
+          }
+        });
+      },
+      [&] {
+        return Timed([&] {
+          for (int i = 0; i < n; ++i) {
+            TADOQuery q;
+            q.SetConnection(&conn);
+            q.SQL()->SetText(jet);
+            if (kind == 0) {
+              q.Parameters()->ParamByName("from")->SetValue(Variant(String(day(i, 0))));
+              q.Parameters()->ParamByName("to")->SetValue(Variant(String(day(i, 1))));
+            }
+            q.Open();
+            ours += q.Fields()[0]->AsInteger();
+          }
+        });
+      });
+  sqlite3_close(db);
+  auto& t = Times()["TextLookup_" + std::to_string(kind)];
+  state.counters["ours_us"] = Median(t.OursCpu) * 1e6 / n;
+  state.counters["anchor_us"] = Median(t.AnchorCpu) * 1e6 / n;
+  if (ours != anchor || ours == 0) state.SkipWithError("the two sides found different rows");
+}
+BENCHMARK(BM_TextLookup)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
 // Translates a Jet SELECT of state.range(0) bytes full of "+" after calls.
 void BM_TranslateJetSQL(benchmark::State& state) {
   std::string sql = "select ";

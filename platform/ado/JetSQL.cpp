@@ -1201,11 +1201,29 @@ class Translator {
       Days(r);
     } else if (MayBeText(l.Kind) && MayBeText(r.Kind)) {
       auto textColumn = [](const Expr& e) { return e.IsName && e.Kind == TJetKind::Text; };
-      if (Trim(op) == "=" && (textColumn(l) || textColumn(r))) return EqualText(std::move(l), op, std::move(r));
+      String o = Trim(op);
+      if (o == "=" && (textColumn(l) || textColumn(r))) return EqualText(std::move(l), op, std::move(r));
+      bool range = o == "<" || o == "<=" || o == ">" || o == ">=";
+      if (range && (textColumn(l) || textColumn(r)) && Simple(textColumn(l) ? r : l)) {
+        // column >= value, column < value: also within the bounds every
+        // text so placed lies in, which an index of the column reads (a
+        // range of document numbers).
+        bool lColumn = textColumn(l);
+        bool above = (o[0] == '>') == lColumn;   // the column above the value
+        String c = (lColumn ? l : r).Text(), v = (lColumn ? r : l).Text();
+        Collate(l);
+        Expr e = Native(std::move(l), op, r, lCompare, TJetKind::Number);
+        e.Wrap("(", String(" AND ") + c + (above ? " >= jet_bound(" + v + ", 0))" : " < jet_bound(" + v + ", 2))"));
+        e.BecomeOperandOf(TJetKind::Number, lNone);
+        return e;
+      }
       Collate(l);
     }
     return Native(std::move(l), op, r, lCompare, TJetKind::Number);
   }
+  // A value whose text the bounds of an index may hold again: a literal, a
+  // parameter or a column.
+  static bool Simple(const Expr& e) { return e.IsText || e.IsParam || e.IsName; }
   // column = value for a text column: by the collation, and within the
   // bounds (jet_bound) every equal text lies in, which an index of the
   // column reads (a document number, a name without letters, is found at
@@ -1214,10 +1232,15 @@ class Translator {
     bool lColumn = l.IsName && l.Kind == TJetKind::Text;
     const Expr& column = lColumn ? l : r;
     const Expr& value = lColumn ? r : l;
-    if (!value.IsText && !value.IsParam && !value.IsName) {
+    if (!Simple(value)) {
       // A computed value is written once: the bounds would write it three
       // times, and a value holding another such comparison nine.
       Collate(l);
+      return Native(std::move(l), op, r, lCompare, TJetKind::Number);
+    }
+    if (value.IsText && JetFixedPrefix(value.Raw.data(), value.Raw.size()) == value.Raw.size()) {
+      // A text that no other text equals (no letters: a Chinese name, a
+      // number): the file's own equality, as fast as ever.
       return Native(std::move(l), op, r, lCompare, TJetKind::Number);
     }
     String c = column.Text(), v = value.Prec != lNone ? "(" + value.Text() + ")" : value.Text();
@@ -1415,7 +1438,22 @@ class Translator {
       Days(low);
       Days(high);
     } else if (MayBeText(left.Kind) && MayBeText(low.Kind) && MayBeText(high.Kind)) {
+      // A text column between two values: also within the bounds an
+      // index of the column reads.
+      String bounds;
+      if (left.IsName && left.Kind == TJetKind::Text && Simple(low) && Simple(high) &&
+          UpperCase(words).find("NOT") == String::npos)
+        bounds = " AND " + left.Text() + " >= jet_bound(" + low.Text() + ", 0) AND " + left.Text() + " < jet_bound(" +
+                 high.Text() + ", 2)";
       Collate(left);
+      if (!bounds.empty()) {
+        Expr e = Native(std::move(left), words, low, lCompare, TJetKind::Number);
+        Append(e.Sql, andWord);
+        Append(e.Sql, high.Pre + Operand(high, lCompare));
+        e.Wrap("(", bounds + ")");
+        e.BecomeOperandOf(TJetKind::Number, lNone);
+        return e;
+      }
     }
     Expr e = Native(std::move(left), words, low, lCompare, TJetKind::Number);
     Append(e.Sql, andWord);
@@ -2410,17 +2448,32 @@ void FnConcat(sqlite3_context* c, int argc, sqlite3_value** argv) {
   else ResultText(c, out);
 }
 
-// jet_bound(text, upper): bounds in the file's own (binary) order around
-// every text the collation takes for equal to `text`: its fixed prefix
-// (JetFixedPrefix), and the least text above every text that begins with
-// it (the prefix with its last byte raised; above every text at all, an
-// empty blob: a stray byte 0xFF may follow the prefix). A comparison
-// text = value then reads an index of the column over that range.
+// jet_bound(text, which): bounds in the file's own (binary) order around
+// the texts the collation places so against `text`, which an index of the
+// column reads:
+//   0  below every text equal to it or above it: its fixed prefix
+//      (JetFixedPrefix; a text the collation places above it begins with
+//      the prefix or is above it byte for byte, since no character folds
+//      from below a character of the prefix to above it);
+//   1  above every text equal to it: the least text above every text that
+//      begins with the prefix (the prefix with its last byte raised; above
+//      every text at all, an empty blob: a stray byte 0xFF may follow it);
+//   2  above every text equal to it or below it: the same for its leading
+//      ASCII characters below "A" (digits, blanks, signs), which no other
+//      character folds to or below (letters fold to capitals, full-width
+//      letters to ASCII ones, "ａ" comes before "中" as "A").
 void FnBound(sqlite3_context* c, int, sqlite3_value** argv) {
   if (ArgNull(argv[0])) { sqlite3_result_null(c); return; }
   String s = ArgText(argv[0]);
-  s.resize(JetFixedPrefix(s.data(), s.size()));
-  if (sqlite3_value_int(argv[1])) {
+  int which = sqlite3_value_int(argv[1]);
+  if (which == 2) {
+    size_t n = 0;
+    while (n < s.size() && static_cast<unsigned char>(s[n]) < 'A') ++n;
+    s.resize(n);
+  } else {
+    s.resize(JetFixedPrefix(s.data(), s.size()));
+  }
+  if (which) {
     while (!s.empty() && static_cast<unsigned char>(s.back()) == 0xFF) s.pop_back();
     if (s.empty()) {
       sqlite3_result_zeroblob(c, 0);

@@ -3317,4 +3317,49 @@ TEST_F(JetRules, StrayBytesReadAlikeInComparisonsBoundsAndLike) {
   EXPECT_EQ(Column("select ID from Raw where S like '1[ÿ]' order by ID"), "2");
 }
 
+TEST_F(JetRules, RangesOfATextColumnReadItsIndex) {
+  // Texts near every bound: digits, signs on both sides of the letters,
+  // letters of both cases and widths, Chinese, a stray byte.
+  Conn->Execute("CREATE TABLE R (ID LONG PRIMARY KEY, S TEXT(20)); CREATE INDEX R_S ON R (S)");
+  const char* const texts[] = {"2024", "20240105", "2025", "1", "A", "a", "Z", "z", "ａ", "Ｚ", "[", "^", "_", "`",
+                               "{", "中", "中A", "中ａ", "张", "@", " ", "-", "9~", "2024a", "2024Ａ"};
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(Conn->Handle(), "INSERT INTO R VALUES (?1, ?2)", -1, &st, nullptr), SQLITE_OK);
+  int id = 0;
+  for (const char* t : texts) {
+    sqlite3_bind_int(st, 1, ++id);
+    sqlite3_bind_text(st, 2, t, -1, SQLITE_STATIC);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
+    sqlite3_reset(st);
+  }
+  sqlite3_bind_int(st, 1, ++id);
+  sqlite3_bind_text(st, 2, "1\xFF", -1, SQLITE_STATIC);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
+  sqlite3_finalize(st);
+  // Through the index the same rows as by the collation alone (a computed
+  // value reads no index).
+  for (const char* v : texts)
+    for (const char* op : {"<", "<=", ">", ">="}) {
+      String value = QuotedStr(v);
+      SCOPED_TRACE(String(op) + " " + v);
+      EXPECT_EQ(Column("select ID from R where S " + String(op) + " " + value + " order by ID"),
+                Column("select ID from R where S & '' " + String(op) + " " + value + " order by ID"));
+      EXPECT_EQ(Column("select ID from R where " + value + " " + String(op) + " S order by ID"),
+                Column("select ID from R where " + value + " " + String(op) + " S & '' order by ID"));
+      EXPECT_EQ(Column("select ID from R where S between " + value + " and '2025' order by ID"),
+                Column("select ID from R where S & '' between " + value + " and '2025' order by ID"));
+    }
+  // A range of document numbers reads the index.
+  for (const char* sql : {"select count(*) from R where S >= ? and S < ?", "select count(*) from R where S between ? and ?"}) {
+    String plan;
+    String explain = "EXPLAIN QUERY PLAN " + Conn->TranslateSQL(sql, "");
+    ASSERT_EQ(sqlite3_prepare_v2(Conn->Handle(), explain.c_str(), -1, &st, nullptr), SQLITE_OK);
+    while (sqlite3_step(st) == SQLITE_ROW) plan += reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
+    sqlite3_finalize(st);
+    EXPECT_NE(plan.find("USING COVERING INDEX R_S (S>? AND S<?)"), String::npos) << sql << ": " << plan;
+  }
+  // An equality with a text no other text equals is the file's own.
+  EXPECT_EQ(Conn->TranslateSQL("select ID from R where S = '中'", ""), "select ID from R where S = '中'");
+}
+
 }  // namespace
