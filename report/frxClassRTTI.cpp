@@ -1,6 +1,7 @@
 #include "frxClassRTTI.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -36,14 +37,27 @@ Variant Obj(const TObject* o) { return fsObjectToVariant(o); }
 WideString Wide(const Variant& v) { return Utf8ToUtf16(VarToStr(v)); }
 Variant FromWide(const WideString& s) { return Variant(Utf16ToUtf8(s)); }
 
-// Whether a build that runs may hold C: it is in the tree of a report whose
-// engine runs, or it (or the object it is in) was shown to such a build or
-// taken out of its objects by a script.
+// A report whose engine runs, or one a band of which a script showed to a
+// build that runs: its objects are the build's until it ends.
+bool ReportHeld(TfrxReport* R) { return R && ((R->Engine() && R->Engine()->Running) || R->HeldByBuild()); }
+
+// Whether O itself is the build's, its parents left aside: shown to the
+// build or taken out of its objects by a script, a report held, or an
+// object a held report owns that others of it name (a child band, a
+// dataset, a page out of the tree: objects of one owner hear of each
+// other's end through it, and are marked by csFreeNotification only).
+bool HeldItself(TfrxComponent* O) {
+  if (O->HeldByBuild() || ReportHeld(O->AsReport())) return true;
+  if (!O->ComponentState().Contains(csFreeNotification)) return false;
+  auto* owner = dynamic_cast<TfrxComponent*>(O->Owner());
+  return owner && ReportHeld(owner->AsReport());
+}
+
+// Whether a build that runs may hold C: C or an object it is in is the
+// build's.
 bool BuildHolds(TfrxComponent* C) {
-  for (TfrxComponent* p = C; p; p = p->Parent()) {
-    if (p->HeldByBuild()) return true;
-    if (TfrxReport* r = p->AsReport(); r && r->Engine() && r->Engine()->Running) return true;
-  }
+  for (TfrxComponent* p = C; p; p = p->Parent())
+    if (HeldItself(p)) return true;
   return false;
 }
 
@@ -157,22 +171,58 @@ void CreateReportObject(TComponent* Instance, TComponent* AOwner) {
 
 // A report object freed while pages are built: the engine holds the
 // objects of the run (the bands it fills, linked bands, the page list, the
-// objects of a band being printed, a band a script shows), and report
-// objects hold the datasets, pages, bands and memos their properties name
-// (which asked to hear of their end), so none of those goes until the
-// build ends; an object the script made for its own use (a memo to measure
-// a text) goes at once. A report is not freed while it is prepared (its
-// own script's main block runs within that), nor while its script runs
-// (an event routine, an expression another script asked for).
+// objects of a band being printed, a band a script shows, with the report
+// it is in), and objects of the run hold the datasets, pages, bands and
+// memos their properties name (which asked to hear of their end), so none
+// of those goes until the build ends. Whatever no build holds goes at once:
+// a memo the script made to measure a text, a dataset no band of a running
+// report reads, a report of the script's own that it built and read
+// (objects that name each other within it, and the links a preview left,
+// are no build's). A report is not freed while it is prepared (its own
+// script's main block runs within that), nor while its script runs (an
+// event routine, an expression another script asked for).
+class TBuildHoldsCheck {
+ public:
+  // Whether freeing O takes from a build what it holds: O is the build's,
+  // or an object linked with O by free notifications is (a band reading
+  // the dataset O, a subreport printing the page O), which O's end would
+  // change under the engine.
+  bool Takes(TfrxComponent* O) {
+    if (HeldItself(O)) return true;
+    if (!O->ComponentState().Contains(csFreeNotification)) return false;
+    for (TComponent* p : O->FreeNotifies())
+      if (auto* c = dynamic_cast<TfrxComponent*>(p); c && BuildHolds(c)) return true;
+    // Those of O's owner hear of its end through the owner: a report owner
+    // was asked above; any other owner (a component the script made) is
+    // asked once whether it owns anything of a build.
+    TComponent* owner = O->Owner();
+    if (auto* frx = dynamic_cast<TfrxComponent*>(owner); !owner || (frx && frx->AsReport())) return false;
+    auto [it, added] = FOwners.try_emplace(owner, false);
+    if (added)
+      for (TComponent* s : owner->ComponentList())
+        if (auto* c = dynamic_cast<TfrxComponent*>(s); c && BuildHolds(c)) {
+          it->second = true;
+          break;
+        }
+    return it->second;
+  }
+
+ private:
+  std::unordered_map<const TComponent*, bool> FOwners;
+};
+
 void CheckReportObjectFree(TObject* Obj) {
   auto* c = static_cast<TfrxComponent*>(Obj);
   if (TfrxReport::AnyBuilding()) {
+    // The objects above C were asked by BuildHolds; each of C's subtree is
+    // asked for itself.
+    TBuildHoldsCheck check;
     bool held = BuildHolds(c);
     std::vector<TfrxComponent*> pending{c};
     while (!held && !pending.empty()) {
       TfrxComponent* o = pending.back();
       pending.pop_back();
-      held = o->HeldByBuild() || o->ComponentState().Contains(csFreeNotification) || o->Is<TfrxDataSet>();
+      held = check.Takes(o);
       TList* children = o->Objects();
       for (Integer i = 0; i < children->Count(); ++i) pending.push_back(static_cast<TfrxComponent*>(children->Items(i)));
     }
@@ -505,7 +555,9 @@ Variant CallMethod(TObject* Instance, TClass ClassType, const String& M, TfsMeth
     else if (M == "SHOWBAND") {
       auto* band = Arg<TfrxComponent>(c, 0);
       if (!band) throw EfsScriptError("ShowBand: a band is required");
+      // The band, and the report it is in, are the build's until it ends.
       band->NoteHeldByBuild();
+      if (TfrxReport* report = band->GetReport()) report->NoteHeldByBuild();
       self->ShowBand(band);
     } else if (M == "STOPREPORT") self->StopReport();
     else if (M == "FREESPACE") return Variant(double(self->FreeSpace()));

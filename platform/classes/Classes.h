@@ -134,6 +134,10 @@ class TComponent : public TPersistent {
   // mutual, so AComponent is told about this one too.
   void FreeNotification(TComponent* AComponent);
   void RemoveFreeNotification(TComponent* AComponent);
+  // The components of another owner linked by FreeNotification (those of
+  // the same owner hear of each other's end through their owner instead;
+  // csFreeNotification marks both kinds, and stays when the link ends).
+  const std::vector<TComponent*>& FreeNotifies() const { return FFreeNotifies; }
 
   // Parent/child structure used when streaming (controls on their parent).
   virtual bool HasParent() const { return false; }

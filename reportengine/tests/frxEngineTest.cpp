@@ -1966,6 +1966,43 @@ TEST_F(EngineFixture, ScriptsFreeNoReportObjectWhileThePagesAreBuilt) {
       {"procedure P(Sender: TfrxComponent); begin B.Free end;\n"
        "begin B := TfrxChild.Create(nil); B.Height := 20; MasterData1.Child := B; B.OnBeforePrint := 'P' end.",
        building + "TfrxChild"},
+      // A dataset of no report that a detail band reads, freed by the
+      // master's event or by its own band's.
+      {"procedure P(Sender: TfrxComponent); begin D.Free end;\n"
+       "begin D := TfrxUserDataSet.Create(nil); D.RangeEnd := reCount; D.RangeEndCount := 2;\n"
+       "  B := TfrxDetailData.Create(Page1); B.Top := 200; B.Height := 20; B.DataSet := D;\n"
+       "  MasterData1.OnAfterPrint := 'P' end.",
+       building + "TfrxUserDataSet"},
+      {"procedure P(Sender: TfrxComponent); begin D.Free end;\n"
+       "begin D := TfrxUserDataSet.Create(Report); D.RangeEnd := reCount; D.RangeEndCount := 2;\n"
+       "  B := TfrxDetailData.Create(Page1); B.Top := 200; B.Height := 20; B.DataSet := D;\n"
+       "  B.OnBeforePrint := 'P' end.",
+       building + "TfrxUserDataSet"},
+      // The page of no report a subreport names.
+      {"procedure P(Sender: TfrxComponent); begin Pg.Free end;\n"
+       "begin Pg := TfrxReportPage.Create(nil); B := TfrxMasterData.Create(Pg); B.RowCount := 2; B.Height := 20;\n"
+       "  S := TfrxSubreport.Create(MasterData1); S.SetBounds(300, 0, 100, 20); S.Page := Pg;\n"
+       "  MasterData1.OnAfterPrint := 'P' end.",
+       building + "TfrxReportPage"},
+      // Objects of a report of the script's own whose band the engine was
+      // shown: the dataset its memo reads, a child band, the report.
+      {"procedure P(Sender: TfrxComponent); begin D.Free end;\n"
+       "procedure Q(Sender: TfrxComponent); begin Engine.ShowBand(B) end;\n"
+       "begin R := TfrxReport.Create(nil); Pg := TfrxReportPage.Create(R); B := TfrxMasterData.Create(Pg);\n"
+       "  B.Height := 20; M := TfrxMemoView.Create(B); D := TfrxUserDataSet.Create(R); M.DataSet := D;\n"
+       "  M.OnBeforePrint := 'P'; Title.OnAfterPrint := 'Q' end.",
+       building + "TfrxUserDataSet"},
+      {"procedure P(Sender: TfrxComponent); begin S.Free end;\n"
+       "procedure Q(Sender: TfrxComponent); begin Engine.ShowBand(B) end;\n"
+       "begin R := TfrxReport.Create(nil); Pg := TfrxReportPage.Create(R); B := TfrxMasterData.Create(Pg);\n"
+       "  B.Height := 20; M := TfrxMemoView.Create(B); S := TfrxChild.Create(Pg); S.Top := 100; S.Height := 20;\n"
+       "  B.Child := S; M.OnBeforePrint := 'P'; Title.OnAfterPrint := 'Q' end.",
+       building + "TfrxChild"},
+      {"procedure P(Sender: TfrxComponent); begin R.Free end;\n"
+       "procedure Q(Sender: TfrxComponent); begin Engine.ShowBand(B) end;\n"
+       "begin R := TfrxReport.Create(nil); Pg := TfrxReportPage.Create(R); B := TfrxMasterData.Create(Pg);\n"
+       "  B.Height := 20; Title.OnAfterPrint := 'Q'; MasterData1.OnAfterPrint := 'P' end.",
+       building + "TfrxReport"},
       // ...nor while its script runs an expression the other script asked for.
       {"begin R := TfrxReport.Create(nil); R.EngineOptions.NewSilentMode := 2; R.ShowReport;\n"
        "  M := R.Calc('Report.Free') end.",
@@ -1992,7 +2029,7 @@ TEST_F(EngineFixture, ScriptsFreeNoReportObjectWhileThePagesAreBuilt) {
     SetUp();
     TitleAndRows(3);
     Report->ScriptText()->SetText(
-        String("var M, B, Pg, D, R, O: Variant;\n") + c.Script);
+        String("var M, B, Pg, D, R, O, S: Variant;\n") + c.Script);
     EXPECT_FALSE(Report->PrepareReport()) << c.Script;
     EXPECT_NE(Report->Errors()->Text().find(c.Error), String::npos) << c.Script << ": " << Report->Errors()->Text();
     Report->ScriptText()->SetText("begin end.");
@@ -2040,13 +2077,75 @@ TEST_F(EngineFixture, ScriptsFreeWhatTheBuildDoesNotHold) {
       {"procedure P(Sender: TfrxComponent); begin try M.Free except end; M.Text := 'y' end;\n"
        "begin M := TfrxMemoView.Create(MasterData1); M.SetBounds(300, 0, 50, 18); MasterData1.OnBeforePrint := 'P' end.",
        {"标题", "1", "y", "2", "y", "3", "y"}},
+      // A dataset made and freed in an event, read by no band.
+      {"procedure P(Sender: TfrxComponent);\n"
+       "begin D := TfrxUserDataSet.Create(nil); D.RangeEnd := reCount; D.RangeEndCount := 2; D.Free end;\n"
+       "begin MasterData1.OnBeforePrint := 'P' end.",
+       {"标题", "1", "2", "3"}},
+      // A report of the script's own, made in an event with a dataset, a
+      // child band and a subreport, built, then freed or cleared; the
+      // objects that named each other go with it.
+      {"procedure Make;\n"
+       "begin R := TfrxReport.Create(nil); R.EngineOptions.NewSilentMode := 2; Pg := TfrxReportPage.Create(R);\n"
+       "  D := TfrxUserDataSet.Create(R); D.RangeEnd := reCount; D.RangeEndCount := 2;\n"
+       "  B := TfrxMasterData.Create(Pg); B.Height := 20; B.DataSet := D;\n"
+       "  C := TfrxChild.Create(Pg); C.Top := 100; C.Height := 20; B.Child := C;\n"
+       "  S := TfrxSubreport.Create(B); S.Page := TfrxReportPage.Create(R) end;\n"
+       "procedure P(Sender: TfrxComponent);\n"
+       "begin Make; R.ShowReport; R.Free; Make; R.Clear; R.Free; Make; C.Free; D.Free; R.Free end;\n"
+       "begin Title.OnBeforePrint := 'P' end.",
+       {"标题", "1", "2", "3"}},
+      // The same read from a file, built, read again, cleared.
+      {"procedure P(Sender: TfrxComponent);\n"
+       "begin R := TfrxReport.Create(nil); R.LoadFromFile(F); R.ShowReport; R.LoadFromFile(F);\n"
+       "  R.ShowReport; R.Clear; R.LoadFromFile(F); R.Free end;\n"
+       "begin Title.OnBeforePrint := 'P' end.",
+       {"标题", "1", "2", "3"}},
   };
+  // A report file with a dataset, a child band and a subreport.
+  const char* tmp = std::getenv("TMPDIR");
+  const String file = String(tmp && *tmp ? tmp : "/tmp") + "/tovani-engine-free.fr3";
+  {
+    TfrxReport r;
+    r.EngineOptions()->NewSilentMode = simSilent;
+    auto* data = new TfrxDataPage(&r);
+    data->SetName("Data");
+    auto* ds = new TfrxUserDataSet(data);
+    ds->SetName("UD");
+    ds->SetRangeEnd(reCount);
+    ds->SetRangeEndCount(2);
+    r.DataSets()->Add(ds);
+    auto* page = new TfrxReportPage(&r);
+    page->SetName("Page1");
+    auto* md = new TfrxMasterData(page);
+    md->SetName("MasterData1");
+    md->SetHeight(20);
+    md->SetDataSet(ds);
+    auto* child = new TfrxChild(page);
+    child->SetName("Child1");
+    child->SetTop(100);
+    child->SetHeight(20);
+    md->SetChild(child);
+    auto* sub = new TfrxSubreport(md);
+    sub->SetName("Sub");
+    sub->SetBounds(300, 0, 100, 20);
+    auto* page2 = new TfrxReportPage(&r);
+    page2->SetName("Page2");
+    sub->SetPage(page2);
+    r.SaveToFile(file);
+  }
   for (const auto& c : cases) {
     Report.reset();
     SetUp();
     TitleAndRows(3);
-    Report->ScriptText()->SetText(String("var M, B, Pg, R: Variant;\n") + c.Script);
-    ASSERT_TRUE(Report->PrepareReport()) << c.Script << ": " << Report->Errors()->Text();
+    // F names the report file.
+    String script = c.Script;
+    for (size_t at; (at = script.find("(F)")) != String::npos;) script.replace(at, 3, "('" + file + "')");
+    Report->ScriptText()->SetText(String("var M, B, Pg, R, D, C, S: Variant;\n") + script);
+    if (!Report->PrepareReport()) {
+      ADD_FAILURE() << c.Script << ": " << Report->Errors()->Text();
+      continue;
+    }
     EXPECT_EQ(Texts(0), c.Texts) << c.Script;
     EXPECT_EQ(Pages()->GetPageCount(), 1) << c.Script;
   }
