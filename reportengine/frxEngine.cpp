@@ -467,11 +467,13 @@ bool TfrxEngine::Run() {
       }
     }
     if (r->Errors()->Count() == 0) {
-      CheckKnownSize();
       try {
         r->DataSets()->InitializeAll();
         r->CallScriptNotifyEvent(r, r->OnStartReport);
         if (RunDialogs()) {
+          // Counted once the script and the dialogs have set what they set
+          // before the first page (a RowCount, a dataset's count).
+          CheckKnownSize();
           for (TfrxReportPage* p : reportPages) {
             pages->AddSourcePage(p);
             FAggregates->ScanPageFooters(p);

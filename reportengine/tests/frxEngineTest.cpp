@@ -1146,12 +1146,14 @@ TEST_F(EngineFixture, RunsEndByWhatTheyConsumeAndSoundOnesRunToTheirEnd) {
 }
 
 // Counts a run knows before it starts (RowCounts, user datasets that end
-// after a count) let their rows run to their end without the idle-row
-// bound, but only while they stay what was counted: a script or event that
-// changes a count, an Eof event that never says the end, a dataset moved back
-// in every row or pages run more often than counted make those rows idle
-// rows like any, ending with the error; a count lowered or set negative ends
-// the rows early. Beside them, the largest sound counts run to their end.
+// after a count, as the main block or OnStartReport leave them) let their
+// rows run to their end without the idle-row bound, but only while they stay
+// what was counted: an event that changes a count during the run, an Eof
+// event that never says the end, a dataset moved back in every row or pages
+// run more often than counted make those rows idle rows like any, ending with
+// the error; a count lowered or set negative ends the rows early; a count
+// beyond what a run may run is refused before its rows run. Beside them, the
+// largest sound counts run to their end.
 TEST_F(EngineFixture, CountsChangedDuringTheRunEndAndCountedOnesRunToTheirEnd) {
   // A band of no height over RowCount 5, and one "Det" under it.
   auto counted = [&](Integer Rows) {
@@ -1189,12 +1191,12 @@ TEST_F(EngineFixture, CountsChangedDuringTheRunEndAndCountedOnesRunToTheirEnd) {
     String Expected;  // the error names it; empty: the report prepares
     std::function<void()> Check = nullptr;
   } cases[] = {
-      {"OnStartReport raising a counted RowCount to 100,000,000",
+      {"OnStartReport raising a RowCount past what a run may run",
        [&] {
          counted(5);
-         onStart("MasterData1.RowCount := 100000000");
+         onStart("MasterData1.RowCount := 200000000");
        },
-       "数据带 MasterData1 " + idle},
+       "报表要运行 200000000 行 (数据带 MasterData1 的 200000000 行), 超过报表能运行的"},
       {"a band raising its own RowCount in every row",
        [&] {
          counted(5)->OnBeforePrint = "Grow";
@@ -1210,17 +1212,24 @@ TEST_F(EngineFixture, CountsChangedDuringTheRunEndAndCountedOnesRunToTheirEnd) {
        "数据带 Det " + idle},
       {"a master's and its detail's RowCounts both raised, each below the bound",
        [&] {
-         counted(1);
+         counted(1)->OnBeforePrint = "Grow";
          detail(1);
-         onStart("MasterData1.RowCount := 2000000000; Det.RowCount := 2000000");
+         script("procedure Grow(Sender: TfrxComponent);\n"
+                "begin MasterData1.RowCount := 2000000000; Det.RowCount := 2000000 end;");
        },
        idle},
       {"PageCount raised during the run over rows of a count",
        [&] {
+         counted(1000)->OnBeforePrint = "Grow";
+         script("procedure Grow(Sender: TfrxComponent);\nbegin Page1.PageCount := 2000000000 end;");
+       },
+       idle},
+      {"PageCount raised by OnStartReport past what the pages may hold",
+       [&] {
          counted(1000);
          onStart("Page1.PageCount := 2000000000");
        },
-       idle},
+       "报表的页面至少要生成"},
       {"a user dataset's count raised in every row",
        [&] {
          overUser(5);
@@ -1248,11 +1257,13 @@ TEST_F(EngineFixture, CountsChangedDuringTheRunEndAndCountedOnesRunToTheirEnd) {
          summary("UserRows");
        },
        "", [&] { EXPECT_TRUE(HasText(0, "2200000")); }},
-      {"2,200,000 masters of one detail row each, counted",
+      // Counted after OnStartReport, as a count the main block sets.
+      {"2,200,000 masters of one detail row each, their count set by OnStartReport",
        [&] {
-         counted(2200000);
+         counted(1);
          detail(1);
          summary("Det");
+         onStart("MasterData1.RowCount := 2200000");
        },
        "", [&] { EXPECT_TRUE(HasText(0, "2200000")); }},
       {"a RowCount lowered by OnStartReport and one set negative in its band's event",
