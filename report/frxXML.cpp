@@ -542,8 +542,11 @@ void TfrxXMLWriter::WriteItem(TfrxXMLItem* Item, int Level) {
   if (!text.empty() || Item->Swappable()) {
     String part = text;
     if (Item->Swappable()) {
-      // The unload attribute keeps its blank so that it can be found again.
-      if (!part.empty() && part.back() != ' ') part += ' ';
+      // The unload attribute has a blank of its own before it, which the
+      // reader takes off with it: so it is found again, and an attribute
+      // text that ends in a blank (one stood before the "/" of its tag)
+      // keeps it, as a document read whole does.
+      if (!part.empty()) part += ' ';
       part += kUnloadAttr;
     }
     if (part[0] != ' ') tag += ' ';

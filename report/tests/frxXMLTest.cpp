@@ -258,8 +258,10 @@ TEST(frxXMLDocument, RefusesBrokenDocuments) {
 }
 
 // A saved document reads back as the same document: load, save, load, save
-// gives the bytes of the first save, whole or partly loaded. What could not
-// keep that (a second unload mark in one element) is refused.
+// gives the bytes of the first save, whole or partly loaded, and a document
+// partly loaded is, read back whole, the text the document read whole
+// gives (the unload marks the partial load leaves are the writer's). What
+// could not keep that (a second unload mark in one element) is refused.
 TEST(frxXMLDocument, SavedDocumentsReadBackTheSame) {
   struct Case {
     const char* what;
@@ -271,6 +273,8 @@ TEST(frxXMLDocument, SavedDocumentsReadBackTheSame) {
       {"unload mark on an empty element", "<R><P a=\"1\" ld=\"0\"/><Q ld=\"0\"></Q></R>", false},
       {"blanks before the end of an opening tag", "<R a=\"1\"   ><C/></R>", false},
       {"blanks before the end of an empty element", "<R><C c=\"3\"  /><D  /></R>", false},
+      {"unload mark before a blank and the end of an empty root", "<e ld=\"0\"e />", false},
+      {"unload mark before a blank and the end of an empty element", "<R><e a=\"1\" ld=\"0\" /></R>", false},
       {"two unload marks", "<R><P ld=\"0\" ld=\"0\"><C/></P></R>", true},
       {"two glued unload marks", "<R><P a=\"1\"ld=\"0\"LD=\"0\"/></R>", true},
       {"an unload mark joined by taking off another", "<R><P ld=\" ld=\"0\"0\"><C/></P></R>", true},
@@ -294,6 +298,12 @@ TEST(frxXMLDocument, SavedDocumentsReadBackTheSame) {
       const String saved = Save(first);
       load(second, saved);
       EXPECT_EQ(Save(second), saved) << what;
+      if (partial) {
+        TfrxXMLDocument whole, readBack;
+        Load(whole, kDecl + c.body);
+        Load(readBack, saved);
+        EXPECT_EQ(Save(readBack), Save(whole)) << what;
+      }
     }
   }
 }
