@@ -278,11 +278,12 @@ bool TChunkIHDR::ReadFrom(TStream* Stream, const String& ChunkName, Cardinal Siz
   if (!valid) Raise<EPngInvalidIHDR>();
   // The image data that follow must be able to hold the declared picture:
   // deflate expands at most about 1032:1, so a few bytes declaring a huge
-  // picture are refused before anything is allocated for it.
+  // picture are refused, as data that end before the picture does, before
+  // anything is allocated for it.
   Int64 left = Stream->Size() - Stream->Position();
   if (left < 12) Raise<EPngUnexpectedEnd>();  // not even one more chunk
   if (ImageDataSize(ColorType, BitDepth, Width, Height, InterlaceMethod == 1) > frxInflatedSizeLimit(left))
-    Raise<EPNGSizeExceeds>();
+    Raise<EPngUnexpectedEnd>();
   // What the picture decodes to is asked before any of it is taken.
   GraphicMemoryRequest(DecodeMemory(ColorType, BitDepth, Width, Height));
   Owner()->InterlaceMode = InterlaceMethod;

@@ -278,9 +278,13 @@ TEST(frxPngObject, HostileInputsEndInTheirErrors) {
                              "Could not decompress the image because it contains invalid compressed data.\r\n"
                              " Description: need dictionary (2)");
   // 16384 x 16384 pixels declared by a file of a few dozen bytes: deflate
-  // cannot expand what follows that far.
-  ExpectError<EPNGSizeExceeds>(PngBuilder().IHDR(16384, 16384, 8, 0).IDAT("").IEND().bytes);
-  ExpectError<EPNGSizeExceeds>(PngBuilder().IHDR(4096, 4096, 8, 6, 0, 1).IDAT(std::string(100, '\0')).IEND().bytes);
+  // cannot expand what follows that far, and the data end before the
+  // picture (its size is one the format allows).
+  const char* const shortData =
+      "This \"Portable Network Graphics\" image is invalid because the decoder found an unexpected end of the file.";
+  ExpectError<EPngUnexpectedEnd>(PngBuilder().IHDR(16384, 16384, 8, 0).IDAT("").IEND().bytes, shortData);
+  ExpectError<EPngUnexpectedEnd>(PngBuilder().IHDR(4096, 4096, 8, 6, 0, 1).IDAT(std::string(100, '\0')).IEND().bytes,
+                                 shortData);
   // A second header would reallocate the picture and be saved again.
   ExpectError<EPngInvalidIHDR>(PngBuilder().IHDR(2, 2, 8, 0).IHDR(3, 3, 8, 0).IDAT(kGrey2x2).IEND().bytes);
   // A header at the very end of the data.
