@@ -1634,11 +1634,16 @@ class TfrxPictureView : public TfrxView {
   bool HightQuality = false;
   // Set when the picture changed since it last reached the prepared pages' picture cache.
   bool PictureChanged = false;
+  // The file the picture was read from by its FileLink, as it was then (its
+  // name, size and time of writing); empty once the picture comes from
+  // anywhere else. The prepared pages keep the picture of one such file once.
+  const String& FileStamp() const { return FFileStamp; }
 
  private:
   void PictureChangedHandler(TObject* Sender);
   bool FAutoSize = false;
   std::unique_ptr<TPicture> FPicture;
+  String FFileStamp;
 };
 
 // ---------------------------------------------------------------------------

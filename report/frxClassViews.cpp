@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "Jpeg.h"
 #include "Streams.h"
 #include "Strings.h"
+#include "Utf8.h"
 #include "SysUtils.h"
 #include "frxClass.h"
 #include "frxRes.h"
@@ -702,7 +704,23 @@ void TfrxPictureView::SetAutoSize(bool Value) {
 void TfrxPictureView::PictureChangedHandler(TObject*) {
   SetAutoSize(FAutoSize);
   PictureChanged = true;
+  FFileStamp.clear();
 }
+
+namespace {
+// What tells a picture file from another and from itself changed: its name,
+// size and time of last writing. Empty when there is no such file.
+String PictureFileStamp(const String& Name) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  const std::u16string wide = Utf8ToUtf16(Name);
+  if (!GetFileAttributesExW(reinterpret_cast<LPCWSTR>(wide.c_str()), GetFileExInfoStandard, &data) ||
+      (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return String();
+  const uint64_t size = uint64_t(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+  const uint64_t written = uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32 | data.ftLastWriteTime.dwLowDateTime;
+  return Name + '|' + std::to_string(size) + '|' + std::to_string(written);
+}
+}  // namespace
 
 void TfrxPictureView::LoadFromFile(const String& FileName) { FPicture->LoadFromFile(FileName); }
 
@@ -747,8 +765,15 @@ void TfrxPictureView::GetData() {
   TfrxView::GetData();
   if (!FileLink.empty()) {
     String name = FileLink.find('[') != String::npos ? ExpandBrackets(FileLink) : FileLink;
-    if (FileExists(name)) FPicture->LoadFromFile(name);
-    else FPicture->SetGraphic(nullptr);
+    // Row after row showing the same file, unchanged, the picture read
+    // from it stays: it is neither read nor kept again.
+    const String stamp = PictureFileStamp(name);
+    if (stamp.empty()) {
+      FPicture->SetGraphic(nullptr);
+    } else if (stamp != FFileStamp || !FPicture->Graphic()) {
+      FPicture->LoadFromFile(name);
+      FFileStamp = stamp;
+    }
   } else if (HasDataBinding() && FDataSet->IsBlobField(DataField)) {
     TMemoryStream stream;
     FDataSet->AssignBlobTo(DataField, &stream);

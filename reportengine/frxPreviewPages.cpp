@@ -215,6 +215,7 @@ void TfrxPictureCache::Clear() {
   for (const String& f : FTempFiles) DeleteFileW(reinterpret_cast<LPCWSTR>(Utf8ToUtf16(f).c_str()));
   FTempFiles.clear();
   FItems.clear();
+  FFiles.clear();
 }
 
 void TfrxPictureCache::SetFileCache(bool Value) {
@@ -260,9 +261,19 @@ void TfrxPictureCache::StorePicture(TfrxPictureView* View) {
     View->ImageIndex = 0;
     return;
   }
+  // One file shown by many views or rows is kept once.
+  const String& file = View->FileStamp();
+  if (!file.empty()) {
+    auto it = FFiles.find(file);
+    if (it != FFiles.end()) {
+      View->ImageIndex = it->second;
+      return;
+    }
+  }
   View->ImageIndex = Count() + 1;
   TStream* s = NewItem();
   g->SaveToStream(s);
+  if (!file.empty()) FFiles.emplace(file, View->ImageIndex);
 }
 
 void TfrxPictureCache::FetchPicture(TfrxPictureView* View) {

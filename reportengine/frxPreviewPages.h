@@ -88,6 +88,8 @@ class TfrxPictureCache {
   TStream* NewItem();
   void ItemExtent(Integer Index, Integer& Offset, Integer& Length) const;
   std::vector<TItem> FItems;
+  // The picture of a file (FileStamp of its views) kept: its number.
+  std::unordered_map<String, Integer> FFiles;
   std::vector<std::unique_ptr<TStream>> FSegments;
   std::vector<String> FTempFiles;
   String FTempFolder;

@@ -205,6 +205,59 @@ TEST_F(PagesFixture, PreparedReportFileSavedClearedAndLoadedEqual) {
   std::remove(file.c_str());
 }
 
+// A picture file that many rows show through a FileLink is kept once in the
+// prepared pages, also when two views show it: a report of 2,000 rows each
+// showing the same photo of 1.8 MB kept 2,000 copies of it. Different files
+// are each kept, and a file changed during the run is kept again as it is
+// then: the pages show each row's picture as it was printed.
+TEST_F(PagesFixture, APictureFileShownByManyRowsIsKeptOnce) {
+  const String dir = String(TOVANI_TEST_BINARY_DIR) + "/";
+  auto write = [&](Integer Index, Integer W, Integer H, TColor Color) {
+    TBitmap bmp(W, H, pf24bit);
+    bmp.Canvas()->Brush()->SetColor(Color);
+    bmp.Canvas()->FillRect(TRect(0, 0, W, H));
+    bmp.SaveToFile(dir + "kept-once-" + IntToStr(Index) + ".bmp");
+  };
+  write(0, 40, 30, clRed);
+  write(1, 20, 10, clBlue);
+  auto* rows = AddRows(Page, "Rows", 200, 20, "[Line]");
+  auto view = [&](const String& Name, Extended Left, const String& Link) {
+    auto* v = new TfrxPictureView(rows);
+    v->SetName(Name);
+    v->SetBounds(Left, 0, 16, 16);
+    v->FileLink = Link;
+  };
+  view("Same", 320, dir + "kept-once-0.bmp");
+  view("Also", 340, dir + "kept-once-0.bmp");
+  view("Turns", 360, dir + "kept-once-[<Line> mod 2].bmp");
+  // Halfway, the first file is written again with another picture.
+  Integer printed = 0;
+  Report->OnBeforePrint = [&](TfrxReportComponent* Sender) {
+    if (Sender == rows && ++printed == 101) write(0, 50, 35, clGreen);
+  };
+  ASSERT_TRUE(Report->PrepareReport()) << Report->Errors()->Text();
+  Report->OnBeforePrint = nullptr;
+  EXPECT_EQ(Pages()->PictureCache()->Count(), 3);
+  // Each row's pictures as the pages show them: width of Same, Also, Turns.
+  std::vector<std::vector<Integer>> shown;
+  for (Integer p = 0; p < Pages()->GetPageCount(); ++p) {
+    TList* all = Pages()->GetPage(p)->AllObjects();
+    for (Integer i = 0; i < all->Count(); ++i) {
+      auto* v = dynamic_cast<TfrxPictureView*>(static_cast<TObject*>(all->Items(i)));
+      if (!v) continue;
+      if (v->Name() == "Same") shown.emplace_back();
+      ASSERT_FALSE(shown.empty());
+      shown.back().push_back(v->Picture()->Width());
+    }
+  }
+  ASSERT_EQ(shown.size(), 200u);
+  for (size_t row = 0; row < shown.size(); ++row) {
+    const Integer first = row < 100 ? 40 : 50;
+    EXPECT_EQ(shown[row], (std::vector<Integer>{first, first, (row + 1) % 2 ? 20 : first})) << row + 1;
+  }
+  for (Integer i : {0, 1}) std::remove((dir + "kept-once-" + IntToStr(i) + ".bmp").c_str());
+}
+
 // The report's name in a prepared report file reads back as it was written,
 // and references typed into the file stand for their Unicode characters.
 TEST_F(PagesFixture, TheReportNameReadsBackAsWritten) {
