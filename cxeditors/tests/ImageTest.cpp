@@ -18,6 +18,7 @@
 #include "Forms.h"
 #include "Jpeg.h"
 #include "JpegCodec.h"
+#include "JpegSamples.h"
 #include "ProcessMemory.h"
 #include "Streams.h"
 #include "TestPng.h"
@@ -677,11 +678,12 @@ String WithSize(String d, uint32_t w, uint32_t h) {
 }  // namespace
 
 // A picture in several scans is read whole before it is shown, and every
-// scan walks all blocks of the picture however little data it holds. A
-// scan that brings no coefficient bit the earlier ones did not bring and
-// scans passing over a component more often than a block has coefficients
-// are refused, on every path; sound pictures up to the largest handed to
-// GDI+ still load, and so does the largest one cut short.
+// scan walks the blocks of the picture however little data it holds. A
+// scan that brings no coefficient bit the earlier ones did not bring is
+// refused on every path; sound progressions of many scans (each
+// coefficient in scans of its own, also with a refinement bit each: 128
+// scans a component) and pictures up to the largest handed to GDI+ still
+// load, and so does the largest one cut short.
 TEST(PngImage, JpegScansAreBoundedByWhatTheyBring) {
   ASSERT_TRUE(IsGdiPlusAvailable());
   cxImageUnitStartup();
@@ -704,6 +706,10 @@ TEST(PngImage, JpegScansAreBoundedByWhatTheyBring) {
   String repeated = largest.substr(0, refinement.End);
   for (int i = 0; i < 3; ++i) repeated += largest.substr(refinement.Tables, refinement.End - refinement.Tables);
   repeated += eoi;
+  for (const auto& [name, data] : {std::pair<const char*, const String&>{"first scan cut short, then repeated refinements",
+                                                                          cutThenRepeated},
+                                   {"last scan repeated", repeated}})
+    ExpectEveryPathGives(name, data, "JPEG 图片数据已损坏");
 
   // A flat picture's AC scans hold only runs of empty blocks, good for any
   // band: its DC scan and 63 scans of one coefficient each pass over the
@@ -722,16 +728,16 @@ TEST(PngImage, JpegScansAreBoundedByWhatTheyBring) {
   const String passes65 = passes64 + flat.substr(flatScans[4].Tables, flatScans[4].End - flatScans[4].Tables) + eoi;
   passes64 += eoi;
   ExpectEveryPathGives("one scan per coefficient", passes64, "", 256, 256);
-
-  const struct {
-    const char* Name;
-    String Data, Message;
-  } cases[] = {
-      {"first scan cut short, then repeated refinements", cutThenRepeated, "JPEG 图片数据已损坏"},
-      {"last scan repeated", repeated, "JPEG 图片数据已损坏"},
-      {"65 passes over the blocks", passes65, "JPEG 图片数据已损坏"},
-  };
-  for (const auto& c : cases) ExpectEveryPathGives(c.Name, c.Data, c.Message);
+  ExpectEveryPathGives("one scan per coefficient and the DC's last bit", passes65, "", 256, 256);
+  // Each coefficient first without its last bit, then that bit: 128 scans
+  // of the one component, in gray and in each component of a colour one.
+  for (int components : {1, 3}) {
+    const auto perBit = jpegsamples::ScanPerCoefficient(components, 1);
+    ASSERT_EQ(perBit.size(), size_t(2 + 126 * components));
+    const std::string data = jpegsamples::Progressive(256, 192, components, false, perBit);
+    ExpectEveryPathGives(components == 1 ? "each coefficient and bit in a scan" : "the same in colour",
+                         String(data.begin(), data.end()), "", 256, 192);
+  }
   // Cut short without repeats, the largest picture still opens.
   ExpectCutShortOpens("cut in a scan", largest.substr(0, largest.size() * 3 / 5), 8192, 8192);
   cxImageUnitShutdown();
@@ -882,6 +888,82 @@ TEST(PngImage, JpegDataShortOfItsPictureTakesNoMoreThanTheWholeOne) {
   cxImageUnitShutdown();
 }
 
+
+// A colour picture of 190 scans (its DC, then each AC coefficient of each
+// component in a scan of its own), as a photo editor writes one of a flat
+// picture, whose first scan is cut short: its 189 AC scans, each a few runs
+// of empty blocks, walked the whole picture each, though the data reached
+// only its first rows (a file of 15 KB kept the JPEG picture and the check
+// in front of GDI+ busy for seconds). Each scan now walks the rows whose DC
+// the data brought: the JPEG picture opens as the data has it, and GDI+,
+// whose decoder would walk them all, is not handed the damaged data. The
+// whole picture still opens on every path, walking every row of every scan.
+TEST(PngImage, JpegScansWalkOnlyTheRowsTheirDataReaches) {
+  ASSERT_TRUE(IsGdiPlusAvailable());
+  cxImageUnitStartup();
+  const auto perCoefficient = jpegsamples::ScanPerCoefficient(3, 0);
+  ASSERT_EQ(perCoefficient.size(), 190u);
+  const std::string made = jpegsamples::Progressive(2048, 2048, 3, true, perCoefficient);
+  const String whole(made.begin(), made.end());
+  const auto scans = JpegScans(whole);
+  ASSERT_EQ(scans.size(), 190u);
+  const size_t dcData = ScanDataAt(whole, scans[0].Sos);
+  const String cut = whole.substr(0, dcData + 100) + whole.substr(scans[0].End);
+  ExpectEveryPathGives("190 scans", whole, "", 2048, 2048);
+  // 128 rows of blocks (16 pixels each) in each scan, on each of the two
+  // paths.
+  int64_t before = jpegcodec::ScanRowsDecoded();
+  ReadAsJpegPicture(whole);
+  EXPECT_EQ(jpegcodec::ScanRowsDecoded() - before, 190 * 128);
+  before = jpegcodec::ScanRowsDecoded();
+  TJPEGImage jpeg;
+  jpeg.LoadFromData(reinterpret_cast<const uint8_t*>(cut.data()), cut.size());
+  EXPECT_NO_THROW(jpeg.DIBNeeded());
+  EXPECT_EQ(jpeg.Width(), 2048);
+  EXPECT_EQ(jpeg.Height(), 2048);
+  try {
+    CheckJPEGData(reinterpret_cast<const uint8_t*>(cut.data()), cut.size());
+    ADD_FAILURE() << "the check let it through";
+  } catch (const EJPEG& e) {
+    EXPECT_EQ(e.Message(), "JPEG 图片数据已损坏");
+  }
+  EXPECT_LE(jpegcodec::ScanRowsDecoded() - before, 2 * 190 * 2);
+  EXPECT_THROW(ReadThroughGdiPlus(cut), EInvalidGraphic);
+  cxImageUnitShutdown();
+}
+
+// Pictures of printing inks, CMYK and YCCK with Adobe's marker as photo
+// editors write them, open through the program's own decoder (a product's
+// photo, a report picture) as they do through GDI+, in the colours GDI+
+// shows.
+TEST(PngImage, JpegOfPrintingInksOpensOnEveryPath) {
+  ASSERT_TRUE(IsGdiPlusAvailable());
+  cxImageUnitStartup();
+  // Inks as stored: inverted, 255 is no ink. White, cyan, black, orange.
+  const uint8_t quarters[4][4] = {{255, 255, 255, 255}, {0, 255, 255, 255}, {255, 255, 255, 0}, {255, 128, 0, 255}};
+  for (bool ycck : {false, true}) {
+    const char* what = ycck ? "YCCK" : "CMYK";
+    const std::string made = jpegsamples::Inks(64, 64, quarters, ycck);
+    const String data(made.begin(), made.end());
+    ExpectEveryPathGives(what, data, "", 64, 64);
+    TJPEGImage jpeg;
+    jpeg.LoadFromData(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+    TBitmap* ours = jpeg.Bitmap();
+    TdxPNGImage image;
+    TMemoryStream ms;
+    ms.WriteBuffer(data.data(), LongInt(data.size()));
+    ms.SetPosition(0);
+    image.LoadFromStream(&ms);
+    std::unique_ptr<TBitmap> theirs(image.GetAsBitmap());
+    for (const auto& [x, y] : {std::pair<int, int>{16, 16}, {48, 16}, {16, 48}, {48, 48}}) {
+      const auto* mine = static_cast<const uint8_t*>(ours->ScanLine(y)) + x * 3;
+      const uint32_t gdi = PixelOf(theirs.get(), x, y);
+      for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(int(mine[c]), int(gdi >> (8 * c) & 0xFF), 6) << what << " at " << x << "," << y << " channel " << c;
+    }
+  }
+  cxImageUnitShutdown();
+}
 
 // A caller that bounds its memory (a report script's run) opens a scope
 // around what may decode pictures: GDI+ pictures ask it for what decoding

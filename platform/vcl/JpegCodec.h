@@ -12,7 +12,7 @@ namespace jpegcodec {
 struct Image {
   int Width = 0;
   int Height = 0;
-  int Components = 0;           // 3: B,G,R bytes per pixel; 1: gray
+  int Components = 0;           // 3: B,G,R bytes per pixel (CMYK and YCCK pictures too); 1: gray
   std::vector<uint8_t> Pixels;  // top-down rows, Width * Components bytes each, unpadded
 };
 
@@ -40,8 +40,15 @@ bool MeasureDecode(const uint8_t* data, size_t size, int scaleDenom, bool graysc
 bool Decode(const uint8_t* data, size_t size, int scaleDenom, bool grayscale, bool fast, Image& out,
             std::string& error);
 // Decodes the whole picture one row at a time and keeps nothing: false
-// with the message Decode would give.
+// with the message Decode would give, and also for damaged data that
+// Decode shows only because it passed over later scans where the
+// picture's data did not reach (a decoder that reads it in full would walk
+// every row of every scan).
 bool Check(const uint8_t* data, size_t size, std::string& error);
+// Rows of blocks (libjpeg's iMCU rows) that the scans of pictures in
+// several scans decoded on this thread so far: the work reading them took,
+// which what their data covers bounds.
+int64_t ScanRowsDecoded();
 // pixels: top-down rows with `stride` bytes, 3 (B,G,R) or 1 component.
 bool Encode(int width, int height, int components, const uint8_t* pixels, size_t stride, int quality,
             bool progressive, std::vector<uint8_t>& out, std::string& error);

@@ -7,6 +7,10 @@
 #include <iterator>
 #include <jpeglib.h>
 #include <jerror.h>
+// The state of libjpeg's input side (this build's own header, installed
+// with the library): where the scan being read is, and whether its data
+// has run out. See BoundScanWork.
+#include <jpegint.h>
 
 namespace jpegcodec {
 namespace {
@@ -65,33 +69,36 @@ void InitErrors(ErrorManager& err) {
 }
 
 // A picture in several scans is read whole before its first row comes out,
-// and every scan walks all blocks of its components, however little data
+// and every scan walks the blocks of its components, however little data
 // it has. What the scans may cost follows from what they bring:
 // - each scan must bring a coefficient bit that no earlier scan brought (a
-//   repeated scan brings nothing; libjpeg only warns about it);
-// - the scans may pass over each component's blocks at most 64 times, as
-//   many times as a block has coefficients: the usual progressions pass
-//   over a component 4 to 6 times, and a progression that sends each
-//   coefficient in a scan of its own still fits, while the decoding work
-//   stays within a fixed multiple of the picture's blocks.
-constexpr int kMaxPassesPerComponent = DCTSIZE2;
+//   repeated scan brings nothing; libjpeg only warns about it), so a
+//   component has at most one scan for each bit of each coefficient;
+// - a scan walks only the rows of blocks its data reaches: the rest of a
+//   scan whose data has run out (cut short, broken by a marker) is passed
+//   over, and the scans that refine what a first DC scan began (the AC
+//   coefficients, the lower DC bits) walk only the rows whose DC the data
+//   brought. A few bytes cut from the front of a large picture's first
+//   scan thus no longer make each later scan walk the whole picture; a
+//   sound picture's scans walk all of it, as many as it has.
 constexpr signed char kNoBits = 127;   // no scan has brought a bit of the coefficient yet
+
+thread_local int64_t tScanRows = 0;
 
 struct ScanLedger {
   jpeg_progress_mgr Base;   // first: libjpeg hands back its address
   int LastScan = 0;
-  int Passes[MAX_COMPONENTS];
+  // The rows of blocks (libjpeg's iMCU rows) of each component whose DC
+  // the data brought.
+  JDIMENSION Covered[MAX_COMPONENTS];
+  // A scan went on past those rows and was passed over there.
+  bool PassedOver = false;
   // The lowest bit brought so far of each coefficient of each component.
   signed char LowestBit[MAX_COMPONENTS][DCTSIZE2];
 };
 
-// Called by libjpeg before each piece of input it takes in: a new scan is
-// looked at before any of its data is decoded.
-void CheckScan(j_common_ptr common) {
-  auto* cinfo = reinterpret_cast<j_decompress_ptr>(common);
-  auto* ledger = reinterpret_cast<ScanLedger*>(cinfo->progress);
-  if (cinfo->input_scan_number == ledger->LastScan) return;
-  ledger->LastScan = cinfo->input_scan_number;
+// A new scan: it must bring a bit no earlier scan brought.
+void CheckBrings(j_decompress_ptr cinfo, ScanLedger* ledger) {
   // A sequential scan brings every bit of every coefficient of its
   // components; a progressive one the band Ss..Se down to bit Al (libjpeg
   // has checked these before a scan gets here).
@@ -102,8 +109,7 @@ void CheckScan(j_common_ptr common) {
   bool brings = false;
   for (int i = 0; i < cinfo->comps_in_scan; ++i) {
     const int c = cinfo->cur_comp_info[i]->component_index;
-    if (c < 0 || c >= MAX_COMPONENTS || ++ledger->Passes[c] > kMaxPassesPerComponent)
-      Refuse(common, "JPEG 图片数据已损坏");
+    if (c < 0 || c >= MAX_COMPONENTS) Refuse(reinterpret_cast<j_common_ptr>(cinfo), "JPEG 图片数据已损坏");
     for (int k = std::max(first, 0); k <= last; ++k) {
       if (bit < ledger->LowestBit[c][k]) {
         ledger->LowestBit[c][k] = static_cast<signed char>(bit);
@@ -111,14 +117,58 @@ void CheckScan(j_common_ptr common) {
       }
     }
   }
-  if (!brings) Refuse(common, "JPEG 图片数据已损坏");
+  if (!brings) Refuse(reinterpret_cast<j_common_ptr>(cinfo), "JPEG 图片数据已损坏");
+}
+
+// Before each row of blocks a scan of a picture in several scans decodes
+// (libjpeg reads such a picture whole in jpeg_start_decompress): the rest
+// of the scan is passed over when its data does not reach the row. libjpeg
+// then reads on from the next marker, as after any scan.
+void BoundScanWork(j_decompress_ptr cinfo, ScanLedger* ledger) {
+  const JDIMENSION row = cinfo->input_iMCU_row;
+  if (row >= cinfo->total_iMCU_rows) return;   // between scans
+  const bool ranOut = cinfo->entropy->insufficient_data;
+  // A first DC scan (every scan of a sequential picture) brings the rows it
+  // reaches: at least a bit for each block, as far as its data goes.
+  const bool bringsDc = !cinfo->progressive_mode || (cinfo->Ss == 0 && cinfo->Ah == 0);
+  bool reached = false;
+  for (int i = 0; i < cinfo->comps_in_scan; ++i) {
+    JDIMENSION& covered = ledger->Covered[cinfo->cur_comp_info[i]->component_index];
+    if (bringsDc) {
+      if (!ranOut) covered = std::max(covered, row + 1);
+      reached = true;
+    } else if (row < covered) {
+      reached = true;
+    }
+  }
+  if (ranOut || !reached) {
+    if (!reached) ledger->PassedOver = true;
+    cinfo->input_iMCU_row = cinfo->total_iMCU_rows;
+    (*cinfo->inputctl->finish_input_pass)(cinfo);
+    return;
+  }
+  ++tScanRows;
+}
+
+// Called by libjpeg before each piece of input it takes in: a new scan is
+// looked at before any of its data is decoded, and each row of blocks of a
+// picture in several scans before it is decoded.
+void CheckScan(j_common_ptr common) {
+  auto* cinfo = reinterpret_cast<j_decompress_ptr>(common);
+  auto* ledger = reinterpret_cast<ScanLedger*>(cinfo->progress);
+  if (cinfo->input_scan_number != ledger->LastScan) {
+    ledger->LastScan = cinfo->input_scan_number;
+    CheckBrings(cinfo, ledger);
+  }
+  if (cinfo->global_state == DSTATE_PRELOAD) BoundScanWork(cinfo, ledger);
 }
 
 void InitLedger(ScanLedger& ledger) {
   ledger.Base = {};
   ledger.Base.progress_monitor = CheckScan;
   ledger.LastScan = 0;
-  std::fill(std::begin(ledger.Passes), std::end(ledger.Passes), 0);
+  ledger.PassedOver = false;
+  std::fill(std::begin(ledger.Covered), std::end(ledger.Covered), JDIMENSION(0));
   std::memset(ledger.LowestBit, kNoBits, sizeof ledger.LowestBit);
 }
 
@@ -173,6 +223,8 @@ bool ReadInfo(const uint8_t* data, size_t size, int& width, int& height, int& co
   return true;
 }
 
+int64_t ScanRowsDecoded() { return tScanRows; }
+
 namespace {
 
 bool WithinLimit(const Decompressor& d, std::string& error) {
@@ -181,12 +233,38 @@ bool WithinLimit(const Decompressor& d, std::string& error) {
   return false;
 }
 
+// A picture of printing inks (CMYK, or YCCK: its CMYK sent as YCbCr and K).
+bool Inks(const jpeg_decompress_struct& info) {
+  return info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+}
+
+// The colours the screen shows for a row of inks, as B, G, R or as gray.
+// Pictures that carry Adobe's marker (photo editors write them so) hold
+// their inks inverted, 255 meaning no ink; without it 0 means no ink.
+void InksToScreen(const jpeg_decompress_struct& info, const uint8_t* inks, uint8_t* out, bool gray) {
+  const bool inverted = info.saw_Adobe_marker;
+  for (JDIMENSION x = 0; x < info.output_width; ++x, inks += 4) {
+    auto light = [&](int i) { return inverted ? unsigned(inks[i]) : 255u - inks[i]; };
+    const unsigned k = light(3);
+    const unsigned r = (light(0) * k + 127) / 255, g = (light(1) * k + 127) / 255, b = (light(2) * k + 127) / 255;
+    if (gray) {
+      *out++ = uint8_t((b * 29 + g * 150 + r * 77) >> 8);
+    } else {
+      *out++ = uint8_t(b);
+      *out++ = uint8_t(g);
+      *out++ = uint8_t(r);
+    }
+  }
+}
+
 // The set-up of a decompression after the header: the output's colour
 // space and scale. False when the picture is larger than we decode.
 bool Prepare(Decompressor& d, int scaleDenom, bool grayscale, bool fast, std::string& error) {
   if (!WithinLimit(d, error)) return false;
   bool gray = grayscale || d.Info.num_components == 1;
-  d.Info.out_color_space = gray ? JCS_GRAYSCALE : JCS_EXT_BGR;
+  // libjpeg gives the inks of a CMYK or YCCK picture as CMYK only; they
+  // are turned into screen colours row by row (InksToScreen).
+  d.Info.out_color_space = Inks(d.Info) ? JCS_CMYK : gray ? JCS_GRAYSCALE : JCS_EXT_BGR;
   d.Info.scale_num = 1;
   d.Info.scale_denom = unsigned(scaleDenom == 2 || scaleDenom == 4 || scaleDenom == 8 ? scaleDenom : 1);
   if (fast) {
@@ -213,7 +291,10 @@ int64_t DecoderBytes(const jpeg_decompress_struct& info) {
     // Sample rows of a row of blocks, twice over (context rows).
     rows += blocksWide * DCTSIZE * comp.v_samp_factor * DCTSIZE * 2;
   }
-  return std::min<int64_t>(coefficients, kMaxDecoderMemory) + rows + int64_t(info.image_width) * 4 * 4;
+  // Colour conversion rows, and the row of inks a CMYK picture is decoded
+  // into before its colours are made.
+  return std::min<int64_t>(coefficients, kMaxDecoderMemory) + rows + int64_t(info.image_width) * 4 * 4 +
+         (Inks(info) ? int64_t(info.image_width) * 4 : 0);
 }
 
 }  // namespace
@@ -232,7 +313,7 @@ bool MeasureDecode(const uint8_t* data, size_t size, int scaleDenom, bool graysc
   jpeg_calc_output_dimensions(&d.Info);
   out.Width = int(d.Info.output_width);
   out.Height = int(d.Info.output_height);
-  out.Components = d.Info.out_color_components;
+  out.Components = Inks(d.Info) ? (grayscale ? 1 : 3) : d.Info.out_color_components;
   out.DecoderBytes = DecoderBytes(d.Info);
   return true;
 }
@@ -242,6 +323,10 @@ bool Decode(const uint8_t* data, size_t size, int scaleDenom, bool grayscale, bo
   Decompressor d;
   if (!Open(d, data, size, error)) return false;
   if (!Prepare(d, scaleDenom, grayscale, fast, error)) return false;
+  const bool inks = Inks(d.Info);
+  // Made before the jump target and never resized after it: at least as
+  // wide as any scale's row.
+  std::vector<uint8_t> inkRow(inks ? size_t(d.Info.image_width) * 4 : 0);
   if (setjmp(d.Err.Jump)) {
     error = d.Err.Message;
     return false;
@@ -249,7 +334,7 @@ bool Decode(const uint8_t* data, size_t size, int scaleDenom, bool grayscale, bo
   jpeg_start_decompress(&d.Info);
   out.Width = int(d.Info.output_width);
   out.Height = int(d.Info.output_height);
-  out.Components = d.Info.output_components;
+  out.Components = inks ? (grayscale ? 1 : 3) : d.Info.output_components;
   size_t stride = size_t(out.Width) * size_t(out.Components);
   // The room for the whole picture is reserved, but only the rows decoded
   // take memory: data refused after a few rows costs those rows. The vector
@@ -259,8 +344,10 @@ bool Decode(const uint8_t* data, size_t size, int scaleDenom, bool grayscale, bo
   out.Pixels.reserve(stride * size_t(out.Height));
   while (d.Info.output_scanline < d.Info.output_height) {
     out.Pixels.resize(stride * (size_t(d.Info.output_scanline) + 1));
-    JSAMPROW row = out.Pixels.data() + stride * d.Info.output_scanline;
+    uint8_t* pixels = out.Pixels.data() + stride * d.Info.output_scanline;
+    JSAMPROW row = inks ? inkRow.data() : pixels;
     jpeg_read_scanlines(&d.Info, &row, 1);
+    if (inks) InksToScreen(d.Info, inkRow.data(), pixels, grayscale);
   }
   jpeg_finish_decompress(&d.Info);
   return true;
@@ -285,6 +372,14 @@ bool Check(const uint8_t* data, size_t size, std::string& error) {
     jpeg_read_scanlines(&d.Info, &p, 1);
   }
   jpeg_finish_decompress(&d.Info);
+  // Whoever decodes the data after this check does so in full: later scans
+  // that went past the rows their picture's data reached would cost it
+  // every row of every scan. Such data is damaged (a first scan cut short
+  // in the middle of the file) and is refused as such.
+  if (d.Scans.PassedOver) {
+    error = "JPEG 图片数据已损坏";
+    return false;
+  }
   return true;
 }
 
