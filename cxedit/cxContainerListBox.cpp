@@ -123,8 +123,7 @@ void TcxCustomInnerListBox::DoIncrementalSearch(char32_t& Key) {
       Click();
     }
   } else if (HandleAllocated()) {
-    // (The window's copy of the items is drawn text.)
-    std::u16string w = vcl::ToDrawnUtf16(FFilter);
+    std::u16string w = Utf8ToUtf16(FFilter);
     LRESULT found = SendMessageW(Handle(), LB_FINDSTRING, WPARAM(-1), reinterpret_cast<LPARAM>(w.c_str()));
     if (found != LB_ERR) {
       if (MultiSelect()) {

@@ -437,8 +437,7 @@ void TPopupListboxEh::KeyPress(char32_t& Key) {
     // The search text holds whole characters and at most 32 of them.
     if (Utf8Length(FSearchText) < 32) FSearchText += Utf8Encode(Key);
     if (HandleAllocated()) {
-      // (The window's copy of the items is drawn text.)
-      std::u16string w = vcl::ToDrawnUtf16(FSearchText);
+      std::u16string w = Utf8ToUtf16(FSearchText);
       SendMessageW(Handle(), LB_SELECTSTRING, WPARAM(-1), reinterpret_cast<LPARAM>(w.c_str()));
     }
     Key = 0;

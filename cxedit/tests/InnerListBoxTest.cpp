@@ -51,7 +51,8 @@ struct ListFixture : ::testing::Test {
   void TearDown() override { Form.reset(); }
   void Type(char32_t ch, DWORD after = 100) {
     Now += after;
-    SendMessageW(C->List->Handle(), WM_CHAR, WPARAM(ch), 0);
+    // A character beyond the basic plane comes as its two halves.
+    for (char16_t unit : UnitsOf(std::u32string(1, ch))) SendMessageW(C->List->Handle(), WM_CHAR, unit, 0);
   }
   String Current() { return C->List->ItemIndex() < 0 ? String() : C->List->Items()->Strings(C->List->ItemIndex()); }
 };
@@ -84,6 +85,13 @@ TEST_F(ListFixture, TypeAheadSearchesWholeCharacters) {
   C->List->SetAutoComplete(false);
   Type(U'z', 600);
   EXPECT_EQ(C->List->SearchText(), "");
+  // A rare character finds its own item, not the first whose character
+  // shares its first half (U+20001 and U+20000 here).
+  C->List->SetAutoComplete(true);
+  C->List->Items()->Add("\xF0\xA0\x80\x81");
+  C->List->Items()->Add("\xF0\xA0\x80\x80");
+  Type(U'\U00020000', 600);
+  EXPECT_EQ(Current(), "\xF0\xA0\x80\x80");
 }
 
 TEST_F(ListFixture, InputGoesToTheContainer) {

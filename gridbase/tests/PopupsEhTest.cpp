@@ -134,6 +134,13 @@ TEST(PopupListbox, IncrementalSearch) {
   type(many.c_str());
   EXPECT_EQ(Utf8Length(lb->SearchText()), 32u);
   EXPECT_EQ(lb->SearchText().size(), 32u * 3);
+  // A rare character finds its own item, not the first whose character
+  // shares its first half (U+20001 and U+20000 here).
+  lb->KeyPress(esc);
+  lb->Items()->Add("\xF0\xA0\x80\x81");
+  lb->Items()->Add("\xF0\xA0\x80\x80");
+  type(U"\U00020000");
+  EXPECT_EQ(lb->ItemIndex(), 7);
 }
 
 TEST(PopupListbox, HotTracking) {

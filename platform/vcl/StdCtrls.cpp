@@ -285,6 +285,57 @@ class TControlItems : public TStrings {
   TStringList FList;
 };
 
+namespace {
+
+bool HoldsSurrogate(const char16_t* Text) {
+  for (; Text && *Text; ++Text)
+    if (*Text >= 0xD800 && *Text < 0xE000) return true;
+  return false;
+}
+
+// A list window searches its own copy of the items, and that copy is drawn
+// text: a character beyond the basic plane stands there as its first half
+// alone, which it shares with a thousand other characters. A search for
+// text holding such a character (what the user typed into a combo box's
+// edit, a list's typed-ahead text) is answered from the items themselves by
+// the window's own rules: LB_FINDSTRING the first item from the one after
+// WParam on, round to the start, that begins with the text, case aside;
+// LB_FINDSTRINGEXACT the first that equals it so; LB_SELECTSTRING selects
+// what LB_FINDSTRING finds. Answers whether it answered.
+bool AnswerListSearch(TStrings* Items, UINT Msg, WPARAM WParam, LPARAM LParam,
+                      const std::function<LRESULT(UINT, WPARAM, LPARAM)>& Default, LRESULT& Result) {
+  if (Msg != LB_FINDSTRING && Msg != LB_FINDSTRINGEXACT && Msg != LB_SELECTSTRING) return false;
+  const auto* text = reinterpret_cast<const char16_t*>(LParam);
+  if (!HoldsSurrogate(text)) return false;
+  const Integer count = Items->Count();
+  if (Default(LB_GETCOUNT, 0, 0) != count) return false;
+  const std::u16string wanted = text;
+  Integer after = Integer(int(WParam));
+  if (after < -1 || after >= count) after = -1;
+  Result = LB_ERR;
+  for (Integer k = 1; k <= count; ++k) {
+    const Integer i = (after + k) % count;
+    const std::u16string item = ToUtf16(Items->Strings(i));
+    const bool found =
+        Msg == LB_FINDSTRINGEXACT
+            ? CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, W(wanted), int(wanted.size()), W(item),
+                             int(item.size())) == CSTR_EQUAL
+            : item.size() >= wanted.size() && CompareStringOrdinal(W(item), int(wanted.size()), W(wanted),
+                                                                   int(wanted.size()), TRUE) == CSTR_EQUAL;
+    if (!found) continue;
+    Result = i;
+    break;
+  }
+  // The window selects the item found from its own copy, searched from it.
+  if (Msg == LB_SELECTSTRING && Result != LB_ERR) {
+    const std::u16string drawn = vcl::ToDrawnUtf16(Items->Strings(Integer(Result)));
+    Result = Default(Msg, WPARAM(Result - 1), reinterpret_cast<LPARAM>(drawn.c_str()));
+  }
+  return true;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // TCustomLabel
 
@@ -1098,12 +1149,20 @@ void TCustomComboBox::InitializeWindow() {
     std::u16string w = ToUtf16(FText);
     CallWindowProcW(FDefWndProc, FHandle, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(w.c_str()));
   }
-  // The edit inside a drop-down combo box passes its keys and focus to us.
+  // The edit inside a drop-down combo box passes its keys and focus to us;
+  // the list answers searches for rare characters from our items.
   FEditHandle = nullptr;
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof(info);
+  const bool parts = GetComboBoxInfo(FHandle, &info);
+  if (parts && info.hwndList) {
+    FListWindow = info.hwndList;
+    SetPropW(FListWindow, L"TovaniComboList", this);
+    FListOwnProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(FListWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TCustomComboBox::ListProc)));
+  }
   if (FStyle == csDropDown || FStyle == csSimple) {
-    COMBOBOXINFO info{};
-    info.cbSize = sizeof(info);
-    if (GetComboBoxInfo(FHandle, &info) && info.hwndItem) {
+    if (parts && info.hwndItem) {
       FEditHandle = info.hwndItem;
       SetPropW(FEditHandle, L"TovaniCombo", this);
       FEditDefProc = reinterpret_cast<WNDPROC>(
@@ -1114,6 +1173,11 @@ void TCustomComboBox::InitializeWindow() {
 
 void TCustomComboBox::DestroyWnd() {
   FSavedIndex = Integer(SendMessageW(FHandle, CB_GETCURSEL, 0, 0));
+  if (FListWindow) {
+    SetWindowLongPtrW(FListWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FListOwnProc));
+    RemovePropW(FListWindow, L"TovaniComboList");
+    FListWindow = nullptr;
+  }
   if (FEditHandle) {
     SetWindowLongPtrW(FEditHandle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FEditDefProc));
     RemovePropW(FEditHandle, L"TovaniCombo");
@@ -1215,10 +1279,17 @@ LRESULT CALLBACK TCustomComboBox::EditProc(HWND h, UINT msg, WPARAM wParam, LPAR
           for (size_t k = 0; k < given.size() && !drawn; ++k)
             drawn = given[k] >= 0xD800 && given[k] < 0xDC00 && !(given[k + 1] >= 0xDC00 && given[k + 1] < 0xE000);
           if (!drawn) break;
-          for (Integer i = 0; i < combo->FItems->Count(); ++i) {
-            const String item = combo->FItems->Strings(i);
-            if (vcl::ToDrawnUtf16(item) != given) continue;
-            const std::u16string own = ToUtf16(item);
+          // Many items can have the same drawn text (the characters of a
+          // block share their first half): the chosen one is the item.
+          const Integer count = combo->FItems->Count();
+          auto drawnAs = [&](Integer i) { return i >= 0 && i < count && vcl::ToDrawnUtf16(combo->FItems->Strings(i)) == given; };
+          Integer i = Integer(SendMessageW(combo->FHandle, CB_GETCURSEL, 0, 0));
+          if (!drawnAs(i)) {
+            i = 0;
+            while (i < count && !drawnAs(i)) ++i;
+          }
+          if (i < count) {
+            const std::u16string own = ToUtf16(combo->FItems->Strings(i));
             return pass(m.Msg, m.WParam, reinterpret_cast<LPARAM>(own.c_str()));
           }
         }
@@ -1229,6 +1300,21 @@ LRESULT CALLBACK TCustomComboBox::EditProc(HWND h, UINT msg, WPARAM wParam, LPAR
     HandleControlException(combo);
     return 0;
   }
+}
+
+LRESULT CALLBACK TCustomComboBox::ListProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* combo = static_cast<TCustomComboBox*>(GetPropW(h, L"TovaniComboList"));
+  if (!combo) return DefWindowProcW(h, msg, wParam, lParam);
+  const WNDPROC def = combo->FListOwnProc;
+  auto own = [&](UINT Msg, WPARAM WParam, LPARAM LParam) { return CallWindowProcW(def, h, Msg, WParam, LParam); };
+  try {
+    LRESULT result = 0;
+    if (AnswerListSearch(combo->FItems.get(), msg, wParam, lParam, own, result)) return result;
+  } catch (...) {
+    HandleControlException(combo);
+    return LB_ERR;
+  }
+  return own(msg, wParam, lParam);
 }
 
 Integer TCustomComboBox::ItemIndex() {
@@ -1594,6 +1680,13 @@ void TCustomListBox::MeasureItem(Integer Index, Integer& Height) {
 }
 
 void TCustomListBox::Dispatch(TMessage& Message) {
+  auto own = [this](UINT Msg, WPARAM WParam, LPARAM LParam) {
+    TMessage m{Msg, WParam, LParam, 0};
+    DefaultHandler(m);
+    return m.Result;
+  };
+  if (FHandle && AnswerListSearch(FItems.get(), Message.Msg, Message.WParam, Message.LParam, own, Message.Result))
+    return;
   switch (Message.Msg) {
     case CN_COMMAND:
       switch (HIWORD(Message.WParam)) {

@@ -414,7 +414,11 @@ class TCustomComboBox : public TCustomListControl {
   HWND FEditHandle = nullptr;
   WNDPROC FEditDefProc = nullptr;
   TEditWholeChars FEditWholeChars;
+  // The dropped-down list window, subclassed while the window lives.
+  HWND FListWindow = nullptr;
+  WNDPROC FListOwnProc = nullptr;
   static LRESULT CALLBACK EditProc(HWND, UINT, WPARAM, LPARAM);
+  static LRESULT CALLBACK ListProc(HWND, UINT, WPARAM, LPARAM);
 };
 
 class TComboBox : public TCustomComboBox {

@@ -612,3 +612,50 @@ TEST_F(StdFixture, RareCharactersAreDrawnAsOneCharacter) {
   PumpMessages(0);
   EXPECT_EQ(node->Text(), rare);
 }
+
+// The characters of a block share their first half, which is all a list
+// window's copy of an item holds of a rare character: choosing, searching
+// and finding go by the items themselves. "张𠀁" and "张𠀀" (U+20001,
+// U+20000) look alike to the window.
+TEST_F(StdFixture, RareCharactersChooseTheirOwnItem) {
+  const String first = "张\xF0\xA0\x80\x81", second = "张\xF0\xA0\x80\x80";
+  const std::u16string whole = UnitsOf(U"张\U00020000"), rare = UnitsOf(U"\U00020000"), common = u"张";
+  auto* combo = Add<TComboBox>(10, 10, 150, 21);
+  auto* list = Add<TListBox>(10, 40, 150, 60);
+  for (TStrings* items : {combo->Items(), list->Items()}) {
+    items->Add(first);
+    items->Add(second);
+  }
+  // The drop-down combo box puts the chosen item into its edit, chosen by
+  // the program or by the keys.
+  combo->SetItemIndex(1);
+  EXPECT_EQ(WholeText(combo->EditHandle()).Chars, U"张\U00020000");
+  EXPECT_EQ(combo->Text(), second);
+  combo->SetFocus();
+  combo->SetItemIndex(0);
+  PostKeys(combo->EditHandle(), {VK_DOWN});
+  EXPECT_EQ(combo->ItemIndex(), 1);
+  EXPECT_EQ(WholeText(combo->EditHandle()).Chars, U"张\U00020000");
+  // The list dropped down shows the item the edit holds.
+  SetWholeText(combo->EditHandle(), U"张\U00020000", 0, 0);
+  SendMessageW(combo->Handle(), CB_SHOWDROPDOWN, TRUE, 0);
+  PumpMessages(0);
+  EXPECT_EQ(SendMessageW(combo->Handle(), CB_GETCURSEL, 0, 0), 1);
+  SendMessageW(combo->Handle(), CB_SHOWDROPDOWN, FALSE, 0);
+  // Both windows' searches, by prefix (from the start, and round to it) and
+  // whole.
+  auto text = [](const std::u16string& s) { return reinterpret_cast<LPARAM>(s.c_str()); };
+  for (auto [window, find, exact, select] :
+       {std::tuple<HWND, UINT, UINT, UINT>{combo->Handle(), CB_FINDSTRING, CB_FINDSTRINGEXACT, CB_SELECTSTRING},
+        {list->Handle(), LB_FINDSTRING, LB_FINDSTRINGEXACT, LB_SELECTSTRING}}) {
+    EXPECT_EQ(SendMessageW(window, find, WPARAM(-1), text(whole)), 1);
+    EXPECT_EQ(SendMessageW(window, find, 1, text(whole)), 1);
+    EXPECT_EQ(SendMessageW(window, find, WPARAM(-1), text(rare)), LB_ERR);
+    EXPECT_EQ(SendMessageW(window, exact, WPARAM(-1), text(whole)), 1);
+    EXPECT_EQ(SendMessageW(window, exact, WPARAM(-1), text(common)), LB_ERR);
+    EXPECT_EQ(SendMessageW(window, find, WPARAM(-1), text(common)), 0);
+    EXPECT_EQ(SendMessageW(window, select, 0, text(whole)), 1);
+  }
+  EXPECT_EQ(list->ItemIndex(), 1);
+  EXPECT_EQ(combo->ItemIndex(), 1);
+}
