@@ -1,4 +1,5 @@
 #include "EditChars.h"
+#include <imm.h>
 #include <algorithm>
 #include <string>
 
@@ -42,6 +43,20 @@ bool CutBeforeHalf(std::u16string& Text, size_t Room) {
   if (Text.size() <= Room || Room == 0 || !IsFirstHalf(Text[Room - 1])) return false;
   Text.resize(Room - 1);
   return true;
+}
+
+// The text an input method is composing for the window.
+std::u16string CompositionUnits(HWND Wnd) {
+  std::u16string text;
+  HIMC imc = ImmGetContext(Wnd);
+  if (!imc) return text;
+  const LONG bytes = ImmGetCompositionStringW(imc, GCS_COMPSTR, nullptr, 0);
+  if (bytes > 0) {
+    text.assign(size_t(bytes) / 2, u'\0');
+    ImmGetCompositionStringW(imc, GCS_COMPSTR, text.data(), DWORD(bytes));
+  }
+  ImmReleaseContext(Wnd, imc);
+  return text;
 }
 
 bool KeyHeld(int Key) { return GetKeyState(Key) < 0; }
@@ -146,7 +161,7 @@ LRESULT CALLBACK AttachedProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) 
 bool TEditWholeChars::Concerns(UINT Msg) {
   switch (Msg) {
     case WM_CHAR:
-    case WM_IME_CHAR:
+    case WM_IME_COMPOSITION:
     case WM_KEYDOWN:
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
@@ -165,8 +180,7 @@ bool TEditWholeChars::Concerns(UINT Msg) {
 
 LRESULT TEditWholeChars::Handle(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, const TDefault& Default) {
   switch (Msg) {
-    case WM_CHAR:
-    case WM_IME_CHAR: {
+    case WM_CHAR: {
       const char16_t unit = char16_t(WParam);
       if (IsFirstHalf(unit)) {
         FHeldHalf = unit;
@@ -238,6 +252,23 @@ LRESULT TEditWholeChars::Handle(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam
       }
       const LRESULT r = Default(Msg, WParam, LParam);
       if (moves) KeepSelectionWhole(Default, snap);
+      return r;
+    }
+    case WM_IME_COMPOSITION: {
+      // The edit shows the text being composed in its place, in place of
+      // the selection (which is what it showed of it so far), cut by the
+      // limit; the composed characters come as WM_IME_CHARs. A cut that
+      // would show the first half of a character comes one unit earlier.
+      if (!(LParam & GCS_COMPSTR) || (LParam & GCS_RESULTSTR)) break;
+      const std::u16string composed = CompositionUnits(Wnd);
+      const size_t room = Room(StateOf(Default), Default);
+      if (composed.size() <= room || room == 0 || !IsFirstHalf(composed[room - 1])) break;
+      const LRESULT limit = Default(EM_GETLIMITTEXT, 0, 0);
+      // (A limit of one unit cannot be lowered: 0 is none.)
+      if (limit <= 1) return 0;
+      Default(EM_SETLIMITTEXT, WPARAM(limit - 1), 0);
+      const LRESULT r = Default(Msg, WParam, LParam);
+      Default(EM_SETLIMITTEXT, WPARAM(limit), 0);
       return r;
     }
     case WM_MOUSEMOVE:

@@ -24,10 +24,13 @@ class TEditWholeChars {
   // Hands a message to the edit's procedure (Default) so that no edit
   // leaves a half character in the text or the caret or an end of the
   // selection between two halves:
-  // - a typed character comes as its two halves (WM_CHAR, WM_IME_CHAR): the
-  //   first is held until the second comes and both go in at once, or not
-  //   at all when the limit leaves room for one only; a half alone is
-  //   dropped;
+  // - a typed character comes as its two halves (WM_CHAR): the first is
+  //   held until the second comes and both go in at once, or not at all
+  //   when the limit leaves room for one only; a half alone is dropped.
+  //   What an input method composed comes as WM_IME_CHARs, which the
+  //   system turns into WM_CHARs in their order; the text it is composing,
+  //   which the edit shows in place, is cut before a character the limit
+  //   would halve;
   // - Backspace, Delete and Shift+Delete without a selection take the whole
   //   character;
   // - a paste or an EM_REPLACESEL the limit cuts stops before the character

@@ -1,4 +1,5 @@
 // Standard controls driven by messages under Xvfb.
+#include <imm.h>
 #include <algorithm>
 #include <memory>
 #include <functional>
@@ -658,4 +659,50 @@ TEST_F(StdFixture, RareCharactersChooseTheirOwnItem) {
   }
   EXPECT_EQ(list->ItemIndex(), 1);
   EXPECT_EQ(combo->ItemIndex(), 1);
+}
+
+// An input method composes text in the edit's place, cut by the limit, and
+// then hands the composed characters over (WM_IME_CHAR). Neither shows nor
+// types half of a rare character where the limit leaves one unit for it.
+TEST_F(StdFixture, ComposedRareCharactersStayWholeAtTheLimit) {
+  auto* edit = Add<TEdit>(10, 10, 150, 21);
+  auto* memo = Add<TMemo>(10, 40, 150, 60);
+  auto* combo = Add<TComboBox>(10, 110, 150, 21);
+  // The input method composes Text for the window, and completes it.
+  auto compose = [](HWND Window, const std::u32string& Text, bool Complete) {
+    HIMC imc = ImmGetContext(Window);
+    ASSERT_NE(imc, nullptr);
+    ImmSetOpenStatus(imc, TRUE);
+    const std::u16string units = UnitsOf(Text);
+    ImmSetCompositionStringW(imc, SCS_SETSTR, const_cast<char16_t*>(units.c_str()), DWORD(units.size() * 2), nullptr, 0);
+    if (Complete) ImmNotifyIME(imc, NI_COMPOSITIONSTR, CPS_COMPLETE, 0);
+    ImmReleaseContext(Window, imc);
+    PumpMessages(0);
+  };
+  const struct {
+    size_t Room;
+    std::u32string Composed, Shown, Typed;
+  } cases[] = {
+      {1, U"\U00020000", U"ab", U"ab"},
+      {2, U"\U00020000", U"a\U00020000b", U"a\U00020000b"},
+      {2, U"c\U00020000", U"acb", U"acb"},
+      {3, U"\U00020000\U00020000", U"a\U00020000b", U"a\U00020000b"},
+      {9, U"c\U00020000d", U"ac\U00020000db", U"ac\U00020000db"},
+  };
+  for (auto [control, window] : {std::pair<TWinControl*, HWND>{edit, edit->Handle()},
+                                 {memo, memo->Handle()},
+                                 {combo, combo->EditHandle()}}) {
+    SCOPED_TRACE(control->ClassName());
+    control->SetFocus();
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.Room << " units left");
+      SendMessageW(window, EM_LIMITTEXT, 2 + c.Room, 0);
+      SetWholeText(window, U"ab", 1, 1);
+      compose(window, c.Composed, false);
+      EXPECT_EQ(WholeText(window).Chars, c.Shown) << "while composing";
+      compose(window, c.Composed, true);
+      EXPECT_EQ(WholeText(window).Chars, c.Typed) << "composed";
+    }
+    SendMessageW(window, EM_LIMITTEXT, 0, 0);
+  }
 }
