@@ -13,16 +13,23 @@
 // records.
 #pragma once
 #include <cstdint>
+#include <vector>
 #include "StartCheckSchema.h"
+
+struct sqlite3;
+struct sqlite3_context;
+struct sqlite3_stmt;
+struct sqlite3_value;
 
 namespace startcheck {
 
 // The processor time the trials of one file may take together, about a
 // second from when it is made: a file whose rules cannot be tried within
-// it is refused as unverifiable rather than waited for.
+// it is refused as unverifiable rather than waited for. (Processor time of
+// this thread: what the work costs, however busy the machine is.)
 class TTrialBudget {
  public:
-  TTrialBudget();
+  explicit TTrialBudget(int64_t nanoseconds = 1000000000);
   bool Spent() const;
 
  private:
@@ -57,13 +64,46 @@ struct TTrialOutcome {
   std::vector<String> EmptyGenerated;
 };
 
+// What a connection computes from the file's definitions, bounded: each
+// text or binary value at most ValueLength bytes (a record of the
+// program's values is far shorter; the bound keeps each call of a function
+// short, since the progress handler runs only between calls: the longest,
+// LIKE or GLOB of a long pattern, takes some 10 ms), LIKE patterns at most
+// 1,000 characters, printf and format failing beyond the length rather
+// than giving Null, and every statement stopped once the budget is spent
+// or SQLite holds 64 MB more than when the bound was applied. For the
+// trial's scratch connection and for the check's reading of every stored
+// record.
+class TComputationBound {
+ public:
+  static constexpr int ValueLength = 4096;
+  explicit TComputationBound(const TTrialBudget& budget);
+  ~TComputationBound();
+  TComputationBound(const TComputationBound&) = delete;
+  TComputationBound& operator=(const TComputationBound&) = delete;
+  // Bounds what `db` computes from now on; `db` is closed before the bound
+  // goes.
+  void Apply(sqlite3* db);
+  // Why the bound stopped a statement; None while it stopped none.
+  TTrialOutcome::Reason Stopped = TTrialOutcome::Reason::None;
+
+ private:
+  static int Step(void* self);
+  static void Printf(sqlite3_context* c, int argc, sqlite3_value** argv);
+  sqlite3_stmt* PrintfCall(int argc);
+  const TTrialBudget* FBudget;
+  int64_t FMemoryBase = 0;
+  sqlite3* FPrintfDb = nullptr;
+  std::vector<sqlite3_stmt*> FPrintfCalls;
+};
+
 // Makes the table again in a scratch database and gives it records: a new
 // record with the values the program always fills in and the defaults for
 // the rest, then the same with each column of the program's in turn
 // holding the kinds of value the program puts there (an empty and a
 // filled text, 0 and 1, a date, a flag, Null where it may clear the
 // column); then makes each index over an expression or part of the rows in
-// turn and gives the table the same records again.
+// turn, on the table alone, and gives the table the same records again.
 TTrialOutcome TryConstraints(const TableColumns& want, const TableColumns& have, const TTrialBudget& budget);
 
 // The function that SQLite's error `message` says it does not have, or

@@ -30,6 +30,7 @@ struct TrialGuard {
   int Made = 0;           // how often it makes that table or index
   bool Refused = false;   // the statement asked for something else
   bool Reading = false;   // the trial's own query of the records is being prepared
+  bool Dropping = false;  // the trial's own removal of an index it has tried is being prepared
 
   static int Authorize(void* self, int action, const char* a, const char* b, const char* db, const char*) {
     auto* g = static_cast<TrialGuard*>(self);
@@ -46,6 +47,9 @@ struct TrialGuard {
         break;
       case SQLITE_REINDEX:   // (a new index is filled from the table)
         allowed = main;
+        break;
+      case SQLITE_DROP_INDEX:
+        allowed = g->Dropping && main && SameName(b, g->Table);
         break;
       case SQLITE_SELECT:
         allowed = g->Reading;
@@ -76,85 +80,75 @@ int64_t ThreadTime() {
   return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-// The memory a trial may take beyond what SQLite held when it began.
-const sqlite3_int64 TrialMemory = 64 << 20;
-// The longest text or binary value a trial computes. A record of the
-// program's values is far shorter; the bound keeps each function call
-// short (the progress handler only runs between calls, and a call such as
-// instr or trim takes time in the product of its arguments' lengths: about
-// 0.2 ms at most here).
-const int TrialValueLength = 4096;
+// The memory a computation may take beyond what SQLite held when its bound
+// was made.
+const sqlite3_int64 BoundMemory = 64 << 20;
 
-// Stops the statement running in the scratch connection once the file's
-// time is spent or it holds too much memory.
-struct TrialWatch {
-  const TTrialBudget* Budget;
-  sqlite3_int64 MemoryBase;
-  TTrialOutcome::Reason Stopped = TTrialOutcome::Reason::None;
-  static int Step(void* self) {
-    auto* w = static_cast<TrialWatch*>(self);
-    if (w->Budget->Spent()) w->Stopped = TTrialOutcome::Reason::Time;
-    else if (sqlite3_memory_used() > w->MemoryBase + TrialMemory) w->Stopped = TTrialOutcome::Reason::Memory;
-    return w->Stopped != TTrialOutcome::Reason::None;
-  }
-};
+}  // namespace
+
+TComputationBound::TComputationBound(const TTrialBudget& budget) : FBudget(&budget) {
+  if (sqlite3_open(":memory:", &FPrintfDb) == SQLITE_OK) sqlite3_limit(FPrintfDb, SQLITE_LIMIT_LENGTH, ValueLength);
+}
+
+TComputationBound::~TComputationBound() {
+  for (sqlite3_stmt* st : FPrintfCalls) sqlite3_finalize(st);
+  sqlite3_close(FPrintfDb);
+}
+
+void TComputationBound::Apply(sqlite3* db) {
+  FMemoryBase = sqlite3_memory_used();
+  sqlite3_limit(db, SQLITE_LIMIT_LENGTH, ValueLength);
+  sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 1000);
+  sqlite3_progress_handler(db, 64, &Step, this);
+  for (const char* name : {"printf", "format"})
+    sqlite3_create_function(db, name, -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, this, &Printf,
+                            nullptr, nullptr);
+}
+
+int TComputationBound::Step(void* self) {
+  auto* b = static_cast<TComputationBound*>(self);
+  if (b->FBudget->Spent()) b->Stopped = TTrialOutcome::Reason::Time;
+  else if (sqlite3_memory_used() > b->FMemoryBase + BoundMemory) b->Stopped = TTrialOutcome::Reason::Memory;
+  return b->Stopped != TTrialOutcome::Reason::None;
+}
 
 // SQLite's printf (and format, the same function) gives Null rather than
-// an error when its text would be longer than the connection allows: the
-// trial would compute a check with Null where the program's connection
-// computes it with the whole text. In the trial's connection printf is
-// SQLite's own, run in a second scratch connection with the same bound,
-// and a text beyond it fails as too long, as every other function's does.
-class TrialPrintf {
- public:
-  TrialPrintf() {
-    if (sqlite3_open(":memory:", &FDb) == SQLITE_OK) sqlite3_limit(FDb, SQLITE_LIMIT_LENGTH, TrialValueLength);
+// an error when its text would be longer than the connection allows: a
+// check would be computed with Null where the program's connection
+// computes it with the whole text. Under the bound printf is SQLite's own,
+// run in a second scratch connection with the same bound, and a text
+// beyond it fails as too long, as every other function's does.
+void TComputationBound::Printf(sqlite3_context* c, int argc, sqlite3_value** argv) {
+  auto* self = static_cast<TComputationBound*>(sqlite3_user_data(c));
+  sqlite3_stmt* st = self->PrintfCall(argc);
+  if (!st) {
+    sqlite3_result_error_nomem(c);
+    return;
   }
-  ~TrialPrintf() {
-    for (sqlite3_stmt* st : FCalls) sqlite3_finalize(st);
-    sqlite3_close(FDb);
-  }
-  TrialPrintf(const TrialPrintf&) = delete;
-  TrialPrintf& operator=(const TrialPrintf&) = delete;
+  for (int i = 0; i < argc; ++i) sqlite3_bind_value(st, i + 1, argv[i]);
+  if (sqlite3_step(st) != SQLITE_ROW) sqlite3_result_error_toobig(c);
+  else if (sqlite3_column_type(st, 0) == SQLITE_NULL && argc > 0 && sqlite3_value_type(argv[0]) != SQLITE_NULL)
+    sqlite3_result_error_toobig(c);   // (a format gives a text, if an empty one)
+  else
+    sqlite3_result_value(c, sqlite3_column_value(st, 0));
+  sqlite3_reset(st);
+  sqlite3_clear_bindings(st);
+}
 
-  void Register(sqlite3* db) {
-    for (const char* name : {"printf", "format"})
-      sqlite3_create_function(db, name, -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, this, &Call,
-                              nullptr, nullptr);
+// "SELECT printf(?1, ..., ?n)", made once for each number of arguments.
+sqlite3_stmt* TComputationBound::PrintfCall(int argc) {
+  if (!FPrintfDb || argc < 0) return nullptr;
+  if (size_t(argc) >= FPrintfCalls.size()) FPrintfCalls.resize(size_t(argc) + 1, nullptr);
+  sqlite3_stmt*& st = FPrintfCalls[size_t(argc)];
+  if (!st) {
+    String sql = "SELECT printf(";
+    for (int i = 1; i <= argc; ++i) sql += (i > 1 ? ", ?" : "?") + std::to_string(i);
+    sqlite3_prepare_v2(FPrintfDb, (sql + ")").c_str(), -1, &st, nullptr);
   }
+  return st;
+}
 
- private:
-  static void Call(sqlite3_context* c, int argc, sqlite3_value** argv) {
-    auto* self = static_cast<TrialPrintf*>(sqlite3_user_data(c));
-    sqlite3_stmt* st = self->Statement(argc);
-    if (!st) {
-      sqlite3_result_error_nomem(c);
-      return;
-    }
-    for (int i = 0; i < argc; ++i) sqlite3_bind_value(st, i + 1, argv[i]);
-    if (sqlite3_step(st) != SQLITE_ROW) sqlite3_result_error_toobig(c);
-    else if (sqlite3_column_type(st, 0) == SQLITE_NULL && argc > 0 && sqlite3_value_type(argv[0]) != SQLITE_NULL)
-      sqlite3_result_error_toobig(c);   // (a format gives a text, if an empty one)
-    else
-      sqlite3_result_value(c, sqlite3_column_value(st, 0));
-    sqlite3_reset(st);
-    sqlite3_clear_bindings(st);
-  }
-  // "SELECT printf(?1, ..., ?n)", made once for each number of arguments.
-  sqlite3_stmt* Statement(int argc) {
-    if (!FDb || argc < 0) return nullptr;
-    if (size_t(argc) >= FCalls.size()) FCalls.resize(size_t(argc) + 1, nullptr);
-    sqlite3_stmt*& st = FCalls[size_t(argc)];
-    if (!st) {
-      String sql = "SELECT printf(";
-      for (int i = 1; i <= argc; ++i) sql += (i > 1 ? ", ?" : "?") + std::to_string(i);
-      sqlite3_prepare_v2(FDb, (sql + ")").c_str(), -1, &st, nullptr);
-    }
-    return st;
-  }
-  sqlite3* FDb = nullptr;
-  std::vector<sqlite3_stmt*> FCalls;
-};
+namespace {
 
 // Runs a stored CREATE statement of the table or of an index of it in the
 // scratch database as SQLite takes it when it opens the file: its first
@@ -183,7 +177,7 @@ Definition MakeDefinition(sqlite3* db, TrialGuard& guard, const String& sql) {
 
 }  // namespace
 
-TTrialBudget::TTrialBudget() : Deadline(ThreadTime() + 1000000000) {}
+TTrialBudget::TTrialBudget(int64_t nanoseconds) : Deadline(ThreadTime() + nanoseconds) {}
 
 bool TTrialBudget::Spent() const { return ThreadTime() > Deadline; }
 
@@ -201,8 +195,7 @@ TTrialOutcome TryConstraints(const TableColumns& want, const TableColumns& have,
   TTrialOutcome outcome;
   TrialGuard guard{have.Name};
   // (Declared before db: the handlers' state outlives the connection.)
-  TrialWatch watch{&budget, sqlite3_memory_used()};
-  TrialPrintf boundedPrintf;
+  TComputationBound bound(budget);
   sqlite3* db = nullptr;
   struct Closer {
     sqlite3*& Db;
@@ -212,8 +205,8 @@ TTrialOutcome TryConstraints(const TableColumns& want, const TableColumns& have,
   // connection does not have, or a value too long.
   auto unverified = [&](int rc = SQLITE_OK, const String& message = String()) {
     outcome.Verified = false;
-    if (watch.Stopped != TTrialOutcome::Reason::None) {
-      outcome.Why = watch.Stopped;
+    if (bound.Stopped != TTrialOutcome::Reason::None) {
+      outcome.Why = bound.Stopped;
     } else if ((rc & 0xFF) == SQLITE_TOOBIG || (rc & 0xFF) == SQLITE_NOMEM) {
       outcome.Why = TTrialOutcome::Reason::Memory;
     } else {
@@ -223,7 +216,7 @@ TTrialOutcome TryConstraints(const TableColumns& want, const TableColumns& have,
     return outcome;
   };
   if (budget.Spent()) {
-    watch.Stopped = TTrialOutcome::Reason::Time;
+    bound.Stopped = TTrialOutcome::Reason::Time;
     return unverified();
   }
   if (sqlite3_open(":memory:", &db) != SQLITE_OK) return unverified();
@@ -241,11 +234,9 @@ TTrialOutcome TryConstraints(const TableColumns& want, const TableColumns& have,
   // A check can be made to compute anything: one that builds texts beyond
   // what any record holds, runs long or takes much memory is not waited
   // for. (The definition itself may be long: it is only stored.)
+  bound.Apply(db);
   sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, 1000000);
   sqlite3_limit(db, SQLITE_LIMIT_LENGTH, 1000100);
-  sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 1000);
-  sqlite3_progress_handler(db, 64, &TrialWatch::Step, &watch);
-  boundedPrintf.Register(db);
   // A collating sequence unknown to the program is named on its own; the
   // scratch table takes any in its place.
   sqlite3_collation_needed(db, nullptr, [](void*, sqlite3* d, int, const char* name) {
@@ -306,7 +297,7 @@ TTrialOutcome TryConstraints(const TableColumns& want, const TableColumns& have,
   String failureMessage;
   auto tryRecord = [&](const ColumnInfo* column, const String& value) {
     if (budget.Spent()) {
-      watch.Stopped = TTrialOutcome::Reason::Time;
+      bound.Stopped = TTrialOutcome::Reason::Time;
       failure = SQLITE_INTERRUPT;
       return;
     }
@@ -364,7 +355,7 @@ TTrialOutcome TryConstraints(const TableColumns& want, const TableColumns& have,
     return failure == SQLITE_OK;
   };
   // The values of the records are short; the definitions may be long.
-  sqlite3_limit(db, SQLITE_LIMIT_LENGTH, TrialValueLength);
+  sqlite3_limit(db, SQLITE_LIMIT_LENGTH, TComputationBound::ValueLength);
   if (!tryRecords()) return unverified(failure, failureMessage);
   // Each index over an expression or part of the rows in turn, so that
   // one that cannot be made or computed is named.
@@ -378,8 +369,15 @@ TTrialOutcome TryConstraints(const TableColumns& want, const TableColumns& have,
       case Definition::Foreign: outcome.Foreign = true; return unverified();
       case Definition::Failed: return unverified(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
     }
-    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, TrialValueLength);
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, TComputationBound::ValueLength);
     if (!tryRecords()) return unverified(failure, failureMessage);
+    // The next index is tried on the table alone: each index computes its
+    // own values, and the records' cost stays that of one index, however
+    // many the table has.
+    guard.Dropping = true;
+    const int dropped = sqlite3_exec(db, ("DROP INDEX " + QuoteName(index.Name)).c_str(), nullptr, nullptr, nullptr);
+    guard.Dropping = false;
+    if (dropped != SQLITE_OK) return unverified(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
   }
   outcome.Object.clear();
   for (const String& f : found) outcome.Failing += (outcome.Failing.empty() ? "" : "，") + f;

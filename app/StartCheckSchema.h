@@ -30,6 +30,7 @@ struct ColumnInfo {
   int KeyPosition = 0;      // place in the primary key (1, 2 ...), 0 outside it
   String Collation;         // the collating sequence of comparisons and sorts
   bool ComputedDefault = false;   // the default is an expression (in brackets), computed for each new record
+  bool Virtual = false;     // generated and not stored: computed whenever it is read
 };
 
 // A unique index or constraint: its columns, as written ("" for an
@@ -61,6 +62,7 @@ struct TableColumns {
   std::vector<IndexDef> Indexes;         // the indexes made by a statement of their own
   bool KeyIndex = false;       // the primary key is kept in an index of its own (it is no row number)
   bool WithoutRowid = false;   // the rows have no row number
+  bool Strict = false;         // each value must be of its column's type (STRICT)
 };
 
 // Columns the program never leaves empty: it refuses to save a record

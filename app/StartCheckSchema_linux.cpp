@@ -6,6 +6,7 @@
 #include "ConstraintTrial.h"
 #include "StartCheckAdvice.h"
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cctype>
@@ -238,6 +239,7 @@ int ReadTables(sqlite3* db, std::vector<TableColumns>& out) {
                    ColumnInfo c{text(0), text(1), sqlite3_column_int(st, 2) >= 2, sqlite3_column_int(st, 3) != 0,
                                 sqlite3_column_int(st, 4) != 0, sqlite3_column_int(st, 5), "BINARY",
                                 !IsLiteral(Tokens(text(6)))};
+                   c.Virtual = sqlite3_column_int(st, 2) == 2;
                    const char* collation = nullptr;
                    if (t.Kind == "table" &&
                        sqlite3_table_column_metadata(db, "main", t.Name.c_str(), c.Name.c_str(), nullptr, &collation,
@@ -280,8 +282,10 @@ int ReadTables(sqlite3* db, std::vector<TableColumns>& out) {
       if (index.Unique) t.Uniques.push_back(key);
     }
     // (An SQLite without this pragma has no tables without row numbers.)
-    eachRow("SELECT wr FROM pragma_table_list(?) WHERE schema = 'main'", t.Name,
-            [&] { t.WithoutRowid = sqlite3_column_int(st, 0) != 0; });
+    eachRow("SELECT wr, strict FROM pragma_table_list(?) WHERE schema = 'main'", t.Name, [&] {
+      t.WithoutRowid = sqlite3_column_int(st, 0) != 0;
+      t.Strict = sqlite3_column_int(st, 1) != 0;
+    });
   }
   return SQLITE_OK;
 }
@@ -659,14 +663,35 @@ void CheckExistingFile(const String& path, const String& shownName) {
   if (!triggers.empty())
     fail("文件中有本程序没有定义的触发器 " + triggers + "，它们会在本程序写入数据时改动数据", TriggerAdvice);
   // Every page of the file, and the indexes against their tables: a damaged
-  // page that the look at the schema did not read shows here.
-  // The check computes the file's constraints, formulas and indexes: one
-  // that calls a function SQLite does not have cannot be checked (a tool
-  // that registers functions of its own made it).
+  // page that the look at the schema did not read shows here. The stored
+  // records' CHECK constraints are not computed: the trial has tried those
+  // of the program's tables on what the program writes, and a file can make
+  // one cost anything for a record it holds. What the check still computes
+  // for each record, a generated column that is not stored (checked
+  // against its NOT NULL, and against its type in a STRICT table), it
+  // computes within the trial's bounds, in processor time that grows with
+  // the file (a sound file takes a small part of it).
+  sqlite3_exec(db, "PRAGMA ignore_check_constraints = 1", nullptr, nullptr, nullptr);
+  String computed;
+  for (const TableColumns& t : present)
+    for (const ColumnInfo& c : t.Columns)
+      if (c.Virtual && (c.NotNull || t.Strict)) join(computed, t.Name + "." + c.Name, ", ");
+  struct stat file{};
+  ::stat(path.c_str(), &file);
+  const TTrialBudget readingBudget(1000000000 + int64_t(file.st_size) * 60);   // and a second for every 16 MB
+  TComputationBound bound(readingBudget);
+  if (!computed.empty()) bound.Apply(db);
+  // One that calls a function SQLite does not have cannot be checked (a
+  // tool that registers functions of its own made it).
   auto failCheck = [&](int rc) {
+    if (bound.Stopped != TTrialOutcome::Reason::None || (rc & 0xFF) == SQLITE_TOOBIG)
+      fail("文件中不保存的公式字段 " + computed + " 对文件中的记录无法计算：" +
+               (bound.Stopped == TTrialOutcome::Reason::Time ? String("所需的时间太长") : String("所需的内存太多")) +
+               "，本程序无法检查这个文件",
+           ConstraintAdvice);
     String function = UnknownFunctionIn(sqlite3_errmsg(db));
     if (!function.empty())
-      fail("文件中的约束、公式字段或索引用到了本程序没有的函数 " + function +
+      fail("文件中的公式字段或索引用到了本程序没有的函数 " + function +
                "，本程序无法检查这个文件，它们也可能拒绝本程序写入的数据",
            ConstraintAdvice);
     failCode(rc);

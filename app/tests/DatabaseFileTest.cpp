@@ -762,6 +762,17 @@ std::string Repeated(const std::string& clause, int times) {
   return "(" + Repeated(clause, times / 2) + ") AND (" + Repeated(clause, times - times / 2) + ")";
 }
 
+// `count` indexes over expressions of the products' text columns.
+std::string ManyIndexes(int count) {
+  const char* const columns[] = {"P_NO", "P_Name", "P_EName", "P_Unit", "P_EUnit",
+                                 "P_Color", "P_EColor", "P_BarCode", "P_Size", "P_Memo"};
+  std::string sql;
+  for (int i = 0; i < count; ++i)
+    sql += "create index Products_" + std::to_string(i) + " on Products (lower(" + columns[i % 10] + ") || '" +
+           std::to_string(i) + "');";
+  return sql;
+}
+
 }  // namespace
 
 // A CHECK can be made to compute anything. One the start cannot try on the
@@ -769,13 +780,15 @@ std::string Repeated(const std::string& clause, int times) {
 // few megabytes, or that calls a function SQLite does not have (the
 // program's own functions for its Jet SQL included: a database tool has
 // none of them either) is refused as unverifiable, with the help for
-// constraints, and without waiting on it. The largest checks a database
-// tool writes pass.
+// constraints, and without waiting on it; so is a column computed for each
+// stored record that cannot be computed within a second (and more for a
+// larger file). The largest checks a database tool writes pass.
 TEST(DatabaseFile, ChecksThatCannotBeTriedInASecondAreRefusedAsUnverifiable) {
   const std::string grade = "alter table Products add column Grade INT DEFAULT 0 CHECK ";
   struct Case {
     std::string Sql;
     std::vector<std::string> Named;   // empty: the file passes
+    std::string Notes;                // stored as the definition of Notes afterwards, when given
   };
   const Case cases[] = {
       // A million characters searched for half a million, by a function
@@ -794,24 +807,50 @@ TEST(DatabaseFile, ChecksThatCannotBeTriedInASecondAreRefusedAsUnverifiable) {
       {grade + "(my_rule(P_NO))", {"Products", "无法验证", "my_rule"}},
       {"create index Products_rule on Products (my_rule(P_NO))", {"Products", "索引 Products_rule", "my_rule"}},
       {"alter table Products add column Grade INT DEFAULT (my_rule(1))", {"Products", "无法验证", "my_rule"}},
-      // A table of the user's own: the program never writes it, but the
-      // check of the whole file computes its rules.
-      {"create table Notes (t TEXT CHECK (jet_len(t) < 100))", {"jet_len"}},
+      // A table of the user's own: the program never writes it, and the
+      // check of every page computes no CHECK of its records (one that
+      // would search ten million characters for five million, a function
+      // of another program); a column it computes whenever a record is read
+      // is computed for each record (against its NOT NULL, or its type in a
+      // STRICT table), within the same bounds.
+      {"create table Notes (t TEXT CHECK (instr(printf('%.*c', 10000000, 'a'), printf('%.*c', 5000000, 'a') || 'b') = "
+       "0)); pragma ignore_check_constraints = 1; insert into Notes values ('x')",
+       {}},
+      {"create table Notes (t TEXT CHECK (jet_len(t) < 100)); insert into Notes values ('x')", {}},
+      {"create table Notes (t TEXT, z AS (jet_len(t)) NOT NULL)", {"jet_len"}},
+      // (Stored as the definition of a table of records; computing it made
+      // the records.)
+      {"create table Notes (t TEXT, z INT AS (NULL)) STRICT; insert into Notes (t) values ('x')",
+       {"Notes.z", "无法计算", "内存"},
+       "CREATE TABLE Notes (t TEXT, z INT AS (instr(printf('%.*c', 10000000, t), printf('%.*c', 5000000, t) || 'b'))) "
+       "STRICT"},
+      {"create table Notes (t TEXT, z AS (NULL)); with recursive n(i) as (select 1 union all select i + 1 from n "
+       "where i < 1000) insert into Notes (t) select 'b' from n",
+       {"Notes.z", "无法计算", "时间"},
+       "CREATE TABLE Notes (t TEXT, z AS (" +
+           Repeated("printf('%.*c', 4000, t) LIKE '%' || printf('%.*c', 990, t) || 'c'", 30) + ") NOT NULL)"},
       // The largest checks a database tool writes: a careful one over every
-      // column, and four hundred rules in one.
+      // column, a column computed for each of 20,000 records, four hundred
+      // rules in one, and a hundred and fifty indexes over expressions of
+      // the products' columns (each tried on the table alone).
       {ToolChangedSchemaSql, {}},
+      {"create table Notes (t TEXT, z AS (upper(t) || length(t)) NOT NULL); with recursive n(i) as (select 1 union "
+       "all select i + 1 from n where i < 20000) insert into Notes (t) select printf('%.*c', 100, 'n') || i from n",
+       {}},
       {grade + "(" +
            Repeated("(P_Name IS NULL OR length(trim(P_Name)) <= 255) AND (P_Price IS NULL OR abs(P_Price) < 1e12) AND "
                     "(P_Memo IS NULL OR instr(P_Memo, char(0)) = 0)",
                     130) +
            ")",
        {}},
+      {ManyIndexes(150), {}},
   };
   for (const Case& c : cases) {
     TempDir dir;
     std::string db = dir.File("data.mdb");
     ASSERT_TRUE(EnsureDatabaseFile(db));
     ASSERT_EQ(ExecWithFunctions(db, c.Sql), SQLITE_OK) << c.Sql.substr(0, 200);
+    if (!c.Notes.empty()) ASSERT_TRUE(StoreDefinition(db, "Notes", c.Notes));
     const std::string before = ReadBytes(db);
     CheckThread check{db, ""};
     HANDLE thread = CreateThread(nullptr, 0, &CheckThread::Run, &check, 0, nullptr);
