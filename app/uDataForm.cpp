@@ -287,25 +287,45 @@ bool TDataForm::TextChanged(TDataSet* DataSet, const String& Table, const String
   return was->IsNull() != now->IsNull() || was->AsString() != now->AsString();
 }
 
+bool TDataForm::FindCodeClash(TDataSet* DataSet, const String& Table, const String& KeyField,
+                              const String& CodeField, const String& NameField, String& Code, String& Name) {
+  TField* field = DataSet->FieldByName(CodeField);
+  const String typed = field->AsString();
+  const String code = Trim(typed);
+  if (code.empty() || !TextChanged(DataSet, Table, KeyField, CodeField)) return false;
+  if (code != typed) {
+    field->SetAsString(code);
+    // (Blanks added to the code the file holds.)
+    if (!TextChanged(DataSet, Table, KeyField, CodeField)) return false;
+  }
+  // Codes name files (a product's picture is Pictures\<code>.jpg), and
+  // file names do not tell case apart. The file's codes lose what Trim
+  // takes off too: a unique index of the file over one of them, or over
+  // it trimmed of its spaces (SQLite's trim), never holds two that this
+  // comparison tells apart.
+  String blanks;
+  for (char c = 1; c <= ' '; ++c) blanks += c;
+  auto other = std::make_unique<TADOQuery>();
+  other->SetConnection(conn);
+  TField* key = DataSet->FieldByName(KeyField);
+  other->SQL()->SetText("select " + CodeField + (NameField.empty() ? String() : ", " + NameField) + " from " + Table +
+                        " where upper(trim(" + CodeField + ", :blanks)) = upper(:code)" +
+                        (key->IsNull() ? String() : " and " + KeyField + " <> :key") + " order by " + KeyField);
+  other->Parameters()->ParamByName("blanks")->SetValue(blanks);
+  other->Parameters()->ParamByName("code")->SetValue(code);
+  if (!key->IsNull()) other->Parameters()->ParamByName("key")->SetValue(key->Value());
+  other->Open();
+  if (other->IsEmpty()) return false;
+  Code = other->Fields().Fields(0)->AsString();
+  Name = NameField.empty() ? String() : other->Fields().Fields(1)->AsString();
+  return true;
+}
+
 void TDataForm::CheckUniqueCode(TDataSet* DataSet, const String& Table, const String& KeyField,
                                 const String& CodeField, const String& NameField, const String& Kind) {
-  String code = Trim(DataSet->FieldByName(CodeField)->AsString());
-  if (code.empty() || !TextChanged(DataSet, Table, KeyField, CodeField)) return;
-  // Codes name files (a product's picture is Pictures\<code>.jpg), and
-  // file names do not tell case apart; spaces around a code are no part of
-  // it (also in codes stored with them).
-  String sql = "select " + CodeField + ", " + NameField + " from " + Table + " where upper(trim(" + CodeField +
-               ")) = upper(" + QuotedStr(code) + ")";
-  TField* key = DataSet->FieldByName(KeyField);
-  if (!key->IsNull()) sql += " and " + KeyField + " <> " + key->AsString();
-  sql += " order by " + KeyField;
-  auto other = std::make_unique<TADODataSet>();
-  other->SetConnection(conn);
-  other->SetCommandText(sql);
-  other->Open();
-  if (other->IsEmpty()) return;
-  MsgError(GetActiveWindow(), "编号\"" + Trim(other->Fields().Fields(0)->AsString()) + "\"已被" + Kind + "\"" +
-                                  other->Fields().Fields(1)->AsString() + "\"使用，请换一个编号。");
+  String code, name;
+  if (!FindCodeClash(DataSet, Table, KeyField, CodeField, NameField, code, name)) return;
+  MsgError(GetActiveWindow(), "编号\"" + Trim(code) + "\"已被" + Kind + "\"" + name + "\"使用，请换一个编号。");
   Abort();
 }
 

@@ -81,11 +81,21 @@ class TDataForm : public TDataModule {
   // ("Tom" and "TOM", "P004" and "Ｐ004"), and each row must still save its
   // other fields.
   bool TextChanged(TDataSet* DataSet, const String& Table, const String& KeyField, const String& FieldName);
-  // Refuses a new record of DataSet, or one whose code (CodeField) changed
-  // (TextChanged), when another row of Table already has that code: a
-  // message naming the code as that row has it and the row ("编号"P01"已被
-  // 产品"茶杯"使用...") and the silent abort, so the record stays being
-  // edited. An empty code is no conflict. For the BeforePost of the dataset.
+  // Whether another row of Table has the code (CodeField) of the record
+  // DataSet is about to post: a product or customer number, the name of a
+  // list's item, which must be unique. Blanks around a code (spaces, tabs,
+  // line breaks: what Trim takes off) are no part of it: a new or changed
+  // code (TextChanged) is stored without them, and codes are compared
+  // without them and without regard to case, the others as the file holds
+  // them ("P01" and a tab is "P01"). A code as the file holds it is not
+  // compared again, and an empty one clashes with nothing. The other row's
+  // code and NameField (when given), of the lowest key, go to Code and Name.
+  bool FindCodeClash(TDataSet* DataSet, const String& Table, const String& KeyField, const String& CodeField,
+                     const String& NameField, String& Code, String& Name);
+  // Refuses a record of DataSet whose code (CodeField) another row of Table
+  // has (FindCodeClash): a message naming the code as that row has it and
+  // the row ("编号"P01"已被产品"茶杯"使用...") and the silent abort, so the
+  // record stays being edited. For the BeforePost of the dataset.
   void CheckUniqueCode(TDataSet* DataSet, const String& Table, const String& KeyField, const String& CodeField,
                        const String& NameField, const String& Kind);
   // Refuses a record of DataSet whose required fields are empty (null or

@@ -109,13 +109,11 @@ void TDataSettingsForm::FormCreate(TObject* Sender) {
     // A name as the file holds it is not checked again: a list an earlier
     // build kept may hold "kg" and "KG", and each row's other column must
     // still be saved.
-    if (!table->Table || !DataForm->TextChanged(ds, table->Table, key->FieldName(), name->FieldName())) return;
-    String sql = String("select ") + name->FieldName() + " from " + table->Table + " where upper(trim(" +
-                 name->FieldName() + ")) = upper(" + QuotedStr(text) + ")";
-    if (!key->IsNull()) sql += " and " + key->FieldName() + " <> " + key->AsString();
-    Variant other = DataForm->FirstValue(sql + " order by " + key->FieldName());
-    if (other.IsNull()) return;
-    MsgError(Handle(), String(table->Columns[0].Label) + "\"" + Trim(VarToStr(other)) + "\"已经存在，请换一个名称。");
+    String other, unused;
+    if (!table->Table ||
+        !DataForm->FindCodeClash(ds, table->Table, key->FieldName(), name->FieldName(), String(), other, unused))
+      return;
+    MsgError(Handle(), String(table->Columns[0].Label) + "\"" + Trim(other) + "\"已经存在，请换一个名称。");
     Abort();
   };
   // Products name their unit and colour, cost lines their item: an item

@@ -129,3 +129,40 @@ TEST_F(EarlierNames, ListItemsOfOneNameKeepSavingTheirEnglishNames) {
             "kg:kilogram,KG:kilograms");
   EXPECT_EQ(EditAndPost(units, "UnitName", "KG", Set("UnitName", "Kg")), "单位\"kg\"已经存在，请换一个名称。");
 }
+
+// Blanks around a number or a list item's name (spaces, a tab or a line
+// break pasted from a spreadsheet's cell) are no part of it: a number the
+// file holds with a tab after it ("P02" and a tab, made by a database tool
+// or an earlier build) is the one typed without it, or with other blanks,
+// and a new or changed one is stored without them. A number the file holds
+// so is kept as it is while its record's other fields change.
+TEST_F(EarlierNames, BlanksAroundNumbersAndNamesAreNoPartOfThem) {
+  Exec("insert into Classes (CLS_ID, CLS_Name, CLS_ParentID) values (1, '茶具', 0)");
+  Exec("insert into Products (CLS_ID, P_NO, P_Name, P_Price) values (1, 'P02' || char(9), '茶盘', 1)");
+  Exec("insert into B_Units (UnitName, UnitEName) values ('kg' || char(9), 'kilogram')");
+  {
+    std::unique_ptr<TProductForm> form(TCustomForm::Create<TProductForm>(nullptr));
+    ProductForm = form.get();
+    form->Show();
+    form->tvClasses->DBNodes()->FindNodeByKey(Variant(1))->SetSelected(true);
+    TDataSet* products = form->d_Products;
+    EXPECT_EQ(EditAndPost(products, "P_NO", "P02\t", Set("P_Price", "2")), "");
+    auto added = [](const char* number) {
+      return [number](TDataSet* d) {
+        d->FieldByName("P_NO")->SetAsString(number);
+        d->FieldByName("P_Name")->SetAsString("茶杯");
+      };
+    };
+    EXPECT_EQ(EditAndPost(products, "P_NO", "", added("p02\t")), "编号\"P02\"已被产品\"茶盘\"使用，请换一个编号。");
+    EXPECT_EQ(EditAndPost(products, "P_NO", "", added(" P03\t\r\n")), "");
+    ProductForm = nullptr;
+  }
+  EXPECT_EQ(Scalar("select group_concat(quote(P_NO) || ':' || P_Price, ',') from (select * from Products order by P_ID)"),
+            "'P02\t':2,'P03':0");
+  std::unique_ptr<TDataSettingsForm> form(TCustomForm::Create<TDataSettingsForm>(nullptr));
+  form->Show();
+  EXPECT_EQ(EditAndPost(form->d_Data, "UnitName", "", Set("UnitName", "KG ")), "单位\"kg\"已经存在，请换一个名称。");
+  EXPECT_EQ(EditAndPost(form->d_Data, "UnitName", "", Set("UnitName", "箱\t")), "");
+  EXPECT_EQ(Scalar("select group_concat(quote(UnitName), ',') from (select * from B_Units order by UnitID)"),
+            "'kg\t','箱'");
+}

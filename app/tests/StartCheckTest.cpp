@@ -50,7 +50,8 @@ TEST_F(ToolChangedFile, TheProgramWritesAndReadsThroughTheRulesItKeepsAnyway) {
 
   // A product from the product window: the further column takes its
   // default; the same number again is refused by the program's own
-  // message, before the unique index could refuse it.
+  // message, before the unique index could refuse it. (Both typed with the
+  // tab a spreadsheet's cell brings along: no part of the number.)
   {
     std::unique_ptr<TProductForm> products(TCustomForm::Create<TProductForm>(nullptr));
     ProductForm = products.get();
@@ -59,7 +60,7 @@ TEST_F(ToolChangedFile, TheProgramWritesAndReadsThroughTheRulesItKeepsAnyway) {
       DialogAnswerer answer;
       d->Append();
       d->FieldByName("CLS_ID")->SetAsInteger(1);
-      d->FieldByName("P_NO")->SetAsString("P01");
+      d->FieldByName("P_NO")->SetAsString("P01\t");
       d->FieldByName("P_Name")->SetAsString(i == 0 ? "茶杯" : "茶壶");
       d->FieldByName("P_Price")->SetAsString("13");
       if (i == 0) {
