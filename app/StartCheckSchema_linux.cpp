@@ -380,6 +380,60 @@ bool ReadFolded(const TableColumns& have, const std::vector<SqlToken>& table, To
   return false;
 }
 
+// The primary keys and UNIQUE constraints of a table's statement `table`
+// that settle a clash by replacing or ignoring (ON CONFLICT REPLACE or
+// IGNORE): a write of the program that meets one deletes the record it
+// clashes with, or is dropped, and the program takes it for saved. Each is
+// described by its column (or columns) and what it does; `rowNumber`, a
+// key the database numbers itself (the program never writes it), is left
+// out.
+std::vector<String> SilentConflicts(const std::vector<SqlToken>& table, const String& rowNumber) {
+  std::vector<String> out;
+  for (const TokenSpan& item : ListAfter(table, "TABLE")) {
+    if (item.Size() == 0) continue;
+    // A column's definition starts with its name; a table's constraint
+    // with CONSTRAINT, PRIMARY, UNIQUE, CHECK or FOREIGN.
+    const bool tableConstraint = IsWord(item[0], "CONSTRAINT") || IsWord(item[0], "PRIMARY") ||
+                                 IsWord(item[0], "UNIQUE") || IsWord(item[0], "CHECK") || IsWord(item[0], "FOREIGN");
+    const String column = tableConstraint ? String() : item[0].Value;
+    enum { Other, Key, Unique } constraint = Other;
+    String columns = column;   // what the constraint met keeps unique
+    for (size_t i = tableConstraint ? 0 : 1; i < item.Size(); ++i) {
+      if (IsSymbol(item[i], '(')) {
+        // (A table constraint's columns; a CHECK's or a default's expression.)
+        std::vector<TokenSpan> inner = ListAt(*item.All, item.Begin + i);
+        if (inner.empty()) break;
+        const size_t close = inner.back().End;
+        if (tableConstraint && constraint != Other) {
+          columns = String();
+          for (size_t k = item.Begin + i + 1; k < close; ++k) {
+            const SqlToken& t = (*item.All)[k];
+            columns += IsSymbol(t, ',') ? String(",") : (columns.empty() ? "" : " ") + t.Value;
+          }
+        }
+        i = close - item.Begin;
+      } else if (IsWord(item[i], "PRIMARY")) {
+        constraint = Key;
+      } else if (IsWord(item[i], "UNIQUE")) {
+        constraint = Unique;
+      } else if (IsWord(item[i], "NOT") || IsWord(item[i], "CHECK") || IsWord(item[i], "DEFAULT") ||
+                 IsWord(item[i], "COLLATE") || IsWord(item[i], "REFERENCES") || IsWord(item[i], "GENERATED") ||
+                 IsWord(item[i], "AS")) {
+        constraint = Other;
+      } else if (i + 2 < item.Size() && IsWord(item[i], "ON") && IsWord(item[i + 1], "CONFLICT")) {
+        const SqlToken& resolution = item[i + 2];
+        const bool replaces = IsWord(resolution, "REPLACE"), ignores = IsWord(resolution, "IGNORE");
+        if (constraint != Other && (replaces || ignores) &&
+            !(constraint == Key && !column.empty() && sqlite3_stricmp(column.c_str(), rowNumber.c_str()) == 0))
+          out.push_back(String(constraint == Key ? "主键" : "唯一约束") + "（" + columns + "）遇到重复时" +
+                        (replaces ? "删除已有的记录（ON CONFLICT REPLACE）" : "不保存新的记录也不报错（ON CONFLICT IGNORE）"));
+        i += 2;
+      }
+    }
+  }
+  return out;
+}
+
 // Why the trial of a table's rules could not be made, in the user's words.
 String UnverifiedWhy(const TTrialOutcome& trial) {
   switch (trial.Why) {
@@ -467,6 +521,8 @@ void CompareConstraints(const TableColumns& want, const TableColumns& have, cons
   // takes what the program writes as its columns' kinds and the rules
   // above say.
   const std::vector<SqlToken> tableTokens = Tokens(have.Sql);
+  for (const String& conflict : SilentConflicts(tableTokens, haveNumbered ? haveKey[0]->Name : String()))
+    join(found, conflict + "，本程序会以为记录已经保存");
   bool computes = std::any_of(tableTokens.begin(), tableTokens.end(), [](const SqlToken& t) { return IsWord(t, "CHECK"); });
   for (const ColumnInfo& c : have.Columns) computes = computes || c.Generated || c.ComputedDefault;
   for (const IndexDef& i : have.Indexes) computes = computes || i.Computed;

@@ -288,6 +288,12 @@ TEST(DatabaseFile, StartCheckRefusesOnlyConstraintsThatBreakWhatTheProgramWrites
       {"Customers", {{"C_Tel TEXT(50)", "C_Tel TEXT(50) NOT NULL DEFAULT ''"}}, nullptr, {}},
       {"Customers", {{"C_ID INTEGER PRIMARY KEY AUTOINCREMENT", "C_ID INTEGER PRIMARY KEY NOT NULL"}},
        "alter table Customers add column C_Code TEXT; create unique index Customers_Code on Customers (C_Code)", {}},
+      // A clash the program's writes never meet may be settled in any way.
+      {"Customers",
+       {{"C_ID INTEGER PRIMARY KEY AUTOINCREMENT", "C_ID INTEGER PRIMARY KEY ON CONFLICT REPLACE AUTOINCREMENT"},
+        {"C_Tel TEXT(50)", "C_Tel TEXT(50) NOT NULL ON CONFLICT REPLACE DEFAULT ''"},
+        {"C_Memo LONGTEXT", "C_Memo LONGTEXT, UNIQUE (C_NO) ON CONFLICT ABORT"}},
+       nullptr, {}},
       // Refused: a text the program may leave empty, a number it empties to
       // Null, names it may repeat, checks its records fail, an unknown
       // collation, keys it cannot fill or address rows by.
@@ -297,6 +303,16 @@ TEST(DatabaseFile, StartCheckRefusesOnlyConstraintsThatBreakWhatTheProgramWrites
       {nullptr, {}, "create unique index Customers_Name on Customers (C_Name)", {"Customers", "唯一约束", "C_Name"}},
       {nullptr, {}, "create unique index Users_Name on Users (U_Name COLLATE RTRIM)", {"Users", "唯一约束", "U_Name"}},
       {"Orders_d", {{"O_ID INT,", "O_ID INT PRIMARY KEY,"}}, nullptr, {"Orders_d", "唯一约束", "O_ID"}},
+      // A key or unique number that settles a clash by deleting the record
+      // there (an order whose id the Keys counter gives again, two copies of
+      // the program numbering an order alike) or by dropping the new one:
+      // the program would take the record for saved.
+      {"Orders", {{"O_ID INT NOT NULL PRIMARY KEY", "O_ID INT NOT NULL PRIMARY KEY ON CONFLICT REPLACE"}}, nullptr,
+       {"Orders", "主键（O_ID）", "REPLACE"}},
+      {"Orders", {{"O_NO TEXT(20)", "O_NO TEXT(20) CONSTRAINT one_number UNIQUE ON CONFLICT REPLACE"}}, nullptr,
+       {"Orders", "唯一约束（O_NO）", "REPLACE"}},
+      {"Customers", {{"C_Memo LONGTEXT", "C_Memo LONGTEXT, UNIQUE (C_NO, C_Name) ON CONFLICT IGNORE"}}, nullptr,
+       {"Customers", "唯一约束（C_NO, C_Name）", "IGNORE"}},
       {nullptr, {}, "alter table Products add column Grade INT DEFAULT -1 CHECK (Grade >= 0)",
        {"Products", "CHECK", "Grade >= 0"}},
       {"Customers", {{"C_Tel TEXT(50)", "C_Tel TEXT(50) CHECK (C_Tel <> '')"}}, nullptr, {"Customers", "C_Tel <> ''"}},
