@@ -560,6 +560,10 @@ void TfrxEngine::BuildAllPages() {
     // Pages run once per record of a dataset a script gave the report after
     // their rows were counted run them more often than counted.
     TUncountedSpan span(FUncounted, ds != FCountedReportDataSet);
+    // The pages run once per record of it until the build ends: a script
+    // that gives the report another dataset (or none) meanwhile may not
+    // free this one under the loop.
+    ds->NoteHeldByBuild();
     ds->First();
     TRecordSteps steps(ds);
     while (!ds->Eof() && !r->Terminated()) {

@@ -1989,6 +1989,12 @@ TEST_F(EngineFixture, ScriptsFreeNoReportObjectWhileThePagesAreBuilt) {
        "  B := TfrxDetailData.Create(Page1); B.Top := 200; B.Height := 20; B.DataSet := D;\n"
        "  B.OnBeforePrint := 'P' end.",
        building + "TfrxUserDataSet"},
+      // The report's dataset, given up by the report in an event: the pages
+      // still run once per record of it.
+      {"procedure P(Sender: TfrxComponent); begin if O = 0 then begin O := 1; Report.DataSet := nil; D.Free end end;\n"
+       "begin O := 0; D := TfrxUserDataSet.Create(nil); D.RangeEnd := reCount; D.RangeEndCount := 2;\n"
+       "  Report.DataSet := D; MasterData1.OnBeforePrint := 'P' end.",
+       building + "TfrxUserDataSet"},
       // The page of no report a subreport names.
       {"procedure P(Sender: TfrxComponent); begin Pg.Free end;\n"
        "begin Pg := TfrxReportPage.Create(nil); B := TfrxMasterData.Create(Pg); B.RowCount := 2; B.Height := 20;\n"
