@@ -25,10 +25,15 @@ Variant CallMethod(TObject* Instance, TClass ClassType, const String& M, TfsMeth
   if (ClassType == TCommonDialog::StaticClass()) {
     if (M == "EXECUTE") return Variant(fsInstance<TCommonDialog>(Instance, M)->Execute());
   } else if (!ClassType) {
-    if (M == "MESSAGEDLG")
-      return Variant(MessageDlg(Str(c, 0), TMsgDlgType(c->ParamValue(1).AsInteger()),
-                                TMsgDlgButtons::FromMask(SetMask(c->ParamValue(2))),
+    if (M == "MESSAGEDLG") {
+      // The dialog takes its icon and caption from tables by the type.
+      const Integer type = c->ParamValue(1).AsInteger();
+      if (type < mtWarning || type > mtCustom)
+        throw EfsScriptError("MessageDlg 的 DlgType 值 " + IntToStr(type) + " 超出 TMsgDlgType 的范围 (" +
+                             IntToStr(Integer(mtWarning)) + ".." + IntToStr(Integer(mtCustom)) + ")");
+      return Variant(MessageDlg(Str(c, 0), TMsgDlgType(type), TMsgDlgButtons::FromMask(SetMask(c->ParamValue(2))),
                                 c->ParamValue(3).AsInteger()));
+    }
     if (M == "INPUTBOX") return Variant(InputBox(Str(c, 0), Str(c, 1), Str(c, 2)));
     if (M == "INPUTQUERY") {
       String value = Str(c, 2);

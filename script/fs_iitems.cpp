@@ -561,6 +561,33 @@ void fsRegisterPropertyRequest(TClass Cls, TfsPropertyRequest Request) {
   PropertyRequests().emplace_back(Cls, Request);
 }
 
+// An enumeration's value, or a set's elements, the property's type knows:
+// the host keeps such values as its own enumerations and sets, and code
+// that looks a value up in a table of them (a pen's styles, a dialog's
+// icons) would read far beyond it.
+namespace {
+// TypeName: the name scripts know the type by, when they know it.
+Integer OrdinalInRange(const TPropInfo* Prop, const String& TypeName, Integer Value) {
+  const TTypeInfo* type = Prop->PropType;
+  Int64 least = 0, most = 0;
+  bool inRange = true;
+  if (type->Kind == tkEnumeration) {
+    least = type->MinValue;
+    most = type->MaxValue;
+    inRange = Value >= least && Value <= most;
+  } else if (type->Kind == tkSet && type->CompType) {
+    const size_t elements = std::min<size_t>(type->CompType->EnumNames.size(), 32);
+    most = (Int64(1) << elements) - 1;
+    inRange = (Int64(uint32_t(Value)) & ~most) == 0;
+  }
+  if (!inRange)
+    throw EfsScriptError("属性 " + Prop->Name + " 的值 " + IntToStr(Value) + " 超出 " +
+                         (TypeName.empty() ? type->Name : TypeName) + " 的范围 (" + IntToStr(least) + ".." +
+                         IntToStr(most) + ")");
+  return Value;
+}
+}  // namespace
+
 void TfsPropertyHelper::WriteValue(const Variant& Value) {
   if (IsReadOnly) return;
   TObject* instance = fsVariantToObject(ParentValue);
@@ -589,7 +616,7 @@ void TfsPropertyHelper::WriteValue(const Variant& Value) {
       case tkClass: SetObjectProp(instance, prop, fsVariantToObject(Value)); break;
       case tkInteger: case tkEnumeration: case tkSet:
         if (Typ == fvtBool) SetOrdProp(instance, prop, Value == Variant(true) ? 1 : 0);
-        else SetOrdProp(instance, prop, Value.AsInteger());
+        else SetOrdProp(instance, prop, OrdinalInRange(prop, Typ == fvtEnum ? TypeName : String(), Value.AsInteger()));
         break;
       default: break;
     }

@@ -206,6 +206,43 @@ end.)")) << r.Error();
   EXPECT_EQ(r.Get("clBtnFace"), Variant(Integer(clBtnFace)));
 }
 
+// A number given to an enumeration or a set the host keeps is one of its
+// values or elements: the host looks such values up in tables of its own
+// (a pen's styles and modes, a dialog's icons), so a number beyond them
+// ends the run with an error naming the property and the range instead of
+// ending the process. Each value of the range is taken.
+TEST(ScriptGraphics, EnumerationsAndSetsTakeOnlyTheirOwnValues) {
+  const String prefix = "var B: TBitmap;\nbegin B := TBitmap.Create; B.Width := 4; B.Height := 4;\n  ";
+  const struct {
+    const char* Statements;
+    const char* Error;  // nullptr: runs
+  } cases[] = {
+      {"B.Canvas.Pen.Mode := 100000000; B.Canvas.LineTo(3, 3)", "属性 Mode 的值 100000000 超出 TPenMode 的范围 (0..15)"},
+      {"B.Canvas.Pen.Style := 7; B.Canvas.LineTo(3, 3)", "属性 Style 的值 7 超出 TPenStyle 的范围 (0..6)"},
+      {"B.Canvas.Pen.Style := -1", "属性 Style 的值 -1 超出 TPenStyle 的范围 (0..6)"},
+      {"B.Canvas.Brush.Style := 100000000; B.Canvas.Rectangle(0, 0, 3, 3)", "超出 TBrushStyle 的范围"},
+      {"B.Canvas.Font.Style := 16", "属性 Style 的值 16 超出 TFontStyles 的范围 (0..15)"},
+      {"B.Canvas.Font.Style := -1", "超出 TFontStyles 的范围"},
+      {"MessageDlg('x', 100000000, [mbOK], 0)", "MessageDlg 的 DlgType 值 100000000 超出 TMsgDlgType 的范围 (0..4)"},
+      {"B.Canvas.Pen.Mode := pmNotXor; B.Canvas.Pen.Style := psInsideFrame; B.Canvas.LineTo(3, 3);\n"
+       "  B.Canvas.Pen.Mode := 0; B.Canvas.Brush.Style := bsDiagCross; B.Canvas.Rectangle(0, 0, 3, 3);\n"
+       "  B.Canvas.Font.Style := 15; B.Canvas.Font.Style := fsBold + fsStrikeout; B.Canvas.Font.Style := 0",
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    FormsRun r;
+    ASSERT_TRUE(r.Compile(prefix + c.Statements + ";\n  B.Free\nend.")) << c.Statements << ": " << r.Error();
+    try {
+      r.Script->Execute();
+      EXPECT_FALSE(c.Error) << c.Statements;
+    } catch (const Exception& e) {
+      ASSERT_TRUE(c.Error) << c.Statements << ": " << e.Message();
+      EXPECT_NE(e.Message().find(c.Error), String::npos) << c.Statements << ": " << e.Message();
+      delete fsVariantToObject(r.Get("B"));
+    }
+  }
+}
+
 TEST(ScriptDialogs, InputQueryWritesBackOnlyWhenConfirmed) {
   const char* program = R"(var answer: String; ok: Boolean;
 begin answer := 'old'; ok := InputQuery('标题', '名称：', answer); end.)";
