@@ -24,15 +24,24 @@ bool IsAscii(const String& s) {
 // name of ASCII characters, whose lower-case form is as long as itself,
 // compares with it without lower-casing: a long name looked for among many
 // headers takes one pass over the file.
+Int64 NameCharactersExamined = 0;
+
 class SoughtName {
  public:
-  explicit SoughtName(const String& Name) : FName(Name), FLower(AnsiLowerCase(Name)) {}
+  explicit SoughtName(const String& Name) : FName(Name), FLower(AnsiLowerCase(Name)) {
+    NameCharactersExamined += Int64(Name.size());
+  }
   bool Matches(const String& Other) const {
+    // Strings of one length are compared (twice at the most), others not.
+    if (Other.size() == FName.size()) NameCharactersExamined += Int64(Other.size());
     if (Other == FName) return true;
-    if (IsAscii(Other))
-      return Other.size() == FLower.size() && std::equal(Other.begin(), Other.end(), FLower.begin(), [](char a, char b) {
-               return (a >= 'A' && a <= 'Z' ? char(a + 32) : a) == b;
-             });
+    if (IsAscii(Other)) {
+      if (Other.size() != FLower.size()) return false;
+      NameCharactersExamined += Int64(Other.size());
+      return std::equal(Other.begin(), Other.end(), FLower.begin(),
+                        [](char a, char b) { return (a >= 'A' && a <= 'Z' ? char(a + 32) : a) == b; });
+    }
+    NameCharactersExamined += Int64(Other.size());
     return AnsiLowerCase(Other) == FLower;
   }
 
@@ -443,3 +452,5 @@ void TIniFile::DeleteKey(const String& Section, const String& Ident) {
   TIniDocument document = Load();
   if (document.DeleteKey(Section, Ident)) Save(document);
 }
+
+Int64 IniNameCharactersExamined() { return NameCharactersExamined; }

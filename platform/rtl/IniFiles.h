@@ -140,3 +140,8 @@ class TIniFile : public TCustomIniFile {
   TIniDocument Load() const;
   void Save(const TIniDocument& Document) const;
 };
+
+// The characters of section and key names the look-ups have lower-cased or
+// compared since the process began: a look-up reads each name it meets
+// once, so tests can tell how much work a look-up took without timing it.
+Int64 IniNameCharactersExamined();

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "IniFiles.h"
 #include "ProcessMemory.h"
 #include "fs_iclassesrtti.h"
 #include "fs_iinirtti.h"
@@ -362,7 +363,9 @@ TEST(ScriptLimits, FormatAsksForWhatItsResultCanBe) {
 // A look-up of a section of a long name (32,767 characters) in a file of
 // 7,600 more headers takes one pass over the file: the name looked for is
 // lower-cased once, not again at every header it meets (which took 15 s
-// for one key). Found in another case, with its keys, by each routine.
+// for one key). The characters of names one look-up lower-cases or
+// compares are counted: fewer than the name and the file hold together.
+// Found in another case, with its keys, by each routine.
 TEST(ScriptLimits, ALongSectionNameIsFoundInOnePass) {
   const String file = TempFile("tovani-long-section.ini");
   String upper = "甲", lower = "甲";
@@ -371,6 +374,12 @@ TEST(ScriptLimits, ALongSectionNameIsFoundInOnePass) {
   String text = "[" + upper + "]\nK=v\nCount=1\nItems0=w\n";
   for (int i = 0; i < 7600; ++i) text += "[s" + std::to_string(i) + "]\nx=" + std::to_string(i) + "\n";
   WriteFile(file, text);
+  {
+    TMemIniFile ini(file);
+    const Int64 before = IniNameCharactersExamined();
+    ASSERT_EQ(ini.ReadString(lower, "k", ""), "v");
+    ASSERT_LT(IniNameCharactersExamined() - before, Int64(lower.size() + text.size()));
+  }
   IniRun r;
   r.Script->AddVariable("Name", "String", Variant(lower));
   ASSERT_TRUE(r.Run("var ini: TMemIniFile; L: TStringList; s, t: String; i, n, m, c: Integer; e: Boolean;\nbegin\n"
