@@ -32,11 +32,21 @@ TMemoryMark TMemoryMark::Now() {
   return m;
 }
 
-Int64 TMemoryMark::HeldSince() const {
+Int64 TMemoryMark::HeldSince() {
   const TMemoryMark now = Now();
-  // The process's growth beside its heap's: memory outside the heap.
-  const Int64 outside = now.Process > 0 && Process > 0 ? (now.Process - Process) - (now.HeapTaken - HeapTaken) : 0;
-  return std::max<Int64>(now.HeapInUse - HeapInUse + std::max<Int64>(outside, 0), 0);
+  // Memory older than the run that the run frees (an earlier report's
+  // script values, objects an earlier run kept) is no room for the run to
+  // fill: a measure that finds less held than at the mark moves the mark
+  // down to it, so that what the run builds afterwards counts in full.
+  if (now.HeapInUse < HeapInUse) HeapInUse = now.HeapInUse;
+  // The process's growth beside its heap's: memory outside the heap; the
+  // same for what it gave back there.
+  Int64 outside = now.Process > 0 && Process > 0 ? (now.Process - Process) - (now.HeapTaken - HeapTaken) : 0;
+  if (outside < 0) {
+    Process += outside;
+    outside = 0;
+  }
+  return now.HeapInUse - HeapInUse + outside;
 }
 
 Int64 MachineMemoryBound() {

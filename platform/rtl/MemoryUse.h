@@ -28,8 +28,10 @@ struct TMemoryMark {
   Int64 HeapTaken = 0;   // what the heap took from the system
   Int64 Process = 0;     // ProcessMemoryInUse
   static TMemoryMark Now();
-  // What was taken since this mark and is still held, at least 0.
-  Int64 HeldSince() const;
+  // What was taken since this mark and is still held, at least 0. A
+  // measure that finds less held than the mark moves the mark down to it
+  // (memory older than the run that the run freed is not the run's room).
+  Int64 HeldSince();
 };
 
 // What a run may take at most: a quarter of the machine's physical memory,

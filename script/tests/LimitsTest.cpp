@@ -325,6 +325,39 @@ TEST(ScriptLimits, StraightStatementsAreMeasured) {
   EXPECT_EQ(ok.Get("n").AsInteger(), 524288);
 }
 
+// What a run frees of memory older than itself is no room for it to fill:
+// a run that frees a list of 150 MB an earlier run built and kept, then
+// builds texts of its own, ends once those hold its bound of 64 MB, as it
+// would without the list. Its own texts, freed again within it, count no
+// more once freed.
+TEST(ScriptLimits, WhatARunFreesOfEarlierMemoryIsNoRoomForIt) {
+  FreedMemoryKept keep;
+  ClassesRun earlier;
+  ASSERT_TRUE(earlier.Run("var L: TStringList; i: Integer;\nbegin\n  L := TStringList.Create;\n"
+                          "  for i := 1 to 150 do L.Add(Format('%1000000d', [i]))\nend."))
+      << earlier.Error();
+  MemoryBound bound(int64_t(64) << 20);
+  const char* text =
+      "var L: TStringList; i: Integer;\nbegin\n  Old.Free; L := TStringList.Create;\n"
+      "  for i := 1 to 40 do L.Add(Format('%1000000d', [i])); L.Clear;\n"
+      "  for i := 1 to 120 do L.Add(Format('%1000000d', [i]))\nend.";
+  ClassesRun r;
+  r.Script->AddVariable("Old", "TStringList", earlier.Get("L"));
+  ASSERT_TRUE(r.Compile(text)) << r.Error();
+  try {
+    r.Script->Execute();
+    ADD_FAILURE() << "no error";
+  } catch (const EfsScriptError& e) {
+    EXPECT_NE(e.Message().find("64 MB"), String::npos) << e.Message();
+  }
+  auto* list = dynamic_cast<TStringList*>(fsVariantToObject(r.Get("L")));
+  ASSERT_TRUE(list);
+  // 64 MB hold 64 texts of a million bytes.
+  EXPECT_GE(list->Count(), 50);
+  EXPECT_LE(list->Count(), 70);
+  delete list;
+}
+
 // Format asks the run's memory for what its result can be: each argument
 // as far as its directive uses it, and each width. A text of 2 MB beside 39
 // numbers makes its 2 MB under a bound of 64 MB (asking for the longest
