@@ -7,36 +7,99 @@
 #include <cstdlib>
 #include <cstring>
 
-bool TakeDisplayFocus(uint32_t window) {
-  if (!window) return true;
-  int screenNo = 0;
-  xcb_connection_t* c = xcb_connect(nullptr, &screenNo);
-  if (xcb_connection_has_error(c)) {
-    xcb_disconnect(c);
-    return true;   // no display to speak of: nothing to do
+namespace {
+
+xcb_atom_t Atom(xcb_connection_t* c, const char* name, bool onlyIfExists) {
+  xcb_atom_t a = XCB_NONE;
+  if (xcb_intern_atom_reply_t* r =
+          xcb_intern_atom_reply(c, xcb_intern_atom(c, onlyIfExists, uint16_t(std::strlen(name)), name), nullptr)) {
+    a = r->atom;
+    std::free(r);
   }
-  xcb_window_t root = XCB_NONE;
-  xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
-  for (int i = 0; it.rem; ++i, xcb_screen_next(&it))
-    if (i == screenNo) root = it.data->root;
-  // A window manager that follows the common conventions names its own
-  // window on the root window.
-  bool windowManager = false;
-  const char* const check = "_NET_SUPPORTING_WM_CHECK";
-  xcb_intern_atom_reply_t* atom =
-      xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(std::strlen(check)), check), nullptr);
-  if (atom && atom->atom != XCB_NONE) {
-    if (xcb_get_property_reply_t* p =
-            xcb_get_property_reply(c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr)) {
-      windowManager = xcb_get_property_value_length(p) >= 4;
-      std::free(p);
+  return a;
+}
+
+// A connection of its own to the display, its root window, and whether a
+// window manager runs there.
+struct TDisplay {
+  xcb_connection_t* C = nullptr;
+  xcb_window_t Root = XCB_NONE;
+  bool WindowManager = false;
+  TDisplay() {
+    int screenNo = 0;
+    C = xcb_connect(nullptr, &screenNo);
+    if (xcb_connection_has_error(C)) return;
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(C));
+    for (int i = 0; it.rem; ++i, xcb_screen_next(&it))
+      if (i == screenNo) Root = it.data->root;
+    // A window manager that follows the common conventions names its own
+    // window on the root window.
+    if (xcb_atom_t check = Atom(C, "_NET_SUPPORTING_WM_CHECK", true)) {
+      if (xcb_get_property_reply_t* p =
+              xcb_get_property_reply(C, xcb_get_property(C, 0, Root, check, XCB_ATOM_WINDOW, 0, 1), nullptr)) {
+        WindowManager = xcb_get_property_value_length(p) >= 4;
+        std::free(p);
+      }
     }
   }
-  std::free(atom);
+  ~TDisplay() { xcb_disconnect(C); }
+  bool Usable() const { return !xcb_connection_has_error(C); }
+  xcb_window_t FocusHolder() const {
+    xcb_window_t holder = XCB_NONE;
+    if (xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(C, xcb_get_input_focus(C), nullptr)) {
+      holder = focus->focus;
+      std::free(focus);
+    }
+    return holder;
+  }
+  // Sets the focus; false when the window cannot take it (not viewable yet).
+  // When the window goes, the focus goes back to following the pointer.
+  bool SetFocus(xcb_window_t window) const {
+    xcb_void_cookie_t set = xcb_set_input_focus_checked(C, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+    if (xcb_generic_error_t* error = xcb_request_check(C, set)) {
+      std::free(error);
+      return false;
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+bool HandDisplayFocus(uint32_t window, bool AskWindowManager) {
+  if (!window) return true;
+  TDisplay d;
+  if (!d.Usable()) return true;   // no display to speak of: nothing to do
+  if (d.FocusHolder() == window) return true;
+  if (!d.WindowManager) return d.SetFocus(window) && d.FocusHolder() == window;
+  if (!AskWindowManager) return false;
+  // A window manager gives the focus: the program asks it to activate the
+  // window, as a program does that brings up a window of its own.
+  if (xcb_atom_t active = Atom(d.C, "_NET_ACTIVE_WINDOW", false)) {
+    xcb_client_message_event_t e{};
+    e.response_type = XCB_CLIENT_MESSAGE;
+    e.format = 32;
+    e.window = window;
+    e.type = active;
+    e.data.data32[0] = 1;                  // asked by an application
+    e.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(d.C, 0, d.Root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&e));
+    xcb_flush(d.C);
+  }
+  return false;
+}
+
+bool TakeDisplayFocus(uint32_t window) {
+  if (!window) return true;
+  TDisplay d;
+  if (!d.Usable()) return true;   // no display to speak of: nothing to do
+  xcb_connection_t* c = d.C;
+  xcb_window_t root = d.Root;
+  bool windowManager = d.WindowManager;
   bool settled = true;
-  if (xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)) {
-    xcb_window_t holder = focus->focus;
-    std::free(focus);
+  {
+    xcb_window_t holder = d.FocusHolder();
     // Without a window manager the newest window that asks has the focus,
     // as a window manager would give it: also from a window of another
     // program (another copy of this one) that took it before. (A window's
@@ -45,16 +108,8 @@ bool TakeDisplayFocus(uint32_t window) {
     uint32_t mask = xcb_get_setup(c)->resource_id_mask;
     bool otherProgram = (holder & ~mask) != (window & ~mask);
     if (holder == XCB_NONE || holder == XCB_INPUT_FOCUS_POINTER_ROOT || holder == root ||
-        (!windowManager && otherProgram)) {
-      // When the window goes, the focus goes back to following the pointer.
-      xcb_void_cookie_t set =
-          xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
-      if (xcb_generic_error_t* error = xcb_request_check(c, set)) {
-        std::free(error);   // not viewable yet
-        settled = false;
-      }
-    }
+        (!windowManager && otherProgram))
+      settled = d.SetFocus(window);   // false: not viewable yet
   }
-  xcb_disconnect(c);
   return settled;
 }

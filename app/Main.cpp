@@ -3,6 +3,7 @@
 // successful login opens the main window; anything else ends the program
 // without showing a window.
 #include "Dialogs.h"
+#include "DisplayFocus.h"
 #include "Forms.h"
 #include "cxEditStartup.h"
 #include "uDataForm.h"
@@ -25,6 +26,15 @@ extern "C" int wmain(int, char16_t**) {
     // One sales window, hidden; the menu command opens an MDI one of its own.
     Application->CreateForm(SaleForm);
     std::unique_ptr<TLoginForm> login(TCustomForm::Create<TLoginForm>(nullptr));
+    // A successful login brings the main window up, with the keyboard, before
+    // the dialog leaves the screen: keys typed at once after the login's
+    // Return reach it. (In between, the display's keyboard focus would rest
+    // on no window of the program, and what is typed then is lost.)
+    login->OnLoggedIn = [] {
+      MainForm->ShowCurrentUser();
+      MainForm->Show();
+      HandDisplayFocusNow(MainForm, 1000);
+    };
     if (login->ShowModal() == mrLoginOk) {
       MainForm->ShowCurrentUser();
     } else {

@@ -83,6 +83,7 @@ void TLoginForm::btnLoginClick(TObject*) {
     DataForm->User->Close();
     DataForm->User->Parameters()->ParamByName("id")->SetAsString(d_Users->FieldByName("U_ID")->AsString());
     DataForm->User->Open();
+    if (OnLoggedIn) OnLoggedIn();
   }
   if (ModalResult() == mrCancel) MsgError(Handle(), "登录失败！", "错误");
 }

@@ -31,6 +31,8 @@ class TLoginForm : public TForm {
   void UserNameKeyPress(TObject* Sender, char32_t& Key);
   void PasswordKeyPress(TObject* Sender, char32_t& Key);
   void btnLoginClick(TObject* Sender);
+  // Runs when the login has succeeded, before the dialog leaves the screen.
+  std::function<void()> OnLoggedIn;
 
  protected:
   void DoShow() override;

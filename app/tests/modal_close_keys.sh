@@ -42,6 +42,7 @@ wait_for "idle program" quiet
 xdotool key Return type 3627
 xdotool key Return
 wait_for "main window" viewable "Tovani订单管理软件 - "
+wait_for "login dialog gone" gone "用户登录"
 wait_for "idle program" quiet
 
 # 资料设置 from the menu: Alt+D, the fourth item.

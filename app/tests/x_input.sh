@@ -61,6 +61,9 @@ start_program
 keyboard_login 1
 wait_count "Tovani订单管理软件" 1 || fail "copy 1: no main window after the keyboard login"
 alive "${pids[0]}" || fail "copy 1 ended"
+# (Its login dialog leaves the screen a moment after the main window came.)
+no_login() { [ -z "$(visible "用户登录")" ]; }
+wait_for "copy 1's login dialog to leave the screen" no_login
 
 # 2. The pointer over the first copy's main window.
 xdotool mousemove 300 300

@@ -33,9 +33,9 @@ for start in $(seq "$starts"); do
   xdotool key Return
   wait_for "main window with the keyboard at start $start (a failed login ends the program)" has_focus "Tovani订单管理软件 - "
   # Alt+S drops the 系统 menu down at once, without a click first.
-  before=$(shown_count)
+  before=$(others_shown)
   xdotool key alt+s
-  wait_for "系统 menu after Alt+S at start $start (focus: $(xdotool getwindowfocus 2>&1))" more_shown "$before"
+  wait_for "系统 menu after Alt+S at start $start (focus: $(xdotool getwindowfocus 2>&1))" more_others_shown "$before"
   xdotool key Escape Escape
   kill -9 "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null

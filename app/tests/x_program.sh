@@ -48,6 +48,17 @@ quiet() {
 # Top-level windows on the screen (a menu that drops down is one more).
 shown_count() { xdotool search --onlyvisible --maxdepth 1 --name '' 2>/dev/null | wc -l; }
 more_shown() { [ "$(shown_count)" -gt "$1" ]; }
+# The same without the login dialog, which stays on the screen a moment
+# after the main window comes up with the keyboard (Wine hides it slowly on
+# a display without a window manager). (Looked at before the windows are
+# counted: a dialog leaving in between makes one wait more, never a wrong
+# count.)
+others_shown() {
+  local login=0
+  [ -n "$(xdotool search --onlyvisible --name "用户登录" 2>/dev/null | head -n 1)" ] && login=1
+  echo $(($(shown_count) - login))
+}
+more_others_shown() { [ "$(others_shown)" -gt "$1" ]; }
 # The first window on the screen of that name, and whether there is one.
 visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
 shown() { [ -n "$(visible "$1")" ]; }

@@ -944,22 +944,6 @@ void TCustomForm::CMShowingChanged(TMessage&) {
 }
 
 namespace {
-// Keys and clicks still waiting when a modal form has left the screen were
-// made while it was shown, so they were meant for it. Hiding a window can
-// take seconds (on a display without a window manager, Wine waits for one to
-// acknowledge), and the form stays on the screen meanwhile: a user presses
-// Alt+F4 again or clicks it once more. Wine hands waiting input to the window
-// that is under the mouse or has the focus when it is read, which is now the
-// main window (Alt+F4 there ends the program). Windows itself drops input
-// meant for a window that has gone; so does the form. (Wine stamps input
-// with the time it reads it from the display, so the time cannot tell it
-// apart: everything waiting goes.)
-void DropInputMeantForClosedForm() {
-  MSG msg;
-  for (int i = 0; i < 10000 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE | PM_QS_INPUT); ++i) {
-  }
-}
-
 BOOL CALLBACK CollectEnabledWindow(HWND h, LPARAM p) {
   auto* list = reinterpret_cast<std::vector<HWND>*>(p);
   if (IsWindowVisible(h) && IsWindowEnabled(h)) list->push_back(h);
@@ -1002,6 +986,10 @@ Integer TCustomForm::ShowModal() {
   Integer result = mrNone;
   // A modal form may be the program's first window (a login).
   EndProcessWithItsDisplay();
+  // The input the form handles from here on; the last of it closed it.
+  const unsigned inputBefore = Application ? Application->LastInput().Count : 0;
+  TApplication::TInputRecord closing;
+  RECT place{};
   try {
     Show();
     try {
@@ -1013,6 +1001,8 @@ Integer TCustomForm::ShowModal() {
         else if (FModalResult != mrNone) CloseModal();
       } while (FModalResult == mrNone);
       result = FModalResult;
+      closing = Application->LastInput();
+      GetWindowRect(FHandle, &place);
       SendMessageW(FHandle, CM_DEACTIVATE, 0, 0);
     } catch (...) {
       Hide();
@@ -1024,9 +1014,7 @@ Integer TCustomForm::ShowModal() {
     throw;
   }
   restore();
-  // (Once the window under the form is enabled and active again: dropped
-  // before, Wine leaves no window in the foreground.)
-  DropInputMeantForClosedForm();
+  if (Application) Application->ModalFormClosed(place, closing, closing.Count != inputBefore);
   return result;
 }
 
@@ -1546,22 +1534,131 @@ bool TApplication::ProcessMessage(MSG& Msg) {
     FTerminated = true;
     return true;
   }
+  std::vector<MSG> release;
+  bool deliver = FilterClosedFormInput(Msg, release);
+  for (MSG& held : release) DeliverMessage(held);
+  if (deliver) DeliverMessage(Msg);
+  return true;
+}
+
+namespace {
+bool IsModifierKey(UINT Key) { return Key == VK_SHIFT || Key == VK_CONTROL || Key == VK_MENU; }
+bool IsKeyDownMsg(UINT Msg) { return Msg == WM_KEYDOWN || Msg == WM_SYSKEYDOWN; }
+bool IsKeyUpMsg(UINT Msg) { return Msg == WM_KEYUP || Msg == WM_SYSKEYUP; }
+bool IsMouseMsg(UINT Msg) {
+  return (Msg >= WM_MOUSEFIRST && Msg <= WM_MOUSELAST) || (Msg >= WM_NCMOUSEMOVE && Msg <= WM_NCXBUTTONDBLCLK);
+}
+bool KeyDown(UINT Key) { return GetKeyState(int(Key)) < 0; }
+bool Contains(const std::vector<UINT>& Keys, UINT Key) {
+  return std::find(Keys.begin(), Keys.end(), Key) != Keys.end();
+}
+}  // namespace
+
+void TApplication::ModalFormClosed(const RECT& FormRect, const TInputRecord& Closing, bool ClosedByInput) {
+  TClosedFormInput& c = FClosedForm;
+  // Keys held back for a form closed before are the user's: they go on.
+  std::vector<MSG> pending = std::exchange(c.Pending, {});
+  c = TClosedFormInput();
+  c.Waiting = true;
+  c.Rect = FormRect;
+  c.HasKey = ClosedByInput && Closing.IsKey;
+  c.Closing = Closing;
+  BYTE state[256];
+  if (GetKeyboardState(state))
+    for (UINT k = 8; k < 256; ++k)
+      if (state[k] & 0x80) c.Held.push_back(k);
+  for (MSG& m : pending) DeliverMessage(m);
+}
+
+// Decides for a message read from the queue whether it is delivered (true)
+// or belongs to a modal form that has just closed (false); Release gets
+// keys held back before that are to be delivered first. The input that
+// waited when the form left the screen is read until the application first
+// runs out of messages; a keystroke begun in it is followed to its end.
+bool TApplication::FilterClosedFormInput(const MSG& Msg, std::vector<MSG>& Release) {
+  TClosedFormInput& c = FClosedForm;
+  const bool key = IsKeyDownMsg(Msg.message) || IsKeyUpMsg(Msg.message);
+  if (!key && !IsMouseMsg(Msg.message)) return true;
+  // The keys of a repeated closing keystroke are dropped until all of them
+  // are up again (the thread's key state follows every key read), and so is
+  // a key pressed while they are held.
+  if (!c.Dropping.empty() && key) {
+    const bool member = Contains(c.Dropping, UINT(Msg.wParam));
+    c.Dropping.erase(std::remove_if(c.Dropping.begin(), c.Dropping.end(), [](UINT k) { return !KeyDown(k); }),
+                     c.Dropping.end());
+    if (IsKeyDownMsg(Msg.message)) {
+      if (!Contains(c.Dropping, UINT(Msg.wParam))) c.Dropping.push_back(UINT(Msg.wParam));
+      return false;
+    }
+    if (member) return false;
+  }
+  if (key) {
+    const UINT k = UINT(Msg.wParam);
+    if (IsKeyUpMsg(Msg.message)) {
+      // The release of a key pressed for the closed form.
+      auto held = std::find(c.Held.begin(), c.Held.end(), k);
+      if (held != c.Held.end()) {
+        c.Held.erase(held);
+        return false;
+      }
+      Release = std::exchange(c.Pending, {});
+      return true;
+    }
+    c.Held.erase(std::remove(c.Held.begin(), c.Held.end(), k), c.Held.end());
+    if (!c.Waiting && c.Pending.empty()) return true;
+    // Alt, Ctrl or Shift alone decide nothing yet: held back until the key
+    // pressed with them shows whose keystroke it is.
+    if (IsModifierKey(k)) {
+      c.Pending.push_back(Msg);
+      return false;
+    }
+    const bool alt = (Msg.lParam & (KF_ALTDOWN << 16)) != 0;
+    if (c.HasKey && k == c.Closing.Key && alt == c.Closing.Alt && KeyDown(VK_CONTROL) == c.Closing.Ctrl &&
+        KeyDown(VK_SHIFT) == c.Closing.Shift) {
+      // The closing keystroke again, made while the form was still on the
+      // screen: the user's second try at closing it.
+      c.Dropping.push_back(k);
+      for (const MSG& m : c.Pending) c.Dropping.push_back(UINT(m.wParam));
+      c.Pending.clear();
+      return false;
+    }
+    Release = std::exchange(c.Pending, {});
+    return true;
+  }
+  Release = std::exchange(c.Pending, {});
+  // A click on the closed form's place was meant for the form.
+  return !(c.Waiting && PtInRect(&c.Rect, Msg.pt));
+}
+
+void TApplication::DeliverMessage(MSG& Msg) {
+  if (IsKeyDownMsg(Msg.message) && !IsModifierKey(UINT(Msg.wParam))) {
+    ++FLastInput.Count;
+    FLastInput.IsKey = true;
+    FLastInput.Key = UINT(Msg.wParam);
+    FLastInput.Alt = (Msg.lParam & (KF_ALTDOWN << 16)) != 0;
+    FLastInput.Ctrl = KeyDown(VK_CONTROL);
+    FLastInput.Shift = KeyDown(VK_SHIFT);
+  } else if (Msg.message == WM_LBUTTONDOWN || Msg.message == WM_LBUTTONUP || Msg.message == WM_RBUTTONDOWN ||
+             Msg.message == WM_RBUTTONUP || Msg.message == WM_MBUTTONDOWN || Msg.message == WM_MBUTTONUP ||
+             Msg.message == WM_NCLBUTTONDOWN || Msg.message == WM_NCLBUTTONUP) {
+    ++FLastInput.Count;
+    FLastInput.IsKey = false;
+  }
   bool handled = false;
   if (OnMessage) OnMessage(Msg, handled);
   for (TApplicationEvents* e : std::vector<TApplicationEvents*>(FEvents))
     if (!handled && e->OnMessage) e->OnMessage(Msg, handled);
-  if (handled) return true;
+  if (handled) return;
   // Posted CM_RELEASE frees the form outside its window procedure.
   if (Msg.message == CM_RELEASE) {
     if (auto* f = dynamic_cast<TCustomForm*>(FindControl(Msg.hwnd))) {
       delete f;
-      return true;
+      return;
     }
   }
-  if (IsHintMsg(Msg) || IsMDIMsg(Msg) || IsKeyMsg(Msg) || IsDlgMsg(Msg)) return true;
+  if (IsHintMsg(Msg) || IsMDIMsg(Msg) || IsKeyMsg(Msg) || IsDlgMsg(Msg)) return;
   TranslateMessage(&Msg);
   DispatchMessageW(&Msg);
-  return true;
 }
 
 bool TApplication::IsHintMsg(const MSG& Msg) {
@@ -1597,6 +1694,8 @@ bool TApplication::IsMDIMsg(MSG& Msg) {
 bool TApplication::IsDlgMsg(MSG&) { return false; }
 
 void TApplication::Idle(const MSG&) {
+  // Every input that waited when a modal form closed has been read.
+  FClosedForm.Waiting = false;
   for (TCustomForm* f : std::exchange(FReleased, {})) delete f;
   DoMouseIdle();
   bool done = true;

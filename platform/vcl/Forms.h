@@ -520,11 +520,32 @@ class TApplication : public TComponent {
   void UnregisterEvents(TApplicationEvents* e);
   // A form released before it had a window is freed at the next idle time.
   void ReleaseLater(TCustomForm* f);
+  // The count of keys and clicks the application has handled, and whether
+  // the last of them was a key (then its key code and the Alt, Ctrl and
+  // Shift held with it).
+  struct TInputRecord {
+    unsigned Count = 0;
+    bool IsKey = false;
+    UINT Key = 0;
+    bool Alt = false, Ctrl = false, Shift = false;
+  };
+  const TInputRecord& LastInput() const { return FLastInput; }
+  // A modal form at FormRect (screen coordinates) has left the screen after
+  // Closing, the last input it handled (a key or a click; none when its
+  // input count did not change since it was shown). Input still waiting was
+  // made while it was on the screen; what belongs to it is dropped: the rest
+  // of the keystroke that closed it, the same keystroke made again (a second
+  // Alt+F4 meant for it would close the window under it), and clicks on its
+  // place. Every other key and click goes on to the window that holds the
+  // focus, as a fast typist meant it.
+  void ModalFormClosed(const RECT& FormRect, const TInputRecord& Closing, bool ClosedByInput);
 
  private:
   void DestroyOwnedForms();
   bool IsHintMsg(const MSG& Msg);
   bool ProcessMessage(MSG& Msg);
+  void DeliverMessage(MSG& Msg);
+  bool FilterClosedFormInput(const MSG& Msg, std::vector<MSG>& Release);
   void Idle(const MSG& Msg);
   void DoActionIdle();
   void DoMouseIdle();
@@ -563,6 +584,18 @@ class TApplication : public TComponent {
   std::vector<TApplicationEvents*> FEvents;
   std::vector<TCustomForm*> FReleased;
   Integer FHandlingException = 0;
+  TInputRecord FLastInput;
+  // What ModalFormClosed drops of the input that waited when the form left
+  // the screen (see FilterClosedFormInput).
+  struct TClosedFormInput {
+    bool Waiting = false;          // the input waiting at the close is still being read
+    RECT Rect{};                   // the closed form's place
+    bool HasKey = false;           // it closed on a keystroke:
+    TInputRecord Closing;          // this one
+    std::vector<UINT> Held;        // keys down when it closed (their releases are its own)
+    std::vector<UINT> Dropping;    // keys of a repeated closing keystroke still down
+    std::vector<MSG> Pending;      // Alt, Ctrl or Shift pressed ahead of a key that decides
+  } FClosedForm;
 };
 
 // Puts the application's events on a form: every TApplicationEvents gets
