@@ -1392,7 +1392,10 @@ class TCustomDBGridEh : public TCustomGridEh, public IInplaceEditHolderEh {
   // Whether the grid cell is the filter cell of a filterable column.
   bool IsFilterCell(Integer ACol, Integer ARow);
   void EditFilterCell(Integer DataCol);
-  void PlaceFilterEditor(bool Load);
+  // Places the filter editor at its cell (loading the cell's text with
+  // Load). Entering (editing a filter cell) gives it the focus; otherwise it
+  // takes the focus only from the grid or the grid's editors.
+  void PlaceFilterEditor(bool Load, bool Entering = false);
   void HideFilterEditor();
   void LeaveFilterRow();
   void ShowFilterRowEditor(bool Show);

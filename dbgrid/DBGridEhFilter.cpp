@@ -418,14 +418,14 @@ void TCustomDBGridEh::EditFilterCell(Integer DataCol) {
   }
   if (old >= 0) InvalidateCell(DataToRawColumn(old), FTitleOffset - 1);
   InvalidateCell(raw, FTitleOffset - 1);
-  PlaceFilterEditor(true);
+  PlaceFilterEditor(true, true);
 }
 
 TInplaceFilterEditEh* TCustomDBGridEh::CreateFilterEditor() { return new TInplaceFilterEditEh(this); }
 
 bool TCustomDBGridEh::CanShowFilterEditor() { return FFilterEditing && FSelection->SelectionType() == gstNon; }
 
-void TCustomDBGridEh::PlaceFilterEditor(bool Load) {
+void TCustomDBGridEh::PlaceFilterEditor(bool Load, bool Entering) {
   if (FSTFilter->EditorLockCount() > 0) return;
   if (!FSTFilter->Visible() || !IsColumnFilterable(FFilterCol) || !FFilterEditing || !FFilterEdit) {
     LeaveFilterRow();
@@ -444,7 +444,13 @@ void TCustomDBGridEh::PlaceFilterEditor(bool Load) {
   }
   FFilterEdit->ShowAtRect(r);
   if (FFilterEdit->Visible()) {
-    if (CanFocus()) FFilterEdit->SetFocus();
+    // Editing a filter cell takes the focus; placing the editor again moves
+    // it only where the grid held it (the grid, its cell editor, the filter
+    // editor): program code changing the selection while another control of
+    // the form has the focus leaves it there.
+    HWND focus = GetFocus();
+    bool gridHasFocus = focus && (focus == Handle() || IsChild(Handle(), focus));
+    if (CanFocus() && (Entering || gridHasFocus)) FFilterEdit->SetFocus();
     FFilterEdit->Perform(EM_SCROLLCARET, 0, 0);
   }
 }

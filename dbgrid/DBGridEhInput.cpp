@@ -1365,9 +1365,13 @@ bool TCustomDBGridEh::DispatchInput(TMessage& Message) {
       } clear{FWMCharText};
       // A character that reaches the grid while its filter row is being
       // edited goes on in the filter editor. The character is the editor's
-      // then: it is not typed into a cell as well. When the filter editor
-      // cannot come up, the character is the grid's.
+      // then: it is not typed into a cell as well. A selection that hides
+      // the filter editor goes first, as for a press on a filter cell; one
+      // that stays (the grid keeps selections) leaves the character typed
+      // nowhere: the user was typing a filter, not editing a record. When
+      // the filter row itself has gone, the character is the grid's.
       if (FFilterEditing && FFilterEdit && (ch >= 32 || ch == 8)) {
+        if (!CanShowFilterEditor()) ClearSelection();
         PlaceFilterEditor(false);
         if (FFilterEditing && FFilterEdit->HandleAllocated() && FFilterEdit->Visible()) {
           // The typed text goes on at the end of the filter, wherever the
@@ -1376,6 +1380,11 @@ bool TCustomDBGridEh::DispatchInput(TMessage& Message) {
           FFilterEdit->SetSelStart(Integer(Utf8ToUtf16(FFilterEdit->Text()).size()));
           FFilterEdit->SetSelLength(0);
           PostMessageW(FFilterEdit->Handle(), WM_CHAR, Message.WParam, Message.LParam);
+          Message.Result = 0;
+          return true;
+        }
+        if (FFilterEditing) {
+          MessageBeep(0);
           Message.Result = 0;
           return true;
         }

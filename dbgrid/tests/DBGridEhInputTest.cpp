@@ -1774,6 +1774,67 @@ TEST(DBGridEhTyping, TypingAfterATitlePressGoesOnInTheFilter) {
   EXPECT_EQ(w.Query.RecordCount(), 1);
 }
 
+// A press on the indicator selects a record while a filter is being typed;
+// the filter editor hides while the selection exists. What is typed on the
+// grid then is still the filter's: the selection goes, as for a press on a
+// filter cell, and the character goes on in the filter; no record is edited.
+TEST(DBGridEhTyping, TypingWhileASelectionHidesTheFilterEditorGoesOnInTheFilter) {
+  TFilterWindow w("filterselected.mdb");
+  w.Grid->SetOptions(w.Grid->Options() + dgMultiSelect);
+  PostClick(w.Grid, CellPoint(w.Grid, 1, w.FilterRow()));
+  ASSERT_TRUE(w.Grid->FilterEditing());
+  PostText(u"上海东");
+  TRect indicator = w.Grid->CellClientRect(0, w.Grid->TitleOffset() + 1);
+  PostClick(w.Grid, TPoint(indicator.Left + 3, (indicator.Top + indicator.Bottom) / 2));
+  ASSERT_NE(w.Grid->Selection()->SelectionType(), gstNon);
+  ASSERT_TRUE(w.Grid->FilterEditing());
+  ASSERT_FALSE(w.Grid->FilterEdit()->Visible());
+  ASSERT_EQ(GetFocus(), w.Grid->Handle());
+  PostText(u"方");
+  EXPECT_EQ(w.Query.State(), dsBrowse);
+  EXPECT_FALSE(w.Grid->InplaceEditor() && w.Grid->InplaceEditor()->IsWindowShown());
+  EXPECT_EQ(w.Grid->Selection()->SelectionType(), gstNon);
+  ASSERT_TRUE(w.Grid->FilterEditing());
+  EXPECT_TRUE(w.Grid->FilterEdit()->Visible());
+  EXPECT_EQ(GetFocus(), w.Grid->FilterEdit()->Handle());
+  EXPECT_EQ(w.Grid->FilterEdit()->Text(), "上海东方");
+  PostKey(VK_RETURN);
+  EXPECT_EQ(w.Query.RecordCount(), 1) << w.Query.Filter();
+  EXPECT_EQ(StoredName(w.Path, 2), "上海东方");
+}
+
+// Program code that changes the selection while another control has the
+// focus places the filter editor again without taking the focus: a
+// placement moves the focus only where the grid held it.
+TEST(DBGridEhTyping, PlacingTheFilterEditorLeavesTheFocusOfAnotherControl) {
+  TFilterWindow w("filterplace.mdb");
+  w.Grid->SetOptions(w.Grid->Options() + dgMultiSelect);
+  w.TypeNameFilterAndLeave();
+  w.Grid->Selection()->SelectAll();
+  w.Grid->RefreshEditorPlacement();
+  PumpMessages();
+  ASSERT_FALSE(w.Grid->FilterEdit()->Visible());
+  ASSERT_EQ(GetFocus(), w.Other->Handle());
+  w.Grid->ClearSelection();
+  PumpMessages();
+  EXPECT_TRUE(w.Grid->FilterEdit()->Visible());
+  EXPECT_EQ(GetFocus(), w.Other->Handle());
+  w.Grid->RefreshEditorPlacement();
+  PumpMessages();
+  EXPECT_EQ(GetFocus(), w.Other->Handle());
+  // Where the grid held the focus, the filter editor takes it.
+  w.Grid->SetFocus();
+  w.Grid->Selection()->SelectAll();
+  w.Grid->RefreshEditorPlacement();
+  PumpMessages();
+  ASSERT_FALSE(w.Grid->FilterEdit()->Visible());
+  ASSERT_EQ(GetFocus(), w.Grid->Handle());
+  w.Grid->ClearSelection();
+  PumpMessages();
+  EXPECT_EQ(GetFocus(), w.Grid->FilterEdit()->Handle());
+  EXPECT_EQ(w.Grid->FilterEdit()->Text(), "上");
+}
+
 // A number typed in the filter cell of an integer column is compared by its
 // value: "2.5" lies between the records 2 and 3 and equals neither.
 TEST(DBGridEhTyping, FilterRowComparesTypedNumbersByValue) {
