@@ -78,14 +78,25 @@ void TDataSettingsForm::FormCreate(TObject* Sender) {
     DBGridEh1->SetFocus();
     DBGridEh1->SetSelectedIndex(0);
   };
-  // A new row left empty is dropped, not stored.
-  d_Data->BeforePost = [](TDataSet* ds) {
+  // A new row left empty is dropped, not stored. One the user typed only
+  // blanks into is dropped too, and the user is told: the row goes from the
+  // grid as it is saved. (A row added and left untouched goes without a
+  // word, as when the user leaves it.)
+  d_Data->BeforePost = [this](TDataSet* ds) {
     if (ds->State() != dsInsert) return;
+    bool typed = false;
     for (Integer i = 0; i < ds->FieldCount(); ++i) {
       TField* f = ds->Fields().Fields(i);
-      if (f->Visible() && !f->ReadOnly() && !Trim(f->AsString()).empty()) return;
+      if (!f->Visible() || f->ReadOnly()) continue;
+      if (!Trim(f->AsString()).empty()) return;
+      if (!f->AsString().empty()) typed = true;
     }
     ds->Cancel();
+    if (typed) {
+      const TListTable* table = CurrentTable();
+      MsgInfo(Handle(), String("新的一行只有空白，没有保存。") +
+                            (table && !table->Table ? "参数由本程序设定，这里只能修改已有参数的设置。" : ""));
+    }
     Abort();
   };
   // Every row of a list has a name: the product window offers units and

@@ -269,17 +269,32 @@ String TPriceListForm::WriteWorkbook(TExcel& Excel, bool ForMail) {
   LeftOutPictures.clear();
   // A picture the program itself cannot read (a damaged file; the product
   // window shows why) is left out rather than put in the workbook as it is.
+  // Its block keeps the room the picture would take all the same, so that
+  // the blocks stay alike: the size its file's header gives, or, when not
+  // even that can be read, the size the export gives a picture (110 points).
+  // What is answered then stands in for the picture and is on no sheet.
+  std::unique_ptr<TWorkbookPicture> leftOut;
   auto insertPicture = [&](const String& file, int r) -> TWorkbookPicture* {
     String problem = PictureFileProblem(file);
-    if (problem.empty()) {
-      try {
-        return &Excel.Sheet->InsertPicture(file, r, 7);
-      } catch (const EWorkbookError& e) {
-        problem = e.Message();
-      }
+    TWorkbookPicture* pic = nullptr;
+    try {
+      pic = &Excel.Sheet->InsertPicture(file, r, 7);
+    } catch (const EWorkbookError& e) {
+      if (problem.empty()) problem = e.Message();
     }
+    if (problem.empty()) return pic;
     LeftOutPictures.push_back("产品 " + lines->FieldByName("P_NO")->AsString() + "：" + problem);
-    return nullptr;
+    if (pic) {
+      leftOut = std::move(Excel.Sheet->Pictures().back());
+      Excel.Sheet->Pictures().pop_back();
+    } else {
+      leftOut = std::make_unique<TWorkbookPicture>();
+      leftOut->Left = Excel.Sheet->ColumnLeft(7);
+      leftOut->Top = Excel.Sheet->RowTop(r);
+      leftOut->SetWidth(110);
+      leftOut->SetHeight(110);
+    }
+    return leftOut.get();
   };
   Integer i = 0;
   for (lines->First(); !lines->Eof(); lines->Next(), ++i) {
@@ -297,7 +312,6 @@ String TPriceListForm::WriteWorkbook(TExcel& Excel, bool ForMail) {
       String file = TempFolder() + "picfile.jpg";
       static_cast<TBlobField*>(d_ProductPic->FieldByName("PP_Picture"))->SaveToFile(file);
       TWorkbookPicture* pic = insertPicture(file, r);
-      if (!pic) continue;
       pic->Left += 8;
       pic->Top += 8;
       FitBlockToPicture(*Excel.Sheet, r, *pic);
@@ -306,7 +320,6 @@ String TPriceListForm::WriteWorkbook(TExcel& Excel, bool ForMail) {
       String file = ProductPictureFile(lines->FieldByName("P_NO")->AsString(), &found);
       if (!found) continue;
       TWorkbookPicture* pic = insertPicture(file, r);
-      if (!pic) continue;
       pic->Left += 8;
       pic->Top += 8;
       if (pic->Width() > pic->Height()) pic->SetWidth(110);

@@ -414,6 +414,24 @@ TEST_F(PriceListFixture, AnUnreadablePictureIsLeftOutAndNamed) {
   EXPECT_EQ(s.Cell(8, 2).Text, "P002");
   ASSERT_EQ(s.Pictures().size(), 1u);
   EXPECT_DOUBLE_EQ(s.Pictures()[0]->Top, s.RowTop(4) + 8);   // P001's
+  // P002's block keeps the room of its picture (its header gives the size):
+  // its rows are as tall as those of P001's block, fitted to the same size.
+  EXPECT_GT(s.RowHeightPoints(4), s.RowHeightPoints(7));
+  for (int k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(s.RowHeightPoints(8 + k), s.RowHeightPoints(4 + k)) << k;
+
+  // A file whose size cannot be read either keeps the room of a picture of
+  // the export's size: 110 points and the margins of 8 above and below.
+  {
+    std::ofstream(Dir.File("Pictures/P002.jpg"), std::ios::binary) << "\xFF\xD8\xFF\xE0 not a picture";
+  }
+  {
+    DialogAnswerer answer(IDOK);
+    ASSERT_EQ(Export(list.get()).size(), 1u);
+    EXPECT_EQ(answer.Dialogs().size(), 1u);
+  }
+  book = TWorkbook::Open(Dir.File("price/" + number + ".xlsx"));
+  for (int k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(book->Sheet(1).RowHeightPoints(8 + k), 42) << k;
+  EXPECT_EQ(book->Sheet(1).Pictures().size(), 1u);
 
   // A quotation of sound pictures says nothing.
   ::unlink(Dir.File("Pictures/P002.jpg").c_str());

@@ -260,6 +260,29 @@ TEST_F(SaleFixture, EditingAnOrderChangesItsLinesAndTotal) {
   EXPECT_EQ(Scalar("select group_concat(P_NO) from Orders_d"), "P02");
 }
 
+// 打印 with no order in the list (before the first 查询) says that there is
+// nothing to print, instead of previewing a blank sales order.
+TEST_F(SaleFixture, PrintWithNoOrderListedSaysThereIsNothingToPrint) {
+  std::unique_ptr<TSaleForm> form(TCustomForm::Create<TSaleForm>(nullptr));
+  ASSERT_TRUE(form->d_Orders->IsEmpty());
+  std::vector<DialogAnswerer::Seen> seen;
+  {
+    // A preview that comes all the same is closed, and seen.
+    DialogAnswerer answer(IDOK, u"TfrxPreviewForm");
+    answer.SetHandler([](HWND dialog, const DialogAnswerer::Seen&) {
+      char16_t cls[64] = {};
+      GetClassNameW(dialog, reinterpret_cast<LPWSTR>(cls), 64);
+      if (std::u16string(cls) != u"TfrxPreviewForm") return false;
+      PostMessageW(dialog, WM_CLOSE, 0, 0);
+      return true;
+    });
+    form->ToolButton7Click(nullptr);
+    seen = answer.Dialogs();
+  }
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].Text, "没有可以打印的销售单：请先按\"查询\"列出销售单，再选中要打印的一张。");
+}
+
 TEST_F(SaleFixture, ListQueriesAPeriodAndDeletesOrdersWithTheirLines) {
   // Orders on three days; the machine's short date format plays no part.
   TDateTime day = EncodeDate(2026, 3, 10);
