@@ -71,6 +71,7 @@ start_program
 keyboard_login 2
 xdotool mousemove 350 350
 wait_count "Tovani订单管理软件" 2 || fail "copy 2: no main window after the keyboard login"
+wait_for "copy 2's login dialog to leave the screen" no_login
 alive "${pids[0]}" || fail "copy 1 ended when copy 2 started"
 alive "${pids[1]}" || fail "copy 2 ended"
 
