@@ -1529,13 +1529,28 @@ void TApplication::HandleMessage() {
 }
 
 bool TApplication::ProcessMessage(MSG& Msg) {
-  if (!PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE)) return false;
+  // While input that waited when a modal form closed is being read, the
+  // input from the keyboard and the mouse is read on its own (after posted
+  // messages, as always), so that only the user's input is looked at:
+  // messages a program posts are delivered as they are.
+  const TClosedFormInput& c = FClosedForm;
+  bool input = false;
+  if (c.Waiting || !c.Pending.empty() || !c.Dropping.empty() || !c.Held.empty()) {
+    if (PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE | PM_QS_SENDMESSAGE | PM_QS_POSTMESSAGE)) {
+    } else if (PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE | PM_QS_INPUT)) {
+      input = true;
+    } else if (!PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE | PM_QS_PAINT)) {
+      return false;
+    }
+  } else if (!PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE)) {
+    return false;
+  }
   if (Msg.message == WM_QUIT) {
     FTerminated = true;
     return true;
   }
   std::vector<MSG> release;
-  bool deliver = FilterClosedFormInput(Msg, release);
+  bool deliver = !input || FilterClosedFormInput(Msg, release);
   for (MSG& held : release) DeliverMessage(held);
   if (deliver) DeliverMessage(Msg);
   return true;
@@ -1694,8 +1709,11 @@ bool TApplication::IsMDIMsg(MSG& Msg) {
 bool TApplication::IsDlgMsg(MSG&) { return false; }
 
 void TApplication::Idle(const MSG&) {
-  // Every input that waited when a modal form closed has been read.
+  // Every input that waited when a modal form closed has been read; keys
+  // of its closing still held are looked for only until they are up.
   FClosedForm.Waiting = false;
+  std::vector<UINT>& held = FClosedForm.Held;
+  held.erase(std::remove_if(held.begin(), held.end(), [](UINT k) { return GetKeyState(int(k)) >= 0; }), held.end());
   for (TCustomForm* f : std::exchange(FReleased, {})) delete f;
   DoMouseIdle();
   bool done = true;
