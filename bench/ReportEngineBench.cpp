@@ -107,7 +107,7 @@ struct TAnchorRun {
 // Runs a ReportLab script of this folder with Args (Debian's interpreter,
 // which has Debian's python3-reportlab).
 TAnchorRun RunReportLab(const std::string& Script, const std::string& Args) {
-  const std::string cmd = "/usr/bin/python3 " TOVANI_BENCH_DIR "/" + Script + " " + Args + " 2>/dev/null";
+  const std::string cmd = std::string("/usr/bin/python3 ") + TOVANI_BENCH_DIR + "/" + Script + " " + Args + " 2>/dev/null";
   TAnchorRun run;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return run;
@@ -325,7 +325,7 @@ void BM_PrintListReport_VsReportLab(benchmark::State& state) {
     const Integer pdfPages = pdf.empty() ? 0 : printed_pdf::PageCount(pdf);
     const std::string missing = pdf.empty() ? std::string() : MissingFromPrintedList(pdf, rows, pages);
     printed_pdf::Remove(pdf);
-    const TSpawned anchor = Spawn("/usr/bin/python3 " TOVANI_BENCH_DIR "/reportlab_list.py '" + database + "' " +
+    const TSpawned anchor = Spawn(std::string("/usr/bin/python3 ") + TOVANI_BENCH_DIR + "/reportlab_list.py '" + database + "' " +
                                   std::to_string(rows) + " '" + BenchTempPath("tovani-reportlab-bench.pdf") + "'");
     TAnchorRun a;
     if (!anchor.Ok || std::sscanf(anchor.Output.c_str(), "%d", &anchorPages) != 1) a.Seconds = -1;
@@ -464,7 +464,7 @@ struct TSaleOrderReport {
     orderData.SetDataSet(&order);
     lineData.SetName("frxDBDataset2");
     lineData.SetDataSet(&lines);
-    std::ifstream in(TOVANI_BENCH_DIR "/../app/reports/SaleOrder.xml", std::ios::binary);
+    std::ifstream in(std::string(TOVANI_BENCH_DIR) + "/../app/reports/SaleOrder.xml", std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     if (text.str().empty()) return;

@@ -54,7 +54,7 @@ struct TAnchorRun {
 };
 
 TAnchorRun RunXlsxWriter(int rows, const std::string& output) {
-  const std::string cmd = "/usr/bin/python3 " TOVANI_BENCH_DIR "/xlsxwriter_rows.py " + std::to_string(rows) +
+  const std::string cmd = std::string("/usr/bin/python3 ") + TOVANI_BENCH_DIR + "/xlsxwriter_rows.py " + std::to_string(rows) +
                           " '" + output + "' 2>/dev/null";
   TAnchorRun run;
   FILE* p = popen(cmd.c_str(), "r");
@@ -123,7 +123,7 @@ void BM_WriteRows_VsXlsxWriter(benchmark::State& state) {
   state.counters["ours_growth_MB"] = oursGrowth / 1024;
   state.counters["xlsxwriter_growth_MB"] = anchorGrowth / 1024;
   // Every cell of our last workbook, read back by openpyxl.
-  const std::string cmd = "/usr/bin/python3 " TOVANI_BENCH_DIR "/xlsx_readback.py " + std::to_string(n) + " '" +
+  const std::string cmd = std::string("/usr/bin/python3 ") + TOVANI_BENCH_DIR + "/xlsx_readback.py " + std::to_string(n) + " '" +
                           ours + "' 2>&1";
   std::string said;
   if (FILE* p = popen(cmd.c_str(), "r")) {

@@ -2,7 +2,8 @@
 # preparing and printing next to ReportLab (reportlab_list.py) with the ratio.
 tovani_bench(reportengine_bench ${CMAKE_CURRENT_LIST_DIR}/ReportEngineBench.cpp)
 target_link_libraries(reportengine_bench PRIVATE reportengine ado)
-target_compile_definitions(reportengine_bench PRIVATE TOVANI_BENCH_DIR="${CMAKE_CURRENT_LIST_DIR}")
+tovani_path_constants(reportengine_bench TOVANI_BENCH_DIR ${CMAKE_CURRENT_LIST_DIR}
+                      TOVANI_BENCH_BINARY_DIR ${CMAKE_CURRENT_BINARY_DIR})
 # The printing pairs wait for the queue's PDF as the printing tests do.
 target_include_directories(reportengine_bench PRIVATE ${CMAKE_SOURCE_DIR}/platform/testsupport)
 # The printing pair's other half: prints the list once from a fresh process.
@@ -11,5 +12,4 @@ tovani_exe_suffix(reportengine_print_once)
 target_link_options(reportengine_print_once PRIVATE -mconsole -municode)
 target_link_libraries(reportengine_print_once PRIVATE reportengine ado)
 target_include_directories(reportengine_print_once PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR}/platform/testsupport)
-target_compile_definitions(reportengine_bench PRIVATE TOVANI_BENCH_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
 add_dependencies(reportengine_bench reportengine_print_once)

@@ -21,9 +21,9 @@ if [ ! -f "$SETUP_STAMP" ] || [ "$ROOT/scripts/setup.sh" -nt "$SETUP_STAMP" ]; t
   touch "$SETUP_STAMP"
 fi
 
-export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/tovani-ccache}
-# Paths relative to the checkout, so clones and worktrees share cache hits.
-export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$ROOT} CCACHE_NOHASHDIR=1
+# Paths relative to the build folder, so clones, worktrees and build
+# folders share cache hits.
+source "$ROOT/scripts/buildpaths.sh"
 export CXX=wineg++ CC=winegcc
 
 # A prefix of its own: the tests' prefix keeps settings meant for a display
@@ -78,7 +78,7 @@ DESKTOP_PID=$(sh -c 'wine explorer.exe /desktop </dev/null >/dev/null 2>&1 & ech
 # Configured once; the build itself configures again when a CMakeLists.txt
 # changes. An unchanged tree then costs one look of ninja's.
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
-  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S "$SOURCE_LINK" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
 ninja -C "$BUILD_DIR" -j "${JOBS:-$(nproc)}" tovani
 

@@ -9,11 +9,11 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$ROOT/build}
 bash "$ROOT/scripts/setup.sh"
 
-export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/tovani-ccache}
-# Paths relative to the checkout, so clones and worktrees share cache hits.
-export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$ROOT} CCACHE_NOHASHDIR=1
+# Paths relative to the build folder, so clones, worktrees and build
+# folders share cache hits.
+source "$ROOT/scripts/buildpaths.sh"
 export CXX=wineg++ CC=winegcc
-cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$SOURCE_LINK" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 
 export WINEPREFIX="$BUILD_DIR/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES='mscoree=;mshtml='
 # The tests run the program as its users do, under a Chinese locale (Wine's

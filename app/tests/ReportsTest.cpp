@@ -166,7 +166,7 @@ TEST_F(ReportsFixture, CustomerListPrintedToTheDefaultPrinter) {
   std::string pdf = printed_pdf::WaitFor(title);
   ASSERT_FALSE(pdf.empty()) << "no PDF for job " << title;
   std::string text = PrintedText(pdf);
-  printed_pdf::RenderPng(pdf, TOVANI_TEST_BINARY_DIR "/customer_list_printed");
+  printed_pdf::RenderPng(pdf, std::string(TOVANI_TEST_BINARY_DIR) + "/customer_list_printed");
   printed_pdf::Remove(pdf);
   for (const char* want : {"客户编号", "上海贸易公司", "王经理", "021-1234567", "13800000000", "wang@ex.cn", "北京商行"})
     EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;

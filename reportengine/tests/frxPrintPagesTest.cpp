@@ -92,7 +92,7 @@ class PrintFixture : public ::testing::Test {
       size_t at = text.find("Printed page ");
       sheets.push_back(at == std::string::npos ? 0 : text[at + 13] - '0');
     }
-    if (stem == "frx_print_all") printed_pdf::RenderPng(pdf, TOVANI_TEST_BINARY_DIR "/frx_print_page1");
+    if (stem == "frx_print_all") printed_pdf::RenderPng(pdf, std::string(TOVANI_TEST_BINARY_DIR) + "/frx_print_page1");
     printed_pdf::Remove(pdf);
     return sheets;
   }
@@ -275,7 +275,7 @@ TEST_F(PrintFixture, SplitJoinAndScaleSheets) {
   EXPECT_EQ(Count(sheets[0], "Printed page 1"), 2);
   EXPECT_EQ(Count(sheets[0], "Printed page 2"), 2);
   EXPECT_EQ(Count(sheets[1], "Printed page 3"), 2);
-  printed_pdf::RenderPng(pdf, TOVANI_TEST_BINARY_DIR "/frx_print_join_sheet1");
+  printed_pdf::RenderPng(pdf, std::string(TOVANI_TEST_BINARY_DIR) + "/frx_print_join_sheet1");
   printed_pdf::Remove(pdf);
 }
 
@@ -318,7 +318,7 @@ TEST_F(PrintFixture, TabsAndCharactersBeyondTheBmpReadBackAsPrinted) {
   std::string pdf = printed_pdf::WaitFor(title);
   ASSERT_FALSE(pdf.empty()) << "no PDF for job " << title;
   std::vector<std::string> sheets = printed_pdf::PageTexts(pdf);
-  printed_pdf::RenderPng(pdf, TOVANI_TEST_BINARY_DIR "/frx_print_controls", 1, 100);
+  printed_pdf::RenderPng(pdf, std::string(TOVANI_TEST_BINARY_DIR) + "/frx_print_controls", 1, 100);
   printed_pdf::Remove(pdf);
   ASSERT_EQ(sheets.size(), 1u);
   const std::string& text = sheets[0];
@@ -402,7 +402,7 @@ TEST_F(PrintFixture, StylesColoursAndManyCharactersReadBackAsPrinted) {
   ASSERT_TRUE(Report->PreviewPages()->Print());
   std::string pdf = printed_pdf::WaitFor(title);
   ASSERT_FALSE(pdf.empty()) << "no PDF for job " << title;
-  printed_pdf::RenderPng(pdf, TOVANI_TEST_BINARY_DIR "/frx_print_styles", 1, 100);
+  printed_pdf::RenderPng(pdf, std::string(TOVANI_TEST_BINARY_DIR) + "/frx_print_styles", 1, 100);
   std::vector<std::string> sheets = printed_pdf::PageTexts(pdf);
   ASSERT_EQ(sheets.size(), 1u);
   const std::string text = WithoutBlanks(sheets[0]);
@@ -585,7 +585,7 @@ TEST_F(PrintFixture, StyledTextAfterAControlCharacterReadsBackWithItsLines) {
   ASSERT_TRUE(Report->PreviewPages()->Print());
   std::string pdf = printed_pdf::WaitFor(title);
   ASSERT_FALSE(pdf.empty()) << "no PDF for job " << title;
-  printed_pdf::RenderPng(pdf, TOVANI_TEST_BINARY_DIR "/frx_print_lines", 1, 100);
+  printed_pdf::RenderPng(pdf, std::string(TOVANI_TEST_BINARY_DIR) + "/frx_print_lines", 1, 100);
   std::vector<std::string> sheets = printed_pdf::PageTexts(pdf);
   ASSERT_EQ(sheets.size(), 1u);
   const std::string text = WithoutBlanks(sheets[0]);

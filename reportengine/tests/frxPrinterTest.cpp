@@ -218,8 +218,8 @@ TEST(frxPrinter, PagesPrintedThroughThePrinterLayerAreReadBack) {
     printed_pdf::WordBox word = printed_pdf::FindWord(pdf, page, "Report");
     EXPECT_GT(word.XMax - word.XMin, word.YMax - word.YMin) << "page " << page;
   }
-  printed_pdf::RenderPng(pdf, TOVANI_TEST_BINARY_DIR "/frx_printer_page1");
-  printed_pdf::RenderPng(pdf, TOVANI_TEST_BINARY_DIR "/frx_printer_page3", 3);
+  printed_pdf::RenderPng(pdf, std::string(TOVANI_TEST_BINARY_DIR) + "/frx_printer_page1");
+  printed_pdf::RenderPng(pdf, std::string(TOVANI_TEST_BINARY_DIR) + "/frx_printer_page3", 3);
   printed_pdf::Remove(pdf);
 }
 

@@ -158,7 +158,7 @@ end.)")) << r.Error();
 TEST(ScriptGraphics, AScriptDrawsOnABitmapCanvas) {
   FormsRun r;
   // The picture the script draws, for a person to look at.
-  const String path = TOVANI_TEST_BINARY_DIR "/script_canvas.bmp";
+  const String path = String(TOVANI_TEST_BINARY_DIR) + "/script_canvas.bmp";
   DeleteFileW(reinterpret_cast<LPCWSTR>(Utf8ToUtf16(path).c_str()));
   r.Script->AddVariable("Path", "String", Variant(path));
   ASSERT_TRUE(r.Run(R"(var Bmp, Small: TBitmap; corner, inside, stretched, wide: Integer;

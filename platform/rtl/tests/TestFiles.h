@@ -10,7 +10,7 @@
 class ScratchFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = "Z:" TOVANI_TEST_BINARY_DIR "/scratch";
+    dir_ = std::string("Z:") + TOVANI_TEST_BINARY_DIR + "/scratch";
     CreateDirectoryW(reinterpret_cast<LPCWSTR>(Utf8ToUtf16(dir_).c_str()), nullptr);
     auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     dir_ += String("/") + info->test_suite_name() + "." + info->name();

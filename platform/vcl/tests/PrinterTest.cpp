@@ -35,7 +35,7 @@ TEST(PrinterToPdfQueue, PagesPrintedThroughThePrinterAreReadBack) {
   EXPECT_NE(pages[1].find("Second page 2"), std::string::npos) << pages[1];
   EXPECT_EQ(pages[1].find("First page"), std::string::npos);
   EXPECT_NE(pages[1].find("中文打印 页二"), std::string::npos) << pages[1];
-  printed_pdf::RenderPng(pdf, TOVANI_TEST_BINARY_DIR "/printer_page1");
+  printed_pdf::RenderPng(pdf, std::string(TOVANI_TEST_BINARY_DIR) + "/printer_page1");
   printed_pdf::Remove(pdf);
 }
 
