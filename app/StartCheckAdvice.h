@@ -23,8 +23,14 @@ extern const char* const StrayJournalAdvice;
 extern const char* const ForeignLogAdvice;
 extern const char* const StrayLogAdvice;
 
-// Raises EDatabaseError: the file `shownName` cannot be used, `why`, and
-// what helps.
+// Text taken from the file (an expression, a type, a definition) as a
+// refusal shows it: whole when it is short, else its first characters and
+// "……". A file may store a definition of megabytes.
+String Shown(const String& fileText, size_t characters = 60);
+
+// Raises EDatabaseError: the file `shownName` cannot be used, `why` (at
+// most some 2,000 characters of it: the names it holds are the file's),
+// and what helps.
 [[noreturn]] void Refuse(const String& shownName, const String& why, const String& advice);
 
 }  // namespace startcheck

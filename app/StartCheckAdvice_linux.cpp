@@ -31,8 +31,17 @@ const char* const StrayLogAdvice =
     "如果 data.mdb 被移走了，请把它放回这个文件夹；否则请把 data.mdb-wal 和 data.mdb-shm 移出这个文件夹"
     "（不要删除它们）。然后重新启动本程序。";
 
+String Shown(const String& fileText, size_t characters) {
+  // (A character starts at every byte that does not continue one.)
+  size_t seen = 0;
+  for (size_t i = 0; i < fileText.size(); ++i)
+    if ((static_cast<unsigned char>(fileText[i]) & 0xC0) != 0x80 && seen++ == characters)
+      return fileText.substr(0, i) + "……";
+  return fileText;
+}
+
 [[noreturn]] void Refuse(const String& shownName, const String& why, const String& advice) {
-  throw EDatabaseError("数据库文件 " + shownName + " 不能使用：" + why + "。\n\n" + advice);
+  throw EDatabaseError("数据库文件 " + shownName + " 不能使用：" + Shown(why, 2000) + "。\n\n" + advice);
 }
 
 }  // namespace startcheck

@@ -342,6 +342,9 @@ struct FoldedValue {
 // expression that computes it, from the table's statement `table`.
 bool ReadFolded(const TableColumns& have, const std::vector<SqlToken>& table, TokenSpan e, FoldedValue& v,
                 int depth = 0) {
+  // (What the program keeps unique is a few tokens long: a longer
+  // expression is none of it, and is not unwrapped bracket by bracket.)
+  if (e.Size() > 64) return false;
   for (;;) {
     if (e.Size() >= 1 && (IsWord(e.Last(), "ASC") || IsWord(e.Last(), "DESC"))) {
       --e.End;
@@ -536,7 +539,7 @@ void CompareConstraints(const TableColumns& want, const TableColumns& have, cons
                                       : trial.Object + " 无法验证") +
                     "：" + UnverifiedWhy(trial) + "，它们可能拒绝本程序写入的数据");
   } else {
-    if (!trial.Failing.empty()) join(found, "检查约束（CHECK）" + trial.Failing + " 会拒绝本程序写入的数据");
+    if (!trial.Failing.empty()) join(found, "检查约束（CHECK）" + Shown(trial.Failing, 200) + " 会拒绝本程序写入的数据");
     for (const String& g : trial.EmptyGenerated)
       join(found, "由公式生成的字段 " + g + " 不允许为空，而它在本程序写入的记录中为空");
   }
@@ -561,7 +564,7 @@ void CompareConstraints(const TableColumns& want, const TableColumns& have, cons
       } else if (elements.size() == u.Columns.size()) {
         read = ReadFolded(have, tableTokens, elements[i], v);
         const size_t from = elements[i][0].Begin, to = elements[i].Last().End;
-        names += (names.empty() ? "" : ", ") + u.Sql.substr(from, to - from);
+        names += (names.empty() ? "" : ", ") + Shown(u.Sql.substr(from, to - from));
       } else {
         names += String(names.empty() ? "" : ", ") + "表达式";
       }
@@ -687,7 +690,7 @@ void CheckExistingFile(const String& path, const String& shownName) {
       if (wanted != found)
         join(wrongKinds,
              c.Name + " 应为" + FamilyName(wanted) + "，文件中是" +
-                 (h->Declared.empty() ? String("未声明类型") : FamilyName(found) + (" " + h->Declared)),
+                 (h->Declared.empty() ? String("未声明类型") : FamilyName(found) + (" " + Shown(h->Declared))),
              "，");
     }
     if (!missing.empty()) join(columnFaults, "数据表 " + want.Name + " 缺少字段 " + missing, "；");

@@ -271,6 +271,8 @@ TEST(DatabaseFile, StartCheckRefusesOnlyConstraintsThatBreakWhatTheProgramWrites
     const char* Sql;     // run afterwards, when given
     std::vector<std::string> Named;   // empty: the file passes
   };
+  const std::string longIndex =
+      "create unique index Products_long on Products (P_NO || '" + std::string(2000000, 'x') + "')";
   const Case cases[] = {
       // Kept anyway: numbers the program keeps unique, names it always
       // fills, a further column it never writes, a known collation, a key
@@ -356,6 +358,8 @@ TEST(DatabaseFile, StartCheckRefusesOnlyConstraintsThatBreakWhatTheProgramWrites
       {nullptr, {}, "create unique index Users_key on Users (trim(U_Name))", {"Users", "唯一约束", "trim(U_Name)"}},
       {nullptr, {}, "create unique index Products_sub on Products (substr(P_NO, 1, 3))",
        {"Products", "唯一约束", "substr(P_NO, 1, 3)"}},
+      // A definition of megabytes is named by its start.
+      {nullptr, {}, longIndex.c_str(), {"Products", "唯一约束", "P_NO || 'xxxxxxxx"}},
       // A generated column the program only reads.
       {nullptr, {}, "alter table Products add column z TEXT AS (json(P_Memo))", {"Products", "无法验证"}},
   };
@@ -382,8 +386,9 @@ TEST(DatabaseFile, StartCheckRefusesOnlyConstraintsThatBreakWhatTheProgramWrites
       EXPECT_EQ(m, "") << sql;
       continue;
     }
-    EXPECT_NE(m.find("不能使用"), std::string::npos) << m;
-    for (const std::string& n : c.Named) EXPECT_NE(m.find(n), std::string::npos) << sql << "\n" << m;
+    EXPECT_NE(m.find("不能使用"), std::string::npos) << m.substr(0, 1000);
+    EXPECT_LT(m.size(), 2000u) << m.substr(0, 1000);
+    for (const std::string& n : c.Named) EXPECT_NE(m.find(n), std::string::npos) << sql.substr(0, 1000) << "\n" << m;
     // A key where the program has none is not reported as a wrong one.
     EXPECT_EQ(m.find("应为 ，"), std::string::npos) << m;
     // The backup is a copy of the same file: a tool removes the rule.
