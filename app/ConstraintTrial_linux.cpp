@@ -295,6 +295,8 @@ TTrialOutcome TryConstraints(const TableColumns& want, const TableColumns& have,
   int row = 0;
   int failure = SQLITE_OK;   // the first record whose check could not be computed
   String failureMessage;
+  sqlite3_stmt* read = nullptr;    // SELECT * of the table
+  sqlite3_stmt* clear = nullptr;   // DELETE of its records
   auto tryRecord = [&](const ColumnInfo* column, const String& value) {
     if (budget.Spent()) {
       bound.Stopped = TTrialOutcome::Reason::Time;
@@ -321,9 +323,10 @@ TTrialOutcome TryConstraints(const TableColumns& want, const TableColumns& have,
     // generated column that is not stored is computed then).
     int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) {
-      guard.Reading = true;
-      rc = sqlite3_exec(db, ("SELECT * FROM " + QuoteName(have.Name)).c_str(), nullptr, nullptr, nullptr);
-      guard.Reading = false;
+      while ((rc = sqlite3_step(read)) == SQLITE_ROW) {
+      }
+      rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
+      sqlite3_reset(read);
     }
     if (rc != SQLITE_OK) {
       const int code = sqlite3_extended_errcode(db);
@@ -345,13 +348,32 @@ TTrialOutcome TryConstraints(const TableColumns& want, const TableColumns& have,
         failureMessage = sqlite3_errmsg(db);
       }
     }
-    sqlite3_exec(db, ("DELETE FROM " + QuoteName(have.Name)).c_str(), nullptr, nullptr, nullptr);
+    sqlite3_step(clear);
+    sqlite3_reset(clear);
   };
   auto tryRecords = [&] {
+    // The query that reads each record back and the one that clears the
+    // table, made once for the records (the table's definitions stay
+    // while they are written).
+    guard.Reading = true;
+    int rc = sqlite3_prepare_v2(db, ("SELECT * FROM " + QuoteName(have.Name)).c_str(), -1, &read, nullptr);
+    guard.Reading = false;
+    if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, ("DELETE FROM " + QuoteName(have.Name)).c_str(), -1, &clear, nullptr);
+    if (rc != SQLITE_OK) {
+      failure = sqlite3_extended_errcode(db);
+      failureMessage = sqlite3_errmsg(db);
+      sqlite3_finalize(read);
+      read = nullptr;
+      return false;
+    }
     tryRecord(nullptr, String());
     for (const ColumnInfo* c : varied)
       for (const String& v : valuesOf(*c))
         if (failure == SQLITE_OK) tryRecord(c, v);
+    // (Made again for the next index.)
+    sqlite3_finalize(read);
+    sqlite3_finalize(clear);
+    read = clear = nullptr;
     return failure == SQLITE_OK;
   };
   // The values of the records are short; the definitions may be long.
