@@ -36,10 +36,13 @@ HDC PreparedDC(TCanvas* c) {
   return c->Handle();
 }
 
-// Text to be drawn or measured (see vcl::ToDrawnUtf16).
-std::u16string Wide(const String& s, Integer count = -1) {
-  return vcl::ToDrawnUtf16(count < 0 || size_t(count) >= s.size() ? s : s.substr(0, size_t(count)));
+// The first Count bytes of a text (all of it for a negative count).
+String Counted(const String& s, Integer count) {
+  return count < 0 || size_t(count) >= s.size() ? s : s.substr(0, size_t(count));
 }
+
+// Text to be measured (see vcl::ToDrawnUtf16; vcl::DrawWholeChars draws it).
+std::u16string Wide(const String& s, Integer count = -1) { return vcl::ToDrawnUtf16(Counted(s, count)); }
 
 RECT* AsRect(TRect& r) { return reinterpret_cast<RECT*>(&r); }
 const RECT* AsRect(const TRect& r) { return reinterpret_cast<const RECT*>(&r); }
@@ -327,13 +330,12 @@ void TcxCanvas::PaintText(const String& AText, TRect R, Cardinal AFlags, bool AE
   }
   const TBrushStyle oldStyle = Brush()->Style();
   const TColor oldColor = Font()->Color();
-  std::u16string text = Wide(AText);
   auto draw = [&] {
     HDC dc = PreparedDC(FCanvas);
     if (useDrawText)
-      DrawTextW(dc, vcl::W(text), int(text.size()), AsRect(R), dtFlags);
+      vcl::DrawTextWhole(dc, AText, AsRect(R), dtFlags);
     else
-      ExtTextOutW(dc, R.Left, R.Top, etoOptions, AsRect(R), vcl::W(text), UINT(text.size()), nullptr);
+      vcl::ExtTextOutWhole(dc, R.Left, R.Top, etoOptions, AsRect(R), AText);
   };
   if (!AEnabled) {
     ++R.Left;
@@ -488,13 +490,11 @@ TcxScreenCanvas* cxSharedScreenCanvas() {
 // Unit helpers
 
 Integer cxDrawTextInRect(HDC DC, const String& AText, TRect& R, Cardinal AFormat, Integer ACount) {
-  std::u16string w = Wide(AText, ACount);
-  return DrawTextW(DC, vcl::W(w), int(w.size()), AsRect(R), AFormat);
+  return vcl::DrawTextWhole(DC, Counted(AText, ACount), AsRect(R), AFormat);
 }
 
 bool cxExtTextOutAt(HDC DC, const String& AText, TPoint P, Cardinal AOptions, const TRect& R, Integer ACount) {
-  std::u16string w = Wide(AText, ACount);
-  return ExtTextOutW(DC, P.X, P.Y, AOptions, AsRect(R), vcl::W(w), UINT(w.size()), nullptr);
+  return vcl::ExtTextOutWhole(DC, P.X, P.Y, AOptions, AsRect(R), Counted(AText, ACount));
 }
 
 bool cxTextExtentInDC(HDC DC, const String& AText, TSize& ASize, Integer ACount) {

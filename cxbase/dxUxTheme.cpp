@@ -105,9 +105,14 @@ HRESULT DrawThemeText(HTHEME ATheme, HDC DC, int APart, int AState, const String
                       DWORD AFlags2, const TRect& R) {
   auto f = Bound<decltype(&::DrawThemeText)>("DrawThemeText");
   if (!f) return E_NOTIMPL;
-  const std::u16string text = vcl::ToDrawnUtf16(AText);
   RECT r = AsWinRect(R);
-  return f(ATheme, DC, APart, AState, vcl::W(text), int(text.size()), AFlags, AFlags2, &r);
+  HRESULT hr = E_FAIL;
+  auto draw = [&](HDC dc, const std::u16string& text) {
+    hr = f(ATheme, dc, APart, AState, vcl::W(text), int(text.size()), AFlags, AFlags2, &r);
+  };
+  if (AFlags & DT_CALCRECT) draw(DC, vcl::ToDrawnUtf16(AText));
+  else vcl::DrawWholeChars(DC, AText, draw);
+  return hr;
 }
 
 HRESULT DrawThemeParentBackground(HWND AWnd, HDC DC, const TRect* R) {

@@ -390,6 +390,20 @@ void cxPaintTextRows(HDC DC, const TRect& R, const TcxTextLayoutParams& P, TcxTe
   const char* base = ARows[0].Text - ARows[0].StartOffset;
   Integer rowStartChar = 0;
   Integer lastOffset = 0;
+  // A row's first Count characters at its place: the measured units, with
+  // the glyphs of its rare characters where the font has them (a
+  // stretched row keeps the units: the stretch is the DC's own).
+  auto drawRow = [&](const TcxTextRow& row, const TCharMap& m, int count, bool justified) {
+    const int units = m.Unit[size_t(count)];
+    auto out = [&](HDC dc, const std::u16string& u) {
+      if (P.ExpandTabs)
+        TabbedTextOutW(dc, row.X, row.Y, WP(u.data()), units, 0, nullptr, row.X);
+      else
+        TextOutW(dc, row.X, row.Y, WP(u.data()), units);
+    };
+    if (justified) out(DC, m.U16);
+    else vcl::DrawWholeChars(DC, String(row.Text, size_t(m.Byte[size_t(count)])), out);
+  };
   auto drawEllipsis = [&](Integer x, Integer y, const TRect& band) {
     if (x >= band.Right) return;
     TSize sz = MeasureUnits(DC, kEllipsis, kEllipsisLength, false);
@@ -441,7 +455,6 @@ void cxPaintTextRows(HDC DC, const TRect& R, const TcxTextLayoutParams& P, TcxTe
       row.Width = w.cx;
       row.X = HorzPosition(R, P, row.Width + P.EllipsisWidth);
     }
-    int units = m.Unit[size_t(count)];
     bool ellipsisDrawn = false;
     if (ASelLength > 0) {
       Integer s = std::max(ASelStart - rowStartChar, 0);
@@ -466,10 +479,7 @@ void cxPaintTextRows(HDC DC, const TRect& R, const TcxTextLayoutParams& P, TcxTe
             FillRect(DC, &rr, selBrush);
           }
           SetTextColor(DC, ColorToRGB(ASelTextColor));
-          if (P.ExpandTabs)
-            TabbedTextOutW(DC, row.X, row.Y, WP(m.U16.data()), units, 0, nullptr, row.X);
-          else
-            TextOutW(DC, row.X, row.Y, WP(m.U16.data()), units);
+          drawRow(row, m, count, justified);
           if (ellipsis && e >= count) {
             drawEllipsis(row.X + row.Width, row.Y, band);
             ellipsisDrawn = true;
@@ -485,10 +495,7 @@ void cxPaintTextRows(HDC DC, const TRect& R, const TcxTextLayoutParams& P, TcxTe
         }
       }
     }
-    if (P.ExpandTabs)
-      TabbedTextOutW(DC, row.X, row.Y, WP(m.U16.data()), units, 0, nullptr, row.X);
-    else
-      TextOutW(DC, row.X, row.Y, WP(m.U16.data()), units);
+    drawRow(row, m, count, justified);
     if (ellipsis && !ellipsisDrawn) drawEllipsis(row.X + row.Width, row.Y, band);
     if (justified) SetTextJustification(DC, 0, 0);
     if (clipped) cxRestoreSavedClip(DC, savedClip);

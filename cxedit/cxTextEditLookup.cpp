@@ -266,12 +266,10 @@ void TcxCustomEditListBox::DrawItem(Integer Index, TRect Rect, TItemDrawState St
     r.Right -= 2;
   else
     r.Left += 2;
-  std::u16string w = vcl::ToDrawnUtf16(text);
   RECT rr = *r.AsRECT();
   SetBkMode(c->Handle(), TRANSPARENT);
   SetTextColor(c->Handle(), ColorToRGB(c->Font()->Color()));
-  DrawTextW(c->Handle(), reinterpret_cast<LPCWSTR>(w.c_str()), Integer(w.size()), &rr,
-            DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | (rtl ? DT_RIGHT | DT_RTLREADING : DT_LEFT));
+  vcl::DrawTextWhole(c->Handle(), text, &rr, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | (rtl ? DT_RIGHT | DT_RTLREADING : DT_LEFT));
 }
 
 bool TcxCustomEditListBox::IsDrawItemDefault() {

@@ -373,19 +373,18 @@ void TcxButtonGlyph::Paint(TCanvas* ACanvas, const TRect& AClient, const TPoint&
   ACanvas->Brush()->SetStyle(bsClear);
   UINT flags = ABiDiFlags | DT_CENTER | DT_VCENTER | (AWordWrap && !HasImage() ? DT_WORDBREAK : 0);
   try {
-    std::u16string w = vcl::ToDrawnUtf16(ACaption);
     if (AState == cxbsDisabled) {
       TColor color = ACanvas->Font()->Color();
       RECT shifted = *textRect.AsRECT();
       OffsetRect(&shifted, 1, 1);
       ACanvas->Font()->SetColor(clBtnHighlight);
       ::SetTextColor(ACanvas->Handle(), ColorToRGB(clBtnHighlight));
-      DrawTextW(ACanvas->Handle(), reinterpret_cast<LPCWSTR>(w.c_str()), Integer(w.size()), &shifted, flags);
+      vcl::DrawTextWhole(ACanvas->Handle(), ACaption, &shifted, flags);
       ACanvas->Font()->SetColor(color);
     }
     RECT r = *textRect.AsRECT();
     ::SetTextColor(ACanvas->Handle(), ColorToRGB(ACanvas->Font()->Color()));
-    DrawTextW(ACanvas->Handle(), reinterpret_cast<LPCWSTR>(w.c_str()), Integer(w.size()), &r, flags);
+    vcl::DrawTextWhole(ACanvas->Handle(), ACaption, &r, flags);
   } catch (...) {
     ACanvas->Brush()->SetStyle(oldStyle);
     throw;

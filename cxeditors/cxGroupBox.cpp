@@ -382,7 +382,6 @@ void TcxGroupBoxViewInfo::DrawCaption(TcxCanvas* ACanvas) {
   GroupBox->PrepareCaptionCanvas(ACanvas, NativeStyle);
   ACanvas->Brush()->SetStyle(bsClear);
   HDC dc = ACanvas->Handle();
-  std::u16string w = vcl::ToDrawnUtf16(text);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, ColorToRGB(ACanvas->Font()->Color()));
   SelectObject(dc, ACanvas->Font()->Handle());
@@ -391,10 +390,10 @@ void TcxGroupBoxViewInfo::DrawCaption(TcxCanvas* ACanvas) {
   RECT tr = {TextRect.Left, TextRect.Top, TextRect.Right, TextRect.Bottom};
   if (GroupBox->IsSideCaption()) {
     bool left = cxCaptionAlignmentToSide(a) == gcsLeft;
-    ExtTextOutW(dc, left ? TextRect.Left : TextRect.Right, left ? TextRect.Bottom - 1 : TextRect.Top + 1, ETO_CLIPPED,
-                &tr, vcl::W(w), UINT(w.size()), nullptr);
+    vcl::ExtTextOutWhole(dc, left ? TextRect.Left : TextRect.Right, left ? TextRect.Bottom - 1 : TextRect.Top + 1,
+                         ETO_CLIPPED, &tr, text);
   } else if (!panel) {
-    DrawTextW(dc, vcl::W(w), Integer(w.size()), &tr, DT_SINGLELINE);
+    vcl::DrawTextWhole(dc, text, &tr, DT_SINGLELINE);
   } else {
     UINT flags = 0;
     Integer hp = cxCaptionHorzPlace(a), vp = cxCaptionVertPlace(a);
@@ -403,7 +402,7 @@ void TcxGroupBoxViewInfo::DrawCaption(TcxCanvas* ACanvas) {
     if (vp == 1) flags |= DT_VCENTER;
     if (vp == 2) flags |= DT_BOTTOM;
     flags |= GroupBox->PanelStyle()->WordWrap() ? DT_WORDBREAK : DT_SINGLELINE;
-    DrawTextW(dc, vcl::W(w), Integer(w.size()), &tr, flags);
+    vcl::DrawTextWhole(dc, text, &tr, flags);
   }
   ACanvas->Brush()->SetStyle(bsSolid);
   ACanvas->PopClipRegion();

@@ -73,11 +73,10 @@ class TcxImageComboBoxListBox : public TcxComboBoxListBox {
     TCanvas* Cv = cxCanvas()->Canvas();
     Cv->Font()->Assign(Font());
     Cv->TextHeight("Wg");  // puts the font into the device context
-    const std::u16string W = vcl::ToDrawnUtf16(Item->Description());
     RECT RR = *TR.AsRECT();
     SetBkMode(Cv->Handle(), TRANSPARENT);
     ::SetTextColor(Cv->Handle(), ColorToRGB(Sel ? clHighlightText : Font()->Color()));
-    DrawTextW(Cv->Handle(), reinterpret_cast<LPCWSTR>(W.c_str()), Integer(W.size()), &RR, Format);
+    vcl::DrawTextWhole(Cv->Handle(), Item->Description(), &RR, Format);
     return true;
   }
 

@@ -44,16 +44,15 @@ void TCustomDBGridEh::WriteTextEh(TCanvas* ACanvas, TRect ARect, bool FillRect, 
     dtp.iLeftMargin = LeftMarg;
     dtp.iRightMargin = RightMarg;
     RECT r{ARect.Left + DX, ARect.Top + DY, ARect.Right - DX, ARect.Bottom - DY};
-    std::u16string w = vcl::ToDrawnUtf16(Text);
     if (Layout != tlTop) {
       RECT calc = r;
-      DrawTextExW(dc, reinterpret_cast<LPWSTR>(w.data()), Integer(w.size()), &calc, flags | DT_CALCRECT, &dtp);
+      vcl::DrawTextWhole(dc, Text, &calc, flags | DT_CALCRECT, &dtp);
       Integer h = calc.bottom - calc.top, avail = r.bottom - r.top;
       if (h < avail) r.top += Layout == tlCenter ? (avail - h) / 2 : avail - h;
     }
     if (DX > 0) r.right += 1;
     int oldMode = SetBkMode(dc, TRANSPARENT);
-    DrawTextExW(dc, reinterpret_cast<LPWSTR>(w.data()), Integer(w.size()), &r, flags, &dtp);
+    vcl::DrawTextWhole(dc, Text, &r, flags, &dtp);
     SetBkMode(dc, oldMode);
     return;
   }
@@ -177,8 +176,7 @@ Integer TCustomDBGridEh::WriteTextVerticalEh(TCanvas* ACanvas, TRect ARect, bool
   int oldMode = SetBkMode(dc, TRANSPARENT);
   COLORREF oldColor = SetTextColor(dc, ColorToRGB(ACanvas->Font()->Color()));
   RECT clip = ToRect(ARect);
-  std::u16string w = vcl::ToDrawnUtf16(text);
-  ExtTextOutW(dc, x, y, ETO_CLIPPED, &clip, reinterpret_cast<LPCWSTR>(w.c_str()), UINT(w.size()), nullptr);
+  vcl::ExtTextOutWhole(dc, x, y, ETO_CLIPPED, &clip, text);
   SetTextColor(dc, oldColor);
   SetBkMode(dc, oldMode);
   return extent;
@@ -207,8 +205,7 @@ void TCustomDBGridEh::DrawIncSearchText(TCanvas* ACanvas, TRect R, Integer DX, I
   COLORREF oldText = SetTextColor(dc, ColorToRGB(IncSearchTextColor));
   COLORREF oldBk = SetBkColor(dc, ColorToRGB(IncSearchColor));
   int oldMode = SetBkMode(dc, OPAQUE);
-  std::u16string w = vcl::ToDrawnUtf16(matched);
-  DrawTextExW(dc, reinterpret_cast<LPWSTR>(w.data()), Integer(w.size()), &r, flags, &dtp);
+  vcl::DrawTextWhole(dc, matched, &r, flags, &dtp);
   SetBkMode(dc, oldMode);
   SetBkColor(dc, oldBk);
   SetTextColor(dc, oldText);

@@ -446,14 +446,14 @@ void TCustomDBCheckBoxEh::DrawCaption(TRect Rect, bool Focused, bool, bool) {
   bool enabled = Enabled() || ComponentState().Contains(csDesigning);
   if (enabled) {
     SetTextColor(dc, ColorToRGB(Font()->Color()));
-    DrawTextW(dc, reinterpret_cast<LPCWSTR>(text.c_str()), Integer(text.size()), &r, DT_SINGLELINE);
+    vcl::DrawTextWhole(dc, Caption(), &r, DT_SINGLELINE);
   } else {
     RECT shadow = r;
     OffsetRect(&shadow, 1, 1);
     SetTextColor(dc, ColorToRGB(clHighlightText));
-    DrawTextW(dc, reinterpret_cast<LPCWSTR>(text.c_str()), Integer(text.size()), &shadow, DT_SINGLELINE);
+    vcl::DrawTextWhole(dc, Caption(), &shadow, DT_SINGLELINE);
     SetTextColor(dc, ColorToRGB(clGrayText));
-    DrawTextW(dc, reinterpret_cast<LPCWSTR>(text.c_str()), Integer(text.size()), &r, DT_SINGLELINE);
+    vcl::DrawTextWhole(dc, Caption(), &r, DT_SINGLELINE);
   }
   c->Brush()->SetStyle(oldStyle);
   if (Focused && !text.empty()) {

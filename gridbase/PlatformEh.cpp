@@ -41,22 +41,18 @@ TDataSet* GetMasterDataSetEh(TDataSet* DataSet, const TPropInfo* PropInfo) {
 }
 
 int DrawTextEh(HDC DC, const String& Text, Integer Count, TRect& Rect, UINT Format) {
-  std::u16string w = vcl::ToDrawnUtf16(TextPrefixEh(Text, Count));
-  return DrawTextW(DC, Wide(w), int(w.size()), Rect.AsRECT(), Format);
+  return vcl::DrawTextWhole(DC, TextPrefixEh(Text, Count), Rect.AsRECT(), Format);
 }
 
 int DrawTextExEh(HDC DC, const String& Text, Integer Count, TRect& Rect, UINT Format, const DRAWTEXTPARAMS* Params) {
-  std::u16string w = vcl::ToDrawnUtf16(TextPrefixEh(Text, Count));
   DRAWTEXTPARAMS copy{};
   if (Params) copy = *Params;
-  // DT_MODIFYSTRING would write into our temporary copy only; drop it.
-  return DrawTextExW(DC, reinterpret_cast<LPWSTR>(w.data()), int(w.size()), Rect.AsRECT(), Format & ~UINT(DT_MODIFYSTRING),
-                     Params ? &copy : nullptr);
+  // (DT_MODIFYSTRING would write into a temporary copy only: it is dropped.)
+  return vcl::DrawTextWhole(DC, TextPrefixEh(Text, Count), Rect.AsRECT(), Format, Params ? &copy : nullptr);
 }
 
 BOOL ExtTextOutEh(HDC DC, Integer X, Integer Y, UINT Options, const TRect* Rect, const String& Text, Integer Count) {
-  std::u16string w = vcl::ToDrawnUtf16(TextPrefixEh(Text, Count));
-  return ExtTextOutW(DC, X, Y, Options, Rect ? Rect->AsRECT() : nullptr, Wide(w), UINT(w.size()), nullptr);
+  return vcl::ExtTextOutWhole(DC, X, Y, Options, Rect ? Rect->AsRECT() : nullptr, TextPrefixEh(Text, Count));
 }
 
 UINT GetOutlineTextMetricsEh(HDC DC, UINT Size, OUTLINETEXTMETRICW* Metrics) {

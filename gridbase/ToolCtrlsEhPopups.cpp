@@ -409,11 +409,9 @@ void TPopupListboxEh::DrawItem(Integer Index, TRect Rect, TItemDrawState State) 
   c->FillRect(imageRect);
   DrawClippedImageEh(c->Handle(), imageRect, FImages, imageIndex, State.Contains(odsSelected));
   RECT tr = *textRect.AsRECT();
-  std::u16string w = vcl::ToDrawnUtf16(text);
   c->Brush();   // keep the selection colours the list set
   c->FillRect(textRect);
-  ExtTextOutW(c->Handle(), Rect.Left + FImages->Width() + 5, Rect.Top, ETO_CLIPPED | ETO_OPAQUE, &tr,
-              reinterpret_cast<LPCWSTR>(w.c_str()), UINT(w.size()), nullptr);
+  vcl::ExtTextOutWhole(c->Handle(), Rect.Left + FImages->Width() + 5, Rect.Top, ETO_CLIPPED | ETO_OPAQUE, &tr, text);
 }
 
 void TPopupListboxEh::MouseMove(TShiftState Shift, Integer X, Integer Y) {

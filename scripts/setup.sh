@@ -3,7 +3,7 @@
 # Safe to run again: packages already present are left alone.
 set -euo pipefail
 PKGS=(wine wine64 wine64-tools libwine-dev xvfb xauth x11-xserver-utils x11-utils cmake ninja-build ccache
-      libsqlite3-dev zlib1g-dev libjpeg-dev libicu-dev fonts-wqy-microhei fonts-wine
+      libsqlite3-dev zlib1g-dev libjpeg-dev libicu-dev fonts-wqy-microhei fonts-wine fonts-dejavu-core
       libgtest-dev libbenchmark-dev libpng-dev liblua5.4-dev g++ python3
       libzip-dev libpugixml-dev python3-openpyxl python3-xlsxwriter unrtf
       cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils

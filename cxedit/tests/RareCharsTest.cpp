@@ -160,3 +160,25 @@ TEST_F(RareCharsFixture, TheEditorsDrawItAsOneCharacter) {
   };
   EXPECT_TRUE(listShot(rare) == listShot(missing)) << "the combo box's list";
 }
+
+// Where the font has a glyph for a rare character, the editors' text
+// layout shows the glyph the edits show, on one line and broken into lines.
+TEST_F(RareCharsFixture, TheTextLayoutShowsTheGlyphTheEditShows) {
+  const std::vector<std::string> expected = EditInkOfGlyphedRareChar(24);
+  for (auto [format, text] : {std::pair<Cardinal, String>{CXTO_SINGLELINE | CXTO_END_ELLIPSIS, Utf8Encode(kGlyphedRareChar)},
+                              {CXTO_WORDBREAK, "a " + Utf8Encode(kGlyphedRareChar)}}) {
+    TBitmap bmp(80, 80, pf24bit);
+    bmp.Canvas()->Font()->SetName("DejaVu Sans");
+    bmp.Canvas()->Font()->SetHeight(-24);
+    bmp.Canvas()->Brush()->SetColor(clWhite);
+    bmp.Canvas()->FillRect(TRect(0, 0, 80, 80));
+    TRect r(2, 2, format == CXTO_WORDBREAK ? 24 : 78, 78);
+    cxLayoutAndDrawText(bmp.Canvas()->Handle(), text, r, format);
+    // (The line of "a" is left out.)
+    const int from = format == CXTO_WORDBREAK ? 2 + bmp.Canvas()->TextHeight("a") : 0;
+    std::vector<COLORREF> pixels;
+    for (int y = from; y < 80; ++y)
+      for (int x = 0; x < 80; ++x) pixels.push_back(bmp.Canvas()->Pixels(x, y));
+    EXPECT_EQ(InkOf(pixels, 80), expected) << "format " << format;
+  }
+}

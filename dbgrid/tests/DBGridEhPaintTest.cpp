@@ -659,3 +659,26 @@ TEST_F(PaintFixture, RareCharactersAreDrawnAsOneCharacter) {
     EXPECT_EQ(differ, 0);
   }
 }
+
+// Where the grid's font has a glyph for a rare character, its cells show
+// the glyph the edits show, on one line and wrapped.
+TEST_F(PaintFixture, RareCharactersShowTheGlyphTheEditShows) {
+  const std::vector<std::string> expected = EditInkOfGlyphedRareChar(24);
+  Grid->Font()->SetName("DejaVu Sans");
+  Grid->Font()->SetHeight(-24);
+  AddRecords({"甲", Utf8Encode(kGlyphedRareChar).c_str()});
+  TColumnEh* name = Column("Name");
+  name->SetWidth(80);
+  for (bool wrap : {false, true}) {
+    SCOPED_TRACE(wrap ? "wrapped" : "one line");
+    name->SetWordWrap(wrap);
+    Grid->SetRowLines(wrap ? 2 : 0);
+    PumpMessages();
+    const TRect cell = Cell(name, Grid->TitleOffset() + 1);
+    TShot shot(Grid);
+    std::vector<COLORREF> pixels;
+    for (int y = cell.Top; y < cell.Bottom; ++y)
+      for (int x = cell.Left; x < cell.Right; ++x) pixels.push_back(shot.At(x, y));
+    EXPECT_EQ(InkOf(pixels, cell.Width()), expected);
+  }
+}

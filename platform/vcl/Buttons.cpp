@@ -106,13 +106,13 @@ void DrawButtonGlyphAndText(TCanvas* Canvas, const TRect& Client, TBitmap* Glyph
     if (!Enabled) {
       SetTextColor(dc, ColorToRGB(clBtnHighlight));
       OffsetRect(&r, 1, 1);
-      DrawTextW(dc, W(text), int(text.size()), &r, DT_SINGLELINE);
+      vcl::DrawTextWhole(dc, Caption, &r, DT_SINGLELINE);
       OffsetRect(&r, -1, -1);
       SetTextColor(dc, ColorToRGB(clBtnShadow));
     } else {
       SetTextColor(dc, ColorToRGB(Canvas->Font()->Color()));
     }
-    DrawTextW(dc, W(text), int(text.size()), &r, DT_SINGLELINE);
+    vcl::DrawTextWhole(dc, Caption, &r, DT_SINGLELINE);
   }
 }
 

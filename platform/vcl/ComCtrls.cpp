@@ -878,9 +878,8 @@ void TToolButton::Paint() {
     OffsetRect(tr, offset, offset);
     HDC dc = c->Handle();
     SetTextColor(dc, ColorToRGB(enabled ? FFont->Color() : clGrayText));
-    std::u16string w = vcl::ToDrawnUtf16(caption);
     RECT rr{tr.Left, tr.Top, tr.Right, tr.Bottom};
-    DrawTextW(dc, W(w), int(w.size()), &rr, DT_SINGLELINE | DT_VCENTER | (bar->List() ? DT_LEFT : DT_CENTER));
+    vcl::DrawTextWhole(dc, caption, &rr, DT_SINGLELINE | DT_VCENTER | (bar->List() ? DT_LEFT : DT_CENTER));
   }
   if (FStyle == tbsDropDown) {
     // The arrow of the drop-down part.

@@ -217,9 +217,8 @@ void TCustomPanel::Paint() {
     SelectObject(dc, c->Font()->Handle());
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, ColorToRGB(IsEnabled() ? FFont->Color() : clGrayText));
-    std::u16string w = vcl::ToDrawnUtf16(caption);
     RECT rr{r.Left, r.Top, r.Right, r.Bottom};
-    DrawTextW(dc, W(w), int(w.size()), &rr, DT_EXPANDTABS | DT_SINGLELINE | h[FAlignment] | v[FVerticalAlignment]);
+    vcl::DrawTextWhole(dc, caption, &rr, DT_EXPANDTABS | DT_SINGLELINE | h[FAlignment] | v[FVerticalAlignment]);
   }
 }
 

@@ -573,7 +573,9 @@ void TCanvas::TextOut(Integer x, Integer y, const String& text) {
   std::u16string w = vcl::ToDrawnUtf16(text);
   if (!PrintsNoText(FHandle)) {
     NamePrintedGlyphs(FHandle, w.data(), w.size());
-    ExtTextOutW(FHandle, x, y, UINT(FTextFlags), nullptr, W(w), UINT(w.size()), nullptr);
+    vcl::DrawWholeChars(FHandle, text, [&](HDC dc, const std::u16string& u) {
+      ExtTextOutW(dc, x, y, UINT(FTextFlags), nullptr, W(u), UINT(u.size()), nullptr);
+    });
   }
   SIZE sz{};
   GetTextExtentPoint32W(FHandle, W(w), int(w.size()), &sz);
@@ -589,9 +591,12 @@ void TCanvas::TextRect(const TRect& r, Integer x, Integer y, const String& text)
   if (FBrush->Style() != bsClear) options |= ETO_OPAQUE;
   std::u16string w = vcl::ToDrawnUtf16(text);
   // Text that prints nothing leaves the rectangle's background.
-  if (PrintsNoText(FHandle)) w.clear();
+  const bool none = PrintsNoText(FHandle);
+  if (none) w.clear();
   NamePrintedGlyphs(FHandle, w.data(), w.size());
-  ExtTextOutW(FHandle, x, y, options, reinterpret_cast<const RECT*>(&r), W(w), UINT(w.size()), nullptr);
+  vcl::DrawWholeChars(FHandle, none ? String() : text, [&](HDC dc, const std::u16string& u) {
+    ExtTextOutW(dc, x, y, options, reinterpret_cast<const RECT*>(&r), W(u), UINT(u.size()), nullptr);
+  });
   Changed();
 }
 
@@ -612,7 +617,12 @@ void TCanvas::TextRect(TRect& r, const String& text, TTextFormat format) {
   const bool drawn = !(f & DT_CALCRECT);
   if (!drawn || !PrintsNoText(FHandle)) {
     if (drawn) NamePrintedGlyphs(FHandle, w.data(), w.size());
-    DrawTextW(FHandle, W(w), int(w.size()), reinterpret_cast<RECT*>(&r), f);
+    if (drawn)
+      vcl::DrawWholeChars(FHandle, text, [&](HDC dc, const std::u16string& u) {
+        DrawTextW(dc, W(u), int(u.size()), reinterpret_cast<RECT*>(&r), f);
+      });
+    else
+      DrawTextW(FHandle, W(w), int(w.size()), reinterpret_cast<RECT*>(&r), f);
   }
   if (oldMode) SetBkMode(FHandle, oldMode);
   Changed();

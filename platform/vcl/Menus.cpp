@@ -540,11 +540,10 @@ void TMenuItem::DrawItem(TCanvas* ACanvas, TRect ARect, TOwnerDrawState State, b
   ACanvas->Brush()->SetStyle(bsClear);
   ACanvas->Font()->SetColor(!FEnabled ? clGrayText : selected ? clHighlightText : clMenuText);
   TRect textRect(left, ARect.Top, ARect.Right - 8, ARect.Bottom);
-  std::u16string caption = vcl::ToDrawnUtf16(FCaption);
   RECT tr{textRect.Left, textRect.Top, textRect.Right, textRect.Bottom};
   HDC dc = ACanvas->Handle();
   SetBkMode(dc, TRANSPARENT);
-  DrawTextW(dc, W(caption), int(caption.size()), &tr, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+  vcl::DrawTextWhole(dc, FCaption, &tr, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
   if (FShortCut) {
     std::u16string sc = ToUtf16(ShortCutToText(FShortCut));
     DrawTextW(dc, W(sc), int(sc.size()), &tr, DT_SINGLELINE | DT_VCENTER | DT_RIGHT);

@@ -353,7 +353,6 @@ void TCustomLabel::DoDrawText(TRect& Rect, UINT Flags) {
   if (!FShowAccelChar) Flags |= DT_NOPREFIX;
   TCanvas* c = Canvas();
   c->Font()->Assign(FFont.get());
-  std::u16string w = vcl::ToDrawnUtf16(text);
   HDC dc = c->Handle();
   c->Font()->Handle();
   SelectObject(dc, c->Font()->Handle());
@@ -363,13 +362,13 @@ void TCustomLabel::DoDrawText(TRect& Rect, UINT Flags) {
     // Disabled text: embossed in highlight and shadow.
     OffsetRect(&r, 1, 1);
     SetTextColor(dc, ColorToRGB(clBtnHighlight));
-    DrawTextW(dc, W(w), int(w.size()), &r, Flags);
+    vcl::DrawTextWhole(dc, text, &r, Flags);
     OffsetRect(&r, -1, -1);
     SetTextColor(dc, ColorToRGB(clBtnShadow));
-    DrawTextW(dc, W(w), int(w.size()), &r, Flags);
+    vcl::DrawTextWhole(dc, text, &r, Flags);
   } else {
     SetTextColor(dc, ColorToRGB(FFont->Color()));
-    DrawTextW(dc, W(w), int(w.size()), &r, Flags);
+    vcl::DrawTextWhole(dc, text, &r, Flags);
   }
   Rect = {r.left, r.top, r.right, r.bottom};
 }
@@ -1757,7 +1756,7 @@ void TCustomGroupBox::Paint() {
     SetBkMode(dc, OPAQUE);
     SetBkColor(dc, ColorToRGB(FColor));
     SetTextColor(dc, ColorToRGB(IsEnabled() ? FFont->Color() : clGrayText));
-    DrawTextW(dc, W(w), int(w.size()), &r, DT_SINGLELINE);
+    vcl::DrawTextWhole(dc, text, &r, DT_SINGLELINE);
   }
 }
 

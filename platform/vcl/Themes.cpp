@@ -134,9 +134,12 @@ void TThemeServices::DrawEdge(HDC DC, const TThemedElementDetails& Details, cons
 void TThemeServices::DrawText(HDC DC, const TThemedElementDetails& Details, const String& S, TRect R, DWORD Flags,
                               DWORD Flags2) {
   if (HTHEME h = Theme(Details.Element)) {
-    std::u16string text = vcl::ToDrawnUtf16(S);
     RECT r = *R.AsRECT();
-    DrawThemeText(h, DC, Details.Part, Details.State, W(text), int(text.size()), Flags, Flags2, &r);
+    auto draw = [&](HDC dc, const std::u16string& text) {
+      DrawThemeText(h, dc, Details.Part, Details.State, W(text), int(text.size()), Flags, Flags2, &r);
+    };
+    if (Flags & DT_CALCRECT) draw(DC, vcl::ToDrawnUtf16(S));
+    else vcl::DrawWholeChars(DC, S, draw);
   }
 }
 

@@ -27,6 +27,33 @@ inline String FromW(LPCWSTR s, int length = -1) { return FromUtf16(reinterpret_c
 // is the plain conversion.
 std::u16string ToDrawnUtf16(const String& s);
 std::u16string DrawnUtf16(std::u16string s);
+bool HasRareChars(const String& s);
+
+// Draws Text on DC through Draw, which hands the units it is given to the
+// system's text output (ExtTextOutW, DrawTextW, DrawThemeText, ...) on the
+// device context it is given. The units are the drawn text (above), laid
+// out and measured as such; where the font of DC has a glyph for a
+// character beyond the basic plane, that glyph is drawn in its place, as
+// the edits show it, and one missing-character box where it has none. (On
+// a printer the drawn text is drawn as it is.)
+// (Draw is called at once: it is referred to, not copied, so that the
+// text of every grid cell is drawn without making a function object.)
+class TDrawUnits {
+ public:
+  template <class F>
+  TDrawUnits(const F& Draw)
+      : FDraw(&Draw), FCall([](const void* D, HDC DC, const std::u16string& U) { (*static_cast<const F*>(D))(DC, U); }) {}
+  void operator()(HDC DC, const std::u16string& Units) const { FCall(FDraw, DC, Units); }
+
+ private:
+  const void* FDraw;
+  void (*FCall)(const void*, HDC, const std::u16string&);
+};
+void DrawWholeChars(HDC DC, const String& Text, TDrawUnits Draw);
+// DrawTextExW (Params may be null; DT_CALCRECT only measures) and
+// ExtTextOutW of Text so drawn.
+int DrawTextWhole(HDC DC, const String& Text, RECT* Rect, UINT Format, DRAWTEXTPARAMS* Params = nullptr);
+BOOL ExtTextOutWhole(HDC DC, int X, int Y, UINT Options, const RECT* Rect, const String& Text);
 
 // Text of a window through GetWindowTextW.
 String WindowText(HWND wnd);

@@ -13,6 +13,7 @@
 #include "SysUtils.h"
 #include "StdCtrls.h"
 #include "TestWindows.h"
+#include "Utf8.h"
 #include "gtest.h"
 
 namespace {
@@ -705,4 +706,53 @@ TEST_F(StdFixture, ComposedRareCharactersStayWholeAtTheLimit) {
     }
     SendMessageW(window, EM_LIMITTEXT, 0, 0);
   }
+}
+
+// Where the font has a glyph for a rare character, the canvas's text, the
+// label and text laid out on lines show that glyph, as the edits do (they
+// shape their text), in the place of its one missing-character box; the
+// text measures as before.
+TEST_F(StdFixture, RareCharactersShowTheGlyphTheEditShows) {
+  const int height = 24;
+  const std::vector<std::string> expected = EditInkOfGlyphedRareChar(height);
+  const String rare = Utf8Encode(kGlyphedRareChar);
+  const std::function<void(TCanvas*)> drawings[] = {
+      [&](TCanvas* c) { c->TextOut(4, 4, rare); },
+      [&](TCanvas* c) { c->TextRect(TRect(2, 2, 70, 50), 4, 4, rare); },
+      [&](TCanvas* c) {
+        TRect r(2, 2, 70, 50);
+        c->TextRect(r, rare, TTextFormat{tfSingleLine, tfCenter, tfVerticalCenter});
+      },
+      [&](TCanvas* c) {
+        TRect r(2, 2, 22, 58);
+        c->TextRect(r, "a " + rare, TTextFormat{tfWordBreak, tfNoClip});   // on a line of its own
+        c->Brush()->SetColor(clWhite);
+        c->FillRect(TRect(0, 0, 80, r.Top + c->TextHeight("a")));
+      },
+  };
+  for (size_t i = 0; i < std::size(drawings); ++i) {
+    TBitmap bmp(80, 60, pf24bit);
+    TCanvas* c = bmp.Canvas();
+    c->Font()->SetName("DejaVu Sans");
+    c->Font()->SetHeight(-height);
+    c->Brush()->SetColor(clWhite);
+    c->FillRect(TRect(0, 0, 80, 60));
+    drawings[i](c);
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 80; ++x) pixels.push_back(c->Pixels(x, y));
+    EXPECT_EQ(InkOf(pixels, 80), expected) << "canvas drawing " << i;
+    EXPECT_EQ(c->TextWidth(rare), c->TextWidth("\xEF\xBF\xBF"));
+  }
+  // (The text measures the box's width: a label sized to it would cut off
+  // a glyph wider than the box, as this font's picture characters are; the
+  // characters of names are as wide as the box.)
+  auto* label = Add<TLabel>(10, 10, 80, 40);
+  label->SetAutoSize(false);
+  label->Font()->SetName("DejaVu Sans");
+  label->Font()->SetHeight(-height);
+  label->SetCaption(rare);
+  PumpMessages(0);
+  const RECT r{label->Left(), label->Top(), label->Left() + label->Width(), label->Top() + label->Height()};
+  EXPECT_EQ(InkOf(WindowPixels(Form->Handle(), r), label->Width()), expected) << "the label";
 }

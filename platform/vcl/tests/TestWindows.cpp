@@ -1,6 +1,8 @@
 #include "TestWindows.h"
+#include <algorithm>
 #include <cstring>
 #include <optional>
+#include "StdCtrls.h"
 #include "TestPng.h"
 #include "Utf8.h"
 #include "gtest.h"
@@ -54,6 +56,51 @@ std::vector<COLORREF> WindowPixels(HWND Window, RECT R) {
   DeleteDC(mem);
   ReleaseDC(Window, dc);
   return pixels;
+}
+
+std::vector<std::string> InkOf(const std::vector<COLORREF>& Pixels, int Width) {
+  const int height = Width > 0 ? int(Pixels.size()) / Width : 0;
+  auto ink = [&](int x, int y) {
+    const COLORREF c = Pixels[size_t(y) * size_t(Width) + size_t(x)];
+    return GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 128;
+  };
+  int left = Width, right = -1, top = height, bottom = -1;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < Width; ++x)
+      if (ink(x, y)) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  std::vector<std::string> rows;
+  for (int y = top; y <= bottom; ++y) {
+    std::string row;
+    for (int x = left; x <= right; ++x) row += ink(x, y) ? '#' : '.';
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+std::vector<std::string> EditInkOfGlyphedRareChar(int Height) {
+  TForm form(nullptr);
+  form.SetBounds(500, 500, 120, Height * 3 + 40);
+  form.Show();
+  TEdit edit(nullptr);
+  edit.SetParent(&form);
+  edit.SetBorderStyle(bsNone);
+  edit.SetBounds(0, 0, 80, Height * 2);
+  edit.Font()->SetName("DejaVu Sans");
+  edit.Font()->SetHeight(-Height);
+  edit.SetText(Utf8Encode(kGlyphedRareChar));
+  PumpMessages(0);
+  std::vector<std::string> ink = InkOf(WindowPixels(edit.Handle()), 80);
+  // The font must have the glyph: a missing character shows as a box.
+  edit.SetText("\xEF\xBF\xBF");
+  PumpMessages(0);
+  EXPECT_NE(ink, InkOf(WindowPixels(edit.Handle()), 80)) << "DejaVu Sans with a glyph for U+1F600 is needed";
+  edit.SetParent(nullptr);
+  return ink;
 }
 
 std::u16string UnitsOf(const std::u32string& Chars) {

@@ -18,6 +18,16 @@ COLORREF ClientPixel(TWinControl* control, int x, int y);
 // its painting is done.
 std::vector<COLORREF> WindowPixels(HWND Window, RECT R = {});
 
+// What a drawing shows of its text: the pixels darker than mid-grey, cut to
+// the box around them, a row a string ('#' ink, '.' none). Drawings of the
+// same glyph compare equal wherever they were drawn.
+std::vector<std::string> InkOf(const std::vector<COLORREF>& Pixels, int Width);
+// A character beyond the basic plane that DejaVu Sans has a glyph for
+// (U+1F600), and that glyph as an edit window shows it at Height: the
+// edits shape their text and reach such glyphs.
+constexpr char32_t kGlyphedRareChar = 0x1F600;
+std::vector<std::string> EditInkOfGlyphedRareChar(int Height);
+
 // A character beyond the basic plane (U+20000, a rare character of names)
 // in edit windows: two UTF-16 units there.
 constexpr char32_t kRareChar = 0x20000;
