@@ -436,19 +436,28 @@ void TcxCustomInnerTextEdit::Dispatch(TMessage& Message) {
       TCustomEdit::Dispatch(Message);
       if (FContainer) FContainer->InnerUndoDone();
       return;
-    case WM_IME_CHAR:
-      if (HandleAllocated()) {
-        FSavedSelStart = CharSelStart();
-        FSavedSelLength = CharSelLength();
-      }
-      if (Message.WParam > 0xFF) {
-        FPendingCount = 2;
-        FPendingByte = char(Message.WParam & 0xFF);
-      } else {
-        FPendingCount = 1;
+    case WM_IME_CHAR: {
+      // The system hands an input method's character on as the WM_CHARs it
+      // is typed with: one for a character of the basic plane, two (its
+      // halves, each from a WM_IME_CHAR of its own) for one beyond it. The
+      // second half belongs to the character its first half began.
+      const WPARAM unit = Message.WParam;
+      const bool secondHalf = unit >= 0xDC00 && unit < 0xE000;
+      if (!(secondHalf && FPendingCount == 2)) {
+        if (HandleAllocated()) {
+          FSavedSelStart = CharSelStart();
+          FSavedSelLength = CharSelLength();
+        }
+        if (unit >= 0xD800 && unit < 0xDC00) {
+          FPendingCount = 2;
+          FPendingByte = char(unit & 0xFF);
+        } else {
+          FPendingCount = 1;
+        }
       }
       TCustomEdit::Dispatch(Message);
       return;
+    }
     case WM_IME_COMPOSITION:
       if (FContainer && !FContainer->InnerRequestEditing()) return;
       break;

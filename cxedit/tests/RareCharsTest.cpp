@@ -2,6 +2,7 @@
 // the text editors: the plain editor, the combo box and the masked editor,
 // with and without a mask. It is typed, stepped over, selected, deleted and
 // limited whole, and the editor's value never holds half of it.
+#include <imm.h>
 #include <memory>
 
 #include "Forms.h"
@@ -180,5 +181,45 @@ TEST_F(RareCharsFixture, TheTextLayoutShowsTheGlyphTheEditShows) {
     for (int y = from; y < 80; ++y)
       for (int x = 0; x < 80; ++x) pixels.push_back(bmp.Canvas()->Pixels(x, y));
     EXPECT_EQ(InkOf(pixels, 80), expected) << "format " << format;
+  }
+}
+
+// What an input method composes is typed as the same characters typed on
+// the keyboard are: into a combo box that completes from its items, "北"
+// completes to "北京" with "京" selected, and "大" then replaces it; a rare
+// character completes and is replaced as well. (The composed characters
+// reach the edit after their WM_IME_CHARs, as WM_CHARs.)
+TEST_F(RareCharsFixture, ComposedCharactersAreTypedAsTypedOnes) {
+  auto* combo = Add<TcxComboBox>(20);
+  for (const char* s : {"北京", "北海道", "\xF0\xA0\x80\x80y"}) combo->Properties()->Items()->Add(s);
+  combo->SetFocus();
+  PumpMessages(1);
+  const HWND h = Inner(combo);
+  auto compose = [&](const std::u32string& Text) {
+    HIMC imc = ImmGetContext(h);
+    ASSERT_NE(imc, nullptr);
+    ImmSetOpenStatus(imc, TRUE);
+    const std::u16string units = UnitsOf(Text);
+    ImmSetCompositionStringW(imc, SCS_SETSTR, const_cast<char16_t*>(units.c_str()), DWORD(units.size() * 2), nullptr, 0);
+    ImmNotifyIME(imc, NI_COMPOSITIONSTR, CPS_COMPLETE, 0);
+    ImmReleaseContext(h, imc);
+    PumpMessages(0);
+  };
+  const struct {
+    std::vector<std::u32string> Compositions;
+    TWholeText Expected;
+  } cases[] = {
+      {{U"北"}, {U"北京", 1, 2}},
+      {{U"北", U"大"}, {U"北大", 2, 2}},
+      {{U"北大"}, {U"北大", 2, 2}},
+      {{U"\U00020000"}, {U"\U00020000y", 1, 2}},
+      {{U"\U00020000", U"x"}, {U"\U00020000x", 2, 2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Expected);
+    combo->SetEditValue(Variant(String()));
+    PumpMessages(0);
+    for (const std::u32string& text : c.Compositions) compose(text);
+    EXPECT_EQ(WholeText(h), c.Expected);
   }
 }
