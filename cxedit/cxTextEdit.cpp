@@ -30,6 +30,21 @@ Integer cxTextCharsToUtf16(const String& AText, Integer AChars) {
   return units;
 }
 
+namespace {
+// The whole characters of a text that fit in Units UTF-16 units (the
+// length limit's count): a character beyond the basic plane takes two.
+String FitUnits(const String& AText, Integer AUnits) {
+  Integer units = 0;
+  size_t pos = 0, kept = 0;
+  while (pos < AText.size()) {
+    units += Utf8Decode(AText, pos) > 0xFFFF ? 2 : 1;
+    if (units > AUnits) break;
+    kept = pos;
+  }
+  return AText.substr(0, kept);
+}
+}  // namespace
+
 Integer cxTextUtf16ToChars(const String& AText, Integer AUnits) {
   Integer units = 0, chars = 0;
   size_t pos = 0;
@@ -997,12 +1012,11 @@ bool TcxCustomTextEdit::CanInsertText(const String& AText, String& ANewText, Int
   String after = text.substr(Utf8CharOffset(text, size_t(start + length)));
   Integer maxLength = p->MaxLength();
   if (FUserAction && mode == timFreeText && maxLength > 0) {
-    String head = before + AText;
-    head = head.substr(0, Utf8CharOffset(head, size_t(maxLength)));
+    // The limit counts UTF-16 units, as the edit window counts typed text.
+    String head = FitUnits(before + AText, maxLength);
     ANewCaret = Integer(Utf8Length(head));
     if (ANewCaret < start) return false;
-    ANewText = head + after;
-    ANewText = ANewText.substr(0, Utf8CharOffset(ANewText, size_t(maxLength)));
+    ANewText = FitUnits(head + after, maxLength);
   } else {
     ANewText = mode == timFixedList ? AText : before + AText + after;
     ANewCaret = start + Integer(Utf8Length(AText));

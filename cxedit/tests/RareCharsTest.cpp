@@ -223,3 +223,23 @@ TEST_F(RareCharsFixture, ComposedCharactersAreTypedAsTypedOnes) {
     EXPECT_EQ(WholeText(h), c.Expected);
   }
 }
+
+// The editors' length limit counts UTF-16 units, as the edit window's does:
+// text the program puts in place of the selection is cut before a rare
+// character that does not fit whole, as typed and pasted text is (and, as
+// ever, the text after it is cut to the limit).
+TEST_F(RareCharsFixture, TheLimitCountsAsTheEditCounts) {
+  auto* e = Add<TcxTextEdit>(20);
+  e->SetFocus();
+  PumpMessages(1);
+  e->Properties()->SetMaxLength(4);
+  for (auto [inserted, expected] : {std::pair<const char*, const char*>{"\xF0\xA0\x80\x80\xF0\xA0\x80\x80", "a\xF0\xA0\x80\x80" "b"},
+                                    {"c\xF0\xA0\x80\x80", "ac\xF0\xA0\x80\x80"}}) {
+    e->SetEditValue(Variant(String("ab")));
+    e->SetSelStart(1);
+    e->SetSelLength(0);
+    e->SetSelText(inserted);
+    EXPECT_EQ(e->Text(), expected) << inserted;
+    EXPECT_LE(Utf8ToUtf16(e->Text()).size(), 4u);
+  }
+}
