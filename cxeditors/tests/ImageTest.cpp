@@ -729,6 +729,30 @@ TEST(PngImage, JpegScansAreBoundedByWhatTheyBring) {
   passes64 += eoi;
   ExpectEveryPathGives("one scan per coefficient", passes64, "", 256, 256);
   ExpectEveryPathGives("one scan per coefficient and the DC's last bit", passes65, "", 256, 256);
+  // Each coefficient's bits in 14 scans of a few bytes each, all bringing
+  // a bit: 883 walks over the blocks, past the 128 the most finely divided
+  // progression below takes. The scans are refused once they have walked
+  // the blocks 128 times, on every path.
+  String bitPerScan = flat.substr(0, flatScans[0].End);
+  const TJpegScan& acFirst = flatScans[1];
+  const TJpegScan& acLastBit = flatScans[5];
+  auto scanOf = [&](const TJpegScan& from, int k, int ah, int al) {
+    String scan = flat.substr(from.Tables, from.End - from.Tables);
+    const size_t sos = from.Sos - from.Tables;
+    scan[sos + 7] = char(k);               // Ss
+    scan[sos + 8] = char(k);               // Se
+    scan[sos + 9] = char(ah << 4 | al);    // Ah, Al
+    return scan;
+  };
+  for (int k = 1; k < 64; ++k) {
+    bitPerScan += scanOf(acFirst, k, 0, 13);
+    for (int bit = 12; bit >= 0; --bit) bitPerScan += scanOf(acLastBit, k, bit + 1, bit);
+  }
+  bitPerScan += eoi;
+  const int64_t walksBefore = jpegcodec::ScanRowsDecoded();
+  ExpectEveryPathGives("each bit of each coefficient in a scan", bitPerScan, "JPEG 图片的扫描过多，无法读取");
+  // 32 rows of blocks a walk, on the two paths that decode.
+  EXPECT_LE(jpegcodec::ScanRowsDecoded() - walksBefore, 2 * 128 * 32);
   // Each coefficient first without its last bit, then that bit: 128 scans
   // of the one component, in gray and in each component of a colour one.
   for (int components : {1, 3}) {

@@ -79,9 +79,18 @@ void InitErrors(ErrorManager& err) {
 //   over, and the scans that refine what a first DC scan began (the AC
 //   coefficients, the lower DC bits) walk only the rows whose DC the data
 //   brought. A few bytes cut from the front of a large picture's first
-//   scan thus no longer make each later scan walk the whole picture; a
-//   sound picture's scans walk all of it, as many as it has.
+//   scan thus no longer make each later scan walk the whole picture;
+// - the scans walk the picture's blocks at most 128 times in all, as often
+//   as the most finely divided usual progression walks them (each
+//   coefficient in a scan of its own, its bits in two), and no more blocks
+//   in all than the largest picture has pixels. A scan of runs of empty
+//   blocks takes a few bytes for a whole picture (with arithmetic coding,
+//   or where a first scan's data ran out, none at all), so the data cannot
+//   bound the walks of a picture that sends each coefficient's bits in up
+//   to 14 scans (900 scans of a component, seconds of work a hundred scans
+//   at the largest size): past those walks the picture is refused.
 constexpr signed char kNoBits = 127;   // no scan has brought a bit of the coefficient yet
+constexpr int64_t kMaxWalks = 2 * DCTSIZE2;
 
 thread_local int64_t tScanRows = 0;
 
@@ -93,6 +102,10 @@ struct ScanLedger {
   JDIMENSION Covered[MAX_COMPONENTS];
   // A scan went on past those rows and was passed over there.
   bool PassedOver = false;
+  // The blocks the scans walked so far, and how many they may walk (0 until
+  // the first row of the first scan).
+  int64_t Walked = 0;
+  int64_t MostWalked = 0;
   // The lowest bit brought so far of each coefficient of each component.
   signed char LowestBit[MAX_COMPONENTS][DCTSIZE2];
 };
@@ -147,6 +160,16 @@ void BoundScanWork(j_decompress_ptr cinfo, ScanLedger* ledger) {
     (*cinfo->inputctl->finish_input_pass)(cinfo);
     return;
   }
+  // The blocks of a row of blocks of the scan's components (a component
+  // sampled twice as often has two rows of blocks in it).
+  auto rowBlocks = [](const jpeg_component_info* c) { return int64_t(c->width_in_blocks) * c->v_samp_factor; };
+  if (ledger->MostWalked == 0) {
+    int64_t picture = 0;
+    for (int c = 0; c < cinfo->num_components; ++c) picture += rowBlocks(&cinfo->comp_info[c]);
+    ledger->MostWalked = std::min(kMaxWalks * picture * int64_t(cinfo->total_iMCU_rows), kMaxPixels);
+  }
+  for (int i = 0; i < cinfo->comps_in_scan; ++i) ledger->Walked += rowBlocks(cinfo->cur_comp_info[i]);
+  if (ledger->Walked > ledger->MostWalked) Refuse(reinterpret_cast<j_common_ptr>(cinfo), "JPEG 图片的扫描过多，无法读取");
   ++tScanRows;
 }
 
@@ -168,6 +191,7 @@ void InitLedger(ScanLedger& ledger) {
   ledger.Base.progress_monitor = CheckScan;
   ledger.LastScan = 0;
   ledger.PassedOver = false;
+  ledger.Walked = ledger.MostWalked = 0;
   std::fill(std::begin(ledger.Covered), std::end(ledger.Covered), JDIMENSION(0));
   std::memset(ledger.LowestBit, kNoBits, sizeof ledger.LowestBit);
 }
