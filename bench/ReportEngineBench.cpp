@@ -3,6 +3,10 @@
 // - BM_PrepareListReport: 1,000 pages prepared; pages a second and the
 //   process's memory (resident set at its peak and after the run) with the
 //   size of the prepared report's XML.
+// - BM_PrepareListReportInAHeapOfPieces_VsTidy: the same 1,000 pages while
+//   the heap keeps 200,000 free pieces between pieces in use, beside the
+//   same run in a tidy heap (the run's memory measures must not cost with
+//   the heap's pieces).
 // - BM_PrepareListReport_VsReportLab: 10,000 and 100,000 rows prepared, next
 //   to ReportLab laying out the same rows into a PDF (bench/reportlab_list.py)
 //   in the same run, in turn, with the ratios; the memory the prepared pages
@@ -93,6 +97,35 @@ void BM_PrepareListReport(benchmark::State& state) {
   state.counters["fp3_MB"] = double(xml.Size()) / 1048576;
 }
 BENCHMARK(BM_PrepareListReport)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The 1,000 pages prepared while the process's heap keeps 200,000 free
+// pieces between the pieces in use (a session that made and freed many
+// small objects), beside the same preparation in a tidy heap: the run
+// measures the memory it holds as it goes, and the heap adds up its free
+// pieces at every measure (ratio: in pieces / tidy).
+void BM_PrepareListReportInAHeapOfPieces_VsTidy(benchmark::State& state) {
+  TListReport list(kThousandPageRows);
+  std::vector<double> pieces, tidy;
+  for (auto _ : state) {
+    std::vector<void*> kept;
+    {
+      std::vector<void*> all(400000);
+      for (size_t i = 0; i < all.size(); ++i) all[i] = std::malloc(48 + (i % 7) * 16);
+      for (size_t i = 0; i < all.size(); ++i)
+        if (i % 2) std::free(all[i]);
+        else kept.push_back(all[i]);
+    }
+    pieces.push_back(Timed([&] { list.Prepare(); }).Cpu);
+    for (void* p : kept) std::free(p);
+    malloc_trim(0);
+    tidy.push_back(Timed([&] { list.Prepare(); }).Cpu);
+    state.SetIterationTime(pieces.back() + tidy.back());
+  }
+  state.counters["pieces_cpu_s"] = Median(pieces);
+  state.counters["tidy_cpu_s"] = Median(tidy);
+  state.counters["ratio"] = Median(pieces) / Median(tidy);
+}
+BENCHMARK(BM_PrepareListReportInAHeapOfPieces_VsTidy)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 // What a ReportLab anchor reported: its pages, its own time in seconds
 // (negative when it could not run), its peak resident memory and its

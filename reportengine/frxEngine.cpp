@@ -151,7 +151,10 @@ constexpr Extended kItemBytes = Extended(sizeof(TfrxXMLItem) + 16);
 // much of what a page costs (its outline entry, its logical page number,
 // the packing of finished pages). The memory is measured every
 // kMemoryCheckBytes of prepared objects or kMemoryCheckCalls objects and
-// pages, some microseconds each time.
+// pages, some microseconds each time; where the heap keeps many free
+// pieces a measure costs milliseconds, and the next waits until the run's
+// work paid for it (TMemoryMark::MeasurePaidFor), at most a 64th of the
+// bound in prepared objects.
 constexpr Int64 kMemoryCheckBytes = Int64(256) << 10;
 constexpr Integer kMemoryCheckCalls = 1024;
 
@@ -429,6 +432,7 @@ bool TfrxEngine::Run() {
   FBandCopies.clear();
   FMemoryAtStart = TMemoryMark::Now();
   FNextMemoryCheck = 0;
+  FMeasuredPrepared = 0;
   FMemoryCheckCalls = 0;
   FPictureBytesUnmeasured = 0;
   // Pictures the run loads (a picture view's FileLink or blob field, row
@@ -1543,10 +1547,16 @@ Int64 TfrxEngine::MemoryLimit() const { return MemoryBound > 0 ? MemoryBound : M
 void TfrxEngine::CheckPrepared() {
   const Int64 counted = Pages()->PreparedBytes();
   if (counted < FNextMemoryCheck && ++FMemoryCheckCalls < kMemoryCheckCalls) return;
+  const Int64 limit = MemoryLimit();
+  // A measure waits until the run's work since the last paid for it (in a
+  // heap of many free pieces a measure costs milliseconds), at most until
+  // a 64th of the bound more is prepared.
+  if (counted < FMeasuredPrepared + std::max(kMemoryCheckBytes, limit / 64) && !FMemoryAtStart.MeasurePaidFor())
+    return;
   FNextMemoryCheck = counted + kMemoryCheckBytes;
+  FMeasuredPrepared = counted;
   FMemoryCheckCalls = 0;
   const Int64 held = FMemoryAtStart.HeldSince();
-  const Int64 limit = MemoryLimit();
   if (held > limit)
     throw Exception("报表生成的页面占用的内存超过 " + Megabytes(Extended(limit)) +
                     (MemoryBound > 0 ? "" : " (本机内存的四分之一)") + ", 报表无法结束");

@@ -212,6 +212,7 @@ class TfrxEngine : public TfrxCustomEngine {
   // The memory when the run began, and when to measure it again.
   TMemoryMark FMemoryAtStart;
   Int64 FNextMemoryCheck = 0;
+  Int64 FMeasuredPrepared = 0;   // the prepared objects' bytes at the last measure
   Integer FMemoryCheckCalls = 0;
   // What pictures asked for since the process was last measured for them.
   Int64 FPictureBytesUnmeasured = 0;

@@ -5,6 +5,7 @@
 #include <psapi.h>
 
 #include <algorithm>
+#include <chrono>
 
 std::atomic<Int64> MemoryMeasureBudget{0};
 
@@ -32,8 +33,20 @@ TMemoryMark TMemoryMark::Now() {
   return m;
 }
 
+namespace {
+Int64 SteadyNanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+}  // namespace
+
+bool TMemoryMark::MeasurePaidFor() const { return SteadyNanoseconds() - FMeasuredAt >= 32 * FMeasureCost; }
+
 Int64 TMemoryMark::HeldSince() {
+  const Int64 started = SteadyNanoseconds();
   const TMemoryMark now = Now();
+  FMeasuredAt = SteadyNanoseconds();
+  FMeasureCost = FMeasuredAt - started;
   // Memory older than the run that the run frees (an earlier report's
   // script values, objects an earlier run kept) is no room for the run to
   // fill: a measure that finds less held than at the mark moves the mark

@@ -32,6 +32,17 @@ struct TMemoryMark {
   // measure that finds less held than the mark moves the mark down to it
   // (memory older than the run that the run freed is not the run's room).
   Int64 HeldSince();
+  // Whether the time since the last measure (HeldSince) came to 32 times
+  // what that measure took: the heap adds up its free pieces at every
+  // measure, microseconds in a tidy heap, tens of milliseconds in one that
+  // keeps a million pieces, and a run that measures as it goes may wait
+  // for this so that measuring stays a small share of its work.
+  bool MeasurePaidFor() const;
+
+ private:
+  // When the last measure ended and what it took (steady clock, ns).
+  Int64 FMeasuredAt = 0;
+  Int64 FMeasureCost = 0;
 };
 
 // What a run may take at most: a quarter of the machine's physical memory,
