@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
+
+#include <zlib.h>
 
 #include "Jpeg.h"
 #include "Streams.h"
@@ -709,7 +712,12 @@ void TfrxPictureView::PictureChangedHandler(TObject*) {
 
 namespace {
 // What tells a picture file from another and from itself changed: its name,
-// size and time of last writing. Empty when there is no such file.
+// size and time of last writing, and, for a file written in the last two
+// seconds, what it holds: a disk keeps the time of writing in steps (of
+// milliseconds, of a second or two on some), and a file written again
+// within one step keeps its time, so a script or program writing a picture
+// of one size row after row would otherwise show the first on every row.
+// Empty when there is no such file.
 String PictureFileStamp(const String& Name) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
   const std::u16string wide = Utf8ToUtf16(Name);
@@ -718,7 +726,22 @@ String PictureFileStamp(const String& Name) {
     return String();
   const uint64_t size = uint64_t(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
   const uint64_t written = uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32 | data.ftLastWriteTime.dwLowDateTime;
-  return Name + '|' + std::to_string(size) + '|' + std::to_string(written);
+  String stamp = Name + '|' + std::to_string(size) + '|' + std::to_string(written);
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  constexpr uint64_t kTwoSeconds = 20000000;   // in the file time's 100 ns
+  if (written + kTwoSeconds > (uint64_t(now.dwHighDateTime) << 32 | now.dwLowDateTime)) {
+    uLong crc = crc32(0, nullptr, 0);
+    try {
+      TFileStream f(Name, fmOpenRead | fmShareDenyNone);
+      std::vector<Bytef> chunk(65536);
+      for (LongInt n; (n = f.Read(chunk.data(), LongInt(chunk.size()))) > 0;) crc = crc32(crc, chunk.data(), uInt(n));
+    } catch (const Exception&) {
+      return String();
+    }
+    stamp += '|' + std::to_string(crc);
+  }
+  return stamp;
 }
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "Streams.h"
 #include "Strings.h"
 #include "SysUtils.h"
+#include "Utf8.h"
 #include "frxAggregate.h"
 #include "frxClass.h"
 #include "frxDMPClass.h"
@@ -256,6 +257,54 @@ TEST_F(PagesFixture, APictureFileShownByManyRowsIsKeptOnce) {
     EXPECT_EQ(shown[row], (std::vector<Integer>{first, first, (row + 1) % 2 ? 20 : first})) << row + 1;
   }
   for (Integer i : {0, 1}) std::remove((dir + "kept-once-" + IntToStr(i) + ".bmp").c_str());
+}
+
+// A picture file written again row after row with pictures of one size,
+// its time of writing the same (a disk keeps it to the second, or in steps
+// of milliseconds a fast writer stays within), shows each row's own
+// picture: a file written so lately is told by what it holds. Rows that
+// show the same picture share it in the picture cache.
+TEST_F(PagesFixture, APictureFileWrittenAgainWithinItsTimeStepShowsEachPicture) {
+  const String file = String(TOVANI_TEST_BINARY_DIR) + "/same-second.bmp";
+  const std::u16string wide = Utf8ToUtf16(file);
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  uint64_t second = (uint64_t(now.dwHighDateTime) << 32 | now.dwLowDateTime) / 10000000 * 10000000;
+  const FILETIME written{DWORD(second), DWORD(second >> 32)};
+  const TColor colours[] = {clRed, clLime, clBlue};
+  auto write = [&](TColor Color) {
+    TBitmap bmp(8, 8, pf24bit);
+    bmp.Canvas()->Brush()->SetColor(Color);
+    bmp.Canvas()->FillRect(TRect(0, 0, 8, 8));
+    bmp.SaveToFile(file);
+    HANDLE h = CreateFileW(reinterpret_cast<LPCWSTR>(wide.c_str()), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    SetFileTime(h, nullptr, nullptr, &written);
+    CloseHandle(h);
+  };
+  auto* rows = AddRows(Page, "Rows", 6, 20, "[Line]");
+  auto* view = new TfrxPictureView(rows);
+  view->SetName("Pic");
+  view->SetBounds(320, 0, 16, 16);
+  view->FileLink = file;
+  Integer printed = 0;
+  Report->OnBeforePrint = [&](TfrxReportComponent* Sender) {
+    if (Sender == rows) write(colours[printed++ % 3]);
+  };
+  ASSERT_TRUE(Report->PrepareReport()) << Report->Errors()->Text();
+  Report->OnBeforePrint = nullptr;
+  std::vector<TColor> shown;
+  TList* all = Pages()->GetPage(0)->AllObjects();
+  for (Integer i = 0; i < all->Count(); ++i)
+    if (auto* v = dynamic_cast<TfrxPictureView*>(static_cast<TObject*>(all->Items(i)))) {
+      auto* bmp = dynamic_cast<TBitmap*>(v->Picture()->Graphic());
+      ASSERT_TRUE(bmp);
+      shown.push_back(bmp->Canvas()->Pixels(4, 4));
+    }
+  EXPECT_EQ(shown, (std::vector<TColor>{clRed, clLime, clBlue, clRed, clLime, clBlue}));
+  EXPECT_EQ(Pages()->PictureCache()->Count(), 3);
+  std::remove(file.c_str());
 }
 
 // The report's name in a prepared report file reads back as it was written,
