@@ -32,8 +32,9 @@
 //                that pass, against a plain sqlite3 select of the same
 //                columns with the same condition;
 //   TextOrder    sort or group 100,000 names by the Jet SQL's comparison of
-//                texts (the collation "jet"), against plain sqlite3 doing
-//                the same in binary order.
+//                texts (by the texts' keys, jet_key, which order and group
+//                as the collation "jet"), against plain sqlite3 doing the
+//                same in binary order.
 // The two sides of a pair run in turn in every iteration and are timed by
 // the thread's processor time (a busy machine makes wall time say little);
 // BM_Ratios prints the ratios over all repetitions (median and minimum).
@@ -678,8 +679,8 @@ long PlainTextRows(sqlite3* db, const std::string& sql) {
 
 // The 100,000 names sorted by "select N from Names order by N" (state.range(0)
 // 0) or grouped by "select N, count(*) from Names group by N" (1): the Jet
-// text as the connection translates it (texts compared by the collation
-// "jet", without regard to case or width), run on a connection with the Jet
+// text as the connection translates it (texts sorted and grouped without
+// regard to case or width, by their keys), run on a connection with the Jet
 // functions, against plain sqlite3 running the same query in the file's own
 // binary order. Both read every row.
 void BM_TextOrder(benchmark::State& state) {

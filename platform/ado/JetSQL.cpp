@@ -83,16 +83,24 @@ void TJetSchema::Refresh(sqlite3* db) {
   FKinds.clear();
   FWhole.clear();
   FTables.clear();
+  FJetIndexed.clear();
+  FJetIndexedExpressions = false;
   FTranslations.clear();
   FTranslationBytes = 0;
   FVersion = version;
+  TSqlStatement encoding;
+  FKeysSort = sqlite3_prepare_v2(db, "PRAGMA encoding", -1, &encoding.S, nullptr) == SQLITE_OK &&
+              sqlite3_step(encoding.S) == SQLITE_ROW && sqlite3_column_text(encoding.S, 0) &&
+              sqlite3_stricmp(reinterpret_cast<const char*>(sqlite3_column_text(encoding.S, 0)), "UTF-8") == 0;
   TSqlStatement st;
   if (sqlite3_prepare_v2(db,
                          "SELECT p.name, p.type, m.name FROM sqlite_master m, pragma_table_info(m.name) p "
                          "WHERE m.type IN ('table', 'view') AND m.name NOT LIKE 'sqlite!_%' ESCAPE '!' "
                          "ORDER BY m.name, p.cid",
-                         -1, &st.S, nullptr) != SQLITE_OK)
-    return;   // every column Unknown: the values decide
+                         -1, &st.S, nullptr) != SQLITE_OK) {
+    FJetIndexedExpressions = true;   // (every column Unknown: the values decide)
+    return;
+  }
   while (sqlite3_step(st.S) == SQLITE_ROW) {
     const char* name = reinterpret_cast<const char*>(sqlite3_column_text(st.S, 0));
     const char* decl = reinterpret_cast<const char*>(sqlite3_column_text(st.S, 1));
@@ -127,7 +135,22 @@ void TJetSchema::Refresh(sqlite3* db) {
     if (!first && !whole) w->second = false;
     FTables[UpperCase(table)].push_back({name, kind});
   }
+  TSqlStatement indexed;
+  if (sqlite3_prepare_v2(db,
+                         "SELECT x.name FROM sqlite_master m, pragma_index_list(m.name) l, pragma_index_xinfo(l.name) x "
+                         "WHERE m.type = 'table' AND x.key AND x.coll = 'jet' COLLATE NOCASE",
+                         -1, &indexed.S, nullptr) != SQLITE_OK) {
+    FJetIndexedExpressions = true;   // not known: the collation wherever it was
+    return;
+  }
+  while (sqlite3_step(indexed.S) == SQLITE_ROW) {
+    const char* name = reinterpret_cast<const char*>(sqlite3_column_text(indexed.S, 0));
+    if (name) FJetIndexed.insert(UpperCase(name));
+    else FJetIndexedExpressions = true;
+  }
 }
+
+bool TJetSchema::JetIndexed(const String& column) const { return FJetIndexed.count(UpperCase(column)) != 0; }
 
 TJetKind TJetSchema::Kind(const String& column) const {
   auto it = FKinds.find(UpperCase(column));
@@ -898,8 +921,11 @@ class Translator {
       }
       if (inOrder && inKeys && (e.IsNumber || (e.IsName && Aliases.count(UpperCase(e.Raw))))) orderUnsafe = true;
       if (inKeys && MayBeText(e.Kind) && !e.IsNumber) {
-        // Texts sort and group without regard to case.
-        Collate(e);
+        // Texts sort and group without regard to case: by their key in the
+        // file's own order (SQLite sorts it as fast as the texts
+        // themselves), or by the collation where the key would not do.
+        if (KeyServes(e, inOrder && unionSeen, cores)) SortKey(e);
+        else Collate(e);
       } else if (collateNext && MayBeText(e.Kind) && !e.IsNumber) {
         Collate(e);
       } else if (listItem && cores.back().Collated && MayBeText(e.Kind) && !e.IsNumber && !listItem->Star &&
@@ -1171,6 +1197,35 @@ class Translator {
     l.Wrap(name + "(", rest + ")");
     return l;
   }
+  // Whether ORDER BY or GROUP BY may take a text's key (jet_key) instead of
+  // the text under the collation: the same order, the same groups and the
+  // same rows of each group, but not where
+  //  - the keys are a compound SELECT's ORDER BY, which names only its
+  //    columns;
+  //  - the key is a name a column of the SELECT is given (SQLite takes a
+  //    name alone for that column, a name in a call for the file's);
+  //  - an index that compares by the collation may give the order (a file
+  //    whose tool made one: a column of that name, or an expression);
+  //  - the file's texts are UTF-16, whose order of bytes is not that of
+  //    the characters.
+  bool KeyServes(const Expr& e, bool compoundOrder, const std::vector<Core>& cores) const {
+    if (compoundOrder || (Schema && !Schema->KeysSort())) return false;
+    if (e.IsName) {
+      String name = UpperCase(e.Raw);
+      if (Aliases.count(name)) return false;
+      if (!cores.empty())
+        for (const SelectItem& i : cores.back().Items)
+          if (i.Named && UpperCase(i.Name) == name) return false;
+      return !Schema || !Schema->JetIndexed(e.Raw);
+    }
+    return !Schema || !Schema->JetIndexedExpressions();
+  }
+  // The text's key: a text whose order in bytes is the collation's order
+  // of texts, equal where the collation calls them equal (jet_key).
+  static void SortKey(Expr& e) {
+    e.BecomeOperandOf(e.Kind, lNone);
+    e.Wrap("jet_key(", ")");
+  }
   // The expression compared by Jet's collation of texts.
   static void Collate(Expr& e) {
     TJetKind kind = e.Kind;
@@ -1204,12 +1259,13 @@ class Translator {
       String o = Trim(op);
       if (o == "=" && (textColumn(l) || textColumn(r))) return EqualText(std::move(l), op, std::move(r));
       bool range = o == "<" || o == "<=" || o == ">" || o == ">=";
-      if (range && (textColumn(l) || textColumn(r)) && Simple(textColumn(l) ? r : l)) {
+      bool lColumn = textColumn(l);
+      bool above = (o[0] == '>') == lColumn;   // the column above the value
+      if (range && (textColumn(l) || textColumn(r)) && Simple(lColumn ? r : l) &&
+          !BoundHoldsAll(lColumn ? r : l, above ? 0 : 2)) {
         // column >= value, column < value: also within the bounds every
         // text so placed lies in, which an index of the column reads (a
         // range of document numbers).
-        bool lColumn = textColumn(l);
-        bool above = (o[0] == '>') == lColumn;   // the column above the value
         String c = (lColumn ? l : r).Text(), v = (lColumn ? r : l).Text();
         Collate(l);
         Expr e = Native(std::move(l), op, r, lCompare, TJetKind::Number);
@@ -1224,6 +1280,14 @@ class Translator {
   // A value whose text the bounds of an index may hold again: a literal, a
   // parameter or a column.
   static bool Simple(const Expr& e) { return e.IsText || e.IsParam || e.IsName; }
+  // Whether jet_bound(value, which) of a text literal holds every text (a
+  // text that begins with a letter): the bound would only cost a
+  // comparison more at every row.
+  static bool BoundHoldsAll(const Expr& value, int which) {
+    if (!value.IsText) return false;
+    if (which == 2) return value.Raw.empty() || static_cast<unsigned char>(value.Raw[0]) >= 'A';
+    return JetFixedPrefix(value.Raw.data(), value.Raw.size()) == 0;
+  }
   // column = value for a text column: by the collation, and within the
   // bounds (jet_bound) every equal text lies in, which an index of the
   // column reads (a document number, a name without letters, is found at
@@ -1232,9 +1296,10 @@ class Translator {
     bool lColumn = l.IsName && l.Kind == TJetKind::Text;
     const Expr& column = lColumn ? l : r;
     const Expr& value = lColumn ? r : l;
-    if (!Simple(value)) {
+    if (!Simple(value) || BoundHoldsAll(value, 0)) {
       // A computed value is written once: the bounds would write it three
-      // times, and a value holding another such comparison nine.
+      // times, and a value holding another such comparison nine. A text
+      // that begins with a letter has bounds that hold every text.
       Collate(l);
       return Native(std::move(l), op, r, lCompare, TJetKind::Number);
     }
@@ -1442,7 +1507,7 @@ class Translator {
       // index of the column reads.
       String bounds;
       if (left.IsName && left.Kind == TJetKind::Text && Simple(low) && Simple(high) &&
-          UpperCase(words).find("NOT") == String::npos)
+          UpperCase(words).find("NOT") == String::npos && !(BoundHoldsAll(low, 0) && BoundHoldsAll(high, 2)))
         bounds = " AND " + left.Text() + " >= jet_bound(" + low.Text() + ", 0) AND " + left.Text() + " < jet_bound(" +
                  high.Text() + ", 2)";
       Collate(left);
@@ -1755,7 +1820,7 @@ namespace {
 // Scripts without case: Chinese characters (with the rare extension A),
 // their punctuation, kana and Hangul syllables. Most of the program's text
 // is Chinese: it folds without a look at the case tables.
-bool Caseless(char32_t c) {
+inline bool Caseless(char32_t c) {
   return (c >= 0x3000 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
          (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF);
 }
@@ -1862,7 +1927,40 @@ inline char32_t FoldedAt(const char* s, size_t n, size_t& i) {
   return JetFoldChar(DecodeAt(s, n, i));
 }
 
+// The value of a character of a script without case written in three
+// bytes at s (three bytes there), or 0 where s begins none.
+inline char32_t CaselessAt(const unsigned char* s) {
+  if ((s[0] & 0xF0) != 0xE0 || (s[1] & 0xC0) != 0x80 || (s[2] & 0xC0) != 0x80) return 0;
+  const char32_t cp = char32_t(s[0] & 0x0F) << 12 | char32_t(s[1] & 0x3F) << 6 | (s[2] & 0x3F);
+  return Caseless(cp) ? cp : 0;
+}
+
+// The comparison from the start of both texts (JetCompareText).
+__attribute__((noinline)) int CompareFolded(const char* a, size_t na, const char* b, size_t nb);
+
 }  // namespace
+
+// Most comparisons of a scan or a sort are decided by the first characters:
+// the same texts, or first characters that differ and are ASCII or Chinese
+// (a unit against the unit asked for). Those are answered here at once;
+// the others are read through (CompareFolded).
+int JetCompareText(const char* a, size_t na, const char* b, size_t nb) {
+  if (na != 0 && nb != 0) {
+    const unsigned char* x = reinterpret_cast<const unsigned char*>(a);
+    const unsigned char* y = reinterpret_cast<const unsigned char*>(b);
+    if (x[0] != y[0]) {
+      char32_t cx = x[0], cy = y[0];
+      if (cx < 0x80) cx = cx >= 'a' && cx <= 'z' ? cx - 'a' + 'A' : cx;
+      else if (na < 3 || !(cx = CaselessAt(x))) return CompareFolded(a, na, b, nb);
+      if (cy < 0x80) cy = cy >= 'a' && cy <= 'z' ? cy - 'a' + 'A' : cy;
+      else if (nb < 3 || !(cy = CaselessAt(y))) return CompareFolded(a, na, b, nb);
+      if (cx != cy) return cx < cy ? -1 : 1;
+    } else if (na == nb && std::memcmp(a, b, na) == 0) {
+      return 0;
+    }
+  }
+  return CompareFolded(a, na, b, nb);
+}
 
 // The texts are read character by character, each folded, until two differ.
 // Most texts a sort or a grouping compares share a run of the very same
@@ -1873,7 +1971,8 @@ inline char32_t FoldedAt(const char* s, size_t n, size_t& i) {
 // run's last three bytes reaches past it (it may go on differently in each
 // text, and with a stray byte be read otherwise): then from that
 // character's first byte. Every other character of the run ends inside it.
-int JetCompareText(const char* a, size_t na, const char* b, size_t nb) {
+namespace {
+int CompareFolded(const char* a, size_t na, const char* b, size_t nb) {
   size_t i = 0, j = 0;
   for (;;) {
     const size_t run = CommonBytes(a + i, b + j, std::min(na - i, nb - j));
@@ -1910,6 +2009,8 @@ int JetCompareText(const char* a, size_t na, const char* b, size_t nb) {
     }
   }
 }
+
+}  // namespace
 
 // The part of a text before its first character that another character
 // equals (a letter, or anything with case): every text the collation takes
@@ -2665,11 +2766,135 @@ int CollateJet(void*, int na, const void* a, int nb, const void* b) {
   return JetCompareText(static_cast<const char*>(a), size_t(na), static_cast<const char*>(b), size_t(nb));
 }
 
+// The key of a text (JetSortKey), in two parts: the bytes from the start
+// that stand in the key as they are (ASCII other than small letters, and
+// whole characters the collation takes as they are, a Chinese character
+// read without the general decoding), and the rest written folded.
+size_t KeySame(const char* s, size_t n) {
+  size_t same = 0;
+  while (same < n) {
+    const unsigned char b = static_cast<unsigned char>(s[same]);
+    if (b < 0x80) {
+      if (b >= 'a' && b <= 'z') break;
+      ++same;
+      continue;
+    }
+    if ((b & 0xF0) == 0xE0 && same + 3 <= n) {
+      const unsigned char t1 = static_cast<unsigned char>(s[same + 1]), t2 = static_cast<unsigned char>(s[same + 2]);
+      const char32_t cp = char32_t(b & 0x0F) << 12 | char32_t(t1 & 0x3F) << 6 | (t2 & 0x3F);
+      if ((t1 & 0xC0) == 0x80 && (t2 & 0xC0) == 0x80 && Caseless(cp)) {
+        same += 3;
+        continue;
+      }
+    }
+    size_t next = same;
+    const char32_t cp = DecodeAt(s, n, next);
+    // (A byte read alone stands for a character written otherwise.)
+    if (next == same + 1 || JetFoldChar(cp) != cp) break;
+    same = next;
+  }
+  return same;
+}
+
+// The most bytes the key of n bytes takes: a character folds to one of at
+// most four bytes.
+constexpr size_t KeyRoom(size_t n) { return 4 * n; }
+
+// Writes the key of s[0, n) to out (KeyRoom(n) bytes), the first `same`
+// bytes as they are; answers its length.
+size_t WriteKey(const char* s, size_t n, size_t same, char* out) {
+  std::memcpy(out, s, same);
+  size_t k = same;
+  for (size_t i = same; i < n;) {
+    const unsigned char b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+      out[k++] = char(b >= 'a' && b <= 'z' ? b - 'a' + 'A' : b);
+      ++i;
+      continue;
+    }
+    const char32_t f = JetFoldChar(DecodeAt(s, n, i));
+    if (f < 0x80) {
+      out[k++] = char(f);
+    } else if (f < 0x800) {
+      out[k++] = char(0xC0 | (f >> 6));
+      out[k++] = char(0x80 | (f & 0x3F));
+    } else if (f < 0x10000) {
+      out[k++] = char(0xE0 | (f >> 12));
+      out[k++] = char(0x80 | ((f >> 6) & 0x3F));
+      out[k++] = char(0x80 | (f & 0x3F));
+    } else {
+      out[k++] = char(0xF0 | (f >> 18));
+      out[k++] = char(0x80 | ((f >> 12) & 0x3F));
+      out[k++] = char(0x80 | ((f >> 6) & 0x3F));
+      out[k++] = char(0x80 | (f & 0x3F));
+    }
+  }
+  return k;
+}
+
+// jet_key(value): a text's key (JetSortKey), which SQLite sorts and groups
+// in its own fast order of bytes; other values are their own keys
+// (numbers before texts, blobs after, as the collation has them). In a
+// file whose texts are UTF-8 (Stored8: every file the program makes) the
+// text's bytes are read as they stand: sqlite3_value_text may copy a text
+// read from the file only to end it with a zero. A file a tool made in
+// UTF-16 reads them as UTF-8 first (SQLite calls the variant registered
+// for the file's encoding).
+template <bool Stored8>
+void FnKey(sqlite3_context* c, int, sqlite3_value** argv) {
+  sqlite3_value* v = argv[0];
+  if (sqlite3_value_type(v) != SQLITE_TEXT) {
+    sqlite3_result_value(c, v);
+    return;
+  }
+  const char* s = Stored8 ? static_cast<const char*>(sqlite3_value_blob(v))
+                          : reinterpret_cast<const char*>(sqlite3_value_text(v));
+  if (!s && sqlite3_value_bytes(v) != 0) {
+    sqlite3_result_error_nomem(c);
+    return;
+  }
+  const size_t n = size_t(sqlite3_value_bytes(v));
+  const size_t same = n ? KeySame(s, n) : 0;
+  if (same == n) {
+    // Copied into the result's own buffer, which SQLite keeps from row to
+    // row (sqlite3_result_value would allocate anew each time); the empty
+    // text stays a text.
+    sqlite3_result_text64(c, n ? s : "", n, SQLITE_TRANSIENT, SQLITE_UTF8);
+    return;
+  }
+  // Most keys are written on the stack.
+  char stack[512];
+  String heap;
+  char* out = stack;
+  if (KeyRoom(n) > sizeof stack) {
+    heap.resize(KeyRoom(n));
+    out = &heap[0];
+  }
+  sqlite3_result_text64(c, out, WriteKey(s, n, same, out), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+}  // namespace
+
+// The characters the collation compares (each read as JetCompareText reads
+// it, folded by JetFoldChar) written in UTF-8: UTF-8 keeps the order of the
+// characters' values byte for byte, and no character's bytes begin
+// another's, so two keys compare byte for byte (the shorter first where one
+// begins the other) as the collation compares their texts, and are equal
+// where it calls them equal. Most texts (Chinese, digits, capitals) are
+// their own key.
+String JetSortKey(const char* s, size_t n) {
+  String key(KeyRoom(n), '\0');
+  key.resize(WriteKey(s, n, KeySame(s, n), &key[0]));
+  return key;
+}
+
+namespace {
+
 using TSqlFunction = void (*)(sqlite3_context*, int, sqlite3_value**);
 
 // SQLite calls the functions from C: an exception must not unwind through
 // its frames. The function's error becomes the statement's error, named by
-// the Jet function the text calls ("CLng: 溢出: ..."), and reaches the
+// the Jet function the text calls ("CLng 函数: 溢出: ..."), and reaches the
 // caller as EADOError.
 template <TSqlFunction Fn>
 void Guarded(sqlite3_context* c, int argc, sqlite3_value** argv) {
@@ -2751,6 +2976,10 @@ void RegisterJetFunctions(sqlite3* db) {
   AddOwn<FnLike>(db, "jet_like", 2);
   AddOwn<FnDays>(db, "jet_days", 1);
   AddOwn<FnBound>(db, "jet_bound", 2);
+  AddOwn<FnKey<true>>(db, "jet_key", 1);
+  for (int utf16 : {SQLITE_UTF16LE, SQLITE_UTF16BE})
+    sqlite3_create_function(db, "jet_key", 1, utf16 | SQLITE_DETERMINISTIC, nullptr, Guarded<FnKey<false>>, nullptr,
+                            nullptr);
   sqlite3_create_collation_v2(db, "jet", SQLITE_UTF8, nullptr, CollateJet, nullptr);
   // A join on texts is read through an index SQLite makes for the query,
   // with a Bloom filter in front that hashes the bytes of a text (their

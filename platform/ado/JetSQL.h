@@ -12,9 +12,11 @@
 //   1E-300  -> jet_number('1E-300') where SQLite would read it a unit off
 //   a / b   exact division; a \ b and a Mod b on whole numbers; a ^ b
 //   a = b, <, IN, BETWEEN, ORDER BY, GROUP BY, DISTINCT on texts
-//           without regard to case (COLLATE jet); a date against a number
-//           compares its day number; a text column against a number is
-//           refused, as Jet refuses it
+//           without regard to case (COLLATE jet; ORDER BY and GROUP BY by
+//           the texts' keys, jet_key, in SQLite's fast binary order,
+//           where no index of the file compares by the collation); a date
+//           against a number compares its day number; a text column
+//           against a number is refused, as Jet refuses it
 //   LIKE 'a*b?'  -> jet_like, with Jet's wildcards (# a digit, [lists])
 //                   and the collation's folding of case and width
 //   SELECT TOP n ... ORDER BY k  -> the first n rows and every row tied
@@ -44,6 +46,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <set>
 #include <vector>
 #include "System.h"
 
@@ -81,6 +84,16 @@ class TJetSchema {
     TJetKind Kind;
   };
   const std::vector<TColumn>* Columns(const String& table) const;
+  // Whether an index of the file compares a column of that name by the
+  // collation "jet" (an index a tool made through the connection, or one
+  // of a column declared with it), or an expression by it: SQLite may read
+  // such an index for an ORDER BY or GROUP BY by the collation.
+  bool JetIndexed(const String& column) const;
+  bool JetIndexedExpressions() const { return FJetIndexedExpressions; }
+  // Whether texts' keys (jet_key) sort in the file's own order of texts:
+  // in a UTF-8 file (every file the program makes), not in one a tool made
+  // in UTF-16, whose texts SQLite compares by their UTF-16 bytes.
+  bool KeysSort() const { return FKeysSort; }
   // A translation made earlier under `key` (the text and its parameters'
   // kinds), or nullptr.
   const String* Translation(const String& key) const;
@@ -92,6 +105,9 @@ class TJetSchema {
   std::map<String, TJetKind> FKinds;   // upper-case column name
   std::map<String, bool> FWhole;
   std::map<String, std::vector<TColumn>> FTables;   // upper-case table name
+  std::set<String> FJetIndexed;                      // upper-case column name
+  bool FJetIndexedExpressions = false;
+  bool FKeysSort = true;
   std::map<String, String> FTranslations;
   size_t FTranslationBytes = 0;
   int FVersion = -1;
@@ -129,3 +145,7 @@ extern const char* const SJetNestedTooDeeply;
 int JetCompareText(const char* a, size_t na, const char* b, size_t nb);
 // One character as that comparison sees it.
 char32_t JetFoldChar(char32_t c);
+// A text's key under that comparison (the SQL function jet_key, by which
+// the translation sorts and groups texts): two keys compare byte for byte
+// as the comparison compares their texts, equal where it calls them equal.
+String JetSortKey(const char* s, size_t n);

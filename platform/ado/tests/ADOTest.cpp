@@ -2497,6 +2497,140 @@ TEST_F(JetStatements, JoinsAndDuplicatesOfTextsAgreeWithTheModel) {
   EXPECT_GT(Compared, 200);
 }
 
+// The translation with each text key (jet_key(x)) written as the
+// collation of the text ((x) COLLATE jet), as the build before the keys
+// wrote it.
+String Collated(const String& sql) {
+  String out;
+  size_t i = 0;
+  const String key = "jet_key(";
+  while (i < sql.size()) {
+    if (sql.compare(i, key.size(), key) != 0) {
+      out += sql[i++];
+      continue;
+    }
+    // The argument up to its ")", past quoted texts and names.
+    size_t j = i + key.size(), depth = 1;
+    for (; j < sql.size() && depth > 0; ++j) {
+      char c = sql[j];
+      if (c == '\'' || c == '"') {
+        for (++j; j < sql.size() && sql[j] != c; ++j) {}
+      } else if (c == '(') {
+        ++depth;
+      } else if (c == ')') {
+        --depth;
+      }
+    }
+    out += "(" + Collated(sql.substr(i + key.size(), j - 1 - i - key.size())) + ") COLLATE jet";
+    i = j;
+  }
+  return out;
+}
+
+TEST_F(JetStatements, OrderAndGroupOfTextsAgreeWithTheModelAndTheCollation) {
+  // ORDER BY and GROUP BY of texts of every width and case (Null and the
+  // empty text among them), by the texts' keys where those serve: the
+  // model's order and groups, and row for row what the collation gives
+  // (the same row of each group, ties in the same order).
+  std::vector<JRow> j1, j2;
+  Conn->Execute("CREATE TABLE J1 (ID LONG PRIMARY KEY, S TEXT(20), N LONG);"
+                "CREATE TABLE J2 (ID LONG PRIMARY KEY, S TEXT(20), N LONG)");
+  struct Text {
+    const char* Sql;
+    std::function<JetModelValue(const JRow&)> Value;
+  };
+  auto of = [](const JRow& r) { return r.S ? MText(r.S) : JetModelValue{}; };
+  const Text texts[] = {
+      {"S", of},
+      {"J1.S", of},
+      {"[S]", of},
+      {"UCase(S)", [](const JRow& r) { return r.S ? MText(AnsiUpperCase(r.S)) : JetModelValue{}; }},
+      {"LCase(S)", [](const JRow& r) { return r.S ? MText(AnsiLowerCase(r.S)) : JetModelValue{}; }},
+      {"S & 'x'", [](const JRow& r) { return MText(String(r.S ? r.S : "") + "x"); }},
+      {"Left(S, 1)", [](const JRow& r) { return r.S ? MText(MLeft(r.S, 1)) : JetModelValue{}; }},
+      {"Nz(S, 'zz')", [](const JRow& r) { return MText(r.S ? r.S : "zz"); }},
+  };
+  sqlite3* db = Conn->Handle();
+  auto exact = [&](const String& sql) {
+    String out;
+    sqlite3_stmt* q = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &q, nullptr) != SQLITE_OK) return "error: " + String(sqlite3_errmsg(db));
+    while (sqlite3_step(q) == SQLITE_ROW) {
+      for (int i = 0; i < sqlite3_column_count(q); ++i) {
+        const unsigned char* t = sqlite3_column_text(q, i);
+        out += (t ? String(reinterpret_cast<const char*>(t)) : String("<null>")) + "|";
+      }
+      out += ";";
+    }
+    sqlite3_finalize(q);
+    return out;
+  };
+  // The folded value of a text, "" before every text for Null.
+  auto key = [](const JetModelValue& v) { return v.K == JetModelValue::Null ? String() : "'" + MFold(v.S); };
+  int keyed = 0;
+  for (int n = 0; n < 300; ++n) {
+    if (n % 10 == 0) {
+      Fill("J1", j1);
+      Fill("J2", j2);
+    }
+    const Text& t = texts[Gen.Next(sizeof texts / sizeof *texts)];
+    String e = t.Sql;
+    unsigned form = Gen.Next(10);
+    bool desc = false;
+    String jet;
+    switch (form) {
+      case 0: jet = "select ID, " + e + " from J1 order by " + e; break;
+      case 1: jet = "select ID, " + e + " from J1 order by " + e + " desc"; desc = true; break;
+      case 2: jet = "select " + e + ", count(*) from J1 group by " + e; break;
+      case 3: jet = "select " + e + ", count(*), min(ID) from J1 group by " + e + " order by " + e; break;
+      case 4: jet = "select " + e + " as k, count(*) from J1 group by " + e + " order by k"; break;
+      case 5: jet = "select top 3 ID, " + e + " from J1 order by " + e; break;
+      case 6: jet = "select ID, " + e + " from J1 where N < 3 order by " + e + ", N"; break;
+      case 7: jet = "select N, " + e + ", count(*) from J1 group by N, " + e + " order by N"; break;
+      case 8: jet = "select ID, S from J1 union select ID, S from J2 order by S"; break;
+      default: jet = "select J1.ID, J2.S from J1 inner join J2 on J1.ID = J2.ID order by J2.S, J1.ID"; break;
+    }
+    SCOPED_TRACE(jet);
+    String sql = Conn->TranslateSQL(jet, jet);
+    keyed += sql.find("jet_key(") != String::npos;
+    // A compound SELECT's ORDER BY and a name given with AS keep the
+    // collation.
+    if (form == 4 || form == 8) EXPECT_EQ(sql.find("jet_key(k"), String::npos) << sql;
+    if (form == 8) EXPECT_EQ(sql.find("jet_key("), String::npos) << sql;
+    EXPECT_EQ(exact(sql), exact(Collated(sql))) << sql;
+    JetAnswer a;
+    if (!Ask(jet, false, a)) continue;
+    // The model: the texts' folded values in order, or the groups.
+    if (form == 2 || form == 3 || form == 4) {
+      std::map<String, int> want;
+      for (auto& r : j1) ++want[key(t.Value(r))];
+      std::map<String, int> got;
+      for (auto& row : a.Rows) got[key(row[0])] += int(row[1].N);
+      EXPECT_EQ(got, want);
+      EXPECT_EQ(a.Rows.size(), want.size());
+      if (form != 2)
+        for (size_t k = 1; k < a.Rows.size(); ++k) EXPECT_LT(key(a.Rows[k - 1][0]), key(a.Rows[k][0]));
+    } else if (form <= 1 || form == 5 || form == 6) {
+      std::vector<String> want;
+      for (auto& r : j1)
+        if (form != 6 || r.N < 3) want.push_back(key(t.Value(r)));
+      std::sort(want.begin(), want.end());
+      if (desc) std::reverse(want.begin(), want.end());
+      if (form == 5) {
+        // TOP 3: the first three and every row tied with the third.
+        size_t keep = std::min<size_t>(3, want.size());
+        while (keep > 0 && keep < want.size() && want[keep] == want[keep - 1]) ++keep;
+        want.resize(keep);
+      }
+      std::vector<String> got;
+      for (auto& row : a.Rows) got.push_back(key(row[1]));
+      EXPECT_EQ(got, want);
+    }
+  }
+  EXPECT_GT(keyed, 150);
+  EXPECT_GT(Compared, 250);
+}
+
 TEST_F(JetStatements, InListsAgreeWithTheModel) {
   // IN lists: each item compared as "=" compares it.
   struct Item {
@@ -3360,6 +3494,88 @@ TEST_F(JetRules, RangesOfATextColumnReadItsIndex) {
   }
   // An equality with a text no other text equals is the file's own.
   EXPECT_EQ(Conn->TranslateSQL("select ID from R where S = '中'", ""), "select ID from R where S = '中'");
+}
+
+}  // namespace
+
+namespace {
+
+// The query plan SQLite makes for a Jet text, its lines joined.
+String PlanOf(TADOConnection& conn, const String& jet) {
+  String plan;
+  sqlite3_stmt* st = nullptr;
+  String explain = "EXPLAIN QUERY PLAN " + conn.TranslateSQL(jet, "");
+  EXPECT_EQ(sqlite3_prepare_v2(conn.Handle(), explain.c_str(), -1, &st, nullptr), SQLITE_OK) << explain;
+  while (sqlite3_step(st) == SQLITE_ROW) plan += String(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) + ";";
+  sqlite3_finalize(st);
+  return plan;
+}
+
+TEST_F(JetRules, TextsSortAndGroupByTheirKeysUnlessAnIndexComparesByTheCollation) {
+  // Texts sort and group by their keys: the order and the groups of the
+  // collation.
+  EXPECT_EQ(Conn->TranslateSQL("select N from Names order by N", ""), "select N from Names order by jet_key(N)");
+  EXPECT_EQ(Column("select N from Names where ID < 6 order by N desc, ID"), "Tom,tom,ＴＯＭ,bob,Ann");
+  EXPECT_EQ(Column("select count(*) from Names group by N order by N"), "1,1,1,3,1,1");
+  // A name given to a column of the SELECT stands for that column.
+  EXPECT_EQ(Column("select IIf(ID = 4, 'zz', N) as N from Names where ID in (4, 5) order by N"), "bob,zz");
+  EXPECT_EQ(Column("select IIf(ID = 4, 'zz', N) N from Names where ID in (4, 5) group by N order by N"), "bob,zz");
+  // An index of the file that compares by the collation (made through the
+  // connection, or over a column declared with it) still gives the order.
+  Conn->Execute("CREATE TABLE X1 (ID LONG PRIMARY KEY, S TEXT(20)); CREATE INDEX X1_S ON X1 (S COLLATE jet);"
+                "CREATE TABLE X2 (ID LONG PRIMARY KEY, T TEXT(20) COLLATE jet); CREATE INDEX X2_T ON X2 (T);"
+                "INSERT INTO X1 SELECT ID, N FROM Names; INSERT INTO X2 SELECT ID, N FROM Names");
+  for (const char* jet : {"select S from X1 order by S", "select T from X2 order by T", "select T from X2 group by T"}) {
+    SCOPED_TRACE(jet);
+    EXPECT_EQ(Conn->TranslateSQL(jet, "").find("jet_key"), String::npos);
+    EXPECT_EQ(PlanOf(*Conn, jet).find("TEMP B-TREE"), String::npos) << PlanOf(*Conn, jet);
+  }
+  EXPECT_EQ(Column("select S from X1 where ID < 6 order by S"), Column("select N from Names where ID < 6 order by N"));
+  EXPECT_NE(PlanOf(*Conn, "select N from Names order by N").find("TEMP B-TREE"), String::npos);
+  // An index over an expression by the collation: every computed text
+  // sorts by the collation.
+  EXPECT_NE(Conn->TranslateSQL("select N from Names order by UCase(N)", "").find("jet_key"), String::npos);
+  Conn->Execute("CREATE INDEX X1_U ON X1 (jet_ucase(S) COLLATE jet)");
+  EXPECT_EQ(Conn->TranslateSQL("select S from X1 order by UCase(S)", "").find("jet_key"), String::npos);
+  EXPECT_EQ(PlanOf(*Conn, "select S from X1 order by UCase(S)").find("TEMP B-TREE"), String::npos)
+      << PlanOf(*Conn, "select S from X1 order by UCase(S)");
+}
+
+TEST_F(JetRules, AFileInUtf16SortsAndGroupsTextsAsTheCollation) {
+  // A file a tool made in UTF-16, where SQLite compares texts by their
+  // UTF-16 bytes: texts still sort and group as the collation has them.
+  const std::string path = Path + "-utf16.mdb";
+  std::remove(path.c_str());
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "PRAGMA encoding = 'UTF-16le'; CREATE TABLE Names (ID LONG PRIMARY KEY, N TEXT(20));"
+                         "INSERT INTO Names VALUES (1, 'b'), (2, '张三'), (3, 'A'), (4, 'a'), (5, 'ＡＢ'), (6, NULL)",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  {
+    TADOConnection conn;
+    conn.SetLoginPrompt(false);
+    conn.SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path);
+    conn.Open();
+    auto column = [&](const String& sql) {
+      TADODataSet q;
+      q.SetConnection(&conn);
+      q.SetCommandText(sql);
+      q.Open();
+      String got;
+      for (; !q.Eof(); q.Next()) {
+        TField* f = q.Fields()[0];
+        got += (got.empty() ? "" : ",") + (f->IsNull() ? String("<null>") : f->AsString());
+      }
+      return got;
+    };
+    EXPECT_EQ(column("select N from Names order by N, ID"), "<null>,A,a,ＡＢ,b,张三");
+    EXPECT_EQ(column("select count(*) from Names group by N order by N"), "1,2,1,1,1");
+    EXPECT_EQ(column("select N from Names order by UCase(N) desc, ID"), "张三,b,ＡＢ,A,a,<null>");
+  }
+  std::remove(path.c_str());
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 // what they refuse, and generated cases against a model of Jet's rules.
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -761,14 +763,15 @@ int ModelCompare(const std::string& a, const std::string& b) {
 int Sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
 
 // Texts of pieces that meet every branch of the comparison: ASCII of both
-// cases, full-width letters and digits, Chinese, kana, Hangul, Greek, ß,
+// cases, full-width letters, digits, signs and space, Chinese, kana (also
+// half-width), Hangul, Greek, ß,
 // characters beyond the basic plane, and stray bytes (a lone trail byte, a
 // lead byte without its trail, a cut character, bytes no UTF-8 holds).
 struct TextGen : Gen {
   std::string Piece() {
     static const char* const pieces[] = {
         "a", "A", "b", "B", "z", "Z", "0", "9", " ", "-", "~", "ａ", "Ａ", "ｂ", "Ｚ", "１", "９", "张", "三",
-        "李", "中", "ア", "한", "σ", "Σ", "ß", "é", "É", "\xF0\xA0\x80\x80" /* U+20000 */,
+        "李", "中", "ア", "ｱ", "　", "！", "한", "σ", "Σ", "ß", "é", "É", "\xF0\xA0\x80\x80" /* U+20000 */,
         "\xF0\x9F\x98\x80" /* U+1F600 */, "\x80", "\xBF", "\xC3", "\xE4\xB8", "\xF0\x9F", "\xFF", "\xC0\x80", "\xED\xA0\x80"};
     return pieces[Next(sizeof pieces / sizeof *pieces)];
   }
@@ -797,6 +800,16 @@ struct TextGen : Gen {
   }
 };
 
+// Two texts as SQLite compares them in its own order: byte for byte, the
+// shorter first where one begins the other.
+int BinaryCompare(const std::string& a, const std::string& b) {
+  int c = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
+  return c ? Sign(c) : a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+// The comparison, and the texts' keys compared byte for byte (by which
+// ORDER BY and GROUP BY sort), agree with the model: in order, and equal
+// exactly where it calls the texts equal.
 TEST(JetTextComparison, AgreesWithTheModelOverGeneratedTexts) {
   TextGen gen{{20240105u}};
   int equal = 0, differ = 0, wrong = 0;
@@ -806,8 +819,10 @@ TEST(JetTextComparison, AgreesWithTheModelOverGeneratedTexts) {
     int want = ModelCompare(a, b);
     int got = Sign(JetCompareText(a.data(), a.size(), b.data(), b.size()));
     int back = Sign(JetCompareText(b.data(), b.size(), a.data(), a.size()));
-    if (got != want || back != -want) {
-      ADD_FAILURE() << "'" << a << "' against '" << b << "': " << got << " and " << back << ", the model " << want;
+    int keys = BinaryCompare(JetSortKey(a.data(), a.size()), JetSortKey(b.data(), b.size()));
+    if (got != want || back != -want || keys != want) {
+      ADD_FAILURE() << "'" << a << "' against '" << b << "': " << got << " and " << back << ", keys " << keys
+                    << ", the model " << want;
       ++wrong;
     }
     ++(want == 0 ? equal : differ);
@@ -817,13 +832,15 @@ TEST(JetTextComparison, AgreesWithTheModelOverGeneratedTexts) {
 }
 
 // ORDER BY and GROUP BY of generated texts put and keep together what the
-// model calls equal, in the model's order.
+// model calls equal, in the model's order; sorted and grouped by the texts'
+// keys, they give row for row what the collation gives (the same rows of
+// a group, ties in the same order; Null, the empty text and a blob apart).
 TEST_F(JetFunctions, SortAndGroupOfTextsFollowTheModel) {
-  Conn->Execute("CREATE TABLE W (ID LONG PRIMARY KEY, S TEXT(60))");
+  Conn->Execute("CREATE TABLE W (ID LONG PRIMARY KEY, S TEXT(60), N LONG)");
   sqlite3* db = Conn->Handle();
   sqlite3_stmt* st = nullptr;
   ASSERT_EQ(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
-  ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO W VALUES (?, ?)", -1, &st, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO W VALUES (?, ?, ?)", -1, &st, nullptr), SQLITE_OK);
   TextGen gen{{7u}};
   std::vector<std::string> texts;
   for (int n = 0; n < 3000; ++n) {
@@ -831,11 +848,59 @@ TEST_F(JetFunctions, SortAndGroupOfTextsFollowTheModel) {
     texts.push_back(s);
     sqlite3_bind_int(st, 1, n);
     sqlite3_bind_text(st, 2, s.data(), int(s.size()), SQLITE_STATIC);
+    sqlite3_bind_int(st, 3, int(gen.Next(3)));
     ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
     sqlite3_reset(st);
   }
   sqlite3_finalize(st);
   ASSERT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  // Every row of `sql` as SQLite gives it (values with their types).
+  auto exactRows = [&](const String& sql) {
+    String out;
+    sqlite3_stmt* q = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &q, nullptr), SQLITE_OK) << sql;
+    while (sqlite3_step(q) == SQLITE_ROW) {
+      for (int i = 0; i < sqlite3_column_count(q); ++i) {
+        const char* p = static_cast<const char*>(sqlite3_column_blob(q, i));
+        out += IntToStr(sqlite3_column_type(q, i)) + ":" + std::string(p ? p : "", size_t(sqlite3_column_bytes(q, i))) +
+               "|";
+      }
+      out += "\n";
+    }
+    sqlite3_finalize(q);
+    return out;
+  };
+  struct Pair {
+    const char* Jet;
+    const char* Collated;   // the same by the collation
+  };
+  const Pair pairs[] = {
+      {"select ID, S from W order by S", "select ID, S from W order by S COLLATE jet"},
+      {"select ID, S from W order by S desc, N", "select ID, S from W order by S COLLATE jet desc, N"},
+      {"select S, count(*), min(ID), N from W group by S", "select S, count(*), min(ID), N from W group by S COLLATE jet"},
+      {"select S, N, count(*) from W group by N, S order by S, N",
+       "select S, N, count(*) from W group by N, S COLLATE jet order by S COLLATE jet, N"},
+      {"select UCase(S), count(*) from W group by UCase(S)",
+       "select jet_ucase(S) AS \"UCase(S)\", count(*) from W group by jet_ucase(S) COLLATE jet"},
+      {"select S & 'x', ID from W order by S & 'x', ID",
+       "select coalesce(S, '') || 'x' AS \"S & 'x'\", ID from W order by (coalesce(S, '') || 'x') COLLATE jet, ID"},
+  };
+  auto compareWithCollation = [&] {
+    for (const Pair& p : pairs) {
+      SCOPED_TRACE(p.Jet);
+      String sql = Conn->TranslateSQL(p.Jet, p.Jet);
+      EXPECT_NE(sql.find("jet_key("), String::npos) << sql;
+      EXPECT_EQ(exactRows(sql), exactRows(p.Collated));
+    }
+  };
+  compareWithCollation();
+  // Null, the empty text and a blob, each a group of its own.
+  Conn->Execute("INSERT INTO W VALUES (5000, NULL, 1), (5001, '', 1), (5002, NULL, 2), (5003, '', 0)");
+  ASSERT_EQ(sqlite3_exec(db, "INSERT INTO W VALUES (5004, X'41', 1), (5005, X'61', 1), (5006, X'41', 0)", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+  compareWithCollation();
+  ASSERT_EQ(sqlite3_exec(db, "DELETE FROM W WHERE ID >= 5000", nullptr, nullptr, nullptr), SQLITE_OK);
   auto rows = [&](const String& jet) {
     std::vector<std::string> out;
     String sql = Conn->TranslateSQL(jet, jet);
