@@ -416,9 +416,9 @@ TJetKind CallKind(const String& u, const std::vector<TJetKind>& args) {
   if (u == "NZ" && args.size() == 2) return same(args[0], args[1]);
   if (u == "NZ" && args.size() == 1) return IsNumeric(args[0]) ? args[0] : TJetKind::Unknown;
   if (u == "IIF" && args.size() == 3) return same(args[1], args[2]);
-  // The sum and the average of dates are numbers of days; the sum of
-  // amounts of money is one.
-  if (u == "SUM" && args.size() == 1 && args[0] == TJetKind::Currency) return TJetKind::Currency;
+  // The sum and the average of dates are numbers of days; the sum and the
+  // average of amounts of money are amounts.
+  if ((u == "SUM" || u == "AVG") && args.size() == 1 && args[0] == TJetKind::Currency) return TJetKind::Currency;
   if ((u == "SUM" || u == "AVG") && args.size() == 1 && (IsNumeric(args[0]) || args[0] == TJetKind::Date))
     return TJetKind::Number;
   if ((u == "MIN" || u == "MAX") && args.size() == 1) return args[0];
@@ -1758,7 +1758,8 @@ class Translator {
     // Jet's functions by the names the connection knows them under; LEFT
     // and RIGHT are join words in SQLite whatever follows them.
     if (IsJetFunction(u, kinds.size()) || u == "LEFT" || u == "RIGHT") e.Sql = "jet_" + LowerCase(u) + e.Sql;
-    else if (u == "SUM" && kinds.size() == 1 && kinds[0] == TJetKind::Currency) e.Sql = "jet_money_sum" + e.Sql;
+    else if ((u == "SUM" || u == "AVG") && kinds.size() == 1 && kinds[0] == TJetKind::Currency)
+      e.Sql = (u == "SUM" ? "jet_money_sum" : "jet_money_avg") + e.Sql;
     else e.Sql = name.Text + e.Sql;
     // The blanks inside the call stay; the call itself needs none before it.
     e.Kind = CallKind(u, kinds);
@@ -2386,6 +2387,8 @@ struct MoneyValue {
 };
 
 const char* const SMoneyRange = "溢出: 超出货币型 (Currency) 的范围";
+// Between a Jet function's name and what it refused: "CLng 函数: 溢出: ...".
+const char* const SJetFunctionSays = " 函数: ";
 
 // An amount of money a stored value stands for (a CURRENCY column holds it
 // as the double nearest to it, or as a whole number).
@@ -2477,43 +2480,70 @@ void FnMoney(sqlite3_context* c, int argc, sqlite3_value** argv) {
   }
 }
 
-// jet_money_sum(amount): Sum of amounts of money, exact (also as a window
-// function); Null when no amount is given.
-struct MoneySum {
-  Int64 Total;   // in ten-thousandths
+// jet_money_sum(amount) and jet_money_avg(amount): Sum and Avg of amounts
+// of money, exact (also as window functions); Null when no amount is
+// given. The total is kept in 128 bits: an average of amounts is always
+// an amount, and a sum beyond the range of money is refused however the
+// amounts come and go in a window.
+struct MoneyTotal {
+  __int128 Total;   // in ten-thousandths
   Int64 Count;
-  bool Overflow;
 };
 
-void MoneySumAdd(sqlite3_context* c, sqlite3_value* v, bool add) {
-  auto* sum = static_cast<MoneySum*>(sqlite3_aggregate_context(c, sizeof(MoneySum)));
+// The error of Jet's aggregate `name` (Sum, Avg: the name the text says).
+void MoneyTotalError(sqlite3_context* c, const char* name, const String& message) {
+  String text = String(name) + SJetFunctionSays + message;
+  sqlite3_result_error(c, text.data(), int(text.size()));
+}
+
+template <const char* Name>
+void MoneyTotalAdd(sqlite3_context* c, sqlite3_value* v, bool add) {
+  auto* sum = static_cast<MoneyTotal*>(sqlite3_aggregate_context(c, sizeof(MoneyTotal)));
   if (!sum) {
     sqlite3_result_error_nomem(c);
     return;
   }
   if (sqlite3_value_type(v) == SQLITE_NULL) return;
   try {
-    Int64 raw = MoneyOf(v, true).M.Raw();
-    if (add ? __builtin_add_overflow(sum->Total, raw, &sum->Total) : __builtin_sub_overflow(sum->Total, raw, &sum->Total))
-      sum->Overflow = true;
+    const Int64 raw = MoneyOf(v, true).M.Raw();
+    sum->Total += add ? raw : -__int128(raw);
     sum->Count += add ? 1 : -1;
   } catch (Exception& e) {
-    String text = "Sum: " + e.Message();   // (Jet's name: the text says Sum)
-    sqlite3_result_error(c, text.data(), int(text.size()));
+    MoneyTotalError(c, Name, e.Message());
   }
 }
-void MoneySumStep(sqlite3_context* c, int, sqlite3_value** argv) { MoneySumAdd(c, argv[0], true); }
-void MoneySumInverse(sqlite3_context* c, int, sqlite3_value** argv) { MoneySumAdd(c, argv[0], false); }
+template <const char* Name>
+void MoneyTotalStep(sqlite3_context* c, int, sqlite3_value** argv) {
+  MoneyTotalAdd<Name>(c, argv[0], true);
+}
+template <const char* Name>
+void MoneyTotalInverse(sqlite3_context* c, int, sqlite3_value** argv) {
+  MoneyTotalAdd<Name>(c, argv[0], false);
+}
+constexpr char kSum[] = "Sum";
+constexpr char kAvg[] = "Avg";
 void MoneySumValue(sqlite3_context* c) {
-  auto* sum = static_cast<MoneySum*>(sqlite3_aggregate_context(c, 0));
+  auto* sum = static_cast<MoneyTotal*>(sqlite3_aggregate_context(c, 0));
+  if (!sum || sum->Count == 0)
+    sqlite3_result_null(c);
+  else if (sum->Total < INT64_MIN || sum->Total > INT64_MAX)
+    MoneyTotalError(c, kSum, SMoneyRange);
+  else
+    sqlite3_result_double(c, Currency::FromRaw(Int64(sum->Total)).ToDouble());
+}
+// The average rounded half to even at the fourth decimal, as an amount of
+// money is.
+void MoneyAvgValue(sqlite3_context* c) {
+  auto* sum = static_cast<MoneyTotal*>(sqlite3_aggregate_context(c, 0));
   if (!sum || sum->Count == 0) {
     sqlite3_result_null(c);
-  } else if (sum->Overflow) {
-    String text = String("Sum: ") + SMoneyRange;
-    sqlite3_result_error(c, text.data(), int(text.size()));
-  } else {
-    sqlite3_result_double(c, Currency::FromRaw(sum->Total).ToDouble());
+    return;
   }
+  const __int128 n = sum->Count, q = sum->Total / n, r = sum->Total % n;
+  const __int128 twice = 2 * (r < 0 ? -r : r);
+  Int64 avg = Int64(q);
+  if (twice > n || (twice == n && (avg & 1))) avg += sum->Total < 0 ? -1 : 1;
+  sqlite3_result_double(c, Currency::FromRaw(avg).ToDouble());
 }
 
 // jet_arith(a, op1, b, op2, c, ..., dates): ((a op1 b) op2 c) ... with
@@ -2902,7 +2932,7 @@ void Guarded(sqlite3_context* c, int argc, sqlite3_value** argv) {
   // only what went wrong.)
   auto fail = [c](const String& message) {
     const char* name = static_cast<const char*>(sqlite3_user_data(c));
-    String text = name ? String(name) + ": " + message : message;
+    String text = name ? String(name) + SJetFunctionSays + message : message;
     sqlite3_result_error(c, text.data(), int(text.size()));
   };
   try {
@@ -2970,8 +3000,10 @@ void RegisterJetFunctions(sqlite3* db) {
   AddOwn<FnMoney>(db, "jet_money", -1);
   AddOwn<FnNum>(db, "jet_num", 1);
   AddOwn<FnNumber>(db, "jet_number", 1);
-  sqlite3_create_window_function(db, "jet_money_sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, MoneySumStep,
-                                 MoneySumValue, MoneySumValue, MoneySumInverse, nullptr);
+  sqlite3_create_window_function(db, "jet_money_sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                 MoneyTotalStep<kSum>, MoneySumValue, MoneySumValue, MoneyTotalInverse<kSum>, nullptr);
+  sqlite3_create_window_function(db, "jet_money_avg", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                 MoneyTotalStep<kAvg>, MoneyAvgValue, MoneyAvgValue, MoneyTotalInverse<kAvg>, nullptr);
   AddOwn<FnConcat>(db, "jet_concat", -1);
   AddOwn<FnLike>(db, "jet_like", 2);
   AddOwn<FnDays>(db, "jet_days", 1);

@@ -6,9 +6,10 @@
 //   a + b   adds numbers, joins two texts, moves a date by days
 //   a & b   joins texts, a Null side taken as "" (Null when both are)
 //   amounts of money (CURRENCY columns, CCur) with each other or with whole
-//           numbers add, subtract, multiply and Sum exactly to four
-//           decimals (jet_money, jet_money_sum); a value beyond the range
-//           of a double is Jet's overflow (jet_num), not infinity
+//           numbers add, subtract, multiply, Sum and Avg exactly to four
+//           decimals (jet_money, jet_money_sum, jet_money_avg); a value
+//           beyond the range of a double is Jet's overflow (jet_num), not
+//           infinity
 //   1E-300  -> jet_number('1E-300') where SQLite would read it a unit off
 //   a / b   exact division; a \ b and a Mod b on whole numbers; a ^ b
 //   a = b, <, IN, BETWEEN, ORDER BY, GROUP BY, DISTINCT on texts

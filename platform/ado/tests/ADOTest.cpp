@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -154,8 +155,8 @@ TEST_F(AdoFixture, SqlErrorsCarryMessageAndStatement) {
            {deep, "SQL 语句嵌套太深"},
            {"select O_ID / 0 from Orders", "除数为零. SQL"},
            {"select 'abc' + 1", "类型不匹配"},
-           {"select Round(1, -1)", "Round: 无效的过程调用或参数"},
-           {"select Log(0)", "Log: 无效的过程调用或参数"},
+           {"select Round(1, -1)", "Round 函数: 无效的过程调用或参数"},
+           {"select Log(0)", "Log 函数: 无效的过程调用或参数"},
        }) {
     SCOPED_TRACE(sql);
     try {
@@ -2802,8 +2803,56 @@ TEST_F(JetStatements, MoneyAgreesWithTheModel) {
     for (auto& row : a.Rows) got.push_back(LogText(row[0]));
     EXPECT_EQ(got, want);
   }
-
-  EXPECT_GT(Compared, 140);
+  // Avg of money is an amount: the exact mean rounded half to even at the
+  // fourth decimal (Null for no rows).
+  auto groupAvg = [&](int g, std::optional<Int64>& avg) {
+    Int64 s = 0, n = 0;
+    for (auto& r : k)
+      if (r.G == g) s += r.C, ++n;
+    if (n == 0) return false;
+    Int64 q = s / n, twice = 2 * (s % n < 0 ? -(s % n) : s % n);
+    if (twice > n || (twice == n && (q & 1))) q += s < 0 ? -1 : 1;
+    avg = q;
+    return true;
+  };
+  for (int n = 0; n < 60; ++n) {
+    int g = int(Gen.Next(3));
+    std::optional<Int64> avg;
+    groupAvg(g, avg);
+    String jet;
+    std::vector<String> want;
+    switch (Gen.Next(3)) {
+      case 0:
+        jet = "select avg(C) from K where G = " + IntToStr(g);
+        want.push_back(avg ? LogText(MNum(MoneyValue(*avg))) : LogText({}));
+        break;
+      case 1:
+        if (!avg) continue;
+        jet = "select G from K group by G having avg(C) = " + MoneyText(*avg) + " order by G";
+        for (int x = 0; x < 3; ++x) {
+          std::optional<Int64> other;
+          if (groupAvg(x, other) && *other == *avg) want.push_back(LogText(MNum(x)));
+        }
+        break;
+      default:
+        if (!avg) continue;
+        jet = "select avg(C) * 3 - avg(C) from K where G = " + IntToStr(g);
+        want.push_back(LogText(MNum(MoneyValue(*avg * 2))));
+        break;
+    }
+    SCOPED_TRACE(jet);
+    JetAnswer a;
+    if (!Ask(jet, false, a)) continue;
+    std::vector<String> got;
+    for (auto& row : a.Rows) got.push_back(LogText(row[0]));
+    EXPECT_EQ(got, want);
+  }
+  // Three amounts whose doubles do not add up to three times their mean.
+  Conn->Execute("UPDATE K SET G = 9, C = 0.1 WHERE ID = 1; UPDATE K SET G = 9, C = 0.2 WHERE ID = 2;"
+                "UPDATE K SET G = 9, C = 0.3 WHERE ID = 3");
+  EXPECT_EQ(Scalar("select count(*) from (select G from K group by G having avg(C) = 0.2)"), "1");
+  EXPECT_EQ(Scalar("select avg(C) from K where G = 9"), "0.2");
+  EXPECT_GT(Compared, 170);
 }
 
 TEST_F(JetStatements, OverflowAndNumberLiteralsAgreeWithTheModel) {
