@@ -1575,6 +1575,7 @@ void TApplication::ModalFormClosed(const RECT& FormRect, const TInputRecord& Clo
   std::vector<MSG> pending = std::exchange(c.Pending, {});
   c = TClosedFormInput();
   c.Waiting = true;
+  c.ClosedAt = GetTickCount();
   c.Rect = FormRect;
   c.HasKey = ClosedByInput && Closing.IsKey;
   c.Closing = Closing;
@@ -1589,11 +1590,18 @@ void TApplication::ModalFormClosed(const RECT& FormRect, const TInputRecord& Clo
 // or belongs to a modal form that has just closed (false); Release gets
 // keys held back before that are to be delivered first. The input that
 // waited when the form left the screen is read until the application first
-// runs out of messages; a keystroke begun in it is followed to its end.
+// runs out of messages or reads input made after that (a program kept busy
+// for seconds may never run out meanwhile: the same keystroke made then in
+// the next window is the user's, not a second try at closing the form); a
+// keystroke begun in it is followed to its end.
 bool TApplication::FilterClosedFormInput(const MSG& Msg, std::vector<MSG>& Release) {
   TClosedFormInput& c = FClosedForm;
   const bool key = IsKeyDownMsg(Msg.message) || IsKeyUpMsg(Msg.message);
   if (!key && !IsMouseMsg(Msg.message)) return true;
+  // Input is read in the order it was made, and its time is taken on the
+  // clock GetTickCount reads.
+  const bool madeWhileShown = LONG(Msg.time - c.ClosedAt) <= 0;
+  if (!madeWhileShown) c.Waiting = false;
   // The keys of a repeated closing keystroke are dropped until all of them
   // are up again (the thread's key state follows every key read), and so is
   // a key pressed while they are held.
@@ -1628,8 +1636,8 @@ bool TApplication::FilterClosedFormInput(const MSG& Msg, std::vector<MSG>& Relea
       return false;
     }
     const bool alt = (Msg.lParam & (KF_ALTDOWN << 16)) != 0;
-    if (c.HasKey && k == c.Closing.Key && alt == c.Closing.Alt && KeyDown(VK_CONTROL) == c.Closing.Ctrl &&
-        KeyDown(VK_SHIFT) == c.Closing.Shift) {
+    if (madeWhileShown && c.HasKey && k == c.Closing.Key && alt == c.Closing.Alt &&
+        KeyDown(VK_CONTROL) == c.Closing.Ctrl && KeyDown(VK_SHIFT) == c.Closing.Shift) {
       // The closing keystroke again, made while the form was still on the
       // screen: the user's second try at closing it.
       c.Dropping.push_back(k);

@@ -589,6 +589,7 @@ class TApplication : public TComponent {
   // the screen (see FilterClosedFormInput).
   struct TClosedFormInput {
     bool Waiting = false;          // the input waiting at the close is still being read
+    DWORD ClosedAt = 0;            // when it left the screen (the input's clock)
     RECT Rect{};                   // the closed form's place
     bool HasKey = false;           // it closed on a keystroke:
     TInputRecord Closing;          // this one

@@ -313,6 +313,68 @@ TEST(Forms, AModalFormFocusesItsActiveControlAndEnterPressesTheDefaultButton) {
   d.Form->WindowProc = old;
 }
 
+// A login closed by Return, then a program busy with the next window (it
+// never runs out of messages, as under a loaded machine): the user's next
+// Return in that window, and a click where the dialog was, made after the
+// dialog left the screen, are the window's, not a second try at closing
+// the dialog.
+TEST(Forms, TheClosingKeyMadeAfterTheDialogLeftReachesTheNextWindowWhileTheProgramIsBusy) {
+  std::unique_ptr<TForm> w(new TForm(nullptr));
+  w->SetBounds(40, 40, 600, 400);
+  w->SetCaption("订单");
+  auto* edit = new TEdit(w.get());
+  edit->SetBounds(10, 10, 200, 21);
+  edit->SetParent(w.get());
+  std::vector<Word> keys;
+  edit->OnKeyDown = [&](TObject*, Word& Key, TShiftState) { keys.push_back(Key); };
+  auto* button = new TButton(w.get());
+  button->SetBounds(0, 60, 600, 300);   // under the dialog's place
+  button->SetParent(w.get());
+  int clicks = 0;
+  button->OnClick = [&](TObject*) { ++clicks; };
+  w->Show();
+  edit->SetFocus();
+  PumpMessages();
+  ASSERT_EQ(GetFocus(), edit->Handle());
+
+  TDialogForm d;
+  auto old = d.Form->WindowProc;
+  d.Form->WindowProc = [&](TMessage& m) {
+    if (m.Msg == WM_USER + 7) TypeKeys(u"", true);
+    if (m.Msg == WM_TIMER && m.WParam == 77) d.Form->SetModalResult(mrCancel);
+    old(m);
+  };
+  d.Form->OnShow = [&](TObject*) {
+    PostMessageW(d.Form->Handle(), WM_USER + 7, 0, 0);
+    SetTimer(d.Form->Handle(), 77, 5000, nullptr);
+  };
+  ASSERT_EQ(d.Form->ShowModal(), mrOk);
+  KillTimer(d.Form->Handle(), 77);
+  RECT place;
+  GetWindowRect(d.Form->Handle(), &place);
+
+  // The dialog is off the screen and the program has not been idle since.
+  // Input made from here on carries a later time.
+  const DWORD closed = GetTickCount();
+  while (GetTickCount() == closed) Sleep(1);
+  TypeKeys(u"", true);
+  INPUT click[3] = {};
+  const DWORD flags[3] = {MOUSEEVENTF_MOVE, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP};
+  for (int i = 0; i < 3; ++i) {
+    click[i].type = INPUT_MOUSE;
+    click[i].mi.dx = ((place.left + place.right) / 2) * 65535 / (GetSystemMetrics(SM_CXSCREEN) - 1);
+    click[i].mi.dy = ((place.top + place.bottom) / 2) * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1);
+    click[i].mi.dwFlags = flags[i] | MOUSEEVENTF_ABSOLUTE;
+  }
+  SendInput(3, click, sizeof(INPUT));
+  // Read as the busy program reads it: message after message, no idle
+  // time between.
+  Application->ProcessMessages();
+  EXPECT_EQ(keys, std::vector<Word>{VK_RETURN});
+  EXPECT_EQ(clicks, 1);
+  d.Form->WindowProc = old;
+}
+
 namespace {
 class TCustomerWindow : public TForm {
  public:
