@@ -167,6 +167,11 @@ void TADOConnection::Open() {
     sqlite3_close(db);
     throw EADOError("Cannot open database file '" + file + "': " + msg);
   }
+  // The connection reaches its own file only: SQL a report or a caller
+  // writes attaches no other database (VACUUM INTO attaches the copy it
+  // writes) and does not write the schema's own records as rows.
+  sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   RegisterJetFunctions(db);
   FJetSchema = std::make_unique<TJetSchema>();
   FDb = db;

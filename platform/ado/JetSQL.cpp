@@ -195,6 +195,10 @@ const char* const SJetNestedTooDeeply = "SQL 语句嵌套太深";
 String JetSqliteMessage(const String& message) {
   if (message == "parser stack overflow") return SJetNestedTooDeeply;
   if (message == "incomplete input") return "SQL 语句不完整";
+  if (message.compare(0, 27, "too many attached databases") == 0)
+    return "数据连接只用它自己的数据文件：不能附加别的数据库（ATTACH、VACUUM INTO）";
+  if (message.compare(0, 6, "table ") == 0 && message.find(" may not be modified") != String::npos)
+    return "数据库的结构记录不能当作数据改写: " + message.substr(6, message.find(" may not") - 6);
   struct Form {
     const char* Lead;
     const char* Said;

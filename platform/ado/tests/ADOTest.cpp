@@ -172,6 +172,43 @@ TEST_F(AdoFixture, SqlErrorsCarryMessageAndStatement) {
   EXPECT_FALSE(q->Active());
 }
 
+// SQL a report or a caller writes reaches the connection's own file only:
+// no other database is attached (nor a copy of this one written by VACUUM
+// INTO), and the schema's own records are not written as rows; the
+// program's own statements, tables made among them, go on.
+TEST_F(AdoFixture, TheConnectionReachesItsOwnFileOnly) {
+  const std::string other = Path + ".other", copy = Path + ".copy";
+  std::remove(other.c_str());
+  std::remove(copy.c_str());
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(other.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "create table v (x); insert into v values (1)", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  for (const String& sql : {String("ATTACH '" + other + "' AS o; DELETE FROM o.v"), String("VACUUM INTO '" + copy + "'"),
+                            String("PRAGMA writable_schema = 1; UPDATE sqlite_master SET sql = 'x' WHERE name = 'Keys'")}) {
+    SCOPED_TRACE(sql);
+    try {
+      Conn->Execute(sql);
+      ADD_FAILURE() << "no error";
+    } catch (EADOError& e) {
+      EXPECT_EQ(e.Message().find("数据"), 0u) << e.Message();
+    }
+  }
+  ASSERT_EQ(sqlite3_open(other.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "select count(*) from v", -1, &st, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(st, 0), 1);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  std::remove(other.c_str());
+  struct stat made;
+  EXPECT_NE(::stat(copy.c_str(), &made), 0);
+  EXPECT_EQ(Scalar("select count(*) from Keys"), "1");
+  Conn->Execute("CREATE TABLE Extra (a TEXT(10)); INSERT INTO Extra VALUES ('x')");
+  EXPECT_EQ(Scalar("select a from Extra"), "x");
+}
+
 TEST_F(AdoFixture, FieldClassesFollowTheDeclaredKinds) {
   auto q = Query("select * from Customers");
   q->Open();
