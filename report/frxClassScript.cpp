@@ -418,7 +418,9 @@ Variant TfrxExpressionCache::Calc(const String& Expr, String& Error, TfsScript* 
   Variant result = Variant::Null();
   try {
     result = fn->Value();
-  } catch (const Exception& e) {
+  } catch (Exception& e) {
+    // A class library error the expression met, in the script's words.
+    fsLocalizeError(e);
     Error = e.Message();
   } catch (const std::exception& e) {
     Error = e.what();

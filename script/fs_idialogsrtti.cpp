@@ -12,13 +12,11 @@ namespace {
 
 String Str(TfsMethodHelper* c, Integer i) { return VarToStr(c->ParamValue(i)); }
 
-// A set value: a set constructor gives the array of its members' bits, a
-// set variable or constant their union.
-uint32_t SetMask(const Variant& V) {
-  if (!V.IsArray()) return uint32_t(V.AsInteger());
-  uint32_t mask = 0;
-  for (Integer i = V.LowBound(), hi = V.HighBound(); i <= hi; ++i) mask |= uint32_t(V.GetElement(i).AsInteger());
-  return mask;
+// The buttons a script gives: a set, or the elements of a constructor the
+// script did not type; none outside the set.
+uint32_t Buttons(TfsMethodHelper* c, Integer i) {
+  TfsSetType* type = fsFindSetType(c->Prog, "TMsgDlgButtons");
+  return fsSetBits(c->ParamValue(i), "TMsgDlgButtons", type ? type->Elements : 0);
 }
 
 Variant CallMethod(TObject* Instance, TClass ClassType, const String& M, TfsMethodHelper* c) {
@@ -31,7 +29,7 @@ Variant CallMethod(TObject* Instance, TClass ClassType, const String& M, TfsMeth
       if (type < mtWarning || type > mtCustom)
         throw EfsScriptError("MessageDlg 的 DlgType 值 " + IntToStr(type) + " 超出 TMsgDlgType 的范围 (" +
                              IntToStr(Integer(mtWarning)) + ".." + IntToStr(Integer(mtCustom)) + ")");
-      return Variant(MessageDlg(Str(c, 0), TMsgDlgType(type), TMsgDlgButtons::FromMask(SetMask(c->ParamValue(2))),
+      return Variant(MessageDlg(Str(c, 0), TMsgDlgType(type), TMsgDlgButtons::FromMask(Buttons(c, 2)),
                                 c->ParamValue(3).AsInteger()));
     }
     if (M == "INPUTBOX") return Variant(InputBox(Str(c, 0), Str(c, 1), Str(c, 2)));

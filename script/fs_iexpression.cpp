@@ -17,7 +17,11 @@ namespace {
 enum TOpCode {
   opNone, opGreat, opLess, opLessEq, opGreatEq, opNonEq, opEq, opPlus, opStrCat, opMinus, opOr, opXor,
   opMul, opDivFloat, opDivInt, opMod, opAnd, opShl, opShr, opLeftBracket, opRightBracket, opNot,
-  opUnMinus, opIn, opIs
+  opUnMinus, opIn, opIs,
+  // Operators on sets (operands of a set type): union, difference,
+  // intersection, equality, inequality, subset, superset and membership.
+  // The typing gives them in place of +, -, *, =, <>, <=, >= and in.
+  opSetUnion, opSetDiff, opSetMul, opSetEq, opSetNonEq, opSetSub, opSetSuper, opSetIn
 };
 
 int PriorityOf(TOpCode op) {
@@ -30,6 +34,9 @@ int PriorityOf(TOpCode op) {
     case opPlus: case opStrCat: case opMinus: case opOr: case opXor: return 3;
     case opMul: case opDivFloat: case opDivInt: case opMod: case opAnd: case opShl: case opShr: return 2;
     case opNot: case opUnMinus: return 1;
+    case opSetEq: case opSetNonEq: case opSetSub: case opSetSuper: case opSetIn: return 4;
+    case opSetUnion: case opSetDiff: return 3;
+    case opSetMul: return 2;
   }
   return 7;
 }
@@ -194,10 +201,35 @@ class TfsSetNode : public TfsOperandNode {
   }
   ~TfsSetNode() override { delete FSet; }
   const Variant& Eval(Variant& Tmp) override {
+    if (FTyped) {
+      FS_PUT(Tmp, Integer(Bits()));
+      return Tmp;
+    }
     Tmp = FSet->ReadValue();
     return Tmp;
   }
+  // A constructor of a set type gives its elements' union.
+  uint32_t Bits() {
+    uint32_t bits = 0;
+    const Integer n = FSet->Count();
+    for (Integer i = 0; i < n; ++i) {
+      TfsCustomVariable* e = FSet->Element(i);
+      if (!e) continue;
+      const uint32_t b = fsSetBits(e->ReadValue(), TypeName, FElements);
+      if (i + 2 < n && !FSet->Element(i + 1) && FSet->Element(i + 2)) {
+        bits |= fsSetRange(b, fsSetBits(FSet->Element(i + 2)->ReadValue(), TypeName, FElements));
+        i += 2;
+        continue;
+      }
+      bits |= b;
+    }
+    return bits;
+  }
   TfsSetExpression* FSet;
+  // The constructor is of a set type (TypeName): it gives an Integer, the
+  // bits of its elements, each of which must lie in FElements.
+  bool FTyped = false;
+  uint32_t FElements = 0;
 };
 
 class TfsOperatorNode : public TfsExpressionNode {
@@ -217,6 +249,8 @@ class TfsOperatorNode : public TfsExpressionNode {
   // A comparison's answer for each ordering of two integers: bit 0 when
   // the left one is less, bit 1 when equal, bit 2 when greater.
   uint8_t FOrderMask = 0;
+  // The set type of a set operator's operands, for messages.
+  String FSetName;
 
  private:
   // A missing operand (only in a damaged intermediate program) reads as Empty.
@@ -251,6 +285,8 @@ class TfsOperatorNode : public TfsExpressionNode {
   // Eval of an FDirect operation.
   [[gnu::noinline]] const Variant& EvalDirect(Variant& Tmp);
   [[gnu::noinline]] bool TestTree();
+  // Eval of an operator on sets: on their bits.
+  [[gnu::noinline]] const Variant& SetBinary(Variant& Tmp);
   // Test of anything but a comparison of two operands read in place.
   [[gnu::noinline]] bool TestOther();
   // A comparison operator on two integers or two Variants.
@@ -369,6 +405,9 @@ const Variant& TfsOperatorNode::EvalTree(Variant& Tmp) {
       }
       return Tmp;
     }
+    case opSetUnion: case opSetDiff: case opSetMul: case opSetEq: case opSetNonEq: case opSetSub: case opSetSuper:
+    case opSetIn:
+      return SetBinary(Tmp);
     case opIs: {
       Variant lt;
       TObject* obj = fsVariantToObject(Operand(FLeft, lt));
@@ -384,6 +423,26 @@ const Variant& TfsOperatorNode::EvalTree(Variant& Tmp) {
     default: break;
   }
   return Binary(Tmp);
+}
+
+const Variant& TfsOperatorNode::SetBinary(Variant& Tmp) {
+  Variant lt, rt;
+  const Variant* lp = &Operand(FLeft, lt);
+  if (FRight && !FRight->Pure) lp = &Keep(*lp, lt);
+  // A set that is no Integer is a constructor's elements, or the empty
+  // set of an unassigned variable.
+  const uint32_t x = fsSetBits(*lp, FSetName, 0), y = fsSetBits(Operand(FRight, rt), FSetName, 0);
+  switch (FOp) {
+    case opSetUnion: FS_PUT(Tmp, Integer(x | y)); break;
+    case opSetDiff: FS_PUT(Tmp, Integer(x & ~y)); break;
+    case opSetMul: FS_PUT(Tmp, Integer(x & y)); break;
+    case opSetEq: FS_PUT(Tmp, x == y); break;
+    case opSetNonEq: FS_PUT(Tmp, x != y); break;
+    case opSetSub: FS_PUT(Tmp, (x & ~y) == 0); break;
+    case opSetSuper: FS_PUT(Tmp, (y & ~x) == 0); break;
+    default: FS_PUT(Tmp, x != 0 && (y & x) == x); break;   // opSetIn
+  }
+  return Tmp;
 }
 
 const Variant& TfsOperatorNode::DirectHandled(Variant& Tmp) {
@@ -488,8 +547,46 @@ bool OperatorSuits(TOpCode op, TfsVarType l) {
   }
 }
 
+// The set type of a typed node, or nil.
+TfsSetType* SetTypeOf(TfsExpressionNode* n, TfsScript* prog) {
+  return n && n->Typ == fvtEnum ? fsFindSetType(prog, n->TypeName) : nullptr;
+}
+
+// A set constructor takes the set type of its elements, or, where it has
+// none of a set type, the set type Hint its place gives (an operand of a
+// set, the target of an assignment). Its other elements must be Integers
+// or Variants, whose bits are checked when it is evaluated; an element of
+// another type leaves the first such element's position in errPos.
+void TypeSetNode(TfsSetNode* s, TfsScript* prog, String& errPos, TfsSetType* Hint) {
+  if (s->FTyped) return;
+  TfsSetType* type = nullptr;
+  String bad;
+  for (Integer i = 0; i < s->FSet->Count(); ++i) {
+    TfsCustomVariable* e = s->FSet->Element(i);
+    if (!e) continue;
+    TfsSetType* t = e->Typ == fvtEnum ? fsFindSetType(prog, e->TypeName) : nullptr;
+    if (t && (!type || t == type)) type = t;
+    else if (!(e->Typ == fvtInt || e->Typ == fvtVariant) && bad.empty())
+      bad = e->SourcePos.empty() ? String("0:0") : e->SourcePos;
+  }
+  if (!type) type = Hint;
+  if (!type) return;
+  if (!bad.empty()) {
+    if (errPos.empty()) errPos = bad;
+    return;
+  }
+  s->FTyped = true;
+  s->FElements = type->Elements;
+  s->Typ = fvtEnum;
+  s->TypeName = type->Name();
+}
+
 // Types the subtree; records the first unfit operator's position in errPos.
 void TypeNode(TfsExpressionNode* node, TfsScript* prog, String& errPos) {
+  if (auto* s = dynamic_cast<TfsSetNode*>(node)) {
+    TypeSetNode(s, prog, errPos, nullptr);
+    return;
+  }
   auto* op = AsOperator(node);
   if (!op) return;
   TfsVarType l = fvtVariant, r = fvtVariant;
@@ -503,6 +600,22 @@ void TypeNode(TfsExpressionNode* node, TfsScript* prog, String& errPos) {
     TypeNode(op->FRight, prog, errPos);
     r = op->FRight->Typ;
     rName = op->FRight->TypeName;
+  }
+  // A set constructor beside a set: [] or [n] of that set's type. (The
+  // right side of "in" stays a list of values.)
+  TfsSetType* setType = nullptr;
+  if (op->FLeft && op->FRight && op->FOp != opIn) {
+    setType = SetTypeOf(op->FLeft, prog);
+    if (!setType) setType = SetTypeOf(op->FRight, prog);
+    for (TfsExpressionNode* side : {op->FLeft, op->FRight})
+      if (auto* s = dynamic_cast<TfsSetNode*>(side); s && setType) TypeSetNode(s, prog, errPos, setType);
+    l = op->FLeft->Typ;
+    lName = op->FLeft->TypeName;
+    r = op->FRight->Typ;
+    rName = op->FRight->TypeName;
+  } else if (op->FOp == opIn && op->FLeft && op->FRight && !dynamic_cast<TfsSetNode*>(op->FRight)) {
+    setType = SetTypeOf(op->FLeft, prog);
+    if (!setType) setType = SetTypeOf(op->FRight, prog);
   }
   op->Pure = (!op->FLeft || op->FLeft->Pure) && (!op->FRight || op->FRight->Pure);
   if (l == fvtBool && r == fvtBool) op->OptimizeBool = true;
@@ -537,6 +650,27 @@ void TypeNode(TfsExpressionNode* node, TfsScript* prog, String& errPos) {
   if (IsRelational(op->FOp) || op->FOp == opIn || op->FOp == opIs) {
     op->Typ = fvtBool;
     op->TypeName.clear();
+  }
+  if (!setType) return;
+  // Operands of a set type: the operator works on their bits.
+  TOpCode setOp;
+  switch (op->FOp) {
+    case opPlus: setOp = opSetUnion; break;
+    case opMinus: setOp = opSetDiff; break;
+    case opMul: setOp = opSetMul; break;
+    case opEq: setOp = opSetEq; break;
+    case opNonEq: setOp = opSetNonEq; break;
+    case opLessEq: setOp = opSetSub; break;
+    case opGreatEq: setOp = opSetSuper; break;
+    case opIn: setOp = opSetIn; break;
+    default: return;
+  }
+  op->FOp = setOp;
+  op->FDirect = op->FDirectTest = false;
+  op->FSetName = setType->Name();
+  if (setOp == opSetUnion || setOp == opSetDiff || setOp == opSetMul) {
+    op->Typ = fvtEnum;
+    op->TypeName = setType->Name();
   }
 }
 
@@ -662,6 +796,18 @@ String TfsExpression::Finalize() {
   }
   auto* d = dynamic_cast<TfsDesignatorNode*>(FRoot);
   IsReadOnly = !(d && !d->FDesignator->IsReadOnly);
+  return errPos;
+}
+
+String TfsExpression::SettleSetType(const String& SetName) {
+  auto* s = dynamic_cast<TfsSetNode*>(FRoot);
+  if (!s || s->FTyped) return String();
+  TfsSetType* type = fsFindSetType(FProgram, SetName);
+  if (!type) return String();
+  String errPos;
+  TypeSetNode(s, FProgram, errPos, type);
+  Typ = FRoot->Typ;
+  TypeName = FRoot->TypeName;
   return errPos;
 }
 

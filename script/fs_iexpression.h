@@ -31,6 +31,11 @@ class TfsExpression : public TfsCustomExpression {
   // Types the tree; gives the position of the first operator whose operands
   // do not fit, or "".
   String Finalize();
+  // An expression that is a set constructor takes the set type its target
+  // has (SetName, when that names a set type): [] and elements that are
+  // Integers or Variants become a set of that type. Gives the position of
+  // an element that cannot be one, or "".
+  String SettleSetType(const String& SetName);
   // " " or the modifier ("+", "-", "*", "/") when the expression names the
   // target variable itself, which is then removed from the tree.
   char SelfReferenceToModifier(TfsDesignator* Designator);

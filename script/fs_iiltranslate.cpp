@@ -48,7 +48,8 @@ void TfsILParser::IntermediateToObjects() {
   try {
     BuildBlock(FILScript->Root(), FProgram);
     FProgram->ErrorLocation.clear();
-  } catch (const std::exception& e) {
+  } catch (std::exception& e) {
+    if (auto* ex = dynamic_cast<Exception*>(&e)) fsLocalizeError(*ex);
     String msg = e.what();
     FProgram->ErrorText = msg.empty() ? String("Compile error") : msg;
     FProgram->ErrorLocation = FErrPos;
@@ -320,7 +321,15 @@ void TfsILParser::BuildAssignment(TfsXMLItem* Element, TfsScript* Prog, TfsState
   CheckAssignable(d.get(), e.get());
   if (mod == ' ') mod = e->SelfReferenceToModifier(d.get());
   std::unique_ptr<TfsAssignmentStmt> stmt;
+  // S += [fsBold] of a set works on the set's bits.
+  TfsSetType* set = mod == '+' || mod == '-' || mod == '*' ? fsFindSetType(FProgram, d->TypeName) : nullptr;
+  if (!set && (mod == '+' || mod == '-' || mod == '*') && d->Typ == fvtVariant && e->Typ == fvtEnum)
+    set = fsFindSetType(FProgram, e->TypeName);
+  if (set) mod = mod == '+' ? 'u' : mod == '-' ? 'd' : 'i';
   switch (mod) {
+    case 'u': case 'd': case 'i':
+      stmt = std::make_unique<TfsAssignSetStmt>(Prog, FCurrentUnit, pos, mod, set->Name());
+      break;
     case '+': stmt = std::make_unique<TfsAssignPlusStmt>(Prog, FCurrentUnit, pos); break;
     case '-': stmt = std::make_unique<TfsAssignMinusStmt>(Prog, FCurrentUnit, pos); break;
     case '*': stmt = std::make_unique<TfsAssignMulStmt>(Prog, FCurrentUnit, pos); break;
@@ -624,6 +633,14 @@ void TfsILParser::CheckRedeclared(TfsScript* Prog, const String& Name) {
 }
 
 void TfsILParser::CheckAssignable(TfsCustomVariable* Item, TfsCustomVariable* Expr) {
+  // A set constructor given to a set: a set of its type.
+  if (auto* e = dynamic_cast<TfsExpression*>(Expr); e && Item->Typ == fvtEnum) {
+    String bad = e->SettleSetType(Item->TypeName);
+    if (!bad.empty()) {
+      FErrPos = bad;
+      Error(SIncompatibleTypes);
+    }
+  }
   if (!AssignmentCompatible(Item, Expr, FProgram))
     Error(SIncompatibleTypes + ": " + Quoted(Item->KindName()) + ", " + Quoted(Expr->KindName()));
 }

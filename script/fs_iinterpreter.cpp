@@ -325,7 +325,12 @@ void TfsScript::Execute() {
   } catch (...) {
     fsSwapRunningProgram(caller);
     BreakFlag = ContinueFlag = ExitFlag = Terminated = IsRunning = false;
-    throw;
+    try {
+      throw;
+    } catch (Exception& e) {
+      fsLocalizeError(e);
+      throw;
+    }
   }
   fsSwapRunningProgram(caller);
   BreakFlag = ContinueFlag = ExitFlag = Terminated = IsRunning = false;
@@ -343,6 +348,9 @@ Variant AsHostRun(Call&& C) {
     OutOfMemory();
   } catch (const std::length_error&) {
     OutOfMemory();
+  } catch (Exception& e) {
+    fsLocalizeError(e);
+    throw;
   }
 }
 }  // namespace
@@ -483,11 +491,17 @@ void TfsScript::AddEnum(const String& Typ, const String& Names) {
 }
 
 void TfsScript::AddEnumSet(const String& Typ, const String& Names) {
-  Add(Typ, new TfsVariable(Typ, fvtEnum, Typ));
-  Integer bit = 1;
-  for (const String& n : SplitNames(Names)) {
+  const std::vector<String> names = SplitNames(Names);
+  // A set holds at most 31 elements, one bit each, so that every set is a
+  // positive Integer.
+  if (names.size() > 31) throw EfsScriptError("集合 " + Typ + " 的元素多于 31 个");
+  uint32_t all = 0;
+  for (size_t i = 0; i < names.size(); ++i) all |= 1u << i;
+  Add(Typ, new TfsSetType(Typ, all));
+  uint32_t bit = 1;
+  for (const String& n : names) {
     auto* v = new TfsVariable(n, fvtEnum, Typ);
-    v->StoredValue() = Variant(bit);
+    v->StoredValue() = Variant(Integer(bit));
     bit <<= 1;
     v->IsReadOnly = true;
     Add(n, v);

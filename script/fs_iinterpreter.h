@@ -37,6 +37,15 @@ struct IDispatch;
 // object references that are no objects, automation calls).
 TOVANI_EXCEPTION(EfsScriptError, Exception)
 
+// The class library's errors a script meets (a Variant that does not
+// convert, an invalid typecast, an assignment a class refuses, a text that
+// is no number, a list index, arithmetic) put in the program's words, as
+// the script engine's own errors are: a run that ends with one (the main
+// block, a routine or event handler the host calls), a compile that meets
+// one and a script's except block give its Chinese text. Other errors keep
+// theirs.
+void fsLocalizeError(Exception& E);
+
 // The object an object Variant refers to: nil for Null, Empty, nil (0) and
 // an object Variant of nil; EfsScriptError for any other value.
 TObject* fsVariantToObject(const Variant& V);
@@ -361,6 +370,30 @@ class TfsVariable : public TfsCustomVariable {
   // The stored value, or the value handler's non-Null answer.
   Variant ReadValue() override;
 };
+
+// A set type (AddEnumSet): its elements are constants of its own type
+// whose values are bits, 1 for the first, 2 for the second and so on, so
+// that a set is the union of its elements' bits, as the host keeps a set
+// property's value. Elements holds the bits of all its elements.
+class TfsSetType : public TfsVariable {
+  TOVANI_CLASS(TfsSetType, TfsVariable)
+ public:
+  TfsSetType(const String& AName, uint32_t AElements);
+  uint32_t Elements;
+};
+
+// The set type TypeName names in Prog or its parents; nil when it names
+// none (an enumeration, a class, Integer).
+TfsSetType* fsFindSetType(TfsScript* Prog, const String& TypeName);
+
+// The bits of a set value: a set or element (its bits), a set
+// constructor's array of elements (their union, lo, Null, hi a range of
+// elements), nil, Null or Empty (the empty set). Anything else, or a bit
+// outside Elements (unless 0), raises EfsScriptError naming TypeName.
+uint32_t fsSetBits(const Variant& Value, const String& TypeName, uint32_t Elements);
+// The elements from Lo to Hi, both bits of single elements: every bit from
+// the lowest of Lo to the highest of Hi; none when Hi comes before Lo.
+uint32_t fsSetRange(uint32_t Lo, uint32_t Hi);
 
 // A Char or String variable declared in a script: keeps its text natively.
 class TfsStringVariable : public TfsVariable {
@@ -946,6 +979,9 @@ class TfsAssignmentStmt : public TfsStatement {
   TfsCustomVariable* FExpr = nullptr;
   bool FSourcePure = false;
   bool FPlaced = false;
+  // A set's compound assignment: its operator and the set's type.
+  char FSetOp = 0;
+  String FSetName;
 };
 
 class TfsAssignPlusStmt : public TfsAssignmentStmt {
@@ -970,6 +1006,21 @@ class TfsAssignDivStmt : public TfsAssignmentStmt {
   TOVANI_CLASS(TfsAssignDivStmt, TfsAssignmentStmt)
  public:
   using TfsAssignmentStmt::TfsAssignmentStmt;
+  void Execute() override;
+};
+
+// The compound assignments of a set (S += [fsBold]): Op is 'u' (union,
+// +=), 'd' (difference, -=) or 'i' (intersection, *=); SetName is the
+// set's type.
+class TfsAssignSetStmt : public TfsAssignmentStmt {
+  TOVANI_CLASS(TfsAssignSetStmt, TfsAssignmentStmt)
+ public:
+  TfsAssignSetStmt(TfsScript* AProgram, const String& UnitName, const String& SourcePos, char AOp,
+                   const String& ASetName)
+      : TfsAssignmentStmt(AProgram, UnitName, SourcePos) {
+    FSetOp = AOp;
+    FSetName = ASetName;
+  }
   void Execute() override;
 };
 

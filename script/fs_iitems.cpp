@@ -17,6 +17,7 @@ TOVANI_IMPLEMENT_CLASS(TfsItemList, TObject)
 TOVANI_IMPLEMENT_CLASS(TfsCustomVariable, TfsItemList)
 TOVANI_IMPLEMENT_CLASS(TfsVariable, TfsCustomVariable)
 TOVANI_IMPLEMENT_CLASS(TfsStringVariable, TfsVariable)
+TOVANI_IMPLEMENT_CLASS(TfsSetType, TfsVariable)
 TOVANI_IMPLEMENT_CLASS(TfsTypeVariable, TfsCustomVariable)
 TOVANI_IMPLEMENT_CLASS(TfsParamItem, TfsCustomVariable)
 TOVANI_IMPLEMENT_CLASS(TfsProcVariable, TfsCustomVariable)
@@ -79,7 +80,89 @@ TObject* fsVariantToObject(const Variant& V) {
       break;
   }
   // Scripts cannot make object references from numbers or texts.
-  throw EfsScriptError("Object reference expected, got " + fsMessageText(VarToStr(V)));
+  throw EfsScriptError("此处需要对象引用, 得到的却是 " + fsMessageText(VarToStr(V)));
+}
+
+namespace {
+// Text between Open and Close in Text from Start on; false when there is
+// none. Start moves behind Close.
+bool Between(const String& Text, size_t& Start, const char* Open, const char* Close, String& Out) {
+  const size_t a = Text.find(Open, Start);
+  if (a == String::npos) return false;
+  const size_t from = a + std::strlen(Open);
+  const size_t b = Text.find(Close, from);
+  if (b == String::npos) return false;
+  Out = Text.substr(from, b - from);
+  Start = b + std::strlen(Close);
+  return true;
+}
+
+bool StartsWith(const String& Text, const char* Prefix) { return Text.rfind(Prefix, 0) == 0; }
+
+// The Chinese text of a class library error, or "" for one it does not
+// know.
+String LocalText(const Exception& E) {
+  const String& m = E.Message();
+  String a, b;
+  size_t at = 0;
+  if (E.Is<EVariantTypeCastError>() && StartsWith(m, "Could not convert variant of type") &&
+      Between(m, at, "(", ") into type", a) && Between(m, at, "(", ")", b))
+    return "无法将 " + a + " 类型的值转换为 " + b + " 类型";
+  if (E.Is<EVariantOverflowError>() && StartsWith(m, "Overflow while converting variant of type") &&
+      Between(m, at, "(", ") into type", a) && Between(m, at, "(", ")", b))
+    return "将 " + a + " 类型的值转换为 " + b + " 类型时溢出";
+  static const struct {
+    const char* Text;
+    const char* Local;
+  } fixed[] = {
+      {"Invalid variant operation", "无效的 Variant 运算"},
+      {"Variant or safe array index out of bounds", "Variant 数组的下标越界"},
+      {"Variant is not an array", "Variant 不是数组"},
+      {"Error creating variant or safe array", "无法创建 Variant 数组"},
+      {"Invalid variant type", "无效的 Variant 类型"},
+      {"Division by zero", "除数为零"},
+      {"Integer overflow", "整数溢出"},
+      {"Floating point division by zero", "浮点数除数为零"},
+      {"Invalid floating point operation", "无效的浮点运算"},
+  };
+  if (E.Is<EVariantError>() || E.Is<EIntError>() || E.Is<EMathError>())
+    for (const auto& f : fixed)
+      if (m == f.Text) return f.Local;
+  if (E.Is<EInvalidCast>() && StartsWith(m, "Invalid class typecast"))
+    return "无效的类型转换" + m.substr(std::strlen("Invalid class typecast"));
+  if (E.Is<EConvertError>()) {
+    // TPersistent.Assign: "Cannot assign a TBrush to a TFont".
+    if (StartsWith(m, "Cannot assign a ") && (at = m.rfind(" to a ")) != String::npos && at > 16)
+      return "不能将 " + m.substr(16, at - 16) + " 赋值给 " + m.substr(at + 6);
+    // StrToInt and its kin: "'x' is not a valid integer value".
+    static const struct {
+      const char* Kind;
+      const char* Local;
+    } kinds[] = {{"integer value", "整数"},   {"floating point value", "浮点数"}, {"number", "数字"},
+                 {"date and time", "日期时间"}, {"date", "日期"},                 {"time", "时间"}};
+    const size_t is = m.rfind("' is not a valid ");
+    if (StartsWith(m, "'") && is != String::npos)
+      for (const auto& k : kinds)
+        if (m.compare(is + 17, String::npos, k.Kind) == 0) return m.substr(0, is + 1) + " 不是有效的" + k.Local;
+  }
+  if (E.Is<EListError>()) {
+    // "List index out of bounds (5)".
+    static const struct {
+      const char* Text;
+      const char* Local;
+    } lists[] = {{"List index out of bounds", "列表索引越界"},
+                 {"List count out of bounds", "列表项数越界"},
+                 {"List capacity out of bounds", "列表容量越界"}};
+    for (const auto& l : lists)
+      if (StartsWith(m, l.Text)) return l.Local + m.substr(std::strlen(l.Text));
+  }
+  return String();
+}
+}  // namespace
+
+void fsLocalizeError(Exception& E) {
+  String local = LocalText(E);
+  if (!local.empty()) E.SetMessage(local);
 }
 
 void fsCheckStringSize(size_t Size) {
@@ -215,6 +298,65 @@ Variant TfsVariable::ReadValue() {
   if (!OnGetVarValue) return FValue;
   Variant answer = OnGetVarValue(FName, Typ, FValue);
   return answer.IsNull() ? FValue : answer;
+}
+
+// ---------------------------------------------------------------------------
+// Sets
+
+TfsSetType::TfsSetType(const String& AName, uint32_t AElements)
+    : TfsVariable(AName, fvtEnum, AName), Elements(AElements) {}
+
+TfsSetType* fsFindSetType(TfsScript* Prog, const String& TypeName) {
+  if (!Prog || TypeName.empty()) return nullptr;
+  return dynamic_cast<TfsSetType*>(Prog->Find(TypeName));
+}
+
+uint32_t fsSetRange(uint32_t Lo, uint32_t Hi) {
+  if (!Lo || !Hi) return 0;
+  const int low = __builtin_ctz(Lo), high = 31 - __builtin_clz(Hi);
+  if (high < low) return 0;
+  const uint32_t upTo = high == 31 ? ~0u : (2u << high) - 1;
+  return upTo & ~((1u << low) - 1);
+}
+
+namespace {
+String SetName(const String& TypeName) { return TypeName.empty() ? String("集合") : "集合 " + TypeName; }
+
+// One element (or a set) of a set value.
+uint32_t SetElementBits(const Variant& V, const String& TypeName, uint32_t Elements) {
+  switch (V.Kind()) {
+    case varEmpty: case varNull: return 0;
+    case varSmallint: case varInteger: case varShortInt: case varByte: case varWord: case varLongWord:
+    case varInt64: {
+      const Int64 x = V.AsInt64();
+      if (x < 0 || x > INT32_MAX || (Elements && (uint32_t(x) & ~Elements)))
+        throw EfsScriptError(SetName(TypeName) + " 的值 " + IntToStr(x) + " 超出范围 (0.." +
+                             IntToStr(Int64(Elements ? Elements : INT32_MAX)) + ")");
+      return uint32_t(x);
+    }
+    default: break;
+  }
+  String text = V.IsArray() ? String("(数组)") : fsMessageText(VarToStr(V));
+  throw EfsScriptError("'" + text + "' 不是" + SetName(TypeName) + " 的元素");
+}
+}  // namespace
+
+uint32_t fsSetBits(const Variant& Value, const String& TypeName, uint32_t Elements) {
+  if (!Value.IsArray()) return SetElementBits(Value, TypeName, Elements);
+  // A set constructor's elements; lo, Null, hi is a range.
+  uint32_t bits = 0;
+  const Integer lo = Value.LowBound(), h = Value.HighBound();
+  for (Integer i = lo; i <= h; ++i) {
+    const Variant& e = Value.GetElement(i);
+    if (e.IsArray()) throw EfsScriptError("'(数组)' 不是" + SetName(TypeName) + " 的元素");
+    if (i < h - 1 && Value.GetElement(i + 1).IsNull() && !e.IsNull()) {
+      bits |= fsSetRange(SetElementBits(e, TypeName, Elements), SetElementBits(Value.GetElement(i + 2), TypeName, Elements));
+      i += 2;
+      continue;
+    }
+    bits |= SetElementBits(e, TypeName, Elements);
+  }
+  return bits;
 }
 
 void TfsStringVariable::WriteValue(const Variant& Value) { FStr = VarToStr(Value); }
@@ -614,7 +756,15 @@ void TfsPropertyHelper::WriteValue(const Variant& Value) {
         break;
       case tkVariant: SetVariantProp(instance, prop, Value); break;
       case tkClass: SetObjectProp(instance, prop, fsVariantToObject(Value)); break;
-      case tkInteger: case tkEnumeration: case tkSet:
+      case tkSet:
+        if (Value.IsArray() || Value.IsNull() || Value.IsEmpty()) {
+          // A set constructor's elements, or the empty set.
+          const String name = Typ == fvtEnum ? TypeName : prop->PropType->Name;
+          SetOrdProp(instance, prop, OrdinalInRange(prop, name, Integer(fsSetBits(Value, name, 0))));
+          break;
+        }
+        [[fallthrough]];
+      case tkInteger: case tkEnumeration:
         if (Typ == fvtBool) SetOrdProp(instance, prop, Value == Variant(true) ? 1 : 0);
         else SetOrdProp(instance, prop, OrdinalInRange(prop, Typ == fvtEnum ? TypeName : String(), Value.AsInteger()));
         break;
@@ -1007,7 +1157,12 @@ void TfsCustomEvent::CallHandler(const std::vector<Variant>& Params) {
   TfsMemoryRun run;
   for (Integer i = 0; i < FHandler->Count(); ++i)
     FHandler->Params(i)->WriteValue(size_t(i) < Params.size() ? Params[size_t(i)] : Variant::Null());
-  FHandler->ReadValue();
+  try {
+    FHandler->ReadValue();
+  } catch (Exception& e) {
+    fsLocalizeError(e);
+    throw;
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -10,6 +10,7 @@ TOVANI_IMPLEMENT_CLASS(TfsAssignPlusStmt, TfsAssignmentStmt)
 TOVANI_IMPLEMENT_CLASS(TfsAssignMinusStmt, TfsAssignmentStmt)
 TOVANI_IMPLEMENT_CLASS(TfsAssignMulStmt, TfsAssignmentStmt)
 TOVANI_IMPLEMENT_CLASS(TfsAssignDivStmt, TfsAssignmentStmt)
+TOVANI_IMPLEMENT_CLASS(TfsAssignSetStmt, TfsAssignmentStmt)
 TOVANI_IMPLEMENT_CLASS(TfsCallStmt, TfsStatement)
 TOVANI_IMPLEMENT_CLASS(TfsIfStmt, TfsStatement)
 TOVANI_IMPLEMENT_CLASS(TfsCaseSelector, TfsStatement)
@@ -102,8 +103,20 @@ Variant IntegerResult(Int64 R) { return R >= INT32_MIN && R <= INT32_MAX ? Varia
 
 Int64 IntegerOp(char Op, Int64 X, Int64 Y) { return Op == '+' ? X + Y : Op == '-' ? X - Y : X * Y; }
 
-// Target Op source, as the compound assignments compute it.
-Variant Combined(char Op, const Variant& V, const Variant& E) {
+// A set's union ('u'), difference ('d') or intersection ('i') of the
+// sets' bits; a set that is no Integer is a constructor's elements or
+// the empty set of an unassigned variable.
+[[gnu::noinline]] Variant SetCombined(char Op, const Variant& V, const Variant& E, const String& SetName) {
+  const uint32_t x = fsSetBits(V, SetName, 0), y = fsSetBits(E, SetName, 0);
+  return Variant(Integer(Op == 'u' ? x | y : Op == 'd' ? x & ~y : x & y));
+}
+
+bool IsSetOp(char Op) { return Op == 'u' || Op == 'd' || Op == 'i'; }
+
+// Target Op source, as the compound assignments compute it; SetName is a
+// set's type.
+Variant Combined(char Op, const Variant& V, const Variant& E, const String& SetName) {
+  if (IsSetOp(Op)) return SetCombined(Op, V, E, SetName);
   if (Op != '/' && V.VType() == varInteger && E.VType() == varInteger)
     return IntegerResult(IntegerOp(Op, V.AsInteger(), E.AsInteger()));
   switch (Op) {
@@ -132,6 +145,8 @@ void TfsAssignmentStmt::ExecuteCompound(char Op) {
 void TfsAssignmentStmt::Combine(char Op, const Variant& V, const Variant& E) {
   const Variant* v = &V;
   const Variant& e = E;
+  if (IsSetOp(Op)) [[unlikely]]
+    return FVar->Assign(SetCombined(Op, V, E, FSetName));
   if (Op != '/' && v->VType() == varInteger && e.VType() == varInteger) {
     const Int64 r = IntegerOp(Op, v->AsInteger(), e.AsInteger());
     if (r >= INT32_MIN && r <= INT32_MAX)
@@ -142,7 +157,7 @@ void TfsAssignmentStmt::Combine(char Op, const Variant& V, const Variant& E) {
     FVar->Assign(IntegerResult(r));
     return;
   }
-  FVar->Assign(Combined(Op, *v, e));
+  FVar->Assign(Combined(Op, *v, e, FSetName));
 }
 
 void TfsAssignmentStmt::ExecuteCompoundCopy(char Op) {
@@ -166,13 +181,14 @@ void TfsAssignmentStmt::ExecuteCompoundPlaced(char Op) {
   const Variant v = d->ReadPlace(place);
   Variant et;
   const Variant& e = Source(et);
-  d->WritePlace(place, Combined(Op, v, e));
+  d->WritePlace(place, Combined(Op, v, e, FSetName));
 }
 
 void TfsAssignPlusStmt::Execute() { ExecuteCompound('+'); }
 void TfsAssignMinusStmt::Execute() { ExecuteCompound('-'); }
 void TfsAssignMulStmt::Execute() { ExecuteCompound('*'); }
 void TfsAssignDivStmt::Execute() { ExecuteCompound('/'); }
+void TfsAssignSetStmt::Execute() { ExecuteCompound(FSetOp); }
 
 TfsCallStmt::~TfsCallStmt() { delete Designator; }
 
@@ -378,7 +394,8 @@ void TfsTryStmt::Execute() {
   if (IsExcept) {
     try {
       TfsStatement::Execute();
-    } catch (const Exception& e) {
+    } catch (Exception& e) {
+      fsLocalizeError(e);
       p->SetVariable("ExceptionClassName", Variant(e.ClassName()));
       p->SetVariable("ExceptionMessage", Variant(e.Message()));
       ExceptStmt->Execute();

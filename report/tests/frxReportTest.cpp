@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <set>
 
 #include "ADODB.h"
 #include "Jpeg.h"
@@ -297,6 +298,230 @@ m = W.Count
     EXPECT_EQ(n, "2");
     EXPECT_EQ(w, "5");
   }
+}
+
+// A set property takes a set constructor in every language: a font's
+// style, a frame's sides and the restrictions, the empty set among them,
+// as the elements the constructor names; a set read back answers in, and
+// takes a union, a difference and an intersection; a set passes through a
+// variable and a routine's parameter.
+TEST_F(ReportFixture, SetPropertiesTakeSetConstructors) {
+  auto* memo = new TfrxMemoView(Page);
+  memo->SetName("Memo2");
+  memo->SetRestrictions(TfrxRestrictions::FromMask(4));
+  const struct {
+    const char* Language;
+    const char* Text;
+  } cases[] = {
+      {"PascalScript", R"(var S: TFontStyles; bold, under: Boolean;
+procedure P(X: TfrxFrameTypes); begin Memo2.Frame.Typ := X * [ftLeft, ftTop, ftRight] end;
+begin
+  Memo2.Font.Style := [fsBold];
+  Memo2.Font.Style := Memo2.Font.Style + [fsItalic, fsUnderline] - [fsUnderline];
+  bold := fsBold in Memo2.Font.Style; under := fsUnderline in Memo2.Font.Style;
+  S := [fsStrikeout]; S := S + [fsBold];
+  if S = [fsBold, fsStrikeout] then P([ftLeft, ftTop, ftBottom]);
+  if Memo2.Frame.Typ <> [] then Memo2.Restrictions := []
+end.)"},
+      {"R++Orodiv", R"(TFontStyles S; bool bold, under;
+void P(TfrxFrameTypes X) { Memo2.Frame.Typ = X * [ftLeft, ftTop, ftRight]; }
+{
+  Memo2.Font.Style = [fsBold];
+  Memo2.Font.Style = Memo2.Font.Style + [fsItalic, fsUnderline] - [fsUnderline];
+  bold = fsBold in Memo2.Font.Style; under = fsUnderline in Memo2.Font.Style;
+  S = [fsStrikeout]; S += [fsBold];
+  if (S == [fsBold, fsStrikeout]) P([ftLeft, ftTop, ftBottom]);
+  if (Memo2.Frame.Typ != []) Memo2.Restrictions = [];
+})"},
+      {"JScript", R"(var S, bold, under;
+function P(X) { Memo2.Frame.Typ = X; Memo2.Frame.Typ = Memo2.Frame.Typ * [ftLeft, ftTop, ftRight]; }
+Memo2.Font.Style = [fsBold];
+Memo2.Font.Style = Memo2.Font.Style + [fsItalic, fsUnderline] - [fsUnderline];
+bold = fsBold in Memo2.Font.Style; under = fsUnderline in Memo2.Font.Style;
+S = [fsStrikeout, fsBold];
+if (S == [fsBold, fsStrikeout]) P([ftLeft, ftTop, ftBottom]);
+if (Memo2.Frame.Typ != []) Memo2.Restrictions = [];)"},
+      {"RodidOdazav", R"(Dim S, bold, under
+Sub P(X)
+  Memo2.Frame.Typ = X
+  Memo2.Frame.Typ = Memo2.Frame.Typ * [ftLeft, ftTop, ftRight]
+End Sub
+Memo2.Font.Style = [fsBold]
+Memo2.Font.Style = Memo2.Font.Style + [fsItalic, fsUnderline] - [fsUnderline]
+bold = fsBold in Memo2.Font.Style : under = fsUnderline in Memo2.Font.Style
+S = [fsStrikeout, fsBold]
+If S = [fsBold, fsStrikeout] Then P([ftLeft, ftTop, ftBottom])
+If Memo2.Frame.Typ <> [] Then Memo2.Restrictions = []
+)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Language);
+    Report->SetScriptLanguage(c.Language);
+    Report->ScriptText()->SetText(c.Text);
+    Integer style = -1, typ = -1, restrictions = -1;
+    String bold, under;
+    TStandInEngine::OnRun = [&](TfrxReport* rep) {
+      auto* m = static_cast<TfrxMemoView*>(rep->FindObject("Memo2"));
+      style = Integer(GetOrdProp(m->Font(), "Style"));
+      typ = Integer(GetOrdProp(m->Frame(), "Typ"));
+      restrictions = Integer(GetOrdProp(m, "Restrictions"));
+      bold = VarToStr(rep->Script()->Find("bold")->ReadValue());
+      under = VarToStr(rep->Script()->Find("under")->ReadValue());
+      return true;
+    };
+    EXPECT_TRUE(Report->PrepareReport()) << Report->Errors()->Text();
+    EXPECT_EQ(style, 3);   // fsBold, fsItalic
+    EXPECT_EQ(typ, 5);     // ftLeft, ftTop
+    EXPECT_EQ(restrictions, 0);
+    EXPECT_EQ(bold, "True");
+    EXPECT_EQ(under, "False");
+  }
+}
+
+// A set constructor's elements: ranges, Variants and a set variable's
+// empty start make the set they name; an element of another type, or one
+// the set does not have, is a clear error of the script.
+TEST_F(ReportFixture, SetConstructorElements) {
+  auto* memo = new TfrxMemoView(Page);
+  memo->SetName("Memo2");
+  const struct {
+    const char* Language;
+    const char* Text;
+    Integer Style;        // Memo2.Font.Style afterwards, when no error
+    const char* Error;    // part of the error, or nil
+  } cases[] = {
+      {"PascalScript", "var S: TFontStyles; begin S := []; S := S + [fsBold];\n"
+                       "Memo2.Font.Style := S + [(fsBold)..(fsUnderline)] - [fsItalic] end.", 5, nullptr},
+      {"PascalScript", "var S: TFontStyles; begin Memo2.Font.Style := S + [fsItalic] end.", 2, nullptr},
+      {"PascalScript", "begin Memo2.Font.Style := [(fsUnderline)..(fsBold)] + [fsStrikeout] end.", 8, nullptr},
+      {"PascalScript", "begin Memo2.Font.Style := [fsBold, fsItalic];\n"
+                       "if ([fsBold] <= Memo2.Font.Style) and not ([fsUnderline] <= Memo2.Font.Style) and\n"
+                       "  (Memo2.Font.Style >= [fsItalic]) then Memo2.Font.Style := Memo2.Font.Style * [fsItalic] end.",
+       2, nullptr},
+      {"JScript", "var v = 2; Memo2.Font.Style = [fsBold, v];", 3, nullptr},
+      {"R++Orodiv", "TFontStyles S; { S = [fsBold, fsItalic]; S -= [fsBold]; S *= [fsItalic, fsUnderline];\n"
+                    "Memo2.Font.Style = S; }", 2, nullptr},
+      {"PascalScript", "begin Memo2.Font.Style := [ftLeft] end.", 0, "1:7: 不相容的类型: 'TFontStyles', 'TfrxFrameTypes'"},
+      {"PascalScript", "begin Memo2.Font.Style := [fsBold, ftLeft] end.", 0, "1:36: 不相容的类型"},
+      {"PascalScript", "begin Memo2.Font.Style := ['b'] end.", 0, "1:28: 不相容的类型"},
+      {"PascalScript", "var v: Variant; begin v := 'b'; Memo2.Font.Style := [fsBold, v] end.", 0,
+       "'b' 不是集合 TFontStyles 的元素"},
+      {"PascalScript", "begin Memo2.Font.Style := [fsBold, 64] end.", 0, "集合 TFontStyles 的值 64 超出范围 (0..15)"},
+      {"JScript", "var v = 16; Memo2.Font.Style = [v];", 0, "集合 TFontStyles 的值 16 超出范围 (0..15)"},
+      {"RodidOdazav", "Dim v = -1\nMemo2.Font.Style = [fsBold] + [v]", 0, "集合 TFontStyles 的值 -1 超出范围"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    Report->SetScriptLanguage(c.Language);
+    Report->ScriptText()->SetText(c.Text);
+    Integer style = -1;
+    TStandInEngine::OnRun = [&](TfrxReport* rep) {
+      style = Integer(GetOrdProp(static_cast<TfrxMemoView*>(rep->FindObject("Memo2"))->Font(), "Style"));
+      return true;
+    };
+    const bool ok = Report->PrepareReport();
+    if (c.Error) {
+      EXPECT_FALSE(ok);
+      EXPECT_NE(Report->Errors()->Text().find(c.Error), String::npos) << Report->Errors()->Text();
+    } else {
+      EXPECT_TRUE(ok) << Report->Errors()->Text();
+      EXPECT_EQ(style, c.Style);
+    }
+  }
+}
+
+// Every set a published property of a script class takes is a set type
+// of the scripts, with the property type's elements in their order: the
+// element's value is the bit the host keeps it as.
+TEST_F(ReportFixture, EverySetPropertyHasItsSetType) {
+  ASSERT_TRUE(Report->PrepareScript());
+  TfsScript* script = Report->Script();
+  std::set<String> sets;
+  for (TfsScript* s = script; s; s = s->Parent())
+    for (Integer i = 0; i < s->Count(); ++i) {
+      auto* cls = dynamic_cast<TfsClassVariable*>(s->Items(i));
+      if (!cls) continue;
+      for (Integer m = 0; m < cls->MembersCount(); ++m) {
+        auto* p = dynamic_cast<TfsPropertyHelper*>(cls->Members(m));
+        if (!p || !p->IsPublished || !p->PropType || p->PropType->Kind != tkSet) continue;
+        SCOPED_TRACE(cls->Name() + "." + p->Name());
+        sets.insert(p->TypeName);
+        TfsSetType* type = fsFindSetType(script, p->TypeName);
+        ASSERT_TRUE(type) << p->TypeName;
+        ASSERT_TRUE(p->PropType->CompType);
+        // The scripts' elements are the type's first ones (a dialog's
+        // options may have more than scripts name).
+        const auto& names = p->PropType->CompType->EnumNames;
+        const size_t known = size_t(__builtin_popcount(type->Elements));
+        ASSERT_LE(known, names.size());
+        EXPECT_EQ(type->Elements, (uint32_t(1) << known) - 1);
+        for (size_t e = 0; e < known; ++e) {
+          TfsCustomVariable* element = script->Find(names[e]);
+          ASSERT_TRUE(element) << names[e];
+          EXPECT_EQ(element->TypeName, type->Name()) << names[e];
+          EXPECT_EQ(element->ReadValue(), Variant(Integer(1) << e)) << names[e];
+        }
+      }
+    }
+  // The font's styles, a frame's sides, the restrictions, the preview's
+  // buttons, a control's anchors and border icons, the dialogs' options.
+  EXPECT_EQ(sets, (std::set<String>{"TAnchors", "TBorderIcons", "TColorDialogOptions", "TFontDialogOptions",
+                                    "TFontStyles", "TOpenOptions", "TPrintDialogOptions", "TfrxFrameTypes",
+                                    "TfrxPreviewButtons", "TfrxRestrictions"}));
+}
+
+// The class library's errors a report script meets reach the user in
+// Chinese, as the script's own errors do: in the error list of a run, in
+// a script's except block, and from an expression.
+TEST_F(ReportFixture, ClassLibraryErrorsOfScriptsSpeakChinese) {
+  auto* memo = new TfrxMemoView(Page);
+  memo->SetName("Memo2");
+  const struct {
+    const char* Text;
+    const char* Error;
+  } cases[] = {
+      {"var v: Variant; i: Integer; begin v := 'abc'; i := v end.", "无法将 String 类型的值转换为 Integer 类型"},
+      {"var v: Variant; begin v := [1, 'a']; Memo2.Left := v end.", "无法将 Array Variant 类型的值转换为 Double 类型"},
+      {"begin Memo2.Font := nil end.", "不能将 nil 赋值给 TFont"},
+      {"var v: Variant; begin v := Memo2.Frame; Memo2.Font := v end.", "无效的类型转换"},
+      {"var v: Variant; begin v := 5; Memo2.Font := v end.", "此处需要对象引用, 得到的却是 5"},
+      {"var i: Integer; begin i := StrToInt('1x') end.", "'1x' 不是有效的整数"},
+      {"var i, n: Integer; begin i := 1 div n end.", "除数为零"},
+      // Met while compiling: the position stays with it.
+      {"var a: array['x'..2] of Integer; begin end.", "Script 错误在 1:17: 无法将 String 类型的值转换为 Integer 类型"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    Report->ScriptText()->SetText(c.Text);
+    TStandInEngine::OnRun = [](TfrxReport*) { return true; };
+    EXPECT_FALSE(Report->PrepareReport());
+    EXPECT_NE(Report->Errors()->Text().find(c.Error), String::npos) << Report->Errors()->Text();
+  }
+  // A script's except block, an expression of a memo, and a script
+  // routine the report calls.
+  Report->ScriptText()->SetText("var s: String;\nprocedure P; var i: Integer; begin i := StrToInt('q') end;\n"
+                                "begin try s := IntToStr(StrToInt('z')) except s := ExceptionMessage end end.");
+  String caught, expression, routine;
+  TStandInEngine::OnRun = [&](TfrxReport* rep) {
+    caught = VarToStr(rep->Script()->Find("s")->ReadValue());
+    try {
+      rep->Calc("StrToInt('p') + 1");
+    } catch (const Exception& e) {
+      expression = e.Message();
+    }
+    try {
+      rep->Script()->CallFunction("P", Variant::Null());
+    } catch (const Exception& e) {
+      routine = e.Message();
+    }
+    return true;
+  };
+  // The expression's error also goes to the error list.
+  Report->PrepareReport();
+  EXPECT_EQ(caught, "'z' 不是有效的整数");
+  EXPECT_NE(expression.find("'p' 不是有效的整数"), String::npos) << expression;
+  EXPECT_NE(Report->Errors()->Text().find("'p' 不是有效的整数"), String::npos) << Report->Errors()->Text();
+  EXPECT_EQ(routine, "'q' 不是有效的整数");
 }
 
 TEST_F(ReportFixture, ReportCalcFromAScript) {

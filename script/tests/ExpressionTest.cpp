@@ -1,5 +1,8 @@
 // Expressions: priorities, typing errors, short-circuit evaluation, sets,
 // and the self-referencing assignment optimization.
+#include <random>
+#include <vector>
+
 #include "fs_iexpression.h"
 #include "ScriptTestUtils.h"
 #include "gtest.h"
@@ -109,4 +112,115 @@ TEST(ScriptExpressions, BuiltByHandAndTyped) {
   EXPECT_EQ(cmp.Finalize(), "");
   EXPECT_EQ(cmp.Typ, fvtBool);
   EXPECT_EQ(cmp.ReadValue(), Variant(true));
+}
+
+namespace {
+
+// Generated expressions over a set of five elements and their bits, as a
+// model computes them: union, difference, intersection, equality,
+// inclusion and membership; and plain Integer expressions beside them,
+// whose values sets must not change.
+struct SetCaseGenerator {
+  std::mt19937 Rng{20261213};
+  static constexpr uint32_t S0 = 0b00101, S1 = 0b11010;
+  int Pick(int n) { return int(Rng() % unsigned(n)); }
+  static String Element(int i) { return String("ts") + char('A' + i); }
+  std::pair<String, uint32_t> Leaf() {
+    switch (Pick(5)) {
+      case 0: return {"S0", S0};
+      case 1: return {"S1", S1};
+      default: break;
+    }
+    String text = "[";
+    uint32_t bits = 0;
+    for (int n = 1 + Pick(3), k = 0; k < n; ++k) {
+      if (k) text += ", ";
+      const int a = Pick(5);
+      if (Pick(4) == 0) {
+        // A range, from a to b (none when b comes first).
+        const int b = Pick(5);
+        text += "(" + Element(a) + ")..(" + Element(b) + ")";
+        for (int e = a; e <= b; ++e) bits |= 1u << e;
+      } else {
+        text += Element(a);
+        bits |= 1u << a;
+      }
+    }
+    return {text + "]", bits};
+  }
+  std::pair<String, uint32_t> Set(int Depth) {
+    if (Depth == 0 || Pick(3) == 0) return Leaf();
+    auto [a, x] = Set(Depth - 1);
+    auto [b, y] = Set(Depth - 1);
+    switch (Pick(4)) {
+      case 0: return {"(" + a + " + " + b + ")", x | y};
+      case 1: return {"(" + a + " - " + b + ")", x & ~y};
+      case 2: return {"(" + a + " * " + b + ")", x & y};
+      default: return {"(" + a + " + [])", x};
+    }
+  }
+  // A Boolean question about sets.
+  std::pair<String, bool> Test() {
+    auto [a, x] = Set(2);
+    if (Pick(3) == 0) {
+      const int e = Pick(5);
+      return {Element(e) + " in " + a, ((x >> e) & 1) != 0};
+    }
+    auto [b, y] = Set(2);
+    switch (Pick(4)) {
+      case 0: return {a + " = " + b, x == y};
+      case 1: return {a + " <> " + b, x != y};
+      case 2: return {a + " <= " + b, (x & ~y) == 0};
+      default: return {a + " >= " + b, (y & ~x) == 0};
+    }
+  }
+  // An Integer expression, or a membership in a list of Integers.
+  std::pair<String, Variant> Plain() {
+    const Integer a = Pick(9), b = Pick(9), c = Pick(9);
+    switch (Pick(4)) {
+      case 0: return {IntToStr(a) + " + " + IntToStr(b) + " * " + IntToStr(c), Variant(a + b * c)};
+      case 1: return {IntToStr(a) + " - " + IntToStr(b), Variant(a - b)};
+      case 2: return {IntToStr(a) + " = " + IntToStr(b) + " - " + IntToStr(c), Variant(a == b - c)};
+      default:
+        return {IntToStr(a) + " in [" + IntToStr(b) + ", " + IntToStr(c) + "..8]", Variant(a == b || (a >= c))};
+    }
+  }
+};
+
+}  // namespace
+
+TEST(ScriptExpressions, SetsFollowTheBitsOfTheirElements) {
+  SetCaseGenerator g;
+  String text = "var S0, S1: TTestSet; T: TTestSet;\nbegin\n  S0 := [tsA, tsC]; S1 := [tsB, tsD, tsE];\n";
+  std::vector<std::pair<String, Variant>> cases;
+  for (int i = 0; i < 600; ++i) {
+    switch (i % 3) {
+      case 0: {
+        auto [e, bits] = g.Set(3);
+        cases.emplace_back(e, Variant(Integer(bits)));
+        break;
+      }
+      case 1: {
+        auto [e, b] = g.Test();
+        cases.emplace_back(e, Variant(b));
+        break;
+      }
+      default: cases.push_back(g.Plain());
+    }
+    text += "  Put(" + cases.back().first + ");\n";
+  }
+  // The same through a set variable and its compound assignments.
+  text += "  T := S0; T := T + [tsB]; T := T - [tsA]; T := T * [tsB, tsC, tsD]; Put(T);\nend.";
+  cases.emplace_back("T", Variant(Integer(0b00110)));
+  ScriptRun r;
+  r.Script->AddEnumSet("TTestSet", "tsA, tsB, tsC, tsD, tsE");
+  std::vector<Variant> out;
+  r.Script->AddMethod("procedure Put(V: Variant)", [&](TObject*, TClass, const String&, TfsMethodHelper* c) {
+    out.push_back(c->ParamValue(0));
+    return Variant();
+  });
+  ASSERT_TRUE(r.Compile(text)) << r.Error();
+  r.Script->Execute();
+  ASSERT_EQ(out.size(), cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(out[i], cases[i].second) << cases[i].first;
 }
