@@ -36,6 +36,9 @@ enum class Kind {
 struct TfsILParser::RuleInfo {
   Kind K;
   String Expected, Node, Add, AddText, Err, Text;
+  // A char element that does not match when this character follows it
+  // at once (a member's point is not the first point of a range "..").
+  char NotNext = '\0';
   bool HasAddText = false;
   bool Term = false, NoSkip = false, SkipErrors = false;
   TfsXMLItem* Rule = nullptr;   // the rule a RuleRef names
@@ -109,6 +112,8 @@ const TfsILParser::RuleInfo& TfsILParser::Info(TfsXMLItem* Item) {
   info->Term = Item->Prop("term") == "1";
   info->NoSkip = Item->Prop("skip") == "0";
   info->SkipErrors = Item->Prop("skip") == "1";
+  const String notNext = Item->Prop("notnext");
+  if (!notNext.empty()) info->NotNext = notNext[0];
   FInfos.push_back(std::move(info));
   Item->Data = NativeInt(FInfos.size());
   return *FInfos.back();
@@ -308,6 +313,7 @@ bool TfsILParser::RunGrammarItem(TfsXMLItem* Item) {
     case Kind::FrString:
       ok = !token.empty() &&
            (info.Expected.empty() || (p.CaseSensitive ? token == info.Expected : SameText(token, info.Expected)));
+      if (ok && info.NotNext && p.Peek() == info.NotNext) ok = false;
       break;
     default: break;
   }

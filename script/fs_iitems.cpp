@@ -131,6 +131,8 @@ String LocalText(const Exception& E) {
   if (E.Is<EInvalidCast>() && StartsWith(m, "Invalid class typecast"))
     return "无效的类型转换" + m.substr(std::strlen("Invalid class typecast"));
   if (E.Is<EConvertError>()) {
+    if (m == "Invalid argument to date encode") return "无效的日期: 年、月或日超出范围";
+    if (m == "Invalid argument to time encode") return "无效的时间: 时、分、秒或毫秒超出范围";
     // TPersistent.Assign: "Cannot assign a TBrush to a TFont".
     if (StartsWith(m, "Cannot assign a ") && (at = m.rfind(" to a ")) != String::npos && at > 16)
       return "不能将 " + m.substr(16, at - 16) + " 赋值给 " + m.substr(at + 6);
@@ -145,16 +147,34 @@ String LocalText(const Exception& E) {
       for (const auto& k : kinds)
         if (m.compare(is + 17, String::npos, k.Kind) == 0) return m.substr(0, is + 1) + " 不是有效的" + k.Local;
   }
-  if (E.Is<EListError>()) {
-    // "List index out of bounds (5)".
+  if (E.Is<EStringListError>()) {
+    if (m == "Operation not allowed on sorted list") return "排序的列表不允许此操作";
+    if (m == "String list does not allow duplicates") return "此字符串列表不允许重复的项";
+  }
+  if (E.Is<EFOpenError>() || E.Is<EFCreateError>()) {
+    // "Cannot open file \"name\". The system's reason".
+    for (const auto& [text, local] : {std::pair<const char*, const char*>{"Cannot open file ", "无法打开文件 "},
+                                      {"Cannot create file ", "无法创建文件 "}})
+      if (StartsWith(m, text)) return local + m.substr(std::strlen(text));
+  }
+  if (E.Is<EListError>() || E.Is<EStringListError>()) {
+    // "List index out of bounds (5)", "String list index out of bounds (5)".
     static const struct {
       const char* Text;
       const char* Local;
-    } lists[] = {{"List index out of bounds", "列表索引越界"},
-                 {"List count out of bounds", "列表项数越界"},
-                 {"List capacity out of bounds", "列表容量越界"}};
-    for (const auto& l : lists)
-      if (StartsWith(m, l.Text)) return l.Local + m.substr(std::strlen(l.Text));
+    } kinds[] = {{" index out of bounds", "索引越界"},
+                 {" count out of bounds", "项数越界"},
+                 {" capacity out of bounds", "容量越界"}},
+      lists[] = {{"List", "列表"},           {"String list", "字符串列表"}, {"Wide string list", "字符串列表"},
+                 {"Collection", "集合元素"}, {"XML item", "XML 元素"},      {"Style", "样式"}};
+    for (const auto& k : kinds) {
+      const size_t at = m.find(k.Text);
+      if (at == String::npos) continue;
+      String list = m.substr(0, at);
+      for (const auto& l : lists)
+        if (list == l.Text) list = l.Local;
+      return list + k.Local + m.substr(at + std::strlen(k.Text));
+    }
   }
   return String();
 }

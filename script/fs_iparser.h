@@ -58,6 +58,8 @@ class TfsParser : public TObject {
   void LineColumnAt(Integer Pos, Integer& Line, Integer& Column) const;
   // The position a line and column denote; -1 for a line out of range.
   Integer OffsetOfLineColumn(Integer Column, Integer Line) const;
+  // The character at Position (code 0 at the end).
+  char Peek() const { return At(FPos); }
 
  private:
   // Character at a position; positions outside the text read as code 0.

@@ -391,14 +391,16 @@ TEST_F(ReportFixture, SetConstructorElements) {
     const char* Error;    // part of the error, or nil
   } cases[] = {
       {"PascalScript", "var S: TFontStyles; begin S := []; S := S + [fsBold];\n"
-                       "Memo2.Font.Style := S + [(fsBold)..(fsUnderline)] - [fsItalic] end.", 5, nullptr},
+                       "Memo2.Font.Style := S + [fsBold..fsUnderline] - [fsItalic] end.", 5, nullptr},
       {"PascalScript", "var S: TFontStyles; begin Memo2.Font.Style := S + [fsItalic] end.", 2, nullptr},
-      {"PascalScript", "begin Memo2.Font.Style := [(fsUnderline)..(fsBold)] + [fsStrikeout] end.", 8, nullptr},
+      {"PascalScript", "begin Memo2.Font.Style := [fsUnderline..fsBold] + [fsStrikeout] end.", 8, nullptr},
       {"PascalScript", "begin Memo2.Font.Style := [fsBold, fsItalic];\n"
                        "if ([fsBold] <= Memo2.Font.Style) and not ([fsUnderline] <= Memo2.Font.Style) and\n"
                        "  (Memo2.Font.Style >= [fsItalic]) then Memo2.Font.Style := Memo2.Font.Style * [fsItalic] end.",
        2, nullptr},
       {"JScript", "var v = 2; Memo2.Font.Style = [fsBold, v];", 3, nullptr},
+      {"JScript", "Memo2.Font.Style = [fsItalic..fsStrikeout];", 14, nullptr},
+      {"RodidOdazav", "Memo2.Font.Style = [fsBold..fsItalic, fsStrikeout]", 11, nullptr},
       {"R++Orodiv", "TFontStyles S; { S = [fsBold, fsItalic]; S -= [fsBold]; S *= [fsItalic, fsUnderline];\n"
                     "Memo2.Font.Style = S; }", 2, nullptr},
       {"PascalScript", "begin Memo2.Font.Style := [ftLeft] end.", 0, "1:7: 不相容的类型: 'TFontStyles', 'TfrxFrameTypes'"},
@@ -487,6 +489,10 @@ TEST_F(ReportFixture, ClassLibraryErrorsOfScriptsSpeakChinese) {
       {"var v: Variant; begin v := 5; Memo2.Font := v end.", "此处需要对象引用, 得到的却是 5"},
       {"var i: Integer; begin i := StrToInt('1x') end.", "'1x' 不是有效的整数"},
       {"var i, n: Integer; begin i := 1 div n end.", "除数为零"},
+      {"var d: TDateTime; begin d := EncodeDate(2024, 13, 1) end.", "无效的日期: 年、月或日超出范围"},
+      {"var L: TStringList; s: String; begin L := TStringList.Create; s := L[3] end.", "字符串列表索引越界 (3)"},
+      {"var L: TStringList; begin L := TStringList.Create; L.LoadFromFile('Z:\\没有\\x.txt') end.",
+       "无法打开文件 \"Z:\\没有\\x.txt\""},
       // Met while compiling: the position stays with it.
       {"var a: array['x'..2] of Integer; begin end.", "Script 错误在 1:17: 无法将 String 类型的值转换为 Integer 类型"},
   };

@@ -139,7 +139,7 @@ struct SetCaseGenerator {
       if (Pick(4) == 0) {
         // A range, from a to b (none when b comes first).
         const int b = Pick(5);
-        text += "(" + Element(a) + ")..(" + Element(b) + ")";
+        text += Element(a) + ".." + Element(b);
         for (int e = a; e <= b; ++e) bits |= 1u << e;
       } else {
         text += Element(a);
