@@ -224,3 +224,21 @@ TEST(ScriptExpressions, SetsFollowTheBitsOfTheirElements) {
   ASSERT_EQ(out.size(), cases.size());
   for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(out[i], cases[i].second) << cases[i].first;
 }
+
+// A set type holds up to 31 elements, each a bit of a positive Integer;
+// one of more is refused when it is registered (its 32nd element's bit
+// would make sets negative, and further ones no bit at all).
+TEST(ScriptExpressions, ASetTypeHoldsAtMost31Elements) {
+  auto names = [](int n) {
+    String text;
+    for (int i = 0; i < n; ++i) text += (i ? ", e" : "e") + IntToStr(i);
+    return text;
+  };
+  ScriptRun r;
+  r.Script->AddEnumSet("TBig", names(31));
+  ASSERT_TRUE(r.Run("var s: TBig; t: Boolean; begin s := [e0, e29..e30]; t := e30 in s; end.")) << r.Error();
+  EXPECT_EQ(r.Get("s"), Variant(Integer(0x60000001)));
+  EXPECT_EQ(r.Get("t"), Variant(true));
+  ScriptRun big;
+  EXPECT_THROW(big.Script->AddEnumSet("TTooBig", names(32)), EfsScriptError);
+}
