@@ -62,6 +62,13 @@ more_others_shown() { [ "$(others_shown)" -gt "$1" ]; }
 # The first window on the screen of that name, and whether there is one.
 visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
 shown() { [ -n "$(visible "$1")" ]; }
+# The pointer moved to a place inside a window (the forms' own layout),
+# counted from the window's corner.
+at() {   # at WINDOW X Y
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  xdotool mousemove $((X + $2)) $((Y + $3))
+}
 # The display's keyboard focus is on the window of that name. (Before the
 # window is on the screen there is none to compare with: keys sent then go
 # to no window of the program, and the wait goes on.)

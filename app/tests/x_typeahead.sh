@@ -54,11 +54,6 @@ db = sqlite3.connect(sys.argv[1], timeout=30)
 db.execute("insert into Customers (C_NO, C_Name) values ('C001', '客户甲')")
 db.commit()
 PY
-at() {   # at WINDOW X Y
-  local X Y WIDTH HEIGHT SCREEN WINDOW
-  eval "$(xdotool getwindowgeometry --shell "$1")"
-  xdotool mousemove $((X + $2)) $((Y + $3))
-}
 main=$(visible "Tovani订单管理软件 - ")
 at "$main" 266 76; xdotool click 1              # 导航: 销售管理
 wait_for "the sales window" shown "Tovani订单管理软件 - \[销售管理\]"

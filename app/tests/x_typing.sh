@@ -45,12 +45,6 @@ db.execute("insert into Customers (C_NO, C_Name) values ('C001', '客户甲')")
 db.execute("insert into Products (CLS_ID, P_NO, P_Name, P_Price, P_Enabled) values (0, 'P001', '样品', 12.5, 1)")
 db.commit()
 PY
-# Places inside a window (the forms' own layout), from its corner.
-at() {   # at WINDOW X Y
-  local X Y WIDTH HEIGHT SCREEN WINDOW
-  eval "$(xdotool getwindowgeometry --shell "$1")"
-  xdotool mousemove $((X + $2)) $((Y + $3))
-}
 main=$(visible "Tovani订单管理软件 - ")
 at "$main" 266 76; xdotool click 1              # 导航: 销售管理
 wait_for "the sales window" shown "Tovani订单管理软件 - \[销售管理\]"
