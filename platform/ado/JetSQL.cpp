@@ -2178,14 +2178,14 @@ void FnCWhole(sqlite3_context* c, int, sqlite3_value** argv) {
   const char* range = Lo == -32768 ? "整型 (Integer)" : "长整型 (Long)";
   if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
     Int64 i = sqlite3_value_int64(argv[0]);
-    if (i < Lo || i > Hi) throw EConvertError("溢出: " + IntToStr(i) + " 超出" + range + "的范围");
+    if (i < Lo || i > Hi) throw EConvertError("溢出: " + IntToStr(i) + " 超出" + range + " 的范围");
     sqlite3_result_int64(c, i);
     return;
   }
   double x = ConvertedNumber(argv[0]);
   double v = std::nearbyint(x);
   if (!(v >= double(Lo) && v <= double(Hi)))
-    throw EConvertError("溢出: " + JetNumberText(x) + " 超出" + range + "的范围");
+    throw EConvertError("溢出: " + JetNumberText(x) + " 超出" + range + " 的范围");
   sqlite3_result_int64(c, Int64(v));
 }
 void FnCDbl(sqlite3_context* c, int, sqlite3_value** argv) {

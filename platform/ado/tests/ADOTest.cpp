@@ -157,6 +157,11 @@ TEST_F(AdoFixture, SqlErrorsCarryMessageAndStatement) {
            {"select 'abc' + 1", "类型不匹配"},
            {"select Round(1, -1)", "Round 函数: 无效的过程调用或参数"},
            {"select Log(0)", "Log 函数: 无效的过程调用或参数"},
+           {"select Mid('abc', 0)", "Mid 函数: 无效的过程调用或参数"},
+           {"select Hex(1E12)", "Hex 函数: 溢出: 1000000000000 超出长整型 (Long) 的范围"},
+           {"select CLng(1E12)", "CLng 函数: 溢出: 1000000000000 超出长整型 (Long) 的范围"},
+           {"select CInt('x')", "CInt 函数: 类型不匹配: 'x' 不是数字"},
+           {"select O_NO from Orders where O_NO like '[0'", "无效的模式字符串: [ 没有结束的 ]"},
        }) {
     SCOPED_TRACE(sql);
     try {
