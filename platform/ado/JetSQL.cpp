@@ -2065,21 +2065,34 @@ void ResultText(sqlite3_context* c, const String& s) {
   sqlite3_result_text(c, s.data(), int(s.size()), SQLITE_TRANSIENT);
 }
 
+// What Jet says of an argument outside what its function takes: a negative
+// count, a start before the first character, an unknown comparison.
+const char* const SInvalidCall = "无效的过程调用或参数";
+
+// A position or count a text function takes (defined with Jet's values).
+Int64 CountArg(sqlite3_value* v);
+
 // InStr([start,] text, find [, compare]): 1-based character position, 0
-// when absent, Null when an argument is Null.
+// when absent, Null when a text is Null. A start before 1, a Null start and
+// a comparison other than -1, 0, 1, 2 are refused, as Jet refuses them.
 void FnInStr(sqlite3_context* c, int argc, sqlite3_value** argv) {
   int base = 0;
   Int64 start = 1;
   if (argc >= 3) {
-    if (ArgNull(argv[0])) { sqlite3_result_null(c); return; }
-    start = sqlite3_value_int64(argv[0]);
+    start = CountArg(argv[0]);
+    if (start < 1) throw EConvertError(SInvalidCall);
     base = 1;
   }
+  bool textCompare = false;
+  if (argc == 4) {
+    if (ArgNull(argv[3])) throw EConvertError("无效使用 Null: 比较方式是 Null");
+    Int64 compare = CountArg(argv[3]);
+    if (compare < -1 || compare > 2) throw EConvertError(SInvalidCall);
+    textCompare = compare == 1;
+  }
   if (ArgNull(argv[base]) || ArgNull(argv[base + 1])) { sqlite3_result_null(c); return; }
-  bool textCompare = argc == 4 && sqlite3_value_int(argv[3]) == 1;
   String s = ArgText(argv[base]), f = ArgText(argv[base + 1]);
   if (textCompare) { s = AnsiUpperCase(s); f = AnsiUpperCase(f); }
-  if (start < 1) start = 1;
   size_t offset = Utf8CharOffset(s, size_t(start - 1));
   if (offset > s.size()) { sqlite3_result_int(c, 0); return; }
   size_t p = s.find(f, offset);
@@ -2115,24 +2128,29 @@ String Chars(const String& s, Int64 from, Int64 count) {
   return s.substr(a, b - a);
 }
 
+// Mid, Left and Right take their counts before they look at the text: a
+// negative count (or a start before 1) is refused even of Null.
 void FnMid(sqlite3_context* c, int argc, sqlite3_value** argv) {
+  Int64 start = CountArg(argv[1]);
+  if (start < 1) throw EConvertError(SInvalidCall);
+  Int64 count = argc >= 3 ? CountArg(argv[2]) : INT32_MAX;
+  if (count < 0) throw EConvertError(SInvalidCall);
   if (ArgNull(argv[0])) { sqlite3_result_null(c); return; }
-  String s = ArgText(argv[0]);
-  Int64 start = sqlite3_value_int64(argv[1]);
-  if (start < 1) throw EConvertError("无效的过程调用或参数");
-  Int64 count = argc >= 3 ? sqlite3_value_int64(argv[2]) : INT32_MAX;
-  ResultText(c, Chars(s, start - 1, count));
+  ResultText(c, Chars(ArgText(argv[0]), start - 1, count));
 }
 
 void FnLeft(sqlite3_context* c, int, sqlite3_value** argv) {
+  Int64 n = CountArg(argv[1]);
+  if (n < 0) throw EConvertError(SInvalidCall);
   if (ArgNull(argv[0])) { sqlite3_result_null(c); return; }
-  ResultText(c, Chars(ArgText(argv[0]), 0, sqlite3_value_int64(argv[1])));
+  ResultText(c, Chars(ArgText(argv[0]), 0, n));
 }
 
 void FnRight(sqlite3_context* c, int, sqlite3_value** argv) {
+  Int64 n = CountArg(argv[1]);
+  if (n < 0) throw EConvertError(SInvalidCall);
   if (ArgNull(argv[0])) { sqlite3_result_null(c); return; }
   String s = ArgText(argv[0]);
-  Int64 n = sqlite3_value_int64(argv[1]);
   Int64 len = Int64(Utf8Length(s));
   ResultText(c, Chars(s, std::max<Int64>(0, len - n), n));
 }
@@ -2291,6 +2309,15 @@ Int64 WholeOf(const JetValue& v) {
   double x = std::nearbyint(NumberOf(v));
   if (!(x >= -9.2e18 && x <= 9.2e18)) throw EConvertError("溢出");
   return Int64(x);
+}
+
+// A position or count a text function takes: Jet's Long, a number rounded
+// half to even (a text must read as one); Null is no count.
+Int64 CountArg(sqlite3_value* v) {
+  if (ArgNull(v)) throw EConvertError("无效使用 Null: 位置或长度是 Null");
+  Int64 n = WholeOf(ValueOf(v, true));
+  if (n < INT32_MIN || n > INT32_MAX) throw EConvertError("溢出: " + IntToStr(n) + " 超出长整型 (Long) 的范围");
+  return n;
 }
 
 // One step of Jet's arithmetic: + - * / \ M(od) ^. Null on either side is

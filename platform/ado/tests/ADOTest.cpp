@@ -19,6 +19,7 @@
 #include "SysUtils.h"
 #include "Strings.h"
 #include "TypInfo.h"
+#include "Utf8.h"
 #include "gtest.h"
 
 namespace {
@@ -3253,6 +3254,93 @@ TEST_F(JetRules, RoundLogHexAndTimeAreJetsFunctions) {
   String time = Column("select Time()");
   ResetClock();
   EXPECT_EQ(time, "1899-12-30 13:04:05");
+}
+
+// Left, Right, Mid and InStr take Jet's Long counts (rounded half to even)
+// and refuse what Jet refuses: a negative count, a start before 1, a Null
+// count or start, a comparison Jet does not know, a count beyond a Long.
+TEST_F(JetRules, TextFunctionsRefuseTheCountsJetRefuses) {
+  for (auto [sql, said] : std::vector<std::pair<String, String>>{
+           {"select Left('abc', -1)", "Left 函数: 无效的过程调用或参数"},
+           {"select Right('abc', -1)", "Right 函数: 无效的过程调用或参数"},
+           {"select Mid('abc', 1, -1)", "Mid 函数: 无效的过程调用或参数"},
+           {"select Mid('abc', -1, 2)", "Mid 函数: 无效的过程调用或参数"},
+           {"select Left(N, -1) from Names where ID = 8", "Left 函数: 无效的过程调用或参数"},
+           {"select InStr(0, 'abc', 'b')", "InStr 函数: 无效的过程调用或参数"},
+           {"select InStr(1, 'abc', 'b', 3)", "InStr 函数: 无效的过程调用或参数"},
+           {"select InStr(Null, 'abc', 'b')", "InStr 函数: 无效使用 Null"},
+           {"select Left('abc', Null)", "Left 函数: 无效使用 Null"},
+           {"select Left('abc', 'x')", "Left 函数: 类型不匹配: 'x' 不是数字"},
+           {"select Mid('abc', 3E9)", "Mid 函数: 溢出: 3000000000 超出长整型 (Long) 的范围"},
+       })
+    ExpectRefused(sql, said.c_str());
+  std::vector<JetCase> cases = {
+      {"select Left('abc', 0)", ""},         {"select Left('abc', 9)", "abc"},
+      {"select Left('abc', 1.5)", "ab"},     {"select Left('张三丰', 2.5)", "张三"},
+      {"select Right('张三丰', 2)", "三丰"}, {"select Mid('abc', 4)", ""},
+      {"select Mid('abc', '2')", "bc"},      {"select InStr(4, 'abc', 'c')", "0"},
+      {"select InStr(1, 'aBc', 'b', 1)", "2"}, {"select InStr(2, Null, 'b')", "<null>"},
+      {"select Left(Null, 1)", "<null>"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    EXPECT_EQ(Column(c.Sql), c.Expected);
+  }
+  // Generated calls over texts of every width (Null among them) against
+  // the rules: the answer for every row, or the refusal.
+  std::vector<const char*> names = {"Tom", "tom", "ＴＯＭ", "Ann", "bob", "张三", "李四", nullptr};
+  const double counts[] = {-2, -1, 0, 1, 2, 3, 5, 0.5, 1.5, 2.5};
+  auto chars = [](const String& s) { return Int64(Utf8Length(s)); };
+  auto drop = [](const String& s, Int64 n) { return s.substr(MLeft(s, size_t(std::max<Int64>(n, 0))).size()); };
+  unsigned seed = 90;
+  auto next = [&](unsigned n) { return seed = seed * 1103515245u + 12345u, ((seed >> 16) & 0x7fff) % n; };
+  for (int n = 0; n < 150; ++n) {
+    double a = counts[next(10)], b = counts[next(10)];
+    Int64 x = Int64(std::nearbyint(a)), y = Int64(std::nearbyint(b));
+    String sql;
+    bool refused = false;
+    std::function<String(const String&)> model;
+    switch (next(5)) {
+      case 0:
+        sql = "Left(N, " + FloatToStr(a) + ")";
+        refused = x < 0;
+        model = [=](const String& s) -> String { return MLeft(s, size_t(x)); };
+        break;
+      case 1:
+        sql = "Right(N, " + FloatToStr(a) + ")";
+        refused = x < 0;
+        model = [=](const String& s) -> String { return drop(s, chars(s) - x); };
+        break;
+      case 2:
+        sql = "Mid(N, " + FloatToStr(a) + ")";
+        refused = x < 1;
+        model = [=](const String& s) -> String { return drop(s, x - 1); };
+        break;
+      case 3:
+        sql = "Mid(N, " + FloatToStr(a) + ", " + FloatToStr(b) + ")";
+        refused = x < 1 || y < 0;
+        model = [=](const String& s) -> String { return MLeft(drop(s, x - 1), size_t(std::max<Int64>(y, 0))); };
+        break;
+      default:
+        sql = "InStr(" + FloatToStr(a) + ", N, 'o')";
+        refused = x < 1;
+        model = [=](const String& s) -> String {
+          String rest = drop(s, x - 1);
+          size_t at = rest.find('o');
+          return IntToStr(at == String::npos ? 0 : Int64(Utf8Length(s.substr(0, s.size() - rest.size() + at))) + 1);
+        };
+        break;
+    }
+    sql = "select " + sql + " from Names order by ID";
+    if (refused) {
+      ExpectRefused(sql, "无效的过程调用或参数");
+      continue;
+    }
+    String want;
+    for (const char* name : names) want += (want.empty() ? "" : ",") + (name ? model(name) : String("<null>"));
+    SCOPED_TRACE(sql);
+    EXPECT_EQ(Column(sql), want);
+  }
 }
 
 TEST_F(JetRules, NumbersInExponentFormAsJetWritesAndReadsThem) {
