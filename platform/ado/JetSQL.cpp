@@ -322,6 +322,15 @@ std::vector<Token> Tokenize(const String& s, const String& shown) {
       ++i;
     }
   }
+  // Parentheses the text leaves open (or closes without opening) are said
+  // here: SQLite would name a word the translation wrote after them.
+  int depth = 0;
+  for (const Token& t : out) {
+    if (t.K != Token::Symbol) continue;
+    if (t.Text == "(") ++depth;
+    else if (t.Text == ")" && --depth < 0) throw EADOError("SQL 语句的右括号 ) 前面没有对应的 (: " + shown);
+  }
+  if (depth > 0) throw EADOError("SQL 语句不完整: 括号 ( 没有结束的 ): " + shown);
   push(Token::End, String(), n, n);
   return out;
 }

@@ -153,6 +153,10 @@ TEST_F(AdoFixture, SqlErrorsCarryMessageAndStatement) {
            {"select Mid(O_NO) from Orders", "没有这个函数（或它不取这么多参数）: Mid"},
            {"select nope from Orders", "没有这个字段: nope"},
            {"select O_ID frm Orders", "SQL 语法错误（在 \"Orders\" 附近）"},
+           // What the user wrote, not what the translation adds after it.
+           {"select Format(#2024-01-01#, 'yyyy'", "SQL 语句不完整: 括号 ( 没有结束的 )"},
+           {"select O_ID from Orders where O_NO = ')' and (O_ID = 1", "SQL 语句不完整: 括号 ( 没有结束的 )"},
+           {"select O_ID) from Orders", "SQL 语句的右括号 ) 前面没有对应的 ("},
            {deep, "SQL 语句嵌套太深"},
            {"select O_ID / 0 from Orders", "除数为零. SQL"},
            {"select 'abc' + 1", "类型不匹配"},
