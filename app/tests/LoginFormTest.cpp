@@ -172,7 +172,7 @@ TEST_F(LoginFixture, AFailedPasswordSaveKeepsTheStoredPassword) {
   DialogAnswerer::Seen seen = attempt("Abc", "新密码");
   sqlite3_exec(locker, "rollback", nullptr, nullptr, nullptr);
   sqlite3_close(locker);
-  EXPECT_NE(seen.Text.find("locked"), std::string::npos) << seen.Text;
+  EXPECT_NE(seen.Text.find("正被其他用户锁定"), std::string::npos) << seen.Text;
   EXPECT_EQ(f->ModalResult(), mrNone);
   EXPECT_EQ(DataForm->User->State(), dsBrowse);
   EXPECT_EQ(DataForm->User->FieldByName("U_Pwd")->AsString(), "Abc");

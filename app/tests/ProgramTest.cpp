@@ -1343,7 +1343,7 @@ TEST_F(Program, SalesOrdersReturnsStatisticsAndQuotation) {
     ASSERT_TRUE(hold.Held);
     Click(WaitChild(editor, "TButton", "保存"));
     std::string error = AnswerError(app.Run);
-    EXPECT_NE(error.find("locked"), std::string::npos) << error;
+    EXPECT_NE(error.find("正被其他用户锁定"), std::string::npos) << error;
   }
   EXPECT_TRUE(IsWindowVisible(editor));
   ExpectRows(db, "select count(*) from Orders", {"2"});

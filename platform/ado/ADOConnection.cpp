@@ -44,6 +44,24 @@ TOVANI_PUBLISHED(TADOCommand) {
 
 namespace {
 
+// Why a database file could not be opened, said as the program says it;
+// what the program has no words for keeps the database's own.
+String OpenFailure(int rc, const String& said) {
+  switch (rc & 0xFF) {
+    case SQLITE_CANTOPEN: return "文件不存在或不能访问";
+    case SQLITE_NOTADB: return "不是数据库文件，或者文件头已经损坏";
+    case SQLITE_CORRUPT: return "文件已经损坏";
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return "文件正被其他用户锁定，请稍后再试";
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+    case SQLITE_AUTH: return "没有访问这个文件的权限";
+    case SQLITE_IOERR: return "读写文件出错";
+    case SQLITE_NOMEM: return "内存不足";
+    default: return said;
+  }
+}
+
 // Splits "a=1;b = 'x;y'" into trimmed key/value pairs.
 std::vector<std::pair<String, String>> ParseConnectionString(const String& s) {
   std::vector<std::pair<String, String>> out;
@@ -141,7 +159,7 @@ void TADOConnection::Open() {
   if (Connected()) return;
   if (BeforeConnect) BeforeConnect(this);
   String file = DataSource();
-  if (file.empty()) throw EADOError("The connection string names no database file (Data Source)");
+  if (file.empty()) throw EADOError("连接字符串没有指定数据库文件 (Data Source)");
   String unixPath = ToUnixPath(file);
   sqlite3* db = nullptr;
   // The file must exist: a missing database is an error, never a new file.
@@ -152,9 +170,9 @@ void TADOConnection::Open() {
               SQLITE_OPEN_NOMUTEX;
   int rc = sqlite3_open_v2(unixPath.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
-    String msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    String msg = OpenFailure(rc, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     sqlite3_close(db);
-    throw EADOError("Cannot open database file '" + file + "': " + msg);
+    throw EADOError("不能打开数据库文件 '" + file + "': " + msg);
   }
   sqlite3_extended_result_codes(db, 0);
   sqlite3_busy_timeout(db, 2000);
@@ -162,10 +180,10 @@ void TADOConnection::Open() {
   char* err = nullptr;
   rc = sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, &err);
   if (rc != SQLITE_OK) {
-    String msg = err ? err : sqlite3_errstr(rc);
+    String msg = OpenFailure(rc, err ? err : sqlite3_errstr(rc));
     sqlite3_free(err);
     sqlite3_close(db);
-    throw EADOError("Cannot open database file '" + file + "': " + msg);
+    throw EADOError("不能打开数据库文件 '" + file + "': " + msg);
   }
   // The connection reaches its own file only: SQL a report or a caller
   // writes attaches no other database (VACUUM INTO attaches the copy it
@@ -200,10 +218,9 @@ sqlite3* TADOConnection::Handle() {
 }
 
 void TADOConnection::RaiseError(const String& sql) const {
-  String msg = FDb ? JetSqliteMessage(sqlite3_errmsg(FDb)) : "not connected";
+  String msg = FDb ? JetSqliteMessage(sqlite3_errmsg(FDb)) : "没有连接数据库";
   int code = FDb ? sqlite3_errcode(FDb) : 0;
-  if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
-    msg = "The database file '" + FOpenFile + "' is locked by another user: " + msg;
+  if (code == SQLITE_BUSY || code == SQLITE_LOCKED) msg = "数据库文件 '" + FOpenFile + "' 正被其他用户锁定，请稍后再试";
   throw EADOError(msg + ". SQL: " + sql);
 }
 
@@ -307,7 +324,7 @@ size_t BindParameters(sqlite3_stmt* st, const std::vector<String>& names, size_t
     // Binding Null for a parameter nobody set would answer no rows (or
     // write nulls) without a word: the caller forgot to give it a value.
     if (!p || p->Value().IsEmpty())
-      throw EADOError("No value given for parameter '" + name + "'. SQL: " + shown);
+      throw EADOError("参数 '" + name + "' 没有给出值. SQL: " + shown);
     BindVariant(st, i, p->Value());
   }
   return used;
@@ -374,7 +391,7 @@ Integer TADOConnection::BeginTrans() {
 }
 
 void TADOConnection::CommitTrans() {
-  if (FTransLevel == 0) throw EADOError("No transaction is active");
+  if (FTransLevel == 0) throw EADOError("没有进行中的事务");
   String sql = FTransLevel == 1 ? String("COMMIT") : "RELEASE tovani_" + IntToStr(FTransLevel - 1);
   if (sqlite3_exec(FDb, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) RaiseError(sql);
   --FTransLevel;
@@ -400,7 +417,7 @@ void TADOConnection::CommitTrans() {
 }
 
 void TADOConnection::RollbackTrans() {
-  if (FTransLevel == 0) throw EADOError("No transaction is active");
+  if (FTransLevel == 0) throw EADOError("没有进行中的事务");
   if (FTransLevel == 1) {
     sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
   } else {
@@ -477,7 +494,7 @@ void TADOCommand::SetCommandText(const String& v) {
 }
 
 Integer TADOCommand::Execute() {
-  if (!FConnection) throw EADOError("Missing Connection or ConnectionString");
+  if (!FConnection) throw EADOError("没有指定数据连接 (Connection 或 ConnectionString)");
   return FConnection->Execute(FCommandText, FParameters);
 }
 
@@ -513,7 +530,7 @@ bool DateTimeToStorageForm(TDateTime v, char* buf) {
 String DateTimeToISO(TDateTime v) {
   char buf[19];
   if (!DateTimeToStorageForm(v, buf))
-    throw EADOError("'" + FloatToStr(v) + "' is not a valid date and time: dates run from 0001-01-01 to 9999-12-31");
+    throw EADOError("'" + FloatToStr(v) + "' 不是有效的日期和时间: 日期的范围是 0001-01-01 到 9999-12-31");
   return String(buf, 19);
 }
 

@@ -23,9 +23,9 @@ TOVANI_IMPLEMENT_CLASS_FACTORY(TADOTable, TCustomADODataSet)
 
 namespace {
 const char* const SRowNotFoundUpdate =
-    "Row cannot be located for updating. Some values may have been changed since it was last read.";
+    "找不到要更新的行: 上次读取之后它的某些值可能已被改变";
 const char* const SRowNotFoundDelete =
-    "Row cannot be located for deletion. Some values may have been changed since it was last read.";
+    "找不到要删除的行: 上次读取之后它的某些值可能已被改变";
 const char* const SHiddenRowId = "__tovani_rowid__";
 }  // namespace
 
@@ -135,8 +135,8 @@ TColumnRead ColumnReadOf(TFieldType type) {
       bool ok = vt == SQLITE_INTEGER ? !__builtin_mul_overflow(sqlite3_value_int64(cv), Int64(10000), &raw)
                                      : CurrencyRawFromDouble(sqlite3_value_double(cv), raw);
       if (!ok)
-        throw EADOError("The value " + String(reinterpret_cast<const char*>(sqlite3_column_text(st, col))) +
-                        " of column '" + sqlite3_column_name(st, col) + "' is out of the range of a currency");
+        throw EADOError("字段 '" + String(sqlite3_column_name(st, col)) + "' 的值 " +
+                        reinterpret_cast<const char*>(sqlite3_column_text(st, col)) + " 超出货币型 (Currency) 的范围");
       SetNull<Int64>(out, raw);
       return;
     }
@@ -416,7 +416,7 @@ void TCustomADODataSet::InternalOpen() {
     ShareRecords(src);
     return;
   }
-  if (!FConnection) DatabaseError("Missing Connection or ConnectionString", this);
+  if (!FConnection) DatabaseError("没有指定数据连接 (Connection 或 ConnectionString)", this);
   if (GetDataSource()) SetParamsFromMaster();
   ReadRows(true);
 }
@@ -431,7 +431,7 @@ void TCustomADODataSet::ReadRows(bool defineFields) {
   FConnection->ForgetTransactionEnds(this);
   sqlite3* db = FConnection->Handle();
   String command = GetCommandSQL();
-  if (Trim(command).empty()) DatabaseError("CommandText does not return a result set", this);
+  if (Trim(command).empty()) DatabaseError("CommandText 不返回结果集", this);
   TParsedSQL parsed = ParseSQLParams(command);
   // Errors quote the text as the caller wrote it, not the rewritten one.
   String sql = FConnection->TranslateSQL(parsed.Text, command, parsed.Names, FParameters);
@@ -445,7 +445,7 @@ void TCustomADODataSet::ReadRows(bool defineFields) {
   TSqlStatement st;
   if (!prepare(sql, st)) FConnection->RaiseError(command);
   int cols = sqlite3_column_count(st.S);
-  if (cols == 0) DatabaseError("CommandText does not return a result set", this);
+  if (cols == 0) DatabaseError("CommandText 不返回结果集", this);
 
   if (defineFields) {
     // The base table: the table of the first column that comes from one.
@@ -693,7 +693,7 @@ bool BindInsertRow(sqlite3_stmt* st, int first, const std::vector<TBindStep>& st
 
 void TCustomADODataSet::CheckWritable() const {
   if (FBaseTable.empty())
-    DatabaseError("Insufficient key column information for updating or refreshing", this);
+    DatabaseError("关键字段的信息不足，不能更新或刷新", this);
 }
 
 // The statements of one write-back (a Post, an UpdateBatch), prepared once
@@ -878,8 +878,8 @@ Int64 TCustomADODataSet::InsertRow(const TDBValue* values, WriteSession& session
 //
 // An update is optimistic: besides the key, the columns it changes must
 // still hold the values they had when the row was read; when another user
-// changed one of them meanwhile, the write fails ("Row cannot be located for
-// updating") instead of silently overwriting that user's change. The values
+// changed one of them meanwhile, the write fails ("找不到要更新的行")
+// instead of silently overwriting that user's change. The values
 // are compared as this dataset reads them, so a value stored in another
 // form (a currency with more decimals, a date without time) is no conflict.
 Int64 TCustomADODataSet::WriteRecord(TRecordData* rec, const TDBValue* values, TRecordStatus status,
@@ -1365,7 +1365,7 @@ void TCustomADODataSet::UpdateBatches(const std::vector<TCustomADODataSet*>& dat
     if (records.empty()) continue;
     ds->CheckWritable();
     if (!work.empty() && ds->FConnection != work.front()->FConnection)
-      DatabaseError("Datasets written in one transaction must share their connection", ds);
+      DatabaseError("在一个事务中写入的数据集必须使用同一个数据连接", ds);
     work.push_back(ds);
     pending.push_back(std::move(records));
   }
@@ -1619,7 +1619,7 @@ void TADOQuery::SQLChanged() {
 String TADOQuery::GetCommandSQL() const { return FSQL->Text(); }
 
 Integer TADOQuery::ExecSQL() {
-  if (!Connection()) DatabaseError("Missing Connection or ConnectionString", this);
+  if (!Connection()) DatabaseError("没有指定数据连接 (Connection 或 ConnectionString)", this);
   FRowsAffected = Connection()->Execute(GetCommandSQL(), *Parameters());
   return FRowsAffected;
 }

@@ -130,11 +130,51 @@ TEST_F(AdoFixture, LockedDatabaseNamesTheFile) {
     Conn->Execute("update Keys set AutoID = 9");
     FAIL();
   } catch (EADOError& e) {
-    EXPECT_NE(e.Message().find("'" + Path + "' is locked"), String::npos) << e.Message();
+    EXPECT_EQ(e.Message().find("数据库文件 '" + Path + "' 正被其他用户锁定"), 0u) << e.Message();
   }
   sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(other);
   EXPECT_EQ(Conn->Execute("update Keys set AutoID = 9"), 1);
+}
+
+// What the connection and its datasets refuse reaches the user in the
+// program's words, with the file or parameter it is about.
+TEST_F(AdoFixture, ConnectionAndDatasetRefusalsAreSaidInChinese) {
+  const String junk = Path + ".junk";
+  {
+    FILE* f = std::fopen(junk.c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fputs(String(4096, 'x').c_str(), f);
+    std::fclose(f);
+  }
+  auto openFile = [](const String& connectionString) {
+    return [connectionString] {
+      TADOConnection c;
+      c.SetConnectionString(connectionString);
+      c.Open();
+    };
+  };
+  TADODataSet unconnected;
+  unconnected.SetCommandText("select * from Orders");
+  auto unset = Query("select O_ID from Orders where O_ID = :wanted");
+  for (auto& [what, said] : std::vector<std::pair<std::function<void()>, String>>{
+           {openFile("Data Source=" + Path + ".missing"), "不能打开数据库文件 '" + Path + ".missing': 文件不存在或不能访问"},
+           {openFile("Data Source=" + junk), "不能打开数据库文件 '" + junk + "': 不是数据库文件"},
+           {openFile("Provider=Microsoft.Jet.OLEDB.4.0"), "连接字符串没有指定数据库文件 (Data Source)"},
+           {[&] { Conn->CommitTrans(); }, "没有进行中的事务"},
+           {[&] { Conn->RollbackTrans(); }, "没有进行中的事务"},
+           {[&] { unconnected.Open(); }, "没有指定数据连接 (Connection 或 ConnectionString)"},
+           {[&] { unset->Open(); }, "参数 'wanted' 没有给出值. SQL: select O_ID from Orders where O_ID = :wanted"},
+       }) {
+    SCOPED_TRACE(said);
+    try {
+      what();
+      ADD_FAILURE() << "no error";
+    } catch (Exception& e) {
+      EXPECT_EQ(e.Message().find(said), 0u) << e.Message();
+    }
+  }
+  std::remove(junk.c_str());
 }
 
 TEST_F(AdoFixture, SqlErrorsCarryMessageAndStatement) {
@@ -1233,7 +1273,7 @@ TEST_F(AdoFixture, ParametersMustHaveValuesAndDateLiteralsAreNoMarkers) {
     q->Open();
     FAIL() << "opened with a parameter that has no value";
   } catch (EDatabaseError& e) {
-    EXPECT_NE(e.Message().find("parameter 'c'"), String::npos) << e.Message();
+    EXPECT_NE(e.Message().find("参数 'c'"), String::npos) << e.Message();
   }
   EXPECT_FALSE(q->Active());
   q->Parameters()->ParamByName("c")->SetValue(Variant(1));
@@ -1253,7 +1293,7 @@ TEST_F(AdoFixture, ParametersMustHaveValuesAndDateLiteralsAreNoMarkers) {
     cmd.Execute();
     FAIL() << "executed with a parameter that has no value";
   } catch (EADOError& e) {
-    EXPECT_NE(e.Message().find("parameter 'no'"), String::npos) << e.Message();
+    EXPECT_NE(e.Message().find("参数 'no'"), String::npos) << e.Message();
   }
   EXPECT_EQ(Scalar("select O_NO from Orders where O_ID = 1"), "202401050001");
 }
@@ -1322,8 +1362,7 @@ TEST_F(AdoFixture, OptimisticWriteDetectsAChangeByAnotherUser) {
     } catch (EADOError& e) {
       message = e.Message();
     }
-    EXPECT_EQ(message,
-              "Row cannot be located for updating. Some values may have been changed since it was last read.");
+    EXPECT_EQ(message, "找不到要更新的行: 上次读取之后它的某些值可能已被改变");
     EXPECT_EQ(Scalar("select O_NO from Orders where O_ID = 1"), "A");   // A's change stands
     // B's edit is kept to retry: still being edited, or still pending.
     EXPECT_EQ(b->FieldByName("O_NO")->AsString(), "B");
