@@ -195,6 +195,19 @@ const char* const SJetNestedTooDeeply = "SQL 语句嵌套太深";
 String JetSqliteMessage(const String& message) {
   if (message == "parser stack overflow") return SJetNestedTooDeeply;
   if (message == "incomplete input") return "SQL 语句不完整";
+  // What the file refuses to write, or cannot.
+  static const std::pair<const char*, const char*> whole[] = {
+      {"FOREIGN KEY constraint failed", "值不符合表之间的关联 (FOREIGN KEY)"},
+      {"attempt to write a readonly database", "数据库文件是只读的，不能写入"},
+      {"disk I/O error", "读写数据库文件出错"},
+      {"database or disk is full", "磁盘已满，不能写入数据库文件"},
+      {"database disk image is malformed", "数据库文件已经损坏"},
+      {"database is locked", "数据库文件正被其他用户锁定，请稍后再试"},
+      {"string or blob too big", "文本或数据太长"},
+      {"interrupted", "操作已被中断"},
+  };
+  for (const auto& [english, said] : whole)
+    if (message == english) return said;
   if (message.compare(0, 27, "too many attached databases") == 0)
     return "数据连接只用它自己的数据文件：不能附加别的数据库（ATTACH、VACUUM INTO）";
   if (message.compare(0, 6, "table ") == 0 && message.find(" may not be modified") != String::npos)
@@ -209,6 +222,9 @@ String JetSqliteMessage(const String& message) {
       {"no such column: ", "没有这个字段: "},
       {"no such table: ", "没有这个表: "},
       {"ambiguous column name: ", "字段名不明确（几个表都有）: "},
+      {"UNIQUE constraint failed: ", "值重复（唯一索引不允许）: "},
+      {"NOT NULL constraint failed: ", "字段必须有值: "},
+      {"CHECK constraint failed: ", "值不符合数据表的规则 (CHECK): "},
   };
   for (const Form& f : forms) {
     size_t n = std::strlen(f.Lead);

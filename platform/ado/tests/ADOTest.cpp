@@ -157,6 +157,12 @@ TEST_F(AdoFixture, ConnectionAndDatasetRefusalsAreSaidInChinese) {
   TADODataSet unconnected;
   unconnected.SetCommandText("select * from Orders");
   auto unset = Query("select O_ID from Orders where O_ID = :wanted");
+  ASSERT_EQ(sqlite3_exec(Conn->Handle(), "create table R (K INTEGER PRIMARY KEY, N TEXT NOT NULL, Q INTEGER CHECK (Q > 0))",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  TADOConnection reading;
+  reading.SetConnectionString("Data Source=" + Path);
+  reading.SetMode(cmRead);
   for (auto& [what, said] : std::vector<std::pair<std::function<void()>, String>>{
            {openFile("Data Source=" + Path + ".missing"), "不能打开数据库文件 '" + Path + ".missing': 文件不存在或不能访问"},
            {openFile("Data Source=" + junk), "不能打开数据库文件 '" + junk + "': 不是数据库文件"},
@@ -165,6 +171,11 @@ TEST_F(AdoFixture, ConnectionAndDatasetRefusalsAreSaidInChinese) {
            {[&] { Conn->RollbackTrans(); }, "没有进行中的事务"},
            {[&] { unconnected.Open(); }, "没有指定数据连接 (Connection 或 ConnectionString)"},
            {[&] { unset->Open(); }, "参数 'wanted' 没有给出值. SQL: select O_ID from Orders where O_ID = :wanted"},
+           // What the file refuses to write.
+           {[&] { Conn->Execute("insert into R values (1, 'a', 1), (1, 'b', 2)"); }, "值重复（唯一索引不允许）: R.K"},
+           {[&] { Conn->Execute("insert into R (K, Q) values (2, 1)"); }, "字段必须有值: R.N"},
+           {[&] { Conn->Execute("insert into R values (3, 'c', 0)"); }, "值不符合数据表的规则 (CHECK): "},
+           {[&] { reading.Execute("delete from R"); }, "数据库文件是只读的，不能写入. SQL: delete from R"},
        }) {
     SCOPED_TRACE(said);
     try {
@@ -927,7 +938,7 @@ TEST_F(AdoFixture, RefusedRowAmongManyWritesNothing) {
     d->UpdateBatch(arAll);
     ADD_FAILURE() << "a duplicate code was stored";
   } catch (const EADOError& e) {
-    EXPECT_NE(e.Message().find("UNIQUE"), String::npos) << e.Message();
+    EXPECT_NE(e.Message().find("值重复（唯一索引不允许）: Codes.Code"), String::npos) << e.Message();
     EXPECT_EQ(e.Message().find("), ("), String::npos) << e.Message();
   }
   EXPECT_EQ(d->PendingCount(), 40);
