@@ -256,6 +256,8 @@ struct Token {
   size_t At = 0, Stop = 0;   // where it stands in the text
 };
 
+bool InList(const String& upper, std::initializer_list<const char*> names);
+
 // Splits the text into tokens; errors quote `shown`. Jet has no "--"
 // remark: two minus signs are two operators.
 std::vector<Token> Tokenize(const String& s, const String& shown) {
@@ -347,6 +349,16 @@ std::vector<Token> Tokenize(const String& s, const String& shown) {
     else if (t.Text == ")" && --depth < 0) throw EADOError("SQL 语句的右括号 ) 前面没有对应的 (: " + shown);
   }
   if (depth > 0) throw EADOError("SQL 语句不完整: 括号 ( 没有结束的 ): " + shown);
+  // So is an operator the text ends with (the translation writes its
+  // operands into a call); "*" ends "select *".
+  if (!out.empty()) {
+    const Token& last = out.back();
+    String upper = UpperCase(last.Text);
+    bool open = last.K == Token::Symbol ? InList(last.Text, {"+", "-", "/", "\\", "&", "^", "=", "<", ">", "<>", "<=",
+                                                             ">=", "!=", "||", ","})
+                                        : last.K == Token::Word && InList(upper, {"LIKE", "MOD"});
+    if (open) throw EADOError("SQL 语句不完整: \"" + last.Text + "\" 之后缺少内容: " + shown);
+  }
   push(Token::End, String(), n, n);
   return out;
 }

@@ -208,6 +208,8 @@ TEST_F(AdoFixture, SqlErrorsCarryMessageAndStatement) {
            {"select Format(#2024-01-01#, 'yyyy'", "SQL 语句不完整: 括号 ( 没有结束的 )"},
            {"select O_ID from Orders where O_NO = ')' and (O_ID = 1", "SQL 语句不完整: 括号 ( 没有结束的 )"},
            {"select O_ID) from Orders", "SQL 语句的右括号 ) 前面没有对应的 ("},
+           {"select O_ID +", "SQL 语句不完整: \"+\" 之后缺少内容"},
+           {"select O_ID from Orders where O_NO like", "SQL 语句不完整: \"like\" 之后缺少内容"},
            {deep, "SQL 语句嵌套太深"},
            {"select O_ID / 0 from Orders", "除数为零. SQL"},
            {"select 'abc' + 1", "类型不匹配"},
