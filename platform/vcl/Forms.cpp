@@ -988,11 +988,7 @@ Integer TCustomForm::ShowModal() {
   EndProcessWithItsDisplay();
   // The input the form handles from here on.
   const unsigned inputBefore = Application ? Application->LastInput().Count : 0;
-  // Whether the message that closed it was a key or a button the user
-  // pressed, or came straight after a key or a click (the close command
-  // Alt+F4 posts, a Return's character); a close by a timer or by the
-  // program, while the user typed on, comes after the key's release.
-  bool closedByInput = false, afterKeyOrClick = false;
+  bool closedByInput = false;
   TApplication::TInputRecord closing;
   RECT place{};
   try {
@@ -1001,16 +997,18 @@ Integer TCustomForm::ShowModal() {
       SendMessageW(FHandle, CM_ACTIVATE, 0, 0);
       FModalResult = mrNone;
       do {
-        const unsigned read = Application->InputRead(), counted = Application->LastInput().Count;
         Application->HandleMessage();
-        closedByInput = Application->InputRead() != read || afterKeyOrClick;
-        afterKeyOrClick = Application->LastInput().Count != counted;
         if (Application->Terminated()) FModalResult = mrCancel;
         else if (FModalResult != mrNone) CloseModal();
       } while (FModalResult == mrNone);
       result = FModalResult;
+      // It was closed by a key or a click when that was the last key or
+      // button the application read: the close came while the input was
+      // handled, or from what its handling posted (Alt+F4's close command;
+      // posted messages are read before input). A close by a timer or by
+      // the program, while the user typed on, comes after a release.
       closing = Application->LastInput();
-      closedByInput = closedByInput && closing.Count != inputBefore;
+      closedByInput = closing.Count != inputBefore && closing.Read == Application->InputRead();
       GetWindowRect(FHandle, &place);
       SendMessageW(FHandle, CM_DEACTIVATE, 0, 0);
     } catch (...) {
@@ -1539,21 +1537,18 @@ void TApplication::HandleMessage() {
 
 bool TApplication::ProcessMessage(MSG& Msg) {
   // While input that waited when a modal form closed is being read, the
-  // input from the keyboard and the mouse is read on its own, so that only
-  // the user's input is looked at: messages a program posts are delivered
-  // as they are. The order is the queue's own: posted messages, input,
-  // paint, timers (a timer always due, its work taking longer than its
-  // interval on a loaded machine, must not hold the input back).
+  // input from the keyboard and the mouse is read on its own (after posted
+  // messages, as always), so that only the user's input is looked at:
+  // messages a program posts are delivered as they are.
   const TClosedFormInput& c = FClosedForm;
   bool input = false;
   if (c.Waiting || !c.Pending.empty() || !c.Dropping.empty() || !c.Held.empty()) {
-    if (PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE | ((QS_SENDMESSAGE | QS_POSTMESSAGE | QS_HOTKEY) << 16))) {
+    if (PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE | PM_QS_SENDMESSAGE | PM_QS_POSTMESSAGE)) {
     } else if (PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE | PM_QS_INPUT)) {
       input = true;
-    } else {
-      // No input left: all that waited when the form closed has been read.
+    } else if (!PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE | PM_QS_PAINT)) {
       ClosedFormInputRead();
-      if (!PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE | PM_QS_PAINT | (QS_TIMER << 16))) return false;
+      return false;
     }
   } else if (!PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE)) {
     return false;
@@ -1597,10 +1592,10 @@ TApplication::TInputRecord KeyRecord(const MSG& Msg, unsigned Count = 0) {
 }
 }  // namespace
 
-// The program has read all the input there is (waiting for the next
-// message, in a ProcessMessages of work it does, or between a busy timer's
-// ticks): every input that waited when a modal form closed has been read.
-// Keys of its closing still held are looked for only until they are up.
+// The program has run out of messages (waiting for the next, or in a
+// ProcessMessages of work it does): every input that waited when a modal
+// form closed has been read. Keys of its closing still held are looked for
+// only until they are up.
 void TApplication::ClosedFormInputRead() {
   FClosedForm.Waiting = false;
   std::vector<UINT>& held = FClosedForm.Held;
@@ -1628,10 +1623,10 @@ void TApplication::ModalFormClosed(const RECT& FormRect, const TInputRecord& Clo
 // or belongs to a modal form that has just closed (false); Release gets
 // keys held back before that are to be delivered first. The input that
 // waited when the form left the screen is read until the application first
-// finds no more input or reads input made after that (a program kept busy
-// for seconds may not get to the end meanwhile: the same keystroke made then
-// in the next window is the user's, not a second try at closing the form);
-// a keystroke begun in it is followed to its end.
+// runs out of messages or reads input made after that (a program kept busy
+// for seconds may never run out meanwhile: the same keystroke made then in
+// the next window is the user's, not a second try at closing the form); a
+// keystroke begun in it is followed to its end.
 bool TApplication::FilterClosedFormInput(const MSG& Msg, std::vector<MSG>& Release) {
   TClosedFormInput& c = FClosedForm;
   const bool key = IsKeyDownMsg(Msg.message) || IsKeyUpMsg(Msg.message);
@@ -1699,9 +1694,11 @@ void TApplication::DeliverMessage(MSG& Msg) {
   if (click || IsKeyDownMsg(Msg.message) || IsKeyUpMsg(Msg.message)) ++FInputRead;
   if (IsKeyDownMsg(Msg.message) && !IsModifierKey(UINT(Msg.wParam))) {
     FLastInput = KeyRecord(Msg, FLastInput.Count + 1);
+    FLastInput.Read = FInputRead;
   } else if (click) {
     ++FLastInput.Count;
     FLastInput.IsKey = false;
+    FLastInput.Read = FInputRead;
   }
   bool handled = false;
   if (OnMessage) OnMessage(Msg, handled);

@@ -529,6 +529,7 @@ class TApplication : public TComponent {
     UINT Key = 0;
     char16_t Char = 0;   // the character of a VK_PACKET
     bool Alt = false, Ctrl = false, Shift = false;
+    unsigned Read = 0;   // InputRead() when it was handled
   };
   const TInputRecord& LastInput() const { return FLastInput; }
   // The count of key presses and releases and of mouse button messages the
@@ -542,7 +543,8 @@ class TApplication : public TComponent {
   // made again (a second Alt+F4 meant for it would close the window under
   // it), and clicks on its place. Every other key and click goes on to the
   // window that holds the focus, as a fast typist meant it. The waiting
-  // input has been read once the application finds no more input.
+  // input is read once the application runs out of messages (idle, or in a
+  // ProcessMessages of work it does).
   void ModalFormClosed(const RECT& FormRect, const TInputRecord& Closing, bool ClosedByInput);
 
  private:

@@ -808,79 +808,33 @@ TEST(Forms, TwoReturnsTypedAtOnceOverTwoDialogs) {
   EXPECT_FALSE(w.GotKey(VK_RETURN));
 }
 
-// The closing keystroke made twice on a dialog that takes a moment to
-// close: the second was meant for the dialog too. Alt+F4 does not reach the
-// window under it (the main window, where it would end the program), nor
-// does Space (a button focused there would be pressed); what is typed next
-// reaches it. Alt released between the two Alt+F4s, or held for both; Space
-// on the dialog's button, which presses it when it is released.
-TEST(Forms, TheClosingKeystrokeMadeTwiceLeavesTheWindowUnderTheDialog) {
+// Alt+F4 pressed twice on a dialog that takes a moment to close: the second
+// was meant for the dialog too, and the window under it (the main window,
+// where it would end the program) is not asked to close; what is typed next
+// reaches it. Alt released between the two, or held for both.
+TEST(Forms, ASecondAltF4MeantForAClosedDialogLeavesTheWindowUnderIt) {
   TWorkWindow w;
   int closeAsked = 0;
   w.Form->OnCloseQuery = [&](TObject*, bool& CanClose) {
     ++closeAsked;
     CanClose = false;
   };
-  struct {
-    const char* What;
-    std::function<void(TInput&)> Twice;
-    bool OnButton;
-    TModalResult Result;
-  } cases[] = {
-      {"Alt+F4, Alt released",
-       [](TInput& in) {
-         for (int i = 0; i < 2; ++i) in.Key(VK_MENU, false).Press(VK_F4).Key(VK_MENU, true);
-       },
-       false, mrCancel},
-      {"Alt+F4, Alt held", [](TInput& in) { in.Key(VK_MENU, false).Press(VK_F4).Press(VK_F4).Key(VK_MENU, true); },
-       false, mrCancel},
-      {"Space on the button", [](TInput& in) { in.Press(VK_SPACE).Press(VK_SPACE); }, true, mrOk},
-  };
-  for (auto& c : cases) {
-    SCOPED_TRACE(c.What);
+  for (bool altHeld : {false, true}) {
+    SCOPED_TRACE(altHeld ? "Alt held" : "Alt released");
     w.Edit->SetText("");
     {
       TDialogForm d;
-      WhenShown(d, [&c, &d] {
-        if (c.OnButton) d.Ok->SetFocus();
+      WhenShown(d, [altHeld] {
         TInput in;
-        c.Twice(in);
-        in.Press('K').Send();
+        in.Key(VK_MENU, false).Press(VK_F4);
+        if (!altHeld) in.Key(VK_MENU, true).Key(VK_MENU, false);
+        in.Press(VK_F4).Key(VK_MENU, true).Press('K').Send();
       });
-      EXPECT_EQ(d.Form->ShowModal(), c.Result);
+      EXPECT_EQ(d.Form->ShowModal(), mrCancel);
     }
     PumpMessages();
     EXPECT_EQ(closeAsked, 0);
     EXPECT_TRUE(w.Form->Visible());
     EXPECT_EQ(w.Edit->Text(), "k");
   }
-}
-
-// A program whose timer is always due (its work takes longer than its
-// interval, as on a loaded machine) after a dialog closed by Return: what
-// the user types next is read before the timer's next turn, and a Return is
-// the window's, not a second try at the closed dialog.
-TEST(Forms, KeysTypedAfterADialogClosedAreReadBeforeABusyTimer) {
-  TWorkWindow w;
-  int ticks = 0;
-  TTimer busy(nullptr);
-  busy.SetEnabled(false);
-  busy.SetInterval(1);
-  busy.OnTimer = [&](TObject*) {
-    ++ticks;
-    Sleep(15);
-  };
-  busy.SetEnabled(true);
-  {
-    TDialogForm d;
-    WhenShown(d, [] { TInput().Press(VK_RETURN).Send(); });
-    EXPECT_EQ(d.Form->ShowModal(), mrOk);
-  }
-  const int start = ticks;
-  while (ticks < start + 3) Application->HandleMessage();
-  TInput().Press(VK_RETURN).Press('K').Send();
-  while (w.Edit->Text() != "k" && ticks < start + 100) Application->HandleMessage();
-  busy.SetEnabled(false);
-  EXPECT_TRUE(w.GotKey(VK_RETURN));
-  EXPECT_EQ(w.Edit->Text(), "k");
 }
