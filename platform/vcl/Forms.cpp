@@ -986,9 +986,8 @@ Integer TCustomForm::ShowModal() {
   Integer result = mrNone;
   // A modal form may be the program's first window (a login).
   EndProcessWithItsDisplay();
-  // The input the form handles from here on.
+  // The input the form handles from here on; the last of it closed it.
   const unsigned inputBefore = Application ? Application->LastInput().Count : 0;
-  bool closedByInput = false;
   TApplication::TInputRecord closing;
   RECT place{};
   try {
@@ -1002,13 +1001,7 @@ Integer TCustomForm::ShowModal() {
         else if (FModalResult != mrNone) CloseModal();
       } while (FModalResult == mrNone);
       result = FModalResult;
-      // It was closed by a key or a click when that was the last key or
-      // button the application read: the close came while the input was
-      // handled, or from what its handling posted (Alt+F4's close command;
-      // posted messages are read before input). A close by a timer or by
-      // the program, while the user typed on, comes after a release.
       closing = Application->LastInput();
-      closedByInput = closing.Count != inputBefore && closing.Read == Application->InputRead();
       GetWindowRect(FHandle, &place);
       SendMessageW(FHandle, CM_DEACTIVATE, 0, 0);
     } catch (...) {
@@ -1021,7 +1014,7 @@ Integer TCustomForm::ShowModal() {
     throw;
   }
   restore();
-  if (Application) Application->ModalFormClosed(place, closing, closedByInput);
+  if (Application) Application->ModalFormClosed(place, closing, closing.Count != inputBefore);
   return result;
 }
 
@@ -1547,7 +1540,6 @@ bool TApplication::ProcessMessage(MSG& Msg) {
     } else if (PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE | PM_QS_INPUT)) {
       input = true;
     } else if (!PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE | PM_QS_PAINT)) {
-      ClosedFormInputRead();
       return false;
     }
   } else if (!PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -1575,32 +1567,7 @@ bool KeyDown(UINT Key) { return GetKeyState(int(Key)) < 0; }
 bool Contains(const std::vector<UINT>& Keys, UINT Key) {
   return std::find(Keys.begin(), Keys.end(), Key) != Keys.end();
 }
-// The keystroke a key-down message makes. A character an input method or
-// an on-screen keyboard types comes as VK_PACKET with the character in the
-// high word (where other keys have their scan code and flags): it is told
-// by its character, with no Alt.
-TApplication::TInputRecord KeyRecord(const MSG& Msg, unsigned Count = 0) {
-  TApplication::TInputRecord r;
-  r.Count = Count;
-  r.IsKey = true;
-  r.Key = UINT(Msg.wParam);
-  if (r.Key == VK_PACKET) r.Char = char16_t(HIWORD(Msg.lParam));
-  else r.Alt = (Msg.lParam & (KF_ALTDOWN << 16)) != 0;
-  r.Ctrl = KeyDown(VK_CONTROL);
-  r.Shift = KeyDown(VK_SHIFT);
-  return r;
-}
 }  // namespace
-
-// The program has run out of messages (waiting for the next, or in a
-// ProcessMessages of work it does): every input that waited when a modal
-// form closed has been read. Keys of its closing still held are looked for
-// only until they are up.
-void TApplication::ClosedFormInputRead() {
-  FClosedForm.Waiting = false;
-  std::vector<UINT>& held = FClosedForm.Held;
-  held.erase(std::remove_if(held.begin(), held.end(), [](UINT k) { return !KeyDown(k); }), held.end());
-}
 
 void TApplication::ModalFormClosed(const RECT& FormRect, const TInputRecord& Closing, bool ClosedByInput) {
   TClosedFormInput& c = FClosedForm;
@@ -1668,9 +1635,9 @@ bool TApplication::FilterClosedFormInput(const MSG& Msg, std::vector<MSG>& Relea
       c.Pending.push_back(Msg);
       return false;
     }
-    const TInputRecord typed = KeyRecord(Msg);
-    if (madeWhileShown && c.HasKey && typed.Key == c.Closing.Key && typed.Char == c.Closing.Char &&
-        typed.Alt == c.Closing.Alt && typed.Ctrl == c.Closing.Ctrl && typed.Shift == c.Closing.Shift) {
+    const bool alt = (Msg.lParam & (KF_ALTDOWN << 16)) != 0;
+    if (madeWhileShown && c.HasKey && k == c.Closing.Key && alt == c.Closing.Alt &&
+        KeyDown(VK_CONTROL) == c.Closing.Ctrl && KeyDown(VK_SHIFT) == c.Closing.Shift) {
       // The closing keystroke again, made while the form was still on the
       // screen: the user's second try at closing it.
       c.Dropping.push_back(k);
@@ -1687,18 +1654,18 @@ bool TApplication::FilterClosedFormInput(const MSG& Msg, std::vector<MSG>& Relea
 }
 
 void TApplication::DeliverMessage(MSG& Msg) {
-  const bool click = Msg.message == WM_LBUTTONDOWN || Msg.message == WM_LBUTTONUP ||
-                     Msg.message == WM_RBUTTONDOWN || Msg.message == WM_RBUTTONUP ||
-                     Msg.message == WM_MBUTTONDOWN || Msg.message == WM_MBUTTONUP ||
-                     Msg.message == WM_NCLBUTTONDOWN || Msg.message == WM_NCLBUTTONUP;
-  if (click || IsKeyDownMsg(Msg.message) || IsKeyUpMsg(Msg.message)) ++FInputRead;
   if (IsKeyDownMsg(Msg.message) && !IsModifierKey(UINT(Msg.wParam))) {
-    FLastInput = KeyRecord(Msg, FLastInput.Count + 1);
-    FLastInput.Read = FInputRead;
-  } else if (click) {
+    ++FLastInput.Count;
+    FLastInput.IsKey = true;
+    FLastInput.Key = UINT(Msg.wParam);
+    FLastInput.Alt = (Msg.lParam & (KF_ALTDOWN << 16)) != 0;
+    FLastInput.Ctrl = KeyDown(VK_CONTROL);
+    FLastInput.Shift = KeyDown(VK_SHIFT);
+  } else if (Msg.message == WM_LBUTTONDOWN || Msg.message == WM_LBUTTONUP || Msg.message == WM_RBUTTONDOWN ||
+             Msg.message == WM_RBUTTONUP || Msg.message == WM_MBUTTONDOWN || Msg.message == WM_MBUTTONUP ||
+             Msg.message == WM_NCLBUTTONDOWN || Msg.message == WM_NCLBUTTONUP) {
     ++FLastInput.Count;
     FLastInput.IsKey = false;
-    FLastInput.Read = FInputRead;
   }
   bool handled = false;
   if (OnMessage) OnMessage(Msg, handled);
@@ -1750,6 +1717,11 @@ bool TApplication::IsMDIMsg(MSG& Msg) {
 bool TApplication::IsDlgMsg(MSG&) { return false; }
 
 void TApplication::Idle(const MSG&) {
+  // Every input that waited when a modal form closed has been read; keys
+  // of its closing still held are looked for only until they are up.
+  FClosedForm.Waiting = false;
+  std::vector<UINT>& held = FClosedForm.Held;
+  held.erase(std::remove_if(held.begin(), held.end(), [](UINT k) { return GetKeyState(int(k)) >= 0; }), held.end());
   for (TCustomForm* f : std::exchange(FReleased, {})) delete f;
   DoMouseIdle();
   bool done = true;
