@@ -33,20 +33,17 @@ show_cores() {   # show_cores STAMP: the cores written since STAMP
   [ -n "$found" ] || echo "testslot: no core to read: none was written (ulimit -c $(ulimit -c))" >&2
 }
 ulimit -c unlimited 2>/dev/null || true
-# The command writes its output to a file of its own, passed on as it
-# grows until the command has ended: a process it leaves behind (a program
-# a test started that is slow to go, a Wine service a test's process
-# started) then holds only that file open, not CTest's output pipe, which
-# CTest would wait on until the test's timeout although the test itself
-# has ended. (What a test printed before a timeout is still shown.)
+# The command's output goes to a file of its own and is shown once the
+# command has ended: a process it leaves behind (a program a test started
+# that is slow to go, a Wine service a test's process started) then holds
+# only that file open, not CTest's output pipe, which CTest would wait on
+# until the test's timeout although the test itself has ended.
 run_command() {
-  local out rc pid
+  local out rc
   out=$(mktemp)
-  "$@" <&0 >"$out" 2>&1 &
-  pid=$!
-  tail -n +1 -s 0.2 --pid="$pid" -f "$out"
-  wait "$pid"
+  "$@" >"$out" 2>&1
   rc=$?
+  cat "$out"
   rm -f "$out"
   return $rc
 }
