@@ -33,23 +33,9 @@ show_cores() {   # show_cores STAMP: the cores written since STAMP
   [ -n "$found" ] || echo "testslot: no core to read: none was written (ulimit -c $(ulimit -c))" >&2
 }
 ulimit -c unlimited 2>/dev/null || true
-# The command's output goes to a file of its own and is shown once the
-# command has ended: a process it leaves behind (a program a test started
-# that is slow to go, a Wine service a test's process started) then holds
-# only that file open, not CTest's output pipe, which CTest would wait on
-# until the test's timeout although the test itself has ended.
-run_command() {
-  local out rc
-  out=$(mktemp)
-  "$@" >"$out" 2>&1
-  rc=$?
-  cat "$out"
-  rm -f "$out"
-  return $rc
-}
 if [ -z "$slots" ] || [ ! -d "$slots" ]; then
   stamp=$(mktemp)
-  run_command "$@"
+  "$@"
   rc=$?
   [ "$rc" -gt 1 ] && show_cores "$stamp"
   rm -f "$stamp"
@@ -90,7 +76,7 @@ while :; do
     if flock -n 8; then
       use_slot "$n"
       stamp=$(mktemp)
-      run_command "$@" 8>&-
+      "$@" 8>&-
       rc=$?
       # A test executable ends with 0 or 1; any other code is a crash or a
       # Wine failure, which may have left no output of its own.
