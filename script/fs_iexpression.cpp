@@ -249,8 +249,11 @@ class TfsOperatorNode : public TfsExpressionNode {
   // A comparison's answer for each ordering of two integers: bit 0 when
   // the left one is less, bit 1 when equal, bit 2 when greater.
   uint8_t FOrderMask = 0;
-  // The set type of a set operator's operands, for messages.
+  // The set type of a set operator's operands (for messages) and its
+  // elements' bits; where a plain operator has a set on one side and a
+  // Variant on the other, the set type an array the Variant holds meets.
   String FSetName;
+  uint32_t FSetElements = 0;
 
  private:
   // A missing operand (only in a damaged intermediate program) reads as Empty.
@@ -287,6 +290,13 @@ class TfsOperatorNode : public TfsExpressionNode {
   [[gnu::noinline]] bool TestTree();
   // Eval of an operator on sets: on their bits.
   [[gnu::noinline]] const Variant& SetBinary(Variant& Tmp);
+  // A plain operator that meets a constructor's array (its values, where
+  // no set type made it a set) works on sets: + - * and the comparisons;
+  // the array of elements it gives stays a set for the next operator.
+  bool MeetsArray(const Variant& l, const Variant& r) const;
+  [[gnu::noinline, gnu::cold]] const Variant& ArraySet(const Variant& l, const Variant& r, Variant& Tmp);
+  // A comparison of two values that are not both Integers.
+  bool CompareValues(const Variant& l, const Variant& r);
   // Test of anything but a comparison of two operands read in place.
   [[gnu::noinline]] bool TestOther();
   // A comparison operator on two integers or two Variants.
@@ -304,8 +314,24 @@ class TfsOperatorNode : public TfsExpressionNode {
 };
 
 
+bool IsInteger(const Variant& v) {
+  switch (v.Kind()) {
+    case varSmallint: case varInteger: case varShortInt: case varByte: case varWord: case varLongWord: case varInt64:
+      return true;
+    default: return false;
+  }
+}
+
 Variant InArray(const Variant& value, const Variant& arr) {
-  if (!arr.IsArray()) return Variant(value == arr);
+  if (!arr.IsArray()) {
+    // A number on the right is a set's bits (a set property read into a
+    // Variant): the element on the left is in it when its bits are.
+    if (IsInteger(value) && IsInteger(arr)) {
+      const Int64 x = value.AsInt64(), y = arr.AsInt64();
+      return Variant(x > 0 && (x & y) == x);
+    }
+    return Variant(value == arr);
+  }
   Integer lo = arr.LowBound(), h = arr.HighBound();
   for (Integer i = lo; i <= h; ++i) {
     const Variant& e = arr.GetElement(i);
@@ -425,23 +451,43 @@ const Variant& TfsOperatorNode::EvalTree(Variant& Tmp) {
   return Binary(Tmp);
 }
 
+TfsSetOp SetOpOf(TOpCode Op) {
+  switch (Op) {
+    case opSetUnion: case opPlus: return TfsSetOp::Union;
+    case opSetDiff: case opMinus: return TfsSetOp::Difference;
+    case opSetMul: case opMul: return TfsSetOp::Intersection;
+    case opSetEq: case opEq: return TfsSetOp::Equal;
+    case opSetNonEq: case opNonEq: return TfsSetOp::NotEqual;
+    case opSetSub: case opLessEq: return TfsSetOp::Subset;
+    case opSetSuper: case opGreatEq: return TfsSetOp::Superset;
+    default: return TfsSetOp::In;
+  }
+}
+
 const Variant& TfsOperatorNode::SetBinary(Variant& Tmp) {
   Variant lt, rt;
   const Variant* lp = &Operand(FLeft, lt);
   if (FRight && !FRight->Pure) lp = &Keep(*lp, lt);
   // A set that is no Integer is a constructor's elements, or the empty
   // set of an unassigned variable.
-  const uint32_t x = fsSetBits(*lp, FSetName, 0), y = fsSetBits(Operand(FRight, rt), FSetName, 0);
+  Tmp = fsSetOperation(SetOpOf(FOp), *lp, Operand(FRight, rt), FSetName, FSetElements, true);
+  return Tmp;
+}
+
+bool TfsOperatorNode::MeetsArray(const Variant& l, const Variant& r) const {
+  if (!l.IsArray() && !r.IsArray()) [[likely]]
+    return false;
   switch (FOp) {
-    case opSetUnion: FS_PUT(Tmp, Integer(x | y)); break;
-    case opSetDiff: FS_PUT(Tmp, Integer(x & ~y)); break;
-    case opSetMul: FS_PUT(Tmp, Integer(x & y)); break;
-    case opSetEq: FS_PUT(Tmp, x == y); break;
-    case opSetNonEq: FS_PUT(Tmp, x != y); break;
-    case opSetSub: FS_PUT(Tmp, (x & ~y) == 0); break;
-    case opSetSuper: FS_PUT(Tmp, (y & ~x) == 0); break;
-    default: FS_PUT(Tmp, x != 0 && (y & x) == x); break;   // opSetIn
+    case opPlus: case opMinus: case opMul: case opLessEq: case opGreatEq: return true;
+    // Two arrays of no set type compare element by element, as they
+    // always did.
+    case opEq: case opNonEq: return !(l.IsArray() && r.IsArray() && FSetName.empty());
+    default: return false;
   }
+}
+
+const Variant& TfsOperatorNode::ArraySet(const Variant& l, const Variant& r, Variant& Tmp) {
+  Tmp = fsSetOperation(SetOpOf(FOp), l, r, FSetName, FSetElements, !FSetName.empty());
   return Tmp;
 }
 
@@ -458,6 +504,14 @@ bool TfsOperatorNode::DirectHandledTest() {
   const Variant& l = Direct(FLeft, lt);
   const Variant& r = Direct(FRight, rt);
   if (l.VType() == varInteger && r.VType() == varInteger) return Compare(FOp, l.AsInteger(), r.AsInteger());
+  return CompareValues(l, r);
+}
+
+bool TfsOperatorNode::CompareValues(const Variant& l, const Variant& r) {
+  if (MeetsArray(l, r)) {
+    Variant t;
+    return ArraySet(l, r, t).AsBoolean();
+  }
   return Compare(FOp, l, r);
 }
 
@@ -488,7 +542,7 @@ bool TfsOperatorNode::TestTree() {
   const Variant& l = *lp;
   const Variant& r = Operand(FRight, rt);
   if (l.VType() == varInteger && r.VType() == varInteger) return Compare(FOp, l.AsInteger(), r.AsInteger());
-  return Compare(FOp, l, r);
+  return CompareValues(l, r);
 }
 
 const Variant& TfsOperatorNode::Binary(Variant& Tmp) {
@@ -503,6 +557,7 @@ const Variant& TfsOperatorNode::Binary(Variant& Tmp) {
 }
 
 const Variant& TfsOperatorNode::Apply(const Variant& l, const Variant& r, Variant& Tmp) {
+  if (MeetsArray(l, r)) return ArraySet(l, r, Tmp);
   switch (FOp) {
     case opGreat: FS_PUT(Tmp, l > r); break;
     case opLess: FS_PUT(Tmp, l < r); break;
@@ -552,11 +607,31 @@ TfsSetType* SetTypeOf(TfsExpressionNode* n, TfsScript* prog) {
   return n && n->Typ == fvtEnum ? fsFindSetType(prog, n->TypeName) : nullptr;
 }
 
-// A set constructor takes the set type of its elements, or, where it has
-// none of a set type, the set type Hint its place gives (an operand of a
-// set, the target of an assignment). Its other elements must be Integers
-// or Variants, whose bits are checked when it is evaluated; an element of
-// another type leaves the first such element's position in errPos.
+// The set type of a constructor's elements: that of its first element of
+// a set type, or nil.
+TfsSetType* ElementsSetType(TfsSetNode* s, TfsScript* prog) {
+  for (Integer i = 0; i < s->FSet->Count(); ++i) {
+    TfsCustomVariable* e = s->FSet->Element(i);
+    if (e && e->Typ == fvtEnum)
+      if (TfsSetType* type = fsFindSetType(prog, e->TypeName)) return type;
+  }
+  return nullptr;
+}
+
+// One of a set type's elements named by itself (fsBold), not a set read
+// from a variable or property.
+bool IsSetElement(TfsExpressionNode* n) {
+  auto* d = dynamic_cast<TfsDesignatorNode*>(n);
+  auto* v = d ? dynamic_cast<TfsVariable*>(d->FVariable) : nullptr;
+  return v && v->IsReadOnly && v->Typ == fvtEnum && !v->Is<TfsSetType>();
+}
+
+// A set constructor is a set of the set type Hint its place gives (the
+// other side of a set operator, the target of an assignment), or of its
+// elements' own set type where they have one. Its other elements must be
+// Integers or Variants, whose bits are checked when it is evaluated; an
+// element of another type leaves the first such element's position in
+// errPos.
 void TypeSetNode(TfsSetNode* s, TfsScript* prog, String& errPos, TfsSetType* Hint) {
   if (s->FTyped) return;
   TfsSetType* type = nullptr;
@@ -581,12 +656,65 @@ void TypeSetNode(TfsSetNode* s, TfsScript* prog, String& errPos, TfsSetType* Hin
   s->TypeName = type->Name();
 }
 
+bool IsSetOperator(TOpCode op) {
+  switch (op) {
+    case opPlus: case opMinus: case opMul: case opEq: case opNonEq: case opLessEq: case opGreatEq: return true;
+    default: return false;
+  }
+}
+
+// The set type a set operator works in, or nil where its operands are no
+// sets; constructors beside a set become sets of its type. A set's other
+// side makes it one of:
+// - a set, or a constructor: an operator on sets (two elements compared
+//   with <= and >= keep their order, as Integers);
+// - a plain number: + and - take it as the set's bits, the others keep
+//   their Integer meaning;
+// - a Variant: + and - on sets; the others are on sets only where the
+//   Variant holds a constructor's array (SetSide is then set).
+// Between two constructors, or a constructor and a Variant or number, a
+// constructor of a set type's elements makes the operator one of that set.
+TfsSetType* SettleSetOperator(TfsOperatorNode* op, TfsScript* prog, String& errPos, bool& SetSide) {
+  SetSide = false;
+  TfsExpressionNode* l = op->FLeft;
+  TfsExpressionNode* r = op->FRight;
+  auto* ls = dynamic_cast<TfsSetNode*>(l);
+  auto* rs = dynamic_cast<TfsSetNode*>(r);
+  TfsSetType* lt = SetTypeOf(l, prog);
+  TfsSetType* rt = SetTypeOf(r, prog);
+  TfsSetType* type = lt ? lt : rt;
+  if (type) {
+    for (TfsSetNode* s : {ls, rs})
+      if (s) TypeSetNode(s, prog, errPos, type);
+    if (lt && rt) {
+      if ((op->FOp == opLessEq || op->FOp == opGreatEq) && IsSetElement(l) && IsSetElement(r)) return nullptr;
+      return type;
+    }
+    TfsExpressionNode* other = lt ? r : l;
+    if (dynamic_cast<TfsSetNode*>(other)) return type;
+    const bool additive = op->FOp == opPlus || op->FOp == opMinus;
+    if (other->Typ == fvtInt) return additive ? type : nullptr;
+    if (other->Typ != fvtVariant) return nullptr;
+    if (additive) return type;
+    SetSide = true;
+    return type;
+  }
+  TfsSetType* le = ls ? ElementsSetType(ls, prog) : nullptr;
+  TfsSetType* re = rs ? ElementsSetType(rs, prog) : nullptr;
+  type = le ? le : re;
+  if (!type) return nullptr;
+  for (TfsSetNode* s : {ls, rs})
+    if (s) TypeSetNode(s, prog, errPos, type);
+  TfsExpressionNode* other = le ? r : l;
+  if (dynamic_cast<TfsSetNode*>(other) || other->Typ == fvtInt || other->Typ == fvtVariant) return type;
+  return nullptr;
+}
+
 // Types the subtree; records the first unfit operator's position in errPos.
 void TypeNode(TfsExpressionNode* node, TfsScript* prog, String& errPos) {
-  if (auto* s = dynamic_cast<TfsSetNode*>(node)) {
-    TypeSetNode(s, prog, errPos, nullptr);
-    return;
-  }
+  // A constructor alone is the array of its values: it is a set only
+  // where its place asks for one.
+  if (dynamic_cast<TfsSetNode*>(node)) return;
   auto* op = AsOperator(node);
   if (!op) return;
   TfsVarType l = fvtVariant, r = fvtVariant;
@@ -601,19 +729,17 @@ void TypeNode(TfsExpressionNode* node, TfsScript* prog, String& errPos) {
     r = op->FRight->Typ;
     rName = op->FRight->TypeName;
   }
-  // A set constructor beside a set: [] or [n] of that set's type. (The
-  // right side of "in" stays a list of values.)
   TfsSetType* setType = nullptr;
-  if (op->FLeft && op->FRight && op->FOp != opIn) {
-    setType = SetTypeOf(op->FLeft, prog);
-    if (!setType) setType = SetTypeOf(op->FRight, prog);
-    for (TfsExpressionNode* side : {op->FLeft, op->FRight})
-      if (auto* s = dynamic_cast<TfsSetNode*>(side); s && setType) TypeSetNode(s, prog, errPos, setType);
+  bool setSide = false;
+  if (op->FLeft && op->FRight && IsSetOperator(op->FOp)) {
+    setType = SettleSetOperator(op, prog, errPos, setSide);
     l = op->FLeft->Typ;
     lName = op->FLeft->TypeName;
     r = op->FRight->Typ;
     rName = op->FRight->TypeName;
   } else if (op->FOp == opIn && op->FLeft && op->FRight && !dynamic_cast<TfsSetNode*>(op->FRight)) {
+    // An element in a set (the right side a constructor stays a list of
+    // values).
     setType = SetTypeOf(op->FLeft, prog);
     if (!setType) setType = SetTypeOf(op->FRight, prog);
   }
@@ -650,8 +776,16 @@ void TypeNode(TfsExpressionNode* node, TfsScript* prog, String& errPos) {
   if (IsRelational(op->FOp) || op->FOp == opIn || op->FOp == opIs) {
     op->Typ = fvtBool;
     op->TypeName.clear();
+  } else if ((!setType || setSide) && SetTypeOf(op, prog)) {
+    // A set in an Integer operation (S and 3, S * 2, -S) gives a number,
+    // which the operators after it take as one; beside a Variant, either.
+    op->Typ = setSide ? fvtVariant : fvtInt;
+    op->TypeName.clear();
   }
   if (!setType) return;
+  op->FSetName = setType->Name();
+  op->FSetElements = setType->Elements;
+  if (setSide) return;
   // Operands of a set type: the operator works on their bits.
   TOpCode setOp;
   switch (op->FOp) {
@@ -667,7 +801,6 @@ void TypeNode(TfsExpressionNode* node, TfsScript* prog, String& errPos) {
   }
   op->FOp = setOp;
   op->FDirect = op->FDirectTest = false;
-  op->FSetName = setType->Name();
   if (setOp == opSetUnion || setOp == opSetDiff || setOp == opSetMul) {
     op->Typ = fvtEnum;
     op->TypeName = setType->Name();

@@ -321,14 +321,18 @@ void TfsILParser::BuildAssignment(TfsXMLItem* Element, TfsScript* Prog, TfsState
   CheckAssignable(d.get(), e.get());
   if (mod == ' ') mod = e->SelfReferenceToModifier(d.get());
   std::unique_ptr<TfsAssignmentStmt> stmt;
-  // S += [fsBold] of a set works on the set's bits.
-  TfsSetType* set = mod == '+' || mod == '-' || mod == '*' ? fsFindSetType(FProgram, d->TypeName) : nullptr;
-  if (!set && (mod == '+' || mod == '-' || mod == '*') && d->Typ == fvtVariant && e->Typ == fvtEnum)
-    set = fsFindSetType(FProgram, e->TypeName);
+  // S += [fsBold] of a set works on the set's bits; a set times a plain
+  // number keeps its Integer meaning, and times a Variant is a set's
+  // intersection where the Variant holds a constructor's array.
+  const bool compound = mod == '+' || mod == '-' || mod == '*';
+  TfsSetType* target = compound ? fsFindSetType(FProgram, d->TypeName) : nullptr;
+  TfsSetType* set = target;
+  if (!set && compound && d->Typ == fvtVariant && e->Typ == fvtEnum) set = fsFindSetType(FProgram, e->TypeName);
+  if (set && mod == '*' && set == target && (e->Typ == fvtInt || e->Typ == fvtVariant)) set = nullptr;
   if (set) mod = mod == '+' ? 'u' : mod == '-' ? 'd' : 'i';
   switch (mod) {
     case 'u': case 'd': case 'i':
-      stmt = std::make_unique<TfsAssignSetStmt>(Prog, FCurrentUnit, pos, mod, set->Name());
+      stmt = std::make_unique<TfsAssignSetStmt>(Prog, FCurrentUnit, pos, mod);
       break;
     case '+': stmt = std::make_unique<TfsAssignPlusStmt>(Prog, FCurrentUnit, pos); break;
     case '-': stmt = std::make_unique<TfsAssignMinusStmt>(Prog, FCurrentUnit, pos); break;
@@ -336,6 +340,7 @@ void TfsILParser::BuildAssignment(TfsXMLItem* Element, TfsScript* Prog, TfsState
     case '/': stmt = std::make_unique<TfsAssignDivStmt>(Prog, FCurrentUnit, pos); break;
     default: stmt = std::make_unique<TfsAssignmentStmt>(Prog, FCurrentUnit, pos);
   }
+  if (TfsSetType* type = set ? set : target) stmt->SetSetType(type->Name(), type->Elements);
   stmt->Designator = d.release();
   stmt->Expression = e.release();
   stmt->BindDirect();

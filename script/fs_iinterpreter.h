@@ -391,6 +391,16 @@ TfsSetType* fsFindSetType(TfsScript* Prog, const String& TypeName);
 // elements), nil, Null or Empty (the empty set). Anything else, or a bit
 // outside Elements (unless 0), raises EfsScriptError naming TypeName.
 uint32_t fsSetBits(const Variant& Value, const String& TypeName, uint32_t Elements);
+// The operators on sets.
+enum class TfsSetOp { Union, Difference, Intersection, Equal, NotEqual, Subset, Superset, In };
+// L Op R on the bits of two set values (fsSetBits): a union, difference or
+// intersection is an Integer of the set's bits where the operator had a
+// set type (Typed), else the array of its elements, one bit each in their
+// order, as a constructor gives it; a comparison a Boolean. Elements
+// bounds the operands of a union, difference or intersection (0: any
+// positive Integer); an equality with a side that is no set is false.
+Variant fsSetOperation(TfsSetOp Op, const Variant& L, const Variant& R, const String& TypeName, uint32_t Elements,
+                       bool Typed);
 // The elements from Lo to Hi, both bits of single elements: every bit from
 // the lowest of Lo to the highest of Hi; none when Hi comes before Lo.
 uint32_t fsSetRange(uint32_t Lo, uint32_t Hi);
@@ -956,6 +966,13 @@ class TfsAssignmentStmt : public TfsStatement {
   ~TfsAssignmentStmt() override;
   void Execute() override;
   void BindDirect();
+  // The set type of a target that is a set: the bounds of a set's
+  // compound assignment, and the type a constructor's array the source
+  // holds meets.
+  void SetSetType(const String& Name, uint32_t Elements) {
+    FSetName = Name;
+    FSetElements = Elements;
+  }
   TfsDesignator* Designator = nullptr;
   TfsCustomExpression* Expression = nullptr;
 
@@ -979,9 +996,11 @@ class TfsAssignmentStmt : public TfsStatement {
   TfsCustomVariable* FExpr = nullptr;
   bool FSourcePure = false;
   bool FPlaced = false;
-  // A set's compound assignment: its operator and the set's type.
+  // A set's compound assignment: its operator, the set's type and its
+  // elements' bits.
   char FSetOp = 0;
   String FSetName;
+  uint32_t FSetElements = 0;
 };
 
 class TfsAssignPlusStmt : public TfsAssignmentStmt {
@@ -1010,16 +1029,14 @@ class TfsAssignDivStmt : public TfsAssignmentStmt {
 };
 
 // The compound assignments of a set (S += [fsBold]): Op is 'u' (union,
-// +=), 'd' (difference, -=) or 'i' (intersection, *=); SetName is the
-// set's type.
+// +=), 'd' (difference, -=) or 'i' (intersection, *=); the set type is
+// given with SetSetType.
 class TfsAssignSetStmt : public TfsAssignmentStmt {
   TOVANI_CLASS(TfsAssignSetStmt, TfsAssignmentStmt)
  public:
-  TfsAssignSetStmt(TfsScript* AProgram, const String& UnitName, const String& SourcePos, char AOp,
-                   const String& ASetName)
+  TfsAssignSetStmt(TfsScript* AProgram, const String& UnitName, const String& SourcePos, char AOp)
       : TfsAssignmentStmt(AProgram, UnitName, SourcePos) {
     FSetOp = AOp;
-    FSetName = ASetName;
   }
   void Execute() override;
 };

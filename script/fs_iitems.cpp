@@ -379,6 +379,46 @@ uint32_t fsSetBits(const Variant& Value, const String& TypeName, uint32_t Elemen
   return bits;
 }
 
+Variant fsSetOperation(TfsSetOp Op, const Variant& L, const Variant& R, const String& TypeName, uint32_t Elements,
+                       bool Typed) {
+  const bool compare = Op != TfsSetOp::Union && Op != TfsSetOp::Difference && Op != TfsSetOp::Intersection;
+  uint32_t x, y;
+  if (!compare) {
+    x = fsSetBits(L, TypeName, Elements);
+    y = fsSetBits(R, TypeName, Elements);
+  } else {
+    // A comparison keeps no value: a side that is no set is just unequal.
+    try {
+      x = fsSetBits(L, TypeName, 0);
+      y = fsSetBits(R, TypeName, 0);
+    } catch (const EfsScriptError&) {
+      if (Op == TfsSetOp::Equal || Op == TfsSetOp::NotEqual) return Variant(Op == TfsSetOp::NotEqual);
+      throw;
+    }
+  }
+  uint32_t bits;
+  switch (Op) {
+    case TfsSetOp::Union: bits = x | y; break;
+    case TfsSetOp::Difference: bits = x & ~y; break;
+    case TfsSetOp::Intersection: bits = x & y; break;
+    case TfsSetOp::Equal: return Variant(x == y);
+    case TfsSetOp::NotEqual: return Variant(x != y);
+    case TfsSetOp::Subset: return Variant((x & ~y) == 0);
+    case TfsSetOp::Superset: return Variant((y & ~x) == 0);
+    default: return Variant(x != 0 && (y & x) == x);   // In
+  }
+  if (Typed) return Variant(Integer(bits));
+  // A set of no type is the array of its elements, as a constructor gives
+  // it, so that it stays a set for "in" and the operators after it.
+  Integer n = 0;
+  for (uint32_t b = bits; b; b &= b - 1) ++n;
+  Variant arr = VarArrayCreate({0, n - 1}, varVariant);
+  Integer i = 0;
+  for (int bit = 0; bit < 32; ++bit)
+    if ((bits >> bit) & 1) arr.PutElement(i++, Variant(Integer(uint32_t(1) << bit)));
+  return arr;
+}
+
 void TfsStringVariable::WriteValue(const Variant& Value) { FStr = VarToStr(Value); }
 
 Variant TfsStringVariable::ReadValue() {
@@ -741,6 +781,12 @@ Integer OrdinalInRange(const TPropInfo* Prop, const String& TypeName, Integer Va
     const size_t elements = std::min<size_t>(type->CompType->EnumNames.size(), 32);
     most = (Int64(1) << elements) - 1;
     inRange = (Int64(uint32_t(Value)) & ~most) == 0;
+  } else if (type->Kind == tkInteger && type->OrdType != otSLong && type->OrdType != otULong) {
+    // A Byte, ShortInt, SmallInt or Word property would keep only the low
+    // bits of a number beyond it.
+    least = type->MinValue;
+    most = type->MaxValue;
+    inRange = Value >= least && Value <= most;
   }
   if (!inRange)
     throw EfsScriptError("属性 " + Prop->Name + " 的值 " + IntToStr(Value) + " 超出 " +

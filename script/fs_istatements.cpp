@@ -104,21 +104,27 @@ Variant IntegerResult(Int64 R) { return R >= INT32_MIN && R <= INT32_MAX ? Varia
 Int64 IntegerOp(char Op, Int64 X, Int64 Y) { return Op == '+' ? X + Y : Op == '-' ? X - Y : X * Y; }
 
 // A set's union ('u'), difference ('d') or intersection ('i') of the
-// sets' bits; a set that is no Integer is a constructor's elements or
-// the empty set of an unassigned variable.
-[[gnu::noinline]] Variant SetCombined(char Op, const Variant& V, const Variant& E, const String& SetName) {
-  const uint32_t x = fsSetBits(V, SetName, 0), y = fsSetBits(E, SetName, 0);
-  return Variant(Integer(Op == 'u' ? x | y : Op == 'd' ? x & ~y : x & y));
+// sets' bits, each within the set type's Elements; a set that is no
+// Integer is a constructor's elements or the empty set of an unassigned
+// variable.
+[[gnu::noinline]] Variant SetCombined(char Op, const Variant& V, const Variant& E, const String& SetName,
+                                      uint32_t Elements, bool Typed = true) {
+  const TfsSetOp op = Op == 'u' ? TfsSetOp::Union : Op == 'd' ? TfsSetOp::Difference : TfsSetOp::Intersection;
+  return fsSetOperation(op, V, E, SetName, Elements, Typed);
 }
 
 bool IsSetOp(char Op) { return Op == 'u' || Op == 'd' || Op == 'i'; }
 
-// Target Op source, as the compound assignments compute it; SetName is a
-// set's type.
-Variant Combined(char Op, const Variant& V, const Variant& E, const String& SetName) {
-  if (IsSetOp(Op)) return SetCombined(Op, V, E, SetName);
+// Target Op source, as the compound assignments compute it; SetName and
+// Elements are a set target's type. A constructor's array on either side
+// of + - * makes them work on sets (an Integer of the set's bits where the
+// target is a set, else the array of its elements).
+Variant Combined(char Op, const Variant& V, const Variant& E, const String& SetName, uint32_t Elements) {
+  if (IsSetOp(Op)) return SetCombined(Op, V, E, SetName, Elements);
   if (Op != '/' && V.VType() == varInteger && E.VType() == varInteger)
     return IntegerResult(IntegerOp(Op, V.AsInteger(), E.AsInteger()));
+  if (Op != '/' && (V.IsArray() || E.IsArray())) [[unlikely]]
+    return SetCombined(Op == '+' ? 'u' : Op == '-' ? 'd' : 'i', V, E, SetName, Elements, !SetName.empty());
   switch (Op) {
     case '+': return fsAdd(V, E);
     case '-': return V - E;
@@ -146,7 +152,7 @@ void TfsAssignmentStmt::Combine(char Op, const Variant& V, const Variant& E) {
   const Variant* v = &V;
   const Variant& e = E;
   if (IsSetOp(Op)) [[unlikely]]
-    return FVar->Assign(SetCombined(Op, V, E, FSetName));
+    return FVar->Assign(SetCombined(Op, V, E, FSetName, FSetElements));
   if (Op != '/' && v->VType() == varInteger && e.VType() == varInteger) {
     const Int64 r = IntegerOp(Op, v->AsInteger(), e.AsInteger());
     if (r >= INT32_MIN && r <= INT32_MAX)
@@ -157,7 +163,7 @@ void TfsAssignmentStmt::Combine(char Op, const Variant& V, const Variant& E) {
     FVar->Assign(IntegerResult(r));
     return;
   }
-  FVar->Assign(Combined(Op, *v, e, FSetName));
+  FVar->Assign(Combined(Op, *v, e, FSetName, FSetElements));
 }
 
 void TfsAssignmentStmt::ExecuteCompoundCopy(char Op) {
@@ -181,7 +187,7 @@ void TfsAssignmentStmt::ExecuteCompoundPlaced(char Op) {
   const Variant v = d->ReadPlace(place);
   Variant et;
   const Variant& e = Source(et);
-  d->WritePlace(place, Combined(Op, v, e, FSetName));
+  d->WritePlace(place, Combined(Op, v, e, FSetName, FSetElements));
 }
 
 void TfsAssignPlusStmt::Execute() { ExecuteCompound('+'); }

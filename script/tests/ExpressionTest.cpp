@@ -194,10 +194,14 @@ TEST(ScriptExpressions, SetsFollowTheBitsOfTheirElements) {
   String text = "var S0, S1: TTestSet; T: TTestSet;\nbegin\n  S0 := [tsA, tsC]; S1 := [tsB, tsD, tsE];\n";
   std::vector<std::pair<String, Variant>> cases;
   for (int i = 0; i < 600; ++i) {
+    String put;
     switch (i % 3) {
       case 0: {
+        // Through a set variable: a constructor alone, given to a Variant,
+        // is the array of its values.
         auto [e, bits] = g.Set(3);
         cases.emplace_back(e, Variant(Integer(bits)));
+        put = "T := " + e + "; ";
         break;
       }
       case 1: {
@@ -207,7 +211,7 @@ TEST(ScriptExpressions, SetsFollowTheBitsOfTheirElements) {
       }
       default: cases.push_back(g.Plain());
     }
-    text += "  Put(" + cases.back().first + ");\n";
+    text += "  " + put + "Put(" + (put.empty() ? cases.back().first : String("T")) + ");\n";
   }
   // The same through a set variable and its compound assignments.
   text += "  T := S0; T := T + [tsB]; T := T - [tsA]; T := T * [tsB, tsC, tsD]; Put(T);\nend.";
