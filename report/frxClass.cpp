@@ -877,7 +877,7 @@ void TfrxStyleItem::SetName(const String& Value) {
   if (TCollection* c = Collection())
     for (Integer i = 0; i < c->Count(); ++i) {
       auto* other = static_cast<TfrxStyleItem*>(c->Items(i));
-      if (other != this && AnsiSameText(other->FName, Value)) throw Exception("Duplicate name");
+      if (other != this && AnsiSameText(other->FName, Value)) throw Exception("样式名称重复: '" + Value + "'");
     }
   FName = Value;
 }

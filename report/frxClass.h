@@ -574,7 +574,8 @@ class TfrxStyleItem : public TCollectionItem {
   void Assign(TPersistent* Source) override;
 
   const String& Name() const { return FName; }
-  // Raises "Duplicate name" when another style of the sheet bears the name.
+  // Raises an error naming the name when another style of the sheet bears
+  // it.
   void SetName(const String& Value);
   TColor Color() const { return FColor; }
   void SetColor(TColor v) { FColor = v; }

@@ -198,7 +198,12 @@ void TfrxBand::Notification(TComponent* AComponent, TOperation Operation) {
 
 void TfrxBand::SetChild(TfrxChild* Value) {
   for (TfrxBand* b = Value; b; b = b->FChild)
-    if (b == this) throw Exception("Circular child reference is not allowed");
+    if (b == this) {
+      // The chain that would come back, band by band.
+      String chain = Name();
+      for (TfrxBand* c = Value; c != this; c = c->FChild) chain += " → " + c->Name();
+      throw Exception("不允许循环的子带引用: " + chain + " → " + Name());
+    }
   FChild = Value;
   if (Value) Value->FreeNotification(this);
 }

@@ -177,7 +177,7 @@ const char* const frxBuiltInStringTable =
     "<StrRes Name=\"SIndexRequired\" Text=\"此处需要索引(Index)\"/>"
     "<StrRes Name=\"SStringError\" Text=\"Strings没有属性(properties)或方法(methods)\"/>"
     "<StrRes Name=\"SClassError\" Text=\"类(Class) %s 没有预设的属性\"/>"
-    "<StrRes Name=\"SArrayRequired\" Text=\"此处需要数据类型\"/>"
+    "<StrRes Name=\"SArrayRequired\" Text=\"此处需要数组类型\"/>"
     "<StrRes Name=\"SVarRequired\" Text=\"此处需要变量\"/>"
     "<StrRes Name=\"SNotEnoughParams\" Text=\"实际的参数个数不符\"/>"
     "<StrRes Name=\"STooManyParams\" Text=\"参数个数太多\"/>"

@@ -55,7 +55,7 @@ TOpCode OpCodeOf(const String& text) {
       {")", opRightBracket}, {"NOT", opNot}, {"UNMINUS", opUnMinus}, {"IN", opIn}, {"IS", opIs}};
   for (const auto& e : table)
     if (t == e.Text) return e.Code;
-  throw EfsScriptError("Unknown operator '" + fsMessageText(text) + "'");
+  throw EfsScriptError("未知的运算符 '" + fsMessageText(text) + "'");
 }
 
 bool FitsInt32(const Variant& v) {
@@ -848,12 +848,13 @@ namespace {
 // Trees are evaluated recursively: their size is bounded so that evaluation
 // cannot exhaust the stack.
 constexpr Integer MaxExpressionNodes = 2000;
+String TooComplex() { return "表达式过于复杂 (超过 " + IntToStr(MaxExpressionNodes) + " 项)"; }
 }  // namespace
 
 void TfsExpression::AddOperand(TfsExpressionNode* Node) {
   if (++FNodeCount > MaxExpressionNodes) {
     delete Node;
-    throw EfsScriptError("Expression too complex");
+    throw EfsScriptError(TooComplex());
   }
   Node->Pos = CurSourcePos;
   FCurrent->AddNode(Node);
@@ -882,7 +883,7 @@ void TfsExpression::AddOperator(const String& Op) {
     FCurrent = sub ? sub : FRoot;
     return;
   }
-  if (++FNodeCount > MaxExpressionNodes) throw EfsScriptError("Expression too complex");
+  if (++FNodeCount > MaxExpressionNodes) throw EfsScriptError(TooComplex());
   auto* n = new TfsOperatorNode(code);
   n->Pos = CurSourcePos;
   if (FCurrent == FRoot) {

@@ -178,7 +178,7 @@ namespace {
 // syntax error. The bound leaves room for 64 nested C-like blocks with
 // their conditions, and for the alternatives tried at the innermost one.
 constexpr Integer MaxGrammarDepth = 1536;
-const char* const STooDeep = "Program nested too deeply";
+const char* const STooDeep = "程序嵌套过深";
 }  // namespace
 
 bool TfsILParser::RunGrammarItem(TfsXMLItem* Item) {

@@ -51,7 +51,7 @@ void TfsILParser::IntermediateToObjects() {
   } catch (std::exception& e) {
     if (auto* ex = dynamic_cast<Exception*>(&e)) fsLocalizeError(*ex);
     String msg = e.what();
-    FProgram->ErrorText = msg.empty() ? String("Compile error") : msg;
+    FProgram->ErrorText = msg.empty() ? String("编译错误") : msg;
     FProgram->ErrorLocation = FErrPos;
     FProgram->ErrorUnitName = FCurrentUnit;
   }

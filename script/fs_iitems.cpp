@@ -131,6 +131,25 @@ String LocalText(const Exception& E) {
   if (E.Is<EInvalidCast>() && StartsWith(m, "Invalid class typecast"))
     return "无效的类型转换" + m.substr(std::strlen("Invalid class typecast"));
   if (E.Is<EConvertError>()) {
+    // Format: "Format '%d' invalid or incompatible with argument", "No
+    // argument for format '%d %d'", "Format '%*d' width 100000000 is larger
+    // than 1048576" (or a precision, or less than -1048576).
+    if (StartsWith(m, "Format '") && (at = m.rfind("' ")) != String::npos && at >= 7) {
+      const String format = m.substr(7, at - 7 + 1), rest = m.substr(at + 2);
+      if (rest == "invalid or incompatible with argument") return "格式 " + format + " 无效或与参数不相容";
+      for (const auto& [what, local] :
+           {std::pair<const char*, const char*>{"width ", "宽度 "}, {"precision ", "精度 "}}) {
+        if (!StartsWith(rest, what)) continue;
+        const size_t larger = rest.find(" is larger than "), less = rest.find(" is less than ");
+        const size_t end = larger != String::npos ? larger : less;
+        if (end == String::npos) break;
+        const String size = rest.substr(std::strlen(what), end - std::strlen(what));
+        return "格式 " + format + " 的" + local + size +
+               (larger != String::npos ? " 超过上限 " + rest.substr(larger + 16)
+                                       : " 低于下限 " + rest.substr(less + 14));
+      }
+    }
+    if (StartsWith(m, "No argument for format '")) return "格式 " + m.substr(std::strlen("No argument for format ")) + " 缺少参数";
     if (m == "Invalid argument to date encode") return "无效的日期: 年、月或日超出范围";
     if (m == "Invalid argument to time encode") return "无效的时间: 时、分、秒或毫秒超出范围";
     // TPersistent.Assign: "Cannot assign a TBrush to a TFont".
@@ -220,8 +239,7 @@ namespace {
 // Character position check shared by the string helper and designator.
 void CheckCharIndex(Integer index, const String& s) {
   if (index < 1 || index > Integer(s.size()))
-    throw EfsScriptError("Character index " + IntToStr(index) + " out of range (1.." + IntToStr(Integer(s.size())) +
-                         ")");
+    throw EfsScriptError("字符串下标 " + IntToStr(index) + " 超出范围 (1.." + IntToStr(Integer(s.size())) + ")");
 }
 
 String FirstChar(const Variant& v) {
@@ -463,8 +481,8 @@ constexpr Integer MaxCallDepth = 256;
 Integer CallDepth = 0;
 
 [[gnu::noinline, gnu::cold]] void TooDeep(TfsProcVariable* P) {
-  throw EfsScriptError("Script routines nested too deeply (" + fsMessageText(P->Name()) + ": more than " +
-                       IntToStr(MaxCallDepth) + " calls)");
+  throw EfsScriptError("脚本例程嵌套过深 (" + fsMessageText(P->Name()) + ": 超过 " + IntToStr(MaxCallDepth) +
+                       " 层调用)");
 }
 
 // A routine's run ended terminated: so does its caller's, and an outer

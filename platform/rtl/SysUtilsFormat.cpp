@@ -74,20 +74,30 @@ class Formatter {
     return FArgs[FNext++];
   }
 
-  // Digits or "*" at `i`; nullopt when neither is there.
-  std::optional<Int64> Number(size_t& i) {
+  // A width or precision (What) beyond the bound: the format is refused
+  // for its size, naming it.
+  [[noreturn]] void TooLarge(const char* What, const String& Size) const {
+    const bool negative = !Size.empty() && Size[0] == '-';
+    throw EConvertError("Format '" + FFormat + "' " + What + " " + Size + (negative ? " is less than -" : " is larger than ") +
+                        IntToStr(kMaxWidth));
+  }
+
+  // Digits or "*" at `i`, a width or precision (What); nullopt when
+  // neither is there.
+  std::optional<Int64> Number(size_t& i, const char* What) {
     if (i < FFormat.size() && FFormat[i] == '*') {
       ++i;
       const FormatArg& a = NextArg();
-      if (a.GetKind() != FormatArg::kInteger || a.AsInt() > kMaxWidth || a.AsInt() < -kMaxWidth) Invalid();
+      if (a.GetKind() != FormatArg::kInteger) Invalid();
+      if (a.AsInt() > kMaxWidth || a.AsInt() < -kMaxWidth) TooLarge(What, IntToStr(a.AsInt()));
       return a.AsInt();
     }
     if (i >= FFormat.size() || FFormat[i] < '0' || FFormat[i] > '9') return std::nullopt;
+    const size_t from = i;
     Int64 v = 0;
-    for (; i < FFormat.size() && FFormat[i] >= '0' && FFormat[i] <= '9'; ++i) {
-      v = v * 10 + (FFormat[i] - '0');
-      if (v > kMaxWidth) Invalid();
-    }
+    for (; i < FFormat.size() && FFormat[i] >= '0' && FFormat[i] <= '9'; ++i)
+      if (v <= kMaxWidth) v = v * 10 + (FFormat[i] - '0');
+    if (v > kMaxWidth) TooLarge(What, FFormat.substr(from, i - from));
     return v;
   }
 
@@ -103,7 +113,7 @@ class Formatter {
   // after the "%".
   Directive Parse(size_t& i) {
     bool left = false;
-    std::optional<Int64> width = Number(i);
+    std::optional<Int64> width = Number(i, "width");
     if (width && i < FFormat.size() && FFormat[i] == ':') {
       if (*width < 0 || *width >= static_cast<Int64>(FCount))
         throw EConvertError("No argument for format '" + FFormat + "'");
@@ -116,7 +126,7 @@ class Formatter {
         left = true;
         ++i;
       }
-      width = Number(i);
+      width = Number(i, "width");
     }
     if (width && *width < 0) {   // a negative "*" width justifies left
       left = true;
@@ -125,7 +135,7 @@ class Formatter {
     Int64 precision = -1;   // default
     if (i < FFormat.size() && FFormat[i] == '.') {
       ++i;
-      precision = Number(i).value_or(-1);
+      precision = Number(i, "precision").value_or(-1);
       if (precision < 0) precision = -1;
     }
     if (i >= FFormat.size()) Invalid();

@@ -364,7 +364,7 @@ TEST(frxStyles, NamesAreUniqueRegardlessOfCase) {
   try {
     b->SetName("title");
   } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "Duplicate name");
+    EXPECT_EQ(e.Message(), "样式名称重复: 'title'");
   }
   EXPECT_EQ(b->Name(), "");
   b->SetName("Body");

@@ -437,10 +437,27 @@ TEST(frxPictureView, AutoSizeFollowsThePicture) {
 TEST_F(ViewFixture, ChildChainsMustNotComeBack) {
   auto* a = new TfrxChild(page);
   auto* b = new TfrxChild(page);
-  b->SetChild(a);
-  EXPECT_THROW(a->SetChild(b), Exception);
+  auto* c = new TfrxChild(page);
+  a->SetName("Child1");
+  b->SetName("Child2");
+  c->SetName("Child3");
+  b->SetChild(c);
+  c->SetChild(a);
+  // The refusal names the chain that would come back.
+  auto refusal = [](TfrxBand* band, TfrxChild* child) {
+    try {
+      band->SetChild(child);
+    } catch (const Exception& e) {
+      return e.Message();
+    }
+    return String("(taken)");
+  };
+  EXPECT_EQ(refusal(a, b), "不允许循环的子带引用: Child1 → Child2 → Child3 → Child1");
   EXPECT_EQ(a->Child(), nullptr);
-  EXPECT_THROW(a->SetChild(a), Exception);
+  EXPECT_EQ(refusal(a, a), "不允许循环的子带引用: Child1 → Child1");
+  delete c;
+  EXPECT_EQ(b->Child(), nullptr);
+  b->SetChild(a);
   delete a;
   EXPECT_EQ(b->Child(), nullptr);
 }

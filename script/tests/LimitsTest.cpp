@@ -49,7 +49,7 @@ TEST(ScriptLimits, TooDeepANestingIsRefusedAtOnce) {
       LanguageRun r("R++Orodiv");
       EXPECT_FALSE(r.Compile("int x;\r\n{\r\n" + Repeated(level, levels) + "x = 1;" + Repeated("}", levels) + "\r\n}\r\n"))
           << level << levels;
-      EXPECT_EQ(r.Script->ErrorText, "Program nested too deeply") << level << levels;
+      EXPECT_EQ(r.Script->ErrorText, "程序嵌套过深") << level << levels;
     }
   }
   // The deepest nesting the bound allows compiles and runs.

@@ -307,12 +307,12 @@ TEST(ScriptStatements, OversizedSourceIsACompileError) {
   for (int i = 0; i < 3000; ++i) sum += "+1";
   ScriptRun big;
   EXPECT_FALSE(big.Compile("var x: Integer; begin x := " + sum + "; end."));
-  EXPECT_EQ(big.Script->ErrorText, "Expression too complex");
+  EXPECT_EQ(big.Script->ErrorText, "表达式过于复杂 (超过 2000 项)");
 
   String deep = String(2000, '(') + "1" + String(2000, ')');
   ScriptRun nested;
   EXPECT_FALSE(nested.Compile("var x: Integer; begin x := " + deep + "; end."));
-  EXPECT_EQ(nested.Script->ErrorText, "Program nested too deeply");
+  EXPECT_EQ(nested.Script->ErrorText, "程序嵌套过深");
 
   String ok = String(50, '(') + "2" + String(50, ')');
   ScriptRun fine;
