@@ -358,7 +358,8 @@ uint32_t fsSetRange(uint32_t Lo, uint32_t Hi) {
 }
 
 namespace {
-String SetName(const String& TypeName) { return TypeName.empty() ? String("集合") : "集合 " + TypeName; }
+// "集合 TFontStyles " or "集合", before "的".
+String SetName(const String& TypeName) { return TypeName.empty() ? String("集合") : "集合 " + TypeName + " "; }
 
 // One element (or a set) of a set value.
 uint32_t SetElementBits(const Variant& V, const String& TypeName, uint32_t Elements) {
@@ -368,14 +369,14 @@ uint32_t SetElementBits(const Variant& V, const String& TypeName, uint32_t Eleme
     case varInt64: {
       const Int64 x = V.AsInt64();
       if (x < 0 || x > INT32_MAX || (Elements && (uint32_t(x) & ~Elements)))
-        throw EfsScriptError(SetName(TypeName) + " 的值 " + IntToStr(x) + " 超出范围 (0.." +
+        throw EfsScriptError(SetName(TypeName) + "的值 " + IntToStr(x) + " 超出范围 (0.." +
                              IntToStr(Int64(Elements ? Elements : INT32_MAX)) + ")");
       return uint32_t(x);
     }
     default: break;
   }
   String text = V.IsArray() ? String("(数组)") : fsMessageText(VarToStr(V));
-  throw EfsScriptError("'" + text + "' 不是" + SetName(TypeName) + " 的元素");
+  throw EfsScriptError("'" + text + "' 不是" + SetName(TypeName) + "的元素");
 }
 }  // namespace
 
@@ -386,7 +387,7 @@ uint32_t fsSetBits(const Variant& Value, const String& TypeName, uint32_t Elemen
   const Integer lo = Value.LowBound(), h = Value.HighBound();
   for (Integer i = lo; i <= h; ++i) {
     const Variant& e = Value.GetElement(i);
-    if (e.IsArray()) throw EfsScriptError("'(数组)' 不是" + SetName(TypeName) + " 的元素");
+    if (e.IsArray()) throw EfsScriptError("'(数组)' 不是" + SetName(TypeName) + "的元素");
     if (i < h - 1 && Value.GetElement(i + 1).IsNull() && !e.IsNull()) {
       bits |= fsSetRange(SetElementBits(e, TypeName, Elements), SetElementBits(Value.GetElement(i + 2), TypeName, Elements));
       i += 2;

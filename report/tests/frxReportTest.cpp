@@ -378,6 +378,41 @@ If Memo2.Frame.Typ <> [] Then Memo2.Restrictions = []
   }
 }
 
+// A template saved by a build before scripts had set constructors, whose
+// script compares a set property with a number, multiplies it and gives
+// it to Format, runs as it ran there: beside a plain number the set keeps
+// its Integer meaning, and Format takes it as a value.
+TEST_F(ReportFixture, SavedTemplatesUseSetPropertiesAsNumbers) {
+  auto* memo = new TfrxMemoView(Page);
+  memo->SetName("Memo4");
+  memo->Font()->SetStyle(TFontStyles::FromMask(2));   // fsItalic
+  Report->ScriptText()->SetText(
+      "var b, t: String; n: Integer;\r\n"
+      "begin\r\n"
+      "  if Memo4.Font.Style >= 1 then b := 'then' else b := 'else';\r\n"
+      "  n := Memo4.Font.Style * 1 + fsUnderline * 2;\r\n"
+      "  t := Format('%s %d', ['style', Memo4.Font.Style]);\r\n"
+      "end.\r\n");
+  TMemoryStream stream;
+  Report->SaveToStream(&stream);
+  TfrxReport saved;
+  saved.EngineOptions()->NewSilentMode = simSilent;
+  stream.SetPosition(0);
+  saved.LoadFromStream(&stream);
+  String b, t;
+  Integer n = -1;
+  TStandInEngine::OnRun = [&](TfrxReport* rep) {
+    b = VarToStr(rep->Script()->Find("b")->ReadValue());
+    n = rep->Script()->Find("n")->ReadValue().AsInteger();
+    t = VarToStr(rep->Script()->Find("t")->ReadValue());
+    return true;
+  };
+  EXPECT_TRUE(saved.PrepareReport()) << saved.Errors()->Text();
+  EXPECT_EQ(b, "then");
+  EXPECT_EQ(n, 2 + 8);
+  EXPECT_EQ(t, "style 2");
+}
+
 // A set constructor's elements: ranges, Variants and a set variable's
 // empty start make the set they name; an element of another type, or one
 // the set does not have, is a clear error of the script.

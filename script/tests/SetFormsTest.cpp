@@ -96,7 +96,9 @@ String OneLine(String s) {
 }  // namespace
 
 TEST(ScriptSetForms, GeneratedProgramsFollowTheModel) {
-  const std::vector<setforms::Case> cases = setforms::Generator(20261214).Make(60);
+  // TOVANI_SET_FORMS_COUNT: programs of each form in each language.
+  const char* count = std::getenv("TOVANI_SET_FORMS_COUNT");
+  const std::vector<setforms::Case> cases = setforms::Generator(20261214).Make(count ? std::atoi(count) : 60);
   const char* dump = std::getenv("TOVANI_SET_FORMS_OUT");
   std::ofstream out;
   if (dump) out.open(dump);
