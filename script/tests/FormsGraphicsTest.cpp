@@ -17,21 +17,6 @@
 
 namespace {
 
-// A program with the forms, dialogs and graphics modules; the process-wide
-// module list is restored afterwards so other tests' programs stay as they were.
-struct FormsRun : ScriptRun {
-  std::vector<TfsRTTIModuleClass> Saved = RTTIModuleClasses();
-  ~FormsRun() { RTTIModuleClasses() = Saved; }
-  FormsRun() {
-    fsRegisterClassesRTTI();
-    fsRegisterDialogsRTTI();
-    fsRegisterGraphicsRTTI();
-    fsRegisterFormsRTTI();
-    Script->ClearRTTI();
-    Script->AddRTTI();
-  }
-};
-
 // Answers the next dialog box with an action once it is shown.
 struct DialogAnswer {
   static inline std::function<void(HWND)> Action;

@@ -6,6 +6,10 @@
 #include "Strings.h"
 #include "SysUtils.h"
 #include "Variant.h"
+#include "fs_iclassesrtti.h"
+#include "fs_idialogsrtti.h"
+#include "fs_iformsrtti.h"
+#include "fs_igraphicsrtti.h"
 #include "fs_iinterpreter.h"
 
 struct ScriptRun {
@@ -33,4 +37,19 @@ struct ScriptRun {
 // The same in one of the other registered languages.
 struct LanguageRun : ScriptRun {
   explicit LanguageRun(const String& Language) { Script->SetSyntaxType(Language); }
+};
+
+// A program with the forms, dialogs and graphics modules; the process-wide
+// module list is restored afterwards so other tests' programs stay as they were.
+struct FormsRun : ScriptRun {
+  std::vector<TfsRTTIModuleClass> Saved = RTTIModuleClasses();
+  ~FormsRun() { RTTIModuleClasses() = Saved; }
+  FormsRun() {
+    fsRegisterClassesRTTI();
+    fsRegisterDialogsRTTI();
+    fsRegisterGraphicsRTTI();
+    fsRegisterFormsRTTI();
+    Script->ClearRTTI();
+    Script->AddRTTI();
+  }
 };

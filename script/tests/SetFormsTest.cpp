@@ -11,10 +11,6 @@
 #include "ScriptTestUtils.h"
 #include "SetFormsPrograms.h"
 #include "StdCtrls.h"
-#include "fs_iclassesrtti.h"
-#include "fs_idialogsrtti.h"
-#include "fs_iformsrtti.h"
-#include "fs_igraphicsrtti.h"
 #include "gtest.h"
 
 namespace {
@@ -36,19 +32,11 @@ String ShowValue(const Variant& V) {
 
 // A program with the class library's modules, a font F, a label C and
 // Put, which keeps what it is given.
-struct SetFormsRun : ScriptRun {
-  std::vector<TfsRTTIModuleClass> Saved = RTTIModuleClasses();
+struct SetFormsRun : FormsRun {
   TFont Font;
   TLabel Label{nullptr};
   std::vector<String> Out;
-  ~SetFormsRun() { RTTIModuleClasses() = Saved; }
   explicit SetFormsRun(const String& Language) {
-    fsRegisterClassesRTTI();
-    fsRegisterDialogsRTTI();
-    fsRegisterGraphicsRTTI();
-    fsRegisterFormsRTTI();
-    Script->ClearRTTI();
-    Script->AddRTTI();
     Script->SetSyntaxType(Language);
     Script->AddObject("F", &Font);
     Script->AddObject("C", &Label);
