@@ -479,9 +479,12 @@ bool TfsOperatorNode::MeetsArray(const Variant& l, const Variant& r) const {
     return false;
   switch (FOp) {
     case opPlus: case opMinus: case opMul: case opLessEq: case opGreatEq: return true;
-    // Two arrays of no set type compare element by element, as they
-    // always did.
-    case opEq: case opNonEq: return !(l.IsArray() && r.IsArray() && FSetName.empty());
+    // An array equals a number that is its set's bits; two arrays of no
+    // set type compare element by element, and an array is unequal to
+    // anything else, as they always were.
+    case opEq: case opNonEq:
+      if (l.IsArray() && r.IsArray()) return !FSetName.empty();
+      return IsInteger(l.IsArray() ? r : l);
     default: return false;
   }
 }

@@ -19,8 +19,8 @@
 // The old integer forms scripts were written in (prop := 5, prop and k,
 // e1 + e2, prop >= n, case labels, sets in Variants) keep their values.
 #pragma once
+#include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <random>
 #include <vector>
 
