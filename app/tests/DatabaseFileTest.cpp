@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include "ADODB.h"
 #include "DatabaseFile.h"
 #include "JetSQL.h"
 #include "JournalRecord.h"
@@ -1149,4 +1150,46 @@ TEST(DatabaseFile, AnAutoIdCounterWithoutRoomForTheNextIdIsRefused) {
       EXPECT_NE(m.find(said), std::string::npos) << m;
     EXPECT_EQ(m.find("磁盘"), std::string::npos) << m;
   }
+}
+
+// What a caller writes into the file through the program's data layer
+// (an index, a column, a table, a trigger) keeps SQLite's own functions
+// and collating sequences, or is refused and says why: the file the layer
+// wrote then passes the program's own start check.
+TEST(DatabaseFile, DefinitionsWrittenThroughTheDataLayerPassTheStartCheck) {
+  TempDir dir;
+  const std::string db = dir.File("data.mdb");
+  ASSERT_TRUE(EnsureDatabaseFile(db));
+  {
+    TADOConnection conn;
+    conn.SetLoginPrompt(false);
+    conn.SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + db);
+    conn.Open();
+    for (const char* sql : {"create index Products_pre on Products (substr(P_NO, 1, 3))",
+                            "alter table Products add column Grade INT DEFAULT 0 CHECK (Grade >= 0)",
+                            "create table Notes (t TEXT, n INT AS (length(t)) VIRTUAL NOT NULL, CHECK (t <> ''))",
+                            "create trigger Notes_upper after insert on Notes begin "
+                            "update Notes set t = upper(t) where rowid = new.rowid; end",
+                            "insert into Notes (t) values ('abc')"})
+      EXPECT_NO_THROW(conn.Execute(sql)) << sql;
+    const std::pair<const char*, const char*> refused[] = {
+        {"create index Products_left on Products (Left(P_NO, 3))", "Left"},
+        {"create index Products_jet on Products (jet_left(P_NO, 3))", "jet_left"},
+        {"create index Customers_name on Customers (C_Name COLLATE jet)", "排序规则 jet"},
+        {"create table Words (w TEXT COLLATE \"JET\")", "排序规则 jet"},
+        {"alter table Customers add column C_Key TEXT AS ([jet_ucase](C_NO))", "jet_ucase"},
+    };
+    for (const auto& [sql, said] : refused) {
+      try {
+        conn.Execute(sql);
+        ADD_FAILURE() << "not refused: " << sql;
+      } catch (const EADOError& e) {
+        EXPECT_NE(e.Message().find(said), std::string::npos) << e.Message();
+      }
+    }
+  }
+  EXPECT_EQ(Rows(db, "select t || n from Notes"), (std::vector<std::vector<std::string>>{{"ABC3"}}));
+  EXPECT_EQ(Rows(db, "select count(*) from sqlite_master where sql like '%jet%'"),
+            (std::vector<std::vector<std::string>>{{"0"}}));
+  EXPECT_EQ(StartCheck(db), "");
 }

@@ -604,6 +604,59 @@ class Translator {
         Aliases.insert(UpperCase(Bare(T[i + 1])));
   }
 
+  // A statement that makes or changes what the file stores (CREATE ...,
+  // ALTER TABLE ...): the file keeps its text, and a database tool, the
+  // program's start check and SQLite compute what it defines with SQLite's
+  // own functions and collating sequences. It goes to SQLite as it is
+  // written: no function or collation of the translation is written into
+  // it (a Jet function SQLite does not have is refused by SQLite), and one
+  // of the program's own named in it is refused here. Reads up to the end
+  // of the statement (a trigger's body with it).
+  String Definition() {
+    const size_t first = P;
+    bool trigger = false;
+    for (size_t i = P + 1; i < P + 4 && T[i].K == Token::Word; ++i) trigger = trigger || IsWordAt(i, "TRIGGER");
+    // The name token `i` stands for (a word, [name], "name" or `name`),
+    // and the token after it; "" when it is no name.
+    auto nameAt = [&](size_t i, size_t& after) -> String {
+      after = i + 1;
+      if (T[i].K == Token::Word) return T[i].Text;
+      if (T[i].K == Token::Bracket) return Bare(T[i]);
+      if (T[i].K == Token::String && Jet[T[i].At] == '"') return T[i].Text;
+      if (IsSym(i, "`") && T[i + 1].K == Token::Word && IsSym(i + 2, "`")) {
+        after = i + 3;
+        return T[i + 1].Text;
+      }
+      return String();
+    };
+    int depth = 0, block = 0;
+    for (; T[P].K != Token::End; ++P) {
+      const Token& t = T[P];
+      if (t.K == Token::Param) {
+        ++ParamsSeen;
+      } else if (IsSym(P, "(")) {
+        ++depth;
+      } else if (IsSym(P, ")")) {
+        --depth;
+      } else if (IsSym(P, ";") && depth <= 0 && block <= 0) {
+        break;
+      } else if (trigger && (IsWordAt(P, "BEGIN") || IsWordAt(P, "CASE"))) {
+        ++block;
+      } else if (trigger && IsWordAt(P, "END")) {
+        --block;
+      }
+      size_t after = 0;
+      const String name = nameAt(P, after);
+      if (UpperCase(name.substr(0, 4)) == "JET_" && IsSym(after, "("))
+        throw EADOError("数据库文件中保存的定义只能用 SQLite 自己的函数和排序规则（数据库工具和本程序启动时的检查只有这些）: " +
+                        name + " 是本程序自己的函数: " + Shown);
+      if (IsWordAt(P, "COLLATE") && UpperCase(nameAt(P + 1, after)) == "JET")
+        throw EADOError("数据库文件中保存的定义只能用 SQLite 自己的函数和排序规则（数据库工具和本程序启动时的检查只有这些）: "
+                        "排序规则 jet 是本程序自己的: " + Shown);
+    }
+    return T[first].Pre + Jet.substr(T[first].At, T[P - 1].Stop - T[first].At);
+  }
+
   String Run() {
     String out = Region(false).Sql;
     while (T[P].K != Token::End) {
@@ -843,6 +896,11 @@ class Translator {
         target = inSet && k.Text == ",";
         ++P;
         if (nextItem) cores.back().Items.push_back({});
+        continue;
+      }
+      if (Depth == 1 && (P == 0 || IsSym(P - 1, ";")) && (IsWordAt(P, "CREATE") || IsWordAt(P, "ALTER"))) {
+        r.Sql += Definition();
+        r.Other = true;
         continue;
       }
       String u = k.K == Token::Word ? UpperCase(k.Text) : String();
