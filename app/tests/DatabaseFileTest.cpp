@@ -1178,6 +1178,10 @@ TEST(DatabaseFile, DefinitionsWrittenThroughTheDataLayerPassTheStartCheck) {
         {"create index Customers_name on Customers (C_Name COLLATE jet)", "排序规则 jet"},
         {"create table Words (w TEXT COLLATE \"JET\")", "排序规则 jet"},
         {"alter table Customers add column C_Key TEXT AS ([jet_ucase](C_NO))", "jet_ucase"},
+        // Jet's functions that SQLite does not have, where SQLite would
+        // store them without a word (a default, a view).
+        {"alter table Products add column Grade2 INT DEFAULT (Len('ab'))", "Len"},
+        {"create view Short as select P_NO from Products where Len(P_NO) < 3", "Len"},
     };
     for (const auto& [sql, said] : refused) {
       try {

@@ -249,6 +249,26 @@ bool IsJetFunction(const String& upper, size_t args);
 
 namespace {
 
+// Whether a function of that name (in capitals) is one of SQLite's own,
+// with any number of arguments: the names a definition stored in the file
+// may call. Read once from the library itself.
+bool IsSqliteFunction(const String& upper) {
+  static const std::set<String> names = [] {
+    std::set<String> out;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_open(":memory:", &db) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "SELECT DISTINCT name FROM pragma_function_list", -1, &st, nullptr) == SQLITE_OK)
+      while (sqlite3_step(st) == SQLITE_ROW)
+        if (const unsigned char* name = sqlite3_column_text(st, 0))
+          out.insert(UpperCase(String(reinterpret_cast<const char*>(name))));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
+  }();
+  return names.count(upper) != 0;
+}
+
 struct Token {
   enum Kind { Word, String, Number, Date, Bracket, Symbol, Param, End } K;
   ::String Text;
@@ -646,10 +666,19 @@ class Translator {
         --block;
       }
       size_t after = 0;
-      const String name = nameAt(P, after);
-      if (UpperCase(name.substr(0, 4)) == "JET_" && IsSym(after, "("))
+      const String name = nameAt(P, after), upper = UpperCase(name);
+      const bool call = IsSym(after, "(") && !(P > first && (IsWordAt(P - 1, "TABLE") || IsWordAt(P - 1, "ON") ||
+                                                             IsWordAt(P - 1, "INTO") || IsWordAt(P - 1, "REFERENCES")));
+      if (call && upper.compare(0, 4, "JET_") == 0)
         throw EADOError("数据库文件中保存的定义只能用 SQLite 自己的函数和排序规则（数据库工具和本程序启动时的检查只有这些）: " +
                         name + " 是本程序自己的函数: " + Shown);
+      // A Jet function SQLite does not have: SQLite stores a call of it in
+      // a default, a view or a trigger without a word, and every use fails.
+      bool jet = upper == "LEFT" || upper == "RIGHT";
+      for (size_t args = 0; args <= 4 && !jet; ++args) jet = IsJetFunction(upper, args);
+      if (call && jet && !IsSqliteFunction(upper))
+        throw EADOError("数据库文件中保存的定义只能用 SQLite 自己的函数和排序规则（数据库工具和本程序启动时的检查只有这些）: " +
+                        name + " 是 Jet SQL 的函数，SQLite 没有它: " + Shown);
       if (IsWordAt(P, "COLLATE") && UpperCase(nameAt(P + 1, after)) == "JET")
         throw EADOError("数据库文件中保存的定义只能用 SQLite 自己的函数和排序规则（数据库工具和本程序启动时的检查只有这些）: "
                         "排序规则 jet 是本程序自己的: " + Shown);
