@@ -65,19 +65,23 @@ struct TTrialOutcome {
 };
 
 // What a connection computes from the file's definitions, bounded: each
-// text or binary value at most ValueLength bytes (a record of the
-// program's values is far shorter; the bound keeps each call of a function
-// short, since the progress handler runs only between calls: the longest,
-// LIKE or GLOB of a long pattern, takes some 10 ms), LIKE patterns at most
-// 1,000 characters, printf and format failing beyond the length rather
-// than giving Null, and every statement stopped once the budget is spent
-// or SQLite holds 64 MB more than when the bound was applied. For the
-// trial's scratch connection and for the check's reading of every stored
-// record.
+// text or binary value at most `valueLength` bytes (ValueLength for the
+// trial: a record of the program's values is far shorter, and the bound
+// keeps each call of a function short, since the progress handler runs
+// only between calls: the longest, LIKE or GLOB of a long pattern, takes
+// some 10 ms), LIKE patterns at most 1,000 characters, printf and format
+// failing beyond the length rather than giving Null, and every statement
+// stopped once the budget is spent or SQLite holds `memory` bytes more than
+// when the bound was applied. printf runs in a second connection under the
+// same bound, and a character it would repeat beyond the length fails at
+// once (SQLite writes such repeats one at a time, in one call). For the
+// trial's scratch connection and, with the bounds of the file's own
+// records, for the check's reading of every stored record.
 class TComputationBound {
  public:
   static constexpr int ValueLength = 4096;
-  explicit TComputationBound(const TTrialBudget& budget);
+  static constexpr int64_t Memory = 64 << 20;
+  explicit TComputationBound(const TTrialBudget& budget, int valueLength = ValueLength, int64_t memory = Memory);
   ~TComputationBound();
   TComputationBound(const TComputationBound&) = delete;
   TComputationBound& operator=(const TComputationBound&) = delete;
@@ -92,6 +96,8 @@ class TComputationBound {
   static void Printf(sqlite3_context* c, int argc, sqlite3_value** argv);
   sqlite3_stmt* PrintfCall(int argc);
   const TTrialBudget* FBudget;
+  int FValueLength;
+  int64_t FMemory;
   int64_t FMemoryBase = 0;
   sqlite3* FPrintfDb = nullptr;
   std::vector<sqlite3_stmt*> FPrintfCalls;

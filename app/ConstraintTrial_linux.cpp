@@ -80,14 +80,61 @@ int64_t ThreadTime() {
   return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-// The memory a computation may take beyond what SQLite held when its bound
-// was made.
-const sqlite3_int64 BoundMemory = 64 << 20;
+// Whether SQLite's printf would write a character of `argv` (the format
+// and its arguments, as the SQL function takes them) more than `limit`
+// times: %c with a precision repeats its character that often, one at a
+// time, and goes on after the text has become too long, so that
+// printf('%.*c', 2000000000, 'x') takes many seconds within one call. The
+// format is read as SQLite's printf reads it: flags, a width and a
+// precision written out or taken from the next argument (*), length
+// modifiers, the conversion. Every other conversion fails at once where
+// its text would be too long.
+bool RepeatsBeyond(int argc, sqlite3_value** argv, int64_t limit) {
+  if (argc < 1) return false;
+  const unsigned char* f = sqlite3_value_text(argv[0]);
+  if (!f) return false;
+  int next = 1;   // the next argument a conversion takes
+  auto intArg = [&]() -> int64_t { return next < argc ? int(sqlite3_value_int64(argv[next++])) : 0; };
+  for (; *f; ++f) {
+    if (*f != '%') continue;
+    ++f;
+    while (*f && std::strchr("-+ #!0,", *f)) ++f;
+    if (*f == '*') {
+      intArg();
+      ++f;
+    } else {
+      while (*f >= '0' && *f <= '9') ++f;
+    }
+    int64_t precision = -1;
+    if (*f == '.') {
+      ++f;
+      if (*f == '*') {
+        precision = intArg();
+        if (precision < 0) precision = -precision;
+        ++f;
+      } else {
+        uint32_t digits = 0;
+        while (*f >= '0' && *f <= '9') digits = digits * 10 + uint32_t(*f++ - '0');
+        precision = digits & 0x7fffffff;
+      }
+    }
+    while (*f == 'l') ++f;
+    if (!*f) break;
+    if (*f == 'c' && precision > limit) return true;
+    if (*f != '%' && *f != 'n') ++next;
+  }
+  return false;
+}
 
 }  // namespace
 
-TComputationBound::TComputationBound(const TTrialBudget& budget) : FBudget(&budget) {
-  if (sqlite3_open(":memory:", &FPrintfDb) == SQLITE_OK) sqlite3_limit(FPrintfDb, SQLITE_LIMIT_LENGTH, ValueLength);
+TComputationBound::TComputationBound(const TTrialBudget& budget, int valueLength, int64_t memory)
+    : FBudget(&budget), FValueLength(valueLength), FMemory(memory) {
+  if (sqlite3_open(":memory:", &FPrintfDb) == SQLITE_OK) {
+    sqlite3_limit(FPrintfDb, SQLITE_LIMIT_LENGTH, FValueLength);
+    // (Under the same time and memory as the connections it serves.)
+    sqlite3_progress_handler(FPrintfDb, 64, &Step, this);
+  }
 }
 
 TComputationBound::~TComputationBound() {
@@ -97,7 +144,7 @@ TComputationBound::~TComputationBound() {
 
 void TComputationBound::Apply(sqlite3* db) {
   FMemoryBase = sqlite3_memory_used();
-  sqlite3_limit(db, SQLITE_LIMIT_LENGTH, ValueLength);
+  sqlite3_limit(db, SQLITE_LIMIT_LENGTH, FValueLength);
   sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 1000);
   sqlite3_progress_handler(db, 64, &Step, this);
   for (const char* name : {"printf", "format"})
@@ -108,7 +155,7 @@ void TComputationBound::Apply(sqlite3* db) {
 int TComputationBound::Step(void* self) {
   auto* b = static_cast<TComputationBound*>(self);
   if (b->FBudget->Spent()) b->Stopped = TTrialOutcome::Reason::Time;
-  else if (sqlite3_memory_used() > b->FMemoryBase + BoundMemory) b->Stopped = TTrialOutcome::Reason::Memory;
+  else if (sqlite3_memory_used() > b->FMemoryBase + b->FMemory) b->Stopped = TTrialOutcome::Reason::Memory;
   return b->Stopped != TTrialOutcome::Reason::None;
 }
 
@@ -120,6 +167,10 @@ int TComputationBound::Step(void* self) {
 // beyond it fails as too long, as every other function's does.
 void TComputationBound::Printf(sqlite3_context* c, int argc, sqlite3_value** argv) {
   auto* self = static_cast<TComputationBound*>(sqlite3_user_data(c));
+  if (RepeatsBeyond(argc, argv, self->FValueLength)) {
+    sqlite3_result_error_toobig(c);
+    return;
+  }
   sqlite3_stmt* st = self->PrintfCall(argc);
   if (!st) {
     sqlite3_result_error_nomem(c);

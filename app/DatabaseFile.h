@@ -37,9 +37,11 @@ const std::vector<String>& OperationNames();
 // program's) is refused, never played back: the rollback would delete the
 // file it names. A journal beside a missing or empty file is refused too,
 // as is a write-ahead log (data.mdb-wal) beside a file that keeps none
-// (SQLite would play another database's log into it), and a link to a file
-// that is not there, rather than a new database made in its place. Each
-// refusal says what helps for its reason.
+// (SQLite would play another database's log into it), a journal, log or
+// log index that is no regular file (a pipe would keep the start waiting),
+// a table whose auto id counter leaves no id the program can keep for its
+// next record, and a link to a file that is not there, rather than a new
+// database made in its place. Each refusal says what helps for its reason.
 //
 // The file is built under a temporary name and moved into place only when
 // complete, so a failed creation leaves no half-made database behind that a

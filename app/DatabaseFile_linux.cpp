@@ -314,6 +314,7 @@ bool EnsureDatabaseFile(const String& unixPath, const String& shownName) {
       Refuse(shown, "这不是一个普通文件（而是文件夹、管道或设备）",
              "请删除它，或把数据库文件复制为 data.mdb，然后重新启动本程序。");
     if (existing.st_size > 0) {
+      RefuseCompanionsOfOtherKinds(unixPath, shown);
       RefuseForeignJournal(unixPath, shown);
       RefuseForeignLog(unixPath, shown, KeepsWriteAheadLog(unixPath) ? TFileKind::WriteAhead : TFileKind::Rollback);
       CheckExistingFile(unixPath, shown);
@@ -333,6 +334,7 @@ bool EnsureDatabaseFile(const String& unixPath, const String& shownName) {
   // database that is not there: the program's connection would play it
   // back into the new file (and delete the file a journal names as its
   // super-journal).
+  RefuseCompanionsOfOtherKinds(unixPath, shown);
   RefuseForeignJournal(unixPath, shown);
   RefuseStrayJournal(unixPath, shown, empty);
   RefuseForeignLog(unixPath, shown, empty ? TFileKind::Empty : TFileKind::Missing);

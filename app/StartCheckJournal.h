@@ -8,6 +8,15 @@
 
 namespace startcheck {
 
+// Refuses a journal, a write-ahead log or its index beside the file
+// (data.mdb-journal, -wal, -shm, also beside the file a link leads to) that
+// is no regular file: a pipe, a socket, a device, a link or a folder.
+// SQLite would open a pipe looking for a journal and wait for a writer that
+// never comes, and refuses a link as a file it may not open; none of them
+// is a journal of the file's. Looked at before SQLite opens anything;
+// nothing is opened.
+void RefuseCompanionsOfOtherKinds(const String& path, const String& shownName);
+
 // Refuses a journal beside the file that names a super-journal: the program
 // writes one file only, so the journal is none of its own, and rolling it
 // back would delete the file it names (data.mdb itself, or any file the

@@ -72,6 +72,29 @@ std::vector<String> BesideFile(const String& path, const char* suffix) {
 
 }  // namespace
 
+void RefuseCompanionsOfOtherKinds(const String& path, const String& shownName) {
+  for (const char* suffix : {"-journal", "-wal", "-shm"})
+    for (const String& companion : BesideFile(path, suffix)) {
+      struct stat st;
+      if (::lstat(companion.c_str(), &st) != 0 || S_ISREG(st.st_mode)) continue;
+      String kind = S_ISFIFO(st.st_mode)                          ? "命名管道（打开它会一直等待有程序写入）"
+                    : S_ISSOCK(st.st_mode)                        ? "套接字"
+                    : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "设备"
+                    : S_ISDIR(st.st_mode)                         ? "文件夹"
+                                                                  : "链接";
+      if (S_ISLNK(st.st_mode)) {
+        char target[4096];
+        const ssize_t n = ::readlink(companion.c_str(), target, sizeof target - 1);
+        if (n > 0) kind += "（指向 " + Utf8Escaped(String(target, size_t(n))) + "）";
+      }
+      const String name = Utf8Escaped(companion.substr(companion.rfind('/') + 1));
+      Refuse(shownName,
+             "旁边的 " + name + " 不是一个普通文件，而是" + kind +
+                 "：数据库的日志文件只能是普通文件，本程序没有打开它",
+             "请把 " + name + " 移出这个文件夹（它不是这个数据库的日志，移走它不会丢失数据），然后重新启动本程序。");
+    }
+}
+
 void RefuseForeignJournal(const String& path, const String& shownName) {
   for (const String& journal : BesideFile(path, "-journal")) {
     String named = SuperJournalOf(journal);

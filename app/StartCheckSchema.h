@@ -6,8 +6,11 @@
 // them, and what it knows of the program's writes, are declared here for
 // the trial.
 #pragma once
+#include <cstdint>
 #include <vector>
 #include "System.h"
+
+struct sqlite3;
 
 namespace startcheck {
 
@@ -65,6 +68,19 @@ struct TableColumns {
   bool Strict = false;         // each value must be of its column's type (STRICT)
 };
 
+// The work of reading a file's schema: the statements prepared and the
+// steps SQLite's virtual machine took for them, a measure that grows with
+// the schema whatever the machine's speed.
+struct TSchemaReadWork {
+  int64_t Statements = 0;
+  int64_t Steps = 0;
+};
+
+// Reads every table, view and virtual table of the open database `db` with
+// its columns, keys and indexes, in schema order, adding to `work` what it
+// took when given. Answers SQLite's result code.
+int ReadTables(sqlite3* db, std::vector<TableColumns>& out, TSchemaReadWork* work = nullptr);
+
 // Columns the program never leaves empty: it refuses to save a record
 // without them (names and numbers), or fills them itself in every record
 // it adds and never clears them.
@@ -84,7 +100,8 @@ bool KeepsWriteAheadLog(const String& path);
 // An existing database file must be a sound one of the program's: a file
 // that is no database, is damaged anywhere (a quick check reads every
 // page), or lacks a table or a column the program uses, or enforces rules
-// that refuse what the program writes, is reported by name before any
+// that refuse what the program writes, or numbers a table's new records
+// past the ids the program keeps, is reported by name before any
 // window opens, with what the user can do about it, rather than failing
 // later in a window with the database's own words. The file is opened for
 // writing as the program's connection opens it, so that a write interrupted

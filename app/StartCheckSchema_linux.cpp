@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <map>
 
 namespace startcheck {
 
@@ -194,101 +195,158 @@ TokenSpan GeneratedExpression(const std::vector<SqlToken>& tokens, const String&
   return {&tokens, 0, 0};
 }
 
+}  // namespace
+
 // Reads every table and view of `db` with its columns, in schema order.
 // Answers SQLite's result code. An object whose columns cannot be read (a
 // view over a missing table, a virtual table of a module this program does
-// not have) is listed without columns.
-int ReadTables(sqlite3* db, std::vector<TableColumns>& out) {
-  sqlite3_stmt* st = nullptr;
-  auto text = [&](int c) {
-    const unsigned char* t = sqlite3_column_text(st, c);
-    return t ? String(reinterpret_cast<const char*>(t)) : String();
-  };
-  int rc = sqlite3_prepare_v2(db,
-                              "SELECT name, CASE WHEN type = 'view' THEN 'view' "
-                              "WHEN sql LIKE 'CREATE VIRTUAL%' THEN 'virtual' ELSE 'table' END, sql "
-                              "FROM sqlite_master WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite%' "
-                              "ORDER BY rowid",
-                              -1, &st, nullptr);
-  if (rc != SQLITE_OK) return sqlite3_extended_errcode(db);
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) out.push_back({text(0), text(1), text(2)});
-  sqlite3_finalize(st);
-  if (rc != SQLITE_DONE) return rc;
+// not have) is listed without columns. The schema is read in one pass: a
+// few statements, each over every table at once, so that the work grows
+// with the schema and not with its square (a file may hold thousands of
+// tables and indexes). Views and virtual tables are read one by one, since
+// one that cannot be read must not stop the reading of the others.
+int ReadTables(sqlite3* db, std::vector<TableColumns>& out, TSchemaReadWork* work) {
   auto serious = [](int code) {
     int primary = code & 0xFF;
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_IOERR ||
            primary == SQLITE_NOMEM || primary == SQLITE_READONLY;
   };
-  // The rows of a pragma about one object; answers the pragma's result code.
-  auto eachRow = [&](const char* sql, const String& object, auto&& row) {
+  sqlite3_stmt* st = nullptr;
+  auto text = [&](int c) {
+    const unsigned char* t = sqlite3_column_text(st, c);
+    return t ? String(reinterpret_cast<const char*>(t)) : String();
+  };
+  // The rows of one statement (`object` bound to its parameter, when
+  // given); answers its result code.
+  auto eachRow = [&](const char* sql, const String* object, auto&& row) {
     st = nullptr;
     if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) return sqlite3_extended_errcode(db);
-    sqlite3_bind_text(st, 1, object.c_str(), int(object.size()), SQLITE_TRANSIENT);
+    if (object) sqlite3_bind_text(st, 1, object->c_str(), int(object->size()), SQLITE_TRANSIENT);
     int code;
     while ((code = sqlite3_step(st)) == SQLITE_ROW) row();
+    if (work) {
+      ++work->Statements;
+      work->Steps += sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 0);
+    }
     sqlite3_finalize(st);
+    st = nullptr;
     return code;
   };
+  // Names of the schema compare without regard to ASCII case, as SQLite
+  // compares them.
+  auto folded = [](const String& name) {
+    String f = name;
+    for (char& c : f)
+      if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return f;
+  };
+  std::map<String, size_t> tableAt;    // place in `out` of each table, by folded name
+  std::map<String, String> indexSql;   // each index's stored statement, by folded name
+  int rc = eachRow("SELECT type, name, sql, sql LIKE 'CREATE VIRTUAL%' FROM sqlite_master "
+                   "WHERE type IN ('table', 'view', 'index') ORDER BY rowid",
+                   nullptr, [&] {
+                     const String type = text(0), name = text(1);
+                     if (type == "index") {
+                       if (sqlite3_column_type(st, 2) != SQLITE_NULL) indexSql[folded(name)] = text(2);
+                       return;
+                     }
+                     if (sqlite3_strnicmp(name.c_str(), "sqlite", 6) == 0) return;
+                     const char* kind = type == "view" ? "view" : sqlite3_column_int(st, 3) ? "virtual" : "table";
+                     tableAt[folded(name)] = out.size();
+                     out.push_back({name, kind, text(2)});
+                   });
+  if (rc != SQLITE_DONE) return rc;
+  auto tableNamed = [&](const String& name) -> TableColumns* {
+    auto it = tableAt.find(folded(name));
+    return it == tableAt.end() ? nullptr : &out[it->second];
+  };
+  // A column as pragma table_xinfo gives it, from column `first` on:
+  // name, type, hidden (2 and 3 mark generated columns, virtual and
+  // stored), notnull, a default other than Null, pk, the default.
+  auto readColumn = [&](TableColumns& t, int first) {
+    ColumnInfo c{text(first), text(first + 1), sqlite3_column_int(st, first + 2) >= 2,
+                 sqlite3_column_int(st, first + 3) != 0, sqlite3_column_int(st, first + 4) != 0,
+                 sqlite3_column_int(st, first + 5), "BINARY", !IsLiteral(Tokens(text(first + 6)))};
+    c.Virtual = sqlite3_column_int(st, first + 2) == 2;
+    const char* collation = nullptr;
+    if (t.Kind == "table" &&
+        sqlite3_table_column_metadata(db, "main", t.Name.c_str(), c.Name.c_str(), nullptr, &collation, nullptr,
+                                      nullptr, nullptr) == SQLITE_OK &&
+        collation)
+      c.Collation = collation;
+    t.Columns.push_back(c);
+  };
+  const char* const columns = "p.name, p.type, p.hidden, p.\"notnull\", "
+                              "ifnull(upper(trim(p.dflt_value)), 'NULL') <> 'NULL', p.pk, p.dflt_value";
+  // The tables' columns, all in one statement.
+  const String ordinary = "m.type = 'table' AND m.name NOT LIKE 'sqlite%' AND m.sql NOT LIKE 'CREATE VIRTUAL%'";
+  rc = eachRow(("SELECT m.name, " + String(columns) + " FROM sqlite_master m, pragma_table_xinfo(m.name) p WHERE " +
+                ordinary + " ORDER BY m.rowid, p.cid").c_str(),
+               nullptr, [&] {
+                 if (TableColumns* t = tableNamed(text(0))) readColumn(*t, 1);
+               });
+  if (rc != SQLITE_DONE) return rc;
+  // Views and virtual tables, one by one.
   for (TableColumns& t : out) {
-    // hidden: 2 and 3 mark generated columns (virtual and stored).
-    rc = eachRow("SELECT name, type, hidden, \"notnull\", ifnull(upper(trim(dflt_value)), 'NULL') <> 'NULL', pk, "
-                 "dflt_value "
-                 "FROM pragma_table_xinfo(?) "
-                 "ORDER BY cid",
-                 t.Name, [&] {
-                   ColumnInfo c{text(0), text(1), sqlite3_column_int(st, 2) >= 2, sqlite3_column_int(st, 3) != 0,
-                                sqlite3_column_int(st, 4) != 0, sqlite3_column_int(st, 5), "BINARY",
-                                !IsLiteral(Tokens(text(6)))};
-                   c.Virtual = sqlite3_column_int(st, 2) == 2;
-                   const char* collation = nullptr;
-                   if (t.Kind == "table" &&
-                       sqlite3_table_column_metadata(db, "main", t.Name.c_str(), c.Name.c_str(), nullptr, &collation,
-                                                     nullptr, nullptr, nullptr) == SQLITE_OK &&
-                       collation)
-                     c.Collation = collation;
-                   t.Columns.push_back(c);
-                 });
+    if (t.Kind == "table") continue;
+    rc = eachRow(("SELECT " + String(columns) + " FROM pragma_table_xinfo(?) p ORDER BY p.cid").c_str(), &t.Name,
+                 [&] { readColumn(t, 0); });
     if (serious(rc)) return rc;
-    if (t.Kind != "table") continue;
-    struct Listed {
-      String Name;
-      bool Unique;    // unique outside the primary key
-      bool Partial;   // over the rows a WHERE clause takes
-    };
-    std::vector<Listed> indexes;
-    rc = eachRow("SELECT name, \"unique\" AND origin <> 'pk', origin = 'pk', partial FROM pragma_index_list(?)", t.Name,
-                 [&] {
-                   indexes.push_back({text(0), sqlite3_column_int(st, 1) != 0, sqlite3_column_int(st, 3) != 0});
-                   t.KeyIndex = t.KeyIndex || sqlite3_column_int(st, 2) != 0;
-                 });
-    if (serious(rc)) return rc;
-    for (const Listed& index : indexes) {
-      UniqueKey key{{}, {}, index.Name, String()};
-      bool computed = index.Partial;
-      // key: 1 for the indexed columns (the others are the row's address);
-      // cid -2: an expression.
-      rc = eachRow("SELECT name, coll, key, cid FROM pragma_index_xinfo(?) ORDER BY seqno", index.Name, [&] {
-        if (!sqlite3_column_int(st, 2)) return;
-        t.IndexCollations.push_back(text(1));
-        key.Columns.push_back(text(0));
-        key.Collations.push_back(text(1));
-        computed = computed || sqlite3_column_int(st, 3) == -2;
-      });
-      if (serious(rc)) return rc;
-      rc = eachRow("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ? AND sql IS NOT NULL", index.Name,
-                   [&] { key.Sql = text(0); });
-      if (serious(rc)) return rc;
-      if (!key.Sql.empty()) t.Indexes.push_back({index.Name, key.Sql, computed});
-      if (index.Unique) t.Uniques.push_back(key);
-    }
-    // (An SQLite without this pragma has no tables without row numbers.)
-    eachRow("SELECT wr, strict FROM pragma_table_list(?) WHERE schema = 'main'", t.Name, [&] {
-      t.WithoutRowid = sqlite3_column_int(st, 0) != 0;
-      t.Strict = sqlite3_column_int(st, 1) != 0;
-    });
   }
+  // Every index of every table with its columns, in one statement.
+  // key: 1 for the indexed columns (the others are the row's address);
+  // cid -2: an expression.
+  struct Listed {
+    UniqueKey Key;
+    bool Unique = false;     // unique outside the primary key
+    bool Computed = false;   // over an expression, or over part of the rows (WHERE)
+  };
+  std::vector<std::pair<TableColumns*, Listed>> indexes;
+  rc = eachRow(("SELECT m.name, l.name, l.\"unique\" AND l.origin <> 'pk', l.origin = 'pk', l.partial, "
+                "x.name, x.coll, x.key, x.cid "
+                "FROM sqlite_master m, pragma_index_list(m.name) l, pragma_index_xinfo(l.name) x WHERE " +
+                ordinary + " ORDER BY m.rowid, l.seq, x.seqno")
+                   .c_str(),
+               nullptr, [&] {
+                 TableColumns* t = tableNamed(text(0));
+                 if (!t) return;
+                 const String name = text(1);
+                 if (indexes.empty() || indexes.back().first != t ||
+                     sqlite3_stricmp(indexes.back().second.Key.Name.c_str(), name.c_str()) != 0) {
+                   Listed index;
+                   index.Key.Name = name;
+                   index.Unique = sqlite3_column_int(st, 2) != 0;
+                   index.Computed = sqlite3_column_int(st, 4) != 0;
+                   t->KeyIndex = t->KeyIndex || sqlite3_column_int(st, 3) != 0;
+                   indexes.push_back({t, index});
+                 }
+                 if (!sqlite3_column_int(st, 7)) return;
+                 Listed& index = indexes.back().second;
+                 t->IndexCollations.push_back(text(6));
+                 index.Key.Columns.push_back(text(5));
+                 index.Key.Collations.push_back(text(6));
+                 index.Computed = index.Computed || sqlite3_column_int(st, 8) == -2;
+               });
+  if (rc != SQLITE_DONE) return rc;
+  for (auto& [t, index] : indexes) {
+    auto sql = indexSql.find(folded(index.Key.Name));
+    if (sql != indexSql.end()) {
+      index.Key.Sql = sql->second;
+      t->Indexes.push_back({index.Key.Name, index.Key.Sql, index.Computed});
+    }
+    if (index.Unique) t->Uniques.push_back(index.Key);
+  }
+  // (An SQLite without this pragma has no tables without row numbers.)
+  eachRow("SELECT name, wr, strict FROM pragma_table_list WHERE schema = 'main'", nullptr, [&] {
+    TableColumns* t = tableNamed(text(0));
+    if (!t || t->Kind != "table") return;
+    t->WithoutRowid = sqlite3_column_int(st, 1) != 0;
+    t->Strict = sqlite3_column_int(st, 2) != 0;
+  });
   return SQLITE_OK;
 }
+
+namespace {
 
 // The program's tables with their columns, in schema order, read from the
 // schema itself.
@@ -721,6 +779,47 @@ void CheckExistingFile(const String& path, const String& shownName) {
   st = nullptr;
   if (!triggers.empty())
     fail("文件中有本程序没有定义的触发器 " + triggers + "，它们会在本程序写入数据时改动数据", TriggerAdvice);
+  // The ids the database numbers the program's new records by: one more
+  // than the larger of the table's counter (sqlite_sequence, with
+  // AUTOINCREMENT) and its largest id. The program keeps an id as a long
+  // integer: a table with no room for its next id would refuse every
+  // record the program adds (SQLite says so as of a full disk, once the
+  // counter is at the largest integer it has) or give one the program
+  // cannot keep.
+  String spent;
+  rc = sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'sqlite_sequence'", -1, &st,
+                          nullptr);
+  if (rc != SQLITE_OK) failCode(sqlite3_extended_errcode(db));
+  const bool counters = sqlite3_step(st) == SQLITE_ROW;
+  sqlite3_finalize(st);
+  st = nullptr;
+  for (const TableColumns& want : ProgramTables()) {
+    const bool numbered = std::any_of(want.Columns.begin(), want.Columns.end(), [](const ColumnInfo& c) {
+      return c.KeyPosition > 0 && sqlite3_stricmp(c.Declared.c_str(), "INTEGER") == 0;
+    });
+    if (!numbered) continue;
+    String quoted = "\"";
+    for (char c : want.Name) quoted += c == '"' ? String("\"\"") : String(1, c);
+    // (Each read from its b-tree's end, however many records.)
+    const String sql = "SELECT max(ifnull((SELECT max(rowid) FROM " + quoted + "\"), 0), " +
+                       String(counters ? "ifnull((SELECT max(seq) FROM sqlite_sequence WHERE name = ?1 COLLATE NOCASE), 0)"
+                                       : "0") +
+                       ")";
+    rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+    if (rc != SQLITE_OK) failCode(sqlite3_extended_errcode(db));
+    sqlite3_bind_text(st, 1, want.Name.c_str(), int(want.Name.size()), SQLITE_TRANSIENT);
+    rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW) failCode(rc);
+    const sqlite3_int64 last = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    st = nullptr;
+    if (last >= 2147483647)
+      join(spent, "数据表 " + want.Name + " 的自动编号已经到了 " + std::to_string(last), "；");
+  }
+  if (!spent.empty())
+    fail(spent + "，本程序添加的下一条记录得不到它能保存的编号（最大为 2147483647）",
+         "请用数据库工具把 sqlite_sequence 中这个数据表的计数改回它已有的最大编号（编号本身过大时，请把记录改用较小的编号），"
+         "然后重新启动本程序。");
   // Every page of the file, and the indexes against their tables: a damaged
   // page that the look at the schema did not read shows here. The stored
   // records' CHECK constraints are not computed: the trial has tried those
@@ -728,8 +827,12 @@ void CheckExistingFile(const String& path, const String& shownName) {
   // one cost anything for a record it holds. What the check still computes
   // for each record, a generated column that is not stored (checked
   // against its NOT NULL, and against its type in a STRICT table), it
-  // computes within the trial's bounds, in processor time that grows with
-  // the file (a sound file takes a small part of it).
+  // computes for the file's own records, whose values may be as long as
+  // SQLite stores them: not within the trial's length, but within what the
+  // file can hold (a value computed from a record of it, twice the file
+  // and a megabyte more, at most SQLite's own longest), in memory that
+  // follows from that and in processor time that grows with the file (a
+  // sound file takes a small part of it).
   sqlite3_exec(db, "PRAGMA ignore_check_constraints = 1", nullptr, nullptr, nullptr);
   String computed;
   for (const TableColumns& t : present)
@@ -738,7 +841,9 @@ void CheckExistingFile(const String& path, const String& shownName) {
   struct stat file{};
   ::stat(path.c_str(), &file);
   const TTrialBudget readingBudget(1000000000 + int64_t(file.st_size) * 60);   // and a second for every 16 MB
-  TComputationBound bound(readingBudget);
+  const int longest = int(std::min<int64_t>(sqlite3_limit(db, SQLITE_LIMIT_LENGTH, -1),
+                                            (1 << 20) + 2 * int64_t(std::max<off_t>(file.st_size, 0))));
+  TComputationBound bound(readingBudget, longest, TComputationBound::Memory + 4 * int64_t(longest));
   if (!computed.empty()) bound.Apply(db);
   // One that calls a function SQLite does not have cannot be checked (a
   // tool that registers functions of its own made it).

@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <windows.h>
 #include <algorithm>
@@ -9,11 +10,14 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
+#include "ADODB.h"
 #include "DatabaseFile.h"
 #include "JetSQL.h"
 #include "JournalRecord.h"
 #include "LoggedDatabase.h"
+#include "StartCheckSchema.h"
 #include "StoredDefinition.h"
 #include "ToolChangedSchema.h"
 #include "TempDir.h"
@@ -719,6 +723,7 @@ namespace {
 // state, and a fault in it ends the process with SIGSEGV and no word of where.
 struct CheckThread {
   std::string Path, Message;
+  double Processor = 0;   // the seconds of processor time the check took
   static DWORD WINAPI Run(LPVOID p) {
     auto* self = static_cast<CheckThread*>(p);
     try {
@@ -727,9 +732,35 @@ struct CheckThread {
       // Nothing may leave a thread procedure.
       self->Message = std::string("unexpected error: ") + e.what();
     }
+    FILETIME created, ended, kernel, user;
+    if (GetThreadTimes(GetCurrentThread(), &created, &ended, &kernel, &user)) {
+      auto seconds = [](const FILETIME& t) { return double(uint64_t(t.dwHighDateTime) << 32 | t.dwLowDateTime) / 1e7; };
+      self->Processor = seconds(kernel) + seconds(user);
+    }
     return 0;
   }
 };
+
+// The start check of `path` on a thread of its own, its message or "" and
+// the processor time it took. A check still running after two minutes (a
+// bound for one that never ends, not a pace) fails the test; each of
+// `pipes` is then opened for writing, to release a check stuck opening it.
+CheckThread CheckOnAThread(const std::string& path, const std::vector<std::string>& pipes = {}) {
+  CheckThread check{path, ""};
+  HANDLE thread = CreateThread(nullptr, 0, &CheckThread::Run, &check, 0, nullptr);
+  EXPECT_NE(thread, nullptr);
+  if (!thread) return check;
+  if (WaitForSingleObject(thread, 120000) != WAIT_OBJECT_0) {
+    ADD_FAILURE() << "the start check still runs on " << path;
+    for (const std::string& pipe : pipes) {
+      int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+    }
+    WaitForSingleObject(thread, INFINITE);
+  }
+  CloseHandle(thread);
+  return check;
+}
 
 }  // namespace
 
@@ -822,6 +853,12 @@ TEST(DatabaseFile, ChecksThatCannotBeTriedInASecondAreRefusedAsUnverifiable) {
        {"Products", "无法验证", "时间"}},
       // Twenty thousand texts of 4,000 characters held at once.
       {grade + "(" + Repeated("length(printf('%.*c', 4000, 'x')) > 0", 20000) + ")", {"Products", "无法验证", "内存"}},
+      // One call of printf that writes a character two thousand million
+      // times, in a check and in a column computed for each record.
+      {grade + "(length(printf('%.*c', 2000000000, 'x')) > 0)", {"Products", "无法验证", "内存"}},
+      {"create table Notes (t TEXT, z AS (NULL)); insert into Notes (t) values ('x')",
+       {"Notes.z", "无法计算", "内存"},
+       "CREATE TABLE Notes (t TEXT, z AS (length(printf('%.*c', 2000000000, t))) NOT NULL)"},
       // Functions of the program's Jet SQL, and of another tool.
       {grade + "(jet_len(P_NO) <= 30)", {"Products", "无法验证", "jet_len"}},
       {grade + "(jet_like(P_NO, 'A%') OR Grade = 0)", {"Products", "无法验证", "jet_like"}},
@@ -850,6 +887,15 @@ TEST(DatabaseFile, ChecksThatCannotBeTriedInASecondAreRefusedAsUnverifiable) {
        {"Notes.z", "无法计算", "时间"},
        "CREATE TABLE Notes (t TEXT, z AS (" +
            Repeated("printf('%.*c', 4000, t) LIKE '%' || printf('%.*c', 990, t) || 'c'", 30) + ") NOT NULL)"},
+      // Columns computed for each record of the file's own from values as
+      // long as the file stores them: a product's note of 5,000
+      // characters, a text of the user's of three million.
+      {"alter table Products add column MemoLength INT AS (ifnull(length(P_Memo), 0)) VIRTUAL NOT NULL; "
+       "insert into Products (P_NO, P_Name, P_Memo) values ('A1', '长备注', printf('%.*c', 5000, 'm'))",
+       {}},
+      {"create table Notes (t TEXT, n INT AS (length(t)) VIRTUAL NOT NULL); "
+       "insert into Notes (t) values (printf('%.*c', 5000, 'n')), (printf('%.*c', 3000000, 'n'))",
+       {}},
       // The largest checks a database tool writes: a careful one over every
       // column, a column computed for each of 20,000 records, four hundred
       // rules in one, and a hundred and fifty indexes over expressions of
@@ -873,15 +919,11 @@ TEST(DatabaseFile, ChecksThatCannotBeTriedInASecondAreRefusedAsUnverifiable) {
     ASSERT_EQ(ExecWithFunctions(db, c.Sql), SQLITE_OK) << c.Sql.substr(0, 200);
     if (!c.Notes.empty()) ASSERT_TRUE(StoreDefinition(db, "Notes", c.Notes));
     const std::string before = ReadBytes(db);
-    CheckThread check{db, ""};
-    HANDLE thread = CreateThread(nullptr, 0, &CheckThread::Run, &check, 0, nullptr);
-    ASSERT_NE(thread, nullptr);
-    // (A bound for a check that never ends, not a pace.)
-    if (WaitForSingleObject(thread, 120000) != WAIT_OBJECT_0) {
-      ADD_FAILURE() << "the start check still runs on " << c.Sql.substr(0, 200);
-      continue;
-    }
-    CloseHandle(thread);
+    const CheckThread check = CheckOnAThread(db);
+    // What the check may take is about a second for the rules and a second
+    // for the records of a small file: a few times that, however busy the
+    // machine, is a check that was not bounded.
+    EXPECT_LT(check.Processor, 8.0) << c.Sql.substr(0, 200);
     const std::string& m = check.Message;
     if (c.Named.empty()) {
       EXPECT_EQ(m, "") << c.Sql.substr(0, 200);
@@ -981,4 +1023,177 @@ TEST(DatabaseFile, WindowsPathsBecomeLinuxPaths) {
   std::string win = "Z:" + dir.File("订单/data.mdb");
   std::replace(win.begin(), win.end(), '/', '\\');
   EXPECT_EQ(ToUnixPath(win), dir.File("订单/data.mdb"));
+}
+
+namespace {
+
+// A data.mdb with `count` further tables of the user's own, each with an
+// index (and a view of each tenth), as a tool that keeps a table a month
+// leaves it.
+std::string FileOfManyTables(const TempDir& dir, int count) {
+  std::string db = dir.File("data.mdb");
+  EXPECT_TRUE(EnsureDatabaseFile(db));
+  std::string sql = "begin;";
+  for (int i = 0; i < count; ++i) {
+    const std::string t = "Month" + std::to_string(i);
+    sql += "create table " + t + " (id INTEGER PRIMARY KEY, name TEXT, amount CURRENCY);"
+           "create index " + t + "_name on " + t + " (name);";
+    if (i % 10 == 0) sql += "create view " + t + "_v as select * from " + t + ";";
+  }
+  EXPECT_EQ(Exec(db, sql + "commit"), SQLITE_OK);
+  return db;
+}
+
+}  // namespace
+
+// The schema is read in one pass: the statements the reading prepares do
+// not grow with the number of tables and indexes (but for views, read one
+// by one), and the steps SQLite takes for them grow in proportion. A file
+// of thousands of tables starts as fast as its pages can be read.
+TEST(DatabaseFile, TheSchemaIsReadInWorkThatGrowsInProportionToIt) {
+  auto work = [](int tables) {
+    TempDir dir;
+    const std::string db = FileOfManyTables(dir, tables);
+    Db h(db);
+    std::vector<startcheck::TableColumns> read;
+    startcheck::TSchemaReadWork w;
+    EXPECT_EQ(startcheck::ReadTables(h.H, read, &w), SQLITE_OK);
+    EXPECT_EQ(read.size(), size_t(17 + tables + tables / 10));
+    // (What was read is what the file holds.)
+    for (const auto& t : read)
+      if (t.Name == "Month7") {
+        EXPECT_EQ(t.Columns.size(), 3u);
+        EXPECT_EQ(t.Indexes.size(), 1u);
+        EXPECT_EQ(t.Kind, "table");
+      }
+    return w;
+  };
+  const startcheck::TSchemaReadWork small = work(400), large = work(1600);
+  EXPECT_EQ(large.Statements - small.Statements, (1600 - 400) / 10) << small.Statements << " " << large.Statements;
+  EXPECT_LT(large.Steps, small.Steps * 4 * 5 / 4) << small.Steps << " " << large.Steps;
+  EXPECT_GT(large.Steps, small.Steps * 2);
+}
+
+// A journal, a write-ahead log or its index beside data.mdb that is no
+// regular file: a pipe (SQLite would open it looking for a journal and
+// wait for a writer that never comes), a folder, a link (SQLite would
+// refuse it as a file it may not open), a device. Each is refused before
+// SQLite opens anything, with what it is, beside a sound file and beside
+// none; nothing is changed or made.
+TEST(DatabaseFile, CompanionFilesOfAnotherKindAreRefusedBeforeAnythingIsOpened) {
+  TempDir elsewhere;
+  const std::string journal = elsewhere.File("journal");
+  std::ofstream(journal) << "not a journal";
+  struct Kind {
+    const char* Said;
+    std::function<bool(const std::string&)> Make;
+  };
+  const Kind kinds[] = {
+      {"命名管道", [](const std::string& p) { return mkfifo(p.c_str(), 0644) == 0; }},
+      {"文件夹", [](const std::string& p) { return mkdir(p.c_str(), 0755) == 0; }},
+      {"链接（指向 ", [&](const std::string& p) { return symlink(journal.c_str(), p.c_str()) == 0; }},
+      {"设备", [](const std::string& p) { return mknod(p.c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0; }},
+  };
+  for (const char* suffix : {"-journal", "-wal", "-shm"})
+    for (const Kind& kind : kinds)
+      for (bool sound : {true, false}) {
+        SCOPED_TRACE(std::string(suffix) + " " + kind.Said + (sound ? " beside a sound file" : " beside none"));
+        TempDir dir;
+        const std::string db = dir.File("data.mdb"), companion = db + suffix;
+        if (sound) ASSERT_TRUE(EnsureDatabaseFile(db));
+        if (!kind.Make(companion)) {
+          EXPECT_EQ(std::string(kind.Said), "设备") << "cannot be made: " << companion;
+          continue;   // (devices are made only where the system lets us)
+        }
+        const std::string before = ReadBytes(db);
+        const std::string m = CheckOnAThread(db, {companion}).Message;
+        for (const std::string said : {"data.mdb" + std::string(suffix), std::string(kind.Said), std::string("移出")})
+          EXPECT_NE(m.find(said), std::string::npos) << m;
+        EXPECT_EQ(m.find("权限"), std::string::npos) << m;
+        EXPECT_TRUE(ReadBytes(db) == before);
+        EXPECT_EQ(dir.List().size(), sound ? 2u : 1u);
+      }
+}
+
+// SQLite gives a new record of a table with AUTOINCREMENT the id after the
+// larger of its counter and its largest id; the program keeps ids as long
+// integers. A file whose counter (or largest id) leaves no next id the
+// program can keep is refused, the table named, instead of every product
+// added failing as if the disk were full; a counter with room passes.
+TEST(DatabaseFile, AnAutoIdCounterWithoutRoomForTheNextIdIsRefused) {
+  struct Case {
+    const char* Sql;
+    const char* Named;   // nullptr: the file passes
+  };
+  const Case cases[] = {
+      {"insert into sqlite_sequence (name, seq) values ('Products', 9223372036854775807)", "Products"},
+      {"insert into sqlite_sequence (name, seq) values ('Products', 2147483647)", "Products"},
+      {"update sqlite_sequence set seq = 9223372036854775807 where name = 'Users'", "Users"},
+      {"insert into Customers (C_ID, C_NO) values (9223372036854775807, 'C1'); "
+       "update sqlite_sequence set seq = 5 where name = 'Customers'",
+       "Customers"},
+      {"insert into sqlite_sequence (name, seq) values ('Products', 2147483646)", nullptr},
+      {"insert into Products (P_ID, P_NO) values (1000, 'A1')", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    TempDir dir;
+    const std::string db = dir.File("data.mdb");
+    ASSERT_TRUE(EnsureDatabaseFile(db));
+    ASSERT_EQ(Exec(db, c.Sql), SQLITE_OK);
+    const std::string m = StartCheck(db);
+    if (!c.Named) {
+      EXPECT_EQ(m, "");
+      continue;
+    }
+    for (const std::string said : {std::string("数据表 ") + c.Named, std::string("自动编号"), std::string("数据库工具")})
+      EXPECT_NE(m.find(said), std::string::npos) << m;
+    EXPECT_EQ(m.find("磁盘"), std::string::npos) << m;
+  }
+}
+
+// What a caller writes into the file through the program's data layer
+// (an index, a column, a table, a trigger) keeps SQLite's own functions
+// and collating sequences, or is refused and says why: the file the layer
+// wrote then passes the program's own start check.
+TEST(DatabaseFile, DefinitionsWrittenThroughTheDataLayerPassTheStartCheck) {
+  TempDir dir;
+  const std::string db = dir.File("data.mdb");
+  ASSERT_TRUE(EnsureDatabaseFile(db));
+  {
+    TADOConnection conn;
+    conn.SetLoginPrompt(false);
+    conn.SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + db);
+    conn.Open();
+    for (const char* sql : {"create index Products_pre on Products (substr(P_NO, 1, 3))",
+                            "alter table Products add column Grade INT DEFAULT 0 CHECK (Grade >= 0)",
+                            "create table Notes (t TEXT, n INT AS (length(t)) VIRTUAL NOT NULL, CHECK (t <> ''))",
+                            "create trigger Notes_upper after insert on Notes begin "
+                            "update Notes set t = upper(t) where rowid = new.rowid; end",
+                            "insert into Notes (t) values ('abc')"})
+      EXPECT_NO_THROW(conn.Execute(sql)) << sql;
+    const std::pair<const char*, const char*> refused[] = {
+        {"create index Products_left on Products (Left(P_NO, 3))", "Left"},
+        {"create index Products_jet on Products (jet_left(P_NO, 3))", "jet_left"},
+        {"create index Customers_name on Customers (C_Name COLLATE jet)", "排序规则 jet"},
+        {"create table Words (w TEXT COLLATE \"JET\")", "排序规则 jet"},
+        {"alter table Customers add column C_Key TEXT AS ([jet_ucase](C_NO))", "jet_ucase"},
+        // Jet's functions that SQLite does not have, where SQLite would
+        // store them without a word (a default, a view).
+        {"alter table Products add column Grade2 INT DEFAULT (Len('ab'))", "Len"},
+        {"create view Short as select P_NO from Products where Len(P_NO) < 3", "Len"},
+    };
+    for (const auto& [sql, said] : refused) {
+      try {
+        conn.Execute(sql);
+        ADD_FAILURE() << "not refused: " << sql;
+      } catch (const EADOError& e) {
+        EXPECT_NE(e.Message().find(said), std::string::npos) << e.Message();
+      }
+    }
+  }
+  EXPECT_EQ(Rows(db, "select t || n from Notes"), (std::vector<std::vector<std::string>>{{"ABC3"}}));
+  EXPECT_EQ(Rows(db, "select count(*) from sqlite_master where sql like '%jet%'"),
+            (std::vector<std::vector<std::string>>{{"0"}}));
+  EXPECT_EQ(StartCheck(db), "");
 }

@@ -2948,6 +2948,14 @@ TEST_F(Program, FilesFromElsewhereAreRefusedAtStartAndNothingOutsideIsTouched) {
       {"a generated column under a unique index",
        [&] { ExecSql(db, "alter table Products add column z INT AS (1); create unique index Products_z on Products (z)"); },
        {"数据表 Products", "唯一约束（z）"}, "数据库工具"},
+      // A named pipe in the journal's place: the start would wait for a
+      // writer that never comes.
+      {"a pipe as the journal", [&] { ASSERT_EQ(mkfifo((db + "-journal").c_str(), 0644), 0); },
+       {"data.mdb-journal", "命名管道"}, "移出"},
+      // A counter that leaves no id for the next product.
+      {"an auto id counter at its end",
+       [&] { ExecSql(db, "insert into sqlite_sequence (name, seq) values ('Products', 9223372036854775807)"); },
+       {"数据表 Products", "自动编号"}, "数据库工具"},
       // Another database's write-ahead log beside the program's file, and
       // beside none.
       {"another database's log", copyLog, {"文件不使用预写日志", "data.mdb-wal"}, "不要删除"},
@@ -2989,6 +2997,7 @@ TEST_F(Program, FilesFromElsewhereAreRefusedAtStartAndNothingOutsideIsTouched) {
     }
     unlink((db + "-wal").c_str());
     unlink((db + "-shm").c_str());
+    unlink((db + "-journal").c_str());
   }
 }
 
@@ -3006,15 +3015,36 @@ TEST_F(Program, AFileKeptWithAWriteAheadLogStartsWithTheRowsInItsLog) {
   ExpectRows(db, "select count(*) from Customers", {"300"});
 }
 
-// A data.mdb a database tool changed with rules the program keeps anyway
-// (StartCheckTest.cpp writes through them): the program starts on it to
-// the login and the main window.
+// Sound files a database tool changed: with rules the program keeps anyway
+// (StartCheckTest.cpp writes through them), with columns the file computes
+// for each record from a product's long note or a long text of the user's
+// own, with thousands of tables of the user's own. The program starts on
+// each to the login and the main window.
 TEST_F(Program, AFileWithRulesTheProgramKeepsAnywayStartsAsEver) {
-  ASSERT_TRUE(EnsureDatabaseFile(db));
-  ASSERT_NO_FATAL_FAILURE(ExecSql(db, ToolChangedSchemaSql));
-  LoggedIn app(dir.Path());
-  ASSERT_NE(app.Main, nullptr) << "no login on the changed file";
-  EXPECT_TRUE(app.Quit());
+  std::string tables = "begin;";
+  for (int i = 0; i < 2000; ++i)
+    tables += "create table Month" + std::to_string(i) + " (id INTEGER PRIMARY KEY, name TEXT); create index Month" +
+              std::to_string(i) + "_name on Month" + std::to_string(i) + " (name);";
+  tables += "commit";
+  const std::pair<const char*, std::string> files[] = {
+      {"rules kept anyway", ToolChangedSchemaSql},
+      {"a product's long note",
+       "alter table Products add column MemoLength INT AS (ifnull(length(P_Memo), 0)) VIRTUAL NOT NULL; "
+       "insert into Products (P_NO, P_Name, P_Memo) values ('A1', '长备注', printf('%.*c', 5000, 'm'))"},
+      {"a long text of the user's",
+       "create table Notes (t TEXT, n INT AS (length(t)) VIRTUAL NOT NULL); "
+       "insert into Notes (t) values (printf('%.*c', 5000, 'n'))"},
+      {"thousands of tables", tables},
+  };
+  for (const auto& [what, sql] : files) {
+    SCOPED_TRACE(what);
+    unlink(db.c_str());
+    ASSERT_TRUE(EnsureDatabaseFile(db));
+    ASSERT_NO_FATAL_FAILURE(ExecSql(db, sql.c_str()));
+    LoggedIn app(dir.Path());
+    ASSERT_NE(app.Main, nullptr) << "no login on the changed file";
+    EXPECT_TRUE(app.Quit());
+  }
 }
 
 // ---------------------------------------------------------------------------

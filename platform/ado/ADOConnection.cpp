@@ -217,10 +217,58 @@ sqlite3* TADOConnection::Handle() {
   return FDb;
 }
 
+namespace {
+
+// The tables whose auto ids have come to their end, joined by "、": SQLite
+// gives a new record of a table with AUTOINCREMENT the id after the larger
+// of its counter (sqlite_sequence) and its largest id, and refuses the
+// record with the words of a full disk when that is past the largest
+// integer. "" when no counter has come to its end.
+String SpentCounters(sqlite3* db) {
+  String spent;
+  TSqlStatement counters;
+  if (sqlite3_prepare_v2(db,
+                         "SELECT s.name FROM sqlite_sequence s, sqlite_master m "
+                         "WHERE m.type = 'table' AND m.name = s.name COLLATE NOCASE AND s.seq >= 9223372036854775807",
+                         -1, &counters.S, nullptr) == SQLITE_OK)
+    while (sqlite3_step(counters.S) == SQLITE_ROW)
+      if (const unsigned char* name = sqlite3_column_text(counters.S, 0))
+        spent += (spent.empty() ? "" : "、") + String(reinterpret_cast<const char*>(name));
+  // (A table's largest id at the end spends its counter too.)
+  TSqlStatement tables;
+  if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_sequence WHERE seq < 9223372036854775807", -1, &tables.S,
+                         nullptr) == SQLITE_OK)
+    while (sqlite3_step(tables.S) == SQLITE_ROW) {
+      const unsigned char* t = sqlite3_column_text(tables.S, 0);
+      if (!t) continue;
+      const String name = reinterpret_cast<const char*>(t);
+      String quoted = "\"";
+      for (char c : name) quoted += c == '"' ? String("\"\"") : String(1, c);
+      TSqlStatement largest;
+      if (sqlite3_prepare_v2(db, ("SELECT max(rowid) = 9223372036854775807 FROM " + quoted + "\"").c_str(), -1,
+                             &largest.S, nullptr) == SQLITE_OK &&
+          sqlite3_step(largest.S) == SQLITE_ROW && sqlite3_column_int(largest.S, 0))
+        spent += (spent.empty() ? "" : "、") + name;
+    }
+  return spent;
+}
+
+}  // namespace
+
 void TADOConnection::RaiseError(const String& sql) const {
   String msg = FDb ? JetSqliteMessage(sqlite3_errmsg(FDb)) : "没有连接数据库";
   int code = FDb ? sqlite3_errcode(FDb) : 0;
-  if (code == SQLITE_BUSY || code == SQLITE_LOCKED) msg = "数据库文件 '" + FOpenFile + "' 正被其他用户锁定，请稍后再试";
+  // What the file's state refuses is said without the statement: the user
+  // reads it, and the statement is the program's, not the user's.
+  if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+    throw EADOError("数据库文件 '" + FOpenFile + "' 正被其他用户锁定，请稍后再试");
+  if (code == SQLITE_FULL) {
+    const String spent = SpentCounters(FDb);
+    if (!spent.empty())
+      throw EADOError("数据表 " + spent + " 的自动编号已经用完（计数已到最大的整数），不能再添加记录（与磁盘空间无关）。"
+                      "请用数据库工具把 sqlite_sequence 中它的计数改回它已有的最大编号");
+    throw EADOError(msg);
+  }
   throw EADOError(msg + ". SQL: " + sql);
 }
 
@@ -336,6 +384,28 @@ Integer TADOConnection::Execute(const String& commandText) {
 }
 
 namespace {
+// Whether a statement's text is VACUUM of the file itself: the word, maybe
+// the name of the main database, nothing else (no INTO).
+bool IsPlainVacuum(const char* sql) {
+  if (!sql) return false;
+  std::vector<String> words;
+  String word;
+  for (const char* p = sql;; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c && (std::isalnum(c) || c == '_' || c == '"' || c == '[' || c == ']' || c == '`')) {
+      word += char(std::toupper(c));
+      continue;
+    }
+    if (!word.empty()) words.push_back(word);
+    word.clear();
+    if (!c) break;
+    if (c != ';' && !std::isspace(c)) return false;
+  }
+  return !words.empty() && words[0] == "VACUUM" &&
+         (words.size() == 1 || (words.size() == 2 && (words[1] == "MAIN" || words[1] == "\"MAIN\"" ||
+                                                      words[1] == "[MAIN]" || words[1] == "`MAIN`")));
+}
+
 // Whether translated SQL text has another statement after `tail`.
 bool HasMoreStatements(const char* tail, const char* end) {
   for (; tail < end; ++tail)
@@ -365,11 +435,17 @@ Integer TADOConnection::Execute(const String& commandText, const TParams& params
         transaction = true;
       }
       nextName += BindParameters(st.S, parsed.Names, nextName, params, commandText);
+      // A plain VACUUM rebuilds the file itself through a scratch database
+      // SQLite attaches for it: allowed that one attachment while it runs
+      // (VACUUM INTO, which writes a copy elsewhere, stays refused).
+      const bool vacuum = IsPlainVacuum(sqlite3_sql(st.S));
+      if (vacuum) sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 1);
       int rc;
       {
         TSqlNumbers numbers;   // (SQLite turns texts into numbers and back as it runs)
         while ((rc = sqlite3_step(st.S)) == SQLITE_ROW) {}
       }
+      if (vacuum) sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
       if (rc != SQLITE_DONE) RaiseError(commandText);
       changed = sqlite3_changes(db);
     }

@@ -76,7 +76,9 @@ class TADOConnection : public TComponent {
   // Runs a command (Jet SQL; several statements separated by ";" run in
   // turn as one transaction: all of them or none). Answers the number of
   // rows the last statement changed. A parameter marker without a value
-  // raises EADOError naming the parameter.
+  // raises EADOError naming the parameter. The connection reaches its own
+  // file only: no other database is attached (a plain VACUUM, which
+  // rebuilds the file itself, runs).
   Integer Execute(const String& commandText);
   Integer Execute(const String& commandText, const TParams& params);
 

@@ -436,14 +436,22 @@ void TCustomADODataSet::ReadRows(bool defineFields) {
   // Errors quote the text as the caller wrote it, not the rewritten one.
   String sql = FConnection->TranslateSQL(parsed.Text, command, parsed.Names, FParameters);
 
-  auto prepare = [&](const String& text, TSqlStatement& st) {
-    if (sqlite3_prepare_v2(db, text.c_str(), int(text.size()), &st.S, nullptr) != SQLITE_OK) return false;
+  auto prepare = [&](const String& text, TSqlStatement& st, const char** tail = nullptr) {
+    if (sqlite3_prepare_v2(db, text.c_str(), int(text.size()), &st.S, tail) != SQLITE_OK) return false;
     BindParameters(st.S, parsed.Names, 0, FParameters, command);
     return true;
   };
 
   TSqlStatement st;
-  if (!prepare(sql, st)) FConnection->RaiseError(command);
+  const char* tail = nullptr;
+  if (!prepare(sql, st, &tail)) FConnection->RaiseError(command);
+  // A dataset shows the rows of one statement: a second one would be left
+  // unrun without a word. (Blanks and remarks after it are no statement.)
+  if (tail && tail < sql.c_str() + sql.size()) {
+    TSqlStatement next;
+    if (sqlite3_prepare_v2(db, tail, int(sql.c_str() + sql.size() - tail), &next.S, nullptr) != SQLITE_OK || next.S)
+      throw EADOError("数据集只能执行一条 SQL 语句，这段 SQL 在第一条语句之后还有别的语句: " + command);
+  }
   int cols = sqlite3_column_count(st.S);
   if (cols == 0) DatabaseError("CommandText 不返回结果集", this);
 

@@ -249,6 +249,26 @@ bool IsJetFunction(const String& upper, size_t args);
 
 namespace {
 
+// Whether a function of that name (in capitals) is one of SQLite's own,
+// with any number of arguments: the names a definition stored in the file
+// may call. Read once from the library itself.
+bool IsSqliteFunction(const String& upper) {
+  static const std::set<String> names = [] {
+    std::set<String> out;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_open(":memory:", &db) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "SELECT DISTINCT name FROM pragma_function_list", -1, &st, nullptr) == SQLITE_OK)
+      while (sqlite3_step(st) == SQLITE_ROW)
+        if (const unsigned char* name = sqlite3_column_text(st, 0))
+          out.insert(UpperCase(String(reinterpret_cast<const char*>(name))));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
+  }();
+  return names.count(upper) != 0;
+}
+
 struct Token {
   enum Kind { Word, String, Number, Date, Bracket, Symbol, Param, End } K;
   ::String Text;
@@ -604,6 +624,68 @@ class Translator {
         Aliases.insert(UpperCase(Bare(T[i + 1])));
   }
 
+  // A statement that makes or changes what the file stores (CREATE ...,
+  // ALTER TABLE ...): the file keeps its text, and a database tool, the
+  // program's start check and SQLite compute what it defines with SQLite's
+  // own functions and collating sequences. It goes to SQLite as it is
+  // written: no function or collation of the translation is written into
+  // it (a Jet function SQLite does not have is refused by SQLite), and one
+  // of the program's own named in it is refused here. Reads up to the end
+  // of the statement (a trigger's body with it).
+  String Definition() {
+    const size_t first = P;
+    bool trigger = false;
+    for (size_t i = P + 1; i < P + 4 && T[i].K == Token::Word; ++i) trigger = trigger || IsWordAt(i, "TRIGGER");
+    // The name token `i` stands for (a word, [name], "name" or `name`),
+    // and the token after it; "" when it is no name.
+    auto nameAt = [&](size_t i, size_t& after) -> String {
+      after = i + 1;
+      if (T[i].K == Token::Word) return T[i].Text;
+      if (T[i].K == Token::Bracket) return Bare(T[i]);
+      if (T[i].K == Token::String && Jet[T[i].At] == '"') return T[i].Text;
+      if (IsSym(i, "`") && T[i + 1].K == Token::Word && IsSym(i + 2, "`")) {
+        after = i + 3;
+        return T[i + 1].Text;
+      }
+      return String();
+    };
+    int depth = 0, block = 0;
+    for (; T[P].K != Token::End; ++P) {
+      const Token& t = T[P];
+      if (t.K == Token::Param) {
+        ++ParamsSeen;
+      } else if (IsSym(P, "(")) {
+        ++depth;
+      } else if (IsSym(P, ")")) {
+        --depth;
+      } else if (IsSym(P, ";") && depth <= 0 && block <= 0) {
+        break;
+      } else if (trigger && (IsWordAt(P, "BEGIN") || IsWordAt(P, "CASE"))) {
+        ++block;
+      } else if (trigger && IsWordAt(P, "END")) {
+        --block;
+      }
+      size_t after = 0;
+      const String name = nameAt(P, after), upper = UpperCase(name);
+      const bool call = IsSym(after, "(") && !(P > first && (IsWordAt(P - 1, "TABLE") || IsWordAt(P - 1, "ON") ||
+                                                             IsWordAt(P - 1, "INTO") || IsWordAt(P - 1, "REFERENCES")));
+      if (call && upper.compare(0, 4, "JET_") == 0)
+        throw EADOError("数据库文件中保存的定义只能用 SQLite 自己的函数和排序规则（数据库工具和本程序启动时的检查只有这些）: " +
+                        name + " 是本程序自己的函数: " + Shown);
+      // A Jet function SQLite does not have: SQLite stores a call of it in
+      // a default, a view or a trigger without a word, and every use fails.
+      bool jet = upper == "LEFT" || upper == "RIGHT";
+      for (size_t args = 0; args <= 4 && !jet; ++args) jet = IsJetFunction(upper, args);
+      if (call && jet && !IsSqliteFunction(upper))
+        throw EADOError("数据库文件中保存的定义只能用 SQLite 自己的函数和排序规则（数据库工具和本程序启动时的检查只有这些）: " +
+                        name + " 是 Jet SQL 的函数，SQLite 没有它: " + Shown);
+      if (IsWordAt(P, "COLLATE") && UpperCase(nameAt(P + 1, after)) == "JET")
+        throw EADOError("数据库文件中保存的定义只能用 SQLite 自己的函数和排序规则（数据库工具和本程序启动时的检查只有这些）: "
+                        "排序规则 jet 是本程序自己的: " + Shown);
+    }
+    return T[first].Pre + Jet.substr(T[first].At, T[P - 1].Stop - T[first].At);
+  }
+
   String Run() {
     String out = Region(false).Sql;
     while (T[P].K != Token::End) {
@@ -843,6 +925,11 @@ class Translator {
         target = inSet && k.Text == ",";
         ++P;
         if (nextItem) cores.back().Items.push_back({});
+        continue;
+      }
+      if (Depth == 1 && (P == 0 || IsSym(P - 1, ";")) && (IsWordAt(P, "CREATE") || IsWordAt(P, "ALTER"))) {
+        r.Sql += Definition();
+        r.Other = true;
         continue;
       }
       String u = k.K == Token::Word ? UpperCase(k.Text) : String();

@@ -32,6 +32,11 @@
 //                   jet_round(...): Jet's functions under names of their
 //                   own, SQLite's names keep SQLite's meaning
 //   a trailing ";"                     -> removed
+//   CREATE ..., ALTER TABLE ...        -> as written: the file stores the
+//                   definition, which a database tool and the program's
+//                   start check compute with SQLite's own functions; one
+//                   that names a function (jet_...) or the collation (jet)
+//                   of the program's own is refused
 // Where an operator's meaning depends on its operands' kinds, the kinds
 // come from the literals, the functions, the parameters' values, the names
 // given with AS and the declared types of the file's columns (TJetSchema).

@@ -126,11 +126,17 @@ TEST_F(AdoFixture, LockedDatabaseNamesTheFile) {
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open_v2(Path.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-  try {
-    Conn->Execute("update Keys set AutoID = 9");
-    FAIL();
-  } catch (EADOError& e) {
-    EXPECT_EQ(e.Message().find("数据库文件 '" + Path + "' 正被其他用户锁定"), 0u) << e.Message();
+  // A write and a dataset's read; the user reads the message, so it holds
+  // no SQL of the program's.
+  auto customers = Query("select C_NO, C_Name from Customers where C_ID > 0");
+  for (const std::function<void()>& refused : std::vector<std::function<void()>>{
+           [&] { Conn->Execute("update Keys set AutoID = 9"); }, [&] { customers->Open(); }}) {
+    try {
+      refused();
+      ADD_FAILURE() << "no error";
+    } catch (EADOError& e) {
+      EXPECT_EQ(e.Message(), "数据库文件 '" + Path + "' 正被其他用户锁定，请稍后再试");
+    }
   }
   sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(other);
@@ -270,6 +276,87 @@ TEST_F(AdoFixture, TheConnectionReachesItsOwnFileOnly) {
   EXPECT_EQ(Scalar("select count(*) from Keys"), "1");
   Conn->Execute("CREATE TABLE Extra (a TEXT(10)); INSERT INTO Extra VALUES ('x')");
   EXPECT_EQ(Scalar("select a from Extra"), "x");
+}
+
+// A plain VACUUM reaches only the file itself: it runs (VACUUM INTO, a copy
+// written elsewhere, stays refused above).
+TEST_F(AdoFixture, APlainVacuumRebuildsTheFile) {
+  Conn->Execute("delete from Orders_d");
+  Conn->Execute("VACUUM");
+  Conn->Execute("vacuum main;");
+  EXPECT_EQ(Scalar("select count(*) & '|' & max(O_NO) from Orders"), "3|202402010001");
+  try {
+    Conn->Execute("VACUUM INTO '" + Path + ".copy'");
+    ADD_FAILURE() << "no error";
+  } catch (EADOError& e) {
+    EXPECT_NE(e.Message().find("VACUUM INTO"), String::npos) << e.Message();
+  }
+  struct stat made;
+  EXPECT_NE(::stat((Path + ".copy").c_str(), &made), 0);
+}
+
+// A dataset shows the rows of one statement: a text of two is refused
+// before anything runs, rather than its second statement dropped without a
+// word. Blanks, a semicolon and a remark after the statement are none.
+TEST_F(AdoFixture, ADatasetGivenTwoStatementsIsRefused) {
+  for (const char* sql : {"select C_NO from Customers; delete from Customers", "select 1; select 2"}) {
+    SCOPED_TRACE(sql);
+    auto q = Query(sql);
+    try {
+      q->Open();
+      ADD_FAILURE() << "no error";
+    } catch (EDatabaseError& e) {
+      EXPECT_NE(e.Message().find("只能执行一条 SQL 语句"), String::npos) << e.Message();
+    }
+    EXPECT_FALSE(q->Active());
+  }
+  EXPECT_EQ(Scalar("select count(*) from Customers"), "2");
+  for (const char* sql : {"select C_NO from Customers;  ", "select C_NO from Customers /* 备注 */ ;"}) {
+    auto q = Query(sql);
+    q->Open();
+    EXPECT_EQ(q->RecordCount(), 2) << sql;
+  }
+}
+
+// SQLite numbers a new record of a table with AUTOINCREMENT after its
+// counter and refuses it, in the words of a full disk, once the counter or
+// the largest id is at the largest integer: the user is told which table's
+// ids are spent, not to free disk space.
+TEST_F(AdoFixture, AWriteRefusedForASpentCounterSaysSo) {
+  for (const char* spend : {"update sqlite_sequence set seq = 9223372036854775807 where name = 'Customers'",
+                            "insert into Customers (C_ID, C_NO) values (9223372036854775807, 'C9'); "
+                            "update sqlite_sequence set seq = 3 where name = 'Customers'"}) {
+    SCOPED_TRACE(spend);
+    ASSERT_EQ(sqlite3_exec(Conn->Handle(), spend, nullptr, nullptr, nullptr), SQLITE_OK);
+    auto q = Query("select * from Customers");
+    q->Open();
+    q->Append();
+    q->FieldByName("C_NO")->SetAsString("C3");
+    try {
+      q->Post();
+      ADD_FAILURE() << "no error";
+    } catch (EADOError& e) {
+      EXPECT_EQ(e.Message().find("数据表 Customers 的自动编号已经用完"), 0u) << e.Message();
+      EXPECT_EQ(e.Message().find("磁盘已满"), String::npos) << e.Message();
+      EXPECT_EQ(e.Message().find("SQL"), String::npos) << e.Message();
+    }
+    q->Cancel();
+  }
+}
+
+// A statement that makes what the file stores (CREATE ..., ALTER TABLE)
+// goes to SQLite as it is written: the file keeps the caller's text, with
+// SQLite's own functions, and a trigger's body is one statement with it.
+// The statements around it are Jet SQL as ever.
+TEST_F(AdoFixture, DefinitionsAreStoredAsTheyAreWritten) {
+  const String index = "CREATE INDEX Customers_pre ON Customers (substr(C_NO, 1, 1), round(C_ID))";
+  const String trigger = "CREATE TRIGGER Customers_stamp AFTER INSERT ON Customers BEGIN "
+                         "UPDATE Customers SET C_Memo = CASE WHEN new.C_Name = '' THEN 'x' ELSE upper(new.C_Name) END "
+                         "WHERE C_ID = new.C_ID; END";
+  Conn->Execute(index + "; " + trigger + "; INSERT INTO Customers (C_NO, C_Name) VALUES (Left('C33', 2), 'ann')");
+  EXPECT_EQ(Scalar("select sql from sqlite_master where name = 'Customers_pre'"), index);
+  EXPECT_EQ(Scalar("select sql from sqlite_master where name = 'Customers_stamp'"), trigger);
+  EXPECT_EQ(Scalar("select C_NO & ' ' & C_Memo from Customers where C_Name = 'ANN'"), "C3 ANN");
 }
 
 TEST_F(AdoFixture, FieldClassesFollowTheDeclaredKinds) {
@@ -3755,11 +3842,15 @@ TEST_F(JetRules, TextsSortAndGroupByTheirKeysUnlessAnIndexComparesByTheCollation
   // A name given to a column of the SELECT stands for that column.
   EXPECT_EQ(Column("select IIf(ID = 4, 'zz', N) as N from Names where ID in (4, 5) order by N"), "bob,zz");
   EXPECT_EQ(Column("select IIf(ID = 4, 'zz', N) N from Names where ID in (4, 5) group by N order by N"), "bob,zz");
-  // An index of the file that compares by the collation (made through the
-  // connection, or over a column declared with it) still gives the order.
-  Conn->Execute("CREATE TABLE X1 (ID LONG PRIMARY KEY, S TEXT(20)); CREATE INDEX X1_S ON X1 (S COLLATE jet);"
-                "CREATE TABLE X2 (ID LONG PRIMARY KEY, T TEXT(20) COLLATE jet); CREATE INDEX X2_T ON X2 (T);"
-                "INSERT INTO X1 SELECT ID, N FROM Names; INSERT INTO X2 SELECT ID, N FROM Names");
+  // An index of the file that compares by the collation (made by another
+  // connection that has it, or over a column declared with it) still gives
+  // the order. (The data layer stores no definition naming it.)
+  ASSERT_EQ(sqlite3_exec(Conn->Handle(),
+                         "CREATE TABLE X1 (ID LONG PRIMARY KEY, S TEXT(20)); CREATE INDEX X1_S ON X1 (S COLLATE jet);"
+                         "CREATE TABLE X2 (ID LONG PRIMARY KEY, T TEXT(20) COLLATE jet); CREATE INDEX X2_T ON X2 (T);",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  Conn->Execute("INSERT INTO X1 SELECT ID, N FROM Names; INSERT INTO X2 SELECT ID, N FROM Names");
   for (const char* jet : {"select S from X1 order by S", "select T from X2 order by T", "select T from X2 group by T"}) {
     SCOPED_TRACE(jet);
     EXPECT_EQ(Conn->TranslateSQL(jet, "").find("jet_key"), String::npos);
@@ -3770,7 +3861,8 @@ TEST_F(JetRules, TextsSortAndGroupByTheirKeysUnlessAnIndexComparesByTheCollation
   // An index over an expression by the collation: every computed text
   // sorts by the collation.
   EXPECT_NE(Conn->TranslateSQL("select N from Names order by UCase(N)", "").find("jet_key"), String::npos);
-  Conn->Execute("CREATE INDEX X1_U ON X1 (jet_ucase(S) COLLATE jet)");
+  ASSERT_EQ(sqlite3_exec(Conn->Handle(), "CREATE INDEX X1_U ON X1 (jet_ucase(S) COLLATE jet)", nullptr, nullptr, nullptr),
+            SQLITE_OK);
   EXPECT_EQ(Conn->TranslateSQL("select S from X1 order by UCase(S)", "").find("jet_key"), String::npos);
   EXPECT_EQ(PlanOf(*Conn, "select S from X1 order by UCase(S)").find("TEMP B-TREE"), String::npos)
       << PlanOf(*Conn, "select S from X1 order by UCase(S)");
