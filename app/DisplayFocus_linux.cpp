@@ -1,49 +1,13 @@
-// Talks to the X server through a connection of its own with xcb, whose
-// requests report their errors to the caller: Xlib would hand an error to
-// the process-wide handler of Wine's X11 driver, which ends the program.
+// Talks to the X server through a connection of its own (TXDisplay).
 #include "DisplayFocus.h"
 
-#include <xcb/xcb.h>
 #include <cstdlib>
-#include <cstring>
+#include "XDisplay_linux.h"
 
 namespace {
 
-xcb_atom_t Atom(xcb_connection_t* c, const char* name, bool onlyIfExists) {
-  xcb_atom_t a = XCB_NONE;
-  if (xcb_intern_atom_reply_t* r =
-          xcb_intern_atom_reply(c, xcb_intern_atom(c, onlyIfExists, uint16_t(std::strlen(name)), name), nullptr)) {
-    a = r->atom;
-    std::free(r);
-  }
-  return a;
-}
-
-// A connection of its own to the display, its root window, and whether a
-// window manager runs there.
-struct TDisplay {
-  xcb_connection_t* C = nullptr;
-  xcb_window_t Root = XCB_NONE;
-  bool WindowManager = false;
-  TDisplay() {
-    int screenNo = 0;
-    C = xcb_connect(nullptr, &screenNo);
-    if (xcb_connection_has_error(C)) return;
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(C));
-    for (int i = 0; it.rem; ++i, xcb_screen_next(&it))
-      if (i == screenNo) Root = it.data->root;
-    // A window manager that follows the common conventions names its own
-    // window on the root window.
-    if (xcb_atom_t check = Atom(C, "_NET_SUPPORTING_WM_CHECK", true)) {
-      if (xcb_get_property_reply_t* p =
-              xcb_get_property_reply(C, xcb_get_property(C, 0, Root, check, XCB_ATOM_WINDOW, 0, 1), nullptr)) {
-        WindowManager = xcb_get_property_value_length(p) >= 4;
-        std::free(p);
-      }
-    }
-  }
-  ~TDisplay() { xcb_disconnect(C); }
-  bool Usable() const { return !xcb_connection_has_error(C); }
+// The display, with who holds its keyboard focus.
+struct TDisplay : TXDisplay {
   xcb_window_t FocusHolder() const {
     xcb_window_t holder = XCB_NONE;
     if (xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(C, xcb_get_input_focus(C), nullptr)) {
@@ -75,7 +39,7 @@ bool HandDisplayFocus(uint32_t window, bool AskWindowManager) {
   if (!AskWindowManager) return false;
   // A window manager gives the focus: the program asks it to activate the
   // window, as a program does that brings up a window of its own.
-  if (xcb_atom_t active = Atom(d.C, "_NET_ACTIVE_WINDOW", false)) {
+  if (xcb_atom_t active = XDisplayAtom(d.C, "_NET_ACTIVE_WINDOW", false)) {
     xcb_client_message_event_t e{};
     e.response_type = XCB_CLIENT_MESSAGE;
     e.format = 32;

@@ -109,15 +109,9 @@ void TSaleForm::ToolButton5Click(TObject*) {
   DeleteListedDocument(this, d_Orders, OrderTables, "确定要删除记录吗？");
 }
 
-void TSaleForm::ToolButton7Click(TObject*) {
-  // The printed order is the list's current order: with none listed (before
-  // the first "查询") it would come out blank.
-  if (d_Orders->IsEmpty()) {
-    MsgInfo(Handle(), "没有可以打印的销售单：请先按\"查询\"列出销售单，再选中要打印的一张。");
-    return;
-  }
-  frxReport1->ShowReport(true);
-}
+// The printed order is the list's current order; with none listed (before
+// the first "查询") the page comes with empty header fields and no lines.
+void TSaleForm::ToolButton7Click(TObject*) { frxReport1->ShowReport(true); }
 
 void TSaleForm::frxReport1BeforePrint(TfrxReportComponent* Sender) {
   if (!Sender->Is<TfrxMemoView>() || Sender->Name() != "Memo1") return;

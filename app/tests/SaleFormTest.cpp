@@ -3,6 +3,7 @@
 // is locked or the number was taken meanwhile), the sales list's query over
 // a period and deleting an order with its lines.
 #include <sqlite3.h>
+#include <algorithm>
 #include <memory>
 #include <vector>
 #include "ADODB.h"
@@ -12,6 +13,9 @@
 #include "DateUtils.h"
 #include "DialogAnswerer.h"
 #include "Graphics.h"
+#include "frxClass.h"
+#include "frxPreviewForm.h"
+#include "frxPreviewPages.h"
 #include "Strings.h"
 #include "Utf8.h"
 #include "../../platform/vcl/tests/TestPng.h"
@@ -260,27 +264,70 @@ TEST_F(SaleFixture, EditingAnOrderChangesItsLinesAndTotal) {
   EXPECT_EQ(Scalar("select group_concat(P_NO) from Orders_d"), "P02");
 }
 
-// 打印 with no order in the list (before the first 查询) says that there is
-// nothing to print, instead of previewing a blank sales order.
-TEST_F(SaleFixture, PrintWithNoOrderListedSaysThereIsNothingToPrint) {
+// 打印 with no order in the list (before the first 查询) previews the printed
+// order all the same: one page with empty header fields and no lines, and no
+// message. Closing the preview loses nothing: the stored order and its line,
+// and the list with its query, stay as they were.
+TEST_F(SaleFixture, PrintWithNoOrderListedPreviewsAnEmptyPage) {
+  NewEditor();
+  ChooseCustomer();
+  AddLine("P01", 3);
+  Editor->Button1Click(nullptr);
+  const String stored = "select O_NO || ' ' || O_JE || ' ' || (select group_concat(P_NO || ' ' || OD_Qty) from Orders_d) "
+                        "from Orders";
+  const String before = Scalar(stored);
+  ASSERT_NE(before, "");
+
   std::unique_ptr<TSaleForm> form(TCustomForm::Create<TSaleForm>(nullptr));
   ASSERT_TRUE(form->d_Orders->IsEmpty());
+  const String query = form->d_Orders->CommandText();
+  // The page the preview shows, read while it is on the screen; then the
+  // preview is closed as the user closes it.
+  std::vector<String> texts;
+  Integer pageCount = -1;
+  TIdleEvent idle = Application->OnIdle;
+  Application->OnIdle = [&](TObject*, bool& Done) {
+    for (Integer i = 0; i < Screen->FormCount(); ++i) {
+      auto* preview = dynamic_cast<TfrxPreviewForm*>(Screen->Forms(i));
+      if (!preview || !preview->Visible() || pageCount >= 0) continue;
+      TfrxCustomPreviewPages* pages = form->frxReport1->PreviewPages();
+      pageCount = pages->GetPageCount();
+      if (pageCount > 0) {
+        TList* all = pages->GetPage(0)->AllObjects();
+        for (Integer j = 0; j < all->Count(); ++j)
+          if (auto* c = static_cast<TfrxComponent*>(all->Items(j)); c->Is<TfrxCustomMemoView>()) {
+            String t = Utf16ToUtf8(static_cast<TfrxCustomMemoView*>(c)->Text());
+            while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.pop_back();
+            texts.push_back(t);
+          }
+      }
+      preview->Close();
+      Done = false;   // the preview's loop goes on at once to see it closed
+    }
+  };
   std::vector<DialogAnswerer::Seen> seen;
   {
-    // A preview that comes all the same is closed, and seen.
-    DialogAnswerer answer(IDOK, u"TfrxPreviewForm");
-    answer.SetHandler([](HWND dialog, const DialogAnswerer::Seen&) {
-      char16_t cls[64] = {};
-      GetClassNameW(dialog, reinterpret_cast<LPWSTR>(cls), 64);
-      if (std::u16string(cls) != u"TfrxPreviewForm") return false;
-      PostMessageW(dialog, WM_CLOSE, 0, 0);
-      return true;
-    });
+    DialogAnswerer answer(IDOK);
     form->ToolButton7Click(nullptr);
     seen = answer.Dialogs();
   }
-  ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0].Text, "没有可以打印的销售单：请先按\"查询\"列出销售单，再选中要打印的一张。");
+  Application->OnIdle = idle;
+  EXPECT_TRUE(seen.empty()) << seen.front().Text;   // no message
+  ASSERT_EQ(pageCount, 1);
+  auto has = [&](const String& t) { return std::find(texts.begin(), texts.end(), t) != texts.end(); };
+  for (const char* header : {"客户：", "单号：", "日期：", "地址：", "电话：", "传真："}) EXPECT_TRUE(has(header)) << header;
+  EXPECT_TRUE(has("编号"));
+  EXPECT_TRUE(has("合计"));
+  EXPECT_FALSE(has("P01"));
+  EXPECT_FALSE(has("茶杯"));
+
+  EXPECT_EQ(Scalar(stored), before);
+  EXPECT_TRUE(form->d_Orders->Active());
+  EXPECT_TRUE(form->d_Orders->IsEmpty());
+  EXPECT_EQ(form->d_Orders->CommandText(), query);
+  // The list still lists the order once asked.
+  form->Button1Click(nullptr);
+  EXPECT_EQ(form->d_Orders->RecordCount(), 1);
 }
 
 TEST_F(SaleFixture, ListQueriesAPeriodAndDeletesOrdersWithTheirLines) {

@@ -88,13 +88,19 @@ PY
 main=$(visible "Tovani订单管理软件" | tail -n 1)
 eval "$(xdotool getwindowgeometry --shell "$main")"
 at() { xdotool mousemove $((X + $1)) $((Y + $2)); }
-# open_list FROM TO: waits for a list window whose top lies between those
-# places of the main window; its place and size are then in LX, LY, LWIDTH
-# and LHEIGHT.
+# The windows on the screen before a list is opened: the list is none of
+# them (another copy's window or a hint of the same size is not taken for it).
+note_shown() { shown_before=$(xdotool search --onlyvisible --class "" 2>/dev/null); }
+# open_list FROM TO: waits for a list window, not on the screen at the last
+# note_shown, whose top lies between those places of the main window; its
+# place and size are then in LX, LY, LWIDTH and LHEIGHT.
 open_list() {
   local i w
   for i in $(seq 600); do
     for w in $(xdotool search --onlyvisible --class "" 2>/dev/null); do
+      grep -qx "$w" <<<"$shown_before" && continue
+      # (A window gone meanwhile has no geometry: it is passed over.)
+      LX=0 LY=0 LWIDTH=0 LHEIGHT=0
       eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null | sed 's/^/L/')"
       if [ "$LWIDTH" -lt 300 ] && [ "$LHEIGHT" -gt 8 ] && [ "$LY" -gt $((Y + $1)) ] && [ "$LY" -lt $((Y + $2)) ]; then
         return 0
@@ -110,6 +116,7 @@ wait_count "产品管理" 1 || fail "the product window did not open"
 at 150 335; xdotool click 1                     # the 成本 page
 at 24 366; xdotool click 1                      # 添加
 at 80 417; xdotool click 1                      # the new line's 项目
+note_shown
 xdotool key alt+Down
 # The list opens below the cell.
 open_list 417 480 || fail "the 项目 list did not open with Alt+Down"
@@ -129,6 +136,7 @@ done
 # 4. The second of the two units, in a combo box's own list.
 at 30 334; xdotool click 1                      # the 基本资料 page
 at 120 395; xdotool click 1                     # 单位
+note_shown
 xdotool key alt+Down
 open_list 400 440 || fail "the 单位 list did not open with Alt+Down"
 for y in 0 4 8; do xdotool mousemove $((LX + LWIDTH / 3)) $((LY + LHEIGHT * 3 / 4 - 8 + y)); sleep 0.05; done

@@ -2626,6 +2626,14 @@ void TWinControl::WMKeyDown(TMessage& Message) {
 void TWinControl::WMSysKeyDown(TMessage& Message) {
   Word key = Message.CharCode();
   if (!DoKeyDown(Message)) {
+    // Alt+F4 closes the window whatever control has the keyboard: the
+    // default window procedure asks the top-level window to close, where
+    // the procedures of some system controls (Wine's tree view and combo
+    // box) drop the key.
+    if (key == VK_F4 && (HIWORD(Message.LParam) & KF_ALTDOWN) && !dynamic_cast<TCustomForm*>(this)) {
+      Message.Result = DefWindowProcW(Handle(), Message.Msg, Message.WParam, Message.LParam);
+      return;
+    }
     DefaultHandler(Message);
     return;
   }

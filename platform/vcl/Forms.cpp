@@ -5,6 +5,7 @@
 #include "ActnList.h"
 #include "Dialogs.h"
 #include "DisplayLoss.h"
+#include "DisplaySize.h"
 #include "Menus.h"
 #include "Strings.h"
 #include "SysUtils.h"
@@ -711,6 +712,12 @@ void TCustomForm::Dispatch(TMessage& Message) {
     case CM_SHOWINGCHANGED: CMShowingChanged(Message); return;
     case CM_RELEASE: CMRelease(Message); return;
     case CM_TEXTCHANGED: CMTextChanged(Message); return;
+    case WM_SIZE:
+      TScrollingWinControl::Dispatch(Message);
+      if (Message.WParam == SIZE_MAXIMIZED && !(GetWindowLongW(FHandle, GWL_STYLE) & WS_CHILD))
+        PostMessageW(FHandle, CM_FOLLOWDISPLAYSIZE, 0, 0);
+      return;
+    case CM_FOLLOWDISPLAYSIZE: FollowDisplaySize(); return;
     case WM_PAINT: {
       // A form paints through its own canvas (OnPaint).
       FControlState += csCustomPaint;
@@ -723,6 +730,39 @@ void TCustomForm::Dispatch(TMessage& Message) {
 }
 
 void TCustomForm::CMTextChanged(TMessage& Message) { TScrollingWinControl::Dispatch(Message); }
+
+// On a display without a window manager Wine maximises a top-level window in
+// its own books only: the window takes the size of the screen while its X
+// window keeps the place and size it had, as nobody is there to change them.
+// Only the X server's event about a later move of the X window brings the
+// window back to its X window's size, and Wine drops that event when it has
+// moved the window again before reading it. The form would keep a layout for
+// a size it does not have: its toolbar cut at the right edge, its status bar
+// and bottom-aligned controls (and those of its maximised MDI children) below
+// the visible edge. So a maximised window takes the place and size of its X
+// window there; where a window manager runs, it sizes the window and Wine
+// follows it.
+void TCustomForm::FollowDisplaySize() {
+  if (!FHandle || !IsZoomed(FHandle)) return;
+  const DWORD style = GetWindowLongW(FHandle, GWL_STYLE), exStyle = GetWindowLongW(FHandle, GWL_EXSTYLE);
+  if (exStyle & WS_EX_TOOLWINDOW) return;
+  // Wine's X11 driver names the window's X window in this property.
+  const auto xWindow =
+      uint32_t(reinterpret_cast<uintptr_t>(GetPropW(FHandle, reinterpret_cast<LPCWSTR>(u"__wine_x11_whole_window"))));
+  TDisplayWindowRect x;
+  if (!BareDisplayWindowRect(xWindow, x)) return;
+  // The X window holds the client area and the menu bar; the caption and
+  // the frame around it are left to a window manager to draw.
+  RECT frame{0, 0, 0, 0};
+  AdjustWindowRectEx(&frame, style & (WS_CAPTION | WS_THICKFRAME), FALSE, exStyle & WS_EX_DLGMODALFRAME);
+  const int left = x.Left + GetSystemMetrics(SM_XVIRTUALSCREEN), top = x.Top + GetSystemMetrics(SM_YVIRTUALSCREEN);
+  RECT want{left + frame.left, top + frame.top, left + x.Width + frame.right, top + x.Height + frame.bottom};
+  RECT now{};
+  GetWindowRect(FHandle, &now);
+  if (EqualRect(&want, &now)) return;
+  SetWindowPos(FHandle, nullptr, want.left, want.top, want.right - want.left, want.bottom - want.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
 
 void TCustomForm::WMClose(TMessage&) {
   // A window disabled under a running modal form takes no close request

@@ -289,6 +289,7 @@ class TCustomForm : public TScrollingWinControl {
   void CMShowingChanged(TMessage& Message);
   void CMRelease(TMessage& Message);
   void CMTextChanged(TMessage& Message);
+  void FollowDisplaySize();
 
   TFormStyle FFormStyle = fsNormal;
   TFormBorderStyle FBorderStyle = bsSizeable;

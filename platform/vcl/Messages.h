@@ -105,6 +105,9 @@ constexpr UINT CM_CREATEPOPUP = CM_BASE + 73;
 constexpr UINT CM_DESTROYHANDLE = CM_BASE + 74;
 constexpr UINT CM_MOUSEACTIVATE = CM_BASE + 75;
 constexpr UINT CM_CONTROLLISTCHANGING = CM_BASE + 76;
+// Posted by a maximised top-level form to itself: see TCustomForm's
+// FollowDisplaySize.
+constexpr UINT CM_FOLLOWDISPLAYSIZE = CM_BASE + 77;
 
 // Notifications reflected to the child control they concern.
 constexpr UINT CN_BASE = 0xBC00;

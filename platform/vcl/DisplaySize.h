@@ -1,0 +1,15 @@
+// The place and size of a top-level window's X window, on a display
+// without a window manager.
+#pragma once
+#include <cstdint>
+
+struct TDisplayWindowRect {
+  int Left = 0, Top = 0, Width = 0, Height = 0;
+};
+
+// Answers the X window's place on the screen and its size when the display
+// has no window manager: there nothing but the program itself places or
+// sizes its windows. False where a window manager runs (it sizes the
+// windows, and Wine follows what it does), without a display, or for an
+// unknown window.
+bool BareDisplayWindowRect(uint32_t XWindow, TDisplayWindowRect& Rect);

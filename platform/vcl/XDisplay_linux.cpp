@@ -1,0 +1,34 @@
+#include "XDisplay_linux.h"
+
+#include <cstdlib>
+#include <cstring>
+
+xcb_atom_t XDisplayAtom(xcb_connection_t* C, const char* Name, bool OnlyIfExists) {
+  xcb_atom_t a = XCB_NONE;
+  if (xcb_intern_atom_reply_t* r =
+          xcb_intern_atom_reply(C, xcb_intern_atom(C, OnlyIfExists, uint16_t(std::strlen(Name)), Name), nullptr)) {
+    a = r->atom;
+    std::free(r);
+  }
+  return a;
+}
+
+TXDisplay::TXDisplay() {
+  int screenNo = 0;
+  C = xcb_connect(nullptr, &screenNo);
+  if (xcb_connection_has_error(C)) return;
+  xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(C));
+  for (int i = 0; it.rem; ++i, xcb_screen_next(&it))
+    if (i == screenNo) Root = it.data->root;
+  // A window manager that follows the common conventions names its own
+  // window on the root window.
+  if (xcb_atom_t check = XDisplayAtom(C, "_NET_SUPPORTING_WM_CHECK", true)) {
+    if (xcb_get_property_reply_t* p =
+            xcb_get_property_reply(C, xcb_get_property(C, 0, Root, check, XCB_ATOM_WINDOW, 0, 1), nullptr)) {
+      WindowManager = xcb_get_property_value_length(p) >= 4;
+      std::free(p);
+    }
+  }
+}
+
+TXDisplay::~TXDisplay() { xcb_disconnect(C); }
