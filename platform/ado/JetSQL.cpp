@@ -92,48 +92,70 @@ void TJetSchema::Refresh(sqlite3* db) {
   FKeysSort = sqlite3_prepare_v2(db, "PRAGMA encoding", -1, &encoding.S, nullptr) == SQLITE_OK &&
               sqlite3_step(encoding.S) == SQLITE_ROW && sqlite3_column_text(encoding.S, 0) &&
               sqlite3_stricmp(reinterpret_cast<const char*>(sqlite3_column_text(encoding.S, 0)), "UTF-8") == 0;
+  // The tables and views, then each one's columns on its own: a view or
+  // virtual table SQLite cannot compute (one a database tool made over a
+  // table since dropped, with a function or module no connection has) says
+  // so at its own turn and is passed over, and the others are read.
+  std::vector<String> objects;
+  {
+    TSqlStatement names;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') "
+                           "AND name NOT LIKE 'sqlite!_%' ESCAPE '!'",
+                           -1, &names.S, nullptr) != SQLITE_OK) {
+      FJetIndexedExpressions = true;   // (every column Unknown: the values decide)
+      return;
+    }
+    while (sqlite3_step(names.S) == SQLITE_ROW)
+      if (const unsigned char* name = sqlite3_column_text(names.S, 0))
+        objects.emplace_back(reinterpret_cast<const char*>(name));
+  }
   TSqlStatement st;
-  if (sqlite3_prepare_v2(db,
-                         "SELECT p.name, p.type, m.name FROM sqlite_master m, pragma_table_info(m.name) p "
-                         "WHERE m.type IN ('table', 'view') AND m.name NOT LIKE 'sqlite!_%' ESCAPE '!' "
-                         "ORDER BY m.name, p.cid",
-                         -1, &st.S, nullptr) != SQLITE_OK) {
-    FJetIndexedExpressions = true;   // (every column Unknown: the values decide)
+  if (sqlite3_prepare_v2(db, "SELECT name, type FROM pragma_table_info(?1)", -1, &st.S, nullptr) != SQLITE_OK) {
+    FJetIndexedExpressions = true;
     return;
   }
-  while (sqlite3_step(st.S) == SQLITE_ROW) {
-    const char* name = reinterpret_cast<const char*>(sqlite3_column_text(st.S, 0));
-    const char* decl = reinterpret_cast<const char*>(sqlite3_column_text(st.S, 1));
-    const char* table = reinterpret_cast<const char*>(sqlite3_column_text(st.S, 2));
-    if (!name || !table) continue;
-    Integer size = 0;
-    TJetKind kind = TJetKind::Unknown;
-    bool whole = false;
-    switch (TypeFromDecl(decl ? decl : "", false, size)) {
-      case ftAutoInc: case ftLargeint: case ftSmallint: case ftInteger: case ftBoolean:
-        whole = true;
-        kind = TJetKind::Number;
-        break;
-      case ftFloat:
-        kind = TJetKind::Number;
-        break;
-      case ftBCD:
-        kind = TJetKind::Currency;
-        break;
-      case ftDateTime:
-        kind = TJetKind::Date;
-        break;
-      case ftWideString: case ftWideMemo:
-        kind = TJetKind::Text;
-        break;
-      default:
-        break;
+  for (const String& table : objects) {
+    sqlite3_bind_text(st.S, 1, table.data(), int(table.size()), SQLITE_STATIC);
+    std::vector<TColumn> columns;
+    int rc;
+    while ((rc = sqlite3_step(st.S)) == SQLITE_ROW) {
+      const char* name = reinterpret_cast<const char*>(sqlite3_column_text(st.S, 0));
+      const char* decl = reinterpret_cast<const char*>(sqlite3_column_text(st.S, 1));
+      if (!name) continue;
+      Integer size = 0;
+      TColumn c{name, TJetKind::Unknown, false};
+      switch (TypeFromDecl(decl ? decl : "", false, size)) {
+        case ftAutoInc: case ftLargeint: case ftSmallint: case ftInteger: case ftBoolean:
+          c.Whole = true;
+          c.Kind = TJetKind::Number;
+          break;
+        case ftFloat:
+          c.Kind = TJetKind::Number;
+          break;
+        case ftBCD:
+          c.Kind = TJetKind::Currency;
+          break;
+        case ftDateTime:
+          c.Kind = TJetKind::Date;
+          break;
+        case ftWideString: case ftWideMemo:
+          c.Kind = TJetKind::Text;
+          break;
+        default:
+          break;
+      }
+      columns.push_back(std::move(c));
     }
-    auto [it, added] = FKinds.emplace(UpperCase(name), kind);
-    if (!added && it->second != kind) it->second = TJetKind::Unknown;
-    auto [w, first] = FWhole.emplace(UpperCase(name), whole);
-    if (!first && !whole) w->second = false;
-    FTables[UpperCase(table)].push_back({name, kind});
+    sqlite3_reset(st.S);
+    if (rc != SQLITE_DONE) continue;
+    for (const TColumn& c : columns) {
+      auto [it, added] = FKinds.emplace(UpperCase(c.Name), c.Kind);
+      if (!added && it->second != c.Kind) it->second = TJetKind::Unknown;
+      auto [w, first] = FWhole.emplace(UpperCase(c.Name), c.Whole);
+      if (!first && !c.Whole) w->second = false;
+    }
+    FTables[UpperCase(table)] = std::move(columns);
   }
   TSqlStatement indexed;
   if (sqlite3_prepare_v2(db,
@@ -143,11 +165,13 @@ void TJetSchema::Refresh(sqlite3* db) {
     FJetIndexedExpressions = true;   // not known: the collation wherever it was
     return;
   }
-  while (sqlite3_step(indexed.S) == SQLITE_ROW) {
+  int rc;
+  while ((rc = sqlite3_step(indexed.S)) == SQLITE_ROW) {
     const char* name = reinterpret_cast<const char*>(sqlite3_column_text(indexed.S, 0));
     if (name) FJetIndexed.insert(UpperCase(name));
     else FJetIndexedExpressions = true;
   }
+  if (rc != SQLITE_DONE) FJetIndexedExpressions = true;   // not all known: the collation wherever it was
 }
 
 bool TJetSchema::JetIndexed(const String& column) const { return FJetIndexed.count(UpperCase(column)) != 0; }
@@ -580,12 +604,14 @@ using TAliasKinds = std::map<String, TJetKind>;
 
 class Translator {
  public:
-  // `known` has the kinds of the names given with AS, found by an earlier
-  // run over the same text (or nullptr on the first run).
+  // `prior` is an earlier run over the same text (or nullptr on the first
+  // run): the kinds of the names given with AS and the columns of the
+  // subqueries it found.
   Translator(const String& jet, const std::vector<Token>& tokens, const String& shown, const TJetSchema* schema,
-             const String& paramKinds, const TAliasKinds* known)
-      : Jet(jet), T(tokens), Shown(shown), Schema(schema), ParamKinds(paramKinds), Known(known),
-        Match(tokens.size(), String::npos) {
+             const String& paramKinds, const Translator* prior)
+      : Jet(jet), T(tokens), Shown(shown), Schema(schema), ParamKinds(paramKinds),
+        Known(prior ? &prior->Found : nullptr), Match(tokens.size(), String::npos) {
+    if (prior) PriorSubqueryColumns = &prior->SubqueryColumns;
     // Each "(" with its ")".
     std::vector<size_t> open;
     for (size_t i = 0; i < T.size(); ++i) {
@@ -624,6 +650,9 @@ class Translator {
       if (kind != TJetKind::Unknown) return true;
     return false;
   }
+  // Whether a second run would know more: kinds of names given with AS, or
+  // the columns of a subquery a name read before it was translated.
+  bool KnowsMoreNextRun() const { return FoundAnyKind() || (MissedSubquery && !SubqueryColumns.empty()); }
 
  private:
   const String& Jet;
@@ -662,11 +691,9 @@ class Translator {
     return IsWordAt(P, "AS") && (T[P + 1].K == Token::Word || T[P + 1].K == Token::Bracket);
   }
 
-  // A column of a SELECT's answer as an outer SELECT sees it.
-  struct OutColumn {
-    String Name;
-    TJetKind Kind;
-  };
+  // A column of a SELECT's answer as an outer SELECT sees it (a column of
+  // a table as well).
+  using OutColumn = TJetSchema::TColumn;
   using OutColumns = std::vector<OutColumn>;
   // The columns of the answer of each subquery translated, by its "(".
   std::map<size_t, OutColumns> SubqueryColumns;
@@ -683,6 +710,7 @@ class Translator {
     String Qualifier;     // of "q.*"
     String Name;          // what the answer calls it
     TJetKind Kind = TJetKind::Unknown;
+    bool Whole = false;   // a whole number by its kind
   };
   // One SELECT of a statement (a compound statement has several).
   struct Core {
@@ -711,6 +739,17 @@ class Translator {
   RegionResult Region(bool arg) {
     Nest nest(*this);
     RegionResult r;
+    // The sources of the statements begun in this region are read by the
+    // names in it, until it ends (a subquery's, while it lasts).
+    struct ScopesKept {
+      std::vector<Scope>& Kept;
+      size_t Size;
+      ~ScopesKept() { Kept.resize(Size); }
+    } scopes{Scopes, Scopes.size()};
+    auto enterScope = [&](size_t sourcesAt) {
+      Scopes.resize(scopes.Size);
+      Scopes.push_back(ScopeAt(sourcesAt));
+    };
     // SELECT TOP n: the first n rows in the order asked for, and every
     // row tied with the n-th.
     String top;
@@ -784,7 +823,7 @@ class Translator {
       OutColumns columns;
       for (const SelectItem& i : c.Items) {
         if (!i.Star) {
-          columns.push_back({i.Name, i.Kind});
+          columns.push_back({i.Name, i.Kind, i.Whole});
           continue;
         }
         std::vector<std::pair<String, OutColumn>> star;
@@ -835,6 +874,7 @@ class Translator {
         if (k.Text == ";") {
           finish();
           StatementParams = ParamsSeen;   // the next statement numbers its markers from 1
+          Scopes.resize(scopes.Size);
         }
         bool nextItem = k.Text == "," && item();
         if (nextItem) endItem();
@@ -913,6 +953,14 @@ class Translator {
           cores.back().Collated = compound;
           cores.back().InList = true;
           cores.back().Items.push_back({});
+          enterScope(FromOf(P));
+        }
+        // The table an UPDATE, DELETE or INSERT writes.
+        if (u == "UPDATE" || u == "INSERT" || u == "DELETE") {
+          size_t at = P;
+          if (IsWordAt(at, "OR") && T[at + 1].K == Token::Word) at += 2;   // UPDATE OR IGNORE
+          if (u == "DELETE" ? IsWordAt(at, "FROM") : u == "INSERT" ? IsWordAt(at, "INTO") : true)
+            enterScope(u == "UPDATE" ? at : at + 1);
         }
         // CASE x WHEN a: x is compared with each value.
         if (u == "CASE" && !IsWordAt(P, "WHEN")) collateNext = true;
@@ -947,6 +995,7 @@ class Translator {
         r.SelectKind = e.Kind;
         if (listItem->Exprs++ == 0 && !listItem->Other) listItem->FirstToken = firstToken;
         listItem->Kind = listItem->Exprs == 1 && !listItem->Other ? e.Kind : TJetKind::Unknown;
+        listItem->Whole = listItem->Exprs == 1 && !listItem->Other && e.Whole;
         if (listItem->Exprs == 1 && !listItem->Other && (e.Sql == "*" || (e.IsName && e.Raw.empty()))) {
           listItem->Star = true;
           if (e.Sql != "*") listItem->Qualifier = Bare(T[P - 3]);
@@ -1001,10 +1050,16 @@ class Translator {
   struct Source {
     String Name;
     OutColumns Columns;
+    bool Known = true;             // the columns are known
+    size_t Open = String::npos;    // the "(" of a subquery
   };
   // Reads the list of a FROM clause from token `i`; false where a source's
-  // columns are not known (or are merged, as NATURAL and USING do).
-  bool ReadSources(size_t& i, std::vector<Source>& out) const {
+  // columns are not known (or are merged, as NATURAL and USING do). With
+  // `any`, the sources whose columns are not known (a subquery not yet
+  // translated, a name the file has no readable table of) are kept as
+  // such, and NATURAL and USING read on: what the names of the statement's
+  // clauses may read.
+  bool ReadSources(size_t& i, std::vector<Source>& out, bool any = false) const {
     auto joinWord = [&](size_t j) {
       return InList(UpperCase(T[j].Text), {"INNER", "OUTER", "FULL", "CROSS", "JOIN", "NATURAL"}) ||
              ((IsWordAt(j, "LEFT") || IsWordAt(j, "RIGHT")) && !IsSym(j + 1, "("));
@@ -1017,12 +1072,18 @@ class Translator {
         if (close == String::npos) return false;
         if (IsWordAt(i + 1, "SELECT")) {
           auto it = SubqueryColumns.find(i);
-          if (it == SubqueryColumns.end()) return false;
-          s.Columns = it->second;
+          if (it != SubqueryColumns.end()) {
+            s.Columns = it->second;
+          } else if (any) {
+            s.Known = false;
+            s.Open = i;
+          } else {
+            return false;
+          }
         } else {
           // (a JOIN b ON ...) JOIN c: the sources in the parentheses.
           size_t j = i + 1;
-          if (!ReadSources(j, out) || j != close) return false;
+          if (!ReadSources(j, out, any) || j != close) return false;
           group = true;
         }
         i = close + 1;
@@ -1035,8 +1096,9 @@ class Translator {
           i += 2;
         }
         const auto* columns = Schema ? Schema->Columns(s.Name) : nullptr;
-        if (!columns) return false;
-        for (const auto& c : *columns) s.Columns.push_back({c.Name, c.Kind});
+        if (columns) s.Columns = *columns;
+        else if (any) s.Known = false;
+        else return false;
       } else {
         return false;
       }
@@ -1047,10 +1109,13 @@ class Translator {
           s.Name = Bare(T[i]);
           ++i;
         }
-        if (s.Name.empty()) return false;
+        if (s.Name.empty() && !any) return false;
         out.push_back(std::move(s));
       }
-      if (IsWordAt(i, "USING") || IsWordAt(i, "NATURAL")) return false;
+      if (IsWordAt(i, "USING") || IsWordAt(i, "NATURAL")) {
+        if (!any) return false;
+        if (IsWordAt(i, "USING") && IsSym(i + 1, "(") && Match[i + 1] != String::npos) i = Match[i + 1] + 1;
+      }
       if (IsWordAt(i, "ON")) {
         // Its condition, up to the next source or the clause's end.
         for (++i; T[i].K != Token::End && !IsSym(i, ")") && !IsSym(i, ";") && !IsSym(i, ",") && !joinWord(i) &&
@@ -1063,7 +1128,7 @@ class Translator {
         ++i;
         continue;
       }
-      if (IsWordAt(i, "NATURAL")) return false;
+      if (IsWordAt(i, "NATURAL") && !any) return false;
       bool joined = false;
       while (joinWord(i)) {
         joined = true;
@@ -1071,6 +1136,121 @@ class Translator {
       }
       if (!joined) return true;
     }
+  }
+
+  // The sources whose columns the names of a statement read: those of the
+  // SELECT, UPDATE, DELETE or INSERT being translated; the scopes of the
+  // statements around it (a subquery reads the columns of its own sources
+  // first, then those of the statement around it) stand before it.
+  struct Scope {
+    std::vector<Source> Sources;
+    bool Complete = true;   // every source of its list was read
+  };
+  std::vector<Scope> Scopes;
+  // A name read a subquery's columns before the subquery was translated:
+  // a second run over the text knows them (from this run's).
+  bool MissedSubquery = false;
+  const std::map<size_t, OutColumns>* PriorSubqueryColumns = nullptr;
+
+  // The sources read from the list at token `i` (the FROM of a SELECT or
+  // DELETE, the table of an UPDATE or INSERT); npos for none.
+  Scope ScopeAt(size_t i) const {
+    Scope scope;
+    if (i == String::npos) return scope;
+    size_t j = i;
+    scope.Complete = ReadSources(j, scope.Sources, true);
+    for (const Source& s : scope.Sources) scope.Complete = scope.Complete && (s.Known || s.Open != String::npos);
+    return scope;
+  }
+  // The FROM of the SELECT whose list begins at token `i`: the first FROM
+  // at its level of parentheses before the SELECT ends; npos for none.
+  size_t FromOf(size_t i) const {
+    for (; i < T.size() && T[i].K != Token::End; ++i) {
+      if (IsSym(i, "(")) {
+        if (Match[i] == String::npos) return String::npos;
+        i = Match[i];
+      } else if (IsSym(i, ")") || IsSym(i, ";")) {
+        return String::npos;
+      } else if (T[i].K == Token::Word) {
+        String u = UpperCase(T[i].Text);
+        if (u == "FROM") return i + 1;
+        if (InList(u, {"UNION", "EXCEPT", "INTERSECT", "WHERE", "GROUP", "HAVING", "ORDER", "LIMIT"}))
+          return String::npos;
+      }
+    }
+    return String::npos;
+  }
+  // The columns of a source where they are known by now (a subquery's once
+  // it is translated, in this run or the one before).
+  const OutColumns* ColumnsOf(const Source& s) {
+    if (s.Known) return &s.Columns;
+    if (s.Open == String::npos) return nullptr;
+    auto it = SubqueryColumns.find(s.Open);
+    if (it != SubqueryColumns.end()) return &it->second;
+    if (PriorSubqueryColumns) {
+      auto prior = PriorSubqueryColumns->find(s.Open);
+      if (prior != PriorSubqueryColumns->end()) return &prior->second;
+    }
+    MissedSubquery = true;
+    return nullptr;
+  }
+  // The kind of the column a name reads, `qualifier.name` or `name` alone:
+  // the column of that source (a table, a view, a subquery, by its name or
+  // the name given to it) or of the one source that has such a column,
+  // among the sources of the statement the name stands in, then of those
+  // around it. Where the sources cannot tell (one of them is not known, a
+  // name outside every statement's sources), the kind the name has in
+  // every table and view of the file.
+  TJetKind ColumnKind(const String& qualifier, const String& name, bool& whole) {
+    whole = false;
+    if (!Schema) return TJetKind::Unknown;
+    const String uq = UpperCase(qualifier), un = UpperCase(name);
+    auto byName = [&] {
+      whole = Schema->Whole(name);
+      return Schema->Kind(name);
+    };
+    bool unsure = false;   // a source that may have the column is not known
+    for (size_t k = Scopes.size(); k-- > 0;) {
+      int found = 0;
+      TJetKind kind = TJetKind::Unknown;
+      bool named = false;
+      for (const Source& s : Scopes[k].Sources) {
+        if (!qualifier.empty() && UpperCase(s.Name) != uq) continue;
+        named = true;
+        const OutColumns* columns = ColumnsOf(s);
+        if (!columns) {
+          unsure = true;
+          continue;
+        }
+        for (const OutColumn& c : *columns) {
+          if (UpperCase(c.Name) != un) continue;
+          if (found++ == 0) {
+            kind = c.Kind;
+            whole = c.Whole;
+          } else if (c.Kind != kind || c.Whole != whole) {
+            kind = TJetKind::Unknown;   // (SQLite calls the name ambiguous)
+            whole = false;
+          }
+        }
+      }
+      if (found) return kind;
+      if (!qualifier.empty() && named) return unsure ? byName() : TJetKind::Unknown;
+      if (unsure || !Scopes[k].Complete) return byName();
+    }
+    if (!qualifier.empty()) {
+      // A table named outside the statements' sources.
+      if (const auto* columns = Schema->Columns(qualifier)) {
+        for (const OutColumn& c : *columns)
+          if (UpperCase(c.Name) == un) {
+            whole = c.Whole;
+            return c.Kind;
+          }
+        return TJetKind::Unknown;
+      }
+    }
+    // Outside every statement's sources (a statement without FROM, the
+    // columns of CREATE INDEX): by the name.
+    return Scopes.empty() || !qualifier.empty() ? byName() : TJetKind::Unknown;
   }
 
   // The columns a "*" or "q.*" of the SELECT stands for, each with the
@@ -1116,6 +1296,7 @@ class Translator {
         one.NameEnd = star.Begin + text.size();
         one.Name = col.Name;
         one.Kind = col.Kind;
+        one.Whole = col.Whole;
         one.Exprs = 1;
         items.push_back(std::move(one));
       }
@@ -1743,21 +1924,24 @@ class Translator {
     e.Pre = T[P].Pre;
     e.Sql = T[P].Text;
     e.Raw = Bare(T[P]);
+    String qualifier;   // the table (or the name given to it) before the last "."
     ++P;
     while (IsSym(P, ".") && T[P].Pre.empty() &&
            (T[P + 1].K == Token::Word || T[P + 1].K == Token::Bracket || IsSym(P + 1, "*"))) {
       e.Sql += "." + T[P + 1].Text;
+      qualifier = e.Raw;
       e.Raw = T[P + 1].K == Token::Symbol ? String() : Bare(T[P + 1]);
       P += 2;
     }
     e.IsName = true;
     if (e.Raw.empty()) return e;
     String upper = UpperCase(e.Raw);
-    TJetKind column = Schema ? Schema->Kind(e.Raw) : TJetKind::Unknown;
+    bool whole = false;
+    TJetKind column = ColumnKind(qualifier, e.Raw, whole);
     if (!Aliases.count(upper) || AsFollows()) {
       // A column (also the one named anew in "D as D").
       e.Kind = column;
-      e.Whole = column == TJetKind::Number && Schema->Whole(e.Raw);
+      e.Whole = column == TJetKind::Number && whole;
     } else if (Known) {
       // A name given with AS: the kind of what it names, unless a column
       // of that name has another.
@@ -1847,10 +2031,12 @@ String TranslateJetSQL(const String& jet, const String& shown, const TJetSchema*
   std::vector<Token> tokens = Tokenize(jet, quoted);
   Translator first(jet, tokens, quoted, schema, paramKinds, nullptr);
   String sql = first.Run();
-  if (!first.FoundAnyKind()) return sql;
+  if (!first.KnowsMoreNextRun()) return sql;
   // Names given with AS keep the kind of what they name (a date stays a
-  // date): a second run knows them wherever they are used.
-  Translator second(jet, tokens, quoted, schema, paramKinds, &first.Found);
+  // date), and the columns of a subquery in FROM the kinds of what they
+  // are (read in the SELECT's list before the subquery): a second run
+  // knows them wherever they are used.
+  Translator second(jet, tokens, quoted, schema, paramKinds, &first);
   return second.Run();
 }
 

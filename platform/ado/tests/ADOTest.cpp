@@ -13,6 +13,7 @@
 #include "ADODB.h"
 #include "DateUtils.h"
 #include "FormFile.h"
+#include "JetModelLog.h"
 #include "JetSQL.h"
 #include "Streams.h"
 #include "Streaming.h"
@@ -77,9 +78,32 @@ class AdoFixture : public ::testing::Test {
     q->Open();
     return q->IsEmpty() ? String("<none>") : q->Fields()[0]->AsString();
   }
+  // Changes the file as a database tool does, through a connection of its
+  // own (the program's refuses to write the schema's records), while the
+  // program's is closed.
+  void ChangeFileAsAToolDoes(const char* sql) {
+    Conn->Close();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(Path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    char* err = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+    sqlite3_free(err);
+    sqlite3_close(db);
+    Conn->Open();
+  }
   std::string Path;
   std::unique_ptr<TADOConnection> Conn;
 };
+
+// What database tools leave in a file that SQLite cannot compute on the
+// program's connection: a view over a table since dropped, a view calling a
+// function the connection has not, a virtual table of a module it has not.
+const char* const kObjectsNotComputed =
+    "CREATE TABLE Gone (X LONG); CREATE VIEW OverGone AS SELECT X FROM Gone; DROP TABLE Gone;"
+    "CREATE VIEW Unknowable AS SELECT nosuchfunction(1) AS X;"
+    "PRAGMA writable_schema = ON;"
+    "INSERT INTO sqlite_master VALUES ('table', 'Virtual', 'Virtual', 0,"
+    "  'CREATE VIRTUAL TABLE Virtual USING nosuchmodule(X, Y)');";
 
 // A line of order 1 appended for a product, with a memo or none.
 void AddOrderLine(TDataSet& d, int pid, const char* memo = nullptr) {
@@ -1943,19 +1967,6 @@ bool MLike(const String& t, size_t ti, const String& p, size_t pi) {
   return ok && MLike(t, ti + 1, p, next);
 }
 
-// With JET_MODEL_LOG naming a file, every generated query is written there
-// with what the build answered, so that the answers of two builds to the
-// same cases can be compared line by line.
-void LogJetCase(const String& jet, const String& answer) {
-  static FILE* log = [] {
-    const char* name = std::getenv("JET_MODEL_LOG");
-    return name && *name ? std::fopen(name, "w") : nullptr;
-  }();
-  if (!log) return;
-  std::fprintf(log, "%s\t%s\n", jet.c_str(), answer.c_str());
-  std::fflush(log);
-}
-
 // A value as the log shows it.
 String LogText(const JetModelValue& v) {
   switch (v.K) {
@@ -2434,6 +2445,14 @@ class JetStatements : public AdoFixture {
         {MText("7"), MNum(2), MNum(-1.25), Date("2024-01-05 06:00:00"), null},
         {MText("b9"), MNum(5), MNum(0.5), Date("2000-01-01"), MNum(1)},
     };
+    // The file as database tools leave it: objects SQLite cannot compute
+    // on this connection, and a table and views whose columns have M's
+    // names with other kinds. M's answers stay the same.
+    ChangeFileAsAToolDoes(
+        "CREATE TABLE Other (ID LONG PRIMARY KEY, T DATETIME, I TEXT(10), C DOUBLE, D TEXT(10), B CURRENCY);"
+        "CREATE VIEW OtherView AS SELECT ID, I AS T, T AS I, D AS C, C AS D, B FROM Other;"
+        "CREATE VIEW Computed AS SELECT ID, T * 1.5 AS C, 'x' AS D, 1 AS T, I || 'x' AS I FROM M;");
+    ChangeFileAsAToolDoes(kObjectsNotComputed);
   }
   static JetModelValue Date(const char* s) {
     TDateTime d;
@@ -3811,6 +3830,72 @@ TEST_F(JetRules, AFileInUtf16SortsAndGroupsTextsAsTheCollation) {
     EXPECT_EQ(column("select N from Names order by UCase(N) desc, ID"), "张三,b,ＡＢ,A,a,<null>");
   }
   std::remove(path.c_str());
+}
+
+TEST_F(JetRules, ObjectsSqliteCannotComputeLeaveTheOtherTablesTheirKinds) {
+  // A view or virtual table a database tool made that SQLite cannot
+  // compute is passed over; every other table keeps the kinds of its
+  // columns, as long as the connection lasts.
+  Conn->Execute("CREATE TABLE Pay (ID LONG PRIMARY KEY, C CURRENCY); INSERT INTO Pay VALUES (1, 0.1), (2, 0.2);"
+                "CREATE INDEX Orders_NO ON Orders (O_NO)");
+  ChangeFileAsAToolDoes(kObjectsNotComputed);
+  const char* next = "select max(O_NO) as n from Orders where O_NO like '20240105%'";
+  std::vector<JetCase> cases = {
+      {"select O_ID from Orders where O_OrderDate = 45296", "1"},
+      {"select count(*) from Pay having sum(C) = 0.3", "2"},
+      {next, "202401050001"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    EXPECT_EQ(Column(c.Sql), c.Expected);
+  }
+  ExpectRefused("select O_ID from Orders where O_NO = 10", "类型不匹配");
+  // The program's next document number reads the index.
+  EXPECT_NE(PlanOf(*Conn, next).find("INDEX Orders_NO (O_NO>? AND O_NO<?)"), String::npos) << PlanOf(*Conn, next);
+  // The objects themselves say what SQLite says of them.
+  for (const char* object : {"OverGone", "Unknowable", "Virtual"}) {
+    SCOPED_TRACE(object);
+    EXPECT_THROW(Column(String("select * from ") + object), EADOError);
+  }
+}
+
+TEST_F(JetRules, AColumnHasTheKindOfTheTableItNames) {
+  // Views whose columns have the names of a table's with other kinds: a
+  // name reads the column of the table (or the name given to it, or the
+  // subquery) it stands with.
+  Conn->Execute(
+      "CREATE TABLE Pay (ID LONG PRIMARY KEY, C CURRENCY, D DATETIME, A TEXT(10));"
+      "INSERT INTO Pay VALUES (1, 0.1, '2024-01-05 00:00:00', '5'), (2, 0.2, '2024-01-05 00:00:00', 'x'),"
+      "  (3, 0, '2024-01-06 00:00:00', 'y')");
+  ChangeFileAsAToolDoes(
+      "CREATE VIEW VC AS SELECT C * 1.1 AS C FROM Pay; CREATE VIEW VD AS SELECT 'x' AS D;"
+      "CREATE VIEW VA AS SELECT 1 AS A");
+  std::vector<JetCase> cases = {
+      {"select count(*) from Pay having sum(C) = 0.3", "3"},
+      {"select count(*) from Pay where D = 45296", "2"},
+      {"select count(*) from Pay p where p.D = 45296", "2"},
+      {"select count(*) from Pay, VD where Pay.D = 45296", "2"},
+      {"select count(*) from VD inner join Pay as p on p.D = 45296", "2"},
+      // A subquery's column, also read in the list before its FROM.
+      {"select count(*) from (select D from Pay) as q where q.D = 45296", "2"},
+      {"select IIf(q.D = 45296, 'yes', 'no') from (select D from Pay where ID = 1) as q", "yes"},
+      // A column of the statement around a subquery.
+      {"select ID from Pay where exists (select 1 from VA where Pay.D = 45296) order by ID", "1,2"},
+      {"select ID from Pay where exists (select 1 from VA where D = 45296) order by ID", "1,2"},
+      // The views' own columns.
+      {"select count(*) from VA where A = 1", "1"},
+      {"select count(*) from VD where D = 'X'", "1"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    EXPECT_EQ(Column(c.Sql), c.Expected);
+  }
+  ExpectRefused("select ID from Pay where A = 5", "类型不匹配");
+  ExpectRefused("select ID from VA, Pay where Pay.A = 5", "类型不匹配");
+  // The table an UPDATE or DELETE writes.
+  Conn->Execute("update Pay set A = 'z' where D = 45296");
+  Conn->Execute("delete from Pay where D = 45296 and ID = 2");
+  EXPECT_EQ(Column("select A from Pay order by ID"), "z,y");
 }
 
 }  // namespace
