@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 #include "ADODB.h"
@@ -2104,6 +2105,16 @@ char32_t DecodeAt(const char* s, size_t n, size_t& i) {
   return cp;
 }
 
+// A character in upper case, one character for one (ß, whose upper case
+// is two letters, stays itself).
+char32_t UpperChar(char32_t c) {
+  if (c < 0x80) return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+  if (Caseless(c)) return c;
+  static const FoldTable table;
+  if (c < 0x500) return table.Map[c];
+  return UpperByTables(c);
+}
+
 }  // namespace
 
 // A character as Jet's comparison sees it: full-width Latin letters as
@@ -2112,11 +2123,7 @@ char32_t DecodeAt(const char* s, size_t n, size_t& i) {
 // found through its column's index.)
 char32_t JetFoldChar(char32_t c) {
   if ((c >= 0xFF21 && c <= 0xFF3A) || (c >= 0xFF41 && c <= 0xFF5A)) c -= 0xFEE0;
-  if (c < 0x80) return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
-  if (Caseless(c)) return c;
-  static const FoldTable table;
-  if (c < 0x500) return table.Map[c];
-  return UpperByTables(c);
+  return UpperChar(c);
 }
 
 namespace {
@@ -2295,9 +2302,22 @@ const char* const SInvalidCall = "无效的过程调用或参数";
 // A position or count a text function takes (defined with Jet's values).
 Int64 CountArg(sqlite3_value* v);
 
-// InStr([start,] text, find [, compare]): 1-based character position, 0
-// when absent, Null when a text is Null. A start before 1, a Null start and
-// a comparison other than -1, 0, 1, 2 are refused, as Jet refuses them.
+// The characters of a text in upper case, one for one (UpperChar): their
+// positions are the text's own.
+std::u32string UpperChars(const String& s) {
+  std::u32string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) out.push_back(UpperChar(DecodeAt(s.data(), s.size(), i)));
+  return out;
+}
+
+// InStr([start,] text, find [, compare]): the 1-based character position
+// of `find` in `text` from `start` on, 0 when absent; as Jet's table has
+// it, 0 for an empty text or a start beyond the text's length, `start` for
+// an empty `find`, Null when a text is Null. The text comparison (1) finds
+// without regard to case, counting the text's own characters. A start
+// before 1, a Null start and a comparison other than -1, 0, 1, 2 are
+// refused, as Jet refuses them.
 void FnInStr(sqlite3_context* c, int argc, sqlite3_value** argv) {
   int base = 0;
   Int64 start = 1;
@@ -2315,10 +2335,15 @@ void FnInStr(sqlite3_context* c, int argc, sqlite3_value** argv) {
   }
   if (ArgNull(argv[base]) || ArgNull(argv[base + 1])) { sqlite3_result_null(c); return; }
   String s = ArgText(argv[base]), f = ArgText(argv[base + 1]);
-  if (textCompare) { s = AnsiUpperCase(s); f = AnsiUpperCase(f); }
-  size_t offset = Utf8CharOffset(s, size_t(start - 1));
-  if (offset > s.size()) { sqlite3_result_int(c, 0); return; }
-  size_t p = s.find(f, offset);
+  if (textCompare) {
+    const std::u32string text = UpperChars(s);
+    if (text.empty() || size_t(start) > text.size()) { sqlite3_result_int(c, 0); return; }
+    const size_t p = text.find(UpperChars(f), size_t(start - 1));
+    sqlite3_result_int64(c, p == std::u32string::npos ? 0 : Int64(p + 1));
+    return;
+  }
+  if (s.empty() || size_t(start) > Utf8Length(s)) { sqlite3_result_int(c, 0); return; }
+  size_t p = s.find(f, Utf8CharOffset(s, size_t(start - 1)));
   sqlite3_result_int64(c, p == String::npos ? 0 : Int64(Utf8Length(s.substr(0, p)) + 1));
 }
 

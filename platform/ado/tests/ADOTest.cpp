@@ -3356,6 +3356,16 @@ TEST_F(JetRules, TextFunctionsRefuseTheCountsJetRefuses) {
       {"select Mid('abc', '2')", "bc"},      {"select InStr(4, 'abc', 'c')", "0"},
       {"select InStr(1, 'aBc', 'b', 1)", "2"}, {"select InStr(2, Null, 'b')", "<null>"},
       {"select Left(Null, 1)", "<null>"},
+      // An empty text, and a start beyond the text, find nothing; an empty
+      // text to find is found at the start.
+      {"select InStr('', '')", "0"},           {"select InStr(1, '', '')", "0"},
+      {"select InStr(5, 'abc', '')", "0"},     {"select InStr(4, 'abc', '')", "0"},
+      {"select InStr(3, 'abc', '')", "3"},     {"select InStr('abc', '')", "1"},
+      {"select InStr(1, '', Null)", "<null>"},
+      // Without regard to case, a position is the text's own, whatever
+      // the upper case of a letter is.
+      {"select InStr(1, 'ßa', 'A', 1)", "2"},  {"select InStr(1, 'ﬀXﬀx', 'x', 1)", "2"},
+      {"select InStr(3, 'ﬀXﬀx', 'X', 1)", "4"}, {"select InStr(1, 'ßa', 'a', 0)", "2"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.Sql);
