@@ -1599,6 +1599,18 @@ class Translator {
       if (numbers) {
         int group = SqlGroup(o);
         bool checked = l.Checked == group;
+        // A product that may already be beyond a double goes on inside its
+        // check only with a factor that keeps an infinity one (a literal
+        // other than 0): times 0 it would be a NaN, which SQLite calls
+        // Null, and the overflow would be lost. Else it goes on in
+        // jet_arith, which checks each step.
+        bool keepsInfinity = o != "*" || (r.IsNumber && std::strtod(r.Raw.c_str(), nullptr) != 0);
+        if (l.CanExtend('n', level) || (checked && !keepsInfinity)) {
+          String rest = ", '" + o + "', " + r.Text();
+          if (l.CanExtend('n', level)) l.Extend(rest, r, TJetKind::Number);
+          else l.StartChain('n', level, "jet_arith", rest, r, TJetKind::Number);
+          return l;
+        }
         if (checked) {
           // The chain goes on inside its check.
           l.Front.pop_back();
@@ -1852,6 +1864,9 @@ class Translator {
         e.Raw = k.Text;
         return e;
       case Token::Number:
+        // A literal beyond a double overflows, as a result beyond it does.
+        if (std::isinf(std::strtod(k.Text.c_str(), nullptr)))
+          throw EADOError("溢出: 数字 " + k.Text + " 超出双精度型 (Double) 的范围: " + Shown);
         ++P;
         // SQLite reads a literal as the nearest double only when its
         // digits and exponent are few (its scaling is rounded twice
@@ -2436,12 +2451,51 @@ double ConvertedNumber(sqlite3_value* v) {
   return x;
 }
 
+// The text a conversion reads its number from: a text that is not a date's
+// storage form (a date is its day number, ConvertedNumber).
+bool ConvertedText(sqlite3_value* v, String& s) {
+  const int type = sqlite3_value_type(v);
+  if (type == SQLITE_INTEGER || type == SQLITE_FLOAT || type == SQLITE_NULL) return false;
+  s = ArgText(v);
+  TDateTime d;
+  return !(s.size() == 19 && ISOToDateTime(s, d));
+}
+
+// A text's number beyond the range of a conversion (`range` names it):
+// the error says the number read, as Jet writes it.
+[[noreturn]] void TextOverflows(const String& s, const String& range) {
+  double x = 0;
+  JetReadNumber(s, x);   // (beyond a double, it says so itself)
+  throw EConvertError("溢出: " + JetNumberText(x) + " 超出" + range + " 的范围");
+}
+
+// A text's number from its own digits, times 10^scale, rounded half to
+// even (JetReadScaled).
+Int64 ScaledText(const String& s, int scale, const String& range) {
+  Int64 v = 0;
+  switch (JetReadScaled(s, scale, v)) {
+    case TJetRead::NoNumber: throw EConvertError("类型不匹配: '" + s + "' 不是数字");
+    case TJetRead::Overflow: TextOverflows(s, range);
+    case TJetRead::Read: break;
+  }
+  return v;
+}
+
 // CInt and CLng: the nearest whole number (ties to even), within the range
-// of the Jet type; beyond it the conversion overflows, as Jet's does.
+// of the Jet type; beyond it the conversion overflows, as Jet's does. A
+// text is rounded from its own digits ('2.5000000000000001' is above the
+// half, though its nearest double is not).
 template <Int64 Lo, Int64 Hi>
 void FnCWhole(sqlite3_context* c, int, sqlite3_value** argv) {
   if (ArgNull(argv[0])) { sqlite3_result_null(c); return; }
   const char* range = Lo == -32768 ? "整型 (Integer)" : "长整型 (Long)";
+  String text;
+  if (ConvertedText(argv[0], text)) {
+    Int64 i = ScaledText(text, 0, range);
+    if (i < Lo || i > Hi) TextOverflows(text, range);
+    sqlite3_result_int64(c, i);
+    return;
+  }
   if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
     Int64 i = sqlite3_value_int64(argv[0]);
     if (i < Lo || i > Hi) throw EConvertError("溢出: " + IntToStr(i) + " 超出" + range + " 的范围");
@@ -2458,14 +2512,23 @@ void FnCDbl(sqlite3_context* c, int, sqlite3_value** argv) {
   if (ArgNull(argv[0])) { sqlite3_result_null(c); return; }
   sqlite3_result_double(c, ConvertedNumber(argv[0]));
 }
+// CCur: an amount of money, a text's read from its own digits (through a
+// double, '922337203685477.5807', the largest amount, would overflow, and
+// a text of more than 15 digits be rounded twice).
 void FnCCur(sqlite3_context* c, int, sqlite3_value** argv) {
   if (ArgNull(argv[0])) { sqlite3_result_null(c); return; }
-  double v = ConvertedNumber(argv[0]);
+  const char* range = "货币型 (Currency)";
+  String text;
   Currency cur;
-  try {
-    cur = Currency(v);
-  } catch (EMathError&) {
-    throw EConvertError("溢出: " + JetNumberText(v) + " 超出货币型 (Currency) 的范围");
+  if (ConvertedText(argv[0], text)) {
+    cur = Currency::FromRaw(ScaledText(text, 4, range));
+  } else {
+    double v = ConvertedNumber(argv[0]);
+    try {
+      cur = Currency(v);
+    } catch (EMathError&) {
+      throw EConvertError("溢出: " + JetNumberText(v) + " 超出" + range + " 的范围");
+    }
   }
   sqlite3_result_double(c, cur.ToDouble());
 }

@@ -3671,6 +3671,13 @@ TEST_F(JetRules, NumbersBeyondADoubleOverflowAndLiteralsAreReadExactly) {
   ExpectRefused("select 5 * 1E+308", "溢出");
   ExpectRefused("select ID from Items where 1.79E+308 * 10 > 0", "溢出");
   ExpectRefused("select Qty * 1E+308 * 1E+308 - Qty * 1E+308 * 1E+308 from Items", "溢出");
+  // Times 0 an infinity would be a NaN, which SQLite calls Null.
+  ExpectRefused("select Qty * 1E+308 * 0 from Items where ID = 1", "溢出");
+  ExpectRefused("select ID from Items where Qty * 1E+308 * 0 is null", "溢出");
+  ExpectRefused("select Price * 1E+308 * Qty * 0 from Items where ID = 1", "溢出");
+  // A literal beyond a double as well.
+  ExpectRefused("select ID from Items where Price < 1e400", "溢出");
+  ExpectRefused("select -1.8E+308", "溢出");
   std::vector<JetCase> cases = {
       {"select CStr(1E+308 * 1.5 - 1E+308) from Items where ID = 1", "5E+307"},
       {"select Qty + 1 - 1 from Items where ID = 1", "3"},
@@ -3679,6 +3686,8 @@ TEST_F(JetRules, NumbersBeyondADoubleOverflowAndLiteralsAreReadExactly) {
       {"select CStr(9E+307)", "9E+307"},
       {"select CStr(1.7976931348623157E+308)", "1.79769313486232E+308"},
       {"select CStr(0.1000000000000000055511151231257827)", "0.1"},
+      {"select Qty * 1E+308 * 0 from Items where ID = 4", "<null>"},
+      {"select CStr(Qty * 1E+300 * 0.5 * 0) from Items where ID = 1", "0"},
       // And texts written as SQLite writes numbers.
       {"select CAST(CDbl('913085489273E-112') AS TEXT)", "9.13085489273e-101"},
   };
