@@ -16,6 +16,7 @@
 #include "Currency.h"
 #include "DBUtil.h"
 #include "DateUtils.h"
+#include "FormatSettings.h"
 #include "JetFormat.h"
 #include "SysUtils.h"
 #include "Utf8.h"
@@ -530,6 +531,11 @@ struct Expr {
   size_t ChainTail = 0;
   Int64 ChainHints = 0;
   TJetKind ChainHinted = TJetKind::Date;
+  // A call of a function of money that has a form giving its amount
+  // exactly to another one (jet_ccur, jet_money_sum, jet_money_avg): the
+  // length of its name in Sql (0: none). A chain call of jet_money has
+  // that form as well.
+  size_t ExactName = 0;
 
   String Text() const {
     String s;
@@ -550,6 +556,21 @@ struct Expr {
     NeverNull = IsText = IsNumber = IsName = IsParam = Whole = false;
     Raw.clear();
     ChainOp = 0;
+    ExactName = 0;
+  }
+  // As an operand of another function of money: a call of one asks it for
+  // its amount exactly (its _exact form), so that the amount stays money
+  // from the row to the total, however large.
+  void AskExact() {
+    if (ChainOp == 'm' && !Front.empty() && Front.back() == "jet_money(") Front.back() = "jet_money_exact(";
+    else if (ExactName) Sql.insert(ExactName, "_exact");
+    ExactName = 0;
+    if (ChainOp == 'm') ChainOp = 0;   // (no more operands: "_exact" is the operand's)
+  }
+  String ExactText() const {
+    Expr e = *this;
+    e.AskExact();
+    return e.Text();
   }
   // Starts a chain call `name(<this>, <rest>, <hints>)`.
   // Bit i of the hints says operand i is of the kind `hinted` (a date for
@@ -1591,9 +1612,13 @@ class Translator {
       // is stored as the double nearest to it).
       auto exact = [](const Expr& e) { return e.Kind == TJetKind::Currency || e.Kind == TJetKind::Null || e.Whole; };
       if (numbers && (lk == TJetKind::Currency || rk == TJetKind::Currency) && exact(l) && exact(r)) {
-        String rest = ", '" + o + "', " + r.Text();
-        if (l.CanExtend('m', level)) l.Extend(rest, r, TJetKind::Currency);
-        else l.StartChain('m', level, "jet_money", rest, r, TJetKind::Currency, TJetKind::Currency);
+        String rest = ", '" + o + "', " + r.ExactText();
+        if (l.CanExtend('m', level)) {
+          l.Extend(rest, r, TJetKind::Currency);
+        } else {
+          l.AskExact();
+          l.StartChain('m', level, "jet_money", rest, r, TJetKind::Currency, TJetKind::Currency);
+        }
         return l;
       }
       if (numbers) {
@@ -1973,6 +1998,7 @@ class Translator {
     // Conversions and totals of a date take its day number (SQLite would
     // read the leading number of its storage text, the year).
     bool days = InList(u, {"CDBL", "CLNG", "CINT", "CCUR", "SUM", "AVG"});
+    bool money = u == "SUM" || u == "AVG";
     Expr e;
     e.Pre = name.Pre;
     e.Sql = T[P + 1].Pre + "(";   // (the name goes before it once the arguments are counted)
@@ -1986,6 +2012,8 @@ class Translator {
       // read the last number of a day from the index, as the program's next
       // document number does.)
       if (days && single && a.Last.Kind == TJetKind::Date) e.Sql += a.Last.Pre + "jet_days(" + a.Last.Text() + ")";
+      else if (money && single && a.Last.Kind == TJetKind::Currency && a.Sql == a.Last.Pre + a.Last.Text())
+        e.Sql += a.Last.Pre + a.Last.ExactText();   // (the amounts of the rows exactly)
       else e.Sql += a.Sql;
       if (IsSym(P, ",")) {
         e.Sql += T[P].Pre + ",";
@@ -1998,10 +2026,15 @@ class Translator {
     }
     // Jet's functions by the names the connection knows them under; LEFT
     // and RIGHT are join words in SQLite whatever follows them.
-    if (IsJetFunction(u, kinds.size()) || u == "LEFT" || u == "RIGHT") e.Sql = "jet_" + LowerCase(u) + e.Sql;
-    else if ((u == "SUM" || u == "AVG") && kinds.size() == 1 && kinds[0] == TJetKind::Currency)
+    if (IsJetFunction(u, kinds.size()) || u == "LEFT" || u == "RIGHT") {
+      e.Sql = "jet_" + LowerCase(u) + e.Sql;
+      if (u == "CCUR") e.ExactName = strlen("jet_ccur");
+    } else if (money && kinds.size() == 1 && kinds[0] == TJetKind::Currency) {
       e.Sql = (u == "SUM" ? "jet_money_sum" : "jet_money_avg") + e.Sql;
-    else e.Sql = name.Text + e.Sql;
+      e.ExactName = strlen("jet_money_sum");
+    } else {
+      e.Sql = name.Text + e.Sql;
+    }
     // The blanks inside the call stay; the call itself needs none before it.
     e.Kind = CallKind(u, kinds);
     return e;
@@ -2512,9 +2545,29 @@ void FnCDbl(sqlite3_context* c, int, sqlite3_value** argv) {
   if (ArgNull(argv[0])) { sqlite3_result_null(c); return; }
   sqlite3_result_double(c, ConvertedNumber(argv[0]));
 }
+// An amount of money as a function's value: the double nearest to it. For
+// another money function of the translation (the functions' _exact forms)
+// the amount itself, where its double would not read back as it (from
+// 2^50 ten-thousandths on): its digits, as a text, which an amount of
+// money read from a text keeps (MoneyOf).
+template <bool Exact>
+void ResultMoney(sqlite3_context* c, Currency m) {
+  const Int64 raw = m.Raw(), limit = Int64(1) << 50;
+  if (!Exact || (raw > -limit && raw < limit)) {
+    sqlite3_result_double(c, m.ToDouble());
+    return;
+  }
+  const UInt64 a = raw < 0 ? UInt64(0) - UInt64(raw) : UInt64(raw);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%s%llu%c%04llu", raw < 0 ? "-" : "", static_cast<unsigned long long>(a / 10000),
+                FormatSettings().DecimalSeparator, static_cast<unsigned long long>(a % 10000));
+  ResultText(c, buf);
+}
+
 // CCur: an amount of money, a text's read from its own digits (through a
 // double, '922337203685477.5807', the largest amount, would overflow, and
 // a text of more than 15 digits be rounded twice).
+template <bool Exact>
 void FnCCur(sqlite3_context* c, int, sqlite3_value** argv) {
   if (ArgNull(argv[0])) { sqlite3_result_null(c); return; }
   const char* range = "货币型 (Currency)";
@@ -2530,7 +2583,7 @@ void FnCCur(sqlite3_context* c, int, sqlite3_value** argv) {
       throw EConvertError("溢出: " + JetNumberText(v) + " 超出" + range + " 的范围");
     }
   }
-  sqlite3_result_double(c, cur.ToDouble());
+  ResultMoney<Exact>(c, cur);
 }
 // Format(value [, picture]): Jet's Format (JetFormat.h). A date's storage
 // text is a date.
@@ -2756,8 +2809,15 @@ MoneyValue MoneyOf(sqlite3_value* v, bool money) {
       r.K = MoneyValue::Real;
       break;
     default:
-      r.D = NumberOf(ValueOf(v, false));
-      r.K = MoneyValue::Real;
+      if (!money) {
+        r.D = NumberOf(ValueOf(v, false));
+        r.K = MoneyValue::Real;
+        return r;
+      }
+      // A text (a blob's bytes) in the place of an amount: an amount read
+      // from its own digits, the same in an operator and in Sum and Avg.
+      r.M = Currency::FromRaw(ScaledText(ArgText(v), 4, "货币型 (Currency)"));
+      r.K = MoneyValue::Money;
       return r;
   }
   if (money) {
@@ -2805,7 +2865,9 @@ MoneyValue MoneyStep(char o, const MoneyValue& a, const MoneyValue& b) {
 
 // jet_money(a, op1, b, op2, c, ..., money): ((a op1 b) op2 c) ... for the
 // operators + - *, where bit i of `money` says operand i is an amount of
-// money.
+// money. (jet_money_exact: the same, its amount for another money
+// function, ResultMoney.)
+template <bool Exact>
 void FnMoney(sqlite3_context* c, int argc, sqlite3_value** argv) {
   if (argc < 4 || argc % 2 != 0) throw EConvertError("jet_money 的参数个数不对");
   Int64 money = sqlite3_value_int64(argv[argc - 1]);
@@ -2817,7 +2879,7 @@ void FnMoney(sqlite3_context* c, int argc, sqlite3_value** argv) {
   switch (acc.K) {
     case MoneyValue::Null: sqlite3_result_null(c); return;
     case MoneyValue::Whole: sqlite3_result_int64(c, acc.I); return;
-    case MoneyValue::Money: sqlite3_result_double(c, acc.M.ToDouble()); return;
+    case MoneyValue::Money: ResultMoney<Exact>(c, acc.M); return;
     case MoneyValue::Real: sqlite3_result_double(c, acc.D); return;
   }
 }
@@ -2864,6 +2926,7 @@ void MoneyTotalInverse(sqlite3_context* c, int, sqlite3_value** argv) {
 }
 constexpr char kSum[] = "Sum";
 constexpr char kAvg[] = "Avg";
+template <bool Exact>
 void MoneySumValue(sqlite3_context* c) {
   auto* sum = static_cast<MoneyTotal*>(sqlite3_aggregate_context(c, 0));
   if (!sum || sum->Count == 0)
@@ -2871,10 +2934,11 @@ void MoneySumValue(sqlite3_context* c) {
   else if (sum->Total < INT64_MIN || sum->Total > INT64_MAX)
     MoneyTotalError(c, kSum, SMoneyRange);
   else
-    sqlite3_result_double(c, Currency::FromRaw(Int64(sum->Total)).ToDouble());
+    ResultMoney<Exact>(c, Currency::FromRaw(Int64(sum->Total)));
 }
 // The average rounded half to even at the fourth decimal, as an amount of
 // money is.
+template <bool Exact>
 void MoneyAvgValue(sqlite3_context* c) {
   auto* sum = static_cast<MoneyTotal*>(sqlite3_aggregate_context(c, 0));
   if (!sum || sum->Count == 0) {
@@ -2885,7 +2949,7 @@ void MoneyAvgValue(sqlite3_context* c) {
   const __int128 twice = 2 * (r < 0 ? -r : r);
   Int64 avg = Int64(q);
   if (twice > n || (twice == n && (avg & 1))) avg += sum->Total < 0 ? -1 : 1;
-  sqlite3_result_double(c, Currency::FromRaw(avg).ToDouble());
+  ResultMoney<Exact>(c, Currency::FromRaw(avg));
 }
 
 // jet_arith(a, op1, b, op2, c, ..., dates): ((a op1 b) op2 c) ... with
@@ -3313,7 +3377,7 @@ const TJetFunction kJetFunctions[] = {
     {"Time", 0, Guarded<FnTime>, false},    {"Nz", 1, Guarded<FnNz>, true},
     {"Nz", 2, Guarded<FnNz>, true},         {"CInt", 1, Guarded<FnCWhole<-32768, 32767>>, true},
     {"CLng", 1, Guarded<FnCWhole<INT32_MIN, INT32_MAX>>, true},
-    {"CDbl", 1, Guarded<FnCDbl>, true},     {"CCur", 1, Guarded<FnCCur>, true},
+    {"CDbl", 1, Guarded<FnCDbl>, true},     {"CCur", 1, Guarded<FnCCur<false>>, true},
     {"Format", 1, Guarded<FnFormat>, true}, {"Format", 2, Guarded<FnFormat>, true},
     {"Round", 1, Guarded<FnRound>, true},   {"Round", 2, Guarded<FnRound>, true},
     {"Log", 1, Guarded<FnLog>, true},       {"Hex", 1, Guarded<FnHex>, true},
@@ -3339,13 +3403,26 @@ void RegisterJetFunctions(sqlite3* db) {
                             SQLITE_UTF8 | (f.Deterministic ? SQLITE_DETERMINISTIC : 0), const_cast<char*>(f.Name), f.Fn,
                             nullptr, nullptr);
   AddOwn<FnArith>(db, "jet_arith", -1);
-  AddOwn<FnMoney>(db, "jet_money", -1);
+  AddOwn<FnMoney<false>>(db, "jet_money", -1);
   AddOwn<FnNum>(db, "jet_num", 1);
   AddOwn<FnNumber>(db, "jet_number", 1);
+  // Amounts handed from one money function to another (an amount in a sum,
+  // in an operator): exact however large (ResultMoney).
+  AddOwn<FnMoney<true>>(db, "jet_money_exact", -1);
+  sqlite3_create_function(db, "jet_ccur_exact", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, const_cast<char*>("CCur"),
+                          Guarded<FnCCur<true>>, nullptr, nullptr);
   sqlite3_create_window_function(db, "jet_money_sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                 MoneyTotalStep<kSum>, MoneySumValue, MoneySumValue, MoneyTotalInverse<kSum>, nullptr);
+                                 MoneyTotalStep<kSum>, MoneySumValue<false>, MoneySumValue<false>,
+                                 MoneyTotalInverse<kSum>, nullptr);
   sqlite3_create_window_function(db, "jet_money_avg", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                 MoneyTotalStep<kAvg>, MoneyAvgValue, MoneyAvgValue, MoneyTotalInverse<kAvg>, nullptr);
+                                 MoneyTotalStep<kAvg>, MoneyAvgValue<false>, MoneyAvgValue<false>,
+                                 MoneyTotalInverse<kAvg>, nullptr);
+  sqlite3_create_window_function(db, "jet_money_sum_exact", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                 MoneyTotalStep<kSum>, MoneySumValue<true>, MoneySumValue<true>,
+                                 MoneyTotalInverse<kSum>, nullptr);
+  sqlite3_create_window_function(db, "jet_money_avg_exact", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                 MoneyTotalStep<kAvg>, MoneyAvgValue<true>, MoneyAvgValue<true>,
+                                 MoneyTotalInverse<kAvg>, nullptr);
   AddOwn<FnConcat>(db, "jet_concat", -1);
   AddOwn<FnLike>(db, "jet_like", 2);
   AddOwn<FnDays>(db, "jet_days", 1);

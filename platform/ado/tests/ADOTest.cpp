@@ -2970,7 +2970,61 @@ TEST_F(JetStatements, MoneyAgreesWithTheModel) {
                 "UPDATE K SET G = 9, C = 0.3 WHERE ID = 3");
   EXPECT_EQ(Scalar("select count(*) from (select G from K group by G having avg(C) = 0.2)"), "1");
   EXPECT_EQ(Scalar("select avg(C) from K where G = 9"), "0.2");
-  EXPECT_GT(Compared, 170);
+
+  // Amounts beyond 2^53 ten-thousandths, whose doubles are not the
+  // amounts: a row's exact amount reaches its total, and the total what is
+  // computed of it (a sum beyond the range of money is refused).
+  static const Int64 wholes[] = {90000000000000, 45000000000000, -30000000000000, 123456789012, 900000000000000, 7};
+  struct LRow {
+    int ID;
+    Int64 C, C2;   // in ten-thousandths
+  };
+  std::vector<LRow> l;
+  Conn->Execute("CREATE TABLE KL (ID LONG PRIMARY KEY, C CURRENCY, C2 CURRENCY)");
+  for (int i = 1; i <= 12; ++i) {
+    LRow r{i, wholes[Gen.Next(6)] * 10000, Int64(Gen.Next(20000)) - 10000};
+    l.push_back(r);
+    Conn->Execute("INSERT INTO KL VALUES (" + IntToStr(r.ID) + ", " + MoneyText(r.C) + ", " + MoneyText(r.C2) + ")");
+  }
+  // The nearest double to an exact amount, however large.
+  auto nearest = [](__int128 scaled) { return LogText(MNum(std::strtod(MoneyText(Int64(scaled)).c_str(), nullptr))); };
+  for (int n = 0; n < 80; ++n) {
+    int first = 1 + int(Gen.Next(12)), last = first + int(Gen.Next(4));   // the rows summed
+    const LRow& pick = l[Gen.Next(unsigned(l.size()))];
+    __int128 sum = 0, count = 0;
+    for (auto& r : l)
+      if (r.ID >= first && r.ID <= last) sum += r.C + r.C2, ++count;
+    bool beyond = sum > INT64_MAX || sum < INT64_MIN;
+    // The total, or what stays of it less its whole amount.
+    __int128 value = sum;
+    String jet;
+    unsigned form = Gen.Next(4);
+    if (form == 1 && count > 0) {
+      __int128 q = sum / count, r = sum % count, twice = 2 * (r < 0 ? -r : r);
+      if (twice > count || (twice == count && (q & 1))) q += sum < 0 ? -1 : 1;
+      value = q;
+      beyond = false;   // (the mean of amounts is one, whatever their sum)
+    } else if (form == 2) {
+      value = (__int128(pick.C) + pick.C2) * 3;
+      beyond = value > INT64_MAX || value < INT64_MIN;
+    }
+    Int64 whole = beyond ? 0 : Int64(value / 10000 * 10000);
+    String less = whole < 0 ? " + " + MoneyText(-whole) : " - " + MoneyText(whole);
+    String rows = " from KL where ID between " + IntToStr(first) + " and " + IntToStr(last);
+    switch (form) {
+      case 0: jet = "select sum(C + C2)" + less + rows; break;
+      case 1: jet = "select avg(C + C2)" + less + rows; break;
+      case 2: jet = "select (C + C2) * 3" + less + " from KL where ID = " + IntToStr(pick.ID); break;
+      default: jet = "select sum(C + C2)" + rows; break;
+    }
+    SCOPED_TRACE(jet);
+    JetAnswer a;
+    if (!Ask(jet, beyond, a)) continue;
+    ASSERT_EQ(a.Rows.size(), 1u);
+    String want = count == 0 && form != 2 ? LogText({}) : form == 3 ? nearest(value) : nearest(value - whole);
+    EXPECT_EQ(LogText(a.Rows[0][0]), want);
+  }
+  EXPECT_GT(Compared, 230);
 }
 
 TEST_F(JetStatements, OverflowAndNumberLiteralsAgreeWithTheModel) {
@@ -3915,6 +3969,34 @@ TEST_F(JetRules, AColumnHasTheKindOfTheTableItNames) {
   Conn->Execute("update Pay set A = 'z' where D = 45296");
   Conn->Execute("delete from Pay where D = 45296 and ID = 2");
   EXPECT_EQ(Column("select A from Pay order by ID"), "z,y");
+}
+
+TEST_F(JetRules, MoneyStaysMoneyFromTheRowToTheTotal) {
+  // A text (a NUMERIC column keeps one that is no plain number) and a blob
+  // in a money column: read as an operator reads them, in Sum and Avg too.
+  Conn->Execute("CREATE TABLE KT (ID LONG PRIMARY KEY, C CURRENCY); INSERT INTO KT VALUES (1, 1.5), (2, '1,234.5');"
+                "CREATE TABLE KB (ID LONG PRIMARY KEY, C CURRENCY); INSERT INTO KB VALUES (1, 1.5), (2, zeroblob(2));"
+                "CREATE TABLE KL (ID LONG PRIMARY KEY, C CURRENCY, C2 CURRENCY);"
+                "INSERT INTO KL VALUES (1, 90000000000000, 0.1234), (2, 90000000000000, 0.1234)");
+  std::vector<JetCase> cases = {
+      {"select sum(C) from KT", "1236"},
+      {"select avg(C) from KT", "618"},
+      {"select sum(C + 0) from KT", "1236"},
+      {"select sum(C) over (order by ID) from KT", "1.5,1236"},
+      // Beyond 2^53 ten-thousandths a row's amount would not pass through
+      // a double to its total unharmed.
+      {"select sum(C + C2) - 180000000000000 from KL", "0.2468"},
+      {"select avg(C + C2) - 90000000000000 from KL", "0.1234"},
+      {"select (C + C2) * 2 - 180000000000000 from KL where ID = 1", "0.2468"},
+      {"select CCur('922337203685477.5807') - CCur('922337203685477')", "0.5807"},
+      {"select CCur('-922337203685477.5808') + 922337203685477", "-0.5808"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    EXPECT_EQ(Column(c.Sql), c.Expected);
+  }
+  for (const char* sql : {"select sum(C) from KB", "select avg(C) from KB", "select C + 0 from KB where ID = 2"})
+    ExpectRefused(sql, "类型不匹配");
 }
 
 }  // namespace
