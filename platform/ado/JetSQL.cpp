@@ -1071,9 +1071,8 @@ class Translator {
   // qualifies their columns, and the columns.
   struct Source {
     String Name;
-    OutColumns Columns;
-    bool Known = true;             // the columns are known
-    size_t Open = String::npos;    // the "(" of a subquery
+    const OutColumns* Columns = nullptr;   // the schema's or a translated subquery's; nullptr: not known
+    size_t Open = String::npos;            // the "(" of a subquery
   };
   // Reads the list of a FROM clause from token `i`; false where a source's
   // columns are not known (or are merged, as NATURAL and USING do). With
@@ -1094,14 +1093,9 @@ class Translator {
         if (close == String::npos) return false;
         if (IsWordAt(i + 1, "SELECT")) {
           auto it = SubqueryColumns.find(i);
-          if (it != SubqueryColumns.end()) {
-            s.Columns = it->second;
-          } else if (any) {
-            s.Known = false;
-            s.Open = i;
-          } else {
-            return false;
-          }
+          if (it != SubqueryColumns.end()) s.Columns = &it->second;
+          else if (any) s.Open = i;
+          else return false;
         } else {
           // (a JOIN b ON ...) JOIN c: the sources in the parentheses.
           size_t j = i + 1;
@@ -1117,10 +1111,8 @@ class Translator {
           s.Name = Bare(T[i + 1]);   // main.T
           i += 2;
         }
-        const auto* columns = Schema ? Schema->Columns(s.Name) : nullptr;
-        if (columns) s.Columns = *columns;
-        else if (any) s.Known = false;
-        else return false;
+        s.Columns = Schema ? Schema->Columns(s.Name) : nullptr;
+        if (!s.Columns && !any) return false;
       } else {
         return false;
       }
@@ -1173,6 +1165,9 @@ class Translator {
   // a second run over the text knows them (from this run's).
   bool MissedSubquery = false;
   const std::map<size_t, OutColumns>* PriorSubqueryColumns = nullptr;
+  // Columns looked at for the names of the text, up to a bound.
+  size_t NamesCompared = 0;
+  static constexpr size_t kNamesCompared = size_t(1) << 22;
 
   // The sources read from the list at token `i` (the FROM of a SELECT or
   // DELETE, the table of an UPDATE or INSERT); npos for none.
@@ -1181,7 +1176,7 @@ class Translator {
     if (i == String::npos) return scope;
     size_t j = i;
     scope.Complete = ReadSources(j, scope.Sources, true);
-    for (const Source& s : scope.Sources) scope.Complete = scope.Complete && (s.Known || s.Open != String::npos);
+    for (const Source& s : scope.Sources) scope.Complete = scope.Complete && (s.Columns || s.Open != String::npos);
     return scope;
   }
   // The FROM of the SELECT whose list begins at token `i`: the first FROM
@@ -1205,7 +1200,7 @@ class Translator {
   // The columns of a source where they are known by now (a subquery's once
   // it is translated, in this run or the one before).
   const OutColumns* ColumnsOf(const Source& s) {
-    if (s.Known) return &s.Columns;
+    if (s.Columns) return s.Columns;
     if (s.Open == String::npos) return nullptr;
     auto it = SubqueryColumns.find(s.Open);
     if (it != SubqueryColumns.end()) return &it->second;
@@ -1226,7 +1221,10 @@ class Translator {
   TJetKind ColumnKind(const String& qualifier, const String& name, bool& whole) {
     whole = false;
     if (!Schema) return TJetKind::Unknown;
-    const String uq = UpperCase(qualifier), un = UpperCase(name);
+    // (Names as SQLite matches them: ASCII letters without regard to case.)
+    auto same = [](const String& a, const String& b) {
+      return a.size() == b.size() && sqlite3_strnicmp(a.data(), b.data(), int(a.size())) == 0;
+    };
     auto byName = [&] {
       whole = Schema->Whole(name);
       return Schema->Kind(name);
@@ -1237,15 +1235,18 @@ class Translator {
       TJetKind kind = TJetKind::Unknown;
       bool named = false;
       for (const Source& s : Scopes[k].Sources) {
-        if (!qualifier.empty() && UpperCase(s.Name) != uq) continue;
+        if (!qualifier.empty() && !same(s.Name, qualifier)) continue;
         named = true;
         const OutColumns* columns = ColumnsOf(s);
         if (!columns) {
           unsure = true;
           continue;
         }
+        // A text of many names over many wide tables is not read column
+        // by column past a bound: its names are then taken by the name.
+        if ((NamesCompared += columns->size()) > kNamesCompared) return byName();
         for (const OutColumn& c : *columns) {
-          if (UpperCase(c.Name) != un) continue;
+          if (!same(c.Name, name)) continue;
           if (found++ == 0) {
             kind = c.Kind;
             whole = c.Whole;
@@ -1263,7 +1264,7 @@ class Translator {
       // A table named outside the statements' sources.
       if (const auto* columns = Schema->Columns(qualifier)) {
         for (const OutColumn& c : *columns)
-          if (UpperCase(c.Name) == un) {
+          if (same(c.Name, name)) {
             whole = c.Whole;
             return c.Kind;
           }
@@ -1284,7 +1285,7 @@ class Translator {
     if (!ReadSources(i, sources)) return false;
     for (const Source& s : sources) {
       if (!star.Qualifier.empty() && UpperCase(star.Qualifier) != UpperCase(s.Name)) continue;
-      for (const OutColumn& col : s.Columns) out.push_back({s.Name, col});
+      for (const OutColumn& col : *s.Columns) out.push_back({s.Name, col});
     }
     return !out.empty();
   }
@@ -3389,6 +3390,13 @@ void AddOwn(sqlite3* db, const char* name, int args) {
   sqlite3_create_function(db, name, args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, Guarded<Fn>, nullptr, nullptr);
 }
 
+// Sum or Avg of money (jet_money_sum, ...), also as a window function.
+template <const char* Name, void (*Value)(sqlite3_context*)>
+void AddMoneyTotal(sqlite3* db, const char* name) {
+  sqlite3_create_window_function(db, name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, MoneyTotalStep<Name>, Value,
+                                 Value, MoneyTotalInverse<Name>, nullptr);
+}
+
 }  // namespace
 
 bool IsJetFunction(const String& upper, size_t args) {
@@ -3411,18 +3419,10 @@ void RegisterJetFunctions(sqlite3* db) {
   AddOwn<FnMoney<true>>(db, "jet_money_exact", -1);
   sqlite3_create_function(db, "jet_ccur_exact", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, const_cast<char*>("CCur"),
                           Guarded<FnCCur<true>>, nullptr, nullptr);
-  sqlite3_create_window_function(db, "jet_money_sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                 MoneyTotalStep<kSum>, MoneySumValue<false>, MoneySumValue<false>,
-                                 MoneyTotalInverse<kSum>, nullptr);
-  sqlite3_create_window_function(db, "jet_money_avg", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                 MoneyTotalStep<kAvg>, MoneyAvgValue<false>, MoneyAvgValue<false>,
-                                 MoneyTotalInverse<kAvg>, nullptr);
-  sqlite3_create_window_function(db, "jet_money_sum_exact", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                 MoneyTotalStep<kSum>, MoneySumValue<true>, MoneySumValue<true>,
-                                 MoneyTotalInverse<kSum>, nullptr);
-  sqlite3_create_window_function(db, "jet_money_avg_exact", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                 MoneyTotalStep<kAvg>, MoneyAvgValue<true>, MoneyAvgValue<true>,
-                                 MoneyTotalInverse<kAvg>, nullptr);
+  AddMoneyTotal<kSum, MoneySumValue<false>>(db, "jet_money_sum");
+  AddMoneyTotal<kAvg, MoneyAvgValue<false>>(db, "jet_money_avg");
+  AddMoneyTotal<kSum, MoneySumValue<true>>(db, "jet_money_sum_exact");
+  AddMoneyTotal<kAvg, MoneyAvgValue<true>>(db, "jet_money_avg_exact");
   AddOwn<FnConcat>(db, "jet_concat", -1);
   AddOwn<FnLike>(db, "jet_like", 2);
   AddOwn<FnDays>(db, "jet_days", 1);

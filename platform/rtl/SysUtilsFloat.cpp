@@ -58,13 +58,16 @@ TFloatRec FloatToRec(double value, int precision) {
     rec.Digits.assign(buf, r.ptr);
     rec.Exponent = static_cast<int>(r.ptr - buf);
   } else {
-    bool done = false, half = true;
+    bool done = false;
     if (precision <= 15 && mag >= std::numeric_limits<double>::min()) {
       scientific(buf, std::to_chars(buf, buf + sizeof buf, mag, std::chars_format::scientific).ptr);
       done = rec.Digits.size() <= static_cast<size_t>(digits);
-      // Only a value of one digit more, the last a 5, may be a half.
-      half = rec.Digits.size() == static_cast<size_t>(digits) + 1 && rec.Digits.back() == '5';
+    } else {
+      // (One digit more, rounded from the exact value.)
+      scientific(buf, std::to_chars(buf, buf + sizeof buf, mag, std::chars_format::scientific, digits).ptr);
     }
+    // Only a value whose one digit more is a 5 may lie on a half.
+    const bool half = rec.Digits.size() == static_cast<size_t>(digits) + 1 && rec.Digits.back() == '5';
     if (!done && !half) {
       scientific(buf, std::to_chars(buf, buf + sizeof buf, mag, std::chars_format::scientific, digits - 1).ptr);
     } else if (!done) {

@@ -3225,6 +3225,13 @@ class JetRules : public JetMeaning {
     }
     return got;
   }
+  // Each case's first column, as Column gives it.
+  void ExpectColumns(const std::vector<JetCase>& cases) {
+    for (auto& c : cases) {
+      SCOPED_TRACE(c.Sql);
+      EXPECT_EQ(Column(c.Sql), c.Expected);
+    }
+  }
   void ExpectRefused(const String& sql, const char* message) {
     SCOPED_TRACE(sql);
     try {
@@ -3918,10 +3925,7 @@ TEST_F(JetRules, ObjectsSqliteCannotComputeLeaveTheOtherTablesTheirKinds) {
       {"select count(*) from Pay having sum(C) = 0.3", "2"},
       {next, "202401050001"},
   };
-  for (auto& c : cases) {
-    SCOPED_TRACE(c.Sql);
-    EXPECT_EQ(Column(c.Sql), c.Expected);
-  }
+  ExpectColumns(cases);
   ExpectRefused("select O_ID from Orders where O_NO = 10", "类型不匹配");
   // The program's next document number reads the index.
   EXPECT_NE(PlanOf(*Conn, next).find("INDEX Orders_NO (O_NO>? AND O_NO<?)"), String::npos) << PlanOf(*Conn, next);
@@ -3959,16 +3963,30 @@ TEST_F(JetRules, AColumnHasTheKindOfTheTableItNames) {
       {"select count(*) from VA where A = 1", "1"},
       {"select count(*) from VD where D = 'X'", "1"},
   };
-  for (auto& c : cases) {
-    SCOPED_TRACE(c.Sql);
-    EXPECT_EQ(Column(c.Sql), c.Expected);
-  }
+  ExpectColumns(cases);
   ExpectRefused("select ID from Pay where A = 5", "类型不匹配");
   ExpectRefused("select ID from VA, Pay where Pay.A = 5", "类型不匹配");
   // The table an UPDATE or DELETE writes.
   Conn->Execute("update Pay set A = 'z' where D = 45296");
   Conn->Execute("delete from Pay where D = 45296 and ID = 2");
   EXPECT_EQ(Column("select A from Pay order by ID"), "z,y");
+}
+
+TEST_F(JetRules, NamesOverManyWideSourcesAreLookedUpInBoundedWork) {
+  // A table of 1,000 columns read through 60 names: a name no source has
+  // is looked for among 60,000 columns. Past a bound of columns looked at
+  // (40,000 such names would look at 2.4 billion), names take the kind
+  // they have by the name; before it, the kind of their source.
+  String wide = "CREATE TABLE Wide (D DATETIME";
+  for (int i = 1; i < 1000; ++i) wide += ", c" + IntToStr(i) + " TEXT(5)";
+  Conn->Execute(wide + ")");
+  String from = " from Wide as w0";
+  for (int k = 1; k < 60; ++k) from += ", Wide as w" + IntToStr(k);
+  String list = "select w59.D = 45296";
+  for (int i = 0; i < 40000; ++i) list += ", x";
+  String sql = Conn->TranslateSQL(list + ", w0.D = 45296" + from, "");
+  EXPECT_EQ(sql.find("jet_days(w59.D)"), 7u) << sql.substr(0, 100);
+  EXPECT_NE(sql.find("jet_days(w0.D)"), String::npos);
 }
 
 TEST_F(JetRules, MoneyStaysMoneyFromTheRowToTheTotal) {
@@ -3991,10 +4009,7 @@ TEST_F(JetRules, MoneyStaysMoneyFromTheRowToTheTotal) {
       {"select CCur('922337203685477.5807') - CCur('922337203685477')", "0.5807"},
       {"select CCur('-922337203685477.5808') + 922337203685477", "-0.5808"},
   };
-  for (auto& c : cases) {
-    SCOPED_TRACE(c.Sql);
-    EXPECT_EQ(Column(c.Sql), c.Expected);
-  }
+  ExpectColumns(cases);
   for (const char* sql : {"select sum(C) from KB", "select avg(C) from KB", "select C + 0 from KB where ID = 2"})
     ExpectRefused(sql, "类型不匹配");
 }
