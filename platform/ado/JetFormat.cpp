@@ -7,18 +7,22 @@
 #include <vector>
 #include "ADODB.h"
 #include "ADOSqlite.h"
+#include "Currency.h"
 #include "DateUtils.h"
 #include "FloatText.h"
 #include "FormatSettings.h"
 #include "SysUtils.h"
 #include "Utf8.h"
 
-bool JetReadNumber(const String& text, double& value) {
-  const TFormatSettings& fs = FormatSettings();
+namespace {
+
+// The number in a text as Jet reads it (JetReadNumber), without its
+// blanks and thousands separators: what the conversions read exactly.
+bool NumberSyntax(const String& text, String& plain, const TFormatSettings& fs) {
   const String t = Trim(text);
   // The text without its thousands separators, each checked to follow a
   // digit of the whole part.
-  String plain;
+  plain.clear();
   plain.reserve(t.size());
   size_t i = 0;
   const size_t n = t.size();
@@ -51,12 +55,27 @@ bool JetReadNumber(const String& text, double& value) {
     for (; i < n && t[i] >= '0' && t[i] <= '9'; ++i) plain += t[i];
     if (i == start) return false;
   }
-  if (i != n) return false;
+  return i == n;
+}
+
+}  // namespace
+
+bool JetReadNumber(const String& text, double& value) {
+  const TFormatSettings& fs = FormatSettings();
+  String plain;
+  if (!NumberSyntax(text, plain, fs)) return false;
   // The syntax holds: the reading fails only for a number beyond a double.
   Extended x;
-  if (!TryStrToFloat(plain, x, fs)) throw EConvertError("溢出: " + t + " 超出数字的范围");
+  if (!TryStrToFloat(plain, x, fs)) throw EConvertError("溢出: " + Trim(text) + " 超出数字的范围");
   value = double(x);
   return true;
+}
+
+TJetRead JetReadScaled(const String& text, int scale, Int64& value) {
+  const TFormatSettings& fs = FormatSettings();
+  String plain;
+  if (!NumberSyntax(text, plain, fs)) return TJetRead::NoNumber;
+  return ScaledFromDecimalText(plain, fs.DecimalSeparator, scale, value) ? TJetRead::Read : TJetRead::Overflow;
 }
 
 namespace {

@@ -10,6 +10,13 @@
 // any other text (Jet's "type mismatch"); a number too large for a double
 // raises EConvertError ("溢出").
 bool JetReadNumber(const String& text, double& value);
+// The same number read from the text's own digits, times 10^scale and
+// rounded to a whole number half to even (scale 4: an amount of money in
+// ten-thousandths; 0: CInt's and CLng's whole number), never through a
+// double: '922337203685477.5807' is Currency's largest amount, and
+// '2147483647.4999999' a Long.
+enum class TJetRead { Read, NoNumber, Overflow };
+TJetRead JetReadScaled(const String& text, int scale, Int64& value);
 
 // How Jet writes a number as text (CStr): up to 15 digits, an exponent with
 // its sign and at least two digits (1E+20, 1E-07). (In JetSQL.cpp.)

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 #include "ADODB.h"
@@ -15,6 +16,7 @@
 #include "Currency.h"
 #include "DBUtil.h"
 #include "DateUtils.h"
+#include "FormatSettings.h"
 #include "JetFormat.h"
 #include "SysUtils.h"
 #include "Utf8.h"
@@ -92,48 +94,70 @@ void TJetSchema::Refresh(sqlite3* db) {
   FKeysSort = sqlite3_prepare_v2(db, "PRAGMA encoding", -1, &encoding.S, nullptr) == SQLITE_OK &&
               sqlite3_step(encoding.S) == SQLITE_ROW && sqlite3_column_text(encoding.S, 0) &&
               sqlite3_stricmp(reinterpret_cast<const char*>(sqlite3_column_text(encoding.S, 0)), "UTF-8") == 0;
+  // The tables and views, then each one's columns on its own: a view or
+  // virtual table SQLite cannot compute (one a database tool made over a
+  // table since dropped, with a function or module no connection has) says
+  // so at its own turn and is passed over, and the others are read.
+  std::vector<String> objects;
+  {
+    TSqlStatement names;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') "
+                           "AND name NOT LIKE 'sqlite!_%' ESCAPE '!'",
+                           -1, &names.S, nullptr) != SQLITE_OK) {
+      FJetIndexedExpressions = true;   // (every column Unknown: the values decide)
+      return;
+    }
+    while (sqlite3_step(names.S) == SQLITE_ROW)
+      if (const unsigned char* name = sqlite3_column_text(names.S, 0))
+        objects.emplace_back(reinterpret_cast<const char*>(name));
+  }
   TSqlStatement st;
-  if (sqlite3_prepare_v2(db,
-                         "SELECT p.name, p.type, m.name FROM sqlite_master m, pragma_table_info(m.name) p "
-                         "WHERE m.type IN ('table', 'view') AND m.name NOT LIKE 'sqlite!_%' ESCAPE '!' "
-                         "ORDER BY m.name, p.cid",
-                         -1, &st.S, nullptr) != SQLITE_OK) {
-    FJetIndexedExpressions = true;   // (every column Unknown: the values decide)
+  if (sqlite3_prepare_v2(db, "SELECT name, type FROM pragma_table_info(?1)", -1, &st.S, nullptr) != SQLITE_OK) {
+    FJetIndexedExpressions = true;
     return;
   }
-  while (sqlite3_step(st.S) == SQLITE_ROW) {
-    const char* name = reinterpret_cast<const char*>(sqlite3_column_text(st.S, 0));
-    const char* decl = reinterpret_cast<const char*>(sqlite3_column_text(st.S, 1));
-    const char* table = reinterpret_cast<const char*>(sqlite3_column_text(st.S, 2));
-    if (!name || !table) continue;
-    Integer size = 0;
-    TJetKind kind = TJetKind::Unknown;
-    bool whole = false;
-    switch (TypeFromDecl(decl ? decl : "", false, size)) {
-      case ftAutoInc: case ftLargeint: case ftSmallint: case ftInteger: case ftBoolean:
-        whole = true;
-        kind = TJetKind::Number;
-        break;
-      case ftFloat:
-        kind = TJetKind::Number;
-        break;
-      case ftBCD:
-        kind = TJetKind::Currency;
-        break;
-      case ftDateTime:
-        kind = TJetKind::Date;
-        break;
-      case ftWideString: case ftWideMemo:
-        kind = TJetKind::Text;
-        break;
-      default:
-        break;
+  for (const String& table : objects) {
+    sqlite3_bind_text(st.S, 1, table.data(), int(table.size()), SQLITE_STATIC);
+    std::vector<TColumn> columns;
+    int rc;
+    while ((rc = sqlite3_step(st.S)) == SQLITE_ROW) {
+      const char* name = reinterpret_cast<const char*>(sqlite3_column_text(st.S, 0));
+      const char* decl = reinterpret_cast<const char*>(sqlite3_column_text(st.S, 1));
+      if (!name) continue;
+      Integer size = 0;
+      TColumn c{name, TJetKind::Unknown, false};
+      switch (TypeFromDecl(decl ? decl : "", false, size)) {
+        case ftAutoInc: case ftLargeint: case ftSmallint: case ftInteger: case ftBoolean:
+          c.Whole = true;
+          c.Kind = TJetKind::Number;
+          break;
+        case ftFloat:
+          c.Kind = TJetKind::Number;
+          break;
+        case ftBCD:
+          c.Kind = TJetKind::Currency;
+          break;
+        case ftDateTime:
+          c.Kind = TJetKind::Date;
+          break;
+        case ftWideString: case ftWideMemo:
+          c.Kind = TJetKind::Text;
+          break;
+        default:
+          break;
+      }
+      columns.push_back(std::move(c));
     }
-    auto [it, added] = FKinds.emplace(UpperCase(name), kind);
-    if (!added && it->second != kind) it->second = TJetKind::Unknown;
-    auto [w, first] = FWhole.emplace(UpperCase(name), whole);
-    if (!first && !whole) w->second = false;
-    FTables[UpperCase(table)].push_back({name, kind});
+    sqlite3_reset(st.S);
+    if (rc != SQLITE_DONE) continue;
+    for (const TColumn& c : columns) {
+      auto [it, added] = FKinds.emplace(UpperCase(c.Name), c.Kind);
+      if (!added && it->second != c.Kind) it->second = TJetKind::Unknown;
+      auto [w, first] = FWhole.emplace(UpperCase(c.Name), c.Whole);
+      if (!first && !c.Whole) w->second = false;
+    }
+    FTables[UpperCase(table)] = std::move(columns);
   }
   TSqlStatement indexed;
   if (sqlite3_prepare_v2(db,
@@ -143,11 +167,13 @@ void TJetSchema::Refresh(sqlite3* db) {
     FJetIndexedExpressions = true;   // not known: the collation wherever it was
     return;
   }
-  while (sqlite3_step(indexed.S) == SQLITE_ROW) {
+  int rc;
+  while ((rc = sqlite3_step(indexed.S)) == SQLITE_ROW) {
     const char* name = reinterpret_cast<const char*>(sqlite3_column_text(indexed.S, 0));
     if (name) FJetIndexed.insert(UpperCase(name));
     else FJetIndexedExpressions = true;
   }
+  if (rc != SQLITE_DONE) FJetIndexedExpressions = true;   // not all known: the collation wherever it was
 }
 
 bool TJetSchema::JetIndexed(const String& column) const { return FJetIndexed.count(UpperCase(column)) != 0; }
@@ -525,6 +551,11 @@ struct Expr {
   size_t ChainTail = 0;
   Int64 ChainHints = 0;
   TJetKind ChainHinted = TJetKind::Date;
+  // A call of a function of money that has a form giving its amount
+  // exactly to another one (jet_ccur, jet_money_sum, jet_money_avg): the
+  // length of its name in Sql (0: none). A chain call of jet_money has
+  // that form as well.
+  size_t ExactName = 0;
 
   String Text() const {
     String s;
@@ -545,6 +576,21 @@ struct Expr {
     NeverNull = IsText = IsNumber = IsName = IsParam = Whole = false;
     Raw.clear();
     ChainOp = 0;
+    ExactName = 0;
+  }
+  // As an operand of another function of money: a call of one asks it for
+  // its amount exactly (its _exact form), so that the amount stays money
+  // from the row to the total, however large.
+  void AskExact() {
+    if (ChainOp == 'm' && !Front.empty() && Front.back() == "jet_money(") Front.back() = "jet_money_exact(";
+    else if (ExactName) Sql.insert(ExactName, "_exact");
+    ExactName = 0;
+    if (ChainOp == 'm') ChainOp = 0;   // (no more operands: "_exact" is the operand's)
+  }
+  String ExactText() const {
+    Expr e = *this;
+    e.AskExact();
+    return e.Text();
   }
   // Starts a chain call `name(<this>, <rest>, <hints>)`.
   // Bit i of the hints says operand i is of the kind `hinted` (a date for
@@ -600,12 +646,14 @@ using TAliasKinds = std::map<String, TJetKind>;
 
 class Translator {
  public:
-  // `known` has the kinds of the names given with AS, found by an earlier
-  // run over the same text (or nullptr on the first run).
+  // `prior` is an earlier run over the same text (or nullptr on the first
+  // run): the kinds of the names given with AS and the columns of the
+  // subqueries it found.
   Translator(const String& jet, const std::vector<Token>& tokens, const String& shown, const TJetSchema* schema,
-             const String& paramKinds, const TAliasKinds* known)
-      : Jet(jet), T(tokens), Shown(shown), Schema(schema), ParamKinds(paramKinds), Known(known),
-        Match(tokens.size(), String::npos) {
+             const String& paramKinds, const Translator* prior)
+      : Jet(jet), T(tokens), Shown(shown), Schema(schema), ParamKinds(paramKinds),
+        Known(prior ? &prior->Found : nullptr), Match(tokens.size(), String::npos) {
+    if (prior) PriorSubqueryColumns = &prior->SubqueryColumns;
     // Each "(" with its ")".
     std::vector<size_t> open;
     for (size_t i = 0; i < T.size(); ++i) {
@@ -706,6 +754,9 @@ class Translator {
       if (kind != TJetKind::Unknown) return true;
     return false;
   }
+  // Whether a second run would know more: kinds of names given with AS, or
+  // the columns of a subquery a name read before it was translated.
+  bool KnowsMoreNextRun() const { return FoundAnyKind() || (MissedSubquery && !SubqueryColumns.empty()); }
 
  private:
   const String& Jet;
@@ -744,11 +795,9 @@ class Translator {
     return IsWordAt(P, "AS") && (T[P + 1].K == Token::Word || T[P + 1].K == Token::Bracket);
   }
 
-  // A column of a SELECT's answer as an outer SELECT sees it.
-  struct OutColumn {
-    String Name;
-    TJetKind Kind;
-  };
+  // A column of a SELECT's answer as an outer SELECT sees it (a column of
+  // a table as well).
+  using OutColumn = TJetSchema::TColumn;
   using OutColumns = std::vector<OutColumn>;
   // The columns of the answer of each subquery translated, by its "(".
   std::map<size_t, OutColumns> SubqueryColumns;
@@ -765,6 +814,7 @@ class Translator {
     String Qualifier;     // of "q.*"
     String Name;          // what the answer calls it
     TJetKind Kind = TJetKind::Unknown;
+    bool Whole = false;   // a whole number by its kind
   };
   // One SELECT of a statement (a compound statement has several).
   struct Core {
@@ -793,6 +843,17 @@ class Translator {
   RegionResult Region(bool arg) {
     Nest nest(*this);
     RegionResult r;
+    // The sources of the statements begun in this region are read by the
+    // names in it, until it ends (a subquery's, while it lasts).
+    struct ScopesKept {
+      std::vector<Scope>& Kept;
+      size_t Size;
+      ~ScopesKept() { Kept.resize(Size); }
+    } scopes{Scopes, Scopes.size()};
+    auto enterScope = [&](size_t sourcesAt) {
+      Scopes.resize(scopes.Size);
+      Scopes.push_back(ScopeAt(sourcesAt));
+    };
     // SELECT TOP n: the first n rows in the order asked for, and every
     // row tied with the n-th.
     String top;
@@ -866,7 +927,7 @@ class Translator {
       OutColumns columns;
       for (const SelectItem& i : c.Items) {
         if (!i.Star) {
-          columns.push_back({i.Name, i.Kind});
+          columns.push_back({i.Name, i.Kind, i.Whole});
           continue;
         }
         std::vector<std::pair<String, OutColumn>> star;
@@ -917,6 +978,7 @@ class Translator {
         if (k.Text == ";") {
           finish();
           StatementParams = ParamsSeen;   // the next statement numbers its markers from 1
+          Scopes.resize(scopes.Size);
         }
         bool nextItem = k.Text == "," && item();
         if (nextItem) endItem();
@@ -1000,6 +1062,14 @@ class Translator {
           cores.back().Collated = compound;
           cores.back().InList = true;
           cores.back().Items.push_back({});
+          enterScope(FromOf(P));
+        }
+        // The table an UPDATE, DELETE or INSERT writes.
+        if (u == "UPDATE" || u == "INSERT" || u == "DELETE") {
+          size_t at = P;
+          if (IsWordAt(at, "OR") && T[at + 1].K == Token::Word) at += 2;   // UPDATE OR IGNORE
+          if (u == "DELETE" ? IsWordAt(at, "FROM") : u == "INSERT" ? IsWordAt(at, "INTO") : true)
+            enterScope(u == "UPDATE" ? at : at + 1);
         }
         // CASE x WHEN a: x is compared with each value.
         if (u == "CASE" && !IsWordAt(P, "WHEN")) collateNext = true;
@@ -1034,6 +1104,7 @@ class Translator {
         r.SelectKind = e.Kind;
         if (listItem->Exprs++ == 0 && !listItem->Other) listItem->FirstToken = firstToken;
         listItem->Kind = listItem->Exprs == 1 && !listItem->Other ? e.Kind : TJetKind::Unknown;
+        listItem->Whole = listItem->Exprs == 1 && !listItem->Other && e.Whole;
         if (listItem->Exprs == 1 && !listItem->Other && (e.Sql == "*" || (e.IsName && e.Raw.empty()))) {
           listItem->Star = true;
           if (e.Sql != "*") listItem->Qualifier = Bare(T[P - 3]);
@@ -1087,11 +1158,16 @@ class Translator {
   // qualifies their columns, and the columns.
   struct Source {
     String Name;
-    OutColumns Columns;
+    const OutColumns* Columns = nullptr;   // the schema's or a translated subquery's; nullptr: not known
+    size_t Open = String::npos;            // the "(" of a subquery
   };
   // Reads the list of a FROM clause from token `i`; false where a source's
-  // columns are not known (or are merged, as NATURAL and USING do).
-  bool ReadSources(size_t& i, std::vector<Source>& out) const {
+  // columns are not known (or are merged, as NATURAL and USING do). With
+  // `any`, the sources whose columns are not known (a subquery not yet
+  // translated, a name the file has no readable table of) are kept as
+  // such, and NATURAL and USING read on: what the names of the statement's
+  // clauses may read.
+  bool ReadSources(size_t& i, std::vector<Source>& out, bool any = false) const {
     auto joinWord = [&](size_t j) {
       return InList(UpperCase(T[j].Text), {"INNER", "OUTER", "FULL", "CROSS", "JOIN", "NATURAL"}) ||
              ((IsWordAt(j, "LEFT") || IsWordAt(j, "RIGHT")) && !IsSym(j + 1, "("));
@@ -1104,12 +1180,13 @@ class Translator {
         if (close == String::npos) return false;
         if (IsWordAt(i + 1, "SELECT")) {
           auto it = SubqueryColumns.find(i);
-          if (it == SubqueryColumns.end()) return false;
-          s.Columns = it->second;
+          if (it != SubqueryColumns.end()) s.Columns = &it->second;
+          else if (any) s.Open = i;
+          else return false;
         } else {
           // (a JOIN b ON ...) JOIN c: the sources in the parentheses.
           size_t j = i + 1;
-          if (!ReadSources(j, out) || j != close) return false;
+          if (!ReadSources(j, out, any) || j != close) return false;
           group = true;
         }
         i = close + 1;
@@ -1121,9 +1198,8 @@ class Translator {
           s.Name = Bare(T[i + 1]);   // main.T
           i += 2;
         }
-        const auto* columns = Schema ? Schema->Columns(s.Name) : nullptr;
-        if (!columns) return false;
-        for (const auto& c : *columns) s.Columns.push_back({c.Name, c.Kind});
+        s.Columns = Schema ? Schema->Columns(s.Name) : nullptr;
+        if (!s.Columns && !any) return false;
       } else {
         return false;
       }
@@ -1134,10 +1210,13 @@ class Translator {
           s.Name = Bare(T[i]);
           ++i;
         }
-        if (s.Name.empty()) return false;
+        if (s.Name.empty() && !any) return false;
         out.push_back(std::move(s));
       }
-      if (IsWordAt(i, "USING") || IsWordAt(i, "NATURAL")) return false;
+      if (IsWordAt(i, "USING") || IsWordAt(i, "NATURAL")) {
+        if (!any) return false;
+        if (IsWordAt(i, "USING") && IsSym(i + 1, "(") && Match[i + 1] != String::npos) i = Match[i + 1] + 1;
+      }
       if (IsWordAt(i, "ON")) {
         // Its condition, up to the next source or the clause's end.
         for (++i; T[i].K != Token::End && !IsSym(i, ")") && !IsSym(i, ";") && !IsSym(i, ",") && !joinWord(i) &&
@@ -1150,7 +1229,7 @@ class Translator {
         ++i;
         continue;
       }
-      if (IsWordAt(i, "NATURAL")) return false;
+      if (IsWordAt(i, "NATURAL") && !any) return false;
       bool joined = false;
       while (joinWord(i)) {
         joined = true;
@@ -1158,6 +1237,130 @@ class Translator {
       }
       if (!joined) return true;
     }
+  }
+
+  // The sources whose columns the names of a statement read: those of the
+  // SELECT, UPDATE, DELETE or INSERT being translated; the scopes of the
+  // statements around it (a subquery reads the columns of its own sources
+  // first, then those of the statement around it) stand before it.
+  struct Scope {
+    std::vector<Source> Sources;
+    bool Complete = true;   // every source of its list was read
+  };
+  std::vector<Scope> Scopes;
+  // A name read a subquery's columns before the subquery was translated:
+  // a second run over the text knows them (from this run's).
+  bool MissedSubquery = false;
+  const std::map<size_t, OutColumns>* PriorSubqueryColumns = nullptr;
+  // Columns looked at for the names of the text, up to a bound.
+  size_t NamesCompared = 0;
+  static constexpr size_t kNamesCompared = size_t(1) << 22;
+
+  // The sources read from the list at token `i` (the FROM of a SELECT or
+  // DELETE, the table of an UPDATE or INSERT); npos for none.
+  Scope ScopeAt(size_t i) const {
+    Scope scope;
+    if (i == String::npos) return scope;
+    size_t j = i;
+    scope.Complete = ReadSources(j, scope.Sources, true);
+    for (const Source& s : scope.Sources) scope.Complete = scope.Complete && (s.Columns || s.Open != String::npos);
+    return scope;
+  }
+  // The FROM of the SELECT whose list begins at token `i`: the first FROM
+  // at its level of parentheses before the SELECT ends; npos for none.
+  size_t FromOf(size_t i) const {
+    for (; i < T.size() && T[i].K != Token::End; ++i) {
+      if (IsSym(i, "(")) {
+        if (Match[i] == String::npos) return String::npos;
+        i = Match[i];
+      } else if (IsSym(i, ")") || IsSym(i, ";")) {
+        return String::npos;
+      } else if (T[i].K == Token::Word) {
+        String u = UpperCase(T[i].Text);
+        if (u == "FROM") return i + 1;
+        if (InList(u, {"UNION", "EXCEPT", "INTERSECT", "WHERE", "GROUP", "HAVING", "ORDER", "LIMIT"}))
+          return String::npos;
+      }
+    }
+    return String::npos;
+  }
+  // The columns of a source where they are known by now (a subquery's once
+  // it is translated, in this run or the one before).
+  const OutColumns* ColumnsOf(const Source& s) {
+    if (s.Columns) return s.Columns;
+    if (s.Open == String::npos) return nullptr;
+    auto it = SubqueryColumns.find(s.Open);
+    if (it != SubqueryColumns.end()) return &it->second;
+    if (PriorSubqueryColumns) {
+      auto prior = PriorSubqueryColumns->find(s.Open);
+      if (prior != PriorSubqueryColumns->end()) return &prior->second;
+    }
+    MissedSubquery = true;
+    return nullptr;
+  }
+  // The kind of the column a name reads, `qualifier.name` or `name` alone:
+  // the column of that source (a table, a view, a subquery, by its name or
+  // the name given to it) or of the one source that has such a column,
+  // among the sources of the statement the name stands in, then of those
+  // around it. Where the sources cannot tell (one of them is not known, a
+  // name outside every statement's sources), the kind the name has in
+  // every table and view of the file.
+  TJetKind ColumnKind(const String& qualifier, const String& name, bool& whole) {
+    whole = false;
+    if (!Schema) return TJetKind::Unknown;
+    // (Names as SQLite matches them: ASCII letters without regard to case.)
+    auto same = [](const String& a, const String& b) {
+      return a.size() == b.size() && sqlite3_strnicmp(a.data(), b.data(), int(a.size())) == 0;
+    };
+    auto byName = [&] {
+      whole = Schema->Whole(name);
+      return Schema->Kind(name);
+    };
+    bool unsure = false;   // a source that may have the column is not known
+    for (size_t k = Scopes.size(); k-- > 0;) {
+      int found = 0;
+      TJetKind kind = TJetKind::Unknown;
+      bool named = false;
+      for (const Source& s : Scopes[k].Sources) {
+        if (!qualifier.empty() && !same(s.Name, qualifier)) continue;
+        named = true;
+        const OutColumns* columns = ColumnsOf(s);
+        if (!columns) {
+          unsure = true;
+          continue;
+        }
+        // A text of many names over many wide tables is not read column
+        // by column past a bound: its names are then taken by the name.
+        if ((NamesCompared += columns->size()) > kNamesCompared) return byName();
+        for (const OutColumn& c : *columns) {
+          if (!same(c.Name, name)) continue;
+          if (found++ == 0) {
+            kind = c.Kind;
+            whole = c.Whole;
+          } else if (c.Kind != kind || c.Whole != whole) {
+            kind = TJetKind::Unknown;   // (SQLite calls the name ambiguous)
+            whole = false;
+          }
+        }
+      }
+      if (found) return kind;
+      if (!qualifier.empty() && named) return unsure ? byName() : TJetKind::Unknown;
+      if (unsure || !Scopes[k].Complete) return byName();
+    }
+    if (!qualifier.empty()) {
+      // A table named outside the statements' sources.
+      if (const auto* columns = Schema->Columns(qualifier)) {
+        for (const OutColumn& c : *columns)
+          if (same(c.Name, name)) {
+            whole = c.Whole;
+            return c.Kind;
+          }
+        return TJetKind::Unknown;
+      }
+    }
+    // Outside every statement's sources (a statement without FROM, the
+    // columns of CREATE INDEX): by the name.
+    return Scopes.empty() || !qualifier.empty() ? byName() : TJetKind::Unknown;
   }
 
   // The columns a "*" or "q.*" of the SELECT stands for, each with the
@@ -1169,7 +1372,7 @@ class Translator {
     if (!ReadSources(i, sources)) return false;
     for (const Source& s : sources) {
       if (!star.Qualifier.empty() && UpperCase(star.Qualifier) != UpperCase(s.Name)) continue;
-      for (const OutColumn& col : s.Columns) out.push_back({s.Name, col});
+      for (const OutColumn& col : *s.Columns) out.push_back({s.Name, col});
     }
     return !out.empty();
   }
@@ -1203,6 +1406,7 @@ class Translator {
         one.NameEnd = star.Begin + text.size();
         one.Name = col.Name;
         one.Kind = col.Kind;
+        one.Whole = col.Whole;
         one.Exprs = 1;
         items.push_back(std::move(one));
       }
@@ -1496,14 +1700,30 @@ class Translator {
       // is stored as the double nearest to it).
       auto exact = [](const Expr& e) { return e.Kind == TJetKind::Currency || e.Kind == TJetKind::Null || e.Whole; };
       if (numbers && (lk == TJetKind::Currency || rk == TJetKind::Currency) && exact(l) && exact(r)) {
-        String rest = ", '" + o + "', " + r.Text();
-        if (l.CanExtend('m', level)) l.Extend(rest, r, TJetKind::Currency);
-        else l.StartChain('m', level, "jet_money", rest, r, TJetKind::Currency, TJetKind::Currency);
+        String rest = ", '" + o + "', " + r.ExactText();
+        if (l.CanExtend('m', level)) {
+          l.Extend(rest, r, TJetKind::Currency);
+        } else {
+          l.AskExact();
+          l.StartChain('m', level, "jet_money", rest, r, TJetKind::Currency, TJetKind::Currency);
+        }
         return l;
       }
       if (numbers) {
         int group = SqlGroup(o);
         bool checked = l.Checked == group;
+        // A product that may already be beyond a double goes on inside its
+        // check only with a factor that keeps an infinity one (a literal
+        // other than 0): times 0 it would be a NaN, which SQLite calls
+        // Null, and the overflow would be lost. Else it goes on in
+        // jet_arith, which checks each step.
+        bool keepsInfinity = o != "*" || (r.IsNumber && std::strtod(r.Raw.c_str(), nullptr) != 0);
+        if (l.CanExtend('n', level) || (checked && !keepsInfinity)) {
+          String rest = ", '" + o + "', " + r.Text();
+          if (l.CanExtend('n', level)) l.Extend(rest, r, TJetKind::Number);
+          else l.StartChain('n', level, "jet_arith", rest, r, TJetKind::Number);
+          return l;
+        }
         if (checked) {
           // The chain goes on inside its check.
           l.Front.pop_back();
@@ -1757,6 +1977,9 @@ class Translator {
         e.Raw = k.Text;
         return e;
       case Token::Number:
+        // A literal beyond a double overflows, as a result beyond it does.
+        if (std::isinf(std::strtod(k.Text.c_str(), nullptr)))
+          throw EADOError("溢出: 数字 " + k.Text + " 超出双精度型 (Double) 的范围: " + Shown);
         ++P;
         // SQLite reads a literal as the nearest double only when its
         // digits and exponent are few (its scaling is rounded twice
@@ -1830,21 +2053,24 @@ class Translator {
     e.Pre = T[P].Pre;
     e.Sql = T[P].Text;
     e.Raw = Bare(T[P]);
+    String qualifier;   // the table (or the name given to it) before the last "."
     ++P;
     while (IsSym(P, ".") && T[P].Pre.empty() &&
            (T[P + 1].K == Token::Word || T[P + 1].K == Token::Bracket || IsSym(P + 1, "*"))) {
       e.Sql += "." + T[P + 1].Text;
+      qualifier = e.Raw;
       e.Raw = T[P + 1].K == Token::Symbol ? String() : Bare(T[P + 1]);
       P += 2;
     }
     e.IsName = true;
     if (e.Raw.empty()) return e;
     String upper = UpperCase(e.Raw);
-    TJetKind column = Schema ? Schema->Kind(e.Raw) : TJetKind::Unknown;
+    bool whole = false;
+    TJetKind column = ColumnKind(qualifier, e.Raw, whole);
     if (!Aliases.count(upper) || AsFollows()) {
       // A column (also the one named anew in "D as D").
       e.Kind = column;
-      e.Whole = column == TJetKind::Number && Schema->Whole(e.Raw);
+      e.Whole = column == TJetKind::Number && whole;
     } else if (Known) {
       // A name given with AS: the kind of what it names, unless a column
       // of that name has another.
@@ -1860,6 +2086,7 @@ class Translator {
     // Conversions and totals of a date take its day number (SQLite would
     // read the leading number of its storage text, the year).
     bool days = InList(u, {"CDBL", "CLNG", "CINT", "CCUR", "SUM", "AVG"});
+    bool money = u == "SUM" || u == "AVG";
     Expr e;
     e.Pre = name.Pre;
     e.Sql = T[P + 1].Pre + "(";   // (the name goes before it once the arguments are counted)
@@ -1873,6 +2100,8 @@ class Translator {
       // read the last number of a day from the index, as the program's next
       // document number does.)
       if (days && single && a.Last.Kind == TJetKind::Date) e.Sql += a.Last.Pre + "jet_days(" + a.Last.Text() + ")";
+      else if (money && single && a.Last.Kind == TJetKind::Currency && a.Sql == a.Last.Pre + a.Last.Text())
+        e.Sql += a.Last.Pre + a.Last.ExactText();   // (the amounts of the rows exactly)
       else e.Sql += a.Sql;
       if (IsSym(P, ",")) {
         e.Sql += T[P].Pre + ",";
@@ -1885,10 +2114,15 @@ class Translator {
     }
     // Jet's functions by the names the connection knows them under; LEFT
     // and RIGHT are join words in SQLite whatever follows them.
-    if (IsJetFunction(u, kinds.size()) || u == "LEFT" || u == "RIGHT") e.Sql = "jet_" + LowerCase(u) + e.Sql;
-    else if ((u == "SUM" || u == "AVG") && kinds.size() == 1 && kinds[0] == TJetKind::Currency)
+    if (IsJetFunction(u, kinds.size()) || u == "LEFT" || u == "RIGHT") {
+      e.Sql = "jet_" + LowerCase(u) + e.Sql;
+      if (u == "CCUR") e.ExactName = strlen("jet_ccur");
+    } else if (money && kinds.size() == 1 && kinds[0] == TJetKind::Currency) {
       e.Sql = (u == "SUM" ? "jet_money_sum" : "jet_money_avg") + e.Sql;
-    else e.Sql = name.Text + e.Sql;
+      e.ExactName = strlen("jet_money_sum");
+    } else {
+      e.Sql = name.Text + e.Sql;
+    }
     // The blanks inside the call stay; the call itself needs none before it.
     e.Kind = CallKind(u, kinds);
     return e;
@@ -1934,10 +2168,12 @@ String TranslateJetSQL(const String& jet, const String& shown, const TJetSchema*
   std::vector<Token> tokens = Tokenize(jet, quoted);
   Translator first(jet, tokens, quoted, schema, paramKinds, nullptr);
   String sql = first.Run();
-  if (!first.FoundAnyKind()) return sql;
+  if (!first.KnowsMoreNextRun()) return sql;
   // Names given with AS keep the kind of what they name (a date stays a
-  // date): a second run knows them wherever they are used.
-  Translator second(jet, tokens, quoted, schema, paramKinds, &first.Found);
+  // date), and the columns of a subquery in FROM the kinds of what they
+  // are (read in the SELECT's list before the subquery): a second run
+  // knows them wherever they are used.
+  Translator second(jet, tokens, quoted, schema, paramKinds, &first);
   return second.Run();
 }
 
@@ -2005,6 +2241,16 @@ char32_t DecodeAt(const char* s, size_t n, size_t& i) {
   return cp;
 }
 
+// A character in upper case, one character for one (ß, whose upper case
+// is two letters, stays itself).
+char32_t UpperChar(char32_t c) {
+  if (c < 0x80) return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+  if (Caseless(c)) return c;
+  static const FoldTable table;
+  if (c < 0x500) return table.Map[c];
+  return UpperByTables(c);
+}
+
 }  // namespace
 
 // A character as Jet's comparison sees it: full-width Latin letters as
@@ -2013,11 +2259,7 @@ char32_t DecodeAt(const char* s, size_t n, size_t& i) {
 // found through its column's index.)
 char32_t JetFoldChar(char32_t c) {
   if ((c >= 0xFF21 && c <= 0xFF3A) || (c >= 0xFF41 && c <= 0xFF5A)) c -= 0xFEE0;
-  if (c < 0x80) return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
-  if (Caseless(c)) return c;
-  static const FoldTable table;
-  if (c < 0x500) return table.Map[c];
-  return UpperByTables(c);
+  return UpperChar(c);
 }
 
 namespace {
@@ -2196,9 +2438,22 @@ const char* const SInvalidCall = "无效的过程调用或参数";
 // A position or count a text function takes (defined with Jet's values).
 Int64 CountArg(sqlite3_value* v);
 
-// InStr([start,] text, find [, compare]): 1-based character position, 0
-// when absent, Null when a text is Null. A start before 1, a Null start and
-// a comparison other than -1, 0, 1, 2 are refused, as Jet refuses them.
+// The characters of a text in upper case, one for one (UpperChar): their
+// positions are the text's own.
+std::u32string UpperChars(const String& s) {
+  std::u32string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) out.push_back(UpperChar(DecodeAt(s.data(), s.size(), i)));
+  return out;
+}
+
+// InStr([start,] text, find [, compare]): the 1-based character position
+// of `find` in `text` from `start` on, 0 when absent; as Jet's table has
+// it, 0 for an empty text or a start beyond the text's length, `start` for
+// an empty `find`, Null when a text is Null. The text comparison (1) finds
+// without regard to case, counting the text's own characters. A start
+// before 1, a Null start and a comparison other than -1, 0, 1, 2 are
+// refused, as Jet refuses them.
 void FnInStr(sqlite3_context* c, int argc, sqlite3_value** argv) {
   int base = 0;
   Int64 start = 1;
@@ -2216,10 +2471,15 @@ void FnInStr(sqlite3_context* c, int argc, sqlite3_value** argv) {
   }
   if (ArgNull(argv[base]) || ArgNull(argv[base + 1])) { sqlite3_result_null(c); return; }
   String s = ArgText(argv[base]), f = ArgText(argv[base + 1]);
-  if (textCompare) { s = AnsiUpperCase(s); f = AnsiUpperCase(f); }
-  size_t offset = Utf8CharOffset(s, size_t(start - 1));
-  if (offset > s.size()) { sqlite3_result_int(c, 0); return; }
-  size_t p = s.find(f, offset);
+  if (textCompare) {
+    const std::u32string text = UpperChars(s);
+    if (text.empty() || size_t(start) > text.size()) { sqlite3_result_int(c, 0); return; }
+    const size_t p = text.find(UpperChars(f), size_t(start - 1));
+    sqlite3_result_int64(c, p == std::u32string::npos ? 0 : Int64(p + 1));
+    return;
+  }
+  if (s.empty() || size_t(start) > Utf8Length(s)) { sqlite3_result_int(c, 0); return; }
+  size_t p = s.find(f, Utf8CharOffset(s, size_t(start - 1)));
   sqlite3_result_int64(c, p == String::npos ? 0 : Int64(Utf8Length(s.substr(0, p)) + 1));
 }
 
@@ -2312,12 +2572,51 @@ double ConvertedNumber(sqlite3_value* v) {
   return x;
 }
 
+// The text a conversion reads its number from: a text that is not a date's
+// storage form (a date is its day number, ConvertedNumber).
+bool ConvertedText(sqlite3_value* v, String& s) {
+  const int type = sqlite3_value_type(v);
+  if (type == SQLITE_INTEGER || type == SQLITE_FLOAT || type == SQLITE_NULL) return false;
+  s = ArgText(v);
+  TDateTime d;
+  return !(s.size() == 19 && ISOToDateTime(s, d));
+}
+
+// A text's number beyond the range of a conversion (`range` names it):
+// the error says the number read, as Jet writes it.
+[[noreturn]] void TextOverflows(const String& s, const String& range) {
+  double x = 0;
+  JetReadNumber(s, x);   // (beyond a double, it says so itself)
+  throw EConvertError("溢出: " + JetNumberText(x) + " 超出" + range + " 的范围");
+}
+
+// A text's number from its own digits, times 10^scale, rounded half to
+// even (JetReadScaled).
+Int64 ScaledText(const String& s, int scale, const String& range) {
+  Int64 v = 0;
+  switch (JetReadScaled(s, scale, v)) {
+    case TJetRead::NoNumber: throw EConvertError("类型不匹配: '" + s + "' 不是数字");
+    case TJetRead::Overflow: TextOverflows(s, range);
+    case TJetRead::Read: break;
+  }
+  return v;
+}
+
 // CInt and CLng: the nearest whole number (ties to even), within the range
-// of the Jet type; beyond it the conversion overflows, as Jet's does.
+// of the Jet type; beyond it the conversion overflows, as Jet's does. A
+// text is rounded from its own digits ('2.5000000000000001' is above the
+// half, though its nearest double is not).
 template <Int64 Lo, Int64 Hi>
 void FnCWhole(sqlite3_context* c, int, sqlite3_value** argv) {
   if (ArgNull(argv[0])) { sqlite3_result_null(c); return; }
   const char* range = Lo == -32768 ? "整型 (Integer)" : "长整型 (Long)";
+  String text;
+  if (ConvertedText(argv[0], text)) {
+    Int64 i = ScaledText(text, 0, range);
+    if (i < Lo || i > Hi) TextOverflows(text, range);
+    sqlite3_result_int64(c, i);
+    return;
+  }
   if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
     Int64 i = sqlite3_value_int64(argv[0]);
     if (i < Lo || i > Hi) throw EConvertError("溢出: " + IntToStr(i) + " 超出" + range + " 的范围");
@@ -2334,16 +2633,45 @@ void FnCDbl(sqlite3_context* c, int, sqlite3_value** argv) {
   if (ArgNull(argv[0])) { sqlite3_result_null(c); return; }
   sqlite3_result_double(c, ConvertedNumber(argv[0]));
 }
+// An amount of money as a function's value: the double nearest to it. For
+// another money function of the translation (the functions' _exact forms)
+// the amount itself, where its double would not read back as it (from
+// 2^50 ten-thousandths on): its digits, as a text, which an amount of
+// money read from a text keeps (MoneyOf).
+template <bool Exact>
+void ResultMoney(sqlite3_context* c, Currency m) {
+  const Int64 raw = m.Raw(), limit = Int64(1) << 50;
+  if (!Exact || (raw > -limit && raw < limit)) {
+    sqlite3_result_double(c, m.ToDouble());
+    return;
+  }
+  const UInt64 a = raw < 0 ? UInt64(0) - UInt64(raw) : UInt64(raw);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%s%llu%c%04llu", raw < 0 ? "-" : "", static_cast<unsigned long long>(a / 10000),
+                FormatSettings().DecimalSeparator, static_cast<unsigned long long>(a % 10000));
+  ResultText(c, buf);
+}
+
+// CCur: an amount of money, a text's read from its own digits (through a
+// double, '922337203685477.5807', the largest amount, would overflow, and
+// a text of more than 15 digits be rounded twice).
+template <bool Exact>
 void FnCCur(sqlite3_context* c, int, sqlite3_value** argv) {
   if (ArgNull(argv[0])) { sqlite3_result_null(c); return; }
-  double v = ConvertedNumber(argv[0]);
+  const char* range = "货币型 (Currency)";
+  String text;
   Currency cur;
-  try {
-    cur = Currency(v);
-  } catch (EMathError&) {
-    throw EConvertError("溢出: " + JetNumberText(v) + " 超出货币型 (Currency) 的范围");
+  if (ConvertedText(argv[0], text)) {
+    cur = Currency::FromRaw(ScaledText(text, 4, range));
+  } else {
+    double v = ConvertedNumber(argv[0]);
+    try {
+      cur = Currency(v);
+    } catch (EMathError&) {
+      throw EConvertError("溢出: " + JetNumberText(v) + " 超出" + range + " 的范围");
+    }
   }
-  sqlite3_result_double(c, cur.ToDouble());
+  ResultMoney<Exact>(c, cur);
 }
 // Format(value [, picture]): Jet's Format (JetFormat.h). A date's storage
 // text is a date.
@@ -2569,8 +2897,15 @@ MoneyValue MoneyOf(sqlite3_value* v, bool money) {
       r.K = MoneyValue::Real;
       break;
     default:
-      r.D = NumberOf(ValueOf(v, false));
-      r.K = MoneyValue::Real;
+      if (!money) {
+        r.D = NumberOf(ValueOf(v, false));
+        r.K = MoneyValue::Real;
+        return r;
+      }
+      // A text (a blob's bytes) in the place of an amount: an amount read
+      // from its own digits, the same in an operator and in Sum and Avg.
+      r.M = Currency::FromRaw(ScaledText(ArgText(v), 4, "货币型 (Currency)"));
+      r.K = MoneyValue::Money;
       return r;
   }
   if (money) {
@@ -2618,7 +2953,9 @@ MoneyValue MoneyStep(char o, const MoneyValue& a, const MoneyValue& b) {
 
 // jet_money(a, op1, b, op2, c, ..., money): ((a op1 b) op2 c) ... for the
 // operators + - *, where bit i of `money` says operand i is an amount of
-// money.
+// money. (jet_money_exact: the same, its amount for another money
+// function, ResultMoney.)
+template <bool Exact>
 void FnMoney(sqlite3_context* c, int argc, sqlite3_value** argv) {
   if (argc < 4 || argc % 2 != 0) throw EConvertError("jet_money 的参数个数不对");
   Int64 money = sqlite3_value_int64(argv[argc - 1]);
@@ -2630,7 +2967,7 @@ void FnMoney(sqlite3_context* c, int argc, sqlite3_value** argv) {
   switch (acc.K) {
     case MoneyValue::Null: sqlite3_result_null(c); return;
     case MoneyValue::Whole: sqlite3_result_int64(c, acc.I); return;
-    case MoneyValue::Money: sqlite3_result_double(c, acc.M.ToDouble()); return;
+    case MoneyValue::Money: ResultMoney<Exact>(c, acc.M); return;
     case MoneyValue::Real: sqlite3_result_double(c, acc.D); return;
   }
 }
@@ -2677,6 +3014,7 @@ void MoneyTotalInverse(sqlite3_context* c, int, sqlite3_value** argv) {
 }
 constexpr char kSum[] = "Sum";
 constexpr char kAvg[] = "Avg";
+template <bool Exact>
 void MoneySumValue(sqlite3_context* c) {
   auto* sum = static_cast<MoneyTotal*>(sqlite3_aggregate_context(c, 0));
   if (!sum || sum->Count == 0)
@@ -2684,10 +3022,11 @@ void MoneySumValue(sqlite3_context* c) {
   else if (sum->Total < INT64_MIN || sum->Total > INT64_MAX)
     MoneyTotalError(c, kSum, SMoneyRange);
   else
-    sqlite3_result_double(c, Currency::FromRaw(Int64(sum->Total)).ToDouble());
+    ResultMoney<Exact>(c, Currency::FromRaw(Int64(sum->Total)));
 }
 // The average rounded half to even at the fourth decimal, as an amount of
 // money is.
+template <bool Exact>
 void MoneyAvgValue(sqlite3_context* c) {
   auto* sum = static_cast<MoneyTotal*>(sqlite3_aggregate_context(c, 0));
   if (!sum || sum->Count == 0) {
@@ -2698,7 +3037,7 @@ void MoneyAvgValue(sqlite3_context* c) {
   const __int128 twice = 2 * (r < 0 ? -r : r);
   Int64 avg = Int64(q);
   if (twice > n || (twice == n && (avg & 1))) avg += sum->Total < 0 ? -1 : 1;
-  sqlite3_result_double(c, Currency::FromRaw(avg).ToDouble());
+  ResultMoney<Exact>(c, Currency::FromRaw(avg));
 }
 
 // jet_arith(a, op1, b, op2, c, ..., dates): ((a op1 b) op2 c) ... with
@@ -3126,7 +3465,7 @@ const TJetFunction kJetFunctions[] = {
     {"Time", 0, Guarded<FnTime>, false},    {"Nz", 1, Guarded<FnNz>, true},
     {"Nz", 2, Guarded<FnNz>, true},         {"CInt", 1, Guarded<FnCWhole<-32768, 32767>>, true},
     {"CLng", 1, Guarded<FnCWhole<INT32_MIN, INT32_MAX>>, true},
-    {"CDbl", 1, Guarded<FnCDbl>, true},     {"CCur", 1, Guarded<FnCCur>, true},
+    {"CDbl", 1, Guarded<FnCDbl>, true},     {"CCur", 1, Guarded<FnCCur<false>>, true},
     {"Format", 1, Guarded<FnFormat>, true}, {"Format", 2, Guarded<FnFormat>, true},
     {"Round", 1, Guarded<FnRound>, true},   {"Round", 2, Guarded<FnRound>, true},
     {"Log", 1, Guarded<FnLog>, true},       {"Hex", 1, Guarded<FnHex>, true},
@@ -3136,6 +3475,13 @@ const TJetFunction kJetFunctions[] = {
 template <TSqlFunction Fn>
 void AddOwn(sqlite3* db, const char* name, int args) {
   sqlite3_create_function(db, name, args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, Guarded<Fn>, nullptr, nullptr);
+}
+
+// Sum or Avg of money (jet_money_sum, ...), also as a window function.
+template <const char* Name, void (*Value)(sqlite3_context*)>
+void AddMoneyTotal(sqlite3* db, const char* name) {
+  sqlite3_create_window_function(db, name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, MoneyTotalStep<Name>, Value,
+                                 Value, MoneyTotalInverse<Name>, nullptr);
 }
 
 }  // namespace
@@ -3152,13 +3498,18 @@ void RegisterJetFunctions(sqlite3* db) {
                             SQLITE_UTF8 | (f.Deterministic ? SQLITE_DETERMINISTIC : 0), const_cast<char*>(f.Name), f.Fn,
                             nullptr, nullptr);
   AddOwn<FnArith>(db, "jet_arith", -1);
-  AddOwn<FnMoney>(db, "jet_money", -1);
+  AddOwn<FnMoney<false>>(db, "jet_money", -1);
   AddOwn<FnNum>(db, "jet_num", 1);
   AddOwn<FnNumber>(db, "jet_number", 1);
-  sqlite3_create_window_function(db, "jet_money_sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                 MoneyTotalStep<kSum>, MoneySumValue, MoneySumValue, MoneyTotalInverse<kSum>, nullptr);
-  sqlite3_create_window_function(db, "jet_money_avg", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                 MoneyTotalStep<kAvg>, MoneyAvgValue, MoneyAvgValue, MoneyTotalInverse<kAvg>, nullptr);
+  // Amounts handed from one money function to another (an amount in a sum,
+  // in an operator): exact however large (ResultMoney).
+  AddOwn<FnMoney<true>>(db, "jet_money_exact", -1);
+  sqlite3_create_function(db, "jet_ccur_exact", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, const_cast<char*>("CCur"),
+                          Guarded<FnCCur<true>>, nullptr, nullptr);
+  AddMoneyTotal<kSum, MoneySumValue<false>>(db, "jet_money_sum");
+  AddMoneyTotal<kAvg, MoneyAvgValue<false>>(db, "jet_money_avg");
+  AddMoneyTotal<kSum, MoneySumValue<true>>(db, "jet_money_sum_exact");
+  AddMoneyTotal<kAvg, MoneyAvgValue<true>>(db, "jet_money_avg_exact");
   AddOwn<FnConcat>(db, "jet_concat", -1);
   AddOwn<FnLike>(db, "jet_like", 2);
   AddOwn<FnDays>(db, "jet_days", 1);

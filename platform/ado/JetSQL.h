@@ -64,10 +64,13 @@ struct sqlite3_stmt;
 // decimals.
 enum class TJetKind : unsigned char { Unknown, Number, Text, Date, Null, Currency };
 
-// The kinds of the file's columns by name, from their declared types; a
-// name whose columns differ in kind between tables is Unknown. It also
-// keeps the translations made while the schema stays the same: the program
-// sends the same few texts again and again.
+// The kinds of the file's columns, table by table (and view by view), from
+// their declared types. A table or view whose columns cannot be read (a
+// view over a table since dropped, a view calling a function no connection
+// has, a virtual table of a module no connection has: a database tool made
+// them) is passed over: it has no columns here. It also keeps the
+// translations made while the schema stays the same: the program sends the
+// same few texts again and again.
 class TJetSchema {
  public:
   TJetSchema() = default;
@@ -79,15 +82,20 @@ class TJetSchema {
   // file was written since (its header's change counter moved, or the
   // connection saw a change); forgets the translations when it changed.
   void Refresh(sqlite3* db);
+  // The kind of the columns of that name in every table and view that has
+  // one, where they agree (else Unknown): only for a name whose table the
+  // translation cannot tell.
   TJetKind Kind(const String& column) const;
   // Whether the columns of that name hold whole numbers (Long, Integer,
-  // Yes/No).
+  // Yes/No), the same way.
   bool Whole(const String& column) const;
-  // A table's (or view's) columns in their order, each with its kind;
-  // nullptr for a name the file has no table of.
+  // A table's (or view's) columns in their order, each with its kind and
+  // whether it holds whole numbers; nullptr for a name the file has no
+  // table of (or one whose columns could not be read).
   struct TColumn {
     String Name;
     TJetKind Kind;
+    bool Whole = false;
   };
   const std::vector<TColumn>* Columns(const String& table) const;
   // Whether an index of the file compares a column of that name by the

@@ -26,6 +26,13 @@ Int64 Checked(__int128 v) {
 }  // namespace
 
 bool CurrencyFromDecimalText(std::string_view text, char decimalSeparator, Currency& value) {
+  Int64 raw = 0;
+  if (!ScaledFromDecimalText(text, decimalSeparator, 4, raw)) return false;
+  value = Currency::FromRaw(raw);
+  return true;
+}
+
+bool ScaledFromDecimalText(std::string_view text, char decimalSeparator, int scale, Int64& value) {
   size_t i = 0;
   const size_t n = text.size();
   bool negative = false;
@@ -71,8 +78,8 @@ bool CurrencyFromDecimalText(std::string_view text, char decimalSeparator, Curre
   }
   if (i != n) return false;
 
-  // raw = digits * 10^(exponent + 4)
-  const long shift = exponent + 4;
+  // raw = digits * 10^(exponent + scale)
+  const long shift = exponent + scale;
   __int128 raw = 0;
   if (digits.empty()) {
     raw = 0;
@@ -96,7 +103,7 @@ bool CurrencyFromDecimalText(std::string_view text, char decimalSeparator, Curre
   }
   if (negative) raw = -raw;
   if (raw > INT64_MAX || raw < INT64_MIN) return false;
-  value = Currency::FromRaw(static_cast<Int64>(raw));
+  value = static_cast<Int64>(raw);
   return true;
 }
 

@@ -15,6 +15,9 @@ class Currency;
 // into a Currency, rounding beyond the fourth decimal half to even. False on
 // malformed text or when the value is out of range. No blanks allowed.
 bool CurrencyFromDecimalText(std::string_view text, char decimalSeparator, Currency& value);
+// The same text's value times 10^scale (0 to 18), rounded to a whole number
+// half to even, exactly; false on malformed text or beyond an Int64.
+bool ScaledFromDecimalText(std::string_view text, char decimalSeparator, int scale, Int64& value);
 
 class Currency {
  public:

@@ -27,31 +27,32 @@ TFloatRec FloatToRec(double value, int precision) {
     rec.Negative = false;
     return rec;
   }
-  // 17 significant digits (our own constant format) identify the double;
-  // rounding them half away from zero to the precision then gives what the
-  // value looks like in decimal (1.005 -> "1.01", 0.125 -> "0.13"), not the
-  // tie-breaking of its binary form.
+  // The digits are the double's exact value rounded once, half away from
+  // zero, to the precision (at most 17 digits, which identify a double):
+  // rounded first to another number of digits, a value just below a half
+  // could be taken for one (0.5% of doubles would get a wrong 15th digit).
   // Whole numbers below 2^53 (sizes, positions, counts) are their own
-  // digits; the rest get the digits printf's "%.16e" gives (both correctly
-  // rounded), from the standard library's converter, which needs none of
-  // printf's arbitrary-precision arithmetic.
-  // A fraction asked for with at most 15 digits whose shortest form (the
-  // fewest digits that read back as it) fits them has that form as its
-  // rounding: those digits are the nearest of their length by far less
-  // than half a step of the 15th digit (not so below the normal range,
-  // where a double's step is coarser than that).
+  // digits. A value asked for with at most 15 digits whose shortest form
+  // (the fewest digits that read back as it) fits them has that form as
+  // its rounding: those digits are the nearest of their length by far less
+  // than half a step of the last digit (not so below the normal range,
+  // where a double's step is coarser than that). The rest are rounded by
+  // the standard library's converter, which computes with integers, from
+  // the exact value; where the exact value may lie on a half (0.125 to two
+  // digits), from all of its digits (at most 767).
   const double mag = std::fabs(value);
-  char buf[64];
+  const int digits = std::clamp(precision, 1, 17);
   // Reads "d.ddde+XX" into the digits and the exponent.
-  auto scientific = [&](const char* end) {
+  auto scientific = [&](const char* text, const char* end) {
     rec.Digits.clear();
-    const char* e = buf;
+    const char* e = text;
     for (; e < end && *e != 'e'; ++e)
       if (*e >= '0' && *e <= '9') rec.Digits += *e;
     int exponent = 0;
     if (e < end) std::from_chars(e + 1 + (e[1] == '+'), end, exponent);
     rec.Exponent = exponent + 1;
   };
+  char buf[64];
   if (mag < 9007199254740992.0 && mag == std::trunc(mag)) {
     const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<UInt64>(mag));
     rec.Digits.assign(buf, r.ptr);
@@ -59,10 +60,22 @@ TFloatRec FloatToRec(double value, int precision) {
   } else {
     bool done = false;
     if (precision <= 15 && mag >= std::numeric_limits<double>::min()) {
-      scientific(std::to_chars(buf, buf + sizeof buf, mag, std::chars_format::scientific).ptr);
-      done = rec.Digits.size() <= static_cast<size_t>(std::max(precision, 1));
+      scientific(buf, std::to_chars(buf, buf + sizeof buf, mag, std::chars_format::scientific).ptr);
+      done = rec.Digits.size() <= static_cast<size_t>(digits);
+    } else {
+      // (One digit more, rounded from the exact value.)
+      scientific(buf, std::to_chars(buf, buf + sizeof buf, mag, std::chars_format::scientific, digits).ptr);
     }
-    if (!done) scientific(std::to_chars(buf, buf + sizeof buf, mag, std::chars_format::scientific, 16).ptr);
+    // Only a value whose one digit more is a 5 may lie on a half.
+    const bool half = rec.Digits.size() == static_cast<size_t>(digits) + 1 && rec.Digits.back() == '5';
+    if (!done && !half) {
+      scientific(buf, std::to_chars(buf, buf + sizeof buf, mag, std::chars_format::scientific, digits - 1).ptr);
+    } else if (!done) {
+      char all[800];
+      scientific(all, std::to_chars(all, all + sizeof all, mag, std::chars_format::scientific, 780).ptr);
+      while (!rec.Digits.empty() && rec.Digits.back() == '0') rec.Digits.pop_back();
+      RoundRec(rec, digits, 9999);
+    }
   }
   while (!rec.Digits.empty() && rec.Digits.back() == '0') rec.Digits.pop_back();
   RoundRec(rec, std::clamp(precision, 1, 18), 9999);

@@ -13,6 +13,7 @@
 #include "ADODB.h"
 #include "DateUtils.h"
 #include "FormFile.h"
+#include "JetModelLog.h"
 #include "JetSQL.h"
 #include "Streams.h"
 #include "Streaming.h"
@@ -77,9 +78,32 @@ class AdoFixture : public ::testing::Test {
     q->Open();
     return q->IsEmpty() ? String("<none>") : q->Fields()[0]->AsString();
   }
+  // Changes the file as a database tool does, through a connection of its
+  // own (the program's refuses to write the schema's records), while the
+  // program's is closed.
+  void ChangeFileAsAToolDoes(const char* sql) {
+    Conn->Close();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(Path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    char* err = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+    sqlite3_free(err);
+    sqlite3_close(db);
+    Conn->Open();
+  }
   std::string Path;
   std::unique_ptr<TADOConnection> Conn;
 };
+
+// What database tools leave in a file that SQLite cannot compute on the
+// program's connection: a view over a table since dropped, a view calling a
+// function the connection has not, a virtual table of a module it has not.
+const char* const kObjectsNotComputed =
+    "CREATE TABLE Gone (X LONG); CREATE VIEW OverGone AS SELECT X FROM Gone; DROP TABLE Gone;"
+    "CREATE VIEW Unknowable AS SELECT nosuchfunction(1) AS X;"
+    "PRAGMA writable_schema = ON;"
+    "INSERT INTO sqlite_master VALUES ('table', 'Virtual', 'Virtual', 0,"
+    "  'CREATE VIRTUAL TABLE Virtual USING nosuchmodule(X, Y)');";
 
 // A line of order 1 appended for a product, with a memo or none.
 void AddOrderLine(TDataSet& d, int pid, const char* memo = nullptr) {
@@ -2030,19 +2054,6 @@ bool MLike(const String& t, size_t ti, const String& p, size_t pi) {
   return ok && MLike(t, ti + 1, p, next);
 }
 
-// With JET_MODEL_LOG naming a file, every generated query is written there
-// with what the build answered, so that the answers of two builds to the
-// same cases can be compared line by line.
-void LogJetCase(const String& jet, const String& answer) {
-  static FILE* log = [] {
-    const char* name = std::getenv("JET_MODEL_LOG");
-    return name && *name ? std::fopen(name, "w") : nullptr;
-  }();
-  if (!log) return;
-  std::fprintf(log, "%s\t%s\n", jet.c_str(), answer.c_str());
-  std::fflush(log);
-}
-
 // A value as the log shows it.
 String LogText(const JetModelValue& v) {
   switch (v.K) {
@@ -2521,6 +2532,14 @@ class JetStatements : public AdoFixture {
         {MText("7"), MNum(2), MNum(-1.25), Date("2024-01-05 06:00:00"), null},
         {MText("b9"), MNum(5), MNum(0.5), Date("2000-01-01"), MNum(1)},
     };
+    // The file as database tools leave it: objects SQLite cannot compute
+    // on this connection, and a table and views whose columns have M's
+    // names with other kinds. M's answers stay the same.
+    ChangeFileAsAToolDoes(
+        "CREATE TABLE Other (ID LONG PRIMARY KEY, T DATETIME, I TEXT(10), C DOUBLE, D TEXT(10), B CURRENCY);"
+        "CREATE VIEW OtherView AS SELECT ID, I AS T, T AS I, D AS C, C AS D, B FROM Other;"
+        "CREATE VIEW Computed AS SELECT ID, T * 1.5 AS C, 'x' AS D, 1 AS T, I || 'x' AS I FROM M;");
+    ChangeFileAsAToolDoes(kObjectsNotComputed);
   }
   static JetModelValue Date(const char* s) {
     TDateTime d;
@@ -3038,7 +3057,61 @@ TEST_F(JetStatements, MoneyAgreesWithTheModel) {
                 "UPDATE K SET G = 9, C = 0.3 WHERE ID = 3");
   EXPECT_EQ(Scalar("select count(*) from (select G from K group by G having avg(C) = 0.2)"), "1");
   EXPECT_EQ(Scalar("select avg(C) from K where G = 9"), "0.2");
-  EXPECT_GT(Compared, 170);
+
+  // Amounts beyond 2^53 ten-thousandths, whose doubles are not the
+  // amounts: a row's exact amount reaches its total, and the total what is
+  // computed of it (a sum beyond the range of money is refused).
+  static const Int64 wholes[] = {90000000000000, 45000000000000, -30000000000000, 123456789012, 900000000000000, 7};
+  struct LRow {
+    int ID;
+    Int64 C, C2;   // in ten-thousandths
+  };
+  std::vector<LRow> l;
+  Conn->Execute("CREATE TABLE KL (ID LONG PRIMARY KEY, C CURRENCY, C2 CURRENCY)");
+  for (int i = 1; i <= 12; ++i) {
+    LRow r{i, wholes[Gen.Next(6)] * 10000, Int64(Gen.Next(20000)) - 10000};
+    l.push_back(r);
+    Conn->Execute("INSERT INTO KL VALUES (" + IntToStr(r.ID) + ", " + MoneyText(r.C) + ", " + MoneyText(r.C2) + ")");
+  }
+  // The nearest double to an exact amount, however large.
+  auto nearest = [](__int128 scaled) { return LogText(MNum(std::strtod(MoneyText(Int64(scaled)).c_str(), nullptr))); };
+  for (int n = 0; n < 80; ++n) {
+    int first = 1 + int(Gen.Next(12)), last = first + int(Gen.Next(4));   // the rows summed
+    const LRow& pick = l[Gen.Next(unsigned(l.size()))];
+    __int128 sum = 0, count = 0;
+    for (auto& r : l)
+      if (r.ID >= first && r.ID <= last) sum += r.C + r.C2, ++count;
+    bool beyond = sum > INT64_MAX || sum < INT64_MIN;
+    // The total, or what stays of it less its whole amount.
+    __int128 value = sum;
+    String jet;
+    unsigned form = Gen.Next(4);
+    if (form == 1 && count > 0) {
+      __int128 q = sum / count, r = sum % count, twice = 2 * (r < 0 ? -r : r);
+      if (twice > count || (twice == count && (q & 1))) q += sum < 0 ? -1 : 1;
+      value = q;
+      beyond = false;   // (the mean of amounts is one, whatever their sum)
+    } else if (form == 2) {
+      value = (__int128(pick.C) + pick.C2) * 3;
+      beyond = value > INT64_MAX || value < INT64_MIN;
+    }
+    Int64 whole = beyond ? 0 : Int64(value / 10000 * 10000);
+    String less = whole < 0 ? " + " + MoneyText(-whole) : " - " + MoneyText(whole);
+    String rows = " from KL where ID between " + IntToStr(first) + " and " + IntToStr(last);
+    switch (form) {
+      case 0: jet = "select sum(C + C2)" + less + rows; break;
+      case 1: jet = "select avg(C + C2)" + less + rows; break;
+      case 2: jet = "select (C + C2) * 3" + less + " from KL where ID = " + IntToStr(pick.ID); break;
+      default: jet = "select sum(C + C2)" + rows; break;
+    }
+    SCOPED_TRACE(jet);
+    JetAnswer a;
+    if (!Ask(jet, beyond, a)) continue;
+    ASSERT_EQ(a.Rows.size(), 1u);
+    String want = count == 0 && form != 2 ? LogText({}) : form == 3 ? nearest(value) : nearest(value - whole);
+    EXPECT_EQ(LogText(a.Rows[0][0]), want);
+  }
+  EXPECT_GT(Compared, 230);
 }
 
 TEST_F(JetStatements, OverflowAndNumberLiteralsAgreeWithTheModel) {
@@ -3239,6 +3312,13 @@ class JetRules : public JetMeaning {
     }
     return got;
   }
+  // Each case's first column, as Column gives it.
+  void ExpectColumns(const std::vector<JetCase>& cases) {
+    for (auto& c : cases) {
+      SCOPED_TRACE(c.Sql);
+      EXPECT_EQ(Column(c.Sql), c.Expected);
+    }
+  }
   void ExpectRefused(const String& sql, const char* message) {
     SCOPED_TRACE(sql);
     try {
@@ -3424,6 +3504,16 @@ TEST_F(JetRules, TextFunctionsRefuseTheCountsJetRefuses) {
       {"select Mid('abc', '2')", "bc"},      {"select InStr(4, 'abc', 'c')", "0"},
       {"select InStr(1, 'aBc', 'b', 1)", "2"}, {"select InStr(2, Null, 'b')", "<null>"},
       {"select Left(Null, 1)", "<null>"},
+      // An empty text, and a start beyond the text, find nothing; an empty
+      // text to find is found at the start.
+      {"select InStr('', '')", "0"},           {"select InStr(1, '', '')", "0"},
+      {"select InStr(5, 'abc', '')", "0"},     {"select InStr(4, 'abc', '')", "0"},
+      {"select InStr(3, 'abc', '')", "3"},     {"select InStr('abc', '')", "1"},
+      {"select InStr(1, '', Null)", "<null>"},
+      // Without regard to case, a position is the text's own, whatever
+      // the upper case of a letter is.
+      {"select InStr(1, 'ßa', 'A', 1)", "2"},  {"select InStr(1, 'ﬀXﬀx', 'x', 1)", "2"},
+      {"select InStr(3, 'ﬀXﬀx', 'X', 1)", "4"}, {"select InStr(1, 'ßa', 'a', 0)", "2"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.Sql);
@@ -3729,6 +3819,13 @@ TEST_F(JetRules, NumbersBeyondADoubleOverflowAndLiteralsAreReadExactly) {
   ExpectRefused("select 5 * 1E+308", "溢出");
   ExpectRefused("select ID from Items where 1.79E+308 * 10 > 0", "溢出");
   ExpectRefused("select Qty * 1E+308 * 1E+308 - Qty * 1E+308 * 1E+308 from Items", "溢出");
+  // Times 0 an infinity would be a NaN, which SQLite calls Null.
+  ExpectRefused("select Qty * 1E+308 * 0 from Items where ID = 1", "溢出");
+  ExpectRefused("select ID from Items where Qty * 1E+308 * 0 is null", "溢出");
+  ExpectRefused("select Price * 1E+308 * Qty * 0 from Items where ID = 1", "溢出");
+  // A literal beyond a double as well.
+  ExpectRefused("select ID from Items where Price < 1e400", "溢出");
+  ExpectRefused("select -1.8E+308", "溢出");
   std::vector<JetCase> cases = {
       {"select CStr(1E+308 * 1.5 - 1E+308) from Items where ID = 1", "5E+307"},
       {"select Qty + 1 - 1 from Items where ID = 1", "3"},
@@ -3737,6 +3834,8 @@ TEST_F(JetRules, NumbersBeyondADoubleOverflowAndLiteralsAreReadExactly) {
       {"select CStr(9E+307)", "9E+307"},
       {"select CStr(1.7976931348623157E+308)", "1.79769313486232E+308"},
       {"select CStr(0.1000000000000000055511151231257827)", "0.1"},
+      {"select Qty * 1E+308 * 0 from Items where ID = 4", "<null>"},
+      {"select CStr(Qty * 1E+300 * 0.5 * 0) from Items where ID = 1", "0"},
       // And texts written as SQLite writes numbers.
       {"select CAST(CDbl('913085489273E-112') AS TEXT)", "9.13085489273e-101"},
   };
@@ -3903,6 +4002,108 @@ TEST_F(JetRules, AFileInUtf16SortsAndGroupsTextsAsTheCollation) {
     EXPECT_EQ(column("select N from Names order by UCase(N) desc, ID"), "张三,b,ＡＢ,A,a,<null>");
   }
   std::remove(path.c_str());
+}
+
+TEST_F(JetRules, ObjectsSqliteCannotComputeLeaveTheOtherTablesTheirKinds) {
+  // A view or virtual table a database tool made that SQLite cannot
+  // compute is passed over; every other table keeps the kinds of its
+  // columns, as long as the connection lasts.
+  Conn->Execute("CREATE TABLE Pay (ID LONG PRIMARY KEY, C CURRENCY); INSERT INTO Pay VALUES (1, 0.1), (2, 0.2);"
+                "CREATE INDEX Orders_NO ON Orders (O_NO)");
+  ChangeFileAsAToolDoes(kObjectsNotComputed);
+  const char* next = "select max(O_NO) as n from Orders where O_NO like '20240105%'";
+  std::vector<JetCase> cases = {
+      {"select O_ID from Orders where O_OrderDate = 45296", "1"},
+      {"select count(*) from Pay having sum(C) = 0.3", "2"},
+      {next, "202401050001"},
+  };
+  ExpectColumns(cases);
+  ExpectRefused("select O_ID from Orders where O_NO = 10", "类型不匹配");
+  // The program's next document number reads the index.
+  EXPECT_NE(PlanOf(*Conn, next).find("INDEX Orders_NO (O_NO>? AND O_NO<?)"), String::npos) << PlanOf(*Conn, next);
+  // The objects themselves say what SQLite says of them.
+  for (const char* object : {"OverGone", "Unknowable", "Virtual"}) {
+    SCOPED_TRACE(object);
+    EXPECT_THROW(Column(String("select * from ") + object), EADOError);
+  }
+}
+
+TEST_F(JetRules, AColumnHasTheKindOfTheTableItNames) {
+  // Views whose columns have the names of a table's with other kinds: a
+  // name reads the column of the table (or the name given to it, or the
+  // subquery) it stands with.
+  Conn->Execute(
+      "CREATE TABLE Pay (ID LONG PRIMARY KEY, C CURRENCY, D DATETIME, A TEXT(10));"
+      "INSERT INTO Pay VALUES (1, 0.1, '2024-01-05 00:00:00', '5'), (2, 0.2, '2024-01-05 00:00:00', 'x'),"
+      "  (3, 0, '2024-01-06 00:00:00', 'y')");
+  ChangeFileAsAToolDoes(
+      "CREATE VIEW VC AS SELECT C * 1.1 AS C FROM Pay; CREATE VIEW VD AS SELECT 'x' AS D;"
+      "CREATE VIEW VA AS SELECT 1 AS A");
+  std::vector<JetCase> cases = {
+      {"select count(*) from Pay having sum(C) = 0.3", "3"},
+      {"select count(*) from Pay where D = 45296", "2"},
+      {"select count(*) from Pay p where p.D = 45296", "2"},
+      {"select count(*) from Pay, VD where Pay.D = 45296", "2"},
+      {"select count(*) from VD inner join Pay as p on p.D = 45296", "2"},
+      // A subquery's column, also read in the list before its FROM.
+      {"select count(*) from (select D from Pay) as q where q.D = 45296", "2"},
+      {"select IIf(q.D = 45296, 'yes', 'no') from (select D from Pay where ID = 1) as q", "yes"},
+      // A column of the statement around a subquery.
+      {"select ID from Pay where exists (select 1 from VA where Pay.D = 45296) order by ID", "1,2"},
+      {"select ID from Pay where exists (select 1 from VA where D = 45296) order by ID", "1,2"},
+      // The views' own columns.
+      {"select count(*) from VA where A = 1", "1"},
+      {"select count(*) from VD where D = 'X'", "1"},
+  };
+  ExpectColumns(cases);
+  ExpectRefused("select ID from Pay where A = 5", "类型不匹配");
+  ExpectRefused("select ID from VA, Pay where Pay.A = 5", "类型不匹配");
+  // The table an UPDATE or DELETE writes.
+  Conn->Execute("update Pay set A = 'z' where D = 45296");
+  Conn->Execute("delete from Pay where D = 45296 and ID = 2");
+  EXPECT_EQ(Column("select A from Pay order by ID"), "z,y");
+}
+
+TEST_F(JetRules, NamesOverManyWideSourcesAreLookedUpInBoundedWork) {
+  // A table of 1,000 columns read through 60 names: a name no source has
+  // is looked for among 60,000 columns. Past a bound of columns looked at
+  // (40,000 such names would look at 2.4 billion), names take the kind
+  // they have by the name; before it, the kind of their source.
+  String wide = "CREATE TABLE Wide (D DATETIME";
+  for (int i = 1; i < 1000; ++i) wide += ", c" + IntToStr(i) + " TEXT(5)";
+  Conn->Execute(wide + ")");
+  String from = " from Wide as w0";
+  for (int k = 1; k < 60; ++k) from += ", Wide as w" + IntToStr(k);
+  String list = "select w59.D = 45296";
+  for (int i = 0; i < 40000; ++i) list += ", x";
+  String sql = Conn->TranslateSQL(list + ", w0.D = 45296" + from, "");
+  EXPECT_EQ(sql.find("jet_days(w59.D)"), 7u) << sql.substr(0, 100);
+  EXPECT_NE(sql.find("jet_days(w0.D)"), String::npos);
+}
+
+TEST_F(JetRules, MoneyStaysMoneyFromTheRowToTheTotal) {
+  // A text (a NUMERIC column keeps one that is no plain number) and a blob
+  // in a money column: read as an operator reads them, in Sum and Avg too.
+  Conn->Execute("CREATE TABLE KT (ID LONG PRIMARY KEY, C CURRENCY); INSERT INTO KT VALUES (1, 1.5), (2, '1,234.5');"
+                "CREATE TABLE KB (ID LONG PRIMARY KEY, C CURRENCY); INSERT INTO KB VALUES (1, 1.5), (2, zeroblob(2));"
+                "CREATE TABLE KL (ID LONG PRIMARY KEY, C CURRENCY, C2 CURRENCY);"
+                "INSERT INTO KL VALUES (1, 90000000000000, 0.1234), (2, 90000000000000, 0.1234)");
+  std::vector<JetCase> cases = {
+      {"select sum(C) from KT", "1236"},
+      {"select avg(C) from KT", "618"},
+      {"select sum(C + 0) from KT", "1236"},
+      {"select sum(C) over (order by ID) from KT", "1.5,1236"},
+      // Beyond 2^53 ten-thousandths a row's amount would not pass through
+      // a double to its total unharmed.
+      {"select sum(C + C2) - 180000000000000 from KL", "0.2468"},
+      {"select avg(C + C2) - 90000000000000 from KL", "0.1234"},
+      {"select (C + C2) * 2 - 180000000000000 from KL where ID = 1", "0.2468"},
+      {"select CCur('922337203685477.5807') - CCur('922337203685477')", "0.5807"},
+      {"select CCur('-922337203685477.5808') + 922337203685477", "-0.5808"},
+  };
+  ExpectColumns(cases);
+  for (const char* sql : {"select sum(C) from KB", "select avg(C) from KB", "select C + 0 from KB where ID = 2"})
+    ExpectRefused(sql, "类型不匹配");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <vector>
 #include "ADODB.h"
 #include "DateUtils.h"
+#include "JetModelLog.h"
 #include "JetSQL.h"
 #include "SysUtils.h"
 #include "gtest.h"
@@ -105,6 +107,20 @@ TEST_F(JetFunctions, ConversionsReadTextsAsJetDoes) {
       {"select CInt('40000')", "!溢出"},
       {"select CLng(2147483648)", "!溢出"},
       {"select CCur(1e15)", "!溢出"},
+      // Texts of more digits than a double holds are read from their own
+      // digits, to the ends of each range.
+      {"select CCur('18518590000.960451')", "18518590000.9605"},
+      {"select CCur('36774317166.049149')", "36774317166.0491"},
+      {"select CCur('922337203685477.5808')", "!溢出"},
+      {"select CLng('2147483647.4999999')", "2147483647"},
+      {"select CLng('-2147483648.5')", "-2147483648"},
+      {"select CLng('2147483647.5')", "!溢出"},
+      {"select CInt('2.5000000000000001')", "3"},
+      {"select CInt('-32768.4999999999999999')", "-32768"},
+      {"select CLng('1E400')", "!溢出"},
+      // Numbers are written from their exact value, rounded once.
+      {"select CStr(1.791759469228055)", "1.79175946922805"},
+      {"select CStr(0.1 + 0.2)", "0.3"},
   };
   for (auto& c : cases) EXPECT_CASE(c);
 }
@@ -261,6 +277,7 @@ TEST_F(JetFunctions, ConversionsOfTextsAgreeWithTheModel) {
       else v = std::nearbyint(v * 10000) / 10000;
     }
     String got = Value(sql);
+    LogJetCase(sql, got);
     if (want.empty()) {
       ++numbers;
       Extended x = 0;
@@ -275,6 +292,173 @@ TEST_F(JetFunctions, ConversionsOfTextsAgreeWithTheModel) {
   EXPECT_GT(numbers, 150);
   EXPECT_GT(mismatches, 150);
   EXPECT_GT(overflows, 20);
+}
+
+// The exact value of a number text of the model's syntax (ModelReadNumber)
+// times 10^scale, rounded to a whole number half to even, written out
+// with its sign; "" where it has more than 40 digits.
+std::string ModelScaled(const std::string& text, int scale) {
+  std::string digits;
+  long exponent = scale;
+  bool negative = false, point = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '-') negative = true;
+    if (c == '.') point = true;
+    if (c >= '0' && c <= '9') {
+      digits += c;
+      if (point) --exponent;
+    }
+    if (c == 'e' || c == 'E') {
+      exponent += std::atol(text.c_str() + i + 1);
+      break;
+    }
+  }
+  digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+  std::string whole, fraction;
+  if (exponent >= 0) {
+    if (!digits.empty()) whole = digits + std::string(size_t(std::min(exponent, 100L)), '0');
+  } else {
+    long cut = long(digits.size()) + exponent;
+    whole = cut > 0 ? digits.substr(0, size_t(cut)) : "";
+    fraction = cut > 0 ? digits.substr(size_t(cut)) : std::string(size_t(-cut), '0') + digits;
+  }
+  if (whole.size() > 40) return "";
+  bool up = false;
+  if (!fraction.empty() && fraction[0] != '5') up = fraction[0] > '5';
+  else if (!fraction.empty())
+    up = fraction.find_first_not_of('0', 1) != std::string::npos || (!whole.empty() && (whole.back() - '0') % 2 == 1);
+  if (up) {
+    size_t k = whole.size();
+    while (k > 0 && whole[k - 1] == '9') whole[--k] = '0';
+    if (k == 0) whole.insert(whole.begin(), '1');
+    else ++whole[k - 1];
+  }
+  if (whole.empty()) whole = "0";
+  return (negative && whole != "0" ? "-" : "") + whole;
+}
+
+// Whether a whole number of ModelScaled lies within [lo, hi].
+bool ModelWithin(const std::string& whole, long long lo, long long hi) {
+  if (whole.empty() || whole.size() > 20) return false;
+  __int128 v = 0;
+  for (char c : whole)
+    if (c != '-') v = v * 10 + (c - '0');
+  if (whole[0] == '-') v = -v;
+  return v >= lo && v <= hi;
+}
+
+// Texts of more digits than a double holds (whole parts at the ends of
+// each range, fractions a hair off a half, exponents), and numbers of 17
+// digits written back by CStr: the conversions read the text's own digits
+// and round once, CStr writes the exact value rounded once to 15 digits.
+// The answers as SQLite gives them, compared exactly with the model's.
+TEST_F(JetFunctions, ConversionsOfTextsOfManyDigitsAgreeWithTheExactModel) {
+  static const char* const wholes[] = {"0", "2", "32767", "32768", "2147483647", "2,147,483,647", "2147483648",
+                                       "922337203685477", "922337203685478", "18518590000", "", "123456789012345678"};
+  static const char* const functions[] = {"CLng", "CInt", "CCur", "CDbl"};
+  // The first value as SQLite gives it: a number as %.17g, or "!" and the
+  // error.
+  auto raw = [&](const String& jet) {
+    String sql;
+    try {
+      sql = Conn->TranslateSQL(jet, jet);
+    } catch (EADOError& e) {
+      return "!" + e.Message();
+    }
+    sqlite3* db = Conn->Handle();
+    sqlite3_stmt* q = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &q, nullptr) != SQLITE_OK) return "!" + String(sqlite3_errmsg(db));
+    String out;
+    if (sqlite3_step(q) != SQLITE_ROW) {
+      out = "!" + String(sqlite3_errmsg(db));
+    } else if (sqlite3_column_type(q, 0) == SQLITE_FLOAT) {
+      char buf[40];
+      std::snprintf(buf, sizeof buf, "%.17g", sqlite3_column_double(q, 0));
+      out = buf;
+    } else {
+      out = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
+    }
+    sqlite3_finalize(q);
+    return out;
+  };
+  auto g17 = [](double v) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.17g", v);
+    return String(buf);
+  };
+  Gen gen{20240612u};
+  int exact = 0, overflows = 0;
+  for (int n = 0; n < 800; ++n) {
+    String text = gen.Next(4) == 0 ? "-" : "";
+    String whole = gen.Pick(wholes);
+    text += whole;
+    if (whole.empty() || gen.Next(3) != 0) {
+      // A fraction of up to 25 digits: any, or one just off a half.
+      text += ".";
+      unsigned length = 1 + gen.Next(25), form = gen.Next(4);
+      for (unsigned k = 0; k < length; ++k) {
+        char d = char('0' + gen.Next(10));
+        if (form == 1) d = k == 0 ? '5' : k + 1 == length ? char('0' + gen.Next(2)) : '0';
+        if (form == 2) d = k == 0 ? '4' : '9';
+        text += d;
+      }
+      if (form == 3 && length > 4) text[text.size() - length + 4] = '5';   // a half at the fourth decimal
+    }
+    if (gen.Next(5) == 0) text += gen.Next(2) ? "E-3" : "e+2";
+    String fn = gen.Pick(functions);
+    String sql = "select " + fn + "('" + text + "')", want;
+    if (fn == "CDbl") {
+      String plain;
+      for (char c : text)
+        if (c != ',') plain += c;
+      want = g17(std::strtod(plain.c_str(), nullptr));
+    } else if (fn == "CCur") {
+      std::string scaled = ModelScaled(text, 4);
+      if (!ModelWithin(scaled, INT64_MIN, INT64_MAX)) {
+        want = "!溢出";
+      } else {
+        bool negative = scaled[0] == '-';
+        std::string d = negative ? scaled.substr(1) : scaled;
+        d.insert(0, std::string(d.size() < 5 ? 5 - d.size() : 0, '0'));
+        d.insert(d.size() - 4, ".");
+        want = g17(std::strtod(((negative ? "-" : "") + d).c_str(), nullptr));
+      }
+    } else {
+      std::string whole = ModelScaled(text, 0);
+      bool within = fn == "CLng" ? ModelWithin(whole, INT32_MIN, INT32_MAX) : ModelWithin(whole, -32768, 32767);
+      want = within ? String(whole) : String("!溢出");
+    }
+    // A number of 17 digits written back.
+    if (n % 4 == 3) {
+      String digits = IntToStr(Integer(1 + gen.Next(9))) + ".";
+      for (int k = 0; k < 16; ++k) digits += char('0' + gen.Next(10));
+      int power = int(gen.Next(40)) - 20;
+      String literal = digits + "E" + (power < 0 ? "-" : "+") + IntToStr(std::abs(power));
+      double v = std::strtod(literal.c_str(), nullptr);
+      char rounded[40];
+      std::snprintf(rounded, sizeof rounded, "%.14e", v);   // the exact value rounded once
+      sql = "select CStr(" + literal + ")";
+      want = g17(std::strtod(rounded, nullptr));
+      String got = raw(sql);
+      LogJetCase(sql, got);
+      SCOPED_TRACE(sql);
+      EXPECT_EQ(g17(std::strtod(got.c_str(), nullptr)), want) << got;
+      continue;
+    }
+    SCOPED_TRACE(sql);
+    String got = raw(sql);
+    LogJetCase(sql, got);
+    if (want.rfind("!", 0) == 0) {
+      ++overflows;
+      EXPECT_NE(got.find(want.substr(1)), String::npos) << got;
+    } else {
+      ++exact;
+      EXPECT_EQ(got, want);
+    }
+  }
+  EXPECT_GT(exact, 300);
+  EXPECT_GT(overflows, 40);
 }
 
 // ---------------------------------------------------------------------------
@@ -713,6 +897,7 @@ TEST_F(JetFunctions, FormatAgreesWithTheModel) {
   int differ = 0;
   for (auto& c : cases) {
     String got = Value(c.Sql);
+    LogJetCase(c.Sql, got);
     if (got != c.Want && ++differ <= 40) ADD_FAILURE() << c.Sql << "\n  got  " << got << "\n  want " << c.Want;
   }
   EXPECT_EQ(differ, 0) << "of " << cases.size();

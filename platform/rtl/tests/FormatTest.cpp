@@ -1,5 +1,6 @@
 // Number text: FloatToStr(F), FormatFloat, FormatCurr, the parsing routines
 // and Format, over the zh-CN profile.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -43,17 +44,21 @@ TEST(FloatText, FloatToStrGeneral) {
       {0.000001, "1E-6"}, {-1.23e-7, "-1.23E-7"},
       {kNaN, "NAN"},      {kInf, "INF"},       {-kInf, "-INF"},
       {-0.0, "0"},
+      // The exact value (1.79175946922805495...) rounded once: its 17
+      // digits 1.7917594692280550 would round up.
+      {1.791759469228055, "1.79175946922805"},
   };
   for (const Case& c : cases) EXPECT_EQ(FloatToStr(c.value), c.text) << c.value;
 }
 
-// The decimal digits of a double are those printf gives with 17 significant
-// digits, for whole numbers, fractions, the edges of the exact integers and
-// of the exponent range, and random bit patterns.
+// The decimal digits of a double are its exact value (printf writes every
+// digit of it) rounded once, half away from zero, to the precision (at most
+// 17 digits), for whole numbers, fractions, the edges of the exact integers
+// and of the exponent range, and random bit patterns.
 TEST(FloatText, DecimalDigitsAreThoseOfPrintf) {
   auto reference = [](double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.16e", std::fabs(v));
+    char buf[800];
+    std::snprintf(buf, sizeof buf, "%.770e", std::fabs(v));
     TFloatRec rec;
     const char* e = buf;
     for (; *e && *e != 'e'; ++e)
@@ -75,11 +80,10 @@ TEST(FloatText, DecimalDigitsAreThoseOfPrintf) {
     if (std::isfinite(v) && v != 0) values.push_back(v);
   }
   for (double v : values) {
-    // Precision 18 keeps every digit of the 17 (no rounding of its own);
-    // shorter precisions round them.
-    for (int precision : {18, 15, 7, 2}) {
-      TFloatRec printf = reference(v);
-      RoundRec(printf, precision, 9999);
+    const TFloatRec exact = reference(v);
+    for (int precision : {18, 17, 15, 7, 2}) {
+      TFloatRec printf = exact;
+      RoundRec(printf, std::min(precision, 17), 9999);
       const TFloatRec ours = FloatToRec(v, precision);
       ASSERT_EQ(ours.Digits, printf.Digits) << v << " " << precision;
       ASSERT_EQ(ours.Exponent, printf.Exponent) << v << " " << precision;
