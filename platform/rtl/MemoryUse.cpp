@@ -52,14 +52,13 @@ Int64 TMemoryMark::HeldSince() {
   // fill: a measure that finds less held than at the mark moves the mark
   // down to it, so that what the run builds afterwards counts in full.
   if (now.HeapInUse < HeapInUse) HeapInUse = now.HeapInUse;
-  // The process's growth beside its heap's: memory outside the heap; the
-  // same for what it gave back there.
-  Int64 outside = now.Process > 0 && Process > 0 ? (now.Process - Process) - (now.HeapTaken - HeapTaken) : 0;
-  if (outside < 0) {
-    Process += outside;
-    outside = 0;
-  }
-  return now.HeapInUse - HeapInUse + outside;
+  // The process's growth beside its heap's: memory outside the heap. It
+  // falls short of that while the heap holds blocks it took and nobody has
+  // written yet (a list grown past a doubling): such a shortfall lasts
+  // only until they are written or given back, and is not carried into
+  // the mark, where it would hide memory taken later.
+  const Int64 outside = now.Process > 0 && Process > 0 ? (now.Process - Process) - (now.HeapTaken - HeapTaken) : 0;
+  return now.HeapInUse - HeapInUse + std::max<Int64>(outside, 0);
 }
 
 Int64 MachineMemoryBound() {
