@@ -3,6 +3,7 @@
 #include "ScriptTestUtils.h"
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "Contnrs.h"
 #include "Graphics.h"
@@ -406,6 +407,29 @@ TEST(ScriptLimits, PicturesAfterAFreedListCountInFull) {
   ok.Script->AddObject("Kept", &kept);
   ASSERT_TRUE(ok.Run(text(24))) << ok.Error();
   EXPECT_EQ(ok.Get("n").AsInteger(), 24);
+}
+
+// A measure of what a run holds walks the heap's free pieces: some ten
+// milliseconds where a session left 200,000 of them. A run measures again
+// once its work since paid for the last measure many times over, also
+// before requests of a megabyte or more, which are weighed against the
+// last measure and what was granted since: 300 texts of a megabyte took a
+// measure each (and the run's checks more), now a few.
+TEST(ScriptLimits, MeasuresArePacedByWhatTheyCost) {
+  FreedMemoryKept keep;
+  std::vector<void*> all(400000), kept;
+  for (size_t i = 0; i < all.size(); ++i) all[i] = std::malloc(32 + (i / 2 % 65) * 32);
+  for (size_t i = 0; i < all.size(); ++i)
+    if (i % 2) std::free(all[i]);
+    else kept.push_back(all[i]);
+  const Int64 before = MemoryMeasuresTaken();
+  ClassesRun r;
+  ASSERT_TRUE(r.Run("var s: String; i, n: Integer;\n"
+                    "begin for i := 1 to 300 do begin s := ''; SetLength(s, 1048576); n := n + Length(s) end end."))
+      << r.Error();
+  EXPECT_EQ(r.Get("n").AsInteger(), 300 * 1048576);
+  EXPECT_LE(MemoryMeasuresTaken() - before, 50);
+  for (void* p : kept) std::free(p);
 }
 
 // Format asks the run's memory for what its result can be: each argument
