@@ -4,9 +4,11 @@
 //   process's memory (resident set at its peak and after the run) with the
 //   size of the prepared report's XML.
 // - BM_PrepareListReportInAHeapOfPieces_VsTidy: the same 1,000 pages while
-//   the heap keeps 200,000 free pieces between pieces in use, beside the
-//   same run in a tidy heap (the run's memory measures must not cost with
-//   the heap's pieces).
+//   the heap keeps 200,000 free pieces of 32 to 2,080 bytes between pieces
+//   in use, beside the same run in a tidy heap (the run's memory measures
+//   must not cost with the heap's pieces).
+// - BM_PreparePictureRowsInAHeapOfPieces_VsTidy: the same for 300 rows
+//   each showing a picture whose decoding asks for megabytes.
 // - BM_PrepareListReport_VsReportLab: 10,000 and 100,000 rows prepared, next
 //   to ReportLab laying out the same rows into a PDF (bench/reportlab_list.py)
 //   in the same run, in turn, with the ratios; the memory the prepared pages
@@ -54,6 +56,7 @@
 #include <vector>
 
 #include "ADODB.h"
+#include "JpegCodec.h"
 #include "ListReport.h"
 #include "Streams.h"
 #include "Strings.h"
@@ -103,29 +106,114 @@ BENCHMARK(BM_PrepareListReport)->Unit(benchmark::kMillisecond)->Iterations(3)->U
 // small objects), beside the same preparation in a tidy heap: the run
 // measures the memory it holds as it goes, and the heap adds up its free
 // pieces at every measure (ratio: in pieces / tidy).
-void BM_PrepareListReportInAHeapOfPieces_VsTidy(benchmark::State& state) {
-  TListReport list(kThousandPageRows);
+// While it lives, the heap keeps 200,000 free pieces of 32 to 2,080 bytes
+// between pieces in use; afterwards it is tidy again.
+struct THeapOfPieces {
+  std::vector<void*> Kept;
+  THeapOfPieces() {
+    std::vector<void*> all(400000);
+    for (size_t i = 0; i < all.size(); ++i) all[i] = std::malloc(32 + (i / 2 % 65) * 32);
+    for (size_t i = 0; i < all.size(); ++i)
+      if (i % 2) std::free(all[i]);
+      else Kept.push_back(all[i]);
+  }
+  ~THeapOfPieces() {
+    for (void* p : Kept) std::free(p);
+  }
+};
+
+// Prepare once in a heap of pieces and once in a tidy heap, by turns; the
+// medians of the thread's processor time and their ratio. Both sides keep
+// the memory they free (a page the system gives back costs microseconds to
+// fault in again), so that neither pays for what the other gave back.
+template <class F>
+void PiecesBesideTidy(benchmark::State& state, F&& Prepare) {
+  FreedMemoryKept keep;
+  Prepare();
   std::vector<double> pieces, tidy;
   for (auto _ : state) {
-    std::vector<void*> kept;
     {
-      std::vector<void*> all(400000);
-      for (size_t i = 0; i < all.size(); ++i) all[i] = std::malloc(48 + (i % 7) * 16);
-      for (size_t i = 0; i < all.size(); ++i)
-        if (i % 2) std::free(all[i]);
-        else kept.push_back(all[i]);
+      THeapOfPieces heap;
+      pieces.push_back(Timed(Prepare).Cpu);
     }
-    pieces.push_back(Timed([&] { list.Prepare(); }).Cpu);
-    for (void* p : kept) std::free(p);
-    malloc_trim(0);
-    tidy.push_back(Timed([&] { list.Prepare(); }).Cpu);
+    tidy.push_back(Timed(Prepare).Cpu);
     state.SetIterationTime(pieces.back() + tidy.back());
   }
   state.counters["pieces_cpu_s"] = Median(pieces);
   state.counters["tidy_cpu_s"] = Median(tidy);
   state.counters["ratio"] = Median(pieces) / Median(tidy);
 }
+
+void BM_PrepareListReportInAHeapOfPieces_VsTidy(benchmark::State& state) {
+  TListReport list(kThousandPageRows);
+  PiecesBesideTidy(state, [&] { list.Prepare(); });
+}
 BENCHMARK(BM_PrepareListReportInAHeapOfPieces_VsTidy)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// A report of 300 rows, each showing a picture from a blob field: a JPEG of
+// 1024 x 1024 whose decoding asks the run's memory for some 6 MB before it
+// is let into the report.
+struct TPictureReport {
+  static constexpr Integer kRows = 300;
+  TADOConnection conn;
+  TADOQuery query;
+  TfrxReport report;
+  TfrxDBDataset data;
+
+  TPictureReport() {
+    frxRegisterEngine();
+    const std::string path = BenchTempPath("tovani-reportengine-pictures.mdb");
+    sqlite3* db = CreateBenchDatabase(path, "CREATE TABLE Pictures (ID INTEGER PRIMARY KEY, Pic BLOB)");
+    std::vector<uint8_t> pixels(size_t(1024) * 1024 * 3), jpeg;
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 7 / 3);
+    std::string error;
+    jpegcodec::Encode(1024, 1024, 3, pixels.data(), 1024 * 3, 75, false, jpeg, error);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO Pictures VALUES (?, ?)", -1, &st, nullptr);
+    for (int i = 0; i < kRows; ++i) {
+      sqlite3_bind_int(st, 1, i + 1);
+      sqlite3_bind_blob(st, 2, jpeg.data(), int(jpeg.size()), SQLITE_TRANSIENT);
+      sqlite3_step(st);
+      sqlite3_reset(st);
+    }
+    CommitBenchRows(db, st);
+    sqlite3_close(db);
+    conn.SetLoginPrompt(false);
+    conn.SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path);
+    conn.Open();
+    query.SetConnection(&conn);
+    query.SQL()->SetText("SELECT ID, Pic FROM Pictures ORDER BY ID");
+    report.EngineOptions()->NewSilentMode = simReThrow;
+    data.SetName("Pictures");
+    data.SetDataSet(&query);
+    report.DataSets()->Add(&data);
+    auto* page = new TfrxReportPage(&report);
+    page->SetName("Page1");
+    auto* band = new TfrxMasterData(page);
+    band->SetName("MasterData1");
+    band->SetTop(40);
+    band->SetHeight(100);
+    band->SetDataSet(&data);
+    auto* picture = new TfrxPictureView(band);
+    picture->SetName("Picture1");
+    picture->SetBounds(0, 0, 100, 100);
+    picture->SetDataSet(&data);
+    picture->DataField = "Pic";
+  }
+  Integer Prepare() {
+    query.Close();
+    query.Open();
+    if (!report.PrepareReport()) return 0;
+    return report.PreviewPages()->GetPageCount();
+  }
+};
+
+void BM_PreparePictureRowsInAHeapOfPieces_VsTidy(benchmark::State& state) {
+  TPictureReport pictures;
+  if (pictures.Prepare() == 0) return state.SkipWithError("the report was not prepared");
+  PiecesBesideTidy(state, [&] { pictures.Prepare(); });
+}
+BENCHMARK(BM_PreparePictureRowsInAHeapOfPieces_VsTidy)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 // What a ReportLab anchor reported: its pages, its own time in seconds
 // (negative when it could not run), its peak resident memory and its

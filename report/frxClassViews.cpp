@@ -779,7 +779,15 @@ Integer TfrxPictureView::LoadPictureFromStream(TStream* Stream, bool ResetStream
     FPicture->SetGraphic(nullptr);
     return Integer(0x80070057);
   }
-  graphic->LoadFromStream(Stream);
+  // A legal picture of a kind the decoder does not read (a 12-bit or
+  // lossless JPEG) is no picture this program can show, as data of no known
+  // kind is none: the picture is cleared and the report goes on.
+  try {
+    graphic->LoadFromStream(Stream);
+  } catch (const EJPEGUnsupported&) {
+    FPicture->SetGraphic(nullptr);
+    return Integer(0x80070057);
+  }
   FPicture->SetGraphic(graphic.get());
   return 0;
 }
@@ -794,7 +802,13 @@ void TfrxPictureView::GetData() {
     if (stamp.empty()) {
       FPicture->SetGraphic(nullptr);
     } else if (stamp != FFileStamp || !FPicture->Graphic()) {
-      FPicture->LoadFromFile(name);
+      // A picture of a kind the decoder does not read is cleared, as a
+      // missing file is (LoadPictureFromStream).
+      try {
+        FPicture->LoadFromFile(name);
+      } catch (const EJPEGUnsupported&) {
+        FPicture->SetGraphic(nullptr);
+      }
       FFileStamp = stamp;
     }
   } else if (HasDataBinding() && FDataSet->IsBlobField(DataField)) {

@@ -1556,6 +1556,7 @@ void TfrxEngine::CheckPrepared() {
   FNextMemoryCheck = counted + kMemoryCheckBytes;
   FMeasuredPrepared = counted;
   FMemoryCheckCalls = 0;
+  FPictureBytesUnmeasured = 0;
   const Int64 held = FMemoryAtStart.HeldSince();
   if (held > limit)
     throw Exception("报表生成的页面占用的内存超过 " + Megabytes(Extended(limit)) +
@@ -1563,21 +1564,32 @@ void TfrxEngine::CheckPrepared() {
 }
 
 // A picture under a megabyte cannot take the run far past its bound: such
-// requests are added up, and the memory is measured once they come to a
-// megabyte (measuring costs some microseconds; decoding a small picture on
-// every row should not pay it each time).
+// requests are added up, and weighed once they come to a megabyte. Larger
+// ones are weighed each (TMemoryMark::MeasureDue): against the last
+// measure's figure and the pictures granted since while measuring is not
+// yet paid for (decoding a picture on every row should not pay a walk over
+// the heap's pieces each time), measured before any is refused.
 constexpr Int64 kPictureCheckBytes = Int64(1) << 20;
 
 void TfrxEngine::CheckPictureRequest(Int64 Bytes) {
   if (Bytes < kPictureCheckBytes) {
     FPictureBytesUnmeasured += Bytes;
     if (FPictureBytesUnmeasured < kPictureCheckBytes) return;
+    Bytes = 0;   // counted among those granted
   }
-  FPictureBytesUnmeasured = 0;
-  const Int64 held = FMemoryAtStart.HeldSince();
   const Int64 limit = MemoryLimit();
+  Int64 held = 0;
+  if (FMemoryAtStart.MeasureDue(Bytes, limit, FPictureBytesUnmeasured)) {
+    FPictureBytesUnmeasured = 0;
+    held = FMemoryAtStart.HeldSince();
+  } else {
+    held = FMemoryAtStart.HeldAtLastMeasure() + FPictureBytesUnmeasured;
+  }
   // Bytes come from a picture's header and may be near the largest count.
-  if (Bytes <= limit - held) return;
+  if (Bytes <= limit - held) {
+    FPictureBytesUnmeasured += Bytes;
+    return;
+  }
   const String name = Report()->CurObject;
   throw Exception((name.empty() ? String("报表") : "报表对象 " + name + " ") + "的图片需要 " +
                   Megabytes(Extended(Bytes)) + " 内存, 加上报表已占用的 " + Megabytes(Extended(held)) + " 超过 " +

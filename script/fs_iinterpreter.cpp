@@ -62,12 +62,14 @@ namespace {
 int MemoryRuns = 0;
 TMemoryMark MemoryAtStart;
 Int64 HeldAtLastCheck = 0;
-// Units of the budget between two measures: twice as many after a measure
-// that saw the run grow little, a quarter as many after one that saw it
-// grow by more than half a step. A measure costs some ten microseconds (the
-// heap adds up its pieces, the process asks the system), a pass a dozen
-// nanoseconds: a run that does not grow measures once in 65,536 passes, a
-// hundredth of its time at most.
+// Units of the budget between two looks at whether a measure is due:
+// twice as many after a measure that saw the run grow little, a quarter as
+// many after one that saw it grow by more than half a step. A look costs
+// a reading of the clock, a pass a dozen nanoseconds; a measure itself
+// comes once the last one is paid for (TMemoryMark::MeasurePaidFor: some
+// ten microseconds in a tidy heap, far more in one of many free pieces),
+// or sooner once the bytes counted since come to a step (so that a run in
+// a heap of many pieces cannot build far past its bound unmeasured).
 constexpr int32_t kFirstTicks = 16;
 constexpr int32_t kMostTicks = 1 << 16;
 int32_t TicksBetween = kFirstTicks;
@@ -79,17 +81,40 @@ Int64 Bound() { return fsMemoryBound > 0 ? fsMemoryBound : MachineMemoryBound();
 Int64 Step() { return std::max<Int64>(Bound() / 64, Int64(64) << 10); }
 String Megabytes(Int64 Bytes) { return IntToStr(std::max<Int64>(Bytes, 0) >> 20) + " MB"; }
 String BoundText() { return Megabytes(Bound()) + (fsMemoryBound > 0 ? "" : " (本机内存的四分之一)"); }
-// What the run holds (TMemoryMark): memory an earlier run freed and the
-// process kept is not the run's, though the run may reuse it without the
-// process growing.
-Int64 Held() { return MemoryRuns ? MemoryAtStart.HeldSince() : 0; }
 void NextCheck(int32_t Ticks) { MemoryMeasureBudget.store(Ticks, std::memory_order_relaxed); }
 [[noreturn]] void OutOfMemory() { throw EfsScriptError("内存不足, 脚本运行中止"); }
 }  // namespace
 
+namespace {
+// Requests of a megabyte or more granted since the last measure: each is
+// weighed as it comes, against the last measure and what came since.
+Int64 GrantedUnmeasured = 0;
+
+// What the run holds for a check that asks for Bytes more: measured when
+// due (TMemoryMark::MeasureDue; for the run's own checks, Bytes 0, also
+// once the bytes counted since come to a step), else the last measure's
+// figure and what was counted and granted since. Measured tells which.
+Int64 HeldForCheck(Int64 Bytes, bool& Measured) {
+  const Int64 counted = MemoryBytesUnmeasured.load(std::memory_order_relaxed);
+  Measured = (Bytes == 0 && counted >= Step()) || MemoryAtStart.MeasureDue(Bytes, Bound(), counted + GrantedUnmeasured);
+  if (!Measured) return MemoryAtStart.HeldAtLastMeasure() + counted + GrantedUnmeasured;
+  MemoryBytesUnmeasured.store(0, std::memory_order_relaxed);
+  GrantedUnmeasured = 0;
+  return MemoryAtStart.HeldSince();
+}
+}  // namespace
+
 void fsMemoryCheckDue() {
   if (!MemoryRuns) return NextCheck(kMostTicks);
-  const Int64 held = Held();
+  NextCheck(TicksBetween);
+  // What the run holds (TMemoryMark): memory an earlier run freed and the
+  // process kept is not the run's, though the run may reuse it without the
+  // process growing. Measured once the last measure is paid for, once the
+  // bytes counted since come to a step, or once what came since would take
+  // the run past its bound.
+  bool measured = false;
+  const Int64 held = HeldForCheck(0, measured);
+  if (!measured) return;
   const Int64 grown = held - HeldAtLastCheck;
   HeldAtLastCheck = held;
   TicksBetween = grown > Step() / 2 ? std::max(1, TicksBetween / 4) : std::min(kMostTicks, TicksBetween * 2);
@@ -101,13 +126,18 @@ void fsMemoryPassBatch() { fsMemoryTick(kfsPassBatch); }
 
 void fsCheckMemoryRequest(int64_t Bytes) {
   if (Bytes < kRequestCheckBytes) {
+    CountUnmeasuredBytes(std::max<int64_t>(Bytes, 0));
     fsMemoryTick(std::max<int64_t>(Bytes, 0) >> 10);
     return;
   }
-  const Int64 left = Bound() - Held();
+  // Weighed against the last measure and what came since, measured when
+  // that is paid for or leaves no room for the request.
+  bool measured = false;
+  const Int64 left = Bound() - (MemoryRuns ? HeldForCheck(Bytes, measured) : 0);
   if (Bytes > left)
     throw EfsScriptError("脚本申请 " + Megabytes(Bytes) + " 内存, 超过剩余可用的 " + Megabytes(left) + " (上限 " +
                          BoundText() + "), 脚本运行中止");
+  GrantedUnmeasured += Bytes;
 }
 
 void fsPictureCall(const std::function<void()>& Call) {
@@ -123,6 +153,8 @@ void fsPictureCall(const std::function<void()>& Call) {
 TfsMemoryRun::TfsMemoryRun() {
   if (MemoryRuns++) return;
   MemoryAtStart = TMemoryMark::Now();
+  MemoryBytesUnmeasured.store(0, std::memory_order_relaxed);
+  GrantedUnmeasured = 0;
   HeldAtLastCheck = 0;
   TicksBetween = kFirstTicks;
   NextCheck(TicksBetween);

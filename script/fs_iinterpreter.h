@@ -60,13 +60,17 @@ void fsCheckStringSize(size_t Size);
 // What a script run may hold: what it took since the outermost run began
 // (TfsMemoryRun, TMemoryMark), against fsMemoryBound or, while that is 0, the
 // machine's bound (a quarter of its memory), whatever earlier runs freed and
-// the process kept. A run that holds more ends with EfsScriptError. The
-// memory is measured once loop passes, routine
-// bodies and the bytes Variants were given have used up the budget
-// (MemoryMeasureBudget): every few thousand passes, sooner while the run
-// grows; and before each request of a megabyte or more
-// (fsCheckMemoryRequest), which is refused when it would not fit what is
-// left. Script event handlers the host fires open a run of their own.
+// the process kept. A run that holds more ends with EfsScriptError. Once
+// loop passes, routine bodies and the bytes Variants were given have used
+// up the budget (MemoryMeasureBudget: every few thousand passes, sooner
+// while the run grows), the memory is measured when the last measure is
+// paid for (TMemoryMark::MeasurePaidFor), when the bytes counted since
+// come to a 64th of the bound, or when the last measure's figure and what
+// came since would reach the bound; a request of a megabyte or more
+// (fsCheckMemoryRequest) is refused when it would not fit what is left,
+// measured when the last measure's figure and what came since leave no
+// room for it. Script event handlers the host fires open a run of their
+// own.
 inline int64_t fsMemoryBound = 0;
 void fsMemoryCheckDue();
 // Charges Units of work to the budget; measures when it is used up.
@@ -90,8 +94,9 @@ inline void fsMemoryCheckIfDue() {
 }
 // Raises EfsScriptError when Bytes more would take the run past its bound.
 // Host routines ask before they build (a list from a text, a copy of a
-// stream): a request of a megabyte or more measures at once, a smaller one
-// counts toward the next measure (one unit per kilobyte).
+// stream): a request of a megabyte or more is weighed at once
+// (TMemoryMark::MeasureDue), a smaller one counts toward the next measure
+// (one unit per kilobyte).
 void fsCheckMemoryRequest(int64_t Bytes);
 
 // Runs Call, a host routine that may decode pictures (a picture loaded from

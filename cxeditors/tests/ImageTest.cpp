@@ -1,6 +1,7 @@
 // PNG pictures over Wine's GDI+ and the image editor: alpha kept and
 // drawn, pictures behind a header read whole, values from a SQLite BLOB
 // column saved back byte for byte, painting and the clipboard.
+#include <chrono>
 #include <sqlite3.h>
 #include <zlib.h>
 #include <sys/stat.h>
@@ -953,6 +954,86 @@ TEST(PngImage, JpegScansWalkOnlyTheRowsTheirDataReaches) {
   }
   EXPECT_LE(jpegcodec::ScanRowsDecoded() - before, 2 * 190 * 2);
   EXPECT_THROW(ReadThroughGdiPlus(cut), EInvalidGraphic);
+  cxImageUnitShutdown();
+}
+
+// A picture whose first scan ends early and whose later scans were passed
+// over where its data did not reach holds a few rows of data in a large
+// frame (a 15 KB file of 8192 x 8192). The check in front of GDI+ refuses
+// it once its scans are read, making no row; the JPEG picture makes the
+// rows the data reached and a few more, and repeats the last below them,
+// which no data reached either: each path decoded and converted every row
+// of the frame before (seconds in the product window and in a report).
+// What arrived is shown as in the whole picture.
+TEST(PngImage, JpegWhoseScansWerePassedOverMakesOnlyTheRowsItsDataReached) {
+  ASSERT_TRUE(IsGdiPlusAvailable());
+  cxImageUnitStartup();
+  const auto perCoefficient = jpegsamples::ScanPerCoefficient(3, 0);
+  auto cutInItsFirstScan = [](const String& Whole, size_t Keep) {
+    const auto scans = JpegScans(Whole);
+    const size_t data = ScanDataAt(Whole, scans[0].Sos);
+    return Whole.substr(0, data + std::min(Keep, (scans[0].End - data) / 2)) + Whole.substr(scans[0].End);
+  };
+  {
+    const std::string made = jpegsamples::Progressive(4096, 4096, 3, true, perCoefficient);
+    const String large = cutInItsFirstScan(String(made.begin(), made.end()), 100);
+    ASSERT_LT(large.size(), size_t(20) << 10);
+    int64_t rows = jpegcodec::OutputRowsMade();
+    try {
+      CheckJPEGData(reinterpret_cast<const uint8_t*>(large.data()), large.size());
+      ADD_FAILURE() << "the check let it through";
+    } catch (const EJPEG& e) {
+      EXPECT_EQ(e.Message(), "JPEG 图片数据已损坏");
+    }
+    EXPECT_EQ(jpegcodec::OutputRowsMade() - rows, 0);
+    rows = jpegcodec::OutputRowsMade();
+    TJPEGImage jpeg;
+    jpeg.LoadFromData(reinterpret_cast<const uint8_t*>(large.data()), large.size());
+    ASSERT_NO_THROW(jpeg.DIBNeeded());
+    EXPECT_EQ(jpeg.Width(), 4096);
+    EXPECT_EQ(jpeg.Height(), 4096);
+    EXPECT_LE(jpegcodec::OutputRowsMade() - rows, 256);
+  }
+  // A picture of changing colours cut in the middle of its first scan: its
+  // upper rows as in the whole picture, its lower rows all alike.
+  const std::string made = jpegsamples::Progressive(256, 256, 3, false, perCoefficient);
+  const String whole(made.begin(), made.end());
+  const String cut = cutInItsFirstScan(whole, whole.size());
+  auto rowsOf = [](const String& Data) {
+    TJPEGImage jpeg;
+    jpeg.LoadFromData(reinterpret_cast<const uint8_t*>(Data.data()), Data.size());
+    TBitmap* b = jpeg.Bitmap();
+    std::vector<std::vector<uint8_t>> rows;
+    for (Integer y = 0; y < b->Height(); ++y) {
+      const auto* p = static_cast<const uint8_t*>(b->ScanLine(y));
+      rows.emplace_back(p, p + b->Width() * 3);
+    }
+    return rows;
+  };
+  const auto wholeRows = rowsOf(whole), cutRows = rowsOf(cut);
+  ASSERT_EQ(cutRows.size(), 256u);
+  for (size_t y = 0; y < 256 / 4; ++y) EXPECT_EQ(cutRows[y], wholeRows[y]) << "row " << y;
+  for (size_t y = 256 * 3 / 4; y < 256; ++y) EXPECT_EQ(cutRows[y], cutRows.back()) << "row " << y;
+  EXPECT_NE(cutRows.front(), cutRows.back());
+  cxImageUnitShutdown();
+}
+
+// JPEG pictures of a kind the program's decoder does not read, 12-bit
+// samples and lossless coding, are legal pictures: every path says what is
+// not supported, not that the data is damaged.
+TEST(PngImage, JpegOfAKindNotReadSaysSo) {
+  ASSERT_TRUE(IsGdiPlusAvailable());
+  cxImageUnitStartup();
+  const String baseline = GrayJpegBytes(64, 48, false);
+  const size_t sof = MarkerAt(baseline, 0xC0);
+  String twelveBits = baseline, lossless = baseline;
+  twelveBits[sof + 1] = '\xC1';   // extended sequential
+  twelveBits[sof + 4] = 12;       // sample precision
+  lossless[sof + 1] = '\xC3';
+  ExpectEveryPathGives("12-bit", twelveBits, "不支持 12 位精度的 JPEG 图片");
+  ExpectEveryPathGives("lossless", lossless, "不支持无损压缩的 JPEG 图片");
+  TJPEGImage jpeg;
+  EXPECT_THROW(jpeg.LoadFromData(reinterpret_cast<const uint8_t*>(lossless.data()), lossless.size()), EJPEGUnsupported);
   cxImageUnitShutdown();
 }
 

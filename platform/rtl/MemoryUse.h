@@ -21,29 +21,47 @@ Int64 HeapMemoryInUse();
 // the heap handed out since and did not take back, plus what the process
 // took outside its heap meanwhile (pictures' pixels, system objects).
 // Memory an earlier run freed and the heap kept is neither, though the run
-// may reuse it without the process growing. Some microseconds a measure
-// (more when the heap keeps many free pieces).
+// may reuse it without the process growing.
+//
+// A measure walks the heap's free pieces: microseconds in a tidy heap,
+// hundreds of milliseconds in one that keeps hundreds of thousands of
+// pieces. Every measure is therefore paced by what the last one cost (on
+// this thread, whichever mark took it): the next comes once the work since
+// paid 32 times for it (MeasurePaidFor), and checks that come sooner use
+// the last measure's figures.
 struct TMemoryMark {
-  Int64 HeapInUse = 0;   // HeapMemoryInUse
+  Int64 HeapInUse = 0;   // HeapMemoryInUse (moved down as below)
   Int64 HeapTaken = 0;   // what the heap took from the system
   Int64 Process = 0;     // ProcessMemoryInUse
+  Int64 HeapMarked = 0;  // HeapMemoryInUse when the mark was taken
+  // A mark of the memory now: measured, or, while the last measure is not
+  // yet paid for and the process has kept its size since, that measure's
+  // figures.
   static TMemoryMark Now();
-  // What was taken since this mark and is still held, at least 0. A
-  // measure that finds less held than the mark moves the mark down to it
+  // Measures: what was taken since this mark and is still held, at least
+  // 0. Less held in the heap than at the mark moves the mark down to it
   // (memory older than the run that the run freed is not the run's room).
   Int64 HeldSince();
-  // Whether the time since the last measure (HeldSince) came to 32 times
-  // what that measure took: the heap adds up its free pieces at every
-  // measure, microseconds in a tidy heap, tens of milliseconds in one that
-  // keeps a million pieces, and a run that measures as it goes may wait
-  // for this so that measuring stays a small share of its work.
-  bool MeasurePaidFor() const;
+  // The same from the last measure's figures, measuring nothing.
+  Int64 HeldAtLastMeasure();
+  // Whether the time since the last measure came to 32 times what that
+  // measure took, so that measuring stays a small share of a run's work.
+  static bool MeasurePaidFor();
+  // Whether a check that asks for Bytes more under Limit must measure,
+  // Given bytes (requests granted, values counted) having come since the
+  // last measure: when that measure is paid for, or when its figure
+  // (HeldAtLastMeasure) plus Given leaves no room for Bytes. Otherwise
+  // that figure plus Given stands for what the run holds: what was
+  // granted unmeasured counts in full until the next measure, and nothing
+  // is refused but on a measure.
+  bool MeasureDue(Int64 Bytes, Int64 Limit, Int64 Given);
 
  private:
-  // When the last measure ended and what it took (steady clock, ns).
-  Int64 FMeasuredAt = 0;
-  Int64 FMeasureCost = 0;
+  Int64 HeldAt(const TMemoryMark& Now);
 };
+
+// The measures (walks over the heap's pieces) taken on this thread so far.
+Int64 MemoryMeasuresTaken();
 
 // What a run may take at most: a quarter of the machine's physical memory,
 // and never less than 256 MB.
@@ -60,6 +78,17 @@ extern std::atomic<Int64> MemoryMeasureBudget [[gnu::visibility("hidden")]];
 inline void ChargeMemoryBudget(Int64 Units) {
   MemoryMeasureBudget.store(MemoryMeasureBudget.load(std::memory_order_relaxed) - Units, std::memory_order_relaxed);
 }
+// The bytes counted since the running script last measured (Variants'
+// texts and arrays, requests below a megabyte): measures come once paid
+// for (TMemoryMark::MeasurePaidFor), and sooner once these come to a 64th
+// of the run's bound.
+extern std::atomic<Int64> MemoryBytesUnmeasured [[gnu::visibility("hidden")]];
+inline void CountUnmeasuredBytes(Int64 Bytes) {
+  MemoryBytesUnmeasured.store(MemoryBytesUnmeasured.load(std::memory_order_relaxed) + Bytes, std::memory_order_relaxed);
+}
 inline void CountVariantBytes(UInt64 Bytes) {
-  if (Bytes >= 1024) ChargeMemoryBudget(Int64(Bytes >> 10));
+  if (Bytes >= 1024) {
+    ChargeMemoryBudget(Int64(Bytes >> 10));
+    CountUnmeasuredBytes(Int64(Bytes));
+  }
 }

@@ -6,6 +6,7 @@
 
 TOVANI_IMPLEMENT_CLASS_FACTORY(TJPEGImage, TGraphic)
 TOVANI_IMPLEMENT_CLASS(EJPEG, EInvalidGraphic)
+TOVANI_IMPLEMENT_CLASS(EJPEGUnsupported, EJPEG)
 
 TJPEGImage::TJPEGImage() = default;
 TJPEGImage::~TJPEGImage() = default;
@@ -44,7 +45,11 @@ int64_t DecodeMemory(const uint8_t* data, size_t size, TJPEGScale scale, bool gr
 void TJPEGImage::LoadFromData(const uint8_t* data, size_t size) {
   int w = 0, h = 0, comps = 0;
   std::string error;
-  if (!jpegcodec::ReadInfo(data, size, w, h, comps, error)) throw EJPEG(error);
+  bool unsupported = false;
+  if (!jpegcodec::ReadInfo(data, size, w, h, comps, error, &unsupported)) {
+    if (unsupported) throw EJPEGUnsupported(error);
+    throw EJPEG(error);
+  }
   // The picture is decoded when it is first drawn: what that takes is asked
   // now, while its data comes in, beside the copy of the data kept.
   if (GraphicMemoryScoped())

@@ -76,6 +76,9 @@ class TJPEGImage : public TGraphic {
 };
 
 TOVANI_EXCEPTION(EJPEG, EInvalidGraphic)
+// A legal JPEG picture of a kind the decoder does not read (12-bit samples,
+// lossless or hierarchical coding): its message says what is not supported.
+TOVANI_EXCEPTION(EJPEGUnsupported, EJPEG)
 
 // Decodes JPEG data whole, keeping nothing, for readers that hand the data
 // on to a decoder that must not see damaged data: EJPEG with the message

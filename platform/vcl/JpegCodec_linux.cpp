@@ -22,13 +22,33 @@ struct ErrorManager {
   jpeg_error_mgr Base;
   jmp_buf Jump;
   char Message[JMSG_LENGTH_MAX];
+  bool Unsupported;   // the data is a legal picture of a kind not read here
 };
+
+// Legal JPEG pictures this decoder does not read, said as such rather than
+// as damaged data: samples of more than 8 bits (12-bit pictures of medical
+// and photo equipment), lossless and hierarchical coding.
+const char* Unsupported(const jpeg_error_mgr& err) {
+  switch (err.msg_code) {
+    case JERR_BAD_PRECISION:
+      return err.msg_parm.i[0] == 12 ? "不支持 12 位精度的 JPEG 图片" : "不支持这种采样精度的 JPEG 图片";
+    case JERR_SOF_UNSUPPORTED:
+      // SOF3, SOF7, SOF11 and SOF15 are lossless; SOF5 to SOF7 and SOF13 to
+      // SOF15 hierarchical.
+      if (err.msg_parm.i[0] == 0xC8) return "不支持这种编码方式的 JPEG 图片";
+      return (err.msg_parm.i[0] & 3) == 3 ? "不支持无损压缩的 JPEG 图片" : "不支持分层编码的 JPEG 图片";
+    case JERR_ARITH_NOTIMPL:
+    case JERR_NOT_COMPILED: return "不支持这种编码方式的 JPEG 图片";
+    default: return nullptr;
+  }
+}
 
 // The program speaks Chinese to its users: libjpeg's own (English) texts
 // are replaced by what they mean to someone looking at a picture file.
-const char* UserMessage(int code, bool compressing) {
+const char* UserMessage(const jpeg_error_mgr& err, bool compressing) {
   if (compressing) return "无法把图片压缩为 JPEG 格式";
-  switch (code) {
+  if (const char* unsupported = Unsupported(err)) return unsupported;
+  switch (err.msg_code) {
     case JERR_NO_IMAGE: return "文件中没有图片数据";
     case JERR_INPUT_EMPTY:
     case JERR_INPUT_EOF: return "JPEG 图片数据不完整";
@@ -42,7 +62,8 @@ const char* UserMessage(int code, bool compressing) {
 
 void ErrorExit(j_common_ptr cinfo) {
   auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
-  std::snprintf(err->Message, sizeof err->Message, "%s", UserMessage(cinfo->err->msg_code, cinfo->is_decompressor == FALSE));
+  err->Unsupported = cinfo->is_decompressor && Unsupported(*cinfo->err);
+  std::snprintf(err->Message, sizeof err->Message, "%s", UserMessage(*cinfo->err, cinfo->is_decompressor == FALSE));
   longjmp(err->Jump, 1);
 }
 
@@ -66,6 +87,7 @@ void InitErrors(ErrorManager& err) {
   err.Base.error_exit = ErrorExit;
   err.Base.output_message = OutputMessage;
   err.Message[0] = 0;
+  err.Unsupported = false;
 }
 
 // A picture in several scans is read whole before its first row comes out,
@@ -93,6 +115,7 @@ constexpr signed char kNoBits = 127;   // no scan has brought a bit of the coeff
 constexpr int64_t kMaxWalks = 2 * DCTSIZE2;
 
 thread_local int64_t tScanRows = 0;
+thread_local int64_t tOutputRows = 0;
 
 struct ScanLedger {
   jpeg_progress_mgr Base;   // first: libjpeg hands back its address
@@ -226,21 +249,24 @@ bool Start(Decompressor& d, const uint8_t* data, size_t size) {
 }
 
 // Start with the caller's checks: false with the message for the user.
-bool Open(Decompressor& d, const uint8_t* data, size_t size, std::string& error) {
+bool Open(Decompressor& d, const uint8_t* data, size_t size, std::string& error, bool* unsupported = nullptr) {
   if (!data || size < 4) {
     error = "JPEG 图片数据为空或不完整";
     return false;
   }
   if (Start(d, data, size)) return true;
   error = d.Err.Message;
+  if (unsupported) *unsupported = d.Err.Unsupported;
   return false;
 }
 
 }  // namespace
 
-bool ReadInfo(const uint8_t* data, size_t size, int& width, int& height, int& components, std::string& error) {
+bool ReadInfo(const uint8_t* data, size_t size, int& width, int& height, int& components, std::string& error,
+              bool* unsupported) {
+  if (unsupported) *unsupported = false;
   Decompressor d;
-  if (!Open(d, data, size, error)) return false;
+  if (!Open(d, data, size, error, unsupported)) return false;
   width = int(d.Info.image_width);
   height = int(d.Info.image_height);
   components = d.Info.num_components;
@@ -248,6 +274,7 @@ bool ReadInfo(const uint8_t* data, size_t size, int& width, int& height, int& co
 }
 
 int64_t ScanRowsDecoded() { return tScanRows; }
+int64_t OutputRowsMade() { return tOutputRows; }
 
 namespace {
 
@@ -342,6 +369,27 @@ bool MeasureDecode(const uint8_t* data, size_t size, int scaleDenom, bool graysc
   return true;
 }
 
+namespace {
+// The output rows worth decoding of a picture read whole (its scans are all
+// in after jpeg_start_decompress). Where later scans had to be passed over
+// (ScanLedger::PassedOver), the picture's data ended in its first scan: the
+// rows of blocks below those the data reached hold no coefficient at all,
+// so they all come out alike, and a large picture of a few rows' data
+// (thousands of rows declared) need not decode and convert every one. The
+// rows are decoded until a few rows of blocks past the last the data
+// reached, beyond the reach of the smoothing of blocks and of the
+// upsampling of colours, which blend neighbouring rows of blocks.
+JDIMENSION RowsWithData(const Decompressor& d) {
+  if (!d.Scans.PassedOver) return d.Info.output_height;
+  JDIMENSION reached = 0;
+  for (int c = 0; c < d.Info.num_components; ++c) reached = std::max(reached, d.Scans.Covered[c]);
+  constexpr JDIMENSION kBlendedRows = 3;
+  const JDIMENSION rowsPerBlockRow = JDIMENSION(d.Info.max_v_samp_factor * d.Info.min_DCT_scaled_size);
+  const uint64_t rows = (uint64_t(reached) + kBlendedRows + 1) * rowsPerBlockRow;
+  return JDIMENSION(std::min<uint64_t>(rows, d.Info.output_height));
+}
+}  // namespace
+
 bool Decode(const uint8_t* data, size_t size, int scaleDenom, bool grayscale, bool fast, Image& out,
             std::string& error) {
   Decompressor d;
@@ -366,14 +414,24 @@ bool Decode(const uint8_t* data, size_t size, int scaleDenom, bool grayscale, bo
   // jump; a failure leaves a partly filled image that the caller discards.
   out.Pixels.clear();
   out.Pixels.reserve(stride * size_t(out.Height));
-  while (d.Info.output_scanline < d.Info.output_height) {
+  const JDIMENSION decoded = RowsWithData(d);
+  while (d.Info.output_scanline < decoded) {
     out.Pixels.resize(stride * (size_t(d.Info.output_scanline) + 1));
     uint8_t* pixels = out.Pixels.data() + stride * d.Info.output_scanline;
     JSAMPROW row = inks ? inkRow.data() : pixels;
     jpeg_read_scanlines(&d.Info, &row, 1);
+    ++tOutputRows;
     if (inks) InksToScreen(d.Info, inkRow.data(), pixels, grayscale);
   }
-  jpeg_finish_decompress(&d.Info);
+  if (decoded == d.Info.output_height) {
+    jpeg_finish_decompress(&d.Info);
+    return true;
+  }
+  // Below the rows the data reached, every row is the one decoded last.
+  out.Pixels.resize(stride * size_t(out.Height));
+  const uint8_t* last = out.Pixels.data() + stride * (decoded - 1);
+  for (size_t y = decoded; y < size_t(out.Height); ++y) std::memcpy(out.Pixels.data() + stride * y, last, stride);
+  jpeg_abort_decompress(&d.Info);
   return true;
 }
 
@@ -391,19 +449,25 @@ bool Check(const uint8_t* data, size_t size, std::string& error) {
     return false;
   }
   jpeg_start_decompress(&d.Info);
-  while (d.Info.output_scanline < d.Info.output_height) {
-    JSAMPROW p = row.data();
-    jpeg_read_scanlines(&d.Info, &p, 1);
-  }
-  jpeg_finish_decompress(&d.Info);
   // Whoever decodes the data after this check does so in full: later scans
   // that went past the rows their picture's data reached would cost it
   // every row of every scan. Such data is damaged (a first scan cut short
-  // in the middle of the file) and is refused as such.
+  // in the middle of the file) and is refused as such, as soon as the scans
+  // are read, before any row is decoded.
   if (d.Scans.PassedOver) {
     error = "JPEG 图片数据已损坏";
     return false;
   }
+  // A picture in several scans is read whole by now: its rows are made
+  // from what was read, and nothing in making them can fail. A picture of
+  // one scan reads its data as its rows are made.
+  if (d.Info.inputctl->eoi_reached) return true;
+  while (d.Info.output_scanline < d.Info.output_height) {
+    JSAMPROW p = row.data();
+    jpeg_read_scanlines(&d.Info, &p, 1);
+    ++tOutputRows;
+  }
+  jpeg_finish_decompress(&d.Info);
   return true;
 }
 

@@ -3,11 +3,14 @@
 // report pages with their paper, and the difference texts prepared pages
 // store. Each drawn object is also written as a PNG into the build tree.
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "ChildTestRun.h"
 #include "Graphics.h"
 #include "Jpeg.h"
+#include "JpegCodec.h"
 #include "Streams.h"
 #include "Strings.h"
 #include "SysUtils.h"
@@ -419,6 +422,41 @@ TEST(frxPictureView, MissingFileLinkClearsThePicture) {
   p->FileLink = "Z:\\no\\such\\picture.bmp";
   p->GetData();
   EXPECT_TRUE(!p->Picture()->Graphic() || p->Picture()->Graphic()->Empty());
+}
+
+// A JPEG of a kind the decoder does not read (12-bit samples, lossless
+// coding) is a legal picture the report cannot show: a picture view that
+// loads one from its file or its blob field is left empty, as for a missing
+// file, and the report goes on (the error ended the whole preparation).
+TEST(frxPictureView, AJpegOfAKindNotReadLeavesThePictureEmpty) {
+  std::vector<uint8_t> gray(64 * 48, 0x80), jpeg;
+  std::string error;
+  ASSERT_TRUE(jpegcodec::Encode(64, 48, 1, gray.data(), 64, 75, false, jpeg, error)) << error;
+  String twelveBits(jpeg.begin(), jpeg.end());
+  const size_t sof = twelveBits.find("\xFF\xC0");
+  ASSERT_NE(sof, String::npos);
+  twelveBits[sof + 1] = '\xC1';
+  twelveBits[sof + 4] = 12;
+  const char* tmp = std::getenv("TMPDIR");
+  const String file = String(tmp && *tmp ? tmp : "/tmp") + "/tovani-twelve-bits.jpg";
+  {
+    TFileStream f(file, fmCreate);
+    f.WriteBuffer(twelveBits.data(), LongInt(twelveBits.size()));
+  }
+  TfrxReport report;
+  auto* page = new TfrxReportPage(&report);
+  auto* p = new TfrxPictureView(page);
+  auto src = Sample(4, 4);
+  p->Picture()->SetGraphic(src.get());
+  p->FileLink = file;
+  EXPECT_NO_THROW(p->GetData());
+  EXPECT_TRUE(!p->Picture()->Graphic() || p->Picture()->Graphic()->Empty());
+  p->Picture()->SetGraphic(src.get());
+  TMemoryStream blob;
+  blob.WriteBuffer(twelveBits.data(), LongInt(twelveBits.size()));
+  EXPECT_EQ(p->LoadPictureFromStream(&blob), Integer(0x80070057));
+  EXPECT_TRUE(!p->Picture()->Graphic() || p->Picture()->Graphic()->Empty());
+  std::remove(file.c_str());
 }
 
 TEST(frxPictureView, AutoSizeFollowsThePicture) {

@@ -3,10 +3,14 @@
 #include "ScriptTestUtils.h"
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
+#include "Contnrs.h"
+#include "Graphics.h"
 #include "IniFiles.h"
 #include "ProcessMemory.h"
 #include "fs_iclassesrtti.h"
+#include "fs_igraphicsrtti.h"
 #include "fs_iinirtti.h"
 #include "gtest.h"
 
@@ -195,6 +199,11 @@ struct IniModule {
   ~IniModule() { fsUnregisterRTTIModule(&TfsIniFunctions::CreateModule); }
 };
 struct IniRun : ClassesModule, IniModule, ScriptRun {};
+struct GraphicsModule {
+  GraphicsModule() { fsRegisterGraphicsRTTI(); }
+  ~GraphicsModule() { fsUnregisterRTTIModule(&TfsGraphicsFunctions::CreateModule); }
+};
+struct GraphicsRun : ClassesModule, GraphicsModule, ScriptRun {};
 
 // A file of the test's own in the temporary folder.
 String TempFile(const char* Name) {
@@ -356,6 +365,71 @@ TEST(ScriptLimits, WhatARunFreesOfEarlierMemoryIsNoRoomForIt) {
   EXPECT_GE(list->Count(), 50);
   EXPECT_LE(list->Count(), 70);
   delete list;
+}
+
+// A run that builds a list of 2.2 million lines and frees it, then makes
+// bitmaps of 2000 x 2000 (16 MB of pixels each, outside the heap), ends
+// with the error once the bitmaps hold its bound of 512 MB: the list's
+// block, taken by the heap and written only in part while it grew, must not
+// leave the bitmaps uncounted (all 100 were made, 1.6 GB). With fewer
+// bitmaps, the same run ends well.
+TEST(ScriptLimits, PicturesAfterAFreedListCountInFull) {
+  MemoryBound bound(int64_t(512) << 20);
+  auto text = [](int Bitmaps) {
+    return "var L: TStringList; B: TBitmap; i, n: Integer;\nbegin\n  L := TStringList.Create;\n"
+           "  for i := 1 to 2200000 do L.Add(IntToStr(i));\n  L.Free;\n  for i := 1 to " +
+           IntToStr(Bitmaps) +
+           " do begin\n    B := TBitmap.Create; Kept.Add(B); B.Width := 2000; B.Height := 2000; n := i\n  end\nend.";
+  };
+  // The bitmaps the runs made, freed when the test ends.
+  TList kept;
+  struct TFreeAll {
+    TList& List;
+    ~TFreeAll() {
+      for (Integer i = 0; i < List.Count(); ++i) delete static_cast<TBitmap*>(List.Items(i));
+    }
+  } freeAll{kept};
+  {
+    GraphicsRun r;
+    r.Script->AddObject("Kept", &kept);
+    ASSERT_TRUE(r.Compile(text(100))) << r.Error();
+    try {
+      r.Script->Execute();
+      ADD_FAILURE() << "no error";
+    } catch (const EfsScriptError& e) {
+      EXPECT_NE(e.Message().find("512 MB"), String::npos) << e.Message();
+    }
+    // 512 MB hold 32 bitmaps.
+    EXPECT_GE(r.Get("n").AsInteger(), 26);
+    EXPECT_LE(r.Get("n").AsInteger(), 33);
+  }
+  GraphicsRun ok;
+  ok.Script->AddObject("Kept", &kept);
+  ASSERT_TRUE(ok.Run(text(24))) << ok.Error();
+  EXPECT_EQ(ok.Get("n").AsInteger(), 24);
+}
+
+// A measure of what a run holds walks the heap's free pieces: some ten
+// milliseconds where a session left 200,000 of them. A run measures again
+// once its work since paid for the last measure many times over, also
+// before requests of a megabyte or more, which are weighed against the
+// last measure and what was granted since: 300 texts of a megabyte took a
+// measure each (and the run's checks more), now a few.
+TEST(ScriptLimits, MeasuresArePacedByWhatTheyCost) {
+  FreedMemoryKept keep;
+  std::vector<void*> all(400000), kept;
+  for (size_t i = 0; i < all.size(); ++i) all[i] = std::malloc(32 + (i / 2 % 65) * 32);
+  for (size_t i = 0; i < all.size(); ++i)
+    if (i % 2) std::free(all[i]);
+    else kept.push_back(all[i]);
+  const Int64 before = MemoryMeasuresTaken();
+  ClassesRun r;
+  ASSERT_TRUE(r.Run("var s: String; i, n: Integer;\n"
+                    "begin for i := 1 to 300 do begin s := ''; SetLength(s, 1048576); n := n + Length(s) end end."))
+      << r.Error();
+  EXPECT_EQ(r.Get("n").AsInteger(), 300 * 1048576);
+  EXPECT_LE(MemoryMeasuresTaken() - before, 50);
+  for (void* p : kept) std::free(p);
 }
 
 // Format asks the run's memory for what its result can be: each argument
