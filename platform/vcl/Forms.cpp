@@ -4,6 +4,7 @@
 #include <map>
 #include "ActnList.h"
 #include "Dialogs.h"
+#include "DisplayFocus.h"
 #include "DisplayLoss.h"
 #include "Menus.h"
 #include "Strings.h"
@@ -950,6 +951,11 @@ BOOL CALLBACK CollectEnabledWindow(HWND h, LPARAM p) {
   return TRUE;
 }
 
+void EnableWindows(std::vector<HWND>& Windows) {
+  for (HWND h : std::exchange(Windows, {}))
+    if (IsWindow(h)) EnableWindow(h, TRUE);
+}
+
 int CALLBACK CollectFontFamily(const LOGFONTW* f, const TEXTMETRICW*, DWORD, LPARAM p) {
   auto* l = reinterpret_cast<TStringList*>(p);
   String name = vcl::FromW(f->lfFaceName);
@@ -976,8 +982,7 @@ Integer TCustomForm::ShowModal() {
   disabled.erase(std::remove(disabled.begin(), disabled.end(), FHandle), disabled.end());
   for (HWND h : disabled) EnableWindow(h, FALSE);
   auto restore = [&] {
-    for (HWND h : disabled)
-      if (IsWindow(h)) EnableWindow(h, TRUE);
+    EnableWindows(disabled);
     if (Screen) Screen->SetCursor(saveCursor);
     FFormState -= fsModal;
     if (Application) Application->ModalFinished();
@@ -1017,7 +1022,7 @@ Integer TCustomForm::ShowModal() {
       Hide();
       throw;
     }
-    Hide();
+    LeaveScreen(activeWindow, disabled);
   } catch (...) {
     restore();
     throw;
@@ -1025,6 +1030,32 @@ Integer TCustomForm::ShowModal() {
   restore();
   if (Application) Application->ModalFormClosed(place, closing, closedByInput);
   return result;
+}
+
+// A modal form that closed leaves the screen at once, and the keys typed
+// from then on go to the window that comes back (Previous, the window
+// active before the form, else the main form): the windows the form
+// disabled are enabled first (Disabled, emptied), that window is given the
+// display's keyboard, and then the form is hidden. Without a window manager
+// the display's keyboard would otherwise rest on the hidden form's window,
+// or with one go where the window manager chooses for a moment, and keys
+// typed then would be lost.
+void TCustomForm::LeaveScreen(HWND Previous, std::vector<HWND>& Disabled) {
+  EnableWindows(Disabled);
+  auto* next = dynamic_cast<TCustomForm*>(FindControl(Previous));
+  if ((!next || !next->Visible()) && Application) next = Application->MainForm();
+  // (Only while the keyboard is with the program: a form a timer closes
+  // while the user works in another program takes nothing from it.)
+  const bool hand = next && next != this && next->HandleAllocated() && IsWindowVisible(next->Handle()) &&
+                    !IsIconic(next->Handle()) && IsWindowEnabled(next->Handle()) &&
+                    FocusIsWithProgramOf(XWindowOfForm(next));
+  // (A window manager gives the focus in a moment: the window that loses
+  // it would otherwise go first, and the keys typed in between be lost.)
+  if (hand) HandDisplayFocusNow(next, 1000);
+  const uint32_t xWindow = XWindowOfForm(this);
+  const bool marked = MarkShownForHide(xWindow);
+  Hide();
+  if (marked) UnmarkShown(xWindow);
 }
 
 void TCustomForm::CloseModal() {

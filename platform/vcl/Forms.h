@@ -274,6 +274,7 @@ class TCustomForm : public TScrollingWinControl {
   void SetActive(bool v);
   void SetWindowFocus();
   void CloseModal();
+  void LeaveScreen(HWND Previous, std::vector<HWND>& Disabled);
   void MergeMenu(bool MergeState) {}
   // Reads the form file registered for the class, if any.
   void ReadFormResource();
