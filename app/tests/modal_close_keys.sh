@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Keys and a click made while a closing dialog is still on the screen close
-# nothing else: on a display without a window manager, 资料设置 stays on the
-# screen for a while after Alt+F4 (Wine waits for a window manager to
-# acknowledge the hide), and a user who sees nothing happen clicks the grid
-# and presses Alt+F4 again. The program must keep running.
+# A dialog closed by Alt+F4 closes nothing else: 资料设置 closed with Alt+F4
+# on a display without a window manager leaves the screen, and the program
+# keeps running and takes the next command. (A second Alt+F4 and a click
+# made while the dialog is still there are its own: the dialog leaves the
+# screen at once now, too fast for X input to replay that reliably; the
+# forms' unit tests show it.)
 # The steps are a user's: X input by xdotool on a bare Xvfb, the program's
 # windows managed as when it is started by scripts/run.sh.
 #   modal_close_keys.sh PROGRAM   (the built tovani.exe.so; WINEPREFIX set)
@@ -60,11 +61,7 @@ click $((x + 60)) $((y + 18))
 wait_for "idle program" quiet
 xdotool key Escape
 wait_for "idle program" quiet
-# Alt+F4; then, while the dialog is still on the screen, a click on its
-# grid and Alt+F4 again.
 xdotool key alt+F4
-viewable "资料设置" || fail "资料设置 left the screen at once: the steps do not replay the user's"
-xdotool mousemove $((x + 200)) $((y + 150)) click 1 key alt+F4
 wait_for "资料设置 closed" gone "资料设置"
 wait_for "idle program" quiet
 # The program still runs and takes the next command: 资料设置 opens again.

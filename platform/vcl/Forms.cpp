@@ -4,6 +4,7 @@
 #include <map>
 #include "ActnList.h"
 #include "Dialogs.h"
+#include "DisplayFocus.h"
 #include "DisplayLoss.h"
 #include "DisplaySize.h"
 #include "Menus.h"
@@ -990,6 +991,11 @@ BOOL CALLBACK CollectEnabledWindow(HWND h, LPARAM p) {
   return TRUE;
 }
 
+void EnableWindows(std::vector<HWND>& Windows) {
+  for (HWND h : std::exchange(Windows, {}))
+    if (IsWindow(h)) EnableWindow(h, TRUE);
+}
+
 int CALLBACK CollectFontFamily(const LOGFONTW* f, const TEXTMETRICW*, DWORD, LPARAM p) {
   auto* l = reinterpret_cast<TStringList*>(p);
   String name = vcl::FromW(f->lfFaceName);
@@ -1016,8 +1022,7 @@ Integer TCustomForm::ShowModal() {
   disabled.erase(std::remove(disabled.begin(), disabled.end(), FHandle), disabled.end());
   for (HWND h : disabled) EnableWindow(h, FALSE);
   auto restore = [&] {
-    for (HWND h : disabled)
-      if (IsWindow(h)) EnableWindow(h, TRUE);
+    EnableWindows(disabled);
     if (Screen) Screen->SetCursor(saveCursor);
     FFormState -= fsModal;
     if (Application) Application->ModalFinished();
@@ -1026,8 +1031,13 @@ Integer TCustomForm::ShowModal() {
   Integer result = mrNone;
   // A modal form may be the program's first window (a login).
   EndProcessWithItsDisplay();
-  // The input the form handles from here on; the last of it closed it.
+  // The input the form handles from here on.
   const unsigned inputBefore = Application ? Application->LastInput().Count : 0;
+  // Whether the message that closed it was a key or a button the user
+  // pressed, or came straight after a key or a click (the close command
+  // Alt+F4 posts, a Return's character); a close by a timer or by the
+  // program, while the user typed on, comes after the key's release.
+  bool closedByInput = false, afterKeyOrClick = false;
   TApplication::TInputRecord closing;
   RECT place{};
   try {
@@ -1036,26 +1046,56 @@ Integer TCustomForm::ShowModal() {
       SendMessageW(FHandle, CM_ACTIVATE, 0, 0);
       FModalResult = mrNone;
       do {
+        const unsigned read = Application->InputRead(), counted = Application->LastInput().Count;
         Application->HandleMessage();
+        closedByInput = Application->InputRead() != read || afterKeyOrClick;
+        afterKeyOrClick = Application->LastInput().Count != counted;
         if (Application->Terminated()) FModalResult = mrCancel;
         else if (FModalResult != mrNone) CloseModal();
       } while (FModalResult == mrNone);
       result = FModalResult;
       closing = Application->LastInput();
+      closedByInput = closedByInput && closing.Count != inputBefore;
       GetWindowRect(FHandle, &place);
       SendMessageW(FHandle, CM_DEACTIVATE, 0, 0);
     } catch (...) {
       Hide();
       throw;
     }
-    Hide();
+    LeaveScreen(activeWindow, disabled);
   } catch (...) {
     restore();
     throw;
   }
   restore();
-  if (Application) Application->ModalFormClosed(place, closing, closing.Count != inputBefore);
+  if (Application) Application->ModalFormClosed(place, closing, closedByInput);
   return result;
+}
+
+// A modal form that closed leaves the screen at once, and the keys typed
+// from then on go to the window that comes back (Previous, the window
+// active before the form, else the main form): the windows the form
+// disabled are enabled first (Disabled, emptied), that window is given the
+// display's keyboard, and then the form is hidden. Without a window manager
+// the display's keyboard would otherwise rest on the hidden form's window,
+// or with one go where the window manager chooses for a moment, and keys
+// typed then would be lost.
+void TCustomForm::LeaveScreen(HWND Previous, std::vector<HWND>& Disabled) {
+  EnableWindows(Disabled);
+  auto* next = dynamic_cast<TCustomForm*>(FindControl(Previous));
+  if ((!next || !next->Visible()) && Application) next = Application->MainForm();
+  // (Only while the keyboard is with the program: a form a timer closes
+  // while the user works in another program takes nothing from it.)
+  const bool hand = next && next != this && next->HandleAllocated() && IsWindowVisible(next->Handle()) &&
+                    !IsIconic(next->Handle()) && IsWindowEnabled(next->Handle()) &&
+                    FocusIsWithProgramOf(XWindowOfForm(next));
+  // (A window manager gives the focus in a moment: the window that loses
+  // it would otherwise go first, and the keys typed in between be lost.)
+  if (hand) HandDisplayFocusNow(next, 1000);
+  const uint32_t xWindow = XWindowOfForm(this);
+  const bool marked = MarkShownForHide(xWindow);
+  Hide();
+  if (marked) UnmarkShown(xWindow);
 }
 
 void TCustomForm::CloseModal() {
@@ -1570,17 +1610,21 @@ void TApplication::HandleMessage() {
 
 bool TApplication::ProcessMessage(MSG& Msg) {
   // While input that waited when a modal form closed is being read, the
-  // input from the keyboard and the mouse is read on its own (after posted
-  // messages, as always), so that only the user's input is looked at:
-  // messages a program posts are delivered as they are.
+  // input from the keyboard and the mouse is read on its own, so that only
+  // the user's input is looked at: messages a program posts are delivered
+  // as they are. The order is the queue's own: posted messages, input,
+  // paint, timers (a timer always due, its work taking longer than its
+  // interval on a loaded machine, must not hold the input back).
   const TClosedFormInput& c = FClosedForm;
   bool input = false;
   if (c.Waiting || !c.Pending.empty() || !c.Dropping.empty() || !c.Held.empty()) {
-    if (PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE | PM_QS_SENDMESSAGE | PM_QS_POSTMESSAGE)) {
+    if (PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE | ((QS_SENDMESSAGE | QS_POSTMESSAGE | QS_HOTKEY) << 16))) {
     } else if (PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE | PM_QS_INPUT)) {
       input = true;
-    } else if (!PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE | PM_QS_PAINT)) {
-      return false;
+    } else {
+      // No input left: all that waited when the form closed has been read.
+      ClosedFormInputRead();
+      if (!PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE | PM_QS_PAINT | (QS_TIMER << 16))) return false;
     }
   } else if (!PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE)) {
     return false;
@@ -1603,11 +1647,40 @@ bool IsKeyUpMsg(UINT Msg) { return Msg == WM_KEYUP || Msg == WM_SYSKEYUP; }
 bool IsMouseMsg(UINT Msg) {
   return (Msg >= WM_MOUSEFIRST && Msg <= WM_MOUSELAST) || (Msg >= WM_NCMOUSEMOVE && Msg <= WM_NCXBUTTONDBLCLK);
 }
+bool IsButtonDownMsg(UINT Msg) {
+  return Msg == WM_LBUTTONDOWN || Msg == WM_RBUTTONDOWN || Msg == WM_MBUTTONDOWN || Msg == WM_XBUTTONDOWN ||
+         Msg == WM_NCLBUTTONDOWN || Msg == WM_NCRBUTTONDOWN || Msg == WM_NCMBUTTONDOWN || Msg == WM_NCXBUTTONDOWN;
+}
 bool KeyDown(UINT Key) { return GetKeyState(int(Key)) < 0; }
 bool Contains(const std::vector<UINT>& Keys, UINT Key) {
   return std::find(Keys.begin(), Keys.end(), Key) != Keys.end();
 }
+// The keystroke a key-down message makes. A character an input method or
+// an on-screen keyboard types comes as VK_PACKET with the character in the
+// high word (where other keys have their scan code and flags): it is told
+// by its character, with no Alt.
+TApplication::TInputRecord KeyRecord(const MSG& Msg, unsigned Count = 0) {
+  TApplication::TInputRecord r;
+  r.Count = Count;
+  r.IsKey = true;
+  r.Key = UINT(Msg.wParam);
+  if (r.Key == VK_PACKET) r.Char = char16_t(HIWORD(Msg.lParam));
+  else r.Alt = (Msg.lParam & (KF_ALTDOWN << 16)) != 0;
+  r.Ctrl = KeyDown(VK_CONTROL);
+  r.Shift = KeyDown(VK_SHIFT);
+  return r;
+}
 }  // namespace
+
+// The program has read all the input there is (waiting for the next
+// message, in a ProcessMessages of work it does, or between a busy timer's
+// ticks): every input that waited when a modal form closed has been read.
+// Keys of its closing still held are looked for only until they are up.
+void TApplication::ClosedFormInputRead() {
+  FClosedForm.Waiting = false;
+  std::vector<UINT>& held = FClosedForm.Held;
+  held.erase(std::remove_if(held.begin(), held.end(), [](UINT k) { return !KeyDown(k); }), held.end());
+}
 
 void TApplication::ModalFormClosed(const RECT& FormRect, const TInputRecord& Closing, bool ClosedByInput) {
   TClosedFormInput& c = FClosedForm;
@@ -1628,12 +1701,16 @@ void TApplication::ModalFormClosed(const RECT& FormRect, const TInputRecord& Clo
 
 // Decides for a message read from the queue whether it is delivered (true)
 // or belongs to a modal form that has just closed (false); Release gets
-// keys held back before that are to be delivered first. The input that
-// waited when the form left the screen is read until the application first
-// runs out of messages or reads input made after that (a program kept busy
-// for seconds may never run out meanwhile: the same keystroke made then in
-// the next window is the user's, not a second try at closing the form); a
-// keystroke begun in it is followed to its end.
+// keys held back before that are to be delivered first. Only input made
+// while the form was on the screen, before any key or click that is not
+// the form's, can be the form's: the input that waited is read until the
+// application first finds no more input, reads input made after the form
+// left the screen (a program kept busy for seconds may not get to the end
+// meanwhile: the same keystroke made then in the next window is the
+// user's, not a second try at closing the form), or delivers a key or a
+// click of the next window (a Return typed after Alt+S is the menu's, even
+// while the form was still there); a keystroke begun in it is followed to
+// its end.
 bool TApplication::FilterClosedFormInput(const MSG& Msg, std::vector<MSG>& Release) {
   TClosedFormInput& c = FClosedForm;
   const bool key = IsKeyDownMsg(Msg.message) || IsKeyUpMsg(Msg.message);
@@ -1675,9 +1752,9 @@ bool TApplication::FilterClosedFormInput(const MSG& Msg, std::vector<MSG>& Relea
       c.Pending.push_back(Msg);
       return false;
     }
-    const bool alt = (Msg.lParam & (KF_ALTDOWN << 16)) != 0;
-    if (madeWhileShown && c.HasKey && k == c.Closing.Key && alt == c.Closing.Alt &&
-        KeyDown(VK_CONTROL) == c.Closing.Ctrl && KeyDown(VK_SHIFT) == c.Closing.Shift) {
+    const TInputRecord typed = KeyRecord(Msg);
+    if (madeWhileShown && c.HasKey && typed.Key == c.Closing.Key && typed.Char == c.Closing.Char &&
+        typed.Alt == c.Closing.Alt && typed.Ctrl == c.Closing.Ctrl && typed.Shift == c.Closing.Shift) {
       // The closing keystroke again, made while the form was still on the
       // screen: the user's second try at closing it.
       c.Dropping.push_back(k);
@@ -1685,25 +1762,29 @@ bool TApplication::FilterClosedFormInput(const MSG& Msg, std::vector<MSG>& Relea
       c.Pending.clear();
       return false;
     }
+    // Any other key is the next window's, and so is all that follows it:
+    // a second try at closing the form comes before anything else.
+    c.Waiting = false;
     Release = std::exchange(c.Pending, {});
     return true;
   }
   Release = std::exchange(c.Pending, {});
-  // A click on the closed form's place was meant for the form.
-  return !(c.Waiting && PtInRect(&c.Rect, Msg.pt));
+  // A click on the closed form's place was meant for the form; one
+  // elsewhere is the next window's, and so is all that follows it.
+  if (c.Waiting && PtInRect(&c.Rect, Msg.pt)) return false;
+  if (IsButtonDownMsg(Msg.message)) c.Waiting = false;
+  return true;
 }
 
 void TApplication::DeliverMessage(MSG& Msg) {
+  const bool click = Msg.message == WM_LBUTTONDOWN || Msg.message == WM_LBUTTONUP ||
+                     Msg.message == WM_RBUTTONDOWN || Msg.message == WM_RBUTTONUP ||
+                     Msg.message == WM_MBUTTONDOWN || Msg.message == WM_MBUTTONUP ||
+                     Msg.message == WM_NCLBUTTONDOWN || Msg.message == WM_NCLBUTTONUP;
+  if (click || IsKeyDownMsg(Msg.message) || IsKeyUpMsg(Msg.message)) ++FInputRead;
   if (IsKeyDownMsg(Msg.message) && !IsModifierKey(UINT(Msg.wParam))) {
-    ++FLastInput.Count;
-    FLastInput.IsKey = true;
-    FLastInput.Key = UINT(Msg.wParam);
-    FLastInput.Alt = (Msg.lParam & (KF_ALTDOWN << 16)) != 0;
-    FLastInput.Ctrl = KeyDown(VK_CONTROL);
-    FLastInput.Shift = KeyDown(VK_SHIFT);
-  } else if (Msg.message == WM_LBUTTONDOWN || Msg.message == WM_LBUTTONUP || Msg.message == WM_RBUTTONDOWN ||
-             Msg.message == WM_RBUTTONUP || Msg.message == WM_MBUTTONDOWN || Msg.message == WM_MBUTTONUP ||
-             Msg.message == WM_NCLBUTTONDOWN || Msg.message == WM_NCLBUTTONUP) {
+    FLastInput = KeyRecord(Msg, FLastInput.Count + 1);
+  } else if (click) {
     ++FLastInput.Count;
     FLastInput.IsKey = false;
   }
@@ -1757,11 +1838,6 @@ bool TApplication::IsMDIMsg(MSG& Msg) {
 bool TApplication::IsDlgMsg(MSG&) { return false; }
 
 void TApplication::Idle(const MSG&) {
-  // Every input that waited when a modal form closed has been read; keys
-  // of its closing still held are looked for only until they are up.
-  FClosedForm.Waiting = false;
-  std::vector<UINT>& held = FClosedForm.Held;
-  held.erase(std::remove_if(held.begin(), held.end(), [](UINT k) { return GetKeyState(int(k)) >= 0; }), held.end());
   for (TCustomForm* f : std::exchange(FReleased, {})) delete f;
   DoMouseIdle();
   bool done = true;

@@ -274,6 +274,7 @@ class TCustomForm : public TScrollingWinControl {
   void SetActive(bool v);
   void SetWindowFocus();
   void CloseModal();
+  void LeaveScreen(HWND Previous, std::vector<HWND>& Disabled);
   void MergeMenu(bool MergeState) {}
   // Reads the form file registered for the class, if any.
   void ReadFormResource();
@@ -528,17 +529,23 @@ class TApplication : public TComponent {
     unsigned Count = 0;
     bool IsKey = false;
     UINT Key = 0;
+    char16_t Char = 0;   // the character of a VK_PACKET
     bool Alt = false, Ctrl = false, Shift = false;
   };
   const TInputRecord& LastInput() const { return FLastInput; }
-  // A modal form at FormRect (screen coordinates) has left the screen after
-  // Closing, the last input it handled (a key or a click; none when its
-  // input count did not change since it was shown). Input still waiting was
-  // made while it was on the screen; what belongs to it is dropped: the rest
-  // of the keystroke that closed it, the same keystroke made again (a second
-  // Alt+F4 meant for it would close the window under it), and clicks on its
-  // place. Every other key and click goes on to the window that holds the
-  // focus, as a fast typist meant it.
+  // The count of key presses and releases and of mouse button messages the
+  // application has handled.
+  unsigned InputRead() const { return FInputRead; }
+  // A modal form at FormRect (screen coordinates) has left the screen;
+  // Closing is the last input it handled, and ClosedByInput tells whether
+  // that key or click closed it (not a timer or the program). Input still
+  // waiting was made while it was on the screen; what belongs to it is
+  // dropped: the rest of the keystroke that closed it, the same keystroke
+  // made again (a second Alt+F4 meant for it would close the window under
+  // it) and clicks on its place, as long as no other key or click came
+  // first. Every other key and click goes on to the window that holds the
+  // focus, as a fast typist meant it. The waiting input has been read once
+  // the application finds no more input.
   void ModalFormClosed(const RECT& FormRect, const TInputRecord& Closing, bool ClosedByInput);
 
  private:
@@ -547,6 +554,7 @@ class TApplication : public TComponent {
   bool ProcessMessage(MSG& Msg);
   void DeliverMessage(MSG& Msg);
   bool FilterClosedFormInput(const MSG& Msg, std::vector<MSG>& Release);
+  void ClosedFormInputRead();
   void Idle(const MSG& Msg);
   void DoActionIdle();
   void DoMouseIdle();
@@ -586,6 +594,7 @@ class TApplication : public TComponent {
   std::vector<TCustomForm*> FReleased;
   Integer FHandlingException = 0;
   TInputRecord FLastInput;
+  unsigned FInputRead = 0;
   // What ModalFormClosed drops of the input that waited when the form left
   // the screen (see FilterClosedFormInput).
   struct TClosedFormInput {

@@ -604,3 +604,296 @@ TEST(Forms, FormFilesBuiltIntoTheProgramAreFoundByClass) {
   f->OnShow = [&](TObject*) { PostMessageW(ed->Handle(), WM_KEYDOWN, VK_RETURN, 1); };
   EXPECT_EQ(f->ShowModal(), mrOk);   // Enter presses the default OK button
 }
+
+// Keys and clicks a user makes while a modal dialog closes. The input is the
+// user's own (SendInput: it waits in the queue as the keyboard's and the
+// mouse's does), sent at once, without a pause.
+namespace {
+struct TInput {
+  std::vector<INPUT> In;
+  TInput& Key(WORD vk, bool up) {
+    INPUT i{};
+    i.type = INPUT_KEYBOARD;
+    i.ki.wVk = vk;
+    i.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    In.push_back(i);
+    return *this;
+  }
+  TInput& Press(WORD vk) { return Key(vk, false).Key(vk, true); }
+  // A character as an on-screen keyboard or an input method types it.
+  TInput& Char(char16_t c) {
+    INPUT i{};
+    i.type = INPUT_KEYBOARD;
+    i.ki.wScan = c;
+    i.ki.dwFlags = KEYEVENTF_UNICODE;
+    In.push_back(i);
+    i.ki.dwFlags |= KEYEVENTF_KEYUP;
+    In.push_back(i);
+    return *this;
+  }
+  TInput& Click(TControl* c) {
+    RECT r;
+    GetWindowRect(dynamic_cast<TWinControl*>(c)->Handle(), &r);
+    for (DWORD flags : {DWORD(MOUSEEVENTF_MOVE), DWORD(MOUSEEVENTF_LEFTDOWN), DWORD(MOUSEEVENTF_LEFTUP)}) {
+      INPUT i{};
+      i.type = INPUT_MOUSE;
+      i.mi.dx = ((r.left + r.right) / 2) * 65535 / (GetSystemMetrics(SM_CXSCREEN) - 1);
+      i.mi.dy = ((r.top + r.bottom) / 2) * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1);
+      i.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE;
+      In.push_back(i);
+    }
+    return *this;
+  }
+  void Send() { SendInput(UINT(In.size()), In.data(), sizeof(INPUT)); }
+};
+
+// The window the user works in under the dialogs: its edit has the focus
+// and notes the keys that reach it.
+struct TWorkWindow {
+  std::unique_ptr<TForm> Form{new TForm(nullptr)};
+  TEdit* Edit;
+  std::vector<Word> Keys;
+  TWorkWindow() {
+    Form->SetBounds(40, 40, 700, 500);
+    Form->SetCaption("工作窗口");
+    Edit = new TEdit(Form.get());
+    Edit->SetBounds(10, 10, 200, 21);
+    Edit->SetParent(Form.get());
+    Edit->OnKeyDown = [this](TObject*, Word& Key, TShiftState) { Keys.push_back(Key); };
+    Form->Show();
+    PumpMessages();
+    Edit->SetFocus();
+    PumpMessages();
+  }
+  bool GotKey(Word k) const { return std::find(Keys.begin(), Keys.end(), k) != Keys.end(); }
+};
+
+// Runs `Input` once the dialog is up and has the keyboard. A dialog the
+// input never closes ends with mrAbort after ten seconds (the test fails
+// instead of waiting for ever).
+void WhenShown(TDialogForm& d, std::function<void()> Input) {
+  auto old = d.Form->WindowProc;
+  d.Form->WindowProc = [&d, old, Input](TMessage& m) {
+    if (m.Msg == WM_USER + 7) Input();
+    if (m.Msg == WM_TIMER && m.WParam == 78) {
+      KillTimer(d.Form->Handle(), 78);
+      d.Form->SetModalResult(mrAbort);
+    }
+    old(m);
+  };
+  d.Form->OnShow = [&d](TObject*) {
+    PostMessageW(d.Form->Handle(), WM_USER + 7, 0, 0);
+    SetTimer(d.Form->Handle(), 78, 10000, nullptr);
+  };
+}
+}  // namespace
+
+// What a fast typist sends on after the keystroke that closes a dialog
+// reaches the window under it in its order; only the closing keystroke
+// made again (a second try at closing the dialog) is dropped.
+TEST(Forms, KeysTypedWhileAModalDialogClosesGoOnToTheNextWindow) {
+  TWorkWindow w;
+  {
+    TDialogForm d;
+    WhenShown(d, [] {
+      TInput().Press(VK_RETURN).Press(VK_RETURN).Press('X').Key(VK_SHIFT, false).Press('Y').Key(VK_SHIFT, true)
+          .Press('Z').Send();
+    });
+    EXPECT_EQ(d.Form->ShowModal(), mrOk);
+  }
+  PumpMessages();
+  EXPECT_EQ(w.Edit->Text(), "xYz");
+  EXPECT_FALSE(w.GotKey(VK_RETURN));
+  // Once another key went on, the closing keystroke is the next window's
+  // too, though typed while the dialog was still there: a fast typist's
+  // Alt+S Return opens the next dialog.
+  w.Edit->SetText("");
+  w.Keys.clear();
+  {
+    TDialogForm d;
+    WhenShown(d, [] { TInput().Press(VK_RETURN).Press('P').Press(VK_RETURN).Press('Q').Send(); });
+    EXPECT_EQ(d.Form->ShowModal(), mrOk);
+  }
+  PumpMessages();
+  EXPECT_EQ(w.Edit->Text(), "pq");
+  EXPECT_EQ(w.Keys, (std::vector<Word>{'P', VK_RETURN, 'Q'}));
+  // A dialog closed by a program's timer while the user types: the last
+  // key typed into it closed nothing, and the same key typed next is the
+  // user's next character.
+  w.Edit->SetText("");
+  {
+    TDialogForm d;
+    auto* timer = new TTimer(d.Form.get());
+    timer->SetEnabled(false);
+    timer->SetInterval(1);
+    timer->OnTimer = [&](TObject*) {
+      timer->SetEnabled(false);
+      TInput().Press('A').Send();
+      d.Form->SetModalResult(mrCancel);
+    };
+    d.Edits[0]->OnChange = [&](TObject*) { timer->SetEnabled(true); };
+    WhenShown(d, [] { TInput().Press('A').Send(); });
+    EXPECT_EQ(d.Form->ShowModal(), mrCancel);
+    EXPECT_EQ(d.Edits[0]->Text(), "a");
+  }
+  PumpMessages();
+  EXPECT_EQ(w.Edit->Text(), "a");
+  // A dialog closed by a typed character (an input method's, an on-screen
+  // keyboard's): the characters typed on are text, not a second try.
+  w.Edit->SetText("");
+  {
+    TDialogForm d;
+    d.Edits[0]->OnKeyPress = [&](TObject*, char32_t& Key) {
+      if (Key == U'好') d.Form->SetModalResult(mrOk);
+    };
+    WhenShown(d, [] { TInput().Char(u'好').Char(u'你').Char(u'们').Send(); });
+    EXPECT_EQ(d.Form->ShowModal(), mrOk);
+  }
+  PumpMessages();
+  EXPECT_EQ(w.Edit->Text(), "你们");
+}
+
+// A dialog closed by a click: the text typed at once goes on, and a click
+// on its place once the program has handled what waited (busy at the work
+// the dialog started, as printing is, handling its messages as it goes)
+// reaches the window shown there.
+TEST(Forms, AClickAfterAModalDialogClosedIsDroppedOnlyWhileItsInputWaits) {
+  TWorkWindow w;
+  RECT place{};
+  {
+    TDialogForm d;
+    WhenShown(d, [&d] { TInput().Click(d.Ok).Press('Q').Send(); });
+    EXPECT_EQ(d.Form->ShowModal(), mrOk);
+    GetWindowRect(d.Form->Handle(), &place);
+  }
+  Application->ProcessMessages();
+  EXPECT_EQ(w.Edit->Text(), "q");
+  // A progress window at the dialog's place, with a button under the
+  // point where its OK button was.
+  TForm progress(nullptr);
+  progress.SetBounds(place.left, place.top, place.right - place.left, place.bottom - place.top);
+  auto* cancel = new TButton(&progress);
+  cancel->SetBounds(60, 80, 75, 25);
+  cancel->SetParent(&progress);
+  int clicks = 0;
+  cancel->OnClick = [&](TObject*) { ++clicks; };
+  progress.Show();
+  Application->ProcessMessages();
+  TInput().Click(cancel).Send();
+  Application->ProcessMessages();
+  EXPECT_EQ(clicks, 1);
+}
+
+// Dialogs over dialogs, two Returns typed at once: a message box's Return
+// closes it and the second Return is the dialog's; a dialog of the
+// program's own closed by Return takes the second Return for a second try
+// at closing it, and the dialog under it stays.
+TEST(Forms, TwoReturnsTypedAtOnceOverTwoDialogs) {
+  TWorkWindow w;
+  {
+    TDialogForm d;
+    WhenShown(d, [&d] {
+      TInput().Press(VK_RETURN).Press(VK_RETURN).Send();
+      ShowMessageBox(d.Form->Handle(), "已保存", "提示", MB_OK);
+    });
+    EXPECT_EQ(d.Form->ShowModal(), mrOk);
+  }
+  PumpMessages();
+  {
+    TDialogForm under;
+    TTimer timer(nullptr);
+    timer.SetEnabled(false);
+    timer.SetInterval(1);
+    timer.OnTimer = [&](TObject*) {
+      timer.SetEnabled(false);
+      under.Form->SetModalResult(mrCancel);
+    };
+    WhenShown(under, [&] {
+      TDialogForm over;
+      WhenShown(over, [] { TInput().Press(VK_RETURN).Press(VK_RETURN).Send(); });
+      EXPECT_EQ(over.Form->ShowModal(), mrOk);
+      // (The timer's message comes once the input waiting is handled.)
+      timer.SetEnabled(true);
+    });
+    EXPECT_EQ(under.Form->ShowModal(), mrCancel);
+  }
+  PumpMessages();
+  EXPECT_FALSE(w.GotKey(VK_RETURN));
+}
+
+// The closing keystroke made twice on a dialog that takes a moment to
+// close: the second was meant for the dialog too. Alt+F4 does not reach the
+// window under it (the main window, where it would end the program), nor
+// does Space (a button focused there would be pressed); what is typed next
+// reaches it. Alt released between the two Alt+F4s, or held for both; Space
+// on the dialog's button, which presses it when it is released.
+TEST(Forms, TheClosingKeystrokeMadeTwiceLeavesTheWindowUnderTheDialog) {
+  TWorkWindow w;
+  int closeAsked = 0;
+  w.Form->OnCloseQuery = [&](TObject*, bool& CanClose) {
+    ++closeAsked;
+    CanClose = false;
+  };
+  struct {
+    const char* What;
+    std::function<void(TInput&)> Twice;
+    bool OnButton;
+    TModalResult Result;
+  } cases[] = {
+      {"Alt+F4, Alt released",
+       [](TInput& in) {
+         for (int i = 0; i < 2; ++i) in.Key(VK_MENU, false).Press(VK_F4).Key(VK_MENU, true);
+       },
+       false, mrCancel},
+      {"Alt+F4, Alt held", [](TInput& in) { in.Key(VK_MENU, false).Press(VK_F4).Press(VK_F4).Key(VK_MENU, true); },
+       false, mrCancel},
+      {"Space on the button", [](TInput& in) { in.Press(VK_SPACE).Press(VK_SPACE); }, true, mrOk},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    w.Edit->SetText("");
+    {
+      TDialogForm d;
+      WhenShown(d, [&c, &d] {
+        if (c.OnButton) d.Ok->SetFocus();
+        TInput in;
+        c.Twice(in);
+        in.Press('K').Send();
+      });
+      EXPECT_EQ(d.Form->ShowModal(), c.Result);
+    }
+    PumpMessages();
+    EXPECT_EQ(closeAsked, 0);
+    EXPECT_TRUE(w.Form->Visible());
+    EXPECT_EQ(w.Edit->Text(), "k");
+  }
+}
+
+// A program whose timer is always due (its work takes longer than its
+// interval, as on a loaded machine) after a dialog closed by Return: what
+// the user types next is read before the timer's next turn, and a Return is
+// the window's, not a second try at the closed dialog.
+TEST(Forms, KeysTypedAfterADialogClosedAreReadBeforeABusyTimer) {
+  TWorkWindow w;
+  int ticks = 0;
+  TTimer busy(nullptr);
+  busy.SetEnabled(false);
+  busy.SetInterval(1);
+  busy.OnTimer = [&](TObject*) {
+    ++ticks;
+    Sleep(15);
+  };
+  busy.SetEnabled(true);
+  {
+    TDialogForm d;
+    WhenShown(d, [] { TInput().Press(VK_RETURN).Send(); });
+    EXPECT_EQ(d.Form->ShowModal(), mrOk);
+  }
+  const int start = ticks;
+  while (ticks < start + 3) Application->HandleMessage();
+  TInput().Press(VK_RETURN).Press('K').Send();
+  while (w.Edit->Text() != "k" && ticks < start + 100) Application->HandleMessage();
+  busy.SetEnabled(false);
+  EXPECT_TRUE(w.GotKey(VK_RETURN));
+  EXPECT_EQ(w.Edit->Text(), "k");
+}

@@ -1,4 +1,5 @@
-// The keyboard focus of the X display the program shows on.
+// The keyboard focus of the X display the program shows on, and the way its
+// top-level windows leave the display.
 #pragma once
 #include <cstdint>
 
@@ -19,18 +20,36 @@ bool TakeDisplayFocus(uint32_t window);
 // the window (when AskWindowManager). Answers true once the window holds the
 // focus (or there is no display), false while it does not yet.
 bool HandDisplayFocus(uint32_t window, bool AskWindowManager);
+// Whether the display's keyboard focus is with the program that made the
+// X window `window` (or with no window at all), rather than with another
+// program the user works in.
+bool FocusIsWithProgramOf(uint32_t window);
+
+// Wine takes a top-level window it manages off the display only once a
+// window manager has said the window is shown (its WM_STATE), waiting two
+// seconds for that. Without a window manager nobody says it, and a closed
+// dialog would stay on the screen for those seconds, taking the keys typed
+// meanwhile. Before such a window is hidden, MarkShownForHide says it on
+// the window manager's behalf when none runs (answers whether it did);
+// UnmarkShown takes it back once the window is hidden, so that showing it
+// again does not wait either.
+bool MarkShownForHide(uint32_t window);
+void UnmarkShown(uint32_t window);
 
 class TCustomForm;
 
+// The X window of a form's top-level window (0 while it has none on the
+// display).
+uint32_t XWindowOfForm(TCustomForm* Form);
 // Lets `Form`, a top-level window the user answers from the keyboard at
 // once (the login dialog, the main window), take the display's keyboard
 // focus once it is on the screen and the foreground window, as
 // TakeDisplayFocus does, wherever the pointer is. Call it when the form is
 // shown; it tries for ten seconds at most, from a timer of the form's own.
 void TakeDisplayFocusWhenShown(TCustomForm* Form);
-// Gives `Form`, shown a moment ago, the display's keyboard focus from the
-// window that holds it now, and waits until it has it (at most TimeoutMs
-// milliseconds): a window about to leave the screen (the login dialog) is
-// then left only once the keys typed go to the new one. Sent messages are
-// handled meanwhile; input stays waiting for the program's message loop.
+// Gives `Form`, on the screen, the display's keyboard focus from the window
+// that holds it now, and waits until it has it (at most TimeoutMs
+// milliseconds): a window about to leave the screen (a dialog that closed)
+// is then left only once the keys typed go to the new one. Sent messages
+// are handled meanwhile; input stays waiting for the program's message loop.
 bool HandDisplayFocusNow(TCustomForm* Form, unsigned TimeoutMs);

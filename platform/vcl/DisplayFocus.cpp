@@ -47,6 +47,10 @@ TDisplayFocusTimer* TimerOf(TCustomForm* Form) {
 
 }  // namespace
 
+uint32_t XWindowOfForm(TCustomForm* Form) {
+  return Form && Form->HandleAllocated() ? XWindowOf(Form->Handle()) : 0;
+}
+
 void TakeDisplayFocusWhenShown(TCustomForm* Form) {
   if (!Form) return;
   TDisplayFocusTimer* timer = TimerOf(Form);
@@ -76,6 +80,8 @@ bool HandDisplayFocusNow(TCustomForm* Form, unsigned TimeoutMs) {
       }
     }
     if (GetTickCount() - start >= TimeoutMs) return false;
-    Sleep(10);
+    // Waits a moment, handling what the display sends meanwhile (the
+    // window manager's word that gives the window the focus).
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_SENDMESSAGE);
   }
 }

@@ -1,0 +1,35 @@
+# Sourced after x_program.sh by the tests that type into the main window's
+# dialogs: the program (program.exe.so in $folder) started and logged in as
+# 管理员, and the steps and looks those tests share.
+
+gone() { [ -z "$(visible "$1")" ]; }
+# The password of 管理员 as data.mdb holds it.
+stored_password() {
+  python3 -c "import sqlite3,sys; print(sqlite3.connect(sys.argv[1], timeout=30).execute(\"select U_Pwd from Users where U_Name = '管理员'\").fetchone()[0])" "$folder/data.mdb"
+}
+# Starts the program with the pointer away from its windows and logs in.
+start_logged_in() {
+  xdotool mousemove 5 5
+  ( cd "$folder" && exec wine "$folder/program.exe.so" >"${PROGRAM_LOG:-/dev/null}" 2>&1 ) &
+  pid=$!
+  wait_for "login dialog with the keyboard" has_focus "用户登录"
+  xdotool key Return
+  xdotool type 3627
+  xdotool key Return
+  wait_for "main window with the keyboard" has_focus "Tovani订单管理软件 - "
+  wait_for "login dialog gone" gone "用户登录"
+  wait_for "idle program" quiet
+}
+# 系统 → 更改密码 from the keyboard, waited for until it has the keyboard.
+open_password_dialog() {
+  xdotool key alt+s
+  wait_for "idle program" quiet
+  xdotool key Return
+  wait_for "更改密码" shown "^更改密码$"
+  wait_for "idle program" quiet
+}
+# The keys that change the password from OLD to NEW in 更改密码 (each a
+# word of xdotool key).
+password_keys() {   # password_keys OLD NEW
+  echo "$(echo "$1" | sed 's/./& /g') Return $(echo "$2" | sed 's/./& /g') Return $(echo "$2" | sed 's/./& /g') Return Return"
+}

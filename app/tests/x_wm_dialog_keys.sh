@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Keys typed right after a dialog of the main window closes reach the main
+# window with a window manager running (openbox), as on a bare display: the
+# dialog 更改密码 closed by Return on 退出 or by Alt+F4, then at once
+# Alt+D Down Down Down Return: the 资料 menu opens and its fourth item
+# (资料设置) is chosen. (Were Alt+D lost, the arrows and Return would go to
+# the navigation window under the dialog and open 产品管理.)
+#   x_wm_dialog_keys.sh PROGRAM [TRIES]   (the built tovani.exe.so; WINEPREFIX set)
+set -uo pipefail
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+program=${1:?usage: x_wm_dialog_keys.sh PROGRAM [TRIES]}
+tries=${2:-2}
+source "$ROOT/app/tests/x_program.sh" x-wm-dialog-keys
+cp "$program" "$folder/program.exe.so"
+source "$ROOT/app/tests/x_dialogs.sh"
+
+command -v openbox >/dev/null || fail "openbox is not installed (scripts/setup.sh installs it)"
+openbox --sm-disable >/dev/null 2>&1 &
+pids+=($!)
+wm_runs() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+wait_for "the window manager" wm_runs
+
+start_logged_in
+for try in $(seq "$tries"); do
+  for close in "Tab Tab Tab Tab Return" "alt+F4"; do
+    open_password_dialog
+    # shellcheck disable=SC2086
+    xdotool key $close alt+d Down Down Down Return
+    wait_for "资料设置 after 更改密码 closed by '$close' at try $try" shown "^资料设置"
+    shown "产品管理" && fail "the keys went to the navigation window (产品管理 opened)"
+    wait_for "资料设置 with the keyboard" has_focus "^资料设置"
+    wait_for "idle program" quiet
+    xdotool key alt+F4
+    wait_for "资料设置 to close" gone "^资料设置"
+    wait_for "main window with the keyboard" has_focus "Tovani订单管理软件 - "
+    wait_for "idle program" quiet
+  done
+done
+echo "keys typed after a dialog closed reach the main window under a window manager"
+exit 0
