@@ -58,9 +58,11 @@ while [ $((SECONDS - began)) -lt 300 ]; do
 done
 grep -q "a line the test printed while it runs" "$work/ctest.out" ||
   fail "the line a running test executable printed did not reach CTest while it ran"
+echo "the running test executable's line reached CTest after $((SECONDS - began)) s"
 touch "$work/release"
 wait "$ctest_pid"
 ctest_pid=""
+echo "CTest ended after $((SECONDS - began)) s"
 result() { grep -E "Test +#[0-9]+: $1 " "$work/ctest.out"; }
 # 1.
 grep -q "printed before the timeout" "$work/ctest.out" ||
