@@ -37,7 +37,7 @@ done
 slot="$ROOT/scripts/testslot.sh"
 cat >"$work/project/CTestTestfile.cmake" <<EOF
 add_test(prints_then_runs_past_its_timeout bash [=[$slot]=] bash -c [=[echo "printed before the timeout"; exec sleep 300]=])
-set_tests_properties(prints_then_runs_past_its_timeout PROPERTIES TIMEOUT 5)
+set_tests_properties(prints_then_runs_past_its_timeout PROPERTIES TIMEOUT 15)
 add_test(test_executable_prints_while_it_runs bash [=[$slot]=] wine [=[$tests]=]
          --gtest_also_run_disabled_tests --gtest_filter=Environment.DISABLED_PrintsThenRuns)
 set_tests_properties(test_executable_prints_while_it_runs PROPERTIES TIMEOUT 600
