@@ -85,12 +85,18 @@ away
 wait_for "copy 2's main window laid out and idle" settled "$main"
 eval "$(xdotool getwindowgeometry --shell "$main")"
 at() { xdotool mousemove $((X + $1)) $((Y + $2)); }
-# list_open FROM TO: a list window whose top lies between those places of
-# the main window is on the screen; its place and size are then in LX, LY,
-# LWIDTH and LHEIGHT.
+# The windows on the screen before a list is opened: the list is none of
+# them (another copy's window or a hint of the same size is not taken for it).
+note_shown() { shown_before=$(xdotool search --onlyvisible --class "" 2>/dev/null); }
+# list_open FROM TO: a list window, not on the screen at the last
+# note_shown, whose top lies between those places of the main window is on
+# the screen; its place and size are then in LX, LY, LWIDTH and LHEIGHT.
 list_open() {
   local w
   for w in $(xdotool search --onlyvisible --class "" 2>/dev/null); do
+    grep -qx "$w" <<<"$shown_before" && continue
+    # (A window gone meanwhile has no geometry: it is passed over.)
+    LX=0 LY=0 LWIDTH=0 LHEIGHT=0
     eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null | sed 's/^/L/')"
     if [ "$LWIDTH" -lt 300 ] && [ "$LHEIGHT" -gt 8 ] && [ "$LY" -gt $((Y + $1)) ] && [ "$LY" -lt $((Y + $2)) ]; then
       return 0
@@ -106,6 +112,7 @@ wait_for "the product window laid out and idle" settled "$(window_of "产品管�
 at 150 335; xdotool click 1                     # the 成本 page
 at 24 366; xdotool click 1                      # 添加
 at 80 417; xdotool click 1                      # the new line's 项目
+note_shown
 xdotool key alt+Down
 # The list opens below the cell.
 wait_for "the 项目 list opened by Alt+Down" list_open 417 480
@@ -130,6 +137,7 @@ wait_for "the cost line of the item chosen by the click (2|5) saved" cost_line
 # 4. The second of the two units, in a combo box's own list.
 at 30 334; xdotool click 1                      # the 基本资料 page
 at 120 395; xdotool click 1                     # 单位
+note_shown
 xdotool key alt+Down
 wait_for "the 单位 list opened by Alt+Down" list_open 400 440
 for y in 0 4 8; do xdotool mousemove $((LX + LWIDTH / 3)) $((LY + LHEIGHT * 3 / 4 - 8 + y)); done
