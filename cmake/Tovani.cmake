@@ -39,8 +39,10 @@ set(TOVANI_TEST_SLOT bash ${CMAKE_SOURCE_DIR}/scripts/testslot.sh)
 set(TOVANI_LONG_TESTS app_tests reportengine_tests cxeditors_tests dbgrid_tests)
 # Test executables whose tests are run as several CTest entries (parts), so
 # that the parts run side by side: test executable, number of parts.
-# scripts/testshard.sh deals each part its tests when it runs.
-set(TOVANI_TEST_PARTS app_tests 5 reportengine_tests 3 dbgrid_tests 2 cxeditors_tests 2)
+# scripts/testshard.sh deals each part its tests when it runs. The program's
+# tests start the program again and again: at a load of 40 on eight
+# processors a fifth of them ran past an entry's 1,200 s.
+set(TOVANI_TEST_PARTS app_tests 8 reportengine_tests 3 dbgrid_tests 2 cxeditors_tests 2)
 
 # tovani_test(name SOURCES ... DEPS ...): one test executable per library,
 # run under Wine through CTest: as the CTest entry NAME, or as the entries

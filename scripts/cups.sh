@@ -52,8 +52,11 @@ started=""
 if ! running; then
   $SUDO mkdir -p /run/cups
   $SUDO /usr/sbin/cupsd
-  for _ in $(seq 100); do running && break; sleep 0.1; done
-  running || { echo "cups.sh: the CUPS scheduler did not start" >&2; exit 1; }
+  # Two minutes bound a scheduler that never comes up (a loaded machine
+  # takes seconds).
+  began=$SECONDS
+  until running || [ $((SECONDS - began)) -ge 120 ]; do sleep 0.1; done
+  running || { echo "cups.sh: the CUPS scheduler did not start within 120 s" >&2; exit 1; }
   started=1
   touch "$STARTED"
 fi

@@ -25,13 +25,13 @@ export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
 PREFIX_LOG="$BUILD_DIR/wineprefix.log"
 bash "$ROOT/scripts/wineprefix.sh" "$WINEPREFIX" >"$PREFIX_LOG" 2>&1 &
 PREFIX_JOB=$!
-cmake --build "$BUILD_DIR" -j "${JOBS:-$(nproc)}" || { wait "$PREFIX_JOB" || true; exit 1; }
-# The benchmarks are built by the test bench_build, side by side with the
-# other tests; when the chosen tests leave it out, they are built here.
-if (cd "$BUILD_DIR" && cmake --build . --target help | grep '^benchmarks:' >/dev/null) &&
-   ! (cd "$BUILD_DIR" && ctest -N "$@" | grep ': bench_build$' >/dev/null); then
-  cmake --build "$BUILD_DIR" -j "${JOBS:-$(nproc)}" --target benchmarks
+# The benchmarks (not built by default: run by hand) are built with the rest,
+# before any test runs: their build takes no test's time.
+TARGETS=(all)
+if (cd "$BUILD_DIR" && cmake --build . --target help | grep '^benchmarks:' >/dev/null); then
+  TARGETS+=(benchmarks)
 fi
+cmake --build "$BUILD_DIR" -j "${JOBS:-$(nproc)}" --target "${TARGETS[@]}" || { wait "$PREFIX_JOB" || true; exit 1; }
 
 prefix_rc=0
 wait "$PREFIX_JOB" || prefix_rc=$?
@@ -126,7 +126,6 @@ done
 wait "${BOOTS[@]}"
 export TOVANI_TEST_SLOTS="$SLOTS"
 cd "$BUILD_DIR"
-# One CTest job more than slots, for the entries that need none (building
-# the benchmarks, reading back files); an entry that needs a slot waits
-# for one.
+# One CTest job more than slots, for the entries that need none (reading
+# back files, checking the build); an entry that needs a slot waits for one.
 ctest --output-on-failure -j "$((TEST_JOBS + 1))" "$@"

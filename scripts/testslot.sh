@@ -33,9 +33,32 @@ show_cores() {   # show_cores STAMP: the cores written since STAMP
   [ -n "$found" ] || echo "testslot: no core to read: none was written (ulimit -c $(ulimit -c))" >&2
 }
 ulimit -c unlimited 2>/dev/null || true
+# The command writes its output to a file of its own, passed on to CTest as
+# it grows and until the command has ended. Wine starts processes of its own
+# outside the command's process tree, and they keep the standard error of
+# the process that made them: Wine's services when a test's process boots a
+# prefix whose wineserver was started anew, the desktop process
+# (explorer.exe) when a test's window is the first on the slot's display
+# (later tests of the slot keep it running), a program copy a test started.
+# Holding CTest's output pipe, such a process would keep CTest waiting for
+# the test until its timeout although the test had ended; it holds only the
+# file. What the command printed before a timeout has already been passed
+# on, so CTest shows it.
+run_command() {   # run_command CMD...
+  local out pid rc
+  out=$(mktemp "${TMPDIR:-/tmp}/testslot-output.XXXXXX")
+  # (A command run in the background would ignore Ctrl+C.)
+  ( trap - INT QUIT; exec "$@" ) >"$out" 2>&1 &
+  pid=$!
+  tail -n +1 -s 0.2 --pid="$pid" -f "$out"
+  wait "$pid"
+  rc=$?
+  rm -f "$out"
+  return $rc
+}
 if [ -z "$slots" ] || [ ! -d "$slots" ]; then
   stamp=$(mktemp)
-  "$@"
+  run_command "$@"
   rc=$?
   [ "$rc" -gt 1 ] && show_cores "$stamp"
   rm -f "$stamp"
@@ -62,7 +85,7 @@ if [ "${1:-}" = "--each" ]; then
   rc=0
   for env in "$slots"/*.env; do
     for try in 1 2 3; do
-      ( use_slot "$(basename "$env" .env)"; "$@" ) && break
+      ( use_slot "$(basename "$env" .env)"; run_command "$@" ) && break
       [ "$try" -lt 3 ] || { rc=1; echo "testslot: set-up step failed in slot $(basename "$env" .env): $*" >&2; }
       sleep 1
     done
@@ -76,7 +99,7 @@ while :; do
     if flock -n 8; then
       use_slot "$n"
       stamp=$(mktemp)
-      "$@" 8>&-
+      run_command "$@" 8>&-
       rc=$?
       # A test executable ends with 0 or 1; any other code is a crash or a
       # Wine failure, which may have left no output of its own.
@@ -85,9 +108,13 @@ while :; do
         show_cores "$stamp"
         # Whatever it started in the slot's prefix ends with it, so that the
         # next test in the slot meets no window of a program left running.
-        # The slot's wineserver ends too and is started again to stay up.
+        # The slot's wineserver ends too and is started again to stay up,
+        # and Wine's services are booted again here (as scripts/test.sh
+        # does): booted by the next test's process, they would hold its
+        # output.
         wineserver -k >/dev/null 2>&1 || true
         wineserver -p </dev/null >/dev/null 2>&1 || true
+        wine cmd /c exit </dev/null >/dev/null 2>&1 || true
       fi
       rm -f "$stamp"
       exit $rc

@@ -17,10 +17,13 @@ new_xvfb() {
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
   XVFB_PIDS+=($!)
   XVFB_PID=$!
-  n=$(timeout 10 head -n 1 "$fifo" || true)
+  # The server names its display once it is ready: at a load of 40 on
+  # eight processors that took ten seconds; two minutes bound a server that
+  # never gets there.
+  n=$(timeout 120 head -n 1 "$fifo" || true)
   rm -f "$fifo"
   if [ -z "$n" ]; then
-    echo "Xvfb did not start" >&2
+    echo "Xvfb did not start within 120 s" >&2
     return 1
   fi
   printf 'tovani.display: xvfb\n' | DISPLAY=":$n" xrdb -nocpp -load - || true

@@ -29,22 +29,21 @@ export DISPLAY=$NEW_DISPLAY
 WINEPREFIX="$prefix" WINE_KEEP=120 BUILD_DIR="$build" PROGRAM_DIR="$work/program" \
   bash "$ROOT/scripts/run.sh" >"$work/run.log" 2>&1 &
 runpid=$!
-# The login dialog, answered from the keyboard: 退出 ends the program. (A
-# new prefix on a loaded machine takes minutes.)
-dialog=""
-for i in $(seq 3000); do
+# The login dialog, answered from the keyboard: 退出 ends the program.
+source "$ROOT/app/tests/waits.sh"
+pid=$runpid
+login_has_keyboard() {
+  local dialog
   dialog=$(xdotool search --onlyvisible --name "用户登录" 2>/dev/null | head -n 1)
-  [ -n "$dialog" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$dialog" ] && break
-  kill -0 "$runpid" 2>/dev/null || fail "the run command ended without showing the program"
-  sleep 0.1
-done
-[ -n "$dialog" ] || fail "no login dialog"
+  [ -n "$dialog" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$dialog" ]
+}
+# (A new prefix on a loaded machine takes minutes.)
+WAIT_BOUND=600 wait_for "the login dialog with the keyboard" login_has_keyboard
 xdotool key Tab Tab Tab space
-for i in $(seq 1200); do
-  kill -0 "$runpid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$runpid" 2>/dev/null && fail "the program did not end with 退出"
+# (The run command's end is the state waited for.)
+pid=""
+run_ended() { ! kill -0 "$runpid" 2>/dev/null; }
+wait_for "the run command to end with 退出" run_ended
 runpid=""
 # Wine is still up ten seconds later (a wineserver of its own would have
 # ended within a few seconds of the program).

@@ -28,28 +28,21 @@ start_program() {
 # Visible windows of that name (a loaded machine may take a minute to
 # start a copy of the program).
 visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null; }
-wait_count() {   # wait_count NAME N: until N windows of that name are visible
-  local i
-  for i in $(seq 1200); do
-    [ "$(visible "$1" | wc -l)" -ge "$2" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
+counted() { [ "$(visible "$1" | wc -l)" -ge "$2" ]; }   # counted NAME N
 alive() { kill -0 "$1" 2>/dev/null; }
-# Logs in as a keyboard does, in the login dialog that is on the screen:
-# the user name (the administrator) is chosen already.
+# The visible window of that name that belongs to the program in $pid
+# (Wine names each X window's process).
+window_of() { xdotool search --onlyvisible --pid "$pid" --name "$1" 2>/dev/null | head -n 1; }
+# Logs in as a keyboard does, in the login dialog of the copy in $pid: the
+# user name (the administrator) is chosen already. The dialog has the
+# keyboard once the display's input focus is on it.
+login_has_keyboard() {
+  local dialog
+  dialog=$(window_of "用户登录")
+  [ -n "$dialog" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$dialog" ]
+}
 keyboard_login() {   # keyboard_login COPY
-  local dialog i
-  wait_count "用户登录" 1 || fail "copy $1: no login dialog"
-  dialog=$(visible "用户登录" | head -n 1)
-  # The dialog has the keyboard once the display's input focus is on it.
-  for i in $(seq 300); do
-    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$dialog" ] && break
-    sleep 0.1
-  done
-  [ "$(xdotool getwindowfocus 2>/dev/null)" = "$dialog" ] ||
-    fail "copy $1: the login dialog does not have the keyboard (focus: $(xdotool getwindowfocus 2>&1))"
+  wait_for "copy $1's login dialog with the keyboard" login_has_keyboard
   xdotool key Return
   xdotool type 3627
   xdotool key Return
@@ -58,9 +51,9 @@ keyboard_login() {   # keyboard_login COPY
 # 1. The pointer away from where the dialog shows.
 xdotool mousemove 5 5
 start_program
+pid=${pids[0]}
 keyboard_login 1
-wait_count "Tovani订单管理软件" 1 || fail "copy 1: no main window after the keyboard login"
-alive "${pids[0]}" || fail "copy 1 ended"
+wait_for "copy 1's main window after the keyboard login" counted "Tovani订单管理软件" 1
 # (Its login dialog leaves the screen a moment after the main window came.)
 no_login() { [ -z "$(visible "用户登录")" ]; }
 wait_for "copy 1's login dialog to leave the screen" no_login
@@ -68,12 +61,12 @@ wait_for "copy 1's login dialog to leave the screen" no_login
 # 2. The pointer over the first copy's main window.
 xdotool mousemove 300 300
 start_program
+pid=${pids[1]}
 keyboard_login 2
 xdotool mousemove 350 350
-wait_count "Tovani订单管理软件" 2 || fail "copy 2: no main window after the keyboard login"
+wait_for "copy 2's main window after the keyboard login" counted "Tovani订单管理软件" 2
 wait_for "copy 2's login dialog to leave the screen" no_login
 alive "${pids[0]}" || fail "copy 1 ended when copy 2 started"
-alive "${pids[1]}" || fail "copy 2 ended"
 
 # 3. A product and two cost items to choose from.
 python3 - "$folder/data.mdb" <<'PY' || fail "cannot add the product"
@@ -84,34 +77,37 @@ db.execute("insert into CostItems (COS_Item) values ('面料'), ('人工')")
 db.execute("insert into B_Units (UnitName) values ('件'), ('双')")
 db.commit()
 PY
-# Places inside the main window (the forms' own layout), from its corner.
-main=$(visible "Tovani订单管理软件" | tail -n 1)
+# Places inside copy 2's main window (the forms' own layout), from its
+# corner, once it is laid out.
+main=$(window_of "Tovani订单管理软件")
+[ -n "$main" ] || fail "copy 2 shows no main window of its own"
+away
+wait_for "copy 2's main window laid out and idle" settled "$main"
 eval "$(xdotool getwindowgeometry --shell "$main")"
 at() { xdotool mousemove $((X + $1)) $((Y + $2)); }
 # The windows on the screen before a list is opened: the list is none of
 # them (another copy's window or a hint of the same size is not taken for it).
 note_shown() { shown_before=$(xdotool search --onlyvisible --class "" 2>/dev/null); }
-# open_list FROM TO: waits for a list window, not on the screen at the last
-# note_shown, whose top lies between those places of the main window; its
-# place and size are then in LX, LY, LWIDTH and LHEIGHT.
-open_list() {
-  local i w
-  for i in $(seq 600); do
-    for w in $(xdotool search --onlyvisible --class "" 2>/dev/null); do
-      grep -qx "$w" <<<"$shown_before" && continue
-      # (A window gone meanwhile has no geometry: it is passed over.)
-      LX=0 LY=0 LWIDTH=0 LHEIGHT=0
-      eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null | sed 's/^/L/')"
-      if [ "$LWIDTH" -lt 300 ] && [ "$LHEIGHT" -gt 8 ] && [ "$LY" -gt $((Y + $1)) ] && [ "$LY" -lt $((Y + $2)) ]; then
-        return 0
-      fi
-    done
-    sleep 0.1
+# list_open FROM TO: a list window, not on the screen at the last
+# note_shown, whose top lies between those places of the main window is on
+# the screen; its place and size are then in LX, LY, LWIDTH and LHEIGHT.
+list_open() {
+  local w
+  for w in $(xdotool search --onlyvisible --class "" 2>/dev/null); do
+    grep -qx "$w" <<<"$shown_before" && continue
+    # (A window gone meanwhile has no geometry: it is passed over.)
+    LX=0 LY=0 LWIDTH=0 LHEIGHT=0
+    eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null | sed 's/^/L/')"
+    if [ "$LWIDTH" -lt 300 ] && [ "$LHEIGHT" -gt 8 ] && [ "$LY" -gt $((Y + $1)) ] && [ "$LY" -lt $((Y + $2)) ]; then
+      return 0
+    fi
   done
   return 1
 }
 at 74 76; xdotool click 1                       # 导航: 产品管理
-wait_count "产品管理" 1 || fail "the product window did not open"
+wait_for "the product window" shown "产品管理"
+away
+wait_for "the product window laid out and idle" settled "$(window_of "产品管理")"
 # X input is taken in order: each click lands once the one before is done.
 at 150 335; xdotool click 1                     # the 成本 page
 at 24 366; xdotool click 1                      # 添加
@@ -119,36 +115,39 @@ at 80 417; xdotool click 1                      # the new line's 项目
 note_shown
 xdotool key alt+Down
 # The list opens below the cell.
-open_list 417 480 || fail "the 项目 list did not open with Alt+Down"
+wait_for "the 项目 list opened by Alt+Down" list_open 417 480
 # The second of the two items, reached as a hand moves the mouse.
-for y in 0 4 8; do xdotool mousemove $((LX + LWIDTH / 3)) $((LY + LHEIGHT / 2 + y)); sleep 0.05; done
+# (The moves reach the program in order, before the click.)
+for y in 0 4 8; do xdotool mousemove $((LX + LWIDTH / 3)) $((LY + LHEIGHT / 2 + y)); done
 xdotool click 1
 xdotool key Tab
 xdotool type 5
 at 88 366; xdotool click 1                      # 保存
-for i in $(seq 600); do
-  row=$(python3 -c "import sqlite3,sys; print(sqlite3.connect(sys.argv[1], timeout=30).execute('select group_concat(COS_ID || \'|\' || PC_Cost) from ProductCosts').fetchone()[0])" "$folder/data.mdb")
-  [ "$row" = "2|5.0" ] || [ "$row" = "2|5" ] && break
-  sleep 0.1
-done
-[ "$row" = "2|5.0" ] || [ "$row" = "2|5" ] || fail "the click did not choose the item: the saved cost line is '$row'"
+stored() {   # stored SQL VALUE...: the data's answer is one of the values
+  local sql=$1 answer value
+  shift
+  answer=$(python3 -c "import sqlite3,sys; print(sqlite3.connect(sys.argv[1], timeout=30).execute(sys.argv[2]).fetchone()[0])" "$folder/data.mdb" "$sql")
+  for value; do [ "$answer" = "$value" ] && return 0; done
+  SEEN="the data says '$answer'"
+  return 1
+}
+cost_line() { stored "select group_concat(COS_ID || '|' || PC_Cost) from ProductCosts" "2|5.0" "2|5"; }
+wait_for "the cost line of the item chosen by the click (2|5) saved" cost_line
 
 # 4. The second of the two units, in a combo box's own list.
 at 30 334; xdotool click 1                      # the 基本资料 page
 at 120 395; xdotool click 1                     # 单位
 note_shown
 xdotool key alt+Down
-open_list 400 440 || fail "the 单位 list did not open with Alt+Down"
-for y in 0 4 8; do xdotool mousemove $((LX + LWIDTH / 3)) $((LY + LHEIGHT * 3 / 4 - 8 + y)); sleep 0.05; done
+wait_for "the 单位 list opened by Alt+Down" list_open 400 440
+for y in 0 4 8; do xdotool mousemove $((LX + LWIDTH / 3)) $((LY + LHEIGHT * 3 / 4 - 8 + y)); done
 xdotool click 1
-for i in $(seq 600); do
-  # 保存 (the toolbar's) is enabled once the program has been idle after
-  # the choice: pressed again while the unit is not stored.
-  [ $((i % 20)) -eq 1 ] && { at 502 41; xdotool click 1; }
-  unit=$(python3 -c "import sqlite3,sys; print(sqlite3.connect(sys.argv[1], timeout=30).execute(\"select P_Unit from Products where P_NO = 'A1'\").fetchone()[0])" "$folder/data.mdb")
-  [ "$unit" = "双" ] && break
-  sleep 0.1
-done
-[ "$unit" = "双" ] || fail "the click did not choose the unit: the saved unit is '$unit'"
+# 保存 (the toolbar's) is enabled once the program has been idle after the
+# choice.
+away
+wait_for "idle program after the choice of the unit" quiet
+at 502 41; xdotool click 1                      # 保存
+unit() { stored "select P_Unit from Products where P_NO = 'A1'" "双"; }
+wait_for "the unit chosen by the click (双) saved" unit
 alive "${pids[0]}" || fail "copy 1 ended"
 echo "X input: keyboard login, two copies side by side, list items chosen by a click"

@@ -4,8 +4,8 @@
 # clean-up on exit that ends the programs started, the display and the folder.
 #   source x_program.sh STEM      (ROOT set to the checkout)
 # Leaves: folder (the scratch folder), pid / pids (programs the caller
-# starts, ended on exit), fail MESSAGE (prints FAIL and exits 1), and the
-# waits below.
+# starts, ended on exit), fail MESSAGE (prints FAIL and exits 1), the
+# waits of waits.sh and the looks at windows below.
 export WINEDEBUG=-all WINEDLLOVERRIDES='mscoree=;mshtml='
 export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
 source "$ROOT/scripts/xvfb.sh"
@@ -23,28 +23,8 @@ fail() { echo "FAIL: $*"; exit 1; }
 new_xvfb || fail "no Xvfb"
 export DISPLAY=$NEW_DISPLAY
 
-# Waits (up to 60 s: a loaded two-core machine) until CONDITION holds; the
-# program in $pid, when set, must not end meanwhile.
-wait_for() {   # wait_for WHAT CONDITION...
-  local what=$1 i
-  shift
-  for i in $(seq 600); do
-    "$@" && return 0
-    [ -z "$pid" ] || kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for $what"
-    sleep 0.1
-  done
-  fail "no $what"
-}
-# The program in $pid has done what it was given: it used no processor
-# time for three tenths of a second.
-cpu() { awk '{print $14 + $15}' "/proc/$pid/stat" 2>/dev/null; }
-quiet() {
-  local a b
-  a=$(cpu)
-  sleep 0.3
-  b=$(cpu)
-  [ -n "$a" ] && [ "$a" = "$b" ]
-}
+source "$ROOT/app/tests/waits.sh"
+
 # Top-level windows on the screen (a menu that drops down is one more).
 shown_count() { xdotool search --onlyvisible --maxdepth 1 --name '' 2>/dev/null | wc -l; }
 more_shown() { [ "$(shown_count)" -gt "$1" ]; }

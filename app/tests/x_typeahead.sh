@@ -55,13 +55,17 @@ db.execute("insert into Customers (C_NO, C_Name) values ('C001', '客户甲')")
 db.commit()
 PY
 main=$(visible "Tovani订单管理软件 - ")
+wait_for "the main window laid out and idle" settled "$main"
 at "$main" 266 76; xdotool click 1              # 导航: 销售管理
 wait_for "the sales window" shown "Tovani订单管理软件 - \[销售管理\]"
+away
+wait_for "the sales window laid out and idle" settled "$main"
 at "$main" 64 39; xdotool click 1               # 添加
 wait_for "the order editor" shown "^销售单$"
 editor=$(visible "^销售单$")
 xdotool type C001
 xdotool key Return
+away
 wait_for "idle program" quiet
 with_editor=$(shown_count)
 at "$editor" 800 546; xdotool click 1 key alt+s # 保存, Alt+S

@@ -46,8 +46,11 @@ db.execute("insert into Products (CLS_ID, P_NO, P_Name, P_Price, P_Enabled) valu
 db.commit()
 PY
 main=$(visible "Tovani订单管理软件 - ")
+wait_for "the main window laid out and idle" settled "$main"
 at "$main" 266 76; xdotool click 1              # 导航: 销售管理
 wait_for "the sales window" shown "Tovani订单管理软件 - \[销售管理\]"
+away
+wait_for "the sales window laid out and idle" settled "$main"
 at "$main" 64 39; xdotool click 1               # 添加
 wait_for "the order editor" shown "^销售单$"
 editor=$(visible "^销售单$")

@@ -3,6 +3,8 @@
 #include <windows.h>
 #include "gtest.h"
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -152,4 +154,17 @@ TEST(Environment, CaptionButtonsDrawTheirSymbols) {
 TEST(Environment, DISABLED_CrashInAThreadWineDoesNotKnow) {
   static int* volatile nowhere = nullptr;
   std::thread([] { *nowhere = 1; }).join();
+}
+
+// Prints a line through the C library, as tests print, and keeps running
+// until the file named in TOVANI_RELEASE (a Windows path) exists. Run only
+// by tests/env/slot_output.sh, which looks for the line in CTest's output
+// while the test still runs (a line held in the process's buffer would be
+// lost with the process when CTest's timeout ends it).
+TEST(Environment, DISABLED_PrintsThenRuns) {
+  const char* release = std::getenv("TOVANI_RELEASE");
+  ASSERT_NE(release, nullptr);
+  std::printf("a line the test printed while it runs\n");
+  // The bound only ends a test nobody releases.
+  for (int i = 0; i < 6000 && GetFileAttributesA(release) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(100);
 }

@@ -1,0 +1,64 @@
+# Sourced by the tests that drive or watch the program from outside: waits
+# for a state, and the program's idleness.
+#   source waits.sh     (the caller defines fail MESSAGE, which prints FAIL
+#                        and exits 1, and sets pid to the program watched)
+pid=${pid:-}
+
+# Waits until CONDITION holds; the program in $pid, when set, must not end
+# meanwhile. Each wait says what it waited for and how long, so that the
+# output of a test CTest ends shows where it was and whether it was slow or
+# stuck. WAIT_BOUND seconds (default 120: a program starting on a loaded
+# two-core machine) end a wait for a state that never comes with its own
+# failure, before CTest's timeout ends the test. A condition may say in
+# SEEN what it found instead, for the failure.
+WAIT_BOUND=${WAIT_BOUND:-120}
+wait_for() {   # wait_for WHAT CONDITION...
+  local what=$1 began=$SECONDS
+  shift
+  SEEN=""
+  while :; do
+    if "$@"; then
+      echo "waited $((SECONDS - began)) s for $what"
+      return 0
+    fi
+    [ -z "$pid" ] || kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for $what"
+    [ $((SECONDS - began)) -lt "$WAIT_BOUND" ] || fail "no $what within $WAIT_BOUND s${SEEN:+ ($SEEN)}"
+    sleep 0.1
+  done
+}
+# The program in $pid has done what it was given: none of its threads is
+# running or waiting for a processor or the disk, and it uses no processor
+# time for three tenths of a second (no work left that it posted to itself,
+# no layout in progress). On a loaded machine a program starved of
+# processor time is still runnable: it is not taken for idle. (Asked with
+# the pointer away from the program: see away.)
+cpu() { awk '{print $14 + $15}' "/proc/$pid/stat" 2>/dev/null; }
+resting() {
+  local t
+  for t in /proc/"$pid"/task/*/stat; do
+    case "$(sed 's/.*) //' "$t" 2>/dev/null)" in R* | D*) return 1 ;; esac
+  done
+}
+quiet() {
+  local a b
+  resting || return 1
+  a=$(cpu)
+  sleep 0.3
+  b=$(cpu)
+  [ -n "$a" ] && [ "$a" = "$b" ] && resting
+}
+# The pointer away from the program's windows, in the screen's far corner,
+# while the program is waited for idle: a control under the pointer watches
+# it with a timer (to see it leave), and a program doing so is never idle.
+away() { xdotool mousemove 1279 1023; }
+# The window (an X window id) is on the screen, laid out at its size and
+# ready for input: its place and size are the same before and after the
+# program in $pid was idle, and it is still on the screen.
+settled() {   # settled WINDOW
+  local before after
+  before=$(xwininfo -id "$1" 2>/dev/null | grep -E 'Absolute|Width|Height|Map State')
+  case "$before" in *IsViewable*) ;; *) return 1 ;; esac
+  quiet || return 1
+  after=$(xwininfo -id "$1" 2>/dev/null | grep -E 'Absolute|Width|Height|Map State')
+  [ "$before" = "$after" ]
+}
