@@ -205,7 +205,7 @@ TEST_F(AdoFixture, ConnectionAndDatasetRefusalsAreSaidInChinese) {
            {[&] { Conn->Execute("insert into R values (1, 'a', 1), (1, 'b', 2)"); }, "值重复（唯一索引不允许）: R.K"},
            {[&] { Conn->Execute("insert into R (K, Q) values (2, 1)"); }, "字段必须有值: R.N"},
            {[&] { Conn->Execute("insert into R values (3, 'c', 0)"); }, "值不符合数据表的规则 (CHECK): "},
-           {[&] { reading.Execute("delete from R"); }, "数据库文件是只读的，不能写入. SQL: delete from R"},
+           {[&] { reading.Execute("delete from R"); }, "数据库文件是只读的，不能写入"},
        }) {
     SCOPED_TRACE(said);
     try {
@@ -213,6 +213,8 @@ TEST_F(AdoFixture, ConnectionAndDatasetRefusalsAreSaidInChinese) {
       ADD_FAILURE() << "no error";
     } catch (Exception& e) {
       EXPECT_EQ(e.Message().find(said), 0u) << e.Message();
+      // What the file's state refuses names no statement of the program's.
+      if (said.find("只读") != String::npos) EXPECT_EQ(e.Message(), said);
     }
   }
   std::remove(junk.c_str());
