@@ -12,6 +12,7 @@
 
 #include <zlib.h>
 
+#include "DateUtils.h"
 #include "Jpeg.h"
 #include "Streams.h"
 #include "Strings.h"
@@ -727,10 +728,15 @@ String PictureFileStamp(const String& Name) {
   const uint64_t size = uint64_t(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
   const uint64_t written = uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32 | data.ftLastWriteTime.dwLowDateTime;
   String stamp = Name + '|' + std::to_string(size) + '|' + std::to_string(written);
-  FILETIME now;
-  GetSystemTimeAsFileTime(&now);
+  // Now, on the program's clock (which tests can pin), as the disk's time
+  // of writing counts it (UTC file time); a clock that cannot be told so
+  // leaves the file recent.
+  SYSTEMTIME st;
+  DateTimeToSystemTime(Now(), st);
+  FILETIME local, now;
   constexpr uint64_t kTwoSeconds = 20000000;   // in the file time's 100 ns
-  if (written + kTwoSeconds > (uint64_t(now.dwHighDateTime) << 32 | now.dwLowDateTime)) {
+  if (!SystemTimeToFileTime(&st, &local) || !LocalFileTimeToFileTime(&local, &now) ||
+      written + kTwoSeconds > (uint64_t(now.dwHighDateTime) << 32 | now.dwLowDateTime)) {
     uLong crc = crc32(0, nullptr, 0);
     try {
       TFileStream f(Name, fmOpenRead | fmShareDenyNone);
