@@ -1636,8 +1636,9 @@ class TfrxPictureView : public TfrxView {
   // Set when the picture changed since it last reached the prepared pages' picture cache.
   bool PictureChanged = false;
   // The file the picture was read from by its FileLink, as it was then (its
-  // name, size and time of writing); empty once the picture comes from
-  // anywhere else. The prepared pages keep the picture of one such file once.
+  // name, size, time of writing and a CRC of what it held); empty once the
+  // picture comes from anywhere else. The prepared pages keep the picture of
+  // one such file once.
   const String& FileStamp() const { return FFileStamp; }
 
  private:
@@ -1645,6 +1646,11 @@ class TfrxPictureView : public TfrxView {
   bool FAutoSize = false;
   std::unique_ptr<TPicture> FPicture;
   String FFileStamp;
+  // The file's name, size and time of writing when its picture was read
+  // after that time had left the disk's time step: the file cannot have
+  // been written again unseen, and is not read again while they stay.
+  // Empty while the picture may still change under an unchanged time.
+  String FFileSettled;
 };
 
 // ---------------------------------------------------------------------------

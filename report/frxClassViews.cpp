@@ -709,45 +709,60 @@ void TfrxPictureView::PictureChangedHandler(TObject*) {
   SetAutoSize(FAutoSize);
   PictureChanged = true;
   FFileStamp.clear();
+  FFileSettled.clear();
 }
 
 namespace {
-// What tells a picture file from another and from itself changed: its name,
-// size and time of last writing, and, for a file written in the last two
-// seconds, what it holds: a disk keeps the time of writing in steps (of
-// milliseconds, of a second or two on some), and a file written again
-// within one step keeps its time, so a script or program writing a picture
-// of one size row after row would otherwise show the first on every row.
-// Empty when there is no such file.
-String PictureFileStamp(const String& Name) {
+// A picture file is told from another and from itself changed by its name,
+// size and time of last writing, and by what it holds: a disk keeps the time
+// of writing in steps (of milliseconds, of a second or two on some), and a
+// file written again within one step keeps its time, so a script or program
+// writing a picture of one size row after row would otherwise show the
+// first on every row. What it holds is told by a CRC whenever the file is
+// read, so one unchanged file has one stamp however long after its writing
+// its rows are read.
+struct TPictureFile {
+  // Name, size and time of writing; empty when there is no such file.
+  String Id;
+  // Written in the last two seconds by the program's clock: it may be
+  // written again without its time changing.
+  bool Recent = false;
+};
+
+uint64_t FileTimeValue(const FILETIME& t) { return uint64_t(t.dwHighDateTime) << 32 | t.dwLowDateTime; }
+
+TPictureFile PictureFileOf(const String& Name) {
+  TPictureFile file;
   WIN32_FILE_ATTRIBUTE_DATA data{};
   const std::u16string wide = Utf8ToUtf16(Name);
   if (!GetFileAttributesExW(reinterpret_cast<LPCWSTR>(wide.c_str()), GetFileExInfoStandard, &data) ||
       (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-    return String();
+    return file;
   const uint64_t size = uint64_t(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
-  const uint64_t written = uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32 | data.ftLastWriteTime.dwLowDateTime;
-  String stamp = Name + '|' + std::to_string(size) + '|' + std::to_string(written);
-  // Now, on the program's clock (which tests can pin), as the disk's time
-  // of writing counts it (UTC file time); a clock that cannot be told so
-  // leaves the file recent.
+  const uint64_t written = FileTimeValue(data.ftLastWriteTime);
+  file.Id = Name + '|' + std::to_string(size) + '|' + std::to_string(written);
+  // Now, on the disk's clock (UTC file time); a clock that cannot be told
+  // so leaves the file recent, read again each time.
   SYSTEMTIME st;
   DateTimeToSystemTime(Now(), st);
   FILETIME local, now;
   constexpr uint64_t kTwoSeconds = 20000000;   // in the file time's 100 ns
-  if (!SystemTimeToFileTime(&st, &local) || !LocalFileTimeToFileTime(&local, &now) ||
-      written + kTwoSeconds > (uint64_t(now.dwHighDateTime) << 32 | now.dwLowDateTime)) {
-    uLong crc = crc32(0, nullptr, 0);
-    try {
-      TFileStream f(Name, fmOpenRead | fmShareDenyNone);
-      std::vector<Bytef> chunk(65536);
-      for (LongInt n; (n = f.Read(chunk.data(), LongInt(chunk.size()))) > 0;) crc = crc32(crc, chunk.data(), uInt(n));
-    } catch (const Exception&) {
-      return String();
-    }
-    stamp += '|' + std::to_string(crc);
+  file.Recent = !SystemTimeToFileTime(&st, &local) || !LocalFileTimeToFileTime(&local, &now) ||
+                written + kTwoSeconds > FileTimeValue(now);
+  return file;
+}
+
+// A CRC of what the file holds; false when it cannot be read.
+bool PictureFileCrc(const String& Name, uLong& Crc) {
+  Crc = crc32(0, nullptr, 0);
+  try {
+    TFileStream f(Name, fmOpenRead | fmShareDenyNone);
+    std::vector<Bytef> chunk(65536);
+    for (LongInt n; (n = f.Read(chunk.data(), LongInt(chunk.size()))) > 0;) Crc = crc32(Crc, chunk.data(), uInt(n));
+  } catch (const Exception&) {
+    return false;
   }
-  return stamp;
+  return true;
 }
 }  // namespace
 
@@ -803,19 +818,31 @@ void TfrxPictureView::GetData() {
   if (!FileLink.empty()) {
     String name = FileLink.find('[') != String::npos ? ExpandBrackets(FileLink) : FileLink;
     // Row after row showing the same file, unchanged, the picture read
-    // from it stays: it is neither read nor kept again.
-    const String stamp = PictureFileStamp(name);
-    if (stamp.empty()) {
+    // from it stays: it is neither decoded nor kept again. A file whose
+    // time of writing had left the disk's time step when it was last read
+    // is not even read while its name, size and time stay; one written
+    // lately is read on each row, and its CRC tells whether it changed.
+    const TPictureFile file = PictureFileOf(name);
+    uLong crc = 0;
+    if (file.Id.empty()) {
       FPicture->SetGraphic(nullptr);
-    } else if (stamp != FFileStamp || !FPicture->Graphic()) {
-      // A picture of a kind the decoder does not read is cleared, as a
-      // missing file is (LoadPictureFromStream).
-      try {
-        FPicture->LoadFromFile(name);
-      } catch (const EJPEGUnsupported&) {
-        FPicture->SetGraphic(nullptr);
+    } else if (file.Id == FFileSettled && FPicture->Graphic()) {
+      // Unchanged since it was read.
+    } else if (!PictureFileCrc(name, crc)) {
+      FPicture->SetGraphic(nullptr);
+    } else {
+      const String stamp = file.Id + '|' + std::to_string(crc);
+      if (stamp != FFileStamp || !FPicture->Graphic()) {
+        // A picture of a kind the decoder does not read is cleared, as a
+        // missing file is (LoadPictureFromStream).
+        try {
+          FPicture->LoadFromFile(name);
+        } catch (const EJPEGUnsupported&) {
+          FPicture->SetGraphic(nullptr);
+        }
+        FFileStamp = stamp;
       }
-      FFileStamp = stamp;
+      if (!file.Recent) FFileSettled = file.Id;
     }
   } else if (HasDataBinding() && FDataSet->IsBlobField(DataField)) {
     TMemoryStream stream;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <tuple>
 
+#include "DateUtils.h"
 #include "Graphics.h"
 #include "Streams.h"
 #include "Strings.h"
@@ -49,7 +50,19 @@ class PagesFixture : public ::testing::Test {
     m->SetTextUtf8(Text);
     return b;
   }
+  void TearDown() override { ResetClock(); }
   TfrxPreviewPages* Pages() { return static_cast<TfrxPreviewPages*>(Report->PreviewPages()); }
+  // When a file was last written, on the program's clock.
+  static TDateTime FileWritten(const String& File) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    const std::u16string wide = Utf8ToUtf16(File);
+    GetFileAttributesExW(reinterpret_cast<LPCWSTR>(wide.c_str()), GetFileExInfoStandard, &data);
+    FILETIME local;
+    SYSTEMTIME st;
+    FileTimeToLocalFileTime(&data.ftLastWriteTime, &local);
+    FileTimeToSystemTime(&local, &st);
+    return SystemTimeToDateTime(st);
+  }
   std::vector<String> Texts(Integer Index) {
     std::vector<String> out;
     TList* all = Pages()->GetPage(Index)->AllObjects();
@@ -210,7 +223,11 @@ TEST_F(PagesFixture, PreparedReportFileSavedClearedAndLoadedEqual) {
 // prepared pages, also when two views show it: a report of 2,000 rows each
 // showing the same photo of 1.8 MB kept 2,000 copies of it. Different files
 // are each kept, and a file changed during the run is kept again as it is
-// then: the pages show each row's picture as it was printed.
+// then: the pages show each row's picture as it was printed. The files are
+// written just before the rows are read and the clock passes two seconds
+// after their writing halfway through the first picture's rows, as on a
+// slow or busy machine: an unchanged file is still kept once (its rows were
+// told apart by whether the file was recent, and each file kept twice).
 TEST_F(PagesFixture, APictureFileShownByManyRowsIsKeptOnce) {
   const String dir = String(TOVANI_TEST_BINARY_DIR) + "/";
   auto write = [&](Integer Index, Integer W, Integer H, TColor Color) {
@@ -231,10 +248,14 @@ TEST_F(PagesFixture, APictureFileShownByManyRowsIsKeptOnce) {
   view("Same", 320, dir + "kept-once-0.bmp");
   view("Also", 340, dir + "kept-once-0.bmp");
   view("Turns", 360, dir + "kept-once-[<Line> mod 2].bmp");
+  TDateTime clock = FileWritten(dir + "kept-once-0.bmp") + 0.5 / SecsPerDay;
+  SetClock([&] { return clock; });
   // Halfway, the first file is written again with another picture.
   Integer printed = 0;
   Report->OnBeforePrint = [&](TfrxReportComponent* Sender) {
-    if (Sender == rows && ++printed == 101) write(0, 50, 35, clGreen);
+    if (Sender != rows) return;
+    if (++printed == 51) clock += 60 / SecsPerDay;
+    if (printed == 101) write(0, 50, 35, clGreen);
   };
   ASSERT_TRUE(Report->PrepareReport()) << Report->Errors()->Text();
   Report->OnBeforePrint = nullptr;
@@ -263,7 +284,9 @@ TEST_F(PagesFixture, APictureFileShownByManyRowsIsKeptOnce) {
 // its time of writing the same (a disk keeps it to the second, or in steps
 // of milliseconds a fast writer stays within), shows each row's own
 // picture: a file written so lately is told by what it holds. Rows that
-// show the same picture share it in the picture cache.
+// show the same picture share it in the picture cache. The last picture is
+// read only after the clock has passed two seconds from that time of
+// writing, as on a busy machine: it is still told by what it holds.
 TEST_F(PagesFixture, APictureFileWrittenAgainWithinItsTimeStepShowsEachPicture) {
   const String file = String(TOVANI_TEST_BINARY_DIR) + "/same-second.bmp";
   const std::u16string wide = Utf8ToUtf16(file);
@@ -283,6 +306,9 @@ TEST_F(PagesFixture, APictureFileWrittenAgainWithinItsTimeStepShowsEachPicture) 
     SetFileTime(h, nullptr, nullptr, &written);
     CloseHandle(h);
   };
+  write(clBlack);
+  TDateTime clock = FileWritten(file) + 1 / SecsPerDay;
+  SetClock([&] { return clock; });
   auto* rows = AddRows(Page, "Rows", 6, 20, "[Line]");
   auto* view = new TfrxPictureView(rows);
   view->SetName("Pic");
@@ -290,7 +316,9 @@ TEST_F(PagesFixture, APictureFileWrittenAgainWithinItsTimeStepShowsEachPicture) 
   view->FileLink = file;
   Integer printed = 0;
   Report->OnBeforePrint = [&](TfrxReportComponent* Sender) {
-    if (Sender == rows) write(colours[printed++ % 3]);
+    if (Sender != rows) return;
+    write(colours[printed++ % 3]);
+    if (printed == 6) clock += 60 / SecsPerDay;
   };
   ASSERT_TRUE(Report->PrepareReport()) << Report->Errors()->Text();
   Report->OnBeforePrint = nullptr;
