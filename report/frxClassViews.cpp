@@ -823,16 +823,18 @@ void TfrxPictureView::GetData() {
     // is not even read while its name, size and time stay; one written
     // lately is read on each row, and its CRC tells whether it changed.
     const TPictureFile file = PictureFileOf(name);
-    uLong crc = 0;
     if (file.Id.empty()) {
       FPicture->SetGraphic(nullptr);
     } else if (file.Id == FFileSettled && FPicture->Graphic()) {
       // Unchanged since it was read.
-    } else if (!PictureFileCrc(name, crc)) {
-      FPicture->SetGraphic(nullptr);
     } else {
-      const String stamp = file.Id + '|' + std::to_string(crc);
-      if (stamp != FFileStamp || !FPicture->Graphic()) {
+      // A file that is there but cannot be read (another program holds it)
+      // is loaded all the same: the load says why, and the run ends with
+      // that error rather than showing the row without its picture.
+      uLong crc = 0;
+      const bool told = PictureFileCrc(name, crc);
+      const String stamp = told ? file.Id + '|' + std::to_string(crc) : String();
+      if (!told || stamp != FFileStamp || !FPicture->Graphic()) {
         // A picture of a kind the decoder does not read is cleared, as a
         // missing file is (LoadPictureFromStream).
         try {
@@ -842,7 +844,7 @@ void TfrxPictureView::GetData() {
         }
         FFileStamp = stamp;
       }
-      if (!file.Recent) FFileSettled = file.Id;
+      if (told && !file.Recent) FFileSettled = file.Id;
     }
   } else if (HasDataBinding() && FDataSet->IsBlobField(DataField)) {
     TMemoryStream stream;

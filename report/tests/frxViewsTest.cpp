@@ -14,6 +14,7 @@
 #include "Streams.h"
 #include "Strings.h"
 #include "SysUtils.h"
+#include "Utf8.h"
 #include "frxClass.h"
 #include "frxpngimage.h"
 #include "gtest.h"
@@ -422,6 +423,35 @@ TEST(frxPictureView, MissingFileLinkClearsThePicture) {
   p->FileLink = "Z:\\no\\such\\picture.bmp";
   p->GetData();
   EXPECT_TRUE(!p->Picture()->Graphic() || p->Picture()->Graphic()->Empty());
+}
+
+// A picture file that is there but that another program holds so that it
+// cannot be read is not taken for a missing one: the load's error names it
+// (the report ends with it) rather than the row showing no picture. Once
+// the file is free it shows.
+TEST(frxPictureView, AFileLinkThatCannotBeReadIsAnErrorNotAMissingPicture) {
+  const char* tmp = std::getenv("TMPDIR");
+  const String file = String(tmp && *tmp ? tmp : "/tmp") + "/tovani-held-picture.bmp";
+  Sample(6, 4)->SaveToFile(file);
+  TfrxReport report;
+  auto* page = new TfrxReportPage(&report);
+  auto* p = new TfrxPictureView(page);
+  p->FileLink = file;
+  const std::u16string wide = Utf8ToUtf16(file);
+  HANDLE held = CreateFileW(reinterpret_cast<LPCWSTR>(wide.c_str()), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  try {
+    p->GetData();
+    ADD_FAILURE() << "no error for a file that cannot be read";
+  } catch (const Exception& e) {
+    EXPECT_NE(e.Message().find("tovani-held-picture.bmp"), String::npos) << e.Message();
+  }
+  CloseHandle(held);
+  p->GetData();
+  ASSERT_TRUE(p->Picture()->Graphic());
+  EXPECT_EQ(p->Picture()->Width(), 6);
+  std::remove(file.c_str());
 }
 
 // A JPEG of a kind the decoder does not read (12-bit samples, lossless
