@@ -960,11 +960,13 @@ TEST(PngImage, JpegScansWalkOnlyTheRowsTheirDataReaches) {
 // A picture whose first scan ends early and whose later scans were passed
 // over where its data did not reach holds a few rows of data in a large
 // frame (a 15 KB file of 8192 x 8192). The check in front of GDI+ refuses
-// it once its scans are read, making no row; the JPEG picture makes the
-// rows the data reached and a few more, and repeats the last below them,
-// which no data reached either: each path decoded and converted every row
-// of the frame before (seconds in the product window and in a report).
-// What arrived is shown as in the whole picture.
+// it once its scans are read, making no row; the JPEG picture makes and
+// keeps the rows the data reached and a few more, and draws the last of
+// them over the rest of the frame, whose rows no data reached and which
+// all come out alike: each path decoded and converted every row of the
+// frame before, and then filled a bitmap of its size with them (seconds in
+// the product window and in a report). What arrived is shown as in the
+// whole picture; the whole bitmap is made only when it is asked for.
 TEST(PngImage, JpegWhoseScansWerePassedOverMakesOnlyTheRowsItsDataReached) {
   ASSERT_TRUE(IsGdiPlusAvailable());
   cxImageUnitStartup();
@@ -987,9 +989,16 @@ TEST(PngImage, JpegWhoseScansWerePassedOverMakesOnlyTheRowsItsDataReached) {
     }
     EXPECT_EQ(jpegcodec::OutputRowsMade() - rows, 0);
     rows = jpegcodec::OutputRowsMade();
+    // Decoded and drawn, as the product window and a report show it, it
+    // takes a few megabytes: the frame's rows and bitmap took 96.
     TJPEGImage jpeg;
-    jpeg.LoadFromData(reinterpret_cast<const uint8_t*>(large.data()), large.size());
-    ASSERT_NO_THROW(jpeg.DIBNeeded());
+    TBitmap shown(400, 400, pf24bit);
+    const double kb = PeakKb([&] {
+      jpeg.LoadFromData(reinterpret_cast<const uint8_t*>(large.data()), large.size());
+      ASSERT_NO_THROW(jpeg.DIBNeeded());
+      shown.Canvas()->StretchDraw(TRect(0, 0, 400, 400), &jpeg);
+    });
+    EXPECT_LT(kb, 16 * 1024);
     EXPECT_EQ(jpeg.Width(), 4096);
     EXPECT_EQ(jpeg.Height(), 4096);
     EXPECT_LE(jpegcodec::OutputRowsMade() - rows, 256);
@@ -1015,6 +1024,17 @@ TEST(PngImage, JpegWhoseScansWerePassedOverMakesOnlyTheRowsItsDataReached) {
   for (size_t y = 0; y < 256 / 4; ++y) EXPECT_EQ(cutRows[y], wholeRows[y]) << "row " << y;
   for (size_t y = 256 * 3 / 4; y < 256; ++y) EXPECT_EQ(cutRows[y], cutRows.back()) << "row " << y;
   EXPECT_NE(cutRows.front(), cutRows.back());
+  // Drawn at its size, and twice as high, the picture is its whole bitmap.
+  for (Integer scale : {1, 2}) {
+    TJPEGImage jpeg;
+    jpeg.LoadFromData(reinterpret_cast<const uint8_t*>(cut.data()), cut.size());
+    TBitmap drawn(256, 256 * scale, pf24bit);
+    drawn.Canvas()->StretchDraw(TRect(0, 0, 256, 256 * scale), &jpeg);
+    for (Integer y = 0; y < 256 * scale; ++y) {
+      const auto* p = static_cast<const uint8_t*>(drawn.ScanLine(y));
+      ASSERT_EQ(std::vector<uint8_t>(p, p + 256 * 3), cutRows[size_t(y / scale)]) << "row " << y << " of " << scale;
+    }
+  }
   cxImageUnitShutdown();
 }
 
