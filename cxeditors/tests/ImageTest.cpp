@@ -71,6 +71,16 @@ String JpegBytes(Integer w, Integer h) {
 
 uint32_t PixelOf(TBitmap* b, Integer x, Integer y) { return static_cast<uint32_t*>(b->ScanLine(y))[x]; }
 
+// The pixel format GDI+ keeps a picture in.
+int GdiPixelFormat(TdxPNGImage& AImage) {
+  using TGetFormat = int(WINAPI*)(dxgp::GpImage*, int*);
+  static const auto get =
+      reinterpret_cast<TGetFormat>(GetProcAddress(GetModuleHandleW(L"gdiplus.dll"), "GdipGetImagePixelFormat"));
+  int format = 0;
+  if (!get || !AImage.Image() || get(AImage.Image()->Handle(), &format) != 0) return -1;
+  return format;
+}
+
 }  // namespace
 
 TEST(GdiPlusBinding, LoadsWineGdiPlusAndBindsEveryFunction) {
@@ -1079,6 +1089,10 @@ TEST(PngImage, JpegOfPrintingInksOpensOnEveryPath) {
     ms.WriteBuffer(data.data(), LongInt(data.size()));
     ms.SetPosition(0);
     image.LoadFromStream(&ms);
+    // GDI+ keeps it in screen colours without alpha, as an RGB JPEG: with
+    // alpha the whole picture was blended again at every paint (a fifth of
+    // a second for a tall one).
+    EXPECT_EQ(GdiPixelFormat(image), dxgp::PixelFormat24bppRGB) << what;
     std::unique_ptr<TBitmap> theirs(image.GetAsBitmap());
     for (const auto& [x, y] : {std::pair<int, int>{16, 16}, {48, 16}, {16, 48}, {48, 48}}) {
       const auto* mine = static_cast<const uint8_t*>(ours->ScanLine(y)) + x * 3;
@@ -1459,6 +1473,44 @@ TEST_F(ImageFixture, ALargePictureScrollsInEightPixelSteps) {
   WriteWindowPng(E, "cxImage_scrolled");
   E->ScrollPicture(sbHorizontal, scLineUp, pos);
   EXPECT_EQ(pos, 0);
+}
+
+// A picture with transparency (GDI+'s) is composed on the background
+// before it is shown: shown at its size, only the part the editor shows.
+// A bitmap of the whole picture (16 MB for 256 x 16000) was filled and
+// drawn at every paint. Scrolled, the part shown follows.
+TEST_F(ImageFixture, ATransparentPictureLargerThanItsEditorIsComposedAsFarAsShown) {
+  ASSERT_TRUE(IsGdiPlusAvailable());
+  cxImageUnitStartup();
+  {
+    TBitmap b(256, 16000, pf24bit);
+    b.Canvas()->Brush()->SetColor(clBlue);
+    b.Canvas()->FillRect(TRect(0, 0, 256, 16000));
+    b.Canvas()->Brush()->SetColor(clYellow);
+    b.Canvas()->FillRect(TRect(0, 0, 8, 16000));
+    TdxPNGImage png;
+    png.SetBitmap(&b);
+    E->Properties()->SetCenter(false);
+    E->Properties()->SetShowFocusRect(false);
+    E->Picture()->SetGraphic(&png);
+  }
+  PumpMessages(1);
+  const TRect c = E->GetViewInfo()->ClientRect;
+  const double kb = PeakKb([&] {
+    E->Repaint();
+    PumpMessages(1);
+  });
+  EXPECT_LT(kb, 8 * 1024);
+  EXPECT_EQ(ClientPixel(E, c.Left + 2, c.Top + 10), ColorToRGB(clYellow));
+  EXPECT_EQ(ClientPixel(E, c.Left + 20, c.Top + 10), ColorToRGB(clBlue));
+  Integer pos = 0;
+  E->ScrollPicture(sbHorizontal, scLineDown, pos);
+  pos = 8000;
+  E->ScrollPicture(sbVertical, scPosition, pos);
+  PumpMessages(2);
+  EXPECT_EQ(ClientPixel(E, c.Left + 2, c.Top + 10), ColorToRGB(clBlue));
+  E->Picture()->Assign(nullptr);
+  cxImageUnitShutdown();
 }
 
 // Scrolled away from its corner, a picture that comes to fit its editor is
