@@ -12,21 +12,13 @@
 #include <cstring>
 #include <vector>
 
+#include "MemoryStreamView.h"
 #include "PngBenchLibpng.h"
 #include "Streams.h"
 #include "benchmark.h"
 #include "frxpngimage.h"
 
 namespace {
-
-// Reads a file held in memory without copying it.
-class TCustomMemoryStreamView : public TCustomMemoryStream {
- public:
-  explicit TCustomMemoryStreamView(const std::vector<uint8_t>& Data) {
-    SetPointer(const_cast<uint8_t*>(Data.data()), Int64(Data.size()));
-  }
-  LongInt Write(const void*, LongInt) override { return 0; }
-};
 
 struct TPicture {
   const char* Name;

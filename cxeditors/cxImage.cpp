@@ -426,14 +426,19 @@ void TcxImageViewInfo::PaintContent(TcxCanvas* ACanvas) {
   if (Transparent || !g->Transparent()) {
     ACanvas->Canvas()->StretchDraw(R, g);
   } else {
-    // A transparent graphic is composed on the background first.
+    // A transparent graphic is composed on the background first, as much
+    // of it as the editor shows: a picture shown at its size may be far
+    // larger than the editor (a bitmap of 16 MB for a 256 x 16000 one,
+    // filled and drawn at every paint).
     if (!FTempBitmap) FTempBitmap = std::make_unique<TBitmap>();
     try {
-      FTempBitmap->SetSize(std::max(R.Width(), 1), std::max(R.Height(), 1));
+      TRect V;
+      if (!IntersectRect(V, R, C)) V = TRect(R.Left, R.Top, R.Left + 1, R.Top + 1);
+      FTempBitmap->SetSize(std::max(V.Width(), 1), std::max(V.Height(), 1));
       FTempBitmap->Canvas()->Brush()->SetColor(BackgroundColor);
       FTempBitmap->Canvas()->FillRect(TRect(0, 0, FTempBitmap->Width(), FTempBitmap->Height()));
-      FTempBitmap->Canvas()->StretchDraw(TRect(0, 0, R.Width(), R.Height()), g);
-      ACanvas->Canvas()->Draw(R.Left, R.Top, FTempBitmap.get());
+      FTempBitmap->Canvas()->StretchDraw(TRect(R.Left - V.Left, R.Top - V.Top, R.Right - V.Left, R.Bottom - V.Top), g);
+      ACanvas->Canvas()->Draw(V.Left, V.Top, FTempBitmap.get());
     } catch (const std::exception&) {
       ACanvas->FillRectColor(C, BackgroundColor);
       ACanvas->Canvas()->StretchDraw(R, g);

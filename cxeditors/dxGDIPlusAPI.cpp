@@ -121,6 +121,7 @@ void LoadGdiPlus() {
   Take(a.GdipCreateBitmapFromScan0, "GdipCreateBitmapFromScan0");
   Take(a.GdipCreateBitmapFromStream, "GdipCreateBitmapFromStream");
   Take(a.GdipCloneImage, "GdipCloneImage");
+  Take(a.GdipCloneBitmapAreaI, "GdipCloneBitmapAreaI");
   Take(a.GdipDisposeImage, "GdipDisposeImage");
   Take(a.GdipGetImageDimension, "GdipGetImageDimension");
   Take(a.GdipSaveImageToStream, "GdipSaveImageToStream");

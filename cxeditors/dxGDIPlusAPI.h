@@ -22,6 +22,7 @@ struct GpGraphics;
 using GpStatus = int;
 using ARGB = uint32_t;
 
+constexpr int PixelFormat24bppRGB = 0x21808;
 constexpr int PixelFormat32bppPARGB = 0xE200B;
 constexpr int UnitPixel = 2;
 
@@ -50,6 +51,8 @@ struct TdxGdiPlusEntryPoints {
                                                GpImage** bitmap) = nullptr;
   GpStatus(WINAPI* GdipCreateBitmapFromStream)(IStream* stream, GpImage** bitmap) = nullptr;
   GpStatus(WINAPI* GdipCloneImage)(GpImage* image, GpImage** clone) = nullptr;
+  GpStatus(WINAPI* GdipCloneBitmapAreaI)(INT x, INT y, INT width, INT height, INT format, GpImage* source,
+                                          GpImage** clone) = nullptr;
   GpStatus(WINAPI* GdipDisposeImage)(GpImage* image) = nullptr;
   GpStatus(WINAPI* GdipGetImageDimension)(GpImage* image, float* width, float* height) = nullptr;
   GpStatus(WINAPI* GdipSaveImageToStream)(GpImage* image, IStream* stream, const CLSID* clsid,

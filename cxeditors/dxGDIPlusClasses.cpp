@@ -164,8 +164,9 @@ void CheckGifSize(const uint8_t* d, size_t n, int64_t& largest) {
   }
 }
 
-// The frame header of a JPEG (any SOFn marker).
-void CheckJpegSize(const uint8_t* d, size_t n, int64_t& largest) {
+// Where the frame header of a JPEG (any SOFn marker) starts, with at
+// least its size inside the data; 0 for none.
+size_t JpegFrameHeader(const uint8_t* d, size_t n) {
   size_t i = 2;
   while (i + 4 <= n && d[i] == 0xFF) {
     uint8_t m = d[i + 1];
@@ -177,13 +178,22 @@ void CheckJpegSize(const uint8_t* d, size_t n, int64_t& largest) {
       i += 2;
       continue;
     }
-    if (m == 0xDA || m == 0xD9) return;
-    if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC && i + 9 <= n) {
-      CheckPixelCount(Be16(d + i + 7), Be16(d + i + 5), largest);
-      return;
-    }
+    if (m == 0xDA || m == 0xD9) return 0;
+    if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) return i + 9 <= n ? i : 0;
     i += 2 + Be16(d + i + 2);
   }
+  return 0;
+}
+
+void CheckJpegSize(const uint8_t* d, size_t n, int64_t& largest) {
+  if (const size_t i = JpegFrameHeader(d, n)) CheckPixelCount(Be16(d + i + 7), Be16(d + i + 5), largest);
+}
+
+// A JPEG of printing inks (four components: CMYK or YCCK).
+bool IsJpegOfInks(const uint8_t* d, size_t n) {
+  if (n < 3 || d[0] != 0xFF || d[1] != 0xD8 || d[2] != 0xFF) return false;
+  const size_t i = JpegFrameHeader(d, n);
+  return i && i + 10 <= n && d[i + 9] == 4;
 }
 
 // A TIFF as GDI+ will read it: GDI+ follows the header's and each
@@ -441,9 +451,11 @@ void TdxGPImage::ReadImageStream(TStream* AStream) {
   std::unique_ptr<void, decltype(&GlobalFree)> owner(block, &GlobalFree);
   void* data = GlobalLock(block);
   LongInt read = data ? AStream->Read(data, LongInt(size)) : 0;
+  bool inks = false;
   try {
     if (read != size) Damaged();
     CheckDeclaredSize(static_cast<const uint8_t*>(data), size_t(size));
+    inks = IsJpegOfInks(static_cast<const uint8_t*>(data), size_t(size));
   } catch (...) {
     if (data) GlobalUnlock(block);
     throw;
@@ -456,6 +468,21 @@ void TdxGPImage::ReadImageStream(TStream* AStream) {
   stream->Release();
   // What GDI+ cannot read is a damaged picture, not an empty one.
   if (!ok) Damaged();
+  // GDI+ gives the colours of a JPEG of printing inks with an alpha channel
+  // (every pixel opaque), and such a picture is blended, the whole of it
+  // converted again, at every paint: a tall one took a fifth of a second
+  // for each. Screen colours without alpha, as an RGB JPEG has them, are
+  // made once here. (The copy fits in what was asked for GDI+'s decoding.)
+  if (inks) {
+    float w = 0, h = 0;
+    dxgp::GpImage* screen = nullptr;
+    if (dxGpApi().GdipGetImageDimension(bitmap, &w, &h) == 0 &&
+        dxGpApi().GdipCloneBitmapAreaI(0, 0, INT(w), INT(h), dxgp::PixelFormat24bppRGB, bitmap, &screen) == 0 &&
+        screen) {
+      dxGpApi().GdipDisposeImage(bitmap);
+      bitmap = screen;
+    }
+  }
   FHandle = bitmap;
 }
 
@@ -482,24 +509,98 @@ TdxGPImage* CloneImage(TdxGPImage* ASource) {
   return result.release();
 }
 
+// A COM stream writing into a vector, which grows by doubling. A stream on
+// a global memory block grows by each write's size, copying all it holds
+// every time: GDI+ writes a PNG in pieces of a few kilobytes, and the 12 MB
+// of a tall photograph took ten seconds of copying.
+class TVectorStream final : public IStream {
+ public:
+  explicit TVectorStream(std::vector<uint8_t>& AData) : FData(AData) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID AIid, void** AObject) override {
+    if (!AObject) return E_POINTER;
+    if (IsEqualIID(AIid, IID_IUnknown) || IsEqualIID(AIid, IID_ISequentialStream) || IsEqualIID(AIid, IID_IStream)) {
+      *AObject = static_cast<IStream*>(this);
+      return S_OK;
+    }
+    *AObject = nullptr;
+    return E_NOINTERFACE;
+  }
+  // Lives on its caller's stack for one call: the count is not kept.
+  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE Read(void* ABuffer, ULONG ACount, ULONG* ARead) override {
+    const size_t n = FPosition < FData.size() ? std::min<size_t>(ACount, FData.size() - FPosition) : 0;
+    if (n) std::memcpy(ABuffer, FData.data() + FPosition, n);
+    FPosition += n;
+    if (ARead) *ARead = ULONG(n);
+    return n == ACount ? S_OK : S_FALSE;
+  }
+  HRESULT STDMETHODCALLTYPE Write(const void* ABuffer, ULONG ACount, ULONG* AWritten) override {
+    if (ACount && !ABuffer) return STG_E_INVALIDPOINTER;
+    try {
+      if (FPosition + ACount > FData.size()) FData.resize(FPosition + ACount);
+    } catch (const std::bad_alloc&) {
+      return STG_E_MEDIUMFULL;
+    }
+    if (ACount) std::memcpy(FData.data() + FPosition, ABuffer, ACount);
+    FPosition += ACount;
+    if (AWritten) *AWritten = ACount;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER AMove, DWORD AOrigin, ULARGE_INTEGER* ANew) override {
+    int64_t base = AOrigin == STREAM_SEEK_SET ? 0 : AOrigin == STREAM_SEEK_CUR ? int64_t(FPosition)
+                 : AOrigin == STREAM_SEEK_END ? int64_t(FData.size()) : -1;
+    if (base < 0) return STG_E_INVALIDFUNCTION;
+    const int64_t to = base + AMove.QuadPart;
+    if (to < 0) return STG_E_INVALIDFUNCTION;
+    FPosition = size_t(to);
+    if (ANew) ANew->QuadPart = FPosition;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER ASize) override {
+    try {
+      FData.resize(size_t(ASize.QuadPart));
+    } catch (const std::bad_alloc&) {
+      return STG_E_MEDIUMFULL;
+    }
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Revert() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
+    return STG_E_INVALIDFUNCTION;
+  }
+  HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
+    return STG_E_INVALIDFUNCTION;
+  }
+  HRESULT STDMETHODCALLTYPE Stat(STATSTG* AStat, DWORD) override {
+    if (!AStat) return STG_E_INVALIDPOINTER;
+    *AStat = STATSTG{};
+    AStat->type = STGTY_STREAM;
+    AStat->cbSize.QuadPart = FData.size();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Clone(IStream** AClone) override {
+    if (AClone) *AClone = nullptr;
+    return E_NOTIMPL;
+  }
+
+ private:
+  std::vector<uint8_t>& FData;
+  size_t FPosition = 0;
+};
+
 // Encodes an image as PNG.
 bool SaveImageAsPng(TdxGPImage* AImage, std::vector<uint8_t>& AData) {
   if (!AImage->Handle() || !IsGdiPlusAvailable()) return false;
   EnsurePngEncoderClassId();
-  IStream* stream = nullptr;
-  if (CreateStreamOnHGlobal(nullptr, TRUE, &stream) != S_OK) return false;
-  bool ok = dxGpApi().GdipSaveImageToStream(AImage->Handle(), stream, &GPngEncoderClassId, nullptr) == 0;
-  if (ok) {
-    STATSTG st{};
-    HGLOBAL block = nullptr;
-    ok = stream->Stat(&st, STATFLAG_NONAME) == S_OK && GetHGlobalFromStream(stream, &block) == S_OK;
-    if (ok) {
-      const auto* p = static_cast<const uint8_t*>(GlobalLock(block));
-      AData.assign(p, p + st.cbSize.QuadPart);
-      GlobalUnlock(block);
-    }
-  }
-  stream->Release();
+  AData.clear();
+  TVectorStream stream(AData);
+  const bool ok = dxGpApi().GdipSaveImageToStream(AImage->Handle(), &stream, &GPngEncoderClassId, nullptr) == 0;
+  if (!ok) AData.clear();
   return ok;
 }
 }  // namespace

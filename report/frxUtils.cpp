@@ -10,6 +10,7 @@
 #include "Forms.h"
 #include "Graphics.h"
 #include "ImgList.h"
+#include "Jpeg.h"
 #include "Streaming.h"
 #include "Streams.h"
 #include "Strings.h"
@@ -316,6 +317,14 @@ void frxPaintGraphic(TCanvas* Canvas, const TRect& Rect, TGraphic* Graphic, bool
   if (!Graphic || Graphic->Empty()) return;
   if (!Smooth || frxIsKindOf(Graphic, "TMetafile")) {
     Canvas->StretchDraw(Rect, Graphic);
+    return;
+  }
+  // A JPEG is a bitmap once decoded: its rows are stretched as they are,
+  // without a copy of the whole picture (hundreds of megabytes for a large
+  // one, and of a damaged one whose rows below what arrived are only kept
+  // once).
+  if (auto* jpeg = dynamic_cast<TJPEGImage*>(Graphic)) {
+    jpeg->StretchDrawWith(Rect, [Canvas](const TRect& r, TBitmap* b) { frxDrawBitmapStretched(Canvas, r, b); });
     return;
   }
   TBitmap bmp(Graphic->Width(), Graphic->Height(), pf32bit);

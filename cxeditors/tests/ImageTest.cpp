@@ -71,6 +71,16 @@ String JpegBytes(Integer w, Integer h) {
 
 uint32_t PixelOf(TBitmap* b, Integer x, Integer y) { return static_cast<uint32_t*>(b->ScanLine(y))[x]; }
 
+// The pixel format GDI+ keeps a picture in.
+int GdiPixelFormat(TdxPNGImage& AImage) {
+  using TGetFormat = int(WINAPI*)(dxgp::GpImage*, int*);
+  static const auto get =
+      reinterpret_cast<TGetFormat>(GetProcAddress(GetModuleHandleW(L"gdiplus.dll"), "GdipGetImagePixelFormat"));
+  int format = 0;
+  if (!get || !AImage.Image() || get(AImage.Image()->Handle(), &format) != 0) return -1;
+  return format;
+}
+
 }  // namespace
 
 TEST(GdiPlusBinding, LoadsWineGdiPlusAndBindsEveryFunction) {
@@ -960,11 +970,13 @@ TEST(PngImage, JpegScansWalkOnlyTheRowsTheirDataReaches) {
 // A picture whose first scan ends early and whose later scans were passed
 // over where its data did not reach holds a few rows of data in a large
 // frame (a 15 KB file of 8192 x 8192). The check in front of GDI+ refuses
-// it once its scans are read, making no row; the JPEG picture makes the
-// rows the data reached and a few more, and repeats the last below them,
-// which no data reached either: each path decoded and converted every row
-// of the frame before (seconds in the product window and in a report).
-// What arrived is shown as in the whole picture.
+// it once its scans are read, making no row; the JPEG picture makes and
+// keeps the rows the data reached and a few more, and draws the last of
+// them over the rest of the frame, whose rows no data reached and which
+// all come out alike: each path decoded and converted every row of the
+// frame before, and then filled a bitmap of its size with them (seconds in
+// the product window and in a report). What arrived is shown as in the
+// whole picture; the whole bitmap is made only when it is asked for.
 TEST(PngImage, JpegWhoseScansWerePassedOverMakesOnlyTheRowsItsDataReached) {
   ASSERT_TRUE(IsGdiPlusAvailable());
   cxImageUnitStartup();
@@ -987,9 +999,16 @@ TEST(PngImage, JpegWhoseScansWerePassedOverMakesOnlyTheRowsItsDataReached) {
     }
     EXPECT_EQ(jpegcodec::OutputRowsMade() - rows, 0);
     rows = jpegcodec::OutputRowsMade();
+    // Decoded and drawn, as the product window and a report show it, it
+    // takes a few megabytes: the frame's rows and bitmap took 96.
     TJPEGImage jpeg;
-    jpeg.LoadFromData(reinterpret_cast<const uint8_t*>(large.data()), large.size());
-    ASSERT_NO_THROW(jpeg.DIBNeeded());
+    TBitmap shown(400, 400, pf24bit);
+    const double kb = PeakKb([&] {
+      jpeg.LoadFromData(reinterpret_cast<const uint8_t*>(large.data()), large.size());
+      ASSERT_NO_THROW(jpeg.DIBNeeded());
+      shown.Canvas()->StretchDraw(TRect(0, 0, 400, 400), &jpeg);
+    });
+    EXPECT_LT(kb, 16 * 1024);
     EXPECT_EQ(jpeg.Width(), 4096);
     EXPECT_EQ(jpeg.Height(), 4096);
     EXPECT_LE(jpegcodec::OutputRowsMade() - rows, 256);
@@ -1015,6 +1034,17 @@ TEST(PngImage, JpegWhoseScansWerePassedOverMakesOnlyTheRowsItsDataReached) {
   for (size_t y = 0; y < 256 / 4; ++y) EXPECT_EQ(cutRows[y], wholeRows[y]) << "row " << y;
   for (size_t y = 256 * 3 / 4; y < 256; ++y) EXPECT_EQ(cutRows[y], cutRows.back()) << "row " << y;
   EXPECT_NE(cutRows.front(), cutRows.back());
+  // Drawn at its size, and twice as high, the picture is its whole bitmap.
+  for (Integer scale : {1, 2}) {
+    TJPEGImage jpeg;
+    jpeg.LoadFromData(reinterpret_cast<const uint8_t*>(cut.data()), cut.size());
+    TBitmap drawn(256, 256 * scale, pf24bit);
+    drawn.Canvas()->StretchDraw(TRect(0, 0, 256, 256 * scale), &jpeg);
+    for (Integer y = 0; y < 256 * scale; ++y) {
+      const auto* p = static_cast<const uint8_t*>(drawn.ScanLine(y));
+      ASSERT_EQ(std::vector<uint8_t>(p, p + 256 * 3), cutRows[size_t(y / scale)]) << "row " << y << " of " << scale;
+    }
+  }
   cxImageUnitShutdown();
 }
 
@@ -1059,6 +1089,10 @@ TEST(PngImage, JpegOfPrintingInksOpensOnEveryPath) {
     ms.WriteBuffer(data.data(), LongInt(data.size()));
     ms.SetPosition(0);
     image.LoadFromStream(&ms);
+    // GDI+ keeps it in screen colours without alpha, as an RGB JPEG: with
+    // alpha the whole picture was blended again at every paint (a fifth of
+    // a second for a tall one).
+    EXPECT_EQ(GdiPixelFormat(image), dxgp::PixelFormat24bppRGB) << what;
     std::unique_ptr<TBitmap> theirs(image.GetAsBitmap());
     for (const auto& [x, y] : {std::pair<int, int>{16, 16}, {48, 16}, {16, 48}, {48, 48}}) {
       const auto* mine = static_cast<const uint8_t*>(ours->ScanLine(y)) + x * 3;
@@ -1439,6 +1473,44 @@ TEST_F(ImageFixture, ALargePictureScrollsInEightPixelSteps) {
   WriteWindowPng(E, "cxImage_scrolled");
   E->ScrollPicture(sbHorizontal, scLineUp, pos);
   EXPECT_EQ(pos, 0);
+}
+
+// A picture with transparency (GDI+'s) is composed on the background
+// before it is shown: shown at its size, only the part the editor shows.
+// A bitmap of the whole picture (16 MB for 256 x 16000) was filled and
+// drawn at every paint. Scrolled, the part shown follows.
+TEST_F(ImageFixture, ATransparentPictureLargerThanItsEditorIsComposedAsFarAsShown) {
+  ASSERT_TRUE(IsGdiPlusAvailable());
+  cxImageUnitStartup();
+  {
+    TBitmap b(256, 16000, pf24bit);
+    b.Canvas()->Brush()->SetColor(clBlue);
+    b.Canvas()->FillRect(TRect(0, 0, 256, 16000));
+    b.Canvas()->Brush()->SetColor(clYellow);
+    b.Canvas()->FillRect(TRect(0, 0, 8, 16000));
+    TdxPNGImage png;
+    png.SetBitmap(&b);
+    E->Properties()->SetCenter(false);
+    E->Properties()->SetShowFocusRect(false);
+    E->Picture()->SetGraphic(&png);
+  }
+  PumpMessages(1);
+  const TRect c = E->GetViewInfo()->ClientRect;
+  const double kb = PeakKb([&] {
+    E->Repaint();
+    PumpMessages(1);
+  });
+  EXPECT_LT(kb, 8 * 1024);
+  EXPECT_EQ(ClientPixel(E, c.Left + 2, c.Top + 10), ColorToRGB(clYellow));
+  EXPECT_EQ(ClientPixel(E, c.Left + 20, c.Top + 10), ColorToRGB(clBlue));
+  Integer pos = 0;
+  E->ScrollPicture(sbHorizontal, scLineDown, pos);
+  pos = 8000;
+  E->ScrollPicture(sbVertical, scPosition, pos);
+  PumpMessages(2);
+  EXPECT_EQ(ClientPixel(E, c.Left + 2, c.Top + 10), ColorToRGB(clBlue));
+  E->Picture()->Assign(nullptr);
+  cxImageUnitShutdown();
 }
 
 // Scrolled away from its corner, a picture that comes to fit its editor is

@@ -19,12 +19,14 @@ Integer TJPEGImage::Width() const {
 }
 
 Integer TJPEGImage::Height() const {
-  if (FBitmap) return FBitmap->Height();
+  if (FBitmap) return FBitmap->Height() + FRowsBelow;
   return FHeight >> FScale;
 }
 
 void TJPEGImage::FreeBitmap() {
   FBitmap.reset();
+  FRowsBelow = 0;
+  FLastRow.reset();
   FDecodeError.clear();
 }
 
@@ -98,11 +100,15 @@ void TJPEGImage::DIBNeeded() {
     FDecodeError = error.empty() ? "JPEG 图片数据已损坏" : error;
     throw EJPEG(FDecodeError);
   }
+  // A damaged picture whose data reached only its first rows (a frame of
+  // 8192 x 8192 in a file of 15 KB) keeps those: the rows below, which no
+  // data reached, are all like the last of them, and neither making them
+  // nor drawing them needs hundreds of megabytes of the same row.
   auto bmp = std::make_unique<TBitmap>();
   bmp->SetPixelFormat(pf24bit);
-  bmp->SetSize(img.Width, img.Height);
+  bmp->SetSize(img.Width, img.Rows);
   size_t srcStride = size_t(img.Width) * size_t(img.Components);
-  for (int y = 0; y < img.Height; ++y) {
+  for (int y = 0; y < img.Rows; ++y) {
     auto* dst = static_cast<uint8_t*>(bmp->ScanLine(y));
     const uint8_t* src = img.Pixels.data() + srcStride * size_t(y);
     if (img.Components == 3) {
@@ -111,11 +117,30 @@ void TJPEGImage::DIBNeeded() {
       for (int x = 0; x < img.Width; ++x) dst[x * 3] = dst[x * 3 + 1] = dst[x * 3 + 2] = src[x];
     }
   }
+  FRowsBelow = img.Height - img.Rows;
+  if (FRowsBelow > 0) {
+    FLastRow = std::make_unique<TBitmap>();
+    FLastRow->SetPixelFormat(pf24bit);
+    FLastRow->SetSize(img.Width, 1);
+    std::memcpy(FLastRow->ScanLine(0), bmp->ScanLine(img.Rows - 1), size_t(img.Width) * 3);
+  }
   FBitmap = std::move(bmp);
 }
 
 TBitmap* TJPEGImage::Bitmap() {
   DIBNeeded();
+  if (FBitmap && FRowsBelow > 0) {
+    // The whole bitmap is asked for (its pixels read or changed): the rows
+    // below those the data reached are made now.
+    const Integer held = FBitmap->Height(), width = FBitmap->Width();
+    GraphicMemoryRequest(DibImageBytes(width, held + FRowsBelow, 24));
+    FBitmap->SetHeight(held + FRowsBelow);
+    const size_t rowBytes = size_t(width) * 3;
+    const auto* last = static_cast<const uint8_t*>(FBitmap->ScanLine(held - 1));
+    for (Integer y = held; y < held + FRowsBelow; ++y) std::memcpy(FBitmap->ScanLine(y), last, rowBytes);
+    FRowsBelow = 0;
+    FLastRow.reset();
+  }
   return FBitmap.get();
 }
 
@@ -179,7 +204,7 @@ void TJPEGImage::SetPixelFormat(TJPEGPixelFormat v) {
   Changed(this);
 }
 
-void TJPEGImage::Draw(TCanvas* canvas, const TRect& rect) {
+void TJPEGImage::StretchDrawWith(const TRect& rect, const TStretchBitmap& Stretch) {
   // A picture that cannot be decoded paints nothing: an error raised out of
   // a paint would come back with every repaint its own message box caused.
   // Those who need the pixels learn why from DIBNeeded or Bitmap.
@@ -188,7 +213,21 @@ void TJPEGImage::Draw(TCanvas* canvas, const TRect& rect) {
   } catch (const EJPEG&) {
     return;
   }
-  if (FBitmap) canvas->StretchDraw(rect, FBitmap.get());
+  if (!FBitmap) return;
+  if (FRowsBelow == 0) {
+    Stretch(rect, FBitmap.get());
+    return;
+  }
+  // The rows kept take their share of the rectangle; the rows below them,
+  // all alike, are the last row kept stretched over the rest.
+  const Integer held = FBitmap->Height();
+  const Integer split = rect.Top + Integer(int64_t(rect.Height()) * held / (held + FRowsBelow));
+  Stretch(TRect(rect.Left, rect.Top, rect.Right, split), FBitmap.get());
+  Stretch(TRect(rect.Left, split, rect.Right, rect.Bottom), FLastRow.get());
+}
+
+void TJPEGImage::Draw(TCanvas* canvas, const TRect& rect) {
+  StretchDrawWith(rect, [canvas](const TRect& r, TBitmap* b) { canvas->StretchDraw(r, b); });
 }
 
 void TJPEGImage::Assign(TPersistent* source) {
@@ -227,8 +266,7 @@ void TJPEGImage::Assign(TPersistent* source) {
 
 void TJPEGImage::AssignTo(TPersistent* dest) {
   if (auto* b = dynamic_cast<TBitmap*>(dest)) {
-    DIBNeeded();
-    b->Assign(FBitmap.get());
+    b->Assign(Bitmap());
     return;
   }
   TGraphic::AssignTo(dest);

@@ -1,6 +1,7 @@
 // JPEG pictures: TJPEGImage keeps the compressed data and decodes it into a
 // bitmap when it is drawn (libjpeg through JpegCodec.h).
 #pragma once
+#include <functional>
 #include <memory>
 #include <vector>
 #include "Graphics.h"
@@ -34,12 +35,22 @@ class TJPEGImage : public TGraphic {
 
   // Decoded picture, made on demand (EJPEG for data that cannot be decoded;
   // a picture that failed once is not decoded again until its data changes).
+  // Damaged data whose rows below what arrived are all alike keeps only the
+  // rows down to there: drawing stretches the last of them over the rest,
+  // and Bitmap makes the rest only when asked for the whole bitmap.
   void DIBNeeded();
   // Compressed data, made from the bitmap of an assigned picture on demand.
   void JPEGNeeded();
   void Compress() { JPEGNeeded(); }
   TBitmap* Bitmap();
   const std::vector<uint8_t>& Data() const { return FData; }
+  // Draws the picture into rect through Stretch, which draws a whole bitmap
+  // stretched into a rectangle (Draw uses the canvas's own stretching, a
+  // printed report a smoother one): the decoded bitmap, or, when only the
+  // rows the data reached were kept, those in their share of rect and the
+  // last of them over the rest. Nothing for data that cannot be decoded.
+  using TStretchBitmap = std::function<void(const TRect& Rect, TBitmap* Bitmap)>;
+  void StretchDrawWith(const TRect& rect, const TStretchBitmap& Stretch);
 
   TJPEGQualityRange CompressionQuality() const { return FQuality; }
   void SetCompressionQuality(TJPEGQualityRange v) { FQuality = v < 1 ? 1 : v > 100 ? 100 : v; }
@@ -64,6 +75,10 @@ class TJPEGImage : public TGraphic {
   void FreeBitmap();
   std::vector<uint8_t> FData;
   std::unique_ptr<TBitmap> FBitmap;
+  // Rows of the picture below FBitmap, each like FBitmap's last row, which
+  // FLastRow holds (see DIBNeeded); 0 when FBitmap holds the whole picture.
+  Integer FRowsBelow = 0;
+  std::unique_ptr<TBitmap> FLastRow;
   std::string FDecodeError;   // why the data could not be decoded
   Integer FWidth = 0, FHeight = 0;   // of the data at full size
   TJPEGQualityRange FQuality = 90;

@@ -14,6 +14,9 @@ struct Image {
   int Height = 0;
   int Components = 0;           // 3: B,G,R bytes per pixel (CMYK and YCCK pictures too); 1: gray
   std::vector<uint8_t> Pixels;  // top-down rows, Width * Components bytes each, unpadded
+  // The rows Pixels holds: Height, or fewer for damaged data whose rows
+  // below these are all alike, each the last row held.
+  int Rows = 0;
 };
 
 // Largest image decoded (pixels): a corrupt header cannot ask for more.
@@ -41,8 +44,8 @@ bool MeasureDecode(const uint8_t* data, size_t size, int scaleDenom, bool graysc
                    std::string& error);
 // scaleDenom 1, 2, 4 or 8; grayscale asks for one component. Damaged data
 // whose later scans were passed over where the picture's data did not
-// reach shows what arrived: the rows below it, which no data reached, are
-// made once and repeated.
+// reach shows what arrived: the rows below it, which no data reached, all
+// come out alike and are neither decoded nor kept (Image::Rows).
 bool Decode(const uint8_t* data, size_t size, int scaleDenom, bool grayscale, bool fast, Image& out,
             std::string& error);
 // Decodes the whole picture one row at a time and keeps nothing: false

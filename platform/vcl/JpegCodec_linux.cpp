@@ -408,13 +408,15 @@ bool Decode(const uint8_t* data, size_t size, int scaleDenom, bool grayscale, bo
   out.Height = int(d.Info.output_height);
   out.Components = inks ? (grayscale ? 1 : 3) : d.Info.output_components;
   size_t stride = size_t(out.Width) * size_t(out.Components);
-  // The room for the whole picture is reserved, but only the rows decoded
-  // take memory: data refused after a few rows costs those rows. The vector
-  // grows within what is reserved, so it never moves, and is whole at any
-  // jump; a failure leaves a partly filled image that the caller discards.
-  out.Pixels.clear();
-  out.Pixels.reserve(stride * size_t(out.Height));
   const JDIMENSION decoded = RowsWithData(d);
+  out.Rows = int(decoded);
+  // The room for the rows decoded is reserved, but only the rows decoded so
+  // far take memory: data refused after a few rows costs those rows. The
+  // vector grows within what is reserved, so it never moves, and is whole
+  // at any jump; a failure leaves a partly filled image that the caller
+  // discards.
+  out.Pixels.clear();
+  out.Pixels.reserve(stride * size_t(decoded));
   while (d.Info.output_scanline < decoded) {
     out.Pixels.resize(stride * (size_t(d.Info.output_scanline) + 1));
     uint8_t* pixels = out.Pixels.data() + stride * d.Info.output_scanline;
@@ -423,15 +425,12 @@ bool Decode(const uint8_t* data, size_t size, int scaleDenom, bool grayscale, bo
     ++tOutputRows;
     if (inks) InksToScreen(d.Info, inkRow.data(), pixels, grayscale);
   }
-  if (decoded == d.Info.output_height) {
+  // Below the rows the data reached, every row is the one decoded last:
+  // those are left to the caller (Image::Rows).
+  if (decoded == d.Info.output_height)
     jpeg_finish_decompress(&d.Info);
-    return true;
-  }
-  // Below the rows the data reached, every row is the one decoded last.
-  out.Pixels.resize(stride * size_t(out.Height));
-  const uint8_t* last = out.Pixels.data() + stride * (decoded - 1);
-  for (size_t y = decoded; y < size_t(out.Height); ++y) std::memcpy(out.Pixels.data() + stride * y, last, stride);
-  jpeg_abort_decompress(&d.Info);
+  else
+    jpeg_abort_decompress(&d.Info);
   return true;
 }
 

@@ -2,6 +2,7 @@
 // and their arrow heads, pictures recognised by their content, bands and
 // report pages with their paper, and the difference texts prepared pages
 // store. Each drawn object is also written as a PNG into the build tree.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -17,6 +18,8 @@
 #include "Utf8.h"
 #include "frxClass.h"
 #include "frxpngimage.h"
+#include "frxUtils.h"
+#include "ProcessMemory.h"
 #include "gtest.h"
 
 namespace {
@@ -487,6 +490,83 @@ TEST(frxPictureView, AJpegOfAKindNotReadLeavesThePictureEmpty) {
   EXPECT_EQ(p->LoadPictureFromStream(&blob), Integer(0x80070057));
   EXPECT_TRUE(!p->Picture()->Graphic() || p->Picture()->Graphic()->Empty());
   std::remove(file.c_str());
+}
+
+namespace {
+// A w x h JPEG of a diagonal ramp in gray, in one scan or in the scans of
+// libjpeg's simple progression.
+String RampJpeg(int w, int h, bool progressive) {
+  std::vector<uint8_t> gray(size_t(w) * size_t(h)), jpeg;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) gray[size_t(y) * size_t(w) + size_t(x)] = uint8_t((x + y) * 255 / (w + h));
+  std::string error;
+  EXPECT_TRUE(jpegcodec::Encode(w, h, 1, gray.data(), size_t(w), 75, progressive, jpeg, error)) << error;
+  return String(jpeg.begin(), jpeg.end());
+}
+
+// Each row of the bitmap, as 32-bit pixels.
+std::vector<std::vector<uint32_t>> RowsOf(TBitmap* b) {
+  TBitmap copy;
+  copy.Assign(b);
+  copy.SetPixelFormat(pf32bit);
+  std::vector<std::vector<uint32_t>> rows;
+  for (Integer y = 0; y < copy.Height(); ++y) {
+    const auto* p = static_cast<const uint32_t*>(copy.ScanLine(y));
+    rows.emplace_back(p, p + copy.Width());
+    for (uint32_t& px : rows.back()) px &= 0xFFFFFF;
+  }
+  return rows;
+}
+}  // namespace
+
+// A printed picture (or one of high quality) is stretched smoothly from a
+// bitmap of its own size. A JPEG is stretched from its decoded rows as
+// they are, as smoothly as through a copy; a damaged one whose first scan
+// ended early, of which only the rows its data reached are kept, shows
+// those and its last row over the rest of its frame, without a bitmap of
+// the frame (128 MB for 4096 x 4096, and the whole frame decoded).
+TEST(frxPictureView, APrintedJpegIsStretchedFromItsOwnRows) {
+  const String sound = RampJpeg(300, 200, false);
+  const String progressive = RampJpeg(4096, 4096, true);
+  // The first scan cut after a sixteenth of its data, the later scans whole.
+  const size_t sos = progressive.find("\xFF\xDA");
+  const size_t data = sos + 2 + (size_t(uint8_t(progressive[sos + 2])) << 8 | uint8_t(progressive[sos + 3]));
+  const size_t next = std::min(progressive.find("\xFF\xC4", data), progressive.find("\xFF\xDA", data));
+  const String damaged = progressive.substr(0, data + (next - data) / 16) + progressive.substr(next);
+  for (const String* d : {&sound, &damaged}) {
+    TJPEGImage jpeg, whole;
+    jpeg.LoadFromData(reinterpret_cast<const uint8_t*>(d->data()), d->size());
+    whole.LoadFromData(reinterpret_cast<const uint8_t*>(d->data()), d->size());
+    const TRect r(0, 0, 150, 400);
+    auto drawn = WhiteCanvas(150, 400), expected = WhiteCanvas(150, 400);
+    ResetPeakMemory();
+    const double before = StatusKb("VmRSS");
+    frxPaintGraphic(drawn->Canvas(), r, &jpeg, true);
+    if (d == &damaged) EXPECT_LT(StatusKb("VmHWM") - before, 16 * 1024);
+    EXPECT_EQ(jpeg.Width(), whole.Width());
+    EXPECT_EQ(jpeg.Height(), whole.Height());
+    // As a bitmap picture of the JPEG's whole bitmap prints: through a copy
+    // of its size.
+    frxPaintGraphic(expected->Canvas(), r, whole.Bitmap(), true);
+    const auto got = RowsOf(drawn.get()), want = RowsOf(expected.get());
+    if (d == &sound) {
+      EXPECT_EQ(got, want);
+      continue;
+    }
+    // The rows kept of the damaged picture and the rows below them are
+    // stretched apart: their shares of the rectangle are whole rows, and
+    // the rows where they meet are not blended.
+    int blended = 0, shown = 0;
+    for (size_t y = 0; y < got.size(); ++y) {
+      int worst = 0;
+      for (size_t x = 0; x < got[y].size(); ++x)
+        worst = std::max(worst, std::abs(int(got[y][x] & 0xFF) - int(want[y][x] & 0xFF)));
+      blended += worst > 1;
+      shown += got[y] != got.back();
+    }
+    EXPECT_LE(blended, 2);
+    EXPECT_GT(shown, 10);
+  }
 }
 
 TEST(frxPictureView, AutoSizeFollowsThePicture) {

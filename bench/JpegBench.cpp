@@ -1,0 +1,134 @@
+// A sound JPEG of printing inks, 256 x 16000 (a tall product sheet), as the
+// product window's picture page shows it through the editors' GDI+
+// picture, beside libjpeg decoding the same file with its tools' default
+// settings. Our side reads the picture (the check of its data, then GDI+'s
+// decoding) and paints it at its size into the page's 884 x 201 three
+// times (shown, then painted again as the window is moved or switched
+// to); the counters give the reading and the painting apart, libjpeg's
+// decoding and the ratio of our whole side to it. An editor stores the
+// picture it shows as PNG: that saving is timed beside libpng encoding the
+// same pixels (BM_InksStored).
+//   wine build/bench/jpeg_bench.exe.so --benchmark_repetitions=3
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "Graphics.h"
+#include "JpegBenchLibjpeg.h"
+#include "MemoryStreamView.h"
+#include "PngBenchLibpng.h"
+#include "Streams.h"
+#include "benchmark.h"
+#include "cxImage.h"
+#include "dxGDIPlusClasses.h"
+
+namespace {
+
+struct TInksFile {
+  const char* Name;
+  std::vector<uint8_t> File;
+};
+
+const TInksFile& File(int64_t Index) {
+  static const std::vector<TInksFile> files = [] {
+    std::vector<TInksFile> f = {{"cmyk 256x16000", {}}, {"cmyk progressive 256x16000", {}}, {"ycck progressive 256x16000", {}}};
+    LibjpegEncodeInks(256, 16000, false, false, f[0].File);
+    LibjpegEncodeInks(256, 16000, false, true, f[1].File);
+    LibjpegEncodeInks(256, 16000, true, true, f[2].File);
+    return f;
+  }();
+  return files[size_t(Index)];
+}
+
+void BM_InksShown(benchmark::State& State) {
+  const TInksFile& f = File(State.range(0));
+  cxImageUnitStartup();
+  if (!IsGdiPlusAvailable()) {
+    State.SkipWithError("GDI+ is not available");
+    return;
+  }
+  TBitmap page(884, 201, pf24bit);
+  std::vector<uint8_t> row;
+  using Clock = std::chrono::steady_clock;
+  double read = 0, paint = 0, theirs = 0;
+  for (auto _ : State) {
+    const auto t0 = Clock::now();
+    TdxPNGImage image;
+    TCustomMemoryStreamView view(f.File);
+    image.LoadFromStream(&view);
+    const auto t1 = Clock::now();
+    for (int i = 0; i < 3; ++i) page.Canvas()->StretchDraw(TRect(0, 0, image.Width(), image.Height()), &image);
+    const auto t2 = Clock::now();
+    int w = 0, h = 0;
+    LibjpegDecode(f.File, row, w, h);
+    benchmark::DoNotOptimize(row.data());
+    const auto t3 = Clock::now();
+    if (image.Width() != w || image.Height() != h) {
+      State.SkipWithError("GDI+ and libjpeg read different pictures");
+      return;
+    }
+    read += std::chrono::duration<double>(t1 - t0).count();
+    paint += std::chrono::duration<double>(t2 - t1).count();
+    theirs += std::chrono::duration<double>(t3 - t2).count();
+  }
+  const double n = double(State.iterations());
+  State.counters["read_ms"] = read / n * 1e3;
+  State.counters["paint3_ms"] = paint / n * 1e3;
+  State.counters["libjpeg_ms"] = theirs / n * 1e3;
+  State.counters["ratio"] = theirs > 0 ? (read + paint) / theirs : 0;
+  State.SetLabel(f.Name);
+}
+
+void BM_InksStored(benchmark::State& State) {
+  const TInksFile& f = File(State.range(0));
+  cxImageUnitStartup();
+  if (!IsGdiPlusAvailable()) {
+    State.SkipWithError("GDI+ is not available");
+    return;
+  }
+  TdxPNGImage image;
+  {
+    TCustomMemoryStreamView view(f.File);
+    image.LoadFromStream(&view);
+  }
+  // libpng is given the picture's pixels as GDI+ shows them, in RGB.
+  std::vector<uint8_t> rgb;
+  {
+    std::unique_ptr<TBitmap> shown(image.GetAsBitmap());
+    shown->SetPixelFormat(pf24bit);
+    for (Integer y = 0; y < shown->Height(); ++y) {
+      const auto* p = static_cast<const uint8_t*>(shown->ScanLine(y));
+      for (Integer x = 0; x < shown->Width(); ++x) rgb.insert(rgb.end(), {p[x * 3 + 2], p[x * 3 + 1], p[x * 3]});
+    }
+  }
+  using Clock = std::chrono::steady_clock;
+  double ours = 0, theirs = 0, ourBytes = 0, theirBytes = 0;
+  for (auto _ : State) {
+    const auto t0 = Clock::now();
+    TMemoryStream stored;
+    image.SaveToStream(&stored);
+    const auto t1 = Clock::now();
+    std::vector<uint8_t> out;
+    LibpngEncode(rgb.data(), image.Width(), image.Height(), 3, out);
+    const auto t2 = Clock::now();
+    ours += std::chrono::duration<double>(t1 - t0).count();
+    theirs += std::chrono::duration<double>(t2 - t1).count();
+    ourBytes = double(stored.Size());
+    theirBytes = double(out.size());
+  }
+  const double n = double(State.iterations());
+  State.counters["save_ms"] = ours / n * 1e3;
+  State.counters["libpng_ms"] = theirs / n * 1e3;
+  State.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+  State.counters["ours_bytes"] = ourBytes;
+  State.counters["libpng_bytes"] = theirBytes;
+  State.SetLabel(f.Name);
+}
+
+double Minimum(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
+
+}  // namespace
+
+BENCHMARK(BM_InksShown)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Minimum);
+BENCHMARK(BM_InksStored)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->ComputeStatistics("min", Minimum);

@@ -1,0 +1,14 @@
+// libjpeg behind plain functions, for comparing our picture paths with it.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+// A Width x Height JPEG of printing inks (CMYK, or YCCK), stored inverted
+// with Adobe's marker as photo editors write them, in the scans of
+// libjpeg's simple progression when Progressive; the inks are noise over a
+// ramp, as in a photograph.
+bool LibjpegEncodeInks(int Width, int Height, bool Ycck, bool Progressive, std::vector<uint8_t>& Out);
+// Decodes a JPEG file in memory as libjpeg's own tools do by default
+// (accurate integer transform, fancy upsampling, the file's own colour
+// space: four bytes a pixel for inks), one row at a time into Row.
+bool LibjpegDecode(const std::vector<uint8_t>& File, std::vector<uint8_t>& Row, int& Width, int& Height);
