@@ -618,14 +618,16 @@ void TcxCustomImage::PasteFromClipboard() {
   if (!CanPasteFromClipboard() || !RequestEditing()) return;
   if (Clipboard()->HasFormat(CF_BITMAP)) {
     TClass c = GetGraphicClass(true);
+    TBitmap b;
+    b.Assign(Clipboard());
     if (c == TJPEGImage::StaticClass()) {
+      // An empty JPEG picture has no bitmap to paste into: it takes a copy
+      // of the pasted one and compresses it.
       TJPEGImage jpeg;
-      jpeg.Bitmap()->Assign(Clipboard());
+      jpeg.Assign(&b);
       jpeg.JPEGNeeded();
       FPicture->SetGraphic(&jpeg);
     } else {
-      TBitmap b;
-      b.Assign(Clipboard());
       FPicture->SetGraphic(&b);
     }
   } else {

@@ -1430,6 +1430,12 @@ TEST_F(ImageFixture, ClipboardKeysAndMenuStates) {
   EXPECT_EQ(E->Picture()->Width(), 30);
   EXPECT_EQ(E->Picture()->Bitmap()->Canvas()->Pixels(5, 5), clGreen);
   EXPECT_FALSE(E->EditValue().IsNull());
+  // An editor that keeps JPEG pictures makes one of the pasted bitmap.
+  E->Properties()->SetGraphicClass(TJPEGImage::StaticClass());
+  E->DoKeyPress(ch);
+  ASSERT_NE(dynamic_cast<TJPEGImage*>(E->Picture()->Graphic()), nullptr);
+  EXPECT_EQ(E->Picture()->Width(), 30);
+  EXPECT_EQ(E->Picture()->Height(), 20);
 
   struct Case {
     TClass Class;
