@@ -119,7 +119,10 @@ void BeforeHide(HWND h) {
   if (GetAncestor(h, GA_PARENT) != GetDesktopWindow() || !IsWindowVisible(h)) return;
   const uint32_t xWindow = XWindowOf(h);
   if (!xWindow) return;
-  HWND next = ComingBack(h);
+  // Only the window the user answered, the active one, passes the keyboard
+  // on: a window that never had it (a hint, a drop-down list) leaving
+  // meanwhile must not take it from the dialog still on the screen.
+  HWND next = GetActiveWindow() == h ? ComingBack(h) : nullptr;
   // (Only while the keyboard is with the program: a box a timer closes
   // while the user works in another program takes nothing from it.)
   if (next && IsWindowVisible(next) && !IsIconic(next) && IsWindowEnabled(next))
