@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "DisplayFocus.h"
 #include "Forms.h"
 #include "Graphics.h"
 #include "ImgList.h"
@@ -244,6 +245,7 @@ void frxReportError(TfrxReport* Report, const String& Text) {
 void frxShowErrorBox(const String& Text) {
   std::u16string text = Utf8ToUtf16(Text);
   std::u16string caption = Utf8ToUtf16(frxGetResources()->Get("mbError"));
+  THideAtOnceScope hide;
   MessageBoxW(GetActiveWindow(), reinterpret_cast<LPCWSTR>(text.c_str()),
               reinterpret_cast<LPCWSTR>(caption.c_str()), MB_OK | MB_ICONERROR);
 }

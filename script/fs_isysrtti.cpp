@@ -9,6 +9,7 @@
 
 #include "Collation.h"
 #include "DateUtils.h"
+#include "DisplayFocus.h"
 #include "FormatSettings.h"
 #include "SysUtils.h"
 #include "Utf8.h"
@@ -239,6 +240,7 @@ Variant OtherFunctions(const String& name, TfsMethodHelper* c) {
       ShowMessageProc()(text);
     } else {
       std::u16string w = Utf8ToUtf16(text);
+      THideAtOnceScope hide;
       MessageBoxW(nullptr, reinterpret_cast<LPCWSTR>(w.c_str()), L"", MB_OK | MB_TASKMODAL);
     }
     return Variant();

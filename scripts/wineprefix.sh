@@ -4,6 +4,16 @@
 # fonts resolve to the program's CJK font. Does nothing if already made.
 set -euo pipefail
 PREFIX=${1:?usage: wineprefix.sh PREFIX}
+# Two runs started at the same moment (two copies of the program) set up one
+# prefix: the second waits until the first is done, and then finds it made.
+# (Both at once wrote the same font file, and one of them failed.) The lock
+# is held by flock, not by the Wine processes started here: a wineserver
+# that stays up would otherwise keep it.
+if [ -z "${TOVANI_PREFIX_LOCKED:-}" ]; then
+  mkdir -p "$PREFIX"
+  TOVANI_PREFIX_LOCKED=1 exec flock -o "$PREFIX/.tovani-setup.lock" bash "$0" "$@"
+fi
+unset TOVANI_PREFIX_LOCKED
 export WINEPREFIX="$PREFIX" WINEDEBUG=-all WINEDLLOVERRIDES='mscoree=;mshtml='
 # On a loaded machine a Wine program started here now and then fails while
 # the prefix's wineserver is still starting or going down: such a step is

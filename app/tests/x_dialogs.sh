@@ -33,3 +33,11 @@ open_password_dialog() {
 password_keys() {   # password_keys OLD NEW
   echo "$(echo "$1" | sed 's/./& /g') Return $(echo "$2" | sed 's/./& /g') Return $(echo "$2" | sed 's/./& /g') Return Return"
 }
+# A window manager on the display (openbox), waited for until it runs.
+start_window_manager() {
+  command -v openbox >/dev/null || fail "openbox is not installed (scripts/setup.sh installs it)"
+  openbox --sm-disable >/dev/null 2>&1 &
+  pids+=($!)
+  wm_runs() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+  wait_for "the window manager" wm_runs
+}

@@ -14,11 +14,7 @@ source "$ROOT/app/tests/x_program.sh" x-wm-dialog-keys
 cp "$program" "$folder/program.exe.so"
 source "$ROOT/app/tests/x_dialogs.sh"
 
-command -v openbox >/dev/null || fail "openbox is not installed (scripts/setup.sh installs it)"
-openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
-wm_runs() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-wait_for "the window manager" wm_runs
+start_window_manager
 
 start_logged_in
 for try in $(seq "$tries"); do

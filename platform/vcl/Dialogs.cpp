@@ -1,6 +1,7 @@
 #include "Dialogs.h"
 #include <vector>
 #include <commdlg.h>
+#include "DisplayFocus.h"
 #include "Forms.h"
 #include "Printers.h"
 #include "VclUtils.h"
@@ -54,6 +55,7 @@ LRESULT CALLBACK ButtonTextHook(int code, WPARAM wParam, LPARAM lParam) {
 Integer ShowMessageBox(HWND Owner, const String& Text, const String& Caption, UINT Flags) {
   if (ButtonHook) UnhookWindowsHookEx(ButtonHook);
   ButtonHook = SetWindowsHookExW(WH_CBT, ButtonTextHook, nullptr, GetCurrentThreadId());
+  THideAtOnceScope hide;
   Integer r = MessageBoxW(Owner, W(ToUtf16(Text)), W(ToUtf16(Caption)), Flags);
   if (ButtonHook) {
     UnhookWindowsHookEx(ButtonHook);
@@ -192,6 +194,7 @@ bool InputQuery(const String& ACaption, const String& APrompt, String& Value) {
   AddItem(t, BS_PUSHBUTTON | WS_TABSTOP, 122, 40, 50, 14, IDCANCEL, 0x0080, u"取消");
   InputData d{ToUtf16(ACaption), ToUtf16(APrompt), ToUtf16(Value)};
   HWND owner = Application ? Application->ActiveFormHandle() : nullptr;
+  THideAtOnceScope hide;
   INT_PTR r = DialogBoxIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(t.data()), owner,
                                       InputDlgProc, reinterpret_cast<LPARAM>(&d));
   if (r != IDOK) return false;
@@ -286,6 +289,7 @@ bool TCommonDialog::RunSystemDialog(const std::function<BOOL()>& Show) {
   BOOL ok;
   {
     ModalScope scope;
+    THideAtOnceScope hide;
     ok = Show();
   }
   if (OnClose) OnClose(this);

@@ -2,6 +2,8 @@
 #include "DisplayFocus.h"
 
 #include <windows.h>
+#include <utility>
+#include <vector>
 #include "ExtCtrls.h"
 #include "Forms.h"
 
@@ -84,4 +86,87 @@ bool HandDisplayFocusNow(TCustomForm* Form, unsigned TimeoutMs) {
     // window manager's word that gives the window the focus).
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_SENDMESSAGE);
   }
+}
+// ---------------------------------------------------------------------------
+// The system's own modal dialogs
+
+namespace {
+
+// The windows marked as shown for their hide, until the hide is done.
+struct THiding {
+  HWND Window;
+  uint32_t XWindow;
+};
+thread_local HHOOK HideHook = nullptr;
+thread_local int HideScopes = 0;
+thread_local std::vector<THiding> Hiding;
+
+// The window that comes back when the top-level window `h` leaves: its
+// owner, else the main form.
+HWND ComingBack(HWND h) {
+  HWND owner = GetWindow(h, GW_OWNER);
+  if (owner) owner = GetAncestor(owner, GA_ROOT);
+  if (owner && IsWindowVisible(owner)) return owner;
+  TCustomForm* main = Application ? Application->MainForm() : nullptr;
+  return main && main->HandleAllocated() && main->Handle() != h ? main->Handle() : nullptr;
+}
+
+// A top-level window on the screen is about to be hidden: the window that
+// comes back takes the display's keyboard first (at once: this runs inside
+// the hide), and the window is marked as shown so that Wine takes it off
+// the display without waiting.
+void BeforeHide(HWND h) {
+  if (GetAncestor(h, GA_PARENT) != GetDesktopWindow() || !IsWindowVisible(h)) return;
+  const uint32_t xWindow = XWindowOf(h);
+  if (!xWindow) return;
+  // Only the window the user answered, the active one, passes the keyboard
+  // on: a window that never had it (a hint, a drop-down list) leaving
+  // meanwhile must not take it from the dialog still on the screen.
+  HWND next = GetActiveWindow() == h ? ComingBack(h) : nullptr;
+  // (Only while the keyboard is with the program: a box a timer closes
+  // while the user works in another program takes nothing from it.)
+  if (next && IsWindowVisible(next) && !IsIconic(next) && IsWindowEnabled(next))
+    if (uint32_t nextX = XWindowOf(next); nextX && FocusIsWithProgramOf(nextX)) HandDisplayFocus(nextX, true);
+  if (MarkShownForHide(xWindow)) Hiding.push_back({h, xWindow});
+}
+
+void AfterHide(HWND h) {
+  for (auto it = Hiding.begin(); it != Hiding.end(); ++it)
+    if (it->Window == h) {
+      UnmarkShown(it->XWindow);
+      Hiding.erase(it);
+      return;
+    }
+}
+
+// Sees the hides of the thread's windows (SetWindowPos, ShowWindow and
+// EndDialog all send these two around the hide).
+LRESULT CALLBACK WatchHides(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HC_ACTION) {
+    const auto* m = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (m->message == WM_WINDOWPOSCHANGING || m->message == WM_WINDOWPOSCHANGED) {
+      const auto* pos = reinterpret_cast<const WINDOWPOS*>(m->lParam);
+      if (pos && (pos->flags & SWP_HIDEWINDOW)) {
+        if (m->message == WM_WINDOWPOSCHANGING) BeforeHide(m->hwnd);
+        else AfterHide(m->hwnd);
+      }
+    }
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+}  // namespace
+
+THideAtOnceScope::THideAtOnceScope() {
+  if (HideScopes++ == 0) HideHook = SetWindowsHookExW(WH_CALLWNDPROC, WatchHides, nullptr, GetCurrentThreadId());
+}
+
+THideAtOnceScope::~THideAtOnceScope() {
+  if (--HideScopes > 0) return;
+  if (HideHook) UnhookWindowsHookEx(HideHook);
+  HideHook = nullptr;
+  // A hide that did not happen after all (refused by the window) leaves
+  // no mark behind.
+  for (const THiding& h : std::exchange(Hiding, {}))
+    if (IsWindow(h.Window)) UnmarkShown(h.XWindow);
 }

@@ -36,6 +36,21 @@ bool FocusIsWithProgramOf(uint32_t window);
 bool MarkShownForHide(uint32_t window);
 void UnmarkShown(uint32_t window);
 
+// The same for the system's own modal dialogs (message boxes, the input
+// box, the common dialogs), which hide themselves when they close: while a
+// THideAtOnceScope lives, each top-level window that the calling thread
+// hides leaves the screen at once, and one that leaves while the program
+// holds the display's keyboard passes it first to the window it returns to
+// (its owner, else the main form), so that keys typed right after it reach
+// that window and not a window already gone. Scopes may nest.
+class THideAtOnceScope {
+ public:
+  THideAtOnceScope();
+  ~THideAtOnceScope();
+  THideAtOnceScope(const THideAtOnceScope&) = delete;
+  THideAtOnceScope& operator=(const THideAtOnceScope&) = delete;
+};
+
 class TCustomForm;
 
 // The X window of a form's top-level window (0 while it has none on the
