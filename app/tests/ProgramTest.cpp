@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <functional>
 #include <set>
 #include <string>
@@ -195,7 +196,44 @@ class ProgramRun {
       Load after = ReadLoad();
       return after.Known && !after.Busy && after.Ticks == before.Ticks;
     }, 90);
-    if (!idle) ADD_FAILURE() << "the program was not idle within 90 s (waited for at line " << line << ")";
+    if (!idle)
+      ADD_FAILURE() << "the program was not idle within 90 s (waited for at line " << line << ")\n" << Threads();
+  }
+  // What the program's threads do over a second: for each, its name, the
+  // states it was seen in and the processor time it took (in ticks), so
+  // that a wait that failed shows a busy program from a starved one.
+  std::string Threads() {
+    if (FUnixPid <= 0) return "(the program's process was not found)";
+    const std::string task = "/proc/" + std::to_string(FUnixPid) + "/task/";
+    struct Seen {
+      std::string Name, States;
+      long First = -1, Last = 0;
+    };
+    std::map<std::string, Seen> seen;
+    for (int i = 0; i < 10; ++i) {
+      if (DIR* d = opendir(task.c_str())) {
+        while (dirent* e = readdir(d)) {
+          if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
+          std::vector<std::string> f = StatFields(task + e->d_name + "/stat");
+          if (f.size() < 13) continue;
+          Seen& t = seen[e->d_name];
+          if (t.Name.empty()) {
+            std::ifstream comm(task + e->d_name + "/comm");
+            std::getline(comm, t.Name);
+          }
+          const long ticks = atol(f[11].c_str()) + atol(f[12].c_str());
+          if (t.First < 0) t.First = ticks;
+          t.Last = ticks;
+          t.States += f[0];
+        }
+        closedir(d);
+      }
+      Sleep(100);
+    }
+    std::string out = "threads over a second (name: states, ticks taken):";
+    for (const auto& [tid, t] : seen)
+      out += "\n  " + tid + " " + t.Name + ": " + t.States + ", " + std::to_string(t.Last - t.First);
+    return out;
   }
   // A visible top-level window of the program whose caption starts with
   // `caption` (and of the class, when given), once there is one; null when
@@ -434,8 +472,14 @@ void MouseTo(int x, int y, DWORD flags = 0) {
 // A left click at a point of the screen, once the program has handled
 // what it was given before (a click the program has not yet taken in the
 // middle of a command would be taken by whatever window is there when it
-// gets to it).
+// gets to it). The hand leaves the place of the last click first: a
+// control of the editor library under a resting pointer watches it with a
+// timer (to see it leave), and on a loaded machine a program doing so is
+// seldom seen idle.
 void ClickAt(POINT p) {
+  const POINT away{GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1};
+  MouseTo(away.x, away.y);
+  WaitCursorAt(away);
   WaitProgramIdle();
   MouseTo(p.x, p.y);
   WaitCursorAt(p);
