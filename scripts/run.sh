@@ -53,11 +53,8 @@ if [ -z "${DISPLAY:-}" ]; then
   echo "No DISPLAY: the program runs on an Xvfb display of its own."
   start_xvfb
 fi
-# A prefix made by this run: its set-up leaves a wineserver that ends a few
-# seconds after its last program, and the lasting one below cannot start
-# beside it.
-NEW_PREFIX=""
-[ -d "$WINEPREFIX" ] || NEW_PREFIX=1
+# (A prefix made here is left with no wineserver of its set-up running:
+# the lasting one below could not start beside it.)
 bash "$ROOT/scripts/wineprefix.sh" "$WINEPREFIX"
 
 # Wine boots (or, while it is still up from a run a moment ago, brings up its
@@ -67,10 +64,10 @@ bash "$ROOT/scripts/wineprefix.sh" "$WINEPREFIX"
 # booted, so that the next start skips the boot; on a display of our own it
 # ends with the display.
 # (A wineserver already running is left as it is: the one a run a moment
-# ago started, which lasts the same way. One left by the set-up of a new
-# prefix is let end first.)
+# ago started, which lasts the same way, or another copy's started at the
+# same moment. Waiting here for it to end held this copy back until the
+# other copy ended.)
 if [ -z "$XVFB_PID" ]; then
-  if [ -n "$NEW_PREFIX" ]; then wineserver -w >/dev/null 2>&1 || true; fi
   wineserver -p"${WINE_KEEP:-300}" >/dev/null 2>&1 || true
 fi
 DESKTOP_PID=$(sh -c 'wine explorer.exe /desktop </dev/null >/dev/null 2>&1 & echo $!')

@@ -111,3 +111,7 @@ wineserver -w || true
 install_marlett
 trim_boot
 touch "$PREFIX/.tovani-fonts-2"
+# The set-up's wineserver ends a few seconds after its last program; it is
+# let end here, while no other copy may start Wine on the new prefix (they
+# wait for the lock), so that the run command's lasting one can start.
+wineserver -w || true
