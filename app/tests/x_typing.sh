@@ -22,22 +22,14 @@ cp "$program" "$folder/program.exe.so"
 # keyboard are taken over).
 xmodmap -e "keycode 98 = U8D28" -e "keycode 99 = U91CF" -e "keycode 125 = U95EE" -e "keycode 126 = U9898" \
   -e "keycode 130 = U9000" -e "keycode 131 = U8D27" -e "keycode 136 = U20000" || fail "cannot set the keyboard map"
-
-gone() { [ -z "$(visible "$1")" ]; }
+source "$ROOT/app/tests/x_dialogs.sh"
 sql() {
   python3 -c 'import sqlite3, sys
 row = sqlite3.connect(sys.argv[1], timeout=30).execute(sys.argv[2]).fetchone()
 print("" if row is None or row[0] is None else row[0])' "$folder/data.mdb" "$1"
 }
 
-xdotool mousemove 5 5
-( cd "$folder" && exec wine "$folder/program.exe.so" >/dev/null 2>&1 ) &
-pid=$!
-wait_for "login dialog with the keyboard" has_focus "用户登录"
-xdotool key Return
-xdotool type 3627
-xdotool key Return
-wait_for "main window with the keyboard" has_focus "Tovani订单管理软件 - "
+start_logged_in
 python3 - "$folder/data.mdb" <<'PY' || fail "cannot add the customer and the product"
 import sqlite3, sys
 db = sqlite3.connect(sys.argv[1], timeout=30)
