@@ -144,6 +144,47 @@ TEST_F(ProductFormFixture, CostLinesAndTheProductsCostAreWrittenTogether) {
   EXPECT_EQ(Scalar("select P_Cost from Products where P_NO = 'A5'"), "0");
 }
 
+// A cost line being typed (not yet saved) when the user goes to another
+// product or another class belongs to the product it was typed for: it is
+// stored with that product's cost before the list moves. (Stored after the
+// move, the next product took its cost, and a class without products had a
+// product started for it.)
+TEST_F(ProductFormFixture, ACostLineBeingTypedIsStoredBeforeTheProductChanges) {
+  Open();
+  SelectClass(1);
+  ASSERT_EQ(Listed(), (std::vector<String>{"A1", "A15", "A16"}));
+  TDataSet* costs = Form->d_ProductCosts;
+  auto typeLine = [&](const char* no, int item, const char* value) {
+    ASSERT_TRUE(Form->d_Products->Locate("P_NO", Variant(String(no)), {}));
+    Form->ToolButton18Click(nullptr);
+    costs->FieldByName("COS_ID")->SetAsInteger(item);
+    costs->FieldByName("PC_Cost")->SetAsString(value);
+  };
+  auto stored = [&](const char* no) {
+    return Scalar(String("select P_Cost || '|' || ifnull((select group_concat(PC_Cost) from ProductCosts c "
+                         "where c.P_ID = p.P_ID), '') from Products p where P_NO = '") + no + "'");
+  };
+  // Another product of the list chosen.
+  typeLine("A15", 1, "40");
+  ASSERT_TRUE(Form->d_Products->Locate("P_NO", Variant(String("A16")), {}));
+  EXPECT_EQ(stored("A15"), "40|40");
+  EXPECT_EQ(stored("A16"), "0|");
+  // Another class chosen: one without products, then one with.
+  Exec("insert into Classes (CLS_ID, CLS_Name, CLS_ParentID) values (7, '空类', 0)");
+  Form->d_Classes->Requery();
+  typeLine("A16", 2, "7");
+  SelectClass(7);
+  EXPECT_EQ(Listed(), std::vector<String>{});
+  EXPECT_EQ(stored("A16"), "7|7");
+  EXPECT_EQ(Scalar("select count(*) from Products"), "4");
+  EXPECT_EQ(Form->d_Products->State(), dsBrowse);
+  SelectClass(5);
+  typeLine("A5", 1, "2.5");
+  SelectClass(1);
+  EXPECT_EQ(stored("A5"), "2.5|2.5");
+  EXPECT_EQ(stored("A1"), "0|");
+}
+
 TEST_F(ProductFormFixture, PicturePageShowsTheProductsFile) {
   mkdir((Dir.Path() + "/Pictures").c_str(), 0755);
   {
