@@ -12,6 +12,7 @@
 #include "DBCtrlsEh.h"
 #include "Graphics.h"
 #include "Jpeg.h"
+#include "JpegCodec.h"
 #include "StdCtrls.h"
 #include "SysUtils.h"
 #include "dxdbtree.h"
@@ -183,6 +184,37 @@ TEST_F(ProductFormFixture, ACostLineBeingTypedIsStoredBeforeTheProductChanges) {
   SelectClass(1);
   EXPECT_EQ(stored("A5"), "2.5|2.5");
   EXPECT_EQ(stored("A1"), "0|");
+}
+
+// A photo of 4032 x 3024 in a page a few hundred pixels high is decoded at
+// the size the page shows it (an eighth), once: the product chosen and its
+// page painted twice make no more rows than the page shows. The picture
+// keeps its size.
+TEST_F(ProductFormFixture, APhotoIsDecodedAtTheSizeItsPageShows) {
+  mkdir((Dir.Path() + "/Pictures").c_str(), 0755);
+  {
+    const int w = 4032, h = 3024;
+    std::vector<uint8_t> pixels(size_t(w) * 3 * h);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t((i * 7 + i / 5000) & 0xFF);
+    std::vector<uint8_t> jpeg;
+    std::string error;
+    ASSERT_TRUE(jpegcodec::Encode(w, h, 3, pixels.data(), size_t(w) * 3, 85, false, jpeg, error)) << error;
+    std::ofstream(Dir.Path() + "/Pictures/A15.jpg", std::ios::binary)
+        .write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+  }
+  Open();
+  SelectClass(1);
+  Form->PageControl1->SetActivePageIndex(1);
+  const int64_t before = jpegcodec::OutputRowsMade();
+  ASSERT_TRUE(Form->d_Products->Locate("P_NO", Variant(String("A15")), {}));
+  EXPECT_FALSE(Form->lbPictureError->Visible());
+  EXPECT_EQ(Form->Image1->Picture()->Width(), 4032);
+  EXPECT_EQ(Form->Image1->Picture()->Height(), 3024);
+  for (int i = 0; i < 2; ++i) {
+    Form->Image1->Invalidate();
+    Form->Image1->Update();
+  }
+  EXPECT_EQ(jpegcodec::OutputRowsMade() - before, 3024 / 8);
 }
 
 TEST_F(ProductFormFixture, PicturePageShowsTheProductsFile) {
