@@ -98,6 +98,10 @@ class TComputationBound {
   // Bounds what `db` computes from now on; `db` is closed before the bound
   // goes.
   void Apply(sqlite3* db);
+  // Lets `db` compute as without the bound until another is applied: no
+  // handler, no look at a call's cost (the functions stay the bound's,
+  // calling SQLite's own).
+  void Lift(sqlite3* db);
   // Why the bound stopped a statement; None while it stopped none.
   TTrialOutcome::Reason Stopped = TTrialOutcome::Reason::None;
 
@@ -116,6 +120,7 @@ class TComputationBound {
   int FValueLength;
   int64_t FMemory;
   int64_t FMemoryBase = 0;
+  bool FLifted = false;
   sqlite3* FOwnDb = nullptr;   // where SQLite's own functions are called
   std::vector<TCall> FCalls;
   std::vector<std::pair<String, sqlite3_stmt*>> FOwnCalls;

@@ -274,6 +274,12 @@ void TComputationBound::Apply(sqlite3* db) {
                             SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, &call, &Call, nullptr, nullptr);
 }
 
+void TComputationBound::Lift(sqlite3* db) {
+  sqlite3_progress_handler(db, 0, nullptr, nullptr);
+  if (FOwnDb) sqlite3_progress_handler(FOwnDb, 0, nullptr, nullptr);
+  FLifted = true;
+}
+
 int TComputationBound::Step(void* self) {
   auto* b = static_cast<TComputationBound*>(self);
   if (b->FBudget->Spent()) b->Stopped = TTrialOutcome::Reason::Time;
@@ -293,8 +299,11 @@ void TComputationBound::Call(sqlite3_context* c, int argc, sqlite3_value** argv)
   const TCall* call = static_cast<const TCall*>(sqlite3_user_data(c));
   TComputationBound* self = call->Bound;
   const TOwnFunction& f = *call->Function;
-  int64_t cost = 0;   // nanoseconds at most
-  switch (f.K) {
+  // The work a call may take: the time left of the budget (printf's is
+  // the length's, and the progress handler watches the time after it).
+  int64_t cost = 0, left = 0;   // in nanoseconds
+  if (!self->FLifted && f.K != TOwnFunction::Printf) left = self->FBudget->Remaining();
+  if (!self->FLifted) switch (f.K) {
     case TOwnFunction::Printf:
       if (RepeatsBeyond(argc, argv, self->FValueLength)) {
         sqlite3_result_error_toobig(c);
@@ -307,7 +316,7 @@ void TComputationBound::Call(sqlite3_context* c, int argc, sqlite3_value** argv)
       const TArgBytes needle = BytesOf(argv[1]);
       const bool blobs = sqlite3_value_type(argv[0]) == SQLITE_BLOB && sqlite3_value_type(argv[1]) == SQLITE_BLOB;
       const bool stops = f.Args == 2 && (blobs || needle.N == 0 || (needle.P[0] & 0xC0) != 0x80);
-      cost = SearchCost(BytesOf(argv[0]), needle, stops, self->FBudget->Remaining());
+      cost = SearchCost(BytesOf(argv[0]), needle, stops, left);
       break;
     }
     case TOwnFunction::Trim: cost = TrimCost(BytesOf(argv[0]), BytesOf(argv[1]), f.Sides); break;
@@ -319,7 +328,7 @@ void TComputationBound::Call(sqlite3_context* c, int argc, sqlite3_value** argv)
       break;
     }
   }
-  if (cost > self->FBudget->Remaining()) {
+  if (cost > left) {
     self->Stopped = TTrialOutcome::Reason::Time;
     sqlite3_result_error(c, "the start check's time is spent", -1);
     return;

@@ -721,9 +721,64 @@ void CheckExistingFile(const String& path, const String& shownName) {
   // Another copy of the program may be writing: wait for it a little.
   sqlite3_busy_timeout(db, 2000);
   sqlite3_exec(db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
+  // What the check computes from the file (a column that is not stored is
+  // computed whenever it is read) it computes in bounded time and memory:
+  // in processor time that grows with the file (a second, and one more for
+  // every 16 MB: a sound file takes a small part of it, also for its
+  // schema, each table and index of which takes a page), each value at
+  // most as long as a record of the file holds, or a share of the
+  // machine's memory where that is more (a 128th, at most 256 MB: a value
+  // computed from a record may be several times as long, a text repeated,
+  // its hex digits), never beyond SQLite's own longest, and memory that
+  // follows from that length, not from what the file asks for.
+  struct stat file{};
+  ::stat(path.c_str(), &file);
+  const int64_t fileSize = std::max<int64_t>(file.st_size, 0);
+  const int64_t share = std::min<int64_t>(MachineMemory() / 128, 256 << 20);
+  const int longest =
+      int(std::min<int64_t>(sqlite3_limit(db, SQLITE_LIMIT_LENGTH, -1), std::max((1 << 20) + 2 * fileSize, share)));
+  const int64_t memory = TComputationBound::Memory + 4 * int64_t(longest);
+  auto stopped = [](TTrialOutcome::Reason why) {
+    return why == TTrialOutcome::Reason::Time ? String("所需的时间太长") : String("所需的内存太多");
+  };
+  // SQLite reads the file's statistics (sqlite_stat1) with its schema, at
+  // the first statement, and computes what a tool made their columns
+  // compute: that first statement runs under the bound. (Being the first
+  // to read the file, it also rolls back a write a crash interrupted, or
+  // waits for another program's.)
+  const TTrialBudget openingBudget(1000000000 + fileSize * 60);
+  TComputationBound opening(openingBudget, longest, memory);
+  opening.Apply(db);
+  rc = sqlite3_exec(db, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr);
+  opening.Lift(db);
+  if (opening.Stopped != TTrialOutcome::Reason::None)
+    fail("打开文件时 SQLite 读取文件的结构和统计数据（sqlite_stat1）无法完成：" + stopped(opening.Stopped) +
+             "，本程序无法检查这个文件",
+         RestoreAdvice);
+  if (rc != SQLITE_OK) failCode(sqlite3_extended_errcode(db));
   std::vector<TableColumns> present;
   rc = ReadTables(db, present);
   if (rc != SQLITE_OK) failCode(rc);
+  // The tables SQLite keeps for itself, the counters of AUTOINCREMENT read
+  // and written at each new record and the statistics read at each
+  // opening, are none of SQLite's when a tool made them with columns the
+  // file computes.
+  rc = sqlite3_prepare_v2(db,
+                          "SELECT group_concat(m.name || '.' || x.name, ', ') FROM sqlite_master m, "
+                          "pragma_table_xinfo(m.name) x WHERE m.type = 'table' AND m.name IN ('sqlite_sequence', "
+                          "'sqlite_stat1', 'sqlite_stat4') AND x.hidden IN (2, 3)",
+                          -1, &st, nullptr);
+  if (rc != SQLITE_OK) failCode(sqlite3_extended_errcode(db));
+  rc = sqlite3_step(st);
+  if (rc != SQLITE_ROW) failCode(rc);
+  const unsigned char* generated = sqlite3_column_text(st, 0);
+  const String ownComputed = generated ? reinterpret_cast<const char*>(generated) : "";
+  sqlite3_finalize(st);
+  st = nullptr;
+  if (!ownComputed.empty())
+    fail("SQLite 自己记录自动编号或统计数据的数据表中有公式字段 " + ownComputed +
+             "（数据库自己不会这样建立它们），本程序打开文件或添加记录时都要计算它们",
+         RestoreAdvice);
   auto same = [](const String& a, const String& b) { return sqlite3_stricmp(a.c_str(), b.c_str()) == 0; };
   auto isProgramTable = [&](const String& name) {
     for (const TableColumns& t : ProgramTables())
@@ -797,28 +852,13 @@ void CheckExistingFile(const String& path, const String& shownName) {
   st = nullptr;
   if (!triggers.empty())
     fail("文件中有本程序没有定义的触发器 " + triggers + "，它们会在本程序写入数据时改动数据", TriggerAdvice);
-  // From here on the check reads the file's records, and whatever the file
-  // computes for them (a generated column that is not stored is computed
-  // whenever it is read) it computes under the bound of the file's own
-  // records: in processor time that grows with the file (a second, and
-  // one more for every 16 MB: a sound file takes a small part of it), each
-  // value at most as long as a record of the file holds, or a share of
-  // the machine's memory where that is more (a 128th, at most 256 MB: a
-  // value computed from a record may be several times as long, a text
-  // repeated, its hex digits), never beyond SQLite's own longest, and
-  // memory that follows from that length, not from what the file asks
-  // for. The stored records' CHECK constraints are not computed: the trial
-  // has tried those of the program's tables on what the program writes,
-  // and a file can make one cost anything for a record it holds.
+  // From here on the check reads the file's records, under the bound. The
+  // stored records' CHECK constraints are not computed: the trial has
+  // tried those of the program's tables on what the program writes, and a
+  // file can make one cost anything for a record it holds.
   sqlite3_exec(db, "PRAGMA ignore_check_constraints = 1", nullptr, nullptr, nullptr);
-  struct stat file{};
-  ::stat(path.c_str(), &file);
-  const int64_t fileSize = std::max<int64_t>(file.st_size, 0);
   const TTrialBudget readingBudget(1000000000 + fileSize * 60);   // and a second for every 16 MB
-  const int64_t share = std::min<int64_t>(MachineMemory() / 128, 256 << 20);
-  const int longest =
-      int(std::min<int64_t>(sqlite3_limit(db, SQLITE_LIMIT_LENGTH, -1), std::max((1 << 20) + 2 * fileSize, share)));
-  TComputationBound bound(readingBudget, longest, TComputationBound::Memory + 4 * int64_t(longest));
+  TComputationBound bound(readingBudget, longest, memory);
   bound.Apply(db);
   // A computation the bound stopped, or that failed for a record, names
   // the columns that compute it; one that calls a function SQLite does not
@@ -826,8 +866,7 @@ void CheckExistingFile(const String& path, const String& shownName) {
   // made it).
   auto failComputing = [&](int rc, const String& columns) {
     if (bound.Stopped != TTrialOutcome::Reason::None || (rc & 0xFF) == SQLITE_TOOBIG)
-      fail("文件中不保存的公式字段 " + columns + " 对文件中的记录无法计算：" +
-               (bound.Stopped == TTrialOutcome::Reason::Time ? String("所需的时间太长") : String("所需的内存太多")) +
+      fail("文件中不保存的公式字段 " + columns + " 对文件中的记录无法计算：" + stopped(bound.Stopped) +
                "，本程序无法检查这个文件",
            ConstraintAdvice);
     const String message = sqlite3_errmsg(db);
@@ -865,24 +904,7 @@ void CheckExistingFile(const String& path, const String& shownName) {
   // integer: a table with no room for its next id would refuse every
   // record the program adds (SQLite says so as of a full disk, once the
   // counter is at the largest integer it has) or give one the program
-  // cannot keep. SQLite reads and writes the counters whenever the program
-  // adds a record: a counter table a tool made with columns the file
-  // computes is none of SQLite's.
-  rc = sqlite3_prepare_v2(db,
-                          "SELECT group_concat(x.name, ', ') FROM sqlite_master m, pragma_table_xinfo(m.name) x "
-                          "WHERE m.type = 'table' AND m.name = 'sqlite_sequence' AND x.hidden IN (2, 3)",
-                          -1, &st, nullptr);
-  if (rc != SQLITE_OK) failCode(sqlite3_extended_errcode(db));
-  rc = sqlite3_step(st);
-  if (rc != SQLITE_ROW) failCode(rc);
-  const unsigned char* generated = sqlite3_column_text(st, 0);
-  const String computedCounters = generated ? reinterpret_cast<const char*>(generated) : "";
-  sqlite3_finalize(st);
-  st = nullptr;
-  if (!computedCounters.empty())
-    fail("记录自动编号计数的数据表 sqlite_sequence 被改成了带有公式字段（" + computedCounters +
-             "）的表（数据库自己不会这样建立它），本程序每添加一条记录都要计算它",
-         RestoreAdvice);
+  // cannot keep.
   rc = sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'sqlite_sequence'", -1, &st,
                           nullptr);
   if (rc != SQLITE_OK) failCode(sqlite3_extended_errcode(db));

@@ -1223,8 +1223,8 @@ TNotes NotesComputing(const std::string& expression, const std::string& text) {
 // values are as long as a share of the machine's memory allows, not as the
 // file's size; a column of the program's own tables that the program
 // computes when it reads them, untyped and nullable too, is computed at
-// the start for every record; the counter table SQLite reads at each new
-// record is SQLite's own. Beside each, a sound file of the same shape
+// the start for every record; the tables SQLite reads for itself at each
+// opening and each new record are SQLite's own. Beside each, a sound file of the same shape
 // starts: long texts searched, trimmed and repeated.
 TEST(DatabaseFile, WhatTheFileComputesForItsRecordsIsBoundedAndSoundValuesPass) {
   const std::string million = "printf('%.*c', 1000000, 'a')", three = "printf('%.*c', 3000000, 'a')",
@@ -1266,10 +1266,14 @@ TEST(DatabaseFile, WhatTheFileComputesForItsRecordsIsBoundedAndSoundValuesPass) 
         "length(hex(zeroblob(400000000))) END) VIRTUAL"},
        {"Users.g", "内存"}},
       {{"update Users set U_Memo = 'x'; alter table Users add column g AS (upper(U_Memo) || length(U_Name)) VIRTUAL"}, {}},
-      // The counters of AUTOINCREMENT made a table whose count the file
-      // computes.
+      // The tables SQLite keeps for itself made with columns the file
+      // computes: the counters of AUTOINCREMENT, read at each new record,
+      // and the statistics, read at each opening.
       {{"insert into Products (P_NO) values ('A1')", "CREATE TABLE sqlite_sequence(name, seq AS (" + slowTrim + ") VIRTUAL)"},
-       {"sqlite_sequence", "seq", "公式字段"}},
+       {"sqlite_sequence.seq", "公式字段"}},
+      {{"insert into Products (P_NO) values ('A1'); analyze",
+        "CREATE TABLE sqlite_stat1(tbl, idx, stat AS (" + slowTrim + ") VIRTUAL)"},
+       {"sqlite_stat1", "时间"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE((c.File.Definition.empty() ? c.File.Sql : c.File.Definition).substr(0, 200));

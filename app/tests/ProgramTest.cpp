@@ -3013,7 +3013,7 @@ TEST_F(Program, FilesFromElsewhereAreRefusedAtStartAndNothingOutsideIsTouched) {
       // of one trim); one call's work of a million characters trimmed one
       // by one, each looked for among forty thousand; a column of the
       // user's own with a type, 800 MB of hex digits; the counters of
-      // AUTOINCREMENT computed by the file.
+      // AUTOINCREMENT and the statistics computed by the file.
       {"a column of the users the login computes for minutes",
        [&] {
          ExecSql(db, ("update Users set U_Memo = 'x'; alter table Users add column g AS (CASE WHEN U_Memo = 'x' THEN " +
@@ -3043,6 +3043,13 @@ TEST_F(Program, FilesFromElsewhereAreRefusedAtStartAndNothingOutsideIsTouched) {
                                      "CREATE TABLE sqlite_sequence(name, seq AS (" + SlowTrim + ") VIRTUAL)"));
        },
        {"sqlite_sequence", "公式字段"}, "备份"},
+      {"statistics the file computes at each opening",
+       [&] {
+         ExecSql(db, "insert into Products (P_NO) values ('A1'); analyze");
+         ASSERT_TRUE(StoreDefinition(db, "sqlite_stat1",
+                                     "CREATE TABLE sqlite_stat1(tbl, idx, stat AS (" + SlowTrim + ") VIRTUAL)"));
+       },
+       {"sqlite_stat1", "时间"}, "备份"},
       // Order ids that ran out: a new order would get a negative id or
       // none.
       {"order ids at their end",
