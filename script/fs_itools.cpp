@@ -17,27 +17,27 @@ String SLangNotFound, SInvalidLanguage, SIdRedeclared, SUnknownType, SIncompatib
     SClassRequired, SIndexRequired, SStringError, SClassError, SArrayRequired, SVarRequired, SNotEnoughParams,
     STooManyParams, SLeftCantAssigned, SForError, SEventError;
 
-// The program's users read Chinese: the defaults are the texts the
-// report's string table gives them, so that a script compiled outside a
-// report says its errors in the same words.
+// The engine's own texts. The report library gives them the texts of its
+// string table (Chinese) when it starts, so that report scripts say their
+// errors in the words of the program's users.
 void fsResetMessages() {
-  SLangNotFound = "找不到 '%s' 语言";
-  SInvalidLanguage = "不合法的语言定义";
-  SIdRedeclared = "标识符重复宣告: ";
-  SUnknownType = "未知的类型: ";
-  SIncompatibleTypes = "不相容的类型";
-  SIdUndeclared = "标识符未宣告: ";
-  SClassRequired = "此处需要类(Class)类型";
-  SIndexRequired = "此处需要索引(Index)";
-  SStringError = "Strings没有属性(properties)或方法(methods)";
-  SClassError = "类(Class) %s 没有预设的属性";
-  SArrayRequired = "此处需要数组类型";
-  SVarRequired = "此处需要变量";
-  SNotEnoughParams = "实际的参数个数不符";
-  STooManyParams = "参数个数太多";
-  SLeftCantAssigned = "左边的变量不能指定新的值";
-  SForError = "for..loop变量必须是数值变量";
-  SEventError = "事件句柄必须是过程(procedure)";
+  SLangNotFound = "Language '%s' not found";
+  SInvalidLanguage = "Invalid language definition";
+  SIdRedeclared = "Identifier redeclared: ";
+  SUnknownType = "Unknown type: ";
+  SIncompatibleTypes = "Incompatible types";
+  SIdUndeclared = "Undeclared identifier: ";
+  SClassRequired = "Class type required";
+  SIndexRequired = "Index required";
+  SStringError = "Strings doesn't have properties or methods";
+  SClassError = "Class %s does not have a default property";
+  SArrayRequired = "Array type required";
+  SVarRequired = "Variable required";
+  SNotEnoughParams = "Not enough actual parameters";
+  STooManyParams = "Too many actual parameters";
+  SLeftCantAssigned = "Left side cannot be assigned to";
+  SForError = "For loop variable must be numeric variable";
+  SEventError = "Event handler must be a procedure";
 }
 
 namespace {
