@@ -256,7 +256,15 @@ TfsCustomVariable* ParseMethodDeclaration(const String& Syntax, TfsScript* Prog)
 
 namespace {
 
-void AddTagged(const Variant& v, std::vector<FormatArg>& args, std::vector<String>& texts) {
+void AddTagged(const Variant& v, std::vector<FormatArg>& args, std::vector<String>& texts, const String& Format) {
+  if (v.IsArray()) {
+    // A set kept as the array of its elements prints as its bits, as a
+    // set's Integer does; any other array has nothing to print, and is
+    // refused as a text or a number given to the wrong format is.
+    if (!fsHoldsSet(v)) throw EConvertError("Format '" + Format + "' invalid or incompatible with argument");
+    args.emplace_back(Integer(fsSetBits(v, String(), 0)));
+    return;
+  }
   switch (v.Kind()) {
     case varSmallint: case varInteger: case varShortInt: case varByte: case varWord: case varLongWord:
       args.emplace_back(v.AsInteger());
@@ -274,12 +282,12 @@ void AddTagged(const Variant& v, std::vector<FormatArg>& args, std::vector<Strin
 
 }  // namespace
 
-TfsTaggedValues::TfsTaggedValues(const Variant& Values) : FArgs(new std::vector<FormatArg>) {
+TfsTaggedValues::TfsTaggedValues(const Variant& Values, const String& Format) : FArgs(new std::vector<FormatArg>) {
   if (!Values.IsArray()) {
-    if (!Values.IsNull() && !Values.IsEmpty()) AddTagged(Values, *FArgs, FTexts);
+    if (!Values.IsNull() && !Values.IsEmpty()) AddTagged(Values, *FArgs, FTexts, Format);
   } else {
     Integer lo = Values.LowBound(), hi = Values.HighBound();
-    for (Integer i = lo; i <= hi; ++i) AddTagged(Values.GetElement(i), *FArgs, FTexts);
+    for (Integer i = lo; i <= hi; ++i) AddTagged(Values.GetElement(i), *FArgs, FTexts, Format);
   }
   // Point the text arguments at their storage now that it no longer moves.
   size_t t = 0;
