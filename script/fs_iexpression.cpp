@@ -302,6 +302,8 @@ class TfsOperatorNode : public TfsExpressionNode {
   // decide), 2 where one is (FSetLeft, FSetRight) beside a Variant.
   uint8_t FMixed = 0;
   bool FSetLeft = false, FSetRight = false;
+  // The side typed as a set is a lone element (fsBold).
+  bool FElementLeft = false, FElementRight = false;
 
  private:
   // Two Integers that take the set meaning here: the operator is mixed and
@@ -576,7 +578,8 @@ bool TfsOperatorNode::DirectHandledTest() {
 bool TfsOperatorNode::CompareValues(const Variant& l, const Variant& r) {
   if (FMixed) {
     Variant t;
-    if (fsMixedSetOperation(SetOpOf(FOp), l, FSetLeft, r, FSetRight, FSetName, FSetElements, t)) return t.AsBoolean();
+    if (fsMixedSetOperation(SetOpOf(FOp), l, FSetLeft, r, FSetRight, FSetName, FSetElements, t, FElementLeft,
+                                      FElementRight)) return t.AsBoolean();
   }
   if (MeetsArray(l, r)) {
     Variant t;
@@ -630,7 +633,8 @@ const Variant& TfsOperatorNode::Binary(Variant& Tmp) {
 }
 
 const Variant& TfsOperatorNode::Apply(const Variant& l, const Variant& r, Variant& Tmp) {
-  if (FMixed && fsMixedSetOperation(SetOpOf(FOp), l, FSetLeft, r, FSetRight, FSetName, FSetElements, Tmp)) return Tmp;
+  if (FMixed && fsMixedSetOperation(SetOpOf(FOp), l, FSetLeft, r, FSetRight, FSetName, FSetElements, Tmp,
+                                  FElementLeft, FElementRight)) return Tmp;
   if (MeetsArray(l, r)) return ArraySet(l, r, Tmp);
   switch (FOp) {
     case opGreat: FS_PUT(Tmp, l > r); break;
@@ -795,6 +799,8 @@ TfsSetType* SettleSetOperator(TfsOperatorNode* op, TfsScript* prog, String& errP
     op->FMixed = 2;
     op->FSetLeft = lt != nullptr;
     op->FSetRight = rt != nullptr;
+    op->FElementLeft = lt && IsSetElement(l);
+    op->FElementRight = rt && IsSetElement(r);
     return type;
   }
   TfsSetType* le = ls ? ElementsSetType(ls, prog) : nullptr;
@@ -1048,7 +1054,8 @@ String TfsExpression::Finalize() {
   // A set read from a variable, a property or a routine is marked as one,
   // so that it stays a set wherever its value is kept.
   if (d && FRoot->Typ == fvtEnum)
-    if (TfsSetType* type = fsFindSetType(FProgram, FRoot->TypeName)) MarkSet(fsSetMarkBit | type->Elements);
+    if (TfsSetType* type = fsFindSetType(FProgram, FRoot->TypeName))
+      MarkSet(fsSetMarkBit | (IsSetElement(FRoot) ? fsElementMarkBit : 0) | type->Elements);
   return errPos;
 }
 

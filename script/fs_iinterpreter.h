@@ -419,6 +419,10 @@ uint32_t fsSetRange(uint32_t Lo, uint32_t Hi);
 // Integer target is given, are not. Only Integers and arrays hold sets: an
 // Empty or Null value is no set's, whatever its mark.
 constexpr uint32_t fsSetMarkBit = 0x80000000u;
+// Beside the top bit, a lone element (fsBold kept in a Variant): two
+// elements compared with <= and >= keep their order, as they do where
+// they are named.
+constexpr uint32_t fsElementMarkBit = 0x40000000u;
 inline bool fsHoldsSet(const Variant& V) {
   if (!(V.Mark() & fsSetMarkBit)) [[likely]]
     return false;
@@ -430,7 +434,12 @@ inline bool fsHoldsSet(const Variant& V) {
 }
 // The elements of the set type a value holding a set is marked with (0
 // where not known).
-inline uint32_t fsMarkedElements(const Variant& V) { return fsHoldsSet(V) ? V.Mark() & ~fsSetMarkBit : 0; }
+inline uint32_t fsMarkedElements(const Variant& V) {
+  return fsHoldsSet(V) ? V.Mark() & ~(fsSetMarkBit | fsElementMarkBit) : 0;
+}
+inline bool fsHoldsElement(const Variant& V) {
+  return (V.Mark() & fsElementMarkBit) && fsHoldsSet(V) && !V.IsArray();
+}
 // V marked as a set of the type whose elements are Elements.
 Variant fsMarkedSet(const Variant& V, uint32_t Elements);
 // Op between two values where a side may hold a set: LSet and RSet tell
@@ -445,8 +454,11 @@ Variant fsMarkedSet(const Variant& V, uint32_t Elements);
 // - an array that holds no set is no set: the operator keeps its Variant
 //   meaning (false), as it does where no side holds a set; so do = and <>
 //   between two arrays of no set type (element by element).
+// LElement and RElement tell a side typed as a lone element (fsBold): two
+// elements, typed or kept, keep their order for <= and >=.
 bool fsMixedSetOperation(TfsSetOp Op, const Variant& L, bool LSet, const Variant& R, bool RSet,
-                         const String& TypeName, uint32_t Elements, Variant& Out);
+                         const String& TypeName, uint32_t Elements, Variant& Out, bool LElement = false,
+                         bool RElement = false);
 
 // A Char or String variable declared in a script: keeps its text natively.
 class TfsStringVariable : public TfsVariable {

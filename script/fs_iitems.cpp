@@ -455,9 +455,13 @@ bool IsIntegerKind(const Variant& V) {
 }  // namespace
 
 bool fsMixedSetOperation(TfsSetOp Op, const Variant& L, bool LSet, const Variant& R, bool RSet,
-                         const String& TypeName, uint32_t Elements, Variant& Out) {
+                         const String& TypeName, uint32_t Elements, Variant& Out, bool LElement, bool RElement) {
   const bool ls = LSet || fsHoldsSet(L), rs = RSet || fsHoldsSet(R);
   if (!ls && !rs) return false;
+  // fsBold <= fsItalic compares the elements' order wherever they were kept.
+  if ((Op == TfsSetOp::Subset || Op == TfsSetOp::Superset) && (LElement || fsHoldsElement(L)) &&
+      (RElement || fsHoldsElement(R)))
+    return false;
   // Two arrays of no set type are equal element by element, as arrays
   // always were.
   if ((Op == TfsSetOp::Equal || Op == TfsSetOp::NotEqual) && TypeName.empty() && L.IsArray() && R.IsArray())

@@ -165,6 +165,18 @@ TEST(ScriptSetForms, SetsKeptOutsideTypedPlacesStaySets) {
        "  S = [fsItalic]; v = 3; S *= v; Put(S);\n"
        "}\n",
        "4 | 6 | ok"},
+      // Lone elements kept in Variants keep their order for <= and >=, as
+      // where they are named; a set of one element is still a set.
+      {"PascalScript",
+       "var a, b, S: Variant; T: TFontStyles;\n"
+       "begin\n"
+       "  a := fsBold; b := fsItalic; T := [fsBold]; S := T;\n"
+       "  Put(fsBold <= fsItalic); Put(a <= b); Put(a >= b); Put(a <= fsItalic); Put(fsBold <= b);\n"
+       "  Put(a * b); Put(a - b); Put(a + b); Put(S <= b); Put(T <= b)\n"
+       "end.",
+       "True | True | False | True | True | 0 | 1 | 3 | False | False | ok"},
+      {"JScript", "var a = fsBold, b = fsItalic; Put(a <= b); Put(b >= a); Put(a * b);\n",
+       "True | True | 0 | ok"},
       // Arrays that hold no set's elements.
       {"PascalScript", "var x: Variant; begin x := [10, 20]; Put(x = 30); Put(x[1]); Put(20 in x) end.",
        "False | 20 | True | ok"},
