@@ -11,6 +11,7 @@
 #include "DateUtils.h"
 #include "FloatText.h"
 #include "FormatSettings.h"
+#include "JetSQL.h"
 #include "SysUtils.h"
 #include "Utf8.h"
 
@@ -597,7 +598,7 @@ String RenderText(const String& s, const String& text) {
     else if (c == '@' || c == '&') ++places;
     i = Utf8NextChar(s, i);
   }
-  const String t = toCase == 1 ? AnsiLowerCase(text) : toCase == 2 ? AnsiUpperCase(text) : text;
+  const String t = toCase == 1 ? JetLowerCase(text) : toCase == 2 ? JetUpperCase(text) : text;
   std::vector<size_t> starts;   // of each character, and the end
   for (size_t i = 0; i < t.size(); i = Utf8NextChar(t, i)) starts.push_back(i);
   const int count = int(starts.size());

@@ -2251,7 +2251,57 @@ char32_t UpperChar(char32_t c) {
   return UpperByTables(c);
 }
 
+// The lower case of one character by the case tables, or the character
+// itself where its lower case is more than one character (İ).
+char32_t LowerByTables(char32_t c) {
+  try {
+    String lower = AnsiLowerCase(Utf8Encode(c));
+    size_t i = 0;
+    char32_t l = Utf8Decode(lower, i);
+    return i == lower.size() ? l : c;
+  } catch (...) {
+    return c;
+  }
+}
+
+struct LowerTable {
+  char32_t Map[0x500];
+  LowerTable() {
+    for (char32_t c = 0; c < 0x500; ++c)
+      Map[c] = c < 0x80 ? (c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) : LowerByTables(c);
+  }
+};
+
+// A character in lower case, one character for one (a capital sigma is
+// always σ: the character alone says nothing of where a word ends).
+char32_t LowerChar(char32_t c) {
+  if (c < 0x80) return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+  if (Caseless(c)) return c;
+  static const LowerTable table;
+  if (c < 0x500) return table.Map[c];
+  return LowerByTables(c);
+}
+
+// A text with each character mapped by `map`; bytes that begin no
+// character (DecodeAt) stay as they are.
+template <char32_t (*Map)(char32_t)>
+String MapChars(const String& s) {
+  String out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    const size_t at = i;
+    const char32_t c = DecodeAt(s.data(), s.size(), i);
+    const char32_t m = Map(c);
+    if (m == c || (i == at + 1 && c >= 0x80)) out.append(s, at, i - at);
+    else out += Utf8Encode(m);
+  }
+  return out;
+}
+
 }  // namespace
+
+String JetUpperCase(const String& s) { return MapChars<UpperChar>(s); }
+String JetLowerCase(const String& s) { return MapChars<LowerChar>(s); }
 
 // A character as Jet's comparison sees it: full-width Latin letters as
 // ASCII ones, and upper case. (Full-width digits and signs stay apart: a
@@ -2438,22 +2488,23 @@ const char* const SInvalidCall = "无效的过程调用或参数";
 // A position or count a text function takes (defined with Jet's values).
 Int64 CountArg(sqlite3_value* v);
 
-// The characters of a text in upper case, one for one (UpperChar): their
-// positions are the text's own.
-std::u32string UpperChars(const String& s) {
+// The characters of a text as the comparison of texts folds them, one for
+// one (JetFoldChar): their positions are the text's own.
+std::u32string FoldedChars(const String& s) {
   std::u32string out;
   out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) out.push_back(UpperChar(DecodeAt(s.data(), s.size(), i)));
+  for (size_t i = 0; i < s.size();) out.push_back(JetFoldChar(DecodeAt(s.data(), s.size(), i)));
   return out;
 }
 
 // InStr([start,] text, find [, compare]): the 1-based character position
 // of `find` in `text` from `start` on, 0 when absent; as Jet's table has
-// it, 0 for an empty text or a start beyond the text's length, `start` for
-// an empty `find`, Null when a text is Null. The text comparison (1) finds
-// without regard to case, counting the text's own characters. A start
-// before 1, a Null start and a comparison other than -1, 0, 1, 2 are
-// refused, as Jet refuses them.
+// it, 0 for an empty text or a start beyond the text's length, and an
+// empty `find` found at `start` up to just past the text's end; Null when
+// a text is Null. The text comparison (1) finds what the comparison of
+// texts calls equal (case and width), counting the text's own characters.
+// A start before 1, a Null start and a comparison other than -1, 0, 1, 2
+// are refused, as Jet refuses them.
 void FnInStr(sqlite3_context* c, int argc, sqlite3_value** argv) {
   int base = 0;
   Int64 start = 1;
@@ -2471,14 +2522,19 @@ void FnInStr(sqlite3_context* c, int argc, sqlite3_value** argv) {
   }
   if (ArgNull(argv[base]) || ArgNull(argv[base + 1])) { sqlite3_result_null(c); return; }
   String s = ArgText(argv[base]), f = ArgText(argv[base + 1]);
+  if (s.empty()) { sqlite3_result_int(c, 0); return; }
+  if (f.empty()) {
+    sqlite3_result_int64(c, size_t(start) <= Utf8Length(s) + 1 ? start : 0);
+    return;
+  }
   if (textCompare) {
-    const std::u32string text = UpperChars(s);
-    if (text.empty() || size_t(start) > text.size()) { sqlite3_result_int(c, 0); return; }
-    const size_t p = text.find(UpperChars(f), size_t(start - 1));
+    const std::u32string text = FoldedChars(s);
+    if (size_t(start) > text.size()) { sqlite3_result_int(c, 0); return; }
+    const size_t p = text.find(FoldedChars(f), size_t(start - 1));
     sqlite3_result_int64(c, p == std::u32string::npos ? 0 : Int64(p + 1));
     return;
   }
-  if (s.empty() || size_t(start) > Utf8Length(s)) { sqlite3_result_int(c, 0); return; }
+  if (size_t(start) > Utf8Length(s)) { sqlite3_result_int(c, 0); return; }
   size_t p = s.find(f, Utf8CharOffset(s, size_t(start - 1)));
   sqlite3_result_int64(c, p == String::npos ? 0 : Int64(Utf8Length(s.substr(0, p)) + 1));
 }
@@ -2539,13 +2595,15 @@ void FnRight(sqlite3_context* c, int, sqlite3_value** argv) {
   ResultText(c, Chars(s, std::max<Int64>(0, len - n), n));
 }
 
+// UCase and LCase change each character into one character (Len(UCase(s))
+// is Len(s)): ß, whose upper case is two letters, stays ß.
 void FnUCase(sqlite3_context* c, int, sqlite3_value** argv) {
   if (ArgNull(argv[0])) { sqlite3_result_null(c); return; }
-  ResultText(c, AnsiUpperCase(ArgText(argv[0])));
+  ResultText(c, JetUpperCase(ArgText(argv[0])));
 }
 void FnLCase(sqlite3_context* c, int, sqlite3_value** argv) {
   if (ArgNull(argv[0])) { sqlite3_result_null(c); return; }
-  ResultText(c, AnsiLowerCase(ArgText(argv[0])));
+  ResultText(c, JetLowerCase(ArgText(argv[0])));
 }
 void FnNow(sqlite3_context* c, int, sqlite3_value**) { ResultText(c, DateTimeToISO(Now())); }
 void FnDate(sqlite3_context* c, int, sqlite3_value**) { ResultText(c, DateTimeToISO(Date())); }

@@ -159,6 +159,11 @@ extern const char* const SJetNestedTooDeeply;
 int JetCompareText(const char* a, size_t na, const char* b, size_t nb);
 // One character as that comparison sees it.
 char32_t JetFoldChar(char32_t c);
+// A text in upper or lower case as Jet's UCase and LCase write it: each
+// character changed into one character (ß, whose upper case is two
+// letters, stays ß), so the text keeps its length.
+String JetUpperCase(const String& s);
+String JetLowerCase(const String& s);
 // A text's key under that comparison (the SQL function jet_key, by which
 // the translation sorts and groups texts): two keys compare byte for byte
 // as the comparison compares their texts, equal where it calls them equal.

@@ -3507,9 +3507,9 @@ TEST_F(JetRules, TextFunctionsRefuseTheCountsJetRefuses) {
       {"select InStr(1, 'aBc', 'b', 1)", "2"}, {"select InStr(2, Null, 'b')", "<null>"},
       {"select Left(Null, 1)", "<null>"},
       // An empty text, and a start beyond the text, find nothing; an empty
-      // text to find is found at the start.
+      // text to find is found at any start up to just past the text's end.
       {"select InStr('', '')", "0"},           {"select InStr(1, '', '')", "0"},
-      {"select InStr(5, 'abc', '')", "0"},     {"select InStr(4, 'abc', '')", "0"},
+      {"select InStr(5, 'abc', '')", "0"},     {"select InStr(4, 'abc', '')", "4"},
       {"select InStr(3, 'abc', '')", "3"},     {"select InStr('abc', '')", "1"},
       {"select InStr(1, '', Null)", "<null>"},
       // Without regard to case, a position is the text's own, whatever
@@ -4106,6 +4106,21 @@ TEST_F(JetRules, MoneyStaysMoneyFromTheRowToTheTotal) {
   ExpectColumns(cases);
   for (const char* sql : {"select sum(C) from KB", "select avg(C) from KB", "select C + 0 from KB where ID = 2"})
     ExpectRefused(sql, "类型不匹配");
+}
+
+// Text functions: InStr without regard to case folds as the comparison of
+// texts folds; UCase and LCase change a character into one character.
+TEST_F(JetRules, TextFunctionsFoldAsTheComparisonAndKeepTheLength) {
+  ExpectColumns({
+      {"select InStr(1, 'ＡＢＣ', 'b', 1)", "2"},
+      {"select InStr(2, 'abc', 'Ｃ', 1)", "3"},
+      {"select InStr(1, 'ＡＢＣ', 'b', 0)", "0"},
+      {"select UCase('ß')", "ß"},
+      {"select UCase('ﬀx')", "ﬀX"},
+      {"select LCase('ΑΣ')", "ασ"},
+      {"select UCase('ａbç张')", "ＡBÇ张"},
+      {"select Len(UCase('ßﬀİ')) & Len(LCase('ßﬀİ'))", "33"},
+  });
 }
 
 }  // namespace
