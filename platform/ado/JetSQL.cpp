@@ -1649,8 +1649,18 @@ class Translator {
     return e;
   }
 
+  // An amount of money as the text & and LIKE read: Jet's text of a
+  // Currency, all its digits (jet_money_text).
+  static void AmountAsText(Expr& e) {
+    if (e.Kind != TJetKind::Currency) return;
+    e.AskExact();
+    e.BecomeOperandOf(TJetKind::Text, lNone);
+    e.Wrap("jet_money_text(", ")");
+  }
   // a & b: a Null side is "", Null only when both are.
-  static Expr Concat(Expr l, const String& opPre, const Expr& r) {
+  static Expr Concat(Expr l, const String& opPre, Expr r) {
+    AmountAsText(l);
+    AmountAsText(r);
     bool neverNull = l.NeverNull || r.NeverNull;
     if (l.Kind == TJetKind::Text && r.Kind == TJetKind::Text && neverNull) {
       // One side is never Null: SQLite's joining, the other side's Null as "".
@@ -1797,6 +1807,7 @@ class Translator {
     if (u == "LIKE") {
       // Jet's wildcards and the collation's folding: jet_like.
       Expr pattern = Parse(lConcat);
+      AmountAsText(left);
       String column = left.IsName && left.Kind == TJetKind::Text ? left.Text() : String();
       Expr e = CallAround(std::move(left), "jet_like", ", " + pattern.Text(), TJetKind::Number);
       if (negated) {
@@ -2087,6 +2098,9 @@ class Translator {
     // read the leading number of its storage text, the year).
     bool days = InList(u, {"CDBL", "CLNG", "CINT", "CCUR", "SUM", "AVG"});
     bool money = u == "SUM" || u == "AVG";
+    // CStr and Format write an amount of money with all its digits.
+    const bool written = u == "CSTR" || u == "FORMAT";
+    bool amountWritten = false;
     Expr e;
     e.Pre = name.Pre;
     e.Sql = T[P + 1].Pre + "(";   // (the name goes before it once the arguments are counted)
@@ -2100,9 +2114,13 @@ class Translator {
       // read the last number of a day from the index, as the program's next
       // document number does.)
       if (days && single && a.Last.Kind == TJetKind::Date) e.Sql += a.Last.Pre + "jet_days(" + a.Last.Text() + ")";
-      else if (money && single && a.Last.Kind == TJetKind::Currency && a.Sql == a.Last.Pre + a.Last.Text())
+      else if ((money || (written && kinds.size() == 1)) && single && a.Last.Kind == TJetKind::Currency &&
+               a.Sql == a.Last.Pre + a.Last.Text()) {
         e.Sql += a.Last.Pre + a.Last.ExactText();   // (the amounts of the rows exactly)
-      else e.Sql += a.Sql;
+        amountWritten = written;
+      } else {
+        e.Sql += a.Sql;
+      }
       if (IsSym(P, ",")) {
         e.Sql += T[P].Pre + ",";
         ++P;
@@ -2114,7 +2132,9 @@ class Translator {
     }
     // Jet's functions by the names the connection knows them under; LEFT
     // and RIGHT are join words in SQLite whatever follows them.
-    if (IsJetFunction(u, kinds.size()) || u == "LEFT" || u == "RIGHT") {
+    if (amountWritten && IsJetFunction(u, kinds.size())) {
+      e.Sql = (u == "CSTR" ? "jet_cstr_money" : "jet_format_money") + e.Sql;
+    } else if (IsJetFunction(u, kinds.size()) || u == "LEFT" || u == "RIGHT") {
       e.Sql = "jet_" + LowerCase(u) + e.Sql;
       if (u == "CCUR") e.ExactName = strlen("jet_ccur");
     } else if (money && kinds.size() == 1 && kinds[0] == TJetKind::Currency) {
@@ -2732,9 +2752,15 @@ void FnCCur(sqlite3_context* c, int, sqlite3_value** argv) {
   ResultMoney<Exact>(c, cur);
 }
 // Format(value [, picture]): Jet's Format (JetFormat.h). A date's storage
-// text is a date.
-void FnFormat(sqlite3_context* c, int argc, sqlite3_value** argv) {
+// text is a date. (jet_format_money: an amount of money, with all its
+// digits; below.)
+void FormatValue(sqlite3_context* c, int argc, sqlite3_value** argv, const TJetFormatValue& v) {
   if (argc > 1 && ArgNull(argv[1])) throw EConvertError("无效使用 Null: Format 的格式是 Null");
+  String out;
+  if (JetFormat(v, argc > 1 ? ArgText(argv[1]) : String(), out)) ResultText(c, out);
+  else sqlite3_result_null(c);
+}
+void FnFormat(sqlite3_context* c, int argc, sqlite3_value** argv) {
   TJetFormatValue v;
   switch (sqlite3_value_type(argv[0])) {
     case SQLITE_NULL: break;
@@ -2754,9 +2780,7 @@ void FnFormat(sqlite3_context* c, int argc, sqlite3_value** argv) {
       break;
     }
   }
-  String out;
-  if (JetFormat(v, argc > 1 ? ArgText(argv[1]) : String(), out)) ResultText(c, out);
-  else sqlite3_result_null(c);
+  FormatValue(c, argc, argv, v);
 }
 
 // The operands of Jet's operators as the values of one row show them: a
@@ -3028,6 +3052,27 @@ void FnMoney(sqlite3_context* c, int argc, sqlite3_value** argv) {
     case MoneyValue::Money: ResultMoney<Exact>(c, acc.M); return;
     case MoneyValue::Real: sqlite3_result_double(c, acc.D); return;
   }
+}
+
+// jet_money_text(amount): an amount of money as Jet writes a Currency, with
+// all its digits (CStr of an amount, an amount joined by &); Null for Null.
+// (Also as CStr's, jet_cstr_money.)
+void FnMoneyText(sqlite3_context* c, int, sqlite3_value** argv) {
+  const MoneyValue m = MoneyOf(argv[0], true);
+  if (m.K == MoneyValue::Null) sqlite3_result_null(c);
+  else ResultText(c, CurrToStr(m.M));
+}
+
+// jet_format_money(amount [, picture]): Format of an amount of money, with
+// all its digits.
+void FnFormatMoney(sqlite3_context* c, int argc, sqlite3_value** argv) {
+  const MoneyValue m = MoneyOf(argv[0], true);
+  TJetFormatValue v;
+  if (m.K != MoneyValue::Null) {
+    v.K = TJetFormatValue::Money;
+    v.I = m.M.Raw();
+  }
+  FormatValue(c, argc, argv, v);
 }
 
 // jet_money_sum(amount) and jet_money_avg(amount): Sum and Avg of amounts
@@ -3568,6 +3613,12 @@ void RegisterJetFunctions(sqlite3* db) {
   AddMoneyTotal<kAvg, MoneyAvgValue<false>>(db, "jet_money_avg");
   AddMoneyTotal<kSum, MoneySumValue<true>>(db, "jet_money_sum_exact");
   AddMoneyTotal<kAvg, MoneyAvgValue<true>>(db, "jet_money_avg_exact");
+  AddOwn<FnMoneyText>(db, "jet_money_text", 1);
+  sqlite3_create_function(db, "jet_cstr_money", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, const_cast<char*>("CStr"),
+                          Guarded<FnMoneyText>, nullptr, nullptr);
+  for (int args : {1, 2})
+    sqlite3_create_function(db, "jet_format_money", args, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                            const_cast<char*>("Format"), Guarded<FnFormatMoney>, nullptr, nullptr);
   AddOwn<FnConcat>(db, "jet_concat", -1);
   AddOwn<FnLike>(db, "jet_like", 2);
   AddOwn<FnDays>(db, "jet_days", 1);

@@ -4123,4 +4123,22 @@ TEST_F(JetRules, TextFunctionsFoldAsTheComparisonAndKeepTheLength) {
   });
 }
 
+// A Currency is written with all its digits (up to four decimals).
+TEST_F(JetRules, AnAmountIsWrittenWithAllItsDigits) {
+  Conn->Execute("CREATE TABLE Big (ID LONG PRIMARY KEY, C CURRENCY);"
+                "INSERT INTO Big VALUES (1, 123456789012.3456), (2, 0.25), (3, NULL)");
+  ExpectColumns({
+      {"select CStr(C) from Big order by ID", "123456789012.3456,0.25,<null>"},
+      {"select C & '' from Big order by ID", "123456789012.3456,0.25,"},
+      {"select Format(C, '0.0000') from Big where ID = 1", "123456789012.3456"},
+      {"select Format(C) from Big where ID = 1", "123456789012.3456"},
+      {"select CStr(CCur('12345678901234.56'))", "12345678901234.56"},
+      {"select 'x' & CCur('922337203685477.5807')", "x922337203685477.5807"},
+      {"select Format(CCur('922337203685477.5807'), 'Standard')", "922,337,203,685,477.58"},
+      {"select CStr(Sum(C) * 2) from Big", "246913578025.1912"},
+      {"select CStr(C * 1.5) from Big where ID = 2", "0.375"},
+  });
+  EXPECT_EQ(ColumnWith("select CStr(:c)", {{"c", Variant::FromCurrencyRaw(1234567890123456)}}), "123456789012.3456");
+}
+
 }  // namespace
