@@ -642,7 +642,13 @@ void Append(String& out, const String& piece) {
 // collation).
 bool MayBeText(TJetKind k) { return k == TJetKind::Text || k == TJetKind::Unknown; }
 
-using TAliasKinds = std::map<String, TJetKind>;
+// What a name given with AS stands for: the kind of what it names, and
+// whether that is a whole number (a Long column, a literal without a point).
+struct TAliasKind {
+  TJetKind Kind;
+  bool Whole;
+};
+using TAliasKinds = std::map<String, TAliasKind>;
 
 class Translator {
  public:
@@ -750,8 +756,8 @@ class Translator {
   // to expressions of different kinds is Unknown.
   TAliasKinds Found;
   bool FoundAnyKind() const {
-    for (auto& [name, kind] : Found)
-      if (kind != TJetKind::Unknown) return true;
+    for (auto& [name, alias] : Found)
+      if (alias.Kind != TJetKind::Unknown) return true;
     return false;
   }
   // Whether a second run would know more: kinds of names given with AS, or
@@ -1115,8 +1121,9 @@ class Translator {
       if (AsFollows()) {
         // What the name stands for, for the next run over the text.
         String name = UpperCase(Bare(T[P + 1]));
-        auto [it, added] = Found.emplace(name, e.Kind);
-        if (!added && it->second != e.Kind) it->second = TJetKind::Unknown;
+        auto [it, added] = Found.emplace(name, TAliasKind{e.Kind, e.Whole});
+        if (!added && it->second.Kind != e.Kind) it->second.Kind = TJetKind::Unknown;
+        if (!added) it->second.Whole = it->second.Whole && e.Whole;
       }
       if (inOrder && inKeys && (e.IsNumber || (e.IsName && Aliases.count(UpperCase(e.Raw))))) orderUnsafe = true;
       if (inKeys && MayBeText(e.Kind) && !e.IsNumber) {
@@ -1127,6 +1134,11 @@ class Translator {
         else Collate(e);
       } else if (collateNext && MayBeText(e.Kind) && !e.IsNumber) {
         Collate(e);
+      } else if (((inKeys && !(inOrder && unionSeen)) || collateNext) && e.IsName && !NamesOtherColumn(e, cores)) {
+        // A money column sorts, groups and is compared by its amount (not
+        // in the ORDER BY of a compound SELECT, which names only its
+        // columns).
+        ReadAmount(e);
       } else if (listItem && cores.back().Collated && MayBeText(e.Kind) && !e.IsNumber && !listItem->Star &&
                  listItem->Exprs == 1 && !listItem->Other) {
         // DISTINCT and the duplicates a compound SELECT removes: one row
@@ -1552,6 +1564,19 @@ class Translator {
     }
     return !Schema || !Schema->JetIndexedExpressions();
   }
+  // Whether a name alone stands for a column of the SELECT given that name
+  // with AS whose value is not the source's column of that name (SQLite
+  // takes a name alone in ORDER BY or GROUP BY for that column, a name in
+  // a call for the source's).
+  bool NamesOtherColumn(const Expr& e, const std::vector<Core>& cores) const {
+    if (cores.empty()) return false;
+    const String name = UpperCase(e.Raw);
+    for (const SelectItem& i : cores.back().Items)
+      if (i.Named && UpperCase(i.Name) == name &&
+          !(i.Exprs == 1 && !i.Other && i.FirstToken == i.LastToken && UpperCase(Bare(T[i.FirstToken])) == name))
+        return true;
+    return false;
+  }
   // The text's key: a text whose order in bytes is the collation's order
   // of texts, equal where the collation calls them equal (jet_key).
   static void SortKey(Expr& e) {
@@ -1583,6 +1608,8 @@ class Translator {
   // l op r for = <> < > <= >=.
   Expr Compare(Expr l, const String& op, Expr r) {
     CheckComparable(l, r);
+    ReadAmount(l);
+    ReadAmount(r);
     if ((l.Kind == TJetKind::Date && IsNumeric(r.Kind)) || (IsNumeric(l.Kind) && r.Kind == TJetKind::Date)) {
       Days(l);
       Days(r);
@@ -1657,6 +1684,15 @@ class Translator {
     e.BecomeOperandOf(TJetKind::Text, lNone);
     e.Wrap("jet_money_text(", ")");
   }
+  // A money column's value as every reading of an amount reads it
+  // (jet_amount): a text a database tool wrote there is the amount its
+  // digits say, a blob none. The functions of money (jet_money, its totals,
+  // jet_money_text) read the column so themselves.
+  static void ReadAmount(Expr& e) {
+    if (!e.IsName || e.Kind != TJetKind::Currency) return;
+    e.BecomeOperandOf(TJetKind::Currency, lNone);
+    e.Wrap("jet_amount(", ")");
+  }
   // a & b: a Null side is "", Null only when both are.
   static Expr Concat(Expr l, const String& opPre, Expr r) {
     AmountAsText(l);
@@ -1700,16 +1736,25 @@ class Translator {
   // texts joins them), with jet_num around it where its value could pass
   // the range of a double (Jet's "Overflow", not infinity); else jet_arith
   // decides on the values when the query runs.
-  static Expr Arith(Expr l, const Token& op, const Expr& r, int level) {
+  Expr Arith(Expr l, const Token& op, Expr r, int level) {
     String o = UpperCase(op.Text);
     TJetKind lk = l.Kind, rk = r.Kind;
     bool numbers = (IsNumeric(lk) || lk == TJetKind::Null) && (IsNumeric(rk) || rk == TJetKind::Null);
+    // Money with money or with a whole number is money, exact (jet_money);
+    // with a Double the value is a Double (as SQLite computes it: the
+    // amount is stored as the double nearest to it).
+    auto exact = [](const Expr& e) { return e.Kind == TJetKind::Currency || e.Kind == TJetKind::Null || e.Whole; };
+    const bool money = (o == "+" || o == "-" || o == "*") && numbers &&
+                       (lk == TJetKind::Currency || rk == TJetKind::Currency) && exact(l) && exact(r);
+    // + - * of whole numbers is a whole number (Jet's Long), and so are \
+    // and Mod.
+    const bool whole = (o == "+" || o == "-" || o == "*") ? l.Whole && r.Whole : o == "\\" || o == "MOD";
+    if (!money) {
+      ReadAmount(l);
+      ReadAmount(r);
+    }
     if (o == "+" || o == "-" || o == "*") {
-      // Money with money or with a whole number is money, exact; with a
-      // Double the value is a Double (as SQLite computes it: the amount
-      // is stored as the double nearest to it).
-      auto exact = [](const Expr& e) { return e.Kind == TJetKind::Currency || e.Kind == TJetKind::Null || e.Whole; };
-      if (numbers && (lk == TJetKind::Currency || rk == TJetKind::Currency) && exact(l) && exact(r)) {
+      if (money) {
         String rest = ", '" + o + "', " + r.ExactText();
         if (l.CanExtend('m', level)) {
           l.Extend(rest, r, TJetKind::Currency);
@@ -1732,6 +1777,7 @@ class Translator {
           String rest = ", '" + o + "', " + r.Text();
           if (l.CanExtend('n', level)) l.Extend(rest, r, TJetKind::Number);
           else l.StartChain('n', level, "jet_arith", rest, r, TJetKind::Number);
+          l.Whole = whole;
           return l;
         }
         if (checked) {
@@ -1752,6 +1798,7 @@ class Translator {
           e.Wrap("jet_num(", ")");
           e.Checked = group;
         }
+        e.Whole = whole;
         return e;
       }
       if (o == "+" && (lk == TJetKind::Text || lk == TJetKind::Null) && (rk == TJetKind::Text || rk == TJetKind::Null))
@@ -1765,6 +1812,7 @@ class Translator {
     String rest = ", '" + code + "', " + r.Text();
     if (l.CanExtend('a', level)) l.Extend(rest, r, kind);
     else l.StartChain('a', level, "jet_arith", rest, r, kind);
+    l.Whole = whole;
     return l;
   }
 
@@ -1844,6 +1892,7 @@ class Translator {
       // A subquery of one column: its kind against the value's, as "="
       // has them.
       CheckComparable(left, r);
+      ReadAmount(left);
       if (left.Kind == TJetKind::Date && IsNumeric(r.Kind)) Days(left);
       else if (MayBeText(left.Kind)) Collate(left);
       return Native(std::move(left), words, r, lCompare, TJetKind::Number);
@@ -1856,6 +1905,9 @@ class Translator {
     Expr high = Parse(lConcat);
     CheckComparable(left, low);
     CheckComparable(left, high);
+    ReadAmount(left);
+    ReadAmount(low);
+    ReadAmount(high);
     auto is = [&](TJetKind k) { return left.Kind == k || low.Kind == k || high.Kind == k; };
     if (is(TJetKind::Date) && (is(TJetKind::Number) || is(TJetKind::Currency))) {
       Days(left);
@@ -1912,11 +1964,13 @@ class Translator {
       ++P;
     }
     bool dates = false, numbers = false;
-    for (const Expr& item : items) {
+    for (Expr& item : items) {
       CheckComparable(left, item);
+      ReadAmount(item);
       dates = dates || item.Kind == TJetKind::Date;
       numbers = numbers || IsNumeric(item.Kind);
     }
+    ReadAmount(left);
     if ((left.Kind == TJetKind::Date && numbers) || (IsNumeric(left.Kind) && dates)) {
       Days(left);
       for (Expr& item : items) Days(item);
@@ -1945,17 +1999,18 @@ class Translator {
         return x;
       }
       if (IsNumeric(x.Kind) || x.Kind == TJetKind::Null) {
+        ReadAmount(x);
         Expr e;
         e.Pre = k.Pre;
         e.Sql = Joined("-", x.Pre + (x.Prec != lNone ? "(" + x.Text() + ")" : x.Text()));
         e.Kind = x.Kind;
+        e.Whole = x.Whole;
         e.Prec = lNeg;
         return e;
       }
       Expr e;
       e.Pre = k.Pre;
       e.Sql = "jet_arith(0, '-', " + x.Text() + ", " + String(x.Kind == TJetKind::Date ? "2" : "0") + ")";
-      e.Kind = x.Kind == TJetKind::Date ? TJetKind::Date : TJetKind::Number;
       return e;
     }
     if (k.K == Token::Word && UpperCase(k.Text) == "NOT") {
@@ -2084,9 +2139,14 @@ class Translator {
       e.Whole = column == TJetKind::Number && whole;
     } else if (Known) {
       // A name given with AS: the kind of what it names, unless a column
-      // of that name has another.
+      // of that name has another; a whole number stays one (money times
+      // it is money). Where the name reads a column of a source it is that
+      // column's.
       auto it = Known->find(upper);
-      if (it != Known->end() && (column == TJetKind::Unknown || column == it->second)) e.Kind = it->second;
+      if (it != Known->end() && (column == TJetKind::Unknown || column == it->second.Kind)) {
+        e.Kind = it->second.Kind;
+        e.Whole = e.Kind == TJetKind::Number && (column != TJetKind::Unknown ? whole : it->second.Whole);
+      }
     }
     return e;
   }
@@ -2100,6 +2160,13 @@ class Translator {
     bool money = u == "SUM" || u == "AVG";
     // CStr and Format write an amount of money with all its digits.
     const bool written = u == "CSTR" || u == "FORMAT";
+    // A function (not the table of INSERT INTO T (columns)): the amounts
+    // of money it is given are read as amounts.
+    auto function = [&] {
+      bool known = u == "LEFT" || u == "RIGHT" || IsSqliteFunction(u);
+      for (size_t args = 0; args <= 4 && !known; ++args) known = IsJetFunction(u, args);
+      return known;
+    };
     bool amountWritten = false;
     Expr e;
     e.Pre = name.Pre;
@@ -2118,6 +2185,11 @@ class Translator {
                a.Sql == a.Last.Pre + a.Last.Text()) {
         e.Sql += a.Last.Pre + a.Last.ExactText();   // (the amounts of the rows exactly)
         amountWritten = written;
+      } else if (single && a.Last.IsName && a.Last.Kind == TJetKind::Currency && !InList(u, {"COUNT", "TYPEOF"}) &&
+                 a.Sql == a.Last.Pre + a.Last.Text() && function()) {
+        Expr amount = std::move(a.Last);
+        ReadAmount(amount);
+        e.Sql += amount.Pre + amount.Text();
       } else {
         e.Sql += a.Sql;
       }
@@ -2172,6 +2244,7 @@ class Translator {
     }
     if (inner.Exprs == 1 && !inner.Other) {
       e.Kind = inner.Last.Kind;
+      e.Whole = inner.Last.Whole;
       e.NeverNull = inner.Last.NeverNull;
     } else if (inner.Selects == 1) {
       // A subquery of one column: the kind of that column.
@@ -2952,6 +3025,7 @@ struct MoneyValue {
 };
 
 const char* const SMoneyRange = "溢出: 超出货币型 (Currency) 的范围";
+const char* const SBlobIsNoAmount = "类型不匹配: 二进制数据不是金额";
 // Between a Jet function's name and what it refused: "CLng 函数: 溢出: ...".
 const char* const SJetFunctionSays = " 函数: ";
 
@@ -2964,6 +3038,16 @@ Currency MoneyFrom(T v) {
   } catch (EMathError&) {
     throw EConvertError(SMoneyRange);
   }
+}
+
+// The amount a text in the place of an amount stands for (a database tool
+// wrote '1,234.5' into a money column): read from its own digits, as
+// every reading of an amount reads it (an operator, a total, a comparison,
+// a sort, the dataset's field). A text that is no number, and a blob, are
+// no amount.
+Currency AmountOfText(sqlite3_value* v) {
+  if (sqlite3_value_type(v) == SQLITE_BLOB) throw EConvertError(SBlobIsNoAmount);
+  return Currency::FromRaw(ScaledText(ArgText(v), 4, "货币型 (Currency)"));
 }
 
 MoneyValue MoneyOf(sqlite3_value* v, bool money) {
@@ -2984,9 +3068,7 @@ MoneyValue MoneyOf(sqlite3_value* v, bool money) {
         r.K = MoneyValue::Real;
         return r;
       }
-      // A text (a blob's bytes) in the place of an amount: an amount read
-      // from its own digits, the same in an operator and in Sum and Avg.
-      r.M = Currency::FromRaw(ScaledText(ArgText(v), 4, "货币型 (Currency)"));
+      r.M = AmountOfText(v);
       r.K = MoneyValue::Money;
       return r;
   }
@@ -3061,6 +3143,16 @@ void FnMoneyText(sqlite3_context* c, int, sqlite3_value** argv) {
   const MoneyValue m = MoneyOf(argv[0], true);
   if (m.K == MoneyValue::Null) sqlite3_result_null(c);
   else ResultText(c, CurrToStr(m.M));
+}
+
+// jet_amount(value): what a money column's value is read as wherever it
+// is computed with, compared or sorted: a number as it is stored, a text
+// the amount of its digits (the double nearest to it), refused where it
+// is none, as a blob is.
+void FnAmount(sqlite3_context* c, int, sqlite3_value** argv) {
+  const int type = sqlite3_value_type(argv[0]);
+  if (type != SQLITE_TEXT && type != SQLITE_BLOB) sqlite3_result_value(c, argv[0]);
+  else sqlite3_result_double(c, AmountOfText(argv[0]).ToDouble());
 }
 
 // jet_format_money(amount [, picture]): Format of an amount of money, with
@@ -3614,6 +3706,7 @@ void RegisterJetFunctions(sqlite3* db) {
   AddMoneyTotal<kSum, MoneySumValue<true>>(db, "jet_money_sum_exact");
   AddMoneyTotal<kAvg, MoneyAvgValue<true>>(db, "jet_money_avg_exact");
   AddOwn<FnMoneyText>(db, "jet_money_text", 1);
+  AddOwn<FnAmount>(db, "jet_amount", 1);
   sqlite3_create_function(db, "jet_cstr_money", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, const_cast<char*>("CStr"),
                           Guarded<FnMoneyText>, nullptr, nullptr);
   for (int args : {1, 2})

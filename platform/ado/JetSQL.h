@@ -9,7 +9,11 @@
 //           numbers add, subtract, multiply, Sum and Avg exactly to four
 //           decimals (jet_money, jet_money_sum, jet_money_avg); a value
 //           beyond the range of a double is Jet's overflow (jet_num), not
-//           infinity
+//           infinity; a text a database tool wrote into a money column
+//           ('1,234.5') is the amount its digits say wherever the column
+//           is computed with, compared or sorted (jet_amount), a blob no
+//           amount; CStr, & and Format write an amount with all its
+//           digits (jet_money_text, jet_format_money)
 //   1E-300  -> jet_number('1E-300') where SQLite would read it a unit off
 //   a / b   exact division; a \ b and a Mod b on whole numbers; a ^ b
 //   a = b, <, IN, BETWEEN, ORDER BY, GROUP BY, DISTINCT on texts
@@ -39,7 +43,8 @@
 //                   of the program's own is refused
 // Where an operator's meaning depends on its operands' kinds, the kinds
 // come from the literals, the functions, the parameters' values, the names
-// given with AS and the declared types of the file's columns (TJetSchema).
+// given with AS (a whole number stays one) and the declared types of the
+// file's columns (TJetSchema).
 // Where a kind is known only when the query runs, a registered function
 // (jet_arith, jet_concat, jet_like) decides on the values. [bracketed
 // names], comma joins and parenthesised INNER JOINs are SQLite already. The

@@ -4108,6 +4108,80 @@ TEST_F(JetRules, MoneyStaysMoneyFromTheRowToTheTotal) {
     ExpectRefused(sql, "类型不匹配");
 }
 
+// A tool wrote texts and blobs into money columns (a NUMERIC column keeps
+// '1,234.5' a text): an operator, a total, a comparison, a sort and the
+// dataset's field all read the amount its digits say, and all refuse a text
+// that says none and a blob.
+TEST_F(JetRules, AnAmountAToolWroteAsATextIsReadOneWayEverywhere) {
+  Conn->Execute(
+      "CREATE TABLE KT (ID LONG PRIMARY KEY, C CURRENCY);"
+      "INSERT INTO KT VALUES (1, 1.5), (2, '1,234.5'), (3, 2500), (4, 1234.5);"
+      "CREATE TABLE KX (ID LONG PRIMARY KEY, C CURRENCY); INSERT INTO KX VALUES (1, '12abc');"
+      "CREATE TABLE KB (ID LONG PRIMARY KEY, C CURRENCY); INSERT INTO KB VALUES (1, X'31')");
+  ExpectColumns({
+      {"select -C from KT where ID = 2", "-1234.5"},
+      {"select C - 0.5 from KT where ID = 2", "1234"},
+      {"select C * 1.5 from KT where ID = 2", "1851.75"},
+      {"select C / 2 from KT where ID = 2", "617.25"},
+      {"select C + 0 from KT where ID = 2", "1234.5"},
+      {"select Abs(C) from KT where ID = 2", "1234.5"},
+      {"select CLng(C) from KT where ID = 2", "1234"},
+      {"select max(C) from KT", "2500"},
+      {"select min(C) from KT where ID > 1", "1234.5"},
+      {"select ID from KT where C < 2000 order by ID", "1,2,4"},
+      {"select ID from KT where C between 1000 and 2000 order by ID", "2,4"},
+      {"select ID from KT where C in (1234.5, 7) order by ID", "2,4"},
+      {"select ID from KT order by C desc, ID", "3,2,4,1"},
+      {"select count(*) from (select C from KT group by C)", "3"},
+      // The field the window shows.
+      {"select C from KT order by ID", "1.5,1234.5,2500,1234.5"},
+  });
+  // A statement that writes the column names it as it is.
+  Conn->Execute("insert into KT (ID, C) values (5, 7); update KT set C = C * 2 where ID in (2, 5)");
+  EXPECT_EQ(Column("select C from KT where ID in (2, 5) order by ID"), "2469,14");
+  for (const char* table : {"KX", "KB"}) {
+    for (const String& sql : {String("select -C from "), String("select C * 1.5 from "), String("select C + 0 from "),
+                              String("select sum(C) from "), String("select max(C) from "),
+                              String("select count(*) from ")})
+      ExpectRefused(sql + table + (sql.find("count") != String::npos ? " where C < 20" : ""), "类型不匹配");
+    // The field: the dataset says which value of which column it cannot read.
+    SCOPED_TRACE(table);
+    try {
+      Column(String("select C from ") + table);
+      ADD_FAILURE() << "no error";
+    } catch (EADOError& e) {
+      EXPECT_NE(e.Message().find("'C'"), String::npos) << e.Message();
+      EXPECT_NE(e.Message().find("类型不匹配"), String::npos) << e.Message();
+    }
+  }
+  EXPECT_EQ(Column("select ID from KX"), "1");
+}
+
+// A name given with AS stands for what it names, a whole number as well:
+// money times a whole number is money, exact, through a subquery's or a
+// view's renamed columns as through the table's.
+TEST_F(JetRules, MoneyTimesARenamedWholeNumberIsMoney) {
+  Conn->Execute("CREATE TABLE R (ID LONG PRIMARY KEY, C CURRENCY, N INTEGER); INSERT INTO R VALUES (1, 0.1, 3);"
+                "CREATE TABLE RB (ID LONG PRIMARY KEY, C CURRENCY, N INTEGER);"
+                "INSERT INTO RB VALUES (2, 12.25, 9223372036854775807)");
+  ChangeFileAsAToolDoes("CREATE VIEW RV AS SELECT ID, N AS Q, C AS P FROM R; "
+                        "CREATE VIEW RBV AS SELECT ID, N AS Q, C AS P FROM RB");
+  ExpectColumns({
+      {"select ID from R where C * N = 0.3", "1"},
+      {"select ID from (select ID, N as q, C as p from R) where p * q = 0.3", "1"},
+      {"select s.ID from (select ID, N as q, C as p from R) as s where s.p * s.q = 0.3", "1"},
+      {"select ID from RV where P * Q = 0.3", "1"},
+      {"select ID from (select ID, Q as q2, P as p2 from RV) where q2 * p2 = 0.3", "1"},
+      // Whole numbers added, multiplied, divided by \ stay whole.
+      {"select ID from R where C * (N + 0) = 0.3", "1"},
+      {"select ID from R where C * -(N * 1) = -0.3", "1"},
+      {"select ID from R where (N \\ 1) * C = 0.3", "1"},
+  });
+  for (const char* sql : {"select C * N from RB", "select p * q from (select N as q, C as p from RB)",
+                          "select P * Q from RBV"})
+    ExpectRefused(sql, "超出货币型 (Currency) 的范围");
+}
+
 // Text functions: InStr without regard to case folds as the comparison of
 // texts folds; UCase and LCase change a character into one character.
 TEST_F(JetRules, TextFunctionsFoldAsTheComparisonAndKeepTheLength) {
