@@ -59,6 +59,31 @@ unsigned DataVersion(sqlite3* db) {
 }
 }  // namespace
 
+// The kind a declared type gives a column, and whether it holds whole
+// numbers (Long, Integer, Yes/No).
+TJetKind KindOfDecl(const String& decl, bool& whole) {
+  Integer size = 0;
+  whole = false;
+  switch (TypeFromDecl(decl, false, size)) {
+    case ftAutoInc: case ftLargeint: case ftSmallint: case ftInteger: case ftBoolean:
+      whole = true;
+      return TJetKind::Number;
+    case ftFloat: return TJetKind::Number;
+    case ftBCD: return TJetKind::Currency;
+    case ftDateTime: return TJetKind::Date;
+    case ftWideString: case ftWideMemo: return TJetKind::Text;
+    default: return TJetKind::Unknown;
+  }
+}
+
+// The columns a view's SELECT computes (its text as the file keeps it),
+// each with the kind of its expression as SQLite computes it (with the
+// translation below); false where they cannot be told.
+bool ViewColumns(const String& sql, const TJetSchema& schema, std::vector<TJetSchema::TColumn>& out);
+// Whether a view's text names an object (a word, or a name in brackets,
+// backquotes or double quotes), by its name in capitals.
+bool ViewNames(const String& sql, const std::set<String>& upperNames);
+
 void TJetSchema::Refresh(sqlite3* db) {
   if (db != FDb) {
     Release();
@@ -98,67 +123,89 @@ void TJetSchema::Refresh(sqlite3* db) {
   // virtual table SQLite cannot compute (one a database tool made over a
   // table since dropped, with a function or module no connection has) says
   // so at its own turn and is passed over, and the others are read.
-  std::vector<String> objects;
+  struct Object {
+    String Name, ViewSql;   // (a view's text)
+  };
+  std::vector<Object> objects;
   {
     TSqlStatement names;
     if (sqlite3_prepare_v2(db,
-                           "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') "
-                           "AND name NOT LIKE 'sqlite!_%' ESCAPE '!'",
+                           "SELECT name, CASE type WHEN 'view' THEN sql END FROM sqlite_master "
+                           "WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite!_%' ESCAPE '!'",
                            -1, &names.S, nullptr) != SQLITE_OK) {
       FJetIndexedExpressions = true;   // (every column Unknown: the values decide)
       return;
     }
     while (sqlite3_step(names.S) == SQLITE_ROW)
-      if (const unsigned char* name = sqlite3_column_text(names.S, 0))
-        objects.emplace_back(reinterpret_cast<const char*>(name));
+      if (const unsigned char* name = sqlite3_column_text(names.S, 0)) {
+        const unsigned char* view = sqlite3_column_text(names.S, 1);
+        objects.push_back({reinterpret_cast<const char*>(name), view ? reinterpret_cast<const char*>(view) : ""});
+      }
   }
+  // The views with a column whose declared type says no kind (a column a
+  // view computes has none, or one SQLite makes of its affinity): those
+  // columns have the kind of their expressions, told once every object's
+  // columns are read.
+  struct Computed {
+    String Table, Sql;
+    std::vector<size_t> Columns;
+  };
+  std::vector<Computed> computed;
   TSqlStatement st;
   if (sqlite3_prepare_v2(db, "SELECT name, type FROM pragma_table_info(?1)", -1, &st.S, nullptr) != SQLITE_OK) {
     FJetIndexedExpressions = true;
     return;
   }
-  for (const String& table : objects) {
+  for (const Object& object : objects) {
+    const String& table = object.Name;
     sqlite3_bind_text(st.S, 1, table.data(), int(table.size()), SQLITE_STATIC);
     std::vector<TColumn> columns;
+    Computed view{UpperCase(table), object.ViewSql, {}};
     int rc;
     while ((rc = sqlite3_step(st.S)) == SQLITE_ROW) {
       const char* name = reinterpret_cast<const char*>(sqlite3_column_text(st.S, 0));
       const char* decl = reinterpret_cast<const char*>(sqlite3_column_text(st.S, 1));
       if (!name) continue;
-      Integer size = 0;
       TColumn c{name, TJetKind::Unknown, false};
-      switch (TypeFromDecl(decl ? decl : "", false, size)) {
-        case ftAutoInc: case ftLargeint: case ftSmallint: case ftInteger: case ftBoolean:
-          c.Whole = true;
-          c.Kind = TJetKind::Number;
-          break;
-        case ftFloat:
-          c.Kind = TJetKind::Number;
-          break;
-        case ftBCD:
-          c.Kind = TJetKind::Currency;
-          break;
-        case ftDateTime:
-          c.Kind = TJetKind::Date;
-          break;
-        case ftWideString: case ftWideMemo:
-          c.Kind = TJetKind::Text;
-          break;
-        default:
-          break;
-      }
+      c.Kind = KindOfDecl(decl ? decl : "", c.Whole);
+      if (!object.ViewSql.empty() && c.Kind == TJetKind::Unknown) view.Columns.push_back(columns.size());
       columns.push_back(std::move(c));
     }
     sqlite3_reset(st.S);
     if (rc != SQLITE_DONE) continue;
+    if (!view.Columns.empty()) computed.push_back(std::move(view));
+    FTables[UpperCase(table)] = std::move(columns);
+  }
+  // A view over views is told after them: each round tells again the views
+  // that name a view whose kinds the round before changed (a bounded
+  // number of rounds: views nest only so deep).
+  std::set<String> changed;
+  for (int round = 0; round < 16 && !computed.empty(); ++round) {
+    std::set<String> now;
+    for (const Computed& view : computed) {
+      if (round > 0 && !ViewNames(view.Sql, changed)) continue;
+      std::vector<TColumn> told;
+      std::vector<TColumn>& columns = FTables[view.Table];
+      if (!ViewColumns(view.Sql, *this, told) || told.size() != columns.size()) continue;
+      for (size_t i : view.Columns) {
+        TColumn& c = columns[i];
+        const bool whole = told[i].Kind == TJetKind::Number && told[i].Whole;
+        if (c.Kind == told[i].Kind && c.Whole == whole) continue;
+        c.Kind = told[i].Kind;
+        c.Whole = whole;
+        now.insert(view.Table);
+      }
+    }
+    if (now.empty()) break;
+    changed = std::move(now);
+  }
+  for (const auto& [table, columns] : FTables)
     for (const TColumn& c : columns) {
       auto [it, added] = FKinds.emplace(UpperCase(c.Name), c.Kind);
       if (!added && it->second != c.Kind) it->second = TJetKind::Unknown;
       auto [w, first] = FWhole.emplace(UpperCase(c.Name), c.Whole);
       if (!first && !c.Whole) w->second = false;
     }
-    FTables[UpperCase(table)] = std::move(columns);
-  }
   TSqlStatement indexed;
   if (sqlite3_prepare_v2(db,
                          "SELECT x.name FROM sqlite_master m, pragma_index_list(m.name) l, pragma_index_xinfo(l.name) x "
@@ -305,8 +352,10 @@ struct Token {
 bool InList(const String& upper, std::initializer_list<const char*> names);
 
 // Splits the text into tokens; errors quote `shown`. Jet has no "--"
-// remark: two minus signs are two operators.
-std::vector<Token> Tokenize(const String& s, const String& shown) {
+// remark: two minus signs are two operators. With `sqlite`, the text is
+// SQLite's (a view a database tool made): "--" begins a remark to the end
+// of the line, and "name" is a name.
+std::vector<Token> Tokenize(const String& s, const String& shown, bool sqlite = false) {
   std::vector<Token> out;
   size_t i = 0, n = s.size();
   String pre;
@@ -322,13 +371,18 @@ std::vector<Token> Tokenize(const String& s, const String& shown) {
       while (e < n && std::isspace((unsigned char)s[e])) ++e;
       pre += s.substr(i, e - i);
       i = e;
+    } else if (sqlite && c == '-' && i + 1 < n && s[i + 1] == '-') {
+      size_t e = s.find('\n', i);
+      if (e == String::npos) e = n;
+      pre += s.substr(i, e - i);
+      i = e;
     } else if (c == '/' && i + 1 < n && s[i + 1] == '*') {
       // The grid marks the line of its filter with a remark.
       size_t e = s.find("*/", i + 2);
       if (e == String::npos) throw EADOError("SQL 语句的注释 /* 没有结束的 */: " + shown);
       pre += s.substr(i, e + 2 - i);
       i = e + 2;
-    } else if (c == '\'' || c == '"') {
+    } else if (c == '\'' || (c == '"' && !sqlite)) {
       // A text literal; a doubled quote inside stands for one quote.
       ::String v;
       size_t e = i + 1;
@@ -345,6 +399,18 @@ std::vector<Token> Tokenize(const String& s, const String& shown) {
     } else if (c == '[') {
       size_t e = s.find(']', i + 1);
       if (e == String::npos) throw EADOError("SQL 语句的名称 [ 没有结束的 ]: " + shown);
+      push(Token::Bracket, s.substr(i, e - i + 1), i, e + 1);
+      i = e + 1;
+    } else if (c == '`' || c == '"') {
+      // A name in backquotes, as in brackets (a doubled backquote inside
+      // stands for one, as SQLite reads it); in SQLite's text, in double
+      // quotes too.
+      size_t e = i + 1;
+      for (;; e += 2) {
+        e = s.find(c, e);
+        if (e == String::npos) throw EADOError(String("SQL 语句的名称 ") + c + " 没有结束的 " + c + ": " + shown);
+        if (e + 1 >= n || s[e + 1] != c) break;
+      }
       push(Token::Bracket, s.substr(i, e - i + 1), i, e + 1);
       i = e + 1;
     } else if (c == '#') {
@@ -424,6 +490,16 @@ bool InList(const String& upper, std::initializer_list<const char*> names) {
   return false;
 }
 
+// A name in brackets, backquotes or double quotes without them (a doubled
+// backquote or quote inside stands for one).
+String Unquoted(const String& quoted) {
+  String name = quoted.substr(1, quoted.size() - 2);
+  const char q = quoted[0];
+  if (q == '`' || q == '"')
+    for (size_t k = name.find(String(2, q)); k != String::npos; k = name.find(String(2, q), k + 1)) name.erase(k, 1);
+  return name;
+}
+
 // Words that begin or end a clause rather than stand in an expression.
 bool IsClauseWord(const String& u) {
   return InList(u, {"SELECT", "DISTINCT", "DISTINCTROW", "ALL", "FROM", "WHERE", "GROUP", "BY", "HAVING", "ORDER",
@@ -480,18 +556,20 @@ bool ReadExactlyBySqlite(const String& text) {
   return digits <= 18 && scale >= -22 && scale <= 22;
 }
 
+// Either of two values: a date where the other can only be a number (a
+// text value is then a date's storage form); a currency value where the
+// other is a number.
+TJetKind EitherKind(TJetKind a, TJetKind b) {
+  if (a == TJetKind::Null) return b;
+  if (b == TJetKind::Null || a == b) return a;
+  if ((a == TJetKind::Date && IsNumeric(b)) || (IsNumeric(a) && b == TJetKind::Date)) return TJetKind::Date;
+  if (IsNumeric(a) && IsNumeric(b)) return TJetKind::Currency;
+  return TJetKind::Unknown;
+}
+
 // What a called function answers, by its name and its arguments' kinds.
 TJetKind CallKind(const String& u, const std::vector<TJetKind>& args) {
-  // Either of two values: a date where the other can only be a number
-  // (a text value is then a date's storage form).
-  // A currency value where the other is a number.
-  auto same = [](TJetKind a, TJetKind b) {
-    if (a == TJetKind::Null) return b;
-    if (b == TJetKind::Null || a == b) return a;
-    if ((a == TJetKind::Date && IsNumeric(b)) || (IsNumeric(a) && b == TJetKind::Date)) return TJetKind::Date;
-    if (IsNumeric(a) && IsNumeric(b)) return TJetKind::Currency;
-    return TJetKind::Unknown;
-  };
+  const auto same = EitherKind;
   if (InList(u, {"CSTR", "LEFT", "RIGHT", "MID", "TRIM", "LTRIM", "RTRIM", "UCASE", "LCASE", "FORMAT", "CHR",
                  "STR", "SPACE", "STRING", "UPPER", "LOWER", "HEX"}))
     return TJetKind::Text;
@@ -510,6 +588,28 @@ TJetKind CallKind(const String& u, const std::vector<TJetKind>& args) {
     return TJetKind::Number;
   if ((u == "MIN" || u == "MAX") && args.size() == 1) return args[0];
   return TJetKind::Unknown;
+}
+
+// What a function of SQLite's answers, where a view a database tool made
+// calls it; Jet's functions SQLite has under the same names (Upper, Round,
+// IIf, Sum ...) answer as CallKind says.
+TJetKind SqliteCallKind(const String& u, const std::vector<TJetKind>& args) {
+  if (InList(u, {"SUBSTR", "SUBSTRING", "REPLACE", "PRINTF", "QUOTE", "CHAR", "GROUP_CONCAT", "STRING_AGG",
+                 "TYPEOF", "SOUNDEX", "CONCAT", "CONCAT_WS", "UNISTR", "UNISTR_QUOTE"}))
+    return TJetKind::Text;
+  if (InList(u, {"UNICODE", "TOTAL", "RANDOM", "OCTET_LENGTH", "SIGN", "CEIL", "CEILING", "FLOOR", "TRUNC", "EXP",
+                 "LN", "LOG10", "LOG2", "POW", "POWER", "SQRT", "MOD", "PI", "JULIANDAY", "UNIXEPOCH", "LIKE",
+                 "GLOB"}))
+    return TJetKind::Number;
+  // SQLite's texts of dates and times, in forms of their own.
+  if (InList(u, {"DATE", "TIME", "DATETIME", "STRFTIME", "TIMEDIFF"})) return TJetKind::Unknown;
+  if (InList(u, {"COALESCE", "IFNULL", "MIN", "MAX"}) && args.size() >= 2) {
+    TJetKind k = args[0];
+    for (size_t i = 1; i < args.size(); ++i) k = EitherKind(k, args[i]);
+    return k;
+  }
+  if (u == "NULLIF" && args.size() == 2) return args[0];
+  return CallKind(u, args);
 }
 
 // Jet's levels of binding, loosest first. Comparisons, LIKE, IS, IN and
@@ -655,10 +755,14 @@ class Translator {
   // `prior` is an earlier run over the same text (or nullptr on the first
   // run): the kinds of the names given with AS and the columns of the
   // subqueries it found.
+  //
+  // With `sqlite` the text is a SELECT of SQLite's (a view a database tool
+  // made), run only for the kinds of its columns (Columns): its operators
+  // and functions have SQLite's meaning.
   Translator(const String& jet, const std::vector<Token>& tokens, const String& shown, const TJetSchema* schema,
-             const String& paramKinds, const Translator* prior)
+             const String& paramKinds, const Translator* prior, bool sqlite = false)
       : Jet(jet), T(tokens), Shown(shown), Schema(schema), ParamKinds(paramKinds),
-        Known(prior ? &prior->Found : nullptr), Match(tokens.size(), String::npos) {
+        Known(prior ? &prior->Found : nullptr), Match(tokens.size(), String::npos), Sqlite(sqlite) {
     if (prior) PriorSubqueryColumns = &prior->SubqueryColumns;
     // Each "(" with its ")".
     std::vector<size_t> open;
@@ -740,6 +844,15 @@ class Translator {
     return T[first].Pre + Jet.substr(T[first].At, T[P - 1].Stop - T[first].At);
   }
 
+  // The columns of the answer of the text, a single SELECT; false where
+  // they are not known.
+  bool Columns(std::vector<TJetSchema::TColumn>& out) {
+    RegionResult r = Region(false);
+    if (T[P].K != Token::End || !r.HasColumns || r.Selects != 1) return false;
+    out = std::move(r.Columns);
+    return true;
+  }
+
   String Run() {
     String out = Region(false).Sql;
     while (T[P].K != Token::End) {
@@ -774,6 +887,7 @@ class Translator {
   const TAliasKinds* Known;
   std::set<String> Aliases;
   std::vector<size_t> Match;   // the ")" of each "(" (npos for other tokens)
+  const bool Sqlite;           // SQLite's text, for its kinds only
   // The columns of the answer of each subquery translated, by its "(".
   int Depth = 0;
   size_t ParamsSeen = 0, StatementParams = 0;   // markers in all, and before this statement
@@ -792,9 +906,8 @@ class Translator {
     ~Nest() { --Owner.Depth; }
   };
 
-  static String Bare(const Token& t) {
-    return t.K == Token::Bracket ? t.Text.substr(1, t.Text.size() - 2) : t.Text;
-  }
+  // A name without its brackets or quotes.
+  static String Bare(const Token& t) { return t.K == Token::Bracket ? Unquoted(t.Text) : t.Text; }
   bool IsSym(size_t i, const char* s) const { return T[i].K == Token::Symbol && T[i].Text == s; }
   bool IsWordAt(size_t i, const char* w) const { return T[i].K == Token::Word && UpperCase(T[i].Text) == w; }
   bool AsFollows() const {
@@ -1600,6 +1713,7 @@ class Translator {
   // A text column against a number: Jet refuses the comparison rather
   // than compare the text's characters with the number's.
   void CheckComparable(const Expr& a, const Expr& b) const {
+    if (Sqlite) return;   // (SQLite compares them)
     auto textColumn = [](const Expr& e) { return e.IsName && e.Kind == TJetKind::Text; };
     auto number = [](const Expr& e) { return IsNumeric(e.Kind) && !e.IsParam; };
     if ((textColumn(a) && number(b)) || (number(a) && textColumn(b)))
@@ -1749,6 +1863,12 @@ class Translator {
     // + - * of whole numbers is a whole number (Jet's Long), and so are \
     // and Mod.
     const bool whole = (o == "+" || o == "-" || o == "*") ? l.Whole && r.Whole : o == "\\" || o == "MOD";
+    // SQLite's operators answer numbers, whatever they are given.
+    if (Sqlite) {
+      Expr e = Native(std::move(l), op.Pre + op.Text, r, level, money ? TJetKind::Currency : TJetKind::Number);
+      e.Whole = whole;
+      return e;
+    }
     if (!money) {
       ReadAmount(l);
       ReadAmount(r);
@@ -1833,6 +1953,7 @@ class Translator {
       if (u == "OR" || u == "AND") left = Native(std::move(left), op.Pre + op.Text, right, level, TJetKind::Number);
       else if (level == lCompare)
         left = Compare(std::move(left), op.Pre + (u == "!=" ? String("<>") : op.Text), std::move(right));
+      else if (u == "&" && Sqlite) left = Native(std::move(left), op.Pre + op.Text, right, level, TJetKind::Number);
       else if (u == "&") left = Concat(std::move(left), op.Pre, right);
       else if (u == "||") left = Native(std::move(left), op.Pre + op.Text, right, level, TJetKind::Text);
       else left = Arith(std::move(left), op, right, level);
@@ -2011,6 +2132,7 @@ class Translator {
       Expr e;
       e.Pre = k.Pre;
       e.Sql = "jet_arith(0, '-', " + x.Text() + ", " + String(x.Kind == TJetKind::Date ? "2" : "0") + ")";
+      e.Kind = x.Kind == TJetKind::Date && !Sqlite ? TJetKind::Date : TJetKind::Number;
       return e;
     }
     if (k.K == Token::Word && UpperCase(k.Text) == "NOT") {
@@ -2154,6 +2276,7 @@ class Translator {
   Expr FunctionCall() {
     const Token& name = T[P];
     String u = UpperCase(name.Text);
+    const size_t open = P + 1, close = Match[open];
     // Conversions and totals of a date take its day number (SQLite would
     // read the leading number of its storage text, the year).
     bool days = InList(u, {"CDBL", "CLNG", "CINT", "CCUR", "SUM", "AVG"});
@@ -2216,7 +2339,21 @@ class Translator {
       e.Sql = name.Text + e.Sql;
     }
     // The blanks inside the call stay; the call itself needs none before it.
-    e.Kind = CallKind(u, kinds);
+    e.Kind = Sqlite ? SqliteCallKind(u, kinds) : CallKind(u, kinds);
+    if (Sqlite && u == "CAST" && close != String::npos) {
+      // CAST(x AS type): the kind of the type.
+      size_t as = String::npos;
+      int depth = 0;
+      for (size_t i = open + 1; i < close; ++i) {
+        if (IsSym(i, "(")) ++depth;
+        else if (IsSym(i, ")")) --depth;
+        else if (depth == 0 && IsWordAt(i, "AS")) as = i;
+      }
+      bool whole = false;
+      if (as != String::npos && as + 1 < close)
+        e.Kind = KindOfDecl(Jet.substr(T[as + 1].At, T[close - 1].Stop - T[as + 1].At), whole);
+      e.Whole = e.Kind == TJetKind::Number && whole;
+    }
     return e;
   }
 
@@ -2255,6 +2392,43 @@ class Translator {
 };
 
 }  // namespace
+
+bool ViewColumns(const String& sql, const TJetSchema& schema, std::vector<TJetSchema::TColumn>& out) {
+  try {
+    // CREATE [TEMP] VIEW [IF NOT EXISTS] name [(columns)] AS select
+    const std::vector<Token> all = Tokenize(sql, sql, true);
+    size_t as = String::npos;
+    int depth = 0;
+    for (size_t i = 0; i < all.size() && as == String::npos; ++i) {
+      const Token& t = all[i];
+      if (t.K == Token::Symbol && t.Text == "(") ++depth;
+      else if (t.K == Token::Symbol && t.Text == ")") --depth;
+      else if (depth == 0 && t.K == Token::Word && UpperCase(t.Text) == "AS") as = i + 1;
+    }
+    if (as == String::npos || all[as].K == Token::End) return false;
+    const String select = sql.substr(all[as].At);
+    const std::vector<Token> tokens = Tokenize(select, select, true);
+    Translator first(select, tokens, select, &schema, String(), nullptr, true);
+    if (!first.Columns(out)) return false;
+    if (!first.KnowsMoreNextRun()) return true;
+    Translator second(select, tokens, select, &schema, String(), &first, true);
+    out.clear();
+    return second.Columns(out);
+  } catch (...) {
+    return false;   // (not told: the values decide, as before)
+  }
+}
+
+bool ViewNames(const String& sql, const std::set<String>& upperNames) {
+  try {
+    for (const Token& t : Tokenize(sql, sql, true))
+      if ((t.K == Token::Word && upperNames.count(UpperCase(t.Text))) ||
+          (t.K == Token::Bracket && upperNames.count(UpperCase(Unquoted(t.Text)))))
+        return true;
+  } catch (...) {
+  }
+  return false;
+}
 
 String TranslateJetSQL(const String& jet, const String& shown, const TJetSchema* schema, const String& paramKinds) {
   const String& quoted = shown.empty() ? jet : shown;

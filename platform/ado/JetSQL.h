@@ -32,6 +32,7 @@
 //   a column the translation writes otherwise keeps the name it is
 //   written with (AS "Len(x)")
 //   DISTINCTROW                        -> DISTINCT
+//   `name`                             -> a name, as [name]
 //   InStr(...), Left(...), Round(...)  -> jet_instr(...), jet_left(...),
 //                   jet_round(...): Jet's functions under names of their
 //                   own, SQLite's names keep SQLite's meaning
@@ -70,7 +71,10 @@ struct sqlite3_stmt;
 enum class TJetKind : unsigned char { Unknown, Number, Text, Date, Null, Currency };
 
 // The kinds of the file's columns, table by table (and view by view), from
-// their declared types. A table or view whose columns cannot be read (a
+// their declared types; a column a view computes has the kind of its
+// expression as SQLite computes it (a text joined by ||, a number of + on
+// texts, a view's column over another view's). A table or view whose
+// columns cannot be read (a
 // view over a table since dropped, a view calling a function no connection
 // has, a virtual table of a module no connection has: a database tool made
 // them) is passed over: it has no columns here. It also keeps the
