@@ -2163,8 +2163,16 @@ class Translator {
 
 }  // namespace
 
-String TranslateJetSQL(const String& jet, const String& shown, const TJetSchema* schema, const String& paramKinds) {
-  const String& quoted = shown.empty() ? jet : shown;
+String TranslateJetSQL(const String& text, const String& shown, const TJetSchema* schema, const String& paramKinds) {
+  // Jet reads a command's text up to its first NUL character (a caller's
+  // buffer one byte too long ends so): NULs and blanks after it are no
+  // part of it. Anything else after a NUL is refused rather than dropped
+  // without a word; SQLite would stop reading at the NUL.
+  const size_t nul = text.find('\0');
+  const String jet = text.substr(0, nul);
+  const String quoted = shown.empty() ? jet : shown.substr(0, shown.find('\0'));
+  if (nul != String::npos && text.find_first_not_of(String(" \t\r\n\f\v\0", 7), nul) != String::npos)
+    throw EADOError("SQL 语句中有空字符 (NUL)，其后的内容无法执行: " + quoted);
   std::vector<Token> tokens = Tokenize(jet, quoted);
   Translator first(jet, tokens, quoted, schema, paramKinds, nullptr);
   String sql = first.Run();

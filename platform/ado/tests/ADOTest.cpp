@@ -344,6 +344,29 @@ TEST_F(AdoFixture, ADatasetGivenTwoStatementsIsRefused) {
   }
 }
 
+// A command's text ends at a NUL character, as Jet reads it (a caller's
+// buffer one byte too long): the statement before it runs once. Text after
+// a NUL is refused rather than dropped, by a command and by a dataset.
+TEST_F(AdoFixture, AStatementEndsAtANulCharacter) {
+  const String nul(1, '\0');
+  EXPECT_EQ(Conn->Execute("DELETE FROM Customers WHERE 1 = 0" + nul), 0);
+  EXPECT_EQ(Conn->Execute("UPDATE Customers SET C_Memo = 'x' WHERE C_ID = 1;" + nul + nul + " "), 1);
+  auto q = Query("select C_NO from Customers order by C_ID" + nul);
+  q->Open();
+  EXPECT_EQ(q->RecordCount(), 2);
+  for (const String& sql : {"UPDATE Customers SET C_Memo = 'y'" + nul + "; DELETE FROM Customers",
+                            "select 1" + nul + "x", String("select 'a") + nul + "b'"}) {
+    try {
+      Conn->Execute(sql);
+      ADD_FAILURE() << "not refused";
+    } catch (EADOError& e) {
+      EXPECT_NE(e.Message().find("空字符 (NUL)"), String::npos) << e.Message();
+    }
+  }
+  EXPECT_EQ(Scalar("select count(*) from Customers where C_Memo = 'x'"), "1");
+  EXPECT_EQ(Scalar("select count(*) from Customers"), "2");
+}
+
 // SQLite numbers a new record of a table with AUTOINCREMENT after its
 // counter and refuses it, in the words of a full disk, once the counter or
 // the largest id is at the largest integer: the user is told which table's
