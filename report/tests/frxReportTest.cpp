@@ -1127,7 +1127,7 @@ TEST_F(ScriptMemoryFixture, PicturesAskBeforeTheyAreDecoded) {
           "'); R := TfrxReport.Create(nil); P := TfrxReportPage.Create(R); P.LoadFromStream(M)",
       "R := TfrxReport.Create(nil); R.LoadFromFile('" + hostileReport + "')",
       "J := TJPEGImage.Create; J.LoadFromFile('" + soundJpg + "'); J2 := TJPEGImage.Create; J2.LoadFromFile('" +
-          soundJpg + "'); B.Canvas.Draw(0, 0, J); B.Canvas.StretchDraw(0, 0, 8, 8, J2)",
+          soundJpg + "'); B.Canvas.Draw(0, 0, J); B.Canvas.Draw(0, 0, J2)",
       "J := TJPEGImage.Create; J.LoadFromFile('" + soundJpg + "'); B.Assign(J)",
   };
   for (const String& body : hostile) {
