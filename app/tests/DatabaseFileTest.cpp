@@ -1185,7 +1185,8 @@ TEST(DatabaseFile, DefinitionsWrittenThroughTheDataLayerPassTheStartCheck) {
         {"create table Words (w TEXT COLLATE \"JET\")", "排序规则 JET"},
         {"alter table Products add column P_Extra TEXT(20) COLLATE 'jet'", "排序规则 jet"},
         {"alter table Customers add column C_Key TEXT AS ([jet_ucase](C_NO))", "jet_ucase"},
-        {"create trigger Notes_num after insert on Notes begin select 1 -- '\n, jet_num(new.t) -- '\n; end", "jet_num"},
+        {"create trigger Notes_num after insert on Notes begin select 1 -- '\n, jet_num(new.t) -- '\n; end", "--"},
+        {"create trigger Notes_num after insert on Notes begin select \"jet_num\"(new.t); end", "jet_num"},
         {"create view Named as select UCase(P_Name) as N from Products", "UCase"},
     };
     for (const auto& [sql, said] : refused) {

@@ -989,6 +989,11 @@ class Translator {
       bool Was;
       ~Restore() { Flag = Was; }
     } inDefinition{InDefinition, std::exchange(InDefinition, true)};
+    // Two minus signs side by side are two operators to Jet and a remark
+    // to SQLite, which would keep something else than Jet reads.
+    for (size_t k = first; k < StatementEnd(first); ++k)
+      if (IsSym(k, "-") && IsSym(k + 1, "-") && T[k + 1].Pre.empty())
+        RefuseStored("两个相连的减号 -- 在 Jet SQL 中是两个运算符，在 SQLite 中是注释的开始");
     size_t i = P + 1;
     if (IsWordAt(i, "TEMP") || IsWordAt(i, "TEMPORARY")) ++i;
     const bool create = IsWordAt(first, "CREATE");
@@ -1007,21 +1012,27 @@ class Translator {
     if (from >= to) return String();
     return T[from].Pre + Jet.substr(T[from].At, T[to - 1].Stop - T[from].At);
   }
-  // The statement from P on as written, up to its end (a trigger's body
-  // with it); P at its end.
-  String StatementAsWritten() {
-    const size_t first = P;
+  // Where the statement that begins at `first` ends: its ";" or the end
+  // of the text (a trigger's body with it).
+  size_t StatementEnd(size_t first) const {
     bool trigger = false;
-    for (size_t i = P + 1; i < P + 4 && T[i].K == Token::Word; ++i) trigger = trigger || IsWordAt(i, "TRIGGER");
+    for (size_t i = first + 1; i < first + 4 && T[i].K == Token::Word; ++i) trigger = trigger || IsWordAt(i, "TRIGGER");
     int depth = 0, block = 0;
-    for (; T[P].K != Token::End; ++P) {
-      if (T[P].K == Token::Param) ++ParamsSeen;
-      else if (IsSym(P, "(")) ++depth;
-      else if (IsSym(P, ")")) --depth;
-      else if (IsSym(P, ";") && depth <= 0 && block <= 0) break;
-      else if (trigger && (IsWordAt(P, "BEGIN") || IsWordAt(P, "CASE"))) ++block;
-      else if (trigger && IsWordAt(P, "END")) --block;
+    size_t k = first;
+    for (; T[k].K != Token::End; ++k) {
+      if (IsSym(k, "(")) ++depth;
+      else if (IsSym(k, ")")) --depth;
+      else if (IsSym(k, ";") && depth <= 0 && block <= 0) break;
+      else if (trigger && (IsWordAt(k, "BEGIN") || IsWordAt(k, "CASE"))) ++block;
+      else if (trigger && IsWordAt(k, "END")) --block;
     }
+    return k;
+  }
+  // The statement from P on as written, up to its end; P at its end.
+  String StatementAsWritten() {
+    const size_t first = P, end = StatementEnd(P);
+    for (; P < end; ++P)
+      if (T[P].K == Token::Param) ++ParamsSeen;
     return AsWritten(first, P);
   }
   // The token after a name at `i` (a word, [name], "name", `name`, and a

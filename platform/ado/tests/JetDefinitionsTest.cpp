@@ -303,16 +303,18 @@ TEST_F(JetDefinitions, AnAutoNumberNumbersRowsAndATextKeyIsJetsOrRefused) {
 
 // What the file keeps is judged on SQLite's own reading of its text, as
 // every reader reads it: a string after COLLATE names a collating
-// sequence, "--" begins a remark (where Jet reads two minus signs and a
-// quote that hides what follows), a bracketed or quoted name before "(" is
-// a function's.
+// sequence, a bracketed or quoted name before "(" is a function's; "--"
+// begins a remark (where Jet reads two minus signs, and a quote after them
+// that hides what follows), so a definition with one is refused.
 TEST_F(JetDefinitions, DefinitionsAreJudgedOnSqlitesReadingOfTheirText) {
   const std::pair<const char*, const char*> refused[] = {
       {"ALTER TABLE R ADD COLUMN P_Extra TEXT(20) COLLATE 'jet'", "排序规则 jet"},
       {"CREATE TABLE W (T TEXT COLLATE \"JET\")", "排序规则 JET"},
       {"CREATE INDEX RJ ON R (S COLLATE [jet])", "排序规则 jet"},
-      {"CREATE TRIGGER RT AFTER INSERT ON R BEGIN SELECT 1 -- '\n, jet_num(new.N) -- '\n; END", "jet_num"},
-      {"ALTER TABLE R ADD COLUMN X LONG -- '\n REFERENCES R (ID) CHECK (jet_num(X)) -- '", "jet_num"},
+      {"CREATE TRIGGER RT AFTER INSERT ON R BEGIN SELECT 1 -- '\n, jet_num(new.N) -- '\n; END", "--"},
+      {"ALTER TABLE R ADD COLUMN X LONG -- '\n REFERENCES R (ID) CHECK (jet_num(X)) -- '", "--"},
+      {"CREATE VIEW V AS SELECT N --1 AS X FROM R", "--"},
+      {"CREATE TRIGGER RT AFTER INSERT ON R BEGIN SELECT [jet_num](new.N); END", "jet_num"},
       {"CREATE VIEW V AS SELECT [jet_num](N) AS X FROM R", "jet_num"},
       {"CREATE VIEW V AS SELECT jet_round(F) AS X FROM R", "jet_round"},
       {"CREATE TRIGGER RT AFTER INSERT ON R BEGIN UPDATE R SET S = Left(S, 1); END", "Left"},
