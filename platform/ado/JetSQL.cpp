@@ -3142,7 +3142,7 @@ class Translator {
         e.Sql = Joined("-", x.Pre + (x.Prec != lNone ? "(" + x.Text() + ")" : x.Text()));
         e.Kind = x.Kind;
         e.Prec = lNeg;
-        e.Whole = Plain && x.Whole;   // (a whole number's text, for the file)
+        if (Plain) e.Whole = x.Whole;   // (a whole number's text, for the file)
         return e;
       }
       if (Plain) RefuseStored("类型不是数字的值取负（-x），SQLite 的运算与 Jet 的不同");
@@ -3301,13 +3301,13 @@ class Translator {
     P += 2;
     std::vector<TJetKind> kinds;
     std::vector<Expr> args;        // (for a call kept in the file)
-    std::vector<String> written;   // (the same, as translated)
+    std::vector<String> argTexts;   // (the same, as translated)
     while (T[P].K != Token::End && !IsSym(P, ")")) {
       RegionResult a = Region(true);
       bool single = a.Exprs == 1 && !a.Other;
       kinds.push_back(single ? a.Last.Kind : TJetKind::Unknown);
       if (Plain) {
-        written.push_back(a.Sql);
+        argTexts.push_back(a.Sql);
         Expr arg;
         if (single && a.Sql == a.Last.Pre + a.Last.Text()) {
           arg = a.Last;
@@ -3333,7 +3333,7 @@ class Translator {
       e.Sql += T[P].Pre + ")";
       ++P;
     }
-    if (Plain) return PlainCall(name, u, std::move(args), written, kinds);
+    if (Plain) return PlainCall(name, u, std::move(args), argTexts, kinds);
     // Jet's functions by the names the connection knows them under; LEFT
     // and RIGHT are join words in SQLite whatever follows them.
     if (IsJetFunction(u, kinds.size()) || u == "LEFT" || u == "RIGHT") {
