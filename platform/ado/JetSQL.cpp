@@ -3050,15 +3050,17 @@ class Translator {
         }
         if (n == 4 && !(args[3].IsNumber && std::strtod(args[3].Raw.c_str(), nullptr) == 0))
           RefuseStored("InStr 只有按二进制比较（compare 为 0）才能写成 SQLite 的 instr：按文本比较不区分大小写和全角半角");
-        // A Null text is Null before an empty text or a start beyond it
-        // is 0.
+        // A Null text is Null before an empty text or a start past its
+        // end is 0; an empty text to find is found at the start, up to
+        // just past the end (VBA's InStr).
         const String text = a(s), find = a(s + 1);
         const String nulls = args[s + 1].NeverNull ? String() : " WHEN " + find + " IS NULL THEN NULL";
         if (start == 1)
           return result("CASE" + nulls + " WHEN length(" + text + ") = 0 THEN 0 ELSE instr(" + text + ", " + find + ") END");
         const String at = "instr(substr(" + text + ", " + IntToStr(start) + "), " + find + ")";
-        return result("CASE" + nulls + " WHEN length(" + text + ") < " + IntToStr(start) + " THEN 0 WHEN " + at +
-                      " > 0 THEN " + at + " + " + IntToStr(start - 1) + " ELSE " + at + " END");
+        return result("CASE" + nulls + " WHEN length(" + text + ") = 0 OR length(" + text + ") + 1 < " +
+                      IntToStr(start) + " THEN 0 WHEN " + at + " > 0 THEN " + at + " + " + IntToStr(start - 1) +
+                      " ELSE " + at + " END");
       }
       if (u == "IIF") return result("CASE WHEN " + a(0) + " THEN " + a(1) + " ELSE " + a(2) + " END");
       if (u == "NZ") return result("coalesce(" + a(0) + ", " + (n == 2 ? a(1) : String("0")) + ")");

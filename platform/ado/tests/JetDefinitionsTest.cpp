@@ -172,6 +172,12 @@ TEST_F(JetDefinitions, WhatAViewADefaultOrACheckKeepsMeansWhatJetMeans) {
     EXPECT_EQ(DefShown(Ask(std::string("SELECT ") + c.Item + " FROM R ORDER BY ID")), c.Expected);
     Define("DROP VIEW V");
   }
+  // An empty text is found at any start up to just past the end, as VBA's
+  // InStr finds it.
+  ASSERT_EQ(Define("CREATE VIEW V AS SELECT InStr(4, 'abc', '') AS A, InStr(5, 'abc', '') AS B, InStr(1, '', '') AS E"),
+            "");
+  EXPECT_EQ(DefShown(Read("SELECT * FROM V")), "4|0|0");
+  Define("DROP VIEW V");
   // Texts compare without regard to case or width; LIKE takes Jet's
   // wildcards; a date compares with a number by its day number.
   const std::pair<const char*, const char*> conditions[] = {
