@@ -249,6 +249,14 @@ TEST_F(JetDefinitions, WhatAViewADefaultOrACheckKeepsMeansWhatJetMeans) {
     EXPECT_NE(m.find(said), std::string::npos) << m;
   }
   EXPECT_EQ(Read("SELECT count(*) FROM sqlite_master WHERE name IN ('V', 'K2')"), DefRows{{"0"}});
+  // A text a tool wrote into a money column is an amount to Jet, read from
+  // its digits, which SQLite cannot read: the definition fails there rather
+  // than compare the text.
+  ASSERT_EQ(Define("CREATE VIEW W AS SELECT ID FROM R WHERE C > 1000"), "");
+  EXPECT_EQ(DefShown(Read("SELECT ID FROM W")), "3");
+  sqlite3_exec(Plain, "UPDATE R SET C = '1,234.5' WHERE ID = 7", nullptr, nullptr, nullptr);
+  EXPECT_EQ(DefShown(Ask("SELECT ID FROM R WHERE C > 1000 ORDER BY ID")), "3 7");
+  EXPECT_EQ(DefShown(Read("SELECT ID FROM W")), "error");
 }
 
 
