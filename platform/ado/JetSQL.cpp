@@ -1586,8 +1586,16 @@ class Translator {
     return true;
   }
 
-  String Run() {
-    String out = Region(false).Sql;
+  // The SQLite text; with `columnKinds`, a letter for each column of the
+  // answer of a SELECT (see TranslateJetSQL).
+  String Run(String* columnKinds = nullptr) {
+    RegionResult first = Region(false);
+    String out = std::move(first.Sql);
+    if (columnKinds) {
+      columnKinds->clear();
+      if (T[P].K == Token::End && first.HasColumns)
+        for (const OutColumn& c : first.Columns) *columnKinds += c.Kind == TJetKind::Currency ? 'C' : '?';
+    }
     while (T[P].K != Token::End) {
       // A ")" without its "(": left for SQLite to refuse.
       out += T[P].Pre + T[P].Text;
@@ -3665,7 +3673,8 @@ bool ViewNames(const String& sql, const std::set<String>& upperNames) {
   return false;
 }
 
-String TranslateJetSQL(const String& text, const String& shown, const TJetSchema* schema, const String& paramKinds) {
+String TranslateJetSQL(const String& text, const String& shown, const TJetSchema* schema, const String& paramKinds,
+                       String* columnKinds) {
   // Jet reads a command's text up to its first NUL character (a caller's
   // buffer one byte too long ends so): NULs and blanks after it are no
   // part of it. Anything else after a NUL is refused rather than dropped
@@ -3677,14 +3686,14 @@ String TranslateJetSQL(const String& text, const String& shown, const TJetSchema
     throw EADOError("SQL 语句中有空字符 (NUL)，其后的内容无法执行: " + quoted);
   std::vector<Token> tokens = Tokenize(jet, quoted);
   Translator first(jet, tokens, quoted, schema, paramKinds, nullptr);
-  String sql = first.Run();
+  String sql = first.Run(columnKinds);
   if (!first.KnowsMoreNextRun()) return sql;
   // Names given with AS keep the kind of what they name (a date stays a
   // date), and the columns of a subquery in FROM the kinds of what they
   // are (read in the SELECT's list before the subquery): a second run
   // knows them wherever they are used.
   Translator second(jet, tokens, quoted, schema, paramKinds, &first);
-  return second.Run();
+  return second.Run(columnKinds);
 }
 
 // ---------------------------------------------------------------------------

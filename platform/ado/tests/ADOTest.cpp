@@ -440,7 +440,8 @@ TEST_F(AdoFixture, FieldClassesFollowTheDeclaredKinds) {
   EXPECT_EQ(e->FieldByName("n")->AsString(), "202402010001");
   EXPECT_TRUE(e->FieldByName("c")->Is<TIntegerField>());
   EXPECT_EQ(e->FieldByName("c")->AsInteger(), 3);
-  EXPECT_TRUE(e->FieldByName("s")->Is<TFloatField>());
+  // A total of money is money, as the column is.
+  EXPECT_TRUE(e->FieldByName("s")->Is<TBCDField>());
 }
 
 TEST_F(AdoFixture, ValuesReadBackExactlyAsWritten) {
@@ -4462,6 +4463,45 @@ TEST_F(JetRules, AnAmountIsWrittenWithAllItsDigits) {
       {"select CStr(C * 1.5) from Big where ID = 2", "0.375"},
   });
   EXPECT_EQ(ColumnWith("select CStr(:c)", {{"c", Variant::FromCurrencyRaw(1234567890123456)}}), "123456789012.3456");
+}
+
+// An amount the query computes of money (a total, money times a whole
+// number, the largest, one row of each) is a Currency field with all its
+// digits, as a money column is, when opened and read again; money times a
+// Double stays a Double.
+TEST_F(JetRules, AnAmountComputedOfMoneyIsAMoneyField) {
+  Conn->Execute("CREATE TABLE Big (ID LONG PRIMARY KEY, C CURRENCY, N LONG);"
+                "INSERT INTO Big VALUES (1, 123456789012.3456, 2), (2, 0.25, 3), (3, NULL, NULL)");
+  ChangeFileAsAToolDoes("UPDATE Big SET C = '0.25' WHERE ID = 2");
+  const struct {
+    const char* Sql;
+    const char* Expected;
+    TFieldType Type;
+  } cases[] = {
+      {"select Sum(C) as S from Big", "123456789012.5956", ftBCD},
+      {"select C * 2 from Big where ID = 1", "246913578024.6912", ftBCD},
+      {"select C * N from Big order by ID", "246913578024.6912,0.75,<null>", ftBCD},
+      {"select Max(C), Min(C) from Big", "123456789012.3456", ftBCD},
+      {"select CCur('123456789012.3456')", "123456789012.3456", ftBCD},
+      {"select S from (select Sum(C) as S from Big)", "123456789012.5956", ftBCD},
+      {"select C from Big where ID = 1", "123456789012.3456", ftBCD},
+      {"select C * 1.5 from Big where ID = 2", "0.375", ftFloat},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    auto q = Query(c.Sql);
+    for (int pass = 0; pass < 2; ++pass) {
+      if (pass == 0) q->Open();
+      else q->Requery();
+      EXPECT_EQ(q->Fields()[0]->DataType(), c.Type);
+      String got;
+      for (q->First(); !q->Eof(); q->Next()) {
+        TField* f = q->Fields()[0];
+        got += (got.empty() ? "" : ",") + (f->IsNull() ? String("<null>") : f->AsString());
+      }
+      EXPECT_EQ(got, c.Expected);
+    }
+  }
 }
 
 }  // namespace
