@@ -647,6 +647,7 @@ struct Expr {
   bool NeverNull = false;            // a literal, or text joined to one
   bool IsText = false, IsNumber = false, IsName = false;   // a text or number literal, a column name alone
   bool IsParam = false;              // a parameter marker alone
+  bool IsSubquery = false;           // a SELECT of one column in parentheses
   bool Whole = false;                // a whole number by its kind (a literal without a point, a Long column)
   // A call of jet_num around a chain of + - or * of that level in SQLite's
   // grammar (0: none), which a further operator of the level joins.
@@ -684,7 +685,7 @@ struct Expr {
     Prec = prec;
     Group = 0;
     Checked = 0;
-    NeverNull = IsText = IsNumber = IsName = IsParam = Whole = false;
+    NeverNull = IsText = IsNumber = IsName = IsParam = IsSubquery = Whole = false;
     Raw.clear();
     ChainOp = 0;
     ExactName = 0;
@@ -1633,6 +1634,7 @@ class Translator {
   int Depth = 0;
   size_t ParamsSeen = 0, StatementParams = 0;   // markers in all, and before this statement
   bool KeepParens = false;   // the next group is the list of IN
+  bool ValuesListed = false;   // the next region is the SELECT of IN (...): its values are compared
   // The expressions being translated are kept in the file (a view, a
   // default, a CHECK, a generated column, an index): they are written with
   // SQLite's own functions, operators and collating sequences only, so
@@ -1715,6 +1717,8 @@ class Translator {
   RegionResult Region(bool arg) {
     Nest nest(*this);
     RegionResult r;
+    // The SELECT of IN (SELECT ...): the values of its list are compared.
+    const bool listed = std::exchange(ValuesListed, false);
     // The sources of the statements begun in this region are read by the
     // names in it, until it ends (a subquery's, while it lasts).
     struct ScopesKept {
@@ -2015,6 +2019,14 @@ class Translator {
         // column keeps its name.
         if (Plain) RefuseTextDuplicates();
         Collate(e);
+      } else if (listItem && (listed || (cores.back().Collated && !Plain)) && e.IsName &&
+                 e.Kind == TJetKind::Currency && !listItem->Star && listItem->Exprs == 1 && !listItem->Other) {
+        // The values IN compares with, and those DISTINCT and a compound
+        // SELECT keep one row of: a money column's amounts as every reading
+        // of an amount reads them ('1,234.5' a tool wrote and 1234.5 are
+        // one). The column keeps its name. (Not in a view the file keeps:
+        // its column would lose its kind.)
+        ReadAmount(e);
       }
       collateNext = false;
       Append(r.Sql, e.Pre + e.Text());
@@ -2291,11 +2303,16 @@ class Translator {
         if (!text.empty()) text += ", ";
         SelectItem one;
         one.Begin = star.Begin + text.size();
-        text += QuoteName(source) + "." + QuoteName(col.Name);
+        const String column = QuoteName(source) + "." + QuoteName(col.Name);
+        const bool amount = collate && col.Kind == TJetKind::Currency && !Plain;   // (as a column named)
+        text += amount ? "jet_amount(" + column + ")" : column;
         one.End = star.Begin + text.size();
         if (collate && MayBeText(col.Kind)) {
           if (Plain) RefuseTextDuplicates();
           text += " COLLATE jet AS " + QuoteName(col.Name);
+          one.Named = true;
+        } else if (amount) {
+          text += " AS " + QuoteName(col.Name);
           one.Named = true;
         }
         one.NameEnd = star.Begin + text.size();
@@ -2579,7 +2596,7 @@ class Translator {
   // In the file (Plain) SQLite cannot read an amount from a text's digits:
   // a number is the amount, a text or a blob fails to be read.
   void ReadAmount(Expr& e) const {
-    if (!e.IsName || e.Kind != TJetKind::Currency) return;
+    if (!(e.IsName || e.IsSubquery) || e.Kind != TJetKind::Currency) return;
     if (Plain) {
       const String c = e.Text();
       e = Stored(e.Pre, "CASE WHEN typeof(" + c + ") IN ('text', 'blob') THEN " + kStoredError + " ELSE " + c + " END",
@@ -3606,6 +3623,7 @@ class Translator {
     Expr e;
     e.Pre = T[P].Pre;
     size_t open = P++;
+    ValuesListed = keep && IsWordAt(P, "SELECT");
     RegionResult inner = Region(false);
     if (inner.HasColumns) SubqueryColumns[open] = std::move(inner.Columns);
     bool closed = IsSym(P, ")");
@@ -3629,6 +3647,7 @@ class Translator {
     } else if (inner.Selects == 1) {
       // A subquery of one column: the kind of that column.
       e.Kind = inner.SelectKind;
+      e.IsSubquery = closed && inner.SelectColumns == 1;
     }
     return e;
   }
