@@ -1206,9 +1206,10 @@ TEST(DatabaseFile, DefinitionsWrittenThroughTheDataLayerPassTheStartCheck) {
   EXPECT_EQ(StartCheck(db), "");
 }
 
-// A file whose views and table of the user's own an earlier build of the
+// A file whose views and tables of the user's own an earlier build of the
 // data layer stored (as the caller wrote them, or with the program's own
-// functions and collating sequence) still starts.
+// functions and collating sequence, in a CHECK, a column, an index) still
+// starts.
 TEST(DatabaseFile, DefinitionsEarlierBuildsStoredStillStart) {
   TempDir dir;
   const std::string db = dir.File("data.mdb");
@@ -1223,11 +1224,41 @@ TEST(DatabaseFile, DefinitionsEarlierBuildsStoredStillStart) {
                            "create view Translated as select P_NO, jet_round(P_Price) as R from Products "
                            "where jet_like(P_NO, 'p*');"
                            "create table Notes (ID INTEGER PRIMARY KEY, t TEXT, n INT DEFAULT (jet_len('abc')), "
-                           "CHECK (t COLLATE jet <> 'x'))",
+                           "CHECK (t COLLATE jet <> 'x'));"
+                           "create table Words (w TEXT COLLATE 'jet' UNIQUE, k TEXT);"
+                           "insert into Words values ('a', 'x'), ('B', 'y');"
+                           "create index Words_k on Words (k COLLATE jet);"
+                           "create index Words_left on Words (jet_left(k, 2))",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
   }
   EXPECT_EQ(StartCheck(db), "");
+}
+
+// An index sorted by a collating sequence neither SQLite nor the program
+// has (a tool that registers its own made it) cannot be checked: the start
+// says so, naming the table, the index and its columns, and not as a fault
+// of reading the file.
+TEST(DatabaseFile, AnIndexByACollationTheProgramLacksIsNamedAtTheStart) {
+  TempDir dir;
+  const std::string db = dir.File("data.mdb");
+  ASSERT_TRUE(EnsureDatabaseFile(db));
+  sqlite3* tool = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &tool), SQLITE_OK);
+  sqlite3_create_collation(tool, "toolorder", SQLITE_UTF8, nullptr, [](void*, int a, const void* pa, int b, const void* pb) {
+    const int c = std::memcmp(pa, pb, size_t(std::min(a, b)));
+    return c ? c : a - b;
+  });
+  ASSERT_EQ(sqlite3_exec(tool,
+                         "create table Tags (t TEXT, u TEXT); insert into Tags values ('a', 'b');"
+                         "create index Tags_tu on Tags (t COLLATE toolorder, u)",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(tool);
+  const std::string said = StartCheck(db);
+  for (const char* part : {"数据表 Tags 的索引 Tags_tu（字段 t）的排序规则 toolorder 本程序没有", "删除上面所列的索引"})
+    EXPECT_NE(said.find(part), std::string::npos) << said;
+  EXPECT_EQ(said.find("错误代码"), std::string::npos) << said;
 }
 
 namespace {

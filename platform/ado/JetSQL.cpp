@@ -400,6 +400,7 @@ struct Expr {
   bool NeverNull = false;            // a literal, or text joined to one
   bool IsText = false, IsNumber = false, IsName = false;   // a text or number literal, a column name alone
   bool IsParam = false;              // a parameter marker alone
+  bool IsSubquery = false;           // a SELECT of one column in parentheses
   bool Whole = false;                // a whole number by its kind (a literal without a point, a Long column)
   // A call of jet_num around a chain of + - or * of that level in SQLite's
   // grammar (0: none), which a further operator of the level joins.
@@ -437,7 +438,7 @@ struct Expr {
     Prec = prec;
     Group = 0;
     Checked = 0;
-    NeverNull = IsText = IsNumber = IsName = IsParam = Whole = false;
+    NeverNull = IsText = IsNumber = IsName = IsParam = IsSubquery = Whole = false;
     Raw.clear();
     ChainOp = 0;
     ExactName = 0;
@@ -1337,8 +1338,16 @@ class Translator {
     return true;
   }
 
-  String Run() {
-    String out = Region(false).Sql;
+  // The SQLite text; with `columnKinds`, a letter for each column of the
+  // answer of a SELECT (see TranslateJetSQL).
+  String Run(String* columnKinds = nullptr) {
+    RegionResult first = Region(false);
+    String out = std::move(first.Sql);
+    if (columnKinds) {
+      columnKinds->clear();
+      if (T[P].K == Token::End && first.HasColumns)
+        for (const OutColumn& c : first.Columns) *columnKinds += c.Kind == TJetKind::Currency ? 'C' : '?';
+    }
     while (T[P].K != Token::End) {
       // A ")" without its "(": left for SQLite to refuse.
       out += T[P].Pre + T[P].Text;
@@ -1376,6 +1385,7 @@ class Translator {
   int Depth = 0;
   size_t ParamsSeen = 0, StatementParams = 0;   // markers in all, and before this statement
   bool KeepParens = false;   // the next group is the list of IN
+  bool ValuesListed = false;   // the next region is the SELECT of IN (...): its values are compared
   // The expressions being translated are kept in the file (a view, a
   // default, a CHECK, a generated column, an index): they are written with
   // SQLite's own functions, operators and collating sequences only, so
@@ -1458,6 +1468,8 @@ class Translator {
   RegionResult Region(bool arg) {
     Nest nest(*this);
     RegionResult r;
+    // The SELECT of IN (SELECT ...): the values of its list are compared.
+    const bool listed = std::exchange(ValuesListed, false);
     // The sources of the statements begun in this region are read by the
     // names in it, until it ends (a subquery's, while it lasts).
     struct ScopesKept {
@@ -1758,6 +1770,14 @@ class Translator {
         // column keeps its name.
         if (Plain) RefuseTextDuplicates();
         Collate(e);
+      } else if (listItem && (listed || (cores.back().Collated && !Plain)) && e.IsName &&
+                 e.Kind == TJetKind::Currency && !listItem->Star && listItem->Exprs == 1 && !listItem->Other) {
+        // The values IN compares with, and those DISTINCT and a compound
+        // SELECT keep one row of: a money column's amounts as every reading
+        // of an amount reads them ('1,234.5' a tool wrote and 1234.5 are
+        // one). The column keeps its name. (Not in a view the file keeps:
+        // its column would lose its kind.)
+        ReadAmount(e);
       }
       collateNext = false;
       Append(r.Sql, e.Pre + e.Text());
@@ -2034,11 +2054,16 @@ class Translator {
         if (!text.empty()) text += ", ";
         SelectItem one;
         one.Begin = star.Begin + text.size();
-        text += QuoteName(source) + "." + QuoteName(col.Name);
+        const String column = QuoteName(source) + "." + QuoteName(col.Name);
+        const bool amount = collate && col.Kind == TJetKind::Currency && !Plain;   // (as a column named)
+        text += amount ? "jet_amount(" + column + ")" : column;
         one.End = star.Begin + text.size();
         if (collate && MayBeText(col.Kind)) {
           if (Plain) RefuseTextDuplicates();
           text += " COLLATE jet AS " + QuoteName(col.Name);
+          one.Named = true;
+        } else if (amount) {
+          text += " AS " + QuoteName(col.Name);
           one.Named = true;
         }
         one.NameEnd = star.Begin + text.size();
@@ -2322,7 +2347,7 @@ class Translator {
   // In the file (Plain) SQLite cannot read an amount from a text's digits:
   // a number is the amount, a text or a blob fails to be read.
   void ReadAmount(Expr& e) const {
-    if (!e.IsName || e.Kind != TJetKind::Currency) return;
+    if (!(e.IsName || e.IsSubquery) || e.Kind != TJetKind::Currency) return;
     if (Plain) {
       const String c = e.Text();
       e = Stored(e.Pre, "CASE WHEN typeof(" + c + ") IN ('text', 'blob') THEN " + kStoredError + " ELSE " + c + " END",
@@ -3349,6 +3374,7 @@ class Translator {
     Expr e;
     e.Pre = T[P].Pre;
     size_t open = P++;
+    ValuesListed = keep && IsWordAt(P, "SELECT");
     RegionResult inner = Region(false);
     if (inner.HasColumns) SubqueryColumns[open] = std::move(inner.Columns);
     bool closed = IsSym(P, ")");
@@ -3372,6 +3398,7 @@ class Translator {
     } else if (inner.Selects == 1) {
       // A subquery of one column: the kind of that column.
       e.Kind = inner.SelectKind;
+      e.IsSubquery = closed && inner.SelectColumns == 1;
     }
     return e;
   }
@@ -3416,7 +3443,8 @@ bool ViewNames(const String& sql, const std::set<String>& upperNames) {
   return false;
 }
 
-String TranslateJetSQL(const String& text, const String& shown, const TJetSchema* schema, const String& paramKinds) {
+String TranslateJetSQL(const String& text, const String& shown, const TJetSchema* schema, const String& paramKinds,
+                       String* columnKinds) {
   // Jet reads a command's text up to its first NUL character (a caller's
   // buffer one byte too long ends so): NULs and blanks after it are no
   // part of it. Anything else after a NUL is refused rather than dropped
@@ -3428,12 +3456,12 @@ String TranslateJetSQL(const String& text, const String& shown, const TJetSchema
     throw EADOError("SQL 语句中有空字符 (NUL)，其后的内容无法执行: " + quoted);
   std::vector<Token> tokens = Tokenize(jet, quoted);
   Translator first(jet, tokens, quoted, schema, paramKinds, nullptr);
-  String sql = first.Run();
+  String sql = first.Run(columnKinds);
   if (!first.KnowsMoreNextRun()) return sql;
   // Names given with AS keep the kind of what they name (a date stays a
   // date), and the columns of a subquery in FROM the kinds of what they
   // are (read in the SELECT's list before the subquery): a second run
   // knows them wherever they are used.
   Translator second(jet, tokens, quoted, schema, paramKinds, &first);
-  return second.Run();
+  return second.Run(columnKinds);
 }

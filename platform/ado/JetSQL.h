@@ -79,9 +79,12 @@
 // 'I' whole number, 'N' other number, 'C' amount of money, 'T' text, 'D'
 // date, '?' unknown (Null, or not given). The markers are written numbered per statement (?1, ?2,
 // ...), so that a copy of a marker the translation makes stands for the
-// same value.
+// same value. `columnKinds`, where given, gets a letter for each column of
+// the answer of a SELECT whose columns the translation knows ('C' an amount
+// of money, '?' any other), else nothing: a column the query computes has
+// no declared type that would say it holds money (Sum(C), C * 2).
 String TranslateJetSQL(const String& jet, const String& shown = String(), const TJetSchema* schema = nullptr,
-                       const String& paramKinds = String());
+                       const String& paramKinds = String(), String* columnKinds = nullptr);
 
 // SQLite's messages where a text meets what SQLite does not know (a
 // function, a column, its grammar, its depth), said as the program's other
