@@ -18,6 +18,7 @@ extern const char* const DiskFullAdvice;
 extern const char* const MemoryAdvice;
 extern const char* const ConstraintAdvice;
 extern const char* const TriggerAdvice;
+extern const char* const IndexAdvice;
 extern const char* const ForeignJournalAdvice;
 extern const char* const StrayJournalAdvice;
 extern const char* const ForeignLogAdvice;

@@ -20,6 +20,8 @@ const char* const ConstraintAdvice =
     "请用数据库工具删除上面所列的约束（备份文件是同一个数据库的副本，其中也有这些约束），然后重新启动本程序。";
 const char* const TriggerAdvice =
     "请用数据库工具删除上面所列的触发器（备份文件是同一个数据库的副本，其中也有这些触发器），然后重新启动本程序。";
+const char* const IndexAdvice =
+    "请用数据库工具删除上面所列的索引或约束（备份文件是同一个数据库的副本，其中也有它们），然后重新启动本程序。";
 const char* const ForeignJournalAdvice =
     "请把 data.mdb-journal 移出这个文件夹（不要删除它，也不要用它恢复），再用备份恢复数据库：把 bak "
     "文件夹中最近的备份文件复制为 data.mdb，然后重新启动本程序。";

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include "ADOSqlite.h"
 #include "ConstraintTrial.h"
+#include "JetSQL.h"
 #include "StartCheckAdvice.h"
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -65,8 +66,9 @@ int64_t MachineMemory() {
   return pages > 0 && size > 0 ? int64_t(pages) * size : int64_t(1) << 30;
 }
 
-// The collating sequences every SQLite connection has; the program
-// registers none of its own.
+// The collating sequences every SQLite connection has: those the
+// program's own tables may compare by (the program's comparison of texts,
+// "jet", is its connection's only, not another reader's).
 bool KnownCollation(const String& name) {
   for (const char* known : {"BINARY", "NOCASE", "RTRIM"})
     if (sqlite3_stricmp(name.c_str(), known) == 0) return true;
@@ -721,6 +723,15 @@ void CheckExistingFile(const String& path, const String& shownName) {
   // Another copy of the program may be writing: wait for it a little.
   sqlite3_busy_timeout(db, 2000);
   sqlite3_exec(db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
+  // An earlier build of the data layer let a caller keep the program's own
+  // comparison of texts ("jet", which the program's connection has) in an
+  // index or a column of a table of the user's: the check opens such an
+  // index with it (it only reads the pages; the order of their keys is not
+  // compared), as the program's connection would. (The program's own
+  // tables do not take it: see CompareConstraints.)
+  sqlite3_create_collation(db, "jet", SQLITE_UTF8, nullptr, [](void*, int a, const void* pa, int b, const void* pb) {
+    return JetCompareText(static_cast<const char*>(pa), size_t(a), static_cast<const char*>(pb), size_t(b));
+  });
   // What the check computes from the file (a column that is not stored is
   // computed whenever it is read) it computes in bounded time and memory:
   // in processor time that grows with the file (a second, and one more for
@@ -874,6 +885,34 @@ void CheckExistingFile(const String& path, const String& shownName) {
       fail("文件中不保存的公式字段 " + columns +
                " 对文件中的记录无法计算：LIKE 或 GLOB 的模式超过 1000 个字符，本程序无法检查这个文件",
            ConstraintAdvice);
+    // An index sorted by a collating sequence SQLite does not have (a tool
+    // that registers its own made it): named with its table and columns.
+    if (rc == SQLITE_ERROR_MISSING_COLLSEQ) {
+      const String collation = message.substr(message.rfind(' ') + 1);
+      String users;
+      sqlite3_finalize(st);
+      int code = sqlite3_prepare_v2(db,
+                                    "SELECT m.name, l.name, group_concat(ifnull(x.name, '表达式'), ', ') "
+                                    "FROM sqlite_master m, pragma_index_list(m.name) l, pragma_index_xinfo(l.name) x "
+                                    "WHERE m.type = 'table' AND x.key AND x.coll = ?1 COLLATE NOCASE "
+                                    "GROUP BY m.name, l.name ORDER BY m.rowid, l.seq",
+                                    -1, &st, nullptr);
+      if (code == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, collation.c_str(), int(collation.size()), SQLITE_TRANSIENT);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+          auto col = [&](int c) {
+            const unsigned char* t = sqlite3_column_text(st, c);
+            return t ? String(reinterpret_cast<const char*>(t)) : String();
+          };
+          const String index = sqlite3_strnicmp(col(1).c_str(), "sqlite_autoindex", 16) == 0 ? String("唯一约束")
+                                                                                               : "索引 " + col(1);
+          users += (users.empty() ? "" : "；") + ("数据表 " + col(0) + " 的" + index + "（字段 " + col(2) + "）");
+        }
+      }
+      fail((users.empty() ? String("文件中的索引") : users) + "的排序规则 " + collation +
+               " 本程序没有，本程序无法检查这个文件",
+           IndexAdvice);
+    }
     String function = UnknownFunctionIn(message);
     if (!function.empty())
       fail("文件中的公式字段或索引用到了本程序没有的函数 " + function +

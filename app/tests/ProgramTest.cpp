@@ -3156,6 +3156,23 @@ TEST_F(Program, AFileWithRulesTheProgramKeepsAnywayStartsAsEver) {
     ASSERT_NE(app.Main, nullptr) << "no login on the changed file";
     EXPECT_TRUE(app.Quit());
   }
+  // A table of the user's own that an earlier build's data layer kept with
+  // the program's comparison of texts in a column, its unique key and an
+  // index, and the program's function in an index.
+  unlink(db.c_str());
+  ASSERT_TRUE(EnsureDatabaseFile(db));
+  sqlite3* layer = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &layer), SQLITE_OK);
+  RegisterJetFunctions(layer);
+  EXPECT_EQ(sqlite3_exec(layer,
+                         "create table Words (w TEXT COLLATE 'jet' UNIQUE, k TEXT); insert into Words values ('a', 'x');"
+                         "create index Words_k on Words (k COLLATE jet); create index Words_left on Words (jet_left(k, 2))",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(layer);
+  LoggedIn app(dir.Path());
+  ASSERT_NE(app.Main, nullptr) << "no login on the file an earlier build wrote";
+  EXPECT_TRUE(app.Quit());
 }
 
 // ---------------------------------------------------------------------------

@@ -317,16 +317,24 @@ String ParamKinds(const std::vector<String>& names, const TParams& params) {
 }  // namespace
 
 String TADOConnection::TranslateSQL(const String& jet, const String& shown, const std::vector<String>& names,
-                                    const TParams& params) {
+                                    const TParams& params, String* columnKinds) {
   sqlite3* db = Handle();
   FJetSchema->Refresh(db);
   String kinds = ParamKinds(names, params);
   // The same text with the same kinds of values translates the same while
-  // the schema stays: the translation is made once.
+  // the schema stays: the translation is made once. It is kept with the
+  // kinds of its answer's columns before it ("CC?\n<sql>": the kinds hold
+  // no line break).
   String key = kinds + '\n' + jet;
-  if (const String* known = FJetSchema->Translation(key)) return *known;
-  String sql = TranslateJetSQL(jet, shown, FJetSchema.get(), kinds);
-  FJetSchema->Remember(key, sql);
+  if (const String* known = FJetSchema->Translation(key)) {
+    const size_t end = known->find('\n');
+    if (columnKinds) *columnKinds = known->substr(0, end);
+    return known->substr(end + 1);
+  }
+  String columns;
+  String sql = TranslateJetSQL(jet, shown, FJetSchema.get(), kinds, &columns);
+  FJetSchema->Remember(key, columns + '\n' + sql);
+  if (columnKinds) *columnKinds = std::move(columns);
   return sql;
 }
 
@@ -433,7 +441,12 @@ Integer TADOConnection::Execute(const String& commandText, const TParams& params
   try {
     while (tail < end) {
       TSqlStatement st;
+      const char* at = tail;
       if (sqlite3_prepare_v2(db, tail, int(end - tail), &st.S, &tail) != SQLITE_OK) RaiseError(commandText);
+      // SQLite reads a text up to a NUL byte and gives the NUL as the rest
+      // again and again: the translation keeps none, but the loop must end
+      // whatever the text holds.
+      if (tail <= at) throw EADOError("SQL 语句中有空字符 (NUL)，其后的内容无法执行: " + commandText.substr(0, commandText.find('\0')));
       if (!st.S) continue;   // blanks or a lone ";"
       if (!transaction && HasMoreStatements(tail, end)) {
         BeginTrans();

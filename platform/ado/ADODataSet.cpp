@@ -453,7 +453,10 @@ void TCustomADODataSet::ReadRows(bool defineFields) {
   if (Trim(command).empty()) DatabaseError("CommandText 不返回结果集", this);
   TParsedSQL parsed = ParseSQLParams(command);
   // Errors quote the text as the caller wrote it, not the rewritten one.
-  String sql = FConnection->TranslateSQL(parsed.Text, command, parsed.Names, FParameters);
+  // (The kinds of the answer's columns: a column computed of money, which
+  // no declared type says, is money.)
+  String columnKinds;
+  String sql = FConnection->TranslateSQL(parsed.Text, command, parsed.Names, FParameters, &columnKinds);
 
   auto prepare = [&](const String& text, TSqlStatement& st, const char** tail = nullptr) {
     if (sqlite3_prepare_v2(db, text.c_str(), int(text.size()), &st.S, tail) != SQLITE_OK) return false;
@@ -519,6 +522,10 @@ void TCustomADODataSet::ReadRows(bool defineFields) {
       }
       Integer size = 0;
       TFieldType type = decl ? TypeFromDecl(decl, autoinc != 0, size) : ftUnknown;
+      // An amount computed of money (Sum(C), C * 2, DISTINCT C read as its
+      // amount) is money, as Jet's answer says: a Currency field with all
+      // its digits, not a Double of fifteen.
+      if (!decl && columnKinds.size() == size_t(cols) && columnKinds[size_t(c)] == 'C') type = ftBCD;
       if (type == ftUnknown) {
         col.Typed = false;
         type = ftWideString;   // decided from the values below

@@ -1,5 +1,5 @@
 // Jet's reading of numbers in texts and Jet's Format function, as the Jet
-// functions registered on each connection (JetSQL.h) use them. Both follow
+// functions registered on each connection (JetFunctions.h) use them. Both follow
 // the program's format profile (FormatSettings.h), never the machine's.
 #pragma once
 #include "System.h"
@@ -19,7 +19,7 @@ enum class TJetRead { Read, NoNumber, Overflow };
 TJetRead JetReadScaled(const String& text, int scale, Int64& value);
 
 // How Jet writes a number as text (CStr): up to 15 digits, an exponent with
-// its sign and at least two digits (1E+20, 1E-07). (In JetSQL.cpp.)
+// its sign and at least two digits (1E+20, 1E-07). (In JetFunctions.cpp.)
 String JetNumberText(double v);
 
 // A value as Format sees it. A date is a date-time (days since 1899-12-30);

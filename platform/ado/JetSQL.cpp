@@ -1,3 +1,11 @@
+// The translation of Jet SQL into SQLite SQL that means the same
+// (TranslateJetSQL, JetSQL.h): the tokens, the expressions with their
+// kinds (Expr), the Translator over queries and commands, and the
+// definitions the file stores (CREATE, ALTER: written in SQLite's own
+// terms and judged on SQLite's reading of them); also SQLite's messages as
+// the program says them. What the file's columns are comes from the schema
+// (JetSchema.cpp); how texts compare and fold from JetText.cpp; the jet_
+// functions the translated text calls are JetFunctions.cpp's.
 #include "JetSQL.h"
 #include <sqlite3.h>
 #include <algorithm>
@@ -6,262 +14,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 #include "ADODB.h"
 #include "ADOSqlite.h"
-#include "Currency.h"
 #include "DBUtil.h"
 #include "DateUtils.h"
 #include "FormatSettings.h"
-#include "JetFormat.h"
+#include "JetInternal.h"
 #include "SysUtils.h"
 #include "Utf8.h"
-
-// ---------------------------------------------------------------------------
-// The kinds of the file's columns.
-
-TJetSchema::~TJetSchema() { Release(); }
-
-void TJetSchema::Release() {
-  sqlite3_finalize(FVersionStatement);
-  FVersionStatement = nullptr;
-  FDb = nullptr;
-}
-
-namespace {
-// What the file's header says of changes: its change counter, which every
-// transaction that writes the file moves on (in a rollback-journal file).
-// Read through SQLite's own handle of the file, without a lock: one read,
-// where asking the schema's version locks and unlocks the file. False when
-// the header cannot tell (a write-ahead-log file keeps its changes in the
-// log; an empty file).
-bool ChangeCounter(sqlite3* db, uint32_t& counter) {
-  sqlite3_file* file = nullptr;
-  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
-    return false;
-  unsigned char h[10];   // bytes 18 to 27: the format's versions, then the counter
-  if (file->pMethods->xRead(file, h, sizeof h, 18) != SQLITE_OK) return false;
-  if (h[0] == 2 || h[1] == 2) return false;
-  counter = uint32_t(h[6]) << 24 | uint32_t(h[7]) << 16 | uint32_t(h[8]) << 8 | h[9];
-  return true;
-}
-
-// The connection's own count of the changes it saw to the file (its own
-// writes, and others' it met at the start of a read).
-unsigned DataVersion(sqlite3* db) {
-  unsigned v = 0;
-  sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &v);
-  return v;
-}
-}  // namespace
-
-// The kind a declared type gives a column, and whether it holds whole
-// numbers (Long, Integer, Yes/No).
-TJetKind KindOfDecl(const String& decl, bool& whole) {
-  Integer size = 0;
-  whole = false;
-  switch (TypeFromDecl(decl, false, size)) {
-    case ftAutoInc: case ftLargeint: case ftSmallint: case ftInteger: case ftBoolean:
-      whole = true;
-      return TJetKind::Number;
-    case ftFloat: return TJetKind::Number;
-    case ftBCD: return TJetKind::Currency;
-    case ftDateTime: return TJetKind::Date;
-    case ftWideString: case ftWideMemo: return TJetKind::Text;
-    default: return TJetKind::Unknown;
-  }
-}
-
-// The columns a view's SELECT computes (its text as the file keeps it),
-// each with the kind of its expression as SQLite computes it (with the
-// translation below); false where they cannot be told.
-bool ViewColumns(const String& sql, const TJetSchema& schema, std::vector<TJetSchema::TColumn>& out);
-// Whether a view's text names an object (a word, or a name in brackets,
-// backquotes or double quotes), by its name in capitals.
-bool ViewNames(const String& sql, const std::set<String>& upperNames);
-
-void TJetSchema::Refresh(sqlite3* db) {
-  if (db != FDb) {
-    Release();
-    FDb = db;
-    FVersion = -1;
-  }
-  // Nothing written to the file since the last look (by this connection or
-  // another program): the schema is the same. The common case costs a read
-  // of the file's header.
-  uint32_t counter = 0;
-  bool counted = ChangeCounter(db, counter);
-  if (FVersion >= 0 && counted && FCounted && counter == FCounter && DataVersion(db) == FDataVersion) return;
-  // Preparing the question costs more than asking it: it is prepared once.
-  if (!FVersionStatement) sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &FVersionStatement, nullptr);
-  int version = -1;
-  if (FVersionStatement) {
-    if (sqlite3_step(FVersionStatement) == SQLITE_ROW) version = sqlite3_column_int(FVersionStatement, 0);
-    sqlite3_reset(FVersionStatement);
-  }
-  // (As the file stands now: asking may have met another program's change.)
-  FCounted = ChangeCounter(db, FCounter);
-  FDataVersion = DataVersion(db);
-  if (version == FVersion && version >= 0) return;
-  FKinds.clear();
-  FWhole.clear();
-  FTables.clear();
-  FJetIndexed.clear();
-  FJetIndexedExpressions = false;
-  FTranslations.clear();
-  FTranslationBytes = 0;
-  FVersion = version;
-  TSqlStatement encoding;
-  FKeysSort = sqlite3_prepare_v2(db, "PRAGMA encoding", -1, &encoding.S, nullptr) == SQLITE_OK &&
-              sqlite3_step(encoding.S) == SQLITE_ROW && sqlite3_column_text(encoding.S, 0) &&
-              sqlite3_stricmp(reinterpret_cast<const char*>(sqlite3_column_text(encoding.S, 0)), "UTF-8") == 0;
-  // The tables and views, then each one's columns on its own: a view or
-  // virtual table SQLite cannot compute (one a database tool made over a
-  // table since dropped, with a function or module no connection has) says
-  // so at its own turn and is passed over, and the others are read.
-  struct Object {
-    String Name, ViewSql;   // (a view's text)
-  };
-  std::vector<Object> objects;
-  {
-    TSqlStatement names;
-    if (sqlite3_prepare_v2(db,
-                           "SELECT name, CASE type WHEN 'view' THEN sql END FROM sqlite_master "
-                           "WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite!_%' ESCAPE '!'",
-                           -1, &names.S, nullptr) != SQLITE_OK) {
-      FJetIndexedExpressions = true;   // (every column Unknown: the values decide)
-      return;
-    }
-    while (sqlite3_step(names.S) == SQLITE_ROW)
-      if (const unsigned char* name = sqlite3_column_text(names.S, 0)) {
-        const unsigned char* view = sqlite3_column_text(names.S, 1);
-        objects.push_back({reinterpret_cast<const char*>(name), view ? reinterpret_cast<const char*>(view) : ""});
-      }
-  }
-  // The views with a column whose declared type says no kind (a column a
-  // view computes has none, or one SQLite makes of its affinity): those
-  // columns have the kind of their expressions, told once every object's
-  // columns are read.
-  struct Computed {
-    String Table, Sql;
-    std::vector<size_t> Columns;
-  };
-  std::vector<Computed> computed;
-  TSqlStatement st;
-  if (sqlite3_prepare_v2(db, "SELECT name, type FROM pragma_table_info(?1)", -1, &st.S, nullptr) != SQLITE_OK) {
-    FJetIndexedExpressions = true;
-    return;
-  }
-  for (const Object& object : objects) {
-    const String& table = object.Name;
-    sqlite3_bind_text(st.S, 1, table.data(), int(table.size()), SQLITE_STATIC);
-    std::vector<TColumn> columns;
-    Computed view{UpperCase(table), object.ViewSql, {}};
-    int rc;
-    while ((rc = sqlite3_step(st.S)) == SQLITE_ROW) {
-      const char* name = reinterpret_cast<const char*>(sqlite3_column_text(st.S, 0));
-      const char* decl = reinterpret_cast<const char*>(sqlite3_column_text(st.S, 1));
-      if (!name) continue;
-      TColumn c{name, TJetKind::Unknown, false};
-      c.Kind = KindOfDecl(decl ? decl : "", c.Whole);
-      if (!object.ViewSql.empty() && c.Kind == TJetKind::Unknown) view.Columns.push_back(columns.size());
-      columns.push_back(std::move(c));
-    }
-    sqlite3_reset(st.S);
-    if (rc != SQLITE_DONE) continue;
-    if (!view.Columns.empty()) computed.push_back(std::move(view));
-    FTables[UpperCase(table)] = std::move(columns);
-  }
-  // A view over views is told after them: each round tells again the views
-  // that name a view whose kinds the round before changed (a bounded
-  // number of rounds: views nest only so deep).
-  std::set<String> changed;
-  for (int round = 0; round < 16 && !computed.empty(); ++round) {
-    std::set<String> now;
-    for (const Computed& view : computed) {
-      if (round > 0 && !ViewNames(view.Sql, changed)) continue;
-      std::vector<TColumn> told;
-      std::vector<TColumn>& columns = FTables[view.Table];
-      if (!ViewColumns(view.Sql, *this, told) || told.size() != columns.size()) continue;
-      for (size_t i : view.Columns) {
-        TColumn& c = columns[i];
-        const bool whole = told[i].Kind == TJetKind::Number && told[i].Whole;
-        if (c.Kind == told[i].Kind && c.Whole == whole) continue;
-        c.Kind = told[i].Kind;
-        c.Whole = whole;
-        now.insert(view.Table);
-      }
-    }
-    if (now.empty()) break;
-    changed = std::move(now);
-  }
-  for (const auto& [table, columns] : FTables)
-    for (const TColumn& c : columns) {
-      auto [it, added] = FKinds.emplace(UpperCase(c.Name), c.Kind);
-      if (!added && it->second != c.Kind) it->second = TJetKind::Unknown;
-      auto [w, first] = FWhole.emplace(UpperCase(c.Name), c.Whole);
-      if (!first && !c.Whole) w->second = false;
-    }
-  TSqlStatement indexed;
-  if (sqlite3_prepare_v2(db,
-                         "SELECT x.name FROM sqlite_master m, pragma_index_list(m.name) l, pragma_index_xinfo(l.name) x "
-                         "WHERE m.type = 'table' AND x.key AND x.coll = 'jet' COLLATE NOCASE",
-                         -1, &indexed.S, nullptr) != SQLITE_OK) {
-    FJetIndexedExpressions = true;   // not known: the collation wherever it was
-    return;
-  }
-  int rc;
-  while ((rc = sqlite3_step(indexed.S)) == SQLITE_ROW) {
-    const char* name = reinterpret_cast<const char*>(sqlite3_column_text(indexed.S, 0));
-    if (name) FJetIndexed.insert(UpperCase(name));
-    else FJetIndexedExpressions = true;
-  }
-  if (rc != SQLITE_DONE) FJetIndexedExpressions = true;   // not all known: the collation wherever it was
-}
-
-bool TJetSchema::JetIndexed(const String& column) const { return FJetIndexed.count(UpperCase(column)) != 0; }
-
-TJetKind TJetSchema::Kind(const String& column) const {
-  auto it = FKinds.find(UpperCase(column));
-  return it == FKinds.end() ? TJetKind::Unknown : it->second;
-}
-
-bool TJetSchema::Whole(const String& column) const {
-  auto it = FWhole.find(UpperCase(column));
-  return it != FWhole.end() && it->second;
-}
-
-const std::vector<TJetSchema::TColumn>* TJetSchema::Columns(const String& table) const {
-  auto it = FTables.find(UpperCase(table));
-  return it == FTables.end() ? nullptr : &it->second;
-}
-
-const String* TJetSchema::Translation(const String& key) const {
-  auto it = FTranslations.find(key);
-  return it == FTranslations.end() ? nullptr : &it->second;
-}
-
-void TJetSchema::Remember(const String& key, const String& sql) {
-  // The program sends a few dozen short texts again and again. Texts made
-  // anew each time (a filter typed) or very long ones must not make the
-  // kept translations grow without end: a long text is translated each
-  // time, and the whole store is dropped when it reaches its size.
-  const size_t kLongest = 16 * 1024, kStore = 2 * 1024 * 1024;
-  size_t size = key.size() + sql.size();
-  if (size > kLongest) return;
-  if (FTranslationBytes + size > kStore) {
-    FTranslations.clear();
-    FTranslationBytes = 0;
-  }
-  if (FTranslations.emplace(key, sql).second) FTranslationBytes += size;
-}
-
-// ---------------------------------------------------------------------------
-// The translation.
 
 const char* const SJetNestedTooDeeply = "SQL 语句嵌套太深";
 
@@ -278,6 +43,9 @@ String JetSqliteMessage(const String& message) {
       {"database is locked", "数据库文件正被其他用户锁定，请稍后再试"},
       {"string or blob too big", "文本或数据太长"},
       {"interrupted", "操作已被中断"},
+      // (Also what a definition the data layer wrote raises where Jet's
+      // operator or function fails: kStoredError.)
+      {"integer overflow", "溢出（或除数为零、参数无效）"},
   };
   for (const auto& [english, said] : whole)
     if (message == english) return said;
@@ -315,10 +83,6 @@ String JetSqliteMessage(const String& message) {
   return message;
 }
 
-size_t JetFixedPrefix(const char* s, size_t n);   // (with the comparison of texts, below)
-// Whether Jet's function of that name (in capitals) with that many
-// arguments is one the connection has (with the functions, below).
-bool IsJetFunction(const String& upper, size_t args);
 
 namespace {
 
@@ -636,6 +400,7 @@ struct Expr {
   bool NeverNull = false;            // a literal, or text joined to one
   bool IsText = false, IsNumber = false, IsName = false;   // a text or number literal, a column name alone
   bool IsParam = false;              // a parameter marker alone
+  bool IsSubquery = false;           // a SELECT of one column in parentheses
   bool Whole = false;                // a whole number by its kind (a literal without a point, a Long column)
   // A call of jet_num around a chain of + - or * of that level in SQLite's
   // grammar (0: none), which a further operator of the level joins.
@@ -673,7 +438,7 @@ struct Expr {
     Prec = prec;
     Group = 0;
     Checked = 0;
-    NeverNull = IsText = IsNumber = IsName = IsParam = Whole = false;
+    NeverNull = IsText = IsNumber = IsName = IsParam = IsSubquery = Whole = false;
     Raw.clear();
     ChainOp = 0;
     ExactName = 0;
@@ -750,6 +515,288 @@ struct TAliasKind {
 };
 using TAliasKinds = std::map<String, TAliasKind>;
 
+// ---------------------------------------------------------------------------
+// Definitions the file stores: written in SQLite's own terms.
+
+// What every refusal of a definition begins with.
+const char* const SDefinitionOnlySqlite =
+    "数据库文件中保存的定义只能用 SQLite 自己的函数和排序规则，而且读出的含义要与 Jet SQL 的相同"
+    "（数据库工具和本程序启动时的检查只有这些）: ";
+
+// The error SQLite raises where Jet's operator or function raises one (an
+// overflow, a division by zero, an argument outside what a function takes)
+// in an expression stored in the file: the absolute value of the least
+// integer, which SQLite refuses as an overflow. (SQLite has no other way
+// for an expression to fail; it computes the branch of a CASE only when
+// the branch is taken.)
+const char* const kStoredError = "abs(-9223372036854775807 - 1)";
+
+// Every character the comparison of texts takes for another one (its
+// JetFoldChar is not itself), by the one it is taken for. Characters with
+// case are all in the first two planes.
+const std::map<char32_t, std::vector<char32_t>>& FoldedFrom() {
+  static const std::map<char32_t, std::vector<char32_t>> table = [] {
+    std::map<char32_t, std::vector<char32_t>> out;
+    for (char32_t c = 0; c < 0x20000; ++c) {
+      if (c >= 0xD800 && c <= 0xDFFF) continue;
+      const char32_t f = JetFoldChar(c);
+      if (f != c) out[f].push_back(c);
+    }
+    return out;
+  }();
+  return table;
+}
+
+// A set of characters as sorted, disjoint ranges.
+using TCharRanges = std::vector<std::pair<char32_t, char32_t>>;
+
+void AddChar(TCharRanges& set, char32_t c) { set.push_back({c, c}); }
+
+// The ranges sorted and merged.
+TCharRanges Merged(TCharRanges set) {
+  std::sort(set.begin(), set.end());
+  TCharRanges out;
+  for (const auto& r : set) {
+    if (!out.empty() && r.first <= out.back().second + 1) out.back().second = std::max(out.back().second, r.second);
+    else out.push_back(r);
+  }
+  return out;
+}
+
+// The characters the comparison takes for a character in [low, high]
+// (as it folds them): that range, less those in it that fold out of it,
+// and those outside it that fold into it.
+TCharRanges FoldingInto(char32_t low, char32_t high) {
+  TCharRanges set;
+  if (low > high) return set;
+  if (low == high) {
+    // One character: itself, where it is what it folds to, and every one
+    // that folds to it.
+    if (JetFoldChar(low) == low) AddChar(set, low);
+    auto from = FoldedFrom().find(low);
+    if (from != FoldedFrom().end())
+      for (char32_t c : from->second) AddChar(set, c);
+    return Merged(std::move(set));
+  }
+  std::vector<char32_t> out;   // in the range, folded out of it
+  for (const auto& [folded, from] : FoldedFrom())
+    for (char32_t c : from) {
+      const bool in = c >= low && c <= high, into = folded >= low && folded <= high;
+      if (in && !into) out.push_back(c);
+      if (!in && into) AddChar(set, c);
+    }
+  std::sort(out.begin(), out.end());
+  char32_t next = low;
+  for (char32_t c : out) {
+    if (c > next) set.push_back({next, c - 1});
+    next = c + 1;
+  }
+  if (next <= high) set.push_back({next, high});
+  return Merged(std::move(set));
+}
+
+// A set of characters as GLOB writes one character of it: the character
+// itself where it is the only one and GLOB takes it as written, else a
+// class ("[...]", "[^...]" for every character outside the set).
+String GlobClass(const TCharRanges& ranges, bool negated) {
+  TCharRanges set = Merged(ranges);
+  auto single = [&] { return set.size() == 1 && set[0].first == set[0].second; };
+  if (!negated && single() && set[0].first != '*' && set[0].first != '?' && set[0].first != '[')
+    return Utf8Encode(set[0].first);
+  // "]" stands first, "-" next (where neither is a range's sign) and "^"
+  // last (where it is not the sign of negation): each taken out of the
+  // ranges.
+  bool bracket = false, dash = false, caret = false;
+  TCharRanges rest;
+  for (auto [lo, hi] : set) {
+    for (char32_t special : {char32_t('-'), char32_t(']'), char32_t('^')}) {
+      if (special < lo || special > hi) continue;
+      (special == '-' ? dash : special == ']' ? bracket : caret) = true;
+      if (lo < special) rest.push_back({lo, special - 1});
+      lo = special + 1;
+    }
+    if (lo <= hi) rest.push_back({lo, hi});
+  }
+  String out = negated ? "[^" : "[";
+  if (bracket) out += "]";
+  if (dash) out += "-";
+  for (const auto& [lo, hi] : Merged(rest)) {
+    out += Utf8Encode(lo);
+    if (hi > lo + 1) out += "-";
+    if (hi > lo) out += Utf8Encode(hi);
+  }
+  if (caret) {
+    if (out.size() == 1) return "^";   // "^" alone: GLOB takes it as written
+    out += "^";
+  }
+  return out + "]";
+}
+
+// Jet's LIKE pattern as a GLOB pattern that matches the same texts (with
+// `wild` false: a text compared with "=", each character standing for
+// itself): each character of the pattern stands for every character the
+// comparison takes for it, * and % for any run of characters, ? and _ for
+// one, # for a digit, [list] and [!list] for one in the list or not.
+// Raises Jet's error for a list that does not end.
+String GlobOfJetPattern(const String& pattern, bool wild) {
+  // (Each character makes a class of a few: a text long beyond what a
+  // definition is kept at is refused before it is read.)
+  if (pattern.size() > 50000) throw EConvertError("与之比较的文本太长：写成 SQLite 的 GLOB 模式超过 50000 字节（SQLite 的上限）");
+  std::vector<char32_t> p;
+  std::vector<bool> literal;   // a full-width letter, never a wildcard
+  for (size_t i = 0; i < pattern.size();) {
+    const char32_t original = DecodeAt(pattern.data(), pattern.size(), i);
+    const char32_t folded = JetFoldChar(original);
+    p.push_back(folded);
+    literal.push_back(!wild || (original >= 0x80 && folded < 0x80));
+  }
+  auto is = [&](size_t i, char c) { return p[i] == char32_t(c) && !literal[i]; };
+  String out;
+  for (size_t i = 0; i < p.size(); ++i) {
+    if (is(i, '*') || is(i, '%')) {
+      out += "*";
+    } else if (is(i, '?') || is(i, '_')) {
+      out += "?";
+    } else if (is(i, '#')) {
+      out += GlobClass(FoldingInto('0', '9'), false);
+    } else if (is(i, '[')) {
+      size_t k = i + 1;
+      const bool negate = k < p.size() && p[k] == '!';
+      if (negate) ++k;
+      const size_t first = k;
+      TCharRanges set;
+      for (; k < p.size() && (p[k] != ']' || k == first); ++k) {
+        if (k + 2 < p.size() && p[k + 1] == '-' && p[k + 2] != ']') {
+          for (const auto& r : FoldingInto(p[k], p[k + 2])) set.push_back(r);
+          k += 2;
+        } else {
+          for (const auto& r : FoldingInto(p[k], p[k])) set.push_back(r);
+        }
+      }
+      if (k >= p.size() || k == first) throw EConvertError("无效的模式字符串: [ 没有结束的 ]");
+      // (A list of nothing, [z-a]: no character, or with "!" any.)
+      out += !set.empty() ? GlobClass(set, negate) : negate ? String("?") : String("[^\x01-\xF4\x8F\xBF\xBF]");
+      i = k;
+    } else {
+      out += GlobClass(FoldingInto(p[i], p[i]), false);
+    }
+  }
+  // SQLite refuses a longer pattern (its limit of LIKE and GLOB patterns
+  // unless a reader raises it).
+  if (out.size() > 50000)
+    throw EConvertError("与之比较的文本太长：写成 SQLite 的 GLOB 模式超过 50000 字节（SQLite 的上限）");
+  return out;
+}
+
+// A token of SQL text as SQLite reads it: a word, a quoted name ("x", [x],
+// `x`), a string, or one other character; blanks and remarks (-- to the
+// end of the line, /* */) are none.
+struct SqliteToken {
+  enum Kind { Word, Name, Text, Other } K;
+  String Value;
+};
+
+std::vector<SqliteToken> SqliteTokens(const String& s) {
+  std::vector<SqliteToken> out;
+  size_t i = 0;
+  const size_t n = s.size();
+  auto wordChar = [&](size_t at) {
+    const unsigned char c = static_cast<unsigned char>(s[at]);
+    return std::isalnum(c) || c == '_' || c == '$' || c >= 0x80;
+  };
+  while (i < n) {
+    const char c = s[i];
+    if (std::isspace(static_cast<unsigned char>(c))) {
+      ++i;
+    } else if (c == '-' && i + 1 < n && s[i + 1] == '-') {
+      i = s.find('\n', i);
+      if (i == String::npos) i = n;
+    } else if (c == '/' && i + 1 < n && s[i + 1] == '*') {
+      i = s.find("*/", i + 2);
+      i = i == String::npos ? n : i + 2;
+    } else if (c == '\'' || c == '"' || c == '`' || c == '[') {
+      const char close = c == '[' ? ']' : c;
+      String value;
+      for (++i; i < n; ++i) {
+        if (s[i] != close) {
+          value += s[i];
+        } else if (close != ']' && i + 1 < n && s[i + 1] == close) {
+          value += close;
+          ++i;
+        } else {
+          break;
+        }
+      }
+      i = std::min(i + 1, n);
+      out.push_back({c == '\'' ? SqliteToken::Text : SqliteToken::Name, value});
+    } else if (wordChar(i)) {
+      const size_t begin = i;
+      while (i < n && wordChar(i)) ++i;
+      out.push_back({SqliteToken::Word, s.substr(begin, i - begin)});
+    } else {
+      out.push_back({SqliteToken::Other, String(1, c)});
+      ++i;
+    }
+  }
+  return out;
+}
+
+// Judges a definition on SQLite's own reading of it, as the file keeps it
+// and every reader reads it: it must call no function of the program's own
+// (jet_...), no function of Jet SQL that SQLite does not have, nor one that
+// loads code or reaches outside the file, and compare by no collating
+// sequence other than SQLite's own (BINARY, NOCASE, RTRIM; a string names
+// one too). Raises EADOError naming what it found.
+void JudgeStoredDefinition(const String& sql, const String& shown) {
+  const std::vector<SqliteToken> t = SqliteTokens(sql);
+  auto word = [&](size_t i, const char* w) {
+    return i < t.size() && t[i].K == SqliteToken::Word && sqlite3_stricmp(t[i].Value.c_str(), w) == 0;
+  };
+  for (size_t i = 0; i < t.size(); ++i) {
+    const SqliteToken& k = t[i];
+    if (word(i, "COLLATE") && i + 1 < t.size() && t[i + 1].K != SqliteToken::Other) {
+      const String& name = t[i + 1].Value;
+      bool known = false;
+      for (const char* own : {"BINARY", "NOCASE", "RTRIM"}) known = known || sqlite3_stricmp(name.c_str(), own) == 0;
+      if (!known)
+        throw EADOError(String(SDefinitionOnlySqlite) + "排序规则 " + name + " 不是 SQLite 自己的（" +
+                        (sqlite3_stricmp(name.c_str(), "jet") == 0 ? String("是本程序自己的") : String("数据库工具没有")) +
+                        "）: " + shown);
+    }
+    const bool call = (k.K == SqliteToken::Word || k.K == SqliteToken::Name) && i + 1 < t.size() &&
+                      t[i + 1].K == SqliteToken::Other && t[i + 1].Value == "(" &&
+                      !(i > 0 && (word(i - 1, "TABLE") || word(i - 1, "VIEW") || word(i - 1, "ON") ||
+                                  word(i - 1, "INTO") || word(i - 1, "REFERENCES") || word(i - 1, "EXISTS") ||
+                                  word(i - 1, "USING")));
+    if (!call) continue;
+    const String upper = UpperCase(k.Value);
+    if (upper.compare(0, 4, "JET_") == 0)
+      throw EADOError(String(SDefinitionOnlySqlite) + k.Value + " 是本程序自己的函数: " + shown);
+    if (upper == "LOAD_EXTENSION" || upper == "FTS3_TOKENIZER")
+      throw EADOError(String(SDefinitionOnlySqlite) + k.Value + " 会载入或改动程序代码: " + shown);
+    bool jet = upper == "LEFT" || upper == "RIGHT";
+    for (size_t args = 0; args <= 4 && !jet; ++args) jet = IsJetFunction(upper, args);
+    if (jet && !IsSqliteFunction(upper))
+      throw EADOError(String(SDefinitionOnlySqlite) + k.Value + " 是 Jet SQL 的函数，SQLite 没有它: " + shown);
+  }
+}
+
+// Whether SQL text is one literal value as it stands: a number (with its
+// sign), a string, NULL.
+bool IsSqlLiteral(const String& s) {
+  const String v = Trim(s);
+  if (v.empty()) return false;
+  if (UpperCase(v) == "NULL") return true;
+  if (v.front() == '\'' && v.back() == '\'' && v.size() >= 2) {
+    for (size_t i = 1; i + 1 < v.size(); ++i)
+      if (v[i] == '\'' && v[++i] != '\'') return false;
+    return true;
+  }
+  size_t i = v[0] == '-' || v[0] == '+' ? 1 : 0;
+  return i < v.size() && v.find_first_not_of("0123456789.eE+-", i) == String::npos &&
+         (std::isdigit(static_cast<unsigned char>(v[i])) || v[i] == '.');
+}
+
 class Translator {
  public:
   // `prior` is an earlier run over the same text (or nullptr on the first
@@ -783,65 +830,503 @@ class Translator {
   }
 
   // A statement that makes or changes what the file stores (CREATE ...,
-  // ALTER TABLE ...): the file keeps its text, and a database tool, the
-  // program's start check and SQLite compute what it defines with SQLite's
-  // own functions and collating sequences. It goes to SQLite as it is
-  // written: no function or collation of the translation is written into
-  // it (a Jet function SQLite does not have is refused by SQLite), and one
-  // of the program's own named in it is refused here. Reads up to the end
-  // of the statement (a trigger's body with it).
+  // ALTER TABLE ...). The file keeps its text, and every reader (a database
+  // tool, the program's start check, SQLite on any connection) computes
+  // what it defines with SQLite's own functions and collating sequences: it
+  // is written so that what it keeps means what the same Jet text means when
+  // asked directly, or it is refused with the reason. The expressions of a
+  // view, a default, a CHECK, a generated column and an index are written
+  // in SQLite's own terms (Plain); a Jet auto number becomes SQLite's; a
+  // unique text key, which Jet compares without regard to case and width,
+  // is refused unless it names a collating sequence of SQLite's; CREATE
+  // TABLE ... AS SELECT makes the table of the columns' kinds and fills it
+  // with the rows the Jet query gives. Triggers and virtual tables, which
+  // Jet has not, are SQLite's text as written. Whatever is kept is judged
+  // last on SQLite's own reading of the text (JudgeStoredDefinition). Reads
+  // up to the end of the statement (a trigger's body with it).
   String Definition() {
     const size_t first = P;
+    struct Restore {
+      bool& Flag;
+      bool Was;
+      ~Restore() { Flag = Was; }
+    } inDefinition{InDefinition, std::exchange(InDefinition, true)};
+    // Two minus signs side by side are two operators to Jet and a remark
+    // to SQLite, which would keep something else than Jet reads.
+    for (size_t k = first; k < StatementEnd(first); ++k)
+      if (IsSym(k, "-") && IsSym(k + 1, "-") && T[k + 1].Pre.empty())
+        RefuseStored("两个相连的减号 -- 在 Jet SQL 中是两个运算符，在 SQLite 中是注释的开始");
+    size_t i = P + 1;
+    if (IsWordAt(i, "TEMP") || IsWordAt(i, "TEMPORARY")) ++i;
+    const bool create = IsWordAt(first, "CREATE");
+    if (create && IsWordAt(i, "VIEW")) return ViewDefinition(i + 1);
+    if (create && IsWordAt(i, "TABLE")) return TableDefinition(i + 1);
+    if (create && (IsWordAt(i, "INDEX") || (IsWordAt(i, "UNIQUE") && IsWordAt(i + 1, "INDEX"))))
+      return IndexDefinition(i);
+    if (!create && IsWordAt(i, "TABLE")) return AlterDefinition(i + 1);
+    String out = StatementAsWritten();
+    JudgeStoredDefinition(out, Shown);
+    return out;
+  }
+
+  // The tokens [from, to) as the caller wrote them.
+  String AsWritten(size_t from, size_t to) const {
+    if (from >= to) return String();
+    return T[from].Pre + Jet.substr(T[from].At, T[to - 1].Stop - T[from].At);
+  }
+  // Where the statement that begins at `first` ends: its ";" or the end
+  // of the text (a trigger's body with it).
+  size_t StatementEnd(size_t first) const {
     bool trigger = false;
-    for (size_t i = P + 1; i < P + 4 && T[i].K == Token::Word; ++i) trigger = trigger || IsWordAt(i, "TRIGGER");
-    // The name token `i` stands for (a word, [name], "name" or `name`),
-    // and the token after it; "" when it is no name.
-    auto nameAt = [&](size_t i, size_t& after) -> String {
-      after = i + 1;
-      if (T[i].K == Token::Word) return T[i].Text;
-      if (T[i].K == Token::Bracket) return Bare(T[i]);
-      if (T[i].K == Token::String && Jet[T[i].At] == '"') return T[i].Text;
-      if (IsSym(i, "`") && T[i + 1].K == Token::Word && IsSym(i + 2, "`")) {
-        after = i + 3;
-        return T[i + 1].Text;
-      }
-      return String();
-    };
+    for (size_t i = first + 1; i < first + 4 && T[i].K == Token::Word; ++i) trigger = trigger || IsWordAt(i, "TRIGGER");
     int depth = 0, block = 0;
-    for (; T[P].K != Token::End; ++P) {
-      const Token& t = T[P];
-      if (t.K == Token::Param) {
-        ++ParamsSeen;
-      } else if (IsSym(P, "(")) {
-        ++depth;
-      } else if (IsSym(P, ")")) {
-        --depth;
-      } else if (IsSym(P, ";") && depth <= 0 && block <= 0) {
-        break;
-      } else if (trigger && (IsWordAt(P, "BEGIN") || IsWordAt(P, "CASE"))) {
-        ++block;
-      } else if (trigger && IsWordAt(P, "END")) {
-        --block;
-      }
-      size_t after = 0;
-      const String name = nameAt(P, after), upper = UpperCase(name);
-      const bool call = IsSym(after, "(") && !(P > first && (IsWordAt(P - 1, "TABLE") || IsWordAt(P - 1, "ON") ||
-                                                             IsWordAt(P - 1, "INTO") || IsWordAt(P - 1, "REFERENCES")));
-      if (call && upper.compare(0, 4, "JET_") == 0)
-        throw EADOError("数据库文件中保存的定义只能用 SQLite 自己的函数和排序规则（数据库工具和本程序启动时的检查只有这些）: " +
-                        name + " 是本程序自己的函数: " + Shown);
-      // A Jet function SQLite does not have: SQLite stores a call of it in
-      // a default, a view or a trigger without a word, and every use fails.
-      bool jet = upper == "LEFT" || upper == "RIGHT";
-      for (size_t args = 0; args <= 4 && !jet; ++args) jet = IsJetFunction(upper, args);
-      if (call && jet && !IsSqliteFunction(upper))
-        throw EADOError("数据库文件中保存的定义只能用 SQLite 自己的函数和排序规则（数据库工具和本程序启动时的检查只有这些）: " +
-                        name + " 是 Jet SQL 的函数，SQLite 没有它: " + Shown);
-      if (IsWordAt(P, "COLLATE") && UpperCase(nameAt(P + 1, after)) == "JET")
-        throw EADOError("数据库文件中保存的定义只能用 SQLite 自己的函数和排序规则（数据库工具和本程序启动时的检查只有这些）: "
-                        "排序规则 jet 是本程序自己的: " + Shown);
+    size_t k = first;
+    for (; T[k].K != Token::End; ++k) {
+      if (IsSym(k, "(")) ++depth;
+      else if (IsSym(k, ")")) --depth;
+      else if (IsSym(k, ";") && depth <= 0 && block <= 0) break;
+      else if (trigger && (IsWordAt(k, "BEGIN") || IsWordAt(k, "CASE"))) ++block;
+      else if (trigger && IsWordAt(k, "END")) --block;
     }
-    return T[first].Pre + Jet.substr(T[first].At, T[P - 1].Stop - T[first].At);
+    return k;
+  }
+  // The statement from P on as written, up to its end; P at its end.
+  String StatementAsWritten() {
+    const size_t first = P, end = StatementEnd(P);
+    for (; P < end; ++P)
+      if (T[P].K == Token::Param) ++ParamsSeen;
+    return AsWritten(first, P);
+  }
+  // The token after a name at `i` (a word, [name], "name", `name`, and a
+  // schema's name before "."), or `i` where no name stands there.
+  size_t AfterName(size_t i) const {
+    auto one = [&](size_t j) -> size_t {
+      if (T[j].K == Token::Word || T[j].K == Token::Bracket) return j + 1;
+      if (T[j].K == Token::String && Jet[T[j].At] == '"') return j + 1;
+      if (IsSym(j, "`") && T[j + 1].K == Token::Word && IsSym(j + 2, "`")) return j + 3;
+      return j;
+    };
+    size_t e = one(i);
+    if (e > i && IsSym(e, ".")) {
+      const size_t f = one(e + 1);
+      if (f > e + 1) e = f;
+    }
+    return e;
+  }
+  // The name (its last part) of the name ending before token `end`.
+  String NameBefore(size_t end) const {
+    if (IsSym(end - 1, "`")) return T[end - 2].Text;
+    return Bare(T[end - 1]);
+  }
+  // After IF NOT EXISTS at `i`, if it stands there.
+  size_t AfterIfNotExists(size_t i) const {
+    return IsWordAt(i, "IF") && IsWordAt(i + 1, "NOT") && IsWordAt(i + 2, "EXISTS") ? i + 3 : i;
+  }
+  // The items of the list in the brackets that open at `open`, split at its
+  // own commas: [begin, end) of each.
+  std::vector<std::pair<size_t, size_t>> ListItems(size_t open) const {
+    std::vector<std::pair<size_t, size_t>> items;
+    const size_t close = Match[open];
+    size_t begin = open + 1;
+    for (size_t k = open + 1; k < close; ++k) {
+      if (IsSym(k, "(") && Match[k] != String::npos) k = Match[k];
+      else if (IsSym(k, ",")) {
+        items.push_back({begin, k});
+        begin = k + 1;
+      }
+    }
+    items.push_back({begin, close});
+    return items;
+  }
+  // The expression or SELECT from P on, to the ")" that ends it or the end
+  // of the statement, written for the file.
+  String StoredRegion() {
+    const bool plain = std::exchange(Plain, true);
+    RegionResult r = Region(false);
+    Plain = plain;
+    return ExpandOverflowChecks(r.Sql);
+  }
+  // The expression at P (a value, an operand: no operator at its level
+  // after it) written for the file, as a term.
+  Expr StoredTerm(int level) {
+    const bool plain = std::exchange(Plain, true);
+    Expr e = level == lNeg ? Unary() : Parse(level);
+    Plain = plain;
+    e.Sql = ExpandOverflowChecks(e.Text());
+    e.Front.clear();
+    return e;
+  }
+
+  // CREATE VIEW name [(columns)] AS SELECT ...: the SELECT written for the
+  // file.
+  String ViewDefinition(size_t i) {
+    const size_t first = P;
+    i = AfterIfNotExists(i);
+    size_t j = AfterName(i);
+    if (j > i && IsSym(j, "(") && Match[j] != String::npos) j = Match[j] + 1;
+    if (j == i || !IsWordAt(j, "AS")) {
+      String out = StatementAsWritten();
+      JudgeStoredDefinition(out, Shown);
+      return out;
+    }
+    P = j + 1;
+    const String out = AsWritten(first, j + 1) + StoredRegion();
+    JudgeStoredDefinition(out, Shown);
+    return out;
+  }
+
+  // A column's definition in CREATE TABLE or ALTER TABLE ... ADD: its name,
+  // its type and its constraints.
+  struct ColumnDef {
+    size_t Begin = 0, End = 0;            // its tokens
+    size_t TypeBegin = 0, TypeEnd = 0;    // its type's
+    String Name, Declared;
+    bool Counter = false;                 // Jet's auto number (COUNTER, AUTOINCREMENT, IDENTITY)
+    bool Key = false, Unique = false, Collated = false, Descending = false;
+  };
+  static bool IsConstraintWord(const String& u) {
+    return InList(u, {"CONSTRAINT", "PRIMARY", "NOT", "NULL", "UNIQUE", "CHECK", "DEFAULT", "COLLATE", "REFERENCES",
+                      "GENERATED", "AS"});
+  }
+  ColumnDef ReadColumn(size_t begin, size_t end) const {
+    ColumnDef c;
+    c.Begin = begin;
+    c.End = end;
+    size_t k = AfterName(begin);
+    c.Name = k > begin ? NameBefore(k) : String();
+    c.TypeBegin = k;
+    while (k < end && T[k].K == Token::Word && !IsConstraintWord(UpperCase(T[k].Text))) ++k;
+    if (k > c.TypeBegin && k < end && IsSym(k, "(") && Match[k] != String::npos) k = Match[k] + 1;
+    c.TypeEnd = k;
+    c.Declared = c.TypeEnd > c.TypeBegin ? Trim(AsWritten(c.TypeBegin, c.TypeEnd)) : String();
+    Integer size = 0;
+    c.Counter = TypeFromDecl(c.Declared, false, size) == ftAutoInc;
+    for (; k < end; ++k) {
+      if (IsSym(k, "(") && Match[k] != String::npos) {
+        k = Match[k];
+      } else if (IsWordAt(k, "PRIMARY")) {
+        c.Key = true;
+        if (IsWordAt(k + 2, "DESC")) c.Descending = true;
+      } else if (IsWordAt(k, "UNIQUE")) {
+        c.Unique = true;
+      } else if (IsWordAt(k, "COLLATE")) {
+        c.Collated = true;
+      }
+    }
+    return c;
+  }
+  // Whether a key over a column of this declared type compares texts.
+  static bool TextKey(const String& declared) {
+    Integer size = 0;
+    const TFieldType type = TypeFromDecl(declared, false, size);
+    return type == ftWideString || type == ftWideMemo || type == ftUnknown;
+  }
+  [[noreturn]] void RefuseTextKey(const String& table, const String& column) const {
+    RefuseStored("数据表 " + table + " 的字段 " + column +
+                 " 上的主键或唯一约束：Jet 的索引比较文本时不区分大小写和全角半角（'abc' 与 'ABC' 算作重复），SQLite "
+                 "的索引做不到；要按 SQLite 的方式比较，请在字段后写明 COLLATE NOCASE 或 COLLATE BINARY");
+  }
+  // A column's definition written for the file: its CHECK, default and
+  // generated value in SQLite's own terms, a Jet auto number as SQLite's
+  // (`key`: it becomes the key, with `keyName` the name of the key's
+  // constraint).
+  String StoredColumn(const ColumnDef& c, bool key, const String& keyName) {
+    String out = AsWritten(c.Begin, c.TypeBegin);
+    if (c.Counter) out += (T[c.TypeBegin].Pre.empty() ? " " : T[c.TypeBegin].Pre) + "INTEGER";
+    else out += AsWritten(c.TypeBegin, c.TypeEnd);
+    size_t k = c.TypeEnd;
+    while (k < c.End) {
+      if ((IsWordAt(k, "CHECK") && IsSym(k + 1, "(")) || (IsWordAt(k, "AS") && IsSym(k + 1, "(")) ||
+          (IsWordAt(k, "DEFAULT") && IsSym(k + 1, "("))) {
+        // An expression in brackets.
+        out += AsWritten(k, k + 2);
+        P = k + 2;
+        out += StoredRegion();
+        if (!IsSym(P, ")")) RefuseStored("括号没有结束");
+        out += AsWritten(P, P + 1);
+        k = P + 1;
+      } else if (IsWordAt(k, "DEFAULT")) {
+        // A value as it stands: a literal, a signed number, a call.
+        out += AsWritten(k, k + 1);
+        P = k + 1;
+        Expr e = StoredTerm(lNeg);
+        const String value = e.Text();
+        out += (e.Pre.empty() ? " " : e.Pre) +
+               (IsSqlLiteral(value) || InList(UpperCase(value), {"CURRENT_TIME", "CURRENT_DATE", "CURRENT_TIMESTAMP"})
+                    ? value
+                    : "(" + value + ")");
+        k = P;
+      } else if (IsWordAt(k, "PRIMARY") && IsWordAt(k + 1, "KEY") && c.Counter) {
+        // SQLite numbers the rows by a key "INTEGER PRIMARY KEY", with
+        // AUTOINCREMENT never again a number once given (as Jet's auto
+        // number).
+        size_t e = k + 2;
+        if (IsWordAt(e, "ASC")) ++e;
+        if (IsWordAt(e, "ON") && IsWordAt(e + 1, "CONFLICT")) e += 3;
+        out += AsWritten(k, e);
+        if (!IsWordAt(e, "AUTOINCREMENT")) out += " AUTOINCREMENT";
+        k = e;
+      } else if (IsSym(k, "(") && Match[k] != String::npos) {
+        out += AsWritten(k, Match[k] + 1);
+        k = Match[k] + 1;
+      } else {
+        out += AsWritten(k, k + 1);
+        ++k;
+      }
+    }
+    if (key) out += (keyName.empty() ? String() : " CONSTRAINT " + keyName) + " PRIMARY KEY AUTOINCREMENT";
+    return out;
+  }
+
+  // CREATE TABLE name (columns and constraints) [options], or CREATE TABLE
+  // name AS SELECT ...
+  String TableDefinition(size_t i) {
+    const size_t first = P;
+    const size_t nameAt = AfterIfNotExists(i);
+    const size_t nameEnd = AfterName(nameAt);
+    if (nameEnd == nameAt) return AsWrittenAndJudged();
+    const String table = NameBefore(nameEnd);
+    if (IsWordAt(nameEnd, "AS")) {
+      if (nameAt != i) RefuseStored("CREATE TABLE IF NOT EXISTS ... AS SELECT：表已有时 Jet 的查询不能不写入行");
+      return TableOfQuery(first, nameAt, nameEnd);
+    }
+    if (!IsSym(nameEnd, "(") || Match[nameEnd] == String::npos) return AsWrittenAndJudged();
+    const size_t close = Match[nameEnd];
+    // The columns, then the table's constraints.
+    std::vector<ColumnDef> columns;
+    std::vector<std::pair<size_t, size_t>> constraints;
+    for (const auto& [b, e] : ListItems(nameEnd)) {
+      const size_t k = IsWordAt(b, "CONSTRAINT") ? AfterName(b + 1) : b;
+      if (IsWordAt(b, "CONSTRAINT") || IsWordAt(k, "PRIMARY") || IsWordAt(k, "UNIQUE") || IsWordAt(k, "CHECK") ||
+          IsWordAt(k, "FOREIGN"))
+        constraints.push_back({b, e});
+      else
+        columns.push_back(ReadColumn(b, e));
+    }
+    auto columnNamed = [&](const String& name) -> const ColumnDef* {
+      for (const ColumnDef& c : columns)
+        if (sqlite3_stricmp(c.Name.c_str(), name.c_str()) == 0) return &c;
+      return nullptr;
+    };
+    bool withoutRowid = false;
+    size_t end = close + 1;
+    for (; T[end].K != Token::End && !IsSym(end, ";"); ++end) withoutRowid = withoutRowid || IsWordAt(end, "WITHOUT");
+    // The table's keys: a unique text key compares as SQLite compares
+    // unless it names a collating sequence; the auto number's key.
+    const ColumnDef* counter = nullptr;
+    bool keyed = false;
+    for (const ColumnDef& c : columns) {
+      if ((c.Key || c.Unique) && !c.Collated && TextKey(c.Declared)) RefuseTextKey(table, c.Name);
+      keyed = keyed || c.Key;
+      if (!c.Counter) continue;
+      if (counter) RefuseStored("数据表 " + table + " 有两个自动编号字段，Jet 只允许一个");
+      counter = &c;
+    }
+    size_t movedKey = String::npos;   // the table's constraint that is the auto number's key
+    String keyName;
+    for (size_t n = 0; n < constraints.size(); ++n) {
+      const auto [b, e] = constraints[n];
+      size_t k = b;
+      String name;
+      if (IsWordAt(k, "CONSTRAINT")) {
+        k = AfterName(b + 1);
+        name = Trim(AsWritten(b + 1, k));
+      }
+      const bool key = IsWordAt(k, "PRIMARY");
+      if (!(key || IsWordAt(k, "UNIQUE"))) continue;
+      while (k < e && !IsSym(k, "(")) ++k;
+      if (k >= e || Match[k] == String::npos) continue;
+      std::vector<std::pair<size_t, size_t>> listed = ListItems(k);
+      for (const auto& [lb, le] : listed) {
+        const ColumnDef* c = columnNamed(NameBefore(AfterName(lb)));
+        bool collated = false;
+        for (size_t m = lb; m < le; ++m) collated = collated || IsWordAt(m, "COLLATE");
+        if (c && !collated && !c->Collated && TextKey(c->Declared)) RefuseTextKey(table, c->Name);
+      }
+      if (!key) continue;
+      keyed = true;
+      if (counter && !counter->Key && listed.size() == 1 &&
+          columnNamed(NameBefore(AfterName(listed[0].first))) == counter) {
+        // PRIMARY KEY (ID) of the auto number: its own key.
+        for (size_t m = Match[k] + 1; m < e; ++m)
+          if (IsWordAt(m, "ON")) RefuseStored("自动编号字段的主键不能带 ON CONFLICT");
+        for (size_t m = listed[0].first; m < listed[0].second; ++m)
+          if (IsWordAt(m, "DESC")) RefuseStored("自动编号字段的主键不能按降序 (DESC)");
+        movedKey = n;
+        keyName = name;
+      }
+    }
+    if (counter) {
+      if (withoutRowid) RefuseStored("没有行号的数据表 (WITHOUT ROWID) 不能有自动编号字段");
+      if (counter->Descending) RefuseStored("自动编号字段的主键不能按降序 (DESC)");
+      if (keyed && !counter->Key && movedKey == String::npos)
+        RefuseStored("自动编号字段 " + counter->Name + " 不是数据表 " + table +
+                     " 唯一的主键：SQLite 只给作为主键的整数字段自动编号");
+      // (Jet's seed and step, where written, must be the first numbers.)
+      const String declared = UpperCase(counter->Declared);
+      const size_t open = declared.find('(');
+      if (open != String::npos) {
+        String args;
+        for (char ch : declared.substr(open)) if (!std::isspace(static_cast<unsigned char>(ch))) args += ch;
+        if (args != "(1)" && args != "(1,1)")
+          RefuseStored("自动编号字段 " + counter->Name + " 的起始值和步长只能是 1（SQLite 的自动编号从 1 开始，每次加 1）");
+      }
+    }
+    // The names of the definition's expressions are the table's columns.
+    OutColumns own;
+    for (const ColumnDef& c : columns) {
+      bool whole = false;
+      const TJetKind kind = c.Counter ? TJetKind::Number : KindOfDecl(c.Declared, whole);
+      own.push_back({c.Name, kind, c.Counter || whole});
+    }
+    ScopePushed scope(Scopes, table, &own);
+    String out = AsWritten(first, nameEnd + 1);
+    bool firstItem = true;
+    for (const auto& [b, e] : ListItems(nameEnd)) {
+      size_t n = 0;
+      for (; n < constraints.size() && constraints[n].first != b; ++n) {}
+      if (n < constraints.size() && n == movedKey) continue;
+      String item;
+      if (n < constraints.size()) {
+        item = StoredConstraint(b, e);
+      } else {
+        const ColumnDef* c = nullptr;
+        for (const ColumnDef& d : columns)
+          if (d.Begin == b) c = &d;
+        const bool key = c == counter && counter && !counter->Key;
+        item = StoredColumn(*c, key, movedKey == String::npos ? String() : keyName);
+      }
+      out += (firstItem ? "" : ",") + item;
+      firstItem = false;
+    }
+    out += AsWritten(close, end);
+    P = end;
+    JudgeStoredDefinition(out, Shown);
+    return out;
+  }
+  // A table's constraint written for the file: its CHECK in SQLite's own
+  // terms, the others as written.
+  String StoredConstraint(size_t b, size_t e) {
+    String out;
+    for (size_t k = b; k < e;) {
+      if (IsWordAt(k, "CHECK") && IsSym(k + 1, "(")) {
+        out += AsWritten(k, k + 2);
+        P = k + 2;
+        out += StoredRegion();
+        if (!IsSym(P, ")")) RefuseStored("括号没有结束");
+        out += AsWritten(P, P + 1);
+        k = P + 1;
+      } else if (IsSym(k, "(") && Match[k] != String::npos) {
+        out += AsWritten(k, Match[k] + 1);
+        k = Match[k] + 1;
+      } else {
+        out += AsWritten(k, k + 1);
+        ++k;
+      }
+    }
+    return out;
+  }
+  String AsWrittenAndJudged() {
+    String out = StatementAsWritten();
+    JudgeStoredDefinition(out, Shown);
+    return out;
+  }
+
+  // CREATE TABLE name AS SELECT ...: the table of the query's columns, each
+  // declared as its kind (so that a date stays a date), filled with the
+  // rows the Jet query gives (the rows are data, not a definition: they
+  // are computed now, as Jet computes them).
+  String TableOfQuery(size_t first, size_t nameAt, size_t nameEnd) {
+    P = nameEnd + 1;
+    RegionResult r = Region(false);
+    if (!r.HasColumns || r.Selects != 1)
+      RefuseStored("CREATE TABLE ... AS SELECT 的查询结果有不知道类型的字段（来源不明的表或 *）");
+    String columns;
+    for (const OutColumn& c : r.Columns) {
+      const char* type = c.Kind == TJetKind::Text       ? " TEXT"
+                         : c.Kind == TJetKind::Currency ? " CURRENCY"
+                         : c.Kind == TJetKind::Date     ? " DATETIME"
+                         : c.Kind == TJetKind::Number   ? (c.Whole ? " INTEGER" : " DOUBLE")
+                                                        : "";
+      columns += (columns.empty() ? "" : ", ") + QuoteName(c.Name) + type;
+    }
+    const String create = AsWritten(first, nameEnd) + " (" + columns + ")";
+    JudgeStoredDefinition(create, Shown);
+    return create + "; INSERT INTO" + AsWritten(nameAt, nameEnd) + r.Sql;
+  }
+
+  // CREATE [UNIQUE] INDEX name ON table (values) [WHERE ...]: its values
+  // and condition written for the file; a unique index over a text refused
+  // unless it names a collating sequence.
+  String IndexDefinition(size_t i) {
+    const size_t first = P;
+    const bool unique = IsWordAt(i, "UNIQUE");
+    const size_t nameAt = AfterIfNotExists(unique ? i + 2 : i + 1);
+    const size_t on = AfterName(nameAt);
+    const size_t tableEnd = on > nameAt && IsWordAt(on, "ON") ? AfterName(on + 1) : on;
+    if (tableEnd <= on + 1 || !IsSym(tableEnd, "(") || Match[tableEnd] == String::npos) return AsWrittenAndJudged();
+    const String table = NameBefore(tableEnd);
+    const OutColumns* columns = Schema ? Schema->Columns(table) : nullptr;
+    ScopePushed scope(Scopes, table, columns);
+    String out = AsWritten(first, tableEnd + 1);
+    bool firstItem = true;
+    for (const auto& [b, e] : ListItems(tableEnd)) {
+      P = b;
+      Expr value = StoredTerm(lOr);
+      bool collated = false;
+      for (size_t m = P; m < e; ++m) collated = collated || IsWordAt(m, "COLLATE");
+      if (unique && !collated && MayBeText(value.Kind)) {
+        // A column declared with a collating sequence of SQLite's keeps it
+        // in the index.
+        const String own = value.IsName && Schema ? Schema->Collation(table, value.Raw) : String();
+        if (sqlite3_stricmp(own.c_str(), "NOCASE") != 0 && sqlite3_stricmp(own.c_str(), "RTRIM") != 0)
+          RefuseTextKey(table, value.IsName ? value.Raw : Trim(AsWritten(b, P)));
+      }
+      out += (firstItem ? "" : ",") + value.Pre + value.Text() + AsWritten(P, e);
+      firstItem = false;
+    }
+    P = Match[tableEnd];
+    out += AsWritten(P, P + 1);
+    ++P;
+    if (IsWordAt(P, "WHERE")) {
+      out += AsWritten(P, P + 1);
+      ++P;
+      out += StoredRegion();
+    }
+    if (!IsSym(P, ";") && T[P].K != Token::End) out += StatementAsWritten();
+    JudgeStoredDefinition(out, Shown);
+    return out;
+  }
+
+  // ALTER TABLE name ADD [COLUMN] definition: the column written for the
+  // file; other changes (RENAME, DROP) as written.
+  String AlterDefinition(size_t i) {
+    const size_t first = P;
+    const size_t nameEnd = AfterName(i);
+    size_t k = nameEnd;
+    if (nameEnd == i || !IsWordAt(k, "ADD")) return AsWrittenAndJudged();
+    ++k;
+    if (IsWordAt(k, "COLUMN")) ++k;
+    if (IsWordAt(k, "CONSTRAINT") || IsWordAt(k, "PRIMARY") || IsWordAt(k, "UNIQUE") || IsWordAt(k, "CHECK") ||
+        IsWordAt(k, "FOREIGN"))
+      return AsWrittenAndJudged();
+    size_t end = k;
+    for (; T[end].K != Token::End && !IsSym(end, ";"); ++end)
+      if (IsSym(end, "(") && Match[end] != String::npos) end = Match[end];
+    const String table = NameBefore(nameEnd);
+    const ColumnDef c = ReadColumn(k, end);
+    if (c.Counter) RefuseStored("不能给已有的数据表 " + table + " 添加自动编号字段（SQLite 只给建表时的整数主键自动编号）");
+    if ((c.Key || c.Unique) && !c.Collated && TextKey(c.Declared)) RefuseTextKey(table, c.Name);
+    OutColumns own;
+    if (const OutColumns* have = Schema ? Schema->Columns(table) : nullptr) own = *have;
+    bool whole = false;
+    const TJetKind kind = KindOfDecl(c.Declared, whole);
+    own.push_back({c.Name, kind, whole});
+    ScopePushed scope(Scopes, table, &own);
+    const String out = AsWritten(first, k) + StoredColumn(c, false, String());
+    P = end;
+    JudgeStoredDefinition(out, Shown);
+    return out;
   }
 
   // The columns of the answer of the text, a single SELECT; false where
@@ -853,8 +1338,16 @@ class Translator {
     return true;
   }
 
-  String Run() {
-    String out = Region(false).Sql;
+  // The SQLite text; with `columnKinds`, a letter for each column of the
+  // answer of a SELECT (see TranslateJetSQL).
+  String Run(String* columnKinds = nullptr) {
+    RegionResult first = Region(false);
+    String out = std::move(first.Sql);
+    if (columnKinds) {
+      columnKinds->clear();
+      if (T[P].K == Token::End && first.HasColumns)
+        for (const OutColumn& c : first.Columns) *columnKinds += c.Kind == TJetKind::Currency ? 'C' : '?';
+    }
     while (T[P].K != Token::End) {
       // A ")" without its "(": left for SQLite to refuse.
       out += T[P].Pre + T[P].Text;
@@ -892,6 +1385,19 @@ class Translator {
   int Depth = 0;
   size_t ParamsSeen = 0, StatementParams = 0;   // markers in all, and before this statement
   bool KeepParens = false;   // the next group is the list of IN
+  bool ValuesListed = false;   // the next region is the SELECT of IN (...): its values are compared
+  // The expressions being translated are kept in the file (a view, a
+  // default, a CHECK, a generated column, an index): they are written with
+  // SQLite's own functions, operators and collating sequences only, so
+  // that every reader (a database tool, the start check) reads what Jet's
+  // text means; what has no such writing is refused.
+  bool Plain = false;
+  // A part of a definition is being read: its regions end where its
+  // statement ends.
+  bool InDefinition = false;
+  [[noreturn]] void RefuseStored(const String& what) const {
+    throw EADOError(String(SDefinitionOnlySqlite) + what + ": " + Shown);
+  }
 
   // Deep nesting ends in an error, not in an overflowing stack; SQLite's
   // own parser refuses far less.
@@ -962,6 +1468,8 @@ class Translator {
   RegionResult Region(bool arg) {
     Nest nest(*this);
     RegionResult r;
+    // The SELECT of IN (SELECT ...): the values of its list are compared.
+    const bool listed = std::exchange(ValuesListed, false);
     // The sources of the statements begun in this region are read by the
     // names in it, until it ends (a subquery's, while it lasts).
     struct ScopesKept {
@@ -1093,6 +1601,7 @@ class Translator {
       const Token& k = T[P];
       if (k.K == Token::End || (k.K == Token::Symbol && k.Text == ")")) break;
       if (arg && k.K == Token::Symbol && k.Text == ",") break;
+      if (InDefinition && k.K == Token::Symbol && k.Text == ";") break;
       if (k.K == Token::Symbol && (k.Text == "," || k.Text == ";")) {
         if (k.Text == ";") {
           finish();
@@ -1176,7 +1685,7 @@ class Translator {
           selectSeen = true;
           ++r.Selects;
           r.SelectColumns = 0;
-          compound = compound || CompoundFollows();
+          compound = compound || CompoundFollows(Plain);
           cores.push_back({});
           cores.back().Collated = compound;
           cores.back().InList = true;
@@ -1243,9 +1752,11 @@ class Translator {
         // Texts sort and group without regard to case: by their key in the
         // file's own order (SQLite sorts it as fast as the texts
         // themselves), or by the collation where the key would not do.
+        if (Plain) RefuseStored("按文本排序或分组（ORDER BY、GROUP BY）不区分大小写和全角半角，SQLite 没有这样的次序");
         if (KeyServes(e, inOrder && unionSeen, cores)) SortKey(e);
         else Collate(e);
       } else if (collateNext && MayBeText(e.Kind) && !e.IsNumber) {
+        if (Plain) RefuseStored("CASE x WHEN 或 DISTINCT 按文本比较时不区分大小写和全角半角，SQLite 没有这样的比较");
         Collate(e);
       } else if (((inKeys && !(inOrder && unionSeen)) || collateNext) && e.IsName && !NamesOtherColumn(e, cores)) {
         // A money column sorts, groups and is compared by its amount (not
@@ -1257,7 +1768,16 @@ class Translator {
         // DISTINCT and the duplicates a compound SELECT removes: one row
         // for texts that differ in case only, whatever computes them. The
         // column keeps its name.
+        if (Plain) RefuseTextDuplicates();
         Collate(e);
+      } else if (listItem && (listed || (cores.back().Collated && !Plain)) && e.IsName &&
+                 e.Kind == TJetKind::Currency && !listItem->Star && listItem->Exprs == 1 && !listItem->Other) {
+        // The values IN compares with, and those DISTINCT and a compound
+        // SELECT keep one row of: a money column's amounts as every reading
+        // of an amount reads them ('1,234.5' a tool wrote and 1234.5 are
+        // one). The column keeps its name. (Not in a view the file keeps:
+        // its column would lose its kind.)
+        ReadAmount(e);
       }
       collateNext = false;
       Append(r.Sql, e.Pre + e.Text());
@@ -1373,6 +1893,18 @@ class Translator {
     bool Complete = true;   // every source of its list was read
   };
   std::vector<Scope> Scopes;
+  // The columns of a table as a source of the names in its definition's
+  // expressions.
+  struct ScopePushed {
+    std::vector<Scope>& Scopes;
+    ScopePushed(std::vector<Scope>& scopes, const String& table, const OutColumns* columns) : Scopes(scopes) {
+      Scope s;
+      s.Sources.push_back({table, columns});
+      s.Complete = columns != nullptr;
+      Scopes.push_back(std::move(s));
+    }
+    ~ScopePushed() { Scopes.pop_back(); }
+  };
   // A name read a subquery's columns before the subquery was translated:
   // a second run over the text knows them (from this run's).
   bool MissedSubquery = false;
@@ -1522,10 +2054,16 @@ class Translator {
         if (!text.empty()) text += ", ";
         SelectItem one;
         one.Begin = star.Begin + text.size();
-        text += QuoteName(source) + "." + QuoteName(col.Name);
+        const String column = QuoteName(source) + "." + QuoteName(col.Name);
+        const bool amount = collate && col.Kind == TJetKind::Currency && !Plain;   // (as a column named)
+        text += amount ? "jet_amount(" + column + ")" : column;
         one.End = star.Begin + text.size();
         if (collate && MayBeText(col.Kind)) {
+          if (Plain) RefuseTextDuplicates();
           text += " COLLATE jet AS " + QuoteName(col.Name);
+          one.Named = true;
+        } else if (amount) {
+          text += " AS " + QuoteName(col.Name);
           one.Named = true;
         }
         one.NameEnd = star.Begin + text.size();
@@ -1565,9 +2103,13 @@ class Translator {
     return true;
   }
 
+  [[noreturn]] void RefuseTextDuplicates() const {
+    RefuseStored("DISTINCT、UNION、EXCEPT、INTERSECT 去掉的重复文本不区分大小写和全角半角，SQLite 没有这样的比较");
+  }
   // Whether UNION, EXCEPT or INTERSECT follows at this level before the
-  // statement or the parentheses end.
-  bool CompoundFollows() const {
+  // statement or the parentheses end; with `removing`, one that removes
+  // duplicates (not UNION ALL).
+  bool CompoundFollows(bool removing = false) const {
     for (size_t i = P; i < T.size() && T[i].K != Token::End; ++i) {
       const Token& t = T[i];
       if (t.K == Token::Symbol) {
@@ -1578,7 +2120,7 @@ class Translator {
           return false;
         }
       } else if (t.K == Token::Word && InList(UpperCase(t.Text), {"UNION", "EXCEPT", "INTERSECT"})) {
-        return true;
+        if (!removing || !(IsWordAt(i, "UNION") && IsWordAt(i + 1, "ALL"))) return true;
       }
     }
     return false;
@@ -1802,8 +2344,16 @@ class Translator {
   // (jet_amount): a text a database tool wrote there is the amount its
   // digits say, a blob none. The functions of money (jet_money, its totals,
   // jet_money_text) read the column so themselves.
-  static void ReadAmount(Expr& e) {
-    if (!e.IsName || e.Kind != TJetKind::Currency) return;
+  // In the file (Plain) SQLite cannot read an amount from a text's digits:
+  // a number is the amount, a text or a blob fails to be read.
+  void ReadAmount(Expr& e) const {
+    if (!(e.IsName || e.IsSubquery) || e.Kind != TJetKind::Currency) return;
+    if (Plain) {
+      const String c = e.Text();
+      e = Stored(e.Pre, "CASE WHEN typeof(" + c + ") IN ('text', 'blob') THEN " + kStoredError + " ELSE " + c + " END",
+                 TJetKind::Currency);
+      return;
+    }
     e.BecomeOperandOf(TJetKind::Currency, lNone);
     e.Wrap("jet_amount(", ")");
   }
@@ -1951,12 +2501,14 @@ class Translator {
       ++P;
       Expr right = Parse(level + 1);
       if (u == "OR" || u == "AND") left = Native(std::move(left), op.Pre + op.Text, right, level, TJetKind::Number);
+      else if (level == lCompare && Plain)
+        left = PlainCompare(std::move(left), op.Pre + (u == "!=" ? String("<>") : op.Text), std::move(right));
       else if (level == lCompare)
         left = Compare(std::move(left), op.Pre + (u == "!=" ? String("<>") : op.Text), std::move(right));
       else if (u == "&" && Sqlite) left = Native(std::move(left), op.Pre + op.Text, right, level, TJetKind::Number);
-      else if (u == "&") left = Concat(std::move(left), op.Pre, right);
+      else if (u == "&") left = Plain ? PlainConcat(std::move(left), op.Pre, std::move(right)) : Concat(std::move(left), op.Pre, right);
       else if (u == "||") left = Native(std::move(left), op.Pre + op.Text, right, level, TJetKind::Text);
-      else left = Arith(std::move(left), op, right, level);
+      else left = Plain ? PlainArith(std::move(left), op, std::move(right), level) : Arith(std::move(left), op, right, level);
     }
   }
 
@@ -1976,6 +2528,7 @@ class Translator {
     if (u == "LIKE") {
       // Jet's wildcards and the collation's folding: jet_like.
       Expr pattern = Parse(lConcat);
+      if (Plain) return PlainLike(std::move(left), pattern, negated);
       AmountAsText(left);
       String column = left.IsName && left.Kind == TJetKind::Text ? left.Text() : String();
       Expr e = CallAround(std::move(left), "jet_like", ", " + pattern.Text(), TJetKind::Number);
@@ -2014,7 +2567,9 @@ class Translator {
       // has them.
       CheckComparable(left, r);
       ReadAmount(left);
-      if (left.Kind == TJetKind::Date && IsNumeric(r.Kind)) Days(left);
+      if (Plain && left.Kind == TJetKind::Date && IsNumeric(r.Kind)) PlainDays(left);
+      else if (left.Kind == TJetKind::Date && IsNumeric(r.Kind)) Days(left);
+      else if (Plain && MayBeText(left.Kind)) RefuseTextComparison();
       else if (MayBeText(left.Kind)) Collate(left);
       return Native(std::move(left), words, r, lCompare, TJetKind::Number);
     }
@@ -2031,10 +2586,12 @@ class Translator {
     ReadAmount(high);
     auto is = [&](TJetKind k) { return left.Kind == k || low.Kind == k || high.Kind == k; };
     if (is(TJetKind::Date) && (is(TJetKind::Number) || is(TJetKind::Currency))) {
-      Days(left);
-      Days(low);
-      Days(high);
+      for (Expr* e : {&left, &low, &high}) {
+        if (Plain) PlainDays(*e);
+        else Days(*e);
+      }
     } else if (MayBeText(left.Kind) && MayBeText(low.Kind) && MayBeText(high.Kind)) {
+      if (Plain) RefuseStored("文本的大小比较（<、>、BETWEEN）不区分大小写和全角半角，SQLite 没有这样的比较");
       // A text column between two values: also within the bounds an
       // index of the column reads.
       String bounds;
@@ -2093,8 +2650,15 @@ class Translator {
     }
     ReadAmount(left);
     if ((left.Kind == TJetKind::Date && numbers) || (IsNumeric(left.Kind) && dates)) {
-      Days(left);
-      for (Expr& item : items) Days(item);
+      if (Plain) {
+        PlainDays(left);
+        for (Expr& item : items) PlainDays(item);
+      } else {
+        Days(left);
+        for (Expr& item : items) Days(item);
+      }
+    } else if (Plain && MayBeText(left.Kind)) {
+      return PlainTextIn(left, words, items);
     } else if (MayBeText(left.Kind)) {
       Collate(left);
     }
@@ -2106,6 +2670,435 @@ class Translator {
     list.Sql += close;
     Expr r = std::move(list);
     return Native(std::move(left), words, r, lCompare, TJetKind::Number);
+  }
+
+  // -------------------------------------------------------------------------
+  // Expressions kept in the file (Plain): SQLite's own text that means what
+  // Jet's means, or a refusal that says why there is none.
+
+  // The longest expression written so; duplicated operands (a CASE reads
+  // its value more than once) must not grow without end.
+  static constexpr size_t kStoredLength = 256 * 1024;
+
+  // An operand as it stands in a longer text written around it.
+  static String Atom(const Expr& e) { return e.Prec != lNone ? "(" + e.Text() + ")" : e.Text(); }
+
+  // SQLite's text `sql`, a term that needs no brackets, of the kind given.
+  Expr Stored(const String& pre, const String& sql, TJetKind kind) const {
+    if (sql.size() > kStoredLength)
+      RefuseStored("表达式写成 SQLite 的形式后超过 " + IntToStr(Int64(kStoredLength / 1024)) + " KB");
+    Expr e;
+    e.Pre = pre;
+    e.Sql = sql;
+    e.Kind = kind;
+    return e;
+  }
+
+  [[noreturn]] void RefuseTextComparison(const String& op = "=") const {
+    if (op == "<" || op == "<=" || op == ">" || op == ">=")
+      RefuseStored("文本的大小比较（<、>、BETWEEN）不区分大小写和全角半角，SQLite 没有这样的比较");
+    RefuseStored("两个文本值的比较不区分大小写和全角半角，SQLite 没有这样的比较（与文本常量的 =、<>、IN、LIKE 除外）");
+  }
+  [[noreturn]] void RefuseMoney() const {
+    RefuseStored("货币型（Currency）的运算在 Jet 中精确到小数点后四位，SQLite 只有双精度数的运算");
+  }
+
+  // A date's day number (what jet_days gives) from its storage text `d`:
+  // the days from 1899-12-30, and the time of day as a fraction of a day,
+  // counted away from zero before that day, as a date's number is.
+  static String DaysOf(const String& d) {
+    return "(julianday(substr(" + d + ", 1, 10)) - 2415018.5 + (1 - 2 * (" + d + " < '1899-12-30')) * ((substr(" + d +
+           ", 12, 2) * 3600 + substr(" + d + ", 15, 2) * 60 + substr(" + d + ", 18, 2)) / 86400.0))";
+  }
+  // A date operand as its day number (Days, for the file). A value that
+  // may be a date or a number (IIf, Nz of both) is a date where it is a
+  // text.
+  void PlainDays(Expr& e) const {
+    if (e.Kind != TJetKind::Date) return;
+    const String d = Atom(e);
+    const bool text = e.IsName || (e.NeverNull && !e.Sql.empty() && e.Sql[0] == '\'');
+    e = Stored(e.Pre, text ? DaysOf(d) : "CASE WHEN typeof(" + d + ") = 'text' THEN " + DaysOf(d) + " ELSE " + d + " END",
+               TJetKind::Number);
+  }
+  // A day number `v` as the storage text of its date and time, to the
+  // nearest second (as DateTimeToStorageForm writes it), or the error for
+  // one outside 0001-01-01 to 9999-12-31. Before 1899-12-30 a day number's
+  // time of day counts away from zero (-1.25 is 1899-12-29 06:00): the
+  // instant is its day plus that time.
+  static String StorageOf(const String& v) {
+    return "CASE WHEN " + v + " > -693594.0 AND " + v + " < 2958466.0 THEN coalesce(datetime(2415018.5 + CASE WHEN " + v +
+           " < 0 THEN 2 * CAST(" + v + " AS INTEGER) - " + v + " ELSE " + v +
+           " END, '+0.5 seconds'), '9999-12-31 23:59:59') WHEN " + v + " IS NOT NULL THEN " + kStoredError + " END";
+  }
+  // A number rounded half to even to a whole number, as Jet rounds the
+  // operands of \ and Mod and the argument of CInt, CLng and Hex; a double
+  // beyond the whole numbers is the error.
+  static String RoundedWhole(const Expr& e) {
+    if (e.IsNumber && e.Whole) return e.Text();
+    const String x = Atom(e);
+    const String t = "CAST(" + x + " AS INTEGER)", f = "(" + x + " - " + t + ")";
+    return "CASE WHEN typeof(" + x + ") = 'real' AND abs(" + x + ") > 9.2e18 THEN " + kStoredError + " ELSE " + t +
+           " + CASE WHEN " + f + " > 0.5 OR (" + f + " = 0.5 AND " + t + " % 2 <> 0) THEN 1 WHEN " + f +
+           " < -0.5 OR (" + f + " = -0.5 AND " + t + " % 2 <> 0) THEN -1 ELSE 0 END END";
+  }
+
+  // Whether a value is equal to the text `text` by Jet's comparison:
+  // GLOB with each character of the text standing for every character the
+  // comparison takes for it. A value of a kind not known may be a number,
+  // which no text equals.
+  String EqualsText(const Expr& value, const String& text) const {
+    String glob;
+    try {
+      glob = GlobOfJetPattern(text, false);
+    } catch (EConvertError& e) {
+      RefuseStored(e.Message());
+    }
+    String test = Atom(value) + " GLOB " + QuoteText(glob);
+    if (value.Kind != TJetKind::Text) test += " AND " + Atom(value) + " >= ''";
+    return test;
+  }
+  // a = b, a <> b where texts compare by Jet's comparison: one of them a
+  // text as it stands.
+  String TextEquality(const Expr& a, const Expr& b) const {
+    if (a.IsText && b.IsText) return JetCompareText(a.Raw.data(), a.Raw.size(), b.Raw.data(), b.Raw.size()) == 0 ? "1" : "0";
+    if (b.IsText && a.Kind != TJetKind::Null) return EqualsText(a, b.Raw);
+    if (a.IsText && b.Kind != TJetKind::Null) return EqualsText(b, a.Raw);
+    if (a.Kind == TJetKind::Null || b.Kind == TJetKind::Null) return "NULL";
+    RefuseTextComparison();
+  }
+
+  // l op r for = <> < > <= >= (Compare, for the file).
+  Expr PlainCompare(Expr l, const String& op, Expr r) {
+    CheckComparable(l, r);
+    ReadAmount(l);
+    ReadAmount(r);
+    const String o = Trim(op);
+    if ((l.Kind == TJetKind::Date && IsNumeric(r.Kind)) || (IsNumeric(l.Kind) && r.Kind == TJetKind::Date)) {
+      PlainDays(l);
+      PlainDays(r);
+    } else if (MayBeText(l.Kind) && MayBeText(r.Kind)) {
+      if (l.IsText && r.IsText) {
+        // Two texts as they stand: compared now.
+        const int c = JetCompareText(l.Raw.data(), l.Raw.size(), r.Raw.data(), r.Raw.size());
+        const bool v = o == "=" ? c == 0 : o == "<>" ? c != 0 : o == "<" ? c < 0 : o == "<=" ? c <= 0 : o == ">" ? c > 0 : c >= 0;
+        return Stored(l.Pre, v ? "1" : "0", TJetKind::Number);
+      }
+      if (o != "=" && o != "<>") RefuseTextComparison(o);
+      const String test = TextEquality(l, r);
+      return Stored(l.Pre, o == "=" ? "(" + test + ")" : "(NOT (" + test + "))", TJetKind::Number);
+    }
+    return Native(std::move(l), op, r, lCompare, TJetKind::Number);
+  }
+
+  // value [NOT] IN (texts) (In, for the file): each item compared with the
+  // value as "=" compares them.
+  Expr PlainTextIn(const Expr& left, const String& words, const std::vector<Expr>& items) {
+    String tests;
+    for (const Expr& item : items) tests += (tests.empty() ? "" : " OR ") + ("(" + TextEquality(left, item) + ")");
+    if (tests.empty()) tests = "0";
+    const bool negated = UpperCase(words).find("NOT") != String::npos;
+    return Stored(left.Pre, negated ? "(NOT (" + tests + "))" : "(" + tests + ")", TJetKind::Number);
+  }
+
+  // value [NOT] LIKE pattern (for the file): GLOB over the characters the
+  // comparison takes for the pattern's, where the pattern is a text as it
+  // stands and the value's text is what Jet's LIKE reads (a text, a date's
+  // storage text, a whole number's digits).
+  Expr PlainLike(Expr left, const Expr& pattern, bool negated) {
+    if (!pattern.IsText)
+      RefuseStored("LIKE 的模式不是文本常量，SQLite 的 GLOB 只能照常量写出 Jet 的通配符和不区分大小写的比较");
+    const TJetKind k = left.Kind;
+    if (!(k == TJetKind::Text || k == TJetKind::Date || k == TJetKind::Null || (k == TJetKind::Number && left.Whole)))
+      RefuseStored("LIKE 比较的值不是文本（小数或类型不定的值写成的文本 SQLite 与 Jet 不同）");
+    String glob;
+    try {
+      glob = GlobOfJetPattern(pattern.Raw, true);
+    } catch (EConvertError& e) {
+      RefuseStored(e.Message());
+    }
+    const String test = Atom(left) + " GLOB " + QuoteText(glob);
+    return Stored(left.Pre, negated ? "(NOT " + test + ")" : "(" + test + ")", TJetKind::Number);
+  }
+
+  // The text Jet's & writes of a value (for the file): a text as it is, a
+  // whole number's digits, a date as the program's format writes it
+  // (without its time at midnight).
+  String TextForm(const Expr& e) const {
+    switch (e.Kind) {
+      case TJetKind::Text:
+      case TJetKind::Null:
+        return Atom(e);
+      case TJetKind::Number:
+        if (e.Whole) return "CAST(" + Atom(e) + " AS TEXT)";
+        RefuseStored("& 或 CStr 把小数写成文本：Jet 写出 15 位有效数字，SQLite 写法不同");
+      case TJetKind::Date: {
+        const TFormatSettings& fs = FormatSettings();
+        if (fs.ShortDateFormat != "yyyy-mm-dd" || fs.LongTimeFormat != "h:nn:ss" || fs.TimeSeparator != ':')
+          RefuseStored("& 把日期写成文本：程序的日期格式 SQLite 写不出");
+        const String d = Atom(e), digits = "[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]";
+        return "CASE WHEN " + d + " GLOB '" + digits + "' OR " + d + " GLOB '" + digits + " 00:00:00' THEN substr(" + d +
+               ", 1, 10) WHEN " + d + " GLOB '" + digits + " [0-9][0-9]:[0-9][0-9]:[0-9][0-9]' THEN substr(" + d +
+               ", 1, 11) || CAST(substr(" + d + ", 12, 2) AS INTEGER) || substr(" + d + ", 14) ELSE " + d + " END";
+      }
+      case TJetKind::Currency:
+        RefuseStored("& 或 CStr 把货币型的值写成文本，SQLite 写法不同");
+      default:
+        RefuseStored("& 或 CStr 把类型不定的值写成文本（数字与文本写法不同），SQLite 做不到");
+    }
+  }
+
+  // a & b (Concat, for the file): a Null side as "", Null only when both
+  // are.
+  Expr PlainConcat(Expr l, const String& opPre, Expr r) {
+    if (l.Kind == TJetKind::Text && r.Kind == TJetKind::Text && (l.NeverNull || r.NeverNull))
+      return Concat(std::move(l), opPre, r);   // (SQLite's own joining already)
+    const String a = TextForm(l), b = TextForm(r);
+    const String sql = l.NeverNull   ? a + " || coalesce(" + b + ", '')"
+                       : r.NeverNull ? "coalesce(" + a + ", '') || " + b
+                                     : "coalesce(" + a + " || coalesce(" + b + ", ''), " + b + ")";
+    Expr e = Stored(l.Pre, "(" + sql + ")", TJetKind::Text);
+    e.NeverNull = l.NeverNull || r.NeverNull;
+    return e;
+  }
+
+  // + - * / \ Mod ^ (Arith, for the file).
+  Expr PlainArith(Expr l, const Token& op, Expr r, int level) {
+    const String o = UpperCase(op.Text);
+    const TJetKind lk = l.Kind, rk = r.Kind;
+    auto number = [](TJetKind k) { return IsNumeric(k) || k == TJetKind::Null; };
+    auto dayNumber = [&](TJetKind k) { return number(k) || k == TJetKind::Date; };
+    auto exact = [](const Expr& e) { return e.Kind == TJetKind::Currency || e.Kind == TJetKind::Null || e.Whole; };
+    if (o == "+" || o == "-" || o == "*") {
+      if (number(lk) && number(rk)) {
+        if ((lk == TJetKind::Currency || rk == TJetKind::Currency) && exact(l) && exact(r)) RefuseMoney();
+        // A product already checked goes on outside its check where the
+        // next factor could turn an infinity into a NaN (Arith's jet_arith
+        // step by step): the checks nest.
+        if (o == "*" && l.Checked && !(r.IsNumber && std::strtod(r.Raw.c_str(), nullptr) != 0)) l.Checked = 0;
+        return Arith(std::move(l), op, r, level);   // (jet_num: ExpandOverflowChecks)
+      }
+      if (o == "+" && (lk == TJetKind::Text || lk == TJetKind::Null) && (rk == TJetKind::Text || rk == TJetKind::Null))
+        return Arith(std::move(l), op, r, level);
+      if (o != "*" && dayNumber(lk) && dayNumber(rk)) {
+        // A date and days: a date; a date less a date: days.
+        const bool date = o == "+" || (lk == TJetKind::Date) != (rk == TJetKind::Date);
+        PlainDays(l);
+        PlainDays(r);
+        const String v = "(" + Atom(l) + " " + o + " " + Atom(r) + ")";
+        return Stored(l.Pre, date ? StorageOf(v) : v, date ? TJetKind::Date : TJetKind::Number);
+      }
+    } else if ((o == "/" || o == "\\" || o == "MOD" || o == "^") && dayNumber(lk) && dayNumber(rk)) {
+      PlainDays(l);
+      PlainDays(r);
+      const String a = Atom(l), b = Atom(r);
+      const double literal = r.IsNumber ? std::strtod(r.Raw.c_str(), nullptr) : 0;
+      if (o == "/") {
+        // Jet divides exactly (SQLite divides whole numbers as whole
+        // numbers); by zero is an error, as is a quotient beyond a double.
+        const String quotient = "CAST(" + a + " AS REAL) / " + b;
+        if (literal != 0)
+          return Stored(l.Pre, std::fabs(literal) >= 1 ? "(" + quotient + ")" : "jet_num(" + quotient + ")", TJetKind::Number);
+        return Stored(l.Pre,
+                      "jet_num(CASE WHEN " + a + " IS NULL THEN NULL WHEN " + b + " = 0 THEN " + kStoredError + " ELSE " +
+                          quotient + " END)",
+                      TJetKind::Number);
+      }
+      if (o == "^") {
+        if (!IsSqliteFunction("POW")) RefuseStored("SQLite 没有乘方的函数 pow");
+        const String p = "pow(" + a + ", " + b + ")";
+        return Stored(l.Pre, "CASE WHEN " + a + " IS NULL OR " + b + " IS NULL THEN NULL WHEN " + p + " IS NULL OR " + p +
+                                 " IN (9e999, -9e999) THEN " + kStoredError + " ELSE " + p + " END",
+                      TJetKind::Number);
+      }
+      // \ and Mod: whole numbers, each rounded half to even first.
+      const String x = RoundedWhole(l), y = RoundedWhole(r), sign = o == "MOD" ? " % " : " / ";
+      if (r.IsNumber && r.Whole && literal != 0) return Stored(l.Pre, "(" + x + sign + y + ")", TJetKind::Number);
+      return Stored(l.Pre,
+                    "CASE WHEN " + a + " IS NULL THEN NULL WHEN " + y + " = 0 THEN " + kStoredError + " ELSE (" + x + ")" +
+                        sign + "(" + y + ") END",
+                    TJetKind::Number);
+    }
+    RefuseStored("运算符 " + op.Text + " 的运算对象类型不定或不是数字（Jet 把文本读成数字，SQLite 读法不同）");
+  }
+
+  // The overflow checks (jet_num) of text written for the file, as
+  // SQLite's own CASE: the value, or the error where it is beyond the range
+  // of a double (an infinity).
+  String ExpandOverflowChecks(const String& sql) const {
+    static const String mark = "jet_num(";
+    if (sql.find(mark) == String::npos) return sql;
+    String out;
+    size_t i = 0;
+    // The end of the quoted text (or name) that starts at `at`.
+    auto quoted = [&](size_t at) {
+      const char close = sql[at] == '[' ? ']' : sql[at];
+      size_t e = at + 1;
+      while (e < sql.size() && (sql[e] != close || (close != ']' && e + 1 < sql.size() && sql[e + 1] == close && ++e)))
+        ++e;
+      return std::min(e + 1, sql.size());
+    };
+    while (i < sql.size()) {
+      const char c = sql[i];
+      if (c == '\'' || c == '"' || c == '[' || c == '`') {
+        const size_t e = quoted(i);
+        out.append(sql, i, e - i);
+        i = e;
+        continue;
+      }
+      const bool wordBefore = i > 0 && (std::isalnum(static_cast<unsigned char>(sql[i - 1])) || sql[i - 1] == '_');
+      if (!wordBefore && sql.compare(i, mark.size(), mark) == 0) {
+        size_t k = i + mark.size();
+        int depth = 1;
+        while (k < sql.size() && depth > 0) {
+          const char d = sql[k];
+          if (d == '\'' || d == '"' || d == '[' || d == '`') {
+            k = quoted(k);
+            continue;
+          }
+          if (d == '(') ++depth;
+          if (d == ')') --depth;
+          ++k;
+        }
+        const String inner = ExpandOverflowChecks(sql.substr(i + mark.size(), k - 1 - i - mark.size()));
+        if (out.size() + 2 * inner.size() > kStoredLength)
+          RefuseStored("表达式写成 SQLite 的形式后超过 " + IntToStr(Int64(kStoredLength / 1024)) + " KB");
+        out += "CASE WHEN " + inner + " IN (9e999, -9e999) THEN " + kStoredError + " ELSE " + inner + " END";
+        i = k;
+        continue;
+      }
+      out += c;
+      ++i;
+    }
+    return out;
+  }
+
+  // A call of a function (for the file): Jet's functions written with
+  // SQLite's own where they mean the same, SQLite's as they are.
+  Expr PlainCall(const Token& name, const String& u, std::vector<Expr> args, const std::vector<String>& written,
+                 const std::vector<TJetKind>& kinds) {
+    const size_t n = args.size();
+    const TJetKind kind = CallKind(u, kinds);
+    for (Expr& arg : args)
+      if (!InList(u, {"COUNT", "TYPEOF"})) ReadAmount(arg);
+    auto a = [&](size_t i) { return Atom(args[i]); };
+    auto number = [&](size_t i) {
+      const TJetKind k = args[i].Kind;
+      return IsNumeric(k) || k == TJetKind::Null;
+    };
+    // (Len, InStr, CInt and CLng give whole numbers.)
+    const bool whole = InList(u, {"LEN", "INSTR", "CINT", "CLNG"});
+    auto result = [&](const String& sql) {
+      Expr e = Stored(name.Pre, sql, kind);
+      e.Whole = whole;
+      return e;
+    };
+    // A count or a position written as a number as it stands, rounded half
+    // to even as Jet rounds it, at least `least`.
+    auto count = [&](size_t i, Int64 least) -> Int64 {
+      if (!args[i].IsNumber) RefuseStored(name.Text + " 的位置或长度不是数字常量（SQLite 的 substr 对其他的值读法不同）");
+      const double v = std::nearbyint(std::strtod(args[i].Raw.c_str(), nullptr));
+      if (v < double(least)) RefuseStored(name.Text + ": 无效的过程调用或参数");
+      if (v > 2147483647.0) RefuseStored(name.Text + ": 溢出: 超出长整型 (Long) 的范围");
+      return Int64(v);
+    };
+    bool jetName = u == "LEFT" || u == "RIGHT";
+    for (size_t k = 0; k <= 4 && !jetName; ++k) jetName = IsJetFunction(u, k);
+    if (jetName && !IsJetFunction(u, n)) RefuseStored(name.Text + " 的参数个数不对");
+    if (jetName) {
+      if (u == "LEN") return result("length(" + a(0) + ")");
+      if (u == "LEFT") return result("substr(" + a(0) + ", 1, " + IntToStr(count(1, 0)) + ")");
+      if (u == "RIGHT") {
+        const Int64 c = count(1, 0);
+        return result(c == 0 ? "substr(" + a(0) + ", 1, 0)" : "substr(" + a(0) + ", -" + IntToStr(c) + ")");
+      }
+      if (u == "MID") {
+        const Int64 start = count(1, 1);
+        return result("substr(" + a(0) + ", " + IntToStr(start) + (n == 3 ? ", " + IntToStr(count(2, 0)) : String()) + ")");
+      }
+      if (u == "INSTR") {
+        Int64 start = 1;
+        size_t s = 0;
+        if (n >= 3) {
+          start = count(0, 1);
+          s = 1;
+        }
+        if (n == 4 && !(args[3].IsNumber && std::strtod(args[3].Raw.c_str(), nullptr) == 0))
+          RefuseStored("InStr 只有按二进制比较（compare 为 0）才能写成 SQLite 的 instr：按文本比较不区分大小写和全角半角");
+        // A Null text is Null before an empty text or a start past its
+        // end is 0; an empty text to find is found at the start, up to
+        // just past the end (VBA's InStr).
+        const String text = a(s), find = a(s + 1);
+        const String nulls = args[s + 1].NeverNull ? String() : " WHEN " + find + " IS NULL THEN NULL";
+        if (start == 1)
+          return result("CASE" + nulls + " WHEN length(" + text + ") = 0 THEN 0 ELSE instr(" + text + ", " + find + ") END");
+        const String at = "instr(substr(" + text + ", " + IntToStr(start) + "), " + find + ")";
+        return result("CASE" + nulls + " WHEN length(" + text + ") = 0 OR length(" + text + ") + 1 < " +
+                      IntToStr(start) + " THEN 0 WHEN " + at + " > 0 THEN " + at + " + " + IntToStr(start - 1) +
+                      " ELSE " + at + " END");
+      }
+      if (u == "IIF") return result("CASE WHEN " + a(0) + " THEN " + a(1) + " ELSE " + a(2) + " END");
+      if (u == "NZ") return result("coalesce(" + a(0) + ", " + (n == 2 ? a(1) : String("0")) + ")");
+      if (u == "CSTR") {
+        if (args[0].Kind == TJetKind::Date) return result(a(0));   // (its storage text, as jet_cstr gives it)
+        return result(TextForm(args[0]));
+      }
+      if (u == "CDBL" || u == "CINT" || u == "CLNG") {
+        if (!number(0) && args[0].Kind != TJetKind::Date)
+          RefuseStored(name.Text + " 把文本或类型不定的值读成数字（Jet 的读法，SQLite 没有）");
+        PlainDays(args[0]);
+        if (u == "CDBL") return result("CAST(" + a(0) + " AS REAL)");
+        const String w = RoundedWhole(args[0]);
+        const char* range = u == "CINT" ? "-32768 OR (" : "-2147483648 OR (";
+        const char* top = u == "CINT" ? ") > 32767" : ") > 2147483647";
+        return result("CASE WHEN (" + w + ") < " + range + w + top + " THEN " + kStoredError + " ELSE " + w + " END");
+      }
+      if (u == "ROUND") {
+        if (!number(0)) RefuseStored("Round 的值不是数字（Jet 把文本读成数字，SQLite 读法不同）");
+        if (n == 2 && !(args[1].IsNumber && std::strtod(args[1].Raw.c_str(), nullptr) == 0))
+          RefuseStored("Round 保留小数时按十进制的数字舍入到偶数，SQLite 的 round 做不到");
+        const String x = a(0);
+        Expr whole = args[0];
+        whole.IsNumber = false;
+        return result("CASE WHEN typeof(" + x + ") = 'integer' THEN " + x + " WHEN abs(" + x +
+                      ") >= 4503599627370496.0 THEN " + x + " ELSE CAST(" + RoundedWhole(whole) + " AS REAL) END");
+      }
+      if (u == "LOG") {
+        if (!number(0)) RefuseStored("Log 的值不是数字（Jet 把文本读成数字，SQLite 读法不同）");
+        if (!IsSqliteFunction("LN")) RefuseStored("SQLite 没有自然对数的函数 ln");
+        return result("CASE WHEN " + a(0) + " > 0 THEN ln(" + a(0) + ") WHEN " + a(0) + " IS NULL THEN NULL ELSE " +
+                      kStoredError + " END");
+      }
+      if (u == "HEX") {
+        if (!number(0)) RefuseStored("Hex 的值不是数字（Jet 把文本读成数字，SQLite 读法不同）");
+        // A negative number in the width of Jet's Integer (16 bits) or
+        // Long (32).
+        const String w = "(" + RoundedWhole(args[0]) + ")";
+        return result("CASE WHEN " + a(0) + " IS NULL THEN NULL WHEN " + w + " > 2147483647 OR " + w + " < -2147483648 THEN " + kStoredError +
+                      " ELSE printf('%X', " + w + " & CASE WHEN " + w + " < 0 AND " + w +
+                      " >= -32768 THEN 65535 ELSE 4294967295 END) END");
+      }
+      if (u == "NOW") return result("datetime('now', 'localtime', '+0.5 seconds')");
+      if (u == "DATE") return result("date('now', 'localtime') || ' 00:00:00'");
+      if (u == "TIME")
+        return result("datetime(julianday('now', 'localtime') - julianday('now', 'localtime', 'start of day') + "
+                      "2415018.5, '+0.5 seconds')");
+      if (u == "FORMAT") RefuseStored("Format（Jet 的格式）SQLite 没有");
+      if (u == "UCASE" || u == "LCASE")
+        RefuseStored(name.Text + " 改变每个字母的大小写，SQLite 的 upper、lower 只改 ASCII 字母");
+      if (u == "CCUR") RefuseMoney();
+      RefuseStored("Jet 的函数 " + name.Text + " 没有同样含义的 SQLite 写法");
+    }
+    // Totals of dates are of their day numbers; of money, exact.
+    if ((u == "SUM" || u == "AVG") && n == 1 && args[0].Kind == TJetKind::Currency) RefuseMoney();
+    if ((u == "SUM" || u == "AVG") && n == 1 && args[0].Kind == TJetKind::Date) {
+      PlainDays(args[0]);
+      return result(name.Text + "(" + a(0) + ")");
+    }
+    if (!IsSqliteFunction(u) || u == "LOAD_EXTENSION" || u == "FTS3_TOKENIZER")
+      RefuseStored("SQLite 没有函数 " + name.Text + "（数据库工具读不出它）");
+    String call = name.Text + "(";
+    for (size_t i = 0; i < written.size(); ++i) call += (i ? "," : "") + written[i];
+    return result(call + ")");
   }
 
   Expr Unary() {
@@ -2129,6 +3122,7 @@ class Translator {
         e.Prec = lNeg;
         return e;
       }
+      if (Plain) RefuseStored("类型不是数字的值取负（-x），SQLite 的运算与 Jet 的不同");
       Expr e;
       e.Pre = k.Pre;
       e.Sql = "jet_arith(0, '-', " + x.Text() + ", " + String(x.Kind == TJetKind::Date ? "2" : "0") + ")";
@@ -2172,6 +3166,8 @@ class Translator {
         // SQLite reads a literal as the nearest double only when its
         // digits and exponent are few (its scaling is rounded twice
         // otherwise): those others are read by jet_number.
+        if (Plain && !ReadExactlyBySqlite(k.Text))
+          RefuseStored("数字 " + k.Text + " 的位数或指数太多，SQLite 读出的值会与它差一点");
         e.Sql = ReadExactlyBySqlite(k.Text) ? k.Text : "jet_number('" + k.Text + "')";
         e.Raw = k.Text;
         e.Kind = TJetKind::Number;
@@ -2212,6 +3208,7 @@ class Translator {
           e.Sql = u == "TRUE" ? "1" : "0";
           e.Kind = TJetKind::Number;
           e.NeverNull = true;
+          e.Whole = Plain;
           return e;
         }
         if (u == "NULL") {
@@ -2296,10 +3293,23 @@ class Translator {
     e.Sql = T[P + 1].Pre + "(";   // (the name goes before it once the arguments are counted)
     P += 2;
     std::vector<TJetKind> kinds;
+    std::vector<Expr> args;        // (for a call kept in the file)
+    std::vector<String> argTexts;   // (the same, as translated)
     while (T[P].K != Token::End && !IsSym(P, ")")) {
       RegionResult a = Region(true);
       bool single = a.Exprs == 1 && !a.Other;
       kinds.push_back(single ? a.Last.Kind : TJetKind::Unknown);
+      if (Plain) {
+        argTexts.push_back(a.Sql);
+        Expr arg;
+        if (single && a.Sql == a.Last.Pre + a.Last.Text()) {
+          arg = a.Last;
+        } else {
+          arg.Sql = a.Sql;
+          arg.Prec = lOr;   // (parenthesized where it is an operand)
+        }
+        args.push_back(std::move(arg));
+      }
       // (Min and Max of texts stay binary: with the collation they could not
       // read the last number of a day from the index, as the program's next
       // document number does.)
@@ -2325,6 +3335,7 @@ class Translator {
       e.Sql += T[P].Pre + ")";
       ++P;
     }
+    if (Plain) return PlainCall(name, u, std::move(args), argTexts, kinds);
     // Jet's functions by the names the connection knows them under; LEFT
     // and RIGHT are join words in SQLite whatever follows them.
     if (amountWritten && IsJetFunction(u, kinds.size())) {
@@ -2363,6 +3374,7 @@ class Translator {
     Expr e;
     e.Pre = T[P].Pre;
     size_t open = P++;
+    ValuesListed = keep && IsWordAt(P, "SELECT");
     RegionResult inner = Region(false);
     if (inner.HasColumns) SubqueryColumns[open] = std::move(inner.Columns);
     bool closed = IsSym(P, ")");
@@ -2386,6 +3398,7 @@ class Translator {
     } else if (inner.Selects == 1) {
       // A subquery of one column: the kind of that column.
       e.Kind = inner.SelectKind;
+      e.IsSubquery = closed && inner.SelectColumns == 1;
     }
     return e;
   }
@@ -2430,1480 +3443,25 @@ bool ViewNames(const String& sql, const std::set<String>& upperNames) {
   return false;
 }
 
-String TranslateJetSQL(const String& jet, const String& shown, const TJetSchema* schema, const String& paramKinds) {
-  const String& quoted = shown.empty() ? jet : shown;
+String TranslateJetSQL(const String& text, const String& shown, const TJetSchema* schema, const String& paramKinds,
+                       String* columnKinds) {
+  // Jet reads a command's text up to its first NUL character (a caller's
+  // buffer one byte too long ends so): NULs and blanks after it are no
+  // part of it. Anything else after a NUL is refused rather than dropped
+  // without a word; SQLite would stop reading at the NUL.
+  const size_t nul = text.find('\0');
+  const String jet = text.substr(0, nul);
+  const String quoted = shown.empty() ? jet : shown.substr(0, shown.find('\0'));
+  if (nul != String::npos && text.find_first_not_of(String(" \t\r\n\f\v\0", 7), nul) != String::npos)
+    throw EADOError("SQL 语句中有空字符 (NUL)，其后的内容无法执行: " + quoted);
   std::vector<Token> tokens = Tokenize(jet, quoted);
   Translator first(jet, tokens, quoted, schema, paramKinds, nullptr);
-  String sql = first.Run();
+  String sql = first.Run(columnKinds);
   if (!first.KnowsMoreNextRun()) return sql;
   // Names given with AS keep the kind of what they name (a date stays a
   // date), and the columns of a subquery in FROM the kinds of what they
   // are (read in the SELECT's list before the subquery): a second run
   // knows them wherever they are used.
   Translator second(jet, tokens, quoted, schema, paramKinds, &first);
-  return second.Run();
-}
-
-// ---------------------------------------------------------------------------
-// Jet's comparison of texts.
-
-namespace {
-
-// Scripts without case: Chinese characters (with the rare extension A),
-// their punctuation, kana and Hangul syllables. Most of the program's text
-// is Chinese: it folds without a look at the case tables.
-inline bool Caseless(char32_t c) {
-  return (c >= 0x3000 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
-         (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF);
-}
-
-// The upper case of one character by the case tables, or the character
-// itself where its upper case is more than one character (ß).
-char32_t UpperByTables(char32_t c) {
-  try {
-    String upper = AnsiUpperCase(Utf8Encode(c));
-    size_t i = 0;
-    char32_t u = Utf8Decode(upper, i);
-    return i == upper.size() ? u : c;
-  } catch (...) {
-    return c;
-  }
-}
-
-// The characters below U+0500 (Latin, Greek, Cyrillic), folded once.
-struct FoldTable {
-  char32_t Map[0x500];
-  FoldTable() {
-    for (char32_t c = 0; c < 0x500; ++c) Map[c] = c < 0x80 ? (c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c) : UpperByTables(c);
-  }
-};
-
-// UTF-8 decoding over a plain buffer. A byte that begins no character
-// (stray, a sequence cut short, in a longer form than its character needs,
-// a surrogate or beyond U+10FFFF: only a file written elsewhere holds one)
-// stands for the character of its value, as in Latin-1: so the collation,
-// the index bounds of an equality and LIKE read such a text alike.
-char32_t DecodeAt(const char* s, size_t n, size_t& i) {
-  unsigned char c = static_cast<unsigned char>(s[i]);
-  size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-  if (len == 0 || i + len > n) {
-    ++i;
-    return c;
-  }
-  char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-  for (size_t k = 1; k < len; ++k) {
-    unsigned char t = static_cast<unsigned char>(s[i + k]);
-    if ((t >> 6) != 2) {
-      ++i;
-      return c;
-    }
-    cp = cp << 6 | (t & 0x3F);
-  }
-  static const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < least[len] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
-    ++i;
-    return c;
-  }
-  i += len;
-  return cp;
-}
-
-// A character in upper case, one character for one (ß, whose upper case
-// is two letters, stays itself).
-char32_t UpperChar(char32_t c) {
-  if (c < 0x80) return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
-  if (Caseless(c)) return c;
-  static const FoldTable table;
-  if (c < 0x500) return table.Map[c];
-  return UpperByTables(c);
-}
-
-// The lower case of one character by the case tables, or the character
-// itself where its lower case is more than one character (İ).
-char32_t LowerByTables(char32_t c) {
-  try {
-    String lower = AnsiLowerCase(Utf8Encode(c));
-    size_t i = 0;
-    char32_t l = Utf8Decode(lower, i);
-    return i == lower.size() ? l : c;
-  } catch (...) {
-    return c;
-  }
-}
-
-struct LowerTable {
-  char32_t Map[0x500];
-  LowerTable() {
-    for (char32_t c = 0; c < 0x500; ++c)
-      Map[c] = c < 0x80 ? (c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) : LowerByTables(c);
-  }
-};
-
-// A character in lower case, one character for one (a capital sigma is
-// always σ: the character alone says nothing of where a word ends).
-char32_t LowerChar(char32_t c) {
-  if (c < 0x80) return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
-  if (Caseless(c)) return c;
-  static const LowerTable table;
-  if (c < 0x500) return table.Map[c];
-  return LowerByTables(c);
-}
-
-// A text with each character mapped by `map`; bytes that begin no
-// character (DecodeAt) stay as they are.
-template <char32_t (*Map)(char32_t)>
-String MapChars(const String& s) {
-  String out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) {
-    const size_t at = i;
-    const char32_t c = DecodeAt(s.data(), s.size(), i);
-    const char32_t m = Map(c);
-    if (m == c || (i == at + 1 && c >= 0x80)) out.append(s, at, i - at);
-    else out += Utf8Encode(m);
-  }
-  return out;
-}
-
-}  // namespace
-
-String JetUpperCase(const String& s) { return MapChars<UpperChar>(s); }
-String JetLowerCase(const String& s) { return MapChars<LowerChar>(s); }
-
-// A character as Jet's comparison sees it: full-width Latin letters as
-// ASCII ones, and upper case. (Full-width digits and signs stay apart: a
-// text without letters then equals only itself, so a document number is
-// found through its column's index.)
-char32_t JetFoldChar(char32_t c) {
-  if ((c >= 0xFF21 && c <= 0xFF3A) || (c >= 0xFF41 && c <= 0xFF5A)) c -= 0xFEE0;
-  return UpperChar(c);
-}
-
-namespace {
-
-// How many bytes from the start the two buffers have in common (at most n),
-// eight at a time.
-size_t CommonBytes(const char* a, const char* b, size_t n) {
-  size_t k = 0;
-  for (; k + 8 <= n; k += 8) {
-    UInt64 x, y;
-    std::memcpy(&x, a + k, 8);
-    std::memcpy(&y, b + k, 8);
-    if (x != y) return k + size_t(__builtin_ctzll(x ^ y) / 8);   // (little-endian: the first byte is the lowest)
-  }
-  while (k < n && a[k] == b[k]) ++k;
-  return k;
-}
-
-// The character at s[i] folded (JetFoldChar), i moved past it. A whole
-// three-byte character of a script without case, the bulk of the
-// program's texts, is read here without the general decoding.
-inline char32_t FoldedAt(const char* s, size_t n, size_t& i) {
-  const unsigned char c = static_cast<unsigned char>(s[i]);
-  if (c < 0x80) {
-    ++i;
-    return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
-  }
-  if ((c & 0xF0) == 0xE0 && i + 3 <= n) {
-    const unsigned char t1 = static_cast<unsigned char>(s[i + 1]), t2 = static_cast<unsigned char>(s[i + 2]);
-    const char32_t cp = char32_t(c & 0x0F) << 12 | char32_t(t1 & 0x3F) << 6 | (t2 & 0x3F);
-    if ((t1 & 0xC0) == 0x80 && (t2 & 0xC0) == 0x80 && cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) {
-      i += 3;
-      return Caseless(cp) ? cp : JetFoldChar(cp);
-    }
-  }
-  return JetFoldChar(DecodeAt(s, n, i));
-}
-
-// The value of a character of a script without case written in three
-// bytes at s (three bytes there), or 0 where s begins none.
-inline char32_t CaselessAt(const unsigned char* s) {
-  if ((s[0] & 0xF0) != 0xE0 || (s[1] & 0xC0) != 0x80 || (s[2] & 0xC0) != 0x80) return 0;
-  const char32_t cp = char32_t(s[0] & 0x0F) << 12 | char32_t(s[1] & 0x3F) << 6 | (s[2] & 0x3F);
-  return Caseless(cp) ? cp : 0;
-}
-
-// The comparison from the start of both texts (JetCompareText).
-__attribute__((noinline)) int CompareFolded(const char* a, size_t na, const char* b, size_t nb);
-
-}  // namespace
-
-// Most comparisons of a scan or a sort are decided by the first characters:
-// the same texts, or first characters that differ and are ASCII or Chinese
-// (a unit against the unit asked for). Those are answered here at once;
-// the others are read through (CompareFolded).
-int JetCompareText(const char* a, size_t na, const char* b, size_t nb) {
-  if (na != 0 && nb != 0) {
-    const unsigned char* x = reinterpret_cast<const unsigned char*>(a);
-    const unsigned char* y = reinterpret_cast<const unsigned char*>(b);
-    if (x[0] != y[0]) {
-      char32_t cx = x[0], cy = y[0];
-      if (cx < 0x80) cx = cx >= 'a' && cx <= 'z' ? cx - 'a' + 'A' : cx;
-      else if (na < 3 || !(cx = CaselessAt(x))) return CompareFolded(a, na, b, nb);
-      if (cy < 0x80) cy = cy >= 'a' && cy <= 'z' ? cy - 'a' + 'A' : cy;
-      else if (nb < 3 || !(cy = CaselessAt(y))) return CompareFolded(a, na, b, nb);
-      if (cx != cy) return cx < cy ? -1 : 1;
-    } else if (na == nb && std::memcmp(a, b, na) == 0) {
-      return 0;
-    }
-  }
-  return CompareFolded(a, na, b, nb);
-}
-
-// The texts are read character by character, each folded, until two differ.
-// Most texts a sort or a grouping compares share a run of the very same
-// bytes (equal names, a common beginning): those are the very same
-// characters, so the run is passed over at the speed of a plain comparison
-// of bytes and only what follows it is read and folded. Reading goes on
-// from the run's end, unless a multi-byte character that begins in the
-// run's last three bytes reaches past it (it may go on differently in each
-// text, and with a stray byte be read otherwise): then from that
-// character's first byte. Every other character of the run ends inside it.
-namespace {
-int CompareFolded(const char* a, size_t na, const char* b, size_t nb) {
-  size_t i = 0, j = 0;
-  for (;;) {
-    const size_t run = CommonBytes(a + i, b + j, std::min(na - i, nb - j));
-    if (i + run == na && j + run == nb) return 0;
-    size_t at = run;
-    for (size_t k = run; k > 0 && k + 3 > run; --k) {
-      const unsigned char c = static_cast<unsigned char>(a[i + k - 1]);
-      if (c >= 0xC0) {
-        const size_t len = c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF8 ? 4 : 1;
-        if (k - 1 + len > run) at = k - 1;
-        break;
-      }
-    }
-    i += at;
-    j += at;
-    // One character of each after the run; on from there while they fold
-    // alike.
-    for (;;) {
-      if (i >= na || j >= nb) return i < na ? 1 : j < nb ? -1 : 0;
-      unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[j]);
-      char32_t cx, cy;
-      if ((x | y) < 0x80) {
-        cx = x >= 'a' && x <= 'z' ? x - 'a' + 'A' : x;
-        cy = y >= 'a' && y <= 'z' ? y - 'a' + 'A' : y;
-        ++i;
-        ++j;
-      } else {
-        cx = FoldedAt(a, na, i);
-        cy = FoldedAt(b, nb, j);
-      }
-      if (cx != cy) return cx < cy ? -1 : 1;
-      // Alike: where the same bytes follow, back to passing over the run.
-      if (i < na && j < nb && a[i] == b[j]) break;
-    }
-  }
-}
-
-}  // namespace
-
-// The part of a text before its first character that another character
-// equals (a letter, or anything with case): every text the collation takes
-// for equal to it begins with that part, byte for byte.
-size_t JetFixedPrefix(const char* s, size_t n) {
-  size_t i = 0;
-  while (i < n) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return i;
-      ++i;
-      continue;
-    }
-    size_t at = i;
-    if (!Caseless(DecodeAt(s, n, i))) return at;
-  }
-  return n;
-}
-
-// How Jet writes a number as text: an exponent with its sign and at least
-// two digits (1E+20, 1E-07).
-String JetNumberText(double v) {
-  String s = FloatToStr(v);
-  size_t e = s.find('E');
-  if (e == String::npos) return s;
-  String digits = s.substr(e + 1);
-  char sign = '+';
-  if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) {
-    sign = digits[0];
-    digits.erase(0, 1);
-  }
-  while (digits.size() < 2) digits = "0" + digits;
-  return s.substr(0, e) + "E" + sign + digits;
-}
-
-// ---------------------------------------------------------------------------
-// Jet functions for SQLite.
-
-namespace {
-
-String ArgText(sqlite3_value* v) {
-  const unsigned char* p = sqlite3_value_text(v);
-  return p ? String(reinterpret_cast<const char*>(p), size_t(sqlite3_value_bytes(v))) : String();
-}
-bool ArgNull(sqlite3_value* v) { return sqlite3_value_type(v) == SQLITE_NULL; }
-void ResultText(sqlite3_context* c, const String& s) {
-  sqlite3_result_text(c, s.data(), int(s.size()), SQLITE_TRANSIENT);
-}
-
-// What Jet says of an argument outside what its function takes: a negative
-// count, a start before the first character, an unknown comparison.
-const char* const SInvalidCall = "无效的过程调用或参数";
-
-// A position or count a text function takes (defined with Jet's values).
-Int64 CountArg(sqlite3_value* v);
-
-// The characters of a text as the comparison of texts folds them, one for
-// one (JetFoldChar): their positions are the text's own.
-std::u32string FoldedChars(const String& s) {
-  std::u32string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) out.push_back(JetFoldChar(DecodeAt(s.data(), s.size(), i)));
-  return out;
-}
-
-// InStr([start,] text, find [, compare]): the 1-based character position
-// of `find` in `text` from `start` on, 0 when absent; as Jet's table has
-// it, 0 for an empty text or a start beyond the text's length, and an
-// empty `find` found at `start` up to just past the text's end; Null when
-// a text is Null. The text comparison (1) finds what the comparison of
-// texts calls equal (case and width), counting the text's own characters.
-// A start before 1, a Null start and a comparison other than -1, 0, 1, 2
-// are refused, as Jet refuses them.
-void FnInStr(sqlite3_context* c, int argc, sqlite3_value** argv) {
-  int base = 0;
-  Int64 start = 1;
-  if (argc >= 3) {
-    start = CountArg(argv[0]);
-    if (start < 1) throw EConvertError(SInvalidCall);
-    base = 1;
-  }
-  bool textCompare = false;
-  if (argc == 4) {
-    if (ArgNull(argv[3])) throw EConvertError("无效使用 Null: 比较方式是 Null");
-    Int64 compare = CountArg(argv[3]);
-    if (compare < -1 || compare > 2) throw EConvertError(SInvalidCall);
-    textCompare = compare == 1;
-  }
-  if (ArgNull(argv[base]) || ArgNull(argv[base + 1])) { sqlite3_result_null(c); return; }
-  String s = ArgText(argv[base]), f = ArgText(argv[base + 1]);
-  if (s.empty()) { sqlite3_result_int(c, 0); return; }
-  if (f.empty()) {
-    sqlite3_result_int64(c, size_t(start) <= Utf8Length(s) + 1 ? start : 0);
-    return;
-  }
-  if (textCompare) {
-    const std::u32string text = FoldedChars(s);
-    if (size_t(start) > text.size()) { sqlite3_result_int(c, 0); return; }
-    const size_t p = text.find(FoldedChars(f), size_t(start - 1));
-    sqlite3_result_int64(c, p == std::u32string::npos ? 0 : Int64(p + 1));
-    return;
-  }
-  if (size_t(start) > Utf8Length(s)) { sqlite3_result_int(c, 0); return; }
-  size_t p = s.find(f, Utf8CharOffset(s, size_t(start - 1)));
-  sqlite3_result_int64(c, p == String::npos ? 0 : Int64(Utf8Length(s.substr(0, p)) + 1));
-}
-
-void FnCStr(sqlite3_context* c, int, sqlite3_value** argv) {
-  switch (sqlite3_value_type(argv[0])) {
-    case SQLITE_NULL: sqlite3_result_null(c); return;
-    case SQLITE_INTEGER: ResultText(c, IntToStr(sqlite3_value_int64(argv[0]))); return;
-    case SQLITE_FLOAT: ResultText(c, JetNumberText(sqlite3_value_double(argv[0]))); return;
-    default: ResultText(c, ArgText(argv[0])); return;
-  }
-}
-
-void FnIIf(sqlite3_context* c, int, sqlite3_value** argv) {
-  bool cond = !ArgNull(argv[0]) && sqlite3_value_double(argv[0]) != 0;
-  sqlite3_result_value(c, argv[cond ? 1 : 2]);
-}
-
-void FnLen(sqlite3_context* c, int, sqlite3_value** argv) {
-  if (ArgNull(argv[0])) { sqlite3_result_null(c); return; }
-  sqlite3_result_int64(c, Int64(Utf8Length(ArgText(argv[0]))));
-}
-
-// Characters [from, from + count) of a text, by whole characters.
-String Chars(const String& s, Int64 from, Int64 count) {
-  size_t len = Utf8Length(s);
-  if (from < 0) from = 0;
-  if (size_t(from) >= len || count <= 0) return {};
-  size_t a = Utf8CharOffset(s, size_t(from));
-  size_t b = size_t(from + count) >= len ? s.size() : Utf8CharOffset(s, size_t(from + count));
-  return s.substr(a, b - a);
-}
-
-// Mid, Left and Right take their counts before they look at the text: a
-// negative count (or a start before 1) is refused even of Null.
-void FnMid(sqlite3_context* c, int argc, sqlite3_value** argv) {
-  Int64 start = CountArg(argv[1]);
-  if (start < 1) throw EConvertError(SInvalidCall);
-  Int64 count = argc >= 3 ? CountArg(argv[2]) : INT32_MAX;
-  if (count < 0) throw EConvertError(SInvalidCall);
-  if (ArgNull(argv[0])) { sqlite3_result_null(c); return; }
-  ResultText(c, Chars(ArgText(argv[0]), start - 1, count));
-}
-
-void FnLeft(sqlite3_context* c, int, sqlite3_value** argv) {
-  Int64 n = CountArg(argv[1]);
-  if (n < 0) throw EConvertError(SInvalidCall);
-  if (ArgNull(argv[0])) { sqlite3_result_null(c); return; }
-  ResultText(c, Chars(ArgText(argv[0]), 0, n));
-}
-
-void FnRight(sqlite3_context* c, int, sqlite3_value** argv) {
-  Int64 n = CountArg(argv[1]);
-  if (n < 0) throw EConvertError(SInvalidCall);
-  if (ArgNull(argv[0])) { sqlite3_result_null(c); return; }
-  String s = ArgText(argv[0]);
-  Int64 len = Int64(Utf8Length(s));
-  ResultText(c, Chars(s, std::max<Int64>(0, len - n), n));
-}
-
-// UCase and LCase change each character into one character (Len(UCase(s))
-// is Len(s)): ß, whose upper case is two letters, stays ß.
-void FnUCase(sqlite3_context* c, int, sqlite3_value** argv) {
-  if (ArgNull(argv[0])) { sqlite3_result_null(c); return; }
-  ResultText(c, JetUpperCase(ArgText(argv[0])));
-}
-void FnLCase(sqlite3_context* c, int, sqlite3_value** argv) {
-  if (ArgNull(argv[0])) { sqlite3_result_null(c); return; }
-  ResultText(c, JetLowerCase(ArgText(argv[0])));
-}
-void FnNow(sqlite3_context* c, int, sqlite3_value**) { ResultText(c, DateTimeToISO(Now())); }
-void FnDate(sqlite3_context* c, int, sqlite3_value**) { ResultText(c, DateTimeToISO(Date())); }
-void FnNz(sqlite3_context* c, int argc, sqlite3_value** argv) {
-  if (!ArgNull(argv[0])) sqlite3_result_value(c, argv[0]);
-  else if (argc > 1) sqlite3_result_value(c, argv[1]);
-  else sqlite3_result_int(c, 0);
-}
-// The number a conversion (CInt, CLng, CDbl, CCur) takes: a text must read
-// as a number as Jet reads it (JetReadNumber), else it is Jet's "type
-// mismatch"; a date's storage text, which reaches the function where the
-// translation could not tell a date, is its day number.
-double ConvertedNumber(sqlite3_value* v) {
-  switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER:
-    case SQLITE_FLOAT: return sqlite3_value_double(v);
-    default: break;
-  }
-  String s = ArgText(v);
-  TDateTime d;
-  if (s.size() == 19 && ISOToDateTime(s, d)) return d;
-  double x;
-  if (!JetReadNumber(s, x)) throw EConvertError("类型不匹配: '" + s + "' 不是数字");
-  return x;
-}
-
-// The text a conversion reads its number from: a text that is not a date's
-// storage form (a date is its day number, ConvertedNumber).
-bool ConvertedText(sqlite3_value* v, String& s) {
-  const int type = sqlite3_value_type(v);
-  if (type == SQLITE_INTEGER || type == SQLITE_FLOAT || type == SQLITE_NULL) return false;
-  s = ArgText(v);
-  TDateTime d;
-  return !(s.size() == 19 && ISOToDateTime(s, d));
-}
-
-// A text's number beyond the range of a conversion (`range` names it):
-// the error says the number read, as Jet writes it.
-[[noreturn]] void TextOverflows(const String& s, const String& range) {
-  double x = 0;
-  JetReadNumber(s, x);   // (beyond a double, it says so itself)
-  throw EConvertError("溢出: " + JetNumberText(x) + " 超出" + range + " 的范围");
-}
-
-// A text's number from its own digits, times 10^scale, rounded half to
-// even (JetReadScaled).
-Int64 ScaledText(const String& s, int scale, const String& range) {
-  Int64 v = 0;
-  switch (JetReadScaled(s, scale, v)) {
-    case TJetRead::NoNumber: throw EConvertError("类型不匹配: '" + s + "' 不是数字");
-    case TJetRead::Overflow: TextOverflows(s, range);
-    case TJetRead::Read: break;
-  }
-  return v;
-}
-
-// CInt and CLng: the nearest whole number (ties to even), within the range
-// of the Jet type; beyond it the conversion overflows, as Jet's does. A
-// text is rounded from its own digits ('2.5000000000000001' is above the
-// half, though its nearest double is not).
-template <Int64 Lo, Int64 Hi>
-void FnCWhole(sqlite3_context* c, int, sqlite3_value** argv) {
-  if (ArgNull(argv[0])) { sqlite3_result_null(c); return; }
-  const char* range = Lo == -32768 ? "整型 (Integer)" : "长整型 (Long)";
-  String text;
-  if (ConvertedText(argv[0], text)) {
-    Int64 i = ScaledText(text, 0, range);
-    if (i < Lo || i > Hi) TextOverflows(text, range);
-    sqlite3_result_int64(c, i);
-    return;
-  }
-  if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
-    Int64 i = sqlite3_value_int64(argv[0]);
-    if (i < Lo || i > Hi) throw EConvertError("溢出: " + IntToStr(i) + " 超出" + range + " 的范围");
-    sqlite3_result_int64(c, i);
-    return;
-  }
-  double x = ConvertedNumber(argv[0]);
-  double v = std::nearbyint(x);
-  if (!(v >= double(Lo) && v <= double(Hi)))
-    throw EConvertError("溢出: " + JetNumberText(x) + " 超出" + range + " 的范围");
-  sqlite3_result_int64(c, Int64(v));
-}
-void FnCDbl(sqlite3_context* c, int, sqlite3_value** argv) {
-  if (ArgNull(argv[0])) { sqlite3_result_null(c); return; }
-  sqlite3_result_double(c, ConvertedNumber(argv[0]));
-}
-// An amount of money as a function's value: the double nearest to it. For
-// another money function of the translation (the functions' _exact forms)
-// the amount itself, where its double would not read back as it (from
-// 2^50 ten-thousandths on): its digits, as a text, which an amount of
-// money read from a text keeps (MoneyOf).
-template <bool Exact>
-void ResultMoney(sqlite3_context* c, Currency m) {
-  const Int64 raw = m.Raw(), limit = Int64(1) << 50;
-  if (!Exact || (raw > -limit && raw < limit)) {
-    sqlite3_result_double(c, m.ToDouble());
-    return;
-  }
-  const UInt64 a = raw < 0 ? UInt64(0) - UInt64(raw) : UInt64(raw);
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%s%llu%c%04llu", raw < 0 ? "-" : "", static_cast<unsigned long long>(a / 10000),
-                FormatSettings().DecimalSeparator, static_cast<unsigned long long>(a % 10000));
-  ResultText(c, buf);
-}
-
-// CCur: an amount of money, a text's read from its own digits (through a
-// double, '922337203685477.5807', the largest amount, would overflow, and
-// a text of more than 15 digits be rounded twice).
-template <bool Exact>
-void FnCCur(sqlite3_context* c, int, sqlite3_value** argv) {
-  if (ArgNull(argv[0])) { sqlite3_result_null(c); return; }
-  const char* range = "货币型 (Currency)";
-  String text;
-  Currency cur;
-  if (ConvertedText(argv[0], text)) {
-    cur = Currency::FromRaw(ScaledText(text, 4, range));
-  } else {
-    double v = ConvertedNumber(argv[0]);
-    try {
-      cur = Currency(v);
-    } catch (EMathError&) {
-      throw EConvertError("溢出: " + JetNumberText(v) + " 超出" + range + " 的范围");
-    }
-  }
-  ResultMoney<Exact>(c, cur);
-}
-// Format(value [, picture]): Jet's Format (JetFormat.h). A date's storage
-// text is a date. (jet_format_money: an amount of money, with all its
-// digits; below.)
-void FormatValue(sqlite3_context* c, int argc, sqlite3_value** argv, const TJetFormatValue& v) {
-  if (argc > 1 && ArgNull(argv[1])) throw EConvertError("无效使用 Null: Format 的格式是 Null");
-  String out;
-  if (JetFormat(v, argc > 1 ? ArgText(argv[1]) : String(), out)) ResultText(c, out);
-  else sqlite3_result_null(c);
-}
-void FnFormat(sqlite3_context* c, int argc, sqlite3_value** argv) {
-  TJetFormatValue v;
-  switch (sqlite3_value_type(argv[0])) {
-    case SQLITE_NULL: break;
-    case SQLITE_INTEGER:
-      v.K = TJetFormatValue::Whole;
-      v.I = sqlite3_value_int64(argv[0]);
-      break;
-    case SQLITE_FLOAT:
-      v.K = TJetFormatValue::Real;
-      v.D = sqlite3_value_double(argv[0]);
-      break;
-    default: {
-      v.S = ArgText(argv[0]);
-      TDateTime d = 0;
-      v.K = ISOToDateTime(v.S, d) ? TJetFormatValue::Date : TJetFormatValue::Text;
-      v.D = d;
-      break;
-    }
-  }
-  FormatValue(c, argc, argv, v);
-}
-
-// The operands of Jet's operators as the values of one row show them: a
-// date is known by its declared kind (the hint), never by its text alone.
-struct JetValue {
-  enum Kind { Null, Whole, Real, Text, Date } K = Null;
-  Int64 I = 0;
-  double D = 0;
-  String S;
-};
-
-JetValue ValueOf(sqlite3_value* v, bool date) {
-  JetValue r;
-  switch (sqlite3_value_type(v)) {
-    case SQLITE_NULL: return r;
-    case SQLITE_INTEGER:
-      r.K = JetValue::Whole;
-      r.I = sqlite3_value_int64(v);
-      r.D = double(r.I);
-      return r;
-    case SQLITE_FLOAT:
-      r.K = JetValue::Real;
-      r.D = sqlite3_value_double(v);
-      return r;
-    default:
-      r.S = ArgText(v);
-      r.K = JetValue::Text;
-      if (date) {
-        TDateTime d;
-        if (ISOToDateTime(r.S, d)) {
-          r.K = JetValue::Date;
-          r.D = d;
-        }
-      }
-      return r;
-  }
-}
-
-// A number from an operand: a text must read as one, as in Jet.
-double NumberOf(const JetValue& v) {
-  if (v.K != JetValue::Text) return v.D;
-  double x;
-  if (!JetReadNumber(v.S, x)) throw EConvertError("类型不匹配: '" + v.S + "' 不是数字");
-  return x;
-}
-
-String TextOf(const JetValue& v) {
-  switch (v.K) {
-    case JetValue::Null: return String();
-    case JetValue::Whole: return IntToStr(v.I);
-    case JetValue::Real: return JetNumberText(v.D);
-    case JetValue::Date: return DateTimeToStr(v.D);
-    default: return v.S;
-  }
-}
-
-// Whole numbers for \ and Mod: rounded half to even, as Jet rounds them.
-Int64 WholeOf(const JetValue& v) {
-  if (v.K == JetValue::Whole) return v.I;
-  double x = std::nearbyint(NumberOf(v));
-  if (!(x >= -9.2e18 && x <= 9.2e18)) throw EConvertError("溢出");
-  return Int64(x);
-}
-
-// A position or count a text function takes: Jet's Long, a number rounded
-// half to even (a text must read as one); Null is no count.
-Int64 CountArg(sqlite3_value* v) {
-  if (ArgNull(v)) throw EConvertError("无效使用 Null: 位置或长度是 Null");
-  Int64 n = WholeOf(ValueOf(v, true));
-  if (n < INT32_MIN || n > INT32_MAX) throw EConvertError("溢出: " + IntToStr(n) + " 超出长整型 (Long) 的范围");
-  return n;
-}
-
-// One step of Jet's arithmetic: + - * / \ M(od) ^. Null on either side is
-// Null; "+" of two texts joins them; a date plus or minus days is a date,
-// a date minus a date is days.
-JetValue ArithStep(char o, const JetValue& a, const JetValue& b) {
-  JetValue r;
-  if (a.K == JetValue::Null || b.K == JetValue::Null) return r;
-  if (o == '+' && a.K == JetValue::Text && b.K == JetValue::Text) {
-    r.K = JetValue::Text;
-    r.S = a.S + b.S;
-    return r;
-  }
-  bool ad = a.K == JetValue::Date, bd = b.K == JetValue::Date;
-  if (a.K == JetValue::Whole && b.K == JetValue::Whole && (o == '+' || o == '-' || o == '*')) {
-    Int64 w;
-    bool overflow = o == '+' ? __builtin_add_overflow(a.I, b.I, &w)
-                  : o == '-' ? __builtin_sub_overflow(a.I, b.I, &w)
-                             : __builtin_mul_overflow(a.I, b.I, &w);
-    if (!overflow) {
-      r.K = JetValue::Whole;
-      r.I = w;
-      r.D = double(w);
-      return r;
-    }
-  }
-  if (o == '\\' || o == 'M') {
-    Int64 x = WholeOf(a), y = WholeOf(b);
-    if (y == 0) throw EZeroDivide("除数为零");
-    if (x == INT64_MIN && y == -1) throw EConvertError("溢出");
-    r.K = JetValue::Whole;
-    r.I = o == 'M' ? x % y : x / y;
-    r.D = double(r.I);
-    return r;
-  }
-  double x = NumberOf(a), y = NumberOf(b), v;
-  bool date = false;
-  switch (o) {
-    case '+': v = x + y; date = ad || bd; break;
-    case '-': v = x - y; date = ad != bd; break;
-    case '*': v = x * y; break;
-    case '/':
-      if (y == 0) throw EZeroDivide("除数为零");
-      v = x / y;
-      break;
-    case '^': v = std::pow(x, y); break;
-    default: throw EConvertError(String("Unknown operator ") + o);
-  }
-  if (date) {
-    char buf[20];
-    if (!DateTimeToStorageForm(v, buf)) throw EConvertError("溢出: 日期超出 0001-01-01 到 9999-12-31 的范围");
-    r.K = JetValue::Date;
-  } else {
-    if (!std::isfinite(v)) throw EConvertError("溢出");
-    r.K = JetValue::Real;
-  }
-  r.D = v;
-  return r;
-}
-
-void ResultValue(sqlite3_context* c, const JetValue& v) {
-  switch (v.K) {
-    case JetValue::Null: sqlite3_result_null(c); return;
-    case JetValue::Whole: sqlite3_result_int64(c, v.I); return;
-    case JetValue::Real: sqlite3_result_double(c, v.D); return;
-    case JetValue::Text: ResultText(c, v.S); return;
-    case JetValue::Date: {
-      char buf[20];
-      if (!DateTimeToStorageForm(v.D, buf)) throw EConvertError("溢出: 日期超出 0001-01-01 到 9999-12-31 的范围");
-      sqlite3_result_text(c, buf, 19, SQLITE_TRANSIENT);
-      return;
-    }
-  }
-}
-
-// jet_number(text): a number literal read as the double nearest to it.
-void FnNumber(sqlite3_context* c, int, sqlite3_value** argv) {
-  sqlite3_result_double(c, std::strtod(ArgText(argv[0]).c_str(), nullptr));
-}
-
-// jet_num(x): the value of SQLite's own arithmetic on numbers, where a
-// result beyond the range of a double is Jet's overflow, not infinity.
-void FnNum(sqlite3_context* c, int, sqlite3_value** argv) {
-  if (sqlite3_value_type(argv[0]) == SQLITE_FLOAT && !std::isfinite(sqlite3_value_double(argv[0])))
-    throw EConvertError("溢出");
-  sqlite3_result_value(c, argv[0]);
-}
-
-// An operand of jet_money: Null, a whole number, an amount of money (Jet's
-// Currency: a whole number of ten-thousandths), or a Double (any other
-// number, a text read as one).
-struct MoneyValue {
-  enum Kind { Null, Whole, Money, Real } K = Null;
-  Int64 I = 0;
-  Currency M;
-  double D = 0;
-  double AsDouble() const { return K == Money ? M.ToDouble() : K == Whole ? double(I) : D; }
-};
-
-const char* const SMoneyRange = "溢出: 超出货币型 (Currency) 的范围";
-const char* const SBlobIsNoAmount = "类型不匹配: 二进制数据不是金额";
-// Between a Jet function's name and what it refused: "CLng 函数: 溢出: ...".
-const char* const SJetFunctionSays = " 函数: ";
-
-// An amount of money a stored value stands for (a CURRENCY column holds it
-// as the double nearest to it, or as a whole number).
-template <class T>
-Currency MoneyFrom(T v) {
-  try {
-    return Currency(v);
-  } catch (EMathError&) {
-    throw EConvertError(SMoneyRange);
-  }
-}
-
-// The amount a text in the place of an amount stands for (a database tool
-// wrote '1,234.5' into a money column): read from its own digits, as
-// every reading of an amount reads it (an operator, a total, a comparison,
-// a sort, the dataset's field). A text that is no number, and a blob, are
-// no amount.
-Currency AmountOfText(sqlite3_value* v) {
-  if (sqlite3_value_type(v) == SQLITE_BLOB) throw EConvertError(SBlobIsNoAmount);
-  return Currency::FromRaw(ScaledText(ArgText(v), 4, "货币型 (Currency)"));
-}
-
-MoneyValue MoneyOf(sqlite3_value* v, bool money) {
-  MoneyValue r;
-  switch (sqlite3_value_type(v)) {
-    case SQLITE_NULL: return r;
-    case SQLITE_INTEGER:
-      r.I = sqlite3_value_int64(v);
-      r.K = MoneyValue::Whole;
-      break;
-    case SQLITE_FLOAT:
-      r.D = sqlite3_value_double(v);
-      r.K = MoneyValue::Real;
-      break;
-    default:
-      if (!money) {
-        r.D = NumberOf(ValueOf(v, false));
-        r.K = MoneyValue::Real;
-        return r;
-      }
-      r.M = AmountOfText(v);
-      r.K = MoneyValue::Money;
-      return r;
-  }
-  if (money) {
-    r.M = r.K == MoneyValue::Whole ? MoneyFrom(r.I) : MoneyFrom(r.D);
-    r.K = MoneyValue::Money;
-  }
-  return r;
-}
-
-// One step of + - * where an amount of money takes part: money with money
-// or with a whole number is money, exact (a product of two amounts rounded
-// half to even at the fourth decimal, as Jet rounds it); with a Double the
-// result is a Double.
-MoneyValue MoneyStep(char o, const MoneyValue& a, const MoneyValue& b) {
-  MoneyValue r;
-  if (a.K == MoneyValue::Null || b.K == MoneyValue::Null) return r;
-  if (a.K == MoneyValue::Real || b.K == MoneyValue::Real) {
-    double x = a.AsDouble(), y = b.AsDouble();
-    r.D = o == '+' ? x + y : o == '-' ? x - y : x * y;
-    if (!std::isfinite(r.D)) throw EConvertError("溢出");
-    r.K = MoneyValue::Real;
-    return r;
-  }
-  if (a.K == MoneyValue::Whole && b.K == MoneyValue::Whole) {
-    bool overflow = o == '+' ? __builtin_add_overflow(a.I, b.I, &r.I)
-                  : o == '-' ? __builtin_sub_overflow(a.I, b.I, &r.I)
-                             : __builtin_mul_overflow(a.I, b.I, &r.I);
-    r.K = MoneyValue::Whole;
-    if (overflow) {
-      double x = double(a.I), y = double(b.I);
-      r.D = o == '+' ? x + y : o == '-' ? x - y : x * y;
-      r.K = MoneyValue::Real;
-    }
-    return r;
-  }
-  Currency x = a.K == MoneyValue::Money ? a.M : MoneyFrom(a.I), y = b.K == MoneyValue::Money ? b.M : MoneyFrom(b.I);
-  try {
-    r.M = o == '+' ? x + y : o == '-' ? x - y : x * y;
-  } catch (EMathError&) {
-    throw EConvertError(SMoneyRange);
-  }
-  r.K = MoneyValue::Money;
-  return r;
-}
-
-// jet_money(a, op1, b, op2, c, ..., money): ((a op1 b) op2 c) ... for the
-// operators + - *, where bit i of `money` says operand i is an amount of
-// money. (jet_money_exact: the same, its amount for another money
-// function, ResultMoney.)
-template <bool Exact>
-void FnMoney(sqlite3_context* c, int argc, sqlite3_value** argv) {
-  if (argc < 4 || argc % 2 != 0) throw EConvertError("jet_money 的参数个数不对");
-  Int64 money = sqlite3_value_int64(argv[argc - 1]);
-  MoneyValue acc = MoneyOf(argv[0], money & 1);
-  for (int i = 1; i < argc / 2; ++i) {
-    const unsigned char* op = sqlite3_value_text(argv[2 * i - 1]);
-    acc = MoneyStep(op ? char(op[0]) : '?', acc, MoneyOf(argv[2 * i], (money >> i) & 1));
-  }
-  switch (acc.K) {
-    case MoneyValue::Null: sqlite3_result_null(c); return;
-    case MoneyValue::Whole: sqlite3_result_int64(c, acc.I); return;
-    case MoneyValue::Money: ResultMoney<Exact>(c, acc.M); return;
-    case MoneyValue::Real: sqlite3_result_double(c, acc.D); return;
-  }
-}
-
-// jet_money_text(amount): an amount of money as Jet writes a Currency, with
-// all its digits (CStr of an amount, an amount joined by &); Null for Null.
-// (Also as CStr's, jet_cstr_money.)
-void FnMoneyText(sqlite3_context* c, int, sqlite3_value** argv) {
-  const MoneyValue m = MoneyOf(argv[0], true);
-  if (m.K == MoneyValue::Null) sqlite3_result_null(c);
-  else ResultText(c, CurrToStr(m.M));
-}
-
-// jet_amount(value): what a money column's value is read as wherever it
-// is computed with, compared or sorted: a number as it is stored, a text
-// the amount of its digits (the double nearest to it), refused where it
-// is none, as a blob is.
-void FnAmount(sqlite3_context* c, int, sqlite3_value** argv) {
-  const int type = sqlite3_value_type(argv[0]);
-  if (type != SQLITE_TEXT && type != SQLITE_BLOB) sqlite3_result_value(c, argv[0]);
-  else sqlite3_result_double(c, AmountOfText(argv[0]).ToDouble());
-}
-
-// jet_format_money(amount [, picture]): Format of an amount of money, with
-// all its digits.
-void FnFormatMoney(sqlite3_context* c, int argc, sqlite3_value** argv) {
-  const MoneyValue m = MoneyOf(argv[0], true);
-  TJetFormatValue v;
-  if (m.K != MoneyValue::Null) {
-    v.K = TJetFormatValue::Money;
-    v.I = m.M.Raw();
-  }
-  FormatValue(c, argc, argv, v);
-}
-
-// jet_money_sum(amount) and jet_money_avg(amount): Sum and Avg of amounts
-// of money, exact (also as window functions); Null when no amount is
-// given. The total is kept in 128 bits: an average of amounts is always
-// an amount, and a sum beyond the range of money is refused however the
-// amounts come and go in a window.
-struct MoneyTotal {
-  __int128 Total;   // in ten-thousandths
-  Int64 Count;
-};
-
-// The error of Jet's aggregate `name` (Sum, Avg: the name the text says).
-void MoneyTotalError(sqlite3_context* c, const char* name, const String& message) {
-  String text = String(name) + SJetFunctionSays + message;
-  sqlite3_result_error(c, text.data(), int(text.size()));
-}
-
-template <const char* Name>
-void MoneyTotalAdd(sqlite3_context* c, sqlite3_value* v, bool add) {
-  auto* sum = static_cast<MoneyTotal*>(sqlite3_aggregate_context(c, sizeof(MoneyTotal)));
-  if (!sum) {
-    sqlite3_result_error_nomem(c);
-    return;
-  }
-  if (sqlite3_value_type(v) == SQLITE_NULL) return;
-  try {
-    const Int64 raw = MoneyOf(v, true).M.Raw();
-    sum->Total += add ? raw : -__int128(raw);
-    sum->Count += add ? 1 : -1;
-  } catch (Exception& e) {
-    MoneyTotalError(c, Name, e.Message());
-  }
-}
-template <const char* Name>
-void MoneyTotalStep(sqlite3_context* c, int, sqlite3_value** argv) {
-  MoneyTotalAdd<Name>(c, argv[0], true);
-}
-template <const char* Name>
-void MoneyTotalInverse(sqlite3_context* c, int, sqlite3_value** argv) {
-  MoneyTotalAdd<Name>(c, argv[0], false);
-}
-constexpr char kSum[] = "Sum";
-constexpr char kAvg[] = "Avg";
-template <bool Exact>
-void MoneySumValue(sqlite3_context* c) {
-  auto* sum = static_cast<MoneyTotal*>(sqlite3_aggregate_context(c, 0));
-  if (!sum || sum->Count == 0)
-    sqlite3_result_null(c);
-  else if (sum->Total < INT64_MIN || sum->Total > INT64_MAX)
-    MoneyTotalError(c, kSum, SMoneyRange);
-  else
-    ResultMoney<Exact>(c, Currency::FromRaw(Int64(sum->Total)));
-}
-// The average rounded half to even at the fourth decimal, as an amount of
-// money is.
-template <bool Exact>
-void MoneyAvgValue(sqlite3_context* c) {
-  auto* sum = static_cast<MoneyTotal*>(sqlite3_aggregate_context(c, 0));
-  if (!sum || sum->Count == 0) {
-    sqlite3_result_null(c);
-    return;
-  }
-  const __int128 n = sum->Count, q = sum->Total / n, r = sum->Total % n;
-  const __int128 twice = 2 * (r < 0 ? -r : r);
-  Int64 avg = Int64(q);
-  if (twice > n || (twice == n && (avg & 1))) avg += sum->Total < 0 ? -1 : 1;
-  ResultMoney<Exact>(c, Currency::FromRaw(avg));
-}
-
-// jet_arith(a, op1, b, op2, c, ..., dates): ((a op1 b) op2 c) ... with
-// Jet's meaning, each op one of + - * / \ M(od) ^; bit i of `dates` says
-// operand i is a date (its text the storage form).
-void FnArith(sqlite3_context* c, int argc, sqlite3_value** argv) {
-  if (argc < 4 || argc % 2 != 0) throw EConvertError("jet_arith 的参数个数不对");
-  Int64 dates = sqlite3_value_int64(argv[argc - 1]);
-  int operands = argc / 2;
-  JetValue acc = ValueOf(argv[0], dates & 1);
-  for (int i = 1; i < operands; ++i) {
-    String op = ArgText(argv[2 * i - 1]);
-    JetValue b = ValueOf(argv[2 * i], (dates >> i) & 1);
-    acc = ArithStep(op.empty() ? '?' : op[0], acc, b);
-  }
-  ResultValue(c, acc);
-}
-
-// jet_concat(a, b, ..., dates): a & b & ... A Null operand is "", all of
-// them Null is Null; numbers and dates are written as Jet writes them.
-void FnConcat(sqlite3_context* c, int argc, sqlite3_value** argv) {
-  if (argc < 3) throw EConvertError("jet_concat 的参数个数不对");
-  Int64 dates = sqlite3_value_int64(argv[argc - 1]);
-  String out;
-  bool any = false;
-  for (int i = 0; i + 1 < argc; ++i) {
-    JetValue v = ValueOf(argv[i], (dates >> i) & 1);
-    if (v.K == JetValue::Null) continue;
-    any = true;
-    out += TextOf(v);
-  }
-  if (!any) sqlite3_result_null(c);
-  else ResultText(c, out);
-}
-
-// jet_bound(text, which): bounds in the file's own (binary) order around
-// the texts the collation places so against `text`, which an index of the
-// column reads:
-//   0  below every text equal to it or above it: its fixed prefix
-//      (JetFixedPrefix; a text the collation places above it begins with
-//      the prefix or is above it byte for byte, since no character folds
-//      from below a character of the prefix to above it);
-//   1  above every text equal to it: the least text above every text that
-//      begins with the prefix (the prefix with its last byte raised; above
-//      every text at all, an empty blob: a stray byte 0xFF may follow it);
-//   2  above every text equal to it or below it: the same for its leading
-//      ASCII characters below "A" (digits, blanks, signs), which no other
-//      character folds to or below (letters fold to capitals, full-width
-//      letters to ASCII ones, "ａ" comes before "中" as "A").
-void FnBound(sqlite3_context* c, int, sqlite3_value** argv) {
-  if (ArgNull(argv[0])) { sqlite3_result_null(c); return; }
-  String s = ArgText(argv[0]);
-  int which = sqlite3_value_int(argv[1]);
-  if (which == 2) {
-    size_t n = 0;
-    while (n < s.size() && static_cast<unsigned char>(s[n]) < 'A') ++n;
-    s.resize(n);
-  } else {
-    s.resize(JetFixedPrefix(s.data(), s.size()));
-  }
-  if (which) {
-    while (!s.empty() && static_cast<unsigned char>(s.back()) == 0xFF) s.pop_back();
-    if (s.empty()) {
-      sqlite3_result_zeroblob(c, 0);
-      return;
-    }
-    s.back() = char(static_cast<unsigned char>(s.back()) + 1);
-  }
-  ResultText(c, s);
-}
-
-// jet_days(value): a date's day number (a date's storage text); other
-// values as they are.
-void FnDays(sqlite3_context* c, int, sqlite3_value** argv) {
-  if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
-    TDateTime d;
-    if (ISOToDateTime(ArgText(argv[0]), d)) {
-      sqlite3_result_double(c, d);
-      return;
-    }
-  }
-  sqlite3_result_value(c, argv[0]);
-}
-
-// Jet's LIKE: * or % any run of characters, ? or _ one character, # one
-// digit, [abc] [a-z] one of a list, [!abc] one not in it; characters
-// compared as the collation folds them (case and width).
-struct LikePattern {
-  std::vector<char32_t> P;
-  std::vector<bool> Literal;   // a full-width "*" or "?" folded: no wildcard
-};
-
-LikePattern FoldLikePattern(const String& pattern) {
-  LikePattern lp;
-  for (size_t i = 0; i < pattern.size();) {
-    char32_t original = DecodeAt(pattern.data(), pattern.size(), i);
-    char32_t folded = JetFoldChar(original);
-    lp.P.push_back(folded);
-    lp.Literal.push_back(original >= 0x80 && folded < 0x80);
-  }
-  // The lists of the whole pattern are checked first, so a bad one is
-  // refused whatever the text.
-  const auto& p = lp.P;
-  for (size_t pi = 0; pi < p.size(); ++pi) {
-    if (p[pi] != '[' || lp.Literal[pi]) continue;
-    size_t k = pi + 1;
-    if (k < p.size() && p[k] == '!') ++k;
-    size_t first = k;
-    while (k < p.size() && (p[k] != ']' || k == first)) ++k;
-    if (k >= p.size() || k == first) throw EConvertError("无效的模式字符串: [ 没有结束的 ]");
-    pi = k;
-  }
-  return lp;
-}
-
-bool JetLikeMatch(const String& text, const LikePattern& lp) {
-  std::vector<char32_t> t;
-  for (size_t i = 0; i < text.size();) t.push_back(JetFoldChar(DecodeAt(text.data(), text.size(), i)));
-  const auto& p = lp.P;
-  auto wild = [&](size_t pi, char w) { return p[pi] == char32_t(w) && !lp.Literal[pi]; };
-  auto star = [&](size_t pi) { return wild(pi, '*') || wild(pi, '%'); };
-  // Whether p[pi...] (one element) matches ch; `next` is the element after.
-  auto one = [&](size_t pi, char32_t ch, size_t& next) -> bool {
-    char32_t pc = p[pi];
-    next = pi + 1;
-    if (wild(pi, '?') || wild(pi, '_')) return true;
-    if (wild(pi, '#')) return ch >= '0' && ch <= '9';
-    if (!wild(pi, '[')) return pc == ch;
-    size_t k = pi + 1;
-    bool negate = k < p.size() && p[k] == '!';
-    if (negate) ++k;
-    size_t first = k;
-    bool in = false;
-    for (; k < p.size() && (p[k] != ']' || k == first); ++k) {
-      if (k + 2 < p.size() && p[k + 1] == '-' && p[k + 2] != ']') {
-        if (ch >= p[k] && ch <= p[k + 2]) in = true;
-        k += 2;
-      } else if (p[k] == ch) {
-        in = true;
-      }
-    }
-    next = k + 1;
-    return in != negate;
-  };
-  const size_t none = size_t(-1);
-  size_t ti = 0, pi = 0, starAt = none, mark = 0;
-  while (ti < t.size()) {
-    if (pi < p.size() && star(pi)) {
-      starAt = ++pi;
-      mark = ti;
-      continue;
-    }
-    size_t next;
-    if (pi < p.size() && one(pi, t[ti], next)) {
-      ++ti;
-      pi = next;
-      continue;
-    }
-    if (starAt == none) return false;
-    pi = starAt;
-    ti = ++mark;
-  }
-  while (pi < p.size() && star(pi)) ++pi;
-  return pi == p.size();
-}
-
-// jet_like(value, pattern): Null when either is Null. The folded pattern
-// is kept with the statement while the pattern stays the same (a literal).
-void FnLike(sqlite3_context* c, int, sqlite3_value** argv) {
-  if (ArgNull(argv[0]) || ArgNull(argv[1])) { sqlite3_result_null(c); return; }
-  auto* pattern = static_cast<LikePattern*>(sqlite3_get_auxdata(c, 1));
-  if (!pattern) {
-    pattern = new LikePattern(FoldLikePattern(ArgText(argv[1])));
-    sqlite3_set_auxdata(c, 1, pattern, [](void* p) { delete static_cast<LikePattern*>(p); });
-    // (SQLite may free it at once when it cannot keep it.)
-    pattern = static_cast<LikePattern*>(sqlite3_get_auxdata(c, 1));
-    if (!pattern) {
-      LikePattern once = FoldLikePattern(ArgText(argv[1]));
-      sqlite3_result_int(c, JetLikeMatch(TextOf(ValueOf(argv[0], false)), once) ? 1 : 0);
-      return;
-    }
-  }
-  sqlite3_result_int(c, JetLikeMatch(TextOf(ValueOf(argv[0], false)), *pattern) ? 1 : 0);
-}
-
-// Round(x [, digits]): half to even on the number's decimal digits, as Jet
-// rounds (Round(2.5) is 2, Round(1.25, 1) is 1.2: 1.25 is written so).
-double JetRound(double x, int digits) {
-  if (!std::isfinite(x) || x == 0) return x;
-  bool negative = x < 0;
-  double ax = negative ? -x : x;
-  // The shortest decimal form that reads back as the number.
-  char buf[40];
-  for (int precision = 1; precision <= 17; ++precision) {
-    std::snprintf(buf, sizeof buf, "%.*e", precision - 1, ax);
-    if (std::strtod(buf, nullptr) == ax) break;
-  }
-  // buf is "d.ddde±xx": its digits and the power of ten of the first one.
-  String mantissa;
-  const char* q = buf;
-  for (; *q && *q != 'e'; ++q)
-    if (*q != '.') mantissa += *q;
-  int exponent = std::atoi(q + 1);
-  // Digits kept: those before the point and `digits` after it.
-  Int64 keep = Int64(exponent) + 1 + digits;
-  if (keep >= Int64(mantissa.size())) return x;
-  if (keep < 0) return negative ? -0.0 : 0.0;
-  Int64 whole = 0;
-  for (Int64 i = 0; i < keep; ++i) whole = whole * 10 + (mantissa[size_t(i)] - '0');
-  int next = mantissa[size_t(keep)] - '0';
-  bool rest = mantissa.find_first_not_of('0', size_t(keep) + 1) != String::npos;
-  if (next > 5 || (next == 5 && (rest || (whole & 1)))) ++whole;
-  std::snprintf(buf, sizeof buf, "%lldE%d", static_cast<long long>(whole), -digits);
-  double r = std::strtod(buf, nullptr);
-  return negative ? -r : r;
-}
-
-void FnRound(sqlite3_context* c, int argc, sqlite3_value** argv) {
-  if (ArgNull(argv[0]) || (argc > 1 && ArgNull(argv[1]))) { sqlite3_result_null(c); return; }
-  Int64 digits = argc > 1 ? sqlite3_value_int64(argv[1]) : 0;
-  if (digits < 0 || digits > 300) throw EConvertError("无效的过程调用或参数");
-  JetValue v = ValueOf(argv[0], false);
-  if (v.K == JetValue::Whole) { sqlite3_result_int64(c, v.I); return; }
-  sqlite3_result_double(c, JetRound(NumberOf(v), int(digits)));
-}
-
-// Log(x): the natural logarithm.
-void FnLog(sqlite3_context* c, int, sqlite3_value** argv) {
-  if (ArgNull(argv[0])) { sqlite3_result_null(c); return; }
-  double x = NumberOf(ValueOf(argv[0], false));
-  if (!(x > 0)) throw EConvertError("无效的过程调用或参数");
-  sqlite3_result_double(c, std::log(x));
-}
-
-// Hex(x): the whole number (rounded half to even) in hexadecimal; a
-// negative number in the width of Jet's Integer (16 bits) or Long (32).
-void FnHex(sqlite3_context* c, int, sqlite3_value** argv) {
-  if (ArgNull(argv[0])) { sqlite3_result_null(c); return; }
-  Int64 n = WholeOf(ValueOf(argv[0], false));
-  if (n < INT32_MIN || n > INT32_MAX) throw EConvertError("溢出: " + IntToStr(n) + " 超出长整型 (Long) 的范围");
-  UInt64 bits = n >= 0 ? UInt64(n) : n >= -32768 ? UInt64(n) & 0xFFFF : UInt64(n) & 0xFFFFFFFF;
-  ResultText(c, IntToHexBits(bits, 1));
-}
-
-// Time(): the local time of day, a date on 1899-12-30.
-void FnTime(sqlite3_context* c, int, sqlite3_value**) { ResultText(c, DateTimeToISO(Time())); }
-
-// The collation "jet".
-int CollateJet(void*, int na, const void* a, int nb, const void* b) {
-  return JetCompareText(static_cast<const char*>(a), size_t(na), static_cast<const char*>(b), size_t(nb));
-}
-
-// The key of a text (JetSortKey), in two parts: the bytes from the start
-// that stand in the key as they are (ASCII other than small letters, and
-// whole characters the collation takes as they are, a Chinese character
-// read without the general decoding), and the rest written folded.
-size_t KeySame(const char* s, size_t n) {
-  size_t same = 0;
-  while (same < n) {
-    const unsigned char b = static_cast<unsigned char>(s[same]);
-    if (b < 0x80) {
-      if (b >= 'a' && b <= 'z') break;
-      ++same;
-      continue;
-    }
-    if ((b & 0xF0) == 0xE0 && same + 3 <= n) {
-      const unsigned char t1 = static_cast<unsigned char>(s[same + 1]), t2 = static_cast<unsigned char>(s[same + 2]);
-      const char32_t cp = char32_t(b & 0x0F) << 12 | char32_t(t1 & 0x3F) << 6 | (t2 & 0x3F);
-      if ((t1 & 0xC0) == 0x80 && (t2 & 0xC0) == 0x80 && Caseless(cp)) {
-        same += 3;
-        continue;
-      }
-    }
-    size_t next = same;
-    const char32_t cp = DecodeAt(s, n, next);
-    // (A byte read alone stands for a character written otherwise.)
-    if (next == same + 1 || JetFoldChar(cp) != cp) break;
-    same = next;
-  }
-  return same;
-}
-
-// The most bytes the key of n bytes takes: a character folds to one of at
-// most four bytes.
-constexpr size_t KeyRoom(size_t n) { return 4 * n; }
-
-// Writes the key of s[0, n) to out (KeyRoom(n) bytes), the first `same`
-// bytes as they are; answers its length.
-size_t WriteKey(const char* s, size_t n, size_t same, char* out) {
-  std::memcpy(out, s, same);
-  size_t k = same;
-  for (size_t i = same; i < n;) {
-    const unsigned char b = static_cast<unsigned char>(s[i]);
-    if (b < 0x80) {
-      out[k++] = char(b >= 'a' && b <= 'z' ? b - 'a' + 'A' : b);
-      ++i;
-      continue;
-    }
-    const char32_t f = JetFoldChar(DecodeAt(s, n, i));
-    if (f < 0x80) {
-      out[k++] = char(f);
-    } else if (f < 0x800) {
-      out[k++] = char(0xC0 | (f >> 6));
-      out[k++] = char(0x80 | (f & 0x3F));
-    } else if (f < 0x10000) {
-      out[k++] = char(0xE0 | (f >> 12));
-      out[k++] = char(0x80 | ((f >> 6) & 0x3F));
-      out[k++] = char(0x80 | (f & 0x3F));
-    } else {
-      out[k++] = char(0xF0 | (f >> 18));
-      out[k++] = char(0x80 | ((f >> 12) & 0x3F));
-      out[k++] = char(0x80 | ((f >> 6) & 0x3F));
-      out[k++] = char(0x80 | (f & 0x3F));
-    }
-  }
-  return k;
-}
-
-// jet_key(value): a text's key (JetSortKey), which SQLite sorts and groups
-// in its own fast order of bytes; other values are their own keys
-// (numbers before texts, blobs after, as the collation has them). In a
-// file whose texts are UTF-8 (Stored8: every file the program makes) the
-// text's bytes are read as they stand: sqlite3_value_text may copy a text
-// read from the file only to end it with a zero. A file a tool made in
-// UTF-16 reads them as UTF-8 first (SQLite calls the variant registered
-// for the file's encoding).
-template <bool Stored8>
-void FnKey(sqlite3_context* c, int, sqlite3_value** argv) {
-  sqlite3_value* v = argv[0];
-  if (sqlite3_value_type(v) != SQLITE_TEXT) {
-    sqlite3_result_value(c, v);
-    return;
-  }
-  const char* s = Stored8 ? static_cast<const char*>(sqlite3_value_blob(v))
-                          : reinterpret_cast<const char*>(sqlite3_value_text(v));
-  if (!s && sqlite3_value_bytes(v) != 0) {
-    sqlite3_result_error_nomem(c);
-    return;
-  }
-  const size_t n = size_t(sqlite3_value_bytes(v));
-  const size_t same = n ? KeySame(s, n) : 0;
-  if (same == n) {
-    // Copied into the result's own buffer, which SQLite keeps from row to
-    // row (sqlite3_result_value would allocate anew each time); the empty
-    // text stays a text.
-    sqlite3_result_text64(c, n ? s : "", n, SQLITE_TRANSIENT, SQLITE_UTF8);
-    return;
-  }
-  // Most keys are written on the stack.
-  char stack[512];
-  String heap;
-  char* out = stack;
-  if (KeyRoom(n) > sizeof stack) {
-    heap.resize(KeyRoom(n));
-    out = &heap[0];
-  }
-  sqlite3_result_text64(c, out, WriteKey(s, n, same, out), SQLITE_TRANSIENT, SQLITE_UTF8);
-}
-
-}  // namespace
-
-// The characters the collation compares (each read as JetCompareText reads
-// it, folded by JetFoldChar) written in UTF-8: UTF-8 keeps the order of the
-// characters' values byte for byte, and no character's bytes begin
-// another's, so two keys compare byte for byte (the shorter first where one
-// begins the other) as the collation compares their texts, and are equal
-// where it calls them equal. Most texts (Chinese, digits, capitals) are
-// their own key.
-String JetSortKey(const char* s, size_t n) {
-  String key(KeyRoom(n), '\0');
-  key.resize(WriteKey(s, n, KeySame(s, n), &key[0]));
-  return key;
-}
-
-namespace {
-
-using TSqlFunction = void (*)(sqlite3_context*, int, sqlite3_value**);
-
-// SQLite calls the functions from C: an exception must not unwind through
-// its frames. The function's error becomes the statement's error, named by
-// the Jet function the text calls ("CLng 函数: 溢出: ..."), and reaches the
-// caller as EADOError.
-template <TSqlFunction Fn>
-void Guarded(sqlite3_context* c, int argc, sqlite3_value** argv) {
-  // (The translation's own functions, which the text does not name, say
-  // only what went wrong.)
-  auto fail = [c](const String& message) {
-    const char* name = static_cast<const char*>(sqlite3_user_data(c));
-    String text = name ? String(name) + SJetFunctionSays + message : message;
-    sqlite3_result_error(c, text.data(), int(text.size()));
-  };
-  try {
-    Fn(c, argc, argv);
-  } catch (Exception& e) {
-    fail(e.Message());
-  } catch (std::bad_alloc&) {
-    sqlite3_result_error_nomem(c);
-  } catch (std::exception& e) {
-    fail(e.what());
-  } catch (...) {
-    fail("意外的错误");
-  }
-}
-
-// Jet's functions that the translated text calls, by Jet's name (which
-// their errors show) and their number of arguments. The connection knows
-// them as "jet_" and the name in small letters: SQLite's own functions
-// (round, hex, instr, log, date, time, iif, format, ...) keep SQLite's
-// meaning for what the file stores and computes without the translation:
-// indexes, CHECK constraints, views and triggers a database tool made.
-struct TJetFunction {
-  const char* Name;
-  int Args;
-  TSqlFunction Fn;
-  bool Deterministic;
-};
-const TJetFunction kJetFunctions[] = {
-    {"InStr", 2, Guarded<FnInStr>, true},   {"InStr", 3, Guarded<FnInStr>, true},
-    {"InStr", 4, Guarded<FnInStr>, true},   {"CStr", 1, Guarded<FnCStr>, true},
-    {"IIf", 3, Guarded<FnIIf>, true},       {"Len", 1, Guarded<FnLen>, true},
-    {"Mid", 2, Guarded<FnMid>, true},       {"Mid", 3, Guarded<FnMid>, true},
-    {"Left", 2, Guarded<FnLeft>, true},     {"Right", 2, Guarded<FnRight>, true},
-    {"UCase", 1, Guarded<FnUCase>, true},   {"LCase", 1, Guarded<FnLCase>, true},
-    {"Now", 0, Guarded<FnNow>, false},      {"Date", 0, Guarded<FnDate>, false},
-    {"Time", 0, Guarded<FnTime>, false},    {"Nz", 1, Guarded<FnNz>, true},
-    {"Nz", 2, Guarded<FnNz>, true},         {"CInt", 1, Guarded<FnCWhole<-32768, 32767>>, true},
-    {"CLng", 1, Guarded<FnCWhole<INT32_MIN, INT32_MAX>>, true},
-    {"CDbl", 1, Guarded<FnCDbl>, true},     {"CCur", 1, Guarded<FnCCur<false>>, true},
-    {"Format", 1, Guarded<FnFormat>, true}, {"Format", 2, Guarded<FnFormat>, true},
-    {"Round", 1, Guarded<FnRound>, true},   {"Round", 2, Guarded<FnRound>, true},
-    {"Log", 1, Guarded<FnLog>, true},       {"Hex", 1, Guarded<FnHex>, true},
-};
-
-// The functions the translation itself writes, under their own names.
-template <TSqlFunction Fn>
-void AddOwn(sqlite3* db, const char* name, int args) {
-  sqlite3_create_function(db, name, args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, Guarded<Fn>, nullptr, nullptr);
-}
-
-// Sum or Avg of money (jet_money_sum, ...), also as a window function.
-template <const char* Name, void (*Value)(sqlite3_context*)>
-void AddMoneyTotal(sqlite3* db, const char* name) {
-  sqlite3_create_window_function(db, name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, MoneyTotalStep<Name>, Value,
-                                 Value, MoneyTotalInverse<Name>, nullptr);
-}
-
-}  // namespace
-
-bool IsJetFunction(const String& upper, size_t args) {
-  for (const TJetFunction& f : kJetFunctions)
-    if (size_t(f.Args) == args && UpperCase(f.Name) == upper) return true;
-  return false;
-}
-
-void RegisterJetFunctions(sqlite3* db) {
-  for (const TJetFunction& f : kJetFunctions)
-    sqlite3_create_function(db, ("jet_" + LowerCase(f.Name)).c_str(), f.Args,
-                            SQLITE_UTF8 | (f.Deterministic ? SQLITE_DETERMINISTIC : 0), const_cast<char*>(f.Name), f.Fn,
-                            nullptr, nullptr);
-  AddOwn<FnArith>(db, "jet_arith", -1);
-  AddOwn<FnMoney<false>>(db, "jet_money", -1);
-  AddOwn<FnNum>(db, "jet_num", 1);
-  AddOwn<FnNumber>(db, "jet_number", 1);
-  // Amounts handed from one money function to another (an amount in a sum,
-  // in an operator): exact however large (ResultMoney).
-  AddOwn<FnMoney<true>>(db, "jet_money_exact", -1);
-  sqlite3_create_function(db, "jet_ccur_exact", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, const_cast<char*>("CCur"),
-                          Guarded<FnCCur<true>>, nullptr, nullptr);
-  AddMoneyTotal<kSum, MoneySumValue<false>>(db, "jet_money_sum");
-  AddMoneyTotal<kAvg, MoneyAvgValue<false>>(db, "jet_money_avg");
-  AddMoneyTotal<kSum, MoneySumValue<true>>(db, "jet_money_sum_exact");
-  AddMoneyTotal<kAvg, MoneyAvgValue<true>>(db, "jet_money_avg_exact");
-  AddOwn<FnMoneyText>(db, "jet_money_text", 1);
-  AddOwn<FnAmount>(db, "jet_amount", 1);
-  sqlite3_create_function(db, "jet_cstr_money", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, const_cast<char*>("CStr"),
-                          Guarded<FnMoneyText>, nullptr, nullptr);
-  for (int args : {1, 2})
-    sqlite3_create_function(db, "jet_format_money", args, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
-                            const_cast<char*>("Format"), Guarded<FnFormatMoney>, nullptr, nullptr);
-  AddOwn<FnConcat>(db, "jet_concat", -1);
-  AddOwn<FnLike>(db, "jet_like", 2);
-  AddOwn<FnDays>(db, "jet_days", 1);
-  AddOwn<FnBound>(db, "jet_bound", 2);
-  AddOwn<FnKey<true>>(db, "jet_key", 1);
-  for (int utf16 : {SQLITE_UTF16LE, SQLITE_UTF16BE})
-    sqlite3_create_function(db, "jet_key", 1, utf16 | SQLITE_DETERMINISTIC, nullptr, Guarded<FnKey<false>>, nullptr,
-                            nullptr);
-  sqlite3_create_collation_v2(db, "jet", SQLITE_UTF8, nullptr, CollateJet, nullptr);
-  // A join on texts is read through an index SQLite makes for the query,
-  // with a Bloom filter in front that hashes the bytes of a text (their
-  // length) before the collation is asked: 'ＡＢＣ' would never meet 'abc'.
-  // The filter only saves time; without it the index gives every pair the
-  // collation calls equal. Where the filter cannot be turned off (a
-  // library built without its test controls), the made indexes are.
-  const int kBloomFilter = 0x00080000;   // SQLite's bit of that optimization
-  if (sqlite3_compileoption_used("UNTESTABLE"))
-    sqlite3_exec(db, "PRAGMA automatic_index = OFF", nullptr, nullptr, nullptr);
-  else
-    sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, db, kBloomFilter);
+  return second.Run(columnKinds);
 }

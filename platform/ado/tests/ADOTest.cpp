@@ -344,6 +344,29 @@ TEST_F(AdoFixture, ADatasetGivenTwoStatementsIsRefused) {
   }
 }
 
+// A command's text ends at a NUL character, as Jet reads it (a caller's
+// buffer one byte too long): the statement before it runs once. Text after
+// a NUL is refused rather than dropped, by a command and by a dataset.
+TEST_F(AdoFixture, AStatementEndsAtANulCharacter) {
+  const String nul(1, '\0');
+  EXPECT_EQ(Conn->Execute("DELETE FROM Customers WHERE 1 = 0" + nul), 0);
+  EXPECT_EQ(Conn->Execute("UPDATE Customers SET C_Memo = 'x' WHERE C_ID = 1;" + nul + nul + " "), 1);
+  auto q = Query("select C_NO from Customers order by C_ID" + nul);
+  q->Open();
+  EXPECT_EQ(q->RecordCount(), 2);
+  for (const String& sql : {"UPDATE Customers SET C_Memo = 'y'" + nul + "; DELETE FROM Customers",
+                            "select 1" + nul + "x", String("select 'a") + nul + "b'"}) {
+    try {
+      Conn->Execute(sql);
+      ADD_FAILURE() << "not refused";
+    } catch (EADOError& e) {
+      EXPECT_NE(e.Message().find("空字符 (NUL)"), String::npos) << e.Message();
+    }
+  }
+  EXPECT_EQ(Scalar("select count(*) from Customers where C_Memo = 'x'"), "1");
+  EXPECT_EQ(Scalar("select count(*) from Customers"), "2");
+}
+
 // SQLite numbers a new record of a table with AUTOINCREMENT after its
 // counter and refuses it, in the words of a full disk, once the counter or
 // the largest id is at the largest integer: the user is told which table's
@@ -370,17 +393,18 @@ TEST_F(AdoFixture, AWriteRefusedForASpentCounterSaysSo) {
   }
 }
 
-// A statement that makes what the file stores (CREATE ..., ALTER TABLE)
-// goes to SQLite as it is written: the file keeps the caller's text, with
-// SQLite's own functions, and a trigger's body is one statement with it.
-// The statements around it are Jet SQL as ever.
-TEST_F(AdoFixture, DefinitionsAreStoredAsTheyAreWritten) {
-  const String index = "CREATE INDEX Customers_pre ON Customers (substr(C_NO, 1, 1), round(C_ID))";
+// A trigger, which Jet has not, is SQLite's text as the caller writes it,
+// with SQLite's own functions, its body one statement with it; an index's
+// values are Jet's text, kept in SQLite's own terms. The statements around
+// them are Jet SQL as ever.
+TEST_F(AdoFixture, TriggersAreStoredAsTheyAreWritten) {
   const String trigger = "CREATE TRIGGER Customers_stamp AFTER INSERT ON Customers BEGIN "
                          "UPDATE Customers SET C_Memo = CASE WHEN new.C_Name = '' THEN 'x' ELSE upper(new.C_Name) END "
                          "WHERE C_ID = new.C_ID; END";
-  Conn->Execute(index + "; " + trigger + "; INSERT INTO Customers (C_NO, C_Name) VALUES (Left('C33', 2), 'ann')");
-  EXPECT_EQ(Scalar("select sql from sqlite_master where name = 'Customers_pre'"), index);
+  Conn->Execute("CREATE INDEX Customers_pre ON Customers (substr(C_NO, 1, 1), Left(C_Name, 2)); " + trigger +
+                "; INSERT INTO Customers (C_NO, C_Name) VALUES (Left('C33', 2), 'ann')");
+  EXPECT_EQ(Scalar("select sql from sqlite_master where name = 'Customers_pre'"),
+            "CREATE INDEX Customers_pre ON Customers (substr(C_NO, 1, 1), substr(C_Name, 1, 2))");
   EXPECT_EQ(Scalar("select sql from sqlite_master where name = 'Customers_stamp'"), trigger);
   EXPECT_EQ(Scalar("select C_NO & ' ' & C_Memo from Customers where C_Name = 'ANN'"), "C3 ANN");
 }
@@ -416,7 +440,8 @@ TEST_F(AdoFixture, FieldClassesFollowTheDeclaredKinds) {
   EXPECT_EQ(e->FieldByName("n")->AsString(), "202402010001");
   EXPECT_TRUE(e->FieldByName("c")->Is<TIntegerField>());
   EXPECT_EQ(e->FieldByName("c")->AsInteger(), 3);
-  EXPECT_TRUE(e->FieldByName("s")->Is<TFloatField>());
+  // A total of money is money, as the column is.
+  EXPECT_TRUE(e->FieldByName("s")->Is<TBCDField>());
 }
 
 TEST_F(AdoFixture, ValuesReadBackExactlyAsWritten) {
@@ -1040,7 +1065,7 @@ TEST_F(AdoFixture, ManyAppendedRowsKeepTheirOwnRows) {
 // stays pending, and the message names the refusal and the statement of one
 // row. Corrected, the rows are written.
 TEST_F(AdoFixture, RefusedRowAmongManyWritesNothing) {
-  Conn->Execute("create table Codes (Code TEXT(10) UNIQUE, Name TEXT(20))");
+  Conn->Execute("create table Codes (Code TEXT(10) COLLATE NOCASE UNIQUE, Name TEXT(20))");
   auto d = Query("select * from Codes", ltBatchOptimistic);
   d->Open();
   for (int i = 0; i < 40; ++i) {
@@ -1176,7 +1201,7 @@ TEST_F(AdoFixture, InsertedRowsMatchTheRowsReadAnew) {
   // to the second; later edits reach their own rows.
   Conn->Execute("create table Heads (H_ID INT NOT NULL PRIMARY KEY, H_NO TEXT(20), H_Date DATETIME,"
                 " H_Back BIT DEFAULT 0, H_On BIT DEFAULT 1, H_JE CURRENCY DEFAULT 0)");
-  Conn->Execute("create unique index Heads_NO on Heads (H_NO)");
+  Conn->Execute("create unique index Heads_NO on Heads (H_NO COLLATE NOCASE)");
   auto h = Query("select * from Heads", ltBatchOptimistic);
   h->Open();
   for (int i = 0; i < 70; ++i) {
@@ -3220,8 +3245,12 @@ TEST_F(JetStatements, MoneyAgreesWithTheModel) {
     };
     auto amount = [&](std::function<double(Int64)> f) { value(pick.C ? std::optional<double>(f(*pick.C)) : std::nullopt); };
     String jet;
-    switch (Gen.Next(14)) {
-      case 0: jet = "select -C from " + from + one; amount([](Int64 c) { return -MoneyValue(c); }); break;
+    switch (Gen.Next(18)) {
+      case 0:
+        // (An amount negated is an amount: no -0.)
+        jet = "select -C from " + from + one;
+        amount([](Int64 c) { return MoneyValue(-c); });
+        break;
       case 1: jet = "select C - 0.5 from " + from + one; amount([](Int64 c) { return MoneyValue(c) - 0.5; }); break;
       case 2:
         jet = "select C * F from " + from + one;
@@ -3277,13 +3306,29 @@ TEST_F(JetStatements, MoneyAgreesWithTheModel) {
         jet = "select C & '' from " + from + one;
         want.push_back(LogText(MText(pick.C ? MoneyText(*pick.C) : String())));
         break;
-      default: {
-        jet = "select count(*) from (select C from " + from + " group by C)";
+      case 13:
+      case 14:
+      case 15: {
+        // The amounts GROUP BY, DISTINCT and UNION keep one row of.
+        static const char* const forms[] = {"select C from % group by C", "select distinct C from %",
+                                            "select C from % union select C from %"};
+        jet = forms[Gen.Next(3)];
+        for (size_t k; (k = jet.find('%')) != String::npos;) jet.replace(k, 1, from);
+        jet = "select count(*) from (" + jet + ")";
         std::set<std::optional<Int64>> groups;
         for (const TRow& r : t) groups.insert(r.C);
         value(double(groups.size()));
         break;
       }
+      case 16:
+        // The values IN and a comparison read of a subquery.
+        jet = "select ID from " + from + " where C in (select C from " + table + one + ") order by ID";
+        ids([&](Int64 c) { return pick.C && c == *pick.C; });
+        break;
+      default:
+        jet = "select ID from " + from + " where (select C from " + table + one + ") < C order by ID";
+        ids([&](Int64 c) { return pick.C && *pick.C < c; });
+        break;
     }
     if (n % 4 == 1) jet = Backquoted(jet, {"ID", "C", "N", "F", "KT", "KX", "KTV", "KXV"});
     SCOPED_TRACE(jet);
@@ -4301,7 +4346,8 @@ TEST_F(JetRules, AnAmountAToolWroteAsATextIsReadOneWayEverywhere) {
       "CREATE TABLE KT (ID LONG PRIMARY KEY, C CURRENCY);"
       "INSERT INTO KT VALUES (1, 1.5), (2, '1,234.5'), (3, 2500), (4, 1234.5);"
       "CREATE TABLE KX (ID LONG PRIMARY KEY, C CURRENCY); INSERT INTO KX VALUES (1, '12abc');"
-      "CREATE TABLE KB (ID LONG PRIMARY KEY, C CURRENCY); INSERT INTO KB VALUES (1, X'31')");
+      "CREATE TABLE KB (ID LONG PRIMARY KEY, C CURRENCY); INSERT INTO KB VALUES (1, X'31');"
+      "CREATE TABLE KC (C CURRENCY); INSERT INTO KC VALUES ('1,234.5'), (1234.5)");
   ExpectColumns({
       {"select -C from KT where ID = 2", "-1234.5"},
       {"select C - 0.5 from KT where ID = 2", "1234"},
@@ -4319,6 +4365,15 @@ TEST_F(JetRules, AnAmountAToolWroteAsATextIsReadOneWayEverywhere) {
       {"select count(*) from (select C from KT group by C)", "3"},
       // The field the window shows.
       {"select C from KT order by ID", "1.5,1234.5,2500,1234.5"},
+      // The rows DISTINCT and UNION keep, the values IN and a subquery
+      // compare.
+      {"select distinct C from KT order by C", "1.5,1234.5,2500"},
+      {"select count(*) from (select distinct * from KC)", "1"},
+      {"select count(*) from (select C from KT where ID = 2 union select C from KT where ID = 4)", "1"},
+      {"select ID from KT where C in (select C from KT where ID = 2) order by ID", "2,4"},
+      {"select ID from KT where 1234.5 not in (select C from KT where ID in (2, 3))", ""},
+      {"select ID from KT where (select C from KT where ID = 2) > 2000", ""},
+      {"select (select C from KT where ID = 2) - 0.5", "1234"},
   });
   // A statement that writes the column names it as it is.
   Conn->Execute("insert into KT (ID, C) values (5, 7); update KT set C = C * 2 where ID in (2, 5)");
@@ -4438,6 +4493,46 @@ TEST_F(JetRules, AnAmountIsWrittenWithAllItsDigits) {
       {"select CStr(C * 1.5) from Big where ID = 2", "0.375"},
   });
   EXPECT_EQ(ColumnWith("select CStr(:c)", {{"c", Variant::FromCurrencyRaw(1234567890123456)}}), "123456789012.3456");
+}
+
+// An amount the query computes of money (a total, money times a whole
+// number, the largest, one row of each) is a Currency field with all its
+// digits, as a money column is, when opened and read again; money times a
+// Double stays a Double.
+TEST_F(JetRules, AnAmountComputedOfMoneyIsAMoneyField) {
+  Conn->Execute("CREATE TABLE Big (ID LONG PRIMARY KEY, C CURRENCY, N LONG);"
+                "INSERT INTO Big VALUES (1, 123456789012.3456, 2), (2, 0.25, 3), (3, NULL, NULL)");
+  ChangeFileAsAToolDoes("UPDATE Big SET C = '0.25' WHERE ID = 2");
+  const struct {
+    const char* Sql;
+    const char* Expected;
+    TFieldType Type;
+  } cases[] = {
+      {"select Sum(C) as S from Big", "123456789012.5956", ftBCD},
+      {"select C * 2 from Big where ID = 1", "246913578024.6912", ftBCD},
+      {"select C * N from Big order by ID", "246913578024.6912,0.75,<null>", ftBCD},
+      {"select Max(C), Min(C) from Big", "123456789012.3456", ftBCD},
+      {"select CCur('123456789012.3456')", "123456789012.3456", ftBCD},
+      {"select distinct C from Big where ID < 3 order by C", "0.25,123456789012.3456", ftBCD},
+      {"select S from (select Sum(C) as S from Big)", "123456789012.5956", ftBCD},
+      {"select C from Big where ID = 1", "123456789012.3456", ftBCD},
+      {"select C * 1.5 from Big where ID = 2", "0.375", ftFloat},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    auto q = Query(c.Sql);
+    for (int pass = 0; pass < 2; ++pass) {
+      if (pass == 0) q->Open();
+      else q->Requery();
+      EXPECT_EQ(q->Fields()[0]->DataType(), c.Type);
+      String got;
+      for (q->First(); !q->Eof(); q->Next()) {
+        TField* f = q->Fields()[0];
+        got += (got.empty() ? "" : ",") + (f->IsNull() ? String("<null>") : f->AsString());
+      }
+      EXPECT_EQ(got, c.Expected);
+    }
+  }
 }
 
 }  // namespace

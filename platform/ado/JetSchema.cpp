@@ -1,0 +1,252 @@
+// What the file's schema says about each column (TJetSchema, JetSchema.h):
+// the tables' and views' columns read from the file, the kind of each by
+// its declared type (a view's column by its expression, which the
+// translator reads: ViewColumns, JetSQL.cpp), the indexes that compare by
+// the collation "jet", and the translations kept while the schema stays the
+// same. The translation itself is JetSQL.cpp's; the comparison of texts
+// JetText.cpp's; the SQL functions JetFunctions.cpp's.
+#include "JetSchema.h"
+#include <sqlite3.h>
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+#include "ADOSqlite.h"
+#include "JetInternal.h"
+#include "SysUtils.h"
+
+TJetSchema::~TJetSchema() { Release(); }
+
+void TJetSchema::Release() {
+  sqlite3_finalize(FVersionStatement);
+  FVersionStatement = nullptr;
+  FDb = nullptr;
+}
+
+namespace {
+// What the file's header says of changes: its change counter, which every
+// transaction that writes the file moves on (in a rollback-journal file).
+// Read through SQLite's own handle of the file, without a lock: one read,
+// where asking the schema's version locks and unlocks the file. False when
+// the header cannot tell (a write-ahead-log file keeps its changes in the
+// log; an empty file).
+bool ChangeCounter(sqlite3* db, uint32_t& counter) {
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
+    return false;
+  unsigned char h[10];   // bytes 18 to 27: the format's versions, then the counter
+  if (file->pMethods->xRead(file, h, sizeof h, 18) != SQLITE_OK) return false;
+  if (h[0] == 2 || h[1] == 2) return false;
+  counter = uint32_t(h[6]) << 24 | uint32_t(h[7]) << 16 | uint32_t(h[8]) << 8 | h[9];
+  return true;
+}
+
+// The connection's own count of the changes it saw to the file (its own
+// writes, and others' it met at the start of a read).
+unsigned DataVersion(sqlite3* db) {
+  unsigned v = 0;
+  sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &v);
+  return v;
+}
+}  // namespace
+
+// The kind a declared type gives a column, and whether it holds whole
+// numbers (Long, Integer, Yes/No).
+TJetKind KindOfDecl(const String& decl, bool& whole) {
+  Integer size = 0;
+  whole = false;
+  switch (TypeFromDecl(decl, false, size)) {
+    case ftAutoInc: case ftLargeint: case ftSmallint: case ftInteger: case ftBoolean:
+      whole = true;
+      return TJetKind::Number;
+    case ftFloat: return TJetKind::Number;
+    case ftBCD: return TJetKind::Currency;
+    case ftDateTime: return TJetKind::Date;
+    case ftWideString: case ftWideMemo: return TJetKind::Text;
+    default: return TJetKind::Unknown;
+  }
+}
+
+String TJetSchema::Collation(const String& table, const String& column) const {
+  const char* collation = nullptr;
+  if (!FDb || sqlite3_table_column_metadata(FDb, nullptr, table.c_str(), column.c_str(), nullptr, &collation, nullptr,
+                                            nullptr, nullptr) != SQLITE_OK || !collation)
+    return String();
+  return collation;
+}
+
+void TJetSchema::Refresh(sqlite3* db) {
+  if (db != FDb) {
+    Release();
+    FDb = db;
+    FVersion = -1;
+  }
+  // Nothing written to the file since the last look (by this connection or
+  // another program): the schema is the same. The common case costs a read
+  // of the file's header.
+  uint32_t counter = 0;
+  bool counted = ChangeCounter(db, counter);
+  if (FVersion >= 0 && counted && FCounted && counter == FCounter && DataVersion(db) == FDataVersion) return;
+  // Preparing the question costs more than asking it: it is prepared once.
+  if (!FVersionStatement) sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &FVersionStatement, nullptr);
+  int version = -1;
+  if (FVersionStatement) {
+    if (sqlite3_step(FVersionStatement) == SQLITE_ROW) version = sqlite3_column_int(FVersionStatement, 0);
+    sqlite3_reset(FVersionStatement);
+  }
+  // (As the file stands now: asking may have met another program's change.)
+  FCounted = ChangeCounter(db, FCounter);
+  FDataVersion = DataVersion(db);
+  if (version == FVersion && version >= 0) return;
+  FKinds.clear();
+  FWhole.clear();
+  FTables.clear();
+  FJetIndexed.clear();
+  FJetIndexedExpressions = false;
+  FTranslations.clear();
+  FTranslationBytes = 0;
+  FVersion = version;
+  TSqlStatement encoding;
+  FKeysSort = sqlite3_prepare_v2(db, "PRAGMA encoding", -1, &encoding.S, nullptr) == SQLITE_OK &&
+              sqlite3_step(encoding.S) == SQLITE_ROW && sqlite3_column_text(encoding.S, 0) &&
+              sqlite3_stricmp(reinterpret_cast<const char*>(sqlite3_column_text(encoding.S, 0)), "UTF-8") == 0;
+  // The tables and views, then each one's columns on its own: a view or
+  // virtual table SQLite cannot compute (one a database tool made over a
+  // table since dropped, with a function or module no connection has) says
+  // so at its own turn and is passed over, and the others are read.
+  struct Object {
+    String Name, ViewSql;   // (a view's text)
+  };
+  std::vector<Object> objects;
+  {
+    TSqlStatement names;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT name, CASE type WHEN 'view' THEN sql END FROM sqlite_master "
+                           "WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite!_%' ESCAPE '!'",
+                           -1, &names.S, nullptr) != SQLITE_OK) {
+      FJetIndexedExpressions = true;   // (every column Unknown: the values decide)
+      return;
+    }
+    while (sqlite3_step(names.S) == SQLITE_ROW)
+      if (const unsigned char* name = sqlite3_column_text(names.S, 0)) {
+        const unsigned char* view = sqlite3_column_text(names.S, 1);
+        objects.push_back({reinterpret_cast<const char*>(name), view ? reinterpret_cast<const char*>(view) : ""});
+      }
+  }
+  // The views with a column whose declared type says no kind (a column a
+  // view computes has none, or one SQLite makes of its affinity): those
+  // columns have the kind of their expressions, told once every object's
+  // columns are read.
+  struct Computed {
+    String Table, Sql;
+    std::vector<size_t> Columns;
+  };
+  std::vector<Computed> computed;
+  TSqlStatement st;
+  if (sqlite3_prepare_v2(db, "SELECT name, type FROM pragma_table_info(?1)", -1, &st.S, nullptr) != SQLITE_OK) {
+    FJetIndexedExpressions = true;
+    return;
+  }
+  for (const Object& object : objects) {
+    const String& table = object.Name;
+    sqlite3_bind_text(st.S, 1, table.data(), int(table.size()), SQLITE_STATIC);
+    std::vector<TColumn> columns;
+    Computed view{UpperCase(table), object.ViewSql, {}};
+    int rc;
+    while ((rc = sqlite3_step(st.S)) == SQLITE_ROW) {
+      const char* name = reinterpret_cast<const char*>(sqlite3_column_text(st.S, 0));
+      const char* decl = reinterpret_cast<const char*>(sqlite3_column_text(st.S, 1));
+      if (!name) continue;
+      TColumn c{name, TJetKind::Unknown, false};
+      c.Kind = KindOfDecl(decl ? decl : "", c.Whole);
+      if (!object.ViewSql.empty() && c.Kind == TJetKind::Unknown) view.Columns.push_back(columns.size());
+      columns.push_back(std::move(c));
+    }
+    sqlite3_reset(st.S);
+    if (rc != SQLITE_DONE) continue;
+    if (!view.Columns.empty()) computed.push_back(std::move(view));
+    FTables[UpperCase(table)] = std::move(columns);
+  }
+  // A view over views is told after them: each round tells again the views
+  // that name a view whose kinds the round before changed (a bounded
+  // number of rounds: views nest only so deep).
+  std::set<String> changed;
+  for (int round = 0; round < 16 && !computed.empty(); ++round) {
+    std::set<String> now;
+    for (const Computed& view : computed) {
+      if (round > 0 && !ViewNames(view.Sql, changed)) continue;
+      std::vector<TColumn> told;
+      std::vector<TColumn>& columns = FTables[view.Table];
+      if (!ViewColumns(view.Sql, *this, told) || told.size() != columns.size()) continue;
+      for (size_t i : view.Columns) {
+        TColumn& c = columns[i];
+        const bool whole = told[i].Kind == TJetKind::Number && told[i].Whole;
+        if (c.Kind == told[i].Kind && c.Whole == whole) continue;
+        c.Kind = told[i].Kind;
+        c.Whole = whole;
+        now.insert(view.Table);
+      }
+    }
+    if (now.empty()) break;
+    changed = std::move(now);
+  }
+  for (const auto& [table, columns] : FTables)
+    for (const TColumn& c : columns) {
+      auto [it, added] = FKinds.emplace(UpperCase(c.Name), c.Kind);
+      if (!added && it->second != c.Kind) it->second = TJetKind::Unknown;
+      auto [w, first] = FWhole.emplace(UpperCase(c.Name), c.Whole);
+      if (!first && !c.Whole) w->second = false;
+    }
+  TSqlStatement indexed;
+  if (sqlite3_prepare_v2(db,
+                         "SELECT x.name FROM sqlite_master m, pragma_index_list(m.name) l, pragma_index_xinfo(l.name) x "
+                         "WHERE m.type = 'table' AND x.key AND x.coll = 'jet' COLLATE NOCASE",
+                         -1, &indexed.S, nullptr) != SQLITE_OK) {
+    FJetIndexedExpressions = true;   // not known: the collation wherever it was
+    return;
+  }
+  int rc;
+  while ((rc = sqlite3_step(indexed.S)) == SQLITE_ROW) {
+    const char* name = reinterpret_cast<const char*>(sqlite3_column_text(indexed.S, 0));
+    if (name) FJetIndexed.insert(UpperCase(name));
+    else FJetIndexedExpressions = true;
+  }
+  if (rc != SQLITE_DONE) FJetIndexedExpressions = true;   // not all known: the collation wherever it was
+}
+
+bool TJetSchema::JetIndexed(const String& column) const { return FJetIndexed.count(UpperCase(column)) != 0; }
+
+TJetKind TJetSchema::Kind(const String& column) const {
+  auto it = FKinds.find(UpperCase(column));
+  return it == FKinds.end() ? TJetKind::Unknown : it->second;
+}
+
+bool TJetSchema::Whole(const String& column) const {
+  auto it = FWhole.find(UpperCase(column));
+  return it != FWhole.end() && it->second;
+}
+
+const std::vector<TJetSchema::TColumn>* TJetSchema::Columns(const String& table) const {
+  auto it = FTables.find(UpperCase(table));
+  return it == FTables.end() ? nullptr : &it->second;
+}
+
+const String* TJetSchema::Translation(const String& key) const {
+  auto it = FTranslations.find(key);
+  return it == FTranslations.end() ? nullptr : &it->second;
+}
+
+void TJetSchema::Remember(const String& key, const String& sql) {
+  // The program sends a few dozen short texts again and again. Texts made
+  // anew each time (a filter typed) or very long ones must not make the
+  // kept translations grow without end: a long text is translated each
+  // time, and the whole store is dropped when it reaches its size.
+  const size_t kLongest = 16 * 1024, kStore = 2 * 1024 * 1024;
+  size_t size = key.size() + sql.size();
+  if (size > kLongest) return;
+  if (FTranslationBytes + size > kStore) {
+    FTranslations.clear();
+    FTranslationBytes = 0;
+  }
+  if (FTranslations.emplace(key, sql).second) FTranslationBytes += size;
+}

@@ -1,0 +1,94 @@
+// What the file's schema says about each column, as the Jet SQL translator
+// (JetSQL.h) reads it: the kind of a column's values (TJetKind) by its
+// declared type or its view's expression, table by table, and the
+// translations kept while the schema stays the same. (In JetSchema.cpp.)
+#pragma once
+#include <cstdint>
+#include <map>
+#include <set>
+#include <vector>
+#include "System.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// The kind of a value as Jet's operators see it.
+// Currency: an amount of money (CURRENCY columns, CCur), exact to four
+// decimals.
+enum class TJetKind : unsigned char { Unknown, Number, Text, Date, Null, Currency };
+
+// The kinds of the file's columns, table by table (and view by view), from
+// their declared types; a column a view computes has the kind of its
+// expression as SQLite computes it (a text joined by ||, a number of + on
+// texts, a view's column over another view's). A table or view whose
+// columns cannot be read (a
+// view over a table since dropped, a view calling a function no connection
+// has, a virtual table of a module no connection has: a database tool made
+// them) is passed over: it has no columns here. It also keeps the
+// translations made while the schema stays the same: the program sends the
+// same few texts again and again.
+class TJetSchema {
+ public:
+  TJetSchema() = default;
+  TJetSchema(const TJetSchema&) = delete;
+  TJetSchema& operator=(const TJetSchema&) = delete;
+  ~TJetSchema();
+  // Reads the columns again when the file's schema changed since the last
+  // call (or on the first). The schema's version is asked only when the
+  // file was written since (its header's change counter moved, or the
+  // connection saw a change); forgets the translations when it changed.
+  void Refresh(sqlite3* db);
+  // The kind of the columns of that name in every table and view that has
+  // one, where they agree (else Unknown): only for a name whose table the
+  // translation cannot tell.
+  TJetKind Kind(const String& column) const;
+  // Whether the columns of that name hold whole numbers (Long, Integer,
+  // Yes/No), the same way.
+  bool Whole(const String& column) const;
+  // A table's (or view's) columns in their order, each with its kind and
+  // whether it holds whole numbers; nullptr for a name the file has no
+  // table of (or one whose columns could not be read).
+  struct TColumn {
+    String Name;
+    TJetKind Kind;
+    bool Whole = false;
+  };
+  const std::vector<TColumn>* Columns(const String& table) const;
+  // The collating sequence a table's column compares by ("" where the file
+  // has no such column).
+  String Collation(const String& table, const String& column) const;
+  // Whether an index of the file compares a column of that name by the
+  // collation "jet" (an index a tool made through the connection, or one
+  // of a column declared with it), or an expression by it: SQLite may read
+  // such an index for an ORDER BY or GROUP BY by the collation.
+  bool JetIndexed(const String& column) const;
+  bool JetIndexedExpressions() const { return FJetIndexedExpressions; }
+  // Whether texts' keys (jet_key) sort in the file's own order of texts:
+  // in a UTF-8 file (every file the program makes), not in one a tool made
+  // in UTF-16, whose texts SQLite compares by their UTF-16 bytes.
+  bool KeysSort() const { return FKeysSort; }
+  // A translation made earlier under `key` (the text and its parameters'
+  // kinds), or nullptr.
+  const String* Translation(const String& key) const;
+  void Remember(const String& key, const String& sql);
+  // Finalizes the prepared statement (before the file is closed).
+  void Release();
+
+ private:
+  std::map<String, TJetKind> FKinds;   // upper-case column name
+  std::map<String, bool> FWhole;
+  std::map<String, std::vector<TColumn>> FTables;   // upper-case table name
+  std::set<String> FJetIndexed;                      // upper-case column name
+  bool FJetIndexedExpressions = false;
+  bool FKeysSort = true;
+  std::map<String, String> FTranslations;
+  size_t FTranslationBytes = 0;
+  int FVersion = -1;
+  // The file's change counter and the connection's data version when the
+  // version was last asked (see Refresh).
+  uint32_t FCounter = 0;
+  unsigned FDataVersion = 0;
+  bool FCounted = false;
+  sqlite3* FDb = nullptr;
+  sqlite3_stmt* FVersionStatement = nullptr;
+};
