@@ -26,9 +26,7 @@ TOVANI_PUBLISHED(TPriceListEditForm) {
 
 namespace {
 // The editor classes of the form file, linked into the program with it.
-[[maybe_unused]] const TClass GEditorClasses[] = {TDBEdit::StaticClass(), TDBMemo::StaticClass()};
-
-bool Editing(TDataSet* d) { return d->State() == dsEdit || d->State() == dsInsert || d->State() == dsSetKey; }
+[[maybe_unused]] const TClass GPriceListEditorClasses[] = {TDBEdit::StaticClass(), TDBMemo::StaticClass()};
 }  // namespace
 
 void LinkPriceListEditFormEditors();
@@ -104,7 +102,7 @@ void TPriceListEditForm::ds_PriceList_dDataChange(TObject*, TField* Field) {
 }
 
 void TPriceListEditForm::PostLine() {
-  if (Editing(d_PriceList_d)) d_PriceList_d->Post();
+  if (IsEditMode(d_PriceList_d->State())) d_PriceList_d->Post();
 }
 
 void TPriceListEditForm::FPNOKeyPress(TObject*, char32_t& Key) {
@@ -127,7 +125,7 @@ void TPriceListEditForm::Button3Click(TObject*) { d_PriceList_d->Append(); }
 void TPriceListEditForm::Button4Click(TObject*) { PostLine(); }
 
 void TPriceListEditForm::Button5Click(TObject*) {
-  if (Editing(d_PriceList_d)) d_PriceList_d->Cancel();
+  if (IsEditMode(d_PriceList_d->State())) d_PriceList_d->Cancel();
 }
 
 void TPriceListEditForm::Button6Click(TObject*) {

@@ -34,7 +34,7 @@ TOVANI_PUBLISHED(TSaleEditForm) {
 
 namespace {
 // The editor classes of the form file, linked into the program with it.
-[[maybe_unused]] const TClass GEditorClasses[] = {TDataSetInsert::StaticClass(), TDataSetDelete::StaticClass(),
+[[maybe_unused]] const TClass GSaleEditorClasses[] = {TDataSetInsert::StaticClass(), TDataSetDelete::StaticClass(),
                                                  TDataSetPost::StaticClass(), TDataSetCancel::StaticClass()};
 // The product values a line keeps a copy of.
 const char* const CopiedProductFields[] = {"P_NO", "P_Name", "P_Color", "P_Unit", "P_Size", "P_GWeight", "P_NWeight"};

@@ -7,7 +7,9 @@ endif()
 add_library(tovani_gtest STATIC ${GTEST_SRC}/src/gtest-all.cc)
 target_include_directories(tovani_gtest SYSTEM PUBLIC ${GTEST_SRC}/include)
 target_include_directories(tovani_gtest PRIVATE ${GTEST_SRC})
-target_compile_options(tovani_gtest PRIVATE -U_WIN32 -U_WIN64 -UWIN32 -UWIN64 -w)
+# (Light optimisation, as the test sources: at -O2 it took half a minute
+# of a cold build, and the tests spend no time in it.)
+target_compile_options(tovani_gtest PRIVATE -U_WIN32 -U_WIN64 -UWIN32 -UWIN64 -w -Og)
 
 add_library(tovani_gtest_main STATIC ${CMAKE_SOURCE_DIR}/platform/testsupport/TestMain.cpp)
 target_include_directories(tovani_gtest_main PUBLIC ${CMAKE_SOURCE_DIR}/platform/testsupport)

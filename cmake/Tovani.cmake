@@ -35,14 +35,17 @@ endfunction()
 # see scripts/testslot.sh), so that test executables can run side by side.
 set(TOVANI_TEST_SLOT bash ${CMAKE_SOURCE_DIR}/scripts/testslot.sh)
 # The longest test executables start first when tests run side by side
-# (CTest's own timings exist only after a first run).
-set(TOVANI_LONG_TESTS app_tests reportengine_tests cxeditors_tests dbgrid_tests)
+# (CTest's own timings exist only after a first run, and a clean clone has
+# none): a long one started last ran on alone after the others had ended.
+set(TOVANI_LONG_TESTS cxeditors_tests app_tests script_tests reportengine_tests dbgrid_tests)
 # Test executables whose tests are run as several CTest entries (parts), so
 # that the parts run side by side: test executable, number of parts.
 # scripts/testshard.sh deals each part its tests when it runs. The program's
 # tests start the program again and again: at a load of 40 on eight
-# processors a fifth of them ran past an entry's 1,200 s.
-set(TOVANI_TEST_PARTS app_tests 8 reportengine_tests 3 dbgrid_tests 2 cxeditors_tests 2)
+# processors a fifth of them ran past an entry's 1,200 s. A part holds at
+# most one of the longest tests of its executable (the editors' largest
+# pictures, the script engine's memory bounds).
+set(TOVANI_TEST_PARTS app_tests 8 reportengine_tests 3 dbgrid_tests 2 cxeditors_tests 3 script_tests 3)
 
 # tovani_test(name SOURCES ... DEPS ...): one test executable per library,
 # run under Wine through CTest: as the CTest entry NAME, or as the entries

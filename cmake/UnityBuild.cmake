@@ -13,9 +13,12 @@
 option(TOVANI_UNITY_BUILD "Compile sources in batches (unity build)" ON)
 set(TOVANI_UNITY_BATCH 8)
 
-# Targets compiled source by source: the program's windows and their tests mix the
-# grid's and the editors' headers, whose enumerations share names.
-set(TOVANI_UNITY_SKIP_TARGETS app app_tests)
+# The editor library's headers and the grid's and the report's declare
+# enumerations with values of the same names (vaTop, cbsNone). In the
+# targets that mix them (the program and its tests), a source that uses the
+# editors (includes one of their headers itself) is compiled on its own.
+set(TOVANI_UNITY_APART_TARGETS app app_tests)
+set(TOVANI_UNITY_APART "^#include \"cx")
 # Sources compiled on their own (paths from the top folder).
 set(TOVANI_UNITY_SKIP
   cxbase/dxOffice11.cpp
@@ -68,7 +71,7 @@ set(TOVANI_UNITY_SKIP
 # that sources it marks as compiled on their own after making the target
 # (SKIP_UNITY_BUILD_INCLUSION) stay out of them.
 function(tovani_unity_build target)
-  if(NOT TOVANI_UNITY_BUILD OR target IN_LIST TOVANI_UNITY_SKIP_TARGETS)
+  if(NOT TOVANI_UNITY_BUILD)
     return()
   endif()
   target_compile_options(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${CMAKE_SOURCE_DIR}/cmake/UnityPrefix.h>")
@@ -86,6 +89,12 @@ function(tovani_unity_batches target sources)
     get_source_file_property(skip ${abs} SKIP_UNITY_BUILD_INCLUSION)
     if(NOT abs MATCHES "\\.(cpp|cc|cxx)$" OR rel IN_LIST TOVANI_UNITY_SKIP OR skip)
       continue()
+    endif()
+    if(target IN_LIST TOVANI_UNITY_APART_TARGETS)
+      file(STRINGS ${abs} uses REGEX "${TOVANI_UNITY_APART}" LIMIT_COUNT 1)
+      if(uses)
+        continue()
+      endif()
     endif()
     file(RELATIVE_PATH inc ${dir} ${abs})
     string(APPEND batch "#include \"${inc}\"\n")

@@ -25,3 +25,7 @@ if [ -f "$BUILD_DIR/CMakeCache.txt" ] &&
 fi
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/tovani-ccache}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$BUILD_DIR} CCACHE_NOHASHDIR=1
+# A compile the cache has not seen is hashed by the headers the compiler
+# reports it read (its -MD list), not by a run of the preprocessor before
+# the compile: a build from an empty cache runs each compile once.
+export CCACHE_DEPEND=1

@@ -34,14 +34,26 @@ export WINEPREFIX=${WINEPREFIX:-$BUILD_DIR/wineprefix-run} WINEDEBUG=-all WINEDL
 # (wineprefix.sh generates the locale when the system lacks it.)
 export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
 source "$ROOT/scripts/xvfb.sh"
+source "$ROOT/scripts/wineprograms.sh"
 DESKTOP_PID=""
+PROGRAM_PID=""
 at_exit() {
   # Wine's desktop started ahead for a program that never came (a failed
   # build) is ended; the wineserver then ends WINE_KEEP seconds later.
   if [ -n "$DESKTOP_PID" ] && grep -qa 'explorer\.exe' "/proc/$DESKTOP_PID/cmdline" 2>/dev/null; then
     kill "$DESKTOP_PID" >/dev/null 2>&1 || true
   fi
-  if [ -n "$XVFB_PID" ]; then stop_all; fi
+  if [ -n "$XVFB_PID" ]; then
+    # The program on our own display ends with it; Wine with it, unless
+    # another copy (on another display) runs in the prefix.
+    if [ -n "$(wine_programs "$WINEPREFIX" | grep -vx "${PROGRAM_PID:-0}")" ]; then
+      [ -z "$PROGRAM_PID" ] || kill "$PROGRAM_PID" >/dev/null 2>&1 || true
+      XVFB_PIDS=()
+      kill "$XVFB_PID" >/dev/null 2>&1 || true
+    else
+      stop_all
+    fi
+  fi
 }
 trap at_exit EXIT
 # Interrupted or ended from outside (Ctrl+C, kill, the terminal closed), the
@@ -80,8 +92,20 @@ fi
 ninja -C "$BUILD_DIR" -j "${JOBS:-$(nproc)}" tovani
 
 mkdir -p "$PROGRAM_DIR"/{bak,Pictures,mb,price}
-cmp -s "$BUILD_DIR/app/tovani.exe.so" "$PROGRAM_DIR/tovani.exe.so" ||
-  cp -f "$BUILD_DIR/app/tovani.exe.so" "$PROGRAM_DIR/"
+# A new build replaces the program file, never writes over it: a copy of
+# the program that runs from it (the user's, with what was typed in it)
+# keeps the file it started with and goes on until the user ends it; the
+# new build starts beside it.
+PROGRAM="$PROGRAM_DIR/tovani.exe.so"
+if ! cmp -s "$BUILD_DIR/app/tovani.exe.so" "$PROGRAM"; then
+  running=$(wine_programs_using "$PROGRAM" | xargs)
+  if [ -n "$running" ]; then
+    echo "A copy of the program is running from $PROGRAM_DIR (process $running): it goes on with the build it started with; the new build starts beside it."
+  fi
+  # (A file of this run's own first: two runs started at once each copy.)
+  cp -f "$BUILD_DIR/app/tovani.exe.so" "$PROGRAM.new$$"
+  mv -f "$PROGRAM.new$$" "$PROGRAM"
+fi
 
 cd "$PROGRAM_DIR"
 # The desktop process ends by itself a second after the program's windows.
@@ -90,9 +114,10 @@ if [ -n "$XVFB_PID" ]; then
   # Waited for in the background, so that a signal ends the wait at once
   # (a foreground command would hold the traps until it ended); at_exit
   # then ends the program (wineserver -k) and the display.
-  wine "$PROGRAM_DIR/tovani.exe.so" &
-  wait $!
+  wine "$PROGRAM" &
+  PROGRAM_PID=$!
+  wait $PROGRAM_PID
 else
   trap - EXIT
-  exec wine "$PROGRAM_DIR/tovani.exe.so"
+  exec wine "$PROGRAM"
 fi

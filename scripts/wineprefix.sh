@@ -27,6 +27,25 @@ retry() {
   echo "wineprefix.sh: this step failed five times: $*" >&2
   return 1
 }
+# A font the prefix has is renewed (after an update of Wine or of this
+# checkout) only while no program runs in the prefix: the renewal ends the
+# prefix's wineserver, since a running one keeps the fonts it has loaded,
+# and that would end a copy of the program a user has open, losing what
+# was typed in it. With a program running the renewal waits for a start
+# when none runs, and says so; the fonts the prefix has serve meanwhile.
+source "$(dirname "$0")/wineprograms.sh"
+FONTS_RENEWED=""
+FONTS_WAIT=""
+may_renew_fonts() {
+  local running
+  [ -z "$FONTS_WAIT" ] || return 1
+  running=$(wine_programs "$PREFIX" | xargs)
+  if [ -n "$running" ]; then
+    echo "wineprefix.sh: programs are running in the Wine prefix $PREFIX (process $running): its fonts are renewed at a start when none runs there"
+    FONTS_WAIT=1
+    return 1
+  fi
+}
 # Wine draws the caption buttons of windows (minimise, maximise, close) with
 # the symbol font Marlett; this Wine does not find the copy in its own data
 # folder, so the buttons showed the letters "0 1 r". The prefix's font
@@ -40,9 +59,12 @@ install_marlett() {
   fi
   mkdir -p "$PREFIX/drive_c/windows/Fonts"
   if ! cmp -s "$src" "$PREFIX/drive_c/windows/Fonts/marlett.ttf"; then
-    cp -f "$src" "$PREFIX/drive_c/windows/Fonts/marlett.ttf"
-    # A running wineserver keeps the fonts it has loaded.
-    wineserver -k >/dev/null 2>&1 || true
+    may_renew_fonts || return 0
+    # (Replaced, not written over, as printfont.py does: a program that
+    # reads the font keeps the file it opened.)
+    cp -f "$src" "$PREFIX/drive_c/windows/Fonts/marlett.ttf.new"
+    mv -f "$PREFIX/drive_c/windows/Fonts/marlett.ttf.new" "$PREFIX/drive_c/windows/Fonts/marlett.ttf"
+    FONTS_RENEWED=1
   fi
 }
 # The program runs under a Chinese locale (scripts/run.sh, the tests), so
@@ -63,8 +85,9 @@ FONT="Tovani Song"
 install_cjk() {
   mkdir -p "$PREFIX/drive_c/windows/Fonts"
   if [ ! -f "$CJK_FILE" ] || [ "$CJK_SOURCE" -nt "$CJK_FILE" ] || [ "$(dirname "$0")/printfont.py" -nt "$CJK_FILE" ]; then
+    may_renew_fonts || return 0
     python3 "$(dirname "$0")/printfont.py" "$CJK_SOURCE" "$CJK_FILE" "$FONT"
-    wineserver -k >/dev/null 2>&1 || true
+    FONTS_RENEWED=1
   fi
 }
 # The first program started after the wineserver stops waits while Wine
@@ -95,20 +118,32 @@ trim_boot() {
   rm -f "$reg"
   touch "$TRIMMED"
 }
+# The programs that run in the prefix load its fonts anew after its
+# wineserver ended (with no program running, only Wine's own background
+# programs end).
+end_server_for_fonts() {
+  if [ -n "$FONTS_RENEWED" ]; then
+    wineserver -k >/dev/null 2>&1 || true
+    FONTS_RENEWED=""
+  fi
+}
 if [ -f "$PREFIX/.tovani-fonts-2" ]; then
   install_marlett
   install_cjk
+  end_server_for_fonts
   trim_boot
   exit 0
 fi
 mkdir -p "$PREFIX"
 wineboot -i >/dev/null 2>&1 || true
 install_cjk
+end_server_for_fonts
 for face in 宋体 新宋体 SimSun NSimSun Tahoma "MS Sans Serif" "MS Shell Dlg" "MS Shell Dlg 2" 微软雅黑 "Microsoft YaHei" 黑体 SimHei Arial "Courier New" "Times New Roman"; do
   retry wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d "$FONT" /f
 done
 wineserver -w || true
 install_marlett
+end_server_for_fonts
 trim_boot
 touch "$PREFIX/.tovani-fonts-2"
 # The set-up's wineserver ends a few seconds after its last program; it is

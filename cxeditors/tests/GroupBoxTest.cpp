@@ -214,10 +214,7 @@ TEST_F(GroupBoxFixture, Office2003LookIsThemed) {
   auto pixels = [&] {
     G->Invalidate();
     PumpMessages(2);
-    std::vector<COLORREF> p;
-    for (Integer y = 0; y < G->Height(); y += 2)
-      for (Integer x = 0; x < G->Width(); x += 2) p.push_back(ClientPixel(G, x, y));
-    return p;
+    return WindowPixels(G->Handle(), RECT{0, 0, G->Width(), G->Height()});
   };
   G->Style()->LookAndFeel()->SetNativeStyle(true);
   std::vector<COLORREF> native = pixels();

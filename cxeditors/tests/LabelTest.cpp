@@ -276,10 +276,7 @@ TEST_F(LabelFixture, BitmapFontIsDrawnPlainAndUpright) {
   L->SetCaption("Plain");
   auto pixels = [&](const char* AName) {
     Show(AName);
-    std::vector<COLORREF> p;
-    for (Integer y = 0; y < 60; ++y)
-      for (Integer x = 0; x < 120; ++x) p.push_back(ClientPixel(L, x, y));
-    return p;
+    return WindowPixels(L->Handle(), RECT{0, 0, 120, 60});
   };
   std::vector<COLORREF> plain = pixels("cxLabel_bitmap_font");
   L->Properties()->SetAngle(45);

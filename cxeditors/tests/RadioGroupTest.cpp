@@ -477,9 +477,8 @@ namespace {
 // half of embossed text).
 Integer HighlightPixels(TcxRadioButton* b) {
   Integer n = 0;
-  for (Integer y = 0; y < b->Height(); ++y)
-    for (Integer x = b->ButtonRect().Right + 2; x < b->Width(); ++x)
-      if (ClientPixel(b, x, y) == COLORREF(ColorToRGB(clBtnHighlight))) ++n;
+  for (COLORREF c : WindowPixels(b->Handle(), RECT{b->ButtonRect().Right + 2, 0, b->Width(), b->Height()}))
+    if (c == COLORREF(ColorToRGB(clBtnHighlight))) ++n;
   return n;
 }
 }  // namespace

@@ -26,20 +26,35 @@ Int64 HeapMemoryInUse() {
   return Int64(info.uordblks) + Int64(info.hblkhd);
 }
 
+// What the system's own allocations committed (VirtualAlloc and what stands
+// on it: device-independent bitmaps, the system's heaps, thread stacks).
+// The C library's heap takes its pages from Linux directly: Wine does not
+// know them as memory of the process, so they are not among these.
+Int64 MemoryOutsideTheHeap() {
+  Int64 committed = 0;
+  MEMORY_BASIC_INFORMATION region;
+  const char* at = nullptr;
+  while (VirtualQuery(at, &region, sizeof region) == sizeof region) {
+    if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) committed += Int64(region.RegionSize);
+    const char* next = static_cast<const char*>(region.BaseAddress) + region.RegionSize;
+    if (next <= at) break;
+    at = next;
+  }
+  return committed;
+}
+
 namespace {
 Int64 SteadyNanoseconds() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
-// The figures a measure walks the heap for.
+// The figures a measure walks the heap and the address space for.
 TMemoryMark Walk() {
-  const struct mallinfo2 info = mallinfo2();
   TMemoryMark m;
-  m.HeapInUse = Int64(info.uordblks) + Int64(info.hblkhd);
-  m.HeapTaken = Int64(info.arena) + Int64(info.hblkhd);
+  m.HeapInUse = HeapMemoryInUse();
+  m.Outside = MemoryOutsideTheHeap();
   m.Process = ProcessMemoryInUse();
-  m.HeapMarked = m.HeapInUse;
   return m;
 }
 
@@ -85,21 +100,15 @@ TMemoryMark TMemoryMark::Now() {
 
 Int64 TMemoryMark::HeldAt(const TMemoryMark& now) {
   // Memory older than the run that the run frees (an earlier report's
-  // script values, objects an earlier run kept) is no room for the run to
-  // fill: a measure that finds less held than at the mark moves the mark
-  // down to it, so that what the run builds afterwards counts in full.
+  // script values, objects an earlier run kept, its pictures) is no room
+  // for the run to fill: a measure that finds less held than at the mark
+  // moves the mark down to it, so that what the run builds afterwards
+  // counts in full. Heap an earlier run freed and the run reuses counts
+  // as what the heap hands out, whether its pages stayed in memory or the
+  // system took them back meanwhile.
   if (now.HeapInUse < HeapInUse) HeapInUse = now.HeapInUse;
-  // The process's growth beside its heap's: memory outside the heap. The
-  // heap grew by what it took from the system, or by what it handed out
-  // where it handed out pages it had kept and the system had taken back
-  // (written again, they count once, not also as the process's growth).
-  // The figure falls short while the heap holds blocks it took and nobody
-  // has written yet (a list grown past a doubling): such a shortfall lasts
-  // only until they are written or given back, and is not carried into the
-  // mark, where it would hide memory taken later.
-  const Int64 heapGrown = std::max(now.HeapTaken - HeapTaken, now.HeapInUse - HeapMarked);
-  const Int64 outside = now.Process > 0 && Process > 0 ? now.Process - Process - heapGrown : 0;
-  return now.HeapInUse - HeapInUse + std::max<Int64>(outside, 0);
+  if (now.Outside < Outside) Outside = now.Outside;
+  return now.HeapInUse - HeapInUse + now.Outside - Outside;
 }
 
 Int64 TMemoryMark::HeldSince() { return HeldAt(Measure()); }

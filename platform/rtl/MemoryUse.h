@@ -17,11 +17,16 @@ Int64 ProcessMemoryInUse();
 // free memory the heap keeps for later.
 Int64 HeapMemoryInUse();
 
+// The bytes the process has committed outside its heap: pictures' pixels,
+// the system's own objects and heaps. Walks the address space: a
+// millisecond or so.
+Int64 MemoryOutsideTheHeap();
+
 // The memory a run holds, measured from a mark taken when it began: what
 // the heap handed out since and did not take back, plus what the process
-// took outside its heap meanwhile (pictures' pixels, system objects).
-// Memory an earlier run freed and the heap kept is neither, though the run
-// may reuse it without the process growing.
+// committed outside its heap meanwhile (pictures' pixels, system objects).
+// Memory an earlier run freed and the heap kept counts when the run takes
+// it again, though the process does not grow.
 //
 // A measure walks the heap's free pieces: microseconds in a tidy heap,
 // hundreds of milliseconds in one that keeps hundreds of thousands of
@@ -30,17 +35,17 @@ Int64 HeapMemoryInUse();
 // paid 32 times for it (MeasurePaidFor), and checks that come sooner use
 // the last measure's figures.
 struct TMemoryMark {
-  Int64 HeapInUse = 0;   // HeapMemoryInUse (moved down as below)
-  Int64 HeapTaken = 0;   // what the heap took from the system
-  Int64 Process = 0;     // ProcessMemoryInUse
-  Int64 HeapMarked = 0;  // HeapMemoryInUse when the mark was taken
+  Int64 HeapInUse = 0;  // HeapMemoryInUse (moved down as below)
+  Int64 Outside = 0;    // MemoryOutsideTheHeap (moved down as below)
+  Int64 Process = 0;    // ProcessMemoryInUse
   // A mark of the memory now: measured, or, while the last measure is not
   // yet paid for and the process has kept its size since, that measure's
   // figures.
   static TMemoryMark Now();
   // Measures: what was taken since this mark and is still held, at least
-  // 0. Less held in the heap than at the mark moves the mark down to it
-  // (memory older than the run that the run freed is not the run's room).
+  // 0. Less held than at the mark (in the heap, outside it) moves the mark
+  // down to it (memory older than the run that the run freed is not the
+  // run's room).
   Int64 HeldSince();
   // The same from the last measure's figures, measuring nothing.
   Int64 HeldAtLastMeasure();

@@ -1,11 +1,15 @@
 // What a run holds, measured from a mark taken when it began: the heap's
 // share and the memory the process holds outside its heap.
 #include <windows.h>
+#include <malloc.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "MemoryUse.h"
+#include "ProcessMemory.h"
 #include "gtest.h"
 
 namespace {
@@ -24,7 +28,65 @@ struct OutsideTheHeap {
   SIZE_T Size;
   void* Block = nullptr;
 };
+
+// Heap in pieces of a megabyte, every byte written, freed with the object.
+struct HeapPieces {
+  explicit HeapPieces(Int64 Bytes) {
+    for (Int64 i = 0; i < Bytes / kMB; ++i) {
+      Pieces.push_back(std::malloc(size_t(kMB)));
+      if (Pieces.back()) std::memset(Pieces.back(), 0x3C, size_t(kMB));
+    }
+  }
+  ~HeapPieces() {
+    for (void* p : Pieces) std::free(p);
+  }
+  std::vector<void*> Pieces;
+};
 }  // namespace
+
+// A run that holds heap and memory outside the heap is charged both, once
+// each, whatever an earlier run left in the heap: nothing (the heap takes
+// new memory from the system), free memory the heap kept in memory (the
+// run reuses it and the process does not grow), or free memory whose pages
+// the system took back (the process grows again as the run writes them).
+TEST(MemoryMark, ARunIsChargedItsHeapAndTheMemoryOutsideItOnce) {
+  enum Earlier { Nothing, FreedAndKept, FreedAndTakenBack };
+  const struct {
+    const char* Case;
+    Earlier Before;
+    Int64 Heap, Outside;
+  } cases[] = {
+      {"memory outside the heap", Nothing, 0, 48 * kMB},
+      {"new heap and memory outside it", Nothing, 64 * kMB, 48 * kMB},
+      {"heap an earlier run freed, kept in memory", FreedAndKept, 64 * kMB, 48 * kMB},
+      {"heap an earlier run freed, its pages taken back", FreedAndTakenBack, 64 * kMB, 48 * kMB},
+  };
+  for (const auto& c : cases) {
+    FreedMemoryKept keep;
+    std::unique_ptr<HeapPieces> earlier;
+    if (c.Before != Nothing) earlier = std::make_unique<HeapPieces>(96 * kMB);
+    // The earlier run's pieces, once freed, stay with the heap under a piece
+    // still in use (as in a heap of many pieces), and the run reuses them.
+    HeapPieces above(2 * kMB);
+    const Int64 taken = Int64(mallinfo2().arena), process = ProcessMemoryInUse();
+    earlier.reset();
+    if (c.Before == FreedAndTakenBack) malloc_trim(0);
+    if (c.Before != Nothing) {
+      ASSERT_GE(Int64(mallinfo2().arena), taken - 8 * kMB) << c.Case << ": the heap gave its memory back";
+      if (c.Before == FreedAndKept)
+        ASSERT_GE(ProcessMemoryInUse(), process - 8 * kMB) << c.Case;
+      else
+        ASSERT_LE(ProcessMemoryInUse(), process - 64 * kMB) << c.Case << ": the pages were not taken back";
+    }
+    TMemoryMark mark = TMemoryMark::Now();
+    HeapPieces heap(c.Heap);
+    OutsideTheHeap outside(c.Outside);
+    ASSERT_TRUE(c.Outside == 0 || outside.Block) << c.Case;
+    const Int64 held = mark.HeldSince();
+    EXPECT_GE(held, c.Heap + c.Outside - 8 * kMB) << c.Case << ": " << held / kMB << " MB";
+    EXPECT_LE(held, c.Heap + c.Outside + 8 * kMB) << c.Case << ": " << held / kMB << " MB";
+  }
+}
 
 // A list grown past a doubling holds a block whose second half the heap
 // took and nobody has written yet: for a moment the process grew less than
