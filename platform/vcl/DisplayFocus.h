@@ -21,8 +21,9 @@ bool TakeDisplayFocus(uint32_t window);
 // focus (or there is no display), false while it does not yet.
 bool HandDisplayFocus(uint32_t window, bool AskWindowManager);
 // Whether the display's keyboard focus is with the program that made the
-// X window `window` (or with no window at all), rather than with another
-// program the user works in.
+// X window `window` (or with no program's window at all: none, the root
+// window, the window manager's own), rather than with another program the
+// user works in.
 bool FocusIsWithProgramOf(uint32_t window);
 
 // Wine takes a top-level window it manages off the display only once a

@@ -16,12 +16,17 @@ struct TDisplay : TXDisplay {
     }
     return holder;
   }
+  // Whether `holder` holds the focus for no program: no window, the root
+  // window, or the window manager's own window.
+  bool Nobody(xcb_window_t holder) const {
+    return holder == XCB_NONE || holder == XCB_INPUT_FOCUS_POINTER_ROOT || holder == Root ||
+           (WindowManagerWindow != XCB_NONE && holder == WindowManagerWindow);
+  }
   // Whether `holder` is a window of the program that made `window` (a
   // window's id carries the connection of the program that made it).
   bool SameProgram(xcb_window_t holder, xcb_window_t window) const {
     const uint32_t mask = xcb_get_setup(C)->resource_id_mask;
-    return holder != XCB_NONE && holder != XCB_INPUT_FOCUS_POINTER_ROOT && holder != Root &&
-           (holder & ~mask) == (window & ~mask);
+    return !Nobody(holder) && (holder & ~mask) == (window & ~mask);
   }
   // Sets the focus; false when the window cannot take it (not viewable yet).
   // When the window goes, the focus goes back to following the pointer.
@@ -46,9 +51,14 @@ bool HandDisplayFocus(uint32_t window, bool AskWindowManager) {
   if (!d.WindowManager) return d.SetFocus(window) && d.FocusHolder() == window;
   // With a window manager, a program that holds the focus passes it on to
   // a window of its own itself, at once (a dialog that closes, to the
-  // window under it); the window manager is asked as well, and learns of
-  // it from the display.
-  const bool passed = d.SameProgram(holder, window) && d.SetFocus(window) && d.FocusHolder() == window;
+  // window under it), and so does it when no program holds the focus (it
+  // went back to the root window with a box that left, or the window
+  // manager parked it on its own window): the window manager is asked as
+  // well, and learns of it from the display. (Asked alone, it may keep the
+  // focus for the window that held it last, a dialog on its way off the
+  // screen, and leave the keyboard with no window of the program.)
+  const bool passed =
+      (d.Nobody(holder) || d.SameProgram(holder, window)) && d.SetFocus(window) && d.FocusHolder() == window;
   if (!AskWindowManager) return passed;
   // Else the window manager gives the focus: the program asks it to
   // activate the window, as a program does that brings up a window of its
@@ -72,25 +82,21 @@ bool FocusIsWithProgramOf(uint32_t window) {
   TDisplay d;
   if (!window || !d.Usable()) return false;
   const xcb_window_t holder = d.FocusHolder();
-  return holder == XCB_NONE || holder == XCB_INPUT_FOCUS_POINTER_ROOT || holder == d.Root ||
-         d.SameProgram(holder, window);
+  return d.Nobody(holder) || d.SameProgram(holder, window);
 }
 
 bool TakeDisplayFocus(uint32_t window) {
   if (!window) return true;
   TDisplay d;
   if (!d.Usable()) return true;   // no display to speak of: nothing to do
-  xcb_window_t root = d.Root;
-  bool windowManager = d.WindowManager;
   bool settled = true;
   {
-    xcb_window_t holder = d.FocusHolder();
+    const xcb_window_t holder = d.FocusHolder();
     // Without a window manager the newest window that asks has the focus,
     // as a window manager would give it: also from a window of another
     // program (another copy of this one) that took it before. (A window of
     // this program holding the focus is Wine's own doing and left to it.)
-    if (holder == XCB_NONE || holder == XCB_INPUT_FOCUS_POINTER_ROOT || holder == root ||
-        (!windowManager && !d.SameProgram(holder, window)))
+    if (d.Nobody(holder) || (!d.WindowManager && !d.SameProgram(holder, window)))
       settled = d.SetFocus(window);   // false: not viewable yet
   }
   return settled;

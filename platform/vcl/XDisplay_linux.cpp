@@ -37,6 +37,7 @@ TXDisplay::TXDisplay() {
     };
     const xcb_window_t own = named(Root);
     WindowManager = own != XCB_NONE && named(own) == own;
+    if (WindowManager) WindowManagerWindow = own;
   }
 }
 
