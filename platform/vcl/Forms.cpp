@@ -717,8 +717,32 @@ void TCustomForm::Dispatch(TMessage& Message) {
       TScrollingWinControl::Dispatch(Message);
       if (Message.WParam == SIZE_MAXIMIZED && !(GetWindowLongW(FHandle, GWL_STYLE) & WS_CHILD))
         PostMessageW(FHandle, CM_FOLLOWDISPLAYSIZE, 0, 0);
+      // Restored on a display without a window manager (also before the
+      // program filled the screen with it: Wine names a window maximised in
+      // its X window's state when it shows it so): the state no longer says
+      // maximised, which Wine would otherwise read back and maximise the
+      // window again.
+      if (Message.WParam == SIZE_RESTORED && !(GetWindowLongW(FHandle, GWL_STYLE) & WS_CHILD) &&
+          (FFilledBareDisplay || FWindowState == wsMaximized)) {
+        FFilledBareDisplay = false;
+        BareDisplayMaximize(XWindowOfForm(this), false);
+      }
       return;
     case CM_FOLLOWDISPLAYSIZE: FollowDisplaySize(); return;
+    case WM_GETMINMAXINFO:
+      TScrollingWinControl::Dispatch(Message);
+      // Filling a display without a window manager, the window's caption
+      // and frame lie outside the screen (no window manager draws them):
+      // the window may be that much larger than the screen.
+      if (FFilledBareDisplay) {
+        RECT frame{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        AdjustWindowRectEx(&frame, GetWindowLongW(FHandle, GWL_STYLE) & (WS_CAPTION | WS_THICKFRAME), FALSE,
+                           GetWindowLongW(FHandle, GWL_EXSTYLE) & WS_EX_DLGMODALFRAME);
+        auto* info = reinterpret_cast<MINMAXINFO*>(Message.LParam);
+        info->ptMaxTrackSize.x = std::max<LONG>(info->ptMaxTrackSize.x, frame.right - frame.left);
+        info->ptMaxTrackSize.y = std::max<LONG>(info->ptMaxTrackSize.y, frame.bottom - frame.top);
+      }
+      return;
     case WM_PAINT: {
       // A form paints through its own canvas (OnPaint).
       FControlState += csCustomPaint;
@@ -734,22 +758,24 @@ void TCustomForm::CMTextChanged(TMessage& Message) { TScrollingWinControl::Dispa
 
 // On a display without a window manager Wine maximises a top-level window in
 // its own books only: the window takes the size of the screen while its X
-// window keeps the place and size it had, as nobody is there to change them.
-// Only the X server's event about a later move of the X window brings the
-// window back to its X window's size, and Wine drops that event when it has
-// moved the window again before reading it. The form would keep a layout for
-// a size it does not have: its toolbar cut at the right edge, its status bar
-// and bottom-aligned controls (and those of its maximised MDI children) below
-// the visible edge. So a maximised window takes the place and size of its X
-// window there; where a window manager runs, it sizes the window and Wine
-// follows it.
+// window keeps the place and size it had, as nobody is there to change them,
+// and a window restored from there is maximised again, its X window's state
+// still saying so. Only the X server's event about a later move of the X
+// window brings the window back to its X window's size, and Wine drops that
+// event when it has moved the window again before reading it. The form would
+// keep a layout for a size it does not have: its toolbar cut at the right
+// edge, its status bar and bottom-aligned controls (and those of its
+// maximised MDI children) below the visible edge. So there the program does
+// what a window manager would: the X window fills the screen (and its state
+// says maximised until the window is restored), and the window takes the
+// place and size of its X window. Where a window manager runs, it sizes the
+// window and Wine follows it.
 void TCustomForm::FollowDisplaySize() {
   if (!FHandle || !IsZoomed(FHandle)) return;
   const DWORD style = GetWindowLongW(FHandle, GWL_STYLE), exStyle = GetWindowLongW(FHandle, GWL_EXSTYLE);
   if (exStyle & WS_EX_TOOLWINDOW) return;
-  // Wine's X11 driver names the window's X window in this property.
-  const auto xWindow =
-      uint32_t(reinterpret_cast<uintptr_t>(GetPropW(FHandle, reinterpret_cast<LPCWSTR>(u"__wine_x11_whole_window"))));
+  const uint32_t xWindow = XWindowOfForm(this);
+  if (BareDisplayMaximize(xWindow, true)) FFilledBareDisplay = true;
   TDisplayWindowRect x;
   if (!BareDisplayWindowRect(xWindow, x)) return;
   // The X window holds the client area and the menu bar; the caption and

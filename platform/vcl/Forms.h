@@ -314,6 +314,7 @@ class TCustomForm : public TScrollingWinControl {
   WNDPROC FClientDefProc = nullptr;
   bool FCreated = false;
   bool FShowingChanging = false;
+  bool FFilledBareDisplay = false;   // maximised over a whole display without a window manager
   Integer FTextHeight = 13;
 };
 
