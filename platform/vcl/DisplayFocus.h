@@ -26,6 +26,12 @@ bool HandDisplayFocus(uint32_t window, bool AskWindowManager);
 // user works in.
 bool FocusIsWithProgramOf(uint32_t window);
 
+// On a display without a window manager, brings the top-level X window
+// `window` up over the others and gives it the keyboard, as a window
+// manager does for a window the user clicks into, unless the keyboard is
+// with a window of its program already. Answers whether it did.
+bool BringUpOnBareDisplay(uint32_t window);
+
 // Wine takes a top-level window it manages off the display only once a
 // window manager has said the window is shown (its WM_STATE), waiting two
 // seconds for that. Without a window manager nobody says it, and a closed
@@ -59,8 +65,8 @@ class TCustomForm;
 uint32_t XWindowOfForm(TCustomForm* Form);
 // Lets `Form`, a top-level window the user answers from the keyboard at
 // once (the login dialog, the main window), take the display's keyboard
-// focus once it is on the screen and the foreground window, as
-// TakeDisplayFocus does, wherever the pointer is. Call it when the form is
+// focus once it is on the screen, as TakeDisplayFocus does, wherever the
+// pointer is. Call it when the form is
 // shown; it tries for ten seconds at most, from a timer of the form's own.
 void TakeDisplayFocusWhenShown(TCustomForm* Form);
 // Gives `Form`, on the screen, the display's keyboard focus from the window
@@ -69,3 +75,10 @@ void TakeDisplayFocusWhenShown(TCustomForm* Form);
 // is then left only once the keys typed go to the new one. Sent messages
 // are handled meanwhile; input stays waiting for the program's message loop.
 bool HandDisplayFocusNow(TCustomForm* Form, unsigned TimeoutMs);
+// A mouse button was pressed in `Window`: when the display's keyboard is
+// with another program (or no window) and no window manager runs, the
+// top-level window it lies in is brought up with the keyboard
+// (BringUpOnBareDisplay). (Wine makes
+// it the active window, and leaves the rest to a window manager: a window
+// of another copy shown over it would keep the keys typed.)
+void ClickedIntoWindow(struct HWND__* Window);

@@ -28,6 +28,35 @@ struct TDisplay : TXDisplay {
     const uint32_t mask = xcb_get_setup(C)->resource_id_mask;
     return !Nobody(holder) && (holder & ~mask) == (window & ~mask);
   }
+  // The top-level window (a child of the root window) that holds `w`.
+  xcb_window_t TopLevel(xcb_window_t w) const {
+    while (w != XCB_NONE && w != Root) {
+      xcb_query_tree_reply_t* t = xcb_query_tree_reply(C, xcb_query_tree(C, w), nullptr);
+      if (!t) return XCB_NONE;
+      const xcb_window_t parent = t->parent;
+      std::free(t);
+      if (parent == Root) return w;
+      w = parent;
+    }
+    return XCB_NONE;
+  }
+  // Whether the top-level window `window` lies above the one that holds
+  // `other` on the screen (the root window lists its children from the
+  // bottom up).
+  bool Above(xcb_window_t window, xcb_window_t other) const {
+    other = TopLevel(other);
+    if (other == XCB_NONE) return true;
+    xcb_query_tree_reply_t* t = xcb_query_tree_reply(C, xcb_query_tree(C, Root), nullptr);
+    if (!t) return true;
+    const xcb_window_t* children = xcb_query_tree_children(t);
+    int at = -1, otherAt = -1;
+    for (int i = 0; i < xcb_query_tree_children_length(t); ++i) {
+      if (children[i] == window) at = i;
+      if (children[i] == other) otherAt = i;
+    }
+    std::free(t);
+    return at > otherAt;
+  }
   // Sets the focus; false when the window cannot take it (not viewable yet).
   // When the window goes, the focus goes back to following the pointer.
   bool SetFocus(xcb_window_t window) const {
@@ -92,14 +121,25 @@ bool TakeDisplayFocus(uint32_t window) {
   bool settled = true;
   {
     const xcb_window_t holder = d.FocusHolder();
-    // Without a window manager the newest window that asks has the focus,
-    // as a window manager would give it: also from a window of another
-    // program (another copy of this one) that took it before. (A window of
-    // this program holding the focus is Wine's own doing and left to it.)
-    if (d.Nobody(holder) || (!d.WindowManager && !d.SameProgram(holder, window)))
+    // Without a window manager the window that asks has the focus when it
+    // lies above the window that holds it, as the newest window shown does:
+    // also from a window of another program (another copy of this one)
+    // that took it before; not from a window shown after it, over it, which
+    // the user sees and types into. (A window of this program holding the
+    // focus is Wine's own doing and left to it.)
+    if (d.Nobody(holder) || (!d.WindowManager && !d.SameProgram(holder, window) && d.Above(window, holder)))
       settled = d.SetFocus(window);   // false: not viewable yet
   }
   return settled;
+}
+
+bool BringUpOnBareDisplay(uint32_t window) {
+  if (!window) return false;
+  TDisplay d;
+  if (!d.Usable() || d.WindowManager || d.SameProgram(d.FocusHolder(), window)) return false;
+  const uint32_t above = XCB_STACK_MODE_ABOVE;
+  xcb_configure_window(d.C, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+  return d.SetFocus(window);
 }
 
 bool MarkShownForHide(uint32_t window) {

@@ -1742,6 +1742,9 @@ bool TApplication::FilterClosedFormInput(const MSG& Msg) {
 }
 
 void TApplication::DeliverMessage(MSG& Msg) {
+  // (Without a window manager, the window clicked into takes the display's
+  // keyboard from a window of another program.)
+  if (IsButtonDownMsg(Msg.message)) ClickedIntoWindow(Msg.hwnd);
   bool handled = false;
   if (OnMessage) OnMessage(Msg, handled);
   for (TApplicationEvents* e : std::vector<TApplicationEvents*>(FEvents))
