@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <time.h>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace startcheck {
@@ -126,20 +127,141 @@ bool RepeatsBeyond(int argc, sqlite3_value** argv, int64_t limit) {
   return false;
 }
 
+// The bytes a function of SQLite reads of an argument: a blob's own, any
+// other value's text (empty for Null).
+struct TArgBytes {
+  const unsigned char* P = nullptr;
+  int64_t N = 0;
+};
+TArgBytes BytesOf(sqlite3_value* v) {
+  const bool blob = sqlite3_value_type(v) == SQLITE_BLOB;
+  const void* p = blob ? sqlite3_value_blob(v) : sqlite3_value_text(v);
+  return {static_cast<const unsigned char*>(p), p ? int64_t(sqlite3_value_bytes(v)) : 0};
+}
+
+// The characters of a text as SQLite's functions count them: a byte that
+// continues none (below 0xC0) begins one.
+int64_t CharsOf(TArgBytes t) {
+  int64_t n = 0;
+  for (int64_t i = 0; i < t.N; ++i) n += (t.P[i] & 0xC0) != 0x80;
+  return n;
+}
+
+int64_t Times(int64_t a, int64_t b) {
+  return b != 0 && a > INT64_MAX / b ? INT64_MAX : a * b;
+}
+
+// What SQLite's search for `needle` in `hay` place by place costs (instr
+// up to its first match, `first`; replace through the whole text, each
+// match passed over), in nanoseconds of a slow machine: followed as SQLite
+// makes it, the bytes compared counted, and given up once it costs more
+// than `limit`. (In a text instr looks only where a character begins, as
+// a needle that begins one matches.)
+int64_t SearchCost(TArgBytes hay, TArgBytes needle, bool first, int64_t limit) {
+  int64_t cost = 2 * hay.N;
+  if (needle.N == 0 || hay.N < needle.N || cost > limit) return cost;
+  const unsigned char* end = hay.P + (hay.N - needle.N) + 1;   // past the last place a match may begin
+  int64_t compared = 0;
+  for (const unsigned char* p = hay.P; p < end;) {
+    p = static_cast<const unsigned char*>(std::memchr(p, needle.P[0], size_t(end - p)));
+    if (!p) break;
+    // The bytes that agree, a block at a time as memcmp compares them.
+    int64_t same = 0;
+    while (same < needle.N) {
+      const int64_t block = std::min<int64_t>(64, needle.N - same);
+      if (std::memcmp(p + same, needle.P + same, size_t(block)) != 0) {
+        while (p[same] == needle.P[same]) ++same;
+        break;
+      }
+      same += block;
+    }
+    compared += same + 1;
+    if (cost + compared / 4 > limit) return cost + compared / 4;
+    if (same < needle.N) {
+      ++p;
+    } else if (first) {
+      break;
+    } else {
+      p += needle.N;
+    }
+  }
+  return cost + compared / 4;
+}
+
+// What trim, ltrim (`sides` 1) or rtrim (2) with the character set `set`
+// costs: each step from an end looks through the set's characters in turn.
+// A step takes at least one byte found somewhere in the set.
+int64_t TrimCost(TArgBytes in, TArgBytes set, int sides) {
+  bool inSet[256] = {};
+  int64_t chars = 0;
+  for (int64_t i = 0; i < set.N && set.P[i]; ++i) {   // (SQLite reads the set up to a zero byte)
+    chars += (set.P[i] & 0xC0) != 0x80;
+    inSet[set.P[i]] = true;
+  }
+  int64_t steps = 0;
+  if (sides & 1) {
+    int64_t run = 0;
+    while (run < in.N && inSet[in.P[run]]) ++run;
+    steps += run + 1;
+  }
+  if (sides & 2) {
+    int64_t run = 0;
+    while (run < in.N && inSet[in.P[in.N - 1 - run]]) ++run;
+    steps += run + 1;
+  }
+  return in.N + set.N + Times(3 * steps, chars);
+}
+
+// What LIKE or GLOB of `pattern` over `text` costs: without a wildcard for
+// any number of characters the two are walked side by side; with one, the
+// rest of the pattern may be tried from each place of the text.
+int64_t MatchCost(TArgBytes pattern, TArgBytes text, char any) {
+  const int64_t p = CharsOf(pattern), t = CharsOf(text);
+  const bool wild = pattern.N > 0 && std::memchr(pattern.P, any, size_t(pattern.N));
+  return text.N + 4 * (wild ? Times(p + 1, t + 1) : p + t + 1);
+}
+
+}  // namespace
+
+struct TComputationBound::TOwnFunction {
+  enum Kind { Printf, Search, Trim, Like, Glob };
+  const char* Name;
+  int Args;
+  Kind K;
+  int Sides = 0;   // of a trim
+};
+
+namespace {
+
+const TComputationBound::TOwnFunction OwnFunctions[] = {
+    {"printf", -1, TComputationBound::TOwnFunction::Printf},
+    {"format", -1, TComputationBound::TOwnFunction::Printf},
+    {"instr", 2, TComputationBound::TOwnFunction::Search},
+    {"replace", 3, TComputationBound::TOwnFunction::Search},
+    {"trim", 2, TComputationBound::TOwnFunction::Trim, 3},
+    {"ltrim", 2, TComputationBound::TOwnFunction::Trim, 1},
+    {"rtrim", 2, TComputationBound::TOwnFunction::Trim, 2},
+    {"like", 2, TComputationBound::TOwnFunction::Like},
+    {"like", 3, TComputationBound::TOwnFunction::Like},
+    {"glob", 2, TComputationBound::TOwnFunction::Glob},
+};
+
 }  // namespace
 
 TComputationBound::TComputationBound(const TTrialBudget& budget, int valueLength, int64_t memory)
     : FBudget(&budget), FValueLength(valueLength), FMemory(memory) {
-  if (sqlite3_open(":memory:", &FPrintfDb) == SQLITE_OK) {
-    sqlite3_limit(FPrintfDb, SQLITE_LIMIT_LENGTH, FValueLength);
+  if (sqlite3_open(":memory:", &FOwnDb) == SQLITE_OK) {
+    sqlite3_limit(FOwnDb, SQLITE_LIMIT_LENGTH, FValueLength);
+    sqlite3_limit(FOwnDb, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 1000);
     // (Under the same time and memory as the connections it serves.)
-    sqlite3_progress_handler(FPrintfDb, 64, &Step, this);
+    sqlite3_progress_handler(FOwnDb, 64, &Step, this);
   }
+  for (const TOwnFunction& f : OwnFunctions) FCalls.push_back({this, &f});
 }
 
 TComputationBound::~TComputationBound() {
-  for (sqlite3_stmt* st : FPrintfCalls) sqlite3_finalize(st);
-  sqlite3_close(FPrintfDb);
+  for (auto& call : FOwnCalls) sqlite3_finalize(call.second);
+  sqlite3_close(FOwnDb);
 }
 
 void TComputationBound::Apply(sqlite3* db) {
@@ -147,9 +269,15 @@ void TComputationBound::Apply(sqlite3* db) {
   sqlite3_limit(db, SQLITE_LIMIT_LENGTH, FValueLength);
   sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 1000);
   sqlite3_progress_handler(db, 64, &Step, this);
-  for (const char* name : {"printf", "format"})
-    sqlite3_create_function(db, name, -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, this, &Printf,
-                            nullptr, nullptr);
+  for (TCall& call : FCalls)
+    sqlite3_create_function(db, call.Function->Name, call.Function->Args,
+                            SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, &call, &Call, nullptr, nullptr);
+}
+
+void TComputationBound::Lift(sqlite3* db) {
+  sqlite3_progress_handler(db, 0, nullptr, nullptr);
+  if (FOwnDb) sqlite3_progress_handler(FOwnDb, 0, nullptr, nullptr);
+  FLifted = true;
 }
 
 int TComputationBound::Step(void* self) {
@@ -159,43 +287,86 @@ int TComputationBound::Step(void* self) {
   return b->Stopped != TTrialOutcome::Reason::None;
 }
 
-// SQLite's printf (and format, the same function) gives Null rather than
-// an error when its text would be longer than the connection allows: a
-// check would be computed with Null where the program's connection
-// computes it with the whole text. Under the bound printf is SQLite's own,
-// run in a second scratch connection with the same bound, and a text
-// beyond it fails as too long, as every other function's does.
-void TComputationBound::Printf(sqlite3_context* c, int argc, sqlite3_value** argv) {
-  auto* self = static_cast<TComputationBound*>(sqlite3_user_data(c));
-  if (RepeatsBeyond(argc, argv, self->FValueLength)) {
-    sqlite3_result_error_toobig(c);
+// One of the functions above, called by a statement under the bound: its
+// cost looked at first, then SQLite's own function called in the second
+// connection with the same arguments. printf (and format, the same
+// function) gives Null rather than an error when its text would be longer
+// than the connection allows: a check would be computed with Null where
+// the program's connection computes it with the whole text, so a printf
+// that gives Null for a format fails as too long, as every other
+// function's text does.
+void TComputationBound::Call(sqlite3_context* c, int argc, sqlite3_value** argv) {
+  const TCall* call = static_cast<const TCall*>(sqlite3_user_data(c));
+  TComputationBound* self = call->Bound;
+  const TOwnFunction& f = *call->Function;
+  // The work a call may take: the time left of the budget (printf's is
+  // the length's, and the progress handler watches the time after it).
+  int64_t cost = 0, left = 0;   // in nanoseconds
+  if (!self->FLifted && f.K != TOwnFunction::Printf) left = self->FBudget->Remaining();
+  if (!self->FLifted) switch (f.K) {
+    case TOwnFunction::Printf:
+      if (RepeatsBeyond(argc, argv, self->FValueLength)) {
+        sqlite3_result_error_toobig(c);
+        return;
+      }
+      break;
+    case TOwnFunction::Search: {
+      // instr ends at its first match, but in a text it looks only where a
+      // character begins: a needle that begins with none is looked for on.
+      const TArgBytes needle = BytesOf(argv[1]);
+      const bool blobs = sqlite3_value_type(argv[0]) == SQLITE_BLOB && sqlite3_value_type(argv[1]) == SQLITE_BLOB;
+      const bool stops = f.Args == 2 && (blobs || needle.N == 0 || (needle.P[0] & 0xC0) != 0x80);
+      cost = SearchCost(BytesOf(argv[0]), needle, stops, left);
+      break;
+    }
+    case TOwnFunction::Trim: cost = TrimCost(BytesOf(argv[0]), BytesOf(argv[1]), f.Sides); break;
+    case TOwnFunction::Like:
+    case TOwnFunction::Glob: {
+      // (A pattern beyond the limit is refused by the function at once.)
+      const TArgBytes pattern = BytesOf(argv[0]);
+      if (pattern.N <= 1000) cost = MatchCost(pattern, BytesOf(argv[1]), f.K == TOwnFunction::Like ? '%' : '*');
+      break;
+    }
+  }
+  if (cost > left) {
+    self->Stopped = TTrialOutcome::Reason::Time;
+    sqlite3_result_error(c, "the start check's time is spent", -1);
     return;
   }
-  sqlite3_stmt* st = self->PrintfCall(argc);
+  sqlite3_stmt* st = self->OwnCall(f.Name, argc);
   if (!st) {
     sqlite3_result_error_nomem(c);
     return;
   }
   for (int i = 0; i < argc; ++i) sqlite3_bind_value(st, i + 1, argv[i]);
-  if (sqlite3_step(st) != SQLITE_ROW) sqlite3_result_error_toobig(c);
-  else if (sqlite3_column_type(st, 0) == SQLITE_NULL && argc > 0 && sqlite3_value_type(argv[0]) != SQLITE_NULL)
+  const int rc = sqlite3_step(st);
+  if (rc != SQLITE_ROW) {
+    const int code = sqlite3_extended_errcode(self->FOwnDb);
+    if (self->Stopped != TTrialOutcome::Reason::None || (code & 0xFF) == SQLITE_TOOBIG) sqlite3_result_error_toobig(c);
+    else if ((code & 0xFF) == SQLITE_NOMEM) sqlite3_result_error_nomem(c);
+    else sqlite3_result_error(c, sqlite3_errmsg(self->FOwnDb), -1);
+  } else if (f.K == TOwnFunction::Printf && sqlite3_column_type(st, 0) == SQLITE_NULL && argc > 0 &&
+             sqlite3_value_type(argv[0]) != SQLITE_NULL) {
     sqlite3_result_error_toobig(c);   // (a format gives a text, if an empty one)
-  else
+  } else {
     sqlite3_result_value(c, sqlite3_column_value(st, 0));
+  }
   sqlite3_reset(st);
   sqlite3_clear_bindings(st);
 }
 
-// "SELECT printf(?1, ..., ?n)", made once for each number of arguments.
-sqlite3_stmt* TComputationBound::PrintfCall(int argc) {
-  if (!FPrintfDb || argc < 0) return nullptr;
-  if (size_t(argc) >= FPrintfCalls.size()) FPrintfCalls.resize(size_t(argc) + 1, nullptr);
-  sqlite3_stmt*& st = FPrintfCalls[size_t(argc)];
-  if (!st) {
-    String sql = "SELECT printf(";
-    for (int i = 1; i <= argc; ++i) sql += (i > 1 ? ", ?" : "?") + std::to_string(i);
-    sqlite3_prepare_v2(FPrintfDb, (sql + ")").c_str(), -1, &st, nullptr);
-  }
+// "SELECT name(?1, ..., ?n)", made once for each function and number of
+// arguments.
+sqlite3_stmt* TComputationBound::OwnCall(const char* name, int argc) {
+  if (!FOwnDb || argc < 0) return nullptr;
+  const String key = String(name) + "/" + std::to_string(argc);
+  for (auto& call : FOwnCalls)
+    if (call.first == key) return call.second;
+  String sql = "SELECT " + String(name) + "(";
+  for (int i = 1; i <= argc; ++i) sql += (i > 1 ? ", ?" : "?") + std::to_string(i);
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(FOwnDb, (sql + ")").c_str(), -1, &st, nullptr) != SQLITE_OK) return nullptr;
+  FOwnCalls.emplace_back(key, st);
   return st;
 }
 
@@ -231,6 +402,8 @@ Definition MakeDefinition(sqlite3* db, TrialGuard& guard, const String& sql) {
 TTrialBudget::TTrialBudget(int64_t nanoseconds) : Deadline(ThreadTime() + nanoseconds) {}
 
 bool TTrialBudget::Spent() const { return ThreadTime() > Deadline; }
+
+int64_t TTrialBudget::Remaining() const { return Deadline - ThreadTime(); }
 
 String UnknownFunctionIn(const String& message) {
   for (const char* lead : {"no such function: ", "unknown function: ", "wrong number of arguments to function "})

@@ -40,7 +40,9 @@ const std::vector<String>& OperationNames();
 // (SQLite would play another database's log into it), a journal, log or
 // log index that is no regular file (a pipe would keep the start waiting),
 // a table whose auto id counter leaves no id the program can keep for its
-// next record, and a link to a file that is not there, rather than a new
+// next record (and a counter of Keys with no id left for an order or a
+// quotation), a column the file computes for its records (not stored) that
+// cannot be computed within the check's time and memory, and a link to a file that is not there, rather than a new
 // database made in its place. Each refusal says what helps for its reason.
 //
 // The file is built under a temporary name and moved into place only when
@@ -73,7 +75,9 @@ bool BackupDatabase(sqlite3* source, const String& destUnixPath, String* error =
 // table: answers the stored AutoID and stores AutoID + 1 in one statement,
 // so two programs working on one file never receive the same id. Answers 0
 // and writes nothing when Keys has no row for the table. Raises
-// EDatabaseError when the database refuses.
+// EDatabaseError when the database refuses, and when the counter has no id
+// left that the program keeps (a long integer), saying what ran out; the
+// counter is then left as it is.
 Integer TakeNextAutoID(sqlite3* db, const String& tableName);
 
 // The Linux path of a file that the program names the Windows way

@@ -409,23 +409,42 @@ bool BackupDatabase(sqlite3* source, const String& destUnixPath, String* error) 
 
 Integer TakeNextAutoID(sqlite3* db, const String& tableName) {
   if (!db) throw EDatabaseError("没有打开的数据库");
-  // Jet compares text without regard to case; so does the look-up here.
+  // Jet compares text without regard to case; so does the look-up here. A
+  // counter beyond the long integers the program keeps ids as has none left
+  // to give: it stays as it is.
   sqlite3_stmt* st = nullptr;
+  auto failed = [&] {
+    String msg = sqlite3_errmsg(db);
+    sqlite3_finalize(st);
+    throw EDatabaseError(msg);
+  };
   if (sqlite3_prepare_v2(db,
-                         "UPDATE Keys SET AutoID = AutoID + 1 WHERE TableName = ? COLLATE NOCASE "
-                         "RETURNING AutoID - 1",
+                         "UPDATE Keys SET AutoID = AutoID + 1 WHERE TableName = ?1 COLLATE NOCASE "
+                         "AND AutoID BETWEEN -2147483648 AND 2147483647 RETURNING AutoID - 1",
                          -1, &st, nullptr) != SQLITE_OK)
-    throw EDatabaseError(String(sqlite3_errmsg(db)));
+    failed();
   sqlite3_bind_text(st, 1, tableName.c_str(), int(tableName.size()), SQLITE_TRANSIENT);
   Integer id = 0;
   int rc;
-  bool first = true;
+  bool given = false;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-    if (first) id = Integer(sqlite3_column_int64(st, 0));
-    first = false;
+    if (!given) id = Integer(sqlite3_column_int64(st, 0));
+    given = true;
   }
-  String msg = rc == SQLITE_DONE ? String() : String(sqlite3_errmsg(db));
+  if (rc != SQLITE_DONE) failed();
   sqlite3_finalize(st);
-  if (rc != SQLITE_DONE) throw EDatabaseError(msg);
-  return id;
+  st = nullptr;
+  if (given) return id;
+  // No counter taken: the table has none (0), or its counter ran out.
+  if (sqlite3_prepare_v2(db, "SELECT AutoID FROM Keys WHERE TableName = ?1 COLLATE NOCASE", -1, &st, nullptr) !=
+      SQLITE_OK)
+    failed();
+  sqlite3_bind_text(st, 1, tableName.c_str(), int(tableName.size()), SQLITE_TRANSIENT);
+  rc = sqlite3_step(st);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) failed();
+  const unsigned char* value = rc == SQLITE_ROW ? sqlite3_column_text(st, 0) : nullptr;
+  const String counter = value ? String(reinterpret_cast<const char*>(value)) : String("Null");
+  sqlite3_finalize(st);
+  if (rc == SQLITE_DONE) return 0;
+  throw EDatabaseError(KeysCounterSpent(tableName, counter) + "。\n\n" + KeysCounterAdvice);
 }

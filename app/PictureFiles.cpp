@@ -6,7 +6,7 @@
 #include "Jpeg.h"
 #include "SysUtils.h"
 
-void LoadPictureFile(TPicture* Picture, const String& File) {
+void LoadPictureFile(TPicture* Picture, const String& File, const TSize& ShownWithin) {
   Picture->LoadFromFile(File);
   TGraphic* graphic = Picture->Graphic();
   if (!graphic || graphic->Empty()) return;
@@ -15,7 +15,21 @@ void LoadPictureFile(TPicture* Picture, const String& File) {
   // in a paint. Other kinds of picture are drawn once off screen for the
   // same reason.
   if (auto* jpeg = dynamic_cast<TJPEGImage*>(graphic)) {
-    jpeg->DIBNeeded();
+    // The size it is drawn at: scaled, in proportion, to fill the room
+    // (smaller pictures are enlarged). Data that cannot be decoded fails
+    // at every scale alike, so the smallest is check enough.
+    Integer w = 1, h = 1;
+    const Integer W = jpeg->Width(), H = jpeg->Height();
+    if (ShownWithin.cx > 0 && ShownWithin.cy > 0 && W > 0 && H > 0) {
+      if (double(ShownWithin.cx) / ShownWithin.cy >= double(W) / H) {
+        w = Integer(int64_t(ShownWithin.cy) * W / H);
+        h = ShownWithin.cy;
+      } else {
+        w = ShownWithin.cx;
+        h = Integer(int64_t(ShownWithin.cx) * H / W);
+      }
+    }
+    jpeg->DrawNeeded(w, h);
     return;
   }
   TBitmap probe;

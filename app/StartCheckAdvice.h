@@ -23,6 +23,13 @@ extern const char* const StrayJournalAdvice;
 extern const char* const ForeignLogAdvice;
 extern const char* const StrayLogAdvice;
 
+// A counter of Keys (the ids the program gives orders and quotations)
+// with no id left that the program can keep, `value` as stored: what ran
+// out, for the start check's refusal and for a new order or quotation
+// that gets no id; and what helps.
+String KeysCounterSpent(const String& table, const String& value);
+extern const char* const KeysCounterAdvice;
+
 // Text taken from the file (an expression, a type, a definition) as a
 // refusal shows it: whole when it is short, else its first characters and
 // "……". A file may store a definition of megabytes.

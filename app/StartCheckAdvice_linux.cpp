@@ -31,6 +31,18 @@ const char* const StrayLogAdvice =
     "如果 data.mdb 被移走了，请把它放回这个文件夹；否则请把 data.mdb-wal 和 data.mdb-shm 移出这个文件夹"
     "（不要删除它们）。然后重新启动本程序。";
 
+const char* const KeysCounterAdvice =
+    "请用数据库工具把 Keys 中这个计数 AutoID 改回比数据表中已有的最大编号大 1 的数"
+    "（编号本身过大时，请把记录改用较小的编号），然后重新启动本程序。";
+
+String KeysCounterSpent(const String& table, const String& value) {
+  const char* document = sqlite3_stricmp(table.c_str(), "Orders") == 0      ? "销售单"
+                         : sqlite3_stricmp(table.c_str(), "PriceList") == 0 ? "报价单"
+                                                                             : "记录";
+  return "数据表 " + table + " 的编号已经用完：Keys 中它的计数 AutoID 是 " + Shown(value) +
+         "，而本程序能保存的编号最大为 2147483647，新的" + document + "得不到编号";
+}
+
 String Shown(const String& fileText, size_t characters) {
   // (A character starts at every byte that does not continue one.)
   size_t seen = 0;

@@ -47,6 +47,24 @@ const char* FamilyName(ColumnFamily f) {
   }
 }
 
+// Whether a column declared `declared` has no type of its own to SQLite
+// (BLOB affinity): declared with none, or as BLOB, and with no word that
+// gives it another.
+bool BlobAffinity(const String& declared) {
+  String d = declared;
+  for (char& c : d) c = char(std::toupper(static_cast<unsigned char>(c)));
+  for (const char* other : {"INT", "CHAR", "CLOB", "TEXT"})
+    if (d.find(other) != String::npos) return false;
+  return d.empty() || d.find("BLOB") != String::npos;
+}
+
+// The memory of the machine, in bytes (a gigabyte where the system does
+// not say).
+int64_t MachineMemory() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES), size = ::sysconf(_SC_PAGE_SIZE);
+  return pages > 0 && size > 0 ? int64_t(pages) * size : int64_t(1) << 30;
+}
+
 // The collating sequences every SQLite connection has; the program
 // registers none of its own.
 bool KnownCollation(const String& name) {
@@ -703,9 +721,64 @@ void CheckExistingFile(const String& path, const String& shownName) {
   // Another copy of the program may be writing: wait for it a little.
   sqlite3_busy_timeout(db, 2000);
   sqlite3_exec(db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
+  // What the check computes from the file (a column that is not stored is
+  // computed whenever it is read) it computes in bounded time and memory:
+  // in processor time that grows with the file (a second, and one more for
+  // every 16 MB: a sound file takes a small part of it, also for its
+  // schema, each table and index of which takes a page), each value at
+  // most as long as a record of the file holds, or a share of the
+  // machine's memory where that is more (a 128th, at most 256 MB: a value
+  // computed from a record may be several times as long, a text repeated,
+  // its hex digits), never beyond SQLite's own longest, and memory that
+  // follows from that length, not from what the file asks for.
+  struct stat file{};
+  ::stat(path.c_str(), &file);
+  const int64_t fileSize = std::max<int64_t>(file.st_size, 0);
+  const int64_t share = std::min<int64_t>(MachineMemory() / 128, 256 << 20);
+  const int longest =
+      int(std::min<int64_t>(sqlite3_limit(db, SQLITE_LIMIT_LENGTH, -1), std::max((1 << 20) + 2 * fileSize, share)));
+  const int64_t memory = TComputationBound::Memory + 4 * int64_t(longest);
+  auto stopped = [](TTrialOutcome::Reason why) {
+    return why == TTrialOutcome::Reason::Time ? String("所需的时间太长") : String("所需的内存太多");
+  };
+  // SQLite reads the file's statistics (sqlite_stat1) with its schema, at
+  // the first statement, and computes what a tool made their columns
+  // compute: that first statement runs under the bound. (Being the first
+  // to read the file, it also rolls back a write a crash interrupted, or
+  // waits for another program's.)
+  const TTrialBudget openingBudget(1000000000 + fileSize * 60);
+  TComputationBound opening(openingBudget, longest, memory);
+  opening.Apply(db);
+  rc = sqlite3_exec(db, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr);
+  opening.Lift(db);
+  if (opening.Stopped != TTrialOutcome::Reason::None)
+    fail("打开文件时 SQLite 读取文件的结构和统计数据（sqlite_stat1）无法完成：" + stopped(opening.Stopped) +
+             "，本程序无法检查这个文件",
+         RestoreAdvice);
+  if (rc != SQLITE_OK) failCode(sqlite3_extended_errcode(db));
   std::vector<TableColumns> present;
   rc = ReadTables(db, present);
   if (rc != SQLITE_OK) failCode(rc);
+  // The tables SQLite keeps for itself, the counters of AUTOINCREMENT read
+  // and written at each new record and the statistics read at each
+  // opening, are none of SQLite's when a tool made them with columns the
+  // file computes.
+  rc = sqlite3_prepare_v2(db,
+                          "SELECT group_concat(m.name || '.' || x.name, ', ') FROM sqlite_master m, "
+                          "pragma_table_xinfo(m.name) x WHERE m.type = 'table' AND m.name IN ('sqlite_sequence', "
+                          "'sqlite_stat1', 'sqlite_stat4') AND x.hidden IN (2, 3)",
+                          -1, &st, nullptr);
+  if (rc != SQLITE_OK) failCode(sqlite3_extended_errcode(db));
+  rc = sqlite3_step(st);
+  if (rc != SQLITE_ROW) failCode(rc);
+  const unsigned char* generated = sqlite3_column_text(st, 0);
+  const String ownComputed = generated ? reinterpret_cast<const char*>(generated) : "";
+  sqlite3_finalize(st);
+  st = nullptr;
+  if (!ownComputed.empty())
+    fail("SQLite 自己记录自动编号或统计数据的数据表中有公式字段 " + ownComputed +
+             "（数据库自己不会这样建立它们），本程序打开文件或添加记录时都要计算它们",
+         RestoreAdvice);
   auto same = [](const String& a, const String& b) { return sqlite3_stricmp(a.c_str(), b.c_str()) == 0; };
   auto isProgramTable = [&](const String& name) {
     for (const TableColumns& t : ProgramTables())
@@ -779,6 +852,52 @@ void CheckExistingFile(const String& path, const String& shownName) {
   st = nullptr;
   if (!triggers.empty())
     fail("文件中有本程序没有定义的触发器 " + triggers + "，它们会在本程序写入数据时改动数据", TriggerAdvice);
+  // From here on the check reads the file's records, under the bound. The
+  // stored records' CHECK constraints are not computed: the trial has
+  // tried those of the program's tables on what the program writes, and a
+  // file can make one cost anything for a record it holds.
+  sqlite3_exec(db, "PRAGMA ignore_check_constraints = 1", nullptr, nullptr, nullptr);
+  const TTrialBudget readingBudget(1000000000 + fileSize * 60);   // and a second for every 16 MB
+  TComputationBound bound(readingBudget, longest, memory);
+  bound.Apply(db);
+  // A computation the bound stopped, or that failed for a record, names
+  // the columns that compute it; one that calls a function SQLite does not
+  // have cannot be checked (a tool that registers functions of its own
+  // made it).
+  auto failComputing = [&](int rc, const String& columns) {
+    if (bound.Stopped != TTrialOutcome::Reason::None || (rc & 0xFF) == SQLITE_TOOBIG)
+      fail("文件中不保存的公式字段 " + columns + " 对文件中的记录无法计算：" + stopped(bound.Stopped) +
+               "，本程序无法检查这个文件",
+           ConstraintAdvice);
+    const String message = sqlite3_errmsg(db);
+    if (message.find("pattern too complex") != String::npos)
+      fail("文件中不保存的公式字段 " + columns +
+               " 对文件中的记录无法计算：LIKE 或 GLOB 的模式超过 1000 个字符，本程序无法检查这个文件",
+           ConstraintAdvice);
+    String function = UnknownFunctionIn(message);
+    if (!function.empty())
+      fail("文件中的公式字段或索引用到了本程序没有的函数 " + function +
+               "，本程序无法检查这个文件，它们也可能拒绝本程序写入的数据",
+           ConstraintAdvice);
+    failCode(rc);
+  };
+  // The rows of a query, read to their end; answers SQLite's result code
+  // and leaves the last row's first column in `last`.
+  auto readAll = [&](const String& sql, const String& parameter, sqlite3_int64* last) {
+    int code = sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+    if (code != SQLITE_OK) return sqlite3_extended_errcode(db);
+    sqlite3_bind_text(st, 1, parameter.c_str(), int(parameter.size()), SQLITE_TRANSIENT);
+    while ((code = sqlite3_step(st)) == SQLITE_ROW)
+      if (last) *last = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    st = nullptr;
+    return code == SQLITE_DONE ? SQLITE_OK : code;
+  };
+  auto quoted = [](const String& name) {
+    String q = "\"";
+    for (char c : name) q += c == '"' ? String("\"\"") : String(1, c);
+    return q + "\"";
+  };
   // The ids the database numbers the program's new records by: one more
   // than the larger of the table's counter (sqlite_sequence, with
   // AUTOINCREMENT) and its largest id. The program keeps an id as a long
@@ -786,33 +905,26 @@ void CheckExistingFile(const String& path, const String& shownName) {
   // record the program adds (SQLite says so as of a full disk, once the
   // counter is at the largest integer it has) or give one the program
   // cannot keep.
-  String spent;
   rc = sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'sqlite_sequence'", -1, &st,
                           nullptr);
   if (rc != SQLITE_OK) failCode(sqlite3_extended_errcode(db));
   const bool counters = sqlite3_step(st) == SQLITE_ROW;
   sqlite3_finalize(st);
   st = nullptr;
+  String spent;
   for (const TableColumns& want : ProgramTables()) {
     const bool numbered = std::any_of(want.Columns.begin(), want.Columns.end(), [](const ColumnInfo& c) {
       return c.KeyPosition > 0 && sqlite3_stricmp(c.Declared.c_str(), "INTEGER") == 0;
     });
     if (!numbered) continue;
-    String quoted = "\"";
-    for (char c : want.Name) quoted += c == '"' ? String("\"\"") : String(1, c);
     // (Each read from its b-tree's end, however many records.)
-    const String sql = "SELECT max(ifnull((SELECT max(rowid) FROM " + quoted + "\"), 0), " +
+    const String sql = "SELECT max(ifnull((SELECT max(rowid) FROM " + quoted(want.Name) + "), 0), " +
                        String(counters ? "ifnull((SELECT max(seq) FROM sqlite_sequence WHERE name = ?1 COLLATE NOCASE), 0)"
                                        : "0") +
                        ")";
-    rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
-    if (rc != SQLITE_OK) failCode(sqlite3_extended_errcode(db));
-    sqlite3_bind_text(st, 1, want.Name.c_str(), int(want.Name.size()), SQLITE_TRANSIENT);
-    rc = sqlite3_step(st);
-    if (rc != SQLITE_ROW) failCode(rc);
-    const sqlite3_int64 last = sqlite3_column_int64(st, 0);
-    sqlite3_finalize(st);
-    st = nullptr;
+    sqlite3_int64 last = 0;
+    rc = readAll(sql, want.Name, &last);
+    if (rc != SQLITE_OK) failComputing(rc, "sqlite_sequence.seq");
     if (last >= 2147483647)
       join(spent, "数据表 " + want.Name + " 的自动编号已经到了 " + std::to_string(last), "；");
   }
@@ -820,54 +932,62 @@ void CheckExistingFile(const String& path, const String& shownName) {
     fail(spent + "，本程序添加的下一条记录得不到它能保存的编号（最大为 2147483647）",
          "请用数据库工具把 sqlite_sequence 中这个数据表的计数改回它已有的最大编号（编号本身过大时，请把记录改用较小的编号），"
          "然后重新启动本程序。");
+  // The ids the program hands out itself, to orders and quotations, come
+  // from the counters of Keys: AutoID is the next. A counter beyond the
+  // long integers the program keeps has no id left to give.
+  rc = sqlite3_prepare_v2(db,
+                          "SELECT TableName, AutoID FROM Keys WHERE TableName COLLATE NOCASE IN ('Orders', 'PriceList') "
+                          "AND NOT (AutoID BETWEEN -2147483648 AND 2147483647) ORDER BY TableName",
+                          -1, &st, nullptr);
+  if (rc != SQLITE_OK) failCode(sqlite3_extended_errcode(db));
+  String ranOut;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    const unsigned char* table = sqlite3_column_text(st, 0);
+    const unsigned char* value = sqlite3_column_text(st, 1);
+    join(ranOut,
+         KeysCounterSpent(table ? reinterpret_cast<const char*>(table) : "",
+                          value ? reinterpret_cast<const char*>(value) : "Null"),
+         "；");
+  }
+  if (rc != SQLITE_DONE) failComputing(rc, "Keys.AutoID");
+  sqlite3_finalize(st);
+  st = nullptr;
+  if (!ranOut.empty()) fail(ranOut, KeysCounterAdvice);
   // Every page of the file, and the indexes against their tables: a damaged
-  // page that the look at the schema did not read shows here. The stored
-  // records' CHECK constraints are not computed: the trial has tried those
-  // of the program's tables on what the program writes, and a file can make
-  // one cost anything for a record it holds. What the check still computes
-  // for each record, a generated column that is not stored (checked
-  // against its NOT NULL, and against its type in a STRICT table), it
-  // computes for the file's own records, whose values may be as long as
-  // SQLite stores them: not within the trial's length, but within what the
-  // file can hold (a value computed from a record of it, twice the file
-  // and a megabyte more, at most SQLite's own longest), in memory that
-  // follows from that and in processor time that grows with the file (a
-  // sound file takes a small part of it).
-  sqlite3_exec(db, "PRAGMA ignore_check_constraints = 1", nullptr, nullptr, nullptr);
+  // page that the look at the schema did not read shows here. What the
+  // check computes for each record here, a generated column that is not
+  // stored, it computes for the file's own records (checked against its
+  // NOT NULL, its declared type, and its type in a STRICT table).
   String computed;
   for (const TableColumns& t : present)
     for (const ColumnInfo& c : t.Columns)
-      if (c.Virtual && (c.NotNull || t.Strict)) join(computed, t.Name + "." + c.Name, ", ");
-  struct stat file{};
-  ::stat(path.c_str(), &file);
-  const TTrialBudget readingBudget(1000000000 + int64_t(file.st_size) * 60);   // and a second for every 16 MB
-  const int longest = int(std::min<int64_t>(sqlite3_limit(db, SQLITE_LIMIT_LENGTH, -1),
-                                            (1 << 20) + 2 * int64_t(std::max<off_t>(file.st_size, 0))));
-  TComputationBound bound(readingBudget, longest, TComputationBound::Memory + 4 * int64_t(longest));
-  if (!computed.empty()) bound.Apply(db);
-  // One that calls a function SQLite does not have cannot be checked (a
-  // tool that registers functions of its own made it).
-  auto failCheck = [&](int rc) {
-    if (bound.Stopped != TTrialOutcome::Reason::None || (rc & 0xFF) == SQLITE_TOOBIG)
-      fail("文件中不保存的公式字段 " + computed + " 对文件中的记录无法计算：" +
-               (bound.Stopped == TTrialOutcome::Reason::Time ? String("所需的时间太长") : String("所需的内存太多")) +
-               "，本程序无法检查这个文件",
-           ConstraintAdvice);
-    String function = UnknownFunctionIn(sqlite3_errmsg(db));
-    if (!function.empty())
-      fail("文件中的公式字段或索引用到了本程序没有的函数 " + function +
-               "，本程序无法检查这个文件，它们也可能拒绝本程序写入的数据",
-           ConstraintAdvice);
-    failCode(rc);
-  };
+      if (c.Virtual && (c.NotNull || t.Strict || !BlobAffinity(c.Declared))) join(computed, t.Name + "." + c.Name, ", ");
   rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &st, nullptr);
-  if (rc != SQLITE_OK) failCheck(sqlite3_extended_errcode(db));
+  if (rc != SQLITE_OK) failComputing(sqlite3_extended_errcode(db), computed);
   rc = sqlite3_step(st);
-  if (rc != SQLITE_ROW) failCheck(rc == SQLITE_DONE ? SQLITE_CORRUPT : rc);
+  if (rc != SQLITE_ROW) failComputing(rc == SQLITE_DONE ? SQLITE_CORRUPT : rc, computed);
   const unsigned char* verdict = sqlite3_column_text(st, 0);
   if (!verdict || std::strcmp(reinterpret_cast<const char*>(verdict), "ok") != 0) fail("文件已经损坏", RestoreAdvice);
   sqlite3_finalize(st);
   st = nullptr;
+  // What the program computes whenever it reads its own tables: each
+  // generated column of theirs that is not stored, whatever its declared
+  // type, for each record (the login reads every column of Users).
+  for (const TableColumns& want : ProgramTables()) {
+    const TableColumns* have = nullptr;
+    for (const TableColumns& p : present)
+      if (same(p.Name, want.Name)) have = &p;
+    if (!have) continue;
+    String columns, names;
+    for (const ColumnInfo& c : have->Columns)
+      if (c.Virtual) {
+        join(columns, quoted(c.Name), ", ");
+        join(names, have->Name + "." + c.Name, ", ");
+      }
+    if (columns.empty()) continue;
+    rc = readAll("SELECT " + columns + " FROM " + quoted(have->Name), String(), nullptr);
+    if (rc != SQLITE_OK) failComputing(rc, names);
+  }
   sqlite3_close(db);
 }
 

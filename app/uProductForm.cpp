@@ -185,6 +185,12 @@ void TProductForm::FormCreate(TObject*) {
     editor = dynamic_cast<TDBGridInplaceEdit*>(DBGridEh2->InplaceEditor());
     if (editor && DBGridEh2->EditorMode() && !editor->ListVisible()) editor->DropDown();
   };
+  // A cost line being typed is the current product's: it is stored, with
+  // that product's cost, before the list moves to another product (a click
+  // in the product list, a navigation button, a new product). Posted after
+  // the move, the new current product would take its cost, or, in a class
+  // without products, a product would be started to take it.
+  d_Products->BeforeScroll = [this](TDataSet*) { PostCostLine(); };
   d_CostItems->Open();
   d_PictureType->Open();
   d_Classes->Open();
@@ -230,6 +236,9 @@ void TProductForm::tvClassesChange(TObject*, TTreeNode*) {
       ids = ";" + list;
     }
   }
+  // The list is read again for the class: a cost line being typed is the
+  // current product's, and is stored first.
+  PostCostLine();
   d_Products->Parameters()->ParamByName("id")->SetValue(id);
   d_Products->Parameters()->ParamByName("IncludeChild")->SetValue(includeChild);
   d_Products->Parameters()->ParamByName("cls_id")->SetValue(ids);
@@ -327,6 +336,14 @@ void TProductForm::ToolButton22Click(TObject*) {
   if (d_Products->IsEmpty()) return;
   if (Editing(d_ProductCosts)) d_ProductCosts->Cancel();
   else if (d_ProductCosts->PendingCount() > 0) d_ProductCosts->CancelBatch();
+}
+
+void TProductForm::PostCostLine() {
+  // The cell being typed in goes into the line first (UpdateRecord); a
+  // line the user did not change is dropped. A line that cannot be stored
+  // (no item chosen, a refused write) raises: the product stays current,
+  // with the line as typed.
+  if (Editing(d_ProductCosts)) d_ProductCosts->CheckBrowseMode();
 }
 
 void TProductForm::d_ProductCostsAfterPost(TDataSet*) { WriteCosts(); }

@@ -368,6 +368,7 @@ object ProductForm: TProductForm
         Width = 884
         Height = 201
         Align = alClient
+        Properties.Stretch = True
         TabOrder = 1
       end
       object lbPictureError: TLabel

@@ -111,6 +111,8 @@ class TProductForm : public TForm {
   void BindPicture();
   void EditInDialog();
   void WriteCosts();
+  // Stores the cost line being typed, if any, for the current product.
+  void PostCostLine();
 };
 
 extern TProductForm* ProductForm;

@@ -41,7 +41,8 @@ void TProductForm::ds_ProductsDataChange(TObject*, TField* Field) {
   }
   String error;
   try {
-    LoadPictureFile(Image1->Picture(), file);
+    // Decoded for the size the page shows it at.
+    LoadPictureFile(Image1->Picture(), file, TSize(Image1->ClientWidth(), Image1->ClientHeight()));
   } catch (const Exception& e) {
     error = e.Message();
   } catch (const std::exception& e) {

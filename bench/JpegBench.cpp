@@ -8,13 +8,27 @@
 // decoding and the ratio of our whole side to it. An editor stores the
 // picture it shows as PNG: that saving is timed beside libpng encoding the
 // same pixels (BM_InksStored).
+//
+// A phone's photo (4032 x 3024, about 2.5 MB) as the product window's
+// picture page shows it (BM_PhotoShown): the file read and checked as the
+// page reads it (PictureFiles), decoded for the size the page shows it at,
+// and painted three times in proportion into the page's 884 x 201, beside
+// libjpeg decoding the same file whole; the counters also give the same
+// work with the picture decoded whole, as every reader did before (its
+// check and paint), which is still what a caller asking for every pixel
+// (Bitmap, an export, the clipboard) pays.
 //   wine build/bench/jpeg_bench.exe.so --benchmark_repetitions=3
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <vector>
 
 #include "Graphics.h"
+#include "Jpeg.h"
+#include "PictureFiles.h"
 #include "JpegBenchLibjpeg.h"
 #include "MemoryStreamView.h"
 #include "PngBenchLibpng.h"
@@ -126,9 +140,70 @@ void BM_InksStored(benchmark::State& State) {
   State.SetLabel(f.Name);
 }
 
+void BM_PhotoShown(benchmark::State& State) {
+  static const std::vector<uint8_t> photo = [] {
+    std::vector<uint8_t> out;
+    LibjpegEncodePhoto(4032, 3024, out);
+    return out;
+  }();
+  const char* tmp = std::getenv("TMPDIR");
+  const String file = String(tmp && *tmp ? tmp : "/tmp") + "/tovani-jpeg-bench-photo.jpg";
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(photo.data()), std::streamsize(photo.size()));
+  cxImageUnitStartup();
+  const TRect room(0, 0, 884, 201);
+  TBitmap page(room.Width(), room.Height(), pf24bit);
+  std::vector<uint8_t> row;
+  using Clock = std::chrono::steady_clock;
+  // The page: the file read and checked, then painted centred and in
+  // proportion three times; Whole decodes the picture whole first, as the
+  // check did before.
+  auto show = [&](bool Whole) {
+    TPicture picture;
+    if (Whole) {
+      picture.LoadFromFile(file);
+      static_cast<TJPEGImage*>(picture.Graphic())->DIBNeeded();
+    } else {
+      LoadPictureFile(&picture, file, TSize(room.Width(), room.Height()));
+    }
+    TRect r = cxGetProportionalRect(room, picture.Width(), picture.Height());
+    OffsetRect(r, (room.Width() - r.Width()) / 2, (room.Height() - r.Height()) / 2);
+    for (int i = 0; i < 3; ++i) page.Canvas()->StretchDraw(r, picture.Graphic());
+    return picture.Width();
+  };
+  double ours = 0, whole = 0, theirs = 0;
+  for (auto _ : State) {
+    const auto t0 = Clock::now();
+    const int shownWidth = show(false);
+    const auto t1 = Clock::now();
+    int w = 0, h = 0;
+    LibjpegDecode(photo, row, w, h);
+    benchmark::DoNotOptimize(row.data());
+    const auto t2 = Clock::now();
+    show(true);
+    const auto t3 = Clock::now();
+    if (shownWidth != w) {
+      State.SkipWithError("the page and libjpeg read different pictures");
+      return;
+    }
+    ours += std::chrono::duration<double>(t1 - t0).count();
+    theirs += std::chrono::duration<double>(t2 - t1).count();
+    whole += std::chrono::duration<double>(t3 - t2).count();
+  }
+  const double n = double(State.iterations());
+  State.counters["shown_ms"] = ours / n * 1e3;
+  State.counters["libjpeg_ms"] = theirs / n * 1e3;
+  State.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+  State.counters["whole_ms"] = whole / n * 1e3;
+  State.counters["whole_ratio"] = theirs > 0 ? whole / theirs : 0;
+  State.counters["file_kb"] = double(photo.size()) / 1024;
+  State.SetLabel("photo 4032x3024");
+  std::remove(file.c_str());
+}
+
 double Minimum(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
 
 }  // namespace
 
 BENCHMARK(BM_InksShown)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Minimum);
+BENCHMARK(BM_PhotoShown)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Minimum);
 BENCHMARK(BM_InksStored)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->ComputeStatistics("min", Minimum);

@@ -58,6 +58,48 @@ bool LibjpegEncodeInks(int Width, int Height, bool Ycck, bool Progressive, std::
   return true;
 }
 
+bool LibjpegEncodePhoto(int Width, int Height, std::vector<uint8_t>& Out) {
+  jpeg_compress_struct c;
+  Errors e;
+  c.err = jpeg_std_error(&e.Base);
+  e.Base.error_exit = Fail;
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  std::vector<uint8_t> row(size_t(Width) * 3);
+  if (setjmp(e.Jump)) {
+    jpeg_destroy_compress(&c);
+    std::free(buffer);
+    return false;
+  }
+  jpeg_create_compress(&c);
+  jpeg_mem_dest(&c, &buffer, &size);
+  c.image_width = JDIMENSION(Width);
+  c.image_height = JDIMENSION(Height);
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 90, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  uint32_t seed = 12345;
+  while (c.next_scanline < c.image_height) {
+    const int y = int(c.next_scanline);
+    for (int x = 0; x < Width; ++x)
+      for (int k = 0; k < 3; ++k) {
+        seed = seed * 1103515245u + 12345u;
+        // Light over the frame in slow waves, and the sensor's grain.
+        const int light = ((x * (k + 1) + y * (3 - k)) >> 4) & 0xFF;
+        row[size_t(x) * 3 + size_t(k)] = uint8_t((light < 128 ? light : 255 - light) + ((seed >> 16) & 0x0F) + 56);
+      }
+    JSAMPROW p = row.data();
+    jpeg_write_scanlines(&c, &p, 1);
+  }
+  jpeg_finish_compress(&c);
+  Out.assign(buffer, buffer + size);
+  jpeg_destroy_compress(&c);
+  std::free(buffer);
+  return true;
+}
+
 bool LibjpegDecode(const std::vector<uint8_t>& File, std::vector<uint8_t>& Row, int& Width, int& Height) {
   jpeg_decompress_struct d;
   Errors e;

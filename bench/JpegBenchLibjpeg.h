@@ -8,6 +8,10 @@
 // libjpeg's simple progression when Progressive; the inks are noise over a
 // ramp, as in a photograph.
 bool LibjpegEncodeInks(int Width, int Height, bool Ycck, bool Progressive, std::vector<uint8_t>& Out);
+// A Width x Height colour photograph as a phone stores it (YCbCr, quality
+// 90, colours sampled at half the size): light in slow waves over the
+// frame, and grain in every pixel.
+bool LibjpegEncodePhoto(int Width, int Height, std::vector<uint8_t>& Out);
 // Decodes a JPEG file in memory as libjpeg's own tools do by default
 // (accurate integer transform, fancy upsampling, the file's own colour
 // space: four bytes a pixel for inks), one row at a time into Row.

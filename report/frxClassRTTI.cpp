@@ -709,7 +709,7 @@ TfrxReportFunctions::TfrxReportFunctions(TfsScript* S) : TfsRTTIModule(S) {
   S->AddEnumSet("TfrxFrameTypes", "ftLeft, ftRight, ftTop, ftBottom");
   S->AddEnum("TfrxHAlign", "haLeft, haRight, haCenter, haBlock");
   S->AddEnum("TfrxVAlign", "vaTop, vaBottom, vaCenter");
-  S->AddEnumSet("TfrxRestrictions", "rfDontModify, rfDontSize, rfDontMove, rfDontDelete");
+  S->AddEnumSet("TfrxRestrictions", "rfDontModify, rfDontSize, rfDontMove, rfDontDelete, rfDontEdit");
   S->AddEnum("TfrxShapeKind", "skRectangle, skRoundRectangle, skEllipse, skTriangle, skDiamond, skDiagonal1, skDiagonal2");
   // The preview buttons in the order of the preview options' set; scripts
   // also know the outline button as pbTree, and pbRefresh (no button of

@@ -292,25 +292,37 @@ void frxDrawTransparentBitmap(TCanvas* Canvas, Integer X, Integer Y, TBitmap* Bi
 void frxDrawBitmapStretched(TCanvas* Canvas, const TRect& Rect, TBitmap* Bitmap) {
   if (!Bitmap || Bitmap->Empty()) return;
   // Through the device-independent bits with half-tone stretching, which
-  // looks far better than plain stretching on printers.
+  // looks far better than plain stretching on printers. A bitmap of 24 or
+  // 32 bits a pixel is stretched from its own bits (its rows lie bottom
+  // up, one after the other); any other is read into 32-bit bits first.
   Integer w = Bitmap->Width(), h = Bitmap->Height();
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
   info.bmiHeader.biWidth = w;
-  info.bmiHeader.biHeight = -h;
   info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
-  std::vector<uint32_t> bits(size_t(w) * size_t(h));
-  HDC screen = GetDC(nullptr);
-  GetDIBits(screen, Bitmap->Handle(), 0, UINT(h), bits.data(), &info, DIB_RGB_COLORS);
-  ReleaseDC(nullptr, screen);
+  std::vector<uint32_t> copy;
+  const void* bits = nullptr;
+  const TPixelFormat format = Bitmap->PixelFormat();
+  if (format == pf24bit || format == pf32bit) {
+    info.bmiHeader.biHeight = h;
+    info.bmiHeader.biBitCount = format == pf24bit ? 24 : 32;
+    bits = Bitmap->ScanLine(h - 1);
+  } else {
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biBitCount = 32;
+    copy.resize(size_t(w) * size_t(h));
+    HDC screen = GetDC(nullptr);
+    GetDIBits(screen, Bitmap->Handle(), 0, UINT(h), copy.data(), &info, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+    bits = copy.data();
+  }
   HDC dc = Canvas->Handle();
   int oldMode = SetStretchBltMode(dc, HALFTONE);
   POINT oldOrg;
   SetBrushOrgEx(dc, 0, 0, &oldOrg);
-  StretchDIBits(dc, Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top, 0, 0, w, h, bits.data(),
-                &info, DIB_RGB_COLORS, SRCCOPY);
+  StretchDIBits(dc, Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top, 0, 0, w, h, bits, &info,
+                DIB_RGB_COLORS, SRCCOPY);
   SetBrushOrgEx(dc, oldOrg.x, oldOrg.y, nullptr);
   SetStretchBltMode(dc, oldMode);
 }

@@ -203,9 +203,11 @@ class TfsSetNode : public TfsOperandNode {
   const Variant& Eval(Variant& Tmp) override {
     if (FTyped) {
       FS_PUT(Tmp, Integer(Bits()));
+      Tmp.SetMark(fsSetMarkBit | FElements);
       return Tmp;
     }
     Tmp = FSet->ReadValue();
+    if (FMark) Tmp.SetMark(FMark);
     return Tmp;
   }
   // A constructor of a set type gives its elements' union.
@@ -230,6 +232,47 @@ class TfsSetNode : public TfsOperandNode {
   // bits of its elements, each of which must lie in FElements.
   bool FTyped = false;
   uint32_t FElements = 0;
+  // A constructor of a set type's elements that stays the array of its
+  // values (no place asked for a set): the set's mark its array carries.
+  uint32_t FMark = 0;
+};
+
+// The root of an expression whose value holds a set, or goes where an
+// Integer is asked: its operand's value with the set's mark (FMark), or
+// with none (FMark 0).
+class TfsSetMarkNode : public TfsExpressionNode {
+ public:
+  TfsSetMarkNode(TfsExpressionNode* Operand, uint32_t Mark) : FMark(Mark) {
+    FLeft = Operand;
+    Operand->FParentNode = this;
+    Typ = Operand->Typ;
+    TypeName = Operand->TypeName;
+    Pure = Operand->Pure;
+    Pos = Operand->Pos;
+  }
+  int Priority() const override { return 0; }
+  const Variant& Eval(Variant& Tmp) override {
+    const Variant& v = FLeft->Eval(Tmp);
+    // Only Integers and arrays hold sets.
+    auto holdsKind = [](const Variant& x) {
+      switch (x.Kind()) {
+        case varSmallint: case varInteger: case varShortInt: case varByte: case varWord: case varLongWord:
+        case varInt64:
+          return true;
+        default: return x.IsArray();
+      }
+    };
+    if (FMark ? !holdsKind(v) || v.Mark() == FMark : !(v.Mark() & fsSetMarkBit)) return v;
+    if (&v != &Tmp) {
+      Tmp = v.Deref();
+    } else if (Tmp.IsByRef()) {
+      Variant value = Tmp.Deref();
+      Tmp = std::move(value);
+    }
+    Tmp.SetMark(FMark);
+    return Tmp;
+  }
+  uint32_t FMark;
 };
 
 class TfsOperatorNode : public TfsExpressionNode {
@@ -254,8 +297,20 @@ class TfsOperatorNode : public TfsExpressionNode {
   // Variant on the other, the set type an array the Variant holds meets.
   String FSetName;
   uint32_t FSetElements = 0;
+  // An operator whose operands may hold sets only known when it runs: 1
+  // where neither side is typed as a set (two Variants: their marks
+  // decide), 2 where one is (FSetLeft, FSetRight) beside a Variant.
+  uint8_t FMixed = 0;
+  bool FSetLeft = false, FSetRight = false;
+  // The side typed as a set is a lone element (fsBold).
+  bool FElementLeft = false, FElementRight = false;
 
  private:
+  // Two Integers that take the set meaning here: the operator is mixed and
+  // a side is typed as a set or holds one.
+  [[gnu::always_inline]] bool MixedCase(const Variant& l, const Variant& r) const {
+    return FMixed && (FMixed == 2 || ((l.Mark() | r.Mark()) & fsSetMarkBit));
+  }
   // A missing operand (only in a damaged intermediate program) reads as Empty.
   [[gnu::always_inline]] static const Variant& Operand(TfsExpressionNode* n, Variant& Tmp) {
     if (!n) return Tmp;
@@ -391,8 +446,9 @@ const Variant& TfsOperatorNode::EvalDirect(Variant& Tmp) {
   // its handler, once) by DirectHandled.
   const Variant* l = DirectRef(FLeft);
   const Variant* r = l ? DirectRef(FRight) : nullptr;
-  if (r && l->VType() == varInteger && r->VType() == varInteger && IntegerOp(l->AsInteger(), r->AsInteger(), Tmp))
-    [[likely]] return Tmp;
+  if (r && l->VType() == varInteger && r->VType() == varInteger && !MixedCase(*l, *r) &&
+      IntegerOp(l->AsInteger(), r->AsInteger(), Tmp)) [[likely]]
+    return Tmp;
   return DirectHandled(Tmp);
 }
 
@@ -477,6 +533,9 @@ const Variant& TfsOperatorNode::SetBinary(Variant& Tmp) {
 bool TfsOperatorNode::MeetsArray(const Variant& l, const Variant& r) const {
   if (!l.IsArray() && !r.IsArray()) [[likely]]
     return false;
+  // Only an array that holds a set (a constructor of elements, a set
+  // operation's) is one: any other is the array of its values.
+  if ((l.IsArray() && !fsHoldsSet(l)) || (r.IsArray() && !fsHoldsSet(r))) return false;
   switch (FOp) {
     case opPlus: case opMinus: case opMul: case opLessEq: case opGreatEq: return true;
     // An array equals a number that is its set's bits; two arrays of no
@@ -490,7 +549,10 @@ bool TfsOperatorNode::MeetsArray(const Variant& l, const Variant& r) const {
 }
 
 const Variant& TfsOperatorNode::ArraySet(const Variant& l, const Variant& r, Variant& Tmp) {
-  Tmp = fsSetOperation(SetOpOf(FOp), l, r, FSetName, FSetElements, !FSetName.empty());
+  uint32_t elements = FSetElements;
+  if (!elements) elements = fsMarkedElements(l);
+  if (!elements) elements = fsMarkedElements(r);
+  Tmp = fsSetOperation(SetOpOf(FOp), l, r, FSetName, elements, !FSetName.empty());
   return Tmp;
 }
 
@@ -498,7 +560,9 @@ const Variant& TfsOperatorNode::DirectHandled(Variant& Tmp) {
   Variant lt, rt;
   const Variant& l = Direct(FLeft, lt);
   const Variant& r = Direct(FRight, rt);
-  if (l.VType() == varInteger && r.VType() == varInteger && IntegerOp(l.AsInteger(), r.AsInteger(), Tmp)) return Tmp;
+  if (l.VType() == varInteger && r.VType() == varInteger && !MixedCase(l, r) &&
+      IntegerOp(l.AsInteger(), r.AsInteger(), Tmp))
+    return Tmp;
   return Apply(l, r, Tmp);
 }
 
@@ -506,11 +570,17 @@ bool TfsOperatorNode::DirectHandledTest() {
   Variant lt, rt;
   const Variant& l = Direct(FLeft, lt);
   const Variant& r = Direct(FRight, rt);
-  if (l.VType() == varInteger && r.VType() == varInteger) return Compare(FOp, l.AsInteger(), r.AsInteger());
+  if (l.VType() == varInteger && r.VType() == varInteger && !MixedCase(l, r))
+    return Compare(FOp, l.AsInteger(), r.AsInteger());
   return CompareValues(l, r);
 }
 
 bool TfsOperatorNode::CompareValues(const Variant& l, const Variant& r) {
+  if (FMixed) {
+    Variant t;
+    if (fsMixedSetOperation(SetOpOf(FOp), l, FSetLeft, r, FSetRight, FSetName, FSetElements, t, FElementLeft,
+                                      FElementRight)) return t.AsBoolean();
+  }
   if (MeetsArray(l, r)) {
     Variant t;
     return ArraySet(l, r, t).AsBoolean();
@@ -522,7 +592,7 @@ bool TfsOperatorNode::Test() {
   if (FDirectTest) [[likely]] {
     const Variant* l = DirectRef(FLeft);
     const Variant* r = l ? DirectRef(FRight) : nullptr;
-    if (r && l->VType() == varInteger && r->VType() == varInteger) [[likely]] {
+    if (r && l->VType() == varInteger && r->VType() == varInteger && !MixedCase(*l, *r)) [[likely]] {
       const Integer x = l->AsInteger(), y = r->AsInteger();
       return (FOrderMask >> (int(x > y) + int(x >= y))) & 1;
     }
@@ -544,7 +614,8 @@ bool TfsOperatorNode::TestTree() {
   if (FRight && !FRight->Pure) lp = &Keep(*lp, lt);
   const Variant& l = *lp;
   const Variant& r = Operand(FRight, rt);
-  if (l.VType() == varInteger && r.VType() == varInteger) return Compare(FOp, l.AsInteger(), r.AsInteger());
+  if (l.VType() == varInteger && r.VType() == varInteger && !MixedCase(l, r))
+    return Compare(FOp, l.AsInteger(), r.AsInteger());
   return CompareValues(l, r);
 }
 
@@ -555,11 +626,15 @@ const Variant& TfsOperatorNode::Binary(Variant& Tmp) {
   if (FRight && !FRight->Pure) lp = &Keep(*lp, lt);
   const Variant& l = *lp;
   const Variant& r = Operand(FRight, rt);
-  if (l.VType() == varInteger && r.VType() == varInteger && IntegerOp(l.AsInteger(), r.AsInteger(), Tmp)) return Tmp;
+  if (l.VType() == varInteger && r.VType() == varInteger && !MixedCase(l, r) &&
+      IntegerOp(l.AsInteger(), r.AsInteger(), Tmp))
+    return Tmp;
   return Apply(l, r, Tmp);
 }
 
 const Variant& TfsOperatorNode::Apply(const Variant& l, const Variant& r, Variant& Tmp) {
+  if (FMixed && fsMixedSetOperation(SetOpOf(FOp), l, FSetLeft, r, FSetRight, FSetName, FSetElements, Tmp,
+                                  FElementLeft, FElementRight)) return Tmp;
   if (MeetsArray(l, r)) return ArraySet(l, r, Tmp);
   switch (FOp) {
     case opGreat: FS_PUT(Tmp, l > r); break;
@@ -619,6 +694,26 @@ TfsSetType* ElementsSetType(TfsSetNode* s, TfsScript* prog) {
       if (TfsSetType* type = fsFindSetType(prog, e->TypeName)) return type;
   }
   return nullptr;
+}
+
+// The set type a constructor's items are elements of (fsBold, a range of
+// elements), the others being Integers or Variants; nil where an item is
+// neither, or none is an element.
+TfsSetType* ElementItemsSetType(TfsSetNode* s, TfsScript* prog) {
+  TfsSetType* type = nullptr;
+  for (Integer i = 0; i < s->FSet->Count(); ++i) {
+    TfsCustomVariable* e = s->FSet->Element(i);
+    if (!e) continue;
+    auto* x = dynamic_cast<TfsExpression*>(e);
+    if (x && x->NamesSetElement()) {
+      TfsSetType* t = fsFindSetType(prog, e->TypeName);
+      if (!t || (type && t != type)) return nullptr;
+      type = t;
+    } else if (!(e->Typ == fvtInt || e->Typ == fvtVariant)) {
+      return nullptr;
+    }
+  }
+  return type;
 }
 
 // One of a set type's elements named by itself (fsBold), not a set read
@@ -699,7 +794,13 @@ TfsSetType* SettleSetOperator(TfsOperatorNode* op, TfsScript* prog, String& errP
     if (other->Typ == fvtInt) return additive ? type : nullptr;
     if (other->Typ != fvtVariant) return nullptr;
     if (additive) return type;
+    // What the Variant holds decides when the operator runs.
     SetSide = true;
+    op->FMixed = 2;
+    op->FSetLeft = lt != nullptr;
+    op->FSetRight = rt != nullptr;
+    op->FElementLeft = lt && IsSetElement(l);
+    op->FElementRight = rt && IsSetElement(r);
     return type;
   }
   TfsSetType* le = ls ? ElementsSetType(ls, prog) : nullptr;
@@ -716,8 +817,16 @@ TfsSetType* SettleSetOperator(TfsOperatorNode* op, TfsScript* prog, String& errP
 // Types the subtree; records the first unfit operator's position in errPos.
 void TypeNode(TfsExpressionNode* node, TfsScript* prog, String& errPos) {
   // A constructor alone is the array of its values: it is a set only
-  // where its place asks for one.
-  if (dynamic_cast<TfsSetNode*>(node)) return;
+  // where its place asks for one. The array of a set type's elements holds
+  // that set.
+  if (auto* s = dynamic_cast<TfsSetNode*>(node)) {
+    if (!s->FTyped) {
+      if (TfsSetType* type = ElementItemsSetType(s, prog)) s->FMark = fsSetMarkBit | type->Elements;
+      // [] is the empty set, of no type.
+      else if (s->FSet->Count() == 0) s->FMark = fsSetMarkBit;
+    }
+    return;
+  }
   auto* op = AsOperator(node);
   if (!op) return;
   TfsVarType l = fvtVariant, r = fvtVariant;
@@ -740,6 +849,9 @@ void TypeNode(TfsExpressionNode* node, TfsScript* prog, String& errPos) {
     lName = op->FLeft->TypeName;
     r = op->FRight->Typ;
     rName = op->FRight->TypeName;
+    // Two Variants (untyped variables, routines' results, constructors of
+    // values): a set operator where one holds a set.
+    if (!setType && l == fvtVariant && r == fvtVariant) op->FMixed = 1;
   } else if (op->FOp == opIn && op->FLeft && op->FRight && !dynamic_cast<TfsSetNode*>(op->FRight)) {
     // An element in a set (the right side a constructor stays a list of
     // values).
@@ -810,6 +922,12 @@ void TypeNode(TfsExpressionNode* node, TfsScript* prog, String& errPos) {
   }
 }
 
+// The node a mark node wraps, or the node itself.
+TfsExpressionNode* Unmarked(TfsExpressionNode* n) {
+  auto* m = dynamic_cast<TfsSetMarkNode*>(n);
+  return m ? m->FLeft : n;
+}
+
 TfsVariableDesignator* VarDesignatorOf(TfsExpressionNode* n) {
   auto* d = dynamic_cast<TfsDesignatorNode*>(n);
   return d ? dynamic_cast<TfsVariableDesignator*>(d->FDesignator) : nullptr;
@@ -840,7 +958,7 @@ void TfsExpression::WriteValue(const Variant& Value) {
 
 TfsDesignator* TfsExpression::Designated() const {
   if (FDesignatedRoot != FRoot) {
-    auto* d = dynamic_cast<TfsDesignatorNode*>(FRoot);
+    auto* d = dynamic_cast<TfsDesignatorNode*>(Unmarked(FRoot));
     FDesignated = d ? d->FDesignator : nullptr;
     FDesignatedRoot = FRoot;
   }
@@ -933,7 +1051,25 @@ String TfsExpression::Finalize() {
   }
   auto* d = dynamic_cast<TfsDesignatorNode*>(FRoot);
   IsReadOnly = !(d && !d->FDesignator->IsReadOnly);
+  // A set read from a variable, a property or a routine is marked as one,
+  // so that it stays a set wherever its value is kept.
+  if (d && FRoot->Typ == fvtEnum)
+    if (TfsSetType* type = fsFindSetType(FProgram, FRoot->TypeName))
+      MarkSet(fsSetMarkBit | (IsSetElement(FRoot) ? fsElementMarkBit : 0) | type->Elements);
   return errPos;
+}
+
+bool TfsExpression::NamesSetElement() const { return IsSetElement(Unmarked(FRoot)); }
+
+void TfsExpression::MarkSet(uint32_t Mark) {
+  if (auto* m = dynamic_cast<TfsSetMarkNode*>(FRoot)) {
+    m->FMark = Mark;
+    return;
+  }
+  if (!Mark && !(FRoot->Typ == fvtVariant || (FRoot->Typ == fvtEnum && fsFindSetType(FProgram, FRoot->TypeName))))
+    return;
+  FRoot = FCurrent = new TfsSetMarkNode(FRoot, Mark);
+  FEvaluator = FRoot;
 }
 
 String TfsExpression::SettleSetType(const String& SetName) {
@@ -981,6 +1117,8 @@ char TfsExpression::SelfReferenceToModifier(TfsDesignator* Designator) {
 }
 
 TfsCustomVariable* TfsExpression::SingleItem() {
+  // A value marked or unmarked is no single operand's as it is.
+  if (dynamic_cast<TfsSetMarkNode*>(FRoot)) return nullptr;
   if (auto* d = dynamic_cast<TfsDesignatorNode*>(FRoot)) {
     if (d->FDesignator->Is<TfsVariableDesignator>()) return d->FDesignator->RefItem;
     if (TfsCustomVariable* param = d->FDesignator->PlainParameter()) return param;

@@ -323,12 +323,18 @@ void TfsILParser::BuildAssignment(TfsXMLItem* Element, TfsScript* Prog, TfsState
   std::unique_ptr<TfsAssignmentStmt> stmt;
   // S += [fsBold] of a set works on the set's bits; a set times a plain
   // number keeps its Integer meaning, and times a Variant is a set's
-  // intersection where the Variant holds a constructor's array.
+  // intersection where the Variant holds a set. Between two Variants what
+  // they hold decides.
   const bool compound = mod == '+' || mod == '-' || mod == '*';
-  TfsSetType* target = compound ? fsFindSetType(FProgram, d->TypeName) : nullptr;
+  TfsSetType* target = compound && d->Typ == fvtEnum ? fsFindSetType(FProgram, d->TypeName) : nullptr;
   TfsSetType* set = target;
   if (!set && compound && d->Typ == fvtVariant && e->Typ == fvtEnum) set = fsFindSetType(FProgram, e->TypeName);
-  if (set && mod == '*' && set == target && (e->Typ == fvtInt || e->Typ == fvtVariant)) set = nullptr;
+  uint8_t mixed = 0;
+  if (set && mod == '*' && set == target && (e->Typ == fvtInt || e->Typ == fvtVariant)) {
+    if (e->Typ == fvtVariant) mixed = 2;
+    set = nullptr;
+  }
+  if (!set && compound && d->Typ == fvtVariant && e->Typ == fvtVariant) mixed = 1;
   if (set) mod = mod == '+' ? 'u' : mod == '-' ? 'd' : 'i';
   switch (mod) {
     case 'u': case 'd': case 'i':
@@ -341,6 +347,7 @@ void TfsILParser::BuildAssignment(TfsXMLItem* Element, TfsScript* Prog, TfsState
     default: stmt = std::make_unique<TfsAssignmentStmt>(Prog, FCurrentUnit, pos);
   }
   if (TfsSetType* type = set ? set : target) stmt->SetSetType(type->Name(), type->Elements);
+  stmt->FMixedSet = mixed;
   stmt->Designator = d.release();
   stmt->Expression = e.release();
   stmt->BindDirect();
@@ -648,6 +655,11 @@ void TfsILParser::CheckAssignable(TfsCustomVariable* Item, TfsCustomVariable* Ex
   }
   if (!AssignmentCompatible(Item, Expr, FProgram))
     Error(SIncompatibleTypes + ": " + Quoted(Item->KindName()) + ", " + Quoted(Expr->KindName()));
+  // A number kept where a number is asked holds no set: a set's bits given
+  // to an Integer are a plain number there (a set's own places mark what
+  // they give when they are read).
+  if (auto* e = dynamic_cast<TfsExpression*>(Expr); e && (Item->Typ == fvtInt || Item->Typ == fvtFloat))
+    e->MarkSet(0);
 }
 
 TfsDesignator* TfsILParser::MakeVariableDesignator(TfsCustomVariable* Var, TfsScript* Prog) {

@@ -410,6 +410,56 @@ Variant fsSetOperation(TfsSetOp Op, const Variant& L, const Variant& R, const St
 // the lowest of Lo to the highest of Hi; none when Hi comes before Lo.
 uint32_t fsSetRange(uint32_t Lo, uint32_t Hi);
 
+// A value that holds a set carries the set's mark wherever it is kept (a
+// Variant, an untyped variable, a routine's result, an array): the bits of
+// its type's elements and the top bit, which no element has (the top bit
+// alone where the type is not known). A set property's, variable's or
+// routine's value, an element, a set operation's result and a constructor
+// of elements are marked; an operand typed Integer, and the value an
+// Integer target is given, are not. Only Integers and arrays hold sets: an
+// Empty or Null value is no set's, whatever its mark.
+constexpr uint32_t fsSetMarkBit = 0x80000000u;
+// Beside the top bit, a lone element (fsBold kept in a Variant): two
+// elements compared with <= and >= keep their order, as they do where
+// they are named.
+constexpr uint32_t fsElementMarkBit = 0x40000000u;
+inline bool fsHoldsSet(const Variant& V) {
+  if (!(V.Mark() & fsSetMarkBit)) [[likely]]
+    return false;
+  switch (V.Kind()) {
+    case varSmallint: case varInteger: case varShortInt: case varByte: case varWord: case varLongWord: case varInt64:
+      return true;
+    default: return V.IsArray();
+  }
+}
+// The elements of the set type a value holding a set is marked with (0
+// where not known).
+inline uint32_t fsMarkedElements(const Variant& V) {
+  return fsHoldsSet(V) ? V.Mark() & ~(fsSetMarkBit | fsElementMarkBit) : 0;
+}
+inline bool fsHoldsElement(const Variant& V) {
+  return (V.Mark() & fsElementMarkBit) && fsHoldsSet(V) && !V.IsArray();
+}
+// V marked as a set of the type whose elements are Elements.
+Variant fsMarkedSet(const Variant& V, uint32_t Elements);
+// Op between two values where a side may hold a set: LSet and RSet tell
+// the sides typed as sets (TypeName, Elements: their type). A side typed
+// as a set, or holding one, makes it a set operation (Out, true):
+// - beside another set;
+// - beside a plain number, Empty or Null, for + and - (the number's bits),
+//   as a set typed as one takes them; the other operators keep their
+//   Integer meaning (false), except beside a constructor's array of
+//   elements, which meets a number as a set for *, <= and >=, and for =
+//   and <> where the number can be a set's bits;
+// - an array that holds no set is no set: the operator keeps its Variant
+//   meaning (false), as it does where no side holds a set; so do = and <>
+//   between two arrays of no set type (element by element).
+// LElement and RElement tell a side typed as a lone element (fsBold): two
+// elements, typed or kept, keep their order for <= and >=.
+bool fsMixedSetOperation(TfsSetOp Op, const Variant& L, bool LSet, const Variant& R, bool RSet,
+                         const String& TypeName, uint32_t Elements, Variant& Out, bool LElement = false,
+                         bool RElement = false);
+
 // A Char or String variable declared in a script: keeps its text natively.
 class TfsStringVariable : public TfsVariable {
   TOVANI_CLASS(TfsStringVariable, TfsVariable)
@@ -1006,6 +1056,12 @@ class TfsAssignmentStmt : public TfsStatement {
   char FSetOp = 0;
   String FSetName;
   uint32_t FSetElements = 0;
+
+ public:
+  // A compound assignment (+, -, *) whose target or source may hold a set
+  // only known when it runs: 1 where marks decide (two Variants), 2 where
+  // the target is typed as a set (FSetName).
+  uint8_t FMixedSet = 0;
 };
 
 class TfsAssignPlusStmt : public TfsAssignmentStmt {

@@ -426,7 +426,7 @@ Variant fsSetOperation(TfsSetOp Op, const Variant& L, const Variant& R, const St
     case TfsSetOp::Superset: return Variant((y & ~x) == 0);
     default: return Variant(x != 0 && (y & x) == x);   // In
   }
-  if (Typed) return Variant(Integer(bits));
+  if (Typed) return fsMarkedSet(Variant(Integer(bits)), Elements);
   // A set of no type is the array of its elements, as a constructor gives
   // it, so that it stays a set for "in" and the operators after it.
   Integer n = 0;
@@ -435,7 +435,60 @@ Variant fsSetOperation(TfsSetOp Op, const Variant& L, const Variant& R, const St
   Integer i = 0;
   for (int bit = 0; bit < 32; ++bit)
     if ((bits >> bit) & 1) arr.PutElement(i++, Variant(Integer(uint32_t(1) << bit)));
-  return arr;
+  return fsMarkedSet(arr, Elements);
+}
+
+Variant fsMarkedSet(const Variant& V, uint32_t Elements) {
+  Variant r = V.Deref();
+  r.SetMark(fsSetMarkBit | Elements);
+  return r;
+}
+
+namespace {
+bool IsIntegerKind(const Variant& V) {
+  switch (V.Kind()) {
+    case varSmallint: case varInteger: case varShortInt: case varByte: case varWord: case varLongWord: case varInt64:
+      return true;
+    default: return false;
+  }
+}
+}  // namespace
+
+bool fsMixedSetOperation(TfsSetOp Op, const Variant& L, bool LSet, const Variant& R, bool RSet,
+                         const String& TypeName, uint32_t Elements, Variant& Out, bool LElement, bool RElement) {
+  const bool ls = LSet || fsHoldsSet(L), rs = RSet || fsHoldsSet(R);
+  if (!ls && !rs) return false;
+  // fsBold <= fsItalic compares the elements' order wherever they were kept.
+  if ((Op == TfsSetOp::Subset || Op == TfsSetOp::Superset) && (LElement || fsHoldsElement(L)) &&
+      (RElement || fsHoldsElement(R)))
+    return false;
+  // Two arrays of no set type are equal element by element, as arrays
+  // always were.
+  if ((Op == TfsSetOp::Equal || Op == TfsSetOp::NotEqual) && TypeName.empty() && L.IsArray() && R.IsArray())
+    return false;
+  if (!(ls && rs)) {
+    const Variant& set = ls ? L : R;
+    const Variant& other = ls ? R : L;
+    if (other.IsArray()) return false;
+    const bool additive = Op == TfsSetOp::Union || Op == TfsSetOp::Difference;
+    bool meaning;
+    if (set.IsArray())
+      meaning = additive || Op == TfsSetOp::Intersection || Op == TfsSetOp::Subset || Op == TfsSetOp::Superset ||
+                IsIntegerKind(other);
+    else
+      meaning = additive && (IsIntegerKind(other) || other.IsEmpty() || other.IsNull());
+    if (!meaning) return false;
+  }
+  // The bounds of the operands: the typed side's set, else the one a value
+  // was marked with.
+  uint32_t elements = Elements;
+  if (!elements) elements = fsMarkedElements(L);
+  if (!elements) elements = fsMarkedElements(R);
+  // Where either side is a set's Integer the result is one; two arrays of
+  // no type give the array of their elements.
+  const bool typed = !TypeName.empty() || (ls && !L.IsArray()) || (rs && !R.IsArray());
+  Out = fsSetOperation(Op, L, R, TypeName, elements, typed);
+  return true;
 }
 
 void TfsStringVariable::WriteValue(const Variant& Value) { FStr = VarToStr(Value); }

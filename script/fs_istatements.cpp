@@ -115,16 +115,29 @@ Int64 IntegerOp(char Op, Int64 X, Int64 Y) { return Op == '+' ? X + Y : Op == '-
 
 bool IsSetOp(char Op) { return Op == 'u' || Op == 'd' || Op == 'i'; }
 
+// The compound assignment's two values take the set meaning: its target
+// or source may hold a set (Mixed, as TfsAssignmentStmt::FMixedSet) and
+// one is typed as a set or holds one.
+bool MixedCase(uint8_t Mixed, const Variant& V, const Variant& E) {
+  return Mixed && (Mixed == 2 || ((V.Mark() | E.Mark()) & fsSetMarkBit));
+}
+
 // Target Op source, as the compound assignments compute it; SetName and
-// Elements are a set target's type. A constructor's array on either side
-// of + - * makes them work on sets (an Integer of the set's bits where the
-// target is a set, else the array of its elements).
-Variant Combined(char Op, const Variant& V, const Variant& E, const String& SetName, uint32_t Elements) {
+// Elements are a set target's type. Where the target or the source may
+// hold a set (Mixed) and one does, or beside a constructor's array of
+// elements, + - * work on sets (an Integer of the set's bits where a side
+// is a set's Integer, else the array of its elements); an array that
+// holds no set is no set.
+Variant Combined(char Op, const Variant& V, const Variant& E, const String& SetName, uint32_t Elements,
+                 uint8_t Mixed) {
   if (IsSetOp(Op)) return SetCombined(Op, V, E, SetName, Elements);
-  if (Op != '/' && V.VType() == varInteger && E.VType() == varInteger)
+  if (Op != '/' && V.VType() == varInteger && E.VType() == varInteger && !MixedCase(Mixed, V, E))
     return IntegerResult(IntegerOp(Op, V.AsInteger(), E.AsInteger()));
-  if (Op != '/' && (V.IsArray() || E.IsArray())) [[unlikely]]
-    return SetCombined(Op == '+' ? 'u' : Op == '-' ? 'd' : 'i', V, E, SetName, Elements, !SetName.empty());
+  if (Op != '/' && (Mixed || V.IsArray() || E.IsArray())) [[unlikely]] {
+    const TfsSetOp op = Op == '+' ? TfsSetOp::Union : Op == '-' ? TfsSetOp::Difference : TfsSetOp::Intersection;
+    Variant out;
+    if (fsMixedSetOperation(op, V, Mixed == 2, E, false, SetName, Elements, out)) return out;
+  }
   switch (Op) {
     case '+': return fsAdd(V, E);
     case '-': return V - E;
@@ -153,7 +166,7 @@ void TfsAssignmentStmt::Combine(char Op, const Variant& V, const Variant& E) {
   const Variant& e = E;
   if (IsSetOp(Op)) [[unlikely]]
     return FVar->Assign(SetCombined(Op, V, E, FSetName, FSetElements));
-  if (Op != '/' && v->VType() == varInteger && e.VType() == varInteger) {
+  if (Op != '/' && v->VType() == varInteger && e.VType() == varInteger && !MixedCase(FMixedSet, *v, e)) {
     const Int64 r = IntegerOp(Op, v->AsInteger(), e.AsInteger());
     if (r >= INT32_MIN && r <= INT32_MAX)
       if (Variant* slot = FVar->IntegerSlot()) [[likely]] {
@@ -163,7 +176,7 @@ void TfsAssignmentStmt::Combine(char Op, const Variant& V, const Variant& E) {
     FVar->Assign(IntegerResult(r));
     return;
   }
-  FVar->Assign(Combined(Op, *v, e, FSetName, FSetElements));
+  FVar->Assign(Combined(Op, *v, e, FSetName, FSetElements, FMixedSet));
 }
 
 void TfsAssignmentStmt::ExecuteCompoundCopy(char Op) {
@@ -187,7 +200,7 @@ void TfsAssignmentStmt::ExecuteCompoundPlaced(char Op) {
   const Variant v = d->ReadPlace(place);
   Variant et;
   const Variant& e = Source(et);
-  d->WritePlace(place, Combined(Op, v, e, FSetName, FSetElements));
+  d->WritePlace(place, Combined(Op, v, e, FSetName, FSetElements, FMixedSet));
 }
 
 void TfsAssignPlusStmt::Execute() { ExecuteCompound('+'); }

@@ -77,7 +77,7 @@ Variant FormatFunctions(const String& name, TfsMethodHelper* c) {
     // the result can be is asked of the run's memory before it is made: a
     // width of a megabyte takes a dozen bytes of format.
     const String fmt = VarToStr(c->ParamValue(0));
-    TfsTaggedValues args(c->ParamValue(1));
+    TfsTaggedValues args(c->ParamValue(1), fmt);
     const auto& a = args.Args();
     fsCheckMemoryRequest(FormatResultBytes(fmt, a.data(), a.size(), FormatSettings()));
     String s = Format(fmt, a.data(), a.size(), FormatSettings());

@@ -17,27 +17,27 @@ String SLangNotFound, SInvalidLanguage, SIdRedeclared, SUnknownType, SIncompatib
     SClassRequired, SIndexRequired, SStringError, SClassError, SArrayRequired, SVarRequired, SNotEnoughParams,
     STooManyParams, SLeftCantAssigned, SForError, SEventError;
 
-// The program's users read Chinese: the defaults are the texts the
-// report's string table gives them, so that a script compiled outside a
-// report says its errors in the same words.
+// The engine's own texts. The report library gives them the texts of its
+// string table (Chinese) when it starts, so that report scripts say their
+// errors in the words of the program's users.
 void fsResetMessages() {
-  SLangNotFound = "找不到 '%s' 语言";
-  SInvalidLanguage = "不合法的语言定义";
-  SIdRedeclared = "标识符重复宣告: ";
-  SUnknownType = "未知的类型: ";
-  SIncompatibleTypes = "不相容的类型";
-  SIdUndeclared = "标识符未宣告: ";
-  SClassRequired = "此处需要类(Class)类型";
-  SIndexRequired = "此处需要索引(Index)";
-  SStringError = "Strings没有属性(properties)或方法(methods)";
-  SClassError = "类(Class) %s 没有预设的属性";
-  SArrayRequired = "此处需要数组类型";
-  SVarRequired = "此处需要变量";
-  SNotEnoughParams = "实际的参数个数不符";
-  STooManyParams = "参数个数太多";
-  SLeftCantAssigned = "左边的变量不能指定新的值";
-  SForError = "for..loop变量必须是数值变量";
-  SEventError = "事件句柄必须是过程(procedure)";
+  SLangNotFound = "Language '%s' not found";
+  SInvalidLanguage = "Invalid language definition";
+  SIdRedeclared = "Identifier redeclared: ";
+  SUnknownType = "Unknown type: ";
+  SIncompatibleTypes = "Incompatible types";
+  SIdUndeclared = "Undeclared identifier: ";
+  SClassRequired = "Class type required";
+  SIndexRequired = "Index required";
+  SStringError = "Strings doesn't have properties or methods";
+  SClassError = "Class %s does not have a default property";
+  SArrayRequired = "Array type required";
+  SVarRequired = "Variable required";
+  SNotEnoughParams = "Not enough actual parameters";
+  STooManyParams = "Too many actual parameters";
+  SLeftCantAssigned = "Left side cannot be assigned to";
+  SForError = "For loop variable must be numeric variable";
+  SEventError = "Event handler must be a procedure";
 }
 
 namespace {
@@ -256,7 +256,15 @@ TfsCustomVariable* ParseMethodDeclaration(const String& Syntax, TfsScript* Prog)
 
 namespace {
 
-void AddTagged(const Variant& v, std::vector<FormatArg>& args, std::vector<String>& texts) {
+void AddTagged(const Variant& v, std::vector<FormatArg>& args, std::vector<String>& texts, const String& Format) {
+  if (v.IsArray()) {
+    // A set kept as the array of its elements prints as its bits, as a
+    // set's Integer does; any other array has nothing to print, and is
+    // refused as a text or a number given to the wrong format is.
+    if (!fsHoldsSet(v)) throw EConvertError("Format '" + Format + "' invalid or incompatible with argument");
+    args.emplace_back(Integer(fsSetBits(v, String(), 0)));
+    return;
+  }
   switch (v.Kind()) {
     case varSmallint: case varInteger: case varShortInt: case varByte: case varWord: case varLongWord:
       args.emplace_back(v.AsInteger());
@@ -274,12 +282,12 @@ void AddTagged(const Variant& v, std::vector<FormatArg>& args, std::vector<Strin
 
 }  // namespace
 
-TfsTaggedValues::TfsTaggedValues(const Variant& Values) : FArgs(new std::vector<FormatArg>) {
+TfsTaggedValues::TfsTaggedValues(const Variant& Values, const String& Format) : FArgs(new std::vector<FormatArg>) {
   if (!Values.IsArray()) {
-    if (!Values.IsNull() && !Values.IsEmpty()) AddTagged(Values, *FArgs, FTexts);
+    if (!Values.IsNull() && !Values.IsEmpty()) AddTagged(Values, *FArgs, FTexts, Format);
   } else {
     Integer lo = Values.LowBound(), hi = Values.HighBound();
-    for (Integer i = lo; i <= hi; ++i) AddTagged(Values.GetElement(i), *FArgs, FTexts);
+    for (Integer i = lo; i <= hi; ++i) AddTagged(Values.GetElement(i), *FArgs, FTexts, Format);
   }
   // Point the text arguments at their storage now that it no longer moves.
   size_t t = 0;

@@ -75,7 +75,8 @@ TfsCustomVariable* ParseMethodDeclaration(const String& Syntax, TfsScript* Prog)
 // Format (which never hands a format text to printf).
 class TfsTaggedValues {
  public:
-  explicit TfsTaggedValues(const Variant& Values);
+  // Format: the format text the values go to, named where one is refused.
+  TfsTaggedValues(const Variant& Values, const String& Format);
   ~TfsTaggedValues();
   const std::vector<FormatArg>& Args() const { return *FArgs; }
 

@@ -879,7 +879,7 @@ TEST(DatabaseFile, ChecksThatCannotBeTriedInASecondAreRefusedAsUnverifiable) {
       // (Stored as the definition of a table of records; computing it made
       // the records.)
       {"create table Notes (t TEXT, z INT AS (NULL)) STRICT; insert into Notes (t) values ('x')",
-       {"Notes.z", "无法计算", "内存"},
+       {"Notes.z", "无法计算", "时间"},
        "CREATE TABLE Notes (t TEXT, z INT AS (instr(printf('%.*c', 10000000, t), printf('%.*c', 5000000, t) || 'b'))) "
        "STRICT"},
       {"create table Notes (t TEXT, z AS (NULL)); with recursive n(i) as (select 1 union all select i + 1 from n "
@@ -1196,4 +1196,154 @@ TEST(DatabaseFile, DefinitionsWrittenThroughTheDataLayerPassTheStartCheck) {
   EXPECT_EQ(Rows(db, "select count(*) from sqlite_master where sql like '%jet%'"),
             (std::vector<std::vector<std::string>>{{"0"}}));
   EXPECT_EQ(StartCheck(db), "");
+}
+
+namespace {
+
+// A table of the user's own whose column `expression`, not stored and
+// never empty, the file computes for each record, of the one text `text`:
+// made with the record and a column that computes nothing (writing the
+// record computes the column), then given the expression as a tool
+// changes a definition.
+struct TNotes {
+  std::string Sql, Definition;
+};
+TNotes NotesComputing(const std::string& expression, const std::string& text) {
+  return {"create table Notes (t TEXT, n INT AS (0) VIRTUAL NOT NULL); insert into Notes (t) values (" + text + ")",
+          "CREATE TABLE Notes (t TEXT, n INT AS (" + expression + ") VIRTUAL NOT NULL)"};
+}
+
+}  // namespace
+
+// What the check computes for the file's own records (a column not stored,
+// computed whenever a record is read) is bounded whatever computes it and
+// whatever the column declares: a call of a function whose work grows with
+// the product of its arguments (trim with a long set, instr, replace,
+// LIKE) is not made when its work would not end within the check's time;
+// values are as long as a share of the machine's memory allows, not as the
+// file's size; a column of the program's own tables that the program
+// computes when it reads them, untyped and nullable too, is computed at
+// the start for every record; the tables SQLite reads for itself at each
+// opening and each new record are SQLite's own. Beside each, a sound file of the same shape
+// starts: long texts searched, trimmed and repeated.
+TEST(DatabaseFile, WhatTheFileComputesForItsRecordsIsBoundedAndSoundValuesPass) {
+  const std::string million = "printf('%.*c', 1000000, 'a')", three = "printf('%.*c', 3000000, 'a')",
+                    ten = "printf('%.*c', 10000000, 'a')";
+  const std::string slowTrim = "length(trim(" + million + ", printf('%.*c', 40000, 'b') || 'a'))";
+  struct Case {
+    TNotes File;                      // and the definition stored for the table it names afterwards, when given
+    std::vector<std::string> Named;   // empty: the file passes
+  };
+  const Case cases[] = {
+      // A million characters trimmed one by one, each looked for among
+      // forty thousand; three million searched for a million and a half at
+      // each place; a pattern of a thousand tried at each of ten million
+      // places.
+      {NotesComputing("length(trim(t, printf('%.*c', 40000, 'b') || 'a'))", million), {"Notes.n", "时间"}},
+      {NotesComputing("instr(t, substr(t, 1, 1500000) || 'b')", three), {"Notes.n", "时间"}},
+      {NotesComputing("length(replace(t, substr(t, 1, 1500000) || 'b', ''))", three), {"Notes.n", "时间"}},
+      {NotesComputing("t LIKE '%' || substr(t, 1, 998) || 'b'", ten), {"Notes.n", "时间"}},
+      {NotesComputing("length(trim(t, printf('%.*c', 40000, 'b')))", million), {}},
+      {NotesComputing("length(ltrim(t, ' ' || char(9, 10, 13))) + length(rtrim(t, 'a'))", million), {}},
+      {NotesComputing("instr(t, 'ab') + length(replace(t, 'aa', 'b')) + instr(t, substr(t, 1, 1500000))", three), {}},
+      {NotesComputing("t LIKE '%' || substr(t, 1, 20) || '%' AND t GLOB '*b*' = 0", ten), {}},
+      // A column with a declared type, computed by the check of every page
+      // though it may be empty: 800 MB of hex digits.
+      {{"create table Notes (t TEXT, n INT AS (NULL) VIRTUAL); insert into Notes (t) values ('x')",
+        "CREATE TABLE Notes (t TEXT, n INT AS (length(hex(zeroblob(400000000)))) VIRTUAL)"},
+       {"Notes.n", "内存"}},
+      // Values far longer than the file: a text of two million characters
+      // three times over, and its hex digits' hex digits.
+      {{"create table Notes (t TEXT, n INT AS (length(t || t || t)) VIRTUAL NOT NULL, h TEXT AS (hex(hex(t))) "
+        "VIRTUAL); insert into Notes (t) values (printf('%.*c', 2100000, 'n'))"},
+       {}},
+      // A column of the users, without a type and empty for the records
+      // the program writes, that the login computes for each user.
+      {{"update Users set U_Memo = 'x'; alter table Users add column g AS (CASE WHEN U_Memo = 'x' THEN " + slowTrim +
+        " END) VIRTUAL"},
+       {"Users.g", "时间"}},
+      {{"update Users set U_Memo = 'x'; alter table Users add column g AS (CASE WHEN U_Memo = 'x' THEN "
+        "length(hex(zeroblob(400000000))) END) VIRTUAL"},
+       {"Users.g", "内存"}},
+      {{"update Users set U_Memo = 'x'; alter table Users add column g AS (upper(U_Memo) || length(U_Name)) VIRTUAL"}, {}},
+      // The tables SQLite keeps for itself made with columns the file
+      // computes: the counters of AUTOINCREMENT, read at each new record,
+      // and the statistics, read at each opening.
+      {{"insert into Products (P_NO) values ('A1')", "CREATE TABLE sqlite_sequence(name, seq AS (" + slowTrim + ") VIRTUAL)"},
+       {"sqlite_sequence.seq", "公式字段"}},
+      {{"insert into Products (P_NO) values ('A1'); analyze",
+        "CREATE TABLE sqlite_stat1(tbl, idx, stat AS (" + slowTrim + ") VIRTUAL)"},
+       {"sqlite_stat1", "时间"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE((c.File.Definition.empty() ? c.File.Sql : c.File.Definition).substr(0, 200));
+    TempDir dir;
+    std::string db = dir.File("data.mdb");
+    ASSERT_TRUE(EnsureDatabaseFile(db));
+    ASSERT_EQ(Exec(db, c.File.Sql), SQLITE_OK);
+    if (!c.File.Definition.empty()) {
+      const std::string table = c.File.Definition.substr(13, c.File.Definition.find_first_of(" (", 13) - 13);
+      ASSERT_TRUE(StoreDefinition(db, table, c.File.Definition)) << table;
+    }
+    const std::string before = ReadBytes(db);
+    const CheckThread check = CheckOnAThread(db);
+    // The check's time is about a second and one more for every 16 MB of
+    // the file: a few times that is a check that was not bounded.
+    EXPECT_LT(check.Processor, 8.0);
+    const std::string& m = check.Message;
+    if (c.Named.empty()) {
+      EXPECT_EQ(m, "");
+      continue;
+    }
+    EXPECT_NE(m.find("不能使用"), std::string::npos) << m;
+    for (const std::string& n : c.Named) EXPECT_NE(m.find(n), std::string::npos) << m;
+    EXPECT_EQ(m.find("磁盘"), std::string::npos) << m;
+    EXPECT_TRUE(ReadBytes(db) == before);
+  }
+}
+
+// The ids of orders and quotations come from the counters of Keys, the
+// program keeps them as long integers. A counter with no id left is
+// refused at the start, saying what ran out; the last id there is is
+// given, and the one after it is refused with the same words (no id that
+// wraps to a negative one or repeats, no SQL shown), the counter kept.
+TEST(DatabaseFile, OrderAndQuotationIdsThatRunOutAreSaidAndNeverWrap) {
+  const std::pair<const char*, const char*> spent[] = {
+      {"Orders", "9223372036854775807"}, {"PriceList", "2147483648"}, {"Orders", "-2147483649"}};
+  for (const auto& [table, value] : spent) {
+    SCOPED_TRACE(std::string(table) + " " + value);
+    TempDir dir;
+    const std::string db = dir.File("data.mdb");
+    ASSERT_TRUE(EnsureDatabaseFile(db));
+    ASSERT_EQ(Exec(db, std::string("update Keys set AutoID = ") + value + " where TableName = '" + table + "'"),
+              SQLITE_OK);
+    const std::string m = StartCheck(db);
+    for (const std::string said : {"数据表 " + std::string(table) + " 的编号已经用完", std::string(value),
+                                   std::string(table[0] == 'O' ? "销售单" : "报价单"), std::string("数据库工具")})
+      EXPECT_NE(m.find(said), std::string::npos) << m;
+  }
+  TempDir dir;
+  const std::string db = dir.File("data.mdb");
+  ASSERT_TRUE(EnsureDatabaseFile(db));
+  ASSERT_EQ(Exec(db, "update Keys set AutoID = 2147483647 where TableName = 'Orders'"), SQLITE_OK);
+  EXPECT_EQ(StartCheck(db), "");
+  {
+    Db program(db);
+    EXPECT_EQ(TakeNextAutoID(program.H, "Orders"), 2147483647);
+    for (int i = 0; i < 2; ++i) {
+      try {
+        TakeNextAutoID(program.H, "orders");
+        ADD_FAILURE() << "an id past the last one was given";
+      } catch (const EDatabaseError& e) {
+        const std::string m = e.Message();
+        for (const char* said : {"数据表 orders 的编号已经用完", "2147483648", "销售单", "数据库工具"})
+          EXPECT_NE(m.find(said), std::string::npos) << m;
+        for (const char* sql : {"SQL", "UPDATE", "Keys SET"}) EXPECT_EQ(m.find(sql), std::string::npos) << m;
+      }
+    }
+    EXPECT_EQ(TakeNextAutoID(program.H, "PriceList"), 1);
+  }
+  EXPECT_EQ(Rows(db, "select TableName, AutoID from Keys order by TableName"),
+            (std::vector<std::vector<std::string>>{{"Orders", "2147483648"}, {"PriceList", "2"}}));
+  EXPECT_NE(StartCheck(db).find("数据表 Orders 的编号已经用完"), std::string::npos);
 }

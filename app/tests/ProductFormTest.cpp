@@ -12,6 +12,7 @@
 #include "DBCtrlsEh.h"
 #include "Graphics.h"
 #include "Jpeg.h"
+#include "JpegCodec.h"
 #include "StdCtrls.h"
 #include "SysUtils.h"
 #include "dxdbtree.h"
@@ -142,6 +143,78 @@ TEST_F(ProductFormFixture, CostLinesAndTheProductsCostAreWrittenTogether) {
   Form->ToolButton20Click(nullptr);
   Form->ToolButton20Click(nullptr);
   EXPECT_EQ(Scalar("select P_Cost from Products where P_NO = 'A5'"), "0");
+}
+
+// A cost line being typed (not yet saved) when the user goes to another
+// product or another class belongs to the product it was typed for: it is
+// stored with that product's cost before the list moves. (Stored after the
+// move, the next product took its cost, and a class without products had a
+// product started for it.)
+TEST_F(ProductFormFixture, ACostLineBeingTypedIsStoredBeforeTheProductChanges) {
+  Open();
+  SelectClass(1);
+  ASSERT_EQ(Listed(), (std::vector<String>{"A1", "A15", "A16"}));
+  TDataSet* costs = Form->d_ProductCosts;
+  auto typeLine = [&](const char* no, int item, const char* value) {
+    ASSERT_TRUE(Form->d_Products->Locate("P_NO", Variant(String(no)), {}));
+    Form->ToolButton18Click(nullptr);
+    costs->FieldByName("COS_ID")->SetAsInteger(item);
+    costs->FieldByName("PC_Cost")->SetAsString(value);
+  };
+  auto stored = [&](const char* no) {
+    return Scalar(String("select P_Cost || '|' || ifnull((select group_concat(PC_Cost) from ProductCosts c "
+                         "where c.P_ID = p.P_ID), '') from Products p where P_NO = '") + no + "'");
+  };
+  // Another product of the list chosen.
+  typeLine("A15", 1, "40");
+  ASSERT_TRUE(Form->d_Products->Locate("P_NO", Variant(String("A16")), {}));
+  EXPECT_EQ(stored("A15"), "40|40");
+  EXPECT_EQ(stored("A16"), "0|");
+  // Another class chosen: one without products, then one with.
+  Exec("insert into Classes (CLS_ID, CLS_Name, CLS_ParentID) values (7, '空类', 0)");
+  Form->d_Classes->Requery();
+  typeLine("A16", 2, "7");
+  SelectClass(7);
+  EXPECT_EQ(Listed(), std::vector<String>{});
+  EXPECT_EQ(stored("A16"), "7|7");
+  EXPECT_EQ(Scalar("select count(*) from Products"), "4");
+  EXPECT_EQ(Form->d_Products->State(), dsBrowse);
+  SelectClass(5);
+  typeLine("A5", 1, "2.5");
+  SelectClass(1);
+  EXPECT_EQ(stored("A5"), "2.5|2.5");
+  EXPECT_EQ(stored("A1"), "0|");
+}
+
+// A photo of 4032 x 3024 in a page a few hundred pixels high is decoded at
+// the size the page shows it (an eighth), once: the product chosen and its
+// page painted twice make no more rows than the page shows. The picture
+// keeps its size.
+TEST_F(ProductFormFixture, APhotoIsDecodedAtTheSizeItsPageShows) {
+  mkdir((Dir.Path() + "/Pictures").c_str(), 0755);
+  {
+    const int w = 4032, h = 3024;
+    std::vector<uint8_t> pixels(size_t(w) * 3 * h);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t((i * 7 + i / 5000) & 0xFF);
+    std::vector<uint8_t> jpeg;
+    std::string error;
+    ASSERT_TRUE(jpegcodec::Encode(w, h, 3, pixels.data(), size_t(w) * 3, 85, false, jpeg, error)) << error;
+    std::ofstream(Dir.Path() + "/Pictures/A15.jpg", std::ios::binary)
+        .write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+  }
+  Open();
+  SelectClass(1);
+  Form->PageControl1->SetActivePageIndex(1);
+  const int64_t before = jpegcodec::OutputRowsMade();
+  ASSERT_TRUE(Form->d_Products->Locate("P_NO", Variant(String("A15")), {}));
+  EXPECT_FALSE(Form->lbPictureError->Visible());
+  EXPECT_EQ(Form->Image1->Picture()->Width(), 4032);
+  EXPECT_EQ(Form->Image1->Picture()->Height(), 3024);
+  for (int i = 0; i < 2; ++i) {
+    Form->Image1->Invalidate();
+    Form->Image1->Update();
+  }
+  EXPECT_EQ(jpegcodec::OutputRowsMade() - before, 3024 / 8);
 }
 
 TEST_F(ProductFormFixture, PicturePageShowsTheProductsFile) {

@@ -2930,6 +2930,14 @@ TEST_F(Program, AJournalNamingAnotherFileIsRefusedAtStartAndNothingDeleted) {
 // each with its reason and what helps for it: the file, and a database of
 // the user's outside the program's folder that such a file aims at, stay
 // as they were, and no file is made.
+namespace {
+
+// A trim of a million characters, each looked for among forty thousand:
+// minutes of one call.
+const std::string SlowTrim = "length(trim(printf('%.*c', 1000000, 'a'), printf('%.*c', 40000, 'b') || 'a'))";
+
+}  // namespace
+
 TEST_F(Program, FilesFromElsewhereAreRefusedAtStartAndNothingOutsideIsTouched) {
   const std::string other = dir.Path() + "-其他.db", copy = dir.Path() + "-副本.db";
   struct Removed {
@@ -3000,6 +3008,53 @@ TEST_F(Program, FilesFromElsewhereAreRefusedAtStartAndNothingOutsideIsTouched) {
       {"an auto id counter at its end",
        [&] { ExecSql(db, "insert into sqlite_sequence (name, seq) values ('Products', 9223372036854775807)"); },
        {"数据表 Products", "自动编号"}, "数据库工具"},
+      // What the file computes for its records, each bounded at the start:
+      // a column of the users the login computes for each of them (minutes
+      // of one trim); one call's work of a million characters trimmed one
+      // by one, each looked for among forty thousand; a column of the
+      // user's own with a type, 800 MB of hex digits; the counters of
+      // AUTOINCREMENT and the statistics computed by the file.
+      {"a column of the users the login computes for minutes",
+       [&] {
+         ExecSql(db, ("update Users set U_Memo = 'x'; alter table Users add column g AS (CASE WHEN U_Memo = 'x' THEN " +
+                      SlowTrim + " END) VIRTUAL")
+                         .c_str());
+       },
+       {"Users.g", "时间"}, "数据库工具"},
+      {"a trim whose one call takes minutes",
+       [&] {
+         ExecSql(db, "create table Notes (t TEXT, n INT AS (0) VIRTUAL NOT NULL); "
+                     "insert into Notes (t) values (printf('%.*c', 1000000, 'a'))");
+         ASSERT_TRUE(StoreDefinition(db, "Notes",
+                                     "CREATE TABLE Notes (t TEXT, n INT AS (length(trim(t, printf('%.*c', 40000, 'b') || "
+                                     "'a'))) VIRTUAL NOT NULL)"));
+       },
+       {"Notes.n", "时间"}, "数据库工具"},
+      {"a column with a type that builds 800 MB",
+       [&] {
+         ExecSql(db, "create table Notes (t TEXT, n INT AS (NULL) VIRTUAL); insert into Notes (t) values ('x')");
+         ASSERT_TRUE(StoreDefinition(db, "Notes",
+                                     "CREATE TABLE Notes (t TEXT, n INT AS (length(hex(zeroblob(400000000)))) VIRTUAL)"));
+       },
+       {"Notes.n", "内存"}, "数据库工具"},
+      {"counters the file computes",
+       [&] {
+         ASSERT_TRUE(StoreDefinition(db, "sqlite_sequence",
+                                     "CREATE TABLE sqlite_sequence(name, seq AS (" + SlowTrim + ") VIRTUAL)"));
+       },
+       {"sqlite_sequence", "公式字段"}, "备份"},
+      {"statistics the file computes at each opening",
+       [&] {
+         ExecSql(db, "insert into Products (P_NO) values ('A1'); analyze");
+         ASSERT_TRUE(StoreDefinition(db, "sqlite_stat1",
+                                     "CREATE TABLE sqlite_stat1(tbl, idx, stat AS (" + SlowTrim + ") VIRTUAL)"));
+       },
+       {"sqlite_stat1", "时间"}, "备份"},
+      // Order ids that ran out: a new order would get a negative id or
+      // none.
+      {"order ids at their end",
+       [&] { ExecSql(db, "update Keys set AutoID = 9223372036854775807 where TableName = 'Orders'"); },
+       {"数据表 Orders 的编号已经用完", "新的销售单得不到编号"}, "数据库工具"},
       // Another database's write-ahead log beside the program's file, and
       // beside none.
       {"another database's log", copyLog, {"文件不使用预写日志", "data.mdb-wal"}, "不要删除"},
@@ -3062,7 +3117,8 @@ TEST_F(Program, AFileKeptWithAWriteAheadLogStartsWithTheRowsInItsLog) {
 // Sound files a database tool changed: with rules the program keeps anyway
 // (StartCheckTest.cpp writes through them), with columns the file computes
 // for each record from a product's long note or a long text of the user's
-// own, with thousands of tables of the user's own. The program starts on
+// own, with thousands of tables of the user's own, with a column of the
+// users the login computes, with computed values far longer than the file. The program starts on
 // each to the login and the main window.
 TEST_F(Program, AFileWithRulesTheProgramKeepsAnywayStartsAsEver) {
   std::string tables = "begin;";
@@ -3079,6 +3135,17 @@ TEST_F(Program, AFileWithRulesTheProgramKeepsAnywayStartsAsEver) {
        "create table Notes (t TEXT, n INT AS (length(t)) VIRTUAL NOT NULL); "
        "insert into Notes (t) values (printf('%.*c', 5000, 'n'))"},
       {"thousands of tables", tables},
+      // Columns the file computes for each record, sound beside the
+      // refused ones: one of the users the login computes; values far
+      // longer than the file; a long text searched and trimmed by a long set.
+      {"a column of the users", "alter table Users add column g AS (upper(U_Memo) || length(U_Name)) VIRTUAL"},
+      {"values longer than the file",
+       "create table Notes (t TEXT, n INT AS (length(t || t || t)) VIRTUAL NOT NULL, h TEXT AS (hex(hex(t))) VIRTUAL); "
+       "insert into Notes (t) values (printf('%.*c', 2100000, 'n'))"},
+      {"a long text trimmed by a long set",
+       "create table Notes (t TEXT, n INT AS (length(trim(t, printf('%.*c', 40000, 'b'))) + instr(t, 'ab')) VIRTUAL NOT "
+       "NULL); insert into Notes (t) values (printf('%.*c', 1000000, 'a'))"},
+
   };
   for (const auto& [what, sql] : files) {
     SCOPED_TRACE(what);

@@ -247,6 +247,34 @@ TEST_F(SaleFixture, NumberTakenMeanwhileIsRenewed) {
   EXPECT_EQ(Scalar("select count(*) from Orders_d where O_ID = 1"), "1");
 }
 
+// Order ids come from Keys and are kept as long integers: the last one is
+// given to an order, and the next new order says that the ids ran out, in
+// the user's words, instead of taking one that wraps to a negative id (or,
+// past SQLite's largest integer, repeats and fails as a duplicate showing
+// the program's SQL).
+TEST_F(SaleFixture, OrderIdsThatRunOutAreSaidInsteadOfWrapping) {
+  Exec("update Keys set AutoID = 2147483647 where TableName = 'Orders'");
+  NewEditor();
+  ChooseCustomer();
+  AddLine("P01", 1);
+  Editor->Button1Click(nullptr);
+  ASSERT_EQ(Editor->ModalResult(), mrOk);
+  EXPECT_EQ(Scalar("select O_ID from Orders"), "2147483647");
+  for (const char* counter : {"2147483648", "9223372036854775807"}) {
+    Exec(String("update Keys set AutoID = ") + counter + " where TableName = 'Orders'");
+    try {
+      NewEditor();
+      ADD_FAILURE() << "a new order past the last id: " << Editor->d_Orders->FieldByName("O_ID")->AsString();
+    } catch (const EDatabaseError& e) {
+      const String m = e.Message();
+      for (const char* said : {"数据表 Orders 的编号已经用完", counter, "新的销售单得不到编号"})
+        EXPECT_NE(m.find(said), String::npos) << m;
+      EXPECT_EQ(m.find("SQL"), String::npos) << m;
+    }
+  }
+  EXPECT_EQ(Scalar("select count(*) from Orders"), "1");
+}
+
 TEST_F(SaleFixture, EditingAnOrderChangesItsLinesAndTotal) {
   NewEditor();
   ChooseCustomer();

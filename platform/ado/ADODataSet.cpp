@@ -11,6 +11,7 @@
 #include "ADOSqlite.h"
 #include "DBUtil.h"
 #include "DateUtils.h"
+#include "JetFormat.h"
 #include "JetSQL.h"
 #include "Strings.h"
 #include "SysUtils.h"
@@ -93,6 +94,23 @@ inline void SetNull(TDBValue& out, Args&&... args) {
   SetNull<String>(out, String(reinterpret_cast<const char*>(sqlite3_value_text(cv)), size_t(sqlite3_value_bytes(cv))));
 }
 
+// A text a database tool wrote into a money column ('1,234.5': a NUMERIC
+// column keeps what is no plain number a text) is the amount its digits
+// say, as the Jet SQL reads it in an operator, a total or a comparison
+// (JetReadScaled); false where it is beyond the range of money. A text
+// that says no amount, and a blob, are refused naming the column, as the
+// SQL refuses them.
+[[gnu::noinline]] bool ReadAmountText(sqlite3_stmt* st, int col, sqlite3_value* cv, int vt, Int64& raw) {
+  const String column = sqlite3_column_name(st, col);
+  if (vt == SQLITE_BLOB) throw EADOError("类型不匹配: 字段 '" + column + "' 的值是二进制数据，不是金额");
+  const String text(reinterpret_cast<const char*>(sqlite3_value_text(cv)), size_t(sqlite3_value_bytes(cv)));
+  switch (JetReadScaled(text, 4, raw)) {
+    case TJetRead::Read: return true;
+    case TJetRead::Overflow: return false;
+    default: throw EADOError("类型不匹配: 字段 '" + column + "' 的值 '" + text + "' 不是金额");
+  }
+}
+
 // How a column's values are read: the storage kind of its field type, with
 // dates and binary data apart (worked out once per column, not per value).
 // (Raw: a column without declared type, its value as SQLite has it.)
@@ -133,7 +151,8 @@ TColumnRead ColumnReadOf(TFieldType type) {
     case TColumnRead::Currency: {
       Int64 raw;
       bool ok = vt == SQLITE_INTEGER ? !__builtin_mul_overflow(sqlite3_value_int64(cv), Int64(10000), &raw)
-                                     : CurrencyRawFromDouble(sqlite3_value_double(cv), raw);
+              : vt == SQLITE_FLOAT   ? CurrencyRawFromDouble(sqlite3_value_double(cv), raw)
+                                     : ReadAmountText(st, col, cv, vt, raw);
       if (!ok)
         throw EADOError("字段 '" + String(sqlite3_column_name(st, col)) + "' 的值 " +
                         reinterpret_cast<const char*>(sqlite3_column_text(st, col)) + " 超出货币型 (Currency) 的范围");

@@ -11,6 +11,7 @@
 #include "DateUtils.h"
 #include "FloatText.h"
 #include "FormatSettings.h"
+#include "JetSQL.h"
 #include "SysUtils.h"
 #include "Utf8.h"
 
@@ -333,8 +334,8 @@ String RenderNumber(const String& s, TFloatRec rec, const TFormatSettings& fs) {
 struct Number {
   TFloatRec Rec;
   double Value = 0;
-  bool Whole = false;
-  Int64 I = 0;
+  bool Whole = false, Money = false;
+  Int64 I = 0;   // the whole number, or the amount in ten-thousandths
 };
 
 // A value as a number: a date its days, a text the date of its storage
@@ -346,6 +347,12 @@ bool AsNumber(const TJetFormatValue& v, Number& n) {
       n.Rec = IntToRec(v.I);
       n.Value = double(v.I);
       n.Whole = true;
+      n.I = v.I;
+      return true;
+    case TJetFormatValue::Money:
+      n.Rec = CurrToRec(Currency::FromRaw(v.I));
+      n.Value = Currency::FromRaw(v.I).ToDouble();
+      n.Money = true;
       n.I = v.I;
       return true;
     case TJetFormatValue::Real:
@@ -426,6 +433,7 @@ String CurrencyPicture(const TFormatSettings& fs) {
 bool AsDate(const TJetFormatValue& v, TDateTime& d) {
   switch (v.K) {
     case TJetFormatValue::Whole: d = double(v.I); break;
+    case TJetFormatValue::Money: d = Currency::FromRaw(v.I).ToDouble(); break;
     case TJetFormatValue::Real:
     case TJetFormatValue::Date: d = v.D; break;
     case TJetFormatValue::Text: {
@@ -597,7 +605,7 @@ String RenderText(const String& s, const String& text) {
     else if (c == '@' || c == '&') ++places;
     i = Utf8NextChar(s, i);
   }
-  const String t = toCase == 1 ? AnsiLowerCase(text) : toCase == 2 ? AnsiUpperCase(text) : text;
+  const String t = toCase == 1 ? JetLowerCase(text) : toCase == 2 ? JetUpperCase(text) : text;
   std::vector<size_t> starts;   // of each character, and the end
   for (size_t i = 0; i < t.size(); i = Utf8NextChar(t, i)) starts.push_back(i);
   const int count = int(starts.size());
@@ -643,6 +651,7 @@ String AsText(const TJetFormatValue& v, const TFormatSettings& fs) {
     case TJetFormatValue::Whole: return IntToStr(v.I);
     case TJetFormatValue::Real: return JetNumberText(v.D);
     case TJetFormatValue::Date: return GeneralDate(PartsOf(v.D), fs);
+    case TJetFormatValue::Money: return CurrToStr(Currency::FromRaw(v.I), fs);
     default: return v.S;
   }
 }
@@ -690,7 +699,8 @@ String FormatNamed(Named named, const TJetFormatValue& v, const TFormatSettings&
   // (Jet writes these words in the language of the program.)
   const bool set = !n.Rec.IsZero();
   switch (named) {
-    case Named::GeneralNumber: return n.Whole ? IntToStr(n.I) : JetNumberText(n.Value);
+    case Named::GeneralNumber:
+      return n.Whole ? IntToStr(n.I) : n.Money ? CurrToStr(Currency::FromRaw(n.I), fs) : JetNumberText(n.Value);
     case Named::Currency: return FormatNumber(CurrencyPicture(fs), &n, fs);
     case Named::Fixed: return FormatNumber("0.00", &n, fs);
     case Named::Standard: return FormatNumber("#,##0.00", &n, fs);

@@ -22,9 +22,11 @@ TJetRead JetReadScaled(const String& text, int scale, Int64& value);
 // its sign and at least two digits (1E+20, 1E-07). (In JetSQL.cpp.)
 String JetNumberText(double v);
 
-// A value as Format sees it. A date is a date-time (days since 1899-12-30).
+// A value as Format sees it. A date is a date-time (days since 1899-12-30);
+// an amount of money (Money) is written with all its digits, I holding it
+// in ten-thousandths.
 struct TJetFormatValue {
-  enum Kind { Null, Whole, Real, Text, Date } K = Null;
+  enum Kind { Null, Whole, Real, Text, Date, Money } K = Null;
   Int64 I = 0;
   double D = 0;
   String S;

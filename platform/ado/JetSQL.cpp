@@ -59,6 +59,31 @@ unsigned DataVersion(sqlite3* db) {
 }
 }  // namespace
 
+// The kind a declared type gives a column, and whether it holds whole
+// numbers (Long, Integer, Yes/No).
+TJetKind KindOfDecl(const String& decl, bool& whole) {
+  Integer size = 0;
+  whole = false;
+  switch (TypeFromDecl(decl, false, size)) {
+    case ftAutoInc: case ftLargeint: case ftSmallint: case ftInteger: case ftBoolean:
+      whole = true;
+      return TJetKind::Number;
+    case ftFloat: return TJetKind::Number;
+    case ftBCD: return TJetKind::Currency;
+    case ftDateTime: return TJetKind::Date;
+    case ftWideString: case ftWideMemo: return TJetKind::Text;
+    default: return TJetKind::Unknown;
+  }
+}
+
+// The columns a view's SELECT computes (its text as the file keeps it),
+// each with the kind of its expression as SQLite computes it (with the
+// translation below); false where they cannot be told.
+bool ViewColumns(const String& sql, const TJetSchema& schema, std::vector<TJetSchema::TColumn>& out);
+// Whether a view's text names an object (a word, or a name in brackets,
+// backquotes or double quotes), by its name in capitals.
+bool ViewNames(const String& sql, const std::set<String>& upperNames);
+
 void TJetSchema::Refresh(sqlite3* db) {
   if (db != FDb) {
     Release();
@@ -98,67 +123,89 @@ void TJetSchema::Refresh(sqlite3* db) {
   // virtual table SQLite cannot compute (one a database tool made over a
   // table since dropped, with a function or module no connection has) says
   // so at its own turn and is passed over, and the others are read.
-  std::vector<String> objects;
+  struct Object {
+    String Name, ViewSql;   // (a view's text)
+  };
+  std::vector<Object> objects;
   {
     TSqlStatement names;
     if (sqlite3_prepare_v2(db,
-                           "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') "
-                           "AND name NOT LIKE 'sqlite!_%' ESCAPE '!'",
+                           "SELECT name, CASE type WHEN 'view' THEN sql END FROM sqlite_master "
+                           "WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite!_%' ESCAPE '!'",
                            -1, &names.S, nullptr) != SQLITE_OK) {
       FJetIndexedExpressions = true;   // (every column Unknown: the values decide)
       return;
     }
     while (sqlite3_step(names.S) == SQLITE_ROW)
-      if (const unsigned char* name = sqlite3_column_text(names.S, 0))
-        objects.emplace_back(reinterpret_cast<const char*>(name));
+      if (const unsigned char* name = sqlite3_column_text(names.S, 0)) {
+        const unsigned char* view = sqlite3_column_text(names.S, 1);
+        objects.push_back({reinterpret_cast<const char*>(name), view ? reinterpret_cast<const char*>(view) : ""});
+      }
   }
+  // The views with a column whose declared type says no kind (a column a
+  // view computes has none, or one SQLite makes of its affinity): those
+  // columns have the kind of their expressions, told once every object's
+  // columns are read.
+  struct Computed {
+    String Table, Sql;
+    std::vector<size_t> Columns;
+  };
+  std::vector<Computed> computed;
   TSqlStatement st;
   if (sqlite3_prepare_v2(db, "SELECT name, type FROM pragma_table_info(?1)", -1, &st.S, nullptr) != SQLITE_OK) {
     FJetIndexedExpressions = true;
     return;
   }
-  for (const String& table : objects) {
+  for (const Object& object : objects) {
+    const String& table = object.Name;
     sqlite3_bind_text(st.S, 1, table.data(), int(table.size()), SQLITE_STATIC);
     std::vector<TColumn> columns;
+    Computed view{UpperCase(table), object.ViewSql, {}};
     int rc;
     while ((rc = sqlite3_step(st.S)) == SQLITE_ROW) {
       const char* name = reinterpret_cast<const char*>(sqlite3_column_text(st.S, 0));
       const char* decl = reinterpret_cast<const char*>(sqlite3_column_text(st.S, 1));
       if (!name) continue;
-      Integer size = 0;
       TColumn c{name, TJetKind::Unknown, false};
-      switch (TypeFromDecl(decl ? decl : "", false, size)) {
-        case ftAutoInc: case ftLargeint: case ftSmallint: case ftInteger: case ftBoolean:
-          c.Whole = true;
-          c.Kind = TJetKind::Number;
-          break;
-        case ftFloat:
-          c.Kind = TJetKind::Number;
-          break;
-        case ftBCD:
-          c.Kind = TJetKind::Currency;
-          break;
-        case ftDateTime:
-          c.Kind = TJetKind::Date;
-          break;
-        case ftWideString: case ftWideMemo:
-          c.Kind = TJetKind::Text;
-          break;
-        default:
-          break;
-      }
+      c.Kind = KindOfDecl(decl ? decl : "", c.Whole);
+      if (!object.ViewSql.empty() && c.Kind == TJetKind::Unknown) view.Columns.push_back(columns.size());
       columns.push_back(std::move(c));
     }
     sqlite3_reset(st.S);
     if (rc != SQLITE_DONE) continue;
+    if (!view.Columns.empty()) computed.push_back(std::move(view));
+    FTables[UpperCase(table)] = std::move(columns);
+  }
+  // A view over views is told after them: each round tells again the views
+  // that name a view whose kinds the round before changed (a bounded
+  // number of rounds: views nest only so deep).
+  std::set<String> changed;
+  for (int round = 0; round < 16 && !computed.empty(); ++round) {
+    std::set<String> now;
+    for (const Computed& view : computed) {
+      if (round > 0 && !ViewNames(view.Sql, changed)) continue;
+      std::vector<TColumn> told;
+      std::vector<TColumn>& columns = FTables[view.Table];
+      if (!ViewColumns(view.Sql, *this, told) || told.size() != columns.size()) continue;
+      for (size_t i : view.Columns) {
+        TColumn& c = columns[i];
+        const bool whole = told[i].Kind == TJetKind::Number && told[i].Whole;
+        if (c.Kind == told[i].Kind && c.Whole == whole) continue;
+        c.Kind = told[i].Kind;
+        c.Whole = whole;
+        now.insert(view.Table);
+      }
+    }
+    if (now.empty()) break;
+    changed = std::move(now);
+  }
+  for (const auto& [table, columns] : FTables)
     for (const TColumn& c : columns) {
       auto [it, added] = FKinds.emplace(UpperCase(c.Name), c.Kind);
       if (!added && it->second != c.Kind) it->second = TJetKind::Unknown;
       auto [w, first] = FWhole.emplace(UpperCase(c.Name), c.Whole);
       if (!first && !c.Whole) w->second = false;
     }
-    FTables[UpperCase(table)] = std::move(columns);
-  }
   TSqlStatement indexed;
   if (sqlite3_prepare_v2(db,
                          "SELECT x.name FROM sqlite_master m, pragma_index_list(m.name) l, pragma_index_xinfo(l.name) x "
@@ -305,8 +352,10 @@ struct Token {
 bool InList(const String& upper, std::initializer_list<const char*> names);
 
 // Splits the text into tokens; errors quote `shown`. Jet has no "--"
-// remark: two minus signs are two operators.
-std::vector<Token> Tokenize(const String& s, const String& shown) {
+// remark: two minus signs are two operators. With `sqlite`, the text is
+// SQLite's (a view a database tool made): "--" begins a remark to the end
+// of the line, and "name" is a name.
+std::vector<Token> Tokenize(const String& s, const String& shown, bool sqlite = false) {
   std::vector<Token> out;
   size_t i = 0, n = s.size();
   String pre;
@@ -322,13 +371,18 @@ std::vector<Token> Tokenize(const String& s, const String& shown) {
       while (e < n && std::isspace((unsigned char)s[e])) ++e;
       pre += s.substr(i, e - i);
       i = e;
+    } else if (sqlite && c == '-' && i + 1 < n && s[i + 1] == '-') {
+      size_t e = s.find('\n', i);
+      if (e == String::npos) e = n;
+      pre += s.substr(i, e - i);
+      i = e;
     } else if (c == '/' && i + 1 < n && s[i + 1] == '*') {
       // The grid marks the line of its filter with a remark.
       size_t e = s.find("*/", i + 2);
       if (e == String::npos) throw EADOError("SQL 语句的注释 /* 没有结束的 */: " + shown);
       pre += s.substr(i, e + 2 - i);
       i = e + 2;
-    } else if (c == '\'' || c == '"') {
+    } else if (c == '\'' || (c == '"' && !sqlite)) {
       // A text literal; a doubled quote inside stands for one quote.
       ::String v;
       size_t e = i + 1;
@@ -345,6 +399,18 @@ std::vector<Token> Tokenize(const String& s, const String& shown) {
     } else if (c == '[') {
       size_t e = s.find(']', i + 1);
       if (e == String::npos) throw EADOError("SQL 语句的名称 [ 没有结束的 ]: " + shown);
+      push(Token::Bracket, s.substr(i, e - i + 1), i, e + 1);
+      i = e + 1;
+    } else if (c == '`' || c == '"') {
+      // A name in backquotes, as in brackets (a doubled backquote inside
+      // stands for one, as SQLite reads it); in SQLite's text, in double
+      // quotes too.
+      size_t e = i + 1;
+      for (;; e += 2) {
+        e = s.find(c, e);
+        if (e == String::npos) throw EADOError(String("SQL 语句的名称 ") + c + " 没有结束的 " + c + ": " + shown);
+        if (e + 1 >= n || s[e + 1] != c) break;
+      }
       push(Token::Bracket, s.substr(i, e - i + 1), i, e + 1);
       i = e + 1;
     } else if (c == '#') {
@@ -424,6 +490,16 @@ bool InList(const String& upper, std::initializer_list<const char*> names) {
   return false;
 }
 
+// A name in brackets, backquotes or double quotes without them (a doubled
+// backquote or quote inside stands for one).
+String Unquoted(const String& quoted) {
+  String name = quoted.substr(1, quoted.size() - 2);
+  const char q = quoted[0];
+  if (q == '`' || q == '"')
+    for (size_t k = name.find(String(2, q)); k != String::npos; k = name.find(String(2, q), k + 1)) name.erase(k, 1);
+  return name;
+}
+
 // Words that begin or end a clause rather than stand in an expression.
 bool IsClauseWord(const String& u) {
   return InList(u, {"SELECT", "DISTINCT", "DISTINCTROW", "ALL", "FROM", "WHERE", "GROUP", "BY", "HAVING", "ORDER",
@@ -480,18 +556,20 @@ bool ReadExactlyBySqlite(const String& text) {
   return digits <= 18 && scale >= -22 && scale <= 22;
 }
 
+// Either of two values: a date where the other can only be a number (a
+// text value is then a date's storage form); a currency value where the
+// other is a number.
+TJetKind EitherKind(TJetKind a, TJetKind b) {
+  if (a == TJetKind::Null) return b;
+  if (b == TJetKind::Null || a == b) return a;
+  if ((a == TJetKind::Date && IsNumeric(b)) || (IsNumeric(a) && b == TJetKind::Date)) return TJetKind::Date;
+  if (IsNumeric(a) && IsNumeric(b)) return TJetKind::Currency;
+  return TJetKind::Unknown;
+}
+
 // What a called function answers, by its name and its arguments' kinds.
 TJetKind CallKind(const String& u, const std::vector<TJetKind>& args) {
-  // Either of two values: a date where the other can only be a number
-  // (a text value is then a date's storage form).
-  // A currency value where the other is a number.
-  auto same = [](TJetKind a, TJetKind b) {
-    if (a == TJetKind::Null) return b;
-    if (b == TJetKind::Null || a == b) return a;
-    if ((a == TJetKind::Date && IsNumeric(b)) || (IsNumeric(a) && b == TJetKind::Date)) return TJetKind::Date;
-    if (IsNumeric(a) && IsNumeric(b)) return TJetKind::Currency;
-    return TJetKind::Unknown;
-  };
+  const auto same = EitherKind;
   if (InList(u, {"CSTR", "LEFT", "RIGHT", "MID", "TRIM", "LTRIM", "RTRIM", "UCASE", "LCASE", "FORMAT", "CHR",
                  "STR", "SPACE", "STRING", "UPPER", "LOWER", "HEX"}))
     return TJetKind::Text;
@@ -510,6 +588,28 @@ TJetKind CallKind(const String& u, const std::vector<TJetKind>& args) {
     return TJetKind::Number;
   if ((u == "MIN" || u == "MAX") && args.size() == 1) return args[0];
   return TJetKind::Unknown;
+}
+
+// What a function of SQLite's answers, where a view a database tool made
+// calls it; Jet's functions SQLite has under the same names (Upper, Round,
+// IIf, Sum ...) answer as CallKind says.
+TJetKind SqliteCallKind(const String& u, const std::vector<TJetKind>& args) {
+  if (InList(u, {"SUBSTR", "SUBSTRING", "REPLACE", "PRINTF", "QUOTE", "CHAR", "GROUP_CONCAT", "STRING_AGG",
+                 "TYPEOF", "SOUNDEX", "CONCAT", "CONCAT_WS", "UNISTR", "UNISTR_QUOTE"}))
+    return TJetKind::Text;
+  if (InList(u, {"UNICODE", "TOTAL", "RANDOM", "OCTET_LENGTH", "SIGN", "CEIL", "CEILING", "FLOOR", "TRUNC", "EXP",
+                 "LN", "LOG10", "LOG2", "POW", "POWER", "SQRT", "MOD", "PI", "JULIANDAY", "UNIXEPOCH", "LIKE",
+                 "GLOB"}))
+    return TJetKind::Number;
+  // SQLite's texts of dates and times, in forms of their own.
+  if (InList(u, {"DATE", "TIME", "DATETIME", "STRFTIME", "TIMEDIFF"})) return TJetKind::Unknown;
+  if (InList(u, {"COALESCE", "IFNULL", "MIN", "MAX"}) && args.size() >= 2) {
+    TJetKind k = args[0];
+    for (size_t i = 1; i < args.size(); ++i) k = EitherKind(k, args[i]);
+    return k;
+  }
+  if (u == "NULLIF" && args.size() == 2) return args[0];
+  return CallKind(u, args);
 }
 
 // Jet's levels of binding, loosest first. Comparisons, LIKE, IS, IN and
@@ -642,17 +742,27 @@ void Append(String& out, const String& piece) {
 // collation).
 bool MayBeText(TJetKind k) { return k == TJetKind::Text || k == TJetKind::Unknown; }
 
-using TAliasKinds = std::map<String, TJetKind>;
+// What a name given with AS stands for: the kind of what it names, and
+// whether that is a whole number (a Long column, a literal without a point).
+struct TAliasKind {
+  TJetKind Kind;
+  bool Whole;
+};
+using TAliasKinds = std::map<String, TAliasKind>;
 
 class Translator {
  public:
   // `prior` is an earlier run over the same text (or nullptr on the first
   // run): the kinds of the names given with AS and the columns of the
   // subqueries it found.
+  //
+  // With `sqlite` the text is a SELECT of SQLite's (a view a database tool
+  // made), run only for the kinds of its columns (Columns): its operators
+  // and functions have SQLite's meaning.
   Translator(const String& jet, const std::vector<Token>& tokens, const String& shown, const TJetSchema* schema,
-             const String& paramKinds, const Translator* prior)
+             const String& paramKinds, const Translator* prior, bool sqlite = false)
       : Jet(jet), T(tokens), Shown(shown), Schema(schema), ParamKinds(paramKinds),
-        Known(prior ? &prior->Found : nullptr), Match(tokens.size(), String::npos) {
+        Known(prior ? &prior->Found : nullptr), Match(tokens.size(), String::npos), Sqlite(sqlite) {
     if (prior) PriorSubqueryColumns = &prior->SubqueryColumns;
     // Each "(" with its ")".
     std::vector<size_t> open;
@@ -734,6 +844,15 @@ class Translator {
     return T[first].Pre + Jet.substr(T[first].At, T[P - 1].Stop - T[first].At);
   }
 
+  // The columns of the answer of the text, a single SELECT; false where
+  // they are not known.
+  bool Columns(std::vector<TJetSchema::TColumn>& out) {
+    RegionResult r = Region(false);
+    if (T[P].K != Token::End || !r.HasColumns || r.Selects != 1) return false;
+    out = std::move(r.Columns);
+    return true;
+  }
+
   String Run() {
     String out = Region(false).Sql;
     while (T[P].K != Token::End) {
@@ -750,8 +869,8 @@ class Translator {
   // to expressions of different kinds is Unknown.
   TAliasKinds Found;
   bool FoundAnyKind() const {
-    for (auto& [name, kind] : Found)
-      if (kind != TJetKind::Unknown) return true;
+    for (auto& [name, alias] : Found)
+      if (alias.Kind != TJetKind::Unknown) return true;
     return false;
   }
   // Whether a second run would know more: kinds of names given with AS, or
@@ -768,6 +887,7 @@ class Translator {
   const TAliasKinds* Known;
   std::set<String> Aliases;
   std::vector<size_t> Match;   // the ")" of each "(" (npos for other tokens)
+  const bool Sqlite;           // SQLite's text, for its kinds only
   // The columns of the answer of each subquery translated, by its "(".
   int Depth = 0;
   size_t ParamsSeen = 0, StatementParams = 0;   // markers in all, and before this statement
@@ -786,9 +906,8 @@ class Translator {
     ~Nest() { --Owner.Depth; }
   };
 
-  static String Bare(const Token& t) {
-    return t.K == Token::Bracket ? t.Text.substr(1, t.Text.size() - 2) : t.Text;
-  }
+  // A name without its brackets or quotes.
+  static String Bare(const Token& t) { return t.K == Token::Bracket ? Unquoted(t.Text) : t.Text; }
   bool IsSym(size_t i, const char* s) const { return T[i].K == Token::Symbol && T[i].Text == s; }
   bool IsWordAt(size_t i, const char* w) const { return T[i].K == Token::Word && UpperCase(T[i].Text) == w; }
   bool AsFollows() const {
@@ -1115,8 +1234,9 @@ class Translator {
       if (AsFollows()) {
         // What the name stands for, for the next run over the text.
         String name = UpperCase(Bare(T[P + 1]));
-        auto [it, added] = Found.emplace(name, e.Kind);
-        if (!added && it->second != e.Kind) it->second = TJetKind::Unknown;
+        auto [it, added] = Found.emplace(name, TAliasKind{e.Kind, e.Whole});
+        if (!added && it->second.Kind != e.Kind) it->second.Kind = TJetKind::Unknown;
+        if (!added) it->second.Whole = it->second.Whole && e.Whole;
       }
       if (inOrder && inKeys && (e.IsNumber || (e.IsName && Aliases.count(UpperCase(e.Raw))))) orderUnsafe = true;
       if (inKeys && MayBeText(e.Kind) && !e.IsNumber) {
@@ -1127,6 +1247,11 @@ class Translator {
         else Collate(e);
       } else if (collateNext && MayBeText(e.Kind) && !e.IsNumber) {
         Collate(e);
+      } else if (((inKeys && !(inOrder && unionSeen)) || collateNext) && e.IsName && !NamesOtherColumn(e, cores)) {
+        // A money column sorts, groups and is compared by its amount (not
+        // in the ORDER BY of a compound SELECT, which names only its
+        // columns).
+        ReadAmount(e);
       } else if (listItem && cores.back().Collated && MayBeText(e.Kind) && !e.IsNumber && !listItem->Star &&
                  listItem->Exprs == 1 && !listItem->Other) {
         // DISTINCT and the duplicates a compound SELECT removes: one row
@@ -1552,6 +1677,19 @@ class Translator {
     }
     return !Schema || !Schema->JetIndexedExpressions();
   }
+  // Whether a name alone stands for a column of the SELECT given that name
+  // with AS whose value is not the source's column of that name (SQLite
+  // takes a name alone in ORDER BY or GROUP BY for that column, a name in
+  // a call for the source's).
+  bool NamesOtherColumn(const Expr& e, const std::vector<Core>& cores) const {
+    if (cores.empty()) return false;
+    const String name = UpperCase(e.Raw);
+    for (const SelectItem& i : cores.back().Items)
+      if (i.Named && UpperCase(i.Name) == name &&
+          !(i.Exprs == 1 && !i.Other && i.FirstToken == i.LastToken && UpperCase(Bare(T[i.FirstToken])) == name))
+        return true;
+    return false;
+  }
   // The text's key: a text whose order in bytes is the collation's order
   // of texts, equal where the collation calls them equal (jet_key).
   static void SortKey(Expr& e) {
@@ -1575,6 +1713,7 @@ class Translator {
   // A text column against a number: Jet refuses the comparison rather
   // than compare the text's characters with the number's.
   void CheckComparable(const Expr& a, const Expr& b) const {
+    if (Sqlite) return;   // (SQLite compares them)
     auto textColumn = [](const Expr& e) { return e.IsName && e.Kind == TJetKind::Text; };
     auto number = [](const Expr& e) { return IsNumeric(e.Kind) && !e.IsParam; };
     if ((textColumn(a) && number(b)) || (number(a) && textColumn(b)))
@@ -1583,6 +1722,8 @@ class Translator {
   // l op r for = <> < > <= >=.
   Expr Compare(Expr l, const String& op, Expr r) {
     CheckComparable(l, r);
+    ReadAmount(l);
+    ReadAmount(r);
     if ((l.Kind == TJetKind::Date && IsNumeric(r.Kind)) || (IsNumeric(l.Kind) && r.Kind == TJetKind::Date)) {
       Days(l);
       Days(r);
@@ -1649,8 +1790,27 @@ class Translator {
     return e;
   }
 
+  // An amount of money as the text & and LIKE read: Jet's text of a
+  // Currency, all its digits (jet_money_text).
+  static void AmountAsText(Expr& e) {
+    if (e.Kind != TJetKind::Currency) return;
+    e.AskExact();
+    e.BecomeOperandOf(TJetKind::Text, lNone);
+    e.Wrap("jet_money_text(", ")");
+  }
+  // A money column's value as every reading of an amount reads it
+  // (jet_amount): a text a database tool wrote there is the amount its
+  // digits say, a blob none. The functions of money (jet_money, its totals,
+  // jet_money_text) read the column so themselves.
+  static void ReadAmount(Expr& e) {
+    if (!e.IsName || e.Kind != TJetKind::Currency) return;
+    e.BecomeOperandOf(TJetKind::Currency, lNone);
+    e.Wrap("jet_amount(", ")");
+  }
   // a & b: a Null side is "", Null only when both are.
-  static Expr Concat(Expr l, const String& opPre, const Expr& r) {
+  static Expr Concat(Expr l, const String& opPre, Expr r) {
+    AmountAsText(l);
+    AmountAsText(r);
     bool neverNull = l.NeverNull || r.NeverNull;
     if (l.Kind == TJetKind::Text && r.Kind == TJetKind::Text && neverNull) {
       // One side is never Null: SQLite's joining, the other side's Null as "".
@@ -1690,16 +1850,31 @@ class Translator {
   // texts joins them), with jet_num around it where its value could pass
   // the range of a double (Jet's "Overflow", not infinity); else jet_arith
   // decides on the values when the query runs.
-  static Expr Arith(Expr l, const Token& op, const Expr& r, int level) {
+  Expr Arith(Expr l, const Token& op, Expr r, int level) {
     String o = UpperCase(op.Text);
     TJetKind lk = l.Kind, rk = r.Kind;
     bool numbers = (IsNumeric(lk) || lk == TJetKind::Null) && (IsNumeric(rk) || rk == TJetKind::Null);
+    // Money with money or with a whole number is money, exact (jet_money);
+    // with a Double the value is a Double (as SQLite computes it: the
+    // amount is stored as the double nearest to it).
+    auto exact = [](const Expr& e) { return e.Kind == TJetKind::Currency || e.Kind == TJetKind::Null || e.Whole; };
+    const bool money = (o == "+" || o == "-" || o == "*") && numbers &&
+                       (lk == TJetKind::Currency || rk == TJetKind::Currency) && exact(l) && exact(r);
+    // + - * of whole numbers is a whole number (Jet's Long), and so are \
+    // and Mod.
+    const bool whole = (o == "+" || o == "-" || o == "*") ? l.Whole && r.Whole : o == "\\" || o == "MOD";
+    // SQLite's operators answer numbers, whatever they are given.
+    if (Sqlite) {
+      Expr e = Native(std::move(l), op.Pre + op.Text, r, level, money ? TJetKind::Currency : TJetKind::Number);
+      e.Whole = whole;
+      return e;
+    }
+    if (!money) {
+      ReadAmount(l);
+      ReadAmount(r);
+    }
     if (o == "+" || o == "-" || o == "*") {
-      // Money with money or with a whole number is money, exact; with a
-      // Double the value is a Double (as SQLite computes it: the amount
-      // is stored as the double nearest to it).
-      auto exact = [](const Expr& e) { return e.Kind == TJetKind::Currency || e.Kind == TJetKind::Null || e.Whole; };
-      if (numbers && (lk == TJetKind::Currency || rk == TJetKind::Currency) && exact(l) && exact(r)) {
+      if (money) {
         String rest = ", '" + o + "', " + r.ExactText();
         if (l.CanExtend('m', level)) {
           l.Extend(rest, r, TJetKind::Currency);
@@ -1722,6 +1897,7 @@ class Translator {
           String rest = ", '" + o + "', " + r.Text();
           if (l.CanExtend('n', level)) l.Extend(rest, r, TJetKind::Number);
           else l.StartChain('n', level, "jet_arith", rest, r, TJetKind::Number);
+          l.Whole = whole;
           return l;
         }
         if (checked) {
@@ -1742,6 +1918,7 @@ class Translator {
           e.Wrap("jet_num(", ")");
           e.Checked = group;
         }
+        e.Whole = whole;
         return e;
       }
       if (o == "+" && (lk == TJetKind::Text || lk == TJetKind::Null) && (rk == TJetKind::Text || rk == TJetKind::Null))
@@ -1755,6 +1932,7 @@ class Translator {
     String rest = ", '" + code + "', " + r.Text();
     if (l.CanExtend('a', level)) l.Extend(rest, r, kind);
     else l.StartChain('a', level, "jet_arith", rest, r, kind);
+    l.Whole = whole;
     return l;
   }
 
@@ -1775,6 +1953,7 @@ class Translator {
       if (u == "OR" || u == "AND") left = Native(std::move(left), op.Pre + op.Text, right, level, TJetKind::Number);
       else if (level == lCompare)
         left = Compare(std::move(left), op.Pre + (u == "!=" ? String("<>") : op.Text), std::move(right));
+      else if (u == "&" && Sqlite) left = Native(std::move(left), op.Pre + op.Text, right, level, TJetKind::Number);
       else if (u == "&") left = Concat(std::move(left), op.Pre, right);
       else if (u == "||") left = Native(std::move(left), op.Pre + op.Text, right, level, TJetKind::Text);
       else left = Arith(std::move(left), op, right, level);
@@ -1797,6 +1976,7 @@ class Translator {
     if (u == "LIKE") {
       // Jet's wildcards and the collation's folding: jet_like.
       Expr pattern = Parse(lConcat);
+      AmountAsText(left);
       String column = left.IsName && left.Kind == TJetKind::Text ? left.Text() : String();
       Expr e = CallAround(std::move(left), "jet_like", ", " + pattern.Text(), TJetKind::Number);
       if (negated) {
@@ -1833,6 +2013,7 @@ class Translator {
       // A subquery of one column: its kind against the value's, as "="
       // has them.
       CheckComparable(left, r);
+      ReadAmount(left);
       if (left.Kind == TJetKind::Date && IsNumeric(r.Kind)) Days(left);
       else if (MayBeText(left.Kind)) Collate(left);
       return Native(std::move(left), words, r, lCompare, TJetKind::Number);
@@ -1845,6 +2026,9 @@ class Translator {
     Expr high = Parse(lConcat);
     CheckComparable(left, low);
     CheckComparable(left, high);
+    ReadAmount(left);
+    ReadAmount(low);
+    ReadAmount(high);
     auto is = [&](TJetKind k) { return left.Kind == k || low.Kind == k || high.Kind == k; };
     if (is(TJetKind::Date) && (is(TJetKind::Number) || is(TJetKind::Currency))) {
       Days(left);
@@ -1901,11 +2085,13 @@ class Translator {
       ++P;
     }
     bool dates = false, numbers = false;
-    for (const Expr& item : items) {
+    for (Expr& item : items) {
       CheckComparable(left, item);
+      ReadAmount(item);
       dates = dates || item.Kind == TJetKind::Date;
       numbers = numbers || IsNumeric(item.Kind);
     }
+    ReadAmount(left);
     if ((left.Kind == TJetKind::Date && numbers) || (IsNumeric(left.Kind) && dates)) {
       Days(left);
       for (Expr& item : items) Days(item);
@@ -1934,17 +2120,19 @@ class Translator {
         return x;
       }
       if (IsNumeric(x.Kind) || x.Kind == TJetKind::Null) {
+        ReadAmount(x);
         Expr e;
         e.Pre = k.Pre;
         e.Sql = Joined("-", x.Pre + (x.Prec != lNone ? "(" + x.Text() + ")" : x.Text()));
         e.Kind = x.Kind;
+        e.Whole = x.Whole;
         e.Prec = lNeg;
         return e;
       }
       Expr e;
       e.Pre = k.Pre;
       e.Sql = "jet_arith(0, '-', " + x.Text() + ", " + String(x.Kind == TJetKind::Date ? "2" : "0") + ")";
-      e.Kind = x.Kind == TJetKind::Date ? TJetKind::Date : TJetKind::Number;
+      e.Kind = x.Kind == TJetKind::Date && !Sqlite ? TJetKind::Date : TJetKind::Number;
       return e;
     }
     if (k.K == Token::Word && UpperCase(k.Text) == "NOT") {
@@ -2073,9 +2261,14 @@ class Translator {
       e.Whole = column == TJetKind::Number && whole;
     } else if (Known) {
       // A name given with AS: the kind of what it names, unless a column
-      // of that name has another.
+      // of that name has another; a whole number stays one (money times
+      // it is money). Where the name reads a column of a source it is that
+      // column's.
       auto it = Known->find(upper);
-      if (it != Known->end() && (column == TJetKind::Unknown || column == it->second)) e.Kind = it->second;
+      if (it != Known->end() && (column == TJetKind::Unknown || column == it->second.Kind)) {
+        e.Kind = it->second.Kind;
+        e.Whole = e.Kind == TJetKind::Number && (column != TJetKind::Unknown ? whole : it->second.Whole);
+      }
     }
     return e;
   }
@@ -2083,10 +2276,21 @@ class Translator {
   Expr FunctionCall() {
     const Token& name = T[P];
     String u = UpperCase(name.Text);
+    const size_t open = P + 1, close = Match[open];
     // Conversions and totals of a date take its day number (SQLite would
     // read the leading number of its storage text, the year).
     bool days = InList(u, {"CDBL", "CLNG", "CINT", "CCUR", "SUM", "AVG"});
     bool money = u == "SUM" || u == "AVG";
+    // CStr and Format write an amount of money with all its digits.
+    const bool written = u == "CSTR" || u == "FORMAT";
+    // A function (not the table of INSERT INTO T (columns)): the amounts
+    // of money it is given are read as amounts.
+    auto function = [&] {
+      bool known = u == "LEFT" || u == "RIGHT" || IsSqliteFunction(u);
+      for (size_t args = 0; args <= 4 && !known; ++args) known = IsJetFunction(u, args);
+      return known;
+    };
+    bool amountWritten = false;
     Expr e;
     e.Pre = name.Pre;
     e.Sql = T[P + 1].Pre + "(";   // (the name goes before it once the arguments are counted)
@@ -2100,9 +2304,18 @@ class Translator {
       // read the last number of a day from the index, as the program's next
       // document number does.)
       if (days && single && a.Last.Kind == TJetKind::Date) e.Sql += a.Last.Pre + "jet_days(" + a.Last.Text() + ")";
-      else if (money && single && a.Last.Kind == TJetKind::Currency && a.Sql == a.Last.Pre + a.Last.Text())
+      else if ((money || (written && kinds.size() == 1)) && single && a.Last.Kind == TJetKind::Currency &&
+               a.Sql == a.Last.Pre + a.Last.Text()) {
         e.Sql += a.Last.Pre + a.Last.ExactText();   // (the amounts of the rows exactly)
-      else e.Sql += a.Sql;
+        amountWritten = written;
+      } else if (single && a.Last.IsName && a.Last.Kind == TJetKind::Currency && !InList(u, {"COUNT", "TYPEOF"}) &&
+                 a.Sql == a.Last.Pre + a.Last.Text() && function()) {
+        Expr amount = std::move(a.Last);
+        ReadAmount(amount);
+        e.Sql += amount.Pre + amount.Text();
+      } else {
+        e.Sql += a.Sql;
+      }
       if (IsSym(P, ",")) {
         e.Sql += T[P].Pre + ",";
         ++P;
@@ -2114,7 +2327,9 @@ class Translator {
     }
     // Jet's functions by the names the connection knows them under; LEFT
     // and RIGHT are join words in SQLite whatever follows them.
-    if (IsJetFunction(u, kinds.size()) || u == "LEFT" || u == "RIGHT") {
+    if (amountWritten && IsJetFunction(u, kinds.size())) {
+      e.Sql = (u == "CSTR" ? "jet_cstr_money" : "jet_format_money") + e.Sql;
+    } else if (IsJetFunction(u, kinds.size()) || u == "LEFT" || u == "RIGHT") {
       e.Sql = "jet_" + LowerCase(u) + e.Sql;
       if (u == "CCUR") e.ExactName = strlen("jet_ccur");
     } else if (money && kinds.size() == 1 && kinds[0] == TJetKind::Currency) {
@@ -2124,7 +2339,21 @@ class Translator {
       e.Sql = name.Text + e.Sql;
     }
     // The blanks inside the call stay; the call itself needs none before it.
-    e.Kind = CallKind(u, kinds);
+    e.Kind = Sqlite ? SqliteCallKind(u, kinds) : CallKind(u, kinds);
+    if (Sqlite && u == "CAST" && close != String::npos) {
+      // CAST(x AS type): the kind of the type.
+      size_t as = String::npos;
+      int depth = 0;
+      for (size_t i = open + 1; i < close; ++i) {
+        if (IsSym(i, "(")) ++depth;
+        else if (IsSym(i, ")")) --depth;
+        else if (depth == 0 && IsWordAt(i, "AS")) as = i;
+      }
+      bool whole = false;
+      if (as != String::npos && as + 1 < close)
+        e.Kind = KindOfDecl(Jet.substr(T[as + 1].At, T[close - 1].Stop - T[as + 1].At), whole);
+      e.Whole = e.Kind == TJetKind::Number && whole;
+    }
     return e;
   }
 
@@ -2152,6 +2381,7 @@ class Translator {
     }
     if (inner.Exprs == 1 && !inner.Other) {
       e.Kind = inner.Last.Kind;
+      e.Whole = inner.Last.Whole;
       e.NeverNull = inner.Last.NeverNull;
     } else if (inner.Selects == 1) {
       // A subquery of one column: the kind of that column.
@@ -2162,6 +2392,43 @@ class Translator {
 };
 
 }  // namespace
+
+bool ViewColumns(const String& sql, const TJetSchema& schema, std::vector<TJetSchema::TColumn>& out) {
+  try {
+    // CREATE [TEMP] VIEW [IF NOT EXISTS] name [(columns)] AS select
+    const std::vector<Token> all = Tokenize(sql, sql, true);
+    size_t as = String::npos;
+    int depth = 0;
+    for (size_t i = 0; i < all.size() && as == String::npos; ++i) {
+      const Token& t = all[i];
+      if (t.K == Token::Symbol && t.Text == "(") ++depth;
+      else if (t.K == Token::Symbol && t.Text == ")") --depth;
+      else if (depth == 0 && t.K == Token::Word && UpperCase(t.Text) == "AS") as = i + 1;
+    }
+    if (as == String::npos || all[as].K == Token::End) return false;
+    const String select = sql.substr(all[as].At);
+    const std::vector<Token> tokens = Tokenize(select, select, true);
+    Translator first(select, tokens, select, &schema, String(), nullptr, true);
+    if (!first.Columns(out)) return false;
+    if (!first.KnowsMoreNextRun()) return true;
+    Translator second(select, tokens, select, &schema, String(), &first, true);
+    out.clear();
+    return second.Columns(out);
+  } catch (...) {
+    return false;   // (not told: the values decide, as before)
+  }
+}
+
+bool ViewNames(const String& sql, const std::set<String>& upperNames) {
+  try {
+    for (const Token& t : Tokenize(sql, sql, true))
+      if ((t.K == Token::Word && upperNames.count(UpperCase(t.Text))) ||
+          (t.K == Token::Bracket && upperNames.count(UpperCase(Unquoted(t.Text)))))
+        return true;
+  } catch (...) {
+  }
+  return false;
+}
 
 String TranslateJetSQL(const String& jet, const String& shown, const TJetSchema* schema, const String& paramKinds) {
   const String& quoted = shown.empty() ? jet : shown;
@@ -2251,7 +2518,57 @@ char32_t UpperChar(char32_t c) {
   return UpperByTables(c);
 }
 
+// The lower case of one character by the case tables, or the character
+// itself where its lower case is more than one character (İ).
+char32_t LowerByTables(char32_t c) {
+  try {
+    String lower = AnsiLowerCase(Utf8Encode(c));
+    size_t i = 0;
+    char32_t l = Utf8Decode(lower, i);
+    return i == lower.size() ? l : c;
+  } catch (...) {
+    return c;
+  }
+}
+
+struct LowerTable {
+  char32_t Map[0x500];
+  LowerTable() {
+    for (char32_t c = 0; c < 0x500; ++c)
+      Map[c] = c < 0x80 ? (c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) : LowerByTables(c);
+  }
+};
+
+// A character in lower case, one character for one (a capital sigma is
+// always σ: the character alone says nothing of where a word ends).
+char32_t LowerChar(char32_t c) {
+  if (c < 0x80) return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+  if (Caseless(c)) return c;
+  static const LowerTable table;
+  if (c < 0x500) return table.Map[c];
+  return LowerByTables(c);
+}
+
+// A text with each character mapped by `map`; bytes that begin no
+// character (DecodeAt) stay as they are.
+template <char32_t (*Map)(char32_t)>
+String MapChars(const String& s) {
+  String out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    const size_t at = i;
+    const char32_t c = DecodeAt(s.data(), s.size(), i);
+    const char32_t m = Map(c);
+    if (m == c || (i == at + 1 && c >= 0x80)) out.append(s, at, i - at);
+    else out += Utf8Encode(m);
+  }
+  return out;
+}
+
 }  // namespace
+
+String JetUpperCase(const String& s) { return MapChars<UpperChar>(s); }
+String JetLowerCase(const String& s) { return MapChars<LowerChar>(s); }
 
 // A character as Jet's comparison sees it: full-width Latin letters as
 // ASCII ones, and upper case. (Full-width digits and signs stay apart: a
@@ -2438,22 +2755,23 @@ const char* const SInvalidCall = "无效的过程调用或参数";
 // A position or count a text function takes (defined with Jet's values).
 Int64 CountArg(sqlite3_value* v);
 
-// The characters of a text in upper case, one for one (UpperChar): their
-// positions are the text's own.
-std::u32string UpperChars(const String& s) {
+// The characters of a text as the comparison of texts folds them, one for
+// one (JetFoldChar): their positions are the text's own.
+std::u32string FoldedChars(const String& s) {
   std::u32string out;
   out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) out.push_back(UpperChar(DecodeAt(s.data(), s.size(), i)));
+  for (size_t i = 0; i < s.size();) out.push_back(JetFoldChar(DecodeAt(s.data(), s.size(), i)));
   return out;
 }
 
 // InStr([start,] text, find [, compare]): the 1-based character position
 // of `find` in `text` from `start` on, 0 when absent; as Jet's table has
-// it, 0 for an empty text or a start beyond the text's length, `start` for
-// an empty `find`, Null when a text is Null. The text comparison (1) finds
-// without regard to case, counting the text's own characters. A start
-// before 1, a Null start and a comparison other than -1, 0, 1, 2 are
-// refused, as Jet refuses them.
+// it, 0 for an empty text or a start beyond the text's length, and an
+// empty `find` found at `start` up to just past the text's end; Null when
+// a text is Null. The text comparison (1) finds what the comparison of
+// texts calls equal (case and width), counting the text's own characters.
+// A start before 1, a Null start and a comparison other than -1, 0, 1, 2
+// are refused, as Jet refuses them.
 void FnInStr(sqlite3_context* c, int argc, sqlite3_value** argv) {
   int base = 0;
   Int64 start = 1;
@@ -2471,14 +2789,19 @@ void FnInStr(sqlite3_context* c, int argc, sqlite3_value** argv) {
   }
   if (ArgNull(argv[base]) || ArgNull(argv[base + 1])) { sqlite3_result_null(c); return; }
   String s = ArgText(argv[base]), f = ArgText(argv[base + 1]);
+  if (s.empty()) { sqlite3_result_int(c, 0); return; }
+  if (f.empty()) {
+    sqlite3_result_int64(c, size_t(start) <= Utf8Length(s) + 1 ? start : 0);
+    return;
+  }
   if (textCompare) {
-    const std::u32string text = UpperChars(s);
-    if (text.empty() || size_t(start) > text.size()) { sqlite3_result_int(c, 0); return; }
-    const size_t p = text.find(UpperChars(f), size_t(start - 1));
+    const std::u32string text = FoldedChars(s);
+    if (size_t(start) > text.size()) { sqlite3_result_int(c, 0); return; }
+    const size_t p = text.find(FoldedChars(f), size_t(start - 1));
     sqlite3_result_int64(c, p == std::u32string::npos ? 0 : Int64(p + 1));
     return;
   }
-  if (s.empty() || size_t(start) > Utf8Length(s)) { sqlite3_result_int(c, 0); return; }
+  if (size_t(start) > Utf8Length(s)) { sqlite3_result_int(c, 0); return; }
   size_t p = s.find(f, Utf8CharOffset(s, size_t(start - 1)));
   sqlite3_result_int64(c, p == String::npos ? 0 : Int64(Utf8Length(s.substr(0, p)) + 1));
 }
@@ -2539,13 +2862,15 @@ void FnRight(sqlite3_context* c, int, sqlite3_value** argv) {
   ResultText(c, Chars(s, std::max<Int64>(0, len - n), n));
 }
 
+// UCase and LCase change each character into one character (Len(UCase(s))
+// is Len(s)): ß, whose upper case is two letters, stays ß.
 void FnUCase(sqlite3_context* c, int, sqlite3_value** argv) {
   if (ArgNull(argv[0])) { sqlite3_result_null(c); return; }
-  ResultText(c, AnsiUpperCase(ArgText(argv[0])));
+  ResultText(c, JetUpperCase(ArgText(argv[0])));
 }
 void FnLCase(sqlite3_context* c, int, sqlite3_value** argv) {
   if (ArgNull(argv[0])) { sqlite3_result_null(c); return; }
-  ResultText(c, AnsiLowerCase(ArgText(argv[0])));
+  ResultText(c, JetLowerCase(ArgText(argv[0])));
 }
 void FnNow(sqlite3_context* c, int, sqlite3_value**) { ResultText(c, DateTimeToISO(Now())); }
 void FnDate(sqlite3_context* c, int, sqlite3_value**) { ResultText(c, DateTimeToISO(Date())); }
@@ -2674,9 +2999,15 @@ void FnCCur(sqlite3_context* c, int, sqlite3_value** argv) {
   ResultMoney<Exact>(c, cur);
 }
 // Format(value [, picture]): Jet's Format (JetFormat.h). A date's storage
-// text is a date.
-void FnFormat(sqlite3_context* c, int argc, sqlite3_value** argv) {
+// text is a date. (jet_format_money: an amount of money, with all its
+// digits; below.)
+void FormatValue(sqlite3_context* c, int argc, sqlite3_value** argv, const TJetFormatValue& v) {
   if (argc > 1 && ArgNull(argv[1])) throw EConvertError("无效使用 Null: Format 的格式是 Null");
+  String out;
+  if (JetFormat(v, argc > 1 ? ArgText(argv[1]) : String(), out)) ResultText(c, out);
+  else sqlite3_result_null(c);
+}
+void FnFormat(sqlite3_context* c, int argc, sqlite3_value** argv) {
   TJetFormatValue v;
   switch (sqlite3_value_type(argv[0])) {
     case SQLITE_NULL: break;
@@ -2696,9 +3027,7 @@ void FnFormat(sqlite3_context* c, int argc, sqlite3_value** argv) {
       break;
     }
   }
-  String out;
-  if (JetFormat(v, argc > 1 ? ArgText(argv[1]) : String(), out)) ResultText(c, out);
-  else sqlite3_result_null(c);
+  FormatValue(c, argc, argv, v);
 }
 
 // The operands of Jet's operators as the values of one row show them: a
@@ -2870,6 +3199,7 @@ struct MoneyValue {
 };
 
 const char* const SMoneyRange = "溢出: 超出货币型 (Currency) 的范围";
+const char* const SBlobIsNoAmount = "类型不匹配: 二进制数据不是金额";
 // Between a Jet function's name and what it refused: "CLng 函数: 溢出: ...".
 const char* const SJetFunctionSays = " 函数: ";
 
@@ -2882,6 +3212,16 @@ Currency MoneyFrom(T v) {
   } catch (EMathError&) {
     throw EConvertError(SMoneyRange);
   }
+}
+
+// The amount a text in the place of an amount stands for (a database tool
+// wrote '1,234.5' into a money column): read from its own digits, as
+// every reading of an amount reads it (an operator, a total, a comparison,
+// a sort, the dataset's field). A text that is no number, and a blob, are
+// no amount.
+Currency AmountOfText(sqlite3_value* v) {
+  if (sqlite3_value_type(v) == SQLITE_BLOB) throw EConvertError(SBlobIsNoAmount);
+  return Currency::FromRaw(ScaledText(ArgText(v), 4, "货币型 (Currency)"));
 }
 
 MoneyValue MoneyOf(sqlite3_value* v, bool money) {
@@ -2902,9 +3242,7 @@ MoneyValue MoneyOf(sqlite3_value* v, bool money) {
         r.K = MoneyValue::Real;
         return r;
       }
-      // A text (a blob's bytes) in the place of an amount: an amount read
-      // from its own digits, the same in an operator and in Sum and Avg.
-      r.M = Currency::FromRaw(ScaledText(ArgText(v), 4, "货币型 (Currency)"));
+      r.M = AmountOfText(v);
       r.K = MoneyValue::Money;
       return r;
   }
@@ -2970,6 +3308,37 @@ void FnMoney(sqlite3_context* c, int argc, sqlite3_value** argv) {
     case MoneyValue::Money: ResultMoney<Exact>(c, acc.M); return;
     case MoneyValue::Real: sqlite3_result_double(c, acc.D); return;
   }
+}
+
+// jet_money_text(amount): an amount of money as Jet writes a Currency, with
+// all its digits (CStr of an amount, an amount joined by &); Null for Null.
+// (Also as CStr's, jet_cstr_money.)
+void FnMoneyText(sqlite3_context* c, int, sqlite3_value** argv) {
+  const MoneyValue m = MoneyOf(argv[0], true);
+  if (m.K == MoneyValue::Null) sqlite3_result_null(c);
+  else ResultText(c, CurrToStr(m.M));
+}
+
+// jet_amount(value): what a money column's value is read as wherever it
+// is computed with, compared or sorted: a number as it is stored, a text
+// the amount of its digits (the double nearest to it), refused where it
+// is none, as a blob is.
+void FnAmount(sqlite3_context* c, int, sqlite3_value** argv) {
+  const int type = sqlite3_value_type(argv[0]);
+  if (type != SQLITE_TEXT && type != SQLITE_BLOB) sqlite3_result_value(c, argv[0]);
+  else sqlite3_result_double(c, AmountOfText(argv[0]).ToDouble());
+}
+
+// jet_format_money(amount [, picture]): Format of an amount of money, with
+// all its digits.
+void FnFormatMoney(sqlite3_context* c, int argc, sqlite3_value** argv) {
+  const MoneyValue m = MoneyOf(argv[0], true);
+  TJetFormatValue v;
+  if (m.K != MoneyValue::Null) {
+    v.K = TJetFormatValue::Money;
+    v.I = m.M.Raw();
+  }
+  FormatValue(c, argc, argv, v);
 }
 
 // jet_money_sum(amount) and jet_money_avg(amount): Sum and Avg of amounts
@@ -3510,6 +3879,13 @@ void RegisterJetFunctions(sqlite3* db) {
   AddMoneyTotal<kAvg, MoneyAvgValue<false>>(db, "jet_money_avg");
   AddMoneyTotal<kSum, MoneySumValue<true>>(db, "jet_money_sum_exact");
   AddMoneyTotal<kAvg, MoneyAvgValue<true>>(db, "jet_money_avg_exact");
+  AddOwn<FnMoneyText>(db, "jet_money_text", 1);
+  AddOwn<FnAmount>(db, "jet_amount", 1);
+  sqlite3_create_function(db, "jet_cstr_money", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, const_cast<char*>("CStr"),
+                          Guarded<FnMoneyText>, nullptr, nullptr);
+  for (int args : {1, 2})
+    sqlite3_create_function(db, "jet_format_money", args, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                            const_cast<char*>("Format"), Guarded<FnFormatMoney>, nullptr, nullptr);
   AddOwn<FnConcat>(db, "jet_concat", -1);
   AddOwn<FnLike>(db, "jet_like", 2);
   AddOwn<FnDays>(db, "jet_days", 1);

@@ -9,7 +9,11 @@
 //           numbers add, subtract, multiply, Sum and Avg exactly to four
 //           decimals (jet_money, jet_money_sum, jet_money_avg); a value
 //           beyond the range of a double is Jet's overflow (jet_num), not
-//           infinity
+//           infinity; a text a database tool wrote into a money column
+//           ('1,234.5') is the amount its digits say wherever the column
+//           is computed with, compared or sorted (jet_amount), a blob no
+//           amount; CStr, & and Format write an amount with all its
+//           digits (jet_money_text, jet_format_money)
 //   1E-300  -> jet_number('1E-300') where SQLite would read it a unit off
 //   a / b   exact division; a \ b and a Mod b on whole numbers; a ^ b
 //   a = b, <, IN, BETWEEN, ORDER BY, GROUP BY, DISTINCT on texts
@@ -28,6 +32,7 @@
 //   a column the translation writes otherwise keeps the name it is
 //   written with (AS "Len(x)")
 //   DISTINCTROW                        -> DISTINCT
+//   `name`                             -> a name, as [name]
 //   InStr(...), Left(...), Round(...)  -> jet_instr(...), jet_left(...),
 //                   jet_round(...): Jet's functions under names of their
 //                   own, SQLite's names keep SQLite's meaning
@@ -39,7 +44,8 @@
 //                   of the program's own is refused
 // Where an operator's meaning depends on its operands' kinds, the kinds
 // come from the literals, the functions, the parameters' values, the names
-// given with AS and the declared types of the file's columns (TJetSchema).
+// given with AS (a whole number stays one) and the declared types of the
+// file's columns (TJetSchema).
 // Where a kind is known only when the query runs, a registered function
 // (jet_arith, jet_concat, jet_like) decides on the values. [bracketed
 // names], comma joins and parenthesised INNER JOINs are SQLite already. The
@@ -65,7 +71,10 @@ struct sqlite3_stmt;
 enum class TJetKind : unsigned char { Unknown, Number, Text, Date, Null, Currency };
 
 // The kinds of the file's columns, table by table (and view by view), from
-// their declared types. A table or view whose columns cannot be read (a
+// their declared types; a column a view computes has the kind of its
+// expression as SQLite computes it (a text joined by ||, a number of + on
+// texts, a view's column over another view's). A table or view whose
+// columns cannot be read (a
 // view over a table since dropped, a view calling a function no connection
 // has, a virtual table of a module no connection has: a database tool made
 // them) is passed over: it has no columns here. It also keeps the
@@ -159,6 +168,11 @@ extern const char* const SJetNestedTooDeeply;
 int JetCompareText(const char* a, size_t na, const char* b, size_t nb);
 // One character as that comparison sees it.
 char32_t JetFoldChar(char32_t c);
+// A text in upper or lower case as Jet's UCase and LCase write it: each
+// character changed into one character (ß, whose upper case is two
+// letters, stays ß), so the text keeps its length.
+String JetUpperCase(const String& s);
+String JetLowerCase(const String& s);
 // A text's key under that comparison (the SQL function jet_key, by which
 // the translation sorts and groups texts): two keys compare byte for byte
 // as the comparison compares their texts, equal where it calls them equal.

@@ -199,6 +199,19 @@ class Variant {
     return v.FType == varObject ? v.FTag : 0;
   }
 
+  // A mark the code that made a value gives it, for values other than
+  // object references (whose tag it shares the word with): it travels with
+  // the value through every copy and means nothing to Variant, whose
+  // operations give unmarked results (the script engine marks the values
+  // that hold a set, so that a Variant holding one still acts as a set).
+  uint32_t Mark() const {
+    const Variant& v = Deref();
+    return v.FType == varObject ? 0 : v.FTag;
+  }
+  void SetMark(uint32_t mark) {
+    if (FType != varObject && !(FType & varByRef)) FTag = mark;
+  }
+
   // Converted to another kind (VarAsType).
   Variant AsType(TVarType type) const;
 
@@ -275,7 +288,7 @@ class Variant {
   void PutElementAt(const Integer* indexes, size_t count, const Variant& value);
 
   TVarType FType = varEmpty;
-  uint32_t FTag = 0;   // of an object reference (in what would be padding)
+  uint32_t FTag = 0;   // an object reference's tag, another value's mark (in what would be padding)
   union Data {
     Int64 Int;       // integer kinds, Currency (scaled), Boolean not used
     double Dbl;      // Double, Date

@@ -27,6 +27,8 @@ void TJPEGImage::FreeBitmap() {
   FBitmap.reset();
   FRowsBelow = 0;
   FLastRow.reset();
+  FSmall = TDecoded();
+  FSmallDenominator = 0;
   FDecodeError.clear();
 }
 
@@ -36,10 +38,10 @@ const int kScaleDenominators[] = {1, 2, 4, 8};
 // What decoding the data (DIBNeeded) takes at its peak: libjpeg's buffers
 // beside the decoded rows while it decodes, then the rows beside the 24-bit
 // bitmap they are copied into.
-int64_t DecodeMemory(const uint8_t* data, size_t size, TJPEGScale scale, bool grayscale) {
+int64_t DecodeMemory(const uint8_t* data, size_t size, int denominator, bool grayscale) {
   jpegcodec::DecodeSize d;
   std::string error;
-  if (!jpegcodec::MeasureDecode(data, size, kScaleDenominators[scale], grayscale, d, error)) return 0;
+  if (!jpegcodec::MeasureDecode(data, size, denominator, grayscale, d, error)) return 0;
   return d.PixelBytes() + std::max(d.DecoderBytes, DibImageBytes(d.Width, d.Height, 24));
 }
 }  // namespace
@@ -55,7 +57,8 @@ void TJPEGImage::LoadFromData(const uint8_t* data, size_t size) {
   // The picture is decoded when it is first drawn: what that takes is asked
   // now, while its data comes in, beside the copy of the data kept.
   if (GraphicMemoryScoped())
-    GraphicMemoryRequest(int64_t(size) + DecodeMemory(data, size, FScale, FGrayscale || FPixelFormat == jf8Bit));
+    GraphicMemoryRequest(int64_t(size) +
+                         DecodeMemory(data, size, kScaleDenominators[FScale], FGrayscale || FPixelFormat == jf8Bit));
   FData.assign(data, data + size);
   FWidth = w;
   FHeight = h;
@@ -90,13 +93,22 @@ void TJPEGImage::SaveToStream(TStream* stream) {
 
 void TJPEGImage::DIBNeeded() {
   if (FBitmap || FData.empty()) return;
+  TDecoded d;
+  Decode(kScaleDenominators[FScale], d);
+  FBitmap = std::move(d.Bitmap);
+  FRowsBelow = d.RowsBelow;
+  FLastRow = std::move(d.LastRow);
+}
+
+void TJPEGImage::Decode(int Denominator, TDecoded& Into) {
   if (!FDecodeError.empty()) throw EJPEG(FDecodeError);
   const bool grayscale = FGrayscale || FPixelFormat == jf8Bit;
-  if (GraphicMemoryScoped()) GraphicMemoryRequest(DecodeMemory(FData.data(), FData.size(), FScale, grayscale));
+  if (GraphicMemoryScoped()) GraphicMemoryRequest(DecodeMemory(FData.data(), FData.size(), Denominator, grayscale));
   jpegcodec::Image img;
   std::string error;
-  if (!jpegcodec::Decode(FData.data(), FData.size(), kScaleDenominators[FScale], grayscale,
-                         FPerformance == jpBestSpeed, img, error)) {
+  if (!jpegcodec::Decode(FData.data(), FData.size(), Denominator, grayscale, FPerformance == jpBestSpeed, img, error)) {
+    // (Data that cannot be decoded at one scale cannot be at any: the
+    // scales differ only in the last steps, which refuse nothing.)
     FDecodeError = error.empty() ? "JPEG 图片数据已损坏" : error;
     throw EJPEG(FDecodeError);
   }
@@ -117,14 +129,15 @@ void TJPEGImage::DIBNeeded() {
       for (int x = 0; x < img.Width; ++x) dst[x * 3] = dst[x * 3 + 1] = dst[x * 3 + 2] = src[x];
     }
   }
-  FRowsBelow = img.Height - img.Rows;
-  if (FRowsBelow > 0) {
-    FLastRow = std::make_unique<TBitmap>();
-    FLastRow->SetPixelFormat(pf24bit);
-    FLastRow->SetSize(img.Width, 1);
-    std::memcpy(FLastRow->ScanLine(0), bmp->ScanLine(img.Rows - 1), size_t(img.Width) * 3);
+  Into.RowsBelow = img.Height - img.Rows;
+  Into.LastRow.reset();
+  if (Into.RowsBelow > 0) {
+    Into.LastRow = std::make_unique<TBitmap>();
+    Into.LastRow->SetPixelFormat(pf24bit);
+    Into.LastRow->SetSize(img.Width, 1);
+    std::memcpy(Into.LastRow->ScanLine(0), bmp->ScanLine(img.Rows - 1), size_t(img.Width) * 3);
   }
-  FBitmap = std::move(bmp);
+  Into.Bitmap = std::move(bmp);
 }
 
 TBitmap* TJPEGImage::Bitmap() {
@@ -204,26 +217,61 @@ void TJPEGImage::SetPixelFormat(TJPEGPixelFormat v) {
   Changed(this);
 }
 
+const TJPEGImage::TDecoded* TJPEGImage::Drawn(Integer Width, Integer Height) {
+  if (FData.empty()) {
+    // A picture assigned from a bitmap is that bitmap until it is compressed.
+    return nullptr;
+  }
+  // The smallest scale that still has a pixel for each pixel drawn (libjpeg
+  // rounds a scaled size up). The picture's own scale comes first: a scale
+  // asked for the picture is never undone by drawing it larger.
+  const int own = kScaleDenominators[FScale];
+  int wanted = own;
+  for (int d = own * 2; d <= 8; d *= 2) {
+    const int64_t w = (int64_t(FWidth) + d - 1) / d, h = (int64_t(FHeight) + d - 1) / d;
+    if (w < std::abs(int64_t(Width)) || h < std::abs(int64_t(Height))) break;
+    wanted = d;
+  }
+  // What is kept serves while it has as many pixels as the draw needs: the
+  // picture drawn again, or drawn a little smaller, is not decoded again.
+  if (FSmallDenominator >= own && FSmallDenominator <= wanted && FSmall.Bitmap) return &FSmall;
+  if (wanted == own || FBitmap) {
+    DIBNeeded();
+    return nullptr;
+  }
+  TDecoded reduced;
+  Decode(wanted, reduced);
+  FSmall = std::move(reduced);
+  FSmallDenominator = wanted;
+  return &FSmall;
+}
+
+void TJPEGImage::DrawNeeded(Integer Width, Integer Height) { Drawn(Width, Height); }
+
 void TJPEGImage::StretchDrawWith(const TRect& rect, const TStretchBitmap& Stretch) {
   // A picture that cannot be decoded paints nothing: an error raised out of
   // a paint would come back with every repaint its own message box caused.
   // Those who need the pixels learn why from DIBNeeded or Bitmap.
+  const TDecoded* reduced = nullptr;
   try {
-    DIBNeeded();
+    reduced = Drawn(rect.Width(), rect.Height());
   } catch (const EJPEG&) {
     return;
   }
-  if (!FBitmap) return;
-  if (FRowsBelow == 0) {
-    Stretch(rect, FBitmap.get());
+  TBitmap* bitmap = reduced ? reduced->Bitmap.get() : FBitmap.get();
+  const Integer rowsBelow = reduced ? reduced->RowsBelow : FRowsBelow;
+  TBitmap* lastRow = reduced ? reduced->LastRow.get() : FLastRow.get();
+  if (!bitmap) return;
+  if (rowsBelow == 0) {
+    Stretch(rect, bitmap);
     return;
   }
   // The rows kept take their share of the rectangle; the rows below them,
   // all alike, are the last row kept stretched over the rest.
-  const Integer held = FBitmap->Height();
-  const Integer split = rect.Top + Integer(int64_t(rect.Height()) * held / (held + FRowsBelow));
-  Stretch(TRect(rect.Left, rect.Top, rect.Right, split), FBitmap.get());
-  Stretch(TRect(rect.Left, split, rect.Right, rect.Bottom), FLastRow.get());
+  const Integer held = bitmap->Height();
+  const Integer split = rect.Top + Integer(int64_t(rect.Height()) * held / (held + rowsBelow));
+  Stretch(TRect(rect.Left, rect.Top, rect.Right, split), bitmap);
+  Stretch(TRect(rect.Left, split, rect.Right, rect.Bottom), lastRow);
 }
 
 void TJPEGImage::Draw(TCanvas* canvas, const TRect& rect) {

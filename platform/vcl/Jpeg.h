@@ -49,8 +49,17 @@ class TJPEGImage : public TGraphic {
   // printed report a smoother one): the decoded bitmap, or, when only the
   // rows the data reached were kept, those in their share of rect and the
   // last of them over the rest. Nothing for data that cannot be decoded.
+  // A picture drawn smaller than it is (a photo in a page a few hundred
+  // pixels wide) is decoded at the smallest of libjpeg's scales (1/2, 1/4,
+  // 1/8 of the picture's size) that still has a pixel for each pixel drawn,
+  // and what was decoded is kept for the next draw; Bitmap and the
+  // picture's size stay those of the whole picture.
   using TStretchBitmap = std::function<void(const TRect& Rect, TBitmap* Bitmap)>;
   void StretchDrawWith(const TRect& rect, const TStretchBitmap& Stretch);
+  // Decodes what drawing the picture into a rectangle of Width x Height
+  // takes, as StretchDrawWith will (EJPEG for data that cannot be decoded:
+  // a reader can learn that before the picture is shown).
+  void DrawNeeded(Integer Width, Integer Height);
 
   TJPEGQualityRange CompressionQuality() const { return FQuality; }
   void SetCompressionQuality(TJPEGQualityRange v) { FQuality = v < 1 ? 1 : v > 100 ? 100 : v; }
@@ -72,13 +81,27 @@ class TJPEGImage : public TGraphic {
   void AssignTo(TPersistent* dest) override;
 
  private:
+  // A decoded picture: the rows the data reached, and the count of rows
+  // below them, each like the last row kept, which LastRow holds (see
+  // DIBNeeded); RowsBelow is 0 when Bitmap holds the whole picture.
+  struct TDecoded {
+    std::unique_ptr<TBitmap> Bitmap;
+    Integer RowsBelow = 0;
+    std::unique_ptr<TBitmap> LastRow;
+  };
   void FreeBitmap();
+  // Decodes the data at 1/Denominator of its size into Into.
+  void Decode(int Denominator, TDecoded& Into);
+  // The decoded picture a draw into Width x Height uses (made when needed).
+  const TDecoded* Drawn(Integer Width, Integer Height);
   std::vector<uint8_t> FData;
   std::unique_ptr<TBitmap> FBitmap;
-  // Rows of the picture below FBitmap, each like FBitmap's last row, which
-  // FLastRow holds (see DIBNeeded); 0 when FBitmap holds the whole picture.
   Integer FRowsBelow = 0;
   std::unique_ptr<TBitmap> FLastRow;
+  // The picture decoded smaller than FScale asks for, for drawing, at
+  // 1/FSmallDenominator of the data's size (0: none kept).
+  TDecoded FSmall;
+  int FSmallDenominator = 0;
   std::string FDecodeError;   // why the data could not be decoded
   Integer FWidth = 0, FHeight = 0;   // of the data at full size
   TJPEGQualityRange FQuality = 90;

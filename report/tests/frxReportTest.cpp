@@ -237,6 +237,35 @@ TEST_F(ReportFixture, EveryPublishedPropertyHasATypeScriptsKnow) {
   EXPECT_EQ(restrictions, 4);
 }
 
+// A memo kept with "don't edit" (the fifth restriction) has its
+// restrictions read, added to and taken from by a script: the script's set
+// has every element the memo's has.
+TEST_F(ReportFixture, EveryRestrictionOfAMemoIsAnElementOfItsScriptSet) {
+  auto* memo = new TfrxMemoView(Page);
+  memo->SetName("Memo2");
+  SetOrdProp(memo, "Restrictions", 16);
+  Report->ScriptText()->SetText(
+      "var a, b, c, d: Integer; e: Boolean;\n"
+      "begin a := Memo2.Restrictions; Memo2.Restrictions := Memo2.Restrictions + [rfDontMove];\n"
+      "  b := Memo2.Restrictions; e := rfDontEdit in Memo2.Restrictions;\n"
+      "  Memo2.Restrictions := Memo2.Restrictions - [rfDontEdit]; c := Memo2.Restrictions;\n"
+      "  Memo2.Restrictions := 16; d := rfDontEdit end.");
+  TfrxReport* report = Report.get();
+  Integer restrictions = -1;
+  TStandInEngine::OnRun = [&](TfrxReport* rep) {
+    restrictions = Integer(GetOrdProp(rep->FindObject("Memo2"), "Restrictions"));
+    return true;
+  };
+  ASSERT_TRUE(Report->PrepareReport()) << Report->Errors()->Text();
+  auto value = [&](const char* name) { return report->Script()->Find(name)->ReadValue(); };
+  EXPECT_EQ(value("a"), Variant(16));
+  EXPECT_EQ(value("b"), Variant(20));
+  EXPECT_EQ(value("e"), Variant(true));
+  EXPECT_EQ(value("c"), Variant(4));
+  EXPECT_EQ(value("d"), Variant(16));
+  EXPECT_EQ(restrictions, 16);
+}
+
 // A memo's Lines (and Memo) are the script's TWideStrings in every
 // language: read, written as a whole text and line by line, indexed, kept
 // in a variable, passed to a routine and to a host method, and given a
@@ -486,11 +515,12 @@ TEST_F(ReportFixture, EverySetPropertyHasItsSetType) {
         TfsSetType* type = fsFindSetType(script, p->TypeName);
         ASSERT_TRUE(type) << p->TypeName;
         ASSERT_TRUE(p->PropType->CompType);
-        // The scripts' elements are the type's first ones (a dialog's
-        // options may have more than scripts name).
+        // The scripts' elements are all the type's: a value the host keeps
+        // (a memo's "don't edit", a dialog's last options) is one scripts
+        // can read and change.
         const auto& names = p->PropType->CompType->EnumNames;
         const size_t known = size_t(__builtin_popcount(type->Elements));
-        ASSERT_LE(known, names.size());
+        ASSERT_EQ(known, names.size());
         EXPECT_EQ(type->Elements, (uint32_t(1) << known) - 1);
         for (size_t e = 0; e < known; ++e) {
           TfsCustomVariable* element = script->Find(names[e]);
@@ -1127,7 +1157,7 @@ TEST_F(ScriptMemoryFixture, PicturesAskBeforeTheyAreDecoded) {
           "'); R := TfrxReport.Create(nil); P := TfrxReportPage.Create(R); P.LoadFromStream(M)",
       "R := TfrxReport.Create(nil); R.LoadFromFile('" + hostileReport + "')",
       "J := TJPEGImage.Create; J.LoadFromFile('" + soundJpg + "'); J2 := TJPEGImage.Create; J2.LoadFromFile('" +
-          soundJpg + "'); B.Canvas.Draw(0, 0, J); B.Canvas.StretchDraw(0, 0, 8, 8, J2)",
+          soundJpg + "'); B.Canvas.Draw(0, 0, J); B.Canvas.Draw(0, 0, J2)",
       "J := TJPEGImage.Create; J.LoadFromFile('" + soundJpg + "'); B.Assign(J)",
   };
   for (const String& body : hostile) {

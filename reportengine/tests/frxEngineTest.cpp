@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -17,6 +18,9 @@
 #include "DateUtils.h"
 #include "ProcessMemory.h"
 #include "TestPng.h"
+#include "Controls.h"
+#include "Dialogs.h"
+#include "Forms.h"
 #include "Graphics.h"
 #include "Jpeg.h"
 #include "Strings.h"
@@ -25,6 +29,7 @@
 #include "Utf8.h"
 #include "frxAggregate.h"
 #include "frxClass.h"
+#include "frxDMPClass.h"
 #include "fs_iinterpreter.h"
 #include "frxDBSet.h"
 #include "frxEngine.h"
@@ -2376,3 +2381,48 @@ TEST_F(EngineFixture, ScriptsMoveReportObjectsWhileThePagesAreBuilt) {
 
 }  // namespace
 
+
+// Every set type a report script knows has the elements of the host's set
+// of that name, in the host's order (an element's value is the bit the
+// host keeps it as), so that every value the host keeps is one a script
+// reads, changes and gives back; a set type added to the scripts needs its
+// host's enumeration here.
+TEST(ReportScriptSets, EverySetTypeHasTheElementsOfItsHostsSet) {
+  const std::map<String, const TTypeInfo*> hosts = {
+      {"TShiftState", TovaniEnumInfo(TShiftStateItem())},
+      {"TAnchors", TovaniEnumInfo(TAnchorKind())},
+      {"TBorderIcons", TovaniEnumInfo(TBorderIcon())},
+      {"TOpenOptions", TovaniEnumInfo(TOpenOption())},
+      {"TColorDialogOptions", TovaniEnumInfo(TColorDialogOption())},
+      {"TFontDialogOptions", TovaniEnumInfo(TFontDialogOption())},
+      {"TPrintDialogOptions", TovaniEnumInfo(TPrintDialogOption())},
+      {"TMsgDlgButtons", TovaniEnumInfo(TMsgDlgBtn())},
+      {"TFontStyles", TovaniEnumInfo(TFontStyle())},
+      {"TfrxFrameTypes", TovaniEnumInfo(TfrxFrameType())},
+      {"TfrxRestrictions", TovaniEnumInfo(TfrxRestriction())},
+      {"TfrxPreviewButtons", TovaniEnumInfo(TfrxPreviewButton())},
+      {"TfrxDMPFontStyles", TovaniEnumInfo(TfrxDMPFontStyle())},
+  };
+  TfrxReport report;
+  ASSERT_TRUE(report.PrepareScript());
+  TfsScript* script = report.Script();
+  std::set<String> seen;
+  for (TfsScript* s = script; s; s = s->Parent())
+    for (Integer i = 0; i < s->Count(); ++i) {
+      auto* type = dynamic_cast<TfsSetType*>(s->Items(i));
+      if (!type || !seen.insert(type->Name()).second) continue;
+      SCOPED_TRACE(type->Name());
+      auto host = hosts.find(type->Name());
+      ASSERT_NE(host, hosts.end()) << "no host set named for " << type->Name();
+      const std::vector<String>& names = host->second->EnumNames;
+      ASSERT_EQ(__builtin_popcount(type->Elements), int(names.size()));
+      EXPECT_EQ(type->Elements, (uint32_t(1) << names.size()) - 1);
+      for (size_t e = 0; e < names.size(); ++e) {
+        TfsCustomVariable* element = script->Find(names[e]);
+        ASSERT_TRUE(element) << names[e];
+        EXPECT_TRUE(SameText(element->TypeName, type->Name())) << names[e] << ": " << element->TypeName;
+        EXPECT_EQ(element->ReadValue(), Variant(Integer(1) << e)) << names[e];
+      }
+    }
+  EXPECT_EQ(seen.size(), hosts.size());
+}

@@ -71,21 +71,21 @@ TEST(ScriptCompileErrors, GrammarLoopsEndListsQuietly) {
 
 TEST(ScriptCompileErrors, SemanticErrors) {
   ExpectErrors({
-      {"var a: Integer; begin a := 'x'; end.", "不相容的类型: 'Integer', 'String'", "1:23"},
-      {"var a: Integer; begin a := 1.5; end.", "不相容的类型: 'Integer', 'Extended'", "1:23"},
-      {"var a, a: Integer; begin end.", "标识符重复宣告: 'a'", "1:9"},
-      {"var a: TNoSuchType; begin end.", "未知的类型: 'TNoSuchType'", "1:19"},
-      {"begin x := 1; end.", "标识符未宣告: 'x'", "1:8"},
-      {"var a: Integer; begin a := IntToStr; end.", "实际的参数个数不符", "1:36"},
-      {"var a: String; begin a := IntToStr(1, 2); end.", "参数个数太多", "1:35"},
-      {"begin True := False; end.", "左边的变量不能指定新的值", "1:7"},
-      {"var s: String; begin for s := 1 to 2 do ; end.", "for..loop变量必须是数值变量", "1:27"},
-      {"var s: String; begin s.x := 1; end.", "Strings没有属性(properties)或方法(methods)", "1:25"},
-      {"var i: Integer; begin i[1] := 1; end.", "此处需要数组类型", "1:25"},
-      {"var i: Integer; begin with i do ; end.", "此处需要类(Class)类型", "1:29"},
-      {"var s: String; begin with s, s do ; end.", "此处需要类(Class)类型", "1:28"},
-      {"var s: String; begin s := @s.Length; end.", "此处需要变量", "1:28"},
-      {"var a: Integer; begin a := StrToInt(1); end.", "不相容的类型: 'String', 'Integer'", "1:37"},
+      {"var a: Integer; begin a := 'x'; end.", "Incompatible types: 'Integer', 'String'", "1:23"},
+      {"var a: Integer; begin a := 1.5; end.", "Incompatible types: 'Integer', 'Extended'", "1:23"},
+      {"var a, a: Integer; begin end.", "Identifier redeclared: 'a'", "1:9"},
+      {"var a: TNoSuchType; begin end.", "Unknown type: 'TNoSuchType'", "1:19"},
+      {"begin x := 1; end.", "Undeclared identifier: 'x'", "1:8"},
+      {"var a: Integer; begin a := IntToStr; end.", "Not enough actual parameters", "1:36"},
+      {"var a: String; begin a := IntToStr(1, 2); end.", "Too many actual parameters", "1:35"},
+      {"begin True := False; end.", "Left side cannot be assigned to", "1:7"},
+      {"var s: String; begin for s := 1 to 2 do ; end.", "For loop variable must be numeric variable", "1:27"},
+      {"var s: String; begin s.x := 1; end.", "Strings doesn't have properties or methods", "1:25"},
+      {"var i: Integer; begin i[1] := 1; end.", "Array type required", "1:25"},
+      {"var i: Integer; begin with i do ; end.", "Class type required", "1:29"},
+      {"var s: String; begin with s, s do ; end.", "Class type required", "1:28"},
+      {"var s: String; begin s := @s.Length; end.", "Variable required", "1:28"},
+      {"var a: Integer; begin a := StrToInt(1); end.", "Incompatible types: 'String', 'Integer'", "1:37"},
   });
 }
 
@@ -93,7 +93,7 @@ TEST(ScriptCompileErrors, HugeNamesAreCutInMessages) {
   const String name(100000, 'x');
   ScriptRun r;
   EXPECT_FALSE(r.Compile("begin " + name + " := 1; end."));
-  EXPECT_EQ(r.Script->ErrorText, "标识符未宣告: '" + String(MaxMessageText, 'x') + "...'");
+  EXPECT_EQ(r.Script->ErrorText, "Undeclared identifier: '" + String(MaxMessageText, 'x') + "...'");
   EXPECT_EQ(r.Script->ErrorLocation, "1:100007");
 
   // Cut at a character boundary: 22 three-byte characters are 66 bytes.
@@ -130,7 +130,7 @@ TEST(ScriptCompileErrors, UnknownLanguageIsRaised) {
     r.Script->Compile();
     ADD_FAILURE();
   } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "找不到 'Klingon' 语言");
+    EXPECT_EQ(e.Message(), "Language 'Klingon' not found");
   }
 }
 
@@ -276,7 +276,7 @@ TEST(ScriptLanguages, KeywordsIgnoreCaseAndLanguageLine) {
     u.Compile("#language NoSuch\r\nbegin end.");
     ADD_FAILURE();
   } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "找不到 'NoSuch' 语言");
+    EXPECT_EQ(e.Message(), "Language 'NoSuch' not found");
   }
 }
 

@@ -57,7 +57,7 @@ TEST(ScriptExpressions, TypingErrors) {
   for (const Case& c : cases) {
     ScriptRun r;
     EXPECT_FALSE(r.Compile(c.Text)) << c.Text;
-    EXPECT_EQ(r.Script->ErrorText, "不相容的类型") << c.Text;
+    EXPECT_EQ(r.Script->ErrorText, "Incompatible types") << c.Text;
     EXPECT_EQ(r.Script->ErrorLocation, c.Location) << c.Text;
   }
   ScriptRun ok;

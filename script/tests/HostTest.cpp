@@ -213,7 +213,7 @@ TEST(ScriptHost, ConstructorsTypecastsAndClassTests) {
   ScriptRun bad;
   RegisterWidgets(bad.Script.get());
   EXPECT_FALSE(bad.Compile("var g: TScriptGadget; w: TScriptWidget; begin g := w; end."));
-  EXPECT_EQ(bad.Script->ErrorText, "不相容的类型: 'TScriptGadget', 'TScriptWidget'");
+  EXPECT_EQ(bad.Script->ErrorText, "Incompatible types: 'TScriptGadget', 'TScriptWidget'");
 }
 
 TEST(ScriptHost, WithStatementAndOwnedComponents) {
@@ -240,7 +240,7 @@ TEST(ScriptHost, WithStatementAndOwnedComponents) {
   RegisterWidgets(u.Script.get());
   u.Script->AddObject("Form1", &form);
   EXPECT_FALSE(u.Compile("begin Form1.Nobody.Caption := 'x'; end."));
-  EXPECT_EQ(u.Script->ErrorText, "标识符未宣告: 'Nobody'");
+  EXPECT_EQ(u.Script->ErrorText, "Undeclared identifier: 'Nobody'");
 }
 
 TEST(ScriptHost, EventsConnectToScriptProcedures) {
@@ -271,7 +271,7 @@ TEST(ScriptHost, EventsConnectToScriptProcedures) {
     bad.Script->Execute();
     ADD_FAILURE();
   } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "事件句柄必须是过程(procedure)");
+    EXPECT_EQ(e.Message(), "Event handler must be a procedure");
   }
 }
 

@@ -14,6 +14,13 @@
 //   two elements (bits in the order of the elements);
 // - sets of untyped Variants (two constructors' arrays) combine as sets
 //   and give the array of their elements;
+// - a set kept where no type says it is one (a Variant, an untyped
+//   variable, a routine's result) is a set beside a set: *, the
+//   comparisons and *= work on its elements; beside an operand typed
+//   Integer (a literal, an Integer variable), and where a Variant holds a
+//   plain number, a kept set's Integer keeps the Integer meaning, while a
+//   kept constructor's array meets a number as a set; Format prints a kept
+//   set's bits;
 // - a value outside a set type's elements, or outside a Byte or SmallInt
 //   property's range, ends the run with an error naming it.
 // The old integer forms scripts were written in (prop := 5, prop and k,
@@ -93,26 +100,38 @@ struct Writer {
   }
   // Declarations: (name, type), the type one of TFontStyles, Variant,
   // Integer, array of Integer; JScript and RodidOdazav declare them
-  // untyped.
-  String Program(const std::vector<std::pair<String, String>>& Decls, const String& Body) const {
+  // untyped. Routines (Function) come before the main block.
+  String Program(const std::vector<std::pair<String, String>>& Decls, const String& Body,
+                 const String& Routines = String()) const {
     String d;
     switch (L) {
       case Pascal:
         for (const auto& [name, type] : Decls) d += (d.empty() ? "var " : "    ") + name + ": " + type + ";\n";
-        return d + "begin\n" + Body + "end.";
+        return d + Routines + "begin\n" + Body + "end.";
       case Cpp:
         for (const auto& [name, type] : Decls)
           d += (type == "Integer" ? String("int") : type) + " " + name + ";\n";
-        return d + "{\n" + Body + "}\n";
+        return d + Routines + "{\n" + Body + "}\n";
       case JS:
         for (const auto& [name, type] : Decls) d += (d.empty() ? "var " : ", ") + name;
-        return (d.empty() ? d : d + ";\n") + Body;
+        return Routines + (d.empty() ? d : d + ";\n") + Body;
       case Basic:
         for (const auto& [name, type] : Decls) d += (d.empty() ? "Dim " : ", ") + name;
-        return (d.empty() ? d : d + "\n") + Body;
+        return Routines + (d.empty() ? d : d + "\n") + Body;
     }
     return Body;
   }
+  // A function of no parameters that gives E, and its call.
+  String Function(const String& Name, const String& E) const {
+    switch (L) {
+      case Pascal: return "function " + Name + ": Variant; begin Result := " + E + " end;\n";
+      case Cpp: return "Variant " + Name + "() { return " + E + "; }\n";
+      case JS: return "function " + Name + "() { return " + E + "; }\n";
+      case Basic: return "Function " + Name + "()\nReturn " + E + "\nEnd Function\n";
+    }
+    return String();
+  }
+  String Call(const String& Name) const { return L == Pascal ? Name : Name + "()"; }
   bool Typed() const { return L == Pascal || L == Cpp; }
 };
 
@@ -151,6 +170,7 @@ class Generator {
         {"format", &Generator::Formats},        {"variant-array", &Generator::VariantArray},
         {"untyped", &Generator::Untyped},       {"typed", &Generator::TypedSets},
         {"outside", &Generator::Outside},       {"ordinal-range", &Generator::OrdinalRange},
+        {"kept", &Generator::Kept},
     };
     for (const auto& [name, make] : families)
       for (int l = Pascal; l <= Basic; ++l)
@@ -525,6 +545,132 @@ class Generator {
     }
     C.Text = W.Program(decls, body + W.Put("0"));
     C.Expected = SetValueError(n);
+  }
+
+  // A set kept in a Variant (an untyped variable) from a set property, a
+  // constructor of elements, a set operation or a function's result, then
+  // met by the property, by operands typed Integer (a literal, an Integer
+  // variable), by a Variant holding a plain number, by Format and by the
+  // compound assignments of a set and of a Variant.
+  void Kept(const Writer& W, Case& C) {
+    const uint32_t p = Style();
+    String routines, body = W.Assign("F.Style", IntToStr(p));
+    std::vector<std::pair<String, String>> decls = {{"k", "Variant"}, {"w", "Variant"}, {"a", "Variant"}};
+    // The kept set: its bits, and whether it is the array of its elements
+    // (a constructor's) or an Integer of bits.
+    uint32_t b;
+    bool array = false;
+    String raw;
+    switch (Pick(4)) {
+      case 0:
+        body += W.Assign("k", "F.Style");
+        b = p;
+        break;
+      case 1: {
+        const Ctor c = MakeCtor(false, true);
+        body += W.Assign("k", c.Text);
+        b = c.Bits;
+        array = true;
+        break;
+      }
+      case 2: {
+        const Ctor c = MakeCtor(false, true);
+        body += W.Assign("k", "F.Style + " + c.Text);
+        b = p | c.Bits;
+        break;
+      }
+      default:
+        routines = W.Function("KeptStyle", "F.Style");
+        body += W.Assign("k", W.Call("KeptStyle"));
+        b = p;
+    }
+    const uint32_t m = Style(), n = Style();
+    body += W.Assign("w", IntToStr(m));
+    std::vector<String> out;
+    auto set = [&](uint32_t bits) { return array ? ShowSetArray(bits) : ShowInt(bits); };
+    auto declare = [&](const char* Name, const char* Type) {
+      for (const auto& d : decls)
+        if (d.first == Name) return;
+      decls.emplace_back(Name, Type);
+    };
+    auto subset = [](uint32_t x, uint32_t y) { return (x & ~y) == 0; };
+    for (int k = 0; k < 3; ++k) switch (Pick(11)) {
+        case 0:
+          body += W.Put("F.Style * k") + W.Put("k * F.Style");
+          out.push_back(ShowInt(p & b));
+          out.push_back(ShowInt(p & b));
+          break;
+        case 1:
+          body += W.Put("F.Style " + W.Op("<=") + " k") + W.Put("k " + W.Op(">=") + " F.Style");
+          out.push_back(ShowBool(subset(p, b)));
+          out.push_back(ShowBool(subset(p, b)));
+          break;
+        case 2:
+          body += W.Put("F.Style " + W.Op("=") + " k") + W.Put("k " + W.Op("<>") + " F.Style");
+          out.push_back(ShowBool(p == b));
+          out.push_back(ShowBool(p != b));
+          break;
+        case 3:
+          // Beside a literal: an Integer's product, an array's intersection.
+          body += W.Put("k * " + IntToStr(n));
+          out.push_back(array ? ShowSetArray(b & n) : ShowInt(Int64(b) * n));
+          break;
+        case 4:
+          body += W.Put("k + " + IntToStr(n));
+          out.push_back(array ? ShowSetArray(b | n) : ShowInt(Int64(b) + n));
+          break;
+        case 5:
+          body += W.Put("k " + W.Op("<=") + " " + IntToStr(n)) + W.Put("k " + W.Op(">=") + " " + IntToStr(n));
+          out.push_back(ShowBool(array ? subset(b, n) : b <= n));
+          out.push_back(ShowBool(array ? subset(n, b) : b >= n));
+          break;
+        case 6:
+          // Beside a Variant holding a plain number: * keeps its Integer
+          // meaning for an Integer of bits, + takes the number's bits.
+          body += W.Put("k * w") + W.Put("k + w");
+          out.push_back(array ? ShowSetArray(b & m) : ShowInt(Int64(b) * m));
+          out.push_back(set(b | m));
+          break;
+        case 7:
+          if (W.Typed()) {
+            declare("i", "Integer");
+            body += W.Assign("i", IntToStr(n)) + W.Put("k * i") + W.Put("F.Style * i");
+            out.push_back(array ? ShowSetArray(b & n) : ShowInt(Int64(b) * n));
+            out.push_back(ShowInt(Int64(p) * n));
+          } else {
+            body += W.Put("F.Style * " + IntToStr(n));
+            out.push_back(ShowInt(Int64(p) * n));
+          }
+          break;
+        case 8:
+          body += W.Put("Format(" + W.Str("%d") + ", [k])");
+          out.push_back(ShowText(IntToStr(b)));
+          break;
+        case 9:
+          // The compound assignment of a set (typed where the language
+          // types it, else a Variant holding the property's set).
+          if (W.Typed()) {
+            declare("S", "TFontStyles");
+            body += W.Assign("S", IntToStr(p)) +
+                    (W.L == Cpp ? String("S *= k;\n") : W.Assign("S", "S * k")) + W.Put("S");
+          } else {
+            body += W.Assign("a", "F.Style") + (W.L == JS ? String("a *= k;\n") : W.Assign("a", "a * k")) + W.Put("a");
+          }
+          out.push_back(ShowInt(p & b));
+          break;
+        default:
+          // The same beside a plain number: the Integer product.
+          if (W.Typed()) {
+            declare("S", "TFontStyles");
+            body += W.Assign("S", IntToStr(p)) +
+                    (W.L == Cpp ? String("S *= w;\n") : W.Assign("S", "S * w")) + W.Put("S");
+          } else {
+            body += W.Assign("a", "F.Style") + (W.L == JS ? String("a *= w;\n") : W.Assign("a", "a * w")) + W.Put("a");
+          }
+          out.push_back(ShowInt(Int64(p) * m));
+      }
+    C.Text = W.Program(decls, body, routines);
+    C.Expected = Joined(out) + "ok";
   }
 
   // A Byte property (a font's Charset) and a SmallInt one (a control's

@@ -103,3 +103,93 @@ TEST(ScriptSetForms, GeneratedProgramsFollowTheModel) {
   }
   EXPECT_EQ(failed, 0) << "of " << cases.size() << " programs";
 }
+
+// A set kept where no type says it is one (a Variant, an untyped variable,
+// a routine's result) is still a set beside a set: * and the comparisons
+// work on its elements, in every language and through compound
+// assignments; beside an operand typed Integer, and where a Variant holds
+// a plain number, the operators keep their Integer meaning. Format prints
+// an untyped set's bits. A constructor of plain numbers, or any other
+// array, is no set.
+TEST(ScriptSetForms, SetsKeptOutsideTypedPlacesStaySets) {
+  const struct {
+    const char* Language;
+    const char* Text;
+    const char* Expected;
+  } cases[] = {
+      {"PascalScript",
+       "var S: TFontStyles; v: Variant;\n"
+       "begin\n"
+       "  F.Style := [fsBold, fsUnderline]; v := F.Style; S := [fsItalic];\n"
+       "  Put(S <= v); Put(v >= S); Put(S * v); Put(v * S);\n"
+       "  S := [fsItalic, fsUnderline]; S := S * v; Put(S);\n"
+       "  v := S + [fsBold]; S := [fsItalic, fsUnderline]; S := S * v; Put(S);\n"
+       "  Put(S * 2); v := 7; Put(S * v); Put(S + v)\n"
+       "end.",
+       "False | False | 0 | 0 | 4 | 4 | 8 | 28 | 7 | ok"},
+      {"PascalScript",
+       "function WithItalic(S: TFontStyles): Variant; begin Result := S + [fsItalic] end;\n"
+       "var v: Variant;\n"
+       "begin\n"
+       "  F.Style := [fsBold, fsUnderline]; F.Style := F.Style * WithItalic(F.Style); Put(F.Style);\n"
+       "  v := WithItalic([fsBold]); Put(F.Style * v); Put(v * 2); Put(Format('%d|%d', [v, F.Style]))\n"
+       "end.",
+       "5 | 1 | 6 | '3|5' | ok"},
+      {"JScript",
+       "function WithItalic(s) { return s + [fsItalic]; }\n"
+       "var a, b;\n"
+       "F.Style = [fsBold, fsUnderline];\n"
+       "F.Style = F.Style * WithItalic(F.Style);\n"
+       "Put(F.Style);\n"
+       "a = F.Style; b = WithItalic([fsBold]);\n"
+       "Put(a * b); Put(a >= b); a *= b; Put(a); Put(b * 2);\n",
+       "5 | 1 | False | 1 | 6 | ok"},
+      {"RodidOdazav",
+       "Dim S, T\n"
+       "F.Style = [fsBold, fsItalic]\n"
+       "S = F.Style\n"
+       "Put(F.Style * S)\n"
+       "T = [fsItalic, fsStrikeout]\n"
+       "Put(S * T)\n"
+       "Put(S + T)\n"
+       "Put(S <= T)\n"
+       "Put(Format(\"%d|%d|%d\", [S + T, S - T, S * T]))\n"
+       "S = [fsBold, fsItalic]\n"
+       "Put(Format(\"%d|%d|%d\", [S + T, S - T, S * T]))\n",
+       "3 | 2 | 11 | False | '11|1|2' | '11|1|2' | ok"},
+      {"R++Orodiv",
+       "TFontStyles S; Variant v;\n"
+       "{\n"
+       "  F.Style = [fsBold, fsUnderline]; v = F.Style;\n"
+       "  S = [fsItalic, fsUnderline]; S *= v; Put(S);\n"
+       "  S = [fsItalic]; v = 3; S *= v; Put(S);\n"
+       "}\n",
+       "4 | 6 | ok"},
+      // Lone elements kept in Variants keep their order for <= and >=, as
+      // where they are named; a set of one element is still a set.
+      {"PascalScript",
+       "var a, b, S: Variant; T: TFontStyles;\n"
+       "begin\n"
+       "  a := fsBold; b := fsItalic; T := [fsBold]; S := T;\n"
+       "  Put(fsBold <= fsItalic); Put(a <= b); Put(a >= b); Put(a <= fsItalic); Put(fsBold <= b);\n"
+       "  Put(a * b); Put(a - b); Put(a + b); Put(S <= b); Put(T <= b)\n"
+       "end.",
+       "True | True | False | True | True | 0 | 1 | 3 | False | False | ok"},
+      {"JScript", "var a = fsBold, b = fsItalic; Put(a <= b); Put(b >= a); Put(a * b);\n",
+       "True | True | 0 | ok"},
+      // Arrays that hold no set's elements.
+      {"PascalScript", "var x: Variant; begin x := [10, 20]; Put(x = 30); Put(x[1]); Put(20 in x) end.",
+       "False | 20 | True | ok"},
+      {"PascalScript", "begin Put([3, 5] + [6]) end.", "run: 无效的 Variant 运算"},
+      {"PascalScript", "var a: Variant; begin a := VarArrayCreate([0, 1], 12); Put(a + 1) end.",
+       "run: 无效的 Variant 运算"},
+      {"PascalScript", "var v: Variant; begin v := [fsBold, fsItalic]; Put(Format('%d', [v])); Put(v[1]) end.",
+       "'3' | 2 | ok"},
+      {"PascalScript", "var x: Variant; begin x := [10, 20]; Put(Format('%d', [x])) end.",
+       "run: 格式 '%d' 无效或与参数不相容"},
+  };
+  for (const auto& c : cases) {
+    SetFormsRun r(c.Language);
+    EXPECT_EQ(r.Output(c.Text), c.Expected) << c.Language << ":\n" << c.Text;
+  }
+}

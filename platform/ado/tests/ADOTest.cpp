@@ -2069,6 +2069,36 @@ String LogText(const JetModelValue& v) {
   }
 }
 
+// The statement with the names of `names` in backquotes (outside texts and
+// dates), as some database tools write every name.
+String Backquoted(const String& jet, std::initializer_list<const char*> names) {
+  String out;
+  size_t i = 0;
+  auto word = [&](size_t k) { return k < jet.size() && (std::isalnum((unsigned char)jet[k]) || jet[k] == '_'); };
+  while (i < jet.size()) {
+    const char c = jet[i];
+    size_t e = i + 1;
+    if (c == '\'' || c == '#') {
+      e = jet.find(c, i + 1);
+      e = e == String::npos ? jet.size() : e + 1;
+    } else if (std::isalpha((unsigned char)c) || c == '_') {
+      while (word(e)) ++e;
+      const String w = jet.substr(i, e - i);
+      bool name = e >= jet.size() || jet[e] != '(';
+      bool listed = false;
+      for (const char* n : names) listed = listed || w == n;
+      out += name && listed ? "`" + w + "`" : w;
+      i = e;
+      continue;
+    } else if (std::isdigit((unsigned char)c)) {
+      while (word(e) || (e < jet.size() && jet[e] == '.')) ++e;
+    }
+    out += jet.substr(i, e - i);
+    i = e;
+  }
+  return out;
+}
+
 struct JetGen {
   unsigned Seed;
   unsigned Next(unsigned n) {   // a small fixed generator: the same cases on every machine
@@ -2185,6 +2215,21 @@ TEST_F(AdoFixture, JetOperatorsAgreeWithTheModel) {
   // known only when the query runs.
   const String plain = " from M order by ID";
   const String renamed = " from (select ID, T as T, I as I, C as C, D as D, B as B from M) as M order by ID";
+  // And through views a database tool made: one that renames M's columns,
+  // one that computes each (the same values, of the kinds of their
+  // expressions). Every third case runs once more through one of them, or
+  // with its names in backquotes.
+  ChangeFileAsAToolDoes("CREATE VIEW MV AS SELECT ID, T AS T, I AS I, C AS C, D AS D, B AS B FROM M;"
+                        "CREATE VIEW MC AS SELECT ID, T || '' AS T, I * 1 AS I, C + 0 AS C, D AS D, B - 0 AS B FROM M");
+  auto another = [](int n, const String& jet) {
+    const String from = n % 2 ? " from (select ID, T as T, I as I, C as C, D as D, B as B from M) as M" : " from M";
+    String other = jet;
+    switch (n % 3) {
+      case 0: return other.replace(other.find(from), from.size(), " from MV as M");
+      case 1: return other.replace(other.find(from), from.size(), " from MC as M");
+      default: return Backquoted(jet, {"ID", "T", "I", "C", "D", "B", "M"});
+    }
+  };
   sqlite3* db = Conn->Handle();
   // Runs `sql`; false when it fails. Each row's first column as a model value.
   auto run = [&](const String& jet, std::vector<JetModelValue>& got) {
@@ -2242,19 +2287,21 @@ TEST_F(AdoFixture, JetOperatorsAgreeWithTheModel) {
   // Values of expressions of every kind.
   for (int n = 0; n < 400; ++n) {
     auto e = gen.Expr(3, false);
-    String jet = "select " + e.first + (n % 2 ? renamed : plain);
-    SCOPED_TRACE(jet);
+    const String first = "select " + e.first + (n % 2 ? renamed : plain);
     std::vector<JetModelValue> want;
     bool error = false;
     for (auto& r : rows) {
       want.push_back(e.second(r));
       error = error || want.back().K == JetModelValue::Err;
     }
-    std::vector<JetModelValue> got;
-    if (!ranAsModelSays(jet, error, got)) continue;
-    ASSERT_EQ(got.size(), want.size());
-    for (size_t i = 0; i < want.size(); ++i) EXPECT_TRUE(same(want[i], got[i]))
-          << "row " << i + 1 << ": want " << int(want[i].K) << " " << want[i].S << want[i].N << ", got " << got[i].S << got[i].N;
+    for (const String& jet : {first, another(n, first)}) {
+      SCOPED_TRACE(jet);
+      std::vector<JetModelValue> got;
+      if (!ranAsModelSays(jet, error, got)) continue;
+      ASSERT_EQ(got.size(), want.size());
+      for (size_t i = 0; i < want.size(); ++i) EXPECT_TRUE(same(want[i], got[i]))
+            << "row " << i + 1 << ": want " << int(want[i].K) << " " << want[i].S << want[i].N << ", got " << got[i].S << got[i].N;
+    }
   }
   // Comparisons of numbers and of dates, and LIKE patterns, as conditions.
   static const char* const cmps[] = {"=", "<>", "<", ">", "<=", ">="};
@@ -2348,9 +2395,9 @@ TEST_F(AdoFixture, JetOperatorsAgreeWithTheModel) {
         return MNum(MLike(MFold(t.S), 0, MFold(p), 0) != negate ? 1 : 0);
       };
     }
-    String jet = "select ID" + String(n % 2 ? " from (select ID, T as T, I as I, C as C, D as D, B as B from M) as M" : " from M") +
-          " where " + cond + " order by ID";
-    SCOPED_TRACE(jet);
+    const String first = "select ID" +
+                         String(n % 2 ? " from (select ID, T as T, I as I, C as C, D as D, B as B from M) as M" : " from M") +
+                         " where " + cond + " order by ID";
     String want;
     bool error = false;
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -2358,11 +2405,14 @@ TEST_F(AdoFixture, JetOperatorsAgreeWithTheModel) {
       error = error || v.K == JetModelValue::Err;
       if (v.K == JetModelValue::Num && v.N != 0) want += (want.empty() ? "" : ",") + IntToStr(Integer(i + 1));
     }
-    std::vector<JetModelValue> got;
-    if (!ranAsModelSays(jet, error, got)) continue;
-    String ids;
-    for (auto& g : got) ids += (ids.empty() ? "" : ",") + IntToStr(Integer(g.N));
-    EXPECT_EQ(ids, want);
+    for (const String& jet : {first, another(n, first)}) {
+      SCOPED_TRACE(jet);
+      std::vector<JetModelValue> got;
+      if (!ranAsModelSays(jet, error, got)) continue;
+      String ids;
+      for (auto& g : got) ids += (ids.empty() ? "" : ",") + IntToStr(Integer(g.N));
+      EXPECT_EQ(ids, want);
+    }
   }
   // Totals of dates are totals of their day numbers, also through names
   // given with AS.
@@ -3113,7 +3163,141 @@ TEST_F(JetStatements, MoneyAgreesWithTheModel) {
     String want = count == 0 && form != 2 ? LogText({}) : form == 3 ? nearest(value) : nearest(value - whole);
     EXPECT_EQ(LogText(a.Rows[0][0]), want);
   }
-  EXPECT_GT(Compared, 230);
+
+  // Amounts a database tool wrote as texts ('1,234.5': a NUMERIC column
+  // keeps what is no plain number a text) among amounts stored as numbers,
+  // read through the table, a subquery's and a view's renamed columns, now
+  // and then with the names in backquotes: every operator, total,
+  // comparison, sort, text and the dataset's field read the same amount. A
+  // text that is no amount, and a blob, are refused by each.
+  static const Int64 larger[] = {12345000, -98765432, 2500, 10000000, 1, -5000, 123456789012345, 99999999, 0};
+  struct TRow {
+    int ID;
+    std::optional<Int64> C;
+    int N;
+    double F;
+  };
+  std::vector<TRow> t;
+  // The whole part of an amount with a thousands separator every three
+  // digits.
+  auto grouped = [](Int64 scaled) {
+    String s = MoneyText(scaled);
+    size_t begin = s[0] == '-' ? 1 : 0, end = s.find('.');
+    if (end == String::npos) end = s.size();
+    for (size_t k = end; k > begin + 3; k -= 3) s.insert(k - 3, ",");
+    return s;
+  };
+  Conn->Execute("CREATE TABLE KT (ID LONG PRIMARY KEY, C CURRENCY, N LONG, F DOUBLE);"
+                "CREATE TABLE KX (ID LONG PRIMARY KEY, C CURRENCY, N LONG, F DOUBLE);"
+                "INSERT INTO KX VALUES (1, '12abc', 1, 1), (2, X'31', 1, 1), (3, zeroblob(2), 1, 1)");
+  for (int i = 1; i <= 10; ++i) {
+    static const double fs[] = {0.5, 0.1, 3, 1.25};
+    TRow r{i, larger[Gen.Next(9)], int(Gen.Next(9)) - 4, fs[Gen.Next(4)]};
+    if (i == 4) r.C.reset();
+    bool text = r.C && (*r.C >= 10000000 || *r.C <= -10000000) && Gen.Next(3) != 0;
+    t.push_back(r);
+    Conn->Execute("INSERT INTO KT VALUES (" + IntToStr(r.ID) + ", " +
+                  (!r.C ? String("NULL") : text ? QuotedStr(grouped(*r.C)) : MoneyText(*r.C)) + ", " + IntToStr(r.N) +
+                  ", " + FloatToStr(r.F) + ")");
+  }
+  ChangeFileAsAToolDoes("CREATE VIEW KTV AS SELECT ID, C AS C, N AS N, F AS F FROM KT;"
+                        "CREATE VIEW KXV AS SELECT ID, C AS C, N AS N, F AS F FROM KX");
+  auto amountText = [](Int64 scaled) { return MoneyText(scaled); };
+  for (int n = 0; n < 240; ++n) {
+    const bool refused = n % 6 == 5;   // over the texts that are no amount, and the blobs
+    const String table = refused ? "KX" : "KT";
+    static const char* const sources[] = {"%", "(select ID, C as C, N as N, F as F from %) as %", "%V as %"};
+    String from = sources[Gen.Next(3)];
+    for (size_t k; (k = from.find('%')) != String::npos;) from.replace(k, 1, table);
+    const TRow& pick = t[Gen.Next(unsigned(t.size()))];
+    const Int64 x = larger[Gen.Next(9)], y = x + Int64(Gen.Next(3)) * 50000000;
+    const String one = " where ID = " + IntToStr(refused ? int(Gen.Next(3)) + 1 : pick.ID);
+    std::vector<String> want;   // the rows, columns joined by "|"
+    auto value = [&](std::optional<double> v) { want.push_back(v ? LogText(MNum(*v)) : LogText({})); };
+    auto ids = [&](auto holds) {
+      for (const TRow& r : t)
+        if (r.C && holds(*r.C)) want.push_back(LogText(MNum(r.ID)));
+    };
+    auto amount = [&](std::function<double(Int64)> f) { value(pick.C ? std::optional<double>(f(*pick.C)) : std::nullopt); };
+    String jet;
+    switch (Gen.Next(14)) {
+      case 0: jet = "select -C from " + from + one; amount([](Int64 c) { return -MoneyValue(c); }); break;
+      case 1: jet = "select C - 0.5 from " + from + one; amount([](Int64 c) { return MoneyValue(c) - 0.5; }); break;
+      case 2:
+        jet = "select C * F from " + from + one;
+        amount([&](Int64 c) { return MoneyValue(c) * pick.F; });
+        break;
+      case 3:
+        jet = "select C * N from " + from + one;
+        amount([&](Int64 c) { return MoneyValue(c * pick.N); });
+        break;
+      case 4: jet = "select C / 4 from " + from + one; amount([](Int64 c) { return MoneyValue(c) / 4; }); break;
+      case 5:
+        jet = "select ID from " + from + " where C < " + amountText(x) + " order by ID";
+        ids([&](Int64 c) { return c < x; });
+        break;
+      case 6:
+        jet = "select ID from " + from + " where C between " + amountText(x) + " and " + amountText(y) + " order by ID";
+        ids([&](Int64 c) { return c >= x && c <= y; });
+        break;
+      case 7: {
+        jet = "select ID from " + from + " order by C desc, ID";
+        std::vector<TRow> sorted = t;
+        std::stable_sort(sorted.begin(), sorted.end(), [](const TRow& a, const TRow& b) {
+          return a.C && (!b.C || *a.C > *b.C);   // (Null last, as the smallest)
+        });
+        for (const TRow& r : sorted) want.push_back(LogText(MNum(r.ID)));
+        break;
+      }
+      case 8: {
+        jet = "select max(C), min(C) from " + from;
+        Int64 high = INT64_MIN, low = INT64_MAX;
+        for (const TRow& r : t)
+          if (r.C) high = std::max(high, *r.C), low = std::min(low, *r.C);
+        want.push_back(LogText(MNum(MoneyValue(high))) + "|" + LogText(MNum(MoneyValue(low))));
+        break;
+      }
+      case 9: {
+        jet = "select sum(C) from " + from;
+        Int64 sum = 0;
+        for (const TRow& r : t) sum += r.C.value_or(0);
+        value(MoneyValue(sum));
+        break;
+      }
+      case 10:
+        // The field the window shows.
+        jet = "select C from " + from + one;
+        amount([](Int64 c) { return MoneyValue(c); });
+        break;
+      case 11:
+        jet = "select CStr(C) from " + from + one;
+        want.push_back(pick.C ? LogText(MText(MoneyText(*pick.C))) : LogText({}));
+        break;
+      case 12:
+        jet = "select C & '' from " + from + one;
+        want.push_back(LogText(MText(pick.C ? MoneyText(*pick.C) : String())));
+        break;
+      default: {
+        jet = "select count(*) from (select C from " + from + " group by C)";
+        std::set<std::optional<Int64>> groups;
+        for (const TRow& r : t) groups.insert(r.C);
+        value(double(groups.size()));
+        break;
+      }
+    }
+    if (n % 4 == 1) jet = Backquoted(jet, {"ID", "C", "N", "F", "KT", "KX", "KTV", "KXV"});
+    SCOPED_TRACE(jet);
+    JetAnswer a;
+    if (!Ask(jet, refused, a)) continue;
+    std::vector<String> got;
+    for (auto& row : a.Rows) {
+      String line;
+      for (size_t i = 0; i < row.size(); ++i) line += (i ? "|" : "") + LogText(row[i]);
+      got.push_back(line);
+    }
+    EXPECT_EQ(got, want);
+  }
+  EXPECT_GT(Compared, 400);
 }
 
 TEST_F(JetStatements, OverflowAndNumberLiteralsAgreeWithTheModel) {
@@ -3507,9 +3691,9 @@ TEST_F(JetRules, TextFunctionsRefuseTheCountsJetRefuses) {
       {"select InStr(1, 'aBc', 'b', 1)", "2"}, {"select InStr(2, Null, 'b')", "<null>"},
       {"select Left(Null, 1)", "<null>"},
       // An empty text, and a start beyond the text, find nothing; an empty
-      // text to find is found at the start.
+      // text to find is found at any start up to just past the text's end.
       {"select InStr('', '')", "0"},           {"select InStr(1, '', '')", "0"},
-      {"select InStr(5, 'abc', '')", "0"},     {"select InStr(4, 'abc', '')", "0"},
+      {"select InStr(5, 'abc', '')", "0"},     {"select InStr(4, 'abc', '')", "4"},
       {"select InStr(3, 'abc', '')", "3"},     {"select InStr('abc', '')", "1"},
       {"select InStr(1, '', Null)", "<null>"},
       // Without regard to case, a position is the text's own, whatever
@@ -4106,6 +4290,154 @@ TEST_F(JetRules, MoneyStaysMoneyFromTheRowToTheTotal) {
   ExpectColumns(cases);
   for (const char* sql : {"select sum(C) from KB", "select avg(C) from KB", "select C + 0 from KB where ID = 2"})
     ExpectRefused(sql, "类型不匹配");
+}
+
+// A tool wrote texts and blobs into money columns (a NUMERIC column keeps
+// '1,234.5' a text): an operator, a total, a comparison, a sort and the
+// dataset's field all read the amount its digits say, and all refuse a text
+// that says none and a blob.
+TEST_F(JetRules, AnAmountAToolWroteAsATextIsReadOneWayEverywhere) {
+  Conn->Execute(
+      "CREATE TABLE KT (ID LONG PRIMARY KEY, C CURRENCY);"
+      "INSERT INTO KT VALUES (1, 1.5), (2, '1,234.5'), (3, 2500), (4, 1234.5);"
+      "CREATE TABLE KX (ID LONG PRIMARY KEY, C CURRENCY); INSERT INTO KX VALUES (1, '12abc');"
+      "CREATE TABLE KB (ID LONG PRIMARY KEY, C CURRENCY); INSERT INTO KB VALUES (1, X'31')");
+  ExpectColumns({
+      {"select -C from KT where ID = 2", "-1234.5"},
+      {"select C - 0.5 from KT where ID = 2", "1234"},
+      {"select C * 1.5 from KT where ID = 2", "1851.75"},
+      {"select C / 2 from KT where ID = 2", "617.25"},
+      {"select C + 0 from KT where ID = 2", "1234.5"},
+      {"select Abs(C) from KT where ID = 2", "1234.5"},
+      {"select CLng(C) from KT where ID = 2", "1234"},
+      {"select max(C) from KT", "2500"},
+      {"select min(C) from KT where ID > 1", "1234.5"},
+      {"select ID from KT where C < 2000 order by ID", "1,2,4"},
+      {"select ID from KT where C between 1000 and 2000 order by ID", "2,4"},
+      {"select ID from KT where C in (1234.5, 7) order by ID", "2,4"},
+      {"select ID from KT order by C desc, ID", "3,2,4,1"},
+      {"select count(*) from (select C from KT group by C)", "3"},
+      // The field the window shows.
+      {"select C from KT order by ID", "1.5,1234.5,2500,1234.5"},
+  });
+  // A statement that writes the column names it as it is.
+  Conn->Execute("insert into KT (ID, C) values (5, 7); update KT set C = C * 2 where ID in (2, 5)");
+  EXPECT_EQ(Column("select C from KT where ID in (2, 5) order by ID"), "2469,14");
+  for (const char* table : {"KX", "KB"}) {
+    for (const String& sql : {String("select -C from "), String("select C * 1.5 from "), String("select C + 0 from "),
+                              String("select sum(C) from "), String("select max(C) from "),
+                              String("select count(*) from ")})
+      ExpectRefused(sql + table + (sql.find("count") != String::npos ? " where C < 20" : ""), "类型不匹配");
+    // The field: the dataset says which value of which column it cannot read.
+    SCOPED_TRACE(table);
+    try {
+      Column(String("select C from ") + table);
+      ADD_FAILURE() << "no error";
+    } catch (EADOError& e) {
+      EXPECT_NE(e.Message().find("'C'"), String::npos) << e.Message();
+      EXPECT_NE(e.Message().find("类型不匹配"), String::npos) << e.Message();
+    }
+  }
+  EXPECT_EQ(Column("select ID from KX"), "1");
+}
+
+// A name given with AS stands for what it names, a whole number as well:
+// money times a whole number is money, exact, through a subquery's or a
+// view's renamed columns as through the table's.
+TEST_F(JetRules, MoneyTimesARenamedWholeNumberIsMoney) {
+  Conn->Execute("CREATE TABLE R (ID LONG PRIMARY KEY, C CURRENCY, N INTEGER); INSERT INTO R VALUES (1, 0.1, 3);"
+                "CREATE TABLE RB (ID LONG PRIMARY KEY, C CURRENCY, N INTEGER);"
+                "INSERT INTO RB VALUES (2, 12.25, 9223372036854775807)");
+  ChangeFileAsAToolDoes("CREATE VIEW RV AS SELECT ID, N AS Q, C AS P FROM R; "
+                        "CREATE VIEW RC AS SELECT ID, N * 1 - 0 AS Q, C AS P FROM R; "
+                        "CREATE VIEW RBV AS SELECT ID, N AS Q, C AS P FROM RB");
+  ExpectColumns({
+      {"select ID from R where C * N = 0.3", "1"},
+      {"select ID from (select ID, N as q, C as p from R) where p * q = 0.3", "1"},
+      {"select s.ID from (select ID, N as q, C as p from R) as s where s.p * s.q = 0.3", "1"},
+      {"select ID from RV where P * Q = 0.3", "1"},
+      {"select ID from (select ID, Q as q2, P as p2 from RV) where q2 * p2 = 0.3", "1"},
+      // Whole numbers added, multiplied, divided by \ stay whole.
+      {"select ID from R where C * (N + 0) = 0.3", "1"},
+      {"select ID from R where C * -(N * 1) = -0.3", "1"},
+      {"select ID from R where (N \\ 1) * C = 0.3", "1"},
+      {"select ID from RC where P * Q = 0.3", "1"},
+  });
+  for (const char* sql : {"select C * N from RB", "select p * q from (select N as q, C as p from RB)",
+                          "select P * Q from RBV"})
+    ExpectRefused(sql, "超出货币型 (Currency) 的范围");
+}
+
+// A view a tool made: a column it computes has the kind of its expression
+// as SQLite computes it, through views over views.
+TEST_F(JetRules, AViewsComputedColumnHasTheKindOfItsExpression) {
+  Conn->Execute("CREATE TABLE R (ID LONG PRIMARY KEY, S TEXT(10), C CURRENCY, N LONG, D DATETIME);"
+                "INSERT INTO R VALUES (1, 'abc', 0.1, 3, '2024-01-05 00:00:00')");
+  ChangeFileAsAToolDoes(
+      "CREATE VIEW V AS SELECT ID, 'x' AS D, S || '' AS T, N + 1 AS M, S + 1 AS A, upper(S) AS U, D AS E, "
+      "  \"S\" AS Q, -- a remark\n C * N AS K FROM R;"
+      "CREATE VIEW W (T2, K2, ID) AS SELECT T, K * 2, ID FROM V");
+  for (const char* sql : {"select ID from V where D > 45296", "select ID from V where T = 5",
+                          "select ID from V where U = 5", "select ID from V where Q = 5",
+                          "select ID from W where T2 = 5"})
+    ExpectRefused(sql, "类型不匹配");
+  ExpectColumns({
+      {"select ID from V where D = 'X'", "1"},
+      {"select ID from V where E = 45296", "1"},
+      // SQLite's + of a text and a number is a number.
+      {"select ID from V where A = 1", "1"},
+      {"select M * 2 from V", "8"},
+      // Money times a whole number is money: 0.6, where SQLite's doubles
+      // made 0.6000000000000001.
+      {"select ID from W where K2 * 1 = 0.6", "1"},
+  });
+}
+
+// A name in backquotes is a name, as in brackets.
+TEST_F(JetRules, BackquotedNamesAreNames) {
+  Conn->Execute("CREATE TABLE Pay (ID LONG PRIMARY KEY, A TEXT(10), D DATETIME);"
+                "INSERT INTO Pay VALUES (1, 'b', '2024-01-05 00:00:00'), (2, 'A', '2024-01-06 00:00:00')");
+  ExpectColumns({
+      {"select `A` from Pay order by `A`", "A,b"},
+      {"select `ID` from `Pay` where `D` = 45296", "1"},
+      {"select `p`.`ID` from Pay as `p` where p.`A` = 'B'", "1"},
+      {"select [x y] from (select `A` as `x y` from Pay where ID = 1)", "b"},
+  });
+  ExpectRefused("select ID from Pay where `A` = 5", "类型不匹配");
+  ExpectRefused("select `A from Pay", "`");
+}
+
+// Text functions: InStr without regard to case folds as the comparison of
+// texts folds; UCase and LCase change a character into one character.
+TEST_F(JetRules, TextFunctionsFoldAsTheComparisonAndKeepTheLength) {
+  ExpectColumns({
+      {"select InStr(1, 'ＡＢＣ', 'b', 1)", "2"},
+      {"select InStr(2, 'abc', 'Ｃ', 1)", "3"},
+      {"select InStr(1, 'ＡＢＣ', 'b', 0)", "0"},
+      {"select UCase('ß')", "ß"},
+      {"select UCase('ﬀx')", "ﬀX"},
+      {"select LCase('ΑΣ')", "ασ"},
+      {"select UCase('ａbç张')", "ＡBÇ张"},
+      {"select Len(UCase('ßﬀİ')) & Len(LCase('ßﬀİ'))", "33"},
+  });
+}
+
+// A Currency is written with all its digits (up to four decimals).
+TEST_F(JetRules, AnAmountIsWrittenWithAllItsDigits) {
+  Conn->Execute("CREATE TABLE Big (ID LONG PRIMARY KEY, C CURRENCY);"
+                "INSERT INTO Big VALUES (1, 123456789012.3456), (2, 0.25), (3, NULL)");
+  ExpectColumns({
+      {"select CStr(C) from Big order by ID", "123456789012.3456,0.25,<null>"},
+      {"select C & '' from Big order by ID", "123456789012.3456,0.25,"},
+      {"select Format(C, '0.0000') from Big where ID = 1", "123456789012.3456"},
+      {"select Format(C) from Big where ID = 1", "123456789012.3456"},
+      {"select CStr(CCur('12345678901234.56'))", "12345678901234.56"},
+      {"select 'x' & CCur('922337203685477.5807')", "x922337203685477.5807"},
+      {"select Format(CCur('922337203685477.5807'), 'Standard')", "922,337,203,685,477.58"},
+      {"select CStr(Sum(C) * 2) from Big", "246913578025.1912"},
+      {"select CStr(C * 1.5) from Big where ID = 2", "0.375"},
+  });
+  EXPECT_EQ(ColumnWith("select CStr(:c)", {{"c", Variant::FromCurrencyRaw(1234567890123456)}}), "123456789012.3456");
 }
 
 }  // namespace
