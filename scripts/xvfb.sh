@@ -10,12 +10,11 @@ XVFB_PID=""
 XVFB_PIDS=()
 # new_xvfb: starts one server, lets it choose a free display (no race with
 # other runs starting servers at the same time) and sets NEW_DISPLAY to ":N".
-# XVFB_SCREEN sets its screen (default 1280x1024x24).
 new_xvfb() {
   local fifo n
   fifo=$(mktemp -u /tmp/tovani-xvfb.XXXXXX)
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1280x1024x24}" -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
   XVFB_PIDS+=($!)
   XVFB_PID=$!
   # The server names its display once it is ready: at a load of 40 on

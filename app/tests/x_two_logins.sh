@@ -3,31 +3,38 @@
 # without a window manager (the program's windows managed as under
 # scripts/run.sh): the login on top of the screen takes the keys typed:
 # Return 3627 Return logs in with it, and a main window comes up. The other
-# login can be brought up and used: that main window restored (Alt+Space,
-# 还原) leaves a part of it in sight, a click there brings it up, and
-# Return 3627 Return logs in with it.
+# login can be brought up and used: lying partly beside that main window
+# (restored when it fills the screen), a click on the part in sight brings
+# it up with the keyboard, and Return 3627 Return logs in with it.
 #   x_two_logins.sh PROGRAM [TRIES]   (the built tovani.exe.so; WINEPREFIX set)
 set -uo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 program=${1:?usage: x_two_logins.sh PROGRAM [TRIES]}
 tries=${2:-2}
-# A laptop's screen, on which a login lies partly beside a restored main
-# window.
-XVFB_SCREEN=1366x768x24
 source "$ROOT/app/tests/x_program.sh" x-two-logins
 cp "$program" "$folder/program.exe.so"
-# Wine's desktop takes the size of the display its server started on: a
-# server left running by an earlier test on another display is ended.
-wineserver -k >/dev/null 2>&1
 
 logins() { xdotool search --onlyvisible --name "用户登录" 2>/dev/null | wc -l; }
 two_logins() { [ "$(logins)" -eq 2 ]; }
-both_quiet() {   # both copies used no processor time for three tenths of a second
-  local a b
-  a=$(awk '{s += $14 + $15} END {print s}' "/proc/${pids[0]}/stat" "/proc/${pids[1]}/stat" 2>/dev/null)
-  sleep 0.3
-  b=$(awk '{s += $14 + $15} END {print s}' "/proc/${pids[0]}/stat" "/proc/${pids[1]}/stat" 2>/dev/null)
-  [ -n "$a" ] && [ "$a" = "$b" ]
+# Both copies idle (see quiet).
+both_quiet() { pid=${pids[0]} quiet && pid=${pids[1]} quiet; }
+# A window's place and size, as X has it: sets PREFIX_X, _Y, _WIDTH, _HEIGHT.
+geometry() {   # geometry WINDOW PREFIX
+  eval "$(xdotool getwindowgeometry --shell "$1" | sed -n "s/^\(X\|Y\|WIDTH\|HEIGHT\)=/${2}_\1=/p")"
+}
+# The top-level windows on the screen from the top down.
+stacking() { xwininfo -root -children | awk '/^ +0x/ {print $1}'; }
+# WINDOW holds the keyboard and lies above every other window on the screen
+# whose place it shares (over the main window OVER).
+brought_up() {   # brought_up WINDOW OVER
+  [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] || return 1
+  local w
+  for w in $(stacking); do
+    w=$(printf '%d' "$w")
+    [ "$w" = "$1" ] && return 0
+    [ "$w" = "$2" ] && return 1
+  done
+  return 1
 }
 for try in $(seq "$tries"); do
   xdotool mousemove 5 5
@@ -49,35 +56,43 @@ for try in $(seq "$tries"); do
   xwininfo -id "$top" 2>/dev/null | grep -q IsViewable && fail "the keys went to the login under the one on top (focus: $(xdotool getwindowfocus))"
   main=$(visible "Tovani订单管理软件 - ")
   pid=$(xdotool getwindowpid "$main")
-  screen_size=$(xdpyinfo | awk '/dimensions:/ {print $2}')
-  filling() { [ "$(xdotool getwindowgeometry "$main" | awk '/Geometry/ {print $2}')" = "$screen_size" ]; }
-  restored() { ! filling; }
-  wait_for "the main window filling the screen" filling
   wait_for "the main window laid out and idle" settled "$main"
-  system_menu r
-  wait_for "the main window restored" restored
-  wait_for "the main window restored and idle" settled "$main"
-  # A point of the other login outside the main window, near its edge
-  # (no button of its there).
+  # Maximised, it fills the screen, over the other login: it is restored.
+  geometry "$main" M
+  screen=$(xdpyinfo | awk '/dimensions:/ {print $2}')
+  if [ "${M_WIDTH}x${M_HEIGHT}" = "$screen" ]; then
+    restored() { geometry "$main" M; [ "${M_WIDTH}x${M_HEIGHT}" != "$screen" ]; }
+    system_menu r
+    wait_for "the main window restored" restored
+    wait_for "the main window restored and idle" settled "$main"
+    geometry "$main" M
+  fi
+  # The other login is placed with its right half beside the main window,
+  # whatever size of screen Wine laid the windows out for (centred on
+  # 1280×1024 it lies wholly under the restored window; on a laptop's
+  # 1366×768 its edge shows).
   other=$(visible "用户登录")
   [ -n "$other" ] || fail "the other login is not on the screen"
-  eval "$(xdotool getwindowgeometry --shell "$main" | sed 's/^/M/')"
-  eval "$(xdotool getwindowgeometry --shell "$other" | sed 's/^/L/')"
-  if [ $((LX + LWIDTH)) -gt $((MX + MWIDTH)) ]; then
-    xdotool mousemove $(((MX + MWIDTH + LX + LWIDTH) / 2)) $((LY + 6))
-  elif [ $((LY + LHEIGHT)) -gt $((MY + MHEIGHT)) ]; then
-    xdotool mousemove $((LX + 6)) $(((MY + MHEIGHT + LY + LHEIGHT) / 2))
-  else
-    fail "the other login lies wholly under the restored main window"
-  fi
+  pid=$(xdotool getwindowpid "$other")
+  geometry "$other" L
+  x=$((M_X + M_WIDTH - L_WIDTH / 2))
+  y=$((M_Y + 40))
+  [ $((x + L_WIDTH)) -le "${screen%x*}" ] || fail "no room for the other login beside the main window"
+  xdotool windowmove "$other" "$x" "$y"
+  placed() { geometry "$other" L; [ "$L_X" = "$x" ] && [ "$L_Y" = "$y" ]; }
+  wait_for "the other login beside the main window" placed
+  wait_for "the other login placed and idle" settled "$other"
+  # A click on the part in sight, along its top edge (no control there),
+  # brings it up with the keyboard.
+  xdotool mousemove $(((M_X + M_WIDTH + L_X + L_WIDTH) / 2)) $((L_Y + 6))
   xdotool click 1
-  pid=""
-  wait_for "the other login with the keyboard after a click on it at try $try" has_focus "用户登录"
+  wait_for "the other login brought up with the keyboard by a click on it at try $try" brought_up "$other" "$main"
   xdotool key Return
   xdotool type 3627
   xdotool key Return
   mains_shown() { [ "$(xdotool search --onlyvisible --name "Tovani订单管理软件 - " 2>/dev/null | wc -l)" -ge 2 ]; }
   wait_for "a second main window after the other login at try $try" mains_shown
+  pid=""
   for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
   wait_for "the copies' windows to go" eval '[ -z "$(visible "Tovani订单管理软件")" ] && [ "$(logins)" -eq 0 ]'
 done

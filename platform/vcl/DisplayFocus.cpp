@@ -93,8 +93,19 @@ bool HandDisplayFocusNow(TCustomForm* Form, unsigned TimeoutMs) {
 void ClickedIntoWindow(HWND Window) {
   HWND top = Window ? GetAncestor(Window, GA_ROOT) : nullptr;
   if (!top || !IsWindowEnabled(top) || (GetWindowLongW(top, GWL_EXSTYLE) & WS_EX_TOOLWINDOW)) return;
-  const uint32_t xWindow = XWindowOf(top);
-  if (xWindow) BringUpOnBareDisplay(xWindow);
+  std::vector<uint32_t> windows{XWindowOf(top)};
+  if (!windows.front()) return;
+  // The program's windows that lie above it (the windows it owns) come up
+  // with it and stay above it, as they do in the program's own order.
+  DWORD process = 0;
+  GetWindowThreadProcessId(top, &process);
+  for (HWND w = GetWindow(top, GW_HWNDPREV); w; w = GetWindow(w, GW_HWNDPREV)) {
+    DWORD of = 0;
+    GetWindowThreadProcessId(w, &of);
+    if (of == process && IsWindowVisible(w))
+      if (const uint32_t x = XWindowOf(w)) windows.push_back(x);
+  }
+  BringUpOnBareDisplay(windows.data(), windows.size());
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The keyboard focus of the X display the program shows on, and the way its
 // top-level windows leave the display.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // Gives the display's keyboard focus to the top-level X window `window`
@@ -27,10 +28,12 @@ bool HandDisplayFocus(uint32_t window, bool AskWindowManager);
 bool FocusIsWithProgramOf(uint32_t window);
 
 // On a display without a window manager, brings the top-level X window
-// `window` up over the others and gives it the keyboard, as a window
+// windows[0] up over the others and gives it the keyboard, as a window
 // manager does for a window the user clicks into, unless the keyboard is
-// with a window of its program already. Answers whether it did.
-bool BringUpOnBareDisplay(uint32_t window);
+// with a window of its program already. The windows after it (the ones the
+// program keeps above it, from the bottom up) are brought up over it.
+// Answers whether it did.
+bool BringUpOnBareDisplay(const uint32_t* windows, size_t count);
 
 // Wine takes a top-level window it manages off the display only once a
 // window manager has said the window is shown (its WM_STATE), waiting two
@@ -77,8 +80,8 @@ void TakeDisplayFocusWhenShown(TCustomForm* Form);
 bool HandDisplayFocusNow(TCustomForm* Form, unsigned TimeoutMs);
 // A mouse button was pressed in `Window`: when the display's keyboard is
 // with another program (or no window) and no window manager runs, the
-// top-level window it lies in is brought up with the keyboard
-// (BringUpOnBareDisplay). (Wine makes
-// it the active window, and leaves the rest to a window manager: a window
-// of another copy shown over it would keep the keys typed.)
+// top-level window it lies in is brought up with the keyboard, with the
+// windows of the program above it (BringUpOnBareDisplay). (Wine makes it
+// the active window, and leaves the rest to a window manager: a window of
+// another copy shown over it would keep the keys typed.)
 void ClickedIntoWindow(struct HWND__* Window);

@@ -133,13 +133,14 @@ bool TakeDisplayFocus(uint32_t window) {
   return settled;
 }
 
-bool BringUpOnBareDisplay(uint32_t window) {
-  if (!window) return false;
+bool BringUpOnBareDisplay(const uint32_t* windows, size_t count) {
+  if (count == 0 || !windows[0]) return false;
   TDisplay d;
-  if (!d.Usable() || d.WindowManager || d.SameProgram(d.FocusHolder(), window)) return false;
+  if (!d.Usable() || d.WindowManager || d.SameProgram(d.FocusHolder(), windows[0])) return false;
+  // Each raised over the one before: the first ends under the others.
   const uint32_t above = XCB_STACK_MODE_ABOVE;
-  xcb_configure_window(d.C, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
-  return d.SetFocus(window);
+  for (size_t i = 0; i < count; ++i) xcb_configure_window(d.C, windows[i], XCB_CONFIG_WINDOW_STACK_MODE, &above);
+  return d.SetFocus(windows[0]);
 }
 
 bool MarkShownForHide(uint32_t window) {
