@@ -1153,9 +1153,11 @@ TEST(DatabaseFile, AnAutoIdCounterWithoutRoomForTheNextIdIsRefused) {
 }
 
 // What a caller writes into the file through the program's data layer
-// (an index, a column, a table, a trigger) keeps SQLite's own functions
-// and collating sequences, or is refused and says why: the file the layer
-// wrote then passes the program's own start check.
+// (an index, a column, a table, a view, a trigger) keeps SQLite's own
+// functions and collating sequences, meaning what its Jet text means, or is
+// refused and says why, judged on SQLite's own reading of the text: the
+// file the layer wrote then passes the program's own start check, and reads
+// the same in SQLite alone.
 TEST(DatabaseFile, DefinitionsWrittenThroughTheDataLayerPassTheStartCheck) {
   TempDir dir;
   const std::string db = dir.File("data.mdb");
@@ -1165,23 +1167,27 @@ TEST(DatabaseFile, DefinitionsWrittenThroughTheDataLayerPassTheStartCheck) {
     conn.SetLoginPrompt(false);
     conn.SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + db);
     conn.Open();
-    for (const char* sql : {"create index Products_pre on Products (substr(P_NO, 1, 3))",
+    for (const char* sql : {"create index Products_pre on Products (Left(P_NO, 3), substr(P_Name, 1, 2))",
                             "alter table Products add column Grade INT DEFAULT 0 CHECK (Grade >= 0)",
-                            "create table Notes (t TEXT, n INT AS (length(t)) VIRTUAL NOT NULL, CHECK (t <> ''))",
+                            "alter table Products add column Grade2 INT DEFAULT (Len('ab'))",
+                            "alter table Customers add column C_Kind TEXT(10) DEFAULT 'A' CHECK (C_Kind IN ('a', 'b'))",
+                            "create table Notes (ID COUNTER PRIMARY KEY, t TEXT, n INT AS (Len(t)) VIRTUAL NOT NULL, "
+                            "CHECK (t <> ''))",
+                            "create view Short as select P_NO from Products where Len(P_NO) < 3 and P_NO like 'p*'",
                             "create trigger Notes_upper after insert on Notes begin "
                             "update Notes set t = upper(t) where rowid = new.rowid; end",
-                            "insert into Notes (t) values ('abc')"})
+                            "insert into Notes (t) values ('abc')",
+                            "insert into Products (P_NO, P_Name, CLS_ID) values ('P1', 'a', 0)"})
       EXPECT_NO_THROW(conn.Execute(sql)) << sql;
     const std::pair<const char*, const char*> refused[] = {
-        {"create index Products_left on Products (Left(P_NO, 3))", "Left"},
         {"create index Products_jet on Products (jet_left(P_NO, 3))", "jet_left"},
         {"create index Customers_name on Customers (C_Name COLLATE jet)", "排序规则 jet"},
-        {"create table Words (w TEXT COLLATE \"JET\")", "排序规则 jet"},
+        {"create table Words (w TEXT COLLATE \"JET\")", "排序规则 JET"},
+        {"alter table Products add column P_Extra TEXT(20) COLLATE 'jet'", "排序规则 jet"},
         {"alter table Customers add column C_Key TEXT AS ([jet_ucase](C_NO))", "jet_ucase"},
-        // Jet's functions that SQLite does not have, where SQLite would
-        // store them without a word (a default, a view).
-        {"alter table Products add column Grade2 INT DEFAULT (Len('ab'))", "Len"},
-        {"create view Short as select P_NO from Products where Len(P_NO) < 3", "Len"},
+        {"create trigger Notes_num after insert on Notes begin select 1 -- '\n, jet_num(new.t) -- '\n; end", "--"},
+        {"create trigger Notes_num after insert on Notes begin select \"jet_num\"(new.t); end", "jet_num"},
+        {"create view Named as select UCase(P_Name) as N from Products", "UCase"},
     };
     for (const auto& [sql, said] : refused) {
       try {
@@ -1192,9 +1198,35 @@ TEST(DatabaseFile, DefinitionsWrittenThroughTheDataLayerPassTheStartCheck) {
       }
     }
   }
-  EXPECT_EQ(Rows(db, "select t || n from Notes"), (std::vector<std::vector<std::string>>{{"ABC3"}}));
+  EXPECT_EQ(Rows(db, "select ID, t || n from Notes"), (std::vector<std::vector<std::string>>{{"1", "ABC3"}}));
+  EXPECT_EQ(Rows(db, "select Short.P_NO, Grade2 from Short, Products where Short.P_NO = Products.P_NO"),
+            (std::vector<std::vector<std::string>>{{"P1", "2"}}));
   EXPECT_EQ(Rows(db, "select count(*) from sqlite_master where sql like '%jet%'"),
             (std::vector<std::vector<std::string>>{{"0"}}));
+  EXPECT_EQ(StartCheck(db), "");
+}
+
+// A file whose views and table of the user's own an earlier build of the
+// data layer stored (as the caller wrote them, or with the program's own
+// functions and collating sequence) still starts.
+TEST(DatabaseFile, DefinitionsEarlierBuildsStoredStillStart) {
+  TempDir dir;
+  const std::string db = dir.File("data.mdb");
+  ASSERT_TRUE(EnsureDatabaseFile(db));
+  {
+    TADOConnection conn;
+    conn.SetLoginPrompt(false);
+    conn.SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + db);
+    conn.Open();
+    ASSERT_EQ(sqlite3_exec(conn.Handle(),
+                           "create view AsWritten as select P_NO, round(P_Price) as R from Products;"
+                           "create view Translated as select P_NO, jet_round(P_Price) as R from Products "
+                           "where jet_like(P_NO, 'p*');"
+                           "create table Notes (ID INTEGER PRIMARY KEY, t TEXT, n INT DEFAULT (jet_len('abc')), "
+                           "CHECK (t COLLATE jet <> 'x'))",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+  }
   EXPECT_EQ(StartCheck(db), "");
 }
 

@@ -433,7 +433,12 @@ Integer TADOConnection::Execute(const String& commandText, const TParams& params
   try {
     while (tail < end) {
       TSqlStatement st;
+      const char* at = tail;
       if (sqlite3_prepare_v2(db, tail, int(end - tail), &st.S, &tail) != SQLITE_OK) RaiseError(commandText);
+      // SQLite reads a text up to a NUL byte and gives the NUL as the rest
+      // again and again: the translation keeps none, but the loop must end
+      // whatever the text holds.
+      if (tail <= at) throw EADOError("SQL 语句中有空字符 (NUL)，其后的内容无法执行: " + commandText.substr(0, commandText.find('\0')));
       if (!st.S) continue;   // blanks or a lone ";"
       if (!transaction && HasMoreStatements(tail, end)) {
         BeginTrans();

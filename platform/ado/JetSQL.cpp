@@ -84,6 +84,14 @@ bool ViewColumns(const String& sql, const TJetSchema& schema, std::vector<TJetSc
 // backquotes or double quotes), by its name in capitals.
 bool ViewNames(const String& sql, const std::set<String>& upperNames);
 
+String TJetSchema::Collation(const String& table, const String& column) const {
+  const char* collation = nullptr;
+  if (!FDb || sqlite3_table_column_metadata(FDb, nullptr, table.c_str(), column.c_str(), nullptr, &collation, nullptr,
+                                            nullptr, nullptr) != SQLITE_OK || !collation)
+    return String();
+  return collation;
+}
+
 void TJetSchema::Refresh(sqlite3* db) {
   if (db != FDb) {
     Release();
@@ -278,6 +286,9 @@ String JetSqliteMessage(const String& message) {
       {"database is locked", "数据库文件正被其他用户锁定，请稍后再试"},
       {"string or blob too big", "文本或数据太长"},
       {"interrupted", "操作已被中断"},
+      // (Also what a definition the data layer wrote raises where Jet's
+      // operator or function fails: kStoredError.)
+      {"integer overflow", "溢出（或除数为零、参数无效）"},
   };
   for (const auto& [english, said] : whole)
     if (message == english) return said;
@@ -750,6 +761,290 @@ struct TAliasKind {
 };
 using TAliasKinds = std::map<String, TAliasKind>;
 
+// ---------------------------------------------------------------------------
+// Definitions the file stores: written in SQLite's own terms.
+
+char32_t DecodeAt(const char* s, size_t n, size_t& i);   // (with the comparison of texts, below)
+
+// What every refusal of a definition begins with.
+const char* const SDefinitionOnlySqlite =
+    "数据库文件中保存的定义只能用 SQLite 自己的函数和排序规则，而且读出的含义要与 Jet SQL 的相同"
+    "（数据库工具和本程序启动时的检查只有这些）: ";
+
+// The error SQLite raises where Jet's operator or function raises one (an
+// overflow, a division by zero, an argument outside what a function takes)
+// in an expression stored in the file: the absolute value of the least
+// integer, which SQLite refuses as an overflow. (SQLite has no other way
+// for an expression to fail; it computes the branch of a CASE only when
+// the branch is taken.)
+const char* const kStoredError = "abs(-9223372036854775807 - 1)";
+
+// Every character the comparison of texts takes for another one (its
+// JetFoldChar is not itself), by the one it is taken for. Characters with
+// case are all in the first two planes.
+const std::map<char32_t, std::vector<char32_t>>& FoldedFrom() {
+  static const std::map<char32_t, std::vector<char32_t>> table = [] {
+    std::map<char32_t, std::vector<char32_t>> out;
+    for (char32_t c = 0; c < 0x20000; ++c) {
+      if (c >= 0xD800 && c <= 0xDFFF) continue;
+      const char32_t f = JetFoldChar(c);
+      if (f != c) out[f].push_back(c);
+    }
+    return out;
+  }();
+  return table;
+}
+
+// A set of characters as sorted, disjoint ranges.
+using TCharRanges = std::vector<std::pair<char32_t, char32_t>>;
+
+void AddChar(TCharRanges& set, char32_t c) { set.push_back({c, c}); }
+
+// The ranges sorted and merged.
+TCharRanges Merged(TCharRanges set) {
+  std::sort(set.begin(), set.end());
+  TCharRanges out;
+  for (const auto& r : set) {
+    if (!out.empty() && r.first <= out.back().second + 1) out.back().second = std::max(out.back().second, r.second);
+    else out.push_back(r);
+  }
+  return out;
+}
+
+// The characters the comparison takes for a character in [low, high]
+// (as it folds them): that range, less those in it that fold out of it,
+// and those outside it that fold into it.
+TCharRanges FoldingInto(char32_t low, char32_t high) {
+  TCharRanges set;
+  if (low > high) return set;
+  if (low == high) {
+    // One character: itself, where it is what it folds to, and every one
+    // that folds to it.
+    if (JetFoldChar(low) == low) AddChar(set, low);
+    auto from = FoldedFrom().find(low);
+    if (from != FoldedFrom().end())
+      for (char32_t c : from->second) AddChar(set, c);
+    return Merged(std::move(set));
+  }
+  std::vector<char32_t> out;   // in the range, folded out of it
+  for (const auto& [folded, from] : FoldedFrom())
+    for (char32_t c : from) {
+      const bool in = c >= low && c <= high, into = folded >= low && folded <= high;
+      if (in && !into) out.push_back(c);
+      if (!in && into) AddChar(set, c);
+    }
+  std::sort(out.begin(), out.end());
+  char32_t next = low;
+  for (char32_t c : out) {
+    if (c > next) set.push_back({next, c - 1});
+    next = c + 1;
+  }
+  if (next <= high) set.push_back({next, high});
+  return Merged(std::move(set));
+}
+
+// A set of characters as GLOB writes one character of it: the character
+// itself where it is the only one and GLOB takes it as written, else a
+// class ("[...]", "[^...]" for every character outside the set).
+String GlobClass(const TCharRanges& ranges, bool negated) {
+  TCharRanges set = Merged(ranges);
+  auto single = [&] { return set.size() == 1 && set[0].first == set[0].second; };
+  if (!negated && single() && set[0].first != '*' && set[0].first != '?' && set[0].first != '[')
+    return Utf8Encode(set[0].first);
+  // "]" stands first, "-" next (where neither is a range's sign) and "^"
+  // last (where it is not the sign of negation): each taken out of the
+  // ranges.
+  bool bracket = false, dash = false, caret = false;
+  TCharRanges rest;
+  for (auto [lo, hi] : set) {
+    for (char32_t special : {char32_t('-'), char32_t(']'), char32_t('^')}) {
+      if (special < lo || special > hi) continue;
+      (special == '-' ? dash : special == ']' ? bracket : caret) = true;
+      if (lo < special) rest.push_back({lo, special - 1});
+      lo = special + 1;
+    }
+    if (lo <= hi) rest.push_back({lo, hi});
+  }
+  String out = negated ? "[^" : "[";
+  if (bracket) out += "]";
+  if (dash) out += "-";
+  for (const auto& [lo, hi] : Merged(rest)) {
+    out += Utf8Encode(lo);
+    if (hi > lo + 1) out += "-";
+    if (hi > lo) out += Utf8Encode(hi);
+  }
+  if (caret) {
+    if (out.size() == 1) return "^";   // "^" alone: GLOB takes it as written
+    out += "^";
+  }
+  return out + "]";
+}
+
+// Jet's LIKE pattern as a GLOB pattern that matches the same texts (with
+// `wild` false: a text compared with "=", each character standing for
+// itself): each character of the pattern stands for every character the
+// comparison takes for it, * and % for any run of characters, ? and _ for
+// one, # for a digit, [list] and [!list] for one in the list or not.
+// Raises Jet's error for a list that does not end.
+String GlobOfJetPattern(const String& pattern, bool wild) {
+  // (Each character makes a class of a few: a text long beyond what a
+  // definition is kept at is refused before it is read.)
+  if (pattern.size() > 50000) throw EConvertError("与之比较的文本太长：写成 SQLite 的 GLOB 模式超过 50000 字节（SQLite 的上限）");
+  std::vector<char32_t> p;
+  std::vector<bool> literal;   // a full-width letter, never a wildcard
+  for (size_t i = 0; i < pattern.size();) {
+    const char32_t original = DecodeAt(pattern.data(), pattern.size(), i);
+    const char32_t folded = JetFoldChar(original);
+    p.push_back(folded);
+    literal.push_back(!wild || (original >= 0x80 && folded < 0x80));
+  }
+  auto is = [&](size_t i, char c) { return p[i] == char32_t(c) && !literal[i]; };
+  String out;
+  for (size_t i = 0; i < p.size(); ++i) {
+    if (is(i, '*') || is(i, '%')) {
+      out += "*";
+    } else if (is(i, '?') || is(i, '_')) {
+      out += "?";
+    } else if (is(i, '#')) {
+      out += GlobClass(FoldingInto('0', '9'), false);
+    } else if (is(i, '[')) {
+      size_t k = i + 1;
+      const bool negate = k < p.size() && p[k] == '!';
+      if (negate) ++k;
+      const size_t first = k;
+      TCharRanges set;
+      for (; k < p.size() && (p[k] != ']' || k == first); ++k) {
+        if (k + 2 < p.size() && p[k + 1] == '-' && p[k + 2] != ']') {
+          for (const auto& r : FoldingInto(p[k], p[k + 2])) set.push_back(r);
+          k += 2;
+        } else {
+          for (const auto& r : FoldingInto(p[k], p[k])) set.push_back(r);
+        }
+      }
+      if (k >= p.size() || k == first) throw EConvertError("无效的模式字符串: [ 没有结束的 ]");
+      // (A list of nothing, [z-a]: no character, or with "!" any.)
+      out += !set.empty() ? GlobClass(set, negate) : negate ? String("?") : String("[^\x01-\xF4\x8F\xBF\xBF]");
+      i = k;
+    } else {
+      out += GlobClass(FoldingInto(p[i], p[i]), false);
+    }
+  }
+  // SQLite refuses a longer pattern (its limit of LIKE and GLOB patterns
+  // unless a reader raises it).
+  if (out.size() > 50000)
+    throw EConvertError("与之比较的文本太长：写成 SQLite 的 GLOB 模式超过 50000 字节（SQLite 的上限）");
+  return out;
+}
+
+// A token of SQL text as SQLite reads it: a word, a quoted name ("x", [x],
+// `x`), a string, or one other character; blanks and remarks (-- to the
+// end of the line, /* */) are none.
+struct SqliteToken {
+  enum Kind { Word, Name, Text, Other } K;
+  String Value;
+};
+
+std::vector<SqliteToken> SqliteTokens(const String& s) {
+  std::vector<SqliteToken> out;
+  size_t i = 0;
+  const size_t n = s.size();
+  auto wordChar = [&](size_t at) {
+    const unsigned char c = static_cast<unsigned char>(s[at]);
+    return std::isalnum(c) || c == '_' || c == '$' || c >= 0x80;
+  };
+  while (i < n) {
+    const char c = s[i];
+    if (std::isspace(static_cast<unsigned char>(c))) {
+      ++i;
+    } else if (c == '-' && i + 1 < n && s[i + 1] == '-') {
+      i = s.find('\n', i);
+      if (i == String::npos) i = n;
+    } else if (c == '/' && i + 1 < n && s[i + 1] == '*') {
+      i = s.find("*/", i + 2);
+      i = i == String::npos ? n : i + 2;
+    } else if (c == '\'' || c == '"' || c == '`' || c == '[') {
+      const char close = c == '[' ? ']' : c;
+      String value;
+      for (++i; i < n; ++i) {
+        if (s[i] != close) {
+          value += s[i];
+        } else if (close != ']' && i + 1 < n && s[i + 1] == close) {
+          value += close;
+          ++i;
+        } else {
+          break;
+        }
+      }
+      i = std::min(i + 1, n);
+      out.push_back({c == '\'' ? SqliteToken::Text : SqliteToken::Name, value});
+    } else if (wordChar(i)) {
+      const size_t begin = i;
+      while (i < n && wordChar(i)) ++i;
+      out.push_back({SqliteToken::Word, s.substr(begin, i - begin)});
+    } else {
+      out.push_back({SqliteToken::Other, String(1, c)});
+      ++i;
+    }
+  }
+  return out;
+}
+
+// Judges a definition on SQLite's own reading of it, as the file keeps it
+// and every reader reads it: it must call no function of the program's own
+// (jet_...), no function of Jet SQL that SQLite does not have, nor one that
+// loads code or reaches outside the file, and compare by no collating
+// sequence other than SQLite's own (BINARY, NOCASE, RTRIM; a string names
+// one too). Raises EADOError naming what it found.
+void JudgeStoredDefinition(const String& sql, const String& shown) {
+  const std::vector<SqliteToken> t = SqliteTokens(sql);
+  auto word = [&](size_t i, const char* w) {
+    return i < t.size() && t[i].K == SqliteToken::Word && sqlite3_stricmp(t[i].Value.c_str(), w) == 0;
+  };
+  for (size_t i = 0; i < t.size(); ++i) {
+    const SqliteToken& k = t[i];
+    if (word(i, "COLLATE") && i + 1 < t.size() && t[i + 1].K != SqliteToken::Other) {
+      const String& name = t[i + 1].Value;
+      bool known = false;
+      for (const char* own : {"BINARY", "NOCASE", "RTRIM"}) known = known || sqlite3_stricmp(name.c_str(), own) == 0;
+      if (!known)
+        throw EADOError(String(SDefinitionOnlySqlite) + "排序规则 " + name + " 不是 SQLite 自己的（" +
+                        (sqlite3_stricmp(name.c_str(), "jet") == 0 ? String("是本程序自己的") : String("数据库工具没有")) +
+                        "）: " + shown);
+    }
+    const bool call = (k.K == SqliteToken::Word || k.K == SqliteToken::Name) && i + 1 < t.size() &&
+                      t[i + 1].K == SqliteToken::Other && t[i + 1].Value == "(" &&
+                      !(i > 0 && (word(i - 1, "TABLE") || word(i - 1, "VIEW") || word(i - 1, "ON") ||
+                                  word(i - 1, "INTO") || word(i - 1, "REFERENCES") || word(i - 1, "EXISTS") ||
+                                  word(i - 1, "USING")));
+    if (!call) continue;
+    const String upper = UpperCase(k.Value);
+    if (upper.compare(0, 4, "JET_") == 0)
+      throw EADOError(String(SDefinitionOnlySqlite) + k.Value + " 是本程序自己的函数: " + shown);
+    if (upper == "LOAD_EXTENSION" || upper == "FTS3_TOKENIZER")
+      throw EADOError(String(SDefinitionOnlySqlite) + k.Value + " 会载入或改动程序代码: " + shown);
+    bool jet = upper == "LEFT" || upper == "RIGHT";
+    for (size_t args = 0; args <= 4 && !jet; ++args) jet = IsJetFunction(upper, args);
+    if (jet && !IsSqliteFunction(upper))
+      throw EADOError(String(SDefinitionOnlySqlite) + k.Value + " 是 Jet SQL 的函数，SQLite 没有它: " + shown);
+  }
+}
+
+// Whether SQL text is one literal value as it stands: a number (with its
+// sign), a string, NULL.
+bool IsSqlLiteral(const String& s) {
+  const String v = Trim(s);
+  if (v.empty()) return false;
+  if (UpperCase(v) == "NULL") return true;
+  if (v.front() == '\'' && v.back() == '\'' && v.size() >= 2) {
+    for (size_t i = 1; i + 1 < v.size(); ++i)
+      if (v[i] == '\'' && v[++i] != '\'') return false;
+    return true;
+  }
+  size_t i = v[0] == '-' || v[0] == '+' ? 1 : 0;
+  return i < v.size() && v.find_first_not_of("0123456789.eE+-", i) == String::npos &&
+         (std::isdigit(static_cast<unsigned char>(v[i])) || v[i] == '.');
+}
+
 class Translator {
  public:
   // `prior` is an earlier run over the same text (or nullptr on the first
@@ -783,65 +1078,503 @@ class Translator {
   }
 
   // A statement that makes or changes what the file stores (CREATE ...,
-  // ALTER TABLE ...): the file keeps its text, and a database tool, the
-  // program's start check and SQLite compute what it defines with SQLite's
-  // own functions and collating sequences. It goes to SQLite as it is
-  // written: no function or collation of the translation is written into
-  // it (a Jet function SQLite does not have is refused by SQLite), and one
-  // of the program's own named in it is refused here. Reads up to the end
-  // of the statement (a trigger's body with it).
+  // ALTER TABLE ...). The file keeps its text, and every reader (a database
+  // tool, the program's start check, SQLite on any connection) computes
+  // what it defines with SQLite's own functions and collating sequences: it
+  // is written so that what it keeps means what the same Jet text means when
+  // asked directly, or it is refused with the reason. The expressions of a
+  // view, a default, a CHECK, a generated column and an index are written
+  // in SQLite's own terms (Plain); a Jet auto number becomes SQLite's; a
+  // unique text key, which Jet compares without regard to case and width,
+  // is refused unless it names a collating sequence of SQLite's; CREATE
+  // TABLE ... AS SELECT makes the table of the columns' kinds and fills it
+  // with the rows the Jet query gives. Triggers and virtual tables, which
+  // Jet has not, are SQLite's text as written. Whatever is kept is judged
+  // last on SQLite's own reading of the text (JudgeStoredDefinition). Reads
+  // up to the end of the statement (a trigger's body with it).
   String Definition() {
     const size_t first = P;
+    struct Restore {
+      bool& Flag;
+      bool Was;
+      ~Restore() { Flag = Was; }
+    } inDefinition{InDefinition, std::exchange(InDefinition, true)};
+    // Two minus signs side by side are two operators to Jet and a remark
+    // to SQLite, which would keep something else than Jet reads.
+    for (size_t k = first; k < StatementEnd(first); ++k)
+      if (IsSym(k, "-") && IsSym(k + 1, "-") && T[k + 1].Pre.empty())
+        RefuseStored("两个相连的减号 -- 在 Jet SQL 中是两个运算符，在 SQLite 中是注释的开始");
+    size_t i = P + 1;
+    if (IsWordAt(i, "TEMP") || IsWordAt(i, "TEMPORARY")) ++i;
+    const bool create = IsWordAt(first, "CREATE");
+    if (create && IsWordAt(i, "VIEW")) return ViewDefinition(i + 1);
+    if (create && IsWordAt(i, "TABLE")) return TableDefinition(i + 1);
+    if (create && (IsWordAt(i, "INDEX") || (IsWordAt(i, "UNIQUE") && IsWordAt(i + 1, "INDEX"))))
+      return IndexDefinition(i);
+    if (!create && IsWordAt(i, "TABLE")) return AlterDefinition(i + 1);
+    String out = StatementAsWritten();
+    JudgeStoredDefinition(out, Shown);
+    return out;
+  }
+
+  // The tokens [from, to) as the caller wrote them.
+  String AsWritten(size_t from, size_t to) const {
+    if (from >= to) return String();
+    return T[from].Pre + Jet.substr(T[from].At, T[to - 1].Stop - T[from].At);
+  }
+  // Where the statement that begins at `first` ends: its ";" or the end
+  // of the text (a trigger's body with it).
+  size_t StatementEnd(size_t first) const {
     bool trigger = false;
-    for (size_t i = P + 1; i < P + 4 && T[i].K == Token::Word; ++i) trigger = trigger || IsWordAt(i, "TRIGGER");
-    // The name token `i` stands for (a word, [name], "name" or `name`),
-    // and the token after it; "" when it is no name.
-    auto nameAt = [&](size_t i, size_t& after) -> String {
-      after = i + 1;
-      if (T[i].K == Token::Word) return T[i].Text;
-      if (T[i].K == Token::Bracket) return Bare(T[i]);
-      if (T[i].K == Token::String && Jet[T[i].At] == '"') return T[i].Text;
-      if (IsSym(i, "`") && T[i + 1].K == Token::Word && IsSym(i + 2, "`")) {
-        after = i + 3;
-        return T[i + 1].Text;
-      }
-      return String();
-    };
+    for (size_t i = first + 1; i < first + 4 && T[i].K == Token::Word; ++i) trigger = trigger || IsWordAt(i, "TRIGGER");
     int depth = 0, block = 0;
-    for (; T[P].K != Token::End; ++P) {
-      const Token& t = T[P];
-      if (t.K == Token::Param) {
-        ++ParamsSeen;
-      } else if (IsSym(P, "(")) {
-        ++depth;
-      } else if (IsSym(P, ")")) {
-        --depth;
-      } else if (IsSym(P, ";") && depth <= 0 && block <= 0) {
-        break;
-      } else if (trigger && (IsWordAt(P, "BEGIN") || IsWordAt(P, "CASE"))) {
-        ++block;
-      } else if (trigger && IsWordAt(P, "END")) {
-        --block;
-      }
-      size_t after = 0;
-      const String name = nameAt(P, after), upper = UpperCase(name);
-      const bool call = IsSym(after, "(") && !(P > first && (IsWordAt(P - 1, "TABLE") || IsWordAt(P - 1, "ON") ||
-                                                             IsWordAt(P - 1, "INTO") || IsWordAt(P - 1, "REFERENCES")));
-      if (call && upper.compare(0, 4, "JET_") == 0)
-        throw EADOError("数据库文件中保存的定义只能用 SQLite 自己的函数和排序规则（数据库工具和本程序启动时的检查只有这些）: " +
-                        name + " 是本程序自己的函数: " + Shown);
-      // A Jet function SQLite does not have: SQLite stores a call of it in
-      // a default, a view or a trigger without a word, and every use fails.
-      bool jet = upper == "LEFT" || upper == "RIGHT";
-      for (size_t args = 0; args <= 4 && !jet; ++args) jet = IsJetFunction(upper, args);
-      if (call && jet && !IsSqliteFunction(upper))
-        throw EADOError("数据库文件中保存的定义只能用 SQLite 自己的函数和排序规则（数据库工具和本程序启动时的检查只有这些）: " +
-                        name + " 是 Jet SQL 的函数，SQLite 没有它: " + Shown);
-      if (IsWordAt(P, "COLLATE") && UpperCase(nameAt(P + 1, after)) == "JET")
-        throw EADOError("数据库文件中保存的定义只能用 SQLite 自己的函数和排序规则（数据库工具和本程序启动时的检查只有这些）: "
-                        "排序规则 jet 是本程序自己的: " + Shown);
+    size_t k = first;
+    for (; T[k].K != Token::End; ++k) {
+      if (IsSym(k, "(")) ++depth;
+      else if (IsSym(k, ")")) --depth;
+      else if (IsSym(k, ";") && depth <= 0 && block <= 0) break;
+      else if (trigger && (IsWordAt(k, "BEGIN") || IsWordAt(k, "CASE"))) ++block;
+      else if (trigger && IsWordAt(k, "END")) --block;
     }
-    return T[first].Pre + Jet.substr(T[first].At, T[P - 1].Stop - T[first].At);
+    return k;
+  }
+  // The statement from P on as written, up to its end; P at its end.
+  String StatementAsWritten() {
+    const size_t first = P, end = StatementEnd(P);
+    for (; P < end; ++P)
+      if (T[P].K == Token::Param) ++ParamsSeen;
+    return AsWritten(first, P);
+  }
+  // The token after a name at `i` (a word, [name], "name", `name`, and a
+  // schema's name before "."), or `i` where no name stands there.
+  size_t AfterName(size_t i) const {
+    auto one = [&](size_t j) -> size_t {
+      if (T[j].K == Token::Word || T[j].K == Token::Bracket) return j + 1;
+      if (T[j].K == Token::String && Jet[T[j].At] == '"') return j + 1;
+      if (IsSym(j, "`") && T[j + 1].K == Token::Word && IsSym(j + 2, "`")) return j + 3;
+      return j;
+    };
+    size_t e = one(i);
+    if (e > i && IsSym(e, ".")) {
+      const size_t f = one(e + 1);
+      if (f > e + 1) e = f;
+    }
+    return e;
+  }
+  // The name (its last part) of the name ending before token `end`.
+  String NameBefore(size_t end) const {
+    if (IsSym(end - 1, "`")) return T[end - 2].Text;
+    return Bare(T[end - 1]);
+  }
+  // After IF NOT EXISTS at `i`, if it stands there.
+  size_t AfterIfNotExists(size_t i) const {
+    return IsWordAt(i, "IF") && IsWordAt(i + 1, "NOT") && IsWordAt(i + 2, "EXISTS") ? i + 3 : i;
+  }
+  // The items of the list in the brackets that open at `open`, split at its
+  // own commas: [begin, end) of each.
+  std::vector<std::pair<size_t, size_t>> ListItems(size_t open) const {
+    std::vector<std::pair<size_t, size_t>> items;
+    const size_t close = Match[open];
+    size_t begin = open + 1;
+    for (size_t k = open + 1; k < close; ++k) {
+      if (IsSym(k, "(") && Match[k] != String::npos) k = Match[k];
+      else if (IsSym(k, ",")) {
+        items.push_back({begin, k});
+        begin = k + 1;
+      }
+    }
+    items.push_back({begin, close});
+    return items;
+  }
+  // The expression or SELECT from P on, to the ")" that ends it or the end
+  // of the statement, written for the file.
+  String StoredRegion() {
+    const bool plain = std::exchange(Plain, true);
+    RegionResult r = Region(false);
+    Plain = plain;
+    return ExpandOverflowChecks(r.Sql);
+  }
+  // The expression at P (a value, an operand: no operator at its level
+  // after it) written for the file, as a term.
+  Expr StoredTerm(int level) {
+    const bool plain = std::exchange(Plain, true);
+    Expr e = level == lNeg ? Unary() : Parse(level);
+    Plain = plain;
+    e.Sql = ExpandOverflowChecks(e.Text());
+    e.Front.clear();
+    return e;
+  }
+
+  // CREATE VIEW name [(columns)] AS SELECT ...: the SELECT written for the
+  // file.
+  String ViewDefinition(size_t i) {
+    const size_t first = P;
+    i = AfterIfNotExists(i);
+    size_t j = AfterName(i);
+    if (j > i && IsSym(j, "(") && Match[j] != String::npos) j = Match[j] + 1;
+    if (j == i || !IsWordAt(j, "AS")) {
+      String out = StatementAsWritten();
+      JudgeStoredDefinition(out, Shown);
+      return out;
+    }
+    P = j + 1;
+    const String out = AsWritten(first, j + 1) + StoredRegion();
+    JudgeStoredDefinition(out, Shown);
+    return out;
+  }
+
+  // A column's definition in CREATE TABLE or ALTER TABLE ... ADD: its name,
+  // its type and its constraints.
+  struct ColumnDef {
+    size_t Begin = 0, End = 0;            // its tokens
+    size_t TypeBegin = 0, TypeEnd = 0;    // its type's
+    String Name, Declared;
+    bool Counter = false;                 // Jet's auto number (COUNTER, AUTOINCREMENT, IDENTITY)
+    bool Key = false, Unique = false, Collated = false, Descending = false;
+  };
+  static bool IsConstraintWord(const String& u) {
+    return InList(u, {"CONSTRAINT", "PRIMARY", "NOT", "NULL", "UNIQUE", "CHECK", "DEFAULT", "COLLATE", "REFERENCES",
+                      "GENERATED", "AS"});
+  }
+  ColumnDef ReadColumn(size_t begin, size_t end) const {
+    ColumnDef c;
+    c.Begin = begin;
+    c.End = end;
+    size_t k = AfterName(begin);
+    c.Name = k > begin ? NameBefore(k) : String();
+    c.TypeBegin = k;
+    while (k < end && T[k].K == Token::Word && !IsConstraintWord(UpperCase(T[k].Text))) ++k;
+    if (k > c.TypeBegin && k < end && IsSym(k, "(") && Match[k] != String::npos) k = Match[k] + 1;
+    c.TypeEnd = k;
+    c.Declared = c.TypeEnd > c.TypeBegin ? Trim(AsWritten(c.TypeBegin, c.TypeEnd)) : String();
+    Integer size = 0;
+    c.Counter = TypeFromDecl(c.Declared, false, size) == ftAutoInc;
+    for (; k < end; ++k) {
+      if (IsSym(k, "(") && Match[k] != String::npos) {
+        k = Match[k];
+      } else if (IsWordAt(k, "PRIMARY")) {
+        c.Key = true;
+        if (IsWordAt(k + 2, "DESC")) c.Descending = true;
+      } else if (IsWordAt(k, "UNIQUE")) {
+        c.Unique = true;
+      } else if (IsWordAt(k, "COLLATE")) {
+        c.Collated = true;
+      }
+    }
+    return c;
+  }
+  // Whether a key over a column of this declared type compares texts.
+  static bool TextKey(const String& declared) {
+    Integer size = 0;
+    const TFieldType type = TypeFromDecl(declared, false, size);
+    return type == ftWideString || type == ftWideMemo || type == ftUnknown;
+  }
+  [[noreturn]] void RefuseTextKey(const String& table, const String& column) const {
+    RefuseStored("数据表 " + table + " 的字段 " + column +
+                 " 上的主键或唯一约束：Jet 的索引比较文本时不区分大小写和全角半角（'abc' 与 'ABC' 算作重复），SQLite "
+                 "的索引做不到；要按 SQLite 的方式比较，请在字段后写明 COLLATE NOCASE 或 COLLATE BINARY");
+  }
+  // A column's definition written for the file: its CHECK, default and
+  // generated value in SQLite's own terms, a Jet auto number as SQLite's
+  // (`key`: it becomes the key, with `keyName` the name of the key's
+  // constraint).
+  String StoredColumn(const ColumnDef& c, bool key, const String& keyName) {
+    String out = AsWritten(c.Begin, c.TypeBegin);
+    if (c.Counter) out += (T[c.TypeBegin].Pre.empty() ? " " : T[c.TypeBegin].Pre) + "INTEGER";
+    else out += AsWritten(c.TypeBegin, c.TypeEnd);
+    size_t k = c.TypeEnd;
+    while (k < c.End) {
+      if ((IsWordAt(k, "CHECK") && IsSym(k + 1, "(")) || (IsWordAt(k, "AS") && IsSym(k + 1, "(")) ||
+          (IsWordAt(k, "DEFAULT") && IsSym(k + 1, "("))) {
+        // An expression in brackets.
+        out += AsWritten(k, k + 2);
+        P = k + 2;
+        out += StoredRegion();
+        if (!IsSym(P, ")")) RefuseStored("括号没有结束");
+        out += AsWritten(P, P + 1);
+        k = P + 1;
+      } else if (IsWordAt(k, "DEFAULT")) {
+        // A value as it stands: a literal, a signed number, a call.
+        out += AsWritten(k, k + 1);
+        P = k + 1;
+        Expr e = StoredTerm(lNeg);
+        const String value = e.Text();
+        out += (e.Pre.empty() ? " " : e.Pre) +
+               (IsSqlLiteral(value) || InList(UpperCase(value), {"CURRENT_TIME", "CURRENT_DATE", "CURRENT_TIMESTAMP"})
+                    ? value
+                    : "(" + value + ")");
+        k = P;
+      } else if (IsWordAt(k, "PRIMARY") && IsWordAt(k + 1, "KEY") && c.Counter) {
+        // SQLite numbers the rows by a key "INTEGER PRIMARY KEY", with
+        // AUTOINCREMENT never again a number once given (as Jet's auto
+        // number).
+        size_t e = k + 2;
+        if (IsWordAt(e, "ASC")) ++e;
+        if (IsWordAt(e, "ON") && IsWordAt(e + 1, "CONFLICT")) e += 3;
+        out += AsWritten(k, e);
+        if (!IsWordAt(e, "AUTOINCREMENT")) out += " AUTOINCREMENT";
+        k = e;
+      } else if (IsSym(k, "(") && Match[k] != String::npos) {
+        out += AsWritten(k, Match[k] + 1);
+        k = Match[k] + 1;
+      } else {
+        out += AsWritten(k, k + 1);
+        ++k;
+      }
+    }
+    if (key) out += (keyName.empty() ? String() : " CONSTRAINT " + keyName) + " PRIMARY KEY AUTOINCREMENT";
+    return out;
+  }
+
+  // CREATE TABLE name (columns and constraints) [options], or CREATE TABLE
+  // name AS SELECT ...
+  String TableDefinition(size_t i) {
+    const size_t first = P;
+    const size_t nameAt = AfterIfNotExists(i);
+    const size_t nameEnd = AfterName(nameAt);
+    if (nameEnd == nameAt) return AsWrittenAndJudged();
+    const String table = NameBefore(nameEnd);
+    if (IsWordAt(nameEnd, "AS")) {
+      if (nameAt != i) RefuseStored("CREATE TABLE IF NOT EXISTS ... AS SELECT：表已有时 Jet 的查询不能不写入行");
+      return TableOfQuery(first, nameAt, nameEnd);
+    }
+    if (!IsSym(nameEnd, "(") || Match[nameEnd] == String::npos) return AsWrittenAndJudged();
+    const size_t close = Match[nameEnd];
+    // The columns, then the table's constraints.
+    std::vector<ColumnDef> columns;
+    std::vector<std::pair<size_t, size_t>> constraints;
+    for (const auto& [b, e] : ListItems(nameEnd)) {
+      const size_t k = IsWordAt(b, "CONSTRAINT") ? AfterName(b + 1) : b;
+      if (IsWordAt(b, "CONSTRAINT") || IsWordAt(k, "PRIMARY") || IsWordAt(k, "UNIQUE") || IsWordAt(k, "CHECK") ||
+          IsWordAt(k, "FOREIGN"))
+        constraints.push_back({b, e});
+      else
+        columns.push_back(ReadColumn(b, e));
+    }
+    auto columnNamed = [&](const String& name) -> const ColumnDef* {
+      for (const ColumnDef& c : columns)
+        if (sqlite3_stricmp(c.Name.c_str(), name.c_str()) == 0) return &c;
+      return nullptr;
+    };
+    bool withoutRowid = false;
+    size_t end = close + 1;
+    for (; T[end].K != Token::End && !IsSym(end, ";"); ++end) withoutRowid = withoutRowid || IsWordAt(end, "WITHOUT");
+    // The table's keys: a unique text key compares as SQLite compares
+    // unless it names a collating sequence; the auto number's key.
+    const ColumnDef* counter = nullptr;
+    bool keyed = false;
+    for (const ColumnDef& c : columns) {
+      if ((c.Key || c.Unique) && !c.Collated && TextKey(c.Declared)) RefuseTextKey(table, c.Name);
+      keyed = keyed || c.Key;
+      if (!c.Counter) continue;
+      if (counter) RefuseStored("数据表 " + table + " 有两个自动编号字段，Jet 只允许一个");
+      counter = &c;
+    }
+    size_t movedKey = String::npos;   // the table's constraint that is the auto number's key
+    String keyName;
+    for (size_t n = 0; n < constraints.size(); ++n) {
+      const auto [b, e] = constraints[n];
+      size_t k = b;
+      String name;
+      if (IsWordAt(k, "CONSTRAINT")) {
+        k = AfterName(b + 1);
+        name = Trim(AsWritten(b + 1, k));
+      }
+      const bool key = IsWordAt(k, "PRIMARY");
+      if (!(key || IsWordAt(k, "UNIQUE"))) continue;
+      while (k < e && !IsSym(k, "(")) ++k;
+      if (k >= e || Match[k] == String::npos) continue;
+      std::vector<std::pair<size_t, size_t>> listed = ListItems(k);
+      for (const auto& [lb, le] : listed) {
+        const ColumnDef* c = columnNamed(NameBefore(AfterName(lb)));
+        bool collated = false;
+        for (size_t m = lb; m < le; ++m) collated = collated || IsWordAt(m, "COLLATE");
+        if (c && !collated && !c->Collated && TextKey(c->Declared)) RefuseTextKey(table, c->Name);
+      }
+      if (!key) continue;
+      keyed = true;
+      if (counter && !counter->Key && listed.size() == 1 &&
+          columnNamed(NameBefore(AfterName(listed[0].first))) == counter) {
+        // PRIMARY KEY (ID) of the auto number: its own key.
+        for (size_t m = Match[k] + 1; m < e; ++m)
+          if (IsWordAt(m, "ON")) RefuseStored("自动编号字段的主键不能带 ON CONFLICT");
+        for (size_t m = listed[0].first; m < listed[0].second; ++m)
+          if (IsWordAt(m, "DESC")) RefuseStored("自动编号字段的主键不能按降序 (DESC)");
+        movedKey = n;
+        keyName = name;
+      }
+    }
+    if (counter) {
+      if (withoutRowid) RefuseStored("没有行号的数据表 (WITHOUT ROWID) 不能有自动编号字段");
+      if (counter->Descending) RefuseStored("自动编号字段的主键不能按降序 (DESC)");
+      if (keyed && !counter->Key && movedKey == String::npos)
+        RefuseStored("自动编号字段 " + counter->Name + " 不是数据表 " + table +
+                     " 唯一的主键：SQLite 只给作为主键的整数字段自动编号");
+      // (Jet's seed and step, where written, must be the first numbers.)
+      const String declared = UpperCase(counter->Declared);
+      const size_t open = declared.find('(');
+      if (open != String::npos) {
+        String args;
+        for (char ch : declared.substr(open)) if (!std::isspace(static_cast<unsigned char>(ch))) args += ch;
+        if (args != "(1)" && args != "(1,1)")
+          RefuseStored("自动编号字段 " + counter->Name + " 的起始值和步长只能是 1（SQLite 的自动编号从 1 开始，每次加 1）");
+      }
+    }
+    // The names of the definition's expressions are the table's columns.
+    OutColumns own;
+    for (const ColumnDef& c : columns) {
+      bool whole = false;
+      const TJetKind kind = c.Counter ? TJetKind::Number : KindOfDecl(c.Declared, whole);
+      own.push_back({c.Name, kind, c.Counter || whole});
+    }
+    ScopePushed scope(Scopes, table, &own);
+    String out = AsWritten(first, nameEnd + 1);
+    bool firstItem = true;
+    for (const auto& [b, e] : ListItems(nameEnd)) {
+      size_t n = 0;
+      for (; n < constraints.size() && constraints[n].first != b; ++n) {}
+      if (n < constraints.size() && n == movedKey) continue;
+      String item;
+      if (n < constraints.size()) {
+        item = StoredConstraint(b, e);
+      } else {
+        const ColumnDef* c = nullptr;
+        for (const ColumnDef& d : columns)
+          if (d.Begin == b) c = &d;
+        const bool key = c == counter && counter && !counter->Key;
+        item = StoredColumn(*c, key, movedKey == String::npos ? String() : keyName);
+      }
+      out += (firstItem ? "" : ",") + item;
+      firstItem = false;
+    }
+    out += AsWritten(close, end);
+    P = end;
+    JudgeStoredDefinition(out, Shown);
+    return out;
+  }
+  // A table's constraint written for the file: its CHECK in SQLite's own
+  // terms, the others as written.
+  String StoredConstraint(size_t b, size_t e) {
+    String out;
+    for (size_t k = b; k < e;) {
+      if (IsWordAt(k, "CHECK") && IsSym(k + 1, "(")) {
+        out += AsWritten(k, k + 2);
+        P = k + 2;
+        out += StoredRegion();
+        if (!IsSym(P, ")")) RefuseStored("括号没有结束");
+        out += AsWritten(P, P + 1);
+        k = P + 1;
+      } else if (IsSym(k, "(") && Match[k] != String::npos) {
+        out += AsWritten(k, Match[k] + 1);
+        k = Match[k] + 1;
+      } else {
+        out += AsWritten(k, k + 1);
+        ++k;
+      }
+    }
+    return out;
+  }
+  String AsWrittenAndJudged() {
+    String out = StatementAsWritten();
+    JudgeStoredDefinition(out, Shown);
+    return out;
+  }
+
+  // CREATE TABLE name AS SELECT ...: the table of the query's columns, each
+  // declared as its kind (so that a date stays a date), filled with the
+  // rows the Jet query gives (the rows are data, not a definition: they
+  // are computed now, as Jet computes them).
+  String TableOfQuery(size_t first, size_t nameAt, size_t nameEnd) {
+    P = nameEnd + 1;
+    RegionResult r = Region(false);
+    if (!r.HasColumns || r.Selects != 1)
+      RefuseStored("CREATE TABLE ... AS SELECT 的查询结果有不知道类型的字段（来源不明的表或 *）");
+    String columns;
+    for (const OutColumn& c : r.Columns) {
+      const char* type = c.Kind == TJetKind::Text       ? " TEXT"
+                         : c.Kind == TJetKind::Currency ? " CURRENCY"
+                         : c.Kind == TJetKind::Date     ? " DATETIME"
+                         : c.Kind == TJetKind::Number   ? (c.Whole ? " INTEGER" : " DOUBLE")
+                                                        : "";
+      columns += (columns.empty() ? "" : ", ") + QuoteName(c.Name) + type;
+    }
+    const String create = AsWritten(first, nameEnd) + " (" + columns + ")";
+    JudgeStoredDefinition(create, Shown);
+    return create + "; INSERT INTO" + AsWritten(nameAt, nameEnd) + r.Sql;
+  }
+
+  // CREATE [UNIQUE] INDEX name ON table (values) [WHERE ...]: its values
+  // and condition written for the file; a unique index over a text refused
+  // unless it names a collating sequence.
+  String IndexDefinition(size_t i) {
+    const size_t first = P;
+    const bool unique = IsWordAt(i, "UNIQUE");
+    const size_t nameAt = AfterIfNotExists(unique ? i + 2 : i + 1);
+    const size_t on = AfterName(nameAt);
+    const size_t tableEnd = on > nameAt && IsWordAt(on, "ON") ? AfterName(on + 1) : on;
+    if (tableEnd <= on + 1 || !IsSym(tableEnd, "(") || Match[tableEnd] == String::npos) return AsWrittenAndJudged();
+    const String table = NameBefore(tableEnd);
+    const OutColumns* columns = Schema ? Schema->Columns(table) : nullptr;
+    ScopePushed scope(Scopes, table, columns);
+    String out = AsWritten(first, tableEnd + 1);
+    bool firstItem = true;
+    for (const auto& [b, e] : ListItems(tableEnd)) {
+      P = b;
+      Expr value = StoredTerm(lOr);
+      bool collated = false;
+      for (size_t m = P; m < e; ++m) collated = collated || IsWordAt(m, "COLLATE");
+      if (unique && !collated && MayBeText(value.Kind)) {
+        // A column declared with a collating sequence of SQLite's keeps it
+        // in the index.
+        const String own = value.IsName && Schema ? Schema->Collation(table, value.Raw) : String();
+        if (sqlite3_stricmp(own.c_str(), "NOCASE") != 0 && sqlite3_stricmp(own.c_str(), "RTRIM") != 0)
+          RefuseTextKey(table, value.IsName ? value.Raw : Trim(AsWritten(b, P)));
+      }
+      out += (firstItem ? "" : ",") + value.Pre + value.Text() + AsWritten(P, e);
+      firstItem = false;
+    }
+    P = Match[tableEnd];
+    out += AsWritten(P, P + 1);
+    ++P;
+    if (IsWordAt(P, "WHERE")) {
+      out += AsWritten(P, P + 1);
+      ++P;
+      out += StoredRegion();
+    }
+    if (!IsSym(P, ";") && T[P].K != Token::End) out += StatementAsWritten();
+    JudgeStoredDefinition(out, Shown);
+    return out;
+  }
+
+  // ALTER TABLE name ADD [COLUMN] definition: the column written for the
+  // file; other changes (RENAME, DROP) as written.
+  String AlterDefinition(size_t i) {
+    const size_t first = P;
+    const size_t nameEnd = AfterName(i);
+    size_t k = nameEnd;
+    if (nameEnd == i || !IsWordAt(k, "ADD")) return AsWrittenAndJudged();
+    ++k;
+    if (IsWordAt(k, "COLUMN")) ++k;
+    if (IsWordAt(k, "CONSTRAINT") || IsWordAt(k, "PRIMARY") || IsWordAt(k, "UNIQUE") || IsWordAt(k, "CHECK") ||
+        IsWordAt(k, "FOREIGN"))
+      return AsWrittenAndJudged();
+    size_t end = k;
+    for (; T[end].K != Token::End && !IsSym(end, ";"); ++end)
+      if (IsSym(end, "(") && Match[end] != String::npos) end = Match[end];
+    const String table = NameBefore(nameEnd);
+    const ColumnDef c = ReadColumn(k, end);
+    if (c.Counter) RefuseStored("不能给已有的数据表 " + table + " 添加自动编号字段（SQLite 只给建表时的整数主键自动编号）");
+    if ((c.Key || c.Unique) && !c.Collated && TextKey(c.Declared)) RefuseTextKey(table, c.Name);
+    OutColumns own;
+    if (const OutColumns* have = Schema ? Schema->Columns(table) : nullptr) own = *have;
+    bool whole = false;
+    const TJetKind kind = KindOfDecl(c.Declared, whole);
+    own.push_back({c.Name, kind, whole});
+    ScopePushed scope(Scopes, table, &own);
+    const String out = AsWritten(first, k) + StoredColumn(c, false, String());
+    P = end;
+    JudgeStoredDefinition(out, Shown);
+    return out;
   }
 
   // The columns of the answer of the text, a single SELECT; false where
@@ -892,6 +1625,18 @@ class Translator {
   int Depth = 0;
   size_t ParamsSeen = 0, StatementParams = 0;   // markers in all, and before this statement
   bool KeepParens = false;   // the next group is the list of IN
+  // The expressions being translated are kept in the file (a view, a
+  // default, a CHECK, a generated column, an index): they are written with
+  // SQLite's own functions, operators and collating sequences only, so
+  // that every reader (a database tool, the start check) reads what Jet's
+  // text means; what has no such writing is refused.
+  bool Plain = false;
+  // A part of a definition is being read: its regions end where its
+  // statement ends.
+  bool InDefinition = false;
+  [[noreturn]] void RefuseStored(const String& what) const {
+    throw EADOError(String(SDefinitionOnlySqlite) + what + ": " + Shown);
+  }
 
   // Deep nesting ends in an error, not in an overflowing stack; SQLite's
   // own parser refuses far less.
@@ -1093,6 +1838,7 @@ class Translator {
       const Token& k = T[P];
       if (k.K == Token::End || (k.K == Token::Symbol && k.Text == ")")) break;
       if (arg && k.K == Token::Symbol && k.Text == ",") break;
+      if (InDefinition && k.K == Token::Symbol && k.Text == ";") break;
       if (k.K == Token::Symbol && (k.Text == "," || k.Text == ";")) {
         if (k.Text == ";") {
           finish();
@@ -1176,7 +1922,7 @@ class Translator {
           selectSeen = true;
           ++r.Selects;
           r.SelectColumns = 0;
-          compound = compound || CompoundFollows();
+          compound = compound || CompoundFollows(Plain);
           cores.push_back({});
           cores.back().Collated = compound;
           cores.back().InList = true;
@@ -1243,9 +1989,11 @@ class Translator {
         // Texts sort and group without regard to case: by their key in the
         // file's own order (SQLite sorts it as fast as the texts
         // themselves), or by the collation where the key would not do.
+        if (Plain) RefuseStored("按文本排序或分组（ORDER BY、GROUP BY）不区分大小写和全角半角，SQLite 没有这样的次序");
         if (KeyServes(e, inOrder && unionSeen, cores)) SortKey(e);
         else Collate(e);
       } else if (collateNext && MayBeText(e.Kind) && !e.IsNumber) {
+        if (Plain) RefuseStored("CASE x WHEN 或 DISTINCT 按文本比较时不区分大小写和全角半角，SQLite 没有这样的比较");
         Collate(e);
       } else if (((inKeys && !(inOrder && unionSeen)) || collateNext) && e.IsName && !NamesOtherColumn(e, cores)) {
         // A money column sorts, groups and is compared by its amount (not
@@ -1257,6 +2005,7 @@ class Translator {
         // DISTINCT and the duplicates a compound SELECT removes: one row
         // for texts that differ in case only, whatever computes them. The
         // column keeps its name.
+        if (Plain) RefuseTextDuplicates();
         Collate(e);
       }
       collateNext = false;
@@ -1373,6 +2122,18 @@ class Translator {
     bool Complete = true;   // every source of its list was read
   };
   std::vector<Scope> Scopes;
+  // The columns of a table as a source of the names in its definition's
+  // expressions.
+  struct ScopePushed {
+    std::vector<Scope>& Scopes;
+    ScopePushed(std::vector<Scope>& scopes, const String& table, const OutColumns* columns) : Scopes(scopes) {
+      Scope s;
+      s.Sources.push_back({table, columns});
+      s.Complete = columns != nullptr;
+      Scopes.push_back(std::move(s));
+    }
+    ~ScopePushed() { Scopes.pop_back(); }
+  };
   // A name read a subquery's columns before the subquery was translated:
   // a second run over the text knows them (from this run's).
   bool MissedSubquery = false;
@@ -1525,6 +2286,7 @@ class Translator {
         text += QuoteName(source) + "." + QuoteName(col.Name);
         one.End = star.Begin + text.size();
         if (collate && MayBeText(col.Kind)) {
+          if (Plain) RefuseTextDuplicates();
           text += " COLLATE jet AS " + QuoteName(col.Name);
           one.Named = true;
         }
@@ -1565,9 +2327,13 @@ class Translator {
     return true;
   }
 
+  [[noreturn]] void RefuseTextDuplicates() const {
+    RefuseStored("DISTINCT、UNION、EXCEPT、INTERSECT 去掉的重复文本不区分大小写和全角半角，SQLite 没有这样的比较");
+  }
   // Whether UNION, EXCEPT or INTERSECT follows at this level before the
-  // statement or the parentheses end.
-  bool CompoundFollows() const {
+  // statement or the parentheses end; with `removing`, one that removes
+  // duplicates (not UNION ALL).
+  bool CompoundFollows(bool removing = false) const {
     for (size_t i = P; i < T.size() && T[i].K != Token::End; ++i) {
       const Token& t = T[i];
       if (t.K == Token::Symbol) {
@@ -1578,7 +2344,7 @@ class Translator {
           return false;
         }
       } else if (t.K == Token::Word && InList(UpperCase(t.Text), {"UNION", "EXCEPT", "INTERSECT"})) {
-        return true;
+        if (!removing || !(IsWordAt(i, "UNION") && IsWordAt(i + 1, "ALL"))) return true;
       }
     }
     return false;
@@ -1802,8 +2568,16 @@ class Translator {
   // (jet_amount): a text a database tool wrote there is the amount its
   // digits say, a blob none. The functions of money (jet_money, its totals,
   // jet_money_text) read the column so themselves.
-  static void ReadAmount(Expr& e) {
+  // In the file (Plain) SQLite cannot read an amount from a text's digits:
+  // a number is the amount, a text or a blob fails to be read.
+  void ReadAmount(Expr& e) const {
     if (!e.IsName || e.Kind != TJetKind::Currency) return;
+    if (Plain) {
+      const String c = e.Text();
+      e = Stored(e.Pre, "CASE WHEN typeof(" + c + ") IN ('text', 'blob') THEN " + kStoredError + " ELSE " + c + " END",
+                 TJetKind::Currency);
+      return;
+    }
     e.BecomeOperandOf(TJetKind::Currency, lNone);
     e.Wrap("jet_amount(", ")");
   }
@@ -1951,12 +2725,14 @@ class Translator {
       ++P;
       Expr right = Parse(level + 1);
       if (u == "OR" || u == "AND") left = Native(std::move(left), op.Pre + op.Text, right, level, TJetKind::Number);
+      else if (level == lCompare && Plain)
+        left = PlainCompare(std::move(left), op.Pre + (u == "!=" ? String("<>") : op.Text), std::move(right));
       else if (level == lCompare)
         left = Compare(std::move(left), op.Pre + (u == "!=" ? String("<>") : op.Text), std::move(right));
       else if (u == "&" && Sqlite) left = Native(std::move(left), op.Pre + op.Text, right, level, TJetKind::Number);
-      else if (u == "&") left = Concat(std::move(left), op.Pre, right);
+      else if (u == "&") left = Plain ? PlainConcat(std::move(left), op.Pre, std::move(right)) : Concat(std::move(left), op.Pre, right);
       else if (u == "||") left = Native(std::move(left), op.Pre + op.Text, right, level, TJetKind::Text);
-      else left = Arith(std::move(left), op, right, level);
+      else left = Plain ? PlainArith(std::move(left), op, std::move(right), level) : Arith(std::move(left), op, right, level);
     }
   }
 
@@ -1976,6 +2752,7 @@ class Translator {
     if (u == "LIKE") {
       // Jet's wildcards and the collation's folding: jet_like.
       Expr pattern = Parse(lConcat);
+      if (Plain) return PlainLike(std::move(left), pattern, negated);
       AmountAsText(left);
       String column = left.IsName && left.Kind == TJetKind::Text ? left.Text() : String();
       Expr e = CallAround(std::move(left), "jet_like", ", " + pattern.Text(), TJetKind::Number);
@@ -2014,7 +2791,9 @@ class Translator {
       // has them.
       CheckComparable(left, r);
       ReadAmount(left);
-      if (left.Kind == TJetKind::Date && IsNumeric(r.Kind)) Days(left);
+      if (Plain && left.Kind == TJetKind::Date && IsNumeric(r.Kind)) PlainDays(left);
+      else if (left.Kind == TJetKind::Date && IsNumeric(r.Kind)) Days(left);
+      else if (Plain && MayBeText(left.Kind)) RefuseTextComparison();
       else if (MayBeText(left.Kind)) Collate(left);
       return Native(std::move(left), words, r, lCompare, TJetKind::Number);
     }
@@ -2031,10 +2810,12 @@ class Translator {
     ReadAmount(high);
     auto is = [&](TJetKind k) { return left.Kind == k || low.Kind == k || high.Kind == k; };
     if (is(TJetKind::Date) && (is(TJetKind::Number) || is(TJetKind::Currency))) {
-      Days(left);
-      Days(low);
-      Days(high);
+      for (Expr* e : {&left, &low, &high}) {
+        if (Plain) PlainDays(*e);
+        else Days(*e);
+      }
     } else if (MayBeText(left.Kind) && MayBeText(low.Kind) && MayBeText(high.Kind)) {
+      if (Plain) RefuseStored("文本的大小比较（<、>、BETWEEN）不区分大小写和全角半角，SQLite 没有这样的比较");
       // A text column between two values: also within the bounds an
       // index of the column reads.
       String bounds;
@@ -2093,8 +2874,15 @@ class Translator {
     }
     ReadAmount(left);
     if ((left.Kind == TJetKind::Date && numbers) || (IsNumeric(left.Kind) && dates)) {
-      Days(left);
-      for (Expr& item : items) Days(item);
+      if (Plain) {
+        PlainDays(left);
+        for (Expr& item : items) PlainDays(item);
+      } else {
+        Days(left);
+        for (Expr& item : items) Days(item);
+      }
+    } else if (Plain && MayBeText(left.Kind)) {
+      return PlainTextIn(left, words, items);
     } else if (MayBeText(left.Kind)) {
       Collate(left);
     }
@@ -2106,6 +2894,435 @@ class Translator {
     list.Sql += close;
     Expr r = std::move(list);
     return Native(std::move(left), words, r, lCompare, TJetKind::Number);
+  }
+
+  // -------------------------------------------------------------------------
+  // Expressions kept in the file (Plain): SQLite's own text that means what
+  // Jet's means, or a refusal that says why there is none.
+
+  // The longest expression written so; duplicated operands (a CASE reads
+  // its value more than once) must not grow without end.
+  static constexpr size_t kStoredLength = 256 * 1024;
+
+  // An operand as it stands in a longer text written around it.
+  static String Atom(const Expr& e) { return e.Prec != lNone ? "(" + e.Text() + ")" : e.Text(); }
+
+  // SQLite's text `sql`, a term that needs no brackets, of the kind given.
+  Expr Stored(const String& pre, const String& sql, TJetKind kind) const {
+    if (sql.size() > kStoredLength)
+      RefuseStored("表达式写成 SQLite 的形式后超过 " + IntToStr(Int64(kStoredLength / 1024)) + " KB");
+    Expr e;
+    e.Pre = pre;
+    e.Sql = sql;
+    e.Kind = kind;
+    return e;
+  }
+
+  [[noreturn]] void RefuseTextComparison(const String& op = "=") const {
+    if (op == "<" || op == "<=" || op == ">" || op == ">=")
+      RefuseStored("文本的大小比较（<、>、BETWEEN）不区分大小写和全角半角，SQLite 没有这样的比较");
+    RefuseStored("两个文本值的比较不区分大小写和全角半角，SQLite 没有这样的比较（与文本常量的 =、<>、IN、LIKE 除外）");
+  }
+  [[noreturn]] void RefuseMoney() const {
+    RefuseStored("货币型（Currency）的运算在 Jet 中精确到小数点后四位，SQLite 只有双精度数的运算");
+  }
+
+  // A date's day number (what jet_days gives) from its storage text `d`:
+  // the days from 1899-12-30, and the time of day as a fraction of a day,
+  // counted away from zero before that day, as a date's number is.
+  static String DaysOf(const String& d) {
+    return "(julianday(substr(" + d + ", 1, 10)) - 2415018.5 + (1 - 2 * (" + d + " < '1899-12-30')) * ((substr(" + d +
+           ", 12, 2) * 3600 + substr(" + d + ", 15, 2) * 60 + substr(" + d + ", 18, 2)) / 86400.0))";
+  }
+  // A date operand as its day number (Days, for the file). A value that
+  // may be a date or a number (IIf, Nz of both) is a date where it is a
+  // text.
+  void PlainDays(Expr& e) const {
+    if (e.Kind != TJetKind::Date) return;
+    const String d = Atom(e);
+    const bool text = e.IsName || (e.NeverNull && !e.Sql.empty() && e.Sql[0] == '\'');
+    e = Stored(e.Pre, text ? DaysOf(d) : "CASE WHEN typeof(" + d + ") = 'text' THEN " + DaysOf(d) + " ELSE " + d + " END",
+               TJetKind::Number);
+  }
+  // A day number `v` as the storage text of its date and time, to the
+  // nearest second (as DateTimeToStorageForm writes it), or the error for
+  // one outside 0001-01-01 to 9999-12-31. Before 1899-12-30 a day number's
+  // time of day counts away from zero (-1.25 is 1899-12-29 06:00): the
+  // instant is its day plus that time.
+  static String StorageOf(const String& v) {
+    return "CASE WHEN " + v + " > -693594.0 AND " + v + " < 2958466.0 THEN coalesce(datetime(2415018.5 + CASE WHEN " + v +
+           " < 0 THEN 2 * CAST(" + v + " AS INTEGER) - " + v + " ELSE " + v +
+           " END, '+0.5 seconds'), '9999-12-31 23:59:59') WHEN " + v + " IS NOT NULL THEN " + kStoredError + " END";
+  }
+  // A number rounded half to even to a whole number, as Jet rounds the
+  // operands of \ and Mod and the argument of CInt, CLng and Hex; a double
+  // beyond the whole numbers is the error.
+  static String RoundedWhole(const Expr& e) {
+    if (e.IsNumber && e.Whole) return e.Text();
+    const String x = Atom(e);
+    const String t = "CAST(" + x + " AS INTEGER)", f = "(" + x + " - " + t + ")";
+    return "CASE WHEN typeof(" + x + ") = 'real' AND abs(" + x + ") > 9.2e18 THEN " + kStoredError + " ELSE " + t +
+           " + CASE WHEN " + f + " > 0.5 OR (" + f + " = 0.5 AND " + t + " % 2 <> 0) THEN 1 WHEN " + f +
+           " < -0.5 OR (" + f + " = -0.5 AND " + t + " % 2 <> 0) THEN -1 ELSE 0 END END";
+  }
+
+  // Whether a value is equal to the text `text` by Jet's comparison:
+  // GLOB with each character of the text standing for every character the
+  // comparison takes for it. A value of a kind not known may be a number,
+  // which no text equals.
+  String EqualsText(const Expr& value, const String& text) const {
+    String glob;
+    try {
+      glob = GlobOfJetPattern(text, false);
+    } catch (EConvertError& e) {
+      RefuseStored(e.Message());
+    }
+    String test = Atom(value) + " GLOB " + QuoteText(glob);
+    if (value.Kind != TJetKind::Text) test += " AND " + Atom(value) + " >= ''";
+    return test;
+  }
+  // a = b, a <> b where texts compare by Jet's comparison: one of them a
+  // text as it stands.
+  String TextEquality(const Expr& a, const Expr& b) const {
+    if (a.IsText && b.IsText) return JetCompareText(a.Raw.data(), a.Raw.size(), b.Raw.data(), b.Raw.size()) == 0 ? "1" : "0";
+    if (b.IsText && a.Kind != TJetKind::Null) return EqualsText(a, b.Raw);
+    if (a.IsText && b.Kind != TJetKind::Null) return EqualsText(b, a.Raw);
+    if (a.Kind == TJetKind::Null || b.Kind == TJetKind::Null) return "NULL";
+    RefuseTextComparison();
+  }
+
+  // l op r for = <> < > <= >= (Compare, for the file).
+  Expr PlainCompare(Expr l, const String& op, Expr r) {
+    CheckComparable(l, r);
+    ReadAmount(l);
+    ReadAmount(r);
+    const String o = Trim(op);
+    if ((l.Kind == TJetKind::Date && IsNumeric(r.Kind)) || (IsNumeric(l.Kind) && r.Kind == TJetKind::Date)) {
+      PlainDays(l);
+      PlainDays(r);
+    } else if (MayBeText(l.Kind) && MayBeText(r.Kind)) {
+      if (l.IsText && r.IsText) {
+        // Two texts as they stand: compared now.
+        const int c = JetCompareText(l.Raw.data(), l.Raw.size(), r.Raw.data(), r.Raw.size());
+        const bool v = o == "=" ? c == 0 : o == "<>" ? c != 0 : o == "<" ? c < 0 : o == "<=" ? c <= 0 : o == ">" ? c > 0 : c >= 0;
+        return Stored(l.Pre, v ? "1" : "0", TJetKind::Number);
+      }
+      if (o != "=" && o != "<>") RefuseTextComparison(o);
+      const String test = TextEquality(l, r);
+      return Stored(l.Pre, o == "=" ? "(" + test + ")" : "(NOT (" + test + "))", TJetKind::Number);
+    }
+    return Native(std::move(l), op, r, lCompare, TJetKind::Number);
+  }
+
+  // value [NOT] IN (texts) (In, for the file): each item compared with the
+  // value as "=" compares them.
+  Expr PlainTextIn(const Expr& left, const String& words, const std::vector<Expr>& items) {
+    String tests;
+    for (const Expr& item : items) tests += (tests.empty() ? "" : " OR ") + ("(" + TextEquality(left, item) + ")");
+    if (tests.empty()) tests = "0";
+    const bool negated = UpperCase(words).find("NOT") != String::npos;
+    return Stored(left.Pre, negated ? "(NOT (" + tests + "))" : "(" + tests + ")", TJetKind::Number);
+  }
+
+  // value [NOT] LIKE pattern (for the file): GLOB over the characters the
+  // comparison takes for the pattern's, where the pattern is a text as it
+  // stands and the value's text is what Jet's LIKE reads (a text, a date's
+  // storage text, a whole number's digits).
+  Expr PlainLike(Expr left, const Expr& pattern, bool negated) {
+    if (!pattern.IsText)
+      RefuseStored("LIKE 的模式不是文本常量，SQLite 的 GLOB 只能照常量写出 Jet 的通配符和不区分大小写的比较");
+    const TJetKind k = left.Kind;
+    if (!(k == TJetKind::Text || k == TJetKind::Date || k == TJetKind::Null || (k == TJetKind::Number && left.Whole)))
+      RefuseStored("LIKE 比较的值不是文本（小数或类型不定的值写成的文本 SQLite 与 Jet 不同）");
+    String glob;
+    try {
+      glob = GlobOfJetPattern(pattern.Raw, true);
+    } catch (EConvertError& e) {
+      RefuseStored(e.Message());
+    }
+    const String test = Atom(left) + " GLOB " + QuoteText(glob);
+    return Stored(left.Pre, negated ? "(NOT " + test + ")" : "(" + test + ")", TJetKind::Number);
+  }
+
+  // The text Jet's & writes of a value (for the file): a text as it is, a
+  // whole number's digits, a date as the program's format writes it
+  // (without its time at midnight).
+  String TextForm(const Expr& e) const {
+    switch (e.Kind) {
+      case TJetKind::Text:
+      case TJetKind::Null:
+        return Atom(e);
+      case TJetKind::Number:
+        if (e.Whole) return "CAST(" + Atom(e) + " AS TEXT)";
+        RefuseStored("& 或 CStr 把小数写成文本：Jet 写出 15 位有效数字，SQLite 写法不同");
+      case TJetKind::Date: {
+        const TFormatSettings& fs = FormatSettings();
+        if (fs.ShortDateFormat != "yyyy-mm-dd" || fs.LongTimeFormat != "h:nn:ss" || fs.TimeSeparator != ':')
+          RefuseStored("& 把日期写成文本：程序的日期格式 SQLite 写不出");
+        const String d = Atom(e), digits = "[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]";
+        return "CASE WHEN " + d + " GLOB '" + digits + "' OR " + d + " GLOB '" + digits + " 00:00:00' THEN substr(" + d +
+               ", 1, 10) WHEN " + d + " GLOB '" + digits + " [0-9][0-9]:[0-9][0-9]:[0-9][0-9]' THEN substr(" + d +
+               ", 1, 11) || CAST(substr(" + d + ", 12, 2) AS INTEGER) || substr(" + d + ", 14) ELSE " + d + " END";
+      }
+      case TJetKind::Currency:
+        RefuseStored("& 或 CStr 把货币型的值写成文本，SQLite 写法不同");
+      default:
+        RefuseStored("& 或 CStr 把类型不定的值写成文本（数字与文本写法不同），SQLite 做不到");
+    }
+  }
+
+  // a & b (Concat, for the file): a Null side as "", Null only when both
+  // are.
+  Expr PlainConcat(Expr l, const String& opPre, Expr r) {
+    if (l.Kind == TJetKind::Text && r.Kind == TJetKind::Text && (l.NeverNull || r.NeverNull))
+      return Concat(std::move(l), opPre, r);   // (SQLite's own joining already)
+    const String a = TextForm(l), b = TextForm(r);
+    const String sql = l.NeverNull   ? a + " || coalesce(" + b + ", '')"
+                       : r.NeverNull ? "coalesce(" + a + ", '') || " + b
+                                     : "coalesce(" + a + " || coalesce(" + b + ", ''), " + b + ")";
+    Expr e = Stored(l.Pre, "(" + sql + ")", TJetKind::Text);
+    e.NeverNull = l.NeverNull || r.NeverNull;
+    return e;
+  }
+
+  // + - * / \ Mod ^ (Arith, for the file).
+  Expr PlainArith(Expr l, const Token& op, Expr r, int level) {
+    const String o = UpperCase(op.Text);
+    const TJetKind lk = l.Kind, rk = r.Kind;
+    auto number = [](TJetKind k) { return IsNumeric(k) || k == TJetKind::Null; };
+    auto dayNumber = [&](TJetKind k) { return number(k) || k == TJetKind::Date; };
+    auto exact = [](const Expr& e) { return e.Kind == TJetKind::Currency || e.Kind == TJetKind::Null || e.Whole; };
+    if (o == "+" || o == "-" || o == "*") {
+      if (number(lk) && number(rk)) {
+        if ((lk == TJetKind::Currency || rk == TJetKind::Currency) && exact(l) && exact(r)) RefuseMoney();
+        // A product already checked goes on outside its check where the
+        // next factor could turn an infinity into a NaN (Arith's jet_arith
+        // step by step): the checks nest.
+        if (o == "*" && l.Checked && !(r.IsNumber && std::strtod(r.Raw.c_str(), nullptr) != 0)) l.Checked = 0;
+        return Arith(std::move(l), op, r, level);   // (jet_num: ExpandOverflowChecks)
+      }
+      if (o == "+" && (lk == TJetKind::Text || lk == TJetKind::Null) && (rk == TJetKind::Text || rk == TJetKind::Null))
+        return Arith(std::move(l), op, r, level);
+      if (o != "*" && dayNumber(lk) && dayNumber(rk)) {
+        // A date and days: a date; a date less a date: days.
+        const bool date = o == "+" || (lk == TJetKind::Date) != (rk == TJetKind::Date);
+        PlainDays(l);
+        PlainDays(r);
+        const String v = "(" + Atom(l) + " " + o + " " + Atom(r) + ")";
+        return Stored(l.Pre, date ? StorageOf(v) : v, date ? TJetKind::Date : TJetKind::Number);
+      }
+    } else if ((o == "/" || o == "\\" || o == "MOD" || o == "^") && dayNumber(lk) && dayNumber(rk)) {
+      PlainDays(l);
+      PlainDays(r);
+      const String a = Atom(l), b = Atom(r);
+      const double literal = r.IsNumber ? std::strtod(r.Raw.c_str(), nullptr) : 0;
+      if (o == "/") {
+        // Jet divides exactly (SQLite divides whole numbers as whole
+        // numbers); by zero is an error, as is a quotient beyond a double.
+        const String quotient = "CAST(" + a + " AS REAL) / " + b;
+        if (literal != 0)
+          return Stored(l.Pre, std::fabs(literal) >= 1 ? "(" + quotient + ")" : "jet_num(" + quotient + ")", TJetKind::Number);
+        return Stored(l.Pre,
+                      "jet_num(CASE WHEN " + a + " IS NULL THEN NULL WHEN " + b + " = 0 THEN " + kStoredError + " ELSE " +
+                          quotient + " END)",
+                      TJetKind::Number);
+      }
+      if (o == "^") {
+        if (!IsSqliteFunction("POW")) RefuseStored("SQLite 没有乘方的函数 pow");
+        const String p = "pow(" + a + ", " + b + ")";
+        return Stored(l.Pre, "CASE WHEN " + a + " IS NULL OR " + b + " IS NULL THEN NULL WHEN " + p + " IS NULL OR " + p +
+                                 " IN (9e999, -9e999) THEN " + kStoredError + " ELSE " + p + " END",
+                      TJetKind::Number);
+      }
+      // \ and Mod: whole numbers, each rounded half to even first.
+      const String x = RoundedWhole(l), y = RoundedWhole(r), sign = o == "MOD" ? " % " : " / ";
+      if (r.IsNumber && r.Whole && literal != 0) return Stored(l.Pre, "(" + x + sign + y + ")", TJetKind::Number);
+      return Stored(l.Pre,
+                    "CASE WHEN " + a + " IS NULL THEN NULL WHEN " + y + " = 0 THEN " + kStoredError + " ELSE (" + x + ")" +
+                        sign + "(" + y + ") END",
+                    TJetKind::Number);
+    }
+    RefuseStored("运算符 " + op.Text + " 的运算对象类型不定或不是数字（Jet 把文本读成数字，SQLite 读法不同）");
+  }
+
+  // The overflow checks (jet_num) of text written for the file, as
+  // SQLite's own CASE: the value, or the error where it is beyond the range
+  // of a double (an infinity).
+  String ExpandOverflowChecks(const String& sql) const {
+    static const String mark = "jet_num(";
+    if (sql.find(mark) == String::npos) return sql;
+    String out;
+    size_t i = 0;
+    // The end of the quoted text (or name) that starts at `at`.
+    auto quoted = [&](size_t at) {
+      const char close = sql[at] == '[' ? ']' : sql[at];
+      size_t e = at + 1;
+      while (e < sql.size() && (sql[e] != close || (close != ']' && e + 1 < sql.size() && sql[e + 1] == close && ++e)))
+        ++e;
+      return std::min(e + 1, sql.size());
+    };
+    while (i < sql.size()) {
+      const char c = sql[i];
+      if (c == '\'' || c == '"' || c == '[' || c == '`') {
+        const size_t e = quoted(i);
+        out.append(sql, i, e - i);
+        i = e;
+        continue;
+      }
+      const bool wordBefore = i > 0 && (std::isalnum(static_cast<unsigned char>(sql[i - 1])) || sql[i - 1] == '_');
+      if (!wordBefore && sql.compare(i, mark.size(), mark) == 0) {
+        size_t k = i + mark.size();
+        int depth = 1;
+        while (k < sql.size() && depth > 0) {
+          const char d = sql[k];
+          if (d == '\'' || d == '"' || d == '[' || d == '`') {
+            k = quoted(k);
+            continue;
+          }
+          if (d == '(') ++depth;
+          if (d == ')') --depth;
+          ++k;
+        }
+        const String inner = ExpandOverflowChecks(sql.substr(i + mark.size(), k - 1 - i - mark.size()));
+        if (out.size() + 2 * inner.size() > kStoredLength)
+          RefuseStored("表达式写成 SQLite 的形式后超过 " + IntToStr(Int64(kStoredLength / 1024)) + " KB");
+        out += "CASE WHEN " + inner + " IN (9e999, -9e999) THEN " + kStoredError + " ELSE " + inner + " END";
+        i = k;
+        continue;
+      }
+      out += c;
+      ++i;
+    }
+    return out;
+  }
+
+  // A call of a function (for the file): Jet's functions written with
+  // SQLite's own where they mean the same, SQLite's as they are.
+  Expr PlainCall(const Token& name, const String& u, std::vector<Expr> args, const std::vector<String>& written,
+                 const std::vector<TJetKind>& kinds) {
+    const size_t n = args.size();
+    const TJetKind kind = CallKind(u, kinds);
+    for (Expr& arg : args)
+      if (!InList(u, {"COUNT", "TYPEOF"})) ReadAmount(arg);
+    auto a = [&](size_t i) { return Atom(args[i]); };
+    auto number = [&](size_t i) {
+      const TJetKind k = args[i].Kind;
+      return IsNumeric(k) || k == TJetKind::Null;
+    };
+    // (Len, InStr, CInt and CLng give whole numbers.)
+    const bool whole = InList(u, {"LEN", "INSTR", "CINT", "CLNG"});
+    auto result = [&](const String& sql) {
+      Expr e = Stored(name.Pre, sql, kind);
+      e.Whole = whole;
+      return e;
+    };
+    // A count or a position written as a number as it stands, rounded half
+    // to even as Jet rounds it, at least `least`.
+    auto count = [&](size_t i, Int64 least) -> Int64 {
+      if (!args[i].IsNumber) RefuseStored(name.Text + " 的位置或长度不是数字常量（SQLite 的 substr 对其他的值读法不同）");
+      const double v = std::nearbyint(std::strtod(args[i].Raw.c_str(), nullptr));
+      if (v < double(least)) RefuseStored(name.Text + ": 无效的过程调用或参数");
+      if (v > 2147483647.0) RefuseStored(name.Text + ": 溢出: 超出长整型 (Long) 的范围");
+      return Int64(v);
+    };
+    bool jetName = u == "LEFT" || u == "RIGHT";
+    for (size_t k = 0; k <= 4 && !jetName; ++k) jetName = IsJetFunction(u, k);
+    if (jetName && !IsJetFunction(u, n)) RefuseStored(name.Text + " 的参数个数不对");
+    if (jetName) {
+      if (u == "LEN") return result("length(" + a(0) + ")");
+      if (u == "LEFT") return result("substr(" + a(0) + ", 1, " + IntToStr(count(1, 0)) + ")");
+      if (u == "RIGHT") {
+        const Int64 c = count(1, 0);
+        return result(c == 0 ? "substr(" + a(0) + ", 1, 0)" : "substr(" + a(0) + ", -" + IntToStr(c) + ")");
+      }
+      if (u == "MID") {
+        const Int64 start = count(1, 1);
+        return result("substr(" + a(0) + ", " + IntToStr(start) + (n == 3 ? ", " + IntToStr(count(2, 0)) : String()) + ")");
+      }
+      if (u == "INSTR") {
+        Int64 start = 1;
+        size_t s = 0;
+        if (n >= 3) {
+          start = count(0, 1);
+          s = 1;
+        }
+        if (n == 4 && !(args[3].IsNumber && std::strtod(args[3].Raw.c_str(), nullptr) == 0))
+          RefuseStored("InStr 只有按二进制比较（compare 为 0）才能写成 SQLite 的 instr：按文本比较不区分大小写和全角半角");
+        // A Null text is Null before an empty text or a start past its
+        // end is 0; an empty text to find is found at the start, up to
+        // just past the end (VBA's InStr).
+        const String text = a(s), find = a(s + 1);
+        const String nulls = args[s + 1].NeverNull ? String() : " WHEN " + find + " IS NULL THEN NULL";
+        if (start == 1)
+          return result("CASE" + nulls + " WHEN length(" + text + ") = 0 THEN 0 ELSE instr(" + text + ", " + find + ") END");
+        const String at = "instr(substr(" + text + ", " + IntToStr(start) + "), " + find + ")";
+        return result("CASE" + nulls + " WHEN length(" + text + ") = 0 OR length(" + text + ") + 1 < " +
+                      IntToStr(start) + " THEN 0 WHEN " + at + " > 0 THEN " + at + " + " + IntToStr(start - 1) +
+                      " ELSE " + at + " END");
+      }
+      if (u == "IIF") return result("CASE WHEN " + a(0) + " THEN " + a(1) + " ELSE " + a(2) + " END");
+      if (u == "NZ") return result("coalesce(" + a(0) + ", " + (n == 2 ? a(1) : String("0")) + ")");
+      if (u == "CSTR") {
+        if (args[0].Kind == TJetKind::Date) return result(a(0));   // (its storage text, as jet_cstr gives it)
+        return result(TextForm(args[0]));
+      }
+      if (u == "CDBL" || u == "CINT" || u == "CLNG") {
+        if (!number(0) && args[0].Kind != TJetKind::Date)
+          RefuseStored(name.Text + " 把文本或类型不定的值读成数字（Jet 的读法，SQLite 没有）");
+        PlainDays(args[0]);
+        if (u == "CDBL") return result("CAST(" + a(0) + " AS REAL)");
+        const String w = RoundedWhole(args[0]);
+        const char* range = u == "CINT" ? "-32768 OR (" : "-2147483648 OR (";
+        const char* top = u == "CINT" ? ") > 32767" : ") > 2147483647";
+        return result("CASE WHEN (" + w + ") < " + range + w + top + " THEN " + kStoredError + " ELSE " + w + " END");
+      }
+      if (u == "ROUND") {
+        if (!number(0)) RefuseStored("Round 的值不是数字（Jet 把文本读成数字，SQLite 读法不同）");
+        if (n == 2 && !(args[1].IsNumber && std::strtod(args[1].Raw.c_str(), nullptr) == 0))
+          RefuseStored("Round 保留小数时按十进制的数字舍入到偶数，SQLite 的 round 做不到");
+        const String x = a(0);
+        Expr whole = args[0];
+        whole.IsNumber = false;
+        return result("CASE WHEN typeof(" + x + ") = 'integer' THEN " + x + " WHEN abs(" + x +
+                      ") >= 4503599627370496.0 THEN " + x + " ELSE CAST(" + RoundedWhole(whole) + " AS REAL) END");
+      }
+      if (u == "LOG") {
+        if (!number(0)) RefuseStored("Log 的值不是数字（Jet 把文本读成数字，SQLite 读法不同）");
+        if (!IsSqliteFunction("LN")) RefuseStored("SQLite 没有自然对数的函数 ln");
+        return result("CASE WHEN " + a(0) + " > 0 THEN ln(" + a(0) + ") WHEN " + a(0) + " IS NULL THEN NULL ELSE " +
+                      kStoredError + " END");
+      }
+      if (u == "HEX") {
+        if (!number(0)) RefuseStored("Hex 的值不是数字（Jet 把文本读成数字，SQLite 读法不同）");
+        // A negative number in the width of Jet's Integer (16 bits) or
+        // Long (32).
+        const String w = "(" + RoundedWhole(args[0]) + ")";
+        return result("CASE WHEN " + a(0) + " IS NULL THEN NULL WHEN " + w + " > 2147483647 OR " + w + " < -2147483648 THEN " + kStoredError +
+                      " ELSE printf('%X', " + w + " & CASE WHEN " + w + " < 0 AND " + w +
+                      " >= -32768 THEN 65535 ELSE 4294967295 END) END");
+      }
+      if (u == "NOW") return result("datetime('now', 'localtime', '+0.5 seconds')");
+      if (u == "DATE") return result("date('now', 'localtime') || ' 00:00:00'");
+      if (u == "TIME")
+        return result("datetime(julianday('now', 'localtime') - julianday('now', 'localtime', 'start of day') + "
+                      "2415018.5, '+0.5 seconds')");
+      if (u == "FORMAT") RefuseStored("Format（Jet 的格式）SQLite 没有");
+      if (u == "UCASE" || u == "LCASE")
+        RefuseStored(name.Text + " 改变每个字母的大小写，SQLite 的 upper、lower 只改 ASCII 字母");
+      if (u == "CCUR") RefuseMoney();
+      RefuseStored("Jet 的函数 " + name.Text + " 没有同样含义的 SQLite 写法");
+    }
+    // Totals of dates are of their day numbers; of money, exact.
+    if ((u == "SUM" || u == "AVG") && n == 1 && args[0].Kind == TJetKind::Currency) RefuseMoney();
+    if ((u == "SUM" || u == "AVG") && n == 1 && args[0].Kind == TJetKind::Date) {
+      PlainDays(args[0]);
+      return result(name.Text + "(" + a(0) + ")");
+    }
+    if (!IsSqliteFunction(u) || u == "LOAD_EXTENSION" || u == "FTS3_TOKENIZER")
+      RefuseStored("SQLite 没有函数 " + name.Text + "（数据库工具读不出它）");
+    String call = name.Text + "(";
+    for (size_t i = 0; i < written.size(); ++i) call += (i ? "," : "") + written[i];
+    return result(call + ")");
   }
 
   Expr Unary() {
@@ -2129,6 +3346,7 @@ class Translator {
         e.Prec = lNeg;
         return e;
       }
+      if (Plain) RefuseStored("类型不是数字的值取负（-x），SQLite 的运算与 Jet 的不同");
       Expr e;
       e.Pre = k.Pre;
       e.Sql = "jet_arith(0, '-', " + x.Text() + ", " + String(x.Kind == TJetKind::Date ? "2" : "0") + ")";
@@ -2172,6 +3390,8 @@ class Translator {
         // SQLite reads a literal as the nearest double only when its
         // digits and exponent are few (its scaling is rounded twice
         // otherwise): those others are read by jet_number.
+        if (Plain && !ReadExactlyBySqlite(k.Text))
+          RefuseStored("数字 " + k.Text + " 的位数或指数太多，SQLite 读出的值会与它差一点");
         e.Sql = ReadExactlyBySqlite(k.Text) ? k.Text : "jet_number('" + k.Text + "')";
         e.Raw = k.Text;
         e.Kind = TJetKind::Number;
@@ -2212,6 +3432,7 @@ class Translator {
           e.Sql = u == "TRUE" ? "1" : "0";
           e.Kind = TJetKind::Number;
           e.NeverNull = true;
+          e.Whole = Plain;
           return e;
         }
         if (u == "NULL") {
@@ -2296,10 +3517,23 @@ class Translator {
     e.Sql = T[P + 1].Pre + "(";   // (the name goes before it once the arguments are counted)
     P += 2;
     std::vector<TJetKind> kinds;
+    std::vector<Expr> args;        // (for a call kept in the file)
+    std::vector<String> argTexts;   // (the same, as translated)
     while (T[P].K != Token::End && !IsSym(P, ")")) {
       RegionResult a = Region(true);
       bool single = a.Exprs == 1 && !a.Other;
       kinds.push_back(single ? a.Last.Kind : TJetKind::Unknown);
+      if (Plain) {
+        argTexts.push_back(a.Sql);
+        Expr arg;
+        if (single && a.Sql == a.Last.Pre + a.Last.Text()) {
+          arg = a.Last;
+        } else {
+          arg.Sql = a.Sql;
+          arg.Prec = lOr;   // (parenthesized where it is an operand)
+        }
+        args.push_back(std::move(arg));
+      }
       // (Min and Max of texts stay binary: with the collation they could not
       // read the last number of a day from the index, as the program's next
       // document number does.)
@@ -2325,6 +3559,7 @@ class Translator {
       e.Sql += T[P].Pre + ")";
       ++P;
     }
+    if (Plain) return PlainCall(name, u, std::move(args), argTexts, kinds);
     // Jet's functions by the names the connection knows them under; LEFT
     // and RIGHT are join words in SQLite whatever follows them.
     if (amountWritten && IsJetFunction(u, kinds.size())) {
@@ -2430,8 +3665,16 @@ bool ViewNames(const String& sql, const std::set<String>& upperNames) {
   return false;
 }
 
-String TranslateJetSQL(const String& jet, const String& shown, const TJetSchema* schema, const String& paramKinds) {
-  const String& quoted = shown.empty() ? jet : shown;
+String TranslateJetSQL(const String& text, const String& shown, const TJetSchema* schema, const String& paramKinds) {
+  // Jet reads a command's text up to its first NUL character (a caller's
+  // buffer one byte too long ends so): NULs and blanks after it are no
+  // part of it. Anything else after a NUL is refused rather than dropped
+  // without a word; SQLite would stop reading at the NUL.
+  const size_t nul = text.find('\0');
+  const String jet = text.substr(0, nul);
+  const String quoted = shown.empty() ? jet : shown.substr(0, shown.find('\0'));
+  if (nul != String::npos && text.find_first_not_of(String(" \t\r\n\f\v\0", 7), nul) != String::npos)
+    throw EADOError("SQL 语句中有空字符 (NUL)，其后的内容无法执行: " + quoted);
   std::vector<Token> tokens = Tokenize(jet, quoted);
   Translator first(jet, tokens, quoted, schema, paramKinds, nullptr);
   String sql = first.Run();

@@ -37,11 +37,19 @@
 //                   jet_round(...): Jet's functions under names of their
 //                   own, SQLite's names keep SQLite's meaning
 //   a trailing ";"                     -> removed
-//   CREATE ..., ALTER TABLE ...        -> as written: the file stores the
-//                   definition, which a database tool and the program's
-//                   start check compute with SQLite's own functions; one
-//                   that names a function (jet_...) or the collation (jet)
-//                   of the program's own is refused
+//   CREATE ..., ALTER TABLE ...        -> what the file keeps means for
+//                   every reader (a database tool, the program's start
+//                   check) what the Jet text means: the expressions of a
+//                   view, a default, a CHECK, a generated column and an
+//                   index in SQLite's own terms (texts compared with GLOB
+//                   over the characters the comparison takes for alike,
+//                   Round to even, dates by their day numbers, Jet's
+//                   errors as SQLite's), a Jet auto number (COUNTER) as
+//                   SQLite's, a table made from a query filled with the
+//                   Jet query's rows; what SQLite cannot mean (Format,
+//                   UCase, the order of texts, exact money, a unique text
+//                   key) is refused with the reason, and every definition
+//                   is judged on SQLite's own reading of its text
 // Where an operator's meaning depends on its operands' kinds, the kinds
 // come from the literals, the functions, the parameters' values, the names
 // given with AS (a whole number stays one) and the declared types of the
@@ -107,6 +115,9 @@ class TJetSchema {
     bool Whole = false;
   };
   const std::vector<TColumn>* Columns(const String& table) const;
+  // The collating sequence a table's column compares by ("" where the file
+  // has no such column).
+  String Collation(const String& table, const String& column) const;
   // Whether an index of the file compares a column of that name by the
   // collation "jet" (an index a tool made through the connection, or one
   // of a column declared with it), or an expression by it: SQLite may read

@@ -344,6 +344,29 @@ TEST_F(AdoFixture, ADatasetGivenTwoStatementsIsRefused) {
   }
 }
 
+// A command's text ends at a NUL character, as Jet reads it (a caller's
+// buffer one byte too long): the statement before it runs once. Text after
+// a NUL is refused rather than dropped, by a command and by a dataset.
+TEST_F(AdoFixture, AStatementEndsAtANulCharacter) {
+  const String nul(1, '\0');
+  EXPECT_EQ(Conn->Execute("DELETE FROM Customers WHERE 1 = 0" + nul), 0);
+  EXPECT_EQ(Conn->Execute("UPDATE Customers SET C_Memo = 'x' WHERE C_ID = 1;" + nul + nul + " "), 1);
+  auto q = Query("select C_NO from Customers order by C_ID" + nul);
+  q->Open();
+  EXPECT_EQ(q->RecordCount(), 2);
+  for (const String& sql : {"UPDATE Customers SET C_Memo = 'y'" + nul + "; DELETE FROM Customers",
+                            "select 1" + nul + "x", String("select 'a") + nul + "b'"}) {
+    try {
+      Conn->Execute(sql);
+      ADD_FAILURE() << "not refused";
+    } catch (EADOError& e) {
+      EXPECT_NE(e.Message().find("空字符 (NUL)"), String::npos) << e.Message();
+    }
+  }
+  EXPECT_EQ(Scalar("select count(*) from Customers where C_Memo = 'x'"), "1");
+  EXPECT_EQ(Scalar("select count(*) from Customers"), "2");
+}
+
 // SQLite numbers a new record of a table with AUTOINCREMENT after its
 // counter and refuses it, in the words of a full disk, once the counter or
 // the largest id is at the largest integer: the user is told which table's
@@ -370,17 +393,18 @@ TEST_F(AdoFixture, AWriteRefusedForASpentCounterSaysSo) {
   }
 }
 
-// A statement that makes what the file stores (CREATE ..., ALTER TABLE)
-// goes to SQLite as it is written: the file keeps the caller's text, with
-// SQLite's own functions, and a trigger's body is one statement with it.
-// The statements around it are Jet SQL as ever.
-TEST_F(AdoFixture, DefinitionsAreStoredAsTheyAreWritten) {
-  const String index = "CREATE INDEX Customers_pre ON Customers (substr(C_NO, 1, 1), round(C_ID))";
+// A trigger, which Jet has not, is SQLite's text as the caller writes it,
+// with SQLite's own functions, its body one statement with it; an index's
+// values are Jet's text, kept in SQLite's own terms. The statements around
+// them are Jet SQL as ever.
+TEST_F(AdoFixture, TriggersAreStoredAsTheyAreWritten) {
   const String trigger = "CREATE TRIGGER Customers_stamp AFTER INSERT ON Customers BEGIN "
                          "UPDATE Customers SET C_Memo = CASE WHEN new.C_Name = '' THEN 'x' ELSE upper(new.C_Name) END "
                          "WHERE C_ID = new.C_ID; END";
-  Conn->Execute(index + "; " + trigger + "; INSERT INTO Customers (C_NO, C_Name) VALUES (Left('C33', 2), 'ann')");
-  EXPECT_EQ(Scalar("select sql from sqlite_master where name = 'Customers_pre'"), index);
+  Conn->Execute("CREATE INDEX Customers_pre ON Customers (substr(C_NO, 1, 1), Left(C_Name, 2)); " + trigger +
+                "; INSERT INTO Customers (C_NO, C_Name) VALUES (Left('C33', 2), 'ann')");
+  EXPECT_EQ(Scalar("select sql from sqlite_master where name = 'Customers_pre'"),
+            "CREATE INDEX Customers_pre ON Customers (substr(C_NO, 1, 1), substr(C_Name, 1, 2))");
   EXPECT_EQ(Scalar("select sql from sqlite_master where name = 'Customers_stamp'"), trigger);
   EXPECT_EQ(Scalar("select C_NO & ' ' & C_Memo from Customers where C_Name = 'ANN'"), "C3 ANN");
 }
@@ -1040,7 +1064,7 @@ TEST_F(AdoFixture, ManyAppendedRowsKeepTheirOwnRows) {
 // stays pending, and the message names the refusal and the statement of one
 // row. Corrected, the rows are written.
 TEST_F(AdoFixture, RefusedRowAmongManyWritesNothing) {
-  Conn->Execute("create table Codes (Code TEXT(10) UNIQUE, Name TEXT(20))");
+  Conn->Execute("create table Codes (Code TEXT(10) COLLATE NOCASE UNIQUE, Name TEXT(20))");
   auto d = Query("select * from Codes", ltBatchOptimistic);
   d->Open();
   for (int i = 0; i < 40; ++i) {
@@ -1176,7 +1200,7 @@ TEST_F(AdoFixture, InsertedRowsMatchTheRowsReadAnew) {
   // to the second; later edits reach their own rows.
   Conn->Execute("create table Heads (H_ID INT NOT NULL PRIMARY KEY, H_NO TEXT(20), H_Date DATETIME,"
                 " H_Back BIT DEFAULT 0, H_On BIT DEFAULT 1, H_JE CURRENCY DEFAULT 0)");
-  Conn->Execute("create unique index Heads_NO on Heads (H_NO)");
+  Conn->Execute("create unique index Heads_NO on Heads (H_NO COLLATE NOCASE)");
   auto h = Query("select * from Heads", ltBatchOptimistic);
   h->Open();
   for (int i = 0; i < 70; ++i) {

@@ -1,0 +1,609 @@
+// Definitions written in Jet SQL through the data layer (views, defaults,
+// CHECK constraints, generated columns, indexes, auto numbers, tables made
+// from a query): what the file keeps means for every reader (SQLite alone,
+// a database tool) what the same Jet text means when the data layer is
+// asked it directly, or the definition is refused with a message that says
+// why.
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+#include "ADODB.h"
+#include "JetModelLog.h"
+#include "SysUtils.h"
+#include "gtest.h"
+
+namespace {
+
+using DefRows = std::vector<std::vector<std::string>>;
+
+// A value as every reader compares it: "null", a number as the double it
+// is (a whole number as its digits, so 2 and 2.0 read alike), a text as it
+// is.
+std::string DefValue(sqlite3_stmt* st, int c) {
+  switch (sqlite3_column_type(st, c)) {
+    case SQLITE_NULL: return "null";
+    case SQLITE_INTEGER: return std::to_string(sqlite3_column_int64(st, c));
+    case SQLITE_FLOAT: {
+      const double v = sqlite3_column_double(st, c);
+      char buf[40];
+      if (v == std::trunc(v) && std::fabs(v) < 9e18) std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(v));
+      else std::snprintf(buf, sizeof buf, "%.17g", v);
+      return buf;
+    }
+    default: {
+      const unsigned char* t = sqlite3_column_text(st, c);
+      return "'" + std::string(t ? reinterpret_cast<const char*>(t) : "") + "'";
+    }
+  }
+}
+
+// The rows of `sql` on `db`, or one row "error" where SQLite refuses to
+// prepare or to run it.
+DefRows DefRead(sqlite3* db, const std::string& sql) {
+  DefRows rows;
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return {{"error"}};
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    rows.emplace_back();
+    for (int c = 0; c < sqlite3_column_count(st); ++c) rows.back().push_back(DefValue(st, c));
+  }
+  sqlite3_finalize(st);
+  if (rc != SQLITE_DONE) return {{"error"}};
+  return rows;
+}
+
+std::string DefShown(const DefRows& rows) {
+  std::string s;
+  for (const auto& r : rows) {
+    s += s.empty() ? "" : " ";
+    for (size_t i = 0; i < r.size(); ++i) s += (i ? "|" : "") + r[i];
+  }
+  return s;
+}
+
+// A file with a table of every kind of column and rows at the edges of
+// what the definitions compute (texts of every case and width, halves,
+// dates before 1899-12-30, Nulls), the program's connection to it, and a
+// connection of SQLite alone, which knows none of the program's functions
+// and collating sequences: the reader a database tool is.
+class JetDefinitions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/tovani-ado-tests";
+    ::mkdir(dir.c_str(), 0755);
+    Path = dir + "/JetDefinitions-" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".mdb";
+    std::remove(Path.c_str());
+    ASSERT_EQ(sqlite3_open_v2(Path.c_str(), &Plain, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(Plain,
+                           "CREATE TABLE R (ID LONG PRIMARY KEY, S TEXT(20), N LONG, F DOUBLE, C CURRENCY, D DATETIME, "
+                           "B YESNO);"
+                           "INSERT INTO R VALUES"
+                           " (1, 'abc', 10, 2.5, 2.5, '2024-01-05 00:00:00', 1),"
+                           " (2, 'ABC', -3, -2.5, 0.5, '2024-01-05 06:30:00', 0),"
+                           " (3, 'ＡＢＣ', 0, 3.5, 1234.5678, '1899-12-29 06:00:00', 1),"
+                           " (4, NULL, 7, 0.49999999999999994, NULL, NULL, NULL),"
+                           " (5, '', 2147483647, 100, 0, '1899-12-30 00:00:00', 0),"
+                           " (6, 'a*b', -32768, -0.5, -1.25, '2000-02-29 23:59:59', 1),"
+                           " (7, '张三', NULL, NULL, 10, '2024-12-31 12:00:00', 0),"
+                           " (8, 'x', 2, 1e20, 0.1, '0100-01-01 00:00:00', 1)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    Conn = std::make_unique<TADOConnection>();
+    Conn->SetLoginPrompt(false);
+    Conn->SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + Path);
+    Conn->Open();
+  }
+  void TearDown() override {
+    Conn.reset();
+    sqlite3_close(Plain);
+    std::remove(Path.c_str());
+  }
+  // Runs a definition through the data layer: "" where it ran, else the
+  // message it was refused with.
+  std::string Define(const std::string& sql) {
+    try {
+      Conn->Execute(sql);
+      return "";
+    } catch (EADOError& e) {
+      return e.Message();
+    }
+  }
+  static bool Refused(const std::string& message) { return message.find("数据库文件中保存的定义") != std::string::npos; }
+  // The rows of a Jet query as the data layer answers it: its translation
+  // run on the program's connection.
+  DefRows Ask(const std::string& jet) {
+    std::string sql;
+    try {
+      sql = Conn->TranslateSQL(jet, jet);
+    } catch (EADOError&) {
+      return {{"error"}};
+    }
+    return DefRead(Conn->Handle(), sql);
+  }
+  // The rows as SQLite alone reads the file.
+  DefRows Read(const std::string& sql) { return DefRead(Plain, sql); }
+  // The stored text of the schema's object `name`.
+  std::string Stored(const std::string& name) {
+    DefRows r = Read("SELECT sql FROM sqlite_master WHERE name = '" + name + "'");
+    return r.empty() || r[0][0].size() < 2 ? std::string() : r[0][0].substr(1, r[0][0].size() - 2);
+  }
+  std::string Path;
+  std::unique_ptr<TADOConnection> Conn;
+  sqlite3* Plain = nullptr;
+};
+
+// The definitions of the data layer's earlier faults: each stores what the
+// same Jet text means, or is refused saying what.
+TEST_F(JetDefinitions, WhatAViewADefaultOrACheckKeepsMeansWhatJetMeans) {
+  struct Case {
+    const char* Item;       // a column of a view over R
+    const char* Expected;   // its values in the order of ID
+  };
+  const Case items[] = {
+      // Round to even, the natural logarithm, Hex of a whole number.
+      {"Round(F)", "2 -2 4 0 100 0 null 1e+20"},
+      {"Log(100)", "4.6051701859880918 4.6051701859880918 4.6051701859880918 4.6051701859880918 4.6051701859880918 "
+                   "4.6051701859880918 4.6051701859880918 4.6051701859880918"},
+      {"Hex(N)", "'A' 'FFFD' '0' '7' '7FFFFFFF' '8000' null '2'"},
+      // & joins texts (a Null as ""), + joins two texts, / divides exactly.
+      {"S & 'x'", "'abcx' 'ABCx' 'ＡＢＣx' 'x' 'x' 'a*bx' '张三x' 'xx'"},
+      {"S + 'x'", "'abcx' 'ABCx' 'ＡＢＣx' null 'x' 'a*bx' '张三x' 'xx'"},
+      {"N / 4", "2.5 -0.75 0 1.75 536870911.75 -8192 null 0.5"},
+      // A date and days make a date; before 1899-12-30 its time counts
+      // away from zero, as Jet's numbers of dates do.
+      {"D + 1", "'2024-01-06 00:00:00' '2024-01-06 06:30:00' '1899-12-30 06:00:00' null '1899-12-31 00:00:00' "
+                "'2000-03-01 23:59:59' '2025-01-01 12:00:00' '0100-01-02 00:00:00'"},
+      {"InStr(2, S, 'b')", "2 0 0 null 0 3 0 0"},
+      {"Mid(S, 2, 1) & Left(S, 1) & Right(S, 1) & Len(S)", "'bac3' 'BAC3' 'ＢＡＣ3' null '0' '*ab3' '三张三2' 'xx1'"},
+  };
+  for (const Case& c : items) {
+    SCOPED_TRACE(c.Item);
+    ASSERT_EQ(Define(std::string("CREATE VIEW V AS SELECT ID, ") + c.Item + " AS X FROM R"), "");
+    EXPECT_EQ(DefShown(Read("SELECT X FROM V ORDER BY ID")), c.Expected) << Stored("V");
+    EXPECT_EQ(DefShown(Ask(std::string("SELECT ") + c.Item + " FROM R ORDER BY ID")), c.Expected);
+    Define("DROP VIEW V");
+  }
+  // An empty text is found at any start up to just past the end, as VBA's
+  // InStr finds it.
+  ASSERT_EQ(Define("CREATE VIEW V AS SELECT InStr(4, 'abc', '') AS A, InStr(5, 'abc', '') AS B, InStr(1, '', '') AS E"),
+            "");
+  EXPECT_EQ(DefShown(Read("SELECT * FROM V")), "4|0|0");
+  Define("DROP VIEW V");
+  // Texts compare without regard to case or width; LIKE takes Jet's
+  // wildcards; a date compares with a number by its day number.
+  const std::pair<const char*, const char*> conditions[] = {
+      {"S = 'ABC'", "1 2 3"},
+      {"S <> 'abc'", "5 6 7 8"},
+      {"S LIKE 'A*'", "1 2 3 6"},
+      {"S LIKE '[a-b]?[!x]'", "1 2 3 6"},
+      {"S IN ('x', 'abc')", "1 2 3 8"},
+      {"D = 45296", "1"},
+      {"D < 1", "3 5 8"},
+      {"D BETWEEN #2024-01-05# AND 45296.5", "1 2"},
+  };
+  for (const auto& [condition, ids] : conditions) {
+    SCOPED_TRACE(condition);
+    ASSERT_EQ(Define(std::string("CREATE VIEW W AS SELECT ID FROM R WHERE ") + condition), "");
+    EXPECT_EQ(DefShown(Read("SELECT ID FROM W ORDER BY ID")), ids) << Stored("W");
+    Define("DROP VIEW W");
+  }
+  // Views of totals, groups, the first rows and joins read what the same
+  // query answers.
+  for (const char* query : {"SELECT B, Count(*) AS K, Sum(N) AS T, Max(D) AS M, Avg(D) AS A FROM R GROUP BY B",
+                            "SELECT TOP 3 ID, N FROM R ORDER BY N DESC",
+                            "SELECT R.ID, Q.F * 2 AS X FROM R INNER JOIN R AS Q ON R.ID = Q.ID + 1 WHERE Q.S = 'abc'",
+                            "SELECT ID FROM R WHERE N IN (SELECT N FROM R WHERE D >= #2024-01-01#) AND NOT S LIKE 'x*'"}) {
+    SCOPED_TRACE(query);
+    ASSERT_EQ(Define(std::string("CREATE VIEW V AS ") + query), "");
+    EXPECT_EQ(DefShown(Read("SELECT * FROM V ORDER BY 1, 2")),
+              DefShown(Ask(std::string("SELECT * FROM (") + query + ") AS Q ORDER BY 1, 2")))
+        << Stored("V");
+    Define("DROP VIEW V");
+  }
+  // A CHECK refuses what Jet's comparison calls equal; a default is the
+  // value Jet's text gives.
+  ASSERT_EQ(Define("CREATE TABLE K (ID COUNTER PRIMARY KEY, T TEXT(10) CHECK (T <> 'abc'), "
+                   "E DATETIME DEFAULT #2024-01-05#, Y YESNO DEFAULT True, Q DOUBLE DEFAULT (7 / 2))"),
+            "");
+  EXPECT_NE(sqlite3_exec(Plain, "INSERT INTO K (T) VALUES ('ＡBC')", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(Plain, "INSERT INTO K (T) VALUES ('abd')", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_EQ(DefShown(Read("SELECT * FROM K")), "1|'abd'|'2024-01-05 00:00:00'|1|3.5");
+  // A table made by a query holds the rows Jet's query gives, its columns
+  // of their kinds.
+  ASSERT_EQ(Define("CREATE TABLE T AS SELECT ID, Round(F) AS X, D + 1 AS E, S & '!' AS Y FROM R WHERE ID <= 2"), "");
+  EXPECT_EQ(DefShown(Read("SELECT * FROM T ORDER BY ID")),
+            "1|2|'2024-01-06 00:00:00'|'abc!' 2|-2|'2024-01-06 06:30:00'|'ABC!'");
+  auto t = std::make_unique<TADODataSet>();
+  t->SetConnection(Conn.get());
+  t->SetCommandText("select * from T");
+  t->Open();
+  EXPECT_EQ(t->FieldByName("E")->DataType(), ftDateTime);
+  EXPECT_EQ(t->FieldByName("X")->DataType(), ftFloat);
+  EXPECT_EQ(t->FieldByName("Y")->DataType(), ftWideString);
+  t.reset();
+  // What SQLite cannot mean is refused, saying what.
+  const std::pair<const char*, const char*> refused[] = {
+      {"CREATE VIEW V AS SELECT Format(C, '0.00') AS X FROM R", "Format"},
+      {"CREATE VIEW V AS SELECT UCase(S) AS X FROM R", "UCase"},
+      {"CREATE VIEW V AS SELECT Round(F, 1) AS X FROM R", "Round"},
+      {"CREATE VIEW V AS SELECT InStr(1, S, 'b', 1) AS X FROM R", "InStr"},
+      {"CREATE VIEW V AS SELECT S FROM R WHERE S < 'b'", "文本的大小比较"},
+      {"CREATE VIEW V AS SELECT S FROM R ORDER BY S", "按文本排序"},
+      {"CREATE VIEW V AS SELECT DISTINCT S FROM R", "DISTINCT"},
+      {"CREATE VIEW V AS SELECT C + C AS X FROM R", "货币型"},
+      {"CREATE VIEW V AS SELECT F & '' AS X FROM R", "15 位有效数字"},
+      {"CREATE TABLE K2 (ID LONG, T TEXT(10), CHECK (T = UCase(T)))", "UCase"},
+  };
+  for (const auto& [sql, said] : refused) {
+    const std::string m = Define(sql);
+    EXPECT_TRUE(Refused(m)) << sql << ": " << m;
+    EXPECT_NE(m.find(said), std::string::npos) << m;
+  }
+  EXPECT_EQ(Read("SELECT count(*) FROM sqlite_master WHERE name IN ('V', 'K2')"), DefRows{{"0"}});
+  // A text a tool wrote into a money column is an amount to Jet, read from
+  // its digits, which SQLite cannot read: the definition fails there rather
+  // than compare the text.
+  ASSERT_EQ(Define("CREATE VIEW W AS SELECT ID FROM R WHERE C > 1000"), "");
+  EXPECT_EQ(DefShown(Read("SELECT ID FROM W")), "3");
+  sqlite3_exec(Plain, "UPDATE R SET C = '1,234.5' WHERE ID = 7", nullptr, nullptr, nullptr);
+  EXPECT_EQ(DefShown(Ask("SELECT ID FROM R WHERE C > 1000 ORDER BY ID")), "3 7");
+  EXPECT_EQ(DefShown(Read("SELECT ID FROM W")), "error");
+}
+
+
+// Jet's auto number numbers the rows (never again a number once given),
+// whether the key is the column's or the table's constraint; a unique text
+// key compares texts as Jet's comparison does, or, where SQLite cannot, the
+// definition is refused unless it names SQLite's own collating sequence.
+TEST_F(JetDefinitions, AnAutoNumberNumbersRowsAndATextKeyIsJetsOrRefused) {
+  for (const char* table : {"CREATE TABLE J (ID COUNTER PRIMARY KEY, N TEXT(10))",
+                            "CREATE TABLE J (ID COUNTER, N TEXT(10), CONSTRAINT pk PRIMARY KEY (ID))",
+                            "CREATE TABLE J (ID AUTOINCREMENT PRIMARY KEY, N TEXT(10))",
+                            "CREATE TABLE J (ID IDENTITY(1, 1) NOT NULL, N TEXT(10))"}) {
+    SCOPED_TRACE(table);
+    ASSERT_EQ(Define(table), "");
+    // By the data layer and by SQLite alone: 1, 2, 3; the last deleted, 4.
+    Define("INSERT INTO J (N) VALUES ('a')");
+    sqlite3_exec(Plain, "INSERT INTO J (N) VALUES ('b')", nullptr, nullptr, nullptr);
+    Define("INSERT INTO J (N) VALUES ('c'); DELETE FROM J WHERE N = 'c'; INSERT INTO J (N) VALUES ('d')");
+    EXPECT_EQ(DefShown(Read("SELECT ID, N FROM J ORDER BY ID")), "1|'a' 2|'b' 4|'d'");
+    auto j = std::make_unique<TADODataSet>();
+    j->SetConnection(Conn.get());
+    j->SetCommandText("select * from J");
+    j->Open();
+    EXPECT_EQ(j->FieldByName("ID")->DataType(), ftAutoInc);
+    j.reset();
+    Define("DROP TABLE J");
+  }
+  const std::pair<const char*, const char*> refused[] = {
+      {"CREATE TABLE J (ID COUNTER, K LONG PRIMARY KEY)", "主键"},
+      {"CREATE TABLE J (ID COUNTER, K LONG, PRIMARY KEY (ID, K))", "主键"},
+      {"CREATE TABLE J (ID COUNTER(100, 5) PRIMARY KEY)", "起始值和步长"},
+      {"CREATE TABLE J (ID COUNTER PRIMARY KEY DESC)", "降序"},
+      {"CREATE TABLE J (ID COUNTER, I2 COUNTER)", "两个自动编号"},
+      {"ALTER TABLE R ADD COLUMN Q COUNTER", "自动编号"},
+      {"CREATE TABLE J (ID COUNTER PRIMARY KEY, N TEXT(10) UNIQUE)", "字段 N"},
+      {"CREATE TABLE J (N TEXT(10) PRIMARY KEY)", "字段 N"},
+      {"CREATE TABLE J (ID LONG, N MEMO, CONSTRAINT u UNIQUE (ID, N))", "字段 N"},
+      {"CREATE TABLE J (ID LONG, U, PRIMARY KEY (U))", "字段 U"},
+      {"CREATE UNIQUE INDEX RS ON R (S)", "字段 S"},
+      {"CREATE UNIQUE INDEX RS ON R (N, Left(S, 2))", "Left(S, 2)"},
+  };
+  for (const auto& [sql, said] : refused) {
+    const std::string m = Define(sql);
+    EXPECT_TRUE(Refused(m)) << sql << ": " << m;
+    EXPECT_NE(m.find(said), std::string::npos) << m;
+  }
+  EXPECT_EQ(Read("SELECT count(*) FROM sqlite_master WHERE name IN ('J', 'RS')"), DefRows{{"0"}});
+  // Keys of numbers, dates and texts compared as SQLite compares them,
+  // where the definition says so.
+  ASSERT_EQ(Define("CREATE TABLE J (ID COUNTER PRIMARY KEY, N TEXT(10) COLLATE NOCASE UNIQUE, E DATETIME UNIQUE, "
+                   "K LONG UNIQUE)"),
+            "");
+  ASSERT_EQ(Define("CREATE UNIQUE INDEX JN ON J (N, K)"), "");   // (N keeps its NOCASE)
+  ASSERT_EQ(Define("CREATE UNIQUE INDEX RB ON R (S COLLATE BINARY)"), "");
+  Define("INSERT INTO J (N, K) VALUES ('abc', 1)");
+  EXPECT_NE(Define("INSERT INTO J (N, K) VALUES ('ABC', 2)").find("值重复"), std::string::npos);
+}
+
+// What the file keeps is judged on SQLite's own reading of its text, as
+// every reader reads it: a string after COLLATE names a collating
+// sequence, a bracketed or quoted name before "(" is a function's; "--"
+// begins a remark (where Jet reads two minus signs, and a quote after them
+// that hides what follows), so a definition with one is refused.
+TEST_F(JetDefinitions, DefinitionsAreJudgedOnSqlitesReadingOfTheirText) {
+  const std::pair<const char*, const char*> refused[] = {
+      {"ALTER TABLE R ADD COLUMN P_Extra TEXT(20) COLLATE 'jet'", "排序规则 jet"},
+      {"CREATE TABLE W (T TEXT COLLATE \"JET\")", "排序规则 JET"},
+      {"CREATE INDEX RJ ON R (S COLLATE [jet])", "排序规则 jet"},
+      {"CREATE TRIGGER RT AFTER INSERT ON R BEGIN SELECT 1 -- '\n, jet_num(new.N) -- '\n; END", "--"},
+      {"ALTER TABLE R ADD COLUMN X LONG -- '\n REFERENCES R (ID) CHECK (jet_num(X)) -- '", "--"},
+      {"CREATE VIEW V AS SELECT N --1 AS X FROM R", "--"},
+      {"CREATE TRIGGER RT AFTER INSERT ON R BEGIN SELECT [jet_num](new.N); END", "jet_num"},
+      {"CREATE VIEW V AS SELECT [jet_num](N) AS X FROM R", "jet_num"},
+      {"CREATE VIEW V AS SELECT jet_round(F) AS X FROM R", "jet_round"},
+      {"CREATE TRIGGER RT AFTER INSERT ON R BEGIN UPDATE R SET S = Left(S, 1); END", "Left"},
+  };
+  for (const auto& [sql, said] : refused) {
+    const std::string m = Define(sql);
+    EXPECT_TRUE(Refused(m)) << sql << ": " << m;
+    EXPECT_NE(m.find(said), std::string::npos) << m;
+  }
+  EXPECT_EQ(Read("SELECT count(*) FROM sqlite_master WHERE sql LIKE '%jet%' OR name = 'X'"), DefRows{{"0"}});
+  // SQLite's own collating sequences and functions pass; a trigger, which
+  // Jet has not, is SQLite's text.
+  EXPECT_EQ(Define("ALTER TABLE R ADD COLUMN Note TEXT(20) COLLATE NOCASE"), "");
+  EXPECT_EQ(Define("CREATE TRIGGER RT AFTER INSERT ON R BEGIN UPDATE R SET Note = upper(new.S) WHERE ID = new.ID; END"), "");
+  EXPECT_EQ(Stored("RT"), "CREATE TRIGGER RT AFTER INSERT ON R BEGIN UPDATE R SET Note = upper(new.S) WHERE ID = new.ID; END");
+}
+
+// Files whose definitions earlier builds of the data layer stored open and
+// read as before: views written as the caller wrote them, with SQLite's
+// functions, and views, defaults and indexes written with the program's
+// own functions and collating sequence, which only the program computes.
+TEST_F(JetDefinitions, DefinitionsEarlierBuildsStoredStillRead) {
+  // (As those builds wrote them: on a connection that has the program's
+  // functions.)
+  ASSERT_EQ(sqlite3_exec(Conn->Handle(),
+                         "CREATE VIEW AsWritten AS SELECT ID, round(F) AS X, hex(N) AS H FROM R;"
+                         "CREATE VIEW Translated AS SELECT ID, jet_round(F) AS X, S COLLATE jet AS T FROM R "
+                         "WHERE jet_like(S, 'A*');"
+                         "CREATE INDEX R_S ON R (S COLLATE jet);"
+                         "CREATE TABLE Old (ID INTEGER PRIMARY KEY, L LONG DEFAULT (jet_len('abc')))",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  Conn->Close();
+  Conn->Open();
+  EXPECT_EQ(DefShown(Ask("select X, H from AsWritten where ID <= 2 order by ID")), "3|'3130' -3|'2D33'");
+  EXPECT_EQ(DefShown(Ask("select ID, X from Translated order by ID")), "1|2 2|-2 3|4 6|0");
+  EXPECT_EQ(DefShown(Ask("select ID from R where S = 'abc' order by ID")), "1 2 3");
+  Define("INSERT INTO Old (ID) VALUES (1)");
+  EXPECT_EQ(DefShown(Ask("select L from Old")), "3");
+}
+
+// A definition SQLite's text would make large (a long text compared, a
+// value a CASE reads more than once, nested in itself) is written within
+// SQLite's bounds or refused at once, saying so; the longest sound ones are
+// kept and read.
+TEST_F(JetDefinitions, LargeDefinitionsAreKeptWithinABoundOrRefused) {
+  // Each letter a class of four in 10 bytes ("[AaＡａ]"): 5,000 letters
+  // make a pattern of SQLite's 50,000 bytes.
+  const std::string letters(5000, 'a');
+  ASSERT_EQ(Define("CREATE VIEW V AS SELECT ID FROM R WHERE S = '" + letters + "' OR S LIKE '*" + letters.substr(1) + "'"),
+            "");
+  sqlite3_exec(Plain, ("UPDATE R SET S = '" + std::string(5000, 'A') + "' WHERE ID = 7").c_str(), nullptr, nullptr, nullptr);
+  EXPECT_EQ(DefShown(Read("SELECT ID FROM V")), "7");
+  std::string nested = "N";
+  for (int i = 0; i < 40; ++i) nested = "(" + nested + " * N)";
+  const std::pair<std::string, const char*> refused[] = {
+      {"CREATE VIEW W AS SELECT ID FROM R WHERE S = '" + std::string(5001, 'a') + "'", "50000"},
+      {"CREATE VIEW W AS SELECT ID FROM R WHERE S LIKE '" + std::string(1 << 20, 'a') + "'", "50000"},
+      {"CREATE VIEW W AS SELECT " + nested + " AS X FROM R", "256 KB"},
+  };
+  for (const auto& [sql, said] : refused) {
+    const std::string m = Define(sql);
+    EXPECT_TRUE(Refused(m)) << m.substr(0, 300);
+    EXPECT_NE(m.find(said), std::string::npos) << m.substr(0, 300);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Generated definitions over the functions and operators the translation
+// knows, each kept in the file as a view's column, a view's condition, a
+// CHECK, a default, a generated column and a table made from a query, and
+// read by SQLite alone; the model of Jet's reading is the data layer asked
+// the same Jet text directly (itself checked against models of Jet's rules
+// by the tests of the Jet statements and functions). Every definition must
+// read what the query answers, or be refused saying why. With
+// JET_MODEL_LOG naming a file every case and its outcome is written there,
+// to be compared line by line with another build's.
+
+struct DefGen {
+  unsigned Seed;
+  unsigned Next(unsigned n) {   // a small fixed generator: the same cases on every machine
+    Seed = Seed * 1103515245u + 12345u;
+    return (Seed >> 16) % n;
+  }
+  template <size_t N>
+  const char* Pick(const char* const (&list)[N]) {
+    return list[Next(N)];
+  }
+  bool Constant = false;   // no column (a default)
+
+  std::string Leaf() {
+    static const char* const columns[] = {"S", "N", "F", "C", "D", "B", "S", "N", "D"};
+    static const char* const literals[] = {"'abc'", "'ABC'", "'ａBc'", "'x'", "''", "'张三'", "'a*b'", "3", "0", "-2",
+                                           "7", "32767", "2.5", "0.5", "-1.5", "1E+15", "0.1", "#2024-01-05#",
+                                           "#1899-12-29 06:00#", "#2024-02-29 13:45:10#", "Null", "True", "False"};
+    if (!Constant && Next(2) == 0) return Pick(columns);
+    return Pick(literals);
+  }
+  std::string Count() {
+    static const char* const counts[] = {"0", "1", "2", "3", "5", "2.5", "-1", "N"};
+    std::string c = Pick(counts);
+    return Constant && c == "N" ? "2" : c;
+  }
+  std::string Text(int depth) {
+    if (depth > 0 && Next(3) == 0) return Value(depth - 1);
+    static const char* const texts[] = {"S", "S", "'abc'", "'ＡbC'", "'a*b'", "''", "Null"};
+    std::string t = Pick(texts);
+    return Constant && t == "S" ? "'Abc'" : t;
+  }
+  std::string Value(int depth) {
+    if (depth <= 0) return Leaf();
+    const unsigned k = Next(10);
+    if (k < 2) return Leaf();
+    if (k < 6) {
+      static const char* const ops[] = {"+", "-", "*", "/", "\\", "Mod", "^", "&", "&", "+"};
+      std::string op = Pick(ops);
+      return Value(depth - 1) + " " + op + " " + (Next(2) ? Leaf() : "(" + Value(depth - 1) + ")");
+    }
+    if (k == 6) return "-" + Leaf();
+    switch (Next(21)) {
+      case 0: return "Len(" + Text(depth - 1) + ")";
+      case 1: return "Left(" + Text(depth - 1) + ", " + Count() + ")";
+      case 2: return "Right(" + Text(depth - 1) + ", " + Count() + ")";
+      case 3: return "Mid(" + Text(depth - 1) + ", " + Count() + (Next(2) ? ", " + Count() : std::string()) + ")";
+      case 4: return "InStr(" + Text(depth - 1) + ", " + Text(0) + ")";
+      case 5:
+        return "InStr(" + Count() + ", " + Text(depth - 1) + ", " + Text(0) +
+               (Next(2) ? std::string(", ") + (Next(2) ? "0" : "1") : std::string()) + ")";
+      case 6: return "IIf(" + Condition(depth - 1) + ", " + Leaf() + ", " + Leaf() + ")";
+      case 7: return "Nz(" + Value(depth - 1) + (Next(2) ? ", " + Leaf() : std::string()) + ")";
+      case 8: return "CStr(" + Value(depth - 1) + ")";
+      case 9: return "CDbl(" + Value(depth - 1) + ")";
+      case 10: return "CInt(" + Value(depth - 1) + ")";
+      case 11: return "CLng(" + Value(depth - 1) + ")";
+      case 12: return "CCur(" + Value(depth - 1) + ")";
+      case 13: return "Round(" + Value(depth - 1) + (Next(2) ? std::string(", ") + (Next(2) ? "0" : "2") : std::string()) + ")";
+      case 14: return "Log(" + Value(depth - 1) + ")";
+      case 15: return "Hex(" + Value(depth - 1) + ")";
+      case 16: return "Format(" + Value(depth - 1) + ", '0.00')";
+      case 17: return "UCase(" + Text(depth - 1) + ")";
+      case 18: return "LCase(" + Text(depth - 1) + ")";
+      case 19: return "Abs(" + Value(depth - 1) + ")";
+      default: return "Nz(" + Text(depth - 1) + ", 'none')";
+    }
+  }
+  std::string Condition(int depth) {
+    static const char* const comparisons[] = {"=", "<>", "<", ">", "<=", ">=", "=", "="};
+    static const char* const patterns[] = {"'A*'", "'*B?'", "'[a-c]*'", "'#*'", "'ａ*'", "'*'",  "'abc'",
+                                           "'[!a]*'", "'*[*]*'", "'x'", "'?'", "'张*'", "'[z-a]'", "S"};
+    switch (Next(depth > 0 ? 9 : 6)) {
+      case 0: case 1: return Value(depth) + " " + Pick(comparisons) + " " + Leaf();
+      case 2: return Text(depth) + (Next(3) == 0 ? " NOT" : "") + " LIKE " + Pick(patterns);
+      case 3: return Value(depth) + (Next(3) == 0 ? " NOT" : "") + " IN (" + Leaf() + ", " + Leaf() + ")";
+      case 4: return Value(depth) + " BETWEEN " + Leaf() + " AND " + Leaf();
+      case 5: return Value(depth) + (Next(2) ? " IS NULL" : " IS NOT NULL");
+      case 6: return "NOT (" + Condition(depth - 1) + ")";
+      case 7: return Condition(depth - 1) + " AND " + Condition(depth - 1);
+      default: return Condition(depth - 1) + " OR " + Condition(depth - 1);
+    }
+  }
+};
+
+// The message of a refusal without what every one says first and the
+// statement it quotes.
+std::string DefReason(const std::string& m) {
+  std::string r = m;
+  const size_t lead = r.find("）: ");
+  if (lead != std::string::npos) r = r.substr(lead + strlen("）: "));
+  const size_t sql = r.rfind(": ");
+  return sql == std::string::npos ? r : r.substr(0, sql);
+}
+
+TEST_F(JetDefinitions, GeneratedDefinitionsReadWhatTheJetQueryAnswers) {
+  const std::string columns = "ID LONG PRIMARY KEY, S TEXT(20), N LONG, F DOUBLE, C CURRENCY, D DATETIME, B YESNO";
+  const DefRows ids = Read("SELECT ID FROM R ORDER BY ID");
+  std::map<std::string, int> agreed, refused;
+  int differed = 0;
+  // Compares what SQLite alone reads with the model's answer; the outcome
+  // as the log has it.
+  auto outcome = [&](const std::string& form, const std::string& definition, const std::string& defined, DefRows got,
+                     DefRows want) {
+    std::string out;
+    // (A failure of every row is the failure of the whole.)
+    auto whole = [](DefRows rows) {
+      if (rows.empty()) return rows;
+      for (const auto& r : rows)
+        if (r != std::vector<std::string>{"error"}) return rows;
+      return DefRows{{"error"}};
+    };
+    got = whole(got);
+    want = whole(want);
+    if (Refused(defined)) {
+      out = "refused: " + DefReason(defined);
+      ++refused[form];
+    } else if (got == want) {
+      out = "agrees: " + DefShown(got);
+      ++agreed[form];
+    } else {
+      out = "differs: read " + DefShown(got) + ", Jet " + DefShown(want) + (defined.empty() ? "" : " (" + defined + ")");
+      ++differed;
+      ADD_FAILURE() << form << ": " << definition << "\n  " << out;
+    }
+    LogJetCase(form + "\t" + definition, out);
+  };
+  // A CHECK over each row of R: whether SQLite keeps it, refuses it or
+  // fails computing it; Jet keeps a row whose condition is not false.
+  auto checked = [&](const std::string& table) {
+    DefRows rows;
+    for (const auto& id : ids) {
+      char* err = nullptr;
+      const int rc = sqlite3_exec(Plain, ("INSERT INTO " + table + " SELECT * FROM R WHERE ID = " + id[0]).c_str(),
+                                  nullptr, nullptr, &err);
+      sqlite3_free(err);
+      rows.push_back({rc == SQLITE_OK ? "kept" : rc == SQLITE_CONSTRAINT ? "refused" : "error"});
+    }
+    return rows;
+  };
+  auto judged = [&](const std::string& condition) {
+    DefRows rows;
+    for (const auto& id : ids) {
+      DefRows v = Ask("SELECT " + condition + " FROM R WHERE ID = " + id[0]);
+      if (v.size() != 1 || v[0][0] == "error") rows.push_back({"error"});
+      else rows.push_back({v[0][0] == "0" ? "refused" : "kept"});
+    }
+    return rows;
+  };
+  DefGen gen{20260105u};
+  for (int n = 0; n < 360; ++n) {
+    gen.Constant = false;
+    const std::string value = gen.Value(1 + int(gen.Next(2)));
+    const std::string condition = gen.Condition(int(gen.Next(3)));
+    const DefRows items = Ask("SELECT ID, " + value + " AS X FROM R ORDER BY ID");
+    // A view's column and a view's condition.
+    std::string d = "CREATE VIEW GV AS SELECT ID, " + value + " AS X FROM R";
+    std::string m = Define(d);
+    outcome("view", d, m, m.empty() ? Read("SELECT ID, X FROM GV ORDER BY ID") : DefRows{{"error"}}, items);
+    Define("DROP VIEW IF EXISTS GV");
+    d = "CREATE VIEW GW AS SELECT ID FROM R WHERE " + condition;
+    m = Define(d);
+    outcome("where", d, m, m.empty() ? Read("SELECT ID FROM GW ORDER BY ID") : DefRows{{"error"}},
+            Ask("SELECT ID FROM R WHERE " + condition + " ORDER BY ID"));
+    Define("DROP VIEW IF EXISTS GW");
+    // A CHECK, and a generated column.
+    d = "CREATE TABLE GK (" + columns + ", CHECK (" + condition + "))";
+    m = Define(d);
+    outcome("check", d, m, m.empty() ? checked("GK") : DefRows{{"error"}}, judged(condition));
+    Define("DROP TABLE IF EXISTS GK");
+    d = "CREATE TABLE GG (" + columns + ", X AS (" + value + "))";
+    m = Define(d);
+    const bool filled = m.empty() && sqlite3_exec(Plain, "INSERT INTO GG SELECT * FROM R", nullptr, nullptr, nullptr) == SQLITE_OK;
+    outcome("generated", d, m, filled ? Read("SELECT ID, X FROM GG ORDER BY ID") : DefRows{{"error"}}, items);
+    Define("DROP TABLE IF EXISTS GG");
+    // A table made from the query.
+    d = "CREATE TABLE GT AS SELECT ID, " + value + " AS X FROM R";
+    m = Define(d);
+    outcome("table", d, m, m.empty() ? Read("SELECT ID, X FROM GT ORDER BY ID") : DefRows{{"error"}}, items);
+    Define("DROP TABLE IF EXISTS GT");
+    // A default of a value without columns.
+    gen.Constant = true;
+    const std::string constant = gen.Value(int(gen.Next(3)));
+    d = "CREATE TABLE GD (ID LONG PRIMARY KEY, X DEFAULT (" + constant + "))";
+    m = Define(d);
+    DefRows stored{{"error"}};
+    if (m.empty() && sqlite3_exec(Plain, "INSERT INTO GD (ID) VALUES (1)", nullptr, nullptr, nullptr) == SQLITE_OK)
+      stored = Read("SELECT X FROM GD");
+    outcome("default", d, m, stored, Ask("SELECT " + constant));
+    Define("DROP TABLE IF EXISTS GD");
+  }
+  // Every form keeps definitions that read what Jet answers, and refuses
+  // some.
+  for (const char* form : {"view", "where", "check", "generated", "table", "default"}) {
+    EXPECT_GT(agreed[form], 0) << form;
+    std::printf("%s: %d read as Jet answers, %d refused\n", form, agreed[form], refused[form]);
+  }
+  EXPECT_EQ(differed, 0);
+}
+
+}  // namespace
