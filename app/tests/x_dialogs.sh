@@ -33,6 +33,10 @@ open_password_dialog() {
   wait_for "idle program" quiet
   xdotool key Return
   wait_for "更改密码" shown "^更改密码$"
+  # (With a window manager, the keyboard comes to the dialog once the
+  # window manager has given it: on a loaded machine after the program is
+  # idle.)
+  wait_for "更改密码 with the keyboard" has_focus "^更改密码$"
   wait_for "idle program" quiet
 }
 # The keys that change the password from OLD to NEW in 更改密码 (each a
