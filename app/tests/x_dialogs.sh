@@ -35,8 +35,8 @@ open_password_dialog() {
   wait_for "更改密码" shown "^更改密码$"
   # (With a window manager, the keyboard comes to the dialog once the
   # window manager has given it: on a loaded machine after the program is
-  # idle.)
-  wait_for "更改密码 with the keyboard" has_focus "^更改密码$"
+  # idle. Without one, the keys go through the main window's X window.)
+  [ -z "${window_manager:-}" ] || wait_for "更改密码 with the keyboard" has_focus "^更改密码$"
   wait_for "idle program" quiet
 }
 # The keys that change the password from OLD to NEW in 更改密码 (each a
@@ -76,4 +76,5 @@ start_window_manager() {
   pids+=($!)
   wm_runs() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
   wait_for "the window manager" wm_runs
+  window_manager=1
 }
