@@ -105,7 +105,7 @@ void ClickedIntoWindow(HWND Window) {
     if (of == process && IsWindowVisible(w))
       if (const uint32_t x = XWindowOf(w)) windows.push_back(x);
   }
-  BringUpOnBareDisplay(windows.data(), windows.size());
+  BringUpOnBareDisplay(windows.data(), windows.size(), GetForegroundWindow() == top);
 }
 
 // ---------------------------------------------------------------------------

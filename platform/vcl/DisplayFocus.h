@@ -32,8 +32,10 @@ bool FocusIsWithProgramOf(uint32_t window);
 // manager does for a window the user clicks into, unless the keyboard is
 // with a window of its program already. The windows after it (the ones the
 // program keeps above it, from the bottom up) are brought up over it.
-// Answers whether it did.
-bool BringUpOnBareDisplay(const uint32_t* windows, size_t count);
+// Foreground: windows[0] is the program's foreground window already; it is
+// then left alone while no program's window holds the keyboard. Answers
+// whether it did.
+bool BringUpOnBareDisplay(const uint32_t* windows, size_t count, bool Foreground);
 
 // Wine takes a top-level window it manages off the display only once a
 // window manager has said the window is shown (its WM_STATE), waiting two

@@ -133,10 +133,18 @@ bool TakeDisplayFocus(uint32_t window) {
   return settled;
 }
 
-bool BringUpOnBareDisplay(const uint32_t* windows, size_t count) {
+bool BringUpOnBareDisplay(const uint32_t* windows, size_t count, bool Foreground) {
   if (count == 0 || !windows[0]) return false;
   TDisplay d;
-  if (!d.Usable() || d.WindowManager || d.SameProgram(d.FocusHolder(), windows[0])) return false;
+  if (!d.Usable() || d.WindowManager) return false;
+  const xcb_window_t holder = d.FocusHolder();
+  if (d.SameProgram(holder, windows[0])) return false;
+  // The program's foreground window, with no program's window holding the
+  // keyboard (it follows the pointer, or went back to the root window), is
+  // left as it is: handing the display's focus to it would make Wine
+  // activate it anew and put the focus back on the control it had before,
+  // away from the one the click gives it.
+  if (Foreground && d.Nobody(holder)) return false;
   // Each raised over the one before: the first ends under the others.
   const uint32_t above = XCB_STACK_MODE_ABOVE;
   for (size_t i = 0; i < count; ++i) xcb_configure_window(d.C, windows[i], XCB_CONFIG_WINDOW_STACK_MODE, &above);
