@@ -432,6 +432,9 @@ class TMenuLike : public TComponent, public IcxPopupMenuComponent {
 // The stand-alone radio button: its own popup menu, and hot while the mouse
 // is over it.
 TEST_F(RadioGroupFixture, RadioButtonMenuAndHotTracking) {
+  // The pointer away from the button's place first: where an earlier test
+  // left it over that place, the button is hot as soon as it is shown.
+  SetCursorPos(5, 5);
   auto* b = new TcxRadioButton(Form.get());
   b->SetParent(Form.get());
   b->SetBounds(220, 150, 120, 24);
