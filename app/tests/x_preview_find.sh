@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# The report preview as a user works in it: 保存 opens the save dialog
+# (另存为), Escape closes it, and the user clicks 寻找 a moment later, while
+# the dialog may still be leaving the screen: the find dialog (寻找文本)
+# opens. X input by xdotool, on a bare X display, with a window manager
+# (openbox), or on a display where a window manager ran and has ended (it
+# leaves its word on the root window behind; Wine then kept the closed
+# dialog for two seconds waiting for it, and a click 0.3 to 1 s after the
+# Escape did nothing).
+# The click comes after the pauses a user leaves (PAUSES, in seconds, one
+# round each): whether it was lost depended on when it came. What lost it
+# is checked at every round as a state: the closed dialog is off the screen
+# before the program rests.
+#   x_preview_find.sh PROGRAM bare|wm|ended-wm [PAUSES]   (the built tovani.exe.so; WINEPREFIX set)
+set -uo pipefail
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+program=${1:?usage: x_preview_find.sh PROGRAM bare|wm|ended-wm [PAUSES]}
+mode=${2:?usage: x_preview_find.sh PROGRAM bare|wm|ended-wm [PAUSES]}
+pauses=${3:-0.3 0.4 0.5 0.3 0.4 0.5}
+source "$ROOT/app/tests/x_program.sh" "x-preview-find-$mode"
+cp "$program" "$folder/program.exe.so"
+source "$ROOT/app/tests/x_dialogs.sh"
+
+case "$mode" in
+  wm) start_window_manager ;;
+  ended-wm)
+    start_window_manager
+    kill "${pids[-1]}"
+    wait "${pids[-1]}" 2>/dev/null
+    wm_runs || fail "the ended window manager left no word on the root window (the case is not shown)" ;;
+esac
+
+start_logged_in
+python3 - "$folder/data.mdb" <<'PY' || fail "cannot add the products"
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1], timeout=30)
+db.execute("insert into Classes (CLS_ID, CLS_Name, CLS_ParentID, CLS_ImageIndex) values (1, '服装', 0, 1)")
+db.execute("insert into Products (CLS_ID, P_NO, P_Name, P_Price, P_Cost, P_Enabled) values "
+           "(1, 'P001', '衬衫', 12.5, 0, 1), (1, 'P002', '外套', 30, 0, 1)")
+db.commit()
+PY
+# A place inside a window, counted from its corner as it is on the screen
+# (xdotool's own geometry counts a window manager's frame twice).
+at_window() {   # at_window WINDOW X Y
+  local x y
+  x=$(xwininfo -id "$1" | awk '/Absolute upper-left X/ {print $4}')
+  y=$(xwininfo -id "$1" | awk '/Absolute upper-left Y/ {print $4}')
+  xdotool mousemove $((x + $2)) $((y + $3))
+}
+
+mapped() { xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
+# The closed dialog (an X window) leaves the screen; a program at rest while
+# it is still there waits for it to go.
+left() {   # left WINDOW
+  mapped "$1" || return 0
+  quiet && mapped "$1" && fail "the save dialog stayed on the screen after its Escape while the program waited"
+  return 1
+}
+
+main=$(visible "Tovani订单管理软件 - ")
+wait_for "the main window laid out and idle" settled "$main"
+at_window "$main" 73 96; xdotool click 1      # 导航: 产品管理
+wait_for "the product window" shown "Tovani订单管理软件 - \[产品管理\]"
+away
+wait_for "the product window laid out and idle" settled "$main"
+at_window "$main" 622 55; xdotool click 1     # 打印: the product list's preview
+wait_for "the preview" shown "^产品清单$"
+preview=$(visible "^产品清单$")
+away
+wait_for "the preview laid out and idle" settled "$preview"
+
+for pause in $pauses; do
+  at_window "$preview" 57 10; xdotool click 1   # 保存
+  wait_for "the save dialog" shown "^另存为$"
+  dialog=$(visible "^另存为$")
+  away
+  wait_for "idle program" quiet
+  xdotool key Escape
+  sleep "$pause"
+  at_window "$preview" 80 10; xdotool click 1   # 寻找
+  away
+  wait_for "the save dialog off the screen" left "$dialog"
+  wait_for "idle program" quiet
+  shown "^寻找文本$" || fail "寻找 clicked $pause s after the save dialog's Escape did not open the find dialog"
+  xdotool key Escape
+  wait_for "the find dialog to close" gone "^寻找文本$"
+  wait_for "idle program" quiet
+done
+echo "寻找 clicked after the save dialog's Escape opens the find dialog (after $pauses s)"
+exit 0
