@@ -6,6 +6,11 @@
 # Leaves: folder (the scratch folder), pid / pids (programs the caller
 # starts, ended on exit), fail MESSAGE (prints FAIL and exits 1), the
 # waits of waits.sh and the looks at windows below.
+# Tests run at once each need a Wine prefix of their own (scripts/test.sh
+# gives each slot one): one wineserver keeps one foreground window for all
+# its programs, whatever display they show on, so a program coming up on
+# another display takes the keyboard from this one and the keys typed here
+# go to that program.
 export WINEDEBUG=-all WINEDLLOVERRIDES='mscoree=;mshtml='
 export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
 source "$ROOT/scripts/xvfb.sh"
