@@ -69,15 +69,18 @@ preview=$(visible "^产品清单$")
 away
 wait_for "the preview laid out and idle" settled "$preview"
 
+# 寻找's place on the screen, taken once: looking it up after the Escape
+# took longer than the pauses on a loaded machine, and the click came
+# seconds later than meant.
+find_x=$(($(xwininfo -id "$preview" | awk '/Absolute upper-left X/ {print $4}') + 80))
+find_y=$(($(xwininfo -id "$preview" | awk '/Absolute upper-left Y/ {print $4}') + 10))
 for pause in $pauses; do
   at_window "$preview" 57 10; xdotool click 1   # 保存
   wait_for "the save dialog" shown "^另存为$"
   dialog=$(visible "^另存为$")
   away
   wait_for "idle program" quiet
-  xdotool key Escape
-  sleep "$pause"
-  at_window "$preview" 80 10; xdotool click 1   # 寻找
+  xdotool key Escape sleep "$pause" mousemove "$find_x" "$find_y" click 1   # 寻找
   away
   wait_for "the save dialog off the screen" left "$dialog"
   wait_for "idle program" quiet
