@@ -66,12 +66,16 @@ done
 xdotool key Return
 xdotool type 3627
 xdotool key Return
-for i in $(seq 600); do
-  xdotool search --onlyvisible --name "Tovani订单管理软件 - " >/dev/null 2>&1 && break
+# (The main window is named so once its navigation window is in it; the
+# bound is the other tests' own, which a loaded machine needs.)
+began=$SECONDS
+until xdotool search --onlyvisible --name "Tovani订单管理软件 - " >/dev/null 2>&1; do
+  if [ $((SECONDS - began)) -ge 120 ]; then
+    focus=$(xdotool getwindowfocus 2>&1)
+    fail "the keys typed reached no login, or its main window did not come within 120 s (focus: $focus '$(xdotool getwindowname "$focus" 2>&1)'; windows from the top: $(xwininfo -root -children | grep -F '"' | head -n 8 | awk '{$2=$2; print}' | tr '\n' ';'))"
+  fi
   sleep 0.1
 done
-xdotool search --onlyvisible --name "Tovani订单管理软件 - " >/dev/null 2>&1 ||
-  fail "the keys typed reached no login (focus: $(xdotool getwindowfocus 2>&1))"
 # The login that took the keys leaves the screen (a moment after the main
 # window comes up); then the one left must be the other.
 for i in $(seq 600); do
