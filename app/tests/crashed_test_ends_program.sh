@@ -36,12 +36,19 @@ disown
 # The program's process (started from a fresh folder of the test's).
 started() { program=$(in_prefix 'tovani-app-.*tovani\.exe\.so'); }
 wait_for "the program the test started" started
-# Killed once the program is up and the test drives it (资料设置 shows).
+# Killed once the program is up and the test drives it: its login or its
+# main window shows. (A window of the program's stays there from the login
+# to the test's end, where 资料设置, which the test opens and closes at once,
+# came and went between two looks on a loaded machine.) The test process is
+# stopped first: the program it started cannot be ended by the test itself
+# between the look and the kill.
 pid=$program
-data_settings() { xwininfo -root -tree 2>/dev/null | grep -qF '"资料设置"'; }
-wait_for "the test to get as far as 资料设置" data_settings
+program_window() { xwininfo -root -tree 2>/dev/null | grep -qE '"(用户登录|Tovani订单管理软件[^"]*|资料设置)"'; }
+wait_for "the program's window" program_window
 test_pid=$(in_prefix "$(basename "$tests") --gtest_filter=Program.MainWindowUnderAModalWindowIsNotClosed")
 [ -n "$test_pid" ] || fail "the test process ended before it could be killed"
+kill -STOP "$test_pid"
+kill -0 "$program" 2>/dev/null || fail "the program ended before its test process was killed"
 kill -KILL "$test_pid"
 test_pid=""
 # (The program's end is the state waited for.)
