@@ -24,14 +24,7 @@ source "$ROOT/app/tests/x_program.sh" "x-box-keys-$mode"
 cp "$program" "$folder/program.exe.so"
 source "$ROOT/app/tests/x_dialogs.sh"
 
-case "$mode" in
-  wm) start_window_manager ;;
-  ended-wm)
-    start_window_manager
-    kill "${pids[-1]}"
-    wait "${pids[-1]}" 2>/dev/null
-    wm_runs || fail "the ended window manager left no word on the root window (the case is not shown)" ;;
-esac
+set_up_display "$mode"
 
 start_logged_in
 classes() {

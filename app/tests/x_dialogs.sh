@@ -78,3 +78,18 @@ start_window_manager() {
   wait_for "the window manager" wm_runs
   window_manager=1
 }
+# The display as MODE has it: bare (no window manager), wm (openbox runs)
+# or ended-wm (openbox ran and has ended: it leaves its word on the root
+# window behind, naming a window that is gone).
+set_up_display() {   # set_up_display bare|wm|ended-wm
+  case "$1" in
+    bare) ;;
+    wm) start_window_manager ;;
+    ended-wm)
+      start_window_manager
+      kill "${pids[-1]}"
+      wait "${pids[-1]}" 2>/dev/null
+      wm_runs || fail "the ended window manager left no word on the root window (the case is not shown)" ;;
+    *) fail "no display mode $1 (bare, wm or ended-wm)" ;;
+  esac
+}

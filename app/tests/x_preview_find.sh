@@ -11,6 +11,9 @@
 # round each): whether it was lost depended on when it came. What lost it
 # is checked at every round as a state: the closed dialog is off the screen
 # before the program rests.
+# Run by hand, not by the test command yet: on a machine loaded on every
+# processor about one click in 80 is still lost (the dialog gone, the
+# preview with the keyboard), which is not found.
 #   x_preview_find.sh PROGRAM bare|wm|ended-wm [PAUSES]   (the built tovani.exe.so; WINEPREFIX set)
 set -uo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
@@ -21,14 +24,7 @@ source "$ROOT/app/tests/x_program.sh" "x-preview-find-$mode"
 cp "$program" "$folder/program.exe.so"
 source "$ROOT/app/tests/x_dialogs.sh"
 
-case "$mode" in
-  wm) start_window_manager ;;
-  ended-wm)
-    start_window_manager
-    kill "${pids[-1]}"
-    wait "${pids[-1]}" 2>/dev/null
-    wm_runs || fail "the ended window manager left no word on the root window (the case is not shown)" ;;
-esac
+set_up_display "$mode"
 
 start_logged_in
 python3 - "$folder/data.mdb" <<'PY' || fail "cannot add the products"
