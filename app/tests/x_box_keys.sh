@@ -54,9 +54,8 @@ mkdir -p "$folder/bak"
 xdotool key alt+s
 wait_for "idle program" quiet
 xdotool key Down Down Return
-wait_for "the save dialog" shown "^另存为$"
+wait_for "the save dialog" found dialog "^另存为$"
 wait_for "idle program" quiet
-dialog=$(visible "^另存为$")
 xdotool type "copy"
 wait_for "idle program" quiet
 xdotool key Return

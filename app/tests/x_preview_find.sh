@@ -53,15 +53,14 @@ left() {   # left WINDOW
   return 1
 }
 
-main=$(visible "Tovani订单管理软件 - ")
+wait_for "the main window" found main "Tovani订单管理软件 - "
 wait_for "the main window laid out and idle" settled "$main"
 at_window "$main" 73 96; xdotool click 1      # 导航: 产品管理
 wait_for "the product window" shown "Tovani订单管理软件 - \[产品管理\]"
 away
 wait_for "the product window laid out and idle" settled "$main"
 at_window "$main" 622 55; xdotool click 1     # 打印: the product list's preview
-wait_for "the preview" shown "^产品清单$"
-preview=$(visible "^产品清单$")
+wait_for "the preview" found preview "^产品清单$"
 away
 wait_for "the preview laid out and idle" settled "$preview"
 
@@ -72,8 +71,7 @@ find_x=$(($(xwininfo -id "$preview" | awk '/Absolute upper-left X/ {print $4}') 
 find_y=$(($(xwininfo -id "$preview" | awk '/Absolute upper-left Y/ {print $4}') + 10))
 for pause in $pauses; do
   at_window "$preview" 57 10; xdotool click 1   # 保存
-  wait_for "the save dialog" shown "^另存为$"
-  dialog=$(visible "^另存为$")
+  wait_for "the save dialog" found dialog "^另存为$"
   away
   wait_for "idle program" quiet
   xdotool key Escape sleep "$pause" mousemove "$find_x" "$find_y" click 1   # 寻找

@@ -46,6 +46,13 @@ others_shown() {
 more_others_shown() { [ "$(others_shown)" -gt "$1" ]; }
 # The first window on the screen of that name, and whether there is one.
 visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
+# The same into VARIABLE, as a condition to wait for: a search made while
+# windows come and go can find none for a moment, and an empty id handed to
+# xwininfo makes it wait for a click on the screen.
+found() {   # found VARIABLE NAME
+  printf -v "$1" '%s' "$(visible "$2")"
+  [ -n "${!1}" ]
+}
 shown() { [ -n "$(visible "$1")" ]; }
 # The pointer moved to a place inside a window (the forms' own layout),
 # counted from the window's corner.
