@@ -578,7 +578,6 @@ class TApplication : public TComponent {
   std::vector<TApplicationEvents*> FEvents;
   std::vector<TCustomForm*> FReleased;
   Integer FHandlingException = 0;
-  HHOOK FMenuPointerHook = nullptr;   // see MenuPointerFilter
   // What ModalFormClosed drops of the input that waited when the form left
   // the screen (see FilterClosedFormInput).
   struct TClosedFormInput {
