@@ -87,6 +87,9 @@ wait_for "idle program" quiet
 line=$(sql "select p.P_NO || '|' || c.COS_ID || '|' || cast(c.PC_Cost as real) || '|' || cast(p.P_Cost as real) from ProductCosts c join Products p on p.P_ID = c.P_ID")
 [ "$line" = "P002|2|40.0|40.0" ] || fail "the cost line stored is '$line', not P002's 材料费 40 with its cost"
 [ "$(sql "select count(*) from Products")" = 2 ] || fail "a product was started in the class clicked"
-[ "$(shown_count)" -lt "$windows" ] || fail "a window came up (a box?) after the class was clicked"
+# (On a bare display the item list leaves the screen a moment after the
+# program rests; a box that came up instead keeps the count.)
+fewer_shown() { [ "$(shown_count)" -lt "$1" ]; }
+wait_for "the item list to leave the screen, with no box after the class was clicked" fewer_shown "$windows"
 echo "the photo's row and 修改 open the dialog, and a cost line typed before a class is clicked is stored"
 exit 0
