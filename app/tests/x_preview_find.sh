@@ -11,9 +11,11 @@
 # round each): whether it was lost depended on when it came. What lost it
 # is checked at every round as a state: the closed dialog is off the screen
 # before the program rests.
-# Run by hand, not by the test command yet: on a machine loaded on every
-# processor about one click in 80 is still lost (the dialog gone, the
-# preview with the keyboard), which is not found.
+# Run by hand, not by the test command yet: the program still trusts an
+# ended window manager's word, so on such a display the closed dialog stays
+# about two seconds and the click is lost in about half the rounds; with
+# that mended, about one click in 80 was still lost on a machine loaded on
+# every processor (the preview then took no click at all), not found.
 #   x_preview_find.sh PROGRAM bare|wm|ended-wm [PAUSES]   (the built tovani.exe.so; WINEPREFIX set)
 set -uo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
