@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # A dialog closed by Alt+F4 closes nothing else: 资料设置 closed with Alt+F4
 # on a display without a window manager leaves the screen, and the program
-# keeps running and takes the next command. (A second Alt+F4 and a click
-# made while the dialog is still there are its own: the dialog leaves the
-# screen at once now, too fast for X input to replay that reliably; the
-# forms' unit tests show it.)
+# keeps running and takes the next command. (Alt+F4 held down, its
+# auto-repeat, and a click made while the dialog is still there are its
+# own: the dialog leaves the screen at once now, too fast for X input to
+# replay the click reliably; the forms' unit tests show them.)
 # The steps are a user's: X input by xdotool on a bare Xvfb, the program's
 # windows managed as when it is started by scripts/run.sh.
 #   modal_close_keys.sh PROGRAM   (the built tovani.exe.so; WINEPREFIX set)

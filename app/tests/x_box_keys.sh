@@ -2,9 +2,11 @@
 # The system's dialogs answered from the keyboard leave the screen at once,
 # and the keys typed right after them reach the window under them, in
 # order: X input by xdotool, on a bare X display or with a window manager
-# (openbox), the program's windows managed as under scripts/run.sh. (On a
-# bare display Wine kept each for two seconds, waiting for a window
-# manager; with one, keys typed as a box left were lost.)
+# (openbox), the program's windows managed as under scripts/run.sh, or on a
+# display where a window manager ran and has ended (it leaves its word on
+# the root window behind). (On a bare display Wine kept each for two
+# seconds, waiting for a window manager; with one, keys typed as a box left
+# were lost.)
 #   系统 → 备份数据库: a name typed in the save dialog and Return; then the
 #   message "备份成功." answered by Return and at once Alt+D Down Down
 #   Return: 产品分类 opens.
@@ -12,11 +14,11 @@
 #   Return (deletes the class), Tab Tab Tab Space (删除 again) and Return:
 #   two classes are gone.
 # Each dialog is off the screen before the program rests after its Return.
-#   x_box_keys.sh PROGRAM bare|wm [TRIES]   (the built tovani.exe.so; WINEPREFIX set)
+#   x_box_keys.sh PROGRAM bare|wm|ended-wm [TRIES]   (the built tovani.exe.so; WINEPREFIX set)
 set -uo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
-program=${1:?usage: x_box_keys.sh PROGRAM bare|wm [TRIES]}
-mode=${2:?usage: x_box_keys.sh PROGRAM bare|wm [TRIES]}
+program=${1:?usage: x_box_keys.sh PROGRAM bare|wm|ended-wm [TRIES]}
+mode=${2:?usage: x_box_keys.sh PROGRAM bare|wm|ended-wm [TRIES]}
 tries=${3:-2}
 source "$ROOT/app/tests/x_program.sh" "x-box-keys-$mode"
 cp "$program" "$folder/program.exe.so"

@@ -6,7 +6,9 @@
 #   系统 → 更改密码, Return on 退出, and at once Alt+S Return (更改密码
 #   again), 3627 Return 9 Return 9 Return Return: the password is changed.
 # Each Return is one the next window needs; none is a second try at closing
-# the first dialog.
+# the first dialog. And 更改密码 filled and its button pressed by Return,
+# its box "密码更改成功…" answered by Return or space and at once Return:
+# that Return reaches the main window (it presses 产品管理).
 #   x_dialog_typeahead.sh PROGRAM [TRIES]   (the built tovani.exe.so; WINEPREFIX set)
 set -uo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
@@ -35,5 +37,9 @@ for try in $(seq "$tries"); do
   wait_for "idle program" quiet
   read -r old new <<<"$new $old"
 done
-echo "keys typed after a dialog closed reach the next dialog"
+for answer in Return space; do
+  change_password_then_return "$old" "$new" "$answer"
+  read -r old new <<<"$new $old"
+done
+echo "keys typed after a dialog closed reach the next dialog and the main window"
 exit 0

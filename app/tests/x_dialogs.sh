@@ -3,6 +3,13 @@
 # 管理员, and the steps and looks those tests share.
 
 gone() { [ -z "$(visible "$1")" ]; }
+# The window is on the screen; if not, SEEN says which X window has the
+# display's keyboard (the keys typed went there).
+shown_seeing_focus() {
+  shown "$1" && return 0
+  SEEN="the keyboard is on X window $(xdotool getwindowfocus 2>&1) '$(xdotool getwindowfocus getwindowname 2>&1)'"
+  return 1
+}
 # The password of 管理员 as data.mdb holds it.
 stored_password() {
   python3 -c "import sqlite3,sys; print(sqlite3.connect(sys.argv[1], timeout=30).execute(\"select U_Pwd from Users where U_Name = '管理员'\").fetchone()[0])" "$folder/data.mdb"
@@ -26,12 +33,41 @@ open_password_dialog() {
   wait_for "idle program" quiet
   xdotool key Return
   wait_for "更改密码" shown "^更改密码$"
+  # (With a window manager, the keyboard comes to the dialog once the
+  # window manager has given it: on a loaded machine after the program is
+  # idle. Without one, the keys go through the main window's X window.)
+  [ -z "${window_manager:-}" ] || wait_for "更改密码 with the keyboard" has_focus "^更改密码$"
   wait_for "idle program" quiet
 }
 # The keys that change the password from OLD to NEW in 更改密码 (each a
 # word of xdotool key).
 password_keys() {   # password_keys OLD NEW
   echo "$(echo "$1" | sed 's/./& /g') Return $(echo "$2" | sed 's/./& /g') Return $(echo "$2" | sed 's/./& /g') Return Return"
+}
+# 更改密码 as a fast typist changes the password from OLD to NEW: the keys
+# that fill it and press its button, ANSWER for the box "密码更改成功…"
+# (Return or space) and at once Return, meant for the main window under
+# it, whose focused 产品管理 button it presses: the product window opens.
+# That window is closed again (窗口 → 关闭当前窗口), and the main window
+# has the keyboard.
+change_password_then_return() {   # change_password_then_return OLD NEW ANSWER
+  open_password_dialog
+  # shellcheck disable=SC2046
+  xdotool key $(password_keys "$1" "$2") "$3" Return
+  wait_for "产品管理 opened by the Return typed after the box answered by $3" shown_seeing_focus "产品管理"
+  [ "$(stored_password)" = "$2" ] || fail "the password stored is '$(stored_password)', not $2"
+  gone "^提示$" || fail "the box 密码更改成功 is still on the screen"
+  gone "^更改密码$" || fail "更改密码 is still on the screen"
+  wait_for "idle program" quiet
+  # 窗口 → 关闭当前窗口
+  local before
+  before=$(shown_count)
+  xdotool key alt+w
+  wait_for "the 窗口 menu" more_shown "$before"
+  xdotool key Return
+  wait_for "产品管理 closed" gone "产品管理"
+  wait_for "main window with the keyboard" has_focus "Tovani订单管理软件 - "
+  wait_for "idle program" quiet
 }
 # A window manager on the display (openbox), waited for until it runs.
 start_window_manager() {
@@ -40,6 +76,7 @@ start_window_manager() {
   pids+=($!)
   wm_runs() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
   wait_for "the window manager" wm_runs
+  window_manager=1
 }
 # The display as MODE has it: bare (no window manager), wm (openbox runs)
 # or ended-wm (openbox ran and has ended: it leaves its word on the root

@@ -85,6 +85,11 @@ away
 wait_for "copy 2's main window laid out and idle" settled "$main"
 eval "$(xdotool getwindowgeometry --shell "$main")"
 at() { xdotool mousemove $((X + $1)) $((Y + $2)); }
+# The product window's pages lie along the bottom edge of the main window,
+# which fills the screen: their places are given as in a main window of
+# the designed height (573), and follow its bottom edge.
+down=$((HEIGHT - 573))
+atb() { at "$1" $(($2 + down)); }
 # The windows on the screen before a list is opened: the list is none of
 # them (another copy's window or a hint of the same size is not taken for it).
 note_shown() { shown_before=$(xdotool search --onlyvisible --class "" 2>/dev/null); }
@@ -109,20 +114,20 @@ wait_for "the product window" shown "产品管理"
 away
 wait_for "the product window laid out and idle" settled "$(window_of "产品管理")"
 # X input is taken in order: each click lands once the one before is done.
-at 150 335; xdotool click 1                     # the 成本 page
-at 24 366; xdotool click 1                      # 添加
-at 80 417; xdotool click 1                      # the new line's 项目
+atb 150 335; xdotool click 1                    # the 成本 page
+atb 24 366; xdotool click 1                     # 添加
+atb 80 417; xdotool click 1                     # the new line's 项目
 note_shown
 xdotool key alt+Down
 # The list opens below the cell.
-wait_for "the 项目 list opened by Alt+Down" list_open 417 480
+wait_for "the 项目 list opened by Alt+Down" list_open $((417 + down)) $((480 + down))
 # The second of the two items, reached as a hand moves the mouse.
 # (The moves reach the program in order, before the click.)
 for y in 0 4 8; do xdotool mousemove $((LX + LWIDTH / 3)) $((LY + LHEIGHT / 2 + y)); done
 xdotool click 1
 xdotool key Tab
 xdotool type 5
-at 88 366; xdotool click 1                      # 保存
+atb 88 366; xdotool click 1                     # 保存
 stored() {   # stored SQL VALUE...: the data's answer is one of the values
   local sql=$1 answer value
   shift
@@ -135,11 +140,11 @@ cost_line() { stored "select group_concat(COS_ID || '|' || PC_Cost) from Product
 wait_for "the cost line of the item chosen by the click (2|5) saved" cost_line
 
 # 4. The second of the two units, in a combo box's own list.
-at 30 334; xdotool click 1                      # the 基本资料 page
-at 120 395; xdotool click 1                     # 单位
+atb 30 334; xdotool click 1                     # the 基本资料 page
+atb 120 395; xdotool click 1                    # 单位
 note_shown
 xdotool key alt+Down
-wait_for "the 单位 list opened by Alt+Down" list_open 400 440
+wait_for "the 单位 list opened by Alt+Down" list_open $((400 + down)) $((440 + down))
 for y in 0 4 8; do xdotool mousemove $((LX + LWIDTH / 3)) $((LY + LHEIGHT * 3 / 4 - 8 + y)); done
 xdotool click 1
 # 保存 (the toolbar's) is enabled once the program has been idle after the

@@ -47,17 +47,23 @@ rm -f "$folder/photo.ppm"
 
 main=$(visible "Tovani订单管理软件 - ")
 wait_for "the main window laid out and idle" settled "$main"
+# The main window fills the screen, its caption above the screen's edge:
+# the product window's tree and list lie at the top of the screen, and its
+# pages along the bottom edge of the main window, given as in a main window
+# of the designed height (573) and following its bottom edge.
+down=$(($(xdotool getwindowgeometry --shell "$main" | sed -n 's/^HEIGHT=//p') - 573))
+atb() { at "$1" "$2" $(($3 + down)); }
 at "$main" 73 96; xdotool click 1               # 导航: 产品管理
 wait_for "the product window" shown "Tovani订单管理软件 - \[产品管理\]"
 away
 wait_for "the product window laid out and idle" settled "$main"
-at "$main" 93 334; xdotool click 1              # 图片资料
-at "$main" 210 166; xdotool click 1             # P002 (no picture)
+atb "$main" 93 334; xdotool click 1             # 图片资料
+at "$main" 210 128; xdotool click 1             # P002 (no picture)
 away
 wait_for "idle program" quiet
 
 # 1. The photo's row, and 修改 at once.
-at "$main" 210 147; xdotool click 1             # P001 (the photo)
+at "$main" 210 110; xdotool click 1             # P001 (the photo)
 at "$main" 380 41; xdotool click 1              # 修改
 wait_for "the product dialog after 修改 clicked with the photo's row" shown "^产品资料$"
 away
@@ -68,20 +74,20 @@ away
 wait_for "idle program" quiet
 
 # 2. A cost line of P002, and a click on the class 鞋帽 at once.
-at "$main" 210 166; xdotool click 1             # P002
-at "$main" 150 334; xdotool click 1             # 成本
-at "$main" 24 366; xdotool click 1              # 添加
-at "$main" 80 417; xdotool click 1              # the item cell
+at "$main" 210 128; xdotool click 1             # P002
+atb "$main" 150 334; xdotool click 1            # 成本
+atb "$main" 24 366; xdotool click 1             # 添加
+atb "$main" 80 417; xdotool click 1             # the item cell
 away
 wait_for "idle program" quiet
-at "$main" 131 417; xdotool click 1             # its list
+atb "$main" 131 417; xdotool click 1            # its list
 away
 wait_for "idle program" quiet
 windows=$(shown_count)
-at "$main" 45 449; xdotool click 1              # 材料费
+atb "$main" 45 449; xdotool click 1             # 材料费
 xdotool key Tab
 xdotool type 40
-at "$main" 48 124; xdotool click 1              # the class 鞋帽
+at "$main" 48 86; xdotool click 1               # the class 鞋帽
 away
 wait_for "idle program" quiet
 line=$(sql "select p.P_NO || '|' || c.COS_ID || '|' || cast(c.PC_Cost as real) || '|' || cast(p.P_Cost as real) from ProductCosts c join Products p on p.P_ID = c.P_ID")

@@ -69,3 +69,14 @@ has_focus() {
   window=$(visible "$1")
   [ -n "$window" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ]
 }
+# The system menu of the window with the keyboard (Alt+Space) in the program
+# in $pid, and the item of that key chosen (r: 还原, x: 最大化).
+system_menu() {   # system_menu KEY
+  local before
+  away
+  wait_for "idle program" quiet
+  before=$(shown_count)
+  xdotool key alt+space
+  wait_for "the system menu" more_shown "$before"
+  xdotool key "$1"
+}

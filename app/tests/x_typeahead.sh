@@ -6,8 +6,8 @@
 #  1. Alt+S right after the login's Return opens the main window's 系统 menu
 #     (at each of several starts).
 #  2. Alt+S right after a click on 保存 in the order editor opens it too.
-# What belongs to the closing window itself is still dropped (a second
-# Alt+F4, a click on its place): see modal_close_keys.sh.
+# What belongs to the closing window itself is still dropped (a held key's
+# auto-repeat, a click on its place): see modal_close_keys.sh.
 #   x_typeahead.sh PROGRAM [STARTS]   (the built tovani.exe.so; WINEPREFIX set)
 set -uo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)

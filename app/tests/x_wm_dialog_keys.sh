@@ -4,7 +4,10 @@
 # dialog 更改密码 closed by Return on 退出 or by Alt+F4, then at once
 # Alt+D Down Down Down Return: the 资料 menu opens and its fourth item
 # (资料设置) is chosen. (Were Alt+D lost, the arrows and Return would go to
-# the navigation window under the dialog and open 产品管理.)
+# the navigation window under the dialog and open 产品管理.) And closed by
+# the program after a successful change (its box "密码更改成功…" answered
+# by Return or space, and at once Return): that Return presses the main
+# window's 产品管理, and the main window keeps the keyboard.
 #   x_wm_dialog_keys.sh PROGRAM [TRIES]   (the built tovani.exe.so; WINEPREFIX set)
 set -uo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
@@ -31,6 +34,11 @@ for try in $(seq "$tries"); do
     wait_for "main window with the keyboard" has_focus "Tovani订单管理软件 - "
     wait_for "idle program" quiet
   done
+done
+old=3627 new=9
+for answer in Return space; do
+  change_password_then_return "$old" "$new" "$answer"
+  read -r old new <<<"$new $old"
 done
 echo "keys typed after a dialog closed reach the main window under a window manager"
 exit 0

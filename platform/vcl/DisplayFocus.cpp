@@ -32,8 +32,11 @@ class TDisplayFocusTimer : public TTimer {
   void Tick() {
     if (!FForm->HandleAllocated()) return;
     HWND h = FForm->Handle();
+    // (Not only once it is the foreground window: of two copies started at
+    // once, the one shown last, on top, may not be, and the keys typed
+    // would go to the one under it, which took the focus first.)
     uint32_t xWindow = XWindowOf(h);
-    bool settled = xWindow && GetForegroundWindow() == h && TakeDisplayFocus(xWindow);
+    bool settled = xWindow && TakeDisplayFocus(xWindow);
     // A window that cannot be shown within ten seconds is not waited for.
     if (settled || ++FTries >= 200) SetEnabled(false);
   }
@@ -87,6 +90,24 @@ bool HandDisplayFocusNow(TCustomForm* Form, unsigned TimeoutMs) {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_SENDMESSAGE);
   }
 }
+void ClickedIntoWindow(HWND Window) {
+  HWND top = Window ? GetAncestor(Window, GA_ROOT) : nullptr;
+  if (!top || !IsWindowEnabled(top) || (GetWindowLongW(top, GWL_EXSTYLE) & WS_EX_TOOLWINDOW)) return;
+  std::vector<uint32_t> windows{XWindowOf(top)};
+  if (!windows.front()) return;
+  // The program's windows that lie above it (the windows it owns) come up
+  // with it and stay above it, as they do in the program's own order.
+  DWORD process = 0;
+  GetWindowThreadProcessId(top, &process);
+  for (HWND w = GetWindow(top, GW_HWNDPREV); w; w = GetWindow(w, GW_HWNDPREV)) {
+    DWORD of = 0;
+    GetWindowThreadProcessId(w, &of);
+    if (of == process && IsWindowVisible(w))
+      if (const uint32_t x = XWindowOf(w)) windows.push_back(x);
+  }
+  BringUpOnBareDisplay(windows.data(), windows.size(), GetForegroundWindow() == top);
+}
+
 // ---------------------------------------------------------------------------
 // The system's own modal dialogs
 

@@ -1,6 +1,7 @@
 // The keyboard focus of the X display the program shows on, and the way its
 // top-level windows leave the display.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // Gives the display's keyboard focus to the top-level X window `window`
@@ -21,9 +22,20 @@ bool TakeDisplayFocus(uint32_t window);
 // focus (or there is no display), false while it does not yet.
 bool HandDisplayFocus(uint32_t window, bool AskWindowManager);
 // Whether the display's keyboard focus is with the program that made the
-// X window `window` (or with no window at all), rather than with another
-// program the user works in.
+// X window `window` (or with no program's window at all: none, the root
+// window, the window manager's own), rather than with another program the
+// user works in.
 bool FocusIsWithProgramOf(uint32_t window);
+
+// On a display without a window manager, brings the top-level X window
+// windows[0] up over the others and gives it the keyboard, as a window
+// manager does for a window the user clicks into, unless the keyboard is
+// with a window of its program already. The windows after it (the ones the
+// program keeps above it, from the bottom up) are brought up over it.
+// Foreground: windows[0] is the program's foreground window already; it is
+// then left alone while no program's window holds the keyboard. Answers
+// whether it did.
+bool BringUpOnBareDisplay(const uint32_t* windows, size_t count, bool Foreground);
 
 // Wine takes a top-level window it manages off the display only once a
 // window manager has said the window is shown (its WM_STATE), waiting two
@@ -58,8 +70,8 @@ class TCustomForm;
 uint32_t XWindowOfForm(TCustomForm* Form);
 // Lets `Form`, a top-level window the user answers from the keyboard at
 // once (the login dialog, the main window), take the display's keyboard
-// focus once it is on the screen and the foreground window, as
-// TakeDisplayFocus does, wherever the pointer is. Call it when the form is
+// focus once it is on the screen, as TakeDisplayFocus does, wherever the
+// pointer is. Call it when the form is
 // shown; it tries for ten seconds at most, from a timer of the form's own.
 void TakeDisplayFocusWhenShown(TCustomForm* Form);
 // Gives `Form`, on the screen, the display's keyboard focus from the window
@@ -68,3 +80,10 @@ void TakeDisplayFocusWhenShown(TCustomForm* Form);
 // is then left only once the keys typed go to the new one. Sent messages
 // are handled meanwhile; input stays waiting for the program's message loop.
 bool HandDisplayFocusNow(TCustomForm* Form, unsigned TimeoutMs);
+// A mouse button was pressed in `Window`: when the display's keyboard is
+// with another program (or no window) and no window manager runs, the
+// top-level window it lies in is brought up with the keyboard, with the
+// windows of the program above it (BringUpOnBareDisplay). (Wine makes it
+// the active window, and leaves the rest to a window manager: a window of
+// another copy shown over it would keep the keys typed.)
+void ClickedIntoWindow(struct HWND__* Window);

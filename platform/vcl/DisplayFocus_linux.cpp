@@ -16,12 +16,46 @@ struct TDisplay : TXDisplay {
     }
     return holder;
   }
+  // Whether `holder` holds the focus for no program: no window, the root
+  // window, or the window manager's own window.
+  bool Nobody(xcb_window_t holder) const {
+    return holder == XCB_NONE || holder == XCB_INPUT_FOCUS_POINTER_ROOT || holder == Root ||
+           (WindowManagerWindow != XCB_NONE && holder == WindowManagerWindow);
+  }
   // Whether `holder` is a window of the program that made `window` (a
   // window's id carries the connection of the program that made it).
   bool SameProgram(xcb_window_t holder, xcb_window_t window) const {
     const uint32_t mask = xcb_get_setup(C)->resource_id_mask;
-    return holder != XCB_NONE && holder != XCB_INPUT_FOCUS_POINTER_ROOT && holder != Root &&
-           (holder & ~mask) == (window & ~mask);
+    return !Nobody(holder) && (holder & ~mask) == (window & ~mask);
+  }
+  // The top-level window (a child of the root window) that holds `w`.
+  xcb_window_t TopLevel(xcb_window_t w) const {
+    while (w != XCB_NONE && w != Root) {
+      xcb_query_tree_reply_t* t = xcb_query_tree_reply(C, xcb_query_tree(C, w), nullptr);
+      if (!t) return XCB_NONE;
+      const xcb_window_t parent = t->parent;
+      std::free(t);
+      if (parent == Root) return w;
+      w = parent;
+    }
+    return XCB_NONE;
+  }
+  // Whether the top-level window `window` lies above the one that holds
+  // `other` on the screen (the root window lists its children from the
+  // bottom up).
+  bool Above(xcb_window_t window, xcb_window_t other) const {
+    other = TopLevel(other);
+    if (other == XCB_NONE) return true;
+    xcb_query_tree_reply_t* t = xcb_query_tree_reply(C, xcb_query_tree(C, Root), nullptr);
+    if (!t) return true;
+    const xcb_window_t* children = xcb_query_tree_children(t);
+    int at = -1, otherAt = -1;
+    for (int i = 0; i < xcb_query_tree_children_length(t); ++i) {
+      if (children[i] == window) at = i;
+      if (children[i] == other) otherAt = i;
+    }
+    std::free(t);
+    return at > otherAt;
   }
   // Sets the focus; false when the window cannot take it (not viewable yet).
   // When the window goes, the focus goes back to following the pointer.
@@ -46,9 +80,14 @@ bool HandDisplayFocus(uint32_t window, bool AskWindowManager) {
   if (!d.WindowManager) return d.SetFocus(window) && d.FocusHolder() == window;
   // With a window manager, a program that holds the focus passes it on to
   // a window of its own itself, at once (a dialog that closes, to the
-  // window under it); the window manager is asked as well, and learns of
-  // it from the display.
-  const bool passed = d.SameProgram(holder, window) && d.SetFocus(window) && d.FocusHolder() == window;
+  // window under it), and so does it when no program holds the focus (it
+  // went back to the root window with a box that left, or the window
+  // manager parked it on its own window): the window manager is asked as
+  // well, and learns of it from the display. (Asked alone, it may keep the
+  // focus for the window that held it last, a dialog on its way off the
+  // screen, and leave the keyboard with no window of the program.)
+  const bool passed =
+      (d.Nobody(holder) || d.SameProgram(holder, window)) && d.SetFocus(window) && d.FocusHolder() == window;
   if (!AskWindowManager) return passed;
   // Else the window manager gives the focus: the program asks it to
   // activate the window, as a program does that brings up a window of its
@@ -72,28 +111,44 @@ bool FocusIsWithProgramOf(uint32_t window) {
   TDisplay d;
   if (!window || !d.Usable()) return false;
   const xcb_window_t holder = d.FocusHolder();
-  return holder == XCB_NONE || holder == XCB_INPUT_FOCUS_POINTER_ROOT || holder == d.Root ||
-         d.SameProgram(holder, window);
+  return d.Nobody(holder) || d.SameProgram(holder, window);
 }
 
 bool TakeDisplayFocus(uint32_t window) {
   if (!window) return true;
   TDisplay d;
   if (!d.Usable()) return true;   // no display to speak of: nothing to do
-  xcb_window_t root = d.Root;
-  bool windowManager = d.WindowManager;
   bool settled = true;
   {
-    xcb_window_t holder = d.FocusHolder();
-    // Without a window manager the newest window that asks has the focus,
-    // as a window manager would give it: also from a window of another
-    // program (another copy of this one) that took it before. (A window of
-    // this program holding the focus is Wine's own doing and left to it.)
-    if (holder == XCB_NONE || holder == XCB_INPUT_FOCUS_POINTER_ROOT || holder == root ||
-        (!windowManager && !d.SameProgram(holder, window)))
+    const xcb_window_t holder = d.FocusHolder();
+    // Without a window manager the window that asks has the focus when it
+    // lies above the window that holds it, as the newest window shown does:
+    // also from a window of another program (another copy of this one)
+    // that took it before; not from a window shown after it, over it, which
+    // the user sees and types into. (A window of this program holding the
+    // focus is Wine's own doing and left to it.)
+    if (d.Nobody(holder) || (!d.WindowManager && !d.SameProgram(holder, window) && d.Above(window, holder)))
       settled = d.SetFocus(window);   // false: not viewable yet
   }
   return settled;
+}
+
+bool BringUpOnBareDisplay(const uint32_t* windows, size_t count, bool Foreground) {
+  if (count == 0 || !windows[0]) return false;
+  TDisplay d;
+  if (!d.Usable() || d.WindowManager) return false;
+  const xcb_window_t holder = d.FocusHolder();
+  if (d.SameProgram(holder, windows[0])) return false;
+  // The program's foreground window, with no program's window holding the
+  // keyboard (it follows the pointer, or went back to the root window), is
+  // left as it is: handing the display's focus to it would make Wine
+  // activate it anew and put the focus back on the control it had before,
+  // away from the one the click gives it.
+  if (Foreground && d.Nobody(holder)) return false;
+  // Each raised over the one before: the first ends under the others.
+  const uint32_t above = XCB_STACK_MODE_ABOVE;
+  for (size_t i = 0; i < count; ++i) xcb_configure_window(d.C, windows[i], XCB_CONFIG_WINDOW_STACK_MODE, &above);
+  return d.SetFocus(windows[0]);
 }
 
 bool MarkShownForHide(uint32_t window) {

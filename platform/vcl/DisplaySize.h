@@ -13,3 +13,11 @@ struct TDisplayWindowRect {
 // windows, and Wine follows what it does), without a display, or for an
 // unknown window.
 bool BareDisplayWindowRect(uint32_t XWindow, TDisplayWindowRect& Rect);
+
+// Does on a display without a window manager what a window manager does for
+// a top-level window's X window that is maximised (Maximized: the X window
+// fills the screen, and its state names it maximised) or restored (its
+// state no longer does, so that Wine keeps the size it gives it back).
+// Wine leaves both to a window manager. False where a window manager runs,
+// without a display, or for an unknown window.
+bool BareDisplayMaximize(uint32_t XWindow, bool Maximized);

@@ -717,8 +717,32 @@ void TCustomForm::Dispatch(TMessage& Message) {
       TScrollingWinControl::Dispatch(Message);
       if (Message.WParam == SIZE_MAXIMIZED && !(GetWindowLongW(FHandle, GWL_STYLE) & WS_CHILD))
         PostMessageW(FHandle, CM_FOLLOWDISPLAYSIZE, 0, 0);
+      // Restored on a display without a window manager (also before the
+      // program filled the screen with it: Wine names a window maximised in
+      // its X window's state when it shows it so): the state no longer says
+      // maximised, which Wine would otherwise read back and maximise the
+      // window again.
+      if (Message.WParam == SIZE_RESTORED && !(GetWindowLongW(FHandle, GWL_STYLE) & WS_CHILD) &&
+          (FFilledBareDisplay || FWindowState == wsMaximized)) {
+        FFilledBareDisplay = false;
+        BareDisplayMaximize(XWindowOfForm(this), false);
+      }
       return;
     case CM_FOLLOWDISPLAYSIZE: FollowDisplaySize(); return;
+    case WM_GETMINMAXINFO:
+      TScrollingWinControl::Dispatch(Message);
+      // Filling a display without a window manager, the window's caption
+      // and frame lie outside the screen (no window manager draws them):
+      // the window may be that much larger than the screen.
+      if (FFilledBareDisplay) {
+        RECT frame{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        AdjustWindowRectEx(&frame, GetWindowLongW(FHandle, GWL_STYLE) & (WS_CAPTION | WS_THICKFRAME), FALSE,
+                           GetWindowLongW(FHandle, GWL_EXSTYLE) & WS_EX_DLGMODALFRAME);
+        auto* info = reinterpret_cast<MINMAXINFO*>(Message.LParam);
+        info->ptMaxTrackSize.x = std::max<LONG>(info->ptMaxTrackSize.x, frame.right - frame.left);
+        info->ptMaxTrackSize.y = std::max<LONG>(info->ptMaxTrackSize.y, frame.bottom - frame.top);
+      }
+      return;
     case WM_PAINT: {
       // A form paints through its own canvas (OnPaint).
       FControlState += csCustomPaint;
@@ -734,22 +758,24 @@ void TCustomForm::CMTextChanged(TMessage& Message) { TScrollingWinControl::Dispa
 
 // On a display without a window manager Wine maximises a top-level window in
 // its own books only: the window takes the size of the screen while its X
-// window keeps the place and size it had, as nobody is there to change them.
-// Only the X server's event about a later move of the X window brings the
-// window back to its X window's size, and Wine drops that event when it has
-// moved the window again before reading it. The form would keep a layout for
-// a size it does not have: its toolbar cut at the right edge, its status bar
-// and bottom-aligned controls (and those of its maximised MDI children) below
-// the visible edge. So a maximised window takes the place and size of its X
-// window there; where a window manager runs, it sizes the window and Wine
-// follows it.
+// window keeps the place and size it had, as nobody is there to change them,
+// and a window restored from there is maximised again, its X window's state
+// still saying so. Only the X server's event about a later move of the X
+// window brings the window back to its X window's size, and Wine drops that
+// event when it has moved the window again before reading it. The form would
+// keep a layout for a size it does not have: its toolbar cut at the right
+// edge, its status bar and bottom-aligned controls (and those of its
+// maximised MDI children) below the visible edge. So there the program does
+// what a window manager would: the X window fills the screen (and its state
+// says maximised until the window is restored), and the window takes the
+// place and size of its X window. Where a window manager runs, it sizes the
+// window and Wine follows it.
 void TCustomForm::FollowDisplaySize() {
   if (!FHandle || !IsZoomed(FHandle)) return;
   const DWORD style = GetWindowLongW(FHandle, GWL_STYLE), exStyle = GetWindowLongW(FHandle, GWL_EXSTYLE);
   if (exStyle & WS_EX_TOOLWINDOW) return;
-  // Wine's X11 driver names the window's X window in this property.
-  const auto xWindow =
-      uint32_t(reinterpret_cast<uintptr_t>(GetPropW(FHandle, reinterpret_cast<LPCWSTR>(u"__wine_x11_whole_window"))));
+  const uint32_t xWindow = XWindowOfForm(this);
+  if (BareDisplayMaximize(xWindow, true)) FFilledBareDisplay = true;
   TDisplayWindowRect x;
   if (!BareDisplayWindowRect(xWindow, x)) return;
   // The X window holds the client area and the menu bar; the caption and
@@ -1031,14 +1057,6 @@ Integer TCustomForm::ShowModal() {
   Integer result = mrNone;
   // A modal form may be the program's first window (a login).
   EndProcessWithItsDisplay();
-  // The input the form handles from here on.
-  const unsigned inputBefore = Application ? Application->LastInput().Count : 0;
-  // Whether the message that closed it was a key or a button the user
-  // pressed, or came straight after a key or a click (the close command
-  // Alt+F4 posts, a Return's character); a close by a timer or by the
-  // program, while the user typed on, comes after the key's release.
-  bool closedByInput = false, afterKeyOrClick = false;
-  TApplication::TInputRecord closing;
   RECT place{};
   try {
     Show();
@@ -1046,16 +1064,11 @@ Integer TCustomForm::ShowModal() {
       SendMessageW(FHandle, CM_ACTIVATE, 0, 0);
       FModalResult = mrNone;
       do {
-        const unsigned read = Application->InputRead(), counted = Application->LastInput().Count;
         Application->HandleMessage();
-        closedByInput = Application->InputRead() != read || afterKeyOrClick;
-        afterKeyOrClick = Application->LastInput().Count != counted;
         if (Application->Terminated()) FModalResult = mrCancel;
         else if (FModalResult != mrNone) CloseModal();
       } while (FModalResult == mrNone);
       result = FModalResult;
-      closing = Application->LastInput();
-      closedByInput = closedByInput && closing.Count != inputBefore;
       GetWindowRect(FHandle, &place);
       SendMessageW(FHandle, CM_DEACTIVATE, 0, 0);
     } catch (...) {
@@ -1068,7 +1081,7 @@ Integer TCustomForm::ShowModal() {
     throw;
   }
   restore();
-  if (Application) Application->ModalFormClosed(place, closing, closedByInput);
+  if (Application) Application->ModalFormClosed(place);
   return result;
 }
 
@@ -1096,6 +1109,11 @@ void TCustomForm::LeaveScreen(HWND Previous, std::vector<HWND>& Disabled) {
   const bool marked = MarkShownForHide(xWindow);
   Hide();
   if (marked) UnmarkShown(xWindow);
+  // A window manager has taken the hidden window off its books by now, and
+  // may have put the keyboard on a window of its own meanwhile (it does
+  // when a box over the form went just before): the window is asked for
+  // again, and the keyboard waited for.
+  if (hand) HandDisplayFocusNow(next, 1000);
 }
 
 void TCustomForm::CloseModal() {
@@ -1608,6 +1626,24 @@ void TApplication::HandleMessage() {
   if (!ProcessMessage(msg)) Idle(msg);
 }
 
+namespace {
+// Alt, Ctrl or Shift pressed while the input that waited at a modal form's
+// close is read: held back until the key pressed with them comes, and then
+// delivered with it at once (Alt+S reaches the window that comes back as
+// one keystroke, not an Alt read before it is ready and an S after).
+std::vector<MSG> PendingModifiers;
+bool IsModifierKey(UINT Key) { return Key == VK_SHIFT || Key == VK_CONTROL || Key == VK_MENU; }
+bool IsKeyDownMsg(UINT Msg) { return Msg == WM_KEYDOWN || Msg == WM_SYSKEYDOWN; }
+bool IsKeyUpMsg(UINT Msg) { return Msg == WM_KEYUP || Msg == WM_SYSKEYUP; }
+bool IsMouseMsg(UINT Msg) {
+  return (Msg >= WM_MOUSEFIRST && Msg <= WM_MOUSELAST) || (Msg >= WM_NCMOUSEMOVE && Msg <= WM_NCXBUTTONDBLCLK);
+}
+bool IsButtonDownMsg(UINT Msg) {
+  return Msg == WM_LBUTTONDOWN || Msg == WM_RBUTTONDOWN || Msg == WM_MBUTTONDOWN || Msg == WM_XBUTTONDOWN ||
+         Msg == WM_NCLBUTTONDOWN || Msg == WM_NCRBUTTONDOWN || Msg == WM_NCMBUTTONDOWN || Msg == WM_NCXBUTTONDOWN;
+}
+}  // namespace
+
 bool TApplication::ProcessMessage(MSG& Msg) {
   // While input that waited when a modal form closed is being read, the
   // input from the keyboard and the mouse is read on its own, so that only
@@ -1617,7 +1653,7 @@ bool TApplication::ProcessMessage(MSG& Msg) {
   // interval on a loaded machine, must not hold the input back).
   const TClosedFormInput& c = FClosedForm;
   bool input = false;
-  if (c.Waiting || !c.Pending.empty() || !c.Dropping.empty() || !c.Held.empty()) {
+  if (c.Waiting || !c.Held.empty() || !PendingModifiers.empty()) {
     if (PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE | ((QS_SENDMESSAGE | QS_POSTMESSAGE | QS_HOTKEY) << 16))) {
     } else if (PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE | PM_QS_INPUT)) {
       input = true;
@@ -1633,161 +1669,82 @@ bool TApplication::ProcessMessage(MSG& Msg) {
     FTerminated = true;
     return true;
   }
-  std::vector<MSG> release;
-  bool deliver = !input || FilterClosedFormInput(Msg, release);
-  for (MSG& held : release) DeliverMessage(held);
-  if (deliver) DeliverMessage(Msg);
+  const bool waiting = c.Waiting;
+  const bool deliver = !input || FilterClosedFormInput(Msg);
+  if (!deliver || (input && waiting && IsKeyDownMsg(Msg.message) && IsModifierKey(UINT(Msg.wParam)))) {
+    if (deliver) PendingModifiers.push_back(Msg);
+    return true;
+  }
+  if (input) for (MSG& m : std::exchange(PendingModifiers, {})) DeliverMessage(m);
+  DeliverMessage(Msg);
   return true;
 }
 
-namespace {
-bool IsModifierKey(UINT Key) { return Key == VK_SHIFT || Key == VK_CONTROL || Key == VK_MENU; }
-bool IsKeyDownMsg(UINT Msg) { return Msg == WM_KEYDOWN || Msg == WM_SYSKEYDOWN; }
-bool IsKeyUpMsg(UINT Msg) { return Msg == WM_KEYUP || Msg == WM_SYSKEYUP; }
-bool IsMouseMsg(UINT Msg) {
-  return (Msg >= WM_MOUSEFIRST && Msg <= WM_MOUSELAST) || (Msg >= WM_NCMOUSEMOVE && Msg <= WM_NCXBUTTONDBLCLK);
-}
-bool IsButtonDownMsg(UINT Msg) {
-  return Msg == WM_LBUTTONDOWN || Msg == WM_RBUTTONDOWN || Msg == WM_MBUTTONDOWN || Msg == WM_XBUTTONDOWN ||
-         Msg == WM_NCLBUTTONDOWN || Msg == WM_NCRBUTTONDOWN || Msg == WM_NCMBUTTONDOWN || Msg == WM_NCXBUTTONDOWN;
-}
-bool KeyDown(UINT Key) { return GetKeyState(int(Key)) < 0; }
-bool Contains(const std::vector<UINT>& Keys, UINT Key) {
-  return std::find(Keys.begin(), Keys.end(), Key) != Keys.end();
-}
-// The keystroke a key-down message makes. A character an input method or
-// an on-screen keyboard types comes as VK_PACKET with the character in the
-// high word (where other keys have their scan code and flags): it is told
-// by its character, with no Alt.
-TApplication::TInputRecord KeyRecord(const MSG& Msg, unsigned Count = 0) {
-  TApplication::TInputRecord r;
-  r.Count = Count;
-  r.IsKey = true;
-  r.Key = UINT(Msg.wParam);
-  if (r.Key == VK_PACKET) r.Char = char16_t(HIWORD(Msg.lParam));
-  else r.Alt = (Msg.lParam & (KF_ALTDOWN << 16)) != 0;
-  r.Ctrl = KeyDown(VK_CONTROL);
-  r.Shift = KeyDown(VK_SHIFT);
-  return r;
-}
-}  // namespace
 
 // The program has read all the input there is (waiting for the next
 // message, in a ProcessMessages of work it does, or between a busy timer's
 // ticks): every input that waited when a modal form closed has been read.
-// Keys of its closing still held are looked for only until they are up.
+// Keys held down at its close are looked for only until they are up.
 void TApplication::ClosedFormInputRead() {
   FClosedForm.Waiting = false;
   std::vector<UINT>& held = FClosedForm.Held;
-  held.erase(std::remove_if(held.begin(), held.end(), [](UINT k) { return !KeyDown(k); }), held.end());
+  held.erase(std::remove_if(held.begin(), held.end(), [](UINT k) { return GetKeyState(int(k)) >= 0; }), held.end());
 }
 
-void TApplication::ModalFormClosed(const RECT& FormRect, const TInputRecord& Closing, bool ClosedByInput) {
+void TApplication::ModalFormClosed(const RECT& FormRect) {
   TClosedFormInput& c = FClosedForm;
-  // Keys held back for a form closed before are the user's: they go on.
-  std::vector<MSG> pending = std::exchange(c.Pending, {});
   c = TClosedFormInput();
   c.Waiting = true;
   c.ClosedAt = GetTickCount();
   c.Rect = FormRect;
-  c.HasKey = ClosedByInput && Closing.IsKey;
-  c.Closing = Closing;
   BYTE state[256];
   if (GetKeyboardState(state))
     for (UINT k = 8; k < 256; ++k)
       if (state[k] & 0x80) c.Held.push_back(k);
-  for (MSG& m : pending) DeliverMessage(m);
 }
 
-// Decides for a message read from the queue whether it is delivered (true)
-// or belongs to a modal form that has just closed (false); Release gets
-// keys held back before that are to be delivered first. Only input made
-// while the form was on the screen, before any key or click that is not
-// the form's, can be the form's: the input that waited is read until the
-// application first finds no more input, reads input made after the form
-// left the screen (a program kept busy for seconds may not get to the end
-// meanwhile: the same keystroke made then in the next window is the
-// user's, not a second try at closing the form), or delivers a key or a
-// click of the next window (a Return typed after Alt+S is the menu's, even
-// while the form was still there); a keystroke begun in it is followed to
-// its end.
-bool TApplication::FilterClosedFormInput(const MSG& Msg, std::vector<MSG>& Release) {
+// Decides for a key or mouse message read from the queue whether it is
+// delivered (true) or belongs to a modal form that has just closed (false).
+// Every key pressed is delivered, in its order, to the window that has the
+// focus, as the system would: a fast typist's keys made while the form
+// was still on the screen are meant for the windows that come after it.
+// Only what a key held down at the close still sends is the form's: its
+// release, and its auto-repeat while it stays down (the repeat flag says
+// the key was down already): a held Alt+F4 or Return must not close or
+// press what lies under the form. A click on the form's place made while
+// it was on the screen was meant for it, until the input that waited is
+// read (the application first finds no more input, reads input made after
+// the form left the screen, or delivers a key or a click elsewhere).
+bool TApplication::FilterClosedFormInput(const MSG& Msg) {
   TClosedFormInput& c = FClosedForm;
-  const bool key = IsKeyDownMsg(Msg.message) || IsKeyUpMsg(Msg.message);
-  if (!key && !IsMouseMsg(Msg.message)) return true;
+  const bool down = IsKeyDownMsg(Msg.message), up = IsKeyUpMsg(Msg.message);
+  if (!down && !up && !IsMouseMsg(Msg.message)) return true;
   // Input is read in the order it was made, and its time is taken on the
   // clock GetTickCount reads.
-  const bool madeWhileShown = LONG(Msg.time - c.ClosedAt) <= 0;
-  if (!madeWhileShown) c.Waiting = false;
-  // The keys of a repeated closing keystroke are dropped until all of them
-  // are up again (the thread's key state follows every key read), and so is
-  // a key pressed while they are held.
-  if (!c.Dropping.empty() && key) {
-    const bool member = Contains(c.Dropping, UINT(Msg.wParam));
-    c.Dropping.erase(std::remove_if(c.Dropping.begin(), c.Dropping.end(), [](UINT k) { return !KeyDown(k); }),
-                     c.Dropping.end());
-    if (IsKeyDownMsg(Msg.message)) {
-      if (!Contains(c.Dropping, UINT(Msg.wParam))) c.Dropping.push_back(UINT(Msg.wParam));
-      return false;
-    }
-    if (member) return false;
-  }
-  if (key) {
-    const UINT k = UINT(Msg.wParam);
-    if (IsKeyUpMsg(Msg.message)) {
-      // The release of a key pressed for the closed form.
-      auto held = std::find(c.Held.begin(), c.Held.end(), k);
-      if (held != c.Held.end()) {
-        c.Held.erase(held);
-        return false;
-      }
-      Release = std::exchange(c.Pending, {});
+  if (LONG(Msg.time - c.ClosedAt) > 0) c.Waiting = false;
+  if (down || up) {
+    auto held = std::find(c.Held.begin(), c.Held.end(), UINT(Msg.wParam));
+    if (held == c.Held.end()) {
+      if (down) c.Waiting = false;
       return true;
     }
-    c.Held.erase(std::remove(c.Held.begin(), c.Held.end(), k), c.Held.end());
-    if (!c.Waiting && c.Pending.empty()) return true;
-    // Alt, Ctrl or Shift alone decide nothing yet: held back until the key
-    // pressed with them shows whose keystroke it is.
-    if (IsModifierKey(k)) {
-      c.Pending.push_back(Msg);
-      return false;
-    }
-    const TInputRecord typed = KeyRecord(Msg);
-    if (madeWhileShown && c.HasKey && typed.Key == c.Closing.Key && typed.Char == c.Closing.Char &&
-        typed.Alt == c.Closing.Alt && typed.Ctrl == c.Closing.Ctrl && typed.Shift == c.Closing.Shift) {
-      // The closing keystroke again, made while the form was still on the
-      // screen: the user's second try at closing it.
-      c.Dropping.push_back(k);
-      for (const MSG& m : c.Pending) c.Dropping.push_back(UINT(m.wParam));
-      c.Pending.clear();
-      return false;
-    }
-    // Any other key is the next window's, and so is all that follows it:
-    // a second try at closing the form comes before anything else.
+    if (down && (Msg.lParam & (KF_REPEAT << 16))) return false;
+    c.Held.erase(held);
+    // A release is the form's; a new press of the key (its release was
+    // read elsewhere) is the next window's.
+    if (up) return false;
     c.Waiting = false;
-    Release = std::exchange(c.Pending, {});
     return true;
   }
-  Release = std::exchange(c.Pending, {});
-  // A click on the closed form's place was meant for the form; one
-  // elsewhere is the next window's, and so is all that follows it.
   if (c.Waiting && PtInRect(&c.Rect, Msg.pt)) return false;
   if (IsButtonDownMsg(Msg.message)) c.Waiting = false;
   return true;
 }
 
 void TApplication::DeliverMessage(MSG& Msg) {
-  const bool click = Msg.message == WM_LBUTTONDOWN || Msg.message == WM_LBUTTONUP ||
-                     Msg.message == WM_RBUTTONDOWN || Msg.message == WM_RBUTTONUP ||
-                     Msg.message == WM_MBUTTONDOWN || Msg.message == WM_MBUTTONUP ||
-                     Msg.message == WM_NCLBUTTONDOWN || Msg.message == WM_NCLBUTTONUP;
-  if (click || IsKeyDownMsg(Msg.message) || IsKeyUpMsg(Msg.message)) ++FInputRead;
-  if (IsKeyDownMsg(Msg.message) && !IsModifierKey(UINT(Msg.wParam))) {
-    FLastInput = KeyRecord(Msg, FLastInput.Count + 1);
-  } else if (click) {
-    ++FLastInput.Count;
-    FLastInput.IsKey = false;
-  }
+  // (Without a window manager, the window clicked into takes the display's
+  // keyboard from a window of another program.)
+  if (IsButtonDownMsg(Msg.message)) ClickedIntoWindow(Msg.hwnd);
   bool handled = false;
   if (OnMessage) OnMessage(Msg, handled);
   for (TApplicationEvents* e : std::vector<TApplicationEvents*>(FEvents))

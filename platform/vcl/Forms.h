@@ -314,6 +314,7 @@ class TCustomForm : public TScrollingWinControl {
   WNDPROC FClientDefProc = nullptr;
   bool FCreated = false;
   bool FShowingChanging = false;
+  bool FFilledBareDisplay = false;   // maximised over a whole display without a window manager
   Integer FTextHeight = 13;
 };
 
@@ -522,38 +523,22 @@ class TApplication : public TComponent {
   void UnregisterEvents(TApplicationEvents* e);
   // A form released before it had a window is freed at the next idle time.
   void ReleaseLater(TCustomForm* f);
-  // The count of keys and clicks the application has handled, and whether
-  // the last of them was a key (then its key code and the Alt, Ctrl and
-  // Shift held with it).
-  struct TInputRecord {
-    unsigned Count = 0;
-    bool IsKey = false;
-    UINT Key = 0;
-    char16_t Char = 0;   // the character of a VK_PACKET
-    bool Alt = false, Ctrl = false, Shift = false;
-  };
-  const TInputRecord& LastInput() const { return FLastInput; }
-  // The count of key presses and releases and of mouse button messages the
-  // application has handled.
-  unsigned InputRead() const { return FInputRead; }
-  // A modal form at FormRect (screen coordinates) has left the screen;
-  // Closing is the last input it handled, and ClosedByInput tells whether
-  // that key or click closed it (not a timer or the program). Input still
-  // waiting was made while it was on the screen; what belongs to it is
-  // dropped: the rest of the keystroke that closed it, the same keystroke
-  // made again (a second Alt+F4 meant for it would close the window under
-  // it) and clicks on its place, as long as no other key or click came
-  // first. Every other key and click goes on to the window that holds the
-  // focus, as a fast typist meant it. The waiting input has been read once
-  // the application finds no more input.
-  void ModalFormClosed(const RECT& FormRect, const TInputRecord& Closing, bool ClosedByInput);
+  // A modal form at FormRect (screen coordinates) has left the screen.
+  // Keys typed meanwhile go on, in their order, to the window that holds
+  // the focus, as the system hands them on: only what is still the form's
+  // own is dropped: the releases of the keys held down when it closed and
+  // their auto-repeat (a held Alt+F4 would close the window under it), and
+  // clicks on its place made while it was still there, as long as no other
+  // key or click came first. The waiting input has been read once the
+  // application finds no more input.
+  void ModalFormClosed(const RECT& FormRect);
 
  private:
   void DestroyOwnedForms();
   bool IsHintMsg(const MSG& Msg);
   bool ProcessMessage(MSG& Msg);
   void DeliverMessage(MSG& Msg);
-  bool FilterClosedFormInput(const MSG& Msg, std::vector<MSG>& Release);
+  bool FilterClosedFormInput(const MSG& Msg);
   void ClosedFormInputRead();
   void Idle(const MSG& Msg);
   void DoActionIdle();
@@ -593,19 +578,13 @@ class TApplication : public TComponent {
   std::vector<TApplicationEvents*> FEvents;
   std::vector<TCustomForm*> FReleased;
   Integer FHandlingException = 0;
-  TInputRecord FLastInput;
-  unsigned FInputRead = 0;
   // What ModalFormClosed drops of the input that waited when the form left
   // the screen (see FilterClosedFormInput).
   struct TClosedFormInput {
     bool Waiting = false;          // the input waiting at the close is still being read
     DWORD ClosedAt = 0;            // when it left the screen (the input's clock)
     RECT Rect{};                   // the closed form's place
-    bool HasKey = false;           // it closed on a keystroke:
-    TInputRecord Closing;          // this one
-    std::vector<UINT> Held;        // keys down when it closed (their releases are its own)
-    std::vector<UINT> Dropping;    // keys of a repeated closing keystroke still down
-    std::vector<MSG> Pending;      // Alt, Ctrl or Shift pressed ahead of a key that decides
+    std::vector<UINT> Held;        // keys down when it closed and not yet released
   } FClosedForm;
 };
 

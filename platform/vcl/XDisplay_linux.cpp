@@ -21,13 +21,23 @@ TXDisplay::TXDisplay() {
   for (int i = 0; it.rem; ++i, xcb_screen_next(&it))
     if (i == screenNo) Root = it.data->root;
   // A window manager that follows the common conventions names its own
-  // window on the root window.
+  // window on the root window, and names it again on that window itself.
+  // One that has ended leaves the root window's word behind, naming a
+  // window that no longer exists (or, later, a window of another program
+  // that got its number): only a window that names itself counts.
   if (xcb_atom_t check = XDisplayAtom(C, "_NET_SUPPORTING_WM_CHECK", true)) {
-    if (xcb_get_property_reply_t* p =
-            xcb_get_property_reply(C, xcb_get_property(C, 0, Root, check, XCB_ATOM_WINDOW, 0, 1), nullptr)) {
-      WindowManager = xcb_get_property_value_length(p) >= 4;
-      std::free(p);
-    }
+    auto named = [&](xcb_window_t w) {
+      xcb_window_t n = XCB_NONE;
+      if (xcb_get_property_reply_t* p =
+              xcb_get_property_reply(C, xcb_get_property(C, 0, w, check, XCB_ATOM_WINDOW, 0, 1), nullptr)) {
+        if (xcb_get_property_value_length(p) >= 4) n = *static_cast<xcb_window_t*>(xcb_get_property_value(p));
+        std::free(p);
+      }
+      return n;
+    };
+    const xcb_window_t own = named(Root);
+    WindowManager = own != XCB_NONE && named(own) == own;
+    if (WindowManager) WindowManagerWindow = own;
   }
 }
 

@@ -19,6 +19,9 @@ struct TXDisplay {
   xcb_connection_t* C = nullptr;
   xcb_window_t Root = XCB_NONE;
   bool WindowManager = false;
+  // The window manager's own window, where it parks the keyboard focus
+  // while it gives it to no window of a program.
+  xcb_window_t WindowManagerWindow = XCB_NONE;
   TXDisplay();
   ~TXDisplay();
   TXDisplay(const TXDisplay&) = delete;

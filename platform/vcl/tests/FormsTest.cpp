@@ -689,34 +689,21 @@ void WhenShown(TDialogForm& d, std::function<void()> Input) {
 }  // namespace
 
 // What a fast typist sends on after the keystroke that closes a dialog
-// reaches the window under it in its order; only the closing keystroke
-// made again (a second try at closing the dialog) is dropped.
+// reaches the window under it in its order, the closing key typed again
+// too: typed while the dialog was still there, it is the next window's.
 TEST(Forms, KeysTypedWhileAModalDialogClosesGoOnToTheNextWindow) {
   TWorkWindow w;
   {
     TDialogForm d;
     WhenShown(d, [] {
       TInput().Press(VK_RETURN).Press(VK_RETURN).Press('X').Key(VK_SHIFT, false).Press('Y').Key(VK_SHIFT, true)
-          .Press('Z').Send();
+          .Press('Z').Press(VK_RETURN).Send();
     });
     EXPECT_EQ(d.Form->ShowModal(), mrOk);
   }
   PumpMessages();
   EXPECT_EQ(w.Edit->Text(), "xYz");
-  EXPECT_FALSE(w.GotKey(VK_RETURN));
-  // Once another key went on, the closing keystroke is the next window's
-  // too, though typed while the dialog was still there: a fast typist's
-  // Alt+S Return opens the next dialog.
-  w.Edit->SetText("");
-  w.Keys.clear();
-  {
-    TDialogForm d;
-    WhenShown(d, [] { TInput().Press(VK_RETURN).Press('P').Press(VK_RETURN).Press('Q').Send(); });
-    EXPECT_EQ(d.Form->ShowModal(), mrOk);
-  }
-  PumpMessages();
-  EXPECT_EQ(w.Edit->Text(), "pq");
-  EXPECT_EQ(w.Keys, (std::vector<Word>{'P', VK_RETURN, 'Q'}));
+  EXPECT_EQ(w.Keys, (std::vector<Word>{VK_RETURN, 'X', VK_SHIFT, 'Y', 'Z', VK_RETURN}));
   // A dialog closed by a program's timer while the user types: the last
   // key typed into it closed nothing, and the same key typed next is the
   // user's next character.
@@ -784,11 +771,13 @@ TEST(Forms, AClickAfterAModalDialogClosedIsDroppedOnlyWhileItsInputWaits) {
   EXPECT_EQ(clicks, 1);
 }
 
-// Dialogs over dialogs, two Returns typed at once: a message box's Return
-// closes it and the second Return is the dialog's; a dialog of the
-// program's own closed by Return takes the second Return for a second try
-// at closing it, and the dialog under it stays.
-TEST(Forms, TwoReturnsTypedAtOnceOverTwoDialogs) {
+// Dialogs over dialogs, Returns typed at once, each for the window that
+// has the keyboard when it is read: a message box's Return closes it and
+// the next Return is the dialog's; a dialog whose button closes it and then
+// tells so in a box (as a password change does) passes the Return after
+// the box's on to the window under it; a dialog closed by Return over
+// another passes the second Return to the one under it.
+TEST(Forms, ReturnsTypedAtOnceOverDialogsAndBoxesReachTheWindowsInTurn) {
   TWorkWindow w;
   {
     TDialogForm d;
@@ -799,35 +788,35 @@ TEST(Forms, TwoReturnsTypedAtOnceOverTwoDialogs) {
     EXPECT_EQ(d.Form->ShowModal(), mrOk);
   }
   PumpMessages();
+  EXPECT_FALSE(w.GotKey(VK_RETURN));
+  {
+    TDialogForm d;
+    d.Ok->SetModalResult(mrNone);
+    d.Ok->OnClick = [&d](TObject*) {
+      d.Form->SetModalResult(mrOk);
+      ShowMessageBox(d.Form->Handle(), "密码更改成功", "提示", MB_OK);
+    };
+    WhenShown(d, [] { TInput().Press(VK_RETURN).Press(VK_RETURN).Press(VK_RETURN).Send(); });
+    EXPECT_EQ(d.Form->ShowModal(), mrOk);
+  }
+  PumpMessages();
+  EXPECT_EQ(w.Keys, std::vector<Word>{VK_RETURN});
   {
     TDialogForm under;
-    TTimer timer(nullptr);
-    timer.SetEnabled(false);
-    timer.SetInterval(1);
-    timer.OnTimer = [&](TObject*) {
-      timer.SetEnabled(false);
-      under.Form->SetModalResult(mrCancel);
-    };
     WhenShown(under, [&] {
       TDialogForm over;
       WhenShown(over, [] { TInput().Press(VK_RETURN).Press(VK_RETURN).Send(); });
       EXPECT_EQ(over.Form->ShowModal(), mrOk);
-      // (The timer's message comes once the input waiting is handled.)
-      timer.SetEnabled(true);
     });
-    EXPECT_EQ(under.Form->ShowModal(), mrCancel);
+    EXPECT_EQ(under.Form->ShowModal(), mrOk);
   }
-  PumpMessages();
-  EXPECT_FALSE(w.GotKey(VK_RETURN));
 }
 
-// The closing keystroke made twice on a dialog that takes a moment to
-// close: the second was meant for the dialog too. Alt+F4 does not reach the
-// window under it (the main window, where it would end the program), nor
-// does Space (a button focused there would be pressed); what is typed next
-// reaches it. Alt released between the two Alt+F4s, or held for both; Space
-// on the dialog's button, which presses it when it is released.
-TEST(Forms, TheClosingKeystrokeMadeTwiceLeavesTheWindowUnderTheDialog) {
+// The key that closed a dialog held down: its auto-repeat was meant for
+// the dialog too, and does not reach the window under it (Alt+F4 would
+// close the main window, Return press its button); what is typed next
+// reaches it, and so does the same keystroke made again after a release.
+TEST(Forms, TheClosingKeyHeldDownLeavesTheWindowUnderTheDialog) {
   TWorkWindow w;
   int closeAsked = 0;
   w.Form->OnCloseQuery = [&](TObject*, bool& CanClose) {
@@ -836,36 +825,38 @@ TEST(Forms, TheClosingKeystrokeMadeTwiceLeavesTheWindowUnderTheDialog) {
   };
   struct {
     const char* What;
-    std::function<void(TInput&)> Twice;
-    bool OnButton;
+    std::function<void(TInput&)> Keys;
     TModalResult Result;
+    int CloseAsked;
+    std::vector<Word> Reached;
   } cases[] = {
-      {"Alt+F4, Alt released",
-       [](TInput& in) {
-         for (int i = 0; i < 2; ++i) in.Key(VK_MENU, false).Press(VK_F4).Key(VK_MENU, true);
-       },
-       false, mrCancel},
-      {"Alt+F4, Alt held", [](TInput& in) { in.Key(VK_MENU, false).Press(VK_F4).Press(VK_F4).Key(VK_MENU, true); },
-       false, mrCancel},
-      {"Space on the button", [](TInput& in) { in.Press(VK_SPACE).Press(VK_SPACE); }, true, mrOk},
+      {"Alt+F4 held", [](TInput& in) { in.Key(VK_MENU, false).Key(VK_F4, false).Key(VK_F4, false).Key(VK_F4, false)
+                                           .Key(VK_F4, true).Key(VK_MENU, true); },
+       mrCancel, 0, {'K'}},
+      {"Return held", [](TInput& in) { in.Key(VK_RETURN, false).Key(VK_RETURN, false).Key(VK_RETURN, true); },
+       mrOk, 0, {'K'}},
+      {"Alt+F4 twice", [](TInput& in) { in.Key(VK_MENU, false).Press(VK_F4).Press(VK_F4).Key(VK_MENU, true); },
+       mrCancel, 1, {VK_F4, 'K'}},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.What);
     w.Edit->SetText("");
+    w.Keys.clear();
+    closeAsked = 0;
     {
       TDialogForm d;
-      WhenShown(d, [&c, &d] {
-        if (c.OnButton) d.Ok->SetFocus();
+      WhenShown(d, [&c] {
         TInput in;
-        c.Twice(in);
+        c.Keys(in);
         in.Press('K').Send();
       });
       EXPECT_EQ(d.Form->ShowModal(), c.Result);
     }
     PumpMessages();
-    EXPECT_EQ(closeAsked, 0);
+    EXPECT_EQ(closeAsked, c.CloseAsked);
     EXPECT_TRUE(w.Form->Visible());
     EXPECT_EQ(w.Edit->Text(), "k");
+    EXPECT_EQ(w.Keys, c.Reached);
   }
 }
 
