@@ -4,7 +4,8 @@
 # bare X display without a window manager (keys sent by xdotool without a
 # pause, the program's windows managed as under scripts/run.sh):
 #   系统 → 更改密码, Return on 退出, and at once Alt+S Return (更改密码
-#   again), 3627 Return 9 Return 9 Return Return: the password is changed.
+#   again), 3627 Return 9 Return 9 Return Return: the password is changed
+#   (the pointer resting on the menu bar).
 # Each Return is one the next window needs; none is a second try at closing
 # the first dialog. And 更改密码 filled and its button pressed by Return,
 # its box "密码更改成功…" answered by Return or space and at once Return:
@@ -21,6 +22,10 @@ cp "$program" "$folder/program.exe.so"
 source "$ROOT/app/tests/x_dialogs.sh"
 
 start_logged_in
+# The pointer rests on the menu bar, on its first item: the windows that
+# come and go make the system send a mouse move to it there, which must not
+# take the menu Alt+S opened to the item under it.
+at "$(visible "Tovani订单管理软件 - ")" 5 5
 old=3627 new=9
 for try in $(seq "$tries"); do
   open_password_dialog

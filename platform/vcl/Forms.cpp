@@ -1497,11 +1497,39 @@ constexpr UINT_PTR kHintTimerId = 1;
 enum HintTimerKind { htShow = 1, htHide = 2 };
 }  // namespace
 
+namespace {
+// Windows that come and go make the system send a mouse move to where the
+// pointer rests (for its cursor), and Wine's menu loop takes one for the
+// user pointing at the item under the pointer: a menu opened from the
+// keyboard (Alt+S typed at once after a dialog closed, the pointer resting
+// on the menu bar) left the item the keys chose for the one under the
+// pointer, and the keys typed next went there. A menu follows the pointer
+// once it has moved from where it was when the menu came up, as the
+// system's own menus do. The place is taken at the first message of each
+// menu loop (the application's own loop reads none while a menu runs).
+thread_local bool MenuPointerKnown = false;
+thread_local POINT MenuPointer{};
+LRESULT CALLBACK MenuPointerFilter(int Code, WPARAM wParam, LPARAM lParam) {
+  if (Code == MSGF_MENU && lParam) {
+    const MSG& m = *reinterpret_cast<const MSG*>(lParam);
+    if (!MenuPointerKnown) MenuPointerKnown = GetCursorPos(&MenuPointer) != FALSE;
+    if (m.message == WM_MOUSEMOVE || m.message == WM_NCMOUSEMOVE) {
+      if (MenuPointerKnown && m.pt.x == MenuPointer.x && m.pt.y == MenuPointer.y) return TRUE;
+      MenuPointer = m.pt;
+      MenuPointerKnown = true;
+    }
+  }
+  return CallNextHookEx(nullptr, Code, wParam, lParam);
+}
+}  // namespace
+
 TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner), FIcon(new TIcon) {
   SetApplicationHandleException([this](TObject* Sender) { HandleException(Sender); });
+  FMenuPointerHook = SetWindowsHookExW(WH_MSGFILTER, MenuPointerFilter, nullptr, GetCurrentThreadId());
 }
 
 TApplication::~TApplication() {
+  if (FMenuPointerHook) UnhookWindowsHookEx(FMenuPointerHook);
   SetApplicationHandleException(nullptr);
   if (FHintWindow) {
     delete FHintWindow;
@@ -1651,6 +1679,8 @@ bool TApplication::ProcessMessage(MSG& Msg) {
   // as they are. The order is the queue's own: posted messages, input,
   // paint, timers (a timer always due, its work taking longer than its
   // interval on a loaded machine, must not hold the input back).
+  // (A menu that runs from here on takes the pointer's place anew.)
+  MenuPointerKnown = false;
   const TClosedFormInput& c = FClosedForm;
   bool input = false;
   if (c.Waiting || !c.Held.empty() || !PendingModifiers.empty()) {

@@ -578,6 +578,7 @@ class TApplication : public TComponent {
   std::vector<TApplicationEvents*> FEvents;
   std::vector<TCustomForm*> FReleased;
   Integer FHandlingException = 0;
+  HHOOK FMenuPointerHook = nullptr;   // see MenuPointerFilter
   // What ModalFormClosed drops of the input that waited when the form left
   // the screen (see FilterClosedFormInput).
   struct TClosedFormInput {
