@@ -44,8 +44,11 @@ set(TOVANI_LONG_TESTS cxeditors_tests app_tests script_tests reportengine_tests 
 # tests start the program again and again: at a load of 40 on eight
 # processors a fifth of them ran past an entry's 1,200 s. A part holds at
 # most one of the longest tests of its executable (the editors' largest
-# pictures, the script engine's memory bounds).
-set(TOVANI_TEST_PARTS app_tests 8 reportengine_tests 3 dbgrid_tests 2 cxeditors_tests 3 script_tests 3)
+# pictures, the script engine's memory bounds). The program's 31 tests that
+# drive it as a user does took 100-540 s each at a load of 35: in eight
+# parts, one part's four took 1,160 s and another's ran past 1,200 s; in
+# sixteen the longest part of those times is 720 s.
+set(TOVANI_TEST_PARTS app_tests 16 reportengine_tests 3 dbgrid_tests 2 cxeditors_tests 3 script_tests 3)
 
 # tovani_test(name SOURCES ... DEPS ...): one test executable per library,
 # run under Wine through CTest: as the CTest entry NAME, or as the entries
