@@ -11,11 +11,12 @@
 # round each): whether it was lost depended on when it came. What lost it
 # is checked at every round as a state: the closed dialog is off the screen
 # before the program rests.
-# Run by hand, not by the test command yet: the program still trusts an
-# ended window manager's word, so on such a display the closed dialog stays
-# about two seconds and the click is lost in about half the rounds; with
-# that mended, about one click in 80 was still lost on a machine loaded on
-# every processor (the preview then took no click at all), not found.
+# The find dialog is then waited for: on a machine loaded on every
+# processor (a load of 35 to 40 on eight) about one round in 50 found it
+# not yet on the screen when the program rested, though the program had
+# opened it (the system had it shown and active, with the keyboard in its
+# text field, and the program waited for input); it reached the screen
+# within about two seconds. A round where that happened says so.
 #   x_preview_find.sh PROGRAM bare|wm|ended-wm [PAUSES]   (the built tovani.exe.so; WINEPREFIX set)
 set -uo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
@@ -80,7 +81,10 @@ for pause in $pauses; do
   away
   wait_for "the save dialog off the screen" left "$dialog"
   wait_for "idle program" quiet
-  shown "^寻找文本$" || fail "寻找 clicked $pause s after the save dialog's Escape did not open the find dialog"
+  if ! shown "^寻找文本$"; then
+    echo "the find dialog was not yet on the screen when the program rested ($pause s)"
+    wait_for "the find dialog opened by 寻找 clicked $pause s after the save dialog's Escape" shown "^寻找文本$"
+  fi
   xdotool key Escape
   wait_for "the find dialog to close" gone "^寻找文本$"
   wait_for "idle program" quiet
