@@ -90,6 +90,15 @@ bool HandDisplayFocusNow(TCustomForm* Form, unsigned TimeoutMs) {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_SENDMESSAGE);
   }
 }
+void WaitUntilWindowManagerLetGo(uint32_t XWindow, unsigned TimeoutMs) {
+  const DWORD start = GetTickCount();
+  while (ManagedByWindowManager(XWindow) && GetTickCount() - start < TimeoutMs) {
+    MSG m;
+    PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_SENDMESSAGE);
+  }
+}
+
 void ClickedIntoWindow(HWND Window) {
   HWND top = Window ? GetAncestor(Window, GA_ROOT) : nullptr;
   if (!top || !IsWindowEnabled(top) || (GetWindowLongW(top, GWL_EXSTYLE) & WS_EX_TOOLWINDOW)) return;

@@ -23,9 +23,15 @@ bool TakeDisplayFocus(uint32_t window);
 bool HandDisplayFocus(uint32_t window, bool AskWindowManager);
 // Whether the display's keyboard focus is with the program that made the
 // X window `window` (or with no program's window at all: none, the root
-// window, the window manager's own), rather than with another program the
-// user works in.
+// window, the window manager's own, or a frame of the window manager's that
+// holds no other program's window, where the display leaves the keyboard
+// when a window with it leaves), rather than with another program the user
+// works in.
 bool FocusIsWithProgramOf(uint32_t window);
+// Whether a window manager runs and still counts the top-level X window
+// `window` among the windows it manages (a window hidden a moment ago, until
+// the window manager has seen it go).
+bool ManagedByWindowManager(uint32_t window);
 
 // On a display without a window manager, brings the top-level X window
 // windows[0] up over the others and gives it the keyboard, as a window
@@ -80,6 +86,10 @@ void TakeDisplayFocusWhenShown(TCustomForm* Form);
 // is then left only once the keys typed go to the new one. Sent messages
 // are handled meanwhile; input stays waiting for the program's message loop.
 bool HandDisplayFocusNow(TCustomForm* Form, unsigned TimeoutMs);
+// Waits until a window manager no longer manages the X window `XWindow`,
+// hidden (at most TimeoutMs milliseconds), handling sent messages meanwhile:
+// where it moves the keyboard on the windows that left is then done.
+void WaitUntilWindowManagerLetGo(uint32_t XWindow, unsigned TimeoutMs);
 // A mouse button was pressed in `Window`: when the display's keyboard is
 // with another program (or no window) and no window manager runs, the
 // top-level window it lies in is brought up with the keyboard, with the

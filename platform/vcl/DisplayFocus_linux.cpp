@@ -2,6 +2,8 @@
 #include "DisplayFocus.h"
 
 #include <cstdlib>
+#include <utility>
+#include <vector>
 #include "XDisplay_linux.h"
 
 namespace {
@@ -25,8 +27,46 @@ struct TDisplay : TXDisplay {
   // Whether `holder` is a window of the program that made `window` (a
   // window's id carries the connection of the program that made it).
   bool SameProgram(xcb_window_t holder, xcb_window_t window) const {
+    return !Nobody(holder) && SameMaker(holder, window);
+  }
+  bool SameMaker(xcb_window_t a, xcb_window_t b) const {
     const uint32_t mask = xcb_get_setup(C)->resource_id_mask;
-    return !Nobody(holder) && (holder & ~mask) == (window & ~mask);
+    return (a & ~mask) == (b & ~mask);
+  }
+  // Whether `holder` is a window of the window manager's own that holds no
+  // window of a program other than the one that made `window`: the frame
+  // of a window of that program that has just left with the keyboard (the
+  // display puts the keyboard on the window's parent, the frame, until the
+  // window manager passes it on), or the frame of nothing. The keyboard
+  // there is with no other program.
+  bool LeftFrame(xcb_window_t holder, xcb_window_t window) const {
+    if (WindowManagerWindow == XCB_NONE || Nobody(holder) || !SameMaker(holder, WindowManagerWindow)) return false;
+    // A frame holds the window it frames and the window manager's own
+    // windows (its borders, its title), those perhaps one level down.
+    std::vector<xcb_window_t> look{holder};
+    for (int depth = 0; depth < 2 && !look.empty(); ++depth) {
+      std::vector<xcb_window_t> next;
+      for (xcb_window_t w : look) {
+        xcb_query_tree_reply_t* t = xcb_query_tree_reply(C, xcb_query_tree(C, w), nullptr);
+        if (!t) continue;   // gone meanwhile
+        const xcb_window_t* children = xcb_query_tree_children(t);
+        for (int i = 0; i < xcb_query_tree_children_length(t); ++i) {
+          if (SameMaker(children[i], WindowManagerWindow)) next.push_back(children[i]);
+          else if (!SameMaker(children[i], window)) {
+            std::free(t);
+            return false;
+          }
+        }
+        std::free(t);
+      }
+      look = std::move(next);
+    }
+    return true;
+  }
+  // Whether the keyboard is with the program that made `window`, or with
+  // no program.
+  bool WithProgramOf(xcb_window_t holder, xcb_window_t window) const {
+    return Nobody(holder) || SameProgram(holder, window) || LeftFrame(holder, window);
   }
   // The top-level window (a child of the root window) that holds `w`.
   xcb_window_t TopLevel(xcb_window_t w) const {
@@ -86,8 +126,7 @@ bool HandDisplayFocus(uint32_t window, bool AskWindowManager) {
   // well, and learns of it from the display. (Asked alone, it may keep the
   // focus for the window that held it last, a dialog on its way off the
   // screen, and leave the keyboard with no window of the program.)
-  const bool passed =
-      (d.Nobody(holder) || d.SameProgram(holder, window)) && d.SetFocus(window) && d.FocusHolder() == window;
+  const bool passed = d.WithProgramOf(holder, window) && d.SetFocus(window) && d.FocusHolder() == window;
   if (!AskWindowManager) return passed;
   // Else the window manager gives the focus: the program asks it to
   // activate the window, as a program does that brings up a window of its
@@ -110,8 +149,24 @@ bool HandDisplayFocus(uint32_t window, bool AskWindowManager) {
 bool FocusIsWithProgramOf(uint32_t window) {
   TDisplay d;
   if (!window || !d.Usable()) return false;
-  const xcb_window_t holder = d.FocusHolder();
-  return d.Nobody(holder) || d.SameProgram(holder, window);
+  return d.WithProgramOf(d.FocusHolder(), window);
+}
+
+bool ManagedByWindowManager(uint32_t window) {
+  if (!window) return false;
+  TDisplay d;
+  if (!d.Usable() || !d.WindowManager) return false;
+  const xcb_atom_t list = XDisplayAtom(d.C, "_NET_CLIENT_LIST", true);
+  if (list == XCB_NONE) return false;
+  bool listed = false;
+  if (xcb_get_property_reply_t* r =
+          xcb_get_property_reply(d.C, xcb_get_property(d.C, 0, d.Root, list, XCB_ATOM_WINDOW, 0, 1u << 16), nullptr)) {
+    const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(r));
+    const int count = xcb_get_property_value_length(r) / int(sizeof(xcb_window_t));
+    for (int i = 0; i < count && !listed; ++i) listed = ids[i] == window;
+    std::free(r);
+  }
+  return listed;
 }
 
 bool TakeDisplayFocus(uint32_t window) {

@@ -1109,11 +1109,15 @@ void TCustomForm::LeaveScreen(HWND Previous, std::vector<HWND>& Disabled) {
   const bool marked = MarkShownForHide(xWindow);
   Hide();
   if (marked) UnmarkShown(xWindow);
-  // A window manager has taken the hidden window off its books by now, and
-  // may have put the keyboard on a window of its own meanwhile (it does
-  // when a box over the form went just before): the window is asked for
-  // again, and the keyboard waited for.
-  if (hand) HandDisplayFocusNow(next, 1000);
+  // A window manager may put the keyboard on a window of its own as it
+  // sees the windows that left go (it does when a box over the form went
+  // just before, and it sees that box go only now): once it has seen the
+  // form go, after the box, the window is asked for again, and the
+  // keyboard waited for.
+  if (hand) {
+    WaitUntilWindowManagerLetGo(xWindow, 1000);
+    HandDisplayFocusNow(next, 1000);
+  }
 }
 
 void TCustomForm::CloseModal() {

@@ -5,6 +5,7 @@
 #include "StdCtrls.h"
 #include "ActnList.h"
 #include "ComCtrls.h"
+#include "Dialogs.h"
 #include "ExtCtrls.h"
 #include "Menus.h"
 #include "TestWindows.h"

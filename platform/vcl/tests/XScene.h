@@ -1,0 +1,25 @@
+// Windows on the test's X display made by connections of the test's own
+// that stand for a window manager, the program and another program (a
+// window's id tells which connection made it).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+enum XClient { XWindowManager, XProgram, XOtherProgram };
+
+// Opens the three connections and names the window manager's own window on
+// the root window, as a window manager that follows the conventions does
+// (false: no display). EndWindowManager leaves the display bare again.
+bool PlayWindowManager();
+void EndWindowManager();
+// The root window's word is taken back: the window manager has ended.
+void StopNamingWindowManager();
+// A window of By's inside Parent (0: the root window).
+uint32_t MakeXWindow(XClient By, uint32_t Parent, bool Map);
+void UnmapXWindow(XClient By, uint32_t Window);
+void ReparentXWindowToRoot(XClient By, uint32_t Window);
+// Gives Window the keyboard; when it goes, the keyboard goes to its parent.
+void FocusXWindow(XClient By, uint32_t Window);
+uint32_t FocusedXWindow();
+// The windows the window manager says it manages.
+void ListManagedXWindows(const uint32_t* Windows, size_t Count);

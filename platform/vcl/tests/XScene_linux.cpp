@@ -1,0 +1,106 @@
+// Windows on the test's own X display made by connections that stand for a
+// window manager, the program and another program. Linux code: xcb's
+// headers must not meet the Windows ones.
+#include "XScene.h"
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+namespace {
+
+xcb_connection_t* Clients[3] = {};
+xcb_window_t Root = XCB_NONE;
+xcb_window_t Own = XCB_NONE;
+
+void Sync(xcb_connection_t* c) { std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
+
+xcb_atom_t Atom(const char* Name) {
+  xcb_atom_t a = XCB_NONE;
+  xcb_connection_t* c = Clients[XWindowManager];
+  if (auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(Name)), Name), nullptr)) {
+    a = r->atom;
+    std::free(r);
+  }
+  return a;
+}
+
+void SetWindows(xcb_window_t On, const char* Name, const uint32_t* Windows, size_t Count) {
+  xcb_change_property(Clients[XWindowManager], XCB_PROP_MODE_REPLACE, On, Atom(Name), XCB_ATOM_WINDOW, 32,
+                      uint32_t(Count), Windows);
+  Sync(Clients[XWindowManager]);
+}
+
+}  // namespace
+
+bool PlayWindowManager() {
+  for (auto& c : Clients) {
+    c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+      EndWindowManager();
+      return false;
+    }
+  }
+  Root = xcb_setup_roots_iterator(xcb_get_setup(Clients[0])).data->root;
+  Own = MakeXWindow(XWindowManager, 0, false);
+  SetWindows(Own, "_NET_SUPPORTING_WM_CHECK", &Own, 1);
+  SetWindows(Root, "_NET_SUPPORTING_WM_CHECK", &Own, 1);
+  return true;
+}
+
+void StopNamingWindowManager() {
+  if (!Clients[XWindowManager]) return;
+  xcb_delete_property(Clients[XWindowManager], Root, Atom("_NET_SUPPORTING_WM_CHECK"));
+  Sync(Clients[XWindowManager]);
+}
+
+void EndWindowManager() {
+  if (xcb_connection_t* c = Clients[XWindowManager]; c && !xcb_connection_has_error(c)) {
+    for (const char* name : {"_NET_SUPPORTING_WM_CHECK", "_NET_CLIENT_LIST"})
+      xcb_delete_property(c, Root, Atom(name));
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
+    Sync(c);
+  }
+  for (auto& c : Clients) {
+    if (c) xcb_disconnect(c);
+    c = nullptr;
+  }
+}
+
+uint32_t MakeXWindow(XClient By, uint32_t Parent, bool Map) {
+  xcb_connection_t* c = Clients[By];
+  const xcb_window_t w = xcb_generate_id(c);
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, w, Parent ? Parent : Root, 0, 0, 100, 100, 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+  if (Map) xcb_map_window(c, w);
+  Sync(c);
+  return w;
+}
+
+void UnmapXWindow(XClient By, uint32_t Window) {
+  xcb_unmap_window(Clients[By], Window);
+  Sync(Clients[By]);
+}
+
+void ReparentXWindowToRoot(XClient By, uint32_t Window) {
+  xcb_reparent_window(Clients[By], Window, Root, 0, 0);
+  Sync(Clients[By]);
+}
+
+void FocusXWindow(XClient By, uint32_t Window) {
+  xcb_set_input_focus(Clients[By], XCB_INPUT_FOCUS_PARENT, Window, XCB_CURRENT_TIME);
+  Sync(Clients[By]);
+}
+
+uint32_t FocusedXWindow() {
+  xcb_window_t w = XCB_NONE;
+  if (auto* r = xcb_get_input_focus_reply(Clients[0], xcb_get_input_focus(Clients[0]), nullptr)) {
+    w = r->focus;
+    std::free(r);
+  }
+  return w;
+}
+
+void ListManagedXWindows(const uint32_t* Windows, size_t Count) { SetWindows(Root, "_NET_CLIENT_LIST", Windows, Count); }
