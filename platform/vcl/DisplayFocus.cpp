@@ -15,52 +15,6 @@ uint32_t XWindowOf(HWND h) {
   return uint32_t(reinterpret_cast<uintptr_t>(GetPropW(h, reinterpret_cast<LPCWSTR>(u"__wine_x11_whole_window"))));
 }
 
-bool OfThisProcess(HWND h) {
-  DWORD process = 0;
-  GetWindowThreadProcessId(h, &process);
-  return process == GetCurrentProcessId();
-}
-
-// The visible top-level window whose X window is `xWindow`, of whichever
-// program.
-struct TXWindowLook {
-  uint32_t XWindow;
-  HWND Found;
-};
-BOOL CALLBACK LookForXWindow(HWND w, LPARAM p) {
-  auto* look = reinterpret_cast<TXWindowLook*>(p);
-  if (!IsWindowVisible(w) || XWindowOf(w) != look->XWindow) return TRUE;
-  look->Found = w;
-  return FALSE;
-}
-HWND WindowOfXWindow(uint32_t xWindow) {
-  TXWindowLook look{xWindow, nullptr};
-  EnumWindows(LookForXWindow, reinterpret_cast<LPARAM>(&look));
-  return look.Found;
-}
-
-// Without a window manager nobody tells Wine where the display's keyboard
-// is, and the keys typed go to Wine's foreground window, whichever window
-// of whichever program holds the display's keyboard. Of two copies started
-// at once, one may bring its window up last, on top, with the display's
-// keyboard, while the other made its own window the foreground last: the
-// keys typed then reach neither. The window `h` (X window `xWindow`), once
-// it has the display's keyboard, is made the foreground window; and the
-// foreground, while it is `h` and another program's window holds the
-// display's keyboard, goes to that window.
-void AgreeWithDisplay(HWND h, uint32_t xWindow) {
-  const uint32_t holder = BareDisplayFocusHolder();
-  if (!holder) return;
-  HWND foreground = GetForegroundWindow();
-  if (holder == xWindow) {
-    if (foreground != h && (!foreground || !OfThisProcess(foreground)) && IsWindowEnabled(h))
-      SetForegroundWindow(h);
-    return;
-  }
-  if (foreground != h) return;
-  if (HWND other = WindowOfXWindow(holder); other && !OfThisProcess(other)) SetForegroundWindow(other);
-}
-
 // The timer of one form: removed with the form, or once it is done.
 class TDisplayFocusTimer : public TTimer {
  public:
@@ -83,7 +37,6 @@ class TDisplayFocusTimer : public TTimer {
     // would go to the one under it, which took the focus first.)
     uint32_t xWindow = XWindowOf(h);
     bool settled = xWindow && TakeDisplayFocus(xWindow);
-    if (settled) AgreeWithDisplay(h, xWindow);
     // A window that cannot be shown within ten seconds is not waited for.
     if (settled || ++FTries >= 200) SetEnabled(false);
   }

@@ -33,10 +33,6 @@ bool FocusIsWithProgramOf(uint32_t window);
 // the window manager has seen it go).
 bool ManagedByWindowManager(uint32_t window);
 
-// On a display without a window manager, the top-level X window that holds
-// the display's keyboard (0: none, or a window manager runs).
-uint32_t BareDisplayFocusHolder();
-
 // On a display without a window manager, brings the top-level X window
 // windows[0] up over the others and gives it the keyboard, as a window
 // manager does for a window the user clicks into, unless the keyboard is

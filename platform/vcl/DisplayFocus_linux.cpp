@@ -188,13 +188,6 @@ bool TakeDisplayFocus(uint32_t window) {
   return settled;
 }
 
-uint32_t BareDisplayFocusHolder() {
-  TDisplay d;
-  if (!d.Usable() || d.WindowManager) return 0;
-  const xcb_window_t holder = d.FocusHolder();
-  return d.Nobody(holder) ? 0 : d.TopLevel(holder);
-}
-
 bool BringUpOnBareDisplay(const uint32_t* windows, size_t count, bool Foreground) {
   if (count == 0 || !windows[0]) return false;
   TDisplay d;
