@@ -17,7 +17,7 @@ wait_for "the program's process" program_pid
 login_window() { xwininfo -display "$NEW_DISPLAY" -root -tree 2>/dev/null | grep -F '"用户登录"' | awk '{print $1}' | head -n 1; }
 login_shown() { [ -n "$(login_window)" ]; }
 wait_for "the login window" login_shown
-wait_for "the login window laid out and the program idle" settled "$(login_window)"
+wait_for "the login window laid out and the program idle" settled_of login_window
 kill -0 "$XVFB_PID" 2>/dev/null || fail "the display server ended by itself"
 kill -0 "$pid" 2>/dev/null || fail "the program ended before its display went away"
 kill "$XVFB_PID"

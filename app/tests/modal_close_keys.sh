@@ -37,7 +37,7 @@ wait_for "login window" viewable "用户登录"
 # The program's process, once its window shows (Wine's loader starts it).
 pid=$(pgrep -f -- "$folder/tovani.exe.so" | head -n 1)
 [ -n "$pid" ] || fail "no program process"
-wait_for "login window laid out and idle program" settled "$(window_id "用户登录")"
+wait_for "login window laid out and idle program" settled_of window_id "用户登录"
 read -r x y < <(geometry "用户登录")
 click $((x + 140)) $((y + 18))
 away
@@ -46,7 +46,7 @@ xdotool key Return type 3627
 xdotool key Return
 wait_for "main window" viewable "Tovani订单管理软件 - "
 wait_for "login dialog gone" gone "用户登录"
-wait_for "main window laid out and idle program" settled "$(window_id "Tovani订单管理软件 - ")"
+wait_for "main window laid out and idle program" settled_of window_id "Tovani订单管理软件 - "
 
 # 资料设置 from the menu: Alt+D, the fourth item.
 read -r x y < <(geometry "Tovani订单管理软件 - ")
@@ -57,7 +57,7 @@ wait_for "data menu" more_shown "$before"
 xdotool key Down Down Down Return
 wait_for "资料设置" viewable "资料设置"
 away
-wait_for "资料设置 laid out and idle program" settled "$(window_id "资料设置")"
+wait_for "资料设置 laid out and idle program" settled_of window_id "资料设置"
 read -r x y < <(geometry "资料设置")
 # The 颜色 tab, then Escape.
 click $((x + 60)) $((y + 18))

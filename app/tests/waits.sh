@@ -51,14 +51,35 @@ quiet() {
 # while the program is waited for idle: a control under the pointer watches
 # it with a timer (to see it leave), and a program doing so is never idle.
 away() { xdotool mousemove 1279 1023; }
+# xwininfo given an empty window id (a search made while windows come and
+# go can find none) would wait for a click on the screen, for ever: it
+# answers that there is no window instead.
+xwininfo() {
+  local a prev=""
+  for a; do
+    if [ "$prev" = -id ] && [ -z "$a" ]; then
+      echo "xwininfo: no window id" >&2
+      return 1
+    fi
+    prev=$a
+  done
+  command xwininfo "$@"
+}
 # The window (an X window id) is on the screen, laid out at its size and
 # ready for input: its place and size are the same before and after the
 # program in $pid was idle, and it is still on the screen.
 settled() {   # settled WINDOW
   local before after
+  # (No window, as when a search made while windows come and go finds
+  # none: xwininfo given no id would wait for a click on the screen.)
+  [ -n "$1" ] || { SEEN="no such window on the screen"; return 1; }
   before=$(xwininfo -id "$1" 2>/dev/null | grep -E 'Absolute|Width|Height|Map State')
   case "$before" in *IsViewable*) ;; *) return 1 ;; esac
   quiet || return 1
   after=$(xwininfo -id "$1" 2>/dev/null | grep -E 'Absolute|Width|Height|Map State')
   [ "$before" = "$after" ]
+}
+# The same for the window a command names, looked for anew at each try.
+settled_of() {   # settled_of COMMAND...
+  settled "$("$@")"
 }

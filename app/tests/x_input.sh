@@ -112,7 +112,7 @@ list_open() {
 at 74 76; xdotool click 1                       # 导航: 产品管理
 wait_for "the product window" shown "产品管理"
 away
-wait_for "the product window laid out and idle" settled "$(window_of "产品管理")"
+wait_for "the product window laid out and idle" settled_of window_of "产品管理"
 # X input is taken in order: each click lands once the one before is done.
 atb 150 335; xdotool click 1                    # the 成本 page
 atb 24 366; xdotool click 1                     # 添加
