@@ -2,6 +2,7 @@
 #include "DisplayFocus.h"
 
 #include <windows.h>
+#include <string>
 #include <utility>
 #include <vector>
 #include "ExtCtrls.h"
@@ -15,6 +16,57 @@ uint32_t XWindowOf(HWND h) {
   return uint32_t(reinterpret_cast<uintptr_t>(GetPropW(h, reinterpret_cast<LPCWSTR>(u"__wine_x11_whole_window"))));
 }
 
+// Two copies of the program started at once each bring a window up, make
+// it Wine's foreground window (the one Wine gives the keys typed) and give
+// it the display's keyboard. Interleaved, the display's keyboard can end
+// with the window of one copy, on top, and Wine's foreground with the other
+// copy's, under it: the keys typed then reach neither. So the programs of
+// one Wine prefix on one display bring such a window up in turn: a window
+// takes the turn before it is shown and gives it back once it holds the
+// keyboard (or has given up), and the next one comes up after it, over it.
+// (A program waits three seconds at most for its turn: a copy that hangs
+// holds up no other for longer.)
+std::u16string DisplayTurnName() {
+  char16_t display[128] = u"";
+  const DWORD n = GetEnvironmentVariableW(reinterpret_cast<LPCWSTR>(u"DISPLAY"), reinterpret_cast<LPWSTR>(display), 128);
+  return u"Local\\Tovani.DisplayKeyboardTurn." + std::u16string(display, n < 128 ? n : 0);
+}
+class TDisplayTurn {
+ public:
+  void Take() {
+    if (FTakers++ > 0) return;
+    if (!FMutex) {
+      FMutex = CreateMutexW(nullptr, FALSE, reinterpret_cast<LPCWSTR>(DisplayTurnName().c_str()));
+      if (!FMutex) return;
+    }
+    const DWORD start = GetTickCount();
+    for (;;) {
+      const DWORD waited = GetTickCount() - start;
+      if (waited >= 3000) return;
+      const DWORD r = MsgWaitForMultipleObjects(1, &FMutex, FALSE, 3000 - waited, QS_SENDMESSAGE);
+      if (r == WAIT_OBJECT_0 || r == WAIT_ABANDONED_0) {
+        FOwned = true;
+        return;
+      }
+      if (r != WAIT_OBJECT_0 + 1) return;
+      // A message another thread sends is answered meanwhile.
+      MSG m;
+      PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+  }
+  void Give() {
+    if (FTakers == 0 || --FTakers > 0) return;
+    if (FOwned) ReleaseMutex(FMutex);
+    FOwned = false;
+  }
+
+ private:
+  HANDLE FMutex = nullptr;
+  int FTakers = 0;      // the windows of the program that hold the turn
+  bool FOwned = false;  // whether the program has it (not when the wait ended)
+};
+TDisplayTurn DisplayTurn;   // the windows come up in the program's one GUI thread
+
 // The timer of one form: removed with the form, or once it is done.
 class TDisplayFocusTimer : public TTimer {
  public:
@@ -23,25 +75,34 @@ class TDisplayFocusTimer : public TTimer {
     SetInterval(50);
     OnTimer = [this](TObject*) { Tick(); };
   }
+  ~TDisplayFocusTimer() override { Done(); }
   void Start() {
     FTries = 0;
+    if (!FHoldsTurn) DisplayTurn.Take();
+    FHoldsTurn = true;
     SetEnabled(true);
+  }
+  void Done() {
+    SetEnabled(false);
+    if (FHoldsTurn) DisplayTurn.Give();
+    FHoldsTurn = false;
   }
 
  private:
   void Tick() {
+    // A window that cannot be shown within ten seconds is not waited for.
+    if (++FTries > 200) return Done();
     if (!FForm->HandleAllocated()) return;
     HWND h = FForm->Handle();
     // (Not only once it is the foreground window: of two copies started at
     // once, the one shown last, on top, may not be, and the keys typed
     // would go to the one under it, which took the focus first.)
     uint32_t xWindow = XWindowOf(h);
-    bool settled = xWindow && TakeDisplayFocus(xWindow);
-    // A window that cannot be shown within ten seconds is not waited for.
-    if (settled || ++FTries >= 200) SetEnabled(false);
+    if (xWindow && TakeDisplayFocus(xWindow)) Done();
   }
   TCustomForm* FForm;
   int FTries = 0;
+  bool FHoldsTurn = false;
 };
 
 TDisplayFocusTimer* TimerOf(TCustomForm* Form) {
@@ -80,7 +141,7 @@ bool HandDisplayFocusNow(TCustomForm* Form, unsigned TimeoutMs) {
       if (HandDisplayFocus(xWindow, ask)) {
         // Its own wait for the focus is over: the focus, once given, is
         // not taken again later from a window that took it meanwhile.
-        if (TDisplayFocusTimer* timer = TimerOf(Form)) timer->SetEnabled(false);
+        if (TDisplayFocusTimer* timer = TimerOf(Form)) timer->Done();
         return true;
       }
     }

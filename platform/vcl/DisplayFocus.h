@@ -78,7 +78,12 @@ uint32_t XWindowOfForm(TCustomForm* Form);
 // once (the login dialog, the main window), take the display's keyboard
 // focus once it is on the screen, as TakeDisplayFocus does, wherever the
 // pointer is. Call it when the form is
-// shown; it tries for ten seconds at most, from a timer of the form's own.
+// shown, before its window is (from DoShow); it tries for ten seconds at
+// most, from a timer of the form's own. Another program of the same Wine
+// prefix bringing up such a window on the same display at that moment (a
+// second copy started at once) is waited for first, three seconds at most,
+// so that the window that comes up last, on top, is the one that holds the
+// keyboard and is Wine's foreground window.
 void TakeDisplayFocusWhenShown(TCustomForm* Form);
 // Gives `Form`, on the screen, the display's keyboard focus from the window
 // that holds it now, and waits until it has it (at most TimeoutMs

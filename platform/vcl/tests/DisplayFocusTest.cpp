@@ -1,6 +1,12 @@
 // The display's keyboard as a window manager leaves it, played on the test's
 // own display.
 #include "DisplayFocus.h"
+
+#include <windows.h>
+#include <atomic>
+#include <memory>
+#include <string>
+#include "Forms.h"
 #include "XScene.h"
 #include "gtest.h"
 
@@ -62,4 +68,80 @@ TEST_F(DisplayFocusWithWindowManager, AWindowIsManagedWhileTheWindowManagerLists
   EXPECT_FALSE(ManagedByWindowManager(a));
 }
 
+// A window that comes up with the keyboard (a login) while another copy of
+// the program brings up one of its own on the same display comes up after
+// it, once the other holds the keyboard: interleaved, the display's keyboard
+// could end with one copy's window and Wine's foreground, which the keys
+// typed go to, with the other's. The other copy is played by a thread that
+// holds the display's turn until the form's thread, waiting for it, has
+// answered a message it sent.
+std::atomic<int> shownWhenAsked{-1};
+HWND watched = nullptr;
+LRESULT CALLBACK NoteShown(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_APP) shownWhenAsked = IsWindowVisible(watched) ? 1 : 0;
+  return DefWindowProcW(h, m, w, l);
+}
+
+TEST(DisplayTurn, AWindowComingUpWithTheKeyboardWaitsForTheOtherCopysWindow) {
+  std::unique_ptr<TForm> form(new TForm(nullptr));
+  form->SetBounds(100, 100, 300, 200);
+  form->OnShow = [&](TObject*) { TakeDisplayFocusWhenShown(form.get()); };
+  form->HandleNeeded();
+  const HWND window = form->Handle();
+  // A window of the form's thread notes whether the form was on the screen
+  // when the other copy's message came.
+  shownWhenAsked = -1;
+  watched = window;
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = NoteShown;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = reinterpret_cast<LPCWSTR>(u"DisplayTurnTestListener");
+  RegisterClassW(&wc);
+  const HWND listener = CreateWindowExW(0, wc.lpszClassName, nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+  ASSERT_TRUE(listener);
+
+  char16_t display[128] = u"";
+  GetEnvironmentVariableW(reinterpret_cast<LPCWSTR>(u"DISPLAY"), reinterpret_cast<LPWSTR>(display), 128);
+  // (A thread of Wine's: the C++ library's threads are not Wine's.)
+  struct TOtherCopy {
+    std::u16string Name;
+    HWND Listener;
+    HANDLE Held = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> TookTurn{false};
+  } other{u"Local\\Tovani.DisplayKeyboardTurn." + std::u16string(display), listener};
+  HANDLE held = other.Held;
+  HANDLE otherCopy = CreateThread(
+      nullptr, 0,
+      [](void* p) -> DWORD WINAPI {
+        auto* o = static_cast<TOtherCopy*>(p);
+        HANDLE turn = CreateMutexW(nullptr, FALSE, reinterpret_cast<LPCWSTR>(o->Name.c_str()));
+        o->TookTurn = turn && WaitForSingleObject(turn, 5000) == WAIT_OBJECT_0;
+        // (Sent without waiting for the answer: the form's thread answers
+        // it where it next looks at the messages sent to it.)
+        SendNotifyMessageW(o->Listener, WM_APP, 0, 0);
+        SetEvent(o->Held);
+        while (shownWhenAsked < 0) Sleep(1);
+        if (o->TookTurn) ReleaseMutex(turn);
+        if (turn) CloseHandle(turn);
+        return 0;
+      },
+      &other, 0, nullptr);
+  ASSERT_TRUE(otherCopy);
+  WaitForSingleObject(held, INFINITE);
+  form->Show();
+  while (shownWhenAsked < 0) {
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+  }
+  WaitForSingleObject(otherCopy, INFINITE);
+  CloseHandle(otherCopy);
+  CloseHandle(held);
+  DestroyWindow(listener);
+  ASSERT_TRUE(other.TookTurn);
+  EXPECT_EQ(shownWhenAsked, 0) << "the form came up while the other copy's window was coming up";
+  EXPECT_TRUE(IsWindowVisible(window));
+}
+
 }  // namespace
+
