@@ -724,7 +724,18 @@ bool WaitFocusIn(HWND control) {
     HWND f = FocusOf(control);
     return f && (f == control || IsChild(control, f));
   }, 30);
-  if (!in) ADD_FAILURE() << "the keyboard focus is not in the control (it is in " << FocusOf(control) << ")";
+  if (!in) {
+    auto classOf = [](HWND h) {
+      char16_t c[64] = {};
+      if (h) GetClassNameW(h, reinterpret_cast<LPWSTR>(c), 64);
+      return DialogAnswerer::ToUtf8(c);
+    };
+    GUITHREADINFO gui{};
+    gui.cbSize = sizeof(gui);
+    GetGUIThreadInfo(GetWindowThreadProcessId(control, nullptr), &gui);
+    ADD_FAILURE() << "the keyboard focus is not in the " << classOf(control) << " (it is in the "
+                  << classOf(gui.hwndFocus) << ", in the active window " << classOf(gui.hwndActive) << ")";
+  }
   WaitProgramIdle();
   return in;
 }
@@ -2488,7 +2499,10 @@ TEST_F(Program, RecordsWithoutANameOrAnItemAreRefused) {
   };
   {
     RECT lr = SettledRect(list);   // below the items: the focus, no tick
-    ClickAt({lr.right - 30, lr.bottom - 20});
+    // (用户管理 was opened as the main window came up: it stays over it.)
+    const POINT at{lr.right - 30, lr.bottom - 20};
+    EXPECT_EQ(GetAncestor(WindowFromPoint(at), GA_ROOT), users) << "another window lies over 用户管理";
+    ClickAt(at);
   }
   WaitFocusIn(list);
   toolButton(5, 2);   // "添加"

@@ -10,8 +10,9 @@ struct TDisplayWindowRect {
 // Answers the X window's place on the screen and its size when the display
 // has no window manager: there nothing but the program itself places or
 // sizes its windows. False where a window manager runs (it sizes the
-// windows, and Wine follows what it does), without a display, or for an
-// unknown window.
+// windows, and Wine follows what it does), for a window Wine keeps from a
+// window manager (Wine places its X window itself), without a display, or
+// for an unknown window.
 bool BareDisplayWindowRect(uint32_t XWindow, TDisplayWindowRect& Rect);
 
 // Does on a display without a window manager what a window manager does for
@@ -19,5 +20,6 @@ bool BareDisplayWindowRect(uint32_t XWindow, TDisplayWindowRect& Rect);
 // fills the screen, and its state names it maximised) or restored (its
 // state no longer does, so that Wine keeps the size it gives it back).
 // Wine leaves both to a window manager. False where a window manager runs,
-// without a display, or for an unknown window.
+// for a window Wine keeps from a window manager, without a display, or for
+// an unknown window.
 bool BareDisplayMaximize(uint32_t XWindow, bool Maximized);

@@ -4,10 +4,28 @@
 #include <vector>
 #include "XDisplay_linux.h"
 
+namespace {
+// A window Wine keeps out of a window manager's hands (an unmanaged one, as
+// the program's Wine settings can make all its windows) has its X window
+// placed and sized by Wine itself, always where the window is. Moved behind Wine's back, its
+// X window would no longer be where Wine reckons, and Wine would take the
+// X server's word about the parts that came into view for other places:
+// where those fell on a dialog over the window, Wine put the window over
+// the dialog.
+bool PlacedByWine(TXDisplay& d, uint32_t XWindow) {
+  xcb_get_window_attributes_reply_t* a =
+      xcb_get_window_attributes_reply(d.C, xcb_get_window_attributes(d.C, XWindow), nullptr);
+  if (!a) return true;
+  const bool overrideRedirect = a->override_redirect;
+  std::free(a);
+  return overrideRedirect;
+}
+}  // namespace
+
 bool BareDisplayWindowRect(uint32_t XWindow, TDisplayWindowRect& Rect) {
   if (!XWindow) return false;
   TXDisplay d;
-  if (!d.Usable() || d.WindowManager) return false;
+  if (!d.Usable() || d.WindowManager || PlacedByWine(d, XWindow)) return false;
   xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(d.C, xcb_get_geometry(d.C, XWindow), nullptr);
   if (!g) return false;
   Rect.Width = g->width;
@@ -26,7 +44,7 @@ bool BareDisplayWindowRect(uint32_t XWindow, TDisplayWindowRect& Rect) {
 bool BareDisplayMaximize(uint32_t XWindow, bool Maximized) {
   if (!XWindow) return false;
   TXDisplay d;
-  if (!d.Usable() || d.WindowManager) return false;
+  if (!d.Usable() || d.WindowManager || PlacedByWine(d, XWindow)) return false;
   const xcb_atom_t state = XDisplayAtom(d.C, "_NET_WM_STATE", false);
   const xcb_atom_t vert = XDisplayAtom(d.C, "_NET_WM_STATE_MAXIMIZED_VERT", false);
   const xcb_atom_t horz = XDisplayAtom(d.C, "_NET_WM_STATE_MAXIMIZED_HORZ", false);
