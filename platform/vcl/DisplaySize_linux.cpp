@@ -7,11 +7,11 @@
 namespace {
 // A window Wine keeps out of a window manager's hands (an unmanaged one, as
 // the program's Wine settings can make all its windows) has its X window
-// placed and sized by Wine itself, always where the window is. Moved behind Wine's back, its
-// X window would no longer be where Wine reckons, and Wine would take the
-// X server's word about the parts that came into view for other places:
-// where those fell on a dialog over the window, Wine put the window over
-// the dialog.
+// placed and sized by Wine itself, always where the window is. Moved behind
+// Wine's back, its X window would no longer be where Wine reckons, and Wine
+// would take the X server's word about the parts that came into view for
+// other places: where those fell on a dialog over the window, Wine put the
+// window over the dialog.
 bool PlacedByWine(TXDisplay& d, uint32_t XWindow) {
   xcb_get_window_attributes_reply_t* a =
       xcb_get_window_attributes_reply(d.C, xcb_get_window_attributes(d.C, XWindow), nullptr);
