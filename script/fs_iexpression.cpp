@@ -41,6 +41,9 @@ int PriorityOf(TOpCode op) {
   return 7;
 }
 
+// The set operator an operator code stands for (+ a union, <= a subset).
+TfsSetOp SetOpOf(TOpCode Op);
+
 bool IsRelational(TOpCode op) {
   return op == opGreat || op == opLess || op == opLessEq || op == opGreatEq || op == opNonEq || op == opEq;
 }
@@ -281,6 +284,20 @@ class TfsOperatorNode : public TfsExpressionNode {
   int Priority() const override { return PriorityOf(FOp); }
   const Variant& Eval(Variant& Tmp) override { return FDirect ? EvalDirect(Tmp) : EvalTree(Tmp); }
   bool Test() override;
+  // l op r, l and r being the operands' values: what Eval gives for them
+  // (a compound assignment's target and source). Tmp is Empty on entry.
+  const Variant& Combine(const Variant& l, const Variant& r, Variant& Tmp) {
+    switch (FOp) {
+      case opSetUnion: case opSetDiff: case opSetMul:
+        Tmp = fsSetOperation(SetOpOf(FOp), l, r, FSetName, FSetElements, true);
+        return Tmp;
+      default: break;
+    }
+    if (l.VType() == varInteger && r.VType() == varInteger && !MixedCase(l, r) &&
+        IntegerOp(l.AsInteger(), r.AsInteger(), Tmp))
+      return Tmp;
+    return Apply(l, r, Tmp);
+  }
   TOpCode FOp;
   bool OptimizeBool = false;
   // A binary operation whose operands are both read in place (constants,
@@ -814,6 +831,8 @@ TfsSetType* SettleSetOperator(TfsOperatorNode* op, TfsScript* prog, String& errP
   return nullptr;
 }
 
+void TypeOperator(TfsOperatorNode* op, TfsScript* prog, String& errPos);
+
 // Types the subtree; records the first unfit operator's position in errPos.
 void TypeNode(TfsExpressionNode* node, TfsScript* prog, String& errPos) {
   // A constructor alone is the array of its values: it is a set only
@@ -829,15 +848,20 @@ void TypeNode(TfsExpressionNode* node, TfsScript* prog, String& errPos) {
   }
   auto* op = AsOperator(node);
   if (!op) return;
+  if (op->FLeft) TypeNode(op->FLeft, prog, errPos);
+  if (op->FRight) TypeNode(op->FRight, prog, errPos);
+  TypeOperator(op, prog, errPos);
+}
+
+// Types an operator whose operands are typed.
+void TypeOperator(TfsOperatorNode* op, TfsScript* prog, String& errPos) {
   TfsVarType l = fvtVariant, r = fvtVariant;
   String lName, rName;
   if (op->FLeft) {
-    TypeNode(op->FLeft, prog, errPos);
     l = op->FLeft->Typ;
     lName = op->FLeft->TypeName;
   }
   if (op->FRight) {
-    TypeNode(op->FRight, prog, errPos);
     r = op->FRight->Typ;
     rName = op->FRight->TypeName;
   }
@@ -944,7 +968,10 @@ TfsExpression::TfsExpression(TfsScript* AProgram)
   FEvaluator = FRoot;
 }
 
-TfsExpression::~TfsExpression() { delete FRoot; }
+TfsExpression::~TfsExpression() {
+  delete FRoot;
+  delete FCompound;
+}
 
 Variant TfsExpression::ReadValue() { return FRoot->ReadValue(); }
 const Variant& TfsExpression::Eval(Variant& Tmp) { return FRoot->Eval(Tmp); }
@@ -1097,6 +1124,7 @@ char TfsExpression::SelfReferenceToModifier(TfsDesignator* Designator) {
     default: return ' ';
   }
   TfsExpressionNode* keep = nullptr;
+  bool swapped = false;
   if (auto* l = VarDesignatorOf(op->FLeft); l && l->RefItem == target->RefItem) {
     keep = op->FRight;
     op->FRight = nullptr;
@@ -1107,13 +1135,70 @@ char TfsExpression::SelfReferenceToModifier(TfsDesignator* Designator) {
     // x (no routine is called).
     keep = op->FLeft;
     op->FLeft = nullptr;
+    swapped = true;
   }
   if (!keep) return ' ';
+  // The operator stays, without its operands, to combine the target's
+  // value with the source's as it did in the tree: the rewrite saves the
+  // tree's walk and never changes a result.
   keep->FParentNode = nullptr;
-  delete FRoot;
+  delete op->FLeft;
+  delete op->FRight;
+  op->FLeft = op->FRight = nullptr;
+  FCompound = op;
+  FCompoundSwapped = swapped;
   FRoot = FCurrent = keep;
   FEvaluator = FRoot;
   return mod;
+}
+
+void TfsExpression::SettleCompound(char Modifier, TfsDesignator* Target) {
+  TOpCode code;
+  switch (Modifier) {
+    case '+': code = opPlus; break;
+    case '-': code = opMinus; break;
+    case '*': code = opMul; break;
+    case '/': code = opDivFloat; break;
+    default: return;
+  }
+  // Typed as the expression target op (source) would be, so that v += e
+  // gives what v := v + e gives. The target stands in as an operand of its
+  // type; a compile error of that typing is no error here (the assignment
+  // was checked as it always was): the operator then keeps its plain
+  // meaning.
+  auto* op = new TfsOperatorNode(code);
+  delete FCompound;
+  FCompound = op;
+  FCompoundSwapped = false;
+  auto* target = new TfsOperandNode(Variant());
+  target->Typ = Target->Typ;
+  target->TypeName = Target->TypeName;
+  target->FConstant = nullptr;
+  op->FLeft = target;
+  op->FRight = FRoot;
+  String errPos;
+  TypeOperator(op, FProgram, errPos);
+  op->FLeft = op->FRight = nullptr;
+  delete target;
+  FRoot->FParentNode = nullptr;
+  // A constructor the operator made a set of its target's type.
+  Typ = FRoot->Typ;
+  TypeName = FRoot->TypeName;
+}
+
+const Variant& TfsExpression::CombineCompound(const Variant& Target, const Variant& Source, Variant& Tmp) {
+  auto* op = static_cast<TfsOperatorNode*>(FCompound);
+  return FCompoundSwapped ? op->Combine(Source, Target, Tmp) : op->Combine(Target, Source, Tmp);
+}
+
+bool TfsExpression::CompoundShape(uint8_t& Mixed) const {
+  auto* op = static_cast<TfsOperatorNode*>(FCompound);
+  if (!op) return false;
+  Mixed = op->FMixed;
+  switch (op->FOp) {
+    case opPlus: case opMinus: case opMul: return true;
+    default: return false;
+  }
 }
 
 TfsCustomVariable* TfsExpression::SingleItem() {

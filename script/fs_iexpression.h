@@ -44,8 +44,19 @@ class TfsExpression : public TfsCustomExpression {
   // The expression is one of a set type's elements named by itself.
   bool NamesSetElement() const;
   // " " or the modifier ("+", "-", "*", "/") when the expression names the
-  // target variable itself, which is then removed from the tree.
+  // target variable itself, which is then removed from the tree; its
+  // operator is kept for CombineCompound.
   char SelfReferenceToModifier(TfsDesignator* Designator);
+  // The source of a compound assignment written as one (v += e, Modifier
+  // '+', '-', '*' or '/'): its operator is typed as in Target op (source).
+  void SettleCompound(char Modifier, TfsDesignator* Target);
+  // Target op source as the compound assignment's operator gives it (one
+  // of the two above made it). Tmp is Empty on entry.
+  const Variant& CombineCompound(const Variant& Target, const Variant& Source, Variant& Tmp);
+  // The compound assignment's operator is a plain +, - or * (true), which
+  // two Integers meet as Integers unless Mixed (as an operator's FMixed)
+  // says that a set meaning may hold; false for a set operator or "/".
+  bool CompoundShape(uint8_t& Mixed) const;
   // The single operand the expression is (variable, designator or constant
   // node), or nil.
   TfsCustomVariable* SingleItem();
@@ -63,4 +74,8 @@ class TfsExpression : public TfsCustomExpression {
   // argument asks at every call).
   mutable const TfsExpressionNode* FDesignatedRoot = nullptr;
   mutable TfsDesignator* FDesignated = nullptr;
+  // The operator of a compound assignment, without operands, and whether
+  // the target was its right operand (e + v).
+  TfsExpressionNode* FCompound = nullptr;
+  bool FCompoundSwapped = false;
 };

@@ -319,35 +319,20 @@ void TfsILParser::BuildAssignment(TfsXMLItem* Element, TfsScript* Prog, TfsState
   FErrPos = pos;
   if (d->IsReadOnly) Error(SLeftCantAssigned);
   CheckAssignable(d.get(), e.get());
+  // v := v + e becomes the compound assignment of e, and v += e is one:
+  // either way its operator is the one of v + e, typed there, so that S +=
+  // [fsBold] of a set works on the set's bits and v := v + 1 gives what w
+  // := v + 1 gives.
   if (mod == ' ') mod = e->SelfReferenceToModifier(d.get());
+  else e->SettleCompound(mod, d.get());
   std::unique_ptr<TfsAssignmentStmt> stmt;
-  // S += [fsBold] of a set works on the set's bits; a set times a plain
-  // number keeps its Integer meaning, and times a Variant is a set's
-  // intersection where the Variant holds a set. Between two Variants what
-  // they hold decides.
-  const bool compound = mod == '+' || mod == '-' || mod == '*';
-  TfsSetType* target = compound && d->Typ == fvtEnum ? fsFindSetType(FProgram, d->TypeName) : nullptr;
-  TfsSetType* set = target;
-  if (!set && compound && d->Typ == fvtVariant && e->Typ == fvtEnum) set = fsFindSetType(FProgram, e->TypeName);
-  uint8_t mixed = 0;
-  if (set && mod == '*' && set == target && (e->Typ == fvtInt || e->Typ == fvtVariant)) {
-    if (e->Typ == fvtVariant) mixed = 2;
-    set = nullptr;
-  }
-  if (!set && compound && d->Typ == fvtVariant && e->Typ == fvtVariant) mixed = 1;
-  if (set) mod = mod == '+' ? 'u' : mod == '-' ? 'd' : 'i';
   switch (mod) {
-    case 'u': case 'd': case 'i':
-      stmt = std::make_unique<TfsAssignSetStmt>(Prog, FCurrentUnit, pos, mod);
-      break;
     case '+': stmt = std::make_unique<TfsAssignPlusStmt>(Prog, FCurrentUnit, pos); break;
     case '-': stmt = std::make_unique<TfsAssignMinusStmt>(Prog, FCurrentUnit, pos); break;
     case '*': stmt = std::make_unique<TfsAssignMulStmt>(Prog, FCurrentUnit, pos); break;
     case '/': stmt = std::make_unique<TfsAssignDivStmt>(Prog, FCurrentUnit, pos); break;
     default: stmt = std::make_unique<TfsAssignmentStmt>(Prog, FCurrentUnit, pos);
   }
-  if (TfsSetType* type = set ? set : target) stmt->SetSetType(type->Name(), type->Elements);
-  stmt->FMixedSet = mixed;
   stmt->Designator = d.release();
   stmt->Expression = e.release();
   stmt->BindDirect();

@@ -1021,19 +1021,12 @@ class TfsAssignmentStmt : public TfsStatement {
   ~TfsAssignmentStmt() override;
   void Execute() override;
   void BindDirect();
-  // The set type of a target that is a set: the bounds of a set's
-  // compound assignment, and the type a constructor's array the source
-  // holds meets.
-  void SetSetType(const String& Name, uint32_t Elements) {
-    FSetName = Name;
-    FSetElements = Elements;
-  }
   TfsDesignator* Designator = nullptr;
   TfsCustomExpression* Expression = nullptr;
 
  protected:
   // The compound assignments: target op source, op being '+', '-', '*'
-  // or '/'.
+  // or '/', as the expression's compound operator gives it.
   [[gnu::always_inline]] inline void ExecuteCompound(char Op);
   // ExecuteCompound with the target's value copied first.
   [[gnu::noinline]] void ExecuteCompoundCopy(char Op);
@@ -1043,6 +1036,8 @@ class TfsAssignmentStmt : public TfsStatement {
   [[gnu::noinline]] void ExecuteCompoundPlaced(char Op);
   // Stores target Op source.
   [[gnu::always_inline]] inline void Combine(char Op, const Variant& V, const Variant& E);
+  // Target Op source, by the compound operator.
+  [[gnu::noinline]] Variant Combined(const Variant& V, const Variant& E);
   // The source's value as ReadRef gives it.
   [[gnu::always_inline]] const Variant& Source(Variant& Tmp) {
     return FExpr == Expression ? Expression->Evaluator()->Eval(Tmp) : FExpr->ReadRef(Tmp);
@@ -1051,16 +1046,10 @@ class TfsAssignmentStmt : public TfsStatement {
   TfsCustomVariable* FExpr = nullptr;
   bool FSourcePure = false;
   bool FPlaced = false;
-  // A set's compound assignment: its operator, the set's type and its
-  // elements' bits.
-  char FSetOp = 0;
-  String FSetName;
-  uint32_t FSetElements = 0;
-
- public:
-  // A compound assignment (+, -, *) whose target or source may hold a set
-  // only known when it runs: 1 where marks decide (two Variants), 2 where
-  // the target is typed as a set (FSetName).
+  // The compound operator is a plain +, - or *, which two Integers meet
+  // as Integers unless FMixedSet (its FMixed: 1 where marks decide, 2
+  // where a side is typed as a set) says a set meaning may hold.
+  bool FIntegerCompound = false;
   uint8_t FMixedSet = 0;
 };
 
@@ -1086,19 +1075,6 @@ class TfsAssignDivStmt : public TfsAssignmentStmt {
   TOVANI_CLASS(TfsAssignDivStmt, TfsAssignmentStmt)
  public:
   using TfsAssignmentStmt::TfsAssignmentStmt;
-  void Execute() override;
-};
-
-// The compound assignments of a set (S += [fsBold]): Op is 'u' (union,
-// +=), 'd' (difference, -=) or 'i' (intersection, *=); the set type is
-// given with SetSetType.
-class TfsAssignSetStmt : public TfsAssignmentStmt {
-  TOVANI_CLASS(TfsAssignSetStmt, TfsAssignmentStmt)
- public:
-  TfsAssignSetStmt(TfsScript* AProgram, const String& UnitName, const String& SourcePos, char AOp)
-      : TfsAssignmentStmt(AProgram, UnitName, SourcePos) {
-    FSetOp = AOp;
-  }
   void Execute() override;
 };
 

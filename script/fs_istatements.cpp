@@ -10,7 +10,6 @@ TOVANI_IMPLEMENT_CLASS(TfsAssignPlusStmt, TfsAssignmentStmt)
 TOVANI_IMPLEMENT_CLASS(TfsAssignMinusStmt, TfsAssignmentStmt)
 TOVANI_IMPLEMENT_CLASS(TfsAssignMulStmt, TfsAssignmentStmt)
 TOVANI_IMPLEMENT_CLASS(TfsAssignDivStmt, TfsAssignmentStmt)
-TOVANI_IMPLEMENT_CLASS(TfsAssignSetStmt, TfsAssignmentStmt)
 TOVANI_IMPLEMENT_CLASS(TfsCallStmt, TfsStatement)
 TOVANI_IMPLEMENT_CLASS(TfsIfStmt, TfsStatement)
 TOVANI_IMPLEMENT_CLASS(TfsCaseSelector, TfsStatement)
@@ -71,8 +70,10 @@ void TfsAssignmentStmt::BindDirect() {
   // An expression that names one variable reads it directly; any other
   // single operand (a constant, a call) is its tree's root, which the
   // expression's evaluator reaches in one call.
-  if (auto* e = dynamic_cast<TfsExpression*>(Expression))
+  if (auto* e = dynamic_cast<TfsExpression*>(Expression)) {
     if (TfsCustomVariable* single = e->SingleItem(); single && !dynamic_cast<TfsCustomExpression*>(single)) FExpr = single;
+    FIntegerCompound = e->CompoundShape(FMixedSet);
+  }
 }
 
 void TfsAssignmentStmt::Execute() {
@@ -103,49 +104,18 @@ Variant IntegerResult(Int64 R) { return R >= INT32_MIN && R <= INT32_MAX ? Varia
 
 Int64 IntegerOp(char Op, Int64 X, Int64 Y) { return Op == '+' ? X + Y : Op == '-' ? X - Y : X * Y; }
 
-// A set's union ('u'), difference ('d') or intersection ('i') of the
-// sets' bits, each within the set type's Elements; a set that is no
-// Integer is a constructor's elements or the empty set of an unassigned
-// variable.
-[[gnu::noinline]] Variant SetCombined(char Op, const Variant& V, const Variant& E, const String& SetName,
-                                      uint32_t Elements, bool Typed = true) {
-  const TfsSetOp op = Op == 'u' ? TfsSetOp::Union : Op == 'd' ? TfsSetOp::Difference : TfsSetOp::Intersection;
-  return fsSetOperation(op, V, E, SetName, Elements, Typed);
-}
-
-bool IsSetOp(char Op) { return Op == 'u' || Op == 'd' || Op == 'i'; }
-
-// The compound assignment's two values take the set meaning: its target
-// or source may hold a set (Mixed, as TfsAssignmentStmt::FMixedSet) and
-// one is typed as a set or holds one.
+// Two Integers that may take a set meaning (as the operator's MixedCase):
+// a side is typed as a set (Mixed 2), or holds one where marks decide.
 bool MixedCase(uint8_t Mixed, const Variant& V, const Variant& E) {
   return Mixed && (Mixed == 2 || ((V.Mark() | E.Mark()) & fsSetMarkBit));
 }
-
-// Target Op source, as the compound assignments compute it; SetName and
-// Elements are a set target's type. Where the target or the source may
-// hold a set (Mixed) and one does, or beside a constructor's array of
-// elements, + - * work on sets (an Integer of the set's bits where a side
-// is a set's Integer, else the array of its elements); an array that
-// holds no set is no set.
-Variant Combined(char Op, const Variant& V, const Variant& E, const String& SetName, uint32_t Elements,
-                 uint8_t Mixed) {
-  if (IsSetOp(Op)) return SetCombined(Op, V, E, SetName, Elements);
-  if (Op != '/' && V.VType() == varInteger && E.VType() == varInteger && !MixedCase(Mixed, V, E))
-    return IntegerResult(IntegerOp(Op, V.AsInteger(), E.AsInteger()));
-  if (Op != '/' && (Mixed || V.IsArray() || E.IsArray())) [[unlikely]] {
-    const TfsSetOp op = Op == '+' ? TfsSetOp::Union : Op == '-' ? TfsSetOp::Difference : TfsSetOp::Intersection;
-    Variant out;
-    if (fsMixedSetOperation(op, V, Mixed == 2, E, false, SetName, Elements, out)) return out;
-  }
-  switch (Op) {
-    case '+': return fsAdd(V, E);
-    case '-': return V - E;
-    case '*': return V * E;
-    default: return V / E;
-  }
-}
 }  // namespace
+
+Variant TfsAssignmentStmt::Combined(const Variant& V, const Variant& E) {
+  Variant t;
+  const Variant& r = static_cast<TfsExpression*>(Expression)->CombineCompound(V, E, t);
+  return &r == &t ? std::move(t) : Variant(r);
+}
 
 void TfsAssignmentStmt::ExecuteCompound(char Op) {
   if (!Announce()) return;
@@ -164,9 +134,7 @@ void TfsAssignmentStmt::ExecuteCompound(char Op) {
 void TfsAssignmentStmt::Combine(char Op, const Variant& V, const Variant& E) {
   const Variant* v = &V;
   const Variant& e = E;
-  if (IsSetOp(Op)) [[unlikely]]
-    return FVar->Assign(SetCombined(Op, V, E, FSetName, FSetElements));
-  if (Op != '/' && v->VType() == varInteger && e.VType() == varInteger && !MixedCase(FMixedSet, *v, e)) {
+  if (FIntegerCompound && v->VType() == varInteger && e.VType() == varInteger && !MixedCase(FMixedSet, *v, e)) {
     const Int64 r = IntegerOp(Op, v->AsInteger(), e.AsInteger());
     if (r >= INT32_MIN && r <= INT32_MAX)
       if (Variant* slot = FVar->IntegerSlot()) [[likely]] {
@@ -176,7 +144,7 @@ void TfsAssignmentStmt::Combine(char Op, const Variant& V, const Variant& E) {
     FVar->Assign(IntegerResult(r));
     return;
   }
-  FVar->Assign(Combined(Op, *v, e, FSetName, FSetElements, FMixedSet));
+  FVar->Assign(Combined(*v, e));
 }
 
 void TfsAssignmentStmt::ExecuteCompoundCopy(char Op) {
@@ -200,14 +168,13 @@ void TfsAssignmentStmt::ExecuteCompoundPlaced(char Op) {
   const Variant v = d->ReadPlace(place);
   Variant et;
   const Variant& e = Source(et);
-  d->WritePlace(place, Combined(Op, v, e, FSetName, FSetElements, FMixedSet));
+  d->WritePlace(place, Combined(v, e));
 }
 
 void TfsAssignPlusStmt::Execute() { ExecuteCompound('+'); }
 void TfsAssignMinusStmt::Execute() { ExecuteCompound('-'); }
 void TfsAssignMulStmt::Execute() { ExecuteCompound('*'); }
 void TfsAssignDivStmt::Execute() { ExecuteCompound('/'); }
-void TfsAssignSetStmt::Execute() { ExecuteCompound(FSetOp); }
 
 TfsCallStmt::~TfsCallStmt() { delete Designator; }
 

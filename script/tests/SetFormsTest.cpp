@@ -193,3 +193,37 @@ TEST(ScriptSetForms, SetsKeptOutsideTypedPlacesStaySets) {
     EXPECT_EQ(r.Output(c.Text), c.Expected) << c.Language << ":\n" << c.Text;
   }
 }
+
+// v := v op e runs as a compound assignment of e, v op= e is one: either
+// way the result is the one w := v op e gives, in every language, whether
+// v holds a kept set, a plain number or a constructor's array.
+TEST(ScriptSetForms, ACompoundAssignmentGivesWhatItsExpressionGives) {
+  const struct {
+    const char* Language;
+    const char* Text;
+    const char* Expected;
+  } cases[] = {
+      {"PascalScript",
+       "var v, w: Variant; i: Integer; k: Integer;\n"
+       "begin\n"
+       "  F.Style := [fsItalic, fsUnderline, fsStrikeout]; v := F.Style; w := v + 1; Put(w); v := v + 1; Put(v);\n"
+       "  v := F.Style; for k := 1 to 3 do v := v + 1; Put(v);\n"
+       "  v := F.Style; i := 1; v := v - i; Put(v); v := F.Style; v := v - 3; Put(v)\n"
+       "end.",
+       "15 | 15 | 17 | 13 | 11 | ok"},
+      {"JScript",
+       "F.Style = [fsItalic, fsUnderline, fsStrikeout]; var v = F.Style; v = v + 2; Put(v);\n"
+       "v = F.Style; v += 2; Put(v); v = 8; v = v * F.Style; Put(v); v = 8; v *= F.Style; Put(v);\n"
+       "v = fsStrikeout; v *= F.Style; Put(v);\n",
+       "16 | 16 | 112 | 112 | 8 | ok"},
+      {"R++Orodiv",
+       "Variant v; TFontStyles S;\n"
+       "{ F.Style = [fsItalic, fsUnderline, fsStrikeout]; v = F.Style; v = v - 3; Put(v);\n"
+       "  v = 6; v *= F.Style; Put(v); S = [fsBold]; S += [fsItalic]; Put(S); S = [fsBold]; S = [fsItalic] + S; Put(S); }\n",
+       "11 | 84 | 3 | 3 | ok"},
+  };
+  for (const auto& c : cases) {
+    SetFormsRun r(c.Language);
+    EXPECT_EQ(r.Output(c.Text), c.Expected) << c.Language << ":\n" << c.Text;
+  }
+}
