@@ -266,6 +266,13 @@ class TfsSetMarkNode : public TfsExpressionNode {
       }
     };
     if (FMark ? !holdsKind(v) || v.Mark() == FMark : !(v.Mark() & fsSetMarkBit)) return v;
+    // Where an Integer is asked, a set kept as the array of its elements
+    // is its bits, as a set's Integer is.
+    if (!FMark && v.IsArray() && fsHoldsSet(v)) {
+      Variant bits(Integer(fsSetBits(v, String(), 0)));
+      Tmp = std::move(bits);
+      return Tmp;
+    }
     if (&v != &Tmp) {
       Tmp = v.Deref();
     } else if (Tmp.IsByRef()) {
@@ -566,10 +573,7 @@ bool TfsOperatorNode::MeetsArray(const Variant& l, const Variant& r) const {
 }
 
 const Variant& TfsOperatorNode::ArraySet(const Variant& l, const Variant& r, Variant& Tmp) {
-  uint32_t elements = FSetElements;
-  if (!elements) elements = fsMarkedElements(l);
-  if (!elements) elements = fsMarkedElements(r);
-  Tmp = fsSetOperation(SetOpOf(FOp), l, r, FSetName, elements, !FSetName.empty());
+  Tmp = fsSetOperation(SetOpOf(FOp), l, r, FSetName, fsOperandsElements(FSetElements, l, r), !FSetName.empty());
   return Tmp;
 }
 
@@ -946,6 +950,14 @@ void TypeOperator(TfsOperatorNode* op, TfsScript* prog, String& errPos) {
   }
 }
 
+// An operator typed Integer whose Variant operand may hold a set kept as
+// the array of its elements (j + v), which it then meets as a set.
+bool MeetsKeptSet(TfsExpressionNode* n) {
+  auto* op = AsOperator(n);
+  if (!op || !(op->FOp == opPlus || op->FOp == opMinus || op->FOp == opMul)) return false;
+  return (op->FLeft && op->FLeft->Typ == fvtVariant) || (op->FRight && op->FRight->Typ == fvtVariant);
+}
+
 // The node a mark node wraps, or the node itself.
 TfsExpressionNode* Unmarked(TfsExpressionNode* n) {
   auto* m = dynamic_cast<TfsSetMarkNode*>(n);
@@ -1093,7 +1105,8 @@ void TfsExpression::MarkSet(uint32_t Mark) {
     m->FMark = Mark;
     return;
   }
-  if (!Mark && !(FRoot->Typ == fvtVariant || (FRoot->Typ == fvtEnum && fsFindSetType(FProgram, FRoot->TypeName))))
+  if (!Mark && !(FRoot->Typ == fvtVariant || (FRoot->Typ == fvtEnum && fsFindSetType(FProgram, FRoot->TypeName)) ||
+                 MeetsKeptSet(FRoot)))
     return;
   FRoot = FCurrent = new TfsSetMarkNode(FRoot, Mark);
   FEvaluator = FRoot;

@@ -442,15 +442,20 @@ inline bool fsHoldsElement(const Variant& V) {
 }
 // V marked as a set of the type whose elements are Elements.
 Variant fsMarkedSet(const Variant& V, uint32_t Elements);
+// The elements that bound a set operation on L and R: the typed side's
+// set's (Elements, where not 0), else those of the types the values are
+// marked with, together.
+uint32_t fsOperandsElements(uint32_t Elements, const Variant& L, const Variant& R);
 // Op between two values where a side may hold a set: LSet and RSet tell
 // the sides typed as sets (TypeName, Elements: their type). A side typed
 // as a set, or holding one, makes it a set operation (Out, true):
-// - beside another set;
-// - beside a plain number, Empty or Null, for + and - (the number's bits),
-//   as a set typed as one takes them; the other operators keep their
-//   Integer meaning (false), except beside a constructor's array of
-//   elements, which meets a number as a set for *, <= and >=, and for =
-//   and <> where the number can be a set's bits;
+// - beside another set (of any type: each within its own elements);
+// - a side typed as a set beside a plain number, Empty or Null, for + and
+//   - (the number's bits), as it takes a literal's; the other operators,
+//   and a set's Integer only kept in a Variant, keep the Integer meaning
+//   (false), except a constructor's array of elements, which meets a
+//   number as a set for + - *, <= and >=, and for = and <> where the
+//   number can be a set's bits;
 // - an array that holds no set is no set: the operator keeps its Variant
 //   meaning (false), as it does where no side holds a set; so do = and <>
 //   between two arrays of no set type (element by element).

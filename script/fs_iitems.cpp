@@ -438,6 +438,13 @@ Variant fsSetOperation(TfsSetOp Op, const Variant& L, const Variant& R, const St
   return fsMarkedSet(arr, Elements);
 }
 
+uint32_t fsOperandsElements(uint32_t Elements, const Variant& L, const Variant& R) {
+  if (Elements) return Elements;
+  // Two kept sets of different types meet on their bits, each within its
+  // own type's elements, whichever stands first.
+  return fsMarkedElements(L) | fsMarkedElements(R);
+}
+
 Variant fsMarkedSet(const Variant& V, uint32_t Elements) {
   Variant r = V.Deref();
   r.SetMark(fsSetMarkBit | Elements);
@@ -475,15 +482,16 @@ bool fsMixedSetOperation(TfsSetOp Op, const Variant& L, bool LSet, const Variant
     if (set.IsArray())
       meaning = additive || Op == TfsSetOp::Intersection || Op == TfsSetOp::Subset || Op == TfsSetOp::Superset ||
                 IsIntegerKind(other);
+    // A side typed as a set takes a plain number's bits for + and -, as it
+    // takes a literal's. A set's Integer only kept (in a Variant, an
+    // untyped variable) meets a number as a number, as it meets a literal:
+    // only a value marked as a set is one, and a number an old script kept
+    // beside a kept style (s + big) adds as it always did.
     else
-      meaning = additive && (IsIntegerKind(other) || other.IsEmpty() || other.IsNull());
+      meaning = additive && (ls ? LSet : RSet) && (IsIntegerKind(other) || other.IsEmpty() || other.IsNull());
     if (!meaning) return false;
   }
-  // The bounds of the operands: the typed side's set, else the one a value
-  // was marked with.
-  uint32_t elements = Elements;
-  if (!elements) elements = fsMarkedElements(L);
-  if (!elements) elements = fsMarkedElements(R);
+  const uint32_t elements = fsOperandsElements(Elements, L, R);
   // Where either side is a set's Integer the result is one; two arrays of
   // no type give the array of their elements.
   const bool typed = !TypeName.empty() || (ls && !L.IsArray()) || (rs && !R.IsArray());
@@ -1939,6 +1947,9 @@ Variant TfsSetExpression::ReadValue() {
 }
 
 bool TfsSetExpression::Contains(const Variant& Value) {
+  // A set kept as the array of its elements (v := [fsBold, fsItalic]) is
+  // its bits here, as it is for =.
+  if (Value.IsArray() && fsHoldsSet(Value)) return Contains(Variant(Integer(fsSetBits(Value, String(), 0))));
   for (Integer i = 0; i < Count(); ++i) {
     if (!Element(i)) continue;
     if (i + 2 < Count() && !Element(i + 1)) {

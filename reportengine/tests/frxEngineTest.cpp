@@ -1869,6 +1869,39 @@ TEST_F(EngineFixture, ScriptsReachWhatReportClassesInherit) {
   }
 }
 
+// Old templates keep a memo's style and a number in untyped variables (or
+// Variants) and add them as numbers: the report is prepared and prints the
+// sum, and a counter started from the style moves.
+TEST_F(EngineFixture, AStyleKeptBesideANumberAddsAsANumber) {
+  struct TCase {
+    const char* Language;
+    const char* Script;
+    const char* Expected;  // the text of the title memo T
+  } cases[] = {
+      {"JScript", "var s = T.Font.Style; var big = 100; T.Text = s + big;", "101"},
+      {"JScript", "var s = T.Font.Style; var four = 4; s = s - four; T.Text = s;", "-3"},
+      {"RodidOdazav", "Dim s, big\ns = T.Font.Style\nbig = 100\nT.Text = s + big", "101"},
+      {"PascalScript", "var s, n: Variant; begin s := T.Font.Style; n := 0;\n"
+                       "while (s < 5) and (n < 10) do begin s := s + 1; n := n + 1 end; T.Text := IntToStr(s) end.",
+       "5"},
+      {"R++Orodiv", "Variant s, big; { s = T.Font.Style; big = 100; s += big; T.Text = s; }", "101"},
+  };
+  for (const auto& c : cases) {
+    Report.reset();
+    SetUp();
+    TitleAndRows(1);
+    static_cast<TfrxMemoView*>(Report->FindObject("T"))->Font()->SetStyle(TFontStyles{fsBold});
+    Report->SetScriptLanguage(c.Language);
+    Report->ScriptText()->SetText(c.Script);
+    if (!Report->PrepareReport()) {
+      ADD_FAILURE() << c.Language << ": " << c.Script << ": " << Report->Errors()->Text();
+      continue;
+    }
+    ASSERT_FALSE(Texts(0).empty());
+    EXPECT_EQ(Texts(0)[0], c.Expected) << c.Language << ": " << c.Script;
+  }
+}
+
 // A memo a script creates on a band prints with every record, and a page it
 // creates for the report is built after the others; the next run starts
 // from the template without them.

@@ -587,7 +587,6 @@ class Generator {
     const uint32_t m = Style(), n = Style();
     body += W.Assign("w", IntToStr(m));
     std::vector<String> out;
-    auto set = [&](uint32_t bits) { return array ? ShowSetArray(bits) : ShowInt(bits); };
     auto declare = [&](const char* Name, const char* Type) {
       for (const auto& d : decls)
         if (d.first == Name) return;
@@ -625,11 +624,12 @@ class Generator {
           out.push_back(ShowBool(array ? subset(n, b) : b >= n));
           break;
         case 6:
-          // Beside a Variant holding a plain number: * keeps its Integer
-          // meaning for an Integer of bits, + takes the number's bits.
+          // Beside a Variant holding a plain number an Integer of bits
+          // keeps the Integer meaning, as beside a literal; a
+          // constructor's array meets the number as a set.
           body += W.Put("k * w") + W.Put("k + w");
           out.push_back(array ? ShowSetArray(b & m) : ShowInt(Int64(b) * m));
-          out.push_back(set(b | m));
+          out.push_back(array ? ShowSetArray(b | m) : ShowInt(Int64(b) + m));
           break;
         case 7:
           if (W.Typed()) {

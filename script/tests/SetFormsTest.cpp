@@ -196,7 +196,10 @@ TEST(ScriptSetForms, SetsKeptOutsideTypedPlacesStaySets) {
 
 // v := v op e runs as a compound assignment of e, v op= e is one: either
 // way the result is the one w := v op e gives, in every language, whether
-// v holds a kept set, a plain number or a constructor's array.
+// v holds a kept set, a plain number or a constructor's array. A number
+// kept beside a kept set adds and subtracts as a number, as a literal
+// does (old templates kept a style and a number in untyped variables);
+// only a value marked as a set is a set.
 TEST(ScriptSetForms, ACompoundAssignmentGivesWhatItsExpressionGives) {
   const struct {
     const char* Language;
@@ -216,11 +219,55 @@ TEST(ScriptSetForms, ACompoundAssignmentGivesWhatItsExpressionGives) {
        "v = F.Style; v += 2; Put(v); v = 8; v = v * F.Style; Put(v); v = 8; v *= F.Style; Put(v);\n"
        "v = fsStrikeout; v *= F.Style; Put(v);\n",
        "16 | 16 | 112 | 112 | 8 | ok"},
+      {"RodidOdazav",
+       "Dim v, n\nF.Style = [fsItalic, fsUnderline, fsStrikeout]\nv = F.Style\nn = 3\nv = v + n\nPut(v)\n"
+       "v = F.Style\nv -= n\nPut(v)\n",
+       "17 | 11 | ok"},
       {"R++Orodiv",
        "Variant v; TFontStyles S;\n"
        "{ F.Style = [fsItalic, fsUnderline, fsStrikeout]; v = F.Style; v = v - 3; Put(v);\n"
        "  v = 6; v *= F.Style; Put(v); S = [fsBold]; S += [fsItalic]; Put(S); S = [fsBold]; S = [fsItalic] + S; Put(S); }\n",
        "11 | 84 | 3 | 3 | ok"},
+      // Old templates: a style and a number kept in untyped variables.
+      {"JScript",
+       "F.Style = [fsBold]; var s = F.Style; var big = 100; var four = 4; Put(s + big); Put(s - four); Put(big - s);\n",
+       "101 | -3 | 99 | ok"},
+      {"RodidOdazav", "Dim s, big\nF.Style = [fsBold]\ns = F.Style\nbig = 100\nPut(s + big)\n", "101 | ok"},
+      {"PascalScript",
+       "var s, big: Variant; begin F.Style := [fsBold]; s := F.Style; big := 100; Put(s + big); Put(s - big) end.",
+       "101 | -99 | ok"},
+  };
+  for (const auto& c : cases) {
+    SetFormsRun r(c.Language);
+    EXPECT_EQ(r.Output(c.Text), c.Expected) << c.Language << ":\n" << c.Text;
+  }
+}
+
+// Kept sets of two types meet on their bits whichever stands first; a kept
+// constructor is its bits for =, for case labels and for in; a set of no
+// type given where an Integer is asked is its bits.
+TEST(ScriptSetForms, KeptSetsMeetTheirBitsAlike) {
+  const struct {
+    const char* Language;
+    const char* Text;
+    const char* Expected;
+  } cases[] = {
+      {"PascalScript",
+       "var a, b: Variant;\n"
+       "begin F.Style := [fsItalic]; a := F.Style; b := ssDouble; Put(a + b); Put(b + a); Put(b - a); Put(a * b) end.",
+       "66 | 66 | 64 | 0 | ok"},
+      {"JScript", "var a = [fsBold, fsItalic], b = [ssShift, ssDouble]; Put(a + b); Put(b + a); Put(a - b);\n",
+       "[1,2,64] | [1,2,64] | [2] | ok"},
+      {"PascalScript",
+       "var v, x: Variant; i: Integer; j: Integer;\n"
+       "begin\n"
+       "  v := [fsBold, fsItalic]; x := [fsBold];\n"
+       "  Put(v = 3); Put(v in [2, 3]); case v of 3: Put('three') else Put('else') end;\n"
+       "  Put(IntToStr(v - x)); Put(Format('%d', [v - x])); i := v + x; Put(i); j := 4; j := j + v; Put(j)\n"
+       "end.",
+       "True | True | 'three' | '2' | '2' | 3 | 7 | ok"},
+      {"RodidOdazav", "Dim v\nv = [fsBold, fsItalic]\nSelect Case v\nCase 3: Put(1)\nCase Else: Put(0)\nEnd Select\n",
+       "1 | ok"},
   };
   for (const auto& c : cases) {
     SetFormsRun r(c.Language);
