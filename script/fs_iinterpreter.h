@@ -440,6 +440,16 @@ inline uint32_t fsMarkedElements(const Variant& V) {
 inline bool fsHoldsElement(const Variant& V) {
   return (V.Mark() & fsElementMarkBit) && fsHoldsSet(V) && !V.IsArray();
 }
+// nil is the Integer 0 with a mark of its own (no set's: its top bit is
+// clear), so that it still compares and converts as 0 where an object is
+// asked, while Format, which has no number to print for it, can tell it.
+constexpr uint32_t fsNilMark = 0x20000000u;
+inline Variant fsNil() {
+  Variant v(Integer(0));
+  v.SetMark(fsNilMark);
+  return v;
+}
+inline bool fsIsNil(const Variant& V) { return V.Mark() == fsNilMark && V.Kind() == varInteger; }
 // V marked as a set of the type whose elements are Elements.
 Variant fsMarkedSet(const Variant& V, uint32_t Elements);
 // The elements that bound a set operation on L and R: the typed side's

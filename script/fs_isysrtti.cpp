@@ -367,7 +367,7 @@ TfsSysFunctions::TfsSysFunctions(TfsScript* S) : TfsRTTIModule(S) {
 
   S->AddConst("True", "Boolean", Variant(true));
   S->AddConst("False", "Boolean", Variant(false));
-  S->AddConst("nil", "Variant", Variant(Integer(0)));
+  S->AddConst("nil", "Variant", fsNil());
   S->AddConst("Null", "Variant", Variant::Null());
 
   S->Add("__StringHelper", new TfsStringHelper);

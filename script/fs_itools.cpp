@@ -256,17 +256,24 @@ TfsCustomVariable* ParseMethodDeclaration(const String& Syntax, TfsScript* Prog)
 
 namespace {
 
+// A value Format has nothing to print for is refused as a text or a
+// number given to the wrong format is, never printed as 0.
+[[noreturn]] void Unprintable(const String& Format) {
+  throw EConvertError("Format '" + Format + "' invalid or incompatible with argument");
+}
+
 void AddTagged(const Variant& v, std::vector<FormatArg>& args, std::vector<String>& texts, const String& Format) {
   if (v.IsArray()) {
     // A set kept as the array of its elements prints as its bits, as a
-    // set's Integer does; any other array has nothing to print, and is
-    // refused as a text or a number given to the wrong format is.
-    if (!fsHoldsSet(v)) throw EConvertError("Format '" + Format + "' invalid or incompatible with argument");
+    // set's Integer does; any other array has nothing to print.
+    if (!fsHoldsSet(v)) Unprintable(Format);
     args.emplace_back(Integer(fsSetBits(v, String(), 0)));
     return;
   }
   switch (v.Kind()) {
     case varSmallint: case varInteger: case varShortInt: case varByte: case varWord: case varLongWord:
+      // nil is no number.
+      if (fsIsNil(v)) Unprintable(Format);
       args.emplace_back(v.AsInteger());
       break;
     case varInt64: args.emplace_back(v.AsInt64()); break;
@@ -276,7 +283,8 @@ void AddTagged(const Variant& v, std::vector<FormatArg>& args, std::vector<Strin
       texts.push_back(VarToStr(v));
       args.emplace_back(std::string_view());
       break;
-    default: args.emplace_back(Integer(0));
+    // An object, an interface, an error code.
+    default: Unprintable(Format);
   }
 }
 

@@ -274,3 +274,27 @@ TEST(ScriptSetForms, KeptSetsMeetTheirBitsAlike) {
     EXPECT_EQ(r.Output(c.Text), c.Expected) << c.Language << ":\n" << c.Text;
   }
 }
+
+// Format prints numbers, texts and sets; an object, or nil, has nothing it
+// could print and is refused, never printed as 0. nil still compares as
+// it did.
+TEST(ScriptSetForms, FormatRefusesAValueItCannotPrint) {
+  const struct {
+    const char* Language;
+    const char* Text;
+    const char* Expected;
+  } cases[] = {
+      {"PascalScript", "begin Put(Format('%d', [F])) end.", "run: 格式 '%d' 无效或与参数不相容"},
+      {"PascalScript", "begin Put(Format('%x', [C.Font])) end.", "run: 格式 '%x' 无效或与参数不相容"},
+      {"PascalScript", "begin Put(Format('%d', [nil])) end.", "run: 格式 '%d' 无效或与参数不相容"},
+      {"JScript", "var o = nil; Put(Format(\"%d|%s\", [1, o]));", "run: 格式 '%d|%s' 无效或与参数不相容"},
+      {"PascalScript", "begin Put(Format('%s', [F])) end.", "run: 格式 '%s' 无效或与参数不相容"},
+      {"PascalScript",
+       "var o: Variant; begin o := nil; Put(o = nil); Put(F <> nil); Put(o = 0); Put(Format('%d', [0])) end.",
+       "True | True | True | '0' | ok"},
+  };
+  for (const auto& c : cases) {
+    SetFormsRun r(c.Language);
+    EXPECT_EQ(r.Output(c.Text), c.Expected) << c.Language << ":\n" << c.Text;
+  }
+}
