@@ -134,6 +134,16 @@ class EngineFixture : public ::testing::Test {
       if (auto* m = dynamic_cast<TfrxCustomMemoView*>(static_cast<TObject*>(all->Items(i)))) out.push_back(m->TextUtf8());
     return out;
   }
+  // The report prepared with Script in Language: the text its first memo
+  // printed on the first page (the title memo T of TitleAndRows), or the
+  // report's errors where it was not prepared.
+  String PreparedTitle(const String& Language, const String& Script) {
+    Report->SetScriptLanguage(Language);
+    Report->ScriptText()->SetText(Script);
+    if (!Report->PrepareReport()) return "not prepared: " + Report->Errors()->Text();
+    const std::vector<String> texts = Texts(0);
+    return texts.empty() ? String("no memo printed") : texts[0];
+  }
   Integer CountText(Integer PageIndex, const String& Prefix) {
     Integer n = 0;
     for (const String& s : Texts(PageIndex)) n += s.compare(0, Prefix.size(), Prefix) == 0;
@@ -1817,15 +1827,18 @@ TEST_F(EngineFixture, ScriptsMoveObjectsWithinTheTree) {
   EXPECT_EQ(Texts(0), (std::vector<String>{"标题", "标题"}));
 }
 
+// A script in a language and the text the title memo T must print.
+struct TitleScriptCase {
+  const char* Language;
+  const char* Script;
+  const char* Expected;
+};
+
 // Every report class a script names has the members and the constructor of
 // all its ancestors: pages, views, memos, pictures, lines and shapes as well
 // as bands, in each script language (the others build objects with "new").
 TEST_F(EngineFixture, ScriptsReachWhatReportClassesInherit) {
-  struct TCase {
-    const char* Language;
-    const char* Script;
-    const char* Expected;  // the text of the title memo T
-  } cases[] = {
+  const TitleScriptCase cases[] = {
       {"PascalScript", "T.Text := IntToStr(Page1.Objects.Count)", "2"},
       {"PascalScript", "T.Text := IntToStr(MasterData1.AllObjects.Count)", "4"},
       {"PascalScript", "T.Text := MasterData1.Parent.Name", "Page1"},
@@ -1856,16 +1869,9 @@ TEST_F(EngineFixture, ScriptsReachWhatReportClassesInherit) {
     (new TfrxPictureView(md))->SetName("Pic");
     (new TfrxLineView(md))->SetName("Line");
     (new TfrxShapeView(md))->SetName("Shape");
-    Report->SetScriptLanguage(c.Language);
     String text = c.Script;
     if (String(c.Language) == "PascalScript") text = "var C: TfrxComponent;\nbegin\n  " + text + ";\nend.";
-    Report->ScriptText()->SetText(text);
-    if (!Report->PrepareReport()) {
-      ADD_FAILURE() << c.Language << ": " << c.Script << ": " << Report->Errors()->Text();
-      continue;
-    }
-    ASSERT_FALSE(Texts(0).empty());
-    EXPECT_EQ(Texts(0)[0], c.Expected) << c.Language << ": " << c.Script;
+    EXPECT_EQ(PreparedTitle(c.Language, text), c.Expected) << c.Language << ": " << c.Script;
   }
 }
 
@@ -1873,11 +1879,7 @@ TEST_F(EngineFixture, ScriptsReachWhatReportClassesInherit) {
 // Variants) and add them as numbers: the report is prepared and prints the
 // sum, and a counter started from the style moves.
 TEST_F(EngineFixture, AStyleKeptBesideANumberAddsAsANumber) {
-  struct TCase {
-    const char* Language;
-    const char* Script;
-    const char* Expected;  // the text of the title memo T
-  } cases[] = {
+  const TitleScriptCase cases[] = {
       {"JScript", "var s = T.Font.Style; var big = 100; T.Text = s + big;", "101"},
       {"JScript", "var s = T.Font.Style; var four = 4; s = s - four; T.Text = s;", "-3"},
       {"RodidOdazav", "Dim s, big\ns = T.Font.Style\nbig = 100\nT.Text = s + big", "101"},
@@ -1891,14 +1893,7 @@ TEST_F(EngineFixture, AStyleKeptBesideANumberAddsAsANumber) {
     SetUp();
     TitleAndRows(1);
     static_cast<TfrxMemoView*>(Report->FindObject("T"))->Font()->SetStyle(TFontStyles{fsBold});
-    Report->SetScriptLanguage(c.Language);
-    Report->ScriptText()->SetText(c.Script);
-    if (!Report->PrepareReport()) {
-      ADD_FAILURE() << c.Language << ": " << c.Script << ": " << Report->Errors()->Text();
-      continue;
-    }
-    ASSERT_FALSE(Texts(0).empty());
-    EXPECT_EQ(Texts(0)[0], c.Expected) << c.Language << ": " << c.Script;
+    EXPECT_EQ(PreparedTitle(c.Language, c.Script), c.Expected) << c.Language << ": " << c.Script;
   }
 }
 

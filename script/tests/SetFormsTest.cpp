@@ -75,6 +75,20 @@ bool Agrees(const String& Output, const String& Expected) {
   return Output.compare(end, kind.size(), kind) == 0 && Output.find(part, end + kind.size()) != String::npos;
 }
 
+// A program in a language and the output it must give, as Output writes it.
+struct OutputCase {
+  const char* Language;
+  const char* Text;
+  const char* Expected;
+};
+
+void ExpectOutputs(const std::vector<OutputCase>& Cases) {
+  for (const auto& c : Cases) {
+    SetFormsRun r(c.Language);
+    EXPECT_EQ(r.Output(c.Text), c.Expected) << c.Language << ":\n" << c.Text;
+  }
+}
+
 String OneLine(String s) {
   for (char& c : s)
     if (c == '\n' || c == '\t') c = ' ';
@@ -112,11 +126,7 @@ TEST(ScriptSetForms, GeneratedProgramsFollowTheModel) {
 // an untyped set's bits. A constructor of plain numbers, or any other
 // array, is no set.
 TEST(ScriptSetForms, SetsKeptOutsideTypedPlacesStaySets) {
-  const struct {
-    const char* Language;
-    const char* Text;
-    const char* Expected;
-  } cases[] = {
+  ExpectOutputs({
       {"PascalScript",
        "var S: TFontStyles; v: Variant;\n"
        "begin\n"
@@ -187,11 +197,7 @@ TEST(ScriptSetForms, SetsKeptOutsideTypedPlacesStaySets) {
        "'3' | 2 | ok"},
       {"PascalScript", "var x: Variant; begin x := [10, 20]; Put(Format('%d', [x])) end.",
        "run: 格式 '%d' 无效或与参数不相容"},
-  };
-  for (const auto& c : cases) {
-    SetFormsRun r(c.Language);
-    EXPECT_EQ(r.Output(c.Text), c.Expected) << c.Language << ":\n" << c.Text;
-  }
+  });
 }
 
 // v := v op e runs as a compound assignment of e, v op= e is one: either
@@ -201,11 +207,7 @@ TEST(ScriptSetForms, SetsKeptOutsideTypedPlacesStaySets) {
 // does (old templates kept a style and a number in untyped variables);
 // only a value marked as a set is a set.
 TEST(ScriptSetForms, ACompoundAssignmentGivesWhatItsExpressionGives) {
-  const struct {
-    const char* Language;
-    const char* Text;
-    const char* Expected;
-  } cases[] = {
+  ExpectOutputs({
       {"PascalScript",
        "var v, w: Variant; i: Integer; k: Integer;\n"
        "begin\n"
@@ -236,22 +238,14 @@ TEST(ScriptSetForms, ACompoundAssignmentGivesWhatItsExpressionGives) {
       {"PascalScript",
        "var s, big: Variant; begin F.Style := [fsBold]; s := F.Style; big := 100; Put(s + big); Put(s - big) end.",
        "101 | -99 | ok"},
-  };
-  for (const auto& c : cases) {
-    SetFormsRun r(c.Language);
-    EXPECT_EQ(r.Output(c.Text), c.Expected) << c.Language << ":\n" << c.Text;
-  }
+  });
 }
 
 // Kept sets of two types meet on their bits whichever stands first; a kept
 // constructor is its bits for =, for case labels and for in; a set of no
 // type given where an Integer is asked is its bits.
 TEST(ScriptSetForms, KeptSetsMeetTheirBitsAlike) {
-  const struct {
-    const char* Language;
-    const char* Text;
-    const char* Expected;
-  } cases[] = {
+  ExpectOutputs({
       {"PascalScript",
        "var a, b: Variant;\n"
        "begin F.Style := [fsItalic]; a := F.Style; b := ssDouble; Put(a + b); Put(b + a); Put(b - a); Put(a * b) end.",
@@ -268,22 +262,14 @@ TEST(ScriptSetForms, KeptSetsMeetTheirBitsAlike) {
        "True | True | 'three' | '2' | '2' | 3 | 7 | ok"},
       {"RodidOdazav", "Dim v\nv = [fsBold, fsItalic]\nSelect Case v\nCase 3: Put(1)\nCase Else: Put(0)\nEnd Select\n",
        "1 | ok"},
-  };
-  for (const auto& c : cases) {
-    SetFormsRun r(c.Language);
-    EXPECT_EQ(r.Output(c.Text), c.Expected) << c.Language << ":\n" << c.Text;
-  }
+  });
 }
 
 // Format prints numbers, texts and sets; an object, or nil, has nothing it
 // could print and is refused, never printed as 0. nil still compares as
 // it did.
 TEST(ScriptSetForms, FormatRefusesAValueItCannotPrint) {
-  const struct {
-    const char* Language;
-    const char* Text;
-    const char* Expected;
-  } cases[] = {
+  ExpectOutputs({
       {"PascalScript", "begin Put(Format('%d', [F])) end.", "run: 格式 '%d' 无效或与参数不相容"},
       {"PascalScript", "begin Put(Format('%x', [C.Font])) end.", "run: 格式 '%x' 无效或与参数不相容"},
       {"PascalScript", "begin Put(Format('%d', [nil])) end.", "run: 格式 '%d' 无效或与参数不相容"},
@@ -292,9 +278,5 @@ TEST(ScriptSetForms, FormatRefusesAValueItCannotPrint) {
       {"PascalScript",
        "var o: Variant; begin o := nil; Put(o = nil); Put(F <> nil); Put(o = 0); Put(Format('%d', [0])) end.",
        "True | True | True | '0' | ok"},
-  };
-  for (const auto& c : cases) {
-    SetFormsRun r(c.Language);
-    EXPECT_EQ(r.Output(c.Text), c.Expected) << c.Language << ":\n" << c.Text;
-  }
+  });
 }
