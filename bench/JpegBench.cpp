@@ -9,14 +9,16 @@
 // picture it shows as PNG: that saving is timed beside libpng encoding the
 // same pixels (BM_InksStored).
 //
-// A phone's photo (4032 x 3024, about 2.5 MB) as the product window's
-// picture page shows it (BM_PhotoShown): the file read and checked as the
-// page reads it (PictureFiles), decoded for the size the page shows it at,
-// and painted three times in proportion into the page's 884 x 201, beside
-// libjpeg decoding the same file whole; the counters also give the same
-// work with the picture decoded whole, as every reader did before (its
-// check and paint), which is still what a caller asking for every pixel
-// (Bitmap, an export, the clipboard) pays.
+// A phone's photo (4032 x 3024, about 2 MB) as the product window's
+// picture page shows it (BM_PhotoShown): the file read and decoded as the
+// page reads it (PictureFiles), at the scale the page shows it at (1/8),
+// beside libjpeg reading the same file and decoding it at the same scale,
+// each keeping the picture's rows; by the thread's processor time ("ratio")
+// and the wall clock ("ratio_wall"), medians of the runs, the two sides in
+// turn. The three paints into the page's 884 x 201 are timed apart
+// (paint3_ms); the counters also give the file read and decoded whole,
+// beside libjpeg doing the same (whole_ratio), which is what a caller
+// asking for every pixel (Bitmap, an export, the clipboard) pays.
 //   wine build/bench/jpeg_bench.exe.so --benchmark_repetitions=3
 #include <algorithm>
 #include <chrono>
@@ -31,6 +33,7 @@
 #include "PictureFiles.h"
 #include "JpegBenchLibjpeg.h"
 #include "MemoryStreamView.h"
+#include "PairTiming.h"
 #include "PngBenchLibpng.h"
 #include "Streams.h"
 #include "benchmark.h"
@@ -152,49 +155,62 @@ void BM_PhotoShown(benchmark::State& State) {
   cxImageUnitStartup();
   const TRect room(0, 0, 884, 201);
   TBitmap page(room.Width(), room.Height(), pf24bit);
-  std::vector<uint8_t> row;
-  using Clock = std::chrono::steady_clock;
-  // The page: the file read and checked, then painted centred and in
-  // proportion three times; Whole decodes the picture whole first, as the
-  // check did before.
-  auto show = [&](bool Whole) {
-    TPicture picture;
-    if (Whole) {
-      picture.LoadFromFile(file);
-      static_cast<TJPEGImage*>(picture.Graphic())->DIBNeeded();
-    } else {
-      LoadPictureFile(&picture, file, TSize(room.Width(), room.Height()));
-    }
-    TRect r = cxGetProportionalRect(room, picture.Width(), picture.Height());
-    OffsetRect(r, (room.Width() - r.Width()) / 2, (room.Height() - r.Height()) / 2);
-    for (int i = 0; i < 3; ++i) page.Canvas()->StretchDraw(r, picture.Graphic());
-    return picture.Width();
+  // Our side: the file read and decoded as the page reads it, at the size
+  // it shows it (Whole: decoded whole, as a caller asking for every pixel
+  // does); libjpeg's: the same file read and decoded at the same scale,
+  // its rows kept. The three paints come after, timed apart.
+  auto ours = [&](bool Whole, TPicture& Picture) {
+    return Timed([&] {
+      if (Whole) {
+        Picture.LoadFromFile(file);
+        static_cast<TJPEGImage*>(Picture.Graphic())->DIBNeeded();
+      } else {
+        LoadPictureFile(&Picture, file, TSize(room.Width(), room.Height()));
+      }
+    });
   };
-  double ours = 0, whole = 0, theirs = 0;
+  auto theirs = [&](int Scale, int& Width) {
+    return Timed([&] {
+      std::vector<uint8_t> pixels;
+      int h = 0;
+      if (!LibjpegDecodeFile(file.c_str(), Scale, pixels, Width, h)) Width = 0;
+      benchmark::DoNotOptimize(pixels.data());
+    });
+  };
+  std::vector<double> shown, paint, anchor, whole, wholeAnchor, shownWall, anchorWall;
+  bool anchorFirst = true;
   for (auto _ : State) {
-    const auto t0 = Clock::now();
-    const int shownWidth = show(false);
-    const auto t1 = Clock::now();
-    int w = 0, h = 0;
-    LibjpegDecode(photo, row, w, h);
-    benchmark::DoNotOptimize(row.data());
-    const auto t2 = Clock::now();
-    show(true);
-    const auto t3 = Clock::now();
-    if (shownWidth != w) {
+    TPicture picture;
+    int scaledWidth = 0, fullWidth = 0;
+    Took o, a;
+    if (anchorFirst) a = theirs(8, scaledWidth);
+    o = ours(false, picture);
+    if (!anchorFirst) a = theirs(8, scaledWidth);
+    anchorFirst = !anchorFirst;
+    const Took p = Timed([&] {
+      TRect r = cxGetProportionalRect(room, picture.Width(), picture.Height());
+      OffsetRect(r, (room.Width() - r.Width()) / 2, (room.Height() - r.Height()) / 2);
+      for (int i = 0; i < 3; ++i) page.Canvas()->StretchDraw(r, picture.Graphic());
+    });
+    TPicture all;
+    const Took w = ours(true, all);
+    const Took wa = theirs(1, fullWidth);
+    // The page decodes at 1/8: the photo's 4032 columns give 504.
+    if (picture.Width() != fullWidth || scaledWidth != (fullWidth + 7) / 8 || all.Width() != fullWidth) {
       State.SkipWithError("the page and libjpeg read different pictures");
       return;
     }
-    ours += std::chrono::duration<double>(t1 - t0).count();
-    theirs += std::chrono::duration<double>(t2 - t1).count();
-    whole += std::chrono::duration<double>(t3 - t2).count();
+    shown.push_back(o.Cpu), shownWall.push_back(o.Wall), anchor.push_back(a.Cpu), anchorWall.push_back(a.Wall);
+    paint.push_back(p.Cpu), whole.push_back(w.Cpu), wholeAnchor.push_back(wa.Cpu);
   }
-  const double n = double(State.iterations());
-  State.counters["shown_ms"] = ours / n * 1e3;
-  State.counters["libjpeg_ms"] = theirs / n * 1e3;
-  State.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
-  State.counters["whole_ms"] = whole / n * 1e3;
-  State.counters["whole_ratio"] = theirs > 0 ? whole / theirs : 0;
+  State.counters["shown_ms"] = Median(shown) * 1e3;
+  State.counters["libjpeg_ms"] = Median(anchor) * 1e3;
+  State.counters["ratio"] = Median(shown) / Median(anchor);
+  State.counters["ratio_wall"] = Median(shownWall) / Median(anchorWall);
+  State.counters["paint3_ms"] = Median(paint) * 1e3;
+  State.counters["whole_ms"] = Median(whole) * 1e3;
+  State.counters["whole_libjpeg_ms"] = Median(wholeAnchor) * 1e3;
+  State.counters["whole_ratio"] = Median(whole) / Median(wholeAnchor);
   State.counters["file_kb"] = double(photo.size()) / 1024;
   State.SetLabel("photo 4032x3024");
   std::remove(file.c_str());
@@ -205,5 +221,5 @@ double Minimum(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_
 }  // namespace
 
 BENCHMARK(BM_InksShown)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Minimum);
-BENCHMARK(BM_PhotoShown)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Minimum);
+BENCHMARK(BM_PhotoShown)->Unit(benchmark::kMillisecond)->Iterations(7)->ComputeStatistics("min", Minimum);
 BENCHMARK(BM_InksStored)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->ComputeStatistics("min", Minimum);

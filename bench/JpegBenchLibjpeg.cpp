@@ -124,3 +124,36 @@ bool LibjpegDecode(const std::vector<uint8_t>& File, std::vector<uint8_t>& Row, 
   jpeg_destroy_decompress(&d);
   return true;
 }
+
+bool LibjpegDecodeFile(const char* Path, int ScaleDenom, std::vector<uint8_t>& Pixels, int& Width, int& Height) {
+  FILE* f = std::fopen(Path, "rb");
+  if (!f) return false;
+  jpeg_decompress_struct d;
+  Errors e;
+  d.err = jpeg_std_error(&e.Base);
+  e.Base.error_exit = Fail;
+  if (setjmp(e.Jump)) {
+    jpeg_destroy_decompress(&d);
+    std::fclose(f);
+    return false;
+  }
+  jpeg_create_decompress(&d);
+  jpeg_stdio_src(&d, f);
+  jpeg_read_header(&d, TRUE);
+  d.scale_num = 1;
+  d.scale_denom = unsigned(ScaleDenom);
+  d.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&d);
+  Width = int(d.output_width);
+  Height = int(d.output_height);
+  const size_t stride = size_t(d.output_width) * 3;
+  Pixels.resize(stride * d.output_height);
+  while (d.output_scanline < d.output_height) {
+    JSAMPROW p = Pixels.data() + stride * d.output_scanline;
+    jpeg_read_scanlines(&d, &p, 1);
+  }
+  jpeg_finish_decompress(&d);
+  jpeg_destroy_decompress(&d);
+  std::fclose(f);
+  return true;
+}

@@ -16,3 +16,8 @@ bool LibjpegEncodePhoto(int Width, int Height, std::vector<uint8_t>& Out);
 // (accurate integer transform, fancy upsampling, the file's own colour
 // space: four bytes a pixel for inks), one row at a time into Row.
 bool LibjpegDecode(const std::vector<uint8_t>& File, std::vector<uint8_t>& Row, int& Width, int& Height);
+// Decodes a JPEG file at 1/ScaleDenom of its size (1, 2, 4 or 8) as
+// libjpeg's own tools do (the file read through stdio as it is decoded),
+// keeping the picture's rows in Pixels (three bytes a pixel): what a
+// program showing the file at that scale does.
+bool LibjpegDecodeFile(const char* Path, int ScaleDenom, std::vector<uint8_t>& Pixels, int& Width, int& Height);

@@ -46,7 +46,9 @@ int64_t DecodeMemory(const uint8_t* data, size_t size, int denominator, bool gra
 }
 }  // namespace
 
-void TJPEGImage::LoadFromData(const uint8_t* data, size_t size) {
+void TJPEGImage::LoadFromData(const uint8_t* data, size_t size) { SetData(data, size, nullptr); }
+
+void TJPEGImage::SetData(const uint8_t* data, size_t size, std::vector<uint8_t>* Read) {
   int w = 0, h = 0, comps = 0;
   std::string error;
   bool unsupported = false;
@@ -55,11 +57,13 @@ void TJPEGImage::LoadFromData(const uint8_t* data, size_t size) {
     throw EJPEG(error);
   }
   // The picture is decoded when it is first drawn: what that takes is asked
-  // now, while its data comes in, beside the copy of the data kept.
+  // now, while its data comes in, beside the copy of the data kept (data
+  // read from a stream was asked for as it was read, and is kept as it is).
   if (GraphicMemoryScoped())
-    GraphicMemoryRequest(int64_t(size) +
+    GraphicMemoryRequest((Read ? 0 : int64_t(size)) +
                          DecodeMemory(data, size, kScaleDenominators[FScale], FGrayscale || FPixelFormat == jf8Bit));
-  FData.assign(data, data + size);
+  if (Read) FData = std::move(*Read);
+  else FData.assign(data, data + size);
   FWidth = w;
   FHeight = h;
   FreeBitmap();
@@ -81,9 +85,11 @@ void TJPEGImage::LoadFromStream(TStream* stream) {
   if (available <= 0) throw EJPEG("JPEG 图片数据为空或不完整");
   if (available > (int64_t(256) << 20)) throw EJPEG("JPEG 图片数据太大，无法读取");
   GraphicMemoryRequest(available);
+  // Read once and kept as read: a photo of a few megabytes is not copied
+  // again on its way in.
   std::vector<uint8_t> data(static_cast<size_t>(available));
   stream->ReadBuffer(data.data(), LongInt(data.size()));
-  LoadFromData(data.data(), data.size());
+  SetData(data.data(), data.size(), &data);
 }
 
 void TJPEGImage::SaveToStream(TStream* stream) {
@@ -94,7 +100,14 @@ void TJPEGImage::SaveToStream(TStream* stream) {
 void TJPEGImage::DIBNeeded() {
   if (FBitmap || FData.empty()) return;
   TDecoded d;
-  Decode(kScaleDenominators[FScale], d);
+  if (FSmall.Bitmap && FSmallDenominator == kScaleDenominators[FScale]) {
+    // The last draw decoded the whole picture: that becomes the bitmap.
+    d = std::move(FSmall);
+    FSmall = TDecoded();
+    FSmallDenominator = 0;
+  } else {
+    Decode(kScaleDenominators[FScale], d);
+  }
   FBitmap = std::move(d.Bitmap);
   FRowsBelow = d.RowsBelow;
   FLastRow = std::move(d.LastRow);
@@ -232,16 +245,18 @@ const TJPEGImage::TDecoded* TJPEGImage::Drawn(Integer Width, Integer Height) {
     if (w < std::abs(int64_t(Width)) || h < std::abs(int64_t(Height))) break;
     wanted = d;
   }
-  // What is kept serves while it has as many pixels as the draw needs: the
-  // picture drawn again, or drawn a little smaller, is not decoded again.
-  if (FSmallDenominator >= own && FSmallDenominator <= wanted && FSmall.Bitmap) return &FSmall;
-  if (wanted == own || FBitmap) {
-    DIBNeeded();
-    return nullptr;
-  }
-  TDecoded reduced;
-  Decode(wanted, reduced);
-  FSmall = std::move(reduced);
+  // The whole picture, once asked for (its pixels read or changed), serves
+  // every draw. Otherwise one decoding is kept, the one the last draw
+  // needed: the picture drawn again at that scale is not decoded again,
+  // and a larger decoding (a print or a zoom at full size) is let go once
+  // the picture is drawn smaller again, rather than held beside it.
+  if (FBitmap) return nullptr;
+  if (FSmall.Bitmap && FSmallDenominator == wanted) return &FSmall;
+  FSmall = TDecoded();
+  FSmallDenominator = 0;
+  TDecoded decoded;
+  Decode(wanted, decoded);
+  FSmall = std::move(decoded);
   FSmallDenominator = wanted;
   return &FSmall;
 }

@@ -90,6 +90,9 @@ class TJPEGImage : public TGraphic {
     std::unique_ptr<TBitmap> LastRow;
   };
   void FreeBitmap();
+  // Takes JPEG data once its header is read; data read from a stream (Read,
+  // holding the same bytes) is kept without a copy.
+  void SetData(const uint8_t* data, size_t size, std::vector<uint8_t>* Read);
   // Decodes the data at 1/Denominator of its size into Into.
   void Decode(int Denominator, TDecoded& Into);
   // The decoded picture a draw into Width x Height uses (made when needed).

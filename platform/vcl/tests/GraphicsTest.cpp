@@ -3,6 +3,8 @@
 #include <cstring>
 #include "Graphics.h"
 #include "Jpeg.h"
+#include "JpegCodec.h"
+#include "MemoryUse.h"
 #include "Streams.h"
 #include "TestPng.h"
 #include "gtest.h"
@@ -280,6 +282,86 @@ TEST(Jpeg, EncodesAndDecodesABitmap) {
   j->SetScale(jsHalf);
   EXPECT_EQ(j->Width(), 20);
   EXPECT_EQ(j->Bitmap()->Width(), 20);
+}
+
+namespace {
+// A photo-like JPEG of Width x Height: a ramp with grain, so that it
+// compresses as a photo does.
+std::vector<uint8_t> PhotoJpeg(int Width, int Height) {
+  std::vector<uint8_t> pixels(size_t(Width) * 3 * size_t(Height));
+  uint32_t seed = 7;
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    seed = seed * 1103515245u + 12345u;
+    pixels[i] = uint8_t(((i / 3 % size_t(Width)) * 200 / size_t(Width)) + ((seed >> 16) & 31));
+  }
+  std::vector<uint8_t> jpeg;
+  std::string error;
+  if (!jpegcodec::Encode(Width, Height, 3, pixels.data(), size_t(Width) * 3, 90, false, jpeg, error)) jpeg.clear();
+  return jpeg;
+}
+
+// A stream that remembers where its largest read went.
+class TReadIntoStream : public TMemoryStream {
+ public:
+  LongInt Read(void* Buffer, LongInt Count) override {
+    if (Count > Largest) Largest = Count, Into = Buffer;
+    return TMemoryStream::Read(Buffer, Count);
+  }
+  LongInt Largest = 0;
+  const void* Into = nullptr;
+};
+}  // namespace
+
+// A photo of a few megabytes read from a file or a stream is kept as it was
+// read: the picture's data is the block the read went into (it was copied
+// once more after the read, a second pass over every byte of the file).
+TEST(Jpeg, DataReadFromAStreamIsKeptAsRead) {
+  const std::vector<uint8_t> photo = PhotoJpeg(1024, 768);
+  ASSERT_FALSE(photo.empty());
+  for (bool throughPicture : {false, true}) {
+    TReadIntoStream stream;
+    stream.WriteBuffer(photo.data(), LongInt(photo.size()));
+    stream.SetPosition(0);
+    TPicture picture;
+    TJPEGImage direct;
+    if (throughPicture) picture.LoadFromStream(&stream);
+    else direct.LoadFromStream(&stream);
+    auto* jpeg = throughPicture ? dynamic_cast<TJPEGImage*>(picture.Graphic()) : &direct;
+    ASSERT_TRUE(jpeg);
+    EXPECT_EQ(jpeg->Data(), photo);
+    EXPECT_EQ(stream.Largest, LongInt(photo.size()));
+    EXPECT_EQ(static_cast<const void*>(jpeg->Data().data()), stream.Into) << (throughPicture ? "TPicture" : "TJPEGImage");
+  }
+}
+
+// A picture drawn at full size (a print, a zoom) and then smaller again (its
+// page) keeps only what the smaller draw needs: the whole decoding is let
+// go (a 12 MP photo held 45 MB after one full-size draw). Drawn again at
+// the smaller size, nothing is decoded again; Bitmap still gives the whole
+// picture, from the full-size decoding when that is the one kept.
+TEST(Jpeg, DrawsKeepOnlyTheDecodingTheLastSizeNeeds) {
+  const std::vector<uint8_t> photo = PhotoJpeg(2048, 2048);
+  ASSERT_FALSE(photo.empty());
+  TJPEGImage jpeg;
+  jpeg.LoadFromData(photo.data(), photo.size());
+  TBitmap full(2048, 2048, pf24bit), page(256, 256, pf24bit);
+  const Int64 before = MemoryOutsideTheHeap();
+  full.Canvas()->StretchDraw(TRect(0, 0, 2048, 2048), &jpeg);
+  // 2048 x 2048 x 3 bytes: 12 MB.
+  EXPECT_GE(MemoryOutsideTheHeap() - before, Int64(11) << 20);
+  page.Canvas()->StretchDraw(TRect(0, 0, 256, 256), &jpeg);
+  EXPECT_LT(MemoryOutsideTheHeap() - before, Int64(2) << 20);
+  const int64_t rows = jpegcodec::OutputRowsMade();
+  page.Canvas()->StretchDraw(TRect(0, 0, 250, 250), &jpeg);
+  EXPECT_EQ(jpegcodec::OutputRowsMade(), rows);
+  EXPECT_EQ(jpeg.Width(), 2048);
+  // Drawn whole again, then asked for its bitmap: decoded once more for the
+  // draw, and that decoding is the bitmap.
+  full.Canvas()->StretchDraw(TRect(0, 0, 2048, 2048), &jpeg);
+  EXPECT_EQ(jpegcodec::OutputRowsMade(), rows + 2048);
+  ASSERT_EQ(jpeg.Bitmap()->Width(), 2048);
+  EXPECT_EQ(jpegcodec::OutputRowsMade(), rows + 2048);
+  EXPECT_EQ(Px(full, 1000, 1000), COLORREF(jpeg.Bitmap()->Canvas()->Pixels(1000, 1000)) & 0xFFFFFF);
 }
 
 TEST(Jpeg, BadDataGivesAnErrorNotACrash) {
