@@ -1,5 +1,7 @@
 #include "fs_iformsrtti.h"
 
+#include <algorithm>
+
 #include "Controls.h"
 #include "Forms.h"
 #include "StdCtrls.h"
@@ -16,12 +18,31 @@ namespace {
 Integer Int(TfsMethodHelper* c, Integer i) { return c->ParamValue(i).AsInteger(); }
 Variant Obj(const TObject* o) { return fsObjectToVariant(o); }
 
+// A form shown on the screen is drawn into a window surface that the X
+// server shares with the process, four bytes a pixel of the window, which
+// neither the heap nor the process's committed memory holds: a form asks
+// the run's memory for it before it comes up or grows, and the run's
+// measures find the surfaces themselves (SharedSurfaceMemory). Forms
+// inside another window draw into that window's surface.
+void AskForSurface(TControl* Control, Integer Width, Integer Height) {
+  auto* form = dynamic_cast<TCustomForm*>(Control);
+  if (!form || form->Parent()) return;
+  const Int64 held = form->Showing() ? Int64(std::max<Integer>(form->Width(), 0)) * std::max<Integer>(form->Height(), 0) * 4 : 0;
+  const Int64 wanted = Int64(std::max<Integer>(Width, 0)) * std::max<Integer>(Height, 0) * 4;
+  if (wanted > held) fsCheckMemoryRequest(wanted - held);
+}
+
 Variant CallMethod(TObject* Instance, TClass ClassType, const String& M, TfsMethodHelper* c) {
   if (ClassType == TControl::StaticClass()) {
     auto* self = fsInstance<TControl>(Instance, M);
     if (M == "HIDE") self->Hide();
-    else if (M == "SHOW") self->Show();
-    else if (M == "SETBOUNDS") self->SetBounds(Int(c, 0), Int(c, 1), Int(c, 2), Int(c, 3));
+    else if (M == "SHOW") {
+      AskForSurface(self, self->Width(), self->Height());
+      self->Show();
+    } else if (M == "SETBOUNDS") {
+      if (self->Visible()) AskForSurface(self, Int(c, 2), Int(c, 3));
+      self->SetBounds(Int(c, 0), Int(c, 1), Int(c, 2), Int(c, 3));
+    }
   } else if (ClassType == TWinControl::StaticClass()) {
     if (M == "SETFOCUS") fsInstance<TWinControl>(Instance, M)->SetFocus();
   } else if (ClassType == TCustomListBox::StaticClass()) {
@@ -34,7 +55,10 @@ Variant CallMethod(TObject* Instance, TClass ClassType, const String& M, TfsMeth
     auto* self = fsInstance<TCustomForm>(Instance, M);
     if (M == "CLOSE") self->Close();
     else if (M == "HIDE") self->Hide();
-    else if (M == "SHOW") self->Show();
+    else if (M == "SHOW") {
+      AskForSurface(self, self->Width(), self->Height());
+      self->Show();
+    }
     else if (M == "SHOWMODAL") return Variant(Integer(self->ShowModal()));
   } else if (ClassType == TApplication::StaticClass()) {
     auto* self = fsInstance<TApplication>(Instance, M);

@@ -2,21 +2,19 @@
 
 #include <malloc.h>
 #include <windows.h>
-#include <psapi.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <map>
+#include <mutex>
+
+#include "MemoryUse_linux.h"
 
 std::atomic<Int64> MemoryMeasureBudget{0};
 std::atomic<Int64> MemoryBytesUnmeasured{0};
 
-Int64 ProcessMemoryInUse() {
-  PROCESS_MEMORY_COUNTERS counters{};
-  counters.cb = sizeof counters;
-  if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return 0;
-  return Int64(counters.PagefileUsage ? counters.PagefileUsage : counters.WorkingSetSize);
-}
+Int64 ProcessMemoryInUse() { return memoryuse_linux::ResidentPrivateBytes(); }
 
 // The C library's heap, which every C++ allocation of the program goes to:
 // what its arenas have handed out (and took from the system) plus its
@@ -43,6 +41,63 @@ Int64 MemoryOutsideTheHeap() {
   return committed;
 }
 
+Int64 SharedSurfaceMemory() {
+  std::vector<memoryuse_linux::SharedSegment> segments;
+  memoryuse_linux::SharedSegments(segments);
+  Int64 bytes = 0;
+  for (const auto& s : segments) bytes += s.Bytes;
+  return bytes;
+}
+
+namespace {
+// The pixels tracked (TTrackedMemory), by the marks' count when they were
+// taken: a mark is one more in the count, so the pixels a run took are
+// those of its mark's count and later ones.
+struct TTracked {
+  std::mutex Lock;
+  std::map<Int64, Int64> BytesBorn;
+  Int64 Total = 0;
+};
+TTracked& Tracked() {
+  static TTracked* t = new TTracked;   // (used by bitmaps freed at exit)
+  return *t;
+}
+std::atomic<Int64> MarksMade{1};
+
+Int64 TrackedTotal() {
+  TTracked& t = Tracked();
+  std::lock_guard<std::mutex> hold(t.Lock);
+  return t.Total;
+}
+
+Int64 TrackedSince(Int64 Born) {
+  TTracked& t = Tracked();
+  std::lock_guard<std::mutex> hold(t.Lock);
+  Int64 bytes = 0;
+  for (auto it = t.BytesBorn.lower_bound(Born); it != t.BytesBorn.end(); ++it) bytes += it->second;
+  return bytes;
+}
+
+// Pixels are committed in whole pages, as the address space shows them.
+Int64 Pages(Int64 Bytes) { return (Bytes + 4095) & ~Int64(4095); }
+}  // namespace
+
+void TTrackedMemory::Set(Int64 Bytes) {
+  TTracked& t = Tracked();
+  std::lock_guard<std::mutex> hold(t.Lock);
+  if (FBytes > 0) {
+    auto it = t.BytesBorn.find(FBorn);
+    if (it != t.BytesBorn.end() && (it->second -= FBytes) <= 0) t.BytesBorn.erase(it);
+    t.Total -= FBytes;
+  }
+  FBytes = Bytes > 0 ? Pages(Bytes) : 0;
+  if (FBytes > 0) {
+    FBorn = MarksMade.load(std::memory_order_relaxed);
+    t.BytesBorn[FBorn] += FBytes;
+    t.Total += FBytes;
+  }
+}
+
 namespace {
 Int64 SteadyNanoseconds() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -54,7 +109,12 @@ TMemoryMark Walk() {
   TMemoryMark m;
   m.HeapInUse = HeapMemoryInUse();
   m.Outside = MemoryOutsideTheHeap();
+  m.Tracked = TrackedTotal();
+  m.Outside -= m.Tracked;
   m.Process = ProcessMemoryInUse();
+  std::vector<memoryuse_linux::SharedSegment> segments;
+  memoryuse_linux::SharedSegments(segments);
+  for (const auto& s : segments) m.Surfaces.push_back(TMemoryMark::TSurface{s.Id, s.Bytes});
   return m;
 }
 
@@ -93,22 +153,34 @@ TMemoryMark TMemoryMark::Now() {
   // Marks come at the start of every run (a report's script, its engine,
   // each script handler a window fires): right after a measure they take
   // its figures, unless the process changed its size since.
-  if (tLast.Taken && !MeasurePaidFor() && std::abs(ProcessMemoryInUse() - tLast.Figures.Process) <= kMarkSlack)
-    return tLast.Figures;
-  return Measure();
+  TMemoryMark m = tLast.Taken && !MeasurePaidFor() &&
+                          std::abs(ProcessMemoryInUse() - tLast.Figures.Process) <= kMarkSlack
+                      ? tLast.Figures
+                      : Measure();
+  // Pixels taken from now on are the run's.
+  m.Born = MarksMade.fetch_add(1, std::memory_order_relaxed) + 1;
+  return m;
 }
 
 Int64 TMemoryMark::HeldAt(const TMemoryMark& now) {
   // Memory older than the run that the run frees (an earlier report's
-  // script values, objects an earlier run kept, its pictures) is no room
-  // for the run to fill: a measure that finds less held than at the mark
-  // moves the mark down to it, so that what the run builds afterwards
-  // counts in full. Heap an earlier run freed and the run reuses counts
-  // as what the heap hands out, whether its pages stayed in memory or the
-  // system took them back meanwhile.
+  // script values, objects an earlier run kept) is no room for the run to
+  // fill: a measure that finds less held than at the mark moves the mark
+  // down to it, so that what the run builds afterwards counts in full.
+  // Heap an earlier run freed and the run reuses counts as what the heap
+  // hands out, whether its pages stayed in memory or the system took them
+  // back meanwhile. That cannot tell what the run took before such a free
+  // from what it freed: pixels (most of what a run holds outside the heap)
+  // and window surfaces are told apart by when they were taken instead, so
+  // a run that takes bitmaps, frees an earlier run's and takes more is
+  // charged every one of its own.
   if (now.HeapInUse < HeapInUse) HeapInUse = now.HeapInUse;
   if (now.Outside < Outside) Outside = now.Outside;
-  return now.HeapInUse - HeapInUse + now.Outside - Outside;
+  Int64 surfaces = 0;
+  for (const TSurface& s : now.Surfaces)
+    if (std::none_of(Surfaces.begin(), Surfaces.end(), [&](const TSurface& o) { return o.Id == s.Id; }))
+      surfaces += s.Bytes;
+  return now.HeapInUse - HeapInUse + now.Outside - Outside + TrackedSince(Born) + surfaces;
 }
 
 Int64 TMemoryMark::HeldSince() { return HeldAt(Measure()); }

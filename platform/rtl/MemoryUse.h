@@ -4,12 +4,13 @@
 // what the process grew by, so the bound holds whatever ran before.
 #pragma once
 #include <atomic>
+#include <vector>
 
 #include "System.h"
 
-// The private memory the process has committed, in bytes (the pages it has
-// in memory where the system does not tell that); 0 when the system cannot
-// say. A few microseconds a call.
+// The private memory the process has in memory, in bytes (its resident
+// pages less those of files and shared memory); 0 when the system cannot
+// say. Read from Linux directly: some ten microseconds a call.
 Int64 ProcessMemoryInUse();
 
 // The bytes the process's heap has handed out and not taken back, over all
@@ -18,26 +19,61 @@ Int64 ProcessMemoryInUse();
 Int64 HeapMemoryInUse();
 
 // The bytes the process has committed outside its heap: pictures' pixels,
-// the system's own objects and heaps. Walks the address space: a
-// millisecond or so.
+// the system's own objects and heaps. Walks the address space: some
+// hundreds of microseconds, a millisecond or more in a process of many
+// regions (the program with its windows, fonts and libraries).
 Int64 MemoryOutsideTheHeap();
 
+// The bytes of the shared memory the process made and holds attached: the
+// surfaces the windows it shows are drawn into (some megabytes a window),
+// which neither its heap nor its committed memory counts.
+Int64 SharedSurfaceMemory();
+
+// Memory outside the heap whose owner tells when it is taken and when it is
+// let go: a bitmap's pixels. A run is charged exactly what it took of such
+// memory and still holds (TMemoryMark): freeing pixels that were taken
+// before the run began neither gives the run room nor refunds what it took.
+// Set says the owner now holds Bytes taken just now (0: none); the memory
+// is let go with the object.
+class TTrackedMemory {
+ public:
+  TTrackedMemory() = default;
+  ~TTrackedMemory() { Set(0); }
+  TTrackedMemory(const TTrackedMemory&) = delete;
+  TTrackedMemory& operator=(const TTrackedMemory&) = delete;
+  void Set(Int64 Bytes);
+
+ private:
+  Int64 FBytes = 0;
+  Int64 FBorn = 0;   // the marks' count when it was taken
+};
+
 // The memory a run holds, measured from a mark taken when it began: what
-// the heap handed out since and did not take back, plus what the process
-// committed outside its heap meanwhile (pictures' pixels, system objects).
-// Memory an earlier run freed and the heap kept counts when the run takes
-// it again, though the process does not grow.
+// the heap handed out since and did not take back, what the process
+// committed outside its heap meanwhile, the pixels the run took and still
+// holds (TTrackedMemory) and the window surfaces made since and still
+// there. Memory an earlier run freed and the heap kept counts when the run
+// takes it again, though the process does not grow.
 //
-// A measure walks the heap's free pieces: microseconds in a tidy heap,
+// A measure walks the heap's free pieces (microseconds in a tidy heap,
 // hundreds of milliseconds in one that keeps hundreds of thousands of
-// pieces. Every measure is therefore paced by what the last one cost (on
-// this thread, whichever mark took it): the next comes once the work since
-// paid 32 times for it (MeasurePaidFor), and checks that come sooner use
-// the last measure's figures.
+// pieces) and the address space (some hundreds of microseconds, a
+// millisecond or more in the program). Every measure is therefore paced by
+// what the last one cost (on this thread, whichever mark took it): the
+// next comes once the work since paid 32 times for it (MeasurePaidFor),
+// and checks that come sooner use the last measure's figures.
 struct TMemoryMark {
   Int64 HeapInUse = 0;  // HeapMemoryInUse (moved down as below)
-  Int64 Outside = 0;    // MemoryOutsideTheHeap (moved down as below)
+  Int64 Outside = 0;    // MemoryOutsideTheHeap less the pixels tracked (moved down as below)
+  Int64 Tracked = 0;    // the pixels tracked (TTrackedMemory) then
   Int64 Process = 0;    // ProcessMemoryInUse
+  Int64 Born = 0;       // the marks' count: pixels taken since are the run's
+  // The window surfaces there then, by their ids.
+  struct TSurface {
+    int Id = 0;
+    Int64 Bytes = 0;
+  };
+  std::vector<TSurface> Surfaces;
   // A mark of the memory now: measured, or, while the last measure is not
   // yet paid for and the process has kept its size since, that measure's
   // figures.
@@ -45,7 +81,9 @@ struct TMemoryMark {
   // Measures: what was taken since this mark and is still held, at least
   // 0. Less held than at the mark (in the heap, outside it) moves the mark
   // down to it (memory older than the run that the run freed is not the
-  // run's room).
+  // run's room); pixels and surfaces are known by when they were taken,
+  // so what the run took of them counts while it lasts, whatever older
+  // ones it frees.
   Int64 HeldSince();
   // The same from the last measure's figures, measuring nothing.
   Int64 HeldAtLastMeasure();

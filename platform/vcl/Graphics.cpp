@@ -1026,6 +1026,7 @@ void TBitmap::Recreate(Integer w, Integer h, TPixelFormat pf, bool keep) {
   FHeight = newHandle ? h : 0;
   if (!newHandle) FWidth = w, FHeight = h;
   FPixelFormat = pf;
+  NotePixels();
 }
 
 void TBitmap::SetWidth(Integer v) { SetSize(v, FHeight); }
@@ -1049,6 +1050,8 @@ void TBitmap::SetMonochrome(bool v) {
 }
 
 HBITMAP TBitmap::Handle() { return FHandle; }
+
+void TBitmap::NotePixels() { FPixelMemory.Set(FBits ? Int64(BytesPerLine()) * FHeight : 0); }
 
 void TBitmap::SetHandle(HBITMAP h) {
   if (h == FHandle) return;
@@ -1076,6 +1079,7 @@ void TBitmap::SetHandle(HBITMAP h) {
     FWidth = w;
     FHeight = hgt;
     FPixelFormat = pf;
+    NotePixels();
   } else {
     Recreate(w, hgt, pf, false);
     HDC src = CreateCompatibleDC(nullptr);
@@ -1098,6 +1102,7 @@ HBITMAP TBitmap::ReleaseHandle() {
   FHandle = nullptr;
   FBits = nullptr;
   FWidth = FHeight = 0;
+  NotePixels();
   return h;
 }
 
@@ -1109,6 +1114,7 @@ void TBitmap::FreeImage() {
   FMask = nullptr;
   FBits = nullptr;
   FWidth = FHeight = 0;
+  NotePixels();
   Changed(this);
 }
 
@@ -1207,6 +1213,7 @@ void TBitmap::Assign(TPersistent* source) {
       FWidth = b->FWidth;
       FHeight = b->FHeight;
       FPixelFormat = b->FPixelFormat;
+      NotePixels();
     }
     Changed(this);
     return;
@@ -1346,6 +1353,7 @@ void TBitmap::LoadDib(const uint8_t* p, size_t size, int64_t bitsOffset) {
   FWidth = w;
   FHeight = h;
   FPixelFormat = pf;
+  NotePixels();
   Changed(this);
 }
 

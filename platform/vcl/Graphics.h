@@ -2,6 +2,7 @@
 // pen, brush), the canvas over a device context, and the graphic classes
 // (bitmap, icon, picture with its file-format registry).
 #pragma once
+#include "MemoryUse.h"
 #include "VclWindows.h"
 #include <functional>
 #include <memory>
@@ -550,7 +551,11 @@ class TBitmap : public TGraphic {
   friend class TBitmapCanvas;
   void Recreate(Integer w, Integer h, TPixelFormat pf, bool keep);
   void LoadDib(const uint8_t* data, size_t size, int64_t bitsOffset);
+  // Tells the memory runs are measured by what the pixels now held take
+  // (TTrackedMemory), after every change of the image.
+  void NotePixels();
   std::unique_ptr<TCanvas> FCanvas;
+  TTrackedMemory FPixelMemory;
   HBITMAP FHandle = nullptr;
   HBITMAP FMask = nullptr;
   void* FBits = nullptr;

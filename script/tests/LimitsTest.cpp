@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Contnrs.h"
+#include "Forms.h"
 #include "Graphics.h"
 #include "IniFiles.h"
 #include "ProcessMemory.h"
@@ -407,6 +408,106 @@ TEST(ScriptLimits, PicturesAfterAFreedListCountInFull) {
   ok.Script->AddObject("Kept", &kept);
   ASSERT_TRUE(ok.Run(text(24))) << ok.Error();
   EXPECT_EQ(ok.Get("n").AsInteger(), 24);
+}
+
+// What a run took counts as long as it holds it, also after it freed memory
+// older than itself: a run that makes five bitmaps of 2000 x 2000 (16 MB
+// of pixels each), frees the six an earlier run kept and makes more ends
+// once its own hold its bound of 256 MB (16 bitmaps); the free made its
+// first five count no more, and it went on to 21. A run that makes its
+// bitmaps after the free alike, and one that makes fewer ends well.
+TEST(ScriptLimits, WhatARunTookBeforeFreeingOlderMemoryStillCounts) {
+  MemoryBound bound(int64_t(256) << 20);
+  const char* make = "  B := TBitmap.Create; Mine.Add(B); B.Width := 2000; B.Height := 2000; n := n + 1;\n";
+  auto text = [&](int Before, int After) {
+    return "var B: TBitmap; i, n: Integer;\nbegin\n  for i := 1 to " + IntToStr(Before) + " do begin\n" + make +
+           "  end;\n  for i := 0 to Old.Count - 1 do Old[i].Free;\n  Old.Clear;\n  for i := 1 to " +
+           IntToStr(After) + " do begin\n" + make + "  end\nend.";
+  };
+  TList old, mine;
+  struct TFreeAll {
+    TList& List;
+    ~TFreeAll() {
+      for (Integer i = 0; i < List.Count(); ++i) delete static_cast<TBitmap*>(List.Items(i));
+      List.Clear();
+    }
+  } freeOld{old}, freeMine{mine};
+  const struct {
+    int Before, After;
+    bool Ends;
+  } cases[] = {{5, 100, true}, {0, 100, true}, {5, 8, false}};
+  for (const auto& c : cases) {
+    {
+      // The earlier run: six bitmaps, kept.
+      GraphicsRun earlier;
+      TList none;
+      earlier.Script->AddObject("Old", &none);
+      earlier.Script->AddObject("Mine", &old);
+      ASSERT_TRUE(earlier.Run(text(6, 0))) << earlier.Error();
+      ASSERT_EQ(old.Count(), 6);
+    }
+    GraphicsRun r;
+    r.Script->AddObject("Old", &old);
+    r.Script->AddObject("Mine", &mine);
+    const String t = text(c.Before, c.After);
+    ASSERT_TRUE(r.Compile(t)) << r.Error();
+    try {
+      r.Script->Execute();
+      EXPECT_FALSE(c.Ends) << "no error: " << t;
+    } catch (const EfsScriptError& e) {
+      EXPECT_TRUE(c.Ends) << e.Message();
+      EXPECT_NE(e.Message().find("256 MB"), String::npos) << e.Message();
+    }
+    const int made = r.Get("n").AsInteger();
+    if (c.Ends) {
+      EXPECT_GE(made, 13) << t;
+      EXPECT_LE(made, 17) << t;
+    } else {
+      EXPECT_EQ(made, c.Before + c.After);
+    }
+    EXPECT_EQ(old.Count(), 0);
+    TFreeAll{mine};
+  }
+}
+
+// The forms a run shows are drawn into window surfaces the X server shares
+// with the process (some 4 MB for a form of 1200 x 900), which neither the
+// heap nor the process's committed memory holds: a run that shows form
+// after form ends once their surfaces hold its bound of 32 MB (about 7),
+// where 60 shown forms went on to hold 444 MB under a bound of 256 MB.
+// The forms of an earlier run, still shown, are not the run's; two forms
+// are shown. (Few forms: one shown takes seconds to leave a bare display.)
+TEST(ScriptLimits, ShownFormsCountTheirWindowSurfaces) {
+  TList kept;
+  struct TFreeAll {
+    TList& List;
+    ~TFreeAll() {
+      for (Integer i = 0; i < List.Count(); ++i) delete static_cast<TForm*>(List.Items(i));
+      List.Clear();
+    }
+  } freeAll{kept};
+  auto text = [](int Forms) {
+    return "var F: TForm; i, n: Integer;\nbegin\n  for i := 1 to " + IntToStr(Forms) +
+           " do begin\n    F := TForm.Create(nil); Kept.Add(F); F.SetBounds(0, 0, 1200, 900); F.Show; n := i\n  end\nend.";
+  };
+  MemoryBound bound(int64_t(32) << 20);
+  for (int round = 0; round < 2; ++round) {
+    FormsRun r;
+    r.Script->AddObject("Kept", &kept);
+    ASSERT_TRUE(r.Compile(text(40))) << r.Error();
+    try {
+      r.Script->Execute();
+      ADD_FAILURE() << "no error";
+    } catch (const EfsScriptError& e) {
+      EXPECT_NE(e.Message().find("32 MB"), String::npos) << e.Message();
+    }
+    EXPECT_GE(r.Get("n").AsInteger(), 4) << "round " << round;
+    EXPECT_LE(r.Get("n").AsInteger(), 9) << "round " << round;
+  }
+  FormsRun ok;
+  ok.Script->AddObject("Kept", &kept);
+  ASSERT_TRUE(ok.Run(text(2))) << ok.Error();
+  EXPECT_EQ(ok.Get("n").AsInteger(), 2);
 }
 
 // A measure of what a run holds walks the heap's free pieces: some ten
