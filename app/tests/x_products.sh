@@ -2,7 +2,9 @@
 # The product window as a user works in it, on a bare X display without a
 # window manager (clicks and keys sent by xdotool without a pause):
 #  1. A phone's photo (4032 x 3024) as a product's picture: its row chosen
-#     and 修改 clicked at once, the product dialog opens.
+#     and 修改 clicked at once, the product dialog opens; and so it does
+#     with 修改 clicked 0.05 to 0.3 s after the row, while the picture page
+#     reads the photo.
 #  2. A cost line typed (item chosen from the list, Tab, the cost) and a
 #     class of the tree clicked at once: the line is stored for its
 #     product, with the product's cost, and nothing else is (no product is
@@ -72,6 +74,21 @@ xdotool key alt+F4
 wait_for "the product dialog to close" gone "^产品资料$"
 away
 wait_for "idle program" quiet
+for pause in 0.05 0.1 0.15 0.2 0.3; do
+  at "$main" 210 128; xdotool click 1           # P002 (no picture)
+  away
+  wait_for "idle program" quiet
+  at "$main" 210 110; xdotool click 1           # P001 (the photo)
+  sleep "$pause"
+  at "$main" 380 41; xdotool click 1            # 修改
+  wait_for "the product dialog after 修改 clicked $pause s after the photo's row" shown "^产品资料$"
+  away
+  wait_for "idle program" quiet
+  xdotool key alt+F4
+  wait_for "the product dialog to close" gone "^产品资料$"
+  away
+  wait_for "idle program" quiet
+done
 
 # 2. A cost line of P002, and a click on the class 鞋帽 at once.
 at "$main" 210 128; xdotool click 1             # P002
