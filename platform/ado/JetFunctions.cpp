@@ -628,10 +628,17 @@ void FnMoneyText(sqlite3_context* c, int, sqlite3_value** argv) {
 // is computed with, compared or sorted: a number as it is stored, a text
 // the amount of its digits (the double nearest to it), refused where it
 // is none, as a blob is.
+// A number beyond the range of money (a tool's REAL 1E+20) is no amount
+// either: refused here as everywhere else it is read.
 void FnAmount(sqlite3_context* c, int, sqlite3_value** argv) {
-  const int type = sqlite3_value_type(argv[0]);
-  if (type != SQLITE_TEXT && type != SQLITE_BLOB) sqlite3_result_value(c, argv[0]);
-  else sqlite3_result_double(c, AmountOfText(argv[0]).ToDouble());
+  switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: sqlite3_result_double(c, AmountOfText(argv[0]).ToDouble()); return;
+    case SQLITE_FLOAT: MoneyFrom(sqlite3_value_double(argv[0])); break;
+    case SQLITE_INTEGER: MoneyFrom(sqlite3_value_int64(argv[0])); break;
+    default: break;
+  }
+  sqlite3_result_value(c, argv[0]);
 }
 
 // jet_format_money(amount [, picture]): Format of an amount of money, with
@@ -717,6 +724,10 @@ void MoneyAvgValue(sqlite3_context* c) {
 // jet_arith(a, op1, b, op2, c, ..., dates): ((a op1 b) op2 c) ... with
 // Jet's meaning, each op one of + - * / \ M(od) ^; bit i of `dates` says
 // operand i is a date (its text the storage form).
+// (jet_arith_days: the same, a date given as its day number, for a
+// comparison with a number: its storage text would say 1899-12-30 06:00
+// for both 0.25 and -0.25.)
+template <bool Days>
 void FnArith(sqlite3_context* c, int argc, sqlite3_value** argv) {
   if (argc < 4 || argc % 2 != 0) throw EConvertError("jet_arith 的参数个数不对");
   Int64 dates = sqlite3_value_int64(argv[argc - 1]);
@@ -727,7 +738,8 @@ void FnArith(sqlite3_context* c, int argc, sqlite3_value** argv) {
     JetValue b = ValueOf(argv[2 * i], (dates >> i) & 1);
     acc = ArithStep(op.empty() ? '?' : op[0], acc, b);
   }
-  ResultValue(c, acc);
+  if (Days && acc.K == JetValue::Date) sqlite3_result_double(c, acc.D);
+  else ResultValue(c, acc);
 }
 
 // jet_concat(a, b, ..., dates): a & b & ... A Null operand is "", all of
@@ -1009,7 +1021,8 @@ void RegisterJetFunctions(sqlite3* db) {
     sqlite3_create_function(db, ("jet_" + LowerCase(f.Name)).c_str(), f.Args,
                             SQLITE_UTF8 | (f.Deterministic ? SQLITE_DETERMINISTIC : 0), const_cast<char*>(f.Name), f.Fn,
                             nullptr, nullptr);
-  AddOwn<FnArith>(db, "jet_arith", -1);
+  AddOwn<FnArith<false>>(db, "jet_arith", -1);
+  AddOwn<FnArith<true>>(db, "jet_arith_days", -1);
   AddOwn<FnMoney<false>>(db, "jet_money", -1);
   AddOwn<FnNum>(db, "jet_num", 1);
   AddOwn<FnNumber>(db, "jet_number", 1);

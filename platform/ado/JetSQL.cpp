@@ -66,11 +66,18 @@ String JetSqliteMessage(const String& message) {
       {"UNIQUE constraint failed: ", "值重复（唯一索引不允许）: "},
       {"NOT NULL constraint failed: ", "字段必须有值: "},
       {"CHECK constraint failed: ", "值不符合数据表的规则 (CHECK): "},
+      {"default value of column ", "字段的默认值不是常量: "},
   };
   for (const Form& f : forms) {
     size_t n = std::strlen(f.Lead);
     if (message.compare(0, n, f.Lead) != 0) continue;
     String name = message.substr(n);
+    // ("default value of column [E] is not constant")
+    const String notConstant = " is not constant";
+    if (name.size() > notConstant.size() && name.compare(name.size() - notConstant.size(), notConstant.size(), notConstant) == 0) {
+      name.resize(name.size() - notConstant.size());
+      if (name.size() >= 2 && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
+    }
     // The translation's name of a Jet function: Jet's.
     if (name.compare(0, 4, "jet_") == 0) name.erase(0, 4);
     return f.Said + name;
@@ -402,6 +409,11 @@ struct Expr {
   bool IsParam = false;              // a parameter marker alone
   bool IsSubquery = false;           // a SELECT of one column in parentheses
   bool Whole = false;                // a whole number by its kind (a literal without a point, a Long column)
+  // A date (Kind Date) written for the file as its day number rather than
+  // its storage text: what a date's arithmetic computes, kept a number
+  // until a text is needed (Materialize), so that a step through the days
+  // before 1899-12-31 keeps its sign, and a chain of steps is written once.
+  bool DayNumber = false;
   // A call of jet_num around a chain of + - or * of that level in SQLite's
   // grammar (0: none), which a further operator of the level joins.
   int Checked = 0;
@@ -438,7 +450,7 @@ struct Expr {
     Prec = prec;
     Group = 0;
     Checked = 0;
-    NeverNull = IsText = IsNumber = IsName = IsParam = IsSubquery = Whole = false;
+    NeverNull = IsText = IsNumber = IsName = IsParam = IsSubquery = Whole = DayNumber = false;
     Raw.clear();
     ChainOp = 0;
     ExactName = 0;
@@ -752,6 +764,12 @@ void JudgeStoredDefinition(const String& sql, const String& shown) {
   auto word = [&](size_t i, const char* w) {
     return i < t.size() && t[i].K == SqliteToken::Word && sqlite3_stricmp(t[i].Value.c_str(), w) == 0;
   };
+  // The table CREATE INDEX names stands after the first ON, before its
+  // columns' brackets; any other ON is a join's, before an expression.
+  size_t indexOn = t.size();
+  if (word(0, "CREATE") && (word(1, "INDEX") || (word(1, "UNIQUE") && word(2, "INDEX"))))
+    for (size_t i = 2; i < t.size() && indexOn == t.size(); ++i)
+      if (word(i, "ON")) indexOn = i;
   for (size_t i = 0; i < t.size(); ++i) {
     const SqliteToken& k = t[i];
     if (word(i, "COLLATE") && i + 1 < t.size() && t[i + 1].K != SqliteToken::Other) {
@@ -765,7 +783,7 @@ void JudgeStoredDefinition(const String& sql, const String& shown) {
     }
     const bool call = (k.K == SqliteToken::Word || k.K == SqliteToken::Name) && i + 1 < t.size() &&
                       t[i + 1].K == SqliteToken::Other && t[i + 1].Value == "(" &&
-                      !(i > 0 && (word(i - 1, "TABLE") || word(i - 1, "VIEW") || word(i - 1, "ON") ||
+                      !(i > 0 && (word(i - 1, "TABLE") || word(i - 1, "VIEW") || i - 1 == indexOn ||
                                   word(i - 1, "INTO") || word(i - 1, "REFERENCES") || word(i - 1, "EXISTS") ||
                                   word(i - 1, "USING")));
     if (!call) continue;
@@ -943,6 +961,11 @@ class Translator {
   String StoredRegion() {
     const bool plain = std::exchange(Plain, true);
     RegionResult r = Region(false);
+    if (r.Exprs == 1 && !r.Other && r.Last.DayNumber && r.Sql == r.Last.Pre + r.Last.Text()) {
+      // (A value the file keeps, a date's storage text.)
+      Materialize(r.Last);
+      r.Sql = r.Last.Pre + r.Last.Text();
+    }
     Plain = plain;
     return ExpandOverflowChecks(r.Sql);
   }
@@ -951,6 +974,7 @@ class Translator {
   Expr StoredTerm(int level) {
     const bool plain = std::exchange(Plain, true);
     Expr e = level == lNeg ? Unary() : Parse(level);
+    Materialize(e);
     Plain = plain;
     e.Sql = ExpandOverflowChecks(e.Text());
     e.Front.clear();
@@ -1341,6 +1365,7 @@ class Translator {
   // The SQLite text; with `columnKinds`, a letter for each column of the
   // answer of a SELECT (see TranslateJetSQL).
   String Run(String* columnKinds = nullptr) {
+    ExactOutput = ReadsAmountsExactly();
     RegionResult first = Region(false);
     String out = std::move(first.Sql);
     if (columnKinds) {
@@ -1357,6 +1382,24 @@ class Translator {
     while (!out.empty() && (out.back() == ';' || std::isspace((unsigned char)out.back()))) out.pop_back();
     return out;
   }
+
+  // Whether the answer's amounts of money are written exactly: those of
+  // one SELECT read by the caller (a field), whose order SQLite does not
+  // decide (exact amounts beyond 2^50 ten-thousandths are texts) and whose
+  // rows go nowhere else (INSERT, INTO).
+  bool ReadsAmountsExactly() const {
+    if (Plain || Sqlite || !IsWordAt(0, "SELECT")) return false;
+    int depth = 0;
+    for (size_t i = 0; T[i].K != Token::End; ++i) {
+      if (IsSym(i, "(")) ++depth;
+      else if (IsSym(i, ")")) --depth;
+      else if (depth == 0 && (IsSym(i, ";") || IsWordAt(i, "ORDER") || IsWordAt(i, "UNION") ||
+                              IsWordAt(i, "EXCEPT") || IsWordAt(i, "INTERSECT") || IsWordAt(i, "INTO")))
+        return false;
+    }
+    return true;
+  }
+  bool ExactOutput = false;
 
   // The kinds of the expressions named with AS in this run; a name given
   // to expressions of different kinds is Unknown.
@@ -1780,6 +1823,12 @@ class Translator {
         ReadAmount(e);
       }
       collateNext = false;
+      // A column of the answer a date computes is its storage text.
+      if (listItem) Materialize(e);
+      // An amount the answer gives, with all its digits, for its field.
+      if (ExactOutput && Depth == 1 && listItem && e.Kind == TJetKind::Currency && listItem->Exprs == 1 &&
+          !listItem->Other)
+        e.AskExact();
       Append(r.Sql, e.Pre + e.Text());
       took(e.Text().size(), P - 1);
       ++r.Exprs;
@@ -2249,6 +2298,13 @@ class Translator {
   // A date's day number, for a comparison with a number.
   static void Days(Expr& e) {
     if (e.Kind != TJetKind::Date) return;
+    if (e.ChainOp == 'a' && !e.Front.empty() && e.Front.back() == "jet_arith(") {
+      // A date computed step by step: its day number as it is (-0.25 is
+      // below 0, though its storage text is that of 0.25).
+      e.Front.back() = "jet_arith_days(";
+      e.BecomeOperandOf(TJetKind::Number, lNone);
+      return;
+    }
     e.BecomeOperandOf(TJetKind::Number, lNone);
     e.Wrap("jet_days(", ")");
   }
@@ -2528,7 +2584,10 @@ class Translator {
     if (u == "LIKE") {
       // Jet's wildcards and the collation's folding: jet_like.
       Expr pattern = Parse(lConcat);
-      if (Plain) return PlainLike(std::move(left), pattern, negated);
+      if (Plain) {
+        Materialize(left);
+        return PlainLike(std::move(left), pattern, negated);
+      }
       AmountAsText(left);
       String column = left.IsName && left.Kind == TJetKind::Text ? left.Text() : String();
       Expr e = CallAround(std::move(left), "jet_like", ", " + pattern.Text(), TJetKind::Number);
@@ -2556,6 +2615,7 @@ class Translator {
         ++P;
       }
       Expr r = Parse(lConcat);
+      if (left.DayNumber) PlainDays(left);   // (a computed date, checked against the dates' range)
       return Native(std::move(left), words, r, lCompare, TJetKind::Number);
     }
     if (u == "IN") {
@@ -2567,6 +2627,7 @@ class Translator {
       // has them.
       CheckComparable(left, r);
       ReadAmount(left);
+      Materialize(left);
       if (Plain && left.Kind == TJetKind::Date && IsNumeric(r.Kind)) PlainDays(left);
       else if (left.Kind == TJetKind::Date && IsNumeric(r.Kind)) Days(left);
       else if (Plain && MayBeText(left.Kind)) RefuseTextComparison();
@@ -2585,7 +2646,12 @@ class Translator {
     ReadAmount(low);
     ReadAmount(high);
     auto is = [&](TJetKind k) { return left.Kind == k || low.Kind == k || high.Kind == k; };
-    if (is(TJetKind::Date) && (is(TJetKind::Number) || is(TJetKind::Currency))) {
+    bool computed = left.DayNumber || low.DayNumber || high.DayNumber;
+    if (computed && (is(TJetKind::Text) || is(TJetKind::Unknown))) {
+      for (Expr* e : {&left, &low, &high}) Materialize(*e);
+      computed = false;
+    }
+    if (is(TJetKind::Date) && (is(TJetKind::Number) || is(TJetKind::Currency) || computed)) {
       for (Expr* e : {&left, &low, &high}) {
         if (Plain) PlainDays(*e);
         else Days(*e);
@@ -2649,7 +2715,10 @@ class Translator {
       numbers = numbers || IsNumeric(item.Kind);
     }
     ReadAmount(left);
-    if ((left.Kind == TJetKind::Date && numbers) || (IsNumeric(left.Kind) && dates)) {
+    bool computed = left.DayNumber;
+    for (const Expr& item : items) computed = computed || item.DayNumber;
+    if ((left.Kind == TJetKind::Date && numbers) || (IsNumeric(left.Kind) && dates) ||
+        (computed && left.Kind == TJetKind::Date && dates)) {
       if (Plain) {
         PlainDays(left);
         for (Expr& item : items) PlainDays(item);
@@ -2712,13 +2781,38 @@ class Translator {
   }
   // A date operand as its day number (Days, for the file). A value that
   // may be a date or a number (IIf, Nz of both) is a date where it is a
-  // text.
-  void PlainDays(Expr& e) const {
+  // text. A day number a date's arithmetic computed (DayNumber) is one
+  // already: it is checked against the dates' range where it leaves their
+  // arithmetic (`checked`), as Jet checks each date it computes.
+  void PlainDays(Expr& e, bool checked = true) const {
     if (e.Kind != TJetKind::Date) return;
+    if (e.DayNumber) {
+      if (!checked) {
+        e.BecomeOperandOf(TJetKind::Number, e.Prec);
+        return;
+      }
+      const String v = Atom(e);
+      e = Stored(e.Pre, "CASE WHEN " + v + " > -693594.0 AND " + v + " < 2958466.0 THEN " + v + " WHEN " + v +
+                            " IS NOT NULL THEN " + kStoredError + " END",
+                 TJetKind::Number);
+      return;
+    }
     const String d = Atom(e);
     const bool text = e.IsName || (e.NeverNull && !e.Sql.empty() && e.Sql[0] == '\'');
     e = Stored(e.Pre, text ? DaysOf(d) : "CASE WHEN typeof(" + d + ") = 'text' THEN " + DaysOf(d) + " ELSE " + d + " END",
                TJetKind::Number);
+  }
+  // A date kept as its day number (DayNumber) written as its storage text,
+  // where a text is what takes it (a view's column, a function, &).
+  void Materialize(Expr& e) const {
+    if (!e.DayNumber) return;
+    e = Stored(e.Pre, StorageOf(Atom(e)), TJetKind::Date);
+  }
+  // A day number `v` computed by a date's arithmetic (DayNumber).
+  Expr DayNumberOf(const String& pre, const String& v) const {
+    Expr e = Stored(pre, v, TJetKind::Date);
+    e.DayNumber = true;
+    return e;
   }
   // A day number `v` as the storage text of its date and time, to the
   // nearest second (as DateTimeToStorageForm writes it), or the error for
@@ -2742,20 +2836,89 @@ class Translator {
            " < -0.5 OR (" + f + " = -0.5 AND " + t + " % 2 <> 0) THEN -1 ELSE 0 END END";
   }
 
-  // Whether a value is equal to the text `text` by Jet's comparison:
-  // GLOB with each character of the text standing for every character the
-  // comparison takes for it. A value of a kind not known may be a number,
-  // which no text equals.
+  // Whether a value is equal to the text `text` by Jet's comparison, in
+  // SQLite's terms that read an index of the column in the file's own
+  // order, as the query of the same text does:
+  //   - a text few others equal ('BJ-00300': 16 in all): IN those texts;
+  //   - else the ranges that begin with each of the few ways its first
+  //     characters may be written (the index reads them), and GLOB with
+  //     each character standing for every character the comparison takes
+  //     for it, in patterns of at most kGlobBytes each (every reader of
+  //     the file, the program's start check too, takes patterns so long;
+  //     SQLite counts a text's characters as GLOB does).
+  // A value of a kind not known may be a number, which no text equals.
+  static constexpr size_t kEqualTexts = 16;
+  static constexpr size_t kGlobBytes = 1000;
   String EqualsText(const Expr& value, const String& text) const {
-    String glob;
-    try {
-      glob = GlobOfJetPattern(text, false);
-    } catch (EConvertError& e) {
-      RefuseStored(e.Message());
+    if (text.size() > 50000) RefuseStored("与之比较的文本太长（超过 50000 字节）");
+    // The characters the comparison takes for each character of the text.
+    std::vector<std::vector<char32_t>> alike;
+    for (size_t i = 0; i < text.size();) {
+      const char32_t folded = JetFoldChar(DecodeAt(text.data(), text.size(), i));
+      alike.emplace_back();
+      for (const auto& [lo, hi] : FoldingInto(folded, folded))
+        for (char32_t c = lo; c <= hi; ++c) alike.back().push_back(c);
     }
-    String test = Atom(value) + " GLOB " + QuoteText(glob);
-    if (value.Kind != TJetKind::Text) test += " AND " + Atom(value) + " >= ''";
-    return test;
+    // The texts made of the first `n` characters' ways.
+    auto ways = [&](size_t n) {
+      std::vector<String> out{String()};
+      for (size_t k = 0; k < n; ++k) {
+        std::vector<String> next;
+        for (const String& w : out)
+          for (char32_t c : alike[k]) next.push_back(w + Utf8Encode(c));
+        out = std::move(next);
+      }
+      return out;
+    };
+    // The first characters whose ways make at most kEqualTexts texts.
+    size_t lead = 0, count = 1;
+    for (; lead < alike.size() && count * alike[lead].size() <= kEqualTexts; ++lead) count *= alike[lead].size();
+    const String v = Atom(value);
+    const String guard = value.Kind != TJetKind::Text ? " AND " + v + " >= ''" : String();
+    if (lead == alike.size()) {
+      const std::vector<String> all = ways(lead);
+      if (all.size() == 1) return v + " = " + QuoteText(all[0]) + guard;
+      String in;
+      for (const String& w : all) in += (in.empty() ? "" : ", ") + QuoteText(w);
+      return v + " IN (" + in + ")" + guard;
+    }
+    String test;
+    if (lead > 0) {
+      // Each way of the first characters, and the texts that begin with it:
+      // from it to it with its last byte raised (UTF-8 keeps the order of
+      // the characters, and no byte of it is 0xFF).
+      String ranges;
+      for (const String& w : ways(lead)) {
+        String above = w;
+        above.back() = char(static_cast<unsigned char>(above.back()) + 1);
+        ranges += (ranges.empty() ? "" : " OR ") + v + " >= " + QuoteText(w) + " AND " + v + " < " + QuoteText(above);
+      }
+      test = "(" + ranges + ") AND ";
+    }
+    // The patterns, character by character, cut where they would pass
+    // kGlobBytes: each but the last of a stretch of characters (substr).
+    std::vector<String> chunks{String()};
+    std::vector<size_t> lengths{0};
+    for (const auto& chars : alike) {
+      TCharRanges set;
+      for (char32_t c : chars) AddChar(set, c);
+      const String piece = GlobClass(set, false);
+      if (chunks.back().size() + piece.size() > kGlobBytes) {
+        chunks.emplace_back();
+        lengths.push_back(0);
+      }
+      chunks.back() += piece;
+      ++lengths.back();
+    }
+    if (chunks.size() == 1) return test + v + " GLOB " + QuoteText(chunks[0]) + guard;
+    size_t at = 1;
+    for (size_t k = 0; k < chunks.size(); ++k) {
+      const bool last = k + 1 == chunks.size();
+      test += (k ? " AND " : "") + ("substr(" + v + ", " + IntToStr(Int64(at)) +
+                                    (last ? String() : ", " + IntToStr(Int64(lengths[k]))) + ") GLOB " + QuoteText(chunks[k]));
+      at += lengths[k];
+    }
+    return test + guard;
   }
   // a = b, a <> b where texts compare by Jet's comparison: one of them a
   // text as it stands.
@@ -2773,7 +2936,11 @@ class Translator {
     ReadAmount(l);
     ReadAmount(r);
     const String o = Trim(op);
-    if ((l.Kind == TJetKind::Date && IsNumeric(r.Kind)) || (IsNumeric(l.Kind) && r.Kind == TJetKind::Date)) {
+    if (l.Kind == TJetKind::Date && r.Kind == TJetKind::Date && (l.DayNumber || r.DayNumber)) {
+      // Dates one of which is computed: by their day numbers.
+      PlainDays(l);
+      PlainDays(r);
+    } else if ((l.Kind == TJetKind::Date && IsNumeric(r.Kind)) || (IsNumeric(l.Kind) && r.Kind == TJetKind::Date)) {
       PlainDays(l);
       PlainDays(r);
     } else if (MayBeText(l.Kind) && MayBeText(r.Kind)) {
@@ -2786,6 +2953,9 @@ class Translator {
       if (o != "=" && o != "<>") RefuseTextComparison(o);
       const String test = TextEquality(l, r);
       return Stored(l.Pre, o == "=" ? "(" + test + ")" : "(NOT (" + test + "))", TJetKind::Number);
+    } else {
+      Materialize(l);
+      Materialize(r);
     }
     return Native(std::move(l), op, r, lCompare, TJetKind::Number);
   }
@@ -2816,6 +2986,9 @@ class Translator {
     } catch (EConvertError& e) {
       RefuseStored(e.Message());
     }
+    if (glob.size() > kGlobBytes)
+      RefuseStored("LIKE 的模式写成 SQLite 的 GLOB 模式后超过 " + IntToStr(Int64(kGlobBytes)) +
+                   " 字节（读这个文件的程序，包括本程序启动时的检查，只取这么长的模式）");
     const String test = Atom(left) + " GLOB " + QuoteText(glob);
     return Stored(left.Pre, negated ? "(NOT " + test + ")" : "(" + test + ")", TJetKind::Number);
   }
@@ -2850,6 +3023,8 @@ class Translator {
   // a & b (Concat, for the file): a Null side as "", Null only when both
   // are.
   Expr PlainConcat(Expr l, const String& opPre, Expr r) {
+    Materialize(l);
+    Materialize(r);
     if (l.Kind == TJetKind::Text && r.Kind == TJetKind::Text && (l.NeverNull || r.NeverNull))
       return Concat(std::move(l), opPre, r);   // (SQLite's own joining already)
     const String a = TextForm(l), b = TextForm(r);
@@ -2882,10 +3057,10 @@ class Translator {
       if (o != "*" && dayNumber(lk) && dayNumber(rk)) {
         // A date and days: a date; a date less a date: days.
         const bool date = o == "+" || (lk == TJetKind::Date) != (rk == TJetKind::Date);
-        PlainDays(l);
-        PlainDays(r);
+        PlainDays(l, !date);
+        PlainDays(r, !date);
         const String v = "(" + Atom(l) + " " + o + " " + Atom(r) + ")";
-        return Stored(l.Pre, date ? StorageOf(v) : v, date ? TJetKind::Date : TJetKind::Number);
+        return date ? DayNumberOf(l.Pre, v) : Stored(l.Pre, v, TJetKind::Number);
       }
     } else if ((o == "/" || o == "\\" || o == "MOD" || o == "^") && dayNumber(lk) && dayNumber(rk)) {
       PlainDays(l);
@@ -2980,6 +3155,34 @@ class Translator {
     const TJetKind kind = CallKind(u, kinds);
     for (Expr& arg : args)
       if (!InList(u, {"COUNT", "TYPEOF"})) ReadAmount(arg);
+    bool computed = false;
+    for (const Expr& arg : args) computed = computed || arg.DayNumber;
+    if (computed && kind == TJetKind::Date && InList(u, {"IIF", "NZ", "MIN", "MAX"})) {
+      // A date of dates one of which is computed: of their day numbers (a
+      // number among them is one already).
+      std::vector<String> numbers = written;
+      // (Each date Min and Max read is checked against the dates' range, as
+      // the query checks it; IIf and Nz pass theirs on to be checked where
+      // they are read.)
+      for (size_t i = u == "IIF" ? 1 : 0; i < n; ++i) {
+        PlainDays(args[i], u == "MIN" || u == "MAX");
+        numbers[i] = args[i].Pre + args[i].Text();
+      }
+      Expr e = PlainCall(name, u, std::move(args), numbers, kinds);
+      e.DayNumber = true;
+      e.Kind = TJetKind::Date;
+      return e;
+    }
+    if (computed && !InList(u, {"CDBL", "CINT", "CLNG", "SUM", "AVG"})) {
+      // Any other function takes a date as its storage text.
+      std::vector<String> texts = written;
+      for (size_t i = 0; i < n; ++i)
+        if (args[i].DayNumber) {
+          Materialize(args[i]);
+          texts[i] = args[i].Pre + args[i].Text();
+        }
+      return PlainCall(name, u, std::move(args), texts, kinds);
+    }
     auto a = [&](size_t i) { return Atom(args[i]); };
     auto number = [&](size_t i) {
       const TJetKind k = args[i].Kind;
@@ -3112,6 +3315,18 @@ class Translator {
         x.Pre = k.Pre + x.Pre;
         return x;
       }
+      if (x.Kind == TJetKind::Currency && !Plain && !Sqlite) {
+        // An amount of money negated exactly (its double may hold fewer
+        // digits than the amount; jet_money reads a tool's text itself).
+        Expr e;
+        e.Pre = k.Pre;
+        e.Front.push_back("jet_money(");
+        e.Sql = "0, '-', " + x.ExactText() + ", 2)";
+        e.Kind = TJetKind::Currency;
+        e.ChainOp = 'm';
+        e.ChainCount = kChainOperands;   // (extended by no further operand)
+        return e;
+      }
       if (IsNumeric(x.Kind) || x.Kind == TJetKind::Null) {
         ReadAmount(x);
         Expr e;
@@ -3203,9 +3418,11 @@ class Translator {
         return e;
       case Token::Word: {
         String u = UpperCase(k.Text);
-        if (u == "TRUE" || u == "FALSE") {
+        // (Yes and No are Jet's words for True and False too, as a Yes/No
+        // column's values.)
+        if (u == "TRUE" || u == "FALSE" || u == "YES" || u == "NO") {
           ++P;
-          e.Sql = u == "TRUE" ? "1" : "0";
+          e.Sql = u == "TRUE" || u == "YES" ? "1" : "0";
           e.Kind = TJetKind::Number;
           e.NeverNull = true;
           e.Whole = Plain;
@@ -3395,6 +3612,7 @@ class Translator {
       e.Kind = inner.Last.Kind;
       e.Whole = inner.Last.Whole;
       e.NeverNull = inner.Last.NeverNull;
+      e.DayNumber = inner.Last.DayNumber;
     } else if (inner.Selects == 1) {
       // A subquery of one column: the kind of that column.
       e.Kind = inner.SelectKind;

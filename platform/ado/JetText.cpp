@@ -24,24 +24,11 @@ inline bool Caseless(char32_t c) {
          (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF);
 }
 
-// The upper case of one character by the case tables, or the character
-// itself where its upper case is more than one character (ß).
-char32_t UpperByTables(char32_t c) {
-  try {
-    String upper = AnsiUpperCase(Utf8Encode(c));
-    size_t i = 0;
-    char32_t u = Utf8Decode(upper, i);
-    return i == upper.size() ? u : c;
-  } catch (...) {
-    return c;
-  }
-}
-
 // The characters below U+0500 (Latin, Greek, Cyrillic), folded once.
 struct FoldTable {
   char32_t Map[0x500];
   FoldTable() {
-    for (char32_t c = 0; c < 0x500; ++c) Map[c] = c < 0x80 ? (c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c) : UpperByTables(c);
+    for (char32_t c = 0; c < 0x500; ++c) Map[c] = c < 0x80 ? (c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c) : UpperCaseChar(c);
   }
 };
 
@@ -86,27 +73,14 @@ char32_t UpperChar(char32_t c) {
   if (Caseless(c)) return c;
   static const FoldTable table;
   if (c < 0x500) return table.Map[c];
-  return UpperByTables(c);
-}
-
-// The lower case of one character by the case tables, or the character
-// itself where its lower case is more than one character (İ).
-char32_t LowerByTables(char32_t c) {
-  try {
-    String lower = AnsiLowerCase(Utf8Encode(c));
-    size_t i = 0;
-    char32_t l = Utf8Decode(lower, i);
-    return i == lower.size() ? l : c;
-  } catch (...) {
-    return c;
-  }
+  return UpperCaseChar(c);
 }
 
 struct LowerTable {
   char32_t Map[0x500];
   LowerTable() {
     for (char32_t c = 0; c < 0x500; ++c)
-      Map[c] = c < 0x80 ? (c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) : LowerByTables(c);
+      Map[c] = c < 0x80 ? (c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) : LowerCaseChar(c);
   }
 };
 
@@ -117,7 +91,7 @@ char32_t LowerChar(char32_t c) {
   if (Caseless(c)) return c;
   static const LowerTable table;
   if (c < 0x500) return table.Map[c];
-  return LowerByTables(c);
+  return LowerCaseChar(c);
 }
 
 // A text with each character mapped by `map`; bytes that begin no

@@ -120,7 +120,16 @@ Currency::Currency(double value) {
   }
   char buf[64];
   const auto res = std::to_chars(buf, buf + sizeof buf, value);   // shortest round-trip form
-  if (!CurrencyFromDecimalText(std::string_view(buf, res.ptr - buf), '.', *this)) Overflow();
+  if (CurrencyFromDecimalText(std::string_view(buf, res.ptr - buf), '.', *this)) return;
+  // The largest and the least amounts are held by their nearest doubles
+  // (±922337203685477.625), which lie just beyond them: those read back as
+  // the amounts they hold.
+  for (const Int64 end : {INT64_MAX, INT64_MIN})
+    if (value == FromRaw(end).ToDouble()) {
+      FRaw = end;
+      return;
+    }
+  Overflow();
 }
 
 Currency Currency::FromInteger(Int64 value) { return FromRaw(Checked(static_cast<__int128>(value) * Scale)); }

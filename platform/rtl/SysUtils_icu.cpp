@@ -1,5 +1,6 @@
 // Unicode case mapping through ICU; compiled as Linux code (see
 // CMakeLists.txt).
+#include <unicode/uchar.h>
 #include <unicode/ustring.h>
 #include "SysUtils.h"
 #include "Utf8.h"
@@ -32,3 +33,6 @@ String MapCase(const String& s, bool upper) {
 
 String AnsiUpperCase(const String& s) { return MapCase(s, true); }
 String AnsiLowerCase(const String& s) { return MapCase(s, false); }
+
+char32_t UpperCaseChar(char32_t c) { return static_cast<char32_t>(u_toupper(static_cast<UChar32>(c))); }
+char32_t LowerCaseChar(char32_t c) { return static_cast<char32_t>(u_tolower(static_cast<UChar32>(c))); }

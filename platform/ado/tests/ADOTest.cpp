@@ -262,6 +262,12 @@ TEST_F(AdoFixture, SqlErrorsCarryMessageAndStatement) {
       EXPECT_NE(e.Message().find(sql), String::npos) << e.Message();
     }
   }
+  try {
+    Conn->Execute("CREATE TABLE DY (E LONG DEFAULT (Nope))");
+    ADD_FAILURE() << "no error";
+  } catch (EADOError& e) {
+    EXPECT_EQ(e.Message().find("字段的默认值不是常量: E. SQL"), 0u) << e.Message();
+  }
   auto q = Query("select * from Orders where nope = 1");
   EXPECT_THROW(q->Open(), EADOError);
   EXPECT_FALSE(q->Active());
@@ -4474,6 +4480,9 @@ TEST_F(JetRules, TextFunctionsFoldAsTheComparisonAndKeepTheLength) {
       {"select LCase('ΑΣ')", "ασ"},
       {"select UCase('ａbç张')", "ＡBÇ张"},
       {"select Len(UCase('ßﬀİ')) & Len(LCase('ßﬀİ'))", "33"},
+      // (Characters whose full mapping is longer have a one-for-one one.)
+      {"select UCase('ᾀᾳῃῳ') & LCase('İᾈ')", "ᾈᾼῌῼiᾀ"},
+      {"select InStr(1, 'xᾀ', 'ᾈ', 1) & IIf('ᾈ' = 'ᾀ', 'eq', 'ne')", "2eq"},
   });
 }
 

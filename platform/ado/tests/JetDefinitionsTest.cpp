@@ -162,6 +162,13 @@ TEST_F(JetDefinitions, WhatAViewADefaultOrACheckKeepsMeansWhatJetMeans) {
       // away from zero, as Jet's numbers of dates do.
       {"D + 1", "'2024-01-06 00:00:00' '2024-01-06 06:30:00' '1899-12-30 06:00:00' null '1899-12-31 00:00:00' "
                 "'2000-03-01 23:59:59' '2025-01-01 12:00:00' '0100-01-02 00:00:00'"},
+      // Steps through the days before 1899-12-31 keep their sign: -1.25
+      // + 1 is -0.25 (1899-12-30 06:00), and + 1 more 0.75.
+      {"D + 1 + 1", "'2024-01-07 00:00:00' '2024-01-07 06:30:00' '1899-12-30 18:00:00' null '1900-01-01 00:00:00' "
+                    "'2000-03-02 23:59:59' '2025-01-02 12:00:00' '0100-01-03 00:00:00'"},
+      {"IIf(N > 0, D + 1, D) - 0.5 + 0.5",
+       "'2024-01-06 00:00:00' '2024-01-05 06:30:00' '1899-12-29 06:00:00' null '1899-12-31 00:00:00' "
+       "'2000-02-29 23:59:59' '2024-12-31 12:00:00' '0100-01-02 00:00:00'"},
       {"InStr(2, S, 'b')", "2 0 0 null 0 3 0 0"},
       {"Mid(S, 2, 1) & Left(S, 1) & Right(S, 1) & Len(S)", "'bac3' 'BAC3' 'ＢＡＣ3' null '0' '*ab3' '三张三2' 'xx1'"},
   };
@@ -189,6 +196,9 @@ TEST_F(JetDefinitions, WhatAViewADefaultOrACheckKeepsMeansWhatJetMeans) {
       {"D = 45296", "1"},
       {"D < 1", "3 5 8"},
       {"D BETWEEN #2024-01-05# AND 45296.5", "1 2"},
+      {"B = Yes AND NOT B = No", "1 3 6 8"},
+      {"D + 1 < 0", "3 8"},
+      {"D + 1 + 1 > #1899-12-30 12:00#", "1 2 3 5 6 7"},
   };
   for (const auto& [condition, ids] : conditions) {
     SCOPED_TRACE(condition);
@@ -212,11 +222,11 @@ TEST_F(JetDefinitions, WhatAViewADefaultOrACheckKeepsMeansWhatJetMeans) {
   // A CHECK refuses what Jet's comparison calls equal; a default is the
   // value Jet's text gives.
   ASSERT_EQ(Define("CREATE TABLE K (ID COUNTER PRIMARY KEY, T TEXT(10) CHECK (T <> 'abc'), "
-                   "E DATETIME DEFAULT #2024-01-05#, Y YESNO DEFAULT True, Q DOUBLE DEFAULT (7 / 2))"),
+                   "E DATETIME DEFAULT #2024-01-05#, Y YESNO DEFAULT True, Q DOUBLE DEFAULT (7 / 2), Z YESNO DEFAULT No)"),
             "");
   EXPECT_NE(sqlite3_exec(Plain, "INSERT INTO K (T) VALUES ('ＡBC')", nullptr, nullptr, nullptr), SQLITE_OK);
   EXPECT_EQ(sqlite3_exec(Plain, "INSERT INTO K (T) VALUES ('abd')", nullptr, nullptr, nullptr), SQLITE_OK);
-  EXPECT_EQ(DefShown(Read("SELECT * FROM K")), "1|'abd'|'2024-01-05 00:00:00'|1|3.5");
+  EXPECT_EQ(DefShown(Read("SELECT * FROM K")), "1|'abd'|'2024-01-05 00:00:00'|1|3.5|0");
   // A table made by a query holds the rows Jet's query gives, its columns
   // of their kinds.
   ASSERT_EQ(Define("CREATE TABLE T AS SELECT ID, Round(F) AS X, D + 1 AS E, S & '!' AS Y FROM R WHERE ID <= 2"), "");
@@ -329,6 +339,10 @@ TEST_F(JetDefinitions, DefinitionsAreJudgedOnSqlitesReadingOfTheirText) {
       {"ALTER TABLE R ADD COLUMN X LONG -- '\n REFERENCES R (ID) CHECK (jet_num(X)) -- '", "--"},
       {"CREATE VIEW V AS SELECT N --1 AS X FROM R", "--"},
       {"CREATE TRIGGER RT AFTER INSERT ON R BEGIN SELECT [jet_num](new.N); END", "jet_num"},
+      // (A join's ON stands before an expression, not a table.)
+      {"CREATE TRIGGER RT AFTER INSERT ON R BEGIN INSERT INTO R (ID) SELECT a.ID + 100 FROM R a "
+       "INNER JOIN R b ON jet_num(a.N) = b.N WHERE a.ID = new.ID; END",
+       "jet_num"},
       {"CREATE VIEW V AS SELECT [jet_num](N) AS X FROM R", "jet_num"},
       {"CREATE VIEW V AS SELECT jet_round(F) AS X FROM R", "jet_round"},
       {"CREATE TRIGGER RT AFTER INSERT ON R BEGIN UPDATE R SET S = Left(S, 1); END", "Left"},
@@ -375,18 +389,28 @@ TEST_F(JetDefinitions, DefinitionsEarlierBuildsStoredStillRead) {
 // SQLite's bounds or refused at once, saying so; the longest sound ones are
 // kept and read.
 TEST_F(JetDefinitions, LargeDefinitionsAreKeptWithinABoundOrRefused) {
-  // Each letter a class of four in 10 bytes ("[AaＡａ]"): 5,000 letters
-  // make a pattern of SQLite's 50,000 bytes.
+  // Each letter a class of four in 10 bytes ("[AaＡａ]"): a text of 5,000
+  // letters is kept in patterns of at most 1,000 bytes, as every reader of
+  // the file takes them (the program's start check too); a LIKE pattern,
+  // which cannot be cut, up to that.
   const std::string letters(5000, 'a');
-  ASSERT_EQ(Define("CREATE VIEW V AS SELECT ID FROM R WHERE S = '" + letters + "' OR S LIKE '*" + letters.substr(1) + "'"),
+  ASSERT_EQ(Define("CREATE VIEW V AS SELECT ID FROM R WHERE S = '" + letters + "' OR S LIKE '*" + letters.substr(0, 99) + "'"),
             "");
+  sqlite3_limit(Plain, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 1000);
   sqlite3_exec(Plain, ("UPDATE R SET S = '" + std::string(5000, 'A') + "' WHERE ID = 7").c_str(), nullptr, nullptr, nullptr);
-  EXPECT_EQ(DefShown(Read("SELECT ID FROM V")), "7");
+  sqlite3_exec(Plain, ("UPDATE R SET S = 'x" + std::string(99, 'A') + "' WHERE ID = 6").c_str(), nullptr, nullptr, nullptr);
+  EXPECT_EQ(DefShown(Read("SELECT ID FROM V")), "6 7");
+  EXPECT_EQ(DefShown(Ask("SELECT ID FROM R WHERE S = '" + letters + "' OR S LIKE '*" + letters.substr(0, 99) + "'")),
+            "6 7");
+  sqlite3_exec(Plain, ("UPDATE R SET S = '" + std::string(4999, 'A') + "b' WHERE ID = 7").c_str(), nullptr, nullptr, nullptr);
+  EXPECT_EQ(DefShown(Read("SELECT ID FROM V")), "6");
+  EXPECT_LT(Stored("V").size(), 60000u);
   std::string nested = "N";
   for (int i = 0; i < 40; ++i) nested = "(" + nested + " * N)";
   const std::pair<std::string, const char*> refused[] = {
-      {"CREATE VIEW W AS SELECT ID FROM R WHERE S = '" + std::string(5001, 'a') + "'", "50000"},
+      {"CREATE VIEW W AS SELECT ID FROM R WHERE S = '" + std::string(50001, 'a') + "'", "50000"},
       {"CREATE VIEW W AS SELECT ID FROM R WHERE S LIKE '" + std::string(1 << 20, 'a') + "'", "50000"},
+      {"CREATE VIEW W AS SELECT ID FROM R WHERE S LIKE '*" + std::string(100, 'a') + "'", "1000 字节"},
       {"CREATE VIEW W AS SELECT " + nested + " AS X FROM R", "256 KB"},
   };
   for (const auto& [sql, said] : refused) {
@@ -394,6 +418,48 @@ TEST_F(JetDefinitions, LargeDefinitionsAreKeptWithinABoundOrRefused) {
     EXPECT_TRUE(Refused(m)) << m.substr(0, 300);
     EXPECT_NE(m.find(said), std::string::npos) << m.substr(0, 300);
   }
+}
+
+// A text compared in a definition reads an index of its column, as the
+// query of the same text does: a document number as the few texts equal
+// to it, a name by the ranges its first letters begin; a long text in
+// patterns every reader of the file takes (at most 1,000 bytes).
+TEST_F(JetDefinitions, AComparisonWithATextReadsTheColumnsIndex) {
+  ASSERT_EQ(Define("CREATE TABLE P (ID LONG PRIMARY KEY, P_NO TEXT(200)); CREATE INDEX P_P_NO ON P (P_NO)"), "");
+  const std::string longer = "Q" + std::string(119, 'w');
+  const char* const texts[] = {"BJ-00300", "bj-00300", "ＢＪ-00300", "BJ-00301", "BJ-0030", "BX-00300", "Smith",
+                               "SMITH",    "ſmith",    "smit",      "中文",    "",         "a*b",      "A*B"};
+  int id = 0;
+  for (const char* t : texts) Define("INSERT INTO P VALUES (" + std::to_string(++id) + ", '" + t + "')");
+  Define("INSERT INTO P VALUES (99, '" + longer + "'), (98, 'q" + longer.substr(1) + "'), (97, '" + longer + "x')");
+  sqlite3_limit(Plain, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 1000);
+  for (const std::string& text : {std::string("BJ-00300"), std::string("smith"), std::string("中文"), std::string("a*b"),
+                                   std::string(""), longer}) {
+    SCOPED_TRACE(text);
+    for (const char* op : {"=", "<>"}) {
+      const std::string where = std::string("P_NO ") + op + " '" + text + "'";
+      ASSERT_EQ(Define("CREATE VIEW PV AS SELECT ID FROM P WHERE " + where), "");
+      EXPECT_EQ(DefShown(Read("SELECT ID FROM PV ORDER BY ID")), DefShown(Ask("SELECT ID FROM P WHERE " + where + " ORDER BY ID")))
+          << Stored("PV");
+      if (*op == '=' && !text.empty()) {
+        std::string plan;
+        for (const auto& row : Read("EXPLAIN QUERY PLAN SELECT ID FROM PV")) plan += row.back();
+        EXPECT_NE(plan.find("INDEX P_P_NO"), std::string::npos) << plan << "\n" << Stored("PV");
+      }
+      Define("DROP VIEW PV");
+    }
+  }
+  // What the file keeps of a long text, in a computed column and an
+  // index's condition, opens and reads with patterns so bounded.
+  ASSERT_EQ(Define("ALTER TABLE P ADD COLUMN K LONG AS (IIf(P_NO = '" + longer + "', 1, 0)) VIRTUAL"), "");
+  ASSERT_EQ(Define("CREATE INDEX P_LONG ON P (ID) WHERE P_NO <> '" + longer + "'"), "");
+  EXPECT_EQ(DefShown(Read("SELECT ID FROM P WHERE K = 1 ORDER BY ID")), "98 99");
+  EXPECT_EQ(sqlite3_exec(Plain, ("INSERT INTO P (ID, P_NO) VALUES (96, 'q" + longer.substr(1) + "')").c_str(), nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK)
+      << sqlite3_errmsg(Plain);
+  EXPECT_EQ(DefShown(Read("PRAGMA integrity_check")), "'ok'");
+  EXPECT_EQ(DefShown(Read("SELECT ID FROM P WHERE K = 1 ORDER BY ID")), "96 98 99");
 }
 
 // ---------------------------------------------------------------------------

@@ -422,7 +422,12 @@ TEST_F(JetFunctions, ConversionsOfTextsOfManyDigitsAgreeWithTheExactModel) {
         std::string d = negative ? scaled.substr(1) : scaled;
         d.insert(0, std::string(d.size() < 5 ? 5 - d.size() : 0, '0'));
         d.insert(d.size() - 4, ".");
-        want = g17(std::strtod(((negative ? "-" : "") + d).c_str(), nullptr));
+        // The answer's amount with all its digits: the double nearest to
+        // it, or its text where that double would not read back as it
+        // (from 2^50 ten-thousandths on).
+        const bool large = ModelWithin(scaled, INT64_MIN, -(int64_t(1) << 50)) ||
+                           ModelWithin(scaled, int64_t(1) << 50, INT64_MAX);
+        want = large ? String((negative ? "-" : "") + d) : g17(std::strtod(((negative ? "-" : "") + d).c_str(), nullptr));
       }
     } else {
       std::string whole = ModelScaled(text, 0);

@@ -15,8 +15,12 @@ TEST(Currency, FromDoubleRoundsHalfToEven) {
       {0.00005, 0},        {0.00015, 2},      {0.03125, 312},      {2.71828, 27183},
       {1e-10, 0},          {-0.0, 0},         {922337203685477.5, 9223372036854775000},
       {1234.5678, 12345678},
+      // The ends of the range, held by their nearest doubles just beyond.
+      {922337203685477.625, INT64_MAX}, {-922337203685477.625, INT64_MIN},
   };
   for (const Case& c : cases) EXPECT_EQ(Currency(c.value).Raw(), c.raw) << c.value;
+  EXPECT_THROW(Currency(922337203685477.75), EInvalidOp);
+  EXPECT_THROW(Currency(-922337203685477.75), EInvalidOp);
   EXPECT_THROW(Currency(1e300), EInvalidOp);
   EXPECT_THROW(Currency(std::numeric_limits<double>::quiet_NaN()), EInvalidOp);
   EXPECT_THROW(Currency(std::numeric_limits<double>::infinity()), EInvalidOp);
