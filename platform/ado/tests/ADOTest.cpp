@@ -4486,6 +4486,40 @@ TEST_F(JetRules, TextFunctionsFoldAsTheComparisonAndKeepTheLength) {
   });
 }
 
+// Every amount reaches its field with all four decimals: the ends of
+// Currency's range (held as the doubles nearest to them, just beyond),
+// amounts past 2^50 ten-thousandths computed (negated, doubled, summed, a
+// tool's text); a stored number beyond the range is no amount, however it
+// is read.
+TEST_F(JetRules, EveryAmountReachesItsFieldWithAllItsDigits) {
+  Conn->Execute("CREATE TABLE Ends (ID LONG PRIMARY KEY, C CURRENCY);"
+                "INSERT INTO Ends VALUES (1, 922337203685477.5807), (2, -922337203685477.5808), (3, 654504187554.7901),"
+                " (4, 0), (5, 0)");
+  ChangeFileAsAToolDoes("UPDATE Ends SET C = '922,337,203,685,477.5807' WHERE ID = 4");
+  ChangeFileAsAToolDoes("UPDATE Ends SET C = 1e20 WHERE ID = 5");
+  // (A double holds no amount so large to four decimals: a tool's text,
+  // which the column's affinity keeps a text with its separators, does.)
+  ChangeFileAsAToolDoes("UPDATE Ends SET C = '654,504,187,554.7901' WHERE ID = 3");
+  ExpectColumns({
+      {"select CCur('922337203685477.5807')", "922337203685477.5807"},
+      {"select CCur('-922337203685477.5808')", "-922337203685477.5808"},
+      {"select C from Ends where ID <= 2 order by ID", "922337203685477.5807,-922337203685477.5808"},
+      {"select C + 0 from Ends where ID = 2", "-922337203685477.5808"},
+      {"select Sum(C) from Ends where ID = 4", "922337203685477.5807"},
+      {"select Max(C) from Ends where ID = 4", "922337203685477.5807"},
+      {"select CCur(C) from Ends where ID = 4", "922337203685477.5807"},
+      {"select CCur('654504187554.7901')", "654504187554.7901"},
+      {"select -CCur('654504187554.7901')", "-654504187554.7901"},
+      {"select C * 2 from Ends where ID = 3", "1309008375109.5802"},
+      {"select CStr(-C) from Ends where ID = 3", "-654504187554.7901"},
+      {"select Sum(C) + C from Ends where ID = 3", "1309008375109.5802"},
+  });
+  for (const char* sql : {"select ID from Ends where C > 0 and ID = 5", "select ID from Ends where C + 0 > 0 and ID = 5",
+                          "select Sum(C) from Ends", "select CCur(C) from Ends where ID = 5"})
+    ExpectRefused(sql, "货币型 (Currency) 的范围");
+  EXPECT_THROW(Column("select C from Ends where ID = 5"), Exception);
+}
+
 // A Currency is written with all its digits (up to four decimals).
 TEST_F(JetRules, AnAmountIsWrittenWithAllItsDigits) {
   Conn->Execute("CREATE TABLE Big (ID LONG PRIMARY KEY, C CURRENCY);"
