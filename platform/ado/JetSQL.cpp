@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -994,7 +995,9 @@ class Translator {
       return out;
     }
     P = j + 1;
+    const bool binds = std::exchange(ViewBinds, true);
     const String out = AsWritten(first, j + 1) + StoredRegion();
+    ViewBinds = binds;
     JudgeStoredDefinition(out, Shown);
     return out;
   }
@@ -2772,6 +2775,53 @@ class Translator {
     RefuseStored("货币型（Currency）的运算在 Jet 中精确到小数点后四位，SQLite 只有双精度数的运算");
   }
 
+  // A form that reads each of its values more than once (a CASE), written
+  // with each value computed once: in a view, where a value is more than a
+  // name or a literal, a subquery computes it and the form reads it by
+  // name, so that a form nested in another grows the text by its own
+  // length, not by the times the outer one reads it. (A CHECK, a default,
+  // a generated column and an index hold no subquery: there the values
+  // stand in the form; nor does a total of the view's rows stand in one.)
+  using TForm = std::function<String(const std::vector<String>&)>;
+  String Once(const std::vector<const Expr*>& values, const TForm& form) const {
+    // (How many times the form reads each value: a value read once stands
+    // in it.)
+    std::vector<String> marks;
+    for (size_t i = 0; i < values.size(); ++i) marks.push_back("\x01" + IntToStr(Int64(i)) + "\x01");
+    const String marked = form(marks);
+    std::vector<String> atoms;
+    String from;
+    for (const Expr* v : values) {
+      String atom = Atom(*v);
+      size_t reads = 0;
+      const String& mark = marks[atoms.size()];
+      for (size_t at = marked.find(mark); at != String::npos; at = marked.find(mark, at + 1)) ++reads;
+      if (ViewBinds && reads > 1 && !(v->IsName || v->IsNumber || v->IsText || v->IsParam) && atom.size() > 24 &&
+          Bindable(atom)) {
+        const String name = "jet_v" + IntToStr(Int64(atoms.size() + 1));
+        from += (from.empty() ? "" : ", ") + atom + " AS " + name;
+        atom = name;
+      }
+      atoms.push_back(atom);
+    }
+    const String text = form(atoms);
+    return from.empty() ? text : "(SELECT " + text + " FROM (SELECT " + from + "))";
+  }
+  // Whether SQL text may be computed in a subquery of its own: it holds
+  // no total (nor a word that may be one).
+  static bool Bindable(const String& sql) {
+    const String u = UpperCase(sql);
+    for (const char* total : {"SUM(", "AVG(", "COUNT(", "MIN(", "MAX(", "TOTAL(", "GROUP_CONCAT(", "STRING_AGG(", "OVER"})
+      if (u.find(total) != String::npos) return false;
+    return true;
+  }
+  // (A subquery nests its value a few levels deeper than the form would:
+  // SQLite reads a text nested about a hundred deep, some seven forms
+  // nested in each other, each reading its value more than once; a
+  // deeper one is refused as nested too deeply, SQLite's own bound.)
+  // Set while a view's SELECT is written (Once).
+  bool ViewBinds = false;
+
   // A date's day number (what jet_days gives) from its storage text `d`:
   // the days from 1899-12-30, and the time of day as a fraction of a day,
   // counted away from zero before that day, as a date's number is.
@@ -2791,22 +2841,26 @@ class Translator {
         e.BecomeOperandOf(TJetKind::Number, e.Prec);
         return;
       }
-      const String v = Atom(e);
-      e = Stored(e.Pre, "CASE WHEN " + v + " > -693594.0 AND " + v + " < 2958466.0 THEN " + v + " WHEN " + v +
-                            " IS NOT NULL THEN " + kStoredError + " END",
+      e = Stored(e.Pre, Once({&e}, [](const std::vector<String>& x) {
+                   const String& v = x[0];
+                   return "CASE WHEN " + v + " > -693594.0 AND " + v + " < 2958466.0 THEN " + v + " WHEN " + v +
+                          " IS NOT NULL THEN " + kStoredError + " END";
+                 }),
                  TJetKind::Number);
       return;
     }
-    const String d = Atom(e);
     const bool text = e.IsName || (e.NeverNull && !e.Sql.empty() && e.Sql[0] == '\'');
-    e = Stored(e.Pre, text ? DaysOf(d) : "CASE WHEN typeof(" + d + ") = 'text' THEN " + DaysOf(d) + " ELSE " + d + " END",
+    e = Stored(e.Pre, Once({&e}, [text](const std::vector<String>& x) {
+                 const String& d = x[0];
+                 return text ? DaysOf(d) : "CASE WHEN typeof(" + d + ") = 'text' THEN " + DaysOf(d) + " ELSE " + d + " END";
+               }),
                TJetKind::Number);
   }
   // A date kept as its day number (DayNumber) written as its storage text,
   // where a text is what takes it (a view's column, a function, &).
   void Materialize(Expr& e) const {
     if (!e.DayNumber) return;
-    e = Stored(e.Pre, StorageOf(Atom(e)), TJetKind::Date);
+    e = Stored(e.Pre, Once({&e}, [](const std::vector<String>& v) { return StorageOf(v[0]); }), TJetKind::Date);
   }
   // A day number `v` computed by a date's arithmetic (DayNumber).
   Expr DayNumberOf(const String& pre, const String& v) const {
@@ -2827,13 +2881,23 @@ class Translator {
   // A number rounded half to even to a whole number, as Jet rounds the
   // operands of \ and Mod and the argument of CInt, CLng and Hex; a double
   // beyond the whole numbers is the error.
-  static String RoundedWhole(const Expr& e) {
+  static String RoundedWhole(const Expr& e, const String& x) {
     if (e.IsNumber && e.Whole) return e.Text();
-    const String x = Atom(e);
+    if (IsSqliteFunction("MOD"))
+      return "CASE WHEN abs(" + x + ") > 9.2e18 THEN " + kStoredError + " ELSE CAST(" + HalfEven(x) + " AS INTEGER) END";
     const String t = "CAST(" + x + " AS INTEGER)", f = "(" + x + " - " + t + ")";
     return "CASE WHEN typeof(" + x + ") = 'real' AND abs(" + x + ") > 9.2e18 THEN " + kStoredError + " ELSE " + t +
            " + CASE WHEN " + f + " > 0.5 OR (" + f + " = 0.5 AND " + t + " % 2 <> 0) THEN 1 WHEN " + f +
            " < -0.5 OR (" + f + " = -0.5 AND " + t + " % 2 <> 0) THEN -1 ELSE 0 END END";
+  }
+
+  // x rounded half to even, x read twice: SQLite's round (half away from
+  // zero), one less where x is a half above an even number (mod(x, 2) is
+  // 0.5 then, exactly; round also takes 0.49999999999999994 up, which
+  // Jet's rounding takes down), one more below an even negative one.
+  static String HalfEven(const String& x) {
+    return "round(" + x + ") + CASE mod(" + x + ", 2) WHEN 0.5 THEN -1 WHEN 0.49999999999999994 THEN -1 WHEN -0.5 THEN 1 " +
+           "WHEN -0.49999999999999994 THEN 1 ELSE 0 END";
   }
 
   // Whether a value is equal to the text `text` by Jet's comparison, in
@@ -2851,6 +2915,10 @@ class Translator {
   static constexpr size_t kGlobBytes = 1000;
   String EqualsText(const Expr& value, const String& text) const {
     if (text.size() > 50000) RefuseStored("与之比较的文本太长（超过 50000 字节）");
+    return Once({&value}, [&](const std::vector<String>& v) { return EqualsTextOf(value, v[0], text); });
+  }
+  // The same, the value written `v`.
+  String EqualsTextOf(const Expr& value, const String& v, const String& text) const {
     // The characters the comparison takes for each character of the text.
     std::vector<std::vector<char32_t>> alike;
     for (size_t i = 0; i < text.size();) {
@@ -2873,7 +2941,6 @@ class Translator {
     // The first characters whose ways make at most kEqualTexts texts.
     size_t lead = 0, count = 1;
     for (; lead < alike.size() && count * alike[lead].size() <= kEqualTexts; ++lead) count *= alike[lead].size();
-    const String v = Atom(value);
     const String guard = value.Kind != TJetKind::Text ? " AND " + v + " >= ''" : String();
     if (lead == alike.size()) {
       const std::vector<String> all = ways(lead);
@@ -3008,10 +3075,12 @@ class Translator {
         const TFormatSettings& fs = FormatSettings();
         if (fs.ShortDateFormat != "yyyy-mm-dd" || fs.LongTimeFormat != "h:nn:ss" || fs.TimeSeparator != ':')
           RefuseStored("& 把日期写成文本：程序的日期格式 SQLite 写不出");
-        const String d = Atom(e), digits = "[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]";
-        return "CASE WHEN " + d + " GLOB '" + digits + "' OR " + d + " GLOB '" + digits + " 00:00:00' THEN substr(" + d +
-               ", 1, 10) WHEN " + d + " GLOB '" + digits + " [0-9][0-9]:[0-9][0-9]:[0-9][0-9]' THEN substr(" + d +
-               ", 1, 11) || CAST(substr(" + d + ", 12, 2) AS INTEGER) || substr(" + d + ", 14) ELSE " + d + " END";
+        return Once({&e}, [](const std::vector<String>& v) {
+          const String &d = v[0], digits = "[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]";
+          return "CASE WHEN " + d + " GLOB '" + digits + "' OR " + d + " GLOB '" + digits + " 00:00:00' THEN substr(" + d +
+                 ", 1, 10) WHEN " + d + " GLOB '" + digits + " [0-9][0-9]:[0-9][0-9]:[0-9][0-9]' THEN substr(" + d +
+                 ", 1, 11) || CAST(substr(" + d + ", 12, 2) AS INTEGER) || substr(" + d + ", 14) ELSE " + d + " END";
+        });
       }
       case TJetKind::Currency:
         RefuseStored("& 或 CStr 把货币型的值写成文本，SQLite 写法不同");
@@ -3059,41 +3128,51 @@ class Translator {
         const bool date = o == "+" || (lk == TJetKind::Date) != (rk == TJetKind::Date);
         PlainDays(l, !date);
         PlainDays(r, !date);
-        const String v = "(" + Atom(l) + " " + o + " " + Atom(r) + ")";
-        return date ? DayNumberOf(l.Pre, v) : Stored(l.Pre, v, TJetKind::Number);
+        // (A chain of steps is written flat: each step in brackets would
+        // nest as deep as the chain is long.)
+        const bool flat = date && l.Prec == lAdd;
+        const String v = (flat ? l.Text() : Atom(l)) + " " + o + " " + Atom(r);
+        if (!date) return Stored(l.Pre, "(" + v + ")", TJetKind::Number);
+        Expr e = DayNumberOf(l.Pre, v);
+        e.Prec = lAdd;
+        return e;
       }
     } else if ((o == "/" || o == "\\" || o == "MOD" || o == "^") && dayNumber(lk) && dayNumber(rk)) {
       PlainDays(l);
       PlainDays(r);
-      const String a = Atom(l), b = Atom(r);
       const double literal = r.IsNumber ? std::strtod(r.Raw.c_str(), nullptr) : 0;
+      if (o == "^" && !IsSqliteFunction("POW")) RefuseStored("SQLite 没有乘方的函数 pow");
+      Expr e = Stored(l.Pre, Once({&l, &r}, [&](const std::vector<String>& ab) { return QuotientForm(o, l, r, ab[0], ab[1], literal); }),
+                      TJetKind::Number);
+      e.Whole = o == "\\" || o == "MOD";
+      return e;
+    }
+    RefuseStored("运算符 " + op.Text + " 的运算对象类型不定或不是数字（Jet 把文本读成数字，SQLite 读法不同）");
+  }
+  // / \ Mod ^ of the day numbers or numbers `a` and `b` (l and r as
+  // written; `literal` r's value where it is a number as it stands).
+  static String QuotientForm(const String& o, const Expr& l, const Expr& r, const String& a, const String& b,
+                             double literal) {
+    {
       if (o == "/") {
         // Jet divides exactly (SQLite divides whole numbers as whole
         // numbers); by zero is an error, as is a quotient beyond a double.
         const String quotient = "CAST(" + a + " AS REAL) / " + b;
-        if (literal != 0)
-          return Stored(l.Pre, std::fabs(literal) >= 1 ? "(" + quotient + ")" : "jet_num(" + quotient + ")", TJetKind::Number);
-        return Stored(l.Pre,
-                      "jet_num(CASE WHEN " + a + " IS NULL THEN NULL WHEN " + b + " = 0 THEN " + kStoredError + " ELSE " +
-                          quotient + " END)",
-                      TJetKind::Number);
+        if (literal != 0) return std::fabs(literal) >= 1 ? "(" + quotient + ")" : "jet_num(" + quotient + ")";
+        return "jet_num(CASE WHEN " + a + " IS NULL THEN NULL WHEN " + b + " = 0 THEN " + kStoredError + " ELSE " +
+               quotient + " END)";
       }
       if (o == "^") {
-        if (!IsSqliteFunction("POW")) RefuseStored("SQLite 没有乘方的函数 pow");
         const String p = "pow(" + a + ", " + b + ")";
-        return Stored(l.Pre, "CASE WHEN " + a + " IS NULL OR " + b + " IS NULL THEN NULL WHEN " + p + " IS NULL OR " + p +
-                                 " IN (9e999, -9e999) THEN " + kStoredError + " ELSE " + p + " END",
-                      TJetKind::Number);
+        return "CASE WHEN " + a + " IS NULL OR " + b + " IS NULL THEN NULL WHEN " + p + " IS NULL OR " + p +
+               " IN (9e999, -9e999) THEN " + kStoredError + " ELSE " + p + " END";
       }
       // \ and Mod: whole numbers, each rounded half to even first.
-      const String x = RoundedWhole(l), y = RoundedWhole(r), sign = o == "MOD" ? " % " : " / ";
-      if (r.IsNumber && r.Whole && literal != 0) return Stored(l.Pre, "(" + x + sign + y + ")", TJetKind::Number);
-      return Stored(l.Pre,
-                    "CASE WHEN " + a + " IS NULL THEN NULL WHEN " + y + " = 0 THEN " + kStoredError + " ELSE (" + x + ")" +
-                        sign + "(" + y + ") END",
-                    TJetKind::Number);
+      const String x = RoundedWhole(l, a), y = RoundedWhole(r, b), sign = o == "MOD" ? " % " : " / ";
+      if (r.IsNumber && r.Whole && literal != 0) return "(" + x + sign + y + ")";
+      return "CASE WHEN " + a + " IS NULL THEN NULL WHEN " + y + " = 0 THEN " + kStoredError + " ELSE (" + x + ")" + sign +
+             "(" + y + ") END";
     }
-    RefuseStored("运算符 " + op.Text + " 的运算对象类型不定或不是数字（Jet 把文本读成数字，SQLite 读法不同）");
   }
 
   // The overflow checks (jet_num) of text written for the file, as
@@ -3137,7 +3216,11 @@ class Translator {
         const String inner = ExpandOverflowChecks(sql.substr(i + mark.size(), k - 1 - i - mark.size()));
         if (out.size() + 2 * inner.size() > kStoredLength)
           RefuseStored("表达式写成 SQLite 的形式后超过 " + IntToStr(Int64(kStoredLength / 1024)) + " KB");
-        out += "CASE WHEN " + inner + " IN (9e999, -9e999) THEN " + kStoredError + " ELSE " + inner + " END";
+        if (ViewBinds && inner.size() > 24 && Bindable(inner))
+          out += "(SELECT CASE WHEN jet_v1 IN (9e999, -9e999) THEN " + String(kStoredError) + " ELSE jet_v1 END FROM (SELECT " +
+                 inner + " AS jet_v1))";
+        else
+          out += "CASE WHEN " + inner + " IN (9e999, -9e999) THEN " + kStoredError + " ELSE " + inner + " END";
         i = k;
         continue;
       }
@@ -3230,15 +3313,18 @@ class Translator {
         // A Null text is Null before an empty text or a start past its
         // end is 0; an empty text to find is found at the start, up to
         // just past the end (VBA's InStr).
-        const String text = a(s), find = a(s + 1);
-        const String nulls = args[s + 1].NeverNull ? String() : " WHEN " + find + " IS NULL THEN NULL";
-        if (start == 1)
-          return result("CASE" + nulls + " WHEN length(" + text + ") = 0 THEN 0 ELSE instr(" + text + ", " + find + ") END");
-        const String at = "instr(substr(" + text + ", " + IntToStr(start) + "), " + find + ")";
-        return result("CASE" + nulls + " WHEN length(" + text + ") = 0 OR length(" + text + ") + 1 < " +
-                      IntToStr(start) + " THEN 0 WHEN " + at + " > 0 THEN " + at + " + " + IntToStr(start - 1) +
-                      " ELSE " + at + " END");
+        const bool neverNull = args[s + 1].NeverNull;
+        return result(Once({&args[s], &args[s + 1]}, [&](const std::vector<String>& v) {
+          const String &text = v[0], &find = v[1];
+          const String nulls = neverNull ? String() : " WHEN " + find + " IS NULL THEN NULL";
+          if (start == 1) return "CASE" + nulls + " WHEN length(" + text + ") = 0 THEN 0 ELSE instr(" + text + ", " + find + ") END";
+          const String at = "instr(substr(" + text + ", " + IntToStr(start) + "), " + find + ")";
+          return "CASE" + nulls + " WHEN length(" + text + ") = 0 OR length(" + text + ") + 1 < " + IntToStr(start) +
+                 " THEN 0 WHEN " + at + " > 0 THEN " + at + " + " + IntToStr(start - 1) + " ELSE " + at + " END";
+        }));
       }
+      if (u == "IIF" && IsSqliteFunction("IIF"))
+        return result("iif(" + args[0].Text() + ", " + args[1].Text() + ", " + args[2].Text() + ")");
       if (u == "IIF") return result("CASE WHEN " + a(0) + " THEN " + a(1) + " ELSE " + a(2) + " END");
       if (u == "NZ") return result("coalesce(" + a(0) + ", " + (n == 2 ? a(1) : String("0")) + ")");
       if (u == "CSTR") {
@@ -3250,35 +3336,44 @@ class Translator {
           RefuseStored(name.Text + " 把文本或类型不定的值读成数字（Jet 的读法，SQLite 没有）");
         PlainDays(args[0]);
         if (u == "CDBL") return result("CAST(" + a(0) + " AS REAL)");
-        const String w = RoundedWhole(args[0]);
         const char* range = u == "CINT" ? "-32768 OR (" : "-2147483648 OR (";
         const char* top = u == "CINT" ? ") > 32767" : ") > 2147483647";
-        return result("CASE WHEN (" + w + ") < " + range + w + top + " THEN " + kStoredError + " ELSE " + w + " END");
+        return result(Once({&args[0]}, [&](const std::vector<String>& x) {
+          const String w = RoundedWhole(args[0], x[0]);
+          return "CASE WHEN (" + w + ") < " + range + w + top + " THEN " + kStoredError + " ELSE " + w + " END";
+        }));
       }
       if (u == "ROUND") {
         if (!number(0)) RefuseStored("Round 的值不是数字（Jet 把文本读成数字，SQLite 读法不同）");
         if (n == 2 && !(args[1].IsNumber && std::strtod(args[1].Raw.c_str(), nullptr) == 0))
           RefuseStored("Round 保留小数时按十进制的数字舍入到偶数，SQLite 的 round 做不到");
-        const String x = a(0);
         Expr whole = args[0];
         whole.IsNumber = false;
-        return result("CASE WHEN typeof(" + x + ") = 'integer' THEN " + x + " WHEN abs(" + x +
-                      ") >= 4503599627370496.0 THEN " + x + " ELSE CAST(" + RoundedWhole(whole) + " AS REAL) END");
+        return result(Once({&args[0]}, [&](const std::vector<String>& v) {
+          const String& x = v[0];
+          if (IsSqliteFunction("MOD")) return "(" + HalfEven(x) + ")";
+          return "CASE WHEN typeof(" + x + ") = 'integer' THEN " + x + " WHEN abs(" + x + ") >= 4503599627370496.0 THEN " +
+                 x + " ELSE CAST(" + RoundedWhole(whole, x) + " AS REAL) END";
+        }));
       }
       if (u == "LOG") {
         if (!number(0)) RefuseStored("Log 的值不是数字（Jet 把文本读成数字，SQLite 读法不同）");
         if (!IsSqliteFunction("LN")) RefuseStored("SQLite 没有自然对数的函数 ln");
-        return result("CASE WHEN " + a(0) + " > 0 THEN ln(" + a(0) + ") WHEN " + a(0) + " IS NULL THEN NULL ELSE " +
-                      kStoredError + " END");
+        return result(Once({&args[0]}, [](const std::vector<String>& v) {
+          return "CASE WHEN " + v[0] + " > 0 THEN ln(" + v[0] + ") WHEN " + v[0] + " IS NULL THEN NULL ELSE " +
+                 kStoredError + " END";
+        }));
       }
       if (u == "HEX") {
         if (!number(0)) RefuseStored("Hex 的值不是数字（Jet 把文本读成数字，SQLite 读法不同）");
         // A negative number in the width of Jet's Integer (16 bits) or
         // Long (32).
-        const String w = "(" + RoundedWhole(args[0]) + ")";
-        return result("CASE WHEN " + a(0) + " IS NULL THEN NULL WHEN " + w + " > 2147483647 OR " + w + " < -2147483648 THEN " + kStoredError +
-                      " ELSE printf('%X', " + w + " & CASE WHEN " + w + " < 0 AND " + w +
-                      " >= -32768 THEN 65535 ELSE 4294967295 END) END");
+        return result(Once({&args[0]}, [&](const std::vector<String>& v) {
+          const String w = "(" + RoundedWhole(args[0], v[0]) + ")";
+          return "CASE WHEN " + v[0] + " IS NULL THEN NULL WHEN " + w + " > 2147483647 OR " + w + " < -2147483648 THEN " +
+                 kStoredError + " ELSE printf('%X', " + w + " & CASE WHEN " + w + " < 0 AND " + w +
+                 " >= -32768 THEN 65535 ELSE 4294967295 END) END";
+        }));
       }
       if (u == "NOW") return result("datetime('now', 'localtime', '+0.5 seconds')");
       if (u == "DATE") return result("date('now', 'localtime') || ' 00:00:00'");

@@ -411,13 +411,60 @@ TEST_F(JetDefinitions, LargeDefinitionsAreKeptWithinABoundOrRefused) {
       {"CREATE VIEW W AS SELECT ID FROM R WHERE S = '" + std::string(50001, 'a') + "'", "50000"},
       {"CREATE VIEW W AS SELECT ID FROM R WHERE S LIKE '" + std::string(1 << 20, 'a') + "'", "50000"},
       {"CREATE VIEW W AS SELECT ID FROM R WHERE S LIKE '*" + std::string(100, 'a') + "'", "1000 字节"},
-      {"CREATE VIEW W AS SELECT " + nested + " AS X FROM R", "256 KB"},
   };
   for (const auto& [sql, said] : refused) {
     const std::string m = Define(sql);
     EXPECT_TRUE(Refused(m)) << m.substr(0, 300);
     EXPECT_NE(m.find(said), std::string::npos) << m.substr(0, 300);
   }
+  // Each product's check computes it once: forty of them nested are
+  // deeper than SQLite reads a view.
+  EXPECT_EQ(Define("CREATE VIEW W AS SELECT " + nested + " AS X FROM R").find("SQL 语句嵌套太深"), 0u);
+  EXPECT_EQ(Read("SELECT count(*) FROM sqlite_master WHERE name = 'W'"), DefRows{{"0"}});
+}
+
+// A definition's stored form grows in proportion to its Jet text: a chain
+// of date steps is one day number written once, and a form that reads its
+// value more than once (Round, \, Mod, CLng, a date's text) reads it from
+// a subquery that computes it once; the view reads what the query answers.
+TEST_F(JetDefinitions, StoredFormsGrowInProportionToTheirText) {
+  // (Each form read from a subquery nests a few levels deeper: SQLite
+  // reads some five to seven of them nested, its parser's bound.)
+  struct Nest {
+    const char* Start;
+    std::string (*Step)(const std::string&);
+    int Depth;
+  };
+  const Nest nests[] = {
+      {"D", [](const std::string& x) { return x + " + 1"; }, 12},
+      {"D", [](const std::string& x) { return "IIf(N > 0, " + x + " + 0.5, D) + 1"; }, 8},
+      {"F", [](const std::string& x) { return "Round(" + x + ") / 2"; }, 6},
+      {"F", [](const std::string& x) { return x + " \\ 2"; }, 6},
+      {"N", [](const std::string& x) { return "(" + x + " Mod 7) * N"; }, 3},
+      {"F", [](const std::string& x) { return "CLng(" + x + " / 3)"; }, 5},
+      {"D", [](const std::string& x) { return "CDbl(" + x + " + 1) + D"; }, 4},
+  };
+  for (const Nest& nest : nests) {
+    std::string jet = nest.Start;
+    for (int k = 1; k <= nest.Depth; ++k) {
+      jet = nest.Step(jet);
+      SCOPED_TRACE(jet);
+      ASSERT_EQ(Define("CREATE VIEW V AS SELECT ID, " + jet + " AS X FROM R"), "");
+      const std::string stored = Stored("V");
+      EXPECT_LT(stored.size(), 2000 + 80 * jet.size()) << stored.size();
+      EXPECT_EQ(DefShown(Read("SELECT X FROM V ORDER BY ID")), DefShown(Ask("SELECT " + jet + " FROM R ORDER BY ID")))
+          << stored;
+      Define("DROP VIEW V");
+    }
+  }
+  // Where a definition holds no subquery, a chain of date steps is still
+  // written once.
+  std::string steps = "D";
+  for (int k = 0; k < 40; ++k) steps += " + 1";
+  ASSERT_EQ(Define("ALTER TABLE R ADD COLUMN E DATETIME AS (" + steps + ") VIRTUAL"), "");
+  EXPECT_LT(Stored("R").size(), 4000u);
+  EXPECT_EQ(DefShown(Read("SELECT E FROM R WHERE ID = 3")), "'1900-02-06 18:00:00'");
+  EXPECT_EQ(DefShown(Read("SELECT E FROM R ORDER BY ID")), DefShown(Ask("SELECT " + steps + " FROM R ORDER BY ID")));
 }
 
 // A text compared in a definition reads an index of its column, as the
