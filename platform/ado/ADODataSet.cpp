@@ -526,6 +526,8 @@ void TCustomADODataSet::ReadRows(bool defineFields) {
       // amount) is money, as Jet's answer says: a Currency field with all
       // its digits, not a Double of fifteen.
       if (!decl && columnKinds.size() == size_t(cols) && columnKinds[size_t(c)] == 'C') type = ftBCD;
+      // So is a date the query or a view computes (D + 1): a date field.
+      if (!decl && columnKinds.size() == size_t(cols) && columnKinds[size_t(c)] == 'D') type = ftDateTime;
       if (type == ftUnknown) {
         col.Typed = false;
         type = ftWideString;   // decided from the values below

@@ -373,8 +373,11 @@ TJetKind SqliteCallKind(const String& u, const std::vector<TJetKind>& args) {
                  "LN", "LOG10", "LOG2", "POW", "POWER", "SQRT", "MOD", "PI", "JULIANDAY", "UNIXEPOCH", "LIKE",
                  "GLOB"}))
     return TJetKind::Number;
-  // SQLite's texts of dates and times, in forms of their own.
-  if (InList(u, {"DATE", "TIME", "DATETIME", "STRFTIME", "TIMEDIFF"})) return TJetKind::Unknown;
+  // SQLite's datetime writes a date's storage text ('2024-01-05 00:00:00',
+  // as a date the data layer computes in a view is written); its other
+  // texts of dates and times have forms of their own.
+  if (u == "DATETIME") return TJetKind::Date;
+  if (InList(u, {"DATE", "TIME", "STRFTIME", "TIMEDIFF"})) return TJetKind::Unknown;
   if (InList(u, {"COALESCE", "IFNULL", "MIN", "MAX"}) && args.size() >= 2) {
     TJetKind k = args[0];
     for (size_t i = 1; i < args.size(); ++i) k = EitherKind(k, args[i]);
@@ -1374,7 +1377,8 @@ class Translator {
     if (columnKinds) {
       columnKinds->clear();
       if (T[P].K == Token::End && first.HasColumns)
-        for (const OutColumn& c : first.Columns) *columnKinds += c.Kind == TJetKind::Currency ? 'C' : '?';
+        for (const OutColumn& c : first.Columns)
+          *columnKinds += c.Kind == TJetKind::Currency ? 'C' : c.Kind == TJetKind::Date && c.Read ? 'D' : '?';
     }
     while (T[P].K != Token::End) {
       // A ")" without its "(": left for SQLite to refuse.
@@ -1486,6 +1490,7 @@ class Translator {
     String Name;          // what the answer calls it
     TJetKind Kind = TJetKind::Unknown;
     bool Whole = false;   // a whole number by its kind
+    bool Read = false;    // a column read as it is (a name)
   };
   // One SELECT of a statement (a compound statement has several).
   struct Core {
@@ -1600,7 +1605,7 @@ class Translator {
       OutColumns columns;
       for (const SelectItem& i : c.Items) {
         if (!i.Star) {
-          columns.push_back({i.Name, i.Kind, i.Whole});
+          columns.push_back({i.Name, i.Kind, i.Whole, i.Read});
           continue;
         }
         std::vector<std::pair<String, OutColumn>> star;
@@ -1779,6 +1784,7 @@ class Translator {
         if (listItem->Exprs++ == 0 && !listItem->Other) listItem->FirstToken = firstToken;
         listItem->Kind = listItem->Exprs == 1 && !listItem->Other ? e.Kind : TJetKind::Unknown;
         listItem->Whole = listItem->Exprs == 1 && !listItem->Other && e.Whole;
+        listItem->Read = listItem->Exprs == 1 && !listItem->Other && e.IsName;
         if (listItem->Exprs == 1 && !listItem->Other && (e.Sql == "*" || (e.IsName && e.Raw.empty()))) {
           listItem->Star = true;
           if (e.Sql != "*") listItem->Qualifier = Bare(T[P - 3]);
@@ -1826,8 +1832,14 @@ class Translator {
         ReadAmount(e);
       }
       collateNext = false;
-      // A column of the answer a date computes is its storage text.
+      // A column of the answer a date computes is its storage text; one
+      // the file keeps that computes an amount of money says so by its
+      // type, for whoever reads the view's text (the program's schema).
       if (listItem) Materialize(e);
+      if (listItem && Plain && e.Kind == TJetKind::Currency && !e.IsName) {
+        e.BecomeOperandOf(TJetKind::Currency, lNone);
+        e.Wrap("CAST(", " AS CURRENCY)");
+      }
       // An amount the answer gives, with all its digits, for its field.
       if (ExactOutput && Depth == 1 && listItem && e.Kind == TJetKind::Currency && listItem->Exprs == 1 &&
           !listItem->Other)
@@ -2873,10 +2885,12 @@ class Translator {
   // one outside 0001-01-01 to 9999-12-31. Before 1899-12-30 a day number's
   // time of day counts away from zero (-1.25 is 1899-12-29 06:00): the
   // instant is its day plus that time.
+  // (Written as SQLite's datetime of it, so that whoever reads the view's
+  // text, the program's schema too, knows a date's storage text by it.)
   static String StorageOf(const String& v) {
-    return "CASE WHEN " + v + " > -693594.0 AND " + v + " < 2958466.0 THEN coalesce(datetime(2415018.5 + CASE WHEN " + v +
+    return "datetime(CASE WHEN " + v + " > -693594.0 AND " + v + " < 2958466.0 THEN coalesce(datetime(2415018.5 + CASE WHEN " + v +
            " < 0 THEN 2 * CAST(" + v + " AS INTEGER) - " + v + " ELSE " + v +
-           " END, '+0.5 seconds'), '9999-12-31 23:59:59') WHEN " + v + " IS NOT NULL THEN " + kStoredError + " END";
+           " END, '+0.5 seconds'), '9999-12-31 23:59:59') WHEN " + v + " IS NOT NULL THEN " + kStoredError + " END)";
   }
   // A number rounded half to even to a whole number, as Jet rounds the
   // operands of \ and Mod and the argument of CInt, CLng and Hex; a double
@@ -3235,7 +3249,7 @@ class Translator {
   Expr PlainCall(const Token& name, const String& u, std::vector<Expr> args, const std::vector<String>& written,
                  const std::vector<TJetKind>& kinds) {
     const size_t n = args.size();
-    const TJetKind kind = CallKind(u, kinds);
+    TJetKind kind = CallKind(u, kinds);
     for (Expr& arg : args)
       if (!InList(u, {"COUNT", "TYPEOF"})) ReadAmount(arg);
     bool computed = false;
@@ -3349,6 +3363,8 @@ class Translator {
           RefuseStored("Round 保留小数时按十进制的数字舍入到偶数，SQLite 的 round 做不到");
         Expr whole = args[0];
         whole.IsNumber = false;
+        // (Round of an amount of money is one: a view's column says so.)
+        if (args[0].Kind == TJetKind::Currency) kind = TJetKind::Currency;
         return result(Once({&args[0]}, [&](const std::vector<String>& v) {
           const String& x = v[0];
           if (IsSqliteFunction("MOD")) return "(" + HalfEven(x) + ")";
@@ -3734,12 +3750,17 @@ bool ViewColumns(const String& sql, const TJetSchema& schema, std::vector<TJetSc
     if (as == String::npos || all[as].K == Token::End) return false;
     const String select = sql.substr(all[as].At);
     const std::vector<Token> tokens = Tokenize(select, select, true);
+    // (A query reads each of the view's columns as it is.)
+    auto read = [&](bool known) {
+      for (TJetSchema::TColumn& c : out) c.Read = true;
+      return known;
+    };
     Translator first(select, tokens, select, &schema, String(), nullptr, true);
     if (!first.Columns(out)) return false;
-    if (!first.KnowsMoreNextRun()) return true;
+    if (!first.KnowsMoreNextRun()) return read(true);
     Translator second(select, tokens, select, &schema, String(), &first, true);
     out.clear();
-    return second.Columns(out);
+    return read(second.Columns(out));
   } catch (...) {
     return false;   // (not told: the values decide, as before)
   }

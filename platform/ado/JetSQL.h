@@ -81,8 +81,10 @@
 // ...), so that a copy of a marker the translation makes stands for the
 // same value. `columnKinds`, where given, gets a letter for each column of
 // the answer of a SELECT whose columns the translation knows ('C' an amount
-// of money, '?' any other), else nothing: a column the query computes has
-// no declared type that would say it holds money (Sum(C), C * 2).
+// of money, 'D' a date a view computes read by its name, '?' any other),
+// else nothing: a column the query computes has no declared type that
+// would say it holds money (Sum(C), C * 2), nor one a view computes that
+// it holds dates (D + 1).
 String TranslateJetSQL(const String& jet, const String& shown = String(), const TJetSchema* schema = nullptr,
                        const String& paramKinds = String(), String* columnKinds = nullptr);
 

@@ -52,6 +52,7 @@ class TJetSchema {
     String Name;
     TJetKind Kind;
     bool Whole = false;
+    bool Read = true;   // read as it is from a table or view (not computed by the query)
   };
   const std::vector<TColumn>* Columns(const String& table) const;
   // The collating sequence a table's column compares by ("" where the file

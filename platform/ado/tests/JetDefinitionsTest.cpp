@@ -467,6 +467,26 @@ TEST_F(JetDefinitions, StoredFormsGrowInProportionToTheirText) {
   EXPECT_EQ(DefShown(Read("SELECT E FROM R ORDER BY ID")), DefShown(Ask("SELECT " + steps + " FROM R ORDER BY ID")));
 }
 
+// What a view the data layer wrote computes keeps its kind for the
+// program: a date is a date (compared with a number by its day number,
+// Format's date, a view over it computes with it), an amount of money is
+// one; a dataset's fields say so.
+TEST_F(JetDefinitions, AViewsComputedDatesAndAmountsKeepTheirKinds) {
+  ASSERT_EQ(Define("CREATE VIEW A1 AS SELECT ID, D + 1 AS E, Round(C) AS M FROM R"), "");
+  ASSERT_EQ(Define("CREATE VIEW A2 AS SELECT ID, E + 1 AS E2 FROM A1"), "");
+  EXPECT_EQ(DefShown(Ask("SELECT ID FROM A1 WHERE E = 45297")), "1");
+  EXPECT_EQ(DefShown(Ask("SELECT ID FROM A1 WHERE E > 45000 ORDER BY ID")), "1 2 7");
+  EXPECT_EQ(DefShown(Ask("SELECT Format(E + 1, 'yyyy-mm-dd') FROM A1 WHERE ID = 1")), "'2024-01-07'");
+  EXPECT_EQ(DefShown(Read("SELECT E2 FROM A2 ORDER BY ID")), DefShown(Ask("SELECT E + 1 FROM A1 ORDER BY ID")));
+  auto t = std::make_unique<TADODataSet>();
+  t->SetConnection(Conn.get());
+  t->SetCommandText("select * from A1 where ID = 3");
+  t->Open();
+  EXPECT_EQ(t->FieldByName("E")->DataType(), ftDateTime);
+  EXPECT_EQ(t->FieldByName("M")->DataType(), ftBCD);
+  EXPECT_EQ(t->FieldByName("M")->AsString(), "1235");
+}
+
 // A text compared in a definition reads an index of its column, as the
 // query of the same text does: a document number as the few texts equal
 // to it, a name by the ranges its first letters begin; a long text in
