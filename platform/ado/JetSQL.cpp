@@ -3584,15 +3584,19 @@ class Translator {
       // A column (also the one named anew in "D as D").
       e.Kind = column;
       e.Whole = column == TJetKind::Number && whole;
-    } else if (Known) {
+    } else {
       // A name given with AS: the kind of what it names, unless a column
       // of that name has another; a whole number stays one (money times
       // it is money). Where the name reads a column of a source it is that
-      // column's.
-      auto it = Known->find(upper);
-      if (it != Known->end() && (column == TJetKind::Unknown || column == it->second.Kind)) {
+      // column's: SQLite reads the column ((Q) in "select (Q) as p, C as q
+      // from P" is P's Q, not C).
+      auto it = Known ? Known->find(upper) : TAliasKinds::const_iterator();
+      if (Known && it != Known->end() && (column == TJetKind::Unknown || column == it->second.Kind)) {
         e.Kind = it->second.Kind;
         e.Whole = e.Kind == TJetKind::Number && (column != TJetKind::Unknown ? whole : it->second.Whole);
+      } else if (column != TJetKind::Unknown) {
+        e.Kind = column;
+        e.Whole = column == TJetKind::Number && whole;
       }
     }
     return e;

@@ -4423,6 +4423,10 @@ TEST_F(JetRules, MoneyTimesARenamedWholeNumberIsMoney) {
       {"select ID from R where C * -(N * 1) = -0.3", "1"},
       {"select ID from R where (N \\ 1) * C = 0.3", "1"},
       {"select ID from RC where P * Q = 0.3", "1"},
+      // (Also named anew in brackets, or computed.)
+      {"select ID from (select ID, (N) as q, C as p from R) as x where p * q = 0.3", "1"},
+      {"select ID from (select ID, N + 1 as q, C as p from R) as x where p * q = 0.4", "1"},
+      {"select ID from (select ID, (N + 1) as q, (C) as p from R) as x where p * q = 0.4", "1"},
   });
   for (const char* sql : {"select C * N from RB", "select p * q from (select N as q, C as p from RB)",
                           "select P * Q from RBV"})
@@ -4546,6 +4550,7 @@ TEST_F(JetRules, AnAmountComputedOfMoneyIsAMoneyField) {
   Conn->Execute("CREATE TABLE Big (ID LONG PRIMARY KEY, C CURRENCY, N LONG);"
                 "INSERT INTO Big VALUES (1, 123456789012.3456, 2), (2, 0.25, 3), (3, NULL, NULL)");
   ChangeFileAsAToolDoes("UPDATE Big SET C = '0.25' WHERE ID = 2");
+  Conn->Execute("CREATE TABLE P (ID LONG PRIMARY KEY, Q LONG, C CURRENCY); INSERT INTO P VALUES (1, 7, 0.3)");
   const struct {
     const char* Sql;
     const char* Expected;
@@ -4560,6 +4565,12 @@ TEST_F(JetRules, AnAmountComputedOfMoneyIsAMoneyField) {
       {"select S from (select Sum(C) as S from Big)", "123456789012.5956", ftBCD},
       {"select C from Big where ID = 1", "123456789012.3456", ftBCD},
       {"select C * 1.5 from Big where ID = 2", "0.375", ftFloat},
+      // (Money times a whole number a derived table names anew.)
+      {"select p * q from (select ID, (N) as p, C as q from Big) as x where ID = 2", "0.75", ftBCD},
+      {"select p * q from (select ID, N + 1 as p, C as q from Big) as x where ID = 2", "1", ftBCD},
+      {"select p * q from (select ID, (N + 1) as p, C as q from Big) as x where ID = 2", "1", ftBCD},
+      {"select p * q from (select ID, (Q) as p, C as q from P) as x", "2.1", ftBCD},
+      {"select p * q from (select ID, Q + 1 as p, C as q from P) as x", "2.4", ftBCD},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Sql);
