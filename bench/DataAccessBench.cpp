@@ -944,6 +944,68 @@ void BM_TextLookup(benchmark::State& state) {
 }
 BENCHMARK(BM_TextLookup)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
+// A view the data layer stored, read by plain sqlite3 as a database tool
+// (or the program) reads it: "P_NO = 'BJ-00300'" over 100,000 products with
+// an index on P_NO, n reads of "SELECT count(*) FROM PV".
+//   /0  against the same read of the form earlier builds stored (GLOB over
+//       the characters the comparison takes for each: no index);
+//   /1  against plain sqlite3 asked "P_NO = 'BJ-00300'" in the file's own
+//       binary order (the index, as the view read before texts were
+//       compared without regard to case).
+// Microseconds a read on each side, ours / anchor.
+const std::string& ViewPath() {
+  static const std::string path = [] {
+    std::string p = BenchTempPath("tovani-view-bench.mdb");
+    sqlite3* db = CreateBenchDatabase(p,
+                                      "CREATE TABLE Products (P_ID INT NOT NULL PRIMARY KEY, P_NO TEXT(30));"
+                                      "CREATE INDEX Products_P_NO ON Products (P_NO)");
+    sqlite3_exec(db,
+                 "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 99999) "
+                 "INSERT INTO Products SELECT i, printf('BJ-%05d', i) FROM n;"
+                 "CREATE VIEW Earlier AS SELECT P_ID FROM Products WHERE P_NO GLOB '[BbＢｂ][JjＪｊ]-00300';"
+                 "CREATE VIEW Plain AS SELECT P_ID FROM Products WHERE P_NO = 'BJ-00300'",
+                 nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    TADOConnection conn;
+    conn.SetLoginPrompt(false);
+    conn.SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + p);
+    conn.Open();
+    conn.Execute("CREATE VIEW PV AS SELECT P_ID FROM Products WHERE P_NO = 'BJ-00300'");
+    return p;
+  }();
+  return path;
+}
+
+void BM_StoredViewLookup(benchmark::State& state) {
+  const int against = int(state.range(0));
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(ViewPath().c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  const int n = 200;
+  auto reads = [&](const char* sql, Int64& found) {
+    return Timed([&] {
+      for (int i = 0; i < n; ++i) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+        if (sqlite3_step(st) == SQLITE_ROW) found += sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+      }
+    });
+  };
+  Int64 ours = 0, anchor = 0;
+  const std::string key = against == 0 ? "StoredView_Earlier" : "StoredView_Plain";
+  RunPair(
+      state, key,
+      [&] { return reads(against == 0 ? "SELECT count(*) FROM Earlier" : "SELECT count(*) FROM Plain", anchor); },
+      [&] { return reads("SELECT count(*) FROM PV", ours); });
+  sqlite3_close(db);
+  auto& t = Times()[key];
+  state.counters["ours_us"] = Median(t.OursCpu) * 1e6 / n;
+  state.counters["anchor_us"] = Median(t.AnchorCpu) * 1e6 / n;
+  if (ours != anchor || ours == 0) state.SkipWithError("the two sides found different rows");
+}
+BENCHMARK(BM_StoredViewLookup)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
 // Translates a Jet SELECT of state.range(0) bytes full of "+" after calls.
 void BM_TranslateJetSQL(benchmark::State& state) {
   std::string sql = "select ";
