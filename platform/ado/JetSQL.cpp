@@ -989,8 +989,10 @@ class Translator {
   // file.
   String ViewDefinition(size_t i) {
     const size_t first = P;
+    const bool always = AfterIfNotExists(i) == i;
     i = AfterIfNotExists(i);
-    size_t j = AfterName(i);
+    const size_t nameEnd = AfterName(i);
+    size_t j = nameEnd;
     if (j > i && IsSym(j, "(") && Match[j] != String::npos) j = Match[j] + 1;
     if (j == i || !IsWordAt(j, "AS")) {
       String out = StatementAsWritten();
@@ -1002,7 +1004,11 @@ class Translator {
     const String out = AsWritten(first, j + 1) + StoredRegion();
     ViewBinds = binds;
     JudgeStoredDefinition(out, Shown);
-    return out;
+    // The view read at once, in the same unit of work: one that would fail
+    // at every use (a name of nothing in the file) is refused with SQLite's
+    // word for what it lacks, and not kept.
+    if (!always) return out;
+    return out + "; SELECT * FROM " + Trim(AsWritten(i, nameEnd)) + " LIMIT 0";
   }
 
   // A column's definition in CREATE TABLE or ALTER TABLE ... ADD: its name,

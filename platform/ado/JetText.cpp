@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <vector>
+#include "CharCase.h"
 #include "JetInternal.h"
 #include "SysUtils.h"
 #include "Utf8.h"

@@ -45,11 +45,6 @@ String LowerCase(const String& s);
 // Every letter (Unicode case mapping).
 String AnsiUpperCase(const String& s);
 String AnsiLowerCase(const String& s);
-// One character in upper or lower case by Unicode's one-for-one (simple)
-// mapping: a character whose full mapping is longer keeps its own one
-// (ᾀ -> ᾈ, İ -> i, ß -> ß).
-char32_t UpperCaseChar(char32_t c);
-char32_t LowerCaseChar(char32_t c);
 
 // Ordinal comparisons: < 0, 0 or > 0. CompareText folds ASCII letters.
 int CompareStr(const String& a, const String& b);

@@ -2,6 +2,7 @@
 // CMakeLists.txt).
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
+#include "CharCase.h"
 #include "SysUtils.h"
 #include "Utf8.h"
 

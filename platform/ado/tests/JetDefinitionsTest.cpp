@@ -259,6 +259,9 @@ TEST_F(JetDefinitions, WhatAViewADefaultOrACheckKeepsMeansWhatJetMeans) {
     EXPECT_NE(m.find(said), std::string::npos) << m;
   }
   EXPECT_EQ(Read("SELECT count(*) FROM sqlite_master WHERE name IN ('V', 'K2')"), DefRows{{"0"}});
+  // A view that would fail at every use is refused when it is sent.
+  EXPECT_EQ(Define("CREATE VIEW V AS SELECT ID FROM R WHERE Nope = 1").find("没有这个字段: Nope"), 0u);
+  EXPECT_EQ(Read("SELECT count(*) FROM sqlite_master WHERE name = 'V'"), DefRows{{"0"}});
   // A text a tool wrote into a money column is an amount to Jet, read from
   // its digits, which SQLite cannot read: the definition fails there rather
   // than compare the text.
