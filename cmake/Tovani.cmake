@@ -34,6 +34,13 @@ endfunction()
 # Every test command runs in a test slot of its own (display and Wine prefix,
 # see scripts/testslot.sh), so that test executables can run side by side.
 set(TOVANI_TEST_SLOT bash ${CMAKE_SOURCE_DIR}/scripts/testslot.sh)
+# A test's bounds follow its progress: the tests' waits and the test slot
+# count only the time in which the test's programs were not kept waiting
+# for a processor (scripts/workclock.sh), so that a machine loaded on every
+# processor makes a test slow, not failed. CTest's timeout, in seconds of
+# the wall clock, is only the last resort above them, for a test that
+# somehow escapes them.
+set(TOVANI_TEST_TIMEOUT 3600)
 # The longest test executables start first when tests run side by side
 # (CTest's own timings exist only after a first run, and a clean clone has
 # none): a long one started last ran on alone after the others had ended.
@@ -95,7 +102,7 @@ function(tovani_test name)
   set_property(GLOBAL PROPERTY TOVANI_TEST_ENTRIES_${name} ${entries})
   set_tests_properties(${entries} PROPERTIES
     ENVIRONMENT "WINEPREFIX=${TOVANI_WINEPREFIX};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree=\\;mshtml="
-    TIMEOUT 1200)
+    TIMEOUT ${TOVANI_TEST_TIMEOUT})
   list(FIND TOVANI_LONG_TESTS ${name} long)
   if(long GREATER -1)
     math(EXPR cost "1000 - 100 * ${long}")

@@ -44,15 +44,49 @@ ulimit -c unlimited 2>/dev/null || true
 # the test until its timeout although the test had ended; it holds only the
 # file. What the command printed before a timeout has already been passed
 # on, so CTest shows it.
+#
+# A command that gets nowhere is ended by its bound: TOVANI_TEST_BOUND
+# seconds (default 1200) of the work clock (workclock.sh), which leaves out
+# the time the command's processes and its Wine prefix's wineserver spent
+# waiting for a processor. A machine loaded on every processor makes a
+# test slow, not failed; CTest's own timeout, far above, only catches what
+# this misses. The processes' states are shown first: where they were.
+source "$(dirname "${BASH_SOURCE[0]}")/workclock.sh"
+bound_command() {   # bound_command PID OUTPUT
+  local p stat state
+  work_clock_start
+  work_clock_tick "$1"
+  while kill -0 "$1" 2>/dev/null; do
+    sleep 2
+    work_clock_tick "$1"
+    [ "$WORK_CLOCK_MS" -ge $((${TOVANI_TEST_BOUND:-1200} * 1000)) ] || continue
+    {
+      echo "testslot: the command used its bound of ${TOVANI_TEST_BOUND:-1200} s ($((WORK_STARVED_MS / 1000)) s more waiting for a processor), and is ended; its processes:"
+      for p in $(work_clock_tree "$1"); do
+        read -r stat 2>/dev/null <"/proc/$p/stat" || continue
+        state=${stat#*) }
+        echo "  $p ${state%% *} $(tr '\0' ' ' <"/proc/$p/cmdline" 2>/dev/null | cut -c1-120) (in $(cat "/proc/$p/wchan" 2>/dev/null))"
+      done
+    } >>"$2"
+    # shellcheck disable=SC2046
+    kill -KILL $(work_clock_tree "$1") 2>/dev/null
+    return
+  done
+}
 run_command() {   # run_command CMD...
-  local out pid rc
+  local out pid rc bounder
   out=$(mktemp "${TMPDIR:-/tmp}/testslot-output.XXXXXX")
-  # (A command run in the background would ignore Ctrl+C.)
-  ( trap - INT QUIT; exec "$@" ) >"$out" 2>&1 &
+  # (A command run in the background would ignore Ctrl+C. Its output is
+  # appended, so that the bound's word is not written over.)
+  ( trap - INT QUIT; exec "$@" ) >>"$out" 2>&1 &
   pid=$!
+  bound_command "$pid" "$out" &
+  bounder=$!
   tail -n +1 -s 0.2 --pid="$pid" -f "$out"
   wait "$pid"
   rc=$?
+  kill "$bounder" 2>/dev/null
+  wait "$bounder" 2>/dev/null
   rm -f "$out"
   return $rc
 }

@@ -6,24 +6,35 @@
 # query (it caches only a database it found), and Wine's X11 driver asks at
 # every font and device-context set-up, hundreds of times per grid page.
 # -noreset keeps that database when the last client disconnects.
+source "$(dirname "${BASH_SOURCE[0]}")/workclock.sh"
 XVFB_PID=""
 XVFB_PIDS=()
 # new_xvfb: starts one server, lets it choose a free display (no race with
 # other runs starting servers at the same time) and sets NEW_DISPLAY to ":N".
 new_xvfb() {
-  local fifo n
+  local fifo fd n=""
   fifo=$(mktemp -u /tmp/tovani-xvfb.XXXXXX)
   mkfifo "$fifo"
+  # (Opened for reading and writing: the opening does not wait for the
+  # server.)
+  exec {fd}<>"$fifo"
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
   XVFB_PIDS+=($!)
   XVFB_PID=$!
   # The server names its display once it is ready: at a load of 40 on
-  # eight processors that took ten seconds; two minutes bound a server that
-  # never gets there.
-  n=$(timeout 120 head -n 1 "$fifo" || true)
+  # eight processors that took ten seconds. Two minutes of the work clock
+  # (workclock.sh: the server's time waiting for a processor is left out)
+  # bound a server that never gets there.
+  work_clock_start
+  while ! read -r -t 0.2 n <&"$fd"; do
+    kill -0 "$XVFB_PID" 2>/dev/null || break
+    work_clock_tick "$XVFB_PID"
+    [ "$WORK_CLOCK_MS" -lt 120000 ] || break
+  done
+  exec {fd}<&-
   rm -f "$fifo"
   if [ -z "$n" ]; then
-    echo "Xvfb did not start within 120 s" >&2
+    echo "Xvfb did not start within 120 s ($((WORK_STARVED_MS / 1000)) s more waiting for a processor)" >&2
     return 1
   fi
   printf 'tovani.display: xvfb\n' | DISPLAY=":$n" xrdb -nocpp -load - || true

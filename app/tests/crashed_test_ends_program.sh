@@ -11,12 +11,19 @@ tests=$(realpath "${1:?usage: crashed_test_ends_program.sh TESTS}")
 export WINEDEBUG=-all WINEDLLOVERRIDES='mscoree=;mshtml='
 export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
 test_pid="" program=""
+output=$(mktemp /tmp/tovani-crashed-test.XXXXXX)
 cleanup() {
   [ -n "$test_pid" ] && kill -9 "$test_pid" >/dev/null 2>&1
   [ -n "$program" ] && kill -9 "$program" >/dev/null 2>&1
+  rm -f "$output"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+fail() {
+  echo "FAIL: $*"
+  echo "--- what the test process printed:"
+  tail -n 200 "$output"
+  exit 1
+}
 source "$ROOT/app/tests/waits.sh"
 # A process of this test's Wine prefix (test runs side by side use others)
 # whose command matches, other than those running before the test started
@@ -31,7 +38,7 @@ in_prefix() {   # in_prefix PATTERN
 }
 earlier=$(pgrep -d ' ' -f -- 'tovani\.exe\.so|app_tests\.exe\.so')
 cd "$(dirname "$tests")"
-wine "$tests" --gtest_filter=Program.MainWindowUnderAModalWindowIsNotClosed >/dev/null 2>&1 &
+wine "$tests" --gtest_filter=Program.MainWindowUnderAModalWindowIsNotClosed >"$output" 2>&1 &
 disown
 # The program's process (started from a fresh folder of the test's).
 started() { program=$(in_prefix 'tovani-app-.*tovani\.exe\.so'); }

@@ -18,7 +18,7 @@ cp "$program" "$folder/tovani.exe.so"
 for name in tovani.exe tovani.exe.so; do
   wine reg delete "HKCU\\Software\\Wine\\AppDefaults\\$name\\X11 Driver" /v Managed /f >/dev/null 2>&1
 done
-( cd "$folder" && exec wine "$folder/tovani.exe.so" >"${PROGRAM_LOG:-/dev/null}" 2>&1 ) &
+( cd "$folder" && exec wine "$folder/tovani.exe.so" >"$PROGRAM_LOG" 2>&1 ) &
 
 # The X window of a top-level window of the program, by its title.
 window_id() { xwininfo -root -tree 2>/dev/null | grep -F "\"$1" | head -n 1 | awk '{print $1}'; }

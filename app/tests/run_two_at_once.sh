@@ -32,7 +32,8 @@ cleanup() {
 trap cleanup EXIT
 fail() {
   echo "FAIL: $*"
-  tail -n 5 "$work"/run*.log 2>/dev/null
+  # What the runs printed, and their programs and Wine with them.
+  tail -n 100 "$work"/run*.log 2>/dev/null
   exit 1
 }
 new_xvfb || fail "no Xvfb"
@@ -44,50 +45,51 @@ start_run() {   # start_run N
   disown
 }
 export DISPLAY=$NEW_DISPLAY
+# The waits watch the runs, what they started and the prefix's wineserver.
+export WINEPREFIX=$prefix
+source "$ROOT/app/tests/waits.sh"
+WATCH=""
 xdotool mousemove 5 5
 for copy in 1 2; do
   start_run "$copy"
+  WATCH+=" ${runs[-1]}"
 done
 logins() { xdotool search --onlyvisible --name "用户登录" 2>/dev/null; }
 # Both logins on the screen, the upper one with the keyboard (a new prefix
 # on a loaded machine takes minutes).
 top=""
-for i in $(seq 3000); do
+two_logins_top_with_keys() {
+  local p
   for p in "${runs[@]}"; do kill -0 "$p" 2>/dev/null || fail "a run command ended without showing the program"; done
-  if [ "$(logins | wc -l)" -eq 2 ]; then
-    # (xwininfo lists the root window's children from the top down.)
-    top=$(printf '%d' "$(xwininfo -root -children | grep -F '"用户登录"' | head -n 1 | awk '{print $1}')")
-    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$top" ] && break
-  fi
+  SEEN="logins: $(logins | xargs), focus: $(xdotool getwindowfocus 2>&1)"
   top=""
-  sleep 0.1
-done
-[ -n "$top" ] || fail "not two logins with the upper one holding the keyboard (logins: $(logins | xargs), focus: $(xdotool getwindowfocus 2>&1))"
+  [ "$(logins | wc -l)" -eq 2 ] || return 1
+  # (xwininfo lists the root window's children from the top down.)
+  top=$(printf '%d' "$(xwininfo -root -children | grep -F '"用户登录"' | head -n 1 | awk '{print $1}')")
+  [ "$(xdotool getwindowfocus 2>/dev/null)" = "$top" ]
+}
+WAIT_BOUND=300 wait_for "two logins with the upper one holding the keyboard" two_logins_top_with_keys
 xdotool key Return
 xdotool type 3627
 xdotool key Return
-# (The main window is named so once its navigation window is in it; the
-# bound is the other tests' own, which a loaded machine needs.)
-began=$SECONDS
-until xdotool search --onlyvisible --name "Tovani订单管理软件 - " >/dev/null 2>&1; do
-  if [ $((SECONDS - began)) -ge 120 ]; then
-    focus=$(xdotool getwindowfocus 2>&1)
-    fail "the keys typed reached no login, or its main window did not come within 120 s (focus: $focus '$(xdotool getwindowname "$focus" 2>&1)'; windows from the top: $(xwininfo -root -children | grep -F '"' | head -n 8 | awk '{$2=$2; print}' | tr '\n' ';'))"
-  fi
-  sleep 0.1
-done
+# (The main window is named so once its navigation window is in it.)
+main_shown() {
+  xdotool search --onlyvisible --name "Tovani订单管理软件 - " >/dev/null 2>&1 && return 0
+  local focus
+  focus=$(xdotool getwindowfocus 2>&1)
+  SEEN="the keys typed reached no login, or its main window did not come (focus: $focus '$(xdotool getwindowname "$focus" 2>&1)'; windows from the top: $(xwininfo -root -children | grep -F '"' | head -n 8 | awk '{$2=$2; print}' | tr '\n' ';'))"
+  return 1
+}
+wait_for "the main window of the copy logged in" main_shown
 # The login that took the keys leaves the screen (a moment after the main
 # window comes up); then the one left must be the other.
-for i in $(seq 600); do
-  [ "$(logins | wc -l)" -le 1 ] && break
-  sleep 0.1
-done
+one_login() { [ "$(logins | wc -l)" -le 1 ]; }
+wait_for "the login that took the keys to leave the screen" one_login
 xwininfo -id "$top" 2>/dev/null | grep -q IsViewable &&
   fail "the keys went to the login under the one on top ($top; now from the top: $(xwininfo -root -children | grep -F '"用户登录"' | awk '{print $1}' | xargs))"
 echo "two copies started at once by the run command take the keys typed"
 
 source "$ROOT/scripts/wineprograms.sh"
-source "$ROOT/app/tests/waits.sh"
 # The two copies (each run became its program) and their windows: the main
 # window of the one logged in, the login of the other.
 main=$(xdotool search --onlyvisible --name "Tovani订单管理软件 - " | head -n 1)
@@ -110,6 +112,7 @@ printf 'an older build' >>"$work/program/tovani.exe.so"
 printf 'x' >>"$fonts/marlett.ttf"
 touch -d '2000-01-01' "$fonts/tovani-song.ttf"
 start_run 3
+WATCH+=" ${runs[-1]}"
 new_login() {
   local w p
   open_copies "while the new build started"
@@ -128,6 +131,7 @@ cmp -s "$build/app/tovani.exe.so" "$work/program/tovani.exe.so" || fail "the new
 # A start without a display shows the program on a display of its own;
 # ended from outside, it ends its own copy only.
 DISPLAY= start_run 4
+WATCH+=" ${runs[-1]}"
 four_copies() {
   kill -0 "${runs[3]}" 2>/dev/null || fail "the run without a display ended by itself"
   [ "$(wine_programs_using "$work/program/tovani.exe.so" | wc -l)" -ge 4 ]

@@ -30,6 +30,8 @@ WINEPREFIX="$prefix" WINE_KEEP=120 BUILD_DIR="$build" PROGRAM_DIR="$work/program
   bash "$ROOT/scripts/run.sh" >"$work/run.log" 2>&1 &
 runpid=$!
 # The login dialog, answered from the keyboard: 退出 ends the program.
+# (The waits watch the run, what it started, and the prefix's wineserver.)
+export WINEPREFIX=$prefix
 source "$ROOT/app/tests/waits.sh"
 pid=$runpid
 login_has_keyboard() {

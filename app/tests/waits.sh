@@ -6,23 +6,52 @@ pid=${pid:-}
 
 # Waits until CONDITION holds; the program in $pid, when set, must not end
 # meanwhile. Each wait says what it waited for and how long, so that the
-# output of a test CTest ends shows where it was and whether it was slow or
-# stuck. WAIT_BOUND seconds (default 120: a program starting on a loaded
-# two-core machine) end a wait for a state that never comes with its own
-# failure, before CTest's timeout ends the test. A condition may say in
-# SEEN what it found instead, for the failure.
+# output of a test shows where it was and whether it was slow or stuck.
+# WAIT_BOUND seconds (default 120: a program starting on a loaded two-core
+# machine) end a wait for a state that never comes with its own failure:
+# seconds of the work clock (scripts/workclock.sh), which leaves out the
+# time the program (pid, and the copies in pids), its wineserver, its
+# display server (XVFB_PID) and the processes in WATCH spent waiting for a
+# processor: a machine loaded
+# on every processor makes a step slow, not failed, while a program that
+# is stuck, or busy without reaching the state, ends the wait as on a
+# quiet machine. A condition may say in SEEN what it found instead, for
+# the failure.
 WAIT_BOUND=${WAIT_BOUND:-120}
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/workclock.sh"
+waits_tick() {
+  # shellcheck disable=SC2086
+  work_clock_tick $pid ${pids[*]:-} ${WATCH:-} ${XVFB_PID:-}
+}
+# How much of a wait went to waiting for a processor, when it did.
+starved_note() {
+  [ "$WORK_STARVED_MS" -ge 1000 ] && echo " ($((WORK_STARVED_MS / 1000)) s of it waiting for a processor)"
+}
 wait_for() {   # wait_for WHAT CONDITION...
-  local what=$1 began=$SECONDS
+  local what=$1 began=$SECONDS ticked=$SECONDS rc
   shift
   SEEN=""
+  work_clock_start
+  waits_tick
   while :; do
     if "$@"; then
-      echo "waited $((SECONDS - began)) s for $what"
+      waits_tick
+      echo "waited $((SECONDS - began)) s for $what$(starved_note)"
       return 0
     fi
-    [ -z "$pid" ] || kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for $what"
-    [ $((SECONDS - began)) -lt "$WAIT_BOUND" ] || fail "no $what within $WAIT_BOUND s${SEEN:+ ($SEEN)}"
+    if [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null; then
+      # (Its exit code, when this shell started it.)
+      wait "$pid" 2>/dev/null
+      rc=$?
+      [ "$rc" = 127 ] && rc="" || rc=" with exit code $rc"
+      fail "the program ended$rc while waiting for $what"
+    fi
+    if [ "$SECONDS" != "$ticked" ]; then
+      ticked=$SECONDS
+      waits_tick
+      [ "$WORK_CLOCK_MS" -lt $((WAIT_BOUND * 1000)) ] ||
+        fail "no $what within $WAIT_BOUND s${SEEN:+ ($SEEN)}$(starved_note)"
+    fi
     sleep 0.1
   done
 }

@@ -12,7 +12,7 @@ source "$ROOT/app/tests/x_program.sh" x-dialog-close
 # Managed windows, as under scripts/run.sh (tovani.exe.so is unmanaged in
 # the tests' prefix).
 cp "$program" "$folder/program.exe.so"
-( cd "$folder" && exec wine "$folder/program.exe.so" >/dev/null 2>&1 ) &
+( cd "$folder" && exec wine "$folder/program.exe.so" >"$PROGRAM_LOG" 2>&1 ) &
 pids+=($!)
 disown $!
 gone() { ! shown "$1"; }

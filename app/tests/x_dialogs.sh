@@ -17,7 +17,7 @@ stored_password() {
 # Starts the program with the pointer away from its windows and logs in.
 start_logged_in() {
   xdotool mousemove 5 5
-  ( cd "$folder" && exec wine "$folder/program.exe.so" >"${PROGRAM_LOG:-/dev/null}" 2>&1 ) &
+  ( cd "$folder" && exec wine "$folder/program.exe.so" >"$PROGRAM_LOG" 2>&1 ) &
   pid=$!
   wait_for "login dialog with the keyboard" has_focus "用户登录"
   xdotool key Return

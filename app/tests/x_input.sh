@@ -20,8 +20,8 @@ source "$ROOT/app/tests/x_program.sh" x-input
 # windows unmanaged: here they are managed, as under scripts/run.sh.
 cp "$program" "$folder/program.exe.so"
 
-start_program() {
-  ( cd "$folder" && exec wine "$folder/program.exe.so" >/dev/null 2>&1 ) &
+start_program() {   # start_program COPY
+  ( cd "$folder" && exec wine "$folder/program.exe.so" >"$(program_log "copy-$1")" 2>&1 ) &
   pids+=($!)
   disown $!
 }
@@ -50,7 +50,7 @@ keyboard_login() {   # keyboard_login COPY
 
 # 1. The pointer away from where the dialog shows.
 xdotool mousemove 5 5
-start_program
+start_program 1
 pid=${pids[0]}
 keyboard_login 1
 wait_for "copy 1's main window after the keyboard login" counted "Tovani订单管理软件" 1
@@ -60,7 +60,7 @@ wait_for "copy 1's login dialog to leave the screen" no_login
 
 # 2. The pointer over the first copy's main window.
 xdotool mousemove 300 300
-start_program
+start_program 2
 pid=${pids[1]}
 keyboard_login 2
 xdotool mousemove 350 350

@@ -32,7 +32,7 @@ no_login() { ! shown "用户登录"; }
 # start_copy N: starts copy N of the program and logs in from the keyboard
 # (the user name, the administrator, is chosen already).
 start_copy() {
-  ( cd "$folder" && exec wine "$folder/program.exe.so" >/dev/null 2>&1 ) &
+  ( cd "$folder" && exec wine "$folder/program.exe.so" >"$(program_log "copy-$1")" 2>&1 ) &
   pids+=($!)
   disown $!
   wait_for "copy $1's login dialog with the keyboard" has_focus "用户登录"
@@ -78,16 +78,16 @@ fills_screen() {
   [ "$X" -eq 0 ] && [ "$Y" -eq 0 ] && [ "${WIDTH}x${HEIGHT}" = "$screen_size" ]
 }
 smaller_than_screen() { ! fills_screen "$1"; }
-# wait_laid_out WHAT CONDITION WINDOW: waits (up to 90 s: each look starts a
-# Wine program) until the condition holds; otherwise fails, saying where
-# the controls lay.
+# wait_laid_out WHAT CONDITION WINDOW: waits until the condition holds;
+# otherwise fails, saying where the controls lay.
+laid_out() {   # laid_out CONDITION WINDOW
+  "$1" "$2" && return 0
+  SEEN=$seen
+  return 1
+}
 wait_laid_out() {
-  local end=$((SECONDS + 90))
   seen=""
-  until "$2" "$3"; do
-    [ "$SECONDS" -lt "$end" ] || fail "no $1 ($seen)"
-    sleep 0.2
-  done
+  wait_for "$1" laid_out "$2" "$3"
 }
 
 # 1. The pointer away from where the windows show, then over the first

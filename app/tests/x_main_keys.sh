@@ -24,7 +24,7 @@ for start in $(seq "$starts"); do
   xdotool mousemove 5 5
   # The started process is the program's own (Wine's loader keeps its id;
   # its command line is Wine's to rewrite, so it is not looked up by name).
-  ( cd "$folder" && exec wine "$folder/program.exe.so" >/dev/null 2>&1 ) &
+  ( cd "$folder" && exec wine "$folder/program.exe.so" >"$(program_log "start-$start")" 2>&1 ) &
   pid=$!
   wait_for "login dialog with the keyboard at start $start" has_focus "用户登录"
   # Typed at once, as a user types who sees the dialog.

@@ -4,14 +4,18 @@
 # clean-up on exit that ends the programs started, the display and the folder.
 #   source x_program.sh STEM      (ROOT set to the checkout)
 # Leaves: folder (the scratch folder), pid / pids (programs the caller
-# starts, ended on exit), fail MESSAGE (prints FAIL and exits 1), the
-# waits of waits.sh and the looks at windows below.
+# starts, ended on exit), PROGRAM_LOG and program_log (where a program
+# started writes what it and Wine print), fail MESSAGE (prints FAIL, with
+# what the programs printed and the windows on the screen, and exits 1),
+# the waits of waits.sh and the looks at windows below.
 # Tests run at once each need a Wine prefix of their own (scripts/test.sh
 # gives each slot one): one wineserver keeps one foreground window for all
 # its programs, whatever display they show on, so a program coming up on
 # another display takes the keyboard from this one and the keys typed here
 # go to that program.
-export WINEDEBUG=-all WINEDLLOVERRIDES='mscoree=;mshtml='
+# Wine's own errors are kept (its notes of what it lacks are many and say
+# nothing of a fault).
+export WINEDEBUG=fixme-all WINEDLLOVERRIDES='mscoree=;mshtml='
 export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
 source "$ROOT/scripts/xvfb.sh"
 folder=$(mktemp -d "/tmp/tovani-$1.XXXXXX")
@@ -24,7 +28,30 @@ x_program_cleanup() {
   rm -rf "$folder"
 }
 trap x_program_cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+# What each program the test starts prints, and Wine with it, goes to a
+# file of its own here (program_log NAME names it; PROGRAM_LOG is the one
+# of a test that starts one program), shown when the test fails: why a
+# program ended or did not come up is then known.
+mkdir -p "$folder/output"
+PROGRAM_LOG=${PROGRAM_LOG:-$folder/output/program.log}
+program_log() { echo "$folder/output/$1.log"; }
+show_output() {
+  local f
+  for f in "$folder"/output/*; do
+    [ -s "$f" ] || continue
+    echo "--- what $(basename "$f" .log) printed (the last 200 lines):"
+    tail -n 200 "$f"
+  done
+  [ -n "${DISPLAY:-}" ] || return 0
+  echo "--- the windows on the screen:"
+  xwininfo -root -children 2>/dev/null | grep '^ *0x' | grep -v '(has no name)'
+  echo "--- the keyboard: $(xdotool getwindowfocus getwindowname 2>&1)"
+}
+fail() {
+  echo "FAIL: $*"
+  show_output
+  exit 1
+}
 new_xvfb || fail "no Xvfb"
 export DISPLAY=$NEW_DISPLAY
 

@@ -40,7 +40,7 @@ for try in $(seq "$tries"); do
   xdotool mousemove 5 5
   pids=()
   for copy in 1 2; do
-    ( cd "$folder" && exec wine "$folder/program.exe.so" >/dev/null 2>&1 ) &
+    ( cd "$folder" && exec wine "$folder/program.exe.so" >"$(program_log "try-$try-copy-$copy")" 2>&1 ) &
     pids+=($!)
   done
   wait_for "two login dialogs at try $try" two_logins

@@ -20,7 +20,7 @@ gone_process() { ! kill -0 "$pid" 2>/dev/null; }
 gone() { [ -z "$(visible "$1")" ]; }
 start_program() {
   xdotool mousemove 5 5
-  ( cd "$folder" && exec wine "$folder/program.exe.so" >/dev/null 2>&1 ) &
+  ( cd "$folder" && exec wine "$folder/program.exe.so" >"$(program_log "start-$start")" 2>&1 ) &
   pid=$!
   wait_for "login dialog with the keyboard" has_focus "用户登录"
 }

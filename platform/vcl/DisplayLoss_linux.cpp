@@ -10,9 +10,19 @@
 
 #include <dlfcn.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace {
-int EndOnLostDisplay(void*) { _exit(1); }
+int EndOnLostDisplay(void*) {
+  // Said on the standard error first, so that whoever started the program
+  // can tell this end from a crash.
+  std::fprintf(stderr, "tovani: the connection to the X display was lost (%s); the program ends\n",
+               std::strerror(errno));
+  std::fflush(stderr);
+  _exit(1);
+}
 }  // namespace
 
 void EndProcessWithItsDisplay() {

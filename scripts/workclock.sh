@@ -1,0 +1,92 @@
+# Sourced by the tests' waits and the test slot: a clock for their bounds
+# that counts only the time in which the processes watched (a program, its
+# Wine prefix's wineserver, its display's X server, and every process they
+# started) were not kept waiting for a processor. On a quiet machine it
+# runs as the wall clock; on one loaded on every processor a program that
+# gets a processor a tenth of the time makes it run at a tenth of its
+# pace, so a step that is merely slow there is not taken for one that is
+# stuck, while a program that waits for nothing (stuck, or waiting for
+# input that never comes) or keeps working without reaching the state (a
+# loop) runs it at full pace. (Time a process spends waiting for a
+# processor is what the kernel counts as its run delay, in
+# /proc/PID/schedstat.)
+#   work_clock_start                reset: WORK_CLOCK_MS and WORK_STARVED_MS 0
+#   work_clock_tick PID...          advance it to now, watching those
+#                                   processes and their descendants, and
+#                                   the wineserver of WINEPREFIX (TMPDIR)
+# After a tick: WORK_CLOCK_MS, the milliseconds counted; WORK_STARVED_MS,
+# those not counted, spent waiting for a processor.
+WORK_CLOCK_MS=0
+WORK_STARVED_MS=0
+declare -A WORK_CLOCK_DELAY=()
+WORK_CLOCK_AT=""
+WORK_CLOCK_TREE=""
+WORK_CLOCK_TREE_AT=0
+WORK_CLOCK_SERVER=""
+
+work_clock_start() {
+  WORK_CLOCK_MS=0
+  WORK_STARVED_MS=0
+  WORK_CLOCK_DELAY=()
+  WORK_CLOCK_AT=""
+  WORK_CLOCK_TREE_AT=0
+  WORK_CLOCK_SERVER=""
+}
+# The wineserver of WINEPREFIX: it works in a folder named after the
+# prefix's device and inode, under TMPDIR.
+work_clock_server() {
+  [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ] || return 0
+  local dev ino p cwd
+  read -r dev ino < <(stat -Lc '%d %i' "$WINEPREFIX" 2>/dev/null) || return 0
+  local suffix
+  suffix=$(printf '/server-%x-%x' "$dev" "$ino")
+  for p in $(pgrep -x 'wineserver(64)?' 2>/dev/null); do
+    cwd=$(readlink "/proc/$p/cwd" 2>/dev/null)
+    case "$cwd" in "${TMPDIR:-/tmp}"/*"$suffix") echo "$p"; return 0 ;; esac
+  done
+}
+# The processes given and every process they started (looked up again
+# every few seconds: programs come and go).
+work_clock_tree() {   # work_clock_tree PID...
+  local -A kids=()
+  local p pp list=() seen=" "
+  while read -r p pp; do kids[$pp]+=" $p"; done < <(ps -e -o pid=,ppid= 2>/dev/null)
+  list=("$@")
+  while [ ${#list[@]} -gt 0 ]; do
+    p=${list[0]}
+    list=("${list[@]:1}")
+    [ -n "$p" ] || continue
+    case "$seen" in *" $p "*) continue ;; esac
+    seen+="$p "
+    # shellcheck disable=SC2206
+    list+=(${kids[$p]:-})
+  done
+  echo "$seen"
+}
+work_clock_tick() {   # work_clock_tick PID...
+  local now=${EPOCHREALTIME//[.,]/} p delay most=0 step prev
+  now=$((now / 1000))
+  if [ $((now - WORK_CLOCK_TREE_AT)) -ge 3000 ]; then
+    [ -n "$WORK_CLOCK_SERVER" ] && [ -d "/proc/$WORK_CLOCK_SERVER" ] || WORK_CLOCK_SERVER=$(work_clock_server)
+    WORK_CLOCK_TREE=$(work_clock_tree "$@" $WORK_CLOCK_SERVER)
+    WORK_CLOCK_TREE_AT=$now
+  fi
+  # The process that waited longest for a processor since the last tick
+  # sets how much of that time did not count. (The longest, not the sum:
+  # processes that wait side by side lose the same time once.)
+  for p in $WORK_CLOCK_TREE; do
+    read -r _ delay _ 2>/dev/null <"/proc/$p/schedstat" || continue
+    prev=${WORK_CLOCK_DELAY[$p]:-}
+    WORK_CLOCK_DELAY[$p]=$delay
+    [ -n "$prev" ] || continue
+    step=$(((delay - prev) / 1000000))
+    [ "$step" -gt "$most" ] && most=$step
+  done
+  if [ -n "$WORK_CLOCK_AT" ]; then
+    step=$((now - WORK_CLOCK_AT))
+    [ "$most" -gt "$step" ] && most=$step
+    WORK_CLOCK_MS=$((WORK_CLOCK_MS + step - most))
+    WORK_STARVED_MS=$((WORK_STARVED_MS + most))
+  fi
+  WORK_CLOCK_AT=$now
+}
