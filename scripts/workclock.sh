@@ -64,7 +64,7 @@ work_clock_tree() {   # work_clock_tree PID...
   echo "$seen"
 }
 work_clock_tick() {   # work_clock_tick PID...
-  local now=${EPOCHREALTIME//[.,]/} p delay most=0 step prev
+  local now=${EPOCHREALTIME//[.,]/} p run delay most=0 step prev
   now=$((now / 1000))
   if [ $((now - WORK_CLOCK_TREE_AT)) -ge 3000 ]; then
     [ -n "$WORK_CLOCK_SERVER" ] && [ -d "/proc/$WORK_CLOCK_SERVER" ] || WORK_CLOCK_SERVER=$(work_clock_server)
@@ -73,13 +73,22 @@ work_clock_tick() {   # work_clock_tick PID...
   fi
   # The process that waited longest for a processor since the last tick
   # sets how much of that time did not count. (The longest, not the sum:
-  # processes that wait side by side lose the same time once.)
+  # processes that wait side by side lose the same time once.) The kernel
+  # adds a wait to the run delay only once it is over: a process runnable
+  # now has waited for all of the time it did not run, as far as is known.
+  local step_all=$((now - ${WORK_CLOCK_AT:-$now})) stat state
   for p in $WORK_CLOCK_TREE; do
-    read -r _ delay _ 2>/dev/null <"/proc/$p/schedstat" || continue
+    read -r run delay _ 2>/dev/null <"/proc/$p/schedstat" || continue
+    read -r stat 2>/dev/null <"/proc/$p/stat" || continue
+    state=${stat##*) }
+    state=${state%% *}
     prev=${WORK_CLOCK_DELAY[$p]:-}
-    WORK_CLOCK_DELAY[$p]=$delay
+    WORK_CLOCK_DELAY[$p]="$run $delay"
     [ -n "$prev" ] || continue
-    step=$(((delay - prev) / 1000000))
+    step=$(((delay - ${prev#* }) / 1000000))
+    if [ "$state" = R ] && [ $((step_all - (run - ${prev%% *}) / 1000000)) -gt "$step" ]; then
+      step=$((step_all - (run - ${prev%% *}) / 1000000))
+    fi
     [ "$step" -gt "$most" ] && most=$step
   done
   if [ -n "$WORK_CLOCK_AT" ]; then

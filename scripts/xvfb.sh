@@ -11,22 +11,36 @@ XVFB_PID=""
 XVFB_PIDS=()
 # new_xvfb: starts one server, lets it choose a free display (no race with
 # other runs starting servers at the same time) and sets NEW_DISPLAY to ":N".
+# A server that does not name its display (it ended, or its word never
+# came) is ended and another started (two tries more), and what went wrong
+# is shown.
 new_xvfb() {
-  local fifo fd n=""
+  local try
+  for try in 1 2 3; do
+    start_one_xvfb && return 0
+    kill "$XVFB_PID" >/dev/null 2>&1
+  done
+  return 1
+}
+start_one_xvfb() {
+  local fifo fd n="" said rc
   fifo=$(mktemp -u /tmp/tovani-xvfb.XXXXXX)
+  said=$(mktemp /tmp/tovani-xvfb-said.XXXXXX)
   mkfifo "$fifo"
   # (Opened for reading and writing: the opening does not wait for the
   # server.)
   exec {fd}<>"$fifo"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" >"$said" 2>&1 &
   XVFB_PIDS+=($!)
   XVFB_PID=$!
   # The server names its display once it is ready: at a load of 40 on
   # eight processors that took ten seconds. Two minutes of the work clock
   # (workclock.sh: the server's time waiting for a processor is left out)
   # bound a server that never gets there.
+  local began=$SECONDS read_rc=""
   work_clock_start
-  while ! read -r -t 0.2 n <&"$fd"; do
+  until read -r -t 0.2 n <&"$fd"; do
+    read_rc=$?
     kill -0 "$XVFB_PID" 2>/dev/null || break
     work_clock_tick "$XVFB_PID"
     [ "$WORK_CLOCK_MS" -lt 120000 ] || break
@@ -34,9 +48,18 @@ new_xvfb() {
   exec {fd}<&-
   rm -f "$fifo"
   if [ -z "$n" ]; then
-    echo "Xvfb did not start within 120 s ($((WORK_STARVED_MS / 1000)) s more waiting for a processor)" >&2
+    if kill -0 "$XVFB_PID" 2>/dev/null; then
+      echo "Xvfb did not name its display within $((SECONDS - began)) s ($((WORK_CLOCK_MS / 1000)) s counted, $((WORK_STARVED_MS / 1000)) s waiting for a processor; the last read ended with ${read_rc:-0}, '$n')" >&2
+    else
+      wait "$XVFB_PID" 2>/dev/null
+      rc=$?
+      echo "Xvfb ended (exit code $rc) before it named its display; it said:" >&2
+      tail -n 20 "$said" >&2
+    fi
+    rm -f "$said"
     return 1
   fi
+  rm -f "$said"
   printf 'tovani.display: xvfb\n' | DISPLAY=":$n" xrdb -nocpp -load - || true
   NEW_DISPLAY=":$n"
 }
