@@ -36,7 +36,7 @@ mkdir -p "$folder/output"
 PROGRAM_LOG=${PROGRAM_LOG:-$folder/output/program.log}
 program_log() { echo "$folder/output/$1.log"; }
 show_output() {
-  local f
+  local f focus
   for f in "$folder"/output/*; do
     [ -s "$f" ] || continue
     echo "--- what $(basename "$f" .log) printed (the last 200 lines):"
@@ -45,7 +45,8 @@ show_output() {
   [ -n "${DISPLAY:-}" ] || return 0
   echo "--- the windows on the screen:"
   xwininfo -root -children 2>/dev/null | grep '^ *0x' | grep -v '(has no name)'
-  echo "--- the keyboard: $(xdotool getwindowfocus getwindowname 2>&1)"
+  focus=$(xdotool getwindowfocus 2>/dev/null)
+  echo "--- the keyboard: on X window ${focus:-none} '$(xdotool getwindowname "${focus:-0}" 2>/dev/null)'"
 }
 fail() {
   echo "FAIL: $*"
