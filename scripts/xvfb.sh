@@ -37,19 +37,23 @@ start_one_xvfb() {
   # eight processors that took ten seconds. Two minutes of the work clock
   # (workclock.sh: the server's time waiting for a processor is left out)
   # bound a server that never gets there.
-  local began=$SECONDS read_rc=""
+  # (It writes the number and the line's end apart: a read that timed out
+  # between the two keeps what it read, and the next adds the rest.)
+  local began=$SECONDS part
   work_clock_start
-  until read -r -t 0.2 n <&"$fd"; do
-    read_rc=$?
+  until read -r -t 0.2 part <&"$fd"; do
+    n+=$part
+    part=""
     kill -0 "$XVFB_PID" 2>/dev/null || break
     work_clock_tick "$XVFB_PID"
     [ "$WORK_CLOCK_MS" -lt 120000 ] || break
   done
+  n+=$part
   exec {fd}<&-
   rm -f "$fifo"
   if [ -z "$n" ]; then
     if kill -0 "$XVFB_PID" 2>/dev/null; then
-      echo "Xvfb did not name its display within $((SECONDS - began)) s ($((WORK_CLOCK_MS / 1000)) s counted, $((WORK_STARVED_MS / 1000)) s waiting for a processor; the last read ended with ${read_rc:-0}, '$n')" >&2
+      echo "Xvfb did not name its display within $((SECONDS - began)) s ($((WORK_CLOCK_MS / 1000)) s counted, $((WORK_STARVED_MS / 1000)) s waiting for a processor)" >&2
     else
       wait "$XVFB_PID" 2>/dev/null
       rc=$?

@@ -43,8 +43,8 @@ show_output() {
     tail -n 200 "$f"
   done
   [ -n "${DISPLAY:-}" ] || return 0
-  echo "--- the windows on the screen:"
-  xwininfo -root -children 2>/dev/null | grep '^ *0x' | grep -v '(has no name)'
+  echo "--- the named windows, from the top down (a window manager's frames hold the program's):"
+  xwininfo -root -tree 2>/dev/null | grep -E '^ +0x[0-9a-f]+ "' | grep -v ' 1x1+'
   focus=$(xdotool getwindowfocus 2>/dev/null)
   echo "--- the keyboard: on X window ${focus:-none} '$(xdotool getwindowname "${focus:-0}" 2>/dev/null)'"
 }
