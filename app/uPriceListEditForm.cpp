@@ -96,7 +96,7 @@ void TPriceListEditForm::ds_PriceList_dDataChange(TObject*, TField* Field) {
   if (!Field || Field->FieldName() != "P_ID") return;
   TField* price = d_PriceList_d->FieldByName("PLD_Price");
   if (!Field->IsNull() && d_Products->Locate("P_ID", Field->Value(), {}))
-    price->SetValue(d_Products->FieldByName("P_Price")->Value());
+    CopyProductPrice(d_Products->FieldByName("P_Price"), price);
   else
     price->Clear();
 }

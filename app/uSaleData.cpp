@@ -35,6 +35,15 @@ String SaleStatQuery(bool HasFrom, TDateTime From, bool HasTo, TDateTime To, con
   return sql;
 }
 
+void CopyProductPrice(TField* Price, TField* LinePrice) {
+  if (Price->StoredInvalidValue()) {
+    LinePrice->Clear();
+    Price->AsCurrency();   // (raises)
+  }
+  if (Price->IsNull()) LinePrice->Clear();
+  else LinePrice->SetAsCurrency(Price->AsCurrency());
+}
+
 namespace {
 
 // Whether another document than `id` holds `number` in the file.

@@ -9,6 +9,7 @@
 class TCustomADODataSet;
 class TCustomForm;
 class TDataSet;
+class TField;
 class TWinControl;
 class TCustomDBGridEh;
 
@@ -26,6 +27,13 @@ String PeriodCondition(const String& Column, bool HasFrom, TDateTime From, bool 
 // (Customer null: all) and of one kind (0 all, 1 normal orders, 2 returns).
 String SaleStatQuery(bool HasFrom, TDateTime From, bool HasTo, TDateTime To, const Variant& Customer,
                      Integer Kind);
+
+// A document line takes its price from the product chosen (P_Price into
+// OD_Price, PLD_Price): Null stays Null. A price the file holds that is no
+// amount clears the line's price and raises the error that names the
+// product's record and the stored value: the line never keeps another
+// product's price.
+void CopyProductPrice(TField* Price, TField* LinePrice);
 
 // The table, key column and number column of a kind of document.
 struct TDocumentTables {

@@ -144,8 +144,9 @@ void TSaleEditForm::ds_Orders_dDataChange(TObject*, TField* Field) {
       return;
     }
     if (d_Products->Locate("P_ID", Field->Value(), {})) {
-      lines->FieldByName("OD_Price")->SetValue(d_Products->FieldByName("P_Price")->Value());
       for (const char* f : CopiedProductFields) lines->FieldByName(f)->SetValue(d_Products->FieldByName(f)->Value());
+      // (Last: a price that is no amount stops here, the line's price cleared.)
+      CopyProductPrice(d_Products->FieldByName("P_Price"), lines->FieldByName("OD_Price"));
     }
   }
   if (name == "P_ID" || name == "OD_Price" || name == "OD_Qty") {
@@ -197,7 +198,14 @@ void TSaleEditForm::Button1Click(TObject*) {
   // then covers every line.
   d_Orders_d->CheckBrowseMode();
   TDBSumCollection* sums = DBGridEh1->SumList()->SumCollection();
-  Currency total = sums->Count() > 0 ? static_cast<TDBSum*>(sums->Items(0))->AggregateValue() : Currency();
+  TDBSum* sum = sums->Count() > 0 ? static_cast<TDBSum*>(sums->Items(0)) : nullptr;
+  if (sum && sum->Invalid()) {
+    // A line's amount the file holds is no amount, so the total is not
+    // known: the first such line becomes current and its error names it.
+    TField* amount = d_Orders_d->FieldByName("OD_JE");
+    for (d_Orders_d->First(); !d_Orders_d->Eof(); d_Orders_d->Next()) amount->AsCurrency();
+  }
+  Currency total = sum ? sum->AggregateValue() : Currency();
   if (d_Orders->State() != dsEdit && d_Orders->State() != dsInsert) d_Orders->Edit();
   d_Orders->FieldByName("O_JE")->SetAsCurrency(total);
   // Header and lines in one transaction; on failure the error is shown and

@@ -600,10 +600,12 @@ String TColumnEh::DisplayText() {
 String TColumnEh::FieldTextWithFormat(TField* Field, const String& Format) {
   if (Format.empty()) return Field->DisplayText();
   if (Field->IsNull()) return String();
+  // A value the file holds that is no value of the field's kind shows as
+  // invalid, whatever the format.
+  if (Field->StoredInvalidValue()) return Field->DisplayText();
   if (dynamic_cast<TIntegerField*>(Field)) return FormatInt(Format, Field->AsLargeInt());
   if (dynamic_cast<TNumericField*>(Field)) return FormatFloat(Format, Field->AsFloat());
-  if (auto* d = dynamic_cast<TDateTimeField*>(Field)) {
-    if (d->StoredInvalidDate()) return Field->DisplayText();
+  if (dynamic_cast<TDateTimeField*>(Field)) {
     String s;
     DateTimeToString(s, Format, Field->AsDateTime());
     return s;

@@ -120,7 +120,7 @@ Integer TColumnEh::CellImageIndex() {
   } else {
     switch (f->DataType()) {
       case ftSmallint: case ftInteger: case ftWord: case ftFloat: case ftCurrency: case ftBCD: case ftFMTBcd: {
-        if (f->IsNull()) break;
+        if (f->IsNull() || f->StoredInvalidValue()) break;   // (no number: no image)
         double v = f->AsFloat();
         if (v >= -2147483648.0 && v <= 2147483647.0) i = Integer(f->AsInteger());
         break;
@@ -161,7 +161,7 @@ TCheckBoxState TColumnEh::CellCheckState() {
   if (FKeyList->Count() == 0) {
     if (f->DataType() == ftBoolean) return f->IsNull() ? cbGrayed : f->AsBoolean() ? cbChecked : cbUnchecked;
     if (IsNumberType(f->DataType()) && f->DataType() != ftWord)
-      return f->IsNull() ? cbGrayed : f->AsFloat() == 1 ? cbChecked : cbUnchecked;
+      return f->IsNull() || f->StoredInvalidValue() ? cbGrayed : f->AsFloat() == 1 ? cbChecked : cbUnchecked;
   }
   String t = f->Text();
   if (FKeyList->Count() > 0 && KeyEntryMatches(FKeyList->Strings(0), t)) return cbChecked;
@@ -950,7 +950,7 @@ void TDBGridInplaceEdit::UpdateImageIndex() {
   } else if (TField* f = c->Field()) {
     switch (f->DataType()) {
       case ftSmallint: case ftInteger: case ftWord: case ftFloat: case ftCurrency: case ftBCD: case ftFMTBcd: {
-        if (f->IsNull()) break;
+        if (f->IsNull() || f->StoredInvalidValue()) break;   // (no number: no image)
         double v = f->AsFloat();
         if (v >= -2147483648.0 && v <= 2147483647.0) index = Integer(f->AsInteger());
         break;

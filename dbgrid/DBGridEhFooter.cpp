@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "DBGridEh.h"
+#include "DBUtil.h"
 #include "FormatSettings.h"
 #include "SysUtils.h"
 
@@ -319,6 +320,9 @@ String TCustomDBGridEh::GetFooterValue(Integer Row, TColumnEh* Column) {
       if (!f) return text;
       TDBSum* item = FSumList->SumCollection()->FindSumItem(footer->ValueType() == fvtSum ? goSum : goAvg,
                                                             f->FieldName());
+      // A value the file holds that is no number (an amount that is no
+      // amount) leaves the total unknown.
+      if (item && item->Invalid()) return SInvalidAmountText;
       return FooterAggregateText(footer, f, item ? item->AggregateValue() : Currency());
     }
     case fvtCount: {

@@ -14,8 +14,11 @@ TOVANI_PUBLISHED(TDBSum) {
 
 namespace {
 
-// A field's value in the fixed-point money form: value x 10000, ties to even.
-Currency FieldMoney(TField* f) { return f->IsNull() ? Currency() : Currency(f->AsFloat()); }
+// A field's value in the fixed-point money form: value x 10000, ties to even;
+// 0 for a value the file holds that is no number (which the item counts as
+// invalid, see TDBSum::Invalid).
+bool FieldInvalid(TField* f) { return f && f->StoredInvalidValue(); }
+Currency FieldMoney(TField* f) { return f->IsNull() || FieldInvalid(f) ? Currency() : Currency(f->AsFloat()); }
 
 // Total / Count to the nearest 1/10000, ties to even; 0 without values.
 Currency Average(Currency Total, Integer Count) {
@@ -42,9 +45,16 @@ TStoredMoney StoredMoneyKind(TField* f) {
 // A value as FieldMoney reads it, taken from a record's stored value instead
 // of the field's current record. Answers false for a stored kind the field
 // would convert otherwise.
-bool StoredMoney(TStoredMoney kind, const TDBValue& v, Currency& out) {
+bool StoredMoney(TStoredMoney kind, const TDBValue& v, Currency& out, bool& invalid) {
+  invalid = false;
   if (DBValueIsNull(v)) {
     out = Currency();
+    return true;
+  }
+  if (v.index() == 4 && kind != TStoredMoney::kNone) {
+    // A stored text in a numeric field: a value that is no number.
+    out = Currency();
+    invalid = true;
     return true;
   }
   switch (kind) {
@@ -75,6 +85,7 @@ void TDBSum::Assign(TPersistent* Source) {
     FFieldName = s->FFieldName;
     FPreviousValue = s->FPreviousValue;
     FAggregateValue = s->FAggregateValue;
+    FInvalidCount = s->FInvalidCount;
     Changed(false);
     return;
   }
@@ -322,6 +333,7 @@ void TDBSumListProducer::HandleAfterEdit(TDataSet* DataSet) {
       } else {
         TField* f = FDataSet->FieldByName(s->FFieldName);
         s->FPreviousValue = FieldMoney(f);
+        s->FPreviousInvalid = FieldInvalid(f);
         s->FPreviousFieldValue = f->AsVariant();
       }
     }
@@ -338,6 +350,7 @@ void TDBSumListProducer::HandleAfterInsert(TDataSet* DataSet) {
         s->FPreviousValue = !s->FFieldName.empty() && !FDataSet->FieldByName(s->FFieldName)->IsNull() ? 1 : 0;
       } else {
         s->FPreviousValue = Currency();
+        s->FPreviousInvalid = false;
         s->FPreviousFieldValue = Null();
       }
     }
@@ -361,6 +374,7 @@ void TDBSumListProducer::HandleAfterPost(TDataSet* DataSet) {
       TDBSum* s = FSumCollection->GetSumItem(i);
       if (!s->Participates()) continue;
       TField* f = s->FFieldName.empty() ? nullptr : FDataSet->FieldByName(s->FFieldName);
+      if (s->FGroupOperation != goCount) s->FInvalidCount += Integer(FieldInvalid(f)) - Integer(s->FPreviousInvalid);
       switch (s->FGroupOperation) {
         case goSum: s->FAggregateValue = s->FAggregateValue - s->FPreviousValue + FieldMoney(f); break;
         case goAvg:
@@ -419,6 +433,7 @@ void TDBSumListProducer::HandleBeforeDelete(TDataSet* DataSet) {
     TDBSum* s = FSumCollection->GetSumItem(i);
     if (!s->Participates()) continue;
     TField* f = s->FFieldName.empty() ? nullptr : FDataSet->FieldByName(s->FFieldName);
+    if (s->FGroupOperation != goCount && FieldInvalid(f)) --s->FInvalidCount;
     switch (s->FGroupOperation) {
       case goSum: s->FAggregateValue -= FieldMoney(f); break;
       case goAvg:
@@ -444,7 +459,8 @@ void TDBSumListProducer::ClearSums() {
   for (Integer i = 0; i < FSumCollection->Count(); ++i) {
     TDBSum* s = FSumCollection->GetSumItem(i);
     s->FAggregateValue = s->FPreviousValue = s->FRunningTotal = Currency();
-    s->FNonNullCount = 0;
+    s->FNonNullCount = s->FInvalidCount = 0;
+    s->FPreviousInvalid = false;
   }
   DoSumListChanged();
 }
@@ -485,7 +501,8 @@ void TDBSumListProducer::RecalcAll() {
     if (!keepBookmarks && ScanInPlace(items)) {
       // Done without scrolling.
     } else {
-      for (auto& [s, f] : items) s->FAggregateValue = s->FRunningTotal = Currency(), s->FNonNullCount = 0;
+      for (auto& [s, f] : items)
+        s->FAggregateValue = s->FRunningTotal = Currency(), s->FNonNullCount = s->FInvalidCount = 0;
       ScanByScrolling(items, keepBookmarks);
     }
     FDataSet->First();
@@ -528,7 +545,9 @@ bool TDBSumListProducer::ScanInPlace(const std::vector<std::pair<TDBSum*, TField
       }
       const TDBValue& v = *FDataSet->RecordDataValue(rec, f);
       Currency money;
-      if (!StoredMoney(kinds[k], v, money)) return false;
+      bool invalid;
+      if (!StoredMoney(kinds[k], v, money, invalid)) return false;
+      s->FInvalidCount += invalid;
       if (s->FGroupOperation == goSum) {
         s->FAggregateValue += money;
       } else {
@@ -543,6 +562,7 @@ bool TDBSumListProducer::ScanInPlace(const std::vector<std::pair<TDBSum*, TField
 void TDBSumListProducer::ScanByScrolling(const std::vector<std::pair<TDBSum*, TField*>>& items, bool keepBookmarks) {
   while (!FDataSet->Eof()) {
     for (auto& [s, f] : items) {
+      if (s->FGroupOperation != goCount && FieldInvalid(f)) ++s->FInvalidCount;
       switch (s->FGroupOperation) {
         case goSum:
           if (!f->IsNull()) s->FAggregateValue += FieldMoney(f);

@@ -34,6 +34,11 @@ class TDBSum : public TCollectionItem {
   Currency AggregateValue() const { return FAggregateValue; }
   void SetAggregateValue(Currency v) { FAggregateValue = v; }
   Integer NonNullCount() const { return FNonNullCount; }
+  // Whether a value the sum or average takes is one the file holds that is
+  // no number (an amount that is no amount: TField::StoredInvalidValue):
+  // the result is then not known, and the footer shows it as invalid. A
+  // count counts such a value as any other.
+  bool Invalid() const { return FInvalidCount > 0; }
   // Whether the item takes part: a count, or any operation with a field.
   bool Participates() const { return FGroupOperation == goCount || !FFieldName.empty(); }
 
@@ -42,7 +47,9 @@ class TDBSum : public TCollectionItem {
   String FFieldName;
   TGroupOperation FGroupOperation = goSum;
   Currency FPreviousValue;
+  bool FPreviousInvalid = false;
   Integer FNonNullCount = 0;
+  Integer FInvalidCount = 0;
   Currency FRunningTotal;
   Variant FPreviousFieldValue;
   Currency FAggregateValue;

@@ -4,6 +4,7 @@
 // a period and deleting an order with its lines.
 #include <sqlite3.h>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 #include "ADODB.h"
@@ -20,6 +21,9 @@
 #include "Utf8.h"
 #include "../../platform/vcl/tests/TestPng.h"
 #include "SysUtils.h"
+#include "dxdbtree.h"
+#include "uPriceListEditForm.h"
+#include "uProductForm.h"
 #include "uSaleData.h"
 #include "uSaleEditForm.h"
 #include "uSaleForm.h"
@@ -489,4 +493,114 @@ TEST_F(SaleFixture, StatisticsPartitionOrdersByKindAndCustomer) {
   form->dt2->SetChecked(false);
   EXPECT_EQ(run(0, Variant::Null()), "1234 ￥89.50");
   SnapshotForm(form.get(), "sales_statistics");
+}
+
+// Amounts a database tool left as texts that say no amount ('12abc', '',
+// '￥12.50'): every window opens on them and lists them as invalid, with
+// the footer's total unknown. Where such an amount is computed with (a line
+// takes the product's price, an order's total is taken from its lines) the
+// box names the table, the record and the value, and the rest of the work
+// goes on.
+TEST_F(SaleFixture, AmountsThatAreNoAmountOpenEveryWindowAndAreRefusedWhereComputed) {
+  Application->OnException = [](TObject*, Exception* e) { ADD_FAILURE() << e->Message(); };
+  Exec("update Products set P_Price = '12abc' where P_NO = 'P02'");
+  Exec(Format("insert into Orders (O_ID, O_NO, O_OrderDate, C_ID, U_ID, O_JE) values (1, 'N1', '2026-03-10 00:00:00', "
+              "%d, 1, '￥12.50'), (2, 'N2', '2026-03-11 00:00:00', %d, 1, 5)",
+              {CustomerId, CustomerId}));
+  Exec("insert into Orders_d (O_ID, P_ID, OD_Price, OD_Qty, OD_JE) values (1, 1, 12.5, 1, ''), (2, 1, 5, 1, 5)");
+  Exec("update Keys set AutoID = 3 where TableName = 'Orders'");
+  const String p02 = Scalar("select P_ID from Products where P_NO = 'P02'");
+  auto expectRefused = [](const std::function<void()>& work, const String& message) {
+    try {
+      work();
+      ADD_FAILURE() << "no error";
+    } catch (const EDatabaseError& e) {
+      EXPECT_EQ(e.Message(), message);
+    }
+  };
+  const String noPrice = "数据表 Products 中 P_ID 为 " + p02 + " 的记录：字段\"P_Price\"保存的值\"12abc\"不是有效的金额";
+
+  // The order editor: a line of P02 gets no price, one of P01 is saved.
+  NewEditor();
+  ChooseCustomer();
+  TDataSet* lines = Editor->d_Orders_d;
+  lines->Append();
+  expectRefused([&] { lines->FieldByName("P_ID")->SetAsString(p02); }, noPrice);
+  EXPECT_TRUE(lines->FieldByName("OD_Price")->IsNull());
+  lines->Cancel();
+  AddLine("P01", 2);
+  Editor->Button1Click(nullptr);
+  EXPECT_EQ(Editor->ModalResult(), mrOk);
+  const String saved = Editor->d_Orders->FieldByName("O_ID")->AsString();
+  EXPECT_EQ(Scalar("select O_JE from Orders where O_ID = " + saved), "25");
+
+  // The quotation editor alike.
+  std::unique_ptr<TPriceListEditForm> quotation(TCustomForm::Create<TPriceListEditForm>(nullptr));
+  quotation->NewPriceList();
+  quotation->d_PriceList->Edit();
+  quotation->d_PriceList->FieldByName("C_ID")->SetAsInteger(CustomerId);
+  quotation->Button3Click(nullptr);
+  expectRefused([&] { quotation->d_PriceList_d->FieldByName("P_ID")->SetAsString(p02); }, noPrice);
+  EXPECT_TRUE(quotation->d_PriceList_d->FieldByName("PLD_Price")->IsNull());
+  quotation.reset();
+
+  // The class's product list shows the price as invalid.
+  Exec("insert into Classes (CLS_ID, CLS_Name, CLS_ParentID) values (1, '茶具', 0)");
+  Exec("update Products set CLS_ID = 1");
+  std::unique_ptr<TProductForm> products(TCustomForm::Create<TProductForm>(nullptr));
+  ProductForm = products.get();
+  products->Show();
+  products->tvClasses->DBNodes()->FindNodeByKey(Variant(1))->SetSelected(true);
+  EXPECT_EQ(products->d_Products->RecordCount(), 2);
+  ASSERT_TRUE(products->d_Products->Locate("P_NO", Variant(String("P02")), {}));
+  EXPECT_EQ(products->d_Products->FieldByName("P_Price")->DisplayText(), "(无效金额)");
+  products.reset();
+  ProductForm = nullptr;
+
+  // The sales list and the statistics list the order, its total invalid.
+  std::unique_ptr<TSaleForm> sales(TCustomForm::Create<TSaleForm>(nullptr));
+  sales->Show();
+  sales->dt1->SetChecked(false);
+  sales->dt2->SetChecked(false);
+  sales->Button1Click(nullptr);
+  EXPECT_EQ(sales->d_Orders->RecordCount(), 3);
+  ASSERT_TRUE(sales->d_Orders->Locate("O_ID", Variant(1), {}));
+  EXPECT_EQ(sales->d_Orders->FieldByName("O_JE")->DisplayText(), "(无效金额)");
+  TColumnEh* total = nullptr;
+  for (Integer c = 0; c < sales->DBGridEh1->Columns()->Count(); ++c)
+    if (sales->DBGridEh1->Columns()->Item(c)->FieldName() == "O_JE") total = sales->DBGridEh1->Columns()->Item(c);
+  ASSERT_NE(total, nullptr);
+  EXPECT_EQ(sales->DBGridEh1->GetFooterValue(0, total), "(无效金额)");
+  SnapshotForm(sales.get(), "sales_list_invalid_amounts");
+  sales.reset();
+  std::unique_ptr<TSaleStatForm> statistics(TCustomForm::Create<TSaleStatForm>(nullptr));
+  statistics->Show();
+  statistics->dt1->SetChecked(false);
+  statistics->dt2->SetChecked(false);
+  statistics->Button1Click(nullptr);
+  EXPECT_EQ(statistics->d_Orders->RecordCount(), 3);
+  EXPECT_EQ(statistics->DBGridEh1->GetFooterValue(0, statistics->DBGridEh1->Columns()->Item(5)), "(无效金额)");
+  statistics.reset();
+
+  // Order 1 in the editor: its total cannot be taken from a line whose
+  // amount is none (the footer shows it so); once the line's quantity is
+  // typed again it can.
+  Editor.reset(TCustomForm::Create<TSaleEditForm>(nullptr));
+  Editor->EditOrder(Variant(1));
+  Editor->Show();
+  EXPECT_EQ(Editor->DBGridEh1->GetFooterValue(0, Editor->DBGridEh1->Columns()->Item(9)), "(无效金额)");
+  expectRefused([&] { Editor->Button1Click(nullptr); },
+                "数据表 Orders_d 中 rowid 为 " + Scalar("select rowid from Orders_d where O_ID = 1") +
+                    " 的记录：字段\"OD_JE\"保存的值\"\"不是有效的金额");
+  EXPECT_EQ(Scalar("select O_JE || '' from Orders where O_ID = 1"), "￥12.50");
+  lines = Editor->d_Orders_d;
+  lines->Edit();
+  lines->FieldByName("OD_Qty")->SetAsFloat(2);
+  lines->Post();
+  EXPECT_EQ(Editor->DBGridEh1->GetFooterValue(0, Editor->DBGridEh1->Columns()->Item(9)), "￥25.00");
+  Editor->Button1Click(nullptr);
+  EXPECT_EQ(Editor->ModalResult(), mrOk);
+  EXPECT_EQ(Scalar("select O_JE || ' ' || (select OD_JE from Orders_d where O_ID = 1) from Orders where O_ID = 1"),
+            "25 25");
+  Application->OnException = nullptr;
 }

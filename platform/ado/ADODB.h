@@ -199,6 +199,10 @@ class TCustomADODataSet : public TDataSet {
 
   // The base table the dataset writes to ("" when it cannot write).
   const String& BaseTable() const { return FBaseTable; }
+  // The table the field's column comes from and the record by the table's
+  // key ("数据表 Products 中 P_ID 为 2 的记录"), or by its rowid where the
+  // result has no key of it.
+  String DescribeRecord(const TField* field) const override;
 
  protected:
   void InternalOpen() override;

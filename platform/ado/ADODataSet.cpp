@@ -67,6 +67,17 @@ inline void SetNull(TDBValue& out, Args&&... args) {
   std::construct_at(&out, std::in_place_type<T>, std::forward<Args>(args)...);
 }
 
+// The stored text of a value of a money or date column that is no value of
+// its kind, as the field keeps it: binary data by its
+// size, anything else as SQLite writes it as text.
+[[gnu::noinline]] void KeepStoredText(TDBValue& out, sqlite3_value* cv, int vt) {
+  if (vt == SQLITE_BLOB) {
+    SetNull<String>(out, "<" + IntToStr(sqlite3_value_bytes(cv)) + " 字节的二进制数据>");
+    return;
+  }
+  SetNull<String>(out, String(reinterpret_cast<const char*>(sqlite3_value_text(cv)), size_t(sqlite3_value_bytes(cv))));
+}
+
 // Reads a date column's value into `out`, a null value. The file may hold
 // what is no date in the calendar the fields know (0001-01-01 to
 // 9999-12-31): a number of days outside it, a text that reads as no date,
@@ -82,33 +93,70 @@ inline void SetNull(TDBValue& out, Args&&... args) {
     else SetNull<String>(out, s);
     return;
   }
-  if (vt == SQLITE_BLOB) {
-    SetNull<String>(out, "<" + IntToStr(sqlite3_value_bytes(cv)) + " 字节的二进制数据>");
-    return;
-  }
-  double d = sqlite3_value_double(cv);
-  if (d > MinDateTime - 1 && d < std::trunc(MaxDateTime) + 1) {
+  double d = vt == SQLITE_BLOB ? 0 : sqlite3_value_double(cv);
+  if (vt != SQLITE_BLOB && d > MinDateTime - 1 && d < std::trunc(MaxDateTime) + 1) {
     SetNull<double>(out, d);
     return;
   }
-  SetNull<String>(out, String(reinterpret_cast<const char*>(sqlite3_value_text(cv)), size_t(sqlite3_value_bytes(cv))));
+  KeepStoredText(out, cv, vt);
 }
 
-// A text a database tool wrote into a money column ('1,234.5': a NUMERIC
-// column keeps what is no plain number a text) is the amount its digits
-// say, as the Jet SQL reads it in an operator, a total or a comparison
-// (JetReadScaled); false where it is beyond the range of money. A text
-// that says no amount, and a blob, are refused naming the column, as the
-// SQL refuses them.
-[[gnu::noinline]] bool ReadAmountText(sqlite3_stmt* st, int col, sqlite3_value* cv, int vt, Int64& raw) {
-  const String column = sqlite3_column_name(st, col);
-  if (vt == SQLITE_BLOB) throw EADOError("类型不匹配: 字段 '" + column + "' 的值是二进制数据，不是金额");
-  const String text(reinterpret_cast<const char*>(sqlite3_value_text(cv)), size_t(sqlite3_value_bytes(cv)));
-  switch (JetReadScaled(text, 4, raw)) {
-    case TJetRead::Read: return true;
-    case TJetRead::Overflow: return false;
-    default: throw EADOError("类型不匹配: 字段 '" + column + "' 的值 '" + text + "' 不是金额");
+// Reads a money column's value into `out`, a null value. A text a database
+// tool wrote there ('1,234.5': a NUMERIC column keeps what is no plain
+// number a text) is the amount its digits say, as the Jet SQL reads it in
+// an operator, a total or a comparison (JetReadScaled). What says no amount
+// (a text such as '12abc', '' or '￥12.50', binary data, a number beyond the
+// range of money) is kept as the stored text, as a date that is no date
+// is: the field shows it as invalid and refuses to compute with it, naming
+// the record (the SQL refuses it where it computes with it too), and an
+// edit of another column of the row leaves it as it is.
+[[gnu::noinline]] void ReadAmountText(TDBValue& out, sqlite3_value* cv, int vt) {
+  Int64 raw;
+  if (vt == SQLITE_TEXT &&
+      JetReadScaled(String(reinterpret_cast<const char*>(sqlite3_value_text(cv)), size_t(sqlite3_value_bytes(cv))), 4,
+                    raw) == TJetRead::Read)
+    SetNull<Int64>(out, raw);
+  else
+    KeepStoredText(out, cv, vt);
+}
+[[gnu::always_inline]] inline void ReadAmountInto(TDBValue& out, sqlite3_value* cv, int vt) {
+  Int64 raw;
+  if (vt == SQLITE_INTEGER ? !__builtin_mul_overflow(sqlite3_value_int64(cv), Int64(10000), &raw)
+      : vt == SQLITE_FLOAT ? CurrencyRawFromDouble(sqlite3_value_double(cv), raw)
+                           : false)
+    SetNull<Int64>(out, raw);
+  else
+    ReadAmountText(out, cv, vt);
+}
+
+// A whole number from a stored number, the nearest (ties to even), held
+// to the range of a long long.
+Int64 WholeOf(double d) {
+  if (!(d > -9223372036854775808.0)) return std::isnan(d) ? 0 : INT64_MIN;
+  if (!(d < 9223372036854775808.0)) return INT64_MAX;
+  return Int64(std::nearbyint(d));
+}
+
+// Reads an integer column's value into `out`, a null value. A number with
+// a fraction is the nearest whole number; a text a database tool wrote
+// there ('3abc', '3.7 kg') the number its leading part says, as SQLite's
+// arithmetic reads it (C_ID * 2, OD_Qty + 0), so that the field and the
+// SQL read the same value; a text with no such part is 0, as there.
+[[gnu::always_inline]] inline void ReadWholeInto(TDBValue& out, sqlite3_value* cv, int vt) {
+  if (vt == SQLITE_INTEGER) {
+    SetNull<Int64>(out, sqlite3_value_int64(cv));
+    return;
   }
+  const double d = sqlite3_value_double(cv);
+  if (vt == SQLITE_TEXT) {
+    // (A whole number read as a double may have lost digits: its digits.)
+    const Int64 i = sqlite3_value_int64(cv);
+    if (double(i) == d) {
+      SetNull<Int64>(out, i);
+      return;
+    }
+  }
+  SetNull<Int64>(out, WholeOf(d));
 }
 
 // How a column's values are read: the storage kind of its field type, with
@@ -139,8 +187,7 @@ TColumnRead ColumnReadOf(TFieldType type) {
   if (vt == SQLITE_NULL) return;
   switch (how) {
     case TColumnRead::Int:
-      if (vt == SQLITE_FLOAT) SetNull<Int64>(out, Int64(std::nearbyint(sqlite3_value_double(cv))));
-      else SetNull<Int64>(out, sqlite3_value_int64(cv));
+      ReadWholeInto(out, cv, vt);
       return;
     case TColumnRead::Date:
       ReadDateInto(out, cv, vt);
@@ -148,17 +195,9 @@ TColumnRead ColumnReadOf(TFieldType type) {
     case TColumnRead::Float:
       SetNull<double>(out, sqlite3_value_double(cv));
       return;
-    case TColumnRead::Currency: {
-      Int64 raw;
-      bool ok = vt == SQLITE_INTEGER ? !__builtin_mul_overflow(sqlite3_value_int64(cv), Int64(10000), &raw)
-              : vt == SQLITE_FLOAT   ? CurrencyRawFromDouble(sqlite3_value_double(cv), raw)
-                                     : ReadAmountText(st, col, cv, vt, raw);
-      if (!ok)
-        throw EADOError("字段 '" + String(sqlite3_column_name(st, col)) + "' 的值 " +
-                        reinterpret_cast<const char*>(sqlite3_column_text(st, col)) + " 超出货币型 (Currency) 的范围");
-      SetNull<Int64>(out, raw);
+    case TColumnRead::Currency:
+      ReadAmountInto(out, cv, vt);
       return;
-    }
     case TColumnRead::Bool:
       if (vt == SQLITE_TEXT) {
         String u = UpperCase(String(reinterpret_cast<const char*>(sqlite3_value_text(cv))));
@@ -364,6 +403,8 @@ String TableQualifier(const String& sql, const String& table) {
 
 struct TCustomADODataSet::Column {
   String Origin;          // column name in the base table
+  String Table;           // the table the column comes from ("" for an expression)
+  bool TableKey = false;  // part of that table's primary key
   bool Writable = false;  // belongs to the base table
   bool Key = false;       // part of the base table's primary key
   bool AutoInc = false;   // the integer primary key the database assigns
@@ -415,6 +456,22 @@ String TCustomADODataSet::GetCommandSQL() const {
 }
 
 void TCustomADODataSet::ParamsChanged() {}
+
+String TCustomADODataSet::DescribeRecord(const TField* field) const {
+  const Integer c = field ? field->FieldNo() - 1 : -1;
+  if (c < 0 || size_t(c) >= FColumns.size() || FColumns[size_t(c)].Table.empty()) return {};
+  const String& table = FColumns[size_t(c)].Table;
+  String keys;
+  for (size_t k = 0; k < FColumns.size(); ++k) {
+    if (!FColumns[k].TableKey || !SameText(FColumns[k].Table, table)) continue;
+    const TField* key = Fields().FieldByNumber(Integer(k) + 1);
+    if (!key) continue;
+    keys += (keys.empty() ? "" : "、") + FColumns[k].Origin + " 为 " + (key->IsNull() ? String("Null") : key->AsString());
+  }
+  if (keys.empty() && FHasRowIdColumn && SameText(table, FBaseTable))
+    if (const TRecordData* rec = ActiveRecordData()) keys = "rowid 为 " + IntToStr(rec->RowKey);
+  return "数据表 " + table + " 中" + (keys.empty() ? String("的一条记录") : " " + keys + " 的记录");
+}
 
 void TCustomADODataSet::InternalOpen() {
   if (FCloning) {
@@ -514,6 +571,8 @@ void TCustomADODataSet::ReadRows(bool defineFields) {
         const char* coll = nullptr;
         sqlite3_table_column_metadata(db, nullptr, table, origin, &dt, &coll, &notnull, &pk, &autoinc);
         col.Origin = origin;
+        col.Table = table;
+        col.TableKey = pk != 0;
         col.Writable = !FBaseTable.empty() && SameText(table, FBaseTable);
         col.Key = col.Writable && pk;
         // An INTEGER PRIMARY KEY is the rowid: the database assigns it.

@@ -244,6 +244,11 @@ class TField : public TComponent {
   void SetData(TDBValue&& v);
   // Raises "Field '%s' must have a value" when Required and null.
   void CheckRequired() const;
+  // The stored text of a value read from the file that is no value of the
+  // field's kind (a date that is no date, an amount that is no amount: see
+  // TDateTimeField::StoredInvalidDate, TBCDField); null for a value of its
+  // kind or no value.
+  const String* StoredInvalidValue() const;
 
  protected:
   // The text of a non-null value; display text or edit text.
@@ -456,6 +461,12 @@ class TBCDField : public TNumericField {
   void SetAsLargeInt(Int64 v) override;
   double AsFloat() const override;
   void SetAsFloat(double v) override;
+  // An amount read from the file that is no amount (a text a database tool
+  // wrote, '12abc', '' or '￥12.50'; binary data; a number beyond the range
+  // of money) is kept as the stored text (StoredInvalidValue): it is the
+  // invalid amount (see InvalidAmountVariant), shown as "(无效金额)", and
+  // reading it as a number raises EDatabaseError naming the record, the
+  // field and the stored value.
   ::Currency AsCurrency() const override;
   void SetAsCurrency(::Currency v) override;
  protected:
@@ -1221,6 +1232,14 @@ class TDataSet : public TComponent {
   // fields' values of the first match without moving.
   bool Locate(const String& keyFields, const Variant& keyValues, TLocateOptions options);
   Variant Lookup(const String& keyFields, const Variant& keyValues, const String& resultFields);
+
+  // The record whose value of `field` the active record holds, as an error
+  // about that value names it to the user ("数据表 Products 中 P_ID 为 2 的记
+  // 录"); empty where the dataset knows no more than its fields.
+  virtual String DescribeRecord(const TField* field) const {
+    (void)field;
+    return {};
+  }
 
   // Filtering and sorting of the in-memory records.
   const String& Filter() const { return FFilterText; }

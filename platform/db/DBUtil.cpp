@@ -24,8 +24,10 @@ String FieldTypeName(TFieldType t) {
 String FieldTypeDisplayName(TFieldType t) { return FieldTypeName(t); }
 
 const char* const SInvalidDateText = "(无效日期)";
+const char* const SInvalidAmountText = "(无效金额)";
 
 Variant InvalidDateVariant() { return Variant(String(SInvalidDateText)); }
+Variant InvalidAmountVariant() { return Variant(String(SInvalidAmountText)); }
 
 bool VarIsInvalidDate(const Variant& v0) {
   const Variant& v = v0.Deref();
@@ -66,6 +68,7 @@ Variant DBValueToVariant(const TDBValue& v, TFieldType type) {
       return Variant(std::get<bool>(v));
     default:
       if (date) return InvalidDateVariant();
+      if (StorageKindOf(type) == TStorageKind::Currency) return InvalidAmountVariant();
       return Variant(std::get<String>(v));
   }
 }
@@ -291,6 +294,10 @@ int CompareDBValues(const TDBValue& a, const TDBValue& b, TStorageKind kind, boo
   switch (kind) {
     case TStorageKind::Int:
     case TStorageKind::Currency: {
+      // An amount column keeps the stored text of a value that is no amount
+      // (TBCDField): the invalid amount, one value after every amount.
+      if (a.index() != b.index()) return a.index() < b.index() ? -1 : 1;
+      if (a.index() == 4) return 0;
       Int64 x = std::get<Int64>(a), y = std::get<Int64>(b);
       return x < y ? -1 : (x > y ? 1 : 0);
     }

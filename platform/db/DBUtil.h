@@ -26,6 +26,13 @@ bool VarIsInvalidDate(const Variant& v);
 // the invalid date last) and returns true; false otherwise, where the two
 // compare as they always do.
 bool OrderInvalidDate(const Variant& a, const Variant& b, int& order);
+// The invalid amount: an amount column's value that is no amount (a text
+// a database tool wrote there, binary data, a number beyond the range of
+// money; see TBCDField). As a Variant it is the text "(无效金额)", also how
+// it shows; sorted, it comes after every amount. Computing with it is an
+// error that names the record and the stored value (TBCDField::AsCurrency).
+extern const char* const SInvalidAmountText;
+Variant InvalidAmountVariant();
 // Variant -> stored value of a storage kind (Null/Unassigned -> null).
 // Raises the conversion error of the Variant when the value does not fit.
 TDBValue VariantToDBValue(const Variant& v, TStorageKind kind);

@@ -38,7 +38,16 @@ const char* const SFieldRangeError = "%s is not a valid value for field '%s'. Th
 const char* const SNotBound = "Field '%s' is not bound to a dataset";
 const char* const SInvalidBoolValue = "'%s' is not a valid boolean value for field '%s'";
 const char* const SFieldIndexError = "Field index out of range";
-const char* const SInvalidStoredDate = "字段\"%s\"保存的值\"%s\"不是有效的日期";
+const char* const SInvalidStoredValue = "字段\"%s\"保存的值\"%s\"不是有效的%s";
+
+// A value read from the file that is no value of the field's kind (`kind`:
+// 日期, 金额) is computed with: the error names the record it belongs to,
+// the field and what is stored, so that the user can find and mend it.
+[[noreturn]] void InvalidStoredValueError(const TField* f, const String& stored, const char* kind) {
+  const String record = f->DataSet() ? f->DataSet()->DescribeRecord(f) : String();
+  DatabaseError((record.empty() ? String() : record + "：") +
+                Format(SInvalidStoredValue, {f->DisplayName(), stored, String(kind)}));
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -237,6 +246,13 @@ const TDBValue* TField::OtherValuePtr() const {
   if (!FDataSet) return nullptr;
   if (FValidating) return &FValidatingValue;
   return FDataSet->ReadFieldValue(this);
+}
+
+const String* TField::StoredInvalidValue() const {
+  const TDBValue* v = ValuePtr();
+  if (!v || v->index() != 4) return nullptr;
+  const TStorageKind kind = StorageKindOf(FDataType);
+  return kind == TStorageKind::Text || kind == TStorageKind::None ? nullptr : std::get_if<String>(v);
 }
 
 TDBValue TField::GetData() const {
@@ -598,7 +614,10 @@ void TBCDField::SetCurrency(bool v) {
 }
 ::Currency TBCDField::AsCurrency() const {
   const TDBValue* v = ValuePtr();
-  return v && v->index() == 1 ? ::Currency::FromRaw(std::get<Int64>(*v)) : ::Currency();
+  if (!v) return ::Currency();
+  if (const Int64* raw = std::get_if<Int64>(v)) return ::Currency::FromRaw(*raw);
+  if (const String* bad = StoredInvalidValue()) InvalidStoredValueError(this, *bad, "金额");
+  return ::Currency();
 }
 void TBCDField::CheckRange(::Currency v) const {
   if ((FMinValue != ::Currency() || FMaxValue != ::Currency()) && (v < FMinValue || v > FMaxValue))
@@ -613,7 +632,11 @@ void TBCDField::SetAsFloat(double v) {
   if (!std::isfinite(v)) DatabaseError(Format("'%s' is not a valid floating point value", {FloatToStr(v)}));
   SetAsCurrency(::Currency(v));
 }
-String TBCDField::AsString() const { return IsNull() ? String() : CurrToStr(AsCurrency()); }
+String TBCDField::AsString() const {
+  if (IsNull()) return String();
+  if (StoredInvalidValue()) return SInvalidAmountText;
+  return CurrToStr(AsCurrency());
+}
 void TBCDField::SetAsString(const String& v) {
   String t = Trim(v);
   if (t.empty()) { Clear(); return; }
@@ -634,6 +657,7 @@ TDBValue TBCDField::ValueFromVariant(const Variant& v) const {
 }
 
 String TBCDField::FormatText(bool displayText) const {
+  if (StoredInvalidValue()) return SInvalidAmountText;
   ::Currency c = AsCurrency();
   const String& fmt = displayText ? DisplayFormat() : EditFormat();
   if (!fmt.empty()) return FormatCurr(fmt, c);
@@ -720,16 +744,13 @@ void TDateTimeField::SetDisplayFormat(const String& v) {
 // A date read from a file can be no date at all: the dataset then keeps the
 // text of what is stored (see StoredInvalidDate). It is shown as invalid
 // and computing with it is an error that names the field and the value.
-const String* TDateTimeField::StoredInvalidDate() const {
-  const TDBValue* v = ValuePtr();
-  return v ? std::get_if<String>(v) : nullptr;
-}
+const String* TDateTimeField::StoredInvalidDate() const { return StoredInvalidValue(); }
 
 TDateTime TDateTimeField::AsDateTime() const {
   const TDBValue* v = ValuePtr();
   if (!v) return 0.0;
   if (const double* d = std::get_if<double>(v)) return *d;
-  if (const String* bad = std::get_if<String>(v)) DatabaseError(Format(SInvalidStoredDate, {DisplayName(), *bad}));
+  if (const String* bad = StoredInvalidValue()) InvalidStoredValueError(this, *bad, "日期");
   return 0.0;
 }
 // The dates a field holds run from 0001-01-01 to 9999-12-31 (negative

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 #include "ADODB.h"
@@ -517,7 +518,8 @@ TEST_F(AdoFixture, DatesOutsideTheCalendarReadAsInvalidAndStayStored) {
         date->AsDateTime();
         ADD_FAILURE() << "no error";
       } catch (const EDatabaseError& e) {
-        EXPECT_EQ(e.Message(), String("字段\"O_OrderDate\"保存的值\"") + c.Shown + "\"不是有效的日期");
+        EXPECT_EQ(e.Message(), "数据表 Orders 中 O_ID 为 " + IntToStr(c.Id) + " 的记录：字段\"O_OrderDate\"保存的值\"" +
+                                   c.Shown + "\"不是有效的日期");
       }
     } else {
       EXPECT_NE(date->DisplayText(), "(无效日期)");
@@ -546,6 +548,128 @@ TEST_F(AdoFixture, DatesOutsideTheCalendarReadAsInvalidAndStayStored) {
   date->SetAsDateTime(EncodeDate(2024, 3, 1));
   q->Post();
   EXPECT_EQ(Scalar("select O_OrderDate || '' from Orders where O_ID = 12"), "2024-03-01 00:00:00");
+}
+
+// A money column a database tool wrote into can hold what no amount is: a
+// text ('12abc', '', '￥12.50'), binary data, a number beyond the range of
+// money. The rows still read (a list, a lookup, a window opens on them);
+// the value shows as invalid, sorts after the amounts, computing with it
+// names the table, the record and the value, and saving an edit of another
+// column keeps it. A text that says an amount ('1,234.5') is that amount.
+TEST_F(AdoFixture, AmountsThatAreNoAmountReadAsInvalidAndStayStored) {
+  Conn->Execute("insert into Orders (O_ID, O_NO, O_JE) values (10, 'a', '12abc'), (11, 'b', ''), (12, 'c', '￥12.50'),"
+                " (13, 'd', x'0102'), (14, 'e', 1e300), (15, 'f', '1,234.5'), (16, 'g', 7.25);"
+                "insert into Orders_d (O_ID, P_ID, OD_Price, OD_Qty) values (10, 1, 'x', 2)");
+  struct {
+    int Id;
+    const char* Stored;   // as the file answers typeof and the value
+    const char* Shown;    // the value the error names; "" for an amount
+    Int64 Raw;            // the amount of a valid one
+  } cases[] = {
+      {10, "text:12abc", "12abc", 0},
+      {11, "text:", "", 0},
+      {12, "text:￥12.50", "￥12.50", 0},
+      {13, "blob:\x01\x02", "<2 字节的二进制数据>", 0},
+      {14, "real:1.0e+300", "1.0e+300", 0},
+      {15, "text:1,234.5", nullptr, 12345000},
+      {16, "real:7.25", nullptr, 72500},
+  };
+  auto q = Query("select * from Orders where O_ID >= 10 order by O_ID");
+  q->Open();
+  TField* je = q->FieldByName("O_JE");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Id);
+    ASSERT_TRUE(q->Locate("O_ID", Variant(c.Id), {}));
+    EXPECT_FALSE(je->IsNull());
+    if (c.Shown) {
+      EXPECT_EQ(je->DisplayText(), "(无效金额)");
+      EXPECT_EQ(je->Text(), "(无效金额)");
+      EXPECT_EQ(je->AsString(), "(无效金额)");
+      EXPECT_EQ(VarToStr(je->Value()), "(无效金额)");
+      for (auto compute : std::vector<std::function<void()>>{[&] { je->AsCurrency(); }, [&] { je->AsFloat(); },
+                                                            [&] { je->AsInteger(); }}) {
+        try {
+          compute();
+          ADD_FAILURE() << "no error";
+        } catch (const EDatabaseError& e) {
+          EXPECT_EQ(e.Message(), "数据表 Orders 中 O_ID 为 " + IntToStr(c.Id) + " 的记录：字段\"O_JE\"保存的值\"" +
+                                     c.Shown + "\"不是有效的金额");
+        }
+      }
+    } else {
+      EXPECT_EQ(je->AsCurrency().Raw(), c.Raw);
+    }
+    // Another column edited and saved: the amount stays as the file had it.
+    q->Edit();
+    q->FieldByName("O_NO")->SetAsString("x" + IntToStr(c.Id));
+    q->Post();
+    EXPECT_EQ(Scalar("select typeof(O_JE) || ':' || O_JE || O_NO from Orders where O_ID = " + IntToStr(c.Id)),
+              String(c.Stored) + "x" + IntToStr(c.Id));
+  }
+  // Sorted by the amount, the invalid ones come after the amounts, and a
+  // filter over the column reads them as one value after them.
+  q->SetSort("O_JE");
+  q->First();
+  EXPECT_EQ(q->FieldByName("O_ID")->AsInteger(), 16);
+  q->Next();
+  EXPECT_EQ(q->FieldByName("O_ID")->AsInteger(), 15);
+  q->SetFilter("O_JE < 100");
+  q->SetFiltered(true);
+  EXPECT_EQ(q->RecordCount(), 1);
+  q->SetFiltered(false);
+  EXPECT_EQ(VarToStr(q->Lookup("O_ID", Variant(10), "O_JE")), "(无效金额)");
+  // An invalid amount replaced by a valid one is written.
+  ASSERT_TRUE(q->Locate("O_ID", Variant(10), {}));
+  q->Edit();
+  je->SetAsCurrency(Currency::FromRaw(125000));
+  q->Post();
+  EXPECT_EQ(Scalar("select O_JE || '' from Orders where O_ID = 10"), "12.5");
+  // A table without a key names the record by its rowid; a join names the
+  // table the column comes from.
+  auto lines = Query("select * from Orders_d where O_ID = 10");
+  lines->Open();
+  try {
+    lines->FieldByName("OD_Price")->AsCurrency();
+    ADD_FAILURE() << "no error";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Message(), "数据表 Orders_d 中 rowid 为 " + Scalar("select rowid from Orders_d where O_ID = 10") +
+                               " 的记录：字段\"OD_Price\"保存的值\"x\"不是有效的金额");
+  }
+  auto join = Query("select c.C_Name, o.O_JE from Customers c, Orders o where o.O_ID = 11 and c.C_ID = 1");
+  join->Open();
+  try {
+    join->FieldByName("O_JE")->AsCurrency();
+    ADD_FAILURE() << "no error";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Message().substr(0, String("数据表 Orders 中的一条记录：").size()), "数据表 Orders 中的一条记录：");
+  }
+}
+
+// A text a tool wrote into a column of numbers is read one way by the field
+// and by the SQL: the number its leading part says ('3abc' is 3, '1e3x'
+// 1000, '3.7abc' 3.7, and 4 in a column of whole numbers); max() compares
+// it as the text it is, and a key written so matches no key of a join.
+TEST_F(AdoFixture, ATextInAColumnOfNumbersIsReadAsTheSqlReadsIt) {
+  Conn->Execute("insert into Orders (O_ID, O_NO, C_ID) values (20, 'h', '2x'), (21, 'i', '3.7abc'), (22, 'j', '1e3x');"
+                "insert into Orders_d (O_ID, P_ID, OD_Qty) values (20, '3abc', '3abc'), (20, 1, 1)");
+  auto lines = Query("select OD_Qty, OD_Qty * 2 as Twice, P_ID from Orders_d where O_ID = 20 order by OD_Qty");
+  lines->Open();
+  lines->First();
+  EXPECT_EQ(lines->FieldByName("OD_Qty")->AsFloat(), 1);
+  lines->Last();
+  EXPECT_EQ(lines->FieldByName("OD_Qty")->AsFloat(), 3);
+  EXPECT_EQ(lines->FieldByName("Twice")->AsFloat(), 6);
+  EXPECT_EQ(lines->FieldByName("P_ID")->AsInteger(), 3);
+  EXPECT_EQ(Scalar("select max(OD_Qty) from Orders_d where O_ID = 20"), "3abc");
+  auto orders = Query("select O_ID, C_ID, C_ID + 0 as N from Orders where O_ID >= 20 order by O_ID");
+  orders->Open();
+  for (auto [id, whole, sql] : {std::tuple{20, 2, 2.0}, {21, 4, 3.7}, {22, 1000, 1000.0}}) {
+    SCOPED_TRACE(id);
+    ASSERT_TRUE(orders->Locate("O_ID", Variant(id), {}));
+    EXPECT_EQ(orders->FieldByName("C_ID")->AsInteger(), whole);
+    EXPECT_EQ(orders->FieldByName("N")->AsFloat(), sql);
+  }
+  EXPECT_EQ(Scalar("select count(*) from Orders o, Customers c where o.C_ID = c.C_ID and o.O_ID = 20"), "0");
 }
 
 TEST_F(AdoFixture, OptimisticPostWritesAtOnceByKeyOrRowid) {
@@ -2511,10 +2635,18 @@ JetAnswer AskJet(TADOConnection& conn, const String& jet) {
     LogJetCase(jet, "error: " + a.Message);
     return a;
   }
+  // A value the field cannot compute with (an amount that is no amount)
+  // fails where it is read, as the SQL fails where it computes with it.
   for (; !q.Eof(); q.Next()) {
     std::vector<JetModelValue> row;
     for (Integer i = 0; i < q.FieldCount(); ++i) {
       TField* f = q.Fields()[i];
+      if (const String* bad = f->StoredInvalidValue()) {
+        a.Failed = true;
+        a.Message = "invalid stored value " + *bad;
+        LogJetCase(jet, "error: " + a.Message);
+        return a;
+      }
       switch (f->DataType()) {
         case ftWideString: case ftWideMemo: case ftString: case ftMemo:
           row.push_back(f->IsNull() ? JetModelValue{} : MText(f->AsString()));
@@ -4389,14 +4521,18 @@ TEST_F(JetRules, AnAmountAToolWroteAsATextIsReadOneWayEverywhere) {
                               String("select sum(C) from "), String("select max(C) from "),
                               String("select count(*) from ")})
       ExpectRefused(sql + table + (sql.find("count") != String::npos ? " where C < 20" : ""), "类型不匹配");
-    // The field: the dataset says which value of which column it cannot read.
+    // The field: the rows read, the value shows as invalid and computing
+    // with it says which value of which column it cannot read.
     SCOPED_TRACE(table);
+    EXPECT_EQ(Column(String("select C from ") + table), "(无效金额)");
+    auto q = Query(String("select C from ") + table);
+    q->Open();
     try {
-      Column(String("select C from ") + table);
+      q->Fields()[0]->AsCurrency();
       ADD_FAILURE() << "no error";
-    } catch (EADOError& e) {
-      EXPECT_NE(e.Message().find("'C'"), String::npos) << e.Message();
-      EXPECT_NE(e.Message().find("类型不匹配"), String::npos) << e.Message();
+    } catch (EDatabaseError& e) {
+      EXPECT_NE(e.Message().find("\"C\""), String::npos) << e.Message();
+      EXPECT_NE(e.Message().find("不是有效的金额"), String::npos) << e.Message();
     }
   }
   EXPECT_EQ(Column("select ID from KX"), "1");
