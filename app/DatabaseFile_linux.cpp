@@ -407,44 +407,82 @@ bool BackupDatabase(sqlite3* source, const String& destUnixPath, String* error) 
   return true;
 }
 
+namespace {
+
+// The tables whose ids the program takes from Keys, with their key column.
+struct TCountedTable {
+  const char* Name;
+  const char* Key;
+};
+const TCountedTable CountedTables[] = {{"Orders", "O_ID"}, {"PriceList", "PL_ID"}};
+
+}  // namespace
+
 Integer TakeNextAutoID(sqlite3* db, const String& tableName) {
   if (!db) throw EDatabaseError("没有打开的数据库");
   // Jet compares text without regard to case; so does the look-up here. A
   // counter beyond the long integers the program keeps ids as has none left
   // to give: it stays as it is.
+  const TCountedTable* counted = nullptr;
+  for (const TCountedTable& t : CountedTables)
+    if (sqlite3_stricmp(t.Name, tableName.c_str()) == 0) counted = &t;
+  // For the program's own documents the id given is also past the largest
+  // id of the table: a counter a tool set back, or a file whose documents
+  // came from elsewhere, never hands out an id in use. (The largest whole
+  // number of the key, read from the end of its index.)
+  const String next =
+      counted ? "max(AutoID, ifnull((SELECT " + String(counted->Key) + " FROM " + counted->Name + " WHERE " +
+                    counted->Key + " <= 9223372036854775806 ORDER BY " + counted->Key + " DESC LIMIT 1), 0) + 1)"
+              : String("AutoID");
+  const String take = "UPDATE Keys SET AutoID = " + next + " + 1 WHERE TableName = ?1 COLLATE NOCASE AND " + next +
+                      " BETWEEN -2147483648 AND 2147483647 RETURNING AutoID - 1";
   sqlite3_stmt* st = nullptr;
   auto failed = [&] {
     String msg = sqlite3_errmsg(db);
     sqlite3_finalize(st);
     throw EDatabaseError(msg);
   };
-  if (sqlite3_prepare_v2(db,
-                         "UPDATE Keys SET AutoID = AutoID + 1 WHERE TableName = ?1 COLLATE NOCASE "
-                         "AND AutoID BETWEEN -2147483648 AND 2147483647 RETURNING AutoID - 1",
-                         -1, &st, nullptr) != SQLITE_OK)
-    failed();
-  sqlite3_bind_text(st, 1, tableName.c_str(), int(tableName.size()), SQLITE_TRANSIENT);
+  auto run = [&](const String& sql, Integer* id) {
+    if (sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &st, nullptr) != SQLITE_OK) failed();
+    sqlite3_bind_text(st, 1, tableName.c_str(), int(tableName.size()), SQLITE_TRANSIENT);
+    int rc;
+    bool row = false;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      if (id && !row) *id = Integer(sqlite3_column_int64(st, 0));
+      row = true;
+    }
+    if (rc != SQLITE_DONE) failed();
+    sqlite3_finalize(st);
+    st = nullptr;
+    return row;
+  };
+  // The id the counter stands at (past the largest id of a document
+  // table), as the refusal names it; false when the table has no counter.
+  auto standing = [&](String& value) {
+    const String sql = "SELECT " + next + " FROM Keys WHERE TableName = ?1 COLLATE NOCASE";
+    if (sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &st, nullptr) != SQLITE_OK) failed();
+    sqlite3_bind_text(st, 1, tableName.c_str(), int(tableName.size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) failed();
+    const unsigned char* text = rc == SQLITE_ROW ? sqlite3_column_text(st, 0) : nullptr;
+    value = text ? String(reinterpret_cast<const char*>(text)) : String("Null");
+    sqlite3_finalize(st);
+    st = nullptr;
+    return rc == SQLITE_ROW;
+  };
   Integer id = 0;
-  int rc;
-  bool given = false;
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-    if (!given) id = Integer(sqlite3_column_int64(st, 0));
-    given = true;
+  if (run(take, &id)) return id;
+  // No id taken: the table has no counter, or its counter ran out. A
+  // document table whose row is missing (a tool deleted it) gets it back,
+  // counting on from its largest id; any other table has none (0).
+  String counter;
+  if (!standing(counter)) {
+    if (!counted) return 0;
+    run("INSERT INTO Keys (TableName, AutoID) SELECT '" + String(counted->Name) +
+            "', 1 WHERE NOT EXISTS (SELECT 1 FROM Keys WHERE TableName = ?1 COLLATE NOCASE)",
+        nullptr);
+    if (run(take, &id)) return id;
+    standing(counter);
   }
-  if (rc != SQLITE_DONE) failed();
-  sqlite3_finalize(st);
-  st = nullptr;
-  if (given) return id;
-  // No counter taken: the table has none (0), or its counter ran out.
-  if (sqlite3_prepare_v2(db, "SELECT AutoID FROM Keys WHERE TableName = ?1 COLLATE NOCASE", -1, &st, nullptr) !=
-      SQLITE_OK)
-    failed();
-  sqlite3_bind_text(st, 1, tableName.c_str(), int(tableName.size()), SQLITE_TRANSIENT);
-  rc = sqlite3_step(st);
-  if (rc != SQLITE_ROW && rc != SQLITE_DONE) failed();
-  const unsigned char* value = rc == SQLITE_ROW ? sqlite3_column_text(st, 0) : nullptr;
-  const String counter = value ? String(reinterpret_cast<const char*>(value)) : String("Null");
-  sqlite3_finalize(st);
-  if (rc == SQLITE_DONE) return 0;
   throw EDatabaseError(KeysCounterSpent(tableName, counter) + "。\n\n" + KeysCounterAdvice);
 }

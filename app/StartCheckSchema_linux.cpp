@@ -971,27 +971,9 @@ void CheckExistingFile(const String& path, const String& shownName) {
     fail(spent + "，本程序添加的下一条记录得不到它能保存的编号（最大为 2147483647）",
          "请用数据库工具把 sqlite_sequence 中这个数据表的计数改回它已有的最大编号（编号本身过大时，请把记录改用较小的编号），"
          "然后重新启动本程序。");
-  // The ids the program hands out itself, to orders and quotations, come
-  // from the counters of Keys: AutoID is the next. A counter beyond the
-  // long integers the program keeps has no id left to give.
-  rc = sqlite3_prepare_v2(db,
-                          "SELECT TableName, AutoID FROM Keys WHERE TableName COLLATE NOCASE IN ('Orders', 'PriceList') "
-                          "AND NOT (AutoID BETWEEN -2147483648 AND 2147483647) ORDER BY TableName",
-                          -1, &st, nullptr);
-  if (rc != SQLITE_OK) failCode(sqlite3_extended_errcode(db));
-  String ranOut;
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-    const unsigned char* table = sqlite3_column_text(st, 0);
-    const unsigned char* value = sqlite3_column_text(st, 1);
-    join(ranOut,
-         KeysCounterSpent(table ? reinterpret_cast<const char*>(table) : "",
-                          value ? reinterpret_cast<const char*>(value) : "Null"),
-         "；");
-  }
-  if (rc != SQLITE_DONE) failComputing(rc, "Keys.AutoID");
-  sqlite3_finalize(st);
-  st = nullptr;
-  if (!ranOut.empty()) fail(ranOut, KeysCounterAdvice);
+  // (The ids the program hands out itself, to orders and quotations, come
+  // from the counters of Keys: one that has run out refuses only a new
+  // order or quotation, when it is asked for, TakeNextAutoID.)
   // Every page of the file, and the indexes against their tables: a damaged
   // page that the look at the schema did not read shows here. What the
   // check computes for each record here, a generated column that is not

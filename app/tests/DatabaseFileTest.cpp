@@ -1366,13 +1366,14 @@ TEST(DatabaseFile, WhatTheFileComputesForItsRecordsIsBoundedAndSoundValuesPass) 
 }
 
 // The ids of orders and quotations come from the counters of Keys, the
-// program keeps them as long integers. A counter with no id left is
-// refused at the start, saying what ran out; the last id there is is
+// program keeps them as long integers. A counter with no id left leaves
+// the file usable (customers, products, the lists): only a new order or
+// quotation is refused, saying what ran out. The last id there is is
 // given, and the one after it is refused with the same words (no id that
 // wraps to a negative one or repeats, no SQL shown), the counter kept.
 TEST(DatabaseFile, OrderAndQuotationIdsThatRunOutAreSaidAndNeverWrap) {
   const std::pair<const char*, const char*> spent[] = {
-      {"Orders", "9223372036854775807"}, {"PriceList", "2147483648"}, {"Orders", "-2147483649"}};
+      {"Orders", "9223372036854775807"}, {"PriceList", "2147483648"}};
   for (const auto& [table, value] : spent) {
     SCOPED_TRACE(std::string(table) + " " + value);
     TempDir dir;
@@ -1380,10 +1381,17 @@ TEST(DatabaseFile, OrderAndQuotationIdsThatRunOutAreSaidAndNeverWrap) {
     ASSERT_TRUE(EnsureDatabaseFile(db));
     ASSERT_EQ(Exec(db, std::string("update Keys set AutoID = ") + value + " where TableName = '" + table + "'"),
               SQLITE_OK);
-    const std::string m = StartCheck(db);
-    for (const std::string said : {"数据表 " + std::string(table) + " 的编号已经用完", std::string(value),
-                                   std::string(table[0] == 'O' ? "销售单" : "报价单"), std::string("数据库工具")})
-      EXPECT_NE(m.find(said), std::string::npos) << m;
+    EXPECT_EQ(StartCheck(db), "");
+    Db program(db);
+    try {
+      TakeNextAutoID(program.H, table);
+      ADD_FAILURE() << "an id was given";
+    } catch (const EDatabaseError& e) {
+      const std::string m = e.Message();
+      for (const std::string said : {"数据表 " + std::string(table) + " 的编号已经用完", std::string(value),
+                                     std::string(table[0] == 'O' ? "销售单" : "报价单"), std::string("数据库工具")})
+        EXPECT_NE(m.find(said), std::string::npos) << m;
+    }
   }
   TempDir dir;
   const std::string db = dir.File("data.mdb");
@@ -1408,5 +1416,49 @@ TEST(DatabaseFile, OrderAndQuotationIdsThatRunOutAreSaidAndNeverWrap) {
   }
   EXPECT_EQ(Rows(db, "select TableName, AutoID from Keys order by TableName"),
             (std::vector<std::vector<std::string>>{{"Orders", "2147483648"}, {"PriceList", "2"}}));
-  EXPECT_NE(StartCheck(db).find("数据表 Orders 的编号已经用完"), std::string::npos);
+  EXPECT_EQ(StartCheck(db), "");
+}
+
+// A counter of Keys that a tool set behind the ids in use, or whose row it
+// deleted, never hands out an id in use: the next id is past the largest
+// one of the table (also when the largest is past the counter), and a
+// missing row of the orders or quotations is made again. A table the
+// program counts nothing for has no id (0), as before.
+TEST(DatabaseFile, NextAutoIDGoesPastTheIdsInUse) {
+  TempDir dir;
+  const std::string file = dir.File("data.mdb");
+  ASSERT_TRUE(EnsureDatabaseFile(file));
+  ASSERT_EQ(Exec(file, "insert into Orders (O_ID, O_NO) values (1, 'a'), (2000, 'b'), (3, 'c'), (4, 'x4');"
+                       "insert into PriceList (PL_ID, PL_NO) values (7, 'p'), (8, 'q');"
+                       "update Keys set AutoID = 5 where TableName = 'Orders';"
+                       "delete from Keys where TableName = 'PriceList'"),
+            SQLITE_OK);
+  EXPECT_EQ(StartCheck(file), "");
+  Db program(file);
+  struct Case {
+    const char* Table;
+    Integer Expected;
+  } cases[] = {{"Orders", 2001}, {"Orders", 2002}, {"PriceList", 9}, {"pricelist", 10}, {"Customers", 0}};
+  for (const Case& c : cases) EXPECT_EQ(TakeNextAutoID(program.H, c.Table), c.Expected) << c.Table;
+  // A counter ahead of the ids stays ahead; one far below them (below the
+  // long integers) is behind them as any other.
+  ASSERT_EQ(Exec(file, "update Keys set AutoID = 5000 where TableName = 'Orders'"), SQLITE_OK);
+  EXPECT_EQ(TakeNextAutoID(program.H, "Orders"), 5000);
+  ASSERT_EQ(Exec(file, "insert into Orders (O_ID, O_NO) values (5000, 'y');"
+                       "update Keys set AutoID = -2147483649 where TableName = 'Orders'"),
+            SQLITE_OK);
+  EXPECT_EQ(TakeNextAutoID(program.H, "Orders"), 5001);
+  EXPECT_EQ(Rows(file, "select TableName, AutoID from Keys order by TableName"),
+            (std::vector<std::vector<std::string>>{{"Orders", "5002"}, {"PriceList", "11"}}));
+  // The largest id there is in use: the next one is refused with the words
+  // of a counter run out, naming the id it would need.
+  ASSERT_EQ(Exec(file, "insert into Orders (O_ID, O_NO) values (2147483647, 'z')"), SQLITE_OK);
+  try {
+    TakeNextAutoID(program.H, "Orders");
+    ADD_FAILURE() << "an id past the last one was given";
+  } catch (const EDatabaseError& e) {
+    const std::string m = e.Message();
+    for (const char* said : {"数据表 Orders 的编号已经用完", "2147483648", "销售单"})
+      EXPECT_NE(m.find(said), std::string::npos) << m;
+  }
 }

@@ -3064,11 +3064,6 @@ TEST_F(Program, FilesFromElsewhereAreRefusedAtStartAndNothingOutsideIsTouched) {
                                      "CREATE TABLE sqlite_stat1(tbl, idx, stat AS (" + SlowTrim + ") VIRTUAL)"));
        },
        {"sqlite_stat1", "时间"}, "备份"},
-      // Order ids that ran out: a new order would get a negative id or
-      // none.
-      {"order ids at their end",
-       [&] { ExecSql(db, "update Keys set AutoID = 9223372036854775807 where TableName = 'Orders'"); },
-       {"数据表 Orders 的编号已经用完", "新的销售单得不到编号"}, "数据库工具"},
       // Another database's write-ahead log beside the program's file, and
       // beside none.
       {"another database's log", copyLog, {"文件不使用预写日志", "data.mdb-wal"}, "不要删除"},
@@ -3159,7 +3154,10 @@ TEST_F(Program, AFileWithRulesTheProgramKeepsAnywayStartsAsEver) {
       {"a long text trimmed by a long set",
        "create table Notes (t TEXT, n INT AS (length(trim(t, printf('%.*c', 40000, 'b'))) + instr(t, 'ab')) VIRTUAL NOT "
        "NULL); insert into Notes (t) values (printf('%.*c', 1000000, 'a'))"},
-
+      // The last order and quotation ids handed out: only a new order or
+      // quotation is refused (when asked for), the rest of the file is in
+      // reach.
+      {"order and quotation ids at their end", "update Keys set AutoID = 2147483648"},
   };
   for (const auto& [what, sql] : files) {
     SCOPED_TRACE(what);

@@ -269,10 +269,12 @@ void TADOConnection::RaiseError(const String& sql) const {
                       "请用数据库工具把 sqlite_sequence 中它的计数改回它已有的最大编号");
     throw EADOError(msg);
   }
-  // A file that is read-only, damaged or cannot be read or written: the
-  // statement is no part of what went wrong.
+  // A file that is read-only, damaged or cannot be read or written, or a
+  // value its rules refuse (a duplicate of a unique index, a missing value,
+  // a CHECK), which the message names: the statement is no part of what
+  // went wrong.
   if (code == SQLITE_READONLY || code == SQLITE_IOERR || code == SQLITE_CORRUPT || code == SQLITE_NOTADB ||
-      code == SQLITE_CANTOPEN || code == SQLITE_PERM)
+      code == SQLITE_CANTOPEN || code == SQLITE_PERM || (code & 0xFF) == SQLITE_CONSTRAINT)
     throw EADOError(msg);
   throw EADOError(msg + ". SQL: " + sql);
 }

@@ -214,8 +214,10 @@ TEST_F(AdoFixture, ConnectionAndDatasetRefusalsAreSaidInChinese) {
       ADD_FAILURE() << "no error";
     } catch (Exception& e) {
       EXPECT_EQ(e.Message().find(said), 0u) << e.Message();
-      // What the file's state refuses names no statement of the program's.
+      // What the file's state or its rules refuse names no statement of the
+      // program's.
       if (said.find("只读") != String::npos) EXPECT_EQ(e.Message(), said);
+      if (said.find("SQL") == String::npos) EXPECT_EQ(e.Message().find("SQL"), String::npos) << e.Message();
     }
   }
   std::remove(junk.c_str());
