@@ -273,7 +273,7 @@ int CompareScalars(const Variant& A, const Variant& B) {
   const bool an = A.IsNull(), bn = B.IsNull();
   if (an || bn) return an && bn ? 0 : (an ? -1 : 1);
   int order;
-  if (OrderInvalidDate(A, B, order)) return order;
+  if (OrderInvalidValue(A, B, order)) return order;
   try {
     switch (VarCompareValue(A, B)) {
       case vrEqual: return 0;

@@ -28,17 +28,21 @@ bool IsAggregateWord(const String& W) {
 }
 
 // Negative, 0 or positive as A orders before, with or after B; a date that
-// is no date comes after every date.
+// is no date comes after every date, an amount that is no amount after
+// every amount.
 int Order(const Variant& A, const Variant& B) {
   int order;
-  if (OrderInvalidDate(A, B, order)) return order;
+  if (OrderInvalidValue(A, B, order)) return order;
   return A < B ? -1 : (B < A ? 1 : 0);
 }
 
 Variant Combine(Integer Kind, const Variant& A, const Variant& B) {
   switch (Kind) {
     case 0:
-    case 1: return A + B;
+    case 1:
+      // A total over an amount that is no amount is not known.
+      if (VarIsInvalidAmount(A) || VarIsInvalidAmount(B)) return InvalidAmountVariant();
+      return A + B;
     case 2: return Order(B, A) < 0 ? B : A;
     case 3: return Order(B, A) > 0 ? B : A;
     default: return A;
@@ -76,7 +80,9 @@ Variant TfrxAggregateItem::Result() const {
     }
   }
   switch (Kind) {
-    case 1: v = count && !value.IsNull() ? value / Variant(count) : Variant::Null(); break;
+    case 1:
+      v = count && !value.IsNull() ? (VarIsInvalidAmount(value) ? value : value / Variant(count)) : Variant::Null();
+      break;
     case 4: v = Variant(count); break;
     default: v = value; break;
   }

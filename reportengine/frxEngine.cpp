@@ -1363,7 +1363,7 @@ void TfrxEngine::TestGroupBreak(TfrxDataBand* Data, TfrxBand* Group, Extended& R
     // A date that is no date is a value of its own: beside a date it is
     // another group, never an error.
     int order;
-    if (OrderInvalidDate(v, gh->LastValue, order) ? order == 0 : v == gh->LastValue) continue;
+    if (OrderInvalidValue(v, gh->LastValue, order) ? order == 0 : v == gh->LastValue) continue;
     Data->SetCurrentColumn(Data->Columns);
     AdvanceBandColumn(Data, ColumnStart, RowStart);
     // The footers show the values of the group's last record.

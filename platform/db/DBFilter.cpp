@@ -288,7 +288,7 @@ class CompareNode : public Node {
       // Two fields of different kinds, or two literals: compare as Variants.
       Variant vx = DBValueToVariant(*x, a.Type == ftUnknown ? ftString : a.Type);
       Variant vy = DBValueToVariant(*y, b.Type == ftUnknown ? ftString : b.Type);
-      if (!OrderInvalidDate(vx, vy, c)) c = vx < vy ? -1 : (vy < vx ? 1 : 0);
+      if (!OrderInvalidValue(vx, vy, c)) c = vx < vy ? -1 : (vy < vx ? 1 : 0);
     }
     switch (Op) {
       case CmpOp::Eq: return c == 0;

@@ -34,14 +34,20 @@ bool VarIsInvalidDate(const Variant& v0) {
   return v.VType() == varString && v.AsString() == SInvalidDateText;
 }
 
-bool OrderInvalidDate(const Variant& a0, const Variant& b0, int& order) {
+bool VarIsInvalidAmount(const Variant& v0) {
+  const Variant& v = v0.Deref();
+  return v.VType() == varString && v.AsString() == SInvalidAmountText;
+}
+
+bool OrderInvalidValue(const Variant& a0, const Variant& b0, int& order) {
   const Variant& a = a0.Deref();
   const Variant& b = b0.Deref();
   // Only a text beside a plain value that is no text can be the case; the
   // text is looked at last (comparisons of texts are the common ones).
   auto plain = [](const Variant& v) { return !v.IsArray() && !v.IsNull() && !v.IsEmpty() && !VarIsStr(v); };
-  if (a.VType() == varString && plain(b) && VarIsInvalidDate(a)) order = 1;
-  else if (b.VType() == varString && plain(a) && VarIsInvalidDate(b)) order = -1;
+  auto invalid = [](const Variant& v) { return VarIsInvalidDate(v) || VarIsInvalidAmount(v); };
+  if (a.VType() == varString && plain(b) && invalid(a)) order = 1;
+  else if (b.VType() == varString && plain(a) && invalid(b)) order = -1;
   else return false;
   return true;
 }

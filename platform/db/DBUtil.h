@@ -21,18 +21,21 @@ Variant DBValueToVariant(const TDBValue& v, TFieldType type);
 extern const char* const SInvalidDateText;
 Variant InvalidDateVariant();
 bool VarIsInvalidDate(const Variant& v);
-// When one of a and b is the invalid date and the other neither text nor
-// Null/Unassigned (a date, a number), sets `order` (negative, 0, positive:
-// the invalid date last) and returns true; false otherwise, where the two
-// compare as they always do.
-bool OrderInvalidDate(const Variant& a, const Variant& b, int& order);
+// When one of a and b is the invalid date or the invalid amount (below)
+// and the other neither text nor Null/Unassigned (a date, a number), sets
+// `order` (negative, 0, positive: the invalid value last) and returns true;
+// false otherwise, where the two compare as they always do.
+bool OrderInvalidValue(const Variant& a, const Variant& b, int& order);
 // The invalid amount: an amount column's value that is no amount (a text
 // a database tool wrote there, binary data, a number beyond the range of
 // money; see TBCDField). As a Variant it is the text "(无效金额)", also how
-// it shows; sorted, it comes after every amount. Computing with it is an
-// error that names the record and the stored value (TBCDField::AsCurrency).
+// it shows; sorted, it comes after every amount. Computing with it through
+// the field is an error that names the record and the stored value
+// (TBCDField::AsCurrency); a total over it (a footer, a report's SUM) is
+// the invalid amount: it is not known.
 extern const char* const SInvalidAmountText;
 Variant InvalidAmountVariant();
+bool VarIsInvalidAmount(const Variant& v);
 // Variant -> stored value of a storage kind (Null/Unassigned -> null).
 // Raises the conversion error of the Variant when the value does not fit.
 TDBValue VariantToDBValue(const Variant& v, TStorageKind kind);

@@ -306,6 +306,34 @@ TEST_F(EngineFixture, GroupsAndTotalsOverDatesThatAreNoDates) {
                                            "平均" + VarToStr(sum / Variant(3))}));
 }
 
+// A money column of the file may hold what is no amount (a text a tool
+// wrote, '12abc'): its cell shows "(无效金额)", a total over it is not
+// known and shows so, a total over the other records is theirs, and the
+// smallest and largest take it as after every amount.
+TEST_F(EngineFixture, TotalsOverAmountsThatAreNoAmounts) {
+  MakeData(0);
+  Conn->Execute("CREATE TABLE Paid (P_ID INTEGER PRIMARY KEY, P_Group LONG, P_Amount CURRENCY)");
+  Conn->Execute("INSERT INTO Paid VALUES (1, 1, 1.5), (2, 1, 2), (3, 2, '12abc'), (4, 2, 4)");
+  Query->Close();
+  Query->SQL()->SetText("SELECT * FROM Paid ORDER BY P_ID");
+  Query->Open();
+  auto* gh = AddBand<TfrxGroupHeader>("GroupHeader1", 50, 20);
+  gh->Condition = "Items.\"P_Group\"";
+  auto* md = AddMaster(100, 20);
+  AddMemo(md, "Amount", "[Items.\"P_Amount\"]");
+  auto* gf = AddBand<TfrxGroupFooter>("GroupFooter1", 150, 20);
+  AddMemo(gf, "Sum", "小计[SUM(<Items.\"P_Amount\">,MasterData1)]");
+  AddMemo(gf, "Avg", "平均[AVG(<Items.\"P_Amount\">,MasterData1)]", 210);
+  auto* rs = AddBand<TfrxReportSummary>("ReportSummary1", 200, 20);
+  AddMemo(rs, "Min", "最小[MIN(<Items.\"P_Amount\">,MasterData1)]");
+  AddMemo(rs, "Max", "最大[MAX(<Items.\"P_Amount\">,MasterData1)]", 210);
+  AddMemo(rs, "Total", "合计[SUM(<Items.\"P_Amount\">,MasterData1)]", 420);
+  ASSERT_TRUE(Report->PrepareReport()) << Report->Errors()->Text();
+  const String bad = "(无效金额)";
+  EXPECT_EQ(Texts(0), (std::vector<String>{"1.5", "2", "小计3.5", "平均1.75", bad, "4", "小计" + bad, "平均" + bad,
+                                           "最小1.5", "最大" + bad, "合计" + bad}));
+}
+
 TEST_F(EngineFixture, RowCountBandsAndLineNumbers) {
   auto* md = AddBand<TfrxMasterData>("MasterData1", 100, 20);
   md->SetRowCount(3);
