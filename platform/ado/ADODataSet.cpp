@@ -68,8 +68,8 @@ inline void SetNull(TDBValue& out, Args&&... args) {
 }
 
 // The stored text of a value of a money or date column that is no value of
-// its kind, as the field keeps it: binary data by its
-// size, anything else as SQLite writes it as text.
+// its kind, as the field keeps it: binary data by its size, anything else
+// as SQLite writes it as text.
 [[gnu::noinline]] void KeepStoredText(TDBValue& out, sqlite3_value* cv, int vt) {
   if (vt == SQLITE_BLOB) {
     SetNull<String>(out, "<" + IntToStr(sqlite3_value_bytes(cv)) + " 字节的二进制数据>");

@@ -6,7 +6,8 @@
 #include "DB.h"
 
 // Stored value -> Variant of the class library's type for the field type.
-// A date column's value that is no date gives the invalid date (below).
+// A date column's value that is no date gives the invalid date, an amount
+// column's value that is no amount the invalid amount (below).
 Variant DBValueToVariant(const TDBValue& v, TFieldType type);
 
 // The invalid date. A date column of a file can hold what is no date in the
