@@ -73,11 +73,14 @@ bool BackupDatabase(sqlite3* source, const String& destUnixPath, String* error =
 
 // The id that the next new row of `tableName` receives, from the Keys
 // table: answers the stored AutoID and stores AutoID + 1 in one statement,
-// so two programs working on one file never receive the same id. Answers 0
-// and writes nothing when Keys has no row for the table. Raises
-// EDatabaseError when the database refuses, and when the counter has no id
-// left that the program keeps (a long integer), saying what ran out; the
-// counter is then left as it is.
+// so two programs working on one file never receive the same id. For the
+// tables the program numbers itself (Orders, PriceList) the id is also past
+// the largest id of the table (a counter set back by a tool hands out no id
+// in use), and a missing row is made again. Answers 0 and writes nothing
+// when Keys has no row for another table. Raises EDatabaseError when the
+// database refuses, and when the counter has no id left that the program
+// keeps (a long integer), saying what ran out; the counter is then left as
+// it is.
 Integer TakeNextAutoID(sqlite3* db, const String& tableName);
 
 // The Linux path of a file that the program names the Windows way
