@@ -4659,7 +4659,13 @@ TEST_F(JetRules, EveryAmountReachesItsFieldWithAllItsDigits) {
   for (const char* sql : {"select ID from Ends where C > 0 and ID = 5", "select ID from Ends where C + 0 > 0 and ID = 5",
                           "select Sum(C) from Ends", "select CCur(C) from Ends where ID = 5"})
     ExpectRefused(sql, "货币型 (Currency) 的范围");
-  EXPECT_THROW(Column("select C from Ends where ID = 5"), Exception);
+  // The field keeps a number beyond the range of money as the file holds
+  // it, shown as invalid (its record still reads); computing with it is
+  // refused there.
+  EXPECT_EQ(Column("select C from Ends where ID = 5"), "(无效金额)");
+  auto q = Query("select C from Ends where ID = 5");
+  q->Open();
+  EXPECT_THROW(q->Fields()[0]->AsCurrency(), EDatabaseError);
 }
 
 // A Currency is written with all its digits (up to four decimals).
