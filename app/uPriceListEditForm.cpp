@@ -115,12 +115,18 @@ void TPriceListEditForm::FPriceKeyPress(TObject*, char32_t& Key) {
   } else if (Key == U'+') {
     Key = 0;
     PostLine();
-    d_PriceList_d->Append();
-    if (FPNO->CanFocus()) FPNO->SetFocus();
+    AppendLine();
   }
 }
 
-void TPriceListEditForm::Button3Click(TObject*) { d_PriceList_d->Append(); }
+void TPriceListEditForm::AppendLine() {
+  d_PriceList_d->Append();
+  if (FPNO->CanFocus()) FPNO->SetFocus();
+}
+
+// (A click on the button leaves the keyboard on it, where the product
+// number typed next would be lost.)
+void TPriceListEditForm::Button3Click(TObject*) { AppendLine(); }
 
 void TPriceListEditForm::Button4Click(TObject*) { PostLine(); }
 

@@ -51,6 +51,9 @@ class TPriceListEditForm : public TForm {
 
  private:
   void PostLine();
+  // Starts a new line and takes the keyboard to its product box, where the
+  // keys typed next belong.
+  void AppendLine();
 };
 
 extern TPriceListEditForm* PriceListEditForm;

@@ -215,7 +215,6 @@ object SaleEditForm: TSaleEditForm
       Height = 25
       Action = DataSetInsert1
       TabOrder = 0
-      TabStop = False
     end
     object btnDelete: TcxButton
       Left = 124
@@ -224,7 +223,6 @@ object SaleEditForm: TSaleEditForm
       Height = 25
       Action = DataSetDelete1
       TabOrder = 1
-      TabStop = False
     end
     object btnPost: TcxButton
       Left = 224
@@ -233,7 +231,6 @@ object SaleEditForm: TSaleEditForm
       Height = 25
       Action = DataSetPost1
       TabOrder = 2
-      TabStop = False
     end
     object btnCancel: TcxButton
       Left = 324
@@ -242,7 +239,6 @@ object SaleEditForm: TSaleEditForm
       Height = 25
       Action = DataSetCancel1
       TabOrder = 3
-      TabStop = False
     end
   end
   object Panel1: TPanel
@@ -260,7 +256,6 @@ object SaleEditForm: TSaleEditForm
       Height = 25
       Caption = '保存'
       TabOrder = 0
-      TabStop = False
       OnClick = Button1Click
     end
     object Button2: TButton
@@ -271,7 +266,6 @@ object SaleEditForm: TSaleEditForm
       Caption = '取消'
       ModalResult = 2
       TabOrder = 1
-      TabStop = False
     end
   end
   object DBGridEh1: TDBGridEh

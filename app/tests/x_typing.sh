@@ -4,7 +4,8 @@
 # change (Return and Tab moving through the fields), reaches the fields in
 # order and the stored lines: Chinese, ASCII and a character outside the
 # basic plane (U+20000, a rare character of names), which Backspace after it
-# deletes whole and Left steps over whole.
+# deletes whole and Left steps over whole; Tab and Return then reach 保存,
+# which Return presses: the order is saved from the keyboard.
 #   x_typing.sh PROGRAM   (the built tovani.exe.so; WINEPREFIX set)
 # The keyboard has the Chinese characters on keys of their own, as a
 # keyboard or an input method gives them to the display. (xdotool types a
@@ -45,7 +46,6 @@ away
 wait_for "the sales window laid out and idle" settled "$main"
 at "$main" 64 39; xdotool click 1               # 添加
 wait_for "the order editor" shown "^销售单$"
-editor=$(visible "^销售单$")
 xdotool mousemove 5 5
 # The customer, then the product (Return moves on), the price typed over
 # after Tab, the quantity, Tab into the note and the note; "+" keeps the
@@ -72,8 +72,16 @@ xdotool type 'w𠀀'
 xdotool key Left
 xdotool type z
 xdotool key Return
-at "$editor" 800 546; xdotool click 1           # 保存
-wait_for "the editor to close after 保存" gone "^销售单$"
+# Saved from the keyboard, once the buttons show that no line is being
+# edited (提交保存 and 撤消修改 off: the program updates them when it
+# rests): Tab from the note to the date, Return on to the first button
+# (添加明细), Tab past 删除明细 to 保存, and Return presses it.
+away
+wait_for "idle program" quiet
+xdotool key Tab Return Tab Tab Return
+away
+wait_for "idle program" quiet
+WAIT_BOUND=30 wait_for "the editor to close after Tab and Return reached 保存" gone "^销售单$"
 lines=$(sql "select group_concat(cast(OD_Price as real) || '|' || cast(OD_Qty as real) || '|' || hex(OD_Memo), ' ') from (select * from Orders_d order by rowid)")
 # 𠀀 = F0A08080, 质量问题退货 = E8B4A8 E9878F E997AE E9A298 E98080 E8B4A7;
 # then xy = 7879 and wz𠀀 = 777A F0A08080 (half a character would be stored
