@@ -1,4 +1,5 @@
 #include "Dialogs.h"
+#include <utility>
 #include <vector>
 #include <commdlg.h>
 #include "DisplayFocus.h"
@@ -20,6 +21,10 @@ thread_local HHOOK ButtonHook = nullptr;
 // set, so the abort-retry-ignore box (which Esc cannot dismiss) is shown
 // with those three captions.
 thread_local bool YesNoAllBox = false;
+// Set while a box with no owner window is shown: nothing of the program
+// holds the display's keyboard for it (it may be the program's first
+// window), so it takes it itself once on the screen.
+thread_local bool OwnerlessBox = false;
 
 // Renames the buttons of the message box about to be activated.
 LRESULT CALLBACK ButtonTextHook(int code, WPARAM wParam, LPARAM lParam) {
@@ -32,6 +37,7 @@ LRESULT CALLBACK ButtonTextHook(int code, WPARAM wParam, LPARAM lParam) {
                  {IDABORT, u"中止"}, {IDRETRY, u"重试"}, {IDIGNORE, u"忽略"}, {IDHELP, u"帮助"}};
     for (const auto& n : names)
       if (HWND b = GetDlgItem(dlg, n.Id)) SetWindowTextW(b, reinterpret_cast<LPCWSTR>(n.Text));
+    if (OwnerlessBox) TakeDisplayFocusWhenWindowShown(dlg);
     if (YesNoAllBox) {
       static const struct {
         int Id;
@@ -56,7 +62,9 @@ Integer ShowMessageBox(HWND Owner, const String& Text, const String& Caption, UI
   if (ButtonHook) UnhookWindowsHookEx(ButtonHook);
   ButtonHook = SetWindowsHookExW(WH_CBT, ButtonTextHook, nullptr, GetCurrentThreadId());
   THideAtOnceScope hide;
+  const bool wasOwnerless = std::exchange(OwnerlessBox, Owner == nullptr);
   Integer r = MessageBoxW(Owner, W(ToUtf16(Text)), W(ToUtf16(Caption)), Flags);
+  OwnerlessBox = wasOwnerless;
   if (ButtonHook) {
     UnhookWindowsHookEx(ButtonHook);
     ButtonHook = nullptr;

@@ -124,6 +124,38 @@ void TakeDisplayFocusWhenShown(TCustomForm* Form) {
   timer->Start();
 }
 
+namespace {
+
+// The window of the thread that waits to take the display's keyboard (one
+// at a time: a box is answered before the next one comes).
+thread_local HWND FocusWaiter = nullptr;
+thread_local UINT_PTR FocusWaitTimer = 0;
+thread_local int FocusWaitTries = 0;
+
+void StopFocusWait() {
+  if (FocusWaitTimer) KillTimer(nullptr, FocusWaitTimer);
+  FocusWaitTimer = 0;
+  FocusWaiter = nullptr;
+}
+
+void CALLBACK FocusWaitTick(HWND, UINT, UINT_PTR, DWORD) {
+  // A window that cannot be shown within ten seconds is not waited for.
+  if (!IsWindow(FocusWaiter) || ++FocusWaitTries > 200) return StopFocusWait();
+  if (!IsWindowVisible(FocusWaiter)) return;
+  const uint32_t xWindow = XWindowOf(FocusWaiter);
+  if (xWindow && TakeDisplayFocus(xWindow)) StopFocusWait();
+}
+
+}  // namespace
+
+void TakeDisplayFocusWhenWindowShown(HWND Window) {
+  StopFocusWait();
+  if (!Window) return;
+  FocusWaiter = Window;
+  FocusWaitTries = 0;
+  FocusWaitTimer = SetTimer(nullptr, 0, 50, FocusWaitTick);
+}
+
 bool HandDisplayFocusNow(TCustomForm* Form, unsigned TimeoutMs) {
   if (!Form || !Form->HandleAllocated()) return false;
   const DWORD start = GetTickCount();

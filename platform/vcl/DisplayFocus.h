@@ -85,6 +85,12 @@ uint32_t XWindowOfForm(TCustomForm* Form);
 // so that the window that comes up last, on top, is the one that holds the
 // keyboard and is Wine's foreground window.
 void TakeDisplayFocusWhenShown(TCustomForm* Form);
+// The same for a top-level window that is no form (a message box with no
+// window of the program under it, such as the one a start that cannot go on
+// shows): it takes the display's keyboard focus once it is on the screen,
+// as TakeDisplayFocus does, trying for ten seconds at most from a timer of
+// the calling thread (the box's own message loop runs it).
+void TakeDisplayFocusWhenWindowShown(struct HWND__* Window);
 // Gives `Form`, on the screen, the display's keyboard focus from the window
 // that holds it now, and waits until it has it (at most TimeoutMs
 // milliseconds): a window about to leave the screen (a dialog that closed)
