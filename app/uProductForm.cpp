@@ -1,6 +1,7 @@
 #include "uProductForm.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 #include "ADODB.h"
 #include "ActnList.h"
@@ -80,6 +81,30 @@ void LoadClassImages(TImageList* List) {
     }
     List->AddMasked(&bmp, clFuchsia);
   }
+}
+
+// The classes as the table holds them, in one text: the tree is read
+// again only when this differs from what it was read from.
+String ClassesNow() {
+  return VarToStr(DataForm->FirstValue(
+      "select group_concat(CLS_ID || ',' || ifnull(CLS_Name, '') || ',' || ifnull(CLS_ParentID, '') || ',' || "
+      "ifnull(CLS_ImageIndex, ''), ';') from (select * from Classes order by CLS_ID)"));
+}
+
+// The items of a data-aware combo box as the table's column holds them now.
+// The box keeps what it shows: the field's value, or the text the user has
+// typed and not yet stored.
+void ReloadItems(TDBComboBox* Box, const String& Table, const String& Column) {
+  TStringList now;
+  DataForm->LoadListFromTable(&now, Table, Column);
+  if (now.Text() == Box->Items()->Text()) return;
+  auto* link = reinterpret_cast<TFieldDataLink*>(Box->Perform(CM_GETDATALINK, 0, 0));
+  const String typed = Box->Text();
+  const bool ownText = link && link->Modified();
+  // (Emptying the list empties the box's text too.)
+  Box->Items()->Assign(&now);
+  if (ownText) Box->SetText(typed);
+  else if (link) link->Reset();
 }
 
 }  // namespace
@@ -198,6 +223,47 @@ void TProductForm::FormCreate(TObject*) {
   d_ProductPictures->Open();
   d_ProductCosts->Open();
   DataForm->SetMoneyFormats(d_ProductCosts);
+  FClassesRead = ClassesNow();
+}
+
+void TProductForm::Activate() {
+  TForm::Activate();
+  if (std::exchange(FActivated, true)) RefreshLists();
+}
+
+void TProductForm::RefreshLists() {
+  ReloadItems(cb1, "B_Units", "UnitName");
+  ReloadItems(cb3, "B_Colors", "ColorName");
+  d_CostItems->Requery();
+  RefreshClasses();
+}
+
+void TProductForm::RefreshClasses() {
+  const String classes = ClassesNow();
+  if (classes == FClassesRead) return;
+  FClassesRead = classes;
+  // The tree is built anew: the class shown stays current and the
+  // classes open stay open; the product list is left as it is (a product
+  // being edited stays so) unless its class has gone.
+  TdxDBTreeNode* node = tvClasses->CurrentRecordNode();
+  const Variant current = node ? node->KeyValue() : Variant();
+  std::vector<Variant> open;
+  TdxDBTreeNodes* nodes = tvClasses->DBNodes();
+  for (Integer i = 0; i < nodes->Count(); ++i)
+    if (TdxDBTreeNode* n = nodes->GetNodeAt(i); n->Expanded()) open.push_back(n->KeyValue());
+  auto change = std::exchange(tvClasses->OnChange, nullptr);
+  bool stays = false;
+  try {
+    d_Classes->Requery();
+    for (const Variant& key : open)
+      if (TdxDBTreeNode* n = tvClasses->DBNodes()->FindNodeByKey(key)) n->Expand(false);
+    stays = node && d_Classes->Locate("CLS_ID", current, {});
+  } catch (...) {
+    tvClasses->OnChange = change;
+    throw;
+  }
+  tvClasses->OnChange = change;
+  if (!stays && change) tvClassesChange(tvClasses, tvClasses->Selected());
 }
 
 void TProductForm::FormShow(TObject*) {

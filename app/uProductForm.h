@@ -107,12 +107,27 @@ class TProductForm : public TForm {
   // (ProductPictureFile: the file found, or the one expected).
   static String PictureFileName(const String& ProductNo, bool* Found = nullptr);
 
+ protected:
+  // The window is used again (after a dialog over it closed, or coming
+  // back from another window): its lists are read again (RefreshLists).
+  void Activate() override;
+
  private:
+  // The lists the window shows as the tables hold them now: the class
+  // tree, the units and colours of the data page's boxes, the cost items
+  // of the cost lines. 产品分类 and 资料设置 edit them while the window is
+  // open. What the user has selected or typed stays.
+  void RefreshLists();
+  void RefreshClasses();
   void BindPicture();
   void EditInDialog();
   void WriteCosts();
   // Stores the cost line being typed, if any, for the current product.
   void PostCostLine();
+  // The classes as last read into the tree (ClassesNow), and whether the
+  // window has been used before (its first activation reads nothing anew).
+  String FClassesRead;
+  bool FActivated = false;
 };
 
 extern TProductForm* ProductForm;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include "ADODB.h"
+#include "Messages.h"
 #include "AppFixture.h"
 #include "ComCtrls.h"
 #include "DB.h"
@@ -449,4 +450,38 @@ TEST_F(ProductFormFixture, CharactersOutsideTheBasicPlaneAreStoredWhole) {
   Form->d_Products->Post();
   EXPECT_EQ(Scalar("select P_Name & '|' & P_Color from Products where P_NO = 'A5'"),
             "a\xF0\xA0\x80\x80" "b|a\xF0\xA0\x80\x80" "b");
+}
+
+// The lists read again when the window is used again (a class, a unit and
+// a cost item added meanwhile) leave what the user has in hand as it was:
+// the class shown and the open classes, the product being edited, the
+// unit typed and not yet stored.
+TEST_F(ProductFormFixture, ListsReadAgainKeepWhatTheUserHasInHand) {
+  Open();
+  SelectClass(15);
+  ASSERT_EQ(Listed(), (std::vector<String>{"A15", "A16"}));
+  TdxDBTreeNode* top = Form->tvClasses->DBNodes()->FindNodeByKey(Variant(1));
+  ASSERT_TRUE(top && top->Expanded());
+  TDataSet* products = Form->d_Products;
+  products->Edit();
+  products->FieldByName("P_Name")->SetAsString("改过的名称");
+  SendMessageW(Form->cb1->EditHandle(), WM_CHAR, u'打', 0);   // typed
+  ASSERT_EQ(Form->cb1->Text(), "打");
+  Exec("insert into Classes (CLS_ID, CLS_Name, CLS_ParentID) values (20, '童鞋', 5);"
+       "insert into B_Units (UnitName, UnitEName) values ('件', 'PCS');"
+       "insert into CostItems (COS_Item) values ('运费')");
+  // (The first activation, when the window is shown, reads nothing anew.)
+  Form->Perform(CM_ACTIVATE, 0, 0);
+  Form->Perform(CM_ACTIVATE, 0, 0);
+  EXPECT_NE(Form->tvClasses->DBNodes()->FindNodeByKey(Variant(20)), nullptr);
+  ASSERT_NE(Form->tvClasses->CurrentRecordNode(), nullptr);
+  EXPECT_EQ(VarToStr(Form->tvClasses->CurrentRecordNode()->KeyValue()), "15");
+  top = Form->tvClasses->DBNodes()->FindNodeByKey(Variant(1));
+  EXPECT_TRUE(top && top->Expanded());
+  EXPECT_EQ(products->State(), dsEdit);
+  EXPECT_EQ(products->FieldByName("P_Name")->AsString(), "改过的名称");
+  EXPECT_EQ(Form->cb1->Items()->Text(), "件\r\n");
+  EXPECT_EQ(Form->cb1->Text(), "打");
+  EXPECT_EQ(Form->d_CostItems->RecordCount(), 3);
+  products->Cancel();
 }

@@ -1988,6 +1988,76 @@ TEST_F(Program, ProductCodesCostLinesAndDamagedPictures) {
   ExpectRows(db, "select c.PC_Cost, p.P_Cost from ProductCosts c join Products p on p.P_ID = c.P_ID", {"8.5|8.5"});
 }
 
+// With 产品管理 open, a class added in 产品分类 and a unit and a cost item
+// added in 资料设置 show in it once the dialog is closed: the class tree
+// and the product list follow, the unit is in the unit box, and a cost line
+// takes the new item.
+TEST_F(Program, ListsEditedWhileTheProductWindowIsOpenShowInIt) {
+  LoggedIn app(dir.Path());
+  ASSERT_NE(app.Main, nullptr);
+  ExecSql(db, "insert into Products (P_ID, CLS_ID, P_NO, P_Name) values (1, 1, 'A1', '衬衫')");
+  HWND products = OpenByNav(app, "产品管理", "TProductForm");
+  ASSERT_NE(products, nullptr);
+  HWND tree = WaitChild(products, "TdxDBTreeView");
+  HWND grid = WaitChild(products, "TDBGridEh");
+  ASSERT_TRUE(tree && grid && WaitForeground(app.Main));
+  WaitProgramIdle();
+  ASSERT_EQ(SendMessageW(tree, TVM_GETCOUNT, 0, 0), 0);
+
+  // 产品分类: the first class (it takes the id 1 of the product's class).
+  DataMenuItem(app.Main, 2);
+  HWND classes = WaitActive(app.Run, "产品分类");
+  ASSERT_NE(classes, nullptr);
+  Click(WaitChild(classes, "TButton", "添加..."));
+  AnswerPrompt(app.Run, "添加分类", u"服装");
+  ASSERT_TRUE(ClickToClose(classes, "关闭"));
+  EXPECT_TRUE(WaitFor([&] { return SendMessageW(tree, TVM_GETCOUNT, 0, 0) == 1; }, 30))
+      << "the class tree shows " << SendMessageW(tree, TVM_GETCOUNT, 0, 0) << " classes";
+  // The list follows the class now current: A1 is its product.
+  std::vector<HWND> edits = ChildrenByPlace(products, u"TDBEdit");
+  ASSERT_FALSE(edits.empty());
+  EXPECT_TRUE(WaitFor([&] { return ControlText(edits.front()) == "A1"; }, 30))
+      << "the current product is '" << ControlText(edits.front()) << "'";
+
+  // 资料设置: a unit on the first tab, a cost item on the third.
+  DataMenuItem(app.Main, 3);
+  HWND settings = WaitActive(app.Run, "资料设置");
+  ASSERT_NE(settings, nullptr);
+  HWND lists = WaitChild(settings, "TDBGridEh");
+  HWND tabs = WaitChild(settings, "TTabControl");
+  ASSERT_TRUE(lists && tabs);
+  for (auto [tab, typed] : {std::pair{0, u"件"}, std::pair{2, u"人工费"}}) {
+    if (tab) ClickTab(tabs, tab);
+    Click(WaitChild(settings, "TButton", "添加"));
+    ClickIn(lists, 40, 28);   // the new row's first cell
+    WaitFocusIn(lists);
+    TypeKeys(typed);
+    Click(WaitChild(settings, "TButton", "保存"));
+  }
+  ExpectRows(db, "select (select group_concat(UnitName) from B_Units) || '|' || "
+                 "(select group_concat(COS_ID || ' ' || COS_Item) from CostItems)", {"件|1 人工费"});
+  ASSERT_TRUE(CloseAndWait(settings));
+  ASSERT_TRUE(WaitForeground(app.Main));
+  WaitProgramIdle();
+  std::vector<HWND> boxes = ChildrenByPlace(products, u"TDBComboBox", true);
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(ComboItems(boxes.front()), std::vector<std::string>{"件"});
+
+  // A cost line of A1 with the new item.
+  HWND pages = WaitChild(products, "TPageControl");
+  ASSERT_NE(pages, nullptr);
+  ClickIn(grid, 60, 48);   // A1
+  WaitFocusIn(grid);
+  ClickTab(pages, 2);
+  ASSERT_NO_FATAL_FAILURE(ClickCostButton(products, 0));   // "添加"
+  WaitProgramIdle();
+  ASSERT_NO_FATAL_FAILURE(TypeCostItem(products, u"人"));
+  ASSERT_NO_FATAL_FAILURE(TypeCost(products, u"3"));
+  ASSERT_NO_FATAL_FAILURE(SaveCosts(app.Run, products));
+  ExpectRows(db, "select c.COS_ID, c.PC_Cost, p.P_Cost from ProductCosts c join Products p on p.P_ID = c.P_ID",
+             {"1|3|3"});
+}
+
 // A fresh program folder has no quotation template: the export makes the
 // program's own and writes the quotation on it; a template the user puts
 // there instead is kept and used.
