@@ -47,10 +47,13 @@ void TLoginForm::FormCreate(TObject*) {
 // The dialog is the first window a user meets and is answered from the
 // keyboard: on a display without a window manager it takes the display's
 // keyboard focus itself once its window is on the screen, wherever the
-// pointer is.
+// pointer is. Until it is answered it stays in sight: another copy of the
+// program started beside it, logged in, does not hide it under its main
+// window.
 void TLoginForm::DoShow() {
   TForm::DoShow();
   TakeDisplayFocusWhenShown(this);
+  KeepInSightWhileShown(this);
 }
 
 void TLoginForm::UserNameKeyPress(TObject*, char32_t& Key) {

@@ -2,10 +2,10 @@
 # Two copies of the program started at the same moment on a bare X display
 # without a window manager (the program's windows managed as under
 # scripts/run.sh): the login on top of the screen takes the keys typed:
-# Return 3627 Return logs in with it, and a main window comes up. The other
-# login can be brought up and used: lying partly beside that main window
-# (restored when it fills the screen), a click on the part in sight brings
-# it up with the keyboard, and Return 3627 Return logs in with it.
+# Return 3627 Return logs in with it, and a main window comes up, maximised.
+# The other login stays in sight over that main window (it was hidden under
+# it), and can be used: a click on it brings it up with the keyboard, and
+# Return 3627 Return logs in with it.
 #   x_two_logins.sh PROGRAM [TRIES]   (the built tovani.exe.so; WINEPREFIX set)
 set -uo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
@@ -57,34 +57,26 @@ for try in $(seq "$tries"); do
   main=$(visible "Tovani订单管理软件 - ")
   pid=$(xdotool getwindowpid "$main")
   wait_for "the main window laid out and idle" settled "$main"
-  # Maximised, it fills the screen, over the other login: it is restored.
-  geometry "$main" M
-  screen=$(xdpyinfo | awk '/dimensions:/ {print $2}')
-  if [ "${M_WIDTH}x${M_HEIGHT}" = "$screen" ]; then
-    restored() { geometry "$main" M; [ "${M_WIDTH}x${M_HEIGHT}" != "$screen" ]; }
-    system_menu r
-    wait_for "the main window restored" restored
-    wait_for "the main window restored and idle" settled "$main"
-    geometry "$main" M
-  fi
-  # The other login is placed with its right half beside the main window,
-  # whatever size of screen Wine laid the windows out for (centred on
-  # 1280×1024 it lies wholly under the restored window; on a laptop's
-  # 1366×768 its edge shows).
-  other=$(visible "用户登录")
-  [ -n "$other" ] || fail "the other login is not on the screen"
+  # The other login lies over the maximised main window, in sight.
+  wait_for "the other login on the screen" found other "用户登录"
   pid=$(xdotool getwindowpid "$other")
+  in_sight() {
+    local w
+    xwininfo -id "$other" 2>/dev/null | grep -q IsViewable || { SEEN="the other login is not on the screen"; return 1; }
+    for w in $(stacking); do
+      w=$(printf '%d' "$w")
+      [ "$w" = "$other" ] && return 0
+      [ "$w" = "$main" ] && { SEEN="the main window lies over the other login"; return 1; }
+    done
+    SEEN="neither window is on the screen"
+    return 1
+  }
+  WAIT_BOUND=30 wait_for "the other login in sight over the main window at try $try" in_sight
+  wait_for "the other login idle" quiet
   geometry "$other" L
-  x=$((M_X + M_WIDTH - L_WIDTH / 2))
-  y=$((M_Y + 40))
-  [ $((x + L_WIDTH)) -le "${screen%x*}" ] || fail "no room for the other login beside the main window"
-  xdotool windowmove "$other" "$x" "$y"
-  placed() { geometry "$other" L; [ "$L_X" = "$x" ] && [ "$L_Y" = "$y" ]; }
-  wait_for "the other login beside the main window" placed
-  wait_for "the other login placed and idle" settled "$other"
-  # A click on the part in sight, along its top edge (no control there),
-  # brings it up with the keyboard.
-  xdotool mousemove $(((M_X + M_WIDTH + L_X + L_WIDTH) / 2)) $((L_Y + 6))
+  # A click on it, along its top edge (no control there), brings it up
+  # with the keyboard.
+  xdotool mousemove $((L_X + L_WIDTH / 2)) $((L_Y + 6))
   xdotool click 1
   wait_for "the other login brought up with the keyboard by a click on it at try $try" brought_up "$other" "$main"
   xdotool key Return
@@ -96,5 +88,5 @@ for try in $(seq "$tries"); do
   for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
   wait_for "the copies' windows to go" eval '[ -z "$(visible "Tovani订单管理软件")" ] && [ "$(logins)" -eq 0 ]'
 done
-echo "the login on top takes the keys when two copies start at once, and the other is brought up by a click"
+echo "the login on top takes the keys when two copies start at once, and the other stays in sight and is brought up by a click"
 exit 0

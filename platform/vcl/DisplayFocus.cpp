@@ -111,7 +111,55 @@ TDisplayFocusTimer* TimerOf(TCustomForm* Form) {
   return nullptr;
 }
 
+// The thread that keeps a form's window in sight, owned by the form: it
+// waits for the form's X window, then runs the keeper until the window
+// leaves the screen or the form goes.
+class TSightKeeperThread : public TComponent {
+ public:
+  explicit TSightKeeperThread(TCustomForm* Form) : TComponent(Form), FWindow(Form->Handle()) {}
+  ~TSightKeeperThread() override {
+    StopSightKeeper(FKeeper);
+    if (FThread) {
+      WaitForSingleObject(FThread, INFINITE);
+      CloseHandle(FThread);
+    }
+    FreeSightKeeper(FKeeper);
+  }
+  void Start() {
+    if (FThread || !(FKeeper = NewSightKeeper())) return;
+    FThread = CreateThread(nullptr, 0, &TSightKeeperThread::Run, this, 0, nullptr);
+  }
+
+ private:
+  static DWORD WINAPI Run(LPVOID self) {
+    auto* t = static_cast<TSightKeeperThread*>(self);
+    // Wine names the X window once the window is on the display (ten
+    // seconds at most).
+    uint32_t xWindow = 0;
+    for (int tries = 0; tries < 200 && !SightKeeperStopped(t->FKeeper); ++tries) {
+      if (!IsWindow(t->FWindow)) return 0;
+      if ((xWindow = XWindowOf(t->FWindow))) break;
+      Sleep(50);
+    }
+    KeepInSight(t->FKeeper, xWindow);
+    return 0;
+  }
+  HWND FWindow;
+  TSightKeeper* FKeeper = nullptr;
+  HANDLE FThread = nullptr;
+};
+
 }  // namespace
+
+void KeepInSightWhileShown(TCustomForm* Form) {
+  if (!Form) return;
+  for (Integer i = 0; i < Form->ComponentCount(); ++i)
+    if (dynamic_cast<TSightKeeperThread*>(Form->Components(i))) return;
+  // Marked before it is shown: a window kept in sight coming up over
+  // another one must not be taken for one to come up over.
+  if (const uint32_t xWindow = XWindowOf(Form->Handle())) MarkKeptInSight(xWindow);
+  (new TSightKeeperThread(Form))->Start();
+}
 
 uint32_t XWindowOfForm(TCustomForm* Form) {
   return Form && Form->HandleAllocated() ? XWindowOf(Form->Handle()) : 0;

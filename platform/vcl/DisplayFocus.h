@@ -91,6 +91,27 @@ void TakeDisplayFocusWhenShown(TCustomForm* Form);
 // as TakeDisplayFocus does, trying for ten seconds at most from a timer of
 // the calling thread (the box's own message loop runs it).
 void TakeDisplayFocusWhenWindowShown(struct HWND__* Window);
+// On a display without a window manager, keeps `Form`'s top-level window in
+// sight from the moment it is shown until it leaves the screen: a window of
+// another program (another copy's main window, maximised) that comes up
+// over it and covers it whole is put under it again, as a window manager
+// keeps a window that must stay above; the keyboard stays where it is. The
+// windows of its own program stay above it. For a window that waits for
+// its answer before its program can go on (the login of a copy started
+// beside another). Two windows kept so leave each other as they lie.
+void KeepInSightWhileShown(TCustomForm* Form);
+// The Linux side (DisplayFocus_linux.cpp): a keeper that KeepInSight runs
+// on a thread of its own until StopSightKeeper (from any thread) or until
+// the X window leaves the screen.
+struct TSightKeeper;
+TSightKeeper* NewSightKeeper();
+void KeepInSight(TSightKeeper* Keeper, uint32_t window);
+// Marks the X window as one kept in sight (KeepInSight takes the mark off
+// when it ends).
+void MarkKeptInSight(uint32_t window);
+void StopSightKeeper(TSightKeeper* Keeper);
+bool SightKeeperStopped(const TSightKeeper* Keeper);
+void FreeSightKeeper(TSightKeeper* Keeper);
 // Gives `Form`, on the screen, the display's keyboard focus from the window
 // that holds it now, and waits until it has it (at most TimeoutMs
 // milliseconds): a window about to leave the screen (a dialog that closed)

@@ -1,7 +1,12 @@
 // Talks to the X server through a connection of its own (TXDisplay).
 #include "DisplayFocus.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 #include "XDisplay_linux.h"
@@ -230,4 +235,198 @@ void UnmarkShown(uint32_t window) {
   if (xcb_atom_t state = XDisplayAtom(d.C, "WM_STATE", true))
     if (xcb_generic_error_t* error = xcb_request_check(d.C, xcb_delete_property_checked(d.C, window, state)))
       std::free(error);
+}
+
+// ---------------------------------------------------------------------------
+// Keeping a window in sight
+
+struct TSightKeeper {
+  int Wake = -1;   // an eventfd: written to stop the keeper
+  std::atomic<bool> Stopped{false};
+};
+
+TSightKeeper* NewSightKeeper() {
+  auto* k = new TSightKeeper;
+  k->Wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (k->Wake < 0) {
+    delete k;
+    return nullptr;
+  }
+  return k;
+}
+
+void StopSightKeeper(TSightKeeper* Keeper) {
+  if (!Keeper) return;
+  Keeper->Stopped = true;
+  const uint64_t one = 1;
+  (void)!write(Keeper->Wake, &one, sizeof one);
+}
+
+bool SightKeeperStopped(const TSightKeeper* Keeper) { return !Keeper || Keeper->Stopped; }
+
+void FreeSightKeeper(TSightKeeper* Keeper) {
+  if (!Keeper) return;
+  close(Keeper->Wake);
+  delete Keeper;
+}
+
+namespace {
+
+struct TBox {
+  int Left, Top, Right, Bottom;
+};
+
+// Whether `r` is covered whole by the rectangles `over`: each cell of the
+// grid their edges cut `r` into lies in one of them.
+bool CoveredWhole(const TBox& r, const std::vector<TBox>& over) {
+  std::vector<int> xs{r.Left, r.Right}, ys{r.Top, r.Bottom};
+  for (const TBox& o : over) {
+    if (o.Left > r.Left && o.Left < r.Right) xs.push_back(o.Left);
+    if (o.Right > r.Left && o.Right < r.Right) xs.push_back(o.Right);
+    if (o.Top > r.Top && o.Top < r.Bottom) ys.push_back(o.Top);
+    if (o.Bottom > r.Top && o.Bottom < r.Bottom) ys.push_back(o.Bottom);
+  }
+  std::sort(xs.begin(), xs.end());
+  std::sort(ys.begin(), ys.end());
+  for (size_t i = 0; i + 1 < xs.size(); ++i)
+    for (size_t j = 0; j + 1 < ys.size(); ++j) {
+      if (xs[i] == xs[i + 1] || ys[j] == ys[j + 1]) continue;
+      // (Twice the cell's middle, against twice each rectangle's edges.)
+      const int x2 = xs[i] + xs[i + 1], y2 = ys[j] + ys[j + 1];
+      bool in = false;
+      for (const TBox& o : over)
+        if (x2 > 2 * o.Left && x2 < 2 * o.Right && y2 > 2 * o.Top && y2 < 2 * o.Bottom) {
+          in = true;
+          break;
+        }
+      if (!in) return false;
+    }
+  return true;
+}
+
+struct TSightDisplay : TDisplay {
+  xcb_atom_t Kept = XCB_NONE;   // the mark of a window kept in sight
+  bool Viewable(xcb_window_t w, bool* OverrideRedirect = nullptr) const {
+    bool viewable = false;
+    if (xcb_get_window_attributes_reply_t* a =
+            xcb_get_window_attributes_reply(C, xcb_get_window_attributes(C, w), nullptr)) {
+      viewable = a->map_state == XCB_MAP_STATE_VIEWABLE;
+      if (OverrideRedirect) *OverrideRedirect = a->override_redirect;
+      std::free(a);
+    }
+    return viewable;
+  }
+  bool Place(xcb_window_t w, TBox& r) const {
+    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(C, xcb_get_geometry(C, w), nullptr);
+    if (!g) return false;
+    const int border = 2 * g->border_width;
+    r = {g->x, g->y, g->x + g->width + border, g->y + g->height + border};
+    std::free(g);
+    return true;
+  }
+  bool Marked(xcb_window_t w) const {
+    bool marked = false;
+    if (xcb_get_property_reply_t* p =
+            xcb_get_property_reply(C, xcb_get_property(C, 0, w, Kept, XCB_ATOM_CARDINAL, 0, 1), nullptr)) {
+      marked = p->type == XCB_ATOM_CARDINAL;
+      std::free(p);
+    }
+    return marked;
+  }
+  // Brings `window` up over the windows of other programs that cover it
+  // whole, with the windows of its program that lie above it kept above
+  // it. Answers false once the window is gone from the screen.
+  bool Keep(xcb_window_t window, bool& WasShown) const {
+    xcb_query_tree_reply_t* t = xcb_query_tree_reply(C, xcb_query_tree(C, Root), nullptr);
+    if (!t) return false;
+    const xcb_window_t* children = xcb_query_tree_children(t);
+    const int n = xcb_query_tree_children_length(t);
+    int at = -1;
+    for (int i = 0; i < n; ++i)
+      if (children[i] == window) at = i;
+    std::vector<xcb_window_t> above(at < 0 ? children + n : children + at + 1, children + n);
+    std::free(t);
+    if (at < 0) return false;   // destroyed
+    TBox place{};
+    if (!Viewable(window) || !Place(window, place)) return !WasShown;   // not yet shown, or hidden
+    WasShown = true;
+    std::vector<TBox> over;
+    std::vector<xcb_window_t> own;
+    for (xcb_window_t w : above) {
+      bool overrideRedirect = false;
+      if (!Viewable(w, &overrideRedirect)) continue;
+      if (SameMaker(w, window)) {
+        own.push_back(w);
+        continue;
+      }
+      // (Menus and lists that drop down come and go; another window kept
+      // in sight, another copy's login, may lie over it.)
+      TBox r{};
+      if (overrideRedirect || Marked(w) || !Place(w, r)) continue;
+      if (r.Right > place.Left && r.Left < place.Right && r.Bottom > place.Top && r.Top < place.Bottom) over.push_back(r);
+    }
+    if (over.empty() || !CoveredWhole(place, over)) return true;
+    const uint32_t up = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(C, window, XCB_CONFIG_WINDOW_STACK_MODE, &up);
+    for (xcb_window_t w : own) xcb_configure_window(C, w, XCB_CONFIG_WINDOW_STACK_MODE, &up);
+    xcb_flush(C);
+    return true;
+  }
+};
+
+}  // namespace
+
+namespace {
+const char* const KeptName = "_TOVANI_KEPT_IN_SIGHT";
+void Mark(xcb_connection_t* C, xcb_atom_t Kept, xcb_window_t window) {
+  const uint32_t one = 1;
+  if (xcb_generic_error_t* error = xcb_request_check(
+          C, xcb_change_property_checked(C, XCB_PROP_MODE_REPLACE, window, Kept, XCB_ATOM_CARDINAL, 32, 1, &one)))
+    std::free(error);
+}
+}  // namespace
+
+void MarkKeptInSight(uint32_t window) {
+  TXDisplay d;
+  if (!window || !d.Usable() || d.WindowManager) return;
+  if (xcb_atom_t kept = XDisplayAtom(d.C, KeptName, false)) Mark(d.C, kept, window);
+}
+
+void KeepInSight(TSightKeeper* Keeper, uint32_t window) {
+  if (!Keeper || !window) return;
+  TSightDisplay d;
+  if (!d.Usable() || d.WindowManager) return;   // a window manager keeps the windows
+  d.Kept = XDisplayAtom(d.C, KeptName, false);
+  if (d.Kept == XCB_NONE) return;
+  Mark(d.C, d.Kept, window);
+  // The windows of the screen coming up, moving and restacking are told.
+  const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+  xcb_change_window_attributes(d.C, d.Root, XCB_CW_EVENT_MASK, &mask);
+  xcb_flush(d.C);
+  bool shown = false;
+  bool look = true;
+  while (!Keeper->Stopped && d.Usable()) {
+    // (Events read with the replies of a look wait in the connection's
+    // queue, where poll does not see them.)
+    while (xcb_generic_event_t* e = xcb_poll_for_event(d.C)) {
+      switch (e->response_type & 0x7F) {
+        case XCB_MAP_NOTIFY:
+        case XCB_CONFIGURE_NOTIFY:
+        case XCB_CIRCULATE_NOTIFY:
+        case XCB_UNMAP_NOTIFY:
+        case XCB_DESTROY_NOTIFY: look = true; break;
+      }
+      std::free(e);
+    }
+    if (look) {
+      look = false;
+      if (!d.Keep(window, shown)) break;
+      continue;
+    }
+    pollfd fds[2] = {{xcb_get_file_descriptor(d.C), POLLIN, 0}, {Keeper->Wake, POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0) continue;
+    if (fds[1].revents) break;
+  }
+  if (xcb_generic_error_t* error = xcb_request_check(d.C, xcb_delete_property_checked(d.C, window, d.Kept)))
+    std::free(error);
 }
