@@ -2,8 +2,8 @@
 # The box a refused database file gets at start, on a bare X display
 # without a window manager, has the keyboard: Return (by xdotool, the
 # pointer away from it) answers it and the program ends. At each start the
-# file is refused for another reason: it is no database file; its Keys
-# counter for Orders is spent.
+# file is refused for another reason: it is no database file; a table's
+# record counter (sqlite_sequence) has reached the largest id.
 #   x_start_box.sh PROGRAM [TRIES]   (the built tovani.exe.so; WINEPREFIX set)
 set -uo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
@@ -46,9 +46,9 @@ for try in $(seq "$tries"); do
     what="a file that is no database"
     head -c 4096 /dev/urandom >"$folder/data.mdb"
   else
-    what="a spent Keys counter"
+    what="a spent record counter"
     cp "$folder/good.mdb" "$folder/data.mdb"
-    python3 -c "import sqlite3,sys; c=sqlite3.connect(sys.argv[1]); c.execute(\"update Keys set AutoID = 2147483648 where TableName = 'Orders'\"); c.commit()" \
+    python3 -c "import sqlite3,sys; c=sqlite3.connect(sys.argv[1]); n=c.execute('update sqlite_sequence set seq = 2147483647').rowcount; c.commit(); sys.exit(n == 0)" \
       "$folder/data.mdb" || fail "cannot spend the counter"
   fi
   start
