@@ -43,6 +43,7 @@ using TParameter = TParam;
 TOVANI_EXCEPTION(EADOError, EDatabaseError)
 
 class TJetSchema;
+struct TWriteBound;
 
 class TADOConnection : public TComponent {
   TOVANI_CLASS(TADOConnection, TComponent)
@@ -132,6 +133,7 @@ class TADOConnection : public TComponent {
   String FConnectionString, FProvider;
   sqlite3* FDb = nullptr;
   std::unique_ptr<TJetSchema> FJetSchema;   // the open file's column kinds
+  std::unique_ptr<TWriteBound> FWriteBound;  // on a file whose tables carry rules of a tool's
   bool FStreamedConnected = false;
   bool FLoginPrompt = true, FKeepConnection = true;
   TConnectMode FMode = cmUnknown;
