@@ -2,7 +2,6 @@
 #include "ConstraintTrial.h"
 
 #include <sqlite3.h>
-#include <time.h>
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -73,302 +72,7 @@ struct TrialGuard {
   }
 };
 
-// The processor time this thread has used, in nanoseconds: what a trial
-// costs, whatever else the machine does meanwhile.
-int64_t ThreadTime() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-// Whether SQLite's printf would write a character of `argv` (the format
-// and its arguments, as the SQL function takes them) more than `limit`
-// times: %c with a precision repeats its character that often, one at a
-// time, and goes on after the text has become too long, so that
-// printf('%.*c', 2000000000, 'x') takes many seconds within one call. The
-// format is read as SQLite's printf reads it: flags, a width and a
-// precision written out or taken from the next argument (*), length
-// modifiers, the conversion. Every other conversion fails at once where
-// its text would be too long.
-bool RepeatsBeyond(int argc, sqlite3_value** argv, int64_t limit) {
-  if (argc < 1) return false;
-  const unsigned char* f = sqlite3_value_text(argv[0]);
-  if (!f) return false;
-  int next = 1;   // the next argument a conversion takes
-  auto intArg = [&]() -> int64_t { return next < argc ? int(sqlite3_value_int64(argv[next++])) : 0; };
-  for (; *f; ++f) {
-    if (*f != '%') continue;
-    ++f;
-    while (*f && std::strchr("-+ #!0,", *f)) ++f;
-    if (*f == '*') {
-      intArg();
-      ++f;
-    } else {
-      while (*f >= '0' && *f <= '9') ++f;
-    }
-    int64_t precision = -1;
-    if (*f == '.') {
-      ++f;
-      if (*f == '*') {
-        precision = intArg();
-        if (precision < 0) precision = -precision;
-        ++f;
-      } else {
-        uint32_t digits = 0;
-        while (*f >= '0' && *f <= '9') digits = digits * 10 + uint32_t(*f++ - '0');
-        precision = digits & 0x7fffffff;
-      }
-    }
-    while (*f == 'l') ++f;
-    if (!*f) break;
-    if (*f == 'c' && precision > limit) return true;
-    if (*f != '%' && *f != 'n') ++next;
-  }
-  return false;
-}
-
-// The bytes a function of SQLite reads of an argument: a blob's own, any
-// other value's text (empty for Null).
-struct TArgBytes {
-  const unsigned char* P = nullptr;
-  int64_t N = 0;
-};
-TArgBytes BytesOf(sqlite3_value* v) {
-  const bool blob = sqlite3_value_type(v) == SQLITE_BLOB;
-  const void* p = blob ? sqlite3_value_blob(v) : sqlite3_value_text(v);
-  return {static_cast<const unsigned char*>(p), p ? int64_t(sqlite3_value_bytes(v)) : 0};
-}
-
-// The characters of a text as SQLite's functions count them: a byte that
-// continues none (below 0xC0) begins one.
-int64_t CharsOf(TArgBytes t) {
-  int64_t n = 0;
-  for (int64_t i = 0; i < t.N; ++i) n += (t.P[i] & 0xC0) != 0x80;
-  return n;
-}
-
-int64_t Times(int64_t a, int64_t b) {
-  return b != 0 && a > INT64_MAX / b ? INT64_MAX : a * b;
-}
-
-// What SQLite's search for `needle` in `hay` place by place costs (instr
-// up to its first match, `first`; replace through the whole text, each
-// match passed over), in nanoseconds of a slow machine: followed as SQLite
-// makes it, the bytes compared counted, and given up once it costs more
-// than `limit`. (In a text instr looks only where a character begins, as
-// a needle that begins one matches.)
-int64_t SearchCost(TArgBytes hay, TArgBytes needle, bool first, int64_t limit) {
-  int64_t cost = 2 * hay.N;
-  if (needle.N == 0 || hay.N < needle.N || cost > limit) return cost;
-  const unsigned char* end = hay.P + (hay.N - needle.N) + 1;   // past the last place a match may begin
-  int64_t compared = 0;
-  for (const unsigned char* p = hay.P; p < end;) {
-    p = static_cast<const unsigned char*>(std::memchr(p, needle.P[0], size_t(end - p)));
-    if (!p) break;
-    // The bytes that agree, a block at a time as memcmp compares them.
-    int64_t same = 0;
-    while (same < needle.N) {
-      const int64_t block = std::min<int64_t>(64, needle.N - same);
-      if (std::memcmp(p + same, needle.P + same, size_t(block)) != 0) {
-        while (p[same] == needle.P[same]) ++same;
-        break;
-      }
-      same += block;
-    }
-    compared += same + 1;
-    if (cost + compared / 4 > limit) return cost + compared / 4;
-    if (same < needle.N) {
-      ++p;
-    } else if (first) {
-      break;
-    } else {
-      p += needle.N;
-    }
-  }
-  return cost + compared / 4;
-}
-
-// What trim, ltrim (`sides` 1) or rtrim (2) with the character set `set`
-// costs: each step from an end looks through the set's characters in turn.
-// A step takes at least one byte found somewhere in the set.
-int64_t TrimCost(TArgBytes in, TArgBytes set, int sides) {
-  bool inSet[256] = {};
-  int64_t chars = 0;
-  for (int64_t i = 0; i < set.N && set.P[i]; ++i) {   // (SQLite reads the set up to a zero byte)
-    chars += (set.P[i] & 0xC0) != 0x80;
-    inSet[set.P[i]] = true;
-  }
-  int64_t steps = 0;
-  if (sides & 1) {
-    int64_t run = 0;
-    while (run < in.N && inSet[in.P[run]]) ++run;
-    steps += run + 1;
-  }
-  if (sides & 2) {
-    int64_t run = 0;
-    while (run < in.N && inSet[in.P[in.N - 1 - run]]) ++run;
-    steps += run + 1;
-  }
-  return in.N + set.N + Times(3 * steps, chars);
-}
-
-// What LIKE or GLOB of `pattern` over `text` costs: without a wildcard for
-// any number of characters the two are walked side by side; with one, the
-// rest of the pattern may be tried from each place of the text.
-int64_t MatchCost(TArgBytes pattern, TArgBytes text, char any) {
-  const int64_t p = CharsOf(pattern), t = CharsOf(text);
-  const bool wild = pattern.N > 0 && std::memchr(pattern.P, any, size_t(pattern.N));
-  return text.N + 4 * (wild ? Times(p + 1, t + 1) : p + t + 1);
-}
-
 }  // namespace
-
-struct TComputationBound::TOwnFunction {
-  enum Kind { Printf, Search, Trim, Like, Glob };
-  const char* Name;
-  int Args;
-  Kind K;
-  int Sides = 0;   // of a trim
-};
-
-namespace {
-
-const TComputationBound::TOwnFunction OwnFunctions[] = {
-    {"printf", -1, TComputationBound::TOwnFunction::Printf},
-    {"format", -1, TComputationBound::TOwnFunction::Printf},
-    {"instr", 2, TComputationBound::TOwnFunction::Search},
-    {"replace", 3, TComputationBound::TOwnFunction::Search},
-    {"trim", 2, TComputationBound::TOwnFunction::Trim, 3},
-    {"ltrim", 2, TComputationBound::TOwnFunction::Trim, 1},
-    {"rtrim", 2, TComputationBound::TOwnFunction::Trim, 2},
-    {"like", 2, TComputationBound::TOwnFunction::Like},
-    {"like", 3, TComputationBound::TOwnFunction::Like},
-    {"glob", 2, TComputationBound::TOwnFunction::Glob},
-};
-
-}  // namespace
-
-TComputationBound::TComputationBound(const TTrialBudget& budget, int valueLength, int64_t memory)
-    : FBudget(&budget), FValueLength(valueLength), FMemory(memory) {
-  if (sqlite3_open(":memory:", &FOwnDb) == SQLITE_OK) {
-    sqlite3_limit(FOwnDb, SQLITE_LIMIT_LENGTH, FValueLength);
-    sqlite3_limit(FOwnDb, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 1000);
-    // (Under the same time and memory as the connections it serves.)
-    sqlite3_progress_handler(FOwnDb, 64, &Step, this);
-  }
-  for (const TOwnFunction& f : OwnFunctions) FCalls.push_back({this, &f});
-}
-
-TComputationBound::~TComputationBound() {
-  for (auto& call : FOwnCalls) sqlite3_finalize(call.second);
-  sqlite3_close(FOwnDb);
-}
-
-void TComputationBound::Apply(sqlite3* db) {
-  FMemoryBase = sqlite3_memory_used();
-  sqlite3_limit(db, SQLITE_LIMIT_LENGTH, FValueLength);
-  sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 1000);
-  sqlite3_progress_handler(db, 64, &Step, this);
-  for (TCall& call : FCalls)
-    sqlite3_create_function(db, call.Function->Name, call.Function->Args,
-                            SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, &call, &Call, nullptr, nullptr);
-}
-
-void TComputationBound::Lift(sqlite3* db) {
-  sqlite3_progress_handler(db, 0, nullptr, nullptr);
-  if (FOwnDb) sqlite3_progress_handler(FOwnDb, 0, nullptr, nullptr);
-  FLifted = true;
-}
-
-int TComputationBound::Step(void* self) {
-  auto* b = static_cast<TComputationBound*>(self);
-  if (b->FBudget->Spent()) b->Stopped = TTrialOutcome::Reason::Time;
-  else if (sqlite3_memory_used() > b->FMemoryBase + b->FMemory) b->Stopped = TTrialOutcome::Reason::Memory;
-  return b->Stopped != TTrialOutcome::Reason::None;
-}
-
-// One of the functions above, called by a statement under the bound: its
-// cost looked at first, then SQLite's own function called in the second
-// connection with the same arguments. printf (and format, the same
-// function) gives Null rather than an error when its text would be longer
-// than the connection allows: a check would be computed with Null where
-// the program's connection computes it with the whole text, so a printf
-// that gives Null for a format fails as too long, as every other
-// function's text does.
-void TComputationBound::Call(sqlite3_context* c, int argc, sqlite3_value** argv) {
-  const TCall* call = static_cast<const TCall*>(sqlite3_user_data(c));
-  TComputationBound* self = call->Bound;
-  const TOwnFunction& f = *call->Function;
-  // The work a call may take: the time left of the budget (printf's is
-  // the length's, and the progress handler watches the time after it).
-  int64_t cost = 0, left = 0;   // in nanoseconds
-  if (!self->FLifted && f.K != TOwnFunction::Printf) left = self->FBudget->Remaining();
-  if (!self->FLifted) switch (f.K) {
-    case TOwnFunction::Printf:
-      if (RepeatsBeyond(argc, argv, self->FValueLength)) {
-        sqlite3_result_error_toobig(c);
-        return;
-      }
-      break;
-    case TOwnFunction::Search: {
-      // instr ends at its first match, but in a text it looks only where a
-      // character begins: a needle that begins with none is looked for on.
-      const TArgBytes needle = BytesOf(argv[1]);
-      const bool blobs = sqlite3_value_type(argv[0]) == SQLITE_BLOB && sqlite3_value_type(argv[1]) == SQLITE_BLOB;
-      const bool stops = f.Args == 2 && (blobs || needle.N == 0 || (needle.P[0] & 0xC0) != 0x80);
-      cost = SearchCost(BytesOf(argv[0]), needle, stops, left);
-      break;
-    }
-    case TOwnFunction::Trim: cost = TrimCost(BytesOf(argv[0]), BytesOf(argv[1]), f.Sides); break;
-    case TOwnFunction::Like:
-    case TOwnFunction::Glob: {
-      // (A pattern beyond the limit is refused by the function at once.)
-      const TArgBytes pattern = BytesOf(argv[0]);
-      if (pattern.N <= 1000) cost = MatchCost(pattern, BytesOf(argv[1]), f.K == TOwnFunction::Like ? '%' : '*');
-      break;
-    }
-  }
-  if (cost > left) {
-    self->Stopped = TTrialOutcome::Reason::Time;
-    sqlite3_result_error(c, "the start check's time is spent", -1);
-    return;
-  }
-  sqlite3_stmt* st = self->OwnCall(f.Name, argc);
-  if (!st) {
-    sqlite3_result_error_nomem(c);
-    return;
-  }
-  for (int i = 0; i < argc; ++i) sqlite3_bind_value(st, i + 1, argv[i]);
-  const int rc = sqlite3_step(st);
-  if (rc != SQLITE_ROW) {
-    const int code = sqlite3_extended_errcode(self->FOwnDb);
-    if (self->Stopped != TTrialOutcome::Reason::None || (code & 0xFF) == SQLITE_TOOBIG) sqlite3_result_error_toobig(c);
-    else if ((code & 0xFF) == SQLITE_NOMEM) sqlite3_result_error_nomem(c);
-    else sqlite3_result_error(c, sqlite3_errmsg(self->FOwnDb), -1);
-  } else if (f.K == TOwnFunction::Printf && sqlite3_column_type(st, 0) == SQLITE_NULL && argc > 0 &&
-             sqlite3_value_type(argv[0]) != SQLITE_NULL) {
-    sqlite3_result_error_toobig(c);   // (a format gives a text, if an empty one)
-  } else {
-    sqlite3_result_value(c, sqlite3_column_value(st, 0));
-  }
-  sqlite3_reset(st);
-  sqlite3_clear_bindings(st);
-}
-
-// "SELECT name(?1, ..., ?n)", made once for each function and number of
-// arguments.
-sqlite3_stmt* TComputationBound::OwnCall(const char* name, int argc) {
-  if (!FOwnDb || argc < 0) return nullptr;
-  const String key = String(name) + "/" + std::to_string(argc);
-  for (auto& call : FOwnCalls)
-    if (call.first == key) return call.second;
-  String sql = "SELECT " + String(name) + "(";
-  for (int i = 1; i <= argc; ++i) sql += (i > 1 ? ", ?" : "?") + std::to_string(i);
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(FOwnDb, (sql + ")").c_str(), -1, &st, nullptr) != SQLITE_OK) return nullptr;
-  FOwnCalls.emplace_back(key, st);
-  return st;
-}
 
 namespace {
 
@@ -399,12 +103,6 @@ Definition MakeDefinition(sqlite3* db, TrialGuard& guard, const String& sql) {
 
 }  // namespace
 
-TTrialBudget::TTrialBudget(int64_t nanoseconds) : Deadline(ThreadTime() + nanoseconds) {}
-
-bool TTrialBudget::Spent() const { return ThreadTime() > Deadline; }
-
-int64_t TTrialBudget::Remaining() const { return Deadline - ThreadTime(); }
-
 String UnknownFunctionIn(const String& message) {
   for (const char* lead : {"no such function: ", "unknown function: ", "wrong number of arguments to function "})
     if (message.compare(0, std::strlen(lead), lead) == 0) {
@@ -429,8 +127,8 @@ TTrialOutcome TryConstraints(const TableColumns& want, const TableColumns& have,
   // connection does not have, or a value too long.
   auto unverified = [&](int rc = SQLITE_OK, const String& message = String()) {
     outcome.Verified = false;
-    if (bound.Stopped != TTrialOutcome::Reason::None) {
-      outcome.Why = bound.Stopped;
+    if (bound.Stopped != TBoundStop::None) {
+      outcome.Why = bound.Stopped == TBoundStop::Time ? TTrialOutcome::Reason::Time : TTrialOutcome::Reason::Memory;
     } else if ((rc & 0xFF) == SQLITE_TOOBIG || (rc & 0xFF) == SQLITE_NOMEM) {
       outcome.Why = TTrialOutcome::Reason::Memory;
     } else {
@@ -440,7 +138,7 @@ TTrialOutcome TryConstraints(const TableColumns& want, const TableColumns& have,
     return outcome;
   };
   if (budget.Spent()) {
-    bound.Stopped = TTrialOutcome::Reason::Time;
+    bound.Stopped = TBoundStop::Time;
     return unverified();
   }
   if (sqlite3_open(":memory:", &db) != SQLITE_OK) return unverified();
@@ -523,7 +221,7 @@ TTrialOutcome TryConstraints(const TableColumns& want, const TableColumns& have,
   sqlite3_stmt* clear = nullptr;   // DELETE of its records
   auto tryRecord = [&](const ColumnInfo* column, const String& value) {
     if (budget.Spent()) {
-      bound.Stopped = TTrialOutcome::Reason::Time;
+      bound.Stopped = TBoundStop::Time;
       failure = SQLITE_INTERRUPT;
       return;
     }

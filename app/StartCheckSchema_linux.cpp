@@ -59,13 +59,6 @@ bool BlobAffinity(const String& declared) {
   return d.empty() || d.find("BLOB") != String::npos;
 }
 
-// The memory of the machine, in bytes (a gigabyte where the system does
-// not say).
-int64_t MachineMemory() {
-  const long pages = ::sysconf(_SC_PHYS_PAGES), size = ::sysconf(_SC_PAGE_SIZE);
-  return pages > 0 && size > 0 ? int64_t(pages) * size : int64_t(1) << 30;
-}
-
 // The collating sequences every SQLite connection has: those the
 // program's own tables may compare by (the program's comparison of texts,
 // "jet", is its connection's only, not another reader's).
@@ -740,17 +733,18 @@ void CheckExistingFile(const String& path, const String& shownName) {
   // most as long as a record of the file holds, or a share of the
   // machine's memory where that is more (a 128th, at most 256 MB: a value
   // computed from a record may be several times as long, a text repeated,
-  // its hex digits), never beyond SQLite's own longest, and memory that
-  // follows from that length, not from what the file asks for.
+  // its hex digits), never beyond SQLite's own longest, and memory in
+  // proportion to the machine's (a sixteenth, at least 256 MB), whatever
+  // the file's size, held at each allocation within a record.
   struct stat file{};
   ::stat(path.c_str(), &file);
   const int64_t fileSize = std::max<int64_t>(file.st_size, 0);
   const int64_t share = std::min<int64_t>(MachineMemory() / 128, 256 << 20);
   const int longest =
       int(std::min<int64_t>(sqlite3_limit(db, SQLITE_LIMIT_LENGTH, -1), std::max((1 << 20) + 2 * fileSize, share)));
-  const int64_t memory = TComputationBound::Memory + 4 * int64_t(longest);
-  auto stopped = [](TTrialOutcome::Reason why) {
-    return why == TTrialOutcome::Reason::Time ? String("所需的时间太长") : String("所需的内存太多");
+  const int64_t memory = std::max<int64_t>(MachineMemory() / 16, 256 << 20);
+  auto stopped = [](TBoundStop why) {
+    return why == TBoundStop::Time ? String("所需的时间太长") : String("所需的内存太多");
   };
   // SQLite reads the file's statistics (sqlite_stat1) with its schema, at
   // the first statement, and computes what a tool made their columns
@@ -762,7 +756,8 @@ void CheckExistingFile(const String& path, const String& shownName) {
   opening.Apply(db);
   rc = sqlite3_exec(db, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr);
   opening.Lift(db);
-  if (opening.Stopped != TTrialOutcome::Reason::None)
+  if (opening.Stopped == TBoundStop::None && (rc & 0xFF) == SQLITE_NOMEM) opening.Stopped = TBoundStop::Memory;
+  if (opening.Stopped != TBoundStop::None)
     fail("打开文件时 SQLite 读取文件的结构和统计数据（sqlite_stat1）无法完成：" + stopped(opening.Stopped) +
              "，本程序无法检查这个文件",
          RestoreAdvice);
@@ -790,6 +785,41 @@ void CheckExistingFile(const String& path, const String& shownName) {
     fail("SQLite 自己记录自动编号或统计数据的数据表中有公式字段 " + ownComputed +
              "（数据库自己不会这样建立它们），本程序打开文件或添加记录时都要计算它们",
          RestoreAdvice);
+  // SQLite numbers the new records of a table with AUTOINCREMENT through
+  // its own table sqlite_sequence, which it reads and writes at each such
+  // record as a table with row numbers of exactly two columns, name and
+  // seq, as it makes it. One of another shape (a further column, a view or
+  // a table without row numbers by that name, an index or a trigger on it:
+  // a tool that writes the schema by hand made it) fails every new record
+  // as a damaged file.
+  rc = sqlite3_prepare_v2(db,
+                          "SELECT m.type, m.sql, (SELECT count(*) FROM sqlite_master i WHERE i.type IN ('index', "
+                          "'trigger') AND i.tbl_name = m.name COLLATE NOCASE) FROM sqlite_master m "
+                          "WHERE m.name = 'sqlite_sequence' COLLATE NOCASE",
+                          -1, &st, nullptr);
+  if (rc != SQLITE_OK) failCode(sqlite3_extended_errcode(db));
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    const unsigned char* type = sqlite3_column_text(st, 0);
+    const unsigned char* sql = sqlite3_column_text(st, 1);
+    const String definition = sql ? reinterpret_cast<const char*>(sql) : "";
+    const std::vector<SqlToken> t = Tokens(definition);
+    auto named = [&](size_t i, const char* name) {
+      return (t[i].K == SqlToken::Word || t[i].K == SqlToken::Name) && sqlite3_stricmp(t[i].Value.c_str(), name) == 0;
+    };
+    const bool asSQLiteMakesIt = type && std::strcmp(reinterpret_cast<const char*>(type), "table") == 0 &&
+                                 sqlite3_column_int(st, 2) == 0 && t.size() == 8 && IsWord(t[0], "CREATE") &&
+                                 IsWord(t[1], "TABLE") && named(2, "sqlite_sequence") && IsSymbol(t[3], '(') &&
+                                 named(4, "name") && IsSymbol(t[5], ',') && named(6, "seq") && IsSymbol(t[7], ')');
+    if (!asSQLiteMakesIt)
+      fail("SQLite 记录自动编号的数据表 sqlite_sequence 不是 SQLite 建立的样子（应为只有 name 和 seq 两个字段的数据表，"
+           "文件中是“" + Shown(definition) + "”" + (sqlite3_column_int(st, 2) ? "，另有建在它上面的索引或触发器" : "") +
+               "），本程序添加记录时 SQLite 会报告文件已经损坏",
+           "请用数据库工具把 sqlite_sequence 改回 SQLite 建立的样子（CREATE TABLE sqlite_sequence(name,seq)，"
+           "保留其中各数据表的计数），然后重新启动本程序。");
+  }
+  if (rc != SQLITE_DONE) failCode(rc);
+  sqlite3_finalize(st);
+  st = nullptr;
   auto same = [](const String& a, const String& b) { return sqlite3_stricmp(a.c_str(), b.c_str()) == 0; };
   auto isProgramTable = [&](const String& name) {
     for (const TableColumns& t : ProgramTables())
@@ -876,14 +906,22 @@ void CheckExistingFile(const String& path, const String& shownName) {
   // have cannot be checked (a tool that registers functions of its own
   // made it).
   auto failComputing = [&](int rc, const String& columns) {
-    if (bound.Stopped != TTrialOutcome::Reason::None || (rc & 0xFF) == SQLITE_TOOBIG)
-      fail("文件中不保存的公式字段 " + columns + " 对文件中的记录无法计算：" + stopped(bound.Stopped) +
+    // (SQLite refuses what the bound's memory does not hold as short of
+    // memory.)
+    if (bound.Stopped == TBoundStop::None && (rc & 0xFF) == SQLITE_NOMEM) bound.Stopped = TBoundStop::Memory;
+    // What took the time or memory: the columns that compute it, or with
+    // none the reading of every page.
+    const String subject = columns.empty() ? String("检查文件的每一页时")
+                                           : "文件中不保存的公式字段 " + columns + " 对文件中的记录";
+    if (bound.Stopped != TBoundStop::None || (rc & 0xFF) == SQLITE_TOOBIG)
+      fail(subject + "无法计算：" + stopped(bound.Stopped == TBoundStop::None ? TBoundStop::Memory : bound.Stopped) +
                "，本程序无法检查这个文件",
-           ConstraintAdvice);
+           columns.empty() ? RestoreAdvice : ConstraintAdvice);
     const String message = sqlite3_errmsg(db);
     if (message.find("pattern too complex") != String::npos)
-      fail("文件中不保存的公式字段 " + columns +
-               " 对文件中的记录无法计算：LIKE 或 GLOB 的模式超过 1000 个字符，本程序无法检查这个文件",
+      fail(subject + "无法计算：LIKE 或 GLOB 的模式超过 " +
+               std::to_string(sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1)) +
+               " 个字节，或其中任意匹配的 * 或 % 太多，本程序无法检查这个文件",
            ConstraintAdvice);
     // An index sorted by a collating sequence SQLite does not have (a tool
     // that registers its own made it): named with its table and columns.

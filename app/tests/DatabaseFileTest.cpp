@@ -1293,6 +1293,23 @@ TEST(DatabaseFile, WhatTheFileComputesForItsRecordsIsBoundedAndSoundValuesPass) 
   const std::string million = "printf('%.*c', 1000000, 'a')", three = "printf('%.*c', 3000000, 'a')",
                     ten = "printf('%.*c', 10000000, 'a')";
   const std::string slowTrim = "length(trim(" + million + ", printf('%.*c', 40000, 'b') || 'a'))";
+  // Many calls in one expression, each of a few milliseconds: SQLite looks
+  // at nothing between them.
+  std::string manyCalls = "0";
+  for (int i = 0; i < 400; ++i) manyCalls += " + length(hex(t))";
+  // Objects of 100,000 members: json_patch looks each member of one up
+  // among the other's in turn.
+  const std::string members =
+      "(WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i < 99999) "
+      "SELECT '{' || group_concat('\"k' || i || '\":1', ',') || '}' FROM k)";
+  // What the data layer stores for a memo LIKE '*special*' (each letter in
+  // either case and width), over a memo of ten million characters; and
+  // what an earlier data layer stored for a text of 120 letters compared
+  // as Jet compares (a pattern of 1,200 bytes).
+  std::string special, longName;
+  for (const char* l : {"[sSｓＳ]", "[pPｐＰ]", "[eEｅＥ]", "[cCｃＣ]", "[iIｉＩ]", "[aAａＡ]", "[lLｌＬ]"}) special += l;
+  for (int i = 0; i < 120; ++i) longName += "[aAａＡ]";
+  const std::string tenMillion = "printf('%.*c', 10000000, 'm') || 'special'";
   struct Case {
     TNotes File;                      // and the definition stored for the table it names afterwards, when given
     std::vector<std::string> Named;   // empty: the file passes
@@ -1337,6 +1354,43 @@ TEST(DatabaseFile, WhatTheFileComputesForItsRecordsIsBoundedAndSoundValuesPass) 
       {{"insert into Products (P_NO) values ('A1'); analyze",
         "CREATE TABLE sqlite_stat1(tbl, idx, stat AS (" + slowTrim + ") VIRTUAL)"},
        {"sqlite_stat1", "时间"}},
+      // Four hundred calls of a few milliseconds each in one expression,
+      // in a table of the user's own and in the users the login reads; a
+      // call whose work grows with the square of its arguments (json_patch
+      // of two objects of 100,000 members). Beside them, the same of a
+      // size a record holds.
+      {NotesComputing(manyCalls, "zeroblob(12000000)"), {"Notes.n", "时间"}},
+      {{"update Users set U_Memo = 'x'; alter table Users add column t AS (CASE WHEN U_Memo = 'x' THEN "
+        "zeroblob(12000000) END) VIRTUAL; "
+        "alter table Users add column g AS (CASE WHEN U_Memo = 'x' THEN " + manyCalls + " END) VIRTUAL"},
+       {"Users.g", "时间"}},
+      {NotesComputing("length(json_patch(t, t))", members), {"Notes.n", "时间"}},
+      {NotesComputing(manyCalls, "zeroblob(1000)"), {}},
+      {NotesComputing("length(json_patch(t, '{\"k1\":{\"a\":2}}'))", members), {}},
+      // A GLOB the data layer writes over a memo of ten million characters,
+      // and patterns of an earlier data layer past a thousand bytes, in a
+      // column and an index of the products: what the program wrote, its
+      // start opens. A pattern whose matching takes time that grows with
+      // its length times the memo's is given the check's time, measured.
+      {{"alter table Products add column k INT AS (P_Memo GLOB '*" + special + "*') VIRTUAL; "
+        "insert into Products (P_NO, P_Name, P_Memo) values ('A1', 'x', " + tenMillion + ")"},
+       {}},
+      {{"alter table Products add column n INT AS (CASE WHEN P_Name GLOB '" + longName + "' THEN 1 ELSE 0 END) "
+        "VIRTUAL; create index Products_long on Products (P_NO) WHERE NOT (P_Name GLOB '" + longName + "'); "
+        "insert into Products (P_NO, P_Name) values ('A1', 'x')"},
+       {}},
+      {{"insert into Products (P_NO, P_Name, P_Memo) values ('A1', 'x', " + tenMillion + "); "
+        "alter table Products add column k INT AS (P_Memo GLOB '*' || substr(P_Memo, 1, 20000) || 'x*') VIRTUAL"},
+       {"Products.k", "时间"}},
+      // SQLite's counters of AUTOINCREMENT kept in a table of another
+      // shape, or a view by its name: every new record would fail as a
+      // damaged file. (The files above keep SQLite's own, and start.)
+      {{"insert into Products (P_NO) values ('A1')", "CREATE TABLE sqlite_sequence(name,seq,x)"},
+       {"sqlite_sequence", "CREATE TABLE sqlite_sequence(name,seq,x)"}},
+      {{"insert into Products (P_NO) values ('A1'); pragma writable_schema = 1; update sqlite_master set type = "
+        "'view', rootpage = 0, sql = 'CREATE VIEW sqlite_sequence AS SELECT 1 AS name, 2 AS seq' where name = "
+        "'sqlite_sequence'"},
+       {"sqlite_sequence", "CREATE VIEW"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE((c.File.Definition.empty() ? c.File.Sql : c.File.Definition).substr(0, 200));
