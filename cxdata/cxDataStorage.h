@@ -118,7 +118,11 @@ CX_FIXED_VALUE_TYPE(TcxBooleanValueType, 1, varBoolean)
 };
 CX_FIXED_VALUE_TYPE(TcxFloatValueType, 8, varDouble)
 };
-CX_FIXED_VALUE_TYPE(TcxCurrencyValueType, 8, varCurrency)
+// An amount: the Currency's 64-bit raw value, then a byte set for the
+// invalid amount (a value a file holds that is no amount), which no raw
+// value can stand for: it reads back as the invalid amount and orders after
+// every amount, all of them equal.
+CX_FIXED_VALUE_TYPE(TcxCurrencyValueType, 9, varCurrency)
 };
 CX_FIXED_VALUE_TYPE(TcxDateTimeValueType, 8, varDate)
   String GetBufferDisplayText(const void* Area) const override;

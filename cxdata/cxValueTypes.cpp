@@ -252,11 +252,27 @@ int TcxFloatValueType::CompareBufferValues(const void* A, const void* B) const {
   return a == b ? 0 : (a < b ? -1 : 1);
 }
 
-Variant TcxCurrencyValueType::ReadBufferValue(const void* A) const { return Variant::FromCurrencyRaw(Get<Int64>(A)); }
-void TcxCurrencyValueType::LoadValueFromStream(void* A, TStream* S) const { Put<Int64>(A, cxReadCurrency(S)); }
-void TcxCurrencyValueType::WriteBufferValue(void* A, const Variant& V) const { Put<Int64>(A, V.AsCurrencyRaw()); }
+namespace {
+bool InvalidAmountIn(const void* A) { return static_cast<const Byte*>(A)[sizeof(Int64)] != 0; }
+void PutAmount(void* A, Int64 Raw, bool Invalid) {
+  Put<Int64>(A, Raw);
+  static_cast<Byte*>(A)[sizeof(Int64)] = Invalid ? 1 : 0;
+}
+}  // namespace
+
+Variant TcxCurrencyValueType::ReadBufferValue(const void* A) const {
+  return InvalidAmountIn(A) ? InvalidAmountVariant() : Variant::FromCurrencyRaw(Get<Int64>(A));
+}
+void TcxCurrencyValueType::LoadValueFromStream(void* A, TStream* S) const { PutAmount(A, cxReadCurrency(S), false); }
+void TcxCurrencyValueType::WriteBufferValue(void* A, const Variant& V) const {
+  if (VarIsInvalidAmount(V)) PutAmount(A, 0, true);
+  else PutAmount(A, V.AsCurrencyRaw(), false);
+}
+// (The stream's layout has no room for the invalid amount: it goes as 0.)
 void TcxCurrencyValueType::SaveValueToStream(const void* A, TStream* S) const { cxWriteCurrency(S, Get<Int64>(A)); }
 int TcxCurrencyValueType::CompareBufferValues(const void* A, const void* B) const {
+  const bool a = InvalidAmountIn(A), b = InvalidAmountIn(B);
+  if (a || b) return Order(a, b);
   return Order(Get<Int64>(A), Get<Int64>(B));
 }
 

@@ -212,6 +212,30 @@ TEST_F(ComboFixture, AListOfDatesShowsTheOnesThatAreNoDatesAsInvalid) {
   EXPECT_EQ(shown, (std::vector<String>{"2023-12-24", "2024-03-01", "(无效日期)", "(无效日期)"}));
 }
 
+// A list column of amounts whose file holds what is no amount there (a
+// text a database tool wrote): the list loads, shows "(无效金额)" for it and
+// sorts it after the amounts, and the box shows the same text for its key.
+TEST_F(ComboFixture, AListOfAmountsShowsTheOnesThatAreNoAmountsAsInvalid) {
+  Open(4);
+  Data->Conn->Execute("ALTER TABLE Customers ADD C_Credit CURRENCY");
+  Data->Conn->Execute("UPDATE Customers SET C_Credit = CASE C_ID WHEN 10 THEN 12.5 WHEN 20 THEN '12abc'"
+                      " WHEN 30 THEN x'00ff' ELSE 3 END");
+  Customers->Close();
+  Customers->SQL()->SetText("select C_ID, C_NO, C_Name, C_Credit from Customers");
+  Customers->Open();
+  TcxLookupComboBoxProperties* p = Box->Properties();
+  TcxLookupDBGridColumn* credit = p->ListColumns()->Add();
+  credit->SetFieldName("C_Credit");
+  p->SetListFieldIndex(2);
+  PumpMessages(1);
+  EXPECT_EQ(Box->Text(), "(无效金额)");   // the order's customer, C_ID 20
+  TcxCustomDataController* dc = p->Grid()->DataController();
+  dc->ChangeSorting(2, soAscending);
+  std::vector<String> shown;
+  for (Integer r = 0; r < dc->GetRowCount(); ++r) shown.push_back(dc->GetDisplayText(dc->GetRowInfo(r).RecordIndex, 2));
+  EXPECT_EQ(shown, (std::vector<String>{"3", "12.5", "(无效金额)", "(无效金额)"}));
+}
+
 TEST_F(ComboFixture, KeyFieldsGridModeAndTheTextOfKeys) {
   Open(5);
   TcxLookupComboBoxProperties* p = Box->Properties();
