@@ -6,6 +6,7 @@
 
 #include "Clipbrd.h"
 #include "CodePage.h"
+#include "DBUtil.h"
 #include "Dialogs.h"
 #include "PlatformEh.h"
 #include "SysUtils.h"
@@ -158,6 +159,7 @@ void TDBGridEhExport::ExportStream(TStream* AStream, bool WholeGrid) {
   }
   ExpCols = &cols;
   FooterValues.assign(size_t(g->FooterRowCount()) * size_t(cols.Count()), Currency());
+  FooterInvalid.assign(FooterValues.size(), false);
   WriteOpening();
   if (g->Options().Contains(dgTitles)) WriteTitleRow(cols);
   auto row = [&] {
@@ -256,11 +258,13 @@ void TDBGridEhExport::AccumulateFooterValues() {
       if (vt != fvtSum && vt != fvtCount) continue;
       TField* f = FooterField(r, i);
       if (!f) continue;
-      Currency& v = FooterValues[size_t(r * n + i)];
+      const size_t k = size_t(r * n + i);
       if (vt == fvtCount)
-        v += Currency(1);
+        FooterValues[k] += Currency(1);
+      else if (f->StoredInvalidValue())
+        FooterInvalid[k] = true;   // (no number: the sum is not known)
       else if (!f->IsNull())
-        v += Currency(f->AsFloat());
+        FooterValues[k] += Currency(f->AsFloat());
     }
 }
 
@@ -268,6 +272,9 @@ String TDBGridEhExport::FooterValueText(Integer FooterNo, Integer Position) {
   TColumnFooterEh* footer = (*ExpCols)[Position]->GetFooterForRow(FooterNo);
   Currency v = FooterValues[size_t(FooterNo * ExpCols->Count() + Position)];
   if (footer->ValueType() == fvtCount) return FooterAggregateText(footer, nullptr, v);
+  // A sum over a value the file holds that is no number shows as the grid's
+  // own footer shows it.
+  if (FooterInvalid[size_t(FooterNo * ExpCols->Count() + Position)]) return SInvalidAmountText;
   TField* f = FooterField(FooterNo, Position);
   return f ? FooterAggregateText(footer, f, v) : String();
 }
@@ -363,20 +370,27 @@ void TDBGridEhExportAsVCLDBIF::WriteClosing() { Emit(String(1, '\0')); }
 
 void TDBGridEhExportAsVCLDBIF::WriteRecordCell(TColumnEh* Column, TColCellParamsEh*) {
   String out;
+  auto putBytes = [&out](Byte tag, const std::string& bytes) {
+    out.push_back(char(tag));
+    PutLE32(out, int32_t(bytes.size()));
+    out += bytes;
+  };
   TField* f = ValueField(Column);
   if (!f) {
     out.push_back(char(tagNone));
   } else if (f->IsNull()) {
     out.push_back(char(tagNull));
+  } else if (f->StoredInvalidValue()) {
+    // A value the file holds that is no value of the field's kind (an
+    // amount that is no amount, a date that is no date) has no number to
+    // write: it goes as the text the grid shows for it, and the other
+    // cells go on.
+    putBytes(tagText, Utf8ToGbk(f->AsString()));
   } else {
     switch (f->DataType()) {
-      case ftString: case ftBoolean: case ftMemo: case ftFixedChar: case ftLargeint: case ftOraClob: case ftGuid: {
-        std::string bytes = Utf8ToGbk(f->AsString());
-        out.push_back(char(tagText));
-        PutLE32(out, int32_t(bytes.size()));
-        out += bytes;
+      case ftString: case ftBoolean: case ftMemo: case ftFixedChar: case ftLargeint: case ftOraClob: case ftGuid:
+        putBytes(tagText, Utf8ToGbk(f->AsString()));
         break;
-      }
       case ftSmallint: case ftInteger: case ftWord: case ftAutoInc:
         out.push_back(char(tagInteger));
         PutLE32(out, f->AsInteger());
@@ -391,14 +405,10 @@ void TDBGridEhExportAsVCLDBIF::WriteRecordCell(TColumnEh* Column, TColCellParams
         break;
       }
       case ftBytes: case ftVarBytes: case ftBlob: case ftGraphic: case ftFmtMemo: case ftParadoxOle:
-      case ftDBaseOle: case ftTypedBinary: case ftWideString: case ftOraBlob: {
+      case ftDBaseOle: case ftTypedBinary: case ftWideString: case ftOraBlob:
         // Binary values go as they are; wide text in the format's code page.
-        std::string bytes = f->DataType() == ftWideString ? Utf8ToGbk(f->AsString()) : f->AsString();
-        out.push_back(char(tagBinary));
-        PutLE32(out, int32_t(bytes.size()));
-        out += bytes;
+        putBytes(tagBinary, f->DataType() == ftWideString ? Utf8ToGbk(f->AsString()) : f->AsString());
         break;
-      }
       default: out.push_back(char(tagNone)); break;
     }
   }

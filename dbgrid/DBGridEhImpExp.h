@@ -56,6 +56,9 @@ class TDBGridEhExport : public TObject {
   TStream* Stream = nullptr;
   const TColumnsEhList* ExpCols = nullptr;
   TFooterValues FooterValues;
+  // Per entry of FooterValues: a sum that met a value the file holds that
+  // is no number (TField::StoredInvalidValue), whose total is not known.
+  std::vector<bool> FooterInvalid;
   std::unique_ptr<TColCellParamsEh> CellParams;
 
  private:

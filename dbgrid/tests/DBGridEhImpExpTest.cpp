@@ -1,11 +1,16 @@
 // Export of the data grid as text, CSV, the grid-data format and RTF; the
 // readers that bring text and grid data back; and the clipboard commands.
+#include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "ADODB.h"
 #include "Clipbrd.h"
 #include "CodePage.h"
 #include "DBGridEhImpExp.h"
@@ -540,6 +545,85 @@ TEST_F(ImpExpFixture, DeleteAsksOnlyWhereItShould) {
   }
   EXPECT_EQ(Data->RecordCount(), 0);
   EXPECT_NE(Clipboard()->AsText().find("\r\n6\t名称6\t12\t9"), String::npos);
+}
+
+// ---------------------------------------------------------------------------
+// Values the file holds that are no values of their column's kind
+
+// A money column a database tool wrote into can hold a text that is no
+// amount, a date column a text that is no date. The grid lists them as
+// "(无效金额)" and "(无效日期)"; every export, and so the clipboard, carries
+// them as the grid shows them (the grid-data format as that text) where
+// they stopped the whole export. A footer sum over such an amount is not
+// known and shows so; over the other records it is theirs.
+TEST_F(ImpExpFixture, ValuesThatAreNoValuesOfTheirKindGoAsTheGridShowsThem) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/tovani-dbgrid-tests";
+  ::mkdir(dir.c_str(), 0755);
+  std::string path = dir + "/invalid-values-" + std::to_string(::getpid()) + ".mdb";
+  std::remove(path.c_str());
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE TABLE Goods (G_ID INTEGER PRIMARY KEY, G_Name TEXT(20), G_Price CURRENCY, G_Date DATETIME);"
+                         "INSERT INTO Goods VALUES (1, '茶杯', 12.5, '2024-03-01 00:00:00'), (2, '茶壶', '12abc', "
+                         "'2024-03-02 00:00:00'), (3, '茶盘', 4, 'no date');",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  {
+    TADOConnection conn;
+    conn.SetLoginPrompt(false);
+    conn.SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path);
+    conn.Open();
+    TADOQuery q;
+    q.SetConnection(&conn);
+    q.SQL()->SetText("select * from Goods order by G_ID");
+    q.Open();
+    TDataSource src;
+    src.SetDataSet(&q);
+    Grid->SetDataSource(&src);
+    Grid->SetFooterRowCount(1);
+    Col("G_ID")->Footer()->SetValueType(fvtCount);
+    Col("G_Price")->Footer()->SetValueType(fvtSum);
+    const String amount = "(无效金额)", date = "(无效日期)";
+    EXPECT_EQ(Export<TDBGridEhExportAsText>(true), "G_ID\tG_Name\tG_Price\tG_Date\r\n1\t茶杯\t12.5\t2024-03-01\r\n"
+                                                   "2\t茶壶\t" + amount + "\t2024-03-02\r\n3\t茶盘\t4\t" + date +
+                                                   "\r\n3\t\t" + amount + "\t");
+    String rtf = Export<TDBGridEhExportAsRTF>(true);
+    EXPECT_NE(rtf.find(RtfTextOf(amount)), String::npos);
+    EXPECT_NE(rtf.find(RtfTextOf(date)), String::npos);
+    // The grid-data format: record 2's amount and record 3's date as texts.
+    // (G_Name is wide text: its cells go with the binary tag.)
+    auto text = [](const String& t, char tag = 5) {
+      std::string gbk = Utf8ToGbk(t);
+      String cell(1, tag);
+      for (int i = 0; i < 4; ++i) cell.push_back(char((gbk.size() >> (8 * i)) & 0xFF));
+      return cell + gbk;
+    };
+    String grid = Export<TDBGridEhExportAsVCLDBIF>(true);
+    ASSERT_EQ(q.FieldByName("G_Name")->DataType(), ftWideString);
+    EXPECT_NE(grid.find(text("茶壶", 6) + text(amount) + char(4)), String::npos);
+    EXPECT_NE(grid.find(text("茶盘", 6) + char(4)), String::npos);
+    EXPECT_NE(grid.find(text(date) + char(0)), String::npos);
+
+    // Records 1 and 3 selected: their sum.
+    for (int id : {1, 3}) {
+      ASSERT_TRUE(q.Locate("G_ID", Variant(id), {}));
+      Grid->SelectedRows()->SetCurrentRowSelected(true);
+    }
+    String csv = Export<TDBGridEhExportAsCSV>(false);
+    EXPECT_EQ(csv.substr(csv.rfind("\r\n") + 2), "\"2\";\"\";\"16.5\";\"\"");
+
+    // The clipboard gets all four formats of the whole grid.
+    Grid->Selection()->Clear();
+    CopyGridSelectionToClipboard(Grid, true);
+    for (UINT f : {UINT(CF_UNICODETEXT), CF_CSV(), CF_RICH_TEXT(), CF_VCLDBIF()})
+      EXPECT_TRUE(Clipboard()->HasFormat(f)) << f;
+    EXPECT_NE(Clipboard()->AsText().find("2\t茶壶\t" + amount + "\t"), String::npos);
+    Grid->SetDataSource(Source.get());
+  }
+  std::remove(path.c_str());
 }
 
 }  // namespace
