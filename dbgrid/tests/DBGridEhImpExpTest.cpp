@@ -14,6 +14,7 @@
 #include "Clipbrd.h"
 #include "CodePage.h"
 #include "DBGridEhImpExp.h"
+#include "DbUtilsEh.h"
 #include "Dialogs.h"
 #include "Forms.h"
 #include "MemDataSet.h"
@@ -21,6 +22,7 @@
 #include "SysUtils.h"
 #include "Utf8.h"
 #include "TestWindows.h"
+#include "ToolCtrlsEh.h"
 #include "gtest.h"
 
 namespace {
@@ -621,6 +623,22 @@ TEST_F(ImpExpFixture, ValuesThatAreNoValuesOfTheirKindGoAsTheGridShowsThem) {
     for (UINT f : {UINT(CF_UNICODETEXT), CF_CSV(), CF_RICH_TEXT(), CF_VCLDBIF()})
       EXPECT_TRUE(Clipboard()->HasFormat(f)) << f;
     EXPECT_NE(Clipboard()->AsText().find("2\t茶壶\t" + amount + "\t"), String::npos);
+
+    // The find dialog's search and the filter row's list of values take the
+    // text the grid shows, the other cells theirs.
+    q.First();
+    for (TLocateTextOptionsEh o : {TLocateTextOptionsEh{}, TLocateTextOptionsEh{ltoMatchFormatEh}}) {
+      ASSERT_TRUE(LocateTextInGrid(Grid, "G_Price", amount, o, ltdAllEh, ltmWholeEh));
+      EXPECT_EQ(q.FieldByName("G_ID")->AsInteger(), 2);
+      ASSERT_TRUE(LocateTextInGrid(Grid, "G_Date", date, o, ltdAllEh, ltmWholeEh));
+      EXPECT_EQ(q.FieldByName("G_ID")->AsInteger(), 3);
+    }
+    TDatasetFieldValueListEh values;
+    values.SetDataSet(&q);
+    values.SetFieldName("G_Price");
+    TStrings* listed = values.GetValues();
+    EXPECT_EQ(listed->Count(), 3);
+    for (const String& v : {amount, String("12.5"), String("4")}) EXPECT_GE(listed->IndexOf(v), 0) << v;
     Grid->SetDataSource(Source.get());
   }
   std::remove(path.c_str());
