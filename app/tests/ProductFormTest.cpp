@@ -18,6 +18,8 @@
 #include "SysUtils.h"
 #include "dxdbtree.h"
 #include "cxImage.h"
+#include "Utf8.h"
+#include "Workbook.h"
 #include "uProductForm.h"
 
 namespace {
@@ -287,6 +289,43 @@ TEST_F(ProductFormFixture, EntryDateThatIsNoDateShowsAsInvalid) {
   Form->ToolButton21Click(nullptr);
   EXPECT_EQ(Scalar("select P_Cost || ' ' || typeof(P_CreateDate) || ' ' || P_CreateDate from Products where P_NO = 'A5'"),
             "2 integer 99999999");
+}
+
+// The list exported to a workbook ("导出") over products whose price a
+// database tool made a text that is no amount and whose date is no date:
+// the workbook is made, each such cell holding what the list shows for it,
+// and every other cell its value as before.
+TEST_F(ProductFormFixture, AnExportedListCarriesTheValuesThatAreNoValuesAsTheListShowsThem) {
+  Exec("update Products set P_Price = '12abc', P_CreateDate = 99999999 where P_NO = 'A5'");
+  Exec("insert into Products (CLS_ID, P_NO, P_Name, P_Price, P_CreateDate) values (5, 'A6', '拖鞋', 12.5, "
+       "'2026-01-02 00:00:00')");
+  std::vector<String> opened;
+  SetDefaultApplicationOpener([&](const String& f) { opened.push_back(f); });
+  Open();
+  SelectClass(5);
+  ASSERT_EQ(Listed(), (std::vector<String>{"A5", "A6"}));
+  Form->ToolButton16Click(nullptr);
+  SetDefaultApplicationOpener(nullptr);
+  ASSERT_EQ(opened.size(), 1u);
+  {
+    auto book = TWorkbook::Open(opened[0]);
+    TWorksheet& s = book->Sheet(1);
+    ASSERT_EQ(s.Cell(1, 4).Text, "单价");
+    ASSERT_EQ(s.Cell(1, 12).Text, "录入日期");
+    for (int row : {2, 3}) {
+      if (s.Cell(row, 1).Text == "A5") {
+        EXPECT_EQ(s.Cell(row, 2).Text, "鞋样品");
+        EXPECT_EQ(s.Cell(row, 4).Text, "(无效金额)");
+        EXPECT_EQ(s.Cell(row, 12).Text, "(无效日期)");
+      } else {
+        EXPECT_EQ(s.Cell(row, 1).Text, "A6");
+        EXPECT_EQ(s.Cell(row, 4).Kind, TWorkbookCellKind::Number);
+        EXPECT_DOUBLE_EQ(s.Cell(row, 4).Number, 12.5);
+        EXPECT_EQ(s.Cell(row, 12).Kind, TWorkbookCellKind::Number);   // a date is a value
+      }
+    }
+  }
+  DeleteFileW(reinterpret_cast<LPCWSTR>(Utf8ToUtf16(opened[0]).c_str()));
 }
 
 // A JPEG whose header is sound and whose picture data is garbage can only
