@@ -7,7 +7,11 @@
 # the navigation window under the dialog and open 产品管理.) And closed by
 # the program after a successful change (its box "密码更改成功…" answered
 # by Return or space, and at once Return): that Return presses the main
-# window's 产品管理, and the main window keeps the keyboard.
+# window's 产品管理, and the main window keeps the keyboard. And closed by
+# Alt+F4 with the window manager slow to act on it (stopped until the
+# program has done all it could with the keys): the keys typed after it
+# still wait for the dialog to close and open 资料设置 (they reached the
+# dialog, still on the screen, before).
 #   x_wm_dialog_keys.sh PROGRAM [TRIES]   (the built tovani.exe.so; WINEPREFIX set)
 set -uo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
@@ -18,6 +22,7 @@ cp "$program" "$folder/program.exe.so"
 source "$ROOT/app/tests/x_dialogs.sh"
 
 start_window_manager
+wm_pid=${pids[-1]}
 
 start_logged_in
 for try in $(seq "$tries"); do
@@ -35,6 +40,19 @@ for try in $(seq "$tries"); do
     wait_for "idle program" quiet
   done
 done
+open_password_dialog
+kill -STOP "$wm_pid"
+xdotool key alt+F4 alt+d Down Down Down Return
+wait_for "idle program, the window manager stopped" quiet
+kill -CONT "$wm_pid"
+wait_for "资料设置 after 更改密码 closed by a slow window manager's alt+F4" shown "^资料设置"
+shown "产品管理" && fail "the keys went to the navigation window (产品管理 opened)"
+wait_for "资料设置 with the keyboard" has_focus "^资料设置"
+wait_for "idle program" quiet
+xdotool key alt+F4
+wait_for "资料设置 to close" gone "^资料设置"
+wait_for "main window with the keyboard" has_focus "Tovani订单管理软件 - "
+wait_for "idle program" quiet
 old=3627 new=9
 for answer in Return space; do
   change_password_then_return "$old" "$new" "$answer"

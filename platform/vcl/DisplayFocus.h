@@ -122,6 +122,18 @@ bool HandDisplayFocusNow(TCustomForm* Form, unsigned TimeoutMs);
 // hidden (at most TimeoutMs milliseconds), handling sent messages meanwhile:
 // where it moves the keyboard on the windows that left is then done.
 void WaitUntilWindowManagerLetGo(uint32_t XWindow, unsigned TimeoutMs);
+// A window manager takes the key combinations it binds (its Alt+F4, that
+// closes the window with the keyboard) from every window, and acts on them
+// when it gets to them: the keys typed after such a combination reach the
+// program's window first, and a slow window manager closes the window only
+// after they went to it. KeysTakenByWindowManager answers whether a key
+// was taken so since the last look (it starts watching at its first call);
+// WaitForWindowManager then waits until the window manager has done what
+// it was asked before (at most TimeoutMs milliseconds; false when it did
+// not answer), so that what it asked of the program arrives before the
+// keys typed after it are read.
+bool KeysTakenByWindowManager();
+bool WaitForWindowManager(unsigned TimeoutMs);
 // A mouse button was pressed in `Window`: when the display's keyboard is
 // with another program (or no window) and no window manager runs, the
 // top-level window it lies in is brought up with the keyboard, with the

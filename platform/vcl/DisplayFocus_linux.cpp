@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <ctime>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -429,4 +430,98 @@ void KeepInSight(TSightKeeper* Keeper, uint32_t window) {
   }
   if (xcb_generic_error_t* error = xcb_request_check(d.C, xcb_delete_property_checked(d.C, window, d.Kept)))
     std::free(error);
+}
+
+// ---------------------------------------------------------------------------
+// Keys the window manager takes
+
+namespace {
+
+// A connection of its own that watches the root window's focus events: a
+// key combination the window manager binds (its Alt+F4) grabs the keyboard
+// for the moment the key is down, and the root window hears of it as a
+// focus change of the grab's mode. The keys typed after it still reach the
+// program's window at once, while what the window manager does with the
+// combination (closing the window) comes later, the later the slower the
+// window manager is.
+struct TKeyGrabWatch : TXDisplay {
+  bool Watching = false;
+  bool Taken = false;              // a grab seen that no look has reported yet
+  xcb_window_t Asker = XCB_NONE;   // a window of the watch's own, for its questions
+  TKeyGrabWatch() {
+    if (!Usable()) return;
+    const uint32_t mask = XCB_EVENT_MASK_FOCUS_CHANGE;
+    xcb_change_window_attributes(C, Root, XCB_CW_EVENT_MASK, &mask);
+    Asker = xcb_generate_id(C);
+    const uint32_t askerMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(C, 0, Asker, Root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
+                      XCB_CW_EVENT_MASK, &askerMask);
+    xcb_flush(C);
+    Watching = true;
+  }
+  // Whether an event is a focus change a grab made (or ended).
+  static bool GrabFocusChange(const xcb_generic_event_t* e) {
+    const uint8_t type = e->response_type & 0x7f;
+    if (type != XCB_FOCUS_IN && type != XCB_FOCUS_OUT) return false;
+    const uint8_t mode = reinterpret_cast<const xcb_focus_in_event_t*>(e)->mode;
+    return mode == XCB_NOTIFY_MODE_GRAB || mode == XCB_NOTIFY_MODE_UNGRAB;
+  }
+};
+
+TKeyGrabWatch* KeyGrabWatch() {
+  static TKeyGrabWatch* watch = new TKeyGrabWatch;   // for the program's life
+  return watch->Watching ? watch : nullptr;
+}
+
+}  // namespace
+
+bool KeysTakenByWindowManager() {
+  TKeyGrabWatch* w = KeyGrabWatch();
+  if (!w) return false;
+  while (xcb_generic_event_t* e = xcb_poll_for_event(w->C)) {
+    w->Taken = w->Taken || TKeyGrabWatch::GrabFocusChange(e);
+    std::free(e);
+  }
+  return std::exchange(w->Taken, false);
+}
+
+bool WaitForWindowManager(unsigned TimeoutMs) {
+  TKeyGrabWatch* w = KeyGrabWatch();
+  if (!w) return true;
+  // (Looked for anew: a window manager may have started or ended since.)
+  TDisplay d;
+  if (!d.Usable() || !d.WindowManager) return true;
+  const xcb_atom_t ask = XDisplayAtom(w->C, "_NET_REQUEST_FRAME_EXTENTS", false);
+  const xcb_atom_t answer = XDisplayAtom(w->C, "_NET_FRAME_EXTENTS", false);
+  if (ask == XCB_NONE || answer == XCB_NONE) return true;
+  // The window manager handles what reaches it in order: once it answers
+  // a question asked now (the frame a window of the watch's would get), it
+  // has done what the keys it took before asked of it.
+  xcb_client_message_event_t e{};
+  e.response_type = XCB_CLIENT_MESSAGE;
+  e.format = 32;
+  e.window = w->Asker;
+  e.type = ask;
+  xcb_send_event(w->C, 0, w->Root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&e));
+  xcb_flush(w->C);
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    while (xcb_generic_event_t* ev = xcb_poll_for_event(w->C)) {
+      w->Taken = w->Taken || TKeyGrabWatch::GrabFocusChange(ev);
+      const bool answered = (ev->response_type & 0x7f) == XCB_PROPERTY_NOTIFY &&
+                            reinterpret_cast<xcb_property_notify_event_t*>(ev)->window == w->Asker &&
+                            reinterpret_cast<xcb_property_notify_event_t*>(ev)->atom == answer;
+      std::free(ev);
+      if (answered) return true;
+    }
+    if (xcb_connection_has_error(w->C)) return false;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long waited = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+    if (waited >= long(TimeoutMs)) return false;
+    pollfd p{xcb_get_file_descriptor(w->C), POLLIN, 0};
+    poll(&p, 1, int(std::min<long>(long(TimeoutMs) - waited, 100)));
+  }
 }

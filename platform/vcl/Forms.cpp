@@ -1674,9 +1674,24 @@ bool IsButtonDownMsg(UINT Msg) {
   return Msg == WM_LBUTTONDOWN || Msg == WM_RBUTTONDOWN || Msg == WM_MBUTTONDOWN || Msg == WM_XBUTTONDOWN ||
          Msg == WM_NCLBUTTONDOWN || Msg == WM_NCRBUTTONDOWN || Msg == WM_NCMBUTTONDOWN || Msg == WM_NCXBUTTONDOWN;
 }
+// Keys typed after a key combination the window manager took (its Alt+F4
+// on a dialog) are read only once the window manager has acted on it, as
+// the program's own Alt+F4 would have closed the dialog before the next
+// key was read: what it asks of the program (closing the window) comes
+// first, and the keys then reach the window that has the keyboard after it.
+// (Looked at once the keys are in the queue: the display told of the grab
+// before it sent them.)
+void WaitForWindowManagerBeforeKeys() {
+  MSG m;
+  if (!PeekMessageW(&m, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE) || !KeysTakenByWindowManager()) return;
+  WaitForWindowManager(20000);
+  // Wine reads what the window manager sent meanwhile, and posts it.
+  MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
+}
 }  // namespace
 
 bool TApplication::ProcessMessage(MSG& Msg) {
+  WaitForWindowManagerBeforeKeys();
   // While input that waited when a modal form closed is being read, the
   // input from the keyboard and the mouse is read on its own, so that only
   // the user's input is looked at: messages a program posts are delivered
