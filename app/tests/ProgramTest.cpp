@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <functional>
 #include <set>
 #include <string>
@@ -28,6 +29,7 @@
 #include "Graphics.h"
 #include "Jpeg.h"
 #include "TempDir.h"
+#include "WorkClock_linux.h"
 #include "Workbook.h"
 #include "gtest.h"
 
@@ -100,17 +102,21 @@ void WriteWindowPng(HWND hwnd, const std::string& file) {
   WritePng(file, w, h, pixels);
 }
 
+// The work clock of a wait watches the program the test drives (defined
+// below, once the program's run is).
+void WatchTheProgram(TWorkClock& clock);
+
 // Asks `ready` again and again until it answers true, and answers whether
 // it did. The seconds are only a bound for a program that never gets there
-// (a failure), not a pace: every step waits for the state it needs.
+// (a failure), not a pace: every step waits for the state it needs. They
+// are seconds of the work clock (WorkClock_linux.h): the time the program,
+// its wineserver, its display and this test spent waiting for a processor
+// is left out, so that a loaded machine makes a step slow, not failed.
 template <class Ready>
 bool WaitFor(Ready ready, int seconds = 120) {
-  const DWORD start = GetTickCount();
-  for (;;) {
-    if (ready()) return true;
-    if (GetTickCount() - start > DWORD(seconds) * 1000) return false;
-    Sleep(15);
-  }
+  TWorkClock clock;
+  WatchTheProgram(clock);
+  return WaitWorking(clock, seconds, ready, [] { Sleep(15); });
 }
 
 // The cursor where a mouse move sent to it has put it (the system takes
@@ -122,10 +128,13 @@ void WaitCursorAt(POINT p) {
   }, 10);
 }
 
-// One run of the program in its own folder.
+// One run of the program in its own folder. What it prints, and what Wine
+// prints for it, goes to a file of the run's own, shown when the test has
+// failed, with how the program ended: why a program ended or never showed
+// a window is then known.
 class ProgramRun {
  public:
-  explicit ProgramRun(const std::string& folder) {
+  explicit ProgramRun(const std::string& folder) : FFolder(folder) {
     // Dialogs of the program are unmanaged windows here too (see
     // TestEnvironment.cpp): no withdrawal wait on a bare display.
     // (Wine names the program by its file: started as here it is
@@ -142,6 +151,22 @@ class ProgramRun {
     std::u16string cmd = u"\"" + U16(TempDir::WinName(folder + "/tovani.exe.so")) + u"\"";
     STARTUPINFOW si{};
     si.cb = sizeof(si);
+    // The program's standard output and error go to the run's file: its
+    // standard output through the handle given, Wine's messages through
+    // the standard error it takes over from this process as it starts.
+    // Wine's errors are kept (the tests run with none; its notes of what
+    // it lacks are many and say nothing of a fault).
+    FOutput = test_processes::NewOutputFile("tovani-program-output");
+    SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+    HANDLE output = FOutput.empty() ? INVALID_HANDLE_VALUE
+                                    : CreateFileW(reinterpret_cast<LPCWSTR>(U16(TempDir::WinName(FOutput)).c_str()),
+                                                  FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                                  OPEN_EXISTING, 0, nullptr);
+    if (output != INVALID_HANDLE_VALUE) {
+      si.dwFlags = STARTF_USESTDHANDLES;
+      si.hStdInput = nullptr;
+      si.hStdOutput = si.hStdError = output;
+    }
     // The program is ended with the test process, however that ends (a
     // crash included): it runs in a job that ends its processes when its
     // last handle, the test's, is closed.
@@ -149,29 +174,62 @@ class ProgramRun {
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
     if (FJob) SetInformationJobObject(FJob, JobObjectExtendedLimitInformation, &limits, sizeof(limits));
-    // Started from another working folder: data.mdb is found beside the program.
-    Started = CreateProcessW(nullptr, reinterpret_cast<LPWSTR>(cmd.data()), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
-                             nullptr, reinterpret_cast<LPCWSTR>(u"Z:\\"), &si, &FInfo);
+    {
+      std::unique_ptr<test_processes::TStandardErrorTo> errors;
+      if (!FOutput.empty()) errors = std::make_unique<test_processes::TStandardErrorTo>(FOutput);
+      const char16_t* debug = u"WINEDEBUG";
+      char16_t was[256] = u"";
+      const bool had = GetEnvironmentVariableW(reinterpret_cast<LPCWSTR>(debug), reinterpret_cast<LPWSTR>(was), 256) > 0;
+      SetEnvironmentVariableW(reinterpret_cast<LPCWSTR>(debug), reinterpret_cast<LPCWSTR>(u"fixme-all"));
+      // Started from another working folder: data.mdb is found beside the program.
+      Started = CreateProcessW(nullptr, reinterpret_cast<LPWSTR>(cmd.data()), nullptr, nullptr,
+                               output != INVALID_HANDLE_VALUE, CREATE_SUSPENDED, nullptr,
+                               reinterpret_cast<LPCWSTR>(u"Z:\\"), &si, &FInfo);
+      SetEnvironmentVariableW(reinterpret_cast<LPCWSTR>(debug), had ? reinterpret_cast<LPCWSTR>(was) : nullptr);
+    }
+    if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
     if (!Started) return;
     if (FJob) AssignProcessToJobObject(FJob, FInfo.hProcess);
     ResumeThread(FInfo.hThread);
-    FFolder = folder;
     Current = this;
   }
   ~ProgramRun() {
     if (Current == this) Current = nullptr;
+    std::string ended;
     if (Started) {
+      DWORD code = 0;
       if (WaitForSingleObject(FInfo.hProcess, 0) == WAIT_TIMEOUT) {
         TerminateProcess(FInfo.hProcess, 1);
         WaitForSingleObject(FInfo.hProcess, 5000);
+        ended = "was still running and was ended";
+      } else if (GetExitCodeProcess(FInfo.hProcess, &code)) {
+        ended = FQuitAsked ? "ended where the test waited for its end" : "ended by itself while the test drove it";
+        ended += ", with exit code " + std::to_string(code);
+        if (code >= 0x80000000u) {
+          char hex[16];
+          std::snprintf(hex, sizeof hex, "%08lX", static_cast<unsigned long>(code));
+          ended += std::string(" (0x") + hex + ")";
+        }
       }
       CloseHandle(FInfo.hProcess);
       CloseHandle(FInfo.hThread);
+    } else {
+      ended = "did not start (error " + std::to_string(GetLastError()) + ")";
     }
     if (FJob) CloseHandle(FJob);
+    if (::testing::Test::HasFailure()) {
+      std::printf("--- the program started in %s %s; what it printed, with Wine (the last 200 lines):\n%s\n---\n",
+                  FFolder.c_str(), ended.c_str(), test_processes::Tail(FOutput, 200).c_str());
+      std::fflush(stdout);
+    }
+    if (!FOutput.empty()) unlink(FOutput.c_str());
   }
   // The program run last started and still alive: the one the input goes to.
   static ProgramRun* Current;
+  // What the program's command line holds: its folder and its name.
+  std::vector<std::string> Marks() const {
+    return {FFolder.substr(FFolder.rfind('/') + 1), "tovani.exe"};
+  }
   // Waits until the program has done what it was given: its window thread
   // answers a message (it is back at its message loop, not in the middle
   // of a command), none of its threads is running, waiting for a processor
@@ -180,60 +238,29 @@ class ProgramRun {
   // progress). On a loaded machine a program starved of processor time is
   // still runnable: it is not taken for idle.
   // A program that never comes to rest (one spinning in a loop of its
-  // own) fails the test: the wait would otherwise stand for a pause of its
-  // full bound. `line`: where the wait was asked for.
+  // own, or one that stops answering) fails the test: the wait would
+  // otherwise stand for a pause of its full bound. `line`: where the wait
+  // was asked for.
   void WaitIdle(int line = __builtin_LINE()) {
     if (!Started || Exited()) return;
     const bool idle = WaitFor([&] {
       HWND w = AnyWindow();
       if (!w || Exited()) return true;
+      // (A window gone meanwhile is looked for again; one of a program
+      // that does not answer yet is asked again, within the work clock's
+      // bound, which a program at work does not run out.)
       DWORD_PTR result = 0;
-      if (!SendMessageTimeoutW(w, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &result)) return true;
-      Load before = ReadLoad();
+      if (!SendMessageTimeoutW(w, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result)) return false;
+      test_processes::TLoad before = test_processes::Load(UnixPid());
       if (!before.Known) return true;
       if (before.Busy) return false;
       Sleep(100);   // the span the process must stay without work
-      Load after = ReadLoad();
+      test_processes::TLoad after = test_processes::Load(UnixPid());
       return after.Known && !after.Busy && after.Ticks == before.Ticks;
     }, 90);
     if (!idle)
-      ADD_FAILURE() << "the program was not idle within 90 s (waited for at line " << line << ")\n" << Threads();
-  }
-  // What the program's threads do over a second: for each, its name, the
-  // states it was seen in and the processor time it took (in ticks), so
-  // that a wait that failed shows a busy program from a starved one.
-  std::string Threads() {
-    if (FUnixPid <= 0) return "(the program's process was not found)";
-    const std::string task = "/proc/" + std::to_string(FUnixPid) + "/task/";
-    struct Seen {
-      std::string Name, States;
-      long First = -1, Last = 0;
-    };
-    std::map<std::string, Seen> seen;
-    for (int i = 0; i < 10; ++i) {
-      if (DIR* d = opendir(task.c_str())) {
-        while (dirent* e = readdir(d)) {
-          if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
-          std::vector<std::string> f = StatFields(task + e->d_name + "/stat");
-          if (f.size() < 13) continue;
-          Seen& t = seen[e->d_name];
-          if (t.Name.empty()) {
-            std::ifstream comm(task + e->d_name + "/comm");
-            std::getline(comm, t.Name);
-          }
-          const long ticks = atol(f[11].c_str()) + atol(f[12].c_str());
-          if (t.First < 0) t.First = ticks;
-          t.Last = ticks;
-          t.States += f[0];
-        }
-        closedir(d);
-      }
-      Sleep(100);
-    }
-    std::string out = "threads over a second (name: states, ticks taken):";
-    for (const auto& [tid, t] : seen)
-      out += "\n  " + tid + " " + t.Name + ": " + t.States + ", " + std::to_string(t.Last - t.First);
-    return out;
+      ADD_FAILURE() << "the program was not idle within 90 s (waited for at line " << line << ")\n"
+                    << test_processes::ThreadsOverASecond(UnixPid());
   }
   // A visible top-level window of the program whose caption starts with
   // `caption` (and of the class, when given), once there is one; null when
@@ -269,7 +296,14 @@ class ProgramRun {
     return text;
   }
   bool Exited() { return WaitForSingleObject(FInfo.hProcess, 0) == WAIT_OBJECT_0; }
-  bool WaitExit() { return WaitForSingleObject(FInfo.hProcess, 20000) == WAIT_OBJECT_0; }
+  // Waits for the program to end, once the test has asked it to (closed
+  // its main window, answered its last box).
+  bool WaitExit() {
+    FQuitAsked = true;
+    return WaitFor([&] { return Exited(); }, 20);
+  }
+  // What the program has printed so far, with Wine.
+  std::string Output() const { return test_processes::Tail(FOutput, 200); }
   bool Started = false;
 
  private:
@@ -300,69 +334,23 @@ class ProgramRun {
     EnumWindows(&ProgramRun::Find, reinterpret_cast<LPARAM>(&s));
     return s.Found;
   }
-  // What the program's Linux process (the one whose command names the
-  // program's folder) is doing: the processor time it has used, in clock
-  // ticks, and whether a thread of it runs or waits to (R) or waits for the
-  // disk (D).
-  struct Load {
-    bool Known = false, Busy = false;
-    long Ticks = 0;
-  };
-  // The fields of a /proc stat file after the command: state first, then
-  // the fourth field on.
-  static std::vector<std::string> StatFields(const std::string& file) {
-    std::ifstream in(file);
-    std::string stat((std::istreambuf_iterator<char>(in)), {});
-    std::vector<std::string> fields;
-    size_t at = stat.rfind(')');
-    if (at == std::string::npos) return fields;
-    for (size_t i = at + 2, j; i < stat.size(); i = j + 1) {
-      j = stat.find(' ', i);
-      if (j == std::string::npos) j = stat.size();
-      fields.push_back(stat.substr(i, j - i));
-    }
-    return fields;
-  }
-  Load ReadLoad() {
-    Load load;
-    if (FUnixPid <= 0) {
-      std::string mark = FFolder.substr(FFolder.rfind('/') + 1);
-      if (DIR* d = opendir("/proc")) {
-        while (dirent* e = readdir(d)) {
-          if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
-          std::ifstream in(std::string("/proc/") + e->d_name + "/cmdline", std::ios::binary);
-          std::string cmd((std::istreambuf_iterator<char>(in)), {});
-          if (cmd.find(mark) != std::string::npos && cmd.find("tovani.exe") != std::string::npos) {
-            FUnixPid = atoi(e->d_name);
-            break;
-          }
-        }
-        closedir(d);
-      }
-      if (FUnixPid <= 0) return load;
-    }
-    std::string proc = "/proc/" + std::to_string(FUnixPid);
-    // utime and stime are the 14th and 15th fields.
-    std::vector<std::string> fields = StatFields(proc + "/stat");
-    if (fields.size() < 13) return load;
-    load.Ticks = atol(fields[11].c_str()) + atol(fields[12].c_str());
-    load.Known = true;
-    if (DIR* d = opendir((proc + "/task").c_str())) {
-      while (dirent* e = readdir(d)) {
-        if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
-        std::vector<std::string> task = StatFields(proc + "/task/" + e->d_name + "/stat");
-        if (!task.empty() && (task[0] == "R" || task[0] == "D")) load.Busy = true;
-      }
-      closedir(d);
-    }
-    return load;
+  // The program's Linux process (the one whose command names the
+  // program's folder), once it is there.
+  int UnixPid() {
+    if (FUnixPid <= 0) FUnixPid = test_processes::FindByCommand(Marks());
+    return FUnixPid;
   }
   PROCESS_INFORMATION FInfo{};
   HANDLE FJob = nullptr;
-  std::string FFolder;
+  std::string FFolder, FOutput;
   int FUnixPid = 0;
+  bool FQuitAsked = false;
 };
 ProgramRun* ProgramRun::Current = nullptr;
+
+void WatchTheProgram(TWorkClock& clock) {
+  if (ProgramRun::Current) clock.WatchCommand(ProgramRun::Current->Marks());
+}
 
 // Waits until the program the test drives has done what it was given.
 void WaitProgramIdle(int line = __builtin_LINE()) {
@@ -1636,8 +1624,8 @@ std::set<std::string> PrintedFiles() {
 // answered with Enter: OK on the default printer) and answers
 // the text of the PDF the queue writes for it: the first new file holding
 // Marker, whose first page is kept as PngName. Empty when none came within
-// three minutes (the queue prints the jobs of every test run on the machine
-// one after another).
+// three minutes of the work clock (the queue prints the jobs of every test
+// run on the machine one after another).
 std::string PrintFromPreview(ProgramRun& run, HWND preview, const std::string& marker, const std::string& pngName) {
   std::set<std::string> before = PrintedFiles();
   INPUT keys[4] = {};
@@ -1668,8 +1656,12 @@ std::string PrintFromPreview(ProgramRun& run, HWND preview, const std::string& m
       WaitGone(dialog);
     }
   }
+  // (The queue's scheduler and its filters do the work waited for here.)
   std::string printed;
-  WaitFor([&] {
+  TWorkClock clock;
+  WatchTheProgram(clock);
+  clock.WatchNamed("cupsd");
+  WaitWorking(clock, 180, [&] {
     for (const std::string& name : PrintedFiles()) {
       if (before.count(name) || name.size() < 4 || name.compare(name.size() - 4, 4, ".pdf") != 0) continue;
       std::string pdf = printed_pdf::Folder() + "/" + name;
@@ -1687,7 +1679,7 @@ std::string PrintFromPreview(ProgramRun& run, HWND preview, const std::string& m
       return true;
     }
     return false;
-  }, 180);
+  }, [] { Sleep(100); });
   return printed;
 }
 
