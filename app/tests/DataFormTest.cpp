@@ -9,6 +9,7 @@
 #include "SysUtils.h"
 #include "AppFixture.h"
 #include "TempDir.h"
+#include "WorkClock_linux.h"
 #include "cxLookAndFeels.h"
 #include "uDataForm.h"
 #include "gtest.h"
@@ -228,12 +229,14 @@ TEST(DataForm, MessageBoxes) {
   std::vector<std::string> buttons;
   answer.SetHandler([&](HWND box, const DialogAnswerer::Seen&) {
     std::string text;
-    // (Polled until renamed; ten seconds bound a box that never is.)
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(10)) {
+    // (Polled until renamed; ten seconds of the work clock bound a box
+    // that never is.)
+    TWorkClock clock;
+    WaitWorking(clock, 10, [&] {
       text = DialogAnswerer::WindowText(GetDlgItem(box, IDOK));
       if (HWND cancel = GetDlgItem(box, IDCANCEL)) text += "/" + DialogAnswerer::WindowText(cancel);
-      if (text.rfind("OK", 0) != 0) break;
-    }
+      return text.rfind("OK", 0) != 0;
+    }, [] { Sleep(10); });
     std::lock_guard<std::mutex> lock(mutex);
     buttons.push_back(text);
     return false;

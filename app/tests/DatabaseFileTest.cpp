@@ -21,6 +21,7 @@
 #include "StoredDefinition.h"
 #include "ToolChangedSchema.h"
 #include "TempDir.h"
+#include "WorkClock_linux.h"
 #include "gtest.h"
 
 namespace {
@@ -741,6 +742,15 @@ struct CheckThread {
   }
 };
 
+// Waits for a thread of this process to end: `seconds` of the work clock
+// (WorkClock_linux.h) bound one that never does, not its pace.
+bool WaitThread(HANDLE thread, int seconds) {
+  TWorkClock clock;
+  return WaitWorking(
+      clock, seconds, [&] { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; },
+      [&] { WaitForSingleObject(thread, 100); });
+}
+
 // The start check of `path` on a thread of its own, its message or "" and
 // the processor time it took. A check still running after two minutes (a
 // bound for one that never ends, not a pace) fails the test; each of
@@ -750,7 +760,7 @@ CheckThread CheckOnAThread(const std::string& path, const std::vector<std::strin
   HANDLE thread = CreateThread(nullptr, 0, &CheckThread::Run, &check, 0, nullptr);
   EXPECT_NE(thread, nullptr);
   if (!thread) return check;
-  if (WaitForSingleObject(thread, 120000) != WAIT_OBJECT_0) {
+  if (!WaitThread(thread, 120)) {
     ADD_FAILURE() << "the start check still runs on " << path;
     for (const std::string& pipe : pipes) {
       int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
@@ -775,7 +785,7 @@ TEST(DatabaseFile, APathThatIsNoRegularFileIsRefusedAtOnce) {
     CheckThread check{path, ""};
     HANDLE thread = CreateThread(nullptr, 0, &CheckThread::Run, &check, 0, nullptr);
     ASSERT_NE(thread, nullptr);
-    if (WaitForSingleObject(thread, 60000) != WAIT_OBJECT_0) {
+    if (!WaitThread(thread, 60)) {
       // Release a start stuck opening the pipe, so the test can end.
       int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
       if (fd >= 0) ::close(fd);

@@ -6,6 +6,7 @@
 #include "TestPng.h"
 #include "TestWindows.h"
 #include "cxControls.h"
+#include "WorkClock_linux.h"
 #include "gtest.h"
 
 namespace {
@@ -98,7 +99,7 @@ void CtrlKey(bool down) {
   // The key is sent again until its state holds for a while.
   for (int attempt = 0; attempt < 5; ++attempt) {
     SendInput(1, &in, sizeof(in));
-    for (int i = 0; i < 100 && (GetAsyncKeyState(VK_CONTROL) < 0) != down; ++i) PumpMessages(1);
+    for (TWorkClock clock; (GetAsyncKeyState(VK_CONTROL) < 0) != down && clock.Within(10);) PumpMessages(1);
     PumpMessages(5);
     if ((GetAsyncKeyState(VK_CONTROL) < 0) == down) return;
   }

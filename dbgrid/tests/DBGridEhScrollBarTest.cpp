@@ -1,6 +1,5 @@
 // The vertical scroll bar standing for the dataset, external scroll bars
 // and the scroll-bar settings.
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "StdCtrls.h"
 #include "SysUtils.h"
 #include "TestWindows.h"
+#include "WorkClock_linux.h"
 #include "gtest.h"
 
 namespace {
@@ -285,15 +285,16 @@ TEST(DBGridEhScrollBarRedraw, BurstOfPagesEndsWithTheLastThumbDrawn) {
   GetScrollInfo(grid->Handle(), SB_VERT, &si);
   EXPECT_EQ(si.nPos, recNo);
 
-  // Waits well past the redraw delay, until the screen stays the same.
-  auto start = std::chrono::steady_clock::now();
-  auto elapsed = [&] { return std::chrono::steady_clock::now() - start; };
+  // Waits well past the redraw delay, until the screen stays the same
+  // (in seconds of the work clock: a loaded machine makes the delay's
+  // timer late, not failed).
+  TWorkClock clock;
   std::vector<COLORREF> shown = PaintedVertBar(grid), last;
   do {
     last = shown;
     PumpMessages(5);
     shown = PaintedVertBar(grid);
-  } while ((shown != last || elapsed() < std::chrono::milliseconds(400)) && elapsed() < std::chrono::seconds(5));
+  } while (clock.Within(5) && (shown != last || clock.Counted() < 0.4));
   EXPECT_NE(shown, before) << "the thumb did not move on the screen";
   WriteWindowPng(grid, "dbgrid_scrollbar_after_burst");
 

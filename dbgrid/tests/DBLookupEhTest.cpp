@@ -13,6 +13,7 @@
 #include "TestWindows.h"
 #include "TypInfo.h"
 #include "Utf8.h"
+#include "WorkClock_linux.h"
 #include "gtest.h"
 
 namespace {
@@ -352,7 +353,9 @@ TEST_F(LookupGridFixture, DragBeyondTheEdgesScrollsTheChoice) {
   PumpMessages();
   ASSERT_TRUE(VariantsEqualEh(Grid->KeyValue(), Variant(1)));
   PostMessageW(h, WM_MOUSEMOVE, MK_LBUTTON, At(x, Grid->ClientHeight() + 40));
-  for (int i = 0; i < 20 && Grid->KeyValue().AsInteger() < 12; ++i) PumpMessages();
+  // (Seconds of the work clock bound a scrolling that never gets there: a
+  // loaded machine makes its timer late, not failed.)
+  for (TWorkClock clock; Grid->KeyValue().AsInteger() < 12 && clock.Within(10);) PumpMessages();
   EXPECT_GE(Grid->KeyValue().AsInteger(), 12) << "five rows in view, the choice went on";
   EXPECT_TRUE(Grid->AutoScrollTimerOn());
   // Back inside: the scrolling stops.
@@ -364,7 +367,7 @@ TEST_F(LookupGridFixture, DragBeyondTheEdgesScrollsTheChoice) {
   EXPECT_EQ(Grid->KeyValue().AsInteger(), held);
   // Above the top: up to the first record, then the special row.
   PostMessageW(h, WM_MOUSEMOVE, MK_LBUTTON, At(x, -60));
-  for (int i = 0; i < 30 && !Grid->SpecRow()->Selected(); ++i) PumpMessages();
+  for (TWorkClock clock; !Grid->SpecRow()->Selected() && clock.Within(10);) PumpMessages();
   EXPECT_TRUE(Grid->SpecRow()->Selected());
   PostMessageW(h, WM_LBUTTONUP, 0, At(x, -60));
   PumpMessages();

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <string>
+#include "WorkClock_linux.h"
 
 struct TChildTestRun {
   bool Started = false;
@@ -35,7 +36,9 @@ inline bool IsChildTestRun() {
   return cmd.find(flag) != std::u16string::npos;
 }
 
-inline TChildTestRun RunTestInChildProcess(const std::string& Filter, DWORD TimeoutMs = 120000) {
+// `Seconds` of the work clock (WorkClock_linux.h) bound a process that
+// never ends, not its pace: its time waiting for a processor is left out.
+inline TChildTestRun RunTestInChildProcess(const std::string& Filter, int Seconds = 120) {
   TChildTestRun run;
   char16_t name[MAX_PATH];
   if (!GetModuleFileNameW(nullptr, reinterpret_cast<LPWSTR>(name), MAX_PATH)) return run;
@@ -67,7 +70,11 @@ inline TChildTestRun RunTestInChildProcess(const std::string& Filter, DWORD Time
   run.Started = CreateProcessW(nullptr, reinterpret_cast<LPWSTR>(cmd.data()), nullptr, nullptr, TRUE, 0, nullptr,
                                nullptr, &si, &pi);
   if (run.Started) {
-    run.Finished = WaitForSingleObject(pi.hProcess, TimeoutMs) == WAIT_OBJECT_0;
+    TWorkClock clock;
+    clock.WatchCommand({"--gtest_filter=" + Filter, kTestNormalExitFlag});
+    run.Finished = WaitWorking(
+        clock, Seconds, [&] { return WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0; },
+        [&] { WaitForSingleObject(pi.hProcess, 100); });
     if (!run.Finished) {
       TerminateProcess(pi.hProcess, 1);
       WaitForSingleObject(pi.hProcess, 5000);

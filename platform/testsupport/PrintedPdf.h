@@ -14,6 +14,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include "WorkClock_linux.h"
 
 namespace printed_pdf {
 
@@ -48,12 +49,26 @@ inline std::string Quote(const std::string& s) {
   return q + "'";
 }
 
+// Waits until `find` names a complete PDF of the queue; bounded by
+// seconds of the work clock (WorkClock_linux.h), which watches the queue's
+// scheduler and the filters it runs (ghostscript writes the file) besides
+// this process: a queue starved of processor time is waited for, one that
+// never prints is not.
+template <class Find>
+inline std::string WaitForPdf(int seconds, Find find) {
+  TWorkClock clock;
+  clock.WatchNamed("cupsd");
+  std::string pdf;
+  WaitWorking(clock, seconds, [&] { return !(pdf = find()).empty(); }, [] { usleep(100000); });
+  return pdf;
+}
+
 // The PDF printed under the title: its path once the file is complete, or
-// empty when none came within the time limit.
+// empty when none came within the bound.
 inline std::string WaitFor(const std::string& title, int seconds = 60) {
-  for (int tick = 0; tick < seconds * 10; ++tick) {
+  return WaitForPdf(seconds, [&] {
+    std::string found;
     if (DIR* d = opendir(Folder().c_str())) {
-      std::string found;
       while (dirent* e = readdir(d)) {
         std::string name = e->d_name;
         if (name.compare(0, title.size(), title) == 0 && name.size() > 4 &&
@@ -61,14 +76,12 @@ inline std::string WaitFor(const std::string& title, int seconds = 60) {
           found = Folder() + "/" + name;
       }
       closedir(d);
-      // Ghostscript writes the file in place: complete once pdfinfo reads it.
-      int rc = 1;
-      if (!found.empty()) Run("pdfinfo " + Quote(found) + " 2>/dev/null", &rc);
-      if (rc == 0) return found;
     }
-    usleep(100000);
-  }
-  return std::string();
+    // Ghostscript writes the file in place: complete once pdfinfo reads it.
+    int rc = 1;
+    if (!found.empty()) Run("pdfinfo " + Quote(found) + " 2>/dev/null", &rc);
+    return rc == 0 ? found : std::string();
+  });
 }
 
 // The document title a PDF's information gives (pdfinfo, UTF-8).
@@ -83,24 +96,23 @@ inline std::string Title(const std::string& pdf, int* status = nullptr) {
 
 // The PDF whose document title is Title, for titles the queue does not
 // keep in the file name (characters beyond ASCII): its path once complete,
-// or empty when none came within the time limit.
+// or empty when none came within the bound.
 inline std::string WaitForTitled(const std::string& title, int seconds = 60) {
-  for (int tick = 0; tick < seconds * 10; ++tick) {
+  return WaitForPdf(seconds, [&] {
+    std::vector<std::string> files;
     if (DIR* d = opendir(Folder().c_str())) {
-      std::vector<std::string> files;
       while (dirent* e = readdir(d)) {
         std::string name = e->d_name;
         if (name.size() > 4 && name.compare(name.size() - 4, 4, ".pdf") == 0) files.push_back(Folder() + "/" + name);
       }
       closedir(d);
-      for (const std::string& f : files) {
-        int rc = 1;
-        if (Title(f, &rc) == title && rc == 0) return f;
-      }
     }
-    usleep(100000);
-  }
-  return std::string();
+    for (const std::string& f : files) {
+      int rc = 1;
+      if (Title(f, &rc) == title && rc == 0) return f;
+    }
+    return std::string();
+  });
 }
 
 inline std::string Text(const std::string& pdf) { return Run("pdftotext -layout " + Quote(pdf) + " - 2>/dev/null"); }

@@ -22,6 +22,7 @@
 #include "frxPreviewPages.h"
 #include "frxpngimage.h"
 #include "PrintedPdf.h"
+#include "WorkClock_linux.h"
 #include "gtest.h"
 
 namespace {
@@ -449,8 +450,10 @@ TEST(frxPreviewForm, EscapeCancelsARunningBuildThenCloses) {
   frxPreviewWindowClass = nullptr;
   form = dynamic_cast<TfrxPreviewForm*>(report->PreviewForm());
   ASSERT_NE(form, nullptr);
-  for (int i = 0; i < 400 && !posted; ++i) Pump(1);
-  for (int i = 0; i < 400 && form->Preview()->Running(); ++i) Pump(1);
+  // (Seconds of the work clock bound a build that never gets there: a
+  // loaded machine makes it slow, not failed.)
+  for (TWorkClock clock; !posted && clock.Within(30);) Pump(1);
+  for (TWorkClock clock; form->Preview()->Running() && clock.Within(30);) Pump(1);
   ASSERT_TRUE(posted);
   EXPECT_EQ(firstPass, "第一次处理过程: 页  1");
   EXPECT_EQ(cancelCaption, "取消");
@@ -462,7 +465,7 @@ TEST(frxPreviewForm, EscapeCancelsARunningBuildThenCloses) {
   EXPECT_EQ(form->CancelB->Caption(), "关闭(&X)");
   PostKey(form->Preview()->Handle(), VK_ESCAPE);
   EXPECT_EQ(closed, 1);
-  for (int i = 0; i < 50 && report->PreviewForm(); ++i) Pump(1);
+  for (TWorkClock clock; report->PreviewForm() && clock.Within(10);) Pump(1);
   EXPECT_EQ(report->PreviewForm(), nullptr);
 }
 

@@ -23,6 +23,7 @@
 #include "frxPrintDialog.h"
 #include "frxSearchDialog.h"
 #include "frxpngimage.h"
+#include "WorkClock_linux.h"
 #include "gtest.h"
 
 namespace {
@@ -336,7 +337,9 @@ TEST_F(PreviewFixture, ShowReportOpensThePreviewWindowDrivenByKeys) {
   ASSERT_NE(form, nullptr);
   EXPECT_EQ(form->Caption(), "预览");
   TfrxPreview* preview = form->Preview();
-  for (int i = 0; i < 400 && (preview->GetPageCount() < 3 || preview->Running()); ++i) {
+  // (Seconds of the work clock bound a build that never gets there: a
+  // loaded machine makes it slow, not failed.)
+  for (TWorkClock clock; (preview->GetPageCount() < 3 || preview->Running()) && clock.Within(30);) {
     Application->ProcessMessages();
     Sleep(5);
   }
@@ -367,7 +370,10 @@ TEST_F(PreviewFixture, ShowReportOpensThePreviewWindowDrivenByKeys) {
   EXPECT_TRUE(IsWindow(ws));
   // Escape on a finished report closes (and frees) the window.
   SendMessageW(preview->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
-  for (int i = 0; i < 50 && Report->PreviewForm(); ++i) Application->ProcessMessages();
+  for (TWorkClock clock; Report->PreviewForm() && clock.Within(10);) {
+    Application->ProcessMessages();
+    Sleep(1);
+  }
   EXPECT_EQ(Report->PreviewForm(), nullptr);
 }
 
@@ -512,7 +518,10 @@ TEST_F(PreviewFixture, OutlineIsBuiltFromTheReportAndAClickShowsTheNodesPlace) {
   const LPARAM at = MAKELPARAM(r.Left + 2, r.Top + r.Height() / 2);
   PostMessageW(tree->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
   PostMessageW(tree->Handle(), WM_LBUTTONUP, 0, at);
-  for (int i = 0; i < 20 && tree->Selected() != node; ++i) Application->ProcessMessages();
+  for (TWorkClock clock; tree->Selected() != node && clock.Within(10);) {
+    Application->ProcessMessages();
+    Sleep(1);
+  }
   ASSERT_EQ(tree->Selected(), node);
   EXPECT_EQ(Preview->PageNo(), page + 1);
   TfrxPreviewWorkspace* w = Preview->Workspace();

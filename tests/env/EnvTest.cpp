@@ -1,6 +1,7 @@
 // Proves that the machine can run the program: real windows, real GDI and
 // Chinese glyphs through the prefix's font replacements.
 #include <windows.h>
+#include "WorkClock_linux.h"
 #include "gtest.h"
 #include <algorithm>
 #include <cstdio>
@@ -165,6 +166,6 @@ TEST(Environment, DISABLED_PrintsThenRuns) {
   const char* release = std::getenv("TOVANI_RELEASE");
   ASSERT_NE(release, nullptr);
   std::printf("a line the test printed while it runs\n");
-  // The bound only ends a test nobody releases.
-  for (int i = 0; i < 6000 && GetFileAttributesA(release) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(100);
+  // The bound (seconds of the work clock) only ends a test nobody releases.
+  for (TWorkClock clock; GetFileAttributesA(release) == INVALID_FILE_ATTRIBUTES && clock.Within(600);) Sleep(100);
 }

@@ -8,6 +8,7 @@
 #include "Jpeg.h"
 #include "Streams.h"
 #include "TestWindows.h"
+#include "WorkClock_linux.h"
 #include "gtest.h"
 
 namespace {
@@ -174,7 +175,9 @@ TEST_F(ExtFixture, TimerFiresWhileMessagesRunAndStopsWhenDisabled) {
   timer.OnTimer = [&](TObject*) { ++ticks; };
   timer.SetEnabled(false);
   timer.SetEnabled(true);
-  for (int i = 0; i < 50 && ticks < 2; ++i) PumpMessages(1);
+  // (Seconds of the work clock bound a timer that never fires: a loaded
+  // machine makes it late, not failed.)
+  for (TWorkClock clock; ticks < 2 && clock.Within(10);) PumpMessages(1);
   EXPECT_GE(ticks, 2);
   timer.SetEnabled(false);
   int now = ticks;
@@ -188,7 +191,7 @@ TEST_F(ExtFixture, TimerFiresWhileMessagesRunAndStopsWhenDisabled) {
     throw Exception("timer");
   };
   timer.SetEnabled(true);
-  for (int i = 0; i < 50 && shown == 0; ++i) PumpMessages(1);
+  for (TWorkClock clock; shown == 0 && clock.Within(10);) PumpMessages(1);
   EXPECT_EQ(shown, 1);
   Application->OnException = nullptr;
 }
@@ -226,7 +229,7 @@ TEST_F(ExtFixture, MessagesABoundedCallLetsThroughAreOutsideItsScope) {
     TGraphicMemoryScope bounded([](int64_t) { throw Exception("超过上限"); });
     box->Invalidate();
     timer.SetEnabled(true);
-    for (int i = 0; i < 500 && !(painted && ticked); ++i) PumpMessages(1);
+    for (TWorkClock clock; !(painted && ticked) && clock.Within(10);) PumpMessages(1);
     ASSERT_TRUE(painted && ticked);
     EXPECT_TRUE(bounded.Refusal().empty()) << bounded.Refusal();
     EXPECT_THROW(GraphicMemoryRequest(int64_t(1) << 40), Exception);

@@ -9,6 +9,7 @@
 #include "ExtCtrls.h"
 #include "Menus.h"
 #include "TestWindows.h"
+#include "WorkClock_linux.h"
 #include "gtest.h"
 
 namespace {
@@ -884,7 +885,9 @@ TEST(Forms, KeysTypedAfterADialogClosedAreReadBeforeABusyTimer) {
   const int start = ticks;
   while (ticks < start + 3) Application->HandleMessage();
   TInput().Press(VK_RETURN).Press('K').Send();
-  while (w.Edit->Text() != "k" && ticks < start + 100) Application->HandleMessage();
+  // (Seconds of the work clock bound keys that never come: the display
+  // server and Wine starved of processor time make them late, not lost.)
+  for (TWorkClock clock; w.Edit->Text() != "k" && clock.Within(10);) Application->HandleMessage();
   busy.SetEnabled(false);
   EXPECT_TRUE(w.GotKey(VK_RETURN));
   EXPECT_EQ(w.Edit->Text(), "k");
