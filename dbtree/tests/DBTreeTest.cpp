@@ -291,14 +291,12 @@ const char* kRefusingTriggers =
     "CREATE TRIGGER no_rename BEFORE UPDATE ON Classes WHEN new.CLS_Name = '坏名'"
     " BEGIN SELECT RAISE(ABORT, '不能用这个名称'); END;";
 
-// The database's refusal raised by action (the statement that was refused
-// follows it in the message).
-std::string Refusal(const std::string& message) { return message.substr(0, message.find(". SQL:")); }
+// The database's refusal raised by action (its message names no statement).
 std::string MessageOf(const std::function<void()>& action) {
   try {
     action();
   } catch (const Exception& e) {
-    return Refusal(e.Message());
+    return e.Message();
   }
   return "";
 }
@@ -417,7 +415,7 @@ TEST_F(DBTreeFixture, LeavingARecordThatCannotBePostedKeepsItsNodeSelected) {
   PumpMessages();
   Application->OnException = nullptr;
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(Refusal(shown[0]), "不能用这个名称");
+  EXPECT_EQ(shown[0], "不能用这个名称");
   // Node and dataset stay together on the record being edited.
   ASSERT_NE(tree->Selected(), nullptr);
   EXPECT_EQ(static_cast<TdxDBTreeNode*>(tree->Selected())->KeyValue().AsInteger(), 2);
@@ -1015,7 +1013,7 @@ TEST_F(DBTreeFixture, ARefusedLabelKeepsTheRecordsTextAndTheDatasetBrowsing) {
   Exec(kRefusingTriggers);
   auto* tree = MakeTree();
   std::vector<std::string> shown;
-  Application->OnException = [&](TObject*, Exception* e) { shown.push_back(Refusal(e->Message())); };
+  Application->OnException = [&](TObject*, Exception* e) { shown.push_back(e->Message()); };
   TTreeNode* node = Find(tree, "家具");
   auto relabel = [&](const char16_t* text) {
     tree->SetFocus();

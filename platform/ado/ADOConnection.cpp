@@ -323,27 +323,21 @@ void TADOConnection::RaiseError(const String& sql) const {
     FWriteBound->Bound.Stopped = TBoundStop::None;
     throw EADOError(String("没有保存：文件中由数据库工具另加的检查约束（CHECK）、公式字段或索引对这条记录的计算") +
                     (time ? "超过了 2 秒" : "所需的内存太多") +
-                    "。请缩短这条记录中的长文本，或者用数据库工具删除这些约束或索引。");
+                    "。请缩短这条记录中的长文本，或者用数据库工具删除这些约束或索引。",
+                    sql);
   }
-  // What the file's state refuses is said without the statement: the user
-  // reads it, and the statement is the program's, not the user's.
+  // The message is what the user reads: it never quotes the statement,
+  // which is the program's, not the user's; the error keeps it apart.
   if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
-    throw EADOError("数据库文件 '" + FOpenFile + "' 正被其他用户锁定，请稍后再试");
+    throw EADOError("数据库文件 '" + FOpenFile + "' 正被其他用户锁定，请稍后再试", sql);
   if (code == SQLITE_FULL) {
     const String spent = SpentCounters(FDb);
     if (!spent.empty())
       throw EADOError("数据表 " + spent + " 的自动编号已经用完（计数已到最大的整数），不能再添加记录（与磁盘空间无关）。"
-                      "请用数据库工具把 sqlite_sequence 中它的计数改回它已有的最大编号");
-    throw EADOError(msg);
+                      "请用数据库工具把 sqlite_sequence 中它的计数改回它已有的最大编号",
+                      sql);
   }
-  // A file that is read-only, damaged or cannot be read or written, or a
-  // value its rules refuse (a duplicate of a unique index, a missing value,
-  // a CHECK), which the message names: the statement is no part of what
-  // went wrong.
-  if (code == SQLITE_READONLY || code == SQLITE_IOERR || code == SQLITE_CORRUPT || code == SQLITE_NOTADB ||
-      code == SQLITE_CANTOPEN || code == SQLITE_PERM || (code & 0xFF) == SQLITE_CONSTRAINT)
-    throw EADOError(msg);
-  throw EADOError(msg + ". SQL: " + sql);
+  throw EADOError(msg, sql);
 }
 
 String TADOConnection::TranslateSQL(const String& jet, const String& shown) {
@@ -454,7 +448,7 @@ size_t BindParameters(sqlite3_stmt* st, const std::vector<String>& names, size_t
     // Binding Null for a parameter nobody set would answer no rows (or
     // write nulls) without a word: the caller forgot to give it a value.
     if (!p || p->Value().IsEmpty())
-      throw EADOError("参数 '" + name + "' 没有给出值. SQL: " + shown);
+      throw EADOError("参数 '" + name + "' 没有给出值", shown);
     BindVariant(st, i, p->Value());
   }
   return used;
@@ -515,7 +509,7 @@ Integer TADOConnection::Execute(const String& commandText, const TParams& params
       // SQLite reads a text up to a NUL byte and gives the NUL as the rest
       // again and again: the translation keeps none, but the loop must end
       // whatever the text holds.
-      if (tail <= at) throw EADOError("SQL 语句中有空字符 (NUL)，其后的内容无法执行: " + commandText.substr(0, commandText.find('\0')));
+      if (tail <= at) throw EADOError("SQL 语句中有空字符 (NUL)，其后的内容无法执行", commandText.substr(0, commandText.find('\0')));
       if (!st.S) continue;   // blanks or a lone ";"
       if (!transaction && HasMoreStatements(tail, end)) {
         BeginTrans();

@@ -39,8 +39,20 @@ const TTypeInfo* TovaniEnumInfo(TCommandType);
 using TParameters = TParams;
 using TParameter = TParam;
 
-// Database errors of the ADO layer: the SQLite message, then the statement.
-TOVANI_EXCEPTION(EADOError, EDatabaseError)
+// Database errors of the ADO layer. The message is what the user reads, in
+// the program's words, and never quotes a statement: the statement that
+// was refused (where there is one) is kept apart, for the tests and for
+// whoever looks into the error.
+class EADOError : public EDatabaseError {
+  TOVANI_CLASS(EADOError, EDatabaseError)
+ public:
+  using EDatabaseError::EDatabaseError;
+  EADOError(String msg, String statement) : EDatabaseError(std::move(msg)), FStatement(std::move(statement)) {}
+  const String& Statement() const { return FStatement; }
+
+ private:
+  String FStatement;
+};
 
 class TJetSchema;
 struct TWriteBound;
@@ -114,7 +126,8 @@ class TADOConnection : public TComponent {
   // Gives the work of a dataset to another that shows the same records (a
   // clone), when the first one lets go of them.
   void HandOverTransactionEnds(const TCustomADODataSet* from, TCustomADODataSet* to);
-  // Raises EADOError with SQLite's message and the statement.
+  // Raises EADOError with SQLite's message in the program's words, the
+  // statement kept apart from it (EADOError::Statement).
   [[noreturn]] void RaiseError(const String& sql) const;
   // The program's Jet SQL as SQLite SQL meaning the same, the kinds of
   // the file's columns known (connects when needed); errors quote `shown`.

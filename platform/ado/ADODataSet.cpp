@@ -529,7 +529,7 @@ void TCustomADODataSet::ReadRows(bool defineFields) {
   if (tail && tail < sql.c_str() + sql.size()) {
     TSqlStatement next;
     if (sqlite3_prepare_v2(db, tail, int(sql.c_str() + sql.size() - tail), &next.S, nullptr) != SQLITE_OK || next.S)
-      throw EADOError("数据集只能执行一条 SQL 语句，这段 SQL 在第一条语句之后还有别的语句: " + command);
+      throw EADOError("数据集只能执行一条 SQL 语句，这段 SQL 在第一条语句之后还有别的语句", command);
   }
   int cols = sqlite3_column_count(st.S);
   if (cols == 0) DatabaseError("CommandText 不返回结果集", this);

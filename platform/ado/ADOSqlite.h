@@ -64,7 +64,7 @@ void BindVariant(sqlite3_stmt* st, int index, const Variant& v);
 
 // Binds the statement's markers to the parameters named by names[first...]
 // and answers how many names it used. A parameter that is missing or was
-// never given a value raises EADOError naming it and the SQL text `shown`
-// (the text the caller wrote); Null is a value.
+// never given a value raises EADOError naming it, the SQL text `shown` (the
+// text the caller wrote) its statement; Null is a value.
 size_t BindParameters(sqlite3_stmt* st, const std::vector<String>& names, size_t first, const TParams& params,
                       const String& shown);

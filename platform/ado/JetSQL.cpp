@@ -31,10 +31,32 @@
 
 const char* const SJetNestedTooDeeply = "SQL 语句嵌套太深";
 
+namespace {
+
+// Whether a message is the program's own (what a jet_ function refused, in
+// Chinese), not SQLite's: it holds a Chinese character.
+bool SaidByTheProgram(const String& message) {
+  for (size_t i = 0; i < message.size();) {
+    const char32_t c = Utf8Decode(message, i);
+    if ((c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3000 && c <= 0x303F) || (c >= 0xFF00 && c <= 0xFFEF)) return true;
+  }
+  return false;
+}
+
+bool StartsWith(const String& s, const char* lead) { return s.compare(0, std::strlen(lead), lead) == 0; }
+bool EndsWith(const String& s, const char* tail) {
+  const size_t n = std::strlen(tail);
+  return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+}  // namespace
+
 String JetSqliteMessage(const String& message) {
-  if (message == "parser stack overflow") return SJetNestedTooDeeply;
+  if (message == "parser stack overflow" || StartsWith(message, "expression tree is too large"))
+    return SJetNestedTooDeeply;
   if (message == "incomplete input") return "SQL 语句不完整";
-  // What the file refuses to write, or cannot.
+  // What the file refuses to write, or cannot; what a statement asks that
+  // SQLite cannot do.
   static const std::pair<const char*, const char*> whole[] = {
       {"FOREIGN KEY constraint failed", "值不符合表之间的关联 (FOREIGN KEY)"},
       {"attempt to write a readonly database", "数据库文件是只读的，不能写入"},
@@ -47,13 +69,44 @@ String JetSqliteMessage(const String& message) {
       // (Also what a definition the data layer wrote raises where Jet's
       // operator or function fails: kStoredError.)
       {"integer overflow", "溢出（或除数为零、参数无效）"},
+      {"out of memory", "内存不足"},
+      {"datatype mismatch", "数据类型不匹配"},
+      {"too many SQL variables", "SQL 语句的参数太多"},
+      {"row value misused", "SQL 语句中括号里的几个值用错了地方"},
+      {"no tables specified", "SELECT * 没有指定数据表"},
+      {"a GROUP BY clause is required before HAVING", "HAVING 之前必须有 GROUP BY"},
+      {"aggregate functions are not allowed in the GROUP BY clause", "GROUP BY 中不能用合计函数"},
+      {"cannot start a transaction within a transaction", "事务中不能再开始事务"},
+      {"cannot commit - no transaction is active", "没有进行中的事务"},
+      {"cannot rollback - no transaction is active", "没有进行中的事务"},
+      {"LIKE or GLOB pattern too complex", "LIKE 的模式太复杂"},
+      {"too many columns in result set", "查询结果的字段太多"},
+      {"not authorized", "数据连接不允许执行这条语句"},
+      {"authorization denied", "数据连接不允许执行这条语句"},
   };
   for (const auto& [english, said] : whole)
     if (message == english) return said;
-  if (message.compare(0, 27, "too many attached databases") == 0)
+  if (StartsWith(message, "too many attached databases"))
     return "数据连接只用它自己的数据文件：不能附加别的数据库（ATTACH、VACUUM INTO）";
-  if (message.compare(0, 6, "table ") == 0 && message.find(" may not be modified") != String::npos)
+  if (StartsWith(message, "table ") && message.find(" may not be modified") != String::npos)
     return "数据库的结构记录不能当作数据改写: " + message.substr(6, message.find(" may not") - 6);
+  // "table T has 3 columns but 2 values were supplied", "2 values for 3
+  // columns"; "sub-select returns 2 columns - expected 1"; "SELECTs to the
+  // left and right of UNION do not have the same number of result columns"
+  if (message.find(" values were supplied") != String::npos ||
+      (message.find(" values for ") != String::npos && EndsWith(message, " columns")))
+    return "给出的值的个数与字段的个数不同";
+  if (StartsWith(message, "sub-select returns ")) return "这里的子查询只能返回一个字段";
+  if (message.find("do not have the same number of result columns") != String::npos)
+    return "UNION、EXCEPT、INTERSECT 两边的 SELECT 字段个数不同";
+  if (message.find(" BY term out of range") != String::npos)
+    return "ORDER BY 或 GROUP BY 的列号超出查询结果的字段数";
+  // "table T already exists", "view V already exists", "index I already
+  // exists"
+  for (const auto& [lead, said] : {std::pair<const char*, const char*>{"table ", "数据表已经存在: "},
+                                   {"view ", "视图已经存在: "}, {"index ", "索引已经存在: "}})
+    if (StartsWith(message, lead) && EndsWith(message, " already exists"))
+      return said + message.substr(std::strlen(lead), message.size() - std::strlen(lead) - 15);
   struct Form {
     const char* Lead;
     const char* Said;
@@ -63,22 +116,32 @@ String JetSqliteMessage(const String& message) {
       {"wrong number of arguments to function ", "函数的参数个数不对: "},
       {"no such column: ", "没有这个字段: "},
       {"no such table: ", "没有这个表: "},
+      {"no such view: ", "没有这个视图: "},
+      {"no such index: ", "没有这个索引: "},
+      {"no such collation sequence: ", "没有这个排序规则: "},
       {"ambiguous column name: ", "字段名不明确（几个表都有）: "},
+      {"duplicate column name: ", "字段名重复: "},
       {"UNIQUE constraint failed: ", "值重复（唯一索引不允许）: "},
       {"NOT NULL constraint failed: ", "字段必须有值: "},
       {"CHECK constraint failed: ", "值不符合数据表的规则 (CHECK): "},
       {"default value of column ", "字段的默认值不是常量: "},
+      {"misuse of aggregate function ", "合计函数用错了地方: "},
+      {"misuse of aggregate: ", "合计函数用错了地方: "},
+      {"misuse of window function ", "窗口函数用错了地方: "},
+      {"unrecognized token: ", "SQL 语句中有无法识别的符号: "},
+      {"there is already an index named ", "索引已经存在: "},
+      {"there is already another table or index with this name: ", "已经有同名的数据表或索引: "},
+      {"cannot modify ", "视图不能写入: "},
   };
   for (const Form& f : forms) {
     size_t n = std::strlen(f.Lead);
     if (message.compare(0, n, f.Lead) != 0) continue;
     String name = message.substr(n);
-    // ("default value of column [E] is not constant")
-    const String notConstant = " is not constant";
-    if (name.size() > notConstant.size() && name.compare(name.size() - notConstant.size(), notConstant.size(), notConstant) == 0) {
-      name.resize(name.size() - notConstant.size());
-      if (name.size() >= 2 && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
-    }
+    // ("default value of column [E] is not constant", "cannot modify V
+    // because it is a view")
+    for (const char* tail : {" is not constant", " because it is a view"})
+      if (EndsWith(name, tail)) name.resize(name.size() - std::strlen(tail));
+    if (name.size() >= 2 && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
     // The translation's name of a Jet function: Jet's.
     if (name.compare(0, 4, "jet_") == 0) name.erase(0, 4);
     return f.Said + name;
@@ -88,9 +151,11 @@ String JetSqliteMessage(const String& message) {
   if (message.compare(0, 5, "near ") == 0 && message.size() > syntax.size() &&
       message.compare(message.size() - syntax.size(), syntax.size(), syntax) == 0)
     return "SQL 语法错误（在 " + message.substr(5, message.size() - 5 - syntax.size()) + " 附近）";
-  return message;
+  // The program's own words as they are; SQLite's others with words of the
+  // program before them.
+  if (message.empty() || SaidByTheProgram(message)) return message;
+  return "数据库不能执行这条语句（SQLite: " + message + "）";
 }
-
 
 namespace {
 
@@ -151,7 +216,7 @@ std::vector<Token> Tokenize(const String& s, const String& shown, bool sqlite = 
     } else if (c == '/' && i + 1 < n && s[i + 1] == '*') {
       // The grid marks the line of its filter with a remark.
       size_t e = s.find("*/", i + 2);
-      if (e == String::npos) throw EADOError("SQL 语句的注释 /* 没有结束的 */: " + shown);
+      if (e == String::npos) throw EADOError("SQL 语句的注释 /* 没有结束的 */", shown);
       pre += s.substr(i, e + 2 - i);
       i = e + 2;
     } else if (c == '\'' || (c == '"' && !sqlite)) {
@@ -159,7 +224,7 @@ std::vector<Token> Tokenize(const String& s, const String& shown, bool sqlite = 
       ::String v;
       size_t e = i + 1;
       for (;;) {
-        if (e >= n) throw EADOError("SQL 语句的文本没有结束的引号: " + shown);
+        if (e >= n) throw EADOError("SQL 语句的文本没有结束的引号", shown);
         if (s[e] == c) {
           if (e + 1 < n && s[e + 1] == c) { v += c; e += 2; continue; }
           break;
@@ -170,7 +235,7 @@ std::vector<Token> Tokenize(const String& s, const String& shown, bool sqlite = 
       i = e + 1;
     } else if (c == '[') {
       size_t e = s.find(']', i + 1);
-      if (e == String::npos) throw EADOError("SQL 语句的名称 [ 没有结束的 ]: " + shown);
+      if (e == String::npos) throw EADOError("SQL 语句的名称 [ 没有结束的 ]", shown);
       push(Token::Bracket, s.substr(i, e - i + 1), i, e + 1);
       i = e + 1;
     } else if (c == '`' || c == '"') {
@@ -180,14 +245,14 @@ std::vector<Token> Tokenize(const String& s, const String& shown, bool sqlite = 
       size_t e = i + 1;
       for (;; e += 2) {
         e = s.find(c, e);
-        if (e == String::npos) throw EADOError(String("SQL 语句的名称 ") + c + " 没有结束的 " + c + ": " + shown);
+        if (e == String::npos) throw EADOError(String("SQL 语句的名称 ") + c + " 没有结束的 " + c, shown);
         if (e + 1 >= n || s[e + 1] != c) break;
       }
       push(Token::Bracket, s.substr(i, e - i + 1), i, e + 1);
       i = e + 1;
     } else if (c == '#') {
       size_t e = s.find('#', i + 1);
-      if (e == String::npos) throw EADOError("SQL 语句的日期 # 没有结束的 #: " + shown);
+      if (e == String::npos) throw EADOError("SQL 语句的日期 # 没有结束的 #", shown);
       push(Token::Date, s.substr(i + 1, e - i - 1), i, e + 1);
       i = e + 1;
     } else if (std::isdigit((unsigned char)c) || (c == '.' && digit(i + 1))) {
@@ -230,9 +295,9 @@ std::vector<Token> Tokenize(const String& s, const String& shown, bool sqlite = 
   for (const Token& t : out) {
     if (t.K != Token::Symbol) continue;
     if (t.Text == "(") ++depth;
-    else if (t.Text == ")" && --depth < 0) throw EADOError("SQL 语句的右括号 ) 前面没有对应的 (: " + shown);
+    else if (t.Text == ")" && --depth < 0) throw EADOError("SQL 语句的右括号 ) 前面没有对应的 (", shown);
   }
-  if (depth > 0) throw EADOError("SQL 语句不完整: 括号 ( 没有结束的 ): " + shown);
+  if (depth > 0) throw EADOError("SQL 语句不完整: 括号 ( 没有结束的 )", shown);
   // So is an operator the text ends with (the translation writes its
   // operands into a call); "*" ends "select *".
   if (!out.empty()) {
@@ -241,7 +306,7 @@ std::vector<Token> Tokenize(const String& s, const String& shown, bool sqlite = 
     bool open = last.K == Token::Symbol ? InList(last.Text, {"+", "-", "/", "\\", "&", "^", "=", "<", ">", "<>", "<=",
                                                              ">=", "!=", "||", ","})
                                         : last.K == Token::Word && InList(upper, {"LIKE", "MOD"});
-    if (open) throw EADOError("SQL 语句不完整: \"" + last.Text + "\" 之后缺少内容: " + shown);
+    if (open) throw EADOError("SQL 语句不完整: \"" + last.Text + "\" 之后缺少内容", shown);
   }
   push(Token::End, String(), n, n);
   return out;
@@ -783,7 +848,7 @@ void JudgeStoredDefinition(const String& sql, const String& shown) {
       if (!known)
         throw EADOError(String(SDefinitionOnlySqlite) + "排序规则 " + name + " 不是 SQLite 自己的（" +
                         (sqlite3_stricmp(name.c_str(), "jet") == 0 ? String("是本程序自己的") : String("数据库工具没有")) +
-                        "）: " + shown);
+                        "）", shown);
     }
     const bool call = (k.K == SqliteToken::Word || k.K == SqliteToken::Name) && i + 1 < t.size() &&
                       t[i + 1].K == SqliteToken::Other && t[i + 1].Value == "(" &&
@@ -793,13 +858,13 @@ void JudgeStoredDefinition(const String& sql, const String& shown) {
     if (!call) continue;
     const String upper = UpperCase(k.Value);
     if (upper.compare(0, 4, "JET_") == 0)
-      throw EADOError(String(SDefinitionOnlySqlite) + k.Value + " 是本程序自己的函数: " + shown);
+      throw EADOError(String(SDefinitionOnlySqlite) + k.Value + " 是本程序自己的函数", shown);
     if (upper == "LOAD_EXTENSION" || upper == "FTS3_TOKENIZER")
-      throw EADOError(String(SDefinitionOnlySqlite) + k.Value + " 会载入或改动程序代码: " + shown);
+      throw EADOError(String(SDefinitionOnlySqlite) + k.Value + " 会载入或改动程序代码", shown);
     bool jet = upper == "LEFT" || upper == "RIGHT";
     for (size_t args = 0; args <= 4 && !jet; ++args) jet = IsJetFunction(upper, args);
     if (jet && !IsSqliteFunction(upper))
-      throw EADOError(String(SDefinitionOnlySqlite) + k.Value + " 是 Jet SQL 的函数，SQLite 没有它: " + shown);
+      throw EADOError(String(SDefinitionOnlySqlite) + k.Value + " 是 Jet SQL 的函数，SQLite 没有它", shown);
   }
 }
 
@@ -1452,7 +1517,7 @@ class Translator {
   // statement ends.
   bool InDefinition = false;
   [[noreturn]] void RefuseStored(const String& what) const {
-    throw EADOError(String(SDefinitionOnlySqlite) + what + ": " + Shown);
+    throw EADOError(String(SDefinitionOnlySqlite) + what, Shown);
   }
 
   // Deep nesting ends in an error, not in an overflowing stack; SQLite's
@@ -1462,7 +1527,7 @@ class Translator {
     explicit Nest(Translator& t) : Owner(t) {
       if (++Owner.Depth > 400) {
         --Owner.Depth;
-        throw EADOError(String(SJetNestedTooDeeply) + ": " + Owner.Shown);
+        throw EADOError(String(SJetNestedTooDeeply), Owner.Shown);
       }
     }
     ~Nest() { --Owner.Depth; }
@@ -1631,7 +1696,7 @@ class Translator {
         } else {
           if (orderUnsafe || distinct || unionSeen || fromPos == String::npos || fromPos > orderPos)
             throw EADOError("带 ORDER BY 的 SELECT TOP 只能用于一个没有 DISTINCT 的 SELECT，并按表达式排序（不按列号或 "
-                            "AS 给的名称）: " + Shown);
+                            "AS 给的名称）", Shown);
           // The rows ranked at most n are the first n and those tied with
           // the n-th. Where the rows come from a SELECT TOP of their own,
           // the ranking is a column of a SELECT around the statement (its
@@ -1763,9 +1828,9 @@ class Translator {
             fromPos == String::npos && top.empty() && IsWordAt(P, "TOP") && T[P + 1].K == Token::Number) {
           top = T[P + 1].Text;
           for (char c : top)
-            if (!std::isdigit((unsigned char)c)) throw EADOError("TOP 后的行数 " + top + " 无效: " + Shown);
+            if (!std::isdigit((unsigned char)c)) throw EADOError("TOP 后的行数 " + top + " 无效", Shown);
           P += 2;
-          if (IsWordAt(P, "PERCENT")) throw EADOError("不支持 SELECT TOP n PERCENT: " + Shown);
+          if (IsWordAt(P, "PERCENT")) throw EADOError("不支持 SELECT TOP n PERCENT", Shown);
         }
         continue;
       }
@@ -2336,7 +2401,7 @@ class Translator {
     auto textColumn = [](const Expr& e) { return e.IsName && e.Kind == TJetKind::Text; };
     auto number = [](const Expr& e) { return IsNumeric(e.Kind) && !e.IsParam; };
     if ((textColumn(a) && number(b)) || (number(a) && textColumn(b)))
-      throw EADOError("条件表达式中的数据类型不匹配（文本与数字比较）: " + Shown);
+      throw EADOError("条件表达式中的数据类型不匹配（文本与数字比较）", Shown);
   }
   // l op r for = <> < > <= >=.
   Expr Compare(Expr l, const String& op, Expr r) {
@@ -2657,7 +2722,7 @@ class Translator {
     }
     // BETWEEN
     Expr low = Parse(lConcat);
-    if (!IsWordAt(P, "AND")) throw EADOError("BETWEEN 缺少 AND: " + Shown);
+    if (!IsWordAt(P, "AND")) throw EADOError("BETWEEN 缺少 AND", Shown);
     String andWord = T[P].Pre + T[P].Text;
     ++P;
     Expr high = Parse(lConcat);
@@ -3493,7 +3558,7 @@ class Translator {
       case Token::Number:
         // A literal beyond a double overflows, as a result beyond it does.
         if (std::isinf(std::strtod(k.Text.c_str(), nullptr)))
-          throw EADOError("溢出: 数字 " + k.Text + " 超出双精度型 (Double) 的范围: " + Shown);
+          throw EADOError("溢出: 数字 " + k.Text + " 超出双精度型 (Double) 的范围", Shown);
         ++P;
         // SQLite reads a literal as the nearest double only when its
         // digits and exponent are few (its scaling is rounded twice
@@ -3509,7 +3574,7 @@ class Translator {
       case Token::Date: {
         ++P;
         TDateTime d;
-        if (!ParseJetDateLiteral(k.Text, d)) throw EADOError("日期 #" + k.Text + "# 无效: " + Shown);
+        if (!ParseJetDateLiteral(k.Text, d)) throw EADOError("日期 #" + k.Text + "# 无效", Shown);
         e.Sql = "'" + DateTimeToISO(d) + "'";
         e.Kind = TJetKind::Date;
         e.NeverNull = true;
@@ -3797,7 +3862,7 @@ String TranslateJetSQL(const String& text, const String& shown, const TJetSchema
   const String jet = text.substr(0, nul);
   const String quoted = shown.empty() ? jet : shown.substr(0, shown.find('\0'));
   if (nul != String::npos && text.find_first_not_of(String(" \t\r\n\f\v\0", 7), nul) != String::npos)
-    throw EADOError("SQL 语句中有空字符 (NUL)，其后的内容无法执行: " + quoted);
+    throw EADOError("SQL 语句中有空字符 (NUL)，其后的内容无法执行", quoted);
   std::vector<Token> tokens = Tokenize(jet, quoted);
   Translator first(jet, tokens, quoted, schema, paramKinds, nullptr);
   String sql = first.Run(columnKinds);

@@ -72,8 +72,9 @@
 #include "JetText.h"
 #include "System.h"
 
-// Raises EADOError for a malformed text, quoting `shown` (the text as the
-// caller wrote it, before its parameter markers were replaced) or else `jet`.
+// Raises EADOError for a malformed text, saying what is wrong without the
+// text; the error keeps `shown` (the text as the caller wrote it, before
+// its parameter markers were replaced) or else `jet` as its statement.
 // Without a schema every column's kind is Unknown. `paramKinds` has a letter
 // for each parameter marker in order, the kind of the value bound to it:
 // 'I' whole number, 'N' other number, 'C' amount of money, 'T' text, 'D'
@@ -88,8 +89,10 @@
 String TranslateJetSQL(const String& jet, const String& shown = String(), const TJetSchema* schema = nullptr,
                        const String& paramKinds = String(), String* columnKinds = nullptr);
 
-// SQLite's messages where a text meets what SQLite does not know (a
-// function, a column, its grammar, its depth), said as the program's other
-// messages are; other messages as they are.
+// SQLite's messages said in the program's words (what a text meets that
+// SQLite does not know: a function, a column, its grammar, its depth; what
+// the file refuses); a message of SQLite's it has no words for is said as a
+// refusal of the database with SQLite's words after it. The program's own
+// messages (the jet_ functions') are Chinese already and stay as they are.
 String JetSqliteMessage(const String& message);
 extern const char* const SJetNestedTooDeeply;

@@ -201,7 +201,7 @@ TEST_F(AdoFixture, ConnectionAndDatasetRefusalsAreSaidInChinese) {
            {[&] { Conn->CommitTrans(); }, "没有进行中的事务"},
            {[&] { Conn->RollbackTrans(); }, "没有进行中的事务"},
            {[&] { unconnected.Open(); }, "没有指定数据连接 (Connection 或 ConnectionString)"},
-           {[&] { unset->Open(); }, "参数 'wanted' 没有给出值. SQL: select O_ID from Orders where O_ID = :wanted"},
+           {[&] { unset->Open(); }, "参数 'wanted' 没有给出值"},
            // What the file refuses to write.
            {[&] { Conn->Execute("insert into R values (1, 'a', 1), (1, 'b', 2)"); }, "值重复（唯一索引不允许）: R.K"},
            {[&] { Conn->Execute("insert into R (K, Q) values (2, 1)"); }, "字段必须有值: R.N"},
@@ -223,13 +223,16 @@ TEST_F(AdoFixture, ConnectionAndDatasetRefusalsAreSaidInChinese) {
   std::remove(junk.c_str());
 }
 
-TEST_F(AdoFixture, SqlErrorsCarryMessageAndStatement) {
+// A statement refused says what is wrong in the program's words and never
+// quotes the statement: the user reads the message, and the statement is
+// the program's. The error keeps the statement apart.
+TEST_F(AdoFixture, SqlErrorsSayWhatIsWrongAndKeepTheStatementApart) {
   try {
     Conn->Execute("select * from NoSuchTable");
     FAIL();
   } catch (EADOError& e) {
-    EXPECT_NE(e.Message().find("没有这个表: NoSuchTable"), String::npos) << e.Message();
-    EXPECT_NE(e.Message().find("select * from NoSuchTable"), String::npos) << e.Message();
+    EXPECT_EQ(e.Message(), "没有这个表: NoSuchTable");
+    EXPECT_EQ(e.Statement(), "select * from NoSuchTable");
   }
   // What SQLite does not know, and what the functions refuse, said as the
   // program's other messages are.
@@ -246,8 +249,8 @@ TEST_F(AdoFixture, SqlErrorsCarryMessageAndStatement) {
            {"select O_ID +", "SQL 语句不完整: \"+\" 之后缺少内容"},
            {"select O_ID from Orders where O_NO like", "SQL 语句不完整: \"like\" 之后缺少内容"},
            {deep, "SQL 语句嵌套太深"},
-           {"select O_ID / 0 from Orders", "除数为零. SQL"},
-           {"select 'abc' + 1", "类型不匹配"},
+           {"select O_ID / 0 from Orders", "除数为零"},
+           {"select 'abc' + 1", "类型不匹配: 'abc' 不是数字"},
            {"select Round(1, -1)", "Round 函数: 无效的过程调用或参数"},
            {"select Log(0)", "Log 函数: 无效的过程调用或参数"},
            {"select Mid('abc', 0)", "Mid 函数: 无效的过程调用或参数"},
@@ -255,21 +258,39 @@ TEST_F(AdoFixture, SqlErrorsCarryMessageAndStatement) {
            {"select CLng(1E12)", "CLng 函数: 溢出: 1000000000000 超出长整型 (Long) 的范围"},
            {"select CInt('x')", "CInt 函数: 类型不匹配: 'x' 不是数字"},
            {"select O_NO from Orders where O_NO like '[0'", "无效的模式字符串: [ 没有结束的 ]"},
+           {"select #2024-02-30#", "日期 #2024-02-30# 无效"},
+           {"select O_NO from Orders where O_NO = 1", "条件表达式中的数据类型不匹配（文本与数字比较）"},
+           // SQLite's own refusals, in the program's words; one it has no
+           // words for with words of the program before SQLite's.
+           {"select O_ID from Orders union select O_ID, O_NO from Orders",
+            "UNION、EXCEPT、INTERSECT 两边的 SELECT 字段个数不同"},
+           {"select O_ID from Orders where O_ID in (select O_ID, O_NO from Orders)", "这里的子查询只能返回一个字段"},
+           {"select O_ID from Orders order by 9", "ORDER BY 或 GROUP BY 的列号超出查询结果的字段数"},
+           {"select json('{')", "数据库不能执行这条语句（SQLite: malformed JSON）"},
        }) {
     SCOPED_TRACE(sql);
     try {
       Query(sql)->Open();
       ADD_FAILURE() << "no error";
     } catch (EADOError& e) {
-      EXPECT_EQ(e.Message().find(said), 0u) << e.Message();
-      EXPECT_NE(e.Message().find(sql), String::npos) << e.Message();
+      EXPECT_EQ(e.Message(), said);
+      EXPECT_EQ(e.Statement(), sql);
     }
   }
-  try {
-    Conn->Execute("CREATE TABLE DY (E LONG DEFAULT (Nope))");
-    ADD_FAILURE() << "no error";
-  } catch (EADOError& e) {
-    EXPECT_EQ(e.Message().find("字段的默认值不是常量: E. SQL"), 0u) << e.Message();
+  // Statements run without a dataset: the same.
+  for (auto [sql, said] : std::vector<std::pair<String, String>>{
+           {"CREATE TABLE DY (E LONG DEFAULT (Nope))", "字段的默认值不是常量: E"},
+           {"CREATE TABLE Orders (X LONG)", "数据表已经存在: Orders"},
+           {"insert into Orders (O_ID, O_NO) values (1)", "给出的值的个数与字段的个数不同"},
+       }) {
+    SCOPED_TRACE(sql);
+    try {
+      Conn->Execute(sql);
+      ADD_FAILURE() << "no error";
+    } catch (EADOError& e) {
+      EXPECT_EQ(e.Message(), said);
+      EXPECT_NE(e.Statement().find(sql.substr(0, 12)), String::npos) << e.Statement();
+    }
   }
   auto q = Query("select * from Orders where nope = 1");
   EXPECT_THROW(q->Open(), EADOError);
@@ -1595,7 +1616,10 @@ TEST_F(AdoFixture, SeveralStatementsRunAsOneTransaction) {
   EXPECT_EQ(Scalar("select AutoID from Keys"), "18");
 }
 
-TEST_F(AdoFixture, ErrorsQuoteTheSqlAsWritten) {
+// The statement an error keeps is the text as the caller wrote it (its
+// parameter markers, Jet's literals), not the translation; the message
+// quotes neither.
+TEST_F(AdoFixture, ErrorsKeepTheSqlAsWritten) {
   struct Case {
     const char* Sql;
     const char* Quoted;
@@ -1609,8 +1633,9 @@ TEST_F(AdoFixture, ErrorsQuoteTheSqlAsWritten) {
     try {
       q->Open();
       FAIL();
-    } catch (EDatabaseError& e) {
-      EXPECT_NE(e.Message().find(c.Quoted), String::npos) << e.Message();
+    } catch (EADOError& e) {
+      EXPECT_NE(e.Statement().find(c.Quoted), String::npos) << e.Statement();
+      EXPECT_EQ(e.Message().find(c.Quoted), String::npos) << e.Message();
     }
     TParams params;
     params.ParseSQL(c.Sql);
@@ -1618,8 +1643,9 @@ TEST_F(AdoFixture, ErrorsQuoteTheSqlAsWritten) {
     try {
       Conn->Execute(c.Sql, params);
       FAIL();
-    } catch (EDatabaseError& e) {
-      EXPECT_NE(e.Message().find(c.Quoted), String::npos) << e.Message();
+    } catch (EADOError& e) {
+      EXPECT_NE(e.Statement().find(c.Quoted), String::npos) << e.Statement();
+      EXPECT_EQ(e.Message().find(c.Quoted), String::npos) << e.Message();
     }
   }
 }
@@ -1774,7 +1800,7 @@ TEST_F(AdoFixture, OutOfRangeConversionsFailInsideTheStatement) {
       FAIL() << "no error";
     } catch (EADOError& e) {
       EXPECT_NE(e.Message().find("溢出"), String::npos) << e.Message();
-      EXPECT_NE(e.Message().find(c.Sql), String::npos) << e.Message();
+      EXPECT_EQ(e.Statement(), c.Sql);
     }
   }
   // The connection works on after the failures.
@@ -2075,7 +2101,7 @@ TEST_F(JetMeaning, WhatCannotBeMeantIsRefused) {
       ADD_FAILURE() << "no error";
     } catch (EADOError& e) {
       EXPECT_NE(e.Message().find(c.Message), String::npos) << e.Message();
-      EXPECT_NE(e.Message().find(c.Sql), String::npos) << e.Message();
+      EXPECT_EQ(e.Statement(), c.Sql);
     }
   }
   // Nesting deeper than the translator goes is an error, not a crash; the
@@ -3697,7 +3723,7 @@ class JetRules : public JetMeaning {
       ADD_FAILURE() << "no error";
     } catch (EADOError& e) {
       EXPECT_NE(e.Message().find(message), String::npos) << e.Message();
-      EXPECT_NE(e.Message().find(sql), String::npos) << e.Message();
+      EXPECT_EQ(e.Statement(), sql);
     }
   }
 };

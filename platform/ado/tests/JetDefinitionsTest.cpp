@@ -627,14 +627,10 @@ struct DefGen {
   }
 };
 
-// The message of a refusal without what every one says first and the
-// statement it quotes.
+// The message of a refusal without what every one says first.
 std::string DefReason(const std::string& m) {
-  std::string r = m;
-  const size_t lead = r.find("）: ");
-  if (lead != std::string::npos) r = r.substr(lead + strlen("）: "));
-  const size_t sql = r.rfind(": ");
-  return sql == std::string::npos ? r : r.substr(0, sql);
+  const size_t lead = m.find("）: ");
+  return lead == std::string::npos ? m : m.substr(lead + strlen("）: "));
 }
 
 TEST_F(JetDefinitions, GeneratedDefinitionsReadWhatTheJetQueryAnswers) {

@@ -74,7 +74,7 @@ struct Case {
 };
 
 // A value as expected, or a refusal whose message holds the expected words
-// and quotes the statement.
+// and does not quote the statement.
 #define EXPECT_CASE(c)                                                                  \
   do {                                                                                  \
     SCOPED_TRACE((c).Sql);                                                              \
@@ -83,7 +83,7 @@ struct Case {
     if (want.rfind("!", 0) == 0) {                                                      \
       EXPECT_EQ(got.rfind("!", 0), 0u) << got;                                          \
       EXPECT_NE(got.find(want.substr(1)), String::npos) << got;                         \
-      EXPECT_NE(got.find((c).Sql), String::npos) << got;                                \
+      EXPECT_EQ(got.find((c).Sql), String::npos) << got;                                \
     } else {                                                                            \
       EXPECT_EQ(got, want);                                                             \
     }                                                                                   \
