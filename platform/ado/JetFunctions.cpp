@@ -721,22 +721,31 @@ void MoneyAvgValue(sqlite3_context* c) {
   ResultMoney<Exact>(c, Currency::FromRaw(avg));
 }
 
-// jet_arith(a, op1, b, op2, c, ..., dates): ((a op1 b) op2 c) ... with
-// Jet's meaning, each op one of + - * / \ M(od) ^; bit i of `dates` says
-// operand i is a date (its text the storage form).
-// (jet_arith_days: the same, a date given as its day number, for a
-// comparison with a number: its storage text would say 1899-12-30 06:00
-// for both 0.25 and -0.25.)
+// jet_arith(a, op1, b, op2, c, ..., dates [, days]): ((a op1 b) op2 c) ...
+// with Jet's meaning, each op one of + - * / \ M(od) ^; bit i of `dates`
+// says operand i is a date (its text the storage form); bit i of `days`,
+// that it is a date given as its day number (a date IIf or Nz chose among
+// computed ones: a storage text would say 1899-12-30 06:00 for both 0.25
+// and -0.25).
+// (jet_arith_days: the same, the date it computes given as its day number,
+// for a comparison with a number and for IIf and Nz.)
 template <bool Days>
 void FnArith(sqlite3_context* c, int argc, sqlite3_value** argv) {
-  if (argc < 4 || argc % 2 != 0) throw EConvertError("jet_arith 的参数个数不对");
-  Int64 dates = sqlite3_value_int64(argv[argc - 1]);
-  int operands = argc / 2;
-  JetValue acc = ValueOf(argv[0], dates & 1);
+  if (argc < 4) throw EConvertError("jet_arith 的参数个数不对");
+  const bool withDays = argc % 2 != 0;
+  const Int64 dates = sqlite3_value_int64(argv[argc - 1 - (withDays ? 1 : 0)]);
+  const Int64 days = withDays ? sqlite3_value_int64(argv[argc - 1]) : 0;
+  const int operands = argc / 2;
+  // An operand as its value: a day number given for a date is that date.
+  auto operand = [&](int i) {
+    JetValue v = ValueOf(argv[2 * i], (dates >> i) & 1);
+    if (((days >> i) & 1) && (v.K == JetValue::Whole || v.K == JetValue::Real)) v.K = JetValue::Date;
+    return v;
+  };
+  JetValue acc = operand(0);
   for (int i = 1; i < operands; ++i) {
     String op = ArgText(argv[2 * i - 1]);
-    JetValue b = ValueOf(argv[2 * i], (dates >> i) & 1);
-    acc = ArithStep(op.empty() ? '?' : op[0], acc, b);
+    acc = ArithStep(op.empty() ? '?' : op[0], acc, operand(i));
   }
   if (Days && acc.K == JetValue::Date) sqlite3_result_double(c, acc.D);
   else ResultValue(c, acc);

@@ -478,10 +478,12 @@ struct Expr {
   bool IsParam = false;              // a parameter marker alone
   bool IsSubquery = false;           // a SELECT of one column in parentheses
   bool Whole = false;                // a whole number by its kind (a literal without a point, a Long column)
-  // A date (Kind Date) written for the file as its day number rather than
-  // its storage text: what a date's arithmetic computes, kept a number
-  // until a text is needed (Materialize), so that a step through the days
-  // before 1899-12-31 keeps its sign, and a chain of steps is written once.
+  // A date (Kind Date) written as its day number rather than its storage
+  // text: in the file, what a date's arithmetic computes; in a query, a
+  // date IIf or Nz chooses among computed ones. It is kept a number until
+  // a text is needed (Materialize), so that a step through the days before
+  // 1899-12-31 keeps its sign, and (in the file) a chain of steps is
+  // written once.
   bool DayNumber = false;
   // A call of jet_num around a chain of + - or * of that level in SQLite's
   // grammar (0: none), which a further operator of the level joins.
@@ -491,11 +493,12 @@ struct Expr {
   // of the same level extends with one more operand, instead of nesting a
   // call in a call (SQLite's parser takes only a few levels of calls).
   // Sql ends with ", <hints>)" from ChainTail on; bit i of ChainHints says
-  // operand i is a date.
+  // operand i is a date, bit i of ChainDays that it is one given as its day
+  // number (jet_arith's last argument, where there is one).
   char ChainOp = 0;
   int ChainLevel = lNone, ChainCount = 0;
   size_t ChainTail = 0;
-  Int64 ChainHints = 0;
+  Int64 ChainHints = 0, ChainDays = 0;
   TJetKind ChainHinted = TJetKind::Date;
   // A call of a function of money that has a form giving its amount
   // exactly to another one (jet_ccur, jet_money_sum, jet_money_avg): the
@@ -544,6 +547,7 @@ struct Expr {
   void StartChain(char op, int level, const String& name, const String& rest, const Expr& r, TJetKind kind,
                   TJetKind hinted = TJetKind::Date) {
     Int64 hints = (Kind == hinted ? 1 : 0) | (r.Kind == hinted ? 2 : 0);
+    Int64 days = (DayNumber ? 1 : 0) | (r.DayNumber ? 2 : 0);
     BecomeOperandOf(kind, lNone);
     Front.push_back(name + "(");
     Sql += rest;
@@ -551,21 +555,26 @@ struct Expr {
     ChainLevel = level;
     ChainCount = 2;
     ChainHints = hints;
+    ChainDays = days;
     ChainHinted = hinted;
     ChainTail = Sql.size();
-    Sql += ", " + IntToStr(hints) + ")";
+    Sql += ChainHintsText();
   }
   bool CanExtend(char op, int level) const { return ChainOp == op && ChainLevel == level && ChainCount < kChainOperands; }
   // Adds one more operand to the chain call.
   void Extend(const String& rest, const Expr& r, TJetKind kind) {
     if (r.Kind == ChainHinted) ChainHints |= Int64(1) << ChainCount;
+    if (r.DayNumber) ChainDays |= Int64(1) << ChainCount;
     ++ChainCount;
     Sql.resize(ChainTail);
     Sql += rest;
     ChainTail = Sql.size();
-    Sql += ", " + IntToStr(ChainHints) + ")";
+    Sql += ChainHintsText();
     Kind = kind;
     NeverNull = false;
+  }
+  String ChainHintsText() const {
+    return ", " + IntToStr(ChainHints) + (ChainDays ? ", " + IntToStr(ChainDays) : String()) + ")";
   }
 };
 
@@ -1906,7 +1915,9 @@ class Translator {
       // A column of the answer a date computes is its storage text; one
       // the file keeps that computes an amount of money says so by its
       // type, for whoever reads the view's text (the program's schema).
-      if (listItem) Materialize(e);
+      // (So is, in a query, a date kept as its day number among clause
+      // words, whatever reads it there.)
+      if (listItem || (r.Other && !Plain)) Materialize(e);
       if (listItem && Plain && e.Kind == TJetKind::Currency && !e.IsName) {
         e.BecomeOperandOf(TJetKind::Currency, lNone);
         e.Wrap("CAST(", " AS CURRENCY)");
@@ -2384,7 +2395,11 @@ class Translator {
   // A date's day number, for a comparison with a number.
   static void Days(Expr& e) {
     if (e.Kind != TJetKind::Date) return;
-    if (e.ChainOp == 'a' && !e.Front.empty() && e.Front.back() == "jet_arith(") {
+    if (e.DayNumber) {
+      e.BecomeOperandOf(TJetKind::Number, lNone);   // (one already)
+      return;
+    }
+    if (IsComputedDate(e)) {
       // A date computed step by step: its day number as it is (-0.25 is
       // below 0, though its storage text is that of 0.25).
       e.Front.back() = "jet_arith_days(";
@@ -2393,6 +2408,12 @@ class Translator {
     }
     e.BecomeOperandOf(TJetKind::Number, lNone);
     e.Wrap("jet_days(", ")");
+  }
+  // Whether a date is one its arithmetic computes step by step in a query
+  // (jet_arith), whose day number may be below 0 with the storage text of
+  // one above it.
+  static bool IsComputedDate(const Expr& e) {
+    return e.Kind == TJetKind::Date && e.ChainOp == 'a' && !e.Front.empty() && e.Front.back() == "jet_arith(";
   }
   // A text column against a number: Jet refuses the comparison rather
   // than compare the text's characters with the number's.
@@ -2408,7 +2429,9 @@ class Translator {
     CheckComparable(l, r);
     ReadAmount(l);
     ReadAmount(r);
-    if ((l.Kind == TJetKind::Date && IsNumeric(r.Kind)) || (IsNumeric(l.Kind) && r.Kind == TJetKind::Date)) {
+    if ((l.Kind == TJetKind::Date && IsNumeric(r.Kind)) || (IsNumeric(l.Kind) && r.Kind == TJetKind::Date) ||
+        (l.Kind == TJetKind::Date && r.Kind == TJetKind::Date && (l.DayNumber || r.DayNumber))) {
+      // (Dates one of which is a day number: by their day numbers.)
       Days(l);
       Days(r);
     } else if (MayBeText(l.Kind) && MayBeText(r.Kind)) {
@@ -2648,10 +2671,19 @@ class Translator {
       else if (level == lCompare)
         left = Compare(std::move(left), op.Pre + (u == "!=" ? String("<>") : op.Text), std::move(right));
       else if (u == "&" && Sqlite) left = Native(std::move(left), op.Pre + op.Text, right, level, TJetKind::Number);
-      else if (u == "&") left = Plain ? PlainConcat(std::move(left), op.Pre, std::move(right)) : Concat(std::move(left), op.Pre, right);
-      else if (u == "||") left = Native(std::move(left), op.Pre + op.Text, right, level, TJetKind::Text);
+      else if (u == "&" && Plain) left = PlainConcat(std::move(left), op.Pre, std::move(right));
+      else if (u == "&") left = Concat(Materialized(std::move(left)), op.Pre, Materialized(std::move(right)));
+      else if (u == "||")
+        left = Native(Materialized(std::move(left)), op.Pre + op.Text, Materialized(std::move(right)), level, TJetKind::Text);
       else left = Plain ? PlainArith(std::move(left), op, std::move(right), level) : Arith(std::move(left), op, right, level);
     }
+  }
+
+  // The expression with a date kept as its day number written as its
+  // storage text (Materialize).
+  Expr Materialized(Expr e) const {
+    Materialize(e);
+    return e;
   }
 
   // LIKE, IS [NOT] NULL, [NOT] IN (...), [NOT] BETWEEN a AND b after `left`.
@@ -2674,6 +2706,7 @@ class Translator {
         Materialize(left);
         return PlainLike(std::move(left), pattern, negated);
       }
+      Materialize(left);
       AmountAsText(left);
       String column = left.IsName && left.Kind == TJetKind::Text ? left.Text() : String();
       Expr e = CallAround(std::move(left), "jet_like", ", " + pattern.Text(), TJetKind::Number);
@@ -2701,7 +2734,9 @@ class Translator {
         ++P;
       }
       Expr r = Parse(lConcat);
-      if (left.DayNumber) PlainDays(left);   // (a computed date, checked against the dates' range)
+      // (A computed date: in the file, checked against the dates' range.)
+      if (left.DayNumber && Plain) PlainDays(left);
+      else if (left.DayNumber) Days(left);
       return Native(std::move(left), words, r, lCompare, TJetKind::Number);
     }
     if (u == "IN") {
@@ -2943,6 +2978,12 @@ class Translator {
   // where a text is what takes it (a view's column, a function, &).
   void Materialize(Expr& e) const {
     if (!e.DayNumber) return;
+    if (!Plain) {
+      // (In a query: the date of the day number, as jet_arith writes one.)
+      e.BecomeOperandOf(TJetKind::Date, lNone);
+      e.Wrap("jet_arith(", ", '+', 0, 1, 1)");
+      return;
+    }
     e = Stored(e.Pre, Once({&e}, [](const std::vector<String>& v) { return StorageOf(v[0]); }), TJetKind::Date);
   }
   // A day number `v` computed by a date's arithmetic (DayNumber).
@@ -3522,7 +3563,8 @@ class Translator {
       if (Plain) RefuseStored("类型不是数字的值取负（-x），SQLite 的运算与 Jet 的不同");
       Expr e;
       e.Pre = k.Pre;
-      e.Sql = "jet_arith(0, '-', " + x.Text() + ", " + String(x.Kind == TJetKind::Date ? "2" : "0") + ")";
+      e.Sql = "jet_arith(0, '-', " + x.Text() + ", " + String(x.Kind == TJetKind::Date ? "2" : "0") +
+              (x.DayNumber ? ", 2)" : ")");
       e.Kind = x.Kind == TJetKind::Date && !Sqlite ? TJetKind::Date : TJetKind::Number;
       return e;
     }
@@ -3698,8 +3740,18 @@ class Translator {
     std::vector<TJetKind> kinds;
     std::vector<Expr> args;        // (for a call kept in the file)
     std::vector<String> argTexts;   // (the same, as translated)
+    // The arguments, each with the "," after it.
+    std::vector<std::pair<RegionResult, String>> read;
     while (T[P].K != Token::End && !IsSym(P, ")")) {
-      RegionResult a = Region(true);
+      read.emplace_back(Region(true), String());
+      if (IsSym(P, ",")) {
+        read.back().second = T[P].Pre + ",";
+        ++P;
+      }
+    }
+    const bool dayNumbers = ChoosesAmongComputedDates(u, read);
+    for (size_t n = 0; n < read.size(); ++n) {
+      RegionResult& a = read[n].first;
       bool single = a.Exprs == 1 && !a.Other;
       kinds.push_back(single ? a.Last.Kind : TJetKind::Unknown);
       if (Plain) {
@@ -3716,8 +3768,16 @@ class Translator {
       // (Min and Max of texts stay binary: with the collation they could not
       // read the last number of a day from the index, as the program's next
       // document number does.)
-      if (days && single && a.Last.Kind == TJetKind::Date) e.Sql += a.Last.Pre + "jet_days(" + a.Last.Text() + ")";
-      else if ((money || (written && kinds.size() == 1)) && single && a.Last.Kind == TJetKind::Currency &&
+      if (dayNumbers && (u == "NZ" || n > 0)) {
+        Days(a.Last);   // (IIf's and Nz's dates as their day numbers)
+        e.Sql += a.Last.Pre + a.Last.Text();
+      } else if (!Plain && a.Last.DayNumber && single && !days) {
+        Materialize(a.Last);
+        e.Sql += a.Last.Pre + a.Last.Text();
+      } else if (days && single && a.Last.Kind == TJetKind::Date) {
+        Days(a.Last);   // (a computed date's day number as it is: -0.25 is below 0)
+        e.Sql += a.Last.Pre + a.Last.Text();
+      } else if ((money || (written && kinds.size() == 1)) && single && a.Last.Kind == TJetKind::Currency &&
                a.Sql == a.Last.Pre + a.Last.Text()) {
         e.Sql += a.Last.Pre + a.Last.ExactText();   // (the amounts of the rows exactly)
         amountWritten = written;
@@ -3729,10 +3789,7 @@ class Translator {
       } else {
         e.Sql += a.Sql;
       }
-      if (IsSym(P, ",")) {
-        e.Sql += T[P].Pre + ",";
-        ++P;
-      }
+      e.Sql += read[n].second;
     }
     if (IsSym(P, ")")) {
       e.Sql += T[P].Pre + ")";
@@ -3754,6 +3811,7 @@ class Translator {
     }
     // The blanks inside the call stay; the call itself needs none before it.
     e.Kind = Sqlite ? SqliteCallKind(u, kinds) : CallKind(u, kinds);
+    e.DayNumber = dayNumbers;
     if (Sqlite && u == "CAST" && close != String::npos) {
       // CAST(x AS type): the kind of the type.
       size_t as = String::npos;
@@ -3769,6 +3827,24 @@ class Translator {
       e.Whole = e.Kind == TJetKind::Number && whole;
     }
     return e;
+  }
+
+  // Whether a query's IIf or Nz of dates chooses among dates one of which
+  // is computed (or chosen so): then it chooses among their day numbers and
+  // gives one (DayNumber), as the file's definitions do: a computed date's
+  // storage text would lose the sign of a day number between -1 and 0.
+  // (Where a value may also be a number, Jet's IIf gives that number as it
+  // is: the storage texts stay.)
+  bool ChoosesAmongComputedDates(const String& u, const std::vector<std::pair<RegionResult, String>>& args) const {
+    if (Plain || Sqlite || !((u == "IIF" && args.size() == 3) || (u == "NZ" && args.size() == 2))) return false;
+    bool computed = false;
+    for (size_t n = u == "IIF" ? 1 : 0; n < args.size(); ++n) {
+      const RegionResult& a = args[n].first;
+      if (a.Exprs != 1 || a.Other || a.Sql != a.Last.Pre + a.Last.Text()) return false;
+      if (a.Last.Kind != TJetKind::Date && a.Last.Kind != TJetKind::Null) return false;
+      computed = computed || a.Last.DayNumber || IsComputedDate(a.Last);
+    }
+    return computed;
   }
 
   // ( expression ), ( list ), ( subquery ), ( joins ). `keep`: the list of

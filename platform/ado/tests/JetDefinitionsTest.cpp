@@ -10,8 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 #include "ADODB.h"
@@ -735,6 +737,125 @@ TEST_F(JetDefinitions, GeneratedDefinitionsReadWhatTheJetQueryAnswers) {
     EXPECT_GT(agreed[form], 0) << form;
     std::printf("%s: %d read as Jet answers, %d refused\n", form, agreed[form], refused[form]);
   }
+  EXPECT_EQ(differed, 0);
+}
+
+// Dates IIf and Nz choose among dates a step computed, through the days
+// between -1 and 0 (whose storage text is that of the day number above 0:
+// -0.25 and 0.25 are both 1899-12-30 06:00): a query, a view and a model
+// of Jet's rules (a date is its day number; a date and days make a date;
+// IIf and Nz give the date they choose) agree over generated cases.
+struct DayCase {
+  std::string Jet;
+  std::function<std::optional<double>(int id, std::optional<double> d)> Value;
+};
+
+// The storage text of a day number as Jet reads one: its whole days from
+// 1899-12-30, and the time of day as its fraction, counted away from zero
+// before that day.
+std::string DayText(double v) {
+  const double whole = std::trunc(v);
+  long long seconds = std::llround(std::fabs(v - whole) * 86400);
+  long long z = static_cast<long long>(whole) + 693899;   // days from 0000-03-01
+  const long long era = (z >= 0 ? z : z - 146096) / 146097, doe = z - era * 146097;
+  const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100), mp = (5 * doy + 2) / 153;
+  const long long day = doy - (153 * mp + 2) / 5 + 1, month = mp < 10 ? mp + 3 : mp - 9;
+  const long long year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "'%04lld-%02lld-%02lld %02lld:%02lld:%02lld'", year, month, day, seconds / 3600,
+                seconds / 60 % 60, seconds % 60);
+  return buf;
+}
+
+TEST_F(JetDefinitions, DatesChosenByIIfAndNzKeepTheirDayNumbers) {
+  ASSERT_EQ(sqlite3_exec(Plain,
+                         "CREATE TABLE DZ (ID LONG PRIMARY KEY, D DATETIME);"
+                         "INSERT INTO DZ VALUES (1, '1899-12-28 18:00:00'), (2, '1899-12-29 06:00:00'),"
+                         " (3, '1899-12-29 18:00:00'), (4, '1899-12-30 00:00:00'), (5, '1899-12-30 06:00:00'),"
+                         " (6, '1899-12-30 18:00:00'), (7, '1899-12-31 12:00:00'), (8, NULL)",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  Conn->Close();
+  Conn->Open();
+  const double stored[] = {-2.75, -1.25, -1.75, 0, 0.25, 0.75, 1.5};
+  auto dayOf = [&](int id) { return id <= 7 ? std::optional<double>(stored[id - 1]) : std::nullopt; };
+  struct Condition {
+    const char* Jet;
+    std::function<bool(int, std::optional<double>)> Holds;
+  };
+  const Condition conditions[] = {{"ID > 4", [](int id, auto) { return id > 4; }},
+                                  {"ID Mod 2 = 0", [](int id, auto) { return id % 2 == 0; }},
+                                  {"D IS NULL", [](int, auto d) { return !d; }},
+                                  {"True", [](int, auto) { return true; }}};
+  const char* const steps[] = {"0.25", "0.5", "0.75", "1", "1.5", "2"};
+  DefGen gen{20260117u};
+  using Value = std::optional<double>;
+  std::function<DayCase(int)> date = [&](int depth) -> DayCase {
+    const unsigned k = depth > 0 ? gen.Next(6) : gen.Next(2);
+    if (k == 0) return {"D", [](int, Value d) { return d; }};
+    if (k == 1 || k == 2) {
+      DayCase a = date(depth > 0 ? depth - 1 : 0);
+      const std::string step = gen.Pick(steps);
+      const double by = std::strtod(step.c_str(), nullptr) * (gen.Next(2) ? 1 : -1);
+      auto f = a.Value;
+      return {a.Jet + (by > 0 ? " + " : " - ") + step, [f, by](int id, Value d) -> Value {
+                const Value v = f(id, d);
+                return v ? Value(*v + by) : std::nullopt;
+              }};
+    }
+    DayCase a = date(depth - 1), b = date(depth - 1);
+    auto fa = a.Value, fb = b.Value;
+    if (k == 5) return {"Nz(" + a.Jet + ", " + b.Jet + ")", [fa, fb](int id, Value d) { return fa(id, d) ? fa(id, d) : fb(id, d); }};
+    const Condition& c = conditions[gen.Next(4)];
+    auto holds = c.Holds;
+    return {"IIf(" + std::string(c.Jet) + ", " + a.Jet + ", " + b.Jet + ")",
+            [fa, fb, holds](int id, Value d) { return holds(id, d) ? fa(id, d) : fb(id, d); }};
+  };
+  auto number = [](double v) {
+    char buf[40];
+    if (v == std::trunc(v)) std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(v));
+    else std::snprintf(buf, sizeof buf, "%.17g", v);
+    return std::string(buf);
+  };
+  int differed = 0, cases = 0;
+  auto compare = [&](const std::string& form, const std::string& sql, const DefRows& got, const DefRows& want) {
+    ++cases;
+    const std::string out = got == want ? "agrees: " + DefShown(got) : "differs: got " + DefShown(got) + ", Jet " + DefShown(want);
+    if (got != want) {
+      ++differed;
+      ADD_FAILURE() << form << ": " << sql << "\n  " << out;
+    }
+    LogJetCase(form + "\t" + sql, out);
+  };
+  for (int n = 0; n < 120; ++n) {
+    DayCase c = date(1 + int(gen.Next(3)));
+    if (c.Jet.find("IIf") == std::string::npos && c.Jet.find("Nz") == std::string::npos) continue;
+    // A step after the choice, and the choice as a value, as a day number
+    // and against a number.
+    const std::string step = gen.Pick(steps);
+    const double by = std::strtod(step.c_str(), nullptr);
+    const std::string expr = c.Jet + " + " + step;
+    const double bound = gen.Next(2) ? 0.5 : -0.5;
+    DefRows values, days, below;
+    for (int id = 1; id <= 8; ++id) {
+      const Value v = c.Value(id, dayOf(id));
+      values.push_back({std::to_string(id), v ? DayText(*v + by) : "null"});
+      days.push_back({v ? number(*v) : "null"});
+      if (v && *v + by < bound) below.push_back({std::to_string(id)});
+    }
+    std::string sql = "SELECT ID, " + expr + " FROM DZ ORDER BY ID";
+    compare("date query", sql, Ask(sql), values);
+    sql = "SELECT CDbl(" + c.Jet + ") FROM DZ ORDER BY ID";
+    compare("date query", sql, Ask(sql), days);
+    sql = "SELECT ID FROM DZ WHERE " + expr + " < " + number(bound) + " ORDER BY ID";
+    compare("date query", sql, Ask(sql), below);
+    sql = "CREATE VIEW GZ AS SELECT ID, " + expr + " AS X FROM DZ";
+    const std::string m = Define(sql);
+    compare("date view", sql, m.empty() ? Read("SELECT ID, X FROM GZ ORDER BY ID") : DefRows{{m}}, values);
+    Define("DROP VIEW IF EXISTS GZ");
+  }
+  EXPECT_GT(cases, 200);
   EXPECT_EQ(differed, 0);
 }
 
