@@ -478,6 +478,10 @@ struct Expr {
   bool IsParam = false;              // a parameter marker alone
   bool IsSubquery = false;           // a SELECT of one column in parentheses
   bool Whole = false;                // a whole number by its kind (a literal without a point, a Long column)
+  // Written for the file, a value SQLite computes as an integer (or Null,
+  // or the error): \, Mod, CInt, CLng, Len, InStr. (A Long column may hold
+  // what a tool wrote there, a sum of them too: those are only Whole.)
+  bool Integral = false;
   // A date (Kind Date) written as its day number rather than its storage
   // text: in the file, what a date's arithmetic computes; in a query, a
   // date IIf or Nz chooses among computed ones. It is kept a number until
@@ -522,7 +526,7 @@ struct Expr {
     Prec = prec;
     Group = 0;
     Checked = 0;
-    NeverNull = IsText = IsNumber = IsName = IsParam = IsSubquery = Whole = DayNumber = false;
+    NeverNull = IsText = IsNumber = IsName = IsParam = IsSubquery = Whole = Integral = DayNumber = false;
     Raw.clear();
     ChainOp = 0;
     ExactName = 0;
@@ -3006,9 +3010,13 @@ class Translator {
   }
   // A number rounded half to even to a whole number, as Jet rounds the
   // operands of \ and Mod and the argument of CInt, CLng and Hex; a double
-  // beyond the whole numbers is the error.
+  // beyond the whole numbers is the error. (The rounding reads the number
+  // twice or more, unless it is an integer SQLite computes: a chain of \
+  // and Mod, which holds no subquery in a CHECK or a generated column,
+  // reads each step once.)
   static String RoundedWhole(const Expr& e, const String& x) {
     if (e.IsNumber && e.Whole) return e.Text();
+    if (e.Integral) return x;
     if (IsSqliteFunction("MOD"))
       return "CASE WHEN abs(" + x + ") > 9.2e18 THEN " + kStoredError + " ELSE CAST(" + HalfEven(x) + " AS INTEGER) END";
     const String t = "CAST(" + x + " AS INTEGER)", f = "(" + x + " - " + t + ")";
@@ -3270,7 +3278,7 @@ class Translator {
       if (o == "^" && !IsSqliteFunction("POW")) RefuseStored("SQLite 没有乘方的函数 pow");
       Expr e = Stored(l.Pre, Once({&l, &r}, [&](const std::vector<String>& ab) { return QuotientForm(o, l, r, ab[0], ab[1], literal); }),
                       TJetKind::Number);
-      e.Whole = o == "\\" || o == "MOD";
+      e.Whole = e.Integral = o == "\\" || o == "MOD";
       return e;
     }
     RefuseStored("运算符 " + op.Text + " 的运算对象类型不定或不是数字（Jet 把文本读成数字，SQLite 读法不同）");
@@ -3401,7 +3409,7 @@ class Translator {
     const bool whole = InList(u, {"LEN", "INSTR", "CINT", "CLNG"});
     auto result = [&](const String& sql) {
       Expr e = Stored(name.Pre, sql, kind);
-      e.Whole = whole;
+      e.Whole = e.Integral = whole;
       return e;
     };
     // A count or a position written as a number as it stands, rounded half
@@ -3875,6 +3883,7 @@ class Translator {
       e.Whole = inner.Last.Whole;
       e.NeverNull = inner.Last.NeverNull;
       e.DayNumber = inner.Last.DayNumber;
+      e.Integral = inner.Last.Integral;
     } else if (inner.Selects == 1) {
       // A subquery of one column: the kind of that column.
       e.Kind = inner.SelectKind;

@@ -470,6 +470,13 @@ TEST_F(JetDefinitions, StoredFormsGrowInProportionToTheirText) {
   EXPECT_LT(Stored("R").size(), 4000u);
   EXPECT_EQ(DefShown(Read("SELECT E FROM R WHERE ID = 3")), "'1900-02-06 18:00:00'");
   EXPECT_EQ(DefShown(Read("SELECT E FROM R ORDER BY ID")), DefShown(Ask("SELECT " + steps + " FROM R ORDER BY ID")));
+  // So is a chain of \ and Mod by numbers as they stand: each step's
+  // operand an integer already, read once.
+  std::string whole = "F";
+  for (int k = 0; k < 30; ++k) whole = "(" + whole + (k % 3 == 2 ? ") Mod 7" : ") \\ " + std::to_string(1 + k % 2));
+  ASSERT_EQ(Define("ALTER TABLE R ADD COLUMN W LONG AS (" + whole + ") VIRTUAL"), "");
+  EXPECT_LT(Stored("R").size(), 8000u);
+  EXPECT_EQ(DefShown(Read("SELECT W FROM R ORDER BY ID")), DefShown(Ask("SELECT " + whole + " FROM R ORDER BY ID")));
 }
 
 // What a view the data layer wrote computes keeps its kind for the
