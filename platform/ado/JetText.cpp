@@ -5,7 +5,7 @@
 // (JetSortKey) and Jet's LIKE patterns. The SQL functions that hand these
 // to SQLite (the collation, jet_key, jet_like, jet_bound) are
 // JetFunctions.cpp's; the translator's writing of patterns as GLOB in the
-// file's definitions is JetSQL.cpp's.
+// file's definitions is JetDefinitions.cpp's.
 #include "JetText.h"
 #include <algorithm>
 #include <cstring>
