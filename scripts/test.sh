@@ -69,27 +69,7 @@ cleanup() {
   bash "$ROOT/scripts/cups.sh" stop
 }
 trap cleanup EXIT
-# drive_c/windows/system32 and winsxs hold most of a prefix (hundreds of
-# megabytes) and are only read: they are linked, the rest is copied.
-copy_prefix_linked() {   # copy_prefix_linked FROM TO
-  local from=$1 to=$2 d name
-  rm -rf "$to"
-  mkdir -p "$to/drive_c/windows"
-  for d in "$from"/* "$from"/.[!.]*; do
-    [ -e "$d" ] || [ -L "$d" ] || continue
-    [ "$(basename "$d")" = drive_c ] || cp -a "$d" "$to/"
-  done
-  for d in "$from"/drive_c/*; do
-    [ "$(basename "$d")" = windows ] || cp -a "$d" "$to/drive_c/"
-  done
-  for d in "$from"/drive_c/windows/*; do
-    name=$(basename "$d")
-    case "$name" in
-      system32|syswow64|winsxs) cp -al "$d" "$to/drive_c/windows/" ;;
-      *) cp -a "$d" "$to/drive_c/windows/" ;;
-    esac
-  done
-}
+source "$ROOT/scripts/prefixcopy.sh"
 # One wineserver per prefix for the whole run instead of one per test
 # executable. Wine's background services are started here too, with no
 # terminal or pipe of ctest's: started by a test, they would hold its output

@@ -11,6 +11,7 @@
 #include "Strings.h"
 #include "SysUtils.h"
 #include "VclUtils.h"
+#include "WineDesktop.h"
 #if __has_include("FormFile.h")
 #include "FormFile.h"
 #define TOVANI_HAVE_FORM_FILES 1
@@ -1528,6 +1529,7 @@ LRESULT CALLBACK MenuPointerFilter(int Code, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner), FIcon(new TIcon) {
+  WaitForTheDesktop();
   SetApplicationHandleException([this](TObject* Sender) { HandleException(Sender); });
   FMenuPointerHook = SetWindowsHookExW(WH_MSGFILTER, MenuPointerFilter, nullptr, GetCurrentThreadId());
 }
@@ -1562,7 +1564,10 @@ void RegisterInitProc(void (*Proc)()) {
 
 void TApplication::Initialize() {
   for (void (*proc)() : InitProcs()) proc();
-  Handle();
+  // The application's window is the program's first: when it cannot be
+  // made, no window can, and the program ends saying so rather than
+  // running on without any.
+  if (!Handle()) EndWithoutWindows();
 }
 
 void TApplication::SetTitle(const String& v) {
