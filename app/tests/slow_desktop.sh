@@ -30,25 +30,32 @@ trap slow_desktop_cleanup EXIT
 desktops() {
   local p
   for p in $(pgrep -f 'explorer\.exe'); do
-    tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && echo "$p"
+    { tr '\0' '\n' <"/proc/$p/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && echo "$p"
   done
 }
+# Stops the desktop processes of the prefix not yet stopped; true when one
+# is held.
+hold_desktops() {
+  local p
+  for p in $(desktops); do
+    case " ${stopped[*]} " in *" $p "*) ;; *) kill -STOP "$p" && stopped+=("$p") ;; esac
+  done
+  [ "${#stopped[@]}" -gt 0 ]
+}
 # The program's start on a fresh wineserver, with every desktop process
-# that comes up stopped until the program has run HOLD seconds: Wine's own
-# wait for the desktop (about ten seconds) then runs out, as on a loaded
-# machine.
+# that comes up stopped for HOLD seconds from the first one's start: Wine's
+# own wait for the desktop (about ten seconds) then runs out, as on a
+# loaded machine.
 start_with_slow_desktop() {   # start_with_slow_desktop HOLD
   local hold=$1 began p
   ( cd "$folder" && exec wine "$folder/program.exe.so" >"$PROGRAM_LOG" 2>&1 ) &
   pid=$!
+  wait_for "a desktop process to hold" hold_desktops
   began=$SECONDS
   while [ $((SECONDS - began)) -lt "$hold" ] && kill -0 "$pid" 2>/dev/null; do
-    for p in $(desktops); do
-      case " ${stopped[*]} " in *" $p "*) ;; *) kill -STOP "$p" && stopped+=("$p") ;; esac
-    done
+    hold_desktops
     sleep 0.05
   done
-  [ "${#stopped[@]}" -gt 0 ] || fail "no desktop process came up to be held"
   echo "held ${#stopped[@]} desktop process(es) for $hold s"
   for p in "${stopped[@]}"; do kill -CONT "$p" 2>/dev/null; done
   stopped=()

@@ -99,22 +99,27 @@ ULONGLONG ProcessorTime(HANDLE process) {
 bool WaitUntilReady(HANDLE desktop) {
   FILETIME created{}, ended, kernel, user;
   GetProcessTimes(desktop, &created, &ended, &kernel, &user);
-  // Seconds in which the desktop process used no processor time while not
-  // ready: a desktop process stuck for that long is not waited for.
-  constexpr int kStalledSeconds = 60;
-  ULONGLONG used = ProcessorTime(desktop);
-  int stalled = 0;
+  // A desktop process that uses no processor time for this long while not
+  // ready is stuck, and not waited for.
+  constexpr ULONGLONG kStalledMs = 60000;
+  ULONGLONG used = ProcessorTime(desktop), progressed = GetTickCount64();
+  bool keyWritten = false;
   for (;;) {
-    // (Before its first message queue exists, a process has no input-idle
-    // state and the wait answers at once: the driver key tells the rest.)
-    DWORD idle = WaitForInputIdle(desktop, 1000);
-    if (WaitForSingleObject(desktop, 0) == WAIT_OBJECT_0) return false;
-    if (idle == 0 && DriverKeyWrittenSince(Ticks(created))) return true;
-    if (idle == 0) Sleep(100);
+    // The driver key first. It is written once the process runs its own
+    // code, so it has its input-idle state by then (before, the idle wait
+    // answers at once), and it becomes input-idle only after it has made
+    // the desktop window that names the key.
+    if (!keyWritten) keyWritten = DriverKeyWrittenSince(Ticks(created));
+    DWORD idle = keyWritten ? WaitForInputIdle(desktop, 1000) : WAIT_TIMEOUT;
+    if (keyWritten && idle == 0) return true;
+    if (WaitForSingleObject(desktop, keyWritten ? 0 : 200) == WAIT_OBJECT_0) return false;
     ULONGLONG now = ProcessorTime(desktop);
-    stalled = now == used ? stalled + 1 : 0;
-    used = now;
-    if (stalled >= kStalledSeconds * (idle == 0 ? 10 : 1)) return true;
+    if (now != used) {
+      used = now;
+      progressed = GetTickCount64();
+    } else if (GetTickCount64() - progressed > kStalledMs) {
+      return true;
+    }
   }
 }
 
@@ -156,6 +161,10 @@ void EndWithoutWindows() {
   // Shown as well where a box can still be made (it fails quietly where no
   // window can).
   MessageBoxW(nullptr, vcl::W(vcl::ToUtf16(message)), L"Tovani", MB_OK | MB_ICONSTOP);
+  // Ended at once: nothing has been opened yet that would need closing, and
+  // the clean-up of an ordinary exit (the window library's globals) ended
+  // such a process with exit code 0.
+  TerminateProcess(GetCurrentProcess(), 1);
   ExitProcess(1);
 }
 
