@@ -111,7 +111,8 @@ bool WaitUntilReady(HANDLE desktop) {
     // the desktop window that names the key.
     if (!keyWritten) keyWritten = DriverKeyWrittenSince(Ticks(created));
     DWORD idle = keyWritten ? WaitForInputIdle(desktop, 1000) : WAIT_TIMEOUT;
-    if (keyWritten && idle == 0) return true;
+    // (An idle state that cannot be asked for leaves the key to tell.)
+    if (keyWritten && (idle == 0 || idle == WAIT_FAILED)) return true;
     if (WaitForSingleObject(desktop, keyWritten ? 0 : 200) == WAIT_OBJECT_0) return false;
     ULONGLONG now = ProcessorTime(desktop);
     if (now != used) {
@@ -136,7 +137,7 @@ void WaitForTheDesktop() {
   for (int tries = 0; tries < 3; ++tries) {
     HANDLE desktop = nullptr;
     if (DWORD id = FindDesktopProcess())
-      desktop = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, id);
+      desktop = OpenProcess(PROCESS_QUERY_INFORMATION | SYNCHRONIZE, FALSE, id);
     else
       desktop = StartDesktopProcess();
     if (!desktop) break;
