@@ -1529,7 +1529,6 @@ LRESULT CALLBACK MenuPointerFilter(int Code, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner), FIcon(new TIcon) {
-  WaitForTheDesktop();
   SetApplicationHandleException([this](TObject* Sender) { HandleException(Sender); });
   FMenuPointerHook = SetWindowsHookExW(WH_MSGFILTER, MenuPointerFilter, nullptr, GetCurrentThreadId());
 }

@@ -1,162 +1,26 @@
-// Under Wine the desktop window and the display driver belong to a desktop
-// process (explorer.exe /desktop) of the wineserver. The first window made
-// by a process of a freshly started wineserver starts that process and gives
-// it about ten seconds to become ready; the display driver is then chosen
-// once, from a registry key the desktop process writes
-// (HKLM\System\CurrentControlSet\Control\Video\{desktop guid}\0000,
-// value GraphicsDriver). On a loaded machine the desktop process can take
-// longer: the key is not there yet, Wine settles for its null driver ("no
-// driver could be loaded", "The explorer process failed to start.") and every
-// window the process makes fails for the rest of its life.
-//
-// So before anything asks for a window, the program finds the desktop
-// process of its wineserver, or starts it as Wine would, and waits until it
-// is ready: input-idle, and its driver key written after it started. The
-// wait follows the desktop process: it lasts while that process runs and
-// uses processor time, and gives up when the process ends or stalls; Wine
-// then goes its own way, and a program left without windows says so
-// (EndWithoutWindows).
+// Under Wine every window of a process is made through the display driver
+// Wine chose for it, once, from what the desktop process (explorer.exe
+// /desktop) of its wineserver wrote: on a machine loaded so that the
+// desktop process is not ready within Wine's own wait (about ten seconds),
+// or with no X display, Wine settles for its null driver ("no driver could
+// be loaded", "The explorer process failed to start.") and no window of the
+// process can be made for the rest of its life. The program then says so and
+// ends with exit code 1, never as if it had run.
 #include "WineDesktop.h"
 
 #include "VclWindows.h"
-#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 
 #include "VclUtils.h"
-
-namespace {
-
-// The desktop process of this wineserver's session, 0 if none runs.
-DWORD FindDesktopProcess() {
-  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snap == INVALID_HANDLE_VALUE) return 0;
-  PROCESSENTRY32W entry{};
-  entry.dwSize = sizeof entry;
-  DWORD found = 0;
-  for (BOOL more = Process32FirstW(snap, &entry); more && !found; more = Process32NextW(snap, &entry))
-    if (lstrcmpiW(entry.szExeFile, L"explorer.exe") == 0) found = entry.th32ProcessID;
-  CloseHandle(snap);
-  return found;
-}
-
-// Starts the desktop process the way Wine itself does on the first window.
-HANDLE StartDesktopProcess() {
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  WCHAR command[] = L"C:\\windows\\system32\\explorer.exe /desktop";
-  if (!CreateProcessW(L"C:\\windows\\system32\\explorer.exe", command, nullptr, nullptr, FALSE, 0, nullptr,
-                      nullptr, &si, &pi))
-    return nullptr;
-  CloseHandle(pi.hThread);
-  return pi.hProcess;
-}
-
-ULONGLONG Ticks(const FILETIME& t) { return (ULONGLONG(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
-
-// A display driver key (with the driver, or the error why none loaded)
-// written at or after the time given: the desktop process started then has
-// chosen its driver. (Keys of earlier desktop processes of the same
-// wineserver stay, written before.)
-bool DriverKeyWrittenSince(ULONGLONG since) {
-  HKEY video;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Control\\Video", 0, KEY_READ, &video))
-    return false;
-  bool found = false;
-  WCHAR name[256];
-  for (DWORD i = 0; !found; ++i) {
-    DWORD length = 256;
-    if (RegEnumKeyExW(video, i, name, &length, nullptr, nullptr, nullptr, nullptr)) break;
-    std::u16string sub = reinterpret_cast<const char16_t*>(name);
-    sub += u"\\0000";
-    HKEY device;
-    if (RegOpenKeyExW(video, reinterpret_cast<LPCWSTR>(sub.c_str()), 0, KEY_READ, &device)) continue;
-    FILETIME written{};
-    if (!RegQueryInfoKeyW(device, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                          nullptr, &written) &&
-        Ticks(written) >= since &&
-        (!RegQueryValueExW(device, L"GraphicsDriver", nullptr, nullptr, nullptr, nullptr) ||
-         !RegQueryValueExW(device, L"DriverError", nullptr, nullptr, nullptr, nullptr)))
-      found = true;
-    RegCloseKey(device);
-  }
-  RegCloseKey(video);
-  return found;
-}
-
-// Processor time the process has used, in 100 ns units.
-ULONGLONG ProcessorTime(HANDLE process) {
-  FILETIME created, ended, kernel, user;
-  if (!GetProcessTimes(process, &created, &ended, &kernel, &user)) return 0;
-  return Ticks(kernel) + Ticks(user);
-}
-
-// Waits until the desktop process is ready. False when it ended first (one
-// started beside another gives way to it; one whose display went away ends).
-bool WaitUntilReady(HANDLE desktop) {
-  FILETIME created{}, ended, kernel, user;
-  GetProcessTimes(desktop, &created, &ended, &kernel, &user);
-  // A desktop process that uses no processor time for this long while not
-  // ready is stuck, and not waited for.
-  constexpr ULONGLONG kStalledMs = 60000;
-  ULONGLONG used = ProcessorTime(desktop), progressed = GetTickCount64();
-  bool keyWritten = false;
-  for (;;) {
-    // The driver key first. It is written once the process runs its own
-    // code, so it has its input-idle state by then (before, the idle wait
-    // answers at once), and it becomes input-idle only after it has made
-    // the desktop window that names the key.
-    if (!keyWritten) keyWritten = DriverKeyWrittenSince(Ticks(created));
-    DWORD idle = keyWritten ? WaitForInputIdle(desktop, 1000) : WAIT_TIMEOUT;
-    // (An idle state that cannot be asked for leaves the key to tell.)
-    if (keyWritten && (idle == 0 || idle == WAIT_FAILED)) return true;
-    if (WaitForSingleObject(desktop, keyWritten ? 0 : 200) == WAIT_OBJECT_0) return false;
-    ULONGLONG now = ProcessorTime(desktop);
-    if (now != used) {
-      used = now;
-      progressed = GetTickCount64();
-    } else if (GetTickCount64() - progressed > kStalledMs) {
-      return true;
-    }
-  }
-}
-
-}  // namespace
-
-void WaitForTheDesktop() {
-  static bool waited = false;
-  if (waited) return;
-  waited = true;
-  // Programs starting at once (two copies, a test and its helper) take
-  // turns, so that one desktop process is started, not one each.
-  HANDLE turn = CreateMutexW(nullptr, FALSE, L"TovaniDesktopStart");
-  if (turn) WaitForSingleObject(turn, INFINITE);
-  for (int tries = 0; tries < 3; ++tries) {
-    HANDLE desktop = nullptr;
-    if (DWORD id = FindDesktopProcess())
-      desktop = OpenProcess(PROCESS_QUERY_INFORMATION | SYNCHRONIZE, FALSE, id);
-    else
-      desktop = StartDesktopProcess();
-    if (!desktop) break;
-    bool ready = WaitUntilReady(desktop);
-    CloseHandle(desktop);
-    if (ready) break;
-  }
-  if (turn) {
-    ReleaseMutex(turn);
-    CloseHandle(turn);
-  }
-}
 
 void EndWithoutWindows() {
   const char* display = std::getenv("DISPLAY");
   String message = "程序无法创建窗口，不能启动：没有可用的显示";
   message += display && *display ? String("（DISPLAY=") + display + "，显示服务器无法连接或 Wine 无法加载显示驱动）。"
                                  : String("（没有设置 DISPLAY）。");
-  message += "请在图形桌面中启动程序。";
+  message += "请在图形桌面中启动程序；机器繁忙时桌面进程可能准备得太慢，请再启动一次。";
   std::fprintf(stderr, "%s\n", message.c_str());
   std::fflush(stderr);
   // Shown as well where a box can still be made (it fails quietly where no
@@ -168,13 +32,3 @@ void EndWithoutWindows() {
   TerminateProcess(GetCurrentProcess(), 1);
   ExitProcess(1);
 }
-
-// Before any other start-up code of the program: the window library's own
-// globals (Application, Screen) and the units' registrations may already
-// touch windows.
-namespace {
-struct DesktopFirst {
-  DesktopFirst() { WaitForTheDesktop(); }
-};
-DesktopFirst desktopFirst __attribute__((init_priority(101)));
-}  // namespace
