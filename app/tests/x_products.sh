@@ -17,11 +17,6 @@ source "$ROOT/app/tests/x_program.sh" x-products
 cp "$program" "$folder/program.exe.so"
 source "$ROOT/app/tests/x_dialogs.sh"
 command -v cjpeg >/dev/null || fail "cjpeg is not installed (scripts/setup.sh installs libjpeg-turbo-progs)"
-sql() {
-  python3 -c 'import sqlite3, sys
-row = sqlite3.connect(sys.argv[1], timeout=30).execute(sys.argv[2]).fetchone()
-print("" if row is None or row[0] is None else row[0])' "$folder/data.mdb" "$1"
-}
 
 start_logged_in
 python3 - "$folder/data.mdb" <<'PY' || fail "cannot add the classes and products"

@@ -108,3 +108,10 @@ system_menu() {   # system_menu KEY
   wait_for "the system menu" more_shown "$before"
   xdotool key "$1"
 }
+# The first value of the first row a query of the program's data file
+# answers ("" for none or NULL).
+sql() {
+  python3 -c 'import sqlite3, sys
+row = sqlite3.connect(sys.argv[1], timeout=30).execute(sys.argv[2]).fetchone()
+print("" if row is None or row[0] is None else row[0])' "$folder/data.mdb" "$1"
+}

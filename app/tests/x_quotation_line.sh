@@ -12,11 +12,6 @@ program=${1:?usage: x_quotation_line.sh PROGRAM}
 source "$ROOT/app/tests/x_program.sh" x-quotation-line
 cp "$program" "$folder/program.exe.so"
 source "$ROOT/app/tests/x_dialogs.sh"
-sql() {
-  python3 -c 'import sqlite3, sys
-row = sqlite3.connect(sys.argv[1], timeout=30).execute(sys.argv[2]).fetchone()
-print("" if row is None or row[0] is None else row[0])' "$folder/data.mdb" "$1"
-}
 
 start_logged_in
 python3 - "$folder/data.mdb" <<'PY' || fail "cannot add the customers and the products"

@@ -24,11 +24,6 @@ cp "$program" "$folder/program.exe.so"
 xmodmap -e "keycode 98 = U8D28" -e "keycode 99 = U91CF" -e "keycode 125 = U95EE" -e "keycode 126 = U9898" \
   -e "keycode 130 = U9000" -e "keycode 131 = U8D27" -e "keycode 136 = U20000" || fail "cannot set the keyboard map"
 source "$ROOT/app/tests/x_dialogs.sh"
-sql() {
-  python3 -c 'import sqlite3, sys
-row = sqlite3.connect(sys.argv[1], timeout=30).execute(sys.argv[2]).fetchone()
-print("" if row is None or row[0] is None else row[0])' "$folder/data.mdb" "$1"
-}
 
 start_logged_in
 python3 - "$folder/data.mdb" <<'PY' || fail "cannot add the customer and the product"
