@@ -143,7 +143,11 @@ struct TWorkClock::TState {
   // Found once for the process (the prefix and the display stay).
   static int Server, Display;
 
+  // A watched command not running yet (a program just started): the
+  // processes are looked up again at every advance until it is.
+  bool Missing = false;
   void FindTree() {
+    std::vector<bool> found(Commands.size(), false);
     std::map<int, TStat> processes;
     for (int pid : Numbers("/proc")) {
       TStat st = ReadStat("/proc/" + std::to_string(pid) + "/stat");
@@ -160,10 +164,11 @@ struct TWorkClock::TState {
       if (std::find(Names.begin(), Names.end(), stat.Command) != Names.end()) roots.push_back(pid);
       if (!Commands.empty() && pid != getpid()) {
         const std::string line = ReadSmall("/proc/" + std::to_string(pid) + "/cmdline");
-        for (const auto& marks : Commands)
-          if (CommandHolds(line, marks)) roots.push_back(pid);
+        for (size_t c = 0; c < Commands.size(); ++c)
+          if (CommandHolds(line, Commands[c])) roots.push_back(pid), found[c] = true;
       }
     }
+    Missing = std::find(found.begin(), found.end(), false) != found.end();
     std::set<int> tree;
     while (!roots.empty()) {
       const int pid = roots.back();
@@ -196,7 +201,7 @@ void TWorkClock::Tick() {
   if (F->At >= 0 && now - F->At < 100) return;
   // The processes are looked up again every few seconds: programs come
   // and go.
-  if (F->TreeAt < 0 || now - F->TreeAt >= 3000) {
+  if (F->TreeAt < 0 || now - F->TreeAt >= 3000 || F->Missing) {
     F->FindTree();
     F->TreeAt = now;
   }
