@@ -98,9 +98,15 @@ install_cjk() {
 # controllers, USB devices). The services are left to start on demand; the
 # two bus devices are removed, since the service manager starts the drivers
 # of root devices at every boot whatever their start type. The drive manager
-# stays (drives, volume names). A prefix that wineboot updates (after an
-# upgrade of Wine) gets them back, so the step runs again after each update.
-TRIMMED="$PREFIX/.tovani-boot-1"
+# stays (drives, volume names). The boot's menu builder, which makes menu
+# entries and icons for the desktop environment, is left out too: it asks
+# for Wine's desktop window, and on a loaded machine a freshly started
+# wineserver's desktop process is not ready within the ten seconds Wine
+# waits for it, so Wine made the desktop window without it and every
+# program on that desktop (the program the boot was for) was left without
+# windows. A prefix that wineboot updates (after an upgrade of Wine) gets
+# them back, so the step runs again after each update.
+TRIMMED="$PREFIX/.tovani-boot-2"
 trim_boot() {
   if [ -f "$TRIMMED" ] && ! [ "$PREFIX/.update-timestamp" -nt "$TRIMMED" ]; then return 0; fi
   local reg="$PREFIX/drive_c/windows/temp/tovani-boot.reg" s
@@ -113,6 +119,7 @@ trim_boot() {
     for s in WINEBUS WINEUSB; do
       printf '[-HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Enum\\ROOT\\WINE\\%s]\r\n\r\n' "$s"
     done
+    printf '[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\RunServices]\r\n"winemenubuilder"=-\r\n\r\n'
   } >"$reg"
   retry wine regedit /S 'C:\windows\temp\tovani-boot.reg'
   rm -f "$reg"

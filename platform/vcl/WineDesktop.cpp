@@ -1,19 +1,179 @@
 // Under Wine every window of a process is made through the display driver
 // Wine chose for it, once, from what the desktop process (explorer.exe
-// /desktop) of its wineserver wrote: on a machine loaded so that the
-// desktop process is not ready within Wine's own wait (about ten seconds),
-// or with no X display, Wine settles for its null driver ("no driver could
-// be loaded", "The explorer process failed to start.") and no window of the
-// process can be made for the rest of its life. The program then says so and
-// ends with exit code 1, never as if it had run.
+// /desktop) of its wineserver wrote when it made the desktop window. A
+// process that asks for the desktop window before a desktop process has
+// made it starts one and gives it about ten seconds; when that is not enough
+// (a loaded machine, a fresh wineserver), Wine makes the desktop window
+// itself, without the desktop process: the process settles for Wine's null
+// driver ("no driver could be loaded", "The explorer process failed to
+// start."), and the desktop process, finding the desktop window made by
+// another, gives up and ends. Every process on that desktop is then left
+// without windows for as long as any of them runs.
+//
+// So before anything asks for a window, the program finds the desktop
+// process of its wineserver, or starts it as Wine would, and waits until it
+// is ready: its driver key written and input-idle, that is past making the
+// desktop window and into its message loop. The wait follows the desktop
+// process, not the clock: it lasts while that process runs and makes
+// progress, and gives up when the process ends, stalls, or works far longer
+// than a start takes; Wine then goes its own way, and a program left
+// without windows says so (EndWithoutWindows).
+//
+// (Wine's menu builder, which a prefix's boot runs, asks for the desktop
+// window the same way and can make it broken before the program runs: the
+// prefixes the program's scripts make leave it out of the boot.)
 #include "WineDesktop.h"
 
 #include "VclWindows.h"
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "VclUtils.h"
+
+namespace {
+
+// The desktop process of this wineserver's session, 0 if none runs.
+DWORD FindDesktopProcess() {
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snap == INVALID_HANDLE_VALUE) return 0;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  DWORD found = 0;
+  for (BOOL more = Process32FirstW(snap, &entry); more && !found; more = Process32NextW(snap, &entry))
+    if (lstrcmpiW(entry.szExeFile, L"explorer.exe") == 0) found = entry.th32ProcessID;
+  CloseHandle(snap);
+  return found;
+}
+
+// Starts the desktop process the way Wine itself does on the first window,
+// but with the null device for its standard input and output: it outlives
+// the program, and holding the program's output (a pipe a caller reads to
+// its end) it would keep the caller waiting for as long as it runs. (Wine
+// hands every process it starts the standard error of its maker, for its
+// own messages.)
+HANDLE StartDesktopProcess() {
+  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  HANDLE null = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                            OPEN_EXISTING, 0, nullptr);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  if (null != INVALID_HANDLE_VALUE) {
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = si.hStdOutput = si.hStdError = null;
+  }
+  PROCESS_INFORMATION pi{};
+  WCHAR command[] = L"C:\\windows\\system32\\explorer.exe /desktop";
+  BOOL started = CreateProcessW(L"C:\\windows\\system32\\explorer.exe", command, nullptr, nullptr,
+                                null != INVALID_HANDLE_VALUE, 0, nullptr, nullptr, &si, &pi);
+  if (null != INVALID_HANDLE_VALUE) CloseHandle(null);
+  if (!started) return nullptr;
+  CloseHandle(pi.hThread);
+  return pi.hProcess;
+}
+
+ULONGLONG Ticks(const FILETIME& t) { return (ULONGLONG(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
+
+// A display driver key (with the driver, or the error why none loaded)
+// written at or after the time given: the desktop process started then has
+// chosen its driver. (Keys of earlier desktop processes of the same
+// wineserver stay, written before.)
+bool DriverKeyWrittenSince(ULONGLONG since) {
+  HKEY video;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Control\\Video", 0, KEY_READ, &video))
+    return false;
+  bool found = false;
+  WCHAR name[256];
+  for (DWORD i = 0; !found; ++i) {
+    DWORD length = 256;
+    if (RegEnumKeyExW(video, i, name, &length, nullptr, nullptr, nullptr, nullptr)) break;
+    std::u16string sub = reinterpret_cast<const char16_t*>(name);
+    sub += u"\\0000";
+    HKEY device;
+    if (RegOpenKeyExW(video, reinterpret_cast<LPCWSTR>(sub.c_str()), 0, KEY_READ, &device)) continue;
+    FILETIME written{};
+    if (!RegQueryInfoKeyW(device, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                          nullptr, &written) &&
+        Ticks(written) >= since &&
+        (!RegQueryValueExW(device, L"GraphicsDriver", nullptr, nullptr, nullptr, nullptr) ||
+         !RegQueryValueExW(device, L"DriverError", nullptr, nullptr, nullptr, nullptr)))
+      found = true;
+    RegCloseKey(device);
+  }
+  RegCloseKey(video);
+  return found;
+}
+
+// Processor time the process has used, in 100 ns units.
+ULONGLONG ProcessorTime(HANDLE process) {
+  FILETIME created, ended, kernel, user;
+  if (!GetProcessTimes(process, &created, &ended, &kernel, &user)) return 0;
+  return Ticks(kernel) + Ticks(user);
+}
+
+// Waits until the desktop process is ready. False when it ended first (one
+// started beside another gives way to it; one whose display went away ends).
+bool WaitUntilReady(HANDLE desktop) {
+  FILETIME created{}, ended, kernel, user;
+  GetProcessTimes(desktop, &created, &ended, &kernel, &user);
+  // A desktop process that uses no processor time for this long while not
+  // ready is stuck, and one that has worked this much more than a start
+  // takes (well under a second) is busy with something else: neither is
+  // waited for any longer.
+  constexpr ULONGLONG kStalledMs = 60000;
+  constexpr ULONGLONG kMostWork = 120ULL * 10000000ULL;  // 120 s, in 100 ns units
+  const ULONGLONG began = ProcessorTime(desktop);
+  ULONGLONG used = began, progressed = GetTickCount64();
+  bool keyWritten = false;
+  for (;;) {
+    // The driver key first. It is written once the process runs its own
+    // code, so it has its input-idle state by then (before, the idle wait
+    // answers at once), and it becomes input-idle only after it has made
+    // the desktop window that names the key.
+    if (!keyWritten) keyWritten = DriverKeyWrittenSince(Ticks(created));
+    DWORD idle = keyWritten ? WaitForInputIdle(desktop, 1000) : WAIT_TIMEOUT;
+    // (An idle state that cannot be asked for leaves the key to tell.)
+    if (keyWritten && (idle == 0 || idle == WAIT_FAILED)) return true;
+    if (WaitForSingleObject(desktop, keyWritten ? 0 : 200) == WAIT_OBJECT_0) return false;
+    ULONGLONG now = ProcessorTime(desktop);
+    if (now - began > kMostWork) return true;
+    if (now != used) {
+      used = now;
+      progressed = GetTickCount64();
+    } else if (GetTickCount64() - progressed > kStalledMs) {
+      return true;
+    }
+  }
+}
+
+}  // namespace
+
+void WaitForTheDesktop() {
+  static bool waited = false;
+  if (waited) return;
+  waited = true;
+  // Programs starting at once (two copies, a test and its helper) take
+  // turns, so that one desktop process is started, not one each.
+  HANDLE turn = CreateMutexW(nullptr, FALSE, L"TovaniDesktopStart");
+  if (turn) WaitForSingleObject(turn, INFINITE);
+  for (int tries = 0; tries < 3; ++tries) {
+    HANDLE desktop = nullptr;
+    if (DWORD id = FindDesktopProcess())
+      desktop = OpenProcess(PROCESS_QUERY_INFORMATION | SYNCHRONIZE, FALSE, id);
+    else
+      desktop = StartDesktopProcess();
+    if (!desktop) break;
+    bool ready = WaitUntilReady(desktop);
+    CloseHandle(desktop);
+    if (ready) break;
+  }
+  if (turn) {
+    ReleaseMutex(turn);
+    CloseHandle(turn);
+  }
+}
 
 void EndWithoutWindows() {
   const char* display = std::getenv("DISPLAY");
@@ -32,3 +192,13 @@ void EndWithoutWindows() {
   TerminateProcess(GetCurrentProcess(), 1);
   ExitProcess(1);
 }
+
+// Before any other start-up code of the program: the window library's own
+// globals (Application, Screen) and the units' registrations may already
+// touch windows.
+namespace {
+struct DesktopFirst {
+  DesktopFirst() { WaitForTheDesktop(); }
+};
+DesktopFirst desktopFirst __attribute__((init_priority(101)));
+}  // namespace
