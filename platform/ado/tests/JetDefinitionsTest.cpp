@@ -955,4 +955,66 @@ TEST_F(JetDefinitions, ADateJustBeforeDayZeroKeepsItsSign) {
   EXPECT_EQ(t->FieldByName("D")->AsDateTime(), -0.75);
 }
 
+// Where a definition holds no subquery (a generated column, a CHECK, an
+// index, a default), Round and \ or Mod by a computed divisor read their
+// operand twice (SQLite has no rounding half to even, and the divisor is
+// checked before it divides), so each level nested in another doubles the
+// stored text. Nested as deep as SQLite reads them they are kept and read
+// what the query answers; deeper ones are refused saying why, and nothing
+// is stored.
+TEST_F(JetDefinitions, NestedFormsWithoutASubqueryAreKeptToSqlitesBoundThenRefused) {
+  struct Nest {
+    const char* Start;
+    std::string (*Step)(const std::string&);
+  };
+  const Nest nests[] = {
+      {"F", [](const std::string& x) { return "Round(" + x + " / 2)"; }},
+      {"N", [](const std::string& x) { return "(" + x + ") \\ (ID + 1)"; }},
+      {"N", [](const std::string& x) { return "(" + x + ") Mod (ID + 1)"; }},
+      {"2.5", [](const std::string& x) { return "Round(" + x + " / 3)"; }},
+  };
+  for (const Nest& nest : nests) {
+    const bool constant = nest.Start == std::string("2.5");
+    std::string jet = nest.Start, deepest, refusal;
+    int kept = 0;
+    for (int k = 1; k <= 12 && refusal.empty(); ++k) {
+      const std::string next = nest.Step(jet);
+      SCOPED_TRACE(next);
+      const std::string made =
+          constant ? Define("CREATE TABLE GD (ID LONG PRIMARY KEY, X DOUBLE DEFAULT (" + next + "))")
+                   : Define("CREATE TABLE GG (ID LONG PRIMARY KEY, F DOUBLE, N LONG, X AS (" + next + "), CHECK (" +
+                            next + " > -1000000 OR " + next + " IS NULL))");
+      const std::string indexed = constant ? made : Define("CREATE INDEX GI ON R (" + next + ")");
+      EXPECT_EQ(made.empty(), indexed.empty()) << DefReason(made) << " / " << DefReason(indexed);
+      if (made.empty()) {
+        jet = next;
+        kept = k;
+      } else {
+        refusal = made;
+        for (const std::string& m : {made, indexed})
+          EXPECT_TRUE(m == "SQL 语句嵌套太深" ||
+                      (Refused(m) && DefReason(m) == "表达式写成 SQLite 的形式后超过 256 KB"))
+              << m.substr(0, 300);
+        EXPECT_EQ(Read("SELECT count(*) FROM sqlite_master WHERE name IN ('GD', 'GG', 'GI')"), DefRows{{"0"}});
+        break;
+      }
+      // The deepest kept reads what the query answers.
+      if (constant) {
+        ASSERT_EQ(sqlite3_exec(Plain, "INSERT INTO GD (ID) VALUES (1)", nullptr, nullptr, nullptr), SQLITE_OK);
+        EXPECT_EQ(Read("SELECT X FROM GD"), Ask("SELECT " + next));
+      } else {
+        ASSERT_EQ(sqlite3_exec(Plain, "INSERT INTO GG (ID, F, N) SELECT ID, F, N FROM R", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        EXPECT_EQ(DefShown(Read("SELECT ID, X FROM GG ORDER BY ID")),
+                  DefShown(Ask("SELECT ID, " + next + " FROM R ORDER BY ID")));
+      }
+      Define("DROP TABLE IF EXISTS GD; DROP TABLE IF EXISTS GG; DROP INDEX IF EXISTS GI");
+    }
+    // (Eight of them are kept; the ninth passes SQLite's parser's depth, or
+    // the bound of 256 KB an expression's stored text has.)
+    EXPECT_GE(kept, 8) << jet;
+    EXPECT_FALSE(refusal.empty()) << jet;
+  }
+}
+
 }  // namespace
