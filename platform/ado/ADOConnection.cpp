@@ -426,6 +426,10 @@ void BindVariant(sqlite3_stmt* st, int index, const Variant& v) {
       sqlite3_bind_double(st, index, double(v.AsCurrencyRaw()) / 10000.0);
       break;
     case varDate: {
+      if (DateStoredAsDayNumber(v.AsDateTime())) {
+        sqlite3_bind_double(st, index, v.AsDateTime());
+        break;
+      }
       String s = DateTimeToISO(v.AsDateTime());
       sqlite3_bind_text(st, index, s.data(), int(s.size()), SQLITE_TRANSIENT);
       break;

@@ -135,7 +135,7 @@ class TADOConnection : public TComponent {
   // The same for a text whose markers stand for parameters[names...]: the
   // kinds of their values take part (a date parameter is a date).
   // With `columnKinds`: a letter for each column of a SELECT's answer, 'C'
-  // where it holds amounts of money, 'D' dates (see TranslateJetSQL).
+  // where it holds amounts of money, 'D' and 'd' dates (see TranslateJetSQL).
   String TranslateSQL(const String& jet, const String& shown, const std::vector<String>& names,
                       const TParams& params, String* columnKinds = nullptr);
 

@@ -282,6 +282,10 @@ void ConvertUntyped(TDBValue& v, TFieldType t) {
 // Binds a date in its storage form; a date that has none (before year 1,
 // after 9999) is refused rather than stored as something else.
 void BindDate(sqlite3_stmt* st, int index, double d) {
+  if (DateStoredAsDayNumber(d)) {
+    sqlite3_bind_double(st, index, d);
+    return;
+  }
   char iso[19];
   if (!DateTimeToStorageForm(d, iso)) DateTimeToISO(d);   // (raises)
   sqlite3_bind_text(st, index, iso, 19, SQLITE_TRANSIENT);
@@ -650,9 +654,17 @@ void TCustomADODataSet::ReadRows(bool defineFields) {
   }
   if (rc != SQLITE_DONE) FConnection->RaiseError(command);
 
-  // Columns without declared type take the type their values have.
+  // Columns without declared type take the type their values have. (A
+  // date the query computes is its storage text there, as the answer's
+  // other dates are, also one kept as its day number.)
   for (size_t c = 0; c < ncols; ++c) {
     if (FColumns[c].Typed) continue;
+    if (columnKinds.size() == ncols && columnKinds[c] == 'd')
+      for (auto& r : RecordStore()) {
+        TDBValue& v = r->Values[c];
+        char iso[19];
+        if (v.index() == 2 && DateTimeToStorageForm(std::get<double>(v), iso)) v = String(iso, 19);
+      }
     bool anyText = false, anyFloat = false, anyInt = false, big = false;
     for (auto& r : Records()) {
       const TDBValue& v = r->Values[c];
@@ -703,7 +715,7 @@ TBindStep BindStepOf(uint32_t col, TFieldType type) {
 // Whether a date reads back from its storage form as it was (it is stored
 // to the second): a whole day always does.
 bool DateKeeps(double d) {
-  if (d == std::trunc(d)) return true;
+  if (d == std::trunc(d) || DateStoredAsDayNumber(d)) return true;
   char iso[19];
   TDateTime back;
   return DateTimeToStorageForm(d, iso) && ISOToDateTime(std::string_view(iso, 19), back) && back == d;

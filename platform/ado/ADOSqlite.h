@@ -59,6 +59,13 @@ TFieldType TypeFromDecl(const String& decl, bool autoInc, Integer& size);
 // 9999-12-31, which has none.
 bool DateTimeToStorageForm(TDateTime v, char* buf);
 
+// Whether a date is stored as its day number (a REAL) rather than its text:
+// one between 1899-12-29 and 1899-12-30 (a day number between -1 and 0),
+// whose text would be that of the day number above 0 (-0.25 and 0.25 are
+// both 1899-12-30 06:00:00). Every reader of a date column, earlier builds
+// too, takes a number there for the day number it is.
+inline bool DateStoredAsDayNumber(TDateTime v) { return v > -1.0 && v < 0.0; }
+
 // Binds a parameter value in the storage forms of the database.
 void BindVariant(sqlite3_stmt* st, int index, const Variant& v);
 

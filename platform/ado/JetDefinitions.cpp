@@ -816,9 +816,10 @@ bool Translator::Bindable(const String& sql) {
   return true;
 }
 
-// A date operand as its day number (Days, for the file). A value that
-// may be a date or a number (IIf, Nz of both) is a date where it is a
-// text. A day number a date's arithmetic computed (DayNumber) is one
+// A date operand as its day number (Days, for the file): a text is a
+// date's storage text; a number (a value that may be a date or a number:
+// IIf, Nz of both; the file's form of a date between -1 and 0) is one
+// already. A day number a date's arithmetic computed (DayNumber) is one
 // already: it is checked against the dates' range where it leaves their
 // arithmetic (`checked`), as Jet checks each date it computes.
 void Translator::PlainDays(Expr& e, bool checked) const {
@@ -836,12 +837,7 @@ void Translator::PlainDays(Expr& e, bool checked) const {
                TJetKind::Number);
     return;
   }
-  const bool text = e.IsName || (e.NeverNull && !e.Sql.empty() && e.Sql[0] == '\'');
-  e = Stored(e.Pre, Once({&e}, [text](const std::vector<String>& x) {
-               const String& d = x[0];
-               return text ? DaysOf(d) : "CASE WHEN typeof(" + d + ") = 'text' THEN " + DaysOf(d) + " ELSE " + d + " END";
-             }),
-             TJetKind::Number);
+  e = Stored(e.Pre, Once({&e}, [](const std::vector<String>& x) { return DaysOf(x[0]); }), TJetKind::Number);
 }
 
 // A date kept as its day number (DayNumber) written as its storage text,

@@ -356,6 +356,8 @@ JetValue ValueOf(sqlite3_value* v, bool date) {
     case SQLITE_FLOAT:
       r.K = JetValue::Real;
       r.D = sqlite3_value_double(v);
+      // A date between -1 and 0 is kept as its day number.
+      if (date && DateStoredAsDayNumber(r.D)) r.K = JetValue::Date;
       return r;
     default:
       r.S = ArgText(v);
@@ -471,6 +473,11 @@ void ResultValue(sqlite3_context* c, const JetValue& v) {
     case JetValue::Real: sqlite3_result_double(c, v.D); return;
     case JetValue::Text: ResultText(c, v.S); return;
     case JetValue::Date: {
+      // (A date between -1 and 0 as its day number, as the file keeps it.)
+      if (DateStoredAsDayNumber(v.D)) {
+        sqlite3_result_double(c, v.D);
+        return;
+      }
       char buf[20];
       if (!DateTimeToStorageForm(v.D, buf)) throw EConvertError("溢出: 日期超出 0001-01-01 到 9999-12-31 的范围");
       sqlite3_result_text(c, buf, 19, SQLITE_TRANSIENT);

@@ -211,7 +211,7 @@ String Translator::Run(String* columnKinds) {
     columnKinds->clear();
     if (T[P].K == Token::End && first.HasColumns)
       for (const OutColumn& c : first.Columns)
-        *columnKinds += c.Kind == TJetKind::Currency ? 'C' : c.Kind == TJetKind::Date && c.Read ? 'D' : '?';
+        *columnKinds += c.Kind == TJetKind::Currency ? 'C' : c.Kind != TJetKind::Date ? '?' : c.Read ? 'D' : 'd';
   }
   while (T[P].K != Token::End) {
     // A ")" without its "(": left for SQLite to refuse.

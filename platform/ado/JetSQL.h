@@ -82,7 +82,8 @@
 // ...), so that a copy of a marker the translation makes stands for the
 // same value. `columnKinds`, where given, gets a letter for each column of
 // the answer of a SELECT whose columns the translation knows ('C' an amount
-// of money, 'D' a date a view computes read by its name, '?' any other),
+// of money, 'D' a date a view computes read by its name, 'd' a date the
+// query computes, '?' any other),
 // else nothing: a column the query computes has no declared type that
 // would say it holds money (Sum(C), C * 2), nor one a view computes that
 // it holds dates (D + 1).

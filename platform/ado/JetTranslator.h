@@ -611,12 +611,18 @@ class Translator {
   // Set while a view's SELECT is written (Once).
   bool ViewBinds = false;
 
-  // A date's day number (what jet_days gives) from its storage text `d`:
-  // the days from 1899-12-30, and the time of day as a fraction of a day,
-  // counted away from zero before that day, as a date's number is.
+  // A date's day number (what jet_days gives) from its storage form `d`:
+  // of a text, the days from 1899-12-30, and the time of day as a fraction
+  // of a day, counted away from zero before that day, as a date's number
+  // is; a number (which SQLite orders before every text) is the day number
+  // itself, as the file keeps a date between -1 and 0 and a tool may write
+  // one. (julianday would take the text of a number for a Julian day: with
+  // a time after it, it takes none. Written without a CASE around it:
+  // SQLite's parser reads only so many levels.)
   static String DaysOf(const String& d) {
-    return "(julianday(substr(" + d + ", 1, 10)) - 2415018.5 + (1 - 2 * (" + d + " < '1899-12-30')) * ((substr(" + d +
-           ", 12, 2) * 3600 + substr(" + d + ", 15, 2) * 60 + substr(" + d + ", 18, 2)) / 86400.0))";
+    return "ifnull(julianday(substr(" + d + ", 1, 10) || ' 00:00') - 2415018.5 + (1 - 2 * (" + d +
+           " < '1899-12-30')) * ((substr(" + d + ", 12, 2) * 3600 + substr(" + d + ", 15, 2) * 60 + substr(" + d +
+           ", 18, 2)) / 86400.0), nullif(" + d + " < '', 0) * " + d + ")";
   }
   void PlainDays(Expr& e, bool checked = true) const;
   void Materialize(Expr& e) const;
@@ -631,12 +637,18 @@ class Translator {
   // one outside 0001-01-01 to 9999-12-31. Before 1899-12-30 a day number's
   // time of day counts away from zero (-1.25 is 1899-12-29 06:00): the
   // instant is its day plus that time.
-  // (Written as SQLite's datetime of it, so that whoever reads the view's
-  // text, the program's schema too, knows a date's storage text by it.)
+  // A time of 9999-12-31 that rounds to its last second or past it is that
+  // second. A day number between -1 and 0 stays that
+  // number, as the file keeps such a date (DateStoredAsDayNumber): its
+  // text would be that of the day number above 0.
+  // (Written as SQLite's datetime of it, or else the number as a REAL, so
+  // that whoever reads the view's text, the program's schema too, knows a
+  // date by it.)
   static String StorageOf(const String& v) {
-    return "datetime(CASE WHEN " + v + " > -693594.0 AND " + v + " < 2958466.0 THEN coalesce(datetime(2415018.5 + CASE WHEN " + v +
-           " < 0 THEN 2 * CAST(" + v + " AS INTEGER) - " + v + " ELSE " + v +
-           " END, '+0.5 seconds'), '9999-12-31 23:59:59') WHEN " + v + " IS NOT NULL THEN " + kStoredError + " END)";
+    return "coalesce(datetime(CASE WHEN " + v + " <= -693594.0 OR " + v + " >= 2958466.0 THEN " + kStoredError +
+           " WHEN " + v + " >= 2958465.99999 THEN '9999-12-31 23:59:59' ELSE datetime(2415018.5 + CASE WHEN " + v +
+           " <= -1 THEN 2 * CAST(" + v + " AS INTEGER) - " + v + " WHEN " + v + " >= 0 THEN " + v +
+           " END, '+0.5 seconds') END), CAST(" + v + " AS REAL))";
   }
   static String RoundedWhole(const Expr& e, const String& x);
 

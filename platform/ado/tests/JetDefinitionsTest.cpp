@@ -161,8 +161,9 @@ TEST_F(JetDefinitions, WhatAViewADefaultOrACheckKeepsMeansWhatJetMeans) {
       {"S + 'x'", "'abcx' 'ABCx' 'ＡＢＣx' null 'x' 'a*bx' '张三x' 'xx'"},
       {"N / 4", "2.5 -0.75 0 1.75 536870911.75 -8192 null 0.5"},
       // A date and days make a date; before 1899-12-30 its time counts
-      // away from zero, as Jet's numbers of dates do.
-      {"D + 1", "'2024-01-06 00:00:00' '2024-01-06 06:30:00' '1899-12-30 06:00:00' null '1899-12-31 00:00:00' "
+      // away from zero, as Jet's numbers of dates do (-1.25 + 1 is kept as
+      // the day number -0.25, whose text would be that of 0.25).
+      {"D + 1", "'2024-01-06 00:00:00' '2024-01-06 06:30:00' -0.25 null '1899-12-31 00:00:00' "
                 "'2000-03-01 23:59:59' '2025-01-01 12:00:00' '0100-01-02 00:00:00'"},
       // Steps through the days before 1899-12-31 keep their sign: -1.25
       // + 1 is -0.25 (1899-12-30 06:00), and + 1 more 0.75.
@@ -757,10 +758,16 @@ struct DayCase {
   std::function<std::optional<double>(int id, std::optional<double> d)> Value;
 };
 
-// The storage text of a day number as Jet reads one: its whole days from
+// The storage form of a day number as Jet reads one: its whole days from
 // 1899-12-30, and the time of day as its fraction, counted away from zero
-// before that day.
+// before that day; a day number between -1 and 0, whose text would be that
+// of the one above 0, as the number.
 std::string DayText(double v) {
+  if (v > -1 && v < 0) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.17g", v);
+    return buf;
+  }
   const double whole = std::trunc(v);
   long long seconds = std::llround(std::fabs(v - whole) * 86400);
   long long z = static_cast<long long>(whole) + 693899;   // days from 0000-03-01
@@ -864,6 +871,150 @@ TEST_F(JetDefinitions, DatesChosenByIIfAndNzKeepTheirDayNumbers) {
   }
   EXPECT_GT(cases, 200);
   EXPECT_EQ(differed, 0);
+}
+
+// A date between 1899-12-29 and 1899-12-30 (a day number between -1 and
+// 0) has the storage text of the day number above 0: -0.25 and 0.25 are
+// both 1899-12-30 06:00. The file keeps it as its day number, wherever it
+// is written: a view's column, a query's answer, a dataset's edit, a
+// parameter. A view over such dates then finds the rows the query of the
+// same text finds, gives the same values, a view over it too, and SQLite
+// alone still reads it.
+TEST_F(JetDefinitions, ADateJustBeforeDayZeroKeepsItsSign) {
+  // (Row 5 holds the day number -0.25 as the file now keeps it.)
+  ASSERT_EQ(sqlite3_exec(Plain,
+                         "CREATE TABLE DZ (ID LONG PRIMARY KEY, D DATETIME);"
+                         "INSERT INTO DZ VALUES (1, '1899-12-31 06:00:00'), (2, '1899-12-30 18:00:00'),"
+                         " (3, '1900-01-01 00:00:00'), (4, NULL), (5, -0.25)",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  Conn->Close();
+  Conn->Open();
+  ASSERT_EQ(Define("CREATE VIEW V AS SELECT ID, D - 1.5 AS E FROM DZ"), "");
+  ASSERT_EQ(Define("CREATE VIEW V2 AS SELECT ID, E + 1 AS E2 FROM V"), "");
+  const std::string values = "1|-0.25 2|-0.75 3|'1899-12-30 12:00:00' 4|null 5|'1899-12-29 18:00:00'";
+  EXPECT_EQ(DefShown(Read("SELECT ID, E FROM V ORDER BY ID")), values) << Stored("V");
+  EXPECT_EQ(DefShown(Ask("SELECT ID, D - 1.5 FROM DZ ORDER BY ID")), values);
+  EXPECT_EQ(DefShown(Ask("SELECT ID, E FROM V ORDER BY ID")), values);
+  const std::string after = "1|'1899-12-30 18:00:00' 2|'1899-12-30 06:00:00' 3|'1899-12-31 12:00:00' 4|null 5|-0.75";
+  EXPECT_EQ(DefShown(Read("SELECT ID, E2 FROM V2 ORDER BY ID")), after) << Stored("V2");
+  EXPECT_EQ(DefShown(Ask("SELECT ID, D - 1.5 + 1 FROM DZ ORDER BY ID")), after);
+  EXPECT_EQ(DefShown(Ask("SELECT ID, E + 1 FROM V ORDER BY ID")), after);
+  // (At the other end, a time rounding past 9999-12-31 23:59:59 stays that
+  // second's text.)
+  ASSERT_EQ(Define("CREATE VIEW VE AS SELECT #9999-12-31 23:59:59# + 0.0000099 AS E"), "");
+  EXPECT_EQ(DefShown(Read("SELECT E FROM VE")), "'9999-12-31 23:59:59'") << Stored("VE");
+  EXPECT_EQ(DefShown(Ask("SELECT #9999-12-31 23:59:59# + 0.0000099")), "'9999-12-31 23:59:59'");
+  // The same rows, asked of the view, of the table and kept in a view.
+  const std::pair<const char*, const char*> conditions[] = {
+      {"E < 0", "1 2 5"}, {"E > -0.5", "1 3"}, {"E + 1 < 0.5", "2 5"}, {"CDbl(E) = -0.75", "2"}};
+  for (const auto& [condition, ids] : conditions) {
+    SCOPED_TRACE(condition);
+    std::string asked = condition;
+    asked.replace(asked.find('E'), 1, "(D - 1.5)");
+    EXPECT_EQ(DefShown(Ask(std::string("SELECT ID FROM V WHERE ") + condition + " ORDER BY ID")), ids);
+    EXPECT_EQ(DefShown(Ask("SELECT ID FROM DZ WHERE " + asked + " ORDER BY ID")), ids);
+    ASSERT_EQ(Define(std::string("CREATE VIEW W AS SELECT ID FROM V WHERE ") + condition), "");
+    EXPECT_EQ(DefShown(Read("SELECT ID FROM W ORDER BY ID")), ids) << Stored("W");
+    Define("DROP VIEW W");
+  }
+  // A dataset's date field reads each with its sign; the query's column of
+  // the same dates is their text, as ever.
+  auto t = std::make_unique<TADODataSet>();
+  t->SetConnection(Conn.get());
+  std::string days;
+  t->SetCommandText("select ID, E from V order by ID");
+  t->Open();
+  EXPECT_EQ(t->FieldByName("E")->DataType(), ftDateTime);
+  for (; !t->Eof(); t->Next())
+    days += (t->FieldByName("E")->IsNull() ? "null" : FloatToStr(t->FieldByName("E")->AsDateTime())) + " ";
+  EXPECT_EQ(days, "-0.25 -0.75 0.5 null -1.75 ");
+  t->Close();
+  t->SetCommandText("select ID, D - 1.5 as E from DZ where ID <= 2 order by ID");
+  t->Open();
+  EXPECT_EQ(t->FieldByName("E")->AsString(), "1899-12-30 06:00:00");
+  t->Close();
+  // A date edited through a dataset, and one bound as a parameter, are
+  // kept as their day numbers, and read back so.
+  t->SetCommandText("select * from DZ");
+  t->Open();
+  t->Append();
+  t->FieldByName("ID")->SetAsInteger(6);
+  t->FieldByName("D")->SetAsDateTime(-0.75);
+  t->Post();
+  t->Close();
+  auto q = std::make_unique<TADOQuery>();
+  q->SetConnection(Conn.get());
+  q->SQL()->SetText("INSERT INTO DZ (ID, D) VALUES (7, :d)");
+  q->Parameters()->ParamByName("d")->SetValue(Variant::FromDate(-0.5));
+  q->ExecSQL();
+  EXPECT_EQ(DefShown(Read("SELECT ID, D FROM DZ WHERE ID >= 6 ORDER BY ID")), "6|-0.75 7|-0.5");
+  EXPECT_EQ(DefShown(Ask("SELECT ID FROM DZ WHERE D < 0 ORDER BY ID")), "5 6 7");
+  t->SetCommandText("select * from DZ where ID = 6");
+  t->Open();
+  EXPECT_EQ(t->FieldByName("D")->AsDateTime(), -0.75);
+}
+
+// Where a definition holds no subquery (a generated column, a CHECK, an
+// index, a default), Round and \ or Mod by a computed divisor read their
+// operand twice (SQLite has no rounding half to even, and the divisor is
+// checked before it divides), so each level nested in another doubles the
+// stored text. Nested as deep as SQLite reads them they are kept and read
+// what the query answers; deeper ones are refused saying why, and nothing
+// is stored.
+TEST_F(JetDefinitions, NestedFormsWithoutASubqueryAreKeptToSqlitesBoundThenRefused) {
+  struct Nest {
+    const char* Start;
+    std::string (*Step)(const std::string&);
+  };
+  const Nest nests[] = {
+      {"F", [](const std::string& x) { return "Round(" + x + " / 2)"; }},
+      {"N", [](const std::string& x) { return "(" + x + ") \\ (ID + 1)"; }},
+      {"N", [](const std::string& x) { return "(" + x + ") Mod (ID + 1)"; }},
+      {"2.5", [](const std::string& x) { return "Round(" + x + " / 3)"; }},
+  };
+  for (const Nest& nest : nests) {
+    const bool constant = nest.Start == std::string("2.5");
+    std::string jet = nest.Start, deepest, refusal;
+    int kept = 0;
+    for (int k = 1; k <= 12 && refusal.empty(); ++k) {
+      const std::string next = nest.Step(jet);
+      SCOPED_TRACE(next);
+      const std::string made =
+          constant ? Define("CREATE TABLE GD (ID LONG PRIMARY KEY, X DOUBLE DEFAULT (" + next + "))")
+                   : Define("CREATE TABLE GG (ID LONG PRIMARY KEY, F DOUBLE, N LONG, X AS (" + next + "), CHECK (" +
+                            next + " > -1000000 OR " + next + " IS NULL))");
+      const std::string indexed = constant ? made : Define("CREATE INDEX GI ON R (" + next + ")");
+      EXPECT_EQ(made.empty(), indexed.empty()) << DefReason(made) << " / " << DefReason(indexed);
+      if (made.empty()) {
+        jet = next;
+        kept = k;
+      } else {
+        refusal = made;
+        for (const std::string& m : {made, indexed})
+          EXPECT_TRUE(m == "SQL 语句嵌套太深" ||
+                      (Refused(m) && DefReason(m) == "表达式写成 SQLite 的形式后超过 256 KB"))
+              << m.substr(0, 300);
+        EXPECT_EQ(Read("SELECT count(*) FROM sqlite_master WHERE name IN ('GD', 'GG', 'GI')"), DefRows{{"0"}});
+        break;
+      }
+      // The deepest kept reads what the query answers.
+      if (constant) {
+        ASSERT_EQ(sqlite3_exec(Plain, "INSERT INTO GD (ID) VALUES (1)", nullptr, nullptr, nullptr), SQLITE_OK);
+        EXPECT_EQ(Read("SELECT X FROM GD"), Ask("SELECT " + next));
+      } else {
+        ASSERT_EQ(sqlite3_exec(Plain, "INSERT INTO GG (ID, F, N) SELECT ID, F, N FROM R", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        EXPECT_EQ(DefShown(Read("SELECT ID, X FROM GG ORDER BY ID")),
+                  DefShown(Ask("SELECT ID, " + next + " FROM R ORDER BY ID")));
+      }
+      Define("DROP TABLE IF EXISTS GD; DROP TABLE IF EXISTS GG; DROP INDEX IF EXISTS GI");
+    }
+    // (Eight of them are kept; the ninth passes SQLite's parser's depth, or
+    // the bound of 256 KB an expression's stored text has.)
+    EXPECT_GE(kept, 8) << jet;
+    EXPECT_FALSE(refusal.empty()) << jet;
+  }
 }
 
 }  // namespace
