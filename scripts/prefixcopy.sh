@@ -21,3 +21,11 @@ copy_prefix_linked() {   # copy_prefix_linked FROM TO
     esac
   done
 }
+# use_own_prefix FOLDER: a test's own copy of WINEPREFIX in FOLDER/prefix
+# becomes WINEPREFIX, with no wineserver running there yet, so that the
+# test's Wine starts afresh and can be ended without touching the slot's.
+use_own_prefix() {   # use_own_prefix FOLDER
+  copy_prefix_linked "$WINEPREFIX" "$1/prefix"
+  export WINEPREFIX=$1/prefix
+  wineserver -k >/dev/null 2>&1
+}

@@ -9,11 +9,7 @@ program=${1:?usage: no_display.sh PROGRAM}
 source "$ROOT/app/tests/x_program.sh" no-display
 source "$ROOT/scripts/prefixcopy.sh"
 cp "$program" "$folder/program.exe.so"
-# A prefix of the test's own, so that its wineserver is started afresh here
-# and ended at the end without touching the slot's.
-copy_prefix_linked "$WINEPREFIX" "$folder/prefix"
-export WINEPREFIX=$folder/prefix
-wineserver -k >/dev/null 2>&1
+use_own_prefix "$folder"
 no_display_cleanup() {
   wineserver -k >/dev/null 2>&1
   wineserver -w >/dev/null 2>&1

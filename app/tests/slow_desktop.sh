@@ -11,11 +11,7 @@ program=${1:?usage: slow_desktop.sh PROGRAM}
 source "$ROOT/app/tests/x_program.sh" slow-desktop
 source "$ROOT/scripts/prefixcopy.sh"
 cp "$program" "$folder/program.exe.so"
-# A prefix of the test's own, so that its wineserver is started afresh here
-# and ended at the end without touching the slot's.
-copy_prefix_linked "$WINEPREFIX" "$folder/prefix"
-export WINEPREFIX=$folder/prefix
-wineserver -k >/dev/null 2>&1
+use_own_prefix "$folder"
 stopped=()
 slow_desktop_cleanup() {
   local p
