@@ -39,8 +39,9 @@ set(TOVANI_TEST_SLOT bash ${CMAKE_SOURCE_DIR}/scripts/testslot.sh)
 # for a processor (scripts/workclock.sh), so that a machine loaded on every
 # processor makes a test slow, not failed. CTest's timeout, in seconds of
 # the wall clock, is only the last resort above them, for a test that
-# somehow escapes them.
-set(TOVANI_TEST_TIMEOUT 3600)
+# somehow escapes them: at a load of 50 on 8 processors a part of the
+# program's tests took 35 minutes, so it is set well above that.
+set(TOVANI_TEST_TIMEOUT 14400)
 # The longest test executables start first when tests run side by side
 # (CTest's own timings exist only after a first run, and a clean clone has
 # none): a long one started last ran on alone after the others had ended.
