@@ -55,8 +55,7 @@ DWORD FindDesktopProcess() {
 // hands every process it starts the standard error of its maker, for its
 // own messages.)
 HANDLE StartDesktopProcess() {
-  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-  HANDLE null = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+  HANDLE null = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, 0, nullptr);
   STARTUPINFOW si{};
   si.cb = sizeof si;
@@ -66,8 +65,11 @@ HANDLE StartDesktopProcess() {
   }
   PROCESS_INFORMATION pi{};
   WCHAR command[] = L"C:\\windows\\system32\\explorer.exe /desktop";
-  BOOL started = CreateProcessW(L"C:\\windows\\system32\\explorer.exe", command, nullptr, nullptr,
-                                null != INVALID_HANDLE_VALUE, 0, nullptr, nullptr, &si, &pi);
+  // No handle of the program is inherited (Wine gives the standard handles
+  // chosen here to the new process all the same): an inherited one, such as
+  // the program's own standard output, would stay open in it.
+  BOOL started = CreateProcessW(L"C:\\windows\\system32\\explorer.exe", command, nullptr, nullptr, FALSE, 0,
+                                nullptr, nullptr, &si, &pi);
   if (null != INVALID_HANDLE_VALUE) CloseHandle(null);
   if (!started) return nullptr;
   CloseHandle(pi.hThread);
