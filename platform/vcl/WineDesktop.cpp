@@ -175,6 +175,13 @@ void WaitForTheDesktop() {
     ReleaseMutex(turn);
     CloseHandle(turn);
   }
+  // The libraries the program loads at their first use (the window
+  // library's link says which) are loaded now that the desktop is there:
+  // what they do when loaded (the common controls' classes, the printers
+  // and the default printer that printing reads) is then done before the
+  // program needs it, as when they were loaded with the program.
+  for (const wchar_t* name : {L"comctl32.dll", L"uxtheme.dll", L"comdlg32.dll", L"winspool.drv"})
+    LoadLibraryW(name);
 }
 
 void EndWithoutWindows() {
