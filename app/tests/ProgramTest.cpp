@@ -251,7 +251,16 @@ class ProgramRun {
       // bound, which a program at work does not run out.)
       DWORD_PTR result = 0;
       if (!SendMessageTimeoutW(w, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result)) return false;
+      // Having answered, the window thread goes back to its wait, and on a
+      // loaded machine it may wait for a processor on the way there: it is
+      // looked at again for a while (some tenths of a second) before the
+      // program counts as busy, rather than asked again, which would start
+      // the same way every time.
       test_processes::TLoad before = test_processes::Load(UnixPid());
+      for (int look = 0; before.Known && before.Busy && look < 40; ++look) {
+        Sleep(5);
+        before = test_processes::Load(UnixPid());
+      }
       if (!before.Known) return true;
       if (before.Busy) return false;
       Sleep(100);   // the span the process must stay without work
