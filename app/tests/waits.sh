@@ -63,9 +63,12 @@ wait_for() {   # wait_for WHAT CONDITION...
 # the pointer away from the program: see away.)
 cpu() { awk '{print $14 + $15}' "/proc/$pid/stat" 2>/dev/null; }
 resting() {
-  local t
+  local t line
   for t in /proc/"$pid"/task/*/stat; do
-    case "$(sed 's/.*) //' "$t" 2>/dev/null)" in R* | D*) return 1 ;; esac
+    # (Read by the shell itself: a command started for each thread took
+    # seconds a look on a loaded machine.)
+    read -r line 2>/dev/null <"$t" || continue
+    case "${line##*) }" in R* | D*) return 1 ;; esac
   done
 }
 quiet() {

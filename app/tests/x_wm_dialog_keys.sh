@@ -9,9 +9,9 @@
 # by Return or space, and at once Return): that Return presses the main
 # window's 产品管理, and the main window keeps the keyboard. And closed by
 # Alt+F4 with the window manager slow to act on it (stopped until the
-# program has done all it could with the keys): the keys typed after it
-# still wait for the dialog to close and open 资料设置 (they reached the
-# dialog, still on the screen, before).
+# program has done all it could with the keys, 15 s at most): the keys
+# typed after it still wait for the dialog to close and open 资料设置 (they
+# reached the dialog, still on the screen, before).
 #   x_wm_dialog_keys.sh PROGRAM [TRIES]   (the built tovani.exe.so; WINEPREFIX set)
 set -uo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
@@ -41,11 +41,19 @@ for try in $(seq "$tries"); do
   done
 done
 open_password_dialog
+# The program waits 20 s of the wall clock for a window manager that does
+# not answer, and then lets the keys go on to the dialog: the window
+# manager goes on before that, once the program is idle (it has done all it
+# could with the keys) or, on a machine loaded so that this takes long,
+# after 15 s.
+stopped_at=$SECONDS
+idle_or_stopped_long() { quiet || [ $((SECONDS - stopped_at)) -ge 15 ]; }
 kill -STOP "$wm_pid"
 xdotool key alt+F4 alt+d Down Down Down Return
-wait_for "idle program, the window manager stopped" quiet
+wait_for "idle program, the window manager stopped" idle_or_stopped_long
+stopped=$((SECONDS - stopped_at))
 kill -CONT "$wm_pid"
-wait_for "资料设置 after 更改密码 closed by a slow window manager's alt+F4" shown "^资料设置"
+wait_for "资料设置 after 更改密码 closed by a slow window manager's alt+F4 (stopped for $stopped s)" shown "^资料设置"
 shown "产品管理" && fail "the keys went to the navigation window (产品管理 opened)"
 wait_for "资料设置 with the keyboard" has_focus "^资料设置"
 wait_for "idle program" quiet

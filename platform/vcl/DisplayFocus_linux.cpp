@@ -521,7 +521,9 @@ bool WaitForWindowManager(unsigned TimeoutMs) {
     clock_gettime(CLOCK_MONOTONIC, &now);
     const long waited = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
     if (waited >= long(TimeoutMs)) return false;
+    // (Asleep until the display sends something or the time is up: on a
+    // loaded machine each waking waits for a processor.)
     pollfd p{xcb_get_file_descriptor(w->C), POLLIN, 0};
-    poll(&p, 1, int(std::min<long>(long(TimeoutMs) - waited, 100)));
+    poll(&p, 1, int(long(TimeoutMs) - waited));
   }
 }
