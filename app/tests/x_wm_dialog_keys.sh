@@ -4,10 +4,12 @@
 # dialog 更改密码 closed by Return on 退出 or by Alt+F4, then at once
 # Alt+D Down Down Down Return: the 资料 menu opens and its fourth item
 # (资料设置) is chosen. (Were Alt+D lost, the arrows and Return would go to
-# the navigation window under the dialog and open 产品管理.) And closed by
-# the program after a successful change (its box "密码更改成功…" answered
-# by Return or space, and at once Return): that Return presses the main
-# window's 产品管理, and the main window keeps the keyboard. And closed by
+# the navigation window under the dialog: the arrows move along its
+# buttons 产品管理, 客户管理, 销售管理 and 销售统计, and Return opens one.)
+# And closed by the program after a successful change (its box
+# "密码更改成功…" answered by Return or space, and at once Return): that
+# Return presses the main window's 产品管理, and the main window keeps the
+# keyboard. And closed by
 # Alt+F4 with the window manager slow to act on it (stopped until the
 # program has done all it could with the keys, 15 s at most): the keys
 # typed after it still wait for the dialog to close and open 资料设置 (they
@@ -21,6 +23,14 @@ source "$ROOT/app/tests/x_program.sh" x-wm-dialog-keys
 cp "$program" "$folder/program.exe.so"
 source "$ROOT/app/tests/x_dialogs.sh"
 
+went_to_navigation() {
+  local w
+  for w in 产品管理 客户管理 销售管理 销售统计; do
+    shown "^$w" && fail "the keys went to the navigation window ($w opened)"
+  done
+  return 0
+}
+
 start_window_manager
 wm_pid=${pids[-1]}
 
@@ -31,7 +41,7 @@ for try in $(seq "$tries"); do
     # shellcheck disable=SC2086
     xdotool key $close alt+d Down Down Down Return
     wait_for "资料设置 after 更改密码 closed by '$close' at try $try" shown "^资料设置"
-    shown "产品管理" && fail "the keys went to the navigation window (产品管理 opened)"
+    went_to_navigation
     wait_for "资料设置 with the keyboard" has_focus "^资料设置"
     wait_for "idle program" quiet
     xdotool key alt+F4
@@ -54,7 +64,7 @@ wait_for "idle program, the window manager stopped" idle_or_stopped_long
 stopped=$((SECONDS - stopped_at))
 kill -CONT "$wm_pid"
 wait_for "资料设置 after 更改密码 closed by a slow window manager's alt+F4 (stopped for $stopped s)" shown "^资料设置"
-shown "产品管理" && fail "the keys went to the navigation window (产品管理 opened)"
+went_to_navigation
 wait_for "资料设置 with the keyboard" has_focus "^资料设置"
 wait_for "idle program" quiet
 xdotool key alt+F4

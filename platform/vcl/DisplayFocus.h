@@ -131,8 +131,10 @@ void WaitUntilWindowManagerLetGo(uint32_t XWindow, unsigned TimeoutMs);
 // WaitForWindowManager then waits until the window manager has done what
 // it was asked before (at most TimeoutMs milliseconds; false when it did
 // not answer), so that what it asked of the program arrives before the
-// keys typed after it are read.
-bool KeysTakenByWindowManager();
+// keys typed after it are read. AskDisplay: the display is asked first, so
+// that a grab made before a key the program has already read is seen too
+// (the grab and the keys come over two connections).
+bool KeysTakenByWindowManager(bool AskDisplay = false);
 bool WaitForWindowManager(unsigned TimeoutMs);
 // A mouse button was pressed in `Window`: when the display's keyboard is
 // with another program (or no window) and no window manager runs, the

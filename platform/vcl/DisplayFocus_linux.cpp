@@ -475,9 +475,11 @@ TKeyGrabWatch* KeyGrabWatch() {
 
 }  // namespace
 
-bool KeysTakenByWindowManager() {
+bool KeysTakenByWindowManager(bool AskDisplay) {
   TKeyGrabWatch* w = KeyGrabWatch();
   if (!w) return false;
+  // (The display answers after the events it sent before.)
+  if (AskDisplay) std::free(xcb_get_input_focus_reply(w->C, xcb_get_input_focus(w->C), nullptr));
   while (xcb_generic_event_t* e = xcb_poll_for_event(w->C)) {
     w->Taken = w->Taken || TKeyGrabWatch::GrabFocusChange(e);
     std::free(e);

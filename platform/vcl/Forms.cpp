@@ -1685,12 +1685,29 @@ bool IsButtonDownMsg(UINT Msg) {
 // first, and the keys then reach the window that has the keyboard after it.
 // (Looked at once the keys are in the queue: the display told of the grab
 // before it sent them.)
-void WaitForWindowManagerBeforeKeys() {
-  MSG m;
-  if (!PeekMessageW(&m, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE) || !KeysTakenByWindowManager()) return;
+void WaitForWindowManagerNow() {
   WaitForWindowManager(20000);
   // Wine reads what the window manager sent meanwhile, and posts it.
   MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
+}
+void WaitForWindowManagerBeforeKeys() {
+  MSG m;
+  if (!PeekMessageW(&m, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE) || !KeysTakenByWindowManager()) return;
+  WaitForWindowManagerNow();
+}
+// A key can reach the queue after that look and be read in the same turn
+// (the Alt release of Alt+F4, whose F4 the window manager took): the grab is
+// looked for again once the key is read, and the key, typed after what the
+// window manager took, waits here until the window manager has acted and
+// what it asked of the program is handled. It then goes on as a key that
+// waited in the queue would: to the window with the keyboard then, through
+// the look at what a modal form that closed meanwhile left.
+std::vector<MSG> KeysAfterGrab;
+// The window Wine gives a key read now.
+HWND KeyWindowNow(HWND Was) {
+  if (HWND focus = GetFocus()) return focus;
+  if (HWND active = GetActiveWindow()) return active;
+  return IsWindow(Was) ? Was : nullptr;
 }
 }  // namespace
 
@@ -1705,8 +1722,16 @@ bool TApplication::ProcessMessage(MSG& Msg) {
   // (A menu that runs from here on takes the pointer's place anew.)
   MenuPointerKnown = false;
   const TClosedFormInput& c = FClosedForm;
-  bool input = false;
-  if (c.Waiting || !c.Held.empty() || !PendingModifiers.empty()) {
+  bool input = false, heldBack = false;
+  if (!KeysAfterGrab.empty()) {
+    // What the window manager asked comes before the keys held back.
+    if (!PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE | ((QS_SENDMESSAGE | QS_POSTMESSAGE | QS_HOTKEY) << 16))) {
+      Msg = KeysAfterGrab.front();
+      KeysAfterGrab.erase(KeysAfterGrab.begin());
+      Msg.hwnd = KeyWindowNow(Msg.hwnd);
+      input = heldBack = true;
+    }
+  } else if (c.Waiting || !c.Held.empty() || !PendingModifiers.empty()) {
     if (PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE | ((QS_SENDMESSAGE | QS_POSTMESSAGE | QS_HOTKEY) << 16))) {
     } else if (PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE | PM_QS_INPUT)) {
       input = true;
@@ -1720,6 +1745,11 @@ bool TApplication::ProcessMessage(MSG& Msg) {
   }
   if (Msg.message == WM_QUIT) {
     FTerminated = true;
+    return true;
+  }
+  if (!heldBack && (IsKeyDownMsg(Msg.message) || IsKeyUpMsg(Msg.message)) && KeysTakenByWindowManager(true)) {
+    WaitForWindowManagerNow();
+    KeysAfterGrab.push_back(Msg);
     return true;
   }
   const bool waiting = c.Waiting;
@@ -1751,9 +1781,16 @@ void TApplication::ModalFormClosed(const RECT& FormRect) {
   c.ClosedAt = GetTickCount();
   c.Rect = FormRect;
   BYTE state[256];
-  if (GetKeyboardState(state))
+  if (GetKeyboardState(state)) {
+    // A key held back after a window manager's grab counts as one still in
+    // the queue: its press not yet made, its release still to come.
+    for (const MSG& m : KeysAfterGrab) {
+      BYTE& k = state[m.wParam & 0xFF];
+      k = IsKeyDownMsg(m.message) ? BYTE(k & ~0x80) : BYTE(k | 0x80);
+    }
     for (UINT k = 8; k < 256; ++k)
       if (state[k] & 0x80) c.Held.push_back(k);
+  }
 }
 
 // Decides for a key or mouse message read from the queue whether it is

@@ -10,6 +10,8 @@
 #include "Menus.h"
 #include "TestWindows.h"
 #include "WorkClock_linux.h"
+#include "DisplayFocus.h"
+#include "XScene.h"
 #include "gtest.h"
 
 namespace {
@@ -891,4 +893,74 @@ TEST(Forms, KeysTypedAfterADialogClosedAreReadBeforeABusyTimer) {
   busy.SetEnabled(false);
   EXPECT_TRUE(w.GotKey(VK_RETURN));
   EXPECT_EQ(w.Edit->Text(), "k");
+}
+
+// A window manager takes the key combination it binds (its Alt+F4: the F4
+// never reaches the program) and, slow, asks the dialog to close only after
+// the keys typed next reached the program. Here its grab of the keyboard is
+// told only once the program has taken the Alt's release from the queue:
+// the release still waits until the window manager has done what it was
+// asked, and is then the closed dialog's, as a key held at its close is: to
+// the dialog it would be a lone Alt, that enters its window menu, whose
+// loop reads the keys typed next (Alt+D, meant for the window under it).
+namespace {
+HHOOK GrabHook = nullptr;
+bool Grabbed = false;
+LRESULT CALLBACK GrabAtAltRelease(int Code, WPARAM Removed, LPARAM Msg) {
+  const MSG& m = *reinterpret_cast<const MSG*>(Msg);
+  if (Code == HC_ACTION && Removed == PM_REMOVE && !Grabbed && (m.message == WM_SYSKEYUP || m.message == WM_KEYUP) &&
+      m.wParam == VK_MENU) {
+    Grabbed = true;
+    TakeKeyCombination(XOtherProgram);
+  }
+  return CallNextHookEx(GrabHook, Code, Removed, Msg);
+}
+// Counts the menus a lone Alt enters on the form (and enters none).
+void CountLoneAlts(TForm* Form, int& Count) {
+  auto old = Form->WindowProc;
+  Form->WindowProc = [old, &Count](TMessage& m) {
+    if (m.Msg == WM_SYSCOMMAND && (m.WParam & 0xFFF0) == SC_KEYMENU) {
+      if (m.LParam == 0) ++Count;
+      return;
+    }
+    old(m);
+  };
+}
+}  // namespace
+
+TEST(Forms, AKeyReadAsTheWindowManagerTakesACombinationWaitsForWhatItAsked) {
+  if (!PlayWindowManager()) GTEST_SKIP() << "no X display";
+  TWorkWindow w;
+  int workAlts = 0, dialogAlts = 0;
+  CountLoneAlts(w.Form.get(), workAlts);
+  bool started = false, answered = false;
+  {
+    TDialogForm d;
+    CountLoneAlts(d.Form.get(), dialogAlts);
+    Grabbed = false;
+    WhenShown(d, [&] {
+      started = StartSlowWindowManager(XWindowOfForm(d.Form.get()));
+      if (!started) return d.Form->SetModalResult(mrAbort);
+      GrabHook = SetWindowsHookExW(WH_GETMESSAGE, GrabAtAltRelease, nullptr, GetCurrentThreadId());
+      TInput().Key(VK_MENU, false).Key(VK_MENU, true).Key(VK_MENU, false).Press('D').Key(VK_MENU, true)
+          .Press('K').Send();
+    });
+    const TModalResult result = d.Form->ShowModal();
+    if (GrabHook) UnhookWindowsHookEx(GrabHook);
+    GrabHook = nullptr;
+    answered = EndSlowWindowManager();
+    if (!started) {
+      EndWindowManager();
+      GTEST_SKIP() << "another window manager runs";
+    }
+    EXPECT_EQ(result, mrCancel);
+  }
+  PumpMessages();
+  EndWindowManager();
+  EXPECT_TRUE(Grabbed);
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(dialogAlts, 0);
+  EXPECT_EQ(workAlts, 0);
+  EXPECT_EQ(w.Edit->Text(), "k");
+  EXPECT_EQ(w.Keys, (std::vector<Word>{VK_MENU, 'D', 'K'}));
 }

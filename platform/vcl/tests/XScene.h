@@ -23,3 +23,14 @@ void FocusXWindow(XClient By, uint32_t Window);
 uint32_t FocusedXWindow();
 // The windows the window manager says it manages.
 void ListManagedXWindows(const uint32_t* Windows, size_t Count);
+// A window manager takes a key combination it binds: its grab of the
+// keyboard begins and ends, as when the key is pressed and released (no
+// window manager need be played: the grab is By's).
+void TakeKeyCombination(XClient By);
+// A slow window manager, on a thread of its own: once asked a question
+// (the frame a window would get), it closes Window as its Alt+F4 would
+// (asks its program to close it) and then answers. False: another client
+// already plays the window manager's part on the display.
+bool StartSlowWindowManager(uint32_t Window);
+// Whether it was asked and did both; it ends.
+bool EndSlowWindowManager();

@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <atomic>
+#include <poll.h>
+#include <thread>
 
 namespace {
 
@@ -104,3 +107,83 @@ uint32_t FocusedXWindow() {
 }
 
 void ListManagedXWindows(const uint32_t* Windows, size_t Count) { SetWindows(Root, "_NET_CLIENT_LIST", Windows, Count); }
+
+void TakeKeyCombination(XClient By) {
+  xcb_connection_t* c = Clients[By];
+  if (auto* r = xcb_grab_keyboard_reply(
+          c, xcb_grab_keyboard(c, 0, Root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr))
+    std::free(r);
+  xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+  Sync(c);
+}
+
+namespace {
+std::thread SlowManager;
+std::atomic<bool> SlowManagerEnds{false}, SlowManagerAnswered{false};
+
+xcb_atom_t AtomOn(xcb_connection_t* c, const char* Name) {
+  xcb_atom_t a = XCB_NONE;
+  if (auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(Name)), Name), nullptr)) {
+    a = r->atom;
+    std::free(r);
+  }
+  return a;
+}
+
+void RunSlowManager(xcb_connection_t* c, xcb_window_t root, xcb_window_t window) {
+  const xcb_atom_t ask = AtomOn(c, "_NET_REQUEST_FRAME_EXTENTS"), answer = AtomOn(c, "_NET_FRAME_EXTENTS");
+  const xcb_atom_t protocols = AtomOn(c, "WM_PROTOCOLS"), close = AtomOn(c, "WM_DELETE_WINDOW");
+  while (!SlowManagerEnds) {
+    pollfd p{xcb_get_file_descriptor(c), POLLIN, 0};
+    poll(&p, 1, 50);
+    while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+      const auto* m = reinterpret_cast<xcb_client_message_event_t*>(e);
+      if ((e->response_type & 0x7f) == XCB_CLIENT_MESSAGE && m->type == ask && !SlowManagerAnswered) {
+        xcb_client_message_event_t d{};
+        d.response_type = XCB_CLIENT_MESSAGE;
+        d.format = 32;
+        d.window = window;
+        d.type = protocols;
+        d.data.data32[0] = close;
+        d.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&d));
+        Sync(c);
+        const uint32_t extents[4] = {};
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, m->window, answer, XCB_ATOM_CARDINAL, 32, 4, extents);
+        Sync(c);
+        SlowManagerAnswered = true;
+      }
+      std::free(e);
+    }
+    if (xcb_connection_has_error(c)) break;
+  }
+  xcb_disconnect(c);
+  (void)root;
+}
+}  // namespace
+
+bool StartSlowWindowManager(uint32_t Window) {
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(c)) {
+    xcb_disconnect(c);
+    return false;
+  }
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
+  if (xcb_generic_error_t* err =
+          xcb_request_check(c, xcb_change_window_attributes_checked(c, root, XCB_CW_EVENT_MASK, &mask))) {
+    std::free(err);
+    xcb_disconnect(c);
+    return false;
+  }
+  SlowManagerEnds = false;
+  SlowManagerAnswered = false;
+  SlowManager = std::thread(RunSlowManager, c, root, Window);
+  return true;
+}
+
+bool EndSlowWindowManager() {
+  SlowManagerEnds = true;
+  if (SlowManager.joinable()) SlowManager.join();
+  return SlowManagerAnswered;
+}
