@@ -26,7 +26,7 @@ source "$ROOT/app/tests/x_dialogs.sh"
 went_to_navigation() {
   local w
   for w in 产品管理 客户管理 销售管理 销售统计; do
-    shown "^$w" && fail "the keys went to the navigation window ($w opened)"
+    shown "\\[$w\\]" && fail "the keys went to the navigation window ($w opened)"
   done
   return 0
 }
