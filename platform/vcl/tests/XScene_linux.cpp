@@ -130,7 +130,7 @@ xcb_atom_t AtomOn(xcb_connection_t* c, const char* Name) {
   return a;
 }
 
-void RunSlowManager(xcb_connection_t* c, xcb_window_t root, xcb_window_t window) {
+void RunSlowManager(xcb_connection_t* c, xcb_window_t window) {
   const xcb_atom_t ask = AtomOn(c, "_NET_REQUEST_FRAME_EXTENTS"), answer = AtomOn(c, "_NET_FRAME_EXTENTS");
   const xcb_atom_t protocols = AtomOn(c, "WM_PROTOCOLS"), close = AtomOn(c, "WM_DELETE_WINDOW");
   while (!SlowManagerEnds) {
@@ -158,7 +158,6 @@ void RunSlowManager(xcb_connection_t* c, xcb_window_t root, xcb_window_t window)
     if (xcb_connection_has_error(c)) break;
   }
   xcb_disconnect(c);
-  (void)root;
 }
 }  // namespace
 
@@ -178,7 +177,7 @@ bool StartSlowWindowManager(uint32_t Window) {
   }
   SlowManagerEnds = false;
   SlowManagerAnswered = false;
-  SlowManager = std::thread(RunSlowManager, c, root, Window);
+  SlowManager = std::thread(RunSlowManager, c, Window);
   return true;
 }
 
