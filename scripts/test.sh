@@ -7,6 +7,16 @@
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$ROOT/build}
+# Debian's Wine starts without its preloader: the loader's heap lies at a
+# random place in the gigabyte above the loader, and when it covers the page
+# Wine maps into every Windows process at 0x7ffe0000 (about one start in
+# eight thousand), the start fails ("failed to map the shared user data").
+# A test run starts Wine hundreds of times, so it runs with the places not
+# chosen at random: the heap then begins 48 MB under that page.
+if ! (( 0x$(cat /proc/self/personality 2>/dev/null || echo 0) & 0x40000 )) &&
+   setarch "$(uname -m)" -R true 2>/dev/null; then
+  exec setarch "$(uname -m)" -R bash "$0" "$@"
+fi
 bash "$ROOT/scripts/setup.sh"
 
 # Paths relative to the build folder, so clones, worktrees and build
