@@ -20,15 +20,15 @@ xcb_window_t Own = XCB_NONE;
 
 void Sync(xcb_connection_t* c) { std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
 
-xcb_atom_t Atom(const char* Name) {
+xcb_atom_t AtomOn(xcb_connection_t* c, const char* Name) {
   xcb_atom_t a = XCB_NONE;
-  xcb_connection_t* c = Clients[XWindowManager];
   if (auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(Name)), Name), nullptr)) {
     a = r->atom;
     std::free(r);
   }
   return a;
 }
+xcb_atom_t Atom(const char* Name) { return AtomOn(Clients[XWindowManager], Name); }
 
 void SetWindows(xcb_window_t On, const char* Name, const uint32_t* Windows, size_t Count) {
   xcb_change_property(Clients[XWindowManager], XCB_PROP_MODE_REPLACE, On, Atom(Name), XCB_ATOM_WINDOW, 32,
@@ -120,15 +120,6 @@ void TakeKeyCombination(XClient By) {
 namespace {
 std::thread SlowManager;
 std::atomic<bool> SlowManagerEnds{false}, SlowManagerAnswered{false};
-
-xcb_atom_t AtomOn(xcb_connection_t* c, const char* Name) {
-  xcb_atom_t a = XCB_NONE;
-  if (auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(Name)), Name), nullptr)) {
-    a = r->atom;
-    std::free(r);
-  }
-  return a;
-}
 
 void RunSlowManager(xcb_connection_t* c, xcb_window_t window) {
   const xcb_atom_t ask = AtomOn(c, "_NET_REQUEST_FRAME_EXTENTS"), answer = AtomOn(c, "_NET_FRAME_EXTENTS");
