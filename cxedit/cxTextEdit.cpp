@@ -116,14 +116,20 @@ void TcxCustomInnerTextEdit::AdjustAlignmentToFocus() {
   FContainer->UpdateStateFromCursor();
 }
 
-void TcxCustomInnerTextEdit::StartDblClickTimer() {
+// Two clicks make a double click by when the user made them (the clicks'
+// own message times), not by when the program got round to them: on a busy
+// machine the second click of a quick double click can be handled well
+// after the double-click time has passed.
+void TcxCustomInnerTextEdit::StartDblClickTimer(DWORD ClickTime) {
   FDblClickTimerRunning = true;
-  FDblClickTimerStart = GetTickCount();
+  FDblClickTimerStart = ClickTime;
 }
 
 bool TcxCustomInnerTextEdit::DblClickTimerRunning() {
-  if (FDblClickTimerRunning && GetTickCount() - FDblClickTimerStart >= GetDoubleClickTime())
-    FDblClickTimerRunning = false;
+  if (FDblClickTimerRunning) {
+    const LONG elapsed = LONG(GetMessageTime()) - LONG(FDblClickTimerStart);
+    if (elapsed < 0 || elapsed >= LONG(GetDoubleClickTime())) FDblClickTimerRunning = false;
+  }
   return FDblClickTimerRunning;
 }
 
@@ -400,15 +406,16 @@ void TcxCustomInnerTextEdit::Dispatch(TMessage& Message) {
     case WM_LBUTTONDOWN:
       if (AlignmentFollowsFocus() && FAlignment != taLeftJustify && !Focused()) {
         // The click lands in the left-aligned window the focus makes.
+        const DWORD clicked = GetMessageTime();
         SetFocus();
         TCustomEdit::Dispatch(Message);
-        StartDblClickTimer();
+        StartDblClickTimer(clicked);
         return;
       }
       if (BeginsEditorDrag()) return;
       if (DblClickTimerRunning()) {
         Message.Msg = WM_LBUTTONDBLCLK;
-        StartDblClickTimer();
+        StartDblClickTimer(GetMessageTime());
       }
       break;
     case WM_LBUTTONDBLCLK:

@@ -419,7 +419,7 @@ class TcxCustomInnerTextEdit : public TCustomEdit, public IcxContainerInnerContr
   bool BeginsEditorDrag();
   // A click that switched the alignment made a new window: a second click
   // soon after still counts as a double click.
-  void StartDblClickTimer();
+  void StartDblClickTimer(DWORD ClickTime);
   void StopDblClickTimer() { FDblClickTimerRunning = false; }
   bool DblClickTimerRunning();
   void SaveState(TcxCustomInnerTextEditPrevState& AState);

@@ -44,6 +44,20 @@ struct TextEditFixture : ::testing::Test {
     PostMessageW(Inner(), WM_KEYUP, K, 0xC0000001);
     PumpMessages(2);
   }
+  // A click of the user's, made at the moment Time: through the input queue
+  // to the window under the pointer, as the mouse gives it.
+  void ClickAt(HWND Window, POINT Client, DWORD Time) {
+    POINT p = Client;
+    ClientToScreen(Window, &p);
+    SetCursorPos(p.x, p.y);
+    INPUT in[2] = {};
+    in[0].type = INPUT_MOUSE;
+    in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    in[0].mi.time = Time;
+    in[1] = in[0];
+    in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, in, sizeof(INPUT));
+  }
 };
 }  // namespace
 
@@ -369,16 +383,18 @@ TEST_F(TextEditFixture, RightAlignmentUnfocusedAndWhileEditing) {
   RECT r;
   GetWindowRect(Inner(), &r);
   const POINT click{4, (r.bottom - r.top) / 2};
-  PostMessageW(Inner(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(click.x, click.y));
-  PostMessageW(Inner(), WM_LBUTTONUP, 0, MAKELPARAM(click.x, click.y));
+  const DWORD clicked = GetTickCount();
+  ClickAt(Inner(), click, clicked);
   PumpMessages(2);
   EXPECT_TRUE(E->Focused());
   EXPECT_EQ(E->InnerTextEdit()->Alignment(), taLeftJustify);
   EXPECT_EQ(E->Text(), "1234");
-  // A second click within the double-click time is a double click, though
-  // the window was made anew by the first: it selects the word.
-  PostMessageW(Inner(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(click.x, click.y));
-  PostMessageW(Inner(), WM_LBUTTONUP, 0, MAKELPARAM(click.x, click.y));
+  // A second click made within the double-click time is a double click,
+  // though the window was made anew by the first: it selects the word. It
+  // counts by when the user clicked: the program here gets to the second
+  // click only after the double-click time, as a busy machine may.
+  Sleep(GetDoubleClickTime() + 100);
+  ClickAt(Inner(), click, clicked + 100);
   PumpMessages(2);
   EXPECT_EQ(E->SelLength(), 4);
 
