@@ -242,7 +242,8 @@ class TfsSetNode : public TfsOperandNode {
 
 // The root of an expression whose value holds a set, or goes where an
 // Integer is asked: its operand's value with the set's mark (FMark), or
-// with none (FMark 0).
+// with none (FMark 0: a set's bits, and nil the Integer 0, are plain
+// numbers there).
 class TfsSetMarkNode : public TfsExpressionNode {
  public:
   TfsSetMarkNode(TfsExpressionNode* Operand, uint32_t Mark) : FMark(Mark) {
@@ -265,7 +266,7 @@ class TfsSetMarkNode : public TfsExpressionNode {
         default: return x.IsArray();
       }
     };
-    if (FMark ? !holdsKind(v) || v.Mark() == FMark : !(v.Mark() & fsSetMarkBit)) return v;
+    if (FMark ? !holdsKind(v) || v.Mark() == FMark : !v.Mark()) return v;
     // Where an Integer is asked, a set kept as the array of its elements
     // is its bits, as a set's Integer is.
     if (!FMark && v.IsArray() && fsHoldsSet(v)) {

@@ -38,8 +38,8 @@ class TfsExpression : public TfsCustomExpression {
   String SettleSetType(const String& SetName);
   // The value goes where a set is asked (Mark: the set's, fsSetMarkBit
   // with its elements' bits), marked as one whatever it holds, or where an
-  // Integer is asked (Mark 0), a set's bits unmarked. Finalize marks the
-  // value of a set's variable, property or routine.
+  // Integer is asked (Mark 0), a set's bits, or nil's 0, unmarked.
+  // Finalize marks the value of a set's variable, property or routine.
   void MarkSet(uint32_t Mark);
   // The expression is one of a set type's elements named by itself.
   bool NamesSetElement() const;

@@ -123,7 +123,7 @@ class TfsMemoryRun {
 Variant fsAdd(const Variant& L, const Variant& R);
 Variant fsStrCat(const Variant& L, const Variant& R);
 // Objects as script values. fsObjectToVariant makes the value of an object
-// (the integer 0 for nil) and enters the object in the registry of live
+// (nil, fsNil, for none) and enters the object in the registry of live
 // objects; fsVariantToObject raises EfsScriptError "对象已经被释放" (the
 // object has already been freed) for a value whose object is gone, however it went (freed by
 // the script, its owner, its parent item or the host), also when a later
@@ -450,6 +450,9 @@ inline Variant fsNil() {
   return v;
 }
 inline bool fsIsNil(const Variant& V) { return V.Mark() == fsNilMark && V.Kind() == varInteger; }
+// A value kept where a number is kept (a report variable): nil is the
+// Integer 0 there, as an Integer variable, parameter or result holds it.
+inline Variant fsNilAsNumber(const Variant& V) { return fsIsNil(V) ? Variant(Integer(0)) : V; }
 // V marked as a set of the type whose elements are Elements.
 Variant fsMarkedSet(const Variant& V, uint32_t Elements);
 // The elements that bound a set operation on L and R: the typed side's

@@ -265,9 +265,10 @@ TEST(ScriptSetForms, KeptSetsMeetTheirBitsAlike) {
   });
 }
 
-// Format prints numbers, texts and sets; an object, or nil, has nothing it
-// could print and is refused, never printed as 0. nil still compares as
-// it did.
+// Format prints numbers, texts and sets; an object, or nil (also a nil
+// object a property gives), has nothing it could print and is refused,
+// never printed as 0. nil still compares as it did, and where an Integer
+// is kept (a variable, a parameter, a routine's result) it is the number 0.
 TEST(ScriptSetForms, FormatRefusesAValueItCannotPrint) {
   ExpectOutputs({
       {"PascalScript", "begin Put(Format('%d', [F])) end.", "run: 格式 '%d' 无效或与参数不相容"},
@@ -278,5 +279,15 @@ TEST(ScriptSetForms, FormatRefusesAValueItCannotPrint) {
       {"PascalScript",
        "var o: Variant; begin o := nil; Put(o = nil); Put(F <> nil); Put(o = 0); Put(Format('%d', [0])) end.",
        "True | True | True | '0' | ok"},
+      {"PascalScript", "begin Put(Format('%d', [C.Parent])) end.", "run: 格式 '%d' 无效或与参数不相容"},
+      {"PascalScript", "var o: Variant; begin o := C.Parent; Put(o = nil); Put(C.Parent = nil); Put(o + 1) end.",
+       "True | True | 1 | ok"},
+      {"PascalScript",
+       "var i: Integer; v: Variant;\n"
+       "procedure P(n: Integer); begin Put(Format('%d', [n])) end;\n"
+       "function R: Integer; begin Result := nil end;\n"
+       "begin i := nil; Put(Format('%d', [i])); P(nil); v := nil; P(v); Put(Format('%d', [R])) end.",
+       "'0' | '0' | '0' | '0' | ok"},
+      {"R++Orodiv", "int i; int R() { return nil; } { i = nil; Put(Format(\"%d|%d\", [i, R()])); }", "'0|0' | ok"},
   });
 }
