@@ -206,7 +206,7 @@ class TfsSetNode : public TfsOperandNode {
   const Variant& Eval(Variant& Tmp) override {
     if (FTyped) {
       FS_PUT(Tmp, Integer(Bits()));
-      Tmp.SetMark(fsSetMarkBit | FElements);
+      Tmp.SetMark(fsSetMark(FElements));
       return Tmp;
     }
     Tmp = FSet->ReadValue();
@@ -845,7 +845,7 @@ void TypeNode(TfsExpressionNode* node, TfsScript* prog, String& errPos) {
   // that set.
   if (auto* s = dynamic_cast<TfsSetNode*>(node)) {
     if (!s->FTyped) {
-      if (TfsSetType* type = ElementItemsSetType(s, prog)) s->FMark = fsSetMarkBit | type->Elements;
+      if (TfsSetType* type = ElementItemsSetType(s, prog)) s->FMark = fsSetMark(type->Elements);
       // [] is the empty set, of no type.
       else if (s->FSet->Count() == 0) s->FMark = fsSetMarkBit;
     }
@@ -1095,7 +1095,7 @@ String TfsExpression::Finalize() {
   // so that it stays a set wherever its value is kept.
   if (d && FRoot->Typ == fvtEnum)
     if (TfsSetType* type = fsFindSetType(FProgram, FRoot->TypeName))
-      MarkSet(fsSetMarkBit | (IsSetElement(FRoot) ? fsElementMarkBit : 0) | type->Elements);
+      MarkSet(fsSetMark(type->Elements, IsSetElement(FRoot)));
   return errPos;
 }
 

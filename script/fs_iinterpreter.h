@@ -411,18 +411,26 @@ Variant fsSetOperation(TfsSetOp Op, const Variant& L, const Variant& R, const St
 uint32_t fsSetRange(uint32_t Lo, uint32_t Hi);
 
 // A value that holds a set carries the set's mark wherever it is kept (a
-// Variant, an untyped variable, a routine's result, an array): the bits of
-// its type's elements and the top bit, which no element has (the top bit
-// alone where the type is not known). A set property's, variable's or
-// routine's value, an element, a set operation's result and a constructor
-// of elements are marked; an operand typed Integer, and the value an
-// Integer target is given, are not. Only Integers and arrays hold sets: an
-// Empty or Null value is no set's, whatever its mark.
+// Variant, an untyped variable, a routine's result, an array): the top
+// bit, and the number of its type's elements in the lowest five bits (0
+// where the type is not known). A type's elements are its lowest bits, one
+// each, so their number names them all, up to the 31 a set may hold. A set
+// property's, variable's or routine's value, an element, a set operation's
+// result and a constructor of elements are marked; an operand typed
+// Integer, and the value an Integer target is given, are not. Only
+// Integers and arrays hold sets: an Empty or Null value is no set's,
+// whatever its mark.
 constexpr uint32_t fsSetMarkBit = 0x80000000u;
 // Beside the top bit, a lone element (fsBold kept in a Variant): two
 // elements compared with <= and >= keep their order, as they do where
 // they are named.
 constexpr uint32_t fsElementMarkBit = 0x40000000u;
+constexpr uint32_t fsSetCountBits = 0x1Fu;
+// The mark of a set of the type whose elements are Elements (a lone
+// element's with Element).
+constexpr uint32_t fsSetMark(uint32_t Elements, bool Element = false) {
+  return fsSetMarkBit | (Element ? fsElementMarkBit : 0) | uint32_t(Elements ? 32 - __builtin_clz(Elements) : 0);
+}
 inline bool fsHoldsSet(const Variant& V) {
   if (!(V.Mark() & fsSetMarkBit)) [[likely]]
     return false;
@@ -435,7 +443,7 @@ inline bool fsHoldsSet(const Variant& V) {
 // The elements of the set type a value holding a set is marked with (0
 // where not known).
 inline uint32_t fsMarkedElements(const Variant& V) {
-  return fsHoldsSet(V) ? V.Mark() & ~(fsSetMarkBit | fsElementMarkBit) : 0;
+  return fsHoldsSet(V) ? (uint32_t(1) << (V.Mark() & fsSetCountBits)) - 1 : 0;
 }
 inline bool fsHoldsElement(const Variant& V) {
   return (V.Mark() & fsElementMarkBit) && fsHoldsSet(V) && !V.IsArray();

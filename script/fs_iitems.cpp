@@ -447,7 +447,7 @@ uint32_t fsOperandsElements(uint32_t Elements, const Variant& L, const Variant& 
 
 Variant fsMarkedSet(const Variant& V, uint32_t Elements) {
   Variant r = V.Deref();
-  r.SetMark(fsSetMarkBit | Elements);
+  r.SetMark(fsSetMark(Elements));
   return r;
 }
 
