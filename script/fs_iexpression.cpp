@@ -296,9 +296,7 @@ class TfsOperatorNode : public TfsExpressionNode {
   // (a compound assignment's target and source). Tmp is Empty on entry.
   const Variant& Combine(const Variant& l, const Variant& r, Variant& Tmp) {
     switch (FOp) {
-      case opSetUnion: case opSetDiff: case opSetMul:
-        Tmp = fsSetOperation(SetOpOf(FOp), l, r, FSetName, FSetElements, true);
-        return Tmp;
+      case opSetUnion: case opSetDiff: case opSetMul: return SetArithmetic(l, r, Tmp);
       default: break;
     }
     if (l.VType() == varInteger && r.VType() == varInteger && !MixedCase(l, r) &&
@@ -329,6 +327,10 @@ class TfsOperatorNode : public TfsExpressionNode {
   bool FSetLeft = false, FSetRight = false;
   // The side typed as a set is a lone element (fsBold).
   bool FElementLeft = false, FElementRight = false;
+  // A union or difference whose left (1) or right (2) side is a Variant
+  // beside a set typed as one: a number it holds that is no set's bits
+  // keeps the Integer meaning.
+  uint8_t FNumberSide = 0;
 
  private:
   // Two Integers that take the set meaning here: the operator is mixed and
@@ -370,6 +372,10 @@ class TfsOperatorNode : public TfsExpressionNode {
   [[gnu::noinline]] bool TestTree();
   // Eval of an operator on sets: on their bits.
   [[gnu::noinline]] const Variant& SetBinary(Variant& Tmp);
+  // A set's union, difference or intersection of two values, or the
+  // Integer meaning of + and - where FNumberSide holds a number that is
+  // no set's bits.
+  const Variant& SetArithmetic(const Variant& l, const Variant& r, Variant& Tmp);
   // A plain operator that meets a constructor's array (its values, where
   // no set type made it a set) works on sets: + - * and the comparisons;
   // the array of elements it gives stays a set for the next operator.
@@ -551,7 +557,21 @@ const Variant& TfsOperatorNode::SetBinary(Variant& Tmp) {
   if (FRight && !FRight->Pure) lp = &Keep(*lp, lt);
   // A set that is no Integer is a constructor's elements, or the empty
   // set of an unassigned variable.
-  Tmp = fsSetOperation(SetOpOf(FOp), *lp, Operand(FRight, rt), FSetName, FSetElements, true);
+  const Variant& r = Operand(FRight, rt);
+  switch (FOp) {
+    case opSetUnion: case opSetDiff: case opSetMul: return SetArithmetic(*lp, r, Tmp);
+    default: break;
+  }
+  Tmp = fsSetOperation(SetOpOf(FOp), *lp, r, FSetName, FSetElements, true);
+  return Tmp;
+}
+
+const Variant& TfsOperatorNode::SetArithmetic(const Variant& l, const Variant& r, Variant& Tmp) {
+  if (FNumberSide && !fsNumberIsBits(FNumberSide == 1 ? l : r, FSetElements)) [[unlikely]] {
+    Tmp = FOp == opSetUnion ? fsAdd(l, r) : l - r;
+    return Tmp;
+  }
+  Tmp = fsSetOperation(SetOpOf(FOp), l, r, FSetName, FSetElements, true);
   return Tmp;
 }
 
@@ -783,15 +803,29 @@ bool IsSetOperator(TOpCode op) {
   }
 }
 
+// A number written as it is (a literal) that + and - beside a set of
+// Elements take as the set's bits: a whole number whose bits are all
+// elements. Any other number keeps the Integer meaning there.
+bool LiteralIsBits(TfsExpressionNode* n, uint32_t Elements) {
+  return n->FConstant && fsNumberIsBits(*n->FConstant, Elements);
+}
+
 // The set type a set operator works in, or nil where its operands are no
 // sets; constructors beside a set become sets of its type. A set's other
 // side makes it one of:
 // - a set, or a constructor: an operator on sets (two elements compared
 //   with <= and >= keep their order, as Integers);
-// - a plain number: + and - take it as the set's bits, the others keep
-//   their Integer meaning;
-// - a Variant: + and - on sets; the others are on sets only where the
-//   Variant holds a constructor's array (SetSide is then set).
+// - a number written as it is: + and - take it as the set's bits where
+//   they are all elements of the set, as old templates' numbers beside a
+//   style were not (F.Style + 100 is 113); the others keep their Integer
+//   meaning;
+// - an operand typed Integer (an Integer variable or property, a
+//   routine's result, an expression): the Integer meaning, so that i +
+//   F.Style, and i += F.Style, add as scripts always added;
+// - a Variant: + and - on sets, unless it holds a number that is no set's
+//   bits (FNumberSide: decided as it runs, as for a literal); the others
+//   are on sets only where the Variant holds a constructor's array
+//   (SetSide is then set).
 // Between two constructors, or a constructor and a Variant or number, a
 // constructor of a set type's elements makes the operator one of that set.
 TfsSetType* SettleSetOperator(TfsOperatorNode* op, TfsScript* prog, String& errPos, bool& SetSide) {
@@ -813,9 +847,12 @@ TfsSetType* SettleSetOperator(TfsOperatorNode* op, TfsScript* prog, String& errP
     TfsExpressionNode* other = lt ? r : l;
     if (dynamic_cast<TfsSetNode*>(other)) return type;
     const bool additive = op->FOp == opPlus || op->FOp == opMinus;
-    if (other->Typ == fvtInt) return additive ? type : nullptr;
+    if (other->Typ == fvtInt) return additive && LiteralIsBits(other, type->Elements) ? type : nullptr;
     if (other->Typ != fvtVariant) return nullptr;
-    if (additive) return type;
+    if (additive) {
+      op->FNumberSide = other == l ? 1 : 2;
+      return type;
+    }
     // What the Variant holds decides when the operator runs.
     SetSide = true;
     op->FMixed = 2;
@@ -832,7 +869,13 @@ TfsSetType* SettleSetOperator(TfsOperatorNode* op, TfsScript* prog, String& errP
   for (TfsSetNode* s : {ls, rs})
     if (s) TypeSetNode(s, prog, errPos, type);
   TfsExpressionNode* other = le ? r : l;
-  if (dynamic_cast<TfsSetNode*>(other) || other->Typ == fvtInt || other->Typ == fvtVariant) return type;
+  if (dynamic_cast<TfsSetNode*>(other)) return type;
+  if (op->FOp == opPlus || op->FOp == opMinus) {
+    // A constructor of elements is a set typed as one beside a number.
+    if (other->Typ == fvtInt) return LiteralIsBits(other, type->Elements) ? type : nullptr;
+    if (other->Typ == fvtVariant) op->FNumberSide = other == l ? 1 : 2;
+  }
+  if (other->Typ == fvtInt || other->Typ == fvtVariant) return type;
   return nullptr;
 }
 

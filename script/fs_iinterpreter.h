@@ -467,16 +467,24 @@ Variant fsMarkedSet(const Variant& V, uint32_t Elements);
 // set's (Elements, where not 0), else those of the types the values are
 // marked with, together.
 uint32_t fsOperandsElements(uint32_t Elements, const Variant& L, const Variant& R);
+// Whether V, met by a set of the type whose elements are Elements for +
+// or -, is taken as that set's bits: anything but a number that cannot be
+// one of its sets (a whole number with a bit outside Elements or below 0,
+// a real number), which keeps the Integer meaning there. A set, nil, Null
+// and Empty are; a text or an array is left to fsSetBits to judge.
+bool fsNumberIsBits(const Variant& V, uint32_t Elements);
 // Op between two values where a side may hold a set: LSet and RSet tell
 // the sides typed as sets (TypeName, Elements: their type). A side typed
 // as a set, or holding one, makes it a set operation (Out, true):
 // - beside another set (of any type: each within its own elements);
-// - a side typed as a set beside a plain number, Empty or Null, for + and
-//   - (the number's bits), as it takes a literal's; the other operators,
-//   and a set's Integer only kept in a Variant, keep the Integer meaning
-//   (false), except a constructor's array of elements, which meets a
-//   number as a set for + - *, <= and >=, and for = and <> where the
-//   number can be a set's bits;
+// - a side typed as a set beside a plain number whose bits are all its
+//   elements (fsNumberIsBits), for + and - (the number's bits), as it
+//   takes a literal's; any side holding a set beside Empty or Null, for +
+//   and - (the empty set); the other operators, and a set's Integer only
+//   kept in a Variant beside a number, keep the Integer meaning (false),
+//   except a constructor's array of elements, which meets a number as a
+//   set for + - *, <= and >=, and for = and <> where the number can be a
+//   set's bits;
 // - an array that holds no set is no set: the operator keeps its Variant
 //   meaning (false), as it does where no side holds a set; so do = and <>
 //   between two arrays of no set type (element by element).

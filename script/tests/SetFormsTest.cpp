@@ -241,6 +241,61 @@ TEST(ScriptSetForms, ACompoundAssignmentGivesWhatItsExpressionGives) {
   });
 }
 
+// A number typed Integer (an Integer variable, an Integer property) beside
+// a set adds and subtracts as a number, whichever spelling: i += F.Style,
+// i := i + F.Style and w := i + F.Style, in every language. A number
+// written as it is, or kept in a Variant, is the set's bits where they are
+// all its elements, else a number too, as old templates computed it
+// (F.Style + 100, F.Style + big, O.Tag + C.Font.Style); an element or a
+// set beside a set keeps the set meaning.
+TEST(ScriptSetForms, AnIntegerBesideASetAddsUnlessItIsTheSetsBits) {
+  ExpectOutputs({
+      {"PascalScript",
+       "var i: Integer; w, big: Variant;\n"
+       "begin\n"
+       "  F.Style := [fsBold, fsItalic]; i := 5; i := i + F.Style; Put(i); i := 5; w := i + F.Style; Put(w);\n"
+       "  i := 5; w := F.Style - i; Put(w); C.Tag := 75; C.Font.Style := [fsBold, fsItalic];\n"
+       "  C.Tag := C.Tag + C.Font.Style; Put(C.Tag); F.Style := 13; big := 30; Put(F.Style + 100);\n"
+       "  Put(F.Style + big); Put(F.Style + 2); Put(F.Style - fsBold); Put(F.Style + fsItalic); big := 2;\n"
+       "  Put(F.Style + big); F.Style := F.Style + 4; Put(F.Style); Put(fsBold + 16)\n"
+       "end.",
+       "8 | 8 | -2 | 78 | 113 | 43 | 15 | 12 | 15 | 15 | 13 | 17 | ok"},
+      {"R++Orodiv",
+       "int i;\n"
+       "{ F.Style = [fsBold, fsItalic]; i = 5; i += F.Style; Put(i); i = 100; i += F.Style; Put(i);\n"
+       "  i -= F.Style; Put(i); C.Tag = 5; C.Tag += F.Style; Put(C.Tag); F.Size = 10; F.Size += F.Style;\n"
+       "  Put(F.Size); }\n",
+       "8 | 103 | 100 | 8 | 13 | ok"},
+      {"JScript",
+       "F.Style = [fsBold, fsItalic]; C.Tag = 5; C.Tag += F.Style; Put(C.Tag); F.Size = 10; F.Size += F.Style;\n"
+       "Put(F.Size); var v = 5; v += F.Style; Put(v); v = 100; v += F.Style; Put(v); v = 100; v = v + F.Style;\n"
+       "Put(v);\n",
+       "8 | 13 | 7 | 103 | 103 | ok"},
+      {"RodidOdazav",
+       "Dim i As Integer\nF.Style = [fsBold, fsItalic]\ni = 5\ni += F.Style\nPut(i)\nC.Tag = 75\n"
+       "C.Tag += F.Style\nPut(C.Tag)\n",
+       "8 | 78 | ok"},
+  });
+}
+
+// A Null or Empty beside a set kept in a Variant is the empty set, as it
+// is beside a set typed as one: a style is not emptied by a Variant never
+// given a value. Null given to a set property is refused, never taken as
+// the empty set.
+TEST(ScriptSetForms, AValueNeverGivenEmptiesNoStyle) {
+  ExpectOutputs({
+      {"PascalScript",
+       "var x, v: Variant;\n"
+       "begin F.Style := 14; x := F.Style; F.Style := x - v; Put(F.Style); Put(x + v); Put(v + x); Put(v - x);\n"
+       "  Put(F.Style - v); F.Style := v end.",
+       "14 | 14 | 14 | 0 | 14 | run: 属性 Style 的值不能是 Null (集合 TFontStyles)"},
+      {"JScript",
+       "F.Style = 14; var x = F.Style, v; F.Style = x + v; Put(F.Style); F.Style = x - u; Put(F.Style);\n"
+       "F.Style = v;\n",
+       "14 | 14 | run: 属性 Style 的值不能是 Null (集合 TFontStyles)"},
+  });
+}
+
 // Kept sets of two types meet on their bits whichever stands first; a kept
 // constructor is its bits for =, for case labels and for in; a set of no
 // type given where an Integer is asked is its bits.
