@@ -240,6 +240,8 @@ class TfsSetNode : public TfsOperandNode {
   uint32_t FMark = 0;
 };
 
+const Variant& UnmarkedValue(const Variant& V, Variant& Tmp);
+
 // The root of an expression whose value holds a set, or goes where an
 // Integer is asked: its operand's value with the set's mark (FMark), or
 // with none (FMark 0: a set's bits, and nil the Integer 0, are plain
@@ -257,6 +259,7 @@ class TfsSetMarkNode : public TfsExpressionNode {
   int Priority() const override { return 0; }
   const Variant& Eval(Variant& Tmp) override {
     const Variant& v = FLeft->Eval(Tmp);
+    if (!FMark) return UnmarkedValue(v, Tmp);
     // Only Integers and arrays hold sets.
     auto holdsKind = [](const Variant& x) {
       switch (x.Kind()) {
@@ -266,25 +269,35 @@ class TfsSetMarkNode : public TfsExpressionNode {
         default: return x.IsArray();
       }
     };
-    if (FMark ? !holdsKind(v) || v.Mark() == FMark : !v.Mark()) return v;
-    // Where an Integer is asked, a set kept as the array of its elements
-    // is its bits, as a set's Integer is.
-    if (!FMark && v.IsArray() && fsHoldsSet(v)) {
-      Variant bits(Integer(fsSetBits(v, String(), 0)));
-      Tmp = std::move(bits);
-      return Tmp;
-    }
-    if (&v != &Tmp) {
-      Tmp = v.Deref();
+    if (!holdsKind(v) || v.Mark() == FMark) return v;
+    return Remarked(v, Tmp, FMark);
+  }
+  // V (Eval's value in Tmp, or another) with Mark, in Tmp.
+  static const Variant& Remarked(const Variant& V, Variant& Tmp, uint32_t Mark) {
+    if (&V != &Tmp) {
+      Tmp = V.Deref();
     } else if (Tmp.IsByRef()) {
       Variant value = Tmp.Deref();
       Tmp = std::move(value);
     }
-    Tmp.SetMark(FMark);
+    Tmp.SetMark(Mark);
     return Tmp;
   }
   uint32_t FMark;
 };
+
+// V as an Integer place keeps it: without a mark, a set kept as the array
+// of its elements as its bits.
+const Variant& UnmarkedValue(const Variant& V, Variant& Tmp) {
+  if (!V.Mark()) [[likely]]
+    return V;
+  if (V.IsArray() && fsHoldsSet(V)) {
+    Variant bits(Integer(fsSetBits(V, String(), 0)));
+    Tmp = std::move(bits);
+    return Tmp;
+  }
+  return TfsSetMarkNode::Remarked(V, Tmp, 0);
+}
 
 class TfsOperatorNode : public TfsExpressionNode {
  public:
@@ -1170,7 +1183,11 @@ String TfsExpression::SettleSetType(const String& SetName) {
 
 char TfsExpression::SelfReferenceToModifier(TfsDesignator* Designator) {
   auto* target = dynamic_cast<TfsVariableDesignator*>(Designator);
-  auto* op = AsOperator(FRoot);
+  // An Integer target (i := i + v) takes the combined value unmarked, as
+  // it takes the expression's: the rewrite keeps that.
+  auto* unmark = dynamic_cast<TfsSetMarkNode*>(FRoot);
+  if (unmark && unmark->FMark) return ' ';
+  auto* op = AsOperator(unmark ? unmark->FLeft : FRoot);
   if (!target || !op) return ' ';
   char mod;
   switch (op->FOp) {
@@ -1202,8 +1219,14 @@ char TfsExpression::SelfReferenceToModifier(TfsDesignator* Designator) {
   delete op->FLeft;
   delete op->FRight;
   op->FLeft = op->FRight = nullptr;
+  op->FParentNode = nullptr;
+  if (unmark) {
+    unmark->FLeft = nullptr;
+    delete unmark;
+  }
   FCompound = op;
   FCompoundSwapped = swapped;
+  FCompoundUnmarked = unmark != nullptr;
   FRoot = FCurrent = keep;
   FEvaluator = FRoot;
   return mod;
@@ -1217,6 +1240,16 @@ void TfsExpression::SettleCompound(char Modifier, TfsDesignator* Target) {
     case '*': code = opMul; break;
     case '/': code = opDivFloat; break;
     default: return;
+  }
+  // The value an Integer target is given is unmarked: the combined value
+  // then, not the source, so that i += v combines what i := i + v does.
+  if (auto* unmark = dynamic_cast<TfsSetMarkNode*>(FRoot); unmark && !unmark->FMark) {
+    FRoot = FCurrent = unmark->FLeft;
+    FRoot->FParentNode = nullptr;
+    FEvaluator = FRoot;
+    unmark->FLeft = nullptr;
+    delete unmark;
+    FCompoundUnmarked = true;
   }
   // Typed as the expression target op (source) would be, so that v += e
   // gives what v := v + e gives. The target stands in as an operand of its
@@ -1245,7 +1278,8 @@ void TfsExpression::SettleCompound(char Modifier, TfsDesignator* Target) {
 
 const Variant& TfsExpression::CombineCompound(const Variant& Target, const Variant& Source, Variant& Tmp) {
   auto* op = static_cast<TfsOperatorNode*>(FCompound);
-  return FCompoundSwapped ? op->Combine(Source, Target, Tmp) : op->Combine(Target, Source, Tmp);
+  const Variant& v = FCompoundSwapped ? op->Combine(Source, Target, Tmp) : op->Combine(Target, Source, Tmp);
+  return FCompoundUnmarked ? UnmarkedValue(v, Tmp) : v;
 }
 
 bool TfsExpression::CompoundShape(uint8_t& Mixed) const {

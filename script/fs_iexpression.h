@@ -78,4 +78,6 @@ class TfsExpression : public TfsCustomExpression {
   // the target was its right operand (e + v).
   TfsExpressionNode* FCompound = nullptr;
   bool FCompoundSwapped = false;
+  // The target keeps numbers (an Integer): the combined value unmarked.
+  bool FCompoundUnmarked = false;
 };

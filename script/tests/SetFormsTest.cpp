@@ -230,6 +230,12 @@ TEST(ScriptSetForms, ACompoundAssignmentGivesWhatItsExpressionGives) {
        "{ F.Style = [fsItalic, fsUnderline, fsStrikeout]; v = F.Style; v = v - 3; Put(v);\n"
        "  v = 6; v *= F.Style; Put(v); S = [fsBold]; S += [fsItalic]; Put(S); S = [fsBold]; S = [fsItalic] + S; Put(S); }\n",
        "11 | 84 | 3 | 3 | ok"},
+      // An Integer target meets a kept constructor as w := j + v does, and
+      // keeps the number it gives.
+      {"R++Orodiv",
+       "int j; Variant v, w; { v = [fsBold, fsItalic]; j = 1; w = j + v; Put(w); j += v; Put(j); j = 1;\n"
+       "  j = j + v; Put(j); j = 4; j += v; Put(j); j = 5; j -= v; Put(j); }\n",
+       "[1,2] | 3 | 3 | 7 | 4 | ok"},
       // Old templates: a style and a number kept in untyped variables.
       {"JScript",
        "F.Style = [fsBold]; var s = F.Style; var big = 100; var four = 4; Put(s + big); Put(s - four); Put(big - s);\n",
