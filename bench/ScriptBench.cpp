@@ -1,6 +1,6 @@
 // The script engine against Lua 5.4 on the work report scripts do most:
-// recursion of a script function, a long integer loop, calls of a host
-// routine and by-reference parameters. Each pair runs both sides in the same run, in every iteration,
+// recursion of a script function, a long integer loop, an Integer adding
+// a Variant, calls of a host routine and by-reference parameters. Each pair runs both sides in the same run, in every iteration,
 // taking turns at going first so that neither always meets a warmer or
 // cooler machine; only execution is timed (both sides compile once, before
 // the loop). The reported time is the script engine's processor time (the
@@ -109,6 +109,20 @@ void BM_Loop10M_ScriptVsLua(benchmark::State& state) {
           "sum", 29999997);
 }
 BENCHMARK(BM_Loop10M_ScriptVsLua)->Unit(benchmark::kMillisecond)->UseManualTime()->ComputeStatistics("min", Minimum);
+
+// An Integer variable adding a Variant (i := i + v), as report scripts add
+// a dataset's value to a total: the assignment runs as a compound one.
+void BM_IntegerPlusVariant10M_ScriptVsLua(benchmark::State& state) {
+  RunPair(state,
+          "var i, k, s: Integer; v: Variant;\n"
+          "begin v := 3; i := 0; for k := 1 to 10000000 do i := i + v; s := i end.",
+          "local v = 3\n"
+          "local i = 0\n"
+          "for k = 1, 10000000 do i = i + v end\n"
+          "s = i",
+          "s", 30000000);
+}
+BENCHMARK(BM_IntegerPlusVariant10M_ScriptVsLua)->Unit(benchmark::kMillisecond)->UseManualTime()->ComputeStatistics("min", Minimum);
 
 void BM_HostCalls1M_ScriptVsLua(benchmark::State& state) {
   RunPair(state,

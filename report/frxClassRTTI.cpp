@@ -491,12 +491,12 @@ Variant CallMethod(TObject* Instance, TClass ClassType, const String& M, TfsMeth
     if (M == "CREATE") return Obj(Instance ? Instance : new TfrxVariables);
     auto* self = fsInstance<TfrxVariables>(Instance, M);
     if (M == "VARIABLES.GET") return self->Variables(Str(c, 0));
-    if (M == "VARIABLES.SET") self->SetVariables(Str(c, 0), c->ParamValue(1));
+    if (M == "VARIABLES.SET") self->SetVariables(Str(c, 0), fsNilAsNumber(c->ParamValue(1)));
   } else if (ClassType == TfrxArray::StaticClass()) {
     if (M == "CREATE") return Obj(Instance ? Instance : new TfrxArray);
     auto* self = fsInstance<TfrxArray>(Instance, M);
     if (M == "VARIABLES.GET") return self->Variables(c->ParamValue(0));
-    if (M == "VARIABLES.SET") self->SetVariables(c->ParamValue(0), c->ParamValue(1));
+    if (M == "VARIABLES.SET") self->SetVariables(c->ParamValue(0), fsNilAsNumber(c->ParamValue(1)));
   } else if (ClassType == TfrxStyles::StaticClass()) {
     if (M == "CREATE") {
       delete Instance;

@@ -93,7 +93,8 @@ bool TfrxReport::PrepareScript() {
                      });
   FScript->AddMethod("procedure Set(Name: String; Value: Variant)",
                      [this](TObject*, TClass, const String&, TfsMethodHelper* c) {
-                       FVariables->SetVariables(VarToStr(c->ParamValue(0)), c->ParamValue(1));
+                       // A report variable keeps numbers, not the script's nil.
+                       FVariables->SetVariables(VarToStr(c->ParamValue(0)), fsNilAsNumber(c->ParamValue(1)));
                        return Variant();
                      });
   FScript->AddMethod("macrofunction IIF(Expr: Boolean; TrueValue, FalseValue: Variant): Variant",

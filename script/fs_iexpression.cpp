@@ -206,7 +206,7 @@ class TfsSetNode : public TfsOperandNode {
   const Variant& Eval(Variant& Tmp) override {
     if (FTyped) {
       FS_PUT(Tmp, Integer(Bits()));
-      Tmp.SetMark(fsSetMarkBit | FElements);
+      Tmp.SetMark(fsSetMark(FElements));
       return Tmp;
     }
     Tmp = FSet->ReadValue();
@@ -240,9 +240,12 @@ class TfsSetNode : public TfsOperandNode {
   uint32_t FMark = 0;
 };
 
+const Variant& UnmarkedValue(const Variant& V, Variant& Tmp);
+
 // The root of an expression whose value holds a set, or goes where an
 // Integer is asked: its operand's value with the set's mark (FMark), or
-// with none (FMark 0).
+// with none (FMark 0: a set's bits, and nil the Integer 0, are plain
+// numbers there).
 class TfsSetMarkNode : public TfsExpressionNode {
  public:
   TfsSetMarkNode(TfsExpressionNode* Operand, uint32_t Mark) : FMark(Mark) {
@@ -256,6 +259,7 @@ class TfsSetMarkNode : public TfsExpressionNode {
   int Priority() const override { return 0; }
   const Variant& Eval(Variant& Tmp) override {
     const Variant& v = FLeft->Eval(Tmp);
+    if (!FMark) return UnmarkedValue(v, Tmp);
     // Only Integers and arrays hold sets.
     auto holdsKind = [](const Variant& x) {
       switch (x.Kind()) {
@@ -265,25 +269,35 @@ class TfsSetMarkNode : public TfsExpressionNode {
         default: return x.IsArray();
       }
     };
-    if (FMark ? !holdsKind(v) || v.Mark() == FMark : !(v.Mark() & fsSetMarkBit)) return v;
-    // Where an Integer is asked, a set kept as the array of its elements
-    // is its bits, as a set's Integer is.
-    if (!FMark && v.IsArray() && fsHoldsSet(v)) {
-      Variant bits(Integer(fsSetBits(v, String(), 0)));
-      Tmp = std::move(bits);
-      return Tmp;
-    }
-    if (&v != &Tmp) {
-      Tmp = v.Deref();
+    if (!holdsKind(v) || v.Mark() == FMark) return v;
+    return Remarked(v, Tmp, FMark);
+  }
+  // V (Eval's value in Tmp, or another) with Mark, in Tmp.
+  static const Variant& Remarked(const Variant& V, Variant& Tmp, uint32_t Mark) {
+    if (&V != &Tmp) {
+      Tmp = V.Deref();
     } else if (Tmp.IsByRef()) {
       Variant value = Tmp.Deref();
       Tmp = std::move(value);
     }
-    Tmp.SetMark(FMark);
+    Tmp.SetMark(Mark);
     return Tmp;
   }
   uint32_t FMark;
 };
+
+// V as an Integer place keeps it: without a mark, a set kept as the array
+// of its elements as its bits.
+const Variant& UnmarkedValue(const Variant& V, Variant& Tmp) {
+  if (!V.Mark()) [[likely]]
+    return V;
+  if (V.IsArray() && fsHoldsSet(V)) {
+    Variant bits(Integer(fsSetBits(V, String(), 0)));
+    Tmp = std::move(bits);
+    return Tmp;
+  }
+  return TfsSetMarkNode::Remarked(V, Tmp, 0);
+}
 
 class TfsOperatorNode : public TfsExpressionNode {
  public:
@@ -295,9 +309,7 @@ class TfsOperatorNode : public TfsExpressionNode {
   // (a compound assignment's target and source). Tmp is Empty on entry.
   const Variant& Combine(const Variant& l, const Variant& r, Variant& Tmp) {
     switch (FOp) {
-      case opSetUnion: case opSetDiff: case opSetMul:
-        Tmp = fsSetOperation(SetOpOf(FOp), l, r, FSetName, FSetElements, true);
-        return Tmp;
+      case opSetUnion: case opSetDiff: case opSetMul: return SetArithmetic(l, r, Tmp);
       default: break;
     }
     if (l.VType() == varInteger && r.VType() == varInteger && !MixedCase(l, r) &&
@@ -328,6 +340,10 @@ class TfsOperatorNode : public TfsExpressionNode {
   bool FSetLeft = false, FSetRight = false;
   // The side typed as a set is a lone element (fsBold).
   bool FElementLeft = false, FElementRight = false;
+  // A union or difference whose left (1) or right (2) side is a Variant
+  // beside a set typed as one: a number it holds that is no set's bits
+  // keeps the Integer meaning.
+  uint8_t FNumberSide = 0;
 
  private:
   // Two Integers that take the set meaning here: the operator is mixed and
@@ -369,6 +385,10 @@ class TfsOperatorNode : public TfsExpressionNode {
   [[gnu::noinline]] bool TestTree();
   // Eval of an operator on sets: on their bits.
   [[gnu::noinline]] const Variant& SetBinary(Variant& Tmp);
+  // A set's union, difference or intersection of two values, or the
+  // Integer meaning of + and - where FNumberSide holds a number that is
+  // no set's bits.
+  const Variant& SetArithmetic(const Variant& l, const Variant& r, Variant& Tmp);
   // A plain operator that meets a constructor's array (its values, where
   // no set type made it a set) works on sets: + - * and the comparisons;
   // the array of elements it gives stays a set for the next operator.
@@ -550,7 +570,21 @@ const Variant& TfsOperatorNode::SetBinary(Variant& Tmp) {
   if (FRight && !FRight->Pure) lp = &Keep(*lp, lt);
   // A set that is no Integer is a constructor's elements, or the empty
   // set of an unassigned variable.
-  Tmp = fsSetOperation(SetOpOf(FOp), *lp, Operand(FRight, rt), FSetName, FSetElements, true);
+  const Variant& r = Operand(FRight, rt);
+  switch (FOp) {
+    case opSetUnion: case opSetDiff: case opSetMul: return SetArithmetic(*lp, r, Tmp);
+    default: break;
+  }
+  Tmp = fsSetOperation(SetOpOf(FOp), *lp, r, FSetName, FSetElements, true);
+  return Tmp;
+}
+
+const Variant& TfsOperatorNode::SetArithmetic(const Variant& l, const Variant& r, Variant& Tmp) {
+  if (FNumberSide && !fsNumberIsBits(FNumberSide == 1 ? l : r, FSetElements)) [[unlikely]] {
+    Tmp = FOp == opSetUnion ? fsAdd(l, r) : l - r;
+    return Tmp;
+  }
+  Tmp = fsSetOperation(SetOpOf(FOp), l, r, FSetName, FSetElements, true);
   return Tmp;
 }
 
@@ -782,15 +816,29 @@ bool IsSetOperator(TOpCode op) {
   }
 }
 
+// A number written as it is (a literal) that + and - beside a set of
+// Elements take as the set's bits: a whole number whose bits are all
+// elements. Any other number keeps the Integer meaning there.
+bool LiteralIsBits(TfsExpressionNode* n, uint32_t Elements) {
+  return n->FConstant && fsNumberIsBits(*n->FConstant, Elements);
+}
+
 // The set type a set operator works in, or nil where its operands are no
 // sets; constructors beside a set become sets of its type. A set's other
 // side makes it one of:
 // - a set, or a constructor: an operator on sets (two elements compared
 //   with <= and >= keep their order, as Integers);
-// - a plain number: + and - take it as the set's bits, the others keep
-//   their Integer meaning;
-// - a Variant: + and - on sets; the others are on sets only where the
-//   Variant holds a constructor's array (SetSide is then set).
+// - a number written as it is: + and - take it as the set's bits where
+//   they are all elements of the set, as old templates' numbers beside a
+//   style were not (F.Style + 100 is 113); the others keep their Integer
+//   meaning;
+// - an operand typed Integer (an Integer variable or property, a
+//   routine's result, an expression): the Integer meaning, so that i +
+//   F.Style, and i += F.Style, add as scripts always added;
+// - a Variant: + and - on sets, unless it holds a number that is no set's
+//   bits (FNumberSide: decided as it runs, as for a literal); the others
+//   are on sets only where the Variant holds a constructor's array
+//   (SetSide is then set).
 // Between two constructors, or a constructor and a Variant or number, a
 // constructor of a set type's elements makes the operator one of that set.
 TfsSetType* SettleSetOperator(TfsOperatorNode* op, TfsScript* prog, String& errPos, bool& SetSide) {
@@ -812,9 +860,12 @@ TfsSetType* SettleSetOperator(TfsOperatorNode* op, TfsScript* prog, String& errP
     TfsExpressionNode* other = lt ? r : l;
     if (dynamic_cast<TfsSetNode*>(other)) return type;
     const bool additive = op->FOp == opPlus || op->FOp == opMinus;
-    if (other->Typ == fvtInt) return additive ? type : nullptr;
+    if (other->Typ == fvtInt) return additive && LiteralIsBits(other, type->Elements) ? type : nullptr;
     if (other->Typ != fvtVariant) return nullptr;
-    if (additive) return type;
+    if (additive) {
+      op->FNumberSide = other == l ? 1 : 2;
+      return type;
+    }
     // What the Variant holds decides when the operator runs.
     SetSide = true;
     op->FMixed = 2;
@@ -831,7 +882,13 @@ TfsSetType* SettleSetOperator(TfsOperatorNode* op, TfsScript* prog, String& errP
   for (TfsSetNode* s : {ls, rs})
     if (s) TypeSetNode(s, prog, errPos, type);
   TfsExpressionNode* other = le ? r : l;
-  if (dynamic_cast<TfsSetNode*>(other) || other->Typ == fvtInt || other->Typ == fvtVariant) return type;
+  if (dynamic_cast<TfsSetNode*>(other)) return type;
+  if (op->FOp == opPlus || op->FOp == opMinus) {
+    // A constructor of elements is a set typed as one beside a number.
+    if (other->Typ == fvtInt) return LiteralIsBits(other, type->Elements) ? type : nullptr;
+    if (other->Typ == fvtVariant) op->FNumberSide = other == l ? 1 : 2;
+  }
+  if (other->Typ == fvtInt || other->Typ == fvtVariant) return type;
   return nullptr;
 }
 
@@ -844,7 +901,7 @@ void TypeNode(TfsExpressionNode* node, TfsScript* prog, String& errPos) {
   // that set.
   if (auto* s = dynamic_cast<TfsSetNode*>(node)) {
     if (!s->FTyped) {
-      if (TfsSetType* type = ElementItemsSetType(s, prog)) s->FMark = fsSetMarkBit | type->Elements;
+      if (TfsSetType* type = ElementItemsSetType(s, prog)) s->FMark = fsSetMark(type->Elements);
       // [] is the empty set, of no type.
       else if (s->FSet->Count() == 0) s->FMark = fsSetMarkBit;
     }
@@ -1094,7 +1151,7 @@ String TfsExpression::Finalize() {
   // so that it stays a set wherever its value is kept.
   if (d && FRoot->Typ == fvtEnum)
     if (TfsSetType* type = fsFindSetType(FProgram, FRoot->TypeName))
-      MarkSet(fsSetMarkBit | (IsSetElement(FRoot) ? fsElementMarkBit : 0) | type->Elements);
+      MarkSet(fsSetMark(type->Elements, IsSetElement(FRoot)));
   return errPos;
 }
 
@@ -1126,7 +1183,11 @@ String TfsExpression::SettleSetType(const String& SetName) {
 
 char TfsExpression::SelfReferenceToModifier(TfsDesignator* Designator) {
   auto* target = dynamic_cast<TfsVariableDesignator*>(Designator);
-  auto* op = AsOperator(FRoot);
+  // An Integer target (i := i + v) takes the combined value unmarked, as
+  // it takes the expression's: the rewrite keeps that.
+  auto* unmark = dynamic_cast<TfsSetMarkNode*>(FRoot);
+  if (unmark && unmark->FMark) return ' ';
+  auto* op = AsOperator(unmark ? unmark->FLeft : FRoot);
   if (!target || !op) return ' ';
   char mod;
   switch (op->FOp) {
@@ -1158,8 +1219,14 @@ char TfsExpression::SelfReferenceToModifier(TfsDesignator* Designator) {
   delete op->FLeft;
   delete op->FRight;
   op->FLeft = op->FRight = nullptr;
+  op->FParentNode = nullptr;
+  if (unmark) {
+    unmark->FLeft = nullptr;
+    delete unmark;
+  }
   FCompound = op;
   FCompoundSwapped = swapped;
+  FCompoundUnmarked = unmark != nullptr;
   FRoot = FCurrent = keep;
   FEvaluator = FRoot;
   return mod;
@@ -1173,6 +1240,16 @@ void TfsExpression::SettleCompound(char Modifier, TfsDesignator* Target) {
     case '*': code = opMul; break;
     case '/': code = opDivFloat; break;
     default: return;
+  }
+  // The value an Integer target is given is unmarked: the combined value
+  // then, not the source, so that i += v combines what i := i + v does.
+  if (auto* unmark = dynamic_cast<TfsSetMarkNode*>(FRoot); unmark && !unmark->FMark) {
+    FRoot = FCurrent = unmark->FLeft;
+    FRoot->FParentNode = nullptr;
+    FEvaluator = FRoot;
+    unmark->FLeft = nullptr;
+    delete unmark;
+    FCompoundUnmarked = true;
   }
   // Typed as the expression target op (source) would be, so that v += e
   // gives what v := v + e gives. The target stands in as an operand of its
@@ -1201,7 +1278,8 @@ void TfsExpression::SettleCompound(char Modifier, TfsDesignator* Target) {
 
 const Variant& TfsExpression::CombineCompound(const Variant& Target, const Variant& Source, Variant& Tmp) {
   auto* op = static_cast<TfsOperatorNode*>(FCompound);
-  return FCompoundSwapped ? op->Combine(Source, Target, Tmp) : op->Combine(Target, Source, Tmp);
+  const Variant& v = FCompoundSwapped ? op->Combine(Source, Target, Tmp) : op->Combine(Target, Source, Tmp);
+  return FCompoundUnmarked ? UnmarkedValue(v, Tmp) : v;
 }
 
 bool TfsExpression::CompoundShape(uint8_t& Mixed) const {

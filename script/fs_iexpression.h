@@ -36,10 +36,10 @@ class TfsExpression : public TfsCustomExpression {
   // Integers or Variants become a set of that type. Gives the position of
   // an element that cannot be one, or "".
   String SettleSetType(const String& SetName);
-  // The value goes where a set is asked (Mark: the set's, fsSetMarkBit
-  // with its elements' bits), marked as one whatever it holds, or where an
-  // Integer is asked (Mark 0), a set's bits unmarked. Finalize marks the
-  // value of a set's variable, property or routine.
+  // The value goes where a set is asked (Mark: the set's, fsSetMark),
+  // marked as one whatever it holds, or where an Integer is asked (Mark
+  // 0), a set's bits, or nil's 0, unmarked. Finalize marks the value of a
+  // set's variable, property or routine.
   void MarkSet(uint32_t Mark);
   // The expression is one of a set type's elements named by itself.
   bool NamesSetElement() const;
@@ -78,4 +78,6 @@ class TfsExpression : public TfsCustomExpression {
   // the target was its right operand (e + v).
   TfsExpressionNode* FCompound = nullptr;
   bool FCompoundSwapped = false;
+  // The target keeps numbers (an Integer): the combined value unmarked.
+  bool FCompoundUnmarked = false;
 };

@@ -26,7 +26,7 @@ String Lower(const String& s) {
 }
 
 enum class Kind {
-  Rule, Char, Keyword, Ident, Number, String, FrString, Eol, Sequence, Switch, OptionalSwitch, Loop,
+  Rule, Char, Keyword, Ident, Number, String, FrString, Eol, Eof, Sequence, Switch, OptionalSwitch, Loop,
   OptionalLoop, Optional, RuleRef
 };
 
@@ -87,7 +87,7 @@ const TfsILParser::RuleInfo& TfsILParser::Info(TfsXMLItem* Item) {
   String name = Lower(Item->Name);
   static const struct { const char* Name; Kind K; } kinds[] = {
       {"char", Kind::Char}, {"keyword", Kind::Keyword}, {"ident", Kind::Ident}, {"number", Kind::Number},
-      {"string", Kind::String}, {"frstring", Kind::FrString}, {"eol", Kind::Eol},
+      {"string", Kind::String}, {"frstring", Kind::FrString}, {"eol", Kind::Eol}, {"eof", Kind::Eof},
       {"sequence", Kind::Sequence}, {"switch", Kind::Switch}, {"optionalswitch", Kind::OptionalSwitch},
       {"loop", Kind::Loop}, {"optionalloop", Kind::OptionalLoop}, {"optional", Kind::Optional}};
   if (Item->Parent() == FGrammarRoot) {
@@ -305,6 +305,15 @@ bool TfsILParser::RunGrammarItem(TfsXMLItem* Item) {
       }
       break;
     case Kind::Eol: ok = p.ReadLineEnd(); break;
+    case Kind::Eof:
+      // The end of the text: nothing but blanks, comments and line ends
+      // is left. A program whose statements run to the end of its text
+      // ends there, so that a statement it could not read is an error
+      // rather than the silent end of the program.
+      do p.SkipBlanks();
+      while (p.ReadLineEnd());
+      ok = p.Position() > p.Size();
+      break;
     case Kind::RuleRef: ok = RunRule(info.Rule); break;
     default: break;
   }

@@ -123,7 +123,7 @@ class TfsMemoryRun {
 Variant fsAdd(const Variant& L, const Variant& R);
 Variant fsStrCat(const Variant& L, const Variant& R);
 // Objects as script values. fsObjectToVariant makes the value of an object
-// (the integer 0 for nil) and enters the object in the registry of live
+// (nil, fsNil, for none) and enters the object in the registry of live
 // objects; fsVariantToObject raises EfsScriptError "对象已经被释放" (the
 // object has already been freed) for a value whose object is gone, however it went (freed by
 // the script, its owner, its parent item or the host), also when a later
@@ -411,18 +411,26 @@ Variant fsSetOperation(TfsSetOp Op, const Variant& L, const Variant& R, const St
 uint32_t fsSetRange(uint32_t Lo, uint32_t Hi);
 
 // A value that holds a set carries the set's mark wherever it is kept (a
-// Variant, an untyped variable, a routine's result, an array): the bits of
-// its type's elements and the top bit, which no element has (the top bit
-// alone where the type is not known). A set property's, variable's or
-// routine's value, an element, a set operation's result and a constructor
-// of elements are marked; an operand typed Integer, and the value an
-// Integer target is given, are not. Only Integers and arrays hold sets: an
-// Empty or Null value is no set's, whatever its mark.
+// Variant, an untyped variable, a routine's result, an array): the top
+// bit, and the number of its type's elements in the lowest five bits (0
+// where the type is not known). A type's elements are its lowest bits, one
+// each, so their number names them all, up to the 31 a set may hold. A set
+// property's, variable's or routine's value, an element, a set operation's
+// result and a constructor of elements are marked; an operand typed
+// Integer, and the value an Integer target is given, are not. Only
+// Integers and arrays hold sets: an Empty or Null value is no set's,
+// whatever its mark.
 constexpr uint32_t fsSetMarkBit = 0x80000000u;
 // Beside the top bit, a lone element (fsBold kept in a Variant): two
 // elements compared with <= and >= keep their order, as they do where
 // they are named.
 constexpr uint32_t fsElementMarkBit = 0x40000000u;
+constexpr uint32_t fsSetCountBits = 0x1Fu;
+// The mark of a set of the type whose elements are Elements (a lone
+// element's with Element).
+constexpr uint32_t fsSetMark(uint32_t Elements, bool Element = false) {
+  return fsSetMarkBit | (Element ? fsElementMarkBit : 0) | uint32_t(Elements ? 32 - __builtin_clz(Elements) : 0);
+}
 inline bool fsHoldsSet(const Variant& V) {
   if (!(V.Mark() & fsSetMarkBit)) [[likely]]
     return false;
@@ -435,7 +443,7 @@ inline bool fsHoldsSet(const Variant& V) {
 // The elements of the set type a value holding a set is marked with (0
 // where not known).
 inline uint32_t fsMarkedElements(const Variant& V) {
-  return fsHoldsSet(V) ? V.Mark() & ~(fsSetMarkBit | fsElementMarkBit) : 0;
+  return fsHoldsSet(V) ? (uint32_t(1) << (V.Mark() & fsSetCountBits)) - 1 : 0;
 }
 inline bool fsHoldsElement(const Variant& V) {
   return (V.Mark() & fsElementMarkBit) && fsHoldsSet(V) && !V.IsArray();
@@ -450,22 +458,33 @@ inline Variant fsNil() {
   return v;
 }
 inline bool fsIsNil(const Variant& V) { return V.Mark() == fsNilMark && V.Kind() == varInteger; }
+// A value kept where a number is kept (a report variable): nil is the
+// Integer 0 there, as an Integer variable, parameter or result holds it.
+inline Variant fsNilAsNumber(const Variant& V) { return fsIsNil(V) ? Variant(Integer(0)) : V; }
 // V marked as a set of the type whose elements are Elements.
 Variant fsMarkedSet(const Variant& V, uint32_t Elements);
 // The elements that bound a set operation on L and R: the typed side's
 // set's (Elements, where not 0), else those of the types the values are
 // marked with, together.
 uint32_t fsOperandsElements(uint32_t Elements, const Variant& L, const Variant& R);
+// Whether V, met by a set of the type whose elements are Elements for +
+// or -, is taken as that set's bits: anything but a number that cannot be
+// one of its sets (a whole number with a bit outside Elements or below 0,
+// a real number), which keeps the Integer meaning there. A set, nil, Null
+// and Empty are; a text or an array is left to fsSetBits to judge.
+bool fsNumberIsBits(const Variant& V, uint32_t Elements);
 // Op between two values where a side may hold a set: LSet and RSet tell
 // the sides typed as sets (TypeName, Elements: their type). A side typed
 // as a set, or holding one, makes it a set operation (Out, true):
 // - beside another set (of any type: each within its own elements);
-// - a side typed as a set beside a plain number, Empty or Null, for + and
-//   - (the number's bits), as it takes a literal's; the other operators,
-//   and a set's Integer only kept in a Variant, keep the Integer meaning
-//   (false), except a constructor's array of elements, which meets a
-//   number as a set for + - *, <= and >=, and for = and <> where the
-//   number can be a set's bits;
+// - a side typed as a set beside a plain number whose bits are all its
+//   elements (fsNumberIsBits), for + and - (the number's bits), as it
+//   takes a literal's; any side holding a set beside Empty or Null, for +
+//   and - (the empty set); the other operators, and a set's Integer only
+//   kept in a Variant beside a number, keep the Integer meaning (false),
+//   except a constructor's array of elements, which meets a number as a
+//   set for + - *, <= and >=, and for = and <> where the number can be a
+//   set's bits;
 // - an array that holds no set is no set: the operator keeps its Variant
 //   meaning (false), as it does where no side holds a set; so do = and <>
 //   between two arrays of no set type (element by element).

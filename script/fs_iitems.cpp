@@ -447,7 +447,7 @@ uint32_t fsOperandsElements(uint32_t Elements, const Variant& L, const Variant& 
 
 Variant fsMarkedSet(const Variant& V, uint32_t Elements) {
   Variant r = V.Deref();
-  r.SetMark(fsSetMarkBit | Elements);
+  r.SetMark(fsSetMark(Elements));
   return r;
 }
 
@@ -460,6 +460,19 @@ bool IsIntegerKind(const Variant& V) {
   }
 }
 }  // namespace
+
+bool fsNumberIsBits(const Variant& V, uint32_t Elements) {
+  if (fsHoldsSet(V)) return true;
+  switch (V.Kind()) {
+    case varSmallint: case varInteger: case varShortInt: case varByte: case varWord: case varLongWord:
+    case varInt64: {
+      const Int64 x = V.AsInt64();
+      return x >= 0 && (uint64_t(x) & ~uint64_t(Elements)) == 0;
+    }
+    case varSingle: case varDouble: case varCurrency: case varDate: return false;
+    default: return true;
+  }
+}
 
 bool fsMixedSetOperation(TfsSetOp Op, const Variant& L, bool LSet, const Variant& R, bool RSet,
                          const String& TypeName, uint32_t Elements, Variant& Out, bool LElement, bool RElement) {
@@ -482,13 +495,17 @@ bool fsMixedSetOperation(TfsSetOp Op, const Variant& L, bool LSet, const Variant
     if (set.IsArray())
       meaning = additive || Op == TfsSetOp::Intersection || Op == TfsSetOp::Subset || Op == TfsSetOp::Superset ||
                 IsIntegerKind(other);
-    // A side typed as a set takes a plain number's bits for + and -, as it
-    // takes a literal's. A set's Integer only kept (in a Variant, an
-    // untyped variable) meets a number as a number, as it meets a literal:
-    // only a value marked as a set is one, and a number an old script kept
-    // beside a kept style (s + big) adds as it always did.
+    // A side typed as a set takes a plain number's bits for + and - where
+    // they are all its elements, as it takes a literal's. A set's Integer
+    // only kept (in a Variant, an untyped variable) meets a number as a
+    // number, as it meets a literal: only a value marked as a set is one,
+    // and a number an old script kept beside a kept style (s + big) adds
+    // as it always did. Null and Empty are the empty set beside either,
+    // as beside a set typed as one (x - v, v never given a value, leaves
+    // x).
     else
-      meaning = additive && (ls ? LSet : RSet) && (IsIntegerKind(other) || other.IsEmpty() || other.IsNull());
+      meaning = additive && (other.IsEmpty() || other.IsNull() ||
+                             ((ls ? LSet : RSet) && IsIntegerKind(other) && fsNumberIsBits(other, Elements)));
     if (!meaning) return false;
   }
   const uint32_t elements = fsOperandsElements(Elements, L, R);
@@ -903,7 +920,12 @@ void TfsPropertyHelper::WriteValue(const Variant& Value) {
       case tkVariant: SetVariantProp(instance, prop, Value); break;
       case tkClass: SetObjectProp(instance, prop, fsVariantToObject(Value)); break;
       case tkSet:
-        if (Value.IsArray() || Value.IsNull() || Value.IsEmpty()) {
+        // Null is no set: a style emptied by a value never given (F.Style
+        // := v) is refused, as an Integer property refuses it.
+        if (Value.IsNull())
+          throw EfsScriptError("属性 " + prop->Name + " 的值不能是 Null (集合 " +
+                               (Typ == fvtEnum ? TypeName : prop->PropType->Name) + ")");
+        if (Value.IsArray() || Value.IsEmpty()) {
           // A set constructor's elements, or the empty set.
           const String name = Typ == fvtEnum ? TypeName : prop->PropType->Name;
           SetOrdProp(instance, prop, OrdinalInRange(prop, name, Integer(fsSetBits(Value, name, 0))));

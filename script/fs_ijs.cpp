@@ -8,7 +8,7 @@ namespace {
 
 const char* const Grammar =
     "<?xml version=\"1.0\"?><language text=\"JScript\"><parser><commentline1 text=\"//\"/><commentblock1 text=\"/*,*/\"/><commentblock2 text=\"/*,*/\"/><stringquotes text=\"&#34;\"/><hexsequence text=\"0x\"/><declarevars text=\"0\"/><keywords><break/><case/><continue/><default/><delete/><do/><else/><except/><finally/><for/><function/><import/><in/><is/><if/><new/><return/><switch/><try/><var/><while/><with/></keywords><errors><err1 text=\"Identifier expected\"/><err2 text=\"Expression expected\"/><err3 text=\"Statement expected\"/><err4 text=\"':' expected\"/><err5 text=\"';' expected\"/><err6 text=\"'.' expected\"/><err7 text=\"')' expected\"/><err8 text=\"']' expected\"/><err9 text=\"'=' expected\"/><err10 text=\"'{' expected\"/><err11 text=\"'}' expected\"/><err12 text=\"'(' expected\"/><err14 text=\"'WHILE' expected\"/><err17 text=\"'FINALLY' or 'EXCEPT' expected\"/><err18 text=\"'[' expected\"/><err19 text=\"'..' expected\"/><err20 text=\"'&#62;' expected\"/></errors></parser><types/><empty/>"
-    "<program><statements/></program>"
+    "<program><statements/><eof err=\"err5\"/></program>"
     "<statements node=\"compoundstmt\"><optionalloop><statement/></optionalloop></statements>"
     "<block><char text=\"{\"/><statements/><char text=\"}\" err=\"err11\"/></block>"
     "<importstmt node=\"uses\"><keyword text=\"IMPORT\"/><loop text=\",\"><string add=\"file\" err=\"err1\"/></loop></importstmt>"

@@ -110,7 +110,9 @@ void fsRegisterFreeCheck(TClass Cls, TfsFreeCheck Check) {
 }
 
 Variant fsObjectToVariant(const TObject* Obj) {
-  if (!Obj) return Variant(Integer(0));
+  // No object is nil, as the script's own nil is: Format refuses it as
+  // it refuses an object.
+  if (!Obj) return fsNil();
   TRegistry& reg = Registry();
   // A stale pointer to an object that went: a value under a tag no live
   // object has, so every use of it is the freed-object error.

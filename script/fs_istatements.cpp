@@ -183,11 +183,21 @@ void TfsCallStmt::Execute() {
   if (Modificator.empty()) {
     Designator->NeedResult = false;
     Designator->ReadValue();
-  } else if (Modificator == "+") {
-    Designator->WriteValue(Designator->ReadValue() + Variant(Integer(1)));
-  } else if (Modificator == "-") {
-    Designator->WriteValue(Designator->ReadValue() - Variant(Integer(1)));
+    return;
   }
+  auto step = [this](const Variant& v) {
+    return Modificator == "+" ? v + Variant(Integer(1)) : v - Variant(Integer(1));
+  };
+  // A variable is read and written straight. An element, a member or a
+  // character (A[F()]++) is read and written at one place, its indexes
+  // evaluated once, as a compound assignment does.
+  if (Designator->Kind() != dkVariable && Designator->NamesPlace()) {
+    TfsPlace place;
+    const Variant v = Designator->ReadPlace(place);
+    Designator->WritePlace(place, step(v));
+    return;
+  }
+  Designator->WriteValue(step(Designator->ReadValue()));
 }
 
 // ---------------------------------------------------------------------------

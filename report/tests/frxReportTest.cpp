@@ -609,6 +609,21 @@ TEST_F(ReportFixture, ReportCalcFromAScript) {
   EXPECT_EQ(d.AsInteger(), 29);
 }
 
+// A report variable keeps numbers: nil a script sets there is the Integer
+// 0, which Format prints, as it printed it before nil had a mark of its own.
+TEST_F(ReportFixture, AReportVariableSetToNilHoldsZero) {
+  Report->ScriptText()->SetText(
+      "begin Set('n', nil); Report.Variables['m'] := nil;\r\n"
+      "  Set('t', Format('%d|%d', [Get('n'), Report.Variables['m']])) end.");
+  Variant t;
+  TStandInEngine::OnRun = [&](TfrxReport* rep) {
+    t = rep->Variables()->Variables("t");
+    return true;
+  };
+  EXPECT_TRUE(Report->PrepareReport()) << Report->Errors()->Text();
+  EXPECT_EQ(VarToStr(t), "0|0");
+}
+
 TEST_F(ReportFixture, ScriptsGetNoObjectFromANumberOrAWrongClass) {
   for (const char* text : {"begin TfrxReport(12345).Calc('1') end.",
                            "var l: TStringList; begin l := TStringList.Create; TfrxReport(l).Calc('1') end."}) {

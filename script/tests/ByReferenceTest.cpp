@@ -1539,6 +1539,40 @@ void RunCharacterPrograms(int Programs) {
 }
 }  // namespace
 
+// An increment or decrement (A[Nk()]++) is read, one added and written at
+// one place too: its index runs once, for an element as for a host
+// object's indexed property.
+TEST(ScriptCompoundAssignment, AnIncrementReadsAndWritesOnePlace) {
+  const struct {
+    const char* Language;
+    const char* Text;
+  } cases[] = {
+      {"JScript", R"(var A[4], k, a1, a2, c1, c2;
+function Nk() { k = k + 1; return k; }
+k = 0; A[1] = 20; A[2] = 30; h.Cell[1] = 20; h.Cell[2] = 30;
+A[Nk()]++; k = 0; h.Cell[Nk()]--; k = 0; A[Nk() + 1]--; k = 1; h.Cell[Nk()]++;
+a1 = A[1]; a2 = A[2]; c1 = h.Cell[1]; c2 = h.Cell[2];)"},
+      {"R++Orodiv", R"(int A[4], k, a1, a2, c1, c2;
+int Nk() { k = k + 1; return k; }
+{ k = 0; A[1] = 20; A[2] = 30; h.Cell[1] = 20; h.Cell[2] = 30;
+  A[Nk()]++; k = 0; h.Cell[Nk()]--; k = 0; A[Nk() + 1]--; k = 1; h.Cell[Nk()]++;
+  a1 = A[1]; a2 = A[2]; c1 = h.Cell[1]; c2 = h.Cell[2]; })"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Language);
+    auto host = std::make_unique<TByRefHost>();
+    LanguageRun r(c.Language);
+    AddHost(r.Script.get(), host.get());
+    ASSERT_TRUE(r.Run(c.Text)) << r.Error();
+    EXPECT_EQ(VarToStr(r.Get("a1")), "21");
+    EXPECT_EQ(VarToStr(r.Get("a2")), "29");
+    EXPECT_EQ(VarToStr(r.Get("c1")), "19");
+    EXPECT_EQ(VarToStr(r.Get("c2")), "31");
+    EXPECT_EQ(VarToStr(r.Get("k")), "2");
+  }
+}
+
+
 // Generated programs in every language leave the globals, the array's
 // elements and the host object's values the model leaves.
 // Programs with compound assignments, in the languages that have them, too;

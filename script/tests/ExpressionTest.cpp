@@ -231,7 +231,9 @@ TEST(ScriptExpressions, SetsFollowTheBitsOfTheirElements) {
 
 // A set type holds up to 31 elements, each a bit of a positive Integer;
 // one of more is refused when it is registered (its 32nd element's bit
-// would make sets negative, and further ones no bit at all).
+// would make sets negative, and further ones no bit at all). Sets of such
+// a type kept in Variants stay sets of all its elements: they compare as
+// sets, and their union holds the last element.
 TEST(ScriptExpressions, ASetTypeHoldsAtMost31Elements) {
   auto names = [](int n) {
     String text;
@@ -243,6 +245,17 @@ TEST(ScriptExpressions, ASetTypeHoldsAtMost31Elements) {
   ASSERT_TRUE(r.Run("var s: TBig; t: Boolean; begin s := [e0, e29..e30]; t := e30 in s; end.")) << r.Error();
   EXPECT_EQ(r.Get("s"), Variant(Integer(0x60000001)));
   EXPECT_EQ(r.Get("t"), Variant(true));
+  ScriptRun kept;
+  kept.Script->AddEnumSet("TBig", names(31));
+  ASSERT_TRUE(kept.Run("var a, b: TBig; v, w, u, x: Variant; le, ge, t: Boolean; f: String;\n"
+                       "begin a := [e0]; b := [e30]; v := a; w := b; x := e30;\n"
+                       "  le := v <= w; ge := w >= v; u := v + w; f := Format('%d', [w - v]); t := x in u end."))
+      << kept.Error();
+  EXPECT_EQ(kept.Get("le"), Variant(false));
+  EXPECT_EQ(kept.Get("ge"), Variant(false));
+  EXPECT_EQ(kept.Get("u"), Variant(Integer(0x40000001)));
+  EXPECT_EQ(kept.Get("f"), Variant("1073741824"));
+  EXPECT_EQ(kept.Get("t"), Variant(true));
   ScriptRun big;
   EXPECT_THROW(big.Script->AddEnumSet("TTooBig", names(32)), EfsScriptError);
 }

@@ -165,6 +165,7 @@ TEST(ScriptLanguages, SyntaxErrors) {
     const char* Language;
     const char* Text;
     const char* Error;
+    const char* Position = nullptr;
   } cases[] = {
       {"R++Orodiv", "int x; { If (x) x = 1; }", "';' expected"},   // keywords only in lower case
       {"R++Orodiv", "int x; { x = 1; ", "'}' expected"},
@@ -174,10 +175,26 @@ TEST(ScriptLanguages, SyntaxErrors) {
       {"RodidOdazav", "If x Then\nx = 1\nEnd\n", "'IF' expected"},
       {"RodidOdazav", "x = 1 y = 2\n", "End of line expected"},
       {"RodidOdazav", "While x < 1\nx = 1\n", "'WEND' expected"},
+      // A statement the grammar cannot read ends no program silently: the
+      // text left behind the statements it read is refused where it starts.
+      {"JScript", "x = 1; v = v * -5; y = 2;", "';' expected", "1:14"},
+      {"JScript", "x = 1;\nif (x > 0) { v = 2 }\nv = v * -5;\ny = 2;\n", "';' expected", "3:7"},
+      {"JScript", "x = 1; } y = 2;", "';' expected", "1:8"},
+      {"RodidOdazav", "x = 1\n* 5\ny = 2\n", "Statement expected", "2:1"},
   };
   for (const Case& c : cases) {
     LanguageRun r(c.Language);
     EXPECT_FALSE(r.Compile(c.Text)) << c.Text;
     EXPECT_EQ(r.Script->ErrorText, c.Error) << c.Language << ": " << c.Text;
+    if (c.Position) {
+      EXPECT_EQ(r.Script->ErrorLocation, c.Position) << c.Language << ": " << c.Text;
+    }
   }
+  // Blank lines and comments behind the last statement are no statement.
+  for (const char* text : {"x = 1; // done\n\n", "x = 1 /* done */\n  \n"}) {
+    LanguageRun r("JScript");
+    EXPECT_TRUE(r.Compile(text)) << text << ": " << r.Error();
+  }
+  LanguageRun basic("RodidOdazav");
+  EXPECT_TRUE(basic.Compile("x = 1\n' done\n\n")) << basic.Error();
 }

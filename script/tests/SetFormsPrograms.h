@@ -9,9 +9,11 @@
 //   values, as scripts always had it;
 // - + - * of sets (or elements) are union, difference and intersection,
 //   = <> <= >= compare sets, "in" asks for an element's bit; beside a set
-//   property, + and - take a plain number as a set's bits, while *, the
-//   comparisons, and, or keep their Integer meaning, as they do between
-//   two elements (bits in the order of the elements);
+//   property, + and - take a plain number as a set's bits where they are
+//   all its elements, and keep the Integer meaning for any other number
+//   (as old templates added a number to a style: F.Style + 100), while *,
+//   the comparisons, and, or keep their Integer meaning, as they do
+//   between two elements (bits in the order of the elements);
 // - sets of untyped Variants (two constructors' arrays) combine as sets
 //   and give the array of their elements;
 // - a set kept where no type says it is one (a Variant, an untyped
@@ -21,8 +23,8 @@
 //   plain number, a kept set's Integer keeps the Integer meaning, while a
 //   kept constructor's array meets a number as a set; Format prints a kept
 //   set's bits;
-// - a value outside a set type's elements, or outside a Byte or SmallInt
-//   property's range, ends the run with an error naming it.
+// - a value outside a set property's elements, or outside a Byte or
+//   SmallInt property's range, ends the run with an error naming it.
 // The old integer forms scripts were written in (prop := 5, prop and k,
 // e1 + e2, prop >= n, case labels, sets in Variants) keep their values.
 #pragma once
@@ -151,9 +153,6 @@ inline String RangeError(const String& Prop, Int64 Value, const String& Type, In
   return "run: 属性 " + Prop + " 的值 " + IntToStr(Value) + " 超出 " + Type + " 的范围 (" + IntToStr(Lo) + ".." +
          IntToStr(Hi) + ")";
 }
-inline String SetValueError(Int64 Value) {
-  return "run: 集合 TFontStyles 的值 " + IntToStr(Value) + " 超出范围 (0..15)";
-}
 
 class Generator {
  public:
@@ -258,15 +257,17 @@ class Generator {
     C.Expected = ShowInt(s * n) + " | " + ShowInt(s * m) + " | " + ShowInt((Int64(1) << e) * n) + " | ok";
   }
 
-  // prop + n and prop - n: a number beside a set is that set's bits.
+  // prop + n and prop - n: a number beside a set is that set's bits where
+  // they are all its elements, else a number (the Integer meaning).
   void PlusNumber(const Writer& W, Case& C) {
+    static const Int64 outside[] = {16, 64, 100, 1000};
     const uint32_t s = Style();
-    const Int64 n = Pick(4) ? Int64(Style()) : (Pick(2) ? 16 : 64);
+    const Int64 n = Pick(4) ? Int64(Style()) : outside[Pick(4)];
     const int form = Pick(3);
     const String e = form == 0 ? "F.Style + " + IntToStr(n) : form == 1 ? IntToStr(n) + " + F.Style"
                                                                        : "F.Style - " + IntToStr(n);
     C.Text = W.Program({}, W.Assign("F.Style", IntToStr(s)) + W.Put(e));
-    if (n > 15) C.Expected = SetValueError(n);
+    if (n > 15) C.Expected = ShowInt(form == 2 ? Int64(s) - n : Int64(s) + n) + " | ok";
     else C.Expected = ShowInt(form == 2 ? s & ~uint32_t(n) : s | uint32_t(n)) + " | ok";
   }
 
@@ -523,28 +524,38 @@ class Generator {
     C.Expected = Joined(out) + "ok";
   }
 
-  // A value outside the set's elements, through an operator or a compound
-  // assignment, is refused with the set's range.
+  // A number outside the set's elements beside a set, through an operator
+  // or a compound assignment, keeps the Integer meaning: the property
+  // refuses the number that gives beyond its range, a set variable keeps
+  // it as it keeps any number it is given.
   void Outside(const Writer& W, Case& C) {
     const Int64 n = Pick(2) ? 16 : 64;
     const int e = Element();
+    const Int64 sum = (Int64(1) << e) + n;
     std::vector<std::pair<String, String>> decls;
     String body;
     const int form = W.Typed() ? Pick(4) : Pick(2);
     switch (form) {
-      case 0: body = W.Assign("F.Style", String(Elements[e]) + " + " + IntToStr(n)); break;
-      case 1: body = W.Assign("F.Style", "F.Style - " + IntToStr(n)); break;
+      case 0:
+        body = W.Assign("F.Style", String(Elements[e]) + " + " + IntToStr(n));
+        C.Expected = RangeError("Style", sum, "TFontStyles", 0, 15);
+        break;
+      case 1:
+        body = W.Assign("F.Style", "F.Style - " + IntToStr(n));
+        C.Expected = RangeError("Style", -n, "TFontStyles", 0, 15);
+        break;
       case 2:
         decls = {{"S", "TFontStyles"}};
-        body = W.Assign("S", String(Elements[e]) + " + " + IntToStr(n));
+        body = W.Assign("S", String(Elements[e]) + " + " + IntToStr(n)) + W.Put("S");
+        C.Expected = ShowInt(sum) + " | ok";
         break;
       default:
         decls = {{"S", "TFontStyles"}};
         body = W.Assign("S", String("[") + Elements[e] + "]") +
-               (W.L == Cpp ? "S += " + IntToStr(n) + ";\n" : W.Assign("S", "S + " + IntToStr(n)));
+               (W.L == Cpp ? "S += " + IntToStr(n) + ";\n" : W.Assign("S", "S + " + IntToStr(n))) + W.Put("S");
+        C.Expected = ShowInt(sum) + " | ok";
     }
-    C.Text = W.Program(decls, body + W.Put("0"));
-    C.Expected = SetValueError(n);
+    C.Text = W.Program(decls, body);
   }
 
   // A set kept in a Variant (an untyped variable) from a set property, a

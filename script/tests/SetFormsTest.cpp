@@ -230,6 +230,12 @@ TEST(ScriptSetForms, ACompoundAssignmentGivesWhatItsExpressionGives) {
        "{ F.Style = [fsItalic, fsUnderline, fsStrikeout]; v = F.Style; v = v - 3; Put(v);\n"
        "  v = 6; v *= F.Style; Put(v); S = [fsBold]; S += [fsItalic]; Put(S); S = [fsBold]; S = [fsItalic] + S; Put(S); }\n",
        "11 | 84 | 3 | 3 | ok"},
+      // An Integer target meets a kept constructor as w := j + v does, and
+      // keeps the number it gives.
+      {"R++Orodiv",
+       "int j; Variant v, w; { v = [fsBold, fsItalic]; j = 1; w = j + v; Put(w); j += v; Put(j); j = 1;\n"
+       "  j = j + v; Put(j); j = 4; j += v; Put(j); j = 5; j -= v; Put(j); }\n",
+       "[1,2] | 3 | 3 | 7 | 4 | ok"},
       // Old templates: a style and a number kept in untyped variables.
       {"JScript",
        "F.Style = [fsBold]; var s = F.Style; var big = 100; var four = 4; Put(s + big); Put(s - four); Put(big - s);\n",
@@ -238,6 +244,61 @@ TEST(ScriptSetForms, ACompoundAssignmentGivesWhatItsExpressionGives) {
       {"PascalScript",
        "var s, big: Variant; begin F.Style := [fsBold]; s := F.Style; big := 100; Put(s + big); Put(s - big) end.",
        "101 | -99 | ok"},
+  });
+}
+
+// A number typed Integer (an Integer variable, an Integer property) beside
+// a set adds and subtracts as a number, whichever spelling: i += F.Style,
+// i := i + F.Style and w := i + F.Style, in every language. A number
+// written as it is, or kept in a Variant, is the set's bits where they are
+// all its elements, else a number too, as old templates computed it
+// (F.Style + 100, F.Style + big, O.Tag + C.Font.Style); an element or a
+// set beside a set keeps the set meaning.
+TEST(ScriptSetForms, AnIntegerBesideASetAddsUnlessItIsTheSetsBits) {
+  ExpectOutputs({
+      {"PascalScript",
+       "var i: Integer; w, big: Variant;\n"
+       "begin\n"
+       "  F.Style := [fsBold, fsItalic]; i := 5; i := i + F.Style; Put(i); i := 5; w := i + F.Style; Put(w);\n"
+       "  i := 5; w := F.Style - i; Put(w); C.Tag := 75; C.Font.Style := [fsBold, fsItalic];\n"
+       "  C.Tag := C.Tag + C.Font.Style; Put(C.Tag); F.Style := 13; big := 30; Put(F.Style + 100);\n"
+       "  Put(F.Style + big); Put(F.Style + 2); Put(F.Style - fsBold); Put(F.Style + fsItalic); big := 2;\n"
+       "  Put(F.Style + big); F.Style := F.Style + 4; Put(F.Style); Put(fsBold + 16)\n"
+       "end.",
+       "8 | 8 | -2 | 78 | 113 | 43 | 15 | 12 | 15 | 15 | 13 | 17 | ok"},
+      {"R++Orodiv",
+       "int i;\n"
+       "{ F.Style = [fsBold, fsItalic]; i = 5; i += F.Style; Put(i); i = 100; i += F.Style; Put(i);\n"
+       "  i -= F.Style; Put(i); C.Tag = 5; C.Tag += F.Style; Put(C.Tag); F.Size = 10; F.Size += F.Style;\n"
+       "  Put(F.Size); }\n",
+       "8 | 103 | 100 | 8 | 13 | ok"},
+      {"JScript",
+       "F.Style = [fsBold, fsItalic]; C.Tag = 5; C.Tag += F.Style; Put(C.Tag); F.Size = 10; F.Size += F.Style;\n"
+       "Put(F.Size); var v = 5; v += F.Style; Put(v); v = 100; v += F.Style; Put(v); v = 100; v = v + F.Style;\n"
+       "Put(v);\n",
+       "8 | 13 | 7 | 103 | 103 | ok"},
+      {"RodidOdazav",
+       "Dim i As Integer\nF.Style = [fsBold, fsItalic]\ni = 5\ni += F.Style\nPut(i)\nC.Tag = 75\n"
+       "C.Tag += F.Style\nPut(C.Tag)\n",
+       "8 | 78 | ok"},
+  });
+}
+
+// A Null or Empty beside a set kept in a Variant is the empty set, as it
+// is beside a set typed as one: a style is not emptied by a Variant never
+// given a value. Null given to a set property is refused, never taken as
+// the empty set.
+TEST(ScriptSetForms, AValueNeverGivenEmptiesNoStyle) {
+  ExpectOutputs({
+      {"PascalScript",
+       "var x, v: Variant;\n"
+       "begin F.Style := 14; x := F.Style; F.Style := x - v; Put(F.Style); Put(x + v); Put(v + x); Put(v - x);\n"
+       "  Put(F.Style - v); F.Style := v end.",
+       "14 | 14 | 14 | 0 | 14 | run: 属性 Style 的值不能是 Null (集合 TFontStyles)"},
+      {"JScript",
+       "F.Style = 14; var x = F.Style, v; F.Style = x + v; Put(F.Style); F.Style = x - u; Put(F.Style);\n"
+       "F.Style = v;\n",
+       "14 | 14 | run: 属性 Style 的值不能是 Null (集合 TFontStyles)"},
   });
 }
 
@@ -265,9 +326,10 @@ TEST(ScriptSetForms, KeptSetsMeetTheirBitsAlike) {
   });
 }
 
-// Format prints numbers, texts and sets; an object, or nil, has nothing it
-// could print and is refused, never printed as 0. nil still compares as
-// it did.
+// Format prints numbers, texts and sets; an object, or nil (also a nil
+// object a property gives), has nothing it could print and is refused,
+// never printed as 0. nil still compares as it did, and where an Integer
+// is kept (a variable, a parameter, a routine's result) it is the number 0.
 TEST(ScriptSetForms, FormatRefusesAValueItCannotPrint) {
   ExpectOutputs({
       {"PascalScript", "begin Put(Format('%d', [F])) end.", "run: 格式 '%d' 无效或与参数不相容"},
@@ -278,5 +340,15 @@ TEST(ScriptSetForms, FormatRefusesAValueItCannotPrint) {
       {"PascalScript",
        "var o: Variant; begin o := nil; Put(o = nil); Put(F <> nil); Put(o = 0); Put(Format('%d', [0])) end.",
        "True | True | True | '0' | ok"},
+      {"PascalScript", "begin Put(Format('%d', [C.Parent])) end.", "run: 格式 '%d' 无效或与参数不相容"},
+      {"PascalScript", "var o: Variant; begin o := C.Parent; Put(o = nil); Put(C.Parent = nil); Put(o + 1) end.",
+       "True | True | 1 | ok"},
+      {"PascalScript",
+       "var i: Integer; v: Variant;\n"
+       "procedure P(n: Integer); begin Put(Format('%d', [n])) end;\n"
+       "function R: Integer; begin Result := nil end;\n"
+       "begin i := nil; Put(Format('%d', [i])); P(nil); v := nil; P(v); Put(Format('%d', [R])) end.",
+       "'0' | '0' | '0' | '0' | ok"},
+      {"R++Orodiv", "int i; int R() { return nil; } { i = nil; Put(Format(\"%d|%d\", [i, R()])); }", "'0|0' | ok"},
   });
 }
