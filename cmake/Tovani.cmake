@@ -31,6 +31,11 @@ function(tovani_exe_suffix name)
   set_target_properties(${name} PROPERTIES SUFFIX ".exe")
 endfunction()
 
+# The environment of the test commands: the tests' Wine prefix, and of
+# Wine's messages only its display diagnostics, which say why a window could
+# not be made (no display, a desktop process that was not ready).
+set(TOVANI_TEST_ENVIRONMENT "WINEPREFIX=${TOVANI_WINEPREFIX};WINEDEBUG=-all,err+winediag;WINEDLLOVERRIDES=mscoree=\\;mshtml=")
+
 # Every test command runs in a test slot of its own (display and Wine prefix,
 # see scripts/testslot.sh), so that test executables can run side by side.
 set(TOVANI_TEST_SLOT bash ${CMAKE_SOURCE_DIR}/scripts/testslot.sh)
@@ -102,7 +107,7 @@ function(tovani_test name)
   endif()
   set_property(GLOBAL PROPERTY TOVANI_TEST_ENTRIES_${name} ${entries})
   set_tests_properties(${entries} PROPERTIES
-    ENVIRONMENT "WINEPREFIX=${TOVANI_WINEPREFIX};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree=\\;mshtml="
+    ENVIRONMENT "${TOVANI_TEST_ENVIRONMENT}"
     TIMEOUT ${TOVANI_TEST_TIMEOUT})
   list(FIND TOVANI_LONG_TESTS ${name} long)
   if(long GREATER -1)
@@ -166,7 +171,7 @@ function(tovani_unmanaged_windows name)
   add_test(NAME ${name}_unmanaged_windows
            COMMAND ${TOVANI_TEST_SLOT} --each wine reg add "HKCU\\Software\\Wine\\AppDefaults\\${name}.exe\\X11 Driver" /v Managed /d N /f)
   set_tests_properties(${name}_unmanaged_windows PROPERTIES
-    ENVIRONMENT "WINEPREFIX=${TOVANI_WINEPREFIX};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree=\\;mshtml="
+    ENVIRONMENT "${TOVANI_TEST_ENVIRONMENT}"
     FIXTURES_SETUP ${name}_windows)
   tovani_test_properties(${name} FIXTURES_REQUIRED ${name}_windows)
 endfunction()

@@ -73,6 +73,24 @@ bound_command() {   # bound_command PID OUTPUT
     return
   done
 }
+# A command that fails where Wine could make no window, or whose display no
+# longer answers, failed for its slot, not for what it tests: the slot says
+# which (Wine's own words on why are in the output above: the tests run
+# with Wine's display diagnostics on).
+check_slot() {   # check_slot OUTPUT
+  local p stat state
+  if ! timeout 120 xdpyinfo -display "$DISPLAY" >/dev/null 2>&1; then
+    echo "testslot: the display $DISPLAY does not answer: the failures above are the display's, not the test's"
+  fi
+  grep -qE 'no driver could be loaded|nodrv_CreateWindow' "$1" || return 0
+  echo "testslot: Wine made no window on the display $DISPLAY (it had no display driver, as it says above): the failures above are the Wine desktop's, not the test's. The desktop processes of $WINEPREFIX:"
+  for p in $(pgrep -f 'explorer\.exe'); do
+    { tr '\0' '\n' <"/proc/$p/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
+    read -r stat 2>/dev/null <"/proc/$p/stat" || continue
+    state=${stat#*) }
+    echo "  $p ${state%% *} $(tr '\0' ' ' <"/proc/$p/cmdline" 2>/dev/null), started $(ps -o etimes= -p "$p" | tr -d ' ') s ago"
+  done
+}
 run_command() {   # run_command CMD...
   local out pid rc bounder
   out=$(mktemp "${TMPDIR:-/tmp}/testslot-output.XXXXXX")
@@ -87,6 +105,7 @@ run_command() {   # run_command CMD...
   rc=$?
   kill "$bounder" 2>/dev/null
   wait "$bounder" 2>/dev/null
+  [ "$rc" -eq 0 ] || [ -z "${DISPLAY:-}" ] || check_slot "$out" >&2
   rm -f "$out"
   return $rc
 }
