@@ -53,7 +53,7 @@ set(TOVANI_TEST_TIMEOUT 14400)
 set(TOVANI_LONG_TESTS cxeditors_tests app_tests script_tests reportengine_tests dbgrid_tests)
 # Test executables whose tests are run as several CTest entries (parts), so
 # that the parts run side by side: test executable, number of parts.
-# scripts/testshard.sh deals each part its tests when it runs. The program's
+# The test executable deals each part its tests (TestMain.cpp). The program's
 # tests start the program again and again: at a load of 40 on eight
 # processors a fifth of them ran past an entry's 1,200 s. A part holds at
 # most one of the longest tests of its executable (the editors' largest
@@ -95,8 +95,7 @@ function(tovani_test name)
     foreach(i RANGE ${last})
       math(EXPR n "${i} + 1")
       add_test(NAME ${name}_part${n}
-               COMMAND ${TOVANI_TEST_SLOT} bash ${CMAKE_SOURCE_DIR}/scripts/testshard.sh ${i} ${parts}
-                       wine $<TARGET_FILE:${name}>.so
+               COMMAND ${TOVANI_TEST_SLOT} wine $<TARGET_FILE:${name}>.so --tovani_part=${n}/${parts}
                WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
       list(APPEND entries ${name}_part${n})
     endforeach()
