@@ -52,6 +52,7 @@ ulimit -c unlimited 2>/dev/null || true
 # test slow, not failed; CTest's own timeout, far above, only catches what
 # this misses. The processes' states are shown first: where they were.
 source "$(dirname "${BASH_SOURCE[0]}")/workclock.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/slotwine.sh"
 bound_command() {   # bound_command PID OUTPUT
   local p stat state
   work_clock_start
@@ -162,12 +163,9 @@ while :; do
         # Whatever it started in the slot's prefix ends with it, so that the
         # next test in the slot meets no window of a program left running.
         # The slot's wineserver ends too and is started again to stay up,
-        # and Wine's services are booted again here (as scripts/test.sh
-        # does): booted by the next test's process, they would hold its
-        # output.
+        # with what scripts/test.sh starts with it.
         wineserver -k >/dev/null 2>&1 || true
-        wineserver -p </dev/null >/dev/null 2>&1 || true
-        wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+        start_slot_wine
       fi
       rm -f "$stamp"
       exit $rc
