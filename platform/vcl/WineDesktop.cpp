@@ -236,6 +236,13 @@ void WaitForTheDesktop() {
     LoadLibraryW(name);
 }
 
+bool WindowsCanBeMade() {
+  HWND probe = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  if (!probe) return false;
+  DestroyWindow(probe);
+  return true;
+}
+
 void EndWithoutWindows() {
   const char* display = std::getenv("DISPLAY");
   String message = "程序无法创建窗口，不能启动：没有可用的显示";
