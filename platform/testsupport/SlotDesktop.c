@@ -2,7 +2,7 @@
  * by scripts/slotwine.sh). Wine closes a desktop, and ends its desktop
  * process (explorer.exe /desktop), a moment after the last program on it
  * ends: every test executable then started a desktop process of its own,
- * some five seconds of processor time each, and one that started while
+ * one to five seconds of processor time each, and one that started while
  * Wine was closing the desktop of the test before it found that test's
  * desktop process still there, ready, and took it for its own.
  * It never asks for the desktop window itself (the first test executable
