@@ -31,6 +31,11 @@ function(tovani_exe_suffix name)
   set_target_properties(${name} PROPERTIES SUFFIX ".exe")
 endfunction()
 
+# The environment of the test commands: the tests' Wine prefix, and of
+# Wine's messages only its display diagnostics, which say why a window could
+# not be made (no display, a desktop process that was not ready).
+set(TOVANI_TEST_ENVIRONMENT "WINEPREFIX=${TOVANI_WINEPREFIX};WINEDEBUG=-all,err+winediag;WINEDLLOVERRIDES=mscoree=\\;mshtml=")
+
 # Every test command runs in a test slot of its own (display and Wine prefix,
 # see scripts/testslot.sh), so that test executables can run side by side.
 set(TOVANI_TEST_SLOT bash ${CMAKE_SOURCE_DIR}/scripts/testslot.sh)
@@ -48,7 +53,7 @@ set(TOVANI_TEST_TIMEOUT 14400)
 set(TOVANI_LONG_TESTS cxeditors_tests app_tests script_tests reportengine_tests dbgrid_tests)
 # Test executables whose tests are run as several CTest entries (parts), so
 # that the parts run side by side: test executable, number of parts.
-# scripts/testshard.sh deals each part its tests when it runs. The program's
+# The test executable deals each part its tests (TestMain.cpp). The program's
 # tests start the program again and again: at a load of 40 on eight
 # processors a fifth of them ran past an entry's 1,200 s. A part holds at
 # most one of the longest tests of its executable (the editors' largest
@@ -90,8 +95,7 @@ function(tovani_test name)
     foreach(i RANGE ${last})
       math(EXPR n "${i} + 1")
       add_test(NAME ${name}_part${n}
-               COMMAND ${TOVANI_TEST_SLOT} bash ${CMAKE_SOURCE_DIR}/scripts/testshard.sh ${i} ${parts}
-                       wine $<TARGET_FILE:${name}>.so
+               COMMAND ${TOVANI_TEST_SLOT} wine $<TARGET_FILE:${name}>.so --tovani_part=${n}/${parts}
                WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
       list(APPEND entries ${name}_part${n})
     endforeach()
@@ -102,7 +106,7 @@ function(tovani_test name)
   endif()
   set_property(GLOBAL PROPERTY TOVANI_TEST_ENTRIES_${name} ${entries})
   set_tests_properties(${entries} PROPERTIES
-    ENVIRONMENT "WINEPREFIX=${TOVANI_WINEPREFIX};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree=\\;mshtml="
+    ENVIRONMENT "${TOVANI_TEST_ENVIRONMENT}"
     TIMEOUT ${TOVANI_TEST_TIMEOUT})
   list(FIND TOVANI_LONG_TESTS ${name} long)
   if(long GREATER -1)
@@ -166,7 +170,7 @@ function(tovani_unmanaged_windows name)
   add_test(NAME ${name}_unmanaged_windows
            COMMAND ${TOVANI_TEST_SLOT} --each wine reg add "HKCU\\Software\\Wine\\AppDefaults\\${name}.exe\\X11 Driver" /v Managed /d N /f)
   set_tests_properties(${name}_unmanaged_windows PROPERTIES
-    ENVIRONMENT "WINEPREFIX=${TOVANI_WINEPREFIX};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree=\\;mshtml="
+    ENVIRONMENT "${TOVANI_TEST_ENVIRONMENT}"
     FIXTURES_SETUP ${name}_windows)
   tovani_test_properties(${name} FIXTURES_REQUIRED ${name}_windows)
 endfunction()

@@ -27,8 +27,9 @@ source "$ROOT/scripts/buildpaths.sh"
 export CXX=wineg++ CC=winegcc
 
 # A prefix of its own: the tests' prefix keeps settings meant for a display
-# without window manager.
-export WINEPREFIX=${WINEPREFIX:-$BUILD_DIR/wineprefix-run} WINEDEBUG=-all WINEDLLOVERRIDES='mscoree=;mshtml='
+# without window manager. Of Wine's messages only its display diagnostics
+# are shown: why no window could be made, where none can.
+export WINEPREFIX=${WINEPREFIX:-$BUILD_DIR/wineprefix-run} WINEDEBUG=-all,err+winediag WINEDLLOVERRIDES='mscoree=;mshtml='
 # A Chinese program runs under a Chinese locale: Wine's own dialogs (open,
 # save, print) and the date pickers then follow Chinese conventions.
 # (wineprefix.sh generates the locale when the system lacks it.)

@@ -81,9 +81,10 @@ cleanup() {
 trap cleanup EXIT
 source "$ROOT/scripts/prefixcopy.sh"
 # One wineserver per prefix for the whole run instead of one per test
-# executable. Wine's background services are started here too, with no
-# terminal or pipe of ctest's: started by a test, they would hold its output
-# pipe open and ctest would wait on them forever.
+# executable, with Wine's background services and a process that keeps the
+# slot's Wine desktop open (scripts/slotwine.sh).
+source "$ROOT/scripts/slotwine.sh"
+export TOVANI_SLOT_DESKTOP="$BUILD_DIR/slot_desktop.exe.so"
 wineserver -w >/dev/null 2>&1 || true
 for n in $(seq 0 $((TEST_JOBS - 1))); do
   if [ "$n" -eq 0 ]; then
@@ -108,8 +109,7 @@ for n in $(seq 0 $((TEST_JOBS - 1))); do
   printf 'DISPLAY=%s\nWINEPREFIX=%s\nTMPDIR=%s\n' "$NEW_DISPLAY" "$prefix" "$SLOTS/$n.tmp" > "$SLOTS/$n.env"
   (
     export DISPLAY="$NEW_DISPLAY" WINEPREFIX="$prefix" TMPDIR="$SLOTS/$n.tmp"
-    wineserver -p </dev/null >/dev/null 2>&1
-    wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+    start_slot_wine
   ) &
   BOOTS+=($!)
 done

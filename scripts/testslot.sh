@@ -52,6 +52,7 @@ ulimit -c unlimited 2>/dev/null || true
 # test slow, not failed; CTest's own timeout, far above, only catches what
 # this misses. The processes' states are shown first: where they were.
 source "$(dirname "${BASH_SOURCE[0]}")/workclock.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/slotwine.sh"
 bound_command() {   # bound_command PID OUTPUT
   local p stat state
   work_clock_start
@@ -73,6 +74,24 @@ bound_command() {   # bound_command PID OUTPUT
     return
   done
 }
+# A command that fails where Wine could make no window, or whose display no
+# longer answers, failed for its slot, not for what it tests: the slot says
+# which (Wine's own words on why are in the output above: the tests run
+# with Wine's display diagnostics on).
+check_slot() {   # check_slot OUTPUT
+  local p stat state
+  if ! timeout 120 xdpyinfo -display "$DISPLAY" >/dev/null 2>&1; then
+    echo "testslot: the display $DISPLAY does not answer: the failures above are the display's, not the test's"
+  fi
+  grep -qE 'no driver could be loaded|nodrv_CreateWindow' "$1" || return 0
+  echo "testslot: Wine made no window on the display $DISPLAY (it had no display driver, as it says above): the failures above are the Wine desktop's, not the test's. The desktop processes of $WINEPREFIX:"
+  for p in $(pgrep -f 'explorer\.exe'); do
+    { tr '\0' '\n' <"/proc/$p/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
+    read -r stat 2>/dev/null <"/proc/$p/stat" || continue
+    state=${stat#*) }
+    echo "  $p ${state%% *} $(tr '\0' ' ' <"/proc/$p/cmdline" 2>/dev/null), started $(ps -o etimes= -p "$p" | tr -d ' ') s ago"
+  done
+}
 run_command() {   # run_command CMD...
   local out pid rc bounder
   out=$(mktemp "${TMPDIR:-/tmp}/testslot-output.XXXXXX")
@@ -87,6 +106,7 @@ run_command() {   # run_command CMD...
   rc=$?
   kill "$bounder" 2>/dev/null
   wait "$bounder" 2>/dev/null
+  [ "$rc" -eq 0 ] || [ -z "${DISPLAY:-}" ] || check_slot "$out" >&2
   rm -f "$out"
   return $rc
 }
@@ -143,12 +163,9 @@ while :; do
         # Whatever it started in the slot's prefix ends with it, so that the
         # next test in the slot meets no window of a program left running.
         # The slot's wineserver ends too and is started again to stay up,
-        # and Wine's services are booted again here (as scripts/test.sh
-        # does): booted by the next test's process, they would hold its
-        # output.
+        # with what scripts/test.sh starts with it.
         wineserver -k >/dev/null 2>&1 || true
-        wineserver -p </dev/null >/dev/null 2>&1 || true
-        wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+        start_slot_wine
       fi
       rm -f "$stamp"
       exit $rc

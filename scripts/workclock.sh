@@ -46,20 +46,26 @@ work_clock_server() {
   done
 }
 # The processes given and every process they started (looked up again
-# every few seconds: programs come and go).
+# every few seconds: programs come and go). Each process's children are
+# read from its threads' lists in /proc by the shell itself: a listing of
+# every process of the machine (ps) at each look cost a tenth of a second
+# of processor time on a busy machine, and every test slot and every wait
+# of a test looks every few seconds.
 work_clock_tree() {   # work_clock_tree PID...
-  local -A kids=()
-  local p pp list=() seen=" "
-  while read -r p pp; do kids[$pp]+=" $p"; done < <(ps -e -o pid=,ppid= 2>/dev/null)
-  list=("$@")
+  local p list=("$@") seen=" " children
+  local -a kids
   while [ ${#list[@]} -gt 0 ]; do
     p=${list[0]}
     list=("${list[@]:1}")
     [ -n "$p" ] || continue
     case "$seen" in *" $p "*) continue ;; esac
     seen+="$p "
-    # shellcheck disable=SC2206
-    list+=(${kids[$p]:-})
+    for children in /proc/"$p"/task/*/children; do
+      # (The list ends without a line's end: read fills it and says no.)
+      kids=()
+      read -r -a kids 2>/dev/null <"$children"
+      list+=("${kids[@]}")
+    done
   done
   echo "$seen"
 }

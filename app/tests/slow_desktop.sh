@@ -23,10 +23,16 @@ slow_desktop_cleanup() {
 trap slow_desktop_cleanup EXIT
 
 # The desktop processes of the test's prefix.
+# (Read by the shell itself: a desktop process that makes the desktop
+# window before it is held is not slow.)
 desktops() {
-  local p
+  local p item
+  local -a environ
   for p in $(pgrep -f 'explorer\.exe'); do
-    { tr '\0' '\n' <"/proc/$p/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && echo "$p"
+    mapfile -d "" -t environ 2>/dev/null <"/proc/$p/environ" || continue
+    for item in "${environ[@]}"; do
+      [ "$item" = "WINEPREFIX=$WINEPREFIX" ] && echo "$p"
+    done
   done
 }
 # Stops the desktop processes of the prefix not yet stopped; true when one
@@ -42,18 +48,21 @@ hold_desktops() {
 # every desktop process that comes up stopped for HOLD seconds from the
 # first one's start: Wine's own wait for the desktop (about ten seconds)
 # then runs out, as on a loaded machine.
+# (One already there, of another desktop, is held before they start, and
+# the desktop processes they start are held as soon as they are seen.)
 start_with_slow_desktop() {   # start_with_slow_desktop HOLD COPIES
   local hold=$1 began p n
+  hold_desktops
   for n in $(seq "$2"); do
     ( cd "$folder" && exec wine "$folder/program.exe.so" >"$(program_log "copy$n")" 2>&1 ) &
     pids+=($!)
   done
   pid=${pids[0]}
-  wait_for "a desktop process to hold" hold_desktops
+  hold_desktops || wait_for "a desktop process to hold" hold_desktops
   began=$SECONDS
   while [ $((SECONDS - began)) -lt "$hold" ]; do
     hold_desktops
-    sleep 0.05
+    sleep 0.02
   done
   echo "held ${#stopped[@]} desktop process(es) for $hold s"
   for p in "${stopped[@]}"; do kill -CONT "$p" 2>/dev/null; done
@@ -83,5 +92,32 @@ for copies in 1 2; do
   grep -l nodrv "$folder"/output/*.log && fail "a copy fell back to Wine's null display driver"
   end_all
 done
-echo "a slow desktop delays the start of one copy and of two started at once; it does not leave them without windows"
+# A desktop process that is ready but serves another desktop: as the one of
+# a desktop an earlier program left, which Wine closes a moment after that
+# program ends while its desktop process takes its time to end on a loaded
+# machine; a program starting in between is given a new desktop. (Here a
+# desktop of another name, which stays.) The copy does not take that
+# process for its own: it starts its desktop process and waits for it,
+# slow as it is. Had it taken it, its first window would have Wine start a
+# desktop process and give it ten seconds, which a held one does not use
+# unless it made the desktop window before it was held: Wine's trace of
+# its windows says whether Wine started one.
+( cd "$folder" && exec wine explorer /desktop=other,640x480 >"$(program_log other-desktop)" 2>&1 ) &
+other=$!
+# (Its window on the screen, and the process at rest: past its start.)
+other_desktop_ready() {
+  local p
+  [ -n "$(visible "other - Wine desktop")" ] || return 1
+  p=$(desktops | head -n 1)
+  [ -n "$p" ] && (pid=$p && quiet)
+}
+wait_for "the other desktop's desktop process" other_desktop_ready
+WINEDEBUG=fixme-all,trace+win start_with_slow_desktop 20 1
+wait_for "a login window beside another desktop's desktop process" logins 1
+grep -l nodrv "$folder"/output/*.log && fail "the copy fell back to Wine's null display driver"
+grep -q "get_desktop_window started explorer" "$(program_log copy1)" &&
+  fail "the copy took another desktop's desktop process for its own: Wine started one at its first window"
+kill -9 "$other" 2>/dev/null
+end_all
+echo "a slow desktop delays the start of one copy and of two started at once, and another desktop's desktop process is not taken for it; it does not leave them without windows"
 exit 0

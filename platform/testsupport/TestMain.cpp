@@ -23,16 +23,50 @@ static std::string Utf16ToUtf8Arg(const char16_t* s) {
   return out;
 }
 
+// A long test executable runs as several CTest entries side by side, each
+// one part of its tests: --tovani_part=I/N runs the tests I, I+N, I+2N, ...
+// (from 1) of the executable's list, so that every test, including ones
+// added later, runs in exactly one part. The part is chosen here, in the
+// process that runs it (no second start of the executable to list its
+// tests), and by a flag, not by GoogleTest's sharding variables: those
+// would be inherited by the test executables and programs a test starts.
+// False when the part has no tests.
+static bool ChoosePart(int index, int count) {
+  std::string filter;
+  int n = 0;
+  const testing::UnitTest* unit = testing::UnitTest::GetInstance();
+  for (int i = 0; i < unit->total_test_suite_count(); ++i) {
+    const testing::TestSuite* suite = unit->GetTestSuite(i);
+    for (int j = 0; j < suite->total_test_count(); ++j)
+      if (n++ % count == index - 1) {
+        if (!filter.empty()) filter += ':';
+        filter += std::string(suite->name()) + "." + suite->GetTestInfo(j)->name();
+      }
+  }
+  GTEST_FLAG_SET(filter, filter);
+  return !filter.empty();
+}
+
 extern "C" int wmain(int argc, char16_t** argv) {
   // With --tovani_normal_exit (see ChildTestRun.h) the process ends the way
   // a program does, and what it prints while ending (stderr) goes where
   // stdout goes, so that the test that started it can read it.
   bool normalExit = false;
+  int partIndex = 0, partCount = 0;
   std::vector<std::string> args;
   for (int i = 0; i < argc; ++i) {
     std::string a = Utf16ToUtf8Arg(argv[i]);
-    if (i > 0 && a == "--tovani_normal_exit") normalExit = true;
-    else args.push_back(std::move(a));
+    if (i > 0 && a == "--tovani_normal_exit") {
+      normalExit = true;
+    } else if (i > 0 && a.rfind("--tovani_part=", 0) == 0) {
+      if (std::sscanf(a.c_str() + 14, "%d/%d", &partIndex, &partCount) != 2 || partCount < 1 || partIndex < 1 ||
+          partIndex > partCount) {
+        std::fprintf(stderr, "bad part %s: --tovani_part=I/N with 1 <= I <= N\n", a.c_str() + 14);
+        return 2;
+      }
+    } else {
+      args.push_back(std::move(a));
+    }
   }
   if (normalExit) dup2(1, 2);
   std::vector<char*> ptrs;
@@ -40,6 +74,11 @@ extern "C" int wmain(int argc, char16_t** argv) {
   ptrs.push_back(nullptr);
   int n = int(args.size());
   testing::InitGoogleTest(&n, ptrs.data());
+  if (partCount && !ChoosePart(partIndex, partCount)) {
+    std::printf("part %d of %d has no tests\n", partIndex, partCount);
+    std::fflush(stdout);
+    _exit(0);
+  }
   int result = RUN_ALL_TESTS();
   // Windows made by the tests leave Wine's drivers work to do when the
   // process detaches, and under Wine that teardown can fault after the

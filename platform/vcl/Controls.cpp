@@ -8,6 +8,7 @@
 #include "Menus.h"
 #include "Utf8.h"
 #include "VclUtils.h"
+#include "WineDesktop.h"
 
 using vcl::ToUtf16;
 using vcl::W;
@@ -1448,7 +1449,15 @@ void TWinControl::CreateWnd() {
     throw EInvalidOperation("Control '" + Name() + "' has no parent window");
   if (!EnsureWindowClass(params, FDefWndProc)) throw EOSError("Cannot register the window class " + params.WinClassName);
   CreateWindowHandle(params);
-  if (!FHandle) throw EOSError("Error creating window of " + ClassName());
+  if (!FHandle) {
+    // Where Wine can make no window at all, the process ends saying so (and
+    // Wine has said why), as at the program's start: every window after
+    // this one would fail the same way (a test executable ran on through
+    // all its tests, each failing and the last crashing, without a word
+    // of the cause).
+    if (!WindowsCanBeMade()) EndWithoutWindows();
+    throw EOSError("Error creating window of " + ClassName());
+  }
   // Our controls get the control's font; the window keeps the text.
   SendMessageW(FHandle, WM_SETFONT, WPARAM(FFont->Handle()), 0);
   InitializeWindow();

@@ -11,9 +11,11 @@
 // without windows for as long as any of them runs.
 //
 // So before anything asks for a window, the program finds the desktop
-// process of its wineserver, or starts it as Wine would, and waits until it
-// is ready: its driver key written and input-idle, that is past making the
-// desktop window and into its message loop. The wait follows the desktop
+// process of its desktop, or starts it as Wine would, and waits until it is
+// ready: its driver key written and input-idle, that is past making the
+// desktop window and into its message loop, with windows on the program's
+// desktop (a desktop process of a desktop an earlier program left, which
+// Wine is closing, serves no program starting now). The wait follows the desktop
 // process, not the clock: it lasts while that process runs and makes
 // progress, and gives up when the process ends, stalls, or works far longer
 // than a start takes; Wine then goes its own way, and a program left
@@ -35,17 +37,27 @@
 
 namespace {
 
-// The desktop process of this wineserver's session, 0 if none runs.
-DWORD FindDesktopProcess() {
-  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snap == INVALID_HANDLE_VALUE) return 0;
-  PROCESSENTRY32W entry{};
-  entry.dwSize = sizeof entry;
-  DWORD found = 0;
-  for (BOOL more = Process32FirstW(snap, &entry); more && !found; more = Process32NextW(snap, &entry))
-    if (lstrcmpiW(entry.szExeFile, L"explorer.exe") == 0) found = entry.th32ProcessID;
-  CloseHandle(snap);
-  return found;
+// Whether the process has windows on this process's desktop: a desktop
+// process has (its tray and the like) once it has made the desktop window.
+// (Looked for without asking for the desktop window, which would make Wine
+// start a desktop process of its own and wait for it as said above.)
+struct WindowOf {
+  DWORD process;
+  bool found;
+};
+
+BOOL CALLBACK LookForWindowOf(HWND window, LPARAM param) {
+  auto* look = reinterpret_cast<WindowOf*>(param);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  look->found = owner == look->process;
+  return !look->found;
+}
+
+bool ServesThisDesktop(DWORD id) {
+  WindowOf look{id, false};
+  EnumDesktopWindows(GetThreadDesktop(GetCurrentThreadId()), LookForWindowOf, reinterpret_cast<LPARAM>(&look));
+  return look.found;
 }
 
 // Starts the desktop process the way Wine itself does on the first window,
@@ -115,30 +127,73 @@ ULONGLONG ProcessorTime(HANDLE process) {
   return Ticks(kernel) + Ticks(user);
 }
 
-// Waits until the desktop process is ready. False when it ended first (one
-// started beside another gives way to it; one whose display went away ends).
-bool WaitUntilReady(HANDLE desktop) {
+// A desktop process is ready once it has written its display driver key
+// (at or after its start: keys of earlier desktop processes of the same
+// wineserver stay) and is input-idle, that is past making the desktop
+// window that names the key and into its message loop. (An idle state that
+// cannot be asked for leaves the key to tell.)
+bool Ready(HANDLE desktop, DWORD waitMs) {
   FILETIME created{}, ended, kernel, user;
   GetProcessTimes(desktop, &created, &ended, &kernel, &user);
+  // The key first: it is written once the process runs its own code, so it
+  // has its input-idle state by then (before, the idle wait answers at once).
+  if (!DriverKeyWrittenSince(Ticks(created))) return false;
+  DWORD idle = WaitForInputIdle(desktop, waitMs);
+  return idle == 0 || idle == WAIT_FAILED;
+}
+
+// The desktop process to wait for: the one with windows on this process's
+// desktop, or else one still starting. A desktop process that is ready but
+// has no window here serves another desktop: the one an earlier program
+// left (Wine closes a desktop a moment after its last program ends, and
+// its desktop process ends some time after that; a program starting in
+// between is given a new desktop, with no window yet). Waiting for that
+// process would be waiting for nothing, and the program's first window
+// would then make Wine start a desktop process of its own and give it the
+// ten seconds said above. Null if there is none to wait for.
+HANDLE FindDesktopProcess() {
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snap == INVALID_HANDLE_VALUE) return nullptr;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  HANDLE serving = nullptr, starting = nullptr;
+  for (BOOL more = Process32FirstW(snap, &entry); more && !serving; more = Process32NextW(snap, &entry)) {
+    if (lstrcmpiW(entry.szExeFile, L"explorer.exe") != 0) continue;
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ProcessID);
+    if (!process) continue;
+    if (ServesThisDesktop(entry.th32ProcessID)) {
+      serving = process;
+    } else if (!starting && !Ready(process, 0)) {
+      starting = process;
+    } else {
+      CloseHandle(process);
+    }
+  }
+  CloseHandle(snap);
+  if (serving) {
+    if (starting) CloseHandle(starting);
+    return serving;
+  }
+  return starting;
+}
+
+// Waits until the desktop process is ready with windows on this process's
+// desktop. False when it ended first (one started beside another gives way
+// to it; one whose display went away ends) or became ready for another
+// desktop.
+bool WaitUntilReady(HANDLE desktop) {
   // A desktop process that uses no processor time for this long while not
   // ready is stuck, and one that has worked this much more than a start
   // takes (well under a second) is busy with something else: neither is
   // waited for any longer.
   constexpr ULONGLONG kStalledMs = 60000;
   constexpr ULONGLONG kMostWork = 120ULL * 10000000ULL;  // 120 s, in 100 ns units
+  const DWORD id = GetProcessId(desktop);
   const ULONGLONG began = ProcessorTime(desktop);
   ULONGLONG used = began, progressed = GetTickCount64();
-  bool keyWritten = false;
   for (;;) {
-    // The driver key first. It is written once the process runs its own
-    // code, so it has its input-idle state by then (before, the idle wait
-    // answers at once), and it becomes input-idle only after it has made
-    // the desktop window that names the key.
-    if (!keyWritten) keyWritten = DriverKeyWrittenSince(Ticks(created));
-    DWORD idle = keyWritten ? WaitForInputIdle(desktop, 1000) : WAIT_TIMEOUT;
-    // (An idle state that cannot be asked for leaves the key to tell.)
-    if (keyWritten && (idle == 0 || idle == WAIT_FAILED)) return true;
-    if (WaitForSingleObject(desktop, keyWritten ? 0 : 200) == WAIT_OBJECT_0) return false;
+    if (Ready(desktop, 1000)) return ServesThisDesktop(id);
+    if (WaitForSingleObject(desktop, 200) == WAIT_OBJECT_0) return false;
     ULONGLONG now = ProcessorTime(desktop);
     if (now - began > kMostWork) return true;
     if (now != used) {
@@ -161,11 +216,8 @@ void WaitForTheDesktop() {
   HANDLE turn = CreateMutexW(nullptr, FALSE, L"TovaniDesktopStart");
   if (turn) WaitForSingleObject(turn, INFINITE);
   for (int tries = 0; tries < 3; ++tries) {
-    HANDLE desktop = nullptr;
-    if (DWORD id = FindDesktopProcess())
-      desktop = OpenProcess(PROCESS_QUERY_INFORMATION | SYNCHRONIZE, FALSE, id);
-    else
-      desktop = StartDesktopProcess();
+    HANDLE desktop = FindDesktopProcess();
+    if (!desktop) desktop = StartDesktopProcess();
     if (!desktop) break;
     bool ready = WaitUntilReady(desktop);
     CloseHandle(desktop);
@@ -182,6 +234,13 @@ void WaitForTheDesktop() {
   // program needs it, as when they were loaded with the program.
   for (const wchar_t* name : {L"comctl32.dll", L"uxtheme.dll", L"comdlg32.dll", L"winspool.drv"})
     LoadLibraryW(name);
+}
+
+bool WindowsCanBeMade() {
+  HWND probe = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  if (!probe) return false;
+  DestroyWindow(probe);
+  return true;
 }
 
 void EndWithoutWindows() {

@@ -10,6 +10,9 @@
 #     (as Wine's services or desktop process, or a program copy, hold the
 #     output of the test process that started them): CTest takes the test
 #     as ended when the command ends.
+#  4. a command that fails after Wine said it had no display driver: the
+#     slot says that the failure is the Wine desktop's, not the test's, and
+#     not that its display (which answers) is gone.
 #   slot_output.sh TESTS   (the built env_tests.exe.so; WINEPREFIX set, as
 #                           in a test slot)
 set -uo pipefail
@@ -29,9 +32,9 @@ fail() {
   cat "$work/ctest.out"
   exit 1
 }
-# Three slots, all this test's own display, prefix and wineserver.
+# Four slots, all this test's own display, prefix and wineserver.
 mkdir -p "$work/slots" "$work/project"
-for n in 0 1 2; do
+for n in 0 1 2 3; do
   printf 'DISPLAY=%s\nWINEPREFIX=%s\nTMPDIR=%s\n' "${DISPLAY:-}" "$WINEPREFIX" "${TMPDIR:-/tmp}" >"$work/slots/$n.env"
 done
 slot="$ROOT/scripts/testslot.sh"
@@ -44,9 +47,11 @@ set_tests_properties(test_executable_prints_while_it_runs PROPERTIES TIMEOUT 600
                      ENVIRONMENT [=[TOVANI_RELEASE=Z:$work/release]=])
 add_test(leaves_a_process_holding_its_output bash [=[$slot]=] bash -c [=[sleep 600 & echo \$! > '$work/left.pid'; echo "the command ended"]=])
 set_tests_properties(leaves_a_process_holding_its_output PROPERTIES TIMEOUT 120)
+add_test(fails_without_windows bash [=[$slot]=] bash -c [=[echo "0024:err:winediag:nodrv_CreateWindow Application tried to create a window, but no driver could be loaded."; exit 1]=])
+set_tests_properties(fails_without_windows PROPERTIES TIMEOUT 300)
 EOF
 # -V: CTest shows each line of a test's output as it reads it.
-(cd "$work/project" && TOVANI_TEST_SLOTS="$work/slots" exec ctest -V -j 3 --output-on-failure) >"$work/ctest.out" 2>&1 &
+(cd "$work/project" && TOVANI_TEST_SLOTS="$work/slots" exec ctest -V -j 4 --output-on-failure) >"$work/ctest.out" 2>&1 &
 ctest_pid=$!
 # 2. The test executable's line, while it waits to be released (a loaded
 # machine may take a minute to start it).
@@ -76,4 +81,9 @@ result leaves_a_process_holding_its_output | grep -q 'Passed' ||
   fail "a process the command left behind kept CTest waiting: $(result leaves_a_process_holding_its_output)"
 kill -0 "$(cat "$work/left.pid" 2>/dev/null)" 2>/dev/null ||
   fail "the process the command left behind did not outlive it: the case shows nothing"
+# 4.
+grep -q "testslot: Wine made no window on the display .*the failures above are the Wine desktop's, not the test's" \
+  "$work/ctest.out" || fail "the slot did not say that the failure without windows was the Wine desktop's"
+grep -q "testslot: the display .* does not answer" "$work/ctest.out" &&
+  fail "the slot said that its display, which answers, does not"
 echo "a test's output reaches CTest while it runs, and ends with the test"
