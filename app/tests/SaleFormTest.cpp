@@ -264,19 +264,58 @@ TEST_F(SaleFixture, OrderIdsThatRunOutAreSaidInsteadOfWrapping) {
   Editor->Button1Click(nullptr);
   ASSERT_EQ(Editor->ModalResult(), mrOk);
   EXPECT_EQ(Scalar("select O_ID from Orders"), "2147483647");
-  for (const char* counter : {"2147483648", "9223372036854775807"}) {
-    Exec(String("update Keys set AutoID = ") + counter + " where TableName = 'Orders'");
+  // What Keys holds is said as it is: a counter past the last id, the
+  // last id in use with the counter behind it, a counter that is no number.
+  struct Case {
+    const char* Counter;
+    std::vector<const char*> Said;
+    const char* Unsaid;
+  } const cases[] = {
+      {"2147483648",
+       {"数据表 Orders 的编号已经用完：Keys 中它的计数 AutoID 是 2147483648，", "新的销售单得不到编号"},
+       "损坏"},
+      {"9223372036854775807", {"已经用完：Keys 中它的计数 AutoID 是 9223372036854775807，"}, "损坏"},
+      {"5", {"数据表 Orders 的编号已经用完：其中已有编号 2147483647，", "Keys 中它的计数 AutoID 是 5）"}, "2147483648"},
+      {"'12abc'",
+       {"数据表 Orders 的编号计数已经损坏：Keys 中它的计数 AutoID 是\"12abc\"，不是一个编号", "改为2147483647 加 1"},
+       "已经用完"},
+  };
+  for (const Case& c : cases) {
+    // (As a tool writes it: a text stays a text.)
+    FileLock tool(Dir.File("data.mdb"));
+    ASSERT_EQ(sqlite3_exec(tool.Db, (std::string("update Keys set AutoID = ") + c.Counter +
+                                     " where TableName = 'Orders'; commit").c_str(),
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
     try {
       NewEditor();
       ADD_FAILURE() << "a new order past the last id: " << Editor->d_Orders->FieldByName("O_ID")->AsString();
     } catch (const EDatabaseError& e) {
       const String m = e.Message();
-      for (const char* said : {"数据表 Orders 的编号已经用完", counter, "新的销售单得不到编号"})
-        EXPECT_NE(m.find(said), String::npos) << m;
-      EXPECT_EQ(m.find("SQL"), String::npos) << m;
+      for (const char* said : c.Said) EXPECT_NE(m.find(said), String::npos) << m;
+      for (const char* unsaid : {"SQL", c.Unsaid}) EXPECT_EQ(m.find(unsaid), String::npos) << m;
+      EXPECT_EQ(m.substr(m.size() - 3), "。") << m;
     }
   }
   EXPECT_EQ(Scalar("select count(*) from Orders"), "1");
+}
+
+// A new order while another copy of the program holds the file's write
+// lock is refused as every other write then is: in Chinese, naming the file.
+TEST_F(SaleFixture, ANewOrderUnderAnotherCopysWriteLockIsSaidInChinese) {
+  {
+    FileLock lock(Dir.File("data.mdb"));
+    ASSERT_TRUE(lock.Held);
+    try {
+      NewEditor();
+      ADD_FAILURE() << "an id was taken under another program's write lock";
+    } catch (const EDatabaseError& e) {
+      EXPECT_NE(e.Message().find("data.mdb' 正被其他用户锁定，请稍后再试"), String::npos) << e.Message();
+      EXPECT_EQ(e.Message().find("locked"), String::npos) << e.Message();
+    }
+  }
+  NewEditor();
+  EXPECT_EQ(Editor->d_Orders->FieldByName("O_ID")->AsInteger(), 1);
 }
 
 TEST_F(SaleFixture, EditingAnOrderChangesItsLinesAndTotal) {
