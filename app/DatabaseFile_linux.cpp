@@ -465,7 +465,8 @@ Integer TakeNextAutoID(sqlite3* db, const String& tableName, const std::function
   // What Keys holds for the table, and the table's largest id, as the
   // refusal says them; false when the table has no counter.
   auto standing = [&](TKeysCounter& counter) {
-    const String sql = "SELECT typeof(AutoID), AutoID, " + largest + " FROM Keys WHERE TableName = ?1 COLLATE NOCASE";
+    const String sql = "SELECT typeof(AutoID), AutoID, " + (counted ? "ifnull(" + largest + ", 0)" : largest) +
+                       " FROM Keys WHERE TableName = ?1 COLLATE NOCASE";
     if (sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &st, nullptr) != SQLITE_OK) failed(sql);
     sqlite3_bind_text(st, 1, tableName.c_str(), int(tableName.size()), SQLITE_TRANSIENT);
     const int rc = sqlite3_step(st);

@@ -27,8 +27,8 @@ extern const char* const StrayLogAdvice;
 // A counter of Keys (the ids the program gives orders and quotations)
 // that gives no id the program can keep: what is wrong, with what Keys
 // holds (`Kind` SQLite's typeof of AutoID, `Text` its text) and the
-// largest id of the table (`Largest`, empty when the table has none or is
-// not one the program numbers), and what helps. A counter that holds no
+// largest id of the table (`Largest`: "0" when it has none, empty when it
+// is not one the program numbers), and what helps. A counter that holds no
 // number is spoilt; one past the largest id the program keeps (2147483647),
 // or a table that holds that id already, has run out.
 struct TKeysCounter {

@@ -45,7 +45,9 @@ String KeysCounterRefusal(const String& table, const TKeysCounter& counter) {
   if (counter.Kind == "null" || counter.Kind == "text" || counter.Kind == "blob")
     return "数据表 " + table + " 的编号计数已经损坏：Keys 中它的计数 AutoID 是" + held + "，不是一个编号，" + next +
            "请用数据库工具把这个计数 AutoID 改为" +
-           (counter.Largest.empty() ? String("数据表中已有的最大编号加 1") : counter.Largest + " 加 1") + "。";
+           (counter.Largest.empty() ? String("比数据表中已有的最大编号大 1 的数")
+                                    : " " + std::to_string(std::strtoll(counter.Largest.c_str(), nullptr, 10) + 1)) +
+           "。";
   // (A counter past the last id is said first: mending the ids alone
   // would not help.)
   if (std::strtod(counter.Text.c_str(), nullptr) <= 2147483647.0 && !counter.Largest.empty() &&

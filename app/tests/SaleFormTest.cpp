@@ -277,7 +277,7 @@ TEST_F(SaleFixture, OrderIdsThatRunOutAreSaidInsteadOfWrapping) {
       {"9223372036854775807", {"已经用完：Keys 中它的计数 AutoID 是 9223372036854775807，"}, "损坏"},
       {"5", {"数据表 Orders 的编号已经用完：其中已有编号 2147483647，", "Keys 中它的计数 AutoID 是 5）"}, "2147483648"},
       {"'12abc'",
-       {"数据表 Orders 的编号计数已经损坏：Keys 中它的计数 AutoID 是\"12abc\"，不是一个编号", "改为2147483647 加 1"},
+       {"数据表 Orders 的编号计数已经损坏：Keys 中它的计数 AutoID 是\"12abc\"，不是一个编号", "改为 2147483648。"},
        "已经用完"},
   };
   for (const Case& c : cases) {
