@@ -4,6 +4,7 @@
 // as a whole: creating it where none exists, copying it for a backup, and
 // the id counter of the Keys table.
 #pragma once
+#include <functional>
 #include <vector>
 #include "System.h"
 
@@ -78,10 +79,15 @@ bool BackupDatabase(sqlite3* source, const String& destUnixPath, String* error =
 // the largest id of the table (a counter set back by a tool hands out no id
 // in use), and a missing row is made again. Answers 0 and writes nothing
 // when Keys has no row for another table. Raises EDatabaseError when the
-// database refuses, and when the counter has no id left that the program
-// keeps (a long integer), saying what ran out; the counter is then left as
-// it is.
-Integer TakeNextAutoID(sqlite3* db, const String& tableName);
+// counter gives no id that the program keeps (a long integer), saying what
+// Keys holds and why (a counter that holds no number is spoilt; one past the
+// last id, or a table holding the last id, has run out) and what helps; the
+// counter is then left as it is. A statement the database refuses (another
+// program holds its write lock) is handed to `refused`, which raises the
+// caller's error for it (the connection's, in the program's words), with
+// the statement; without one EDatabaseError carries SQLite's message.
+Integer TakeNextAutoID(sqlite3* db, const String& tableName,
+                       const std::function<void(const String& statement)>& refused = nullptr);
 
 // The Linux path of a file that the program names the Windows way
 // ("C:\...\data.mdb"), as SQLite needs it; Linux paths pass through.

@@ -418,7 +418,7 @@ const TCountedTable CountedTables[] = {{"Orders", "O_ID"}, {"PriceList", "PL_ID"
 
 }  // namespace
 
-Integer TakeNextAutoID(sqlite3* db, const String& tableName) {
+Integer TakeNextAutoID(sqlite3* db, const String& tableName, const std::function<void(const String&)>& refused) {
   if (!db) throw EDatabaseError("没有打开的数据库");
   // Jet compares text without regard to case; so does the look-up here. A
   // counter beyond the long integers the program keeps ids as has none left
@@ -430,20 +430,26 @@ Integer TakeNextAutoID(sqlite3* db, const String& tableName) {
   // id of the table: a counter a tool set back, or a file whose documents
   // came from elsewhere, never hands out an id in use. (The largest whole
   // number of the key, read from the end of its index.)
-  const String next =
-      counted ? "max(AutoID, ifnull((SELECT " + String(counted->Key) + " FROM " + counted->Name + " WHERE " +
-                    counted->Key + " <= 9223372036854775806 ORDER BY " + counted->Key + " DESC LIMIT 1), 0) + 1)"
-              : String("AutoID");
+  const String largest = counted ? "(SELECT " + String(counted->Key) + " FROM " + counted->Name + " WHERE " +
+                                       counted->Key + " <= 9223372036854775806 ORDER BY " + counted->Key +
+                                       " DESC LIMIT 1)"
+                                 : String("NULL");
+  const String next = counted ? "max(AutoID, ifnull(" + largest + ", 0) + 1)" : String("AutoID");
   const String take = "UPDATE Keys SET AutoID = " + next + " + 1 WHERE TableName = ?1 COLLATE NOCASE AND " + next +
                       " BETWEEN -2147483648 AND 2147483647 RETURNING AutoID - 1";
   sqlite3_stmt* st = nullptr;
-  auto failed = [&] {
+  // A statement the database refused (another program's write lock held
+  // past the wait, a full disk): said in the caller's words where it has
+  // them (the connection's), else SQLite's.
+  auto failed = [&](const String& sql) {
     String msg = sqlite3_errmsg(db);
     sqlite3_finalize(st);
+    st = nullptr;
+    if (refused) refused(sql);
     throw EDatabaseError(msg);
   };
   auto run = [&](const String& sql, Integer* id) {
-    if (sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &st, nullptr) != SQLITE_OK) failed();
+    if (sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &st, nullptr) != SQLITE_OK) failed(sql);
     sqlite3_bind_text(st, 1, tableName.c_str(), int(tableName.size()), SQLITE_TRANSIENT);
     int rc;
     bool row = false;
@@ -451,31 +457,35 @@ Integer TakeNextAutoID(sqlite3* db, const String& tableName) {
       if (id && !row) *id = Integer(sqlite3_column_int64(st, 0));
       row = true;
     }
-    if (rc != SQLITE_DONE) failed();
+    if (rc != SQLITE_DONE) failed(sql);
     sqlite3_finalize(st);
     st = nullptr;
     return row;
   };
-  // The id the counter stands at (past the largest id of a document
-  // table), as the refusal names it; false when the table has no counter.
-  auto standing = [&](String& value) {
-    const String sql = "SELECT " + next + " FROM Keys WHERE TableName = ?1 COLLATE NOCASE";
-    if (sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &st, nullptr) != SQLITE_OK) failed();
+  // What Keys holds for the table, and the table's largest id, as the
+  // refusal says them; false when the table has no counter.
+  auto standing = [&](TKeysCounter& counter) {
+    const String sql = "SELECT typeof(AutoID), AutoID, " + (counted ? "ifnull(" + largest + ", 0)" : largest) +
+                       " FROM Keys WHERE TableName = ?1 COLLATE NOCASE";
+    if (sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &st, nullptr) != SQLITE_OK) failed(sql);
     sqlite3_bind_text(st, 1, tableName.c_str(), int(tableName.size()), SQLITE_TRANSIENT);
     const int rc = sqlite3_step(st);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) failed();
-    const unsigned char* text = rc == SQLITE_ROW ? sqlite3_column_text(st, 0) : nullptr;
-    value = text ? String(reinterpret_cast<const char*>(text)) : String("Null");
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) failed(sql);
+    auto text = [&](int column) {
+      const unsigned char* t = rc == SQLITE_ROW ? sqlite3_column_text(st, column) : nullptr;
+      return t ? String(reinterpret_cast<const char*>(t), size_t(sqlite3_column_bytes(st, column))) : String();
+    };
+    counter = {text(0), text(1), text(2)};
     sqlite3_finalize(st);
     st = nullptr;
     return rc == SQLITE_ROW;
   };
   Integer id = 0;
   if (run(take, &id)) return id;
-  // No id taken: the table has no counter, or its counter ran out. A
+  // No id taken: the table has no counter, or its counter gives none. A
   // document table whose row is missing (a tool deleted it) gets it back,
   // counting on from its largest id; any other table has none (0).
-  String counter;
+  TKeysCounter counter;
   if (!standing(counter)) {
     if (!counted) return 0;
     run("INSERT INTO Keys (TableName, AutoID) SELECT '" + String(counted->Name) +
@@ -484,5 +494,5 @@ Integer TakeNextAutoID(sqlite3* db, const String& tableName) {
     if (run(take, &id)) return id;
     standing(counter);
   }
-  throw EDatabaseError(KeysCounterSpent(tableName, counter) + "。\n\n" + KeysCounterAdvice);
+  throw EDatabaseError(KeysCounterRefusal(tableName, counter));
 }

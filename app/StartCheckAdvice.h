@@ -25,11 +25,16 @@ extern const char* const ForeignLogAdvice;
 extern const char* const StrayLogAdvice;
 
 // A counter of Keys (the ids the program gives orders and quotations)
-// with no id left that the program can keep, `value` as stored: what ran
-// out, for the start check's refusal and for a new order or quotation
-// that gets no id; and what helps.
-String KeysCounterSpent(const String& table, const String& value);
-extern const char* const KeysCounterAdvice;
+// that gives no id the program can keep: what is wrong, with what Keys
+// holds (`Kind` SQLite's typeof of AutoID, `Text` its text) and the
+// largest id of the table (`Largest`: "0" when it has none, empty when it
+// is not one the program numbers), and what helps. A counter that holds no
+// number is spoilt; one past the largest id the program keeps (2147483647),
+// or a table that holds that id already, has run out.
+struct TKeysCounter {
+  String Kind, Text, Largest;
+};
+String KeysCounterRefusal(const String& table, const TKeysCounter& counter);
 
 // Text taken from the file (an expression, a type, a definition) as a
 // refusal shows it: whole when it is short, else its first characters and

@@ -3,6 +3,7 @@
 
 #include <sqlite3.h>
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 
 namespace startcheck {
@@ -33,16 +34,30 @@ const char* const StrayLogAdvice =
     "如果 data.mdb 被移走了，请把它放回这个文件夹；否则请把 data.mdb-wal 和 data.mdb-shm 移出这个文件夹"
     "（不要删除它们）。然后重新启动本程序。";
 
-const char* const KeysCounterAdvice =
-    "请用数据库工具把 Keys 中这个计数 AutoID 改回比数据表中已有的最大编号大 1 的数"
-    "（编号本身过大时，请把记录改用较小的编号），然后重新启动本程序。";
-
-String KeysCounterSpent(const String& table, const String& value) {
+String KeysCounterRefusal(const String& table, const TKeysCounter& counter) {
   const char* document = sqlite3_stricmp(table.c_str(), "Orders") == 0      ? "销售单"
                          : sqlite3_stricmp(table.c_str(), "PriceList") == 0 ? "报价单"
                                                                              : "记录";
-  return "数据表 " + table + " 的编号已经用完：Keys 中它的计数 AutoID 是 " + Shown(value) +
-         "，而本程序能保存的编号最大为 2147483647，新的" + document + "得不到编号";
+  const String next = "新的" + String(document) + "得不到编号。\n\n";
+  const String held = counter.Kind == "null" ? String("空值")
+                                             : "\"" + Shown(counter.Text) + "\"";
+  // A counter that holds no number at all is spoilt, not used up.
+  if (counter.Kind == "null" || counter.Kind == "text" || counter.Kind == "blob")
+    return "数据表 " + table + " 的编号计数已经损坏：Keys 中它的计数 AutoID 是" + held + "，不是一个编号，" + next +
+           "请用数据库工具把这个计数 AutoID 改为" +
+           (counter.Largest.empty() ? String("比数据表中已有的最大编号大 1 的数")
+                                    : " " + std::to_string(std::strtoll(counter.Largest.c_str(), nullptr, 10) + 1)) +
+           "。";
+  // (A counter past the last id is said first: mending the ids alone
+  // would not help.)
+  if (std::strtod(counter.Text.c_str(), nullptr) <= 2147483647.0 && !counter.Largest.empty() &&
+      std::strtoll(counter.Largest.c_str(), nullptr, 10) >= 2147483647)
+    return "数据表 " + table + " 的编号已经用完：其中已有编号 " + counter.Largest +
+           "，这是本程序能保存的最大编号（Keys 中它的计数 AutoID 是 " + Shown(counter.Text) + "），" + next +
+           "请用数据库工具把编号过大的记录改用较小的编号，再把这个计数 AutoID 改为其中最大的编号加 1。";
+  return "数据表 " + table + " 的编号已经用完：Keys 中它的计数 AutoID 是 " + Shown(counter.Text) +
+         "，而本程序能保存的编号最大为 2147483647，" + next +
+         "请用数据库工具把这个计数 AutoID 改回比数据表中已有的最大编号大 1 的数。";
 }
 
 String Shown(const String& fileText, size_t characters) {

@@ -202,7 +202,9 @@ void TDataForm::DataModuleCreate(TObject*) {
 Integer TDataForm::NextAutoID(const String& TableName) {
   // One statement takes the id and advances the counter, so two programs
   // on one file cannot both receive it.
-  return TakeNextAutoID(conn->Handle(), TableName);
+  // (What the file refuses is said as the connection says it: another
+  // copy's write lock names the file.)
+  return TakeNextAutoID(conn->Handle(), TableName, [this](const String& sql) { conn->RaiseError(sql); });
 }
 
 void TDataForm::NextDocumentNo(const String& TableName, const String& ColumnName, String& Number) {

@@ -95,10 +95,18 @@ void TPriceListEditForm::d_PriceListAfterInsert(TDataSet* DataSet) {
 void TPriceListEditForm::ds_PriceList_dDataChange(TObject*, TField* Field) {
   if (!Field || Field->FieldName() != "P_ID") return;
   TField* price = d_PriceList_d->FieldByName("PLD_Price");
-  if (!Field->IsNull() && d_Products->Locate("P_ID", Field->Value(), {}))
-    CopyProductPrice(d_Products->FieldByName("P_Price"), price);
-  else
+  if (!Field->IsNull() && d_Products->Locate("P_ID", Field->Value(), {})) {
+    // A price that is no amount leaves the line's price empty, for the user
+    // to type.
+    const String notice = CopyProductPrice(d_Products, price);
+    if (!notice.empty()) Notice.Post(this, FPrice, notice);
+  } else {
     price->Clear();
+  }
+}
+
+void TPriceListEditForm::Dispatch(TMessage& Message) {
+  if (!Notice.Handle(this, Message)) TForm::Dispatch(Message);
 }
 
 void TPriceListEditForm::PostLine() {

@@ -224,7 +224,6 @@ object PriceListEditForm: TPriceListEditForm
     Height = 25
     Caption = '添加明细'
     TabOrder = 9
-    TabStop = False
     OnClick = Button3Click
   end
   object Button4: TButton
@@ -234,7 +233,6 @@ object PriceListEditForm: TPriceListEditForm
     Height = 25
     Caption = '保存明细'
     TabOrder = 10
-    TabStop = False
     OnClick = Button4Click
   end
   object Button5: TButton
@@ -244,7 +242,6 @@ object PriceListEditForm: TPriceListEditForm
     Height = 25
     Caption = '撤消修改'
     TabOrder = 11
-    TabStop = False
     OnClick = Button5Click
   end
   object Button6: TButton
@@ -254,7 +251,6 @@ object PriceListEditForm: TPriceListEditForm
     Height = 25
     Caption = '删除明细'
     TabOrder = 12
-    TabStop = False
     OnClick = Button6Click
   end
   object Button1: TButton

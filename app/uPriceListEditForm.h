@@ -3,6 +3,7 @@
 // datasets' caches until "保存" writes header and lines in one transaction.
 #pragma once
 #include "Forms.h"
+#include "uSaleData.h"
 
 class TButton;
 class TDBGridEh;
@@ -48,6 +49,13 @@ class TPriceListEditForm : public TForm {
   void Button4Click(TObject* Sender);   // "保存明细"
   void Button5Click(TObject* Sender);   // "撤消修改"
   void Button6Click(TObject* Sender);   // "删除明细"
+
+  // A product's price that is no amount, said once the input that chose
+  // the product is handled.
+  TLaterNotice Notice;
+
+ protected:
+  void Dispatch(TMessage& Message) override;
 
  private:
   void PostLine();

@@ -7,6 +7,7 @@
 #include "DateUtils.h"
 #include "Forms.h"
 #include "Strings.h"
+#include "StartCheckAdvice.h"
 #include "SysUtils.h"
 #include "uDataForm.h"
 
@@ -35,13 +36,54 @@ String SaleStatQuery(bool HasFrom, TDateTime From, bool HasTo, TDateTime To, con
   return sql;
 }
 
-void CopyProductPrice(TField* Price, TField* LinePrice) {
-  if (Price->StoredInvalidValue()) {
+String InvalidAmountText(const String& What, const TField* Amount) {
+  const String* stored = Amount->StoredInvalidValue();
+  return What + "保存的值\"" + startcheck::Shown(stored ? *stored : String(), 40) + "\"不是有效的金额";
+}
+
+String CopyProductPrice(TDataSet* Products, TField* LinePrice) {
+  TField* price = Products->FieldByName("P_Price");
+  if (price->StoredInvalidValue()) {
     LinePrice->Clear();
-    Price->AsCurrency();   // (raises)
+    return InvalidAmountText("产品 " + Products->FieldByName("P_NO")->AsString() + " 的单价", price) +
+           "，这一行没有填入单价，请输入单价。";
   }
-  if (Price->IsNull()) LinePrice->Clear();
-  else LinePrice->SetAsCurrency(Price->AsCurrency());
+  if (price->IsNull()) LinePrice->Clear();
+  else LinePrice->SetAsCurrency(price->AsCurrency());
+  return String();
+}
+
+String DescribeDocumentLine(TDataSet* Header, const char* NumberField, TDataSet* Lines) {
+  String line = "单号 " + Header->FieldByName(NumberField)->AsString() + " 的";
+  if (Lines->RecNo() > 0) line += "第 " + IntToStr(Lines->RecNo()) + " 行";
+  line += "明细";
+  TField* product = Lines->FindField("P_NO");
+  if (product && !product->AsString().empty()) line += "（产品 " + product->AsString() + "）";
+  return line;
+}
+
+namespace {
+// The message the form's window is sent for a notice (the program's own,
+// above the class library's).
+const UINT WM_LATERNOTICE = WM_APP + 0x127;
+}  // namespace
+
+void TLaterNotice::Post(TCustomForm* Form, TWinControl* Focus, const String& Text) {
+  FText = Text;
+  FFocus = Focus;
+  // (A form without a window, never shown, keeps the notice: Pending.)
+  if (!FPosted && Form->HandleAllocated()) FPosted = PostMessageW(Form->Handle(), WM_LATERNOTICE, 0, 0) != 0;
+}
+
+bool TLaterNotice::Handle(TCustomForm* Form, TMessage& Message) {
+  if (Message.Msg != WM_LATERNOTICE) return false;
+  FPosted = false;
+  const String text = std::move(FText);
+  FText.clear();
+  if (text.empty()) return true;
+  if (FFocus && Form->Showing() && FFocus->CanFocus()) FFocus->SetFocus();
+  MsgError(Form->Handle(), text);
+  return true;
 }
 
 namespace {

@@ -12,6 +12,7 @@ class TDataSet;
 class TField;
 class TWinControl;
 class TCustomDBGridEh;
+struct TMessage;
 
 // A day as a date literal of the database's SQL, in the ISO form
 // ("#2026-12-11#"), whatever the machine's short date format is.
@@ -29,11 +30,44 @@ String SaleStatQuery(bool HasFrom, TDateTime From, bool HasTo, TDateTime To, con
                      Integer Kind);
 
 // A document line takes its price from the product chosen (P_Price into
-// OD_Price, PLD_Price): Null stays Null. A price the file holds that is no
-// amount clears the line's price and raises the error that names the
-// product's record and the stored value: the line never keeps another
-// product's price.
-void CopyProductPrice(TField* Price, TField* LinePrice);
+// OD_Price, PLD_Price; Products positioned on the product): Null stays
+// Null. A price the file holds that is no amount is not copied: the line's
+// price is cleared, so that the line never keeps another product's price
+// and the user types one, and the answer is what the user is told of it
+// ("产品 P002 的单价…不是有效的金额…"); empty otherwise. (It is said once the
+// input that chose the product is handled: TLaterNotice.)
+String CopyProductPrice(TDataSet* Products, TField* LinePrice);
+
+// An amount the file holds that is no amount (TField::StoredInvalidValue)
+// as the user is told of it: `What` names it in the words of the windows
+// ("产品 P002 的单价"), then the text stored (its first characters when
+// long).
+String InvalidAmountText(const String& What, const TField* Amount);
+
+// The current line of a document in the words of its editor: "单号 N1 的第
+// 2 行明细（产品 P01）" (the line's place among the lines as the grid lists
+// them, and its product's number when it has one).
+String DescribeDocumentLine(TDataSet* Header, const char* NumberField, TDataSet* Lines);
+
+// A notice met while a control hands its value to a dataset (in a data
+// event): a box there, or an error, would leave the control holding a value
+// it cannot give up, so that each click brings the box back. The notice is
+// posted to the form instead and said once the input is handled, with the
+// keyboard then on the control where the user mends what it says. Notices
+// posted before that are said as one, the last.
+class TLaterNotice {
+ public:
+  void Post(TCustomForm* Form, TWinControl* Focus, const String& Text);
+  // From the form's Dispatch: says the notice when Message is its message.
+  bool Handle(TCustomForm* Form, TMessage& Message);
+  // What is still to be said (empty: nothing).
+  const String& Pending() const { return FText; }
+
+ private:
+  String FText;
+  TWinControl* FFocus = nullptr;
+  bool FPosted = false;
+};
 
 // The table, key column and number column of a kind of document.
 struct TDocumentTables {

@@ -119,6 +119,10 @@ void TSaleEditForm::d_OrdersAfterInsert(TDataSet* DataSet) {
 
 void TSaleEditForm::d_Orders_dAfterOpen(TDataSet* DataSet) { DataForm->SetMoneyFormats(DataSet); }
 
+void TSaleEditForm::Dispatch(TMessage& Message) {
+  if (!Notice.Handle(this, Message)) TForm::Dispatch(Message);
+}
+
 void TSaleEditForm::FocusControl(TWinControl* Control) {
   if (Control && Showing() && Control->CanFocus()) Control->SetFocus();
 }
@@ -145,27 +149,47 @@ void TSaleEditForm::ds_Orders_dDataChange(TObject*, TField* Field) {
     }
     if (d_Products->Locate("P_ID", Field->Value(), {})) {
       for (const char* f : CopiedProductFields) lines->FieldByName(f)->SetValue(d_Products->FieldByName(f)->Value());
-      // (Last: a price that is no amount stops here, the line's price cleared.)
-      CopyProductPrice(d_Products->FieldByName("P_Price"), lines->FieldByName("OD_Price"));
+      // A price that is no amount leaves the line's price empty, for the
+      // user to type.
+      const String notice = CopyProductPrice(d_Products, lines->FieldByName("OD_Price"));
+      if (!notice.empty()) Notice.Post(this, FPrice, notice);
     }
   }
   if (name == "P_ID" || name == "OD_Price" || name == "OD_Qty") {
     TField* price = lines->FieldByName("OD_Price");
     TField* qty = lines->FieldByName("OD_Qty");
+    TField* amount = lines->FieldByName("OD_JE");
+    // A price the file holds that is no amount gives no amount either; the
+    // line is refused with it when posted (d_Orders_dBeforePost).
+    if (price->StoredInvalidValue()) {
+      amount->Clear();
+      return;
+    }
     double p = price->IsNull() ? 0.0 : price->AsCurrency().ToDouble();
     double q = qty->IsNull() ? 0.0 : qty->AsFloat();
     // Rounded to four decimals, halves to even.
-    lines->FieldByName("OD_JE")->SetAsCurrency(Currency(p * q));
+    amount->SetAsCurrency(Currency(p * q));
   }
 }
 
 void TSaleEditForm::d_Orders_dBeforePost(TDataSet* DataSet) {
-  auto refuse = [&](const char* text) {
+  auto refuse = [&](const String& text) {
     MsgError(Handle(), text);
     Abort();
   };
   if (DataSet->FieldByName("P_ID")->AsInteger() == 0) refuse("未选择产品.");
-  if (DataSet->FieldByName("OD_Price")->AsCurrency() <= Currency(0)) refuse("单价不正确.");
+  TField* price = DataSet->FieldByName("OD_Price");
+  if (price->StoredInvalidValue()) {
+    // A price a tool left in the file that is no amount: the line is not
+    // kept with it. Its price is cleared for the user to type, or the
+    // change is undone (撤消修改) and the line keeps what the file holds.
+    const String text = InvalidAmountText(DescribeDocumentLine(d_Orders, "O_NO", DataSet) + "的单价", price) +
+                        "，请输入单价。";
+    price->Clear();
+    FocusControl(FPrice);
+    refuse(text);
+  }
+  if (price->AsCurrency() <= Currency(0)) refuse("单价不正确.");
   if (DataSet->FieldByName("OD_Qty")->AsFloat() <= 0) refuse("数量不正确.");
 }
 
@@ -201,9 +225,12 @@ void TSaleEditForm::Button1Click(TObject*) {
   TDBSum* sum = sums->Count() > 0 ? static_cast<TDBSum*>(sums->Items(0)) : nullptr;
   if (sum && sum->Invalid()) {
     // A line's amount the file holds is no amount, so the total is not
-    // known: the first such line becomes current and its error names it.
+    // known: the first such line becomes current and is named.
     TField* amount = d_Orders_d->FieldByName("OD_JE");
-    for (d_Orders_d->First(); !d_Orders_d->Eof(); d_Orders_d->Next()) amount->AsCurrency();
+    for (d_Orders_d->First(); !d_Orders_d->Eof(); d_Orders_d->Next())
+      if (amount->StoredInvalidValue())
+        throw EDatabaseError(InvalidAmountText(DescribeDocumentLine(d_Orders, "O_NO", d_Orders_d) + "的金额", amount) +
+                             "，算不出合计金额。请重新输入这一行的数量，金额会重新算出。");
   }
   Currency total = sum ? sum->AggregateValue() : Currency();
   if (d_Orders->State() != dsEdit && d_Orders->State() != dsInsert) d_Orders->Edit();

@@ -4,6 +4,7 @@
 // datasets' caches until "保存" writes header and lines in one transaction.
 #pragma once
 #include "Forms.h"
+#include "uSaleData.h"
 
 class TPanel;
 class TDBText;
@@ -63,6 +64,13 @@ class TSaleEditForm : public TForm {
   void ds_Orders_dDataChange(TObject* Sender, TField* Field);
   void Button1Click(TObject* Sender);       // "保存"
   void actSearchExecute(TObject* Sender);   // "查找": another order from the picker
+
+  // A product's price that is no amount, said once the input that chose
+  // the product is handled.
+  TLaterNotice Notice;
+
+ protected:
+  void Dispatch(TMessage& Message) override;
 
  private:
   void FocusControl(TWinControl* Control);

@@ -1515,14 +1515,15 @@ TEST(DatabaseFile, NextAutoIDGoesPastTheIdsInUse) {
   EXPECT_EQ(Rows(file, "select TableName, AutoID from Keys order by TableName"),
             (std::vector<std::vector<std::string>>{{"Orders", "5002"}, {"PriceList", "11"}}));
   // The largest id there is in use: the next one is refused with the words
-  // of a counter run out, naming the id it would need.
+  // of ids run out, naming the id in use and what Keys holds.
   ASSERT_EQ(Exec(file, "insert into Orders (O_ID, O_NO) values (2147483647, 'z')"), SQLITE_OK);
   try {
     TakeNextAutoID(program.H, "Orders");
     ADD_FAILURE() << "an id past the last one was given";
   } catch (const EDatabaseError& e) {
     const std::string m = e.Message();
-    for (const char* said : {"数据表 Orders 的编号已经用完", "2147483648", "销售单"})
+    for (const char* said : {"数据表 Orders 的编号已经用完：其中已有编号 2147483647", "计数 AutoID 是 5002", "销售单"})
       EXPECT_NE(m.find(said), std::string::npos) << m;
+    EXPECT_EQ(m.find("2147483648"), std::string::npos) << m;
   }
 }

@@ -264,19 +264,58 @@ TEST_F(SaleFixture, OrderIdsThatRunOutAreSaidInsteadOfWrapping) {
   Editor->Button1Click(nullptr);
   ASSERT_EQ(Editor->ModalResult(), mrOk);
   EXPECT_EQ(Scalar("select O_ID from Orders"), "2147483647");
-  for (const char* counter : {"2147483648", "9223372036854775807"}) {
-    Exec(String("update Keys set AutoID = ") + counter + " where TableName = 'Orders'");
+  // What Keys holds is said as it is: a counter past the last id, the
+  // last id in use with the counter behind it, a counter that is no number.
+  struct Case {
+    const char* Counter;
+    std::vector<const char*> Said;
+    const char* Unsaid;
+  } const cases[] = {
+      {"2147483648",
+       {"数据表 Orders 的编号已经用完：Keys 中它的计数 AutoID 是 2147483648，", "新的销售单得不到编号"},
+       "损坏"},
+      {"9223372036854775807", {"已经用完：Keys 中它的计数 AutoID 是 9223372036854775807，"}, "损坏"},
+      {"5", {"数据表 Orders 的编号已经用完：其中已有编号 2147483647，", "Keys 中它的计数 AutoID 是 5）"}, "2147483648"},
+      {"'12abc'",
+       {"数据表 Orders 的编号计数已经损坏：Keys 中它的计数 AutoID 是\"12abc\"，不是一个编号", "改为 2147483648。"},
+       "已经用完"},
+  };
+  for (const Case& c : cases) {
+    // (As a tool writes it: a text stays a text.)
+    FileLock tool(Dir.File("data.mdb"));
+    ASSERT_EQ(sqlite3_exec(tool.Db, (std::string("update Keys set AutoID = ") + c.Counter +
+                                     " where TableName = 'Orders'; commit").c_str(),
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
     try {
       NewEditor();
       ADD_FAILURE() << "a new order past the last id: " << Editor->d_Orders->FieldByName("O_ID")->AsString();
     } catch (const EDatabaseError& e) {
       const String m = e.Message();
-      for (const char* said : {"数据表 Orders 的编号已经用完", counter, "新的销售单得不到编号"})
-        EXPECT_NE(m.find(said), String::npos) << m;
-      EXPECT_EQ(m.find("SQL"), String::npos) << m;
+      for (const char* said : c.Said) EXPECT_NE(m.find(said), String::npos) << m;
+      for (const char* unsaid : {"SQL", c.Unsaid}) EXPECT_EQ(m.find(unsaid), String::npos) << m;
+      EXPECT_EQ(m.substr(m.size() - 3), "。") << m;
     }
   }
   EXPECT_EQ(Scalar("select count(*) from Orders"), "1");
+}
+
+// A new order while another copy of the program holds the file's write
+// lock is refused as every other write then is: in Chinese, naming the file.
+TEST_F(SaleFixture, ANewOrderUnderAnotherCopysWriteLockIsSaidInChinese) {
+  {
+    FileLock lock(Dir.File("data.mdb"));
+    ASSERT_TRUE(lock.Held);
+    try {
+      NewEditor();
+      ADD_FAILURE() << "an id was taken under another program's write lock";
+    } catch (const EDatabaseError& e) {
+      EXPECT_NE(e.Message().find("data.mdb' 正被其他用户锁定，请稍后再试"), String::npos) << e.Message();
+      EXPECT_EQ(e.Message().find("locked"), String::npos) << e.Message();
+    }
+  }
+  NewEditor();
+  EXPECT_EQ(Editor->d_Orders->FieldByName("O_ID")->AsInteger(), 1);
 }
 
 TEST_F(SaleFixture, EditingAnOrderChangesItsLinesAndTotal) {
@@ -498,9 +537,10 @@ TEST_F(SaleFixture, StatisticsPartitionOrdersByKindAndCustomer) {
 // Amounts a database tool left as texts that say no amount ('12abc', '',
 // '￥12.50'): every window opens on them and lists them as invalid, with
 // the footer's total unknown. Where such an amount is computed with (a line
-// takes the product's price, an order's total is taken from its lines) the
-// box names the table, the record and the value, and the rest of the work
-// goes on.
+// takes the product's price, a line is kept with its price, an order's
+// total is taken from its lines) the user is told in the editor's words
+// (the product's number, the order's number and the line) and the rest of
+// the work goes on: the line's price is left empty for the user to type.
 TEST_F(SaleFixture, AmountsThatAreNoAmountOpenEveryWindowAndAreRefusedWhereComputed) {
   Application->OnException = [](TObject*, Exception* e) { ADD_FAILURE() << e->Message(); };
   Exec("update Products set P_Price = '12abc' where P_NO = 'P02'");
@@ -518,15 +558,27 @@ TEST_F(SaleFixture, AmountsThatAreNoAmountOpenEveryWindowAndAreRefusedWhereCompu
       EXPECT_EQ(e.Message(), message);
     }
   };
-  const String noPrice = "数据表 Products 中 P_ID 为 " + p02 + " 的记录：字段\"P_Price\"保存的值\"12abc\"不是有效的金额";
+  const String noPrice = "产品 P02 的单价保存的值\"12abc\"不是有效的金额，这一行没有填入单价，请输入单价。";
 
-  // The order editor: a line of P02 gets no price, one of P01 is saved.
+  // The order editor: a line of P02 gets no price, and the user is told
+  // once the input is handled; one of P01 is saved.
+  auto toldOnce = [&](const TLaterNotice& notice) {
+    EXPECT_EQ(notice.Pending(), noPrice);
+    DialogAnswerer answer;
+    Application->ProcessMessages();
+    ASSERT_EQ(answer.Dialogs().size(), 1u);
+    EXPECT_EQ(answer.Dialogs()[0].Text, noPrice);
+    EXPECT_EQ(notice.Pending(), "");
+  };
   NewEditor();
+  Editor->Show();
   ChooseCustomer();
   TDataSet* lines = Editor->d_Orders_d;
   lines->Append();
-  expectRefused([&] { lines->FieldByName("P_ID")->SetAsString(p02); }, noPrice);
+  lines->FieldByName("P_ID")->SetAsString(p02);
   EXPECT_TRUE(lines->FieldByName("OD_Price")->IsNull());
+  EXPECT_EQ(lines->FieldByName("P_NO")->AsString(), "P02");
+  toldOnce(Editor->Notice);
   lines->Cancel();
   AddLine("P01", 2);
   Editor->Button1Click(nullptr);
@@ -537,11 +589,13 @@ TEST_F(SaleFixture, AmountsThatAreNoAmountOpenEveryWindowAndAreRefusedWhereCompu
   // The quotation editor alike.
   std::unique_ptr<TPriceListEditForm> quotation(TCustomForm::Create<TPriceListEditForm>(nullptr));
   quotation->NewPriceList();
+  quotation->Show();
   quotation->d_PriceList->Edit();
   quotation->d_PriceList->FieldByName("C_ID")->SetAsInteger(CustomerId);
   quotation->Button3Click(nullptr);
-  expectRefused([&] { quotation->d_PriceList_d->FieldByName("P_ID")->SetAsString(p02); }, noPrice);
+  quotation->d_PriceList_d->FieldByName("P_ID")->SetAsString(p02);
   EXPECT_TRUE(quotation->d_PriceList_d->FieldByName("PLD_Price")->IsNull());
+  toldOnce(quotation->Notice);
   quotation.reset();
 
   // The class's product list shows the price as invalid.
@@ -590,8 +644,7 @@ TEST_F(SaleFixture, AmountsThatAreNoAmountOpenEveryWindowAndAreRefusedWhereCompu
   Editor->Show();
   EXPECT_EQ(Editor->DBGridEh1->GetFooterValue(0, Editor->DBGridEh1->Columns()->Item(9)), "(无效金额)");
   expectRefused([&] { Editor->Button1Click(nullptr); },
-                "数据表 Orders_d 中 rowid 为 " + Scalar("select rowid from Orders_d where O_ID = 1") +
-                    " 的记录：字段\"OD_JE\"保存的值\"\"不是有效的金额");
+                "单号 N1 的第 1 行明细的金额保存的值\"\"不是有效的金额，算不出合计金额。请重新输入这一行的数量，金额会重新算出。");
   EXPECT_EQ(Scalar("select O_JE || '' from Orders where O_ID = 1"), "￥12.50");
   lines = Editor->d_Orders_d;
   lines->Edit();
@@ -602,5 +655,36 @@ TEST_F(SaleFixture, AmountsThatAreNoAmountOpenEveryWindowAndAreRefusedWhereCompu
   EXPECT_EQ(Editor->ModalResult(), mrOk);
   EXPECT_EQ(Scalar("select O_JE || ' ' || (select OD_JE from Orders_d where O_ID = 1) from Orders where O_ID = 1"),
             "25 25");
+
+  // Order 2's line price is no amount: the quantity typed again gives no
+  // amount, and the line is not kept with that price. Its price is cleared
+  // for the user to type; undoing the change keeps what the file holds.
+  Exec("update Orders_d set OD_Price = '12abc', P_NO = 'P01' where O_ID = 2");
+  Editor.reset(TCustomForm::Create<TSaleEditForm>(nullptr));
+  Editor->EditOrder(Variant(2));
+  lines = Editor->d_Orders_d;
+  lines->Edit();
+  lines->FieldByName("OD_Qty")->SetAsFloat(3);
+  EXPECT_TRUE(lines->FieldByName("OD_JE")->IsNull());
+  {
+    DialogAnswerer answer;
+    EXPECT_THROW(lines->Post(), EAbort);
+    ASSERT_EQ(answer.Dialogs().size(), 1u);
+    EXPECT_EQ(answer.Dialogs()[0].Text,
+              "单号 N2 的第 1 行明细（产品 P01）的单价保存的值\"12abc\"不是有效的金额，请输入单价。");
+  }
+  EXPECT_EQ(lines->State(), dsEdit);
+  EXPECT_TRUE(lines->FieldByName("OD_Price")->IsNull());
+  lines->Cancel();
+  EXPECT_EQ(lines->FieldByName("OD_Price")->DisplayText(), "(无效金额)");
+  lines->Edit();
+  lines->FieldByName("OD_Price")->SetAsCurrency(Currency(4));
+  lines->FieldByName("OD_Qty")->SetAsFloat(3);
+  lines->Post();
+  Editor->Button1Click(nullptr);
+  EXPECT_EQ(Editor->ModalResult(), mrOk);
+  EXPECT_EQ(Scalar("select O_JE || ' ' || (select OD_Price || 'x' || OD_Qty || '=' || OD_JE from Orders_d where O_ID = 2) "
+                   "from Orders where O_ID = 2"),
+            "12 4x3.0=12");
   Application->OnException = nullptr;
 }

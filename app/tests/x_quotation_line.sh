@@ -3,8 +3,10 @@
 # bare X display without a window manager (clicks and keys sent by xdotool
 # without a pause): 报价管理 → 添加, the customer typed and Return, a click
 # on 备注 and a note typed, a click on 添加明细, the product number, Tab, the
-# price, a click on 保存明细, a click on 保存: the quotation is stored with
-# its one line, with that product and that price.
+# price, a click on 保存明细; then a second line from the keyboard: a click
+# on 添加明细, the product number, Tab, the price, Tab Tab to 保存明细 and
+# Return, Tab past 撤消修改 and 删除明细 to 保存 and Return: the quotation
+# is stored with its two lines, with those products and prices.
 #   x_quotation_line.sh PROGRAM   (the built tovani.exe.so; WINEPREFIX set)
 set -uo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
@@ -47,12 +49,21 @@ xdotool type 1150
 at "$editor" 597 252; xdotool click 1           # 保存明细
 away
 wait_for "idle program" quiet
-at "$editor" 496 464; xdotool click 1           # 保存
-wait_for "the editor to close after 保存" gone "^报价单$"
+# The line's buttons are tab stops after the price; Return presses the
+# focused one.
+at "$editor" 597 220; xdotool click 1           # 添加明细
+xdotool type P001
+xdotool key Tab
+xdotool type 880
+xdotool key Tab Tab Return
+away
+wait_for "idle program" quiet
+xdotool key Tab Tab Tab Return
+wait_for "the editor to close after Tab and Return reached 保存" gone "^报价单$"
 header=$(sql "select c.C_NO || '|' || p.PL_Memo from PriceList p join Customers c on c.C_ID = p.C_ID")
 [ "$header" = "C002|urgent" ] || fail "the quotation stored is '$header', not C002's with the note 'urgent'"
 lines=$(sql "select group_concat(ifnull(p.P_NO, '(none)') || '|' || ifnull(cast(d.PLD_Price as real), '(none)'), ' ')
-             from PriceList_d d left join Products p on p.P_ID = d.P_ID")
-[ "$lines" = "P002|1150.0" ] || fail "the quotation's lines are '$lines', not the one line P002 at 1150"
-echo "a quotation line typed after a click on 添加明细 is stored with its product and price"
+             from (select * from PriceList_d order by PLD_ID) d left join Products p on p.P_ID = d.P_ID")
+[ "$lines" = "P002|1150.0 P001|880.0" ] || fail "the quotation's lines are '$lines', not P002 at 1150 and P001 at 880"
+echo "a quotation line typed after a click on 添加明细 is stored with its product and price, and Tab and Return reach the line's buttons and 保存"
 exit 0

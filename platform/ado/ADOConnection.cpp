@@ -314,7 +314,7 @@ String SpentCounters(sqlite3* db) {
 }  // namespace
 
 void TADOConnection::RaiseError(const String& sql) const {
-  String msg = FDb ? JetSqliteMessage(sqlite3_errmsg(FDb)) : "没有连接数据库";
+  String msg = FDb ? JetSqliteMessage(sqlite3_errmsg(FDb), sql) : "没有连接数据库";
   int code = FDb ? sqlite3_errcode(FDb) : 0;
   // A write the bound stopped: the rules a tool added to the file cannot
   // be computed for this record within the time or memory of a save.

@@ -54,7 +54,7 @@ bool EndsWith(const String& s, const char* tail) {
 
 }  // namespace
 
-String JetSqliteMessage(const String& message) {
+String JetSqliteMessage(const String& message, const String& statement) {
   if (message == "parser stack overflow" || StartsWith(message, "expression tree is too large"))
     return SJetNestedTooDeeply;
   if (message == "incomplete input") return "SQL 语句不完整";
@@ -147,13 +147,40 @@ String JetSqliteMessage(const String& message) {
     if (name.size() >= 2 && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
     // The translation's name of a Jet function: Jet's.
     if (name.compare(0, 4, "jet_") == 0) name.erase(0, 4);
+    // A rule's own text is the file's SQL, not the user's words: only a
+    // rule's name is said.
+    if (std::strcmp(f.Lead, "CHECK constraint failed: ") == 0) {
+      const bool plainName = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return c == '_' || static_cast<unsigned char>(c) >= 0x80 || std::isalnum(static_cast<unsigned char>(c));
+      });
+      return plainName ? f.Said + name : String(f.Said, std::strlen(f.Said) - 2);
+    }
     return f.Said + name;
   }
   // near "X": syntax error
   const String syntax = ": syntax error";
   if (message.compare(0, 5, "near ") == 0 && message.size() > syntax.size() &&
-      message.compare(message.size() - syntax.size(), syntax.size(), syntax) == 0)
-    return "SQL 语法错误（在 " + message.substr(5, message.size() - 5 - syntax.size()) + " 附近）";
+      message.compare(message.size() - syntax.size(), syntax.size(), syntax) == 0) {
+    // The place is said as the statement has it: a token that runs on into
+    // the translation's own text ("select$sum" before jet_money) is cut
+    // where the statement's text ends, and one the statement does not hold
+    // at all is not said.
+    String place = message.substr(5, message.size() - 5 - syntax.size());
+    if (!statement.empty()) {
+      const bool quoted = place.size() >= 2 && place.front() == '"' && place.back() == '"';
+      const String token = quoted ? place.substr(1, place.size() - 2) : place;
+      // (The longest start of it, in whole characters, that the statement
+      // holds.)
+      size_t n = token.size();
+      for (; n > 0; --n)
+        if ((n == token.size() || (static_cast<unsigned char>(token[n]) & 0xC0) != 0x80) &&
+            statement.find(token.substr(0, n)) != String::npos)
+          break;
+      if (n == 0) return "SQL 语法错误";
+      place = quoted ? "\"" + token.substr(0, n) + "\"" : token.substr(0, n);
+    }
+    return "SQL 语法错误（在 " + place + " 附近）";
+  }
   // The program's own words as they are; SQLite's others with words of the
   // program before them.
   if (message.empty() || SaidByTheProgram(message)) return message;

@@ -95,5 +95,8 @@ String TranslateJetSQL(const String& jet, const String& shown = String(), const 
 // the file refuses); a message of SQLite's it has no words for is said as a
 // refusal of the database with SQLite's words after it. The program's own
 // messages (the jet_ functions') are Chinese already and stay as they are.
-String JetSqliteMessage(const String& message);
+// A rule's SQL (CHECK) is not said, only its name. `statement`, when given,
+// is the text the user or the program wrote: a place of a syntax error is
+// said only as far as that text holds it (the translation adds its own).
+String JetSqliteMessage(const String& message, const String& statement = String());
 extern const char* const SJetNestedTooDeeply;

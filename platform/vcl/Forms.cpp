@@ -1,6 +1,7 @@
 #include "Forms.h"
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include "ActnList.h"
 #include "Dialogs.h"
@@ -2077,7 +2078,15 @@ void TApplication::HandleException(TObject* Sender) {
 
 void TApplication::ShowException(const Exception& E) {
   String msg = E.Message();
-  if (!msg.empty() && static_cast<unsigned char>(msg.back()) > '.') msg += '.';
+  // The message ends as a sentence: with a full stop of its own, or with
+  // one added. (Chinese punctuation that ends a sentence ends it too.)
+  auto endsWith = [&](const char* tail) {
+    const size_t n = std::strlen(tail);
+    return msg.size() >= n && msg.compare(msg.size() - n, n, tail) == 0;
+  };
+  if (!msg.empty() && static_cast<unsigned char>(msg.back()) > '.' && !endsWith("。") && !endsWith("！") &&
+      !endsWith("？") && !endsWith("……"))
+    msg += '.';
   MessageBox(msg, FTitle, MB_OK | MB_ICONSTOP);
 }
 

@@ -188,7 +188,9 @@ TEST_F(AdoFixture, ConnectionAndDatasetRefusalsAreSaidInChinese) {
   TADODataSet unconnected;
   unconnected.SetCommandText("select * from Orders");
   auto unset = Query("select O_ID from Orders where O_ID = :wanted");
-  ASSERT_EQ(sqlite3_exec(Conn->Handle(), "create table R (K INTEGER PRIMARY KEY, N TEXT NOT NULL, Q INTEGER CHECK (Q > 0))",
+  ASSERT_EQ(sqlite3_exec(Conn->Handle(),
+                         "create table R (K INTEGER PRIMARY KEY, N TEXT NOT NULL, Q INTEGER CHECK (Q > 0));"
+                         "create table R2 (P INTEGER CONSTRAINT price_positive CHECK (P > 0))",
                          nullptr, nullptr, nullptr),
             SQLITE_OK);
   TADOConnection reading;
@@ -205,7 +207,9 @@ TEST_F(AdoFixture, ConnectionAndDatasetRefusalsAreSaidInChinese) {
            // What the file refuses to write.
            {[&] { Conn->Execute("insert into R values (1, 'a', 1), (1, 'b', 2)"); }, "值重复（唯一索引不允许）: R.K"},
            {[&] { Conn->Execute("insert into R (K, Q) values (2, 1)"); }, "字段必须有值: R.N"},
-           {[&] { Conn->Execute("insert into R values (3, 'c', 0)"); }, "值不符合数据表的规则 (CHECK): "},
+           // (A rule's SQL is the file's, not said; its name is.)
+           {[&] { Conn->Execute("insert into R values (3, 'c', 0)"); }, "值不符合数据表的规则 (CHECK)"},
+           {[&] { Conn->Execute("insert into R2 values (0)"); }, "值不符合数据表的规则 (CHECK): price_positive"},
            {[&] { reading.Execute("delete from R"); }, "数据库文件是只读的，不能写入"},
        }) {
     SCOPED_TRACE(said);
@@ -216,7 +220,7 @@ TEST_F(AdoFixture, ConnectionAndDatasetRefusalsAreSaidInChinese) {
       EXPECT_EQ(e.Message().find(said), 0u) << e.Message();
       // What the file's state or its rules refuse names no statement of the
       // program's.
-      if (said.find("只读") != String::npos) EXPECT_EQ(e.Message(), said);
+      if (said.find("只读") != String::npos || said.find("CHECK") != String::npos) EXPECT_EQ(e.Message(), said);
       if (said.find("SQL") == String::npos) EXPECT_EQ(e.Message().find("SQL"), String::npos) << e.Message();
     }
   }
@@ -242,6 +246,10 @@ TEST_F(AdoFixture, SqlErrorsSayWhatIsWrongAndKeepTheStatementApart) {
            {"select Mid(O_NO) from Orders", "没有这个函数（或它不取这么多参数）: Mid"},
            {"select nope from Orders", "没有这个字段: nope"},
            {"select O_ID frm Orders", "SQL 语法错误（在 \"Orders\" 附近）"},
+           // The place as the user wrote it: the translation's own text
+           // (its function jet_money, a parenthesis) is not said.
+           {"select$sum(O_JE + 1) from Orders", "SQL 语法错误（在 \"select$sum\" 附近）"},
+           {"select O_JE from Orders where$O_JE > 1", "SQL 语法错误"},
            // What the user wrote, not what the translation adds after it.
            {"select Format(#2024-01-01#, 'yyyy'", "SQL 语句不完整: 括号 ( 没有结束的 )"},
            {"select O_ID from Orders where O_NO = ')' and (O_ID = 1", "SQL 语句不完整: 括号 ( 没有结束的 )"},

@@ -77,6 +77,21 @@ TEST(Dialogs, MessageDlgHasChineseButtonsAndAnswersThePressedOne) {
   }
 }
 
+// The error box ends its message as a sentence: a full stop is added
+// unless the message ends with one, Chinese punctuation included.
+TEST(Dialogs, TheErrorBoxEndsItsMessageOnce) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"数量不正确", "数量不正确."}, {"数量不正确.", "数量不正确."},     {"请输入单价。", "请输入单价。"},
+      {"能保存吗？", "能保存吗？"},  {"不能保存！", "不能保存！"},       {"Disk full", "Disk full."},
+      {"未完……", "未完……"},
+  };
+  for (const auto& [message, shown] : cases) {
+    DialogAnswer answer([](HWND d) { Press(d, IDOK); });
+    Application->ShowException(Exception(message));
+    EXPECT_TRUE(DialogAnswer::Saw(shown)) << message;
+  }
+}
+
 TEST(Dialogs, MessageDlgWithYesNoAllShowsThreeButtons) {
   struct Case {
     int Button;
