@@ -4759,4 +4759,126 @@ TEST_F(JetRules, AnAmountComputedOfMoneyIsAMoneyField) {
   }
 }
 
+// An OR of equalities of one text column finds every text each of them
+// equals, with an index of the column or without one, in either order
+// (SQLite turns such an OR into IN under one term's collation).
+TEST_F(JetRules, AnOrOfTextsFindsWhatEachOfItsTermsFinds) {
+  Conn->Execute("CREATE TABLE P (ID LONG PRIMARY KEY, S TEXT(20));"
+                "INSERT INTO P VALUES (1, 'abc'), (2, '1'), (3, 'ABC'), (4, 'ａｂｃ'), (5, '2'), (6, 'x')");
+  for (const char* index : {"", "CREATE INDEX P_S ON P (S)"}) {
+    if (*index) Conn->Execute(index);
+    SCOPED_TRACE(index);
+    ExpectColumns({
+        {"select ID from P where S = 'abc' OR S = '1' order by ID", "1,2,3,4"},
+        {"select ID from P where S = '1' OR S = 'abc' order by ID", "1,2,3,4"},
+        {"select ID from P where 'ABC' = S OR '1' = S order by ID", "1,2,3,4"},
+        {"select ID from P where S = '2' OR S = 'a' & 'bc' OR S = '1' order by ID", "1,2,3,4,5"},
+        {"select ID from P where S = '1' OR S = '2' order by ID", "2,5"},
+        {"select ID from P where (S = 'abc' OR S = '2') and ID > 1 order by ID", "3,4,5"},
+    });
+    EXPECT_EQ(ColumnWith("select ID from P where S = :a OR S = '1' order by ID", {{"a", Variant(String("ABC"))}}),
+              "1,2,3,4");
+  }
+  // A text no other text equals is still found through the index.
+  String plan;
+  sqlite3_stmt* st = nullptr;
+  const String explain = "EXPLAIN QUERY PLAN " + Conn->TranslateSQL("select ID from P where S = '1'", "");
+  ASSERT_EQ(sqlite3_prepare_v2(Conn->Handle(), explain.c_str(), -1, &st, nullptr), SQLITE_OK);
+  while (sqlite3_step(st) == SQLITE_ROW) plan += reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
+  sqlite3_finalize(st);
+  EXPECT_NE(plan.find("INDEX P_S (S=?)"), String::npos) << plan;
+}
+
+// UNION ALL compares no amounts: an invalid amount reads as it does in
+// its row alone; where the rows are sorted or their duplicates removed,
+// the amounts are compared and an invalid one is refused, as a sort of
+// the row alone refuses it.
+TEST_F(JetRules, UnionAllReadsAnInvalidAmountAsItsRowAloneDoes) {
+  Conn->Execute("CREATE TABLE K (ID LONG PRIMARY KEY, C CURRENCY); CREATE TABLE K2 (ID LONG PRIMARY KEY, C CURRENCY);"
+                "INSERT INTO K VALUES (1, 2.5), (4, 0); INSERT INTO K2 VALUES (2, 7)");
+  ChangeFileAsAToolDoes("UPDATE K SET C = '12abc' WHERE ID = 4");
+  auto amounts = [&](const String& sql) {
+    auto q = Query(sql);
+    q->Open();
+    String got;
+    for (; !q->Eof(); q->Next()) got += (got.empty() ? "" : ",") + q->FieldByName("C")->AsString();
+    return got;
+  };
+  EXPECT_EQ(amounts("select ID, C from K where ID = 4"), "(无效金额)");
+  EXPECT_EQ(amounts("select ID, C from K where ID = 4 union all select ID, C from K2"), "(无效金额),7");
+  EXPECT_EQ(amounts("select * from K union all select * from K2"), "2.5,(无效金额),7");
+  EXPECT_EQ(amounts("select ID, C from K2 union all select ID, C from K where ID = 4"), "7,(无效金额)");
+  ExpectRefused("select ID, C from K union select ID, C from K2", "12abc");
+  ExpectRefused("select ID, C from K union all select ID, C from K2 order by C", "12abc");
+  ExpectRefused("select ID, C from K order by C", "12abc");
+}
+
+// An amount a query computes keeps its four decimals where its rows are
+// sorted, grouped or joined by UNION ALL, as where they are not.
+TEST_F(JetRules, AmountsKeepTheirDigitsInSortedQueries) {
+  Conn->Execute("CREATE TABLE K (ID LONG PRIMARY KEY, C CURRENCY, G LONG);"
+                "INSERT INTO K VALUES (1, 0, 1), (2, 922337203685477.5807, 3), (3, 2.5, 1)");
+  ChangeFileAsAToolDoes("UPDATE K SET C = '8,079,868,997,532.2863' WHERE ID = 1");
+  ExpectColumns({
+      {"select C - 1 from K where ID = 1", "8079868997531.2863"},
+      {"select C - 1 from K where ID IN (1, 3) order by ID", "8079868997531.2863,1.5"},
+      {"select C - 1 from K where ID IN (1, 3) order by ID desc", "1.5,8079868997531.2863"},
+      {"select -C from K where ID = 2 order by ID", "-922337203685477.5807"},
+      {"select C - 1 as X from K where ID IN (1, 3) order by C", "1.5,8079868997531.2863"},
+      {"select Sum(C) from K group by G order by G", "8079868997534.7863,922337203685477.5807"},
+      {"select Max(C) - 0 from K group by G order by G", "8079868997532.2863,922337203685477.5807"},
+      {"select C - 1 from K where ID = 1 union all select C from K where ID = 3", "8079868997531.2863,2.5"},
+      // Sorted by the answer's column: by the amount.
+      {"select C - 1 as X from K where ID IN (1, 3) order by X desc", "8079868997531.2863,1.5"},
+      {"select C - 1 from K where ID IN (1, 3) order by 1", "1.5,8079868997531.2863"},
+  });
+}
+
+// Dates compare and sort as their day numbers, as Jet compares them: a
+// date before 1899-12-30 with a time of day (1899-12-28 12:00 is -2.5,
+// before 1899-12-28), and one the file keeps as its day number (between
+// -1 and 0), against literals, parameters and each other.
+TEST_F(JetRules, DatesBeforeDayZeroCompareAndSortAsTheirDayNumbers) {
+  Conn->Execute("CREATE TABLE DR (ID LONG PRIMARY KEY, D DATETIME);"
+                "INSERT INTO DR VALUES (1, '1899-12-29 00:00:00'), (2, 0), (3, '2024-01-05 00:00:00'),"
+                " (4, '1899-12-28 12:00:00'), (5, NULL)");
+  ChangeFileAsAToolDoes("UPDATE DR SET D = -0.25 WHERE ID = 2");
+  auto days = [](double d) { return VarFromDateTime(TDateTime(d)); };
+  for (const char* index : {"", "CREATE INDEX DR_D ON DR (D)"}) {
+    if (*index) Conn->Execute(index);
+    SCOPED_TRACE(index);
+    ExpectColumns({
+        {"select ID from DR order by D, ID", "5,4,1,2,3"},
+        {"select ID from DR order by D desc, ID", "3,2,1,4,5"},
+        {"select ID from DR where D > #1899-12-28 12:00# order by ID", "1,2,3"},
+        {"select ID from DR where #1899-12-28 12:00# < D order by ID", "1,2,3"},
+        {"select ID from DR where D <= #1899-12-29# order by ID", "1,4"},
+        {"select ID from DR where D < #2000-01-01# order by ID", "1,2,4"},
+        {"select ID from DR where D >= #2000-01-01# order by ID", "3"},
+    });
+    const std::pair<double, const char*> params[] = {{-0.75, "1,4"}, {-0.25, "1,4"}, {-2.25, "4"}, {0.5, "1,2,4"},
+                                                     {45296, "1,2,4"}, {45297, "1,2,3,4"}};
+    for (const auto& [p, ids] : params) {
+      SCOPED_TRACE(p);
+      EXPECT_EQ(ColumnWith("select ID from DR where D < :p order by ID", {{"p", days(p)}}), ids);
+    }
+    EXPECT_EQ(ColumnWith("select ID from DR where D >= :p order by ID", {{"p", days(-1)}}), "1,2,3");
+    EXPECT_EQ(ColumnWith("select ID from DR where :p > D order by ID", {{"p", days(-1)}}), "4");
+  }
+  // A later literal is compared as it stands, and a parameter within the
+  // bounds of the index: both read the index.
+  TParams params;
+  params.CreateParam(ftDateTime, "p")->SetValue(days(45296));
+  for (const char* sql : {"select ID from DR where D >= #2024-01-01#", "select ID from DR where D < ?"}) {
+    SCOPED_TRACE(sql);
+    String plan;
+    sqlite3_stmt* st = nullptr;
+    const String explain = "EXPLAIN QUERY PLAN " + Conn->TranslateSQL(sql, sql, {"p"}, params);
+    ASSERT_EQ(sqlite3_prepare_v2(Conn->Handle(), explain.c_str(), -1, &st, nullptr), SQLITE_OK);
+    while (sqlite3_step(st) == SQLITE_ROW) plan += reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
+    sqlite3_finalize(st);
+    EXPECT_NE(plan.find("INDEX DR_D"), String::npos) << plan;
+  }
+}
+
 }  // namespace
