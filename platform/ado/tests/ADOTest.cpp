@@ -3149,6 +3149,100 @@ TEST_F(JetStatements, InListsAgreeWithTheModel) {
   EXPECT_GT(Refused, 10);
 }
 
+// Dates against date literals and date parameters, dates sorted, and ORs
+// of equalities of a text column, with an index of the columns and
+// without: dates by their day numbers (before 1899-12-30 a time of day
+// counts away from zero; the file keeps a date between -1 and 0 as its
+// day number), texts by the comparison of texts, whatever the order of
+// the OR's terms.
+TEST_F(JetStatements, DatesAndOrsOfTextsAgreeWithTheModel) {
+  Conn->Execute("CREATE TABLE DS (ID LONG PRIMARY KEY, D DATETIME, S TEXT(10))");
+  struct Row {
+    const char* Date;   // the storage text, or a day number the file keeps
+    double Days;
+    const char* Text;
+  };
+  const Row rows[] = {{"'1899-12-29 00:00:00'", -1, "abc"},     {"-0.25", -0.25, "ABC"},
+                      {"'1899-12-28 12:00:00'", -2.5, "ａｂｃ"}, {"'1899-12-28 00:00:00'", -2, "1"},
+                      {"'1899-12-30 06:00:00'", 0.25, "2"},     {"'2024-01-05 00:00:00'", 45296, "sa"},
+                      {"NULL", 0, nullptr},                     {"'1899-12-30 00:00:00'", 0, "Sa"},
+                      {"-0.75", -0.75, "x"},                    {"'1800-01-01 18:00:00'", -36522.75, "sA"}};
+  const int count = int(sizeof rows / sizeof *rows);
+  String insert = "INSERT INTO DS VALUES ";
+  for (int r = 0; r < count; ++r)
+    insert += (r ? ", (" : "(") + IntToStr(r + 1) + ", " + rows[r].Date + ", " +
+              (rows[r].Text ? QuotedStr(rows[r].Text) : String("NULL")) + ")";
+  ChangeFileAsAToolDoes(insert.c_str());
+  const double days[] = {-2.5, -2.25, -2, -1, -0.75, -0.25, 0, 0.25, 45296, -36522.75, -36523};
+  const char* const texts[] = {"abc", "ABC", "1", "2", "sa", "SA", "Sa", "x", "3", "ａｂｃ"};
+  const char* const ops[] = {"<", "<=", ">", ">="};
+  for (int n = 0; n < 600; ++n) {
+    if (n == 300) Conn->Execute("CREATE INDEX DS_D ON DS (D); CREATE INDEX DS_S ON DS (S)");
+    const unsigned kind = Gen.Next(3);
+    String jet, want;
+    if (kind == 0) {
+      // A date against a literal or a parameter, either side.
+      const double v = days[Gen.Next(11)];
+      const String op = ops[Gen.Next(4)];
+      // (A date between -1 and 0 has no literal: #1899-12-30 06:00# is 0.25.)
+      const bool param = Gen.Next(2) == 0 || (v > -1 && v < 0), swapped = Gen.Next(3) == 0;
+      const String value = param ? String(":p") : "#" + FormatDateTime("yyyy-mm-dd hh:nn:ss", TDateTime(v)) + "#";
+      jet = "select ID from DS where " + (swapped ? value + " " + op + " D" : "D " + op + " " + value) + " order by ID";
+      for (int r = 0; r < count; ++r) {
+        if (!rows[r].Text) continue;
+        const double a = swapped ? v : rows[r].Days, b = swapped ? rows[r].Days : v;
+        const bool holds = op == "<" ? a < b : op == "<=" ? a <= b : op == ">" ? a > b : a >= b;
+        if (holds) want += (want.empty() ? "" : ",") + IntToStr(r + 1);
+      }
+      SCOPED_TRACE(jet + " :p=" + FloatToStr(v));
+      auto q = Query(jet);
+      if (param) q->Parameters()->ParamByName("p")->SetValue(VarFromDateTime(TDateTime(v)));
+      q->Open();
+      String got;
+      for (; !q->Eof(); q->Next()) got += (got.empty() ? "" : ",") + q->Fields()[0]->AsString();
+      LogJetCase(jet + (param ? " :p=" + FloatToStr(v) : String()), got);
+      EXPECT_EQ(got, want);
+      ++Compared;
+      continue;
+    }
+    if (kind == 1) {
+      // Dates sorted, either way.
+      const bool desc = Gen.Next(2) == 0;
+      jet = String("select ID from DS order by D") + (desc ? " desc" : "") + ", ID";
+      std::vector<int> ids;
+      for (int r = 0; r < count; ++r) ids.push_back(r);
+      std::stable_sort(ids.begin(), ids.end(), [&](int a, int b) {
+        const bool na = !rows[a].Text, nb = !rows[b].Text;   // (Null first, ascending)
+        if (na || nb) return desc ? nb && !na : na && !nb;
+        return desc ? rows[a].Days > rows[b].Days : rows[a].Days < rows[b].Days;
+      });
+      for (int r : ids) want += (want.empty() ? "" : ",") + IntToStr(r + 1);
+    } else {
+      // An OR of equalities of the text column, written either way round.
+      const unsigned terms = 2 + Gen.Next(3);
+      std::vector<String> asked;
+      for (unsigned t = 0; t < terms; ++t) {
+        const String text = texts[Gen.Next(10)];
+        asked.push_back(text);
+        jet += (jet.empty() ? "" : " or ") + (Gen.Next(4) == 0 ? QuotedStr(text) + " = S" : "S = " + QuotedStr(text));
+      }
+      jet = "select ID from DS where " + jet + " order by ID";
+      for (int r = 0; r < count; ++r) {
+        bool any = false;
+        for (const String& t : asked) any = any || (rows[r].Text && MFold(rows[r].Text) == MFold(t));
+        if (any) want += (want.empty() ? "" : ",") + IntToStr(r + 1);
+      }
+    }
+    SCOPED_TRACE(jet);
+    JetAnswer a;
+    if (!Ask(jet, false, a)) continue;
+    String ids;
+    for (auto& row : a.Rows) ids += (ids.empty() ? "" : ",") + IntToStr(Integer(row[0].N));
+    EXPECT_EQ(ids, want);
+  }
+  EXPECT_GT(Compared, 500);
+}
+
 TEST_F(JetStatements, MoneyAgreesWithTheModel) {
   // Money: sums, differences, products and comparisons of currency values
   // are exact to the fourth decimal.
