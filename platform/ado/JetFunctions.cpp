@@ -17,6 +17,7 @@
 #include <string>
 #include "ADODB.h"
 #include "ADOSqlite.h"
+#include "DBUtil.h"
 #include "Currency.h"
 #include "DateUtils.h"
 #include "FormatSettings.h"
@@ -1071,6 +1072,51 @@ void MoneyExtremeValue(sqlite3_context* c) {
 constexpr char kMax[] = "Max";
 constexpr char kMin[] = "Min";
 
+}  // namespace
+
+bool AmountStoredAsDouble(Int64 raw) {
+  if (raw < 10000000000000 && raw > -10000000000000) return true;
+  Int64 back;
+  return CurrencyRawFromDouble(double(raw) / 10000.0, back) && back == raw;
+}
+
+String AmountStorageText(Int64 raw) {
+  const UInt64 a = raw < 0 ? UInt64(0) - UInt64(raw) : UInt64(raw);
+  const String whole = std::to_string(a / 10000);
+  String out = raw < 0 ? "-" : "";
+  for (size_t i = 0; i < whole.size(); ++i) {
+    if (i > 0 && (whole.size() - i) % 3 == 0) out += ',';
+    out += whole[i];
+  }
+  char fraction[8];
+  std::snprintf(fraction, sizeof fraction, ".%04llu", static_cast<unsigned long long>(a % 10000));
+  return out + fraction;
+}
+
+void BindAmount(sqlite3_stmt* st, int index, Int64 raw) {
+  if (AmountStoredAsDouble(raw)) {
+    sqlite3_bind_double(st, index, double(raw) / 10000.0);
+    return;
+  }
+  const String t = AmountStorageText(raw);
+  sqlite3_bind_text(st, index, t.data(), int(t.size()), SQLITE_TRANSIENT);
+}
+
+namespace {
+
+// jet_money_store(amount): an amount of money as the file stores it
+// (AmountStoredAsDouble): what UPDATE ... SET assigns to a money column.
+void FnMoneyStore(sqlite3_context* c, int, sqlite3_value** argv) {
+  const MoneyValue m = MoneyOf(argv[0], true);
+  if (m.K == MoneyValue::Null) {
+    sqlite3_result_null(c);
+    return;
+  }
+  const Int64 raw = m.M.Raw();
+  if (AmountStoredAsDouble(raw)) sqlite3_result_double(c, m.M.ToDouble());
+  else ResultText(c, AmountStorageText(raw));
+}
+
 // jet_money_key(amount): an amount of money as the whole number of its
 // ten-thousandths, which SQLite sorts as the amounts are ordered (a text
 // of an exact amount's digits sorts after every number): the key of
@@ -1117,6 +1163,7 @@ void RegisterJetFunctions(sqlite3* db) {
   AddMoneyTotal<kAvg, MoneyAvgValue<true>>(db, "jet_money_avg_exact");
   AddOwn<FnMoneyText>(db, "jet_money_text", 1);
   AddOwn<FnMoneyKey>(db, "jet_money_key", 1);
+  AddOwn<FnMoneyStore>(db, "jet_money_store", 1);
   sqlite3_create_function(db, "jet_money_max", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                           nullptr, MoneyExtremeStep<kMax, true>, MoneyExtremeValue<false>);
   sqlite3_create_function(db, "jet_money_max_exact", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,

@@ -271,6 +271,7 @@ Translator::RegionResult Translator::Region(bool arg) {
   bool selectSeen = false, distinct = false, unionSeen = false, orderUnsafe = false, inOrder = false;
   bool inKeys = false;   // in the keys of ORDER BY or GROUP BY
   bool inSet = false, target = false;   // in SET of UPDATE; a column to assign comes next
+  bool assignsAmount = false;            // the value assigned to a money column comes next
   // Texts whose duplicates a compound SELECT removes (UNION, EXCEPT,
   // INTERSECT) compare as the collation of its first SELECT's columns;
   // the next expression is the argument of an aggregate's DISTINCT, or
@@ -508,12 +509,20 @@ Translator::RegionResult Translator::Region(bool arg) {
       if (IsSym(P, "=")) {
         r.Sql += T[P].Pre + "=";
         ++P;
+        assignsAmount = column.IsName && column.Kind == TJetKind::Currency && !Plain && !Sqlite;
       }
       r.Other = true;
       continue;
     }
     size_t firstToken = P;
     Expr e = Parse(lOr);
+    if (std::exchange(assignsAmount, false) && e.Kind == TJetKind::Currency && !e.IsName) {
+      // An amount assigned to a money column, as the file stores it: all
+      // its digits (AmountStoredAsDouble).
+      e.AskExact();
+      e.BecomeOperandOf(TJetKind::Currency, lNone);
+      e.Wrap("jet_money_store(", ")");
+    }
     SelectItem* listItem = item();
     if (listItem) {
       ++r.SelectColumns;

@@ -4928,6 +4928,40 @@ TEST_F(JetRules, AmountsKeepTheirDigitsInSortedQueries) {
   });
 }
 
+// An amount the program writes keeps its four decimals in the file, by
+// UPDATE and by a dataset's edit, where the double nearest to it would not
+// read back as it; an amount a double holds stays a double, and a double
+// an earlier build wrote reads as it did.
+TEST_F(JetRules, AnAmountTheProgramWritesKeepsItsDigits) {
+  Conn->Execute("CREATE TABLE W (ID LONG PRIMARY KEY, C CURRENCY);"
+                "INSERT INTO W VALUES (1, 0), (2, 0), (3, 0), (4, 8079868997532.286)");
+  Conn->Execute("UPDATE W SET C = CCur('8079868997532.2863') WHERE ID = 1");
+  Conn->Execute("UPDATE W SET C = CCur('-922337203685477.5807') + 0 WHERE ID = 3");
+  auto t = Query("select * from W where ID = 2");
+  t->Open();
+  t->Edit();
+  t->FieldByName("C")->SetAsCurrency(Currency::FromRaw(80798689975322863));
+  t->Post();
+  t->Close();
+  ExpectColumns({
+      {"select C from W order by ID", "8079868997532.2863,8079868997532.2863,-922337203685477.5807,8079868997532.286"},
+      {"select Sum(C) from W where ID <= 2", "16159737995064.5726"},
+  });
+  // Every reader of the file reads it: an amount a double holds is one,
+  // the others their digits.
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(Conn->Handle(), "SELECT typeof(C), C FROM W ORDER BY ID", -1, &st, nullptr), SQLITE_OK);
+  String stored;
+  while (sqlite3_step(st) == SQLITE_ROW)
+    stored += String(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) + ":" +
+              reinterpret_cast<const char*>(sqlite3_column_text(st, 1)) + " ";
+  sqlite3_finalize(st);
+  EXPECT_EQ(stored, "text:8,079,868,997,532.2863 text:8,079,868,997,532.2863 text:-922,337,203,685,477.5807 "
+                    "real:8079868997532.29 ");
+  Conn->Execute("UPDATE W SET C = CCur('2.5') WHERE ID = 1");
+  EXPECT_EQ(Column("select typeof(C) from W where ID = 1"), "real");
+}
+
 // Dates compare and sort as their day numbers, as Jet compares them: a
 // date before 1899-12-30 with a time of day (1899-12-28 12:00 is -2.5,
 // before 1899-12-28), and one the file keeps as its day number (between
