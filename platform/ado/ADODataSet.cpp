@@ -297,7 +297,7 @@ void BindValue(sqlite3_stmt* st, int index, const TDBValue& v, TFieldType type) 
     case 0: sqlite3_bind_null(st, index); return;
     case 1:
       if (StorageKindOf(type) == TStorageKind::Currency)
-        sqlite3_bind_double(st, index, double(std::get<Int64>(v)) / 10000.0);
+        BindAmount(st, index, std::get<Int64>(v));
       else
         sqlite3_bind_int64(st, index, std::get<Int64>(v));
       return;
@@ -721,23 +721,14 @@ bool DateKeeps(double d) {
   return DateTimeToStorageForm(d, iso) && ISOToDateTime(std::string_view(iso, 19), back) && back == d;
 }
 
-// Whether a currency bound as raw / 10000 reads back as raw: below 10^13
-// that double times 10000 lies within a small fraction of raw, so it
-// always does.
-bool CurrencyKeeps(Int64 raw) {
-  if (raw < 10000000000000 && raw > -10000000000000) return true;
-  Int64 back;
-  return CurrencyRawFromDouble(double(raw) / 10000.0, back) && back == raw;
-}
-
 // Whether a value bound by BindValue reads back as it was: a float that is
-// no number is bound as null, a date is stored to the second.
+// no number is bound as null, a date is stored to the second. (An amount
+// of money always does: BindAmount.)
 bool ReadsBackAsBound(const TDBValue& v, TFieldType type) {
   if (v.index() == 2) {
     const double d = *std::get_if<double>(&v);
     return !std::isnan(d) && (!IsDateType(type) || DateKeeps(d));
   }
-  if (v.index() == 1 && StorageKindOf(type) == TStorageKind::Currency) return CurrencyKeeps(*std::get_if<Int64>(&v));
   return true;
 }
 
@@ -762,12 +753,7 @@ bool BindInsertRow(sqlite3_stmt* st, int first, const std::vector<TBindStep>& st
     } else {
       switch (step.How) {
         case bhInt: sqlite3_bind_int64(st, i, *std::get_if<Int64>(&v)); break;
-        case bhCurrency: {
-          const Int64 raw = *std::get_if<Int64>(&v);
-          sqlite3_bind_double(st, i, double(raw) / 10000.0);
-          asBound = asBound && CurrencyKeeps(raw);
-          break;
-        }
+        case bhCurrency: BindAmount(st, i, *std::get_if<Int64>(&v)); break;
         case bhFloat: {
           const double d = *std::get_if<double>(&v);
           sqlite3_bind_double(st, i, d);

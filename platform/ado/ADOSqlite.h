@@ -48,6 +48,18 @@ class TSqlNumbers {
   TSqlNumbers& operator=(const TSqlNumbers&) = delete;
 };
 
+// How an amount of money (in ten-thousandths) is stored: the double nearest
+// to it where that reads back as the amount (always below 10^9, and most
+// amounts beyond), else its digits as a text with thousands separators
+// ('8,079,868,997,532.2863'), which a CURRENCY column keeps a text (the
+// text of a number it would turn into that double) and every reading of
+// an amount reads exactly, as it reads the texts database tools write
+// there. (JetFunctions.cpp.)
+bool AmountStoredAsDouble(Int64 raw);
+String AmountStorageText(Int64 raw);
+// Binds an amount of money so.
+void BindAmount(sqlite3_stmt* st, int index, Int64 raw);
+
 // Field type from a declared column type, as the Jet provider maps the
 // database's kinds: long integer, auto-number, text, memo, currency, date,
 // yes/no, OLE object; ftUnknown for a type it does not know. `size` is the

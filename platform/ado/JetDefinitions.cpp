@@ -10,6 +10,7 @@
 #include "JetTranslator.h"
 #include <sqlite3.h>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -20,6 +21,36 @@
 #include "Utf8.h"
 
 namespace jetsql {
+
+// The texts joined with `separator` between them.
+String JoinedBy(const std::vector<String>& texts, const char* separator) {
+  String out;
+  for (const String& t : texts) out += (out.empty() ? "" : separator) + t;
+  return out;
+}
+
+// Whether `v` begins with the text `w` (valid UTF-8), in terms an index
+// of it reads: from `w` up to the least text above every text that
+// begins with it, the one whose last character is the next one (UTF-8
+// keeps the order of the characters). (The bound is text every reader of
+// the file reads: a byte raised past 0xBF would make no UTF-8.)
+String TextsBeginningWith(const String& v, const String& w) {
+  String above = w;
+  while (!above.empty()) {
+    size_t last = above.size() - 1;
+    while (last > 0 && (static_cast<unsigned char>(above[last]) & 0xC0) == 0x80) --last;
+    size_t at = last;
+    const char32_t c = Utf8Decode(above, at);
+    above.resize(last);
+    if (c < 0x10FFFF) {
+      above += Utf8Encode(c + 1 == 0xD800 ? 0xE000 : c + 1);
+      break;
+    }
+  }
+  // (After the last character there is no text above: every text from
+  // `w` on.)
+  return above.empty() ? v + " >= " + QuoteText(w) : v + " >= " + QuoteText(w) + " AND " + v + " < " + QuoteText(above);
+}
 
 // Every character the comparison of texts takes for another one (its
 // JetFoldChar is not itself), by the one it is taken for. Characters with
@@ -826,18 +857,84 @@ void Translator::PlainDays(Expr& e, bool checked) const {
   if (e.Kind != TJetKind::Date) return;
   if (e.DayNumber) {
     if (!checked) {
+      StepsChecked(e);
       e.BecomeOperandOf(TJetKind::Number, e.Prec);
       return;
     }
-    e = Stored(e.Pre, Once({&e}, [](const std::vector<String>& x) {
+    const TStepRange range = StepRange(e);
+    e = Stored(e.Pre, Once({&e}, [&](const std::vector<String>& x) {
                  const String& v = x[0];
-                 return "CASE WHEN " + v + " > -693594.0 AND " + v + " < 2958466.0 THEN " + v + " WHEN " + v +
-                        " IS NOT NULL THEN " + kStoredError + " END";
+                 return range.Tests + "CASE WHEN " + v + " > " + range.Low + " AND " + v + " < " + range.High + " THEN " +
+                        v + " WHEN " + v + " IS NOT NULL THEN " + kStoredError + " END" + range.TestsEnd;
                }),
                TJetKind::Number);
     return;
   }
   e = Stored(e.Pre, Once({&e}, [](const std::vector<String>& x) { return DaysOf(x[0]); }), TJetKind::Number);
+}
+
+// Whether a day number `base` plus each of the sums from `low` to `high`
+// is out of the dates' range (beyond 0001-01-01 to 9999-12-31), with
+// `base` written once.
+String Translator::StepTest(const String& base, double low, double high) {
+  const double below = -693594.0 - low, above = 2958466.0 - high;
+  const double middle = (below + above) / 2, half = (above - below) / 2;
+  auto number = [](double x) {
+    char buf[40];
+    const auto end = std::to_chars(buf, buf + sizeof buf, x).ptr;
+    String t(buf, end);
+    return t.find_first_of(".e") == String::npos ? t + ".0" : t;
+  };
+  return "abs(" + base + " - " + number(middle) + ") >= " + number(half);
+}
+
+// The range a chain of date steps' value must lie in for each of its
+// steps to have computed a date (StepBase): that of the dates, narrowed by
+// the steps by numbers since StepBase (the value less the sum after each
+// of them); and the tests of the steps before StepBase, as the head and
+// tail of a CASE around the check of the value. The range's ends written
+// as SQLite numbers.
+Translator::TStepRange Translator::StepRange(const Expr& e) {
+  auto number = [](double x) {
+    char buf[40];
+    const auto end = std::to_chars(buf, buf + sizeof buf, x).ptr;
+    String t(buf, end);
+    return t.find_first_of(".en") == String::npos ? t + ".0" : t;
+  };
+  double low = -693594.0, high = 2958466.0;
+  if (e.StepLow <= e.StepHigh) {
+    low += std::max(0.0, e.StepSum - e.StepLow);
+    high -= std::max(0.0, e.StepHigh - e.StepSum);
+  }
+  TStepRange r{number(low), number(high), String(), String()};
+  if (!e.StepTests.empty()) {
+    r.Tests = "CASE WHEN " + e.StepTests + " THEN " + kStoredError + " ELSE ";
+    r.TestsEnd = " END";
+  }
+  return r;
+}
+
+// The steps of a chain of date steps before its last one checked against
+// the dates' range where the chain's value passes on unchecked (IIf, Nz):
+// the value, or the error where one of them is out of it.
+void Translator::StepsChecked(Expr& e) const {
+  if (!e.StepsPending()) return;
+  const TStepRange range = StepRange(e);
+  const bool narrowed = e.StepLow <= e.StepHigh;
+  Expr value = e;
+  value.StepBase.clear();
+  value.StepTests.clear();
+  value.StepLow = 1;
+  value.StepHigh = 0;
+  if (!narrowed) {
+    e = DayNumberOf(e.Pre, range.Tests + value.Text() + range.TestsEnd);
+    return;
+  }
+  e = DayNumberOf(e.Pre, Once({&value}, [&](const std::vector<String>& x) {
+                    const String& v = x[0];
+                    return range.Tests + "CASE WHEN " + v + " <= " + range.Low + " OR " + v + " >= " + range.High +
+                           " THEN " + kStoredError + " ELSE " + v + " END" + range.TestsEnd;
+                  }));
 }
 
 // A date kept as its day number (DayNumber) written as its storage text,
@@ -850,7 +947,11 @@ void Translator::Materialize(Expr& e) const {
     e.Wrap("jet_arith(", ", '+', 0, 1, 1)");
     return;
   }
-  e = Stored(e.Pre, Once({&e}, [](const std::vector<String>& v) { return StorageOf(v[0]); }), TJetKind::Date);
+  const TStepRange range = StepRange(e);
+  e = Stored(e.Pre, Once({&e}, [&](const std::vector<String>& v) {
+               return range.Tests + StorageOf(v[0], range.Low, range.High) + range.TestsEnd;
+             }),
+             TJetKind::Date);
 }
 
 // A number rounded half to even to a whole number, as Jet rounds the
@@ -871,7 +972,8 @@ String Translator::RoundedWhole(const Expr& e, const String& x) {
 }
 
 // The same, the value written `v`.
-String Translator::EqualsTextOf(const Expr& value, const String& v, const String& text) const {
+Translator::TTextTest Translator::TextTestOf(const String& v, const String& text) const {
+  TTextTest out;
   // The characters the comparison takes for each character of the text.
   std::vector<std::vector<char32_t>> alike;
   for (size_t i = 0; i < text.size();) {
@@ -894,27 +996,14 @@ String Translator::EqualsTextOf(const Expr& value, const String& v, const String
   // The first characters whose ways make at most kEqualTexts texts.
   size_t lead = 0, count = 1;
   for (; lead < alike.size() && count * alike[lead].size() <= kEqualTexts; ++lead) count *= alike[lead].size();
-  const String guard = value.Kind != TJetKind::Text ? " AND " + v + " >= ''" : String();
   if (lead == alike.size()) {
-    const std::vector<String> all = ways(lead);
-    if (all.size() == 1) return v + " = " + QuoteText(all[0]) + guard;
-    String in;
-    for (const String& w : all) in += (in.empty() ? "" : ", ") + QuoteText(w);
-    return v + " IN (" + in + ")" + guard;
+    out.Texts = ways(lead);
+    return out;
   }
-  String test;
-  if (lead > 0) {
-    // Each way of the first characters, and the texts that begin with it:
-    // from it to it with its last byte raised (UTF-8 keeps the order of
-    // the characters, and no byte of it is 0xFF).
-    String ranges;
-    for (const String& w : ways(lead)) {
-      String above = w;
-      above.back() = char(static_cast<unsigned char>(above.back()) + 1);
-      ranges += (ranges.empty() ? "" : " OR ") + v + " >= " + QuoteText(w) + " AND " + v + " < " + QuoteText(above);
-    }
-    test = "(" + ranges + ") AND ";
-  }
+  // Each way of the first characters, and the texts that begin with it:
+  // from it to the least text above them (TextsBeginningWith).
+  if (lead > 0)
+    for (const String& w : ways(lead)) out.Ranges.push_back(TextsBeginningWith(v, w));
   // The patterns, character by character, cut where they would pass
   // kGlobBytes: each but the last of a stretch of characters (substr).
   std::vector<String> chunks{String()};
@@ -930,23 +1019,72 @@ String Translator::EqualsTextOf(const Expr& value, const String& v, const String
     chunks.back() += piece;
     ++lengths.back();
   }
-  if (chunks.size() == 1) return test + v + " GLOB " + QuoteText(chunks[0]) + guard;
+  if (chunks.size() == 1) {
+    out.Rest = v + " GLOB " + QuoteText(chunks[0]);
+    return out;
+  }
   size_t at = 1;
   for (size_t k = 0; k < chunks.size(); ++k) {
     const bool last = k + 1 == chunks.size();
-    test += (k ? " AND " : "") + ("substr(" + v + ", " + IntToStr(Int64(at)) +
-                                  (last ? String() : ", " + IntToStr(Int64(lengths[k]))) + ") GLOB " + QuoteText(chunks[k]));
+    out.Rest += (k ? " AND " : "") + ("substr(" + v + ", " + IntToStr(Int64(at)) +
+                                      (last ? String() : ", " + IntToStr(Int64(lengths[k]))) + ") GLOB " +
+                                      QuoteText(chunks[k]));
     at += lengths[k];
   }
-  return test + guard;
+  return out;
+}
+
+String Translator::EqualsTextOf(const Expr& value, const String& v, const std::vector<String>& texts) const {
+  // What an index of the value reads: every text the texts equal, and the
+  // ranges their first characters begin; and whether that is all.
+  std::vector<String> equal, ranges, tests;
+  bool indexed = true, exact = true;
+  for (const String& text : texts) {
+    const TTextTest t = TextTestOf(v, text);
+    for (const String& w : t.Texts) equal.push_back(QuoteText(w));
+    for (const String& r : t.Ranges) ranges.push_back(r);
+    indexed = indexed && !(t.Texts.empty() && t.Ranges.empty());
+    exact = exact && t.Rest.empty();
+    tests.push_back(t.Rest.empty() ? String() : t.Ranges.empty() ? t.Rest : "(" + JoinedBy(t.Ranges, " OR ") + ") AND " + t.Rest);
+  }
+  auto in = [&] {
+    return equal.size() == 1 ? v + " = " + equal[0] : v + " IN (" + JoinedBy(equal, ", ") + ")";
+  };
+  String index;
+  if (!equal.empty()) index = in();
+  for (const String& r : ranges) index += (index.empty() ? "" : " OR ") + r;
+  String test;
+  if (exact) {
+    test = index.empty() ? String("0") : index;
+  } else {
+    // Each text's test: the texts it equals, or its ranges and patterns.
+    // (Where each has its ranges or texts, the index reads them all
+    // first: SQLite reads an index for an OR only where each of its terms
+    // is one the index reads.)
+    String each;
+    for (size_t k = 0; k < texts.size(); ++k) {
+      String t = tests[k];
+      if (t.empty()) {
+        const TTextTest own = TextTestOf(v, texts[k]);
+        std::vector<String> q;
+        for (const String& w : own.Texts) q.push_back(QuoteText(w));
+        t = q.size() == 1 ? v + " = " + q[0] : v + " IN (" + JoinedBy(q, ", ") + ")";
+      }
+      each += (each.empty() ? "" : " OR ") + (texts.size() > 1 ? "(" + t + ")" : t);
+    }
+    test = texts.size() > 1 && indexed ? "(" + index + ") AND (" + each + ")" : each;
+    if (texts.size() > 1 && !indexed) test = "(" + test + ")";   // (an OR)
+  }
+  // (A value of a kind not known may be a number, which no text equals.)
+  return value.Kind != TJetKind::Text ? test + " AND " + v + " >= ''" : test;
 }
 
 // a = b, a <> b where texts compare by Jet's comparison: one of them a
 // text as it stands.
 String Translator::TextEquality(const Expr& a, const Expr& b) const {
   if (a.IsText && b.IsText) return JetCompareText(a.Raw.data(), a.Raw.size(), b.Raw.data(), b.Raw.size()) == 0 ? "1" : "0";
-  if (b.IsText && a.Kind != TJetKind::Null) return EqualsText(a, b.Raw);
-  if (a.IsText && b.Kind != TJetKind::Null) return EqualsText(b, a.Raw);
+  if (b.IsText && a.Kind != TJetKind::Null) return EqualsText(a, {b.Raw});
+  if (a.IsText && b.Kind != TJetKind::Null) return EqualsText(b, {a.Raw});
   if (a.Kind == TJetKind::Null || b.Kind == TJetKind::Null) return "NULL";
   RefuseTextComparison();
 }
@@ -972,6 +1110,8 @@ Expr Translator::PlainCompare(Expr l, const String& op, Expr r) {
       return Stored(l.Pre, v ? "1" : "0", TJetKind::Number);
     }
     if (o != "=" && o != "<>") RefuseTextComparison(o);
+    if (o == "=" && ((l.IsName && r.IsText) || (l.IsText && r.IsName)))
+      return PlainEqualsTexts(l.IsName ? l : r, l.Pre, {(l.IsText ? l : r).Raw});
     const String test = TextEquality(l, r);
     return Stored(l.Pre, o == "=" ? "(" + test + ")" : "(NOT (" + test + "))", TJetKind::Number);
   } else {
@@ -984,11 +1124,29 @@ Expr Translator::PlainCompare(Expr l, const String& op, Expr r) {
 // value [NOT] IN (texts) (In, for the file): each item compared with the
 // value as "=" compares them.
 Expr Translator::PlainTextIn(const Expr& left, const String& words, const std::vector<Expr>& items) {
+  const bool negated = UpperCase(words).find("NOT") != String::npos;
+  bool texts = !left.IsText && left.Kind != TJetKind::Null && !items.empty();
+  for (const Expr& item : items) texts = texts && item.IsText;
+  if (texts) {
+    // Texts as they stand: one test, which an index of the value serves.
+    std::vector<String> raw;
+    for (const Expr& item : items) raw.push_back(item.Raw);
+    if (!negated && left.IsName) return PlainEqualsTexts(left, left.Pre, raw);
+    const String test = EqualsText(left, raw);
+    return Stored(left.Pre, negated ? "(NOT (" + test + "))" : "(" + test + ")", TJetKind::Number);
+  }
   String tests;
   for (const Expr& item : items) tests += (tests.empty() ? "" : " OR ") + ("(" + TextEquality(left, item) + ")");
   if (tests.empty()) tests = "0";
-  const bool negated = UpperCase(words).find("NOT") != String::npos;
   return Stored(left.Pre, negated ? "(NOT (" + tests + "))" : "(" + tests + ")", TJetKind::Number);
+}
+
+Expr Translator::PlainEqualsTexts(const Expr& column, const String& pre, const std::vector<String>& texts) const {
+  Expr e = Stored(pre, "(" + EqualsText(column, texts) + ")", TJetKind::Number);
+  e.EqualsName = column.Text();
+  e.EqualsTexts = texts;
+  e.EqualsKind = column.Kind;
+  return e;
 }
 
 // value [NOT] LIKE pattern (for the file): GLOB over the characters the
@@ -1080,6 +1238,19 @@ Expr Translator::PlainArith(Expr l, const Token& op, Expr r, int level) {
     if (o != "*" && dayNumber(lk) && dayNumber(rk)) {
       // A date and days: a date; a date less a date: days.
       const bool date = o == "+" || (lk == TJetKind::Date) != (rk == TJetKind::Date);
+      // The date each step computes is checked against the dates' range,
+      // as Jet checks it: the steps before the last where the chain's value
+      // is read (StepsChecked).
+      Expr steps;
+      const bool chained = date && !l.StepBase.empty();
+      const bool unchecked = date && l.DayNumber && !chained;   // (IIf's or Nz's date, checked where read)
+      if (chained) {
+        steps = l;
+        l.StepBase.clear();
+        l.StepTests.clear();
+        l.StepLow = 1;
+        l.StepHigh = 0;
+      }
       PlainDays(l, !date);
       PlainDays(r, !date);
       // (A chain of steps is written flat: each step in brackets would
@@ -1087,8 +1258,37 @@ Expr Translator::PlainArith(Expr l, const Token& op, Expr r, int level) {
       const bool flat = date && l.Prec == lAdd;
       const String v = (flat ? l.Text() : Atom(l)) + " " + o + " " + Atom(r);
       if (!date) return Stored(l.Pre, "(" + v + ")", TJetKind::Number);
+      if (!chained) {
+        steps.StepBase = Atom(l);
+        steps.StepSum = 0;
+      }
+      if (chained || unchecked) {
+        // The date before this step is one to check.
+        const bool any = steps.StepLow <= steps.StepHigh;
+        steps.StepLow = any ? std::min(steps.StepLow, steps.StepSum) : steps.StepSum;
+        steps.StepHigh = any ? std::max(steps.StepHigh, steps.StepSum) : steps.StepSum;
+      }
+      const double number = r.IsNumber ? std::strtod(r.Raw.c_str(), nullptr) : 0;
+      if (r.IsNumber && std::isfinite(number) && std::fabs(number) < 1e15) {
+        steps.StepSum += o == "+" ? number : -number;
+      } else {
+        // A step by another value: the steps so far are tested, and those
+        // after it count from here.
+        if (steps.StepLow <= steps.StepHigh)
+          steps.StepTests += (steps.StepTests.empty() ? "" : " OR ") +
+                             StepTest("(" + steps.StepBase + ")", steps.StepLow, steps.StepHigh);
+        steps.StepBase = v;
+        steps.StepSum = 0;
+        steps.StepLow = 1;
+        steps.StepHigh = 0;
+      }
       Expr e = DayNumberOf(l.Pre, v);
       e.Prec = lAdd;
+      e.StepBase = steps.StepBase;
+      e.StepTests = steps.StepTests;
+      e.StepLow = steps.StepLow;
+      e.StepHigh = steps.StepHigh;
+      e.StepSum = steps.StepSum;
       return e;
     }
   } else if ((o == "/" || o == "\\" || o == "MOD" || o == "^") && dayNumber(lk) && dayNumber(rk)) {

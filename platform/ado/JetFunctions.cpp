@@ -17,6 +17,7 @@
 #include <string>
 #include "ADODB.h"
 #include "ADOSqlite.h"
+#include "DBUtil.h"
 #include "Currency.h"
 #include "DateUtils.h"
 #include "FormatSettings.h"
@@ -824,6 +825,27 @@ void FnDays(sqlite3_context* c, int, sqlite3_value** argv) {
   sqlite3_result_value(c, argv[0]);
 }
 
+// jet_date_bound(date, which): a bound an index of a date column reads,
+// beyond which no date of a day number above the date's (which 0: column
+// >= bound) or below it (1: column <= bound) lies. From day 0 on the dates
+// kept as texts sort as their day numbers, and every number (the file
+// keeps a date between -1 and 0 as its day number) sorts before every
+// text: a date from day 0 on bounds itself; below it, the dates above
+// it have no bound below (minus infinity), those below it none beyond
+// 1899-12-30. (A day number from day 0 on, which no date of the file is
+// kept as, bounds nothing: minus infinity or an empty blob, which sorts
+// after every text.)
+void FnDateBound(sqlite3_context* c, int, sqlite3_value** argv) {
+  if (ArgNull(argv[0])) { sqlite3_result_null(c); return; }
+  const bool below = sqlite3_value_int(argv[1]) != 0;
+  TDateTime d = 0;
+  const bool text = sqlite3_value_type(argv[0]) == SQLITE_TEXT && ISOToDateTime(ArgText(argv[0]), d);
+  if (text && d >= 0) sqlite3_result_value(c, argv[0]);
+  else if (!below) sqlite3_result_double(c, -HUGE_VAL);
+  else if (text || sqlite3_value_double(argv[0]) < 0) ResultText(c, "1899-12-30 00:00:00");
+  else sqlite3_result_zeroblob(c, 0);
+}
+
 // jet_like(value, pattern): Null when either is Null. The folded pattern
 // is kept with the statement while the pattern stays the same (a literal).
 void FnLike(sqlite3_context* c, int, sqlite3_value** argv) {
@@ -1017,6 +1039,94 @@ void AddOwn(sqlite3* db, const char* name, int args) {
   sqlite3_create_function(db, name, args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, Guarded<Fn>, nullptr, nullptr);
 }
 
+// jet_money_max(amount) and jet_money_min(amount): Max and Min of amounts
+// of money, compared and given exactly (max and min of their doubles lose
+// the last digits of an amount beyond 2^50 ten-thousandths, and a text a
+// tool wrote would sort after every number); Null when no amount is given.
+struct MoneyExtreme {
+  Int64 Raw;
+  bool Any;
+};
+template <const char* Name, bool Greatest>
+void MoneyExtremeStep(sqlite3_context* c, int, sqlite3_value** argv) {
+  auto* best = static_cast<MoneyExtreme*>(sqlite3_aggregate_context(c, sizeof(MoneyExtreme)));
+  if (!best) {
+    sqlite3_result_error_nomem(c);
+    return;
+  }
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return;
+  try {
+    const Int64 raw = MoneyOf(argv[0], true).M.Raw();
+    if (!best->Any || (Greatest ? raw > best->Raw : raw < best->Raw)) best->Raw = raw;
+    best->Any = true;
+  } catch (Exception& e) {
+    MoneyTotalError(c, Name, e.Message());
+  }
+}
+template <bool Exact>
+void MoneyExtremeValue(sqlite3_context* c) {
+  auto* best = static_cast<MoneyExtreme*>(sqlite3_aggregate_context(c, 0));
+  if (!best || !best->Any) sqlite3_result_null(c);
+  else ResultMoney<Exact>(c, Currency::FromRaw(best->Raw));
+}
+constexpr char kMax[] = "Max";
+constexpr char kMin[] = "Min";
+
+}  // namespace
+
+bool AmountStoredAsDouble(Int64 raw) {
+  if (raw < 10000000000000 && raw > -10000000000000) return true;
+  Int64 back;
+  return CurrencyRawFromDouble(double(raw) / 10000.0, back) && back == raw;
+}
+
+String AmountStorageText(Int64 raw) {
+  const UInt64 a = raw < 0 ? UInt64(0) - UInt64(raw) : UInt64(raw);
+  const String whole = std::to_string(a / 10000);
+  String out = raw < 0 ? "-" : "";
+  for (size_t i = 0; i < whole.size(); ++i) {
+    if (i > 0 && (whole.size() - i) % 3 == 0) out += ',';
+    out += whole[i];
+  }
+  char fraction[8];
+  std::snprintf(fraction, sizeof fraction, ".%04llu", static_cast<unsigned long long>(a % 10000));
+  return out + fraction;
+}
+
+void BindAmount(sqlite3_stmt* st, int index, Int64 raw) {
+  if (AmountStoredAsDouble(raw)) {
+    sqlite3_bind_double(st, index, double(raw) / 10000.0);
+    return;
+  }
+  const String t = AmountStorageText(raw);
+  sqlite3_bind_text(st, index, t.data(), int(t.size()), SQLITE_TRANSIENT);
+}
+
+namespace {
+
+// jet_money_store(amount): an amount of money as the file stores it
+// (AmountStoredAsDouble): what UPDATE ... SET assigns to a money column.
+void FnMoneyStore(sqlite3_context* c, int, sqlite3_value** argv) {
+  const MoneyValue m = MoneyOf(argv[0], true);
+  if (m.K == MoneyValue::Null) {
+    sqlite3_result_null(c);
+    return;
+  }
+  const Int64 raw = m.M.Raw();
+  if (AmountStoredAsDouble(raw)) sqlite3_result_double(c, m.M.ToDouble());
+  else ResultText(c, AmountStorageText(raw));
+}
+
+// jet_money_key(amount): an amount of money as the whole number of its
+// ten-thousandths, which SQLite sorts as the amounts are ordered (a text
+// of an exact amount's digits sorts after every number): the key of
+// ORDER BY where it names a column of the answer that holds amounts.
+void FnMoneyKey(sqlite3_context* c, int, sqlite3_value** argv) {
+  const MoneyValue m = MoneyOf(argv[0], true);
+  if (m.K == MoneyValue::Null) sqlite3_result_null(c);
+  else sqlite3_result_int64(c, m.M.Raw());
+}
+
 // Sum or Avg of money (jet_money_sum, ...), also as a window function.
 template <const char* Name, void (*Value)(sqlite3_context*)>
 void AddMoneyTotal(sqlite3* db, const char* name) {
@@ -1052,6 +1162,16 @@ void RegisterJetFunctions(sqlite3* db) {
   AddMoneyTotal<kSum, MoneySumValue<true>>(db, "jet_money_sum_exact");
   AddMoneyTotal<kAvg, MoneyAvgValue<true>>(db, "jet_money_avg_exact");
   AddOwn<FnMoneyText>(db, "jet_money_text", 1);
+  AddOwn<FnMoneyKey>(db, "jet_money_key", 1);
+  AddOwn<FnMoneyStore>(db, "jet_money_store", 1);
+  sqlite3_create_function(db, "jet_money_max", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                          nullptr, MoneyExtremeStep<kMax, true>, MoneyExtremeValue<false>);
+  sqlite3_create_function(db, "jet_money_max_exact", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                          nullptr, MoneyExtremeStep<kMax, true>, MoneyExtremeValue<true>);
+  sqlite3_create_function(db, "jet_money_min", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                          nullptr, MoneyExtremeStep<kMin, false>, MoneyExtremeValue<false>);
+  sqlite3_create_function(db, "jet_money_min_exact", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                          nullptr, MoneyExtremeStep<kMin, false>, MoneyExtremeValue<true>);
   AddOwn<FnAmount>(db, "jet_amount", 1);
   sqlite3_create_function(db, "jet_cstr_money", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, const_cast<char*>("CStr"),
                           Guarded<FnMoneyText>, nullptr, nullptr);
@@ -1062,6 +1182,7 @@ void RegisterJetFunctions(sqlite3* db) {
   AddOwn<FnLike>(db, "jet_like", 2);
   AddOwn<FnDays>(db, "jet_days", 1);
   AddOwn<FnBound>(db, "jet_bound", 2);
+  AddOwn<FnDateBound>(db, "jet_date_bound", 2);
   AddOwn<FnKey<true>>(db, "jet_key", 1);
   for (int utf16 : {SQLITE_UTF16LE, SQLITE_UTF16BE})
     sqlite3_create_function(db, "jet_key", 1, utf16 | SQLITE_DETERMINISTIC, nullptr, Guarded<FnKey<false>>, nullptr,

@@ -251,20 +251,29 @@ String Translator::Run(String* columnKinds) {
 }
 
 // Whether the answer's amounts of money are written exactly: those of
-// one SELECT read by the caller (a field), whose order SQLite does not
-// decide (exact amounts beyond 2^50 ten-thousandths are texts) and whose
-// rows go nowhere else (INSERT, INTO).
+// the SELECT read by the caller (a field), whose rows go nowhere else
+// (INSERT, INTO) and whose duplicates SQLite does not remove by them: not
+// in a compound SELECT but UNION ALL without ORDER BY, which names only
+// its columns. (An exact amount beyond 2^50 ten-thousandths is a text,
+// which SQLite sorts after every number: ORDER BY of an expression
+// computes it again for itself, and ORDER BY of a column of the answer
+// sorts by its amounts, AnswerAmount.)
 bool Translator::ReadsAmountsExactly() const {
   if (Plain || Sqlite || !IsWordAt(0, "SELECT")) return false;
+  bool compound = false, allUnionAll = true, ordered = false;
   int depth = 0;
   for (size_t i = 0; T[i].K != Token::End; ++i) {
     if (IsSym(i, "(")) ++depth;
     else if (IsSym(i, ")")) --depth;
-    else if (depth == 0 && (IsSym(i, ";") || IsWordAt(i, "ORDER") || IsWordAt(i, "UNION") ||
-                            IsWordAt(i, "EXCEPT") || IsWordAt(i, "INTERSECT") || IsWordAt(i, "INTO")))
-      return false;
+    if (depth != 0) continue;
+    if (IsSym(i, ";") || IsWordAt(i, "INTO")) return false;
+    if (IsWordAt(i, "UNION") || IsWordAt(i, "EXCEPT") || IsWordAt(i, "INTERSECT")) {
+      compound = true;
+      allUnionAll = allUnionAll && IsWordAt(i, "UNION") && IsWordAt(i + 1, "ALL");
+    }
+    if (IsWordAt(i, "ORDER") && IsWordAt(i + 1, "BY")) ordered = true;
   }
-  return true;
+  return !compound || (allUnionAll && !ordered);
 }
 
 Translator::RegionResult Translator::Region(bool arg) {
@@ -289,11 +298,13 @@ Translator::RegionResult Translator::Region(bool arg) {
   bool selectSeen = false, distinct = false, unionSeen = false, orderUnsafe = false, inOrder = false;
   bool inKeys = false;   // in the keys of ORDER BY or GROUP BY
   bool inSet = false, target = false;   // in SET of UPDATE; a column to assign comes next
+  bool assignsAmount = false;            // the value assigned to a money column comes next
   // Texts whose duplicates a compound SELECT removes (UNION, EXCEPT,
   // INTERSECT) compare as the collation of its first SELECT's columns;
   // the next expression is the argument of an aggregate's DISTINCT, or
   // the value a simple CASE compares with its WHEN values.
   bool compound = false, collateNext = false;
+  bool amounts = false;   // the amounts of the compound SELECT's columns are compared
   size_t fromPos = String::npos, orderPos = String::npos, keysPos = String::npos, selectPos = String::npos;
   std::vector<Core> cores;   // the SELECTs of the statement
   // Puts `text` in place of `erase` bytes at `at`; what stands after
@@ -395,7 +406,7 @@ Translator::RegionResult Translator::Region(bool arg) {
       }
     }
     top.clear();
-    selectSeen = distinct = unionSeen = orderUnsafe = inOrder = inKeys = compound = false;
+    selectSeen = distinct = unionSeen = orderUnsafe = inOrder = inKeys = compound = amounts = false;
     fromPos = orderPos = keysPos = selectPos = String::npos;
     cores.clear();
   };
@@ -452,6 +463,7 @@ Translator::RegionResult Translator::Region(bool arg) {
         if (item() && item()->Begin == String::npos) {
           distinct = true;
           cores.back().Collated = true;
+          cores.back().Amounts = true;
         } else if (arg) {
           collateNext = true;   // count(DISTINCT x) and the like
         }
@@ -488,8 +500,10 @@ Translator::RegionResult Translator::Region(bool arg) {
         ++r.Selects;
         r.SelectColumns = 0;
         compound = compound || CompoundFollows(Plain);
+        amounts = amounts || CompoundFollows(true, true);
         cores.push_back({});
         cores.back().Collated = compound;
+        cores.back().Amounts = amounts;
         cores.back().InList = true;
         cores.back().Items.push_back({});
         enterScope(FromOf(P));
@@ -522,12 +536,20 @@ Translator::RegionResult Translator::Region(bool arg) {
       if (IsSym(P, "=")) {
         r.Sql += T[P].Pre + "=";
         ++P;
+        assignsAmount = column.IsName && column.Kind == TJetKind::Currency && !Plain && !Sqlite;
       }
       r.Other = true;
       continue;
     }
     size_t firstToken = P;
     Expr e = Parse(lOr);
+    if (std::exchange(assignsAmount, false) && e.Kind == TJetKind::Currency && !e.IsName) {
+      // An amount assigned to a money column, as the file stores it: all
+      // its digits (AmountStoredAsDouble).
+      e.AskExact();
+      e.BecomeOperandOf(TJetKind::Currency, lNone);
+      e.Wrap("jet_money_store(", ")");
+    }
     SelectItem* listItem = item();
     if (listItem) {
       ++r.SelectColumns;
@@ -561,6 +583,24 @@ Translator::RegionResult Translator::Region(bool arg) {
     } else if (collateNext && MayBeText(e.Kind) && !e.IsNumber) {
       if (Plain) RefuseStored("CASE x WHEN 或 DISTINCT 按文本比较时不区分大小写和全角半角，SQLite 没有这样的比较");
       Collate(e);
+    } else if (const SelectItem* amount = inKeys && inOrder && !unionSeen && ExactOutput && Depth == 1
+                                              ? AnswerAmount(e, cores) : nullptr) {
+      // A column of the answer that holds amounts, written with all their
+      // digits: sorted by its amounts.
+      String value = r.Sql.substr(amount->Begin, amount->End - amount->Begin);
+      const String named = " AS " + QuoteName(amount->Name);   // (the name the translation gave it)
+      if (EndsWith(value, named.c_str())) value.resize(value.size() - named.size());
+      Expr key;
+      key.Pre = e.Pre;
+      key.Sql = "jet_money_key(" + value + ")";
+      key.Kind = TJetKind::Number;
+      e = std::move(key);
+    } else if (inKeys && inOrder && !unionSeen && !Plain && !Sqlite && e.IsName && e.Kind == TJetKind::Date &&
+               !NamesOtherColumn(e, cores)) {
+      // A date column sorts by its day number, as Jet sorts dates (a date
+      // before 1899-12-30 with a time of day, and one kept as its day
+      // number, do not sort so as the file keeps them).
+      Days(e);
     } else if (((inKeys && !(inOrder && unionSeen)) || collateNext) && e.IsName && !NamesOtherColumn(e, cores)) {
       // A money column sorts, groups and is compared by its amount (not
       // in the ORDER BY of a compound SELECT, which names only its
@@ -573,7 +613,7 @@ Translator::RegionResult Translator::Region(bool arg) {
       // column keeps its name.
       if (Plain) RefuseTextDuplicates();
       Collate(e);
-    } else if (listItem && (listed || (cores.back().Collated && !Plain)) && e.IsName &&
+    } else if (listItem && (listed || (cores.back().Amounts && !Plain)) && e.IsName &&
                e.Kind == TJetKind::Currency && !listItem->Star && listItem->Exprs == 1 && !listItem->Other) {
       // The values IN compares with, and those DISTINCT and a compound
       // SELECT keep one row of: a money column's amounts as every reading
@@ -730,7 +770,7 @@ bool Translator::ExpandStars(Core& c, bool collate, Splice& splice) {
       SelectItem one;
       one.Begin = star.Begin + text.size();
       const String column = QuoteName(source) + "." + QuoteName(col.Name);
-      const bool amount = collate && col.Kind == TJetKind::Currency && !Plain;   // (as a column named)
+      const bool amount = collate && c.Amounts && col.Kind == TJetKind::Currency && !Plain;   // (as a column named)
       text += amount ? "jet_amount(" + column + ")" : column;
       one.End = star.Begin + text.size();
       if (collate && MayBeText(col.Kind)) {
@@ -780,8 +820,16 @@ bool Translator::RankAround(Core& c, RegionResult& r, const String& top, size_t&
 
 // Whether UNION, EXCEPT or INTERSECT follows at this level before the
 // statement or the parentheses end; with `removing`, one that removes
-// duplicates (not UNION ALL).
-bool Translator::CompoundFollows(bool removing) const {
+// duplicates (not UNION ALL), or with `sorting` any, where the compound
+// statement ends with ORDER BY.
+bool Translator::CompoundFollows(bool removing, bool sorting) const {
+  if (sorting && CompoundFollows(false)) {
+    for (size_t i = P; i < T.size() && T[i].K != Token::End; ++i) {
+      if (IsSym(i, "(") && Match[i] != String::npos) i = Match[i];
+      else if (IsSym(i, ")") || IsSym(i, ";")) break;
+      else if (IsWordAt(i, "ORDER") && IsWordAt(i + 1, "BY")) return true;
+    }
+  }
   for (size_t i = P; i < T.size() && T[i].K != Token::End; ++i) {
     const Token& t = T[i];
     if (t.K == Token::Symbol) {
@@ -883,6 +931,25 @@ bool Translator::KeyServes(const Expr& e, bool compoundOrder, const std::vector<
   return !Schema || !Schema->JetIndexedExpressions();
 }
 
+// The column of the SELECT's answer that holds amounts of money which a
+// key of ORDER BY names by its number or by the name given to it, if any.
+const Translator::SelectItem* Translator::AnswerAmount(const Expr& e, const std::vector<Core>& cores) const {
+  if (cores.empty()) return nullptr;
+  const std::vector<SelectItem>& items = cores.back().Items;
+  const SelectItem* item = nullptr;
+  if (e.IsNumber && e.Whole) {
+    const size_t n = size_t(std::strtoull(e.Raw.c_str(), nullptr, 10));
+    for (size_t k = 0; k < items.size() && k < n; ++k)
+      if (items[k].Star) return nullptr;   // (its columns are not counted)
+    if (n >= 1 && n <= items.size()) item = &items[n - 1];
+  } else if (e.IsName && NamesOtherColumn(e, cores)) {
+    for (const SelectItem& i : items)
+      if (i.Named && UpperCase(i.Name) == UpperCase(e.Raw)) item = &i;
+  }
+  return item && item->Kind == TJetKind::Currency && item->Begin != String::npos && item->End > item->Begin ? item
+                                                                                                             : nullptr;
+}
+
 // Whether a name alone stands for a column of the SELECT given that name
 // with AS whose value is not the source's column of that name (SQLite
 // takes a name alone in ORDER BY or GROUP BY for that column, a name in
@@ -939,6 +1006,7 @@ Expr Translator::Compare(Expr l, const String& op, Expr r) {
   CheckComparable(l, r);
   ReadAmount(l);
   ReadAmount(r);
+  if (Expr e; DatesByDayNumber(l, op, r, e)) return e;
   if ((l.Kind == TJetKind::Date && IsNumeric(r.Kind)) || (IsNumeric(l.Kind) && r.Kind == TJetKind::Date) ||
       (l.Kind == TJetKind::Date && r.Kind == TJetKind::Date && (l.DayNumber || r.DayNumber))) {
     // (Dates one of which is a day number: by their day numbers.)
@@ -968,6 +1036,32 @@ Expr Translator::Compare(Expr l, const String& op, Expr r) {
   return Native(std::move(l), op, r, lCompare, TJetKind::Number);
 }
 
+// A date column against a date before 1899-12-30 or a date parameter, by
+// < > <= >=: by their day numbers, as Jet compares dates, and within the
+// bounds an index of the column reads (jet_date_bound). (Their storage
+// texts do not sort so before that day: 1899-12-28 12:00 is -2.5, before
+// 1899-12-28 00:00, and the file keeps a date between -1 and 0 as its day
+// number, which SQLite sorts before every text. From that day on they
+// do: a later date literal is compared as it stands.)
+bool Translator::DatesByDayNumber(Expr& l, const String& op, Expr& r, Expr& out) {
+  const String o = Trim(op);
+  if (Sqlite || !(o == "<" || o == "<=" || o == ">" || o == ">=")) return false;
+  auto column = [](const Expr& e) { return e.IsName && e.Kind == TJetKind::Date && !e.DayNumber; };
+  auto early = [](const Expr& e) {
+    return (e.IsParam && e.Kind == TJetKind::Date) || (e.IsDate && e.Raw < "1899-12-30");
+  };
+  const bool lColumn = column(l) && early(r);
+  if (!lColumn && !(column(r) && early(l))) return false;
+  const String c = (lColumn ? l : r).Text(), v = (lColumn ? r : l).Text();
+  const bool above = (o[0] == '>') == lColumn;   // the column above the value
+  Days(l);
+  Days(r);
+  out = Native(std::move(l), op, r, lCompare, TJetKind::Number);
+  out.Wrap("(", " AND " + c + (above ? " >= jet_date_bound(" + v + ", 0))" : " <= jet_date_bound(" + v + ", 1))"));
+  out.BecomeOperandOf(TJetKind::Number, lNone);
+  return true;
+}
+
 // column = value for a text column: by the collation, and within the
 // bounds (jet_bound) every equal text lies in, which an index of the
 // column reads (a document number, a name without letters, is found at
@@ -981,7 +1075,9 @@ Expr Translator::EqualText(Expr l, const String& op, Expr r) {
     // times, and a value holding another such comparison nine. A text
     // that begins with a letter has bounds that hold every text.
     Collate(l);
-    return Native(std::move(l), op, r, lCompare, TJetKind::Number);
+    Expr e = Native(std::move(l), op, r, lCompare, TJetKind::Number);
+    e.CollatedEquality = true;
+    return e;
   }
   if (value.IsText && JetFixedPrefix(value.Raw.data(), value.Raw.size()) == value.Raw.size()) {
     // A text that no other text equals (no letters: a Chinese name, a
@@ -1160,7 +1256,30 @@ Expr Translator::Parse(int minLevel) {
     }
     ++P;
     Expr right = Parse(level + 1);
-    if (u == "OR" || u == "AND") left = Native(std::move(left), op.Pre + op.Text, right, level, TJetKind::Number);
+    if (u == "OR" && Plain && !left.EqualsName.empty() && left.EqualsName == right.EqualsName &&
+        left.EqualsKind == right.EqualsKind) {
+      // Texts a column is equal to, one OR the other: one test.
+      std::vector<String> texts = left.EqualsTexts;
+      texts.insert(texts.end(), right.EqualsTexts.begin(), right.EqualsTexts.end());
+      Expr column;
+      column.Sql = left.EqualsName;
+      column.Kind = left.EqualsKind;
+      column.IsName = true;
+      left = PlainEqualsTexts(column, left.Pre, texts);
+    } else if (u == "OR" || u == "AND") {
+      if (u == "OR") {
+        // An equality of a text column by the collation alone is a term of
+        // its own: SQLite turns an OR of equalities of one column into IN,
+        // under the collation of one of them, and would read this one by
+        // the file's own equality of another ('abc' = 'ABC' lost).
+        for (Expr* term : {&left, &right})
+          if (term->CollatedEquality) {
+            term->Wrap("(", " AND 1)");
+            term->BecomeOperandOf(TJetKind::Number, lNone);
+          }
+      }
+      left = Native(std::move(left), op.Pre + op.Text, right, level, TJetKind::Number);
+    }
     else if (level == lCompare && Plain)
       left = PlainCompare(std::move(left), op.Pre + (u == "!=" ? String("<>") : op.Text), std::move(right));
     else if (level == lCompare)
@@ -1440,9 +1559,10 @@ Expr Translator::Primary() {
       ++P;
       TDateTime d;
       if (!ParseJetDateLiteral(k.Text, d)) throw EADOError("日期 #" + k.Text + "# 无效", Shown);
-      e.Sql = "'" + DateTimeToISO(d) + "'";
+      e.Raw = DateTimeToISO(d);
+      e.Sql = "'" + e.Raw + "'";
       e.Kind = TJetKind::Date;
-      e.NeverNull = true;
+      e.NeverNull = e.IsDate = true;
       return e;
     }
     case Token::Param: {
@@ -1504,6 +1624,10 @@ Expr Translator::FunctionCall() {
   // read the leading number of its storage text, the year).
   bool days = InList(u, {"CDBL", "CLNG", "CINT", "CCUR", "SUM", "AVG"});
   bool money = u == "SUM" || u == "AVG";
+  // Max and Min of amounts compare them exactly (not as a window: the
+  // frame's rows would come and go).
+  const bool extreme = (u == "MAX" || u == "MIN") && !Plain && !Sqlite && close != String::npos &&
+                       !IsWordAt(close + 1, "OVER");
   // CStr and Format write an amount of money with all its digits.
   const bool written = u == "CSTR" || u == "FORMAT";
   // A function (not the table of INSERT INTO T (columns)): the amounts
@@ -1558,8 +1682,8 @@ Expr Translator::FunctionCall() {
     } else if (days && single && a.Last.Kind == TJetKind::Date) {
       Days(a.Last);   // (a computed date's day number as it is: -0.25 is below 0)
       e.Sql += a.Last.Pre + a.Last.Text();
-    } else if ((money || (written && kinds.size() == 1)) && single && a.Last.Kind == TJetKind::Currency &&
-             a.Sql == a.Last.Pre + a.Last.Text()) {
+    } else if ((money || (extreme && read.size() == 1) || (written && kinds.size() == 1)) && single &&
+               a.Last.Kind == TJetKind::Currency && a.Sql == a.Last.Pre + a.Last.Text()) {
       e.Sql += a.Last.Pre + a.Last.ExactText();   // (the amounts of the rows exactly)
       amountWritten = written;
     } else if (single && a.Last.IsName && a.Last.Kind == TJetKind::Currency && !InList(u, {"COUNT", "TYPEOF"}) &&
@@ -1587,6 +1711,9 @@ Expr Translator::FunctionCall() {
   } else if (money && kinds.size() == 1 && kinds[0] == TJetKind::Currency) {
     e.Sql = (u == "SUM" ? "jet_money_sum" : "jet_money_avg") + e.Sql;
     e.ExactName = strlen("jet_money_sum");
+  } else if (extreme && kinds.size() == 1 && kinds[0] == TJetKind::Currency) {
+    e.Sql = (u == "MAX" ? "jet_money_max" : "jet_money_min") + e.Sql;
+    e.ExactName = strlen("jet_money_max");
   } else {
     e.Sql = name.Text + e.Sql;
   }
@@ -1653,10 +1780,19 @@ Expr Translator::Group(bool keep) {
     ++P;
   }
   if (inner.Exprs == 1 && !inner.Other) {
+    e.EqualsName = inner.Last.EqualsName;
+    e.EqualsTexts = inner.Last.EqualsTexts;
+    e.EqualsKind = inner.Last.EqualsKind;
+    e.CollatedEquality = inner.Last.CollatedEquality;
     e.Kind = inner.Last.Kind;
     e.Whole = inner.Last.Whole;
     e.NeverNull = inner.Last.NeverNull;
     e.DayNumber = inner.Last.DayNumber;
+    e.StepBase = inner.Last.StepBase;
+    e.StepTests = inner.Last.StepTests;
+    e.StepLow = inner.Last.StepLow;
+    e.StepHigh = inner.Last.StepHigh;
+    e.StepSum = inner.Last.StepSum;
     e.Integral = inner.Last.Integral;
   } else if (inner.Selects == 1) {
     // A subquery of one column: the kind of that column.

@@ -107,6 +107,8 @@ struct Expr {
   bool NeverNull = false;            // a literal, or text joined to one
   bool IsText = false, IsNumber = false, IsName = false;   // a text or number literal, a column name alone
   bool IsParam = false;              // a parameter marker alone
+  bool IsDate = false;               // a date literal (#...#) alone, Raw its storage text
+  bool CollatedEquality = false;     // a text column's equality by the collation alone (EqualText)
   bool IsSubquery = false;           // a SELECT of one column in parentheses
   bool Whole = false;                // a whole number by its kind (a literal without a point, a Long column)
   // Written for the file, a value SQLite computes as an integer (or Null,
@@ -140,6 +142,25 @@ struct Expr {
   // length of its name in Sql (0: none). A chain call of jet_money has
   // that form as well.
   size_t ExactName = 0;
+  // In the file: a test that the column EqualsName (its text) is equal to
+  // one of the texts EqualsTexts by Jet's comparison (EqualsText), which
+  // an OR with another such test of the column joins into one test that
+  // the column's index serves.
+  String EqualsName;
+  std::vector<String> EqualsTexts;
+  TJetKind EqualsKind = TJetKind::Unknown;   // the column's
+  // In the file: a date's arithmetic written as one flat chain of steps
+  // (PlainArith) checks the dates its steps computed before the last one
+  // against the dates' range where its value is read (StepsChecked), as
+  // Jet checks each date it computes: StepBase is the chain's text at its
+  // last step by a value other than a number as it stands (its first
+  // operand at first), StepLow and StepHigh the least and greatest sums of
+  // the numbers after it at the steps to check (none while StepLow >
+  // StepHigh), StepSum their sum after the last step, StepTests the tests
+  // (an OR) of the steps before StepBase.
+  String StepBase, StepTests;
+  double StepLow = 1, StepHigh = 0, StepSum = 0;
+  bool StepsPending() const { return !StepTests.empty() || StepLow <= StepHigh; }
 
   String Text() const {
     String s;
@@ -157,10 +178,17 @@ struct Expr {
     Prec = prec;
     Group = 0;
     Checked = 0;
-    NeverNull = IsText = IsNumber = IsName = IsParam = IsSubquery = Whole = Integral = DayNumber = false;
+    NeverNull = IsText = IsNumber = IsName = IsParam = IsDate = IsSubquery = Whole = Integral = DayNumber = false;
+    CollatedEquality = false;
     Raw.clear();
     ChainOp = 0;
     ExactName = 0;
+    EqualsName.clear();
+    EqualsTexts.clear();
+    StepBase.clear();
+    StepTests.clear();
+    StepLow = 1;
+    StepHigh = StepSum = 0;
   }
   // As an operand of another function of money: a call of one asks it for
   // its amount exactly (its _exact form), so that the amount stays money
@@ -420,6 +448,10 @@ class Translator {
     size_t FromToken = String::npos;
     std::vector<SelectItem> Items;
     bool Collated = false;   // its texts' duplicates are removed by the collation
+    // Its amounts of money are compared (DISTINCT, a compound SELECT
+    // that removes duplicates or sorts its rows): read as every reading
+    // of an amount reads them. (UNION ALL alone compares none.)
+    bool Amounts = false;
     bool InList = false;     // its list is being read
     bool Ended = false;
   };
@@ -496,7 +528,7 @@ class Translator {
   [[noreturn]] void RefuseTextDuplicates() const {
     RefuseStored("DISTINCT、UNION、EXCEPT、INTERSECT 去掉的重复文本不区分大小写和全角半角，SQLite 没有这样的比较");
   }
-  bool CompoundFollows(bool removing = false) const;
+  bool CompoundFollows(bool removing = false, bool sorting = false) const;
 
   static String QuoteName(const String& name);
 
@@ -517,6 +549,7 @@ class Translator {
   }
   bool KeyServes(const Expr& e, bool compoundOrder, const std::vector<Core>& cores) const;
   bool NamesOtherColumn(const Expr& e, const std::vector<Core>& cores) const;
+  const SelectItem* AnswerAmount(const Expr& e, const std::vector<Core>& cores) const;
   // The text's key: a text whose order in bytes is the collation's order
   // of texts, equal where the collation calls them equal (jet_key).
   static void SortKey(Expr& e) {
@@ -533,6 +566,7 @@ class Translator {
   }
   void CheckComparable(const Expr& a, const Expr& b) const;
   Expr Compare(Expr l, const String& op, Expr r);
+  bool DatesByDayNumber(Expr& l, const String& op, Expr& r, Expr& out);
   // A value whose text the bounds of an index may hold again: a literal, a
   // parameter or a column.
   static bool Simple(const Expr& e) { return e.IsText || e.IsParam || e.IsName; }
@@ -625,6 +659,12 @@ class Translator {
            ", 18, 2)) / 86400.0), nullif(" + d + " < '', 0) * " + d + ")";
   }
   void PlainDays(Expr& e, bool checked = true) const;
+  void StepsChecked(Expr& e) const;
+  struct TStepRange {
+    String Low, High, Tests, TestsEnd;
+  };
+  static TStepRange StepRange(const Expr& e);
+  static String StepTest(const String& base, double low, double high);
   void Materialize(Expr& e) const;
   // A day number `v` computed by a date's arithmetic (DayNumber).
   Expr DayNumberOf(const String& pre, const String& v) const {
@@ -644,8 +684,10 @@ class Translator {
   // (Written as SQLite's datetime of it, or else the number as a REAL, so
   // that whoever reads the view's text, the program's schema too, knows a
   // date by it.)
-  static String StorageOf(const String& v) {
-    return "coalesce(datetime(CASE WHEN " + v + " <= -693594.0 OR " + v + " >= 2958466.0 THEN " + kStoredError +
+  // (`low` and `high`: a narrower range, where the steps of a chain that
+  // computed the value must have computed dates too: StepRange.)
+  static String StorageOf(const String& v, const String& low = "-693594.0", const String& high = "2958466.0") {
+    return "coalesce(datetime(CASE WHEN " + v + " <= " + low + " OR " + v + " >= " + high + " THEN " + kStoredError +
            " WHEN " + v + " >= 2958465.99999 THEN '9999-12-31 23:59:59' ELSE datetime(2415018.5 + CASE WHEN " + v +
            " <= -1 THEN 2 * CAST(" + v + " AS INTEGER) - " + v + " WHEN " + v + " >= 0 THEN " + v +
            " END, '+0.5 seconds') END), CAST(" + v + " AS REAL))";
@@ -661,9 +703,9 @@ class Translator {
            "WHEN -0.49999999999999994 THEN 1 ELSE 0 END";
   }
 
-  // Whether a value is equal to the text `text` by Jet's comparison, in
-  // SQLite's terms that read an index of the column in the file's own
-  // order, as the query of the same text does:
+  // Whether a value is equal to one of the texts `texts` by Jet's
+  // comparison, in SQLite's terms that read an index of the column in the
+  // file's own order, as the query of the same text does:
   //   - a text few others equal ('BJ-00300': 16 in all): IN those texts;
   //   - else the ranges that begin with each of the few ways its first
   //     characters may be written (the index reads them), and GLOB with
@@ -671,19 +713,33 @@ class Translator {
   //     for it, in patterns of at most kGlobBytes each (every reader of
   //     the file, the program's start check too, takes patterns so long;
   //     SQLite counts a text's characters as GLOB does).
+  // Of several texts (IN, OR), what the index reads for each of them
+  // comes first, as one OR, so that the index serves them all.
   // A value of a kind not known may be a number, which no text equals.
   static constexpr size_t kEqualTexts = 16;
   static constexpr size_t kGlobBytes = 1000;
-  String EqualsText(const Expr& value, const String& text) const {
-    if (text.size() > 50000) RefuseStored("与之比较的文本太长（超过 50000 字节）");
-    return Once({&value}, [&](const std::vector<String>& v) { return EqualsTextOf(value, v[0], text); });
+  String EqualsText(const Expr& value, const std::vector<String>& texts) const {
+    for (const String& text : texts)
+      if (text.size() > 50000) RefuseStored("与之比较的文本太长（超过 50000 字节）");
+    return Once({&value}, [&](const std::vector<String>& v) { return EqualsTextOf(value, v[0], texts); });
   }
-  String EqualsTextOf(const Expr& value, const String& v, const String& text) const;
+  String EqualsTextOf(const Expr& value, const String& v, const std::vector<String>& texts) const;
+  // One text's test (EqualsTextOf): the texts equal to it, where they are
+  // few; else the ranges an index reads and the patterns that must hold
+  // too (Rest).
+  struct TTextTest {
+    std::vector<String> Texts, Ranges;
+    String Rest;
+  };
+  TTextTest TextTestOf(const String& v, const String& text) const;
   String TextEquality(const Expr& a, const Expr& b) const;
 
   Expr PlainCompare(Expr l, const String& op, Expr r);
 
   Expr PlainTextIn(const Expr& left, const String& words, const std::vector<Expr>& items);
+  // A test that a column equals one of `texts` (EqualsText), which an OR
+  // with another of the column joins.
+  Expr PlainEqualsTexts(const Expr& column, const String& pre, const std::vector<String>& texts) const;
 
   Expr PlainLike(Expr left, const Expr& pattern, bool negated);
 

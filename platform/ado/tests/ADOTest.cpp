@@ -3157,6 +3157,100 @@ TEST_F(JetStatements, InListsAgreeWithTheModel) {
   EXPECT_GT(Refused, 10);
 }
 
+// Dates against date literals and date parameters, dates sorted, and ORs
+// of equalities of a text column, with an index of the columns and
+// without: dates by their day numbers (before 1899-12-30 a time of day
+// counts away from zero; the file keeps a date between -1 and 0 as its
+// day number), texts by the comparison of texts, whatever the order of
+// the OR's terms.
+TEST_F(JetStatements, DatesAndOrsOfTextsAgreeWithTheModel) {
+  Conn->Execute("CREATE TABLE DS (ID LONG PRIMARY KEY, D DATETIME, S TEXT(10))");
+  struct Row {
+    const char* Date;   // the storage text, or a day number the file keeps
+    double Days;
+    const char* Text;
+  };
+  const Row rows[] = {{"'1899-12-29 00:00:00'", -1, "abc"},     {"-0.25", -0.25, "ABC"},
+                      {"'1899-12-28 12:00:00'", -2.5, "ａｂｃ"}, {"'1899-12-28 00:00:00'", -2, "1"},
+                      {"'1899-12-30 06:00:00'", 0.25, "2"},     {"'2024-01-05 00:00:00'", 45296, "sa"},
+                      {"NULL", 0, nullptr},                     {"'1899-12-30 00:00:00'", 0, "Sa"},
+                      {"-0.75", -0.75, "x"},                    {"'1800-01-01 18:00:00'", -36522.75, "sA"}};
+  const int count = int(sizeof rows / sizeof *rows);
+  String insert = "INSERT INTO DS VALUES ";
+  for (int r = 0; r < count; ++r)
+    insert += (r ? ", (" : "(") + IntToStr(r + 1) + ", " + rows[r].Date + ", " +
+              (rows[r].Text ? QuotedStr(rows[r].Text) : String("NULL")) + ")";
+  ChangeFileAsAToolDoes(insert.c_str());
+  const double days[] = {-2.5, -2.25, -2, -1, -0.75, -0.25, 0, 0.25, 45296, -36522.75, -36523};
+  const char* const texts[] = {"abc", "ABC", "1", "2", "sa", "SA", "Sa", "x", "3", "ａｂｃ"};
+  const char* const ops[] = {"<", "<=", ">", ">="};
+  for (int n = 0; n < 600; ++n) {
+    if (n == 300) Conn->Execute("CREATE INDEX DS_D ON DS (D); CREATE INDEX DS_S ON DS (S)");
+    const unsigned kind = Gen.Next(3);
+    String jet, want;
+    if (kind == 0) {
+      // A date against a literal or a parameter, either side.
+      const double v = days[Gen.Next(11)];
+      const String op = ops[Gen.Next(4)];
+      // (A date between -1 and 0 has no literal: #1899-12-30 06:00# is 0.25.)
+      const bool param = Gen.Next(2) == 0 || (v > -1 && v < 0), swapped = Gen.Next(3) == 0;
+      const String value = param ? String(":p") : "#" + FormatDateTime("yyyy-mm-dd hh:nn:ss", TDateTime(v)) + "#";
+      jet = "select ID from DS where " + (swapped ? value + " " + op + " D" : "D " + op + " " + value) + " order by ID";
+      for (int r = 0; r < count; ++r) {
+        if (!rows[r].Text) continue;
+        const double a = swapped ? v : rows[r].Days, b = swapped ? rows[r].Days : v;
+        const bool holds = op == "<" ? a < b : op == "<=" ? a <= b : op == ">" ? a > b : a >= b;
+        if (holds) want += (want.empty() ? "" : ",") + IntToStr(r + 1);
+      }
+      SCOPED_TRACE(jet + " :p=" + FloatToStr(v));
+      auto q = Query(jet);
+      if (param) q->Parameters()->ParamByName("p")->SetValue(VarFromDateTime(TDateTime(v)));
+      q->Open();
+      String got;
+      for (; !q->Eof(); q->Next()) got += (got.empty() ? "" : ",") + q->Fields()[0]->AsString();
+      LogJetCase(jet + (param ? " :p=" + FloatToStr(v) : String()), got);
+      EXPECT_EQ(got, want);
+      ++Compared;
+      continue;
+    }
+    if (kind == 1) {
+      // Dates sorted, either way.
+      const bool desc = Gen.Next(2) == 0;
+      jet = String("select ID from DS order by D") + (desc ? " desc" : "") + ", ID";
+      std::vector<int> ids;
+      for (int r = 0; r < count; ++r) ids.push_back(r);
+      std::stable_sort(ids.begin(), ids.end(), [&](int a, int b) {
+        const bool na = !rows[a].Text, nb = !rows[b].Text;   // (Null first, ascending)
+        if (na || nb) return desc ? nb && !na : na && !nb;
+        return desc ? rows[a].Days > rows[b].Days : rows[a].Days < rows[b].Days;
+      });
+      for (int r : ids) want += (want.empty() ? "" : ",") + IntToStr(r + 1);
+    } else {
+      // An OR of equalities of the text column, written either way round.
+      const unsigned terms = 2 + Gen.Next(3);
+      std::vector<String> asked;
+      for (unsigned t = 0; t < terms; ++t) {
+        const String text = texts[Gen.Next(10)];
+        asked.push_back(text);
+        jet += (jet.empty() ? "" : " or ") + (Gen.Next(4) == 0 ? QuotedStr(text) + " = S" : "S = " + QuotedStr(text));
+      }
+      jet = "select ID from DS where " + jet + " order by ID";
+      for (int r = 0; r < count; ++r) {
+        bool any = false;
+        for (const String& t : asked) any = any || (rows[r].Text && MFold(rows[r].Text) == MFold(t));
+        if (any) want += (want.empty() ? "" : ",") + IntToStr(r + 1);
+      }
+    }
+    SCOPED_TRACE(jet);
+    JetAnswer a;
+    if (!Ask(jet, false, a)) continue;
+    String ids;
+    for (auto& row : a.Rows) ids += (ids.empty() ? "" : ",") + IntToStr(Integer(row[0].N));
+    EXPECT_EQ(ids, want);
+  }
+  EXPECT_GT(Compared, 500);
+}
+
 TEST_F(JetStatements, MoneyAgreesWithTheModel) {
   // Money: sums, differences, products and comparisons of currency values
   // are exact to the fourth decimal.
@@ -4764,6 +4858,162 @@ TEST_F(JetRules, AnAmountComputedOfMoneyIsAMoneyField) {
       }
       EXPECT_EQ(got, c.Expected);
     }
+  }
+}
+
+// An OR of equalities of one text column finds every text each of them
+// equals, with an index of the column or without one, in either order
+// (SQLite turns such an OR into IN under one term's collation).
+TEST_F(JetRules, AnOrOfTextsFindsWhatEachOfItsTermsFinds) {
+  Conn->Execute("CREATE TABLE P (ID LONG PRIMARY KEY, S TEXT(20));"
+                "INSERT INTO P VALUES (1, 'abc'), (2, '1'), (3, 'ABC'), (4, 'ａｂｃ'), (5, '2'), (6, 'x')");
+  for (const char* index : {"", "CREATE INDEX P_S ON P (S)"}) {
+    if (*index) Conn->Execute(index);
+    SCOPED_TRACE(index);
+    ExpectColumns({
+        {"select ID from P where S = 'abc' OR S = '1' order by ID", "1,2,3,4"},
+        {"select ID from P where S = '1' OR S = 'abc' order by ID", "1,2,3,4"},
+        {"select ID from P where 'ABC' = S OR '1' = S order by ID", "1,2,3,4"},
+        {"select ID from P where S = '2' OR S = 'a' & 'bc' OR S = '1' order by ID", "1,2,3,4,5"},
+        {"select ID from P where S = '1' OR S = '2' order by ID", "2,5"},
+        {"select ID from P where (S = 'abc' OR S = '2') and ID > 1 order by ID", "3,4,5"},
+    });
+    EXPECT_EQ(ColumnWith("select ID from P where S = :a OR S = '1' order by ID", {{"a", Variant(String("ABC"))}}),
+              "1,2,3,4");
+  }
+  // A text no other text equals is still found through the index.
+  String plan;
+  sqlite3_stmt* st = nullptr;
+  const String explain = "EXPLAIN QUERY PLAN " + Conn->TranslateSQL("select ID from P where S = '1'", "");
+  ASSERT_EQ(sqlite3_prepare_v2(Conn->Handle(), explain.c_str(), -1, &st, nullptr), SQLITE_OK);
+  while (sqlite3_step(st) == SQLITE_ROW) plan += reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
+  sqlite3_finalize(st);
+  EXPECT_NE(plan.find("INDEX P_S (S=?)"), String::npos) << plan;
+}
+
+// UNION ALL compares no amounts: an invalid amount reads as it does in
+// its row alone; where the rows are sorted or their duplicates removed,
+// the amounts are compared and an invalid one is refused, as a sort of
+// the row alone refuses it.
+TEST_F(JetRules, UnionAllReadsAnInvalidAmountAsItsRowAloneDoes) {
+  Conn->Execute("CREATE TABLE K (ID LONG PRIMARY KEY, C CURRENCY); CREATE TABLE K2 (ID LONG PRIMARY KEY, C CURRENCY);"
+                "INSERT INTO K VALUES (1, 2.5), (4, 0); INSERT INTO K2 VALUES (2, 7)");
+  ChangeFileAsAToolDoes("UPDATE K SET C = '12abc' WHERE ID = 4");
+  auto amounts = [&](const String& sql) {
+    auto q = Query(sql);
+    q->Open();
+    String got;
+    for (; !q->Eof(); q->Next()) got += (got.empty() ? "" : ",") + q->FieldByName("C")->AsString();
+    return got;
+  };
+  EXPECT_EQ(amounts("select ID, C from K where ID = 4"), "(无效金额)");
+  EXPECT_EQ(amounts("select ID, C from K where ID = 4 union all select ID, C from K2"), "(无效金额),7");
+  EXPECT_EQ(amounts("select * from K union all select * from K2"), "2.5,(无效金额),7");
+  EXPECT_EQ(amounts("select ID, C from K2 union all select ID, C from K where ID = 4"), "7,(无效金额)");
+  ExpectRefused("select ID, C from K union select ID, C from K2", "12abc");
+  ExpectRefused("select ID, C from K union all select ID, C from K2 order by C", "12abc");
+  ExpectRefused("select ID, C from K order by C", "12abc");
+}
+
+// An amount a query computes keeps its four decimals where its rows are
+// sorted, grouped or joined by UNION ALL, as where they are not.
+TEST_F(JetRules, AmountsKeepTheirDigitsInSortedQueries) {
+  Conn->Execute("CREATE TABLE K (ID LONG PRIMARY KEY, C CURRENCY, G LONG);"
+                "INSERT INTO K VALUES (1, 0, 1), (2, 922337203685477.5807, 3), (3, 2.5, 1)");
+  ChangeFileAsAToolDoes("UPDATE K SET C = '8,079,868,997,532.2863' WHERE ID = 1");
+  ExpectColumns({
+      {"select C - 1 from K where ID = 1", "8079868997531.2863"},
+      {"select C - 1 from K where ID IN (1, 3) order by ID", "8079868997531.2863,1.5"},
+      {"select C - 1 from K where ID IN (1, 3) order by ID desc", "1.5,8079868997531.2863"},
+      {"select -C from K where ID = 2 order by ID", "-922337203685477.5807"},
+      {"select C - 1 as X from K where ID IN (1, 3) order by C", "1.5,8079868997531.2863"},
+      {"select Sum(C) from K group by G order by G", "8079868997534.7863,922337203685477.5807"},
+      {"select Max(C) - 0 from K group by G order by G", "8079868997532.2863,922337203685477.5807"},
+      {"select C - 1 from K where ID = 1 union all select C from K where ID = 3", "8079868997531.2863,2.5"},
+      // Sorted by the answer's column: by the amount.
+      {"select C - 1 as X from K where ID IN (1, 3) order by X desc", "8079868997531.2863,1.5"},
+      {"select C - 1 from K where ID IN (1, 3) order by 1", "1.5,8079868997531.2863"},
+  });
+}
+
+// An amount the program writes keeps its four decimals in the file, by
+// UPDATE and by a dataset's edit, where the double nearest to it would not
+// read back as it; an amount a double holds stays a double, and a double
+// an earlier build wrote reads as it did.
+TEST_F(JetRules, AnAmountTheProgramWritesKeepsItsDigits) {
+  Conn->Execute("CREATE TABLE W (ID LONG PRIMARY KEY, C CURRENCY);"
+                "INSERT INTO W VALUES (1, 0), (2, 0), (3, 0), (4, 8079868997532.286)");
+  Conn->Execute("UPDATE W SET C = CCur('8079868997532.2863') WHERE ID = 1");
+  Conn->Execute("UPDATE W SET C = CCur('-922337203685477.5807') + 0 WHERE ID = 3");
+  auto t = Query("select * from W where ID = 2");
+  t->Open();
+  t->Edit();
+  t->FieldByName("C")->SetAsCurrency(Currency::FromRaw(80798689975322863));
+  t->Post();
+  t->Close();
+  ExpectColumns({
+      {"select C from W order by ID", "8079868997532.2863,8079868997532.2863,-922337203685477.5807,8079868997532.286"},
+      {"select Sum(C) from W where ID <= 2", "16159737995064.5726"},
+  });
+  // Every reader of the file reads it: an amount a double holds is one,
+  // the others their digits.
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(Conn->Handle(), "SELECT typeof(C), C FROM W ORDER BY ID", -1, &st, nullptr), SQLITE_OK);
+  String stored;
+  while (sqlite3_step(st) == SQLITE_ROW)
+    stored += String(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) + ":" +
+              reinterpret_cast<const char*>(sqlite3_column_text(st, 1)) + " ";
+  sqlite3_finalize(st);
+  EXPECT_EQ(stored, "text:8,079,868,997,532.2863 text:8,079,868,997,532.2863 text:-922,337,203,685,477.5807 "
+                    "real:8079868997532.29 ");
+  Conn->Execute("UPDATE W SET C = CCur('2.5') WHERE ID = 1");
+  EXPECT_EQ(Column("select typeof(C) from W where ID = 1"), "real");
+}
+
+// Dates compare and sort as their day numbers, as Jet compares them: a
+// date before 1899-12-30 with a time of day (1899-12-28 12:00 is -2.5,
+// before 1899-12-28), and one the file keeps as its day number (between
+// -1 and 0), against literals, parameters and each other.
+TEST_F(JetRules, DatesBeforeDayZeroCompareAndSortAsTheirDayNumbers) {
+  Conn->Execute("CREATE TABLE DR (ID LONG PRIMARY KEY, D DATETIME);"
+                "INSERT INTO DR VALUES (1, '1899-12-29 00:00:00'), (2, 0), (3, '2024-01-05 00:00:00'),"
+                " (4, '1899-12-28 12:00:00'), (5, NULL)");
+  ChangeFileAsAToolDoes("UPDATE DR SET D = -0.25 WHERE ID = 2");
+  auto days = [](double d) { return VarFromDateTime(TDateTime(d)); };
+  for (const char* index : {"", "CREATE INDEX DR_D ON DR (D)"}) {
+    if (*index) Conn->Execute(index);
+    SCOPED_TRACE(index);
+    ExpectColumns({
+        {"select ID from DR order by D, ID", "5,4,1,2,3"},
+        {"select ID from DR order by D desc, ID", "3,2,1,4,5"},
+        {"select ID from DR where D > #1899-12-28 12:00# order by ID", "1,2,3"},
+        {"select ID from DR where #1899-12-28 12:00# < D order by ID", "1,2,3"},
+        {"select ID from DR where D <= #1899-12-29# order by ID", "1,4"},
+        {"select ID from DR where D < #2000-01-01# order by ID", "1,2,4"},
+        {"select ID from DR where D >= #2000-01-01# order by ID", "3"},
+    });
+    const std::pair<double, const char*> params[] = {{-0.75, "1,4"}, {-0.25, "1,4"}, {-2.25, "4"}, {0.5, "1,2,4"},
+                                                     {45296, "1,2,4"}, {45297, "1,2,3,4"}};
+    for (const auto& [p, ids] : params) {
+      SCOPED_TRACE(p);
+      EXPECT_EQ(ColumnWith("select ID from DR where D < :p order by ID", {{"p", days(p)}}), ids);
+    }
+    EXPECT_EQ(ColumnWith("select ID from DR where D >= :p order by ID", {{"p", days(-1)}}), "1,2,3");
+    EXPECT_EQ(ColumnWith("select ID from DR where :p > D order by ID", {{"p", days(-1)}}), "4");
+  }
+  // A later literal is compared as it stands, and a parameter within the
+  // bounds of the index: both read the index.
+  TParams params;
+  params.CreateParam(ftDateTime, "p")->SetValue(days(45296));
+  for (const char* sql : {"select ID from DR where D >= #2024-01-01#", "select ID from DR where D < ?"}) {
+    SCOPED_TRACE(sql);
+    String plan;
+    sqlite3_stmt* st = nullptr;
+    const String explain = "EXPLAIN QUERY PLAN " + Conn->TranslateSQL(sql, sql, {"p"}, params);
+    ASSERT_EQ(sqlite3_prepare_v2(Conn->Handle(), explain.c_str(), -1, &st, nullptr), SQLITE_OK);
+    while (sqlite3_step(st) == SQLITE_ROW) plan += reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
+    sqlite3_finalize(st);
+    EXPECT_NE(plan.find("INDEX DR_D"), String::npos) << plan;
   }
 }
 

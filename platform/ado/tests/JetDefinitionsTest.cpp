@@ -443,7 +443,9 @@ TEST_F(JetDefinitions, StoredFormsGrowInProportionToTheirText) {
   };
   const Nest nests[] = {
       {"D", [](const std::string& x) { return x + " + 1"; }, 12},
-      {"D", [](const std::string& x) { return "IIf(N > 0, " + x + " + 0.5, D) + 1"; }, 8},
+      // (Each IIf checks the date its chosen chain computed before the next
+      // step by it, reading it once in a subquery of its own.)
+      {"D", [](const std::string& x) { return "IIf(N > 0, " + x + " + 0.5, D) + 1"; }, 4},
       {"F", [](const std::string& x) { return "Round(" + x + ") / 2"; }, 6},
       {"F", [](const std::string& x) { return x + " \\ 2"; }, 6},
       {"N", [](const std::string& x) { return "(" + x + " Mod 7) * N"; }, 3},
@@ -529,6 +531,38 @@ TEST_F(JetDefinitions, AComparisonWithATextReadsTheColumnsIndex) {
       Define("DROP VIEW PV");
     }
   }
+  // Several texts (IN, an OR of them) as one: the index reads what each
+  // of them reads. Every definition is text every reader of the file
+  // reads: UTF-8 (the range of 'ſ...' too, whose last byte is 0xBF).
+  const std::string several[] = {
+      "P_NO IN ('smith', 'BJ-00300')", "P_NO = 'smith' OR P_NO = '中文'", "P_NO = 'BJ-00300' OR P_NO = 'smit'",
+      "P_NO IN ('a*b', 'smith') OR P_NO = 'bj-00301'", "(P_NO = 'smith') OR (P_NO = 'BX-00300')",
+      "P_NO = 'smith' OR P_NO = 'a*b' OR P_NO = '中文'", "P_NO IN ('smith', '中文', '')",
+      "P_NO NOT IN ('smith', 'BJ-00300')", "P_NO IN ('" + longer + "', 'smith')"};
+  auto utf8 = [](const std::string& s) {
+    for (size_t i = 0; i < s.size();) {
+      const unsigned char c = static_cast<unsigned char>(s[i]);
+      const size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+      if (n == 0 || i + n > s.size()) return false;
+      for (size_t k = 1; k < n; ++k)
+        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+      i += n;
+    }
+    return true;
+  };
+  for (const std::string where : several) {
+    SCOPED_TRACE(where);
+    ASSERT_EQ(Define("CREATE VIEW PV AS SELECT ID FROM P WHERE " + where), "");
+    EXPECT_TRUE(utf8(Stored("PV"))) << Stored("PV");
+    EXPECT_EQ(DefShown(Read("SELECT ID FROM PV ORDER BY ID")), DefShown(Ask("SELECT ID FROM P WHERE " + where + " ORDER BY ID")))
+        << Stored("PV");
+    if (where.find("NOT") == std::string::npos) {
+      std::string plan;
+      for (const auto& row : Read("EXPLAIN QUERY PLAN SELECT ID FROM PV")) plan += row.back();
+      EXPECT_EQ(plan.find("SCAN"), std::string::npos) << plan << "\n" << Stored("PV");
+    }
+    Define("DROP VIEW PV");
+  }
   // What the file keeps of a long text, in a computed column and an
   // index's condition, opens and reads with patterns so bounded.
   ASSERT_EQ(Define("ALTER TABLE P ADD COLUMN K LONG AS (IIf(P_NO = '" + longer + "', 1, 0)) VIRTUAL"), "");
@@ -540,6 +574,31 @@ TEST_F(JetDefinitions, AComparisonWithATextReadsTheColumnsIndex) {
       << sqlite3_errmsg(Plain);
   EXPECT_EQ(DefShown(Read("PRAGMA integrity_check")), "'ok'");
   EXPECT_EQ(DefShown(Read("SELECT ID FROM P WHERE K = 1 ORDER BY ID")), "96 98 99");
+}
+
+// Each date a chain of date steps computes is checked against the dates'
+// range, as the query of the same text checks it: a view of a chain that
+// passes 9999-12-31 (or 0001-01-01) on its way is refused where it is
+// read, as the query is, whatever it comes back to.
+TEST_F(JetDefinitions, EachDateAChainOfStepsComputesIsInRange) {
+  const char* const chains[] = {"D + 2958465 - 2958465", "D + (-693593) - (-693593)", "D - 693593 + 693593",
+                                "D + N - N", "D - N + N", "(D + 2958465) - 2958465", "D + 1 - 1 + N - N",
+                                "IIf(N > 0, D + 2958465, D) - 2958465", "D + 1 - 1 + 0.5", "D + 1 + N * 0 - 1",
+                                "D + 100000 - 200000 + 100000"};
+  for (const char* chain : chains) {
+    SCOPED_TRACE(chain);
+    ASSERT_EQ(Define(std::string("CREATE VIEW VD AS SELECT ID, ") + chain + " AS X FROM R"), "");
+    const DefRows asked = Ask(std::string("SELECT ID, ") + chain + " FROM R ORDER BY ID");
+    EXPECT_EQ(DefShown(Read("SELECT ID, X FROM VD ORDER BY ID")), DefShown(asked)) << Stored("VD");
+    // (Row by row: the rows that are in range read as the query's.)
+    for (int id = 1; id <= 8; ++id)
+      EXPECT_EQ(DefShown(Read("SELECT X FROM VD WHERE ID = " + std::to_string(id))),
+                DefShown(Ask(std::string("SELECT ") + chain + " FROM R WHERE ID = " + std::to_string(id))))
+          << id << " " << Stored("VD");
+    Define("DROP VIEW VD");
+  }
+  EXPECT_EQ(DefShown(Ask("SELECT D + 2958465 - 2958465 FROM R WHERE ID = 1")), "error");
+  EXPECT_EQ(DefShown(Ask("SELECT D + 2958465 - 2958465 FROM R WHERE ID = 3")), "'1899-12-29 06:00:00'");
 }
 
 // ---------------------------------------------------------------------------
