@@ -240,6 +240,43 @@ void WaitUntilWindowManagerLetGo(uint32_t XWindow, unsigned TimeoutMs) {
   }
 }
 
+namespace {
+// The thread that waits for the window manager's answer (ends with it).
+HANDLE WindowManagerWait = nullptr;
+DWORD WINAPI RunWindowManagerWait(LPVOID TimeoutMs) {
+  WaitForWindowManager(unsigned(reinterpret_cast<uintptr_t>(TimeoutMs)));
+  return 0;
+}
+}  // namespace
+
+bool BeginWaitForWindowManager(unsigned TimeoutMs) {
+  if (WaitingForWindowManager()) return true;
+  if (!WindowManagerAnswersQuestions()) return false;
+  WindowManagerWait = CreateThread(nullptr, 0, RunWindowManagerWait,
+                                   reinterpret_cast<LPVOID>(uintptr_t(TimeoutMs)), 0, nullptr);
+  return WindowManagerWait != nullptr;
+}
+
+bool WaitingForWindowManager() {
+  if (!WindowManagerWait) return false;
+  if (WaitForSingleObject(WindowManagerWait, 0) == WAIT_TIMEOUT) return true;
+  CloseHandle(WindowManagerWait);
+  WindowManagerWait = nullptr;
+  // The combination's grab and its end, and what else the window manager
+  // took meanwhile, are answered by this wait.
+  KeysTakenByWindowManager(true);
+  // Wine reads what the window manager sent meanwhile (the close it was
+  // asked for), and posts it.
+  MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
+  return false;
+}
+
+void WaitForMessageOrWindowManager() {
+  if (!WindowManagerWait) return;
+  HANDLE wait = WindowManagerWait;
+  MsgWaitForMultipleObjects(1, &wait, FALSE, INFINITE, QS_SENDMESSAGE | QS_POSTMESSAGE | QS_PAINT | QS_TIMER | QS_HOTKEY);
+}
+
 void ClickedIntoWindow(HWND Window) {
   HWND top = Window ? GetAncestor(Window, GA_ROOT) : nullptr;
   if (!top || !IsWindowEnabled(top) || (GetWindowLongW(top, GWL_EXSTYLE) & WS_EX_TOOLWINDOW)) return;

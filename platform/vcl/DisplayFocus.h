@@ -131,11 +131,26 @@ void WaitUntilWindowManagerLetGo(uint32_t XWindow, unsigned TimeoutMs);
 // WaitForWindowManager then waits until the window manager has done what
 // it was asked before (at most TimeoutMs milliseconds; false when it did
 // not answer), so that what it asked of the program arrives before the
-// keys typed after it are read. AskDisplay: the display is asked first, so
-// that a grab made before a key the program has already read is seen too
-// (the grab and the keys come over two connections).
+// keys typed after it are read. Only a window manager that says it answers
+// the question asked (lists _NET_REQUEST_FRAME_EXTENTS among what it
+// supports) is asked and waited for: WindowManagerAnswersQuestions.
+// AskDisplay: the display is asked first, so that a grab made before a key
+// the program has already read is seen too (the grab and the keys come over
+// two connections).
 bool KeysTakenByWindowManager(bool AskDisplay = false);
+bool WindowManagerAnswersQuestions();
 bool WaitForWindowManager(unsigned TimeoutMs);
+// The same without holding the program's thread: BeginWaitForWindowManager
+// asks the window manager and waits for its answer on a thread of its own
+// (false when there is none to ask; one wait at a time: a wait that runs
+// already goes on), WaitingForWindowManager answers whether the wait still
+// runs (once it has ended, the keys the window manager took meanwhile count
+// as answered: one wait for a combination, its press and its release), and
+// WaitForMessageOrWindowManager sleeps until a message other than input
+// comes or the wait ends.
+bool BeginWaitForWindowManager(unsigned TimeoutMs);
+bool WaitingForWindowManager();
+void WaitForMessageOrWindowManager();
 // A mouse button was pressed in `Window`: when the display's keyboard is
 // with another program (or no window) and no window manager runs, the
 // top-level window it lies in is brought up with the keyboard, with the

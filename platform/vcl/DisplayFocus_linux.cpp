@@ -446,16 +446,11 @@ namespace {
 // window manager is.
 struct TKeyGrabWatch : TXDisplay {
   bool Watching = false;
-  bool Taken = false;              // a grab seen that no look has reported yet
-  xcb_window_t Asker = XCB_NONE;   // a window of the watch's own, for its questions
+  bool Taken = false;   // a grab seen that no look has reported yet
   TKeyGrabWatch() {
     if (!Usable()) return;
     const uint32_t mask = XCB_EVENT_MASK_FOCUS_CHANGE;
     xcb_change_window_attributes(C, Root, XCB_CW_EVENT_MASK, &mask);
-    Asker = xcb_generate_id(C);
-    const uint32_t askerMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_create_window(C, 0, Asker, Root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
-                      XCB_CW_EVENT_MASK, &askerMask);
     xcb_flush(C);
     Watching = true;
   }
@@ -487,45 +482,74 @@ bool KeysTakenByWindowManager(bool AskDisplay) {
   return std::exchange(w->Taken, false);
 }
 
+namespace {
+// Whether the window manager of the display lists the atom `Name` among
+// what it supports.
+bool WindowManagerSupports(const TXDisplay& d, const char* Name) {
+  if (!d.WindowManager) return false;
+  const xcb_atom_t supported = XDisplayAtom(d.C, "_NET_SUPPORTED", true);
+  const xcb_atom_t wanted = XDisplayAtom(d.C, Name, true);
+  if (supported == XCB_NONE || wanted == XCB_NONE) return false;
+  bool listed = false;
+  if (xcb_get_property_reply_t* r = xcb_get_property_reply(
+          d.C, xcb_get_property(d.C, 0, d.Root, supported, XCB_ATOM_ATOM, 0, 1u << 16), nullptr)) {
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
+    const int count = xcb_get_property_value_length(r) / int(sizeof(xcb_atom_t));
+    for (int i = 0; i < count && !listed; ++i) listed = atoms[i] == wanted;
+    std::free(r);
+  }
+  return listed;
+}
+}  // namespace
+
+bool WindowManagerAnswersQuestions() {
+  TXDisplay d;
+  return d.Usable() && WindowManagerSupports(d, "_NET_REQUEST_FRAME_EXTENTS");
+}
+
 bool WaitForWindowManager(unsigned TimeoutMs) {
-  TKeyGrabWatch* w = KeyGrabWatch();
-  if (!w) return true;
-  // (Looked for anew: a window manager may have started or ended since.)
-  TDisplay d;
-  if (!d.Usable() || !d.WindowManager) return true;
-  const xcb_atom_t ask = XDisplayAtom(w->C, "_NET_REQUEST_FRAME_EXTENTS", false);
-  const xcb_atom_t answer = XDisplayAtom(w->C, "_NET_FRAME_EXTENTS", false);
+  // (A connection of its own, for the length of the wait: it may run on a
+  // thread of its own beside the program's look at the grabs; and looked
+  // for anew: a window manager may have started or ended since.)
+  TXDisplay d;
+  if (!d.Usable() || !WindowManagerSupports(d, "_NET_REQUEST_FRAME_EXTENTS")) return true;
+  const xcb_atom_t ask = XDisplayAtom(d.C, "_NET_REQUEST_FRAME_EXTENTS", false);
+  const xcb_atom_t answer = XDisplayAtom(d.C, "_NET_FRAME_EXTENTS", false);
   if (ask == XCB_NONE || answer == XCB_NONE) return true;
+  // A window of the wait's own, for the question.
+  const xcb_window_t asker = xcb_generate_id(d.C);
+  const uint32_t askerMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+  xcb_create_window(d.C, 0, asker, d.Root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
+                    XCB_CW_EVENT_MASK, &askerMask);
   // The window manager handles what reaches it in order: once it answers
-  // a question asked now (the frame a window of the watch's would get), it
-  // has done what the keys it took before asked of it.
+  // a question asked now (the frame the window would get), it has done
+  // what the keys it took before asked of it.
   xcb_client_message_event_t e{};
   e.response_type = XCB_CLIENT_MESSAGE;
   e.format = 32;
-  e.window = w->Asker;
+  e.window = asker;
   e.type = ask;
-  xcb_send_event(w->C, 0, w->Root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+  xcb_send_event(d.C, 0, d.Root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                  reinterpret_cast<const char*>(&e));
-  xcb_flush(w->C);
+  xcb_flush(d.C);
   timespec start{};
   clock_gettime(CLOCK_MONOTONIC, &start);
   for (;;) {
-    while (xcb_generic_event_t* ev = xcb_poll_for_event(w->C)) {
-      w->Taken = w->Taken || TKeyGrabWatch::GrabFocusChange(ev);
+    while (xcb_generic_event_t* ev = xcb_poll_for_event(d.C)) {
       const bool answered = (ev->response_type & 0x7f) == XCB_PROPERTY_NOTIFY &&
-                            reinterpret_cast<xcb_property_notify_event_t*>(ev)->window == w->Asker &&
+                            reinterpret_cast<xcb_property_notify_event_t*>(ev)->window == asker &&
                             reinterpret_cast<xcb_property_notify_event_t*>(ev)->atom == answer;
       std::free(ev);
       if (answered) return true;
     }
-    if (xcb_connection_has_error(w->C)) return false;
+    if (xcb_connection_has_error(d.C)) return false;
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     const long waited = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
     if (waited >= long(TimeoutMs)) return false;
     // (Asleep until the display sends something or the time is up: on a
     // loaded machine each waking waits for a processor.)
-    pollfd p{xcb_get_file_descriptor(w->C), POLLIN, 0};
+    pollfd p{xcb_get_file_descriptor(d.C), POLLIN, 0};
     poll(&p, 1, int(long(TimeoutMs) - waited));
   }
 }
