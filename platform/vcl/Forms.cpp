@@ -1703,6 +1703,8 @@ void WaitForWindowManagerBeforeKeys() {
 // waited in the queue would: to the window with the keyboard then, through
 // the look at what a modal form that closed meanwhile left.
 std::vector<MSG> KeysAfterGrab;
+// A message was handled since the actions were last brought up to date.
+bool ActionsStale = true;
 // The window Wine gives a key read now.
 HWND KeyWindowNow(HWND Was) {
   if (HWND focus = GetFocus()) return focus;
@@ -1840,6 +1842,19 @@ bool TApplication::FilterClosedFormInput(const MSG& Msg) {
 }
 
 void TApplication::DeliverMessage(MSG& Msg) {
+  // A key or a click goes to the window as it stands after what came
+  // before it, as if the program had rested in between: the enabled states
+  // of the actions and of the controls they serve (which decide where Tab
+  // and Return take the focus, and which button a click presses) are
+  // brought up to date first, as the program does when it rests.
+  if (ActionsStale && (IsKeyDownMsg(Msg.message) || IsButtonDownMsg(Msg.message))) {
+    try {
+      DoActionIdle();
+    } catch (...) {
+      HandleException(this);
+    }
+  }
+  ActionsStale = true;
   // (Without a window manager, the window clicked into takes the display's
   // keyboard from a window of another program.)
   if (IsButtonDownMsg(Msg.message)) ClickedIntoWindow(Msg.hwnd);
@@ -1912,6 +1927,7 @@ void TApplication::Idle(const MSG&) {
 }
 
 void TApplication::DoActionIdle() {
+  ActionsStale = false;
   if (!Screen) return;
   for (Integer i = 0; i < Screen->FormCount(); ++i) {
     TCustomForm* f = Screen->Forms(i);
