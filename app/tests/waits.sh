@@ -16,7 +16,9 @@ pid=${pid:-}
 # on every processor makes a step slow, not failed, while a program that
 # is stuck, or busy without reaching the state, ends the wait as on a
 # quiet machine. A condition may say in SEEN what it found instead, for
-# the failure.
+# the failure. WAIT_PAUSE seconds (default 0.1) lie between two looks: 0
+# for a state to be acted on the moment it comes (a title a fast typist
+# types at as soon as it shows).
 WAIT_BOUND=${WAIT_BOUND:-120}
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/workclock.sh"
 waits_tick() {
@@ -52,7 +54,7 @@ wait_for() {   # wait_for WHAT CONDITION...
       [ "$WORK_CLOCK_MS" -lt $((WAIT_BOUND * 1000)) ] ||
         fail "no $what within $WAIT_BOUND s${SEEN:+ ($SEEN)}$(starved_note)"
     fi
-    sleep 0.1
+    [ "${WAIT_PAUSE:-0.1}" = 0 ] || sleep "${WAIT_PAUSE:-0.1}"
   done
 }
 # The program in $pid has done what it was given: none of its threads is

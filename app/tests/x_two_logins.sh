@@ -4,17 +4,27 @@
 # scripts/run.sh): the login on top of the screen takes the keys typed:
 # Return 3627 Return logs in with it, and a main window comes up, maximised.
 # The other login stays in sight over that main window (it was hidden under
-# it), and can be used: a click on it brings it up with the keyboard, and
-# Return 3627 Return logs in with it.
-#   x_two_logins.sh PROGRAM [TRIES]   (the built tovani.exe.so; WINEPREFIX set)
+# it), with the keyboard: the keys typed next log in with it (odd tries).
+# Or the user works in the first copy first (even tries): a click into its
+# main window gives it the keyboard, the other login stays in sight over it,
+# and the first copy's dialog (资料设置, centred) lies over the login, not
+# under it; once it is closed, a click on the login brings it up with the
+# keyboard, and Return 3627 Return logs in with it.
+# Then one copy's login beside another program's window that brings itself
+# up whenever covered: the login is lifted over it a few times, and then
+# left under it (the copy rests).
+#   x_two_logins.sh PROGRAM X_STAND_IN [TRIES]   (the built tovani.exe.so and
+#                                                 x_stand_in; WINEPREFIX set)
 set -uo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
-program=${1:?usage: x_two_logins.sh PROGRAM [TRIES]}
-tries=${2:-2}
+program=${1:?usage: x_two_logins.sh PROGRAM X_STAND_IN [TRIES]}
+stand_in=${2:?usage: x_two_logins.sh PROGRAM X_STAND_IN [TRIES]}
+tries=${3:-2}
 source "$ROOT/app/tests/x_program.sh" x-two-logins
 cp "$program" "$folder/program.exe.so"
 
 logins() { xdotool search --onlyvisible --name "用户登录" 2>/dev/null | wc -l; }
+gone() { [ -z "$(visible "$1")" ]; }
 two_logins() { [ "$(logins)" -eq 2 ]; }
 # Both copies idle (see quiet).
 both_quiet() { pid=${pids[0]} quiet && pid=${pids[1]} quiet; }
@@ -72,21 +82,78 @@ for try in $(seq "$tries"); do
     return 1
   }
   WAIT_BOUND=30 wait_for "the other login in sight over the main window at try $try" in_sight
-  wait_for "the other login idle" quiet
-  geometry "$other" L
-  # A click on it, along its top edge (no control there), brings it up
-  # with the keyboard.
-  xdotool mousemove $((L_X + L_WIDTH / 2)) $((L_Y + 6))
-  xdotool click 1
-  wait_for "the other login brought up with the keyboard by a click on it at try $try" brought_up "$other" "$main"
-  xdotool key Return
-  xdotool type 3627
-  xdotool key Return
+  wait_for "both copies idle" both_quiet
   mains_shown() { [ "$(xdotool search --onlyvisible --name "Tovani订单管理软件 - " 2>/dev/null | wc -l)" -ge 2 ]; }
-  wait_for "a second main window after the other login at try $try" mains_shown
+  if [ $((try % 2)) = 1 ]; then
+    # The keys typed at the login in sight go to it.
+    xdotool key Return
+    xdotool type 3627
+    xdotool key Return
+    went_to_main() {
+      shown "\\[产品管理\\]" && fail "the keys typed at the login in sight went to the first copy's main window (产品管理 opened) at try $try"
+      mains_shown
+    }
+    wait_for "a second main window after the keys typed at the login in sight at try $try" went_to_main
+  else
+    # The user works in the first copy: a click into its main window, on
+    # its status bar, away from the login.
+    geometry "$main" M
+    xdotool mousemove $((M_X + 40)) $((M_Y + M_HEIGHT - 8))
+    xdotool click 1
+    wait_for "the first copy's main window with the keyboard after a click at try $try" \
+      eval '[ "$(xdotool getwindowfocus 2>/dev/null)" = "$main" ]'
+    WAIT_BOUND=30 wait_for "the other login in sight over the main window clicked into at try $try" in_sight
+    wait_for "both copies idle" both_quiet
+    xdotool key alt+d Down Down Down Return
+    wait_for "the first copy's 资料设置 at try $try" found dialog "^资料设置"
+    wait_for "both copies idle" both_quiet
+    dialog_over_login() {
+      local w
+      xwininfo -id "$other" 2>/dev/null | grep -q IsViewable || { SEEN="the other login is not on the screen"; return 1; }
+      for w in $(stacking); do
+        w=$(printf '%d' "$w")
+        [ "$w" = "$dialog" ] && return 0
+        [ "$w" = "$other" ] && { SEEN="the other login lies over 资料设置"; return 1; }
+      done
+      SEEN="资料设置 is not on the screen"
+      return 1
+    }
+    WAIT_BOUND=5 wait_for "the first copy's 资料设置 over the other login at try $try" dialog_over_login
+    xdotool key alt+F4
+    wait_for "资料设置 to close" gone "^资料设置"
+    wait_for "both copies idle" both_quiet
+    in_sight || fail "the other login is not in sight after 资料设置 closed ($SEEN)"
+    geometry "$other" L
+    # A click on it, along its top edge (no control there), brings it up
+    # with the keyboard.
+    xdotool mousemove $((L_X + L_WIDTH / 2)) $((L_Y + 6))
+    xdotool click 1
+    wait_for "the other login brought up with the keyboard by a click on it at try $try" brought_up "$other" "$main"
+    xdotool key Return
+    xdotool type 3627
+    xdotool key Return
+    wait_for "a second main window after the other login at try $try" mains_shown
+  fi
   pid=""
   for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
   wait_for "the copies' windows to go" eval '[ -z "$(visible "Tovani订单管理软件")" ] && [ "$(logins)" -eq 0 ]'
 done
+
+# One copy's login beside a window that brings itself up whenever covered.
+xdotool mousemove 5 5
+( cd "$folder" && exec wine "$folder/program.exe.so" >"$(program_log fighter-copy)" 2>&1 ) &
+pid=$!
+pids=("$pid")
+wait_for "the login dialog" found login "用户登录"
+wait_for "idle program" quiet
+fighter_log=$(program_log raise-when-covered)
+"$stand_in" raise-when-covered >"$fighter_log" 2>&1 &
+WATCH=$!
+pids+=("$WATCH")
+wait_for "the window that brings itself up" grep -q '^shown' "$fighter_log"
+WAIT_BOUND=60 wait_for "the login's copy at rest beside a window that brings itself up whenever covered" quiet
+raised=$(sed -n 's/^raised //p' "$fighter_log" | tail -n 1)
+[ "${raised:-0}" -le 10 ] || fail "the window brought itself up $raised times over the login before the keeper gave way"
+xwininfo -id "$login" 2>/dev/null | grep -q IsViewable || fail "the login left the screen"
 echo "the login on top takes the keys when two copies start at once, and the other stays in sight and is brought up by a click"
 exit 0

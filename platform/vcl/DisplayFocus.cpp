@@ -116,7 +116,22 @@ TDisplayFocusTimer* TimerOf(TCustomForm* Form) {
 // leaves the screen or the form goes.
 class TSightKeeperThread : public TComponent {
  public:
-  explicit TSightKeeperThread(TCustomForm* Form) : TComponent(Form), FWindow(Form->Handle()) {}
+  explicit TSightKeeperThread(TCustomForm* Form) : TComponent(Form), FWindow(Form->Handle()) {
+    // A hidden window of the program's thread: it hears when the program
+    // loses the foreground, and takes the keeper's word that the form got
+    // the keyboard.
+    static const ATOM watcherClass = [] {
+      WNDCLASSW wc{};
+      wc.lpfnWndProc = &TSightKeeperThread::WatcherProc;
+      wc.hInstance = GetModuleHandleW(nullptr);
+      wc.lpszClassName = reinterpret_cast<LPCWSTR>(u"TovaniKeptWindow");
+      return RegisterClassW(&wc);
+    }();
+    if (watcherClass)
+      FWatcher = CreateWindowExW(WS_EX_TOOLWINDOW, reinterpret_cast<LPCWSTR>(u"TovaniKeptWindow"), nullptr, WS_POPUP,
+                                 0, 0, 0, 0, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (FWatcher) SetWindowLongPtrW(FWatcher, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  }
   ~TSightKeeperThread() override {
     StopSightKeeper(FKeeper);
     if (FThread) {
@@ -124,6 +139,7 @@ class TSightKeeperThread : public TComponent {
       CloseHandle(FThread);
     }
     FreeSightKeeper(FKeeper);
+    if (FWatcher) DestroyWindow(FWatcher);
   }
   void Start() {
     if (FThread || !(FKeeper = NewSightKeeper())) return;
@@ -131,6 +147,7 @@ class TSightKeeperThread : public TComponent {
   }
 
  private:
+  static constexpr UINT TookKeyboardMsg = WM_APP + 0x3A1, LostForegroundMsg = WM_APP + 0x3A2;
   static DWORD WINAPI Run(LPVOID self) {
     auto* t = static_cast<TSightKeeperThread*>(self);
     // Wine names the X window once the window is on the display (ten
@@ -141,10 +158,46 @@ class TSightKeeperThread : public TComponent {
       if ((xWindow = XWindowOf(t->FWindow))) break;
       Sleep(50);
     }
-    KeepInSight(t->FKeeper, xWindow);
+    KeepInSight(t->FKeeper, xWindow, &TSightKeeperThread::TookKeyboard, t);
     return 0;
   }
+  // The keeper gave the window the display's keyboard (on its own thread).
+  static void TookKeyboard(void* self) {
+    auto* t = static_cast<TSightKeeperThread*>(self);
+    if (t->FWatcher) PostMessageW(t->FWatcher, TookKeyboardMsg, 0, 0);
+  }
+  // The keys the display gives the window reach the program's foreground
+  // window (Wine takes the display's focus for a sign only from a window
+  // manager): a window that holds the display's keyboard is made the
+  // foreground window, also when the other copy, whose window came up over
+  // it, takes the foreground after (as its login leaves the screen) while
+  // the keyboard stays here (a few times: the keyboard is then the user's
+  // doing). (Only once the keeper gave it the keyboard: two logins shown
+  // at once leave it to the one on top.)
+  void FollowDisplayFocus(bool Took) {
+    if (Took) {
+      FTook = true;
+      FRetakes = 0;
+    } else if (!FTook || ++FRetakes > 3) {
+      return;
+    }
+    if (IsWindow(FWindow) && IsWindowVisible(FWindow) && GetForegroundWindow() != FWindow &&
+        DisplayFocusIsOn(XWindowOf(FWindow)))
+      SetForegroundWindow(FWindow);
+  }
+  static LRESULT CALLBACK WatcherProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto* t = reinterpret_cast<TSightKeeperThread*>(GetWindowLongPtrW(h, GWLP_USERDATA));
+    if (t && msg == WM_ACTIVATEAPP && !wParam) PostMessageW(h, LostForegroundMsg, 0, 0);
+    if (t && (msg == TookKeyboardMsg || msg == LostForegroundMsg)) {
+      t->FollowDisplayFocus(msg == TookKeyboardMsg);
+      return 0;
+    }
+    return DefWindowProcW(h, msg, wParam, lParam);
+  }
   HWND FWindow;
+  HWND FWatcher = nullptr;
+  bool FTook = false;   // the keeper gave the window the keyboard
+  int FRetakes = 0;
   TSightKeeper* FKeeper = nullptr;
   HANDLE FThread = nullptr;
 };
@@ -238,6 +291,43 @@ void WaitUntilWindowManagerLetGo(uint32_t XWindow, unsigned TimeoutMs) {
     PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_SENDMESSAGE);
   }
+}
+
+namespace {
+// The thread that waits for the window manager's answer (ends with it).
+HANDLE WindowManagerWait = nullptr;
+DWORD WINAPI RunWindowManagerWait(LPVOID TimeoutMs) {
+  WaitForWindowManager(unsigned(reinterpret_cast<uintptr_t>(TimeoutMs)));
+  return 0;
+}
+}  // namespace
+
+bool BeginWaitForWindowManager(unsigned TimeoutMs) {
+  if (WaitingForWindowManager()) return true;
+  if (!WindowManagerAnswersQuestions()) return false;
+  WindowManagerWait = CreateThread(nullptr, 0, RunWindowManagerWait,
+                                   reinterpret_cast<LPVOID>(uintptr_t(TimeoutMs)), 0, nullptr);
+  return WindowManagerWait != nullptr;
+}
+
+bool WaitingForWindowManager() {
+  if (!WindowManagerWait) return false;
+  if (WaitForSingleObject(WindowManagerWait, 0) == WAIT_TIMEOUT) return true;
+  CloseHandle(WindowManagerWait);
+  WindowManagerWait = nullptr;
+  // The combination's grab and its end, and what else the window manager
+  // took meanwhile, are answered by this wait.
+  KeysTakenByWindowManager(true);
+  // Wine reads what the window manager sent meanwhile (the close it was
+  // asked for), and posts it.
+  MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
+  return false;
+}
+
+void WaitForMessageOrWindowManager() {
+  if (!WindowManagerWait) return;
+  HANDLE wait = WindowManagerWait;
+  MsgWaitForMultipleObjects(1, &wait, FALSE, INFINITE, QS_SENDMESSAGE | QS_POSTMESSAGE | QS_PAINT | QS_TIMER | QS_HOTKEY);
 }
 
 void ClickedIntoWindow(HWND Window) {

@@ -21,6 +21,8 @@ bool TakeDisplayFocus(uint32_t window);
 // the window (when AskWindowManager). Answers true once the window holds the
 // focus (or there is no display), false while it does not yet.
 bool HandDisplayFocus(uint32_t window, bool AskWindowManager);
+// Whether the display's keyboard focus is on the X window `window` itself.
+bool DisplayFocusIsOn(uint32_t window);
 // Whether the display's keyboard focus is with the program that made the
 // X window `window` (or with no program's window at all: none, the root
 // window, the window manager's own, or a frame of the window manager's that
@@ -92,20 +94,28 @@ void TakeDisplayFocusWhenShown(TCustomForm* Form);
 // the calling thread (the box's own message loop runs it).
 void TakeDisplayFocusWhenWindowShown(struct HWND__* Window);
 // On a display without a window manager, keeps `Form`'s top-level window in
-// sight from the moment it is shown until it leaves the screen: a window of
-// another program (another copy's main window, maximised) that comes up
-// over it and covers it whole is put under it again, as a window manager
-// keeps a window that must stay above; the keyboard stays where it is. The
-// windows of its own program stay above it. For a window that waits for
-// its answer before its program can go on (the login of a copy started
-// beside another). Two windows kept so leave each other as they lie.
+// sight from the moment it is shown until it leaves the screen: a main
+// window of another program (another copy's main window, maximised) that
+// comes up over it and covers it whole is put under it again, as a window
+// manager keeps a window that must stay above; the other program's dialogs
+// and boxes stay over it (the user works in them). A window that came up
+// over it by itself (not brought up by the user's click) leaves the
+// keyboard to it too: the keys typed go to the window in sight. The windows
+// of its own program stay above it. A window that covers it again at once,
+// each time it is lifted, is given way to after a few lifts. For a window
+// that waits for its answer before its program can go on (the login of a
+// copy started beside another). Two windows kept so leave each other as
+// they lie.
 void KeepInSightWhileShown(TCustomForm* Form);
 // The Linux side (DisplayFocus_linux.cpp): a keeper that KeepInSight runs
 // on a thread of its own until StopSightKeeper (from any thread) or until
-// the X window leaves the screen.
+// the X window leaves the screen. TookKeyboard(Context) is called on that
+// thread when the keeper has given the window the display's keyboard (the
+// program then makes it its foreground window).
 struct TSightKeeper;
 TSightKeeper* NewSightKeeper();
-void KeepInSight(TSightKeeper* Keeper, uint32_t window);
+void KeepInSight(TSightKeeper* Keeper, uint32_t window, void (*TookKeyboard)(void*) = nullptr,
+                 void* Context = nullptr);
 // Marks the X window as one kept in sight (KeepInSight takes the mark off
 // when it ends).
 void MarkKeptInSight(uint32_t window);
@@ -131,11 +141,26 @@ void WaitUntilWindowManagerLetGo(uint32_t XWindow, unsigned TimeoutMs);
 // WaitForWindowManager then waits until the window manager has done what
 // it was asked before (at most TimeoutMs milliseconds; false when it did
 // not answer), so that what it asked of the program arrives before the
-// keys typed after it are read. AskDisplay: the display is asked first, so
-// that a grab made before a key the program has already read is seen too
-// (the grab and the keys come over two connections).
+// keys typed after it are read. Only a window manager that says it answers
+// the question asked (lists _NET_REQUEST_FRAME_EXTENTS among what it
+// supports) is asked and waited for: WindowManagerAnswersQuestions.
+// AskDisplay: the display is asked first, so that a grab made before a key
+// the program has already read is seen too (the grab and the keys come over
+// two connections).
 bool KeysTakenByWindowManager(bool AskDisplay = false);
+bool WindowManagerAnswersQuestions();
 bool WaitForWindowManager(unsigned TimeoutMs);
+// The same without holding the program's thread: BeginWaitForWindowManager
+// asks the window manager and waits for its answer on a thread of its own
+// (false when there is none to ask; one wait at a time: a wait that runs
+// already goes on), WaitingForWindowManager answers whether the wait still
+// runs (once it has ended, the keys the window manager took meanwhile count
+// as answered: one wait for a combination, its press and its release), and
+// WaitForMessageOrWindowManager sleeps until a message other than input
+// comes or the wait ends.
+bool BeginWaitForWindowManager(unsigned TimeoutMs);
+bool WaitingForWindowManager();
+void WaitForMessageOrWindowManager();
 // A mouse button was pressed in `Window`: when the display's keyboard is
 // with another program (or no window) and no window manager runs, the
 // top-level window it lies in is brought up with the keyboard, with the

@@ -14,6 +14,10 @@
 
 namespace {
 
+// The mark of a window another copy keeps in sight (a login waiting for
+// its answer).
+const char* const KeptName = "_TOVANI_KEPT_IN_SIGHT";
+
 // The display, with who holds its keyboard focus.
 struct TDisplay : TXDisplay {
   xcb_window_t FocusHolder() const {
@@ -103,6 +107,22 @@ struct TDisplay : TXDisplay {
     std::free(t);
     return at > otherAt;
   }
+  // Whether `holder` is a window of another program kept in sight (a login
+  // that waits for its answer) lying above `window`: the keys typed are
+  // meant for the window the user sees on top, and it keeps the keyboard.
+  bool KeptOver(xcb_window_t holder, xcb_window_t window) const {
+    if (Nobody(holder) || SameMaker(holder, window)) return false;
+    const xcb_atom_t kept = XDisplayAtom(C, KeptName, true);
+    const xcb_window_t top = TopLevel(holder);
+    if (kept == XCB_NONE || top == XCB_NONE) return false;
+    bool marked = false;
+    if (xcb_get_property_reply_t* p =
+            xcb_get_property_reply(C, xcb_get_property(C, 0, top, kept, XCB_ATOM_CARDINAL, 0, 1), nullptr)) {
+      marked = p->type == XCB_ATOM_CARDINAL;
+      std::free(p);
+    }
+    return marked && Above(top, window);
+  }
   // Sets the focus; false when the window cannot take it (not viewable yet).
   // When the window goes, the focus goes back to following the pointer.
   bool SetFocus(xcb_window_t window) const {
@@ -123,7 +143,12 @@ bool HandDisplayFocus(uint32_t window, bool AskWindowManager) {
   if (!d.Usable()) return true;   // no display to speak of: nothing to do
   const xcb_window_t holder = d.FocusHolder();
   if (holder == window) return true;
-  if (!d.WindowManager) return d.SetFocus(window) && d.FocusHolder() == window;
+  if (!d.WindowManager) {
+    // (Not from another copy's login kept in sight over the window: the
+    // window goes on under it, and the keys typed to the login.)
+    if (d.KeptOver(holder, window)) return true;
+    return d.SetFocus(window) && d.FocusHolder() == window;
+  }
   // With a window manager, a program that holds the focus passes it on to
   // a window of its own itself, at once (a dialog that closes, to the
   // window under it), and so does it when no program holds the focus (it
@@ -150,6 +175,11 @@ bool HandDisplayFocus(uint32_t window, bool AskWindowManager) {
     xcb_flush(d.C);
   }
   return passed;
+}
+
+bool DisplayFocusIsOn(uint32_t window) {
+  TDisplay d;
+  return window && d.Usable() && d.FocusHolder() == window;
 }
 
 bool FocusIsWithProgramOf(uint32_t window) {
@@ -305,8 +335,33 @@ bool CoveredWhole(const TBox& r, const std::vector<TBox>& over) {
   return true;
 }
 
+// The time of the monotonic clock, in milliseconds.
+long long NowMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
+
 struct TSightDisplay : TDisplay {
   xcb_atom_t Kept = XCB_NONE;   // the mark of a window kept in sight
+  xcb_atom_t WindowType = XCB_NONE, DialogType = XCB_NONE;
+  // Windows of other programs shown since the kept window was, not yet
+  // lifted over: they came up by themselves (another copy's main window
+  // after its login), not brought up by the user's click.
+  std::vector<xcb_window_t> CameUp;
+  // Lifts over a window that covers the kept one again at once: after a
+  // few, the keeper gives way to it (a window that brings itself up
+  // whenever it is covered would otherwise be fought for ever).
+  struct TLifts {
+    xcb_window_t Over;
+    long long LastMs;
+    int Quick;   // lifts in a row, each within a second of the one before
+  };
+  std::vector<TLifts> Lifts;
+  std::vector<xcb_window_t> GivenWay;
+  static constexpr int QuickLiftsBeforeGivingWay = 5;
+  static constexpr long long QuickLiftMs = 1000;
+
   bool Viewable(xcb_window_t w, bool* OverrideRedirect = nullptr) const {
     bool viewable = false;
     if (xcb_get_window_attributes_reply_t* a =
@@ -334,10 +389,56 @@ struct TSightDisplay : TDisplay {
     }
     return marked;
   }
-  // Brings `window` up over the windows of other programs that cover it
-  // whole, with the windows of its program that lie above it kept above
-  // it. Answers false once the window is gone from the screen.
-  bool Keep(xcb_window_t window, bool& WasShown) const {
+  // Whether `w` is a dialog or a box of its program (it stands for a
+  // window of its own, or says it is a dialog): the kept window is not
+  // lifted over it, as the user works in it over its main window.
+  bool Dialog(xcb_window_t w) const {
+    bool dialog = false;
+    if (xcb_get_property_reply_t* p = xcb_get_property_reply(
+            C, xcb_get_property(C, 0, w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1), nullptr)) {
+      dialog = xcb_get_property_value_length(p) >= 4 && *static_cast<xcb_window_t*>(xcb_get_property_value(p)) != 0;
+      std::free(p);
+    }
+    if (dialog || WindowType == XCB_NONE || DialogType == XCB_NONE) return dialog;
+    if (xcb_get_property_reply_t* p =
+            xcb_get_property_reply(C, xcb_get_property(C, 0, w, WindowType, XCB_ATOM_ATOM, 0, 16), nullptr)) {
+      const auto* types = static_cast<const xcb_atom_t*>(xcb_get_property_value(p));
+      const int count = xcb_get_property_value_length(p) / int(sizeof(xcb_atom_t));
+      for (int i = 0; i < count && !dialog; ++i) dialog = types[i] == DialogType;
+      std::free(p);
+    }
+    return dialog;
+  }
+  bool Listed(const std::vector<xcb_window_t>& l, xcb_window_t w) const {
+    return std::find(l.begin(), l.end(), w) != l.end();
+  }
+  void Forget(xcb_window_t w) {
+    CameUp.erase(std::remove(CameUp.begin(), CameUp.end(), w), CameUp.end());
+    GivenWay.erase(std::remove(GivenWay.begin(), GivenWay.end(), w), GivenWay.end());
+    Lifts.erase(std::remove_if(Lifts.begin(), Lifts.end(), [w](const TLifts& l) { return l.Over == w; }), Lifts.end());
+  }
+  // Counts a lift over `w`; false once the keeper gives way to it.
+  bool MayLiftOver(xcb_window_t w) {
+    const long long now = NowMs();
+    auto it = std::find_if(Lifts.begin(), Lifts.end(), [w](const TLifts& l) { return l.Over == w; });
+    if (it == Lifts.end()) {
+      Lifts.push_back({w, now, 1});
+      return true;
+    }
+    it->Quick = now - it->LastMs <= QuickLiftMs ? it->Quick + 1 : 1;
+    it->LastMs = now;
+    if (it->Quick <= QuickLiftsBeforeGivingWay) return true;
+    GivenWay.push_back(w);
+    return false;
+  }
+  // Brings `window` up over the main windows of other programs that cover
+  // it whole (not over their dialogs and boxes, nor over a window it gave
+  // way to), with the windows of its program that lie above it kept above
+  // it. When a window that covered it came up by itself, the kept window
+  // takes the keyboard from that window's program: the window in sight in
+  // its place is the one that waits for the keys typed. Answers false once
+  // the window is gone from the screen.
+  bool Keep(xcb_window_t window, bool& WasShown, bool& TookKeyboard) {
     xcb_query_tree_reply_t* t = xcb_query_tree_reply(C, xcb_query_tree(C, Root), nullptr);
     if (!t) return false;
     const xcb_window_t* children = xcb_query_tree_children(t);
@@ -352,7 +453,7 @@ struct TSightDisplay : TDisplay {
     if (!Viewable(window) || !Place(window, place)) return !WasShown;   // not yet shown, or hidden
     WasShown = true;
     std::vector<TBox> over;
-    std::vector<xcb_window_t> own;
+    std::vector<xcb_window_t> covering, own;
     for (xcb_window_t w : above) {
       bool overrideRedirect = false;
       if (!Viewable(w, &overrideRedirect)) continue;
@@ -363,13 +464,37 @@ struct TSightDisplay : TDisplay {
       // (Menus and lists that drop down come and go; another window kept
       // in sight, another copy's login, may lie over it.)
       TBox r{};
-      if (overrideRedirect || Marked(w) || !Place(w, r)) continue;
-      if (r.Right > place.Left && r.Left < place.Right && r.Bottom > place.Top && r.Top < place.Bottom) over.push_back(r);
+      if (overrideRedirect || Marked(w) || Listed(GivenWay, w) || Dialog(w) || !Place(w, r)) continue;
+      if (r.Right > place.Left && r.Left < place.Right && r.Bottom > place.Top && r.Top < place.Bottom) {
+        over.push_back(r);
+        covering.push_back(w);
+      }
     }
     if (over.empty() || !CoveredWhole(place, over)) return true;
-    const uint32_t up = XCB_STACK_MODE_ABOVE;
-    xcb_configure_window(C, window, XCB_CONFIG_WINDOW_STACK_MODE, &up);
-    for (xcb_window_t w : own) xcb_configure_window(C, w, XCB_CONFIG_WINDOW_STACK_MODE, &up);
+    const xcb_window_t top = covering.back();
+    if (!MayLiftOver(top)) return true;
+    // Just over the highest of them: what lies above it (another program's
+    // dialog over its main window) stays above.
+    const uint32_t justAbove[2] = {top, XCB_STACK_MODE_ABOVE};
+    xcb_configure_window(C, window, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, justAbove);
+    xcb_window_t below = window;
+    for (xcb_window_t w : own) {
+      const uint32_t onIt[2] = {below, XCB_STACK_MODE_ABOVE};
+      xcb_configure_window(C, w, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, onIt);
+      below = w;
+    }
+    bool cameUp = false;
+    for (xcb_window_t w : covering)
+      if (Listed(CameUp, w)) {
+        cameUp = true;
+        CameUp.erase(std::find(CameUp.begin(), CameUp.end(), w));
+      }
+    if (cameUp) {
+      const xcb_window_t holder = FocusHolder();
+      bool fromThem = Nobody(holder);
+      for (xcb_window_t w : covering) fromThem = fromThem || SameMaker(holder, w);
+      if (fromThem) TookKeyboard = SetFocus(window);
+    }
     xcb_flush(C);
     return true;
   }
@@ -378,7 +503,6 @@ struct TSightDisplay : TDisplay {
 }  // namespace
 
 namespace {
-const char* const KeptName = "_TOVANI_KEPT_IN_SIGHT";
 void Mark(xcb_connection_t* C, xcb_atom_t Kept, xcb_window_t window) {
   const uint32_t one = 1;
   if (xcb_generic_error_t* error = xcb_request_check(
@@ -393,12 +517,14 @@ void MarkKeptInSight(uint32_t window) {
   if (xcb_atom_t kept = XDisplayAtom(d.C, KeptName, false)) Mark(d.C, kept, window);
 }
 
-void KeepInSight(TSightKeeper* Keeper, uint32_t window) {
+void KeepInSight(TSightKeeper* Keeper, uint32_t window, void (*TookKeyboard)(void*), void* Context) {
   if (!Keeper || !window) return;
   TSightDisplay d;
   if (!d.Usable() || d.WindowManager) return;   // a window manager keeps the windows
   d.Kept = XDisplayAtom(d.C, KeptName, false);
   if (d.Kept == XCB_NONE) return;
+  d.WindowType = XDisplayAtom(d.C, "_NET_WM_WINDOW_TYPE", false);
+  d.DialogType = XDisplayAtom(d.C, "_NET_WM_WINDOW_TYPE_DIALOG", false);
   Mark(d.C, d.Kept, window);
   // The windows of the screen coming up, moving and restacking are told.
   const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
@@ -411,17 +537,35 @@ void KeepInSight(TSightKeeper* Keeper, uint32_t window) {
     // queue, where poll does not see them.)
     while (xcb_generic_event_t* e = xcb_poll_for_event(d.C)) {
       switch (e->response_type & 0x7F) {
-        case XCB_MAP_NOTIFY:
+        case XCB_MAP_NOTIFY: {
+          const auto* m = reinterpret_cast<xcb_map_notify_event_t*>(e);
+          if (shown && m->event == d.Root && !m->override_redirect && !d.SameMaker(m->window, window) &&
+              !d.Listed(d.CameUp, m->window))
+            d.CameUp.push_back(m->window);
+          look = true;
+          break;
+        }
+        case XCB_DESTROY_NOTIFY:
+          d.Forget(reinterpret_cast<xcb_destroy_notify_event_t*>(e)->window);
+          look = true;
+          break;
+        case XCB_UNMAP_NOTIFY: {
+          // (A window shown again later comes up anew.)
+          const xcb_window_t w = reinterpret_cast<xcb_unmap_notify_event_t*>(e)->window;
+          d.CameUp.erase(std::remove(d.CameUp.begin(), d.CameUp.end(), w), d.CameUp.end());
+          look = true;
+          break;
+        }
         case XCB_CONFIGURE_NOTIFY:
-        case XCB_CIRCULATE_NOTIFY:
-        case XCB_UNMAP_NOTIFY:
-        case XCB_DESTROY_NOTIFY: look = true; break;
+        case XCB_CIRCULATE_NOTIFY: look = true; break;
       }
       std::free(e);
     }
     if (look) {
       look = false;
-      if (!d.Keep(window, shown)) break;
+      bool took = false;
+      if (!d.Keep(window, shown, took)) break;
+      if (took && TookKeyboard) TookKeyboard(Context);
       continue;
     }
     pollfd fds[2] = {{xcb_get_file_descriptor(d.C), POLLIN, 0}, {Keeper->Wake, POLLIN, 0}};
@@ -446,16 +590,11 @@ namespace {
 // window manager is.
 struct TKeyGrabWatch : TXDisplay {
   bool Watching = false;
-  bool Taken = false;              // a grab seen that no look has reported yet
-  xcb_window_t Asker = XCB_NONE;   // a window of the watch's own, for its questions
+  bool Taken = false;   // a grab seen that no look has reported yet
   TKeyGrabWatch() {
     if (!Usable()) return;
     const uint32_t mask = XCB_EVENT_MASK_FOCUS_CHANGE;
     xcb_change_window_attributes(C, Root, XCB_CW_EVENT_MASK, &mask);
-    Asker = xcb_generate_id(C);
-    const uint32_t askerMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_create_window(C, 0, Asker, Root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
-                      XCB_CW_EVENT_MASK, &askerMask);
     xcb_flush(C);
     Watching = true;
   }
@@ -487,45 +626,74 @@ bool KeysTakenByWindowManager(bool AskDisplay) {
   return std::exchange(w->Taken, false);
 }
 
+namespace {
+// Whether the window manager of the display lists the atom `Name` among
+// what it supports.
+bool WindowManagerSupports(const TXDisplay& d, const char* Name) {
+  if (!d.WindowManager) return false;
+  const xcb_atom_t supported = XDisplayAtom(d.C, "_NET_SUPPORTED", true);
+  const xcb_atom_t wanted = XDisplayAtom(d.C, Name, true);
+  if (supported == XCB_NONE || wanted == XCB_NONE) return false;
+  bool listed = false;
+  if (xcb_get_property_reply_t* r = xcb_get_property_reply(
+          d.C, xcb_get_property(d.C, 0, d.Root, supported, XCB_ATOM_ATOM, 0, 1u << 16), nullptr)) {
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
+    const int count = xcb_get_property_value_length(r) / int(sizeof(xcb_atom_t));
+    for (int i = 0; i < count && !listed; ++i) listed = atoms[i] == wanted;
+    std::free(r);
+  }
+  return listed;
+}
+}  // namespace
+
+bool WindowManagerAnswersQuestions() {
+  TXDisplay d;
+  return d.Usable() && WindowManagerSupports(d, "_NET_REQUEST_FRAME_EXTENTS");
+}
+
 bool WaitForWindowManager(unsigned TimeoutMs) {
-  TKeyGrabWatch* w = KeyGrabWatch();
-  if (!w) return true;
-  // (Looked for anew: a window manager may have started or ended since.)
-  TDisplay d;
-  if (!d.Usable() || !d.WindowManager) return true;
-  const xcb_atom_t ask = XDisplayAtom(w->C, "_NET_REQUEST_FRAME_EXTENTS", false);
-  const xcb_atom_t answer = XDisplayAtom(w->C, "_NET_FRAME_EXTENTS", false);
+  // (A connection of its own, for the length of the wait: it may run on a
+  // thread of its own beside the program's look at the grabs; and looked
+  // for anew: a window manager may have started or ended since.)
+  TXDisplay d;
+  if (!d.Usable() || !WindowManagerSupports(d, "_NET_REQUEST_FRAME_EXTENTS")) return true;
+  const xcb_atom_t ask = XDisplayAtom(d.C, "_NET_REQUEST_FRAME_EXTENTS", false);
+  const xcb_atom_t answer = XDisplayAtom(d.C, "_NET_FRAME_EXTENTS", false);
   if (ask == XCB_NONE || answer == XCB_NONE) return true;
+  // A window of the wait's own, for the question.
+  const xcb_window_t asker = xcb_generate_id(d.C);
+  const uint32_t askerMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+  xcb_create_window(d.C, 0, asker, d.Root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
+                    XCB_CW_EVENT_MASK, &askerMask);
   // The window manager handles what reaches it in order: once it answers
-  // a question asked now (the frame a window of the watch's would get), it
-  // has done what the keys it took before asked of it.
+  // a question asked now (the frame the window would get), it has done
+  // what the keys it took before asked of it.
   xcb_client_message_event_t e{};
   e.response_type = XCB_CLIENT_MESSAGE;
   e.format = 32;
-  e.window = w->Asker;
+  e.window = asker;
   e.type = ask;
-  xcb_send_event(w->C, 0, w->Root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+  xcb_send_event(d.C, 0, d.Root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                  reinterpret_cast<const char*>(&e));
-  xcb_flush(w->C);
+  xcb_flush(d.C);
   timespec start{};
   clock_gettime(CLOCK_MONOTONIC, &start);
   for (;;) {
-    while (xcb_generic_event_t* ev = xcb_poll_for_event(w->C)) {
-      w->Taken = w->Taken || TKeyGrabWatch::GrabFocusChange(ev);
+    while (xcb_generic_event_t* ev = xcb_poll_for_event(d.C)) {
       const bool answered = (ev->response_type & 0x7f) == XCB_PROPERTY_NOTIFY &&
-                            reinterpret_cast<xcb_property_notify_event_t*>(ev)->window == w->Asker &&
+                            reinterpret_cast<xcb_property_notify_event_t*>(ev)->window == asker &&
                             reinterpret_cast<xcb_property_notify_event_t*>(ev)->atom == answer;
       std::free(ev);
       if (answered) return true;
     }
-    if (xcb_connection_has_error(w->C)) return false;
+    if (xcb_connection_has_error(d.C)) return false;
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     const long waited = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
     if (waited >= long(TimeoutMs)) return false;
     // (Asleep until the display sends something or the time is up: on a
     // loaded machine each waking waits for a processor.)
-    pollfd p{xcb_get_file_descriptor(w->C), POLLIN, 0};
+    pollfd p{xcb_get_file_descriptor(d.C), POLLIN, 0};
     poll(&p, 1, int(long(TimeoutMs) - waited));
   }
 }

@@ -1685,16 +1685,16 @@ bool IsButtonDownMsg(UINT Msg) {
 // key was read: what it asks of the program (closing the window) comes
 // first, and the keys then reach the window that has the keyboard after it.
 // (Looked at once the keys are in the queue: the display told of the grab
-// before it sent them.)
-void WaitForWindowManagerNow() {
-  WaitForWindowManager(20000);
-  // Wine reads what the window manager sent meanwhile, and posts it.
-  MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
-}
+// before it sent them.) The input waits for the window manager's answer
+// (20 s at most), and the program meanwhile goes on with all else: it
+// paints, runs its timers and answers what is sent to it.
+const unsigned WindowManagerAnswerMs = 20000;
 void WaitForWindowManagerBeforeKeys() {
   MSG m;
-  if (!PeekMessageW(&m, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE) || !KeysTakenByWindowManager()) return;
-  WaitForWindowManagerNow();
+  if (WaitingForWindowManager() || !PeekMessageW(&m, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE) ||
+      !KeysTakenByWindowManager())
+    return;
+  BeginWaitForWindowManager(WindowManagerAnswerMs);
 }
 // A key can reach the queue after that look and be read in the same turn
 // (the Alt release of Alt+F4, whose F4 the window manager took): the grab is
@@ -1704,6 +1704,8 @@ void WaitForWindowManagerBeforeKeys() {
 // waited in the queue would: to the window with the keyboard then, through
 // the look at what a modal form that closed meanwhile left.
 std::vector<MSG> KeysAfterGrab;
+// A message was handled since the actions were last brought up to date.
+bool ActionsStale = true;
 // The window Wine gives a key read now.
 HWND KeyWindowNow(HWND Was) {
   if (HWND focus = GetFocus()) return focus;
@@ -1714,6 +1716,14 @@ HWND KeyWindowNow(HWND Was) {
 
 bool TApplication::ProcessMessage(MSG& Msg) {
   WaitForWindowManagerBeforeKeys();
+  if (WaitingForWindowManager()) {
+    // The input waits for the window manager's answer; all else goes on.
+    if (!PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE | PM_QS_SENDMESSAGE | PM_QS_POSTMESSAGE | PM_QS_PAINT))
+      return false;
+    if (Msg.message == WM_QUIT) FTerminated = true;
+    else DeliverMessage(Msg);
+    return true;
+  }
   // While input that waited when a modal form closed is being read, the
   // input from the keyboard and the mouse is read on its own, so that only
   // the user's input is looked at: messages a program posts are delivered
@@ -1748,8 +1758,8 @@ bool TApplication::ProcessMessage(MSG& Msg) {
     FTerminated = true;
     return true;
   }
-  if (!heldBack && (IsKeyDownMsg(Msg.message) || IsKeyUpMsg(Msg.message)) && KeysTakenByWindowManager(true)) {
-    WaitForWindowManagerNow();
+  if (!heldBack && (IsKeyDownMsg(Msg.message) || IsKeyUpMsg(Msg.message)) && KeysTakenByWindowManager(true) &&
+      BeginWaitForWindowManager(WindowManagerAnswerMs)) {
     KeysAfterGrab.push_back(Msg);
     return true;
   }
@@ -1833,6 +1843,19 @@ bool TApplication::FilterClosedFormInput(const MSG& Msg) {
 }
 
 void TApplication::DeliverMessage(MSG& Msg) {
+  // A key or a click goes to the window as it stands after what came
+  // before it, as if the program had rested in between: the enabled states
+  // of the actions and of the controls they serve (which decide where Tab
+  // and Return take the focus, and which button a click presses) are
+  // brought up to date first, as the program does when it rests.
+  if (ActionsStale && (IsKeyDownMsg(Msg.message) || IsButtonDownMsg(Msg.message))) {
+    try {
+      DoActionIdle();
+    } catch (...) {
+      HandleException(this);
+    }
+  }
+  ActionsStale = true;
   // (Without a window manager, the window clicked into takes the display's
   // keyboard from a window of another program.)
   if (IsButtonDownMsg(Msg.message)) ClickedIntoWindow(Msg.hwnd);
@@ -1897,10 +1920,15 @@ void TApplication::Idle(const MSG&) {
   } catch (...) {
     HandleException(this);
   }
-  if (done) WaitMessage();
+  if (!done) return;
+  // (While the input waits for the window manager, the wait ends also with
+  // its answer.)
+  if (WaitingForWindowManager()) WaitForMessageOrWindowManager();
+  else WaitMessage();
 }
 
 void TApplication::DoActionIdle() {
+  ActionsStale = false;
   if (!Screen) return;
   for (Integer i = 0; i < Screen->FormCount(); ++i) {
     TCustomForm* f = Screen->Forms(i);

@@ -895,6 +895,55 @@ TEST(Forms, KeysTypedAfterADialogClosedAreReadBeforeABusyTimer) {
   EXPECT_EQ(w.Edit->Text(), "k");
 }
 
+// A key that moves the focus moves it as the keys before it left the window,
+// also when they come at once: the enabled state of a button that serves an
+// action (brought up to date when the program rests) follows the key typed
+// just before Tab, and Tab passes over the button the key disabled.
+TEST(Forms, AKeyMovesTheFocusAsTheKeysBeforeItLeftTheActions) {
+  std::unique_ptr<TForm> form(new TForm(nullptr));
+  form->SetBounds(60, 60, 400, 160);
+  auto* list = new TActionList(form.get());
+  auto* post = new TAction(form.get());
+  post->SetActionList(list);
+  post->SetCaption("提交");
+  bool editing = true;
+  post->OnUpdate = [&](TObject*) { post->SetEnabled(editing); };
+  post->OnExecute = [](TObject*) {};
+  auto* edit = new TEdit(form.get());
+  edit->SetBounds(10, 10, 200, 21);
+  edit->SetParent(form.get());
+  // Return in the edit ends the editing, as a line's Return posts it.
+  edit->OnKeyPress = [&](TObject*, char32_t& Key) {
+    if (Key == U'\r') {
+      editing = false;
+      Key = 0;
+    }
+  };
+  TButton* buttons[2];
+  for (int i = 0; i < 2; ++i) {
+    buttons[i] = new TButton(form.get());
+    buttons[i]->SetBounds(10 + 90 * i, 50, 80, 25);
+    buttons[i]->SetParent(form.get());
+  }
+  buttons[0]->SetAction(post);
+  buttons[1]->SetCaption("保存");
+  form->Show();
+  PumpMessages();
+  edit->SetFocus();
+  // At rest: the action is enabled.
+  Application->HandleMessage();
+  PumpMessages();
+  ASSERT_TRUE(buttons[0]->Enabled());
+  TInput().Press(VK_RETURN).Press(VK_TAB).Send();
+  // (Read without a rest in between; seconds of the work clock bound input
+  // that never comes.)
+  for (TWorkClock clock; GetFocus() == edit->Handle() && clock.Within(10);) Application->ProcessMessages();
+  EXPECT_FALSE(editing);
+  EXPECT_EQ(GetFocus(), buttons[1]->Handle());
+  EXPECT_FALSE(buttons[0]->Enabled());
+  form->Hide();
+}
+
 // A window manager takes the key combination it binds (its Alt+F4: the F4
 // never reaches the program) and, slow, asks the dialog to close only after
 // the keys typed next reached the program. Here its grab of the keyboard is

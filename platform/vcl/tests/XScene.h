@@ -10,7 +10,10 @@ enum XClient { XWindowManager, XProgram, XOtherProgram };
 // Opens the three connections and names the window manager's own window on
 // the root window, as a window manager that follows the conventions does
 // (false: no display). EndWindowManager leaves the display bare again.
+// It lists among what it supports the question of a window's frame, as
+// window managers that answer it do; ListSupported(false) takes it out.
 bool PlayWindowManager();
+void ListSupported(bool FrameExtents);
 void EndWindowManager();
 // The root window's word is taken back: the window manager has ended.
 void StopNamingWindowManager();

@@ -50,7 +50,16 @@ bool PlayWindowManager() {
   Own = MakeXWindow(XWindowManager, 0, false);
   SetWindows(Own, "_NET_SUPPORTING_WM_CHECK", &Own, 1);
   SetWindows(Root, "_NET_SUPPORTING_WM_CHECK", &Own, 1);
+  ListSupported(true);
   return true;
+}
+
+void ListSupported(bool FrameExtents) {
+  const xcb_atom_t supported[3] = {Atom("_NET_SUPPORTING_WM_CHECK"), Atom("_NET_ACTIVE_WINDOW"),
+                                   Atom("_NET_REQUEST_FRAME_EXTENTS")};
+  xcb_change_property(Clients[XWindowManager], XCB_PROP_MODE_REPLACE, Root, Atom("_NET_SUPPORTED"), XCB_ATOM_ATOM, 32,
+                      FrameExtents ? 3 : 2, supported);
+  Sync(Clients[XWindowManager]);
 }
 
 void StopNamingWindowManager() {
@@ -61,7 +70,7 @@ void StopNamingWindowManager() {
 
 void EndWindowManager() {
   if (xcb_connection_t* c = Clients[XWindowManager]; c && !xcb_connection_has_error(c)) {
-    for (const char* name : {"_NET_SUPPORTING_WM_CHECK", "_NET_CLIENT_LIST"})
+    for (const char* name : {"_NET_SUPPORTING_WM_CHECK", "_NET_CLIENT_LIST", "_NET_SUPPORTED"})
       xcb_delete_property(c, Root, Atom(name));
     xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
     Sync(c);
