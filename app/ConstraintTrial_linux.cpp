@@ -172,6 +172,21 @@ TTrialOutcome TryConstraints(const TableColumns& want, const TableColumns& have,
     case Definition::Foreign: outcome.Foreign = true; return unverified();
     case Definition::Failed: return unverified(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
   }
+  // What the rules made so far ask of a record the program writes (its
+  // values are short), costed before one is written: SQLite computes a
+  // rule for a record in one piece, and one can be made to cost anything
+  // whatever the record holds.
+  auto asksTooMuch = [&] {
+    sqlite3_set_authorizer(db, nullptr, nullptr);
+    const auto rules = TTableRules::Of(db, have.Name, double(TComputationBound::ValueLength));
+    sqlite3_set_authorizer(db, &TrialGuard::Authorize, &guard);
+    if (!rules) return false;
+    const std::vector<TValueBound> record(rules->Stored.size(), TValueBound{24, 1e6, true});
+    const TTableRules::TVerdict v = rules->Judge(TTableRules::Insert, record, record);
+    if (!v.Within) bound.Stopped = v.Why;
+    return !v.Within;
+  };
+  if (asksTooMuch()) return unverified();
   auto findColumn = [&](const TableColumns& t, const String& name) -> const ColumnInfo* {
     for (const ColumnInfo& c : t.Columns)
       if (sqlite3_stricmp(c.Name.c_str(), name.c_str()) == 0) return &c;
@@ -313,6 +328,7 @@ TTrialOutcome TryConstraints(const TableColumns& want, const TableColumns& have,
       case Definition::Foreign: outcome.Foreign = true; return unverified();
       case Definition::Failed: return unverified(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
     }
+    if (asksTooMuch()) return unverified();
     sqlite3_limit(db, SQLITE_LIMIT_LENGTH, TComputationBound::ValueLength);
     if (!tryRecords()) return unverified(failure, failureMessage);
     // The next index is tried on the table alone: each index computes its
