@@ -173,9 +173,11 @@ TTrialOutcome TryConstraints(const TableColumns& want, const TableColumns& have,
     case Definition::Failed: return unverified(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
   }
   // What the rules made so far ask of a record the program writes (its
-  // values are short), costed before one is written: SQLite computes a
-  // rule for a record in one piece, and one can be made to cost anything
-  // whatever the record holds.
+  // values are short, and no value is longer than the trial's longest),
+  // costed before one is written: SQLite computes a rule for a record in
+  // one piece, and one call can be made to run for minutes whatever the
+  // record holds. A record that may ask more than the file's time left is
+  // not tried.
   auto asksTooMuch = [&] {
     sqlite3_set_authorizer(db, nullptr, nullptr);
     const auto rules = TTableRules::Of(db, have.Name, double(TComputationBound::ValueLength));
@@ -183,8 +185,9 @@ TTrialOutcome TryConstraints(const TableColumns& want, const TableColumns& have,
     if (!rules) return false;
     const std::vector<TValueBound> record(rules->Stored.size(), TValueBound{24, 1e6, true});
     const TTableRules::TVerdict v = rules->Judge(TTableRules::Insert, record, record);
-    if (!v.Within) bound.Stopped = v.Why;
-    return !v.Within;
+    if (v.Why == TBoundStop::Memory) bound.Stopped = TBoundStop::Memory;
+    else if (v.Work > double(budget.Remaining())) bound.Stopped = TBoundStop::Time;
+    return bound.Stopped != TBoundStop::None;
   };
   if (asksTooMuch()) return unverified();
   auto findColumn = [&](const TableColumns& t, const String& name) -> const ColumnInfo* {

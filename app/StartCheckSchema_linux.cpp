@@ -696,6 +696,27 @@ bool KeepsWriteAheadLog(const String& path) {
   return read && std::memcmp(header, "SQLite format 3", 16) == 0 && header[18] == 2 && header[19] == 2;
 }
 
+namespace {
+
+// The names of SQLite's scalar functions, as this SQLite has them.
+const std::vector<String>& SqliteFunctionNames() {
+  static const std::vector<String> names = [] {
+    std::vector<String> out;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_open(":memory:", &db) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "SELECT DISTINCT name FROM pragma_function_list WHERE builtin AND type = 's'", -1, &st,
+                           nullptr) == SQLITE_OK)
+      while (sqlite3_step(st) == SQLITE_ROW) out.push_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
+  }();
+  return names;
+}
+
+}  // namespace
+
 void CheckExistingFile(const String& path, const String& shownName) {
   sqlite3* db = nullptr;
   sqlite3_stmt* st = nullptr;
@@ -751,6 +772,40 @@ void CheckExistingFile(const String& path, const String& shownName) {
   // compute: that first statement runs under the bound. (Being the first
   // to read the file, it also rolls back a write a crash interrupted, or
   // waits for another program's.)
+  // A connection of its own reads the schema first, every function of
+  // SQLite's failing there (what it computes for the statistics is for its
+  // plans only, and it is closed at once), so that no call runs long before
+  // a file whose statistics or counters compute is refused by name; the
+  // check's own connection then reads statistics that compute nothing.
+  {
+    sqlite3* first = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &first, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+      sqlite3_busy_timeout(first, 2000);
+      auto refuse = [](sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_error(c, "not while opening", -1); };
+      for (const String& f : SqliteFunctionNames())
+        sqlite3_create_function(first, f.c_str(), -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                                refuse, nullptr, nullptr);
+      const TTrialBudget firstBudget(1000000000 + fileSize * 60);
+      TComputationBound reading(firstBudget, longest, memory);
+      reading.Apply(first);
+      String computing;
+      sqlite3_stmt* q = nullptr;
+      if (sqlite3_prepare_v2(first,
+                             "SELECT group_concat(m.name || '.' || x.name, ', ') FROM sqlite_master m, "
+                             "pragma_table_xinfo(m.name) x WHERE m.type = 'table' AND m.name IN ('sqlite_sequence', "
+                             "'sqlite_stat1', 'sqlite_stat4') AND x.hidden IN (2, 3)",
+                             -1, &q, nullptr) == SQLITE_OK &&
+          sqlite3_step(q) == SQLITE_ROW && sqlite3_column_text(q, 0))
+        computing = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
+      sqlite3_finalize(q);
+      reading.Lift(first);
+      sqlite3_close(first);
+      if (!computing.empty())
+        fail("SQLite 自己记录自动编号或统计数据的数据表中有公式字段 " + computing +
+                 "（数据库自己不会这样建立它们），本程序打开文件或添加记录时都要计算它们",
+             RestoreAdvice);
+    }
+  }
   const TTrialBudget openingBudget(1000000000 + fileSize * 60);
   TComputationBound opening(openingBudget, longest, memory);
   opening.Apply(db);
