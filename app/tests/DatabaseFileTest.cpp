@@ -1443,7 +1443,7 @@ TEST(DatabaseFile, WhatTheProgramSavedItsNextStartOpens) {
   std::string terms = "0";
   for (int i = 0; i < 40; ++i) terms += " + length(upper(hex(P_Memo || '" + std::to_string(i) + "')))";
   ASSERT_EQ(Exec(db, "insert into Customers (C_NO, C_Name) values ('C1', '客户'); "
-                     "insert into Products (P_NO, P_Name, P_Memo) values ('P0', '长备注', printf('%.*c', 20000, '的')); "
+                     "insert into Products (P_NO, P_Name, P_Memo) values ('P0', '长备注', printf('%.*c', 3000000, '的')); "
                      "alter table Products add column k INT AS (" + terms + ") VIRTUAL"),
             SQLITE_OK);
   {

@@ -1219,7 +1219,8 @@ String Quoted(const String& name) {
 
 String Seconds(double nanoseconds) {
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%.1f", nanoseconds / 1e9);
+  if (nanoseconds < 1e9) std::snprintf(buf, sizeof buf, "%.0f 毫秒", nanoseconds / 1e6);
+  else std::snprintf(buf, sizeof buf, "%.1f 秒", nanoseconds / 1e9);
   return buf;
 }
 
@@ -1227,7 +1228,7 @@ String Seconds(double nanoseconds) {
 String Asks(const TTableRules::TVerdict& v) {
   return "文件中由数据库工具另加的" + v.What + " 对这条记录的计算" +
          (v.Why == TBoundStop::Memory ? String("所需的内存太多")
-                                      : "所需的时间太长（超过这条记录可用的 " + Seconds(v.Allowed) + " 秒）");
+                                      : "所需的时间太长（超过这条记录可用的 " + Seconds(v.Allowed) + "）");
 }
 
 // The columns of a record as a statement's columns [first, first + n).
