@@ -172,6 +172,24 @@ TTrialOutcome TryConstraints(const TableColumns& want, const TableColumns& have,
     case Definition::Foreign: outcome.Foreign = true; return unverified();
     case Definition::Failed: return unverified(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
   }
+  // What the rules made so far ask of a record the program writes (its
+  // values are short, and no value is longer than the trial's longest),
+  // costed before one is written: SQLite computes a rule for a record in
+  // one piece, and one call can be made to run for minutes whatever the
+  // record holds. A record that may ask more than the file's time left is
+  // not tried.
+  auto asksTooMuch = [&] {
+    sqlite3_set_authorizer(db, nullptr, nullptr);
+    const auto rules = TTableRules::Of(db, have.Name, double(TComputationBound::ValueLength));
+    sqlite3_set_authorizer(db, &TrialGuard::Authorize, &guard);
+    if (!rules) return false;
+    const std::vector<TValueBound> record(rules->Stored.size(), TValueBound{24, 1e6, true});
+    const TTableRules::TVerdict v = rules->Judge(TTableRules::Insert, record, record);
+    if (v.Why == TBoundStop::Memory) bound.Stopped = TBoundStop::Memory;
+    else if (v.Work > double(budget.Remaining())) bound.Stopped = TBoundStop::Time;
+    return bound.Stopped != TBoundStop::None;
+  };
+  if (asksTooMuch()) return unverified();
   auto findColumn = [&](const TableColumns& t, const String& name) -> const ColumnInfo* {
     for (const ColumnInfo& c : t.Columns)
       if (sqlite3_stricmp(c.Name.c_str(), name.c_str()) == 0) return &c;
@@ -313,6 +331,7 @@ TTrialOutcome TryConstraints(const TableColumns& want, const TableColumns& have,
       case Definition::Foreign: outcome.Foreign = true; return unverified();
       case Definition::Failed: return unverified(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
     }
+    if (asksTooMuch()) return unverified();
     sqlite3_limit(db, SQLITE_LIMIT_LENGTH, TComputationBound::ValueLength);
     if (!tryRecords()) return unverified(failure, failureMessage);
     // The next index is tried on the table alone: each index computes its

@@ -101,16 +101,15 @@ bool KeepsWriteAheadLog(const String& path);
 // that is no database, is damaged anywhere (a quick check reads every
 // page), or lacks a table or a column the program uses, or enforces rules
 // that refuse what the program writes, or numbers a table's new records
-// (or its orders and quotations) past the ids the program keeps, or
-// computes for its records what cannot be computed in bounded time and
-// memory (a column that is not stored, computed whenever a record is read:
-// the program reads every column of its tables), is reported by name
-// before any window opens, with what the user can do about it, rather
+// (or its orders and quotations) past the ids the program keeps, is
+// reported by name before any window opens, with what the user can do about it, rather
 // than failing or hanging later with the database's own words. The file
 // is opened for writing as the program's connection opens it, so that a
 // write interrupted by a crash is rolled back from its journal, as it
 // would be then (unless the journal is none of the program's); the check
-// itself writes nothing.
+// itself writes nothing. A record whose column that is not stored would
+// ask more than the record's allowance to compute is not computed here:
+// the program's read of that column names the record (TRecordGuard).
 void CheckExistingFile(const String& path, const String& shownName);
 
 }  // namespace startcheck

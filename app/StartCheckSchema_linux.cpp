@@ -696,6 +696,27 @@ bool KeepsWriteAheadLog(const String& path) {
   return read && std::memcmp(header, "SQLite format 3", 16) == 0 && header[18] == 2 && header[19] == 2;
 }
 
+namespace {
+
+// The names of SQLite's scalar functions, as this SQLite has them.
+const std::vector<String>& SqliteFunctionNames() {
+  static const std::vector<String> names = [] {
+    std::vector<String> out;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_open(":memory:", &db) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "SELECT DISTINCT name FROM pragma_function_list WHERE builtin AND type = 's'", -1, &st,
+                           nullptr) == SQLITE_OK)
+      while (sqlite3_step(st) == SQLITE_ROW) out.push_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
+  }();
+  return names;
+}
+
+}  // namespace
+
 void CheckExistingFile(const String& path, const String& shownName) {
   sqlite3* db = nullptr;
   sqlite3_stmt* st = nullptr;
@@ -751,6 +772,40 @@ void CheckExistingFile(const String& path, const String& shownName) {
   // compute: that first statement runs under the bound. (Being the first
   // to read the file, it also rolls back a write a crash interrupted, or
   // waits for another program's.)
+  // A connection of its own reads the schema first, every function of
+  // SQLite's failing there (what it computes for the statistics is for its
+  // plans only, and it is closed at once), so that no call runs long before
+  // a file whose statistics or counters compute is refused by name; the
+  // check's own connection then reads statistics that compute nothing.
+  {
+    sqlite3* first = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &first, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+      sqlite3_busy_timeout(first, 2000);
+      auto refuse = [](sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_error(c, "not while opening", -1); };
+      for (const String& f : SqliteFunctionNames())
+        sqlite3_create_function(first, f.c_str(), -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                                refuse, nullptr, nullptr);
+      const TTrialBudget firstBudget(1000000000 + fileSize * 60);
+      TComputationBound reading(firstBudget, longest, memory);
+      reading.Apply(first);
+      String computing;
+      sqlite3_stmt* q = nullptr;
+      if (sqlite3_prepare_v2(first,
+                             "SELECT group_concat(m.name || '.' || x.name, ', ') FROM sqlite_master m, "
+                             "pragma_table_xinfo(m.name) x WHERE m.type = 'table' AND m.name IN ('sqlite_sequence', "
+                             "'sqlite_stat1', 'sqlite_stat4') AND x.hidden IN (2, 3)",
+                             -1, &q, nullptr) == SQLITE_OK &&
+          sqlite3_step(q) == SQLITE_ROW && sqlite3_column_text(q, 0))
+        computing = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
+      sqlite3_finalize(q);
+      reading.Lift(first);
+      sqlite3_close(first);
+      if (!computing.empty())
+        fail("SQLite 自己记录自动编号或统计数据的数据表中有公式字段 " + computing +
+                 "（数据库自己不会这样建立它们），本程序打开文件或添加记录时都要计算它们",
+             RestoreAdvice);
+    }
+  }
   const TTrialBudget openingBudget(1000000000 + fileSize * 60);
   TComputationBound opening(openingBudget, longest, memory);
   opening.Apply(db);
@@ -898,7 +953,7 @@ void CheckExistingFile(const String& path, const String& shownName) {
   // tried those of the program's tables on what the program writes, and a
   // file can make one cost anything for a record it holds.
   sqlite3_exec(db, "PRAGMA ignore_check_constraints = 1", nullptr, nullptr, nullptr);
-  const TTrialBudget readingBudget(1000000000 + fileSize * 60);   // and a second for every 16 MB
+  TTrialBudget readingBudget(1000000000 + fileSize * 60);   // and a second for every 16 MB
   TComputationBound bound(readingBudget, longest, memory);
   bound.Apply(db);
   // A computation the bound stopped, or that failed for a record, names
@@ -1017,35 +1072,80 @@ void CheckExistingFile(const String& path, const String& shownName) {
   // check computes for each record here, a generated column that is not
   // stored, it computes for the file's own records (checked against its
   // NOT NULL, its declared type, and its type in a STRICT table).
-  String computed;
-  for (const TableColumns& t : present)
-    for (const ColumnInfo& c : t.Columns)
-      if (c.Virtual && (c.NotNull || t.Strict || !BlobAffinity(c.Declared))) join(computed, t.Name + "." + c.Name, ", ");
-  rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &st, nullptr);
-  if (rc != SQLITE_OK) failComputing(sqlite3_extended_errcode(db), computed);
-  rc = sqlite3_step(st);
-  if (rc != SQLITE_ROW) failComputing(rc == SQLITE_DONE ? SQLITE_CORRUPT : rc, computed);
-  const unsigned char* verdict = sqlite3_column_text(st, 0);
-  if (!verdict || std::strcmp(reinterpret_cast<const char*>(verdict), "ok") != 0) fail("文件已经损坏", RestoreAdvice);
+  //
+  // A record whose columns that are not stored would ask more than the
+  // record's allowance to compute (a tool wrote it so: the program's
+  // writes are refused before they would make one) is not computed here:
+  // a read of such a column names it then. Its table's pages are read,
+  // not checked cell by cell, and the other tables are checked each. The
+  // time the check takes grows with what the records computed ask.
+  const double longestValue = double(sqlite3_limit(db, SQLITE_LIMIT_LENGTH, -1));
+  int utf16 = 0;
+  if (sqlite3_prepare_v2(db, "PRAGMA encoding", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+    utf16 = sqlite3_strnicmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "UTF-16", 6) == 0;
   sqlite3_finalize(st);
   st = nullptr;
-  // What the program computes whenever it reads its own tables: each
-  // generated column of theirs that is not stored, whatever its declared
-  // type, for each record (the login reads every column of Users).
-  for (const TableColumns& want : ProgramTables()) {
-    const TableColumns* have = nullptr;
-    for (const TableColumns& p : present)
-      if (same(p.Name, want.Name)) have = &p;
-    if (!have) continue;
-    String columns, names;
-    for (const ColumnInfo& c : have->Columns)
-      if (c.Virtual) {
-        join(columns, quoted(c.Name), ", ");
-        join(names, have->Name + "." + c.Name, ", ");
+  String computed;
+  std::vector<String> unchecked;   // tables whose records are not computed here
+  double asked = 0;                // what the records computed here ask, in nanoseconds
+  for (const TableColumns& t : present) {
+    if (t.Kind != "table") continue;
+    bool typed = false;
+    String names;
+    for (const ColumnInfo& c : t.Columns)
+      if (c.Virtual && (c.NotNull || t.Strict || !BlobAffinity(c.Declared))) {
+        typed = true;
+        join(names, t.Name + "." + c.Name, ", ");
       }
-    if (columns.empty()) continue;
-    rc = readAll("SELECT " + columns + " FROM " + quoted(have->Name), String(), nullptr);
-    if (rc != SQLITE_OK) failComputing(rc, names);
+    if (!typed) continue;
+    const auto rules = TTableRules::Of(db, t.Name, longestValue);
+    bool costly = false;
+    if (rules && rules->MayExceed(TTableRules::Read)) {
+      String columns;
+      for (const String& c : rules->Stored) join(columns, quoted(c), ", ");
+      TTableRules::TScan scan(*rules, TTableRules::Read);
+      if (sqlite3_prepare_v2(db, ("SELECT " + columns + " FROM " + quoted(t.Name)).c_str(), -1, &st, nullptr) == SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW) {
+          std::vector<TValueBound> record(rules->Stored.size());
+          for (size_t i = 0; i < record.size(); ++i) record[i] = BoundOfColumn(st, int(i), utf16 != 0);
+          const TTableRules::TVerdict v = scan.Judge(record);
+          costly = costly || !v.Within;
+          if (v.Within) asked += v.Work;
+        }
+      sqlite3_finalize(st);
+      st = nullptr;
+    }
+    if (costly) unchecked.push_back(t.Name);
+    else join(computed, names, ", ");
+  }
+  readingBudget.Restart(1000000000 + fileSize * 60 + int64_t(std::min(asked, 1e15)));
+  auto check = [&](const String& sql) {
+    rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+    if (rc != SQLITE_OK) failComputing(sqlite3_extended_errcode(db), computed);
+    rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW) failComputing(rc == SQLITE_DONE ? SQLITE_CORRUPT : rc, computed);
+    const unsigned char* verdict = sqlite3_column_text(st, 0);
+    if (!verdict || std::strcmp(reinterpret_cast<const char*>(verdict), "ok") != 0) fail("文件已经损坏", RestoreAdvice);
+    sqlite3_finalize(st);
+    st = nullptr;
+  };
+  if (unchecked.empty()) {
+    check("PRAGMA quick_check(1)");
+  } else {
+    std::vector<String> tables;
+    if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND sql NOT LIKE 'CREATE VIRTUAL%'",
+                           -1, &st, nullptr) == SQLITE_OK)
+      while (sqlite3_step(st) == SQLITE_ROW) tables.push_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    st = nullptr;
+    for (const String& t : tables) {
+      if (std::find(unchecked.begin(), unchecked.end(), t) != unchecked.end()) {
+        rc = readAll("SELECT count(*) FROM " + quoted(t), String(), nullptr);
+        if (rc != SQLITE_OK) failComputing(rc, String());
+      } else {
+        check("PRAGMA quick_check(" + quoted(t) + ")");
+      }
+    }
   }
   sqlite3_close(db);
 }

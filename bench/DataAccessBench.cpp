@@ -45,6 +45,9 @@
 // (linear), and what the connection adds to a small program query
 // (NumberLookup, against plain sqlite3 running the translated text).
 //
+// And the program's own jobs on a file with one CHECK a tool added, against
+// the same on the file without it (ToolsCheck).
+//
 //   wine build/bench/dataaccess_bench.exe.so --benchmark_repetitions=5
 #include <sqlite3.h>
 #include <time.h>
@@ -1020,3 +1023,94 @@ BENCHMARK(BM_TranslateJetSQL)->Unit(benchmark::kMillisecond)->Arg(1 << 14)->Arg(
     ->Complexity();
 
 }  // namespace
+
+// The program's own jobs on a file to whose products a database tool added
+// one CHECK, against the same jobs of the same program on the same file
+// without it (the ratio is what the tool's rule costs the program):
+// 10,000 products; 200 checks of a code before a save as 产品管理 makes
+// them ("select P_NO, P_Name from Products where upper(trim(P_NO, :blanks))
+// = upper(:code) ...", which reads every product), 200 products saved
+// through a dataset, and the product list read whole.
+namespace {
+
+std::string ToolsCheckPath(bool check) {
+  const std::string path = BenchTempPath(check ? "tovani-bench-toolcheck.mdb" : "tovani-bench-toolplain.mdb");
+  std::remove(path.c_str());
+  sqlite3* db = nullptr;
+  sqlite3_open(path.c_str(), &db);
+  sqlite3_exec(db,
+               (std::string("CREATE TABLE Products (P_ID INTEGER PRIMARY KEY AUTOINCREMENT, CLS_ID INTEGER, "
+                            "P_NO TEXT(50), P_Name TEXT(100), P_Unit TEXT(20), P_Price CURRENCY, P_Memo MEMO") +
+                (check ? ", CHECK (length(trim(P_NO)) BETWEEN 1 AND 50)" : "") +
+                ");"
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
+                "INSERT INTO Products (CLS_ID, P_NO, P_Name, P_Unit, P_Price, P_Memo) "
+                "SELECT i % 20, printf('BJ-%05d', i), '产品名称 ' || i, '件', i * 1.5, '备注 ' || i FROM n")
+                   .c_str(),
+               nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  return path;
+}
+
+double ProgramJobs(const std::string& path, int round) {
+  TADOConnection conn;
+  conn.SetLoginPrompt(false);
+  conn.SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path);
+  conn.Open();
+  String blanks;
+  for (char c = 1; c <= ' '; ++c) blanks += c;
+  return Timed([&] {
+           for (int i = 0; i < 200; ++i) {
+             TADOQuery q;
+             q.SetConnection(&conn);
+             q.SQL()->SetText("select P_NO, P_Name from Products where upper(trim(P_NO, :blanks)) = upper(:code) "
+                              "and P_ID <> :key order by P_ID");
+             q.Parameters()->ParamByName("blanks")->SetValue(Variant(blanks));
+             q.Parameters()->ParamByName("code")->SetValue(Variant(String("bj-" + std::to_string(round * 1000 + i))));
+             q.Parameters()->ParamByName("key")->SetValue(Variant(-1));
+             q.Open();
+             benchmark::DoNotOptimize(q.IsEmpty());
+           }
+           TADODataSet products;
+           products.SetConnection(&conn);
+           products.SetCommandText("select * from Products where CLS_ID = 3");
+           products.Open();
+           for (int i = 0; i < 200; ++i) {
+             products.Append();
+             products.FieldByName("CLS_ID")->SetValue(Variant(3));
+             products.FieldByName("P_NO")->SetAsString("N-" + std::to_string(round) + "-" + std::to_string(i));
+             products.FieldByName("P_Name")->SetAsString("新产品");
+             products.Post();
+           }
+           TADODataSet all;
+           all.SetConnection(&conn);
+           all.SetCommandText("select * from Products");
+           all.Open();
+           benchmark::DoNotOptimize(all.RecordCount());
+         })
+      .Cpu;
+}
+
+}  // namespace
+
+void BM_ToolsCheck(benchmark::State& state) {
+  const std::string checked = ToolsCheckPath(true), plain = ToolsCheckPath(false);
+  std::vector<double> oc, ac;
+  int round = 0;
+  for (auto _ : state) {
+    ++round;
+    const bool anchorFirst = round % 2 == 0;
+    double a = anchorFirst ? ProgramJobs(plain, round) : 0;
+    const double o = ProgramJobs(checked, round);
+    if (!anchorFirst) a = ProgramJobs(plain, round);
+    state.SetIterationTime(o);
+    oc.push_back(o);
+    ac.push_back(a);
+  }
+  state.counters["ours_ms"] = Median(oc) * 1e3;
+  state.counters["anchor_ms"] = Median(ac) * 1e3;
+  state.counters["ratio"] = Median(oc) / Median(ac);
+  std::remove(checked.c_str());
+  std::remove(plain.c_str());
+}
+BENCHMARK(BM_ToolsCheck)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);

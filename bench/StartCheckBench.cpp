@@ -1,12 +1,13 @@
 // The start check on a large data.mdb: 1,000,000 orders with 2,000,000
 // order lines (about 350 MB), the orders carrying a column a tool added that
 // the file computes whenever an order is read (O_Tax REAL AS (round(O_JE *
-// 0.13, 2)) VIRTUAL). The check reads the schema, tries the tables' rules,
-// reads every page (quick_check, which computes the typed column for each
-// order) and computes the orders' computed column for every record, under
-// its bound of processor time and memory. Next to it, in turn in the same
-// run, the anchor: plain sqlite3 doing the same reads without a bound (the
-// schema, quick_check, the computed column of every order). The counters
+// 0.13, 2)) VIRTUAL). The check reads the schema, tries the tables' rules
+// and reads every page (quick_check, which computes the typed column for
+// each order), under its bound of processor time and memory (the computed
+// column's work is costed from its rule: no order can ask more than its
+// allowance, so no order is costed one by one). Next to it, in turn in the
+// same run, the anchor: plain sqlite3 doing the same reads without a bound
+// (the schema, quick_check). The counters
 // print ours / anchor ("ratio" by processor time, "ratio_wall" by the wall
 // clock); the bound's share of the check is the ratio less one.
 //
@@ -96,13 +97,8 @@ Took RunAnchor(long long& orders) {
            [&](sqlite3_stmt*) { ++columns; });
     }
     each("PRAGMA quick_check(1)", [&](sqlite3_stmt*) {});
-    orders = 0;
-    double tax = 0;
-    each("SELECT O_Tax FROM Orders", [&](sqlite3_stmt* st) {
-      tax += sqlite3_column_double(st, 0);
-      ++orders;
-    });
-    benchmark::DoNotOptimize(tax + double(columns));
+    each("SELECT max(rowid) FROM Orders", [&](sqlite3_stmt* st) { orders = sqlite3_column_int64(st, 0); });
+    benchmark::DoNotOptimize(double(columns));
     sqlite3_close(db);
   });
 }

@@ -854,9 +854,11 @@ TEST(DatabaseFile, ChecksThatCannotBeTriedInASecondAreRefusedAsUnverifiable) {
   };
   const Case cases[] = {
       // A million characters searched for half a million, by a function
-      // whose time grows with the product of the two.
-      {grade + "(instr(printf('%.*c', 1000000, 'a'), printf('%.*c', 500000, 'a') || 'b') = 0)",
-       {"Products", "无法验证", "内存"}},
+      // whose time grows with the product of the two: tried on values as
+      // long as the trial's (SQLite's printf gives Null beyond them), the
+      // file opens, and each save of a product is refused before it is
+      // computed, naming the check (SqliteBound tests).
+      {grade + "(instr(printf('%.*c', 1000000, 'a'), printf('%.*c', 500000, 'a') || 'b') = 0)", {}},
       // Thousands of such searches in each record, each within the
       // length of a value.
       {grade + "(" + Repeated("instr(printf('%.*c', 4000, P_NO), printf('%.*c', 2000, P_NO) || 'b') = 0", 3000) + ")",
@@ -865,9 +867,8 @@ TEST(DatabaseFile, ChecksThatCannotBeTriedInASecondAreRefusedAsUnverifiable) {
       {grade + "(" + Repeated("length(printf('%.*c', 4000, 'x')) > 0", 20000) + ")", {"Products", "无法验证", "内存"}},
       // One call of printf that writes a character two thousand million
       // times, in a check and in a column computed for each record.
-      {grade + "(length(printf('%.*c', 2000000000, 'x')) > 0)", {"Products", "无法验证", "内存"}},
-      {"create table Notes (t TEXT, z AS (NULL)); insert into Notes (t) values ('x')",
-       {"Notes.z", "无法计算", "内存"},
+      {grade + "(length(printf('%.*c', 2000000000, 'x')) > 0)", {"Products", "无法验证", "时间"}},
+      {"create table Notes (t TEXT, z AS (NULL)); insert into Notes (t) values ('x')", {},
        "CREATE TABLE Notes (t TEXT, z AS (length(printf('%.*c', 2000000000, t))) NOT NULL)"},
       // Functions of the program's Jet SQL, and of another tool.
       {grade + "(jet_len(P_NO) <= 30)", {"Products", "无法验证", "jet_len"}},
@@ -880,7 +881,9 @@ TEST(DatabaseFile, ChecksThatCannotBeTriedInASecondAreRefusedAsUnverifiable) {
       // would search ten million characters for five million, a function
       // of another program); a column it computes whenever a record is read
       // is computed for each record (against its NOT NULL, or its type in a
-      // STRICT table), within the same bounds.
+      // STRICT table) where that asks no more than the record's allowance,
+      // and otherwise not (the program never reads the table: the file
+      // opens).
       {"create table Notes (t TEXT CHECK (instr(printf('%.*c', 10000000, 'a'), printf('%.*c', 5000000, 'a') || 'b') = "
        "0)); pragma ignore_check_constraints = 1; insert into Notes values ('x')",
        {}},
@@ -888,13 +891,12 @@ TEST(DatabaseFile, ChecksThatCannotBeTriedInASecondAreRefusedAsUnverifiable) {
       {"create table Notes (t TEXT, z AS (jet_len(t)) NOT NULL)", {"jet_len"}},
       // (Stored as the definition of a table of records; computing it made
       // the records.)
-      {"create table Notes (t TEXT, z INT AS (NULL)) STRICT; insert into Notes (t) values ('x')",
-       {"Notes.z", "无法计算", "时间"},
+      {"create table Notes (t TEXT, z INT AS (NULL)) STRICT; insert into Notes (t) values ('x')", {},
        "CREATE TABLE Notes (t TEXT, z INT AS (instr(printf('%.*c', 10000000, t), printf('%.*c', 5000000, t) || 'b'))) "
        "STRICT"},
       {"create table Notes (t TEXT, z AS (NULL)); with recursive n(i) as (select 1 union all select i + 1 from n "
        "where i < 1000) insert into Notes (t) select 'b' from n",
-       {"Notes.z", "无法计算", "时间"},
+       {},
        "CREATE TABLE Notes (t TEXT, z AS (" +
            Repeated("printf('%.*c', 4000, t) LIKE '%' || printf('%.*c', 990, t) || 'c'", 30) + ") NOT NULL)"},
       // Columns computed for each record of the file's own from values as
@@ -1289,16 +1291,15 @@ TNotes NotesComputing(const std::string& expression, const std::string& text) {
 }  // namespace
 
 // What the check computes for the file's own records (a column not stored,
-// computed whenever a record is read) is bounded whatever computes it and
-// whatever the column declares: a call of a function whose work grows with
-// the product of its arguments (trim with a long set, instr, replace,
-// LIKE) is not made when its work would not end within the check's time;
-// values are as long as a share of the machine's memory allows, not as the
-// file's size; a column of the program's own tables that the program
-// computes when it reads them, untyped and nullable too, is computed at
-// the start for every record; the tables SQLite reads for itself at each
-// opening and each new record are SQLite's own. Beside each, a sound file of the same shape
-// starts: long texts searched, trimmed and repeated.
+// computed whenever a record is read) is costed from each rule before it is
+// computed, whatever computes it and whatever the column declares: a
+// record whose computation would ask more than its allowance (a call whose
+// work grows with the product of its arguments, hundreds of calls, values
+// far longer than the record) is not computed, and the file opens in
+// bounded time (a read of such a column names the record then); the
+// tables SQLite reads for itself at each opening and each new record are
+// SQLite's own. Beside each, a sound file of the same shape starts: long
+// texts searched, trimmed and repeated.
 TEST(DatabaseFile, WhatTheFileComputesForItsRecordsIsBoundedAndSoundValuesPass) {
   const std::string million = "printf('%.*c', 1000000, 'a')", three = "printf('%.*c', 3000000, 'a')",
                     ten = "printf('%.*c', 10000000, 'a')";
@@ -1329,10 +1330,10 @@ TEST(DatabaseFile, WhatTheFileComputesForItsRecordsIsBoundedAndSoundValuesPass) 
       // forty thousand; three million searched for a million and a half at
       // each place; a pattern of a thousand tried at each of ten million
       // places.
-      {NotesComputing("length(trim(t, printf('%.*c', 40000, 'b') || 'a'))", million), {"Notes.n", "时间"}},
-      {NotesComputing("instr(t, substr(t, 1, 1500000) || 'b')", three), {"Notes.n", "时间"}},
-      {NotesComputing("length(replace(t, substr(t, 1, 1500000) || 'b', ''))", three), {"Notes.n", "时间"}},
-      {NotesComputing("t LIKE '%' || substr(t, 1, 998) || 'b'", ten), {"Notes.n", "时间"}},
+      {NotesComputing("length(trim(t, printf('%.*c', 40000, 'b') || 'a'))", million), {}},
+      {NotesComputing("instr(t, substr(t, 1, 1500000) || 'b')", three), {}},
+      {NotesComputing("length(replace(t, substr(t, 1, 1500000) || 'b', ''))", three), {}},
+      {NotesComputing("t LIKE '%' || substr(t, 1, 998) || 'b'", ten), {}},
       {NotesComputing("length(trim(t, printf('%.*c', 40000, 'b')))", million), {}},
       {NotesComputing("length(ltrim(t, ' ' || char(9, 10, 13))) + length(rtrim(t, 'a'))", million), {}},
       {NotesComputing("instr(t, 'ab') + length(replace(t, 'aa', 'b')) + instr(t, substr(t, 1, 1500000))", three), {}},
@@ -1341,7 +1342,7 @@ TEST(DatabaseFile, WhatTheFileComputesForItsRecordsIsBoundedAndSoundValuesPass) 
       // though it may be empty: 800 MB of hex digits.
       {{"create table Notes (t TEXT, n INT AS (NULL) VIRTUAL); insert into Notes (t) values ('x')",
         "CREATE TABLE Notes (t TEXT, n INT AS (length(hex(zeroblob(400000000)))) VIRTUAL)"},
-       {"Notes.n", "内存"}},
+       {}},
       // Values far longer than the file: a text of two million characters
       // three times over, and its hex digits' hex digits.
       {{"create table Notes (t TEXT, n INT AS (length(t || t || t)) VIRTUAL NOT NULL, h TEXT AS (hex(hex(t))) "
@@ -1351,10 +1352,10 @@ TEST(DatabaseFile, WhatTheFileComputesForItsRecordsIsBoundedAndSoundValuesPass) 
       // the program writes, that the login computes for each user.
       {{"update Users set U_Memo = 'x'; alter table Users add column g AS (CASE WHEN U_Memo = 'x' THEN " + slowTrim +
         " END) VIRTUAL"},
-       {"Users.g", "时间"}},
+       {}},
       {{"update Users set U_Memo = 'x'; alter table Users add column g AS (CASE WHEN U_Memo = 'x' THEN "
         "length(hex(zeroblob(400000000))) END) VIRTUAL"},
-       {"Users.g", "内存"}},
+       {}},
       {{"update Users set U_Memo = 'x'; alter table Users add column g AS (upper(U_Memo) || length(U_Name)) VIRTUAL"}, {}},
       // The tables SQLite keeps for itself made with columns the file
       // computes: the counters of AUTOINCREMENT, read at each new record,
@@ -1363,18 +1364,18 @@ TEST(DatabaseFile, WhatTheFileComputesForItsRecordsIsBoundedAndSoundValuesPass) 
        {"sqlite_sequence.seq", "公式字段"}},
       {{"insert into Products (P_NO) values ('A1'); analyze",
         "CREATE TABLE sqlite_stat1(tbl, idx, stat AS (" + slowTrim + ") VIRTUAL)"},
-       {"sqlite_stat1", "时间"}},
+       {"sqlite_stat1", "公式字段"}},
       // Four hundred calls of a few milliseconds each in one expression,
       // in a table of the user's own and in the users the login reads; a
       // call whose work grows with the square of its arguments (json_patch
       // of two objects of 100,000 members). Beside them, the same of a
       // size a record holds.
-      {NotesComputing(manyCalls, "zeroblob(12000000)"), {"Notes.n", "时间"}},
+      {NotesComputing(manyCalls, "zeroblob(12000000)"), {}},
       {{"update Users set U_Memo = 'x'; alter table Users add column t AS (CASE WHEN U_Memo = 'x' THEN "
         "zeroblob(12000000) END) VIRTUAL; "
         "alter table Users add column g AS (CASE WHEN U_Memo = 'x' THEN " + manyCalls + " END) VIRTUAL"},
-       {"Users.g", "时间"}},
-      {NotesComputing("length(json_patch(t, t))", members), {"Notes.n", "时间"}},
+       {}},
+      {NotesComputing("length(json_patch(t, t))", members), {}},
       {NotesComputing(manyCalls, "zeroblob(1000)"), {}},
       {NotesComputing("length(json_patch(t, '{\"k1\":{\"a\":2}}'))", members), {}},
       // A GLOB the data layer writes over a memo of ten million characters,
@@ -1391,7 +1392,7 @@ TEST(DatabaseFile, WhatTheFileComputesForItsRecordsIsBoundedAndSoundValuesPass) 
        {}},
       {{"insert into Products (P_NO, P_Name, P_Memo) values ('A1', 'x', " + tenMillion + "); "
         "alter table Products add column k INT AS (P_Memo GLOB '*' || substr(P_Memo, 1, 20000) || 'x*') VIRTUAL"},
-       {"Products.k", "时间"}},
+       {}},
       // SQLite's counters of AUTOINCREMENT kept in a table of another
       // shape, or a view by its name: every new record would fail as a
       // damaged file. (The files above keep SQLite's own, and start.)
@@ -1427,6 +1428,70 @@ TEST(DatabaseFile, WhatTheFileComputesForItsRecordsIsBoundedAndSoundValuesPass) 
     EXPECT_EQ(m.find("磁盘"), std::string::npos) << m;
     EXPECT_TRUE(ReadBytes(db) == before);
   }
+}
+
+// What the program saved, its next start opens: a tool's column over the
+// products' notes that the program's saves would make too costly to read
+// refuses the save that would, naming it, and the file the saves made
+// opens. A record a tool wrote too costly to compute opens too: the
+// statement that reads the column fails, naming the column and the
+// record, and the rest of the file is read as ever.
+TEST(DatabaseFile, WhatTheProgramSavedItsNextStartOpens) {
+  TempDir dir;
+  const std::string db = dir.File("data.mdb");
+  ASSERT_TRUE(EnsureDatabaseFile(db));
+  std::string terms = "0";
+  for (int i = 0; i < 40; ++i) terms += " + length(upper(hex(P_Memo || '" + std::to_string(i) + "')))";
+  ASSERT_EQ(Exec(db, "insert into Customers (C_NO, C_Name) values ('C1', '客户'); "
+                     "insert into Products (P_NO, P_Name, P_Memo) values ('P0', '长备注', printf('%.*c', 3000000, '的')); "
+                     "alter table Products add column k INT AS (" + terms + ") VIRTUAL"),
+            SQLITE_OK);
+  {
+    TADOConnection conn;
+    conn.SetLoginPrompt(false);
+    conn.SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + db);
+    conn.Open();
+    TADODataSet products;
+    products.SetConnection(&conn);
+    products.SetCommandText("select P_ID, P_NO, P_Name, P_Memo from Products");
+    products.Open();
+    int saved = 0;
+    for (size_t length : {100, 1000, 3000, 30000, 300000, 3000000}) {
+      products.Append();
+      products.FieldByName("P_NO")->SetAsString("P" + std::to_string(length));
+      products.FieldByName("P_Name")->SetAsString("产品");
+      products.FieldByName("P_Memo")->SetAsString(std::string(length, 'm'));
+      try {
+        products.Post();
+        ++saved;
+      } catch (const EDatabaseError& e) {
+        EXPECT_NE(String(e.Message()).find("公式字段 k"), String::npos) << e.Message();
+        products.Cancel();
+      }
+    }
+    EXPECT_GT(saved, 0);
+    EXPECT_LT(saved, 6);
+    // The record the tool wrote: named where its column is read.
+    TADODataSet all;
+    all.SetConnection(&conn);
+    all.SetCommandText("select * from Products");
+    std::string refused;
+    try {
+      all.Open();
+    } catch (const EDatabaseError& e) {
+      refused = e.Message();
+    }
+    EXPECT_NE(refused.find("公式字段 k"), std::string::npos) << refused;
+    EXPECT_NE(refused.find("P_ID 为 1 "), std::string::npos) << refused;
+    TADODataSet customers;
+    customers.SetConnection(&conn);
+    customers.SetCommandText("select * from Customers");
+    customers.Open();
+    EXPECT_EQ(customers.RecordCount(), 1);
+  }
+  const CheckThread check = CheckOnAThread(db);
+  EXPECT_EQ(check.Message, "");
+  EXPECT_LT(check.Processor, 8.0);
 }
 
 // The ids of orders and quotations come from the counters of Keys, the

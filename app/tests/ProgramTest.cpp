@@ -3061,7 +3061,7 @@ TEST_F(Program, FilesFromElsewhereAreRefusedAtStartAndNothingOutsideIsTouched) {
       {"a check that cannot be tried within a second",
        [&] {
          ExecSql(db, "alter table Products add column Grade INT DEFAULT 0 CHECK "
-                     "(instr(printf('%.*c', 1000000, 'a'), printf('%.*c', 500000, 'a') || 'b') = 0)");
+                     "(length(printf('%.*c', 2000000000, 'x')) > 0)");
        },
        {"数据表 Products", "无法验证"}, "数据库工具"},
       // A check a tool made with the program's own functions for its Jet
@@ -3093,35 +3093,11 @@ TEST_F(Program, FilesFromElsewhereAreRefusedAtStartAndNothingOutsideIsTouched) {
       {"an auto id counter at its end",
        [&] { ExecSql(db, "insert into sqlite_sequence (name, seq) values ('Products', 9223372036854775807)"); },
        {"数据表 Products", "自动编号"}, "数据库工具"},
-      // What the file computes for its records, each bounded at the start:
-      // a column of the users the login computes for each of them (minutes
-      // of one trim); one call's work of a million characters trimmed one
-      // by one, each looked for among forty thousand; a column of the
-      // user's own with a type, 800 MB of hex digits; the counters of
-      // AUTOINCREMENT and the statistics computed by the file.
-      {"a column of the users the login computes for minutes",
-       [&] {
-         ExecSql(db, ("update Users set U_Memo = 'x'; alter table Users add column g AS (CASE WHEN U_Memo = 'x' THEN " +
-                      SlowTrim + " END) VIRTUAL")
-                         .c_str());
-       },
-       {"Users.g", "时间"}, "数据库工具"},
-      {"a trim whose one call takes minutes",
-       [&] {
-         ExecSql(db, "create table Notes (t TEXT, n INT AS (0) VIRTUAL NOT NULL); "
-                     "insert into Notes (t) values (printf('%.*c', 1000000, 'a'))");
-         ASSERT_TRUE(StoreDefinition(db, "Notes",
-                                     "CREATE TABLE Notes (t TEXT, n INT AS (length(trim(t, printf('%.*c', 40000, 'b') || "
-                                     "'a'))) VIRTUAL NOT NULL)"));
-       },
-       {"Notes.n", "时间"}, "数据库工具"},
-      {"a column with a type that builds 800 MB",
-       [&] {
-         ExecSql(db, "create table Notes (t TEXT, n INT AS (NULL) VIRTUAL); insert into Notes (t) values ('x')");
-         ASSERT_TRUE(StoreDefinition(db, "Notes",
-                                     "CREATE TABLE Notes (t TEXT, n INT AS (length(hex(zeroblob(400000000)))) VIRTUAL)"));
-       },
-       {"Notes.n", "内存"}, "数据库工具"},
+      // What the file computes for its records is costed at the start: a
+      // record that would ask too much is not computed there (a read of it
+      // names it: SqliteBound and DatabaseFile tests), and the tables SQLite
+      // reads for itself at each opening and each new record are refused
+      // when they compute: the counters of AUTOINCREMENT and the statistics.
       {"counters the file computes",
        [&] {
          ASSERT_TRUE(StoreDefinition(db, "sqlite_sequence",
@@ -3134,7 +3110,7 @@ TEST_F(Program, FilesFromElsewhereAreRefusedAtStartAndNothingOutsideIsTouched) {
          ASSERT_TRUE(StoreDefinition(db, "sqlite_stat1",
                                      "CREATE TABLE sqlite_stat1(tbl, idx, stat AS (" + SlowTrim + ") VIRTUAL)"));
        },
-       {"sqlite_stat1", "时间"}, "备份"},
+       {"sqlite_stat1", "公式字段"}, "备份"},
       // Another database's write-ahead log beside the program's file, and
       // beside none.
       {"another database's log", copyLog, {"文件不使用预写日志", "data.mdb-wal"}, "不要删除"},

@@ -116,60 +116,33 @@ String ToUnixPath(const String& path) {
 
 }  // namespace
 
-// The program's writes to a file whose tables carry rules a tool added
-// (CHECK constraints, computed columns and defaults, indexes over
-// expressions or part of the rows): the start check tries them on the
-// records the program writes, with short values, but a rule can be made
-// to cost anything for a long text a user types. Each statement that
-// writes is bounded in processor time and memory as the start check's own
-// computations are, and one that cannot finish within them fails, saying
-// so, instead of holding the program. A file without such rules is written
-// as it is.
-struct TWriteBound {
-  static constexpr int64_t Time = 2000000000;   // processor time of one write, in nanoseconds
-  TProcessorBudget Budget{Time};
-  TComputationBound Bound{Budget, 0, std::max<int64_t>(MachineMemory() / 16, 256 << 20)};
-  sqlite3_stmt* Writing = nullptr;   // the write being watched
+namespace {
 
-  explicit TWriteBound(sqlite3* db) {
-    Bound.InterruptOnlyOutsideTransactions = true;
-    Bound.Apply(db, false);
-    sqlite3_trace_v2(db, SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE, &Trace, this);
-  }
-  // A statement starts (the bound watches it when it writes) or ends.
-  static int Trace(unsigned type, void* self, void* p, void*) {
-    auto* b = static_cast<TWriteBound*>(self);
-    auto* st = static_cast<sqlite3_stmt*>(p);
-    if (type == SQLITE_TRACE_STMT && !b->Writing) {
-      b->Bound.Stopped = TBoundStop::None;
-      if (!sqlite3_stmt_readonly(st)) {
-        b->Writing = st;
-        b->Budget.Restart(Time);
-        b->Bound.Watch(true);
-      }
-    } else if (type == SQLITE_TRACE_PROFILE && st == b->Writing) {
-      b->Writing = nullptr;
-      b->Bound.Watch(false);
-    }
-    return 0;
-  }
-  // Whether the tables of `db` carry such rules (a definition that cannot
-  // be read is taken for one).
-  static bool Needed(sqlite3* db) {
-    TSqlStatement st;
-    if (sqlite3_prepare_v2(db,
-                           "SELECT 1 FROM sqlite_master m WHERE m.type = 'table' AND m.sql NOT LIKE 'CREATE VIRTUAL%' "
-                           "AND (m.sql LIKE '%CHECK%' "
-                           "OR EXISTS (SELECT 1 FROM pragma_table_xinfo(m.name) x "
-                           "WHERE x.hidden IN (2, 3) OR trim(x.dflt_value) LIKE '(%') "
-                           "OR EXISTS (SELECT 1 FROM pragma_index_list(m.name) l WHERE l.partial "
-                           "OR EXISTS (SELECT 1 FROM pragma_index_xinfo(l.name) i WHERE i.cid = -2))) LIMIT 1",
-                           -1, &st.S, nullptr) != SQLITE_OK)
-      return true;
-    const int rc = sqlite3_step(st.S);
-    return rc != SQLITE_DONE;
-  }
-};
+// Whether the tables of `db` carry rules a tool added (CHECK constraints,
+// computed columns and defaults, indexes over expressions or part of the
+// rows), which the connection computes for the records it reads and
+// writes (a definition that cannot be read is taken for one).
+bool CarriesRules(sqlite3* db) {
+  TSqlStatement st;
+  if (sqlite3_prepare_v2(db,
+                         "SELECT 1 FROM sqlite_master m WHERE m.type = 'table' AND m.sql NOT LIKE 'CREATE VIRTUAL%' "
+                         "AND (m.sql LIKE '%CHECK%' "
+                         "OR EXISTS (SELECT 1 FROM pragma_table_xinfo(m.name) x "
+                         "WHERE x.hidden IN (2, 3) OR trim(x.dflt_value) LIKE '(%') "
+                         "OR EXISTS (SELECT 1 FROM pragma_index_list(m.name) l WHERE l.partial "
+                         "OR EXISTS (SELECT 1 FROM pragma_index_xinfo(l.name) i WHERE i.cid = -2))) LIMIT 1",
+                         -1, &st.S, nullptr) != SQLITE_OK)
+    return true;
+  return sqlite3_step(st.S) != SQLITE_DONE;
+}
+
+}  // namespace
+
+void TADOConnection::BeforeStep(sqlite3_stmt* st) {
+  if (!FGuard) return;
+  const String refused = FGuard->Check(st);
+  if (!refused.empty()) throw EADOError(refused, sqlite3_sql(st) ? String(sqlite3_sql(st)) : String());
+}
 
 TADOConnection::TADOConnection(TComponent* owner) : TComponent(owner) {}
 
@@ -247,7 +220,7 @@ void TADOConnection::Open() {
   sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
   sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   RegisterJetFunctions(db);
-  if (TWriteBound::Needed(db)) FWriteBound = std::make_unique<TWriteBound>(db);
+  if (CarriesRules(db)) FGuard = TRecordGuard::Of(db);
   FJetSchema = std::make_unique<TJetSchema>();
   FDb = db;
   FOpenFile = file;
@@ -266,7 +239,7 @@ void TADOConnection::Close() {
   FJetSchema->Release();
   sqlite3_close_v2(FDb);
   FDb = nullptr;
-  FWriteBound.reset();
+  FGuard.reset();
   if (AfterDisconnect) AfterDisconnect(this);
 }
 
@@ -316,16 +289,6 @@ String SpentCounters(sqlite3* db) {
 void TADOConnection::RaiseError(const String& sql) const {
   String msg = FDb ? JetSqliteMessage(sqlite3_errmsg(FDb), sql) : "没有连接数据库";
   int code = FDb ? sqlite3_errcode(FDb) : 0;
-  // A write the bound stopped: the rules a tool added to the file cannot
-  // be computed for this record within the time or memory of a save.
-  if (FWriteBound && (FWriteBound->Bound.Stopped != TBoundStop::None || code == SQLITE_NOMEM)) {
-    const bool time = FWriteBound->Bound.Stopped == TBoundStop::Time;
-    FWriteBound->Bound.Stopped = TBoundStop::None;
-    throw EADOError(String("没有保存：文件中由数据库工具另加的检查约束（CHECK）、公式字段或索引对这条记录的计算") +
-                    (time ? "超过了 2 秒" : "所需的内存太多") +
-                    "。请缩短这条记录中的长文本，或者用数据库工具删除这些约束或索引。",
-                    sql);
-  }
   // The message is what the user reads: it never quotes the statement,
   // which is the program's, not the user's; the error keeps it apart.
   if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
@@ -520,6 +483,7 @@ Integer TADOConnection::Execute(const String& commandText, const TParams& params
         transaction = true;
       }
       nextName += BindParameters(st.S, parsed.Names, nextName, params, commandText);
+      BeforeStep(st.S);
       // A plain VACUUM rebuilds the file itself through a scratch database
       // SQLite attaches for it: allowed that one attachment while it runs
       // (VACUUM INTO, which writes a copy elsewhere, stays refused).

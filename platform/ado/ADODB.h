@@ -55,7 +55,7 @@ class EADOError : public EDatabaseError {
 };
 
 class TJetSchema;
-struct TWriteBound;
+class TRecordGuard;
 
 class TADOConnection : public TComponent {
   TOVANI_CLASS(TADOConnection, TComponent)
@@ -129,6 +129,11 @@ class TADOConnection : public TComponent {
   // Raises EADOError with SQLite's message in the program's words, the
   // statement kept apart from it (EADOError::Statement).
   [[noreturn]] void RaiseError(const String& sql) const;
+  // Before the first step of a statement of this connection, its values
+  // bound: on a file whose tables carry rules of a tool's, a statement
+  // whose records would ask more of them than a record may is refused
+  // here, before anything of it runs, naming the rule and the record.
+  void BeforeStep(sqlite3_stmt* st);
   // The program's Jet SQL as SQLite SQL meaning the same, the kinds of
   // the file's columns known (connects when needed); errors quote `shown`.
   String TranslateSQL(const String& jet, const String& shown);
@@ -146,7 +151,7 @@ class TADOConnection : public TComponent {
   String FConnectionString, FProvider;
   sqlite3* FDb = nullptr;
   std::unique_ptr<TJetSchema> FJetSchema;   // the open file's column kinds
-  std::unique_ptr<TWriteBound> FWriteBound;  // on a file whose tables carry rules of a tool's
+  std::unique_ptr<TRecordGuard> FGuard;   // on a file whose tables carry rules of a tool's
   bool FStreamedConnected = false;
   bool FLoginPrompt = true, FKeepConnection = true;
   TConnectMode FMode = cmUnknown;

@@ -642,6 +642,7 @@ void TCustomADODataSet::ReadRows(bool defineFields) {
   sqlite3_stmt* const rows = st.S;
   const TColumnRead* const reads = how.data();
   const bool rowIds = FHasRowIdColumn;
+  FConnection->BeforeStep(rows);
   int rc;
   {
     // (SQLite turns texts into numbers and numbers into texts as it runs.)
@@ -873,6 +874,12 @@ class TCustomADODataSet::WriteSession {
   bool LastInsertMaskValid = false;
   // Runs a bound statement to its end and makes it ready for the next row.
   void Run(sqlite3_stmt* st) {
+    try {
+      FConn->BeforeStep(st);
+    } catch (...) {
+      sqlite3_reset(st);
+      throw;
+    }
     int rc = sqlite3_step(st);
     if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
       String text = sqlite3_sql(st);
@@ -1306,6 +1313,12 @@ size_t TCustomADODataSet::InsertRecords(TRecordData* const* recs, size_t count, 
   bool asBound[32];
   for (size_t k = 0; k < rows; ++k)
     asBound[k] = BindInsertRow(plan->Multi, 1 + int(k) * markers, plan->Steps, recs[k]->Values.data(), session.Types);
+  try {
+    FConnection->BeforeStep(plan->Multi);
+  } catch (...) {
+    sqlite3_reset(plan->Multi);
+    throw;
+  }
   const int rc = sqlite3_step(plan->Multi);
   sqlite3_reset(plan->Multi);
   // A refusal names the statement of one row: the rows of the statement

@@ -1,22 +1,23 @@
-// What a SQLite connection computes from a file's definitions, bounded in
-// processor time and memory: the start check's reading of data.mdb and its
-// trial of a table's rules, and the program's own writes to a file whose
-// tables carry rules of a tool's (CHECK constraints, computed columns and
-// defaults, indexes over expressions), compute what a file says, and a file
+// What a SQLite connection computes from a file's definitions, bounded: the
+// start check's reading of data.mdb and its trial of a table's rules, and
+// the program's own reads and writes of a file whose tables carry rules of
+// a tool's (CHECK constraints, computed columns and defaults, indexes over
+// expressions or part of the rows), compute what a file says, and a file
 // can make that cost anything.
 //
-// SQLite looks at its progress handler only between the steps of a
-// statement, at its jumps: an expression of many function calls runs whole
-// between two looks, and one call may do work that grows with the product
-// of its arguments' lengths. So under the bound every scalar function of
-// SQLite's that a definition can call is the bound's own: it looks at the
-// budget before it runs (an expression stops at most one call past it),
-// then calls SQLite's function in a second connection of the bound's with
-// the same arguments. Those whose work is not linear in their arguments are
-// costed first (instr, replace, trim with a set of characters, printf's
-// repeated characters, json_patch), and LIKE and GLOB are matched here, as
-// SQLite matches them, with the work counted as it is done. Memory is held
-// at the allocation (SQLite's heap limit), not only between steps.
+// SQLite computes such a rule for a record in one piece: an expression of
+// operators has no jump, so neither its progress handler nor an interrupt
+// is looked at until the record is done, and one call of a function may do
+// work that grows with the product of its arguments' lengths. So what a
+// record asks is costed before SQLite computes it (TTableRules): each rule
+// is read as SQLite reads it, and the work and memory of each of its
+// operators and functions are bounded from the lengths of the values the
+// record holds. A record whose rules would take more than their allowance,
+// which grows with the record, is refused before anything of it runs,
+// naming the rule and the record; every other record is computed by SQLite
+// itself, with SQLite's own functions, so that every answer is SQLite's.
+// Between records SQLite looks at its progress handler: what many records
+// take together is bounded in processor time there (TComputationBound).
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -24,9 +25,7 @@
 #include "System.h"
 
 struct sqlite3;
-struct sqlite3_context;
 struct sqlite3_stmt;
-struct sqlite3_value;
 
 // Processor time of this thread that a piece of work may take: what the
 // work costs, however busy the machine is. Looking at it is cheap: the
@@ -55,6 +54,11 @@ enum class TBoundStop { None, Time, Memory };
 // not say).
 int64_t MachineMemory();
 
+// A statement's work between records, and what it holds at once: SQLite's
+// progress handler looks at the budget (between records and at the
+// statement's other jumps), the connection's longest value is bounded, and
+// SQLite's heap is held at the allocation. What one record computes is
+// costed before it is computed (TTableRules).
 class TComputationBound {
  public:
   static constexpr int ValueLength = 4096;
@@ -65,32 +69,15 @@ class TComputationBound {
   TComputationBound(const TComputationBound&) = delete;
   TComputationBound& operator=(const TComputationBound&) = delete;
   // Bounds what `db` computes from now on; `db` is closed before the bound
-  // goes. With `watching` false the bound's functions are in place but
-  // look at nothing until Watch(true).
-  void Apply(sqlite3* db, bool watching = true);
-  // Lets `db` compute as without the bound until another is applied: no
-  // handler, no look at a call's cost (the functions stay the bound's,
-  // calling SQLite's own).
+  // goes.
+  void Apply(sqlite3* db);
+  // Lets `db` compute as without the bound until another is applied.
   void Lift(sqlite3* db);
-  // Starts or ends watching: the budget, the calls' costs, and the memory
-  // SQLite may hold beyond what it holds now.
-  void Watch(bool on);
-  bool Watching() const { return FWatching; }
   // Why the bound stopped a statement; None while it stopped none.
   TBoundStop Stopped = TBoundStop::None;
-  // Interrupts a statement from the progress handler only while `db` is in
-  // no transaction of its caller's: SQLite rolls a whole transaction back
-  // for an interrupted write, and a caller that holds one expects its
-  // statement to fail alone. (A function call stopped fails its statement
-  // only.)
-  bool InterruptOnlyOutsideTransactions = false;
-
-  struct TWrapped;
 
  private:
   static int Step(void* self);
-  static void Call(sqlite3_context* c, int argc, sqlite3_value** argv);
-  sqlite3_stmt* OwnCall(TWrapped& f, int argc, sqlite3_value** argv);
   void HoldHeap(bool on);
   const TProcessorBudget* FBudget;
   int FValueLength;
@@ -98,15 +85,136 @@ class TComputationBound {
   int64_t FMemoryBase = 0;
   bool FWatching = false;
   bool FHeapHeld = false;
-  sqlite3* FDb = nullptr;      // the connection bounded
-  sqlite3* FOwnDb = nullptr;   // where SQLite's own functions are called
-  std::vector<std::unique_ptr<TWrapped>> FWrapped;
 };
 
-// LIKE and GLOB as SQLite matches them (`like` false: GLOB), with the work
-// counted as it is done: the budget is looked at every 64 KB of work, and a
-// match whose budget is spent is given up. `escape` is LIKE's escape
-// character (0: none).
-enum class TPatternMatch { Match, NoMatch, Spent, TooDeep };
-TPatternMatch MatchPattern(const unsigned char* pattern, const unsigned char* text, bool like, uint32_t escape,
-                           const TProcessorBudget* budget);
+// ---- What a record asks of a table's rules ----
+
+// What a value may be, as far as computing with it goes: its bytes as
+// SQLite stores it (a number's as its text), the largest number it may
+// stand for (a text that holds digits is a number to arithmetic), and
+// whether it may be a text or a blob (which arithmetic converts, byte by
+// byte).
+struct TValueBound {
+  double Bytes = 0;
+  double Magnitude = 0;
+  bool Text = false;
+};
+
+// The bound of the value in column `col` of the current row of `st`, as
+// SQLite holds it in a file of encoding UTF-16 (`utf16`) or UTF-8.
+TValueBound BoundOfColumn(sqlite3_stmt* st, int col, bool utf16);
+
+class TTableRules {
+ public:
+  enum TWhen { Read, Insert, Update, Delete };
+  // The work a record may ask of its table's rules, in nanoseconds of a
+  // slow machine: a few milliseconds, and a microsecond for each byte the
+  // record holds (a thousand times what reading the record costs SQLite);
+  // and the memory, 64 MB and sixteen times the record.
+  static constexpr double Floor = 4e6, PerByte = 1024;
+  static constexpr double MemoryFloor = 64 << 20, MemoryPerByte = 16;
+
+  // The rules of table `table` of `db` (its stored definition and those of
+  // its indexes), null when it has none that computes. `longest`: the
+  // connection's longest value (what SQLite stops a value growing at).
+  static std::shared_ptr<const TTableRules> Of(sqlite3* db, const String& table, double longest);
+
+  String Table;
+  // The columns a record stores, in the table's order: the values a
+  // record's bounds are given for (a generated column that is stored has
+  // one too; the others are computed).
+  std::vector<String> Stored;
+  String Key;   // the column that is the row's number, or "rowid"
+  bool HasComputedRead() const { return !FVirtual.empty(); }
+  // The names of the columns computed whenever they are read.
+  std::vector<String> ComputedColumns() const;
+  // The bytes of each stored column's default as the table declares it
+  // (0: none); a default that is an expression is computed (a rule).
+  std::vector<double> DefaultBytes;
+
+  // Whether some record could ask more than its allowance when it is read,
+  // inserted, updated or deleted (false: no record can, whatever it holds).
+  bool MayExceed(TWhen when) const { return FMayExceed[when]; }
+
+  struct TVerdict {
+    bool Within = true;
+    TBoundStop Why = TBoundStop::None;
+    String What;        // the rule that asks most: "公式字段 k", "检查约束", "索引 X", "默认值（字段 d）"
+    double Work = 0;    // in nanoseconds
+    double Allowed = 0;
+    double Peak = 0;    // the longest value computed, in bytes
+  };
+  // What `when` asks of the rules for a record whose stored values are
+  // bounded by `old` (as stored: a read, an update or a delete) and `now`
+  // (as written: an insert or an update); a write asks also that the
+  // record written can be read.
+  TVerdict Judge(TWhen when, const std::vector<TValueBound>& old, const std::vector<TValueBound>& now) const;
+
+  // Judges records one after another, each as Judge would: records whose
+  // values' lengths round up to the same powers of two are costed once.
+  class TScan {
+   public:
+    TScan(const TTableRules& rules, TWhen when) : FRules(rules), FWhen(when) {}
+    TVerdict Judge(const std::vector<TValueBound>& record);
+
+   private:
+    const TTableRules& FRules;
+    TWhen FWhen;
+    std::vector<std::pair<std::vector<double>, TVerdict>> FKnown;
+  };
+
+  struct TRule;
+  ~TTableRules();
+
+ private:
+  TTableRules() = default;
+  TVerdict Cost(const std::vector<const TRule*>& rules, const std::vector<TValueBound>& record, bool computeStored,
+                bool registers) const;
+  void Probe();
+  double FLongest = 1e9;
+  std::vector<std::unique_ptr<TRule>> FRules;
+  std::vector<const TRule*> FVirtual;     // computed whenever read
+  std::vector<const TRule*> FGenerated;   // every generated column: computed on a write
+  std::vector<const TRule*> FChecks, FDefaults, FIndexes;
+  std::vector<int> FGeneratedAt;          // the column of each rule of FGenerated, in the table's order
+  std::vector<String> FColumns;           // every column, in the table's order
+  std::vector<int> FStoredAt;             // each column's place among the stored ones (-1: computed)
+  std::vector<const TRule*> FColumnRule;  // each generated column's rule
+  bool FMayExceed[4] = {};
+  friend struct TCostEnv;
+};
+
+// The program's connection to a file whose tables carry rules of a tool's:
+// each statement is looked at before SQLite runs it. A statement that
+// writes records is refused when a record it writes (or deletes) asks more
+// of its table's rules than the record's allowance: the records are read
+// first, the values bound to the statement with them, and nothing is
+// written. A statement that reads a column computed whenever it is read is
+// refused while its table holds a record whose computation asks more than
+// its allowance (a tool wrote it so); the records of each such table are
+// costed when one is first read and again after the file changed.
+class TRecordGuard {
+ public:
+  // The guard of `db`, null when no table of it has rules that compute.
+  static std::unique_ptr<TRecordGuard> Of(sqlite3* db);
+  ~TRecordGuard();
+  // Before the first step of `st`, its values bound: "" when it may run;
+  // otherwise why not, in the user's words, naming the rule and the
+  // records.
+  String Check(sqlite3_stmt* st);
+  struct TTable;
+
+ private:
+  explicit TRecordGuard(sqlite3* db);
+  void Load();
+  void Refresh();
+  String CheckReads(const String& sql);
+  String CheckWrite(sqlite3_stmt* st);
+  void Scan(TTable& t);
+  sqlite3* FDb;
+  bool FUtf16 = false;
+  bool FAnyMayExceed = false;
+  unsigned FDataVersion = 0;
+  int FSchemaVersion = -1;
+  std::vector<std::unique_ptr<TTable>> FTables;
+};

@@ -1,9 +1,10 @@
 // What a connection computes from a file's definitions under the bound:
-// the same answers as SQLite's own functions, in bounded time and memory.
+// SQLite's own answers, each record's work costed before it is computed.
 #include <sqlite3.h>
 #include <time.h>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <string>
 #include <sys/stat.h>
@@ -56,146 +57,6 @@ double ThreadSeconds() {
 
 }  // namespace
 
-// LIKE and GLOB, which the bound matches itself with its work counted,
-// answer as SQLite's own over generated patterns and texts: wildcards,
-// sets and ranges, escapes (also one that is a wildcard), letters of either
-// case inside and beyond ASCII, and bytes that are no UTF-8.
-TEST(SqliteBound, LikeAndGlobMatchAsSQLitesOwn) {
-  Connection plain, bounded;
-  const TProcessorBudget budget(int64_t(60) * 1000000000);
-  TComputationBound bound(budget, 100000);
-  bound.Apply(bounded.Db);
-  const std::vector<std::string> pieces = {"a", "A", "b", "%", "_", "*", "?", "[", "]", "^", "-", "\\",
-                                           "é", "É", "ａ", "\xC0\x80", "\xFF", "\x80", "z"};
-  const std::vector<std::string> escapes = {"\\", "%", "_", "a", "é", "ab", ""};
-  std::mt19937 random(20240611);
-  auto text = [&](int most) {
-    std::string s;
-    for (int n = int(random() % unsigned(most + 1)); n > 0; --n) s += pieces[random() % pieces.size()];
-    return s;
-  };
-  int differing = 0;
-  for (int i = 0; i < 40000 && differing < 10; ++i) {
-    const std::string pattern = text(7), subject = text(9);
-    const int kind = int(random() % 3);
-    std::string sql;
-    std::vector<std::string> args = {pattern, subject};
-    if (kind == 0) sql = "SELECT glob(?1, ?2)";
-    else if (kind == 1) sql = "SELECT like(?1, ?2)";
-    else {
-      sql = "SELECT like(?1, ?2, ?3)";
-      args.push_back(escapes[random() % escapes.size()]);
-    }
-    const std::string want = Answer(plain.Db, sql, args), got = Answer(bounded.Db, sql, args);
-    if (want != got) {
-      ++differing;
-      ADD_FAILURE() << sql << " pattern '" << pattern << "' text '" << subject << "'"
-                    << (args.size() > 2 ? " escape '" + args[2] + "'" : "") << ": SQLite " << want << ", bound " << got;
-    }
-  }
-  EXPECT_EQ(bound.Stopped, TBoundStop::None);
-}
-
-// Every function of SQLite's under the bound is called through it and
-// answers as SQLite's own: values of each type, JSON values handed from one
-// function to another as JSON (also by -> and ->>), errors with SQLite's
-// words, and texts beyond the connection's longest refused as too long.
-TEST(SqliteBound, FunctionsAnswerAsSQLitesOwn) {
-  Connection plain, bounded;
-  const TProcessorBudget budget(int64_t(60) * 1000000000);
-  TComputationBound bound(budget, 100000);
-  bound.Apply(bounded.Db);
-  sqlite3_limit(plain.Db, SQLITE_LIMIT_LENGTH, 100000);
-  const char* const expressions[] = {
-      "abs(-3), abs(-2.5), abs('x'), abs(NULL)",
-      "abs(-9223372036854775807 - 1)",
-      "hex('产品'), hex(x'00ff'), quote(x'00ff'), quote('it''s'), quote(1.5)",
-      "length('产品a'), length(x'0000'), length(zeroblob(7)), typeof(zeroblob(3)), length(NULL)",
-      "upper('abcé'), lower('ABCÉ'), unicode('产'), char(20135, 65)",
-      "substr('产品名称', 2, 2), substr(x'010203', 2), substring('abc', -2)",
-      "instr('abcabc', 'ca'), instr(x'0102', x'02'), replace('aaa', 'a', 'bb'), replace('x', '', 'y')",
-      "trim('  a  '), ltrim('xxaxx', 'x'), rtrim('xxaxx', 'x'), trim('abcba', 'ab')",
-      "printf('%5.2f|%d|%s|%q', 3.14159, 42, 'x', 'it''s'), format('%x', 255), printf(NULL), printf('%.3c', 'ab')",
-      "round(2.5), round(1.23456, 3), sign(-4), typeof(random()), length(randomblob(5))",
-      "soundex('Robert'), sqrt(16), pow(2, 10), floor(-1.5), ceil(1.2), mod(7, 3), pi() > 3",
-      "json('{ \"a\" : [1, 2] }'), json_array(1, 'x', json('[2]')), json_object('a', json('[1]'), 'b', '[1]')",
-      "json_extract('{\"a\":{\"b\":[1,2]}}', '$.a.b', '$.a'), json_array(json_extract('{\"a\":[3]}', '$.a'))",
-      "'{\"a\":[1,2]}' -> '$.a', '{\"a\":[1,2]}' ->> '$.a[1]', json_array('{\"a\":1}' -> '$')",
-      "json_set('{\"a\":1}', '$.b', json('{\"c\":2}')), json_insert('[1]', '$[#]', 2), json_remove('[1,2]', '$[0]')",
-      "json_patch('{\"a\":1,\"b\":2}', '{\"b\":null,\"c\":3}'), json_type('[1]', '$[0]'), json_valid('{'), "
-      "json_array_length('[1,2,3]'), json_quote('a\"b')",
-      "json_extract('{', '$')",
-      "coalesce(NULL, hex('a')), ifnull(NULL, 2), iif(1, 'y', 'n'), nullif(1, 1), max('a', 'B' COLLATE NOCASE)",
-      "hex(zeroblob(60000))",
-      "'abc' LIKE 'A%', 'abc' GLOB '[a-c]*', 'a_c' LIKE 'a\\_c' ESCAPE '\\'",
-  };
-  for (const char* e : expressions) {
-    const std::string sql = std::string("SELECT ") + e;
-    EXPECT_EQ(Answer(bounded.Db, sql), Answer(plain.Db, sql)) << e;
-  }
-  EXPECT_EQ(bound.Stopped, TBoundStop::None);
-  // Where SQLite's printf gives Null for a text beyond the longest, the
-  // bound's fails as too long, as every other function's text does: a
-  // definition is not computed with Null where a connection of a longer
-  // limit computes the text.
-  EXPECT_EQ(Answer(plain.Db, "SELECT printf('%.*c', 200000, 'x')"), "5:|");
-  EXPECT_EQ(Answer(bounded.Db, "SELECT printf('%.*c', 200000, 'x')"), "error: string or blob too big");
-}
-
-// An expression of many calls stops at most one call past the budget
-// (SQLite's progress handler is not called between them), a call whose
-// work grows with the product of its arguments is not made when it would
-// not end within the time left, and what one statement holds at once is
-// refused at the allocation past the memory bound.
-TEST(SqliteBound, ManyCallsCostlyCallsAndMemoryStopWithinTheBound) {
-  std::string many = "SELECT 0";
-  for (int i = 0; i < 400; ++i) many += " + length(hex(?1))";
-  std::string keys = "{";
-  for (int i = 0; i < 40000; ++i) keys += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":1";
-  keys += "}";
-  std::string large = "SELECT length(max(";
-  for (int i = 0; i < 40; ++i) large += std::string(i ? ", " : "") + "hex(zeroblob(2000000 + " + std::to_string(i) + "))";
-  large += "))";
-  struct Case {
-    std::string Sql;
-    std::vector<std::string> Args;
-    TBoundStop Stop;
-    int64_t Budget = 500000000;   // nanoseconds (the memory case is given time enough to reach its bound)
-    int64_t Memory = 512 << 20;   // (the time cases memory enough to reach theirs)
-  };
-  const Case cases[] = {
-      {many, {std::string(4000000, 'x')}, TBoundStop::Time},
-      {"SELECT json_patch(?1, ?1)", {keys}, TBoundStop::Time},
-      {large, {}, TBoundStop::Memory, int64_t(30) * 1000000000, 64 << 20},
-      // The same shapes of a size that ends within the bound.
-      {many, {std::string(1000, 'x')}, TBoundStop::None},
-      {"SELECT length(json_patch(?1, '{\"k1\":2}'))", {keys}, TBoundStop::None},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Sql.substr(0, 80));
-    Connection db;
-    const TProcessorBudget budget(c.Budget);
-    TComputationBound bound(budget, 10000000, c.Memory);
-    bound.Apply(db.Db);
-    const int64_t before = sqlite3_memory_used();
-    sqlite3_memory_highwater(1);
-    const double start = ThreadSeconds();
-    const std::string answer = Answer(db.Db, c.Sql, c.Args);
-    const double took = ThreadSeconds() - start;
-    EXPECT_LT(took, 3.0);
-    EXPECT_LE(sqlite3_memory_highwater(0), before + c.Memory + (1 << 20));
-    if (c.Stop == TBoundStop::None) {
-      EXPECT_EQ(answer.rfind("error", 0), std::string::npos) << answer;
-      EXPECT_EQ(bound.Stopped, TBoundStop::None);
-    } else {
-      EXPECT_EQ(answer.rfind("error", 0), 0u) << answer.substr(0, 200);
-      // (A refused allocation is SQLite's "out of memory".)
-      EXPECT_TRUE(bound.Stopped == c.Stop || (c.Stop == TBoundStop::Memory && answer.find("out of memory") != std::string::npos))
-          << answer.substr(0, 200);
-    }
-  }
-}
-
 namespace {
 
 // A database file in the temporary folder, removed when the test ends.
@@ -218,14 +79,216 @@ struct TempDatabase {
 
 }  // namespace
 
+namespace {
+
+// A balanced sum of `n` copies of `term`: an expression of operators only,
+// no deeper than SQLite allows.
+std::string Sum(const std::string& term, int n) {
+  return n == 1 ? term : "(" + Sum(term, n / 2) + " + " + Sum(term, n - n / 2) + ")";
+}
+
+struct Opened {
+  TADOConnection Conn;
+  explicit Opened(const std::string& path) {
+    Conn.SetLoginPrompt(false);
+    Conn.SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path);
+    Conn.Open();
+  }
+  std::string One(const std::string& sql) {
+    TADODataSet d;
+    d.SetConnection(&Conn);
+    d.SetCommandText(sql);
+    d.Open();
+    return d.Fields()[0]->AsString();
+  }
+};
+
+std::string Failure(const std::function<void()>& run) {
+  try {
+    run();
+  } catch (const Exception& e) {
+    return e.Message();
+  }
+  return "";
+}
+
+}  // namespace
+
+// The program's connection to a file whose tables carry a tool's rules
+// computes them with SQLite's own functions: its answers are plain
+// SQLite's on the same file, in UTF-8 and UTF-16 files, over generated
+// texts, blobs and numbers (hex of a text gives the file's bytes, LIKE and
+// GLOB over a blob answer as this SQLite does, a GLOB of a thousand
+// wildcards is matched). An index over hex() of a name in a UTF-16 file
+// gets SQLite's keys from the program: its records are deleted and the
+// file stays sound.
+TEST(SqliteBound, AFilesRulesAnswerAsSQLitesOwnInEveryEncoding) {
+  const char* const expressions[] = {
+      "hex(?1)", "quote(?1)", "length(?1)", "upper(?1)", "lower(?1)", "substr(?1, 2, 3)", "instr(?1, ?2)",
+      "replace(?1, ?2, 'x')", "trim(?1, ?2)", "unicode(?1)", "typeof(?1)", "?1 LIKE ?2", "?1 GLOB ?2",
+      "like(?2, ?1, '\\')", "?1 = ?2", "?1 || ?2", "?1 + 0", "abs(?1)", "round(?1, 1)", "printf('%s|%.3s', ?1, ?2)",
+      "json_quote(?1)", "json_valid(?1)", "soundex(?1)", "CAST(?1 AS TEXT)", "CAST(?1 AS INTEGER)", "zeroblob(2) = ?1",
+      "coalesce(?1, ?2)", "max(?1, ?2)", "char(unicode(?1))", "?1 < ?2 COLLATE NOCASE"};
+  const std::vector<std::string> pieces = {"a", "A", "%", "_", "*", "?", "[", "]", "é", "产", "ａ", "1", "0", "\\", " "};
+  for (const char* encoding : {"UTF-8", "UTF-16le", "UTF-16be"}) {
+    SCOPED_TRACE(encoding);
+    TempDatabase file(std::string("PRAGMA encoding = '") + encoding +
+                      "'; CREATE TABLE Customers (C_ID INTEGER PRIMARY KEY, C_Name TEXT, CHECK (length(C_Name) < 100));"
+                      "CREATE INDEX Customers_hex ON Customers (hex(C_Name))");
+    Opened program(file.Path);
+    sqlite3* plain = nullptr;
+    sqlite3_open(file.Path.c_str(), &plain);
+    sqlite3_exec(plain, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);   // (the file's encoding)
+    std::mt19937 random(20261215);
+    auto value = [&](sqlite3_stmt* st, int at) {
+      std::string s;
+      for (int n = int(random() % 6); n > 0; --n) s += pieces[random() % pieces.size()];
+      switch (random() % 4) {
+        case 0: sqlite3_bind_blob(st, at, s.data(), int(s.size()), SQLITE_TRANSIENT); break;
+        case 1: sqlite3_bind_int64(st, at, int64_t(random() % 2000) - 1000); break;
+        default: sqlite3_bind_text(st, at, s.data(), int(s.size()), SQLITE_TRANSIENT); break;
+      }
+    };
+    auto answer = [&](sqlite3* db, const std::string& sql, uint32_t seed) {
+      random.seed(seed);
+      sqlite3_stmt* st = nullptr;
+      if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return "prepare: " + std::string(sqlite3_errmsg(db));
+      value(st, 1);
+      value(st, 2);
+      std::string out;
+      if (sqlite3_step(st) == SQLITE_ROW) {
+        out = std::to_string(sqlite3_column_type(st, 0)) + ":";
+        const void* p = sqlite3_column_blob(st, 0);
+        out.append(static_cast<const char*>(p ? p : ""), size_t(sqlite3_column_bytes(st, 0)));
+      } else {
+        out = "error: " + std::string(sqlite3_errmsg(db));
+      }
+      sqlite3_finalize(st);
+      return out;
+    };
+    int differing = 0;
+    for (uint32_t seed = 1; seed <= 6000 && differing < 10; ++seed) {
+      const std::string sql = std::string("SELECT ") + expressions[seed % std::size(expressions)];
+      const std::string want = answer(plain, sql, seed), got = answer(program.Conn.Handle(), sql, seed);
+      if (want != got) ++differing, ADD_FAILURE() << sql << " (values of seed " << seed << "): SQLite " << want << ", program " << got;
+    }
+    const std::string stars = "SELECT '" + std::string(1001, 'a') + "' GLOB '" + [] {
+      std::string p;
+      for (int i = 0; i < 1001; ++i) p += "*a";
+      return p;
+    }() + "'";
+    EXPECT_EQ(answer(program.Conn.Handle(), stars, 1), answer(plain, stars, 1));
+    program.Conn.Execute("insert into Customers (C_Name) values ('abc')");
+    program.Conn.Execute("delete from Customers where C_Name = 'abc'");
+    sqlite3_close(plain);
+    EXPECT_EQ(program.One("select count(*) from Customers"), "0");
+    EXPECT_EQ(program.One("pragma integrity_check"), "ok");
+  }
+}
+
+// What a record asks of its table's rules is costed before SQLite computes
+// it, and a record that asks more than its allowance (which grows with the
+// record) is refused before anything of it runs, naming the rule and the
+// record: an expression of operators alone (no call, no jump), arithmetic
+// on a long number, concatenations, a search whose work is a product, a
+// text grown by replace(), many calls. Beside each, the same rule on a
+// record of a sound size is computed, and a sound rule over a long memo.
+TEST(SqliteBound, WhatARecordAsksIsCostedBeforeItIsComputed) {
+  std::string concatenations = "P_Memo";
+  for (int i = 0; i < 500; ++i) concatenations += " || 'x'";
+  std::string calls = "0";
+  for (int i = 0; i < 400; ++i) calls += " + length(hex(P_Memo))";
+  struct Case {
+    std::string Rule;     // added to Products
+    size_t Refused;       // the length of memo refused
+    size_t Sound;         // one that saves
+  };
+  const Case cases[] = {
+      {"k INT AS (" + Sum("(P_Memo = P_Memo)", 2000) + ") VIRTUAL", 1000000, 20},
+      {"k AS (" + Sum("(P_Memo + 0)", 300) + ") VIRTUAL", 8000000, 20},
+      {"CHECK (length(" + concatenations + ") > 0)", 8000000, 20},
+      {"k INT AS (length(replace(P_Memo, 'm', P_Memo))) VIRTUAL", 20000, 100},
+      {"k INT AS (instr(P_Memo || 'b', substr(P_Memo, 1, length(P_Memo) / 2) || 'b')) VIRTUAL", 3000000, 300},
+      {"k INT AS (" + calls + ") STORED", 4000000, 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Rule.substr(0, 60));
+    TempDatabase file("CREATE TABLE Products (P_ID INTEGER PRIMARY KEY, P_NO TEXT, P_Memo MEMO, " + c.Rule + ")");
+    Opened program(file.Path);
+    TADODataSet products;
+    products.SetConnection(&program.Conn);
+    products.SetCommandText("select P_ID, P_NO, P_Memo from Products");
+    products.Open();
+    for (size_t length : {c.Refused, c.Sound}) {
+      const double start = ThreadSeconds();
+      products.Append();
+      products.FieldByName("P_NO")->SetAsString("P1");
+      products.FieldByName("P_Memo")->SetAsString(std::string(length, 'm'));
+      const std::string refused = Failure([&] { products.Post(); });
+      EXPECT_LT(ThreadSeconds() - start, 3.0);
+      if (length == c.Refused) {
+        EXPECT_NE(refused.find("没有保存"), std::string::npos) << refused;
+        EXPECT_NE(refused.find(c.Rule.rfind("CHECK", 0) == 0 ? "检查约束" : "公式字段 k"), std::string::npos) << refused;
+        products.Cancel();
+      } else {
+        EXPECT_EQ(refused, "");
+      }
+    }
+    EXPECT_EQ(program.One("select count(*) from Products"), "1");
+  }
+  // A sound rule's work grows with the record, and so does the record's
+  // allowance: a memo of 60 MB under the rules of a careful user.
+  TempDatabase file("CREATE TABLE Products (P_ID INTEGER PRIMARY KEY, P_NO TEXT, P_Memo MEMO, "
+                    "n INT AS (length(P_Memo)) VIRTUAL, g INT AS (P_Memo GLOB '*[sS][pP][eE][cC]*') VIRTUAL, "
+                    "CHECK (upper(trim(P_NO)) <> ''));"
+                    "CREATE INDEX Products_no ON Products (upper(trim(P_NO))) WHERE P_Memo IS NOT NULL");
+  Opened program(file.Path);
+  TADODataSet products;
+  products.SetConnection(&program.Conn);
+  products.SetCommandText("select * from Products");
+  products.Open();
+  products.Append();
+  products.FieldByName("P_NO")->SetAsString("A1");
+  products.FieldByName("P_Memo")->SetAsString(std::string(60000000, 'm'));
+  products.Post();
+  EXPECT_EQ(program.One("select n from Products"), "60000000");
+}
+
+// Reading a record whose column a tool made too costly to compute fails
+// the statement that reads it, naming the column and the record, and no
+// other; a stored record whose index asks too much is not deleted, and
+// the user is told so, the record kept (what the file holds and what the
+// user is told agree).
+TEST(SqliteBound, ReadsAndDeletesOfACostlyRecordAreRefusedBeforeTheyRun) {
+  TempDatabase file("CREATE TABLE Products (P_ID INTEGER PRIMARY KEY, P_NO TEXT, P_Memo MEMO);"
+                    "INSERT INTO Products (P_NO, P_Memo) VALUES ('long', printf('%.*c', 20000, 'm')), ('short', 'mm');"
+                    "ALTER TABLE Products ADD COLUMN k INT AS (length(replace(P_Memo, 'm', P_Memo))) VIRTUAL;"
+                    "CREATE TABLE Orders_d (O_ID INTEGER, OD_Memo TEXT);"
+                    "INSERT INTO Orders_d VALUES (1, printf('%.*c', 100000, 'o')), (2, 'o');"
+                    "CREATE INDEX Orders_d_ops ON Orders_d ((" + Sum("(OD_Memo = OD_Memo)", 1000) + "))");
+  Opened program(file.Path);
+  const double start = ThreadSeconds();
+  const std::string read = Failure([&] { program.One("select * from Products where P_ID = 2"); });
+  EXPECT_NE(read.find("无法读取"), std::string::npos) << read;
+  EXPECT_NE(read.find("公式字段 k"), std::string::npos) << read;
+  EXPECT_NE(read.find("P_ID 为 1 "), std::string::npos) << read;
+  EXPECT_EQ(program.One("select P_NO from Products where P_ID = 2"), "short");
+  const std::string deleted = Failure([&] { program.Conn.Execute("delete from Orders_d where O_ID = 1"); });
+  EXPECT_NE(deleted.find("没有删除"), std::string::npos) << deleted;
+  EXPECT_NE(deleted.find("索引 Orders_d_ops"), std::string::npos) << deleted;
+  program.Conn.Execute("delete from Orders_d where O_ID = 2");
+  EXPECT_LT(ThreadSeconds() - start, 3.0);
+  EXPECT_EQ(program.One("select count(*) from Orders_d"), "1");
+}
+
 // The program's writes to a table whose index a tool made to grow with a
 // note (cheap for the short values the start check tries): a record saved
-// with a long note is refused within the bound, saying why, and nothing of
-// it is stored; the connection answers at once afterwards, and a record
-// with a short note saves, also in a transaction of the caller's.
+// with a long note is refused before it is written, saying why, and
+// nothing of it is stored; a record with a short note saves, also in a
+// transaction of the caller's, whose other writes stand.
 TEST(SqliteBound, TheProgramsWritesThroughATablesRulesAreBounded) {
   std::string grows = "0";
-  for (int i = 0; i < 200; ++i) grows += " + length(upper(hex(zeroblob(length(P_Memo) * 500 + " + std::to_string(i) + "))))";
+  for (int i = 0; i < 200; ++i) grows += " + length(upper(hex(P_Memo || " + std::to_string(i) + ")))";
   TempDatabase file("CREATE TABLE Products (P_ID INTEGER PRIMARY KEY AUTOINCREMENT, P_NO TEXT(20), P_Memo MEMO);"
                     "CREATE INDEX Products_memo ON Products ((" + grows + "));"
                     "CREATE TABLE Plain (ID INTEGER PRIMARY KEY, t MEMO)");
