@@ -19,6 +19,14 @@
 // (paint3_ms); the counters also give the file read and decoded whole,
 // beside libjpeg doing the same (whole_ratio), which is what a caller
 // asking for every pixel (Bitmap, an export, the clipboard) pays.
+//
+// A 12 MP photo (4000 x 3000) drawn at two sizes in turn (BM_PhotoInTurn):
+// a report's preview at 302 pixels beside its print at 945 (300 dpi), or a
+// preview at 200% (604) beside its thumbnail (60), six turns; beside
+// libjpeg decoding the same data once at each scale the two sizes need,
+// keeping the rows (the least a program drawing both from kept decodings
+// does). draw_ms is a draw's mean over the twelve, ratio our twelve draws
+// to libjpeg's two decodings, rows_decoded what our side decoded.
 //   wine build/bench/jpeg_bench.exe.so --benchmark_repetitions=3
 #include <algorithm>
 #include <chrono>
@@ -30,6 +38,7 @@
 
 #include "Graphics.h"
 #include "Jpeg.h"
+#include "JpegCodec.h"
 #include "PictureFiles.h"
 #include "JpegBenchLibjpeg.h"
 #include "MemoryStreamView.h"
@@ -216,10 +225,69 @@ void BM_PhotoShown(benchmark::State& State) {
   std::remove(file.c_str());
 }
 
+void BM_PhotoInTurn(benchmark::State& State) {
+  static const std::vector<uint8_t> photo = [] {
+    std::vector<uint8_t> out;
+    LibjpegEncodePhoto(4000, 3000, out);
+    return out;
+  }();
+  const char* tmp = std::getenv("TMPDIR");
+  const String file = String(tmp && *tmp ? tmp : "/tmp") + "/tovani-jpeg-bench-turn.jpg";
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(photo.data()), std::streamsize(photo.size()));
+  const Integer sizes[2] = {Integer(State.range(0)), Integer(State.range(1))};
+  std::unique_ptr<TBitmap> targets[2];
+  for (int i = 0; i < 2; ++i) targets[i] = std::make_unique<TBitmap>(sizes[i], sizes[i] * 3 / 4, pf24bit);
+  // The scale libjpeg decodes at for each size: the smallest that still has
+  // a pixel for each pixel drawn, as the picture chooses.
+  auto scaleFor = [](Integer Size) {
+    int d = 1;
+    while (d < 8 && (4000 + 2 * d - 1) / (2 * d) >= Size) d *= 2;
+    return d;
+  };
+  constexpr int kTurns = 6;
+  std::vector<double> ours, anchor, oursWall, anchorWall;
+  int64_t rows = 0;
+  bool anchorFirst = true;
+  for (auto _ : State) {
+    TJPEGImage jpeg;
+    jpeg.LoadFromData(photo.data(), photo.size());
+    auto drawAll = [&] {
+      for (int turn = 0; turn < kTurns; ++turn)
+        for (int i = 0; i < 2; ++i)
+          targets[i]->Canvas()->StretchDraw(TRect(0, 0, targets[i]->Width(), targets[i]->Height()), &jpeg);
+    };
+    auto decodeEach = [&] {
+      for (Integer size : sizes) {
+        std::vector<uint8_t> pixels;
+        int w = 0, h = 0;
+        LibjpegDecodeFile(file.c_str(), scaleFor(size), pixels, w, h);
+        benchmark::DoNotOptimize(pixels.data());
+      }
+    };
+    Took o, a;
+    const int64_t rowsBefore = jpegcodec::OutputRowsMade();
+    if (anchorFirst) a = Timed(decodeEach);
+    o = Timed(drawAll);
+    if (!anchorFirst) a = Timed(decodeEach);
+    anchorFirst = !anchorFirst;
+    rows = jpegcodec::OutputRowsMade() - rowsBefore;
+    ours.push_back(o.Cpu), oursWall.push_back(o.Wall), anchor.push_back(a.Cpu), anchorWall.push_back(a.Wall);
+  }
+  State.counters["draw_ms"] = Median(ours) / (2 * kTurns) * 1e3;
+  State.counters["draws_ms"] = Median(ours) * 1e3;
+  State.counters["libjpeg_ms"] = Median(anchor) * 1e3;
+  State.counters["ratio"] = Median(ours) / Median(anchor);
+  State.counters["ratio_wall"] = Median(oursWall) / Median(anchorWall);
+  State.counters["rows_decoded"] = double(rows);
+  State.SetLabel("photo 4000x3000 at " + std::to_string(sizes[0]) + " and " + std::to_string(sizes[1]) + " px");
+  std::remove(file.c_str());
+}
+
 double Minimum(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
 
 }  // namespace
 
 BENCHMARK(BM_InksShown)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Minimum);
 BENCHMARK(BM_PhotoShown)->Unit(benchmark::kMillisecond)->Iterations(7)->ComputeStatistics("min", Minimum);
+BENCHMARK(BM_PhotoInTurn)->Args({302, 945})->Args({604, 60})->Unit(benchmark::kMillisecond)->Iterations(5)->ComputeStatistics("min", Minimum);
 BENCHMARK(BM_InksStored)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->ComputeStatistics("min", Minimum);

@@ -717,16 +717,13 @@ void TdxPNGImage::LoadFromStream(TStream* Stream) {
   Int64 start = Stream->Position();
   std::unique_ptr<TdxGPImage> image(dxCreateGPImage());
   image->NewFromStream(Stream);
-  // Keep the PNG data as read, so that an unchanged picture saves the same bytes.
+  // Keep the data as read: an unchanged PNG saves the same bytes, and a
+  // picture GDI+ reads but cannot write as PNG is saved as it was read.
   if (image->Handle()) {
-    Int64 end = Stream->Size();
-    uint8_t sig[8] = {};
+    const Int64 end = Stream->Size();
+    FData.resize(size_t(end - start));
     Stream->SetPosition(start);
-    if (end - start >= 8 && Stream->Read(sig, 8) == 8 && IsPngSignature(sig, 8)) {
-      FData.resize(size_t(end - start));
-      Stream->SetPosition(start);
-      Stream->ReadBuffer(FData.data(), LongInt(FData.size()));
-    }
+    Stream->ReadBuffer(FData.data(), LongInt(FData.size()));
     Stream->SetPosition(end);
   }
   SetImage(image.release());
@@ -735,12 +732,31 @@ void TdxPNGImage::LoadFromStream(TStream* Stream) {
 
 void TdxPNGImage::SaveToStream(TStream* Stream) {
   if (!FImage) return;
-  if (!FData.empty()) {
+  if (IsPngSignature(FData.data(), FData.size())) {
     Stream->WriteBuffer(FData.data(), LongInt(FData.size()));
     return;
   }
   std::vector<uint8_t> data;
-  if (SaveImageAsPng(FImage.get(), data) && !data.empty()) Stream->WriteBuffer(data.data(), LongInt(data.size()));
+  bool written = SaveImageAsPng(FImage.get(), data) && !data.empty();
+  if (written) {
+    // What is written must read back: the checks in front of GDI+ would
+    // refuse a PNG whose structure is unsound.
+    try {
+      int64_t largest = 0;
+      CheckPng(data.data(), data.size(), largest);
+    } catch (const EInvalidGraphic&) {
+      written = false;
+    }
+  }
+  if (written) {
+    Stream->WriteBuffer(data.data(), LongInt(data.size()));
+    return;
+  }
+  // GDI+ reads some pictures it cannot write as PNG (a GIF cut short in its
+  // image data): such a picture is saved as it was read, which reads back
+  // as the same picture. Writing nothing would lose it without a word.
+  if (FData.empty()) throw EInvalidGraphic("图片无法保存为 PNG 格式");
+  Stream->WriteBuffer(FData.data(), LongInt(FData.size()));
 }
 
 // ---------------------------------------------------------------------------

@@ -104,8 +104,9 @@ class TdxPNGImage : public TGraphic {
  private:
   void SetImage(TdxGPImage* AImage);
   std::unique_ptr<TdxGPImage> FImage;
-  // The PNG data the picture was read from while it is unchanged: saving
-  // writes it back as it was.
+  // The data the picture was read from while it is unchanged: PNG data is
+  // saved as it was read; other data is saved as PNG, or as it was read
+  // where GDI+ cannot write the picture as PNG.
   std::vector<uint8_t> FData;
   bool FIsAlphaUsedKnown = false;
 };

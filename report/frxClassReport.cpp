@@ -582,6 +582,7 @@ bool TfrxReport::PrepareReport(bool ClearLastReport) {
             } building;
             built = FEngine->Run();
           }
+          memoryRun.End();
           if (built) {
             if (OnEndDoc) OnEndDoc(this);
             result = true;

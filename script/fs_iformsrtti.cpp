@@ -24,12 +24,51 @@ Variant Obj(const TObject* o) { return fsObjectToVariant(o); }
 // the run's memory for it before it comes up or grows, and the run's
 // measures find the surfaces themselves (SharedSurfaceMemory). Forms
 // inside another window draw into that window's surface.
-void AskForSurface(TControl* Control, Integer Width, Integer Height) {
+TCustomForm* OwnWindow(TObject* Control) {
   auto* form = dynamic_cast<TCustomForm*>(Control);
-  if (!form || form->Parent()) return;
-  const Int64 held = form->Showing() ? Int64(std::max<Integer>(form->Width(), 0)) * std::max<Integer>(form->Height(), 0) * 4 : 0;
-  const Int64 wanted = Int64(std::max<Integer>(Width, 0)) * std::max<Integer>(Height, 0) * 4;
+  return form && !form->Parent() ? form : nullptr;
+}
+
+Int64 SurfaceBytes(Integer Width, Integer Height) {
+  return Int64(std::max<Integer>(Width, 0)) * std::max<Integer>(Height, 0) * 4;
+}
+
+// Asks for the surface a form of its own takes once shown at Width x
+// Height (the screen's when Maximized), beyond the one it holds. (A window
+// shown or grown in a way nothing asks for, a host routine's, is measured
+// before the run ends: TfsMemoryRun::End.)
+void AskForSurface(TCustomForm* Form, Integer Width, Integer Height, bool Shown, bool Maximized) {
+  if (!Shown) return;
+  if (Maximized) {
+    Width = GetSystemMetrics(SM_CXMAXIMIZED);
+    Height = GetSystemMetrics(SM_CYMAXIMIZED);
+  }
+  const Int64 held = Form->Showing() && !Form->Parent() ? SurfaceBytes(Form->Width(), Form->Height()) : 0;
+  const Int64 wanted = SurfaceBytes(Width, Height);
   if (wanted > held) fsCheckMemoryRequest(wanted - held);
+}
+void AskForSurface(TControl* Control, Integer Width, Integer Height, bool Shown) {
+  if (TCustomForm* form = OwnWindow(Control))
+    AskForSurface(form, Width, Height, Shown, form->WindowState() == wsMaximized);
+}
+
+// Published properties a script writes to a form of its own: those that
+// show it or change its size ask for its surface first.
+void SurfacePropertyRequest(TObject* Instance, const String& PropName, const Variant& Value) {
+  TCustomForm* form = OwnWindow(Instance);
+  if (!form) return;
+  const String name = UpperCase(PropName);
+  const bool given = !Value.IsNull() && !Value.IsEmpty();
+  const Integer number = given && name != "VISIBLE" ? Value.AsInteger() : 0;
+  Integer w = form->Width(), h = form->Height();
+  bool shown = form->Visible(), maximized = form->WindowState() == wsMaximized;
+  if (name == "VISIBLE") shown = given && Value.AsBoolean();
+  else if (name == "WIDTH") w = number;
+  else if (name == "HEIGHT") h = number;
+  else if (name == "CLIENTWIDTH") w = number + form->Width() - form->ClientWidth();
+  else if (name == "CLIENTHEIGHT") h = number + form->Height() - form->ClientHeight();
+  else if (name == "WINDOWSTATE") maximized = number == wsMaximized;
+  AskForSurface(form, w, h, shown, maximized);
 }
 
 Variant CallMethod(TObject* Instance, TClass ClassType, const String& M, TfsMethodHelper* c) {
@@ -37,10 +76,10 @@ Variant CallMethod(TObject* Instance, TClass ClassType, const String& M, TfsMeth
     auto* self = fsInstance<TControl>(Instance, M);
     if (M == "HIDE") self->Hide();
     else if (M == "SHOW") {
-      AskForSurface(self, self->Width(), self->Height());
+      AskForSurface(self, self->Width(), self->Height(), true);
       self->Show();
     } else if (M == "SETBOUNDS") {
-      if (self->Visible()) AskForSurface(self, Int(c, 2), Int(c, 3));
+      AskForSurface(self, Int(c, 2), Int(c, 3), self->Visible());
       self->SetBounds(Int(c, 0), Int(c, 1), Int(c, 2), Int(c, 3));
     }
   } else if (ClassType == TWinControl::StaticClass()) {
@@ -56,10 +95,13 @@ Variant CallMethod(TObject* Instance, TClass ClassType, const String& M, TfsMeth
     if (M == "CLOSE") self->Close();
     else if (M == "HIDE") self->Hide();
     else if (M == "SHOW") {
-      AskForSurface(self, self->Width(), self->Height());
+      AskForSurface(self, self->Width(), self->Height(), true);
       self->Show();
     }
-    else if (M == "SHOWMODAL") return Variant(Integer(self->ShowModal()));
+    else if (M == "SHOWMODAL") {
+      AskForSurface(self, self->Width(), self->Height(), true);
+      return Variant(Integer(self->ShowModal()));
+    }
   } else if (ClassType == TApplication::StaticClass()) {
     auto* self = fsInstance<TApplication>(Instance, M);
     if (M == "MINIMIZE") self->Minimize();
@@ -96,6 +138,10 @@ void ModuleSetProp(TObject* Instance, TClass ClassType, const String& P, const V
       TObject* o = fsVariantToObject(V);
       if (o && !o->InheritsFrom(TWinControl::StaticClass()))
         throw EfsScriptError("Parent: a TWinControl is required, got a " + o->ClassName());
+      // A form taken out of its parent comes up in a window of its own.
+      auto* form = dynamic_cast<TCustomForm*>(Instance);
+      if (form && !o && form->Parent())
+        AskForSurface(form, form->Width(), form->Height(), form->Visible(), form->WindowState() == wsMaximized);
       fsInstance<TControl>(Instance, P)->SetParent(static_cast<TWinControl*>(o));
     }
   } else if (ClassType == TCustomComboBox::StaticClass()) {
@@ -112,6 +158,7 @@ void ModuleSetProp(TObject* Instance, TClass ClassType, const String& P, const V
 }  // namespace
 
 TfsFormsFunctions::TfsFormsFunctions(TfsScript* S) : TfsRTTIModule(S) {
+  fsRegisterPropertyRequest(TCustomForm::StaticClass(), &SurfacePropertyRequest);
   static const struct {
     const char* Name;
     Integer Value;

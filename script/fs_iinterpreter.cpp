@@ -8,6 +8,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "Controls.h"
 #include "Graphics.h"
 #include "Strings.h"
 #include "SysUtils.h"
@@ -150,8 +151,13 @@ void fsPictureCall(const std::function<void()>& Call) {
   if (!scope.Refusal().empty()) throw EfsScriptError(scope.Refusal());
 }
 
+namespace {
+Int64 SurfaceChangesAtStart = 0;
+}
+
 TfsMemoryRun::TfsMemoryRun() {
   if (MemoryRuns++) return;
+  SurfaceChangesAtStart = OwnWindowSurfaceChanges();
   MemoryAtStart = TMemoryMark::Now();
   MemoryBytesUnmeasured.store(0, std::memory_order_relaxed);
   GrantedUnmeasured = 0;
@@ -161,6 +167,16 @@ TfsMemoryRun::TfsMemoryRun() {
 }
 
 TfsMemoryRun::~TfsMemoryRun() { --MemoryRuns; }
+
+void TfsMemoryRun::End() {
+  if (MemoryRuns != 1 || OwnWindowSurfaceChanges() == SurfaceChangesAtStart) return;
+  SurfaceChangesAtStart = OwnWindowSurfaceChanges();
+  MemoryBytesUnmeasured.store(0, std::memory_order_relaxed);
+  GrantedUnmeasured = 0;
+  const Int64 held = MemoryAtStart.HeldSince();
+  HeldAtLastCheck = held;
+  if (held > Bound()) throw EfsScriptError("脚本占用的内存超过 " + BoundText() + ", 脚本运行中止");
+}
 
 // ---------------------------------------------------------------------------
 // Module registry
@@ -349,6 +365,7 @@ void TfsScript::Execute() {
   try {
     try {
       FStatement->Execute();
+      run.End();
     } catch (const std::bad_alloc&) {
       OutOfMemory();
     } catch (const std::length_error&) {
@@ -375,7 +392,9 @@ template <class Call>
 Variant AsHostRun(Call&& C) {
   TfsMemoryRun run;
   try {
-    return C();
+    Variant result = C();
+    run.End();
+    return result;
   } catch (const std::bad_alloc&) {
     OutOfMemory();
   } catch (const std::length_error&) {

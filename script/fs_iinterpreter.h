@@ -117,6 +117,12 @@ class TfsMemoryRun {
   ~TfsMemoryRun();
   TfsMemoryRun(const TfsMemoryRun&) = delete;
   TfsMemoryRun& operator=(const TfsMemoryRun&) = delete;
+  // Called once the run's work is done: the outermost run measures what it
+  // holds when windows of its own were shown or resized while it ran
+  // (OwnWindowSurfaceChanges: their surfaces, which no request may have
+  // weighed, however few passes the run made), and ends with the memory
+  // error when that is over its bound.
+  void End();
 };
 // The "+" of scripts (and the string concatenation operator), with strings
 // kept within fsMaxStringSize.

@@ -1327,6 +1327,7 @@ void TfsCustomEvent::CallHandler(const std::vector<Variant>& Params) {
     FHandler->Params(i)->WriteValue(size_t(i) < Params.size() ? Params[size_t(i)] : Variant::Null());
   try {
     FHandler->ReadValue();
+    run.End();
   } catch (Exception& e) {
     fsLocalizeError(e);
     throw;

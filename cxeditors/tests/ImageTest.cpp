@@ -422,6 +422,75 @@ TEST(PngImage, TiffWithOffsetsOutsideItsDataIsRefused) {
 }
 
 namespace {
+// A 4 x 4 GIF89a of four colours, each row the one above turned by one
+// pixel; its image data (ten bytes of codes) runs from byte 37 to 46.
+String GifBytes() {
+  static const unsigned char bytes[] = {
+      0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x04, 0x00, 0x04, 0x00, 0x81, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00,
+      0xFF, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x2C, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x04, 0x00,
+      0x00, 0x02, 0x0A, 0x44, 0xA8, 0x31, 0xE2, 0x40, 0x8D, 0x08, 0x07, 0x46, 0x05, 0x00, 0x3B};
+  return String(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+
+String BmpBytes(Integer w, Integer h) {
+  TBitmap b(w, h, pf24bit);
+  b.Canvas()->Brush()->SetColor(clTeal);
+  b.Canvas()->FillRect(TRect(0, 0, w, h));
+  return StreamBytes(&b);
+}
+}  // namespace
+
+// Whatever the editors' picture class reads it saves as a value that reads
+// back as the same picture (or refuses to save, with a message): a picture
+// GDI+ read but could not write as PNG was saved as nothing, without a
+// word. Sound pictures of every kind the class reads, and pictures cut
+// short, save as they load, or are not loaded at all.
+TEST(PngImage, WhatLoadsSavesAsAPictureThatLoadsTheSame) {
+  ASSERT_TRUE(IsGdiPlusAvailable());
+  cxImageUnitStartup();
+  const String gif = GifBytes(), jpeg = JpegBytes(48, 32), bmp = BmpBytes(9, 5), png = PngBytes(12, 7),
+               tiff = TiffBytes(5, 3, 0x20, 0x90, 0xE0);
+  const struct {
+    const char* Name;
+    String Data;
+    bool Loads;
+  } cases[] = {
+      {"GIF", gif, true},
+      {"GIF cut inside its image data", gif.substr(0, 41), false},
+      {"GIF without its trailer", gif.substr(0, 48), true},
+      {"JPEG", jpeg, true},
+      {"JPEG cut short", jpeg.substr(0, jpeg.size() * 2 / 3), false},
+      {"bitmap", bmp, true},
+      {"bitmap cut short", bmp.substr(0, bmp.size() - 20), false},
+      {"TIFF", tiff, true},
+      {"TIFF cut short", tiff.substr(0, tiff.size() - 8), false},
+      {"PNG", png, true},
+      {"PNG cut short", png.substr(0, png.size() * 2 / 3), false},
+  };
+  for (const auto& c : cases) {
+    TPicture loaded;
+    cxLoadPicture(&loaded, TdxPNGImage::StaticClass(), Variant(c.Data));
+    auto* picture = dynamic_cast<TdxPNGImage*>(loaded.Graphic());
+    if (c.Loads) ASSERT_TRUE(picture && !picture->Empty()) << c.Name;
+    if (!picture || picture->Empty()) continue;
+    String saved;
+    try {
+      saved = cxSavePicture(&loaded);
+    } catch (const Exception& e) {
+      // Refused at the save, with a message, is sound too.
+      EXPECT_FALSE(e.Message().empty()) << c.Name;
+      continue;
+    }
+    TPicture again;
+    cxLoadPicture(&again, TdxPNGImage::StaticClass(), Variant(saved));
+    auto* read = dynamic_cast<TdxPNGImage*>(again.Graphic());
+    ASSERT_TRUE(read && !read->Empty()) << c.Name << ": saved " << saved.size() << " bytes";
+    EXPECT_TRUE(read->IsSamePicture(picture)) << c.Name;
+  }
+  cxImageUnitShutdown();
+}
+
+namespace {
 // An icon of one w x h 32-bit entry of one colour, with its mask.
 String IconBytes(Integer w, Integer h, uint32_t argb) {
   String img = Le32s(40) + Le32s(uint32_t(w)) + Le32s(uint32_t(h * 2)) + Le16s(1) + Le16s(32) + String(24, '\0');

@@ -107,7 +107,8 @@ Int64 SteadyNanoseconds() {
 // The figures a measure walks the heap and the address space for.
 TMemoryMark Walk() {
   TMemoryMark m;
-  m.HeapInUse = HeapMemoryInUse();
+  m.HeapTaken = HeapTakenInAll();
+  m.HeapInUse = HeapMemoryInUse() - m.HeapTaken;
   m.Outside = MemoryOutsideTheHeap();
   m.Tracked = TrackedTotal();
   m.Outside -= m.Tracked;
@@ -157,8 +158,9 @@ TMemoryMark TMemoryMark::Now() {
                           std::abs(ProcessMemoryInUse() - tLast.Figures.Process) <= kMarkSlack
                       ? tLast.Figures
                       : Measure();
-  // Pixels taken from now on are the run's.
+  // Pixels and heap blocks taken from now on are the run's.
   m.Born = MarksMade.fetch_add(1, std::memory_order_relaxed) + 1;
+  HeapEpochBegins(m.Born);
   return m;
 }
 
@@ -169,18 +171,23 @@ Int64 TMemoryMark::HeldAt(const TMemoryMark& now) {
   // down to it, so that what the run builds afterwards counts in full.
   // Heap an earlier run freed and the run reuses counts as what the heap
   // hands out, whether its pages stayed in memory or the system took them
-  // back meanwhile. That cannot tell what the run took before such a free
-  // from what it freed: pixels (most of what a run holds outside the heap)
-  // and window surfaces are told apart by when they were taken instead, so
-  // a run that takes bitmaps, frees an earlier run's and takes more is
-  // charged every one of its own.
+  // back meanwhile. Moving the mark down cannot tell what the run took
+  // before such a free from what it freed: the heap's C++ blocks, pixels
+  // (most of what a run holds outside the heap) and window surfaces are
+  // told apart by when they were taken instead, so a run that builds,
+  // frees an earlier run's memory and builds more is charged all it built.
   if (now.HeapInUse < HeapInUse) HeapInUse = now.HeapInUse;
   if (now.Outside < Outside) Outside = now.Outside;
+  Int64 taken = HeapTakenSince(Born);
+  if (taken < 0) {
+    if (now.HeapTaken < HeapTaken) HeapTaken = now.HeapTaken;
+    taken = now.HeapTaken - HeapTaken;
+  }
   Int64 surfaces = 0;
   for (const TSurface& s : now.Surfaces)
     if (std::none_of(Surfaces.begin(), Surfaces.end(), [&](const TSurface& o) { return o.Id == s.Id; }))
       surfaces += s.Bytes;
-  return now.HeapInUse - HeapInUse + now.Outside - Outside + TrackedSince(Born) + surfaces;
+  return taken + now.HeapInUse - HeapInUse + now.Outside - Outside + TrackedSince(Born) + surfaces;
 }
 
 Int64 TMemoryMark::HeldSince() { return HeldAt(Measure()); }

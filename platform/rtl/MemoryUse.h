@@ -18,6 +18,18 @@ Int64 ProcessMemoryInUse();
 // free memory the heap keeps for later.
 Int64 HeapMemoryInUse();
 
+// The heap the program's C++ code takes (operator new, HeapEpochs.cpp),
+// known by the epoch each block was taken in: every memory mark begins an
+// epoch (TMemoryMark::Now). HeapTakenSince gives the bytes still held of
+// the blocks taken in Epoch and later ones, -1 when Epoch is too old to be
+// told apart from those before it (some hundreds of marks ago);
+// HeapTakenInAll those of every epoch. Both add up a few hundred counters.
+// What the C library's own callers take (SQLite, zlib, libjpeg) is the
+// rest of HeapMemoryInUse.
+void HeapEpochBegins(Int64 Epoch);
+Int64 HeapTakenSince(Int64 Epoch);
+Int64 HeapTakenInAll();
+
 // The bytes the process has committed outside its heap: pictures' pixels,
 // the system's own objects and heaps. Walks the address space: some
 // hundreds of microseconds, a millisecond or more in a process of many
@@ -48,12 +60,15 @@ class TTrackedMemory {
   Int64 FBorn = 0;   // the marks' count when it was taken
 };
 
-// The memory a run holds, measured from a mark taken when it began: what
-// the heap handed out since and did not take back, what the process
+// The memory a run holds, measured from a mark taken when it began: the
+// blocks of the heap taken since and still held, what the process
 // committed outside its heap meanwhile, the pixels the run took and still
 // holds (TTrackedMemory) and the window surfaces made since and still
 // there. Memory an earlier run freed and the heap kept counts when the run
-// takes it again, though the process does not grow.
+// takes it again, though the process does not grow. What the run took of
+// the heap through C++ code counts while it lasts, whatever older blocks
+// it frees; the rest of the heap (the C library's own callers) is weighed
+// as a whole, as below.
 //
 // A measure walks the heap's free pieces (microseconds in a tidy heap,
 // hundreds of milliseconds in one that keeps hundreds of thousands of
@@ -63,7 +78,8 @@ class TTrackedMemory {
 // next comes once the work since paid 32 times for it (MeasurePaidFor),
 // and checks that come sooner use the last measure's figures.
 struct TMemoryMark {
-  Int64 HeapInUse = 0;  // HeapMemoryInUse (moved down as below)
+  Int64 HeapInUse = 0;  // HeapMemoryInUse less HeapTakenInAll (moved down as below)
+  Int64 HeapTaken = 0;  // HeapTakenInAll (moved down as below, where Born is too old to tell)
   Int64 Outside = 0;    // MemoryOutsideTheHeap less the pixels tracked (moved down as below)
   Int64 Tracked = 0;    // the pixels tracked (TTrackedMemory) then
   Int64 Process = 0;    // ProcessMemoryInUse
@@ -79,11 +95,11 @@ struct TMemoryMark {
   // figures.
   static TMemoryMark Now();
   // Measures: what was taken since this mark and is still held, at least
-  // 0. Less held than at the mark (in the heap, outside it) moves the mark
-  // down to it (memory older than the run that the run freed is not the
-  // run's room); pixels and surfaces are known by when they were taken,
-  // so what the run took of them counts while it lasts, whatever older
-  // ones it frees.
+  // 0. Less held than at the mark (in the C library's share of the heap,
+  // outside it) moves the mark down to it (memory older than the run that
+  // the run freed is not the run's room); the heap's C++ blocks, pixels
+  // and surfaces are known by when they were taken, so what the run took
+  // of them counts while it lasts, whatever older ones it frees.
   Int64 HeldSince();
   // The same from the last measure's figures, measuring nothing.
   Int64 HeldAtLastMeasure();

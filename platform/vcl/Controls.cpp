@@ -1,4 +1,6 @@
 #include "Controls.h"
+
+#include <atomic>
 #include <algorithm>
 #include <mutex>
 #include <unordered_map>
@@ -2074,8 +2076,16 @@ void TWinControl::UpdateBounds() {
   }
 }
 
+namespace {
+std::atomic<Int64> GOwnWindowSurfaceChanges{0};
+}  // namespace
+
+Int64 OwnWindowSurfaceChanges() { return GOwnWindowSurfaceChanges.load(std::memory_order_relaxed); }
+
 void TWinControl::WMWindowPosChanged(TMessage& Message) {
   auto* wp = reinterpret_cast<WINDOWPOS*>(Message.LParam);
+  if (!Parent() && wp && (!(wp->flags & SWP_NOSIZE) || (wp->flags & SWP_SHOWWINDOW)))
+    GOwnWindowSurfaceChanges.fetch_add(1, std::memory_order_relaxed);
   bool framechanged = wp && (wp->flags & SWP_FRAMECHANGED);
   if (!(wp && (wp->flags & SWP_NOSIZE) && (wp->flags & SWP_NOMOVE) && !framechanged)) UpdateBounds();
   DefaultHandler(Message);

@@ -956,6 +956,11 @@ LRESULT PassChar(const TMessage& Message, const std::function<LRESULT(WPARAM)>& 
 TCustomForm* GetParentForm(TControl* Control, bool TopForm = true);
 // As GetParentForm; EInvalidOperation "Control '%s' has no parent form" when none.
 TCustomForm* ValidParentForm(TControl* Control, bool TopForm = true);
+// How many times a control's window of its own (one inside no other) has
+// been shown or resized in this process: each may have made or grown the
+// surface the window is drawn into. Script runs measure their memory when
+// this changed while they ran.
+Int64 OwnWindowSurfaceChanges();
 TControl* GetCaptureControl();
 void SetCaptureControl(TControl* Control);
 void CancelDrag();

@@ -27,8 +27,8 @@ void TJPEGImage::FreeBitmap() {
   FBitmap.reset();
   FRowsBelow = 0;
   FLastRow.reset();
-  FSmall = TDecoded();
-  FSmallDenominator = 0;
+  for (TDrawnScale& d : FDrawn) d = TDrawnScale();
+  FLastDrawn = -1;
   FDecodeError.clear();
 }
 
@@ -100,14 +100,14 @@ void TJPEGImage::SaveToStream(TStream* stream) {
 void TJPEGImage::DIBNeeded() {
   if (FBitmap || FData.empty()) return;
   TDecoded d;
-  if (FSmall.Bitmap && FSmallDenominator == kScaleDenominators[FScale]) {
-    // The last draw decoded the whole picture: that becomes the bitmap.
-    d = std::move(FSmall);
-    FSmall = TDecoded();
-    FSmallDenominator = 0;
+  if (FDrawn[FScale].Decoded.Bitmap) {
+    // A draw decoded the whole picture: that becomes the bitmap.
+    d = std::move(FDrawn[FScale].Decoded);
   } else {
     Decode(kScaleDenominators[FScale], d);
   }
+  // The bitmap serves every draw from now on.
+  for (TDrawnScale& drawn : FDrawn) drawn.Decoded = TDecoded();
   FBitmap = std::move(d.Bitmap);
   FRowsBelow = d.RowsBelow;
   FLastRow = std::move(d.LastRow);
@@ -246,19 +246,31 @@ const TJPEGImage::TDecoded* TJPEGImage::Drawn(Integer Width, Integer Height) {
     wanted = d;
   }
   // The whole picture, once asked for (its pixels read or changed), serves
-  // every draw. Otherwise one decoding is kept, the one the last draw
-  // needed: the picture drawn again at that scale is not decoded again,
-  // and a larger decoding (a print or a zoom at full size) is let go once
-  // the picture is drawn smaller again, rather than held beside it.
+  // every draw. Otherwise what the last draw at each scale decoded is kept
+  // for the next draw at that scale, as far as the sizes stay in use: when
+  // the picture is drawn at another scale, a larger decoding that served
+  // one run of draws only (a print or a zoom at full size, once) is let go
+  // rather than held beside the smaller one; one the picture came back to
+  // (a preview and its print, a page at 200% and its thumbnail, in turn)
+  // is kept, so that every turn does not decode it again. Smaller ones
+  // take a quarter of the next larger at most: all of them together hold
+  // a third more than the largest.
   if (FBitmap) return nullptr;
-  if (FSmall.Bitmap && FSmallDenominator == wanted) return &FSmall;
-  FSmall = TDecoded();
-  FSmallDenominator = 0;
-  TDecoded decoded;
-  Decode(wanted, decoded);
-  FSmall = std::move(decoded);
-  FSmallDenominator = wanted;
-  return &FSmall;
+  int scale = 0;
+  while (kScaleDenominators[scale] != wanted) ++scale;
+  if (scale != FLastDrawn) {
+    for (int larger = 0; larger < scale; ++larger)
+      if (FDrawn[larger].Runs < 2) FDrawn[larger].Decoded = TDecoded();
+    ++FDrawn[scale].Runs;
+    FLastDrawn = scale;
+  }
+  TDecoded& kept = FDrawn[scale].Decoded;
+  if (!kept.Bitmap) {
+    TDecoded decoded;
+    Decode(wanted, decoded);
+    kept = std::move(decoded);
+  }
+  return &kept;
 }
 
 void TJPEGImage::DrawNeeded(Integer Width, Integer Height) { Drawn(Width, Height); }

@@ -101,10 +101,16 @@ class TJPEGImage : public TGraphic {
   std::unique_ptr<TBitmap> FBitmap;
   Integer FRowsBelow = 0;
   std::unique_ptr<TBitmap> FLastRow;
-  // The picture decoded smaller than FScale asks for, for drawing, at
-  // 1/FSmallDenominator of the data's size (0: none kept).
-  TDecoded FSmall;
-  int FSmallDenominator = 0;
+  // The picture decoded for drawing, at each of libjpeg's scales (1/1,
+  // 1/2, 1/4 and 1/8 of the data's size; no Bitmap: none kept), with the
+  // count of the runs of draws that used it, and the scale of the last
+  // draw (-1: none since the data came).
+  struct TDrawnScale {
+    TDecoded Decoded;
+    int Runs = 0;
+  };
+  TDrawnScale FDrawn[4];
+  int FLastDrawn = -1;
   std::string FDecodeError;   // why the data could not be decoded
   Integer FWidth = 0, FHeight = 0;   // of the data at full size
   TJPEGQualityRange FQuality = 90;

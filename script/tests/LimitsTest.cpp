@@ -339,33 +339,40 @@ TEST(ScriptLimits, StraightStatementsAreMeasured) {
 // a run that frees a list of 150 MB an earlier run built and kept, then
 // builds texts of its own, ends once those hold its bound of 64 MB, as it
 // would without the list. Its own texts, freed again within it, count no
-// more once freed.
+// more once freed. What it built before the free counts as well: a run
+// that built 40 texts, then freed the older list, went on to 104.
 TEST(ScriptLimits, WhatARunFreesOfEarlierMemoryIsNoRoomForIt) {
   FreedMemoryKept keep;
-  ClassesRun earlier;
-  ASSERT_TRUE(earlier.Run("var L: TStringList; i: Integer;\nbegin\n  L := TStringList.Create;\n"
-                          "  for i := 1 to 150 do L.Add(Format('%1000000d', [i]))\nend."))
-      << earlier.Error();
-  MemoryBound bound(int64_t(64) << 20);
-  const char* text =
+  const char* texts[] = {
       "var L: TStringList; i: Integer;\nbegin\n  Old.Free; L := TStringList.Create;\n"
       "  for i := 1 to 40 do L.Add(Format('%1000000d', [i])); L.Clear;\n"
-      "  for i := 1 to 120 do L.Add(Format('%1000000d', [i]))\nend.";
-  ClassesRun r;
-  r.Script->AddVariable("Old", "TStringList", earlier.Get("L"));
-  ASSERT_TRUE(r.Compile(text)) << r.Error();
-  try {
-    r.Script->Execute();
-    ADD_FAILURE() << "no error";
-  } catch (const EfsScriptError& e) {
-    EXPECT_NE(e.Message().find("64 MB"), String::npos) << e.Message();
+      "  for i := 1 to 120 do L.Add(Format('%1000000d', [i]))\nend.",
+      "var L: TStringList; i: Integer;\nbegin\n  L := TStringList.Create;\n"
+      "  for i := 1 to 40 do L.Add(Format('%1000000d', [i])); Old.Free;\n"
+      "  for i := 1 to 120 do L.Add(Format('%1000000d', [i]))\nend.",
+  };
+  for (const char* text : texts) {
+    ClassesRun earlier;
+    ASSERT_TRUE(earlier.Run("var L: TStringList; i: Integer;\nbegin\n  L := TStringList.Create;\n"
+                            "  for i := 1 to 150 do L.Add(Format('%1000000d', [i]))\nend."))
+        << earlier.Error();
+    MemoryBound bound(int64_t(64) << 20);
+    ClassesRun r;
+    r.Script->AddVariable("Old", "TStringList", earlier.Get("L"));
+    ASSERT_TRUE(r.Compile(text)) << r.Error();
+    try {
+      r.Script->Execute();
+      ADD_FAILURE() << "no error: " << text;
+    } catch (const EfsScriptError& e) {
+      EXPECT_NE(e.Message().find("64 MB"), String::npos) << e.Message();
+    }
+    auto* list = dynamic_cast<TStringList*>(fsVariantToObject(r.Get("L")));
+    ASSERT_TRUE(list);
+    // 64 MB hold 64 texts of a million bytes.
+    EXPECT_GE(list->Count(), 50) << text;
+    EXPECT_LE(list->Count(), 70) << text;
+    delete list;
   }
-  auto* list = dynamic_cast<TStringList*>(fsVariantToObject(r.Get("L")));
-  ASSERT_TRUE(list);
-  // 64 MB hold 64 texts of a million bytes.
-  EXPECT_GE(list->Count(), 50);
-  EXPECT_LE(list->Count(), 70);
-  delete list;
 }
 
 // A run that builds a list of 2.2 million lines and frees it, then makes
@@ -474,9 +481,13 @@ TEST(ScriptLimits, WhatARunTookBeforeFreeingOlderMemoryStillCounts) {
 // with the process (some 4 MB for a form of 1200 x 900), which neither the
 // heap nor the process's committed memory holds: a run that shows form
 // after form ends once their surfaces hold its bound of 32 MB (about 7),
-// where 60 shown forms went on to hold 444 MB under a bound of 256 MB.
-// The forms of an earlier run, still shown, are not the run's; two forms
-// are shown. (Few forms: one shown takes seconds to leave a bare display.)
+// whichever way it shows or grows them (forms shown through Visible, or
+// grown once shown, held 1.5 GB under a bound of 256 MB, and a loop of
+// fewer passes than a measure comes after ended well). A way no request
+// weighs (a routine of the host's that shows the form) is measured before
+// the run ends: nine forms end the run once they are shown. The forms of an earlier run,
+// still shown, are not the run's; two forms are shown. (Few forms: one
+// shown takes seconds to leave a bare display.)
 TEST(ScriptLimits, ShownFormsCountTheirWindowSurfaces) {
   TList kept;
   struct TFreeAll {
@@ -486,27 +497,50 @@ TEST(ScriptLimits, ShownFormsCountTheirWindowSurfaces) {
       List.Clear();
     }
   } freeAll{kept};
-  auto text = [](int Forms) {
+  auto text = [](int Forms, const String& Show) {
     return "var F: TForm; i, n: Integer;\nbegin\n  for i := 1 to " + IntToStr(Forms) +
-           " do begin\n    F := TForm.Create(nil); Kept.Add(F); F.SetBounds(0, 0, 1200, 900); F.Show; n := i\n  end\nend.";
+           " do begin\n    F := TForm.Create(nil); Kept.Add(F); " + Show + "; n := i\n  end\nend.";
+  };
+  const String shows[] = {
+      "F.SetBounds(0, 0, 1200, 900); F.Show",
+      "F.SetBounds(0, 0, 1200, 900); F.Visible := True",
+      "F.Visible := True; F.Width := 1200; F.Height := 900",
+      "F.Visible := True; F.ClientWidth := 1200; F.ClientHeight := 900",
+      "F.WindowState := wsMaximized; F.Visible := True",
+      "ShowWide(F)",
   };
   MemoryBound bound(int64_t(32) << 20);
-  for (int round = 0; round < 2; ++round) {
-    FormsRun r;
-    r.Script->AddObject("Kept", &kept);
-    ASSERT_TRUE(r.Compile(text(40))) << r.Error();
-    try {
-      r.Script->Execute();
-      ADD_FAILURE() << "no error";
-    } catch (const EfsScriptError& e) {
-      EXPECT_NE(e.Message().find("32 MB"), String::npos) << e.Message();
+  for (const String& show : shows) {
+    const bool weighed = show.find("ShowWide") == String::npos;
+    // Twice: the forms of the first run are still shown in the second.
+    for (int round = 0; round < (&show == &shows[0] ? 2 : 1); ++round) {
+      FormsRun r;
+      r.Script->AddObject("Kept", &kept);
+      r.Script->AddMethodOldStyle("procedure ShowWide(F: TForm)", [](TObject*, TClass, const String&, Variant& Params) {
+        auto* form = static_cast<TForm*>(fsVariantToObject(Params.GetElement(0)));
+        form->SetBounds(0, 0, 1200, 900);
+        form->Show();
+        return Variant();
+      });
+      ASSERT_TRUE(r.Compile(text(weighed ? 40 : 9, show))) << r.Error();
+      try {
+        r.Script->Execute();
+        ADD_FAILURE() << "no error: " << show;
+      } catch (const EfsScriptError& e) {
+        EXPECT_NE(e.Message().find("32 MB"), String::npos) << show << ": " << e.Message();
+      }
+      if (weighed) {
+        EXPECT_GE(r.Get("n").AsInteger(), 4) << show << ", round " << round;
+        EXPECT_LE(r.Get("n").AsInteger(), 9) << show << ", round " << round;
+      } else {
+        EXPECT_EQ(r.Get("n").AsInteger(), 9) << show;
+      }
     }
-    EXPECT_GE(r.Get("n").AsInteger(), 4) << "round " << round;
-    EXPECT_LE(r.Get("n").AsInteger(), 9) << "round " << round;
+    TFreeAll{kept};
   }
   FormsRun ok;
   ok.Script->AddObject("Kept", &kept);
-  ASSERT_TRUE(ok.Run(text(2))) << ok.Error();
+  ASSERT_TRUE(ok.Run(text(2, shows[2]))) << ok.Error();
   EXPECT_EQ(ok.Get("n").AsInteger(), 2);
 }
 

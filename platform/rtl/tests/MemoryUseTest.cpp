@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "MemoryUse.h"
@@ -111,4 +112,37 @@ TEST(MemoryMark, AShortfallOfOneMeasureIsNotCarriedIntoTheMark) {
   const Int64 held = mark.HeldSince();
   EXPECT_GE(held, 88 * kMB);
   EXPECT_LE(held, 112 * kMB);
+}
+
+// What a run took of the heap counts while it holds it, whatever older
+// memory it frees meanwhile: a run that built 64 MB of texts, then freed
+// the 96 MB an earlier run kept, was charged nothing for its own (the mark
+// moved down to what was left), and could build as much again. Texts are
+// made inside the C++ library (its own allocation of a string's block)
+// and by new[] here alike; what the run frees of its own counts no more.
+TEST(MemoryMark, WhatARunTookBeforeFreeingOlderHeapStillCounts) {
+  FreedMemoryKept keep;
+  auto texts = [](Int64 Bytes) {
+    std::vector<std::string> t;
+    for (Int64 i = 0; i < Bytes / kMB; ++i) t.emplace_back(size_t(kMB), char('a' + i % 26));
+    return t;
+  };
+  std::vector<std::string> earlier = texts(96 * kMB);
+  TMemoryMark mark = TMemoryMark::Now();
+  std::vector<std::string> own = texts(48 * kMB);
+  std::vector<std::unique_ptr<char[]>> arrays;
+  for (int i = 0; i < 16; ++i) {
+    arrays.emplace_back(new char[size_t(kMB)]);
+    std::memset(arrays.back().get(), 0x5A, size_t(kMB));
+  }
+  earlier.clear();
+  earlier.shrink_to_fit();
+  Int64 held = mark.HeldSince();
+  EXPECT_GE(held, 60 * kMB) << held / kMB << " MB";
+  EXPECT_LE(held, 72 * kMB) << held / kMB << " MB";
+  own.clear();
+  own.shrink_to_fit();
+  held = mark.HeldSince();
+  EXPECT_GE(held, 12 * kMB) << held / kMB << " MB";
+  EXPECT_LE(held, 20 * kMB) << held / kMB << " MB";
 }

@@ -364,6 +364,32 @@ TEST(Jpeg, DrawsKeepOnlyTheDecodingTheLastSizeNeeds) {
   EXPECT_EQ(Px(full, 1000, 1000), COLORREF(jpeg.Bitmap()->Canvas()->Pixels(1000, 1000)) & 0xFFFFFF);
 }
 
+// A picture drawn at two sizes in turn (a preview and its print, a page at
+// 200% and its thumbnail) decodes each scale until the picture comes back
+// to it, then draws both from what it kept: it decoded again at every
+// switch. Three sizes in turn keep theirs alike.
+TEST(Jpeg, SizesDrawnInTurnKeepTheirDecodings) {
+  const std::vector<uint8_t> photo = PhotoJpeg(2048, 1536);
+  ASSERT_FALSE(photo.empty());
+  // Widths drawn, and the rows each decodes: 945 at 1/2 (768 rows), 302 at
+  // 1/4 (384), 60 at 1/8 (192).
+  const struct {
+    std::vector<Integer> Widths;
+    int64_t Rows;
+  } cases[] = {{{945, 302}, 768 + 384 + 768}, {{302, 945}, 384 + 768 + 768}, {{945, 302, 60}, 768 + 384 + 192 + 768 + 384}};
+  for (const auto& c : cases) {
+    TJPEGImage jpeg;
+    jpeg.LoadFromData(photo.data(), photo.size());
+    const int64_t before = jpegcodec::OutputRowsMade();
+    for (int turn = 0; turn < 6; ++turn)
+      for (Integer w : c.Widths) {
+        TBitmap target(w, w * 3 / 4, pf24bit);
+        target.Canvas()->StretchDraw(TRect(0, 0, w, w * 3 / 4), &jpeg);
+      }
+    EXPECT_EQ(jpegcodec::OutputRowsMade() - before, c.Rows) << c.Widths.size() << " sizes from " << c.Widths[0];
+  }
+}
+
 TEST(Jpeg, BadDataGivesAnErrorNotACrash) {
   TJPEGImage jpg;
   const uint8_t junk[] = {0xFF, 0xD8, 0xFF, 0xE0, 1, 2, 3};
