@@ -27,6 +27,16 @@ start_logged_in() {
   wait_for "login dialog gone" gone "用户登录"
   wait_for "idle program" quiet
 }
+# 导航: 销售管理 clicked once the main window is laid out; waited for until
+# the sales window is laid out and idle. Leaves `main`, the main window.
+open_sales_management() {
+  main=$(visible "Tovani订单管理软件 - ")
+  wait_for "the main window laid out and idle" settled "$main"
+  at "$main" 266 76; xdotool click 1              # 导航: 销售管理
+  wait_for "the sales window" shown "Tovani订单管理软件 - \[销售管理\]"
+  away
+  wait_for "the sales window laid out and idle" settled "$main"
+}
 # 系统 → 更改密码 from the keyboard, waited for until it has the keyboard.
 open_password_dialog() {
   xdotool key alt+s

@@ -32,12 +32,7 @@ for no, name, price in (("P001", "样品", 12.5), ("P002", "配件", 20)):
                (no, name, price))
 db.commit()
 PY
-main=$(visible "Tovani订单管理软件 - ")
-wait_for "the main window laid out and idle" settled "$main"
-at "$main" 266 76; xdotool click 1              # 导航: 销售管理
-wait_for "the sales window" shown "Tovani订单管理软件 - \[销售管理\]"
-away
-wait_for "the sales window laid out and idle" settled "$main"
+open_sales_management
 
 # The keys of TEXT, one word of xdotool key each.
 keys_of() { echo "$1" | sed 's/./& /g; s/+/plus/g'; }

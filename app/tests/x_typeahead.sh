@@ -15,9 +15,9 @@ program=${1:?usage: x_typeahead.sh PROGRAM [STARTS]}
 starts=${2:-3}
 source "$ROOT/app/tests/x_program.sh" x-typeahead
 cp "$program" "$folder/program.exe.so"
+source "$ROOT/app/tests/x_dialogs.sh"
 
 gone_process() { ! kill -0 "$pid" 2>/dev/null; }
-gone() { [ -z "$(visible "$1")" ]; }
 start_program() {
   xdotool mousemove 5 5
   ( cd "$folder" && exec wine "$folder/program.exe.so" >"$(program_log "start-$start")" 2>&1 ) &
@@ -54,12 +54,7 @@ db = sqlite3.connect(sys.argv[1], timeout=30)
 db.execute("insert into Customers (C_NO, C_Name) values ('C001', '客户甲')")
 db.commit()
 PY
-main=$(visible "Tovani订单管理软件 - ")
-wait_for "the main window laid out and idle" settled "$main"
-at "$main" 266 76; xdotool click 1              # 导航: 销售管理
-wait_for "the sales window" shown "Tovani订单管理软件 - \[销售管理\]"
-away
-wait_for "the sales window laid out and idle" settled "$main"
+open_sales_management
 at "$main" 64 39; xdotool click 1               # 添加
 wait_for "the order editor" shown "^销售单$"
 editor=$(visible "^销售单$")

@@ -33,12 +33,7 @@ db.execute("insert into Customers (C_NO, C_Name) values ('C001', '客户甲')")
 db.execute("insert into Products (CLS_ID, P_NO, P_Name, P_Price, P_Enabled) values (0, 'P001', '样品', 12.5, 1)")
 db.commit()
 PY
-main=$(visible "Tovani订单管理软件 - ")
-wait_for "the main window laid out and idle" settled "$main"
-at "$main" 266 76; xdotool click 1              # 导航: 销售管理
-wait_for "the sales window" shown "Tovani订单管理软件 - \[销售管理\]"
-away
-wait_for "the sales window laid out and idle" settled "$main"
+open_sales_management
 at "$main" 64 39; xdotool click 1               # 添加
 wait_for "the order editor" shown "^销售单$"
 xdotool mousemove 5 5
