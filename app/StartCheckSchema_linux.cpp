@@ -717,7 +717,7 @@ const std::vector<String>& SqliteFunctionNames() {
 
 }  // namespace
 
-void CheckExistingFile(const String& path, const String& shownName) {
+String CheckExistingFile(const String& path, const String& shownName) {
   sqlite3* db = nullptr;
   sqlite3_stmt* st = nullptr;
   auto fail = [&](const String& why, const char* advice) {
@@ -1148,6 +1148,7 @@ void CheckExistingFile(const String& path, const String& shownName) {
     }
   }
   sqlite3_close(db);
+  return String();
 }
 
 }  // namespace startcheck
