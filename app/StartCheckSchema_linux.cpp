@@ -60,6 +60,18 @@ bool BlobAffinity(const String& declared) {
   return d.empty() || d.find("BLOB") != String::npos;
 }
 
+// Whether SQLite turns a text stored in a column declared `declared` into a
+// number where it reads as one (INTEGER, REAL or NUMERIC affinity): every
+// type but those with no type of their own and the texts'.
+bool NumericAffinity(const String& declared) {
+  String d = declared;
+  for (char& c : d) c = char(std::toupper(static_cast<unsigned char>(c)));
+  if (d.find("INT") != String::npos) return true;
+  for (const char* text : {"CHAR", "CLOB", "TEXT"})
+    if (d.find(text) != String::npos) return false;
+  return !BlobAffinity(declared);
+}
+
 // The collating sequences every SQLite connection has: those the
 // program's own tables may compare by (the program's comparison of texts,
 // "jet", is its connection's only, not another reader's).
@@ -767,7 +779,8 @@ String NumbersNotice(sqlite3* db, const std::vector<TableColumns>& present, cons
     for (const TableColumns& p : present)
       if (p.Kind == "table" && same(p.Name, want.Name)) have = &p;
     if (!have) continue;
-    std::vector<String> keys, columns;
+    std::vector<String> keys;
+    std::vector<std::pair<String, bool>> columns;   // with whether SQLite reads its texts as numbers
     for (const ColumnInfo& c : want.Columns) {
       if (c.KeyPosition > 0) keys.push_back(c.Name);
       // (A key the file numbers itself holds nothing else.)
@@ -776,7 +789,7 @@ String NumbersNotice(sqlite3* db, const std::vector<TableColumns>& present, cons
       const TFieldType type = TypeFromDecl(c.Declared, false, size);
       if (type != ftFloat && FamilyOf(c.Declared) != ColumnFamily::Integer) continue;
       for (const ColumnInfo& h : have->Columns)
-        if (same(h.Name, c.Name) && !h.Generated) columns.push_back(c.Name);
+        if (same(h.Name, c.Name) && !h.Generated) columns.push_back({c.Name, NumericAffinity(h.Declared)});
     }
     if (columns.empty()) continue;
     // The records by their key; by their row number where the table has
@@ -792,13 +805,16 @@ String NumbersNotice(sqlite3* db, const std::vector<TableColumns>& present, cons
       by.push_back(rowNumber);
     }
     // No number to SQLite: a text or binary data (they sort after every
-    // number) that the column's numeric reading does not turn into one (a
-    // column of INTEGER, REAL or NUMERIC affinity keeps none that it
-    // could; one of another type keeps every text).
+    // number) that the column's numeric reading does not turn into one. A
+    // column of INTEGER, REAL or NUMERIC affinity keeps no text that it
+    // could read so; one of another type keeps every text as it is, and a
+    // comparison with a number reads it as SQLite reads a number.
     String select, where;
     for (const String& k : by) select += (select.empty() ? "" : ", ") + (k == rowNumber ? k : quoted(k));
-    for (const String& c : columns) {
-      const String noNumber = "(" + quoted(c) + " >= '' AND NOT " + quoted(c) + " = CAST(" + quoted(c) + " AS NUMERIC))";
+    for (const auto& [c, numeric] : columns) {
+      const String noNumber = "(" + quoted(c) + " >= ''" +
+                              (numeric ? String() : " AND NOT " + quoted(c) + " = CAST(" + quoted(c) + " AS NUMERIC)") +
+                              ")";
       select += ", " + quoted(c) + ", " + noNumber;
       where += (where.empty() ? "" : " OR ") + noNumber;
     }
@@ -821,8 +837,8 @@ String NumbersNotice(sqlite3* db, const std::vector<TableColumns>& present, cons
         if (!sqlite3_column_int(st, at + 1)) continue;
         if (named.size() >= kNamed) more = true;
         else
-          named.push_back("数据表 " + want.Name + " 中" + record + " 的记录的 " + columns[c] + "（" + shown(st, at) +
-                          "）");
+          named.push_back("数据表 " + want.Name + " 中" + record + " 的记录的 " + columns[c].first + "（" +
+                          shown(st, at) + "）");
       }
     }
     sqlite3_finalize(st);
