@@ -52,7 +52,12 @@ const std::vector<String>& OperationNames();
 // cannot be created. Messages name the file as `shownName` (the program's
 // Windows name for it), or as `unixPath` when that is empty, and say what
 // the user can do.
-bool EnsureDatabaseFile(const String& unixPath, const String& shownName = String());
+//
+// `notice`, where given, gets what the check has to say of an existing
+// file that it passes all the same (values of the program's columns of
+// numbers that are no number: CheckExistingFile), for the program to show
+// once it has started; empty where there is nothing to say.
+bool EnsureDatabaseFile(const String& unixPath, const String& shownName = String(), String* notice = nullptr);
 
 // The start check's words for an SQLite result code met opening, rolling
 // back or reading the database file (`systemErrno`: the error number of

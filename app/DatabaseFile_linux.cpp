@@ -300,7 +300,8 @@ void InsertRequiredRows(NewFile& f, const String& target) {
 
 }  // namespace
 
-bool EnsureDatabaseFile(const String& unixPath, const String& shownName) {
+bool EnsureDatabaseFile(const String& unixPath, const String& shownName, String* notice) {
+  if (notice) notice->clear();
   const String& shown = shownName.empty() ? unixPath : shownName;
   if (unixPath.empty()) Fail(shown, "没有文件名");
   // A zero-length file (left by a crash or a full disk) holds nothing: it is
@@ -317,7 +318,8 @@ bool EnsureDatabaseFile(const String& unixPath, const String& shownName) {
       RefuseCompanionsOfOtherKinds(unixPath, shown);
       RefuseForeignJournal(unixPath, shown);
       RefuseForeignLog(unixPath, shown, KeepsWriteAheadLog(unixPath) ? TFileKind::WriteAhead : TFileKind::Rollback);
-      CheckExistingFile(unixPath, shown);
+      const String said = CheckExistingFile(unixPath, shown);
+      if (notice) *notice = said;
       return false;
     }
     empty = true;

@@ -37,6 +37,9 @@ extern "C" int wmain(int, char16_t**) {
     };
     if (login->ShowModal() == mrLoginOk) {
       MainForm->ShowCurrentUser();
+      // What the start check found that the program works with all the
+      // same is said once, over the main window.
+      if (!DataForm->StartNotice.empty()) MsgInfo(MainForm->Handle(), DataForm->StartNotice);
     } else {
       Application->SetShowMainForm(false);
       Application->Terminate();

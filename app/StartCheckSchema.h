@@ -110,6 +110,12 @@ bool KeepsWriteAheadLog(const String& path);
 // itself writes nothing. A record whose column that is not stored would
 // ask more than the record's allowance to compute is not computed here:
 // the program's read of that column names the record (TRecordGuard).
-void CheckExistingFile(const String& path, const String& shownName);
+//
+// A value of the program's columns of numbers that SQLite reads as no
+// number (a tool's '2x' for a customer id, binary data) is no reason to
+// refuse the file: the answer is a notice that names the first such
+// values by their records and counts the records, for the program to show
+// once it has started; empty where there are none.
+String CheckExistingFile(const String& path, const String& shownName);
 
 }  // namespace startcheck

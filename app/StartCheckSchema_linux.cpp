@@ -6,6 +6,7 @@
 #include "ConstraintTrial.h"
 #include "JetSQL.h"
 #include "StartCheckAdvice.h"
+#include "Utf8.h"
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,6 +58,18 @@ bool BlobAffinity(const String& declared) {
   for (const char* other : {"INT", "CHAR", "CLOB", "TEXT"})
     if (d.find(other) != String::npos) return false;
   return d.empty() || d.find("BLOB") != String::npos;
+}
+
+// Whether SQLite turns a text stored in a column declared `declared` into a
+// number where it reads as one (INTEGER, REAL or NUMERIC affinity): every
+// type but those with no type of their own and the texts'.
+bool NumericAffinity(const String& declared) {
+  String d = declared;
+  for (char& c : d) c = char(std::toupper(static_cast<unsigned char>(c)));
+  if (d.find("INT") != String::npos) return true;
+  for (const char* text : {"CHAR", "CLOB", "TEXT"})
+    if (d.find(text) != String::npos) return false;
+  return !BlobAffinity(declared);
 }
 
 // The collating sequences every SQLite connection has: those the
@@ -717,7 +730,133 @@ const std::vector<String>& SqliteFunctionNames() {
 
 }  // namespace
 
-void CheckExistingFile(const String& path, const String& shownName) {
+namespace {
+
+// The values of the program's columns of numbers (ids, counters,
+// quantities, weights: not amounts of money, which have a reading of their
+// own) that SQLite reads as no number: binary data, and texts that its
+// numeric reading of the column's type leaves texts ('2x', '', not ' 12 ').
+// Read in one pass a table (an index over the column serves where SQLite
+// can use one: texts and binary data sort after every number). The notice
+// names the first of them by their records and counts the records; empty
+// where there are none. The program reads such a value as its leading
+// number in some places and finds no record by it in others.
+String NumbersNotice(sqlite3* db, const std::vector<TableColumns>& present, const String& shownName) {
+  auto same = [](const String& a, const String& b) { return sqlite3_stricmp(a.c_str(), b.c_str()) == 0; };
+  auto quoted = [](const String& name) {
+    String q = "\"";
+    for (char c : name) q += c == '"' ? String("\"\"") : String(1, c);
+    return q + "\"";
+  };
+  // A value as the notice shows it: a number as SQLite writes it, a text
+  // in quotes and shortened, its bytes that are no text by their codes.
+  auto shown = [](sqlite3_stmt* st, int column) {
+    switch (sqlite3_column_type(st, column)) {
+      case SQLITE_NULL: return String("空值");
+      case SQLITE_BLOB: return String("二进制数据");
+      case SQLITE_TEXT: break;
+      default: return String(reinterpret_cast<const char*>(sqlite3_column_text(st, column)));
+    }
+    const String text(reinterpret_cast<const char*>(sqlite3_column_text(st, column)),
+                      std::min<size_t>(size_t(sqlite3_column_bytes(st, column)), 200));
+    String escaped;
+    for (char c : Utf8Escaped(text)) {
+      if (static_cast<unsigned char>(c) >= 0x20) {
+        escaped += c;
+        continue;
+      }
+      static const char hex[] = "0123456789ABCDEF";
+      escaped += String("\\x") + hex[(c >> 4) & 15] + hex[c & 15];
+    }
+    return "\"" + Shown(escaped, 20) + "\"";
+  };
+  const size_t kNamed = 10;
+  std::vector<String> named;
+  int64_t records = 0;
+  bool more = false;   // values not named
+  for (const TableColumns& want : ProgramTables()) {
+    const TableColumns* have = nullptr;
+    for (const TableColumns& p : present)
+      if (p.Kind == "table" && same(p.Name, want.Name)) have = &p;
+    if (!have) continue;
+    std::vector<String> keys;
+    std::vector<std::pair<String, bool>> columns;   // with whether SQLite reads its texts as numbers
+    for (const ColumnInfo& c : want.Columns) {
+      if (c.KeyPosition > 0) keys.push_back(c.Name);
+      // (A key the file numbers itself holds nothing else.)
+      if (c.KeyPosition > 0 && same(c.Declared, "INTEGER")) continue;
+      Integer size = 0;
+      const TFieldType type = TypeFromDecl(c.Declared, false, size);
+      if (type != ftFloat && FamilyOf(c.Declared) != ColumnFamily::Integer) continue;
+      for (const ColumnInfo& h : have->Columns)
+        if (same(h.Name, c.Name) && !h.Generated) columns.push_back({c.Name, NumericAffinity(h.Declared)});
+    }
+    if (columns.empty()) continue;
+    // The records by their key; by their row number where the table has
+    // none (under a name no column of the file's takes).
+    std::vector<String> by = keys;
+    String rowNumber;
+    if (keys.empty() && !have->WithoutRowid) {
+      for (const char* name : {"rowid", "_rowid_", "oid"})
+        if (rowNumber.empty() && std::none_of(have->Columns.begin(), have->Columns.end(),
+                                               [&](const ColumnInfo& h) { return same(h.Name, name); }))
+          rowNumber = name;
+      if (rowNumber.empty()) continue;
+      by.push_back(rowNumber);
+    }
+    // No number to SQLite: a text or binary data (they sort after every
+    // number) that the column's numeric reading does not turn into one. A
+    // column of INTEGER, REAL or NUMERIC affinity keeps no text that it
+    // could read so; one of another type keeps every text as it is, and a
+    // comparison with a number reads it as SQLite reads a number.
+    String select, where;
+    for (const String& k : by) select += (select.empty() ? "" : ", ") + (k == rowNumber ? k : quoted(k));
+    for (const auto& [c, numeric] : columns) {
+      const String noNumber = "(" + quoted(c) + " >= ''" +
+                              (numeric ? String() : " AND NOT " + quoted(c) + " = CAST(" + quoted(c) + " AS NUMERIC)") +
+                              ")";
+      select += ", " + quoted(c) + ", " + noNumber;
+      where += (where.empty() ? "" : " OR ") + noNumber;
+    }
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, ("SELECT " + select + " FROM " + quoted(have->Name) + " WHERE " + where).c_str(), -1,
+                           &st, nullptr) != SQLITE_OK)
+      continue;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      ++records;
+      if (named.size() >= kNamed) {
+        more = true;
+        continue;
+      }
+      String record;
+      for (size_t k = 0; k < by.size(); ++k)
+        record += by[k] == rowNumber ? "行号为 " + shown(st, int(k))
+                                     : (record.empty() ? " " : "、") + by[k] + " 为 " + shown(st, int(k));
+      for (size_t c = 0; c < columns.size(); ++c) {
+        const int at = int(by.size() + 2 * c);
+        if (!sqlite3_column_int(st, at + 1)) continue;
+        if (named.size() >= kNamed) more = true;
+        else
+          named.push_back("数据表 " + want.Name + " 中" + record + " 的记录的 " + columns[c].first + "（" +
+                          shown(st, at) + "）");
+      }
+    }
+    sqlite3_finalize(st);
+  }
+  if (records == 0) return String();
+  String list;
+  for (const String& n : named) list += (list.empty() ? "" : "；\n") + n;
+  return "数据库文件 " + shownName + " 中有 " + std::to_string(records) +
+         " 条记录的数字字段保存的不是数字（是数据库工具写入的文本或二进制数据）：\n" + list +
+         (more ? String("；\n……") : String()) +
+         "。\n\n本程序照常使用这个文件，但读这些值时有的地方取它开头的数字（如 \"2x\" 读作 2，没有数字时读作 0），"
+         "有的地方按它找不到记录：这样的单据可能不出现在单据列表和统计中，它的明细也可能不出现在单据中。"
+         "请用数据库工具把这些值改为正确的数字。";
+}
+
+}  // namespace
+
+String CheckExistingFile(const String& path, const String& shownName) {
   sqlite3* db = nullptr;
   sqlite3_stmt* st = nullptr;
   auto fail = [&](const String& why, const char* advice) {
@@ -1147,7 +1286,12 @@ void CheckExistingFile(const String& path, const String& shownName) {
       }
     }
   }
+  // (The values are read as the file stores them: nothing is computed, and
+  // the bound stops nothing of a sound file's.)
+  readingBudget.Restart(1000000000 + fileSize * 60);
+  const String notice = NumbersNotice(db, present, shownName);
   sqlite3_close(db);
+  return notice;
 }
 
 }  // namespace startcheck

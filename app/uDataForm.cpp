@@ -187,7 +187,7 @@ void TDataForm::connBeforeConnect(TObject* Sender) {
   String file = AppPath + "data.mdb";
   // A program folder without its database gets a new one with the
   // required rows; an existing file is used as it stands.
-  EnsureDatabaseFile(ToUnixPath(file), file);
+  EnsureDatabaseFile(ToUnixPath(file), file, &StartNotice);
   static_cast<TADOConnection*>(Sender)->SetConnectionString(Format(
       "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%s;Persist Security Info=False;"
       "Jet OLEDB:Database Password=6140397",

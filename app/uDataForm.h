@@ -53,6 +53,10 @@ class TDataForm : public TDataModule {
 
   // The program's folder with a trailing separator (set before connecting).
   String AppPath;
+  // What the start check said of data.mdb that does not keep the program
+  // from using it (values of its columns of numbers that are no number),
+  // for the program to show once the user has logged in; empty: nothing.
+  String StartNotice;
 
   void connBeforeConnect(TObject* Sender);
   void DataModuleCreate(TObject* Sender);

@@ -5,9 +5,11 @@
 // and reads every page (quick_check, which computes the typed column for
 // each order), under its bound of processor time and memory (the computed
 // column's work is costed from its rule: no order can ask more than its
-// allowance, so no order is costed one by one). Next to it, in turn in the
+// allowance, so no order is costed one by one), then reads the program's
+// columns of numbers for values that are no number. Next to it, in turn in the
 // same run, the anchor: plain sqlite3 doing the same reads without a bound
-// (the schema, quick_check). The counters
+// (the schema, quick_check, the values of the program's columns of numbers
+// that are no number, read as the check reads them). The counters
 // print ours / anchor ("ratio" by processor time, "ratio_wall" by the wall
 // clock); the bound's share of the check is the ratio less one.
 //
@@ -18,6 +20,7 @@
 //   wine build/bench/startcheck_bench.exe.so
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -97,6 +100,25 @@ Took RunAnchor(long long& orders) {
            [&](sqlite3_stmt*) { ++columns; });
     }
     each("PRAGMA quick_check(1)", [&](sqlite3_stmt*) {});
+    // The values of the program's columns of numbers that are no number,
+    // one pass a table.
+    const char* const numbers[][2] = {
+        {"OP", "OP_ID"}, {"Keys", "AutoID"}, {"Classes", "CLS_ParentID, CLS_ImageIndex"},
+        {"Products", "CLS_ID, P_GWeight, P_NWeight"}, {"ProductCosts", "P_ID, COS_ID"}, {"ProductPictures", "P_ID"},
+        {"PriceList", "PL_ID, C_ID"}, {"PriceList_d", "PL_ID, P_ID"}, {"Orders", "O_ID, C_ID, U_ID"},
+        {"Orders_d", "O_ID, P_ID, OD_Qty, P_GWeight, P_NWeight"}};
+    long long noNumbers = 0;
+    for (const auto& [table, list] : numbers) {
+      std::string where, columns = list;
+      for (size_t at = 0; at < columns.size();) {
+        const size_t end = std::min(columns.find(", ", at), columns.size());
+        const std::string c = columns.substr(at, end - at);
+        where += (where.empty() ? "" : " OR ") + c + " >= ''";   // (texts and binary data: INT and DOUBLE columns)
+        at = end + 2;
+      }
+      each("SELECT rowid, " + columns + " FROM " + table + " WHERE " + where, [&](sqlite3_stmt*) { ++noNumbers; });
+    }
+    benchmark::DoNotOptimize(double(noNumbers));
     each("SELECT max(rowid) FROM Orders", [&](sqlite3_stmt* st) { orders = sqlite3_column_int64(st, 0); });
     benchmark::DoNotOptimize(double(columns));
     sqlite3_close(db);

@@ -21,6 +21,7 @@
 #include "StoredDefinition.h"
 #include "ToolChangedSchema.h"
 #include "TempDir.h"
+#include "Utf8.h"
 #include "WorkClock_linux.h"
 #include "gtest.h"
 
@@ -1591,4 +1592,101 @@ TEST(DatabaseFile, NextAutoIDGoesPastTheIdsInUse) {
       EXPECT_NE(m.find(said), std::string::npos) << m;
     EXPECT_EQ(m.find("2147483648"), std::string::npos) << m;
   }
+}
+
+// The start check's notice for a file it passes ("" when it has none).
+std::string StartNotice(const std::string& file) {
+  String notice = "(not set)";
+  try {
+    EXPECT_FALSE(EnsureDatabaseFile(file, String(), &notice));
+  } catch (const EDatabaseError& e) {
+    ADD_FAILURE() << "refused: " << e.Message();
+  }
+  return notice;
+}
+
+// A value that a database tool wrote into one of the program's columns of
+// numbers (ids, quantities, weights, counters) and that SQLite reads as no
+// number, by its own rules for the column's declared type, keeps no window
+// from the file: the file opens, and the start check's notice names each
+// such value by its table, its record (by key, or by row number where the
+// table has no key) and its column, the value shortened, binary data and
+// bytes that are no text said in words. Numbers kept as text by a column
+// of another type, amounts of money (which read texts of their own),
+// flags, texts and a tool's own columns are not named.
+TEST(DatabaseFile, ValuesOfNumberColumnsThatAreNoNumberAreNamedAndTheFileStillOpens) {
+  const std::string order =
+      "insert into Orders (O_ID, O_NO, C_ID, U_ID) values (7, '202501010001', 1, 1);"
+      "insert into Orders_d (O_ID, P_ID, OD_Price, OD_Qty) values (7, 1, 2.5, 2), (7, 1, 2.5, 5);";
+  // Columns of numbers with a type SQLite gives no numeric affinity (the
+  // program reads SHORT as a whole number).
+  const std::string classes = "drop table Classes; create table Classes (CLS_ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                              "CLS_Name TEXT(50), CLS_ParentID SHORT TEXT DEFAULT 0, CLS_ImageIndex SHORT BLOB DEFAULT 1);";
+  struct Case {
+    std::string Sql;
+    std::vector<std::string> Named;   // empty: no notice
+  };
+  const Case cases[] = {
+      {order, {}},
+      {order + "update Orders set C_ID = '2x'; update Orders_d set OD_Qty = '3abc' where rowid = 2",
+       {"2 条记录", "数据表 Orders 中 O_ID 为 7 的记录的 C_ID（\"2x\"）",
+        "数据表 Orders_d 中行号为 2 的记录的 OD_Qty（\"3abc\"）", "数据库工具"}},
+      {order + "update Orders_d set P_ID = '' where rowid = 1; update Orders_d set P_GWeight = x'00ff' where rowid = 1;"
+               "update Keys set AutoID = 'x' where TableName = 'PriceList'",
+       {"2 条记录", "行号为 1 的记录的 P_ID（\"\"）", "行号为 1 的记录的 P_GWeight（二进制数据）",
+        "数据表 Keys 中 TableName 为 \"PriceList\" 的记录的 AutoID（\"x\"）"}},
+      // A long value is shortened; bytes that are no UTF-8 are written as
+      // their codes; a key that is no number either is named as it stands.
+      {order + "update Orders set U_ID = '件" + std::string(300, 'x') + "';"
+               "update Orders_d set O_ID = cast(x'35ff78' as text) where rowid = 1;"
+               "insert into OP (OP_ID, OP_Name) values ('1a', '查看')",
+       {"3 条记录", "O_ID 为 7 的记录的 U_ID（\"件" + std::string(19, 'x') + "……\"）", "行号为 1 的记录的 O_ID（\"5\\xFFx\"）",
+        "数据表 OP 中 OP_ID 为 \"1a\" 的记录的 OP_ID（\"1a\"）"}},
+      {classes + "insert into Classes (CLS_Name, CLS_ParentID, CLS_ImageIndex) values "
+                 "('a', ' 12 ', '1e3'), ('b', '0', 3), ('c', '5kg', 'abc')",
+       {"1 条记录", "数据表 Classes 中 CLS_ID 为 3 的记录的 CLS_ParentID（\"5kg\"）",
+        "CLS_ID 为 3 的记录的 CLS_ImageIndex（\"abc\"）"}},
+      {order + "update Orders_d set OD_Price = '12abc', OD_JE = x'01', P_NO = 'x' where rowid = 1;"
+               "update Orders set O_Enabled = 'yes', O_OrderDate = 'x';"
+               "alter table Orders add column Extra INT; update Orders set Extra = 'x'",
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    TempDir dir;
+    const std::string db = dir.File("data.mdb");
+    ASSERT_TRUE(EnsureDatabaseFile(db));
+    ASSERT_EQ(Exec(db, c.Sql), SQLITE_OK);
+    const std::string notice = StartNotice(db);
+    if (c.Named.empty()) {
+      EXPECT_EQ(notice, "");
+      continue;
+    }
+    EXPECT_NE(notice.find(db), std::string::npos) << notice;
+    for (const std::string& n : c.Named) EXPECT_NE(notice.find(n), std::string::npos) << n << "\n" << notice;
+    EXPECT_TRUE(Utf8IsValid(notice)) << notice;
+    EXPECT_EQ(notice.find(std::string(30, 'x')), std::string::npos) << notice;
+  }
+}
+
+// Many such records: the notice names the first ten and counts them all,
+// and stays short.
+TEST(DatabaseFile, ManyValuesOfNumberColumnsThatAreNoNumberAreCounted) {
+  TempDir dir;
+  const std::string db = dir.File("data.mdb");
+  ASSERT_TRUE(EnsureDatabaseFile(db));
+  ASSERT_EQ(Exec(db, "insert into Orders (O_ID, O_NO, C_ID) values (1, '202501010001', 1);"
+                     "with recursive n(i) as (select 1 union all select i + 1 from n where i < 50000) "
+                     "insert into Orders_d (O_ID, P_ID, OD_Qty, P_NWeight) select 1, i, 'q' || i, 'w' from n"),
+            SQLITE_OK);
+  const std::string notice = StartNotice(db);
+  EXPECT_NE(notice.find("50000 条记录"), std::string::npos) << notice;
+  for (int row = 1; row <= 5; ++row)
+    EXPECT_NE(notice.find("行号为 " + std::to_string(row) + " 的记录的 OD_Qty（\"q" + std::to_string(row) + "\"）"),
+              std::string::npos)
+        << notice;
+  EXPECT_NE(notice.find("行号为 5 的记录的 P_NWeight（\"w\"）"), std::string::npos) << notice;
+  EXPECT_EQ(notice.find("行号为 6 的"), std::string::npos) << notice;
+  EXPECT_NE(notice.find("……"), std::string::npos) << notice;
+  EXPECT_LT(notice.size(), 2000u) << notice;
 }

@@ -150,3 +150,31 @@ TEST_F(ToolChangedFile, TheProgramWritesAndReadsThroughTheRulesItKeepsAnyway) {
             "1:26 2:52");
   EXPECT_EQ(Scalar("select O_JE from Orders"), "78");
 }
+
+// Values a tool wrote into the program's columns of numbers that are no
+// number (an order's customer '2x', a line's quantity '3abc'): the data
+// module starts on the file and keeps the start check's notice, naming
+// both records, for the program to show after the login; the program
+// reads and writes the file as before. A file of numbers only has no
+// notice.
+TEST_F(AppFixture, NumbersThatAreNoNumberAreNoticedAndTheFileIsUsed) {
+  EXPECT_EQ(DataForm->StartNotice, "");
+  delete DataForm;
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(Dir.File("data.mdb").c_str(), &db), SQLITE_OK);
+  const int rc = sqlite3_exec(db,
+                              "insert into Orders (O_ID, O_NO, C_ID, U_ID) values (7, '202501010001', '2x', 1);"
+                              "insert into Orders_d (O_ID, P_ID, OD_Qty) values (7, 1, 2), (7, 1, '3abc')",
+                              nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  ASSERT_EQ(rc, SQLITE_OK);
+  DataForm = TDataModule::Create<TDataForm>(nullptr);
+  ASSERT_TRUE(DataForm->conn->Connected());
+  const String notice = DataForm->StartNotice;
+  for (const char* named : {"数据表 Orders 中 O_ID 为 7 的记录的 C_ID（\"2x\"）",
+                            "数据表 Orders_d 中行号为 2 的记录的 OD_Qty（\"3abc\"）", "数据库工具"})
+    EXPECT_NE(notice.find(named), String::npos) << named << "\n" << notice;
+  LogIn("管理员");
+  Exec("update Orders set C_ID = 2 where O_ID = 7");
+  EXPECT_EQ(Scalar("select count(*) from Orders_d where O_ID = 7"), "2");
+}
