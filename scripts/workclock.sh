@@ -56,6 +56,12 @@ work_clock_server() {
 # of processor time on a busy machine, and every test slot and every wait
 # of a test looks every few seconds.
 work_clock_tree() {   # work_clock_tree PID...
+  work_clock_tree_of "$@"
+  echo "$WORK_CLOCK_FOUND"
+}
+# The same, left in WORK_CLOCK_FOUND (a command substitution is a process
+# of its own, and the clock looks every few seconds).
+work_clock_tree_of() {   # work_clock_tree_of PID...
   local p list=("$@") seen=" " children
   local -a kids
   while [ ${#list[@]} -gt 0 ]; do
@@ -71,7 +77,7 @@ work_clock_tree() {   # work_clock_tree PID...
       list+=("${kids[@]}")
     done
   done
-  echo "$seen"
+  WORK_CLOCK_FOUND=$seen
 }
 work_clock_tick() {   # work_clock_tick PID...
   local now=${EPOCHREALTIME//[.,]/} p run delay most=0 step prev
@@ -82,7 +88,8 @@ work_clock_tick() {   # work_clock_tick PID...
       WORK_CLOCK_SERVER=$(work_clock_server)
       WORK_CLOCK_SERVER_OF="${WINEPREFIX:-}|${TMPDIR:-}"
     fi
-    WORK_CLOCK_TREE=$(work_clock_tree "$@" $WORK_CLOCK_SERVER)
+    work_clock_tree_of "$@" $WORK_CLOCK_SERVER
+    WORK_CLOCK_TREE=$WORK_CLOCK_FOUND
     WORK_CLOCK_TREE_AT=$now
   fi
   # The process that waited longest for a processor since the last tick

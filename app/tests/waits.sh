@@ -76,11 +76,13 @@ wait_for() {   # wait_for WHAT CONDITION...
 # no layout in progress). On a loaded machine a program starved of
 # processor time is still runnable: it is not taken for idle. (Asked with
 # the pointer away from the program: see away.)
+# (Left in CPU: a command substitution is a process of its own.)
 cpu() {
   local line f
+  CPU=""
   read -r line 2>/dev/null <"/proc/$pid/stat" || return 0
   read -r -a f <<<"${line##*) }"
-  echo $((f[11] + f[12]))
+  CPU=$((f[11] + f[12]))
 }
 resting() {
   local t line
@@ -94,9 +96,11 @@ resting() {
 quiet() {
   local a b
   resting || return 1
-  a=$(cpu)
+  cpu
+  a=$CPU
   work_clock_pause 0.3
-  b=$(cpu)
+  cpu
+  b=$CPU
   [ -n "$a" ] && [ "$a" = "$b" ] && resting
 }
 # The pointer away from the program's windows, in the screen's far corner,
