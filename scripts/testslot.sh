@@ -58,7 +58,7 @@ bound_command() {   # bound_command PID OUTPUT
   work_clock_start
   work_clock_tick "$1"
   while kill -0 "$1" 2>/dev/null; do
-    sleep 2
+    work_clock_pause 2
     work_clock_tick "$1"
     [ "$WORK_CLOCK_MS" -ge $((${TOVANI_TEST_BOUND:-1200} * 1000)) ] || continue
     {
@@ -146,9 +146,12 @@ if [ "${1:-}" = "--each" ]; then
   done
   exit $rc
 fi
+# (A test waiting for a slot looks every half second: each look tries the
+# lock of every slot.)
 while :; do
   for env in "$slots"/*.env; do
-    n=$(basename "$env" .env)
+    n=${env##*/}
+    n=${n%.env}
     exec 8>"$slots/$n.lock"
     if flock -n 8; then
       use_slot "$n"
@@ -172,5 +175,5 @@ while :; do
     fi
     exec 8>&-
   done
-  sleep 0.2
+  work_clock_pause 0.5
 done

@@ -23,14 +23,18 @@ WORK_CLOCK_AT=""
 WORK_CLOCK_TREE=""
 WORK_CLOCK_TREE_AT=0
 WORK_CLOCK_SERVER=""
+WORK_CLOCK_SERVER_OF=""
 
+# (The wineserver found is kept from one start to the next while it runs
+# and the prefix is the same: a test's waits start the clock hundreds of
+# times, and looking for the server among every process of the machine
+# each time was most of what the waits cost.)
 work_clock_start() {
   WORK_CLOCK_MS=0
   WORK_STARVED_MS=0
   WORK_CLOCK_DELAY=()
   WORK_CLOCK_AT=""
   WORK_CLOCK_TREE_AT=0
-  WORK_CLOCK_SERVER=""
 }
 # The wineserver of WINEPREFIX: it works in a folder named after the
 # prefix's device and inode, under TMPDIR.
@@ -39,7 +43,7 @@ work_clock_server() {
   local dev ino p cwd
   read -r dev ino < <(stat -Lc '%d %i' "$WINEPREFIX" 2>/dev/null) || return 0
   local suffix
-  suffix=$(printf '/server-%x-%x' "$dev" "$ino")
+  printf -v suffix '/server-%x-%x' "$dev" "$ino"
   for p in $(pgrep -x 'wineserver(64)?' 2>/dev/null); do
     cwd=$(readlink "/proc/$p/cwd" 2>/dev/null)
     case "$cwd" in "${TMPDIR:-/tmp}"/*"$suffix") echo "$p"; return 0 ;; esac
@@ -52,6 +56,12 @@ work_clock_server() {
 # of processor time on a busy machine, and every test slot and every wait
 # of a test looks every few seconds.
 work_clock_tree() {   # work_clock_tree PID...
+  work_clock_tree_of "$@"
+  echo "$WORK_CLOCK_FOUND"
+}
+# The same, left in WORK_CLOCK_FOUND (a command substitution is a process
+# of its own, and the clock looks every few seconds).
+work_clock_tree_of() {   # work_clock_tree_of PID...
   local p list=("$@") seen=" " children
   local -a kids
   while [ ${#list[@]} -gt 0 ]; do
@@ -67,14 +77,19 @@ work_clock_tree() {   # work_clock_tree PID...
       list+=("${kids[@]}")
     done
   done
-  echo "$seen"
+  WORK_CLOCK_FOUND=$seen
 }
 work_clock_tick() {   # work_clock_tick PID...
   local now=${EPOCHREALTIME//[.,]/} p run delay most=0 step prev
   now=$((now / 1000))
   if [ $((now - WORK_CLOCK_TREE_AT)) -ge 3000 ]; then
-    [ -n "$WORK_CLOCK_SERVER" ] && [ -d "/proc/$WORK_CLOCK_SERVER" ] || WORK_CLOCK_SERVER=$(work_clock_server)
-    WORK_CLOCK_TREE=$(work_clock_tree "$@" $WORK_CLOCK_SERVER)
+    if [ -z "$WORK_CLOCK_SERVER" ] || [ ! -d "/proc/$WORK_CLOCK_SERVER" ] ||
+       [ "$WORK_CLOCK_SERVER_OF" != "${WINEPREFIX:-}|${TMPDIR:-}" ]; then
+      WORK_CLOCK_SERVER=$(work_clock_server)
+      WORK_CLOCK_SERVER_OF="${WINEPREFIX:-}|${TMPDIR:-}"
+    fi
+    work_clock_tree_of "$@" $WORK_CLOCK_SERVER
+    WORK_CLOCK_TREE=$WORK_CLOCK_FOUND
     WORK_CLOCK_TREE_AT=$now
   fi
   # The process that waited longest for a processor since the last tick
@@ -104,4 +119,11 @@ work_clock_tick() {   # work_clock_tick PID...
     WORK_STARVED_MS=$((WORK_STARVED_MS + most))
   fi
   WORK_CLOCK_AT=$now
+}
+# A pause of some seconds (work_clock_pause SECONDS) without starting a
+# process: sleep is a program, and the waits and the test slots pause
+# between looks many times a second.
+work_clock_pause() {
+  [ -n "${WORK_CLOCK_PAUSE_FD:-}" ] || exec {WORK_CLOCK_PAUSE_FD}<> <(:)
+  read -r -t "$1" -u "$WORK_CLOCK_PAUSE_FD" _ || true
 }

@@ -112,11 +112,16 @@ void WatchTheProgram(TWorkClock& clock);
 // are seconds of the work clock (WorkClock_linux.h): the time the program,
 // its wineserver, its display and this test spent waiting for a processor
 // is left out, so that a loaded machine makes a step slow, not failed.
+// It looks often at first (most states come within a few hundredths of a
+// second of the step) and every twentieth of a second once the wait has
+// lasted: each look asks the program's windows and watches its processes,
+// and a program starting on a loaded machine is waited for for seconds.
 template <class Ready>
 bool WaitFor(Ready ready, int seconds = 120) {
   TWorkClock clock;
   WatchTheProgram(clock);
-  return WaitWorking(clock, seconds, ready, [] { Sleep(15); });
+  int looks = 0;
+  return WaitWorking(clock, seconds, ready, [&looks] { Sleep(++looks <= 40 ? 15 : 50); });
 }
 
 // The cursor where a mouse move sent to it has put it (the system takes

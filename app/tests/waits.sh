@@ -16,9 +16,14 @@ pid=${pid:-}
 # on every processor makes a step slow, not failed, while a program that
 # is stuck, or busy without reaching the state, ends the wait as on a
 # quiet machine. A condition may say in SEEN what it found instead, for
-# the failure. WAIT_PAUSE seconds (default 0.1) lie between two looks: 0
-# for a state to be acted on the moment it comes (a title a fast typist
-# types at as soon as it shows).
+# the failure. WAIT_PAUSE seconds lie between two looks: 0 for a state to
+# be acted on the moment it comes (a title a fast typist types at as soon
+# as it shows). By default a tenth of a second in a wait's first two
+# seconds, a quarter up to its tenth, then half a second: a look (a search
+# of the screen's windows) costs the display server and the shell more
+# than the program's own steps, and the long waits (a program starting on
+# a loaded machine) would otherwise take more processor time than what
+# they wait for.
 WAIT_BOUND=${WAIT_BOUND:-120}
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/workclock.sh"
 waits_tick() {
@@ -54,7 +59,15 @@ wait_for() {   # wait_for WHAT CONDITION...
       [ "$WORK_CLOCK_MS" -lt $((WAIT_BOUND * 1000)) ] ||
         fail "no $what within $WAIT_BOUND s${SEEN:+ ($SEEN)}$(starved_note)"
     fi
-    [ "${WAIT_PAUSE:-0.1}" = 0 ] || sleep "${WAIT_PAUSE:-0.1}"
+    if [ -n "${WAIT_PAUSE:-}" ]; then
+      [ "$WAIT_PAUSE" = 0 ] || work_clock_pause "$WAIT_PAUSE"
+    elif [ $((SECONDS - began)) -lt 2 ]; then
+      work_clock_pause 0.1
+    elif [ $((SECONDS - began)) -lt 10 ]; then
+      work_clock_pause 0.25
+    else
+      work_clock_pause 0.5
+    fi
   done
 }
 # The program in $pid has done what it was given: none of its threads is
@@ -63,7 +76,14 @@ wait_for() {   # wait_for WHAT CONDITION...
 # no layout in progress). On a loaded machine a program starved of
 # processor time is still runnable: it is not taken for idle. (Asked with
 # the pointer away from the program: see away.)
-cpu() { awk '{print $14 + $15}' "/proc/$pid/stat" 2>/dev/null; }
+# (Left in CPU: a command substitution is a process of its own.)
+cpu() {
+  local line f
+  CPU=""
+  read -r line 2>/dev/null <"/proc/$pid/stat" || return 0
+  read -r -a f <<<"${line##*) }"
+  CPU=$((f[11] + f[12]))
+}
 resting() {
   local t line
   for t in /proc/"$pid"/task/*/stat; do
@@ -76,9 +96,11 @@ resting() {
 quiet() {
   local a b
   resting || return 1
-  a=$(cpu)
-  sleep 0.3
-  b=$(cpu)
+  cpu
+  a=$CPU
+  work_clock_pause 0.3
+  cpu
+  b=$CPU
   [ -n "$a" ] && [ "$a" = "$b" ] && resting
 }
 # The pointer away from the program's windows, in the screen's far corner,
