@@ -11,7 +11,7 @@
 # "redefinition of '{anonymous}::Name'" in a unity_N_cxx.cxx file names the
 # source to rename the clashing name in, or to add here.
 option(TOVANI_UNITY_BUILD "Compile sources in batches (unity build)" ON)
-set(TOVANI_UNITY_BATCH 8)
+set(TOVANI_UNITY_BATCH 24)
 
 # The editor library's headers and the grid's and the report's declare
 # enumerations with values of the same names (vaTop, cbsNone). In the
@@ -42,6 +42,7 @@ set(TOVANI_UNITY_SKIP
   platform/classes/tests/StreamingTest.cpp
   platform/db/Fields.cpp
   platform/rtl/SysUtils.cpp
+  platform/vcl/ImgList.cpp
   platform/vcl/tests/ThemesTest.cpp
   report/frxClassMemo.cpp
   report/frxClassPages.cpp

@@ -30,7 +30,7 @@ const TcxResourceString cxSEditDateDescription{"DateEdit|Represents an edit cont
 
 Variant DateVariant(TDateTime D) { return VarFromDateTime(D); }
 
-bool IsSoftNull(const Variant& V) { return VarIsNull(V) || VarIsEmpty(V); }
+bool IsDateEditSoftNull(const Variant& V) { return VarIsNull(V) || VarIsEmpty(V); }
 
 // The time fraction of a date as a positive number of days.
 TDateTime DayTime(TDateTime D) { return std::fabs(D - std::trunc(D)); }
@@ -65,7 +65,7 @@ class TcxFilterDateEditHelper : public TcxFilterDropDownEditHelper {
   }
 };
 
-Integer GUnitCounter = 0;
+Integer GDateEditUnitCounter = 0;
 }  // namespace
 TOVANI_IMPLEMENT_CLASS(TcxFilterDateEditHelper, TcxFilterDropDownEditHelper)
 
@@ -352,7 +352,7 @@ void TcxCustomDateEditProperties::KeepCentury(String& AText, TDateTime ADate) {
 
 void TcxCustomDateEditProperties::PrepareDisplayValue(const Variant& AEditValue, Variant& ADisplayValue,
                                                       bool AEditFocused) {
-  if (IsSoftNull(AEditValue) || cxIsNullDateValue(AEditValue)) {
+  if (IsDateEditSoftNull(AEditValue) || cxIsNullDateValue(AEditValue)) {
     ADisplayValue = Variant(EmptyDisplayText(AEditFocused));
     return;
   }
@@ -360,7 +360,7 @@ void TcxCustomDateEditProperties::PrepareDisplayValue(const Variant& AEditValue,
   if (VarIsStr(AEditValue)) {
     Variant V;
     TextToDate(VarToStr(AEditValue), V);
-    if (IsSoftNull(V) || cxIsNullDateValue(V)) throw EConvertError(cxLoadResourceText(cxSEditDateConvertError));
+    if (IsDateEditSoftNull(V) || cxIsNullDateValue(V)) throw EConvertError(cxLoadResourceText(cxSEditDateConvertError));
     D = V.AsDouble();
   } else if (VarIsType(AEditValue, varDate) || VarIsNumeric(AEditValue)) {
     D = AEditValue.AsDouble();
@@ -378,10 +378,10 @@ void TcxCustomDateEditProperties::PrepareDisplayValue(const Variant& AEditValue,
 bool TcxCustomDateEditProperties::AcceptsEditValue(Variant& AEditValue, bool) {
   try {
     if (!VarIsStr(AEditValue))
-      return IsSoftNull(AEditValue) || VarIsType(AEditValue, varDate) || VarIsNumeric(AEditValue);
+      return IsDateEditSoftNull(AEditValue) || VarIsType(AEditValue, varDate) || VarIsNumeric(AEditValue);
     Variant V;
     TextToDate(VarToStr(AEditValue), V);
-    return !IsSoftNull(V) && !cxIsNullDateValue(V);
+    return !IsDateEditSoftNull(V) && !cxIsNullDateValue(V);
   } catch (const Exception&) {
     return false;
   }
@@ -450,7 +450,7 @@ void TcxCustomDateEditProperties::CheckDisplayValue(Variant& ADisplayValue, Stri
       // Null and the remembered time goes with it. Keeping that time on
       // day zero would store 1899-12-30 for a cleared order date.
       if (Edit) {
-        const bool WasNull = IsSoftNull(Edit->EditValue());
+        const bool WasNull = IsDateEditSoftNull(Edit->EditValue());
         Edit->SetRememberedTime(0);
         Edit->SetEditValueQuiet(Variant::Null());
         if (!WasNull) Edit->NotifyEditValueChanged();
@@ -604,13 +604,13 @@ void TcxCustomDateEdit::CreateCalendar() {
 TDateTime TcxCustomDateEdit::TextToDateValue(const String& AText) {
   Variant V;
   DisplayToEditValue(Variant(AText), V, Focused());
-  if (IsSoftNull(V)) return NullDate;
+  if (IsDateEditSoftNull(V)) return NullDate;
   return V.AsDouble();
 }
 
 TDateTime TcxCustomDateEdit::GetDateValue() {
   const Variant& V = EditValue();
-  if (IsSoftNull(V)) return NullDate;
+  if (IsDateEditSoftNull(V)) return NullDate;
   if (VarIsType(V, varDate) || VarIsNumeric(V)) return V.AsDouble();
   if (VarIsStr(V)) return TextToDateValue(VarToStr(V));
   return NullDate;
@@ -652,7 +652,7 @@ void TcxCustomDateEdit::InternalSetEditValue(const Variant& Value, bool AValidat
 void TcxCustomDateEdit::DisplayToEditValue(const Variant& ADisplayValue, Variant& AEditValue, bool) {
   TcxCustomDateEditProperties* P = ActiveProperties();
   P->TextToDate(VarToStr(ADisplayValue), AEditValue);
-  if (!IsSoftNull(AEditValue) && !cxIsNullDateValue(AEditValue) && P->Kind() == ckDate && P->SaveTime())
+  if (!IsDateEditSoftNull(AEditValue) && !cxIsNullDateValue(AEditValue) && P->Kind() == ckDate && P->SaveTime())
     AEditValue = DateVariant(WithTime(AEditValue.AsDouble(), FRememberedTime));
 }
 
@@ -819,8 +819,8 @@ void TcxCustomDateEdit::HandleCalendarDateChosen(TObject*) {
 // Start-up
 
 void cxCalendarUnitStartup() {
-  if (GUnitCounter != 0) return;
-  --GUnitCounter;
+  if (GDateEditUnitCounter != 0) return;
+  --GDateEditUnitCounter;
   static TcxFilterDateEditHelper Helper;
   cxRegisterFilterEditHelper(TcxFilterDateEditHelper::StaticClass(), &Helper);
   cxEditPropertiesRegistry()->AddClass(TcxDateEditProperties::StaticClass(),
@@ -830,8 +830,8 @@ void cxCalendarUnitStartup() {
 }
 
 void cxCalendarUnitShutdown() {
-  if (GUnitCounter != -1) return;
-  ++GUnitCounter;
+  if (GDateEditUnitCounter != -1) return;
+  ++GDateEditUnitCounter;
   if (cxFilterEditsControllerExists())
     cxGetFilterEditsController()->RemoveClassPair(TcxDateEditProperties::StaticClass(),
                                                   TcxFilterDateEditHelper::StaticClass());

@@ -24,7 +24,7 @@ TOVANI_IMPLEMENT_CLASS_FACTORY(TcxCurrencyEdit, TcxCustomCurrencyEdit)
 namespace {
 const TcxResourceString cxSEditCurrencyDescription{"CurrencyEdit|Represents an editor enabling editing currency data"};
 
-bool IsSoftNull(const Variant& V) { return VarIsNull(V) || VarIsEmpty(V); }
+bool IsCurrencyEditSoftNull(const Variant& V) { return VarIsNull(V) || VarIsEmpty(V); }
 
 class TcxFilterCurrencyEditHelper : public TcxFilterTextEditHelper {
   TOVANI_CLASS(TcxFilterCurrencyEditHelper, TcxFilterTextEditHelper)
@@ -45,7 +45,7 @@ class TcxFilterCurrencyEditHelper : public TcxFilterTextEditHelper {
   }
 };
 
-Integer GUnitCounter = 0;
+Integer GCurrencyEditUnitCounter = 0;
 }  // namespace
 TOVANI_IMPLEMENT_CLASS(TcxFilterCurrencyEditHelper, TcxFilterTextEditHelper)
 
@@ -163,7 +163,7 @@ bool TcxCustomCurrencyEditProperties::IsValidCurrencyText(const String& AText) {
 
 void TcxCustomCurrencyEditProperties::PrepareDisplayValue(const Variant& AEditValue, Variant& ADisplayValue,
                                                           bool AEditFocused) {
-  if (IsSoftNull(AEditValue) || (VarIsStr(AEditValue) && VarToStr(AEditValue).empty())) {
+  if (IsCurrencyEditSoftNull(AEditValue) || (VarIsStr(AEditValue) && VarToStr(AEditValue).empty())) {
     if (AEditFocused) ADisplayValue = Variant(String());
     else if (FNullable) ADisplayValue = Variant(FNullString);
     else TcxCustomTextEditProperties::PrepareDisplayValue(Variant(0.0), ADisplayValue, false);
@@ -179,7 +179,7 @@ void TcxCustomCurrencyEditProperties::PrepareDisplayValue(const Variant& AEditVa
 }
 
 bool TcxCustomCurrencyEditProperties::AcceptsEditValue(Variant& AEditValue, bool) {
-  if (IsSoftNull(AEditValue) || VarIsNumeric(AEditValue)) return true;
+  if (IsCurrencyEditSoftNull(AEditValue) || VarIsNumeric(AEditValue)) return true;
   double V;
   return VarIsStr(AEditValue) && (VarToStr(AEditValue).empty() || cxStrToCurrencyValue(VarToStr(AEditValue), V));
 }
@@ -236,7 +236,7 @@ double TcxCustomCurrencyEdit::Value() {
     return VarIsNumeric(V) ? V.AsDouble() : 0;
   }
   const Variant& E = EditValue();
-  if (IsSoftNull(E)) return 0;
+  if (IsCurrencyEditSoftNull(E)) return 0;
   if (VarIsStr(E)) {
     const Currency C = StrToCurrDef(VarToStr(E), Currency(0));
     return C != Currency(0) ? double(C) : 0;
@@ -302,8 +302,8 @@ bool TcxCustomCurrencyEdit::IsCharValidForData(char32_t AChar) {
 // Start-up
 
 void cxCurrencyEditUnitStartup() {
-  if (GUnitCounter != 0) return;
-  --GUnitCounter;
+  if (GCurrencyEditUnitCounter != 0) return;
+  --GCurrencyEditUnitCounter;
   static TcxFilterCurrencyEditHelper Helper;
   cxRegisterFilterEditHelper(TcxFilterCurrencyEditHelper::StaticClass(), &Helper);
   cxEditPropertiesRegistry()->AddClass(TcxCurrencyEditProperties::StaticClass(),
@@ -313,8 +313,8 @@ void cxCurrencyEditUnitStartup() {
 }
 
 void cxCurrencyEditUnitShutdown() {
-  if (GUnitCounter != -1) return;
-  ++GUnitCounter;
+  if (GCurrencyEditUnitCounter != -1) return;
+  ++GCurrencyEditUnitCounter;
   if (cxFilterEditsControllerExists())
     cxGetFilterEditsController()->RemoveClassPair(TcxCurrencyEditProperties::StaticClass(),
                                                   TcxFilterCurrencyEditHelper::StaticClass());

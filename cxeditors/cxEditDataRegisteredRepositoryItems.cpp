@@ -9,16 +9,16 @@
 TOVANI_IMPLEMENT_CLASS(TcxEditDataRegisteredRepositoryItems, TcxEditRegisteredRepositoryItems)
 
 namespace {
-std::unique_ptr<TcxEditDataRegisteredRepositoryItems> GRegistry;
-std::vector<TClass> GRegisteredTypes;
+std::unique_ptr<TcxEditDataRegisteredRepositoryItems> GDataRegistry;
+std::vector<TClass> GDataRegisteredTypes;
 }  // namespace
 
 TcxEditDataRegisteredRepositoryItems* GetDefaultEditDataRepositoryItems() {
-  if (!GRegistry) {
-    GRegistry = std::make_unique<TcxEditDataRegisteredRepositoryItems>();
+  if (!GDataRegistry) {
+    GDataRegistry = std::make_unique<TcxEditDataRegisteredRepositoryItems>();
     cxEditRepositoryItemsStartup();
     // The text editor answers every value type without an editor of its own.
-    GRegistry->RegisterFallbackItem(-1, cxGetDefaultEditRepository()->CreateItem(cxItemFactory<TcxEditRepositoryTextItem>()));
+    GDataRegistry->RegisterFallbackItem(-1, cxGetDefaultEditRepository()->CreateItem(cxItemFactory<TcxEditRepositoryTextItem>()));
     // Each registration makes an item of its own.
     const std::pair<TClass, TcxEditRepositoryItemFactory> table[] = {
         {TcxBooleanValueType::StaticClass(), cxItemFactory<TcxEditRepositoryCheckBoxItem>()},
@@ -28,28 +28,28 @@ TcxEditDataRegisteredRepositoryItems* GetDefaultEditDataRepositoryItems() {
         {TcxSQLTimeStampValueType::StaticClass(), cxItemFactory<TcxEditRepositoryDateItem>()},
     };
     for (const auto& [valueType, factory] : table) {
-      GRegistry->RegisterItemForKey(valueType, -1, cxGetDefaultEditRepository()->CreateItem(factory));
-      GRegisteredTypes.push_back(valueType);
+      GDataRegistry->RegisterItemForKey(valueType, -1, cxGetDefaultEditRepository()->CreateItem(factory));
+      GDataRegisteredTypes.push_back(valueType);
     }
   }
-  return GRegistry.get();
+  return GDataRegistry.get();
 }
 
 TcxEditRepositoryItem* cxRegisterDefaultValueTypeItem(TClass AValueType, const TcxEditRepositoryItemFactory& AFactory) {
   TcxEditDataRegisteredRepositoryItems* r = GetDefaultEditDataRepositoryItems();
   // Once per value type: a second registration keeps the first item.
-  if (std::find(GRegisteredTypes.begin(), GRegisteredTypes.end(), AValueType) != GRegisteredTypes.end())
+  if (std::find(GDataRegisteredTypes.begin(), GDataRegisteredTypes.end(), AValueType) != GDataRegisteredTypes.end())
     return r->GetItemForKey(AValueType);
   TcxEditRepositoryItem* item = cxGetDefaultEditRepository()->CreateItem(AFactory);
   r->RegisterItemForKey(AValueType, -1, item);
-  GRegisteredTypes.push_back(AValueType);
+  GDataRegisteredTypes.push_back(AValueType);
   return item;
 }
 
 void cxEditDataRegisteredRepositoryItemsShutdown() {
-  if (!GRegistry) return;
-  GRegistry->UnregisterFallbackItem(-1);
-  for (TClass c : GRegisteredTypes) GRegistry->UnregisterItemForKey(c, -1);
-  GRegisteredTypes.clear();
-  GRegistry.reset();
+  if (!GDataRegistry) return;
+  GDataRegistry->UnregisterFallbackItem(-1);
+  for (TClass c : GDataRegisteredTypes) GDataRegistry->UnregisterItemForKey(c, -1);
+  GDataRegisteredTypes.clear();
+  GDataRegistry.reset();
 }

@@ -55,7 +55,7 @@ bool StartsWithNoCase(const String& S, const char* P) {
   return true;
 }
 
-Integer GUnitCounter = 0;
+Integer GHyperLinkEditUnitCounter = 0;
 }  // namespace
 
 void cxSetHyperLinkOpener(TcxHyperLinkOpener AOpener) { Opener() = AOpener ? std::move(AOpener) : ShellOpen; }
@@ -333,8 +333,8 @@ void TcxCustomHyperLinkEdit::DoMouseLeave(TControl* AControl) {
 // Start-up
 
 void cxHyperLinkEditUnitStartup() {
-  if (GUnitCounter != 0) return;
-  --GUnitCounter;
+  if (GHyperLinkEditUnitCounter != 0) return;
+  --GHyperLinkEditUnitCounter;
   static TcxFilterHyperLinkEditHelper Helper;
   cxRegisterFilterEditHelper(TcxFilterHyperLinkEditHelper::StaticClass(), &Helper);
   cxEditPropertiesRegistry()->AddClass(TcxHyperLinkEditProperties::StaticClass(),
@@ -344,8 +344,8 @@ void cxHyperLinkEditUnitStartup() {
 }
 
 void cxHyperLinkEditUnitShutdown() {
-  if (GUnitCounter != -1) return;
-  ++GUnitCounter;
+  if (GHyperLinkEditUnitCounter != -1) return;
+  ++GHyperLinkEditUnitCounter;
   if (cxFilterEditsControllerExists())
     cxGetFilterEditsController()->RemoveClassPair(TcxHyperLinkEditProperties::StaticClass(),
                                                   TcxFilterHyperLinkEditHelper::StaticClass());

@@ -38,7 +38,7 @@ constexpr double kFloatLimit = 1.7e308;
 constexpr Int64 kIntMin = std::numeric_limits<Int64>::min();
 constexpr Int64 kIntMax = std::numeric_limits<Int64>::max();
 
-bool IsSoftNull(const Variant& V) { return VarIsNull(V) || VarIsEmpty(V); }
+bool IsSpinEditSoftNull(const Variant& V) { return VarIsNull(V) || VarIsEmpty(V); }
 
 // Rounds halves to even, as the class library's Round does.
 Int64 RoundEven(double V) {
@@ -67,7 +67,7 @@ class TcxFilterSpinEditHelper : public TcxFilterMaskEditHelper {
   }
 };
 
-Integer GUnitCounter = 0;
+Integer GSpinEditUnitCounter = 0;
 }  // namespace
 TOVANI_IMPLEMENT_CLASS(TcxFilterSpinEditHelper, TcxFilterMaskEditHelper)
 
@@ -267,7 +267,7 @@ void TcxCustomSpinEditProperties::GetMinValueVariant(Variant& AValue) {
 }
 
 void TcxCustomSpinEditProperties::NormalizeValue(const Variant& AValue, Variant& AResult) {
-  AResult = IsSoftNull(AValue) ? ToValueType(Variant(Int64(0))) : ToValueType(AValue);
+  AResult = IsSpinEditSoftNull(AValue) ? ToValueType(Variant(Int64(0))) : ToValueType(AValue);
 }
 
 bool TcxCustomSpinEditProperties::StrToValue(const String& AText, Variant& AValue) {
@@ -308,7 +308,7 @@ bool TcxCustomSpinEditProperties::AcceptsEditValue(Variant& AEditValue, bool) {
     Variant V = AEditValue;
     if (VarIsStr(V) || VarIsNumeric(V)) {
       if (!StrToValue(VarToStr(V), V)) return false;
-    } else if (!IsSoftNull(V) && !VarIsType(V, varDate)) {
+    } else if (!IsSpinEditSoftNull(V) && !VarIsType(V, varDate)) {
       return false;
     }
     Variant R;
@@ -344,7 +344,7 @@ void TcxCustomSpinEditProperties::CheckDisplayValue(Variant& ADisplayValue, Stri
     V = Edit ? Edit->InternalValue() : Variant();
   }
   if (!AError) {
-    if (IsSoftNull(V)) V = ZeroClamped();
+    if (IsSpinEditSoftNull(V)) V = ZeroClamped();
     V = ToValueType(V);
     Variant Lo, Hi;
     GetMinValueVariant(Lo);
@@ -663,7 +663,7 @@ bool TcxCustomSpinEdit::TextToValue(const Variant& ADisplayValue, bool ARaiseErr
     AValue = FInternalValue;
     if (!P->ExceptionOnInvalidInput()) Ok = true;
   }
-  if (!IsSoftNull(AValue)) AValue = P->ToValueType(AValue);
+  if (!IsSpinEditSoftNull(AValue)) AValue = P->ToValueType(AValue);
   return Ok;
 }
 
@@ -991,8 +991,8 @@ void TcxCustomSpinEdit::EnforceValueRange() {
 // Start-up
 
 void cxSpinEditUnitStartup() {
-  if (GUnitCounter != 0) return;
-  --GUnitCounter;
+  if (GSpinEditUnitCounter != 0) return;
+  --GSpinEditUnitCounter;
   static TcxFilterSpinEditHelper Helper;
   cxRegisterFilterEditHelper(TcxFilterSpinEditHelper::StaticClass(), &Helper);
   cxEditPropertiesRegistry()->AddClass(TcxSpinEditProperties::StaticClass(), cxLoadResourceText(cxSEditSpinDescription));
@@ -1001,8 +1001,8 @@ void cxSpinEditUnitStartup() {
 }
 
 void cxSpinEditUnitShutdown() {
-  if (GUnitCounter != -1) return;
-  ++GUnitCounter;
+  if (GSpinEditUnitCounter != -1) return;
+  ++GSpinEditUnitCounter;
   if (cxFilterEditsControllerExists())
     cxGetFilterEditsController()->RemoveClassPair(TcxSpinEditProperties::StaticClass(),
                                                   TcxFilterSpinEditHelper::StaticClass());

@@ -32,7 +32,7 @@ const Integer kPartLengths[3] = {8, 5, 2};
 // Seconds a spin step moves per time part (AM/PM, hours, minutes, seconds).
 constexpr Integer kSecondsAMPM = 43200, kSecondsHour = 3600, kSecondsMinute = 60;
 
-bool IsSoftNull(const Variant& V) { return VarIsNull(V) || VarIsEmpty(V); }
+bool IsTimeEditSoftNull(const Variant& V) { return VarIsNull(V) || VarIsEmpty(V); }
 TDateTime Frac(TDateTime D) { return std::fabs(D - std::trunc(D)); }
 
 // The 12-hour masks: the digits of each time format, then the designator of
@@ -77,7 +77,7 @@ class TcxFilterTimeEditHelper : public TcxFilterMaskEditHelper {
   void PrepareFilterEdit(TcxCustomEdit* AEdit, TcxCustomEditProperties* ASourceProperties) const override;
 };
 
-Integer GUnitCounter = 0;
+Integer GTimeEditUnitCounter = 0;
 }  // namespace
 TOVANI_IMPLEMENT_CLASS(TcxFilterTimeEditHelper, TcxFilterMaskEditHelper)
 
@@ -303,7 +303,7 @@ void TcxCustomTimeEditProperties::PrepareDisplayValue(const Variant& AEditValue,
     if (AEditFocused) GetNullDisplayValue(S);
     ADisplayValue = Variant(S);
   };
-  if (IsSoftNull(AEditValue)) return NullText();
+  if (IsTimeEditSoftNull(AEditValue)) return NullText();
   TDateTime D;
   if (VarIsStr(AEditValue)) {
     // A text that reads as no time shows as no value (not as the time of
@@ -333,7 +333,7 @@ bool TcxCustomTimeEditProperties::AcceptsEditValue(Variant& AEditValue, bool) {
     String S = VarToStr(AEditValue);
     return AcceptsDisplayText(S);
   }
-  return IsSoftNull(AEditValue) || VarIsType(AEditValue, varDate) || VarIsNumeric(AEditValue);
+  return IsTimeEditSoftNull(AEditValue) || VarIsType(AEditValue, varDate) || VarIsNumeric(AEditValue);
 }
 
 void TcxCustomTimeEditProperties::CheckDisplayValue(Variant& ADisplayValue, String& AErrorText, bool& AError,
@@ -423,7 +423,7 @@ TDateTime TcxCustomTimeEdit::Time() {
   } else {
     const Variant& E = EditValue();
     if (VarIsStr(E)) D = StrToDateTime(VarToStr(E));
-    else if (!IsSoftNull(E)) D = E.AsDouble();
+    else if (!IsTimeEditSoftNull(E)) D = E.AsDouble();
   }
   return Frac(D);
 }
@@ -435,7 +435,7 @@ void TcxCustomTimeEdit::SetTime(TDateTime Value) {
 
 void TcxCustomTimeEdit::InternalSetEditValue(const Variant& Value, bool AValidate) {
   Variant V = Value;
-  if (IsSoftNull(Value) || (AValidate && !ActiveProperties()->AcceptsEditValue(V, Focused()))) {
+  if (IsTimeEditSoftNull(Value) || (AValidate && !ActiveProperties()->AcceptsEditValue(V, Focused()))) {
     FDatePart = 0;
   } else if (VarIsStr(Value)) {
     TDateTime D;
@@ -523,8 +523,8 @@ bool TcxCustomTimeEdit::AcceptsMaskInput(char32_t& Ch, Integer Position) {
 // Start-up
 
 void cxTimeEditUnitStartup() {
-  if (GUnitCounter != 0) return;
-  --GUnitCounter;
+  if (GTimeEditUnitCounter != 0) return;
+  --GTimeEditUnitCounter;
   static TcxFilterTimeEditHelper Helper;
   cxRegisterFilterEditHelper(TcxFilterTimeEditHelper::StaticClass(), &Helper);
   cxEditPropertiesRegistry()->AddClass(TcxTimeEditProperties::StaticClass(), cxLoadResourceText(cxSEditTimeDescription));
@@ -534,8 +534,8 @@ void cxTimeEditUnitStartup() {
 }
 
 void cxTimeEditUnitShutdown() {
-  if (GUnitCounter != -1) return;
-  ++GUnitCounter;
+  if (GTimeEditUnitCounter != -1) return;
+  ++GTimeEditUnitCounter;
   GFormatListener.reset();
   for (String& M : GTwelveHourMasks) M.clear();
   if (cxFilterEditsControllerExists())

@@ -9,7 +9,7 @@
 TOVANI_IMPLEMENT_CLASS_FACTORY(TInplaceEdit, TCustomMaskEdit)
 
 namespace {
-[[noreturn]] void GridError(const char* text) { throw EInvalidGridOperationEh(text); }
+[[noreturn]] void EditorGridError(const char* text) { throw EInvalidGridOperationEh(text); }
 
 // Resizes an existing extent array to NewTotal entries (an empty array
 // stays empty: every entry has the default).
@@ -99,11 +99,11 @@ void TCustomGridEh::ChangeSizeAt(Integer Index, Integer Amount, bool IsRow) {
   if (Amount == 0) return;
   Integer oldCols = FColCount, oldRows = FRowCount;
   Integer& count = IsRow ? FRowCount : FColCount;
-  if (Index < 0 || Index > count) GridError(SGridIndexOutOfRangeEh);
-  if (count + Amount < Index) GridError(SGridTooManyDeletedEh);
+  if (Index < 0 || Index > count) EditorGridError(SGridIndexOutOfRangeEh);
+  if (count + Amount < Index) EditorGridError(SGridTooManyDeletedEh);
   TIntegerArray& extents = IsRow ? FRowHeights : FColWidths;
   Integer contra = IsRow ? FContraRowCount : FContraColCount;
-  if (Int64(count) + Amount + contra > 134217725) GridError(SGridTooLargeEh);
+  if (Int64(count) + Amount + contra > 134217725) EditorGridError(SGridTooLargeEh);
   // Arrays first, so that a failure leaves the counts alone.
   TIntegerArray newExtents = extents, newTabStops = FTabStops;
   if (!newExtents.empty()) ModifyExtentsEh(newExtents, Index, Amount, IsRow ? FDefaultRowHeight : FDefaultColWidth);
@@ -136,7 +136,7 @@ void TCustomGridEh::ChangeContraCounts(Integer NewContraCols, Integer NewContraR
   FContraRowCount = NewContraRows;
   try {
     if (Int64(FColCount) + NewContraCols > 134217725 || Int64(FRowCount) + NewContraRows > 134217725)
-      GridError(SGridTooLargeEh);
+      EditorGridError(SGridTooLargeEh);
     UpdateExtentArrays(FColCount, FRowCount);
   } catch (...) {
     // Nothing of the change stays, and the caller hears why.
@@ -158,7 +158,7 @@ void TCustomGridEh::ChangeContraCounts(Integer NewContraCols, Integer NewContraR
 void TCustomGridEh::MoveColumn(Integer FromIndex, Integer ToIndex) {
   if (FromIndex == ToIndex) return;
   if (FromIndex < 0 || ToIndex < 0 || FromIndex >= FColCount || ToIndex >= FColCount)
-    GridError(SGridIndexOutOfRangeEh);
+    EditorGridError(SGridIndexOutOfRangeEh);
   MoveExtent(FColWidths, FromIndex, ToIndex);
   MoveExtent(FTabStops, FromIndex, ToIndex);
   FCurrent.X = MovedIndex(FCurrent.X, FromIndex, ToIndex);
@@ -173,7 +173,7 @@ void TCustomGridEh::MoveColumn(Integer FromIndex, Integer ToIndex) {
 void TCustomGridEh::MoveRow(Integer FromIndex, Integer ToIndex) {
   if (FromIndex == ToIndex) return;
   if (FromIndex < 0 || ToIndex < 0 || FromIndex >= FRowCount || ToIndex >= FRowCount)
-    GridError(SGridIndexOutOfRangeEh);
+    EditorGridError(SGridIndexOutOfRangeEh);
   MoveExtent(FRowHeights, FromIndex, ToIndex);
   FCurrent.Y = MovedIndex(FCurrent.Y, FromIndex, ToIndex);
   FAnchor.Y = MovedIndex(FAnchor.Y, FromIndex, ToIndex);

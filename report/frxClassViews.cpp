@@ -42,7 +42,7 @@ TOVANI_IMPLEMENT_CLASS_FACTORY(TfrxPictureView, TfrxView)
 
 namespace {
 
-Integer Rnd(Extended x) { return Integer(std::nearbyint(x)); }
+Integer RoundView(Extended x) { return Integer(std::nearbyint(x)); }
 
 String Attr(const char* Name, const String& Value) { return String(" ") + Name + "=\"" + Value + "\""; }
 String Attr(const String& Name, const String& Value) { return " " + Name + "=\"" + Value + "\""; }
@@ -108,17 +108,17 @@ void TfrxView::BeginDraw(TCanvas* Canvas, Extended ScaleX, Extended ScaleY, Exte
   FScaleY = ScaleY;
   FOffsetX = OffsetX;
   FOffsetY = OffsetY;
-  FX = Rnd(OffsetX + AbsLeft() * ScaleX);
-  FY = Rnd(OffsetY + AbsTop() * ScaleY);
-  FX1 = Rnd(OffsetX + (AbsLeft() + Width()) * ScaleX);
-  FY1 = Rnd(OffsetY + (AbsTop() + Height()) * ScaleY);
+  FX = RoundView(OffsetX + AbsLeft() * ScaleX);
+  FY = RoundView(OffsetY + AbsTop() * ScaleY);
+  FX1 = RoundView(OffsetX + (AbsLeft() + Width()) * ScaleX);
+  FY1 = RoundView(OffsetY + (AbsTop() + Height()) * ScaleY);
   if (FFrame->DropShadow()) {
-    FX1 -= Rnd(FFrame->ShadowWidth() * ScaleX);
-    FY1 -= Rnd(FFrame->ShadowWidth() * ScaleY);
+    FX1 -= RoundView(FFrame->ShadowWidth() * ScaleX);
+    FY1 -= RoundView(FFrame->ShadowWidth() * ScaleY);
   }
   FDX = FX1 - FX;
   FDY = FY1 - FY;
-  FFrameWidth = Rnd(FFrame->Width() * ScaleX);
+  FFrameWidth = RoundView(FFrame->Width() * ScaleX);
 }
 
 void TfrxView::Draw(TCanvas* Canvas, Extended ScaleX, Extended ScaleY, Extended OffsetX, Extended OffsetY) {
@@ -171,9 +171,9 @@ void TfrxView::DrawFrame() {
     c->Pen()->SetStyle(psSolid);
     c->Pen()->SetWidth(1);
     c->Pen()->SetColor(f->ShadowColor());
-    Integer dx = Rnd(f->ShadowWidth() * FScaleX);
+    Integer dx = RoundView(f->ShadowWidth() * FScaleX);
     DrawThickLine(c, FX1 + dx / 2, FY + dx, FX1 + dx / 2, FY1, dx);
-    Integer dy = Rnd(f->ShadowWidth() * FScaleY);
+    Integer dy = RoundView(f->ShadowWidth() * FScaleY);
     DrawThickLine(c, FX + dy, FY1 + dy / 2, FX1 + dy, FY1 + dy / 2, dy);
   }
   if (f->Typ().Empty() || f->Color() == frxclNone || f->Width() == 0) return;
@@ -194,7 +194,7 @@ void TfrxView::DrawFrameSide(Integer Side) {
   TfrxFrame* f = FFrame.get();
   TfrxFrameLine* line = Side == 0 ? f->LeftLine() : Side == 1 ? f->RightLine() : Side == 2 ? f->TopLine()
                                                                                           : f->BottomLine();
-  const Integer w = Rnd(line->Width() * FScaleX);
+  const Integer w = RoundView(line->Width() * FScaleX);
   const TfrxFrameStyle style = line->Style();
   c->Pen()->SetColor(line->Color());
   if (style == fsSolid || style == fsDouble) {
@@ -438,7 +438,7 @@ void TfrxShapeView::DrawShape() {
     switch (FShape) {
       case skRectangle: c->Rectangle(FX, FY, FX1 + 1, FY1 + 1); break;
       case skRoundRectangle: {
-        Integer r = FCurve != 0 ? Rnd(FCurve * FScaleX * 10) : std::min(w, h) / 4;
+        Integer r = FCurve != 0 ? RoundView(FCurve * FScaleX * 10) : std::min(w, h) / 4;
         c->RoundRect(FX, FY, FX1 + 1, FY1 + 1, r, r);
         break;
       }
@@ -627,19 +627,19 @@ void TfrxCustomLineView::ArrowCorners(TPoint P1, TPoint P2, TPoint& C1, TPoint& 
     if (!between(x, x1, x2)) x = (-b - d) / (2 * a);
     y = o + k * x;
     if (y1 == y2) {
-      C1 = TPoint(Rnd(x), Rnd(y - w));
-      C2 = TPoint(Rnd(x), Rnd(y + w));
+      C1 = TPoint(RoundView(x), RoundView(y - w));
+      C2 = TPoint(RoundView(x), RoundView(y + w));
       return;
     }
     const Extended phi = std::atan(k);
-    C1 = TPoint(Rnd(x + std::sin(phi) * w), Rnd(y - std::cos(phi) * w));
-    C2 = TPoint(Rnd(x - std::sin(phi) * w), Rnd(y + std::cos(phi) * w));
+    C1 = TPoint(RoundView(x + std::sin(phi) * w), RoundView(y - std::cos(phi) * w));
+    C2 = TPoint(RoundView(x - std::sin(phi) * w), RoundView(y + std::cos(phi) * w));
   } else {
     x = x2;
     y = y2 - l;
     if (!between(y, y1, y2)) y = y2 + l;
-    C1 = TPoint(Rnd(x - w), Rnd(y));
-    C2 = TPoint(Rnd(x + w), Rnd(y));
+    C1 = TPoint(RoundView(x - w), RoundView(y));
+    C2 = TPoint(RoundView(x + w), RoundView(y));
   }
 }
 
@@ -655,7 +655,7 @@ void TfrxCustomLineView::PaintArrowHead(TPoint P1, TPoint P2) {
     c->Pen()->SetWidth(1);
     c->Polygon({P2, c1, c2, P2});
   } else {
-    c->Pen()->SetWidth(Rnd(Frame()->Width() * FScaleX));
+    c->Pen()->SetWidth(RoundView(Frame()->Width() * FScaleX));
     c->Polyline({c1, P2, c2});
   }
 }
@@ -863,8 +863,8 @@ void TfrxPictureView::Draw(TCanvas* Canvas, Extended ScaleX, Extended ScaleY, Ex
     if (Stretched) {
       if (KeepAspectRatio) {
         const Extended kx = Extended(FDX) / g->Width(), ky = Extended(FDY) / g->Height();
-        if (ky > kx) r.Bottom = r.Top + Rnd(g->Height() * kx);
-        else r.Right = r.Left + Rnd(g->Width() * ky);
+        if (ky > kx) r.Bottom = r.Top + RoundView(g->Height() * kx);
+        else r.Right = r.Left + RoundView(g->Width() * ky);
         if (Center) {
           const Integer dx = (FDX - (r.Right - r.Left)) / 2, dy = (FDY - (r.Bottom - r.Top)) / 2;
           r = TRect(r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy);
@@ -875,7 +875,7 @@ void TfrxPictureView::Draw(TCanvas* Canvas, Extended ScaleX, Extended ScaleY, Ex
       HDC dc = Canvas->Handle();
       const int saved = SaveDC(dc);
       IntersectClipRect(dc, FX, FY, FX1, FY1);
-      const Integer w = Rnd(ScaleX * g->Width()), h = Rnd(ScaleY * g->Height());
+      const Integer w = RoundView(ScaleX * g->Width()), h = RoundView(ScaleY * g->Height());
       if (Center) r = TRect(r.Left + (FDX - w) / 2, r.Top + (FDY - h) / 2, 0, 0);
       r.Right = r.Left + w;
       r.Bottom = r.Top + h;

@@ -22,14 +22,14 @@ TOVANI_IMPLEMENT_CLASS(TfrxUpDown, TWinControl)
 
 namespace {
 
-constexpr Integer kCustomPaper = 256;
+constexpr Integer kDialogCustomPaper = 256;
 constexpr Integer kA4 = 9;
 
 // Position in the sheet box of the paper at paper-list Index: the box starts
 // with "default" and leaves out the custom entry.
 Integer SheetBoxPosition(TfrxCustomPrinter* Printer, Integer Index) {
   if (Index < 0) return -1;
-  const Integer custom = Printer->PaperIndexOfCode(kCustomPaper);
+  const Integer custom = Printer->PaperIndexOfCode(kDialogCustomPaper);
   return Index + 1 - (custom >= 0 && custom < Index ? 1 : 0);
 }
 
@@ -226,7 +226,7 @@ void TfrxPrintDialog::PrintersCBClick() {
   if (!printer) return;
   WhereL1->SetCaption(printer->Port());
   TStringList* papers = printer->Papers();
-  const Integer custom = printer->PaperIndexOfCode(kCustomPaper);
+  const Integer custom = printer->PaperIndexOfCode(kDialogCustomPaper);
   for (Integer i = 0; i < papers->Count(); ++i)
     if (i != custom) PagPageSizeCB->Items()->Add(papers->Strings(i));
   Integer pos = FLastPaperCode != 0 ? SheetBoxPosition(printer, printer->PaperIndexOfCode(FLastPaperCode)) : -1;
@@ -331,7 +331,7 @@ void TfrxPrintDialog::DoHide() {
     o->Reverse = OrderCB->ItemIndex() == 1;
     o->PrintMode = TfrxPrintMode(PrintModeCB->ItemIndex() < 0 ? 0 : PrintModeCB->ItemIndex());
     TfrxCustomPrinter* printer = frxGetPrinters()->GetCurrentPrinter();
-    o->PrintOnSheet = printer ? printer->PaperCodeOfName(PagPageSizeCB->Text()) : kCustomPaper;
+    o->PrintOnSheet = printer ? printer->PaperCodeOfName(PagPageSizeCB->Text()) : kDialogCustomPaper;
     // Printing goes to the printer chosen here.
     if (printer) o->Printer = printer->Name();
   }

@@ -555,7 +555,7 @@ bool CloseAndWait(HWND h) {
 }
 
 // The rows of a query on the program's database, columns joined by "|".
-std::vector<std::string> Rows(const std::string& file, const std::string& sql) {
+std::vector<std::string> QueryRows(const std::string& file, const std::string& sql) {
   std::vector<std::string> out;
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return out;
@@ -583,10 +583,10 @@ std::vector<std::string> WaitRows(const std::string& file, const std::string& sq
                                   const std::vector<std::string>& expected) {
   std::vector<std::string> rows;
   WaitFor([&] {
-    rows = Rows(file, sql);
+    rows = QueryRows(file, sql);
     if (rows == expected) return true;
     WaitProgramIdle();
-    rows = Rows(file, sql);
+    rows = QueryRows(file, sql);
     return rows == expected;
   }, 20);
   return rows;
@@ -1578,7 +1578,7 @@ TEST_F(Program, UserGivenTwoPermissionsHasExactlyThoseCommands) {
     WaitProgramIdle();
     Snapshot(dialog, "users_dialog.png");
     toolButton(8, 3);
-    std::vector<std::string> ops = Rows(db, "select count(*) from OP");
+    std::vector<std::string> ops = QueryRows(db, "select count(*) from OP");
     ASSERT_EQ(ops.size(), 1u);
     ExpectRows(db, "select U_Name, U_Pwd, U_P from Users where U_Name <> '管理员'",
                {"李四|1|11" + std::string(size_t(std::stoi(ops[0]) - 2), '0')});
@@ -1586,7 +1586,7 @@ TEST_F(Program, UserGivenTwoPermissionsHasExactlyThoseCommands) {
     ASSERT_TRUE(WaitGone(dialog));
   }
   // 李四 may open the first two operations' windows and no other.
-  std::vector<std::string> allowed = Rows(db, "select OP_Name from OP where OP_ID <= 2 order by OP_ID");
+  std::vector<std::string> allowed = QueryRows(db, "select OP_Name from OP where OP_ID <= 2 order by OP_ID");
   LoggedIn app(dir.Path(), "李四", "1");
   ASSERT_NE(app.Main, nullptr);
   for (const char* op : {"产品管理", "客户管理", "销售管理", "销售统计", "用户管理"}) {
@@ -1747,7 +1747,7 @@ TEST_F(Program, ReportsPreviewedAndPrintedFromTheirWindows) {
   // Printed from the preview: the same figures as the database holds.
   std::string printed = PrintFromPreview(app.Run, preview, company, "sales_order_printed");
   ASSERT_FALSE(printed.empty()) << "no sales order printed";
-  std::vector<std::string> head = Rows(db, "select o.O_NO, c.C_Name, c.C_Addr, c.C_Tel, c.C_Fax, o.O_JE "
+  std::vector<std::string> head = QueryRows(db, "select o.O_NO, c.C_Name, c.C_Addr, c.C_Tel, c.C_Fax, o.O_JE "
                                            "from Orders o join Customers c on c.C_ID = o.C_ID");
   ASSERT_EQ(head.size(), 1u);
   std::vector<std::string> expected;
@@ -1757,7 +1757,7 @@ TEST_F(Program, ReportsPreviewedAndPrintedFromTheirWindows) {
     expected.push_back(head[0].substr(from, bar - from));
   }
   expected.back() = Money(expected.back());   // the total of the lines
-  for (const std::string& line : Rows(db, "select P_NO || '|' || P_Name || '|' || P_Unit, OD_Price, OD_Qty, OD_JE "
+  for (const std::string& line : QueryRows(db, "select P_NO || '|' || P_Name || '|' || P_Unit, OD_Price, OD_Qty, OD_JE "
                                           "from Orders_d order by OD_ID")) {
     size_t a = line.find('|', line.find('|', line.find('|') + 1) + 1);
     size_t b = line.find('|', a + 1), c = line.find('|', b + 1);
@@ -1785,7 +1785,7 @@ TEST_F(Program, ReportsPreviewedAndPrintedFromTheirWindows) {
   Snapshot(preview, "product_list_preview.png");
   printed = PrintFromPreview(app.Run, preview, "Teapot" + std::to_string(GetCurrentProcessId()), "product_list_printed");
   ASSERT_FALSE(printed.empty()) << "no product list printed";
-  for (const std::string& product : Rows(db, "select P_NO, P_Name, P_EName, P_Color, P_EColor, P_Unit, P_EUnit, P_Price "
+  for (const std::string& product : QueryRows(db, "select P_NO, P_Name, P_EName, P_Color, P_EColor, P_Unit, P_EUnit, P_Price "
                                              "from Products where CLS_ID = 1")) {
     size_t from = 0;
     for (int column = 0; column < 8; ++column) {
@@ -2838,7 +2838,7 @@ TEST_F(Program, EditedQuotationIsExportedAndEditedOrderSummedAsSaved) {
 
 namespace {
 
-std::string ReadBytes(const std::string& file) {
+std::string ReadFileBytes(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), {});
 }
@@ -2855,7 +2855,7 @@ TEST_F(Program, DamagedDatabaseFilesAreRefusedAtStart) {
     LoggedIn app(dir.Path());   // a sound file, made by the program
     ASSERT_NE(app.Main, nullptr);
   }
-  const std::string sound = ReadBytes(db);
+  const std::string sound = ReadFileBytes(db);
   ASSERT_GT(sound.size(), 8 * 4096u);
   // A page of table data in the middle of the file: the look at the
   // tables' names and columns does not read it.
@@ -2890,7 +2890,7 @@ TEST_F(Program, DamagedDatabaseFilesAreRefusedAtStart) {
       WriteBytes(db, c.Bytes);
     }
     if (c.Sql) ASSERT_NO_FATAL_FAILURE(ExecSql(db, c.Sql));
-    const std::string before = ReadBytes(db);
+    const std::string before = ReadFileBytes(db);
     std::unique_ptr<FileHold> hold;
     if (c.Held) {
       hold = std::make_unique<FileHold>(db);
@@ -2921,7 +2921,7 @@ TEST_F(Program, DamagedDatabaseFilesAreRefusedAtStart) {
       EXPECT_EQ(text.find(english), std::string::npos) << c.What << ": " << text;
     DialogAnswerer::Press(box, IDOK);
     EXPECT_TRUE(run.WaitExit()) << c.What;
-    EXPECT_TRUE(ReadBytes(db) == before) << c.What << ": the file was changed";
+    EXPECT_TRUE(ReadFileBytes(db) == before) << c.What << ": the file was changed";
   }
   struct stat link;
   ASSERT_EQ(lstat(db.c_str(), &link), 0);
@@ -2994,7 +2994,7 @@ TEST_F(Program, AJournalNamingAnotherFileIsRefusedAtStartAndNothingDeleted) {
     const std::string named = itself ? db : beside;
     if (!itself) WriteBytes(beside, "keep me");
     NameSuperJournal(db + "-journal", named);
-    const std::string before = ReadBytes(db), journal = ReadBytes(db + "-journal");
+    const std::string before = ReadFileBytes(db), journal = ReadFileBytes(db + "-journal");
     {
       ProgramRun run(dir.Path());
       ASSERT_TRUE(run.Started);
@@ -3009,10 +3009,10 @@ TEST_F(Program, AJournalNamingAnotherFileIsRefusedAtStartAndNothingDeleted) {
     }
     EXPECT_EQ(access(named.c_str(), F_OK), 0) << named << " was deleted";
     if (!itself) {
-      EXPECT_EQ(ReadBytes(beside), "keep me");
+      EXPECT_EQ(ReadFileBytes(beside), "keep me");
     }
-    EXPECT_TRUE(ReadBytes(db) == before) << "the journal was played back";
-    EXPECT_TRUE(ReadBytes(db + "-journal") == journal);
+    EXPECT_TRUE(ReadFileBytes(db) == before) << "the journal was played back";
+    EXPECT_TRUE(ReadFileBytes(db + "-journal") == journal);
   }
 }
 
@@ -3037,12 +3037,12 @@ TEST_F(Program, FilesFromElsewhereAreRefusedAtStartAndNothingOutsideIsTouched) {
     }
   } removed{{other, copy}};
   ASSERT_NO_FATAL_FAILURE(ExecSql(other, "create table v (x); insert into v values (1), (2), (3)"));
-  const std::string otherBytes = ReadBytes(other);
+  const std::string otherBytes = ReadFileBytes(other);
   // A database a tool keeps with a write-ahead log, outside the folder.
   TempDir work, logged;
   ASSERT_TRUE(MakeLoggedDatabase(work.Path(), logged.Path()));
   const std::string loggedDb = logged.File("data.mdb");
-  const std::string loggedBytes = ReadBytes(loggedDb), wal = ReadBytes(loggedDb + "-wal");
+  const std::string loggedBytes = ReadFileBytes(loggedDb), wal = ReadFileBytes(loggedDb + "-wal");
   auto copyLog = [&] {
     ASSERT_TRUE(CopyFileTo(loggedDb + "-wal", db + "-wal"));
     ASSERT_TRUE(CopyFileTo(loggedDb + "-shm", db + "-shm"));
@@ -3130,7 +3130,7 @@ TEST_F(Program, FilesFromElsewhereAreRefusedAtStartAndNothingOutsideIsTouched) {
     unlink(db.c_str());
     ASSERT_TRUE(EnsureDatabaseFile(db));
     ASSERT_NO_FATAL_FAILURE(c.Make()) << c.What;
-    const std::string before = ReadBytes(db);
+    const std::string before = ReadFileBytes(db);
     {
       ProgramRun run(dir.Path());
       ASSERT_TRUE(run.Started);
@@ -3148,12 +3148,12 @@ TEST_F(Program, FilesFromElsewhereAreRefusedAtStartAndNothingOutsideIsTouched) {
         EXPECT_TRUE(run.WaitExit()) << c.What;
       }
     }
-    EXPECT_TRUE(ReadBytes(db) == before) << c.What << ": the file was changed";
-    EXPECT_TRUE(ReadBytes(other) == otherBytes) << c.What << ": the database outside the folder was changed";
+    EXPECT_TRUE(ReadFileBytes(db) == before) << c.What << ": the file was changed";
+    EXPECT_TRUE(ReadFileBytes(other) == otherBytes) << c.What << ": the database outside the folder was changed";
     EXPECT_NE(access(copy.c_str(), F_OK), 0) << c.What << ": a file was made outside the folder";
-    EXPECT_TRUE(ReadBytes(loggedDb) == loggedBytes && ReadBytes(loggedDb + "-wal") == wal) << c.What;
+    EXPECT_TRUE(ReadFileBytes(loggedDb) == loggedBytes && ReadFileBytes(loggedDb + "-wal") == wal) << c.What;
     if (access((db + "-wal").c_str(), F_OK) == 0) {
-      EXPECT_TRUE(ReadBytes(db + "-wal") == wal) << c.What << ": the log was changed";
+      EXPECT_TRUE(ReadFileBytes(db + "-wal") == wal) << c.What << ": the log was changed";
     }
     unlink((db + "-wal").c_str());
     unlink((db + "-shm").c_str());
@@ -3380,7 +3380,7 @@ TEST_F(Program, LookupItemsInUseRepeatedNamesAndEmptyNamesAreRefused) {
   // 参数: the company name is not deleted, and no setting without a name
   // is added.
   const char* const settings = "select group_concat(ifnull(参数, '<null>') || '=' || ifnull(设置, '<null>')) from 参数";
-  const std::vector<std::string> before = Rows(db, settings);
+  const std::vector<std::string> before = QueryRows(db, settings);
   ClickTab(tabs, 4);
   selectRow(0);
   button("删除");

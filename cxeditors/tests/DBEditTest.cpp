@@ -53,7 +53,7 @@ std::unique_ptr<TMemDataSet> MakeOrders() {
   return ds;
 }
 
-void PostKey(Word key) {
+void PostDBEditKey(Word key) {
   HWND w = GetFocus();
   PostMessageW(w, WM_KEYDOWN, key, 1);
   PostMessageW(w, WM_KEYUP, key, LPARAM(0xC0000001));
@@ -125,7 +125,7 @@ TEST_F(DBTextEditFixture, TypedValueIsWrittenIntoItsFieldOnLeaving) {
   EXPECT_EQ(focus, Qty->InnerTextEdit()->Handle());
   EXPECT_EQ(GetParent(focus), Qty->Handle());
   EXPECT_EQ(Data->State(), dsBrowse);
-  PostKey(VK_END);
+  PostDBEditKey(VK_END);
   PostText(u"5");   // "105"
   EXPECT_EQ(Qty->Text(), "105");
   // Typing put the dataset into edit mode, but the field waits.
@@ -150,7 +150,7 @@ TEST_F(DBTextEditFixture, OnKeyPressMayConsumeTheTypedCharacter) {
   };
   Name->SetFocus();
   PumpMessages(1);
-  PostKey(VK_END);
+  PostDBEditKey(VK_END);
   PostText(u"#号");
   EXPECT_EQ(Name->Text(), "北京华联号");
   EXPECT_EQ(seen, (std::vector<char32_t>{U'#', U'号'}));
@@ -179,7 +179,7 @@ TEST_F(DBTextEditFixture, FormattedTextWhenUnfocusedEditTextWhenFocused) {
 TEST_F(DBTextEditFixture, DatasetPostWritesAPendingChangeFirst) {
   Name->SetFocus();
   PumpMessages(1);
-  PostKey(VK_END);
+  PostDBEditKey(VK_END);
   PostText(u"店");
   EXPECT_EQ(Data->FieldByName("Name")->AsString(), "北京华联");
   // The user moves to the next record: the dataset posts and asks the
@@ -199,7 +199,7 @@ TEST_F(DBTextEditFixture, DataSetActionWithoutSourceActsThroughTheFocusedEditor)
   post->SetActionList(&list);
   Name->SetFocus();
   PumpMessages(1);
-  PostKey(VK_END);
+  PostDBEditKey(VK_END);
   PostText(u"店");
   // The action finds the focused editor's dataset: enabled while editing.
   post->Update();
@@ -227,7 +227,7 @@ TEST_F(DBTextEditFixture, RefusedValueStaysInTheEditorAndIsTriedAgain) {
   EXPECT_TRUE(Qty->DataBinding()->DataLink()->Modified());
   EXPECT_EQ(Data->State(), dsEdit);
   // Esc restores the field's value.
-  PostKey(VK_ESCAPE);
+  PostDBEditKey(VK_ESCAPE);
   EXPECT_EQ(Qty->Text(), "10");
   Data->Cancel();
 }
@@ -236,7 +236,7 @@ TEST_F(DBTextEditFixture, EmptiedTextClearsANumberField) {
   Qty->SetFocus();
   PumpMessages(1);
   Qty->SelectAll();
-  PostKey(VK_DELETE);
+  PostDBEditKey(VK_DELETE);
   EXPECT_EQ(Qty->Text(), "");
   Name->SetFocus();
   PumpMessages(1);

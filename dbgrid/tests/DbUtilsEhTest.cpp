@@ -301,7 +301,7 @@ TEST(SQLDateLiterals, AccessLiteralIsMonthFirstWhateverTheSeparator) {
 // ---------------------------------------------------------------------------
 // A real SQLite query
 
-std::string FreshDatabase(const char* name) {
+std::string FreshUtilsDatabase(const char* name) {
   const char* tmp = std::getenv("TMPDIR");
   std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/tovani-dbutils-tests";
   ::mkdir(dir.c_str(), 0755);
@@ -319,7 +319,7 @@ class QueryFixture : public FilterSourceFixture {
     FilterSourceFixture::SetUp();
     Filters.Local = false;
     Conn.SetLoginPrompt(false);
-    Conn.SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + FreshDatabase("data.mdb"));
+    Conn.SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + FreshUtilsDatabase("data.mdb"));
     Conn.Open();
     Conn.Execute("CREATE TABLE Customers (C_ID INTEGER PRIMARY KEY, C_NO TEXT(20), C_Name TEXT(50), "
                  "C_City TEXT(20), C_Date DATETIME)");

@@ -25,7 +25,7 @@
 namespace {
 
 // A white 24-bit canvas of the given size.
-std::unique_ptr<TBitmap> WhiteCanvas(Integer w, Integer h) {
+std::unique_ptr<TBitmap> WhiteViewCanvas(Integer w, Integer h) {
   auto bmp = std::make_unique<TBitmap>(w, h, pf24bit);
   bmp->Canvas()->Brush()->SetColor(clWhite);
   bmp->Canvas()->FillRect(TRect(0, 0, w, h));
@@ -34,7 +34,7 @@ std::unique_ptr<TBitmap> WhiteCanvas(Integer w, Integer h) {
 
 TColor At(TBitmap* bmp, Integer x, Integer y) { return bmp->Canvas()->Pixels(x, y) & 0xFFFFFF; }
 
-void WritePng(TBitmap* bmp, const String& name) {
+void WriteViewPng(TBitmap* bmp, const String& name) {
   TPNGObject png;
   png.Assign(bmp);
   String path = "Z:" + String(TOVANI_TEST_BINARY_DIR) + "/" + name;
@@ -59,9 +59,9 @@ TEST(frxView, FrameSidesAndFillArePixelExact) {
   v.SetBounds(10, 10, 40, 20);
   v.SetColor(clYellow);
   v.Frame()->SetTyp({ftLeft, ftRight, ftTop, ftBottom});
-  auto bmp = WhiteCanvas(80, 50);
+  auto bmp = WhiteViewCanvas(80, 50);
   v.Draw(bmp->Canvas(), 1, 1, 0, 0);
-  WritePng(bmp.get(), "view-frame.png");
+  WriteViewPng(bmp.get(), "view-frame.png");
   EXPECT_EQ(At(bmp.get(), 10, 20), clBlack);   // left side
   EXPECT_EQ(At(bmp.get(), 50, 20), clBlack);   // right side at left + width
   EXPECT_EQ(At(bmp.get(), 30, 10), clBlack);   // top
@@ -77,7 +77,7 @@ TEST(frxView, NoSidesWithoutTypeColourOrWidth) {
     v.Frame()->SetTyp(variant == 0 ? TfrxFrameTypes() : TfrxFrameTypes{ftLeft, ftTop});
     if (variant == 1) v.Frame()->SetColor(frxclNone);
     if (variant == 2) v.Frame()->SetWidth(0);
-    auto bmp = WhiteCanvas(80, 50);
+    auto bmp = WhiteViewCanvas(80, 50);
     v.Draw(bmp->Canvas(), 1, 1, 0, 0);
     EXPECT_EQ(At(bmp.get(), 10, 20), clWhite) << variant;
     EXPECT_EQ(At(bmp.get(), 30, 10), clWhite) << variant;
@@ -90,9 +90,9 @@ TEST(frxView, ShadowLiesInsideTheBounds) {
   v.SetColor(clYellow);
   v.Frame()->SetDropShadow(true);
   v.Frame()->SetShadowColor(clBlue);
-  auto bmp = WhiteCanvas(80, 60);
+  auto bmp = WhiteViewCanvas(80, 60);
   v.Draw(bmp->Canvas(), 1, 1, 0, 0);
-  WritePng(bmp.get(), "view-shadow.png");
+  WriteViewPng(bmp.get(), "view-shadow.png");
   // Fill and frame end 4 units before the right and bottom edge.
   EXPECT_EQ(At(bmp.get(), 45, 20), clYellow);
   EXPECT_EQ(At(bmp.get(), 47, 20), clBlue);    // shadow strip on the right
@@ -107,7 +107,7 @@ TEST(frxView, ThickSidesAreShortenedWithoutNeighbours) {
     v.SetBounds(10, 10, 40, 20);
     v.Frame()->SetWidth(3);
     v.Frame()->SetTyp(typ);
-    auto bmp = WhiteCanvas(80, 50);
+    auto bmp = WhiteViewCanvas(80, 50);
     v.Draw(bmp->Canvas(), 1, 1, 0, 0);
     return bmp;
   };
@@ -120,13 +120,13 @@ TEST(frxView, ThickSidesAreShortenedWithoutNeighbours) {
 }
 
 TEST(frxView, ThickLineOffsets) {
-  auto bmp = WhiteCanvas(40, 40);
+  auto bmp = WhiteViewCanvas(40, 40);
   bmp->Canvas()->Pen()->SetColor(clBlack);
   TfrxView::DrawThickLine(bmp->Canvas(), 5, 20, 30, 20, 4);
   EXPECT_EQ(At(bmp.get(), 10, 17), clWhite);
   for (int y = 18; y <= 21; ++y) EXPECT_EQ(At(bmp.get(), 10, y), clBlack) << y;
   EXPECT_EQ(At(bmp.get(), 10, 22), clWhite);
-  auto one = WhiteCanvas(40, 40);
+  auto one = WhiteViewCanvas(40, 40);
   one->Canvas()->Pen()->SetColor(clBlack);
   TfrxView::DrawThickLine(one->Canvas(), 20, 5, 20, 30, 0);
   EXPECT_EQ(At(one.get(), 20, 10), clBlack);
@@ -139,14 +139,14 @@ TEST(frxView, HatchesInTheFrameColourAndNoneForAClearBrush) {
   v.SetBounds(0, 0, 40, 40);
   v.Frame()->SetColor(clRed);
   v.SetBrushStyle(bsCross);
-  auto bmp = WhiteCanvas(50, 50);
+  auto bmp = WhiteViewCanvas(50, 50);
   v.Draw(bmp->Canvas(), 1, 1, 0, 0);
   int red = 0;
   for (int x = 0; x < 40; ++x)
     for (int y = 0; y < 40; ++y) red += At(bmp.get(), x, y) == clRed;
   EXPECT_GT(red, 100);
   v.SetBrushStyle(bsClear);
-  auto clear = WhiteCanvas(50, 50);
+  auto clear = WhiteViewCanvas(50, 50);
   v.Draw(clear->Canvas(), 1, 1, 0, 0);
   for (int x = 0; x < 40; ++x)
     for (int y = 0; y < 40; ++y) ASSERT_EQ(At(clear.get(), x, y), clWhite);
@@ -207,9 +207,9 @@ TEST(frxShapeView, FiguresDrawInTheirRectangle) {
     s.SetBounds(10, 10, 100, 40);
     s.SetShape(kind);
     s.SetColor(clLime);
-    auto bmp = WhiteCanvas(130, 60);
+    auto bmp = WhiteViewCanvas(130, 60);
     s.Draw(bmp->Canvas(), 1, 1, 0, 0);
-    WritePng(bmp.get(), "shape-" + IntToStr(Integer(kind)) + ".png");
+    WriteViewPng(bmp.get(), "shape-" + IntToStr(Integer(kind)) + ".png");
     EXPECT_EQ(At(bmp.get(), 5, 5), clWhite) << kind;
     switch (kind) {
       case skRectangle:
@@ -246,7 +246,7 @@ TEST(frxShapeView, DoubleFrameDrawsAnInnerCopyAndKeepsTheBounds) {
   TfrxShapeView s;
   s.SetBounds(10, 10, 60, 40);
   s.Frame()->SetStyle(fsDouble);
-  auto bmp = WhiteCanvas(90, 60);
+  auto bmp = WhiteViewCanvas(90, 60);
   s.Draw(bmp->Canvas(), 1, 1, 0, 0);
   EXPECT_EQ(At(bmp.get(), 40, 10), clBlack);
   EXPECT_EQ(At(bmp.get(), 40, 12), clBlack);  // the copy 2 frame widths inside
@@ -262,7 +262,7 @@ TEST(frxShapeView, DoubleFrameDrawsAnInnerCopyAndKeepsTheBounds) {
 TEST(frxLineView, StraightLinesCollapseToTheirLongerSide) {
   TfrxLineView h;
   h.SetBounds(0, 0, 100, 20);
-  auto bmp = WhiteCanvas(120, 120);
+  auto bmp = WhiteViewCanvas(120, 120);
   h.Draw(bmp->Canvas(), 1, 1, 0, 0);
   EXPECT_EQ(h.Height(), 0);
   EXPECT_TRUE(h.Frame()->Typ() == TfrxFrameTypes{ftTop});
@@ -279,14 +279,14 @@ TEST(frxLineView, DiagonalWithoutColourDrawsNothingArrowsIncluded) {
   l.ArrowEnd = l.ArrowStart = true;
   l.SetBounds(10, 10, 60, 60);
   l.Frame()->SetColor(frxclNone);
-  auto bmp = WhiteCanvas(80, 80);
+  auto bmp = WhiteViewCanvas(80, 80);
   l.Draw(bmp->Canvas(), 1, 1, 0, 0);
   for (int x = 0; x < 80; ++x)
     for (int y = 0; y < 80; ++y) ASSERT_EQ(At(bmp.get(), x, y), clWhite);
   l.Frame()->SetColor(clBlack);
   l.ArrowSolid = true;
   l.Draw(bmp->Canvas(), 1, 1, 0, 0);
-  WritePng(bmp.get(), "line-arrows.png");
+  WriteViewPng(bmp.get(), "line-arrows.png");
   EXPECT_EQ(At(bmp.get(), 40, 40), clBlack);
 }
 
@@ -408,9 +408,9 @@ TEST(frxPictureView, StretchedKeepingTheAspectRatioAndCentred) {
   p.SetBounds(0, 0, 100, 100);
   p.Center = true;
   p.SetColor(clWhite);
-  auto bmp = WhiteCanvas(110, 110);
+  auto bmp = WhiteViewCanvas(110, 110);
   p.Draw(bmp->Canvas(), 1, 1, 0, 0);
-  WritePng(bmp.get(), "picture-centred.png");
+  WriteViewPng(bmp.get(), "picture-centred.png");
   EXPECT_EQ(At(bmp.get(), 50, 20), clWhite);
   EXPECT_EQ(At(bmp.get(), 50, 30), clRed);
   EXPECT_EQ(At(bmp.get(), 50, 70), clRed);
@@ -538,7 +538,7 @@ TEST(frxPictureView, APrintedJpegIsStretchedFromItsOwnRows) {
     jpeg.LoadFromData(reinterpret_cast<const uint8_t*>(d->data()), d->size());
     whole.LoadFromData(reinterpret_cast<const uint8_t*>(d->data()), d->size());
     const TRect r(0, 0, 150, 400);
-    auto drawn = WhiteCanvas(150, 400), expected = WhiteCanvas(150, 400);
+    auto drawn = WhiteViewCanvas(150, 400), expected = WhiteViewCanvas(150, 400);
     ResetPeakMemory();
     const double before = StatusKb("VmRSS");
     frxPaintGraphic(drawn->Canvas(), r, &jpeg, true);
@@ -775,10 +775,10 @@ TEST_F(ViewFixture, AlignChildrenFitsBandsToThePrintableArea) {
 TEST_F(ViewFixture, BackgroundOnPaperOnlyWhenPrintable) {
   page->SetColor(clAqua);
   page->BackPicturePrintable = false;
-  auto bmp = WhiteCanvas(100, 100);
+  auto bmp = WhiteViewCanvas(100, 100);
   page->DrawBackground(bmp->Canvas(), 0.1, 0.1, 0, 0);
   EXPECT_EQ(At(bmp.get(), 10, 10), clAqua);
-  auto paper = WhiteCanvas(100, 100);
+  auto paper = WhiteViewCanvas(100, 100);
   page->SetIsPrinting(true);
   page->DrawBackground(paper->Canvas(), 0.1, 0.1, 0, 0);
   page->SetIsPrinting(false);

@@ -7,7 +7,7 @@
 
 namespace {
 
-Variant Eval(const String& expr, const String& decls = String(), const String& before = String()) {
+Variant EvalSys(const String& expr, const String& decls = String(), const String& before = String()) {
   ScriptRun r;
   String text = "var r: Variant; " + decls + " begin " + before + " r := " + expr + "; end.";
   if (!r.Run(text)) {
@@ -29,9 +29,9 @@ TEST(ScriptSysFunctions, MathRounding) {
       {"Frac(-1.25)", Variant(-0.25)}, {"Abs(-2)", Variant(2.0)},  {"Sqrt(16)", Variant(4.0)},
       {"Exp(0)", Variant(1.0)},     {"Ln(1)", Variant(0.0)},       {"Pi > 3.14159", Variant(true)},
   };
-  for (const Case& c : cases) EXPECT_EQ(Eval(c.Expr), c.Value) << c.Expr;
-  EXPECT_EQ(Eval("Int(3.7)").Kind(), varDouble);
-  EXPECT_EQ(Eval("Trunc(3.7)").Kind(), varInteger);
+  for (const Case& c : cases) EXPECT_EQ(EvalSys(c.Expr), c.Value) << c.Expr;
+  EXPECT_EQ(EvalSys("Int(3.7)").Kind(), varDouble);
+  EXPECT_EQ(EvalSys("Trunc(3.7)").Kind(), varInteger);
 
   // Values no integer can hold are an error, not undefined behaviour.
   ScriptRun r;
@@ -58,7 +58,7 @@ TEST(ScriptSysFunctions, Strings) {
       {"Uppercase('abc') + Lowercase('DEF')", Variant("ABCdef")},
       {"Trim('  x  ')", Variant("x")},
   };
-  for (const Case& c : cases) EXPECT_EQ(Eval(c.Expr), c.Value) << c.Expr;
+  for (const Case& c : cases) EXPECT_EQ(EvalSys(c.Expr), c.Value) << c.Expr;
 
   ScriptRun r;
   ASSERT_TRUE(r.Run("var s, t, u: String; v: Variant;\n"
@@ -154,11 +154,11 @@ TEST(ScriptSysFunctions, Dates) {
 }
 
 TEST(ScriptSysFunctions, FormatNeverTrustsTheScript) {
-  EXPECT_EQ(Eval("Format('%d-%s-%.2f', [7, 'x', 1.5])"), Variant("7-x-1.50"));
-  EXPECT_EQ(Eval("FormatFloat('0.00', 2.5)"), Variant("2.50"));
-  EXPECT_EQ(Eval("FormatFloat('#,##0', 123456789012345678)"), Variant("123,456,789,012,345,678"));
-  EXPECT_EQ(Eval("IntToStr(12) + FloatToStr(0.5)"), Variant("120.5"));
-  EXPECT_EQ(Eval("Format('%s', [True])"), Variant("True"));
+  EXPECT_EQ(EvalSys("Format('%d-%s-%.2f', [7, 'x', 1.5])"), Variant("7-x-1.50"));
+  EXPECT_EQ(EvalSys("FormatFloat('0.00', 2.5)"), Variant("2.50"));
+  EXPECT_EQ(EvalSys("FormatFloat('#,##0', 123456789012345678)"), Variant("123,456,789,012,345,678"));
+  EXPECT_EQ(EvalSys("IntToStr(12) + FloatToStr(0.5)"), Variant("120.5"));
+  EXPECT_EQ(EvalSys("Format('%s', [True])"), Variant("True"));
   // Directives without arguments, or of the wrong kind, are errors of our
   // Format, never a read of memory that is not there.
   const char* bad[] = {"Format('%s %s %s %n %p', [1])", "Format('%d', ['text'])"};

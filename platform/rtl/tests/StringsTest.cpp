@@ -4,7 +4,7 @@
 
 namespace {
 
-std::vector<String> Lines(const TStrings& s) {
+std::vector<String> ListLines(const TStrings& s) {
   std::vector<String> v;
   for (Integer i = 0; i < s.Count(); ++i) v.push_back(s[i]);
   return v;
@@ -28,7 +28,7 @@ TEST(TStringList, SortedAddHonoursDuplicates) {
     EXPECT_EQ(list.Add("a"), 0);
     EXPECT_EQ(list.Add("b"), 1);
     EXPECT_EQ(list.Add("B"), c.secondBIndex) << c.dup;  // equal ignoring case
-    EXPECT_EQ(Lines(list), c.expected) << c.dup;
+    EXPECT_EQ(ListLines(list), c.expected) << c.dup;
   }
   TStringList list;
   list.SetSorted(true);
@@ -67,13 +67,13 @@ TEST(TStringList, SortedListRefusesPositionalEdits) {
   list.Add("b");
   list.Add("a");
   list.SetSorted(true);
-  EXPECT_EQ(Lines(list), (V{"a", "b"}));
+  EXPECT_EQ(ListLines(list), (V{"a", "b"}));
   EXPECT_THROW(list.Insert(0, "c"), EStringListError);
   EXPECT_THROW(list.SetStrings(0, "z"), EStringListError);
-  EXPECT_EQ(Lines(list), (V{"a", "b"}));
+  EXPECT_EQ(ListLines(list), (V{"a", "b"}));
   // An unknown name is still added in order through Values.
   list.SetValues("0", "x");
-  EXPECT_EQ(Lines(list), (V{"0=x", "a", "b"}));
+  EXPECT_EQ(ListLines(list), (V{"0=x", "a", "b"}));
 }
 
 TEST(TStringList, IndexErrorsNameTheIndex) {
@@ -113,7 +113,7 @@ TEST(TStringList, NamesAndValues) {
   list.SetValues("Port", "9090");                // replaces in place
   list.SetValues("User", "张三");                 // appends
   list.SetValues("Host", "");                    // deletes
-  EXPECT_EQ(Lines(list), (V{"Port=9090", "flag", "=empty name", "Path=a=b", "User=张三"}));
+  EXPECT_EQ(ListLines(list), (V{"Port=9090", "flag", "=empty name", "Path=a=b", "User=张三"}));
   list.SetValueFromIndex(0, "1");
   EXPECT_EQ(list[0], "Port=1");
 
@@ -142,7 +142,7 @@ TEST(TStrings, CommaTextQuotesWhatNeedsIt) {
     EXPECT_EQ(list.CommaText(), c.text);
     TStringList back;
     back.SetCommaText(c.text);
-    EXPECT_EQ(Lines(back), c.items) << c.text;
+    EXPECT_EQ(ListLines(back), c.items) << c.text;
   }
 }
 
@@ -159,7 +159,7 @@ TEST(TStrings, CommaTextParsingSplitsAtBlanksOutsideQuotes) {
                         Case{"a,,", {"a", "", ""}}}) {
     TStringList list;
     list.SetCommaText(c.text);
-    EXPECT_EQ(Lines(list), c.items) << c.text;
+    EXPECT_EQ(ListLines(list), c.items) << c.text;
   }
 }
 
@@ -168,7 +168,7 @@ TEST(TStrings, DelimitedTextUsesDelimiterAndQuoteChar) {
   list.SetDelimiter(';');
   list.SetQuoteChar('\'');
   list.SetDelimitedText("a;'b;c';'it''s'");
-  EXPECT_EQ(Lines(list), (V{"a", "b;c", "it's"}));
+  EXPECT_EQ(ListLines(list), (V{"a", "b;c", "it's"}));
   EXPECT_EQ(list.DelimitedText(), "a;'b;c';'it''s'");
   EXPECT_EQ(list.CommaText(), "a,b;c,it's");  // CommaText keeps ',' and '"'
 }
@@ -187,7 +187,7 @@ TEST(TStrings, TextSplitsEveryLineBreakKind) {
                         Case{"a\r\r\nb", {"a", "", "b"}}}) {
     TStringList list;
     list.SetText(c.text);
-    EXPECT_EQ(Lines(list), c.lines);
+    EXPECT_EQ(ListLines(list), c.lines);
   }
   TStringList list;
   list.SetText("x\ny");
@@ -200,7 +200,7 @@ TEST(TStrings, StreamsDropByteOrderMark) {
   TStringStream in("\xEF\xBB\xBF第一行\r\nsecond\n");
   TStringList list;
   list.LoadFromStream(&in);
-  EXPECT_EQ(Lines(list), (V{"第一行", "second"}));
+  EXPECT_EQ(ListLines(list), (V{"第一行", "second"}));
   TStringStream out;
   list.SaveToStream(&out);
   EXPECT_EQ(out.DataString(), "第一行\r\nsecond\r\n");
@@ -244,7 +244,7 @@ TEST(TStringList, AssignCopiesStringsAndObjects) {
   EXPECT_EQ(b.Objects(1), &o2);
   EXPECT_EQ(b.IndexOfObject(&o1), 0);
   b.Move(0, 1);
-  EXPECT_EQ(Lines(b), (V{"two", "one"}));
+  EXPECT_EQ(ListLines(b), (V{"two", "one"}));
   EXPECT_EQ(b.Objects(1), &o1);
   EXPECT_FALSE(b.Equals(&a));
   try {
@@ -261,7 +261,7 @@ TEST(TStringList, CustomSortOrdersAnUnsortedList) {
   list.CustomSort([](TStringList* l, Integer i, Integer j) {
     return static_cast<int>(l->Strings(i).size()) - static_cast<int>(l->Strings(j).size());
   });
-  EXPECT_EQ(Lines(list), (V{"a", "bb", "ccc"}));
+  EXPECT_EQ(ListLines(list), (V{"a", "bb", "ccc"}));
 }
 
 TEST(TStringList, OwnsObjectsDeletesThem) {
@@ -288,7 +288,7 @@ TEST(TStringList, SortsChineseNamesInPinyinOrder) {
   TStringList list;
   list.SetCommaText("张三,Wang,李四,王五,apple");
   list.SetSorted(true);
-  EXPECT_EQ(Lines(list), (V{"apple", "Wang", "李四", "王五", "张三"}));
+  EXPECT_EQ(ListLines(list), (V{"apple", "Wang", "李四", "王五", "张三"}));
   Integer index;
   EXPECT_TRUE(list.Find("王五", index));
   EXPECT_EQ(index, 3);
