@@ -1715,7 +1715,9 @@ bool IsButtonDownMsg(UINT Msg) {
 const unsigned WindowManagerAnswerMs = 20000;
 void WaitForWindowManagerBeforeKeys() {
   MSG m;
-  if (WaitingForWindowManager() || !PeekMessageW(&m, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE) ||
+  // (The queue is looked at only after a grab was seen: each look is a
+  // request to the Wine server, and this runs for every message.)
+  if (WaitingForWindowManager() || !KeyGrabSeen() || !PeekMessageW(&m, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE) ||
       !KeysTakenByWindowManager())
     return;
   BeginWaitForWindowManager(WindowManagerAnswerMs);
