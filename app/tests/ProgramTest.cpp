@@ -26,6 +26,7 @@
 #include "PrintedText.h"
 #include "StoredDefinition.h"
 #include "ToolChangedSchema.h"
+#include "ToolChanges.h"
 #include "Graphics.h"
 #include "Jpeg.h"
 #include "TempDir.h"
@@ -310,6 +311,12 @@ class ProgramRun {
     return text;
   }
   bool Exited() { return WaitForSingleObject(FInfo.hProcess, 0) == WAIT_OBJECT_0; }
+  // The program's exit code once it has ended (STILL_ACTIVE before).
+  DWORD ExitCode() {
+    DWORD code = STILL_ACTIVE;
+    if (Started) GetExitCodeProcess(FInfo.hProcess, &code);
+    return code;
+  }
   // Waits for the program to end, once the test has asked it to (closed
   // its main window, answered its last box).
   bool WaitExit() {
@@ -3411,4 +3418,98 @@ TEST_F(Program, LookupItemsInUseRepeatedNamesAndEmptyNamesAreRefused) {
   EXPECT_EQ(AnswerError(app.Run), "分类名称不能为空，请输入分类名称。");
   ExpectRows(db, "select group_concat(CLS_Name) from Classes", {"服装"});
   ASSERT_TRUE(ClickToClose(classes, "关闭"));
+}
+
+// ---------------------------------------------------------------------------
+// Files a user's database tool changed (ToolChanges.h; ToolChangesTest.cpp
+// works through every window on them): the program starts on each, logs
+// in and opens its list windows without a word.
+
+TEST_F(Program, FilesAToolChangedSoundlyStartAndOpenTheirWindows) {
+  for (const ToolChange& change : SoundToolChanges()) {
+    SCOPED_TRACE("block " + std::to_string(change.Number) + ": " + change.Title);
+    unlink(db.c_str());
+    ASSERT_EQ(MakeToolChangedFile(db, change), "");
+    ProgramRun run(dir.Path());
+    // The login, or the box of a refused file, or the program's end.
+    HWND login = nullptr;
+    WaitFor([&] {
+      login = run.WindowNow("用户登录");
+      return login || run.WindowNow("", "#32770") || run.Exited();
+    });
+    if (!login) {
+      ADD_FAILURE() << "no login: " << (run.Exited() ? "the program ended" : AnswerError(run));
+      run.WaitExit();
+      continue;
+    }
+    LogIn(login, "管理员", "3627");
+    HWND main = run.WaitWindow("Tovani订单管理软件");
+    ASSERT_NE(main, nullptr);
+    for (const auto& [button, cls] : {std::pair{"产品管理", "TProductForm"}, std::pair{"客户管理", "TCustomerForm"},
+                                      std::pair{"销售管理", "TSaleForm"}, std::pair{"销售统计", "TSaleStatForm"}}) {
+      SCOPED_TRACE(button);
+      ASSERT_TRUE(ClickNav(main, button));
+      // The window, or the box that says why it is not there.
+      WaitFor([&] { return DialogAnswerer::FindChild(main, cls, "") || run.WindowNow("", "#32770"); });
+      ExpectNoBox(run);
+      EXPECT_NE(DialogAnswerer::FindChild(main, cls, ""), nullptr);
+    }
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(run.WaitExit());
+    EXPECT_EQ(run.ExitCode(), 0u);
+  }
+}
+
+// A tool's rule as deep as SQLite takes (an OR of 700 product numbers): the
+// program starts on the file and refuses, in words naming the rule, only a
+// product the rule refuses; the same rule added by another tool while the
+// program runs stops nothing.
+TEST_F(Program, ADeepRuleOfAToolStartsAndRefusesOnlyWhatItRefuses) {
+  std::string terms;
+  for (int i = 0; i < 700; ++i) terms += "P_NO = 'C" + std::to_string(i) + "' OR ";
+  const std::string rule = "CHECK (" + terms + "P_NO NOT LIKE 'C%')";
+  ASSERT_TRUE(EnsureDatabaseFile(db));
+  ASSERT_NO_FATAL_FAILURE(ExecSql(db, "insert into Classes (CLS_ID, CLS_Name, CLS_ParentID) values (1, '服装', 0);"
+                                      "insert into Products (CLS_ID, P_NO, P_Name) values (1, 'A1', '样品')"));
+  {
+    // Added while the program runs: its next statements read and write
+    // under it.
+    LoggedIn app(dir.Path());
+    ASSERT_NE(app.Main, nullptr);
+    ASSERT_NO_FATAL_FAILURE(
+        ExecSql(db, ("alter table Products add column Code INT CONSTRAINT code_list " + rule).c_str()));
+    EXPECT_NE(OpenByNav(app, "产品管理", "TProductForm"), nullptr);
+    ExpectNoBox(app.Run);
+    EXPECT_TRUE(app.Quit());
+    EXPECT_EQ(app.Run.ExitCode(), 0u);
+  }
+  LoggedIn app(dir.Path());
+  ASSERT_NE(app.Main, nullptr) << "no login on the file with the deep rule";
+  HWND products = OpenByNav(app, "产品管理", "TProductForm");
+  ASSERT_NE(products, nullptr);
+  ExpectNoBox(app.Run);
+  HWND grid = WaitChild(products, "TDBGridEh");
+  ASSERT_TRUE(grid && WaitForeground(app.Main));
+  ClickIn(grid, 60, 48);
+  WaitFocusIn(grid);
+  for (const char16_t* number : {u"C5", u"C999"}) {
+    SendKeys({VK_F1});
+    HWND edit = WaitActive(app.Run, "产品资料");
+    ASSERT_NE(edit, nullptr);
+    Click(ChildrenByPlace(edit, u"TDBEdit").front());
+    TypeKeys(std::u16string(number) + u"\r新产品\r");
+    WaitProgramIdle();
+    if (std::u16string(number) == u"C5") {
+      ASSERT_TRUE(ClickToClose(edit, "保存"));
+      ExpectNoBox(app.Run);
+      continue;
+    }
+    Click(WaitChild(edit, "TButton", "保存"));
+    const std::string said = AnswerError(app.Run);
+    EXPECT_NE(said.find("code_list"), std::string::npos) << said;
+    ASSERT_TRUE(ClickToClose(edit, "取消"));
+  }
+  ExpectRows(db, "select group_concat(P_NO) from (select P_NO from Products order by P_ID)", {"A1,C5"});
+  EXPECT_TRUE(app.Quit());
+  EXPECT_EQ(app.Run.ExitCode(), 0u);
 }
