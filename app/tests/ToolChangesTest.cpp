@@ -553,3 +553,40 @@ TEST_F(ToolChangedFiles, CostlyRulesRefuseTheSaveNamingTheRuleAndTheProduct) {
   }
 }
 
+// Amounts the program writes (a product's price past 2^50 ten-thousandths,
+// and one below zero) are numbers to every other reader of the file: a
+// script with Python's sqlite3 reads floats, sums and compares them.
+TEST_F(AppFixture, AmountsTheProgramWritesAreNumbersToOtherReaders) {
+  Application->OnException = [](TObject*, Exception* e) { ADD_FAILURE() << e->Message(); };
+  LogIn("管理员");
+  Exec("insert into Classes (CLS_ID, CLS_Name, CLS_ParentID) values (1, '茶具', 0)");
+  {
+    std::unique_ptr<TProductForm> f(TCustomForm::Create<TProductForm>(nullptr));
+    ProductForm = f.get();
+    f->Show();
+    TDataSet* d = f->d_Products;
+    for (const auto& [number, price] : {std::pair{"A1", "8079868997532.2867"}, std::pair{"A2", "-9007199254640.7431"}}) {
+      d->Append();
+      d->FieldByName("P_NO")->SetAsString(number);
+      d->FieldByName("P_Name")->SetAsString("样品");
+      d->FieldByName("P_Price")->SetAsString(price);
+      d->Post();
+    }
+    ProductForm = nullptr;
+  }
+  Application->OnException = nullptr;
+  const std::string script =
+      "import sqlite3, sys\n"
+      "c = sqlite3.connect(sys.argv[1])\n"
+      "kinds = [type(r[0]).__name__ for r in c.execute('select P_Price from Products order by P_ID')]\n"
+      "total, below = c.execute('select sum(P_Price), count(*) filter (where P_Price < 0) from Products').fetchone()\n"
+      "print(' '.join(kinds), '%.1f' % total, below)\n";
+  std::ofstream(Dir.File("readback.py")) << script;
+  FILE* p = popen(("/usr/bin/python3 " + Dir.File("readback.py") + " " + Dir.File("data.mdb") + " 2>&1").c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[512];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  pclose(p);
+  EXPECT_EQ(out, "float float -927330257108.5 1\n");
+}

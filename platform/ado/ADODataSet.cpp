@@ -723,13 +723,14 @@ bool DateKeeps(double d) {
 }
 
 // Whether a value bound by BindValue reads back as it was: a float that is
-// no number is bound as null, a date is stored to the second. (An amount
-// of money always does: BindAmount.)
+// no number is bound as null, a date is stored to the second, an amount of
+// money past 2^53 ten-thousandths keeps the digits its REAL holds.
 bool ReadsBackAsBound(const TDBValue& v, TFieldType type) {
   if (v.index() == 2) {
     const double d = *std::get_if<double>(&v);
     return !std::isnan(d) && (!IsDateType(type) || DateKeeps(d));
   }
+  if (v.index() == 1 && StorageKindOf(type) == TStorageKind::Currency) return AmountReadsBack(*std::get_if<Int64>(&v));
   return true;
 }
 
@@ -754,7 +755,12 @@ bool BindInsertRow(sqlite3_stmt* st, int first, const std::vector<TBindStep>& st
     } else {
       switch (step.How) {
         case bhInt: sqlite3_bind_int64(st, i, *std::get_if<Int64>(&v)); break;
-        case bhCurrency: BindAmount(st, i, *std::get_if<Int64>(&v)); break;
+        case bhCurrency: {
+          const Int64 raw = *std::get_if<Int64>(&v);
+          BindAmount(st, i, raw);
+          asBound = asBound && AmountReadsBack(raw);
+          break;
+        }
         case bhFloat: {
           const double d = *std::get_if<double>(&v);
           sqlite3_bind_double(st, i, d);

@@ -544,8 +544,8 @@ Translator::RegionResult Translator::Region(bool arg) {
     size_t firstToken = P;
     Expr e = Parse(lOr);
     if (std::exchange(assignsAmount, false) && e.Kind == TJetKind::Currency && !e.IsName) {
-      // An amount assigned to a money column, as the file stores it: all
-      // its digits (AmountStoredAsDouble).
+      // An amount assigned to a money column, computed exactly and stored
+      // as a dataset stores it (BindAmount).
       e.AskExact();
       e.BecomeOperandOf(TJetKind::Currency, lNone);
       e.Wrap("jet_money_store(", ")");

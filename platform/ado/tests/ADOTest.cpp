@@ -4936,38 +4936,61 @@ TEST_F(JetRules, AmountsKeepTheirDigitsInSortedQueries) {
   });
 }
 
-// An amount the program writes keeps its four decimals in the file, by
-// UPDATE and by a dataset's edit, where the double nearest to it would not
-// read back as it; an amount a double holds stays a double, and a double
-// an earlier build wrote reads as it did.
-TEST_F(JetRules, AnAmountTheProgramWritesKeepsItsDigits) {
+// An amount the program writes, by UPDATE and by a dataset's edit, is
+// stored as the REAL nearest to it, which every reader of the file adds
+// and compares: below 2^39 yuan with its four decimals, beyond with the
+// digits the double holds. A Currency parameter equal to a stored amount
+// finds its row, one an earlier build stored as a text of its digits too,
+// and that text still reads as its amount.
+TEST_F(JetRules, AnAmountTheProgramWritesIsTheRealEveryReaderSums) {
   Conn->Execute("CREATE TABLE W (ID LONG PRIMARY KEY, C CURRENCY);"
-                "INSERT INTO W VALUES (1, 0), (2, 0), (3, 0), (4, 8079868997532.286)");
-  Conn->Execute("UPDATE W SET C = CCur('8079868997532.2863') WHERE ID = 1");
+                "INSERT INTO W VALUES (1, 0), (2, 0), (3, 0), (4, 0), (5, 0)");
+  Conn->Execute("UPDATE W SET C = CCur('8079868997532.2867') WHERE ID = 1");
   Conn->Execute("UPDATE W SET C = CCur('-922337203685477.5807') + 0 WHERE ID = 3");
-  auto t = Query("select * from W where ID = 2");
-  t->Open();
-  t->Edit();
-  t->FieldByName("C")->SetAsCurrency(Currency::FromRaw(80798689975322863));
-  t->Post();
-  t->Close();
+  const std::pair<int, Int64> edited[] = {{2, -90071992546407431}, {4, 5497558138879999}};
+  for (const auto& [id, raw] : edited) {
+    auto t = Query("select * from W where ID = " + IntToStr(id));
+    t->Open();
+    t->Edit();
+    t->FieldByName("C")->SetAsCurrency(Currency::FromRaw(raw));
+    t->Post();
+    // The record is written again as it stands (it is found by its key,
+    // not by the amount the file now holds).
+    t->Edit();
+    t->FieldByName("C")->SetAsCurrency(Currency::FromRaw(raw));
+    EXPECT_NO_THROW(t->Post());
+  }
+  // How the build before this one stored amounts past 2^50 ten-thousandths.
+  ChangeFileAsAToolDoes("UPDATE W SET C = '8,079,868,997,532.2867' WHERE ID = 5");
+  auto plain = [&](const char* sql) {
+    sqlite3_stmt* st = nullptr;
+    String out;
+    EXPECT_EQ(sqlite3_prepare_v2(Conn->Handle(), sql, -1, &st, nullptr), SQLITE_OK) << sql;
+    while (sqlite3_step(st) == SQLITE_ROW)
+      for (int c = 0; c < sqlite3_column_count(st); ++c) {
+        const unsigned char* text = sqlite3_column_text(st, c);
+        out += String(out.empty() ? "" : " ") + (text ? reinterpret_cast<const char*>(text) : "NULL");
+      }
+    sqlite3_finalize(st);
+    return out;
+  };
+  // Plain SQLite: numbers it adds and compares.
+  EXPECT_EQ(plain("SELECT typeof(C) FROM W ORDER BY ID"), "real real real real text");
+  EXPECT_EQ(plain("SELECT abs(sum(C) - -927330257108.4564) < 0.01 FROM W WHERE ID IN (1, 2)"), "1");
+  EXPECT_EQ(plain("SELECT group_concat(ID) FROM W WHERE C < 0"), "2,3");
+  // The program: the digits each double holds (the fourth decimal of an
+  // amount past 2^39 yuan may differ), the earlier text as its amount.
   ExpectColumns({
-      {"select C from W order by ID", "8079868997532.2863,8079868997532.2863,-922337203685477.5807,8079868997532.286"},
-      {"select Sum(C) from W where ID <= 2", "16159737995064.5726"},
+      {"select C from W order by ID",
+       "8079868997532.287,-9007199254640.742,-922337203685477.5808,549755813887.9999,8079868997532.2867"},
+      {"select Sum(C) from W where ID in (1, 2)", "-927330257108.455"},
   });
-  // Every reader of the file reads it: an amount a double holds is one,
-  // the others their digits.
-  sqlite3_stmt* st = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(Conn->Handle(), "SELECT typeof(C), C FROM W ORDER BY ID", -1, &st, nullptr), SQLITE_OK);
-  String stored;
-  while (sqlite3_step(st) == SQLITE_ROW)
-    stored += String(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) + ":" +
-              reinterpret_cast<const char*>(sqlite3_column_text(st, 1)) + " ";
-  sqlite3_finalize(st);
-  EXPECT_EQ(stored, "text:8,079,868,997,532.2863 text:8,079,868,997,532.2863 text:-922,337,203,685,477.5807 "
-                    "real:8079868997532.29 ");
-  Conn->Execute("UPDATE W SET C = CCur('2.5') WHERE ID = 1");
-  EXPECT_EQ(Column("select typeof(C) from W where ID = 1"), "real");
+  // A Currency parameter finds the row of the amount it equals.
+  for (const auto& [raw, ids] : {std::pair<Int64, const char*>{80798689975322867, "1,5"}, {-90071992546407431, "2"},
+                                 {5497558138879999, "4"}, {5497558138879998, ""}}) {
+    SCOPED_TRACE(raw);
+    EXPECT_EQ(ColumnWith("select ID from W where C = :c order by ID", {{"c", Variant::FromCurrencyRaw(raw)}}), ids);
+  }
 }
 
 // Dates compare and sort as their day numbers, as Jet compares them: a
