@@ -16,6 +16,7 @@
 #include "FormFile.h"
 #include "JetModelLog.h"
 #include "JetSQL.h"
+#include "RecordWords.h"
 #include "Streams.h"
 #include "Streaming.h"
 #include "SysUtils.h"
@@ -579,6 +580,51 @@ TEST_F(AdoFixture, DatesOutsideTheCalendarReadAsInvalidAndStayStored) {
   date->SetAsDateTime(EncodeDate(2024, 3, 1));
   q->Post();
   EXPECT_EQ(Scalar("select O_OrderDate || '' from Orders where O_ID = 12"), "2024-03-01 00:00:00");
+}
+
+// Tables the program described in its words (RecordWords.h): what the
+// file refuses to write names the fields by their captions, and a value
+// that is no amount names its record by the field the user knows it by,
+// a line by its document and place. The words told are taken back after.
+TEST_F(AdoFixture, RecordsAndFieldsAreNamedInTheWordsTheProgramTold) {
+  struct Untell {
+    ~Untell() { SetRecordWords({}); }
+  } untell;
+  SetRecordWords({{"Docs", "销售单", "D_NO", "", "", {{"D_NO", "单号"}, {"C_ID", "客户"}, {"D_JE", "金额"}}},
+                  {"Docs_d", "明细", "", "Docs", "D_ID", {{"D_Price", "单价"}}}});
+  ChangeFileAsAToolDoes("CREATE TABLE Docs (D_ID INT PRIMARY KEY, D_NO TEXT(20), C_ID INT NOT NULL, D_JE CURRENCY);"
+                        "CREATE UNIQUE INDEX Docs_NO ON Docs (D_NO);"
+                        "CREATE TABLE Docs_d (D_ID INT, D_Price CURRENCY);"
+                        "INSERT INTO Docs VALUES (1, 'N1', 1, 'x'), (2, NULL, 1, 'x');"
+                        "INSERT INTO Docs_d VALUES (1, 2), (2, 3), (1, 'y')");
+  auto said = [](const std::function<void()>& work) {
+    try {
+      work();
+    } catch (const Exception& e) {
+      return e.Message();
+    }
+    return String("(no error)");
+  };
+  EXPECT_EQ(said([&] { Conn->Execute("insert into Docs values (3, 'N1', 1, 0)"); }), "值重复（唯一索引不允许）: 单号");
+  EXPECT_EQ(said([&] { Conn->Execute("insert into Docs (D_ID, D_NO) values (4, 'N4')"); }), "字段必须有值: 客户");
+  const struct {
+    const char* Sql;
+    const char* Field;
+    const char* Said;
+  } cases[] = {
+      {"select * from Docs where D_ID = 1", "D_JE", "单号 N1 的销售单：字段\"金额\"保存的值\"x\"不是有效的金额"},
+      {"select * from Docs where D_ID = 2", "D_JE", "单号为空的销售单：字段\"金额\"保存的值\"x\"不是有效的金额"},
+      {"select * from Docs_d", "D_Price",
+       "单号 N1 的销售单的第 2 行明细：字段\"单价\"保存的值\"y\"不是有效的金额"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    auto q = Query(c.Sql);
+    q->Open();
+    // (The record that holds the value that is no amount.)
+    while (!q->Eof() && q->FieldByName(c.Field)->DisplayText() != "(无效金额)") q->Next();
+    EXPECT_EQ(said([&] { q->FieldByName(c.Field)->AsCurrency(); }), c.Said);
+  }
 }
 
 // A money column a database tool wrote into can hold what no amount is: a
