@@ -835,15 +835,25 @@ String NumbersNotice(sqlite3* db, const std::vector<TableColumns>& present, cons
     // Texts and binary data sort after every number; a column of INTEGER,
     // REAL or NUMERIC affinity keeps no text that it could read as a
     // number, one of another type keeps every text as it is, and a
-    // comparison with a number reads it as SQLite reads a number.
+    // comparison with a number reads it as SQLite reads a number. (One
+    // pass a table, with as few operations a record as the rules allow:
+    // the start reads every record of every table.)
     String select, where;
     for (const String& k : by) select += (select.empty() ? "" : ", ") + (k == rowNumber ? k : quoted(k));
     for (const Checked& c : columns) {
       const String q = quoted(c.Name);
-      String unusable = "(" + q + " >= ''" + (c.Numeric ? String() : " AND NOT " + q + " = CAST(" + q + " AS NUMERIC)") + ")";
-      if (c.Whole) unusable += " OR (typeof(" + q + ") = 'real' AND " + q + " <> CAST(" + q + " AS INTEGER))";
-      else unusable += " OR abs(" + q + ") = 9e999";
+      // (In a column that reads texts as numbers, one comparison finds
+      // texts and binary data with the rest: they differ from every whole
+      // number and lie beyond every number.)
+      String unusable;
+      if (c.Numeric && c.Whole) unusable = q + " <> CAST(" + q + " AS INTEGER)";
+      else if (c.Numeric) unusable = q + " >= 9e999 OR " + q + " <= -9e999";
+      else
+        unusable = "(" + q + " >= '' AND NOT " + q + " = CAST(" + q + " AS NUMERIC)) OR " +
+                   (c.Whole ? "(typeof(" + q + ") = 'real' AND " + q + " <> CAST(" + q + " AS INTEGER))"
+                            : "abs(" + q + ") = 9e999");
       if (c.Belongs) unusable += " OR " + q + " IS NULL";
+      unusable = "(" + unusable + ")";
       select += ", " + q + ", (" + unusable + ")";
       where += (where.empty() ? "" : " OR ") + unusable;
     }
