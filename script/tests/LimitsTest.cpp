@@ -10,6 +10,7 @@
 #include "Graphics.h"
 #include "IniFiles.h"
 #include "ProcessMemory.h"
+#include "Streams.h"
 #include "fs_iclassesrtti.h"
 #include "fs_igraphicsrtti.h"
 #include "fs_iinirtti.h"
@@ -474,6 +475,68 @@ TEST(ScriptLimits, WhatARunTookBeforeFreeingOlderMemoryStillCounts) {
     }
     EXPECT_EQ(old.Count(), 0);
     TFreeAll{mine};
+  }
+}
+
+// A memory stream's block, which grows in place, is the run's as much as
+// its objects are: a run that writes 313 MB into a stream of its own, frees
+// the 345 MB stream of an earlier run and writes on ends once its own
+// stream holds its bound of 512 MB (it went on to 820 MB), as it does
+// when it writes all after the free. Where the run ends well, it does so
+// however big it lets its stream grow (500 MB), and a run that writes onto
+// the older stream is charged what it wrote, not the whole block.
+TEST(ScriptLimits, AMemoryStreamIsTheRunsWhateverOlderMemoryItFrees) {
+  MemoryBound bound(int64_t(512) << 20);
+  // Writes: megabytes into the run's stream M, before and after Old.Free;
+  // Onto: megabytes written onto the older stream instead.
+  const String start =
+      "var M: TMemoryStream; s: String; i: Integer;\nbegin\n"
+      "  s := 'x'; for i := 1 to 20 do s := s + s;\n  M := TMemoryStream.Create;\n";
+  auto text = [&](int Before, int After, int Onto) {
+    return start + "  for i := 1 to " + IntToStr(Before) + " do M.Write(s, Length(s));\n" +
+           (Onto ? "  for i := 1 to " + IntToStr(Onto) + " do Old.Write(s, Length(s))\n"
+                 : "  Old.Free;\n  for i := 1 to " + IntToStr(After) + " do M.Write(s, Length(s))\n") +
+           "end.";
+  };
+  const struct {
+    int Before, After, Onto;
+    bool Ends;
+  } cases[] = {{313, 1000, 0, true}, {0, 1000, 0, true}, {313, 187, 0, false}, {0, 0, 300, false}};
+  for (const auto& c : cases) {
+    Variant old;
+    {
+      // The earlier run: a stream of 345 MB, kept.
+      ClassesRun earlier;
+      ASSERT_TRUE(earlier.Run(start + "  for i := 1 to 345 do M.Write(s, Length(s))\nend.")) << earlier.Error();
+      old = earlier.Get("M");
+    }
+    ClassesRun r;
+    r.Script->AddVariable("Old", "TMemoryStream", old);
+    const String t = text(c.Before, c.After, c.Onto);
+    ASSERT_TRUE(r.Compile(t)) << r.Error();
+    try {
+      r.Script->Execute();
+      EXPECT_FALSE(c.Ends) << "no error: " << t;
+    } catch (const EfsScriptError& e) {
+      EXPECT_TRUE(c.Ends) << e.Message() << "\n" << t;
+      EXPECT_NE(e.Message().find("512 MB"), String::npos) << e.Message();
+    }
+    auto* mine = dynamic_cast<TMemoryStream*>(fsVariantToObject(r.Get("M")));
+    ASSERT_TRUE(mine);
+    const Int64 megabytes = mine->Size() >> 20;
+    delete mine;
+    if (c.Onto) {
+      auto* older = dynamic_cast<TMemoryStream*>(fsVariantToObject(old));
+      ASSERT_TRUE(older);
+      EXPECT_EQ(older->Size() >> 20, 345 + c.Onto);
+      delete older;
+    }
+    if (c.Ends) {
+      EXPECT_GE(megabytes, 490) << t;
+      EXPECT_LE(megabytes, 512) << t;
+    } else {
+      EXPECT_EQ(megabytes, c.Before + c.After) << t;
+    }
   }
 }
 
