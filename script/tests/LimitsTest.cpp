@@ -544,7 +544,10 @@ TEST(ScriptLimits, AMemoryStreamIsTheRunsWhateverOlderMemoryItFrees) {
 // with the process (some 4 MB for a form of 1200 x 900), which neither the
 // heap nor the process's committed memory holds: a run that shows form
 // after form ends once their surfaces hold its bound of 32 MB (about 7),
-// whichever way it shows or grows them (forms shown through Visible, or
+// or, for forms maximized, a bound as many times their surface on the
+// display the test runs on (a test that assumed a display of 1280 x 1024
+// found fewer on a larger one), whichever way it shows or grows them
+// (forms shown through Visible, or
 // grown once shown, held 1.5 GB under a bound of 256 MB, and a loop of
 // fewer passes than a measure comes after ended well). A way no request
 // weighs (a routine of the host's that shows the form) is measured before
@@ -572,9 +575,19 @@ TEST(ScriptLimits, ShownFormsCountTheirWindowSurfaces) {
       "F.WindowState := wsMaximized; F.Visible := True",
       "ShowWide(F)",
   };
-  MemoryBound bound(int64_t(32) << 20);
+  // A form's surface: four bytes a pixel of its window, 1200 x 900 or
+  // maximized on this display.
+  const Int64 wide = Int64(1200) * 900 * 4;
+  auto surface = [&](const String& Show) {
+    return Show.find("wsMaximized") == String::npos
+               ? wide
+               : Int64(GetSystemMetrics(SM_CXMAXIMIZED)) * GetSystemMetrics(SM_CYMAXIMIZED) * 4;
+  };
   for (const String& show : shows) {
     const bool weighed = show.find("ShowWide") == String::npos;
+    // 32 MB for forms of 1200 x 900, as many of any other.
+    const Int64 megabytes = (surface(show) * 32 + wide - 1) / wide;
+    MemoryBound bound(megabytes << 20);
     // Twice: the forms of the first run are still shown in the second.
     for (int round = 0; round < (&show == &shows[0] ? 2 : 1); ++round) {
       FormsRun r;
@@ -590,7 +603,7 @@ TEST(ScriptLimits, ShownFormsCountTheirWindowSurfaces) {
         r.Script->Execute();
         ADD_FAILURE() << "no error: " << show;
       } catch (const EfsScriptError& e) {
-        EXPECT_NE(e.Message().find("32 MB"), String::npos) << show << ": " << e.Message();
+        EXPECT_NE(e.Message().find(IntToStr(megabytes) + " MB"), String::npos) << show << ": " << e.Message();
       }
       if (weighed) {
         EXPECT_GE(r.Get("n").AsInteger(), 4) << show << ", round " << round;
@@ -601,6 +614,7 @@ TEST(ScriptLimits, ShownFormsCountTheirWindowSurfaces) {
     }
     TFreeAll{kept};
   }
+  MemoryBound bound(int64_t(32) << 20);
   FormsRun ok;
   ok.Script->AddObject("Kept", &kept);
   ASSERT_TRUE(ok.Run(text(2, shows[2]))) << ok.Error();
