@@ -543,17 +543,16 @@ TEST(ScriptLimits, AMemoryStreamIsTheRunsWhateverOlderMemoryItFrees) {
 // The forms a run shows are drawn into window surfaces the X server shares
 // with the process (some 4 MB for a form of 1200 x 900), which neither the
 // heap nor the process's committed memory holds: a run that shows form
-// after form ends once their surfaces hold its bound of 32 MB (about 7),
-// or, for forms maximized, a bound as many times their surface on the
-// display the test runs on (a test that assumed a display of 1280 x 1024
-// found fewer on a larger one), whichever way it shows or grows them
-// (forms shown through Visible, or
-// grown once shown, held 1.5 GB under a bound of 256 MB, and a loop of
-// fewer passes than a measure comes after ended well). A way no request
-// weighs (a routine of the host's that shows the form) is measured before
-// the run ends: nine forms end the run once they are shown. The forms of an earlier run,
-// still shown, are not the run's; two forms are shown. (Few forms: one
-// shown takes seconds to leave a bare display.)
+// after form ends once their surfaces hold its bound of 32 MB (about 7;
+// for forms maximized, a bound of as many of their surfaces on the display
+// the test runs on, whatever its size), whichever way it shows or grows
+// them (forms shown through Visible, or grown once shown, held 1.5 GB
+// under a bound of 256 MB, and a loop of fewer passes than a measure comes
+// after ended well). A way no request weighs (a routine of the host's that
+// shows the form) is measured before the run ends: nine forms end the run
+// once they are shown. The forms of an earlier run, still shown, are not
+// the run's; two forms are shown. (Few forms: one shown takes seconds to
+// leave a bare display.)
 TEST(ScriptLimits, ShownFormsCountTheirWindowSurfaces) {
   TList kept;
   struct TFreeAll {
