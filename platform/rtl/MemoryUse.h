@@ -110,9 +110,10 @@ class TTrackedMemory {
 // megabytes each at their cache size, a statement's working memory going
 // with the statement; zlib's and libjpeg's last for the call that
 // decodes; Wine's structures of windows, fonts and drawing objects are
-// some kilobytes an object, and the large pieces it holds for the
-// program, pixels and window surfaces, are told apart by when they were
-// taken. A run cannot pass its bound by more than those megabytes.
+// some kilobytes an object, and the large pieces it holds for the class
+// library, bitmaps' pixels (TTrackedMemory) and window surfaces, are told
+// apart by when they were taken. A run cannot pass its bound by more than
+// those few megabytes.
 //
 // A measure walks the heap's free pieces (microseconds in a tidy heap,
 // hundreds of milliseconds in one that keeps hundreds of thousands of
