@@ -195,11 +195,11 @@ void* TMemoryStream::Realloc(Int64& NewCapacity) {
   if (NewCapacity == FCapacity) return FMemory;
   if (NewCapacity < 0 || static_cast<UInt64>(NewCapacity) > SIZE_MAX) throw EStreamError(kMemoryError);
   try {
-    if (!FBlock.Resize(static_cast<size_t>(NewCapacity))) throw EStreamError(kMemoryError);
+    if (!FHeapBlock.Resize(static_cast<size_t>(NewCapacity))) throw EStreamError(kMemoryError);
   } catch (const std::bad_alloc&) {
     throw EStreamError(kMemoryError);
   }
-  return FBlock.Data();
+  return FHeapBlock.Data();
 }
 
 void TMemoryStream::SetCapacity(Int64 NewCapacity) {

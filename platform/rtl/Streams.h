@@ -118,15 +118,16 @@ class TMemoryStream : public TCustomMemoryStream {
   void SetCapacity(Int64 NewCapacity);
   // Gives the block for NewCapacity bytes (a new, moved or freed block;
   // null for 0) and may round NewCapacity up. The default rounds a request
-  // that differs from the size up to a multiple of 8192 and uses the C heap
-  // (FBlock). A derived class that allocates differently must call Clear()
-  // in its own destructor so that the block is released by its own Realloc.
+  // that differs from the size up to a multiple of 8192 and uses the C
+  // heap (FHeapBlock). A derived class that allocates differently must call
+  // Clear() in its own destructor so that the block is released by its own
+  // Realloc.
   virtual void* Realloc(Int64& NewCapacity);
 
   Int64 FCapacity = 0;
 
  private:
-  THeapBlock FBlock;
+  THeapBlock FHeapBlock;
 };
 
 // A stream over a string of bytes (DataString).
