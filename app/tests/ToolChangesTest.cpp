@@ -174,7 +174,9 @@ class ToolChangedFiles : public ::testing::Test {
     ProductForm = nullptr;
   }
 
-  // What each window of the main window lists.
+  // What each window of the main window lists. (The windows are made as
+  // the main window makes them; only the product window, whose class tree
+  // lists its products, is shown: a round makes hundreds of windows.)
   void ListEveryWindow() {
     Step([&] {
       std::unique_ptr<TProductForm> f(TCustomForm::Create<TProductForm>(nullptr));
@@ -186,22 +188,18 @@ class ToolChangedFiles : public ::testing::Test {
     });
     Step([&] {
       std::unique_ptr<TCustomerForm> f(TCustomForm::Create<TCustomerForm>(nullptr));
-      f->Show();
       Said.push_back("客户管理: " + Listed(f->d_Customers, {"C_NO", "C_Name", "C_Tel"}));
     });
     Step([&] {
       std::unique_ptr<TClassesForm> f(TCustomForm::Create<TClassesForm>(nullptr));
-      f->Show();
       Said.push_back("产品分类: " + Listed(f->d_Tree, {"CLS_ID", "CLS_Name", "CLS_ParentID"}));
     });
     Step([&] {
       std::unique_ptr<TDataSettingsForm> f(TCustomForm::Create<TDataSettingsForm>(nullptr));
-      f->Show();
       Said.push_back("资料设置: " + Listed(f->d_Data, {"UnitName", "UnitEName"}));
     });
     Step([&] {
       std::unique_ptr<TSaleForm> f(TCustomForm::Create<TSaleForm>(nullptr));
-      f->Show();
       f->dt1->SetChecked(false);
       f->dt2->SetChecked(false);
       f->Button1Click(nullptr);
@@ -216,13 +214,11 @@ class ToolChangedFiles : public ::testing::Test {
     });
     Step([&] {
       std::unique_ptr<TPriceListForm> f(TCustomForm::Create<TPriceListForm>(nullptr));
-      f->Show();
       Said.push_back("报价管理: " + Listed(f->d_PriceList, {"PL_NO", "c_name"}) + " lines " +
                      Listed(f->d_PriceList_d, {"P_NO", "PLD_Price"}));
     });
     Step([&] {
       std::unique_ptr<TSaleStatForm> f(TCustomForm::Create<TSaleStatForm>(nullptr));
-      f->Show();
       f->dt1->SetChecked(false);
       f->dt2->SetChecked(false);
       f->Button1Click(nullptr);
@@ -231,7 +227,6 @@ class ToolChangedFiles : public ::testing::Test {
     });
     Step([&] {
       std::unique_ptr<TUserForm> f(TCustomForm::Create<TUserForm>(nullptr));
-      f->Show();
       Said.push_back("用户管理: " + Listed(f->d_Users, {"U_Name", "U_P"}));
     });
   }
@@ -261,7 +256,6 @@ class ToolChangedFiles : public ::testing::Test {
     });
     Step([&] {
       std::unique_ptr<TCustomerForm> f(TCustomForm::Create<TCustomerForm>(nullptr));
-      f->Show();
       TDataSet* d = f->d_Customers;
       d->Append();
       d->FieldByName("C_NO")->SetAsString("C03");
@@ -274,7 +268,6 @@ class ToolChangedFiles : public ::testing::Test {
     });
     Step([&] {
       std::unique_ptr<TClassesForm> f(TCustomForm::Create<TClassesForm>(nullptr));
-      f->Show();
       TDataSet* d = f->d_Tree;
       d->Append();
       d->FieldByName("CLS_Name")->SetAsString("茶叶");
@@ -287,7 +280,6 @@ class ToolChangedFiles : public ::testing::Test {
     });
     Step([&] {
       std::unique_ptr<TDataSettingsForm> f(TCustomForm::Create<TDataSettingsForm>(nullptr));
-      f->Show();
       TDataSet* d = f->d_Data;
       d->Append();
       d->FieldByName("UnitName")->SetAsString("套");
@@ -321,7 +313,6 @@ class ToolChangedFiles : public ::testing::Test {
       editor->Button1Click(nullptr);
       Said.push_back("销售管理 修改 保存: " + IntToStr(editor->ModalResult()));
       std::unique_ptr<TSaleForm> list(TCustomForm::Create<TSaleForm>(nullptr));
-      list->Show();
       list->dt1->SetChecked(false);
       list->dt2->SetChecked(false);
       list->Button1Click(nullptr);
@@ -340,12 +331,10 @@ class ToolChangedFiles : public ::testing::Test {
       Said.push_back("报价管理 添加 保存: " + IntToStr(editor->ModalResult()));
       editor.reset();
       std::unique_ptr<TPriceListForm> list(TCustomForm::Create<TPriceListForm>(nullptr));
-      list->Show();
       if (list->d_PriceList->Locate("PL_ID", Variant(1), {})) list->ToolButton5Click(nullptr);
     });
     Step([&] {
       std::unique_ptr<TUserForm> f(TCustomForm::Create<TUserForm>(nullptr));
-      f->Show();
       f->DataSetInsert1Execute(nullptr);
       f->d_Users->FieldByName("U_Name")->SetAsString("李四");
       f->d_Users->Post();
