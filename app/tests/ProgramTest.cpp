@@ -3460,10 +3460,10 @@ TEST_F(Program, FilesAToolChangedSoundlyStartAndOpenTheirWindows) {
   }
 }
 
-// A tool's rule as deep as SQLite takes (an OR of 700 product numbers): the
-// program starts on the file and refuses, in words naming the rule, only a
-// product the rule refuses; the same rule added by another tool while the
-// program runs stops nothing.
+// A tool's rule as deep as SQLite takes (an OR of 700 product numbers):
+// added by the tool while the program runs, the program's next save goes
+// through it; the program starts on the file, and refuses, in words naming
+// the rule, only a product the rule refuses.
 TEST_F(Program, ADeepRuleOfAToolStartsAndRefusesOnlyWhatItRefuses) {
   std::string terms;
   for (int i = 0; i < 700; ++i) terms += "P_NO = 'C" + std::to_string(i) + "' OR ";
@@ -3471,45 +3471,44 @@ TEST_F(Program, ADeepRuleOfAToolStartsAndRefusesOnlyWhatItRefuses) {
   ASSERT_TRUE(EnsureDatabaseFile(db));
   ASSERT_NO_FATAL_FAILURE(ExecSql(db, "insert into Classes (CLS_ID, CLS_Name, CLS_ParentID) values (1, '服装', 0);"
                                       "insert into Products (CLS_ID, P_NO, P_Name) values (1, 'A1', '样品')"));
+  // A product added in the product window's dialog: what the program
+  // said, or "" when the product was saved.
+  auto add = [&](LoggedIn& app, const char16_t* number) -> std::string {
+    HWND products = OpenByNav(app, "产品管理", "TProductForm");
+    if (!products) return "no product window";
+    HWND grid = WaitChild(products, "TDBGridEh");
+    if (!grid || !WaitForeground(app.Main)) return "no product list";
+    ClickIn(grid, 60, 48);
+    WaitFocusIn(grid);
+    SendKeys({VK_F1});
+    HWND edit = WaitActive(app.Run, "产品资料");
+    if (!edit) return "no product dialog";
+    Click(ChildrenByPlace(edit, u"TDBEdit").front());
+    TypeKeys(std::u16string(number) + u"\r新产品\r");
+    WaitProgramIdle();
+    Click(WaitChild(edit, "TButton", "保存"));
+    WaitFor([&] { return !IsWindowVisible(edit) || app.Run.WindowNow("", "#32770") || app.Run.Exited(); });
+    if (app.Run.Exited()) return "the program ended";
+    if (!app.Run.WindowNow("", "#32770")) return "";
+    const std::string said = AnswerError(app.Run);
+    ClickToClose(edit, "取消");
+    return said;
+  };
   {
-    // Added while the program runs: its next statements read and write
-    // under it.
     LoggedIn app(dir.Path());
     ASSERT_NE(app.Main, nullptr);
     ASSERT_NO_FATAL_FAILURE(
         ExecSql(db, ("alter table Products add column Code INT CONSTRAINT code_list " + rule).c_str()));
-    EXPECT_NE(OpenByNav(app, "产品管理", "TProductForm"), nullptr);
-    ExpectNoBox(app.Run);
+    EXPECT_EQ(add(app, u"C5"), "");
     EXPECT_TRUE(app.Quit());
     EXPECT_EQ(app.Run.ExitCode(), 0u);
   }
   LoggedIn app(dir.Path());
   ASSERT_NE(app.Main, nullptr) << "no login on the file with the deep rule";
-  HWND products = OpenByNav(app, "产品管理", "TProductForm");
-  ASSERT_NE(products, nullptr);
-  ExpectNoBox(app.Run);
-  HWND grid = WaitChild(products, "TDBGridEh");
-  ASSERT_TRUE(grid && WaitForeground(app.Main));
-  ClickIn(grid, 60, 48);
-  WaitFocusIn(grid);
-  for (const char16_t* number : {u"C5", u"C999"}) {
-    SendKeys({VK_F1});
-    HWND edit = WaitActive(app.Run, "产品资料");
-    ASSERT_NE(edit, nullptr);
-    Click(ChildrenByPlace(edit, u"TDBEdit").front());
-    TypeKeys(std::u16string(number) + u"\r新产品\r");
-    WaitProgramIdle();
-    if (std::u16string(number) == u"C5") {
-      ASSERT_TRUE(ClickToClose(edit, "保存"));
-      ExpectNoBox(app.Run);
-      continue;
-    }
-    Click(WaitChild(edit, "TButton", "保存"));
-    const std::string said = AnswerError(app.Run);
-    EXPECT_NE(said.find("code_list"), std::string::npos) << said;
-    ASSERT_TRUE(ClickToClose(edit, "取消"));
-  }
-  ExpectRows(db, "select group_concat(P_NO) from (select P_NO from Products order by P_ID)", {"A1,C5"});
+  EXPECT_EQ(add(app, u"C6"), "");
+  const std::string said = add(app, u"C999");
+  EXPECT_NE(said.find("code_list"), std::string::npos) << said;
+  ExpectRows(db, "select group_concat(P_NO) from (select P_NO from Products order by P_ID)", {"A1,C5,C6"});
   EXPECT_TRUE(app.Quit());
   EXPECT_EQ(app.Run.ExitCode(), 0u);
 }
