@@ -2,6 +2,7 @@
 #include "DisplayFocus.h"
 
 #include <windows.h>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -360,7 +361,12 @@ struct THiding {
 };
 thread_local HHOOK HideHook = nullptr;
 thread_local int HideScopes = 0;
-thread_local std::vector<THiding> Hiding;
+// Made by the outermost scope and freed by its end. (A thread-local object
+// with a destructor is destroyed at the thread's end, and at the process's
+// end after Wine's own teardown; GCC 12 also registered this vector's
+// destructor with the address of its TLS slot in place of the function, so
+// that the process's end jumped into data.)
+thread_local std::vector<THiding>* Hiding = nullptr;
 
 // The window that comes back when the top-level window `h` leaves: its
 // owner, else the main form.
@@ -388,14 +394,15 @@ void BeforeHide(HWND h) {
   // while the user works in another program takes nothing from it.)
   if (next && IsWindowVisible(next) && !IsIconic(next) && IsWindowEnabled(next))
     if (uint32_t nextX = XWindowOf(next); nextX && FocusIsWithProgramOf(nextX)) HandDisplayFocus(nextX, true);
-  if (MarkShownForHide(xWindow)) Hiding.push_back({h, xWindow});
+  if (Hiding && MarkShownForHide(xWindow)) Hiding->push_back({h, xWindow});
 }
 
 void AfterHide(HWND h) {
-  for (auto it = Hiding.begin(); it != Hiding.end(); ++it)
+  if (!Hiding) return;
+  for (auto it = Hiding->begin(); it != Hiding->end(); ++it)
     if (it->Window == h) {
       UnmarkShown(it->XWindow);
-      Hiding.erase(it);
+      Hiding->erase(it);
       return;
     }
 }
@@ -419,7 +426,9 @@ LRESULT CALLBACK WatchHides(int code, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 THideAtOnceScope::THideAtOnceScope() {
-  if (HideScopes++ == 0) HideHook = SetWindowsHookExW(WH_CALLWNDPROC, WatchHides, nullptr, GetCurrentThreadId());
+  if (HideScopes++ > 0) return;
+  Hiding = new std::vector<THiding>;
+  HideHook = SetWindowsHookExW(WH_CALLWNDPROC, WatchHides, nullptr, GetCurrentThreadId());
 }
 
 THideAtOnceScope::~THideAtOnceScope() {
@@ -428,6 +437,7 @@ THideAtOnceScope::~THideAtOnceScope() {
   HideHook = nullptr;
   // A hide that did not happen after all (refused by the window) leaves
   // no mark behind.
-  for (const THiding& h : std::exchange(Hiding, {}))
+  std::unique_ptr<std::vector<THiding>> left(std::exchange(Hiding, nullptr));
+  for (const THiding& h : *left)
     if (IsWindow(h.Window)) UnmarkShown(h.XWindow);
 }
