@@ -3,23 +3,33 @@
 #include <vector>
 
 namespace {
+struct TFinalization {
+  void (*Plain)();
+  void (*WithData)(void*);
+  void* Data;
+};
 // (Never destroyed: a unit may still register while other static objects
 // are destroyed.)
-std::vector<void (*)()>& Finalizations() {
-  static auto* list = new std::vector<void (*)()>;
+std::vector<TFinalization>& Finalizations() {
+  static auto* list = new std::vector<TFinalization>;
   return *list;
 }
 }  // namespace
 
 void AddUnitFinalization(void (*Proc)()) {
-  if (Proc) Finalizations().push_back(Proc);
+  if (Proc) Finalizations().push_back({Proc, nullptr, nullptr});
+}
+
+void AddUnitFinalization(void (*Proc)(void*), void* Data) {
+  if (Proc) Finalizations().push_back({nullptr, Proc, Data});
 }
 
 void FinalizeUnits() {
-  std::vector<void (*)()>& list = Finalizations();
+  std::vector<TFinalization>& list = Finalizations();
   while (!list.empty()) {
-    void (*proc)() = list.back();
+    const TFinalization f = list.back();
     list.pop_back();
-    proc();
+    if (f.Plain) f.Plain();
+    else f.WithData(f.Data);
   }
 }

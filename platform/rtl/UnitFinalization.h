@@ -23,6 +23,22 @@
 // makes its state; a unit whose finalization ran registers again when it
 // makes its state again).
 void AddUnitFinalization(void (*Proc)());
+void AddUnitFinalization(void (*Proc)(void*), void* Data);
+
+// For a unit's object made at its first use and kept in Slot (a pointer of
+// static storage duration): FinalizeUnits deletes it and empties Slot, so
+// that a later use makes it again (and registers again).
+template <class T>
+void FreeAtUnitFinalization(T*& Slot) {
+  AddUnitFinalization(
+      [](void* Data) {
+        T*& slot = *static_cast<T**>(Data);
+        T* object = slot;
+        slot = nullptr;
+        delete object;
+      },
+      &Slot);
+}
 // Runs the registered finalizations, the last registered first, each once,
 // including those registered while they run.
 void FinalizeUnits();
