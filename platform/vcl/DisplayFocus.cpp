@@ -2,6 +2,8 @@
 #include "DisplayFocus.h"
 
 #include <windows.h>
+#include <atomic>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -43,7 +45,16 @@ class TDisplayTurn {
     const DWORD start = GetTickCount();
     for (;;) {
       const DWORD waited = GetTickCount() - start;
-      if (waited >= 3000) return;
+      if (waited >= 3000) {
+        // Said once: the program goes on, and its windows come up all the same.
+        static bool said = false;
+        if (!said) {
+          said = true;
+          std::fprintf(stderr, "等待同一显示上另一个程序的窗口取得键盘已超过 3 秒，不再等待，继续显示窗口。\n");
+          std::fflush(stderr);
+        }
+        return;
+      }
       const DWORD r = MsgWaitForMultipleObjects(1, &FMutex, FALSE, 3000 - waited, QS_SENDMESSAGE);
       if (r == WAIT_OBJECT_0 || r == WAIT_ABANDONED_0) {
         FOwned = true;
@@ -298,7 +309,15 @@ namespace {
 // The thread that waits for the window manager's answer (ends with it).
 HANDLE WindowManagerWait = nullptr;
 DWORD WINAPI RunWindowManagerWait(LPVOID TimeoutMs) {
-  WaitForWindowManager(unsigned(reinterpret_cast<uintptr_t>(TimeoutMs)));
+  const unsigned ms = unsigned(reinterpret_cast<uintptr_t>(TimeoutMs));
+  if (!WaitForWindowManager(ms)) {
+    // Said once: the keys typed meanwhile go on to the program all the same.
+    static std::atomic<bool> said{false};
+    if (!said.exchange(true)) {
+      std::fprintf(stderr, "窗口管理器 %u 秒没有回答，不再等待它。\n", ms / 1000);
+      std::fflush(stderr);
+    }
+  }
   return 0;
 }
 }  // namespace
