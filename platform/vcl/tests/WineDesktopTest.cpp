@@ -1,6 +1,10 @@
 #include "WineDesktop.h"
 
+#include <memory>
+
 #include "ChildTestRun.h"
+#include "DisplayFocus.h"
+#include "Forms.h"
 #include "WorkClock_linux.h"
 #include "gtest.h"
 
@@ -57,6 +61,32 @@ TEST(StartTurn, ALiveHolderIsWaitedForWithinTheBoundAKilledOnesTurnIsTaken) {
   }
   CloseHandle(held);
   CloseHandle(turn);
+}
+
+}  // namespace
+
+namespace {
+
+// Run by tests/env/exit_status.sh as a test executable of its own, which
+// reads the process's exit status: a form shown and hidden as a dialog is
+// (the hide watched), then the test passes, or fails when
+// TOVANI_TEST_FAIL_ON_PURPOSE is set.
+TEST(ProcessEnd, DISABLED_ShowsAndHidesAFormThenEnds) {
+  {
+    std::unique_ptr<TForm> form(new TForm(nullptr));
+    form->SetBounds(50, 50, 200, 100);
+    form->Show();
+    // (On the display first: the hide of a window that has no X window yet
+    // is not watched.)
+    TWorkClock clock;
+    ASSERT_TRUE(WaitWorking(
+        clock, 60, [&] { return XWindowOfForm(form.get()) != 0; },
+        [] { Application->ProcessMessages(); Sleep(10); }));
+    THideAtOnceScope hide;
+    form->Hide();
+  }
+  if (GetEnvironmentVariableW(reinterpret_cast<LPCWSTR>(u"TOVANI_TEST_FAIL_ON_PURPOSE"), nullptr, 0) > 0)
+    ADD_FAILURE() << "failed on purpose";
 }
 
 }  // namespace
