@@ -16,12 +16,24 @@ std::vector<TFinalization>& Finalizations() {
 }
 }  // namespace
 
+namespace {
+// A finalization still to run is not registered again: an object freed and
+// made again and again while the program runs (a cache that goes with the
+// last control using it) would otherwise grow the list each time.
+void Add(const TFinalization& F) {
+  std::vector<TFinalization>& list = Finalizations();
+  for (const TFinalization& f : list)
+    if (f.Plain == F.Plain && f.WithData == F.WithData && f.Data == F.Data) return;
+  list.push_back(F);
+}
+}  // namespace
+
 void AddUnitFinalization(void (*Proc)()) {
-  if (Proc) Finalizations().push_back({Proc, nullptr, nullptr});
+  if (Proc) Add({Proc, nullptr, nullptr});
 }
 
 void AddUnitFinalization(void (*Proc)(void*), void* Data) {
-  if (Proc) Finalizations().push_back({nullptr, Proc, Data});
+  if (Proc) Add({nullptr, Proc, Data});
 }
 
 void FinalizeUnits() {

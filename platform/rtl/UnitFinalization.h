@@ -19,9 +19,10 @@
 // units it uses.
 #pragma once
 
-// Registers Proc to run at FinalizeUnits (a unit registers once, when it
-// makes its state; a unit whose finalization ran registers again when it
-// makes its state again).
+// Registers Proc to run at FinalizeUnits (a unit registers when it makes
+// its state; a unit whose finalization ran registers again when it makes
+// its state again). A finalization still to run is registered once, in the
+// place of its first registration.
 void AddUnitFinalization(void (*Proc)());
 void AddUnitFinalization(void (*Proc)(void*), void* Data);
 

@@ -14,6 +14,7 @@ struct TUnitObject {
   ~TUnitObject() { --Alive; }
 };
 TUnitObject* UnitObject = nullptr;
+void FinalizeE() { FinalizedUnits += 'e'; }
 
 // A unit that uses the unit "a" starts it first, so that it ends before it;
 // a finalization that makes a unit's state again (a unit used while another
@@ -36,11 +37,20 @@ TEST(UnitFinalization, RunsLastRegisteredFirstOnceEachWithThoseAddedMeanwhile) {
   // Each ran once: a second end of the units runs nothing.
   FinalizeUnits();
   EXPECT_EQ(FinalizedUnits, "cdba");
-  // An object made again after the end is freed by the next one.
-  UnitObject = new TUnitObject;
-  FreeAtUnitFinalization(UnitObject);
+  // An object freed and made again while the program runs is registered
+  // once, and freed by the next end.
+  FinalizedUnits.clear();
+  AddUnitFinalization(&FinalizeE);
+  for (int i = 0; i < 3; ++i) {
+    delete UnitObject;
+    UnitObject = new TUnitObject;
+    FreeAtUnitFinalization(UnitObject);
+  }
+  AddUnitFinalization(&FinalizeE);
+  AddUnitFinalization([] { FinalizedUnits += UnitObject ? 'o' : '-'; });
   FinalizeUnits();
   EXPECT_EQ(TUnitObject::Alive, 0);
+  EXPECT_EQ(FinalizedUnits, "oe") << "each finalization once, in the place of its first registration";
 }
 
 }  // namespace
