@@ -73,6 +73,8 @@ void SetRecordWords(std::vector<TTableWords> tables) { TableWordsTold() = std::m
 
 bool HasRecordWords(const String& table) { return TableWordsOf(table) != nullptr; }
 
+const TTableWords* RecordWordsOf(const String& table) { return TableWordsOf(table); }
+
 String FieldInWords(const String& table, const String& field) {
   if (const TTableWords* t = TableWordsOf(table))
     for (const auto& [name, caption] : t->Captions)

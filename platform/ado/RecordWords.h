@@ -29,6 +29,9 @@ void SetRecordWords(std::vector<TTableWords> tables);
 
 // Whether the program told words for the table.
 bool HasRecordWords(const String& table);
+// The words told for the table (its known field, the header of its lines);
+// nullptr when none were.
+const TTableWords* RecordWordsOf(const String& table);
 
 // The caption of a field of a table ("客户编号"); the field's own name where
 // the program gave none.
@@ -45,5 +48,7 @@ String RecordInWords(const String& table, const String& known, bool isNull = fal
 // header's and its place among the header's lines): "单号 202603100001
 // 的销售单", "单号 202603100001 的销售单的第 2 行明细". In the database's
 // terms where the program told nothing of the table or the file does not
-// say ("数据表 Orders_d 中行号为 7 的记录").
+// say ("数据表 Orders_d 中行号为 7 的记录"). It reads with statements of
+// its own on `db`: call it once SQLite has given the connection back, not
+// from one of SQLite's callbacks on it (an authorizer, a progress handler).
 String StoredRecordInWords(sqlite3* db, const String& table, sqlite3_int64 rowid);
