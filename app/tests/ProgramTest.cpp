@@ -38,7 +38,11 @@ namespace {
 
 std::u16string U16(const std::string& s) { return DialogAnswerer::ToUtf16(s); }
 
+// Copies a file, making its folder first: the tests run in parts, in any
+// order, and the first to keep a file in the build folder's out/ makes it.
 bool CopyFileTo(const std::string& from, const std::string& to) {
+  const size_t slash = to.rfind('/');
+  if (slash != std::string::npos) mkdir(to.substr(0, slash).c_str(), 0755);
   std::ifstream in(from, std::ios::binary);
   std::ofstream out(to, std::ios::binary);
   out << in.rdbuf();
@@ -997,7 +1001,6 @@ TEST_F(Program, CustomersAddedInTheDialogAndExported) {
   EXPECT_NE(message.find(book.substr(book.rfind('/') + 1)), std::string::npos) << message;
   EXPECT_TRUE(TempDir::Names(dir.File("temp")).empty());
   // Read back by the independent reader after the tests (app_workbook_readback).
-  mkdir((std::string(TOVANI_TEST_BINARY_DIR) + "/out").c_str(), 0755);
   ASSERT_TRUE(CopyFileTo(book, std::string(TOVANI_TEST_BINARY_DIR) + "/out/customers.xlsx"));
   Snapshot(app.Main, "customers_window.png");
 
