@@ -17,7 +17,10 @@
 // An order of 21 lines and one of a single line are typed in turn, and
 // "line_cpu_ms" is the difference of their processor times over the 20
 // lines more: the processor time of the program (all its threads) a line,
-// the editor's opening, its first painting and the save left out.
+// the editor's opening, its first painting and the save left out (the
+// median of the runs; "line_cpu_ms_least" from the least time of each
+// order: on a busy machine each request to the Wine server costs the more
+// the busier it is, and the least time is nearest what the work costs).
 //
 //   KeysOnAFormOfActions  keys typed into an edit on a form of 40 actions,
 //               each served by a button and with a handler that brings its
@@ -49,6 +52,10 @@
 #include "uDataForm.h"
 #include "uSaleEditForm.h"
 #include "benchmark.h"
+#if __has_include("UnitFinalization.h")
+#include "UnitFinalization.h"
+#define TOVANI_UNIT_FINALIZATION 1
+#endif
 
 // The form files of the program's windows, built into its library.
 void TovaniRegisterForms_app();
@@ -193,7 +200,17 @@ struct TProgram {
     SetProgramFolder(Folder);
     TovaniRegisterForms_app();
     cxEditFrameworkStartup();
+#ifdef TOVANI_UNIT_FINALIZATION
+    // (Released with the units' state, while Wine runs, as the program does.)
+    AddUnitFinalization(&cxEditFrameworkShutdown);
+#endif
     DataForm = TDataModule::Create<TDataForm>(nullptr);
+#ifdef TOVANI_UNIT_FINALIZATION
+    AddUnitFinalization([](void*) {
+      delete DataForm;
+      DataForm = nullptr;
+    }, nullptr);
+#endif
     DataForm->User->Close();
     DataForm->User->Parameters()->ParamByName("id")->SetAsString(Scalar("select U_ID from Users where U_Name = '管理员'"));
     DataForm->User->Open();
@@ -238,7 +255,7 @@ double TypeOrder(int Lines, bool Ahead) {
 void BM_OrderTyping(benchmark::State& state) {
   const bool ahead = state.range(0) == 0;
   Program();
-  std::vector<double> perLine, longOrder;
+  std::vector<double> perLine, longOrder, shortOrder;
   for (auto _ : state) {
     const double one = TypeOrder(1, ahead);
     const double many = TypeOrder(21, ahead);
@@ -248,9 +265,13 @@ void BM_OrderTyping(benchmark::State& state) {
     }
     perLine.push_back((many - one) / 20);
     longOrder.push_back(many);
+    shortOrder.push_back(one);
     state.SetIterationTime(many);
   }
   state.counters["line_cpu_ms"] = MedianOf(perLine) * 1e3;
+  state.counters["line_cpu_ms_least"] =
+      (*std::min_element(longOrder.begin(), longOrder.end()) - *std::min_element(shortOrder.begin(), shortOrder.end())) /
+      20 * 1e3;
   state.counters["order21_cpu_ms"] = MedianOf(longOrder) * 1e3;
 }
 
@@ -307,10 +328,11 @@ void BM_KeysOnAFormOfActions(benchmark::State& state) {
     state.SetIterationTime(t1 - t0);
   }
   state.counters["key_cpu_us"] = MedianOf(perKey) * 1e6;
+  state.counters["key_cpu_us_least"] = *std::min_element(perKey.begin(), perKey.end()) * 1e6;
   state.counters["updates_a_key"] = MedianOf(updates);
 }
 
 }  // namespace
 
-BENCHMARK(BM_OrderTyping)->ArgName("key_by_key")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(BM_KeysOnAFormOfActions)->ArgName("key_by_key")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_OrderTyping)->ArgName("key_by_key")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+BENCHMARK(BM_KeysOnAFormOfActions)->ArgName("key_by_key")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);

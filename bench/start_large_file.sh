@@ -10,6 +10,8 @@
 #     PROGRAM_A/B  built tovani.exe.so files (this tree's and an earlier one)
 #     ROUNDS       starts of each, in turn (default 5)
 #   WINEPREFIX     a Wine prefix made by scripts/wineprefix.sh (required)
+#   COLD_FILE=1    the copy is left out of the page cache instead (as after
+#                  a reboot): the start reads it from the disk
 #
 # The file is made once under TMPDIR (tovani-start-large.mdb) and copied into
 # the program folder before each start, so that no start finds what an
@@ -72,7 +74,12 @@ echo "the file: $(du -m "$large" | cut -f1) MB"
 start_once() {   # start_once PROGRAM -> sets WALL_MS CPU_MS
   rm -f "$folder"/data.mdb*
   cp "$large" "$folder/data.mdb"
-  cat "$folder/data.mdb" >/dev/null
+  if [ -n "${COLD_FILE:-}" ]; then
+    sync "$folder/data.mdb"
+    dd if="$folder/data.mdb" iflag=nocache count=0 status=none
+  else
+    cat "$folder/data.mdb" >/dev/null
+  fi
   cp "$1" "$folder/program.exe.so"
   local t0 t1
   t0=$(now_ms)
