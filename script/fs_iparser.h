@@ -69,6 +69,11 @@ class TfsParser : public TObject {
   bool StartsWith(Integer Pos, const String& S) const;
   bool IsIdentChar(char c) const { return FIdentChars[static_cast<unsigned char>(c)]; }
   bool ReadIntegerPart(bool& IsHex);
+  // The length of a blank of more than one byte at Pos (a no-break or
+  // ideographic space, a byte order mark...), or 0.
+  Integer WideBlankAt(Integer Pos) const;
+  // The length of the full-width semicolon at Pos, or 0.
+  Integer WideSemicolonAt(Integer Pos) const;
 
   String FSource;
   String FText;   // source plus a terminating zero

@@ -1,6 +1,7 @@
 // The other three script languages: each grammar's example programs
 // compiled and run, the intermediate elements their special forms produce,
 // and their syntax errors.
+#include "GrammarFormsHost.h"
 #include "ScriptTestUtils.h"
 #include "Streams.h"
 #include "fs_xml.h"
@@ -197,4 +198,41 @@ TEST(ScriptLanguages, SyntaxErrors) {
   }
   LanguageRun basic("RodidOdazav");
   EXPECT_TRUE(basic.Compile("x = 1\n' done\n\n")) << basic.Error();
+}
+
+// Blanks of every kind and empty statements are nothing, at the end as in
+// the middle, and so is the text a new report carries: what an input
+// method, a web page or a report left in a template runs whole.
+TEST(ScriptLanguages, BlanksAndEmptyStatementsAreNothing) {
+  const String ideographic = "\xE3\x80\x80", noBreak = "\xC2\xA0", byteOrder = "\xEF\xBB\xBF",
+               fullWidthSemicolon = "\xEF\xBC\x9B";
+  const struct {
+    const char* Language;
+    String Text;
+    const char* Output;
+  } compile[] = {
+      {"JScript", "begin\r\n\r\nend.", "ok"},
+      {"RodidOdazav", "begin\r\n\r\nend.", "ok"},
+      {"JScript", "function P() { Print(1); }\r\nP();\r\nbegin\r\n\r\nend.\r\n", "1 | ok"},
+      {"RodidOdazav", "Print(1)\r\nbegin\r\n\r\nend.\r\n\r\n", "1 | ok"},
+      {"JScript", "Print(1);;\r\nPrint(2);", "1 | 2 | ok"},
+      {"JScript", ";\r\nPrint(1);", "1 | ok"},
+      {"JScript", "if (1 == 2) ; else Print(3);\r\nwhile (false) ;\r\nPrint(4);", "3 | 4 | ok"},
+      {"JScript", "Print(1);" + ideographic, "1 | ok"},
+      {"JScript", "Print(1);" + noBreak + "Print(2);" + noBreak, "1 | 2 | ok"},
+      {"JScript", byteOrder + "Print(1);" + byteOrder, "1 | ok"},
+      {"JScript", "Print(1)" + fullWidthSemicolon, "1 | ok"},
+      {"JScript", "Print(1)" + fullWidthSemicolon + "\r\nPrint(2)" + fullWidthSemicolon + ideographic, "1 | 2 | ok"},
+      {"RodidOdazav", "Print(1)\r\n" + ideographic, "1 | ok"},
+      {"RodidOdazav", "Print(1)\r\n" + ideographic + "\r\nPrint(2)" + noBreak + "\r\n" + byteOrder, "1 | 2 | ok"},
+      {"PascalScript", "begin" + ideographic + "Print(1)" + fullWidthSemicolon + " Print(2) end.", "1 | 2 | ok"},
+  };
+  for (const auto& c : compile) {
+    grammarforms::Host host(c.Language);
+    EXPECT_EQ(host.Output(c.Text), c.Output) << c.Language << ":\n" << c.Text;
+  }
+  // A report's script, whose names may hold any character: the wide blank
+  // still ends a name.
+  grammarforms::Host report("JScript", true);
+  EXPECT_EQ(report.Output("var 合计 = 1;" + ideographic + "Print(合计" + ideographic + ");" + ideographic), "1 | ok");
 }
