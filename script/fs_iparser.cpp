@@ -143,6 +143,7 @@ Integer TfsParser::WideSemicolonAt(Integer Pos) const {
 
 void TfsParser::SkipBlanks() {
   const Integer size = Size();
+  FUnclosedAt = 0;
   for (;;) {
     while (FPos <= size) {
       unsigned char c = static_cast<unsigned char>(At(FPos));
@@ -168,10 +169,19 @@ void TfsParser::SkipBlanks() {
       if (!FBlock1Open.empty() && StartsWith(FPos, FBlock1Open)) close = &FBlock1Close;
       else if (!FBlock2Open.empty() && StartsWith(FPos, FBlock2Open)) close = &FBlock2Close;
       if (close) {
+        const Integer open = FPos;
         FPos += Integer(close->size());
         while (FPos <= size && !StartsWith(FPos, *close)) ++FPos;
         FPos += Integer(close->size());
-        if (close->empty() || FPos > size + 1) FPos = size + 1;   // unclosed: runs to the end
+        if (close->empty() || FPos > size + 1) {
+          // Unclosed: it runs to the end, and the grammar is told where it
+          // opened, so that the text it hides is not taken for nothing.
+          if (!close->empty()) {
+            FUnclosedAt = open;
+            FUnclosedCloser = close;
+          }
+          FPos = size + 1;
+        }
         continue;
       }
     }

@@ -236,3 +236,40 @@ TEST(ScriptLanguages, BlanksAndEmptyStatementsAreNothing) {
   grammarforms::Host report("JScript", true);
   EXPECT_EQ(report.Output("var 合计 = 1;" + ideographic + "Print(合计" + ideographic + ");" + ideographic), "1 | ok");
 }
+
+// Text the grammar cannot read, a comment left open and a first line that
+// is no statement are refused where reading stops, never taken for the end
+// of the program.
+TEST(ScriptLanguages, UnreadableTextIsRefusedWhereReadingStops) {
+  const struct {
+    const char* Language;
+    String Text;
+    const char* Output;
+  } refused[] = {
+      {"JScript", "Print(1);\r\n@", "compile 2:1 ';' expected"},
+      {"JScript", "Print(1);\r\n@\r\nPrint(2);", "compile 2:1 ';' expected"},
+      {"RodidOdazav", "Print(1)\r\n@", "compile 2:1 Statement expected"},
+      {"RodidOdazav", "Print(1)\r\n@\r\nPrint(2)", "compile 2:1 Statement expected"},
+      {"JScript", "Print(1);\r\nend.;\r\nPrint(2);", "compile 2:4 ';' expected"},
+      {"RodidOdazav", "begin\r\nend.\r\nPrint(1)", "compile 3:1 Statement expected"},
+      {"RodidOdazav", "#x\r\nPrint(1)", "compile 1:1 Statement expected"},
+      {"RodidOdazav", "# 报表\r\nPrint(1)\r\n", "compile 1:1 Statement expected"},
+      {"JScript", "Print(1);\r\n/* open\r\nPrint(2);", "compile 2:1 '*/' expected"},
+      {"JScript", "Print(1); /*/ Print(2);", "compile 1:11 '*/' expected"},
+      {"JScript", "Print(1); /* one */ /* two", "compile 1:21 '*/' expected"},
+      {"RodidOdazav", "Print(1)\r\n/\\ open\r\nPrint(2)", "compile 2:1 '/\\' expected"},
+  };
+  for (const auto& c : refused) {
+    grammarforms::Host host(c.Language);
+    EXPECT_EQ(host.Output(c.Text), c.Output) << c.Language << ":\n" << c.Text;
+  }
+  // A grammar whose program fails without naming an error: the program is
+  // refused at its first statement, not compiled as nothing.
+  AddScriptLanguage("NamesOnly",
+                    "<?xml version=\"1.0\"?><language text=\"NamesOnly\"><parser><keywords/><errors>"
+                    "<err3 text=\"Name expected\"/></errors></parser><types/><empty/>"
+                    "<program><loop><ident/></loop></program></language>");
+  LanguageRun names("NamesOnly");
+  EXPECT_FALSE(names.Compile("  \r\n  42")) << "compiled as nothing";
+  EXPECT_EQ(names.Error(), "Name expected @2:3");
+}
