@@ -1,7 +1,10 @@
 // The other three script languages: each grammar's example programs
 // compiled and run, the intermediate elements their special forms produce,
 // and their syntax errors.
+#include <cstdlib>
+
 #include "GrammarFormsHost.h"
+#include "GrammarFormsPrograms.h"
 #include "ScriptTestUtils.h"
 #include "Streams.h"
 #include "fs_xml.h"
@@ -272,4 +275,23 @@ TEST(ScriptLanguages, UnreadableTextIsRefusedWhereReadingStops) {
   LanguageRun names("NamesOnly");
   EXPECT_FALSE(names.Compile("  \r\n  42")) << "compiled as nothing";
   EXPECT_EQ(names.Error(), "Name expected @2:3");
+}
+
+// Generated programs of the grammars' forms in the four languages give
+// what the model gives (GrammarFormsPrograms.h). TOVANI_GRAMMAR_FORMS sets
+// how many; scripts/script_compare.sh runs many more through two builds.
+TEST(ScriptLanguages, GeneratedGrammarFormsFollowTheModel) {
+  const char* count = std::getenv("TOVANI_GRAMMAR_FORMS");
+  const uint32_t n = count ? uint32_t(std::atol(count)) : 800;
+  int failed = 0;
+  for (uint32_t seed = 0; seed < n && failed < 5; ++seed) {
+    const grammarforms::Program p = grammarforms::Make(seed);
+    grammarforms::Host host(p.Language, p.Extended);
+    const String out = host.Output(p.Text);
+    if (!grammarforms::Agrees(out, p.Expected)) {
+      ++failed;
+      ADD_FAILURE() << "seed " << seed << ", " << p.Language << " " << p.Family << ":\n"
+                    << p.Text << "\nmodel: " << p.Expected << "\ngave:  " << out;
+    }
+  }
 }
