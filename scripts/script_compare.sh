@@ -87,7 +87,7 @@ def agrees(out, model):   # as grammarforms::Agrees
 
 # The kind a change is counted under: the first of its tags in this order.
 ORDER = ['first-line', 'unclosed-comment', 'unreadable', 'variant-increment', 'element-increment',
-         'empty-statement', 'wide-semicolon', 'wide-blank', 'default-text-tail']
+         'empty-statement', 'wide-semicolon', 'wide-blank', 'default-text', 'default-text-tail']
 old, new = load(sys.argv[1]), load(sys.argv[2])
 if set(old) != set(new):
     sys.exit('the two runs hold different programs: %d and %d' % (len(old), len(new)))

@@ -649,6 +649,9 @@ class Generator {
     P.Family = "default-text";
     P.Extended = R.Chance(50);
     Text = R.Chance(50) ? "begin\r\n\r\nend.\r\n" : "begin\r\n\r\nend.";
+    // Refused at its end by a build before, in the two languages that read
+    // it as statements.
+    if (L == JS || L == Basic) Tags.insert("default-text");
     if (L == Cpp) End = "compile 3:4 ';' expected";   // a declaration of "end" of the type "begin"
   }
 
