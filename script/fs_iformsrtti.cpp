@@ -53,21 +53,23 @@ void AskForSurface(TControl* Control, Integer Width, Integer Height, bool Shown)
 }
 
 // Published properties a script writes to a form of its own: those that
-// show it or change its size ask for its surface first.
+// show it or change its size ask for its surface first, reading the value
+// as their write will (a number; Visible a Boolean). Every other property
+// (a caption, a font, a set) is none of the surface's and is left to its
+// write.
 void SurfacePropertyRequest(TObject* Instance, const String& PropName, const Variant& Value) {
   TCustomForm* form = OwnWindow(Instance);
   if (!form) return;
   const String name = UpperCase(PropName);
-  const bool given = !Value.IsNull() && !Value.IsEmpty();
-  const Integer number = given && name != "VISIBLE" ? Value.AsInteger() : 0;
   Integer w = form->Width(), h = form->Height();
   bool shown = form->Visible(), maximized = form->WindowState() == wsMaximized;
-  if (name == "VISIBLE") shown = given && Value.AsBoolean();
-  else if (name == "WIDTH") w = number;
-  else if (name == "HEIGHT") h = number;
-  else if (name == "CLIENTWIDTH") w = number + form->Width() - form->ClientWidth();
-  else if (name == "CLIENTHEIGHT") h = number + form->Height() - form->ClientHeight();
-  else if (name == "WINDOWSTATE") maximized = number == wsMaximized;
+  if (name == "VISIBLE") shown = Value == Variant(true);
+  else if (name == "WIDTH") w = Value.AsInteger();
+  else if (name == "HEIGHT") h = Value.AsInteger();
+  else if (name == "CLIENTWIDTH") w = Value.AsInteger() + form->Width() - form->ClientWidth();
+  else if (name == "CLIENTHEIGHT") h = Value.AsInteger() + form->Height() - form->ClientHeight();
+  else if (name == "WINDOWSTATE") maximized = Value.AsInteger() == wsMaximized;
+  else return;
   AskForSurface(form, w, h, shown, maximized);
 }
 

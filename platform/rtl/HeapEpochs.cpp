@@ -4,9 +4,11 @@
 // it took and still holds, whatever older blocks it frees meanwhile
 // (HeapTakenSince). A block carries its epoch and its size in front of it;
 // the live bytes of the last kEpochs epochs are counted one by one, older
-// ones together.
+// ones together. Blocks that grow in place (THeapBlock: the memory
+// streams') are counted with them, by what each epoch gave them.
 #include <malloc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -42,14 +44,18 @@ void* Take(size_t Size) noexcept {
   return head + 1;
 }
 
+// Bytes of Epoch's given back.
+void Untake(uint32_t Epoch, int64_t Bytes) noexcept {
+  if (gEpoch.load(std::memory_order_relaxed) - Epoch < kEpochs)
+    gLive[Epoch % kEpochs].fetch_sub(Bytes, std::memory_order_relaxed);
+  else
+    gOlder.fetch_sub(Bytes, std::memory_order_relaxed);
+}
+
 void Give(void* Block) noexcept {
   if (!Block) return;
   auto* head = static_cast<TBlockHead*>(Block) - 1;
-  const uint32_t now = gEpoch.load(std::memory_order_relaxed);
-  if (now - head->Epoch < kEpochs)
-    gLive[head->Epoch % kEpochs].fetch_sub(int64_t(head->Bytes), std::memory_order_relaxed);
-  else
-    gOlder.fetch_sub(int64_t(head->Bytes), std::memory_order_relaxed);
+  Untake(head->Epoch, int64_t(head->Bytes));
   std::free(head);
 }
 
@@ -86,6 +92,48 @@ Int64 HeapTakenInAll() {
   int64_t bytes = gOlder.load(std::memory_order_relaxed);
   for (const auto& live : gLive) bytes += live.load(std::memory_order_relaxed);
   return bytes > 0 ? bytes : 0;
+}
+
+bool THeapBlock::Resize(size_t Bytes) {
+  if (Bytes == 0) {
+    std::free(FData);
+    FData = nullptr;
+    for (const auto& piece : FPieces) Untake(piece.first, piece.second);
+    FPieces.clear();
+    FBytes = 0;
+    return true;
+  }
+  // (Room for a piece more first: once the block moved, nothing may fail.)
+  FPieces.reserve(FPieces.size() + 1);
+  void* block = std::realloc(FData, Bytes);
+  if (!block) return false;
+  FData = block;
+  // The heap counts the whole piece, as for the C++ blocks.
+  const int64_t bytes = int64_t(malloc_usable_size(block) + sizeof(size_t));
+  const uint32_t now = gEpoch.load(std::memory_order_relaxed);
+  if (bytes > FBytes) {
+    // Grown: the growth is this epoch's. Pieces of epochs that left the
+    // ring are all counted together: they become one.
+    while (FPieces.size() >= 2 && now - FPieces[0].first >= kEpochs && now - FPieces[1].first >= kEpochs) {
+      FPieces[1].second += FPieces[0].second;
+      FPieces.erase(FPieces.begin());
+    }
+    gLive[now % kEpochs].fetch_add(bytes - FBytes, std::memory_order_relaxed);
+    if (!FPieces.empty() && FPieces.back().first == now) FPieces.back().second += bytes - FBytes;
+    else FPieces.emplace_back(now, bytes - FBytes);
+  } else {
+    // Shrunk: the newest bytes go first, so that what an epoch gave the
+    // block and took back again counts no more.
+    for (int64_t left = FBytes - bytes; left > 0;) {
+      auto& piece = FPieces.back();
+      const int64_t given = std::min(left, piece.second);
+      Untake(piece.first, given);
+      left -= given;
+      if ((piece.second -= given) == 0) FPieces.pop_back();
+    }
+  }
+  FBytes = bytes;
+  return true;
 }
 
 // Only the two that every other form goes through (the C++ library's own

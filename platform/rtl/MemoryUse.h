@@ -4,6 +4,9 @@
 // what the process grew by, so the bound holds whatever ran before.
 #pragma once
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "System.h"
@@ -18,8 +21,9 @@ Int64 ProcessMemoryInUse();
 // free memory the heap keeps for later.
 Int64 HeapMemoryInUse();
 
-// The heap the program's C++ code takes (operator new, HeapEpochs.cpp),
-// known by the epoch each block was taken in: every memory mark begins an
+// The heap the program's C++ code takes (operator new, HeapEpochs.cpp)
+// and its memory streams take (THeapBlock), known by the epoch each block
+// (each piece of a stream's block) was taken in: every memory mark begins an
 // epoch (TMemoryMark::Now). HeapTakenSince gives the bytes still held of
 // the blocks taken in Epoch and later ones, -1 when Epoch is too old to be
 // told apart from those before it (some hundreds of marks ago);
@@ -29,6 +33,32 @@ Int64 HeapMemoryInUse();
 void HeapEpochBegins(Int64 Epoch);
 Int64 HeapTakenSince(Int64 Epoch);
 Int64 HeapTakenInAll();
+
+// A block of the C heap that grows and shrinks in place (realloc, which
+// moves a large block by remapping its pages instead of copying them: a
+// memory stream written a little at a time), counted with the C++ blocks
+// by the epochs its bytes were taken in: what it grew by in an epoch is
+// that epoch's while the block holds it, whatever it held before, so a run
+// that grows an older block is charged its growth and one that frees an
+// older block gains no room by it. Bytes given back are the newest first.
+class THeapBlock {
+ public:
+  THeapBlock() = default;
+  ~THeapBlock() { Resize(0); }
+  THeapBlock(const THeapBlock&) = delete;
+  THeapBlock& operator=(const THeapBlock&) = delete;
+  void* Data() const { return FData; }
+  // Makes the block Bytes long, keeping what it holds up to there (0 frees
+  // it); false, and the block as it was, when the heap has no room.
+  bool Resize(size_t Bytes);
+
+ private:
+  void* FData = nullptr;
+  Int64 FBytes = 0;   // what the heap counts for the block
+  // What each epoch gave the block, (epoch, bytes) in the order taken; the
+  // epochs too old to tell apart (HeapTakenSince) share the first piece.
+  std::vector<std::pair<uint32_t, Int64>> FPieces;
+};
 
 // The bytes the process has committed outside its heap: pictures' pixels,
 // the system's own objects and heaps. Walks the address space: some
@@ -66,9 +96,24 @@ class TTrackedMemory {
 // holds (TTrackedMemory) and the window surfaces made since and still
 // there. Memory an earlier run freed and the heap kept counts when the run
 // takes it again, though the process does not grow. What the run took of
-// the heap through C++ code counts while it lasts, whatever older blocks
-// it frees; the rest of the heap (the C library's own callers) is weighed
-// as a whole, as below.
+// the heap through the class library (C++ blocks, memory streams'
+// blocks), the pixels and the surfaces count while they last, whatever
+// older memory the run frees.
+//
+// The rest is weighed as a whole: the heap that SQLite, zlib, libjpeg and
+// the display's libraries take for themselves, and what Wine commits
+// outside the heap for the system's own objects. All of it the run takes
+// counts, and less of it held than at the mark moves the mark down, so a
+// run gains room there only by freeing older memory of that kind, and
+// little of it is a run's to free: SQLite's is the page caches and schemas
+// of the connections the program keeps open for its whole life, a few
+// megabytes each at their cache size, a statement's working memory going
+// with the statement; zlib's and libjpeg's last for the call that
+// decodes; Wine's structures of windows, fonts and drawing objects are
+// some kilobytes an object, and the large pieces it holds for the class
+// library, bitmaps' pixels (TTrackedMemory) and window surfaces, are told
+// apart by when they were taken. A run cannot pass its bound by more than
+// those few megabytes.
 //
 // A measure walks the heap's free pieces (microseconds in a tidy heap,
 // hundreds of milliseconds in one that keeps hundreds of thousands of

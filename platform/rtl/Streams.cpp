@@ -188,23 +188,18 @@ void TCustomMemoryStream::SaveToFile(const String& FileName) {
 // ---------------------------------------------------------------------------
 // TMemoryStream
 
-TMemoryStream::~TMemoryStream() {
-  if (FMemory) std::free(FMemory);
-}
-
 void* TMemoryStream::Realloc(Int64& NewCapacity) {
   constexpr Int64 kDelta = 8192;
   if (NewCapacity > 0 && NewCapacity != FSize)
     NewCapacity = (NewCapacity + (kDelta - 1)) & ~(kDelta - 1);
   if (NewCapacity == FCapacity) return FMemory;
-  if (NewCapacity == 0) {
-    std::free(FMemory);
-    return nullptr;
-  }
   if (NewCapacity < 0 || static_cast<UInt64>(NewCapacity) > SIZE_MAX) throw EStreamError(kMemoryError);
-  void* block = std::realloc(FMemory, static_cast<size_t>(NewCapacity));
-  if (!block) throw EStreamError(kMemoryError);
-  return block;
+  try {
+    if (!FHeapBlock.Resize(static_cast<size_t>(NewCapacity))) throw EStreamError(kMemoryError);
+  } catch (const std::bad_alloc&) {
+    throw EStreamError(kMemoryError);
+  }
+  return FHeapBlock.Data();
 }
 
 void TMemoryStream::SetCapacity(Int64 NewCapacity) {

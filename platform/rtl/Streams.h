@@ -2,6 +2,7 @@
 // streams built on it. Positions and sizes are 64-bit; a single Read or
 // Write moves at most a LongInt's worth of bytes.
 #pragma once
+#include "MemoryUse.h"
 #include "System.h"
 
 // Seek origins (the numeric values are those scripts and callers pass).
@@ -97,12 +98,14 @@ class TCustomMemoryStream : public TStream {
 
 // A growable stream in memory. Capacity grows in steps (see Realloc);
 // running out of memory raises EStreamError "Out of memory while expanding
-// memory stream".
+// memory stream". Its block grows in place and is counted as the program's
+// C++ blocks are (THeapBlock), so that the run that wrote it is charged
+// for it, whatever older memory the run frees.
 class TMemoryStream : public TCustomMemoryStream {
   TOVANI_CLASS(TMemoryStream, TCustomMemoryStream)
  public:
   TMemoryStream() = default;
-  ~TMemoryStream() override;
+  ~TMemoryStream() override = default;
   LongInt Write(const void* Buffer, LongInt Count) override;
   void SetSize(Int64 NewSize) override;
   void Clear();
@@ -115,12 +118,16 @@ class TMemoryStream : public TCustomMemoryStream {
   void SetCapacity(Int64 NewCapacity);
   // Gives the block for NewCapacity bytes (a new, moved or freed block;
   // null for 0) and may round NewCapacity up. The default rounds a request
-  // that differs from the size up to a multiple of 8192 and uses the C heap.
-  // A derived class that allocates differently must call Clear() in its own
-  // destructor so that the block is released by its own Realloc.
+  // that differs from the size up to a multiple of 8192 and uses the C
+  // heap (FHeapBlock). A derived class that allocates differently must call
+  // Clear() in its own destructor so that the block is released by its own
+  // Realloc.
   virtual void* Realloc(Int64& NewCapacity);
 
   Int64 FCapacity = 0;
+
+ private:
+  THeapBlock FHeapBlock;
 };
 
 // A stream over a string of bytes (DataString).

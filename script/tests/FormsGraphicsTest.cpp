@@ -117,6 +117,83 @@ end.)")) << r.Error();
   delete form;
 }
 
+// A script's own form takes what a script writes to any property it
+// publishes, whatever the value's kind: texts (an empty one too), its
+// name, an object, a set constructor kept in a Variant, a size; each reads
+// back as written, in every language. (Only the properties that size or
+// show a form are read as a size before they are written.)
+TEST(ScriptForms, AScriptsOwnFormTakesEveryProperty) {
+  const struct {
+    const char* Property;
+    const char* Value;  // in PascalScript's quotes
+    const char* Read;
+    const char* Expected;
+  } writes[] = {
+      {"Caption", "'销售管理'", "Fo.Caption", "销售管理"},
+      {"Caption", "''", "Fo.Caption", ""},
+      {"Hint", "'按客户查看'", "Fo.Hint", "按客户查看"},
+      {"Name", "'SaleForm'", "Fo.Name", "SaleForm"},
+      {"Font", "F", "Fo.Font.Size", "14"},
+      {"BorderIcons", "v", "Fo.BorderIcons", "5"},
+      {"Width", "640", "Fo.Width", "640"},
+  };
+  // Each language's program: v holds a set constructor, Fo is a new form;
+  // %s stands for the property's statement and then the read.
+  const struct {
+    const char* Language;
+    const char* Assign;
+    const char* Text;
+  } languages[] = {
+      {"PascalScript", " := ",
+       "var Fo: TForm; v, got: Variant;\nbegin\n  v := [biSystemMenu, biMaximize];\n  Fo := TForm.Create(nil);\n"
+       "  %s;\n  got := %s\nend."},
+      {"R++Orodiv", " = ",
+       "TForm Fo; Variant v, got;\n{\n  v = [biSystemMenu, biMaximize];\n  Fo = TForm.Create(nil);\n  %s;\n"
+       "  got = %s;\n}\n"},
+      {"JScript", " = ",
+       "var Fo, v, got;\nv = [biSystemMenu, biMaximize];\nFo = TForm.Create(nil);\n%s;\ngot = %s;\n"},
+      {"RodidOdazav", " = ",
+       "Dim Fo, v, got\nv = [biSystemMenu, biMaximize]\nFo = TForm.Create(nil)\n%s\ngot = %s\n"},
+  };
+  // The font F, of size 14, lies where an object's address is beyond an
+  // Integer's range, as objects do where the heap lies high.
+  void* room = VirtualAlloc(nullptr, sizeof(TFont), MEM_RESERVE | MEM_COMMIT | MEM_TOP_DOWN, PAGE_READWRITE);
+  ASSERT_TRUE(room);
+  ASSERT_GT(reinterpret_cast<uintptr_t>(room), uintptr_t(INT32_MAX));
+  struct THighFont {
+    TFont* Font;
+    void* Room;
+    ~THighFont() {
+      Font->~TFont();
+      VirtualFree(Room, 0, MEM_RELEASE);
+    }
+  } high{new (room) TFont, room};
+  high.Font->SetSize(14);
+  for (const auto& l : languages) {
+    for (const auto& w : writes) {
+      String value = w.Value;
+      if (String(l.Language) != "PascalScript")
+        for (char& c : value)
+          if (c == '\'') c = '"';
+      const String statement = "Fo." + String(w.Property) + l.Assign + value;
+      String text = l.Text;
+      text.replace(text.find("%s"), 2, statement);
+      text.replace(text.find("%s"), 2, w.Read);
+      FormsRun r;
+      r.Script->SetSyntaxType(l.Language);
+      r.Script->AddObject("F", high.Font);
+      ASSERT_TRUE(r.Compile(text)) << l.Language << ":\n" << text << "\n" << r.Error();
+      try {
+        r.Script->Execute();
+        EXPECT_EQ(VarToStr(r.Get("got")), w.Expected) << l.Language << ":\n" << text;
+      } catch (const Exception& e) {
+        ADD_FAILURE() << l.Language << ":\n" << text << "\nends with " << e.Message();
+      }
+      delete fsVariantToObject(r.Get("Fo"));
+    }
+  }
+}
+
 TEST(ScriptForms, ListsCombosAndTheApplication) {
   FormsRun r;
   TForm form(nullptr);

@@ -10,6 +10,7 @@
 #include "Graphics.h"
 #include "IniFiles.h"
 #include "ProcessMemory.h"
+#include "Streams.h"
 #include "fs_iclassesrtti.h"
 #include "fs_igraphicsrtti.h"
 #include "fs_iinirtti.h"
@@ -477,17 +478,81 @@ TEST(ScriptLimits, WhatARunTookBeforeFreeingOlderMemoryStillCounts) {
   }
 }
 
+// A memory stream's block, which grows in place, is the run's as much as
+// its objects are: a run that writes 313 MB into a stream of its own, frees
+// the 345 MB stream of an earlier run and writes on ends once its own
+// stream holds its bound of 512 MB (it went on to 820 MB), as it does
+// when it writes all after the free. Where the run ends well, it does so
+// however big it lets its stream grow (500 MB), and a run that writes onto
+// the older stream is charged what it wrote, not the whole block.
+TEST(ScriptLimits, AMemoryStreamIsTheRunsWhateverOlderMemoryItFrees) {
+  MemoryBound bound(int64_t(512) << 20);
+  // Writes: megabytes into the run's stream M, before and after Old.Free;
+  // Onto: megabytes written onto the older stream instead.
+  const String start =
+      "var M: TMemoryStream; s: String; i: Integer;\nbegin\n"
+      "  s := 'x'; for i := 1 to 20 do s := s + s;\n  M := TMemoryStream.Create;\n";
+  auto text = [&](int Before, int After, int Onto) {
+    return start + "  for i := 1 to " + IntToStr(Before) + " do M.Write(s, Length(s));\n" +
+           (Onto ? "  for i := 1 to " + IntToStr(Onto) + " do Old.Write(s, Length(s))\n"
+                 : "  Old.Free;\n  for i := 1 to " + IntToStr(After) + " do M.Write(s, Length(s))\n") +
+           "end.";
+  };
+  const struct {
+    int Before, After, Onto;
+    bool Ends;
+  } cases[] = {{313, 1000, 0, true}, {0, 1000, 0, true}, {313, 187, 0, false}, {0, 0, 300, false}};
+  for (const auto& c : cases) {
+    Variant old;
+    {
+      // The earlier run: a stream of 345 MB, kept.
+      ClassesRun earlier;
+      ASSERT_TRUE(earlier.Run(start + "  for i := 1 to 345 do M.Write(s, Length(s))\nend.")) << earlier.Error();
+      old = earlier.Get("M");
+    }
+    ClassesRun r;
+    r.Script->AddVariable("Old", "TMemoryStream", old);
+    const String t = text(c.Before, c.After, c.Onto);
+    ASSERT_TRUE(r.Compile(t)) << r.Error();
+    try {
+      r.Script->Execute();
+      EXPECT_FALSE(c.Ends) << "no error: " << t;
+    } catch (const EfsScriptError& e) {
+      EXPECT_TRUE(c.Ends) << e.Message() << "\n" << t;
+      EXPECT_NE(e.Message().find("512 MB"), String::npos) << e.Message();
+    }
+    auto* mine = dynamic_cast<TMemoryStream*>(fsVariantToObject(r.Get("M")));
+    ASSERT_TRUE(mine);
+    const Int64 megabytes = mine->Size() >> 20;
+    delete mine;
+    if (c.Onto) {
+      auto* older = dynamic_cast<TMemoryStream*>(fsVariantToObject(old));
+      ASSERT_TRUE(older);
+      EXPECT_EQ(older->Size() >> 20, 345 + c.Onto);
+      delete older;
+    }
+    if (c.Ends) {
+      EXPECT_GE(megabytes, 490) << t;
+      EXPECT_LE(megabytes, 512) << t;
+    } else {
+      EXPECT_EQ(megabytes, c.Before + c.After) << t;
+    }
+  }
+}
+
 // The forms a run shows are drawn into window surfaces the X server shares
 // with the process (some 4 MB for a form of 1200 x 900), which neither the
 // heap nor the process's committed memory holds: a run that shows form
-// after form ends once their surfaces hold its bound of 32 MB (about 7),
-// whichever way it shows or grows them (forms shown through Visible, or
-// grown once shown, held 1.5 GB under a bound of 256 MB, and a loop of
-// fewer passes than a measure comes after ended well). A way no request
-// weighs (a routine of the host's that shows the form) is measured before
-// the run ends: nine forms end the run once they are shown. The forms of an earlier run,
-// still shown, are not the run's; two forms are shown. (Few forms: one
-// shown takes seconds to leave a bare display.)
+// after form ends once their surfaces hold its bound of 32 MB (about 7;
+// for forms maximized, a bound of as many of their surfaces on the display
+// the test runs on, whatever its size), whichever way it shows or grows
+// them (forms shown through Visible, or grown once shown, held 1.5 GB
+// under a bound of 256 MB, and a loop of fewer passes than a measure comes
+// after ended well). A way no request weighs (a routine of the host's that
+// shows the form) is measured before the run ends: nine forms end the run
+// once they are shown. The forms of an earlier run, still shown, are not
+// the run's; two forms are shown. (Few forms: one shown takes seconds to
+// leave a bare display.)
 TEST(ScriptLimits, ShownFormsCountTheirWindowSurfaces) {
   TList kept;
   struct TFreeAll {
@@ -509,9 +574,19 @@ TEST(ScriptLimits, ShownFormsCountTheirWindowSurfaces) {
       "F.WindowState := wsMaximized; F.Visible := True",
       "ShowWide(F)",
   };
-  MemoryBound bound(int64_t(32) << 20);
+  // A form's surface: four bytes a pixel of its window, 1200 x 900 or
+  // maximized on this display.
+  const Int64 wide = Int64(1200) * 900 * 4;
+  auto surface = [&](const String& Show) {
+    return Show.find("wsMaximized") == String::npos
+               ? wide
+               : Int64(GetSystemMetrics(SM_CXMAXIMIZED)) * GetSystemMetrics(SM_CYMAXIMIZED) * 4;
+  };
   for (const String& show : shows) {
     const bool weighed = show.find("ShowWide") == String::npos;
+    // 32 MB for forms of 1200 x 900, as many of any other.
+    const Int64 megabytes = (surface(show) * 32 + wide - 1) / wide;
+    MemoryBound bound(megabytes << 20);
     // Twice: the forms of the first run are still shown in the second.
     for (int round = 0; round < (&show == &shows[0] ? 2 : 1); ++round) {
       FormsRun r;
@@ -527,7 +602,7 @@ TEST(ScriptLimits, ShownFormsCountTheirWindowSurfaces) {
         r.Script->Execute();
         ADD_FAILURE() << "no error: " << show;
       } catch (const EfsScriptError& e) {
-        EXPECT_NE(e.Message().find("32 MB"), String::npos) << show << ": " << e.Message();
+        EXPECT_NE(e.Message().find(IntToStr(megabytes) + " MB"), String::npos) << show << ": " << e.Message();
       }
       if (weighed) {
         EXPECT_GE(r.Get("n").AsInteger(), 4) << show << ", round " << round;
@@ -538,6 +613,7 @@ TEST(ScriptLimits, ShownFormsCountTheirWindowSurfaces) {
     }
     TFreeAll{kept};
   }
+  MemoryBound bound(int64_t(32) << 20);
   FormsRun ok;
   ok.Script->AddObject("Kept", &kept);
   ASSERT_TRUE(ok.Run(text(2, shows[2]))) << ok.Error();

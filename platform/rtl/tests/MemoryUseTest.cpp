@@ -5,12 +5,14 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "MemoryUse.h"
 #include "ProcessMemory.h"
+#include "Streams.h"
 #include "gtest.h"
 
 namespace {
@@ -145,4 +147,33 @@ TEST(MemoryMark, WhatARunTookBeforeFreeingOlderHeapStillCounts) {
   held = mark.HeldSince();
   EXPECT_GE(held, 12 * kMB) << held / kMB << " MB";
   EXPECT_LE(held, 20 * kMB) << held / kMB << " MB";
+}
+
+// A memory stream's block grows in place, and each run is charged what it
+// gave the block: a run that makes a stream of 48 MB and grows an older
+// one by 16 MB holds 64 MB; the older stream shrunk back gives back the
+// run's 16 MB first; the older stream freed gives the run no room.
+TEST(MemoryMark, AMemoryStreamIsChargedWhatEachRunGaveIt) {
+  auto older = std::make_unique<TMemoryStream>();
+  older->SetSize(96 * kMB);
+  TMemoryMark mark = TMemoryMark::Now();
+  TMemoryStream own;
+  own.SetSize(48 * kMB);
+  older->SetSize(112 * kMB);
+  const struct {
+    const char* Step;
+    std::function<void()> Do;
+    Int64 Held;
+  } steps[] = {
+      {"an older stream grown", [] {}, 64 * kMB},
+      {"the older stream shrunk back", [&] { older->SetSize(96 * kMB); }, 48 * kMB},
+      {"the older stream freed", [&] { older.reset(); }, 48 * kMB},
+      {"the run's own stream emptied", [&] { own.Clear(); }, 0},
+  };
+  for (const auto& s : steps) {
+    s.Do();
+    const Int64 held = mark.HeldSince();
+    EXPECT_GE(held, s.Held - 8 * kMB) << s.Step << ": " << held / kMB << " MB";
+    EXPECT_LE(held, s.Held + 8 * kMB) << s.Step << ": " << held / kMB << " MB";
+  }
 }
