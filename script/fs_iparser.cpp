@@ -206,7 +206,7 @@ String TfsParser::ReadPunctuation() {
     ++FPos;
     return String(1, char(c));
   }
-  if (const Integer wide = WideSemicolonAt(FPos)) {
+  if (const Integer wide = c == 0xEF ? WideSemicolonAt(FPos) : 0) {
     FTokenStart = FPos;
     FPos += wide;
     return ";";
@@ -218,7 +218,7 @@ String TfsParser::ReadWord() {
   SkipBlanks();
   if (FPos > Size()) return String();
   char c = At(FPos);
-  if (!IsIdentChar(c) || IsDigit(c) || WideSemicolonAt(FPos)) return String();
+  if (!IsIdentChar(c) || IsDigit(c) || (c == '\xEF' && WideSemicolonAt(FPos))) return String();
   // Where every byte above 127 is an identifier character (report
   // scripts), a wide blank or semicolon still ends the word.
   for (; FPos <= Size() && IsIdentChar(c = At(FPos)); ++FPos)
