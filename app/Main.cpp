@@ -5,6 +5,7 @@
 #include "Dialogs.h"
 #include "DisplayFocus.h"
 #include "Forms.h"
+#include "UnitFinalization.h"
 #include "cxEditStartup.h"
 #include "uDataForm.h"
 #include "uLoginForm.h"
@@ -14,11 +15,9 @@
 extern "C" int wmain(int, char16_t**) {
   Application->Initialize();
   // The editor framework's process-wide state is made before any window
-  // and released when the program ends.
+  // and released when the program ends, with the units' state.
   cxEditFrameworkStartup();
-  struct FrameworkShutdown {
-    ~FrameworkShutdown() { cxEditFrameworkShutdown(); }
-  } frameworkShutdown;
+  AddUnitFinalization(&cxEditFrameworkShutdown);
   Application->SetTitle("Tovani订单管理软件");
   try {
     Application->CreateForm(DataForm);
@@ -49,8 +48,13 @@ extern "C" int wmain(int, char16_t**) {
     // window. (The message is shown as it stands: it says in full
     // sentences what is wrong and what the user can do.)
     ShowMessageBox(nullptr, e.Message(), Application->Title(), MB_OK | MB_ICONSTOP);
+    FinalizeUnits();
     return 1;
   }
   Application->Run();
+  // The units' state (the grids' cursors and images, the editors' windows
+  // and brushes, ...) goes now, while Wine still runs: after the return
+  // Wine tears its own state down before the static destructors run.
+  FinalizeUnits();
   return 0;
 }

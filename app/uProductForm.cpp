@@ -385,7 +385,30 @@ void TProductForm::ToolButton19Click(TObject*) { d_Classes->Requery(); }
 // Cost lines
 
 void TProductForm::ToolButton18Click(TObject*) {
-  if (!d_Products->IsEmpty()) d_ProductCosts->Append();
+  if (d_Products->IsEmpty()) return;
+  // A new line still empty is the line to type into: another 添加 would
+  // only put an empty line in its place, and the user, not seeing it, may
+  // take the line above for the new one. The text of its cell being typed
+  // counts (UpdateRecord puts it into the line first).
+  if (d_ProductCosts->State() == dsInsert) {
+    d_ProductCosts->UpdateRecord();
+    if (!d_ProductCosts->Modified()) {
+      MsgInfo(Handle(), "新的成本行还没有填写，请先在这一行选择成本项目。");
+      FocusCostItem();
+      return;
+    }
+  }
+  d_ProductCosts->Append();
+  // The keys typed next go into the new line, as in the order editor's
+  // new line.
+  FocusCostItem();
+}
+
+void TProductForm::FocusCostItem() {
+  if (!DBGridEh2->CanFocus()) return;
+  DBGridEh2->SetFocus();
+  DBGridEh2->SetSelectedIndex(0);
+  DBGridEh2->SetEditorMode(true);
 }
 
 void TProductForm::ToolButton20Click(TObject*) {

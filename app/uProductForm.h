@@ -124,6 +124,9 @@ class TProductForm : public TForm {
   void WriteCosts();
   // Stores the cost line being typed, if any, for the current product.
   void PostCostLine();
+  // The keyboard on the item cell of the current cost line, its editor
+  // shown, as a click into that cell gives it.
+  void FocusCostItem();
   // The classes as last read into the tree (ClassesNow), and whether the
   // window has been used before (its first activation reads nothing anew).
   String FClassesRead;

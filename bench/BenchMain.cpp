@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "UnitFinalization.h"
+
 extern "C" int wmain(int argc, char16_t** argv) {
   std::vector<std::string> args;
   for (int i = 0; i < argc; ++i) {
@@ -16,5 +18,7 @@ extern "C" int wmain(int argc, char16_t** argv) {
   benchmark::Initialize(&n, ptrs.data());
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  // The units' state goes while Wine still runs, as at the program's end.
+  FinalizeUnits();
   return 0;
 }

@@ -19,6 +19,7 @@
 
 #include "ListReport.h"
 #include "PrintedPdf.h"
+#include "UnitFinalization.h"
 #include "frxPrinter.h"
 
 namespace {
@@ -42,7 +43,7 @@ double Since(std::chrono::steady_clock::time_point T) {
 
 }  // namespace
 
-extern "C" int wmain(int argc, char16_t** argv) {
+int PrintOnce(int argc, char16_t** argv) {
   if (argc != 4) {
     std::fprintf(stderr, "usage: reportengine_print_once DATABASE ROWS TITLE\n");
     return 2;
@@ -69,4 +70,12 @@ extern "C" int wmain(int argc, char16_t** argv) {
   std::printf("%d %.0f %.0f %.4f %.4f %.4f\n", int(pages), preparePeak, StatusKb("VmHWM"), prepared, print, printCpu);
   std::fflush(stdout);
   return printed ? 0 : 1;
+}
+
+extern "C" int wmain(int argc, char16_t** argv) {
+  const int result = PrintOnce(argc, argv);
+  // The units' state (the printers, the report library's) goes while Wine
+  // still runs, as at the program's end.
+  FinalizeUnits();
+  return result;
 }

@@ -13,6 +13,7 @@ target_compile_options(tovani_gtest PRIVATE -U_WIN32 -U_WIN64 -UWIN32 -UWIN64 -w
 
 add_library(tovani_gtest_main STATIC ${CMAKE_SOURCE_DIR}/platform/testsupport/TestMain.cpp)
 target_include_directories(tovani_gtest_main PUBLIC ${CMAKE_SOURCE_DIR}/platform/testsupport)
-target_link_libraries(tovani_gtest_main PUBLIC tovani_gtest tovani_testsupport)
+# (rtl after the test main on the link line: it ends the units, UnitFinalization.h.)
+target_link_libraries(tovani_gtest_main PUBLIC tovani_gtest tovani_testsupport rtl)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/platform/testsupport/TestMain.cpp
   PROPERTIES COMPILE_OPTIONS "-U_WIN32;-U_WIN64;-UWIN32;-UWIN64")

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "FormatSettings.h"
 #include "ImgList.h"
+#include "UnitFinalization.h"
 #include "Utf8.h"
 #include "VclUtils.h"
 
@@ -77,16 +79,29 @@ LRESULT CALLBACK TcxMessageWindow::StdWndProc(HWND h, UINT msg, WPARAM wp, LPARA
 }
 
 namespace {
-std::unique_ptr<TcxMessageWindow>& SharedMessageWindow() {
-  static std::unique_ptr<TcxMessageWindow> w;
+// The unit's shared objects (windows, the settings controller) are made at
+// their first use and freed by the unit's finalization, cxControlsFinalize,
+// registered with the first of them.
+bool cxControlsFinalizationAdded = false;
+void cxControlsStateMade() {
+  if (cxControlsFinalizationAdded) return;
+  cxControlsFinalizationAdded = true;
+  AddUnitFinalization(&cxControlsFinalize);
+}
+
+TcxMessageWindow*& SharedMessageWindow() {
+  static TcxMessageWindow* w = nullptr;
   return w;
 }
 }  // namespace
 
 TcxMessageWindow* cxGetMessageWindow() {
   auto& w = SharedMessageWindow();
-  if (!w && !cxControlsFinalized) w = std::make_unique<TcxMessageWindow>();
-  return w.get();
+  if (!w && !cxControlsFinalized) {
+    cxControlsStateMade();
+    w = new TcxMessageWindow;
+  }
+  return w;
 }
 
 // ---------------------------------------------------------------------------
@@ -113,14 +128,17 @@ class TcxTimerWindow : public TcxMessageWindow {
 };
 
 namespace {
-std::unique_ptr<TcxTimerWindow>& SharedTimerWindow() {
-  static std::unique_ptr<TcxTimerWindow> w;
+TcxTimerWindow*& SharedTimerWindow() {
+  static TcxTimerWindow* w = nullptr;
   return w;
 }
 TcxTimerWindow* TimerWindow() {
   auto& w = SharedTimerWindow();
-  if (!w && !cxControlsFinalized) w = std::make_unique<TcxTimerWindow>();
-  return w.get();
+  if (!w && !cxControlsFinalized) {
+    cxControlsStateMade();
+    w = new TcxTimerWindow;
+  }
+  return w;
 }
 }  // namespace
 
@@ -165,13 +183,13 @@ void TcxTimer::Start() {
 
 void TcxTimer::Stop() {
   if (!FRunning) return;
-  if (TcxTimerWindow* w = SharedTimerWindow().get()) KillTimer(w->Handle(), Id());
+  if (TcxTimerWindow* w = SharedTimerWindow()) KillTimer(w->Handle(), Id());
   SetRunning(false);
 }
 
 void TcxTimer::SetRunning(bool Value) {
   FRunning = Value;
-  TcxTimerWindow* w = SharedTimerWindow().get();
+  TcxTimerWindow* w = SharedTimerWindow();
   if (!w) return;
   auto& list = w->ActiveTimers;
   auto it = std::find(list.begin(), list.end(), this);
@@ -225,16 +243,19 @@ void TcxSettingsController::RemoveListener(TWinControl* AControl) {
 HWND TcxSettingsController::Handle() const { return FWindow ? FWindow->Handle() : nullptr; }
 
 namespace {
-std::unique_ptr<TcxSettingsController>& SharedSettingsController() {
-  static std::unique_ptr<TcxSettingsController> c;
+TcxSettingsController*& SharedSettingsController() {
+  static TcxSettingsController* c = nullptr;
   return c;
 }
 }  // namespace
 
 TcxSettingsController* cxSettingsController() {
   auto& c = SharedSettingsController();
-  if (!c && !cxControlsFinalized) c = std::make_unique<TcxSettingsController>();
-  return c.get();
+  if (!c && !cxControlsFinalized) {
+    cxControlsStateMade();
+    c = new TcxSettingsController;
+  }
+  return c;
 }
 
 // ---------------------------------------------------------------------------
@@ -620,13 +641,13 @@ void LoadLibraryCursors() {
   for (const auto& c : cursors) Screen->SetCursors(c.Id, c.Cursor);
 }
 
-// Unit start-up and shut-down.
+// Unit start-up. (Its shut-down, cxControlsFinalize, is registered with
+// the unit's first shared object: UnitFinalization.h.)
 struct TcxControlsUnit {
   TcxControlsUnit() {
     cxInitPlatformFlags();
     LoadLibraryCursors();
   }
-  ~TcxControlsUnit() { cxControlsFinalize(); }
 } cxControlsUnit;
 }  // namespace
 
@@ -644,7 +665,7 @@ void cxControlsFinalize() {
   // Trackers still running at shut-down are freed quietly: raising here
   // would only turn a forgotten end-tracking into a crash during teardown.
   cxFreeMouseTrackingTimers();
-  SharedSettingsController().reset();
-  SharedTimerWindow().reset();
-  SharedMessageWindow().reset();
+  delete std::exchange(SharedSettingsController(), nullptr);
+  delete std::exchange(SharedTimerWindow(), nullptr);
+  delete std::exchange(SharedMessageWindow(), nullptr);
 }

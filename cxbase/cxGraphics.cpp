@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Forms.h"
+#include "UnitFinalization.h"
 #include "VclUtils.h"
 
 // ---------------------------------------------------------------------------
@@ -469,10 +470,9 @@ class TScreenCanvas : public TCanvas {
   void CreateHandle() override { SetHandle(GetDCEx(GetDesktopWindow(), nullptr, DCX_CACHE | DCX_LOCKWINDOWUPDATE)); }
 };
 
-std::unique_ptr<TcxScreenCanvas>& SharedScreenCanvas() {
-  static std::unique_ptr<TcxScreenCanvas> canvas;
-  return canvas;
-}
+// Made at its first use; freed by the units' finalization (it holds a DC
+// of the desktop).
+TcxScreenCanvas* SharedScreenCanvas = nullptr;
 }  // namespace
 
 TOVANI_IMPLEMENT_CLASS(TcxScreenCanvas, TcxCanvas)
@@ -481,9 +481,11 @@ TcxScreenCanvas::TcxScreenCanvas() : TcxCanvas(new TScreenCanvas) { FScreenCanva
 TcxScreenCanvas::~TcxScreenCanvas() = default;
 
 TcxScreenCanvas* cxSharedScreenCanvas() {
-  auto& c = SharedScreenCanvas();
-  if (!c) c = std::make_unique<TcxScreenCanvas>();
-  return c.get();
+  if (!SharedScreenCanvas) {
+    SharedScreenCanvas = new TcxScreenCanvas;
+    FreeAtUnitFinalization(SharedScreenCanvas);
+  }
+  return SharedScreenCanvas;
 }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "ImgList.h"
 #include "Streaming.h"
 #include "Streams.h"
+#include "UnitFinalization.h"
 #include "cxGraphics.h"
 
 namespace {
@@ -615,11 +616,13 @@ void cxResampleBitmap(TBitmap* ASource, TBitmap* ADest, bool AForceLanczos) {
 namespace {
 
 // The three scratch bitmaps of the glyph pipeline: composition, image, mask.
+// (Made at their first use; freed by the units' finalization.)
+TcxBitmap* ScratchBitmaps[3] = {};
 TcxBitmap* Scratch(int Index, Integer AWidth, Integer AHeight) {
-  static std::unique_ptr<TcxBitmap> bitmaps[3];
-  auto& b = bitmaps[Index];
+  TcxBitmap*& b = ScratchBitmaps[Index];
   if (!b) {
-    b = std::make_unique<TcxBitmap>(AWidth, AHeight);
+    b = new TcxBitmap(AWidth, AHeight);
+    FreeAtUnitFinalization(b);
   } else {
     b->ClearTransparentColors();
     b->SetTransparentBackground(0);
@@ -628,7 +631,7 @@ TcxBitmap* Scratch(int Index, Integer AWidth, Integer AHeight) {
     else
       b->ClearImage();
   }
-  return b.get();
+  return b;
 }
 
 void CopyPixels(TcxBitmap* ADest, TcxBitmap* ASource) {

@@ -5,6 +5,7 @@
 
 #include "ImgList.h"
 #include "SysUtils.h"
+#include "UnitFinalization.h"
 #include "cxLookAndFeelPainters.h"
 #include "dxOffice11.h"
 
@@ -32,16 +33,18 @@ TSize cxCheckBoxSize() {
 }
 
 namespace {
-std::unique_ptr<TBitmap>& PatternBitmap(bool ADark) {
-  static std::unique_ptr<TBitmap> light, dark;
-  return ADark ? dark : light;
-}
+// (Made at their first use; freed by the units' finalization.)
+TBitmap* PatternBitmaps[2] = {};
+TBitmap*& PatternBitmap(bool ADark) { return PatternBitmaps[ADark ? 1 : 0]; }
 }  // namespace
 
 void cxPrepareScrollBarPatterns() {
   for (bool darkOne : {false, true}) {
-    auto& b = PatternBitmap(darkOne);
-    if (!b) b = std::make_unique<TBitmap>(8, 8, pf32bit);
+    TBitmap*& b = PatternBitmap(darkOne);
+    if (!b) {
+      b = new TBitmap(8, 8, pf32bit);
+      FreeAtUnitFinalization(b);
+    }
     // Where x and y differ in parity: highlight (dark: dark shadow); elsewhere
     // the face (dark: black).
     const TColor differ = TColor(ColorToRGB(darkOne ? cl3DDkShadow : clBtnHighlight));
@@ -53,7 +56,7 @@ void cxPrepareScrollBarPatterns() {
 
 TBitmap* cxScrollBarPatternBitmap(bool ADark) {
   if (!PatternBitmap(ADark)) cxPrepareScrollBarPatterns();
-  return PatternBitmap(ADark).get();
+  return PatternBitmap(ADark);
 }
 
 void cxRebuildScrollBarBitmaps() { cxPrepareScrollBarPatterns(); }
@@ -108,10 +111,8 @@ void EnsurePaintersNotifier();
 }  // namespace
 
 namespace {
-std::unique_ptr<TcxRadioButtonImageList>& RadioImages() {
-  static std::unique_ptr<TcxRadioButtonImageList> images;
-  return images;
-}
+// (Made at its first use; freed by the units' finalization.)
+TcxRadioButtonImageList* RadioImageList = nullptr;
 
 // The mask and image of one radio glyph drawn at (X, Y): the mask keeps
 // what lies outside the circle, the image (black outside) is added in.
@@ -353,12 +354,14 @@ void TcxRadioButtonImageList::Draw(TcxCanvas* ACanvas, Integer X, Integer Y, Tcx
 
 TcxRadioButtonImageList* cxGetRadioButtonImageList() {
   EnsurePaintersNotifier();
-  auto& images = RadioImages();
-  if (!images) images = std::make_unique<TcxRadioButtonImageList>();
-  return images.get();
+  if (!RadioImageList) {
+    RadioImageList = new TcxRadioButtonImageList;
+    FreeAtUnitFinalization(RadioImageList);
+  }
+  return RadioImageList;
 }
 
-bool cxRadioButtonImageListExists() { return RadioImages() != nullptr; }
+bool cxRadioButtonImageListExists() { return RadioImageList != nullptr; }
 
 // ---------------------------------------------------------------------------
 // System colour changes

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "SysUtils.h"
+#include "UnitFinalization.h"
 #include "cxGraphics.h"
 #include "dxThemeManager.h"
 
@@ -114,8 +115,21 @@ std::unique_ptr<TBitmap> MakeExpandButton(bool AExpanded) {
   return b;
 }
 
+void DestroyResources();
+
 void CreateResources() {
   TOffice2003State& s = State();
+  // The brushes and bitmaps go at the latest with the units' finalization,
+  // whoever still holds the colours then.
+  static bool finalizationAdded = false;
+  if (!finalizationAdded) {
+    finalizationAdded = true;
+    AddUnitFinalization([] {
+      finalizationAdded = false;
+      State().RefCount = 0;
+      DestroyResources();
+    });
+  }
   s.GripDarkBrush = CreateSolidBrush(COLORREF(Role(rGripDark)));
   s.GripLightBrush = CreateSolidBrush(COLORREF(Role(rGripLight)));
   s.ExpandMinus = MakeExpandButton(true);

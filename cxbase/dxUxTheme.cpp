@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "UnitFinalization.h"
 #include "VclUtils.h"
 
 namespace {
@@ -42,9 +43,15 @@ struct TBinding {
   }
 };
 
+// Made at its first use; freed (and the library with it) by the units'
+// finalization.
+TBinding* BoundLibrary = nullptr;
 TBinding& Binding() {
-  static TBinding binding;
-  return binding;
+  if (!BoundLibrary) {
+    BoundLibrary = new TBinding;
+    FreeAtUnitFinalization(BoundLibrary);
+  }
+  return *BoundLibrary;
 }
 
 template <class F>

@@ -5,6 +5,7 @@
 
 #include "ImgList.h"
 #include "Themes.h"
+#include "UnitFinalization.h"
 #include "cxLookAndFeels.h"
 #include "dxOffice11.h"
 
@@ -69,9 +70,17 @@ HBRUSH TcxSolidBrushCache::GetBrush(TColor AColor) {
   return brush;
 }
 
+namespace {
+// Made at its first use; its brushes go with the units' finalization.
+TcxSolidBrushCache* SolidBrushCache = nullptr;
+}  // namespace
+
 TcxSolidBrushCache* cxSolidBrushCache() {
-  static TcxSolidBrushCache cache(128);
-  return &cache;
+  if (!SolidBrushCache) {
+    SolidBrushCache = new TcxSolidBrushCache(128);
+    FreeAtUnitFinalization(SolidBrushCache);
+  }
+  return SolidBrushCache;
 }
 
 HBRUSH cxBrushFromColor(TColor AColor) { return cxSolidBrushCache()->GetBrush(AColor); }
@@ -110,13 +119,11 @@ void cxFillFrameRingWithBrush(TcxCanvas* ACanvas, const TRect& AOuter, const TRe
 // Desktop composition
 
 namespace {
+// (The library, once loaded, is freed by the units' finalization.)
 struct TDwmApi {
   HMODULE Library = nullptr;
   bool Loaded = false;
   HRESULT(WINAPI* IsCompositionEnabled)(BOOL*) = nullptr;
-  ~TDwmApi() {
-    if (Library) FreeLibrary(Library);
-  }
 };
 
 TDwmApi& DwmApi() {
@@ -124,6 +131,13 @@ TDwmApi& DwmApi() {
   return api;
 }
 bool GDwmTried = false;
+
+void FreeDwmApi() {
+  TDwmApi& api = DwmApi();
+  if (api.Library) FreeLibrary(api.Library);
+  api = TDwmApi{};
+  GDwmTried = false;
+}
 }  // namespace
 
 bool cxLoadDwmApi() {
@@ -135,6 +149,7 @@ bool cxLoadDwmApi() {
   if (!GetVersionExW(&vi) || vi.dwMajorVersion <= 5) return false;
   api.Library = LoadLibraryW(L"dwmapi.dll");
   if (!api.Library) return false;
+  AddUnitFinalization(&FreeDwmApi);
   api.IsCompositionEnabled =
       reinterpret_cast<HRESULT(WINAPI*)(BOOL*)>(GetProcAddress(api.Library, "DwmIsCompositionEnabled"));
   api.Loaded = true;

@@ -5,6 +5,7 @@
 #include "FormatSettings.h"
 #include "Forms.h"
 #include "SysUtils.h"
+#include "UnitFinalization.h"
 #include "cxDateUtils.h"
 #include "cxTextChars.h"
 
@@ -16,14 +17,9 @@ TcxFormatController*& Singleton() {
   return p;
 }
 
-// Frees the singleton when the program ends.
-struct TFormatControllerHolder {
-  std::unique_ptr<TcxFormatController> Owned;
-};
-TFormatControllerHolder& Holder() {
-  static TFormatControllerHolder h;
-  return h;
-}
+// The singleton made by cxGetFormatController, freed by the units'
+// finalization (it listens for the system's changes on a window of its own).
+TcxFormatController* Owned = nullptr;
 
 char32_t Up(char32_t c) { return cxUpperAscii(c); }
 
@@ -267,13 +263,16 @@ String cxQuoteRegExprText(const String& Text) {
 }
 
 TcxFormatController* cxGetFormatController() {
-  if (!Singleton()) Holder().Owned = std::make_unique<TcxFormatController>();
+  if (!Singleton()) {
+    Owned = new TcxFormatController;
+    FreeAtUnitFinalization(Owned);
+  }
   return Singleton();
 }
 
 bool cxFormatControllerExists() { return Singleton() != nullptr; }
 
-void cxFreeFormatController() { Holder().Owned.reset(); }
+void cxFreeFormatController() { delete std::exchange(Owned, nullptr); }
 
 TcxFormatController::TcxFormatController() {
   if (!Singleton()) Singleton() = this;

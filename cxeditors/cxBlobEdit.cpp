@@ -3,7 +3,9 @@
 #include "TypInfo.h"
 
 #include <algorithm>
+#include <utility>
 
+#include "UnitFinalization.h"
 #include "ImgList.h"
 #include "Streaming.h"
 #include "cxButtons.h"
@@ -35,7 +37,9 @@ const TcxResourceString cxSBlobButtonOK{"&OK"};
 const TcxResourceString cxSBlobButtonCancel{"&Cancel"};
 const TcxResourceString cxSBlobButtonClose{"&Close"};
 Integer GBlobUnitCounter = 0;
-std::unique_ptr<TImageList> GIcons;
+// Made at their first use; freed by the unit's shut-down, or else by the
+// units' finalization.
+TImageList* GIcons = nullptr;
 
 bool IsNullValue(const Variant& V) { return V.IsNull() || V.IsEmpty() || (VarIsStr(V) && V.AsString().empty()); }
 
@@ -71,7 +75,8 @@ void DrawIcon(TBitmap* B, Integer AIndex) {
 
 TImageList* cxBlobEditIcons() {
   if (!GIcons) {
-    GIcons = std::make_unique<TImageList>(nullptr);
+    GIcons = new TImageList(nullptr);
+    FreeAtUnitFinalization(GIcons);
     GIcons->SetWidth(18);
     GIcons->SetHeight(16);
     for (Integer i = 0; i < 8; ++i) {
@@ -80,7 +85,7 @@ TImageList* cxBlobEditIcons() {
       GIcons->AddMasked(&b, clOlive);
     }
   }
-  return GIcons.get();
+  return GIcons;
 }
 
 void cxBlobEditUnitStartup() {
@@ -93,7 +98,7 @@ void cxBlobEditUnitStartup() {
 
 void cxBlobEditUnitShutdown() {
   if (GBlobUnitCounter++ != -1) return;
-  GIcons.reset();
+  delete std::exchange(GIcons, nullptr);
 }
 
 // ---------------------------------------------------------------------------

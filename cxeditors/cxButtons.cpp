@@ -1,7 +1,9 @@
 #include "cxButtons.h"
 
 #include <algorithm>
+#include <utility>
 
+#include "UnitFinalization.h"
 #include "ActnList.h"
 #include "Forms.h"
 #include "ImgList.h"
@@ -143,15 +145,20 @@ void TcxGlyphCache::ReleaseList(TcxGlyphList* AList) {
 }
 
 namespace {
-std::unique_ptr<TcxGlyphCache> GGlyphCache;
+// Made with the first glyph and freed with the last, or else by the units'
+// finalization (its lists are image lists).
+TcxGlyphCache* GGlyphCache = nullptr;
 Integer GGlyphCount = 0;
 TcxGlyphCache* GlyphCache() {
-  if (!GGlyphCache) GGlyphCache = std::make_unique<TcxGlyphCache>();
-  return GGlyphCache.get();
+  if (!GGlyphCache) {
+    GGlyphCache = new TcxGlyphCache;
+    FreeAtUnitFinalization(GGlyphCache);
+  }
+  return GGlyphCache;
 }
 }  // namespace
 
-TcxGlyphCache* cxButtonGlyphCache() { return GGlyphCache.get(); }
+TcxGlyphCache* cxButtonGlyphCache() { return GGlyphCache; }
 
 // ---------------------------------------------------------------------------
 // Glyph
@@ -164,7 +171,7 @@ TcxButtonGlyph::TcxButtonGlyph() : FGlyph(std::make_unique<TBitmap>()) {
 
 TcxButtonGlyph::~TcxButtonGlyph() {
   ReleaseStateImages();
-  if (--GGlyphCount == 0 && GGlyphCache && GGlyphCache->ListCount() == 0) GGlyphCache.reset();
+  if (--GGlyphCount == 0 && GGlyphCache && GGlyphCache->ListCount() == 0) delete std::exchange(GGlyphCache, nullptr);
 }
 
 void TcxButtonGlyph::ReleaseStateImages() {

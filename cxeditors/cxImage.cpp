@@ -3,9 +3,11 @@
 #include "TypInfo.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <cstring>
 
+#include "UnitFinalization.h"
 #include "Clipbrd.h"
 #include "cxDropDownEdit.h"
 #include "Dialogs.h"
@@ -39,7 +41,9 @@ const TcxResourceString scxSEditRepositoryImageItem{"Image|Represents an image e
 
 Integer GImageUnitCounter = 0;
 std::unique_ptr<std::vector<TClass>> GGraphicClasses;
-std::unique_ptr<TImageList> GMenuImages;
+// Made at their first use; freed by the unit's shut-down, or else by the
+// units' finalization.
+TImageList* GMenuImages = nullptr;
 
 struct TFlag {
   bool& F;
@@ -125,12 +129,13 @@ void cxImageUnitStartup() {
 void cxImageUnitShutdown() {
   if (GImageUnitCounter++ != -1) return;
   GGraphicClasses.reset();
-  GMenuImages.reset();
+  delete std::exchange(GMenuImages, nullptr);
 }
 
 TImageList* cxImageMenuImages() {
   if (!GMenuImages) {
-    GMenuImages = std::make_unique<TImageList>(nullptr);
+    GMenuImages = new TImageList(nullptr);
+    FreeAtUnitFinalization(GMenuImages);
     GMenuImages->SetWidth(16);
     GMenuImages->SetHeight(16);
     for (Integer i = 0; i < 6; ++i) {
@@ -140,7 +145,7 @@ TImageList* cxImageMenuImages() {
       GMenuImages->AddMasked(&b, b.Canvas()->Pixels(0, 15));
     }
   }
-  return GMenuImages.get();
+  return GMenuImages;
 }
 
 const std::vector<TClass>& cxGetGraphicClassList() {

@@ -1020,8 +1020,16 @@ HCURSOR RowSelectCursorEh(bool RightToLeft);
 // started already; a grid made without it (tools, tests) starts the unit.
 void DBGridEhStartup();
 bool DBGridEhStarted();
-// Destroys the cursors; runs when the program ends.
+// The unit's finalization: frees what every grid shares (the cursors, the
+// image lists, the sort-index font, the global style and its window). It
+// is registered (UnitFinalization.h) once the first of them is made
+// (DBGridEhUnitStateMade), after the units the grid uses, and runs at the
+// end of the program; a grid made afterwards makes them again.
 void DBGridEhFinalization();
+void DBGridEhUnitStateMade();
+// The global style and the sort-index font go with the unit.
+void FreeGlobalGridStyle();
+void FreeSortIndexFontEh();
 
 // ---------------------------------------------------------------------------
 // The grid center (DBGridEhCenter.cpp): the dispatcher the grids ask for

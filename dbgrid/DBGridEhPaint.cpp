@@ -639,15 +639,25 @@ bool TCustomDBGridEh::DrawIndicatorCell(Integer DataRow, TRect R, Integer DX, In
   return selected;
 }
 
+namespace {
+// Made at its first use; freed by the grid unit's finalization.
+TFont* SortIndexFont = nullptr;
+}   // namespace
+
 TFont* SortIndexFontEh() {
-  // Arial one pixel lower than the sort-marker glyph (9 pixels).
-  static TFont* font = [] {
-    auto* f = new TFont;
-    f->SetName("Arial");
-    f->SetHeight(1 - 9);
-    return f;
-  }();
-  return font;
+  if (!SortIndexFont) {
+    DBGridEhUnitStateMade();
+    // Arial one pixel lower than the sort-marker glyph (9 pixels).
+    SortIndexFont = new TFont;
+    SortIndexFont->SetName("Arial");
+    SortIndexFont->SetHeight(1 - 9);
+  }
+  return SortIndexFont;
+}
+
+void FreeSortIndexFontEh() {
+  delete SortIndexFont;
+  SortIndexFont = nullptr;
 }
 
 namespace {

@@ -9,9 +9,24 @@
 
 TOVANI_IMPLEMENT_CLASS(TDBGridEhStyle, TPersistent)
 
+namespace {
+// Made at its first use; freed by the grid unit's finalization.
+TDBGridEhStyle* GlobalGridStyle = nullptr;
+}   // namespace
+
 TDBGridEhStyle* GetGlobalGridStyle() {
-  static TDBGridEhStyle style;
-  return &style;
+  if (!GlobalGridStyle) {
+    DBGridEhUnitStateMade();
+    GlobalGridStyle = new TDBGridEhStyle;
+  }
+  return GlobalGridStyle;
+}
+
+void FreeGlobalGridStyle() {
+  // (Its destructor, finding itself the global style, lets the grids that
+  // still use it go without giving them another.)
+  delete GlobalGridStyle;
+  GlobalGridStyle = nullptr;
 }
 
 namespace {
@@ -77,7 +92,7 @@ TDBGridEhStyle::~TDBGridEhStyle() {
     TCustomDBGridEh* g = FGridList.back();
     FGridList.pop_back();
     g->FStyle = nullptr;
-    if (this != GetGlobalGridStyle()) g->SetStyle(nullptr);
+    if (this != GlobalGridStyle) g->SetStyle(nullptr);
   }
 }
 

@@ -7,6 +7,7 @@
 #include "ExtCtrls.h"
 #include "Forms.h"
 #include "ImgList.h"
+#include "UnitFinalization.h"
 #include "Utf8.h"
 
 TColor IncSearchColor = clYellow;
@@ -124,15 +125,15 @@ const std::initializer_list<const char*> kArrow = {"X.....", "XX....", "XXX...",
                                                    "XXXXX.", "XXXX..", "XXX...", "XX....", "X....."};
 const TColor kTeal = TColor(0x808000);
 
-std::unique_ptr<TImageList>& IndicatorList() {
-  static std::unique_ptr<TImageList> list;
-  return list;
-}
+// The unit's image lists, made at their first use and freed by the unit's
+// finalization (DBGridEhFinalization).
+TImageList* IndicatorList = nullptr;
+TImageList* SortMarkerList = nullptr;
 
 }   // namespace
 
 void AddHighlightArrow() {
-  TImageList* list = IndicatorList().get();
+  TImageList* list = IndicatorList;
   if (!list) return;
   // The arrow in the search colour on teal, which the mask takes away; a
   // teal search colour is nudged so that it survives the mask.
@@ -143,9 +144,9 @@ void AddHighlightArrow() {
 }
 
 TImageList* IndicatorImagesEh() {
-  std::unique_ptr<TImageList>& list = IndicatorList();
-  if (list) return list.get();
-  list = std::make_unique<TImageList>(nullptr);
+  if (IndicatorList) return IndicatorList;
+  DBGridEhUnitStateMade();
+  auto list = std::make_unique<TImageList>(nullptr);
   list->SetSize(6, 11);
   list->AddMasked(Pattern(kArrow, clBlack, clWhite).get(), clWhite);
   list->AddMasked(Pattern({"XX..XX", "..XX..", "..XX..", "..XX..", "..XX..", "..XX..", "..XX..", "..XX..", "..XX..",
@@ -169,14 +170,15 @@ TImageList* IndicatorImagesEh() {
                       .get(),
                   clWhite);
   list->AddMasked(Pattern(kArrow, clWhite, kTeal).get(), kTeal);
+  IndicatorList = list.release();
   AddHighlightArrow();
-  return list.get();
+  return IndicatorList;
 }
 
 TImageList* SortMarkerImagesEh() {
-  static std::unique_ptr<TImageList> list;
-  if (list) return list.get();
-  list = std::make_unique<TImageList>(nullptr);
+  if (SortMarkerList) return SortMarkerList;
+  DBGridEhUnitStateMade();
+  auto list = std::make_unique<TImageList>(nullptr);
   list->SetSize(10, 9);
   const TColor fuchsia = TColor(0xFF00FF);
   // Engraved triangles: grey on the shadowed edges, white on the lit one.
@@ -206,7 +208,8 @@ TImageList* SortMarkerImagesEh() {
                           clBlack, clWhite)
                       .get(),
                   clWhite);
-  return list.get();
+  SortMarkerList = list.release();
+  return SortMarkerList;
 }
 
 // ---------------------------------------------------------------------------
@@ -265,18 +268,29 @@ HCURSOR MakeArrowCursor(Integer Kind) {
 // Down (column select), right and left (record select).
 HCURSOR GridCursors[3] = {};
 bool GridUnitStarted = false;
+// Whether the unit's finalization is registered: once the first of its
+// shared objects is made, until the finalization has run.
+bool GridUnitFinalizationAdded = false;
 
-// The unit registers its start-up while the program loads and finalises
-// when the program ends.
-struct TGridUnitEh {
-  TGridUnitEh() { RegisterInitProc(&DBGridEhStartup); }
-  ~TGridUnitEh() { DBGridEhFinalization(); }
-} GridUnit;
+// The unit registers its start-up while the program loads (the
+// application's Initialize runs it); its finalization is registered with
+// its state (DBGridEhUnitStateMade).
+const bool GridUnitRegistered = (RegisterInitProc(&DBGridEhStartup), true);
 
 }   // namespace
 
+void DBGridEhUnitStateMade() {
+  if (GridUnitFinalizationAdded) return;
+  GridUnitFinalizationAdded = true;
+  // The grid library's units that this one uses start first, so that they
+  // end after it: the edit buttons' shared faces (ToolCtrlsEh).
+  ButtonBitmapCacheEh();
+  AddUnitFinalization(&DBGridEhFinalization);
+}
+
 void DBGridEhStartup() {
   if (GridUnitStarted) return;
+  DBGridEhUnitStateMade();
   // What every grid shares is made before the first grid: the global style
   // and center, the sort-index font, the cursors, then the image lists.
   GetGlobalGridStyle();
@@ -299,7 +313,12 @@ bool DBGridEhStarted() { return GridUnitStarted; }
 void DBGridEhFinalization() {
   for (HCURSOR& h : GridCursors)
     if (h) DestroyIcon(reinterpret_cast<HICON>(h)), h = nullptr;
+  delete std::exchange(SortMarkerList, nullptr);
+  delete std::exchange(IndicatorList, nullptr);
+  FreeSortIndexFontEh();
+  FreeGlobalGridStyle();
   GridUnitStarted = false;
+  GridUnitFinalizationAdded = false;
 }
 
 HCURSOR ColumnSelectCursorEh() { return GridCursors[0]; }

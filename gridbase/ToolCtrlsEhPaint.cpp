@@ -7,6 +7,7 @@
 #include <vector>
 #include "ImgList.h"
 #include "ToolCtrlsEh.h"
+#include "UnitFinalization.h"
 #include "VclWindows.h"
 #if __has_include("Themes.h")
 #include "Themes.h"
@@ -153,9 +154,18 @@ bool ThemesEnabledEh() {
 #endif
 }
 
+namespace {
+// The shared button faces, made at their first use and freed by the unit's
+// finalization (their bitmaps are GDI objects).
+TButtonsBitmapCache* ButtonBitmapCache = nullptr;
+}   // namespace
+
 TButtonsBitmapCache* ButtonBitmapCacheEh() {
-  static TButtonsBitmapCache cache;
-  return &cache;
+  if (!ButtonBitmapCache) {
+    ButtonBitmapCache = new TButtonsBitmapCache;
+    FreeAtUnitFinalization(ButtonBitmapCache);
+  }
+  return ButtonBitmapCache;
 }
 
 void ResetButtonBitmapCacheEh() { ButtonBitmapCacheEh()->Clear(); }

@@ -6,10 +6,12 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "Controls.h"
 #include "Forms.h"
 #include "Graphics.h"
+#include "UnitFinalization.h"
 #include "frxClass.h"
 
 TOVANI_IMPLEMENT_CLASS(TfrxDialogControl, TfrxReportComponent)
@@ -24,27 +26,28 @@ class TParentForm : public TForm {
   TParentForm() : TForm(nullptr) {}
 };
 
-// Owns the hidden form; at the end of the program the controls still on it
-// are detached (first control first) before the window goes.
-struct TParentFormHolder {
-  std::unique_ptr<TParentForm> Form;
-  ~TParentFormHolder() {
-    if (!Form) return;
-    while (Form->ControlCount() > 0) Form->Controls(0)->SetParent(nullptr);
-  }
-};
+// The hidden form, made at its first use. The units' finalization frees
+// it: the controls still on it are detached (first control first) before
+// the window goes.
+TParentForm* ParentForm = nullptr;
+void FreeParentForm() {
+  std::unique_ptr<TParentForm> form(std::exchange(ParentForm, nullptr));
+  if (!form) return;
+  while (form->ControlCount() > 0) form->Controls(0)->SetParent(nullptr);
+}
 
 }  // namespace
 
 TOVANI_IMPLEMENT_CLASS(TParentForm, TForm)
 
 TWinControl* frxParentForm() {
-  static TParentFormHolder holder;
-  if (!holder.Form) {
-    holder.Form = std::make_unique<TParentForm>();
-    holder.Form->HandleNeeded();
+  if (!ParentForm) {
+    auto form = std::make_unique<TParentForm>();
+    form->HandleNeeded();
+    ParentForm = form.release();
+    AddUnitFinalization(&FreeParentForm);
   }
-  return holder.Form.get();
+  return ParentForm;
 }
 
 TOVANI_PUBLISHED(TfrxDialogControl) {

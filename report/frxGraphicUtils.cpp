@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "PrintedGlyphs.h"
+#include "UnitFinalization.h"
 #include "SysUtils.h"
 #include "Utf8.h"
 #include "frxClass.h"
@@ -456,9 +457,18 @@ TfrxDrawText::~TfrxDrawText() {
   if (FBitmap->Canvas()->HandleAllocated()) KeptFonts().Release(FBitmap->Canvas());
 }
 
+namespace {
+// Made at its first use; freed (its measuring bitmap and the fonts kept for
+// it) by the units' finalization.
+TfrxDrawText* DrawTextInstance = nullptr;
+}  // namespace
+
 TfrxDrawText* frxDrawText() {
-  static TfrxDrawText instance;
-  return &instance;
+  if (!DrawTextInstance) {
+    DrawTextInstance = new TfrxDrawText;
+    FreeAtUnitFinalization(DrawTextInstance);
+  }
+  return DrawTextInstance;
 }
 
 void TfrxDrawText::Acquire() { LayoutLock().lock(); }

@@ -10,6 +10,7 @@
 #include "Streams.h"
 #include "Strings.h"
 #include "SysUtils.h"
+#include "UnitFinalization.h"
 #include "Utf8.h"
 #include "frxGZip.h"
 #include "frxHtmlHelp.h"
@@ -174,13 +175,20 @@ void TfrxResources::SetObjectImages(TBitmap* Images, bool Clear) {
   frxCutImageStrip(Images, 16, 16, FObjectImages.get(), nullptr);
 }
 
+namespace {
+// Made at its first use; freed (with its image lists) by the units'
+// finalization.
+TfrxResources* Resources = nullptr;
+}  // namespace
+
 TfrxResources* frxGetResources() {
-  static TfrxResources* const resources = [] {
-    static TfrxResources table;
-    table.LoadFromXMLText(frxBuiltInStringTable);
-    return &table;
-  }();
-  return resources;
+  if (!Resources) {
+    auto table = std::make_unique<TfrxResources>();
+    table->LoadFromXMLText(frxBuiltInStringTable);
+    Resources = table.release();
+    FreeAtUnitFinalization(Resources);
+  }
+  return Resources;
 }
 
 String frxResourceTextById(Integer Id) { return frxGetResources()->Get(IntToStr(Id)); }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Collation.h"
+#include "UnitFinalization.h"
 #include "Utf8.h"
 #include "Contnrs.h"
 #include "Forms.h"
@@ -493,13 +494,15 @@ const bool paperHookInstalled = [] {
   return true;
 }();
 
-struct PrintersFinalizer {
-  ~PrintersFinalizer() { frxFreePrinters(); }
-} finalizer;
 }  // namespace
 
+// The printers (with their device contexts) are made at their first use and
+// freed by frxFreePrinters, or else by the units' finalization.
 TfrxPrinters* frxGetPrinters() {
-  if (!GlobalPrinters) GlobalPrinters = new TfrxPrinters;
+  if (!GlobalPrinters) {
+    GlobalPrinters = new TfrxPrinters;
+    FreeAtUnitFinalization(GlobalPrinters);
+  }
   return GlobalPrinters;
 }
 

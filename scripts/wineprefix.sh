@@ -9,9 +9,16 @@ PREFIX=${1:?usage: wineprefix.sh PREFIX}
 # (Both at once wrote the same font file, and one of them failed.) The lock
 # is held by flock, not by the Wine processes started here: a wineserver
 # that stays up would otherwise keep it.
+# A set-up that another run holds for longer than a set-up takes on a busy
+# machine (ten minutes) is not waited for: this run ends, saying so.
 if [ -z "${TOVANI_PREFIX_LOCKED:-}" ]; then
   mkdir -p "$PREFIX"
-  TOVANI_PREFIX_LOCKED=1 exec flock -o "$PREFIX/.tovani-setup.lock" bash "$0" "$@"
+  rc=0
+  TOVANI_PREFIX_LOCKED=1 flock -o -w "${TOVANI_PREFIX_LOCK_WAIT:-600}" -E 75 "$PREFIX/.tovani-setup.lock" bash "$0" "$@" || rc=$?
+  if [ "$rc" -eq 75 ]; then
+    echo "wineprefix.sh: 另一个启动正在准备 Wine 前缀 $PREFIX，已等待 ${TOVANI_PREFIX_LOCK_WAIT:-600} 秒仍未完成，不再等待。请稍后再启动。" >&2
+  fi
+  exit "$rc"
 fi
 unset TOVANI_PREFIX_LOCKED
 export WINEPREFIX="$PREFIX" WINEDEBUG=-all WINEDLLOVERRIDES='mscoree=;mshtml='
@@ -125,6 +132,15 @@ trim_boot() {
   rm -f "$reg"
   touch "$TRIMMED"
 }
+# The set-up's wineserver ends a few seconds after its last program; one
+# that some program keeps up (a copy of the program started in the prefix
+# meanwhile) is not waited for longer than five minutes.
+wait_server_end() {
+  timeout "${TOVANI_SERVER_END_WAIT:-300}" wineserver -w >/dev/null 2>&1 && return 0
+  [ $? -ne 124 ] ||
+    echo "wineprefix.sh: 等待 Wine 前缀 $PREFIX 的 wineserver 结束已超过 ${TOVANI_SERVER_END_WAIT:-300} 秒，不再等待，继续。" >&2
+  return 0
+}
 # The programs that run in the prefix load its fonts anew after its
 # wineserver ended (with no program running, only Wine's own background
 # programs end).
@@ -148,7 +164,7 @@ end_server_for_fonts
 for face in 宋体 新宋体 SimSun NSimSun Tahoma "MS Sans Serif" "MS Shell Dlg" "MS Shell Dlg 2" 微软雅黑 "Microsoft YaHei" 黑体 SimHei Arial "Courier New" "Times New Roman"; do
   retry wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d "$FONT" /f
 done
-wineserver -w || true
+wait_server_end
 install_marlett
 end_server_for_fonts
 trim_boot
@@ -156,4 +172,4 @@ touch "$PREFIX/.tovani-fonts-2"
 # The set-up's wineserver ends a few seconds after its last program; it is
 # let end here, while no other copy may start Wine on the new prefix (they
 # wait for the lock), so that the run command's lasting one can start.
-wineserver -w || true
+wait_server_end

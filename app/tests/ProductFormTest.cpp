@@ -7,10 +7,12 @@
 #include "ADODB.h"
 #include "Messages.h"
 #include "AppFixture.h"
+#include "DialogAnswerer.h"
 #include "ComCtrls.h"
 #include "DB.h"
 #include "DBCtrls.h"
 #include "DBCtrlsEh.h"
+#include "GridsEh.h"
 #include "Graphics.h"
 #include "Jpeg.h"
 #include "JpegCodec.h"
@@ -187,6 +189,62 @@ TEST_F(ProductFormFixture, ACostLineBeingTypedIsStoredBeforeTheProductChanges) {
   SelectClass(1);
   EXPECT_EQ(stored("A5"), "2.5|2.5");
   EXPECT_EQ(stored("A1"), "0|");
+}
+
+// "添加" puts the keyboard on the new cost line's item cell, its editor
+// shown. While that line is still empty, "添加" again says so and adds no
+// other line (the user would take the line above for the new one); text
+// typed into its cell and not yet put into the line makes it a line, which
+// "添加" stores before the next.
+TEST_F(ProductFormFixture, AddingAgainWhileTheNewCostLineIsEmptySaysSoAndAddsNone) {
+  Open();
+  SelectClass(5);
+  Form->PageControl1->SetActivePageIndex(2);
+  TDataSet* costs = Form->d_ProductCosts;
+  // (The cost grid through the base grid: the data grid's unit and the
+  // picture editor's name the same button style.)
+  auto* grid = dynamic_cast<TCustomGridEh*>(Form->FindComponent("DBGridEh2"));
+  ASSERT_TRUE(grid);
+  costs->AppendRecord({Variant(), Form->d_Products->FieldByName("P_ID")->Value(), Variant(1), Variant(12.5)});
+  auto pump = [] {
+    for (int i = 0; i < 3; ++i) Application->ProcessMessages();
+  };
+  DialogAnswerer answer;
+  Form->ToolButton18Click(nullptr);
+  pump();
+  ASSERT_EQ(costs->State(), dsInsert);
+  EXPECT_EQ(grid->Col(), 1);   // the item, right of the indicator
+  ASSERT_TRUE(grid->EditorMode());
+  ASSERT_TRUE(grid->InplaceEditor());
+  EXPECT_EQ(GetFocus(), grid->InplaceEditor()->Handle());
+  EXPECT_TRUE(answer.Dialogs().empty());
+
+  Form->ToolButton18Click(nullptr);
+  pump();
+  auto seen = answer.Dialogs();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].Text, "新的成本行还没有填写，请先在这一行选择成本项目。");
+  EXPECT_EQ(costs->State(), dsInsert);
+  EXPECT_EQ(GetFocus(), grid->InplaceEditor()->Handle());
+  costs->Cancel();
+  EXPECT_EQ(costs->RecordCount(), 1);
+  costs->First();
+  EXPECT_EQ(costs->FieldByName("COS_Item")->AsString() + "|" + costs->FieldByName("PC_Cost")->AsString(), "面料|12.5");
+
+  // The item typed, not yet put into the line: "添加" stores the line.
+  answer.Clear();
+  Form->ToolButton18Click(nullptr);
+  pump();
+  PostMessageW(grid->InplaceEditor()->Handle(), WM_CHAR, WPARAM(u'人'), 1);
+  pump();
+  ASSERT_EQ(costs->FieldByName("COS_ID")->IsNull(), true);
+  Form->ToolButton18Click(nullptr);
+  pump();
+  EXPECT_TRUE(answer.Dialogs().empty());
+  EXPECT_EQ(costs->State(), dsInsert);
+  EXPECT_EQ(Scalar("select group_concat(COS_Item, ' ') from (select i.COS_Item from ProductCosts c join CostItems i "
+                   "on i.COS_ID = c.COS_ID where c.P_ID = (select P_ID from Products where P_NO = 'A5') order by c.PC_ID)"),
+            "面料 人工");
 }
 
 // A photo of 4032 x 3024 in a page a few hundred pixels high is decoded at

@@ -354,13 +354,18 @@ TEST_F(SaleFixture, PrintWithNoOrderListedPreviewsAnEmptyPage) {
   const String query = form->d_Orders->CommandText();
   // The page the preview shows, read while it is on the screen; then the
   // preview is closed as the user closes it.
+  // (The preview comes on the screen first and its pages are built a
+  // moment later, on the report's timer: they are read once built. A build
+  // that fails closes the preview.)
   std::vector<String> texts;
   Integer pageCount = -1;
+  bool built = false;
+  form->frxReport1->OnEndDoc = [&](TObject*) { built = true; };
   TIdleEvent idle = Application->OnIdle;
   Application->OnIdle = [&](TObject*, bool& Done) {
     for (Integer i = 0; i < Screen->FormCount(); ++i) {
       auto* preview = dynamic_cast<TfrxPreviewForm*>(Screen->Forms(i));
-      if (!preview || !preview->Visible() || pageCount >= 0) continue;
+      if (!preview || !preview->Visible() || !built || pageCount >= 0) continue;
       TfrxCustomPreviewPages* pages = form->frxReport1->PreviewPages();
       pageCount = pages->GetPageCount();
       if (pageCount > 0) {

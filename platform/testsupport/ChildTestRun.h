@@ -36,16 +36,44 @@ inline bool IsChildTestRun() {
   return cmd.find(flag) != std::u16string::npos;
 }
 
-// `Seconds` of the work clock (WorkClock_linux.h) bound a process that
-// never ends, not its pace: its time waiting for a processor is left out.
-inline TChildTestRun RunTestInChildProcess(const std::string& Filter, int Seconds = 120) {
-  TChildTestRun run;
+// The command line that runs the test(s) Filter of the current test
+// executable in a process of its own (empty when the executable is not found).
+inline std::u16string ChildTestCommand(const std::string& Filter) {
   char16_t name[MAX_PATH];
-  if (!GetModuleFileNameW(nullptr, reinterpret_cast<LPWSTR>(name), MAX_PATH)) return run;
+  if (!GetModuleFileNameW(nullptr, reinterpret_cast<LPWSTR>(name), MAX_PATH)) return {};
   // The module is NAME.exe, a start-up script beside the program itself
   // (NAME.exe.so), which is what Wine runs as a Windows process.
   std::u16string exe(name);
   if (GetFileAttributesW(reinterpret_cast<LPCWSTR>((exe + u".so").c_str())) != INVALID_FILE_ATTRIBUTES) exe += u".so";
+  std::u16string cmd = u"\"" + exe + u"\" --gtest_filter=";
+  for (char c : Filter) cmd += char16_t(static_cast<unsigned char>(c));
+  cmd += u" ";
+  for (const char* p = kTestNormalExitFlag; *p; ++p) cmd += char16_t(*p);
+  return cmd;
+}
+
+// Starts the test(s) Filter in a process of its own and returns at once:
+// the process's handle (null when it could not be started), for the
+// caller to watch, end and close. Its output goes where the caller's goes.
+inline HANDLE StartTestInChildProcess(const std::string& Filter) {
+  std::u16string cmd = ChildTestCommand(Filter);
+  if (cmd.empty()) return nullptr;
+  STARTUPINFOW si{};
+  si.cb = sizeof(si);
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(nullptr, reinterpret_cast<LPWSTR>(cmd.data()), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &si, &pi))
+    return nullptr;
+  CloseHandle(pi.hThread);
+  return pi.hProcess;
+}
+
+// `Seconds` of the work clock (WorkClock_linux.h) bound a process that
+// never ends, not its pace: its time waiting for a processor is left out.
+inline TChildTestRun RunTestInChildProcess(const std::string& Filter, int Seconds = 120) {
+  TChildTestRun run;
+  std::u16string cmd = ChildTestCommand(Filter);
+  if (cmd.empty()) return run;
   char16_t dir[MAX_PATH], file[MAX_PATH];
   if (!GetTempPathW(MAX_PATH, reinterpret_cast<LPWSTR>(dir)) ||
       !GetTempFileNameW(reinterpret_cast<LPCWSTR>(dir), reinterpret_cast<LPCWSTR>(u"tst"), 0,
@@ -56,10 +84,6 @@ inline TChildTestRun RunTestInChildProcess(const std::string& Filter, int Second
                            FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY,
                            nullptr);
   if (out == INVALID_HANDLE_VALUE) return run;
-  std::u16string cmd = u"\"" + exe + u"\" --gtest_filter=";
-  for (char c : Filter) cmd += char16_t(static_cast<unsigned char>(c));
-  cmd += u" ";
-  for (const char* p = kTestNormalExitFlag; *p; ++p) cmd += char16_t(*p);
   STARTUPINFOW si{};
   si.cb = sizeof(si);
   si.dwFlags = STARTF_USESTDHANDLES;

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "UnitFinalization.h"
+
 static std::string Utf16ToUtf8Arg(const char16_t* s) {
   std::string out;
   for (; *s; ++s) {
@@ -48,16 +50,16 @@ static bool ChoosePart(int index, int count) {
 }
 
 extern "C" int wmain(int argc, char16_t** argv) {
-  // With --tovani_normal_exit (see ChildTestRun.h) the process ends the way
-  // a program does, and what it prints while ending (stderr) goes where
-  // stdout goes, so that the test that started it can read it.
-  bool normalExit = false;
+  // With --tovani_normal_exit (see ChildTestRun.h) what the process prints
+  // while it ends (stderr) goes where stdout goes, so that the test that
+  // started it can read it.
+  bool joinOutput = false;
   int partIndex = 0, partCount = 0;
   std::vector<std::string> args;
   for (int i = 0; i < argc; ++i) {
     std::string a = Utf16ToUtf8Arg(argv[i]);
     if (i > 0 && a == "--tovani_normal_exit") {
-      normalExit = true;
+      joinOutput = true;
     } else if (i > 0 && a.rfind("--tovani_part=", 0) == 0) {
       if (std::sscanf(a.c_str() + 14, "%d/%d", &partIndex, &partCount) != 2 || partCount < 1 || partIndex < 1 ||
           partIndex > partCount) {
@@ -68,24 +70,24 @@ extern "C" int wmain(int argc, char16_t** argv) {
       args.push_back(std::move(a));
     }
   }
-  if (normalExit) dup2(1, 2);
+  if (joinOutput) dup2(1, 2);
   std::vector<char*> ptrs;
   for (auto& a : args) ptrs.push_back(a.data());
   ptrs.push_back(nullptr);
   int n = int(args.size());
   testing::InitGoogleTest(&n, ptrs.data());
+  int result = 0;
   if (partCount && !ChoosePart(partIndex, partCount)) {
     std::printf("part %d of %d has no tests\n", partIndex, partCount);
-    std::fflush(stdout);
-    _exit(0);
+  } else {
+    result = RUN_ALL_TESTS();
   }
-  int result = RUN_ALL_TESTS();
-  // Windows made by the tests leave Wine's drivers work to do when the
-  // process detaches, and under Wine that teardown can fault after the
-  // tests are done and still end with exit code 0, so a failing run would
-  // look green. The result is written out and the process ends at once.
+  // The process ends as the program does: the units' state goes while Wine
+  // still runs, then the entry point returns, so that Wine's teardown and
+  // the static destructors run. A fault there ends the process with a
+  // signal's status, which the test run reads as a failure.
+  FinalizeUnits();
   std::fflush(stdout);
   std::fflush(stderr);
-  if (normalExit) return result;
-  _exit(result);
+  return result;
 }

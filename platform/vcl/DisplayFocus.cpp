@@ -2,6 +2,9 @@
 #include "DisplayFocus.h"
 
 #include <windows.h>
+#include <atomic>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,7 +45,16 @@ class TDisplayTurn {
     const DWORD start = GetTickCount();
     for (;;) {
       const DWORD waited = GetTickCount() - start;
-      if (waited >= 3000) return;
+      if (waited >= 3000) {
+        // Said once: the program goes on, and its windows come up all the same.
+        static bool said = false;
+        if (!said) {
+          said = true;
+          std::fprintf(stderr, "等待同一显示上另一个程序的窗口取得键盘已超过 3 秒，不再等待，继续显示窗口。\n");
+          std::fflush(stderr);
+        }
+        return;
+      }
       const DWORD r = MsgWaitForMultipleObjects(1, &FMutex, FALSE, 3000 - waited, QS_SENDMESSAGE);
       if (r == WAIT_OBJECT_0 || r == WAIT_ABANDONED_0) {
         FOwned = true;
@@ -297,7 +309,15 @@ namespace {
 // The thread that waits for the window manager's answer (ends with it).
 HANDLE WindowManagerWait = nullptr;
 DWORD WINAPI RunWindowManagerWait(LPVOID TimeoutMs) {
-  WaitForWindowManager(unsigned(reinterpret_cast<uintptr_t>(TimeoutMs)));
+  const unsigned ms = unsigned(reinterpret_cast<uintptr_t>(TimeoutMs));
+  if (!WaitForWindowManager(ms)) {
+    // Said once: the keys typed meanwhile go on to the program all the same.
+    static std::atomic<bool> said{false};
+    if (!said.exchange(true)) {
+      std::fprintf(stderr, "窗口管理器 %u 秒没有回答，不再等待它。\n", ms / 1000);
+      std::fflush(stderr);
+    }
+  }
   return 0;
 }
 }  // namespace
@@ -360,7 +380,12 @@ struct THiding {
 };
 thread_local HHOOK HideHook = nullptr;
 thread_local int HideScopes = 0;
-thread_local std::vector<THiding> Hiding;
+// Made by the outermost scope and freed by its end. (A thread-local object
+// with a destructor is destroyed at the thread's end, and at the process's
+// end after Wine's own teardown; GCC 12 also registered this vector's
+// destructor with the address of its TLS slot in place of the function, so
+// that the process's end jumped into data.)
+thread_local std::vector<THiding>* Hiding = nullptr;
 
 // The window that comes back when the top-level window `h` leaves: its
 // owner, else the main form.
@@ -388,14 +413,15 @@ void BeforeHide(HWND h) {
   // while the user works in another program takes nothing from it.)
   if (next && IsWindowVisible(next) && !IsIconic(next) && IsWindowEnabled(next))
     if (uint32_t nextX = XWindowOf(next); nextX && FocusIsWithProgramOf(nextX)) HandDisplayFocus(nextX, true);
-  if (MarkShownForHide(xWindow)) Hiding.push_back({h, xWindow});
+  if (Hiding && MarkShownForHide(xWindow)) Hiding->push_back({h, xWindow});
 }
 
 void AfterHide(HWND h) {
-  for (auto it = Hiding.begin(); it != Hiding.end(); ++it)
+  if (!Hiding) return;
+  for (auto it = Hiding->begin(); it != Hiding->end(); ++it)
     if (it->Window == h) {
       UnmarkShown(it->XWindow);
-      Hiding.erase(it);
+      Hiding->erase(it);
       return;
     }
 }
@@ -419,7 +445,9 @@ LRESULT CALLBACK WatchHides(int code, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 THideAtOnceScope::THideAtOnceScope() {
-  if (HideScopes++ == 0) HideHook = SetWindowsHookExW(WH_CALLWNDPROC, WatchHides, nullptr, GetCurrentThreadId());
+  if (HideScopes++ > 0) return;
+  Hiding = new std::vector<THiding>;
+  HideHook = SetWindowsHookExW(WH_CALLWNDPROC, WatchHides, nullptr, GetCurrentThreadId());
 }
 
 THideAtOnceScope::~THideAtOnceScope() {
@@ -428,6 +456,7 @@ THideAtOnceScope::~THideAtOnceScope() {
   HideHook = nullptr;
   // A hide that did not happen after all (refused by the window) leaves
   // no mark behind.
-  for (const THiding& h : std::exchange(Hiding, {}))
+  std::unique_ptr<std::vector<THiding>> left(std::exchange(Hiding, nullptr));
+  for (const THiding& h : *left)
     if (IsWindow(h.Window)) UnmarkShown(h.XWindow);
 }

@@ -29,6 +29,7 @@
 #include "VclWindows.h"
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -177,11 +178,27 @@ HANDLE FindDesktopProcess() {
   return starting;
 }
 
+// What the start waits for once the wait is long, and what it gave up
+// waiting for, said on the standard error (where Wine's own words on a
+// start go), so that a start that takes long says why.
+constexpr DWORD kSayWaitingAfterMs = 5000;
+void SayAtStart(const String& Text) {
+  std::fprintf(stderr, "%s\n", Text.c_str());
+  std::fflush(stderr);
+}
+
+// How a wait for the desktop process ended.
+enum class TDesktopWait {
+  Ready,       // ready, with windows on this process's desktop
+  Gone,        // ended first, or ready for another desktop
+  GaveUp,      // stuck, busy with something else, or past the deadline
+};
+
 // Waits until the desktop process is ready with windows on this process's
-// desktop. False when it ended first (one started beside another gives way
-// to it; one whose display went away ends) or became ready for another
-// desktop.
-bool WaitUntilReady(HANDLE desktop) {
+// desktop, until the tick count Deadline at most. Gone when it ended first
+// (one started beside another gives way to it; one whose display went away
+// ends) or became ready for another desktop.
+TDesktopWait WaitUntilReady(HANDLE desktop, ULONGLONG Deadline) {
   // A desktop process that uses no processor time for this long while not
   // ready is stuck, and one that has worked this much more than a start
   // takes (well under a second) is busy with something else: neither is
@@ -190,43 +207,83 @@ bool WaitUntilReady(HANDLE desktop) {
   constexpr ULONGLONG kMostWork = 120ULL * 10000000ULL;  // 120 s, in 100 ns units
   const DWORD id = GetProcessId(desktop);
   const ULONGLONG began = ProcessorTime(desktop);
-  ULONGLONG used = began, progressed = GetTickCount64();
+  const ULONGLONG start = GetTickCount64();
+  ULONGLONG used = began, progressed = start;
+  bool said = false;
   for (;;) {
-    if (Ready(desktop, 1000)) return ServesThisDesktop(id);
-    if (WaitForSingleObject(desktop, 200) == WAIT_OBJECT_0) return false;
+    if (Ready(desktop, 1000)) return ServesThisDesktop(id) ? TDesktopWait::Ready : TDesktopWait::Gone;
+    if (!said && GetTickCount64() - start >= kSayWaitingAfterMs) {
+      said = true;
+      SayAtStart("启动时正在等待 Wine 桌面进程（explorer.exe /desktop）就绪……");
+    }
+    if (WaitForSingleObject(desktop, 200) == WAIT_OBJECT_0) return TDesktopWait::Gone;
     ULONGLONG now = ProcessorTime(desktop);
-    if (now - began > kMostWork) return true;
+    if (now - began > kMostWork) {
+      SayAtStart("启动时等待 Wine 桌面进程（explorer.exe /desktop）就绪：它已用去 120 秒处理器时间仍未就绪，不再等待，继续启动。");
+      return TDesktopWait::GaveUp;
+    }
     if (now != used) {
       used = now;
       progressed = GetTickCount64();
     } else if (GetTickCount64() - progressed > kStalledMs) {
-      return true;
+      SayAtStart("启动时等待 Wine 桌面进程（explorer.exe /desktop）就绪：它 60 秒没有进展，不再等待，继续启动。");
+      return TDesktopWait::GaveUp;
+    }
+    if (GetTickCount64() >= Deadline) {
+      SayAtStart(String("启动时等待 Wine 桌面进程（explorer.exe /desktop）就绪已超过 ") +
+                std::to_string(kDesktopWaitMs / 1000) + " 秒，不再等待，继续启动。");
+      return TDesktopWait::GaveUp;
     }
   }
 }
 
 }  // namespace
 
+bool TakeStartTurn(HANDLE Turn, DWORD TimeoutMs) {
+  if (!Turn) return false;
+  // A mutex whose holder ended without giving it back (killed) is handed
+  // to the next waiter as abandoned: that waiter owns it as any other.
+  const DWORD r = WaitForSingleObject(Turn, TimeoutMs);
+  return r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
+}
+
 void WaitForTheDesktop() {
   static bool waited = false;
   if (waited) return;
   waited = true;
+  // The turns and the desktop process are waited for until this deadline
+  // at most, so that copies started at once come to their windows (or to
+  // the message that none can be made) within it and a moment more.
+  const ULONGLONG deadline = GetTickCount64() + kDesktopWaitMs;
   // Programs starting at once (two copies, a test and its helper) take
-  // turns, so that one desktop process is started, not one each.
+  // turns to find the desktop process or start it, so that one is started,
+  // not one each; each then waits for the one it found, beside the others.
+  // (A turn held for the whole wait made the copies wait one after the
+  // other for a desktop process that was slow or stuck.)
   HANDLE turn = CreateMutexW(nullptr, FALSE, L"TovaniDesktopStart");
-  if (turn) WaitForSingleObject(turn, INFINITE);
   for (int tries = 0; tries < 3; ++tries) {
+    const ULONGLONG now = GetTickCount64();
+    if (now >= deadline) break;
+    // (A turn is held for a look at the processes and a start of one: far
+    // less than this, however loaded the machine.)
+    const DWORD turnMs = DWORD(std::min<ULONGLONG>(kStartTurnMs, deadline - now));
+    bool ownsTurn = TakeStartTurn(turn, std::min(turnMs, kSayWaitingAfterMs));
+    if (turn && !ownsTurn && turnMs > kSayWaitingAfterMs) {
+      SayAtStart("启动时正在等待同时启动的另一个程序找到或启动 Wine 桌面进程……");
+      ownsTurn = TakeStartTurn(turn, turnMs - kSayWaitingAfterMs);
+    }
+    if (turn && !ownsTurn)
+      SayAtStart(String("启动时等待同时启动的另一个程序找到或启动 Wine 桌面进程已超过 ") + std::to_string(turnMs / 1000) +
+                " 秒，不再等待它，继续启动。");
     HANDLE desktop = FindDesktopProcess();
     if (!desktop) desktop = StartDesktopProcess();
+    if (ownsTurn) ReleaseMutex(turn);
     if (!desktop) break;
-    bool ready = WaitUntilReady(desktop);
+    const TDesktopWait ended = WaitUntilReady(desktop, deadline);
     CloseHandle(desktop);
-    if (ready) break;
+    if (ended != TDesktopWait::Gone) break;
   }
-  if (turn) {
-    ReleaseMutex(turn);
-    CloseHandle(turn);
-  }
+  if (turn) CloseHandle(turn);
   // The libraries the program loads at their first use (the window
   // library's link says which) are loaded now that the desktop is there:
   // what they do when loaded (the common controls' classes, the printers

@@ -1,9 +1,23 @@
 #pragma once
 
+#include "VclWindows.h"
+
 // The desktop a program's windows are made on, made ready before the first
 // window (see WineDesktop.cpp). Called once, early in every program and test
 // executable that links the window library; later calls do nothing.
+// Waits two minutes at most in all, half a minute at most for each turn
+// among programs starting at once to find or start the desktop process,
+// and says on the standard error what it gave up waiting for; the program
+// then goes on.
 void WaitForTheDesktop();
+constexpr DWORD kDesktopWaitMs = 120000;
+constexpr DWORD kStartTurnMs = 30000;
+
+// Takes a start turn (a mutex of the prefix's wineserver) within TimeoutMs:
+// true when the caller owns it, also when its last holder ended without
+// giving it back (a killed program: Wine reports the mutex abandoned, and
+// the waiter owns it). False when the time ran out or Turn is null.
+bool TakeStartTurn(HANDLE Turn, DWORD TimeoutMs);
 
 // Whether a top-level window can be made at all: false when Wine has no
 // display driver for the process (no display, or a desktop process that
