@@ -19,6 +19,9 @@
 
 #include "GrammarFormsHost.h"
 #include "GrammarFormsPrograms.h"
+#if __has_include("UnitFinalization.h")
+#include "UnitFinalization.h"
+#endif
 #include "Streams.h"
 #include "fs_iilparser.h"
 #include "fs_xml.h"
@@ -105,9 +108,18 @@ extern "C" int wmain(int argc, char16_t** argv) {
   std::vector<String> args;
   for (int i = 0; i < argc; ++i) args.push_back(ArgText(argv[i]));
   const int result = Run(args);
+#if __has_include("UnitFinalization.h")
+  // The units' state goes while Wine still runs, as at the program's end.
+  FinalizeUnits();
   std::fflush(stdout);
   std::fflush(stderr);
-  // The programs' objects are all freed above; the class library's own
-  // singletons are left to the process's end, as the test programs do.
+  return result;
+#else
+  // A build before the units had their finalizations: its test programs
+  // ended without the static destructors, and so does the runner built
+  // against it.
+  std::fflush(stdout);
+  std::fflush(stderr);
   _exit(result);
+#endif
 }
