@@ -314,12 +314,11 @@ bool TfsILParser::RunGrammarItem(TfsXMLItem* Item) {
       }
       break;
     case Kind::Eol: ok = p.ReadLineEnd(); break;
-    case Kind::Eof:
+    case Kind::Eof: {
       // The end of the text: nothing but blanks, comments and line ends
       // is left. A program whose statements run to the end of its text
       // ends there, so that a statement it could not read is an error
       // rather than the silent end of the program.
-    {
       Integer unclosed = 0;
       String closer;
       for (;;) {

@@ -178,7 +178,7 @@ void TfsParser::SkipBlanks() {
           // opened, so that the text it hides is not taken for nothing.
           if (!close->empty()) {
             FUnclosedAt = open;
-            FUnclosedCloser = close;
+            FUnclosedCloser = *close;
           }
           FPos = size + 1;
         }

@@ -64,7 +64,7 @@ class TfsParser : public TObject {
   // its closer (it ran to the end of the text), and that closer; 0 when the
   // skipping ended otherwise.
   Integer UnclosedComment() const { return FUnclosedAt; }
-  const String& UnclosedCloser() const { return *FUnclosedCloser; }
+  const String& UnclosedCloser() const { return FUnclosedCloser; }
 
  private:
   // Character at a position; positions outside the text read as code 0.
@@ -90,5 +90,5 @@ class TfsParser : public TObject {
   String FBlock1Open, FBlock1Close, FBlock2Open, FBlock2Close;
   bool FIdentChars[256];
   Integer FUnclosedAt = 0;
-  const String* FUnclosedCloser = &FBlock1Close;
+  String FUnclosedCloser;
 };
