@@ -5,6 +5,7 @@
 // file itself), ConstraintTrial (its rules tried on the program's records)
 // and StartCheckAdvice (what a refusal says).
 #include "DatabaseFile.h"
+#include "TableWords.h"
 
 #include <sqlite3.h>
 #include "StartCheckAdvice.h"
@@ -302,6 +303,9 @@ void InsertRequiredRows(NewFile& f, const String& target) {
 
 bool EnsureDatabaseFile(const String& unixPath, const String& shownName, String* notice) {
   if (notice) notice->clear();
+  // What the check and the data connection say of records and fields is
+  // said in the words of the program's windows.
+  TellTableWords();
   const String& shown = shownName.empty() ? unixPath : shownName;
   if (unixPath.empty()) Fail(shown, "没有文件名");
   // A zero-length file (left by a crash or a full disk) holds nothing: it is

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include "ADOSqlite.h"
 #include "ConstraintTrial.h"
+#include "RecordWords.h"
 #include "JetSQL.h"
 #include "StartCheckAdvice.h"
 #include "Utf8.h"
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <cstring>
 #include <map>
@@ -734,13 +736,17 @@ namespace {
 
 // The values of the program's columns of numbers (ids, counters,
 // quantities, weights: not amounts of money, which have a reading of their
-// own) that SQLite reads as no number: binary data, and texts that its
-// numeric reading of the column's type leaves texts ('2x', '', not ' 12 ').
-// Read in one pass a table (an index over the column serves where SQLite
-// can use one: texts and binary data sort after every number). The notice
-// names the first of them by their records and counts the records; empty
-// where there are none. The program reads such a value as its leading
-// number in some places and finds no record by it in others.
+// own) that hide a record or take another number than the one stored:
+// binary data and texts that SQLite's numeric reading of the column's type
+// leaves texts ('2x', '', not ' 12 '), a number with a fraction in a column
+// of whole numbers (3.5 read as 3), an infinite number, and no value at all
+// in a column by which a record belongs to another (an order to its
+// customer and user, a line to its order), which the program always
+// fills. Read in one pass a table. The notice names the first of them by
+// their records and fields, as the windows call them (RecordWords.h), and
+// counts the records; empty where there are none. The program reads such a
+// value as its leading number in some places and finds no record by it in
+// others: the record may be missing from the lists.
 String NumbersNotice(sqlite3* db, const std::vector<TableColumns>& present, const String& shownName) {
   auto same = [](const String& a, const String& b) { return sqlite3_stricmp(a.c_str(), b.c_str()) == 0; };
   auto quoted = [](const String& name) {
@@ -754,6 +760,11 @@ String NumbersNotice(sqlite3* db, const std::vector<TableColumns>& present, cons
     switch (sqlite3_column_type(st, column)) {
       case SQLITE_NULL: return String("空值");
       case SQLITE_BLOB: return String("二进制数据");
+      case SQLITE_FLOAT: {
+        const double d = sqlite3_column_double(st, column);
+        if (std::isinf(d)) return String(d > 0 ? "无穷大" : "负无穷大");
+        return String(reinterpret_cast<const char*>(sqlite3_column_text(st, column)));
+      }
       case SQLITE_TEXT: break;
       default: return String(reinterpret_cast<const char*>(sqlite3_column_text(st, column)));
     }
@@ -770,6 +781,11 @@ String NumbersNotice(sqlite3* db, const std::vector<TableColumns>& present, cons
     }
     return "\"" + Shown(escaped, 20) + "\"";
   };
+  // The columns by which a record belongs to another, which the program
+  // fills whenever it writes the record.
+  static const char* const belongs[][2] = {{"Orders", "C_ID"},        {"Orders", "U_ID"},
+                                           {"Orders_d", "O_ID"},      {"PriceList_d", "PL_ID"},
+                                           {"ProductCosts", "P_ID"},  {"ProductPictures", "P_ID"}};
   const size_t kNamed = 10;
   std::vector<String> named;
   int64_t records = 0;
@@ -780,43 +796,66 @@ String NumbersNotice(sqlite3* db, const std::vector<TableColumns>& present, cons
       if (p.Kind == "table" && same(p.Name, want.Name)) have = &p;
     if (!have) continue;
     std::vector<String> keys;
-    std::vector<std::pair<String, bool>> columns;   // with whether SQLite reads its texts as numbers
+    struct Checked {
+      String Name;
+      bool Numeric;    // SQLite reads its texts as numbers
+      bool Whole;      // a column of whole numbers
+      bool Belongs;    // never without a value
+    };
+    std::vector<Checked> columns;
     for (const ColumnInfo& c : want.Columns) {
       if (c.KeyPosition > 0) keys.push_back(c.Name);
       // (A key the file numbers itself holds nothing else.)
       if (c.KeyPosition > 0 && same(c.Declared, "INTEGER")) continue;
       Integer size = 0;
       const TFieldType type = TypeFromDecl(c.Declared, false, size);
-      if (type != ftFloat && FamilyOf(c.Declared) != ColumnFamily::Integer) continue;
+      const bool whole = FamilyOf(c.Declared) == ColumnFamily::Integer;
+      if (type != ftFloat && !whole) continue;
+      bool belongsTo = false;
+      for (const auto& b : belongs) belongsTo = belongsTo || (same(want.Name, b[0]) && same(c.Name, b[1]));
       for (const ColumnInfo& h : have->Columns)
-        if (same(h.Name, c.Name) && !h.Generated) columns.push_back({c.Name, NumericAffinity(h.Declared)});
+        if (same(h.Name, c.Name) && !h.Generated) columns.push_back({c.Name, NumericAffinity(h.Declared), whole, belongsTo});
     }
     if (columns.empty()) continue;
-    // The records by their key; by their row number where the table has
-    // none (under a name no column of the file's takes).
-    std::vector<String> by = keys;
+    // The records by their row number, as the program's words name them;
+    // in the database's terms by their key, or their row number where the
+    // table has none (under a name no column of the file's takes).
+    const bool inWords = HasRecordWords(want.Name) && !have->WithoutRowid;
     String rowNumber;
-    if (keys.empty() && !have->WithoutRowid) {
+    if (!have->WithoutRowid)
       for (const char* name : {"rowid", "_rowid_", "oid"})
         if (rowNumber.empty() && std::none_of(have->Columns.begin(), have->Columns.end(),
                                                [&](const ColumnInfo& h) { return same(h.Name, name); }))
           rowNumber = name;
+    std::vector<String> by = inWords || keys.empty() ? std::vector<String>{} : keys;
+    if (by.empty()) {
       if (rowNumber.empty()) continue;
       by.push_back(rowNumber);
     }
-    // No number to SQLite: a text or binary data (they sort after every
-    // number) that the column's numeric reading does not turn into one. A
-    // column of INTEGER, REAL or NUMERIC affinity keeps no text that it
-    // could read so; one of another type keeps every text as it is, and a
-    // comparison with a number reads it as SQLite reads a number.
+    // Texts and binary data sort after every number; a column of INTEGER,
+    // REAL or NUMERIC affinity keeps no text that it could read as a
+    // number, one of another type keeps every text as it is, and a
+    // comparison with a number reads it as SQLite reads a number. (One
+    // pass a table, with as few operations a record as the rules allow:
+    // the start reads every record of every table.)
     String select, where;
     for (const String& k : by) select += (select.empty() ? "" : ", ") + (k == rowNumber ? k : quoted(k));
-    for (const auto& [c, numeric] : columns) {
-      const String noNumber = "(" + quoted(c) + " >= ''" +
-                              (numeric ? String() : " AND NOT " + quoted(c) + " = CAST(" + quoted(c) + " AS NUMERIC)") +
-                              ")";
-      select += ", " + quoted(c) + ", " + noNumber;
-      where += (where.empty() ? "" : " OR ") + noNumber;
+    for (const Checked& c : columns) {
+      const String q = quoted(c.Name);
+      // (In a column that reads texts as numbers, one comparison finds
+      // texts and binary data with the rest: they differ from every whole
+      // number and lie beyond every number.)
+      String unusable;
+      if (c.Numeric && c.Whole) unusable = q + " <> CAST(" + q + " AS INTEGER)";
+      else if (c.Numeric) unusable = q + " >= 9e999 OR " + q + " <= -9e999";
+      else
+        unusable = "(" + q + " >= '' AND NOT " + q + " = CAST(" + q + " AS NUMERIC)) OR " +
+                   (c.Whole ? "(typeof(" + q + ") = 'real' AND " + q + " <> CAST(" + q + " AS INTEGER))"
+                            : "abs(" + q + ") = 9e999");
+      if (c.Belongs) unusable += " OR " + q + " IS NULL";
+      unusable = "(" + unusable + ")";
+      select += ", " + q + ", (" + unusable + ")";
+      where += (where.empty() ? "" : " OR ") + unusable;
     }
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, ("SELECT " + select + " FROM " + quoted(have->Name) + " WHERE " + where).c_str(), -1,
@@ -829,16 +868,19 @@ String NumbersNotice(sqlite3* db, const std::vector<TableColumns>& present, cons
         continue;
       }
       String record;
-      for (size_t k = 0; k < by.size(); ++k)
-        record += by[k] == rowNumber ? "行号为 " + shown(st, int(k))
-                                     : (record.empty() ? " " : "、") + by[k] + " 为 " + shown(st, int(k));
+      if (inWords) {
+        record = StoredRecordInWords(db, want.Name, sqlite3_column_int64(st, 0)) + "的";
+      } else {
+        for (size_t k = 0; k < by.size(); ++k)
+          record += by[k] == rowNumber ? "行号为 " + shown(st, int(k))
+                                       : (record.empty() ? " " : "、") + by[k] + " 为 " + shown(st, int(k));
+        record = "数据表 " + want.Name + " 中" + record + " 的记录的 ";
+      }
       for (size_t c = 0; c < columns.size(); ++c) {
         const int at = int(by.size() + 2 * c);
         if (!sqlite3_column_int(st, at + 1)) continue;
         if (named.size() >= kNamed) more = true;
-        else
-          named.push_back("数据表 " + want.Name + " 中" + record + " 的记录的 " + columns[c].first + "（" +
-                          shown(st, at) + "）");
+        else named.push_back(record + FieldInWords(want.Name, columns[c].Name) + "（" + shown(st, at) + "）");
       }
     }
     sqlite3_finalize(st);
@@ -847,8 +889,9 @@ String NumbersNotice(sqlite3* db, const std::vector<TableColumns>& present, cons
   String list;
   for (const String& n : named) list += (list.empty() ? "" : "；\n") + n;
   return "数据库文件 " + shownName + " 中有 " + std::to_string(records) +
-         " 条记录的数字字段保存的不是数字（是数据库工具写入的文本或二进制数据）：\n" + list +
-         (more ? String("；\n……") : String()) +
+         " 条记录的数字字段保存的值本程序不能当作其中的数字使用（是数据库工具写入的文本、二进制数据、"
+         "整数字段中带小数的数、无穷大，或者应有编号的字段为空）：\n" +
+         list + (more ? String("；\n……") : String()) +
          "。\n\n本程序照常使用这个文件，但读这些值时有的地方取它开头的数字（如 \"2x\" 读作 2，没有数字时读作 0），"
          "有的地方按它找不到记录：这样的单据可能不出现在单据列表和统计中，它的明细也可能不出现在单据中。"
          "请用数据库工具把这些值改为正确的数字。";

@@ -100,20 +100,27 @@ Took RunAnchor(long long& orders) {
            [&](sqlite3_stmt*) { ++columns; });
     }
     each("PRAGMA quick_check(1)", [&](sqlite3_stmt*) {});
-    // The values of the program's columns of numbers that are no number,
-    // one pass a table.
+    // The values of the program's columns of numbers that hide a record,
+    // one pass a table: texts and binary data, fractions in columns of
+    // whole numbers, infinite numbers, and no value in a column by which a
+    // record belongs to another.
     const char* const numbers[][2] = {
         {"OP", "OP_ID"}, {"Keys", "AutoID"}, {"Classes", "CLS_ParentID, CLS_ImageIndex"},
         {"Products", "CLS_ID, P_GWeight, P_NWeight"}, {"ProductCosts", "P_ID, COS_ID"}, {"ProductPictures", "P_ID"},
         {"PriceList", "PL_ID, C_ID"}, {"PriceList_d", "PL_ID, P_ID"}, {"Orders", "O_ID, C_ID, U_ID"},
         {"Orders_d", "O_ID, P_ID, OD_Qty, P_GWeight, P_NWeight"}};
+    const std::string belongs = " Orders.C_ID Orders.U_ID Orders_d.O_ID PriceList_d.PL_ID ProductCosts.P_ID "
+                                "ProductPictures.P_ID ";
     long long noNumbers = 0;
     for (const auto& [table, list] : numbers) {
       std::string where, columns = list;
       for (size_t at = 0; at < columns.size();) {
         const size_t end = std::min(columns.find(", ", at), columns.size());
         const std::string c = columns.substr(at, end - at);
-        where += (where.empty() ? "" : " OR ") + c + " >= ''";   // (texts and binary data: INT and DOUBLE columns)
+        const bool weight = c == "OD_Qty" || c == "P_GWeight" || c == "P_NWeight";   // DOUBLE, the rest INT
+        where += (where.empty() ? "" : " OR ") +
+                 (weight ? c + " >= 9e999 OR " + c + " <= -9e999" : c + " <> CAST(" + c + " AS INTEGER)") +
+                 (belongs.find(" " + std::string(table) + "." + c + " ") != std::string::npos ? " OR " + c + " IS NULL" : "");
         at = end + 2;
       }
       each("SELECT rowid, " + columns + " FROM " + table + " WHERE " + where, [&](sqlite3_stmt*) { ++noNumbers; });

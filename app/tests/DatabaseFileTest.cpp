@@ -1609,9 +1609,10 @@ std::string StartNotice(const std::string& file) {
 // numbers (ids, quantities, weights, counters) and that SQLite reads as no
 // number, by its own rules for the column's declared type, keeps no window
 // from the file: the file opens, and the start check's notice names each
-// such value by its table, its record (by key, or by row number where the
-// table has no key) and its column, the value shortened, binary data and
-// bytes that are no text said in words. Numbers kept as text by a column
+// such value by its record and field as the windows call them (an order by
+// its 单号, a line by its order and place; by the table's key, or its row
+// number, where the program's words do not reach), the value shortened,
+// binary data and bytes that are no text said in words. Numbers kept as text by a column
 // of another type, amounts of money (which read texts of their own),
 // flags, texts and a tool's own columns are not named.
 TEST(DatabaseFile, ValuesOfNumberColumnsThatAreNoNumberAreNamedAndTheFileStillOpens) {
@@ -1629,23 +1630,34 @@ TEST(DatabaseFile, ValuesOfNumberColumnsThatAreNoNumberAreNamedAndTheFileStillOp
   const Case cases[] = {
       {order, {}},
       {order + "update Orders set C_ID = '2x'; update Orders_d set OD_Qty = '3abc' where rowid = 2",
-       {"2 条记录", "数据表 Orders 中 O_ID 为 7 的记录的 C_ID（\"2x\"）",
-        "数据表 Orders_d 中行号为 2 的记录的 OD_Qty（\"3abc\"）", "数据库工具"}},
+       {"2 条记录", "单号 202501010001 的销售单的客户（\"2x\"）", "单号 202501010001 的销售单的第 2 行明细的数量（\"3abc\"）",
+        "数据库工具"}},
       {order + "update Orders_d set P_ID = '' where rowid = 1; update Orders_d set P_GWeight = x'00ff' where rowid = 1;"
                "update Keys set AutoID = 'x' where TableName = 'PriceList'",
-       {"2 条记录", "行号为 1 的记录的 P_ID（\"\"）", "行号为 1 的记录的 P_GWeight（二进制数据）",
+       {"2 条记录", "单号 202501010001 的销售单的第 1 行明细的产品（\"\"）", "第 1 行明细的毛重（二进制数据）",
         "数据表 Keys 中 TableName 为 \"PriceList\" 的记录的 AutoID（\"x\"）"}},
       // A long value is shortened; bytes that are no UTF-8 are written as
-      // their codes; a key that is no number either is named as it stands.
+      // their codes; a line whose order cannot be found, and a record of a
+      // table the windows do not show, are named by the file's own terms.
       {order + "update Orders set U_ID = '件" + std::string(300, 'x') + "';"
                "update Orders_d set O_ID = cast(x'35ff78' as text) where rowid = 1;"
                "insert into OP (OP_ID, OP_Name) values ('1a', '查看')",
-       {"3 条记录", "O_ID 为 7 的记录的 U_ID（\"件" + std::string(19, 'x') + "……\"）", "行号为 1 的记录的 O_ID（\"5\\xFFx\"）",
-        "数据表 OP 中 OP_ID 为 \"1a\" 的记录的 OP_ID（\"1a\"）"}},
+       {"3 条记录", "单号 202501010001 的销售单的开单人（\"件" + std::string(19, 'x') + "……\"）",
+        "数据表 Orders_d 中行号为 1 的记录的销售单（\"5\\xFFx\"）", "数据表 OP 中 OP_ID 为 \"1a\" 的记录的 OP_ID（\"1a\"）"}},
       {classes + "insert into Classes (CLS_Name, CLS_ParentID, CLS_ImageIndex) values "
                  "('a', ' 12 ', '1e3'), ('b', '0', 3), ('c', '5kg', 'abc')",
-       {"1 条记录", "数据表 Classes 中 CLS_ID 为 3 的记录的 CLS_ParentID（\"5kg\"）",
-        "CLS_ID 为 3 的记录的 CLS_ImageIndex（\"abc\"）"}},
+       {"1 条记录", "分类名称 c 的产品分类的上级分类（\"5kg\"）", "分类名称 c 的产品分类的图标（\"abc\"）"}},
+      // Numbers that hide a record the same way: a fraction in a column of
+      // whole numbers, an infinite quantity, an order line that belongs to
+      // no order, an order of no customer. (A whole number kept as a REAL,
+      // and a quotation without a customer, which the program saves, are
+      // not named.)
+      {order + "update Orders set C_ID = 3.5, U_ID = 1.0; update Orders_d set OD_Qty = 9e999 where rowid = 1;"
+               "update Orders_d set O_ID = NULL where rowid = 2;"
+               "insert into PriceList (PL_ID, PL_NO, C_ID) values (1, 'Q1', NULL)",
+       {"3 条记录", "单号 202501010001 的销售单的客户（3.5）", "单号 202501010001 的销售单的第 1 行明细的数量（无穷大）",
+        "数据表 Orders_d 中行号为 2 的记录的销售单（空值）"}},
+      {order + "update Orders set C_ID = NULL", {"1 条记录", "单号 202501010001 的销售单的客户（空值）"}},
       {order + "update Orders_d set OD_Price = '12abc', OD_JE = x'01', P_NO = 'x' where rowid = 1;"
                "update Orders set O_Enabled = 'yes', O_OrderDate = 'x';"
                "alter table Orders add column Extra INT; update Orders set Extra = 'x'",
@@ -1675,18 +1687,19 @@ TEST(DatabaseFile, ManyValuesOfNumberColumnsThatAreNoNumberAreCounted) {
   TempDir dir;
   const std::string db = dir.File("data.mdb");
   ASSERT_TRUE(EnsureDatabaseFile(db));
-  ASSERT_EQ(Exec(db, "insert into Orders (O_ID, O_NO, C_ID) values (1, '202501010001', 1);"
+  ASSERT_EQ(Exec(db, "insert into Orders (O_ID, O_NO, C_ID, U_ID) values (1, '202501010001', 1, 1);"
                      "with recursive n(i) as (select 1 union all select i + 1 from n where i < 50000) "
                      "insert into Orders_d (O_ID, P_ID, OD_Qty, P_NWeight) select 1, i, 'q' || i, 'w' from n"),
             SQLITE_OK);
   const std::string notice = StartNotice(db);
   EXPECT_NE(notice.find("50000 条记录"), std::string::npos) << notice;
   for (int row = 1; row <= 5; ++row)
-    EXPECT_NE(notice.find("行号为 " + std::to_string(row) + " 的记录的 OD_Qty（\"q" + std::to_string(row) + "\"）"),
+    EXPECT_NE(notice.find("单号 202501010001 的销售单的第 " + std::to_string(row) + " 行明细的数量（\"q" +
+                          std::to_string(row) + "\"）"),
               std::string::npos)
         << notice;
-  EXPECT_NE(notice.find("行号为 5 的记录的 P_NWeight（\"w\"）"), std::string::npos) << notice;
-  EXPECT_EQ(notice.find("行号为 6 的"), std::string::npos) << notice;
+  EXPECT_NE(notice.find("第 5 行明细的净重（\"w\"）"), std::string::npos) << notice;
+  EXPECT_EQ(notice.find("第 6 行"), std::string::npos) << notice;
   EXPECT_NE(notice.find("……"), std::string::npos) << notice;
   EXPECT_LT(notice.size(), 2000u) << notice;
 }

@@ -26,6 +26,7 @@
 #include "PrintedText.h"
 #include "StoredDefinition.h"
 #include "ToolChangedSchema.h"
+#include "ToolChanges.h"
 #include "Graphics.h"
 #include "Jpeg.h"
 #include "TempDir.h"
@@ -37,7 +38,11 @@ namespace {
 
 std::u16string U16(const std::string& s) { return DialogAnswerer::ToUtf16(s); }
 
+// Copies a file, making its folder first: the tests run in parts, in any
+// order, and the first to keep a file in the build folder's out/ makes it.
 bool CopyFileTo(const std::string& from, const std::string& to) {
+  const size_t slash = to.rfind('/');
+  if (slash != std::string::npos) mkdir(to.substr(0, slash).c_str(), 0755);
   std::ifstream in(from, std::ios::binary);
   std::ofstream out(to, std::ios::binary);
   out << in.rdbuf();
@@ -310,6 +315,12 @@ class ProgramRun {
     return text;
   }
   bool Exited() { return WaitForSingleObject(FInfo.hProcess, 0) == WAIT_OBJECT_0; }
+  // The program's exit code once it has ended (STILL_ACTIVE before).
+  DWORD ExitCode() {
+    DWORD code = STILL_ACTIVE;
+    if (Started) GetExitCodeProcess(FInfo.hProcess, &code);
+    return code;
+  }
   // Waits for the program to end, once the test has asked it to (closed
   // its main window, answered its last box).
   bool WaitExit() {
@@ -990,7 +1001,6 @@ TEST_F(Program, CustomersAddedInTheDialogAndExported) {
   EXPECT_NE(message.find(book.substr(book.rfind('/') + 1)), std::string::npos) << message;
   EXPECT_TRUE(TempDir::Names(dir.File("temp")).empty());
   // Read back by the independent reader after the tests (app_workbook_readback).
-  mkdir((std::string(TOVANI_TEST_BINARY_DIR) + "/out").c_str(), 0755);
   ASSERT_TRUE(CopyFileTo(book, std::string(TOVANI_TEST_BINARY_DIR) + "/out/customers.xlsx"));
   Snapshot(app.Main, "customers_window.png");
 
@@ -3412,3 +3422,10 @@ TEST_F(Program, LookupItemsInUseRepeatedNamesAndEmptyNamesAreRefused) {
   ExpectRows(db, "select group_concat(CLS_Name) from Classes", {"服装"});
   ASSERT_TRUE(ClickToClose(classes, "关闭"));
 }
+
+// ---------------------------------------------------------------------------
+// Files a user's database tool changed (ToolChanges.h; ToolChangesTest.cpp
+// works through every window on them): the program starts on each, logs
+// in and opens its list windows without a word.
+
+

@@ -171,8 +171,8 @@ TEST_F(AppFixture, NumbersThatAreNoNumberAreNoticedAndTheFileIsUsed) {
   DataForm = TDataModule::Create<TDataForm>(nullptr);
   ASSERT_TRUE(DataForm->conn->Connected());
   const String notice = DataForm->StartNotice;
-  for (const char* named : {"数据表 Orders 中 O_ID 为 7 的记录的 C_ID（\"2x\"）",
-                            "数据表 Orders_d 中行号为 2 的记录的 OD_Qty（\"3abc\"）", "数据库工具"})
+  for (const char* named : {"单号 202501010001 的销售单的客户（\"2x\"）",
+                            "单号 202501010001 的销售单的第 2 行明细的数量（\"3abc\"）", "数据库工具"})
     EXPECT_NE(notice.find(named), String::npos) << named << "\n" << notice;
   LogIn("管理员");
   Exec("update Orders set C_ID = 2 where O_ID = 7");

@@ -386,7 +386,8 @@ void BindVariant(sqlite3_stmt* st, int index, const Variant& v) {
       sqlite3_bind_double(st, index, v.AsDouble());
       break;
     case varCurrency:
-      sqlite3_bind_double(st, index, double(v.AsCurrencyRaw()) / 10000.0);
+      // As an amount is stored: equal to the amount the file holds.
+      BindAmount(st, index, v.AsCurrencyRaw());
       break;
     case varDate: {
       if (DateStoredAsDayNumber(v.AsDateTime())) {

@@ -223,6 +223,8 @@ class TCustomADODataSet : public TDataSet {
   // key ("数据表 Products 中 P_ID 为 2 的记录"), or by its rowid where the
   // result has no key of it.
   String DescribeRecord(const TField* field) const override;
+  // A field of a table the program described by its caption (RecordWords.h).
+  String DescribeField(const TField* field) const override;
 
  protected:
   void InternalOpen() override;

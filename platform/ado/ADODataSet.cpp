@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include "ADODB.h"
 #include "ADOSqlite.h"
+#include "RecordWords.h"
 #include "DBUtil.h"
 #include "DateUtils.h"
 #include "JetFormat.h"
@@ -465,16 +466,50 @@ String TCustomADODataSet::DescribeRecord(const TField* field) const {
   const Integer c = field ? field->FieldNo() - 1 : -1;
   if (c < 0 || size_t(c) >= FColumns.size() || FColumns[size_t(c)].Table.empty()) return {};
   const String& table = FColumns[size_t(c)].Table;
-  String keys;
+  String keys, where;
+  std::vector<const TField*> keyFields;
   for (size_t k = 0; k < FColumns.size(); ++k) {
     if (!FColumns[k].TableKey || !SameText(FColumns[k].Table, table)) continue;
     const TField* key = Fields().FieldByNumber(Integer(k) + 1);
     if (!key) continue;
     keys += (keys.empty() ? "" : "、") + FColumns[k].Origin + " 为 " + (key->IsNull() ? String("Null") : key->AsString());
+    where += (where.empty() ? "" : " AND ") + QuoteName(FColumns[k].Origin) + " = ?";
+    keyFields.push_back(key);
   }
-  if (keys.empty() && FHasRowIdColumn && SameText(table, FBaseTable))
-    if (const TRecordData* rec = ActiveRecordData()) keys = "rowid 为 " + IntToStr(rec->RowKey);
+  const TRecordData* rec = FHasRowIdColumn && SameText(table, FBaseTable) ? ActiveRecordData() : nullptr;
+  // In the words of the program's windows where it told them: the record
+  // as the file names it, found by its row number or its key.
+  if (HasRecordWords(table) && FConnection && FConnection->Handle()) {
+    sqlite3* db = FConnection->Handle();
+    if (rec) return StoredRecordInWords(db, table, rec->RowKey);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_int64 rowid = 0;
+    bool found = false;
+    if (!keyFields.empty() &&
+        sqlite3_prepare_v2(db, ("SELECT rowid FROM " + QuoteName(table) + " WHERE " + where).c_str(), -1, &st,
+                           nullptr) == SQLITE_OK) {
+      for (size_t k = 0; k < keyFields.size(); ++k) {
+        const String v = keyFields[k]->AsString();
+        if (keyFields[k]->IsNull()) sqlite3_bind_null(st, int(k) + 1);
+        else sqlite3_bind_text(st, int(k) + 1, v.data(), int(v.size()), SQLITE_TRANSIENT);
+      }
+      if (sqlite3_step(st) == SQLITE_ROW) {
+        rowid = sqlite3_column_int64(st, 0);
+        found = true;
+      }
+    }
+    sqlite3_finalize(st);
+    if (found) return StoredRecordInWords(db, table, rowid);
+  }
+  if (keys.empty() && rec) keys = "rowid 为 " + IntToStr(rec->RowKey);
   return "数据表 " + table + " 中" + (keys.empty() ? String("的一条记录") : " " + keys + " 的记录");
+}
+
+String TCustomADODataSet::DescribeField(const TField* field) const {
+  const Integer c = field ? field->FieldNo() - 1 : -1;
+  if (c >= 0 && size_t(c) < FColumns.size() && HasRecordWords(FColumns[size_t(c)].Table))
+    return FieldInWords(FColumns[size_t(c)].Table, FColumns[size_t(c)].Origin);
+  return TDataSet::DescribeField(field);
 }
 
 void TCustomADODataSet::InternalOpen() {
@@ -723,13 +758,14 @@ bool DateKeeps(double d) {
 }
 
 // Whether a value bound by BindValue reads back as it was: a float that is
-// no number is bound as null, a date is stored to the second. (An amount
-// of money always does: BindAmount.)
+// no number is bound as null, a date is stored to the second, an amount of
+// money past 2^53 ten-thousandths keeps the digits its REAL holds.
 bool ReadsBackAsBound(const TDBValue& v, TFieldType type) {
   if (v.index() == 2) {
     const double d = *std::get_if<double>(&v);
     return !std::isnan(d) && (!IsDateType(type) || DateKeeps(d));
   }
+  if (v.index() == 1 && StorageKindOf(type) == TStorageKind::Currency) return AmountReadsBack(*std::get_if<Int64>(&v));
   return true;
 }
 
@@ -754,7 +790,12 @@ bool BindInsertRow(sqlite3_stmt* st, int first, const std::vector<TBindStep>& st
     } else {
       switch (step.How) {
         case bhInt: sqlite3_bind_int64(st, i, *std::get_if<Int64>(&v)); break;
-        case bhCurrency: BindAmount(st, i, *std::get_if<Int64>(&v)); break;
+        case bhCurrency: {
+          const Int64 raw = *std::get_if<Int64>(&v);
+          BindAmount(st, i, raw);
+          asBound = asBound && AmountReadsBack(raw);
+          break;
+        }
         case bhFloat: {
           const double d = *std::get_if<double>(&v);
           sqlite3_bind_double(st, i, d);

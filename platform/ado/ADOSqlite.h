@@ -48,15 +48,17 @@ class TSqlNumbers {
   TSqlNumbers& operator=(const TSqlNumbers&) = delete;
 };
 
-// How an amount of money (in ten-thousandths) is stored: the double nearest
-// to it where that reads back as the amount (always below 10^9, and most
-// amounts beyond), else its digits as a text with thousands separators
-// ('8,079,868,997,532.2863'), which a CURRENCY column keeps a text (the
-// text of a number it would turn into that double) and every reading of
-// an amount reads exactly, as it reads the texts database tools write
-// there. (JetFunctions.cpp.)
-bool AmountStoredAsDouble(Int64 raw);
-String AmountStorageText(Int64 raw);
+// How an amount of money (in ten-thousandths) is stored: as the REAL
+// nearest to it, which every reader of the file (the sqlite3 shell, a
+// script) adds and compares as a number. A REAL holds about 15 to 16
+// significant digits: every amount below 2^53 ten-thousandths (about
+// 900,719,925,474 yuan) reads back as written; larger ones keep the
+// digits the double holds. The nearest double, not raw / 10000 (which
+// rounds twice past 2^53): a Currency parameter is bound as the same
+// double, and a text of digits a tool (or an earlier build) wrote there
+// is read as it too. (JetFunctions.cpp.)
+// Whether the amount reads back from the REAL as it was.
+bool AmountReadsBack(Int64 raw);
 // Binds an amount of money so.
 void BindAmount(sqlite3_stmt* st, int index, Int64 raw);
 

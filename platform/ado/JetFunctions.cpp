@@ -1074,47 +1074,28 @@ constexpr char kMin[] = "Min";
 
 }  // namespace
 
-bool AmountStoredAsDouble(Int64 raw) {
+bool AmountReadsBack(Int64 raw) {
   if (raw < 10000000000000 && raw > -10000000000000) return true;
   Int64 back;
-  return CurrencyRawFromDouble(double(raw) / 10000.0, back) && back == raw;
-}
-
-String AmountStorageText(Int64 raw) {
-  const UInt64 a = raw < 0 ? UInt64(0) - UInt64(raw) : UInt64(raw);
-  const String whole = std::to_string(a / 10000);
-  String out = raw < 0 ? "-" : "";
-  for (size_t i = 0; i < whole.size(); ++i) {
-    if (i > 0 && (whole.size() - i) % 3 == 0) out += ',';
-    out += whole[i];
-  }
-  char fraction[8];
-  std::snprintf(fraction, sizeof fraction, ".%04llu", static_cast<unsigned long long>(a % 10000));
-  return out + fraction;
+  return CurrencyRawFromDouble(Currency::FromRaw(raw).ToDouble(), back) && back == raw;
 }
 
 void BindAmount(sqlite3_stmt* st, int index, Int64 raw) {
-  if (AmountStoredAsDouble(raw)) {
-    sqlite3_bind_double(st, index, double(raw) / 10000.0);
-    return;
-  }
-  const String t = AmountStorageText(raw);
-  sqlite3_bind_text(st, index, t.data(), int(t.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_double(st, index, Currency::FromRaw(raw).ToDouble());
 }
 
 namespace {
 
-// jet_money_store(amount): an amount of money as the file stores it
-// (AmountStoredAsDouble): what UPDATE ... SET assigns to a money column.
+// jet_money_store(amount): an amount of money as the file stores it (the
+// double nearest to it, as BindAmount binds it): what UPDATE ... SET
+// assigns to a money column.
 void FnMoneyStore(sqlite3_context* c, int, sqlite3_value** argv) {
   const MoneyValue m = MoneyOf(argv[0], true);
   if (m.K == MoneyValue::Null) {
     sqlite3_result_null(c);
     return;
   }
-  const Int64 raw = m.M.Raw();
-  if (AmountStoredAsDouble(raw)) sqlite3_result_double(c, m.M.ToDouble());
-  else ResultText(c, AmountStorageText(raw));
+  sqlite3_result_double(c, m.M.ToDouble());
 }
 
 // jet_money_key(amount): an amount of money as the whole number of its

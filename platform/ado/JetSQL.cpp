@@ -24,6 +24,7 @@
 #include <vector>
 #include "ADODB.h"
 #include "ADOSqlite.h"
+#include "RecordWords.h"
 #include "DBUtil.h"
 #include "DateUtils.h"
 #include "FormatSettings.h"
@@ -149,6 +150,27 @@ String JetSqliteMessage(const String& message, const String& statement) {
     if (name.compare(0, 4, "jet_") == 0) name.erase(0, 4);
     // A rule's own text is the file's SQL, not the user's words: only a
     // rule's name is said.
+    // The fields a UNIQUE or NOT NULL constraint names ("Customers.C_NO,
+    // Customers.C_Name") as the program's windows call them.
+    if (std::strcmp(f.Lead, "UNIQUE constraint failed: ") == 0 ||
+        std::strcmp(f.Lead, "NOT NULL constraint failed: ") == 0) {
+      String fields;
+      for (size_t at = 0; at <= name.size();) {
+        size_t end = name.find(", ", at);
+        if (end == String::npos) end = name.size();
+        const String item = name.substr(at, end - at);
+        const size_t dot = item.find('.');
+        String said = item;
+        if (dot != String::npos && item.compare(0, 6, "index ") != 0) {
+          const String table = item.substr(0, dot), field = item.substr(dot + 1);
+          const String caption = FieldInWords(table, field);
+          if (caption != field) said = caption;
+        }
+        fields += (fields.empty() ? "" : "、") + said;
+        at = end + 2;
+      }
+      return f.Said + fields;
+    }
     if (std::strcmp(f.Lead, "CHECK constraint failed: ") == 0) {
       const bool plainName = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
         return c == '_' || static_cast<unsigned char>(c) >= 0x80 || std::isalnum(static_cast<unsigned char>(c));
@@ -544,8 +566,8 @@ Translator::RegionResult Translator::Region(bool arg) {
     size_t firstToken = P;
     Expr e = Parse(lOr);
     if (std::exchange(assignsAmount, false) && e.Kind == TJetKind::Currency && !e.IsName) {
-      // An amount assigned to a money column, as the file stores it: all
-      // its digits (AmountStoredAsDouble).
+      // An amount assigned to a money column, computed exactly and stored
+      // as a dataset stores it (BindAmount).
       e.AskExact();
       e.BecomeOperandOf(TJetKind::Currency, lNone);
       e.Wrap("jet_money_store(", ")");

@@ -1240,6 +1240,9 @@ class TDataSet : public TComponent {
     (void)field;
     return {};
   }
+  // The field as such an error names it: its display name where the
+  // dataset knows no better word for it.
+  virtual String DescribeField(const TField* field) const;
 
   // Filtering and sorting of the in-memory records.
   const String& Filter() const { return FFilterText; }

@@ -45,10 +45,12 @@ const char* const SInvalidStoredValue = "字段\"%s\"保存的值\"%s\"不是有
 // the field and what is stored, so that the user can find and mend it.
 [[noreturn]] void InvalidStoredValueError(const TField* f, const String& stored, const char* kind) {
   const String record = f->DataSet() ? f->DataSet()->DescribeRecord(f) : String();
-  DatabaseError((record.empty() ? String() : record + "：") +
-                Format(SInvalidStoredValue, {f->DisplayName(), stored, String(kind)}));
+  const String field = f->DataSet() ? f->DataSet()->DescribeField(f) : f->DisplayName();
+  DatabaseError((record.empty() ? String() : record + "：") + Format(SInvalidStoredValue, {field, stored, String(kind)}));
 }
 }  // namespace
+
+String TDataSet::DescribeField(const TField* field) const { return field->DisplayName(); }
 
 // ---------------------------------------------------------------------------
 // TField

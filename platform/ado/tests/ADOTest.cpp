@@ -16,6 +16,7 @@
 #include "FormFile.h"
 #include "JetModelLog.h"
 #include "JetSQL.h"
+#include "RecordWords.h"
 #include "Streams.h"
 #include "Streaming.h"
 #include "SysUtils.h"
@@ -579,6 +580,51 @@ TEST_F(AdoFixture, DatesOutsideTheCalendarReadAsInvalidAndStayStored) {
   date->SetAsDateTime(EncodeDate(2024, 3, 1));
   q->Post();
   EXPECT_EQ(Scalar("select O_OrderDate || '' from Orders where O_ID = 12"), "2024-03-01 00:00:00");
+}
+
+// Tables the program described in its words (RecordWords.h): what the
+// file refuses to write names the fields by their captions, and a value
+// that is no amount names its record by the field the user knows it by,
+// a line by its document and place. The words told are taken back after.
+TEST_F(AdoFixture, RecordsAndFieldsAreNamedInTheWordsTheProgramTold) {
+  struct Untell {
+    ~Untell() { SetRecordWords({}); }
+  } untell;
+  SetRecordWords({{"Docs", "销售单", "D_NO", "", "", {{"D_NO", "单号"}, {"C_ID", "客户"}, {"D_JE", "金额"}}},
+                  {"Docs_d", "明细", "", "Docs", "D_ID", {{"D_Price", "单价"}}}});
+  ChangeFileAsAToolDoes("CREATE TABLE Docs (D_ID INT PRIMARY KEY, D_NO TEXT(20), C_ID INT NOT NULL, D_JE CURRENCY);"
+                        "CREATE UNIQUE INDEX Docs_NO ON Docs (D_NO);"
+                        "CREATE TABLE Docs_d (D_ID INT, D_Price CURRENCY);"
+                        "INSERT INTO Docs VALUES (1, 'N1', 1, 'x'), (2, NULL, 1, 'x');"
+                        "INSERT INTO Docs_d VALUES (1, 2), (2, 3), (1, 'y')");
+  auto said = [](const std::function<void()>& work) {
+    try {
+      work();
+    } catch (const Exception& e) {
+      return e.Message();
+    }
+    return String("(no error)");
+  };
+  EXPECT_EQ(said([&] { Conn->Execute("insert into Docs values (3, 'N1', 1, 0)"); }), "值重复（唯一索引不允许）: 单号");
+  EXPECT_EQ(said([&] { Conn->Execute("insert into Docs (D_ID, D_NO) values (4, 'N4')"); }), "字段必须有值: 客户");
+  const struct {
+    const char* Sql;
+    const char* Field;
+    const char* Said;
+  } cases[] = {
+      {"select * from Docs where D_ID = 1", "D_JE", "单号 N1 的销售单：字段\"金额\"保存的值\"x\"不是有效的金额"},
+      {"select * from Docs where D_ID = 2", "D_JE", "单号为空的销售单：字段\"金额\"保存的值\"x\"不是有效的金额"},
+      {"select * from Docs_d", "D_Price",
+       "单号 N1 的销售单的第 2 行明细：字段\"单价\"保存的值\"y\"不是有效的金额"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    auto q = Query(c.Sql);
+    q->Open();
+    // (The record that holds the value that is no amount.)
+    while (!q->Eof() && q->FieldByName(c.Field)->DisplayText() != "(无效金额)") q->Next();
+    EXPECT_EQ(said([&] { q->FieldByName(c.Field)->AsCurrency(); }), c.Said);
+  }
 }
 
 // A money column a database tool wrote into can hold what no amount is: a
@@ -4936,38 +4982,61 @@ TEST_F(JetRules, AmountsKeepTheirDigitsInSortedQueries) {
   });
 }
 
-// An amount the program writes keeps its four decimals in the file, by
-// UPDATE and by a dataset's edit, where the double nearest to it would not
-// read back as it; an amount a double holds stays a double, and a double
-// an earlier build wrote reads as it did.
-TEST_F(JetRules, AnAmountTheProgramWritesKeepsItsDigits) {
+// An amount the program writes, by UPDATE and by a dataset's edit, is
+// stored as the REAL nearest to it, which every reader of the file adds
+// and compares: below 2^39 yuan with its four decimals, beyond with the
+// digits the double holds. A Currency parameter equal to a stored amount
+// finds its row, one an earlier build stored as a text of its digits too,
+// and that text still reads as its amount.
+TEST_F(JetRules, AnAmountTheProgramWritesIsTheRealEveryReaderSums) {
   Conn->Execute("CREATE TABLE W (ID LONG PRIMARY KEY, C CURRENCY);"
-                "INSERT INTO W VALUES (1, 0), (2, 0), (3, 0), (4, 8079868997532.286)");
-  Conn->Execute("UPDATE W SET C = CCur('8079868997532.2863') WHERE ID = 1");
+                "INSERT INTO W VALUES (1, 0), (2, 0), (3, 0), (4, 0), (5, 0)");
+  Conn->Execute("UPDATE W SET C = CCur('8079868997532.2867') WHERE ID = 1");
   Conn->Execute("UPDATE W SET C = CCur('-922337203685477.5807') + 0 WHERE ID = 3");
-  auto t = Query("select * from W where ID = 2");
-  t->Open();
-  t->Edit();
-  t->FieldByName("C")->SetAsCurrency(Currency::FromRaw(80798689975322863));
-  t->Post();
-  t->Close();
+  const std::pair<int, Int64> edited[] = {{2, -90071992546407431}, {4, 5497558138879999}};
+  for (const auto& [id, raw] : edited) {
+    auto t = Query("select * from W where ID = " + IntToStr(id));
+    t->Open();
+    t->Edit();
+    t->FieldByName("C")->SetAsCurrency(Currency::FromRaw(raw));
+    t->Post();
+    // The record is written again as it stands (it is found by its key,
+    // not by the amount the file now holds).
+    t->Edit();
+    t->FieldByName("C")->SetAsCurrency(Currency::FromRaw(raw));
+    EXPECT_NO_THROW(t->Post());
+  }
+  // How the build before this one stored amounts past 2^50 ten-thousandths.
+  ChangeFileAsAToolDoes("UPDATE W SET C = '8,079,868,997,532.2867' WHERE ID = 5");
+  auto plain = [&](const char* sql) {
+    sqlite3_stmt* st = nullptr;
+    String out;
+    EXPECT_EQ(sqlite3_prepare_v2(Conn->Handle(), sql, -1, &st, nullptr), SQLITE_OK) << sql;
+    while (sqlite3_step(st) == SQLITE_ROW)
+      for (int c = 0; c < sqlite3_column_count(st); ++c) {
+        const unsigned char* text = sqlite3_column_text(st, c);
+        out += String(out.empty() ? "" : " ") + (text ? reinterpret_cast<const char*>(text) : "NULL");
+      }
+    sqlite3_finalize(st);
+    return out;
+  };
+  // Plain SQLite: numbers it adds and compares.
+  EXPECT_EQ(plain("SELECT typeof(C) FROM W ORDER BY ID"), "real real real real text");
+  EXPECT_EQ(plain("SELECT abs(sum(C) - -927330257108.4564) < 0.01 FROM W WHERE ID IN (1, 2)"), "1");
+  EXPECT_EQ(plain("SELECT group_concat(ID) FROM W WHERE C < 0"), "2,3");
+  // The program: the digits each double holds (the fourth decimal of an
+  // amount past 2^39 yuan may differ), the earlier text as its amount.
   ExpectColumns({
-      {"select C from W order by ID", "8079868997532.2863,8079868997532.2863,-922337203685477.5807,8079868997532.286"},
-      {"select Sum(C) from W where ID <= 2", "16159737995064.5726"},
+      {"select C from W order by ID",
+       "8079868997532.287,-9007199254640.742,-922337203685477.5808,549755813887.9999,8079868997532.2867"},
+      {"select Sum(C) from W where ID in (1, 2)", "-927330257108.455"},
   });
-  // Every reader of the file reads it: an amount a double holds is one,
-  // the others their digits.
-  sqlite3_stmt* st = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(Conn->Handle(), "SELECT typeof(C), C FROM W ORDER BY ID", -1, &st, nullptr), SQLITE_OK);
-  String stored;
-  while (sqlite3_step(st) == SQLITE_ROW)
-    stored += String(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) + ":" +
-              reinterpret_cast<const char*>(sqlite3_column_text(st, 1)) + " ";
-  sqlite3_finalize(st);
-  EXPECT_EQ(stored, "text:8,079,868,997,532.2863 text:8,079,868,997,532.2863 text:-922,337,203,685,477.5807 "
-                    "real:8079868997532.29 ");
-  Conn->Execute("UPDATE W SET C = CCur('2.5') WHERE ID = 1");
-  EXPECT_EQ(Column("select typeof(C) from W where ID = 1"), "real");
+  // A Currency parameter finds the row of the amount it equals.
+  for (const auto& [raw, ids] : {std::pair<Int64, const char*>{80798689975322867, "1,5"}, {-90071992546407431, "2"},
+                                 {5497558138879999, "4"}, {5497558138879998, ""}}) {
+    SCOPED_TRACE(raw);
+    EXPECT_EQ(ColumnWith("select ID from W where C = :c order by ID", {{"c", Variant::FromCurrencyRaw(raw)}}), ids);
+  }
 }
 
 // Dates compare and sort as their day numbers, as Jet compares them: a

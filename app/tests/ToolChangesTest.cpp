@@ -1,0 +1,486 @@
+// A filled data.mdb that a user's database tool changed soundly (a label
+// column, a JSON column and its check, expression indexes, a trigger, a
+// view...: ToolChanges.h): the program starts on it, every window of the
+// main window lists what it lists on the plain file, and the same work done
+// in the windows (add, edit, save, delete in each, a backup restored) leaves
+// the file holding what the plain file holds; what the tool's columns and
+// view compute reads through the program as SQLite computes it.
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+#include "ADODB.h"
+#include "AppFixture.h"
+#include "DBGridEh.h"
+#include "DialogAnswerer.h"
+#include "SysUtils.h"
+#include "ToolChanges.h"
+#include "dxdbtree.h"
+#include "uClassesForm.h"
+#include "uCustomerForm.h"
+#include "uDataSettingsForm.h"
+#include "uLoginForm.h"
+#include "uPriceListEditForm.h"
+#include "uPriceListForm.h"
+#include "uProductForm.h"
+#include "uSaleEditForm.h"
+#include "uSaleForm.h"
+#include "uSaleStatForm.h"
+#include "uUserForm.h"
+#include "StdCtrls.h"
+
+namespace {
+
+// The program's tables and columns as a fresh file has them (what the
+// plain and the changed file are compared by).
+std::map<std::string, std::vector<std::string>> ProgramColumns(const std::string& file) {
+  std::map<std::string, std::vector<std::string>> out;
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db,
+                     "SELECT m.name, p.name FROM sqlite_schema m, pragma_table_info(m.name) p "
+                     "WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite%' ORDER BY m.name, p.cid",
+                     -1, &st, nullptr);
+  while (sqlite3_step(st) == SQLITE_ROW)
+    out[reinterpret_cast<const char*>(sqlite3_column_text(st, 0))].push_back(
+        reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return out;
+}
+
+// Each row of a query on the file as plain SQLite answers it, its values
+// by their storage class, joined by "|".
+std::vector<std::string> SqliteRows(const std::string& file, const std::string& sql) {
+  std::vector<std::string> rows;
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+    rows.push_back(std::string("SQLite: ") + sqlite3_errmsg(db));
+  while (st && sqlite3_step(st) == SQLITE_ROW) {
+    std::string row;
+    for (int c = 0; c < sqlite3_column_count(st); ++c) {
+      if (c) row += "|";
+      switch (sqlite3_column_type(st, c)) {
+        case SQLITE_NULL: row += "NULL"; break;
+        case SQLITE_INTEGER:
+        case SQLITE_FLOAT: row += "n:" + FloatToStr(sqlite3_column_double(st, c)); break;
+        default: row += reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+      }
+    }
+    rows.push_back(row);
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return rows;
+}
+
+// A dataset's records, each the named fields' display texts joined by "|".
+String Listed(TDataSet* d, std::initializer_list<const char*> fields) {
+  String out;
+  for (d->First(); !d->Eof(); d->Next()) {
+    String row;
+    for (const char* f : fields) row += (row.empty() ? "" : "|") + d->FieldByName(f)->DisplayText();
+    out += "[" + row + "]";
+  }
+  return IntToStr(d->RecordCount()) + " " + out;
+}
+
+// Fails, showing the lines that differ as they are written (the program's
+// words readable), when `got` is not `want`, line by line.
+void ExpectSameLines(const std::string& got, const std::string& want, const char* what) {
+  if (got == want) return;
+  auto split = [](const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+      const size_t end = text.find('\n', at);
+      lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+      at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+  };
+  const std::vector<std::string> g = split(got), w = split(want);
+  size_t first = 0, last = 0;
+  while (first < g.size() && first < w.size() && g[first] == w[first]) ++first;
+  while (last + first < g.size() && last + first < w.size() && g[g.size() - 1 - last] == w[w.size() - 1 - last]) ++last;
+  std::string shown = std::string(what) + " differ from line " + std::to_string(first + 1) + ":\n--- on the plain file:\n";
+  for (size_t i = first; i + last < w.size(); ++i) shown += "  " + w[i] + "\n";
+  shown += "--- on this file:\n";
+  for (size_t i = first; i + last < g.size(); ++i) shown += "  " + g[i] + "\n";
+  ADD_FAILURE() << shown;
+}
+
+class ToolChangedFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetProgramFolder(Dir.Path());
+    mkdir(Dir.File("bak").c_str(), 0755);
+    // An error of the windows is part of the round's transcript.
+    Application->OnException = [this](TObject*, Exception* e) { Said.push_back("error: " + e->Message()); };
+  }
+  void TearDown() override {
+    delete DataForm;
+    DataForm = nullptr;
+    Application->OnException = nullptr;
+    SetProgramFolder("");
+  }
+
+  // The program's start on the folder's data.mdb: the data module checks
+  // the file and connects, the login dialog lists the users, and the
+  // administrator logs in. False, with the reason said, when the program
+  // stops there.
+  bool Start() {
+    delete DataForm;
+    DataForm = nullptr;
+    try {
+      DataForm = TDataModule::Create<TDataForm>(nullptr);
+    } catch (const Exception& e) {
+      Said.push_back("the start refused the file: " + e.Message());
+      return false;
+    }
+    if (!DataForm->StartNotice.empty()) Said.push_back("start notice: " + DataForm->StartNotice);
+    try {
+      std::unique_ptr<TLoginForm> login(TCustomForm::Create<TLoginForm>(nullptr));
+      Said.push_back("登录: " + login->UserName->Items()->Text());
+      DataForm->User->Close();
+      DataForm->User->Parameters()->ParamByName("id")->SetValue(Variant(1));
+      DataForm->User->Open();
+    } catch (const Exception& e) {
+      Said.push_back("the login failed: " + e.Message());
+      return false;
+    }
+    return true;
+  }
+
+  // Runs one window's part of the round; what stops it is said in the
+  // transcript, and the round goes on with the next window.
+  void Step(const std::function<void()>& part) {
+    try {
+      part();
+    } catch (const EAbort& e) {
+      Said.push_back("aborted: " + e.Message());
+    } catch (const Exception& e) {
+      Said.push_back("error: " + e.Message());
+    }
+    ProductForm = nullptr;
+  }
+
+  // What each window of the main window lists. (The windows are made as
+  // the main window makes them; only the product window, whose class tree
+  // lists its products, is shown: a round makes hundreds of windows.)
+  void ListEveryWindow() {
+    Step([&] {
+      std::unique_ptr<TProductForm> f(TCustomForm::Create<TProductForm>(nullptr));
+      ProductForm = f.get();
+      f->Show();
+      f->tvClasses->DBNodes()->FindNodeByKey(Variant(1))->SetSelected(true);
+      Said.push_back("产品管理: " + Listed(f->d_Products, {"P_NO", "P_Name", "P_Price", "P_Memo"}));
+      ProductForm = nullptr;
+    });
+    Step([&] {
+      std::unique_ptr<TCustomerForm> f(TCustomForm::Create<TCustomerForm>(nullptr));
+      Said.push_back("客户管理: " + Listed(f->d_Customers, {"C_NO", "C_Name", "C_Tel"}));
+    });
+    Step([&] {
+      std::unique_ptr<TClassesForm> f(TCustomForm::Create<TClassesForm>(nullptr));
+      Said.push_back("产品分类: " + Listed(f->d_Tree, {"CLS_ID", "CLS_Name", "CLS_ParentID"}));
+    });
+    Step([&] {
+      std::unique_ptr<TDataSettingsForm> f(TCustomForm::Create<TDataSettingsForm>(nullptr));
+      Said.push_back("资料设置: " + Listed(f->d_Data, {"UnitName", "UnitEName"}));
+    });
+    Step([&] {
+      std::unique_ptr<TSaleForm> f(TCustomForm::Create<TSaleForm>(nullptr));
+      f->dt1->SetChecked(false);
+      f->dt2->SetChecked(false);
+      f->Button1Click(nullptr);
+      Said.push_back("销售管理: " + Listed(f->d_Orders, {"O_NO", "C_NO", "O_JE"}) + " lines " +
+                     Listed(f->d_Orders_d, {"P_NO", "OD_Price", "OD_Qty", "OD_JE"}));
+    });
+    Step([&] {
+      std::unique_ptr<TSaleEditForm> f(TCustomForm::Create<TSaleEditForm>(nullptr));
+      f->NewOrder();
+      Said.push_back("销售管理 添加: products " + Listed(f->d_Products, {"P_NO", "P_Price"}) + " customers " +
+                     Listed(f->d_Customers, {"C_NO"}));
+    });
+    Step([&] {
+      std::unique_ptr<TPriceListForm> f(TCustomForm::Create<TPriceListForm>(nullptr));
+      Said.push_back("报价管理: " + Listed(f->d_PriceList, {"PL_NO", "c_name"}) + " lines " +
+                     Listed(f->d_PriceList_d, {"P_NO", "PLD_Price"}));
+    });
+    Step([&] {
+      std::unique_ptr<TSaleStatForm> f(TCustomForm::Create<TSaleStatForm>(nullptr));
+      f->dt1->SetChecked(false);
+      f->dt2->SetChecked(false);
+      f->Button1Click(nullptr);
+      Said.push_back("销售统计: " + Listed(f->d_Orders, {"O_NO", "O_JE"}) + " footer " +
+                     f->DBGridEh1->GetFooterValue(0, f->DBGridEh1->Columns()->Item(5)));
+    });
+    Step([&] {
+      std::unique_ptr<TUserForm> f(TCustomForm::Create<TUserForm>(nullptr));
+      Said.push_back("用户管理: " + Listed(f->d_Users, {"U_Name", "U_P"}));
+    });
+  }
+
+  // The same work in every window: a record added, changed and saved, and
+  // one deleted, in each.
+  void WorkInEveryWindow() {
+    DialogAnswerer answer(IDOK);   // every question answered with OK
+    Step([&] {
+      std::unique_ptr<TProductForm> f(TCustomForm::Create<TProductForm>(nullptr));
+      ProductForm = f.get();
+      f->Show();
+      f->tvClasses->DBNodes()->FindNodeByKey(Variant(1))->SetSelected(true);
+      TDataSet* d = f->d_Products;
+      d->Append();
+      d->FieldByName("P_NO")->SetAsString("P04");
+      d->FieldByName("P_Name")->SetAsString("公道杯");
+      d->FieldByName("P_Price")->SetAsString("45.5");
+      d->FieldByName("P_Memo")->SetAsString("玻璃");
+      d->Post();
+      d->Edit();
+      d->FieldByName("P_Name")->SetAsString("公道杯 大");
+      d->FieldByName("P_Price")->SetAsString("1250");
+      d->Post();
+      if (d->Locate("P_NO", Variant(String("P03")), {})) f->ToolButton8Click(nullptr);
+      ProductForm = nullptr;
+    });
+    Step([&] {
+      std::unique_ptr<TCustomerForm> f(TCustomForm::Create<TCustomerForm>(nullptr));
+      TDataSet* d = f->d_Customers;
+      d->Append();
+      d->FieldByName("C_NO")->SetAsString("C03");
+      d->FieldByName("C_Name")->SetAsString("苏州茶庄");
+      d->Post();
+      d->Edit();
+      d->FieldByName("C_Tel")->SetAsString("0512-888");
+      d->Post();
+      if (d->Locate("C_NO", Variant(String("C02")), {})) f->ToolButton8Click(nullptr);
+    });
+    Step([&] {
+      std::unique_ptr<TClassesForm> f(TCustomForm::Create<TClassesForm>(nullptr));
+      TDataSet* d = f->d_Tree;
+      d->Append();
+      d->FieldByName("CLS_Name")->SetAsString("茶叶");
+      d->FieldByName("CLS_ParentID")->SetAsInteger(0);
+      d->Post();
+      d->Edit();
+      d->FieldByName("CLS_Name")->SetAsString("名茶");
+      d->Post();
+      d->Delete();
+    });
+    Step([&] {
+      std::unique_ptr<TDataSettingsForm> f(TCustomForm::Create<TDataSettingsForm>(nullptr));
+      TDataSet* d = f->d_Data;
+      d->Append();
+      d->FieldByName("UnitName")->SetAsString("套");
+      d->Post();
+      d->Edit();
+      d->FieldByName("UnitEName")->SetAsString("SET");
+      d->Post();
+      d->Delete();
+    });
+    Step([&] {
+      // 销售管理 → 添加: an order of two lines; → 修改: a line's quantity;
+      // → 删除: the other order with its lines.
+      std::unique_ptr<TSaleEditForm> editor(TCustomForm::Create<TSaleEditForm>(nullptr));
+      editor->NewOrder();
+      editor->d_Orders->FieldByName("C_ID")->SetAsInteger(1);
+      for (auto [product, qty] : {std::pair{1, 4.0}, std::pair{2, 1.0}}) {
+        editor->d_Orders_d->Append();
+        editor->d_Orders_d->FieldByName("P_ID")->SetAsInteger(product);
+        editor->d_Orders_d->FieldByName("OD_Qty")->SetAsFloat(qty);
+        editor->d_Orders_d->Post();
+      }
+      editor->Button1Click(nullptr);
+      Said.push_back("销售管理 添加 保存: " + IntToStr(editor->ModalResult()));
+      editor.reset(TCustomForm::Create<TSaleEditForm>(nullptr));
+      editor->EditOrder(Variant(300001));
+      TDataSet* lines = editor->d_Orders_d;
+      lines->First();
+      lines->Edit();
+      lines->FieldByName("OD_Qty")->SetAsFloat(5);
+      lines->Post();
+      editor->Button1Click(nullptr);
+      Said.push_back("销售管理 修改 保存: " + IntToStr(editor->ModalResult()));
+      std::unique_ptr<TSaleForm> list(TCustomForm::Create<TSaleForm>(nullptr));
+      list->dt1->SetChecked(false);
+      list->dt2->SetChecked(false);
+      list->Button1Click(nullptr);
+      if (list->d_Orders->Locate("O_ID", Variant(300002), {})) list->ToolButton5Click(nullptr);
+    });
+    Step([&] {
+      // 报价管理: a quotation of one line added, the earlier one deleted.
+      std::unique_ptr<TPriceListEditForm> editor(TCustomForm::Create<TPriceListEditForm>(nullptr));
+      editor->NewPriceList();
+      editor->d_PriceList->Edit();
+      editor->d_PriceList->FieldByName("C_ID")->SetAsInteger(1);
+      editor->Button3Click(nullptr);
+      editor->d_PriceList_d->FieldByName("P_ID")->SetAsInteger(2);
+      editor->Button4Click(nullptr);
+      editor->Button1Click(nullptr);
+      Said.push_back("报价管理 添加 保存: " + IntToStr(editor->ModalResult()));
+      editor.reset();
+      std::unique_ptr<TPriceListForm> list(TCustomForm::Create<TPriceListForm>(nullptr));
+      if (list->d_PriceList->Locate("PL_ID", Variant(1), {})) list->ToolButton5Click(nullptr);
+    });
+    Step([&] {
+      std::unique_ptr<TUserForm> f(TCustomForm::Create<TUserForm>(nullptr));
+      f->DataSetInsert1Execute(nullptr);
+      f->d_Users->FieldByName("U_Name")->SetAsString("李四");
+      f->d_Users->Post();
+      f->d_Users->Edit();
+      f->d_Users->FieldByName("U_Memo")->SetAsString("仓库");
+      f->d_Users->Post();
+      if (f->d_Users->Locate("U_Name", Variant(String("张三")), {})) f->DataSetDelete1Execute(nullptr);
+    });
+    for (const auto& d : answer.Dialogs()) Said.push_back("box: " + d.Text);
+  }
+
+  // The program's columns of every program table, row by row, as plain
+  // SQLite reads them from the file.
+  std::string ProgramRecords(const std::string& file) {
+    std::string out;
+    for (const auto& [table, columns] : PlainColumns) {
+      std::string list;
+      for (const std::string& c : columns) list += (list.empty() ? "\"" : ", \"") + c + "\"";
+      for (const std::string& row : SqliteRows(file, "SELECT " + list + " FROM \"" + table + "\" ORDER BY rowid"))
+        out += table + ": " + row + "\n";
+    }
+    return out;
+  }
+
+  // The whole round on the file: start, list, work, back up, list again
+  // after a change, restore the backup, start and list again.
+  String Round() {
+    Said.clear();
+    RoundOn();
+    String all;
+    for (const String& line : Said) all += line + "\n";
+    return all;
+  }
+  void RoundOn() {
+    if (!Start()) return;
+    ListEveryWindow();
+    WorkInEveryWindow();
+    ListEveryWindow();
+    const std::string backupFile = Dir.File("bak/data-backup.mdb");
+    Said.push_back(String("备份: ") + (DataForm->BackupDatabase(backupFile) ? "备份成功" : "备份失败"));
+    Exec("insert into Customers (C_NO, C_Name) values ('C09', '备份之后')");
+    delete DataForm;
+    DataForm = nullptr;
+    // Restored as the program's advice says: the backup copied as data.mdb.
+    if (rename(backupFile.c_str(), Dir.File("data.mdb").c_str()) != 0) Said.push_back("no backup file");
+    if (!Start()) return;
+    ListEveryWindow();
+  }
+
+  void Exec(const String& sql) {
+    try {
+      DataForm->conn->Execute(sql);
+    } catch (const Exception& e) {
+      Said.push_back("error: " + e.Message());
+    }
+  }
+
+  // Whether the tool's own columns (those the plain file lacks) and its
+  // view read through the program's connection as plain SQLite computes
+  // them on the same file.
+  void ExpectTheToolsValuesAsSqliteComputesThem() {
+    const std::string file = Dir.File("data.mdb");
+    std::vector<std::pair<std::string, std::string>> reads;   // table, columns
+    for (const auto& [table, columns] : ProgramColumns(file)) {
+      auto plain = PlainColumns.find(table);
+      std::string own;
+      for (const std::string& c : columns)
+        if (plain == PlainColumns.end() ||
+            std::find(plain->second.begin(), plain->second.end(), c) == plain->second.end())
+          own += (own.empty() ? "" : ", ") + c;
+      if (!own.empty()) reads.push_back({table, own});
+    }
+    for (const auto& view : SqliteRows(file, "SELECT name FROM sqlite_schema WHERE type = 'view'"))
+      reads.push_back({view, "*"});
+    for (const auto& [table, columns] : reads) {
+      const std::string sql = "select " + columns + " from " + table + " order by " + (columns == "*" ? "1" : "rowid");
+      std::vector<std::string> program;
+      try {
+        std::unique_ptr<TADOQuery> q(new TADOQuery(nullptr));
+        q->SetConnection(DataForm->conn);
+        q->SQL()->SetText(sql);
+        q->Open();
+        for (; !q->Eof(); q->Next()) {
+          std::string row;
+          for (Integer c = 0; c < q->Fields().Count(); ++c) {
+            TField* f = q->Fields().Fields(c);
+            if (c) row += "|";
+            if (f->IsNull()) row += "NULL";
+            else if (f->DataType() == ftString || f->DataType() == ftWideString || f->DataType() == ftMemo ||
+                     f->DataType() == ftWideMemo)
+              row += f->AsString();
+            else row += "n:" + FloatToStr(f->AsFloat());
+          }
+          program.push_back(row);
+        }
+      } catch (const Exception& e) {
+        program.push_back("error: " + e.Message());
+      }
+      EXPECT_EQ(program, SqliteRows(file, sql)) << sql;
+    }
+  }
+
+  TempDir Dir;
+  std::vector<String> Said;
+  static std::map<std::string, std::vector<std::string>> PlainColumns;
+};
+std::map<std::string, std::vector<std::string>> ToolChangedFiles::PlainColumns;
+
+}  // namespace
+
+
+
+// Amounts the program writes (a product's price past 2^50 ten-thousandths,
+// and one below zero) are numbers to every other reader of the file: a
+// script with Python's sqlite3 reads floats, sums and compares them.
+TEST_F(AppFixture, AmountsTheProgramWritesAreNumbersToOtherReaders) {
+  Application->OnException = [](TObject*, Exception* e) { ADD_FAILURE() << e->Message(); };
+  LogIn("管理员");
+  Exec("insert into Classes (CLS_ID, CLS_Name, CLS_ParentID) values (1, '茶具', 0)");
+  {
+    std::unique_ptr<TProductForm> f(TCustomForm::Create<TProductForm>(nullptr));
+    ProductForm = f.get();
+    f->Show();
+    TDataSet* d = f->d_Products;
+    for (const auto& [number, price] : {std::pair{"A1", "8079868997532.2867"}, std::pair{"A2", "-9007199254640.7431"}}) {
+      d->Append();
+      d->FieldByName("P_NO")->SetAsString(number);
+      d->FieldByName("P_Name")->SetAsString("样品");
+      d->FieldByName("P_Price")->SetAsString(price);
+      d->Post();
+    }
+    ProductForm = nullptr;
+  }
+  Application->OnException = nullptr;
+  const std::string script =
+      "import sqlite3, sys\n"
+      "c = sqlite3.connect(sys.argv[1])\n"
+      "kinds = [type(r[0]).__name__ for r in c.execute('select P_Price from Products order by P_ID')]\n"
+      "total, below = c.execute('select sum(P_Price), count(*) filter (where P_Price < 0) from Products').fetchone()\n"
+      "print(' '.join(kinds), '%.1f' % total, below)\n";
+  std::ofstream(Dir.File("readback.py")) << script;
+  FILE* p = popen(("/usr/bin/python3 " + Dir.File("readback.py") + " " + Dir.File("data.mdb") + " 2>&1").c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[512];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  pclose(p);
+  EXPECT_EQ(out, "float float -927330257108.5 1\n");
+}
