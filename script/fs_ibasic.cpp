@@ -2,13 +2,17 @@
 // Its grammar text (tokenizer settings, keywords, syntax error messages and
 // rules for the grammar interpreter), one line of XML, registered in the
 // language registry. The expression rules are those of PascalScript.
+// A program runs to the end of its text: a line it cannot read is an error
+// where it stands. Behind the last statement may stand the closing "end."
+// of the text a new report carries ("begin", "", "end."), which a report
+// keeps when its language is changed; it is nothing, as it always was.
 #include "fs_ibasic.h"
 
 namespace {
 
 const char* const Grammar =
     "<?xml version=\"1.0\"?><language text=\"RodidOdazav\"><parser><commentline1 text=\"'\"/><commentline2 text=\"rem\"/><commentblock1 text=\"/\\,/\\\"/><commentblock2 text=\"/\\,/\\\"/><stringquotes text=\"&#34;\"/><hexsequence text=\"0x\"/><declarevars text=\"0\"/><skipeol text=\"0\"/><skipchar text=\"_\"/><keywords><addressof/><and/><as/><byref/><byval/><case/><catch/><delete/><dim/><do/><else/><elseif/><end/><endif/><exit/><finally/><for/><function/><if/><imports/><is/><loop/><mod/><new/><next/><not/><or/><rem/><return/><select/><set/><step/><sub/><then/><to/><try/><wend/><while/><with/><xor/></keywords><errors><err1 text=\"Identifier expected\"/><err2 text=\"Expression expected\"/><err3 text=\"End of line expected\"/><err4 text=\"':' expected\"/><err5 text=\"';' expected\"/><err6 text=\"'.' expected\"/><err7 text=\"')' expected\"/><err8 text=\"']' expected\"/><err9 text=\"'=' expected\"/><err10 text=\"'TO' expected\"/><err11 text=\"'END' expected\"/><err12 text=\"'(' expected\"/><err13 text=\"'THEN' expected\"/><err14 text=\"'WHILE' expected\"/><err15 text=\"'CASE' expected\"/><err16 text=\"'SELECT' expected\"/><err17 text=\"'FINALLY' or 'CATCH' expected\"/><err18 text=\"'[' expected\"/><err19 text=\"'..' expected\"/><err20 text=\"'&#62;' expected\"/><err21 text=\"'WEND' expected\"/><err22 text=\"'NEXT' expected\"/><err23 text=\"'WITH' expected\"/><err24 text=\"'TRY' expected\"/><err25 text=\"'SUB' expected\"/><err26 text=\"'FUNCTION' expected\"/><err27 text=\"'ELSE' expected\"/><err28 text=\"'IF' expected\"/><err29 text=\"Statement expected\"/></errors></parser><types><decimal type=\"extended\"/></types><empty/>"
-    "<program><statements/><eof err=\"err29\"/></program>"
+    "<program><optional><statements/></optional><optional><keyword text=\"END\"/><char text=\".\"/></optional><eof err=\"err29\"/></program>"
     "<statements node=\"compoundstmt\"><loop><switch><eol/><sequence><statementlist/><eol err=\"err3\"/></sequence></switch></loop></statements>"
     "<statementlist><loop text=\":\"><statement/></loop></statementlist>"
     "<importstmt node=\"uses\"><keyword text=\"IMPORTS\"/><loop text=\",\"><string add=\"file\" err=\"err1\"/></loop></importstmt>"

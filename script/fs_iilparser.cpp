@@ -161,6 +161,15 @@ bool TfsILParser::SourceToIntermediate(const String& Text) {
     FILScript->Root()->Add()->CopyTree(FGrammarRoot->FindItem("types"));
     result = true;
   }
+  if (!result && FErrorMsg.empty()) {
+    // The grammar failed without saying why: the program is refused at its
+    // first statement rather than compiled as nothing.
+    FParser->SetPosition(start);
+    FParser->SkipBlanks();
+    FErrorPos = FParser->PositionText();
+    FErrorMsg = FGrammarRoot->FindItem("parser")->FindItem("errors")->FindItem("err3")->Prop("text");
+    if (FErrorMsg.empty()) FErrorMsg = "Statement expected";
+  }
   FProgram->ErrorLocation = FErrorPos;
   FProgram->ErrorText = FErrorMsg;
   return result;
@@ -305,15 +314,33 @@ bool TfsILParser::RunGrammarItem(TfsXMLItem* Item) {
       }
       break;
     case Kind::Eol: ok = p.ReadLineEnd(); break;
-    case Kind::Eof:
+    case Kind::Eof: {
       // The end of the text: nothing but blanks, comments and line ends
       // is left. A program whose statements run to the end of its text
       // ends there, so that a statement it could not read is an error
       // rather than the silent end of the program.
-      do p.SkipBlanks();
-      while (p.ReadLineEnd());
-      ok = p.Position() > p.Size();
+      Integer unclosed = 0;
+      String closer;
+      for (;;) {
+        p.SkipBlanks();
+        if (p.UnclosedComment()) {
+          unclosed = p.UnclosedComment();
+          closer = p.UnclosedCloser();
+        }
+        if (!p.ReadLineEnd()) break;
+      }
+      ok = p.Position() > p.Size() && !unclosed;
+      // Refused where the text it could not read begins.
+      if (!ok && !unclosed) RecordSyntaxError(info, p.Position());
+      if (unclosed && FErrorMsg.empty()) {
+        // A comment left open hides every statement behind it: the program
+        // is refused where the comment opens.
+        FErrorMsg = "'" + closer + "' expected";
+        FErrorPos = p.PositionTextAt(unclosed);
+        FTermError = false;
+      }
       break;
+    }
     case Kind::RuleRef: ok = RunRule(info.Rule); break;
     default: break;
   }

@@ -2,13 +2,19 @@
 // Its grammar text (tokenizer settings, keywords, syntax error messages and
 // rules for the grammar interpreter), one line of XML, registered in the
 // language registry. The expression rules are those of PascalScript.
+// A program runs to the end of its text: a statement it cannot read is an
+// error where it stands. A lone ";" is the empty statement. Behind the last
+// statement may stand the closing "end." of the text a new report carries
+// ("begin", "", "end."), which a report keeps when its language is changed;
+// it is nothing, as it always was ("begin" and "end" are names there).
 #include "fs_ijs.h"
 
 namespace {
 
 const char* const Grammar =
     "<?xml version=\"1.0\"?><language text=\"JScript\"><parser><commentline1 text=\"//\"/><commentblock1 text=\"/*,*/\"/><commentblock2 text=\"/*,*/\"/><stringquotes text=\"&#34;\"/><hexsequence text=\"0x\"/><declarevars text=\"0\"/><keywords><break/><case/><continue/><default/><delete/><do/><else/><except/><finally/><for/><function/><import/><in/><is/><if/><new/><return/><switch/><try/><var/><while/><with/></keywords><errors><err1 text=\"Identifier expected\"/><err2 text=\"Expression expected\"/><err3 text=\"Statement expected\"/><err4 text=\"':' expected\"/><err5 text=\"';' expected\"/><err6 text=\"'.' expected\"/><err7 text=\"')' expected\"/><err8 text=\"']' expected\"/><err9 text=\"'=' expected\"/><err10 text=\"'{' expected\"/><err11 text=\"'}' expected\"/><err12 text=\"'(' expected\"/><err14 text=\"'WHILE' expected\"/><err17 text=\"'FINALLY' or 'EXCEPT' expected\"/><err18 text=\"'[' expected\"/><err19 text=\"'..' expected\"/><err20 text=\"'&#62;' expected\"/></errors></parser><types/><empty/>"
-    "<program><statements/><eof err=\"err5\"/></program>"
+    "<program><programstatements/><eof err=\"err5\"/></program>"
+    "<programstatements node=\"compoundstmt\"><optionalloop><switch><sequence><keyword text=\"END\"/><char text=\".\"/><eof/></sequence><statement/></switch></optionalloop></programstatements>"
     "<statements node=\"compoundstmt\"><optionalloop><statement/></optionalloop></statements>"
     "<block><char text=\"{\"/><statements/><char text=\"}\" err=\"err11\"/></block>"
     "<importstmt node=\"uses\"><keyword text=\"IMPORT\"/><loop text=\",\"><string add=\"file\" err=\"err1\"/></loop></importstmt>"
@@ -30,7 +36,8 @@ const char* const Grammar =
     "<mulop><switch><char text=\"*\" add=\"op\"/><char text=\"/\" add=\"op\"/><keyword text=\"DIV\" add=\"op\" addtext=\"div\"/><char text=\"%\" add=\"op\" addtext=\"mod\"/><sequence><char text=\"&\"/><char text=\"&\" add=\"op\" addtext=\"and\"/></sequence><sequence><char text=\"&#60;\"/><char text=\"&#60;\" skip=\"0\" add=\"op\" addtext=\"shl\"/></sequence><sequence><char text=\"&#62;\"/><char text=\"&#62;\" skip=\"0\" add=\"op\" addtext=\"shr\"/></sequence></switch></mulop>"
     "<designator node=\"dsgn\"><optional><char text=\"&\" add=\"addr\"/></optional><ident add=\"node\"/><optionalloop><switch><sequence><char text=\".\"/><keyword add=\"node\"/></sequence><sequence><char text=\"[\" add=\"node\"/><exprlist err=\"err2\"/><char text=\"]\" err=\"err8\"/></sequence><sequence><char text=\"(\"/><optional><exprlist/></optional><char text=\")\" err=\"err7\"/></sequence></switch></optionalloop></designator>"
     "<exprlist><loop text=\",\"><expression/></loop></exprlist>"
-    "<statement><switch><breakstmt/><continuestmt/><deletestmt/><dowhilestmt/><forstmt/><functionstmt/><ifstmt/><importstmt/><returnstmt/><switchstmt/><trystmt/><varstmt/><whilestmt/><withstmt/><assignstmt/><callstmt/><block/></switch><optional><char text=\";\"/></optional></statement>"
+    "<statement><switch><breakstmt/><continuestmt/><deletestmt/><dowhilestmt/><forstmt/><functionstmt/><ifstmt/><importstmt/><returnstmt/><switchstmt/><trystmt/><varstmt/><whilestmt/><withstmt/><assignstmt/><callstmt/><block/><emptystmt/></switch><optional><char text=\";\"/></optional></statement>"
+    "<emptystmt node=\"empty\"><char text=\";\"/></emptystmt>"
     "<breakstmt><keyword text=\"BREAK\" node=\"break\"/></breakstmt>"
     "<continuestmt><keyword text=\"CONTINUE\" node=\"continue\"/></continuestmt>"
     "<deletestmt node=\"delete\"><keyword text=\"DELETE\"/><designator err=\"err2\"/></deletestmt>"

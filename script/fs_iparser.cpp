@@ -115,12 +115,44 @@ bool TfsParser::StartsWith(Integer Pos, const String& S) const {
   return FText.compare(size_t(Pos - 1), S.size(), S) == 0;
 }
 
+// Blanks beyond ASCII, as a Chinese input method or a copy from a web page
+// or another editor leaves them between statements: the no-break spaces,
+// the typographic spaces, the line and paragraph separators, the
+// ideographic space and the byte order mark. They separate tokens as a
+// space does; inside strings and comments they stay as they are.
+Integer TfsParser::WideBlankAt(Integer Pos) const {
+  const auto a = static_cast<unsigned char>(At(Pos)), b = static_cast<unsigned char>(At(Pos + 1)),
+             c = static_cast<unsigned char>(At(Pos + 2));
+  switch (a) {
+    case 0xC2: return b == 0x85 || b == 0xA0 ? 2 : 0;                     // U+0085, U+00A0
+    case 0xE1: return b == 0x9A && c == 0x80 ? 3 : 0;                     // U+1680
+    case 0xE2:
+      if (b == 0x80) return (c >= 0x80 && c <= 0x8A) || c == 0xA8 || c == 0xA9 || c == 0xAF ? 3 : 0;
+      return b == 0x81 && c == 0x9F ? 3 : 0;                              // U+205F
+    case 0xE3: return b == 0x80 && c == 0x80 ? 3 : 0;                     // U+3000
+    case 0xEF: return b == 0xBB && c == 0xBF ? 3 : 0;                     // U+FEFF
+    default: return 0;
+  }
+}
+
+// The semicolon a Chinese input method types (U+FF1B) ends a statement as
+// the ASCII one does.
+Integer TfsParser::WideSemicolonAt(Integer Pos) const {
+  return At(Pos) == '\xEF' && At(Pos + 1) == '\xBC' && At(Pos + 2) == '\x9B' ? 3 : 0;
+}
+
 void TfsParser::SkipBlanks() {
   const Integer size = Size();
+  FUnclosedAt = 0;
   for (;;) {
     while (FPos <= size) {
       unsigned char c = static_cast<unsigned char>(At(FPos));
-      if (c > 32 || (c == 13 && !SkipEOL)) break;
+      if (c > 32 || (c == 13 && !SkipEOL)) {
+        const Integer wide = c >= 0x80 ? WideBlankAt(FPos) : 0;
+        if (!wide) break;
+        FPos += wide;
+        continue;
+      }
       ++FPos;
     }
     if (SkipChar && FPos <= size && At(FPos) == SkipChar) {
@@ -137,10 +169,19 @@ void TfsParser::SkipBlanks() {
       if (!FBlock1Open.empty() && StartsWith(FPos, FBlock1Open)) close = &FBlock1Close;
       else if (!FBlock2Open.empty() && StartsWith(FPos, FBlock2Open)) close = &FBlock2Close;
       if (close) {
+        const Integer open = FPos;
         FPos += Integer(close->size());
         while (FPos <= size && !StartsWith(FPos, *close)) ++FPos;
         FPos += Integer(close->size());
-        if (close->empty() || FPos > size + 1) FPos = size + 1;   // unclosed: runs to the end
+        if (close->empty() || FPos > size + 1) {
+          // Unclosed: it runs to the end, and the grammar is told where it
+          // opened, so that the text it hides is not taken for nothing.
+          if (!close->empty()) {
+            FUnclosedAt = open;
+            FUnclosedCloser = *close;
+          }
+          FPos = size + 1;
+        }
         continue;
       }
     }
@@ -165,6 +206,11 @@ String TfsParser::ReadPunctuation() {
     ++FPos;
     return String(1, char(c));
   }
+  if (const Integer wide = c == 0xEF ? WideSemicolonAt(FPos) : 0) {
+    FTokenStart = FPos;
+    FPos += wide;
+    return ";";
+  }
   return String();
 }
 
@@ -172,8 +218,11 @@ String TfsParser::ReadWord() {
   SkipBlanks();
   if (FPos > Size()) return String();
   char c = At(FPos);
-  if (!IsIdentChar(c) || IsDigit(c)) return String();
-  while (FPos <= Size() && IsIdentChar(At(FPos))) ++FPos;
+  if (!IsIdentChar(c) || IsDigit(c) || (c == '\xEF' && WideSemicolonAt(FPos))) return String();
+  // Where every byte above 127 is an identifier character (report
+  // scripts), a wide blank or semicolon still ends the word.
+  for (; FPos <= Size() && IsIdentChar(c = At(FPos)); ++FPos)
+    if (static_cast<unsigned char>(c) >= 0x80 && (WideBlankAt(FPos) || WideSemicolonAt(FPos))) break;
   return FText.substr(size_t(FTokenStart - 1), size_t(FPos - FTokenStart));
 }
 

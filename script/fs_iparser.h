@@ -60,6 +60,11 @@ class TfsParser : public TObject {
   Integer OffsetOfLineColumn(Integer Column, Integer Line) const;
   // The character at Position (code 0 at the end).
   char Peek() const { return At(FPos); }
+  // Where the block comment opens that the last blank skipping met without
+  // its closer (it ran to the end of the text), and that closer; 0 when the
+  // skipping ended otherwise.
+  Integer UnclosedComment() const { return FUnclosedAt; }
+  const String& UnclosedCloser() const { return FUnclosedCloser; }
 
  private:
   // Character at a position; positions outside the text read as code 0.
@@ -69,6 +74,11 @@ class TfsParser : public TObject {
   bool StartsWith(Integer Pos, const String& S) const;
   bool IsIdentChar(char c) const { return FIdentChars[static_cast<unsigned char>(c)]; }
   bool ReadIntegerPart(bool& IsHex);
+  // The length of a blank of more than one byte at Pos (a no-break or
+  // ideographic space, a byte order mark...), or 0.
+  Integer WideBlankAt(Integer Pos) const;
+  // The length of the full-width semicolon at Pos, or 0.
+  Integer WideSemicolonAt(Integer Pos) const;
 
   String FSource;
   String FText;   // source plus a terminating zero
@@ -79,4 +89,6 @@ class TfsParser : public TObject {
   std::set<String> FKeywordsUpper;
   String FBlock1Open, FBlock1Close, FBlock2Open, FBlock2Close;
   bool FIdentChars[256];
+  Integer FUnclosedAt = 0;
+  String FUnclosedCloser;
 };

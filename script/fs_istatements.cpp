@@ -190,7 +190,10 @@ void TfsCallStmt::Execute() {
   };
   // A variable is read and written straight. An element, a member or a
   // character (A[F()]++) is read and written at one place, its indexes
-  // evaluated once, as a compound assignment does.
+  // evaluated once, as a compound assignment does. A chain resolved only
+  // when it first runs (an element of an array kept in a Variant) is
+  // resolved first: until then it names just its variable.
+  Designator->BindLate();
   if (Designator->Kind() != dkVariable && Designator->NamesPlace()) {
     TfsPlace place;
     const Variant v = Designator->ReadPlace(place);

@@ -170,6 +170,20 @@ TEST_F(ReportFixture, ErrorsOfTheRunStayInTheListWithoutDuplicates) {
   EXPECT_EQ((*Report->Errors())[0].rfind("Script 错误在", 0), 0u);
 }
 
+// A report whose language is changed keeps the text a new report carries
+// ("begin", "", "end."): it prepares in every language that reads it, as
+// it always did.
+TEST_F(ReportFixture, TheTextANewReportCarriesPreparesInJScriptAndRodidOdazav) {
+  for (const char* language : {"JScript", "RodidOdazav", "PascalScript"}) {
+    SCOPED_TRACE(language);
+    Report->SetScriptLanguage(language);
+    ASSERT_EQ(Report->ScriptText()->Text(), "begin\r\n\r\nend.\r\n");
+    TStandInEngine::Runs = 0;
+    EXPECT_TRUE(Report->PrepareReport()) << Report->Errors()->Text();
+    EXPECT_EQ(TStandInEngine::Runs, 1);
+  }
+}
+
 TEST_F(ReportFixture, ScriptErrorsSpeakChinese) {
   Report->ScriptText()->SetText("begin Unknown1 := 1 end.");
   EXPECT_FALSE(Report->PrepareReport());

@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "GrammarFormsHost.h"
 #include "ScriptTestUtils.h"
 #include "fs_iclassesrtti.h"
 #include "gtest.h"
@@ -1570,6 +1571,40 @@ int Nk() { k = k + 1; return k; }
     EXPECT_EQ(VarToStr(r.Get("c2")), "31");
     EXPECT_EQ(VarToStr(r.Get("k")), "2");
   }
+}
+
+// The same of an element of an array kept in a Variant (var A = [...]),
+// whose chain is resolved only when it first runs: every compound form
+// evaluates the index once and writes the element it read, the first
+// time as every time after, in each language that has the form; the
+// other elements stay as they were.
+TEST(ScriptCompoundAssignment, AnArrayKeptInAVariantIsReadAndWrittenAtOnePlace) {
+  const struct {
+    const char* Form;
+    const char* Element;   // A[1] afterwards, from 20
+  } forms[] = {{"++", "21"}, {"--", "19"}, {" += 5", "25"}, {" -= 5", "15"}, {" *= 2", "40"}, {" /= 4", "5"}};
+  for (const auto& f : forms) {
+    const String op = f.Form;
+    const struct {
+      const char* Language;
+      String Text;
+    } cases[] = {
+        {"JScript", "var A = [10, 20, 30];\nA[Nk()]" + op + ";\nPrint(A);"},
+        {"JScript", "var A = [10, 20, 30];\nfunction P(X) { X[Nk()]" + op + "; Print(X); }\nP(A);"},
+        {"R++Orodiv", "Variant A;\n{ A = [10, 20, 30]; A[Nk()]" + op + "; Print(A); }"},
+        {"RodidOdazav", "A = [10, 20, 30]\nA[Nk()]" + op + "\nPrint(A)\n"},
+    };
+    for (const auto& c : cases) {
+      grammarforms::Host host(c.Language);
+      EXPECT_EQ(host.Output(c.Text), "[10," + String(f.Element) + ",30] | ok") << c.Language << ":\n" << c.Text;
+      EXPECT_EQ(host.Calls, 1) << c.Language << ":\n" << c.Text;
+    }
+  }
+  // PascalScript steps such an element through Inc and Dec.
+  grammarforms::Host byIncDec("PascalScript");
+  EXPECT_EQ(byIncDec.Output("var A: Variant; begin A := [10, 20, 30]; Inc(A[Nk()]); Dec(A[Nk()], 5); Print(A) end."),
+            "[10,21,25] | ok");
+  EXPECT_EQ(byIncDec.Calls, 2);
 }
 
 

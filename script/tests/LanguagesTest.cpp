@@ -1,6 +1,10 @@
 // The other three script languages: each grammar's example programs
 // compiled and run, the intermediate elements their special forms produce,
 // and their syntax errors.
+#include <cstdlib>
+
+#include "GrammarFormsHost.h"
+#include "GrammarFormsPrograms.h"
 #include "ScriptTestUtils.h"
 #include "Streams.h"
 #include "fs_xml.h"
@@ -197,4 +201,97 @@ TEST(ScriptLanguages, SyntaxErrors) {
   }
   LanguageRun basic("RodidOdazav");
   EXPECT_TRUE(basic.Compile("x = 1\n' done\n\n")) << basic.Error();
+}
+
+// Blanks of every kind and empty statements are nothing, at the end as in
+// the middle, and so is the text a new report carries: what an input
+// method, a web page or a report left in a template runs whole.
+TEST(ScriptLanguages, BlanksAndEmptyStatementsAreNothing) {
+  const String ideographic = "\xE3\x80\x80", noBreak = "\xC2\xA0", byteOrder = "\xEF\xBB\xBF",
+               fullWidthSemicolon = "\xEF\xBC\x9B";
+  const struct {
+    const char* Language;
+    String Text;
+    const char* Output;
+  } compile[] = {
+      {"JScript", "begin\r\n\r\nend.", "ok"},
+      {"RodidOdazav", "begin\r\n\r\nend.", "ok"},
+      {"JScript", "function P() { Print(1); }\r\nP();\r\nbegin\r\n\r\nend.\r\n", "1 | ok"},
+      {"RodidOdazav", "Print(1)\r\nbegin\r\n\r\nend.\r\n\r\n", "1 | ok"},
+      {"JScript", "Print(1);;\r\nPrint(2);", "1 | 2 | ok"},
+      {"JScript", ";\r\nPrint(1);", "1 | ok"},
+      {"JScript", "if (1 == 2) ; else Print(3);\r\nwhile (false) ;\r\nPrint(4);", "3 | 4 | ok"},
+      {"JScript", "Print(1);" + ideographic, "1 | ok"},
+      {"JScript", "Print(1);" + noBreak + "Print(2);" + noBreak, "1 | 2 | ok"},
+      {"JScript", byteOrder + "Print(1);" + byteOrder, "1 | ok"},
+      {"JScript", "Print(1)" + fullWidthSemicolon, "1 | ok"},
+      {"JScript", "Print(1)" + fullWidthSemicolon + "\r\nPrint(2)" + fullWidthSemicolon + ideographic, "1 | 2 | ok"},
+      {"RodidOdazav", "Print(1)\r\n" + ideographic, "1 | ok"},
+      {"RodidOdazav", "Print(1)\r\n" + ideographic + "\r\nPrint(2)" + noBreak + "\r\n" + byteOrder, "1 | 2 | ok"},
+      {"PascalScript", "begin" + ideographic + "Print(1)" + fullWidthSemicolon + " Print(2) end.", "1 | 2 | ok"},
+  };
+  for (const auto& c : compile) {
+    grammarforms::Host host(c.Language);
+    EXPECT_EQ(host.Output(c.Text), c.Output) << c.Language << ":\n" << c.Text;
+  }
+  // A report's script, whose names may hold any character: the wide blank
+  // still ends a name.
+  grammarforms::Host report("JScript", true);
+  EXPECT_EQ(report.Output("var 合计 = 1;" + ideographic + "Print(合计" + ideographic + ");" + ideographic), "1 | ok");
+}
+
+// Text the grammar cannot read, a comment left open and a first line that
+// is no statement are refused where reading stops, never taken for the end
+// of the program.
+TEST(ScriptLanguages, UnreadableTextIsRefusedWhereReadingStops) {
+  const struct {
+    const char* Language;
+    String Text;
+    const char* Output;
+  } refused[] = {
+      {"JScript", "Print(1);\r\n@", "compile 2:1 ';' expected"},
+      {"JScript", "Print(1);\r\n@\r\nPrint(2);", "compile 2:1 ';' expected"},
+      {"RodidOdazav", "Print(1)\r\n@", "compile 2:1 Statement expected"},
+      {"RodidOdazav", "Print(1)\r\n@\r\nPrint(2)", "compile 2:1 Statement expected"},
+      {"JScript", "Print(1);\r\nend.;\r\nPrint(2);", "compile 2:4 ';' expected"},
+      {"RodidOdazav", "begin\r\nend.\r\nPrint(1)", "compile 3:1 Statement expected"},
+      {"RodidOdazav", "#x\r\nPrint(1)", "compile 1:1 Statement expected"},
+      {"RodidOdazav", "# 报表\r\nPrint(1)\r\n", "compile 1:1 Statement expected"},
+      {"JScript", "Print(1);\r\n/* open\r\nPrint(2);", "compile 2:1 '*/' expected"},
+      {"JScript", "Print(1); /*/ Print(2);", "compile 1:11 '*/' expected"},
+      {"JScript", "Print(1); /* one */ /* two", "compile 1:21 '*/' expected"},
+      {"RodidOdazav", "Print(1)\r\n/\\ open\r\nPrint(2)", "compile 2:1 '/\\' expected"},
+  };
+  for (const auto& c : refused) {
+    grammarforms::Host host(c.Language);
+    EXPECT_EQ(host.Output(c.Text), c.Output) << c.Language << ":\n" << c.Text;
+  }
+  // A grammar whose program fails without naming an error: the program is
+  // refused at its first statement, not compiled as nothing.
+  AddScriptLanguage("NamesOnly",
+                    "<?xml version=\"1.0\"?><language text=\"NamesOnly\"><parser><keywords/><errors>"
+                    "<err3 text=\"Name expected\"/></errors></parser><types/><empty/>"
+                    "<program><loop><ident/></loop></program></language>");
+  LanguageRun names("NamesOnly");
+  EXPECT_FALSE(names.Compile("  \r\n  42")) << "compiled as nothing";
+  EXPECT_EQ(names.Error(), "Name expected @2:3");
+}
+
+// Generated programs of the grammars' forms in the four languages give
+// what the model gives (GrammarFormsPrograms.h). TOVANI_GRAMMAR_FORMS sets
+// how many; scripts/script_compare.sh runs many more through two builds.
+TEST(ScriptLanguages, GeneratedGrammarFormsFollowTheModel) {
+  const char* count = std::getenv("TOVANI_GRAMMAR_FORMS");
+  const uint32_t n = count ? uint32_t(std::atol(count)) : 800;
+  int failed = 0;
+  for (uint32_t seed = 0; seed < n && failed < 5; ++seed) {
+    const grammarforms::Program p = grammarforms::Make(seed);
+    grammarforms::Host host(p.Language, p.Extended);
+    const String out = host.Output(p.Text);
+    if (!grammarforms::Agrees(out, p.Expected)) {
+      ++failed;
+      ADD_FAILURE() << "seed " << seed << ", " << p.Language << " " << p.Family << ":\n"
+                    << p.Text << "\nmodel: " << p.Expected << "\ngave:  " << out;
+    }
+  }
 }

@@ -1,0 +1,773 @@
+// Generated script programs of the grammars' forms, in the four languages,
+// each with what a model of the rules gives it. They cover the statements
+// (assignments, calls, if, loops, case, try, routines), compound
+// assignments and increments on every kind of target (a variable, an
+// element of a declared array and of an array kept in a Variant, a
+// property, an indexed property) with indexes that call a routine, sets,
+// Format, blanks of every kind (the wide ones an input method or a web page
+// leaves, comments, line ends) and empty statements in every place, the
+// full-width semicolon, and the shapes of report templates: the text a new
+// report carries ("begin", "", "end."), routines named after events, a
+// language line, Chinese texts and names. Some programs hold text the
+// grammar cannot read, a comment left open or a first line that is no
+// statement: they are refused where reading stops.
+//
+// Every program names the forms in it whose meaning changed at some build
+// (its tags), so that a comparison of two builds can tell a change it meant
+// from one it did not (script/tools/ScriptRunner.cpp, scripts/
+// script_compare.sh). The model writes a program's output as its runner
+// does (GrammarFormsHost.h): each value printed, then " | ", then "ok",
+// "compile LINE:COLUMN message" or "run: message".
+#pragma once
+#include <cstdint>
+#include <set>
+#include <vector>
+
+#include "Strings.h"
+#include "SysUtils.h"
+
+namespace grammarforms {
+
+struct Program {
+  String Language, Family, Tags, Text, Expected;
+  bool Extended = false;   // every byte above 127 may be in a name (report scripts)
+};
+
+enum Lang { Pascal, Cpp, JS, Basic };
+inline const char* const LanguageNames[] = {"PascalScript", "R++Orodiv", "JScript", "RodidOdazav"};
+
+// The same numbers in every build: no library distribution.
+struct Random {
+  uint64_t S;
+  explicit Random(uint32_t Seed) : S(uint64_t(Seed) * 0x9E3779B97F4A7C15ull + 0x2545F4914F6CDD1Dull) {}
+  uint32_t Next() {
+    S = S * 6364136223846793005ull + 1442695040888963407ull;
+    return uint32_t(S >> 33);
+  }
+  int Pick(int N) { return int(Next() % uint32_t(N)); }
+  bool Chance(int Percent) { return Pick(100) < Percent; }
+};
+
+// Blanks beyond ASCII: the ideographic space, the no-break space, the byte
+// order mark, the em space, the narrow no-break space, the line separator.
+inline const char* const WideBlanks[] = {"\xE3\x80\x80", "\xC2\xA0", "\xEF\xBB\xBF", "\xE2\x80\x83", "\xE2\x80\xAF",
+                                         "\xE2\x80\xA8"};
+inline const char* const WideSemicolon = "\xEF\xBC\x9B";
+
+class Generator {
+ public:
+  explicit Generator(uint32_t Seed) : R(Seed), Seed(Seed) {}
+
+  Program Make() {
+    L = Lang(Seed % 4);
+    P.Language = LanguageNames[L];
+    // Most programs hold none of the forms whose meaning changed, so that
+    // a change in them is one nothing meant.
+    Wide = R.Chance(35);
+    Empties = R.Chance(40);
+    const int family = R.Pick(100);
+    if (family < 55) Forms();
+    else if (family < 70) Template();
+    else if (family < 76) DefaultText();
+    else if (family < 84) IncDec();
+    else if (family < 94) Unreadable();
+    else LanguageLine();
+    String tags;
+    for (const String& t : Tags) tags += (tags.empty() ? "" : ",") + t;
+    P.Tags = tags.empty() ? String("-") : tags;
+    String out;
+    for (const String& v : Out) out += v + " | ";
+    P.Expected = out + End;
+    P.Text = Text;
+    return P;
+  }
+
+ private:
+  Random R;
+  uint32_t Seed;
+  Lang L = Pascal;
+  Program P;
+  String Text;
+  std::set<String> Tags;
+  std::vector<String> Out;
+  String End = "ok";
+  bool Wide = true;      // wide blanks and semicolons may stand between tokens
+  bool Empties = true;   // JScript's empty statements may stand between statements
+  bool InLoop = false;   // the text written must not depend on the model's values
+
+  // The model's state: three Integers, a declared array of five, an array
+  // of three kept in a Variant, the label's Tag, the font's style, the
+  // list's strings and the calls of Nk.
+  Int64 N[3] = {0, 0, 0};
+  Int64 Arr[5] = {0, 0, 0, 0, 0};
+  Int64 Va[3] = {10, 20, 30};
+  Int64 Tag = 0;
+  uint32_t Style = 0;
+  std::vector<String> List;
+  Int64 Calls = 0;
+
+  // ---- text of the language
+  bool Pas() const { return L == Pascal; }
+  bool Bas() const { return L == Basic; }
+  String Str(const String& S) const { return Pas() ? "'" + S + "'" : "\"" + S + "\""; }
+  String Asg() const { return Pas() ? " := " : " = "; }
+  String Ne() const { return Pas() || Bas() ? "<>" : "!="; }
+  String Mod() const { return Pas() ? "mod" : Bas() ? "Mod" : "%"; }
+  String Call(const String& Name) const { return Name + "()"; }
+  static String Num(Int64 V) { return IntToStr(V); }
+
+  // A blank between two tokens of a statement: mostly a space; a tab, a
+  // wide blank, a comment or (where the language allows) a line end.
+  String Gap() {
+    if (!R.Chance(12)) return " ";
+    switch (R.Pick(6)) {
+      case 0: return "\t";
+      case 1: return "  ";
+      case 2:
+        if (!Wide) return " ";
+        Tags.insert("wide-blank");
+        return WideBlanks[R.Pick(6)];
+      case 3:
+        return Pas() ? (R.Chance(50) ? " { c } " : " (* c *) ") : Bas() ? " /\\ c /\\ " : " /* c */ ";
+      case 4:
+        // RodidOdazav goes on on the next line behind "_".
+        return Bas() ? " _\r\n  " : "\r\n  ";
+      default:
+        if (Bas()) return " ";
+        return Pas() || R.Chance(50) ? " // c\r\n" : "\r\n";
+    }
+  }
+  // What stands between two statements: a line end and blanks, blank lines,
+  // comments on lines of their own, wide blanks, empty statements.
+  String Between() {
+    String s = "\r\n";
+    const int n = R.Chance(70) ? 0 : 1 + R.Pick(3);
+    for (int i = 0; i < n; ++i) {
+      switch (R.Pick(7)) {
+        case 0: s += "\r\n"; break;
+        case 1: s += Bas() ? "' 说明\r\n" : "// 说明\r\n"; break;
+        case 2: s += Bas() ? "/\\ 块 /\\\r\n" : Pas() ? "{ 块 }\r\n" : "/* 块\r\n 注释 */\r\n"; break;
+        case 3:
+          if (Wide) {
+            Tags.insert("wide-blank");
+            s += String(WideBlanks[R.Pick(6)]) + "\r\n";
+          }
+          break;
+        case 4: s += "\t  \r\n"; break;
+        case 5:
+          // An empty statement.
+          if (Bas() || (L == JS && !Empties)) break;
+          if (L == JS) Tags.insert("empty-statement");
+          s += ";\r\n";
+          break;
+        default:
+          if (Wide) {
+            Tags.insert("wide-blank");
+            s += String(WideBlanks[R.Pick(6)]) + String(WideBlanks[R.Pick(6)]);
+          }
+          break;
+      }
+    }
+    return s;
+  }
+  // The end of a statement in a list.
+  String Terminator() {
+    if (Bas()) return String();
+    if (R.Chance(4) && Wide) {
+      Tags.insert("wide-semicolon");
+      return WideSemicolon;
+    }
+    if (L == JS && R.Chance(30)) return String();
+    if (L == JS && Empties && R.Chance(5)) {
+      Tags.insert("empty-statement");
+      return ";;";
+    }
+    return ";";
+  }
+  static constexpr char OwnEnd = '\x01';
+  // Statements as a list of the language.
+  String List2(const std::vector<String>& Stmts) {
+    String s;
+    for (size_t i = 0; i < Stmts.size(); ++i) {
+      // A statement that ends in its own semicolon (do ... while) takes no
+      // terminator.
+      if (!Stmts[i].empty() && Stmts[i][0] == OwnEnd) {
+        s += Stmts[i].substr(1);
+      } else {
+        s += Stmts[i];
+        s += Terminator();
+      }
+      // RodidOdazav: two statements of one line each on one line.
+      if (Bas() && i + 1 < Stmts.size() && Stmts[i].find('\n') == String::npos &&
+          Stmts[i + 1].find('\n') == String::npos && R.Chance(20)) {
+        s += " : ";
+        continue;
+      }
+      s += Between();
+    }
+    return s;
+  }
+  // A block of statements where one statement stands (if, loop bodies).
+  String Block(const std::vector<String>& Stmts) {
+    if (Bas()) {
+      String s = "\r\n";
+      for (const String& st : Stmts) s += "  " + st + "\r\n";
+      return s;
+    }
+    String s = Pas() ? "begin" : "{";
+    for (size_t i = 0; i < Stmts.size(); ++i) s += Gap() + Stmts[i] + (L == Cpp || i + 1 < Stmts.size() ? ";" : "");
+    return s + Gap() + (Pas() ? "end" : "}");
+  }
+
+  // ---- expressions: text and the model's value
+  struct E {
+    String T;
+    Int64 V;
+  };
+  E Operand() {
+    switch (R.Pick(6)) {
+      case 0: case 1: {
+        const Int64 v = R.Pick(21);
+        return {Num(v), v};
+      }
+      case 2: {
+        const int k = R.Pick(3);
+        return {"n" + Num(k + 1), N[k]};
+      }
+      case 3: {
+        const int k = R.Pick(5);
+        return {"Arr[" + Num(k) + "]", Arr[k]};
+      }
+      case 4: {
+        const int k = R.Pick(3);
+        return {"Va[" + Num(k) + "]", Va[k]};
+      }
+      default: return {"C.Tag", Tag};
+    }
+  }
+  E Expr(int Depth = 2) {
+    if (Depth == 0 || R.Chance(40)) return Operand();
+    E a = Expr(Depth - 1), b = Expr(Depth - 1);
+    switch (R.Pick(4)) {
+      case 0: return {"(" + a.T + Gap() + "+" + Gap() + b.T + ")", a.V + b.V};
+      case 1: return {"(" + a.T + Gap() + "-" + Gap() + b.T + ")", a.V - b.V};
+      case 2:
+        if (!InLoop && a.V > -1000 && a.V < 1000 && b.V > -1000 && b.V < 1000)
+          return {"(" + a.T + Gap() + "*" + Gap() + b.T + ")", a.V * b.V};
+        return {"(" + a.T + Gap() + "+" + Gap() + b.T + ")", a.V + b.V};
+      default: {
+        const Int64 m = 1 + R.Pick(7);
+        // Remainders as the Variant operator takes them: the sign of the
+        // dividend.
+        return {"(" + a.T + " " + Mod() + " " + Num(m) + ")", a.V % m};
+      }
+    }
+  }
+  // Keeps the model's numbers where Integers hold them: a value grown past
+  // a million is set back by a plain assignment first.
+  void Bound(Int64& V, const String& Target, std::vector<String>& S) {
+    if (!InLoop && (V > 1000000 || V < -1000000)) {
+      V = 1;
+      S.push_back(Target + Asg() + "1");
+    }
+  }
+
+  // ---- statements; each appends its text(s) to S and steps the model
+  void PrintStmt(std::vector<String>& S) {
+    const E e = Expr();
+    S.push_back("Print(" + e.T + ")");
+    Out.push_back(Num(e.V));
+  }
+  void AssignStmt(std::vector<String>& S) {
+    const int k = R.Pick(3);
+    const E e = Expr();
+    S.push_back("n" + Num(k + 1) + Gap() + Trim(Asg()) + Gap() + e.T);
+    N[k] = e.V;
+  }
+  // A compound assignment or an increment of Target, whose model value is V.
+  void Compound(const String& Target, Int64& V, std::vector<String>& S, bool Increments = true) {
+    Bound(V, Target, S);
+    const E e = Operand();
+    const int form = R.Pick(Increments ? 5 : 3);
+    if (Pas()) {
+      // An index that calls a routine is evaluated once only where the
+      // target is passed by reference (Inc, Dec).
+      const bool once = Target.find("Nk") != String::npos;
+      switch (once && form < 2 ? 2 + form : form) {
+        case 0: S.push_back(Target + " := " + Target + " + " + e.T); V += e.V; return;
+        case 1: S.push_back(Target + " := " + Target + " - " + e.T); V -= e.V; return;
+        case 2: S.push_back("Inc(" + Target + ", " + e.T + ")"); V += e.V; return;
+        case 3: S.push_back("Inc(" + Target + ")"); V += 1; return;
+        default: S.push_back("Dec(" + Target + ")"); V -= 1; return;
+      }
+    }
+    switch (form) {
+      case 0: S.push_back(Target + Gap() + "+=" + Gap() + e.T); V += e.V; return;
+      case 1: S.push_back(Target + Gap() + "-=" + Gap() + e.T); V -= e.V; return;
+      case 2:
+        if (!InLoop && V > -1000 && V < 1000 && e.V > -1000 && e.V < 1000) {
+          S.push_back(Target + Gap() + "*=" + Gap() + e.T);
+          V *= e.V;
+        } else {
+          S.push_back(Target + Gap() + "+=" + Gap() + e.T);
+          V += e.V;
+        }
+        return;
+      case 3: S.push_back(Target + "++"); V += 1; return;
+      default: S.push_back(Target + "--"); V -= 1; return;
+    }
+  }
+  // An index that calls Nk (the model counts the call), or a constant.
+  String Index(int Size, int& K, bool& Calls1) {
+    Calls1 = R.Chance(50);
+    if (!Calls1) {
+      K = R.Pick(Size);
+      return Num(K);
+    }
+    ++Calls;
+    K = int(Calls % Size);
+    return Call("Nk") + " " + Mod() + " " + Num(Size);
+  }
+  void CompoundStmt(std::vector<String>& S) {
+    switch (R.Pick(5)) {
+      case 0: {
+        const int k = R.Pick(3);
+        Compound("n" + Num(k + 1), N[k], S);
+        return;
+      }
+      case 1: {
+        int k;
+        bool calls;
+        const String index = Index(5, k, calls);
+        // The bound's reset of a value names the element the index gives.
+        if (!InLoop && (Arr[k] > 1000000 || Arr[k] < -1000000)) {
+          S.push_back("Arr[" + Num(k) + "]" + Asg() + "1");
+          Arr[k] = 1;
+        }
+        const size_t at = S.size();
+        Compound("Arr[" + index + "]", Arr[k], S);
+        // The same of a declared array's element (mended in an earlier build).
+        if (calls && !Pas() && (S[at].find("++") != String::npos || S[at].find("--") != String::npos))
+          Tags.insert("element-increment");
+        return;
+      }
+      case 2: {
+        int k;
+        bool calls;
+        const String index = Index(3, k, calls);
+        if (!InLoop && (Va[k] > 1000000 || Va[k] < -1000000)) {
+          S.push_back("Va[" + Num(k) + "]" + Asg() + "1");
+          Va[k] = 1;
+        }
+        const size_t at = S.size();
+        Compound("Va[" + index + "]", Va[k], S);
+        // An increment of an element of the array the Variant keeps, its
+        // index calling a routine, read the element one call chose and
+        // wrote the next one's the first time it ran.
+        if (calls && !Pas() && (S[at].find("++") != String::npos || S[at].find("--") != String::npos))
+          Tags.insert("variant-increment");
+        return;
+      }
+      case 3: Compound("C.Tag", Tag, S); return;
+      default: {
+        const int k = R.Pick(int(List.size()));
+        const String t = R.Chance(50) ? "x" : "国";
+        const String target = "L.Strings[" + Num(k) + "]";
+        S.push_back(Pas() ? target + " := " + target + " + " + Str(t) : target + Gap() + "+=" + Gap() + Str(t));
+        List[size_t(k)] += t;
+        return;
+      }
+    }
+  }
+  void SetStmt(std::vector<String>& S) {
+    static const char* const elements[] = {"fsBold", "fsItalic", "fsUnderline", "fsStrikeout"};
+    const int a = R.Pick(4), b = R.Pick(4);
+    if (R.Chance(50)) {
+      S.push_back("F.Style" + Asg() + "[" + elements[a] + ", " + elements[b] + "]");
+      Style = (1u << a) | (1u << b);
+    } else {
+      S.push_back("F.Style" + Asg() + "F.Style + [" + String(elements[a]) + "]");
+      Style |= 1u << a;
+    }
+    const int c = R.Pick(4);
+    S.push_back("Print(" + String(elements[c]) + " in F.Style)");
+    Out.push_back((Style >> c) & 1 ? "True" : "False");
+  }
+  void FormatStmt(std::vector<String>& S) {
+    const E e = Expr(1);
+    const int k = R.Pick(int(List.size()));
+    S.push_back("Print(Format(" + Str("%d/%s") + ", [" + e.T + ", L.Strings[" + Num(k) + "]]))");
+    Out.push_back("'" + Num(e.V) + "/" + List[size_t(k)] + "'");
+  }
+  void TryStmt(std::vector<String>& S) {
+    const String m = R.Chance(50) ? "坏了" : "bad";
+    const bool finally = R.Chance(40);
+    if (finally) {
+      const E e = Operand();
+      const std::vector<String> body = {"Print(" + e.T + ")"}, after = {"Print(" + Str("f") + ")"};
+      Out.push_back(Num(e.V));
+      Out.push_back("'f'");
+      if (Pas()) S.push_back("try " + body[0] + " finally " + after[0] + " end");
+      else if (Bas()) S.push_back("Try\r\n" + body[0] + "\r\nFinally\r\n" + after[0] + "\r\nEnd Try");
+      else S.push_back("try " + Block(body) + " finally " + Block(after));
+      return;
+    }
+    const std::vector<String> body = {"RaiseException(" + Str(m) + ")"}, handler = {"Print(ExceptionMessage)"};
+    Out.push_back("'" + m + "'");
+    if (Pas()) S.push_back("try " + body[0] + " except " + handler[0] + " end");
+    else if (Bas()) S.push_back("Try\r\n" + body[0] + "\r\nCatch\r\n" + handler[0] + "\r\nEnd Try");
+    else S.push_back("try " + Block(body) + " except " + Block(handler));
+  }
+  // Statements that stand in the bodies of the others.
+  void Simple(std::vector<String>& S) {
+    switch (R.Pick(7)) {
+      case 0: case 1: PrintStmt(S); return;
+      case 2: AssignStmt(S); return;
+      case 3: case 4: CompoundStmt(S); return;
+      case 5: SetStmt(S); return;
+      default: FormatStmt(S); return;
+    }
+  }
+  std::vector<String> Body(int Max) {
+    std::vector<String> s;
+    const int n = 1 + R.Pick(Max);
+    for (int i = 0; i < n; ++i) Simple(s);
+    return s;
+  }
+  void IfStmt(std::vector<String>& S) {
+    const E e = Expr(1);
+    const Int64 c = R.Pick(15);
+    const bool ne = R.Chance(30);
+    const bool cond = ne ? e.V != c : e.V > c;
+    const String test = e.T + Gap() + (ne ? Ne() : ">") + Gap() + Num(c);
+    // The model runs only the branch taken: the other's statements are
+    // written with a copy of the state that is then dropped.
+    auto branch = [&](bool Taken) {
+      if (Taken) return Body(2);
+      Generator copy = *this;
+      std::vector<String> b = copy.Body(2);
+      R = copy.R;
+      Tags = copy.Tags;
+      return b;
+    };
+    std::vector<String> thenPart = branch(cond);
+    const bool hasElse = R.Chance(60);
+    std::vector<String> elsePart;
+    if (hasElse) elsePart = branch(!cond);
+    if (Bas()) {
+      String s = "If " + test + " Then" + Block(thenPart);
+      if (hasElse) s += "Else" + Block(elsePart);
+      S.push_back(s + "End If");
+      return;
+    }
+    String s = Pas() ? "if " + test + " then " + Block(thenPart) : "if (" + test + ") " + Block(thenPart);
+    if (hasElse) s += " else " + Block(elsePart);
+    S.push_back(s);
+  }
+  void LoopStmt(std::vector<String>& S) {
+    const int n = 1 + R.Pick(3);
+    // The body runs n times: its text is written once, and the model steps
+    // it n times by writing it again from the same random numbers (inside a
+    // loop no text depends on the model's values: no products, no resets).
+    const Random start = R;
+    const bool wasInLoop = InLoop;
+    InLoop = true;
+    std::vector<String> body;
+    for (int i = 0; i < n; ++i) {
+      R = start;
+      std::vector<String> b = Body(2);
+      if (i == 0) body = std::move(b);
+    }
+    InLoop = wasInLoop;
+    const int kind = R.Pick(3);
+    if (kind == 0) {
+      // for
+      if (Pas()) S.push_back("for i := 1 to " + Num(n) + " do " + Block(body));
+      else if (Bas()) S.push_back("For i = 1 To " + Num(n) + Block(body) + "Next");
+      else S.push_back("for (i = 1; i <= " + Num(n) + "; i++) " + Block(body));
+    } else if (kind == 1) {
+      body.push_back(Pas() ? "i := i + 1" : Bas() ? "i = i + 1" : "i++");
+      S.push_back(Pas() || Bas() ? "i" + Asg() + "0" : "i = 0");
+      if (Pas()) S.push_back("while i < " + Num(n) + " do " + Block(body));
+      else if (Bas()) S.push_back("While i < " + Num(n) + Block(body) + "Wend");
+      else S.push_back("while (i < " + Num(n) + ") " + Block(body));
+    } else {
+      body.push_back(Pas() ? "i := i + 1" : Bas() ? "i = i + 1" : "i++");
+      S.push_back("i" + Asg() + "0");
+      if (Pas()) {
+        String s = "repeat";
+        for (const String& b : body) s += Gap() + b + ";";
+        S.push_back(s + Gap() + "until i >= " + Num(n));
+      } else if (Bas()) {
+        S.push_back("Do" + Block(body) + "Loop Until i >= " + Num(n));
+      } else {
+        S.push_back(OwnEnd + ("do " + Block(body) + " while (i < " + Num(n) + ");"));
+      }
+    }
+  }
+  void CaseStmt(std::vector<String>& S) {
+    const E e = Expr(1);
+    const Int64 sel = ((e.V % 4) + 4) % 4;
+    const String selector = "((" + e.T + " " + Mod() + " 4) + 4) " + Mod() + " 4";
+    const int arm = sel == 0 ? 0 : sel <= 2 ? 1 : 2;
+    const Int64 values[] = {100 + R.Pick(50), 200 + R.Pick(50), 300 + R.Pick(50)};
+    Out.push_back(Num(values[arm]));
+    const String p0 = "Print(" + Num(values[0]) + ")", p1 = "Print(" + Num(values[1]) + ")",
+                 p2 = "Print(" + Num(values[2]) + ")";
+    if (Pas()) S.push_back("case " + selector + " of 0: " + p0 + "; 1, 2: " + p1 + "; else " + p2 + " end");
+    else if (Bas())
+      S.push_back("Select Case " + selector + "\r\nCase 0: " + p0 + "\r\nCase 1, 2:\r\n" + p1 + "\r\nCase Else: " + p2 +
+                  "\r\nEnd Select");
+    else S.push_back("switch (" + selector + ") { case 0: " + p0 + "; case 1, 2: " + p1 + "; default: " + p2 + "; }");
+  }
+  void RoutineCall(std::vector<String>& S) {
+    const E e = Expr(1);
+    S.push_back("Print(Twice(" + e.T + "))");
+    Out.push_back(Num(e.V * 2 + 1));
+  }
+  void Statement(std::vector<String>& S) {
+    switch (R.Pick(12)) {
+      case 0: case 1: case 2: Simple(S); return;
+      case 3: CompoundStmt(S); return;
+      case 4: case 5: IfStmt(S); return;
+      case 6: LoopStmt(S); return;
+      case 7: CaseStmt(S); return;
+      case 8: TryStmt(S); return;
+      case 9: RoutineCall(S); return;
+      default: CompoundStmt(S); return;
+    }
+  }
+
+  // ---- the frame of a program
+  String Declarations() {
+    switch (L) {
+      case Pascal: return "var n1, n2, n3, i: Integer;\r\n    Arr: array[0..4] of Integer;\r\n    Va: Variant;\r\n";
+      case Cpp: return "int n1, n2, n3, i;\r\nint Arr[5];\r\nVariant Va;\r\n";
+      case JS: return "var n1 = 0, n2 = 0, n3 = 0, i = 0;\r\nvar Arr[5];\r\nvar Va;\r\n";
+      default: return "Dim n1, n2, n3, i\r\nDim Arr[5]\r\nDim Va\r\nn1 = 0 : n2 = 0 : n3 = 0\r\n";
+    }
+  }
+  String Routines(const String& Event = String()) {
+    String s;
+    switch (L) {
+      case Pascal: s = "function Twice(p: Integer): Integer;\r\nbegin\r\n  Result := p * 2 + 1;\r\nend;\r\n"; break;
+      case Cpp: s = "int Twice(int p) { return p * 2 + 1; }\r\n"; break;
+      case JS: s = "function Twice(p) { return p * 2 + 1; }\r\n"; break;
+      default: s = "Function Twice(p)\r\n  Return p * 2 + 1\r\nEnd Function\r\n"; break;
+    }
+    if (!Event.empty()) s += Event;
+    return s;
+  }
+  // What every program starts with: the arrays' elements and the list's
+  // strings given their values.
+  std::vector<String> Start() {
+    std::vector<String> s;
+    for (int k = 0; k < 5; ++k) s.push_back("Arr[" + Num(k) + "]" + Asg() + "0");
+    s.push_back("Va" + Asg() + "[10, 20, 30]");
+    for (const char* t : {"a", "b", "c"}) {
+      s.push_back("L.Add(" + Str(t) + ")");
+      List.push_back(t);
+    }
+    s.push_back("C.Tag" + Asg() + "0");
+    s.push_back("F.Style" + Asg() + "[]");
+    return s;
+  }
+  String Frame(const String& Routines, const String& Body) {
+    switch (L) {
+      case Pascal: return Declarations() + Routines + "begin\r\n" + Body + "end.\r\n";
+      case Cpp: return Declarations() + Routines + "{\r\n" + Body + "}\r\n";
+      default: return Declarations() + Routines + Body;
+    }
+  }
+
+  // Statements of every kind with blanks, comments and empty statements.
+  void Forms() {
+    P.Family = "forms";
+    P.Extended = R.Chance(50);
+    std::vector<String> body = Start();
+    const int n = 2 + R.Pick(8);
+    for (int i = 0; i < n; ++i) Statement(body);
+    String text = Frame(Routines(), List2(body));
+    // Blanks and empty statements before the first line and behind the last.
+    if (R.Chance(20) && Wide) {
+      Tags.insert("wide-blank");
+      text = String(WideBlanks[R.Pick(6)]) + text;
+    }
+    if (R.Chance(30)) text += Between();
+    if (R.Chance(20) && Wide) {
+      Tags.insert("wide-blank");
+      text += WideBlanks[R.Pick(6)];
+    }
+    if (R.Chance(10) && !Bas() && (L != JS || Empties)) {
+      if (L == JS) Tags.insert("empty-statement");
+      if (L != Pascal) text += ";";   // behind "end." nothing is read
+    }
+    Text = text;
+  }
+
+  // A report template's script: an event routine and the main block, with
+  // Chinese texts, names and comments; in JScript and RodidOdazav also the
+  // "begin" and "end." a new report carries, left behind the statements.
+  void Template() {
+    P.Family = "template";
+    P.Extended = true;
+    Wide = Wide && R.Chance(80);
+    std::vector<String> start = Start();
+    std::vector<String> event;
+    const int n = 1 + R.Pick(4);
+    for (int i = 0; i < n; ++i) Statement(event);
+    String routine;
+    switch (L) {
+      case Pascal:
+        routine = "procedure Memo1OnBeforePrint(Sender: TObject);\r\nvar 合计: Integer;\r\nbegin\r\n  合计 := 1;\r\n" +
+                  List2(event) + "end;\r\n";
+        break;
+      case Cpp:
+        routine = "void Memo1OnBeforePrint(TObject Sender) {\r\n  int 合计;\r\n  合计 = 1;\r\n" + List2(event) + "}\r\n";
+        break;
+      case JS:
+        routine = "function Memo1OnBeforePrint(Sender) {\r\n  var 合计 = 1;\r\n" + List2(event) + "}\r\n";
+        break;
+      default:
+        routine = "Sub Memo1OnBeforePrint(Sender)\r\n  Dim 合计\r\n  合计 = 1\r\n" + List2(event) + "End Sub\r\n";
+        break;
+    }
+    std::vector<String> body = start;
+    body.push_back("Memo1OnBeforePrint(C)");
+    body.push_back("Print(" + Str("销售单：") + " + IntToStr(n1))");
+    Out.push_back("'销售单：" + Num(N[0]) + "'");
+    String text = Frame(Routines(routine), List2(body));
+    if ((L == JS || L == Basic) && R.Chance(50)) {
+      Tags.insert("default-text-tail");
+      text += "begin\r\n\r\nend.\r\n";
+    }
+    Text = text;
+  }
+
+  // The text a new report carries, alone: "begin", "", "end.".
+  void DefaultText() {
+    P.Family = "default-text";
+    P.Extended = R.Chance(50);
+    Text = R.Chance(50) ? "begin\r\n\r\nend.\r\n" : "begin\r\n\r\nend.";
+    // Refused at its end by a build before, in the two languages that read
+    // it as statements.
+    if (L == JS || L == Basic) Tags.insert("default-text");
+    if (L == Cpp) End = "compile 3:4 ';' expected";   // a declaration of "end" of the type "begin"
+  }
+
+  // Increments and compound assignments of the elements of an array kept
+  // in a Variant, their indexes calling Nk.
+  void IncDec() {
+    P.Family = "variant-array";
+    P.Extended = R.Chance(30);
+    Wide = false;
+    std::vector<String> body = Start();
+    const int n = 1 + R.Pick(4);
+    for (int i = 0; i < n; ++i) {
+      int k;
+      bool calls;
+      const String index = Index(3, k, calls);
+      const size_t at = body.size();
+      Compound("Va[" + index + "]", Va[k], body);
+      if (calls && !Pas() && (body[at].find("++") != String::npos || body[at].find("--") != String::npos))
+        Tags.insert("variant-increment");
+    }
+    body.push_back("Print(Va)");
+    Out.push_back("[" + Num(Va[0]) + "," + Num(Va[1]) + "," + Num(Va[2]) + "]");
+    Text = Frame(Routines(), List2(body));
+  }
+
+  // Text the grammar cannot read, in the middle or at the end; a comment
+  // left open; a first line that is no statement.
+  void Unreadable() {
+    P.Family = "unreadable";
+    P.Extended = R.Chance(50);
+    std::vector<String> body = Start();
+    const int n = 1 + R.Pick(4);
+    for (int i = 0; i < n; ++i) Simple(body);
+    const String head = Declarations() + Routines() + (Pas() ? "begin\r\n" : L == Cpp ? "{\r\n" : "");
+    const String stmts = List2(body);
+    const int kind = R.Pick(L == Basic ? 4 : 3);
+    Out.clear();
+    auto lineOf = [](const String& Before) {
+      Int64 line = 1;
+      for (char c : Before)
+        if (c == '\n') ++line;
+      return line;
+    };
+    String bad, open;
+    if (kind == 0 || kind == 1) {
+      // A line the grammar cannot read, in the middle (kind 0) or last.
+      // (In JScript a line may go on an expression: "* 5" would.)
+      bad = L == JS || R.Chance(50) ? "@ 1" : "* 5";
+      Tags.insert("unreadable");
+    } else if (kind == 2) {
+      open = Pas() ? "{ 未完" : Bas() ? "/\\ 未完" : "/* 未完";
+      Tags.insert("unclosed-comment");
+    }
+    String text;
+    switch (L) {
+      case Pascal: case Cpp: {
+        text = head + stmts;
+        if (text.back() != '\n') text += "\r\n";
+        const Int64 line = lineOf(text);
+        if (!bad.empty()) {
+          text += bad + "\r\n" + (kind == 0 ? String("Print(1);\r\n") : String());
+          End = "compile " + Num(line) + ":1 " + (Pas() ? "';' expected" : "'}' expected");
+          text += Pas() ? "end.\r\n" : "}\r\n";
+        } else {
+          // A comment left open inside the main block hides its end.
+          text += open + "\r\nPrint(1);\r\n" + (Pas() ? "end.\r\n" : "}\r\n");
+          End = String("compile ") + "*" + " " + (Pas() ? "';' expected" : "'}' expected");
+        }
+        break;
+      }
+      default: {
+        text = head + stmts;
+        if (text.back() != '\n') text += "\r\n";
+        const Int64 line = lineOf(text);
+        if (kind == 3) {
+          // RodidOdazav: a first line beginning with #.
+          text = "#" + String(R.Chance(50) ? "Region 报表" : "") + "\r\n" + text;
+          End = "compile 1:1 Statement expected";
+          Tags.insert("first-line");
+        } else if (!bad.empty()) {
+          text += bad + "\r\n" + (kind == 0 ? String("Print(1)\r\n") : String());
+          End = "compile " + Num(line) + ":1 " + (L == JS ? "';' expected" : "Statement expected");
+        } else {
+          text += open + "\r\nPrint(1)\r\n";
+          End = "compile " + Num(line) + ":1 " + (L == JS ? "'*/' expected" : "'/\\' expected");
+        }
+        break;
+      }
+    }
+    Text = text;
+  }
+
+  // A first line naming the language: the host's language is another.
+  void LanguageLine() {
+    P.Family = "language-line";
+    P.Extended = R.Chance(50);
+    const Lang host = Lang(R.Pick(4));
+    std::vector<String> body = Start();
+    const int n = 1 + R.Pick(5);
+    for (int i = 0; i < n; ++i) Statement(body);
+    Text = "#language " + String(LanguageNames[L]) + "\r\n" + Frame(Routines(), List2(body));
+    P.Language = LanguageNames[host];
+  }
+};
+
+inline Program Make(uint32_t Seed) { return Generator(Seed).Make(); }
+
+// Whether a program's output agrees with the model's: the same, or, where
+// the model leaves the place of a compile error open ("compile * ..."),
+// the same apart from the place.
+inline bool Agrees(const String& Output, const String& Expected) {
+  if (Output == Expected) return true;
+  const size_t star = Expected.find("compile * ");
+  if (star == String::npos || Output.compare(0, star + 8, Expected, 0, star + 8) != 0) return false;
+  const size_t space = Output.find(' ', star + 8);
+  return space != String::npos && Output.substr(space + 1) == Expected.substr(star + 10);
+}
+
+}  // namespace grammarforms

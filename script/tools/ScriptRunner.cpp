@@ -1,0 +1,125 @@
+// Compiles and runs script programs and prints what each printed and how it
+// ended, so that two builds of the engine can be compared on the same
+// programs (scripts/script_compare.sh builds it against both).
+//   script_runner run LANGUAGE FILE     one program: the text of FILE
+//   script_runner gen FROM COUNT        the generated programs of the seeds
+//                                       FROM .. FROM+COUNT-1, each as
+//                                       "# seed language family tags",
+//                                       "= model's output", "> output"
+//   script_runner show SEED             the text of one generated program
+//   script_runner il LANGUAGE FILE      the intermediate program of FILE's text
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "GrammarFormsHost.h"
+#include "GrammarFormsPrograms.h"
+#if __has_include("UnitFinalization.h")
+#include "UnitFinalization.h"
+#endif
+#include "Streams.h"
+#include "fs_iilparser.h"
+#include "fs_xml.h"
+
+namespace {
+
+String ArgText(const char16_t* s) {
+  String out;
+  for (; *s; ++s) out += char(*s < 0x80 ? *s : '?');
+  return out;
+}
+
+// One line of output: line ends written as \n, so that a record stays one line.
+String OneLine(const String& s) {
+  String r;
+  for (char c : s) {
+    if (c == '\n') r += "\\n";
+    else if (c == '\r') r += "\\r";
+    else r += c;
+  }
+  return r;
+}
+
+bool ReadFile(const String& Path, String& Text) {
+  std::ifstream in(Path, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "cannot read %s\n", Path.c_str());
+    return false;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  Text = text.str();
+  return true;
+}
+
+int Run(const std::vector<String>& Args) {
+  if (Args.size() == 4 && Args[1] == "run") {
+    String text;
+    if (!ReadFile(Args[3], text)) return 2;
+    grammarforms::Host host(Args[2]);
+    std::printf("%s\n", OneLine(host.Output(text)).c_str());
+    return 0;
+  }
+  if (Args.size() == 4 && Args[1] == "gen") {
+    const long from = std::atol(Args[2].c_str()), count = std::atol(Args[3].c_str());
+    for (long seed = from; seed < from + count; ++seed) {
+      const grammarforms::Program p = grammarforms::Make(uint32_t(seed));
+      grammarforms::Host host(p.Language, p.Extended);
+      const String out = host.Output(p.Text);
+      std::printf("# %ld %s %s %s\n= %s\n> %s\n", seed, p.Language.c_str(), p.Family.c_str(), p.Tags.c_str(),
+                  OneLine(p.Expected).c_str(), OneLine(out).c_str());
+    }
+    return 0;
+  }
+  if (Args.size() == 4 && Args[1] == "il") {
+    String text;
+    if (!ReadFile(Args[3], text)) return 2;
+    TfsScript prog(nullptr);
+    prog.AddRTTI();
+    TfsILParser parser(&prog);
+    parser.LoadGrammar(Args[2]);
+    if (!parser.SourceToIntermediate(text)) {
+      std::printf("error: %s @%s\n", prog.ErrorText.c_str(), prog.ErrorLocation.c_str());
+    } else {
+      TStringStream out;
+      parser.ILScript()->SaveToStream(&out);
+      std::printf("%s\n", out.DataString().c_str());
+    }
+    return 0;
+  }
+  if (Args.size() == 3 && Args[1] == "show") {
+    const grammarforms::Program p = grammarforms::Make(uint32_t(std::atol(Args[2].c_str())));
+    std::printf("%s %s %s%s\n%s\n= %s\n", p.Language.c_str(), p.Family.c_str(), p.Tags.c_str(),
+                p.Extended ? " extended" : "", p.Text.c_str(), OneLine(p.Expected).c_str());
+    return 0;
+  }
+  std::fprintf(stderr, "usage: script_runner run LANGUAGE FILE | gen FROM COUNT | show SEED | il LANGUAGE FILE\n");
+  return 2;
+}
+
+}  // namespace
+
+extern "C" int wmain(int argc, char16_t** argv) {
+  std::vector<String> args;
+  for (int i = 0; i < argc; ++i) args.push_back(ArgText(argv[i]));
+  const int result = Run(args);
+#if __has_include("UnitFinalization.h")
+  // The units' state goes while Wine still runs, as at the program's end.
+  FinalizeUnits();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  return result;
+#else
+  // A build before the units had their finalizations: its test programs
+  // ended without the static destructors, and so does the runner built
+  // against it.
+  std::fflush(stdout);
+  std::fflush(stderr);
+  _exit(result);
+#endif
+}
