@@ -16,10 +16,13 @@ void DrawThemed(HTHEME ATheme, TcxCanvas* C, Integer APart, Integer AState, cons
   dxUxTheme::DrawThemeBackground(ATheme, C->Handle(), APart, AState, R);
 }
 
-// The screen's DC for measuring theme parts without a canvas.
+// A DC of the screen's kind for measuring theme parts without a canvas: a
+// memory DC, made and freed within the program (the screen's own DC is
+// asked of the Wine server, ten requests a time, and the editors measure
+// parts several times a key).
 struct TScreenDC {
-  HDC DC = GetDC(nullptr);
-  ~TScreenDC() { ReleaseDC(nullptr, DC); }
+  HDC DC = CreateCompatibleDC(nullptr);
+  ~TScreenDC() { DeleteDC(DC); }
 };
 
 // The content rectangle of a part inside a 100 x 100 rectangle.

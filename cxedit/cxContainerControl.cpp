@@ -271,7 +271,7 @@ TcxLookAndFeelPainterClass TcxContainer::GetPainter() { return Style()->LookAndF
 
 bool TcxContainer::Focused() {
   if (GetIsDesigning() || ControlState().Contains(csDestroyingHandle) || !HandleAllocated()) return false;
-  HWND focus = GetFocus();
+  HWND focus = FocusedWindow();
   if (!focus) return false;
   if (focus == Handle()) return true;
   return FInnerControl && FInnerControl->HandleAllocated() && focus == FInnerControl->Handle();
@@ -467,9 +467,12 @@ bool TcxContainer::UpdateState(TPoint MousePos, Integer AButton, TShiftState Shi
 bool TcxContainer::UpdateStateFromCursor(bool AIsMouseEvent) {
   if (!HandleAllocated() || IsDestroying() || FUpdatingStateFromCursor) return false;
   FUpdatingStateFromCursor = true;
-  TPoint p;
-  cxGetMousePos(p);
-  HWND under = WindowFromPoint(POINT{p.X, p.Y});
+  TPoint p = CursorPosInMessage();
+  // (A point outside the window's rectangle is over none of its windows:
+  // the window under it is not asked of the Wine server then.)
+  RECT r;
+  HWND under = nullptr;
+  if (GetWindowRect(Handle(), &r) && PtInRect(&r, POINT{p.X, p.Y})) under = WindowFromPoint(POINT{p.X, p.Y});
   if (under && (under == Handle() || IsChild(Handle(), under)))
     p = ScreenToClient(p);
   else

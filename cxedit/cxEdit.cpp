@@ -1064,13 +1064,13 @@ void TcxCustomEdit::RecalcViewInfo(TPoint MousePos, Integer AButton, bool AIsMou
 }
 
 void TcxCustomEdit::RecalcViewInfoAtCursor() {
-  TPoint p = HandleAllocated() ? ScreenToClient(cxGetCursorPos()) : TPoint(-1, -1);
+  TPoint p = HandleAllocated() ? ScreenToClient(CursorPosInMessage()) : TPoint(-1, -1);
   RecalcViewInfo(p, 0, false, cxGetShiftStateFromKeyboard());
 }
 
 bool TcxCustomEdit::UpdateState(TPoint MousePos, Integer AButton, TShiftState Shift, bool AIsMouseEvent) {
   if (!HandleAllocated() || FCreating || ControlState().Contains(csDestroyingHandle) || IsDestroying()) return false;
-  if (GetCapture() != Handle()) FCapturedPressedButton = -1;
+  if (FCapturedPressedButton != -1 && GetCapture() != Handle()) FCapturedPressedButton = -1;
   std::unique_ptr<TcxCustomEditViewInfo> old;
   if (AIsMouseEvent) {
     old.reset(GetEffectiveProperties()->CreateViewInfo());

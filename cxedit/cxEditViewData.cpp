@@ -92,8 +92,9 @@ TcxContainerStateFlags TcxCustomEditViewData::GetContainerState(const TRect& ABo
     hit.Bottom += InplaceEditParams.Bottom;
   }
   bool buttonHeld = Shift.Contains(ssLeft) || Shift.Contains(ssRight) || Shift.Contains(ssMiddle);
-  bool captured = Edit && Edit->HandleAllocated() && GetCapture() == Edit->Handle();
-  if (InRect(hit, P) && (!buttonHeld || captured)) s.Include(csfHotTracked);
+  // (The capture, a request to the Wine server, is asked only where it decides.)
+  if (InRect(hit, P) && (!buttonHeld || (Edit && Edit->HandleAllocated() && GetCapture() == Edit->Handle())))
+    s.Include(csfHotTracked);
   return s;
 }
 

@@ -61,15 +61,14 @@ Integer cxTextUtf16ToChars(const String& AText, Integer AUnits) {
 void cxSaveInnerEditState(TcxCustomInnerTextEdit* AEdit, TcxCustomInnerTextEditPrevState& AState, bool ASaveText) {
   AState.IsPrevTextSaved = ASaveText;
   if (ASaveText) AState.PrevText = AEdit->Text();
-  if (AEdit->HandleAllocated()) {
-    AState.PrevSelStart = AEdit->CharSelStart();
-    AState.PrevSelLength = AEdit->CharSelLength();
-  }
+  if (AEdit->HandleAllocated()) AEdit->CharSelection(AState.PrevSelStart, AState.PrevSelLength);
 }
 
 bool cxInnerEditKeyLeftTextAlone(TcxCustomInnerTextEdit* AEdit, const TcxCustomInnerTextEditPrevState& AState) {
   if (!AEdit->HandleAllocated()) return true;
-  if (AEdit->CharSelStart() != AState.PrevSelStart || AEdit->CharSelLength() != AState.PrevSelLength) return true;
+  Integer start, length;
+  AEdit->CharSelection(start, length);
+  if (start != AState.PrevSelStart || length != AState.PrevSelLength) return true;
   return AState.IsPrevTextSaved && SameText(AState.PrevText, AEdit->Text());
 }
 
@@ -165,11 +164,26 @@ void TcxCustomInnerTextEdit::SetCharSelStart(Integer Value) {
 }
 
 Integer TcxCustomInnerTextEdit::CharSelLength() {
-  if (!HandleAllocated()) return 0;
-  if (FPendingCount > 0) return FSavedSelLength;
-  String t = Text();
-  Integer s = SelStart();
-  return cxTextUtf16ToChars(t, s + SelLength()) - cxTextUtf16ToChars(t, s);
+  Integer start, length;
+  CharSelection(start, length);
+  return length;
+}
+
+void TcxCustomInnerTextEdit::CharSelection(Integer& AStart, Integer& ALength) {
+  AStart = ALength = 0;
+  if (!HandleAllocated()) return;
+  if (FPendingCount > 0) {
+    AStart = FSavedSelStart;
+    ALength = FSavedSelLength;
+    return;
+  }
+  // (Each message sent to the edit window is a call into its procedure, and
+  // a request to the Wine server each while a popup's hooks watch them.)
+  DWORD s = 0, e = 0;
+  SendMessageW(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&e));
+  const String t = Text();
+  AStart = cxTextUtf16ToChars(t, Integer(s));
+  ALength = cxTextUtf16ToChars(t, Integer(e)) - AStart;
 }
 
 void TcxCustomInnerTextEdit::SetCharSelLength(Integer Value) {
@@ -907,8 +921,7 @@ void TcxCustomTextEdit::ApplyFixedListSelection(TcxCustomTextEditViewInfo* AView
     AViewInfo->SelTextColor = clHighlight;
     AViewInfo->SelBackgroundColor = clHighlightText;
   } else if (FInnerEdit) {
-    AViewInfo->SelStart = FInnerEdit->CharSelStart();
-    AViewInfo->SelLength = FInnerEdit->CharSelLength();
+    FInnerEdit->CharSelection(AViewInfo->SelStart, AViewInfo->SelLength);
     AViewInfo->SelTextColor = clHighlightText;
     AViewInfo->SelBackgroundColor = clHighlight;
   }
@@ -974,7 +987,8 @@ void TcxCustomTextEdit::SelectRange(Integer AStart, Integer ALength) {
 String TcxCustomTextEdit::SelText() {
   if (!FInnerEdit || !FInnerEdit->HandleAllocated()) return {};
   String t = Text();
-  Integer start = FInnerEdit->CharSelStart(), length = FInnerEdit->CharSelLength();
+  Integer start, length;
+  FInnerEdit->CharSelection(start, length);
   size_t from = Utf8CharOffset(t, size_t(start));
   size_t to = Utf8CharOffset(t, size_t(start + length));
   return t.substr(from, to - from);
@@ -1014,7 +1028,8 @@ bool TcxCustomTextEdit::CanInsertText(const String& AText, String& ANewText, Int
     if (FInnerEdit) FInnerEdit->SelectAll();
   }
   String text = Text();
-  Integer start = FInnerEdit ? FInnerEdit->CharSelStart() : 0, length = FInnerEdit ? FInnerEdit->CharSelLength() : 0;
+  Integer start = 0, length = 0;
+  if (FInnerEdit) FInnerEdit->CharSelection(start, length);
   String before = text.substr(0, Utf8CharOffset(text, size_t(start)));
   String after = text.substr(Utf8CharOffset(text, size_t(start + length)));
   Integer maxLength = p->MaxLength();
@@ -1394,8 +1409,8 @@ void TcxCustomTextEdit::DoEditKeyPress(char32_t& Key) {
     TTextFlagGuard typing(FUserAction, true);
     String text = Text();
     Integer length = Integer(Utf8Length(text));
-    Integer start = FInnerEdit ? FInnerEdit->CharSelStart() : 0;
-    Integer selLength = FInnerEdit ? FInnerEdit->CharSelLength() : 0;
+    Integer start = 0, selLength = 0;
+    if (FInnerEdit) FInnerEdit->CharSelection(start, selLength);
     if (Key == 8 && incremental) {
       if (mode == timListText && !text.empty() && !FLookupSelection) {
         if (FInnerEdit) {

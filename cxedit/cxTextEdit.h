@@ -370,6 +370,8 @@ class TcxCustomInnerTextEdit : public TCustomEdit, public IcxContainerInnerContr
   void SetCharSelStart(Integer Value);
   Integer CharSelLength();
   void SetCharSelLength(Integer Value);
+  // Both at once, from one reading of the text and of the selection.
+  void CharSelection(Integer& AStart, Integer& ALength);
   // Locks bounds changes (never below 0).
   void LockBounds(bool ALock);
   // Gives the message to the edit window's own procedure.

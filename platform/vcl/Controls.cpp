@@ -157,6 +157,55 @@ void UntieWindow(HWND hwnd) {
 thread_local TWinControl* CreationControl = nullptr;
 TControl* CaptureControl = nullptr;
 
+// The window with this thread's keyboard focus, as the program's own
+// windows were told of it (WM_SETFOCUS, WM_KILLFOCUS): GetFocus is a
+// request to the Wine server, and the editors ask for the focus dozens of
+// times a key. Known only while the focus rests on a window of ours that
+// heard it come and has not heard it go; elsewhere it is asked.
+thread_local HWND KnownFocus = nullptr;
+thread_local bool FocusKnown = false;
+// Window procedures of ours under way on this thread, and how many times
+// one began with none under way (a message handled afresh).
+thread_local int ProcedureDepth = 0;
+thread_local unsigned ProceduresBegun = 0;
+// Keyboard and mouse messages that reached a window procedure of ours on
+// this thread (however deep: a modal loop within a handler reads input).
+thread_local unsigned InputMessagesSeen = 0;
+bool IsInputMessage(UINT msg) {
+  return (msg >= WM_KEYFIRST && msg <= WM_KEYLAST) || (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) ||
+         (msg >= WM_NCMOUSEMOVE && msg <= WM_NCXBUTTONDBLCLK);
+}
+// What the input state read for a message is kept by: the message being
+// handled (a window procedure of ours under way), no input seen since, the
+// message last read from the queue and the clock. The keyboard's state and
+// the pointer's place change only as input is read or the clock moves on.
+struct TInputStamp {
+  unsigned Begun = 0, Inputs = 0;
+  LONG Time = 0;
+  DWORD Pos = 0, Tick = 0;
+  static TInputStamp Now() {
+    return TInputStamp{ProceduresBegun, InputMessagesSeen, GetMessageTime(), GetMessagePos(), GetTickCount()};
+  }
+  bool operator==(const TInputStamp& o) const {
+    return Begun == o.Begun && Inputs == o.Inputs && Time == o.Time && Pos == o.Pos && Tick == o.Tick;
+  }
+};
+void NoteFocusMessage(HWND hwnd, UINT msg) {
+  switch (msg) {
+    case WM_SETFOCUS:
+      KnownFocus = hwnd;
+      FocusKnown = true;
+      break;
+    case WM_KILLFOCUS:
+      FocusKnown = false;
+      break;
+    case WM_DESTROY:
+    case WM_NCDESTROY:
+      if (hwnd == KnownFocus) FocusKnown = false;
+      break;
+  }
+}
+
 // Current drag operation (one at a time).
 }  // namespace
 
@@ -274,6 +323,14 @@ bool EnsureWindowClass(const TCreateParams& p, WNDPROC& defProc) {
 
 // The one window procedure of every control of ours.
 LRESULT CALLBACK TovaniWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  NoteFocusMessage(hwnd, msg);
+  struct TDepth {
+    explicit TDepth(UINT msg) {
+      if (ProcedureDepth++ == 0) ++ProceduresBegun;
+      if (IsInputMessage(msg)) ++InputMessagesSeen;
+    }
+    ~TDepth() { --ProcedureDepth; }
+  } depth(msg);
   TWinControl* control = ControlOfWindow(hwnd);
   if (!control && CreationControl) {
     control = CreationControl;
@@ -389,21 +446,37 @@ TShiftState KeysToShiftState(Word Keys) {
 }
 
 TShiftState KeyDataToShiftState(LPARAM KeyData) {
-  TShiftState s;
-  if (GetKeyState(VK_SHIFT) < 0) s += ssShift;
-  if (GetKeyState(VK_CONTROL) < 0) s += ssCtrl;
+  TShiftState s = KeyboardStateToShiftState() * TShiftState{ssShift, ssCtrl};
   if (KeyData & 0x20000000) s += ssAlt;
   return s;
 }
 
 TShiftState KeyboardStateToShiftState() {
+  // The thread's keyboard state read at once, and inside a window procedure
+  // kept for the message being handled (TInputStamp): each key's state
+  // asked on its own is a request to the Wine server, and editors ask for
+  // the shift state many times a key.
+  thread_local bool known = false;
+  thread_local TInputStamp stamp;
+  thread_local TShiftState kept;
+  const bool keep = ProcedureDepth > 0;
+  const TInputStamp now = keep ? TInputStamp::Now() : TInputStamp();
+  if (keep && known && stamp == now) return kept;
+  known = false;
+  BYTE keys[256];
+  if (!GetKeyboardState(keys)) return TShiftState();
   TShiftState s;
-  if (GetKeyState(VK_SHIFT) < 0) s += ssShift;
-  if (GetKeyState(VK_CONTROL) < 0) s += ssCtrl;
-  if (GetKeyState(VK_MENU) < 0) s += ssAlt;
-  if (GetKeyState(VK_LBUTTON) < 0) s += ssLeft;
-  if (GetKeyState(VK_RBUTTON) < 0) s += ssRight;
-  if (GetKeyState(VK_MBUTTON) < 0) s += ssMiddle;
+  if (keys[VK_SHIFT] & 0x80) s += ssShift;
+  if (keys[VK_CONTROL] & 0x80) s += ssCtrl;
+  if (keys[VK_MENU] & 0x80) s += ssAlt;
+  if (keys[VK_LBUTTON] & 0x80) s += ssLeft;
+  if (keys[VK_RBUTTON] & 0x80) s += ssRight;
+  if (keys[VK_MBUTTON] & 0x80) s += ssMiddle;
+  if (keep) {
+    known = true;
+    stamp = now;
+    kept = s;
+  }
   return s;
 }
 
@@ -2492,7 +2565,27 @@ void TWinControl::SetFocus() {
   }
 }
 
-bool TWinControl::Focused() { return FHandle && GetFocus() == FHandle; }
+bool TWinControl::Focused() { return FHandle && FocusedWindow() == FHandle; }
+
+TPoint CursorPosInMessage() {
+  POINT p;
+  if (ProcedureDepth == 0) return GetCursorPos(&p) ? TPoint(p.x, p.y) : TPoint(-1, -1);
+  thread_local bool known = false;
+  thread_local TInputStamp stamp;
+  thread_local TPoint at;
+  const TInputStamp now = TInputStamp::Now();
+  if (known && stamp == now) return at;
+  known = true;
+  stamp = now;
+  at = GetCursorPos(&p) ? TPoint(p.x, p.y) : TPoint(-1, -1);
+  return at;
+}
+
+HWND FocusedWindow() {
+  if (FocusKnown && IsWindow(KnownFocus)) return KnownFocus;
+  FocusKnown = false;
+  return GetFocus();
+}
 
 Integer TWinControl::TabOrder() const {
   if (!FParent) return -1;

@@ -963,6 +963,16 @@ TCustomForm* ValidParentForm(TControl* Control, bool TopForm = true);
 Int64 OwnWindowSurfaceChanges();
 TControl* GetCaptureControl();
 void SetCaptureControl(TControl* Control);
+// The window with the calling thread's keyboard focus, as GetFocus
+// answers, without asking the Wine server while the focus rests on a
+// window of the program's own.
+HWND FocusedWindow();
+// The pointer's position on the screen ((-1, -1) when it cannot be read),
+// for state that follows the pointer (hot tracking): inside a window
+// procedure asked of the Wine server once for the message being handled
+// (anew when another message was read or the clock moved on), outside one
+// asked each time.
+TPoint CursorPosInMessage();
 void CancelDrag();
 // A drag image list going away is no longer shown by the drag under way.
 void DragImagesDestroyed(TDragImageList* Images);

@@ -148,6 +148,10 @@ void WaitUntilWindowManagerLetGo(uint32_t XWindow, unsigned TimeoutMs);
 // the program has already read is seen too (the grab and the keys come over
 // two connections).
 bool KeysTakenByWindowManager(bool AskDisplay = false);
+// Whether a grab was seen that no look has reported yet, leaving it for
+// KeysTakenByWindowManager to report (a look at the events the display
+// sent, without a request to the Wine server).
+bool KeyGrabSeen();
 bool WindowManagerAnswersQuestions();
 bool WaitForWindowManager(unsigned TimeoutMs);
 // The same without holding the program's thread: BeginWaitForWindowManager

@@ -614,6 +614,16 @@ TKeyGrabWatch* KeyGrabWatch() {
 
 }  // namespace
 
+bool KeyGrabSeen() {
+  TKeyGrabWatch* w = KeyGrabWatch();
+  if (!w) return false;
+  while (xcb_generic_event_t* e = xcb_poll_for_event(w->C)) {
+    w->Taken = w->Taken || TKeyGrabWatch::GrabFocusChange(e);
+    std::free(e);
+  }
+  return w->Taken;
+}
+
 bool KeysTakenByWindowManager(bool AskDisplay) {
   TKeyGrabWatch* w = KeyGrabWatch();
   if (!w) return false;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <unordered_set>
 #include "ActnList.h"
 #include "Dialogs.h"
 #include "DisplayFocus.h"
@@ -1250,16 +1251,39 @@ void TCustomForm::Notification(TComponent* AComponent, TOperation Operation) {
   if (AComponent == FLastActiveControl) FLastActiveControl = nullptr;
 }
 
+namespace {
+// The actions brought up to date in the pass under way: each action's
+// handlers run once a pass, whether its list or a control it serves (or
+// several) asks first. A pass of the application covers every form.
+std::unordered_set<TBasicAction*>* ActionsUpdatedInPass = nullptr;
+}  // namespace
+
 void TCustomForm::UpdateActions() {
+  std::unordered_set<TBasicAction*> own;
+  std::unordered_set<TBasicAction*>* const outer = ActionsUpdatedInPass;
+  std::unordered_set<TBasicAction*>& updated = outer ? *outer : own;
+  struct TPass {
+    std::unordered_set<TBasicAction*>* Outer;
+    ~TPass() { ActionsUpdatedInPass = Outer; }
+  } pass{outer};
+  ActionsUpdatedInPass = &updated;
   for (TComponent* c : std::vector<TComponent*>(ComponentList())) {
-    if (auto* list = dynamic_cast<TCustomActionList*>(c)) list->UpdateActions();
+    auto* list = dynamic_cast<TCustomActionList*>(c);
+    if (!list || list->State() != asNormal) continue;
+    std::vector<TContainedAction*> actions;
+    for (Integer i = 0; i < list->ActionCount(); ++i) actions.push_back(list->Actions(i));
+    for (TContainedAction* a : actions)
+      if (updated.insert(a).second) a->Update();
   }
   // Controls with an action (buttons) and menu items.
   std::vector<TControl*> stack(ControlList().begin(), ControlList().end());
   while (!stack.empty()) {
     TControl* c = stack.back();
     stack.pop_back();
-    if (c->Visible()) c->InitiateAction();
+    if (c->Visible()) {
+      TBasicAction* a = c->Action();
+      if (!a || updated.insert(a).second) c->InitiateAction();
+    }
     if (auto* w = dynamic_cast<TWinControl*>(c)) stack.insert(stack.end(), w->ControlList().begin(), w->ControlList().end());
   }
 }
@@ -1691,7 +1715,9 @@ bool IsButtonDownMsg(UINT Msg) {
 const unsigned WindowManagerAnswerMs = 20000;
 void WaitForWindowManagerBeforeKeys() {
   MSG m;
-  if (WaitingForWindowManager() || !PeekMessageW(&m, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE) ||
+  // (The queue is looked at only after a grab was seen: each look is a
+  // request to the Wine server, and this runs for every message.)
+  if (WaitingForWindowManager() || !KeyGrabSeen() || !PeekMessageW(&m, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE) ||
       !KeysTakenByWindowManager())
     return;
   BeginWaitForWindowManager(WindowManagerAnswerMs);
@@ -1855,7 +1881,14 @@ void TApplication::DeliverMessage(MSG& Msg) {
       HandleException(this);
     }
   }
-  ActionsStale = true;
+  // What the program does for a message can change what the actions'
+  // handlers read (painting changes none of it): also after a rest within
+  // it (a modal form it showed), once it is done.
+  struct TStale {
+    bool Mark;
+    explicit TStale(bool m) : Mark(m) { if (Mark) ActionsStale = true; }
+    ~TStale() { if (Mark) ActionsStale = true; }
+  } stale(Msg.message != WM_PAINT);
   // (Without a window manager, the window clicked into takes the display's
   // keyboard from a window of another program.)
   if (IsButtonDownMsg(Msg.message)) ClickedIntoWindow(Msg.hwnd);
@@ -1913,10 +1946,19 @@ void TApplication::Idle(const MSG&) {
   DoMouseIdle();
   bool done = true;
   try {
-    if (OnIdle) OnIdle(this, done);
+    // (What an idle handler does can change what the actions read.)
+    if (OnIdle) {
+      ActionsStale = true;
+      OnIdle(this, done);
+    }
     for (TApplicationEvents* e : std::vector<TApplicationEvents*>(FEvents))
-      if (e->OnIdle) e->OnIdle(this, done);
-    if (done) DoActionIdle();
+      if (e->OnIdle) {
+        ActionsStale = true;
+        e->OnIdle(this, done);
+      }
+    // The actions are brought up to date when something was handled since
+    // they last were: at rest with nothing new they stand as they were.
+    if (done && ActionsStale) DoActionIdle();
   } catch (...) {
     HandleException(this);
   }
@@ -1930,6 +1972,14 @@ void TApplication::Idle(const MSG&) {
 void TApplication::DoActionIdle() {
   ActionsStale = false;
   if (!Screen) return;
+  // One pass over every form: an action several forms show is brought up
+  // to date once.
+  std::unordered_set<TBasicAction*> updated;
+  std::unordered_set<TBasicAction*>* const outer = std::exchange(ActionsUpdatedInPass, &updated);
+  struct TPass {
+    std::unordered_set<TBasicAction*>* Outer;
+    ~TPass() { ActionsUpdatedInPass = Outer; }
+  } pass{outer};
   for (Integer i = 0; i < Screen->FormCount(); ++i) {
     TCustomForm* f = Screen->Forms(i);
     if (f->HandleAllocated() && IsWindowVisible(f->Handle()) && IsWindowEnabled(f->Handle())) f->UpdateActions();

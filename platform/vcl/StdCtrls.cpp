@@ -506,6 +506,7 @@ void TCustomEdit::CreateParams(TCreateParams& Params) {
 }
 
 void TCustomEdit::InitializeWindow() {
+  FKnownTextWindow = nullptr;   // (a new window)
   FCreating = true;
   SendMessageW(FHandle, EM_LIMITTEXT, WPARAM(FMaxLength), 0);
   if (FPasswordChar) SendMessageW(FHandle, EM_SETPASSWORDCHAR, WPARAM(FPasswordChar < 0x10000 ? FPasswordChar : U'*'), 0);
@@ -516,6 +517,7 @@ void TCustomEdit::InitializeWindow() {
 void TCustomEdit::DestroyWnd() {
   FModified = Modified();
   TWinControl::DestroyWnd();
+  FKnownTextWindow = nullptr;
 }
 
 bool TCustomEdit::CanAutoSize(Integer& NewWidth, Integer& NewHeight) {
@@ -550,17 +552,59 @@ void TCustomEdit::Dispatch(TMessage& Message) {
   TWinControl::Dispatch(Message);
 }
 
+namespace {
+// Messages the edit window's own procedure answers without changing its
+// text: queries, the selection, painting and the pointer.
+bool LeavesEditTextAlone(UINT Msg) {
+  switch (Msg) {
+    case WM_GETTEXT: case WM_GETTEXTLENGTH: case EM_GETSEL: case EM_SETSEL: case EM_GETLINECOUNT:
+    case EM_LINEINDEX: case EM_LINELENGTH: case EM_LINEFROMCHAR: case EM_GETLINE: case EM_POSFROMCHAR:
+    case EM_CHARFROMPOS: case EM_GETMODIFY: case EM_GETLIMITTEXT: case EM_GETRECT: case EM_GETMARGINS:
+    case EM_GETFIRSTVISIBLELINE: case EM_GETPASSWORDCHAR: case EM_SCROLLCARET: case WM_PAINT: case WM_NCPAINT:
+    case WM_ERASEBKGND: case WM_NCHITTEST: case WM_SETCURSOR: case WM_MOUSEMOVE: case WM_NCMOUSEMOVE:
+    case WM_GETDLGCODE: case WM_GETFONT: case WM_WINDOWPOSCHANGING: case WM_WINDOWPOSCHANGED: case WM_MOVE:
+    case WM_SIZE: case WM_NCCALCSIZE: case WM_SETFOCUS: case WM_KILLFOCUS: case WM_KEYUP:
+      return true;
+    default:
+      return false;
+  }
+}
+}  // namespace
+
 void TCustomEdit::DefaultHandler(TMessage& Message) {
+  // What may change the text makes it unknown, before (the procedure's
+  // notices read it anew) and after (a menu it showed may have changed it).
+  const bool changes = !LeavesEditTextAlone(Message.Msg);
+  if (changes) FKnownTextWindow = nullptr;
   if (!FHandle || !TEditWholeChars::Concerns(Message.Msg)) {
     TWinControl::DefaultHandler(Message);
-    return;
+  } else {
+    Message.Result = FWholeChars.Handle(FHandle, Message.Msg, Message.WParam, Message.LParam,
+                                        [this](UINT Msg, WPARAM WParam, LPARAM LParam) {
+                                          TMessage m{Msg, WParam, LParam, 0};
+                                          TWinControl::DefaultHandler(m);
+                                          return m.Result;
+                                        });
   }
-  Message.Result = FWholeChars.Handle(FHandle, Message.Msg, Message.WParam, Message.LParam,
-                                      [this](UINT Msg, WPARAM WParam, LPARAM LParam) {
-                                        TMessage m{Msg, WParam, LParam, 0};
-                                        TWinControl::DefaultHandler(m);
-                                        return m.Result;
-                                      });
+  if (changes) FKnownTextWindow = nullptr;
+}
+
+// The text is read from the window once and kept until a message that can
+// change it reaches the window (each reading is two messages to the edit
+// window, and the editors read the text many times a key).
+String TCustomEdit::GetText() {
+  if (!FHandle) return TWinControl::GetText();
+  if (FKnownTextWindow == FHandle) return FKnownText;
+  String text = TWinControl::GetText();
+  FKnownText = text;
+  FKnownTextWindow = FHandle;
+  return text;
+}
+
+void TCustomEdit::SetTextValue(const String& v) {
+  FKnownTextWindow = nullptr;
+  TWinControl::SetTextValue(v);
+  FKnownTextWindow = nullptr;
 }
 
 void TCustomEdit::Change() {
@@ -950,8 +994,13 @@ void TButton::Dispatch(TMessage& Message) {
       break;
     case CM_FOCUSCHANGED: {
       auto* focused = reinterpret_cast<TWinControl*>(Message.LParam);
+      const bool was = FActive;
       FActive = dynamic_cast<TButton*>(focused) ? focused == this : FDefault;
-      SetButtonStyle(FActive);
+      // Every button of the form hears of each move of the focus: one that
+      // draws itself is drawn again only when its default frame comes or
+      // goes (the focused one is drawn anew by its own focus change).
+      if (FActive != was || !FHandle || (GetWindowLongW(FHandle, GWL_STYLE) & 0x0F) != BS_OWNERDRAW)
+        SetButtonStyle(FActive);
       return;
     }
   }

@@ -128,9 +128,16 @@ class TCustomEdit : public TWinControl {
   virtual void Change();
   void DoEnter() override;
   bool CanAutoSize(Integer& NewWidth, Integer& NewHeight) override;
+  String GetText() override;
+  void SetTextValue(const String& v) override;
 
  private:
   TEditWholeChars FWholeChars;
+  // The window's text as last read, kept while nothing that can change it
+  // has reached the edit window since (FKnownTextWindow: the window it is
+  // the text of; none: not known).
+  String FKnownText;
+  HWND FKnownTextWindow = nullptr;
   Integer FMaxLength = 0;
   bool FReadOnly = false;
   char32_t FPasswordChar = 0;

@@ -944,6 +944,50 @@ TEST(Forms, AKeyMovesTheFocusAsTheKeysBeforeItLeftTheActions) {
   form->Hide();
 }
 
+// The actions' handlers run once each time the program brings the enabled
+// states up to date, however many buttons on however many forms serve an
+// action; and a rest after which nothing but painting was handled leaves
+// them as they were.
+TEST(Forms, EachActionIsBroughtUpToDateOnceAPassAndPaintingChangesNothing) {
+  std::unique_ptr<TForm> forms[2] = {std::unique_ptr<TForm>(new TForm(nullptr)),
+                                     std::unique_ptr<TForm>(new TForm(nullptr))};
+  auto* list = new TActionList(forms[0].get());
+  int listed = 0, shared = 0;
+  auto* inList = new TAction(forms[0].get());
+  inList->SetActionList(list);
+  inList->OnUpdate = [&](TObject*) { ++listed; };
+  inList->OnExecute = [](TObject*) {};
+  // An action of no list of these forms (as a data module's), served on both.
+  std::unique_ptr<TAction> elsewhere(new TAction(nullptr));
+  elsewhere->OnUpdate = [&](TObject*) { ++shared; };
+  elsewhere->OnExecute = [](TObject*) {};
+  for (int f = 0; f < 2; ++f) {
+    forms[f]->SetBounds(60 + 420 * f, 60, 400, 120);
+    for (int i = 0; i < 3; ++i) {
+      auto* b = new TButton(forms[f].get());
+      b->SetBounds(10 + 90 * i, 20, 80, 25);
+      b->SetParent(forms[f].get());
+      b->SetAction(f == 0 && i < 2 ? static_cast<TBasicAction*>(inList) : elsewhere.get());
+    }
+    forms[f]->Show();
+  }
+  PumpMessages();
+  listed = shared = 0;
+  Application->UpdateActions();
+  EXPECT_EQ(listed, 1);
+  EXPECT_EQ(shared, 1);
+  // Painting alone, then a rest (ended by a timer's tick).
+  listed = shared = 0;
+  InvalidateRect(forms[0]->Handle(), nullptr, TRUE);
+  for (MSG m; PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE);) Application->HandleMessage();
+  SetTimer(forms[1]->Handle(), 7, 30, nullptr);
+  Application->HandleMessage();
+  KillTimer(forms[1]->Handle(), 7);
+  EXPECT_EQ(listed, 0);
+  EXPECT_EQ(shared, 0);
+  for (auto& f : forms) f->Hide();
+}
+
 // A window manager takes the key combination it binds (its Alt+F4: the F4
 // never reaches the program) and, slow, asks the dialog to close only after
 // the keys typed next reached the program. Here its grab of the keyboard is

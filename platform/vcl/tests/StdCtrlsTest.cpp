@@ -14,6 +14,7 @@
 #include "StdCtrls.h"
 #include "TestWindows.h"
 #include "Utf8.h"
+#include "VclUtils.h"
 #include "gtest.h"
 
 namespace {
@@ -83,6 +84,71 @@ TEST_F(StdFixture, EditTextTypingChangeAndSelection) {
   EXPECT_EQ(ed->Text(), "订单号A");
   EXPECT_EQ(ed->MaxLength(), 4);
   EXPECT_EQ(SendMessageW(ed->Handle(), EM_GETLIMITTEXT, 0, 0), 4);
+}
+
+// The text an edit answers (kept between readings) follows its window
+// whatever changes it, also when read while the change is told (OnChange).
+TEST_F(StdFixture, AnEditsTextFollowsEveryChangeOfItsWindow) {
+  auto* ed = Add<TEdit>(10, 10, 200, 21);
+  const HWND h = ed->Handle();
+  auto windowText = [&] {
+    char16_t buf[64] = {};
+    GetWindowTextW(ed->Handle(), reinterpret_cast<LPWSTR>(buf), 64);
+    return vcl::FromUtf16(std::u16string(buf));
+  };
+  int changes = 0;
+  ed->OnChange = [&](TObject*) {
+    ++changes;
+    EXPECT_EQ(ed->Text(), windowText());
+  };
+  ed->SetText("甲乙丙");
+  const std::pair<const char*, std::function<void()>> steps[] = {
+      {"a typed character", [&] { SendMessageW(h, EM_SETSEL, 3, 3), SendMessageW(h, WM_CHAR, 'A', 0); }},
+      {"Undo", [&] { SendMessageW(h, EM_UNDO, 0, 0); }},
+      {"Backspace", [&] { SendMessageW(h, EM_SETSEL, 3, 3), SendMessageW(h, WM_CHAR, VK_BACK, 0); }},
+      {"Delete", [&] { SendMessageW(h, EM_SETSEL, 0, 0), SendMessageW(h, WM_KEYDOWN, VK_DELETE, 0); }},
+      {"the selection replaced",
+       [&] { SendMessageW(h, EM_SETSEL, 0, 1), SendMessageW(h, EM_REPLACESEL, TRUE, LPARAM(u"丁")); }},
+      {"another window text", [&] { SetWindowTextW(h, reinterpret_cast<LPCWSTR>(u"戊己")); }},
+      {"Cut", [&] { SendMessageW(h, EM_SETSEL, 0, 1), SendMessageW(h, WM_CUT, 0, 0); }},
+      {"Paste", [&] { SendMessageW(h, EM_SETSEL, 1, 1), SendMessageW(h, WM_PASTE, 0, 0); }},
+      {"the window made again", [&] { ed->SetCharCase(ecUpperCase); }},
+  };
+  for (const auto& [what, change] : steps) {
+    const String before = ed->Text();
+    change();
+    EXPECT_EQ(ed->Text(), windowText()) << what;
+    EXPECT_EQ(ed->Text() != before, String(what) != "the window made again") << what << ": " << before;
+  }
+  EXPECT_GT(changes, 6);
+}
+
+// The focus as the program knows it without asking the Wine server follows
+// the system's: between the program's windows, onto a window that is not
+// the program's and back, and off a window that goes.
+TEST_F(StdFixture, TheFocusIsKnownAsTheSystemHasIt) {
+  auto* a = Add<TEdit>(10, 10, 100, 21);
+  auto* b = Add<TEdit>(10, 40, 100, 21);
+  HWND foreign = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE, 10, 70, 100, 21, Form->Handle(), nullptr,
+                                 nullptr, nullptr);
+  ASSERT_TRUE(foreign);
+  const std::pair<const char*, std::function<void()>> steps[] = {
+      {"onto an edit", [&] { a->SetFocus(); }},
+      {"onto the next", [&] { b->SetFocus(); }},
+      {"onto a window not the program's", [&] { SetFocus(foreign); }},
+      {"back", [&] { SetFocus(a->Handle()); }},
+      {"off an edit that goes", [&] { delete a; }},
+      {"onto the form", [&] { SetFocus(Form->Handle()); }},
+      {"onto nothing", [&] { SetFocus(nullptr); }},
+      {"onto the other", [&] { SetFocus(b->Handle()); }},
+      {"off a window hidden", [&] { b->SetVisible(false); }},
+  };
+  for (const auto& [what, change] : steps) {
+    change();
+    EXPECT_EQ(FocusedWindow(), GetFocus()) << what;
+    EXPECT_EQ(b->Focused(), b->HandleAllocated() && GetFocus() == b->Handle()) << what;
+  }
+  DestroyWindow(foreign);
 }
 
 // A character outside the basic plane (a rare character of a name) comes
