@@ -118,25 +118,11 @@ String ToUnixPath(const String& path) {
 
 namespace {
 
-// Whether the tables of `db` carry rules a tool added (CHECK constraints,
-// computed columns and defaults, indexes over expressions or part of the
-// rows), which the connection computes for the records it reads and
-// writes (a definition that cannot be read is taken for one).
-bool CarriesRules(sqlite3* db) {
-  TSqlStatement st;
-  if (sqlite3_prepare_v2(db,
-                         "SELECT 1 FROM sqlite_master m WHERE m.type = 'table' AND m.sql NOT LIKE 'CREATE VIRTUAL%' "
-                         "AND (m.sql LIKE '%CHECK%' "
-                         "OR EXISTS (SELECT 1 FROM pragma_table_xinfo(m.name) x "
-                         "WHERE x.hidden IN (2, 3) OR trim(x.dflt_value) LIKE '(%') "
-                         "OR EXISTS (SELECT 1 FROM pragma_index_list(m.name) l WHERE l.partial "
-                         "OR EXISTS (SELECT 1 FROM pragma_index_xinfo(l.name) i WHERE i.cid = -2))) LIMIT 1",
-                         -1, &st.S, nullptr) != SQLITE_OK)
-    return true;
-  return sqlite3_step(st.S) != SQLITE_DONE;
-}
-
 }  // namespace
+
+void TADOConnection::AfterStep() {
+  if (FGuard) FGuard->Done();
+}
 
 void TADOConnection::BeforeStep(sqlite3_stmt* st) {
   if (!FGuard) return;
@@ -220,7 +206,9 @@ void TADOConnection::Open() {
   sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
   sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   RegisterJetFunctions(db);
-  if (CarriesRules(db)) FGuard = TRecordGuard::Of(db);
+  // (Also on a file without rules: a tool may add some while the program
+  // runs.)
+  FGuard = TRecordGuard::Of(db);
   FJetSchema = std::make_unique<TJetSchema>();
   FDb = db;
   FOpenFile = file;
@@ -237,9 +225,9 @@ void TADOConnection::Close() {
   FTransLevel = 0;
   FTransactionEnds.clear();   // (the datasets are closed)
   FJetSchema->Release();
+  FGuard.reset();
   sqlite3_close_v2(FDb);
   FDb = nullptr;
-  FGuard.reset();
   if (AfterDisconnect) AfterDisconnect(this);
 }
 
@@ -287,6 +275,11 @@ String SpentCounters(sqlite3* db) {
 }  // namespace
 
 void TADOConnection::RaiseError(const String& sql) const {
+  if (FGuard) {
+    const String stopped = FGuard->Stopped();
+    FGuard->Done();
+    if (!stopped.empty()) throw EADOError(stopped, sql);
+  }
   String msg = FDb ? JetSqliteMessage(sqlite3_errmsg(FDb), sql) : "没有连接数据库";
   int code = FDb ? sqlite3_errcode(FDb) : 0;
   // The message is what the user reads: it never quotes the statement,
@@ -497,6 +490,7 @@ Integer TADOConnection::Execute(const String& commandText, const TParams& params
       }
       if (vacuum) sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
       if (rc != SQLITE_DONE) RaiseError(commandText);
+      AfterStep();
       changed = sqlite3_changes(db);
     }
     if (transaction) CommitTrans();

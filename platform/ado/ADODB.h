@@ -134,6 +134,9 @@ class TADOConnection : public TComponent {
   // whose records would ask more of them than a record may is refused
   // here, before anything of it runs, naming the rule and the record.
   void BeforeStep(sqlite3_stmt* st);
+  // After a statement checked by BeforeStep ran to its end (a write's
+  // processor-time bound is let go).
+  void AfterStep();
   // The program's Jet SQL as SQLite SQL meaning the same, the kinds of
   // the file's columns known (connects when needed); errors quote `shown`.
   String TranslateSQL(const String& jet, const String& shown);

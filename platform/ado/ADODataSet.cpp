@@ -928,6 +928,7 @@ class TCustomADODataSet::WriteSession {
       FConn->RaiseError(text);
     }
     sqlite3_reset(st);
+    FConn->AfterStep();
   }
  private:
   TADOConnection* FConn;
@@ -1365,6 +1366,7 @@ size_t TCustomADODataSet::InsertRecords(TRecordData* const* recs, size_t count, 
   // A refusal names the statement of one row: the rows of the statement
   // differ only in their values.
   if (rc != SQLITE_DONE && rc != SQLITE_ROW) FConnection->RaiseError(sqlite3_sql(plan->S));
+  FConnection->AfterStep();
   const Int64 last = sqlite3_last_insert_rowid(FConnection->Handle());
   for (size_t k = 0; k < rows; ++k) {
     TWritten& w = written.emplace_back();

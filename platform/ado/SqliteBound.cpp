@@ -10,6 +10,8 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include "RecordWords.h"
+#include "SqliteProgram.h"
 
 namespace {
 
@@ -113,6 +115,7 @@ THeapHolders& HeapHolders() {
 // is the process's: it is held only while the bound watches.)
 void TComputationBound::HoldHeap(bool on) {
   if (on == FHeapHeld) return;
+  if (on && FMemory <= 0) return;
   if (on) HeapHolders().Hold(this, sqlite3_memory_used() + FMemory);
   else HeapHolders().Release(this);
   FHeapHeld = on;
@@ -122,11 +125,11 @@ int TComputationBound::Step(void* self) {
   auto* b = static_cast<TComputationBound*>(self);
   if (!b->FWatching) return 0;
   if (b->FBudget->Spent()) b->Stopped = TBoundStop::Time;
-  else if (sqlite3_memory_used() > b->FMemoryBase + b->FMemory) b->Stopped = TBoundStop::Memory;
+  else if (b->FMemory > 0 && sqlite3_memory_used() > b->FMemoryBase + b->FMemory) b->Stopped = TBoundStop::Memory;
   return b->Stopped != TBoundStop::None;
 }
 
-// ---- Reading a rule as SQLite reads it ----
+// ---- Reading the program's own statements ----
 
 namespace {
 
@@ -217,648 +220,27 @@ std::vector<TToken> Tokenize(const String& s) {
 }
 
 bool Same(const String& a, const char* b) { return sqlite3_stricmp(a.c_str(), b) == 0; }
+TValueBound TextBound(double bytes) { return {bytes, bytes < 16 ? std::pow(10.0, bytes) : HUGE_VAL, true}; }
 
-// A rule's expression as SQLite reads it.
-struct TNode {
-  enum Kind {
-    Literal,    // Value holds its bound
-    Column,     // Column: its place in the table
-    Negate,     // unary - + ~
-    Not,
-    Arith,      // + - * / % & | << >>
-    Compare,    // = == != <> < <= > >= IS, IS NOT
-    Logic,      // AND OR
-    Concat,     // ||
-    Match,      // LIKE GLOB MATCH REGEXP: Args pattern first, then text, escape
-    In,         // Args[0] IN (Args[1..])
-    Between,
-    Null,       // ISNULL NOTNULL
-    Case,
-    Cast,       // Name: the type
-    Call,       // Name: the function
-    Unknown,    // what no rule can hold (a subquery, RAISE, a parameter)
-  };
-  Kind K = Unknown;
-  String Name;
-  std::vector<std::unique_ptr<TNode>> Args;
-  TValueBound Value;
-  int ColumnAt = -1;
-  int Wildcards = -1;   // of a pattern that is a literal
-};
-using TNodePtr = std::unique_ptr<TNode>;
-
-TValueBound TextBound(double bytes) {
-  return {bytes, bytes < 4 ? std::pow(10.0, bytes) : HUGE_VAL, true};
-}
-
-// Reads an expression of tokens [at, end) with SQLite's precedences;
-// `column` names a column's place in the table (-1: none).
-struct TParser {
-  const std::vector<TToken>& T;
-  size_t At;
-  std::function<int(const String&)> ColumnOf;
-
-  const TToken& Peek(size_t k = 0) const { return T[std::min(At + k, T.size() - 1)]; }
-  bool IsWord(const char* w, size_t k = 0) const { return Peek(k).K == TToken::Word && Same(Peek(k).V, w); }
-  bool IsOp(const char* o, size_t k = 0) const { return Peek(k).K == TToken::Op && Peek(k).V == o; }
-  TNodePtr Make(TNode::Kind k, String name = String()) {
-    auto n = std::make_unique<TNode>();
-    n->K = k;
-    n->Name = std::move(name);
-    return n;
-  }
-  TNodePtr Binary(TNode::Kind k, String name, TNodePtr a, TNodePtr b) {
-    TNodePtr n = Make(k, std::move(name));
-    n->Args.push_back(std::move(a));
-    n->Args.push_back(std::move(b));
-    return n;
-  }
-
-  TNodePtr Expr() { return Or(); }
-  TNodePtr Or() {
-    TNodePtr a = And();
-    while (IsWord("OR")) {
-      ++At;
-      a = Binary(TNode::Logic, "OR", std::move(a), And());
-    }
-    return a;
-  }
-  TNodePtr And() {
-    TNodePtr a = NotExpr();
-    while (IsWord("AND")) {
-      ++At;
-      a = Binary(TNode::Logic, "AND", std::move(a), NotExpr());
-    }
-    return a;
-  }
-  TNodePtr NotExpr() {
-    if (IsWord("NOT")) {
-      ++At;
-      TNodePtr n = Make(TNode::Not);
-      n->Args.push_back(NotExpr());
-      return n;
-    }
-    return Equality();
-  }
-  TNodePtr Equality() {
-    TNodePtr a = Relational();
-    for (;;) {
-      if (IsOp("=") || IsOp("==") || IsOp("!=") || IsOp("<>")) {
-        ++At;
-        a = Binary(TNode::Compare, "=", std::move(a), Relational());
-      } else if (IsWord("IS")) {
-        ++At;
-        if (IsWord("NOT")) ++At;
-        if (IsWord("DISTINCT") && IsWord("FROM", 1)) At += 2;
-        a = Binary(TNode::Compare, "IS", std::move(a), Relational());
-      } else if (IsWord("ISNULL") || IsWord("NOTNULL") || (IsWord("NOT") && IsWord("NULL", 1))) {
-        At += IsWord("NOT") ? 2 : 1;
-        TNodePtr n = Make(TNode::Null);
-        n->Args.push_back(std::move(a));
-        a = std::move(n);
-      } else {
-        const size_t not_ = IsWord("NOT") ? 1 : 0;
-        if (IsWord("LIKE", not_) || IsWord("GLOB", not_) || IsWord("MATCH", not_) || IsWord("REGEXP", not_)) {
-          const String op = Peek(not_).V;
-          At += not_ + 1;
-          TNodePtr n = Make(TNode::Match, op);
-          TNodePtr pattern = Relational();
-          n->Args.push_back(std::move(pattern));
-          n->Args.push_back(std::move(a));
-          if (IsWord("ESCAPE")) {
-            ++At;
-            n->Args.push_back(Relational());
-          }
-          a = std::move(n);
-        } else if (IsWord("BETWEEN", not_)) {
-          At += not_ + 1;
-          TNodePtr n = Make(TNode::Between);
-          n->Args.push_back(std::move(a));
-          n->Args.push_back(Relational());
-          if (IsWord("AND")) ++At;
-          n->Args.push_back(Relational());
-          a = std::move(n);
-        } else if (IsWord("IN", not_)) {
-          At += not_ + 1;
-          TNodePtr n = Make(TNode::In);
-          n->Args.push_back(std::move(a));
-          if (IsOp("(")) {
-            ++At;
-            if (IsWord("SELECT") || IsWord("WITH") || IsWord("VALUES")) return Unknown();
-            while (!IsOp(")") && Peek().K != TToken::End) {
-              n->Args.push_back(Expr());
-              if (IsOp(",")) ++At;
-              else break;
-            }
-            if (IsOp(")")) ++At;
-          } else {
-            return Unknown();   // a table's rows
-          }
-          a = std::move(n);
-        } else {
-          break;
-        }
-      }
-    }
-    return a;
-  }
-  TNodePtr Relational() {
-    TNodePtr a = Bits();
-    while (IsOp("<") || IsOp("<=") || IsOp(">") || IsOp(">=")) {
-      ++At;
-      a = Binary(TNode::Compare, "<", std::move(a), Bits());
-    }
-    return a;
-  }
-  TNodePtr Bits() {
-    TNodePtr a = Additive();
-    while (IsOp("&") || IsOp("|") || IsOp("<<") || IsOp(">>")) {
-      const String op = Peek().V;
-      ++At;
-      a = Binary(TNode::Arith, op, std::move(a), Additive());
-    }
-    return a;
-  }
-  TNodePtr Additive() {
-    TNodePtr a = Multiplicative();
-    while (IsOp("+") || IsOp("-")) {
-      const String op = Peek().V;
-      ++At;
-      a = Binary(TNode::Arith, op, std::move(a), Multiplicative());
-    }
-    return a;
-  }
-  TNodePtr Multiplicative() {
-    TNodePtr a = Concatenation();
-    while (IsOp("*") || IsOp("/") || IsOp("%")) {
-      const String op = Peek().V;
-      ++At;
-      a = Binary(TNode::Arith, op, std::move(a), Concatenation());
-    }
-    return a;
-  }
-  TNodePtr Concatenation() {
-    TNodePtr a = Unary();
-    while (IsOp("||") || IsOp("->") || IsOp("->>")) {
-      const String op = Peek().V;
-      ++At;
-      if (op == "||") {
-        a = Binary(TNode::Concat, op, std::move(a), Unary());
-      } else {
-        TNodePtr n = Make(TNode::Call, op);
-        n->Args.push_back(std::move(a));
-        n->Args.push_back(Unary());
-        a = std::move(n);
-      }
-    }
-    return a;
-  }
-  TNodePtr Unary() {
-    if (IsOp("-") || IsOp("+") || IsOp("~")) {
-      ++At;
-      TNodePtr n = Make(TNode::Negate);
-      n->Args.push_back(Unary());
-      return n;
-    }
-    TNodePtr a = Primary();
-    while (IsWord("COLLATE")) At += 2;
-    return a;
-  }
-  TNodePtr Unknown() {
-    // (Skipped to the end of the bracket it stands in.)
-    int depth = 0;
-    while (Peek().K != TToken::End) {
-      if (IsOp("(")) ++depth;
-      else if (IsOp(")") && --depth < 0) break;
-      ++At;
-    }
-    return Make(TNode::Unknown);
-  }
-  TNodePtr Literal(TValueBound v) {
-    TNodePtr n = Make(TNode::Literal);
-    n->Value = v;
-    return n;
-  }
-  TNodePtr Primary() {
-    const TToken& t = Peek();
-    switch (t.K) {
-      case TToken::Str: {
-        ++At;
-        TNodePtr n = Literal(TextBound(double(t.V.size())));
-        n->Name = t.V;
-        return n;
-      }
-      case TToken::Blob: ++At; return Literal({double(t.V.size() / 2), HUGE_VAL, true});
-      case TToken::Num: {
-        ++At;
-        const double v = std::strtod(t.V.c_str(), nullptr);
-        return Literal({24, std::fabs(v), false});
-      }
-      case TToken::Param: ++At; return Make(TNode::Unknown);
-      case TToken::Op:
-        if (t.V == "(") {
-          ++At;
-          if (IsWord("SELECT") || IsWord("WITH") || IsWord("VALUES")) return Unknown();
-          TNodePtr a = Expr();
-          // (A row value: its parts are computed each.)
-          while (IsOp(",")) {
-            ++At;
-            a = Binary(TNode::Logic, ",", std::move(a), Expr());
-          }
-          if (IsOp(")")) ++At;
-          return a;
-        }
-        return Unknown();
-      case TToken::End: return Make(TNode::Unknown);
-      default: break;
-    }
-    // A word or a name: a keyword, a call, or a column.
-    if (t.K == TToken::Word) {
-      if (Same(t.V, "NULL")) {
-        ++At;
-        return Literal({0, 0, false});
-      }
-      if (Same(t.V, "TRUE") || Same(t.V, "FALSE")) {
-        ++At;
-        return Literal({24, 1, false});
-      }
-      if (Same(t.V, "CURRENT_TIME") || Same(t.V, "CURRENT_DATE") || Same(t.V, "CURRENT_TIMESTAMP")) {
-        ++At;
-        return Literal(TextBound(19));
-      }
-      if (Same(t.V, "CASE")) return CaseExpr();
-      if (Same(t.V, "CAST") && IsOp("(", 1)) {
-        At += 2;
-        TNodePtr n = Make(TNode::Cast);
-        n->Args.push_back(Expr());
-        if (IsWord("AS")) ++At;
-        String type;
-        while (!IsOp(")") && Peek().K != TToken::End) type += Peek(0).V + " ", ++At;
-        if (IsOp(")")) ++At;
-        n->Name = type;
-        return n;
-      }
-      if (Same(t.V, "EXISTS") || Same(t.V, "SELECT") || Same(t.V, "RAISE")) return Unknown();
-      if (Same(t.V, "NOT") || Same(t.V, "AND") || Same(t.V, "OR")) return Make(TNode::Unknown);
-    }
-    if (IsOp("(", 1)) {
-      // A function call.
-      TNodePtr n = Make(TNode::Call, t.V);
-      At += 2;
-      if (IsWord("DISTINCT")) ++At;
-      if (IsOp("*")) ++At;
-      while (!IsOp(")") && Peek().K != TToken::End) {
-        n->Args.push_back(Expr());
-        if (IsOp(",")) ++At;
-        else break;
-      }
-      if (IsOp(")")) ++At;
-      if (IsWord("FILTER") || IsWord("OVER")) return Unknown();
-      return n;
-    }
-    // A column, maybe named with its table ("t.c").
-    ++At;
-    String name = t.V;
-    while (IsOp(".") && (Peek(1).K == TToken::Word || Peek(1).K == TToken::Name)) {
-      name = Peek(1).V;
-      At += 2;
-    }
-    TNodePtr n = Make(TNode::Column, name);
-    n->ColumnAt = ColumnOf ? ColumnOf(name) : -1;
-    // A word no column has stands for a text (SQLite takes a string in
-    // double quotes so).
-    if (n->ColumnAt < 0) return Literal(TextBound(double(name.size())));
-    return n;
-  }
-  TNodePtr CaseExpr() {
-    ++At;
-    TNodePtr n = Make(TNode::Case);
-    if (!IsWord("WHEN")) n->Args.push_back(Expr());
-    while (IsWord("WHEN") || IsWord("THEN") || IsWord("ELSE")) {
-      ++At;
-      n->Args.push_back(Expr());
-    }
-    if (IsWord("END")) ++At;
-    return n;
-  }
-};
-
-// The wildcards of a LIKE or GLOB pattern that is a literal: each is a
-// place where the matching tries the rest of the pattern along the text.
-int WildcardsOf(const String& pattern) {
-  int n = 0;
-  for (char c : pattern) n += c == '%' || c == '_' || c == '*' || c == '?' || c == '[';
-  return n;
-}
-
-void MarkPatterns(TNode& n) {
-  if (n.K == TNode::Match && !n.Args.empty() && n.Args[0]->K == TNode::Literal)
-    n.Wildcards = WildcardsOf(n.Args[0]->Name);
-  if (n.K == TNode::Call && (Same(n.Name, "like") || Same(n.Name, "glob")) && !n.Args.empty() &&
-      n.Args[0]->K == TNode::Literal)
-    n.Wildcards = WildcardsOf(n.Args[0]->Name);
-  for (auto& a : n.Args) MarkPatterns(*a);
+String Quoted(const String& name) {
+  String q = "\"";
+  for (char c : name) q += c == '"' ? String("\"\"") : String(1, c);
+  return q + "\"";
 }
 
 }  // namespace
 
-// ---- What computing a rule costs ----
-
-// A rule of a table: a generated column, a CHECK, a computed default, or
-// what an index computes (its expressions and its WHERE).
-struct TTableRules::TRule {
-  String What;
-  std::vector<TNodePtr> Parts;
-  int Column = -1;        // of a generated column
-  bool Virtual = false;   // a generated column computed whenever read
-};
+// ---- A table's rules, as SQLite compiles them ----
 
 TTableRules::~TTableRules() = default;
 
-namespace {
-
-// Nanoseconds of a slow machine: what an operator costs beside its values,
-// and what each byte of a value costs the kinds of work SQLite does on it.
-constexpr double NodeWork = 16;
-constexpr double CompareByte = 2;    // comparing, copying, searching for a byte
-constexpr double NumberByte = 48;    // reading a number out of a text
-constexpr double ScanByte = 8;       // a function that passes over its text once
-constexpr double RewriteByte = 64;   // one that reads and writes each character (upper, hex, quote, replace)
-constexpr double CountByte = 24;     // counting characters
-constexpr double ColumnByte = 16;    // reading a value out of a record
-
-struct TEval {
-  TValueBound V;
-  double Work = 0;
-};
-
-double NumberWork(const TValueBound& v) { return v.Text ? NumberByte * v.Bytes : 0; }
-TValueBound NumberOf(const TValueBound& v, double magnitude) { return {24, magnitude, false}; }
-
-}  // namespace
-
-// What a record's rules compute, from the bounds of its stored values.
-struct TCostEnv {
-  const TTableRules& R;
-  const std::vector<TValueBound>& Record;
-  bool ComputeStored;   // a stored generated column is computed (a write), not read
-  bool Registers;       // a generated column is computed once, and read from where it was put
-  double Peak = 0;
-  std::vector<int> State;   // of each column: 0 not yet, 1 being computed, 2 computed
-  std::vector<TEval> Computed;
-
-  TCostEnv(const TTableRules& r, const std::vector<TValueBound>& record, bool computeStored, bool registers)
-      : R(r), Record(record), ComputeStored(computeStored), Registers(registers),
-        State(r.FColumns.size(), 0), Computed(r.FColumns.size()) {}
-
-  double Cap(double bytes) const { return std::min(bytes, R.FLongest); }
-  TEval Out(TValueBound v, double work) {
-    v.Bytes = Cap(v.Bytes);
-    Peak = std::max(Peak, v.Bytes);
-    return {v, work};
-  }
-
-  TEval Column(int at) {
-    const TTableRules::TRule* rule = R.FColumnRule[size_t(at)];
-    const int stored = R.FStoredAt[size_t(at)];
-    if (!rule || (stored >= 0 && !ComputeStored)) {
-      // (Read out of the record at each mention, a long value copied out
-      // of its pages each time; a write has the record's values at hand.)
-      const TValueBound v = stored >= 0 && size_t(stored) < Record.size() ? Record[size_t(stored)] : TValueBound{};
-      return {v, NodeWork + (Registers ? 0 : ColumnByte * v.Bytes)};
-    }
-    if (State[size_t(at)] == 1) return {TextBound(R.FLongest), HUGE_VAL};   // (SQLite refuses such a loop)
-    if (State[size_t(at)] == 2) return {Computed[size_t(at)].V, Registers ? NodeWork : Computed[size_t(at)].Work};
-    State[size_t(at)] = 1;
-    TEval e = rule->Parts.empty() ? TEval{} : Eval(*rule->Parts[0]);
-    State[size_t(at)] = 2;
-    Computed[size_t(at)] = e;
-    return {e.V, Registers ? NodeWork : e.Work};
-  }
-  // The work of a generated column's computation, once.
-  double ColumnWork(int at) {
-    Column(at);
-    return Computed[size_t(at)].Work;
-  }
-
-  TEval Eval(const TNode& n) {
-    std::vector<TEval> a;
-    double work = NodeWork;
-    if (n.K != TNode::Column && n.K != TNode::Literal) {
-      a.reserve(n.Args.size());
-      for (const auto& arg : n.Args) {
-        a.push_back(Eval(*arg));
-        work += a.back().Work;
-      }
-    }
-    auto arg = [&](size_t i) { return i < a.size() ? a[i].V : TValueBound{}; };
-    double bytes = 0;
-    for (const TEval& e : a) bytes += e.V.Bytes;
-    switch (n.K) {
-      case TNode::Literal: return Out(n.Value, NodeWork);
-      case TNode::Column: return Column(n.ColumnAt);
-      case TNode::Negate: return Out(NumberOf(arg(0), arg(0).Magnitude), work + NumberWork(arg(0)));
-      case TNode::Not:
-      case TNode::Null: return Out({24, 1, false}, work);
-      case TNode::Logic: return Out({24, 1, false}, work);
-      case TNode::Arith: {
-        const TValueBound x = arg(0), y = arg(1);
-        double m = HUGE_VAL;
-        if (n.Name == "+" || n.Name == "-") m = x.Magnitude + y.Magnitude;
-        else if (n.Name == "*") m = x.Magnitude * y.Magnitude;
-        else if (n.Name == "/" || n.Name == "%") m = x.Magnitude;
-        else m = 9.3e18;
-        return Out(NumberOf(x, m), work + NumberWork(x) + NumberWork(y));
-      }
-      case TNode::Compare: {
-        // (A text compared with a number may be read as one first.)
-        const TValueBound x = arg(0), y = arg(1);
-        const double convert = x.Text != y.Text ? NumberWork(x) + NumberWork(y) : 0;
-        return Out({24, 1, false}, work + CompareByte * (x.Bytes + y.Bytes) + convert);
-      }
-      case TNode::Between: {
-        const double convert = NumberWork(arg(0)) + NumberWork(arg(1)) + NumberWork(arg(2));
-        return Out({24, 1, false}, work + CompareByte * (2 * arg(0).Bytes + arg(1).Bytes + arg(2).Bytes) + convert);
-      }
-      case TNode::In: {
-        double compare = 0;
-        for (size_t i = 1; i < a.size(); ++i)
-          compare += CompareByte * (arg(0).Bytes + arg(i).Bytes) + NumberWork(arg(0)) + NumberWork(arg(i));
-        return Out({24, 1, false}, work + compare);
-      }
-      case TNode::Concat: return Out(TextBound(arg(0).Bytes + arg(1).Bytes), work + CompareByte * (arg(0).Bytes + arg(1).Bytes) * 2);
-      case TNode::Match: return Out({24, 1, false}, work + PatternWork(n, arg(0), arg(1)));
-      case TNode::Case: {
-        double out = 0;
-        // (The results: every THEN and the ELSE; the operand and the WHENs
-        // are compared.)
-        const bool operand = n.Args.size() % 2 == 1 && !n.Args.empty();
-        for (size_t i = 0; i < a.size(); ++i) {
-          out = std::max(out, a[i].V.Bytes);
-          if (operand && i > 0 && i % 2 == 1) work += CompareByte * (arg(0).Bytes + a[i].V.Bytes);
-        }
-        TValueBound v = TextBound(out);
-        for (const TEval& e : a) v.Magnitude = std::max(v.Magnitude, e.V.Magnitude);
-        return Out(v, work);
-      }
-      case TNode::Cast: {
-        const TValueBound x = arg(0);
-        String type = n.Name;
-        for (char& c : type) c = char(std::toupper(static_cast<unsigned char>(c)));
-        if (type.find("INT") != String::npos || type.find("REAL") != String::npos || type.find("FLOA") != String::npos ||
-            type.find("DOUB") != String::npos || type.find("NUM") != String::npos || type.find("DEC") != String::npos)
-          return Out(NumberOf(x, x.Magnitude), work + NumberWork(x));
-        return Out({std::max(x.Bytes, 24.0), x.Magnitude, true}, work + CompareByte * x.Bytes);
-      }
-      case TNode::Call: return Call(n, a, work, bytes);
-      case TNode::Unknown:
-      default: return Out(TextBound(R.FLongest), HUGE_VAL);
-    }
-  }
-
-  // What LIKE or GLOB costs: each wildcard of the pattern tries the rest of
-  // it along the text (a pattern that is no literal: at most one a byte).
-  double PatternWork(const TNode& n, const TValueBound& pattern, const TValueBound& text) const {
-    const double tries = n.Wildcards >= 0 ? n.Wildcards + 1.0 : pattern.Bytes + 1;
-    return CompareByte * tries * (text.Bytes + 1) + ScanByte * pattern.Bytes;
-  }
-
-  TEval Call(const TNode& n, const std::vector<TEval>& a, double work, double bytes) {
-    auto arg = [&](size_t i) { return i < a.size() ? a[i].V : TValueBound{}; };
-    const String& f = n.Name;
-    auto is = [&](std::initializer_list<const char*> names) {
-      for (const char* name : names)
-        if (Same(f, name)) return true;
-      return false;
-    };
-    double numbers = 0;
-    for (const TEval& e : a) numbers += NumberWork(e.V);
-    double largest = 0;
-    for (const TEval& e : a) largest = std::max(largest, e.V.Bytes);
-    if (is({"length", "octet_length"})) return Out({24, arg(0).Bytes, false}, work + CountByte * arg(0).Bytes);
-    if (is({"abs", "sign", "round", "ceil", "ceiling", "floor", "trunc", "sqrt", "exp", "ln", "log", "log2", "log10",
-            "pow", "power", "mod", "pi", "acos", "asin", "atan", "atan2", "cos", "sin", "tan", "acosh", "asinh",
-            "atanh", "cosh", "sinh", "tanh", "degrees", "radians", "random", "unicode", "typeof", "instr_count"}))
-      return Out(NumberOf(arg(0), is({"abs", "sign", "round", "ceil", "ceiling", "floor", "trunc"}) ? arg(0).Magnitude : HUGE_VAL),
-                 work + numbers + (is({"unicode", "typeof"}) ? 0 : 0));
-    if (is({"upper", "lower"})) return Out(TextBound(arg(0).Bytes), work + RewriteByte * arg(0).Bytes);
-    if (is({"hex"})) return Out(TextBound(2 * arg(0).Bytes), work + RewriteByte * arg(0).Bytes);
-    if (is({"quote"})) return Out(TextBound(2 * arg(0).Bytes + 3), work + RewriteByte * arg(0).Bytes);
-    if (is({"soundex"})) return Out(TextBound(4), work + ScanByte * arg(0).Bytes);
-    if (is({"substr", "substring"})) return Out(TextBound(arg(0).Bytes), work + ScanByte * arg(0).Bytes + numbers);
-    if (is({"trim", "ltrim", "rtrim"})) {
-      // (With a set of characters, each step from an end looks through it.)
-      const double set = a.size() > 1 ? arg(1).Bytes : 0;
-      return Out(TextBound(arg(0).Bytes), work + ScanByte * arg(0).Bytes + CompareByte * (arg(0).Bytes + 1) * set);
-    }
-    if (is({"instr"}))
-      return Out({24, arg(0).Bytes, false},
-                 work + ScanByte * (arg(0).Bytes + arg(1).Bytes) +
-                     CompareByte * arg(0).Bytes * std::min(arg(1).Bytes, arg(0).Bytes));
-    if (is({"replace"})) {
-      const double text = arg(0).Bytes, from = arg(1).Bytes, to = arg(2).Bytes;
-      const double out = from == 0 ? text : text + std::floor(text / from) * to;
-      return Out(TextBound(out), work + CompareByte * text * std::min(from, text) + RewriteByte * Cap(out));
-    }
-    if (is({"char"})) return Out(TextBound(4.0 * a.size()), work + numbers);
-    if (is({"zeroblob", "randomblob"})) {
-      const double out = Cap(arg(0).Magnitude);
-      return Out({out, HUGE_VAL, true}, work + numbers + ScanByte * out);
-    }
-    if (is({"printf", "format"})) {
-      // The format's own text, each value's, and the widths and
-      // precisions written in the format or taken from a value.
-      double out = bytes, repeats = 0;
-      if (!n.Args.empty() && n.Args[0]->K == TNode::Literal) {
-        const String& format = n.Args[0]->Name;
-        for (size_t i = 0; i < format.size(); ++i)
-          if (std::isdigit(static_cast<unsigned char>(format[i]))) {
-            size_t e = i;
-            while (e < format.size() && std::isdigit(static_cast<unsigned char>(format[e]))) ++e;
-            out += std::min(std::strtod(format.substr(i, e - i).c_str(), nullptr), 1e18);
-            i = e;
-          }
-      } else if (!a.empty()) {
-        out = HUGE_VAL;
-      }
-      for (size_t i = 1; i < a.size(); ++i) repeats += std::min(a[i].V.Magnitude, 2147483647.0);
-      out += repeats;
-      // (A character repeated goes on, one at a time, past the longest
-      // text, before the text is refused.)
-      return Out(TextBound(out), work + numbers + ScanByte * (Cap(out) + std::min(repeats, 4294967296.0)));
-    }
-    if (is({"like", "glob"})) return Out({24, 1, false}, work + PatternWork(n, arg(0), arg(1)));
-    if (is({"coalesce", "ifnull", "iif", "nullif", "likely", "unlikely", "likelihood", "min", "max"})) {
-      TValueBound v = TextBound(largest);
-      for (const TEval& e : a) v.Magnitude = std::max(v.Magnitude, e.V.Magnitude);
-      v.Text = std::any_of(a.begin(), a.end(), [](const TEval& e) { return e.V.Text; });
-      return Out(v, work + CompareByte * bytes);
-    }
-    if (is({"json_patch"}))
-      return Out(TextBound(6 * bytes + 16), work + ScanByte * bytes + CompareByte * arg(0).Bytes * arg(1).Bytes / 4);
-    if (f.size() >= 4 && sqlite3_strnicmp(f.c_str(), "json", 4) == 0)
-      return Out(TextBound(6 * bytes + 16), work + 2 * ScanByte * bytes);
-    if (is({"->", "->>"})) return Out(TextBound(6 * bytes + 16), work + 2 * ScanByte * bytes);
-    if (is({"date", "time", "datetime", "julianday", "strftime", "unixepoch", "timediff"}))
-      return Out(TextBound(64 + 32 * bytes), work + RewriteByte * bytes);
-    if (is({"sqlite_version", "sqlite_source_id", "changes", "total_changes", "last_insert_rowid",
-            "sqlite_compileoption_used", "sqlite_compileoption_get", "sqlite_offset", "subtype"}))
-      return Out(TextBound(128), work + ScanByte * bytes);
-    // A function of SQLite's not listed, or one registered on the
-    // connection: taken to pass over each value and give at most all of
-    // them together, doubled.
-    return Out(TextBound(2 * bytes + 32), work + RewriteByte * bytes + numbers);
-  }
-};
-
-// ---- A table's rules ----
-
-namespace {
-
-// Splits the bracketed list opening at `open` at its own commas: the
-// tokens of each item, [begin, end).
-std::vector<std::pair<size_t, size_t>> Items(const std::vector<TToken>& t, size_t open) {
-  std::vector<std::pair<size_t, size_t>> out;
-  int depth = 0;
-  size_t start = open + 1;
-  for (size_t i = open; i < t.size(); ++i) {
-    if (t[i].K != TToken::Op) continue;
-    if (t[i].V == "(") {
-      ++depth;
-    } else if (t[i].V == ")") {
-      if (--depth == 0) {
-        out.push_back({start, i});
-        return out;
-      }
-    } else if (t[i].V == "," && depth == 1) {
-      out.push_back({start, i});
-      start = i + 1;
-    }
-  }
-  return out;
-}
-
-// The place of the bracket that closes the one opening at `open`.
-size_t Closing(const std::vector<TToken>& t, size_t open) {
-  int depth = 0;
-  for (size_t i = open; i < t.size(); ++i) {
-    if (t[i].K != TToken::Op) continue;
-    if (t[i].V == "(") ++depth;
-    else if (t[i].V == ")" && --depth == 0) return i;
-  }
-  return t.size() - 1;
-}
-
-}  // namespace
-
 std::shared_ptr<const TTableRules> TTableRules::Of(sqlite3* db, const String& table, double longest) {
+  using sqliteprogram::TProgram;
   std::shared_ptr<TTableRules> r(new TTableRules());
   r->Table = table;
   r->FLongest = longest;
   r->Key = "rowid";
-  // The columns: name, hidden (2 virtual, 3 stored generated), the
-  // default, whether the row's number.
-  std::vector<String> defaults;
+  std::vector<String> generated;   // stored columns SQLite computes (no value is given them)
   {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT name, hidden, dflt_value, pk, type FROM pragma_table_xinfo(?1) ORDER BY cid", -1,
@@ -874,13 +256,13 @@ std::shared_ptr<const TTableRules> TTableRules::Of(sqlite3* db, const String& ta
       };
       const int hidden = sqlite3_column_int(st, 1);
       if (hidden == 1) continue;
-      r->FColumns.push_back(text(0));
-      r->FStoredAt.push_back(hidden == 2 ? -1 : int(r->Stored.size()));
-      if (hidden != 2) {
+      if (hidden == 2) {
+        r->FComputed.push_back(text(0));
+      } else {
         r->Stored.push_back(text(0));
         r->DefaultBytes.push_back(double(sqlite3_column_bytes(st, 2)));
+        if (hidden == 3) generated.push_back(text(0));
       }
-      defaults.push_back(text(2));
       if (sqlite3_column_int(st, 3) > 0) {
         ++keys;
         if (Same(text(4), "INTEGER")) key = text(0);
@@ -889,209 +271,154 @@ std::shared_ptr<const TTableRules> TTableRules::Of(sqlite3* db, const String& ta
     sqlite3_finalize(st);
     if (keys == 1 && !key.empty()) r->Key = key;
   }
-  if (r->FColumns.empty()) return nullptr;
-  r->FColumnRule.assign(r->FColumns.size(), nullptr);
-  auto columnOf = [rp = r.get()](const String& name) {
-    for (size_t i = 0; i < rp->FColumns.size(); ++i)
-      if (sqlite3_stricmp(rp->FColumns[i].c_str(), name.c_str()) == 0) return int(i);
-    return -1;
-  };
-  auto parse = [&](const std::vector<TToken>& t, size_t from, size_t to) {
-    std::vector<TToken> part(t.begin() + std::ptrdiff_t(from), t.begin() + std::ptrdiff_t(to));
-    part.push_back({TToken::End, ""});
-    TParser p{part, 0, columnOf};
-    TNodePtr e = p.Expr();
-    MarkPatterns(*e);
-    return e;
-  };
-  auto add = [&](String what, TNodePtr e) {
-    auto rule = std::make_unique<TRule>();
-    rule->What = std::move(what);
-    rule->Parts.push_back(std::move(e));
-    r->FRules.push_back(std::move(rule));
-    return r->FRules.back().get();
-  };
-  // The table's statement: generated columns and CHECKs.
-  auto definitionOf = [&](const char* type, const String& name, std::vector<String>* more) {
-    String sql;
+  if (r->Stored.empty()) return nullptr;
+  // The statements whose programs show what the table's rules compute: a
+  // parameter for each stored column, numbered by its place.
+  String names, values, sets;
+  for (size_t c = 0; c < r->Stored.size(); ++c) {
+    if (std::find(generated.begin(), generated.end(), r->Stored[c]) != generated.end()) continue;
+    const String p = "?" + std::to_string(c + 1);
+    names += (names.empty() ? "" : ", ") + Quoted(r->Stored[c]);
+    values += (values.empty() ? "" : ", ") + p;
+    sets += (sets.empty() ? "" : ", ") + Quoted(r->Stored[c]) + " = " + p;
+  }
+  const String t = Quoted(table);
+  String computed;
+  for (const String& c : r->FComputed) computed += (computed.empty() ? "" : ", ") + Quoted(c);
+  if (!computed.empty()) r->FPrograms[Read] = TProgram::Compile(db, "SELECT " + computed + " FROM " + t);
+  r->FPrograms[Insert] = TProgram::Compile(db, names.empty() ? "INSERT INTO " + t + " DEFAULT VALUES"
+                                                              : "INSERT INTO " + t + " (" + names + ") VALUES (" + values + ")");
+  if (!sets.empty()) r->FPrograms[Update] = TProgram::Compile(db, "UPDATE " + t + " SET " + sets + " WHERE rowid = ?32000");
+  r->FPrograms[Delete] = TProgram::Compile(db, "DELETE FROM " + t + " WHERE rowid = ?32000");
+  if (r->FPrograms[Read]) {
+    auto p = std::const_pointer_cast<TProgram>(r->FPrograms[Read]);
+    p->ResultNames = r->FComputed;
+  }
+  // Whether the table has rules at all: something a write computes beyond
+  // the record itself (a CHECK, a computed column or default, an index
+  // over an expression or part of the rows, a trigger), or a column
+  // computed when read.
+  bool rules = !r->FComputed.empty() || !generated.empty();
+  {
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db,
-                           more ? "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1 "
-                                  "COLLATE NOCASE AND sql IS NOT NULL ORDER BY rowid"
-                                : "SELECT name, sql FROM sqlite_master WHERE type = ?2 AND name = ?1 COLLATE NOCASE",
+    if (!rules &&
+        sqlite3_prepare_v2(db,
+                           "SELECT 1 FROM sqlite_master m WHERE m.tbl_name = ?1 COLLATE NOCASE AND ("
+                           "m.type = 'trigger' OR (m.type = 'table' AND m.sql LIKE '%CHECK%') "
+                           "OR (m.type = 'table' AND EXISTS (SELECT 1 FROM pragma_table_xinfo(m.name) x "
+                           "WHERE trim(x.dflt_value) LIKE '(%')) "
+                           "OR (m.type = 'index' AND EXISTS (SELECT 1 FROM pragma_index_list(m.tbl_name) l "
+                           "WHERE l.name = m.name AND (l.partial OR EXISTS "
+                           "(SELECT 1 FROM pragma_index_xinfo(l.name) i WHERE i.cid = -2))))) LIMIT 1",
                            -1, &st, nullptr) == SQLITE_OK) {
-      sqlite3_bind_text(st, 1, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
-      if (!more) sqlite3_bind_text(st, 2, type, -1, SQLITE_STATIC);
-      while (sqlite3_step(st) == SQLITE_ROW) {
-        const unsigned char* p = sqlite3_column_text(st, 1);
-        const unsigned char* n = sqlite3_column_text(st, 0);
-        if (more) {
-          more->push_back(n ? reinterpret_cast<const char*>(n) : "");
-          more->push_back(p ? reinterpret_cast<const char*>(p) : "");
-        } else if (p) {
-          sql = reinterpret_cast<const char*>(p);
-        }
-      }
+      sqlite3_bind_text(st, 1, table.c_str(), int(table.size()), SQLITE_TRANSIENT);
+      rules = sqlite3_step(st) == SQLITE_ROW;
     }
     sqlite3_finalize(st);
-    return sql;
-  };
-  const std::vector<TToken> t = Tokenize(definitionOf("table", table, nullptr));
-  size_t open = 0;
-  while (open < t.size() && !(t[open].K == TToken::Op && t[open].V == "(")) ++open;
-  if (open < t.size())
-    for (auto [begin, end] : Items(t, open)) {
-      if (begin >= end) continue;
-      const bool constraint = t[begin].K == TToken::Word &&
-                              (Same(t[begin].V, "CONSTRAINT") || Same(t[begin].V, "PRIMARY") ||
-                               Same(t[begin].V, "UNIQUE") || Same(t[begin].V, "CHECK") || Same(t[begin].V, "FOREIGN"));
-      const int column = constraint ? -1 : columnOf(t[begin].V);
-      for (size_t i = begin; i + 1 < end; ++i) {
-        if (t[i].K == TToken::Op && t[i].V == "(") {
-          i = Closing(t, i);
-          continue;
-        }
-        if (t[i].K != TToken::Word || !(t[i + 1].K == TToken::Op && t[i + 1].V == "(")) continue;
-        const size_t close = Closing(t, i + 1);
-        if (Same(t[i].V, "CHECK")) {
-          add("检查约束", parse(t, i + 2, close));
-        } else if (Same(t[i].V, "AS") && column >= 0) {
-          TRule* rule = add("公式字段 " + r->FColumns[size_t(column)], parse(t, i + 2, close));
-          rule->Column = column;
-          rule->Virtual = r->FStoredAt[size_t(column)] < 0;
-          r->FColumnRule[size_t(column)] = rule;
-        }
-        i = close;
-      }
-    }
-  // Defaults that are expressions (in brackets), computed for each new
-  // record that leaves their column out.
-  for (size_t c = 0; c < defaults.size(); ++c) {
-    const std::vector<TToken> d = Tokenize(defaults[c]);
-    if (d.size() > 1 && d[0].K == TToken::Op && d[0].V == "(")
-      add("默认值（字段 " + r->FColumns[c] + "）", parse(d, 1, Closing(d, 0)));
   }
-  // Indexes over expressions or part of the rows.
-  std::vector<String> indexes;
-  definitionOf("index", table, &indexes);
-  for (size_t k = 0; k + 1 < indexes.size(); k += 2) {
-    const std::vector<TToken> it = Tokenize(indexes[k + 1]);
-    size_t on = 0;
-    while (on < it.size() && !(it[on].K == TToken::Word && Same(it[on].V, "ON"))) ++on;
-    size_t bracket = on;
-    while (bracket < it.size() && !(it[bracket].K == TToken::Op && it[bracket].V == "(")) ++bracket;
-    if (bracket >= it.size()) continue;
-    auto rule = std::make_unique<TRule>();
-    rule->What = "索引 " + indexes[k];
-    bool computes = false;
-    for (auto [begin, end] : Items(it, bracket)) {
-      size_t e = end;
-      while (e > begin && it[e - 1].K == TToken::Word && (Same(it[e - 1].V, "ASC") || Same(it[e - 1].V, "DESC"))) --e;
-      rule->Parts.push_back(parse(it, begin, e));
-      computes = computes || rule->Parts.back()->K != TNode::Column;
-    }
-    const size_t close = Closing(it, bracket);
-    if (close + 1 < it.size() && it[close + 1].K == TToken::Word && Same(it[close + 1].V, "WHERE")) {
-      rule->Parts.push_back(parse(it, close + 2, it.size() - 1));
-      computes = true;
-    }
-    if (computes) {
-      r->FIndexes.push_back(rule.get());
-      r->FRules.push_back(std::move(rule));
-    }
-  }
-  for (const auto& rule : r->FRules) {
-    if (rule->Column >= 0) {
-      r->FGenerated.push_back(rule.get());
-      if (rule->Virtual) r->FVirtual.push_back(rule.get());
-    } else if (rule->What.compare(0, 3, "索") == 0) {
-    } else if (rule->What == "检查约束") {
-      r->FChecks.push_back(rule.get());
-    } else {
-      r->FDefaults.push_back(rule.get());
-    }
-  }
-  if (r->FRules.empty()) return nullptr;
+  if (!rules) return nullptr;
   r->Probe();
   return r;
 }
 
-std::vector<String> TTableRules::ComputedColumns() const {
-  std::vector<String> out;
-  for (const TRule* rule : FVirtual) out.push_back(FColumns[size_t(rule->Column)]);
-  return out;
-}
+std::vector<String> TTableRules::ComputedColumns() const { return FComputed; }
 
-TTableRules::TVerdict TTableRules::Cost(const std::vector<const TRule*>& rules, const std::vector<TValueBound>& record,
-                                        bool computeStored, bool registers) const {
-  TCostEnv env(*this, record, computeStored, registers);
+TTableRules::TVerdict TTableRules::Verdict(double work, double peak, double bytes, const String& what) const {
   TVerdict v;
-  double most = -1;
-  for (const TRule* rule : rules) {
-    double work = 0;
-    if (rule->Column >= 0) {
-      work = env.ColumnWork(rule->Column);
-    } else {
-      for (const auto& part : rule->Parts) work += env.Eval(*part).Work;
-    }
-    v.Work += work;
-    if (work > most) {
-      most = work;
-      v.What = rule->What;
-    }
-  }
-  double bytes = 0;
-  for (const TValueBound& b : record) bytes += b.Bytes;
+  v.Work = work;
+  v.Peak = peak;
+  v.What = what;
   v.Allowed = Floor + PerByte * bytes;
-  if (env.Peak > MemoryFloor + MemoryPerByte * bytes) v.Why = TBoundStop::Memory;
-  else if (!(v.Work <= v.Allowed)) v.Why = TBoundStop::Time;
+  if (peak > MemoryFloor + MemoryPerByte * bytes) v.Why = TBoundStop::Memory;
+  else if (!(work <= v.Allowed)) v.Why = TBoundStop::Time;
   v.Within = v.Why == TBoundStop::None;
   return v;
 }
 
+namespace {
+
+sqliteprogram::TWalkCost CostOf(const sqliteprogram::TProgram& program, const String& table, double longest,
+                                const std::vector<TValueBound>& old,
+                                const std::function<TValueBound(int)>& parameter, double largest) {
+  sqliteprogram::TWalkInput in;
+  in.Longest = longest;
+  in.Column = [&](const String& t, int stored) -> TValueBound {
+    if (stored == -1) return {24, 9.3e18, false};
+    if (sqlite3_stricmp(t.c_str(), table.c_str()) == 0 && stored >= 0 && size_t(stored) < old.size())
+      return old[size_t(stored)];
+    // (A value of another table's, or one an index computed: taken to be
+    // as long as the longest of the record's.)
+    return TextBound(largest);
+  };
+  in.Parameter = parameter;
+  return sqliteprogram::Walk(program, in);
+}
+
+}  // namespace
+
+TTableRules::TVerdict TTableRules::JudgeProgram(const sqliteprogram::TProgram& program,
+                                                const std::vector<TValueBound>& old,
+                                                const std::vector<TValueBound>& parameters) const {
+  double largest = 24, bytes = 0;
+  for (const TValueBound& b : old) largest = std::max(largest, b.Bytes), bytes += b.Bytes;
+  for (const TValueBound& b : parameters) largest = std::max(largest, b.Bytes), bytes += b.Bytes;
+  const sqliteprogram::TWalkCost c = CostOf(program, Table, FLongest, old, [&](int p) -> TValueBound {
+    if (p >= 1 && size_t(p) <= parameters.size()) return parameters[size_t(p - 1)];
+    return {24, 9.3e18, false};
+  }, largest);
+  return Verdict(c.Work, c.Peak, bytes, c.What);
+}
+
 TTableRules::TVerdict TTableRules::Judge(TWhen when, const std::vector<TValueBound>& old,
                                          const std::vector<TValueBound>& now) const {
-  if (when == Read) return Cost(FVirtual, old, false, false);
-  if (when == Delete) return Cost(FIndexes, old, false, false);
-  // A write computes the record's generated columns once, its CHECKs, its
-  // defaults and its indexes (an update the indexes of the record as it
-  // was, too); and what it writes is read afterwards.
-  std::vector<const TRule*> writes = FGenerated;
-  writes.insert(writes.end(), FChecks.begin(), FChecks.end());
-  writes.insert(writes.end(), FIndexes.begin(), FIndexes.end());
-  if (when == Insert) writes.insert(writes.end(), FDefaults.begin(), FDefaults.end());
-  TVerdict v = Cost(writes, now, true, true);
-  if (when == Update) {
-    const TVerdict before = Cost(FIndexes, old, false, false);
-    if (!before.Within) return before;
-    v.Work += before.Work;
-    v.Allowed = std::max(v.Allowed, before.Allowed);
-    if (v.Within && !(v.Work <= v.Allowed)) v.Within = false, v.Why = TBoundStop::Time;
+  const sqliteprogram::TProgram* p = FPrograms[when].get();
+  const std::vector<TValueBound>& record = when == Insert ? now : old;
+  double bytes = 0, largest = 24;
+  for (size_t i = 0; i < record.size(); ++i) {
+    const double b = std::max(record[i].Bytes, i < now.size() ? now[i].Bytes : 0.0);
+    bytes += b;
+    largest = std::max(largest, b);
   }
-  if (!v.Within) return v;
-  const TVerdict read = Cost(FVirtual, now, true, false);
-  return read.Within ? v : read;
+  TVerdict v = Verdict(0, 0, bytes, String());
+  if (p) {
+    // (The parameters are numbered by the stored column they give.)
+    const bool gives = when == Insert || when == Update;
+    const sqliteprogram::TWalkCost c = CostOf(*p, Table, FLongest, record, [&](int k) -> TValueBound {
+      if (gives && k >= 1 && size_t(k) <= now.size()) return now[size_t(k - 1)];
+      return {24, 9.3e18, false};
+    }, largest);
+    v = Verdict(c.Work, c.Peak, bytes, c.What);
+  }
+  // A record written must be readable.
+  if (v.Within && (when == Insert || when == Update) && FPrograms[Read]) {
+    const TVerdict read = JudgeProgram(*FPrograms[Read], now, {});
+    if (!read.Within) return read;
+  }
+  return v;
 }
 
 // Whether some record could ask more than its allowance: records whose
 // values are all of one length, and records with one long value, of
-// lengths from none to beyond any file's (what an operator asks grows with
-// its values' lengths, at most as a product of two of them, and a product
-// shows on records of values of one length).
+// lengths from none to beyond any file's (a rule's work grows with its
+// values' lengths, at most as a product of a few of them, and a product
+// shows on records of values of one length; the allowance grows with the
+// record's bytes).
 void TTableRules::Probe() {
   const size_t n = Stored.size();
   for (int when = Read; when <= Delete; ++when) {
     bool exceeds = false;
-    for (double s = 0; !exceeds && s <= 1e13; s = s == 0 ? 1 : s * 8) {
-      const TValueBound v = TextBound(s);
-      std::vector<TValueBound> all(n, v);
-      exceeds = !Judge(TWhen(when), all, all).Within;
-      for (size_t i = 0; !exceeds && i < n; ++i) {
-        std::vector<TValueBound> one(n, TextBound(0));
-        one[i] = v;
-        exceeds = !Judge(TWhen(when), one, one).Within;
+    if (FPrograms[when])
+      for (double s : {0.0, 64.0, 4096.0, 1048576.0, FLongest}) {
+        const TValueBound v = TextBound(s);
+        std::vector<TValueBound> all(n, v);
+        exceeds = !Judge(TWhen(when), all, all).Within;
+        for (size_t i = 0; !exceeds && i < n; ++i) {
+          std::vector<TValueBound> one(n, TextBound(8));
+          one[i] = v;
+          exceeds = !Judge(TWhen(when), one, one).Within;
+        }
+        if (exceeds) break;
       }
-    }
     FMayExceed[when] = exceeds;
   }
 }
@@ -1146,24 +473,29 @@ TTableRules::TVerdict TTableRules::TScan::Judge(const std::vector<TValueBound>& 
 struct TRecordGuard::TTable {
   std::shared_ptr<const TTableRules> Rules;
   bool Scanned = false;
-  // The records a read cannot compute within their allowance, named by
-  // their key, with what they ask.
-  std::vector<std::pair<String, TTableRules::TVerdict>> Costly;
+  // The records a read cannot compute within their allowance, by their row
+  // numbers, with what they ask; and how many there are.
+  std::vector<std::pair<sqlite3_int64, TTableRules::TVerdict>> Costly;
+  size_t CostlyCount = 0;
 };
 
-TRecordGuard::TRecordGuard(sqlite3* db) : FDb(db) {}
-TRecordGuard::~TRecordGuard() = default;
+TRecordGuard::TRecordGuard(sqlite3* db) : FDb(db), FBudget(0) {}
+
+TRecordGuard::~TRecordGuard() {
+  if (FBound) FBound->Lift(FDb);
+  sqlite3_finalize(FVersions);
+}
 
 std::unique_ptr<TRecordGuard> TRecordGuard::Of(sqlite3* db) {
   std::unique_ptr<TRecordGuard> g(new TRecordGuard(db));
+  sqlite3_prepare_v2(db, "SELECT * FROM pragma_schema_version, pragma_data_version", -1, &g->FVersions, nullptr);
   g->Refresh();
-  if (g->FTables.empty()) return nullptr;
   return g;
 }
 
 void TRecordGuard::Load() {
   FTables.clear();
-  FAnyMayExceed = false;
+  FPrograms.clear();
   sqlite3_stmt* st = nullptr;
   if (sqlite3_prepare_v2(FDb, "PRAGMA encoding", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
     const unsigned char* e = sqlite3_column_text(st, 0);
@@ -1183,39 +515,35 @@ void TRecordGuard::Load() {
     if (auto rules = TTableRules::Of(FDb, name, longest)) {
       auto t = std::make_unique<TTable>();
       t->Rules = rules;
-      for (int w = TTableRules::Read; w <= TTableRules::Delete; ++w)
-        FAnyMayExceed = FAnyMayExceed || rules->MayExceed(TTableRules::TWhen(w));
       FTables.push_back(std::move(t));
     }
 }
 
-// The file changed (a write of this connection's or of another's): its
-// records are costed again when next read; its rules are read again when
-// its schema changed.
+// The file's definitions are read again when they changed (also by another
+// tool while the program runs); its records are costed again when another
+// connection wrote (what this connection writes is costed as it is
+// written).
 void TRecordGuard::Refresh() {
-  unsigned version = 0;
-  sqlite3_file_control(FDb, "main", SQLITE_FCNTL_DATA_VERSION, &version);
-  if (version == FDataVersion && FSchemaVersion >= 0) return;
-  FDataVersion = version;
-  for (auto& t : FTables) t->Scanned = false;
-  sqlite3_stmt* st = nullptr;
-  int schema = -1;
-  if (sqlite3_prepare_v2(FDb, "PRAGMA schema_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-    schema = sqlite3_column_int(st, 0);
-  sqlite3_finalize(st);
+  // (When the file cannot be read now, another program writing it, what
+  // was read last stands: the statement itself meets the lock.)
+  if (!FVersions || sqlite3_step(FVersions) != SQLITE_ROW) {
+    if (FVersions) sqlite3_reset(FVersions);
+    return;
+  }
+  const int schema = sqlite3_column_int(FVersions, 0);
+  const long long data = sqlite3_column_int64(FVersions, 1);
+  sqlite3_reset(FVersions);
   if (schema != FSchemaVersion) {
     FSchemaVersion = schema;
     Load();
   }
+  if (data != FDataVersion) {
+    FDataVersion = data;
+    for (auto& t : FTables) t->Scanned = false;
+  }
 }
 
 namespace {
-
-String Quoted(const String& name) {
-  String q = "\"";
-  for (char c : name) q += c == '"' ? String("\"\"") : String(1, c);
-  return q + "\"";
-}
 
 String Seconds(double nanoseconds) {
   char buf[32];
@@ -1240,71 +568,139 @@ std::vector<TValueBound> RecordAt(sqlite3_stmt* st, int first, size_t n, bool ut
 
 }  // namespace
 
+String TRecordGuard::InWords(const String& table, long long rowid) {
+  return StoredRecordInWords(FDb, table, rowid);
+}
+
+std::shared_ptr<const sqliteprogram::TProgram> TRecordGuard::ProgramOf(sqlite3_stmt* st) {
+  const char* text = sqlite3_sql(st);
+  if (!text) return nullptr;
+  const String sql = text;
+  for (const auto& p : FPrograms)
+    if (p.first == sql) return p.second;
+  auto program = sqliteprogram::TProgram::Compile(FDb, sql);
+  if (program) {
+    auto p = std::const_pointer_cast<sqliteprogram::TProgram>(program);
+    for (int c = 0; c < sqlite3_column_count(st); ++c)
+      p->ResultNames.push_back(sqlite3_column_name(st, c) ? sqlite3_column_name(st, c) : "");
+  }
+  // (The program's statements are few; a caller that makes ever new ones
+  // finds them compiled again.)
+  if (FPrograms.size() >= 256) FPrograms.erase(FPrograms.begin());
+  FPrograms.emplace_back(sql, program);
+  return program;
+}
+
+// The bounds of the values bound to `st`: taken over by a query of them and
+// given back.
+std::vector<TValueBound> TRecordGuard::ParametersOf(sqlite3_stmt* st) {
+  const int n = sqlite3_bind_parameter_count(st);
+  if (n <= 0 || n > 999) return {};
+  String sql = "SELECT ";
+  for (int i = 1; i <= n; ++i) sql += (i > 1 ? ", ?" : "?") + std::to_string(i);
+  sqlite3_stmt* q = nullptr;
+  std::vector<TValueBound> out(size_t(n), TValueBound{});
+  if (sqlite3_prepare_v2(FDb, sql.c_str(), -1, &q, nullptr) != SQLITE_OK) return out;
+  if (sqlite3_transfer_bindings(st, q) == SQLITE_OK) {
+    if (sqlite3_step(q) == SQLITE_ROW) out = RecordAt(q, 0, size_t(n), FUtf16);
+    sqlite3_reset(q);
+    sqlite3_transfer_bindings(q, st);
+  }
+  sqlite3_finalize(q);
+  return out;
+}
+
 void TRecordGuard::Scan(TTable& t) {
   t.Costly.clear();
+  t.CostlyCount = 0;
   t.Scanned = true;
   const TTableRules& r = *t.Rules;
   String columns;
   for (const String& c : r.Stored) columns += (columns.empty() ? "" : ", ") + Quoted(c);
-  int key = -1;
-  for (size_t i = 0; i < r.Stored.size(); ++i)
-    if (sqlite3_stricmp(r.Stored[i].c_str(), r.Key.c_str()) == 0) key = int(i);
   sqlite3_stmt* st = nullptr;
-  const String sql = "SELECT " + columns + ", rowid FROM " + Quoted(r.Table);
-  const bool rowid = sqlite3_prepare_v2(FDb, sql.c_str(), -1, &st, nullptr) == SQLITE_OK;
-  if (!rowid && sqlite3_prepare_v2(FDb, ("SELECT " + columns + " FROM " + Quoted(r.Table)).c_str(), -1, &st,
-                                   nullptr) != SQLITE_OK)
+  if (sqlite3_prepare_v2(FDb, ("SELECT " + columns + ", rowid FROM " + Quoted(r.Table)).c_str(), -1, &st, nullptr) !=
+      SQLITE_OK)
     return;
   TTableRules::TScan scan(r, TTableRules::Read);
   while (sqlite3_step(st) == SQLITE_ROW) {
-    const std::vector<TValueBound> record = RecordAt(st, 0, r.Stored.size(), FUtf16);
-    const TTableRules::TVerdict v = scan.Judge(record);
+    const TTableRules::TVerdict v = scan.Judge(RecordAt(st, 0, r.Stored.size(), FUtf16));
     if (v.Within) continue;
-    const int at = key >= 0 ? key : rowid ? int(r.Stored.size()) : -1;
-    const unsigned char* k = at >= 0 ? sqlite3_column_text(st, at) : nullptr;
-    t.Costly.push_back({k ? String(reinterpret_cast<const char*>(k)) : String("?"), v});
+    ++t.CostlyCount;
+    if (t.Costly.size() < 5) t.Costly.push_back({sqlite3_column_int64(st, int(r.Stored.size())), v});
   }
   sqlite3_finalize(st);
 }
 
-String TRecordGuard::CheckReads(const String& sql) {
-  std::vector<TToken> tokens;
-  bool tokenized = false;
+String TRecordGuard::CheckReads(const sqliteprogram::TProgram& program) {
   for (auto& tp : FTables) {
     TTable& t = *tp;
     const TTableRules& r = *t.Rules;
-    if (!r.HasComputedRead() || !r.MayExceed(TTableRules::Read)) continue;
-    if (!tokenized) tokens = Tokenize(sql), tokenized = true;
-    bool named = false, star = false, computed = false;
-    const std::vector<String> columns = r.ComputedColumns();
-    for (const TToken& k : tokens) {
-      if (k.K == TToken::Op && k.V == "*") star = true;
-      if (k.K != TToken::Word && k.K != TToken::Name) continue;
-      named = named || sqlite3_stricmp(k.V.c_str(), r.Table.c_str()) == 0;
-      for (const String& c : columns) computed = computed || sqlite3_stricmp(k.V.c_str(), c.c_str()) == 0;
+    if (!r.HasComputedRead() || !r.MayExceed(TTableRules::Read) || !program.Touches(r.Table)) continue;
+    // Whether what the statement computes of the table's records may
+    // pass their allowance at all (a read of the stored columns only, or of
+    // computed ones whose work grows as the record does, cannot).
+    bool may = false;
+    for (double s : {4096.0, 1048576.0, double(sqlite3_limit(FDb, SQLITE_LIMIT_LENGTH, -1))}) {
+      const std::vector<TValueBound> record(r.Stored.size(), TValueBound{s, HUGE_VAL, true});
+      may = may || !r.JudgeProgram(program, record, {}).Within;
     }
-    if (!named || !(star || computed)) continue;
+    if (!may) continue;
     if (!t.Scanned) Scan(t);
     if (t.Costly.empty()) continue;
-    String keys;
-    for (size_t i = 0; i < t.Costly.size() && i < 5; ++i) keys += (i ? "、" : "") + t.Costly[i].first;
-    if (t.Costly.size() > 5) keys += " 等";
-    return "无法读取：数据表 " + r.Table + " 中 " + r.Key + " 为 " + keys + " 的记录：" + Asks(t.Costly[0].second) +
-           "。请用数据库工具缩短这些记录中的长文本，或者删除" + t.Costly[0].second.What + "。";
+    String records;
+    for (size_t i = 0; i < t.Costly.size() && i < 3; ++i) records += (i ? "；" : "") + InWords(r.Table, t.Costly[i].first);
+    if (t.CostlyCount > 3) records += " 等 " + std::to_string(t.CostlyCount) + " 条记录";
+    return "无法读取：" + records + "：" + Asks(t.Costly[0].second) + "。请用数据库工具缩短这些记录中的长文本，或者删除" +
+           t.Costly[0].second.What + "。";
   }
   return String();
 }
 
 String TRecordGuard::Check(sqlite3_stmt* st) {
+  if (FBound) FBound->Lift(FDb);
+  FStoppedWhat.clear();
   Refresh();
-  if (!FAnyMayExceed) return String();
-  const char* sql = sqlite3_sql(st);
-  if (!sql) return String();
-  if (sqlite3_stmt_readonly(st)) return CheckReads(sql);
-  return CheckWrite(st);
+  if (FTables.empty()) return String();
+  const auto program = ProgramOf(st);
+  // (What SQLite cannot compile it says itself.)
+  if (!program) return String();
+  bool touches = false;
+  for (auto& t : FTables) touches = touches || program->Touches(t->Rules->Table);
+  if (!touches) return String();
+  if (sqlite3_stmt_readonly(st) || !program->Writes) return CheckReads(*program);
+  String refused = CheckWrite(st, *program);
+  if (refused.empty()) {
+    // What many records, or a trigger's loops, take together: as long as
+    // reading the file a thousand times.
+    sqlite3_int64 pages = 0, size = 0;
+    sqlite3_stmt* q = nullptr;
+    if (sqlite3_prepare_v2(FDb, "SELECT * FROM pragma_page_count, pragma_page_size", -1, &q, nullptr) == SQLITE_OK &&
+        sqlite3_step(q) == SQLITE_ROW) {
+      pages = sqlite3_column_int64(q, 0);
+      size = sqlite3_column_int64(q, 1);
+    }
+    sqlite3_finalize(q);
+    FBudget.Restart(int64_t(TTableRules::Floor * 250 + TTableRules::PerByte * double(pages * size)));
+    if (!FBound) FBound = std::make_unique<TComputationBound>(FBudget, 0, 0);
+    FBound->Apply(FDb);
+    for (auto& t : FTables)
+      if (program->WritesTo(t->Rules->Table)) FStoppedWhat = t->Rules->Table;
+  }
+  return refused;
 }
 
-String TRecordGuard::CheckWrite(sqlite3_stmt* st) {
+void TRecordGuard::Done() {
+  if (FBound) FBound->Lift(FDb);
+}
+
+String TRecordGuard::Stopped() const {
+  if (!FBound || FBound->Stopped != TBoundStop::Time) return String();
+  return "没有保存：数据表 " + FStoppedWhat +
+         " 带有数据库工具另加的触发器或规则，这次写入在它们上面计算的时间太长，已经停止，什么也没有写入。"
+         "请用数据库工具检查这些触发器和规则。";
+}
+
+String TRecordGuard::CheckWrite(sqlite3_stmt* st, const sqliteprogram::TProgram& program) {
   const String sql = sqlite3_sql(st);
   const std::vector<TToken> t = Tokenize(sql);
   auto word = [&](size_t i, const char* w) { return i < t.size() && t[i].K == TToken::Word && Same(t[i].V, w); };
@@ -1337,16 +733,18 @@ String TRecordGuard::CheckWrite(sqlite3_stmt* st) {
             return "无法执行：这条语句写入的数据表 " + tp->Rules->Table +
                    " 带有数据库工具另加的约束、公式字段或索引，本程序无法预先估计它对所写记录的计算。";
     }
-    return CheckReads(sql);
+    return CheckReads(program);
   }
-  if (!nameAt(i)) return String();
+  if (!nameAt(i)) return CheckReads(program);
   size_t nameAt_ = i;
   if (op(i + 1, ".") && nameAt(i + 2)) nameAt_ = i + 2;
   const String table = t[nameAt_].V;
   TTable* target = nullptr;
   for (auto& tp : FTables)
     if (sqlite3_stricmp(tp->Rules->Table.c_str(), table.c_str()) == 0) target = tp.get();
-  if (!target || !target->Rules->MayExceed(when)) return CheckReads(sql);
+  if (!target || !program.WritesTo(target->Rules->Table) ||
+      (!target->Rules->MayExceed(when) && !target->Rules->MayExceed(TTableRules::Read)))
+    return CheckReads(program);
   const TTableRules& r = *target->Rules;
   const size_t afterName = nameAt_ + 1;
   const String cannot = "无法执行：这条语句写入的数据表 " + r.Table +
@@ -1423,16 +821,28 @@ String TRecordGuard::CheckWrite(sqlite3_stmt* st) {
       return cannot;
     }
   }
-  if (!defaults) {
-    if (String refused = CheckReads(query); !refused.empty()) return refused;
-  }
+  if (String refused = CheckReads(program); !refused.empty()) return refused;
+  const std::vector<TValueBound> parameters = ParametersOf(st);
   // The records, with the values bound to the statement.
-  auto judge = [&](const std::vector<TValueBound>& old, const std::vector<TValueBound>& now, const String& key) {
-    const TTableRules::TVerdict v = r.Judge(when, old, now);
+  auto judge = [&](const std::vector<TValueBound>& old, const std::vector<TValueBound>& now, const String& record) {
+    TTableRules::TVerdict v = r.JudgeProgram(program, old, parameters);
+    // (A record written must be readable.)
+    if (v.Within && when != TTableRules::Delete) v = r.Judge(TTableRules::Read, now, now);
     if (v.Within) return String();
-    return String(when == TTableRules::Delete ? "没有删除：" : "没有保存：") + "数据表 " + r.Table +
-           (key.empty() ? String(" 的新记录：") : " 中 " + r.Key + " 为 " + key + " 的记录：") + Asks(v) +
+    return String(when == TTableRules::Delete ? "没有删除" : "没有保存") + record + "：" + Asks(v) +
            "。请缩短这条记录中的长文本，或者用数据库工具删除" + v.What + "。";
+  };
+  // A new record, by the value the user knows it by where it is given.
+  auto newRecord = [&](sqlite3_stmt* values) {
+    const TTableWords* words = RecordWordsOf(r.Table);
+    if (words && values && !words->KnownBy.empty())
+      for (size_t c = 0; c < given.size() && int(c) < sqlite3_column_count(values); ++c)
+        if (given[c] >= 0 && sqlite3_stricmp(r.Stored[size_t(given[c])].c_str(), words->KnownBy.c_str()) == 0) {
+          const unsigned char* k = sqlite3_column_text(values, int(c));
+          const String named = RecordInWords(r.Table, k ? reinterpret_cast<const char*>(k) : "", !k);
+          if (!named.empty()) return "新的" + named;
+        }
+    return "数据表 " + r.Table + " 的新记录";
   };
   auto fresh = [&] {
     std::vector<TValueBound> now(r.Stored.size());
@@ -1441,17 +851,17 @@ String TRecordGuard::CheckWrite(sqlite3_stmt* st) {
                                                                          : TextBound(r.DefaultBytes[c]);
     return now;
   };
-  if (defaults) return judge({}, fresh(), String());
+  if (defaults) return judge({}, fresh(), newRecord(nullptr));
   sqlite3_stmt* q = nullptr;
   if (sqlite3_prepare_v2(FDb, query.c_str(), -1, &q, nullptr) != SQLITE_OK) return cannot;
-  const int parameters = sqlite3_bind_parameter_count(st);
-  bool same = sqlite3_bind_parameter_count(q) == parameters;
-  for (int p = 1; same && p <= parameters; ++p) {
+  const int count = sqlite3_bind_parameter_count(st);
+  bool same = sqlite3_bind_parameter_count(q) == count;
+  for (int p = 1; same && p <= count; ++p) {
     const char* a = sqlite3_bind_parameter_name(st, p);
     const char* b = sqlite3_bind_parameter_name(q, p);
     same = (!a && !b) || (a && b && std::strcmp(a, b) == 0);
   }
-  if (!same || (parameters > 0 && sqlite3_transfer_bindings(st, q) != SQLITE_OK)) {
+  if (!same || (count > 0 && sqlite3_transfer_bindings(st, q) != SQLITE_OK)) {
     sqlite3_finalize(q);
     return cannot;
   }
@@ -1468,21 +878,21 @@ String TRecordGuard::CheckWrite(sqlite3_stmt* st) {
             v = {24, 9.3e18, false};
           now[size_t(given[c])] = v;
         }
-      refused = judge({}, now, String());
+      refused = judge({}, now, newRecord(q));
     } else {
       const int first = int(given.size());
       const std::vector<TValueBound> old = RecordAt(q, first, n, FUtf16);
       std::vector<TValueBound> now = old;
       for (size_t c = 0; c < given.size(); ++c)
         if (given[c] >= 0) now[size_t(given[c])] = BoundOfColumn(q, int(c), FUtf16);
-      int key = first + int(n);
-      for (size_t c = 0; c < n; ++c)
-        if (sqlite3_stricmp(r.Stored[c].c_str(), r.Key.c_str()) == 0) key = first + int(c);
-      const unsigned char* k = sqlite3_column_text(q, key);
-      refused = judge(old, now, k ? String(reinterpret_cast<const char*>(k)) : String("?"));
+      const sqlite3_int64 rowid = sqlite3_column_int64(q, first + int(n));
+      const TTableRules::TVerdict v = r.JudgeProgram(program, old, parameters);
+      // (Words are read only for a record refused.)
+      if (!v.Within || (when != TTableRules::Delete && !r.Judge(TTableRules::Read, now, now).Within))
+        refused = judge(old, now, InWords(r.Table, rowid));
     }
   }
-  if (parameters > 0) sqlite3_transfer_bindings(q, st);
+  if (count > 0) sqlite3_transfer_bindings(q, st);
   sqlite3_finalize(q);
   return refused;
 }

@@ -2,22 +2,21 @@
 // start check's reading of data.mdb and its trial of a table's rules, and
 // the program's own reads and writes of a file whose tables carry rules of
 // a tool's (CHECK constraints, computed columns and defaults, indexes over
-// expressions or part of the rows), compute what a file says, and a file
-// can make that cost anything.
+// expressions or part of the rows, triggers), compute what a file says,
+// and a file can make that cost anything.
 //
-// SQLite computes such a rule for a record in one piece: an expression of
-// operators has no jump, so neither its progress handler nor an interrupt
-// is looked at until the record is done, and one call of a function may do
-// work that grows with the product of its arguments' lengths. So what a
-// record asks is costed before SQLite computes it (TTableRules): each rule
-// is read as SQLite reads it, and the work and memory of each of its
-// operators and functions are bounded from the lengths of the values the
-// record holds. A record whose rules would take more than their allowance,
+// SQLite looks at its progress handler only where its program jumps back
+// or goes on with a Goto: a rule's expression it computes for a record in
+// one stretch, and one call of a function may do work that grows with the
+// product of its arguments' lengths. So what a statement asks of a record
+// is costed before SQLite runs it, from the program SQLite compiled for it
+// (SqliteProgram.h): each operation by the lengths of the values it meets.
+// A record whose costliest stretch would take more than its allowance,
 // which grows with the record, is refused before anything of it runs,
 // naming the rule and the record; every other record is computed by SQLite
-// itself, with SQLite's own functions, so that every answer is SQLite's.
-// Between records SQLite looks at its progress handler: what many records
-// take together is bounded in processor time there (TComputationBound).
+// itself, so that every answer is SQLite's. What many records (or a
+// trigger's loops) take together is bounded in processor time at the
+// progress handler (TComputationBound).
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -26,6 +25,9 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+namespace sqliteprogram {
+class TProgram;
+}
 
 // Processor time of this thread that a piece of work may take: what the
 // work costs, however busy the machine is. Looking at it is cheap: the
@@ -63,7 +65,9 @@ class TComputationBound {
  public:
   static constexpr int ValueLength = 4096;
   static constexpr int64_t Memory = 64 << 20;
-  // `valueLength` 0 leaves the connection's longest value as it is.
+  // `valueLength` 0 leaves the connection's longest value as it is;
+  // `memory` 0 leaves SQLite's memory unwatched (what one record may take
+  // is costed before it runs).
   explicit TComputationBound(const TProcessorBudget& budget, int valueLength = ValueLength, int64_t memory = Memory);
   ~TComputationBound();
   TComputationBound(const TComputationBound&) = delete;
@@ -125,7 +129,7 @@ class TTableRules {
   // one too; the others are computed).
   std::vector<String> Stored;
   String Key;   // the column that is the row's number, or "rowid"
-  bool HasComputedRead() const { return !FVirtual.empty(); }
+  bool HasComputedRead() const { return !FComputed.empty(); }
   // The names of the columns computed whenever they are read.
   std::vector<String> ComputedColumns() const;
   // The bytes of each stored column's default as the table declares it
@@ -139,7 +143,7 @@ class TTableRules {
   struct TVerdict {
     bool Within = true;
     TBoundStop Why = TBoundStop::None;
-    String What;        // the rule that asks most: "公式字段 k", "检查约束", "索引 X", "默认值（字段 d）"
+    String What;        // the rule that asks most: "公式字段 k", "检查约束 c", "索引 X", "默认值（字段 d）", "触发器 t"
     double Work = 0;    // in nanoseconds
     double Allowed = 0;
     double Peak = 0;    // the longest value computed, in bytes
@@ -163,58 +167,73 @@ class TTableRules {
     std::vector<std::pair<std::vector<double>, TVerdict>> FKnown;
   };
 
-  struct TRule;
   ~TTableRules();
+  // What `when` asks of a record through `program` (a statement of the
+  // program's on this table): `old` the record as stored, `parameters`
+  // the values bound to the statement (1-based; missing ones are short).
+  TVerdict JudgeProgram(const sqliteprogram::TProgram& program, const std::vector<TValueBound>& old,
+                        const std::vector<TValueBound>& parameters) const;
 
  private:
   TTableRules() = default;
-  TVerdict Cost(const std::vector<const TRule*>& rules, const std::vector<TValueBound>& record, bool computeStored,
-                bool registers) const;
+  TVerdict Verdict(double work, double peak, double bytes, const String& what) const;
   void Probe();
   double FLongest = 1e9;
-  std::vector<std::unique_ptr<TRule>> FRules;
-  std::vector<const TRule*> FVirtual;     // computed whenever read
-  std::vector<const TRule*> FGenerated;   // every generated column: computed on a write
-  std::vector<const TRule*> FChecks, FDefaults, FIndexes;
-  std::vector<int> FGeneratedAt;          // the column of each rule of FGenerated, in the table's order
-  std::vector<String> FColumns;           // every column, in the table's order
-  std::vector<int> FStoredAt;             // each column's place among the stored ones (-1: computed)
-  std::vector<const TRule*> FColumnRule;  // each generated column's rule
+  // The programs SQLite compiles for a read of the computed columns, an
+  // insert and an update of every stored column, and a delete.
+  std::shared_ptr<const sqliteprogram::TProgram> FPrograms[4];
+  std::vector<String> FComputed;          // the columns computed whenever read
+  std::vector<int> FParameterColumn[4];   // the stored column each parameter of a program gives
   bool FMayExceed[4] = {};
-  friend struct TCostEnv;
 };
 
-// The program's connection to a file whose tables carry rules of a tool's:
-// each statement is looked at before SQLite runs it. A statement that
-// writes records is refused when a record it writes (or deletes) asks more
-// of its table's rules than the record's allowance: the records are read
-// first, the values bound to the statement with them, and nothing is
-// written. A statement that reads a column computed whenever it is read is
-// refused while its table holds a record whose computation asks more than
-// its allowance (a tool wrote it so); the records of each such table are
-// costed when one is first read and again after the file changed.
+// The program's connection to a file whose tables may carry rules of a
+// tool's (also ones another tool adds while the program runs): each
+// statement is looked at before SQLite runs it, through the program SQLite
+// compiled for it. A statement that writes records is refused when a
+// record it writes (or deletes) asks more of what the statement computes
+// for it than the record's allowance: the records are read first, the
+// values bound to the statement with them, and nothing is written. A
+// statement that reads a column computed whenever it is read is refused
+// while its table holds a record whose computation asks more than its
+// allowance (a tool wrote it so); the records of each such table are
+// costed when one is first read and again after another connection changed
+// the file (what this connection writes is costed as it is written). A
+// write that fires a trigger, or computes rules over many records, is
+// bounded in processor time: as long as reading the file a thousand times.
 class TRecordGuard {
  public:
-  // The guard of `db`, null when no table of it has rules that compute.
   static std::unique_ptr<TRecordGuard> Of(sqlite3* db);
   ~TRecordGuard();
   // Before the first step of `st`, its values bound: "" when it may run;
   // otherwise why not, in the user's words, naming the rule and the
   // records.
   String Check(sqlite3_stmt* st);
+  // Why the last statement checked was stopped while it ran ("" when it
+  // was not): its processor time ran out.
+  String Stopped() const;
+  // After the statement checked last ran: what bounded it is let go.
+  void Done();
   struct TTable;
 
  private:
   explicit TRecordGuard(sqlite3* db);
   void Load();
   void Refresh();
-  String CheckReads(const String& sql);
-  String CheckWrite(sqlite3_stmt* st);
+  std::shared_ptr<const sqliteprogram::TProgram> ProgramOf(sqlite3_stmt* st);
+  std::vector<TValueBound> ParametersOf(sqlite3_stmt* st);
+  String CheckReads(const sqliteprogram::TProgram& program);
+  String CheckWrite(sqlite3_stmt* st, const sqliteprogram::TProgram& program);
   void Scan(TTable& t);
+  String InWords(const String& table, long long rowid);
   sqlite3* FDb;
   bool FUtf16 = false;
-  bool FAnyMayExceed = false;
-  unsigned FDataVersion = 0;
+  long long FDataVersion = -1;
   int FSchemaVersion = -1;
+  sqlite3_stmt* FVersions = nullptr;   // the file's schema version and data version
   std::vector<std::unique_ptr<TTable>> FTables;
+  std::vector<std::pair<String, std::shared_ptr<const sqliteprogram::TProgram>>> FPrograms;
+  TProcessorBudget FBudget;
+  std::unique_ptr<TComputationBound> FBound;
+  String FStoppedWhat;
 };

@@ -204,8 +204,8 @@ TEST(SqliteBound, WhatARecordAsksIsCostedBeforeItIsComputed) {
     size_t Sound;         // one that saves
   };
   const Case cases[] = {
-      {"k INT AS (" + Sum("(P_Memo = P_Memo)", 2000) + ") VIRTUAL", 1000000, 20},
-      {"k AS (" + Sum("(P_Memo + 0)", 300) + ") VIRTUAL", 8000000, 20},
+      {"k INT AS (" + Sum("(P_Memo = P_Memo)", 20000) + ") VIRTUAL", 4000000, 20},
+      {"k AS (" + Sum("(P_Memo + 0)", 3000) + ") VIRTUAL", 8000000, 20},
       {"CHECK (length(" + concatenations + ") > 0)", 8000000, 20},
       {"k INT AS (length(replace(P_Memo, 'm', P_Memo))) VIRTUAL", 20000, 100},
       {"k INT AS (instr(P_Memo || 'b', substr(P_Memo, 1, length(P_Memo) / 2) || 'b')) VIRTUAL", 3000000, 300},
@@ -220,6 +220,7 @@ TEST(SqliteBound, WhatARecordAsksIsCostedBeforeItIsComputed) {
     products.SetCommandText("select P_ID, P_NO, P_Memo from Products");
     products.Open();
     for (size_t length : {c.Refused, c.Sound}) {
+      if (length == 0) continue;
       const double start = ThreadSeconds();
       products.Append();
       products.FieldByName("P_NO")->SetAsString("P1");
@@ -265,13 +266,13 @@ TEST(SqliteBound, ReadsAndDeletesOfACostlyRecordAreRefusedBeforeTheyRun) {
                     "ALTER TABLE Products ADD COLUMN k INT AS (length(replace(P_Memo, 'm', P_Memo))) VIRTUAL;"
                     "CREATE TABLE Orders_d (O_ID INTEGER, OD_Memo TEXT);"
                     "INSERT INTO Orders_d VALUES (1, printf('%.*c', 100000, 'o')), (2, 'o');"
-                    "CREATE INDEX Orders_d_ops ON Orders_d ((" + Sum("(OD_Memo = OD_Memo)", 1000) + "))");
+                    "CREATE INDEX Orders_d_ops ON Orders_d (instr(OD_Memo || 'x', substr(OD_Memo, 1, 50000) || 'x'))");
   Opened program(file.Path);
   const double start = ThreadSeconds();
   const std::string read = Failure([&] { program.One("select * from Products where P_ID = 2"); });
   EXPECT_NE(read.find("无法读取"), std::string::npos) << read;
   EXPECT_NE(read.find("公式字段 k"), std::string::npos) << read;
-  EXPECT_NE(read.find("P_ID 为 1 "), std::string::npos) << read;
+  EXPECT_NE(read.find("行号为 1 的记录"), std::string::npos) << read;
   EXPECT_EQ(program.One("select P_NO from Products where P_ID = 2"), "short");
   const std::string deleted = Failure([&] { program.Conn.Execute("delete from Orders_d where O_ID = 1"); });
   EXPECT_NE(deleted.find("没有删除"), std::string::npos) << deleted;
@@ -335,4 +336,93 @@ TEST(SqliteBound, TheProgramsWritesThroughATablesRulesAreBounded) {
   plain.SetCommandText("select count(*) from Plain");
   plain.Open();
   EXPECT_EQ(plain.Fields()[0]->AsString(), "2");
+}
+
+// Rules a database tool's user adds to a table (label and price columns
+// made by printf, an id padded with zeros, JSON columns, a CASE whose
+// branches each take their time, a CHECK an update does not touch): what
+// SQLite computes for them the program's connection reads and writes
+// with SQLite's answers. Costly ones are refused naming the rule and the
+// record, also a rule behind a CAST's type, and one added by another tool
+// while the connection is open; a rule as deep as SQLite takes is computed.
+TEST(SqliteBound, SoundRulesOfAToolAnswerAndCostlyOnesAreRefused) {
+  const std::string manyA(4000, 'a'), oneA(300, 'm');
+  std::string deep;
+  for (int i = 0; i < 700; ++i) deep += "P_NO = 'C" + std::to_string(i) + "' OR ";
+  struct Case {
+    std::string Rule;       // statements run on the file, after its records
+    std::string Write;      // run through the program's connection
+    std::string Read;       // read through it afterwards
+    std::string Answer;     // what the read gives ("" for a refusal)
+    std::string Refusal;    // what a refusal names ("" when it must go)
+  };
+  const Case cases[] = {
+      {"ALTER TABLE Products ADD COLUMN Label TEXT AS (printf('%s %s', P_NO, P_Name)) VIRTUAL",
+       "update Products set P_Name = '新名' where P_ID = 300000", "select Label from Products where P_ID = 300000",
+       "A2 新名", ""},
+      {"ALTER TABLE Products ADD COLUMN PriceText TEXT AS (printf('%.2f', P_Price)) VIRTUAL",
+       "update Products set P_Price = 987654.5 where P_ID = 1", "select group_concat(PriceText, ',') from Products",
+       "987654.50,300000.50", ""},
+      {"ALTER TABLE Products ADD COLUMN Ref TEXT AS (printf('%08d', P_ID)) VIRTUAL", "",
+       "select max(Ref) from Products", "00300000", ""},
+      {"ALTER TABLE Products ADD COLUMN Checked INT CHECK (printf('%s', P_NO) <> '')",
+       "update Products set P_Name = 'x' where P_ID = 1", "select P_Name from Products where P_ID = 1", "x", ""},
+      {"ALTER TABLE Products ADD COLUMN extra TEXT CHECK (extra IS NULL OR json_valid(extra));"
+       "ALTER TABLE Products ADD COLUMN j TEXT AS (json_array(P_ID, P_NO)) VIRTUAL;"
+       "CREATE INDEX prod_color ON Products (json_extract(extra, '$.color'))",
+       "update Products set extra = '{\"color\":\"红\"}' where P_ID = 1",
+       "select j || json_extract(extra, '$.color') from Products where P_ID = 1", "[1,\"A1\"]红", ""},
+      // Each branch alone within the record's allowance; SQLite takes one.
+      {"ALTER TABLE Products ADD COLUMN Found INT AS (CASE WHEN P_NO = 'A1' THEN instr(P_Memo, substr(P_Memo, 2, 600)) "
+       "WHEN P_NO = 'A2' THEN instr(P_Memo, substr(P_Memo, 3, 600)) ELSE instr(P_Memo, substr(P_Memo, 4, 600)) END) VIRTUAL",
+       "", "select sum(Found) from Products", "2", ""},
+      // An update that leaves the memo alone computes nothing of its CHECK.
+      {"ALTER TABLE Products ADD COLUMN Checked INT CONSTRAINT memo_pattern CHECK (P_Memo NOT LIKE '%" + manyA + "b')",
+       "update Products set P_Name = '改' where P_ID = 1", "select P_Name from Products where P_ID = 1", "改", ""},
+      {"ALTER TABLE Products ADD COLUMN Checked INT CONSTRAINT memo_pattern CHECK (P_Memo NOT LIKE '%" + manyA + "b')",
+       "update Products set P_Memo = P_Memo || 'x' where P_ID = 1", "", "", "检查约束 memo_pattern"},
+      {"ALTER TABLE Products ADD COLUMN Checked INT CONSTRAINT cast_first CHECK (CAST(P_NO AS NUMERIC(1)) IS NULL "
+       "OR P_Memo NOT LIKE '%" + manyA + "b')",
+       "update Products set P_Memo = P_Memo || 'x' where P_ID = 1", "", "", "检查约束 cast_first"},
+      {"ALTER TABLE Products ADD COLUMN Code INT CONSTRAINT code_list CHECK (" + deep + "P_NO NOT LIKE 'C%')",
+       "insert into Products (P_ID, P_NO, P_Name) values (5, 'C5', 'c')", "select count(*) from Products", "3", ""},
+      {"ALTER TABLE Products ADD COLUMN Code INT CONSTRAINT code_list CHECK (" + deep + "P_NO NOT LIKE 'C%')",
+       "insert into Products (P_ID, P_NO, P_Name) values (5, 'C999', 'c')", "", "", "code_list"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Rule.substr(0, 90) + " / " + c.Write.substr(0, 60));
+    TempDatabase file("CREATE TABLE Products (P_ID INTEGER PRIMARY KEY, P_NO TEXT, P_Name TEXT, P_Price REAL, P_Memo MEMO);"
+                      "INSERT INTO Products VALUES (1, 'A1', '样品', 12.5, printf('%.*c', 2000000, 'b')),"
+                      "(300000, 'A2', '样品', 300000.5, '" + oneA + "');" + c.Rule);
+    Opened program(file.Path);
+    const double start = ThreadSeconds();
+    const std::string said = c.Write.empty() ? "" : Failure([&] { program.Conn.Execute(c.Write); });
+    if (c.Refusal.empty()) {
+      EXPECT_EQ(said, "");
+      std::string got;
+      const std::string read = Failure([&] { got = program.One(c.Read); });
+      EXPECT_EQ(read, "");
+      EXPECT_EQ(got, c.Answer);
+    } else {
+      EXPECT_NE(said.find(c.Refusal), std::string::npos) << said;
+      if (c.Write.rfind("update", 0) == 0) EXPECT_NE(said.find("行号为 1 的记录"), std::string::npos) << said;
+    }
+    EXPECT_LT(ThreadSeconds() - start, 5.0);
+  }
+  // A rule another tool adds while the connection is open is guarded at
+  // the next statement.
+  TempDatabase file("CREATE TABLE Products (P_ID INTEGER PRIMARY KEY, P_NO TEXT, P_Memo MEMO);"
+                    "INSERT INTO Products VALUES (1, 'A1', printf('%.*c', 30000, 'm')), (2, 'A2', 'mm')");
+  Opened program(file.Path);
+  EXPECT_EQ(program.One("select count(*) from Products"), "2");
+  sqlite3* tool = nullptr;
+  sqlite3_open(file.Path.c_str(), &tool);
+  ASSERT_EQ(sqlite3_exec(tool, "ALTER TABLE Products ADD COLUMN k INT AS (length(replace(P_Memo, 'm', P_Memo))) VIRTUAL",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(tool);
+  const double start = ThreadSeconds();
+  const std::string read = Failure([&] { program.One("select k from Products where P_ID = 2"); });
+  EXPECT_NE(read.find("公式字段 k"), std::string::npos) << read;
+  EXPECT_LT(ThreadSeconds() - start, 3.0);
 }
