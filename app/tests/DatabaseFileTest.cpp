@@ -20,6 +20,7 @@
 #include "StartCheckSchema.h"
 #include "StoredDefinition.h"
 #include "ToolChangedSchema.h"
+#include "ToolChanges.h"
 #include "TempDir.h"
 #include "Utf8.h"
 #include "WorkClock_linux.h"
@@ -412,6 +413,21 @@ TEST(DatabaseFile, StartCheckRefusesOnlyConstraintsThatBreakWhatTheProgramWrites
     // The backup is a copy of the same file: a tool removes the rule.
     EXPECT_NE(m.find("数据库工具"), std::string::npos) << m;
     EXPECT_EQ(m.find("bak"), std::string::npos) << m;
+  }
+}
+
+// The changes a database tool's user makes soundly (ToolChanges.h), each
+// on a filled file of its own, pass the start check: JSON rules and
+// indexes, triggers on the customers, label and total columns, a view.
+TEST(DatabaseFile, FilesAToolChangedSoundlyPassTheStartCheck) {
+  const std::vector<ToolChange> changes = SoundToolChanges();
+  ASSERT_EQ(changes.size(), 16u);
+  for (const ToolChange& change : changes) {
+    TempDir dir;
+    const std::string db = dir.File("data.mdb");
+    ASSERT_EQ(MakeToolChangedFile(db, change), "") << change.Number;
+    const std::string m = StartCheck(db);
+    EXPECT_TRUE(m.empty()) << "block " << change.Number << ": " << change.Title << "\n" << m;
   }
 }
 
