@@ -151,8 +151,18 @@ TTrialOutcome TryConstraints(const TableColumns& want, const TableColumns& have,
   sqlite3_set_authorizer(db, &TrialGuard::Authorize, &guard);
   // The rules are computed by SQLite's own functions only, as any database
   // tool computes them: the program's functions for its Jet SQL are not
-  // there, and neither is anything an application registers.
-  sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  // there, and neither is anything an application registers. The schema is
+  // trusted, as the program's own connection trusts it (SQLite's default),
+  // so that every built-in function a file's rule may call runs here as it
+  // runs there: with the schema distrusted this SQLite refuses in a rule
+  // every function not marked harmless, its JSON functions among them
+  // (json_valid, json_extract, json_array), and the trial would call sound
+  // rules unverifiable. Trusting it lets nothing else in: the connection
+  // has no function of an application's, the guard above allows the two
+  // built-ins that reach outside the database (load_extension,
+  // fts3_tokenizer) nowhere, and it makes no view, trigger or virtual
+  // table, the other things a distrusted schema keeps from running.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 1, nullptr);
   // A check can be made to compute anything: one that builds texts beyond
   // what any record holds, runs long or takes much memory is not waited
   // for. (The definition itself may be long: it is only stored.)

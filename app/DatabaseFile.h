@@ -24,9 +24,11 @@ const std::vector<String>& OperationNames();
 // zero-length file holds nothing and is treated as missing; a path that is
 // no regular file (a folder, a pipe) is refused at once; any other
 // existing file must be a database with the program's tables, each column
-// of the kind the program writes there, and no trigger, view or virtual
-// table acting in their place, or EDatabaseError names the file and what
-// is wrong with it. The check also refuses what the tables enforce beyond
+// of the kind the program writes there, no view or virtual table in their
+// place, and no trigger on them that cannot be compiled with the file or
+// that drops the program's writes without a word (the triggers a tool
+// adds otherwise run with the program's writes), or EDatabaseError names
+// the file and what is wrong with it. The check also refuses what the tables enforce beyond
 // the program's own schema where it refuses or breaks what the program
 // writes and reads (keys, NOT NULL, CHECK and unique constraints, generated
 // columns, defaults and indexes that compute something, unknown collating

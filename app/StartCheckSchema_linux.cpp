@@ -1111,25 +1111,96 @@ String CheckExistingFile(const String& path, const String& shownName) {
   if (!columnFaults.empty()) fail(columnFaults, RestoreAdvice);
   if (!foreignDefinitions.empty()) fail(foreignDefinitions, RestoreAdvice);
   if (!constraintFaults.empty()) fail(constraintFaults, ConstraintAdvice);
-  // The program's schema defines no triggers: one on its tables would
-  // change or delete rows whenever the program writes (a file restored from
-  // elsewhere may carry one).
-  rc = sqlite3_prepare_v2(db, "SELECT name, tbl_name FROM sqlite_master WHERE type = 'trigger' ORDER BY name", -1,
-                          &st, nullptr);
+  auto quoted = [](const String& name) {
+    String q = "\"";
+    for (char c : name) q += c == '"' ? String("\"\"") : String(1, c);
+    return q + "\"";
+  };
+  // Triggers a database tool added to the program's tables (a rule that
+  // refuses a customer code, a column stamped with the time of a change)
+  // run with the program's writes as with the tool's: the program shows
+  // the error a trigger raises and keeps the record the user was saving,
+  // and reads back what a trigger set in a record it adds. Two kinds would
+  // break the program, and are refused: one that cannot be compiled with
+  // the file (a table or column it names is not there, a function SQLite
+  // does not have), which fails every write of the program to its table
+  // with the database's words; and one that drops the write it fires for
+  // without a word (RAISE(IGNORE) before the write), where the program
+  // would take a record for saved, or deleted, that is not (a new one is
+  // read back as the record added before it).
+  rc = sqlite3_prepare_v2(db,
+                          "SELECT name, tbl_name, sql FROM sqlite_master WHERE type = 'trigger' "
+                          "ORDER BY tbl_name COLLATE NOCASE, name",
+                          -1, &st, nullptr);
   if (rc != SQLITE_OK) failCode(sqlite3_extended_errcode(db));
-  String triggers;
+  struct TableTriggers {
+    String Table;
+    String Names;
+  };
+  std::vector<TableTriggers> triggered;   // the program's tables with triggers, with their names
+  String ignoring;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
     auto col = [&](int c) {
       const unsigned char* t = sqlite3_column_text(st, c);
       return t ? String(reinterpret_cast<const char*>(t)) : String();
     };
-    if (isProgramTable(col(1))) join(triggers, col(0) + "（数据表 " + col(1) + "）", ", ");
+    const String name = col(0), table = col(1);
+    if (!isProgramTable(table)) continue;
+    if (triggered.empty() || !same(triggered.back().Table, table)) triggered.push_back({table, String()});
+    join(triggered.back().Names, name, "、");
+    // CREATE [TEMP] TRIGGER [IF NOT EXISTS] [schema.]name, then AFTER, or
+    // BEFORE, INSTEAD OF or nothing (before the write); a name may be any
+    // of these words.
+    const std::vector<SqlToken> t = Tokens(col(2));
+    size_t at = 1;
+    while (at < t.size() && !IsWord(t[at], "TRIGGER")) ++at;
+    at += 1;
+    if (at + 2 < t.size() && IsWord(t[at], "IF") && IsWord(t[at + 1], "NOT") && IsWord(t[at + 2], "EXISTS")) at += 3;
+    at += at + 1 < t.size() && IsSymbol(t[at + 1], '.') ? 3 : 1;
+    const bool before = at < t.size() && !IsWord(t[at], "AFTER");
+    bool ignores = false;
+    for (size_t i = at; i + 2 < t.size(); ++i)
+      ignores = ignores || (IsWord(t[i], "RAISE") && IsSymbol(t[i + 1], '(') && IsWord(t[i + 2], "IGNORE"));
+    if (before && ignores) join(ignoring, name + "（数据表 " + table + "）", "，");
   }
   if (rc != SQLITE_DONE) failCode(rc);
   sqlite3_finalize(st);
   st = nullptr;
-  if (!triggers.empty())
-    fail("文件中有本程序没有定义的触发器 " + triggers + "，它们会在本程序写入数据时改动数据", TriggerAdvice);
+  // The program's writes to a table with triggers, prepared as its data
+  // layer prepares them (every column of the program's written, a record
+  // addressed by its row number): SQLite compiles the triggers they fire
+  // with them. Nothing is run.
+  String uncompiled;
+  for (const TableTriggers& tt : triggered) {
+    const TableColumns* want = nullptr;
+    for (const TableColumns& t : ProgramTables())
+      if (same(t.Name, tt.Table)) want = &t;
+    String names, marks, sets;
+    for (const ColumnInfo& c : want->Columns) {
+      join(names, quoted(c.Name), ", ");
+      join(marks, "?", ", ");
+      join(sets, quoted(c.Name) + " = ?", ", ");
+    }
+    const String table = quoted(want->Name);
+    for (const String& write : {"INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")",
+                                "UPDATE " + table + " SET " + sets + " WHERE rowid = ?",
+                                "DELETE FROM " + table + " WHERE rowid = ?"}) {
+      if (sqlite3_prepare_v2(db, write.c_str(), int(write.size()), &st, nullptr) != SQLITE_OK) {
+        join(uncompiled,
+             "数据表 " + tt.Table + " 的触发器 " + tt.Names + " 无法执行（SQLite: " + Shown(sqlite3_errmsg(db), 200) + "）",
+             "；");
+        break;
+      }
+      sqlite3_finalize(st);
+      st = nullptr;
+    }
+  }
+  if (!uncompiled.empty())
+    fail(uncompiled + "，本程序写入这些数据表时都会出错", TriggerAdvice);
+  if (!ignoring.empty())
+    fail("文件中的触发器 " + ignoring +
+             " 会用 RAISE(IGNORE) 不声不响地丢下本程序要写入的记录，本程序会以为记录已经保存或删除",
+         TriggerAdvice);
   // From here on the check reads the file's records, under the bound. The
   // stored records' CHECK constraints are not computed: the trial has
   // tried those of the program's tables on what the program writes, and a
@@ -1206,11 +1277,6 @@ String CheckExistingFile(const String& path, const String& shownName) {
     sqlite3_finalize(st);
     st = nullptr;
     return code == SQLITE_DONE ? SQLITE_OK : code;
-  };
-  auto quoted = [](const String& name) {
-    String q = "\"";
-    for (char c : name) q += c == '"' ? String("\"\"") : String(1, c);
-    return q + "\"";
   };
   // The ids the database numbers the program's new records by: one more
   // than the larger of the table's counter (sqlite_sequence, with

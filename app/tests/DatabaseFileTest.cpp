@@ -20,6 +20,7 @@
 #include "StartCheckSchema.h"
 #include "StoredDefinition.h"
 #include "ToolChangedSchema.h"
+#include "ToolChanges.h"
 #include "TempDir.h"
 #include "Utf8.h"
 #include "WorkClock_linux.h"
@@ -236,16 +237,28 @@ TEST(DatabaseFile, StartCheckComparesKindsAndRefusesForeignObjects) {
       {"drop table Orders_d; create table Orders_d (O_ID INT, P_ID INT, OD_Price CURRENCY, OD_Qty, OD_JE CURRENCY, OD_Memo TEXT, "
        "P_NO TEXT, P_Name TEXT, P_Color TEXT, P_Unit TEXT, P_Size TEXT, P_GWeight DOUBLE, P_NWeight DOUBLE)",
        {"Orders_d", "OD_Qty", "未声明类型"}},
-      {"create trigger wipe_lines after insert on Orders begin delete from Orders_d; end", {"wipe_lines", "Orders"}},
-      {"create trigger keep_price before update on products begin select 1; end", {"keep_price", "products"}},
+      // A trigger on a table of the program that drops the program's write
+      // without a word (before it), or that cannot run with the file.
+      {"create trigger skip_old before insert on Orders when NEW.O_NO < '2020' begin select raise(ignore); end",
+       {"skip_old", "Orders", "RAISE(IGNORE)"}},
+      {"create trigger after before delete on Customers begin select raise(ignore); end",
+       {"after", "Customers", "RAISE(IGNORE)"}},
+      {"create trigger log_price after update of P_Price on products begin "
+       "insert into PriceLog values (NEW.P_ID, NEW.P_Price); end",
+       {"log_price", "products", "PriceLog"}},
       {"drop table 参数; create view 参数 as select 1 as ID, '企业名称' as 参数, 'x' as 设置", {"视图", "参数"}},
       {"drop table CostItems; create virtual table CostItems using fts4(COS_ID, COS_Item)", {"虚拟表", "CostItems"}},
       // A generated password exists, but the program could never save one.
       {usersWith("TEXT(50)", "TEXT GENERATED ALWAYS AS ('3627') STORED"), {"U_Pwd", "公式生成"}},
       {usersWith("TEXT(50)", "TEXT GENERATED ALWAYS AS ('3627') VIRTUAL"), {"U_Pwd", "公式生成"}},
       // Sound: another spelling of the same kinds, a trigger and a view of
-      // the user's own.
+      // the user's own, triggers on the program's tables that run with its
+      // writes (one that ignores what follows the write, after it).
       {usersWith("VARCHAR(80)", "TEXT"), {}},
+      {"create trigger keep_price before update on products begin select 1; end", {}},
+      {"create table PriceLog (P_ID int, price real); create trigger log_price after update of P_Price on Products "
+       "begin insert into PriceLog values (NEW.P_ID, NEW.P_Price); select raise(ignore); end",
+       {}},
       {"create table Notes (t text); create view MyOrders as select * from Orders; "
        "create trigger notes_stamp after insert on Notes begin select 1; end",
        {}},
@@ -400,6 +413,21 @@ TEST(DatabaseFile, StartCheckRefusesOnlyConstraintsThatBreakWhatTheProgramWrites
     // The backup is a copy of the same file: a tool removes the rule.
     EXPECT_NE(m.find("数据库工具"), std::string::npos) << m;
     EXPECT_EQ(m.find("bak"), std::string::npos) << m;
+  }
+}
+
+// The changes a database tool's user makes soundly (ToolChanges.h), each
+// on a filled file of its own, pass the start check: JSON rules and
+// indexes, triggers on the customers, label and total columns, a view.
+TEST(DatabaseFile, FilesAToolChangedSoundlyPassTheStartCheck) {
+  const std::vector<ToolChange> changes = SoundToolChanges();
+  ASSERT_EQ(changes.size(), 16u);
+  for (const ToolChange& change : changes) {
+    TempDir dir;
+    const std::string db = dir.File("data.mdb");
+    ASSERT_EQ(MakeToolChangedFile(db, change), "") << change.Number;
+    const std::string m = StartCheck(db);
+    EXPECT_TRUE(m.empty()) << "block " << change.Number << ": " << change.Title << "\n" << m;
   }
 }
 

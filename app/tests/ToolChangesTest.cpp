@@ -445,7 +445,71 @@ std::map<std::string, std::vector<std::string>> ToolChangedFiles::PlainColumns;
 
 }  // namespace
 
+namespace {
 
+ToolChange SoundBlock(int number) {
+  for (const ToolChange& c : SoundToolChanges())
+    if (c.Number == number) return c;
+  return ToolChange{number, "missing", "select missing_block;"};
+}
+
+}  // namespace
+
+// A tool's trigger that refuses new customer codes longer than 20
+// characters or with a blank in them: the program starts on the file; a
+// code the rule refuses comes back as an error with the rule's words, the
+// customer is not saved and stays in the window to be corrected, the
+// others are kept; a sound code saves.
+TEST_F(ToolChangedFiles, ATriggersRuleRefusesOnlyTheCodesItRefuses) {
+  const std::string file = Dir.File("data.mdb");
+  ASSERT_EQ(MakeToolChangedFile(file, SoundBlock(8)), "");
+  ASSERT_TRUE(Start()) << Said.back().c_str();
+  std::unique_ptr<TCustomerForm> f(TCustomForm::Create<TCustomerForm>(nullptr));
+  TDataSet* d = f->d_Customers;
+  auto customers = [&] {
+    return SqliteRows(file, "SELECT group_concat(C_NO || ' ' || C_Name, ', ') FROM (SELECT * FROM Customers "
+                            "ORDER BY C_ID)");
+  };
+  d->Append();
+  d->FieldByName("C_Name")->SetAsString("苏州茶庄");
+  for (const char* refused : {"C 03", "C0123456789012345678901"}) {
+    SCOPED_TRACE(refused);
+    d->FieldByName("C_NO")->SetAsString(refused);
+    String said = "(saved)";
+    try {
+      d->Post();
+    } catch (const Exception& e) {
+      said = e.Message();
+    }
+    EXPECT_NE(said.find("code rule"), String::npos) << said.c_str();
+    EXPECT_EQ(d->State(), dsInsert);
+    EXPECT_EQ(customers(), std::vector<std::string>{"C01 上海贸易公司, C02 杭州茶行"});
+  }
+  d->FieldByName("C_NO")->SetAsString("C03");
+  d->Post();
+  EXPECT_EQ(customers(), std::vector<std::string>{"C01 上海贸易公司, C02 杭州茶行, C03 苏州茶庄"});
+}
+
+// A tool's trigger that stamps a customer's last change: the program
+// starts on the file, its change of a customer gets the stamp, and the
+// same customer changes again (the stamp the trigger wrote is no change of
+// another user's).
+TEST_F(ToolChangedFiles, ATriggersStampFollowsTheProgramsChanges) {
+  const std::string file = Dir.File("data.mdb");
+  ASSERT_EQ(MakeToolChangedFile(file, SoundBlock(11)), "");
+  ASSERT_TRUE(Start()) << Said.back().c_str();
+  std::unique_ptr<TCustomerForm> f(TCustomForm::Create<TCustomerForm>(nullptr));
+  TDataSet* d = f->d_Customers;
+  ASSERT_TRUE(d->Locate("C_NO", Variant(String("C02")), {}));
+  for (const char* tel : {"0571-111", "0571-222"}) {
+    d->Edit();
+    d->FieldByName("C_Tel")->SetAsString(tel);
+    d->Post();
+  }
+  EXPECT_EQ(SqliteRows(file, "SELECT C_NO || ' ' || ifnull(C_Tel, '-') || ' ' || (changed_at IS NOT NULL) "
+                             "FROM Customers ORDER BY C_ID"),
+            (std::vector<std::string>{"C01 021-1234 0", "C02 0571-222 1"}));
+}
 
 // Amounts the program writes (a product's price past 2^50 ten-thousandths,
 // and one below zero) are numbers to every other reader of the file: a
