@@ -431,6 +431,22 @@ TEST(DatabaseFile, FilesAToolChangedSoundlyPassTheStartCheck) {
   }
 }
 
+// A rule as deep as SQLite takes one (an OR of 700 terms) is read by the
+// start check without running out of stack: the check answers, passing
+// the file or refusing it in words.
+TEST(DatabaseFile, ADeepRuleIsCheckedWithoutRunningOutOfStack) {
+  std::string terms;
+  for (int i = 0; i < 700; ++i) terms += "P_NO = 'C" + std::to_string(i) + "' OR ";
+  TempDir dir;
+  const std::string db = dir.File("data.mdb");
+  ASSERT_TRUE(EnsureDatabaseFile(db));
+  ASSERT_EQ(Exec(db, "alter table Products add column Code INT CONSTRAINT code_list CHECK (" + terms +
+                         "P_NO NOT LIKE 'C%')"),
+            SQLITE_OK);
+  const std::string m = StartCheck(db);
+  if (!m.empty()) EXPECT_NE(m.find("不能使用"), std::string::npos) << m;
+}
+
 namespace {
 
 std::string ReadBytes(const std::string& file) {

@@ -3428,4 +3428,90 @@ TEST_F(Program, LookupItemsInUseRepeatedNamesAndEmptyNamesAreRefused) {
 // works through every window on them): the program starts on each, logs
 // in and opens its list windows without a word.
 
+TEST_F(Program, FilesAToolChangedSoundlyStartAndOpenTheirWindows) {
+  for (const ToolChange& change : SoundToolChanges()) {
+    SCOPED_TRACE("block " + std::to_string(change.Number) + ": " + change.Title);
+    unlink(db.c_str());
+    ASSERT_EQ(MakeToolChangedFile(db, change), "");
+    ProgramRun run(dir.Path());
+    // The login, or the box of a refused file, or the program's end.
+    HWND login = nullptr;
+    WaitFor([&] {
+      login = run.WindowNow("用户登录");
+      return login || run.WindowNow("", "#32770") || run.Exited();
+    });
+    if (!login) {
+      ADD_FAILURE() << "no login: " << (run.Exited() ? "the program ended" : AnswerError(run));
+      run.WaitExit();
+      continue;
+    }
+    LogIn(login, "管理员", "3627");
+    HWND main = run.WaitWindow("Tovani订单管理软件");
+    ASSERT_NE(main, nullptr);
+    for (const auto& [button, cls] : {std::pair{"产品管理", "TProductForm"}, std::pair{"客户管理", "TCustomerForm"},
+                                      std::pair{"销售管理", "TSaleForm"}, std::pair{"销售统计", "TSaleStatForm"}}) {
+      SCOPED_TRACE(button);
+      ASSERT_TRUE(ClickNav(main, button));
+      // The window, or the box that says why it is not there.
+      WaitFor([&] { return DialogAnswerer::FindChild(main, cls, "") || run.WindowNow("", "#32770"); });
+      ExpectNoBox(run);
+      EXPECT_NE(DialogAnswerer::FindChild(main, cls, ""), nullptr);
+    }
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(run.WaitExit());
+    EXPECT_EQ(run.ExitCode(), 0u);
+  }
+}
 
+// A tool's rule as deep as SQLite takes (an OR of 700 product numbers):
+// added by the tool while the program runs, the program's next save goes
+// through it; the program starts on the file, and refuses, in words naming
+// the rule, only a product the rule refuses.
+TEST_F(Program, ADeepRuleOfAToolStartsAndRefusesOnlyWhatItRefuses) {
+  std::string terms;
+  for (int i = 0; i < 700; ++i) terms += "P_NO = 'C" + std::to_string(i) + "' OR ";
+  const std::string rule = "CHECK (" + terms + "P_NO NOT LIKE 'C%')";
+  ASSERT_TRUE(EnsureDatabaseFile(db));
+  ASSERT_NO_FATAL_FAILURE(ExecSql(db, "insert into Classes (CLS_ID, CLS_Name, CLS_ParentID) values (1, '服装', 0);"
+                                      "insert into Products (CLS_ID, P_NO, P_Name) values (1, 'A1', '样品')"));
+  // A product added in the product window's dialog: what the program
+  // said, or "" when the product was saved.
+  auto add = [&](LoggedIn& app, const char16_t* number) -> std::string {
+    HWND products = OpenByNav(app, "产品管理", "TProductForm");
+    if (!products) return "no product window";
+    HWND grid = WaitChild(products, "TDBGridEh");
+    if (!grid || !WaitForeground(app.Main)) return "no product list";
+    ClickIn(grid, 60, 48);
+    WaitFocusIn(grid);
+    SendKeys({VK_F1});
+    HWND edit = WaitActive(app.Run, "产品资料");
+    if (!edit) return "no product dialog";
+    Click(ChildrenByPlace(edit, u"TDBEdit").front());
+    TypeKeys(std::u16string(number) + u"\r新产品\r");
+    WaitProgramIdle();
+    Click(WaitChild(edit, "TButton", "保存"));
+    WaitFor([&] { return !IsWindowVisible(edit) || app.Run.WindowNow("", "#32770") || app.Run.Exited(); });
+    if (app.Run.Exited()) return "the program ended";
+    if (!app.Run.WindowNow("", "#32770")) return "";
+    const std::string said = AnswerError(app.Run);
+    ClickToClose(edit, "取消");
+    return said;
+  };
+  {
+    LoggedIn app(dir.Path());
+    ASSERT_NE(app.Main, nullptr);
+    ASSERT_NO_FATAL_FAILURE(
+        ExecSql(db, ("alter table Products add column Code INT CONSTRAINT code_list " + rule).c_str()));
+    EXPECT_EQ(add(app, u"C5"), "");
+    EXPECT_TRUE(app.Quit());
+    EXPECT_EQ(app.Run.ExitCode(), 0u);
+  }
+  LoggedIn app(dir.Path());
+  ASSERT_NE(app.Main, nullptr) << "no login on the file with the deep rule";
+  EXPECT_EQ(add(app, u"C6"), "");
+  const std::string said = add(app, u"C999");
+  EXPECT_NE(said.find("code_list"), std::string::npos) << said;
+  ExpectRows(db, "select group_concat(P_NO) from (select P_NO from Products order by P_ID)", {"A1,C5,C6"});
+  EXPECT_TRUE(app.Quit());
+  EXPECT_EQ(app.Run.ExitCode(), 0u);
+}

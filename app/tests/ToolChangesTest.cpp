@@ -511,6 +511,103 @@ TEST_F(ToolChangedFiles, ATriggersStampFollowsTheProgramsChanges) {
             (std::vector<std::string>{"C01 021-1234 0", "C02 0571-222 1"}));
 }
 
+// Every sound change of the list, each on its own copy of the filled file:
+// what the windows list and what the file holds after the round equal the
+// plain file's, and the file's indexes hold what its rows compute.
+TEST_F(ToolChangedFiles, EverySoundChangeWorksAsThePlainFile) {
+  const std::vector<ToolChange> changes = SoundToolChanges();
+  ASSERT_EQ(changes.size(), 16u) << "testdata/tool-changes/sound.sql";
+  const std::string file = Dir.File("data.mdb");
+  ASSERT_EQ(MakeToolChangedFile(file, ToolChange{}), "");
+  PlainColumns = ProgramColumns(file);
+  const String plainRound = Round();
+  const std::string plainRecords = ProgramRecords(file);
+  // The plain round did its work: every window listed, every save went,
+  // the backup came back.
+  for (const char* refused : {"error", "aborted", "refused", "failed", "no backup", "备份失败"})
+    EXPECT_EQ(plainRound.find(refused), String::npos) << refused << "\n" << plainRound.c_str();
+  for (const char* done : {"销售管理 添加 保存: 1", "销售管理 修改 保存: 1", "报价管理 添加 保存: 1", "备份成功"})
+    EXPECT_NE(plainRound.find(done), String::npos) << done << "\n" << plainRound.c_str();
+  for (const ToolChange& change : changes) {
+    SCOPED_TRACE("block " + std::to_string(change.Number) + ": " + change.Title);
+    delete DataForm;
+    DataForm = nullptr;
+    unlink(file.c_str());
+    ASSERT_EQ(MakeToolChangedFile(file, change), "");
+    ExpectSameLines(Round(), plainRound, "what the windows list and say");
+    ExpectSameLines(ProgramRecords(file), plainRecords, "the file's records");
+    EXPECT_EQ(SqliteRows(file, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+    if (DataForm) ExpectTheToolsValuesAsSqliteComputesThem();
+  }
+}
+
+// Rules of a tool that would make one save compute for seconds (a LIKE
+// pattern of 4,000 letters over a note of 2,000,000 characters, a GLOB
+// class of 4,000 letters over the same note): the program starts on the
+// file, lists the products, and refuses that save in words naming the rule
+// and the product by its 产品编号; the product keeps what it held.
+TEST_F(ToolChangedFiles, CostlyRulesRefuseTheSaveNamingTheRuleAndTheProduct) {
+  std::string letters;
+  for (char32_t c = 0xAC00; c < 0xAC00 + 4000; ++c) {   // Hangul syllables: no program text holds them
+    letters += char(0xE0 | (c >> 12));
+    letters += char(0x80 | ((c >> 6) & 0x3F));
+    letters += char(0x80 | (c & 0x3F));
+  }
+  const struct {
+    const char* Rule;
+    std::string Check;
+  } rules[] = {
+      {"memo_pattern", "P_Memo IS NULL OR P_Memo NOT LIKE '%" + std::string(4000, 'a') + "b'"},
+      {"memo_letters", "P_Memo IS NULL OR P_Memo NOT GLOB '*[" + letters + "]*'"},
+  };
+  const std::string file = Dir.File("data.mdb");
+  for (const auto& r : rules) {
+    SCOPED_TRACE(r.Rule);
+    delete DataForm;
+    DataForm = nullptr;
+    unlink(file.c_str());
+    ASSERT_EQ(MakeToolChangedFile(file, ToolChange{0, r.Rule,
+                                                   "ALTER TABLE Products ADD COLUMN Checked INT CONSTRAINT " +
+                                                       std::string(r.Rule) + " CHECK (" + r.Check + ");"}),
+              "");
+    Said.clear();
+    ASSERT_TRUE(Start()) << Said.back().c_str();
+    // The product window lists the products.
+    {
+      std::unique_ptr<TProductForm> f(TCustomForm::Create<TProductForm>(nullptr));
+      ProductForm = f.get();
+      f->Show();
+      f->tvClasses->DBNodes()->FindNodeByKey(Variant(1))->SetSelected(true);
+      EXPECT_EQ(f->d_Products->RecordCount(), 3);
+      ProductForm = nullptr;
+    }
+    // The note saved through the program's data connection as the window's
+    // dataset saves it (the window itself would spend its time showing a
+    // note so long).
+    std::unique_ptr<TADOQuery> d(new TADOQuery(nullptr));
+    d->SetConnection(DataForm->conn);
+    d->SQL()->SetText("select * from Products where P_NO = 'P01'");
+    d->Open();
+    ASSERT_EQ(d->RecordCount(), 1);
+    d->Edit();
+    d->FieldByName("P_Memo")->SetAsString(String(2000000, 'a'));
+    String said = "(saved)";
+    try {
+      d->Post();
+    } catch (const Exception& e) {
+      said = e.Message();
+    }
+    for (const char* named : {r.Rule, "产品编号", "P01"})
+      EXPECT_NE(said.find(named), String::npos) << named << ": " << said.c_str();
+    EXPECT_EQ(said.find("P_ID"), String::npos) << said.c_str();
+    if (d->State() != dsBrowse) d->Cancel();
+    d.reset();
+    EXPECT_EQ(SqliteRows(file, "SELECT substr(P_Memo, 1, 20) || ' (' || length(P_Memo) || ')' FROM Products "
+                               "WHERE P_NO = 'P01'"),
+              std::vector<std::string>{"薄胎，手绘 (5)"});
+  }
+}
+
 // Amounts the program writes (a product's price past 2^50 ten-thousandths,
 // and one below zero) are numbers to every other reader of the file: a
 // script with Python's sqlite3 reads floats, sums and compares them.
