@@ -232,27 +232,40 @@ void Judge(TTrial& trial, TCase& c) {
       // two scales' work beyond them.)
       if (before > 0 && scale < 1 && !trial.Stopped)
         c.Low = std::max(work, work + (1 - scale) * (work - workBefore) / (scale - before));
-      c.High = trial.Stopped ? HUGE_VAL : scale >= 1 ? work : work / (scale * scale);
+      // (Above, the statement's own time with the rule's: a difference of
+      // two short times can come out too small.)
+      c.High = trial.Stopped ? HUGE_VAL : scale >= 1 ? work : trial.Whole / (scale * scale);
       return Decide(c);
     };
     TOutcome o = bound();
-    if (o == TOutcome::RefusedCheap && scale < 1) {
-      // (The bound says the whole record is cheap: it is measured whole.)
+    // (Where the bound says the whole record is cheap, it is measured
+    // whole.)
+    auto whole = [&] {
       before = scale;
       workBefore = work;
       scale = 1;
+    };
+    if (o == TOutcome::RefusedCheap && scale < 1) {
+      whole();
       continue;
     }
-    // A busy machine makes a statement's time look larger, the work with
-    // the rule's or the one without it (which the work is less): where the
-    // outcome rests on a time near a threshold or goes against the
-    // estimate, the least of more runs decides.
-    const bool narrow = !c.Verdict.Within && o == TOutcome::Held && c.Low < 3 * allowed / 10;
-    if ((narrow || o == TOutcome::AcceptedCostly || o == TOutcome::RefusedCheap) && !trial.Stopped) {
-      const int more = narrow || c.Low < 30 * allowed ? 2 : 1;
+    // A busy machine, or the heap's state, makes a statement's time look
+    // larger now and then, the one with the rule's work or the one without
+    // it (which the work is less): where the outcome rests on a time that
+    // may look too large (a record refused that takes long enough; one let
+    // through that takes too long), or one that may look too small, the
+    // least of more runs decides, of three near a threshold.
+    const bool larger = (!c.Verdict.Within && o == TOutcome::Held) || o == TOutcome::AcceptedCostly;
+    const bool narrow = larger && (c.Verdict.Within ? c.Low < 30 * allowed : c.Low < 3 * allowed / 10);
+    if ((larger || o == TOutcome::RefusedCheap) && !trial.Stopped) {
+      const int more = narrow || o == TOutcome::RefusedCheap ? 2 : 1;
       work = std::min(work, trial.Measure(scale, more));
       c.Runs += more;
       o = bound();
+      if (o == TOutcome::RefusedCheap && scale < 1) {
+        whole();
+        continue;
+      }
     }
     c.Failed = trial.Failed;
     if (o != TOutcome::Open || scale >= 1) {

@@ -294,8 +294,10 @@ class TRuleMaker {
         return {"length(CAST(" + x.Sql + " AS BLOB))", x.Deg, x.Max};
       }
       case 2: {
+        // (Of magnitudes: a negative n would make the sum shrink as the
+        // record grows.)
         TExpr x = Size(depth - 1), y = Size(depth - 1);
-        return {"(" + x.Sql + " + " + y.Sql + ")", std::max(x.Deg, y.Deg), x.Max + y.Max};
+        return {"(abs(" + x.Sql + ") + abs(" + y.Sql + "))", std::max(x.Deg, y.Deg), x.Max + y.Max};
       }
       case 3: {
         TExpr x = Size(depth - 1);
@@ -458,8 +460,10 @@ class TRuleMaker {
           case 1: return {"ltrim(" + x.Sql + ", 'a%')", x.Deg, x.Max};
           case 2: return {"rtrim(" + x.Sql + ", 'b产 ')", x.Deg, x.Max};
           default: {
+            // (SQLite holds each character of the set apart: a dozen bytes
+            // each.)
             TExpr y = Text(depth - 1);
-            if (!Fits(x.Deg + y.Deg)) return {"trim(" + x.Sql + ", 'xyz')", x.Deg, x.Max};
+            if (!Fits(x.Deg + y.Deg) || 16 * y.Max > MaxValue) return {"trim(" + x.Sql + ", 'xyz')", x.Deg, x.Max};
             if (x.Deg + y.Deg >= 2) Family("trim-set", 3);
             return {"trim(" + x.Sql + ", " + y.Sql + ")", x.Deg, x.Max};
           }
