@@ -400,34 +400,48 @@ TEST(BoundEstimate, RefusesWhatIsCostlyAndOnlyThat) {
     byPlace[rulegen::PlaceName(c.Rule.Place)].Add(c);
     byFamily[c.Rule.Family].Add(c);
   }
-  std::printf("Estimate of a record's rules beside SQLite's processor time (%.0f s, %.0f s of processor time):\n",
-              std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
-              (CpuNow() - cpuStarted) / 1e9);
-  std::printf("%s\n", all.Line("all").c_str());
-  for (const auto& [name, t] : byPlace) std::printf("%s\n", t.Line(name).c_str());
-  for (const auto& [name, t] : byFamily) std::printf("%s\n", t.Line(name).c_str());
-  std::string open, failed;
+  std::string summary;
+  auto line = [&](const std::string& text) { summary += text + "\n"; };
+  char head[160];
+  std::snprintf(head, sizeof head, "Estimate of a record's rules beside SQLite's processor time (%.0f s, %.0f s of processor time):",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
+                (CpuNow() - cpuStarted) / 1e9);
+  line(head);
+  line(all.Line("all"));
+  for (const auto& [name, t] : byPlace) line(t.Line(name));
+  for (const auto& [name, t] : byFamily) line(t.Line(name));
+  std::string seedsOf[4], failed;
   for (const TCase& c : cases) {
-    if (c.Outcome == TOutcome::Open) open += " " + std::to_string(c.Rule.Seed);
+    seedsOf[int(c.Outcome)] += " " + std::to_string(c.Rule.Seed);
     if (!c.Failed.empty()) failed += " " + std::to_string(c.Rule.Seed);
   }
-  if (!open.empty()) std::printf("Undecided within a run's processor time (seeds):%s\n", open.c_str());
-  if (!failed.empty()) std::printf("SQLite answered an error (seeds):%s\n", failed.c_str());
+  const std::string& open = seedsOf[int(TOutcome::Open)];
+  if (!open.empty()) line("Undecided within a run's processor time (seeds):" + open);
+  if (!failed.empty()) line("SQLite answered an error (seeds):" + failed);
+  std::printf("%s", summary.c_str());
+#ifdef TOVANI_TEST_BINARY_DIR
+  // (Kept beside the test, with the seeds of the records on the wrong
+  // side, for whoever compares two estimates.)
+  if (!chosen)
+    if (FILE* f = std::fopen((std::string(TOVANI_TEST_BINARY_DIR) + "/BoundEstimate.txt").c_str(), "w")) {
+      std::fprintf(f, "%sRefused cheap (seeds):%s\nAccepted costly (seeds):%s\n", summary.c_str(),
+                   seedsOf[int(TOutcome::RefusedCheap)].c_str(), seedsOf[int(TOutcome::AcceptedCostly)].c_str());
+      std::fclose(f);
+    }
+#endif
 
   // The records on the wrong side, a few of each kind of work in full.
   for (TOutcome wrong : {TOutcome::RefusedCheap, TOutcome::AcceptedCostly}) {
-    std::string seedsOf;
     std::map<std::string, int> shown;
     int count = 0;
     std::string details;
     for (const TCase& c : cases) {
       if (c.Outcome != wrong) continue;
       ++count;
-      seedsOf += " " + std::to_string(c.Rule.Seed);
       if (++shown[c.Rule.Family] <= 3) details += CaseLine(c) + "\n";
     }
     const char* what = wrong == TOutcome::RefusedCheap ? "refused though SQLite computes them within a tenth of the allowance"
                                                          : "let through though SQLite takes more than ten times the allowance";
-    EXPECT_EQ(count, 0) << count << " records " << what << "; seeds:" << seedsOf << "\n" << details;
+    EXPECT_EQ(count, 0) << count << " records " << what << "; seeds:" << seedsOf[int(wrong)] << "\n" << details;
   }
 }
