@@ -26,7 +26,10 @@
 //    one could pass MaxValue), so that no record fails halfway.
 // So a record's work at scale s is at least s^2 times its work at scale 1,
 // and at most that work: the record's work can be bounded from below and
-// above by computing it shrunk.
+// above by computing it shrunk. (Up to steps where a value leaves its
+// page for overflow pages or the heap maps fresh memory for it: a
+// millisecond or so for values of a few hundred kilobytes, well within
+// the tenfold margins the bounds decide by.)
 #pragma once
 #include <algorithm>
 #include <cmath>
