@@ -188,9 +188,15 @@ TTrialOutcome TryConstraints(const TableColumns& want, const TableColumns& have,
   // one piece, and one call can be made to run for minutes whatever the
   // record holds. A record that may ask more than the file's time left is
   // not tried.
+  // The longest value the records' rules may compute: a record's values are
+  // short, but a rule may hold a long text of its own (a pattern, a list),
+  // which SQLite takes as a value too.
+  size_t definitions = have.Sql.size();
+  for (const IndexDef& index : have.Indexes) definitions = std::max(definitions, index.Sql.size());
+  const int longest = int(std::min<size_t>(std::max<size_t>(TComputationBound::ValueLength, definitions + 1), 1000100));
   auto asksTooMuch = [&] {
     sqlite3_set_authorizer(db, nullptr, nullptr);
-    const auto rules = TTableRules::Of(db, have.Name, double(TComputationBound::ValueLength));
+    const auto rules = TTableRules::Of(db, have.Name, double(longest));
     sqlite3_set_authorizer(db, &TrialGuard::Authorize, &guard);
     if (!rules) return false;
     const std::vector<TValueBound> record(rules->Stored.size(), TValueBound{24, 1e6, true});
@@ -327,7 +333,7 @@ TTrialOutcome TryConstraints(const TableColumns& want, const TableColumns& have,
     return failure == SQLITE_OK;
   };
   // The values of the records are short; the definitions may be long.
-  sqlite3_limit(db, SQLITE_LIMIT_LENGTH, TComputationBound::ValueLength);
+  sqlite3_limit(db, SQLITE_LIMIT_LENGTH, longest);
   if (!tryRecords()) return unverified(failure, failureMessage);
   // Each index over an expression or part of the rows in turn, so that
   // one that cannot be made or computed is named.
@@ -342,7 +348,7 @@ TTrialOutcome TryConstraints(const TableColumns& want, const TableColumns& have,
       case Definition::Failed: return unverified(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
     }
     if (asksTooMuch()) return unverified();
-    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, TComputationBound::ValueLength);
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, longest);
     if (!tryRecords()) return unverified(failure, failureMessage);
     // The next index is tried on the table alone: each index computes its
     // own values, and the records' cost stays that of one index, however

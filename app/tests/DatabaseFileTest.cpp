@@ -1527,7 +1527,7 @@ TEST(DatabaseFile, WhatTheProgramSavedItsNextStartOpens) {
       refused = e.Message();
     }
     EXPECT_NE(refused.find("公式字段 k"), std::string::npos) << refused;
-    EXPECT_NE(refused.find("P_ID 为 1 "), std::string::npos) << refused;
+    EXPECT_NE(refused.find("产品编号 P0 的产品"), std::string::npos) << refused;
     TADODataSet customers;
     customers.SetConnection(&conn);
     customers.SetCommandText("select * from Customers");

@@ -317,7 +317,6 @@ std::shared_ptr<const TTableRules> TTableRules::Of(sqlite3* db, const String& ta
     sqlite3_finalize(st);
   }
   if (!rules) return nullptr;
-  r->Probe();
   return r;
 }
 
@@ -403,22 +402,46 @@ TTableRules::TVerdict TTableRules::Judge(TWhen when, const std::vector<TValueBou
 // values' lengths, at most as a product of a few of them, and a product
 // shows on records of values of one length; the allowance grows with the
 // record's bytes).
-void TTableRules::Probe() {
+bool TTableRules::MayExceedThrough(const sqliteprogram::TProgram& program) const {
+  const size_t n = Stored.size();
+  for (double s : {4096.0, 1048576.0, FLongest}) {
+    const std::vector<TValueBound> all(n, TextBound(s));
+    if (!JudgeProgram(program, all, {}).Within) return true;
+  }
+  for (double s : {1048576.0, std::min(FLongest, 268435456.0)})
+    for (size_t i = 0; i < n; ++i) {
+      std::vector<TValueBound> one(n, TextBound(8));
+      one[i] = TextBound(s);
+      if (!JudgeProgram(program, one, {}).Within) return true;
+    }
+  return false;
+}
+
+bool TTableRules::MayExceed(TWhen when) const {
+  if (!FProbed) Probe();
+  return FMayExceed[when];
+}
+
+void TTableRules::Probe() const {
+  FProbed = true;
   const size_t n = Stored.size();
   for (int when = Read; when <= Delete; ++when) {
     bool exceeds = false;
-    if (FPrograms[when])
-      for (double s : {0.0, 64.0, 4096.0, 1048576.0, FLongest}) {
-        const TValueBound v = TextBound(s);
-        std::vector<TValueBound> all(n, v);
-        exceeds = !Judge(TWhen(when), all, all).Within;
+    if (FPrograms[when]) {
+      for (double s : {0.0, 4096.0, 1048576.0, FLongest}) {
+        const std::vector<TValueBound> all(n, TextBound(s));
+        exceeds = exceeds || !Judge(TWhen(when), all, all).Within;
+      }
+      // (One long value among short ones: the allowance is the record's,
+      // so a rule's work over that value weighs most; below the longest,
+      // where values stop growing.)
+      for (double s : {1048576.0, std::min(FLongest, 268435456.0)})
         for (size_t i = 0; !exceeds && i < n; ++i) {
           std::vector<TValueBound> one(n, TextBound(8));
-          one[i] = v;
+          one[i] = TextBound(s);
           exceeds = !Judge(TWhen(when), one, one).Within;
         }
-        if (exceeds) break;
-      }
+    }
     FMayExceed[when] = exceeds;
   }
 }
@@ -631,20 +654,18 @@ void TRecordGuard::Scan(TTable& t) {
   sqlite3_finalize(st);
 }
 
-String TRecordGuard::CheckReads(const sqliteprogram::TProgram& program) {
+String TRecordGuard::CheckReads(const sqliteprogram::TProgram& program, const TTable* written) {
   for (auto& tp : FTables) {
     TTable& t = *tp;
+    // (What a write computes of its own table's records is judged record
+    // by record.)
+    if (&t == written) continue;
     const TTableRules& r = *t.Rules;
     if (!r.HasComputedRead() || !r.MayExceed(TTableRules::Read) || !program.Touches(r.Table)) continue;
     // Whether what the statement computes of the table's records may
     // pass their allowance at all (a read of the stored columns only, or of
     // computed ones whose work grows as the record does, cannot).
-    bool may = false;
-    for (double s : {4096.0, 1048576.0, double(sqlite3_limit(FDb, SQLITE_LIMIT_LENGTH, -1))}) {
-      const std::vector<TValueBound> record(r.Stored.size(), TValueBound{s, HUGE_VAL, true});
-      may = may || !r.JudgeProgram(program, record, {}).Within;
-    }
-    if (!may) continue;
+    if (!r.MayExceedThrough(program)) continue;
     if (!t.Scanned) Scan(t);
     if (t.Costly.empty()) continue;
     String records;
@@ -821,7 +842,7 @@ String TRecordGuard::CheckWrite(sqlite3_stmt* st, const sqliteprogram::TProgram&
       return cannot;
     }
   }
-  if (String refused = CheckReads(program); !refused.empty()) return refused;
+  if (String refused = CheckReads(program, target); !refused.empty()) return refused;
   const std::vector<TValueBound> parameters = ParametersOf(st);
   // The records, with the values bound to the statement.
   auto judge = [&](const std::vector<TValueBound>& old, const std::vector<TValueBound>& now, const String& record) {

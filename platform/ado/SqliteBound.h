@@ -138,7 +138,10 @@ class TTableRules {
 
   // Whether some record could ask more than its allowance when it is read,
   // inserted, updated or deleted (false: no record can, whatever it holds).
-  bool MayExceed(TWhen when) const { return FMayExceed[when]; }
+  bool MayExceed(TWhen when) const;
+  // Whether some record of the table could ask more than its allowance of
+  // what `program` computes of it.
+  bool MayExceedThrough(const sqliteprogram::TProgram& program) const;
 
   struct TVerdict {
     bool Within = true;
@@ -177,14 +180,15 @@ class TTableRules {
  private:
   TTableRules() = default;
   TVerdict Verdict(double work, double peak, double bytes, const String& what) const;
-  void Probe();
+  void Probe() const;
   double FLongest = 1e9;
   // The programs SQLite compiles for a read of the computed columns, an
   // insert and an update of every stored column, and a delete.
   std::shared_ptr<const sqliteprogram::TProgram> FPrograms[4];
   std::vector<String> FComputed;          // the columns computed whenever read
   std::vector<int> FParameterColumn[4];   // the stored column each parameter of a program gives
-  bool FMayExceed[4] = {};
+  mutable bool FProbed = false;
+  mutable bool FMayExceed[4] = {};
 };
 
 // The program's connection to a file whose tables may carry rules of a
@@ -222,7 +226,7 @@ class TRecordGuard {
   void Refresh();
   std::shared_ptr<const sqliteprogram::TProgram> ProgramOf(sqlite3_stmt* st);
   std::vector<TValueBound> ParametersOf(sqlite3_stmt* st);
-  String CheckReads(const sqliteprogram::TProgram& program);
+  String CheckReads(const sqliteprogram::TProgram& program, const TTable* written = nullptr);
   String CheckWrite(sqlite3_stmt* st, const sqliteprogram::TProgram& program);
   void Scan(TTable& t);
   String InWords(const String& table, long long rowid);

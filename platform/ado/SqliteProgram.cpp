@@ -75,13 +75,14 @@ constexpr double CompareByte = 1;    // comparing or searching character by char
 constexpr double MemcmpByte = 0.25;  // comparing or copying runs of bytes at once
 constexpr double NumberByte = 2;     // reading a number out of a text
 constexpr double ScanByte = 4;       // passing over a text's characters once
-constexpr double RewriteByte = 8;    // reading and writing each character (upper, hex, quote, replace)
+constexpr double RewriteByte = 3;    // reading and writing each character (upper, hex, quote, replace)
 constexpr double CountByte = 2;      // counting characters
 constexpr double PatternStep = 4;    // one step of matching a LIKE or GLOB pattern
 constexpr double ColumnByte = 0.5;   // reading a value out of a record
 constexpr double WriteByte = 2;      // writing a record into the file's pages
 constexpr double MadeByte = 3;       // a new value made: its memory taken and written
-constexpr double RecordWork = 2000;  // finding a record's place in a tree
+constexpr double RecordWork = 2000;
+constexpr double MaxWildcards = 2000;   // nested matches of a pattern a thread's stack holds  // finding a record's place in a tree
 
 struct TReg {
   double Bytes = 0;
@@ -168,12 +169,10 @@ struct TState {
   void Arrive(int place) {
     const auto o = Open.find(place);
     if (o == Open.end()) return;
-    for (const auto& [r, v] : o->second.Held) {
-      Regs[size_t(r)] = Merge(Regs[size_t(r)], v);
-      // (For the jumps still open, the register now holds a value made
-      // here: it was written.)
-      Written[size_t(r)] = At;
-    }
+    // (A jump still open that was taken since the register's last write
+    // saw what it held then, at most what it holds now: what a later write
+    // replaces is kept for it.)
+    for (const auto& [r, v] : o->second.Held) Regs[size_t(r)] = Merge(Regs[size_t(r)], v);
     Open.erase(o);
   }
 };
@@ -190,9 +189,10 @@ void FunctionOf(const String& p4, String& name, int& args) {
   args = open == String::npos ? -1 : std::atoi(p4.c_str() + open + 1);
 }
 
-// The conversions of a printf format: how many values they take, and the
-// widths and precisions written in it.
-void FormatOf(const String& f, int& values, double& widths) {
+// The conversions of a printf format: how many values they take, the
+// widths and precisions written in it, and which values (counted from the
+// first after the format) give a width or a precision ('*').
+void FormatOf(const String& f, int& values, double& widths, std::vector<int>* starred = nullptr) {
   values = 0;
   widths = 0;
   for (size_t i = 0; i < f.size(); ++i) {
@@ -201,6 +201,7 @@ void FormatOf(const String& f, int& values, double& widths) {
     if (i < f.size() && f[i] == '%') continue;
     while (i < f.size() && !std::isalpha(static_cast<unsigned char>(f[i]))) {
       if (f[i] == '*') {
+        if (starred) starred->push_back(values);
         ++values;
         ++i;
       } else if (std::isdigit(static_cast<unsigned char>(f[i]))) {
@@ -464,14 +465,18 @@ struct TWalker {
     if (is({"instr"})) {
       // (At each place along the text, a comparison of bytes the length of
       // what is looked for.)
+      // (A text longer than half the other has fewer places to be
+      // compared at.)
       out = NumberReg(a0.Bytes);
-      return work + ScanByte * (a0.Bytes + a1.Bytes) + MemcmpByte * a0.Bytes * std::min(a1.Bytes, a0.Bytes);
+      const double m = std::min(a1.Bytes, a0.Bytes / 2);
+      return work + ScanByte * (a0.Bytes + a1.Bytes) + MemcmpByte * (a0.Bytes - m + 1) * m;
     }
     if (is({"replace"})) {
       const double from = a1.Literal ? std::max<double>(1, double(a1.Literal->size())) : 1;
       const double made = a1.Literal && a1.Literal->empty() ? a0.Bytes : a0.Bytes + std::floor(a0.Bytes / from) * a2.Bytes;
       out = Cap(TextReg(made));
-      return work + CompareByte * a0.Bytes * std::min(std::max(a1.Bytes, 1.0), a0.Bytes) + RewriteByte * out.Bytes;
+      const double m = std::min(std::max(a1.Bytes, 1.0), std::max(a0.Bytes / 2, 1.0));
+      return work + MemcmpByte * (a0.Bytes - m + 1) * m + ScanByte * a0.Bytes + RewriteByte * out.Bytes;
     }
     if (is({"char"})) {
       out = TextReg(4.0 * argc);
@@ -489,11 +494,11 @@ struct TWalker {
       if (a0.Literal) {
         int values = 0;
         double widths = 0;
-        FormatOf(*a0.Literal, values, widths);
+        std::vector<int> starred;
+        FormatOf(*a0.Literal, values, widths, &starred);
         made += widths;
-        // (A '*' takes its width from a value: any of them may be one.)
-        if (a0.Literal->find('*') != String::npos)
-          for (int i = 1; i < argc; ++i) taken += std::min(arg(i).Magnitude, 2147483647.0);
+        // (A '*' takes its width from the value in its place.)
+        for (int k : starred) taken += std::min(arg(k + 1).Magnitude, 2147483647.0);
         // (%f of a large number writes each of its digits.)
         if (a0.Literal->find_first_of("fFeEgG") != String::npos) made += 320.0 * (argc - 1);
       } else {
@@ -508,6 +513,16 @@ struct TWalker {
     }
     if (is({"like", "glob"})) {
       out = NumberReg(1);
+      // SQLite matches the rest of a pattern after each '%' or '*' one
+      // call deeper: a pattern of thousands of them, met by a text that
+      // matches them, would go deeper than a thread's stack. (A pattern
+      // that is not written in the rule may be all wildcards.)
+      double deep = a0.Bytes;
+      if (a0.Literal) {
+        deep = 0;
+        for (char c : *a0.Literal) deep += c == (f == "like" ? '%' : '*');
+      }
+      if (std::min(deep, a1.Bytes) > MaxWildcards) Peak = HUGE_VAL;
       // Each place along the text may try the whole pattern.
       return work + PatternStep * (a0.Bytes + 1) * (a1.Bytes + 1) + ScanByte * a0.Bytes;
     }
@@ -521,9 +536,15 @@ struct TWalker {
       out = Cap(TextReg(6 * bytes + 16));
       return work + ScanByte * bytes + CompareByte * a0.Bytes * a1.Bytes / 4;
     }
-    if (f.compare(0, 4, "json") == 0 || is({"->", "->>"})) {
+    if (is({"json_extract", "->", "->>", "json_valid", "json_type", "json_array_length", "json_remove"})) {
+      // (What is read out of a JSON text is no longer than the text.)
+      out = Cap(TextReg(bytes + 16));
+      return work + ScanByte * bytes;
+    }
+    if (f.compare(0, 4, "json") == 0) {
+      // (A character may be written as six: \u0001.)
       out = Cap(TextReg(6 * bytes + 16));
-      return work + 2 * ScanByte * bytes;
+      return work + ScanByte * bytes + MadeByte * out.Bytes / 6;
     }
     if (is({"date", "time", "datetime", "julianday", "strftime", "unixepoch", "timediff"})) {
       out = Cap(TextReg(64 + 32 * bytes));
@@ -627,7 +648,8 @@ struct TWalker {
         const TReg a = s.Get(op.P1), b = s.Get(op.P2);
         const TReg v = Cap(TextReg(a.Bytes + b.Bytes));
         s.Set(op.P3, v);
-        return OpWork + MadeByte * v.Bytes;
+        // (Appended to where the text is, the memory grows in place.)
+        return OpWork + MadeByte * (op.P3 == op.P2 ? a.Bytes : v.Bytes);
       }
       case oArith:
       case oArithAdd:
@@ -879,13 +901,16 @@ String RuleOf(const TProgram& p, const TSubProgram& s, int at) {
   // its stored columns, then those computed when read.
   int recordAt = -1, stored = 0;
   const TTableShape* written = nullptr;
-  for (size_t i = 1; i < s.Ops.size(); ++i)
-    if (s.Ops[i].Code == oInsert && s.Ops[i - 1].Code == oMakeRecord && s.Ops[i - 1].P3 == s.Ops[i].P2)
-      if (const TCursorOn* on = cursorOn(s.Ops[i].P1); on && on->Index.empty()) {
-        written = p.Shape(on->Table);
-        recordAt = s.Ops[i - 1].P1;
-        stored = s.Ops[i - 1].P2;
-      }
+  for (size_t i = 1; i < s.Ops.size() && !written; ++i)
+    if (s.Ops[i].Code == oInsert)
+      if (const TCursorOn* on = cursorOn(s.Ops[i].P1); on && on->Index.empty())
+        for (size_t k = i; k-- > 0 && i - k < 64;)
+          if (s.Ops[k].Code == oMakeRecord && s.Ops[k].P3 == s.Ops[i].P2) {
+            written = p.Shape(on->Table);
+            recordAt = s.Ops[k].P1;
+            stored = s.Ops[k].P2;
+            break;
+          }
   auto column = [&](int r) -> String {
     if (!written || recordAt < 0 || r < recordAt || r >= recordAt + int(written->Columns.size())) return String();
     const int k = r - recordAt;

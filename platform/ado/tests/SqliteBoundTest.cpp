@@ -384,6 +384,10 @@ TEST(SqliteBound, SoundRulesOfAToolAnswerAndCostlyOnesAreRefused) {
       {"ALTER TABLE Products ADD COLUMN Checked INT CONSTRAINT cast_first CHECK (CAST(P_NO AS NUMERIC(1)) IS NULL "
        "OR P_Memo NOT LIKE '%" + manyA + "b')",
        "update Products set P_Memo = P_Memo || 'x' where P_ID = 1", "", "", "检查约束 cast_first"},
+      // An index over a column computed when read is computed at a delete.
+      {"ALTER TABLE Products ADD COLUMN v INT AS (instr(P_Memo, 'c' || substr(P_Memo, 1, 500000))) VIRTUAL;"
+       "CREATE INDEX prod_v ON Products (v)",
+       "delete from Products where P_ID = 1", "", "", "索引 prod_v"},
       {"ALTER TABLE Products ADD COLUMN Code INT CONSTRAINT code_list CHECK (" + deep + "P_NO NOT LIKE 'C%')",
        "insert into Products (P_ID, P_NO, P_Name) values (5, 'C5', 'c')", "select count(*) from Products", "3", ""},
       {"ALTER TABLE Products ADD COLUMN Code INT CONSTRAINT code_list CHECK (" + deep + "P_NO NOT LIKE 'C%')",
@@ -405,7 +409,7 @@ TEST(SqliteBound, SoundRulesOfAToolAnswerAndCostlyOnesAreRefused) {
       EXPECT_EQ(got, c.Answer);
     } else {
       EXPECT_NE(said.find(c.Refusal), std::string::npos) << said;
-      if (c.Write.rfind("update", 0) == 0) EXPECT_NE(said.find("行号为 1 的记录"), std::string::npos) << said;
+      if (c.Write.rfind("insert", 0) != 0) EXPECT_NE(said.find("行号为 1 的记录"), std::string::npos) << said;
     }
     EXPECT_LT(ThreadSeconds() - start, 5.0);
   }
