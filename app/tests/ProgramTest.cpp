@@ -3506,12 +3506,16 @@ TEST_F(Program, ADeepRuleOfAToolStartsAndRefusesOnlyWhatItRefuses) {
     EXPECT_TRUE(app.Quit());
     EXPECT_EQ(app.Run.ExitCode(), 0u);
   }
-  LoggedIn app(dir.Path());
-  ASSERT_NE(app.Main, nullptr) << "no login on the file with the deep rule";
-  EXPECT_EQ(add(app, u"C6"), "");
-  const std::string said = add(app, u"C999");
-  EXPECT_NE(said.find("code_list"), std::string::npos) << said;
+  // (Each product added in a program of its own: the product window is
+  // opened once a run.)
+  for (const char16_t* number : {u"C6", u"C999"}) {
+    LoggedIn app(dir.Path());
+    ASSERT_NE(app.Main, nullptr) << "no login on the file with the deep rule";
+    const std::string said = add(app, number);
+    if (number == std::u16string(u"C6")) EXPECT_EQ(said, "");
+    else EXPECT_NE(said.find("code_list"), std::string::npos) << said;
+    EXPECT_TRUE(app.Quit());
+    EXPECT_EQ(app.Run.ExitCode(), 0u);
+  }
   ExpectRows(db, "select group_concat(P_NO) from (select P_NO from Products order by P_ID)", {"A1,C5,C6"});
-  EXPECT_TRUE(app.Quit());
-  EXPECT_EQ(app.Run.ExitCode(), 0u);
 }

@@ -704,8 +704,12 @@ struct TWalker {
         FunctionOf(op.P4, f, argc);
         if (argc < 0) argc = VariadicArgs(at, op, f, s);
         TReg out;
-        const double work = Call(op, f, argc, s, out);
-        s.Set(op.P3, Cap(out));
+        double work = Call(op, f, argc, s, out);
+        out = Cap(out);
+        // (A text or blob a function gives is new memory, written: for a
+        // value of megabytes, pages the system hands over one by one.)
+        if (out.Text) work += MadeByte * out.Bytes;
+        s.Set(op.P3, out);
         return work;
       }
       case oAggStep: {

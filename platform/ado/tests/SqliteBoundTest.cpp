@@ -430,3 +430,38 @@ TEST(SqliteBound, SoundRulesOfAToolAnswerAndCostlyOnesAreRefused) {
   EXPECT_NE(read.find("公式字段 k"), std::string::npos) << read;
   EXPECT_LT(ThreadSeconds() - start, 3.0);
 }
+
+// The records of a table whose computed column may cost more than a
+// record's allowance are costed when one is first read, and again only
+// after another connection wrote the file: what the program saves is
+// costed as it is saved, so the read after a save does not pass over the
+// whole table again.
+TEST(SqliteBound, RecordsAreCostedAgainOnlyAfterAnotherConnectionWrote) {
+  TempDatabase file("CREATE TABLE Products (P_ID INTEGER PRIMARY KEY, P_NO TEXT, P_Memo MEMO, "
+                    "k INT AS (instr(P_Memo, substr(P_Memo, 2))) VIRTUAL);"
+                    "INSERT INTO Products (P_NO, P_Memo) VALUES ('A1', 'abc'), ('A2', 'abd')");
+  Opened program(file.Path);
+  int scans = 0;
+  sqlite3_trace_v2(
+      program.Conn.Handle(), SQLITE_TRACE_STMT,
+      [](unsigned, void* count, void*, void* sql) {
+        // (The pass over the table reads every record: no WHERE.)
+        const std::string text = static_cast<const char*>(sql), whole = ", rowid FROM \"Products\"";
+        if (text.size() >= whole.size() && text.compare(text.size() - whole.size(), whole.size(), whole) == 0)
+          ++*static_cast<int*>(count);
+        return 0;
+      },
+      &scans);
+  EXPECT_EQ(program.One("select k from Products where P_ID = 1"), "2");
+  EXPECT_EQ(scans, 1);
+  program.Conn.Execute("update Products set P_Memo = 'xyz' where P_ID = 1");
+  EXPECT_EQ(program.One("select k from Products where P_ID = 2"), "2");
+  EXPECT_EQ(scans, 1);
+  sqlite3* tool = nullptr;
+  sqlite3_open(file.Path.c_str(), &tool);
+  ASSERT_EQ(sqlite3_exec(tool, "UPDATE Products SET P_Memo = 'bbbb' WHERE P_ID = 2", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(tool);
+  EXPECT_EQ(program.One("select k from Products where P_ID = 2"), "1");
+  EXPECT_EQ(scans, 2);
+  sqlite3_trace_v2(program.Conn.Handle(), 0, nullptr, nullptr);
+}
