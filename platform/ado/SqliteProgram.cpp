@@ -819,12 +819,13 @@ struct TWalker {
       TState s;
       // What comes round a loop, and the constants SQLite computes once
       // at the end of the program: read before they are written.
+      // (Every register: which ones a call reads may itself depend on
+      // them, a printf's format.)
       if (round > 0)
-        for (size_t r = 0; r < carried.size(); ++r)
-          if (r < FirstRead.size() && FirstRead[r]) {
-            s.Set(int(r), carried[r]);
-            s.Written[r] = -1;
-          }
+        for (size_t r = 0; r < carried.size(); ++r) {
+          s.Set(int(r), carried[r]);
+          s.Written[r] = -1;
+        }
       for (auto& a : arriving) a = TPath{};
       TPath cur;
       cur.Work = 0;
@@ -862,11 +863,10 @@ struct TWalker {
         }
         cur = p;
       }
-      if (round == 0) FirstRead = s.ReadFirst;
       bool grew = false;
       if (s.Regs.size() > carried.size()) carried.resize(s.Regs.size());
       for (size_t r = 0; r < s.Regs.size(); ++r) {
-        if (r >= FirstRead.size() || !FirstRead[r]) continue;
+        if (round > 0 && (r >= s.ReadFirst.size() || !s.ReadFirst[r])) continue;
         if (round == 0 ? true : Grew(carried[r], s.Regs[r])) {
           if (round > 0) grew = true;
           carried[r] = round >= 1 ? Merge(Merge(carried[r], s.Regs[r]), TextReg(In.Longest)) : s.Regs[r];
@@ -875,7 +875,6 @@ struct TWalker {
       if (round > 0 && !grew) break;
     }
   }
-  std::vector<char> FirstRead;
 };
 
 // The rule the operation at `at` computes a part of: the registers it

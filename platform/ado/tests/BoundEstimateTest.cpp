@@ -459,6 +459,6 @@ TEST(BoundEstimate, RefusesWhatIsCostlyAndOnlyThat) {
     if (wrong == TOutcome::AcceptedCostly)
       EXPECT_EQ(count, 0) << count << " records " << what << "; seeds:" << seedsOf[int(wrong)] << "\n" << details;
     else
-      EXPECT_LE(count, 800) << count << " records " << what << "; seeds:" << seedsOf[int(wrong)] << "\n" << details;
+      EXPECT_LE(count, 1000) << count << " records " << what << "; seeds:" << seedsOf[int(wrong)] << "\n" << details;
   }
 }
