@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The program's jobs on a data.mdb of 1,300,000 orders with a database
+# tool's computed columns against the same jobs on the plain file
+# (toolrules_bench), for two builds in turn on the same two files: each
+# build's ratios (changed / plain) job by job, and the medians over the runs.
+#
+#   bash bench/tool_rules_beside.sh BUILD_A BUILD_B [RUNS]
+#     BUILD_A/B  build folders holding bench/toolrules_bench.exe.so (this
+#                tree's and an earlier tree's with this benchmark added)
+#     RUNS       runs of each, in turn (default 2)
+#   WINEPREFIX   a Wine prefix made by scripts/wineprefix.sh (default:
+#                BUILD_A's)
+#   TOVANI_TOOLRULES_DIR  where the files are kept (default: BUILD_A's
+#                bench-data/toolrules; made by the first run when missing)
+# Runs on an Xvfb display of its own.
+set -uo pipefail
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+a=${1:?usage: tool_rules_beside.sh BUILD_A BUILD_B [RUNS]}
+b=${2:?usage: tool_rules_beside.sh BUILD_A BUILD_B [RUNS]}
+runs=${3:-2}
+for build in "$a" "$b"; do
+  [ -f "$build/bench/toolrules_bench.exe.so" ] || { echo "tool_rules_beside.sh: no $build/bench/toolrules_bench.exe.so" >&2; exit 1; }
+done
+export WINEPREFIX=${WINEPREFIX:-$a/wineprefix} WINEDEBUG=-all WINEDLLOVERRIDES='mscoree=;mshtml='
+export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+export TOVANI_TOOLRULES_DIR=${TOVANI_TOOLRULES_DIR:-$a/bench-data/toolrules}
+source "$ROOT/scripts/xvfb.sh"
+start_xvfb || { echo "tool_rules_beside.sh: no X display" >&2; exit 1; }
+out=$(mktemp -d /tmp/tovani-toolrules.XXXXXX)
+trap 'stop_all; rm -rf "$out"' EXIT
+
+# One run of a build: its table (job, plain and changed medians, ratios)
+# and what stopped a job ("refused" in the table).
+run_once() {   # run_once BUILD NAME
+  local log="$out/$2.log"
+  wine "$1/bench/toolrules_bench.exe.so" >"$log" 2>&1
+  if ! grep -q '^job ' "$log"; then
+    cat "$log" >&2
+    echo "tool_rules_beside.sh: the run of $1 printed no table" >&2
+    return 1
+  fi
+  awk '/^job /{t=1} t && NF==0 {exit} t' "$log"
+}
+for r in $(seq 1 "$runs"); do
+  for side in A B; do
+    build=$a
+    [ "$side" = B ] && build=$b
+    echo "run $r $side ($build):"
+    run_once "$build" "$side$r" >"$out/$side$r.table" || exit 1
+    cat "$out/$side$r.table"
+    echo
+  done
+done
+# The median over the runs of each job's ratio (processor time, wall clock);
+# "refused" where a job failed in a run.
+echo "medians over $runs runs: ratio changed / plain (processor time, wall clock)"
+printf '%-10s %10s %10s %10s %10s\n' job A A_wall B B_wall
+median() {   # median SIDE JOB FIELD
+  cat "$out"/$1*.table | awk -v j="$2" -v f="$3" '$1==j && NF==7 {print $f}' |
+    sort -n | awk '{v[NR]=$1; if ($1 !~ /^[0-9.]+$/) bad=1} END {print bad ? "refused" : (NR ? v[int((NR+1)/2)] : "-")}'
+}
+for job in open list stat stat_year add edit delete all; do
+  printf '%-10s %10s %10s %10s %10s\n' "$job" "$(median A "$job" 4)" "$(median A "$job" 7)" \
+    "$(median B "$job" 4)" "$(median B "$job" 7)"
+done
