@@ -12,8 +12,8 @@
 //              check of the file, the connection, the operation list) and
 //              the login's reading of the user;
 //   list       "查询" of the sales window: the orders of the last 30 days
-//              with their customers, the current order's lines, the
-//              footer's sum;
+//              (about 21,000) with their customers, and the current order's
+//              lines (the footers' sums, counted in memory, are left out);
 //   stat       "统计" of the statistics window over its default period (31
 //              days), the footer's sum;
 //   stat_year  the same over a whole year (about 260,000 orders);
@@ -63,16 +63,27 @@
 namespace {
 
 const int kOrders = 1300000;
-// The orders' days: 712 a day from 2022-01-01 to 2026-12-31.
-const int kOrdersADay = 712;
+// The orders' days (712 a day, kRecords) end here.
 const TDateTime kLastDay = EncodeDate(2026, 12, 31);
 
-// What a database tool's user added: computed columns of the orders and of
-// their lines, each computed whenever a record is read.
-const char* const kToolRules =
-    "ALTER TABLE Orders ADD COLUMN O_Ref TEXT AS (printf('%08d', O_ID)) VIRTUAL;"
-    "ALTER TABLE Orders ADD COLUMN O_Month TEXT AS (substr(O_OrderDate, 1, 7)) VIRTUAL;"
-    "ALTER TABLE Orders_d ADD COLUMN LineTotal REAL AS (coalesce(OD_Price, 0) * coalesce(OD_Qty, 0)) VIRTUAL;";
+// What a database tool's user added, each to a copy of the plain file of
+// its own: computed columns of the orders and of their lines, computed
+// whenever a record is read. The second set leaves out the reference, whose
+// rule formats the order's number.
+struct TRuleSet {
+  const char* Folder;
+  const char* Columns;
+  const char* Sql;
+};
+const TRuleSet kRuleSets[] = {
+    {"changed", "O_Ref O_Month LineTotal",
+     "ALTER TABLE Orders ADD COLUMN O_Ref TEXT AS (printf('%08d', O_ID)) VIRTUAL;"
+     "ALTER TABLE Orders ADD COLUMN O_Month TEXT AS (substr(O_OrderDate, 1, 7)) VIRTUAL;"
+     "ALTER TABLE Orders_d ADD COLUMN LineTotal REAL AS (coalesce(OD_Price, 0) * coalesce(OD_Qty, 0)) VIRTUAL;"},
+    {"changed-noref", "O_Month LineTotal",
+     "ALTER TABLE Orders ADD COLUMN O_Month TEXT AS (substr(O_OrderDate, 1, 7)) VIRTUAL;"
+     "ALTER TABLE Orders_d ADD COLUMN LineTotal REAL AS (coalesce(OD_Price, 0) * coalesce(OD_Qty, 0)) VIRTUAL;"}};
+const int kRuleSetCount = int(sizeof kRuleSets / sizeof kRuleSets[0]);
 
 const char* const kRecords = R"SQL(
 BEGIN;
@@ -126,12 +137,12 @@ bool CopyFile(const std::string& from, const std::string& to) {
   return bool(in) && bool(out.flush());
 }
 
-// The program folders of the two files (each holds a data.mdb), made when
-// missing: a new data.mdb of the program's filled with the records, and its
-// copy with the tool's rules. A file is named data.mdb only once it is
-// complete.
+// The program folders of the files (each holds a data.mdb), made when
+// missing: a new data.mdb of the program's filled with the records, and a
+// copy of it with each set of the tool's rules. A file is named data.mdb
+// only once it is complete.
 struct TFiles {
-  std::string Plain, Changed;
+  std::string Plain, Changed[kRuleSetCount];
   bool Made = false;
 };
 const TFiles& Files() {
@@ -139,19 +150,22 @@ const TFiles& Files() {
     TFiles f;
     const std::string root = CacheFolder();
     f.Plain = root + "/plain";
-    f.Changed = root + "/changed";
-    for (const std::string& dir : {std::string(TOVANI_BENCH_DATA), root, f.Plain, f.Changed}) ::mkdir(dir.c_str(), 0755);
-    const std::string plain = f.Plain + "/data.mdb", changed = f.Changed + "/data.mdb";
-    if (!Exists(plain)) {
+    for (const std::string& dir : {std::string(TOVANI_BENCH_DATA), root, f.Plain}) ::mkdir(dir.c_str(), 0755);
+    const std::string plain = f.Plain + "/data.mdb";
+    const bool plainMade = !Exists(plain);
+    if (plainMade) {
       const std::string part = f.Plain + "/making.mdb";
       std::remove(part.c_str());
       EnsureDatabaseFile(part);
       if (!RunSql(part, kRecords) || std::rename(part.c_str(), plain.c_str()) != 0) return f;
-      std::remove(changed.c_str());
     }
-    if (!Exists(changed)) {
-      const std::string part = f.Changed + "/making.mdb";
-      if (!CopyFile(plain, part) || !RunSql(part, kToolRules) || std::rename(part.c_str(), changed.c_str()) != 0)
+    for (int i = 0; i < kRuleSetCount; ++i) {
+      f.Changed[i] = root + "/" + kRuleSets[i].Folder;
+      ::mkdir(f.Changed[i].c_str(), 0755);
+      const std::string changed = f.Changed[i] + "/data.mdb", part = f.Changed[i] + "/making.mdb";
+      if (plainMade) std::remove(changed.c_str());
+      if (Exists(changed)) continue;
+      if (!CopyFile(plain, part) || !RunSql(part, kRuleSets[i].Sql) || std::rename(part.c_str(), changed.c_str()) != 0)
         return f;
     }
     f.Made = true;
@@ -163,7 +177,8 @@ const TFiles& Files() {
 enum TJob { Open, List, Stat, StatYear, Add, Edit, Delete, JobCount };
 const char* const kJobNames[JobCount] = {"open", "list", "stat", "stat_year", "add", "edit", "delete"};
 
-// The footer's sum of a list, as its grid counts it.
+// The footer's sum of a list without lines that follow it, as its grid
+// counts it (reading every record).
 double FooterSum(TDataSet& ds, const char* field) {
   Currency sum;
   TField* f = ds.FieldByName(field);
@@ -210,7 +225,6 @@ struct TSaleWindow {
         "select o.*, c.C_NO, c.C_Name, c.C_Tel, c.C_Fax, c.C_Addr from Orders o, Customers c where o.C_ID = c.C_ID" +
         PeriodCondition("o.O_OrderDate", true, kLastDay - 30, true, kLastDay));
     Orders.Open();
-    FooterSum(Orders, "O_JE");
   }
   // What follows a save: the list and its lines read again, on the saved
   // order, and the footers counted again. Answers whether the list shows
@@ -219,8 +233,6 @@ struct TSaleWindow {
     Orders.Requery();
     const bool listed = Orders.Locate("O_ID", Variant(id), {});
     Lines.Requery();
-    FooterSum(Orders, "O_JE");
-    FooterSum(Lines, "OD_JE");
     return listed;
   }
 };
@@ -430,9 +442,13 @@ std::vector<TJobRun> Round(const std::string& folder, int round) {
   return runs;
 }
 
+// The jobs on the plain file and on the file with the rule set
+// state.range(0).
 void BM_ToolRules(benchmark::State& state) {
   KeepFreedMemory();
   const TFiles& files = Files();
+  const TRuleSet& rules = kRuleSets[state.range(0)];
+  state.SetLabel(rules.Columns);
   if (!files.Made) {
     state.SkipWithError("the files could not be made");
     for (auto _ : state) {}
@@ -457,21 +473,22 @@ void BM_ToolRules(benchmark::State& state) {
   };
   // (Not counted: both files brought into the page cache.)
   Round(files.Plain, 0);
-  Round(files.Changed, 0);
+  const std::string& changed = files.Changed[state.range(0)];
+  Round(changed, 0);
   int round = 0;
   for (auto _ : state) {
     ++round;
     const bool plainFirst = round % 2 == 1;
-    const std::vector<TJobRun> first = Round(plainFirst ? files.Plain : files.Changed, round);
-    const std::vector<TJobRun> second = Round(plainFirst ? files.Changed : files.Plain, round);
+    const std::vector<TJobRun> first = Round(plainFirst ? files.Plain : changed, round);
+    const std::vector<TJobRun> second = Round(plainFirst ? changed : files.Plain, round);
     const double firstTotal = keep(plainFirst ? 0 : 1, first);
     const double secondTotal = keep(plainFirst ? 1 : 0, second);
     state.SetIterationTime(plainFirst ? secondTotal : firstTotal);
   }
   // The table: the medians of each job (milliseconds) and their ratios;
   // a job that failed on a file in any round says "refused" there.
-  std::printf("\n%-10s %12s %12s %8s %12s %12s %10s\n", "job", "plain_ms", "changed_ms", "ratio", "plain_wall",
-              "changed_wall", "ratio_wall");
+  std::printf("\nrules: %s\n%-10s %12s %12s %8s %12s %12s %10s\n", rules.Columns, "job", "plain_ms", "changed_ms",
+              "ratio", "plain_wall", "changed_wall", "ratio_wall");
   double sums[2] = {}, wallSums[2] = {};
   bool complete = true;
   for (int j = 0; j < JobCount; ++j) {
@@ -512,4 +529,4 @@ void BM_ToolRules(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ToolRules)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_ToolRules)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);

@@ -29,37 +29,39 @@ start_xvfb || { echo "tool_rules_beside.sh: no X display" >&2; exit 1; }
 out=$(mktemp -d /tmp/tovani-toolrules.XXXXXX)
 trap 'stop_all; rm -rf "$out"' EXIT
 
-# One run of a build: its table (job, plain and changed medians, ratios)
-# and what stopped a job ("refused" in the table).
+# One run of a build: its tables (for each set of rules: job, plain and
+# changed medians, ratios; "refused" where a job failed) and what stopped a
+# job. Each table is kept in NAME.setN too.
 run_once() {   # run_once BUILD NAME
   local log="$out/$2.log"
   wine "$1/bench/toolrules_bench.exe.so" >"$log" 2>&1
-  if ! grep -q '^job ' "$log"; then
+  if ! grep -q '^rules: ' "$log"; then
     cat "$log" >&2
     echo "tool_rules_beside.sh: the run of $1 printed no table" >&2
     return 1
   fi
-  awk '/^job /{t=1} t && NF==0 {exit} t' "$log"
+  awk -v o="$out/$2" '/^rules: /{t=1; n++} t && NF==0 {t=0; print ""} t {print; if (NF==7) print > (o ".set" n)}' "$log"
 }
 for r in $(seq 1 "$runs"); do
   for side in A B; do
     build=$a
     [ "$side" = B ] && build=$b
-    echo "run $r $side ($build):"
-    run_once "$build" "$side$r" >"$out/$side$r.table" || exit 1
-    cat "$out/$side$r.table"
-    echo
+    echo "=== run $r $side ($build):"
+    run_once "$build" "$side$r" || exit 1
   done
 done
 # The median over the runs of each job's ratio (processor time, wall clock);
 # "refused" where a job failed in a run.
-echo "medians over $runs runs: ratio changed / plain (processor time, wall clock)"
-printf '%-10s %10s %10s %10s %10s\n' job A A_wall B B_wall
-median() {   # median SIDE JOB FIELD
-  cat "$out"/$1*.table | awk -v j="$2" -v f="$3" '$1==j && NF==7 {print $f}' |
+median() {   # median FILES JOB FIELD
+  cat $1 2>/dev/null | awk -v j="$2" -v f="$3" '$1==j {print $f}' |
     sort -n | awk '{v[NR]=$1; if ($1 !~ /^[0-9.]+$/) bad=1} END {print bad ? "refused" : (NR ? v[int((NR+1)/2)] : "-")}'
 }
-for job in open list stat stat_year add edit delete all; do
-  printf '%-10s %10s %10s %10s %10s\n' "$job" "$(median A "$job" 4)" "$(median A "$job" 7)" \
-    "$(median B "$job" 4)" "$(median B "$job" 7)"
+echo "=== medians over $runs runs of the ratio changed / plain (processor time, wall clock); A: $a, B: $b"
+for set in $(ls "$out" | sed -n 's/^A1\.set//p' | sort -n); do
+  grep -m "$set" '^rules: ' "$out/A1.log" | tail -n 1
+  printf '%-10s %10s %10s %10s %10s\n' job A A_wall B B_wall
+  for job in open list stat stat_year add edit delete all; do
+    printf '%-10s %10s %10s %10s %10s\n' "$job" "$(median "$out/A*.set$set" "$job" 4)" \
+      "$(median "$out/A*.set$set" "$job" 7)" "$(median "$out/B*.set$set" "$job" 4)" "$(median "$out/B*.set$set" "$job" 7)"
+  done
 done
