@@ -1,10 +1,14 @@
 // The program's own jobs on a large data.mdb (1,300,000 orders of five
 // years, two lines each, 2,000 customers, 3,000 products) to which a
-// database tool's user added computed columns (an order reference padded
-// with zeros and the order's month to the orders, a total to each line),
-// against the same jobs of the same program on the same file without them.
+// database tool's user added computed columns, against the same jobs of the
+// same program on the same file without them:
+//   /0  an order reference padded with zeros and the order's month to the
+//       orders, a total to each line;
+//   /1  the same without the reference.
 // The ratio (changed / plain) is what the tool's rules cost the program;
-// the target is at most 1.1 for each job.
+// the target is at most 1.1 for each job. A job the program refuses on a
+// file (or that did not do its work) says "refused" in the table, with the
+// program's words below it.
 //
 // The jobs, each through the program's data module and datasets set up as
 // its windows set them up:
@@ -23,14 +27,18 @@
 //   edit       the editor opened on that order, a line's quantity changed,
 //              saved; the list read again;
 //   delete     the order deleted with its lines and dropped from the list.
-// The two files are worked on in turn in each round (which one first
+// Besides, SQLite's own part of "list" and "stat_year" (sqlite_list,
+// sqlite_stat_year): plain sqlite3 on a connection of its own running the
+// texts the program's connection runs, reading every value (what the
+// rules cost SQLite itself, which no program on the file avoids).
+// The plain and the changed file are worked on in turn in each round (which one first
 // alternates), each by a data module of its own, after a round that is not
 // counted (it brings both files into the page cache). Medians of the
 // thread's processor time ("ratio") and of the wall clock ("ratio_wall");
 // a table of every job is printed at the end.
 //
-// The two files are made once, with the program's own new data.mdb, and
-// kept (about 400 MB each) in TOVANI_TOOLRULES_DIR, by default in the build
+// The files are made once, from the program's own new data.mdb, and kept
+// (about 400 MB each) in TOVANI_TOOLRULES_DIR, by default in the build
 // folder's bench-data/toolrules; the jobs leave the files' records as they
 // found them. The same source builds against the earlier builds (it uses
 // only the data module, the documents' functions and the datasets), so
@@ -53,6 +61,7 @@
 #include "ADODB.h"
 #include "DatabaseFile.h"
 #include "DateUtils.h"
+#include "JetFunctions.h"
 #include "PairTiming.h"
 #include "Strings.h"
 #include "SysUtils.h"
@@ -62,7 +71,6 @@
 
 namespace {
 
-const int kOrders = 1300000;
 // The orders' days (712 a day, kRecords) end here.
 const TDateTime kLastDay = EncodeDate(2026, 12, 31);
 
@@ -174,8 +182,11 @@ const TFiles& Files() {
   return files;
 }
 
-enum TJob { Open, List, Stat, StatYear, Add, Edit, Delete, JobCount };
-const char* const kJobNames[JobCount] = {"open", "list", "stat", "stat_year", "add", "edit", "delete"};
+enum TJob { Open, List, Stat, StatYear, Add, Edit, Delete, SqliteList, SqliteStatYear, JobCount };
+const char* const kJobNames[JobCount] = {"open", "list", "stat", "stat_year", "add", "edit", "delete",
+                                         "sqlite_list", "sqlite_stat_year"};
+// (The last two are SQLite's own part, not jobs of the program.)
+const int kProgramJobs = SqliteList;
 
 // The footer's sum of a list without lines that follow it, as its grid
 // counts it (reading every record).
@@ -219,16 +230,17 @@ struct TSaleWindow {
     Lines.Open();
   }
   // "查询" over the last 30 days up to the day the data ends.
+  static String QuerySql() {
+    return "select o.*, c.C_NO, c.C_Name, c.C_Tel, c.C_Fax, c.C_Addr from Orders o, Customers c where o.C_ID = c.C_ID" +
+           PeriodCondition("o.O_OrderDate", true, kLastDay - 30, true, kLastDay);
+  }
   void Query() {
     Orders.Close();
-    Orders.SetCommandText(
-        "select o.*, c.C_NO, c.C_Name, c.C_Tel, c.C_Fax, c.C_Addr from Orders o, Customers c where o.C_ID = c.C_ID" +
-        PeriodCondition("o.O_OrderDate", true, kLastDay - 30, true, kLastDay));
+    Orders.SetCommandText(QuerySql());
     Orders.Open();
   }
   // What follows a save: the list and its lines read again, on the saved
-  // order, and the footers counted again. Answers whether the list shows
-  // the order.
+  // order. Answers whether the list shows the order.
   bool AfterSave(int id) {
     Orders.Requery();
     const bool listed = Orders.Locate("O_ID", Variant(id), {});
@@ -336,6 +348,40 @@ TJobRun RunJob(F&& job) {
   return run;
 }
 
+// Plain sqlite3 on its own connection to `file` stepping through every
+// column of every row of `sql`, keeping the values, as a dataset reads
+// them: what SQLite itself takes, rules and all.
+TJobRun SqliteReads(const std::string& file, const String& sql) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  RegisterJetFunctions(db);
+  TJobRun run;
+  long rows = 0;
+  run.Time = Timed([&] {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &st, nullptr) != SQLITE_OK) return;
+    const int columns = sqlite3_column_count(st);
+    std::vector<double> numbers;
+    std::vector<std::string> texts;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      for (int c = 0; c < columns; ++c) {
+        if (sqlite3_column_type(st, c) == SQLITE_TEXT)
+          texts.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                             size_t(sqlite3_column_bytes(st, c)));
+        else
+          numbers.push_back(sqlite3_column_double(st, c));
+      }
+      ++rows;
+    }
+    sqlite3_finalize(st);
+    benchmark::DoNotOptimize(texts.data());
+    benchmark::DoNotOptimize(numbers.data());
+  });
+  if (rows == 0) run.Error = std::string("sqlite3 read no row: ") + sqlite3_errmsg(db);
+  sqlite3_close(db);
+  return run;
+}
+
 // A check after a job, not timed: what it finds wrong is the job's failure.
 template <class F>
 void CheckAfter(TJobRun& run, F&& check) {
@@ -389,6 +435,18 @@ std::vector<TJobRun> Round(const std::string& folder, int round) {
   };
   runs[Stat] = RunJob([&] { stat(kLastDay - 31); });
   runs[StatYear] = RunJob([&] { stat(kLastDay - 365); });
+  // SQLite's own part of the list and of the year's statistics: the texts
+  // the program runs, as its connection translates them.
+  String listSql, statSql;
+  try {
+    listSql = DataForm->conn->TranslateSQL(TSaleWindow::QuerySql(), "list");
+    const String stat = SaleStatQuery(true, kLastDay - 365, true, kLastDay, Variant::Null(), 0);
+    statSql = DataForm->conn->TranslateSQL(stat, stat);
+  } catch (const std::exception& e) {
+    runs[SqliteList].Error = runs[SqliteStatYear].Error = e.what();
+  }
+  if (!listSql.empty()) runs[SqliteList] = SqliteReads(folder + "/data.mdb", listSql);
+  if (!statSql.empty()) runs[SqliteStatYear] = SqliteReads(folder + "/data.mdb", statSql);
   if (!window) {
     for (int j : {Add, Edit, Delete}) runs[size_t(j)].Error = "not run: no sales list";
     return runs;
@@ -467,7 +525,7 @@ void BM_ToolRules(benchmark::State& state) {
       }
       cpu[side][j].push_back(r.Time.Cpu);
       wall[side][j].push_back(r.Time.Wall);
-      total += r.Time.Cpu;
+      if (j < kProgramJobs) total += r.Time.Cpu;
     }
     return total;
   };
@@ -485,39 +543,38 @@ void BM_ToolRules(benchmark::State& state) {
     const double secondTotal = keep(plainFirst ? 1 : 0, second);
     state.SetIterationTime(plainFirst ? secondTotal : firstTotal);
   }
-  // The table: the medians of each job (milliseconds) and their ratios;
-  // a job that failed on a file in any round says "refused" there.
-  std::printf("\nrules: %s\n%-10s %12s %12s %8s %12s %12s %10s\n", rules.Columns, "job", "plain_ms", "changed_ms",
+  // The table: the medians of each job (milliseconds) and their ratios,
+  // "all" the program's jobs together, then SQLite's own part; a job that
+  // failed on a file in any round says "refused" there.
+  std::printf("\nrules: %s\n%-16s %12s %12s %8s %12s %12s %10s\n", rules.Columns, "job", "plain_ms", "changed_ms",
               "ratio", "plain_wall", "changed_wall", "ratio_wall");
+  const char* const row = "%-16s %12.1f %12.1f %8.3f %12.1f %12.1f %10.3f\n";
   double sums[2] = {}, wallSums[2] = {};
   bool complete = true;
   for (int j = 0; j < JobCount; ++j) {
+    if (j == kProgramJobs && complete) {
+      std::printf(row, "all", sums[0] * 1e3, sums[1] * 1e3, sums[1] / sums[0], wallSums[0] * 1e3, wallSums[1] * 1e3,
+                  wallSums[1] / wallSums[0]);
+      state.counters["all"] = sums[1] / sums[0];
+      state.counters["all_wall"] = wallSums[1] / wallSums[0];
+    }
     const bool done[2] = {error[0][j].empty(), error[1][j].empty()};
     if (!done[0] || !done[1]) {
-      complete = false;
+      if (j < kProgramJobs) complete = false;
       auto ms = [&](int side, const std::vector<double>& times) {
         if (!done[side]) return std::string("refused");
         char text[32];
         std::snprintf(text, sizeof text, "%.1f", Median(times) * 1e3);
         return std::string(text);
       };
-      auto shown = [&](int side) { return ms(side, cpu[side][j]); };
-      auto shownWall = [&](int side) { return ms(side, wall[side][j]); };
-      std::printf("%-10s %12s %12s %8s %12s %12s %10s\n", kJobNames[j], shown(0).c_str(), shown(1).c_str(), "refused",
-                  shownWall(0).c_str(), shownWall(1).c_str(), "refused");
+      std::printf("%-16s %12s %12s %8s %12s %12s %10s\n", kJobNames[j], ms(0, cpu[0][j]).c_str(),
+                  ms(1, cpu[1][j]).c_str(), "refused", ms(0, wall[0][j]).c_str(), ms(1, wall[1][j]).c_str(), "refused");
       continue;
     }
     const double pc = Median(cpu[0][j]), cc = Median(cpu[1][j]), pw = Median(wall[0][j]), cw = Median(wall[1][j]);
-    sums[0] += pc, sums[1] += cc, wallSums[0] += pw, wallSums[1] += cw;
-    std::printf("%-10s %12.1f %12.1f %8.3f %12.1f %12.1f %10.3f\n", kJobNames[j], pc * 1e3, cc * 1e3, cc / pc,
-                pw * 1e3, cw * 1e3, cw / pw);
+    if (j < kProgramJobs) sums[0] += pc, sums[1] += cc, wallSums[0] += pw, wallSums[1] += cw;
+    std::printf(row, kJobNames[j], pc * 1e3, cc * 1e3, cc / pc, pw * 1e3, cw * 1e3, cw / pw);
     state.counters[kJobNames[j]] = cc / pc;
-  }
-  if (complete) {
-    std::printf("%-10s %12.1f %12.1f %8.3f %12.1f %12.1f %10.3f\n", "all", sums[0] * 1e3, sums[1] * 1e3,
-                sums[1] / sums[0], wallSums[0] * 1e3, wallSums[1] * 1e3, wallSums[1] / wallSums[0]);
-    state.counters["all"] = sums[1] / sums[0];
-    state.counters["all_wall"] = wallSums[1] / wallSums[0];
   }
   for (int side = 0; side < 2; ++side)
     for (int j = 0; j < JobCount; ++j)

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The program's jobs on a data.mdb of 1,300,000 orders with a database
 # tool's computed columns against the same jobs on the plain file
-# (toolrules_bench), for two builds in turn on the same two files: each
-# build's ratios (changed / plain) job by job, and the medians over the runs.
+# (toolrules_bench), for two builds in turn on the same files: each build's
+# ratios (changed / plain) job by job, the medians over the runs, and A's
+# time on the changed file over B's on the plain one (A/B).
 #
 #   bash bench/tool_rules_beside.sh BUILD_A BUILD_B [RUNS]
 #     BUILD_A/B  build folders holding bench/toolrules_bench.exe.so (this
 #                tree's and an earlier tree's with this benchmark added)
-#     RUNS       runs of each, in turn (default 2)
+#     RUNS       runs of each, in turn (default 3)
 #   WINEPREFIX   a Wine prefix made by scripts/wineprefix.sh (default:
 #                BUILD_A's)
 #   TOVANI_TOOLRULES_DIR  where the files are kept (default: BUILD_A's
@@ -17,7 +18,7 @@ set -uo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 a=${1:?usage: tool_rules_beside.sh BUILD_A BUILD_B [RUNS]}
 b=${2:?usage: tool_rules_beside.sh BUILD_A BUILD_B [RUNS]}
-runs=${3:-2}
+runs=${3:-3}
 for build in "$a" "$b"; do
   [ -f "$build/bench/toolrules_bench.exe.so" ] || { echo "tool_rules_beside.sh: no $build/bench/toolrules_bench.exe.so" >&2; exit 1; }
 done
@@ -56,12 +57,17 @@ median() {   # median FILES JOB FIELD
   cat $1 2>/dev/null | awk -v j="$2" -v f="$3" '$1==j {print $f}' |
     sort -n | awk '{v[NR]=$1; if ($1 !~ /^[0-9.]+$/) bad=1} END {print bad ? "refused" : (NR ? v[int((NR+1)/2)] : "-")}'
 }
-echo "=== medians over $runs runs of the ratio changed / plain (processor time, wall clock); A: $a, B: $b"
+echo "=== medians over $runs runs of the ratio changed / plain (processor time, wall clock); A: $a, B: $b;"
+echo "    A/B: A's processor time on the changed file over B's on the plain file"
 for set in $(ls "$out" | sed -n 's/^A1\.set//p' | sort -n); do
   grep -m "$set" '^rules: ' "$out/A1.log" | tail -n 1
-  printf '%-10s %10s %10s %10s %10s\n' job A A_wall B B_wall
-  for job in open list stat stat_year add edit delete all; do
-    printf '%-10s %10s %10s %10s %10s\n' "$job" "$(median "$out/A*.set$set" "$job" 4)" \
-      "$(median "$out/A*.set$set" "$job" 7)" "$(median "$out/B*.set$set" "$job" 4)" "$(median "$out/B*.set$set" "$job" 7)"
+  printf '%-16s %10s %10s %10s %10s %10s\n' job A A_wall B B_wall A/B
+  for job in open list stat stat_year add edit delete all sqlite_list sqlite_stat_year; do
+    changed=$(median "$out/A*.set$set" "$job" 3)
+    plain=$(median "$out/B*.set$set" "$job" 2)
+    across=$(awk -v c="$changed" -v p="$plain" 'BEGIN {print (c ~ /^[0-9.]+$/ && p ~ /^[0-9.]+$/ && p > 0) ? sprintf("%.3f", c / p) : "-"}')
+    printf '%-16s %10s %10s %10s %10s %10s\n' "$job" "$(median "$out/A*.set$set" "$job" 4)" \
+      "$(median "$out/A*.set$set" "$job" 7)" "$(median "$out/B*.set$set" "$job" 4)" \
+      "$(median "$out/B*.set$set" "$job" 7)" "$across"
   done
 done
