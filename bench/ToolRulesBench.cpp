@@ -29,8 +29,9 @@
 //   delete     the order deleted with its lines and dropped from the list.
 // Besides, SQLite's own part of "list" and "stat_year" (sqlite_list,
 // sqlite_stat_year): plain sqlite3 on a connection of its own running the
-// texts the program's connection runs, reading every value (what the
-// rules cost SQLite itself, which no program on the file avoids).
+// texts the program's connection runs, reading every value, once the
+// program's connection is closed (what the rules cost SQLite itself, which
+// no program on the file avoids).
 // The plain and the changed file are worked on in turn in each round (which one first
 // alternates), each by a data module of its own, after a round that is not
 // counted (it brings both files into the page cache). Medians of the
@@ -445,10 +446,16 @@ std::vector<TJobRun> Round(const std::string& folder, int round) {
   } catch (const std::exception& e) {
     runs[SqliteList].Error = runs[SqliteStatYear].Error = e.what();
   }
-  if (!listSql.empty()) runs[SqliteList] = SqliteReads(folder + "/data.mdb", listSql);
-  if (!statSql.empty()) runs[SqliteStatYear] = SqliteReads(folder + "/data.mdb", statSql);
+  // (Run once the program's connection is closed: SQLite's own part.)
+  auto sqliteReads = [&] {
+    if (!listSql.empty()) runs[SqliteList] = SqliteReads(folder + "/data.mdb", listSql);
+    if (!statSql.empty()) runs[SqliteStatYear] = SqliteReads(folder + "/data.mdb", statSql);
+  };
   if (!window) {
     for (int j : {Add, Edit, Delete}) runs[size_t(j)].Error = "not run: no sales list";
+    delete DataForm;
+    DataForm = nullptr;
+    sqliteReads();
     return runs;
   }
   int id = 0;
@@ -488,15 +495,16 @@ std::vector<TJobRun> Round(const std::string& folder, int round) {
     runs[Edit].Error = runs[Delete].Error = "not run: no order added";
   }
   window.reset();
+  delete DataForm;
+  DataForm = nullptr;
   if (id != 0 && !deleted) {
     // (The program could not delete it: taken out past it, so that the
     // next round finds the records it found.)
-    delete DataForm;
-    DataForm = nullptr;
     const std::string key = std::to_string(id);
     RunSql(folder + "/data.mdb",
            ("DELETE FROM Orders_d WHERE O_ID = " + key + "; DELETE FROM Orders WHERE O_ID = " + key).c_str());
   }
+  sqliteReads();
   return runs;
 }
 
