@@ -29,7 +29,7 @@
 //   delete     the order deleted with its lines and dropped from the list.
 // Besides, SQLite's own part of "list" and "stat_year" (sqlite_list,
 // sqlite_stat_year): plain sqlite3 on a connection of its own running the
-// texts the program's connection runs, reading every value, once the
+// texts the program's connection runs, taking every value, once the
 // program's connection is closed (what the rules cost SQLite itself, which
 // no program on the file avoids).
 // The plain and the changed file are worked on in turn in each round (which one first
@@ -350,8 +350,9 @@ TJobRun RunJob(F&& job) {
 }
 
 // Plain sqlite3 on its own connection to `file` stepping through every
-// column of every row of `sql`, keeping the values, as a dataset reads
-// them: what SQLite itself takes, rules and all.
+// column of every row of `sql`, each value taken as text or number: what
+// SQLite itself takes, rules and all. (Nothing is kept: keeping the values
+// would time the memory that holds them.)
 TJobRun SqliteReads(const std::string& file, const String& sql) {
   sqlite3* db = nullptr;
   sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -362,21 +363,20 @@ TJobRun SqliteReads(const std::string& file, const String& sql) {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &st, nullptr) != SQLITE_OK) return;
     const int columns = sqlite3_column_count(st);
-    std::vector<double> numbers;
-    std::vector<std::string> texts;
+    double sum = 0;
     while (sqlite3_step(st) == SQLITE_ROW) {
       for (int c = 0; c < columns; ++c) {
-        if (sqlite3_column_type(st, c) == SQLITE_TEXT)
-          texts.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
-                             size_t(sqlite3_column_bytes(st, c)));
-        else
-          numbers.push_back(sqlite3_column_double(st, c));
+        if (sqlite3_column_type(st, c) == SQLITE_TEXT) {
+          benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+          sum += sqlite3_column_bytes(st, c);
+        } else {
+          sum += sqlite3_column_double(st, c);
+        }
       }
       ++rows;
     }
     sqlite3_finalize(st);
-    benchmark::DoNotOptimize(texts.data());
-    benchmark::DoNotOptimize(numbers.data());
+    benchmark::DoNotOptimize(sum);
   });
   if (rows == 0) run.Error = std::string("sqlite3 read no row: ") + sqlite3_errmsg(db);
   sqlite3_close(db);
