@@ -815,17 +815,28 @@ struct TWalker {
     };
     std::vector<TPath> arriving(n);
     std::vector<TReg> carried;   // what the registers held at the end of the last round
+    // The constants SQLite computes once, at the end of the program where
+    // its first operation jumps.
+    if (n > 0 && S.Ops[0].Code == oInit)
+      for (size_t i = size_t(std::max(S.Ops[0].P2, 1)); i < n; ++i)
+        for (int r : {S.Ops[i].P1, S.Ops[i].P2, S.Ops[i].P3})
+          if (r >= 0 && r <= 1000000 && Writes(S.Ops[i], r)) {
+            if (size_t(r) >= Constant.size()) Constant.resize(size_t(r) + 1, 0);
+            Constant[size_t(r)] = 1;
+          }
     for (int round = 0; round < 3; ++round) {
       TState s;
       // What comes round a loop, and the constants SQLite computes once
       // at the end of the program: read before they are written.
-      // (Every register: which ones a call reads may itself depend on
-      // them, a printf's format.)
+      // (Those read before they were written last round, and every
+      // constant: which registers a call reads may itself depend on one,
+      // a printf's format.)
       if (round > 0)
-        for (size_t r = 0; r < carried.size(); ++r) {
-          s.Set(int(r), carried[r]);
-          s.Written[r] = -1;
-        }
+        for (size_t r = 0; r < carried.size(); ++r)
+          if ((r < FirstRead.size() && FirstRead[r]) || (r < Constant.size() && Constant[r])) {
+            s.Set(int(r), carried[r]);
+            s.Written[r] = -1;
+          }
       for (auto& a : arriving) a = TPath{};
       TPath cur;
       cur.Work = 0;
@@ -865,6 +876,7 @@ struct TWalker {
       }
       bool grew = false;
       if (s.Regs.size() > carried.size()) carried.resize(s.Regs.size());
+      if (round == 0) FirstRead = s.ReadFirst;
       for (size_t r = 0; r < s.Regs.size(); ++r) {
         if (round > 0 && (r >= s.ReadFirst.size() || !s.ReadFirst[r])) continue;
         if (round == 0 ? true : Grew(carried[r], s.Regs[r])) {
@@ -875,6 +887,7 @@ struct TWalker {
       if (round > 0 && !grew) break;
     }
   }
+  std::vector<char> FirstRead, Constant;
 };
 
 // The rule the operation at `at` computes a part of: the registers it
