@@ -61,6 +61,11 @@ const std::vector<String>& OperationNames();
 // once it has started; empty where there is nothing to say.
 bool EnsureDatabaseFile(const String& unixPath, const String& shownName = String(), String* notice = nullptr);
 
+// That notice alone, for an existing file EnsureDatabaseFile passed without
+// one: it reads every number of the program's tables, so the program says
+// it once the user has logged in, not on the way to the login.
+String DatabaseFileNotice(const String& unixPath, const String& shownName = String());
+
 // The start check's words for an SQLite result code met opening, rolling
 // back or reading the database file (`systemErrno`: the error number of
 // the system call that failed, 0 when none is known): what went wrong and

@@ -301,6 +301,11 @@ void InsertRequiredRows(NewFile& f, const String& target) {
 
 }  // namespace
 
+String DatabaseFileNotice(const String& unixPath, const String& shownName) {
+  TellTableWords();
+  return NumberValuesNotice(unixPath, shownName.empty() ? unixPath : shownName);
+}
+
 bool EnsureDatabaseFile(const String& unixPath, const String& shownName, String* notice) {
   if (notice) notice->clear();
   // What the check and the data connection say of records and fields is
@@ -322,7 +327,7 @@ bool EnsureDatabaseFile(const String& unixPath, const String& shownName, String*
       RefuseCompanionsOfOtherKinds(unixPath, shown);
       RefuseForeignJournal(unixPath, shown);
       RefuseForeignLog(unixPath, shown, KeepsWriteAheadLog(unixPath) ? TFileKind::WriteAhead : TFileKind::Rollback);
-      const String said = CheckExistingFile(unixPath, shown);
+      const String said = CheckExistingFile(unixPath, shown, notice != nullptr);
       if (notice) *notice = said;
       return false;
     }

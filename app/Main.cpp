@@ -20,6 +20,9 @@ extern "C" int wmain(int, char16_t**) {
   AddUnitFinalization(&cxEditFrameworkShutdown);
   Application->SetTitle("Tovani订单管理软件");
   try {
+    // (What the start check has to say of the values in the file is read
+    // once the user has logged in: the login comes up at once.)
+    TDataForm::NoticeAfterLogin = true;
     Application->CreateForm(DataForm);
     Application->CreateForm(MainForm);
     // One sales window, hidden; the menu command opens an MDI one of its own.
@@ -38,6 +41,7 @@ extern "C" int wmain(int, char16_t**) {
       MainForm->ShowCurrentUser();
       // What the start check found that the program works with all the
       // same is said once, over the main window.
+      DataForm->ReadStartNotice();
       if (!DataForm->StartNotice.empty()) MsgInfo(MainForm->Handle(), DataForm->StartNotice);
     } else {
       Application->SetShowMainForm(false);

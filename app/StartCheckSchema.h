@@ -115,7 +115,12 @@ bool KeepsWriteAheadLog(const String& path);
 // number (a tool's '2x' for a customer id, binary data) is no reason to
 // refuse the file: the answer is a notice that names the first such
 // values by their records and counts the records, for the program to show
-// once it has started; empty where there are none.
-String CheckExistingFile(const String& path, const String& shownName);
+// once it has started; empty where there are none. That notice reads every
+// number the program's tables hold: `notice` false leaves it to
+// NumberValuesNotice, later.
+String CheckExistingFile(const String& path, const String& shownName, bool notice = true);
+
+// The notice of CheckExistingFile alone, on a file that passed the check.
+String NumberValuesNotice(const String& path, const String& shownName);
 
 }  // namespace startcheck

@@ -899,7 +899,7 @@ String NumbersNotice(sqlite3* db, const std::vector<TableColumns>& present, cons
 
 }  // namespace
 
-String CheckExistingFile(const String& path, const String& shownName) {
+String CheckExistingFile(const String& path, const String& shownName, bool withNotice) {
   sqlite3* db = nullptr;
   sqlite3_stmt* st = nullptr;
   auto fail = [&](const String& why, const char* advice) {
@@ -1398,7 +1398,24 @@ String CheckExistingFile(const String& path, const String& shownName) {
   // (The values are read as the file stores them: nothing is computed, and
   // the bound stops nothing of a sound file's.)
   readingBudget.Restart(1000000000 + fileSize * 60);
-  const String notice = NumbersNotice(db, present, shownName);
+  const String notice = withNotice ? NumbersNotice(db, present, shownName) : String();
+  sqlite3_close(db);
+  return notice;
+}
+
+String NumberValuesNotice(const String& path, const String& shownName) {
+  sqlite3* db = nullptr;
+  String notice;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_busy_timeout(db, 2000);
+    sqlite3_create_collation(db, "jet", SQLITE_UTF8, nullptr, [](void*, int a, const void* pa, int b, const void* pb) {
+      return JetCompareText(static_cast<const char*>(pa), size_t(a), static_cast<const char*>(pb), size_t(b));
+    });
+    // (The values are read as the file stores them: nothing is computed.)
+    sqlite3_exec(db, "PRAGMA ignore_check_constraints = 1", nullptr, nullptr, nullptr);
+    std::vector<TableColumns> present;
+    if (ReadTables(db, present, nullptr) == SQLITE_OK) notice = NumbersNotice(db, present, shownName);
+  }
   sqlite3_close(db);
   return notice;
 }

@@ -187,11 +187,18 @@ void TDataForm::connBeforeConnect(TObject* Sender) {
   String file = AppPath + "data.mdb";
   // A program folder without its database gets a new one with the
   // required rows; an existing file is used as it stands.
-  EnsureDatabaseFile(ToUnixPath(file), file, &StartNotice);
+  DataFile = file;
+  EnsureDatabaseFile(ToUnixPath(file), file, NoticeAfterLogin ? nullptr : &StartNotice);
   static_cast<TADOConnection*>(Sender)->SetConnectionString(Format(
       "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%s;Persist Security Info=False;"
       "Jet OLEDB:Database Password=6140397",
       {file}));
+}
+
+bool TDataForm::NoticeAfterLogin = false;
+
+void TDataForm::ReadStartNotice() {
+  if (!DataFile.empty()) StartNotice = DatabaseFileNotice(ToUnixPath(DataFile), DataFile);
 }
 
 void TDataForm::DataModuleCreate(TObject*) {

@@ -57,6 +57,12 @@ class TDataForm : public TDataModule {
   // from using it (values of its columns of numbers that are no number),
   // for the program to show once the user has logged in; empty: nothing.
   String StartNotice;
+  // Whether the start check leaves its notice (StartNotice) to be read
+  // after the login (the program's start: SayStartNotice), not before.
+  static bool NoticeAfterLogin;
+  // The file the data module opened, and the notice read for it now.
+  String DataFile;
+  void ReadStartNotice();
 
   void connBeforeConnect(TObject* Sender);
   void DataModuleCreate(TObject* Sender);

@@ -3519,3 +3519,22 @@ TEST_F(Program, ADeepRuleOfAToolStartsAndRefusesOnlyWhatItRefuses) {
   }
   ExpectRows(db, "select group_concat(P_NO) from (select P_NO from Products order by P_ID)", {"A1,C5,C6"});
 }
+
+// What the start check has to say of values that are no number (a tool's
+// '2x' for an order's customer) the program says once the user has logged
+// in, over the main window: the login does not wait for it.
+TEST_F(Program, TheNoticeOfValuesThatAreNoNumberComesAfterTheLogin) {
+  ASSERT_TRUE(EnsureDatabaseFile(db));
+  ASSERT_NO_FATAL_FAILURE(
+      ExecSql(db, "insert into Customers (C_ID, C_NO, C_Name) values (1, 'C1', '客户');"
+                  "insert into Orders (O_ID, O_NO, O_OrderDate, C_ID, U_ID, O_JE) "
+                  "values (1, '202601010001', '2026-01-01', '2x', 1, 0)"));
+  LoggedIn app(dir.Path());
+  ASSERT_NE(app.Main, nullptr);
+  WaitFor([&] { return app.Run.WindowNow("", "#32770") || app.Run.Exited(); });
+  const std::string said = AnswerError(app.Run);
+  EXPECT_NE(said.find("不能当作其中的数字使用"), std::string::npos) << said;
+  EXPECT_NE(said.find("2x"), std::string::npos) << said;
+  EXPECT_TRUE(app.Quit());
+  EXPECT_EQ(app.Run.ExitCode(), 0u);
+}

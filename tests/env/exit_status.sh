@@ -12,8 +12,13 @@ tests=${1:?usage: exit_status.sh TESTS}
 failed=0
 for expect in 0 1; do
   if [ "$expect" = 1 ]; then export TOVANI_TEST_FAIL_ON_PURPOSE=1; else unset TOVANI_TEST_FAIL_ON_PURPOSE; fi
-  out=$(wine "$tests" --gtest_also_run_disabled_tests --gtest_filter=ProcessEnd.DISABLED_ShowsAndHidesAFormThenEnds 2>&1)
+  # (Into a file: a Wine process the run starts, the desktop's, may keep
+  # a pipe open long after the tests ended.)
+  log=$(mktemp)
+  wine "$tests" --gtest_also_run_disabled_tests --gtest_filter=ProcessEnd.DISABLED_ShowsAndHidesAFormThenEnds >"$log" 2>&1
   status=$?
+  out=$(cat "$log")
+  rm -f "$log"
   echo "expected exit status $expect, got $status"
   if [ "$status" != "$expect" ]; then
     echo "--- what it printed:"
