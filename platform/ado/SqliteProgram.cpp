@@ -418,7 +418,7 @@ struct TWalker {
       magnitude = std::max(magnitude, a.Magnitude);
       text = text || a.Text;
     }
-    const double work = ScanByte * 0 + OpWork * argc;
+    const double work = OpWork * argc;
     const TReg a0 = arg(0), a1 = arg(1), a2 = arg(2);
     if (is({"length", "octet_length"})) {
       out = NumberReg(a0.Bytes);
@@ -770,7 +770,7 @@ struct TWalker {
 
   // The places an operation may go on to: after it, and where it jumps.
   // `checks`: whether SQLite looks at its progress handler on the jump.
-  void Successors(size_t at, const TOp& op, bool& falls, std::vector<int>& to, bool& checks) const {
+  void Successors(const TOp& op, bool& falls, std::vector<int>& to, bool& checks) const {
     falls = true;
     checks = false;
     to.clear();
@@ -801,7 +801,6 @@ struct TWalker {
       case oJump: falls = false; to = {op.P1, op.P2, op.P3}; break;
       default: break;
     }
-    (void)at;
   }
 
   void Run() {
@@ -865,7 +864,7 @@ struct TWalker {
           MostAt = p.CostliestAt;
         }
         bool checks = false;
-        Successors(i, op, falls, to, checks);
+        Successors(op, falls, to, checks);
         for (int t : to) {
           if (t <= int(i) || size_t(t) >= n) continue;
           s.JumpTo(t);
