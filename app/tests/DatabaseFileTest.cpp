@@ -1485,10 +1485,11 @@ TEST(DatabaseFile, WhatTheProgramSavedItsNextStartOpens) {
   TempDir dir;
   const std::string db = dir.File("data.mdb");
   ASSERT_TRUE(EnsureDatabaseFile(db));
-  std::string terms = "0";
-  for (int i = 0; i < 40; ++i) terms += " + length(upper(hex(P_Memo || '" + std::to_string(i) + "')))";
+  // (Each 'm' of a note is replaced by the whole note: the work and the
+  // memory grow as the square of the note.)
+  const std::string terms = "length(replace(P_Memo, 'm', P_Memo))";
   ASSERT_EQ(Exec(db, "insert into Customers (C_NO, C_Name) values ('C1', '客户'); "
-                     "insert into Products (P_NO, P_Name, P_Memo) values ('P0', '长备注', printf('%.*c', 3000000, '的')); "
+                     "insert into Products (P_NO, P_Name, P_Memo) values ('P0', '长备注', printf('%.*c', 3000000, 'm')); "
                      "alter table Products add column k INT AS (" + terms + ") VIRTUAL"),
             SQLITE_OK);
   {

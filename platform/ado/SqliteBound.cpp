@@ -645,8 +645,15 @@ void TRecordGuard::Scan(TTable& t) {
       SQLITE_OK)
     return;
   TTableRules::TScan scan(r, TTableRules::Read);
+  // (A record the estimate refuses is computed by SQLite where it can be
+  // stopped; a table with many such records has the rest refused.)
+  int measured = 0;
   while (sqlite3_step(st) == SQLITE_ROW) {
-    const TTableRules::TVerdict v = scan.Judge(RecordAt(st, 0, r.Stored.size(), FUtf16));
+    TTableRules::TVerdict v = scan.Judge(RecordAt(st, 0, r.Stored.size(), FUtf16));
+    if (!v.Within && measured < MeasuredRecords) {
+      ++measured;
+      v = r.Measure(FDb, TTableRules::Read, TStoredValues::Of(st, 0, r.Stored), {}, v);
+    }
     if (v.Within) continue;
     ++t.CostlyCount;
     if (t.Costly.size() < 5) t.Costly.push_back({sqlite3_column_int64(st, int(r.Stored.size())), v});
@@ -680,6 +687,7 @@ String TRecordGuard::CheckReads(const sqliteprogram::TProgram& program, const TT
 String TRecordGuard::Check(sqlite3_stmt* st) {
   if (FBound) FBound->Lift(FDb);
   FStoppedWhat.clear();
+  FWriting = 0;
   Refresh();
   if (FTables.empty()) return String();
   const auto program = ProgramOf(st);
@@ -701,7 +709,9 @@ String TRecordGuard::Check(sqlite3_stmt* st) {
       size = sqlite3_column_int64(q, 1);
     }
     sqlite3_finalize(q);
-    FBudget.Restart(int64_t(TTableRules::Floor * 250 + TTableRules::PerByte * double(pages * size)));
+    // (And, beside, the allowance of each record it writes.)
+    FBudget.Restart(int64_t(TTableRules::Floor * 250 + TTableRules::PerByte * double(pages * size) +
+                            std::min(FWriting, 1e13)));
     if (!FBound) FBound = std::make_unique<TComputationBound>(FBudget, 0, 0);
     FBound->Apply(FDb);
     for (auto& t : FTables)
@@ -844,11 +854,20 @@ String TRecordGuard::CheckWrite(sqlite3_stmt* st, const sqliteprogram::TProgram&
   }
   if (String refused = CheckReads(program, target); !refused.empty()) return refused;
   const std::vector<TValueBound> parameters = ParametersOf(st);
-  // The records, with the values bound to the statement.
-  auto judge = [&](const std::vector<TValueBound>& old, const std::vector<TValueBound>& now, const String& record) {
+  // The records, with the values bound to the statement; one the estimate
+  // refuses is computed by SQLite where it can be stopped.
+  int measured = 0;
+  auto measure = [&](TTableRules::TVerdict& v, const TStoredValues& old, const TStoredValues& now) {
+    if (v.Within || measured >= MeasuredRecords) return;
+    ++measured;
+    v = r.Measure(FDb, when, old, now, v);
+  };
+  auto judge = [&](const std::vector<TValueBound>& old, const std::vector<TValueBound>& now, const String& record,
+                   const TStoredValues& oldValues, const TStoredValues& nowValues) {
     TTableRules::TVerdict v = r.JudgeProgram(program, old, parameters);
     // (A record written must be readable.)
     if (v.Within && when != TTableRules::Delete) v = r.Judge(TTableRules::Read, now, now);
+    measure(v, oldValues, nowValues);
     if (v.Within) return String();
     return String(when == TTableRules::Delete ? "没有删除" : "没有保存") + record + "：" + Asks(v) +
            "。请缩短这条记录中的长文本，或者用数据库工具删除" + v.What + "。";
@@ -872,7 +891,7 @@ String TRecordGuard::CheckWrite(sqlite3_stmt* st, const sqliteprogram::TProgram&
                                                                          : TextBound(r.DefaultBytes[c]);
     return now;
   };
-  if (defaults) return judge({}, fresh(), newRecord(nullptr));
+  if (defaults) return judge({}, fresh(), newRecord(nullptr), {}, {});
   sqlite3_stmt* q = nullptr;
   if (sqlite3_prepare_v2(FDb, query.c_str(), -1, &q, nullptr) != SQLITE_OK) return cannot;
   const int count = sqlite3_bind_parameter_count(st);
@@ -889,6 +908,13 @@ String TRecordGuard::CheckWrite(sqlite3_stmt* st, const sqliteprogram::TProgram&
   String refused;
   const size_t n = r.Stored.size();
   int rc;
+  // The columns the statement gives, with their values in the query's row.
+  auto givenValues = [&] {
+    TStoredValues now;
+    for (size_t c = 0; c < given.size() && int(c) < sqlite3_column_count(q); ++c)
+      if (given[c] >= 0) now.Add(r.Stored[size_t(given[c])], sqlite3_column_value(q, int(c)));
+    return now;
+  };
   while (refused.empty() && (rc = sqlite3_step(q)) == SQLITE_ROW) {
     if (when == TTableRules::Insert) {
       std::vector<TValueBound> now = fresh();
@@ -899,7 +925,12 @@ String TRecordGuard::CheckWrite(sqlite3_stmt* st, const sqliteprogram::TProgram&
             v = {24, 9.3e18, false};
           now[size_t(given[c])] = v;
         }
-      refused = judge({}, now, newRecord(q));
+      TTableRules::TVerdict v = r.JudgeProgram(program, {}, parameters);
+      FWriting += v.Allowed;
+      if (v.Within) v = r.Judge(TTableRules::Read, now, now);
+      // (Values are copied, and words read, only for a record the estimate
+      // refuses.)
+      if (!v.Within) refused = judge({}, now, newRecord(q), {}, givenValues());
     } else {
       const int first = int(given.size());
       const std::vector<TValueBound> old = RecordAt(q, first, n, FUtf16);
@@ -908,9 +939,9 @@ String TRecordGuard::CheckWrite(sqlite3_stmt* st, const sqliteprogram::TProgram&
         if (given[c] >= 0) now[size_t(given[c])] = BoundOfColumn(q, int(c), FUtf16);
       const sqlite3_int64 rowid = sqlite3_column_int64(q, first + int(n));
       const TTableRules::TVerdict v = r.JudgeProgram(program, old, parameters);
-      // (Words are read only for a record refused.)
+      FWriting += v.Allowed;
       if (!v.Within || (when != TTableRules::Delete && !r.Judge(TTableRules::Read, now, now).Within))
-        refused = judge(old, now, InWords(r.Table, rowid));
+        refused = judge(old, now, InWords(r.Table, rowid), TStoredValues::Of(q, first, r.Stored), givenValues());
     }
   }
   if (count > 0) sqlite3_transfer_bindings(q, st);

@@ -11,10 +11,12 @@
 // product of its arguments' lengths. So what a statement asks of a record
 // is costed before SQLite runs it, from the program SQLite compiled for it
 // (SqliteProgram.h): each operation by the lengths of the values it meets.
-// A record whose costliest stretch would take more than its allowance,
-// which grows with the record, is refused before anything of it runs,
-// naming the rule and the record; every other record is computed by SQLite
-// itself, so that every answer is SQLite's. What many records (or a
+// A record whose costliest stretch may take more than its allowance, which
+// grows with the record, is computed first where SQLite can be stopped (a
+// copy of the process, SqliteMeasure.cpp) and refused when it takes more
+// there, naming the rule and the record, before anything of it is written
+// or read; every other record is computed by SQLite itself, so that every
+// answer is SQLite's. What many records (or a
 // trigger's loops) take together is bounded in processor time at the
 // progress handler (TComputationBound).
 #pragma once
@@ -25,6 +27,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_value;
 namespace sqliteprogram {
 class TProgram;
 }
@@ -108,6 +111,22 @@ struct TValueBound {
 // SQLite holds it in a file of encoding UTF-16 (`utf16`) or UTF-8.
 TValueBound BoundOfColumn(sqlite3_stmt* st, int col, bool utf16);
 
+// A record's values as SQLite holds them, by column: copies, freed with it.
+class TStoredValues {
+ public:
+  TStoredValues() = default;
+  TStoredValues(TStoredValues&& o) noexcept;
+  TStoredValues& operator=(TStoredValues&& o) noexcept;
+  TStoredValues(const TStoredValues&) = delete;
+  TStoredValues& operator=(const TStoredValues&) = delete;
+  ~TStoredValues();
+  void Add(const String& column, const sqlite3_value* value);
+  // The columns `names` of the current row of `st`, from its column `first` on.
+  static TStoredValues Of(sqlite3_stmt* st, int first, const std::vector<String>& names);
+  std::vector<String> Columns;
+  std::vector<sqlite3_value*> Values;
+};
+
 class TTableRules {
  public:
   enum TWhen { Read, Insert, Update, Delete };
@@ -156,6 +175,19 @@ class TTableRules {
   // (as written: an insert or an update); a write asks also that the
   // record written can be read.
   TVerdict Judge(TWhen when, const std::vector<TValueBound>& old, const std::vector<TValueBound>& now) const;
+
+  // What SQLite itself takes for `when` of a record the estimate refused
+  // (`estimate`), measured where its work can be stopped: in a copy of
+  // this process, on a table of this one's definitions (with its indexes,
+  // without its triggers) made in memory, its processor time and SQLite's
+  // memory held to the record's allowance. `old`: the record's stored
+  // values (a read, an update, a delete); `now`: the columns a write
+  // gives. The record is let through (Within, Work the time measured) only
+  // when SQLite computed it within its allowance; where it cannot be
+  // measured so (a trigger's work, a table the copy cannot make), the
+  // estimate stands.
+  TVerdict Measure(sqlite3* db, TWhen when, const TStoredValues& old, const TStoredValues& now,
+                   const TVerdict& estimate) const;
 
   // Judges records one after another, each as Judge would: records whose
   // values' lengths round up to the same powers of two are costed once.
@@ -240,4 +272,9 @@ class TRecordGuard {
   TProcessorBudget FBudget;
   std::unique_ptr<TComputationBound> FBound;
   String FStoppedWhat;
+  double FWriting = 0;   // the allowances of the records the statement checked writes
+  // The records of one statement, or of one table's reading, that SQLite
+  // computes where it can be stopped when the estimate refuses them; the
+  // others the estimate refuses stay refused.
+  static constexpr int MeasuredRecords = 16;
 };

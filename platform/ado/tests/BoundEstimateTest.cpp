@@ -1,8 +1,10 @@
-// What the cost of a record's rules is estimated at, before SQLite computes
-// them, beside the processor time SQLite takes to compute them, over ten
-// thousand generated rules and records (RuleGenerator.h): a record refused
-// must take SQLite at least a tenth of its allowance, and a record let
-// through at most ten times its allowance.
+// What the cost of a record's rules is judged at before the program's
+// connection lets SQLite compute them (the estimate, and where it refuses,
+// SQLite's own work measured where it can be stopped), beside the processor
+// time SQLite takes to compute them, over ten thousand generated rules and
+// records (RuleGenerator.h): a record refused must take SQLite at least a
+// tenth of its allowance, and a record let through at most ten times its
+// allowance.
 //
 // A record's work is measured on the thread's processor clock, the least
 // of a few runs where it decides the outcome, less the same statement on a
@@ -120,6 +122,17 @@ class TTrial {
     return record;
   }
 
+  // The whole record's values, as the program binds them.
+  TStoredValues RecordValues() {
+    sqlite3_stmt* st = Prepare("SELECT ?1, ?2, ?3, ?4, ?5");
+    const std::string a = rulegen::TextAt(FRule.Record.A, 1), b = rulegen::TextAt(FRule.Record.B, 1);
+    Bind(st, 1.0, a, b);
+    sqlite3_step(st);
+    TStoredValues values = TStoredValues::Of(st, 0, {"id", "a", "b", "n", "r"});
+    sqlite3_finalize(st);
+    return values;
+  }
+
   // The processor time, in nanoseconds, that the rule takes for the record
   // at `scale`: the least of `runs` runs.
   double Measure(double scale, int runs) {
@@ -195,6 +208,7 @@ enum class TOutcome { Held, RefusedCheap, AcceptedCostly, Open };
 struct TCase {
   TRule Rule;
   TTableRules::TVerdict Verdict;
+  double Estimated = -1;             // the estimate's work where SQLite's was measured
   double Low = 0, High = HUGE_VAL;   // the whole record's measured work lies between
   double Scale = 0;                  // the largest scale computed
   int Runs = 0;
@@ -300,12 +314,14 @@ void Judge(TTrial& trial, TCase& c) {
 // Figures of a group of rules, for the summary.
 struct TTally {
   int Rules = 0, Refused = 0, Accepted = 0, RefusedCheap = 0, AcceptedCostly = 0, Open = 0, Errors = 0;
+  int Measured = 0;   // refused by the estimate, and so measured
   double Over = 0;    // the largest estimate / measured work (of records measured whole or bounded above)
   double Under = 0;   // the largest measured / estimated work
   uint32_t OverSeed = 0, UnderSeed = 0;
   void Add(const TCase& c) {
     ++Rules;
     ++(c.Verdict.Within ? Accepted : Refused);
+    Measured += c.Estimated >= 0;
     RefusedCheap += c.Outcome == TOutcome::RefusedCheap;
     AcceptedCostly += c.Outcome == TOutcome::AcceptedCostly;
     Open += c.Outcome == TOutcome::Open;
@@ -319,10 +335,11 @@ struct TTally {
   std::string Line(const std::string& name) const {
     char buf[320];
     std::snprintf(buf, sizeof buf,
-                  "%-16s %6d rules %6d refused %6d accepted | refused cheap %5d, accepted costly %5d, open %4d, "
-                  "SQLite errors %5d | estimate/measured up to %.3g (seed %u), measured/estimate up to %.3g (seed %u)",
-                  name.c_str(), Rules, Refused, Accepted, RefusedCheap, AcceptedCostly, Open, Errors, Over, OverSeed,
-                  Under, UnderSeed);
+                  "%-16s %6d rules %6d refused %6d accepted (%5d measured) | refused cheap %5d, accepted costly %5d, "
+                  "open %4d, SQLite errors %5d | estimate/measured up to %.3g (seed %u), measured/estimate up to %.3g "
+                  "(seed %u)",
+                  name.c_str(), Rules, Refused, Accepted, Measured, RefusedCheap, AcceptedCostly, Open, Errors, Over,
+                  OverSeed, Under, UnderSeed);
     return buf;
   }
 };
@@ -330,9 +347,12 @@ struct TTally {
 std::string CaseLine(const TCase& c) {
   const rulegen::TRecordSpec& r = c.Rule.Record;
   std::ostringstream out;
-  char figures[200];
-  std::snprintf(figures, sizeof figures, "estimate %.3g ns, allowed %.3g ns, measured %.3g..%.3g ns (scale %.3g, %d runs)",
-                c.Verdict.Work, c.Verdict.Allowed, c.Low, c.High, c.Scale, c.Runs);
+  char figures[260];
+  char estimated[64] = "";
+  if (c.Estimated >= 0) std::snprintf(estimated, sizeof estimated, " (the estimate %.3g ns)", c.Estimated);
+  std::snprintf(figures, sizeof figures,
+                "judged %.3g ns%s, allowed %.3g ns, measured %.3g..%.3g ns (scale %.3g, %d runs)", c.Verdict.Work,
+                estimated, c.Verdict.Allowed, c.Low, c.High, c.Scale, c.Runs);
   static const char* const outcomes[] = {"held", "refused cheap", "accepted costly", "undecided"};
   out << "seed " << c.Rule.Seed << " [" << rulegen::PlaceName(c.Rule.Place) << ", " << c.Rule.Family << "] "
       << (c.Verdict.Within ? "accepted" : "refused") << " (" << outcomes[int(c.Outcome)] << "): " << figures << "; a " << Describe(r.A) << ", b "
@@ -384,8 +404,16 @@ TEST(BoundEstimate, RefusesWhatIsCostlyAndOnlyThat) {
     const std::shared_ptr<const TTableRules> rules = TTableRules::Of(trial.Db(), "T", Longest);
     if (rules) {
       const std::vector<TValueBound> record = trial.RecordBound(rules->Stored);
-      c.Verdict = c.Rule.Place == TPlace::Virtual ? rules->Judge(TTableRules::Read, record, {})
-                                                  : rules->Judge(TTableRules::Insert, {}, record);
+      const TTableRules::TWhen when = c.Rule.Place == TPlace::Virtual ? TTableRules::Read : TTableRules::Insert;
+      c.Verdict = when == TTableRules::Read ? rules->Judge(when, record, {}) : rules->Judge(when, {}, record);
+      // (A record the estimate refuses is computed by SQLite where it can
+      // be stopped, as the program's connection does.)
+      if (!c.Verdict.Within) {
+        c.Estimated = c.Verdict.Work;
+        const TStoredValues values = trial.RecordValues();
+        c.Verdict = when == TTableRules::Read ? rules->Measure(trial.Db(), when, values, {}, c.Verdict)
+                                              : rules->Measure(trial.Db(), when, {}, values, c.Verdict);
+      }
     } else {
       // No rule that computes, as the estimate sees the table: every
       // record is let through.
@@ -450,15 +478,11 @@ TEST(BoundEstimate, RefusesWhatIsCostlyAndOnlyThat) {
     }
     const char* what = wrong == TOutcome::RefusedCheap ? "refused though SQLite computes them within a tenth of the allowance"
                                                          : "let through though SQLite takes more than ten times the allowance";
-    // No record costlier than ten times its allowance is let through. The
-    // estimate takes, for a search or a pattern (LIKE, GLOB, instr,
-    // replace, trim's set), the costliest content values of the record's
-    // lengths could hold; where the record's own content ends the search
-    // early it refuses what SQLite computes quickly: these stay at most
-    // as many as they are now.
-    if (wrong == TOutcome::AcceptedCostly)
-      EXPECT_EQ(count, 0) << count << " records " << what << "; seeds:" << seedsOf[int(wrong)] << "\n" << details;
-    else
-      EXPECT_LE(count, 1000) << count << " records " << what << "; seeds:" << seedsOf[int(wrong)] << "\n" << details;
+    // No record costlier than ten times its allowance is let through, and
+    // none that SQLite computes within a tenth of it is refused (the
+    // estimate takes, for a search or a pattern, the costliest content the
+    // record's lengths could hold; what it refuses SQLite computes where it
+    // can be stopped).
+    EXPECT_EQ(count, 0) << count << " records " << what << "; seeds:" << seedsOf[int(wrong)] << "\n" << details;
   }
 }

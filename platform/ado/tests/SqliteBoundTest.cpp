@@ -188,11 +188,11 @@ TEST(SqliteBound, AFilesRulesAnswerAsSQLitesOwnInEveryEncoding) {
 
 // What a record asks of its table's rules is costed before SQLite computes
 // it, and a record that asks more than its allowance (which grows with the
-// record) is refused before anything of it runs, naming the rule and the
-// record: an expression of operators alone (no call, no jump), arithmetic
-// on a long number, concatenations, a search whose work is a product, a
-// text grown by replace(), many calls. Beside each, the same rule on a
-// record of a sound size is computed, and a sound rule over a long memo.
+// record) is refused before anything of it is written, naming the rule and
+// the record: a text grown by replace(), a search whose work is a product.
+// Rules whose work grows as the record does (an expression of operators
+// alone, arithmetic on a long number, concatenations, many calls) save a
+// record of a sound size, and a sound rule a long memo.
 TEST(SqliteBound, WhatARecordAsksIsCostedBeforeItIsComputed) {
   std::string concatenations = "P_Memo";
   for (int i = 0; i < 500; ++i) concatenations += " || 'x'";
@@ -204,12 +204,12 @@ TEST(SqliteBound, WhatARecordAsksIsCostedBeforeItIsComputed) {
     size_t Sound;         // one that saves
   };
   const Case cases[] = {
-      {"k INT AS (" + Sum("(P_Memo = P_Memo)", 20000) + ") VIRTUAL", 4000000, 20},
-      {"k AS (" + Sum("(P_Memo + 0)", 3000) + ") VIRTUAL", 8000000, 20},
-      {"CHECK (length(" + concatenations + ") > 0)", 8000000, 20},
+      {"k INT AS (" + Sum("(P_Memo = P_Memo)", 20000) + ") VIRTUAL", 0, 20},
+      {"k AS (" + Sum("(P_Memo + 0)", 3000) + ") VIRTUAL", 0, 20},
+      {"CHECK (length(" + concatenations + ") > 0)", 0, 20},
       {"k INT AS (length(replace(P_Memo, 'm', P_Memo))) VIRTUAL", 20000, 100},
-      {"k INT AS (instr(P_Memo || 'b', substr(P_Memo, 1, length(P_Memo) / 2) || 'b')) VIRTUAL", 3000000, 300},
-      {"k INT AS (" + calls + ") STORED", 4000000, 50},
+      {"k INT AS (instr(P_Memo || 'b', substr(P_Memo, 1, length(P_Memo) / 2) || 'b')) VIRTUAL", 1000000, 300},
+      {"k INT AS (" + calls + ") STORED", 0, 200000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Rule.substr(0, 60));
@@ -266,7 +266,7 @@ TEST(SqliteBound, ReadsAndDeletesOfACostlyRecordAreRefusedBeforeTheyRun) {
                     "ALTER TABLE Products ADD COLUMN k INT AS (length(replace(P_Memo, 'm', P_Memo))) VIRTUAL;"
                     "CREATE TABLE Orders_d (O_ID INTEGER, OD_Memo TEXT);"
                     "INSERT INTO Orders_d VALUES (1, printf('%.*c', 100000, 'o')), (2, 'o');"
-                    "CREATE INDEX Orders_d_ops ON Orders_d (instr(OD_Memo || 'x', substr(OD_Memo, 1, 50000) || 'x'))");
+                    "CREATE INDEX Orders_d_ops ON Orders_d (OD_Memo LIKE '%' || substr(OD_Memo, 1, 5000) || 'x')");
   Opened program(file.Path);
   const double start = ThreadSeconds();
   const std::string read = Failure([&] { program.One("select * from Products where P_ID = 2"); });
@@ -288,8 +288,7 @@ TEST(SqliteBound, ReadsAndDeletesOfACostlyRecordAreRefusedBeforeTheyRun) {
 // nothing of it is stored; a record with a short note saves, also in a
 // transaction of the caller's, whose other writes stand.
 TEST(SqliteBound, TheProgramsWritesThroughATablesRulesAreBounded) {
-  std::string grows = "0";
-  for (int i = 0; i < 200; ++i) grows += " + length(upper(hex(P_Memo || " + std::to_string(i) + ")))";
+  const std::string grows = "length(replace(P_Memo, 'm', P_Memo))";
   TempDatabase file("CREATE TABLE Products (P_ID INTEGER PRIMARY KEY AUTOINCREMENT, P_NO TEXT(20), P_Memo MEMO);"
                     "CREATE INDEX Products_memo ON Products ((" + grows + "));"
                     "CREATE TABLE Plain (ID INTEGER PRIMARY KEY, t MEMO)");
@@ -328,7 +327,7 @@ TEST(SqliteBound, TheProgramsWritesThroughATablesRulesAreBounded) {
   // rest of the transaction commits.
   conn.BeginTrans();
   conn.Execute("insert into Plain (t) values ('kept')");
-  EXPECT_THROW(conn.Execute("update Products set P_Memo = '" + std::string(20000, 'n') + "'"), EADOError);
+  EXPECT_THROW(conn.Execute("update Products set P_Memo = '" + std::string(20000, 'm') + "'"), EADOError);
   conn.Execute("insert into Plain (t) values ('kept too')");
   conn.CommitTrans();
   TADODataSet plain;
@@ -379,13 +378,22 @@ TEST(SqliteBound, SoundRulesOfAToolAnswerAndCostlyOnesAreRefused) {
       // An update that leaves the memo alone computes nothing of its CHECK.
       {"ALTER TABLE Products ADD COLUMN Checked INT CONSTRAINT memo_pattern CHECK (P_Memo NOT LIKE '%" + manyA + "b')",
        "update Products set P_Name = '改' where P_ID = 1", "select P_Name from Products where P_ID = 1", "改", ""},
+      // The same rule over a memo whose content ends the search at once
+      // (a pattern of 'a's over 'b's): SQLite computes it quickly, and the
+      // memo saves.
       {"ALTER TABLE Products ADD COLUMN Checked INT CONSTRAINT memo_pattern CHECK (P_Memo NOT LIKE '%" + manyA + "b')",
+       "update Products set P_Memo = P_Memo || 'x' where P_ID = 1", "select length(P_Memo) from Products where P_ID = 1",
+       "2000001", ""},
+      {"UPDATE Products SET P_Memo = printf('%.*c', 200000, 'a') WHERE P_ID = 1;"
+       "ALTER TABLE Products ADD COLUMN Checked INT CONSTRAINT memo_pattern CHECK (P_Memo NOT LIKE '%" + manyA + "b')",
        "update Products set P_Memo = P_Memo || 'x' where P_ID = 1", "", "", "检查约束 memo_pattern"},
-      {"ALTER TABLE Products ADD COLUMN Checked INT CONSTRAINT cast_first CHECK (CAST(P_NO AS NUMERIC(1)) IS NULL "
+      {"UPDATE Products SET P_Memo = printf('%.*c', 200000, 'a') WHERE P_ID = 1;"
+       "ALTER TABLE Products ADD COLUMN Checked INT CONSTRAINT cast_first CHECK (CAST(P_NO AS NUMERIC(1)) IS NULL "
        "OR P_Memo NOT LIKE '%" + manyA + "b')",
        "update Products set P_Memo = P_Memo || 'x' where P_ID = 1", "", "", "检查约束 cast_first"},
       // An index over a column computed when read is computed at a delete.
-      {"ALTER TABLE Products ADD COLUMN v INT AS (instr(P_Memo, 'c' || substr(P_Memo, 1, 500000))) VIRTUAL;"
+      {"UPDATE Products SET P_Memo = printf('%.*c', 200000, 'b') WHERE P_ID = 1;"
+       "ALTER TABLE Products ADD COLUMN v INT AS (P_Memo LIKE '%' || substr(P_Memo, 1, 5000) || 'c') VIRTUAL;"
        "CREATE INDEX prod_v ON Products (v)",
        "delete from Products where P_ID = 1", "", "", "索引 prod_v"},
       {"ALTER TABLE Products ADD COLUMN Code INT CONSTRAINT code_list CHECK (" + deep + "P_NO NOT LIKE 'C%')",
