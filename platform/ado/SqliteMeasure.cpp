@@ -219,10 +219,11 @@ int Authorize(void*, int action, const char*, const char* b, const char*, const 
     // the table and its indexes at once, computing nothing of the record.)
     case TTableRules::Delete: statement = "DELETE FROM " + t + " WHERE 1"; break;
   }
-  // The record computed, and read after a write; a second time where the
-  // first took more than the allowance (the copy's first use of its memory
-  // costs what the program's own connection, long running, no longer pays):
-  // the lesser counts.
+  // The record computed, and read after a write; again, up to four times,
+  // while it takes more than the allowance (the copy's first uses of its
+  // memory cost what the program's own connection, long running, no longer
+  // pays: pages copied from this process's as they are written, the heap
+  // grown): the least counts.
   auto once = [&](TReport& m) {
     int64_t spent = 0;
     if (!statement.empty() &&
@@ -241,10 +242,10 @@ int Authorize(void*, int action, const char*, const char* b, const char*, const 
   };
   Run(db, "SAVEPOINT measured", nullptr);
   once(r);
-  if (r.Rc != SQLITE_NOMEM && std::max(r.Action, r.Read) > job.Allowed) {
+  for (int run = 1; run < 4 && r.Rc != SQLITE_NOMEM && std::max(r.Action, r.Read) > job.Allowed; ++run) {
     Run(db, "ROLLBACK TO measured", nullptr);
     TReport again;
-    Arm(job.Allowed + 2e6);
+    Arm(job.Allowed + 25e6);
     once(again);
     if (again.Rc == SQLITE_NOMEM || std::max(again.Action, again.Read) < std::max(r.Action, r.Read)) r = again;
   }

@@ -20,6 +20,7 @@
 //
 // BOUND_ESTIMATE_SEEDS=3,17 runs the rules of those seeds only and prints
 // each one's figures.
+#include <malloc.h>
 #include <sqlite3.h>
 #include <time.h>
 #include <algorithm>
@@ -385,6 +386,12 @@ std::vector<uint32_t> Seeds() {
 // allowance is let through. The figures of each place a rule stands in and
 // of each kind of work are printed.
 TEST(BoundEstimate, RefusesWhatIsCostlyAndOnlyThat) {
+  // (Large values are taken from the heap and memory freed is kept, as in
+  // the copy that measures a record: what is measured is SQLite's work on
+  // a heap in use, not the system's handing over of fresh pages, which on
+  // a busy machine costs many times more.)
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
   const std::vector<uint32_t> seeds = Seeds();
   const bool chosen = seeds.size() < RuleCount;
   const auto started = std::chrono::steady_clock::now();
