@@ -200,9 +200,9 @@ int Authorize(void*, int action, const char*, const char* b, const char*, const 
   Tell(fd, r);
   sqlite3_hard_heap_limit64(sqlite3_memory_used() + int64_t(job.Memory));
   // (The copy's first use of memory, its pages copied from this process's
-  // as they are written, is given some time beyond the allowance: on a
-  // busy machine, a tenth of a second.)
-  Arm(job.Allowed + 100e6);
+  // as they are written, is given time beyond the allowance: on a busy
+  // machine each page copied costs many times what SQLite does with it.)
+  Arm(2 * job.Allowed + 500e6);
   String computed;
   for (const String& c : job.Computed) computed += (computed.empty() ? "" : ", ") + Quote(c);
   String statement;
@@ -220,7 +220,8 @@ int Authorize(void*, int action, const char*, const char* b, const char*, const 
     case TTableRules::Delete: statement = "DELETE FROM " + t + " WHERE 1"; break;
   }
   // The record computed, and read after a write; again, up to four times,
-  // while it takes more than the allowance (the copy's first uses of its
+  // while it takes more than the allowance but not many times more (the
+  // copy's first uses of its
   // memory cost what the program's own connection, long running, no longer
   // pays: pages copied from this process's as they are written, the heap
   // grown): the least counts.
@@ -242,10 +243,12 @@ int Authorize(void*, int action, const char*, const char* b, const char*, const 
   };
   Run(db, "SAVEPOINT measured", nullptr);
   once(r);
-  for (int run = 1; run < 4 && r.Rc != SQLITE_NOMEM && std::max(r.Action, r.Read) > job.Allowed; ++run) {
+  for (int run = 1; run < 4 && r.Rc != SQLITE_NOMEM && std::max(r.Action, r.Read) > job.Allowed &&
+                    std::max(r.Action, r.Read) <= 4 * job.Allowed;
+       ++run) {
     Run(db, "ROLLBACK TO measured", nullptr);
     TReport again;
-    Arm(job.Allowed + 25e6);
+    Arm(job.Allowed + 100e6);
     once(again);
     if (again.Rc == SQLITE_NOMEM || std::max(again.Action, again.Read) < std::max(r.Action, r.Read)) r = again;
   }
