@@ -200,9 +200,10 @@ int Authorize(void*, int action, const char*, const char* b, const char*, const 
   Tell(fd, r);
   sqlite3_hard_heap_limit64(sqlite3_memory_used() + int64_t(job.Memory));
   // (The copy's first use of memory, its pages copied from this process's
-  // as they are written, is given time beyond the allowance: on a busy
-  // machine each page copied costs many times what SQLite does with it.)
-  Arm(2 * job.Allowed + 500e6);
+  // as they are written, is given half a second beyond the allowance: on a
+  // busy machine each page copied costs many times what SQLite does with
+  // it.)
+  Arm(job.Allowed + 500e6);
   String computed;
   for (const String& c : job.Computed) computed += (computed.empty() ? "" : ", ") + Quote(c);
   String statement;
