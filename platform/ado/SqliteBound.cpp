@@ -222,13 +222,13 @@ std::vector<TToken> Tokenize(const String& s) {
 bool Same(const String& a, const char* b) { return sqlite3_stricmp(a.c_str(), b) == 0; }
 TValueBound TextBound(double bytes) { return {bytes, bytes < 16 ? std::pow(10.0, bytes) : HUGE_VAL, true}; }
 
-String Quoted(const String& name) {
+}  // namespace
+
+String QuotedName(const String& name) {
   String q = "\"";
   for (char c : name) q += c == '"' ? String("\"\"") : String(1, c);
   return q + "\"";
 }
-
-}  // namespace
 
 // ---- A table's rules, as SQLite compiles them ----
 
@@ -278,13 +278,13 @@ std::shared_ptr<const TTableRules> TTableRules::Of(sqlite3* db, const String& ta
   for (size_t c = 0; c < r->Stored.size(); ++c) {
     if (std::find(generated.begin(), generated.end(), r->Stored[c]) != generated.end()) continue;
     const String p = "?" + std::to_string(c + 1);
-    names += (names.empty() ? "" : ", ") + Quoted(r->Stored[c]);
+    names += (names.empty() ? "" : ", ") + QuotedName(r->Stored[c]);
     values += (values.empty() ? "" : ", ") + p;
-    sets += (sets.empty() ? "" : ", ") + Quoted(r->Stored[c]) + " = " + p;
+    sets += (sets.empty() ? "" : ", ") + QuotedName(r->Stored[c]) + " = " + p;
   }
-  const String t = Quoted(table);
+  const String t = QuotedName(table);
   String computed;
-  for (const String& c : r->FComputed) computed += (computed.empty() ? "" : ", ") + Quoted(c);
+  for (const String& c : r->FComputed) computed += (computed.empty() ? "" : ", ") + QuotedName(c);
   if (!computed.empty()) r->FPrograms[Read] = TProgram::Compile(db, "SELECT " + computed + " FROM " + t);
   r->FPrograms[Insert] = TProgram::Compile(db, names.empty() ? "INSERT INTO " + t + " DEFAULT VALUES"
                                                               : "INSERT INTO " + t + " (" + names + ") VALUES (" + values + ")");
@@ -639,9 +639,9 @@ void TRecordGuard::Scan(TTable& t) {
   t.Scanned = true;
   const TTableRules& r = *t.Rules;
   String columns;
-  for (const String& c : r.Stored) columns += (columns.empty() ? "" : ", ") + Quoted(c);
+  for (const String& c : r.Stored) columns += (columns.empty() ? "" : ", ") + QuotedName(c);
   sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(FDb, ("SELECT " + columns + ", rowid FROM " + Quoted(r.Table)).c_str(), -1, &st, nullptr) !=
+  if (sqlite3_prepare_v2(FDb, ("SELECT " + columns + ", rowid FROM " + QuotedName(r.Table)).c_str(), -1, &st, nullptr) !=
       SQLITE_OK)
     return;
   TTableRules::TScan scan(r, TTableRules::Read);
@@ -793,13 +793,13 @@ String TRecordGuard::CheckWrite(sqlite3_stmt* st, const sqliteprogram::TProgram&
   };
   auto returning = [&](size_t from) { return depth0(from, [&](size_t k) { return word(k, "RETURNING"); }) < t.size() - 1; };
   String stored;
-  for (const String& c : r.Stored) stored += (stored.empty() ? "" : ", ") + Quoted(c);
+  for (const String& c : r.Stored) stored += (stored.empty() ? "" : ", ") + QuotedName(c);
   String query;
   std::vector<int> given;   // the stored column each given value goes to
   bool defaults = false;    // an insert of DEFAULT VALUES: no query
   if (when == TTableRules::Delete) {
     if (returning(afterName)) return cannot;
-    query = "SELECT " + stored + ", rowid FROM " + Quoted(r.Table) + " " + text(afterName, t.size() - 1);
+    query = "SELECT " + stored + ", rowid FROM " + QuotedName(r.Table) + " " + text(afterName, t.size() - 1);
   } else if (when == TTableRules::Update) {
     size_t k = afterName;
     if (word(k, "INDEXED") || word(k, "NOT")) return cannot;
@@ -821,7 +821,7 @@ String TRecordGuard::CheckWrite(sqlite3_stmt* st, const sqliteprogram::TProgram&
       given.push_back(column);
       k = stop < end ? stop + 1 : end;
     }
-    query = "SELECT " + values + stored + ", rowid FROM " + Quoted(r.Table) + " " + text(end, t.size() - 1);
+    query = "SELECT " + values + stored + ", rowid FROM " + QuotedName(r.Table) + " " + text(end, t.size() - 1);
   } else {
     size_t k = afterName;
     if (word(k, "AS")) k += 2;

@@ -111,6 +111,9 @@ struct TValueBound {
 // SQLite holds it in a file of encoding UTF-16 (`utf16`) or UTF-8.
 TValueBound BoundOfColumn(sqlite3_stmt* st, int col, bool utf16);
 
+// A table's or a column's name as SQL writes it, in double quotes.
+String QuotedName(const String& name);
+
 // A record's values as SQLite holds them, by column: copies, freed with it.
 class TStoredValues {
  public:

@@ -60,12 +60,6 @@ TStoredValues TStoredValues::Of(sqlite3_stmt* st, int first, const std::vector<S
 
 namespace {
 
-String Quote(const String& name) {
-  String q = "\"";
-  for (char c : name) q += c == '"' ? String("\"\"") : String(1, c);
-  return q + "\"";
-}
-
 int64_t ProcessTime() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -171,11 +165,11 @@ int Authorize(void*, int action, const char*, const char* b, const char*, const 
   RegisterJetFunctions(db);
   sqlite3_set_authorizer(db, &Authorize, nullptr);
   if (job.Definitions.empty() || !Run(db, job.Definitions[0], nullptr)) _exit(1);
-  const String t = Quote(job.Table);
+  const String t = QuotedName(job.Table);
   auto insertOf = [&](const TStoredValues& r) {
     String names, marks;
     for (const String& c : r.Columns) {
-      names += (names.empty() ? "" : ", ") + Quote(c);
+      names += (names.empty() ? "" : ", ") + QuotedName(c);
       marks += marks.empty() ? "?" : ", ?";
     }
     return names.empty() ? "INSERT INTO " + t + " DEFAULT VALUES"
@@ -205,14 +199,14 @@ int Authorize(void*, int action, const char*, const char* b, const char*, const 
   // it.)
   Arm(job.Allowed + 500e6);
   String computed;
-  for (const String& c : job.Computed) computed += (computed.empty() ? "" : ", ") + Quote(c);
+  for (const String& c : job.Computed) computed += (computed.empty() ? "" : ", ") + QuotedName(c);
   String statement;
   switch (job.When) {
     case TTableRules::Read: statement = "SELECT " + computed + " FROM " + t; break;
     case TTableRules::Insert: statement = insertOf(*job.Now); break;
     case TTableRules::Update: {
       String sets;
-      for (const String& c : job.Now->Columns) sets += (sets.empty() ? "" : ", ") + Quote(c) + " = ?";
+      for (const String& c : job.Now->Columns) sets += (sets.empty() ? "" : ", ") + QuotedName(c) + " = ?";
       statement = sets.empty() ? String() : "UPDATE " + t + " SET " + sets;
       break;
     }
