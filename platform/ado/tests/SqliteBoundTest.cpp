@@ -209,7 +209,7 @@ TEST(SqliteBound, WhatARecordAsksIsCostedBeforeItIsComputed) {
       {"CHECK (length(" + concatenations + ") > 0)", 0, 20},
       {"k INT AS (length(replace(P_Memo, 'm', P_Memo))) VIRTUAL", 20000, 100},
       {"k INT AS (instr(P_Memo || 'b', substr(P_Memo, 1, length(P_Memo) / 2) || 'b')) VIRTUAL", 1000000, 300},
-      {"k INT AS (" + calls + ") STORED", 0, 200000},
+      {"k INT AS (" + calls + ") STORED", 0, 50},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Rule.substr(0, 60));
