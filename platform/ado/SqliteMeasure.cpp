@@ -215,7 +215,8 @@ int Authorize(void*, int action, const char*, const char* b, const char*, const 
     case TTableRules::Delete: statement = "DELETE FROM " + t + " WHERE 1"; break;
   }
   // The record computed, and read after a write; again, up to four times,
-  // while it takes more than the allowance but not many times more (the
+  // while it takes more than the allowance but not many times more, or a
+  // few hundredths of a second more on a small record (the
   // copy's first uses of its
   // memory cost what the program's own connection, long running, no longer
   // pays: pages copied from this process's as they are written, the heap
@@ -239,7 +240,7 @@ int Authorize(void*, int action, const char*, const char* b, const char*, const 
   Run(db, "SAVEPOINT measured", nullptr);
   once(r);
   for (int run = 1; run < 4 && r.Rc != SQLITE_NOMEM && std::max(r.Action, r.Read) > job.Allowed &&
-                    std::max(r.Action, r.Read) <= 4 * job.Allowed;
+                    std::max(r.Action, r.Read) <= 4 * job.Allowed + 50e6;
        ++run) {
     Run(db, "ROLLBACK TO measured", nullptr);
     TReport again;
