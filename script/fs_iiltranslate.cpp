@@ -827,14 +827,16 @@ TfsDesignator* TfsILParser::BuildDesignator(TfsXMLItem* Element, TfsScript* Prog
         // The value the item holds now decides what the member means. Only
         // items that hold values are read while compiling; a routine or a
         // member is not run then: its chain is bound when first evaluated,
-        // from the value the chain up to it gives at that moment.
+        // from the value the chain up to it gives at that moment. That
+        // evaluation is the run's own: the run goes on from it, and the
+        // steps it evaluated are not evaluated again.
         Variant v = Variant::Null();
         if (P->Is<TfsVariable>() || P->Is<TfsParamItem>() || P->Is<TfsComponentHelper>()) {
           v = P->ReadValue();
         } else if (FLateBinding) {
           d->Remove(step);
           CheckArguments(d.get(), Prog);
-          v = d->CalculateChain(Variant(), false);
+          v = d->EvaluateForBinding();
           d->Add(step);
         }
         if (v.IsNull() || v.IsEmpty()) {

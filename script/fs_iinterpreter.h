@@ -705,8 +705,12 @@ class TfsEventHelper : public TfsCustomHelper {
   TfsEventClass FEvent;
 };
 
-// Element access of Variant arrays: the array is the stored value of the
-// parent item; 1 to 3 dimensions.
+// Element access of Variant arrays of 1 to 3 dimensions: the array is the
+// stored value of the parent item where that is a variable or a
+// parameter, else the value the chain gave before (an element of an
+// element, of a property's or a call's value). Indexes beyond the array's
+// dimensions index the element (B[1, 0], R++Orodiv's B[1][0], of an
+// array of arrays).
 class TfsArrayHelper : public TfsCustomHelper {
   TOVANI_CLASS(TfsArrayHelper, TfsCustomHelper)
  public:
@@ -714,10 +718,18 @@ class TfsArrayHelper : public TfsCustomHelper {
   Variant ReadValue() override;
   void WriteValue(const Variant& Value) override;
 
+  // Whether an element's array is the value Item stores, written in place;
+  // for any other parent it is a value the chain gave.
+  static bool ArrayStoredBy(const TfsCustomVariable* Item);
+  // The element of Array that Indexes name (those up to the first Null:
+  // the indexes left out), Null when Array is no array of 1 to 3
+  // dimensions; and the same written.
+  static Variant ElementOf(const Variant& Array, const Variant* Indexes, Integer Count);
+  static void PutElementOf(Variant& Array, const Variant* Indexes, Integer Count, const Variant& Value);
+
  private:
-  // The indexes the parent's array takes (1 to 3, as many as it has
-  // dimensions), in Out; 0 when it is no array of 1 to 3 dimensions.
-  Integer Indexes(Integer (&Out)[3]);
+  // The index parameters' values.
+  Integer Indexes(Variant (&Out)[3]);
 };
 
 // Character access of strings (1-based).
@@ -880,6 +892,11 @@ struct TfsPlace {
   // A character of any other string: the place of the string, Args[0] the
   // position (Target nil).
   std::unique_ptr<TfsPlace> StringPlace;
+  // An element of an array no variable stores (an element of an element,
+  // of a property's value): the place of the array, Args the indexes
+  // (Target nil). It is written by writing the array, with the element
+  // replaced, back to that place.
+  std::unique_ptr<TfsPlace> ArrayPlace;
   // Empty again, keeping the room its arguments took (places are reused
   // call after call).
   void Reset() {
@@ -888,6 +905,7 @@ struct TfsPlace {
     Args.clear();
     CharOfString = Member = false;
     StringPlace.reset();
+    ArrayPlace.reset();
   }
 };
 
@@ -946,6 +964,10 @@ class TfsDesignator : public TfsCustomVariable {
   TfsScript* Prog() const { return FProgram; }
   // Keeps a copy of the designator's intermediate element for BindLate.
   void SetLateBinding(const TfsXMLItem* Element);
+  // For the late binding: the value of the steps the chain has so far,
+  // evaluating only those an earlier call did not; the run goes on from
+  // them.
+  Variant EvaluateForBinding();
   bool HasLateBinding() const { return FLateBindingXML != nullptr; }
 
  protected:
@@ -961,6 +983,25 @@ class TfsDesignator : public TfsCustomVariable {
 
  private:
   void BindLateNow();
+  // What the late binding evaluated of the chain to learn what its later
+  // members mean: its first Steps steps, the place they name and the value
+  // there. The run that bound the chain goes on from there (Resume), so
+  // that each step and index of the chain is evaluated once, left to
+  // right, and the place read and written is the one that evaluation
+  // named.
+  struct TBoundPrefix {
+    Integer Steps = 0;
+    TfsPlace Place;
+    Variant Value;
+  };
+  std::unique_ptr<TBoundPrefix> FBound;
+  // Where a walk of the first To steps starts: 0, or, once after the
+  // binding, behind the steps it evaluated (Value and Prev as they left
+  // them).
+  Integer Resume(Integer To, Variant& Value, TfsCustomVariable*& Prev);
+  // Whether the chain ends in an element of an array that its step before
+  // gave as a value (no variable stores it).
+  bool EndsInElementOfValue() const;
   // The place the first N steps of a general chain name, fixed, and the
   // value there.
   Variant ReadPlaceOfSteps(Integer N, TfsPlace& Place);
