@@ -155,6 +155,8 @@ void TfsILParser::BuildStatements(TfsXMLItem* Element, TfsScript* Prog, TfsState
 }
 
 void TfsILParser::BuildStatement(TfsXMLItem* Element, TfsScript* Prog, TfsStatement* List) {
+  // What a compile builds counts toward its run's memory (TfsScript::Compile).
+  fsMemoryTick();
   const String name = Lower(Element->Name);
   SetErrorPos(Element);
   const String pos = Element->Prop("pos");
@@ -545,6 +547,8 @@ Variant TfsILParser::MakeArrayValue(TfsXMLItem* ArrayElement, TfsScript* Prog, I
   }
   if (bounds.empty()) bounds = {0, 0};
   Dims = Integer(bounds.size() / 2);
+  // The array is asked of the compile's run before it is made.
+  fsCheckMemoryRequest(total * Int64(sizeof(Variant)));
   return VarArrayCreate(bounds, varVariant);
 }
 

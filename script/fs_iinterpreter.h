@@ -110,10 +110,13 @@ void fsCheckMemoryRequest(int64_t Bytes);
 void fsPictureCall(const std::function<void()>& Call);
 // The span of a script run; the outermost one marks the memory when it
 // began, the inner ones (routines the host calls while the run
-// goes on) count against the same mark.
+// goes on) count against the same mark. Base: what the run's program
+// holds from a compile made outside any run (TfsScript::CompiledMemory),
+// which the outermost run holds as well. A compile is a run too
+// (TfsScript::Compile): the memory error then ends the compile.
 class TfsMemoryRun {
  public:
-  TfsMemoryRun();
+  explicit TfsMemoryRun(Int64 Base = 0);
   ~TfsMemoryRun();
   TfsMemoryRun(const TfsMemoryRun&) = delete;
   TfsMemoryRun& operator=(const TfsMemoryRun&) = delete;
@@ -1349,8 +1352,12 @@ class TfsScript : public TComponent {
   void AddRTTI();
 
   // Compile errors are recorded in ErrorText/ErrorLocation/ErrorUnitName,
-  // never raised (only an unknown language is raised).
+  // never raised (only an unknown language is raised). A compile that
+  // holds more memory than a run may is refused so.
   bool Compile();
+  // What the compiles of this program and its parents made outside any
+  // run keep (measured when each ended): their runs hold it too.
+  Int64 CompiledMemory() const;
   void Execute();
   Variant CallFunction(const String& Name, const Variant& Params);
   Variant CallFunctionVarParams(const String& Name, Variant& Params);
@@ -1425,6 +1432,7 @@ class TfsScript : public TComponent {
   TStrings* FIncludePath;
   String FSyntaxType = "PascalScript";
   TfsStatement* FStatement;
+  Int64 FCompiledMemory = 0;
   bool FRTTIAdded = false;
   std::map<String, std::pair<String, std::set<Integer>>> FStatementLines;
 };

@@ -1394,7 +1394,7 @@ void TfsCustomEvent::CallHandler(const std::vector<Variant>& Params) {
   if (FHandler->Executing) return;
   // A handler the host fires (a window's click, say) is a run of its own
   // unless one goes on: what it holds is measured against the bound.
-  TfsMemoryRun run;
+  TfsMemoryRun run(FHandler->Prog()->CompiledMemory());
   for (Integer i = 0; i < FHandler->Count(); ++i)
     FHandler->Params(i)->WriteValue(size_t(i) < Params.size() ? Params[size_t(i)] : Variant::Null());
   try {
