@@ -285,6 +285,9 @@ class TfsCustomVariable : public TfsItemList {
   const String& UpperName() const { return FUpperName; }
   // The stored value, bypassing coercion and value handlers.
   Variant& StoredValue() { return FValue; }
+  // Whether the item is a plain one (a parameter) or a variable, which keeps
+  // its value as the stored value, not a descendant that makes its own.
+  bool KeepsItsValue() { return Access() != acVirtual; }
 
   // What ReadValue gives: a reference to the stored value where that is
   // what ReadValue would copy, otherwise ReadValue's answer kept in Tmp.
@@ -723,7 +726,7 @@ class TfsArrayHelper : public TfsCustomHelper {
 
   // Whether an element's array is the value Item stores, written in place;
   // for any other parent it is a value the chain gave.
-  static bool ArrayStoredBy(const TfsCustomVariable* Item);
+  static bool ArrayStoredBy(TfsCustomVariable* Item);
   // The element of Array that Indexes name (those up to the first Null:
   // the indexes left out), Null when Array is no array of 1 to 3
   // dimensions; and the same written.
@@ -731,8 +734,13 @@ class TfsArrayHelper : public TfsCustomHelper {
   static void PutElementOf(Variant& Array, const Variant* Indexes, Integer Count, const Variant& Value);
 
  private:
+  // The value of index parameter I (plain items, written straight).
+  const Variant& Index(Integer I) const { return static_cast<TfsCustomVariable*>(Get(I))->StoredValue(); }
   // The index parameters' values.
   Integer Indexes(Variant (&Out)[3]);
+  // The indexes of an element of Array, as many as it has dimensions (1 to
+  // 3), with no more given; false for any other case.
+  bool IndexesOf(const Variant& Array, Integer (&Out)[3], Integer& Dims);
 };
 
 // Character access of strings (1-based).

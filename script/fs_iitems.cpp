@@ -1061,12 +1061,14 @@ TfsArrayHelper::TfsArrayHelper(const String& AName, Integer DimCount, TfsVarType
 
 Integer TfsArrayHelper::Indexes(Variant (&Out)[3]) {
   const Integer n = std::min<Integer>(Count(), 3);
-  for (Integer i = 0; i < n; ++i) Out[i] = Params(i)->ReadValue();
+  for (Integer i = 0; i < n; ++i) Out[i] = Index(i);
   return n;
 }
 
-bool TfsArrayHelper::ArrayStoredBy(const TfsCustomVariable* Item) {
-  return Item && (Item->Is<TfsVariable>() || Item->Is<TfsParamItem>());
+bool TfsArrayHelper::ArrayStoredBy(TfsCustomVariable* Item) {
+  // A plain item (a parameter) or a variable; a string variable, a set
+  // type, a helper, a routine or a chain gives its value.
+  return Item && Item->KeepsItsValue();
 }
 
 namespace {
@@ -1149,16 +1151,32 @@ void TfsArrayHelper::PutElementOf(Variant& Array, const Variant* Indexes, Intege
   PutNested(Array, idx, n, Value);
 }
 
+bool TfsArrayHelper::IndexesOf(const Variant& Array, Integer (&Out)[3], Integer& Dims) {
+  Dims = ArrayDims(Array);
+  const Integer n = std::min<Integer>(Count(), 3);
+  // An index left out of a form that takes more holds Null.
+  if (!Dims || Dims > n || (Dims < n && !Index(Dims).IsNull())) return false;
+  for (Integer i = 0; i < Dims; ++i) Out[i] = Index(i).AsInteger();
+  return true;
+}
+
 Variant TfsArrayHelper::ReadValue() {
-  Variant idx[3];
-  const Integer n = Indexes(idx);
-  return ElementOf(ArrayStoredBy(ParentRef) ? ParentRef->StoredValue() : ParentValue, idx, n);
+  const Variant& array = ArrayStoredBy(ParentRef) ? ParentRef->StoredValue() : ParentValue;
+  // As many indexes as the array has dimensions, read straight.
+  Integer idx[3], dims;
+  if (IndexesOf(array, idx, dims)) [[likely]]
+    return ElementAt(array, idx, dims);
+  Variant given[3];
+  return ElementOf(array, given, Indexes(given));
 }
 
 void TfsArrayHelper::WriteValue(const Variant& Value) {
-  Variant idx[3];
-  const Integer n = Indexes(idx);
-  PutElementOf(ArrayStoredBy(ParentRef) ? ParentRef->StoredValue() : ParentValue, idx, n, Value);
+  Variant& array = ArrayStoredBy(ParentRef) ? ParentRef->StoredValue() : ParentValue;
+  Integer idx[3], dims;
+  if (IndexesOf(array, idx, dims)) [[likely]]
+    return PutElementAt(array, idx, dims, Value);
+  Variant given[3];
+  PutElementOf(array, given, Indexes(given), Value);
 }
 
 TfsStringHelper::TfsStringHelper() : TfsCustomHelper("__StringHelper", fvtChar, String()) {
