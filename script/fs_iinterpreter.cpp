@@ -66,10 +66,17 @@ Int64 HeldAtLastCheck = 0;
 // What the outermost run's program held when the run began, from its
 // compile (TfsScript::CompiledMemory): the run holds that and what it took.
 Int64 RunBase = 0;
-// Compiles under way (a run of their own, or within one), and whether the
+// Compiles under way (on their own, or within a run), and whether the
 // bound ended one: its error is then the compile's.
 int CompilesOpen = 0;
 bool CompileOverBound = false;
+// A compile made outside any run takes only the C++ heap (the text's
+// lines, the intermediate program, the compiled objects): it is weighed by
+// the heap's blocks taken since its epoch began, a sum of counters, where
+// a run's measure walks the heap and the address space. 0: none.
+Int64 CompileEpoch = 0;
+// Units of the budget between two looks at such a compile's heap.
+constexpr int32_t kCompileTicks = 256;
 // Units of the budget between two looks at whether a measure is due:
 // twice as many after a measure that saw the run grow little, a quarter as
 // many after one that saw it grow by more than half a step. A look costs
@@ -120,7 +127,12 @@ Int64 HeldForCheck(Int64 Bytes, bool& Measured) {
 }  // namespace
 
 void fsMemoryCheckDue() {
-  if (!MemoryRuns) return NextCheck(kMostTicks);
+  if (!MemoryRuns) {
+    if (!CompileEpoch) return NextCheck(kMostTicks);
+    NextCheck(kCompileTicks);
+    if (HeapTakenSince(CompileEpoch) > Bound()) OverBound("脚本占用的内存超过 " + BoundText());
+    return;
+  }
   NextCheck(TicksBetween);
   // What the run holds (TMemoryMark): memory an earlier run freed and the
   // process kept is not the run's, though the run may reuse it without the
@@ -148,7 +160,9 @@ void fsCheckMemoryRequest(int64_t Bytes) {
   // Weighed against the last measure and what came since, measured when
   // that is paid for or leaves no room for the request.
   bool measured = false;
-  const Int64 left = Bound() - (MemoryRuns ? HeldForCheck(Bytes, measured) : 0);
+  const Int64 left = Bound() - (MemoryRuns       ? HeldForCheck(Bytes, measured)
+                                : CompileEpoch ? std::max<Int64>(HeapTakenSince(CompileEpoch), 0)
+                                               : 0);
   if (Bytes > left)
     OverBound("脚本申请 " + Megabytes(Bytes) + " 内存, 超过剩余可用的 " + Megabytes(left) + " (上限 " + BoundText() +
               ")");
@@ -357,20 +371,28 @@ bool TfsScript::Compile() {
   ErrorText.clear();
   ErrorUnitName.clear();
   // Compiling holds memory as a run does (the intermediate program, the
-  // statements it builds): it is a run of its own where none goes on, and
-  // the grammar's rules, the intermediate program's elements and the
-  // statements built charge the run's budget, so that a text too large for
-  // the bound is refused, in words, once what the compile holds is over
-  // it. What the compiled program keeps counts toward this program's runs
+  // statements it builds), against the same bound: the grammar's rules, the
+  // intermediate program's elements and the statements built charge the
+  // budget of the run it is made in, or, outside any, of the compile
+  // itself (CompileEpoch), so that a text too large for the bound is
+  // refused, in words, once what the compile holds is over it. What the
+  // compiled program keeps counts toward this program's runs
   // (CompiledMemory); within a run it is that run's already.
-  const bool outermost = MemoryRuns == 0;
+  const bool outermost = MemoryRuns == 0 && !CompileEpoch;
   {
-    TfsMemoryRun run;
     ++CompilesOpen;
     CompileOverBound = false;
+    if (outermost) {
+      CompileEpoch = BeginHeapEpoch();
+      NextCheck(kCompileTicks);
+    }
     struct TClose {
-      ~TClose() { --CompilesOpen; }
-    } close;
+      bool Outermost;
+      ~TClose() {
+        --CompilesOpen;
+        if (Outermost) CompileEpoch = 0;
+      }
+    } close{outermost};
     {
       TfsILParser parser(this);
       try {
@@ -385,10 +407,7 @@ bool TfsScript::Compile() {
         ErrorLocation = parser.Parser()->PositionText();
       }
     }
-    if (outermost) {
-      const Int64 taken = HeapTakenSince(MemoryAtStart.Born);
-      FCompiledMemory += taken >= 0 ? taken : MemoryAtStart.HeldSince();
-    }
+    if (outermost) FCompiledMemory += std::max<Int64>(HeapTakenSince(CompileEpoch), 0);
   }
   if (ErrorText.empty()) {
     ErrorLocation.clear();

@@ -112,8 +112,9 @@ void fsPictureCall(const std::function<void()>& Call);
 // began, the inner ones (routines the host calls while the run
 // goes on) count against the same mark. Base: what the run's program
 // holds from a compile made outside any run (TfsScript::CompiledMemory),
-// which the outermost run holds as well. A compile is a run too
-// (TfsScript::Compile): the memory error then ends the compile.
+// which the outermost run holds as well. A compile is held to the same
+// bound, within a run or on its own (TfsScript::Compile): the memory
+// error then ends the compile.
 class TfsMemoryRun {
  public:
   explicit TfsMemoryRun(Int64 Base = 0);
