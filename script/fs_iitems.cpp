@@ -1093,6 +1093,9 @@ Integer ArrayDims(const Variant& A) {
   throw EfsScriptError("Array needs " + IntToStr(Dims) + " indexes");
 }
 
+// More indexes than an array of arrays has levels.
+[[noreturn]] void NoArrayLeft() { throw EVariantNotAnArrayError("Variant is not an array"); }
+
 const Variant& ElementAt(const Variant& A, const Integer* Idx, Integer Dims) {
   switch (Dims) {
     case 1: return A.GetElement(Idx[0]);
@@ -1115,10 +1118,7 @@ void PutElementAt(Variant& A, const Integer* Idx, Integer Dims, const Variant& V
 // given more indexes raises EVariantNotAnArrayError.
 void PutNested(Variant& A, const Integer* Idx, Integer N, const Variant& Value) {
   const Integer dims = ArrayDims(A);
-  if (!dims) {
-    A.GetElement(Idx[0]);   // raises: no array
-    return;
-  }
+  if (!dims) NoArrayLeft();
   if (dims > N) TooFewIndexes(dims);
   if (dims == N) return PutElementAt(A, Idx, dims, Value);
   Variant inner = ElementAt(A, Idx, dims);
@@ -1139,7 +1139,7 @@ Variant TfsArrayHelper::ElementOf(const Variant& Array, const Variant* Indexes, 
     used += dims;
     if (used == n) return *a;
     dims = ArrayDims(*a);
-    if (!dims) a->GetElement(idx[used]);   // raises: no array
+    if (!dims) NoArrayLeft();
   }
 }
 
