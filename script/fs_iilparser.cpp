@@ -126,6 +126,7 @@ bool TfsILParser::SourceToIntermediate(const String& Text) {
   FTermError = false;
   FTooDeep = false;
   FMemo.clear();
+  FSeen.clear();
   FParser->SetSourceText(Text);
   bool result = false;
 
@@ -149,14 +150,20 @@ bool TfsILParser::SourceToIntermediate(const String& Text) {
 
   if (!FGrammarRoot) LoadGrammar(FProgram->SyntaxType());
   TfsXMLItem* program = FGrammarRoot->FindItem("program");
-  if (RunGrammarItem(program) && FErrorMsg.empty()) {
+  const bool read = RunGrammarItem(program);
+  // What the reading kept for going back is not needed any more: its room
+  // goes before the intermediate program is built.
+  std::unordered_map<uint64_t, MemoEntry>().swap(FMemo);
+  std::unordered_set<uint64_t>().swap(FSeen);
+  if (read && FErrorMsg.empty()) {
     String all = "<?xml version=\"1.0\"?>\r\n<program>\r\n";
     for (const String& l : FLines) {
       all += l;
       all += "\r\n";
     }
     all += "</program>";
-    TStringStream stream(all);
+    std::vector<String>().swap(FLines);
+    TStringStream stream(std::move(all));
     FILScript->LoadFromStream(&stream);
     FILScript->Root()->Add()->CopyTree(FGrammarRoot->FindItem("types"));
     result = true;
@@ -397,7 +404,10 @@ bool TfsILParser::RunRule(TfsXMLItem* Rule) {
     }
     return e.Ok;
   }
-  const bool seen = it != FMemo.end();
+  // A rule's first run at a position is only noted; a second one is kept.
+  const bool seen = it != FMemo.end() || !FSeen.insert(key).second;
+  // The rules run count toward the compile's memory (TfsScript::Compile).
+  fsMemoryTick();
   const size_t startLine = FLines.size();
   const Integer outerPeak = FPeakDepth;
   const unsigned includes = FIncludes;
@@ -408,9 +418,9 @@ bool TfsILParser::RunRule(TfsXMLItem* Rule) {
   FPeakDepth = std::max(outerPeak, FPeakDepth);
   // Runs that included units or came near the depth limit are not kept:
   // their outcome depends on more than the rule and the position.
-  if (includes != FIncludes || FDepth + used >= MaxGrammarDepth) return ok;
+  if (includes != FIncludes || FDepth + used >= MaxGrammarDepth || !seen) return ok;
   MemoEntry& e = FMemo[key];
-  if (seen) {
+  {
     e.Stored = true;
     e.Ok = ok;
     e.FromNoError = noError;

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "fs_iinterpreter.h"
@@ -118,6 +119,7 @@ class TfsILParser : public TObject {
     String ErrorMsg, ErrorPos;   // the recorded error the run left (FromNoError)
   };
   std::unordered_map<uint64_t, MemoEntry> FMemo;   // rule number and position
+  std::unordered_set<uint64_t> FSeen;              // tried there once so far
   Integer FPeakDepth = 0;
   unsigned FIncludes = 0;
 

@@ -155,6 +155,8 @@ void TfsILParser::BuildStatements(TfsXMLItem* Element, TfsScript* Prog, TfsState
 }
 
 void TfsILParser::BuildStatement(TfsXMLItem* Element, TfsScript* Prog, TfsStatement* List) {
+  // What a compile builds counts toward its run's memory (TfsScript::Compile).
+  fsMemoryTick();
   const String name = Lower(Element->Name);
   SetErrorPos(Element);
   const String pos = Element->Prop("pos");
@@ -545,6 +547,8 @@ Variant TfsILParser::MakeArrayValue(TfsXMLItem* ArrayElement, TfsScript* Prog, I
   }
   if (bounds.empty()) bounds = {0, 0};
   Dims = Integer(bounds.size() / 2);
+  // The array is asked of the compile's run before it is made.
+  fsCheckMemoryRequest(total * Int64(sizeof(Variant)));
   return VarArrayCreate(bounds, varVariant);
 }
 
@@ -827,14 +831,16 @@ TfsDesignator* TfsILParser::BuildDesignator(TfsXMLItem* Element, TfsScript* Prog
         // The value the item holds now decides what the member means. Only
         // items that hold values are read while compiling; a routine or a
         // member is not run then: its chain is bound when first evaluated,
-        // from the value the chain up to it gives at that moment.
+        // from the value the chain up to it gives at that moment. That
+        // evaluation is the run's own: the run goes on from it, and the
+        // steps it evaluated are not evaluated again.
         Variant v = Variant::Null();
         if (P->Is<TfsVariable>() || P->Is<TfsParamItem>() || P->Is<TfsComponentHelper>()) {
           v = P->ReadValue();
         } else if (FLateBinding) {
           d->Remove(step);
           CheckArguments(d.get(), Prog);
-          v = d->CalculateChain(Variant(), false);
+          v = d->EvaluateForBinding();
           d->Add(step);
         }
         if (v.IsNull() || v.IsEmpty()) {

@@ -63,6 +63,20 @@ namespace {
 int MemoryRuns = 0;
 TMemoryMark MemoryAtStart;
 Int64 HeldAtLastCheck = 0;
+// What the outermost run's program held when the run began, from its
+// compile (TfsScript::CompiledMemory): the run holds that and what it took.
+Int64 RunBase = 0;
+// Compiles under way (on their own, or within a run), and whether the
+// bound ended one: its error is then the compile's.
+int CompilesOpen = 0;
+bool CompileOverBound = false;
+// A compile made outside any run takes only the C++ heap (the text's
+// lines, the intermediate program, the compiled objects): it is weighed by
+// the heap's blocks taken since its epoch began, a sum of counters, where
+// a run's measure walks the heap and the address space. 0: none.
+Int64 CompileEpoch = 0;
+// Units of the budget between two looks at such a compile's heap.
+constexpr int32_t kCompileTicks = 256;
 // Units of the budget between two looks at whether a measure is due:
 // twice as many after a measure that saw the run grow little, a quarter as
 // many after one that saw it grow by more than half a step. A look costs
@@ -83,7 +97,13 @@ Int64 Step() { return std::max<Int64>(Bound() / 64, Int64(64) << 10); }
 String Megabytes(Int64 Bytes) { return IntToStr(std::max<Int64>(Bytes, 0) >> 20) + " MB"; }
 String BoundText() { return Megabytes(Bound()) + (fsMemoryBound > 0 ? "" : " (本机内存的四分之一)"); }
 void NextCheck(int32_t Ticks) { MemoryMeasureBudget.store(Ticks, std::memory_order_relaxed); }
-[[noreturn]] void OutOfMemory() { throw EfsScriptError("内存不足, 脚本运行中止"); }
+// What the memory error says stopped: a compile or a run.
+String Stopped() { return CompilesOpen ? "脚本编译中止" : "脚本运行中止"; }
+[[noreturn]] void OverBound(const String& Message) {
+  if (CompilesOpen) CompileOverBound = true;
+  throw EfsScriptError(Message + ", " + Stopped());
+}
+[[noreturn]] void OutOfMemory() { OverBound("内存不足"); }
 }  // namespace
 
 namespace {
@@ -97,16 +117,22 @@ Int64 GrantedUnmeasured = 0;
 // figure and what was counted and granted since. Measured tells which.
 Int64 HeldForCheck(Int64 Bytes, bool& Measured) {
   const Int64 counted = MemoryBytesUnmeasured.load(std::memory_order_relaxed);
-  Measured = (Bytes == 0 && counted >= Step()) || MemoryAtStart.MeasureDue(Bytes, Bound(), counted + GrantedUnmeasured);
-  if (!Measured) return MemoryAtStart.HeldAtLastMeasure() + counted + GrantedUnmeasured;
+  Measured = (Bytes == 0 && counted >= Step()) ||
+             MemoryAtStart.MeasureDue(Bytes, Bound() - RunBase, counted + GrantedUnmeasured);
+  if (!Measured) return RunBase + MemoryAtStart.HeldAtLastMeasure() + counted + GrantedUnmeasured;
   MemoryBytesUnmeasured.store(0, std::memory_order_relaxed);
   GrantedUnmeasured = 0;
-  return MemoryAtStart.HeldSince();
+  return RunBase + MemoryAtStart.HeldSince();
 }
 }  // namespace
 
 void fsMemoryCheckDue() {
-  if (!MemoryRuns) return NextCheck(kMostTicks);
+  if (!MemoryRuns) {
+    if (!CompileEpoch) return NextCheck(kMostTicks);
+    NextCheck(kCompileTicks);
+    if (HeapTakenSince(CompileEpoch) > Bound()) OverBound("脚本占用的内存超过 " + BoundText());
+    return;
+  }
   NextCheck(TicksBetween);
   // What the run holds (TMemoryMark): memory an earlier run freed and the
   // process kept is not the run's, though the run may reuse it without the
@@ -120,7 +146,7 @@ void fsMemoryCheckDue() {
   HeldAtLastCheck = held;
   TicksBetween = grown > Step() / 2 ? std::max(1, TicksBetween / 4) : std::min(kMostTicks, TicksBetween * 2);
   NextCheck(TicksBetween);
-  if (held > Bound()) throw EfsScriptError("脚本占用的内存超过 " + BoundText() + ", 脚本运行中止");
+  if (held > Bound()) OverBound("脚本占用的内存超过 " + BoundText());
 }
 
 void fsMemoryPassBatch() { fsMemoryTick(kfsPassBatch); }
@@ -134,10 +160,12 @@ void fsCheckMemoryRequest(int64_t Bytes) {
   // Weighed against the last measure and what came since, measured when
   // that is paid for or leaves no room for the request.
   bool measured = false;
-  const Int64 left = Bound() - (MemoryRuns ? HeldForCheck(Bytes, measured) : 0);
+  const Int64 left = Bound() - (MemoryRuns       ? HeldForCheck(Bytes, measured)
+                                : CompileEpoch ? std::max<Int64>(HeapTakenSince(CompileEpoch), 0)
+                                               : 0);
   if (Bytes > left)
-    throw EfsScriptError("脚本申请 " + Megabytes(Bytes) + " 内存, 超过剩余可用的 " + Megabytes(left) + " (上限 " +
-                         BoundText() + "), 脚本运行中止");
+    OverBound("脚本申请 " + Megabytes(Bytes) + " 内存, 超过剩余可用的 " + Megabytes(left) + " (上限 " + BoundText() +
+              ")");
   GrantedUnmeasured += Bytes;
 }
 
@@ -155,8 +183,9 @@ namespace {
 Int64 SurfaceChangesAtStart = 0;
 }
 
-TfsMemoryRun::TfsMemoryRun() {
+TfsMemoryRun::TfsMemoryRun(Int64 Base) {
   if (MemoryRuns++) return;
+  RunBase = std::max<Int64>(Base, 0);
   SurfaceChangesAtStart = OwnWindowSurfaceChanges();
   MemoryAtStart = TMemoryMark::Now();
   MemoryBytesUnmeasured.store(0, std::memory_order_relaxed);
@@ -173,9 +202,9 @@ void TfsMemoryRun::End() {
   SurfaceChangesAtStart = OwnWindowSurfaceChanges();
   MemoryBytesUnmeasured.store(0, std::memory_order_relaxed);
   GrantedUnmeasured = 0;
-  const Int64 held = MemoryAtStart.HeldSince();
+  const Int64 held = RunBase + MemoryAtStart.HeldSince();
   HeldAtLastCheck = held;
-  if (held > Bound()) throw EfsScriptError("脚本占用的内存超过 " + BoundText() + ", 脚本运行中止");
+  if (held > Bound()) OverBound("脚本占用的内存超过 " + BoundText());
 }
 
 // ---------------------------------------------------------------------------
@@ -296,6 +325,7 @@ void TfsScript::Clear() {
   });
   FStatement->Clear();
   FStatementLines.clear();
+  FCompiledMemory = 0;
   ErrorText.clear();
   ErrorLocation.clear();
   ErrorUnitName.clear();
@@ -340,10 +370,44 @@ void TfsScript::AddRTTI() {
 bool TfsScript::Compile() {
   ErrorText.clear();
   ErrorUnitName.clear();
+  // Compiling holds memory as a run does (the intermediate program, the
+  // statements it builds), against the same bound: the grammar's rules, the
+  // intermediate program's elements and the statements built charge the
+  // budget of the run it is made in, or, outside any, of the compile
+  // itself (CompileEpoch), so that a text too large for the bound is
+  // refused, in words, once what the compile holds is over it. What the
+  // compiled program keeps counts toward this program's runs
+  // (CompiledMemory); within a run it is that run's already.
+  const bool outermost = MemoryRuns == 0 && !CompileEpoch;
   {
-    TfsILParser parser(this);
-    parser.LoadGrammar(FSyntaxType);
-    if (parser.SourceToIntermediate(FLines->Text())) parser.IntermediateToObjects();
+    ++CompilesOpen;
+    CompileOverBound = false;
+    if (outermost) {
+      CompileEpoch = BeginHeapEpoch();
+      NextCheck(kCompileTicks);
+    }
+    struct TClose {
+      bool Outermost;
+      ~TClose() {
+        --CompilesOpen;
+        if (Outermost) CompileEpoch = 0;
+      }
+    } close{outermost};
+    {
+      TfsILParser parser(this);
+      try {
+        parser.LoadGrammar(FSyntaxType);
+        if (parser.SourceToIntermediate(FLines->Text())) parser.IntermediateToObjects();
+      } catch (const EfsScriptError& e) {
+        if (!CompileOverBound) throw;
+        ErrorText = e.Message();
+        ErrorLocation = parser.Parser()->PositionText();
+      } catch (const std::bad_alloc&) {
+        ErrorText = "内存不足, " + Stopped();
+        ErrorLocation = parser.Parser()->PositionText();
+      }
+    }
+    if (outermost) FCompiledMemory += std::max<Int64>(HeapTakenSince(CompileEpoch), 0);
   }
   if (ErrorText.empty()) {
     ErrorLocation.clear();
@@ -360,7 +424,7 @@ void TfsScript::Execute() {
   Terminated = false;
   IsRunning = true;
   IsMainProgram = true;
-  TfsMemoryRun run;
+  TfsMemoryRun run(CompiledMemory());
   TfsScript* const caller = fsSwapRunningProgram(this);
   try {
     try {
@@ -389,8 +453,8 @@ namespace {
 // A routine the host calls is a run of its own unless one goes on, and
 // the C++ library's out-of-memory errors end it as a script error.
 template <class Call>
-Variant AsHostRun(Call&& C) {
-  TfsMemoryRun run;
+Variant AsHostRun(TfsScript* Prog, Call&& C) {
+  TfsMemoryRun run(Prog->CompiledMemory());
   try {
     Variant result = C();
     run.End();
@@ -408,13 +472,13 @@ Variant AsHostRun(Call&& C) {
 
 Variant TfsScript::CallFunction(const String& Name, const Variant& Params) {
   auto* proc = dynamic_cast<TfsProcVariable*>(FindLocal(Name));
-  return proc ? AsHostRun([&] { return proc->CallFromHost(Params, nullptr); }) : Variant::Null();
+  return proc ? AsHostRun(this, [&] { return proc->CallFromHost(Params, nullptr); }) : Variant::Null();
 }
 
 Variant TfsScript::CallFunctionVarParams(const String& Name, Variant& Params) {
   auto* proc = dynamic_cast<TfsProcVariable*>(FindLocal(Name));
   if (!proc) return Variant::Null();
-  return AsHostRun([&] { return proc->CallFromHost(Params, Params.IsArray() ? &Params : nullptr); });
+  return AsHostRun(this, [&] { return proc->CallFromHost(Params, Params.IsArray() ? &Params : nullptr); });
 }
 
 void TfsScript::TerminateAll(TfsScript* Script) {
@@ -425,6 +489,12 @@ void TfsScript::TerminateAll(TfsScript* Script) {
 }
 
 void TfsScript::Terminate() { TerminateAll(this); }
+
+Int64 TfsScript::CompiledMemory() const {
+  Int64 bytes = 0;
+  for (const TfsScript* s = this; s; s = s->FParent) bytes += s->FCompiledMemory;
+  return bytes;
+}
 
 void TfsScript::DoRunLine(const String& UnitName, const String& SourcePos) {
   for (TfsScript* s = this; s; s = s->FParent)

@@ -110,10 +110,14 @@ void fsCheckMemoryRequest(int64_t Bytes);
 void fsPictureCall(const std::function<void()>& Call);
 // The span of a script run; the outermost one marks the memory when it
 // began, the inner ones (routines the host calls while the run
-// goes on) count against the same mark.
+// goes on) count against the same mark. Base: what the run's program
+// holds from a compile made outside any run (TfsScript::CompiledMemory),
+// which the outermost run holds as well. A compile is held to the same
+// bound, within a run or on its own (TfsScript::Compile): the memory
+// error then ends the compile.
 class TfsMemoryRun {
  public:
-  TfsMemoryRun();
+  explicit TfsMemoryRun(Int64 Base = 0);
   ~TfsMemoryRun();
   TfsMemoryRun(const TfsMemoryRun&) = delete;
   TfsMemoryRun& operator=(const TfsMemoryRun&) = delete;
@@ -282,6 +286,9 @@ class TfsCustomVariable : public TfsItemList {
   const String& UpperName() const { return FUpperName; }
   // The stored value, bypassing coercion and value handlers.
   Variant& StoredValue() { return FValue; }
+  // Whether the item is a plain one (a parameter) or a variable, which keeps
+  // its value as the stored value, not a descendant that makes its own.
+  bool KeepsItsValue() { return Access() != acVirtual; }
 
   // What ReadValue gives: a reference to the stored value where that is
   // what ReadValue would copy, otherwise ReadValue's answer kept in Tmp.
@@ -705,8 +712,12 @@ class TfsEventHelper : public TfsCustomHelper {
   TfsEventClass FEvent;
 };
 
-// Element access of Variant arrays: the array is the stored value of the
-// parent item; 1 to 3 dimensions.
+// Element access of Variant arrays of 1 to 3 dimensions: the array is the
+// stored value of the parent item where that is a variable or a
+// parameter, else the value the chain gave before (an element of an
+// element, of a property's or a call's value). Indexes beyond the array's
+// dimensions index the element (B[1, 0], R++Orodiv's B[1][0], of an
+// array of arrays).
 class TfsArrayHelper : public TfsCustomHelper {
   TOVANI_CLASS(TfsArrayHelper, TfsCustomHelper)
  public:
@@ -714,10 +725,23 @@ class TfsArrayHelper : public TfsCustomHelper {
   Variant ReadValue() override;
   void WriteValue(const Variant& Value) override;
 
+  // Whether an element's array is the value Item stores, written in place;
+  // for any other parent it is a value the chain gave.
+  static bool ArrayStoredBy(TfsCustomVariable* Item);
+  // The element of Array that Indexes name (those up to the first Null:
+  // the indexes left out), Null when Array is no array of 1 to 3
+  // dimensions; and the same written.
+  static Variant ElementOf(const Variant& Array, const Variant* Indexes, Integer Count);
+  static void PutElementOf(Variant& Array, const Variant* Indexes, Integer Count, const Variant& Value);
+
  private:
-  // The indexes the parent's array takes (1 to 3, as many as it has
-  // dimensions), in Out; 0 when it is no array of 1 to 3 dimensions.
-  Integer Indexes(Integer (&Out)[3]);
+  // The value of index parameter I (plain items, written straight).
+  const Variant& Index(Integer I) const { return static_cast<TfsCustomVariable*>(Get(I))->StoredValue(); }
+  // The index parameters' values.
+  Integer Indexes(Variant (&Out)[3]);
+  // The indexes of an element of Array, as many as it has dimensions (1 to
+  // 3), with no more given; false for any other case.
+  bool IndexesOf(const Variant& Array, Integer (&Out)[3], Integer& Dims);
 };
 
 // Character access of strings (1-based).
@@ -880,6 +904,11 @@ struct TfsPlace {
   // A character of any other string: the place of the string, Args[0] the
   // position (Target nil).
   std::unique_ptr<TfsPlace> StringPlace;
+  // An element of an array no variable stores (an element of an element,
+  // of a property's value): the place of the array, Args the indexes
+  // (Target nil). It is written by writing the array, with the element
+  // replaced, back to that place.
+  std::unique_ptr<TfsPlace> ArrayPlace;
   // Empty again, keeping the room its arguments took (places are reused
   // call after call).
   void Reset() {
@@ -888,6 +917,7 @@ struct TfsPlace {
     Args.clear();
     CharOfString = Member = false;
     StringPlace.reset();
+    ArrayPlace.reset();
   }
 };
 
@@ -946,6 +976,10 @@ class TfsDesignator : public TfsCustomVariable {
   TfsScript* Prog() const { return FProgram; }
   // Keeps a copy of the designator's intermediate element for BindLate.
   void SetLateBinding(const TfsXMLItem* Element);
+  // For the late binding: the value of the steps the chain has so far,
+  // evaluating only those an earlier call did not; the run goes on from
+  // them.
+  Variant EvaluateForBinding();
   bool HasLateBinding() const { return FLateBindingXML != nullptr; }
 
  protected:
@@ -961,6 +995,25 @@ class TfsDesignator : public TfsCustomVariable {
 
  private:
   void BindLateNow();
+  // What the late binding evaluated of the chain to learn what its later
+  // members mean: its first Steps steps, the place they name and the value
+  // there. The run that bound the chain goes on from there (Resume), so
+  // that each step and index of the chain is evaluated once, left to
+  // right, and the place read and written is the one that evaluation
+  // named.
+  struct TBoundPrefix {
+    Integer Steps = 0;
+    TfsPlace Place;
+    Variant Value;
+  };
+  std::unique_ptr<TBoundPrefix> FBound;
+  // Where a walk of the first To steps starts: 0, or, once after the
+  // binding, behind the steps it evaluated (Value and Prev as they left
+  // them).
+  Integer Resume(Integer To, Variant& Value, TfsCustomVariable*& Prev);
+  // Whether the chain ends in an element of an array that its step before
+  // gave as a value (no variable stores it).
+  bool EndsInElementOfValue() const;
   // The place the first N steps of a general chain name, fixed, and the
   // value there.
   Variant ReadPlaceOfSteps(Integer N, TfsPlace& Place);
@@ -1308,8 +1361,12 @@ class TfsScript : public TComponent {
   void AddRTTI();
 
   // Compile errors are recorded in ErrorText/ErrorLocation/ErrorUnitName,
-  // never raised (only an unknown language is raised).
+  // never raised (only an unknown language is raised). A compile that
+  // holds more memory than a run may is refused so.
   bool Compile();
+  // What the compiles of this program and its parents made outside any
+  // run keep (measured when each ended): their runs hold it too.
+  Int64 CompiledMemory() const;
   void Execute();
   Variant CallFunction(const String& Name, const Variant& Params);
   Variant CallFunctionVarParams(const String& Name, Variant& Params);
@@ -1384,6 +1441,7 @@ class TfsScript : public TComponent {
   TStrings* FIncludePath;
   String FSyntaxType = "PascalScript";
   TfsStatement* FStatement;
+  Int64 FCompiledMemory = 0;
   bool FRTTIAdded = false;
   std::map<String, std::pair<String, std::set<Integer>>> FStatementLines;
 };

@@ -1059,34 +1059,124 @@ TfsArrayHelper::TfsArrayHelper(const String& AName, Integer DimCount, TfsVarType
   }
 }
 
-Integer TfsArrayHelper::Indexes(Integer (&Out)[3]) {
-  if (!ParentRef) return 0;
-  Integer dims = ParentRef->StoredValue().IsArray() ? ParentRef->StoredValue().DimCount() : 0;
-  if (dims < 1 || dims > 3) return 0;
-  if (dims > Count()) throw EfsScriptError("Array needs " + IntToStr(dims) + " indexes");
-  for (Integer i = 0; i < dims; ++i) Out[i] = Params(i)->ReadValue().AsInteger();
-  return dims;
+Integer TfsArrayHelper::Indexes(Variant (&Out)[3]) {
+  const Integer n = std::min<Integer>(Count(), 3);
+  for (Integer i = 0; i < n; ++i) Out[i] = Index(i);
+  return n;
+}
+
+bool TfsArrayHelper::ArrayStoredBy(TfsCustomVariable* Item) {
+  // A plain item (a parameter) or a variable; a string variable, a set
+  // type, a helper, a routine or a chain gives its value.
+  return Item && Item->KeepsItsValue();
+}
+
+namespace {
+// The indexes given of Count (those before the first Null), as Integers.
+Integer GivenIndexes(const Variant* Indexes, Integer Count, Integer (&Out)[3]) {
+  Integer n = 0;
+  for (; n < Count && n < 3; ++n) {
+    // An index left out of a form that takes more holds Null; a first
+    // index is always given (Null there is no index: the conversion says so).
+    if (n > 0 && Indexes[n].IsNull()) break;
+    Out[n] = Indexes[n].AsInteger();
+  }
+  return n;
+}
+
+Integer ArrayDims(const Variant& A) {
+  const Integer dims = A.IsArray() ? A.DimCount() : 0;
+  return dims >= 1 && dims <= 3 ? dims : 0;
+}
+
+[[noreturn]] void TooFewIndexes(Integer Dims) {
+  throw EfsScriptError("Array needs " + IntToStr(Dims) + " indexes");
+}
+
+// More indexes than an array of arrays has levels.
+[[noreturn]] void NoArrayLeft() { throw EVariantNotAnArrayError("Variant is not an array"); }
+
+const Variant& ElementAt(const Variant& A, const Integer* Idx, Integer Dims) {
+  switch (Dims) {
+    case 1: return A.GetElement(Idx[0]);
+    case 2: return A.GetElement({Idx[0], Idx[1]});
+    default: return A.GetElement({Idx[0], Idx[1], Idx[2]});
+  }
+}
+
+void PutElementAt(Variant& A, const Integer* Idx, Integer Dims, const Variant& Value) {
+  switch (Dims) {
+    case 1: A.PutElement(Idx[0], Value); break;
+    case 2: A.PutElement({Idx[0], Idx[1]}, Value); break;
+    default: A.PutElement({Idx[0], Idx[1], Idx[2]}, Value); break;
+  }
+}
+
+// Indexes N of Idx into A and, while some are left, into the element:
+// the element's element. The array's own bounds check raises
+// EVariantBadIndexError for a bad index; an element that is no array
+// given more indexes raises EVariantNotAnArrayError.
+void PutNested(Variant& A, const Integer* Idx, Integer N, const Variant& Value) {
+  const Integer dims = ArrayDims(A);
+  if (!dims) NoArrayLeft();
+  if (dims > N) TooFewIndexes(dims);
+  if (dims == N) return PutElementAt(A, Idx, dims, Value);
+  Variant inner = ElementAt(A, Idx, dims);
+  PutNested(inner, Idx + dims, N - dims, Value);
+  PutElementAt(A, Idx, dims, inner);
+}
+}  // namespace
+
+Variant TfsArrayHelper::ElementOf(const Variant& Array, const Variant* Indexes, Integer Count) {
+  Integer idx[3];
+  const Integer n = GivenIndexes(Indexes, Count, idx);
+  Integer dims = ArrayDims(Array);
+  if (!dims) return Variant::Null();
+  const Variant* a = &Array;
+  for (Integer used = 0;;) {
+    if (dims > n - used) TooFewIndexes(dims);
+    a = &ElementAt(*a, idx + used, dims);
+    used += dims;
+    if (used == n) return *a;
+    dims = ArrayDims(*a);
+    if (!dims) NoArrayLeft();
+  }
+}
+
+void TfsArrayHelper::PutElementOf(Variant& Array, const Variant* Indexes, Integer Count, const Variant& Value) {
+  Integer idx[3];
+  const Integer n = GivenIndexes(Indexes, Count, idx);
+  // No array: nothing is written, as nothing is read.
+  if (!ArrayDims(Array)) return;
+  PutNested(Array, idx, n, Value);
+}
+
+bool TfsArrayHelper::IndexesOf(const Variant& Array, Integer (&Out)[3], Integer& Dims) {
+  Dims = ArrayDims(Array);
+  const Integer n = std::min<Integer>(Count(), 3);
+  // An index left out of a form that takes more holds Null.
+  if (!Dims || Dims > n || (Dims < n && !Index(Dims).IsNull())) return false;
+  for (Integer i = 0; i < Dims; ++i) Out[i] = Index(i).AsInteger();
+  return true;
 }
 
 Variant TfsArrayHelper::ReadValue() {
-  Integer idx[3];
-  // The array's own bounds check raises EVariantBadIndexError for a bad index.
-  switch (Indexes(idx)) {
-    case 1: return ParentRef->StoredValue().GetElement(idx[0]);
-    case 2: return ParentRef->StoredValue().GetElement({idx[0], idx[1]});
-    case 3: return ParentRef->StoredValue().GetElement({idx[0], idx[1], idx[2]});
-    default: return Variant::Null();
-  }
+  const Variant& array = ArrayStoredBy(ParentRef) ? ParentRef->StoredValue() : ParentValue;
+  // As many indexes as the array has dimensions, read straight.
+  Integer idx[3], dims;
+  if (IndexesOf(array, idx, dims)) [[likely]]
+    return ElementAt(array, idx, dims);
+  Variant given[3];
+  return ElementOf(array, given, Indexes(given));
 }
 
 void TfsArrayHelper::WriteValue(const Variant& Value) {
-  Integer idx[3];
-  switch (Indexes(idx)) {
-    case 1: ParentRef->StoredValue().PutElement(idx[0], Value); break;
-    case 2: ParentRef->StoredValue().PutElement({idx[0], idx[1]}, Value); break;
-    case 3: ParentRef->StoredValue().PutElement({idx[0], idx[1], idx[2]}, Value); break;
-    default: break;
-  }
+  Variant& array = ArrayStoredBy(ParentRef) ? ParentRef->StoredValue() : ParentValue;
+  Integer idx[3], dims;
+  if (IndexesOf(array, idx, dims)) [[likely]]
+    return PutElementAt(array, idx, dims, Value);
+  Variant given[3];
+  PutElementOf(array, given, Indexes(given), Value);
 }
 
 TfsStringHelper::TfsStringHelper() : TfsCustomHelper("__StringHelper", fvtChar, String()) {
@@ -1322,7 +1412,7 @@ void TfsCustomEvent::CallHandler(const std::vector<Variant>& Params) {
   if (FHandler->Executing) return;
   // A handler the host fires (a window's click, say) is a run of its own
   // unless one goes on: what it holds is measured against the bound.
-  TfsMemoryRun run;
+  TfsMemoryRun run(FHandler->Prog()->CompiledMemory());
   for (Integer i = 0; i < FHandler->Count(); ++i)
     FHandler->Params(i)->WriteValue(size_t(i) < Params.size() ? Params[size_t(i)] : Variant::Null());
   try {
@@ -1373,6 +1463,9 @@ void TfsDesignator::AdoptFrom(TfsDesignator* Source) {
   TypeName = Source->TypeName;
   IsReadOnly = Source->IsReadOnly;
   RefItem = Source->RefItem;
+  // What the binding evaluated goes with the steps (only a general chain
+  // goes on from it).
+  FBound = FKind == dkOther ? std::move(Source->FBound) : nullptr;
 }
 
 void TfsDesignator::SettleKind() {
@@ -1738,8 +1831,26 @@ Variant TfsDesignator::CalculateChain(const Variant& NewValue, bool Write) {
   fsCheckStack();
   Variant value = Variant::Null();
   TfsCustomVariable* prev = nullptr;
-  EvaluateSteps(0, Count(), value, prev, NewValue, Write);
+  const Integer from = FBound ? Resume(Count(), value, prev) : 0;
+  EvaluateSteps(from, Count(), value, prev, NewValue, Write);
   return value;
+}
+
+Integer TfsDesignator::Resume(Integer To, Variant& Value, TfsCustomVariable*& Prev) {
+  std::unique_ptr<TBoundPrefix> bound = std::move(FBound);
+  if (bound->Steps > To || bound->Steps < 1) return 0;
+  Value = std::move(bound->Value);
+  Prev = Items(bound->Steps - 1)->Ref;
+  return bound->Steps;
+}
+
+Variant TfsDesignator::EvaluateForBinding() {
+  fsCheckStack();
+  auto bound = std::make_unique<TBoundPrefix>();
+  bound->Steps = Count();
+  bound->Value = ReadPlaceOfSteps(Count(), bound->Place);
+  FBound = std::move(bound);
+  return FBound->Value;
 }
 
 namespace {
@@ -1797,6 +1908,12 @@ bool TfsDesignator::EndsInCharacter() const {
 
 Variant TfsDesignator::ReadPlaceOfSteps(Integer N, TfsPlace& Place) {
   if (N == 0) return Variant::Null();
+  if (FBound && FBound->Steps == N) [[unlikely]] {
+    // The place the binding fixed, once.
+    std::unique_ptr<TBoundPrefix> bound = std::move(FBound);
+    Place = std::move(bound->Place);
+    return std::move(bound->Value);
+  }
   TfsDesignatorItem* last = Items(N - 1);
   TfsCustomVariable* r = last->Ref;
   const TfsDesignatorItem::TStepKind kind = last->StepKind();
@@ -1806,7 +1923,8 @@ Variant TfsDesignator::ReadPlaceOfSteps(Integer N, TfsPlace& Place) {
   // in a member that itself passes by reference names no place: its value
   // is all there is.
   if (kind == TfsDesignatorItem::skProc || kind == TfsDesignatorItem::skDesignator || last->PassesByReference()) {
-    EvaluateSteps(0, N, value, prev, Variant(), false);
+    const Integer from = FBound ? Resume(N, value, prev) : 0;
+    EvaluateSteps(from, N, value, prev, Variant(), false);
     return value;
   }
   if (N >= 2 && last->Count() > 0 && r->Is<TfsStringHelper>()) {
@@ -1819,8 +1937,19 @@ Variant TfsDesignator::ReadPlaceOfSteps(Integer N, TfsPlace& Place) {
     Place.StringPlace = std::move(of);
     return Variant(s.substr(size_t(i - 1), 1));
   }
-  EvaluateSteps(0, N - 1, value, prev, Variant(), false);
   const Integer args = last->Count();
+  if (N >= 2 && r->Is<TfsArrayHelper>() && !TfsArrayHelper::ArrayStoredBy(Items(N - 2)->Ref)) {
+    // An element of an array the step before gives as a value: the place
+    // of that array, then the indexes.
+    auto of = std::make_unique<TfsPlace>();
+    const Variant array = ReadPlaceOfSteps(N - 1, *of);
+    if (args > r->Count()) TooManyParams(args, r->Count());
+    for (Integer k = 0; k < args; ++k) Place.Args.push_back(Argument(last->Args(k)));
+    Place.ArrayPlace = std::move(of);
+    return TfsArrayHelper::ElementOf(array, Place.Args.data(), args);
+  }
+  const Integer from = FBound ? Resume(N - 1, value, prev) : 0;
+  EvaluateSteps(from, N - 1, value, prev, Variant(), false);
   if (args > r->Count()) TooManyParams(args, r->Count());
   // Every argument is evaluated before the target takes any.
   for (Integer k = 0; k < args; ++k)
@@ -1860,11 +1989,14 @@ namespace {
 // Whether a fixed place can be read again and written: a call's value, or
 // a character of it, is not.
 bool IsWritable(const TfsPlace& Place) {
-  return Place.Target || (Place.StringPlace && IsWritable(*Place.StringPlace));
+  return Place.Target || (Place.StringPlace && IsWritable(*Place.StringPlace)) ||
+         (Place.ArrayPlace && IsWritable(*Place.ArrayPlace));
 }
 }  // namespace
 
 Variant TfsDesignator::ReadAt(TfsPlace& Place) {
+  if (Place.ArrayPlace)
+    return TfsArrayHelper::ElementOf(ReadAt(*Place.ArrayPlace), Place.Args.data(), Integer(Place.Args.size()));
   if (Place.StringPlace || Place.CharOfString) {
     const String s = Place.StringPlace ? VarToStr(ReadAt(*Place.StringPlace))
                                        : static_cast<TfsStringVariable*>(Place.Target)->Str();
@@ -1879,6 +2011,16 @@ Variant TfsDesignator::ReadAt(TfsPlace& Place) {
 }
 
 void TfsDesignator::WritePlace(TfsPlace& Place, const Variant& Value) {
+  if (Place.ArrayPlace) {
+    // The array as it is now, with the one element replaced, goes back to
+    // where the array is.
+    TfsPlace& of = *Place.ArrayPlace;
+    if (!IsWritable(of)) return;
+    Variant array = ReadAt(of);
+    TfsArrayHelper::PutElementOf(array, Place.Args.data(), Integer(Place.Args.size()), Value);
+    WritePlace(of, array);
+    return;
+  }
   if (Place.StringPlace) {
     // The string as it is now, with the one character replaced, goes back
     // to where the string is.
@@ -1908,13 +2050,19 @@ void TfsDesignator::WritePlace(TfsPlace& Place, const Variant& Value) {
 
 Variant TfsDesignator::ReadValue() { return ReadChain(); }
 
+bool TfsDesignator::EndsInElementOfValue() const {
+  const Integer n = Count();
+  return n >= 2 && Items(n - 1)->Ref->Is<TfsArrayHelper>() && !TfsArrayHelper::ArrayStoredBy(Items(n - 2)->Ref);
+}
+
 void TfsDesignator::WriteValue(const Variant& Value) {
   BindLate();
-  if (EndsInCharacter()) [[unlikely]] {
-    // A character of a string that is not a string variable of its own:
-    // written into its string at the place the chain names, the string read
-    // there again (an index that calls a routine may move a member the
-    // chain went through).
+  if (EndsInCharacter() || EndsInElementOfValue()) [[unlikely]] {
+    // A character of a string that is not a string variable of its own, or
+    // an element of an array no variable stores (an element of an
+    // element): written into its string or array at the place the chain
+    // names, which is read there again (an index that calls a routine may
+    // move a member the chain went through), and written back there.
     TfsPlace place;
     fsCheckStack();
     ReadPlaceOfSteps(Count(), place);

@@ -141,14 +141,30 @@ Integer TfsParser::WideSemicolonAt(Integer Pos) const {
   return At(Pos) == '\xEF' && At(Pos + 1) == '\xBC' && At(Pos + 2) == '\x9B' ? 3 : 0;
 }
 
+// Where a line ends: a CR or an LF, or a line end beyond ASCII (the next
+// line character, the line and paragraph separators) that a web page or
+// another editor leaves. A line comment runs up to it.
+bool TfsParser::LineEndAt(Integer Pos) const {
+  const char c = At(Pos);
+  if (c == '\r' || c == '\n') return true;
+  if (c == '\xC2') return At(Pos + 1) == '\x85';
+  return c == '\xE2' && At(Pos + 1) == '\x80' && (At(Pos + 2) == '\xA8' || At(Pos + 2) == '\xA9');
+}
+
 void TfsParser::SkipBlanks() {
   const Integer size = Size();
   FUnclosedAt = 0;
+  // Where statements end at the line end, a full-width semicolon an input
+  // method left last on a line (only blanks and comments behind it) is
+  // nothing, as a blank is; one that more of the line follows stays where
+  // it is, for the grammar to refuse.
+  Integer semicolon = 0;
   for (;;) {
     while (FPos <= size) {
       unsigned char c = static_cast<unsigned char>(At(FPos));
       if (c > 32 || (c == 13 && !SkipEOL)) {
-        const Integer wide = c >= 0x80 ? WideBlankAt(FPos) : 0;
+        Integer wide = c >= 0x80 ? WideBlankAt(FPos) : 0;
+        if (!wide && c == 0xEF && !SkipEOL && (wide = WideSemicolonAt(FPos)) && !semicolon) semicolon = FPos;
         if (!wide) break;
         FPos += wide;
         continue;
@@ -156,13 +172,16 @@ void TfsParser::SkipBlanks() {
       ++FPos;
     }
     if (SkipChar && FPos <= size && At(FPos) == SkipChar) {
+      // The line goes on on the next one: a semicolon passed is in its middle.
+      if (semicolon) break;
       ++FPos;
       ReadLineEnd();
       continue;
     }
     if (FPos < size) {
       if (StartsWith(FPos, CommentLine1) || StartsWith(FPos, CommentLine2)) {
-        while (FPos <= size && At(FPos) != '\n') ++FPos;
+        // Up to its line end, which stays a line end.
+        while (FPos <= size && !LineEndAt(FPos)) ++FPos;
         continue;
       }
       const String* close = nullptr;
@@ -187,6 +206,7 @@ void TfsParser::SkipBlanks() {
     }
     break;
   }
+  if (semicolon && FPos <= size && At(FPos) != '\r' && At(FPos) != '\n') FPos = semicolon;
   FTokenStart = FPos;
 }
 

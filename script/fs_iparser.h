@@ -79,6 +79,8 @@ class TfsParser : public TObject {
   Integer WideBlankAt(Integer Pos) const;
   // The length of the full-width semicolon at Pos, or 0.
   Integer WideSemicolonAt(Integer Pos) const;
+  // Whether a line ends at Pos (a CR, an LF, U+0085, U+2028, U+2029).
+  bool LineEndAt(Integer Pos) const;
 
   String FSource;
   String FText;   // source plus a terminating zero

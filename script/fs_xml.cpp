@@ -395,6 +395,9 @@ class TfsXMLWriter {
 // into: copying, writing and destroying the tree recurse as well.
 bool ReadElement(TfsXMLReader& Reader, TfsXMLItem* Item, int Depth = 0) {
   if (Depth > MaxXMLElementDepth) throw Exception(SXMLNestedTooDeeply);
+  // The elements read count toward the memory of the run (or compile) that
+  // reads them.
+  fsMemoryTick();
   Reader.NextTag(Item->Name, Item->Text);
   if (Item->Name.empty() || Item->Name[0] == '/') return false;
   if (Item->Name.back() == '/') {

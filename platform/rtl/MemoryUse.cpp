@@ -148,6 +148,12 @@ constexpr Int64 kMarkSlack = Int64(1) << 20;
 
 Int64 MemoryMeasuresTaken() { return tLast.Count; }
 
+Int64 BeginHeapEpoch() {
+  const Int64 born = MarksMade.fetch_add(1, std::memory_order_relaxed) + 1;
+  HeapEpochBegins(born);
+  return born;
+}
+
 bool TMemoryMark::MeasurePaidFor() { return SteadyNanoseconds() - tLast.EndedAt >= 32 * tLast.Cost; }
 
 TMemoryMark TMemoryMark::Now() {

@@ -33,6 +33,10 @@ Int64 HeapMemoryInUse();
 void HeapEpochBegins(Int64 Epoch);
 Int64 HeapTakenSince(Int64 Epoch);
 Int64 HeapTakenInAll();
+// Begins an epoch as a mark does, measuring nothing, and gives it: work
+// that takes only the C++ heap (a script's compile) is weighed by
+// HeapTakenSince of it, a sum of counters.
+Int64 BeginHeapEpoch();
 
 // A block of the C heap that grows and shrinks in place (realloc, which
 // moves a large block by remapping its pages instead of copying them: a

@@ -1608,6 +1608,66 @@ TEST(ScriptCompoundAssignment, AnArrayKeptInAVariantIsReadAndWrittenAtOnePlace) 
 }
 
 
+// A chain through an element of an array kept in a Variant, resolved only
+// when it first runs: a member of an element (A[Nk() - 1].Tag) read,
+// written, added to or stepped, and an element of an element
+// (A[Nk() - 1][1]). Each index is evaluated once and the member or
+// element read and written is the one it named, the first time the
+// statement runs as the second (the element the first call of Nk names,
+// then the second's); an element of an element is read in every language
+// (R++Orodiv writes A[i][j] as A[i, j]: indexes beyond the dimensions
+// index the element).
+TEST(ScriptCompoundAssignment, AChainThroughAnElementEvaluatesEachIndexOnce) {
+  const struct {
+    const char* Statement;   // JScript, R++Orodiv and RodidOdazav; PascalScript's next
+    const char* Pascal;
+    const char* Output;      // with the Tags of C, D and E or the array printed behind
+  } objects[] = {
+      {"Print(A[Nk() - 1].Tag)", "Print(A[Nk() - 1].Tag)", "1 | 2 | 1 | 2 | 3 | ok"},
+      {"A[Nk() - 1].Tag = 7", "A[Nk() - 1].Tag := 7", "7 | 7 | 3 | ok"},
+      {"A[Nk() - 1].Tag += 5", "Inc(A[Nk() - 1].Tag, 5)", "6 | 7 | 3 | ok"},
+      {"A[Nk() - 1].Tag++", "Inc(A[Nk() - 1].Tag)", "2 | 3 | 3 | ok"},
+  }, nested[] = {
+      {"Print(A[Nk() - 1][1])", "Print(A[Nk() - 1][1])", "2 | 4 | [[1,2],[3,4]] | ok"},
+      {"A[Nk() - 1][1] = 9", "A[Nk() - 1][1] := 9", "[[1,9],[3,9]] | ok"},
+      {"A[Nk() - 1][1] -= 5", "Dec(A[Nk() - 1][1], 5)", "[[1,-3],[3,-1]] | ok"},
+      {"A[Nk() - 1][0]++", "Inc(A[Nk() - 1][0])", "[[2,2],[4,4]] | ok"},
+      {"Print(A[1][0])", "Print(A[1][0])", "3 | 3 | [[1,2],[3,4]] | ok"},
+  };
+  auto run = [](const char* Language, const String& Text, const char* Output, Integer Calls) {
+    grammarforms::Host host(Language);
+    TLabel d(nullptr);
+    TComponent e(nullptr);
+    host.Script->AddObject("D", &d);
+    host.Script->AddObject("E", &e);
+    EXPECT_EQ(host.Output(Text), Output) << Language << ":\n" << Text;
+    EXPECT_EQ(host.Calls, Calls) << Language << ":\n" << Text;
+  };
+  for (bool ofObjects : {true, false}) {
+    for (const auto& f : ofObjects ? std::vector(std::begin(objects), std::end(objects))
+                                   : std::vector(std::begin(nested), std::end(nested))) {
+      const String st = f.Statement, pas = f.Pascal;
+      const String array = ofObjects ? "[C, D, E]" : "[[1, 2], [3, 4]]";
+      const String tags = ofObjects ? "C.Tag = 1; D.Tag = 2; E.Tag = 3;" : "";
+      const String shown = ofObjects ? "Print(C.Tag); Print(D.Tag); Print(E.Tag);" : "Print(A);";
+      const Integer calls = st.find("Nk") != String::npos ? 2 : 0;
+      run("JScript", "var A = " + array + ";\n" + tags + "\nfor (var i = 0; i < 2; i++) " + st + ";\n" + shown, f.Output,
+          calls);
+      run("R++Orodiv", "Variant A; int i;\n{ A = " + array + "; " + tags + "\n  for (i = 0; i < 2; i++) " + st + ";\n  " +
+          shown + " }", f.Output, calls);
+      // RodidOdazav: statements of a line parted by ":".
+      auto basic = [](const String& S) {
+        return StringReplace(S.empty() ? S : S.substr(0, S.size() - 1), ";", " :", {rfReplaceAll});
+      };
+      run("RodidOdazav", "A = " + array + "\n" + basic(tags) + "\nFor i = 1 To 2\n  " + st + "\nNext\n" + basic(shown),
+          f.Output, calls);
+      run("PascalScript", "var A: Variant; i: Integer;\nbegin A := " + array + "; " +
+          StringReplace(tags, " = ", " := ", {rfReplaceAll}) + "\n  for i := 1 to 2 do " + pas + ";\n  " + shown + " end.",
+          f.Output, calls);
+    }
+  }
+}
+
 // Generated programs in every language leave the globals, the array's
 // elements and the host object's values the model leaves.
 // Programs with compound assignments, in the languages that have them, too;

@@ -1,8 +1,8 @@
 // The program that runs the generated grammar-form programs
 // (GrammarFormsPrograms.h), shared by their test and by the runner that
 // compares two builds (script/tools/ScriptRunner.cpp): the class library's
-// modules, a font F, a label C, a string list L, Print, which keeps what it
-// is given, and Nk, which counts its calls. What a program printed and how
+// modules, a font F, labels C and D, a string list L, Print, which keeps
+// what it is given, and Nk, which counts its calls. What a program printed and how
 // it ended is one line, written as the model writes it.
 #pragma once
 #include <memory>
@@ -33,6 +33,7 @@ inline String ShowValue(const Variant& V) {
 struct Host : FormsRun {
   TFont Font;
   TLabel Label{nullptr};
+  TLabel Label2{nullptr};
   TStringList List;
   std::vector<String> Out;
   Integer Calls = 0;
@@ -41,6 +42,7 @@ struct Host : FormsRun {
     Script->ExtendedCharset = Extended;
     Script->AddObject("F", &Font);
     Script->AddObject("C", &Label);
+    Script->AddObject("D", &Label2);
     Script->AddObject("L", &List);
     Script->AddMethod("procedure Print(V: Variant)", [this](TObject*, TClass, const String&, TfsMethodHelper* c) {
       Out.push_back(ShowValue(c->ParamValue(0)));

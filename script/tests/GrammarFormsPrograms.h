@@ -6,11 +6,16 @@
 // property, an indexed property) with indexes that call a routine, sets,
 // Format, blanks of every kind (the wide ones an input method or a web page
 // leaves, comments, line ends) and empty statements in every place, the
-// full-width semicolon, and the shapes of report templates: the text a new
-// report carries ("begin", "", "end."), routines named after events, a
-// language line, Chinese texts and names. Some programs hold text the
-// grammar cannot read, a comment left open or a first line that is no
-// statement: they are refused where reading stops.
+// full-width semicolon (also last on a RodidOdazav line), comments behind
+// RodidOdazav statements and their parts, line comments ended by a line or
+// paragraph separator or a next-line character, members and elements
+// reached through an element of an array kept in a Variant (Vo[Nk()].Tag,
+// Vn[i][j]), and the shapes of report templates: the text a new report
+// carries ("begin", "", "end."), routines named after events, a language
+// line, Chinese texts and names. Some programs hold text the grammar cannot
+// read, a comment left open, a first line that is no statement or a
+// RodidOdazav statement behind a comment's separator: they are refused
+// where reading stops.
 //
 // Every program names the forms in it whose meaning changed at some build
 // (its tags), so that a comparison of two builds can tell a change it meant
@@ -53,6 +58,10 @@ struct Random {
 inline const char* const WideBlanks[] = {"\xE3\x80\x80", "\xC2\xA0", "\xEF\xBB\xBF", "\xE2\x80\x83", "\xE2\x80\xAF",
                                          "\xE2\x80\xA8"};
 inline const char* const WideSemicolon = "\xEF\xBC\x9B";
+// Line ends beyond CR and LF: the line and paragraph separators, the
+// next-line character. A line comment ends at them; elsewhere they are
+// blanks.
+inline const char* const LineSeparators[] = {"\xE2\x80\xA8", "\xE2\x80\xA9", "\xC2\x85"};
 
 class Generator {
  public:
@@ -65,6 +74,9 @@ class Generator {
     // a change in them is one nothing meant.
     Wide = R.Chance(35);
     Empties = R.Chance(40);
+    Trailing = L == Basic && R.Chance(30);
+    Separators = R.Chance(15);
+    Chains = R.Chance(30);
     const int family = R.Pick(100);
     if (family < 55) Forms();
     else if (family < 70) Template();
@@ -93,15 +105,21 @@ class Generator {
   String End = "ok";
   bool Wide = true;      // wide blanks and semicolons may stand between tokens
   bool Empties = true;   // JScript's empty statements may stand between statements
+  bool Trailing = false;     // comments may stand behind RodidOdazav lines
+  bool Separators = false;   // line comments may end in a line separator
+  bool Chains = false;       // members and elements reached through Vo's and Vn's elements
   bool InLoop = false;   // the text written must not depend on the model's values
 
   // The model's state: three Integers, a declared array of five, an array
-  // of three kept in a Variant, the label's Tag, the font's style, the
-  // list's strings and the calls of Nk.
+  // of three kept in a Variant, the labels' Tags (C's and D's; Vo keeps the
+  // two labels), an array of two arrays of two kept in a Variant (Vn), the
+  // font's style, the list's strings and the calls of Nk.
   Int64 N[3] = {0, 0, 0};
   Int64 Arr[5] = {0, 0, 0, 0, 0};
   Int64 Va[3] = {10, 20, 30};
   Int64 Tag = 0;
+  Int64 TagD = 0;
+  Int64 Vn[2][2] = {{1, 2}, {3, 4}};
   uint32_t Style = 0;
   std::vector<String> List;
   Int64 Calls = 0;
@@ -145,7 +163,16 @@ class Generator {
     for (int i = 0; i < n; ++i) {
       switch (R.Pick(7)) {
         case 0: s += "\r\n"; break;
-        case 1: s += Bas() ? "' 说明\r\n" : "// 说明\r\n"; break;
+        case 1:
+          s += Bas() ? "' 说明" : "// 说明";
+          // A line comment a separator ends: what follows it is read.
+          if (Separators && R.Chance(40)) {
+            Tags.insert("separator-comment");
+            s += LineSeparators[R.Pick(3)];
+          } else {
+            s += "\r\n";
+          }
+          break;
         case 2: s += Bas() ? "/\\ 块 /\\\r\n" : Pas() ? "{ 块 }\r\n" : "/* 块\r\n 注释 */\r\n"; break;
         case 3:
           if (Wide) {
@@ -155,7 +182,13 @@ class Generator {
           break;
         case 4: s += "\t  \r\n"; break;
         case 5:
-          // An empty statement.
+          // An empty statement; in RodidOdazav a line of a full-width
+          // semicolon.
+          if (Bas() && Wide) {
+            Tags.insert("line-end-semicolon");
+            s += String(WideSemicolon) + "\r\n";
+            break;
+          }
           if (Bas() || (L == JS && !Empties)) break;
           if (L == JS) Tags.insert("empty-statement");
           s += ";\r\n";
@@ -184,6 +217,27 @@ class Generator {
     }
     return ";";
   }
+  // Behind a RodidOdazav line: a comment, in a program that has them.
+  String Tail() {
+    if (!Trailing || !R.Chance(25)) return String();
+    Tags.insert("trailing-comment");
+    switch (R.Pick(3)) {
+      case 0: return " ' 说明";
+      case 1: return " rem 注释";
+      default: return "\t'";
+    }
+  }
+  // The end of a RodidOdazav line: a full-width semicolon an input method
+  // left, and a comment.
+  String LineTail() {
+    if (!Bas()) return String();
+    String s;
+    if (Wide && R.Chance(5)) {
+      Tags.insert("line-end-semicolon");
+      s = WideSemicolon;
+    }
+    return s + Tail();
+  }
   static constexpr char OwnEnd = '\x01';
   // Statements as a list of the language.
   String List2(const std::vector<String>& Stmts) {
@@ -203,6 +257,7 @@ class Generator {
         s += " : ";
         continue;
       }
+      s += LineTail();
       s += Between();
     }
     return s;
@@ -210,8 +265,12 @@ class Generator {
   // A block of statements where one statement stands (if, loop bodies).
   String Block(const std::vector<String>& Stmts) {
     if (Bas()) {
-      String s = "\r\n";
-      for (const String& st : Stmts) s += "  " + st + "\r\n";
+      String s = LineTail() + "\r\n";
+      for (const String& st : Stmts) {
+        s += "  " + st;
+        s += LineTail();
+        s += "\r\n";
+      }
       return s;
     }
     String s = Pas() ? "begin" : "{";
@@ -225,7 +284,7 @@ class Generator {
     Int64 V;
   };
   E Operand() {
-    switch (R.Pick(6)) {
+    switch (R.Pick(Chains ? 8 : 6)) {
       case 0: case 1: {
         const Int64 v = R.Pick(21);
         return {Num(v), v};
@@ -242,7 +301,16 @@ class Generator {
         const int k = R.Pick(3);
         return {"Va[" + Num(k) + "]", Va[k]};
       }
-      default: return {"C.Tag", Tag};
+      case 5: return {"C.Tag", Tag};
+      case 6: {
+        const int k = R.Pick(2);
+        return {"Vo[" + Num(k) + "].Tag", k == 0 ? Tag : TagD};
+      }
+      default: {
+        Tags.insert("nested-index");
+        const int i = R.Pick(2), j = R.Pick(2);
+        return {"Vn[" + Num(i) + "][" + Num(j) + "]", Vn[i][j]};
+      }
     }
   }
   E Expr(int Depth = 2) {
@@ -408,24 +476,97 @@ class Generator {
       Out.push_back(Num(e.V));
       Out.push_back("'f'");
       if (Pas()) S.push_back("try " + body[0] + " finally " + after[0] + " end");
-      else if (Bas()) S.push_back("Try\r\n" + body[0] + "\r\nFinally\r\n" + after[0] + "\r\nEnd Try");
+      else if (Bas()) S.push_back(BasicLines({"Try", body[0], "Finally", after[0]}) + "End Try");
       else S.push_back("try " + Block(body) + " finally " + Block(after));
       return;
     }
     const std::vector<String> body = {"RaiseException(" + Str(m) + ")"}, handler = {"Print(ExceptionMessage)"};
     Out.push_back("'" + m + "'");
     if (Pas()) S.push_back("try " + body[0] + " except " + handler[0] + " end");
-    else if (Bas()) S.push_back("Try\r\n" + body[0] + "\r\nCatch\r\n" + handler[0] + "\r\nEnd Try");
+    else if (Bas()) S.push_back(BasicLines({"Try", body[0], "Catch", handler[0]}) + "End Try");
     else S.push_back("try " + Block(body) + " except " + Block(handler));
+  }
+  // Through an element of an array kept in a Variant: a label's Tag read,
+  // written, added to or stepped (Vo[...].Tag), or an element of an element
+  // (Vn[...][j]). An index that calls Nk was evaluated twice the first time
+  // such a chain ran, the second call naming the member written; an element
+  // of an element read Null and took no write.
+  void ChainStmt(std::vector<String>& S) {
+    int k;
+    bool calls;
+    if (R.Chance(50)) {
+      const String index = Index(2, k, calls);
+      if (calls) Tags.insert("element-member");
+      Int64& tag = k == 0 ? Tag : TagD;
+      // The bound's reset of a value names the label the index gives.
+      if (!InLoop && (tag > 1000000 || tag < -1000000)) {
+        S.push_back("Vo[" + Num(k) + "].Tag" + Asg() + "1");
+        tag = 1;
+      }
+      const String target = "Vo[" + index + "].Tag";
+      switch (R.Pick(3)) {
+        case 0:
+          S.push_back("Print(" + target + ")");
+          Out.push_back(Num(tag));
+          return;
+        case 1: {
+          const E e = Operand();
+          S.push_back(target + Asg() + e.T);
+          tag = e.V;
+          return;
+        }
+        default: Compound(target, tag, S); return;
+      }
+    }
+    Tags.insert("nested-index");
+    const String index = Index(2, k, calls);
+    const int j = R.Pick(2);
+    Int64& v = Vn[k][j];
+    if (!InLoop && (v > 1000000 || v < -1000000)) {
+      S.push_back("Vn[" + Num(k) + "][" + Num(j) + "]" + Asg() + "1");
+      v = 1;
+    }
+    const String target = "Vn[" + index + "][" + Num(j) + "]";
+    switch (R.Pick(4)) {
+      case 0:
+        S.push_back("Print(" + target + ")");
+        Out.push_back(Num(v));
+        return;
+      case 1: {
+        const E e = Operand();
+        S.push_back(target + Asg() + e.T);
+        v = e.V;
+        return;
+      }
+      case 2:
+        Compound(target, v, S);
+        return;
+      default:
+        Compound(target, v, S);
+        S.push_back("Print(Vn)");
+        Out.push_back("[[" + Num(Vn[0][0]) + "," + Num(Vn[0][1]) + "],[" + Num(Vn[1][0]) + "," + Num(Vn[1][1]) + "]]");
+        return;
+    }
+  }
+  // RodidOdazav lines, each with its line's end.
+  String BasicLines(const std::vector<String>& Lines) {
+    String s;
+    for (const String& l : Lines) {
+      s += l;
+      s += LineTail();
+      s += "\r\n";
+    }
+    return s;
   }
   // Statements that stand in the bodies of the others.
   void Simple(std::vector<String>& S) {
-    switch (R.Pick(7)) {
+    switch (R.Pick(Chains ? 9 : 7)) {
       case 0: case 1: PrintStmt(S); return;
       case 2: AssignStmt(S); return;
       case 3: case 4: CompoundStmt(S); return;
       case 5: SetStmt(S); return;
-      default: FormatStmt(S); return;
+      case 6: FormatStmt(S); return;
+      default: ChainStmt(S); return;
     }
   }
   std::vector<String> Body(int Max) {
@@ -516,8 +657,8 @@ class Generator {
                  p2 = "Print(" + Num(values[2]) + ")";
     if (Pas()) S.push_back("case " + selector + " of 0: " + p0 + "; 1, 2: " + p1 + "; else " + p2 + " end");
     else if (Bas())
-      S.push_back("Select Case " + selector + "\r\nCase 0: " + p0 + "\r\nCase 1, 2:\r\n" + p1 + "\r\nCase Else: " + p2 +
-                  "\r\nEnd Select");
+      S.push_back(BasicLines({"Select Case " + selector, "Case 0: " + p0, "Case 1, 2:", p1, "Case Else: " + p2}) +
+                  "End Select");
     else S.push_back("switch (" + selector + ") { case 0: " + p0 + "; case 1, 2: " + p1 + "; default: " + p2 + "; }");
   }
   void RoutineCall(std::vector<String>& S) {
@@ -541,10 +682,13 @@ class Generator {
   // ---- the frame of a program
   String Declarations() {
     switch (L) {
-      case Pascal: return "var n1, n2, n3, i: Integer;\r\n    Arr: array[0..4] of Integer;\r\n    Va: Variant;\r\n";
-      case Cpp: return "int n1, n2, n3, i;\r\nint Arr[5];\r\nVariant Va;\r\n";
-      case JS: return "var n1 = 0, n2 = 0, n3 = 0, i = 0;\r\nvar Arr[5];\r\nvar Va;\r\n";
-      default: return "Dim n1, n2, n3, i\r\nDim Arr[5]\r\nDim Va\r\nn1 = 0 : n2 = 0 : n3 = 0\r\n";
+      case Pascal:
+        return "var n1, n2, n3, i: Integer;\r\n    Arr: array[0..4] of Integer;\r\n    Va, Vo, Vn: Variant;\r\n";
+      case Cpp: return "int n1, n2, n3, i;\r\nint Arr[5];\r\nVariant Va, Vo, Vn;\r\n";
+      case JS: return "var n1 = 0, n2 = 0, n3 = 0, i = 0;\r\nvar Arr[5];\r\nvar Va, Vo, Vn;\r\n";
+      default:
+        // The first line may end in a comment.
+        return BasicLines({"Dim n1, n2, n3, i", "Dim Arr[5]", "Dim Va, Vo, Vn", "n1 = 0 : n2 = 0 : n3 = 0"});
     }
   }
   String Routines(const String& Event = String()) {
@@ -553,7 +697,7 @@ class Generator {
       case Pascal: s = "function Twice(p: Integer): Integer;\r\nbegin\r\n  Result := p * 2 + 1;\r\nend;\r\n"; break;
       case Cpp: s = "int Twice(int p) { return p * 2 + 1; }\r\n"; break;
       case JS: s = "function Twice(p) { return p * 2 + 1; }\r\n"; break;
-      default: s = "Function Twice(p)\r\n  Return p * 2 + 1\r\nEnd Function\r\n"; break;
+      default: s = BasicLines({"Function Twice(p)", "  Return p * 2 + 1", "End Function"}); break;
     }
     if (!Event.empty()) s += Event;
     return s;
@@ -569,14 +713,22 @@ class Generator {
       List.push_back(t);
     }
     s.push_back("C.Tag" + Asg() + "0");
+    s.push_back("D.Tag" + Asg() + "0");
+    s.push_back("Vo" + Asg() + "[C, D]");
+    s.push_back("Vn" + Asg() + "[[1, 2], [3, 4]]");
     s.push_back("F.Style" + Asg() + "[]");
     return s;
   }
-  String Frame(const String& Routines, const String& Body) {
+  // The program's text: the declarations, the routines, the main block's
+  // statements (written in this order).
+  String Frame(const String& Event, const std::vector<String>& Body) {
+    const String body = List2(Body);
+    const String routines = Routines(Event);
+    const String declarations = Declarations();
     switch (L) {
-      case Pascal: return Declarations() + Routines + "begin\r\n" + Body + "end.\r\n";
-      case Cpp: return Declarations() + Routines + "{\r\n" + Body + "}\r\n";
-      default: return Declarations() + Routines + Body;
+      case Pascal: return declarations + routines + "begin\r\n" + body + "end.\r\n";
+      case Cpp: return declarations + routines + "{\r\n" + body + "}\r\n";
+      default: return declarations + routines + body;
     }
   }
 
@@ -587,11 +739,17 @@ class Generator {
     std::vector<String> body = Start();
     const int n = 2 + R.Pick(8);
     for (int i = 0; i < n; ++i) Statement(body);
-    String text = Frame(Routines(), List2(body));
+    String text = Frame(String(), body);
     // Blanks and empty statements before the first line and behind the last.
     if (R.Chance(20) && Wide) {
       Tags.insert("wide-blank");
       text = String(WideBlanks[R.Pick(6)]) + text;
+    }
+    // A first line that holds only a comment, ended by a separator: the
+    // declarations behind it are read.
+    if (Separators && R.Chance(30)) {
+      Tags.insert("separator-comment");
+      text = String(Bas() ? "' 说明" : "// 说明") + LineSeparators[R.Pick(3)] + text;
     }
     if (R.Chance(30)) text += Between();
     if (R.Chance(20) && Wide) {
@@ -629,14 +787,16 @@ class Generator {
         routine = "function Memo1OnBeforePrint(Sender) {\r\n  var 合计 = 1;\r\n" + List2(event) + "}\r\n";
         break;
       default:
-        routine = "Sub Memo1OnBeforePrint(Sender)\r\n  Dim 合计\r\n  合计 = 1\r\n" + List2(event) + "End Sub\r\n";
+        routine = BasicLines({"Sub Memo1OnBeforePrint(Sender)", "  Dim 合计", "  合计 = 1"});
+        routine += List2(event);
+        routine += BasicLines({"End Sub"});
         break;
     }
     std::vector<String> body = start;
     body.push_back("Memo1OnBeforePrint(C)");
     body.push_back("Print(" + Str("销售单：") + " + IntToStr(n1))");
     Out.push_back("'销售单：" + Num(N[0]) + "'");
-    String text = Frame(Routines(routine), List2(body));
+    String text = Frame(routine, body);
     if ((L == JS || L == Basic) && R.Chance(50)) {
       Tags.insert("default-text-tail");
       text += "begin\r\n\r\nend.\r\n";
@@ -674,11 +834,12 @@ class Generator {
     }
     body.push_back("Print(Va)");
     Out.push_back("[" + Num(Va[0]) + "," + Num(Va[1]) + "," + Num(Va[2]) + "]");
-    Text = Frame(Routines(), List2(body));
+    Text = Frame(String(), body);
   }
 
   // Text the grammar cannot read, in the middle or at the end; a comment
-  // left open; a first line that is no statement.
+  // left open; a first line that is no statement; a RodidOdazav statement
+  // behind a comment on the comment's line.
   void Unreadable() {
     P.Family = "unreadable";
     P.Extended = R.Chance(50);
@@ -687,7 +848,7 @@ class Generator {
     for (int i = 0; i < n; ++i) Simple(body);
     const String head = Declarations() + Routines() + (Pas() ? "begin\r\n" : L == Cpp ? "{\r\n" : "");
     const String stmts = List2(body);
-    const int kind = R.Pick(L == Basic ? 4 : 3);
+    const int kind = R.Pick(L == Basic ? 5 : 3);
     Out.clear();
     auto lineOf = [](const String& Before) {
       Int64 line = 1;
@@ -731,6 +892,14 @@ class Generator {
           text = "#" + String(R.Chance(50) ? "Region 报表" : "") + "\r\n" + text;
           End = "compile 1:1 Statement expected";
           Tags.insert("first-line");
+        } else if (kind == 4) {
+          // RodidOdazav: a statement behind a line comment a separator
+          // ends, on the comment's line (a build before took it into the
+          // comment).
+          const String before = "Print(1) ' 说明" + String(LineSeparators[R.Pick(3)]);
+          text += before + "Print(2)\r\n";
+          End = "compile " + Num(line) + ":" + Num(Int64(before.size()) + 1) + " End of line expected";
+          Tags.insert("separator-comment");
         } else if (!bad.empty()) {
           text += bad + "\r\n" + (kind == 0 ? String("Print(1)\r\n") : String());
           End = "compile " + Num(line) + ":1 " + (L == JS ? "';' expected" : "Statement expected");
@@ -752,7 +921,7 @@ class Generator {
     std::vector<String> body = Start();
     const int n = 1 + R.Pick(5);
     for (int i = 0; i < n; ++i) Statement(body);
-    Text = "#language " + String(LanguageNames[L]) + "\r\n" + Frame(Routines(), List2(body));
+    Text = "#language " + String(LanguageNames[L]) + "\r\n" + Frame(String(), body);
     P.Language = LanguageNames[host];
   }
 };

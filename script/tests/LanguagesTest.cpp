@@ -240,6 +240,68 @@ TEST(ScriptLanguages, BlanksAndEmptyStatementsAreNothing) {
   EXPECT_EQ(report.Output("var 合计 = 1;" + ideographic + "Print(合计" + ideographic + ");" + ideographic), "1 | ok");
 }
 
+// A line comment ends where its line does, and the line end behind it
+// still ends a RodidOdazav statement: behind every statement form, on the
+// first line, behind a part of a statement on a line of its own (Then,
+// Else, Case ...:, Try, a continued line). A line that ends in a line or
+// paragraph separator or a next-line character ends a line comment there
+// too, in every language: what follows is read (RodidOdazav refuses a
+// statement behind it on the same line, as it refuses one behind a blank).
+// A full-width semicolon last on a RodidOdazav line is nothing; one with
+// more of the line behind it is refused.
+TEST(ScriptLanguages, ALineCommentEndsWhereItsLineEnds) {
+  const String ls = "\xE2\x80\xA8", ps = "\xE2\x80\xA9", nel = "\xC2\x85", semicolon = "\xEF\xBC\x9B",
+               ideographic = "\xE3\x80\x80";
+  const struct {
+    const char* Language;
+    String Text;
+    const char* Output;
+  } cases[] = {
+      {"RodidOdazav", "x = 1 ' 数量\r\nPrint(x)\r\n", "1 | ok"},
+      {"RodidOdazav", "Print(1) ' c", "1 | ok"},
+      {"RodidOdazav", "Dim a ' c\r\na = 2 rem c\r\na += 1 ' c\r\nPrint(a) ' c\r\n", "3 | ok"},
+      {"RodidOdazav", "Sub P ' c\r\n  Print(1) ' c\r\n  Exit ' c\r\nEnd Sub rem c\r\nP() ' c\r\n", "1 | ok"},
+      {"RodidOdazav", "Function Twice(p) ' c\r\n  Return p * 2 ' c\r\nEnd Function ' c\r\nPrint(Twice(3)) ' c\r\n", "6 | ok"},
+      {"RodidOdazav",
+       "If 1 = 2 Then ' c\r\n  Print(1) ' c\r\nElseIf 2 = 2 Then ' c\r\n  Print(2) ' c\r\nElse ' c\r\n  Print(3)\r\n"
+       "End If ' c\r\nIf 1 = 1 Then Print(4) ' c\r\n",
+       "2 | 4 | ok"},
+      {"RodidOdazav", "For i = 1 To 2 ' c\r\n  Print(i) ' c\r\nNext ' c\r\n", "1 | 2 | ok"},
+      {"RodidOdazav", "i = 0\r\nWhile i < 2 ' c\r\n  i = i + 1 ' c\r\n  If i = 1 Then Continue ' c\r\nWend ' c\r\nPrint(i)\r\n",
+       "2 | ok"},
+      {"RodidOdazav", "i = 0\r\nDo ' c\r\n  i = i + 1\r\n  If i = 3 Then Break ' c\r\nLoop Until i > 5 ' c\r\nPrint(i)\r\n",
+       "3 | ok"},
+      {"RodidOdazav",
+       "Select Case 2 ' c\r\nCase 1: ' c\r\n  Print(1)\r\nCase 2: Print(2) ' c\r\nCase Else: ' c\r\n  Print(3)\r\nEnd Select ' c\r\n",
+       "2 | ok"},
+      {"RodidOdazav",
+       "Try ' c\r\n  RaiseException(\"坏了\") ' c\r\nCatch ' c\r\n  Print(ExceptionMessage) ' c\r\nEnd Try ' c\r\n"
+       "Try\r\n  Print(1)\r\nFinally ' c\r\n  Print(2)\r\nEnd Try\r\n",
+       "'坏了' | 1 | 2 | ok"},
+      {"RodidOdazav", "With C ' c\r\n  Tag = 5 ' c\r\nEnd With ' c\r\nC.Tag += 1 ' c\r\nC.Tag++ ' c\r\nPrint(C.Tag)\r\n", "7 | ok"},
+      {"RodidOdazav", "x = 1 : Print(x) ' c\r\nx = 1 + _ ' c\r\n  2 ' c\r\nPrint(x)\r\n", "1 | 3 | ok"},
+      // A statement goes on on the next line only behind "_".
+      {"RodidOdazav", "x = 1 ' c\r\n+ 2\r\nPrint(x)\r\n", "compile 2:1 Statement expected"},
+      {"JScript", "Print(1); // 说明" + ls + "Print(2);", "1 | 2 | ok"},
+      {"JScript", "Print(1) // 说明" + ps + "Print(2)" + nel + "// 说明" + nel + "Print(3);", "1 | 2 | 3 | ok"},
+      {"JScript", "// 说明" + ls + "Print(1);", "1 | ok"},
+      {"PascalScript", "begin Print(1); // 说明" + ls + "Print(2); end.", "1 | 2 | ok"},
+      {"RodidOdazav", "' 说明" + ls + "Print(1)\r\nPrint(2) ' 说明" + ps + "\r\nPrint(3) ' c" + nel, "1 | 2 | 3 | ok"},
+      {"RodidOdazav", "Print(1) ' 说明" + ls + "Print(2)\r\n", "compile 1:21 End of line expected"},
+      {"RodidOdazav", "Print(1)" + semicolon + "\r\nPrint(2)" + semicolon + "\r\n", "1 | 2 | ok"},
+      {"RodidOdazav", semicolon + "\r\nPrint(1)", "1 | ok"},
+      {"RodidOdazav",
+       "If 1 = 1 Then" + semicolon + "\r\n  Print(1)" + semicolon + " ' c\r\nEnd If" + semicolon + ideographic + "\r\n" +
+           semicolon + semicolon,
+       "1 | ok"},
+      {"RodidOdazav", "Print(1)" + semicolon + " Print(2)\r\n", "compile 1:9 End of line expected"},
+  };
+  for (const auto& c : cases) {
+    grammarforms::Host host(c.Language);
+    EXPECT_EQ(host.Output(c.Text), c.Output) << c.Language << ":\n" << c.Text;
+  }
+}
+
 // Text the grammar cannot read, a comment left open and a first line that
 // is no statement are refused where reading stops, never taken for the end
 // of the program.

@@ -805,3 +805,69 @@ TEST(ScriptLimits, AStringOfAHundredMegabytesIsBuilt) {
       << r.Error();
   EXPECT_EQ(r.Get("n").AsInteger(), 100000001);
 }
+
+// A compile holds memory as a run does, and a run's bound holds while it
+// compiles: a text of 100,000 statements (JScript held 400 MB compiling
+// it, RodidOdazav 300 MB) is refused in words under a bound of 128 MB, the
+// process growing by about the bound at most; so is an array declared
+// larger than the bound, before it is made. What a compiled program keeps
+// counts toward its runs: a list of some 80 MB that a run builds alone
+// under the bound is refused behind a template of 3,000 event routines
+// (18,000 lines, some 70 MB compiled), which compiles and runs under it.
+TEST(ScriptLimits, ACompileIsHeldToItsRunsBound) {
+  MemoryBound bound(int64_t(128) << 20);
+  const struct {
+    const char* Language;
+    String Text;
+    const char* Error;
+  } hostile[] = {
+      {"JScript", Repeated("n;\r\n", 100000), "脚本占用的内存超过 128 MB, 脚本编译中止"},
+      {"RodidOdazav", Repeated("n\r\n", 100000), "脚本占用的内存超过 128 MB, 脚本编译中止"},
+      {"JScript", "var a[16000000];\r\n", "脚本申请 244 MB 内存, 超过剩余可用的"},
+  };
+  for (const auto& h : hostile) {
+    LanguageRun r(h.Language);
+    r.Script->Lines()->SetText(h.Text);
+    ResetPeakMemory();
+    const double before = StatusKb("VmRSS");
+    EXPECT_FALSE(r.Script->Compile()) << h.Language << " " << h.Text.substr(0, 20);
+    EXPECT_LT(StatusKb("VmHWM") - before, 160.0 * 1024) << h.Language << " " << h.Text.substr(0, 20);
+    EXPECT_EQ(r.Script->ErrorText.find(h.Error), 0u) << r.Error();
+    EXPECT_NE(r.Script->ErrorText.find("脚本编译中止"), String::npos) << r.Error();
+  }
+
+  String routines;
+  for (int i = 0; i < 3000; ++i) {
+    const String n = IntToStr(i);
+    routines += "function Memo" + n + "OnBeforePrint(Sender) {\r\n  var 合计 = " + n +
+                ";\r\n  if (合计 > 5) { Sender.Tag = Sender.Tag + 合计; } else { 合计 += 2; }\r\n"
+                "  for (i = 0; i < 3; i++) 合计++;\r\n  n = \"销售单：\" + IntToStr(合计);\r\n}\r\n";
+  }
+  const String main = "Memo7OnBeforePrint(C); Memo2999OnBeforePrint(C);\r\n";
+  const String list = "var Lst = TStringList.Create(), j;\r\n"
+                      "for (j = 0; j < 600000; j++) Lst.Add(\"0123456789012345678901234567890123456789012345678901\" + IntToStr(j));\r\n"
+                      "n = Lst.Count;\r\n";
+  const struct {
+    String Text;
+    const char* Ends;   // "" when it runs
+    Integer Tag;        // C's afterwards
+  } runs[] = {{routines + main, "", 7 + 2999},
+              {list, "", 0},
+              {routines + main + list, "脚本占用的内存超过 128 MB, 脚本运行中止", 7 + 2999}};
+  for (const auto& run : runs) {
+    TComponent c(nullptr);
+    ClassesRun r;
+    r.Script->SetSyntaxType("JScript");
+    r.Script->ExtendedCharset = true;
+    r.Script->AddObject("C", &c);
+    ASSERT_TRUE(r.Compile(run.Text)) << r.Error();
+    String ended;
+    try {
+      r.Script->Execute();
+    } catch (const EfsScriptError& e) {
+      ended = e.Message();
+    }
+    EXPECT_EQ(ended, run.Ends) << run.Text.substr(run.Text.size() - 60);
+    EXPECT_EQ(c.Tag(), run.Tag);
+  }
+}

@@ -19,21 +19,41 @@ TEST(ScriptTokenizer, CommentsAreSkipped) {
   EXPECT_EQ(p.ReadWord(), "REM");
 }
 
+// Where line ends count (RodidOdazav), a line comment ends before its line
+// end, which the grammar then reads; a full-width semicolon last on a line
+// is nothing, one with more of the line behind it stays. Where they do
+// not, a line comment ends at every kind of line end as well.
 TEST(ScriptTokenizer, LineEndsWithoutSkipEol) {
-  TfsParser p;
-  p.SkipEOL = false;
-  p.CommentLine1 = "'";
-  p.SetSourceText("a 'comment\r\nb");
-  EXPECT_EQ(p.ReadWord(), "a");
-  // The comment runs to the LF, which is then skipped as a blank; the CR
-  // before it stays inside the comment.
-  EXPECT_FALSE(p.ReadLineEnd());
-  EXPECT_EQ(p.ReadWord(), "b");
-
-  p.SetSourceText("a\r\n\r\nb");
-  EXPECT_EQ(p.ReadWord(), "a");
-  EXPECT_TRUE(p.ReadLineEnd());
-  EXPECT_EQ(p.ReadWord(), "b");
+  const String ls = "\xE2\x80\xA8", ps = "\xE2\x80\xA9", nel = "\xC2\x85", semicolon = "\xEF\xBC\x9B";
+  const struct {
+    bool SkipEol;
+    String Text;
+    bool LineEnd;   // read behind "a"
+    const char* Next;
+  } cases[] = {
+      {false, "a 'comment\r\nb", true, "b"},
+      {false, "a\r\n\r\nb", true, "b"},
+      {false, "a" + semicolon + "\r\nb", true, "b"},
+      {false, "a " + semicolon + semicolon + " 'comment\r\nb", true, "b"},
+      {false, "a" + semicolon + " b\r\n", false, ""},   // the semicolon stays, no word
+      {false, "a" + semicolon + " _\r\nb", false, ""},
+      {false, "a 'comment" + ls + "b\r\n", false, "b"},
+      {true, "a //comment" + ls + "b", false, "b"},
+      {true, "a //comment" + ps + "b", false, "b"},
+      {true, "a //comment" + nel + "b", false, "b"},
+      {true, "a //comment\rb", false, "b"},
+      {true, "a" + semicolon + "\r\nb", false, ""},   // a statement's end where line ends are blanks
+  };
+  for (const auto& c : cases) {
+    TfsParser p;
+    p.SkipEOL = c.SkipEol;
+    p.CommentLine1 = c.SkipEol ? "//" : "'";
+    p.SkipChar = c.SkipEol ? '\0' : '_';
+    p.SetSourceText(c.Text);
+    EXPECT_EQ(p.ReadWord(), "a") << c.Text;
+    EXPECT_EQ(p.ReadLineEnd(), c.LineEnd) << c.Text;
+    EXPECT_EQ(p.ReadWord(), c.Next) << c.Text;
+  }
 }
 
 TEST(ScriptTokenizer, Numbers) {
