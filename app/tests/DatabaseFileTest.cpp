@@ -1422,6 +1422,25 @@ TEST(DatabaseFile, WhatTheFileComputesForItsRecordsIsBoundedAndSoundValuesPass) 
        {}},
       {NotesComputing("length(json_patch(t, t))", members), {}},
       {NotesComputing(manyCalls, "zeroblob(1000)"), {}},
+      // One record of a table of the user's own: a blob of 8 MB whose hex
+      // digits eighty times over one expression holds at once (more than
+      // SQLite's heap may hold), and three hundred additions of a text of
+      // 8,000,000 digits (each a conversion of the whole text, in one
+      // stretch SQLite does not look up from): refused within the check's
+      // bound, naming the column.
+      {{"create table Notes (t BLOB, n INT AS (0) VIRTUAL NOT NULL); insert into Notes (t) values (zeroblob(8000000))",
+        "CREATE TABLE Notes (t BLOB, n INT AS (length(max(" + [] {
+          std::string hexes;
+          for (int i = 0; i < 80; ++i) hexes += (i ? ", hex(t)" : "hex(t)");
+          return hexes;
+        }() + "))) VIRTUAL NOT NULL)"},
+       {"Notes.n", "无法计算"}},
+      {NotesComputing([] {
+         std::string sum = "t";
+         for (int i = 1; i < 300; ++i) sum += " + t";
+         return sum;
+       }(), "printf('%.*c', 8000000, '7')"),
+       {"Notes.n", "无法计算"}},
       {NotesComputing("length(json_patch(t, '{\"k1\":{\"a\":2}}'))", members), {}},
       // A GLOB the data layer writes over a memo of ten million characters,
       // and patterns of an earlier data layer past a thousand bytes, in a

@@ -457,7 +457,8 @@ ToolChange SoundBlock(int number) {
 
 // A tool's trigger that refuses new customer codes longer than 20
 // characters or with a blank in them: the program starts on the file; a
-// code the rule refuses comes back as an error with the rule's words, the
+// code the rule refuses comes back as an error with the rule's words,
+// naming the trigger and the customer by its code, the
 // customer is not saved and stays in the window to be corrected, the
 // others are kept; a sound code saves.
 TEST_F(ToolChangedFiles, ATriggersRuleRefusesOnlyTheCodesItRefuses) {
@@ -481,7 +482,11 @@ TEST_F(ToolChangedFiles, ATriggersRuleRefusesOnlyTheCodesItRefuses) {
     } catch (const Exception& e) {
       said = e.Message();
     }
-    EXPECT_NE(said.find("code rule"), String::npos) << said.c_str();
+    // (In the user's words: the tool's trigger and the customer by its
+    // code, not the library.)
+    for (const char* named : {"code rule", "cust_code_check", "客户编号", refused})
+      EXPECT_NE(said.find(named), String::npos) << named << ": " << said.c_str();
+    EXPECT_EQ(said.find("SQLite"), String::npos) << said.c_str();
     EXPECT_EQ(d->State(), dsInsert);
     EXPECT_EQ(customers(), std::vector<std::string>{"C01 上海贸易公司, C02 杭州茶行"});
   }
@@ -541,12 +546,16 @@ TEST_F(ToolChangedFiles, EverySoundChangeWorksAsThePlainFile) {
   }
 }
 
-// Rules of a tool that would make one save compute for seconds (a LIKE
-// pattern of 4,000 letters over a note of 2,000,000 characters, a GLOB
-// class of 4,000 letters over the same note): the program starts on the
-// file, lists the products, and refuses that save in words naming the rule
-// and the product by its 产品编号; the product keeps what it held.
-TEST_F(ToolChangedFiles, CostlyRulesRefuseTheSaveNamingTheRuleAndTheProduct) {
+// Rules of a tool that would make one save compute for many seconds: a
+// LIKE pattern of 4,000 letters over a note of 2,000,000 characters (one
+// operation SQLite cannot stop: the watch ends it at its ceiling, here two
+// seconds, the work some six times that), a GLOB class of 4,000 letters
+// (longer than the connection takes a pattern): the program starts on the
+// file, lists the products, and the save ends in words naming the products'
+// table and saying that nothing was written; the product keeps what it
+// held. (The program itself ends at the watch's ceiling: its box is the
+// start's and the X tests'.)
+TEST_F(ToolChangedFiles, CostlyRulesEndTheSaveInWordsNothingWritten) {
   std::string letters;
   for (char32_t c = 0xAC00; c < 0xAC00 + 4000; ++c) {   // Hangul syllables: no program text holds them
     letters += char(0xE0 | (c >> 12));
@@ -556,10 +565,12 @@ TEST_F(ToolChangedFiles, CostlyRulesRefuseTheSaveNamingTheRuleAndTheProduct) {
   const struct {
     const char* Rule;
     std::string Check;
+    const char* Said;
   } rules[] = {
-      {"memo_pattern", "P_Memo IS NULL OR P_Memo NOT LIKE '%" + std::string(4000, 'a') + "b'"},
-      {"memo_letters", "P_Memo IS NULL OR P_Memo NOT GLOB '*[" + letters + "]*'"},
+      {"memo_pattern", "P_Memo IS NULL OR P_Memo NOT LIKE '%" + std::string(4000, 'a') + "b'", "无法完成"},
+      {"memo_letters", "P_Memo IS NULL OR P_Memo NOT GLOB '*[" + letters + "]*'", "LIKE 或 GLOB 的模式超过"},
   };
+  SetWatchCeiling(2000000000);
   const std::string file = Dir.File("data.mdb");
   for (const auto& r : rules) {
     SCOPED_TRACE(r.Rule);
@@ -597,15 +608,16 @@ TEST_F(ToolChangedFiles, CostlyRulesRefuseTheSaveNamingTheRuleAndTheProduct) {
     } catch (const Exception& e) {
       said = e.Message();
     }
-    for (const char* named : {r.Rule, "产品编号", "P01"})
+    for (const char* named : {"产品（数据表 Products）", "什么也没有写入", r.Said})
       EXPECT_NE(said.find(named), String::npos) << named << ": " << said.c_str();
-    EXPECT_EQ(said.find("P_ID"), String::npos) << said.c_str();
+    EXPECT_EQ(said.find("SQLite"), String::npos) << said.c_str();
     if (d->State() != dsBrowse) d->Cancel();
     d.reset();
     EXPECT_EQ(SqliteRows(file, "SELECT substr(P_Memo, 1, 20) || ' (' || length(P_Memo) || ')' FROM Products "
                                "WHERE P_NO = 'P01'"),
               std::vector<std::string>{"薄胎，手绘 (5)"});
   }
+  SetWatchCeiling(0);
 }
 
 // Amounts the program writes (a product's price past 2^50 ten-thousandths,

@@ -276,6 +276,8 @@ String SpentCounters(sqlite3* db) {
 void TADOConnection::RaiseError(const String& sql) {
   const int code = FDb ? sqlite3_errcode(FDb) : 0;
   const int extended = FDb ? sqlite3_extended_errcode(FDb) : 0;
+  // (Read before anything else is prepared on the connection.)
+  const String said = FDb ? String(sqlite3_errmsg(FDb)) : String();
   String msg;
   bool triggerRule = false;
   if (FBound && (FBound->Stopped() != TBoundStop::None || code == SQLITE_NOMEM)) {
@@ -291,10 +293,18 @@ void TADOConnection::RaiseError(const String& sql) {
     const TRulesInWords w = DescribeRules(FDb, sql.c_str());
     const String triggers = !w.RaisingTriggers.empty() ? w.RaisingTriggers : w.Triggers;
     msg = "不符合数据库工具另加在" + (w.Table.empty() ? String("数据表") : TableInWords(w.Table)) + "上的触发器" +
-          (triggers.empty() ? String() : " " + triggers) + "的规则：“" + sqlite3_errmsg(FDb) + "”";
+          (triggers.empty() ? String() : " " + triggers) + " 的规则：“" + said + "”";
     triggerRule = true;
+  } else if (FDb && said == "LIKE or GLOB pattern too complex" &&
+             DescribeRules(FDb, sql.c_str()).Computed) {
+    // A rule's pattern longer than the connection takes (SqliteBound.h).
+    const TRulesInWords w = DescribeRules(FDb, sql.c_str());
+    msg = (w.Doing == "读取" ? String("无法读取：") : "没有" + w.Doing + "：") + w.Rules +
+          "中有 LIKE 或 GLOB 的模式超过 " + std::to_string(sqlite3_limit(FDb, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1)) +
+          " 个字节，本程序不计算它" + (w.Doing == "读取" ? String("。") : String("，什么也没有写入。")) +
+          "请用数据库工具缩短这个模式。";
   } else {
-    msg = FDb ? JetSqliteMessage(sqlite3_errmsg(FDb), sql) : "没有连接数据库";
+    msg = FDb ? JetSqliteMessage(said, sql) : "没有连接数据库";
   }
   // A transaction SQLite ended itself is ended here too.
   if (FDb && FTransLevel > 0 && sqlite3_get_autocommit(FDb)) {

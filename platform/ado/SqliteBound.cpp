@@ -56,7 +56,7 @@ int64_t MachineMemory() {
   return pages > 0 && size > 0 ? int64_t(pages) * size : int64_t(1) << 30;
 }
 
-int64_t SqliteHeapLimit() { return std::clamp<int64_t>(MachineMemory() / 8, int64_t(256) << 20, int64_t(1) << 30); }
+int64_t SqliteHeapLimit() { return std::clamp<int64_t>(MachineMemory() / 8, int64_t(256) << 20, int64_t(512) << 20); }
 
 void HoldSqliteHeap() {
   static std::once_flag once;
@@ -188,6 +188,7 @@ TRulesInWords DescribeRules(sqlite3* db, const char* sql) {
     String rules;
     for (const String& c : computedOf(recorder.Written)) rules += (rules.empty() ? "公式字段 " : "、") + c;
     if (!out.Triggers.empty()) rules += (rules.empty() ? "" : "，") + String("触发器 ") + out.Triggers;
+    out.Computed = true;
     out.Rules = TableInWords(recorder.Written) + "上数据库工具另加的" +
                 (rules.empty() ? String("规则（检查约束、索引或默认值）") : "规则（" + rules + "）");
     return out;
@@ -204,6 +205,7 @@ TRulesInWords DescribeRules(sqlite3* db, const char* sql) {
   }
   if (!table.empty()) {
     out.Table = table;
+    out.Computed = true;
     out.Rules = TableInWords(table) + "中数据库工具另加的公式字段 " + read;
   } else if (!recorder.Read.empty()) {
     out.Table = recorder.Read.front().first;

@@ -63,7 +63,7 @@ enum class TBoundStop { None, Time, Memory, Watch };
 int64_t MachineMemory();
 
 // The heap SQLite may hold in this process: a share of the machine's
-// memory (an eighth, at least 256 MB and at most a gigabyte). Set as
+// memory (an eighth, at least 256 MB and at most 512 MB). Set as
 // SQLite's hard limit by the first bound made (an allocation beyond it
 // fails, and so does the statement that asked for it, as out of memory).
 int64_t SqliteHeapLimit();
@@ -186,6 +186,7 @@ struct TRulesInWords {
   String Triggers;   // the tool's triggers the statement fires, joined by "、"
   String RaisingTriggers;   // those of them whose text raises an error (RAISE), joined by "或"
   String Table;   // the table it writes (or reads)
+  bool Computed = false;   // it writes a table, or reads computed columns
 };
 TRulesInWords DescribeRules(sqlite3* db, const char* sql);
 // Makes `db`'s authorizer the one DescribeRules reads (it also keeps the two

@@ -84,6 +84,8 @@ DWORD WINAPI Watch(void*) {
   uint64_t lastSeq = 0, lastBeats = 0;
   int64_t since = 0;
   bool watching = false;
+  // (A stretch the watch has told of is not told of again.)
+  uint64_t toldSeq = 0, toldBeats = 0;
   while (WaitForSingleObject(s.Quit, 100) == WAIT_TIMEOUT) {
     const uint64_t seq = s.Seq.load();
     if (!(seq & 1)) {
@@ -92,6 +94,7 @@ DWORD WINAPI Watch(void*) {
     }
     const uint64_t beats = s.Beats.load();
     const int64_t cpu = ProcessorTimeOf(s.Thread.load());
+    if (seq == toldSeq && beats == toldBeats) continue;
     if (!watching || seq != lastSeq || beats != lastBeats) {
       watching = true;
       lastSeq = seq;
@@ -128,6 +131,8 @@ DWORD WINAPI Watch(void*) {
     s.Stop.store(true);
     s.Ending.store(false);
     watching = false;
+    toldSeq = seq;
+    toldBeats = beats;
   }
   return 0;
 }

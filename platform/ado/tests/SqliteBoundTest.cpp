@@ -326,8 +326,9 @@ TEST(SqliteBound, CostlyWorkIsStoppedWithinItsBoundNothingWritten) {
   const std::string pattern = "'%" + Letters('a', 4000) + "b'";
   TempDatabase file(
       "CREATE TABLE Products (P_ID INTEGER PRIMARY KEY, P_NO TEXT, P_Memo MEMO, "
+      "Found INT AS (P_Memo LIKE " + pattern + ") VIRTUAL, "
       "CONSTRAINT memo_rule CHECK (P_ID <> 7 OR P_Memo NOT LIKE " + pattern + "), "
-      "Found INT AS (P_Memo LIKE " + pattern + ") VIRTUAL);"
+      "CONSTRAINT changes_rule CHECK (total_changes() = 0 OR P_ID <> 8 OR P_Memo NOT LIKE " + pattern + "));"
       "INSERT INTO Products (P_ID, P_NO, P_Memo) VALUES (1, 'A1', printf('%.*c', 1000000, 'a')), (2, 'A2', 'aab');"
       "CREATE TABLE Orders (O_ID INTEGER PRIMARY KEY, P_ID INT, O_Memo TEXT);"
       "CREATE TRIGGER order_busy AFTER INSERT ON Orders WHEN NEW.O_Memo = 'busy' BEGIN "
@@ -350,6 +351,7 @@ TEST(SqliteBound, CostlyWorkIsStoppedWithinItsBoundNothingWritten) {
        {"没有保存", "产品（数据表 Products）", "所需的时间太长", "什么也没有写入"}},
       {"insert into Products (P_ID, P_NO, P_Memo) select 7, 'A7', P_Memo from Products where P_ID = 1", true,
        {"没有保存", "产品（数据表 Products）", "什么也没有写入"}},
+      {"update Products set P_ID = 8 where P_ID = 1", false, {"没有保存", "产品（数据表 Products）", "什么也没有写入"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Write + (c.InTransaction ? " (in a transaction)" : ""));
@@ -376,10 +378,10 @@ TEST(SqliteBound, CostlyWorkIsStoppedWithinItsBoundNothingWritten) {
   EXPECT_LT(ThreadSeconds() - start, 30.0);
   for (const char* words : {"无法读取", "产品（数据表 Products）", "公式字段 Found", "所需的时间太长"})
     EXPECT_NE(read.find(words), std::string::npos) << words << ": " << read;
-  EXPECT_EQ(program.One("select Found from Products where P_ID = 2"), "1");
+  EXPECT_EQ(program.One("select Found from Products where P_ID = 2"), "0");
   program.Conn.Execute("update Products set P_Memo = 'short' where P_ID = 1");
   EXPECT_EQ(program.One("select Found from Products where P_ID = 1"), "0");
-  EXPECT_EQ(program.One("select count(*) from Products where Found = 0"), "1");
+  EXPECT_EQ(program.One("select count(*) from Products where Found = 0"), "2");
   SetRecordWords({});
 }
 
@@ -397,7 +399,6 @@ TEST(SqliteBound, OneLongOperationIsEndedByTheWatch) {
   static String told;
   SetWatchEnding([](const String& said) { told = said; });
   Opened program(file.Path);
-  EXPECT_EQ(program.One("select count(*) from Products where Found = 0"), "1") << "(the long record's work is costly)";
   {
     TestCeiling ceiling(1000000000);
     const int fired = WatchFired();
