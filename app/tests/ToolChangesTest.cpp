@@ -550,11 +550,12 @@ TEST_F(ToolChangedFiles, EverySoundChangeWorksAsThePlainFile) {
 // LIKE pattern of 4,000 letters over a note of 2,000,000 characters (one
 // operation SQLite cannot stop: the watch ends it at its ceiling, here two
 // seconds, the work some six times that), a GLOB class of 4,000 letters
-// (longer than the connection takes a pattern): the program starts on the
-// file, lists the products, and the save ends in words naming the products'
-// table and saying that nothing was written; the product keeps what it
-// held. (The program itself ends at the watch's ceiling: its box is the
-// start's and the X tests'.)
+// (longer than the connection takes a pattern, which the start already
+// refuses, naming the table): the program starts on the first file, lists
+// the products, and the save ends in words naming the products' table and
+// saying that nothing was written; the product keeps what it held. (The
+// program itself ends at the watch's ceiling: its box is the start's and
+// the X tests'.)
 TEST_F(ToolChangedFiles, CostlyRulesEndTheSaveInWordsNothingWritten) {
   std::string letters;
   for (char32_t c = 0xAC00; c < 0xAC00 + 4000; ++c) {   // Hangul syllables: no program text holds them
@@ -582,6 +583,12 @@ TEST_F(ToolChangedFiles, CostlyRulesEndTheSaveInWordsNothingWritten) {
                                                        std::string(r.Rule) + " CHECK (" + r.Check + ");"}),
               "");
     Said.clear();
+    if (r.Said == std::string("LIKE 或 GLOB 的模式超过")) {
+      EXPECT_FALSE(Start());
+      for (const char* named : {"数据表 Products", "无法验证"})
+        EXPECT_NE(Said.back().find(named), String::npos) << named << ": " << Said.back().c_str();
+      continue;
+    }
     ASSERT_TRUE(Start()) << Said.back().c_str();
     // The product window lists the products.
     {
@@ -618,6 +625,108 @@ TEST_F(ToolChangedFiles, CostlyRulesEndTheSaveInWordsNothingWritten) {
               std::vector<std::string>{"薄胎，手绘 (5)"});
   }
   SetWatchCeiling(0);
+}
+
+namespace {
+
+// A filled file with 2,000 products more, whose memos are of 1 to 200 KB,
+// and the rules a tool's user adds over them: a tag of forty keywords
+// LIKE'd in the memo, nine replacements of its punctuation, a LIKE of a
+// long sentence, a partial index over the memos, a trigger stamping a
+// change, and a customer column of the same kind. Made once for the test
+// process, copied for a test.
+const std::string& MemoRulesFile() {
+  static std::string path;
+  if (!path.empty()) return path;
+  static TempDir dir;
+  path = dir.File("memo-rules.mdb");
+  std::string tag = "CASE";
+  const char* const keywords[] = {"皮革", "棉布", "丝绸", "陶瓷", "玻璃", "木质", "竹制", "金属", "塑料", "纸质"};
+  for (int i = 0; i < 40; ++i)
+    tag += " WHEN P_Memo LIKE '%" + std::string(keywords[i % 10]) + std::to_string(i / 10) + "%' THEN 'k" +
+           std::to_string(i) + "'";
+  tag += " ELSE '其他' END";
+  std::string punct = "P_Memo";
+  for (int i = 0; i < 9; ++i) punct = "replace(" + punct + ", '，', ', ')";
+  const std::string sentence = "本产品的说明仅供参考，实际颜色、尺寸和重量以收到的货物为准，如有疑问请在收货后七日之内联系。";
+  EXPECT_EQ(MakeToolChangedFile(path, ToolChange{}), "");
+  EXPECT_EQ(RunToolSql(path,
+                       "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 2000) "
+                       "INSERT INTO Products (CLS_ID, P_NO, P_Name, P_Price, P_Enabled, P_CreateDate, P_Memo) "
+                       "SELECT 1 + i % 2, printf('M%04d', i), '产品' || i, i * 1.25, 1, '2026-03-01 00:00:00', "
+                       "substr(replace(hex(zeroblob(1 + (340 + (i * 7919) % 66000) / 8)), '00', '产品说明，丝绸2，'), 1, "
+                       "340 + (i * 7919) % 66000) || CASE WHEN i % 3 = 0 THEN '" + sentence + "' ELSE '' END FROM c;"
+                       "ALTER TABLE Products ADD COLUMN Tag TEXT AS (" + tag + ") VIRTUAL;"
+                       "ALTER TABLE Products ADD COLUMN Punct TEXT AS (" + punct + ") VIRTUAL;"
+                       "ALTER TABLE Products ADD COLUMN HasDisclaimer INT AS (P_Memo LIKE '%" + sentence + "%') VIRTUAL;"
+                       "ALTER TABLE Products ADD COLUMN changed_at TEXT;"
+                       "CREATE INDEX prod_memo_short ON Products (substr(P_Memo, 1, 20)) WHERE P_Memo LIKE '%" +
+                           sentence + "%';"
+                       "CREATE TRIGGER prod_changed AFTER UPDATE ON Products BEGIN UPDATE Products SET changed_at = "
+                       "datetime('now') WHERE rowid = NEW.rowid AND changed_at IS NOT datetime('now'); END;"
+                       "ALTER TABLE Customers ADD COLUMN C_Tag TEXT AS (" + [&] {
+                         std::string t = tag;
+                         for (size_t at; (at = t.find("P_Memo")) != std::string::npos;) t.replace(at, 6, "C_Memo");
+                         return t;
+                       }() + ") VIRTUAL;"),
+            "");
+  return path;
+}
+
+}  // namespace
+
+// On a file of 2,000 products with memos of 1 to 200 KB under a tool's
+// rules over them, every window that reads the products or the customers
+// lists what plain SQLite reads from the file (产品管理, 销售管理 → 添加,
+// 报价单, 客户管理), a product's memo edited and saved is in the file as
+// the window shows it (the trigger's stamp too), and a product deleted is
+// gone; nothing is refused.
+TEST_F(ToolChangedFiles, ATablesRulesOverTwoThousandLongMemosAnswerInEveryWindow) {
+  const std::string file = Dir.File("data.mdb");
+  ASSERT_EQ(RunToolSql(MemoRulesFile(), ""), "");
+  {
+    std::ifstream in(MemoRulesFile(), std::ios::binary);
+    std::ofstream out(file, std::ios::binary);
+    out << in.rdbuf();
+  }
+  ASSERT_TRUE(Start()) << Said.back().c_str();
+  auto count = [&](const std::string& sql) { return SqliteRows(file, sql).at(0); };
+  {
+    std::unique_ptr<TProductForm> f(TCustomForm::Create<TProductForm>(nullptr));
+    ProductForm = f.get();
+    f->Show();
+    f->tvClasses->DBNodes()->FindNodeByKey(Variant(2))->SetSelected(true);
+    EXPECT_EQ("n:" + IntToStr(f->d_Products->RecordCount()), count("SELECT count(*) FROM Products WHERE CLS_ID = 2"));
+    TDataSet* d = f->d_Products;
+    ASSERT_TRUE(d->Locate("P_NO", Variant(String("M0003")), {}));
+    EXPECT_EQ(std::string(d->FieldByName("Tag")->AsString()),
+              SqliteRows(file, "SELECT Tag FROM Products WHERE P_NO = 'M0003'").at(0));
+    d->Edit();
+    d->FieldByName("P_Memo")->SetAsString("棉布3，玻璃0，");
+    d->Post();
+    EXPECT_EQ(std::string(d->FieldByName("Tag")->AsString() + "|" + d->FieldByName("Punct")->AsString() + "|" +
+                          d->FieldByName("changed_at")->AsString()),
+              SqliteRows(file, "SELECT Tag || '|' || Punct || '|' || changed_at FROM Products WHERE P_NO = 'M0003'")
+                  .at(0));
+    ProductForm = nullptr;
+  }
+  {
+    std::unique_ptr<TSaleEditForm> f(TCustomForm::Create<TSaleEditForm>(nullptr));
+    f->NewOrder();
+    EXPECT_EQ("n:" + IntToStr(f->d_Products->RecordCount()), count("SELECT count(*) FROM Products"));
+  }
+  {
+    std::unique_ptr<TPriceListEditForm> f(TCustomForm::Create<TPriceListEditForm>(nullptr));
+    f->NewPriceList();
+    EXPECT_EQ("n:" + IntToStr(f->d_Products->RecordCount()), count("SELECT count(*) FROM Products"));
+  }
+  {
+    std::unique_ptr<TCustomerForm> f(TCustomForm::Create<TCustomerForm>(nullptr));
+    EXPECT_EQ("n:" + IntToStr(f->d_Customers->RecordCount()), count("SELECT count(*) FROM Customers"));
+  }
+  Exec("delete from Products where P_NO = 'M0006'");
+  EXPECT_EQ(count("SELECT count(*) FROM Products WHERE P_NO = 'M0006'"), "n:0");
+  for (const String& line : Said) EXPECT_EQ(line.find("error"), String::npos) << line.c_str();
 }
 
 // Amounts the program writes (a product's price past 2^50 ten-thousandths,

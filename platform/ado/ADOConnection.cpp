@@ -280,7 +280,10 @@ void TADOConnection::RaiseError(const String& sql) {
   const String said = FDb ? String(sqlite3_errmsg(FDb)) : String();
   String msg;
   bool triggerRule = false;
-  if (FBound && (FBound->Stopped() != TBoundStop::None || code == SQLITE_NOMEM)) {
+  // (A value too long for the connection that a rule computed is the rule's
+  // memory too.)
+  const bool ruleTooLong = FBound && code == SQLITE_TOOBIG && DescribeRules(FDb, sql.c_str()).Computed;
+  if (FBound && (FBound->Stopped() != TBoundStop::None || code == SQLITE_NOMEM || ruleTooLong)) {
     // What the bound stopped (or SQLite's heap limit refused), and whose
     // rules: a write leaves nothing of its transaction, as SQLite leaves
     // nothing of one it interrupts.

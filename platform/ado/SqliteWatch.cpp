@@ -142,7 +142,8 @@ void StopWatch() {
   std::lock_guard<std::mutex> g(s.Lock);
   if (!s.Thread_) return;
   SetEvent(s.Quit);
-  WaitForSingleObject(s.Thread_, 5000);
+  // (The program's end after the watch told is run on the watch's thread.)
+  if (GetThreadId(s.Thread_) != GetCurrentThreadId()) WaitForSingleObject(s.Thread_, 5000);
   CloseHandle(s.Thread_);
   CloseHandle(s.Quit);
   s.Thread_ = s.Quit = nullptr;
@@ -192,11 +193,14 @@ TWatchedStep::~TWatchedStep() {
   TWatchState& s = State();
   s.Seq.fetch_add(1);   // outside
   if (s.Ending.load()) WaitWhileEnding();
+  s.Stop.store(false);
 }
 
 bool WatchBeat() {
   TWatchState& s = State();
   s.Beats.fetch_add(1, std::memory_order_relaxed);
   if (s.Ending.load(std::memory_order_relaxed)) WaitWhileEnding();
-  return s.Stop.load(std::memory_order_relaxed);
+  // (Only a watched step is stopped: what runs outside one is no stretch
+  // the watch told of.)
+  return Depth > 0 && s.Stop.load(std::memory_order_relaxed);
 }

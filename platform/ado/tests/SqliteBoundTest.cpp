@@ -244,8 +244,8 @@ std::string ProgramRows(TADOConnection& conn, const std::string& sql) {
 // forty keywords over the memo, nine replacements of punctuation, a LIKE of
 // a long sentence, a partial index, a trigger stamping a change, a CHECK of
 // 700 terms): the program's connection reads and writes them with
-// SQLite's answers, also over a memo of 2,000,000 characters; a record a
-// rule refuses is refused with SQLite's words.
+// SQLite's answers, over a memo of 2,000,000 characters and two dozen of
+// 20,000; a record a rule refuses is refused with SQLite's words.
 TEST(SqliteBound, SoundRulesOfAToolAnswerAsSQLite) {
   std::string deep;
   for (int i = 0; i < 700; ++i) deep += "P_NO = 'C" + std::to_string(i) + "' OR ";
@@ -301,7 +301,11 @@ TEST(SqliteBound, SoundRulesOfAToolAnswerAsSQLite) {
     SCOPED_TRACE(c.Rule.substr(0, 90) + " / " + c.Write.substr(0, 60));
     TempDatabase file("CREATE TABLE Products (P_ID INTEGER PRIMARY KEY, P_NO TEXT, P_Name TEXT, P_Price REAL, P_Memo MEMO);"
                       "INSERT INTO Products VALUES (1, 'A1', '样品', 12.5, printf('%.*c', 2000000, 'b')),"
-                      "(300000, 'A2', '样品', 300000.5, '皮革0，棉布3，" + Letters('m', 300) + "');" + c.Rule);
+                      "(300000, 'A2', '样品', 300000.5, '皮革0，棉布3，" + Letters('m', 300) + "');"
+                      // (More than sixteen long memos: an estimate once refused every read past them.)
+                      "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 24) "
+                      "INSERT INTO Products SELECT 400000 + i, 'B' || i, '样品', i, "
+                      "substr(replace(hex(zeroblob(8000)), '00', '产品说明，丝绸2，'), 1, 20000 + i) FROM c;" + c.Rule);
     Opened program(file.Path);
     const std::string said = c.Write.empty() ? "" : Failure([&] { program.Conn.Execute(c.Write); });
     EXPECT_EQ(said, c.Refusal);
