@@ -1011,14 +1011,8 @@ Int64 TCustomADODataSet::InsertRow(const TDBValue* values, WriteSession& session
   return sqlite3_last_insert_rowid(FConnection->Handle());
 }
 
-// Writes one record change; answers the rowid of an inserted row.
-//
-// An update is optimistic: besides the key, the columns it changes must
-// still hold the values they had when the row was read; when another user
-// changed one of them meanwhile, the write fails ("找不到要更新的行")
-// instead of silently overwriting that user's change. The values
-// are compared as this dataset reads them, so a value stored in another
-// form (a currency with more decimals, a date without time) is no conflict.
+// The record being written, in the user's words: a new one by the field
+// the user knows it by, a stored one as the file names it.
 String TCustomADODataSet::WrittenInWords(const TRecordData* rec, const TDBValue* values, TRecordStatus status) const {
   if (status == TRecordStatus::Inserted) {
     const TTableWords* words = RecordWordsOf(FBaseTable);
@@ -1026,7 +1020,8 @@ String TCustomADODataSet::WrittenInWords(const TRecordData* rec, const TDBValue*
       for (size_t c = 0; c < FColumns.size(); ++c)
         if (FColumns[c].Writable && SameText(FColumns[c].Origin, words->KnownBy)) {
           const bool null = DBValueIsNull(values[c]);
-          const String named = RecordInWords(FBaseTable, null ? String() : VarToStr(DBValueToVariant(values[c], FieldDefs()[Integer(c)].DataType)), null);
+          const String known = null ? String() : VarToStr(DBValueToVariant(values[c], FieldDefs()[Integer(c)].DataType));
+          const String named = RecordInWords(FBaseTable, known, null);
           if (!named.empty()) return "新的" + named;
         }
     return TableInWords(FBaseTable) + "的新记录";
@@ -1050,6 +1045,14 @@ Int64 TCustomADODataSet::WriteRecord(TRecordData* rec, const TDBValue* values, T
   }
 }
 
+// Writes one record change; answers the rowid of an inserted row.
+//
+// An update is optimistic: besides the key, the columns it changes must
+// still hold the values they had when the row was read; when another user
+// changed one of them meanwhile, the write fails ("找不到要更新的行")
+// instead of silently overwriting that user's change. The values
+// are compared as this dataset reads them, so a value stored in another
+// form (a currency with more decimals, a date without time) is no conflict.
 Int64 TCustomADODataSet::WriteRecordOf(TRecordData* rec, const TDBValue* values, TRecordStatus status,
                                        WriteSession& session) {
   CheckWritable();

@@ -24,7 +24,6 @@
 // Nothing is remembered past a statement.
 #pragma once
 #include <cstdint>
-#include <memory>
 #include "System.h"
 
 struct sqlite3;
