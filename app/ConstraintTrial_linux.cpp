@@ -1,5 +1,6 @@
 // The constraint trial of the start check.
 #include "ConstraintTrial.h"
+#include "StartCheckAdvice.h"
 
 #include <sqlite3.h>
 #include <algorithm>
@@ -7,6 +8,8 @@
 #include <cstring>
 
 namespace startcheck {
+
+String TrialFileShown;
 
 namespace {
 
@@ -232,7 +235,12 @@ TTrialOutcome TryConstraints(const TableColumns& want, const TableColumns& have,
       varied.push_back(&w);
     }
   }
-  const String computing = TableInWords(have.Name) + "上数据库工具另加的规则（检查约束、公式字段或索引）";
+  // (What the watch says if one record's computation runs past it: the
+  // start's refusal, before the login.)
+  const String computing = "数据库文件 " + TrialFileShown + " 不能使用：数据表 " + have.Name +
+                           " 有本程序无法验证的约束或公式（检查约束 CHECK、公式字段、默认值或索引）：计算它们所需的时间太长（超过 " +
+                           std::to_string(StartWatchCeiling / 1000000000) +
+                           " 秒）。数据库文件保持上次保存时的样子。\n\n" + ConstraintAdvice;
   std::vector<String> found, emptyGenerated;
   int row = 0;
   int failure = SQLITE_OK;   // the first record whose check could not be computed

@@ -1064,6 +1064,7 @@ String CheckExistingFile(const String& path, const String& shownName, bool withN
   };
   auto join = [](String& list, const String& item, const char* sep) { list += (list.empty() ? "" : sep) + item; };
   String missingTables, wrongObjects, columnFaults, constraintFaults, foreignDefinitions;
+  TrialFileShown = shownName;
   const TTrialBudget budget;
   for (const TableColumns& want : ProgramTables()) {
     const TableColumns* have = nullptr;
@@ -1328,8 +1329,14 @@ String CheckExistingFile(const String& path, const String& shownName, bool withN
     for (const ColumnInfo& c : t.Columns)
       if (c.Virtual && (c.NotNull || t.Strict || !BlobAffinity(c.Declared))) join(computed, t.Name + "." + c.Name, ", ");
   }
-  const String computing = computed.empty() ? String("文件的每一页") : "文件中不保存的公式字段 " + computed;
   const int64_t ceiling = std::max<int64_t>(StartWatchCeiling, 1000000000 + fileSize * 60);
+  // (What the watch says if one record's computation runs past it: the
+  // start's refusal, before the login.)
+  const String computing =
+      "数据库文件 " + shownName + " 不能使用：" +
+      (computed.empty() ? String("检查文件的每一页时") : "文件中不保存的公式字段 " + computed + " 对文件中的记录") +
+      "无法计算：所需的时间太长（超过 " + std::to_string(ceiling / 1000000000) +
+      " 秒），本程序无法检查这个文件。数据库文件保持上次保存时的样子。\n\n" + (computed.empty() ? RestoreAdvice : ConstraintAdvice);
   rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &st, nullptr);
   if (rc != SQLITE_OK) failComputing(sqlite3_extended_errcode(db), computed);
   {

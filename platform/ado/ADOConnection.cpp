@@ -125,7 +125,11 @@ TADOConnection::TSteps::~TSteps() {
   if (FConn->FBound) FConn->FBound->Finish();
 }
 
-int TADOConnection::TSteps::Step() { return sqlite3_step(FSt); }
+int TADOConnection::TSteps::Step() {
+  const int rc = sqlite3_step(FSt);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE && FConn->FBound) FConn->FBound->NoteFailure(FSt);
+  return rc;
+}
 
 TADOConnection::TADOConnection(TComponent* owner) : TComponent(owner) {}
 
@@ -278,30 +282,33 @@ void TADOConnection::RaiseError(const String& sql) {
   const int extended = FDb ? sqlite3_extended_errcode(FDb) : 0;
   // (Read before anything else is prepared on the connection.)
   const String said = FDb ? String(sqlite3_errmsg(FDb)) : String();
+  // What failed to run, as SQLite ran it (the caller's text may be the
+  // program's Jet SQL): the rules it computed are named from it.
+  const String failed = FBound ? FBound->TakeFailure() : String();
+  const String ran = failed.empty() ? sql : failed;
   String msg;
   bool triggerRule = false;
   // (A value too long for the connection that a rule computed is the rule's
   // memory too.)
-  const bool ruleTooLong = FBound && code == SQLITE_TOOBIG && DescribeRules(FDb, sql.c_str()).Computed;
-  if (FBound && (FBound->Stopped() != TBoundStop::None || code == SQLITE_NOMEM || ruleTooLong)) {
+  const bool ruleTooLong = FBound && !failed.empty() && code == SQLITE_TOOBIG && DescribeRules(FDb, ran.c_str()).Computed;
+  if (FBound && (FBound->Stopped() != TBoundStop::None || (!failed.empty() && code == SQLITE_NOMEM) || ruleTooLong)) {
     // What the bound stopped (or SQLite's heap limit refused), and whose
     // rules: a write leaves nothing of its transaction, as SQLite leaves
     // nothing of one it interrupts.
     if (FBound->Stopped() == TBoundStop::None) FBound->NoteMemory();
-    msg = FBound->Said(sql);
+    msg = FBound->Said(ran);
     if (FBound->Writes() && !sqlite3_get_autocommit(FDb)) sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
     FBound->ForgetStop();
   } else if (FDb && extended == SQLITE_CONSTRAINT_TRIGGER) {
     // A tool's trigger refused the write with words of its own (RAISE).
-    const TRulesInWords w = DescribeRules(FDb, sql.c_str());
+    const TRulesInWords w = DescribeRules(FDb, ran.c_str());
     const String triggers = !w.RaisingTriggers.empty() ? w.RaisingTriggers : w.Triggers;
     msg = "不符合数据库工具另加在" + (w.Table.empty() ? String("数据表") : TableInWords(w.Table)) + "上的触发器" +
           (triggers.empty() ? String() : " " + triggers) + " 的规则：“" + said + "”";
     triggerRule = true;
-  } else if (FDb && said == "LIKE or GLOB pattern too complex" &&
-             DescribeRules(FDb, sql.c_str()).Computed) {
+  } else if (FDb && said == "LIKE or GLOB pattern too complex" && DescribeRules(FDb, ran.c_str()).Computed) {
     // A rule's pattern longer than the connection takes (SqliteBound.h).
-    const TRulesInWords w = DescribeRules(FDb, sql.c_str());
+    const TRulesInWords w = DescribeRules(FDb, ran.c_str());
     msg = (w.Doing == "读取" ? String("无法读取：") : "没有" + w.Doing + "：") + w.Rules +
           "中有 LIKE 或 GLOB 的模式超过 " + std::to_string(sqlite3_limit(FDb, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1)) +
           " 个字节，本程序不计算它" + (w.Doing == "读取" ? String("。") : String("，什么也没有写入。")) +

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <utility>
 #include <vector>
 #include "RecordWords.h"
 
@@ -255,11 +256,19 @@ void TStatementBound::Start(sqlite3_stmt* st) {
   FStatement = st;
   FActive = true;
   FWrites = !sqlite3_stmt_readonly(st);
+  FFailed.clear();
   FStopped = TBoundStop::None;
   FFetchedAtStart = Fetched(FDb);
   FGiven = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_MEMUSED, 0);
   FBudget.Restart(Floor + PerByte * FGiven);
 }
+
+void TStatementBound::NoteFailure(sqlite3_stmt* st) {
+  const char* text = sqlite3_sql(st);
+  FFailed = text ? text : "";
+}
+
+String TStatementBound::TakeFailure() { return std::exchange(FFailed, String()); }
 
 // Whether the statement has spent its allowance: its processor time past a
 // second and its share for each byte read or given. (The pages it fetched

@@ -95,12 +95,12 @@ int WatchFired();
 
 // One call of sqlite3_step watched: while it lives the calling thread is
 // inside SQLite. `file`: the database file whose rules are named if the
-// watch ends it (from the statement's own text); `what`, when given, says
-// instead what is computed ("数据表 T 中…的公式字段 c"); `ceiling` 0: the
-// watch's ceiling.
+// watch ends it (from the statement's own text); `said`, when given, is
+// instead all the watch says then (the start check's refusal); `ceiling`
+// 0: the watch's ceiling.
 class TWatchedStep {
  public:
-  TWatchedStep(sqlite3_stmt* st, const char* file, const String* what = nullptr, int64_t ceiling = 0);
+  TWatchedStep(sqlite3_stmt* st, const char* file, const String* said = nullptr, int64_t ceiling = 0);
   ~TWatchedStep();
   TWatchedStep(const TWatchedStep&) = delete;
   TWatchedStep& operator=(const TWatchedStep&) = delete;
@@ -148,6 +148,11 @@ class TStatementBound {
   void ForgetStop() { FStopped = TBoundStop::None; }
   // Whether the statement last started writes.
   bool Writes() const { return FWrites; }
+  // A step of `st` failed: its text is kept for the words of the failure.
+  void NoteFailure(sqlite3_stmt* st);
+  // The text of the statement whose step failed last, once ("" when none
+  // has since it was taken).
+  String TakeFailure();
   // What the stop means for the statement `sql`, in the user's words: which
   // table's rules were being computed, and that nothing was written (a
   // write stopped rolls back its whole transaction, as SQLite does when a
@@ -170,6 +175,7 @@ class TStatementBound {
   sqlite3_stmt* FStatement = nullptr;
   bool FActive = false;
   bool FWrites = false;
+  String FFailed;
   TBoundStop FStopped = TBoundStop::None;
   friend struct TRulesRecorder;
 };

@@ -64,8 +64,7 @@ void WaitWhileEnding() {
 // What the stretch computes, in the user's words: from the statement's
 // text, prepared on a connection of the watch's own to the same file (the
 // thread inside holds its own connection).
-String Describe(const String& sql, const String& file, const String& what) {
-  if (!what.empty()) return what;
+String Describe(const String& sql, const String& file) {
   String rules = "数据库工具另加的规则";
   sqlite3* db = nullptr;
   if (!file.empty() && !sql.empty() &&
@@ -117,9 +116,11 @@ DWORD WINAPI Watch(void*) {
     const String sql = text ? String(text) : String();
     const char* file = s.File.load();
     const String* what = s.What.load();
-    const String computing = Describe(sql, file ? String(file) : String(), what ? *what : String());
-    const String said = "计算" + computing + "所需的时间太长（超过 " + std::to_string(s.Ceiling.load() / 1000000000) +
-                        " 秒），无法完成。数据库文件保持上次保存时的样子，这一次什么也没有写入。请用数据库工具检查这些规则。";
+    const String said =
+        what ? *what
+             : "计算" + Describe(sql, file ? String(file) : String()) + "所需的时间太长（超过 " +
+                   std::to_string(s.Ceiling.load() / 1000000000) +
+                   " 秒），无法完成。数据库文件保持上次保存时的样子，这一次什么也没有写入。请用数据库工具检查这些规则。";
     {
       std::lock_guard<std::mutex> g(s.Lock);
       s.Said = said;

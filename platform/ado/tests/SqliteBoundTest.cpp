@@ -378,7 +378,9 @@ TEST(SqliteBound, CostlyWorkIsStoppedWithinItsBoundNothingWritten) {
   // A read that computes the costly column stops naming it; the record the
   // program shortens then reads, and so do the others all along.
   const double start = ThreadSeconds();
-  const std::string read = Failure([&] { program.One("select Found from Products where P_ID = 1"); });
+  // (The program's Jet SQL: the rules are named from what SQLite ran.)
+  const std::string read =
+      Failure([&] { program.One("select Found from Products where P_ID = 1 and InStr(P_NO, 'A') = 1"); });
   EXPECT_LT(ThreadSeconds() - start, 30.0);
   for (const char* words : {"无法读取", "产品（数据表 Products）", "公式字段 Found", "所需的时间太长"})
     EXPECT_NE(read.find(words), std::string::npos) << words << ": " << read;
