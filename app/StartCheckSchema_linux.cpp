@@ -1337,6 +1337,10 @@ String CheckExistingFile(const String& path, const String& shownName, bool withN
       (computed.empty() ? String("检查文件的每一页时") : "文件中不保存的公式字段 " + computed + " 对文件中的记录") +
       "无法计算：所需的时间太长（超过 " + std::to_string(ceiling / 1000000000) +
       " 秒），本程序无法检查这个文件。数据库文件保持上次保存时的样子。\n\n" + (computed.empty() ? RestoreAdvice : ConstraintAdvice);
+  // (The columns a tool added are computed for every record: the check is
+  // given what a statement of the program's connection is given for what
+  // it reads, TStatementBound.)
+  readingBudget.Restart(TStatementBound::Floor + TStatementBound::PerByte * fileSize);
   rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &st, nullptr);
   if (rc != SQLITE_OK) failComputing(sqlite3_extended_errcode(db), computed);
   {

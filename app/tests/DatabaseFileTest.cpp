@@ -1414,11 +1414,12 @@ TEST(DatabaseFile, WhatTheFileComputesForItsRecordsIsBoundedAndSoundValuesPass) 
       {NotesComputing(manyCalls, "zeroblob(1000)"), {}},
       // One record of a table of the user's own: a blob of 8 MB whose hex
       // digits eighty times over one expression holds at once (more than
-      // SQLite's heap may hold), and three hundred additions of a text of
-      // 3,000,000 digits (each a conversion of the whole text, in one
-      // stretch SQLite does not look up from: the watch's; the X test of the
-      // start's box has 8,000,000 and the program's end): refused, naming
-      // the column.
+      // SQLite's heap may hold), and three thousand additions of a text of
+      // 40,000 digits in each of fifty records (each a conversion of the
+      // whole text: some twenty times what the check gives a byte; one
+      // record of 8,000,000 digits and three hundred additions, one
+      // operation the watch ends with the program, is the X test of the
+      // start's box): refused, naming the column.
       {{"create table Notes (t BLOB, n INT AS (0) VIRTUAL NOT NULL); insert into Notes (t) values (zeroblob(8000000))",
         "CREATE TABLE Notes (t BLOB, n INT AS (length(max(" + [] {
           std::string hexes;
@@ -1426,11 +1427,15 @@ TEST(DatabaseFile, WhatTheFileComputesForItsRecordsIsBoundedAndSoundValuesPass) 
           return hexes;
         }() + "))) VIRTUAL NOT NULL)"},
        {"Notes.n", "无法计算"}},
-      {NotesComputing([] {
-         std::string sum = "t";
-         for (int i = 1; i < 300; ++i) sum += " + t";
-         return sum;
-       }(), "printf('%.*c', 3000000, '7')"),
+      {{"create table Notes (t TEXT, n INT AS (0) VIRTUAL NOT NULL); with recursive c(i) as (select 1 union all "
+        "select i + 1 from c where i < 50) insert into Notes (t) select printf('%.*c', 40000, '7') from c",
+        "CREATE TABLE Notes (t TEXT, n INT AS (" + [] {
+          // (A balanced sum: no deeper than SQLite takes an expression.)
+          std::function<std::string(int)> sum = [&](int n) {
+            return n == 1 ? std::string("t") : "(" + sum(n / 2) + " + " + sum(n - n / 2) + ")";
+          };
+          return sum(3000);
+        }() + ") VIRTUAL NOT NULL)"},
        {"Notes.n", "无法计算"}},
       {NotesComputing("length(json_patch(t, '{\"k1\":{\"a\":2}}'))", members), {}},
       // A GLOB the data layer writes over a memo of ten million characters,
