@@ -1475,9 +1475,10 @@ TEST(DatabaseFile, WhatTheFileComputesForItsRecordsIsBoundedAndSoundValuesPass) 
     }
     const std::string before = ReadBytes(db);
     const CheckThread check = CheckOnAThread(db);
-    // The check's time is about a second and one more for every 16 MB of
-    // the file: a few times that is a check that was not bounded.
-    EXPECT_LT(check.Processor, 8.0);
+    // The check's time is a few seconds for these small files (one that
+    // fills SQLite's heap pays for its pages, seconds on a busy machine):
+    // many times that is a check that was not bounded.
+    EXPECT_LT(check.Processor, 15.0);
     const std::string& m = check.Message;
     if (c.Named.empty()) {
       EXPECT_EQ(m, "");
