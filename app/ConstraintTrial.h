@@ -25,6 +25,14 @@ namespace startcheck {
 using TTrialBudget = TProcessorBudget;
 using ::TComputationBound;
 
+// The watch's ceiling for one operation of the start check's (SqliteBound.h):
+// two seconds, beyond the whole check's budget of a small file.
+constexpr int64_t StartWatchCeiling = 2000000000;
+
+// The file as the start check names it, for the words of a trial the
+// watch ends (set by the start check before its trials).
+extern String TrialFileShown;
+
 struct TTrialOutcome {
   // The stored definition does more than make the table (or the index
   // Object names): statements after it, or reads and writes of other data.

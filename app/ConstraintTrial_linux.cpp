@@ -1,5 +1,6 @@
 // The constraint trial of the start check.
 #include "ConstraintTrial.h"
+#include "StartCheckAdvice.h"
 
 #include <sqlite3.h>
 #include <algorithm>
@@ -7,6 +8,8 @@
 #include <cstring>
 
 namespace startcheck {
+
+String TrialFileShown;
 
 namespace {
 
@@ -128,7 +131,7 @@ TTrialOutcome TryConstraints(const TableColumns& want, const TableColumns& have,
   auto unverified = [&](int rc = SQLITE_OK, const String& message = String()) {
     outcome.Verified = false;
     if (bound.Stopped != TBoundStop::None) {
-      outcome.Why = bound.Stopped == TBoundStop::Time ? TTrialOutcome::Reason::Time : TTrialOutcome::Reason::Memory;
+      outcome.Why = bound.Stopped == TBoundStop::Memory ? TTrialOutcome::Reason::Memory : TTrialOutcome::Reason::Time;
     } else if ((rc & 0xFF) == SQLITE_TOOBIG || (rc & 0xFF) == SQLITE_NOMEM) {
       outcome.Why = TTrialOutcome::Reason::Memory;
     } else {
@@ -182,30 +185,15 @@ TTrialOutcome TryConstraints(const TableColumns& want, const TableColumns& have,
     case Definition::Foreign: outcome.Foreign = true; return unverified();
     case Definition::Failed: return unverified(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
   }
-  // What the rules made so far ask of a record the program writes (its
-  // values are short, and no value is longer than the trial's longest),
-  // costed before one is written: SQLite computes a rule for a record in
-  // one piece, and one call can be made to run for minutes whatever the
-  // record holds. A record that may ask more than the file's time left is
-  // not tried.
   // The longest value the records' rules may compute: a record's values are
   // short, but a rule may hold a long text of its own (a pattern, a list),
-  // which SQLite takes as a value too.
+  // which SQLite takes as a value too. What the rules compute for a record
+  // is bounded while SQLite computes it: the budget at its progress
+  // handler, SQLite's heap at its limit, and one long operation by the
+  // watch (SqliteBound.h).
   size_t definitions = have.Sql.size();
   for (const IndexDef& index : have.Indexes) definitions = std::max(definitions, index.Sql.size());
   const int longest = int(std::min<size_t>(std::max<size_t>(TComputationBound::ValueLength, definitions + 1), 1000100));
-  auto asksTooMuch = [&] {
-    sqlite3_set_authorizer(db, nullptr, nullptr);
-    const auto rules = TTableRules::Of(db, have.Name, double(longest));
-    sqlite3_set_authorizer(db, &TrialGuard::Authorize, &guard);
-    if (!rules) return false;
-    const std::vector<TValueBound> record(rules->Stored.size(), TValueBound{24, 1e6, true});
-    const TTableRules::TVerdict v = rules->Judge(TTableRules::Insert, record, record);
-    if (v.Why == TBoundStop::Memory) bound.Stopped = TBoundStop::Memory;
-    else if (v.Work > double(budget.Remaining())) bound.Stopped = TBoundStop::Time;
-    return bound.Stopped != TBoundStop::None;
-  };
-  if (asksTooMuch()) return unverified();
   auto findColumn = [&](const TableColumns& t, const String& name) -> const ColumnInfo* {
     for (const ColumnInfo& c : t.Columns)
       if (sqlite3_stricmp(c.Name.c_str(), name.c_str()) == 0) return &c;
@@ -247,6 +235,12 @@ TTrialOutcome TryConstraints(const TableColumns& want, const TableColumns& have,
       varied.push_back(&w);
     }
   }
+  // (What the watch says if one record's computation runs past it: the
+  // start's refusal, before the login.)
+  const String computing = "数据库文件 " + TrialFileShown + " 不能使用：数据表 " + have.Name +
+                           " 有本程序无法验证的约束或公式（检查约束 CHECK、公式字段、默认值或索引）：计算它们所需的时间太长（超过 " +
+                           std::to_string(StartWatchCeiling / 1000000000) +
+                           " 秒）。数据库文件保持上次保存时的样子。\n\n" + ConstraintAdvice;
   std::vector<String> found, emptyGenerated;
   int row = 0;
   int failure = SQLITE_OK;   // the first record whose check could not be computed
@@ -277,6 +271,9 @@ TTrialOutcome TryConstraints(const TableColumns& want, const TableColumns& have,
                  (names.empty() ? String(" DEFAULT VALUES") : " (" + names + ") VALUES (" + values + ")");
     // The record written, and read back as the program reads it (a
     // generated column that is not stored is computed then).
+    // (One operation that runs long is ended by the watch: the start says
+    // then which table's rules cannot be computed.)
+    TWatchedStep watched(nullptr, nullptr, &computing, StartWatchCeiling);
     int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) {
       while ((rc = sqlite3_step(read)) == SQLITE_ROW) {
@@ -347,7 +344,6 @@ TTrialOutcome TryConstraints(const TableColumns& want, const TableColumns& have,
       case Definition::Foreign: outcome.Foreign = true; return unverified();
       case Definition::Failed: return unverified(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
     }
-    if (asksTooMuch()) return unverified();
     sqlite3_limit(db, SQLITE_LIMIT_LENGTH, longest);
     if (!tryRecords()) return unverified(failure, failureMessage);
     // The next index is tried on the table alone: each index computes its

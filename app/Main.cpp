@@ -5,6 +5,7 @@
 #include "Dialogs.h"
 #include "DisplayFocus.h"
 #include "Forms.h"
+#include "SqliteBound.h"
 #include "UnitFinalization.h"
 #include "cxEditStartup.h"
 #include "uDataForm.h"
@@ -23,6 +24,7 @@ extern "C" int wmain(int, char16_t**) {
     // (What the start check has to say of the values in the file is read
     // once the user has logged in: the login comes up at once.)
     TDataForm::NoticeAfterLogin = true;
+    SetWatchEnding(&TDataForm::EndForRules);
     Application->CreateForm(DataForm);
     Application->CreateForm(MainForm);
     // One sales window, hidden; the menu command opens an MDI one of its own.

@@ -109,7 +109,7 @@ bool KeepsWriteAheadLog(const String& path);
 // would be then (unless the journal is none of the program's); the check
 // itself writes nothing. A record whose column that is not stored would
 // ask more than the record's allowance to compute is not computed here:
-// the program's read of that column names the record (TRecordGuard).
+// the program's read of that column computes it under the connection's bound.
 //
 // A value of the program's columns of numbers that SQLite reads as no
 // number (a tool's '2x' for a customer id, binary data) is no reason to

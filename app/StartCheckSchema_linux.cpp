@@ -945,9 +945,8 @@ String CheckExistingFile(const String& path, const String& shownName, bool withN
   const int64_t share = std::min<int64_t>(MachineMemory() / 128, 256 << 20);
   const int longest =
       int(std::min<int64_t>(sqlite3_limit(db, SQLITE_LIMIT_LENGTH, -1), std::max((1 << 20) + 2 * fileSize, share)));
-  const int64_t memory = std::max<int64_t>(MachineMemory() / 16, 256 << 20);
   auto stopped = [](TBoundStop why) {
-    return why == TBoundStop::Time ? String("所需的时间太长") : String("所需的内存太多");
+    return why == TBoundStop::Memory ? String("所需的内存太多") : String("所需的时间太长");
   };
   // SQLite reads the file's statistics (sqlite_stat1) with its schema, at
   // the first statement, and computes what a tool made their columns
@@ -968,7 +967,7 @@ String CheckExistingFile(const String& path, const String& shownName, bool withN
         sqlite3_create_function(first, f.c_str(), -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
                                 refuse, nullptr, nullptr);
       const TTrialBudget firstBudget(1000000000 + fileSize * 60);
-      TComputationBound reading(firstBudget, longest, memory);
+      TComputationBound reading(firstBudget, longest);
       reading.Apply(first);
       String computing;
       sqlite3_stmt* q = nullptr;
@@ -989,7 +988,7 @@ String CheckExistingFile(const String& path, const String& shownName, bool withN
     }
   }
   const TTrialBudget openingBudget(1000000000 + fileSize * 60);
-  TComputationBound opening(openingBudget, longest, memory);
+  TComputationBound opening(openingBudget, longest);
   opening.Apply(db);
   rc = sqlite3_exec(db, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr);
   opening.Lift(db);
@@ -1065,6 +1064,7 @@ String CheckExistingFile(const String& path, const String& shownName, bool withN
   };
   auto join = [](String& list, const String& item, const char* sep) { list += (list.empty() ? "" : sep) + item; };
   String missingTables, wrongObjects, columnFaults, constraintFaults, foreignDefinitions;
+  TrialFileShown = shownName;
   const TTrialBudget budget;
   for (const TableColumns& want : ProgramTables()) {
     const TableColumns* have = nullptr;
@@ -1207,7 +1207,7 @@ String CheckExistingFile(const String& path, const String& shownName, bool withN
   // file can make one cost anything for a record it holds.
   sqlite3_exec(db, "PRAGMA ignore_check_constraints = 1", nullptr, nullptr, nullptr);
   TTrialBudget readingBudget(1000000000 + fileSize * 60);   // and a second for every 16 MB
-  TComputationBound bound(readingBudget, longest, memory);
+  TComputationBound bound(readingBudget, longest);
   bound.Apply(db);
   // A computation the bound stopped, or that failed for a record, names
   // the columns that compute it; one that calls a function SQLite does not
@@ -1321,80 +1321,39 @@ String CheckExistingFile(const String& path, const String& shownName, bool withN
   // stored, it computes for the file's own records (checked against its
   // NOT NULL, its declared type, and its type in a STRICT table).
   //
-  // A record whose columns that are not stored would ask more than the
-  // record's allowance to compute (a tool wrote it so: the program's
-  // writes are refused before they would make one) is not computed here:
-  // a read of such a column names it then. Its table's pages are read,
-  // not checked cell by cell, and the other tables are checked each. The
-  // time the check takes grows with what the records computed ask.
-  const double longestValue = double(sqlite3_limit(db, SQLITE_LIMIT_LENGTH, -1));
-  int utf16 = 0;
-  if (sqlite3_prepare_v2(db, "PRAGMA encoding", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-    utf16 = sqlite3_strnicmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "UTF-16", 6) == 0;
-  sqlite3_finalize(st);
-  st = nullptr;
+  // The time the check takes grows with what the records computed ask: the
+  // check's budget bounds it, and the watch one long operation.
   String computed;
-  std::vector<String> unchecked;   // tables whose records are not computed here
-  double asked = 0;                // what the records computed here ask, in nanoseconds
   for (const TableColumns& t : present) {
     if (t.Kind != "table") continue;
-    bool typed = false;
-    String names;
     for (const ColumnInfo& c : t.Columns)
-      if (c.Virtual && (c.NotNull || t.Strict || !BlobAffinity(c.Declared))) {
-        typed = true;
-        join(names, t.Name + "." + c.Name, ", ");
-      }
-    if (!typed) continue;
-    const auto rules = TTableRules::Of(db, t.Name, longestValue);
-    bool costly = false;
-    if (rules && rules->MayExceed(TTableRules::Read)) {
-      String columns;
-      for (const String& c : rules->Stored) join(columns, quoted(c), ", ");
-      TTableRules::TScan scan(*rules, TTableRules::Read);
-      if (sqlite3_prepare_v2(db, ("SELECT " + columns + " FROM " + quoted(t.Name)).c_str(), -1, &st, nullptr) == SQLITE_OK)
-        while (sqlite3_step(st) == SQLITE_ROW) {
-          std::vector<TValueBound> record(rules->Stored.size());
-          for (size_t i = 0; i < record.size(); ++i) record[i] = BoundOfColumn(st, int(i), utf16 != 0);
-          const TTableRules::TVerdict v = scan.Judge(record);
-          costly = costly || !v.Within;
-          if (v.Within) asked += v.Work;
-        }
-      sqlite3_finalize(st);
-      st = nullptr;
-    }
-    if (costly) unchecked.push_back(t.Name);
-    else join(computed, names, ", ");
+      if (c.Virtual && (c.NotNull || t.Strict || !BlobAffinity(c.Declared))) join(computed, t.Name + "." + c.Name, ", ");
   }
-  readingBudget.Restart(1000000000 + fileSize * 60 + int64_t(std::min(asked, 1e15)));
-  auto check = [&](const String& sql) {
-    rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
-    if (rc != SQLITE_OK) failComputing(sqlite3_extended_errcode(db), computed);
+  const int64_t ceiling = std::max<int64_t>(StartWatchCeiling, 1000000000 + fileSize * 60);
+  // (What the watch says if one record's computation runs past it: the
+  // start's refusal, before the login.)
+  const String computing =
+      "数据库文件 " + shownName + " 不能使用：" +
+      (computed.empty() ? String("检查文件的每一页时") : "文件中不保存的公式字段 " + computed + " 对文件中的记录") +
+      "无法计算：所需的时间太长（超过 " + std::to_string(ceiling / 1000000000) +
+      " 秒），本程序无法检查这个文件。数据库文件保持上次保存时的样子。\n\n" + (computed.empty() ? RestoreAdvice : ConstraintAdvice);
+  // (The columns a tool added are computed for every record: the check is
+  // given what a statement of the program's connection is given for what
+  // it reads, TStatementBound.)
+  readingBudget.Restart(TStatementBound::Floor + TStatementBound::PerByte * fileSize);
+  rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &st, nullptr);
+  if (rc != SQLITE_OK) failComputing(sqlite3_extended_errcode(db), computed);
+  {
+    TWatchedStep watched(st, nullptr, &computing, ceiling);
     rc = sqlite3_step(st);
-    if (rc != SQLITE_ROW) failComputing(rc == SQLITE_DONE ? SQLITE_CORRUPT : rc, computed);
+  }
+  if (rc != SQLITE_ROW) failComputing(rc == SQLITE_DONE ? SQLITE_CORRUPT : rc, computed);
+  {
     const unsigned char* verdict = sqlite3_column_text(st, 0);
     if (!verdict || std::strcmp(reinterpret_cast<const char*>(verdict), "ok") != 0) fail("文件已经损坏", RestoreAdvice);
-    sqlite3_finalize(st);
-    st = nullptr;
-  };
-  if (unchecked.empty()) {
-    check("PRAGMA quick_check(1)");
-  } else {
-    std::vector<String> tables;
-    if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND sql NOT LIKE 'CREATE VIRTUAL%'",
-                           -1, &st, nullptr) == SQLITE_OK)
-      while (sqlite3_step(st) == SQLITE_ROW) tables.push_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-    sqlite3_finalize(st);
-    st = nullptr;
-    for (const String& t : tables) {
-      if (std::find(unchecked.begin(), unchecked.end(), t) != unchecked.end()) {
-        rc = readAll("SELECT count(*) FROM " + quoted(t), String(), nullptr);
-        if (rc != SQLITE_OK) failComputing(rc, String());
-      } else {
-        check("PRAGMA quick_check(" + quoted(t) + ")");
-      }
-    }
   }
+  sqlite3_finalize(st);
+  st = nullptr;
   // (The values are read as the file stores them: nothing is computed, and
   // the bound stops nothing of a sound file's.)
   readingBudget.Restart(1000000000 + fileSize * 60);

@@ -15,6 +15,7 @@
 #include "Utf8.h"
 #include "cxLookAndFeels.h"
 #include "uExcel.h"
+#include "UnitFinalization.h"
 
 
 TDataForm* DataForm = nullptr;
@@ -196,6 +197,15 @@ void TDataForm::connBeforeConnect(TObject* Sender) {
 }
 
 bool TDataForm::NoticeAfterLogin = false;
+
+// (Called on the watch's thread: the program's thread is inside SQLite and
+// waits there until the process ends; SQLite's journal rolls the unfinished
+// write back when the file is next opened.)
+void TDataForm::EndForRules(const String& said) {
+  ShowMessageBox(nullptr, said + "\n\n本程序现在结束。", Application->Title(), MB_OK | MB_ICONSTOP);
+  FinalizeUnits();
+  ExitProcess(1);
+}
 
 void TDataForm::ReadStartNotice() {
   if (!DataFile.empty()) StartNotice = DatabaseFileNotice(ToUnixPath(DataFile), DataFile);

@@ -60,6 +60,11 @@ class TDataForm : public TDataModule {
   // Whether the start check leaves its notice (StartNotice) to be read
   // after the login (the program's start: SayStartNotice), not before.
   static bool NoticeAfterLogin;
+  // The program's end when one of SQLite's operations on a tool's rules
+  // runs past the watch's ceiling (SqliteBound.h, SetWatchEnding): a box
+  // says which table's rules cannot be computed and that the file is as the
+  // last save left it, then the program ends as its normal end does.
+  static void EndForRules(const String& said);
   // The file the data module opened, and the notice read for it now.
   String DataFile;
   void ReadStartNotice();

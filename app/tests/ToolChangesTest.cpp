@@ -457,7 +457,8 @@ ToolChange SoundBlock(int number) {
 
 // A tool's trigger that refuses new customer codes longer than 20
 // characters or with a blank in them: the program starts on the file; a
-// code the rule refuses comes back as an error with the rule's words, the
+// code the rule refuses comes back as an error with the rule's words,
+// naming the trigger and the customer by its code, the
 // customer is not saved and stays in the window to be corrected, the
 // others are kept; a sound code saves.
 TEST_F(ToolChangedFiles, ATriggersRuleRefusesOnlyTheCodesItRefuses) {
@@ -481,7 +482,11 @@ TEST_F(ToolChangedFiles, ATriggersRuleRefusesOnlyTheCodesItRefuses) {
     } catch (const Exception& e) {
       said = e.Message();
     }
-    EXPECT_NE(said.find("code rule"), String::npos) << said.c_str();
+    // (In the user's words: the tool's trigger and the customer by its
+    // code, not the library.)
+    for (const char* named : {"code rule", "cust_code_check", "客户编号", refused})
+      EXPECT_NE(said.find(named), String::npos) << named << ": " << said.c_str();
+    EXPECT_EQ(said.find("SQLite"), String::npos) << said.c_str();
     EXPECT_EQ(d->State(), dsInsert);
     EXPECT_EQ(customers(), std::vector<std::string>{"C01 上海贸易公司, C02 杭州茶行"});
   }
@@ -541,12 +546,17 @@ TEST_F(ToolChangedFiles, EverySoundChangeWorksAsThePlainFile) {
   }
 }
 
-// Rules of a tool that would make one save compute for seconds (a LIKE
-// pattern of 4,000 letters over a note of 2,000,000 characters, a GLOB
-// class of 4,000 letters over the same note): the program starts on the
-// file, lists the products, and refuses that save in words naming the rule
-// and the product by its 产品编号; the product keeps what it held.
-TEST_F(ToolChangedFiles, CostlyRulesRefuseTheSaveNamingTheRuleAndTheProduct) {
+// Rules of a tool that would make one save compute for many seconds: a
+// LIKE pattern of 4,000 letters over a note of 2,000,000 characters (one
+// operation SQLite cannot stop: the watch ends it at its ceiling, here two
+// seconds, the work some six times that), a GLOB class of 4,000 letters
+// (longer than the connection takes a pattern, which the start already
+// refuses, naming the table): the program starts on the first file, lists
+// the products, and the save ends in words naming the products' table and
+// saying that nothing was written; the product keeps what it held. (The
+// program itself ends at the watch's ceiling: its box is the start's and
+// the X tests'.)
+TEST_F(ToolChangedFiles, CostlyRulesEndTheSaveInWordsNothingWritten) {
   std::string letters;
   for (char32_t c = 0xAC00; c < 0xAC00 + 4000; ++c) {   // Hangul syllables: no program text holds them
     letters += char(0xE0 | (c >> 12));
@@ -556,10 +566,12 @@ TEST_F(ToolChangedFiles, CostlyRulesRefuseTheSaveNamingTheRuleAndTheProduct) {
   const struct {
     const char* Rule;
     std::string Check;
+    const char* Said;
   } rules[] = {
-      {"memo_pattern", "P_Memo IS NULL OR P_Memo NOT LIKE '%" + std::string(4000, 'a') + "b'"},
-      {"memo_letters", "P_Memo IS NULL OR P_Memo NOT GLOB '*[" + letters + "]*'"},
+      {"memo_pattern", "P_Memo IS NULL OR P_Memo NOT LIKE '%" + std::string(4000, 'a') + "b'", "无法完成"},
+      {"memo_letters", "P_Memo IS NULL OR P_Memo NOT GLOB '*[" + letters + "]*'", "LIKE 或 GLOB 的模式超过"},
   };
+  SetWatchCeiling(2000000000);
   const std::string file = Dir.File("data.mdb");
   for (const auto& r : rules) {
     SCOPED_TRACE(r.Rule);
@@ -571,6 +583,12 @@ TEST_F(ToolChangedFiles, CostlyRulesRefuseTheSaveNamingTheRuleAndTheProduct) {
                                                        std::string(r.Rule) + " CHECK (" + r.Check + ");"}),
               "");
     Said.clear();
+    if (r.Said == std::string("LIKE 或 GLOB 的模式超过")) {
+      EXPECT_FALSE(Start());
+      for (const char* named : {"数据表 Products", "无法验证"})
+        EXPECT_NE(Said.back().find(named), String::npos) << named << ": " << Said.back().c_str();
+      continue;
+    }
     ASSERT_TRUE(Start()) << Said.back().c_str();
     // The product window lists the products.
     {
@@ -597,15 +615,118 @@ TEST_F(ToolChangedFiles, CostlyRulesRefuseTheSaveNamingTheRuleAndTheProduct) {
     } catch (const Exception& e) {
       said = e.Message();
     }
-    for (const char* named : {r.Rule, "产品编号", "P01"})
+    for (const char* named : {"产品（数据表 Products）", "什么也没有写入", r.Said})
       EXPECT_NE(said.find(named), String::npos) << named << ": " << said.c_str();
-    EXPECT_EQ(said.find("P_ID"), String::npos) << said.c_str();
+    EXPECT_EQ(said.find("SQLite"), String::npos) << said.c_str();
     if (d->State() != dsBrowse) d->Cancel();
     d.reset();
     EXPECT_EQ(SqliteRows(file, "SELECT substr(P_Memo, 1, 20) || ' (' || length(P_Memo) || ')' FROM Products "
                                "WHERE P_NO = 'P01'"),
               std::vector<std::string>{"薄胎，手绘 (5)"});
   }
+  SetWatchCeiling(0);
+}
+
+namespace {
+
+// A filled file with 2,000 products more, whose memos are of 1 to 200 KB,
+// and the rules a tool's user adds over them: a tag of forty keywords
+// LIKE'd in the memo, nine replacements of its punctuation, a LIKE of a
+// long sentence, a partial index over the memos, a trigger stamping a
+// change, and a customer column of the same kind. Made once for the test
+// process, copied for a test.
+const std::string& MemoRulesFile() {
+  static std::string path;
+  if (!path.empty()) return path;
+  static TempDir dir;
+  path = dir.File("memo-rules.mdb");
+  std::string tag = "CASE";
+  const char* const keywords[] = {"皮革", "棉布", "丝绸", "陶瓷", "玻璃", "木质", "竹制", "金属", "塑料", "纸质"};
+  for (int i = 0; i < 40; ++i)
+    tag += " WHEN P_Memo LIKE '%" + std::string(keywords[i % 10]) + std::to_string(i / 10) + "%' THEN 'k" +
+           std::to_string(i) + "'";
+  tag += " ELSE '其他' END";
+  std::string punct = "P_Memo";
+  for (int i = 0; i < 9; ++i) punct = "replace(" + punct + ", '，', ', ')";
+  const std::string sentence = "本产品的说明仅供参考，实际颜色、尺寸和重量以收到的货物为准，如有疑问请在收货后七日之内联系。";
+  EXPECT_EQ(MakeToolChangedFile(path, ToolChange{}), "");
+  EXPECT_EQ(RunToolSql(path,
+                       "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 2000) "
+                       "INSERT INTO Products (CLS_ID, P_NO, P_Name, P_Price, P_Enabled, P_CreateDate, P_Memo) "
+                       "SELECT 1 + i % 2, printf('M%04d', i), '产品' || i, i * 1.25, 1, '2026-03-01 00:00:00', "
+                       "substr(replace(hex(zeroblob(1 + (340 + (i * 7919) % 66000) / 8)), '00', '产品说明，丝绸2，'), 1, "
+                       "340 + (i * 7919) % 66000) || CASE WHEN i % 3 = 0 THEN '" + sentence + "' ELSE '' END FROM c;"
+                       "ALTER TABLE Products ADD COLUMN Tag TEXT AS (" + tag + ") VIRTUAL;"
+                       "ALTER TABLE Products ADD COLUMN Punct TEXT AS (" + punct + ") VIRTUAL;"
+                       "ALTER TABLE Products ADD COLUMN HasDisclaimer INT AS (P_Memo LIKE '%" + sentence + "%') VIRTUAL;"
+                       "ALTER TABLE Products ADD COLUMN changed_at TEXT;"
+                       "CREATE INDEX prod_memo_short ON Products (substr(P_Memo, 1, 20)) WHERE P_Memo LIKE '%" +
+                           sentence + "%';"
+                       "CREATE TRIGGER prod_changed AFTER UPDATE ON Products BEGIN UPDATE Products SET changed_at = "
+                       "datetime('now') WHERE rowid = NEW.rowid AND changed_at IS NOT datetime('now'); END;"
+                       "ALTER TABLE Customers ADD COLUMN C_Tag TEXT AS (" + [&] {
+                         std::string t = tag;
+                         for (size_t at; (at = t.find("P_Memo")) != std::string::npos;) t.replace(at, 6, "C_Memo");
+                         return t;
+                       }() + ") VIRTUAL;"),
+            "");
+  return path;
+}
+
+}  // namespace
+
+// On a file of 2,000 products with memos of 1 to 200 KB under a tool's
+// rules over them, every window that reads the products or the customers
+// lists what plain SQLite reads from the file (产品管理, 销售管理 → 添加,
+// 报价单, 客户管理), a product's memo edited and saved is in the file as
+// the window shows it (the trigger's stamp too), and a product deleted is
+// gone; nothing is refused.
+TEST_F(ToolChangedFiles, ATablesRulesOverTwoThousandLongMemosAnswerInEveryWindow) {
+  const std::string file = Dir.File("data.mdb");
+  ASSERT_EQ(RunToolSql(MemoRulesFile(), ""), "");
+  {
+    std::ifstream in(MemoRulesFile(), std::ios::binary);
+    std::ofstream out(file, std::ios::binary);
+    out << in.rdbuf();
+  }
+  ASSERT_TRUE(Start()) << Said.back().c_str();
+  auto count = [&](const std::string& sql) { return SqliteRows(file, sql).at(0); };
+  {
+    std::unique_ptr<TProductForm> f(TCustomForm::Create<TProductForm>(nullptr));
+    ProductForm = f.get();
+    f->Show();
+    f->tvClasses->DBNodes()->FindNodeByKey(Variant(2))->SetSelected(true);
+    EXPECT_EQ("n:" + IntToStr(f->d_Products->RecordCount()), count("SELECT count(*) FROM Products WHERE CLS_ID = 2"));
+    TDataSet* d = f->d_Products;
+    ASSERT_TRUE(d->Locate("P_NO", Variant(String("M0003")), {}));
+    EXPECT_EQ(std::string(d->FieldByName("Tag")->AsString()),
+              SqliteRows(file, "SELECT Tag FROM Products WHERE P_NO = 'M0003'").at(0));
+    d->Edit();
+    d->FieldByName("P_Memo")->SetAsString("棉布3，玻璃0，");
+    d->Post();
+    EXPECT_EQ(std::string(d->FieldByName("Tag")->AsString() + "|" + d->FieldByName("Punct")->AsString() + "|" +
+                          d->FieldByName("changed_at")->AsString()),
+              SqliteRows(file, "SELECT Tag || '|' || Punct || '|' || changed_at FROM Products WHERE P_NO = 'M0003'")
+                  .at(0));
+    ProductForm = nullptr;
+  }
+  {
+    std::unique_ptr<TSaleEditForm> f(TCustomForm::Create<TSaleEditForm>(nullptr));
+    f->NewOrder();
+    EXPECT_EQ("n:" + IntToStr(f->d_Products->RecordCount()), count("SELECT count(*) FROM Products"));
+  }
+  {
+    std::unique_ptr<TPriceListEditForm> f(TCustomForm::Create<TPriceListEditForm>(nullptr));
+    f->NewPriceList();
+    EXPECT_EQ("n:" + IntToStr(f->d_Products->RecordCount()), count("SELECT count(*) FROM Products"));
+  }
+  {
+    std::unique_ptr<TCustomerForm> f(TCustomForm::Create<TCustomerForm>(nullptr));
+    EXPECT_EQ("n:" + IntToStr(f->d_Customers->RecordCount()), count("SELECT count(*) FROM Customers"));
+  }
+  Exec("delete from Products where P_NO = 'M0006'");
+  EXPECT_EQ(count("SELECT count(*) FROM Products WHERE P_NO = 'M0006'"), "n:0");
+  for (const String& line : Said) EXPECT_EQ(line.find("error"), String::npos) << line.c_str();
 }
 
 // Amounts the program writes (a product's price past 2^50 ten-thousandths,

@@ -116,18 +116,19 @@ String ToUnixPath(const String& path) {
 
 }  // namespace
 
-namespace {
-
-}  // namespace
-
-void TADOConnection::AfterStep() {
-  if (FGuard) FGuard->Done();
+TADOConnection::TSteps::TSteps(TADOConnection* c, sqlite3_stmt* st)
+    : FConn(c), FSt(st), FWatched(st, c->FUnixPath.c_str()) {
+  if (c->FBound) c->FBound->Start(st);
 }
 
-void TADOConnection::BeforeStep(sqlite3_stmt* st) {
-  if (!FGuard) return;
-  const String refused = FGuard->Check(st);
-  if (!refused.empty()) throw EADOError(refused, sqlite3_sql(st) ? String(sqlite3_sql(st)) : String());
+TADOConnection::TSteps::~TSteps() {
+  if (FConn->FBound) FConn->FBound->Finish();
+}
+
+int TADOConnection::TSteps::Step() {
+  const int rc = sqlite3_step(FSt);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE && FConn->FBound) FConn->FBound->NoteFailure(FSt);
+  return rc;
 }
 
 TADOConnection::TADOConnection(TComponent* owner) : TComponent(owner) {}
@@ -206,9 +207,11 @@ void TADOConnection::Open() {
   sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
   sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   RegisterJetFunctions(db);
-  // (Also on a file without rules: a tool may add some while the program
-  // runs.)
-  FGuard = TRecordGuard::Of(db);
+  // What SQLite computes for the statements is bounded while it computes
+  // it, also on a file without a tool's rules (a tool may add some while
+  // the program runs).
+  FBound = std::make_unique<TStatementBound>(db, unixPath);
+  FUnixPath = unixPath;
   FJetSchema = std::make_unique<TJetSchema>();
   FDb = db;
   FOpenFile = file;
@@ -225,7 +228,7 @@ void TADOConnection::Close() {
   FTransLevel = 0;
   FTransactionEnds.clear();   // (the datasets are closed)
   FJetSchema->Release();
-  FGuard.reset();
+  FBound.reset();
   sqlite3_close_v2(FDb);
   FDb = nullptr;
   if (AfterDisconnect) AfterDisconnect(this);
@@ -274,14 +277,54 @@ String SpentCounters(sqlite3* db) {
 
 }  // namespace
 
-void TADOConnection::RaiseError(const String& sql) const {
-  if (FGuard) {
-    const String stopped = FGuard->Stopped();
-    FGuard->Done();
-    if (!stopped.empty()) throw EADOError(stopped, sql);
+void TADOConnection::RaiseError(const String& sql) {
+  const int code = FDb ? sqlite3_errcode(FDb) : 0;
+  const int extended = FDb ? sqlite3_extended_errcode(FDb) : 0;
+  // (Read before anything else is prepared on the connection.)
+  const String said = FDb ? String(sqlite3_errmsg(FDb)) : String();
+  // What failed to run, as SQLite ran it (the caller's text may be the
+  // program's Jet SQL): the rules it computed are named from it.
+  const String failed = FBound ? FBound->TakeFailure() : String();
+  const String ran = failed.empty() ? sql : failed;
+  String msg;
+  bool triggerRule = false;
+  // (A value too long for the connection that a rule computed is the rule's
+  // memory too.)
+  const bool ruleTooLong = FBound && !failed.empty() && code == SQLITE_TOOBIG && DescribeRules(FDb, ran.c_str()).Computed;
+  if (FBound && (FBound->Stopped() != TBoundStop::None || (!failed.empty() && code == SQLITE_NOMEM) || ruleTooLong)) {
+    // What the bound stopped (or SQLite's heap limit refused), and whose
+    // rules: a write leaves nothing of its transaction, as SQLite leaves
+    // nothing of one it interrupts.
+    if (FBound->Stopped() == TBoundStop::None) FBound->NoteMemory();
+    msg = FBound->Said(ran);
+    if (FBound->Writes() && !sqlite3_get_autocommit(FDb)) sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
+    FBound->ForgetStop();
+  } else if (FDb && extended == SQLITE_CONSTRAINT_TRIGGER) {
+    // A tool's trigger refused the write with words of its own (RAISE).
+    const TRulesInWords w = DescribeRules(FDb, ran.c_str());
+    const String triggers = !w.RaisingTriggers.empty() ? w.RaisingTriggers : w.Triggers;
+    msg = "不符合数据库工具另加在" + (w.Table.empty() ? String("数据表") : TableInWords(w.Table)) + "上的触发器" +
+          (triggers.empty() ? String() : " " + triggers) + " 的规则：“" + said + "”";
+    triggerRule = true;
+  } else if (FDb && said == "LIKE or GLOB pattern too complex" && DescribeRules(FDb, ran.c_str()).Computed) {
+    // A rule's pattern longer than the connection takes (SqliteBound.h).
+    const TRulesInWords w = DescribeRules(FDb, ran.c_str());
+    msg = (w.Doing == "读取" ? String("无法读取：") : "没有" + w.Doing + "：") + w.Rules +
+          "中有 LIKE 或 GLOB 的模式超过 " + std::to_string(sqlite3_limit(FDb, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1)) +
+          " 个字节，本程序不计算它" + (w.Doing == "读取" ? String("。") : String("，什么也没有写入。")) +
+          "请用数据库工具缩短这个模式。";
+  } else {
+    msg = FDb ? JetSqliteMessage(said, sql) : "没有连接数据库";
   }
-  String msg = FDb ? JetSqliteMessage(sqlite3_errmsg(FDb), sql) : "没有连接数据库";
-  int code = FDb ? sqlite3_errcode(FDb) : 0;
+  // A transaction SQLite ended itself is ended here too.
+  if (FDb && FTransLevel > 0 && sqlite3_get_autocommit(FDb)) {
+    FTransLevel = 0;
+    std::vector<TTransactionEnd> undone = std::move(FTransactionEnds);
+    FTransactionEnds.clear();
+    std::reverse(undone.begin(), undone.end());
+    RunTransactionEnds(undone, false);
+  }
+  if (triggerRule) throw EADOError(msg, sql, true);
   // The message is what the user reads: it never quotes the statement,
   // which is the program's, not the user's; the error keeps it apart.
   if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
@@ -477,7 +520,6 @@ Integer TADOConnection::Execute(const String& commandText, const TParams& params
         transaction = true;
       }
       nextName += BindParameters(st.S, parsed.Names, nextName, params, commandText);
-      BeforeStep(st.S);
       // A plain VACUUM rebuilds the file itself through a scratch database
       // SQLite attaches for it: allowed that one attachment while it runs
       // (VACUUM INTO, which writes a copy elsewhere, stays refused).
@@ -486,11 +528,11 @@ Integer TADOConnection::Execute(const String& commandText, const TParams& params
       int rc;
       {
         TSqlNumbers numbers;   // (SQLite turns texts into numbers and back as it runs)
-        while ((rc = sqlite3_step(st.S)) == SQLITE_ROW) {}
+        TSteps steps(this, st.S);
+        while ((rc = steps.Step()) == SQLITE_ROW) {}
       }
       if (vacuum) sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
       if (rc != SQLITE_DONE) RaiseError(commandText);
-      AfterStep();
       changed = sqlite3_changes(db);
     }
     if (transaction) CommitTrans();

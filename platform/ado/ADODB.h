@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 #include "DB.h"
+#include "SqliteBound.h"
 
 class TStrings;
 class TStringList;
@@ -47,15 +48,18 @@ class EADOError : public EDatabaseError {
   TOVANI_CLASS(EADOError, EDatabaseError)
  public:
   using EDatabaseError::EDatabaseError;
-  EADOError(String msg, String statement) : EDatabaseError(std::move(msg)), FStatement(std::move(statement)) {}
+  EADOError(String msg, String statement, bool triggerRule = false)
+      : EDatabaseError(std::move(msg)), TriggerRule(triggerRule), FStatement(std::move(statement)) {}
   const String& Statement() const { return FStatement; }
+  // A rule of a tool's trigger refused the write (RAISE): the dataset that
+  // wrote names its record.
+  bool TriggerRule = false;
 
  private:
   String FStatement;
 };
 
 class TJetSchema;
-class TRecordGuard;
 
 class TADOConnection : public TComponent {
   TOVANI_CLASS(TADOConnection, TComponent)
@@ -127,16 +131,30 @@ class TADOConnection : public TComponent {
   // clone), when the first one lets go of them.
   void HandOverTransactionEnds(const TCustomADODataSet* from, TCustomADODataSet* to);
   // Raises EADOError with SQLite's message in the program's words, the
-  // statement kept apart from it (EADOError::Statement).
-  [[noreturn]] void RaiseError(const String& sql) const;
-  // Before the first step of a statement of this connection, its values
-  // bound: on a file whose tables carry rules of a tool's, a statement
-  // whose records would ask more of them than a record may is refused
-  // here, before anything of it runs, naming the rule and the record.
-  void BeforeStep(sqlite3_stmt* st);
-  // After a statement checked by BeforeStep ran to its end (a write's
-  // processor-time bound is let go).
-  void AfterStep();
+  // statement kept apart from it (EADOError::Statement). A statement the
+  // bound stopped is said so, naming the table whose rules were being
+  // computed; a write stopped so, or one after which SQLite ended the
+  // transaction itself (as it does when it runs out of memory), leaves no
+  // transaction open: its work, and the transaction's, is rolled back.
+  [[noreturn]] void RaiseError(const String& sql);
+  // The steps of one statement of this connection: while it lives the
+  // statement runs under the connection's bound and the watch
+  // (SqliteBound.h). Step is sqlite3_step.
+  class TSteps {
+   public:
+    TSteps(TADOConnection* c, sqlite3_stmt* st);
+    ~TSteps();
+    int Step();
+    TSteps(const TSteps&) = delete;
+    TSteps& operator=(const TSteps&) = delete;
+
+   private:
+    TADOConnection* FConn;
+    sqlite3_stmt* FSt;
+    TWatchedStep FWatched;
+  };
+  // One step of a statement, so.
+  int Step(sqlite3_stmt* st) { return TSteps(this, st).Step(); }
   // The program's Jet SQL as SQLite SQL meaning the same, the kinds of
   // the file's columns known (connects when needed); errors quote `shown`.
   String TranslateSQL(const String& jet, const String& shown);
@@ -154,7 +172,8 @@ class TADOConnection : public TComponent {
   String FConnectionString, FProvider;
   sqlite3* FDb = nullptr;
   std::unique_ptr<TJetSchema> FJetSchema;   // the open file's column kinds
-  std::unique_ptr<TRecordGuard> FGuard;   // on a file whose tables carry rules of a tool's
+  std::unique_ptr<TStatementBound> FBound;   // what SQLite computes for the statements, bounded
+  String FUnixPath;                          // the database file as SQLite opened it
   bool FStreamedConnected = false;
   bool FLoginPrompt = true, FKeepConnection = true;
   TConnectMode FMode = cmUnknown;
@@ -255,6 +274,13 @@ class TCustomADODataSet : public TDataSet {
   String KeyCondition(const TDBValue* old) const;
   void BindKey(sqlite3_stmt* st, int i, const TRecordData* rec, const TDBValue* old) const;
   void TakeInserted(WriteSession& session, Int64 rowid, TDBValue* values) const;
+  Int64 WriteRecordOf(TRecordData* rec, const TDBValue* values, TRecordStatus status, WriteSession& session);
+  // The record being written, in the user's words ("新的客户编号 C03 的客户").
+  String WrittenInWords(const TRecordData* rec, const TDBValue* values, TRecordStatus status) const;
+  // Whether an update of the base table may store other values than those
+  // posted (a trigger, a computed column): it is read back then.
+  bool UpdateReadsBack(WriteSession& session);
+  void ReadBack(WriteSession& session, Int64 rowid, TDBValue* values) const;
   void SelectInsertPlan(const TDBValue* values, WriteSession& session);
   Int64 InsertRow(const TDBValue* values, WriteSession& session);
   Int64 InsertRecord(TRecordData* rec, const TDBValue* values, WriteSession& session, std::vector<TDBValue>& stored);

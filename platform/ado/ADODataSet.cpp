@@ -677,12 +677,12 @@ void TCustomADODataSet::ReadRows(bool defineFields) {
   sqlite3_stmt* const rows = st.S;
   const TColumnRead* const reads = how.data();
   const bool rowIds = FHasRowIdColumn;
-  FConnection->BeforeStep(rows);
   int rc;
   {
     // (SQLite turns texts into numbers and numbers into texts as it runs.)
     TSqlNumbers numbers;
-    while ((rc = sqlite3_step(rows)) == SQLITE_ROW) {
+    TADOConnection::TSteps steps(FConnection, rows);
+    while ((rc = steps.Step()) == SQLITE_ROW) {
       TRecordData* rec = AddRecord();
       if (rowIds) rec->RowKey = sqlite3_column_int64(rows, int(ncols));
       rec->Values.NoteOwnsNothing(ReadRowInto(rec->Values.data(), rows, reads, ncols));
@@ -885,6 +885,8 @@ class TCustomADODataSet::WriteSession {
   // (-1: not yet asked; see InsertRecords).
   bool TableKeepsPosted = false;
   int8_t RowIdsInTurn = -1;
+  // Whether an update is read back (-1: not yet asked; UpdateReadsBack).
+  int8_t UpdateReadsBack = -1;
   // The inserts of the session still to come (UpdateBatch).
   size_t InsertsToCome = 0;
   // Whether every value of the row last bound reads back as it was bound
@@ -915,20 +917,13 @@ class TCustomADODataSet::WriteSession {
   bool LastInsertMaskValid = false;
   // Runs a bound statement to its end and makes it ready for the next row.
   void Run(sqlite3_stmt* st) {
-    try {
-      FConn->BeforeStep(st);
-    } catch (...) {
-      sqlite3_reset(st);
-      throw;
-    }
-    int rc = sqlite3_step(st);
+    int rc = FConn->Step(st);
     if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
       String text = sqlite3_sql(st);
       sqlite3_reset(st);
       FConn->RaiseError(text);
     }
     sqlite3_reset(st);
-    FConn->AfterStep();
   }
  private:
   TADOConnection* FConn;
@@ -1016,6 +1011,40 @@ Int64 TCustomADODataSet::InsertRow(const TDBValue* values, WriteSession& session
   return sqlite3_last_insert_rowid(FConnection->Handle());
 }
 
+// The record being written, in the user's words: a new one by the field
+// the user knows it by, a stored one as the file names it.
+String TCustomADODataSet::WrittenInWords(const TRecordData* rec, const TDBValue* values, TRecordStatus status) const {
+  if (status == TRecordStatus::Inserted) {
+    const TTableWords* words = RecordWordsOf(FBaseTable);
+    if (words && values && !words->KnownBy.empty())
+      for (size_t c = 0; c < FColumns.size(); ++c)
+        if (FColumns[c].Writable && SameText(FColumns[c].Origin, words->KnownBy)) {
+          const bool null = DBValueIsNull(values[c]);
+          const String known = null ? String() : VarToStr(DBValueToVariant(values[c], FieldDefs()[Integer(c)].DataType));
+          const String named = RecordInWords(FBaseTable, known, null);
+          if (!named.empty()) return "新的" + named;
+        }
+    return TableInWords(FBaseTable) + "的新记录";
+  }
+  if (rec && FHasRowIdColumn && FConnection && FConnection->Handle())
+    return StoredRecordInWords(FConnection->Handle(), FBaseTable, rec->RowKey);
+  return TableInWords(FBaseTable) + "中的一条记录";
+}
+
+// Writes one record change (see WriteRecordOf); a rule of a tool's trigger
+// that refuses it is said naming the record.
+Int64 TCustomADODataSet::WriteRecord(TRecordData* rec, const TDBValue* values, TRecordStatus status,
+                                     WriteSession& session) {
+  try {
+    return WriteRecordOf(rec, values, status, session);
+  } catch (const EADOError& e) {
+    if (!e.TriggerRule) throw;
+    throw EADOError(String(status == TRecordStatus::Deleted ? "没有删除" : "没有保存") +
+                        WrittenInWords(rec, values, status) + "：它" + e.Message() + "。",
+                    e.Statement());
+  }
+}
+
 // Writes one record change; answers the rowid of an inserted row.
 //
 // An update is optimistic: besides the key, the columns it changes must
@@ -1024,8 +1053,8 @@ Int64 TCustomADODataSet::InsertRow(const TDBValue* values, WriteSession& session
 // instead of silently overwriting that user's change. The values
 // are compared as this dataset reads them, so a value stored in another
 // form (a currency with more decimals, a date without time) is no conflict.
-Int64 TCustomADODataSet::WriteRecord(TRecordData* rec, const TDBValue* values, TRecordStatus status,
-                                     WriteSession& session) {
+Int64 TCustomADODataSet::WriteRecordOf(TRecordData* rec, const TDBValue* values, TRecordStatus status,
+                                       WriteSession& session) {
   CheckWritable();
   sqlite3* db = FConnection->Handle();
   // The values as the database has them identify the row.
@@ -1141,7 +1170,7 @@ void TCustomADODataSet::TakeInserted(WriteSession& session, Int64 rowid, TDBValu
       return "SELECT " + cols + " FROM " + QuoteName(FBaseTable) + " WHERE rowid = ?";
     });
     sqlite3_bind_int64(st, 1, rowid);
-    int rc = sqlite3_step(st);
+    int rc = FConnection->Step(st);
     if (rc == SQLITE_ROW) {
       for (size_t c = 0, col = 0; c < n; ++c) {
         if (!FColumns[c].Writable) continue;
@@ -1154,6 +1183,16 @@ void TCustomADODataSet::TakeInserted(WriteSession& session, Int64 rowid, TDBValu
       String text = sqlite3_sql(st);
       sqlite3_reset(st);
       FConnection->RaiseError(text);
+    } else {
+      // The row is not in the file: a trigger of a tool's deleted it as it
+      // was added. The program must not show it as saved.
+      sqlite3_reset(st);
+      WriteSession::InsertPlan* plan = session.LastInsert();
+      const TRulesInWords w =
+          DescribeRules(FConnection->Handle(), plan && plan->S ? sqlite3_sql(plan->S) : nullptr);
+      throw EADOError("没有保存" + WrittenInWords(nullptr, values, TRecordStatus::Inserted) + "：" +
+                      TableInWords(FBaseTable) + "上数据库工具另加的触发器" +
+                      (w.Triggers.empty() ? String() : " " + w.Triggers) + "在添加它的同时又把它删除了，文件中没有这条记录。");
     }
     sqlite3_reset(st);
   }
@@ -1196,6 +1235,52 @@ bool AffinityKeeps(TFieldType type, char affinity) {
   }
 }
 }  // namespace
+
+bool TCustomADODataSet::UpdateReadsBack(WriteSession& session) {
+  if (session.UpdateReadsBack < 0) {
+    session.UpdateReadsBack = 0;
+    if (!FHasRowIdColumn) return false;
+    TSqlStatement st;
+    const char* computes =
+        "SELECT 1 FROM sqlite_schema WHERE type = 'trigger' AND tbl_name = ?1 COLLATE NOCASE"
+        " UNION ALL SELECT 1 FROM pragma_table_xinfo(?1) WHERE hidden IN (2, 3)";
+    if (sqlite3_prepare_v2(FConnection->Handle(), computes, -1, &st.S, nullptr) != SQLITE_OK) return false;
+    sqlite3_bind_text(st.S, 1, FBaseTable.data(), int(FBaseTable.size()), SQLITE_TRANSIENT);
+    session.UpdateReadsBack = sqlite3_step(st.S) == SQLITE_ROW ? 1 : 0;
+  }
+  return session.UpdateReadsBack == 1;
+}
+
+// The base table's columns of a record (those it computes too) read back
+// from the file by the row's number; a record no longer there keeps its
+// values.
+void TCustomADODataSet::ReadBack(WriteSession& session, Int64 rowid, TDBValue* values) const {
+  const size_t n = FColumns.size();
+  std::vector<size_t> columns;
+  for (size_t c = 0; c < n; ++c)
+    if (!FColumns[c].Origin.empty() && SameText(FColumns[c].Table, FBaseTable)) columns.push_back(c);
+  if (columns.empty()) return;
+  sqlite3_stmt* st = session.Statement("B", [&] {
+    String cols;
+    for (size_t c : columns) cols += (cols.empty() ? "" : ", ") + QuoteName(FColumns[c].Origin);
+    return "SELECT " + cols + " FROM " + QuoteName(FBaseTable) + " WHERE rowid = ?";
+  });
+  sqlite3_bind_int64(st, 1, rowid);
+  const int rc = FConnection->Step(st);
+  if (rc == SQLITE_ROW) {
+    for (size_t k = 0; k < columns.size(); ++k) {
+      const size_t c = columns[k];
+      TFieldType t = FieldDefs()[Integer(c)].DataType;
+      values[c] = FColumns[c].Typed ? ReadColumn(st, int(k), t) : ReadRaw(st, int(k));
+      if (!FColumns[c].Typed) ConvertUntyped(values[c], t);
+    }
+  } else if (rc != SQLITE_DONE) {
+    String text = sqlite3_sql(st);
+    sqlite3_reset(st);
+    FConnection->RaiseError(text);
+  }
+  sqlite3_reset(st);
+}
 
 // Whether the database stores the posted values of an insert of the last
 // insert plan's shape as they are, values of a form of their own aside: the
@@ -1269,7 +1354,14 @@ Int64 TCustomADODataSet::InsertRecord(TRecordData* rec, const TDBValue* values, 
                                       std::vector<TDBValue>& stored) {
   (void)rec;
   stored.clear();
-  Int64 rowid = InsertRow(values, session);
+  Int64 rowid;
+  try {
+    rowid = InsertRow(values, session);
+  } catch (const EADOError& e) {
+    if (!e.TriggerRule) throw;
+    throw EADOError("没有保存" + WrittenInWords(rec, values, TRecordStatus::Inserted) + "：它" + e.Message() + "。",
+                    e.Statement());
+  }
   if (!StoredAsPosted(session)) {
     stored.assign(values, values + FColumns.size());
     TakeInserted(session, rowid, stored.data());
@@ -1355,18 +1447,11 @@ size_t TCustomADODataSet::InsertRecords(TRecordData* const* recs, size_t count, 
   bool asBound[32];
   for (size_t k = 0; k < rows; ++k)
     asBound[k] = BindInsertRow(plan->Multi, 1 + int(k) * markers, plan->Steps, recs[k]->Values.data(), session.Types);
-  try {
-    FConnection->BeforeStep(plan->Multi);
-  } catch (...) {
-    sqlite3_reset(plan->Multi);
-    throw;
-  }
-  const int rc = sqlite3_step(plan->Multi);
+  const int rc = FConnection->Step(plan->Multi);
   sqlite3_reset(plan->Multi);
   // A refusal names the statement of one row: the rows of the statement
   // differ only in their values.
   if (rc != SQLITE_DONE && rc != SQLITE_ROW) FConnection->RaiseError(sqlite3_sql(plan->S));
-  FConnection->AfterStep();
   const Int64 last = sqlite3_last_insert_rowid(FConnection->Handle());
   for (size_t k = 0; k < rows; ++k) {
     TWritten& w = written.emplace_back();
@@ -1403,6 +1488,9 @@ void TCustomADODataSet::InternalPostRecord(TRecordData* rec, std::vector<TDBValu
       undo.Values = rec->Values.ToVector();
     }
     WriteRecord(rec, values.data(), TRecordStatus::Modified, session);
+    // What a trigger or a computed column made of the record, as the file
+    // holds it.
+    if (UpdateReadsBack(session)) ReadBack(session, rec->RowKey, values.data());
     if (callers) KeepImmediateWrite(std::move(undo));
     return;
   }

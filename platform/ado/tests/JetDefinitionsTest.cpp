@@ -1077,3 +1077,38 @@ TEST_F(JetDefinitions, NestedFormsWithoutASubqueryAreKeptToSqlitesBoundThenRefus
 }
 
 }  // namespace
+
+// The data layer's own date definitions (a computed column D - 1, views
+// over views, a view with a condition) read through its datasets over a
+// thousand records, each with SQLite's answer: nothing of them is refused
+// for what it might cost.
+TEST_F(JetDefinitions, DateDefinitionsReadOverAThousandRecords) {
+  ASSERT_EQ(sqlite3_exec(Plain,
+                         "WITH RECURSIVE n(i) AS (SELECT 9 UNION ALL SELECT i + 1 FROM n WHERE i < 1008) "
+                         "INSERT INTO R (ID, S, N, D) SELECT i, 'r' || i, i, date('2020-01-01', '+' || i || ' days') "
+                         "|| ' 00:00:00' FROM n",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(Define("ALTER TABLE R ADD COLUMN G DATETIME AS (D - 1) VIRTUAL"), "");
+  ASSERT_EQ(Define("CREATE VIEW V1 AS SELECT ID, D + 1 AS E FROM R"), "");
+  ASSERT_EQ(Define("CREATE VIEW V2 AS SELECT ID, E - 1 AS E2 FROM V1"), "");
+  ASSERT_EQ(Define("CREATE VIEW W AS SELECT ID, G FROM R WHERE G > #2021-01-01#"), "");
+  auto read = [&](const std::string& sql) {
+    auto d = std::make_unique<TADODataSet>();
+    d->SetConnection(Conn.get());
+    d->SetCommandText(sql);
+    d->Open();
+    return d;
+  };
+  auto r = read("SELECT R.ID, R.D, R.G, V2.E2 FROM R INNER JOIN V2 ON V2.ID = R.ID ORDER BY R.ID");
+  EXPECT_EQ(r->RecordCount(), 1008);
+  int differing = 0;
+  for (; !r->Eof(); r->Next()) {
+    if (r->FieldByName("D")->IsNull()) continue;
+    const double d = r->FieldByName("D")->AsFloat();
+    if (r->FieldByName("G")->AsFloat() != d - 1 || r->FieldByName("E2")->AsFloat() != d) ++differing;
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(std::to_string(read("SELECT ID FROM W")->RecordCount()),
+            DefShown(Read("SELECT count(*) FROM W")));
+}

@@ -1,5 +1,6 @@
 // What a connection computes from a file's definitions under the bound:
-// SQLite's own answers, each record's work costed before it is computed.
+// SQLite's own answers; costly work stopped while SQLite does it, in words
+// that name the table whose rules were being computed, nothing written.
 #include <sqlite3.h>
 #include <time.h>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <string>
 #include <sys/stat.h>
 #include "ADODB.h"
+#include "RecordWords.h"
 #include "SqliteBound.h"
 #include "gtest.h"
 
@@ -186,290 +188,294 @@ TEST(SqliteBound, AFilesRulesAnswerAsSQLitesOwnInEveryEncoding) {
   }
 }
 
-// What a record asks of its table's rules is costed before SQLite computes
-// it, and a record that asks more than its allowance (which grows with the
-// record) is refused before anything of it is written, naming the rule and
-// the record: a text grown by replace(), a search whose work is a product.
-// Rules whose work grows as the record does (an expression of operators
-// alone, arithmetic on a long number, concatenations, many calls) save a
-// record of a sound size, and a sound rule a long memo.
-TEST(SqliteBound, WhatARecordAsksIsCostedBeforeItIsComputed) {
-  std::string concatenations = "P_Memo";
-  for (int i = 0; i < 500; ++i) concatenations += " || 'x'";
-  std::string calls = "0";
-  for (int i = 0; i < 400; ++i) calls += " + length(hex(P_Memo))";
-  struct Case {
-    std::string Rule;     // added to Products
-    size_t Refused;       // the length of memo refused
-    size_t Sound;         // one that saves
-  };
-  const Case cases[] = {
-      {"k INT AS (" + Sum("(P_Memo = P_Memo)", 20000) + ") VIRTUAL", 0, 20},
-      {"k AS (" + Sum("(P_Memo + 0)", 3000) + ") VIRTUAL", 0, 20},
-      {"CHECK (length(" + concatenations + ") > 0)", 0, 20},
-      {"k INT AS (length(replace(P_Memo, 'm', P_Memo))) VIRTUAL", 20000, 100},
-      {"k INT AS (instr(P_Memo || 'b', substr(P_Memo, 1, length(P_Memo) / 2) || 'b')) VIRTUAL", 1000000, 300},
-      {"k INT AS (" + calls + ") STORED", 0, 50},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Rule.substr(0, 60));
-    TempDatabase file("CREATE TABLE Products (P_ID INTEGER PRIMARY KEY, P_NO TEXT, P_Memo MEMO, " + c.Rule + ")");
-    Opened program(file.Path);
-    TADODataSet products;
-    products.SetConnection(&program.Conn);
-    products.SetCommandText("select P_ID, P_NO, P_Memo from Products");
-    products.Open();
-    for (size_t length : {c.Refused, c.Sound}) {
-      if (length == 0) continue;
-      const double start = ThreadSeconds();
-      products.Append();
-      products.FieldByName("P_NO")->SetAsString("P1");
-      products.FieldByName("P_Memo")->SetAsString(std::string(length, 'm'));
-      const std::string refused = Failure([&] { products.Post(); });
-      EXPECT_LT(ThreadSeconds() - start, 3.0);
-      if (length == c.Refused) {
-        EXPECT_NE(refused.find("没有保存"), std::string::npos) << refused;
-        EXPECT_NE(refused.find(c.Rule.rfind("CHECK", 0) == 0 ? "检查约束" : "公式字段 k"), std::string::npos) << refused;
-        products.Cancel();
-      } else {
-        EXPECT_EQ(refused, "");
-      }
+
+namespace {
+
+// The watch's ceiling for a test: the statement's own bound stops costly
+// work here, the watch (whose ending would otherwise be tried) stays out
+// of the way; put back afterwards.
+struct TestCeiling {
+  explicit TestCeiling(int64_t nanoseconds) { SetWatchCeiling(nanoseconds); }
+  ~TestCeiling() { SetWatchCeiling(0); }
+};
+
+std::string Letters(char c, size_t n) { return std::string(n, c); }
+
+// The records of a table as plain SQLite reads them from the file.
+std::string PlainRows(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  std::string out;
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) out = std::string("error: ") + sqlite3_errmsg(db);
+  while (st && sqlite3_step(st) == SQLITE_ROW) {
+    for (int c = 0; c < sqlite3_column_count(st); ++c) {
+      const unsigned char* t = sqlite3_column_text(st, c);
+      out += (c ? "|" : "") + std::string(t ? reinterpret_cast<const char*>(t) : "NULL");
     }
-    EXPECT_EQ(program.One("select count(*) from Products"), "1");
+    out += "\n";
   }
-  // A sound rule's work grows with the record, and so does the record's
-  // allowance: a memo of 60 MB under the rules of a careful user.
-  TempDatabase file("CREATE TABLE Products (P_ID INTEGER PRIMARY KEY, P_NO TEXT, P_Memo MEMO, "
-                    "n INT AS (length(P_Memo)) VIRTUAL, g INT AS (P_Memo GLOB '*[sS][pP][eE][cC]*') VIRTUAL, "
-                    "CHECK (upper(trim(P_NO)) <> ''));"
-                    "CREATE INDEX Products_no ON Products (upper(trim(P_NO))) WHERE P_Memo IS NOT NULL");
-  Opened program(file.Path);
-  TADODataSet products;
-  products.SetConnection(&program.Conn);
-  products.SetCommandText("select * from Products");
-  products.Open();
-  products.Append();
-  products.FieldByName("P_NO")->SetAsString("A1");
-  products.FieldByName("P_Memo")->SetAsString(std::string(60000000, 'm'));
-  products.Post();
-  EXPECT_EQ(program.One("select n from Products"), "60000000");
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return out;
 }
 
-// Reading a record whose column a tool made too costly to compute fails
-// the statement that reads it, naming the column and the record, and no
-// other; a stored record whose index asks too much is not deleted, and
-// the user is told so, the record kept (what the file holds and what the
-// user is told agree).
-TEST(SqliteBound, ReadsAndDeletesOfACostlyRecordAreRefusedBeforeTheyRun) {
-  TempDatabase file("CREATE TABLE Products (P_ID INTEGER PRIMARY KEY, P_NO TEXT, P_Memo MEMO);"
-                    "INSERT INTO Products (P_NO, P_Memo) VALUES ('long', printf('%.*c', 20000, 'm')), ('short', 'mm');"
-                    "ALTER TABLE Products ADD COLUMN k INT AS (length(replace(P_Memo, 'm', P_Memo))) VIRTUAL;"
-                    "CREATE TABLE Orders_d (O_ID INTEGER, OD_Memo TEXT);"
-                    "INSERT INTO Orders_d VALUES (1, printf('%.*c', 100000, 'o')), (2, 'o');"
-                    "CREATE INDEX Orders_d_ops ON Orders_d (OD_Memo LIKE '%' || substr(OD_Memo, 1, 5000) || 'x')");
-  Opened program(file.Path);
-  const double start = ThreadSeconds();
-  const std::string read = Failure([&] { program.One("select * from Products where P_ID = 2"); });
-  EXPECT_NE(read.find("无法读取"), std::string::npos) << read;
-  EXPECT_NE(read.find("公式字段 k"), std::string::npos) << read;
-  EXPECT_NE(read.find("行号为 1 的记录"), std::string::npos) << read;
-  EXPECT_EQ(program.One("select P_NO from Products where P_ID = 2"), "short");
-  const std::string deleted = Failure([&] { program.Conn.Execute("delete from Orders_d where O_ID = 1"); });
-  EXPECT_NE(deleted.find("没有删除"), std::string::npos) << deleted;
-  EXPECT_NE(deleted.find("索引 Orders_d_ops"), std::string::npos) << deleted;
-  program.Conn.Execute("delete from Orders_d where O_ID = 2");
-  EXPECT_LT(ThreadSeconds() - start, 3.0);
-  EXPECT_EQ(program.One("select count(*) from Orders_d"), "1");
+// The same through the program's connection, as a dataset reads it.
+std::string ProgramRows(TADOConnection& conn, const std::string& sql) {
+  TADODataSet d;
+  d.SetConnection(&conn);
+  d.SetCommandText(sql);
+  d.Open();
+  std::string out;
+  for (; !d.Eof(); d.Next()) {
+    for (Integer c = 0; c < d.Fields().Count(); ++c) {
+      TField* f = d.Fields()[c];
+      out += (c ? "|" : "") + (f->IsNull() ? std::string("NULL") : std::string(f->AsString()));
+    }
+    out += "\n";
+  }
+  return out;
 }
 
-// The program's writes to a table whose index a tool made to grow with a
-// note (cheap for the short values the start check tries): a record saved
-// with a long note is refused before it is written, saying why, and
-// nothing of it is stored; a record with a short note saves, also in a
-// transaction of the caller's, whose other writes stand.
-TEST(SqliteBound, TheProgramsWritesThroughATablesRulesAreBounded) {
-  const std::string grows = "length(replace(P_Memo, 'm', P_Memo))";
-  TempDatabase file("CREATE TABLE Products (P_ID INTEGER PRIMARY KEY AUTOINCREMENT, P_NO TEXT(20), P_Memo MEMO);"
-                    "CREATE INDEX Products_memo ON Products ((" + grows + "));"
-                    "CREATE TABLE Plain (ID INTEGER PRIMARY KEY, t MEMO)");
-  TADOConnection conn;
-  conn.SetLoginPrompt(false);
-  conn.SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + file.Path);
-  conn.Open();
-  TADODataSet products;
-  products.SetConnection(&conn);
-  products.SetCommandText("select * from Products");
-  products.Open();
-  for (const std::string& memo : {std::string(20000, 'm'), std::string("短备注")}) {
-    SCOPED_TRACE(memo.size());
-    const double start = ThreadSeconds();
-    products.Append();
-    products.FieldByName("P_NO")->SetAsString("P1");
-    products.FieldByName("P_Memo")->SetAsString(memo);
-    try {
-      products.Post();
-      EXPECT_LT(memo.size(), 100u) << "a long note was saved";
-    } catch (const EADOError& e) {
-      EXPECT_GT(memo.size(), 100u) << e.Message();
-      EXPECT_NE(e.Message().find("没有保存"), std::string::npos) << e.Message();
-      EXPECT_EQ(e.Message().find("SQL"), std::string::npos) << e.Message();
-      products.Cancel();
-    }
-    EXPECT_LT(ThreadSeconds() - start, 6.0);
-  }
-  TADODataSet count;
-  count.SetConnection(&conn);
-  count.SetCommandText("select count(*), max(length(P_Memo)) from Products");
-  count.Open();
-  EXPECT_EQ(count.Fields()[0]->AsString(), "1");
-  EXPECT_EQ(count.Fields()[1]->AsString(), "3");
-  // In a transaction of the caller's the refused write fails alone: the
-  // rest of the transaction commits.
-  conn.BeginTrans();
-  conn.Execute("insert into Plain (t) values ('kept')");
-  EXPECT_THROW(conn.Execute("update Products set P_Memo = '" + std::string(20000, 'm') + "'"), EADOError);
-  conn.Execute("insert into Plain (t) values ('kept too')");
-  conn.CommitTrans();
-  TADODataSet plain;
-  plain.SetConnection(&conn);
-  plain.SetCommandText("select count(*) from Plain");
-  plain.Open();
-  EXPECT_EQ(plain.Fields()[0]->AsString(), "2");
-}
+}  // namespace
 
 // Rules a database tool's user adds to a table (label and price columns
-// made by printf, an id padded with zeros, JSON columns, a CASE whose
-// branches each take their time, a CHECK an update does not touch): what
-// SQLite computes for them the program's connection reads and writes
-// with SQLite's answers. Costly ones are refused naming the rule and the
-// record, also a rule behind a CAST's type, and one added by another tool
-// while the connection is open; a rule as deep as SQLite takes is computed.
-TEST(SqliteBound, SoundRulesOfAToolAnswerAndCostlyOnesAreRefused) {
-  const std::string manyA(4000, 'a'), oneA(300, 'm');
+// made by printf, an id padded with zeros, JSON columns, a CASE column of
+// forty keywords over the memo, nine replacements of punctuation, a LIKE of
+// a long sentence, a partial index, a trigger stamping a change, a CHECK of
+// 700 terms): the program's connection reads and writes them with
+// SQLite's answers, over a memo of 2,000,000 characters and two dozen of
+// 20,000; a record a rule refuses is refused with SQLite's words.
+TEST(SqliteBound, SoundRulesOfAToolAnswerAsSQLite) {
   std::string deep;
   for (int i = 0; i < 700; ++i) deep += "P_NO = 'C" + std::to_string(i) + "' OR ";
+  std::string tag = "CASE";
+  const char* const keywords[] = {"皮革", "棉布", "丝绸", "陶瓷", "玻璃", "木质", "竹制", "金属", "塑料", "纸质"};
+  for (int i = 0; i < 40; ++i)
+    tag += " WHEN P_Memo LIKE '%" + std::string(keywords[i % 10]) + std::to_string(i / 10) + "%' THEN 'k" +
+           std::to_string(i) + "'";
+  tag += " ELSE '其他' END";
+  std::string punct = "P_Memo";
+  for (int i = 0; i < 9; ++i) punct = "replace(" + punct + ", '，', ', ')";
+  const std::string sentence = "本产品的说明仅供参考，实际颜色、尺寸和重量以收到的货物为准，如有疑问请在收货后七日之内与我们联系。";
   struct Case {
     std::string Rule;       // statements run on the file, after its records
     std::string Write;      // run through the program's connection
-    std::string Read;       // read through it afterwards
-    std::string Answer;     // what the read gives ("" for a refusal)
-    std::string Refusal;    // what a refusal names ("" when it must go)
+    std::string Read;       // read through it afterwards (and by plain SQLite)
+    std::string Refusal;    // what a refusal of the write says ("" when it must go)
   };
   const Case cases[] = {
       {"ALTER TABLE Products ADD COLUMN Label TEXT AS (printf('%s %s', P_NO, P_Name)) VIRTUAL",
-       "update Products set P_Name = '新名' where P_ID = 300000", "select Label from Products where P_ID = 300000",
-       "A2 新名", ""},
+       "update Products set P_Name = '新名' where P_ID = 300000", "select Label from Products order by P_ID", ""},
       {"ALTER TABLE Products ADD COLUMN PriceText TEXT AS (printf('%.2f', P_Price)) VIRTUAL",
-       "update Products set P_Price = 987654.5 where P_ID = 1", "select group_concat(PriceText, ',') from Products",
-       "987654.50,300000.50", ""},
+       "update Products set P_Price = 987654.5 where P_ID = 1", "select PriceText from Products order by P_ID", ""},
       {"ALTER TABLE Products ADD COLUMN Ref TEXT AS (printf('%08d', P_ID)) VIRTUAL", "",
-       "select max(Ref) from Products", "00300000", ""},
-      {"ALTER TABLE Products ADD COLUMN Checked INT CHECK (printf('%s', P_NO) <> '')",
-       "update Products set P_Name = 'x' where P_ID = 1", "select P_Name from Products where P_ID = 1", "x", ""},
+       "select max(Ref) from Products", ""},
       {"ALTER TABLE Products ADD COLUMN extra TEXT CHECK (extra IS NULL OR json_valid(extra));"
        "ALTER TABLE Products ADD COLUMN j TEXT AS (json_array(P_ID, P_NO)) VIRTUAL;"
        "CREATE INDEX prod_color ON Products (json_extract(extra, '$.color'))",
        "update Products set extra = '{\"color\":\"红\"}' where P_ID = 1",
-       "select j || json_extract(extra, '$.color') from Products where P_ID = 1", "[1,\"A1\"]红", ""},
-      // Each branch alone within the record's allowance; SQLite takes one.
-      {"ALTER TABLE Products ADD COLUMN Found INT AS (CASE WHEN P_NO = 'A1' THEN instr(P_Memo, substr(P_Memo, 2, 600)) "
-       "WHEN P_NO = 'A2' THEN instr(P_Memo, substr(P_Memo, 3, 600)) ELSE instr(P_Memo, substr(P_Memo, 4, 600)) END) VIRTUAL",
-       "", "select sum(Found) from Products", "2", ""},
-      // An update that leaves the memo alone computes nothing of its CHECK.
-      {"ALTER TABLE Products ADD COLUMN Checked INT CONSTRAINT memo_pattern CHECK (P_Memo NOT LIKE '%" + manyA + "b')",
-       "update Products set P_Name = '改' where P_ID = 1", "select P_Name from Products where P_ID = 1", "改", ""},
-      // The same rule over a memo whose content ends the search at once
-      // (a pattern of 'a's over 'b's): SQLite computes it quickly, and the
-      // memo saves.
-      {"ALTER TABLE Products ADD COLUMN Checked INT CONSTRAINT memo_pattern CHECK (P_Memo NOT LIKE '%" + manyA + "b')",
-       "update Products set P_Memo = P_Memo || 'x' where P_ID = 1", "select length(P_Memo) from Products where P_ID = 1",
-       "2000001", ""},
-      {"UPDATE Products SET P_Memo = printf('%.*c', 200000, 'a') WHERE P_ID = 1;"
-       "ALTER TABLE Products ADD COLUMN Checked INT CONSTRAINT memo_pattern CHECK (P_Memo NOT LIKE '%" + manyA + "b')",
-       "update Products set P_Memo = P_Memo || 'x' where P_ID = 1", "", "", "检查约束 memo_pattern"},
-      {"UPDATE Products SET P_Memo = printf('%.*c', 200000, 'a') WHERE P_ID = 1;"
-       "ALTER TABLE Products ADD COLUMN Checked INT CONSTRAINT cast_first CHECK (CAST(P_NO AS NUMERIC(1)) IS NULL "
-       "OR P_Memo NOT LIKE '%" + manyA + "b')",
-       "update Products set P_Memo = P_Memo || 'x' where P_ID = 1", "", "", "检查约束 cast_first"},
-      // An index over a column computed when read is computed at a delete.
-      {"UPDATE Products SET P_Memo = printf('%.*c', 200000, 'b') WHERE P_ID = 1;"
-       "ALTER TABLE Products ADD COLUMN v INT AS (P_Memo LIKE '%' || substr(P_Memo, 1, 5000) || 'c') VIRTUAL;"
-       "CREATE INDEX prod_v ON Products (v)",
-       "delete from Products where P_ID = 1", "", "", "索引 prod_v"},
+       "select j || json_extract(extra, '$.color') from Products where P_ID = 1", ""},
+      {"ALTER TABLE Products ADD COLUMN Tag TEXT AS (" + tag + ") VIRTUAL",
+       "update Products set P_Memo = P_Memo || '丝绸2' where P_ID = 1", "select Tag from Products order by P_ID", ""},
+      {"ALTER TABLE Products ADD COLUMN Punct TEXT AS (" + punct + ") VIRTUAL",
+       "update Products set P_Memo = '甲，乙，' || P_Memo where P_ID = 1",
+       "select length(Punct), substr(Punct, 1, 10) from Products order by P_ID", ""},
+      {"ALTER TABLE Products ADD COLUMN HasDisclaimer INT AS (P_Memo LIKE '%" + sentence + "%') VIRTUAL",
+       "update Products set P_Memo = P_Memo || '" + sentence + "' where P_ID = 300000",
+       "select P_ID, HasDisclaimer from Products order by P_ID", ""},
+      {"CREATE INDEX prod_memo_tag ON Products (substr(P_Memo, 1, 20)) WHERE P_Memo LIKE '%" + sentence + "%'",
+       "delete from Products where P_Memo LIKE '%" + sentence + "%'", "select count(*) from Products", ""},
+      {"ALTER TABLE Products ADD COLUMN changed_at TEXT;"
+       "CREATE TRIGGER prod_changed AFTER UPDATE ON Products BEGIN UPDATE Products SET changed_at = 'changed' "
+       "WHERE rowid = NEW.rowid AND changed_at IS NOT 'changed'; END",
+       "update Products set P_Name = '改' where P_ID = 1", "select P_Name, changed_at from Products order by P_ID", ""},
       {"ALTER TABLE Products ADD COLUMN Code INT CONSTRAINT code_list CHECK (" + deep + "P_NO NOT LIKE 'C%')",
-       "insert into Products (P_ID, P_NO, P_Name) values (5, 'C5', 'c')", "select count(*) from Products", "3", ""},
+       "insert into Products (P_ID, P_NO, P_Name) values (5, 'C5', 'c')", "select count(*) from Products", ""},
       {"ALTER TABLE Products ADD COLUMN Code INT CONSTRAINT code_list CHECK (" + deep + "P_NO NOT LIKE 'C%')",
-       "insert into Products (P_ID, P_NO, P_Name) values (5, 'C999', 'c')", "", "", "code_list"},
+       "insert into Products (P_ID, P_NO, P_Name) values (5, 'C999', 'c')", "select count(*) from Products",
+       "值不符合数据表的规则 (CHECK): code_list"},
   };
+  TestCeiling ceiling(1000000000000);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Rule.substr(0, 90) + " / " + c.Write.substr(0, 60));
     TempDatabase file("CREATE TABLE Products (P_ID INTEGER PRIMARY KEY, P_NO TEXT, P_Name TEXT, P_Price REAL, P_Memo MEMO);"
                       "INSERT INTO Products VALUES (1, 'A1', '样品', 12.5, printf('%.*c', 2000000, 'b')),"
-                      "(300000, 'A2', '样品', 300000.5, '" + oneA + "');" + c.Rule);
+                      "(300000, 'A2', '样品', 300000.5, '皮革0，棉布3，" + Letters('m', 300) + "');"
+                      // (More than sixteen long memos: an estimate once refused every read past them.)
+                      "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 24) "
+                      "INSERT INTO Products SELECT 400000 + i, 'B' || i, '样品', i, "
+                      "substr(replace(hex(zeroblob(8000)), '00', '产品说明，丝绸2，'), 1, 20000 + i) FROM c;" + c.Rule);
     Opened program(file.Path);
-    const double start = ThreadSeconds();
     const std::string said = c.Write.empty() ? "" : Failure([&] { program.Conn.Execute(c.Write); });
-    if (c.Refusal.empty()) {
-      EXPECT_EQ(said, "");
-      std::string got;
-      const std::string read = Failure([&] { got = program.One(c.Read); });
-      EXPECT_EQ(read, "");
-      EXPECT_EQ(got, c.Answer);
-    } else {
-      EXPECT_NE(said.find(c.Refusal), std::string::npos) << said;
-      if (c.Write.rfind("insert", 0) != 0) EXPECT_NE(said.find("行号为 1 的记录"), std::string::npos) << said;
-    }
-    EXPECT_LT(ThreadSeconds() - start, 5.0);
+    EXPECT_EQ(said, c.Refusal);
+    std::string got;
+    EXPECT_EQ(Failure([&] { got = ProgramRows(program.Conn, c.Read); }), "");
+    EXPECT_EQ(got, PlainRows(file.Path, c.Read));
   }
-  // A rule another tool adds while the connection is open is guarded at
-  // the next statement.
-  TempDatabase file("CREATE TABLE Products (P_ID INTEGER PRIMARY KEY, P_NO TEXT, P_Memo MEMO);"
-                    "INSERT INTO Products VALUES (1, 'A1', printf('%.*c', 30000, 'm')), (2, 'A2', 'mm')");
-  Opened program(file.Path);
-  EXPECT_EQ(program.One("select count(*) from Products"), "2");
-  sqlite3* tool = nullptr;
-  sqlite3_open(file.Path.c_str(), &tool);
-  ASSERT_EQ(sqlite3_exec(tool, "ALTER TABLE Products ADD COLUMN k INT AS (length(replace(P_Memo, 'm', P_Memo))) VIRTUAL",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
-  sqlite3_close(tool);
-  const double start = ThreadSeconds();
-  const std::string read = Failure([&] { program.One("select k from Products where P_ID = 2"); });
-  EXPECT_NE(read.find("公式字段 k"), std::string::npos) << read;
-  EXPECT_LT(ThreadSeconds() - start, 3.0);
 }
 
-// The records of a table whose computed column may cost more than a
-// record's allowance are costed when one is first read, and again only
-// after another connection wrote the file: what the program saves is
-// costed as it is saved, so the read after a save does not pass over the
-// whole table again.
-TEST(SqliteBound, RecordsAreCostedAgainOnlyAfterAnotherConnectionWrote) {
-  TempDatabase file("CREATE TABLE Products (P_ID INTEGER PRIMARY KEY, P_NO TEXT, P_Memo MEMO, "
-                    "k INT AS (instr(P_Memo, substr(P_Memo, 2))) VIRTUAL);"
-                    "INSERT INTO Products (P_NO, P_Memo) VALUES ('A1', 'abc'), ('A2', 'abd')");
+// Work a tool's rules make costly is stopped while SQLite does it, within
+// its bound (a second and a little for each byte the statement reads or is
+// given), whether it loops (a trigger's query of a billion rows, stopped
+// at SQLite's next look at it) or computes in one stretch (a CHECK whose
+// branch for one row's number runs a LIKE of 4,000 letters over a memo of
+// a million, a computed column doing the same when read, stopped when the
+// stretch ends): the user is told which table's rules were being computed,
+// nothing of the write is in the file (in a transaction of the caller's,
+// nothing of the transaction: SQLite rolls an interrupted transaction
+// back), and the next statement runs. A record the program then shortens
+// reads again: nothing is remembered past its statement.
+TEST(SqliteBound, CostlyWorkIsStoppedWithinItsBoundNothingWritten) {
+  const std::string pattern = "'%" + Letters('a', 4000) + "b'";
+  TempDatabase file(
+      "CREATE TABLE Products (P_ID INTEGER PRIMARY KEY, P_NO TEXT, P_Memo MEMO, "
+      "Found INT AS (P_Memo LIKE " + pattern + ") VIRTUAL, "
+      "CONSTRAINT memo_rule CHECK (P_ID <> 7 OR P_Memo NOT LIKE " + pattern + "), "
+      "CONSTRAINT changes_rule CHECK (total_changes() = 0 OR P_ID <> 8 OR P_Memo NOT LIKE " + pattern + "));"
+      "INSERT INTO Products (P_ID, P_NO, P_Memo) VALUES (1, 'A1', printf('%.*c', 1000000, 'a')), (2, 'A2', 'aab');"
+      "CREATE TABLE Orders (O_ID INTEGER PRIMARY KEY, P_ID INT, O_Memo TEXT);"
+      "CREATE TRIGGER order_busy AFTER INSERT ON Orders WHEN NEW.O_Memo = 'busy' BEGIN "
+      "SELECT count(*) FROM (WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 1000000000) "
+      "SELECT i FROM c WHERE i > (SELECT length(P_Memo) FROM Products WHERE P_ID = NEW.P_ID)); END");
+  SetRecordWords({{"Products", "产品", "P_NO", "", "", {{"P_NO", "产品编号"}}}});
+  TestCeiling ceiling(1000000000000);
   Opened program(file.Path);
-  int scans = 0;
-  sqlite3_trace_v2(
-      program.Conn.Handle(), SQLITE_TRACE_STMT,
-      [](unsigned, void* count, void*, void* sql) {
-        // (The pass over the table reads every record: no WHERE.)
-        const std::string text = static_cast<const char*>(sql), whole = ", rowid FROM \"Products\"";
-        if (text.size() >= whole.size() && text.compare(text.size() - whole.size(), whole.size(), whole) == 0)
-          ++*static_cast<int*>(count);
-        return 0;
-      },
-      &scans);
-  EXPECT_EQ(program.One("select k from Products where P_ID = 1"), "2");
-  EXPECT_EQ(scans, 1);
-  program.Conn.Execute("update Products set P_Memo = 'xyz' where P_ID = 1");
-  EXPECT_EQ(program.One("select k from Products where P_ID = 2"), "2");
-  EXPECT_EQ(scans, 1);
-  sqlite3* tool = nullptr;
-  sqlite3_open(file.Path.c_str(), &tool);
-  ASSERT_EQ(sqlite3_exec(tool, "UPDATE Products SET P_Memo = 'bbbb' WHERE P_ID = 2", nullptr, nullptr, nullptr), SQLITE_OK);
-  sqlite3_close(tool);
-  EXPECT_EQ(program.One("select k from Products where P_ID = 2"), "1");
-  EXPECT_EQ(scans, 2);
-  sqlite3_trace_v2(program.Conn.Handle(), 0, nullptr, nullptr);
+  auto count = [&](const std::string& table) { return PlainRows(file.Path, "select count(*) from " + table); };
+  struct Case {
+    std::string Write;
+    bool InTransaction;
+    std::vector<std::string> Said;
+  };
+  const Case cases[] = {
+      {"insert into Orders (P_ID, O_Memo) values (1, 'busy')", false,
+       {"没有保存", "数据表 Orders", "order_busy", "什么也没有写入"}},
+      {"insert into Orders (P_ID, O_Memo) values (1, 'busy')", true, {"没有保存", "order_busy", "什么也没有写入"}},
+      {"insert into Products (P_ID, P_NO, P_Memo) select 7, 'A7', P_Memo from Products where P_ID = 1", false,
+       {"没有保存", "产品（数据表 Products）", "所需的时间太长", "什么也没有写入"}},
+      {"insert into Products (P_ID, P_NO, P_Memo) select 7, 'A7', P_Memo from Products where P_ID = 1", true,
+       {"没有保存", "产品（数据表 Products）", "什么也没有写入"}},
+      {"update Products set P_ID = 8 where P_ID = 1", false, {"没有保存", "产品（数据表 Products）", "什么也没有写入"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Write + (c.InTransaction ? " (in a transaction)" : ""));
+    const std::string orders = count("Orders"), products = count("Products");
+    const double start = ThreadSeconds();
+    if (c.InTransaction) {
+      program.Conn.BeginTrans();
+      program.Conn.Execute("insert into Orders (P_ID, O_Memo) values (2, 'kept until the stop')");
+    }
+    const std::string said = Failure([&] { program.Conn.Execute(c.Write); });
+    EXPECT_LT(ThreadSeconds() - start, 30.0);
+    for (const std::string& words : c.Said) EXPECT_NE(said.find(words), std::string::npos) << words << ": " << said;
+    EXPECT_EQ(said.find("SQL"), std::string::npos) << said;
+    EXPECT_FALSE(program.Conn.InTransaction());
+    EXPECT_EQ(count("Orders"), orders);
+    EXPECT_EQ(count("Products"), products);
+    // The next statement runs.
+    EXPECT_EQ(program.One("select P_NO from Products where P_ID = 2"), "A2");
+  }
+  // A read that computes the costly column stops naming it; the record the
+  // program shortens then reads, and so do the others all along.
+  const double start = ThreadSeconds();
+  // (The program's Jet SQL: the rules are named from what SQLite ran.)
+  const std::string read =
+      Failure([&] { program.One("select Found from Products where P_ID = 1 and InStr(P_NO, 'A') = 1"); });
+  EXPECT_LT(ThreadSeconds() - start, 30.0);
+  for (const char* words : {"无法读取", "产品（数据表 Products）", "公式字段 Found", "所需的时间太长"})
+    EXPECT_NE(read.find(words), std::string::npos) << words << ": " << read;
+  EXPECT_EQ(program.One("select Found from Products where P_ID = 2"), "0");
+  program.Conn.Execute("update Products set P_Memo = 'short' where P_ID = 1");
+  EXPECT_EQ(program.One("select Found from Products where P_ID = 1"), "0");
+  EXPECT_EQ(program.One("select count(*) from Products where Found = 0"), "2");
+  SetRecordWords({});
+}
+
+// One operation that runs long between two of SQLite's looks at its
+// progress handler (a LIKE of 4,000 letters over a memo of a million) is
+// ended by the watch at its ceiling: the process is told which table's
+// rules cannot be computed; without an ending of the program's the
+// statement then stops, nothing written. A sound record far below the
+// ceiling is not.
+TEST(SqliteBound, OneLongOperationIsEndedByTheWatch) {
+  TempDatabase file("CREATE TABLE Products (P_ID INTEGER PRIMARY KEY, P_NO TEXT, P_Memo MEMO, "
+                    "Found INT AS (P_Memo LIKE '%" + Letters('a', 4000) + "b') VIRTUAL);"
+                    "INSERT INTO Products (P_NO, P_Memo) VALUES ('A1', printf('%.*c', 1000000, 'a')), ('A2', 'ab')");
+  SetRecordWords({{"Products", "产品", "P_NO", "", "", {{"P_NO", "产品编号"}}}});
+  static String told;
+  SetWatchEnding([](const String& said) { told = said; });
+  Opened program(file.Path);
+  {
+    TestCeiling ceiling(1000000000);
+    const int fired = WatchFired();
+    const std::string read = Failure([&] { program.One("select Found from Products where P_ID = 1"); });
+    EXPECT_EQ(WatchFired(), fired + 1);
+    for (const char* words : {"产品（数据表 Products）", "公式字段 Found", "无法完成", "保持上次保存时的样子"}) {
+      EXPECT_NE(told.find(words), String::npos) << words << ": " << told.c_str();
+      EXPECT_NE(read.find(words), std::string::npos) << words << ": " << read;
+    }
+    EXPECT_EQ(program.One("select Found from Products where P_ID = 2"), "0");
+  }
+  SetWatchEnding(nullptr);
+  SetRecordWords({});
+}
+
+// A tool's trigger in the program's words: its RAISE names the trigger and
+// the record, not the library; a trigger that deletes the record just
+// added is said (the record is not shown as saved, the file holds nothing
+// of it); a trigger's stamp on a changed record is shown as the file holds
+// it.
+TEST(SqliteBound, WhatAToolsTriggerDoesIsSaidAndShownAsTheFileHasIt) {
+  TempDatabase file("CREATE TABLE Customers (C_ID INTEGER PRIMARY KEY, C_NO TEXT, C_Name TEXT, changed_at TEXT);"
+                    "INSERT INTO Customers (C_NO, C_Name) VALUES ('C01', '上海');"
+                    "CREATE TRIGGER cust_code_check BEFORE INSERT ON Customers WHEN NEW.C_NO GLOB '*[ ]*' "
+                    "BEGIN SELECT RAISE(ABORT, 'code rule'); END;"
+                    "CREATE TRIGGER t2 AFTER INSERT ON Customers WHEN NEW.C_NO = 'N2' "
+                    "BEGIN DELETE FROM Customers WHERE C_ID = NEW.C_ID; END;"
+                    "CREATE TRIGGER cust_changed AFTER UPDATE ON Customers BEGIN UPDATE Customers SET changed_at = "
+                    "'stamped' WHERE rowid = NEW.rowid AND changed_at IS NOT 'stamped'; END");
+  SetRecordWords({{"Customers", "客户", "C_NO", "", "", {{"C_NO", "客户编号"}, {"C_Name", "客户名称"}}}});
+  Opened program(file.Path);
+  TADODataSet d;
+  d.SetConnection(&program.Conn);
+  d.SetCommandText("select * from Customers");
+  d.Open();
+  d.Append();
+  d.FieldByName("C_NO")->SetAsString("C 03");
+  std::string said = Failure([&] { d.Post(); });
+  for (const char* words : {"没有保存新的客户编号 C 03 的客户", "客户（数据表 Customers）", "cust_code_check", "code rule"})
+    EXPECT_NE(said.find(words), std::string::npos) << words << ": " << said;
+  EXPECT_EQ(said.find("SQLite"), std::string::npos) << said;
+  EXPECT_EQ(d.State(), dsInsert);
+  d.FieldByName("C_NO")->SetAsString("N2");
+  said = Failure([&] { d.Post(); });
+  for (const char* words : {"没有保存新的客户编号 N2 的客户", "t2", "文件中没有这条记录"})
+    EXPECT_NE(said.find(words), std::string::npos) << words << ": " << said;
+  EXPECT_EQ(d.State(), dsInsert);
+  d.Cancel();
+  EXPECT_EQ(PlainRows(file.Path, "select C_NO from Customers order by C_ID"), "C01\n");
+  ASSERT_TRUE(d.Locate("C_NO", Variant(String("C01")), {}));
+  d.Edit();
+  d.FieldByName("C_Name")->SetAsString("上海贸易");
+  d.Post();
+  EXPECT_EQ(d.FieldByName("changed_at")->AsString(), "stamped");
+  d.Edit();
+  d.FieldByName("C_Name")->SetAsString("上海贸易公司");
+  d.Post();   // (the stamp the trigger wrote is no change of another user's)
+  EXPECT_EQ(ProgramRows(program.Conn, "select * from Customers order by C_ID"),
+            PlainRows(file.Path, "select * from Customers order by C_ID"));
+  SetRecordWords({});
+}
+
+// A GLOB pattern of as many wildcards as the pattern's length allows is
+// matched (SQLite's matcher recurses once for each: the thread's stack
+// holds them); a longer pattern is refused in the program's words.
+TEST(SqliteBound, PatternsUpToTheirLimitAreMatched) {
+  TempDatabase file("CREATE TABLE T (ID INTEGER PRIMARY KEY, S TEXT)");
+  Opened program(file.Path);
+  std::string stars;
+  for (int i = 0; i < 3999; ++i) stars += "*a";
+  EXPECT_EQ(program.One("select '" + Letters('a', 3999) + "' GLOB '" + stars + "'"), "1");
+  EXPECT_NE(Failure([&] { program.One("select 'a' GLOB '" + stars + stars + "'"); }).find("LIKE 的模式太复杂"),
+            std::string::npos);
 }

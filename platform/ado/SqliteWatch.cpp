@@ -1,0 +1,207 @@
+// The watch over one of SQLite's operations (SqliteBound.h): a thread of
+// its own looks, a few times a second, at the processor time of the thread
+// inside a watched step. SQLite calls its progress handler only between
+// the operations of a statement's program; one operation over long values
+// (a LIKE of a long pattern over a long text, a hundred conversions of a
+// long number in one expression) cannot be stopped from inside. When such
+// a stretch passes its ceiling, the process is told in the user's words
+// which table's rules cannot be computed.
+#include <windows.h>
+#include <pthread.h>
+#include <sqlite3.h>
+#include <time.h>
+#include <atomic>
+#include <mutex>
+#include "JetFunctions.h"
+#include "SqliteBound.h"
+#include "UnitFinalization.h"
+
+namespace {
+
+constexpr int64_t DefaultCeiling = 10000000000;   // ten seconds
+
+// The thread inside a watched step, and what it computes. Seq is odd while
+// it is inside; Beats counts the calls of the progress handler.
+struct TWatchState {
+  std::atomic<uint64_t> Seq{0};
+  std::atomic<uint64_t> Beats{0};
+  std::atomic<sqlite3_stmt*> Statement{nullptr};
+  std::atomic<const char*> File{nullptr};
+  std::atomic<const String*> What{nullptr};
+  std::atomic<int64_t> Ceiling{0};
+  std::atomic<pthread_t> Thread{};
+  // The watch is telling the process (the thread inside waits meanwhile),
+  // and the statement is to stop.
+  std::atomic<bool> Ending{false};
+  std::atomic<bool> Stop{false};
+  std::atomic<int64_t> DefaultCeiling_{DefaultCeiling};
+  std::atomic<TWatchEnding> Ending_{nullptr};
+  std::atomic<int> Fired{0};
+  std::mutex Lock;   // Said, the watch's thread
+  String Said;
+  HANDLE Thread_ = nullptr;
+  HANDLE Quit = nullptr;
+};
+TWatchState& State() {
+  static auto* s = new TWatchState;   // (never destroyed: the watch's thread may still look)
+  return *s;
+}
+
+thread_local int Depth = 0;
+
+int64_t ProcessorTimeOf(pthread_t thread) {
+  clockid_t id;
+  if (pthread_getcpuclockid(thread, &id) != 0) return 0;
+  timespec t{};
+  clock_gettime(id, &t);
+  return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+void WaitWhileEnding() {
+  while (State().Ending.load()) Sleep(20);
+}
+
+// What the stretch computes, in the user's words: from the statement's
+// text, prepared on a connection of the watch's own to the same file (the
+// thread inside holds its own connection).
+String Describe(const String& sql, const String& file) {
+  String rules = "数据库工具另加的规则";
+  sqlite3* db = nullptr;
+  if (!file.empty() && !sql.empty() &&
+      sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+    RegisterJetFunctions(db);
+    SetRulesAuthorizer(db);
+    const TRulesInWords w = DescribeRules(db, sql.c_str());
+    if (!w.Table.empty()) rules = w.Rules;
+  }
+  sqlite3_close(db);
+  return rules;
+}
+
+DWORD WINAPI Watch(void*) {
+  TWatchState& s = State();
+  uint64_t lastSeq = 0, lastBeats = 0;
+  int64_t since = 0;
+  bool watching = false;
+  // (A stretch the watch has told of is not told of again.)
+  uint64_t toldSeq = 0, toldBeats = 0;
+  while (WaitForSingleObject(s.Quit, 100) == WAIT_TIMEOUT) {
+    const uint64_t seq = s.Seq.load();
+    if (!(seq & 1)) {
+      watching = false;
+      continue;
+    }
+    const uint64_t beats = s.Beats.load();
+    const int64_t cpu = ProcessorTimeOf(s.Thread.load());
+    if (seq == toldSeq && beats == toldBeats) continue;
+    if (!watching || seq != lastSeq || beats != lastBeats) {
+      watching = true;
+      lastSeq = seq;
+      lastBeats = beats;
+      since = cpu;
+      continue;
+    }
+    if (cpu - since <= s.Ceiling.load()) continue;
+    // Past the ceiling: the thread inside waits at its next look (a beat or
+    // the step's end) until the process has been told; unless the stretch
+    // ended just now.
+    s.Ending.store(true);
+    if (s.Seq.load() != seq || s.Beats.load() != beats) {
+      s.Ending.store(false);
+      watching = false;
+      continue;
+    }
+    sqlite3_stmt* st = s.Statement.load();
+    const char* text = st ? sqlite3_sql(st) : nullptr;
+    const String sql = text ? String(text) : String();
+    const char* file = s.File.load();
+    const String* what = s.What.load();
+    const String said =
+        what ? *what
+             : "计算" + Describe(sql, file ? String(file) : String()) + "所需的时间太长（超过 " +
+                   std::to_string(s.Ceiling.load() / 1000000000) +
+                   " 秒），无法完成。数据库文件保持上次保存时的样子，这一次什么也没有写入。请用数据库工具检查这些规则。";
+    {
+      std::lock_guard<std::mutex> g(s.Lock);
+      s.Said = said;
+    }
+    s.Fired.fetch_add(1);
+    if (TWatchEnding ending = s.Ending_.load()) ending(said);
+    // (Without an ending that ends the process, the statement stops at its
+    // next beat.)
+    s.Stop.store(true);
+    s.Ending.store(false);
+    watching = false;
+    toldSeq = seq;
+    toldBeats = beats;
+  }
+  return 0;
+}
+
+void StopWatch() {
+  TWatchState& s = State();
+  std::lock_guard<std::mutex> g(s.Lock);
+  if (!s.Thread_) return;
+  SetEvent(s.Quit);
+  // (The program's end after the watch told is run on the watch's thread.)
+  if (GetThreadId(s.Thread_) != GetCurrentThreadId()) WaitForSingleObject(s.Thread_, 5000);
+  CloseHandle(s.Thread_);
+  CloseHandle(s.Quit);
+  s.Thread_ = s.Quit = nullptr;
+}
+
+void StartWatch() {
+  TWatchState& s = State();
+  if (s.Thread_) return;
+  std::lock_guard<std::mutex> g(s.Lock);
+  if (s.Thread_) return;
+  s.Quit = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  s.Thread_ = CreateThread(nullptr, 0, &Watch, nullptr, 0, nullptr);
+  // (Ended while Wine runs, with the units' state.)
+  AddUnitFinalization(&StopWatch);
+}
+
+}  // namespace
+
+int64_t WatchCeiling() { return State().DefaultCeiling_.load(); }
+
+void SetWatchCeiling(int64_t nanoseconds) { State().DefaultCeiling_.store(nanoseconds > 0 ? nanoseconds : DefaultCeiling); }
+
+void SetWatchEnding(TWatchEnding ending) { State().Ending_.store(ending); }
+
+int WatchFired() { return State().Fired.load(); }
+
+String WatchSaid() {
+  std::lock_guard<std::mutex> g(State().Lock);
+  return State().Said;
+}
+
+TWatchedStep::TWatchedStep(sqlite3_stmt* st, const char* file, const String* what, int64_t ceiling) {
+  if (Depth++ > 0) return;
+  TWatchState& s = State();
+  StartWatch();
+  s.Stop.store(false);
+  s.Statement.store(st);
+  s.File.store(file);
+  s.What.store(what);
+  s.Ceiling.store(ceiling > 0 ? ceiling : s.DefaultCeiling_.load());
+  s.Thread.store(pthread_self());
+  s.Seq.fetch_add(1);   // inside
+}
+
+TWatchedStep::~TWatchedStep() {
+  if (--Depth > 0) return;
+  TWatchState& s = State();
+  s.Seq.fetch_add(1);   // outside
+  if (s.Ending.load()) WaitWhileEnding();
+  s.Stop.store(false);
+}
+
+bool WatchBeat() {
+  TWatchState& s = State();
+  s.Beats.fetch_add(1, std::memory_order_relaxed);
+  if (s.Ending.load(std::memory_order_relaxed)) WaitWhileEnding();
+  // (Only a watched step is stopped: what runs outside one is no stretch
+  // the watch told of.)
+  return Depth > 0 && s.Stop.load(std::memory_order_relaxed);
+}
