@@ -291,6 +291,11 @@ const char* kRefusingTriggers =
     "CREATE TRIGGER no_rename BEFORE UPDATE ON Classes WHEN new.CLS_Name = '坏名'"
     " BEGIN SELECT RAISE(ABORT, '不能用这个名称'); END;";
 
+// A refusal of a tool's trigger quotes the trigger's own words.
+bool Quotes(const std::string& message, const std::string& words) {
+  return message.find("“" + words + "”") != std::string::npos;
+}
+
 // The database's refusal raised by action (its message names no statement).
 std::string MessageOf(const std::function<void()>& action) {
   try {
@@ -316,17 +321,17 @@ TEST_F(DBTreeFixture, RefusedDeletesMovesAndInsertsLeaveTreeAndTableAsTheyWere) 
 
   // Deleting 灯具: 台灯 goes (its record was deleted first), 锁定 refuses,
   // so 锁定 and 灯具 stay with their records.
-  EXPECT_EQ(MessageOf([&] { Find(tree, "灯具")->Delete(); }), "锁定的分类不能删除");
+  EXPECT_PRED2(Quotes, MessageOf([&] { Find(tree, "灯具")->Delete(); }), "锁定的分类不能删除");
   EXPECT_EQ(Shape(tree->Items()->GetFirstNode()), "电器(灯具(锁定)) 家具(椅子(禁止))");
   EXPECT_EQ(Column("select CLS_ID from Classes order by CLS_ID"), "1|2|3|4|6|7");
   EXPECT_EQ(tree->DBNodes()->Count(), 6);
   EXPECT_EQ(Data->RecordCount(), 6);
-  EXPECT_EQ(MessageOf([&] { Find(tree, "灯具")->DeleteChildren(); }), "锁定的分类不能删除");
+  EXPECT_PRED2(Quotes, MessageOf([&] { Find(tree, "灯具")->DeleteChildren(); }), "锁定的分类不能删除");
   EXPECT_EQ(Shape(tree->Items()->GetFirstNode()), "电器(灯具(锁定)) 家具(椅子(禁止))");
 
   // A refused move puts the node back where it was.
   const std::string kept = table();
-  EXPECT_EQ(MessageOf([&] { Find(tree, "电器")->MoveTo(Find(tree, "家具"), naAddChild); }), "不能移到家具下");
+  EXPECT_PRED2(Quotes, MessageOf([&] { Find(tree, "电器")->MoveTo(Find(tree, "家具"), naAddChild); }), "不能移到家具下");
   EXPECT_EQ(Shape(tree->Items()->GetFirstNode()), "电器(灯具(锁定)) 家具(椅子(禁止))");
   EXPECT_EQ(table(), kept);
   EXPECT_EQ(Data->State(), dsBrowse);
@@ -339,7 +344,7 @@ TEST_F(DBTreeFixture, RefusedDeletesMovesAndInsertsLeaveTreeAndTableAsTheyWere) 
   // RaiseOnError the error reaches the caller; without, the add gives nil;
   // with OnInsertNodeError the handler hears of it.
   const std::string before = table();
-  EXPECT_EQ(MessageOf([&] { tree->Items()->AddChild(Find(tree, "电器"), "禁止"); }), "不能添加这个分类");
+  EXPECT_PRED2(Quotes, MessageOf([&] { tree->Items()->AddChild(Find(tree, "电器"), "禁止"); }), "不能添加这个分类");
   tree->SetRaiseOnError(false);
   EXPECT_EQ(tree->Items()->AddChild(Find(tree, "电器"), "禁止"), nullptr);
   int errors = 0;
@@ -360,7 +365,7 @@ TEST_F(DBTreeFixture, RefusedDeletesMovesAndInsertsLeaveTreeAndTableAsTheyWere) 
   // A copied subtree one of whose records is refused is not copied at all.
   const std::string beforeCopy = table();
   tree->SetRaiseOnError(true);
-  EXPECT_EQ(MessageOf([&] { tree->MoveOrCopyNodes(Find(tree, "椅子"), Find(tree, "电器"), true); }),
+  EXPECT_PRED2(Quotes, MessageOf([&] { tree->MoveOrCopyNodes(Find(tree, "椅子"), Find(tree, "电器"), true); }),
             "不能添加这个分类");
   EXPECT_EQ(Shape(tree->Items()->GetFirstNode()), "电器(灯具 锁定 冰箱) 家具(椅子(禁止))");
   EXPECT_EQ(table(), beforeCopy);
@@ -415,7 +420,7 @@ TEST_F(DBTreeFixture, LeavingARecordThatCannotBePostedKeepsItsNodeSelected) {
   PumpMessages();
   Application->OnException = nullptr;
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0], "不能用这个名称");
+  EXPECT_PRED2(Quotes, shown[0], "不能用这个名称");
   // Node and dataset stay together on the record being edited.
   ASSERT_NE(tree->Selected(), nullptr);
   EXPECT_EQ(static_cast<TdxDBTreeNode*>(tree->Selected())->KeyValue().AsInteger(), 2);
@@ -699,7 +704,7 @@ TEST_F(DBTreeFixture, ANodeMovedToAnotherTreeTakesItsRecordsAlongOrStays) {
     TreeDrag drag(to, from, Find(from, "锁定"));
     thrown = MessageOf([&] { drag.DropOn(Find(to, "家具")); });
   }
-  EXPECT_EQ(thrown, "锁定的分类不能删除");
+  EXPECT_PRED2(Quotes, thrown, "锁定的分类不能删除");
   EXPECT_EQ(Shape(to->Items()->GetFirstNode()), "家具(灯具(台灯))");
   EXPECT_EQ(Shape(from->Items()->GetFirstNode()), "电器(锁定)");
   EXPECT_EQ(Column("select count(*) from Shop"), "3");
@@ -1027,7 +1032,7 @@ TEST_F(DBTreeFixture, ARefusedLabelKeepsTheRecordsTextAndTheDatasetBrowsing) {
   };
   relabel(u"坏名");
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0], "不能用这个名称");
+  EXPECT_PRED2(Quotes, shown[0], "不能用这个名称");
   EXPECT_EQ(Find(tree, "家具"), node);
   EXPECT_EQ(Data->State(), dsBrowse);
   EXPECT_EQ(Data->FieldByName("CLS_Name")->AsString(), "家具");

@@ -80,7 +80,8 @@ void LimitConnection(sqlite3* db) {
 String TableInWords(const String& table) {
   const TTableWords* w = RecordWordsOf(table);
   if (w && !w->Record.empty()) return w->Record + "（数据表 " + table + "）";
-  return "数据表 " + table;
+  // (Every caller goes on in Chinese: the name stands apart from it.)
+  return "数据表 " + table + " ";
 }
 
 // What SQLite's authorizer is told while a statement is prepared to be
@@ -170,7 +171,7 @@ TRulesInWords DescribeRules(sqlite3* db, const char* sql) {
     sqlite3_finalize(st);
   }
   for (const String& t : triggers) out.Triggers += (out.Triggers.empty() ? "" : "、") + t;
-  for (const String& t : raising) out.RaisingTriggers += (out.RaisingTriggers.empty() ? "" : "或") + t;
+  for (const String& t : raising) out.RaisingTriggers += (out.RaisingTriggers.empty() ? "" : " 或 ") + t;
   // The computed columns the statement reads (those computed whenever they
   // are read, and those stored).
   auto computedOf = [&](const String& table) {

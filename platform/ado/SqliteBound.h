@@ -199,7 +199,8 @@ TRulesInWords DescribeRules(sqlite3* db, const char* sql);
 // connection has it already.
 void SetRulesAuthorizer(sqlite3* db);
 
-// A table in the user's words: "产品（数据表 Products）", "数据表 T".
+// A table in the user's words, to go on in Chinese: "产品（数据表 Products）",
+// "数据表 T ".
 String TableInWords(const String& table);
 
 // ---- A computation of the start check's, bounded ----
