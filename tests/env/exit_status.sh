@@ -4,8 +4,8 @@
 # signal's status or Wine's word of a fault while it ends, which failed a
 # run that passed (139, 5, 137) or hid a failure (0).
 #
-# Each runs with the C library's exit made to take a second (SlowExit.c,
-# preloaded), as a machine loaded on every processor stretches what runs
+# Each runs with the C library's exit made to take a second
+# (platform/testsupport/SlowExit.c, preloaded), as a machine loaded on every processor stretches what runs
 # there: Wine's server kills a process about half a second after it was
 # told the process's last thread had ended, so one that leaves anything
 # for that exit ends with 137 here on any machine. Some ends are read by a
