@@ -11,8 +11,8 @@
  * the race: it ends with status 137 after all its work was done.
  *
  * So a process of the project ends here once its work is done and its
- * units are finalized (UnitFinalization.h): what is buffered in the C
- * library's streams is written out, the server is told the exit code while
+ * units are finalized (UnitFinalization.h): what is buffered in its
+ * standard output and error is written out, the server is told the exit code while
  * the process still runs (Wine's parents read it with GetExitCodeProcess),
  * with every other thread ended, and the process ends at once with that
  * status (what a Linux parent reads). Nothing is left to run after that:
