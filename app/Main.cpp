@@ -5,6 +5,7 @@
 #include "Dialogs.h"
 #include "DisplayFocus.h"
 #include "Forms.h"
+#include "ProcessEnd.h"
 #include "SqliteBound.h"
 #include "UnitFinalization.h"
 #include "cxEditStartup.h"
@@ -54,13 +55,11 @@ extern "C" int wmain(int, char16_t**) {
     // window. (The message is shown as it stands: it says in full
     // sentences what is wrong and what the user can do.)
     ShowMessageBox(nullptr, e.Message(), Application->Title(), MB_OK | MB_ICONSTOP);
-    FinalizeUnits();
-    return 1;
+    EndProgram(1);
   }
   Application->Run();
   // The units' state (the grids' cursors and images, the editors' windows
-  // and brushes, ...) goes now, while Wine still runs: after the return
-  // Wine tears its own state down before the static destructors run.
-  FinalizeUnits();
-  return 0;
+  // and brushes, ...) goes now, while Wine still runs, and the program ends
+  // at once (ProcessEnd.h).
+  EndProgram(0);
 }

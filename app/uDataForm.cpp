@@ -1,5 +1,7 @@
 #include "uDataForm.h"
 
+#include "ProcessEnd.h"
+
 #include <memory>
 #include "ADODB.h"
 #include "AppPictures.h"
@@ -9,6 +11,7 @@
 #include "Dialogs.h"
 #include "Graphics.h"
 #include "ImgList.h"
+#include "ProcessEnd.h"
 #include "StdCtrls.h"
 #include "Strings.h"
 #include "SysUtils.h"
@@ -203,8 +206,7 @@ bool TDataForm::NoticeAfterLogin = false;
 // write back when the file is next opened.)
 void TDataForm::EndForRules(const String& said) {
   ShowMessageBox(nullptr, said + "\n\n本程序现在结束。", Application->Title(), MB_OK | MB_ICONSTOP);
-  FinalizeUnits();
-  ExitProcess(1);
+  EndProgram(1);
 }
 
 void TDataForm::ReadStartNotice() {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "UnitFinalization.h"
+#include "ProcessEnd.h"
 
 extern "C" int wmain(int argc, char16_t** argv) {
   std::vector<std::string> args;
@@ -18,7 +18,7 @@ extern "C" int wmain(int argc, char16_t** argv) {
   benchmark::Initialize(&n, ptrs.data());
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  // The units' state goes while Wine still runs, as at the program's end.
-  FinalizeUnits();
-  return 0;
+  // The units' state goes while Wine still runs, and the process ends, as
+  // the program does.
+  EndProgram(0);
 }

@@ -19,7 +19,7 @@
 
 #include "ListReport.h"
 #include "PrintedPdf.h"
-#include "UnitFinalization.h"
+#include "ProcessEnd.h"
 #include "frxPrinter.h"
 
 namespace {
@@ -75,7 +75,6 @@ int PrintOnce(int argc, char16_t** argv) {
 extern "C" int wmain(int argc, char16_t** argv) {
   const int result = PrintOnce(argc, argv);
   // The units' state (the printers, the report library's) goes while Wine
-  // still runs, as at the program's end.
-  FinalizeUnits();
-  return result;
+  // still runs, and the process ends, as the program does.
+  EndProgram(result);
 }

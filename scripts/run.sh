@@ -8,7 +8,8 @@
 #   WINE_KEEP    seconds Wine stays up after the program ends (default: 300),
 #                so that a start soon after does not boot Wine again
 # The program shows on the display in DISPLAY; without one it runs on an
-# Xvfb display of its own (nothing to see, but it runs).
+# Xvfb display of its own (nothing to see, but it runs), or on the display
+# where Wine of its prefix already runs.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$ROOT/build}
@@ -62,6 +63,22 @@ trap at_exit EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
+# A program and its prefix's desktop process (explorer.exe /desktop, which
+# the prefix's first program starts on its own display) share one display:
+# Wine's X11 driver uses the X ids of the desktop process's windows on the
+# program's display, where they name another window or none ("BadWindow",
+# which ends the program). Where Wine of the prefix already runs on a
+# display, the program shows there.
+WINE_DISPLAY=$(wine_desktop_display "$WINEPREFIX")
+if [ -n "$WINE_DISPLAY" ] && [ "$WINE_DISPLAY" != "${DISPLAY:-}" ]; then
+  if [ -z "${DISPLAY:-}" ]; then
+    echo "No DISPLAY: the program runs on the display $WINE_DISPLAY, where Wine of $WINEPREFIX runs."
+    export DISPLAY=$WINE_DISPLAY
+  else
+    echo "Wine of $WINEPREFIX runs on the display $WINE_DISPLAY (a copy of the program is open there), not on $DISPLAY: a program of that prefix shows on $WINE_DISPLAY only. Start it there (DISPLAY=$WINE_DISPLAY), or with a Wine prefix of its own (WINEPREFIX=...)." >&2
+    exit 1
+  fi
+fi
 if [ -z "${DISPLAY:-}" ]; then
   echo "No DISPLAY: the program runs on an Xvfb display of its own."
   start_xvfb

@@ -106,7 +106,8 @@ for n in $(seq 0 $((TEST_JOBS - 1))); do
   # start a server of its own, and boot Wine's background programs again,
   # beside this one on the same display.
   mkdir -p "$SLOTS/$n.tmp"
-  printf 'DISPLAY=%s\nWINEPREFIX=%s\nTMPDIR=%s\n' "$NEW_DISPLAY" "$prefix" "$SLOTS/$n.tmp" > "$SLOTS/$n.env"
+  printf 'DISPLAY=%s\nWINEPREFIX=%s\nTMPDIR=%s\nTOVANI_SLOT_XVFB=%s\n' "$NEW_DISPLAY" "$prefix" "$SLOTS/$n.tmp" \
+    "$XVFB_PID" > "$SLOTS/$n.env"
   (
     export DISPLAY="$NEW_DISPLAY" WINEPREFIX="$prefix" TMPDIR="$SLOTS/$n.tmp"
     start_slot_wine

@@ -118,7 +118,7 @@ if [ -z "$slots" ] || [ ! -d "$slots" ]; then
   rm -f "$stamp"
   exit $rc
 fi
-use_slot() {   # use_slot N: take slot N's display, prefix and TMPDIR
+use_slot() {   # use_slot N: take slot N's display (and its server's process), prefix and TMPDIR
   # The tests keep their files under TMPDIR by their own names: a folder of
   # the slot's own keeps a second test run on the machine (another clone,
   # CI beside a developer's run) from removing or rewriting them meanwhile.
@@ -128,7 +128,7 @@ use_slot() {   # use_slot N: take slot N's display, prefix and TMPDIR
   # shellcheck disable=SC1090
   source "$slots/$1.env"
   mkdir -p "$TMPDIR"
-  export DISPLAY WINEPREFIX TMPDIR
+  export DISPLAY WINEPREFIX TMPDIR TOVANI_SLOT_XVFB
 }
 if [ "${1:-}" = "--each" ]; then
   # Set-up steps (registry settings) go to every slot's prefix at once,

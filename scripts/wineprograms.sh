@@ -8,6 +8,8 @@
 #                          (services, drivers, the desktop)
 #   wine_programs_using FILE   the process ids of the Wine processes that
 #                          have FILE loaded (a program file, a font)
+#   wine_desktop_display PREFIX   the X display of the desktop process
+#                          (explorer.exe /desktop) running in PREFIX, if any
 
 # The Wine processes of the machine, as their /proc folders.
 wine_processes() {
@@ -18,7 +20,15 @@ wine_processes() {
   done
 }
 wine_programs() {
-  local prefix proc item value command
+  wine_processes_of "$1" programs
+}
+wine_desktop_display() {
+  wine_processes_of "$1" desktop
+}
+# The programs of PREFIX (programs), or the display of its first desktop
+# process (desktop).
+wine_processes_of() {   # wine_processes_of PREFIX programs|desktop
+  local prefix proc item value command display
   local -a words
   local -A resolved=()
   prefix=$(realpath -m "$1")
@@ -27,8 +37,12 @@ wine_programs() {
     # ones Wine starts itself inherit the prefix from the one that asked.)
     mapfile -d "" -t words 2>/dev/null <"$proc/environ" || continue
     value=$HOME/.wine
+    display=""
     for item in "${words[@]}"; do
-      case "$item" in WINEPREFIX=*) value=${item#WINEPREFIX=} ;; esac
+      case "$item" in
+        WINEPREFIX=*) value=${item#WINEPREFIX=} ;;
+        DISPLAY=*) display=${item#DISPLAY=} ;;
+      esac
     done
     if [ -z "${resolved[$value]+set}" ]; then
       resolved[$value]=$(cd "$proc/cwd" 2>/dev/null && realpath -m "$value")
@@ -37,6 +51,10 @@ wine_programs() {
     # A Wine process's command line is its Windows command line.
     mapfile -d "" -t words 2>/dev/null <"$proc/cmdline" || continue
     command="${words[*]}"
+    if [ "$2" = desktop ]; then
+      case "${command,,}" in 'c:\windows\system32\explorer.exe /desktop'*) echo "$display"; return 0 ;; esac
+      continue
+    fi
     case "${command,,}" in
       'c:\windows\system32\services.exe'* | 'c:\windows\system32\winedevice.exe'* | \
       'c:\windows\system32\plugplay.exe'* | 'c:\windows\system32\svchost.exe'* | \

@@ -3424,43 +3424,42 @@ TEST_F(Program, LookupItemsInUseRepeatedNamesAndEmptyNamesAreRefused) {
 }
 
 // ---------------------------------------------------------------------------
-// Files a user's database tool changed (ToolChanges.h; ToolChangesTest.cpp
-// works through every window on them): the program starts on each, logs
-// in and opens its list windows without a word.
+// Files a user's database tool changed (ToolChanges.h): ToolChangesTest.cpp
+// works through every window on each change on its own, and the start
+// check reads each (DatabaseFileTest.cpp); the program itself starts on a
+// file carrying every change at once, logs in and opens its list windows
+// without a word. (A start of the program for each change, sixteen, did
+// again what those tests do, at the cost of a program's start each.)
 
 TEST_F(Program, FilesAToolChangedSoundlyStartAndOpenTheirWindows) {
-  for (const ToolChange& change : SoundToolChanges()) {
-    SCOPED_TRACE("block " + std::to_string(change.Number) + ": " + change.Title);
-    unlink(db.c_str());
-    ASSERT_EQ(MakeToolChangedFile(db, change), "");
-    ProgramRun run(dir.Path());
-    // The login, or the box of a refused file, or the program's end.
-    HWND login = nullptr;
-    WaitFor([&] {
-      login = run.WindowNow("用户登录");
-      return login || run.WindowNow("", "#32770") || run.Exited();
-    });
-    if (!login) {
-      ADD_FAILURE() << "no login: " << (run.Exited() ? "the program ended" : AnswerError(run));
-      run.WaitExit();
-      continue;
-    }
-    LogIn(login, "管理员", "3627");
-    HWND main = run.WaitWindow("Tovani订单管理软件");
-    ASSERT_NE(main, nullptr);
-    for (const auto& [button, cls] : {std::pair{"产品管理", "TProductForm"}, std::pair{"客户管理", "TCustomerForm"},
-                                      std::pair{"销售管理", "TSaleForm"}, std::pair{"销售统计", "TSaleStatForm"}}) {
-      SCOPED_TRACE(button);
-      ASSERT_TRUE(ClickNav(main, button));
-      // The window, or the box that says why it is not there.
-      WaitFor([&] { return DialogAnswerer::FindChild(main, cls, "") || run.WindowNow("", "#32770"); });
-      ExpectNoBox(run);
-      EXPECT_NE(DialogAnswerer::FindChild(main, cls, ""), nullptr);
-    }
-    PostMessageW(main, WM_CLOSE, 0, 0);
-    EXPECT_TRUE(run.WaitExit());
-    EXPECT_EQ(run.ExitCode(), 0u);
+  ToolChange every{0, "every sound change at once", ""};
+  for (const ToolChange& change : SoundToolChanges()) every.Sql += change.Sql;
+  ASSERT_FALSE(every.Sql.empty()) << "testdata/tool-changes/sound.sql";
+  unlink(db.c_str());
+  ASSERT_EQ(MakeToolChangedFile(db, every), "");
+  ProgramRun run(dir.Path());
+  // The login, or the box of a refused file, or the program's end.
+  HWND login = nullptr;
+  WaitFor([&] {
+    login = run.WindowNow("用户登录");
+    return login || run.WindowNow("", "#32770") || run.Exited();
+  });
+  ASSERT_NE(login, nullptr) << "no login: " << (run.Exited() ? "the program ended" : AnswerError(run));
+  LogIn(login, "管理员", "3627");
+  HWND main = run.WaitWindow("Tovani订单管理软件");
+  ASSERT_NE(main, nullptr);
+  for (const auto& [button, cls] : {std::pair{"产品管理", "TProductForm"}, std::pair{"客户管理", "TCustomerForm"},
+                                    std::pair{"销售管理", "TSaleForm"}, std::pair{"销售统计", "TSaleStatForm"}}) {
+    SCOPED_TRACE(button);
+    ASSERT_TRUE(ClickNav(main, button));
+    // The window, or the box that says why it is not there.
+    WaitFor([&] { return DialogAnswerer::FindChild(main, cls, "") || run.WindowNow("", "#32770"); });
+    ExpectNoBox(run);
+    EXPECT_NE(DialogAnswerer::FindChild(main, cls, ""), nullptr);
   }
+  PostMessageW(main, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(run.WaitExit());
+  EXPECT_EQ(run.ExitCode(), 0u);
 }
 
 // A tool's rule as deep as SQLite takes (an OR of 700 product numbers):

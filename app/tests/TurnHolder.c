@@ -5,18 +5,20 @@
 #include <stdio.h>
 #include <windows.h>
 
+#include "ProcessEnd.h"
+
 int main(int argc, char** argv) {
   HANDLE turn;
   DWORD got;
   if (argc != 2) {
     fprintf(stderr, "usage: turn_holder NAME\n");
-    return 2;
+    EndProcessNow(2);
   }
   turn = CreateMutexA(NULL, FALSE, argv[1]);
   got = turn ? WaitForSingleObject(turn, INFINITE) : WAIT_FAILED;
   if (got != WAIT_OBJECT_0 && got != WAIT_ABANDONED) {
     fprintf(stderr, "turn_holder: cannot take %s\n", argv[1]);
-    return 1;
+    EndProcessNow(1);
   }
   printf("held\n");
   fflush(stdout);

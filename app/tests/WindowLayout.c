@@ -4,11 +4,14 @@
  * finds the top-level window whose X window is XWINDOW (a number, as
  * xdotool gives it) and prints "CLASS LEFT TOP RIGHT BOTTOM" for the first
  * visible window of each class below it, in screen coordinates, or
- * "CLASS none"; "window none" when no window has that X window. */
+ * "CLASS none"; "window none" when no window has that X window. It ends as
+ * every program of the project does (ProcessEnd.h). */
 #include <windows.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include "ProcessEnd.h"
 
 struct search {
   ULONG_PTR xwindow;
@@ -31,7 +34,7 @@ static BOOL CALLBACK find_child(HWND h, LPARAM p) {
   return FALSE;
 }
 
-int main(int argc, char** argv) {
+static int print_layout(int argc, char** argv) {
   struct search top = {0, NULL, NULL};
   int i;
   if (argc < 2) return 2;
@@ -52,3 +55,5 @@ int main(int argc, char** argv) {
   }
   return 0;
 }
+
+int main(int argc, char** argv) { EndProcessNow(print_layout(argc, argv)); }

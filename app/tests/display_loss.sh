@@ -6,8 +6,9 @@
 set -uo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 program=${1:?usage: display_loss.sh PROGRAM}
-# As the program runs (scripts/run.sh), on a display of its own.
-source "$ROOT/app/tests/x_program.sh" display-loss
+# As the program runs (scripts/run.sh), on a display of its own (which is
+# ended).
+X_DISPLAY=own source "$ROOT/app/tests/x_program.sh" display-loss
 cp "$program" "$folder/tovani.exe.so"
 ( cd "$folder" && DISPLAY=$NEW_DISPLAY exec wine "$folder/tovani.exe.so" >"$PROGRAM_LOG" 2>&1 ) &
 # The program is up once its login window is on the screen, laid out and

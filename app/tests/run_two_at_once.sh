@@ -8,9 +8,12 @@
 # (a new build, fonts of the prefix to renew), and once more without a
 # display, ended from outside: the open copies go on with their windows and
 # what was typed in them; the new build starts beside them, and the run
-# says so. (The font renewal ended the prefix's wineserver, the program
-# file was written over, and the run on a display of its own ended the
-# prefix's wineserver when it ended: the open copies ended.) The fonts are
+# says so; the run without a display shows its copy where Wine of the
+# prefix runs, and says so. (The font renewal ended the prefix's
+# wineserver, the program file was written over, and the run on a display
+# of its own ended the prefix's wineserver when it ended: the open copies
+# ended. A copy on a display of its own beside the prefix's desktop
+# process on another display was ended by Wine's X errors.) The fonts are
 # renewed at the next start with no copy running.
 #   run_two_at_once.sh BUILD_DIR   (a build folder with the program built)
 set -uo pipefail
@@ -128,15 +131,18 @@ open_copies "after the new build started"
 grep -q "A copy of the program is running" "$work/run3.log" || fail "the run did not say that the new build starts beside a running copy"
 grep -q "fonts are renewed at a start when none runs" "$work/run3.log" || fail "the run did not say that the fonts wait"
 cmp -s "$build/app/tovani.exe.so" "$work/program/tovani.exe.so" || fail "the new build is not the program's file"
-# A start without a display shows the program on a display of its own;
-# ended from outside, it ends its own copy only.
+# A start without a display shows the program where Wine of the prefix
+# runs: here, beside the open copies; ended from outside, it ends its own
+# copy only.
 DISPLAY= start_run 4
 WATCH+=" ${runs[-1]}"
 four_copies() {
   kill -0 "${runs[3]}" 2>/dev/null || fail "the run without a display ended by itself"
-  [ "$(wine_programs_using "$work/program/tovani.exe.so" | wc -l)" -ge 4 ]
+  [ "$(wine_programs_using "$work/program/tovani.exe.so" | wc -l)" -ge 4 ] && [ "$(logins | wc -l)" -ge 3 ]
 }
-wait_for "the copy on a display of its own" four_copies
+wait_for "the copy of the run without a display, on the display where Wine runs" four_copies
+grep -q "the program runs on the display $DISPLAY, where Wine of" "$work/run4.log" ||
+  fail "the run without a display did not say where its copy shows"
 kill -TERM "${runs[3]}"
 wait_for "the run without a display to end" eval '! kill -0 "${runs[3]}" 2>/dev/null'
 open_copies "after the run without a display ended"

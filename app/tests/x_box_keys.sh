@@ -20,6 +20,8 @@ ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 program=${1:?usage: x_box_keys.sh PROGRAM bare|wm|ended-wm [TRIES]}
 mode=${2:?usage: x_box_keys.sh PROGRAM bare|wm|ended-wm [TRIES]}
 tries=${3:-2}
+# (A display of its own where a window manager runs or ran.)
+[ "$mode" = bare ] || X_DISPLAY=own
 source "$ROOT/app/tests/x_program.sh" "x-box-keys-$mode"
 cp "$program" "$folder/program.exe.so"
 source "$ROOT/app/tests/x_dialogs.sh"

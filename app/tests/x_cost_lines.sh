@@ -15,7 +15,8 @@ set -uo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 program=${1:?usage: x_cost_lines.sh PROGRAM [PARTS]}
 parts=${2:-typed again}
-source "$ROOT/app/tests/x_program.sh" x-cost-lines
+# (A display of its own: the keyboard map is changed below.)
+X_DISPLAY=own source "$ROOT/app/tests/x_program.sh" x-cost-lines
 cp "$program" "$folder/program.exe.so"
 # The items' characters on keys of their own, as a keyboard or an input
 # method gives them (see x_typing.sh): 人 工 费 材 料.

@@ -23,6 +23,8 @@ ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 program=${1:?usage: x_preview_find.sh PROGRAM bare|wm|ended-wm [PAUSES]}
 mode=${2:?usage: x_preview_find.sh PROGRAM bare|wm|ended-wm [PAUSES]}
 pauses=${3:-0.3 0.4 0.5 0.3 0.4 0.5}
+# (A display of its own where a window manager runs or ran.)
+[ "$mode" = bare ] || X_DISPLAY=own
 source "$ROOT/app/tests/x_program.sh" "x-preview-find-$mode"
 cp "$program" "$folder/program.exe.so"
 source "$ROOT/app/tests/x_dialogs.sh"

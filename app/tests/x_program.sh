@@ -1,7 +1,7 @@
-# Sourced by the tests that run the program on a bare X display of their
-# own: the program's environment as scripts/run.sh gives it (its window names
-# are then readable), a fresh Xvfb in DISPLAY, a scratch folder, and a
-# clean-up on exit that ends the programs started, the display and the folder.
+# Sourced by the tests that run the program on a bare X display: the
+# program's environment as scripts/run.sh gives it (its window names are
+# then readable), the display in DISPLAY, a scratch folder, and a clean-up
+# on exit that ends the programs started and the folder.
 #   source x_program.sh STEM      (ROOT set to the checkout)
 # Leaves: folder (the scratch folder), pid / pids (programs the caller
 # starts, ended on exit), PROGRAM_LOG and program_log (where a program
@@ -13,6 +13,21 @@
 # its programs, whatever display they show on, so a program coming up on
 # another display takes the keyboard from this one and the keys typed here
 # go to that program.
+# A program and the desktop process of its prefix (explorer.exe /desktop,
+# started by the prefix's first program on that program's display) share
+# one display: Wine's X11 driver uses the X ids of the desktop process's
+# windows (its cursor-clip window) on the program's own display, where they
+# name another window or none ("BadWindow", which ends the program). So:
+#  - in a test slot the program shows on the slot's display, a bare Xvfb
+#    whose Wine (the slot's wineserver and desktop process) lasts for the
+#    whole run;
+#  - a test that changes its display for good (a window manager that runs
+#    or ran there, the keyboard's map, the display's end) sets
+#    X_DISPLAY=own before it sources this, as does every test run outside a
+#    slot: it gets a fresh Xvfb and Wine of its own on it (a copy of the
+#    prefix, booted as a slot's), both ended with the test.
+# Either way the desktop processes of the prefix are checked to be on the
+# test's display when it starts and when it ends.
 # Wine's own errors are kept (its notes of what it lacks are many and say
 # nothing of a fault).
 export WINEDEBUG=fixme-all WINEDLLOVERRIDES='mscoree=;mshtml='
@@ -21,13 +36,40 @@ source "$ROOT/scripts/xvfb.sh"
 folder=$(mktemp -d "/tmp/tovani-$1.XXXXXX")
 pid=""
 pids=()
+own_wine=""
 x_program_cleanup() {
-  local p
+  local p apart=""
+  desktops_on_display "at the end" || apart=1
   for p in $pid "${pids[@]}"; do kill -9 "$p" >/dev/null 2>&1; done
+  if [ -n "$own_wine" ]; then
+    WINEPREFIX=$own_wine wineserver -k >/dev/null 2>&1
+    WINEPREFIX=$own_wine wineserver -w >/dev/null 2>&1
+  fi
   for p in "${XVFB_PIDS[@]}"; do kill "$p" >/dev/null 2>&1; done
   rm -rf "$folder"
+  [ -z "$apart" ] || exit 1
 }
 trap x_program_cleanup EXIT
+# The desktop processes of the prefix (its wineserver's) are on DISPLAY;
+# when one is not, says which and where (with WHEN) and answers false.
+desktops_on_display() {   # desktops_on_display WHEN
+  local p shown item ok=0
+  local -a environ
+  for p in $(pgrep -f 'explorer\.exe /desktop'); do
+    mapfile -d "" -t environ 2>/dev/null <"/proc/$p/environ" || continue
+    shown="" item=""
+    for item in "${environ[@]}"; do
+      case "$item" in DISPLAY=*) shown=${item#DISPLAY=} ;; esac
+    done
+    for item in "${environ[@]}"; do
+      [ "$item" = "WINEPREFIX=$WINEPREFIX" ] || continue
+      [ "$shown" = "$DISPLAY" ] && continue
+      echo "FAIL: the desktop process $p of $WINEPREFIX is on the display '$shown', not on the test's display $DISPLAY ($1)"
+      ok=1
+    done
+  done
+  return $ok
+}
 # What each program the test starts prints, and Wine with it, goes to a
 # file of its own here (program_log NAME names it; PROGRAM_LOG is the one
 # of a test that starts one program), shown when the test fails: why a
@@ -53,8 +95,25 @@ fail() {
   show_output
   exit 1
 }
-new_xvfb || fail "no Xvfb"
-export DISPLAY=$NEW_DISPLAY
+if [ "${X_DISPLAY:-}" != own ] && [ -n "${TOVANI_TEST_SLOTS:-}" ] && [ -n "${TOVANI_SLOT_XVFB:-}" ] &&
+   [ -n "${DISPLAY:-}" ]; then
+  # The slot's display (its server's time counts for the waits' bounds).
+  XVFB_PID=$TOVANI_SLOT_XVFB
+else
+  new_xvfb || fail "no Xvfb"
+  export DISPLAY=$NEW_DISPLAY
+  # Wine of its own on it: a copy of the prefix, with its wineserver, Wine's
+  # background services and a process that keeps its desktop open booted
+  # as a test slot's are (scripts/slotwine.sh), so that the programs the
+  # test starts find them as in a slot.
+  source "$ROOT/scripts/prefixcopy.sh"
+  source "$ROOT/scripts/slotwine.sh"
+  copy_prefix_linked "$WINEPREFIX" "$folder/prefix"
+  export WINEPREFIX=$folder/prefix
+  own_wine=$WINEPREFIX
+  start_slot_wine
+fi
+desktops_on_display "at the start" || fail "the prefix's desktop process is on another display"
 
 source "$ROOT/app/tests/waits.sh"
 

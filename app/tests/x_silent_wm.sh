@@ -16,7 +16,8 @@ set -uo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 program=${1:?usage: x_silent_wm.sh PROGRAM X_STAND_IN}
 stand_in=${2:?usage: x_silent_wm.sh PROGRAM X_STAND_IN}
-source "$ROOT/app/tests/x_program.sh" x-silent-wm
+# (A display of its own: a window manager stands in there.)
+X_DISPLAY=own source "$ROOT/app/tests/x_program.sh" x-silent-wm
 cp "$program" "$folder/program.exe.so"
 source "$ROOT/app/tests/x_dialogs.sh"
 

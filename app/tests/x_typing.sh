@@ -15,7 +15,8 @@
 set -uo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 program=${1:?usage: x_typing.sh PROGRAM}
-source "$ROOT/app/tests/x_program.sh" x-typing
+# (A display of its own: the keyboard map is changed below.)
+X_DISPLAY=own source "$ROOT/app/tests/x_program.sh" x-typing
 cp "$program" "$folder/program.exe.so"
 
 # Keys Wine reads as keys of their own (it gives a key code a Windows key

@@ -19,7 +19,8 @@ set -uo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 program=${1:?usage: x_wm_dialog_keys.sh PROGRAM [TRIES]}
 tries=${2:-2}
-source "$ROOT/app/tests/x_program.sh" x-wm-dialog-keys
+# (A display of its own: a window manager runs there.)
+X_DISPLAY=own source "$ROOT/app/tests/x_program.sh" x-wm-dialog-keys
 cp "$program" "$folder/program.exe.so"
 source "$ROOT/app/tests/x_dialogs.sh"
 

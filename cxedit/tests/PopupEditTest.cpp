@@ -12,8 +12,6 @@
 #include "gtest.h"
 
 namespace {
-// A modal popup that a test failed to close would block the run: after a
-// few seconds every open popup is closed.
 TcxPopupEdit* GDoomed = nullptr;
 void CALLBACK DestroyDoomed(HWND, UINT, UINT_PTR AId, DWORD) {
   KillTimer(nullptr, AId);
@@ -21,7 +19,11 @@ void CALLBACK DestroyDoomed(HWND, UINT, UINT_PTR AId, DWORD) {
   GDoomed = nullptr;
 }
 
-void CALLBACK CloseStrayPopups(HWND, UINT, UINT_PTR, DWORD) {
+// A modal popup that a test failed to close would block the run: after
+// half a minute of the work clock every open popup is closed (a loaded
+// machine makes a test slow: a bound of the wall clock closed popups the
+// test was still working in).
+void CloseStrayPopups() {
   while (TcxCustomPopupWindow::OpenPopupCount() > 0) TcxCustomPopupWindow::OpenPopup(0)->ClosePopup();
 }
 
@@ -33,7 +35,7 @@ struct PopupEditFixture : ::testing::Test {
   TButton* Ok = nullptr;
   TButton* Cancel = nullptr;
   TEdit* Other = nullptr;
-  UINT_PTR Timer = 0;
+  std::unique_ptr<TWorkBound> Bound;
   std::vector<String> Log;
   void SetUp() override {
     Form = std::make_unique<TForm>(nullptr);
@@ -72,10 +74,10 @@ struct PopupEditFixture : ::testing::Test {
     PumpMessages(2);
     E->SetFocus();
     PumpMessages(1);
-    Timer = SetTimer(nullptr, 0, 4000, &CloseStrayPopups);
+    Bound = std::make_unique<TWorkBound>(30, &CloseStrayPopups);
   }
   void TearDown() override {
-    KillTimer(nullptr, Timer);
+    Bound.reset();
     Form.reset();
     PumpMessages(1);
   }

@@ -13,7 +13,11 @@
 #include "gtest.h"
 
 namespace {
-void CALLBACK CloseStrayBlobPopups(HWND, UINT, UINT_PTR, DWORD) {
+// A modal popup that a test failed to close would block the run: after
+// half a minute of the work clock every open popup is closed (a bound of
+// the wall clock closed, on a loaded machine, a popup a test was still
+// working in, and kept what the test had typed into it).
+void CloseStrayBlobPopups() {
   while (TcxCustomPopupWindow::OpenPopupCount() > 0) TcxCustomPopupWindow::OpenPopup(0)->ClosePopup();
 }
 
@@ -33,7 +37,7 @@ void RunSoon(std::function<void()> AAction) {
 struct BlobFixture : ::testing::Test {
   std::unique_ptr<TForm> Form;
   TcxBlobEdit* B = nullptr;
-  UINT_PTR Timer = 0;
+  std::unique_ptr<TWorkBound> Bound;
   void SetUp() override {
     Form = std::make_unique<TForm>(nullptr);
     Form->SetBounds(60, 60, 420, 320);
@@ -44,10 +48,10 @@ struct BlobFixture : ::testing::Test {
     PumpMessages(2);
     B->SetFocus();
     PumpMessages(1);
-    Timer = SetTimer(nullptr, 0, 4000, &CloseStrayBlobPopups);
+    Bound = std::make_unique<TWorkBound>(30, &CloseStrayBlobPopups);
   }
   void TearDown() override {
-    KillTimer(nullptr, Timer);
+    Bound.reset();
     Form.reset();
     PumpMessages(1);
   }
@@ -120,7 +124,7 @@ TEST_F(BlobFixture, MemoEditedInThePopupIsKeptOnF4AndDroppedOnEsc) {
       PostKey(inner, r.CloseKey);
     };
     B->SetDroppedDown(true);
-    PumpMessages(3);
+    PumpUntil([&] { return opened && !B->DroppedDown(); });
     EXPECT_TRUE(opened);
     EXPECT_FALSE(B->DroppedDown());
     String value = VarToStr(B->EditValue());
@@ -178,7 +182,7 @@ TEST_F(BlobFixture, PopupButtonsSaveOnOkAndOnlyCloseWhenReadOnly) {
       });
     };
     B->SetDroppedDown(true);
-    PumpMessages(3);
+    PumpUntil([&] { return opened && !B->DroppedDown(); });
     EXPECT_TRUE(opened);
     EXPECT_FALSE(B->DroppedDown());
   }
@@ -212,7 +216,9 @@ TEST_F(BlobFixture, MemoAutoReplaceStartsTheTextWithTheTypedCharacter) {
     HWND focus = GetFocus();
     ASSERT_NE(focus, nullptr);
     PostMessageW(focus, WM_CHAR, WPARAM(U'x'), 1);
-    PumpMessages(3);
+    // (The popup and the check come through the message loop and a timer:
+    // waited for, not a number of rounds.)
+    PumpUntil([&] { return checked && !B->DroppedDown(); });
     EXPECT_TRUE(checked) << replace;
     EXPECT_FALSE(B->DroppedDown());
     EXPECT_EQ(VarToStr(B->EditValue()), "旧的文字");
@@ -268,7 +274,9 @@ TEST_F(BlobFixture, PicturePastedInThePopupIsSavedOnOk) {
   }
   Integer assigned = 0;
   B->Properties()->OnAssignPicture = [&](TObject*, TPicture* P) { assigned = P->Width(); };
+  bool popped = false;
   B->Properties()->OnPopup = [&](TObject*) {
+    popped = true;
     auto* image = dynamic_cast<TcxPopupImage*>(B->PopupContent());
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->Picture()->Width(), 30);   // the value's picture
@@ -282,7 +290,7 @@ TEST_F(BlobFixture, PicturePastedInThePopupIsSavedOnOk) {
     });
   };
   B->SetDroppedDown(true);
-  PumpMessages(3);
+  PumpUntil([&] { return popped && !B->DroppedDown(); });
   EXPECT_FALSE(B->DroppedDown());
   EXPECT_EQ(assigned, 50);
   TPicture saved;
@@ -389,7 +397,7 @@ TEST_F(BlobFixture, OpenPopupFollowsTheEditorsSettingsAndLook) {
     B->CloseFromPopup(false);
   };
   B->SetDroppedDown(true);
-  PumpMessages(3);
+  PumpUntil([&] { return checked && !B->DroppedDown(); });
   EXPECT_TRUE(checked);
   EXPECT_FALSE(B->DroppedDown());
 }

@@ -1,5 +1,7 @@
 #include "UnitFinalization.h"
 
+#include "ProcessEnd.h"
+
 #include <vector>
 
 namespace {
@@ -44,4 +46,9 @@ void FinalizeUnits() {
     if (f.Plain) f.Plain();
     else f.WithData(f.Data);
   }
+}
+
+void EndProgram(int ExitCode) {
+  FinalizeUnits();
+  EndProcessNow(ExitCode);
 }

@@ -12,11 +12,12 @@
 // holding Win32 objects (cursors, fonts, brushes, bitmaps, image lists,
 // windows, hooks, loaded libraries) keeps it in heap objects, never in
 // objects of static storage duration, and registers its finalization here
-// when it makes that state. The program's end and each test executable's
-// end call FinalizeUnits while Wine still runs. A unit starts the units it
-// uses before it makes its own state, so the reverse order of registration
-// is the reverse order of the units' start-ups: a unit ends before the
-// units it uses.
+// when it makes that state. The program and every executable end through
+// EndProgram (ProcessEnd.h): FinalizeUnits while Wine still runs, then the
+// process ends at once, with no static destructor run. A unit starts the
+// units it uses before it makes its own state, so the reverse order of
+// registration is the reverse order of the units' start-ups: a unit ends
+// before the units it uses.
 #pragma once
 
 // Registers Proc to run at FinalizeUnits (a unit registers when it makes

@@ -1,8 +1,8 @@
 // Runs one test of the current test executable again, in a process of its
-// own that ends the way a program ends: returning from its entry point, so
-// that static destructors and Wine's DLL detach run. The test runner itself
-// leaves at once (see TestMain.cpp) and so never shows a fault at exit; a
-// test that must prove the process ends cleanly runs its work through here.
+// own, which ends as the program does (the units' finalizations, then the
+// end of ProcessEnd.h) and whose output, with what it printed while it
+// ended, the test reads: a test that must prove a process ends cleanly
+// after some work runs that work through here.
 #pragma once
 #include <windows.h>
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <unistd.h>
 
-#include "UnitFinalization.h"
+#include "ProcessEnd.h"
 
 static std::string Utf16ToUtf8Arg(const char16_t* s) {
   std::string out;
@@ -64,7 +64,7 @@ extern "C" int wmain(int argc, char16_t** argv) {
       if (std::sscanf(a.c_str() + 14, "%d/%d", &partIndex, &partCount) != 2 || partCount < 1 || partIndex < 1 ||
           partIndex > partCount) {
         std::fprintf(stderr, "bad part %s: --tovani_part=I/N with 1 <= I <= N\n", a.c_str() + 14);
-        return 2;
+        EndProgram(2);
       }
     } else {
       args.push_back(std::move(a));
@@ -82,12 +82,9 @@ extern "C" int wmain(int argc, char16_t** argv) {
   } else {
     result = RUN_ALL_TESTS();
   }
-  // The process ends as the program does: the units' state goes while Wine
-  // still runs, then the entry point returns, so that Wine's teardown and
-  // the static destructors run. A fault there ends the process with a
-  // signal's status, which the test run reads as a failure.
-  FinalizeUnits();
-  std::fflush(stdout);
-  std::fflush(stderr);
-  return result;
+  // The process ends as the program does (ProcessEnd.h): the units' state
+  // goes while Wine still runs, and a fault there ends the process with a
+  // signal's status, which the test run reads as a failure; then nothing
+  // runs that a loaded machine could stretch past Wine's patience.
+  EndProgram(result);
 }

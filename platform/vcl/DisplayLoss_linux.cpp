@@ -9,10 +9,11 @@
 #include "DisplayLoss.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "ProcessEnd.h"
 
 namespace {
 int EndOnLostDisplay(void*) {
@@ -20,8 +21,7 @@ int EndOnLostDisplay(void*) {
   // can tell this end from a crash.
   std::fprintf(stderr, "tovani: the connection to the X display was lost (%s); the program ends\n",
                std::strerror(errno));
-  std::fflush(stderr);
-  _exit(1);
+  EndProcessNow(1);
 }
 }  // namespace
 

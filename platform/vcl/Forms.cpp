@@ -10,6 +10,7 @@
 #include "DisplayLoss.h"
 #include "DisplaySize.h"
 #include "Menus.h"
+#include "ProcessEnd.h"
 #include "Strings.h"
 #include "SysUtils.h"
 #include "VclUtils.h"
@@ -682,6 +683,10 @@ void TCustomForm::AlignControls(TControl* AControl, TRect& Rect) {
 void TCustomForm::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
     case WM_CLOSE: WMClose(Message); return;
+    case WM_ENDSESSION:
+      // The session ends (see TApplication::EndSession).
+      if (Message.WParam && Application) Application->EndSession();
+      break;
     case WM_ACTIVATE: WMActivate(Message); return;
     case WM_MDIACTIVATE: WMMDIActivate(Message); return;
     case WM_NEXTDLGCTL:
@@ -1569,6 +1574,40 @@ TApplication::~TApplication() {
   if (FHandle) DestroyWindow(FHandle);
 }
 
+bool TApplication::SessionMayEnd() {
+  try {
+    return !FMainForm || FMainForm->CloseQuery();
+  } catch (...) {
+    HandleException(this);
+    return true;
+  }
+}
+
+void TApplication::EndSession() {
+  // Whichever window of the program is told first ends it; the message
+  // reaching another while it ends is let pass.
+  static bool ending = false;
+  if (ending) return;
+  ending = true;
+  try {
+    // The modal forms, the one on top first (the screen keeps the last
+    // active first; a form deleted takes the forms it owns with it): their
+    // modal loops never go on.
+    for (;;) {
+      TCustomForm* modal = nullptr;
+      for (Integer i = 0; Screen && i < Screen->FormCount() && !modal; ++i)
+        if (Screen->Forms(i)->FormState().Contains(fsModal)) modal = Screen->Forms(i);
+      if (!modal) break;
+      delete modal;
+    }
+    DestroyOwnedForms();
+    FMainForm = nullptr;
+  } catch (...) {
+    // (Nothing is shown: the session is ending.)
+  }
+  EndProgram(0);
+}
+
 void TApplication::DestroyOwnedForms() {
   // Last made goes first, as an owner frees its components.
   while (ComponentCount() > 0) delete Components(ComponentCount() - 1);
@@ -1608,6 +1647,10 @@ LRESULT CALLBACK TApplication::AppWndProc(HWND hwnd, UINT msg, WPARAM wParam, LP
     }
     return 0;
   }
+  // The desktop session's end (every top-level window of the program is
+  // asked and told; this one answers for the program).
+  if (msg == WM_QUERYENDSESSION && Application) return Application->SessionMayEnd();
+  if (msg == WM_ENDSESSION && wParam && Application) Application->EndSession();
   // Owner-drawn items of popup menus, which this window owns.
   if (msg == WM_DRAWITEM && Menus_DrawItem(reinterpret_cast<DRAWITEMSTRUCT*>(lParam))) return TRUE;
   if (msg == WM_MEASUREITEM && Menus_MeasureItem(reinterpret_cast<MEASUREITEMSTRUCT*>(lParam))) return TRUE;

@@ -469,6 +469,18 @@ class TApplication : public TComponent {
   // Shows an exception that reached the application (OnException when
   // assigned); EAbort is silent. Call from a catch block.
   void HandleException(TObject* Sender);
+  // The desktop session's end. Asked whether it may end
+  // (WM_QUERYENDSESSION), the application answers as the main form's
+  // CloseQuery does. Told that it ends (WM_ENDSESSION), the program ends at
+  // once, before the message is answered: the modal forms open go as after
+  // Alt+F4, without writing what they hold, then the application's forms
+  // and data modules as at the program's own end, then the units, and the
+  // process ends with status 0 (ProcessEnd.h); EndSession returns only
+  // when told again while it ends. (Once the message is answered the
+  // session's end may end the process from outside, and under Wine a
+  // process ended so died as it ended.)
+  bool SessionMayEnd();
+  void EndSession();
   void ShowException(const Exception& E);
   // A message box owned by the active form, captioned with the title by default.
   Integer MessageBox(const String& Text, const String& Caption = String(), UINT Flags = MB_OK);

@@ -34,6 +34,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "ProcessEnd.h"
 #include "VclUtils.h"
 
 namespace {
@@ -311,11 +312,10 @@ void EndWithoutWindows() {
   // Shown as well where a box can still be made (it fails quietly where no
   // window can).
   MessageBoxW(nullptr, vcl::W(vcl::ToUtf16(message)), L"Tovani", MB_OK | MB_ICONSTOP);
-  // Ended at once: nothing has been opened yet that would need closing, and
-  // the clean-up of an ordinary exit (the window library's globals) ended
-  // such a process with exit code 0.
-  TerminateProcess(GetCurrentProcess(), 1);
-  ExitProcess(1);
+  // Ended at once (ProcessEnd.h): nothing has been opened yet that would
+  // need closing, and the clean-up of an ordinary exit (the window
+  // library's globals) ended such a process with exit code 0.
+  EndProcessNow(1);
 }
 
 // Before any other start-up code of the program: the window library's own

@@ -19,7 +19,9 @@
 
 #include "GrammarFormsHost.h"
 #include "GrammarFormsPrograms.h"
-#if __has_include("UnitFinalization.h")
+#if __has_include("ProcessEnd.h")
+#include "ProcessEnd.h"
+#elif __has_include("UnitFinalization.h")
 #include "UnitFinalization.h"
 #endif
 #include "Streams.h"
@@ -108,16 +110,17 @@ extern "C" int wmain(int argc, char16_t** argv) {
   std::vector<String> args;
   for (int i = 0; i < argc; ++i) args.push_back(ArgText(argv[i]));
   const int result = Run(args);
-#if __has_include("UnitFinalization.h")
-  // The units' state goes while Wine still runs, as at the program's end.
-  FinalizeUnits();
-  std::fflush(stdout);
-  std::fflush(stderr);
-  return result;
+#if __has_include("ProcessEnd.h")
+  // The units' state goes while Wine still runs, and the process ends, as
+  // the program does.
+  EndProgram(result);
 #else
-  // A build before the units had their finalizations: its test programs
-  // ended without the static destructors, and so does the runner built
-  // against it.
+  // A build before that end (the runner is built in the checkout of the
+  // build compared): its units' state goes, if it has finalizations, and
+  // the runner ends at once all the same. (It is read by a Linux parent.)
+#if __has_include("UnitFinalization.h")
+  FinalizeUnits();
+#endif
   std::fflush(stdout);
   std::fflush(stderr);
   _exit(result);

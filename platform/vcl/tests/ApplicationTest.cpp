@@ -1,5 +1,7 @@
 // The application object: the main loop, image lists and the clipboard.
+#include <cstdio>
 #include <memory>
+#include "ChildTestRun.h"
 #include "Clipbrd.h"
 #include "Forms.h"
 #include "ImgList.h"
@@ -33,6 +35,57 @@ TEST(Application, RunShowsTheMainFormUntilItClosesAndThenFreesTheForms) {
   EXPECT_EQ(TRunForm::Destroyed, 2);
   EXPECT_EQ(Application->MainForm(), nullptr);
   EXPECT_FALSE(Application->Terminated());
+}
+
+// The desktop session's end: asked, the application answers as its main
+// form's close query; told, the program ends before it answers, its modal
+// form gone first and then its own forms, with status 0, and the modal
+// loop never goes on. The first test is what the process does; the second
+// runs it and reads how it ended.
+namespace {
+struct TSaying : TForm {
+  const char* Name;
+  TSaying(TComponent* Owner, const char* AName) : TForm(Owner), Name(AName) {}
+  ~TSaying() override { std::printf("%s form destroyed\n", Name); }
+};
+// (Sent as the session's end sends it: while the modal form's loop waits.)
+void CALLBACK EndTheSession(HWND, UINT, UINT_PTR Timer, DWORD) {
+  KillTimer(nullptr, Timer);
+  SendMessageW(Application->Handle(), WM_ENDSESSION, TRUE, 0);
+}
+}  // namespace
+
+TEST(Application, TheSessionEndsWhileAModalFormIsOpen) {
+  if (!IsChildTestRun()) GTEST_SKIP() << "run by Application.TheSessionsEndIsAskedAndEndsTheProgram";
+  TRunForm* main = nullptr;
+  Application->CreateForm(main);
+  main->Show();
+  new TSaying(main, "owned");
+  TSaying* modal = new TSaying(nullptr, "modal");
+  modal->OnShow = [](TObject*) { SetTimer(nullptr, 0, 1, &EndTheSession); };
+  modal->ShowModal();
+  std::printf("the modal loop went on\n");
+}
+
+TEST(Application, TheSessionsEndIsAskedAndEndsTheProgram) {
+  {
+    TForm main(nullptr);
+    Application->SetMainForm(&main);
+    for (bool agrees : {false, true}) {
+      main.OnCloseQuery = [&](TObject*, bool& CanClose) { CanClose = agrees; };
+      EXPECT_EQ(SendMessageW(Application->Handle(), WM_QUERYENDSESSION, 0, 0), LRESULT(agrees));
+    }
+    Application->SetMainForm(nullptr);
+  }
+  TChildTestRun run = RunTestInChildProcess("Application.TheSessionEndsWhileAModalFormIsOpen");
+  ASSERT_TRUE(run.Started);
+  ASSERT_TRUE(run.Finished) << run.Output;
+  EXPECT_EQ(run.ExitCode, 0u) << run.Output;
+  const size_t modal = run.Output.find("modal form destroyed"), owned = run.Output.find("owned form destroyed");
+  EXPECT_NE(modal, std::string::npos) << run.Output;
+  EXPECT_NE(owned, std::string::npos) << run.Output;
+  EXPECT_LT(modal, owned) << run.Output;
+  EXPECT_EQ(run.Output.find("the modal loop went on"), std::string::npos) << run.Output;
 }
 
 TEST(Application, ImageListsHoldAndDrawImages) {

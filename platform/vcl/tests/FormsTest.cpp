@@ -280,6 +280,15 @@ struct TDialogForm {
     Ok->SetModalResult(mrOk);
     Ok->SetParent(Form.get());
   }
+  // A dialog that the test's input never closes is closed with Result
+  // after Seconds of the work clock (TWorkBound): the test fails instead of
+  // waiting for ever, and a loaded machine only makes it slow.
+  std::unique_ptr<TWorkBound> Bound;
+  void BoundShowModal(TModalResult Result, double Seconds = 60) {
+    Bound = std::make_unique<TWorkBound>(Seconds, [this, Result] {
+      if (Form->FormState().Contains(fsModal)) Form->SetModalResult(Result);
+    });
+  }
 };
 }  // namespace
 
@@ -300,18 +309,16 @@ TEST(Forms, AModalFormFocusesItsActiveControlAndEnterPressesTheDefaultButton) {
   auto old = d.Form->WindowProc;
   d.Form->WindowProc = [&](TMessage& m) {
     if (m.Msg == WM_USER + 7) TypeKeys(u"3627", true);
-    // Typing that went nowhere must not leave the test waiting.
-    if (m.Msg == WM_TIMER && m.WParam == 77) d.Form->SetModalResult(mrCancel);
     old(m);
   };
   d.Form->OnShow = [&](TObject*) {
     // Chosen before the window shows, as a form file's ActiveControl is.
     d.Form->SetActiveControl(d.Edits[1]);
     PostMessageW(d.Form->Handle(), WM_USER + 7, 0, 0);
-    SetTimer(d.Form->Handle(), 77, 5000, nullptr);
   };
+  // Typing that went nowhere must not leave the test waiting.
+  d.BoundShowModal(mrCancel);
   EXPECT_EQ(d.Form->ShowModal(), mrOk);
-  KillTimer(d.Form->Handle(), 77);
   EXPECT_EQ(d.Edits[1]->Text(), "3627");
   EXPECT_EQ(d.Edits[0]->Text(), "");
   d.Form->WindowProc = old;
@@ -345,15 +352,11 @@ TEST(Forms, TheClosingKeyMadeAfterTheDialogLeftReachesTheNextWindowWhileTheProgr
   auto old = d.Form->WindowProc;
   d.Form->WindowProc = [&](TMessage& m) {
     if (m.Msg == WM_USER + 7) TypeKeys(u"", true);
-    if (m.Msg == WM_TIMER && m.WParam == 77) d.Form->SetModalResult(mrCancel);
     old(m);
   };
-  d.Form->OnShow = [&](TObject*) {
-    PostMessageW(d.Form->Handle(), WM_USER + 7, 0, 0);
-    SetTimer(d.Form->Handle(), 77, 5000, nullptr);
-  };
+  d.Form->OnShow = [&](TObject*) { PostMessageW(d.Form->Handle(), WM_USER + 7, 0, 0); };
+  d.BoundShowModal(mrCancel);
   ASSERT_EQ(d.Form->ShowModal(), mrOk);
-  KillTimer(d.Form->Handle(), 77);
   RECT place;
   GetWindowRect(d.Form->Handle(), &place);
 
@@ -673,22 +676,15 @@ struct TWorkWindow {
 };
 
 // Runs `Input` once the dialog is up and has the keyboard. A dialog the
-// input never closes ends with mrAbort after ten seconds (the test fails
-// instead of waiting for ever).
+// input never closes ends with mrAbort (TDialogForm::BoundShowModal).
 void WhenShown(TDialogForm& d, std::function<void()> Input) {
   auto old = d.Form->WindowProc;
-  d.Form->WindowProc = [&d, old, Input](TMessage& m) {
+  d.Form->WindowProc = [old, Input](TMessage& m) {
     if (m.Msg == WM_USER + 7) Input();
-    if (m.Msg == WM_TIMER && m.WParam == 78) {
-      KillTimer(d.Form->Handle(), 78);
-      d.Form->SetModalResult(mrAbort);
-    }
     old(m);
   };
-  d.Form->OnShow = [&d](TObject*) {
-    PostMessageW(d.Form->Handle(), WM_USER + 7, 0, 0);
-    SetTimer(d.Form->Handle(), 78, 10000, nullptr);
-  };
+  d.Form->OnShow = [&d](TObject*) { PostMessageW(d.Form->Handle(), WM_USER + 7, 0, 0); };
+  d.BoundShowModal(mrAbort);
 }
 }  // namespace
 

@@ -1,10 +1,12 @@
 #include "TestWindows.h"
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <optional>
 #include "StdCtrls.h"
 #include "TestPng.h"
 #include "Utf8.h"
+#include "WorkClock_linux.h"
 #include "gtest.h"
 
 void PumpMessages(int rounds) {
@@ -13,6 +15,38 @@ void PumpMessages(int rounds) {
     Sleep(10);
   }
   Application->ProcessMessages();
+}
+
+bool PumpUntil(const std::function<bool()>& Ready, double Seconds) {
+  TWorkClock clock;
+  return WaitWorking(clock, Seconds, Ready, [] { PumpMessages(1); });
+}
+
+namespace {
+std::map<UINT_PTR, TWorkBound*>& WorkBounds() {
+  static auto* bounds = new std::map<UINT_PTR, TWorkBound*>;
+  return *bounds;
+}
+}  // namespace
+
+TWorkBound::TWorkBound(double Seconds, std::function<void()> Stop)
+    : FClock(new TWorkClock), FSeconds(Seconds), FStop(std::move(Stop)) {
+  FTimer = SetTimer(nullptr, 0, 250, &TWorkBound::Tick);
+  WorkBounds()[FTimer] = this;
+}
+
+TWorkBound::~TWorkBound() {
+  if (FTimer) KillTimer(nullptr, FTimer);
+  WorkBounds().erase(FTimer);
+}
+
+void CALLBACK TWorkBound::Tick(HWND, UINT, UINT_PTR Timer, DWORD) {
+  auto it = WorkBounds().find(Timer);
+  if (it == WorkBounds().end()) return;
+  TWorkBound* bound = it->second;
+  if (bound->FFired || bound->FClock->Within(bound->FSeconds)) return;
+  bound->FFired = true;
+  if (bound->FStop) bound->FStop();
 }
 
 std::string WriteWindowPng(TWinControl* control, const std::string& name) {

@@ -2,13 +2,46 @@
 #pragma once
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 #include "Forms.h"
 
-// Runs the application's pending messages (and a little time for X).
+class TWorkClock;
+
+// Runs the application's pending messages (and a little time for X). What
+// the messages posted and sent so far do is done after it; a state that
+// comes through a timer, the display or another process may not be.
 void PumpMessages(int rounds = 3);
+// Runs the application's messages until Ready answers true, and answers
+// whether it did: for a state that comes through a timer, the display or
+// another process, which a fixed number of rounds is a time for (and a
+// loaded machine outlasts a time). Seconds of the work clock
+// (WorkClock_linux.h) bound a state that never comes, not a pace.
+bool PumpUntil(const std::function<bool()>& Ready, double Seconds = 60);
+// A bound on something a test runs that should end by itself (a modal
+// dialog or popup answered by what the test posted): when Seconds of the
+// work clock pass while the bound lives, Stop runs once, from a timer of
+// the thread, so that a test whose input went nowhere ends and fails
+// instead of waiting for ever, while a loaded machine makes it slow, not
+// failed.
+class TWorkBound {
+ public:
+  TWorkBound(double Seconds, std::function<void()> Stop);
+  ~TWorkBound();
+  TWorkBound(const TWorkBound&) = delete;
+  TWorkBound& operator=(const TWorkBound&) = delete;
+  bool Fired() const { return FFired; }
+
+ private:
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR Timer, DWORD);
+  std::unique_ptr<TWorkClock> FClock;
+  double FSeconds;
+  std::function<void()> FStop;
+  UINT_PTR FTimer = 0;
+  bool FFired = false;
+};
 // Writes what the window shows on the screen into the build tree.
 std::string WriteWindowPng(TWinControl* control, const std::string& name);
 // Colour of a screen pixel at a client point of the control.
