@@ -63,7 +63,21 @@ void cxFillFrameRing(TcxCanvas* ACanvas, const TRect& AOuter, const TRect& AInne
 }
 
 void cxInvalidateFrameRing(HWND AWnd, const TRect& AOuter, const TRect& AInner, bool AErase) {
-  for (const TRect& R : cxFrameRingStrips(AOuter, AInner)) cxInvalidateWindowRect(AWnd, &R, AErase);
+  const std::vector<TRect> strips = cxFrameRingStrips(AOuter, AInner);
+  if (strips.size() == 1) {
+    cxInvalidateWindowRect(AWnd, &strips[0], AErase);
+    return;
+  }
+  if (strips.empty()) return;
+  // The strips as one region: one request to the Wine server, not four.
+  HRGN ring = CreateRectRgn(0, 0, 0, 0);
+  for (const TRect& R : strips) {
+    HRGN strip = CreateRectRgn(R.Left, R.Top, R.Right, R.Bottom);
+    CombineRgn(ring, ring, strip, RGN_OR);
+    DeleteObject(strip);
+  }
+  InvalidateRgn(AWnd, ring, AErase);
+  DeleteObject(ring);
 }
 
 void cxInvalidateControlRect(TWinControl* AControl, const TRect& R, bool AErase) {
@@ -79,7 +93,7 @@ bool cxStringsEqual(const String& S1, const String& S2, bool ACaseSensitive) {
   return a == b;
 }
 
-void cxGetMousePos(TPoint& P) { P = cxGetCursorPos(); }
+void cxGetMousePos(TPoint& P) { P = CursorPosInMessage(); }
 
 TShiftState cxGetShiftStateFromKeyboard() { return KeyboardStateToShiftState(); }
 
@@ -599,7 +613,7 @@ void TcxContainer::FocusInnerControl() {
 void TcxContainer::SetFocus() {
   if (GetIsDesigning() || SetFocusNeedless()) return;
   TcxControl::SetFocus();
-  if (HandleAllocated() && GetFocus() == Handle()) FocusInnerControl();
+  if (HandleAllocated() && FocusedWindow() == Handle()) FocusInnerControl();
 }
 
 void TcxContainer::Invalidate() {
@@ -644,11 +658,11 @@ bool TcxContainer::HandleInnerControlKey(TMessage& Message) {
 
 bool TcxContainer::CanFocusOnClick() {
   return TcxControl::CanFocusOnClick() && !FInnerControlMouseDown &&
-         !(FInnerControl && FInnerControl->HandleAllocated() && GetFocus() == FInnerControl->Handle());
+         !(FInnerControl && FInnerControl->HandleAllocated() && FocusedWindow() == FInnerControl->Handle());
 }
 
 bool TcxContainer::MayFocus() {
-  return !(FInnerControl && FInnerControl->HandleAllocated() && GetFocus() == FInnerControl->Handle());
+  return !(FInnerControl && FInnerControl->HandleAllocated() && FocusedWindow() == FInnerControl->Handle());
 }
 
 void TcxContainer::DoContextPopup(TPoint MousePos, bool& Handled) {
@@ -694,7 +708,7 @@ void TcxContainer::KeyDown(Word& Key, TShiftState Shift) {
   bool forward = !Shift.Contains(ssShift);
   TWinControl* from = forward && FInnerControl && FInnerControl->TabStop() ? FInnerControl : this;
   form->SelectNext(from, forward, true);
-  if (Focused() && GetFocus() == Handle()) FocusInnerControl();
+  if (Focused() && FocusedWindow() == Handle()) FocusInnerControl();
 }
 
 void TcxContainer::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
@@ -809,7 +823,7 @@ void TcxContainer::Dispatch(TMessage& Message) {
     case WM_WINDOWPOSCHANGING:
       if (IsDestroying()) return;
       TcxControl::Dispatch(Message);
-      if (HandleAllocated() && GetFocus() == Handle() && FInnerControl && FInnerControl->CanFocus()) FocusInnerControl();
+      if (HandleAllocated() && FocusedWindow() == Handle() && FInnerControl && FInnerControl->CanFocus()) FocusInnerControl();
       return;
     case WM_WINDOWPOSCHANGED:
       TcxControl::Dispatch(Message);
