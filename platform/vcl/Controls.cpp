@@ -577,7 +577,11 @@ TPoint TMouse::CursorPos() const {
   GetCursorPos(&p);
   return {p.x, p.y};
 }
-void TMouse::SetCursorPos(TPoint p) { ::SetCursorPos(p.X, p.Y); }
+void TMouse::SetCursorPos(TPoint p) {
+  ::SetCursorPos(p.X, p.Y);
+  // (The pointer's place kept for the message is read anew.)
+  NoteMessageRead();
+}
 void TMouse::SetCapture(HWND h) {
   if (h) ::SetCapture(h);
   else ReleaseCapture();

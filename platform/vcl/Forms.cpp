@@ -1411,6 +1411,7 @@ void TScreen::SetCursor(TCursor v) {
   if (v == crDefault) {
     // Let the window under the mouse choose its cursor again.
     SetCursorPos(p.x, p.y);
+    NoteMessageRead();
   } else {
     ::SetCursor(Cursors(v));
   }
