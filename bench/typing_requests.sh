@@ -185,14 +185,14 @@ def read(path):
         field, keys, req = line.split()
         d[field] = (int(keys), int(req))
     return d
-pad = read(f'{work}/notepad')
+notepad = read(f'{work}/notepad')
 builds = [read(f'{work}/build{i}') for i in range(n)]
 head = f"{pad('view', 14)}{'keys':>5}{'notepad':>9}{'this build':>12}{'ratio':>7}"
 if n > 1: head += f"{'before':>9}{'ratio':>7}"
 print('requests to the Wine server a key (each key alone, the program at rest before and after)')
 print(head)
 views = {}
-for field, (keys, req) in pad.items():
+for field, (keys, req) in notepad.items():
     view = field.split(':')[0]
     row = f"{pad(field, 14)}{keys:>5}{req / keys:>9.1f}"
     for i, b in enumerate(builds):
@@ -208,7 +208,7 @@ for field, (keys, req) in pad.items():
         views[(view, 'pad')][1] += keys
     print(row)
 print('each view, all its keys:')
-for view in dict.fromkeys(f.split(':')[0] for f in pad):
+for view in dict.fromkeys(f.split(':')[0] for f in notepad):
     pr, pk = views[(view, 'pad')]
     row = f"{pad(view, 14)}{pk:>5}{pr / pk:>9.1f}"
     for i in range(n):

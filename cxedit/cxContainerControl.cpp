@@ -2,10 +2,12 @@
 // the container hosts its inner control, routes messages and lays its own
 // scroll bars over the inner control's.
 #include <algorithm>
+#include <unordered_map>
 
 #include "Forms.h"
 #include "ImgList.h"
 #include "Themes.h"
+#include "UnitFinalization.h"
 #include "Utf8.h"
 #include "VclUtils.h"
 #include "cxGeometry.h"
@@ -144,14 +146,77 @@ HRGN cxMakeContainerRegion(const TRect& ABounds, bool ANoRegion, bool AShadow, c
   return rgn;
 }
 
+namespace {
+// The shapes (window regions) this unit gave windows, by window: a
+// container's shape is looked at each time its state is brought up to
+// date, and GetWindowRgn is a request to the Wine server. (Wine does not
+// give a window's handle to another window while the handle's slot is
+// used again: a handle here names one window.) A window without a shape
+// is kept with none.
+struct TKnownShapes {
+  std::unordered_map<HWND, HRGN> Shapes;
+  ~TKnownShapes() {
+    for (auto& [wnd, rgn] : Shapes)
+      if (rgn) DeleteObject(rgn);
+  }
+};
+TKnownShapes* KnownShapes = nullptr;
+
+// The window's shape as it was given; false when not known here.
+bool KnownShape(HWND AWnd, HRGN& AShape) {
+  if (!KnownShapes) return false;
+  auto it = KnownShapes->Shapes.find(AWnd);
+  if (it == KnownShapes->Shapes.end()) return false;
+  AShape = it->second;
+  return true;
+}
+
+void RememberShape(HWND AWnd, HRGN AShape) {
+  if (!KnownShapes) {
+    KnownShapes = new TKnownShapes;
+    FreeAtUnitFinalization(KnownShapes);
+  }
+  auto& shapes = KnownShapes->Shapes;
+  // (Windows gone are let go now and then.)
+  if (shapes.size() >= 256)
+    std::erase_if(shapes, [](const auto& e) {
+      if (IsWindow(e.first)) return false;
+      if (e.second) DeleteObject(e.second);
+      return true;
+    });
+  HRGN copy = nullptr;
+  if (AShape) {
+    copy = CreateRectRgn(0, 0, 0, 0);
+    CombineRgn(copy, AShape, nullptr, RGN_COPY);
+  }
+  auto [it, added] = shapes.try_emplace(AWnd, copy);
+  if (!added) {
+    if (it->second) DeleteObject(it->second);
+    it->second = copy;
+  }
+}
+}  // namespace
+
+void cxSetWindowShape(HWND AWnd, HRGN AShape) {
+  RememberShape(AWnd, AShape);
+  SetWindowRgn(AWnd, AShape, TRUE);   // the window owns the region now
+}
+
 void cxSetContainerRegion(HWND AWnd, const TRect& ABounds, bool ANoRegion, bool AShadow, const TRect& AHole) {
   HRGN rgn = cxMakeContainerRegion(ABounds, ANoRegion, AShadow, AHole);
-  HRGN current = CreateRectRgn(0, 0, 0, 0);
-  bool hasCurrent = GetWindowRgn(AWnd, current) != ERROR;
-  bool differs = hasCurrent != (rgn != nullptr) || (rgn && !EqualRgn(rgn, current));
-  DeleteObject(current);
+  HRGN known = nullptr;
+  bool differs;
+  if (KnownShape(AWnd, known)) {
+    differs = (known != nullptr) != (rgn != nullptr) || (rgn && !EqualRgn(rgn, known));
+  } else {
+    HRGN current = CreateRectRgn(0, 0, 0, 0);
+    const bool hasCurrent = GetWindowRgn(AWnd, current) != ERROR;
+    differs = hasCurrent != (rgn != nullptr) || (rgn && !EqualRgn(rgn, current));
+    if (!differs) RememberShape(AWnd, hasCurrent ? current : nullptr);
+    DeleteObject(current);
+  }
   if (differs) {
-    SetWindowRgn(AWnd, rgn, TRUE);   // the window owns the region now
+    cxSetWindowShape(AWnd, rgn);
   } else if (rgn) {
     DeleteObject(rgn);
   }
@@ -598,10 +663,9 @@ void TcxContainer::AlignControls(TControl* AControl, TRect& Rect) {
                 (!clip.IsInside && !FInnerControlClip.IsInside && clip.Rect == FInnerControlClip.Rect));
   if (!changed) return;
   if (clip.IsInside) {
-    SetWindowRgn(child->Handle(), nullptr, TRUE);
+    cxSetWindowShape(child->Handle(), nullptr);
   } else {
-    SetWindowRgn(child->Handle(), CreateRectRgn(clip.Rect.Left, clip.Rect.Top, clip.Rect.Right, clip.Rect.Bottom),
-                 TRUE);
+    cxSetWindowShape(child->Handle(), CreateRectRgn(clip.Rect.Left, clip.Rect.Top, clip.Rect.Right, clip.Rect.Bottom));
   }
   if (child == FInnerControl) FInnerControlClip = clip;
 }
