@@ -72,7 +72,7 @@ TComponent* FindFormComponent(TComponent* Root, const String& Name, TClass Class
 void LeaveFocus(TCustomForm* Form) {
   if (!Form->HandleAllocated()) return;
   HWND h = Form->Handle();
-  HWND focus = GetFocus();
+  HWND focus = FocusedWindow();
   if (focus && (focus == h || IsChild(h, focus))) SetFocus(nullptr);
   if (IsWindowVisible(h)) Form->Hide();
 }

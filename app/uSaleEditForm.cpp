@@ -197,7 +197,7 @@ void TSaleEditForm::FormKeyDown(TObject*, Word& Key, TShiftState) {
   if (Key != VK_RETURN) return;
   // In the note field Enter saves the line (FBeiZhuKeyPress).
   TWinControl* focused = ActiveControl();
-  HWND focus = GetFocus();
+  HWND focus = FocusedWindow();
   bool inNote = focused == FBeiZhu || (FBeiZhu->HandleAllocated() && focus &&
                                        (focus == FBeiZhu->Handle() || IsChild(FBeiZhu->Handle(), focus)));
   if (!inNote) SelectNext(focused, true, true);

@@ -423,9 +423,7 @@ TRect cxWorkAreaOfMonitor(HMONITOR AMonitor) {
   return r;
 }
 
-TRect cxWorkAreaAtPoint(const TPoint& P) {
-  return cxWorkAreaOfMonitor(MonitorFromPoint(POINT{P.X, P.Y}, MONITOR_DEFAULTTONEAREST));
-}
+TRect cxWorkAreaAtPoint(const TPoint& P) { return WorkAreaAtPoint(P); }
 
 TPoint cxGetCursorPos() {
   POINT p;

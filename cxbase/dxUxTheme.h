@@ -12,6 +12,10 @@ bool dxIsThemeLibraryLoaded();
 // library or the export is missing.
 FARPROC dxThemeFunction(const char* AName);
 
+// How many theme parts' drawings DrawThemeBackground keeps now (drawn once,
+// copied after).
+size_t dxKeptThemeDrawings();
+
 // Forwarders to the bound functions. They require the library to be loaded;
 // without the function they fail (E_NOTIMPL, null, false) instead of calling.
 namespace dxUxTheme {

@@ -516,6 +516,9 @@ bool cxGetScrollBarInfo(HWND AWnd, LONG AObjectId, SCROLLBARINFO& AInfo);
 HRGN cxMakeContainerRegion(const TRect& ABounds, bool ANoRegion, bool AShadow, const TRect& AHole);
 // Gives the window that region only when it differs from its current one.
 void cxSetContainerRegion(HWND AWnd, const TRect& ABounds, bool ANoRegion, bool AShadow, const TRect& AHole);
+// Gives the window the shape (none: null; the window owns it after), as
+// SetWindowRgn does, and keeps what it was given for cxSetContainerRegion.
+void cxSetWindowShape(HWND AWnd, HRGN AShape);
 TcxContainer* cxContainerOfControl(TControl* AControl);
 // The layout switch of the editors: always off in this program.
 inline bool cxGetEditLayoutSwitch() { return false; }

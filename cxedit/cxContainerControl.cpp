@@ -2,10 +2,12 @@
 // the container hosts its inner control, routes messages and lays its own
 // scroll bars over the inner control's.
 #include <algorithm>
+#include <unordered_map>
 
 #include "Forms.h"
 #include "ImgList.h"
 #include "Themes.h"
+#include "UnitFinalization.h"
 #include "Utf8.h"
 #include "VclUtils.h"
 #include "cxGeometry.h"
@@ -63,7 +65,21 @@ void cxFillFrameRing(TcxCanvas* ACanvas, const TRect& AOuter, const TRect& AInne
 }
 
 void cxInvalidateFrameRing(HWND AWnd, const TRect& AOuter, const TRect& AInner, bool AErase) {
-  for (const TRect& R : cxFrameRingStrips(AOuter, AInner)) cxInvalidateWindowRect(AWnd, &R, AErase);
+  const std::vector<TRect> strips = cxFrameRingStrips(AOuter, AInner);
+  if (strips.size() == 1) {
+    cxInvalidateWindowRect(AWnd, &strips[0], AErase);
+    return;
+  }
+  if (strips.empty()) return;
+  // The strips as one region: one request to the Wine server, not four.
+  HRGN ring = CreateRectRgn(0, 0, 0, 0);
+  for (const TRect& R : strips) {
+    HRGN strip = CreateRectRgn(R.Left, R.Top, R.Right, R.Bottom);
+    CombineRgn(ring, ring, strip, RGN_OR);
+    DeleteObject(strip);
+  }
+  InvalidateRgn(AWnd, ring, AErase);
+  DeleteObject(ring);
 }
 
 void cxInvalidateControlRect(TWinControl* AControl, const TRect& R, bool AErase) {
@@ -79,7 +95,7 @@ bool cxStringsEqual(const String& S1, const String& S2, bool ACaseSensitive) {
   return a == b;
 }
 
-void cxGetMousePos(TPoint& P) { P = cxGetCursorPos(); }
+void cxGetMousePos(TPoint& P) { P = CursorPosInMessage(); }
 
 TShiftState cxGetShiftStateFromKeyboard() { return KeyboardStateToShiftState(); }
 
@@ -130,14 +146,77 @@ HRGN cxMakeContainerRegion(const TRect& ABounds, bool ANoRegion, bool AShadow, c
   return rgn;
 }
 
+namespace {
+// The shapes (window regions) this unit gave windows, by window: a
+// container's shape is looked at each time its state is brought up to
+// date, and GetWindowRgn is a request to the Wine server. (Wine does not
+// give a window's handle to another window while the handle's slot is
+// used again: a handle here names one window.) A window without a shape
+// is kept with none.
+struct TKnownShapes {
+  std::unordered_map<HWND, HRGN> Shapes;
+  ~TKnownShapes() {
+    for (auto& [wnd, rgn] : Shapes)
+      if (rgn) DeleteObject(rgn);
+  }
+};
+TKnownShapes* KnownShapes = nullptr;
+
+// The window's shape as it was given; false when not known here.
+bool KnownShape(HWND AWnd, HRGN& AShape) {
+  if (!KnownShapes) return false;
+  auto it = KnownShapes->Shapes.find(AWnd);
+  if (it == KnownShapes->Shapes.end()) return false;
+  AShape = it->second;
+  return true;
+}
+
+void RememberShape(HWND AWnd, HRGN AShape) {
+  if (!KnownShapes) {
+    KnownShapes = new TKnownShapes;
+    FreeAtUnitFinalization(KnownShapes);
+  }
+  auto& shapes = KnownShapes->Shapes;
+  // (Windows gone are let go now and then.)
+  if (shapes.size() >= 256)
+    std::erase_if(shapes, [](const auto& e) {
+      if (IsWindow(e.first)) return false;
+      if (e.second) DeleteObject(e.second);
+      return true;
+    });
+  HRGN copy = nullptr;
+  if (AShape) {
+    copy = CreateRectRgn(0, 0, 0, 0);
+    CombineRgn(copy, AShape, nullptr, RGN_COPY);
+  }
+  auto [it, added] = shapes.try_emplace(AWnd, copy);
+  if (!added) {
+    if (it->second) DeleteObject(it->second);
+    it->second = copy;
+  }
+}
+}  // namespace
+
+void cxSetWindowShape(HWND AWnd, HRGN AShape) {
+  RememberShape(AWnd, AShape);
+  SetWindowRgn(AWnd, AShape, TRUE);   // the window owns the region now
+}
+
 void cxSetContainerRegion(HWND AWnd, const TRect& ABounds, bool ANoRegion, bool AShadow, const TRect& AHole) {
   HRGN rgn = cxMakeContainerRegion(ABounds, ANoRegion, AShadow, AHole);
-  HRGN current = CreateRectRgn(0, 0, 0, 0);
-  bool hasCurrent = GetWindowRgn(AWnd, current) != ERROR;
-  bool differs = hasCurrent != (rgn != nullptr) || (rgn && !EqualRgn(rgn, current));
-  DeleteObject(current);
+  HRGN known = nullptr;
+  bool differs;
+  if (KnownShape(AWnd, known)) {
+    differs = (known != nullptr) != (rgn != nullptr) || (rgn && !EqualRgn(rgn, known));
+  } else {
+    HRGN current = CreateRectRgn(0, 0, 0, 0);
+    const bool hasCurrent = GetWindowRgn(AWnd, current) != ERROR;
+    differs = hasCurrent != (rgn != nullptr) || (rgn && !EqualRgn(rgn, current));
+    if (!differs) RememberShape(AWnd, hasCurrent ? current : nullptr);
+    DeleteObject(current);
+  }
   if (differs) {
-    SetWindowRgn(AWnd, rgn, TRUE);   // the window owns the region now
+    cxSetWindowShape(AWnd, rgn);
   } else if (rgn) {
     DeleteObject(rgn);
   }
@@ -584,10 +663,9 @@ void TcxContainer::AlignControls(TControl* AControl, TRect& Rect) {
                 (!clip.IsInside && !FInnerControlClip.IsInside && clip.Rect == FInnerControlClip.Rect));
   if (!changed) return;
   if (clip.IsInside) {
-    SetWindowRgn(child->Handle(), nullptr, TRUE);
+    cxSetWindowShape(child->Handle(), nullptr);
   } else {
-    SetWindowRgn(child->Handle(), CreateRectRgn(clip.Rect.Left, clip.Rect.Top, clip.Rect.Right, clip.Rect.Bottom),
-                 TRUE);
+    cxSetWindowShape(child->Handle(), CreateRectRgn(clip.Rect.Left, clip.Rect.Top, clip.Rect.Right, clip.Rect.Bottom));
   }
   if (child == FInnerControl) FInnerControlClip = clip;
 }
@@ -599,7 +677,7 @@ void TcxContainer::FocusInnerControl() {
 void TcxContainer::SetFocus() {
   if (GetIsDesigning() || SetFocusNeedless()) return;
   TcxControl::SetFocus();
-  if (HandleAllocated() && GetFocus() == Handle()) FocusInnerControl();
+  if (HandleAllocated() && FocusedWindow() == Handle()) FocusInnerControl();
 }
 
 void TcxContainer::Invalidate() {
@@ -644,11 +722,11 @@ bool TcxContainer::HandleInnerControlKey(TMessage& Message) {
 
 bool TcxContainer::CanFocusOnClick() {
   return TcxControl::CanFocusOnClick() && !FInnerControlMouseDown &&
-         !(FInnerControl && FInnerControl->HandleAllocated() && GetFocus() == FInnerControl->Handle());
+         !(FInnerControl && FInnerControl->HandleAllocated() && FocusedWindow() == FInnerControl->Handle());
 }
 
 bool TcxContainer::MayFocus() {
-  return !(FInnerControl && FInnerControl->HandleAllocated() && GetFocus() == FInnerControl->Handle());
+  return !(FInnerControl && FInnerControl->HandleAllocated() && FocusedWindow() == FInnerControl->Handle());
 }
 
 void TcxContainer::DoContextPopup(TPoint MousePos, bool& Handled) {
@@ -694,7 +772,7 @@ void TcxContainer::KeyDown(Word& Key, TShiftState Shift) {
   bool forward = !Shift.Contains(ssShift);
   TWinControl* from = forward && FInnerControl && FInnerControl->TabStop() ? FInnerControl : this;
   form->SelectNext(from, forward, true);
-  if (Focused() && GetFocus() == Handle()) FocusInnerControl();
+  if (Focused() && FocusedWindow() == Handle()) FocusInnerControl();
 }
 
 void TcxContainer::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
@@ -809,7 +887,7 @@ void TcxContainer::Dispatch(TMessage& Message) {
     case WM_WINDOWPOSCHANGING:
       if (IsDestroying()) return;
       TcxControl::Dispatch(Message);
-      if (HandleAllocated() && GetFocus() == Handle() && FInnerControl && FInnerControl->CanFocus()) FocusInnerControl();
+      if (HandleAllocated() && FocusedWindow() == Handle() && FInnerControl && FInnerControl->CanFocus()) FocusInnerControl();
       return;
     case WM_WINDOWPOSCHANGED:
       TcxControl::Dispatch(Message);

@@ -352,7 +352,7 @@ bool TcxCustomPopupWindow::IsSysKeyAccepted(Word Key) { return (Key >= VK_PRIOR 
 
 bool TcxCustomPopupWindow::Focused() {
   if (!IsOpen() || !FCaptureFocus || !HandleAllocated()) return false;
-  HWND f = GetFocus();
+  HWND f = FocusedWindow();
   return f && (f == Handle() || IsChild(Handle(), f));
 }
 

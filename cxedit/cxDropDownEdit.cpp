@@ -790,7 +790,7 @@ void TcxCustomDropDownEdit::DoExit() {
 
 void TcxCustomDropDownEdit::DoFocusChanged() {
   if (FPopupWindow && !ActiveProperties()->PopupTakesFocus() && HasPopupWindow()) {
-    HWND focus = GetFocus();
+    HWND focus = FocusedWindow();
     bool innerFocused = InnerTextEdit() && InnerTextEdit()->HandleAllocated() && focus == InnerTextEdit()->Handle();
     bool inPopup = focus && FPopupWindow->HandleAllocated() &&
                    (focus == FPopupWindow->Handle() || IsChild(FPopupWindow->Handle(), focus));

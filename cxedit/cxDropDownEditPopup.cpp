@@ -363,7 +363,7 @@ void TcxCustomEditPopupWindow::CalculateViewInfo() {
 }
 
 void TcxCustomEditPopupWindow::ForwardChar(char32_t Ch) {
-  HWND focus = GetFocus();
+  HWND focus = FocusedWindow();
   if (!focus) return;
   if (Ch > 0xFFFF) {
     for (char16_t u : Utf8ToUtf16(Utf8Encode(Ch))) SendMessageW(focus, WM_CHAR, u, 0);

@@ -732,7 +732,7 @@ void TcxCustomEdit::DoEditKeyDown(Word& Key, TShiftState Shift) {
         Key = 0;
         if (TCustomForm* f = GetParentForm(this)) {
           f->SelectNext(f->ActiveControl() ? f->ActiveControl() : this, !Shift.Contains(ssShift), true);
-          if (HandleAllocated() && GetFocus() == Handle() && InnerControl()) FocusInnerControl();
+          if (HandleAllocated() && FocusedWindow() == Handle() && InnerControl()) FocusInnerControl();
         }
       }
       return;
@@ -905,7 +905,7 @@ void TcxCustomEdit::ValidateOnExit() {
   bool lostAlone = false;
   if (!FLastFocusState && HandleAllocated() && Parent()) {
     bool onlyControl = f && f->ControlCount() == 1;
-    HWND focus = GetFocus();
+    HWND focus = FocusedWindow();
     lostAlone = onlyControl && focus && GetAncestor(focus, GA_ROOT) == GetAncestor(Handle(), GA_ROOT);
   }
   if (modalClosing || lostAlone) ValidateInput(false);

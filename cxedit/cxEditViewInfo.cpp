@@ -9,6 +9,7 @@
 #include "cxEdit.h"
 #include "cxGraphics.h"
 #include "dxOffice11.h"
+#include "dxUxTheme.h"
 
 TOVANI_IMPLEMENT_CLASS(TcxCustomEditViewInfo, TcxContainerViewInfo)
 
@@ -345,7 +346,7 @@ void TcxCustomEditViewInfo::DrawNativeButtonBackground(TcxCanvas* ACanvas, TcxEd
   if (!theme) return;
   Integer part = 1;
   if (AButton->Data.NativeDropDown && !IsInplace && cxDwmCompositionOn()) part = AButton->Data.LeftAlignment ? 7 : 6;
-  DrawThemeBackground(theme, ACanvas->Handle(), part, AButton->Data.NativeState, R.AsRECT(), nullptr);
+  dxUxTheme::DrawThemeBackground(theme, ACanvas->Handle(), part, AButton->Data.NativeState, R);
 }
 
 void TcxCustomEditViewInfo::DrawButtonBackground(TcxCanvas* ACanvas, TcxEditButtonViewInfo* AButton, TColor AColor,

@@ -590,15 +590,15 @@ Integer TcxCustomMaskEdit::CaretIndex() {
   if (length == 0 || !InnerTextEdit()->HandleAllocated()) return start;
   HWND h = InnerTextEdit()->Handle();
   POINT caret;
-  if (GetFocus() != h || !GetCaretPos(&caret)) return start + length;
+  if (FocusedWindow() != h || !GetCaretPos(&caret)) return start + length;
   String t = Text();
   auto xAt = [&](Integer chars) -> Integer {
     Integer units = cxTextCharsToUtf16(t, chars);
-    LRESULT r = SendMessageW(h, EM_POSFROMCHAR, WPARAM(units), 0);
+    LRESULT r = SendToWindow(h, EM_POSFROMCHAR, WPARAM(units), 0);
     if (r == -1) {
       // Past the last character: the right edge of the last one.
       if (units == 0) return 0;
-      r = SendMessageW(h, EM_POSFROMCHAR, WPARAM(units - 1), 0);
+      r = SendToWindow(h, EM_POSFROMCHAR, WPARAM(units - 1), 0);
       return short(LOWORD(r)) + 1;
     }
     return short(LOWORD(r));

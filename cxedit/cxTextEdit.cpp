@@ -180,7 +180,7 @@ void TcxCustomInnerTextEdit::CharSelection(Integer& AStart, Integer& ALength) {
   // (Each message sent to the edit window is a call into its procedure, and
   // a request to the Wine server each while a popup's hooks watch them.)
   DWORD s = 0, e = 0;
-  SendMessageW(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&e));
+  SendToWindow(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&e));
   const String t = Text();
   AStart = cxTextUtf16ToChars(t, Integer(s));
   ALength = cxTextUtf16ToChars(t, Integer(e)) - AStart;
@@ -196,7 +196,7 @@ void TcxCustomInnerTextEdit::SetCharSelLength(Integer Value) {
   Integer startChars = cxTextUtf16ToChars(t, SelStart());
   Integer s = cxTextCharsToUtf16(t, startChars);
   Integer e = cxTextCharsToUtf16(t, startChars + std::max<Integer>(Value, 0));
-  SendMessageW(Handle(), EM_SETSEL, WPARAM(s), LPARAM(e));
+  SendToWindow(Handle(), EM_SETSEL, WPARAM(s), LPARAM(e));
 }
 
 void TcxCustomInnerTextEdit::LockBounds(bool ALock) {
@@ -300,7 +300,7 @@ void TcxCustomInnerTextEdit::CreateWnd() {
 }
 
 void TcxCustomInnerTextEdit::SetTextMargins() {
-  if (HandleAllocated()) SendMessageW(Handle(), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELONG(0, 1));
+  if (HandleAllocated()) SendToWindow(Handle(), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELONG(0, 1));
 }
 
 // Every key handler clears the editor-handled flag first and sets it when
@@ -1004,10 +1004,10 @@ Integer TcxCustomTextEdit::GetCaretCharIndex() {
   auto xOf = [&](Integer i) -> Integer {
     if (i >= Integer(w.size())) {
       if (w.empty()) return 0;
-      LRESULT r = SendMessageW(h, EM_POSFROMCHAR, WPARAM(w.size() - 1), 0);
+      LRESULT r = SendToWindow(h, EM_POSFROMCHAR, WPARAM(w.size() - 1), 0);
       return short(LOWORD(r)) + 1;
     }
-    return short(LOWORD(SendMessageW(h, EM_POSFROMCHAR, WPARAM(i), 0)));
+    return short(LOWORD(SendToWindow(h, EM_POSFROMCHAR, WPARAM(i), 0)));
   };
   while (lo < hi) {
     Integer mid = (lo + hi) / 2;

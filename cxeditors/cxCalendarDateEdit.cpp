@@ -534,7 +534,7 @@ TcxDateEditPopupWindow::TcxDateEditPopupWindow(TWinControl* AOwnerControl) : Tcx
 namespace {
 // The popup's time box when it (or its typing window) has the focus.
 TcxTimeEdit* FocusedTimeEdit(TCustomForm* Popup) {
-  TWinControl* f = Popup->HandleAllocated() ? FindControl(GetFocus()) : nullptr;
+  TWinControl* f = Popup->HandleAllocated() ? FindControl(FocusedWindow()) : nullptr;
   if (!f) f = Popup->ActiveControl();
   for (TWinControl* c = f; c && c != Popup; c = c->Parent())
     if (auto* t = dynamic_cast<TcxTimeEdit*>(c)) return t;

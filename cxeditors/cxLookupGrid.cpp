@@ -1091,7 +1091,9 @@ Integer TcxCustomLookupGrid::SnapHeightToRows(Integer AHeight) {
 
 TPoint TcxCustomLookupGrid::LastCursorPos() { return LastCursor(); }
 
-void TcxCustomLookupGrid::SaveCursorPos() { LastCursor() = cxGetCursorPos(); }
+// (Saved as the popup opens: the pointer's place read for the message that
+// opens it.)
+void TcxCustomLookupGrid::SaveCursorPos() { LastCursor() = CursorPosInMessage(); }
 
 void TcxCustomLookupGrid::ScrollPageUp() {
   const Integer visible = FViewInfo->VisibleRowCount();

@@ -1402,7 +1402,7 @@ void TcxCustomRadioGroup::CheckItem(Integer AIndex, bool AFromButton) {
       b->SetCheckedQuietly(true);
     }
   }
-  if (TcxCustomButtonGroup::Focused() && HandleAllocated() && GetFocus() != Handle())
+  if (TcxCustomButtonGroup::Focused() && HandleAllocated() && FocusedWindow() != Handle())
     if (auto* b = Button(AIndex))
       if (b->CanFocus() && !b->Focused()) b->SetFocus();
   if (KeepsStoredItemIndex()) FStoredItemIndex = AIndex;

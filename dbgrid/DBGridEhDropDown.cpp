@@ -372,7 +372,7 @@ void TDBGridInplaceEdit::DropDown() {
   }
   FListVisible = true;
   InvalidateWithGrid();
-  if (HandleAllocated() && GetFocus() != Handle()) ::SetFocus(Handle());
+  if (HandleAllocated() && FocusedWindow() != Handle()) ::SetFocus(Handle());
   if (!FButtonControls.empty() && FButtonControls[0].EditButtonControl)
     FButtonControls[0].EditButtonControl->SetHeldDown(true);
 }
@@ -381,7 +381,7 @@ void TDBGridInplaceEdit::CloseUp(bool Accept) {
   TCustomDBGridEh* g = DBGrid();
   TColumnEh* c = Column();
   Variant value = Variant::Null();
-  if (FActiveList && IsWindowOrChild(FActiveList, GetFocus()) && HandleAllocated()) ::SetFocus(Handle());
+  if (FActiveList && IsWindowOrChild(FActiveList, FocusedWindow()) && HandleAllocated()) ::SetFocus(Handle());
   if (!FListVisible || !g || !c) return;
   if (!FButtonControls.empty() && FButtonControls[0].EditButtonControl)
     FButtonControls[0].EditButtonControl->SetHeldDown(false);
@@ -840,7 +840,7 @@ void TDBGridInplaceEdit::MRUCloseUp(bool Accept) {
   TColumnEh* c = Column();
   if (!c || !FMRUListBox || !c->MRUList()->DroppedDown()) return;
   if (HWND cap = GetCapture()) SendMessageW(cap, WM_CANCELMODE, 0, 0);
-  bool hadFocus = FMRUListBox->HandleAllocated() && GetFocus() == FMRUListBox->Handle();
+  bool hadFocus = FMRUListBox->HandleAllocated() && FocusedWindow() == FMRUListBox->Handle();
   if (FMRUListBox->HandleAllocated()) ShowWindow(FMRUListBox->Handle(), SW_HIDE);
   FMRUListBox->SetVisible(false);
   if (hadFocus && HandleAllocated()) ::SetFocus(Handle());

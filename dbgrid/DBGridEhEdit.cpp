@@ -571,7 +571,7 @@ bool TCustomDBGridEh::AcquireFocus() {
     SetFocus();
     TInplaceEdit* ed = InplaceEditor();
     auto focused = [&] {
-      HWND f = GetFocus();
+      HWND f = FocusedWindow();
       return HandleAllocated() && (f == Handle() || (ed && ed->HandleAllocated() && f == ed->Handle()));
     };
     result = focused();
@@ -584,7 +584,7 @@ bool TCustomDBGridEh::AcquireFocus() {
     // filter editor holds it on the grid's behalf (the form counts the grid
     // as its focused control), so SetFocus leaves it there: after a press on
     // a title the typed filter is still edited, and Enter applies it.
-    if (!result) result = FFilterEdit && FFilterEdit->HandleAllocated() && GetFocus() == FFilterEdit->Handle();
+    if (!result) result = FFilterEdit && FFilterEdit->HandleAllocated() && FocusedWindow() == FFilterEdit->Handle();
   }
   return result;
 }
@@ -659,7 +659,7 @@ void TCustomDBGridEh::UpdateColumnIme() {
     ed->SetImeName(ImeName());
   }
   // The window typed into takes the mode at once.
-  HWND focus = GetFocus();
+  HWND focus = FocusedWindow();
   if (HandleAllocated() && focus == Handle())
     ::SetImeMode(focus, ImeMode());
   else if (ed && ed->HandleAllocated() && focus == ed->Handle())
@@ -1036,7 +1036,7 @@ void TDBGridInplaceEdit::ButtonDown(bool TopButton) {
 }
 
 void TDBGridInplaceEdit::EditButtonDown(TObject* Sender, bool TopButton, bool& AutoRepeat, bool& Handled) {
-  if (HandleAllocated() && GetFocus() != Handle()) ::SetFocus(Handle());
+  if (HandleAllocated() && FocusedWindow() != Handle()) ::SetFocus(Handle());
   Handled = false;
   auto* b = static_cast<TEditButtonControlEh*>(Sender);
   TColumnEh* c = Column();

@@ -448,7 +448,7 @@ void TCustomDBGridEh::PlaceFilterEditor(bool Load, bool Entering) {
     // it only where the grid held it (the grid, its cell editor, the filter
     // editor): program code changing the selection while another control of
     // the form has the focus leaves it there.
-    HWND focus = GetFocus();
+    HWND focus = FocusedWindow();
     bool gridHasFocus = focus && (focus == Handle() || IsChild(Handle(), focus));
     if (CanFocus() && (Entering || gridHasFocus)) FFilterEdit->SetFocus();
     FFilterEdit->Perform(EM_SCROLLCARET, 0, 0);

@@ -1324,7 +1324,7 @@ bool TCustomDBGridEh::DispatchInput(TMessage& Message) {
       // and the record stays. What the editor passes back up to the grid
       // ends here.
       if (FFilterEdit && FFilterEdit->HandleAllocated() && FFilterEdit->Visible()) {
-        HWND focus = GetFocus();
+        HWND focus = FocusedWindow();
         if (focus && (focus == FFilterEdit->Handle() || IsChild(FFilterEdit->Handle(), focus))) {
           if (!FInFilterWheel) {
             FInFilterWheel = true;

@@ -214,7 +214,7 @@ void TCustomDBGridEh::DrawIncSearchText(TCanvas* ACanvas, TRect R, Integer DX, I
 bool TCustomDBGridEh::HasFocus() {
   if (FFocusWhilePainting >= 0) return FFocusWhilePainting != 0;
   if (!HandleAllocated()) return false;
-  HWND f = GetFocus();
+  HWND f = FocusedWindow();
   return f == Handle() || (InplaceEditor() && InplaceEditor()->HandleAllocated() && f == InplaceEditor()->Handle());
 }
 

@@ -553,7 +553,7 @@ void TCustomDBComboBoxEh::CloseUp(bool Accept) {
   if (!FListVisible || !FPopupListbox) return;
   if (HWND cap = GetCapture()) SendMessageW(cap, WM_CANCELMODE, 0, 0);
   TPopupListboxEh* lb = FPopupListbox;
-  bool hadFocus = lb->HandleAllocated() && GetFocus() == lb->Handle();
+  bool hadFocus = lb->HandleAllocated() && FocusedWindow() == lb->Handle();
   if (lb->HandleAllocated()) ShowWindow(lb->Handle(), SW_HIDE);
   if (lb->SizeChanged()) {
     // The user's resizing is kept for the next opening.

@@ -700,7 +700,7 @@ void TCustomDBDateTimeEditEh::CloseUp(bool Accept) {
   FCalendarVisible = false;
   if (HWND cap = GetCapture()) SendMessageW(cap, WM_CANCELMODE, 0, 0);
   TPopupMonthCalendarEh* cal = GetCalendar();
-  HWND focus = GetFocus();
+  HWND focus = FocusedWindow();
   if (cal->HandleAllocated()) {
     if (focus && (focus == cal->Handle() || IsChild(cal->Handle(), focus)) && CanFocus()) SetFocus();
     ShowWindow(cal->Handle(), SW_HIDE);

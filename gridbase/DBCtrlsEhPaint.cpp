@@ -597,7 +597,7 @@ void TCustomDBEditEh::MRUListDropDown() {
 void TCustomDBEditEh::MRUListCloseUp(bool Accept) {
   if (!FMRUList->DroppedDown() || !FMRUListbox) return;
   if (HWND cap = GetCapture()) SendMessageW(cap, WM_CANCELMODE, 0, 0);
-  bool hadFocus = FMRUListbox->HandleAllocated() && GetFocus() == FMRUListbox->Handle();
+  bool hadFocus = FMRUListbox->HandleAllocated() && FocusedWindow() == FMRUListbox->Handle();
   if (FMRUListbox->HandleAllocated()) ShowWindow(FMRUListbox->Handle(), SW_HIDE);
   if (hadFocus) SetFocus();
   FMRUList->SetDroppedDown(false);

@@ -584,7 +584,7 @@ void TCustomGridEh::ResetEditorPlacement() {
 bool TCustomGridEh::IsActiveControl() {
   if (TCustomForm* f = GetParentForm(this)) return f->ActiveControl() == this;
   if (!HandleAllocated()) return false;
-  for (HWND h = GetFocus(); h; h = GetParent(h))
+  for (HWND h = FocusedWindow(); h; h = GetParent(h))
     if (h == FHandle) return true;
   return false;
 }

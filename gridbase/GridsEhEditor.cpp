@@ -336,7 +336,7 @@ void TInplaceEdit::FocusIfShown() {
 void TInplaceEdit::HideWindow() {
   if (!IsWindowShown()) return;
   InvalidateWithGrid();
-  bool hadFocus = GetFocus() == FHandle;
+  bool hadFocus = FocusedWindow() == FHandle;
   SetWindowPos(FHandle, nullptr, 0, 0, 0, 0,
                SWP_HIDEWINDOW | SWP_NOREDRAW | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   if (hadFocus && FGrid && FGrid->HandleAllocated()) ::SetFocus(FGrid->Handle());

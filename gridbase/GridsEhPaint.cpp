@@ -224,7 +224,7 @@ void TCustomGridEh::Paint() {
             FRowCount, false);
 
   if (FGridOptions.Contains(geoRowSelect) && FDefaultDrawing && !IsDesigning() && HandleAllocated() &&
-      GetFocus() == FHandle) {
+      FocusedWindow() == FHandle) {
     TCellBlockEh s = Selection();
     TRect r = BoxRect(s.Left, s.Top, s.Right, s.Bottom, false);
     if (!r.IsEmpty()) Canvas()->DrawFocusRect(r);

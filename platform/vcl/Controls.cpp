@@ -161,43 +161,51 @@ TControl* CaptureControl = nullptr;
 // windows were told of it (WM_SETFOCUS, WM_KILLFOCUS): GetFocus is a
 // request to the Wine server, and the editors ask for the focus dozens of
 // times a key. Known only while the focus rests on a window of ours that
-// heard it come and has not heard it go; elsewhere it is asked.
+// heard it come, or was named as the one it goes to, and has not heard it
+// go; elsewhere it is asked.
 thread_local HWND KnownFocus = nullptr;
 thread_local bool FocusKnown = false;
-// Window procedures of ours under way on this thread, and how many times
-// one began with none under way (a message handled afresh).
+// Window procedures of ours under way on this thread.
 thread_local int ProcedureDepth = 0;
-thread_local unsigned ProceduresBegun = 0;
 // Keyboard and mouse messages that reached a window procedure of ours on
 // this thread (however deep: a modal loop within a handler reads input).
 thread_local unsigned InputMessagesSeen = 0;
+// Messages the application's message loop has taken from this thread's
+// queue (TApplication::ProcessMessage).
+thread_local unsigned MessagesRead = 0;
 bool IsInputMessage(UINT msg) {
   return (msg >= WM_KEYFIRST && msg <= WM_KEYLAST) || (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) ||
          (msg >= WM_NCMOUSEMOVE && msg <= WM_NCXBUTTONDBLCLK);
 }
-// What the input state read for a message is kept by: the message being
-// handled (a window procedure of ours under way), no input seen since, the
-// message last read from the queue and the clock. The keyboard's state and
-// the pointer's place change only as input is read or the clock moves on.
+// What the input state read for a message is kept by: the last message
+// taken from the queue (counted by the application's loop; its time and
+// place for a loop of the system's, a menu's or a box's) and the input
+// messages seen since. The thread's keyboard state changes only as the
+// thread takes input from its queue, and the pointer's place is read once
+// for what one message makes the program do: the sent messages, paints
+// and notifications that follow from a key share what was read for it.
 struct TInputStamp {
-  unsigned Begun = 0, Inputs = 0;
+  unsigned Read = 0, Inputs = 0;
   LONG Time = 0;
-  DWORD Pos = 0, Tick = 0;
-  static TInputStamp Now() {
-    return TInputStamp{ProceduresBegun, InputMessagesSeen, GetMessageTime(), GetMessagePos(), GetTickCount()};
-  }
+  DWORD Pos = 0;
+  static TInputStamp Now() { return TInputStamp{MessagesRead, InputMessagesSeen, GetMessageTime(), GetMessagePos()}; }
   bool operator==(const TInputStamp& o) const {
-    return Begun == o.Begun && Inputs == o.Inputs && Time == o.Time && Pos == o.Pos && Tick == o.Tick;
+    return Read == o.Read && Inputs == o.Inputs && Time == o.Time && Pos == o.Pos;
   }
 };
-void NoteFocusMessage(HWND hwnd, UINT msg) {
+void NoteFocusMessage(HWND hwnd, UINT msg, WPARAM wParam) {
   switch (msg) {
     case WM_SETFOCUS:
       KnownFocus = hwnd;
       FocusKnown = true;
       break;
     case WM_KILLFOCUS:
-      FocusKnown = false;
+      // The system has given the focus to the window named before it tells
+      // the one losing it: when that is a window of ours, it is known (it
+      // hears WM_SETFOCUS next, or WM_KILLFOCUS again when a handler moves
+      // the focus on meanwhile).
+      KnownFocus = HWND(wParam);
+      FocusKnown = KnownFocus && ControlOfWindow(KnownFocus);
       break;
     case WM_DESTROY:
     case WM_NCDESTROY:
@@ -321,24 +329,18 @@ bool EnsureWindowClass(const TCreateParams& p, WNDPROC& defProc) {
 
 }  // namespace
 
-// The one window procedure of every control of ours.
-LRESULT CALLBACK TovaniWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  NoteFocusMessage(hwnd, msg);
+namespace {
+// A message handled by a control of ours for its window, as the window
+// procedure hands it on.
+LRESULT ControlProcedure(TWinControl* control, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  NoteFocusMessage(hwnd, msg, wParam);
   struct TDepth {
     explicit TDepth(UINT msg) {
-      if (ProcedureDepth++ == 0) ++ProceduresBegun;
+      ++ProcedureDepth;
       if (IsInputMessage(msg)) ++InputMessagesSeen;
     }
     ~TDepth() { --ProcedureDepth; }
   } depth(msg);
-  TWinControl* control = ControlOfWindow(hwnd);
-  if (!control && CreationControl) {
-    control = CreationControl;
-    CreationControl = nullptr;
-    control->FHandle = hwnd;
-    TieWindow(hwnd, control);
-  }
-  if (!control) return DefWindowProcW(hwnd, msg, wParam, lParam);
   TMessage m{msg, wParam, lParam, 0};
   // A message is the window's own business, not that of a bounded call
   // that let it through.
@@ -348,12 +350,45 @@ LRESULT CALLBACK TovaniWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
   } catch (...) {
     HandleControlException(control);
   }
+  return m.Result;
+}
+}  // namespace
+
+// The one window procedure of every control of ours.
+LRESULT CALLBACK TovaniWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  TWinControl* control = ControlOfWindow(hwnd);
+  if (!control && CreationControl) {
+    control = CreationControl;
+    CreationControl = nullptr;
+    control->FHandle = hwnd;
+    TieWindow(hwnd, control);
+  }
+  if (!control) {
+    NoteFocusMessage(hwnd, msg, wParam);
+    if (IsInputMessage(msg)) ++InputMessagesSeen;
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+  const LRESULT result = ControlProcedure(control, hwnd, msg, wParam, lParam);
   if (msg == WM_NCDESTROY) {
     UntieWindow(hwnd);
     if (control->FHandle == hwnd) control->FHandle = nullptr;
   }
-  return m.Result;
+  return result;
 }
+
+LRESULT SendToWindow(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  // A window of ours on this thread whose procedure is still ours: the
+  // message goes to it as SendMessage would take it there, without asking
+  // the Wine server for the thread's hooks (asked at each message sent
+  // while a hook is set, as the editors' popups keep theirs while open).
+  if (TWinControl* control = Msg == WM_NCDESTROY ? nullptr : ControlOfWindow(Wnd);
+      control && reinterpret_cast<WNDPROC>(GetWindowLongPtrW(Wnd, GWLP_WNDPROC)) == TovaniWndProc &&
+      GetWindowThreadProcessId(Wnd, nullptr) == GetCurrentThreadId())
+    return ControlProcedure(control, Wnd, Msg, WParam, LParam);
+  return SendMessageW(Wnd, Msg, WParam, LParam);
+}
+
+void NoteMessageRead() { ++MessagesRead; }
 
 // ---------------------------------------------------------------------------
 // Functions
@@ -441,7 +476,7 @@ TShiftState KeysToShiftState(Word Keys) {
   if (Keys & MK_LBUTTON) s += ssLeft;
   if (Keys & MK_RBUTTON) s += ssRight;
   if (Keys & MK_MBUTTON) s += ssMiddle;
-  if (GetKeyState(VK_MENU) < 0) s += ssAlt;
+  if (KeyHeldDown(VK_MENU)) s += ssAlt;
   return s;
 }
 
@@ -451,20 +486,37 @@ TShiftState KeyDataToShiftState(LPARAM KeyData) {
   return s;
 }
 
-TShiftState KeyboardStateToShiftState() {
-  // The thread's keyboard state read at once, and inside a window procedure
-  // kept for the message being handled (TInputStamp): each key's state
-  // asked on its own is a request to the Wine server, and editors ask for
-  // the shift state many times a key.
+namespace {
+// The thread's keyboard state read at once, and inside a window procedure
+// kept until the thread takes another message from its queue (TInputStamp):
+// each key's state asked on its own is a request to the Wine server, and
+// editors ask for the shift state many times a key. Null when it cannot be
+// read.
+const BYTE* KeyboardStateNow() {
   thread_local bool known = false;
   thread_local TInputStamp stamp;
-  thread_local TShiftState kept;
+  thread_local BYTE keys[256];
   const bool keep = ProcedureDepth > 0;
   const TInputStamp now = keep ? TInputStamp::Now() : TInputStamp();
-  if (keep && known && stamp == now) return kept;
+  if (keep && known && stamp == now) return keys;
   known = false;
-  BYTE keys[256];
-  if (!GetKeyboardState(keys)) return TShiftState();
+  if (!GetKeyboardState(keys)) return nullptr;
+  if (keep) {
+    known = true;
+    stamp = now;
+  }
+  return keys;
+}
+}  // namespace
+
+bool KeyHeldDown(int VK) {
+  const BYTE* keys = KeyboardStateNow();
+  return keys && (keys[VK & 0xFF] & 0x80);
+}
+
+TShiftState KeyboardStateToShiftState() {
+  const BYTE* keys = KeyboardStateNow();
+  if (!keys) return TShiftState();
   TShiftState s;
   if (keys[VK_SHIFT] & 0x80) s += ssShift;
   if (keys[VK_CONTROL] & 0x80) s += ssCtrl;
@@ -472,11 +524,6 @@ TShiftState KeyboardStateToShiftState() {
   if (keys[VK_LBUTTON] & 0x80) s += ssLeft;
   if (keys[VK_RBUTTON] & 0x80) s += ssRight;
   if (keys[VK_MBUTTON] & 0x80) s += ssMiddle;
-  if (keep) {
-    known = true;
-    stamp = now;
-    kept = s;
-  }
   return s;
 }
 
@@ -530,7 +577,11 @@ TPoint TMouse::CursorPos() const {
   GetCursorPos(&p);
   return {p.x, p.y};
 }
-void TMouse::SetCursorPos(TPoint p) { ::SetCursorPos(p.X, p.Y); }
+void TMouse::SetCursorPos(TPoint p) {
+  ::SetCursorPos(p.X, p.Y);
+  // (The pointer's place kept for the message is read anew.)
+  NoteMessageRead();
+}
 void TMouse::SetCapture(HWND h) {
   if (h) ::SetCapture(h);
   else ReleaseCapture();
@@ -1861,8 +1912,14 @@ void TWinControl::Broadcast(TMessage& Message) {
 }
 
 String TWinControl::GetText() {
-  if (FHandle) return vcl::WindowText(FHandle);
-  return FText;
+  if (!FHandle) return FText;
+  // The window's text as GetWindowText reads it from a window of this
+  // process: WM_GETTEXTLENGTH and WM_GETTEXT sent to it.
+  const int len = int(SendToWindow(FHandle, WM_GETTEXTLENGTH, 0, 0));
+  if (len <= 0) return {};
+  std::u16string buf(size_t(len) + 1, u'\0');
+  const int got = int(SendToWindow(FHandle, WM_GETTEXT, WPARAM(len + 1), reinterpret_cast<LPARAM>(buf.data())));
+  return vcl::FromUtf16(buf.data(), std::clamp(got, 0, len));
 }
 
 void TWinControl::SetTextValue(const String& v) {
@@ -2579,6 +2636,36 @@ TPoint CursorPosInMessage() {
   stamp = now;
   at = GetCursorPos(&p) ? TPoint(p.x, p.y) : TPoint(-1, -1);
   return at;
+}
+
+TRect WorkAreaAtPoint(TPoint P) {
+  // Within one message the monitors stand as they are: the work area of a
+  // monitor the point lies on is read once (two requests to the Wine
+  // server each of three; a popup being placed asks four times).
+  struct TMonitorArea {
+    RECT Monitor, Work;
+  };
+  thread_local std::vector<TMonitorArea> known;
+  thread_local TInputStamp stamp;
+  const POINT pt{P.X, P.Y};
+  const bool keep = ProcedureDepth > 0;
+  if (keep) {
+    const TInputStamp now = TInputStamp::Now();
+    if (!(stamp == now)) known.clear();
+    stamp = now;
+    for (const TMonitorArea& m : known)
+      if (PtInRect(&m.Monitor, pt)) return TRect(m.Work.left, m.Work.top, m.Work.right, m.Work.bottom);
+  }
+  MONITORINFO info{};
+  info.cbSize = sizeof(info);
+  RECT work{};
+  if (HMONITOR monitor = MonitorFromPoint(pt, MONITOR_DEFAULTTONEAREST); monitor && GetMonitorInfoW(monitor, &info)) {
+    work = info.rcWork;
+    if (keep) known.push_back({info.rcMonitor, info.rcWork});
+  } else {
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  }
+  return TRect(work.left, work.top, work.right, work.bottom);
 }
 
 HWND FocusedWindow() {

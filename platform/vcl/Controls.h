@@ -969,16 +969,31 @@ void SetCaptureControl(TControl* Control);
 HWND FocusedWindow();
 // The pointer's position on the screen ((-1, -1) when it cannot be read),
 // for state that follows the pointer (hot tracking): inside a window
-// procedure asked of the Wine server once for the message being handled
-// (anew when another message was read or the clock moved on), outside one
-// asked each time.
+// procedure asked of the Wine server once for the message taken from the
+// queue and what it makes the program do (anew when another message was
+// read), outside one asked each time.
 TPoint CursorPosInMessage();
+// The work area of the monitor nearest the point (the screen's when the
+// monitor cannot be read); inside a window procedure the monitors are read
+// once for the message taken from the queue.
+TRect WorkAreaAtPoint(TPoint P);
+// Sends a message to a window as SendMessageW does; to a window of ours on
+// the calling thread (its procedure still ours) without asking the Wine
+// server for the thread's message hooks. For messages no hook of the
+// program's watches (an edit's selection, the keys handed to a control).
+LRESULT SendToWindow(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
+// The application's message loop took a message from the queue: what is
+// kept of the input state for the message before is asked anew.
+void NoteMessageRead();
 void CancelDrag();
 // A drag image list going away is no longer shown by the drag under way.
 void DragImagesDestroyed(TDragImageList* Images);
 TShiftState KeysToShiftState(Word Keys);
 TShiftState KeyDataToShiftState(LPARAM KeyData);
 TShiftState KeyboardStateToShiftState();
+// The key is down in the thread's keyboard state (as GetKeyState answers
+// with its high bit), read as KeyboardStateToShiftState reads it.
+bool KeyHeldDown(int VK);
 // The character after "&" in Caption equals VK (case-insensitive).
 bool IsAccel(Word VK, const String& Str);
 TShortCut ShortCut(Word Key, TShiftState Shift);

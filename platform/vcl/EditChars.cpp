@@ -2,6 +2,7 @@
 #include <imm.h>
 #include <algorithm>
 #include <string>
+#include "Controls.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ std::u16string CompositionUnits(HWND Wnd) {
   return text;
 }
 
-bool KeyHeld(int Key) { return GetKeyState(Key) < 0; }
+bool KeyHeld(int Key) { return KeyHeldDown(Key); }
 bool ReadOnly(HWND Wnd) { return (GetWindowLongW(Wnd, GWL_STYLE) & ES_READONLY) != 0; }
 
 // Whether a point at X, on the line of the character that position Inside

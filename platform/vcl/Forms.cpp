@@ -944,11 +944,11 @@ bool TCustomForm::DoKeyPressChar(char32_t& Key) {
 }
 
 void TCustomForm::CMDialogKey(TMessage& Message) {
-  if (GetKeyState(VK_MENU) >= 0) {
+  if (!KeyHeldDown(VK_MENU)) {
     switch (Message.WParam) {
       case VK_TAB:
-        if (GetKeyState(VK_CONTROL) >= 0) {
-          SelectNext(FActiveControl, GetKeyState(VK_SHIFT) >= 0, true);
+        if (!KeyHeldDown(VK_CONTROL)) {
+          SelectNext(FActiveControl, !KeyHeldDown(VK_SHIFT), true);
           Message.Result = 1;
           return;
         }
@@ -1416,6 +1416,7 @@ void TScreen::SetCursor(TCursor v) {
   if (v == crDefault) {
     // Let the window under the mouse choose its cursor again.
     SetCursorPos(p.x, p.y);
+    NoteMessageRead();
   } else {
     ::SetCursor(Cursors(v));
   }
@@ -1777,13 +1778,16 @@ std::vector<MSG> KeysAfterGrab;
 bool ActionsStale = true;
 // The window Wine gives a key read now.
 HWND KeyWindowNow(HWND Was) {
-  if (HWND focus = GetFocus()) return focus;
+  if (HWND focus = FocusedWindow()) return focus;
   if (HWND active = GetActiveWindow()) return active;
   return IsWindow(Was) ? Was : nullptr;
 }
 }  // namespace
 
 bool TApplication::ProcessMessage(MSG& Msg) {
+  // (What was kept of the input state for the message before is asked anew
+  // for this one.)
+  NoteMessageRead();
   WaitForWindowManagerBeforeKeys();
   if (WaitingForWindowManager()) {
     // The input waits for the window manager's answer; all else goes on.
@@ -1972,7 +1976,7 @@ bool TApplication::IsKeyMsg(MSG& Msg) {
     }
   }
   if (!FindControl(wnd)) return false;
-  return SendMessageW(wnd, CN_BASE + Msg.message, Msg.wParam, Msg.lParam) != 0;
+  return SendToWindow(wnd, CN_BASE + Msg.message, Msg.wParam, Msg.lParam) != 0;
 }
 
 bool TApplication::IsMDIMsg(MSG& Msg) {

@@ -508,9 +508,9 @@ void TCustomEdit::CreateParams(TCreateParams& Params) {
 void TCustomEdit::InitializeWindow() {
   FKnownTextWindow = nullptr;   // (a new window)
   FCreating = true;
-  SendMessageW(FHandle, EM_LIMITTEXT, WPARAM(FMaxLength), 0);
-  if (FPasswordChar) SendMessageW(FHandle, EM_SETPASSWORDCHAR, WPARAM(FPasswordChar < 0x10000 ? FPasswordChar : U'*'), 0);
-  SendMessageW(FHandle, EM_SETMODIFY, FModified, 0);
+  SendToWindow(FHandle, EM_LIMITTEXT, WPARAM(FMaxLength), 0);
+  if (FPasswordChar) SendToWindow(FHandle, EM_SETPASSWORDCHAR, WPARAM(FPasswordChar < 0x10000 ? FPasswordChar : U'*'), 0);
+  SendToWindow(FHandle, EM_SETMODIFY, FModified, 0);
   FCreating = false;
 }
 
@@ -621,12 +621,12 @@ void TCustomEdit::DoEnter() {
 
 void TCustomEdit::SetMaxLength(Integer v) {
   FMaxLength = v;
-  if (FHandle) SendMessageW(FHandle, EM_LIMITTEXT, WPARAM(v), 0);
+  if (FHandle) SendToWindow(FHandle, EM_LIMITTEXT, WPARAM(v), 0);
 }
 
 void TCustomEdit::SetReadOnly(bool v) {
   FReadOnly = v;
-  if (FHandle) SendMessageW(FHandle, EM_SETREADONLY, v, 0);
+  if (FHandle) SendToWindow(FHandle, EM_SETREADONLY, v, 0);
 }
 
 void TCustomEdit::SetPasswordChar(char32_t v) {
@@ -654,32 +654,32 @@ void TCustomEdit::SetHideSelection(bool v) {
 }
 
 bool TCustomEdit::Modified() {
-  if (FHandle) return SendMessageW(FHandle, EM_GETMODIFY, 0, 0) != 0;
+  if (FHandle) return SendToWindow(FHandle, EM_GETMODIFY, 0, 0) != 0;
   return FModified;
 }
 
 void TCustomEdit::SetModified(bool v) {
   FModified = v;
-  if (FHandle) SendMessageW(FHandle, EM_SETMODIFY, v, 0);
+  if (FHandle) SendToWindow(FHandle, EM_SETMODIFY, v, 0);
 }
 
 Integer TCustomEdit::SelStart() {
   DWORD start = 0, end = 0;
-  SendMessageW(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  SendToWindow(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
   return Integer(start);
 }
 
-void TCustomEdit::SetSelStart(Integer v) { SendMessageW(Handle(), EM_SETSEL, WPARAM(v), LPARAM(v)); }
+void TCustomEdit::SetSelStart(Integer v) { SendToWindow(Handle(), EM_SETSEL, WPARAM(v), LPARAM(v)); }
 
 Integer TCustomEdit::SelLength() {
   DWORD start = 0, end = 0;
-  SendMessageW(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  SendToWindow(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
   return Integer(end - start);
 }
 
 void TCustomEdit::SetSelLength(Integer v) {
   Integer s = SelStart();
-  SendMessageW(Handle(), EM_SETSEL, WPARAM(s), LPARAM(s + v));
+  SendToWindow(Handle(), EM_SETSEL, WPARAM(s), LPARAM(s + v));
 }
 
 String TCustomEdit::SelText() {
@@ -691,21 +691,21 @@ String TCustomEdit::SelText() {
 
 void TCustomEdit::SetSelText(const String& v) {
   std::u16string w = ToUtf16(v);
-  SendMessageW(Handle(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(w.c_str()));
+  SendToWindow(Handle(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(w.c_str()));
 }
 
 void TCustomEdit::SelectAll() {
-  if (FHandle) SendMessageW(FHandle, EM_SETSEL, 0, -1);
+  if (FHandle) SendToWindow(FHandle, EM_SETSEL, 0, -1);
 }
 void TCustomEdit::Clear() { SetText(""); }
-void TCustomEdit::ClearSelection() { SendMessageW(Handle(), WM_CLEAR, 0, 0); }
-void TCustomEdit::CopyToClipboard() { SendMessageW(Handle(), WM_COPY, 0, 0); }
-void TCustomEdit::CutToClipboard() { SendMessageW(Handle(), WM_CUT, 0, 0); }
-void TCustomEdit::PasteFromClipboard() { SendMessageW(Handle(), WM_PASTE, 0, 0); }
+void TCustomEdit::ClearSelection() { SendToWindow(Handle(), WM_CLEAR, 0, 0); }
+void TCustomEdit::CopyToClipboard() { SendToWindow(Handle(), WM_COPY, 0, 0); }
+void TCustomEdit::CutToClipboard() { SendToWindow(Handle(), WM_CUT, 0, 0); }
+void TCustomEdit::PasteFromClipboard() { SendToWindow(Handle(), WM_PASTE, 0, 0); }
 void TCustomEdit::Undo() {
-  if (FHandle) SendMessageW(FHandle, WM_UNDO, 0, 0);
+  if (FHandle) SendToWindow(FHandle, WM_UNDO, 0, 0);
 }
-bool TCustomEdit::CanUndo() { return FHandle && SendMessageW(FHandle, EM_CANUNDO, 0, 0) != 0; }
+bool TCustomEdit::CanUndo() { return FHandle && SendToWindow(FHandle, EM_CANUNDO, 0, 0) != 0; }
 
 // ---------------------------------------------------------------------------
 // TCustomMemo: Lines are the lines of the text.
@@ -851,15 +851,15 @@ void TCustomMemo::SetAlignment(TAlignment v) {
 
 TPoint TCustomMemo::CaretPos() {
   DWORD start = 0, end = 0;
-  SendMessageW(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-  LRESULT line = SendMessageW(FHandle, EM_LINEFROMCHAR, end, 0);
-  LRESULT lineStart = SendMessageW(FHandle, EM_LINEINDEX, WPARAM(line), 0);
+  SendToWindow(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  LRESULT line = SendToWindow(FHandle, EM_LINEFROMCHAR, end, 0);
+  LRESULT lineStart = SendToWindow(FHandle, EM_LINEINDEX, WPARAM(line), 0);
   return {Integer(end - DWORD(lineStart)), Integer(line)};
 }
 
 void TCustomMemo::SetCaretPos(TPoint p) {
-  LRESULT pos = SendMessageW(Handle(), EM_LINEINDEX, WPARAM(p.Y), 0) + p.X;
-  SendMessageW(FHandle, EM_SETSEL, WPARAM(pos), LPARAM(pos));
+  LRESULT pos = SendToWindow(Handle(), EM_LINEINDEX, WPARAM(p.Y), 0) + p.X;
+  SendToWindow(FHandle, EM_SETSEL, WPARAM(pos), LPARAM(pos));
 }
 
 // ---------------------------------------------------------------------------
@@ -1244,7 +1244,7 @@ void TCustomComboBox::SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Int
 }
 
 bool TCustomComboBox::Focused() {
-  HWND f = GetFocus();
+  HWND f = FocusedWindow();
   return f && (f == FHandle || (FEditHandle && f == FEditHandle));
 }
 

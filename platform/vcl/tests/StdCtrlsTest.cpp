@@ -151,6 +151,114 @@ TEST_F(StdFixture, TheFocusIsKnownAsTheSystemHasIt) {
   DestroyWindow(foreign);
 }
 
+// While the focus moves, the window losing it hears WM_KILLFOCUS before the
+// one getting it hears WM_SETFOCUS: what each handler asks in between is
+// the system's answer too, also when a handler moves the focus on (to a
+// control of ours, to a window not the program's, or to none).
+TEST_F(StdFixture, TheFocusIsKnownAsTheSystemHasItWhileItMoves) {
+  auto* a = Add<TEdit>(10, 10, 100, 21);
+  auto* b = Add<TEdit>(10, 40, 100, 21);
+  auto* c = Add<TEdit>(10, 70, 100, 21);
+  HWND foreign = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE, 10, 100, 100, 21, Form->Handle(), nullptr,
+                                 nullptr, nullptr);
+  ASSERT_TRUE(foreign);
+  std::vector<std::pair<HWND, HWND>> seen;   // FocusedWindow(), GetFocus()
+  std::function<void()> onLeave;
+  for (TEdit* e : {a, b, c}) {
+    auto inner = e->WindowProc;
+    e->WindowProc = [e, inner, &seen, &onLeave](TMessage& m) {
+      inner(m);
+      if (m.Msg == WM_KILLFOCUS || m.Msg == WM_SETFOCUS) {
+        seen.push_back({FocusedWindow(), GetFocus()});
+        if (m.Msg == WM_KILLFOCUS && e->Tag() == 1 && onLeave) std::exchange(onLeave, nullptr)();
+        seen.push_back({FocusedWindow(), GetFocus()});
+      }
+    };
+  }
+  a->SetTag(1);
+  const std::pair<const char*, std::function<void()>> steps[] = {
+      {"onto a", [&] { a->SetFocus(); }},
+      {"from a to b", [&] { b->SetFocus(); }},
+      {"back to a", [&] { a->SetFocus(); }},
+      {"from a to b, a handing it on to c", [&] {
+         onLeave = [&] { c->SetFocus(); };
+         b->SetFocus();
+       }},
+      {"back to a", [&] { a->SetFocus(); }},
+      {"from a to b, a handing it to a window not the program's", [&] {
+         onLeave = [&] { SetFocus(foreign); };
+         b->SetFocus();
+       }},
+      {"back to a", [&] { a->SetFocus(); }},
+      {"from a to b, a taking it from every window", [&] {
+         onLeave = [&] { SetFocus(nullptr); };
+         b->SetFocus();
+       }},
+  };
+  for (const auto& [what, change] : steps) {
+    seen.clear();
+    change();
+    PumpMessages();
+    EXPECT_FALSE(seen.empty()) << what;
+    for (const auto& [known, asked] : seen) EXPECT_EQ(known, asked) << what;
+    EXPECT_EQ(FocusedWindow(), GetFocus()) << what;
+  }
+  DestroyWindow(foreign);
+}
+
+// A message sent to a window of ours without the system's hooks reaches
+// the control as SendMessage takes it there, and a window whose procedure
+// another took over gets it through that procedure.
+WNDPROC TakenOverFrom = nullptr;
+int TakenOverCalls = 0;
+LRESULT CALLBACK TakenOverProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == EM_GETSEL) ++TakenOverCalls;
+  return CallWindowProcW(TakenOverFrom, h, m, w, l);
+}
+
+TEST_F(StdFixture, MessagesSentWithoutHooksReachTheControl) {
+  auto* ed = Add<TEdit>(10, 10, 150, 21);
+  ed->SetText("甲乙丙丁");
+  SendToWindow(ed->Handle(), EM_SETSEL, 1, 3);
+  DWORD s1 = 0, e1 = 0, s2 = 0, e2 = 0;
+  const LRESULT r1 = SendToWindow(ed->Handle(), EM_GETSEL, WPARAM(&s1), LPARAM(&e1));
+  const LRESULT r2 = SendMessageW(ed->Handle(), EM_GETSEL, WPARAM(&s2), LPARAM(&e2));
+  EXPECT_EQ(r1, r2);
+  EXPECT_EQ(std::make_pair(s1, e1), std::make_pair(DWORD(1), DWORD(3)));
+  EXPECT_EQ(std::make_pair(s1, e1), std::make_pair(s2, e2));
+  EXPECT_EQ(ed->SelStart(), 1);
+  EXPECT_EQ(ed->SelLength(), 2);
+  EXPECT_EQ(ed->Text(), "甲乙丙丁");
+  TakenOverFrom = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(ed->Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(TakenOverProc)));
+  TakenOverCalls = 0;
+  EXPECT_EQ(ed->SelStart(), 1);
+  EXPECT_EQ(TakenOverCalls, 1);
+  SetWindowLongPtrW(ed->Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(TakenOverFrom));
+}
+
+// The shift state a key's handlers read is the keyboard's as that key was
+// read: kept for what the key makes the program do, read anew for the next
+// key taken from the queue.
+TEST_F(StdFixture, TheShiftStateFollowsEachKeyRead) {
+  auto* ed = Add<TEdit>(10, 10, 150, 21);
+  ed->SetFocus();
+  PumpMessages();
+  std::vector<std::pair<Word, bool>> seen;   // the key, Shift down for it
+  ed->OnKeyDown = [&](TObject*, Word& key, TShiftState) {
+    if (key == VK_SHIFT) return;
+    const bool shift = KeyboardStateToShiftState().Contains(ssShift);
+    EXPECT_EQ(shift, KeyHeldDown(VK_SHIFT)) << key;
+    seen.push_back({key, shift});
+  };
+  SendStrokes({{VK_SHIFT, 0}, {'A', 0}, {'A', KEYEVENTF_KEYUP}, {'B', 0}, {'B', KEYEVENTF_KEYUP},
+               {VK_SHIFT, KEYEVENTF_KEYUP}, {'C', 0}, {'C', KEYEVENTF_KEYUP}, {VK_SHIFT, 0}, {'D', 0},
+               {'D', KEYEVENTF_KEYUP}, {VK_SHIFT, KEYEVENTF_KEYUP}});
+  const std::vector<std::pair<Word, bool>> want = {{'A', true}, {'B', true}, {'C', false}, {'D', true}};
+  EXPECT_EQ(seen, want);
+  EXPECT_EQ(ed->Text(), "ABcD");
+}
+
 // A character outside the basic plane (a rare character of a name) comes
 // as two WM_CHARs: the key events see it whole, the edit control gets both
 // halves, and the text keeps it.
