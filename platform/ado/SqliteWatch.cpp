@@ -6,11 +6,17 @@
 // long number in one expression) cannot be stopped from inside. When such
 // a stretch passes its ceiling, the process is told in the user's words
 // which table's rules cannot be computed.
+//
+// The watch waits on the C library's condition variable, not a Wine event:
+// a look a tenth of a second costs no request to the Wine server, and while
+// no step has been inside for a while it sleeps until one comes in (the
+// program's typing shares the server with it).
 #include <windows.h>
 #include <pthread.h>
 #include <sqlite3.h>
 #include <time.h>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include "JetFunctions.h"
 #include "SqliteBound.h"
@@ -40,7 +46,11 @@ struct TWatchState {
   std::mutex Lock;   // Said, the watch's thread
   String Said;
   HANDLE Thread_ = nullptr;
-  HANDLE Quit = nullptr;
+  // The watch's looks and sleep, and its end.
+  std::mutex WaitLock;
+  std::condition_variable Wake;
+  bool Quit = false;
+  std::atomic<bool> Asleep{false};
 };
 TWatchState& State() {
   static auto* s = new TWatchState;   // (never destroyed: the watch's thread may still look)
@@ -78,19 +88,41 @@ String Describe(const String& sql, const String& file) {
   return rules;
 }
 
+// Waits a tenth of a second, or, after twenty looks that found no step
+// inside, until a step comes in. False when the watch is to end.
+bool NextLook(TWatchState& s, int& idleLooks) {
+  std::unique_lock<std::mutex> l(s.WaitLock);
+  if (idleLooks < 20) {
+    s.Wake.wait_for(l, std::chrono::milliseconds(100), [&] { return s.Quit; });
+  } else {
+    // (A step coming in sees Asleep after its Seq is odd, or this sees the
+    // odd Seq: TWatchedStep.)
+    s.Asleep.store(true);
+    s.Wake.wait(l, [&] { return s.Quit || (s.Seq.load() & 1); });
+    s.Asleep.store(false);
+    idleLooks = 0;
+  }
+  return !s.Quit;
+}
+
 DWORD WINAPI Watch(void*) {
   TWatchState& s = State();
   uint64_t lastSeq = 0, lastBeats = 0;
   int64_t since = 0;
   bool watching = false;
+  int idleLooks = 0;
   // (A stretch the watch has told of is not told of again.)
   uint64_t toldSeq = 0, toldBeats = 0;
-  while (WaitForSingleObject(s.Quit, 100) == WAIT_TIMEOUT) {
+  while (NextLook(s, idleLooks)) {
     const uint64_t seq = s.Seq.load();
     if (!(seq & 1)) {
+      // (A step seen since the last look keeps the watch awake.)
+      idleLooks = seq == lastSeq ? idleLooks + 1 : 0;
+      lastSeq = seq;
       watching = false;
       continue;
     }
+    idleLooks = 0;
     const uint64_t beats = s.Beats.load();
     const int64_t cpu = ProcessorTimeOf(s.Thread.load());
     if (seq == toldSeq && beats == toldBeats) continue;
@@ -142,12 +174,15 @@ void StopWatch() {
   TWatchState& s = State();
   std::lock_guard<std::mutex> g(s.Lock);
   if (!s.Thread_) return;
-  SetEvent(s.Quit);
+  {
+    std::lock_guard<std::mutex> w(s.WaitLock);
+    s.Quit = true;
+  }
+  s.Wake.notify_all();
   // (The program's end after the watch told is run on the watch's thread.)
   if (GetThreadId(s.Thread_) != GetCurrentThreadId()) WaitForSingleObject(s.Thread_, 5000);
   CloseHandle(s.Thread_);
-  CloseHandle(s.Quit);
-  s.Thread_ = s.Quit = nullptr;
+  s.Thread_ = nullptr;
 }
 
 void StartWatch() {
@@ -155,7 +190,7 @@ void StartWatch() {
   if (s.Thread_) return;
   std::lock_guard<std::mutex> g(s.Lock);
   if (s.Thread_) return;
-  s.Quit = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  s.Quit = false;
   s.Thread_ = CreateThread(nullptr, 0, &Watch, nullptr, 0, nullptr);
   // (Ended while Wine runs, with the units' state.)
   AddUnitFinalization(&StopWatch);
@@ -187,6 +222,10 @@ TWatchedStep::TWatchedStep(sqlite3_stmt* st, const char* file, const String* wha
   s.Ceiling.store(ceiling > 0 ? ceiling : s.DefaultCeiling_.load());
   s.Thread.store(pthread_self());
   s.Seq.fetch_add(1);   // inside
+  if (s.Asleep.load()) {
+    std::lock_guard<std::mutex> w(s.WaitLock);
+    s.Wake.notify_one();
+  }
 }
 
 TWatchedStep::~TWatchedStep() {
