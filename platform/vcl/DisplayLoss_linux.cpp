@@ -9,11 +9,10 @@
 #include "DisplayLoss.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-
-#include "ProcessEnd.h"
 
 namespace {
 int EndOnLostDisplay(void*) {
@@ -21,7 +20,13 @@ int EndOnLostDisplay(void*) {
   // can tell this end from a crash.
   std::fprintf(stderr, "tovani: the connection to the X display was lost (%s); the program ends\n",
                std::strerror(errno));
-  EndProcessNow(1);
+  std::fflush(stderr);
+  // This runs inside Wine's X11 driver, on whichever thread met the loss:
+  // no call into Wine is made from here (EndProcessNow's call to Wine's
+  // server left the program hanging there now and then). The process ends
+  // as Linux ends one: its starter reads 1; Wine's server, which is not
+  // told, gives a parent under Wine 0.
+  _exit(1);
 }
 }  // namespace
 

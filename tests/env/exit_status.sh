@@ -70,6 +70,19 @@ for expect in 0 1; do
 done
 unset TOVANI_TEST_FAIL_ON_PURPOSE
 
+# The executables the build folder's build makes (one left there by an
+# older build of another tree is not one of them).
+built_executables() {
+  if [ -f "$build/build.ninja" ]; then
+    # (An executable linked by wineg++ is the target NAME.exe, beside it
+    # NAME.exe.so; one made by a command of its own is NAME.exe.so.)
+    ninja -C "$build" -t targets all | sed -n 's/^\([^/][^:]*\.exe\)\(\.so\)\{0,1\}: .*/\1.so/p' | sort -u |
+      while IFS= read -r exe; do if [ -f "$build/$exe" ]; then echo "$build/$exe"; fi; done
+  else
+    find "$build" -name '*.exe.so' -not -path '*/wineprefix*' -not -path '*/test-slots/*'
+  fi
+}
+
 # Every executable Wine runs that the build made (NAME.exe.so), by its
 # quickest end. One the test does not know fails it: a new executable is
 # given its way here.
@@ -91,7 +104,7 @@ while IFS= read -r exe; do
       echo "no way known to end $exe: give it one here"
       failed=1 ;;
   esac
-done < <(find "$build" -name '*.exe.so' -not -path '*/wineprefix*' -not -path '*/test-slots/*' | sort)
+done < <(built_executables | sort)
 
 echo "$checked ends read"
 [ "$failed" = 0 ] || { echo "FAIL: an executable did not end with the status it means"; exit 1; }
