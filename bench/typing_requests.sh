@@ -41,9 +41,10 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 if [ "${1:-}" = --count ]; then
   who=$2 view=$3 out=$4
   source "$ROOT/app/tests/x_program.sh" typing-requests
-  source "$ROOT/scripts/prefixcopy.sh"
-  copy_prefix_linked "$WINEPREFIX" "$folder/prefix"
-  export WINEPREFIX=$folder/prefix
+  # (x_program.sh gave the run a copy of the prefix, booted with a
+  # wineserver kept up: that one is ended for the traced one below.)
+  wineserver -k >/dev/null 2>&1
+  wineserver -w
   trace=$folder/trace.log
   wine reg add 'HKCU\Control Panel\Desktop' /v CursorBlinkRate /d 5000 /f >/dev/null 2>&1
   wineserver -w
