@@ -29,7 +29,11 @@
 # Prints, for each view, the requests a key (ours, notepad's, the ratio;
 # the build before's too), then the processor time a line of a 20-line
 # order typed in one burst (order_burst_time.sh's median) of each build and
-# their ratio, and the time from the last key to the order on the screen.
+# their ratio, and the time from the last key to the order on the screen;
+# beside them, as their anchor, the processor time notepad and its
+# wineserver take for the same keys a line (order_burst_time.sh notepad:
+# the same burst typed into notepad on a display and a wineserver of its
+# own, in the same rounds), and each build's ratio to it.
 set -uo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -37,9 +41,10 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 if [ "${1:-}" = --count ]; then
   who=$2 view=$3 out=$4
   source "$ROOT/app/tests/x_program.sh" typing-requests
-  source "$ROOT/scripts/prefixcopy.sh"
-  copy_prefix_linked "$WINEPREFIX" "$folder/prefix"
-  export WINEPREFIX=$folder/prefix
+  # (x_program.sh gave the run a copy of the prefix, booted with a
+  # wineserver kept up: that one is ended for the traced one below.)
+  wineserver -k >/dev/null 2>&1
+  wineserver -w
   trace=$folder/trace.log
   wine reg add 'HKCU\Control Panel\Desktop' /v CursorBlinkRate /d 5000 /f >/dev/null 2>&1
   wineserver -w
@@ -220,15 +225,19 @@ PY
 # Processor time a line: order_burst_time.sh, the builds in turn, each round
 # of each on the same machine at about the same load.
 echo "processor time a line (a 20-line order typed in one burst; load $(cut -d' ' -f1 /proc/loadavg) at the start)"
-declare -A cpu wait srv
+declare -A cpu wait srv m
+# (Notepad is timed as entry "pad", after the builds in each round.)
 for r in $(seq 1 "$rounds"); do
-  for b in "${!builds[@]}"; do
-    line=$(bash "$ROOT/bench/order_burst_time.sh" "${builds[$b]}" 1 2>&1 | grep '^median:') ||
-      { echo "typing_requests.sh: order_burst_time.sh failed for ${builds[$b]}" >&2; exit 1; }
+  for b in "${!builds[@]}" pad; do
+    [ "$b" = pad ] && what=notepad || what=${builds[$b]}
+    bash "$ROOT/bench/order_burst_time.sh" "$what" 1 >"$work/burst.log" 2>&1
+    line=$(grep '^median:' "$work/burst.log") ||
+      { cat "$work/burst.log"; echo "typing_requests.sh: order_burst_time.sh failed for $what" >&2; exit 1; }
     # median: shown W ms after the last key; program P ms (L ms a line), wineserver S ms (M ms a line)
     read -r w p s <<<"$(echo "$line" | sed -E 's/.*shown ([0-9]+) ms.*program ([0-9]+) ms.*wineserver ([0-9]+) ms.*/\1 \2 \3/')"
     cpu[$b]+=" $p" wait[$b]+=" $w" srv[$b]+=" $s"
-    echo "  round $r, ${builds[$b]}: program $((p / 20)) ms a line, wineserver $((s / 20)) ms a line, shown $w ms after the last key (load $(cut -d' ' -f1 /proc/loadavg))"
+    [ "$b" = pad ] && who=notepad || who=program
+    echo "  round $r, $what: $who $((p / 20)) ms a line, wineserver $((s / 20)) ms a line, shown $w ms after the last key (load $(cut -d' ' -f1 /proc/loadavg))"
   done
 done
 median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
@@ -239,3 +248,14 @@ for b in "${!builds[@]}"; do
   echo "median of ${builds[$b]}: program $((m[$b] / 20)) ms a line, wineserver $(($(median ${srv[$b]}) / 20)) ms a line, shown $(median ${wait[$b]}) ms after the last key"
 done
 [ "${#builds[@]}" -lt 2 ] || awk -v a="${m[0]}" -v b="${m[1]}" 'BEGIN { printf "this build / the build before, processor time a line: %.2f\n", (b > 0 ? a / b : 0) }'
+# shellcheck disable=SC2086
+m[pad]=$(median ${cpu[pad]}) pad_server=$(median ${srv[pad]})
+# shellcheck disable=SC2086
+echo "median of notepad (the same keys a line): notepad $((m[pad] / 20)) ms a line, wineserver $((pad_server / 20)) ms a line, shown $(median ${wait[pad]}) ms after the last key"
+for b in "${!builds[@]}"; do
+  [ "$b" = 0 ] && name="this build" || name="the build before"
+  # shellcheck disable=SC2086
+  awk -v a="${m[$b]}" -v aserver="$(median ${srv[$b]})" -v p="${m[pad]}" -v pserver="$pad_server" -v name="$name" 'BEGIN {
+    printf "%s / notepad, processor time a line: %.2f (the process), %.2f (with its wineserver)\n",
+      name, (p > 0 ? a / p : 0), (p + pserver > 0 ? (a + aserver) / (p + pserver) : 0) }'
+done
