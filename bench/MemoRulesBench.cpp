@@ -22,6 +22,7 @@
 #include <vector>
 #include "ADODB.h"
 #include "PairTiming.h"
+#include "ToolMemoRules.h"
 #include "benchmark.h"
 
 namespace {
@@ -38,14 +39,8 @@ std::string File() {
   if (::stat(path.c_str(), &st) == 0 && st.st_size > 0) return path;
   ::mkdir(TOVANI_BENCH_DATA, 0755);
   ::mkdir(dir.c_str(), 0755);
-  std::string tag = "CASE";
-  const char* const keywords[] = {"皮革", "棉布", "丝绸", "陶瓷", "玻璃", "木质", "竹制", "金属", "塑料", "纸质"};
-  for (int i = 0; i < 40; ++i)
-    tag += " WHEN P_Memo LIKE '%" + std::string(keywords[i % 10]) + std::to_string(i / 10) + "%' THEN 'k" +
-           std::to_string(i) + "'";
-  tag += " ELSE '其他' END";
-  std::string punct = "P_Memo";
-  for (int i = 0; i < 9; ++i) punct = "replace(" + punct + ", '，', ', ')";
+  const TToolMemoRules rules = ToolMemoRules();
+  const std::string &tag = rules.Tag, &punct = rules.Punct;
   const std::string sentence = "本产品的说明仅供参考，实际颜色、尺寸和重量以收到的货物为准，如有疑问请在收货后七日之内联系。";
   sqlite3* db = nullptr;
   sqlite3_open((path + ".new").c_str(), &db);

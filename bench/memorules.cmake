@@ -4,3 +4,4 @@
 tovani_bench(memorules_bench ${CMAKE_CURRENT_LIST_DIR}/MemoRulesBench.cpp)
 target_link_libraries(memorules_bench PRIVATE ado)
 target_compile_definitions(memorules_bench PRIVATE TOVANI_BENCH_DATA="${CMAKE_BINARY_DIR}/bench-data")
+target_include_directories(memorules_bench PRIVATE ${CMAKE_SOURCE_DIR}/platform/testsupport)

@@ -12,6 +12,7 @@
 #include "ADODB.h"
 #include "RecordWords.h"
 #include "SqliteBound.h"
+#include "ToolMemoRules.h"
 #include "gtest.h"
 
 namespace {
@@ -249,14 +250,8 @@ std::string ProgramRows(TADOConnection& conn, const std::string& sql) {
 TEST(SqliteBound, SoundRulesOfAToolAnswerAsSQLite) {
   std::string deep;
   for (int i = 0; i < 700; ++i) deep += "P_NO = 'C" + std::to_string(i) + "' OR ";
-  std::string tag = "CASE";
-  const char* const keywords[] = {"皮革", "棉布", "丝绸", "陶瓷", "玻璃", "木质", "竹制", "金属", "塑料", "纸质"};
-  for (int i = 0; i < 40; ++i)
-    tag += " WHEN P_Memo LIKE '%" + std::string(keywords[i % 10]) + std::to_string(i / 10) + "%' THEN 'k" +
-           std::to_string(i) + "'";
-  tag += " ELSE '其他' END";
-  std::string punct = "P_Memo";
-  for (int i = 0; i < 9; ++i) punct = "replace(" + punct + ", '，', ', ')";
+  const TToolMemoRules rules = ToolMemoRules();
+  const std::string &tag = rules.Tag, &punct = rules.Punct;
   const std::string sentence = "本产品的说明仅供参考，实际颜色、尺寸和重量以收到的货物为准，如有疑问请在收货后七日之内与我们联系。";
   struct Case {
     std::string Rule;       // statements run on the file, after its records

@@ -1,0 +1,25 @@
+// Rules a database tool's user adds over the products' memos, as the tests
+// and benchmarks of a file changed by a tool write them: a tag column of
+// forty two-character keywords and nine replacements of punctuation
+// (SQLite expressions over P_Memo).
+#pragma once
+
+#include <string>
+
+struct TToolMemoRules {
+  std::string Tag;     // CASE WHEN P_Memo LIKE '%皮革0%' THEN 'k0' ... ELSE '其他' END
+  std::string Punct;   // replace(replace(... P_Memo ..., '，', ', '), ...)
+};
+
+inline TToolMemoRules ToolMemoRules() {
+  TToolMemoRules r;
+  r.Tag = "CASE";
+  const char* const keywords[] = {"皮革", "棉布", "丝绸", "陶瓷", "玻璃", "木质", "竹制", "金属", "塑料", "纸质"};
+  for (int i = 0; i < 40; ++i)
+    r.Tag += " WHEN P_Memo LIKE '%" + std::string(keywords[i % 10]) + std::to_string(i / 10) + "%' THEN 'k" +
+             std::to_string(i) + "'";
+  r.Tag += " ELSE '其他' END";
+  r.Punct = "P_Memo";
+  for (int i = 0; i < 9; ++i) r.Punct = "replace(" + r.Punct + ", '，', ', ')";
+  return r;
+}
