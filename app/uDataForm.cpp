@@ -1,7 +1,5 @@
 #include "uDataForm.h"
 
-#include "ProcessEnd.h"
-
 #include <memory>
 #include "ADODB.h"
 #include "AppPictures.h"
@@ -18,7 +16,6 @@
 #include "Utf8.h"
 #include "cxLookAndFeels.h"
 #include "uExcel.h"
-#include "UnitFinalization.h"
 
 
 TDataForm* DataForm = nullptr;
