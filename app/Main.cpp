@@ -15,12 +15,14 @@
 #include "uSaleForm.h"
 
 extern "C" int wmain(int, char16_t**) {
+  // (Named first: a start that can make no window says so in a box of
+  // this title.)
+  Application->SetTitle("Tovani订单管理软件");
   Application->Initialize();
   // The editor framework's process-wide state is made before any window
   // and released when the program ends, with the units' state.
   cxEditFrameworkStartup();
   AddUnitFinalization(&cxEditFrameworkShutdown);
-  Application->SetTitle("Tovani订单管理软件");
   try {
     // (What the start check has to say of the values in the file is read
     // once the user has logged in: the login comes up at once.)

@@ -3,7 +3,11 @@
 # (explorer.exe /desktop) is slow to come up, as on a loaded machine: it
 # waits for the desktop and shows its login, alone and with a second copy
 # started at the same moment, instead of being left without windows by
-# Wine's null display driver.
+# Wine's null display driver. A start whose desktop process never gets
+# ready (held until the program has ended) ends with exit code 1 and says
+# why on its standard error and in a box, once a desktop process is there
+# to show one (its user may have started it from a launcher, with no
+# console to read).
 #   slow_desktop.sh PROGRAM   (the built tovani.exe.so; WINEPREFIX set)
 set -uo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
@@ -119,5 +123,37 @@ grep -q "get_desktop_window started explorer" "$(program_log copy1)" &&
   fail "the copy took another desktop's desktop process for its own: Wine started one at its first window"
 kill -9 "$other" 2>/dev/null
 end_all
-echo "a slow desktop delays the start of one copy and of two started at once, and another desktop's desktop process is not taken for it; it does not leave them without windows"
+
+# Every desktop process held until the program has ended: it gives up
+# waiting (the held one makes no progress), Wine's own wait for the one it
+# starts at the first window runs out, and the program can make no window.
+( cd "$folder" && exec wine "$folder/program.exe.so" >"$(program_log gave-up)" 2>&1 ) &
+held=$!
+pids=("$held")
+gave_up() {
+  hold_desktops
+  ! kill -0 "$held" 2>/dev/null
+}
+# (A minute and more of the program's waiting: it waits for the held
+# desktop process to make progress.)
+WATCH=$held WAIT_BOUND=600 WAIT_PAUSE=0.02 wait_for "the program held without a desktop to end" gave_up
+wait "$held"
+status=$?
+pids=()
+[ "$status" = 1 ] || fail "the program that could make no window ended with exit code $status, not 1"
+grep -q "程序无法创建窗口" "$(program_log gave-up)" ||
+  fail "the program that could make no window did not say why on its standard error"
+for p in "${stopped[@]}"; do kill -CONT "$p" 2>/dev/null; done
+stopped=()
+# The box: of the program's title, with the words of the refusal, and no
+# login (the program does not start after all).
+box=""
+refusal_box() {
+  found box "^Tovani订单管理软件$" || return 1
+  tr '\0' ' ' <"/proc/$(xdotool getwindowpid "$box" 2>/dev/null)/cmdline" 2>/dev/null | grep -q "程序无法创建窗口"
+}
+wait_for "the box that says why the program could not start" refusal_box
+shown "用户登录" && fail "the program that could not start showed its login after all"
+end_all
+echo "a slow desktop delays the start of one copy and of two started at once, and another desktop's desktop process is not taken for it; it does not leave them without windows; a start whose desktop never got ready says why in a box"
 exit 0

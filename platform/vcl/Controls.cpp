@@ -1581,7 +1581,7 @@ void TWinControl::CreateWnd() {
     // this one would fail the same way (a test executable ran on through
     // all its tests, each failing and the last crashing, without a word
     // of the cause).
-    if (!WindowsCanBeMade()) EndWithoutWindows();
+    if (!WindowsCanBeMade()) EndWithoutWindows(Application ? Application->Title() : String());
     throw EOSError("Error creating window of " + ClassName());
   }
   // Our controls get the control's font; the window keeps the text.

@@ -1631,7 +1631,7 @@ void TApplication::Initialize() {
   // The application's window is the program's first: when it cannot be
   // made, no window can, and the program ends saying so rather than
   // running on without any.
-  if (!Handle()) EndWithoutWindows();
+  if (!Handle()) EndWithoutWindows(FTitle);
 }
 
 void TApplication::SetTitle(const String& v) {

@@ -152,8 +152,9 @@ bool Ready(HANDLE desktop, DWORD waitMs) {
 // between is given a new desktop, with no window yet). Waiting for that
 // process would be waiting for nothing, and the program's first window
 // would then make Wine start a desktop process of its own and give it the
-// ten seconds said above. Null if there is none to wait for.
-HANDLE FindDesktopProcess() {
+// ten seconds said above. Null if there is none to wait for. (With
+// OnlyServing, one still starting is not taken: see StartedToShowARefusal.)
+HANDLE FindDesktopProcess(bool OnlyServing) {
   HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   if (snap == INVALID_HANDLE_VALUE) return nullptr;
   PROCESSENTRY32W entry{};
@@ -165,7 +166,7 @@ HANDLE FindDesktopProcess() {
     if (!process) continue;
     if (ServesThisDesktop(entry.th32ProcessID)) {
       serving = process;
-    } else if (!starting && !Ready(process, 0)) {
+    } else if (!OnlyServing && !starting && !Ready(process, 0)) {
       starting = process;
     } else {
       CloseHandle(process);
@@ -238,6 +239,77 @@ TDesktopWait WaitUntilReady(HANDLE desktop, ULONGLONG Deadline) {
   }
 }
 
+// A start that could make no window (EndWithoutWindows) has its box shown
+// by a process of its own: the program started again with this flag, then
+// the box's title, a unit separator and its text. Its own windows cannot
+// come on the desktop of that start: Wine made that desktop's window
+// without a desktop process, and every process on it is left without
+// windows for as long as any of them runs. So it runs on a desktop of its
+// own (a plain one, its windows on the display as the program's are), whose
+// desktop process it starts and waits for, as every start does: one still
+// starting for the other desktop is none of its own.
+// (Constants: read before the program's other globals are made.)
+constexpr char16_t kRefusalFlag[] = u"/tovani-start-refused:";
+constexpr size_t kRefusalFlagLength = sizeof kRefusalFlag / sizeof kRefusalFlag[0] - 1;
+constexpr char16_t kRefusalSeparator = u'\x1f';
+constexpr wchar_t kRefusalDesktop[] = L"TovaniStartRefused";
+
+// The title and text after the flag, when this process was started to
+// show a refusal.
+bool StartedToShowARefusal(std::u16string* Title = nullptr, std::u16string* Text = nullptr) {
+  const std::u16string command(reinterpret_cast<const char16_t*>(GetCommandLineW()));
+  const size_t at = command.find(kRefusalFlag);
+  if (at == std::u16string::npos) return false;
+  const std::u16string rest = command.substr(at + kRefusalFlagLength);
+  const size_t separator = rest.find(kRefusalSeparator);
+  if (Title) *Title = rest.substr(0, separator);
+  if (Text) *Text = separator == std::u16string::npos ? std::u16string() : rest.substr(separator + 1);
+  return true;
+}
+
+// Starts the process that shows the refusal Text in a box titled Title, with
+// the null device for its standard handles (it outlives the program, whose
+// caller may read its output to the end). False when it could not start.
+bool StartToShowARefusal(const String& Title, const String& Text) {
+  char16_t name[MAX_PATH];
+  const DWORD n = GetModuleFileNameW(nullptr, reinterpret_cast<LPWSTR>(name), MAX_PATH);
+  if (!n || n >= MAX_PATH) return false;
+  // (The module is NAME.exe, a start-up script beside the program itself,
+  // NAME.exe.so, which is what Wine runs as a Windows process.)
+  std::u16string exe(name, n);
+  if (GetFileAttributesW(reinterpret_cast<LPCWSTR>((exe + u".so").c_str())) != INVALID_FILE_ATTRIBUTES) exe += u".so";
+  std::u16string command = u"\"" + exe + u"\" " + kRefusalFlag + vcl::ToUtf16(Title) + kRefusalSeparator +
+                           vcl::ToUtf16(Text);
+  HANDLE null = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  std::wstring desktop = kRefusalDesktop;
+  si.lpDesktop = desktop.data();
+  if (null != INVALID_HANDLE_VALUE) {
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = si.hStdOutput = si.hStdError = null;
+  }
+  PROCESS_INFORMATION pi{};
+  const BOOL started = CreateProcessW(nullptr, reinterpret_cast<LPWSTR>(command.data()), nullptr, nullptr, FALSE, 0,
+                                      nullptr, nullptr, &si, &pi);
+  if (null != INVALID_HANDLE_VALUE) CloseHandle(null);
+  if (!started) return false;
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return true;
+}
+
+// Whether this process is a windowed program (a console program's user
+// reads its standard error on the console it was started from).
+bool WindowedProgram() {
+  const auto* base = reinterpret_cast<const BYTE*>(GetModuleHandleW(nullptr));
+  if (!base) return false;
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  return nt->OptionalHeader.Subsystem == IMAGE_SUBSYSTEM_WINDOWS_GUI;
+}
+
 }  // namespace
 
 bool TakeStartTurn(HANDLE Turn, DWORD TimeoutMs) {
@@ -276,7 +348,7 @@ void WaitForTheDesktop() {
     if (turn && !ownsTurn)
       SayAtStart(String("启动时等待同时启动的另一个程序找到或启动 Wine 桌面进程已超过 ") + std::to_string(turnMs / 1000) +
                 " 秒，不再等待它，继续启动。");
-    HANDLE desktop = FindDesktopProcess();
+    HANDLE desktop = FindDesktopProcess(StartedToShowARefusal());
     if (!desktop) desktop = StartDesktopProcess();
     if (ownsTurn) ReleaseMutex(turn);
     if (!desktop) break;
@@ -301,7 +373,7 @@ bool WindowsCanBeMade() {
   return true;
 }
 
-void EndWithoutWindows() {
+void EndWithoutWindows(const std::string& Title) {
   const char* display = std::getenv("DISPLAY");
   String message = "程序无法创建窗口，不能启动：没有可用的显示";
   message += display && *display ? String("（DISPLAY=") + display + "，显示服务器无法连接或 Wine 无法加载显示驱动）。"
@@ -309,9 +381,17 @@ void EndWithoutWindows() {
   message += "请在图形桌面中启动程序；机器繁忙时桌面进程可能准备得太慢，请再启动一次。";
   std::fprintf(stderr, "%s\n", message.c_str());
   std::fflush(stderr);
-  // Shown as well where a box can still be made (it fails quietly where no
-  // window can).
-  MessageBoxW(nullptr, vcl::W(vcl::ToUtf16(message)), L"Tovani", MB_OK | MB_ICONSTOP);
+  // Shown in a box as well, as the start's other refusals are: its user may
+  // have started it from a launcher, with no console to read. Where this
+  // process can make no window (Wine settled for its null driver, whose
+  // boxes show nowhere and still answer), the box comes from a process of
+  // its own (StartedToShowARefusal): for a windowed program whose display
+  // is there (not for a console program, nor from that process itself).
+  const String title = Title.empty() ? String("Tovani") : Title;
+  if (WindowsCanBeMade())
+    MessageBoxW(nullptr, vcl::W(vcl::ToUtf16(message)), vcl::W(vcl::ToUtf16(title)), MB_OK | MB_ICONSTOP);
+  else if (display && *display && WindowedProgram() && !StartedToShowARefusal() && XDisplayReachable())
+    StartToShowARefusal(title, message);
   // Ended at once (ProcessEnd.h): nothing has been opened yet that would
   // need closing, and the clean-up of an ordinary exit (the window
   // library's globals) ended such a process with exit code 0.
@@ -323,7 +403,20 @@ void EndWithoutWindows() {
 // touch windows.
 namespace {
 struct DesktopFirst {
-  DesktopFirst() { WaitForTheDesktop(); }
+  DesktopFirst() {
+    WaitForTheDesktop();
+    // A process started to show the box of a start that could make no
+    // window shows it once its desktop is there, and ends; where it can
+    // make no window either, it ends without (the start said it on the
+    // standard error).
+    std::u16string title, text;
+    if (StartedToShowARefusal(&title, &text)) {
+      if (!WindowsCanBeMade()) EndProcessNow(1);
+      MessageBoxW(nullptr, reinterpret_cast<LPCWSTR>(text.c_str()), reinterpret_cast<LPCWSTR>(title.c_str()),
+                  MB_OK | MB_ICONSTOP);
+      EndProcessNow(0);
+    }
+  }
 };
 DesktopFirst desktopFirst __attribute__((init_priority(101)));
 }  // namespace

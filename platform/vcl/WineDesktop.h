@@ -2,6 +2,8 @@
 
 #include "VclWindows.h"
 
+#include <string>
+
 // The desktop a program's windows are made on, made ready before the first
 // window (see WineDesktop.cpp). Called once, early in every program and test
 // executable that links the window library; later calls do nothing.
@@ -24,7 +26,15 @@ bool TakeStartTurn(HANDLE Turn, DWORD TimeoutMs);
 // was not ready), and then no window of the process ever will be.
 bool WindowsCanBeMade();
 
+// Whether the X display named by DISPLAY accepts a connection
+// (XDisplay_linux.cpp).
+bool XDisplayReachable();
+
 // Ends the process with exit code 1 and a message that no window can be
 // made (no X display, or Wine could not load its display driver): on the
-// standard error, and in a box where one can still be shown.
-[[noreturn]] void EndWithoutWindows();
+// standard error, and in a box titled Title (the program's name) where one
+// can be shown. A windowed program whose display is there but that can make
+// no window (it gave up waiting for a slow desktop process) has the box
+// shown by a process of its own, on a desktop of its own, once that
+// desktop's desktop process is ready.
+[[noreturn]] void EndWithoutWindows(const std::string& Title);

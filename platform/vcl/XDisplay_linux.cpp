@@ -42,3 +42,10 @@ TXDisplay::TXDisplay() {
 }
 
 TXDisplay::~TXDisplay() { xcb_disconnect(C); }
+
+bool XDisplayReachable() {
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  const bool reached = !xcb_connection_has_error(c);
+  xcb_disconnect(c);
+  return reached;
+}
