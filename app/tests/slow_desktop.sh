@@ -127,24 +127,36 @@ end_all
 # Every desktop process held until the program has ended: it gives up
 # waiting (the held one makes no progress), Wine's own wait for the one it
 # starts at the first window runs out, and the program can make no window.
-( cd "$folder" && exec wine "$folder/program.exe.so" >"$(program_log gave-up)" 2>&1 ) &
+# (Held from within, HOLD_DESKTOP preloaded: a desktop process waits at its
+# display's opening while the FIFO is there. Stopped from outside once
+# seen, one was ready first on a loaded machine, and the program went on to
+# its login and waited on the stopped one for ever.)
+[ -f "${HOLD_DESKTOP:-}" ] || fail "no library to hold the desktop processes (HOLD_DESKTOP='${HOLD_DESKTOP:-}')"
+hold=$folder/hold-desktop
+mkfifo "$hold" || fail "no FIFO to hold the desktop processes"
+( cd "$folder" && LD_PRELOAD=$HOLD_DESKTOP TOVANI_TEST_HOLD_DESKTOP=$hold \
+    exec wine "$folder/program.exe.so" >"$(program_log gave-up)" 2>&1 ) &
 held=$!
 pids=("$held")
-gave_up() {
-  hold_desktops
-  ! kill -0 "$held" 2>/dev/null
-}
+gave_up() { ! kill -0 "$held" 2>/dev/null; }
 # (A minute and more of the program's waiting: it waits for the held
 # desktop process to make progress.)
-WATCH=$held WAIT_BOUND=600 WAIT_PAUSE=0.02 wait_for "the program held without a desktop to end" gave_up
+WATCH=$held WAIT_BOUND=600 wait_for "the program held without a desktop to end" gave_up
 wait "$held"
 status=$?
 pids=()
+# The held desktop processes go on (opened for writing, the FIFO lets the
+# waiting ones go; removed, it holds none after).
+exec {release}<>"$hold"
+rm -f "$hold"
+exec {release}>&-
 [ "$status" = 1 ] || fail "the program that could make no window ended with exit code $status, not 1"
 grep -q "程序无法创建窗口" "$(program_log gave-up)" ||
   fail "the program that could make no window did not say why on its standard error"
-for p in "${stopped[@]}"; do kill -CONT "$p" 2>/dev/null; done
-stopped=()
+# (A heap or stack the program broke as it started the box's process shows
+# in what the C library and Wine say of it.)
+grep -E "malloc\(\)|free\(\)|corrupted|err:seh|stack overflow" "$(program_log gave-up)" &&
+  fail "the program that could make no window broke down as it ended"
 # The box: of the program's title, with the words of the refusal, and no
 # login (the program does not start after all).
 box=""

@@ -284,8 +284,11 @@ bool StartToShowARefusal(const String& Title, const String& Text) {
                             OPEN_EXISTING, 0, nullptr);
   STARTUPINFOW si{};
   si.cb = sizeof si;
-  std::wstring desktop = kRefusalDesktop;
-  si.lpDesktop = desktop.data();
+  // (A copy in an array: wchar_t is two bytes here, which std::wstring and
+  // the C library's wide functions are not built for.)
+  wchar_t desktop[sizeof kRefusalDesktop / sizeof kRefusalDesktop[0]];
+  std::copy(kRefusalDesktop, kRefusalDesktop + sizeof kRefusalDesktop / sizeof kRefusalDesktop[0], desktop);
+  si.lpDesktop = desktop;
   if (null != INVALID_HANDLE_VALUE) {
     si.dwFlags = STARTF_USESTDHANDLES;
     si.hStdInput = si.hStdOutput = si.hStdError = null;
