@@ -4,8 +4,14 @@
  * finds the top-level window whose X window is XWINDOW (a number, as
  * xdotool gives it) and prints "CLASS LEFT TOP RIGHT BOTTOM" for the first
  * visible window of each class below it, in screen coordinates, or
- * "CLASS none"; "window none" when no window has that X window. It ends as
- * every program of the project does (ProcessEnd.h). */
+ * "CLASS none"; "window none" when no window has that X window.
+ *   wine window_layout.exe.so --take-foreground XWINDOW TIMES
+ * makes that window Wine's foreground window TIMES times, as a program does
+ * that activates its window again and again; before each time after the
+ * first it waits (30 s at most) until another window has taken the
+ * foreground from it, and prints "taken back N of M" (the times another
+ * window did). It ends as every program of the project does
+ * (ProcessEnd.h). */
 #include <windows.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -56,4 +62,43 @@ static int print_layout(int argc, char** argv) {
   return 0;
 }
 
-int main(int argc, char** argv) { EndProcessNow(print_layout(argc, argv)); }
+/* Another window is the foreground window. (None is while a program takes
+ * it: Wine makes the program the foreground one before its window the
+ * active one.) */
+static int taken_from(HWND h) {
+  HWND now = GetForegroundWindow();
+  return now && now != h;
+}
+
+static int take_foreground(ULONG_PTR xwindow, int times) {
+  struct search top = {xwindow, NULL, NULL};
+  int i, back = 0;
+  EnumWindows(find_top, (LPARAM)&top);
+  if (!top.found) {
+    printf("window none\n");
+    return 1;
+  }
+  for (i = 0; i < times; ++i) {
+    if (i > 0) {
+      DWORD start = GetTickCount();
+      while (!taken_from(top.found) && GetTickCount() - start < 30000) Sleep(10);
+      if (!taken_from(top.found)) break;
+      ++back;
+    }
+    SetForegroundWindow(top.found);
+  }
+  /* (The last time, too, is waited for.) */
+  if (i == times) {
+    DWORD start = GetTickCount();
+    while (!taken_from(top.found) && GetTickCount() - start < 30000) Sleep(10);
+    if (taken_from(top.found)) ++back;
+  }
+  printf("taken back %d of %d\n", back, times);
+  return 0;
+}
+
+int main(int argc, char** argv) {
+  if (argc == 4 && strcmp(argv[1], "--take-foreground") == 0)
+    EndProcessNow(take_foreground((ULONG_PTR)strtoull(argv[2], NULL, 0), atoi(argv[3])));
+  EndProcessNow(print_layout(argc, argv));
+}

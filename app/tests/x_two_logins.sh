@@ -4,7 +4,10 @@
 # scripts/run.sh): the login on top of the screen takes the keys typed:
 # Return 3627 Return logs in with it, and a main window comes up, maximised.
 # The other login stays in sight over that main window (it was hidden under
-# it), with the keyboard: the keys typed next log in with it (odd tries).
+# it), with the keyboard: the keys typed next log in with it (odd tries),
+# also after the first copy's main window took the foreground again and
+# again (as that copy does while its login leaves the screen, as often after
+# the other login got the keyboard as the two happen to be scheduled).
 # Or the user works in the first copy first (even tries): a click into its
 # main window gives it the keyboard, the other login stays in sight over it,
 # and the first copy's dialog (资料设置, centred) lies over the login, not
@@ -13,13 +16,15 @@
 # Then one copy's login beside another program's window that brings itself
 # up whenever covered: the login is lifted over it a few times, and then
 # left under it (the copy rests).
-#   x_two_logins.sh PROGRAM X_STAND_IN [TRIES]   (the built tovani.exe.so and
-#                                                 x_stand_in; WINEPREFIX set)
+#   x_two_logins.sh PROGRAM X_STAND_IN PROBE [TRIES]   (the built
+#       tovani.exe.so, x_stand_in and window_layout.exe.so; WINEPREFIX set)
 set -uo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
-program=${1:?usage: x_two_logins.sh PROGRAM X_STAND_IN [TRIES]}
-stand_in=${2:?usage: x_two_logins.sh PROGRAM X_STAND_IN [TRIES]}
-tries=${3:-2}
+usage="usage: x_two_logins.sh PROGRAM X_STAND_IN PROBE [TRIES]"
+program=${1:?$usage}
+stand_in=${2:?$usage}
+probe=${3:?$usage}
+tries=${4:-2}
 source "$ROOT/app/tests/x_program.sh" x-two-logins
 cp "$program" "$folder/program.exe.so"
 
@@ -85,6 +90,14 @@ for try in $(seq "$tries"); do
   wait_for "both copies idle" both_quiet
   mains_shown() { [ "$(xdotool search --onlyvisible --name "Tovani订单管理软件 - " 2>/dev/null | wc -l)" -ge 2 ]; }
   if [ $((try % 2)) = 1 ]; then
+    # The first copy's main window takes Wine's foreground six times, each
+    # once the login in sight has taken it back.
+    took=$(wine "$probe" --take-foreground "$main" 6 2>/dev/null | tr -d '\r')
+    case "$took" in
+      *"taken back 6 of 6"*) ;;
+      *) fail "the login in sight did not take Wine's foreground back each time the first copy's main window took it at try $try (${took:-the probe printed nothing})" ;;
+    esac
+    wait_for "both copies idle" both_quiet
     # The keys typed at the login in sight go to it.
     xdotool key Return
     xdotool type 3627

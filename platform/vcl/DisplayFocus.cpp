@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -123,6 +124,34 @@ TDisplayFocusTimer* TimerOf(TCustomForm* Form) {
   return nullptr;
 }
 
+// Wine, told by the display that the keyboard went from a window of this
+// program that had the foreground to a window of another program, gives the
+// foreground to the desktop (it knows no window of that program): the keys
+// typed would then reach no window. The foreground goes to the window that
+// holds the display's keyboard, found by its X window.
+struct TXWindowSearch {
+  uint32_t XWindow;
+  HWND Found;
+};
+BOOL CALLBACK FindByXWindow(HWND h, LPARAM p) {
+  auto* s = reinterpret_cast<TXWindowSearch*>(p);
+  if (XWindowOf(h) != s->XWindow) return TRUE;
+  s->Found = h;
+  return FALSE;
+}
+void HandForegroundFromDesktop(HWND Foreground) {
+  char cls[16] = "";
+  if (Foreground && Foreground != GetDesktopWindow() &&
+      !(GetClassNameA(Foreground, cls, sizeof cls) && std::strcmp(cls, "#32769") == 0))
+    return;
+  TXWindowSearch search{BareDisplayFocusHolder(), nullptr};
+  if (!search.XWindow) return;
+  EnumWindows(FindByXWindow, reinterpret_cast<LPARAM>(&search));
+  if (search.Found && IsWindowVisible(search.Found) && IsWindowEnabled(search.Found) &&
+      GetForegroundWindow() == Foreground)
+    SetForegroundWindow(search.Found);
+}
+
 // The thread that keeps a form's window in sight, owned by the form: it
 // waits for the form's X window, then runs the keeper until the window
 // leaves the screen or the form goes.
@@ -181,21 +210,51 @@ class TSightKeeperThread : public TComponent {
   // The keys the display gives the window reach the program's foreground
   // window (Wine takes the display's focus for a sign only from a window
   // manager): a window that holds the display's keyboard is made the
-  // foreground window, also when the other copy, whose window came up over
-  // it, takes the foreground after (as its login leaves the screen) while
-  // the keyboard stays here (a few times: the keyboard is then the user's
-  // doing). (Only once the keeper gave it the keyboard: two logins shown
-  // at once leave it to the one on top.)
+  // foreground window, and made it again whenever another program takes
+  // the foreground while the keyboard stays here. The other copy, whose
+  // window came up over this one, takes it several times as its login
+  // leaves the screen and its main window comes up (showing, activating and
+  // bringing up its window each take it), how many of them after this
+  // window got the keyboard depending on how the two were scheduled; the
+  // keys typed meanwhile must not go to a window under this one. (Only once
+  // the keeper gave it the keyboard: two logins shown at once leave it to
+  // the one on top. A program that takes the keyboard from this window, as
+  // the user's click into the other copy does, leaves nothing to take back.
+  // Against a program that takes the foreground back each time, it gives way
+  // after twenty losses in a row each within a second of the last.)
   void FollowDisplayFocus(bool Took) {
+    const DWORD now = GetTickCount();
     if (Took) {
       FTook = true;
-      FRetakes = 0;
-    } else if (!FTook || ++FRetakes > 3) {
+      FQuickLosses = 0;
+    } else if (!FTook) {
       return;
+    } else {
+      FQuickLosses = FQuickLosses > 0 && now - FLastLoss <= 1000 ? FQuickLosses + 1 : 1;
+      FLastLoss = now;
+      if (FQuickLosses > 20) return;
     }
-    if (IsWindow(FWindow) && IsWindowVisible(FWindow) && GetForegroundWindow() != FWindow &&
-        DisplayFocusIsOn(XWindowOf(FWindow)))
+    if (!IsWindow(FWindow) || !IsWindowVisible(FWindow)) return;
+    const uint32_t xWindow = XWindowOf(FWindow);
+    // (Looked at again once taken: Wine makes the program the foreground one
+    // first and its window the active one after, and another program taking
+    // the foreground in between is told of no window it took it from, nor
+    // is this one told.)
+    for (int tries = 0; tries < 5; ++tries) {
+      const HWND was = GetForegroundWindow();
+      if (was == FWindow) return;
+      if (!DisplayFocusIsOn(xWindow)) return HandForegroundFromDesktop(was);
       SetForegroundWindow(FWindow);
+      // The keyboard taken from it just now (a click into the other
+      // program's window): the foreground goes back with it. (Wine, told
+      // by the display that the keyboard went to a window not of this
+      // program while this one had the foreground, may have given the
+      // foreground to the desktop meanwhile.)
+      if (!DisplayFocusIsOn(xWindow)) {
+        if (was && IsWindow(was) && GetForegroundWindow() != was) SetForegroundWindow(was);
+        return HandForegroundFromDesktop(GetForegroundWindow());
+      }
+    }
   }
   static LRESULT CALLBACK WatcherProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto* t = reinterpret_cast<TSightKeeperThread*>(GetWindowLongPtrW(h, GWLP_USERDATA));
@@ -209,7 +268,8 @@ class TSightKeeperThread : public TComponent {
   HWND FWindow;
   HWND FWatcher = nullptr;
   bool FTook = false;   // the keeper gave the window the keyboard
-  int FRetakes = 0;
+  int FQuickLosses = 0;  // foregrounds lost in a row, each within a second
+  DWORD FLastLoss = 0;
   TSightKeeper* FKeeper = nullptr;
   HANDLE FThread = nullptr;
 };
@@ -366,6 +426,15 @@ void ClickedIntoWindow(HWND Window) {
       if (const uint32_t x = XWindowOf(w)) windows.push_back(x);
   }
   BringUpOnBareDisplay(windows.data(), windows.size(), GetForegroundWindow() == top);
+  // A program whose window held the display's keyboard until now (another
+  // copy's login kept in sight) may have taken the foreground back after
+  // the click took it, having looked before the keyboard came here: with the
+  // keyboard here, the window clicked into is the foreground window again.
+  if (HWND foreground = GetForegroundWindow(); foreground != top && DisplayFocusIsOn(windows.front())) {
+    DWORD of = 0;
+    GetWindowThreadProcessId(foreground, &of);
+    if (of != process) SetForegroundWindow(top);
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -23,6 +23,9 @@ bool TakeDisplayFocus(uint32_t window);
 bool HandDisplayFocus(uint32_t window, bool AskWindowManager);
 // Whether the display's keyboard focus is on the X window `window` itself.
 bool DisplayFocusIsOn(uint32_t window);
+// The X window that holds the keyboard focus of a display without a window
+// manager (0 with one, without a display, or when no window holds it).
+uint32_t BareDisplayFocusHolder();
 // Whether the display's keyboard focus is with the program that made the
 // X window `window` (or with no program's window at all: none, the root
 // window, the window manager's own, or a frame of the window manager's that

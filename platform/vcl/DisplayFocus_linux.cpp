@@ -177,6 +177,13 @@ bool HandDisplayFocus(uint32_t window, bool AskWindowManager) {
   return passed;
 }
 
+uint32_t BareDisplayFocusHolder() {
+  TDisplay d;
+  if (!d.Usable() || d.WindowManager) return 0;
+  const xcb_window_t holder = d.FocusHolder();
+  return d.Nobody(holder) ? 0 : holder;
+}
+
 bool DisplayFocusIsOn(uint32_t window) {
   TDisplay d;
   return window && d.Usable() && d.FocusHolder() == window;
