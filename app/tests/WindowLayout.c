@@ -7,9 +7,9 @@
  * "CLASS none"; "window none" when no window has that X window.
  *   wine window_layout.exe.so --take-foreground XWINDOW TIMES
  * makes that window Wine's foreground window TIMES times, as a program does
- * that activates its window again and again; before each time after the
- * first it waits (30 s at most) until another window has taken the
- * foreground from it, and prints "taken back N of M" (the times another
+ * that activates its window again and again; after each time it waits
+ * (30 s at most) until another window has taken the foreground from it,
+ * and prints "taken back N of M" (the times another
  * window did). It ends as every program of the project does
  * (ProcessEnd.h). */
 #include <windows.h>
@@ -79,19 +79,12 @@ static int take_foreground(ULONG_PTR xwindow, int times) {
     return 1;
   }
   for (i = 0; i < times; ++i) {
-    if (i > 0) {
-      DWORD start = GetTickCount();
-      while (!taken_from(top.found) && GetTickCount() - start < 30000) Sleep(10);
-      if (!taken_from(top.found)) break;
-      ++back;
-    }
+    DWORD start;
     SetForegroundWindow(top.found);
-  }
-  /* (The last time, too, is waited for.) */
-  if (i == times) {
-    DWORD start = GetTickCount();
+    start = GetTickCount();
     while (!taken_from(top.found) && GetTickCount() - start < 30000) Sleep(10);
-    if (taken_from(top.found)) ++back;
+    if (!taken_from(top.found)) break;
+    ++back;
   }
   printf("taken back %d of %d\n", back, times);
   return 0;
