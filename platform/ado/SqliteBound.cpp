@@ -57,7 +57,9 @@ int64_t MachineMemory() {
   return pages > 0 && size > 0 ? int64_t(pages) * size : int64_t(1) << 30;
 }
 
-int64_t SqliteHeapLimit() { return std::clamp<int64_t>(MachineMemory() / 8, int64_t(256) << 20, int64_t(512) << 20); }
+int64_t SqliteHeapLimit() { return std::clamp<int64_t>(MachineMemory() / 4, int64_t(256) << 20, int64_t(1) << 30); }
+
+int64_t AcceptedValueLength() { return SqliteHeapLimit() / 16; }
 
 void HoldSqliteHeap() {
   static std::once_flag once;
@@ -251,6 +253,7 @@ int64_t Fetched(sqlite3* db) {
 void TStatementBound::Start(sqlite3_stmt* st) {
   // (A statement whose steps go on is the one started before.)
   if (st == FStatement && sqlite3_stmt_busy(st)) {
+    WatchCredit(FGiven, FPageSize);
     FActive = true;
     return;
   }
@@ -261,6 +264,7 @@ void TStatementBound::Start(sqlite3_stmt* st) {
   FStopped = TBoundStop::None;
   FFetchedAtStart = Fetched(FDb);
   FGiven = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_MEMUSED, 0);
+  WatchCredit(FGiven, FPageSize);
   FBudget.Restart(Floor + PerByte * FGiven);
 }
 

@@ -15,6 +15,7 @@
 #include <pthread.h>
 #include <sqlite3.h>
 #include <time.h>
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -35,6 +36,14 @@ struct TWatchState {
   std::atomic<const char*> File{nullptr};
   std::atomic<const String*> What{nullptr};
   std::atomic<int64_t> Ceiling{0};
+  // A data layer's step: its ceiling grows by the statement's allowance for
+  // each byte it was given (Given) and for each page its connection has
+  // read since the step came in (WatchCredit, Credit).
+  std::atomic<bool> Credited{false};
+  std::atomic<sqlite3*> Db{nullptr};
+  std::atomic<int64_t> FetchedAtEntry{0};
+  std::atomic<int64_t> Given{0};
+  std::atomic<int64_t> PageSize{4096};
   std::atomic<pthread_t> Thread{};
   // The watch is telling the process (the thread inside waits meanwhile),
   // and the statement is to stop.
@@ -65,6 +74,28 @@ int64_t ProcessorTimeOf(pthread_t thread) {
   timespec t{};
   clock_gettime(id, &t);
   return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// The pages a connection has read (from its cache or the file).
+int64_t PagesRead(sqlite3* db) {
+  int hit = 0, miss = 0, high = 0;
+  sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_HIT, &hit, &high, 0);
+  sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_MISS, &miss, &high, 0);
+  return int64_t(unsigned(hit)) + int64_t(unsigned(miss));
+}
+
+// What a stretch of a data layer's step may take beyond the ceiling: the
+// statement's allowance for the bytes it was given and has read so far. A
+// sound rule over a long memo (nine nested replace() of 64 MB: some ten
+// seconds in one stretch) runs in proportion to the memo. (The counters
+// are read from the watch's thread while the step runs: the connection
+// has no lock of SQLite's, and counters read a moment late only give a
+// moment less.)
+int64_t Credit(const TWatchState& s) {
+  sqlite3* db = s.Db.load();
+  if (!s.Credited.load() || !db) return 0;
+  const int64_t read = std::max<int64_t>(0, PagesRead(db) - s.FetchedAtEntry.load()) * s.PageSize.load();
+  return TStatementBound::PerByte * (s.Given.load() + read);
 }
 
 void WaitWhileEnding() {
@@ -133,7 +164,8 @@ DWORD WINAPI Watch(void*) {
       since = cpu;
       continue;
     }
-    if (cpu - since <= s.Ceiling.load()) continue;
+    const int64_t ceiling = s.Ceiling.load() + Credit(s);
+    if (cpu - since <= ceiling) continue;
     // Past the ceiling: the thread inside waits at its next look (a beat or
     // the step's end) until the process has been told; unless the stretch
     // ended just now.
@@ -151,7 +183,7 @@ DWORD WINAPI Watch(void*) {
     const String said =
         what ? *what
              : "计算" + Describe(sql, file ? String(file) : String()) + "所需的时间太长（超过 " +
-                   std::to_string(s.Ceiling.load() / 1000000000) +
+                   std::to_string(ceiling / 1000000000) +
                    " 秒），无法完成。数据库文件保持上次保存时的样子，这一次什么也没有写入。请用数据库工具检查这些规则。";
     {
       std::lock_guard<std::mutex> g(s.Lock);
@@ -220,6 +252,15 @@ TWatchedStep::TWatchedStep(sqlite3_stmt* st, const char* file, const String* wha
   s.File.store(file);
   s.What.store(what);
   s.Ceiling.store(ceiling > 0 ? ceiling : s.DefaultCeiling_.load());
+  sqlite3* db = ceiling > 0 || !st ? nullptr : sqlite3_db_handle(st);
+  s.Credited.store(false);
+  s.Db.store(db);
+  if (db) {
+    s.FetchedAtEntry.store(PagesRead(db));
+    s.Given.store(0);
+    s.PageSize.store(4096);
+    s.Credited.store(true);
+  }
   s.Thread.store(pthread_self());
   s.Seq.fetch_add(1);   // inside
   if (s.Asleep.load()) {
@@ -234,6 +275,13 @@ TWatchedStep::~TWatchedStep() {
   s.Seq.fetch_add(1);   // outside
   if (s.Ending.load()) WaitWhileEnding();
   s.Stop.store(false);
+}
+
+void WatchCredit(int64_t given, int64_t pageSize) {
+  if (Depth == 0) return;
+  TWatchState& s = State();
+  s.Given.store(given);
+  s.PageSize.store(pageSize);
 }
 
 bool WatchBeat() {

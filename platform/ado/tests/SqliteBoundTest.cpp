@@ -5,11 +5,14 @@
 #include <time.h>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include "ADODB.h"
+#include "ProcessMemory.h"
 #include "RecordWords.h"
 #include "SqliteBound.h"
 #include "ToolMemoRules.h"
@@ -473,4 +476,145 @@ TEST(SqliteBound, PatternsUpToTheirLimitAreMatched) {
   EXPECT_EQ(program.One("select '" + Letters('a', 3999) + "' GLOB '" + stars + "'"), "1");
   EXPECT_NE(Failure([&] { program.One("select 'a' GLOB '" + stars + stars + "'"); }).find("LIKE 的模式太复杂"),
             std::string::npos);
+}
+
+namespace {
+
+// The sound changes a tool's user makes (testdata/tool-changes/sound.sql),
+// every block in turn.
+std::string SoundChanges() {
+  std::ifstream in(std::string(TOVANI_SHARED_TESTDATA) + "/tool-changes/sound.sql");
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+// A memo of about `bytes` bytes (whole characters): notes with the tag's
+// keywords and the punctuation the rules replace.
+std::string LongMemo(size_t bytes) {
+  const std::string unit = "产品说明，丝绸2，皮革0，棉布3，本产品的说明仅供参考，";
+  std::string memo;
+  memo.reserve(bytes);
+  while (memo.size() + unit.size() <= bytes) memo += unit;
+  while (memo.size() < bytes) memo += 'x';
+  return memo;
+}
+
+}  // namespace
+
+// Every sound change of a tool's user, with the three rules over the
+// products' memos (the tag of forty LIKEs, nine nested replacements, forty
+// keyword counts by instr): a memo of 12 MB, and one as long as the
+// program takes, is saved through a dataset of the product's fields and
+// read back, the rules reading as plain SQLite computes them. A save
+// computes every rule of the table: SQLite holds each copy of the memo a
+// rule reads (of the memo saved, some twelve times it) within its heap,
+// and the nine replacements run for seconds in one operation, within what
+// the statement is given for the memo. Rules whose copies the heap cannot
+// hold (the forty counts read over the longest memo: forty copies, when
+// another field of the product is saved or the column is read) are
+// refused naming them and the memory they need, not the memo; a memo
+// longer than the program takes is refused in words, nothing written.
+// Beside them, a hostile rule (a blob of 8 MB whose hex digits eighty
+// times over one expression holds at once) fails in words within SQLite's
+// heap.
+TEST(SqliteBound, SoundRulesOverTheLongestMemoSaveAndReadBesideAHostileRule) {
+  const TToolMemoRules rules = ToolMemoRules();
+  TempDatabase file(
+      "CREATE TABLE Products (P_ID INTEGER PRIMARY KEY AUTOINCREMENT, CLS_ID INT, P_NO TEXT(30), P_Name TEXT(50), "
+      "P_Price CURRENCY DEFAULT 0, P_Enabled BIT DEFAULT 0, P_CreateDate DATETIME, P_Memo LONGTEXT);"
+      "CREATE TABLE Customers (C_ID INTEGER PRIMARY KEY AUTOINCREMENT, C_NO TEXT(50), C_Name TEXT(100), "
+      "C_Memo LONGTEXT);"
+      "CREATE TABLE Orders (O_ID INT NOT NULL PRIMARY KEY, O_NO TEXT(20), O_OrderDate DATETIME, C_ID INT, "
+      "O_JE CURRENCY DEFAULT 0);"
+      "CREATE TABLE Orders_d (O_ID INT, P_ID INT, OD_Price CURRENCY DEFAULT 0, OD_Qty DOUBLE DEFAULT 0);"
+      "INSERT INTO Products (CLS_ID, P_NO, P_Name, P_Price, P_Memo) VALUES (1, 'M1', '丝绸围巾', 12.5, '短'), "
+      "(1, 'M2', '皮革钱包', 30, '皮革0，');" +
+      SoundChanges() +
+      "ALTER TABLE Products ADD COLUMN Tag TEXT AS (" + rules.Tag + ") VIRTUAL;"
+      "ALTER TABLE Products ADD COLUMN Punct TEXT AS (" + rules.Punct + ") VIRTUAL;"
+      "ALTER TABLE Products ADD COLUMN Counts INT AS (" + rules.Counts + ") VIRTUAL;"
+      // (The hostile column added after its record, which SQLite would
+      // compute as it stores it.)
+      "CREATE TABLE Notes (t BLOB); INSERT INTO Notes (t) VALUES (zeroblob(8000000));"
+      "ALTER TABLE Notes ADD COLUMN n INT AS (length(max(" + [] {
+        std::string hexes;
+        for (int i = 0; i < 80; ++i) hexes += (i ? ", hex(t)" : "hex(t)");
+        return hexes;
+      }() + "))) VIRTUAL");
+  SetRecordWords({{"Products", "产品", "P_NO", "", "", {{"P_NO", "产品编号"}, {"P_Memo", "备注"}}}});
+  Opened program(file.Path);
+  TADODataSet d;
+  d.SetConnection(&program.Conn);
+  d.SetCommandText("select P_ID, CLS_ID, P_NO, P_Name, P_Price, P_Memo from Products where P_ID = 1");
+  d.Open();
+  // Each column read on its own, as a view of it shows it (SQLite computes
+  // a column anew wherever a statement names it).
+  const char* const columns[] = {"Tag", "MemoLen", "length(Punct)", "substr(Search, 1, 20)"};
+  const size_t longest = size_t(AcceptedValueLength());
+  for (size_t bytes : {size_t(12) << 20, longest}) {
+    SCOPED_TRACE(bytes);
+    const std::string memo = LongMemo(bytes);
+    d.Edit();
+    d.FieldByName("P_Memo")->SetAsString(memo);
+    EXPECT_EQ(Failure([&] { d.Post(); }), "");
+    EXPECT_EQ(program.One("select length(CAST(P_Memo AS BLOB)) from Products where P_ID = 1"),
+              std::to_string(memo.size()));
+    {
+      TADODataSet again;
+      again.SetConnection(&program.Conn);
+      again.SetCommandText("select P_ID, P_NO, P_Memo from Products where P_ID = 1");
+      again.Open();
+      EXPECT_TRUE(again.FieldByName("P_Memo")->AsString() == memo);
+    }
+    for (const char* column : columns) {
+      const std::string read = std::string("select ") + column + " from Products order by P_ID";
+      std::string got;
+      EXPECT_EQ(Failure([&] { got = ProgramRows(program.Conn, read); }), "") << column;
+      EXPECT_EQ(got, PlainRows(file.Path, read));
+    }
+    // Another field of the product: the save computes the rules over the
+    // memo the file holds, a copy of it for every place a rule reads it
+    // (the forty counts: forty; plain SQLite holds 3.5 GB over the longest
+    // memo). Within the heap over 12 MB; over the longest the rules are
+    // refused, nothing written.
+    const std::string price = "select P_Price from Products where P_ID = 1";
+    const std::string before = PlainRows(file.Path, price);
+    d.Edit();
+    d.FieldByName("P_Price")->SetAsFloat(double(bytes >> 20));
+    const std::string said = Failure([&] { d.Post(); });
+    if (bytes < longest) {
+      EXPECT_EQ(said, "");
+      EXPECT_EQ(PlainRows(file.Path, price), "12\n");
+    } else {
+      for (const char* words : {"没有保存", "产品（数据表 Products）", "Counts", "所需的内存太多", "什么也没有写入"})
+        EXPECT_NE(said.find(words), std::string::npos) << words << ": " << said;
+      EXPECT_EQ(PlainRows(file.Path, price), before);
+      d.Cancel();
+    }
+  }
+  // The forty counts read straight over the longest memo: forty copies of
+  // it, more than SQLite's heap holds. The rule is refused, the memo reads.
+  const std::string counts = Failure([&] { program.One("select Counts from Products where P_ID = 1"); });
+  for (const char* words : {"无法读取", "产品（数据表 Products）", "Counts", "所需的内存太多"})
+    EXPECT_NE(counts.find(words), std::string::npos) << words << ": " << counts;
+  EXPECT_EQ(program.One("select Counts from Products where P_ID = 2"), "1");
+  // One byte more than the program takes.
+  d.Edit();
+  d.FieldByName("P_Memo")->SetAsString(LongMemo(longest + 1));
+  const std::string tooLong = Failure([&] { d.Post(); });
+  EXPECT_NE(tooLong.find("文本或数据太长"), std::string::npos) << tooLong;
+  EXPECT_NE(tooLong.find(std::to_string(longest >> 20) + " MB"), std::string::npos) << tooLong;
+  EXPECT_EQ(d.State(), dsEdit);
+  d.Cancel();
+  EXPECT_EQ(PlainRows(file.Path, "select length(CAST(P_Memo AS BLOB)) from Products where P_ID = 1"),
+            std::to_string(LongMemo(longest).size()) + "\n");
+  // The hostile rule, beside the largest sound case.
+  ResetPeakMemory();
+  const double before = StatusKb("VmHWM");
+  const std::string hostile = Failure([&] { program.One("select n from Notes"); });
+  EXPECT_NE(hostile.find("所需的内存太多"), std::string::npos) << hostile;
+  EXPECT_LT(StatusKb("VmHWM") - before, double(SqliteHeapLimit() + (256 << 20)) / 1024);
+  EXPECT_EQ(program.One("select count(*) from Notes"), "1");
+  SetRecordWords({});
 }
