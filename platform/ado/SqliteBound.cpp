@@ -222,6 +222,25 @@ TRulesInWords DescribeRules(sqlite3* db, const char* sql) {
 
 // ---- The bound of one connection's statements ----
 
+namespace {
+
+// The progress handler of the bound whose statement runs on this thread
+// (StatementBeat).
+struct TBeat {
+  sqlite3* Db = nullptr;
+  int (*Handler)(void*) = nullptr;
+  void* Bound = nullptr;
+};
+thread_local TBeat tBeat;
+
+void ForgetBeat(const void* bound) {
+  if (tBeat.Bound == bound) tBeat = TBeat{};
+}
+
+}  // namespace
+
+bool StatementBeat(sqlite3* db) { return db && tBeat.Db == db && tBeat.Handler(tBeat.Bound) != 0; }
+
 TStatementBound::TStatementBound(sqlite3* db, const String& file) : FDb(db), FFile(file), FBudget(0) {
   LimitConnection(db);
   sqlite3_stmt* st = nullptr;
@@ -236,6 +255,7 @@ TStatementBound::TStatementBound(sqlite3* db, const String& file) : FDb(db), FFi
 }
 
 TStatementBound::~TStatementBound() {
+  ForgetBeat(this);
   sqlite3_progress_handler(FDb, 0, nullptr, nullptr);
   sqlite3_commit_hook(FDb, nullptr, nullptr);
   sqlite3_set_authorizer(FDb, nullptr, nullptr);
@@ -253,10 +273,12 @@ int64_t Fetched(sqlite3* db) {
 void TStatementBound::Start(sqlite3_stmt* st) {
   // (A statement whose steps go on is the one started before.)
   if (st == FStatement && sqlite3_stmt_busy(st)) {
+    tBeat = {FDb, &Progress, this};
     WatchCredit(FGiven, FPageSize);
     FActive = true;
     return;
   }
+  tBeat = {FDb, &Progress, this};
   FStatement = st;
   FActive = true;
   FWrites = !sqlite3_stmt_readonly(st);
@@ -329,14 +351,18 @@ void TComputationBound::Apply(sqlite3* db) {
   sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 8000);
   sqlite3_limit(db, SQLITE_LIMIT_TRIGGER_DEPTH, 64);
   sqlite3_progress_handler(db, 64, &Step, this);
+  tBeat = {db, &Step, this};
   FWatching = true;
   Stopped = TBoundStop::None;
 }
 
 void TComputationBound::Lift(sqlite3* db) {
   sqlite3_progress_handler(db, 0, nullptr, nullptr);
+  ForgetBeat(this);
   FWatching = false;
 }
+
+TComputationBound::~TComputationBound() { ForgetBeat(this); }
 
 int TComputationBound::Step(void* self) {
   auto* b = static_cast<TComputationBound*>(self);

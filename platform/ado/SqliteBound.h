@@ -131,6 +131,14 @@ void WatchCredit(int64_t given, int64_t pageSize);
 // the statement is to stop (the watch passed its ceiling meanwhile).
 bool WatchBeat();
 
+// From a long loop of one of the program's own SQL functions (a LIKE or a
+// search over a long text, in one of SQLite's operations): what the
+// progress handler of the bound running a statement on `db` on this thread
+// says, as if SQLite had called it between two operations. True when the
+// statement is to stop: the function then fails as interrupted, and the
+// bound says why.
+bool StatementBeat(sqlite3* db);
+
 // The words of the watch that stopped a statement last ("" when none has).
 String WatchSaid();
 
@@ -235,7 +243,7 @@ class TComputationBound {
   static constexpr int ValueLength = 4096;
   // `valueLength` 0 leaves the connection's longest value as it is.
   explicit TComputationBound(const TProcessorBudget& budget, int valueLength = ValueLength);
-  ~TComputationBound() = default;
+  ~TComputationBound();
   TComputationBound(const TComputationBound&) = delete;
   TComputationBound& operator=(const TComputationBound&) = delete;
   // Bounds what `db` computes from now on; `db` is closed before the bound

@@ -618,3 +618,80 @@ TEST(SqliteBound, SoundRulesOverTheLongestMemoSaveAndReadBesideAHostileRule) {
   EXPECT_EQ(program.One("select count(*) from Notes"), "1");
   SetRecordWords({});
 }
+
+// The program's own functions that a file's rules may call (the views,
+// checks and indexes an earlier build stored call them; a tool's trigger
+// added while the program runs may) are held to what SQLite's own are
+// held to: a LIKE pattern to the length of SQLite's, the work of a LIKE or
+// a search over a long text to the statement's bound (stopped there, not
+// at the end of one long call), the text read where SQLite keeps it (a
+// memo of 120 MB costs no copy of the program's). Each refusal names the
+// table, nothing is written and the next statement runs; sound calls over
+// the 120 MB memo answer. The functions no stored definition ever called
+// cannot be called from one; those an earlier build stored compute.
+TEST(SqliteBound, TheProgramsFunctionsInAFilesRulesAreHeldToSQLitesLimits) {
+  TempDatabase file("CREATE TABLE Products (P_ID INTEGER PRIMARY KEY, P_NO TEXT, P_Memo MEMO);"
+                    "INSERT INTO Products VALUES (1, 'A1', printf('%.*c', 120000000, 'a') || 'b'), "
+                    "(2, 'A2', printf('%.*c', 3000000, 'a')), (3, 'A3', 'ab');"
+                    "CREATE VIEW Earlier AS SELECT P_ID, jet_like(P_NO, 'a*') AS L, jet_instr(1, P_NO, '3', 0) AS I, "
+                    "jet_round(P_ID / 2.0) AS R, jet_concat(P_NO, P_ID, 0) AS C, jet_arith(P_ID, '+', 1, 0) AS A, "
+                    "jet_ucase(P_NO) AS U FROM Products WHERE P_NO > 'a0' COLLATE jet;"
+                    "CREATE VIEW Later AS SELECT jet_money_text(P_ID) AS M FROM Products");
+  SetRecordWords({{"Products", "产品", "P_NO", "", "", {{"P_NO", "产品编号"}}}});
+  TestCeiling ceiling(1000000000000);
+  Opened program(file.Path);
+  const std::string stars = Letters('a', 4000);
+  struct Case {
+    std::string Rule;                 // a trigger's condition on the record changed
+    int Product;                      // the record changed
+    std::vector<std::string> Said;    // what the refusal says
+  };
+  const Case cases[] = {
+      {"jet_like(NEW.P_Memo, '%" + Letters('a', 9000) + "')", 3,
+       {"没有保存", "产品（数据表 Products）", "LIKE 或 GLOB 的模式超过 8000 个字节", "什么也没有写入"}},
+      {"jet_like(NEW.P_Memo, '%" + stars + "b')", 2, {"没有保存", "产品（数据表 Products）", "所需的时间太长", "什么也没有写入"}},
+      {"jet_instr(1, NEW.P_Memo, substr(NEW.P_Memo, 1, 1000000) || 'b', 0)", 2, {"所需的时间太长", "什么也没有写入"}},
+      {"jet_instr(1, NEW.P_Memo, substr(NEW.P_Memo, 1, 100000) || 'B', 1)", 2, {"所需的时间太长", "什么也没有写入"}},
+      // Sound calls over the memo of 120 MB: the trigger's RAISE says they
+      // answered.
+      {"jet_like(NEW.P_Memo, '%B') AND jet_instr(NEW.P_Memo, 'b') = 120000001 AND "
+       "jet_instr(1, NEW.P_Memo, 'B', 1) = 120000001 AND NOT jet_like(NEW.P_Memo, 'b%')",
+       1, {"产品（数据表 Products）", "memo_rule", "“answered”"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Rule.substr(0, 80));
+    // Added while the program runs, as a tool adds it.
+    sqlite3* tool = nullptr;
+    sqlite3_open(file.Path.c_str(), &tool);
+    EXPECT_EQ(sqlite3_exec(tool,
+                           ("DROP TRIGGER IF EXISTS memo_rule; CREATE TRIGGER memo_rule AFTER UPDATE OF P_NO ON "
+                            "Products WHEN " + c.Rule + " BEGIN SELECT RAISE(ABORT, 'answered'); END").c_str(),
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(tool);
+    const std::string names = PlainRows(file.Path, "select P_NO from Products order by P_ID");
+    ResetPeakMemory();
+    const double peak = StatusKb("VmHWM");
+    sqlite3_int64 now = 0, high = 0;
+    sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &now, &high, 1);
+    const double start = ThreadSeconds();
+    const std::string said = Failure(
+        [&] { program.Conn.Execute("update Products set P_NO = P_NO || 'x' where P_ID = " + std::to_string(c.Product)); });
+    EXPECT_LT(ThreadSeconds() - start, 20.0);
+    sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &now, &high, 0);
+    // What the statement held beyond SQLite's own heap: the program's
+    // functions build no copy of the memo.
+    EXPECT_LT(StatusKb("VmHWM") - peak, double(high) / 1024 + 64 * 1024);
+    for (const std::string& words : c.Said) EXPECT_NE(said.find(words), std::string::npos) << words << ": " << said;
+    EXPECT_EQ(PlainRows(file.Path, "select P_NO from Products order by P_ID"), names);
+    EXPECT_EQ(program.One("select P_NO from Products where P_ID = 3"), "A3");
+  }
+  // What an earlier build stored computes as the program's statements do;
+  // a function only the program's statements call is refused in a view.
+  EXPECT_EQ(ProgramRows(program.Conn, "select L, I, R, C, A, U from Earlier where P_ID = 3"), "1|2|2|A33|4|A3\n");
+  EXPECT_EQ(ProgramRows(program.Conn, "select count(*) from Earlier"), "3\n");
+  const std::string later = Failure([&] { ProgramRows(program.Conn, "select M from Later"); });
+  EXPECT_NE(later.find("jet_money_text"), std::string::npos) << later;
+  EXPECT_NE(later.find("本程序自己的函数"), std::string::npos) << later;
+  SetRecordWords({});
+}
