@@ -59,7 +59,12 @@ int64_t MachineMemory() {
 
 int64_t SqliteHeapLimit() { return std::clamp<int64_t>(MachineMemory() / 4, int64_t(256) << 20, int64_t(1) << 30); }
 
-int64_t AcceptedValueLength() { return SqliteHeapLimit() / 16; }
+// (Asked at every text the data layer binds: the machine's memory is read
+// once.)
+int64_t AcceptedValueLength() {
+  static const int64_t length = SqliteHeapLimit() / 16;
+  return length;
+}
 
 void HoldSqliteHeap() {
   static std::once_flag once;
