@@ -625,9 +625,10 @@ TEST(SqliteBound, SoundRulesOverTheLongestMemoSaveAndReadBesideAHostileRule) {
 // held to: a LIKE pattern to the length of SQLite's, the work of a LIKE or
 // a search over a long text to the statement's bound (stopped there, not
 // at the end of one long call), the text read where SQLite keeps it (a
-// memo of 120 MB costs no copy of the program's). Each refusal names the
-// table, nothing is written and the next statement runs; sound calls over
-// the 120 MB memo answer. The functions no stored definition ever called
+// memo of 120 MB costs no copy of the program's), what the others build
+// counted in SQLite's heap. Each refusal names the table, nothing is
+// written and the next statement runs; sound calls over the 120 MB memo
+// answer. The functions no stored definition ever called
 // cannot be called from one; those an earlier build stored compute.
 TEST(SqliteBound, TheProgramsFunctionsInAFilesRulesAreHeldToSQLitesLimits) {
   TempDatabase file("CREATE TABLE Products (P_ID INTEGER PRIMARY KEY, P_NO TEXT, P_Memo MEMO);"
@@ -685,6 +686,25 @@ TEST(SqliteBound, TheProgramsFunctionsInAFilesRulesAreHeldToSQLitesLimits) {
     for (const std::string& words : c.Said) EXPECT_NE(said.find(words), std::string::npos) << words << ": " << said;
     EXPECT_EQ(PlainRows(file.Path, "select P_NO from Products order by P_ID"), names);
     EXPECT_EQ(program.One("select P_NO from Products where P_ID = 3"), "A3");
+  }
+  // What the other functions build is counted in SQLite's heap while they
+  // run: under a heap of 64 MB, UCase of a text of 8 MB in a view answers,
+  // of 20 MB (and the text SQLite holds) is refused as the rules' memory.
+  {
+    const sqlite3_int64 heap = sqlite3_hard_heap_limit64(-1);
+    sqlite3_hard_heap_limit64(64 << 20);
+    sqlite3* tool = nullptr;
+    sqlite3_open(file.Path.c_str(), &tool);
+    EXPECT_EQ(sqlite3_exec(tool,
+                           "CREATE VIEW Upper AS SELECT n, jet_ucase(printf('%.*c', n * 1000000, 'a')) AS U "
+                           "FROM (SELECT 8 AS n UNION ALL SELECT 20)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(tool);
+    EXPECT_EQ(program.One("select length(U) from Upper where n = 8"), "8000000");
+    const std::string upper = Failure([&] { program.One("select length(U) from Upper where n = 20"); });
+    EXPECT_NE(upper.find("所需的内存太多"), std::string::npos) << upper;
+    sqlite3_hard_heap_limit64(heap);
   }
   // What an earlier build stored computes as the program's statements do;
   // a function only the program's statements call is refused in a view.
