@@ -38,9 +38,11 @@ struct TWatchState {
   std::atomic<int64_t> Ceiling{0};
   // A data layer's step: its ceiling grows by the statement's allowance for
   // each byte it was given (Given) and for each page its connection has
-  // read since the step came in (WatchCredit, Credit).
-  std::atomic<bool> Credited{false};
-  std::atomic<sqlite3*> Db{nullptr};
+  // read since the step came in (WatchCredit, Credit). CreditLock keeps the
+  // connection from being read once the step has left.
+  std::mutex CreditLock;
+  bool Credited = false;
+  sqlite3* Db = nullptr;
   std::atomic<int64_t> FetchedAtEntry{0};
   std::atomic<int64_t> Given{0};
   std::atomic<int64_t> PageSize{4096};
@@ -88,13 +90,13 @@ int64_t PagesRead(sqlite3* db) {
 // statement's allowance for the bytes it was given and has read so far. A
 // sound rule over a long memo (nine nested replace() of 64 MB: some ten
 // seconds in one stretch) runs in proportion to the memo. (The counters
-// are read from the watch's thread while the step runs: the connection
-// has no lock of SQLite's, and counters read a moment late only give a
-// moment less.)
-int64_t Credit(const TWatchState& s) {
-  sqlite3* db = s.Db.load();
-  if (!s.Credited.load() || !db) return 0;
-  const int64_t read = std::max<int64_t>(0, PagesRead(db) - s.FetchedAtEntry.load()) * s.PageSize.load();
+// are read from the watch's thread while the step runs, under CreditLock:
+// the connection has no lock of SQLite's, and counters read a moment late
+// only give a moment less.)
+int64_t Credit(TWatchState& s) {
+  std::lock_guard<std::mutex> g(s.CreditLock);
+  if (!s.Credited || !s.Db) return 0;
+  const int64_t read = std::max<int64_t>(0, PagesRead(s.Db) - s.FetchedAtEntry.load()) * s.PageSize.load();
   return TStatementBound::PerByte * (s.Given.load() + read);
 }
 
@@ -252,14 +254,16 @@ TWatchedStep::TWatchedStep(sqlite3_stmt* st, const char* file, const String* wha
   s.File.store(file);
   s.What.store(what);
   s.Ceiling.store(ceiling > 0 ? ceiling : s.DefaultCeiling_.load());
-  sqlite3* db = ceiling > 0 || !st ? nullptr : sqlite3_db_handle(st);
-  s.Credited.store(false);
-  s.Db.store(db);
-  if (db) {
-    s.FetchedAtEntry.store(PagesRead(db));
-    s.Given.store(0);
-    s.PageSize.store(4096);
-    s.Credited.store(true);
+  {
+    sqlite3* db = ceiling > 0 || !st ? nullptr : sqlite3_db_handle(st);
+    std::lock_guard<std::mutex> g(s.CreditLock);
+    s.Db = db;
+    s.Credited = db != nullptr;
+    if (db) {
+      s.FetchedAtEntry.store(PagesRead(db));
+      s.Given.store(0);
+      s.PageSize.store(4096);
+    }
   }
   s.Thread.store(pthread_self());
   s.Seq.fetch_add(1);   // inside
@@ -272,6 +276,11 @@ TWatchedStep::TWatchedStep(sqlite3_stmt* st, const char* file, const String* wha
 TWatchedStep::~TWatchedStep() {
   if (--Depth > 0) return;
   TWatchState& s = State();
+  {
+    std::lock_guard<std::mutex> g(s.CreditLock);
+    s.Credited = false;
+    s.Db = nullptr;
+  }
   s.Seq.fetch_add(1);   // outside
   if (s.Ending.load()) WaitWhileEnding();
   s.Stop.store(false);
