@@ -179,12 +179,12 @@ class TStatementBound {
   // The text of the statement whose step failed last, once ("" when none
   // has since it was taken).
   String TakeFailure();
-  // What the stop `why` (Stopped, taken before anything else ran on the
+  // What the stop `stop` (Stopped, taken before anything else ran on the
   // connection) means for the statement `sql`, in the user's words: which
   // table's rules were being computed, and that nothing was written (a
   // write stopped rolls back its whole transaction, as SQLite does when a
   // statement is interrupted).
-  String Said(const String& sql, TBoundStop why) const;
+  String Said(const String& sql, TBoundStop stop) const;
   // The bytes of the file the statement last started has read so far,
   // each page once (for tests).
   int64_t Read() const { return FTally.Bytes; }
