@@ -11,6 +11,7 @@
 #include "StartCheckAdvice.h"
 #include "StartCheckJournal.h"
 #include "StartCheckSchema.h"
+#include "SqliteBound.h"
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -464,9 +465,14 @@ Integer TakeNextAutoID(sqlite3* db, const String& tableName, const std::function
     sqlite3_bind_text(st, 1, tableName.c_str(), int(tableName.size()), SQLITE_TRANSIENT);
     int rc;
     bool row = false;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-      if (id && !row) *id = Integer(sqlite3_column_int64(st, 0));
-      row = true;
+    // (On the program's connection, under its bound and the watch as every
+    // statement there: a tool's trigger on Keys may make it cost anything.)
+    {
+      TBoundSteps steps(st);
+      while ((rc = steps.Step()) == SQLITE_ROW) {
+        if (id && !row) *id = Integer(sqlite3_column_int64(st, 0));
+        row = true;
+      }
     }
     if (rc != SQLITE_DONE) failed(sql);
     sqlite3_finalize(st);
@@ -480,7 +486,7 @@ Integer TakeNextAutoID(sqlite3* db, const String& tableName, const std::function
                        " FROM Keys WHERE TableName = ?1 COLLATE NOCASE";
     if (sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &st, nullptr) != SQLITE_OK) failed(sql);
     sqlite3_bind_text(st, 1, tableName.c_str(), int(tableName.size()), SQLITE_TRANSIENT);
-    const int rc = sqlite3_step(st);
+    const int rc = BoundStep(st);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) failed(sql);
     auto text = [&](int column) {
       const unsigned char* t = rc == SQLITE_ROW ? sqlite3_column_text(st, column) : nullptr;

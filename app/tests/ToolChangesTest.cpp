@@ -7,6 +7,7 @@
 // view compute reads through the program as SQLite computes it.
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cmath>
@@ -626,6 +627,113 @@ TEST_F(ToolChangedFiles, CostlyRulesEndTheSaveInWordsNothingWritten) {
               std::vector<std::string>{"薄胎，手绘 (5)"});
   }
   SetWatchCeiling(0);
+}
+
+// A tool's triggers whose queries walk the same records again and again,
+// met in the program's own work on a file it made, with 10,000 order lines
+// and 10,000 products: a trigger on Orders whose query joins the lines
+// with the products, fired by 销售管理 → 删除 (the lines deleted, then the
+// order); a trigger on Customers whose query joins the lines with
+// themselves, fired by a customer saved in 客户管理; one of the same kind
+// on Keys, fired as 销售管理 → 添加 takes the new order's id. Each is
+// stopped within the bound of what the file holds (a second and 500 ns for
+// each of its bytes), in words naming the table and the trigger, nothing
+// written, and the window's next statement runs.
+TEST_F(ToolChangedFiles, TriggersThatWalkTheSameRecordsAgainAreStoppedInWordsNothingWritten) {
+  const std::string file = Dir.File("data.mdb");
+  ASSERT_EQ(MakeToolChangedFile(file, ToolChange{0, "many lines",
+                                                 "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 10000) "
+                                                 "INSERT INTO Orders_d (O_ID, P_ID, OD_Price, OD_Qty, OD_JE, P_NO, P_Name) "
+                                                 "SELECT 300001, 1, 12.5, i, 12.5 * i, 'P01', '白瓷杯' FROM c;"
+                                                 "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 10000) "
+                                                 "INSERT INTO Products (CLS_ID, P_NO, P_Name, P_Price, P_Enabled, P_CreateDate) "
+                                                 "SELECT 1, printf('M%05d', i), '产品' || i, i, 1, '2026-03-01 00:00:00' FROM c;"
+                                                 "CREATE TRIGGER order_gone AFTER DELETE ON Orders BEGIN SELECT count(*) "
+                                                 "FROM Orders_d d, Products p WHERE d.OD_Qty * p.P_Price = -1; END;"
+                                                 "CREATE TRIGGER cust_added AFTER INSERT ON Customers BEGIN SELECT count(*) "
+                                                 "FROM Orders_d a, Orders_d b WHERE a.OD_Qty + b.OD_Qty = -1; END;"
+                                                 "CREATE TRIGGER keys_taken AFTER UPDATE ON Keys WHEN NEW.TableName = 'Orders' "
+                                                 "BEGIN SELECT count(*) FROM Orders_d a, Orders_d b "
+                                                 "WHERE a.OD_Qty + b.OD_Qty = -1; END;"}),
+            "");
+  ASSERT_TRUE(Start()) << Said.back().c_str();
+  struct stat info{};
+  ::stat(file.c_str(), &info);
+  const double bound = 1.0 + 500e-9 * double(info.st_size);
+  auto seconds = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+  };
+  auto stored = [&] {
+    return SqliteRows(file, "SELECT (SELECT count(*) FROM Orders) || ' ' || (SELECT count(*) FROM Orders_d) || ' ' || "
+                            "(SELECT count(*) FROM Customers) || ' ' || (SELECT group_concat(TableName || AutoID) FROM Keys)");
+  };
+  const std::vector<std::string> before = stored();
+  std::unique_ptr<TSaleForm> sales(TCustomForm::Create<TSaleForm>(nullptr));
+  sales->dt1->SetChecked(false);
+  sales->dt2->SetChecked(false);
+  sales->Button1Click(nullptr);
+  std::unique_ptr<TCustomerForm> customers(TCustomForm::Create<TCustomerForm>(nullptr));
+  const struct {
+    const char* What;
+    std::function<void()> Work;
+    std::vector<const char*> Said;
+    std::function<String()> Next;   // the window's next statement
+    String NextGives;
+  } cases[] = {
+      {"销售管理 → 删除",
+       [&] {
+         ASSERT_TRUE(sales->d_Orders->Locate("O_ID", Variant(300002), {}));
+         DialogAnswerer answer(IDOK);
+         sales->ToolButton5Click(nullptr);
+       },
+       {"没有删除", "数据表 Orders", "触发器 order_gone", "什么也没有写入"},
+       [&] {
+         sales->Button1Click(nullptr);
+         return IntToStr(sales->d_Orders->RecordCount());
+       },
+       "2"},
+      {"客户管理 → 保存",
+       [&] {
+         TDataSet* d = customers->d_Customers;
+         d->Append();
+         d->FieldByName("C_NO")->SetAsString("C03");
+         d->FieldByName("C_Name")->SetAsString("苏州茶庄");
+         d->Post();
+       },
+       {"没有保存", "客户（数据表 Customers）", "触发器 cust_added", "什么也没有写入"},
+       [&] {
+         customers->d_Customers->Cancel();
+         customers->d_Customers->Requery();
+         return IntToStr(customers->d_Customers->RecordCount());
+       },
+       "2"},
+      {"销售管理 → 添加",
+       [&] {
+         std::unique_ptr<TSaleEditForm> editor(TCustomForm::Create<TSaleEditForm>(nullptr));
+         editor->NewOrder();
+       },
+       {"没有保存", "数据表 Keys", "触发器 keys_taken", "什么也没有写入"},
+       [&] { return IntToStr(DataForm->NextAutoID("PriceList")); },
+       "2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    String said = "(done)";
+    const double start = seconds();
+    try {
+      c.Work();
+    } catch (const Exception& e) {
+      said = e.Message();
+    }
+    const double spent = seconds() - start;
+    // (Its bound, and a second for what the window does besides.)
+    EXPECT_LT(spent, bound + 1.0) << said.c_str();
+    for (const char* words : c.Said) EXPECT_NE(said.find(words), String::npos) << words << ": " << said.c_str();
+    EXPECT_EQ(stored(), before);
+    EXPECT_EQ(c.Next(), c.NextGives);
+  }
 }
 
 namespace {

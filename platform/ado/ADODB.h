@@ -143,15 +143,12 @@ class TADOConnection : public TComponent {
   class TSteps {
    public:
     TSteps(TADOConnection* c, sqlite3_stmt* st);
-    ~TSteps();
-    int Step();
+    int Step() { return FSteps.Step(); }
     TSteps(const TSteps&) = delete;
     TSteps& operator=(const TSteps&) = delete;
 
    private:
-    TADOConnection* FConn;
-    sqlite3_stmt* FSt;
-    TWatchedStep FWatched;
+    TBoundSteps FSteps;
   };
   // One step of a statement, so.
   int Step(sqlite3_stmt* st) { return TSteps(this, st).Step(); }

@@ -493,7 +493,7 @@ String TCustomADODataSet::DescribeRecord(const TField* field) const {
         if (keyFields[k]->IsNull()) sqlite3_bind_null(st, int(k) + 1);
         else sqlite3_bind_text(st, int(k) + 1, v.data(), int(v.size()), SQLITE_TRANSIENT);
       }
-      if (sqlite3_step(st) == SQLITE_ROW) {
+      if (BoundStep(st) == SQLITE_ROW) {
         rowid = sqlite3_column_int64(st, 0);
         found = true;
       }
@@ -647,7 +647,7 @@ void TCustomADODataSet::ReadRows(bool defineFields) {
       String pragma = "PRAGMA table_info(" + QuoteName(FBaseTable) + ")";
       if (sqlite3_prepare_v2(db, pragma.c_str(), -1, &info.S, nullptr) == SQLITE_OK) {
         bool all = true;
-        while (sqlite3_step(info.S) == SQLITE_ROW) {
+        while (BoundStep(info.S) == SQLITE_ROW) {
           if (sqlite3_column_int(info.S, 5) == 0) continue;
           String kname = reinterpret_cast<const char*>(sqlite3_column_text(info.S, 1));
           bool found = false;
@@ -1102,7 +1102,7 @@ Int64 TCustomADODataSet::WriteRecordOf(TRecordData* rec, const TDBValue* values,
           return "SELECT " + cols + " FROM " + QuoteName(FBaseTable) + KeyCondition(old);
         });
         BindKey(check, 1, rec, old);
-        int rc = sqlite3_step(check);
+        int rc = FConnection->Step(check);
         bool same = rc == SQLITE_ROW;
         for (size_t c = 0, col = 0; same && c < n; ++c) {
           if (shape[c + 1] != '1') continue;
@@ -1190,9 +1190,13 @@ void TCustomADODataSet::TakeInserted(WriteSession& session, Int64 rowid, TDBValu
       WriteSession::InsertPlan* plan = session.LastInsert();
       const TRulesInWords w =
           DescribeRules(FConnection->Handle(), plan && plan->S ? sqlite3_sql(plan->S) : nullptr);
+      // (The triggers that delete from the table, not every one the insert
+      // fires: one that refuses codes has no part in it.)
+      const String triggers = !w.DeletingTriggers.empty() ? w.DeletingTriggers : w.Triggers;
       throw EADOError("没有保存" + WrittenInWords(nullptr, values, TRecordStatus::Inserted) + "：" +
-                      TableInWords(FBaseTable) + "上数据库工具另加的触发器" +
-                      (w.Triggers.empty() ? String() : " " + w.Triggers) + "在添加它的同时又把它删除了，文件中没有这条记录。");
+                      WordsThen(TableInWords(FBaseTable) + "上数据库工具另加的触发器" +
+                                    (triggers.empty() ? String() : " " + triggers),
+                                "在添加它的同时又把它删除了，文件中没有这条记录。"));
     }
     sqlite3_reset(st);
   }
@@ -1246,7 +1250,7 @@ bool TCustomADODataSet::UpdateReadsBack(WriteSession& session) {
         " UNION ALL SELECT 1 FROM pragma_table_xinfo(?1) WHERE hidden IN (2, 3)";
     if (sqlite3_prepare_v2(FConnection->Handle(), computes, -1, &st.S, nullptr) != SQLITE_OK) return false;
     sqlite3_bind_text(st.S, 1, FBaseTable.data(), int(FBaseTable.size()), SQLITE_TRANSIENT);
-    session.UpdateReadsBack = sqlite3_step(st.S) == SQLITE_ROW ? 1 : 0;
+    session.UpdateReadsBack = BoundStep(st.S) == SQLITE_ROW ? 1 : 0;
   }
   return session.UpdateReadsBack == 1;
 }
@@ -1299,12 +1303,12 @@ bool TCustomADODataSet::PlanStoredAsPosted(WriteSession& session) {
         " UNION ALL SELECT 1 FROM sqlite_temp_schema WHERE type = 'trigger' AND tbl_name = ?1 COLLATE NOCASE";
     if (sqlite3_prepare_v2(db, triggers, -1, &st.S, nullptr) != SQLITE_OK) return false;
     sqlite3_bind_text(st.S, 1, FBaseTable.data(), int(FBaseTable.size()), SQLITE_TRANSIENT);
-    if (sqlite3_step(st.S) != SQLITE_DONE) return false;   // a trigger (or an error): read back
+    if (BoundStep(st.S) != SQLITE_DONE) return false;   // a trigger (or an error): read back
     session.TableKeepsPosted = true;
     TSqlStatement info;
     String pragma = "PRAGMA table_xinfo(" + QuoteName(FBaseTable) + ")";
     if (sqlite3_prepare_v2(db, pragma.c_str(), -1, &info.S, nullptr) != SQLITE_OK) return false;
-    while (sqlite3_step(info.S) == SQLITE_ROW) {
+    while (BoundStep(info.S) == SQLITE_ROW) {
       const char* name = reinterpret_cast<const char*>(sqlite3_column_text(info.S, 1));
       const char* decl = reinterpret_cast<const char*>(sqlite3_column_text(info.S, 2));
       const bool hasDefault = sqlite3_column_type(info.S, 4) != SQLITE_NULL;
@@ -1385,11 +1389,11 @@ bool TCustomADODataSet::RowIdsRunInTurn(WriteSession& session) {
         " AND sql NOT LIKE 'CREATE VIRTUAL%'";
     if (sqlite3_prepare_v2(FConnection->Handle(), tables, -1, &ordinary.S, nullptr) != SQLITE_OK) return false;
     sqlite3_bind_text(ordinary.S, 1, FBaseTable.data(), int(FBaseTable.size()), SQLITE_TRANSIENT);
-    if (sqlite3_step(ordinary.S) != SQLITE_ROW) return false;
+    if (BoundStep(ordinary.S) != SQLITE_ROW) return false;
     TSqlStatement st;
     String sql = "SELECT max(rowid) FROM " + QuoteName(FBaseTable);
     if (sqlite3_prepare_v2(FConnection->Handle(), sql.c_str(), int(sql.size()), &st.S, nullptr) == SQLITE_OK &&
-        sqlite3_step(st.S) == SQLITE_ROW) {
+        BoundStep(st.S) == SQLITE_ROW) {
       const Int64 largest = sqlite3_column_type(st.S, 0) == SQLITE_NULL ? 0 : sqlite3_column_int64(st.S, 0);
       if (largest >= 0 && uint64_t(largest) + session.InsertsToCome < uint64_t(INT64_MAX)) session.RowIdsInTurn = 1;
     }

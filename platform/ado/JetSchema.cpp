@@ -13,6 +13,7 @@
 #include <vector>
 #include "ADOSqlite.h"
 #include "JetInternal.h"
+#include "SqliteBound.h"
 #include "SysUtils.h"
 
 TJetSchema::~TJetSchema() { Release(); }
@@ -91,7 +92,7 @@ void TJetSchema::Refresh(sqlite3* db) {
   if (!FVersionStatement) sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &FVersionStatement, nullptr);
   int version = -1;
   if (FVersionStatement) {
-    if (sqlite3_step(FVersionStatement) == SQLITE_ROW) version = sqlite3_column_int(FVersionStatement, 0);
+    if (BoundStep(FVersionStatement) == SQLITE_ROW) version = sqlite3_column_int(FVersionStatement, 0);
     sqlite3_reset(FVersionStatement);
   }
   // (As the file stands now: asking may have met another program's change.)
@@ -108,7 +109,7 @@ void TJetSchema::Refresh(sqlite3* db) {
   FVersion = version;
   TSqlStatement encoding;
   FKeysSort = sqlite3_prepare_v2(db, "PRAGMA encoding", -1, &encoding.S, nullptr) == SQLITE_OK &&
-              sqlite3_step(encoding.S) == SQLITE_ROW && sqlite3_column_text(encoding.S, 0) &&
+              BoundStep(encoding.S) == SQLITE_ROW && sqlite3_column_text(encoding.S, 0) &&
               sqlite3_stricmp(reinterpret_cast<const char*>(sqlite3_column_text(encoding.S, 0)), "UTF-8") == 0;
   // The tables and views, then each one's columns on its own: a view or
   // virtual table SQLite cannot compute (one a database tool made over a
@@ -127,7 +128,7 @@ void TJetSchema::Refresh(sqlite3* db) {
       FJetIndexedExpressions = true;   // (every column Unknown: the values decide)
       return;
     }
-    while (sqlite3_step(names.S) == SQLITE_ROW)
+    while (BoundStep(names.S) == SQLITE_ROW)
       if (const unsigned char* name = sqlite3_column_text(names.S, 0)) {
         const unsigned char* view = sqlite3_column_text(names.S, 1);
         objects.push_back({reinterpret_cast<const char*>(name), view ? reinterpret_cast<const char*>(view) : ""});
@@ -153,7 +154,7 @@ void TJetSchema::Refresh(sqlite3* db) {
     std::vector<TColumn> columns;
     Computed view{UpperCase(table), object.ViewSql, {}};
     int rc;
-    while ((rc = sqlite3_step(st.S)) == SQLITE_ROW) {
+    while ((rc = BoundStep(st.S)) == SQLITE_ROW) {
       const char* name = reinterpret_cast<const char*>(sqlite3_column_text(st.S, 0));
       const char* decl = reinterpret_cast<const char*>(sqlite3_column_text(st.S, 1));
       if (!name) continue;
@@ -206,7 +207,7 @@ void TJetSchema::Refresh(sqlite3* db) {
     return;
   }
   int rc;
-  while ((rc = sqlite3_step(indexed.S)) == SQLITE_ROW) {
+  while ((rc = BoundStep(indexed.S)) == SQLITE_ROW) {
     const char* name = reinterpret_cast<const char*>(sqlite3_column_text(indexed.S, 0));
     if (name) FJetIndexed.insert(UpperCase(name));
     else FJetIndexedExpressions = true;
