@@ -740,14 +740,14 @@ TEST_F(ToolChangedFiles, ATablesRulesOverTwoThousandLongMemosAnswerInEveryWindow
   for (const String& line : Said) EXPECT_EQ(line.find("error"), String::npos) << line.c_str();
 }
 
-// The start and the windows compute what the program shows and checks:
-// on that file, with beside the tool's rules a column the file cannot
-// compute for its longer memos (each comma of a memo replaced by the whole
-// memo: a value past the longest SQLite makes), the program starts;
-// 产品管理, 销售单 and 报价单 list every product with the program's fields
-// and what the file stores, and none of the columns the tool's rules
-// compute whenever a record is read; so do 销售管理's orders and their
-// lines and 客户管理.
+// The start and the windows compute what the program shows and checks: on
+// that file 产品管理, 销售单 and 报价单 list every product with the
+// program's fields and what the file stores, none of the columns the
+// tool's rules compute whenever a record is read; so do 销售管理's orders
+// and their lines and 客户管理. With beside the tool's rules a column the
+// file cannot compute for its longer memos (each comma of a memo replaced
+// by the whole memo: a value past the longest SQLite makes), the program
+// starts all the same and lists the same.
 TEST_F(ToolChangedFiles, TheStartAndTheWindowsComputeNoneOfAToolsColumns) {
   const std::string file = Dir.File("data.mdb");
   ASSERT_EQ(RunToolSql(MemoRulesFile(), ""), "");
@@ -756,52 +756,59 @@ TEST_F(ToolChangedFiles, TheStartAndTheWindowsComputeNoneOfAToolsColumns) {
     std::ofstream out(file, std::ios::binary);
     out << in.rdbuf();
   }
-  ASSERT_EQ(RunToolSql(file, "ALTER TABLE Products ADD COLUMN Echo INT AS (length(replace(P_Memo, '，', P_Memo))) "
-                             "VIRTUAL"),
-            "");
-  ASSERT_TRUE(Start()) << Said.back().c_str();
   // What the file stores of a table, column by column.
   auto stored = [&](const char* table) {
     return SqliteRows(file, std::string("SELECT group_concat(name, ' ') FROM pragma_table_xinfo('") + table +
                                 "') WHERE hidden <> 2").at(0);
   };
   auto count = [&](const std::string& sql) { return SqliteRows(file, sql).at(0); };
-  {
-    std::unique_ptr<TProductForm> f(TCustomForm::Create<TProductForm>(nullptr));
-    ProductForm = f.get();
-    f->Show();
-    f->tvClasses->DBNodes()->FindNodeByKey(Variant(1))->SetSelected(true);
-    EXPECT_EQ("n:" + IntToStr(f->d_Products->RecordCount()), count("SELECT count(*) FROM Products"));
-    EXPECT_EQ(FieldsOf(f->d_Products), stored("Products"));
-    ProductForm = nullptr;
-  }
-  {
-    std::unique_ptr<TSaleEditForm> f(TCustomForm::Create<TSaleEditForm>(nullptr));
-    f->NewOrder();
-    EXPECT_EQ("n:" + IntToStr(f->d_Products->RecordCount()), count("SELECT count(*) FROM Products"));
-    EXPECT_EQ(FieldsOf(f->d_Products), stored("Products"));
-    EXPECT_EQ(FieldsOf(f->d_Orders), stored("Orders"));
-  }
-  {
-    std::unique_ptr<TPriceListEditForm> f(TCustomForm::Create<TPriceListEditForm>(nullptr));
-    f->NewPriceList();
-    EXPECT_EQ("n:" + IntToStr(f->d_Products->RecordCount()), count("SELECT count(*) FROM Products"));
-    EXPECT_EQ(FieldsOf(f->d_Products), stored("Products"));
-    EXPECT_EQ(FieldsOf(f->d_Customers), stored("Customers"));
-  }
-  {
-    std::unique_ptr<TSaleForm> f(TCustomForm::Create<TSaleForm>(nullptr));
-    f->dt1->SetChecked(false);
-    f->dt2->SetChecked(false);
-    f->Button1Click(nullptr);
-    EXPECT_EQ("n:" + IntToStr(f->d_Orders->RecordCount()), count("SELECT count(*) FROM Orders"));
-    EXPECT_EQ(FieldsOf(f->d_Orders), stored("Orders") + " C_NO C_Name C_Tel C_Fax C_Addr");
-    EXPECT_EQ(FieldsOf(f->d_Orders_d), stored("Orders_d"));
-  }
-  {
-    std::unique_ptr<TCustomerForm> f(TCustomForm::Create<TCustomerForm>(nullptr));
-    EXPECT_EQ(FieldsOf(f->d_Customers), stored("Customers"));
-  }
+  auto listEveryWindow = [&] {
+    {
+      std::unique_ptr<TProductForm> f(TCustomForm::Create<TProductForm>(nullptr));
+      ProductForm = f.get();
+      f->Show();
+      f->tvClasses->DBNodes()->FindNodeByKey(Variant(1))->SetSelected(true);
+      EXPECT_EQ("n:" + IntToStr(f->d_Products->RecordCount()), count("SELECT count(*) FROM Products"));
+      EXPECT_EQ(FieldsOf(f->d_Products), stored("Products"));
+      ProductForm = nullptr;
+    }
+    {
+      std::unique_ptr<TSaleEditForm> f(TCustomForm::Create<TSaleEditForm>(nullptr));
+      f->NewOrder();
+      EXPECT_EQ("n:" + IntToStr(f->d_Products->RecordCount()), count("SELECT count(*) FROM Products"));
+      EXPECT_EQ(FieldsOf(f->d_Products), stored("Products"));
+      EXPECT_EQ(FieldsOf(f->d_Orders), stored("Orders"));
+    }
+    {
+      std::unique_ptr<TPriceListEditForm> f(TCustomForm::Create<TPriceListEditForm>(nullptr));
+      f->NewPriceList();
+      EXPECT_EQ("n:" + IntToStr(f->d_Products->RecordCount()), count("SELECT count(*) FROM Products"));
+      EXPECT_EQ(FieldsOf(f->d_Products), stored("Products"));
+      EXPECT_EQ(FieldsOf(f->d_Customers), stored("Customers"));
+    }
+    {
+      std::unique_ptr<TSaleForm> f(TCustomForm::Create<TSaleForm>(nullptr));
+      f->dt1->SetChecked(false);
+      f->dt2->SetChecked(false);
+      f->Button1Click(nullptr);
+      EXPECT_EQ("n:" + IntToStr(f->d_Orders->RecordCount()), count("SELECT count(*) FROM Orders"));
+      EXPECT_EQ(FieldsOf(f->d_Orders), stored("Orders") + " C_NO C_Name C_Tel C_Fax C_Addr");
+      EXPECT_EQ(FieldsOf(f->d_Orders_d), stored("Orders_d"));
+    }
+    {
+      std::unique_ptr<TCustomerForm> f(TCustomForm::Create<TCustomerForm>(nullptr));
+      EXPECT_EQ(FieldsOf(f->d_Customers), stored("Customers"));
+    }
+  };
+  ASSERT_TRUE(Start()) << Said.back().c_str();
+  listEveryWindow();
+  delete DataForm;
+  DataForm = nullptr;
+  ASSERT_EQ(RunToolSql(file, "ALTER TABLE Products ADD COLUMN Echo INT AS (length(replace(P_Memo, '，', P_Memo))) "
+                             "VIRTUAL"),
+            "");
+  ASSERT_TRUE(Start()) << Said.back().c_str();
+  listEveryWindow();
   for (const String& line : Said) EXPECT_EQ(line.find("error"), String::npos) << line.c_str();
 }
 

@@ -5122,6 +5122,9 @@ TEST_F(AdoFixture, AStarOfTheProgramsTablesReadsTheProgramsFields) {
   };
   // Before the program tells its tables, every column.
   EXPECT_EQ(fields("select * from Customers"), "C_ID C_NO C_Name C_Memo Label Stamp");
+  struct Untold {
+    ~Untold() { SetProgramSchema(""); }
+  } untold;
   ASSERT_TRUE(SetProgramSchema(
       "CREATE TABLE Customers (C_ID INTEGER PRIMARY KEY AUTOINCREMENT, C_NO TEXT(20), C_Name TEXT(50), C_Memo MEMO);"
       "CREATE TABLE Orders (O_ID LONG PRIMARY KEY, O_NO TEXT(20), O_OrderDate DATETIME, C_ID LONG, O_IsBack YESNO,"
