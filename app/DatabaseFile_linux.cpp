@@ -6,6 +6,7 @@
 // and StartCheckAdvice (what a refusal says).
 #include "DatabaseFile.h"
 #include "TableWords.h"
+#include "JetSchema.h"
 
 #include <sqlite3.h>
 #include "StartCheckAdvice.h"
@@ -300,10 +301,19 @@ void InsertRequiredRows(NewFile& f, const String& target) {
   sqlite3_finalize(st);
 }
 
+// What the data layer is told of the program's tables before it reads
+// them: the words of its windows for their records and fields, and their
+// columns (a "*" of the program's reads the program's fields, not a column
+// a database tool added that the file computes for every record read).
+void TellTheDataLayer() {
+  TellTableWords();
+  SetProgramSchema(ProgramSchemaSql);
+}
+
 }  // namespace
 
 String DatabaseFileNotice(const String& unixPath, const String& shownName) {
-  TellTableWords();
+  TellTheDataLayer();
   return NumberValuesNotice(unixPath, shownName.empty() ? unixPath : shownName);
 }
 
@@ -311,7 +321,7 @@ bool EnsureDatabaseFile(const String& unixPath, const String& shownName, String*
   if (notice) notice->clear();
   // What the check and the data connection say of records and fields is
   // said in the words of the program's windows.
-  TellTableWords();
+  TellTheDataLayer();
   const String& shown = shownName.empty() ? unixPath : shownName;
   if (unixPath.empty()) Fail(shown, "没有文件名");
   // A zero-length file (left by a crash or a full disk) holds nothing: it is

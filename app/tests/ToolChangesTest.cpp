@@ -740,10 +740,11 @@ namespace {
 
 // A filled file with 2,000 products more, whose memos are of 1 to 200 KB,
 // and the rules a tool's user adds over them: a tag of forty keywords
-// LIKE'd in the memo, nine replacements of its punctuation, a LIKE of a
-// long sentence, a partial index over the memos, a trigger stamping a
-// change, and a customer column of the same kind. Made once for the test
-// process, copied for a test.
+// LIKE'd in the memo, nine replacements of its punctuation, a count of the
+// forty keywords found by instr, a LIKE of a long sentence, a partial
+// index over the memos, a trigger stamping a change, and a customer column
+// of the same kind; and every sound block of the tool's (sound.sql). Made
+// once for the test process, copied for a test.
 const std::string& MemoRulesFile() {
   static std::string path;
   if (!path.empty()) return path;
@@ -752,6 +753,8 @@ const std::string& MemoRulesFile() {
   const TToolMemoRules rules = ToolMemoRules();
   const std::string &tag = rules.Tag, &punct = rules.Punct;
   const std::string sentence = "本产品的说明仅供参考，实际颜色、尺寸和重量以收到的货物为准，如有疑问请在收货后七日之内联系。";
+  std::string everyBlock;
+  for (const ToolChange& c : SoundToolChanges()) everyBlock += c.Sql;
   EXPECT_EQ(MakeToolChangedFile(path, ToolChange{}), "");
   EXPECT_EQ(RunToolSql(path,
                        "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 2000) "
@@ -761,9 +764,10 @@ const std::string& MemoRulesFile() {
                        "340 + (i * 7919) % 66000) || CASE WHEN i % 3 = 0 THEN '" + sentence + "' ELSE '' END FROM c;"
                        "ALTER TABLE Products ADD COLUMN Tag TEXT AS (" + tag + ") VIRTUAL;"
                        "ALTER TABLE Products ADD COLUMN Punct TEXT AS (" + punct + ") VIRTUAL;"
+                       "ALTER TABLE Products ADD COLUMN Counts INT AS (" + rules.Counts + ") VIRTUAL;"
                        "ALTER TABLE Products ADD COLUMN HasDisclaimer INT AS (P_Memo LIKE '%" + sentence + "%') VIRTUAL;"
                        "ALTER TABLE Products ADD COLUMN changed_at TEXT;"
-                       "CREATE INDEX prod_memo_short ON Products (substr(P_Memo, 1, 20)) WHERE P_Memo LIKE '%" +
+                       "CREATE INDEX prod_memo_said ON Products (substr(P_Memo, 1, 20)) WHERE P_Memo LIKE '%" +
                            sentence + "%';"
                        "CREATE TRIGGER prod_changed AFTER UPDATE ON Products BEGIN UPDATE Products SET changed_at = "
                        "datetime('now') WHERE rowid = NEW.rowid AND changed_at IS NOT datetime('now'); END;"
@@ -771,9 +775,16 @@ const std::string& MemoRulesFile() {
                          std::string t = tag;
                          for (size_t at; (at = t.find("P_Memo")) != std::string::npos;) t.replace(at, 6, "C_Memo");
                          return t;
-                       }() + ") VIRTUAL;"),
+                       }() + ") VIRTUAL;" + everyBlock),
             "");
   return path;
+}
+
+// The fields of a dataset, by their names.
+std::string FieldsOf(TDataSet* d) {
+  std::string names;
+  for (const String& f : d->FieldNames()) names += (names.empty() ? "" : " ") + std::string(f);
+  return names;
 }
 
 }  // namespace
@@ -802,16 +813,21 @@ TEST_F(ToolChangedFiles, ATablesRulesOverTwoThousandLongMemosAnswerInEveryWindow
     EXPECT_EQ("n:" + IntToStr(f->d_Products->RecordCount()), count("SELECT count(*) FROM Products WHERE CLS_ID = 2"));
     TDataSet* d = f->d_Products;
     ASSERT_TRUE(d->Locate("P_NO", Variant(String("M0003")), {}));
-    EXPECT_EQ(std::string(d->FieldByName("Tag")->AsString()),
-              SqliteRows(file, "SELECT Tag FROM Products WHERE P_NO = 'M0003'").at(0));
     d->Edit();
     d->FieldByName("P_Memo")->SetAsString("棉布3，玻璃0，");
     d->Post();
-    EXPECT_EQ(std::string(d->FieldByName("Tag")->AsString() + "|" + d->FieldByName("Punct")->AsString() + "|" +
-                          d->FieldByName("changed_at")->AsString()),
-              SqliteRows(file, "SELECT Tag || '|' || Punct || '|' || changed_at FROM Products WHERE P_NO = 'M0003'")
-                  .at(0));
+    EXPECT_EQ(std::string(d->FieldByName("P_Memo")->AsString() + "|" + d->FieldByName("changed_at")->AsString()),
+              SqliteRows(file, "SELECT P_Memo || '|' || changed_at FROM Products WHERE P_NO = 'M0003'").at(0));
     ProductForm = nullptr;
+  }
+  // The tool's columns, read where named, as the file computes them now.
+  {
+    const std::string sql = "select Tag || '|' || Punct || '|' || Counts from Products where P_NO = 'M0003'";
+    std::unique_ptr<TADOQuery> q(new TADOQuery(nullptr));
+    q->SetConnection(DataForm->conn);
+    q->SQL()->SetText(sql);
+    q->Open();
+    EXPECT_EQ(std::string(q->Fields().Fields(0)->AsString()), SqliteRows(file, sql).at(0));
   }
   {
     std::unique_ptr<TSaleEditForm> f(TCustomForm::Create<TSaleEditForm>(nullptr));
@@ -829,6 +845,78 @@ TEST_F(ToolChangedFiles, ATablesRulesOverTwoThousandLongMemosAnswerInEveryWindow
   }
   Exec("delete from Products where P_NO = 'M0006'");
   EXPECT_EQ(count("SELECT count(*) FROM Products WHERE P_NO = 'M0006'"), "n:0");
+  for (const String& line : Said) EXPECT_EQ(line.find("error"), String::npos) << line.c_str();
+}
+
+// The start and the windows compute what the program shows and checks: on
+// that file 产品管理, 销售单 and 报价单 list every product with the
+// program's fields and what the file stores, none of the columns the
+// tool's rules compute whenever a record is read; so do 销售管理's orders
+// and their lines and 客户管理. With beside the tool's rules a column the
+// file cannot compute for its longer memos (each comma of a memo replaced
+// by the whole memo: a value past the longest SQLite makes), the program
+// starts all the same and lists the same.
+TEST_F(ToolChangedFiles, TheStartAndTheWindowsComputeNoneOfAToolsColumns) {
+  const std::string file = Dir.File("data.mdb");
+  ASSERT_EQ(RunToolSql(MemoRulesFile(), ""), "");
+  {
+    std::ifstream in(MemoRulesFile(), std::ios::binary);
+    std::ofstream out(file, std::ios::binary);
+    out << in.rdbuf();
+  }
+  // What the file stores of a table, column by column.
+  auto stored = [&](const char* table) {
+    return SqliteRows(file, std::string("SELECT group_concat(name, ' ') FROM pragma_table_xinfo('") + table +
+                                "') WHERE hidden <> 2").at(0);
+  };
+  auto count = [&](const std::string& sql) { return SqliteRows(file, sql).at(0); };
+  auto listEveryWindow = [&] {
+    {
+      std::unique_ptr<TProductForm> f(TCustomForm::Create<TProductForm>(nullptr));
+      ProductForm = f.get();
+      f->Show();
+      f->tvClasses->DBNodes()->FindNodeByKey(Variant(1))->SetSelected(true);
+      EXPECT_EQ("n:" + IntToStr(f->d_Products->RecordCount()), count("SELECT count(*) FROM Products"));
+      EXPECT_EQ(FieldsOf(f->d_Products), stored("Products"));
+      ProductForm = nullptr;
+    }
+    {
+      std::unique_ptr<TSaleEditForm> f(TCustomForm::Create<TSaleEditForm>(nullptr));
+      f->NewOrder();
+      EXPECT_EQ("n:" + IntToStr(f->d_Products->RecordCount()), count("SELECT count(*) FROM Products"));
+      EXPECT_EQ(FieldsOf(f->d_Products), stored("Products"));
+      EXPECT_EQ(FieldsOf(f->d_Orders), stored("Orders"));
+    }
+    {
+      std::unique_ptr<TPriceListEditForm> f(TCustomForm::Create<TPriceListEditForm>(nullptr));
+      f->NewPriceList();
+      EXPECT_EQ("n:" + IntToStr(f->d_Products->RecordCount()), count("SELECT count(*) FROM Products"));
+      EXPECT_EQ(FieldsOf(f->d_Products), stored("Products"));
+      EXPECT_EQ(FieldsOf(f->d_Customers), stored("Customers"));
+    }
+    {
+      std::unique_ptr<TSaleForm> f(TCustomForm::Create<TSaleForm>(nullptr));
+      f->dt1->SetChecked(false);
+      f->dt2->SetChecked(false);
+      f->Button1Click(nullptr);
+      EXPECT_EQ("n:" + IntToStr(f->d_Orders->RecordCount()), count("SELECT count(*) FROM Orders"));
+      EXPECT_EQ(FieldsOf(f->d_Orders), stored("Orders") + " C_NO C_Name C_Tel C_Fax C_Addr");
+      EXPECT_EQ(FieldsOf(f->d_Orders_d), stored("Orders_d"));
+    }
+    {
+      std::unique_ptr<TCustomerForm> f(TCustomForm::Create<TCustomerForm>(nullptr));
+      EXPECT_EQ(FieldsOf(f->d_Customers), stored("Customers"));
+    }
+  };
+  ASSERT_TRUE(Start()) << Said.back().c_str();
+  listEveryWindow();
+  delete DataForm;
+  DataForm = nullptr;
+  ASSERT_EQ(RunToolSql(file, "ALTER TABLE Products ADD COLUMN Echo INT AS (length(replace(P_Memo, '，', P_Memo))) "
+                             "VIRTUAL"),
+            "");
+  ASSERT_TRUE(Start()) << Said.back().c_str();
+  listEveryWindow();
   for (const String& line : Said) EXPECT_EQ(line.find("error"), String::npos) << line.c_str();
 }
 

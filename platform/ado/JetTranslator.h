@@ -479,6 +479,7 @@ class Translator {
     String Name;
     const OutColumns* Columns = nullptr;   // the schema's or a translated subquery's; nullptr: not known
     size_t Open = String::npos;            // the "(" of a subquery
+    String Table;                          // the table or view it reads by name ("" for a subquery)
   };
   bool ReadSources(size_t& i, std::vector<Source>& out, bool any = false) const;
 
@@ -520,6 +521,8 @@ class Translator {
 
   template <class Splice>
   bool ExpandStars(Core& c, bool collate, Splice& splice);
+  template <class Splice>
+  void StarsOfStoredColumns(Core& c, Splice& splice);
 
   template <class Splice>
   bool RankAround(Core& c, RegionResult& r, const String& top, size_t& selectPos, size_t& fromPos,
