@@ -993,6 +993,23 @@ TEST_F(EngineFixture, EveryRunPrintsWhatTheFirstPrinted) {
   }
 }
 
+// What a script sets on an object for the printed page is what the page
+// keeps: a tag, a link and a font name in Chinese and in characters code
+// page 936 lacks.
+TEST_F(EngineFixture, WhatAScriptSetsOnAnObjectIsWhatThePageKeeps) {
+  TitleAndRows(1);
+  static_cast<TfrxBand*>(Report->FindObject("Title"))->OnBeforePrint = "TitleBefore";
+  Report->ScriptText()->SetText(
+      "procedure TitleBefore(Sender: TfrxComponent);\nbegin\n"
+      "  T.TagStr := '客户 ñ한'; T.URL := 'http://例子.中国/ñ'; T.Font.Name := '宋体ñ'\nend;\n\nbegin\nend.");
+  ASSERT_TRUE(Report->PrepareReport()) << Report->Errors()->Text();
+  auto* t = static_cast<TfrxMemoView*>(Pages()->GetPage(0)->FindObject("T"));
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->TagStr(), "客户 ñ한");
+  EXPECT_EQ(t->URL(), "http://例子.中国/ñ");
+  EXPECT_EQ(t->Font()->Name(), "宋体ñ");
+}
+
 // Everything a template holds, as text: each object's class, name and
 // published properties (strings byte for byte, floats to the last bit,
 // Variants with their type, string lists line by line, nested objects), the
