@@ -963,32 +963,41 @@ TEST_F(EngineFixture, ReReadTemplateKeepsBandDataSetsAndScriptObjects) {
 // Every run starts from the copy the report keeps of its template: the
 // second and the third run print what the first printed, in each language,
 // with characters code page 936 lacks in a string, a no-break space between
-// tokens and a line comment ended by U+2028 before the handler.
+// tokens, a line comment ended by U+2028 before the handler, and all three.
 TEST_F(EngineFixture, EveryRunPrintsWhatTheFirstPrinted) {
   const String nbsp = "\xC2\xA0", ls = "\xE2\x80\xA8";
+  // {c}: where the comment goes; {b}: a blank between two tokens.
   const struct {
     const char* Language;
-    String Script;
-  } cases[] = {
-      {"PascalScript", "// 标题" + ls + "procedure TitleBefore(Sender: TfrxComponent);\nbegin\n  T.Text :=" + nbsp +
-                           "'ñ한€'\nend;\n\nbegin\nend."},
-      {"JScript", "// 标题" + ls + "function TitleBefore(Sender) {" + nbsp + "T.Text = \"ñ한€\"; }\n"},
-      {"R++Orodiv", "// 标题" + ls + "void TitleBefore(TfrxComponent Sender) {" + nbsp + "T.Text = \"ñ한€\"; }\n{ }"},
-      {"RodidOdazav", "' 标题" + ls + "Sub TitleBefore(Sender)\n  T.Text =" + nbsp + "\"ñ한€\"\nEnd Sub\n"},
+    const char* Comment;
+    const char* Script;
+  } languages[] = {
+      {"PascalScript", "// 标题",
+       "{c}procedure TitleBefore(Sender: TfrxComponent);\nbegin\n  T.Text :={b}'ñ한€'\nend;\n\nbegin\nend."},
+      {"JScript", "// 标题", "{c}function TitleBefore(Sender) {{b}T.Text = \"ñ한€\"; }\n"},
+      {"R++Orodiv", "// 标题", "{c}void TitleBefore(TfrxComponent Sender) {{b}T.Text = \"ñ한€\"; }\n{ }"},
+      {"RodidOdazav", "' 标题", "{c}Sub TitleBefore(Sender)\n  T.Text ={b}\"ñ한€\"\nEnd Sub\n"},
   };
-  for (const auto& c : cases) {
-    Report.reset();
-    SetUp();
-    TitleAndRows(1);
-    static_cast<TfrxBand*>(Report->FindObject("Title"))->OnBeforePrint = "TitleBefore";
-    Report->SetScriptLanguage(c.Language);
-    Report->ScriptText()->SetText(c.Script);
-    for (int run = 1; run <= 3; ++run) {
-      if (!Report->PrepareReport()) {
-        ADD_FAILURE() << c.Language << " run " << run << ": " << Report->Errors()->Text();
-        break;
+  for (const auto& l : languages) {
+    for (int form = 0; form < 4; ++form) {
+      const bool comment = form & 1, noBreak = form & 2;
+      String script = l.Script;
+      script.replace(script.find("{c}"), 3, comment ? l.Comment + ls : String());
+      script.replace(script.find("{b}"), 3, noBreak ? nbsp : String(" "));
+      const String what = String(l.Language) + (comment ? " comment" : "") + (noBreak ? " no-break space" : "");
+      Report.reset();
+      SetUp();
+      TitleAndRows(1);
+      static_cast<TfrxBand*>(Report->FindObject("Title"))->OnBeforePrint = "TitleBefore";
+      Report->SetScriptLanguage(l.Language);
+      Report->ScriptText()->SetText(script);
+      for (int run = 1; run <= 3; ++run) {
+        if (!Report->PrepareReport()) {
+          ADD_FAILURE() << what << " run " << run << ": " << Report->Errors()->Text();
+          break;
+        }
+        EXPECT_EQ(Texts(0), (std::vector<String>{"ñ한€", "1"})) << what << " run " << run;
       }
-      EXPECT_EQ(Texts(0), (std::vector<String>{"ñ한€", "1"})) << c.Language << " run " << run;
     }
   }
 }
