@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "CodePage.h"
 #include "Graphics.h"
 #include "ReportTestObjects.h"
 #include "Streams.h"
@@ -512,6 +513,32 @@ TEST(frxXMLSerializer, StringsListsAndMemoTextsReadBackAsTheyWere) {
   TfrxTestView old;
   xs.AttributesToObject(" Caption=\"\xBF\xCD?&#34;\"", &old);
   EXPECT_EQ(old.Caption, "客?\"");
+}
+
+// Generated strings of pieces that stress the writer: each reads back as it
+// was, and one that code page 936 holds and that has no "&quot;" is written
+// byte for byte as the writer of earlier builds wrote it.
+TEST(frxXMLSerializer, GeneratedStringsReadBackAndWhatTheCodePageHoldsIsWrittenAsBefore) {
+  const char* pieces[] = {"a", " ", "\t", "&", "\"", "<", ">", "\r", "\n", "&quot;", "&#38;", "客", "户", "€", "·", "—",
+                          "ñ", "한", "\xC2\xA0", "\xE2\x80\xA8", "\xC2\xAD", "\xE2\x80\x8B", "😀", "\xEF\xBF\xBD"};
+  const size_t n = sizeof pieces / sizeof *pieces;
+  uint32_t seed = 149;
+  auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+  TfrxXMLSerializer xs(nullptr);
+  int asBefore = 0;
+  for (int i = 0; i < 3000; ++i) {
+    String text;
+    for (uint32_t k = next() % 12; k > 0; --k) text += pieces[next() % n];
+    const String written = frxStringToXMLValue(text);
+    TfrxTestView back;
+    xs.AttributesToObject(" Caption=\"" + written + "\"", &back);
+    ASSERT_EQ(back.Caption, text) << Utf8Escaped(text) << " written " << Utf8Escaped(written);
+    if (GbkToUtf8(Utf8ToGbk(text)) == text && text.find("&quot;") == String::npos) {
+      EXPECT_EQ(written, frxEscapeXMLText(Utf8ToGbk(text))) << Utf8Escaped(text);
+      ++asBefore;
+    }
+  }
+  EXPECT_GT(asBefore, 100);
 }
 
 TEST(frxXMLSerializer, AutoWidthMemosGiveNoWidthDifference) {
