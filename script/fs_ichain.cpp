@@ -303,9 +303,16 @@ Variant TfsVariantChain::Evaluate(TStart& S, TMode Mode, const Variant& NewValue
           const Integer i = vals[0].AsInteger();
           CheckCharIndex(i, s);
           if (places) {
+            // A character of a character is itself, at its place (a chain of
+            // such steps keeps one place).
+            const bool ofCharacter = !atRoot && flat.Count == 0 && base.StringPlace && s.size() == 1;
             TfsPlace p;
-            p.StringPlace = std::make_unique<TfsPlace>(place());
-            p.Args.push_back(vals[0]);
+            if (ofCharacter) {
+              p = std::move(base);
+            } else {
+              p.StringPlace = std::make_unique<TfsPlace>(place());
+              p.Args.push_back(vals[0]);
+            }
             if (Mode == cmWrite && last) {
               TfsDesignator::WritePlaceOf(p, NewValue, FProgram);
               return Variant();
