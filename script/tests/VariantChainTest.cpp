@@ -98,23 +98,19 @@ begin A := [C, D]; C.Tag := 1; D.Tag := 0; Print(Rf(3)); Print(Rf(4)) end.)",
 // its class's default property, or refused where it has none.
 TEST(ScriptVariantChain, AMemberIsTheOneOfEachObjectsClass) {
   const ChainCase cases[] = {
-      {"PascalScript", R"(var T: TList;
-function Cnt(o: Variant): Integer; begin Result := o.Count end;
-begin L.Add('a'); L.Add('b'); T := TList.Create; T.Add(nil);
-  Print(Cnt(L)); Print(Cnt(T)); Print(Cnt(L)); T.Free end.)",
-       "2 | 1 | 2 | ok"},
+      // (T is a list of two entries.)
+      {"PascalScript", R"(function Cnt(o: Variant): Integer; begin Result := o.Count end;
+begin L.Add('a'); L.Add('b'); L.Add('c'); Print(Cnt(L)); Print(Cnt(T)); Print(Cnt(L)) end.)",
+       "3 | 2 | 3 | ok"},
       {"JScript", R"(function Cnt(o) { return o.Count; }
-var T = TList.Create(); L.Add("a"); L.Add("b"); T.Add(nil);
-Print(Cnt(L)); Print(Cnt(T)); Print(Cnt(L)); T.Free();)",
-       "2 | 1 | 2 | ok"},
-      {"R++Orodiv", R"(TList T;
-int Cnt(Variant o) { return o.Count; }
-{ T = TList.Create(); L.Add("a"); L.Add("b"); T.Add(nil);
-  Print(Cnt(L)); Print(Cnt(T)); Print(Cnt(L)); T.Free(); })",
-       "2 | 1 | 2 | ok"},
-      {"RodidOdazav", "Function Cnt(o)\n  Return o.Count\nEnd Function\nT = TList.Create() : L.Add(\"a\") : L.Add(\"b\")\n"
-                      "T.Add(nil)\nPrint(Cnt(L))\nPrint(Cnt(T))\nPrint(Cnt(L))\nT.Free()\n",
-       "2 | 1 | 2 | ok"},
+L.Add("a"); L.Add("b"); L.Add("c"); Print(Cnt(L)); Print(Cnt(T)); Print(Cnt(L));)",
+       "3 | 2 | 3 | ok"},
+      {"R++Orodiv", R"(int Cnt(Variant o) { return o.Count; }
+{ L.Add("a"); L.Add("b"); L.Add("c"); Print(Cnt(L)); Print(Cnt(T)); Print(Cnt(L)); })",
+       "3 | 2 | 3 | ok"},
+      {"RodidOdazav", "Function Cnt(o)\n  Return o.Count\nEnd Function\nL.Add(\"a\") : L.Add(\"b\") : L.Add(\"c\")\n"
+                      "Print(Cnt(L))\nPrint(Cnt(T))\nPrint(Cnt(L))\n",
+       "3 | 2 | 3 | ok"},
       // A label and a string list: the list has no Caption, read or written.
       {"JScript", R"(var A = [C, L], i; C.Caption = "标签";
 for (i = 0; i < 2; i++) try { Print(A[i].Caption); } except { Print(ExceptionMessage); }
