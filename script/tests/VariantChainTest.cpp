@@ -71,6 +71,13 @@ Print(A[1].Tag);)",
       {"RodidOdazav", "A = [C, D] : D.Tag = 6\nFor i = 0 To 1\n  Try\n    Print(A[i].Tagg)\n  Catch\n"
                       "    Print(ExceptionMessage)\n  End Try\nNext\nPrint(A[1].Tag)\n",
        "'类 TLabel 没有成员 Tagg' | '类 TLabel 没有成员 Tagg' | 6 | ok"},
+      // A name the program does not know, found when the chain is first
+      // evaluated: refused each time.
+      {"PascalScript", R"(var A: Variant; i: Integer;
+begin A := [C, D]; D.Tag := 6;
+  for i := 0 to 1 do try A[Undefined].Tag := 7 except Print(ExceptionMessage) end;
+  Print(A[1].Tag) end.)",
+       "'Undeclared identifier: 'Undefined'' | 'Undeclared identifier: 'Undefined'' | 6 | ok"},
       // A routine whose index calls itself: Rf(n) = A[Rf(n - 1)].Tag.
       {"JScript", R"(var A = [C, D]; C.Tag = 1; D.Tag = 0;
 function Rf(n) { if (n <= 0) return 0; return A[Rf(n - 1)].Tag; }
