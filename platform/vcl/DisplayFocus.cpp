@@ -12,6 +12,7 @@
 #include "ExtCtrls.h"
 #include "Forms.h"
 #include "UnitFinalization.h"
+#include "WineDesktop.h"
 
 namespace {
 
@@ -21,33 +22,13 @@ uint32_t XWindowOf(HWND h) {
   return uint32_t(reinterpret_cast<uintptr_t>(GetPropW(h, reinterpret_cast<LPCWSTR>(u"__wine_x11_whole_window"))));
 }
 
-// The name of the program file a process runs, without its folder, in
-// lower case ("tovani.exe"); empty when it cannot be read.
-std::u16string ProgramFileName(DWORD Process) {
-  char16_t path[MAX_PATH];
-  DWORD n = 0;
-  if (Process == GetCurrentProcessId()) {
-    n = GetModuleFileNameW(nullptr, reinterpret_cast<LPWSTR>(path), MAX_PATH);
-  } else if (HANDLE p = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, Process)) {
-    n = MAX_PATH;
-    if (!QueryFullProcessImageNameW(p, 0, reinterpret_cast<LPWSTR>(path), &n)) n = 0;
-    CloseHandle(p);
-  }
-  if (n == 0 || n >= MAX_PATH) return {};
-  std::u16string name(path, n);
-  name.erase(0, name.find_last_of(u"\\/") + 1);
-  for (char16_t& c : name)
-    if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
-  return name;
-}
-
 // Whether a process runs this program: this process, or another copy of
 // it (a program file of the same name, from whatever folder). The copies
 // of the program bring their windows up and hand the display's keyboard
 // among themselves; any other program is left what it took.
 bool RunsThisProgram(DWORD Process) {
   if (Process == GetCurrentProcessId()) return true;
-  static const std::u16string own = ProgramFileName(GetCurrentProcessId());
+  static const std::string own = ProgramFileName(GetCurrentProcessId());
   return Process && !own.empty() && ProgramFileName(Process) == own;
 }
 
