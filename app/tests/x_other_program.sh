@@ -53,6 +53,16 @@ login_untouched() {   # login_untouched WHEN
 }
 # Both programs idle.
 both_quiet() { pid=$notepad_pid quiet && pid=$program_pid quiet; }
+# The display's keyboard is with the X window. (After a click into another
+# window the keys are typed once it is: with a window manager, keys typed
+# before it has moved the keyboard still reach the window that had it; on a
+# bare display the program hands it on once Wine has told it that another
+# program took the foreground.)
+keyboard_on() {   # keyboard_on XWINDOW
+  [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return 0
+  SEEN="the keyboard is on X window $(xdotool getwindowfocus 2>&1)"
+  return 1
+}
 # A click into notepad's text, past its end (the caret goes to the end),
 # where the login does not cover it.
 click_into_notepad() {
@@ -64,6 +74,7 @@ click_into_notepad() {
     fail "the login covers notepad's corner (notepad at $X,$Y ${WIDTH}x$HEIGHT, the login at $L_X,$L_Y)"
   fi
   xdotool mousemove "$x" "$y" click 1
+  wait_for "notepad with the keyboard after a click into it" keyboard_on "$notepad"
 }
 
 xdotool mousemove 5 5
@@ -113,7 +124,10 @@ wait_for "both programs idle" both_quiet
 read -r _ left top right bottom < <(wine "$probe" "$login" TEdit 2>/dev/null | tr -d '\r' | grep '^TEdit ')
 [ -n "${bottom:-}" ] || fail "no password field in the login"
 # A click into the password field, past its text (the caret goes to the end).
-click_into_password() { xdotool mousemove $((right - 4)) $(((top + bottom) / 2)) click 1; }
+click_into_password() {
+  xdotool mousemove $((right - 4)) $(((top + bottom) / 2)) click 1
+  wait_for "the login with the keyboard after a click into it" keyboard_on "$login"
+}
 for digit in 3 6 2 7; do
   click_into_password
   xdotool type "$digit"
