@@ -159,6 +159,10 @@ void TJetSchema::Refresh(sqlite3* db) {
       if (!name) continue;
       TColumn c{name, TJetKind::Unknown, false};
       c.Kind = KindOfDecl(decl ? decl : "", c.Whole);
+      // (A view's column without a declared type is an expression: SQLite
+      // gives a column the type of the table's column it reads, through
+      // every view and subquery between.)
+      c.Computed = !object.ViewSql.empty() && !(decl && *decl);
       if (!object.ViewSql.empty() && c.Kind == TJetKind::Unknown) view.Columns.push_back(columns.size());
       columns.push_back(std::move(c));
     }
