@@ -518,6 +518,7 @@ Integer TADOConnection::Execute(const String& commandText, const TParams& params
       const bool vacuum = IsPlainVacuum(sqlite3_sql(st.S));
       if (vacuum) sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 1);
       int rc;
+      const sqlite3_int64 total = sqlite3_total_changes64(db);
       {
         TSqlNumbers numbers;   // (SQLite turns texts into numbers and back as it runs)
         TSteps steps(this, st.S);
@@ -525,7 +526,11 @@ Integer TADOConnection::Execute(const String& commandText, const TParams& params
       }
       if (vacuum) sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
       if (rc != SQLITE_DONE) RaiseError(commandText);
-      changed = sqlite3_changes(db);
+      // The rows the statement itself changed: SQLite counts those of the
+      // last INSERT, UPDATE or DELETE, which another statement (CREATE
+      // VIEW, a SELECT) leaves as they were; it changed none where the
+      // connection's total did not move.
+      changed = sqlite3_total_changes64(db) == total ? 0 : sqlite3_changes(db);
     }
     if (transaction) CommitTrans();
   } catch (...) {

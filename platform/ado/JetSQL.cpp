@@ -390,7 +390,7 @@ Translator::RegionResult Translator::Region(bool arg) {
     OutColumns columns;
     for (const SelectItem& i : c.Items) {
       if (!i.Star) {
-        columns.push_back({i.Name, i.Kind, i.Whole, i.Read});
+        columns.push_back({i.Name, i.Kind, i.Whole, i.Read, i.Computed});
         continue;
       }
       std::vector<std::pair<String, OutColumn>> star;
@@ -581,6 +581,7 @@ Translator::RegionResult Translator::Region(bool arg) {
       listItem->Kind = listItem->Exprs == 1 && !listItem->Other ? e.Kind : TJetKind::Unknown;
       listItem->Whole = listItem->Exprs == 1 && !listItem->Other && e.Whole;
       listItem->Read = listItem->Exprs == 1 && !listItem->Other && e.IsName;
+      listItem->Computed = !(listItem->Read && !e.Computed);
       if (listItem->Exprs == 1 && !listItem->Other && (e.Sql == "*" || (e.IsName && e.Raw.empty()))) {
         listItem->Star = true;
         if (e.Sql != "*") listItem->Qualifier = Bare(T[P - 3]);
@@ -1879,6 +1880,9 @@ Expr Translator::Group(bool keep) {
     e.StepHigh = inner.Last.StepHigh;
     e.StepSum = inner.Last.StepSum;
     e.Integral = inner.Last.Integral;
+    e.Computed = inner.Last.IsName && inner.Last.Computed;
+    if (inner.Last.StepsFromDate() && inner.Sql == inner.Last.Pre + inner.Last.Text())
+      e.DateSteps = std::make_shared<const TDateSteps>(TDateSteps{inner.Last.DateSteps->From, inner.Last.DateSteps->Steps, e.Text()});
   } else if (inner.Selects == 1) {
     // A subquery of one column: the kind of that column.
     e.Kind = inner.SelectKind;

@@ -210,6 +210,10 @@ void TJetSchema::Refresh(sqlite3* db) {
       if (!name || hidden == 1) continue;
       TColumn c{name, TJetKind::Unknown, false};
       c.Kind = KindOfDecl(decl ? decl : "", c.Whole);
+      // (A view's column without a declared type is an expression: SQLite
+      // gives a column the type of the table's column it reads, through
+      // every view and subquery between.)
+      c.Computed = !object.ViewSql.empty() && !(decl && *decl);
       if (own != program.Tables.end()) {
         if (hidden == 2 && !own->second.count(UpperCase(c.Name))) unread = true;
         else star.push_back(c);

@@ -63,6 +63,11 @@ class TJetSchema {
     TJetKind Kind;
     bool Whole = false;
     bool Read = true;   // read as it is from a table or view (not computed by the query)
+    // A value computed from others each time it is read (a view's or a
+    // subquery's expression, however deep): SQLite writes the expression
+    // in for each place a statement names it, so a form that reads the
+    // column more than once reads it from a subquery that computes it once.
+    bool Computed = false;
   };
   const std::vector<TColumn>* Columns(const String& table) const;
   // The columns a "*" over one of the program's tables stands for, in

@@ -1548,6 +1548,11 @@ TEST_F(AdoFixture, NextIdPatternAndParameters) {
   q.Parameters()->ParamByName("id")->SetValue(Variant(1));
   EXPECT_EQ(q.ExecSQL(), 1);
   EXPECT_EQ(Scalar("select O_JE from Orders where O_ID = 1"), "2.5");
+  // A statement that changes no rows reports none, after one that did.
+  q.SQL()->SetText("create view OrdersAbove as select O_ID from Orders where O_JE > 1");
+  EXPECT_EQ(q.ExecSQL(), 0);
+  EXPECT_EQ(q.RowsAffected(), 0);
+  EXPECT_EQ(Conn->Execute("drop view OrdersAbove"), 0);
   TADOTable t;
   t.SetConnection(Conn.get());
   t.SetTableName("Customers");

@@ -624,6 +624,100 @@ TEST(SqliteBound, WhatAToolsTriggerDoesIsSaidAndShownAsTheFileHasIt) {
   SetRecordWords({});
 }
 
+// An update a tool's trigger turns into a delete is not shown as saved: the
+// change is rolled back and said as an insert the trigger deletes is, at a
+// save at once (alone and inside a transaction of the program's, whose
+// other work stays) and at UpdateBatch (which writes nothing then); the
+// record stays as posted, to be changed again or given up, and the file
+// holds it as before. An update the trigger keeps, UpdateBatch's too, is
+// shown as the file holds it.
+TEST(SqliteBound, AnUpdateATriggerTurnsIntoADeleteIsSaidAndWritesNothing) {
+  TempDatabase file("CREATE TABLE Products (P_ID INTEGER PRIMARY KEY, P_NO TEXT, P_Name TEXT, P_Price CURRENCY, "
+                    "changed_at TEXT);"
+                    "INSERT INTO Products (P_NO, P_Name, P_Price) VALUES ('P01', '丝绸', 10), ('P02', '棉布', 20);"
+                    "CREATE TRIGGER prod_gone AFTER UPDATE OF P_Price ON Products WHEN NEW.P_Price = 9999 "
+                    "BEGIN DELETE FROM Products WHERE P_ID = NEW.P_ID; END;"
+                    "CREATE TRIGGER prod_rule BEFORE UPDATE ON Products WHEN NEW.P_Name = '' "
+                    "BEGIN SELECT RAISE(ABORT, 'name rule'); END;"
+                    "CREATE TRIGGER prod_stamp AFTER UPDATE OF P_Name ON Products "
+                    "BEGIN UPDATE Products SET changed_at = NEW.P_Name || ' stamped' WHERE rowid = NEW.rowid; END");
+  SetRecordWords({{"Products", "产品", "P_NO", "", "", {{"P_NO", "产品编号"}, {"P_Price", "单价"}}}});
+  Opened program(file.Path);
+  const std::string rows = "select * from Products order by P_ID";
+  // The records a dataset shows, as ProgramRows writes a file's rows.
+  auto shown = [](TADODataSet& d) {
+    std::string out;
+    for (d.First(); !d.Eof(); d.Next()) {
+      for (Integer c = 0; c < d.Fields().Count(); ++c) {
+        TField* f = d.Fields()[c];
+        out += (c ? "|" : "") + (f->IsNull() ? std::string("NULL") : std::string(f->AsString()));
+      }
+      out += "\n";
+    }
+    return out;
+  };
+  auto said = [](const std::string& m) {
+    for (const char* words : {"没有保存对产品编号 P01 的产品的修改", "产品（数据表 Products）", "触发器 prod_gone ",
+                              "在修改它的同时又把它删除了", "没有写入"})
+      EXPECT_NE(m.find(words), std::string::npos) << words << ": " << m;
+    EXPECT_EQ(m.find("prod_rule"), std::string::npos) << m;
+  };
+  auto priced = [](TADODataSet& d, const char* no, const char* field, const Variant& v) {
+    ASSERT_TRUE(d.Locate("P_NO", Variant(String(no)), {}));
+    d.Edit();
+    d.FieldByName(field)->SetValue(v);
+  };
+  // Saved at once (the product window).
+  TADODataSet d;
+  d.SetConnection(&program.Conn);
+  d.SetCommandText("select * from Products");
+  d.Open();
+  const std::string before = PlainRows(file.Path, rows);
+  priced(d, "P01", "P_Price", Variant(9999));
+  said(Failure([&] { d.Post(); }));
+  EXPECT_EQ(d.State(), dsEdit);
+  EXPECT_EQ(d.FieldByName("P_Price")->AsString(), "9999");
+  EXPECT_EQ(PlainRows(file.Path, rows), before);
+  d.FieldByName("P_Price")->SetValue(Variant(12));   // (changed again, it is saved)
+  d.Post();
+  EXPECT_EQ(shown(d), PlainRows(file.Path, rows));
+  // Inside a transaction of the program's: its other work stays in it.
+  program.Conn.BeginTrans();
+  priced(d, "P02", "P_Name", Variant(String("棉布二")));
+  d.Post();
+  priced(d, "P01", "P_Price", Variant(9999));
+  said(Failure([&] { d.Post(); }));
+  EXPECT_TRUE(program.Conn.InTransaction());
+  d.Cancel();
+  program.Conn.CommitTrans();
+  EXPECT_EQ(PlainRows(file.Path, "select P_NO, P_Name, P_Price, changed_at from Products order by P_ID"),
+            "P01|丝绸|12|NULL\nP02|棉布二|20|棉布二 stamped\n");
+  EXPECT_EQ(shown(d), PlainRows(file.Path, rows));
+  // UpdateBatch (the editors): nothing of the batch is written, its
+  // changes stay pending.
+  TADODataSet b;
+  b.SetConnection(&program.Conn);
+  b.SetLockType(ltBatchOptimistic);
+  b.SetCommandText("select * from Products");
+  b.Open();
+  const std::string kept = PlainRows(file.Path, rows);
+  priced(b, "P02", "P_Name", Variant(String("棉布三")));
+  b.Post();
+  priced(b, "P01", "P_Price", Variant(9999));
+  b.Post();
+  said(Failure([&] { b.UpdateBatch(); }));
+  EXPECT_EQ(PlainRows(file.Path, rows), kept);
+  b.CancelBatch();
+  EXPECT_EQ(shown(b), kept);
+  // An update the trigger keeps is shown as the file holds it.
+  priced(b, "P01", "P_Name", Variant(String("丝绸二")));
+  b.Post();
+  b.UpdateBatch();
+  EXPECT_EQ(b.FieldByName("changed_at")->AsString(), "丝绸二 stamped");
+  EXPECT_EQ(shown(b), PlainRows(file.Path, rows));
+  SetRecordWords({});
+}
+
 // A GLOB pattern of as many wildcards as the pattern's length allows is
 // matched (SQLite's matcher recurses once for each: the thread's stack
 // holds them); a longer pattern is refused in the program's words.
