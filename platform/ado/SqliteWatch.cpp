@@ -37,15 +37,12 @@ struct TWatchState {
   std::atomic<const String*> What{nullptr};
   std::atomic<int64_t> Ceiling{0};
   // A data layer's step: its ceiling grows by the statement's allowance for
-  // each byte it was given (Given) and for each page its connection has
-  // read since the step came in (WatchCredit, Credit). CreditLock keeps the
-  // connection from being read once the step has left.
+  // each byte it was given and each byte it has read of the file (its read
+  // tally, each page once: WatchCredit, Credit). CreditLock keeps the tally
+  // from being read once the step has left.
   std::mutex CreditLock;
-  bool Credited = false;
-  sqlite3* Db = nullptr;
-  std::atomic<int64_t> FetchedAtEntry{0};
-  std::atomic<int64_t> Given{0};
-  std::atomic<int64_t> PageSize{4096};
+  int64_t Given = 0;
+  const TReadTally* Read = nullptr;
   std::atomic<pthread_t> Thread{};
   // The watch is telling the process (the thread inside waits meanwhile),
   // and the statement is to stop.
@@ -78,40 +75,49 @@ int64_t ProcessorTimeOf(pthread_t thread) {
   return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-// The pages a connection has read (from its cache or the file).
-int64_t PagesRead(sqlite3* db) {
-  int hit = 0, miss = 0, high = 0;
-  sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_HIT, &hit, &high, 0);
-  sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_MISS, &miss, &high, 0);
-  return int64_t(unsigned(hit)) + int64_t(unsigned(miss));
-}
-
 // What a stretch of a data layer's step may take beyond the ceiling: the
 // statement's allowance for the bytes it was given and has read so far. A
 // sound rule over a long memo (nine nested replace() of 64 MB: some ten
-// seconds in one stretch) runs in proportion to the memo. (The counters
-// are read from the watch's thread while the step runs, under CreditLock:
-// the connection has no lock of SQLite's, and counters read a moment late
-// only give a moment less.)
+// seconds in one stretch) runs in proportion to the memo. (The tally grows
+// on the thread inside as SQLite reads a page; read here a moment late, it
+// only gives a moment less.)
 int64_t Credit(TWatchState& s) {
   std::lock_guard<std::mutex> g(s.CreditLock);
-  if (!s.Credited || !s.Db) return 0;
-  const int64_t read = std::max<int64_t>(0, PagesRead(s.Db) - s.FetchedAtEntry.load()) * s.PageSize.load();
-  return TStatementBound::PerByte * (s.Given.load() + read);
+  if (!s.Read) return 0;
+  return TStatementBound::PerByte * (s.Given + __atomic_load_n(&s.Read->Bytes, __ATOMIC_RELAXED));
 }
 
 void WaitWhileEnding() {
   while (State().Ending.load()) Sleep(20);
 }
 
+// The file as a URI that opens it without locks: the program's own write
+// may hold the file's lock while the watch describes what it computes
+// (what is read is the schema, which that write does not change).
+String UnlockedUri(const String& file) {
+  String uri = "file:";
+  for (const char c : file) {
+    if (c == '%' || c == '?' || c == '#') {
+      static const char hex[] = "0123456789ABCDEF";
+      uri += '%';
+      uri += hex[(static_cast<unsigned char>(c) >> 4) & 15];
+      uri += hex[static_cast<unsigned char>(c) & 15];
+    } else {
+      uri += c;
+    }
+  }
+  return uri + "?immutable=1";
+}
+
 // What the stretch computes, in the user's words: from the statement's
 // text, prepared on a connection of the watch's own to the same file (the
-// thread inside holds its own connection).
+// thread inside holds its own connection, and maybe the file's lock).
 String Describe(const String& sql, const String& file) {
   String rules = "数据库工具另加的规则";
   sqlite3* db = nullptr;
   if (!file.empty() && !sql.empty() &&
-      sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+      sqlite3_open_v2(UnlockedUri(file).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
+                      nullptr) == SQLITE_OK) {
     RegisterJetFunctions(db);
     SetRulesAuthorizer(db);
     const TRulesInWords w = DescribeRules(db, sql.c_str());
@@ -184,7 +190,7 @@ DWORD WINAPI Watch(void*) {
     const String* what = s.What.load();
     const String said =
         what ? *what
-             : "计算" + Describe(sql, file ? String(file) : String()) + "所需的时间太长（超过 " +
+             : WordsThen("计算" + Describe(sql, file ? String(file) : String()), "所需的时间太长（超过 ") +
                    std::to_string(ceiling / 1000000000) +
                    " 秒），无法完成。数据库文件保持上次保存时的样子，这一次什么也没有写入。请用数据库工具检查这些规则。";
     {
@@ -255,15 +261,9 @@ TWatchedStep::TWatchedStep(sqlite3_stmt* st, const char* file, const String* wha
   s.What.store(what);
   s.Ceiling.store(ceiling > 0 ? ceiling : s.DefaultCeiling_.load());
   {
-    sqlite3* db = ceiling > 0 || !st ? nullptr : sqlite3_db_handle(st);
     std::lock_guard<std::mutex> g(s.CreditLock);
-    s.Db = db;
-    s.Credited = db != nullptr;
-    if (db) {
-      s.FetchedAtEntry.store(PagesRead(db));
-      s.Given.store(0);
-      s.PageSize.store(4096);
-    }
+    s.Given = 0;
+    s.Read = nullptr;
   }
   s.Thread.store(pthread_self());
   s.Seq.fetch_add(1);   // inside
@@ -278,19 +278,22 @@ TWatchedStep::~TWatchedStep() {
   TWatchState& s = State();
   {
     std::lock_guard<std::mutex> g(s.CreditLock);
-    s.Credited = false;
-    s.Db = nullptr;
+    s.Given = 0;
+    s.Read = nullptr;
   }
   s.Seq.fetch_add(1);   // outside
   if (s.Ending.load()) WaitWhileEnding();
   s.Stop.store(false);
 }
 
-void WatchCredit(int64_t given, int64_t pageSize) {
+void WatchCredit(int64_t given, const TReadTally* read) {
   if (Depth == 0) return;
   TWatchState& s = State();
-  s.Given.store(given);
-  s.PageSize.store(pageSize);
+  std::lock_guard<std::mutex> g(s.CreditLock);
+  // (A step of an explicit ceiling, the start check's, keeps it.)
+  if (s.Ceiling.load() != s.DefaultCeiling_.load()) return;
+  s.Given = given;
+  s.Read = read;
 }
 
 bool WatchBeat() {
