@@ -287,7 +287,9 @@ TWatchedStep::~TWatchedStep() {
 }
 
 void WatchCredit(int64_t given, const TReadTally* read) {
-  if (Depth == 0) return;
+  // (A step inside another's is watched as a part of the outer one, under
+  // the outer statement's credit: its tally may end before the outer step.)
+  if (Depth != 1) return;
   TWatchState& s = State();
   std::lock_guard<std::mutex> g(s.CreditLock);
   // (A step of an explicit ceiling, the start check's, keeps it.)

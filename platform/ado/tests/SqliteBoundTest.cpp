@@ -771,9 +771,12 @@ std::string LongMemo(size_t bytes) {
 // another field of the product is saved or the column is read) are
 // refused naming them and the memory they need, not the memo; a memo
 // longer than the program takes is refused in words, nothing written.
-// Beside them, a hostile rule (a blob of 8 MB whose hex digits eighty
+// Beside them, a hostile rule (a blob of 32 MB whose hex digits eighty
 // times over one expression holds at once) fails in words within SQLite's
-// heap.
+// heap. (The blob is long enough for the statement's allowance for reading
+// it, 16 s, to be well past the time the copies take to fill the heap:
+// with a blob of 8 MB the two came within a second of each other, and the
+// rule was stopped by either.)
 TEST(SqliteBound, SoundRulesOverTheLongestMemoSaveAndReadBesideAHostileRule) {
   const TToolMemoRules rules = ToolMemoRules();
   TempDatabase file(
@@ -792,7 +795,7 @@ TEST(SqliteBound, SoundRulesOverTheLongestMemoSaveAndReadBesideAHostileRule) {
       "ALTER TABLE Products ADD COLUMN Counts INT AS (" + rules.Counts + ") VIRTUAL;"
       // (The hostile column added after its record, which SQLite would
       // compute as it stores it.)
-      "CREATE TABLE Notes (t BLOB); INSERT INTO Notes (t) VALUES (zeroblob(8000000));"
+      "CREATE TABLE Notes (t BLOB); INSERT INTO Notes (t) VALUES (zeroblob(32000000));"
       "ALTER TABLE Notes ADD COLUMN n INT AS (length(max(" + [] {
         std::string hexes;
         for (int i = 0; i < 80; ++i) hexes += (i ? ", hex(t)" : "hex(t)");
