@@ -71,7 +71,7 @@ size_t FindAttr(const String& Text, const String& Name, size_t& ValueStart) {
 // ---------------------------------------------------------------------------
 // Escaping
 
-String frxEscapeXMLText(const String& Value) {
+String frxEscapeXMLText(const String& Value, bool KeepQuotEntity) {
   String out;
   out.reserve(Value.size() + 16);
   for (size_t i = 0; i < Value.size(); ++i) {
@@ -79,7 +79,7 @@ String frxEscapeXMLText(const String& Value) {
     switch (c) {
       case '&':
         // A literal "&quot;" is stored as the quote it stands for.
-        if (Value.compare(i, 6, "&quot;") == 0) {
+        if (!KeepQuotEntity && Value.compare(i, 6, "&quot;") == 0) {
           out += "&#34;";
           i += 5;
         } else {

@@ -196,8 +196,10 @@ class TfrxXMLDocument : public TObject {
   Boolean FSwapInMemory = false;
 };
 
-// Attribute value escaping: & " < > CR LF become decimal references.
-String frxEscapeXMLText(const String& Value);
+// Attribute value escaping: & " < > CR LF become decimal references. A
+// literal "&quot;" in Value is written as the quote it stands for unless
+// KeepQuotEntity, which writes it as those six characters.
+String frxEscapeXMLText(const String& Value, bool KeepQuotEntity = false);
 // The reverse: character references (decimal or "x" and hexadecimal) give
 // their character in UTF-8, so a text in code page 936 is converted before
 // it is unescaped. A reference to no valid character raises EConvertError.

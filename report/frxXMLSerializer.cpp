@@ -44,25 +44,9 @@ String StoredListText(String s) {
   return s;
 }
 
-// An attribute value: & " < > CR LF as character references, every other
-// byte as it is. Unlike frxEscapeXMLText, a "&quot;" in the value is kept
-// as those six characters, so that every value reads back as it was.
-String EscapeValue(const String& Bytes) {
-  String out;
-  out.reserve(Bytes.size() + 16);
-  for (char c : Bytes) {
-    switch (c) {
-      case '&': out += "&#38;"; break;
-      case '"': out += "&#34;"; break;
-      case '<': out += "&#60;"; break;
-      case '>': out += "&#62;"; break;
-      case '\r': out += "&#13;"; break;
-      case '\n': out += "&#10;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+// An attribute value: a "&quot;" in it is kept as those six characters, so
+// that every value reads back as it was.
+String EscapeValue(const String& Bytes) { return frxEscapeXMLText(Bytes, true); }
 
 bool IsAscii(const String& S) {
   for (unsigned char c : S)
