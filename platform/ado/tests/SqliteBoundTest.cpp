@@ -578,6 +578,37 @@ TEST(SqliteBound, OneLongOperationIsEndedByTheWatch) {
   SetRecordWords({});
 }
 
+// A stretch between two looks at the progress handler may take, beyond the
+// watch's ceiling, what its statement is allowed for what it reads: each
+// page once. A tool's column searching a blob of 6 MB twenty-four times in
+// one expression (each search some half a second) has read 6 MB: 3 s
+// beyond a ceiling of 1 s, not 72 s for 144 MB. The watch ends it. (The
+// copies SQLite keeps of the blob stay within the smallest heap.)
+TEST(SqliteBound, TheWatchCreditsAValueReadAgainInOneStretchOnce) {
+  const std::string search = "instr(t, x'" + std::string(2 * 7999, '0') + "01')";
+  std::string reads;
+  for (int i = 0; i < 24; ++i) reads += (i ? " + " : "") + search;
+  TempDatabase file("CREATE TABLE Notes (ID INTEGER PRIMARY KEY, t BLOB);"
+                    "INSERT INTO Notes (t) VALUES (zeroblob(6000000));"
+                    "ALTER TABLE Notes ADD COLUMN n INT AS (" + reads + ") VIRTUAL");
+  static String told;
+  told.clear();
+  SetWatchEnding([](const String& said) { told = said; });
+  Opened program(file.Path);
+  {
+    TestCeiling ceiling(1000000000);
+    const int fired = WatchFired();
+    const std::string read = Failure([&] { program.One("select n from Notes"); });
+    EXPECT_EQ(WatchFired(), fired + 1) << read;
+    for (const char* words : {"数据表 Notes 中数据库工具另加的公式字段 n 所需的时间太长", "无法完成"}) {
+      EXPECT_NE(told.find(words), String::npos) << words << ": " << told.c_str();
+      EXPECT_NE(read.find(words), std::string::npos) << words << ": " << read;
+    }
+  }
+  SetWatchEnding(nullptr);
+  EXPECT_EQ(program.One("select length(t) from Notes"), "6000000");
+}
+
 // A tool's trigger in the program's words: its RAISE names the trigger and
 // the record, not the library; a trigger that deletes the record just
 // added is said (the record is not shown as saved, the file holds nothing
