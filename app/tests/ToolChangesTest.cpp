@@ -920,6 +920,63 @@ TEST_F(ToolChangedFiles, TheStartAndTheWindowsComputeNoneOfAToolsColumns) {
   for (const String& line : Said) EXPECT_EQ(line.find("error"), String::npos) << line.c_str();
 }
 
+// A product's memo of 12 MB that a tool stores while the program runs, in a
+// file with every sound change and the three rules over the memos (the tag
+// of forty LIKEs, nine nested replacements, forty keyword counts): 产品管理
+// lists the product's class with the memo, 销售单 lists the products, and
+// the memo edited in the product window is saved, the rules over it as
+// plain SQLite computes them. (SQLite's heap held too little for the rules
+// over such a memo: the class was unreadable and no order could be made.)
+TEST_F(ToolChangedFiles, AMemoOf12MBUnderEverySoundRuleIsListedAndSaved) {
+  const std::string file = Dir.File("data.mdb");
+  ToolChange every;
+  for (const ToolChange& c : SoundToolChanges()) every.Sql += c.Sql;
+  ASSERT_EQ(MakeToolChangedFile(file, every), "");
+  const TToolMemoRules rules = ToolMemoRules();
+  ASSERT_EQ(RunToolSql(file, "ALTER TABLE Products ADD COLUMN Tag TEXT AS (" + rules.Tag + ") VIRTUAL;"
+                             "ALTER TABLE Products ADD COLUMN Punct TEXT AS (" + rules.Punct + ") VIRTUAL;"
+                             "ALTER TABLE Products ADD COLUMN Counts INT AS (" + rules.Counts + ") VIRTUAL;"),
+            "");
+  ASSERT_TRUE(Start()) << Said.back().c_str();
+  // Stored by the tool, a process of its own, while the program runs.
+  const std::string store =
+      "import sqlite3, sys\n"
+      "c = sqlite3.connect(sys.argv[1])\n"
+      "c.execute(\"UPDATE Products SET P_Memo = ? WHERE P_NO = 'P01'\", (('产品说明，丝绸2，皮革0，' * 400000)[:4400000],))\n"
+      "c.commit()\n";
+  std::ofstream(Dir.File("store.py")) << store;
+  FILE* tool = popen(("/usr/bin/python3 " + Dir.File("store.py") + " " + file + " 2>&1").c_str(), "r");
+  ASSERT_NE(tool, nullptr);
+  char said[512] = "";
+  const size_t n = fread(said, 1, sizeof said - 1, tool);
+  said[n] = 0;
+  ASSERT_EQ(pclose(tool), 0) << said;
+  ASSERT_EQ(SqliteRows(file, "SELECT length(CAST(P_Memo AS BLOB)) > 11800000 FROM Products WHERE P_NO = 'P01'"),
+            std::vector<std::string>{"n:1"});
+  {
+    std::unique_ptr<TProductForm> f(TCustomForm::Create<TProductForm>(nullptr));
+    ProductForm = f.get();
+    f->Show();
+    f->tvClasses->DBNodes()->FindNodeByKey(Variant(2))->SetSelected(true);
+    TDataSet* d = f->d_Products;
+    ASSERT_TRUE(d->Locate("P_NO", Variant(String("P01")), {})) << (Said.empty() ? "" : Said.back().c_str());
+    EXPECT_EQ(d->FieldByName("P_Memo")->AsString().size(), size_t(std::stoul(
+        SqliteRows(file, "SELECT length(CAST(P_Memo AS BLOB)) FROM Products WHERE P_NO = 'P01'").at(0).substr(2))));
+    d->Edit();
+    d->FieldByName("P_Memo")->SetAsString("玻璃0，" + d->FieldByName("P_Memo")->AsString());
+    d->Post();
+    EXPECT_EQ(SqliteRows(file, "SELECT substr(P_Memo, 1, 6), Tag, Counts FROM Products WHERE P_NO = 'P01'"),
+              std::vector<std::string>{"玻璃0，产品|k0|n:3"});
+    ProductForm = nullptr;
+  }
+  {
+    std::unique_ptr<TSaleEditForm> f(TCustomForm::Create<TSaleEditForm>(nullptr));
+    f->NewOrder();
+    EXPECT_EQ("n:" + IntToStr(f->d_Products->RecordCount()), SqliteRows(file, "SELECT count(*) FROM Products").at(0));
+  }
+  for (const String& line : Said) EXPECT_EQ(line.find("error"), String::npos) << line.c_str();
+}
+
 // Amounts the program writes (a product's price past 2^50 ten-thousandths,
 // and one below zero) are numbers to every other reader of the file: a
 // script with Python's sqlite3 reads floats, sums and compares them.

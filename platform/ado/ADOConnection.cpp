@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include "ADODB.h"
 #include "ADOSqlite.h"
@@ -400,6 +401,25 @@ void TADOConnection::UnregisterDataSet(TCustomADODataSet* ds) {
   if (it != FDataSets.end()) FDataSets.erase(it);
 }
 
+void BindText(sqlite3_stmt* st, int index, const String& s, bool blob) {
+  if (int64_t(s.size()) > AcceptedValueLength()) {
+    char said[160];
+    std::snprintf(said, sizeof said, "文本或数据太长：这个值有 %.1f MB，本程序保存的一个值最长 %lld MB。",
+                  double(s.size()) / (1 << 20), static_cast<long long>(AcceptedValueLength() >> 20));
+    throw EADOError(said, String());
+  }
+  int rc;
+  if (blob) rc = sqlite3_bind_blob64(st, index, s.data(), s.size(), SQLITE_TRANSIENT);
+  else if (!std::memchr(s.data(), 0, s.size())) rc = sqlite3_bind_text(st, index, s.c_str(), -1, SQLITE_TRANSIENT);
+  else rc = sqlite3_bind_text64(st, index, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  // (SQLite binds Null in place of a value it does not take: the statement
+  // would store Null without a word.)
+  if (rc == SQLITE_TOOBIG || rc == SQLITE_NOMEM) {
+    const char* sql = sqlite3_sql(st);
+    throw EADOError(JetSqliteMessage(sqlite3_errstr(rc), String()), String(sql ? sql : ""));
+  }
+}
+
 void BindVariant(sqlite3_stmt* st, int index, const Variant& v) {
   if (v.IsNull() || v.IsEmpty()) { sqlite3_bind_null(st, index); return; }
   switch (v.Kind()) {
@@ -426,11 +446,9 @@ void BindVariant(sqlite3_stmt* st, int index, const Variant& v) {
       sqlite3_bind_text(st, index, s.data(), int(s.size()), SQLITE_TRANSIENT);
       break;
     }
-    default: {
-      String s = VarToStr(v);
-      sqlite3_bind_text(st, index, s.data(), int(s.size()), SQLITE_TRANSIENT);
+    default:
+      BindText(st, index, VarToStr(v));
       break;
-    }
   }
 }
 

@@ -311,11 +311,8 @@ void BindValue(sqlite3_stmt* st, int index, const TDBValue& v, TFieldType type) 
       return;
     case 3: sqlite3_bind_int(st, index, std::get<bool>(v) ? 1 : 0); return;
     default: {
-      const String& s = std::get<String>(v);
-      if (IsBlobType(type) && type != ftMemo && type != ftWideMemo && type != ftFmtMemo)
-        sqlite3_bind_blob(st, index, s.data(), int(s.size()), SQLITE_TRANSIENT);
-      else
-        sqlite3_bind_text(st, index, s.data(), int(s.size()), SQLITE_TRANSIENT);
+      BindText(st, index, std::get<String>(v),
+               IsBlobType(type) && type != ftMemo && type != ftWideMemo && type != ftFmtMemo);
       return;
     }
   }
@@ -803,11 +800,7 @@ bool BindInsertRow(sqlite3_stmt* st, int first, const std::vector<TBindStep>& st
           break;
         }
         case bhBool: sqlite3_bind_int(st, i, *std::get_if<bool>(&v) ? 1 : 0); break;
-        case bhText: {
-          const String& t = *std::get_if<String>(&v);
-          sqlite3_bind_text(st, i, t.data(), int(t.size()), SQLITE_TRANSIENT);
-          break;
-        }
+        case bhText: BindText(st, i, *std::get_if<String>(&v)); break;
         case bhDate: {
           const double d = *std::get_if<double>(&v);
           BindDate(st, i, d);

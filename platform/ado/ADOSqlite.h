@@ -80,6 +80,15 @@ bool DateTimeToStorageForm(TDateTime v, char* buf);
 // too, takes a number there for the day number it is.
 inline bool DateStoredAsDayNumber(TDateTime v) { return v > -1.0 && v < 0.0; }
 
+// Binds a text (`blob`: binary data) the program hands SQLite. A text
+// without a zero byte is bound as ending with one: SQLite's own functions
+// then read it where it is kept, where each copy a rule makes of a text
+// not so marked is copied once more to end it (a tool's rule reading a
+// memo forty times held it eighty times while a product was saved). A
+// value longer than AcceptedValueLength (SqliteBound.h), or one SQLite
+// cannot take, is refused in the user's words: EADOError, nothing bound.
+void BindText(sqlite3_stmt* st, int index, const String& s, bool blob = false);
+
 // Binds a parameter value in the storage forms of the database.
 void BindVariant(sqlite3_stmt* st, int index, const Variant& v);
 

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 #include "ADODB.h"
@@ -24,6 +25,7 @@
 #include "JetFormat.h"
 #include "JetInternal.h"
 #include "JetText.h"
+#include "SqliteBound.h"
 #include "SysUtils.h"
 #include "Utf8.h"
 
@@ -54,6 +56,16 @@ void ResultText(sqlite3_context* c, const String& s) {
   sqlite3_result_text(c, s.data(), int(s.size()), SQLITE_TRANSIENT);
 }
 
+// A long loop of a function asks now and then whether the statement is to
+// stop, as SQLite asks its progress handler between two operations (the
+// statement's allowance spent, the watch past its ceiling).
+bool StatementStops(void* db) { return StatementBeat(static_cast<sqlite3*>(db)); }
+// The call stopped so: the statement ends as one SQLite interrupts.
+void ResultStopped(sqlite3_context* c) {
+  sqlite3_result_error(c, "interrupted", -1);
+  sqlite3_result_error_code(c, SQLITE_INTERRUPT);
+}
+
 // What Jet says of an argument outside what its function takes: a negative
 // count, a start before the first character, an unknown comparison.
 const char* const SInvalidCall = "无效的过程调用或参数";
@@ -61,13 +73,52 @@ const char* const SInvalidCall = "无效的过程调用或参数";
 // A position or count a text function takes (defined with Jet's values).
 Int64 CountArg(sqlite3_value* v);
 
-// The characters of a text as the comparison of texts folds them, one for
-// one (JetFoldChar): their positions are the text's own.
-std::u32string FoldedChars(const String& s) {
-  std::u32string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) out.push_back(JetFoldChar(DecodeAt(s.data(), s.size(), i)));
-  return out;
+// The text of an argument where SQLite keeps it (no copy).
+struct TArgText {
+  const char* S;
+  size_t N;
+  explicit TArgText(sqlite3_value* v) {
+    const unsigned char* p = sqlite3_value_text(v);
+    S = p ? reinterpret_cast<const char*>(p) : "";
+    N = p ? size_t(sqlite3_value_bytes(v)) : 0;
+  }
+};
+
+// The characters of s[0, n) (Utf8Length); `at`, when given, is set to the
+// byte offset of the character of index `index` (n beyond the last).
+size_t CharCount(const char* s, size_t n, size_t index = 0, size_t* at = nullptr) {
+  size_t count = 0;
+  for (size_t i = 0; i < n; ++count) {
+    if (at && count == index) *at = i;
+    DecodeAt(s, n, i);
+  }
+  if (at && index >= count) *at = n;
+  return count;
+}
+
+// Where `find` first stands in `text` from byte `from` on (npos: nowhere),
+// asking now and then whether to stop (then `stopped`): the work of a
+// search grows with the text's length times the found text's.
+const size_t kNowhere = size_t(-1);
+size_t FindBytes(const TArgText& text, size_t from, const TArgText& find, void* db, bool& stopped) {
+  const size_t n = text.N, m = find.N;
+  size_t work = 0;
+  for (size_t i = from; i + m <= n;) {
+    const void* hit = std::memchr(text.S + i, find.S[0], n - m + 1 - i);
+    if (!hit) return kNowhere;
+    const size_t at = size_t(static_cast<const char*>(hit) - text.S);
+    if (std::memcmp(text.S + at, find.S, m) == 0) return at;
+    work += at - i + m;
+    if (work > (size_t(1) << 20)) {
+      work = 0;
+      if (StatementStops(db)) {
+        stopped = true;
+        return kNowhere;
+      }
+    }
+    i = at + 1;
+  }
+  return kNowhere;
 }
 
 // InStr([start,] text, find [, compare]): the 1-based character position
@@ -77,7 +128,8 @@ std::u32string FoldedChars(const String& s) {
 // a text is Null. The text comparison (1) finds what the comparison of
 // texts calls equal (case and width), counting the text's own characters.
 // A start before 1, a Null start and a comparison other than -1, 0, 1, 2
-// are refused, as Jet refuses them.
+// are refused, as Jet refuses them. The text is searched where SQLite
+// keeps it.
 void FnInStr(sqlite3_context* c, int argc, sqlite3_value** argv) {
   int base = 0;
   Int64 start = 1;
@@ -94,22 +146,51 @@ void FnInStr(sqlite3_context* c, int argc, sqlite3_value** argv) {
     textCompare = compare == 1;
   }
   if (ArgNull(argv[base]) || ArgNull(argv[base + 1])) { sqlite3_result_null(c); return; }
-  String s = ArgText(argv[base]), f = ArgText(argv[base + 1]);
-  if (s.empty()) { sqlite3_result_int(c, 0); return; }
-  if (f.empty()) {
-    sqlite3_result_int64(c, size_t(start) <= Utf8Length(s) + 1 ? start : 0);
+  const TArgText s(argv[base]), f(argv[base + 1]);
+  void* db = sqlite3_context_db_handle(c);
+  if (s.N == 0) { sqlite3_result_int(c, 0); return; }
+  if (f.N == 0) {
+    sqlite3_result_int64(c, size_t(start) <= CharCount(s.S, s.N) + 1 ? start : 0);
     return;
   }
   if (textCompare) {
-    const std::u32string text = FoldedChars(s);
-    if (size_t(start) > text.size()) { sqlite3_result_int(c, 0); return; }
-    const size_t p = text.find(FoldedChars(f), size_t(start - 1));
-    sqlite3_result_int64(c, p == std::u32string::npos ? 0 : Int64(p + 1));
+    // Both texts' characters folded as the search reads them (JetFoldChar),
+    // from the start's character on.
+    size_t i = 0, pos = 0;
+    for (; pos + 1 < size_t(start) && i < s.N; ++pos) DecodeAt(s.S, s.N, i);
+    if (pos + 1 < size_t(start) || i >= s.N) { sqlite3_result_int(c, 0); return; }
+    size_t first = 0;
+    const char32_t lead = JetFoldChar(DecodeAt(f.S, f.N, first));
+    size_t work = 0;
+    for (; i < s.N; ++pos) {
+      size_t j = i, k = 0;
+      bool same = JetFoldChar(DecodeAt(s.S, s.N, j)) == lead;
+      const size_t next = j;
+      for (k = first; same && k < f.N && j < s.N;)
+        same = JetFoldChar(DecodeAt(s.S, s.N, j)) == JetFoldChar(DecodeAt(f.S, f.N, k));
+      if (same && k >= f.N) {
+        sqlite3_result_int64(c, Int64(pos + 1));
+        return;
+      }
+      // (The text ran out before the found text did: found nowhere further
+      // on.)
+      if (same) break;
+      work += j - i;
+      if (work > (size_t(1) << 20)) {
+        work = 0;
+        if (StatementStops(db)) { ResultStopped(c); return; }
+      }
+      i = next;
+    }
+    sqlite3_result_int(c, 0);
     return;
   }
-  if (size_t(start) > Utf8Length(s)) { sqlite3_result_int(c, 0); return; }
-  size_t p = s.find(f, Utf8CharOffset(s, size_t(start - 1)));
-  sqlite3_result_int64(c, p == String::npos ? 0 : Int64(Utf8Length(s.substr(0, p)) + 1));
+  size_t from = 0;
+  if (size_t(start) > CharCount(s.S, s.N, size_t(start - 1), &from)) { sqlite3_result_int(c, 0); return; }
+  bool stopped = false;
+  const size_t p = FindBytes(s, from, f, db, stopped);
+  if (stopped) ResultStopped(c);
+  else sqlite3_result_int64(c, p == kNowhere ? 0 : Int64(CharCount(s.S, p) + 1));
 }
 
 void FnCStr(sqlite3_context* c, int, sqlite3_value** argv) {
@@ -848,21 +929,44 @@ void FnDateBound(sqlite3_context* c, int, sqlite3_value** argv) {
 
 // jet_like(value, pattern): Null when either is Null. The folded pattern
 // is kept with the statement while the pattern stays the same (a literal).
+// A pattern is held to the length SQLite holds its own LIKE's to on the
+// connection (a longer one fails in SQLite's words); a text or blob is
+// matched where SQLite keeps it.
 void FnLike(sqlite3_context* c, int, sqlite3_value** argv) {
   if (ArgNull(argv[0]) || ArgNull(argv[1])) { sqlite3_result_null(c); return; }
+  sqlite3* db = sqlite3_context_db_handle(c);
   auto* pattern = static_cast<LikePattern*>(sqlite3_get_auxdata(c, 1));
+  LikePattern once;
   if (!pattern) {
+    if (sqlite3_value_bytes(argv[1]) > sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1)) {
+      sqlite3_result_error(c, "LIKE or GLOB pattern too complex", -1);
+      return;
+    }
     pattern = new LikePattern(FoldLikePattern(ArgText(argv[1])));
     sqlite3_set_auxdata(c, 1, pattern, [](void* p) { delete static_cast<LikePattern*>(p); });
     // (SQLite may free it at once when it cannot keep it.)
     pattern = static_cast<LikePattern*>(sqlite3_get_auxdata(c, 1));
     if (!pattern) {
-      LikePattern once = FoldLikePattern(ArgText(argv[1]));
-      sqlite3_result_int(c, JetLikeMatch(TextOf(ValueOf(argv[0], false)), once) ? 1 : 0);
-      return;
+      once = FoldLikePattern(ArgText(argv[1]));
+      pattern = &once;
     }
   }
-  sqlite3_result_int(c, JetLikeMatch(TextOf(ValueOf(argv[0], false)), *pattern) ? 1 : 0);
+  TLikeMatch m;
+  const int type = sqlite3_value_type(argv[0]);
+  if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
+    const char* s = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const size_t n = size_t(sqlite3_value_bytes(argv[0]));
+    if (!s && n) {
+      sqlite3_result_error_nomem(c);
+      return;
+    }
+    m = JetLikeMatch(s ? s : "", n, *pattern, &StatementStops, db);
+  } else {
+    const String text = TextOf(ValueOf(argv[0], false));
+    m = JetLikeMatch(text.data(), text.size(), *pattern, &StatementStops, db);
+  }
+  if (m == TLikeMatch::Stopped) ResultStopped(c);
+  else sqlite3_result_int(c, m == TLikeMatch::Yes ? 1 : 0);
 }
 
 // Round(x [, digits]): half to even on the number's decimal digits, as Jet
@@ -961,15 +1065,23 @@ void FnKey(sqlite3_context* c, int, sqlite3_value** argv) {
     sqlite3_result_text64(c, n ? s : "", n, SQLITE_TRANSIENT, SQLITE_UTF8);
     return;
   }
-  // Most keys are written on the stack.
+  // Most keys are written on the stack; a longer one in SQLite's heap, held
+  // to its limit, and handed over as it is.
   char stack[512];
-  String heap;
-  char* out = stack;
-  if (KeyRoom(n) > sizeof stack) {
-    heap.resize(KeyRoom(n));
-    out = &heap[0];
+  if (KeyRoom(n) <= sizeof stack) {
+    sqlite3_result_text64(c, stack, WriteKey(s, n, same, stack), SQLITE_TRANSIENT, SQLITE_UTF8);
+    return;
   }
-  sqlite3_result_text64(c, out, WriteKey(s, n, same, out), SQLITE_TRANSIENT, SQLITE_UTF8);
+  char* out = static_cast<char*>(sqlite3_malloc64(KeyRoom(n)));
+  if (!out) {
+    sqlite3_result_error_nomem(c);
+    return;
+  }
+  const size_t length = WriteKey(s, n, same, out);
+  // (The room a key may take is four times the text's: the key kept takes
+  // its own length.)
+  if (char* kept = static_cast<char*>(sqlite3_realloc64(out, length ? length : 1))) out = kept;
+  sqlite3_result_text64(c, out, length, sqlite3_free, SQLITE_UTF8);
 }
 
 }  // namespace
@@ -978,11 +1090,39 @@ namespace {
 
 using TSqlFunction = void (*)(sqlite3_context*, int, sqlite3_value**);
 
+// What a call builds on the program's own heap (copies of the texts it is
+// given, the text it answers, the characters of a LIKE pattern) is held to
+// SQLite's heap limit while it runs, as SQLite's own functions' values are:
+// SQLite is asked for as much as such a call can build, three times what it
+// is given, and keeps it counted (nobody writes in it) until the call
+// returns. A call given more than SQLite's heap can then hold fails as out
+// of memory, which the data layer says as the memory the rules need. Calls
+// given less than a megabyte build too little to count; those that build
+// nothing (IIf and Nz hand a value on, LIKE and InStr read the texts where
+// SQLite keeps them, a key is written in SQLite's heap) count nothing.
+class THeldForCall {
+ public:
+  bool Hold(int argc, sqlite3_value** argv) {
+    sqlite3_uint64 given = 0;
+    for (int i = 0; i < argc; ++i) {
+      const int type = sqlite3_value_type(argv[i]);
+      if (type == SQLITE_TEXT || type == SQLITE_BLOB) given += sqlite3_uint64(sqlite3_value_bytes(argv[i]));
+    }
+    if (given < (1u << 20)) return true;
+    FHeld = sqlite3_malloc64(3 * given);
+    return FHeld != nullptr;
+  }
+  ~THeldForCall() { sqlite3_free(FHeld); }
+
+ private:
+  void* FHeld = nullptr;
+};
+
 // SQLite calls the functions from C: an exception must not unwind through
 // its frames. The function's error becomes the statement's error, named by
 // the Jet function the text calls ("CLng 函数: 溢出: ..."), and reaches the
 // caller as EADOError.
-template <TSqlFunction Fn>
+template <TSqlFunction Fn, bool Held = true>
 void Guarded(sqlite3_context* c, int argc, sqlite3_value** argv) {
   // (The translation's own functions, which the text does not name, say
   // only what went wrong.)
@@ -991,6 +1131,11 @@ void Guarded(sqlite3_context* c, int argc, sqlite3_value** argv) {
     String text = name ? String(name) + SJetFunctionSays + message : message;
     sqlite3_result_error(c, text.data(), int(text.size()));
   };
+  THeldForCall held;
+  if (Held && !held.Hold(argc, argv)) {
+    sqlite3_result_error_nomem(c);
+    return;
+  }
   try {
     Fn(c, argc, argv);
   } catch (Exception& e) {
@@ -1017,15 +1162,15 @@ struct TJetFunction {
   bool Deterministic;
 };
 const TJetFunction kJetFunctions[] = {
-    {"InStr", 2, Guarded<FnInStr>, true},   {"InStr", 3, Guarded<FnInStr>, true},
-    {"InStr", 4, Guarded<FnInStr>, true},   {"CStr", 1, Guarded<FnCStr>, true},
-    {"IIf", 3, Guarded<FnIIf>, true},       {"Len", 1, Guarded<FnLen>, true},
+    {"InStr", 2, Guarded<FnInStr, false>, true},   {"InStr", 3, Guarded<FnInStr, false>, true},
+    {"InStr", 4, Guarded<FnInStr, false>, true},   {"CStr", 1, Guarded<FnCStr>, true},
+    {"IIf", 3, Guarded<FnIIf, false>, true},       {"Len", 1, Guarded<FnLen>, true},
     {"Mid", 2, Guarded<FnMid>, true},       {"Mid", 3, Guarded<FnMid>, true},
     {"Left", 2, Guarded<FnLeft>, true},     {"Right", 2, Guarded<FnRight>, true},
     {"UCase", 1, Guarded<FnUCase>, true},   {"LCase", 1, Guarded<FnLCase>, true},
     {"Now", 0, Guarded<FnNow>, false},      {"Date", 0, Guarded<FnDate>, false},
-    {"Time", 0, Guarded<FnTime>, false},    {"Nz", 1, Guarded<FnNz>, true},
-    {"Nz", 2, Guarded<FnNz>, true},         {"CInt", 1, Guarded<FnCWhole<-32768, 32767>>, true},
+    {"Time", 0, Guarded<FnTime>, false},    {"Nz", 1, Guarded<FnNz, false>, true},
+    {"Nz", 2, Guarded<FnNz, false>, true},         {"CInt", 1, Guarded<FnCWhole<-32768, 32767>>, true},
     {"CLng", 1, Guarded<FnCWhole<INT32_MIN, INT32_MAX>>, true},
     {"CDbl", 1, Guarded<FnCDbl>, true},     {"CCur", 1, Guarded<FnCCur<false>>, true},
     {"Format", 1, Guarded<FnFormat>, true}, {"Format", 2, Guarded<FnFormat>, true},
@@ -1035,8 +1180,8 @@ const TJetFunction kJetFunctions[] = {
 
 // The functions the translation itself writes, under their own names.
 template <TSqlFunction Fn>
-void AddOwn(sqlite3* db, const char* name, int args) {
-  sqlite3_create_function(db, name, args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, Guarded<Fn>, nullptr, nullptr);
+void AddOwn(sqlite3* db, const char* name, int args, int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC) {
+  sqlite3_create_function(db, name, args, flags, nullptr, Guarded<Fn>, nullptr, nullptr);
 }
 
 // jet_money_max(amount) and jet_money_min(amount): Max and Min of amounts
@@ -1110,9 +1255,9 @@ void FnMoneyKey(sqlite3_context* c, int, sqlite3_value** argv) {
 
 // Sum or Avg of money (jet_money_sum, ...), also as a window function.
 template <const char* Name, void (*Value)(sqlite3_context*)>
-void AddMoneyTotal(sqlite3* db, const char* name) {
-  sqlite3_create_window_function(db, name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, MoneyTotalStep<Name>, Value,
-                                 Value, MoneyTotalInverse<Name>, nullptr);
+void AddMoneyTotal(sqlite3* db, const char* name, int flags) {
+  sqlite3_create_window_function(db, name, 1, flags, nullptr, MoneyTotalStep<Name>, Value, Value,
+                                 MoneyTotalInverse<Name>, nullptr);
 }
 
 }  // namespace
@@ -1124,50 +1269,65 @@ bool IsJetFunction(const String& upper, size_t args) {
 }
 
 void RegisterJetFunctions(sqlite3* db) {
+  // Which functions a definition the file keeps may call. The data layer
+  // has never stored a call of its own functions since it wrote definitions
+  // as the caller gave them; before, for a day, it stored its translation,
+  // which called Jet's functions, jet_arith, jet_concat, jet_like, jet_days,
+  // jet_bound, jet_key, jet_money, jet_num, jet_number and the totals of
+  // money: a view, CHECK, default, computed column or index of such a file
+  // computes them still (held to the limits SQLite's own are held to,
+  // Guarded). Every function the translation came to write since is the
+  // program's statements' only: SQLite refuses a call of it from anything a
+  // file keeps.
+  const int anywhere = SQLITE_UTF8 | SQLITE_DETERMINISTIC, direct = anywhere | SQLITE_DIRECTONLY;
   for (const TJetFunction& f : kJetFunctions)
     sqlite3_create_function(db, ("jet_" + LowerCase(f.Name)).c_str(), f.Args,
                             SQLITE_UTF8 | (f.Deterministic ? SQLITE_DETERMINISTIC : 0), const_cast<char*>(f.Name), f.Fn,
                             nullptr, nullptr);
   AddOwn<FnArith<false>>(db, "jet_arith", -1);
-  AddOwn<FnArith<true>>(db, "jet_arith_days", -1);
+  AddOwn<FnArith<true>>(db, "jet_arith_days", -1, direct);
   AddOwn<FnMoney<false>>(db, "jet_money", -1);
   AddOwn<FnNum>(db, "jet_num", 1);
   AddOwn<FnNumber>(db, "jet_number", 1);
   // Amounts handed from one money function to another (an amount in a sum,
   // in an operator): exact however large (ResultMoney).
-  AddOwn<FnMoney<true>>(db, "jet_money_exact", -1);
-  sqlite3_create_function(db, "jet_ccur_exact", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, const_cast<char*>("CCur"),
-                          Guarded<FnCCur<true>>, nullptr, nullptr);
-  AddMoneyTotal<kSum, MoneySumValue<false>>(db, "jet_money_sum");
-  AddMoneyTotal<kAvg, MoneyAvgValue<false>>(db, "jet_money_avg");
-  AddMoneyTotal<kSum, MoneySumValue<true>>(db, "jet_money_sum_exact");
-  AddMoneyTotal<kAvg, MoneyAvgValue<true>>(db, "jet_money_avg_exact");
-  AddOwn<FnMoneyText>(db, "jet_money_text", 1);
-  AddOwn<FnMoneyKey>(db, "jet_money_key", 1);
-  AddOwn<FnMoneyStore>(db, "jet_money_store", 1);
-  sqlite3_create_function(db, "jet_money_max", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                          nullptr, MoneyExtremeStep<kMax, true>, MoneyExtremeValue<false>);
-  sqlite3_create_function(db, "jet_money_max_exact", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                          nullptr, MoneyExtremeStep<kMax, true>, MoneyExtremeValue<true>);
-  sqlite3_create_function(db, "jet_money_min", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                          nullptr, MoneyExtremeStep<kMin, false>, MoneyExtremeValue<false>);
-  sqlite3_create_function(db, "jet_money_min_exact", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                          nullptr, MoneyExtremeStep<kMin, false>, MoneyExtremeValue<true>);
-  AddOwn<FnAmount>(db, "jet_amount", 1);
-  sqlite3_create_function(db, "jet_cstr_money", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, const_cast<char*>("CStr"),
-                          Guarded<FnMoneyText>, nullptr, nullptr);
+  AddOwn<FnMoney<true>>(db, "jet_money_exact", -1, direct);
+  sqlite3_create_function(db, "jet_ccur_exact", 1, direct, const_cast<char*>("CCur"), Guarded<FnCCur<true>>, nullptr,
+                          nullptr);
+  AddMoneyTotal<kSum, MoneySumValue<false>>(db, "jet_money_sum", anywhere);
+  AddMoneyTotal<kAvg, MoneyAvgValue<false>>(db, "jet_money_avg", anywhere);
+  AddMoneyTotal<kSum, MoneySumValue<true>>(db, "jet_money_sum_exact", direct);
+  AddMoneyTotal<kAvg, MoneyAvgValue<true>>(db, "jet_money_avg_exact", direct);
+  AddOwn<FnMoneyText>(db, "jet_money_text", 1, direct);
+  AddOwn<FnMoneyKey>(db, "jet_money_key", 1, direct);
+  AddOwn<FnMoneyStore>(db, "jet_money_store", 1, direct);
+  sqlite3_create_function(db, "jet_money_max", 1, direct, nullptr, nullptr, MoneyExtremeStep<kMax, true>,
+                          MoneyExtremeValue<false>);
+  sqlite3_create_function(db, "jet_money_max_exact", 1, direct, nullptr, nullptr, MoneyExtremeStep<kMax, true>,
+                          MoneyExtremeValue<true>);
+  sqlite3_create_function(db, "jet_money_min", 1, direct, nullptr, nullptr, MoneyExtremeStep<kMin, false>,
+                          MoneyExtremeValue<false>);
+  sqlite3_create_function(db, "jet_money_min_exact", 1, direct, nullptr, nullptr, MoneyExtremeStep<kMin, false>,
+                          MoneyExtremeValue<true>);
+  AddOwn<FnAmount>(db, "jet_amount", 1, direct);
+  sqlite3_create_function(db, "jet_cstr_money", 1, direct, const_cast<char*>("CStr"), Guarded<FnMoneyText>, nullptr,
+                          nullptr);
   for (int args : {1, 2})
-    sqlite3_create_function(db, "jet_format_money", args, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
-                            const_cast<char*>("Format"), Guarded<FnFormatMoney>, nullptr, nullptr);
+    sqlite3_create_function(db, "jet_format_money", args, direct, const_cast<char*>("Format"), Guarded<FnFormatMoney>,
+                            nullptr, nullptr);
   AddOwn<FnConcat>(db, "jet_concat", -1);
-  AddOwn<FnLike>(db, "jet_like", 2);
+  // (A LIKE matches where SQLite keeps the text: it builds only its
+  // pattern, as long as SQLite's LIKE patterns at most.)
+  sqlite3_create_function(db, "jet_like", 2, anywhere, nullptr, Guarded<FnLike, false>, nullptr, nullptr);
   AddOwn<FnDays>(db, "jet_days", 1);
   AddOwn<FnBound>(db, "jet_bound", 2);
-  AddOwn<FnDateBound>(db, "jet_date_bound", 2);
-  AddOwn<FnKey<true>>(db, "jet_key", 1);
+  AddOwn<FnDateBound>(db, "jet_date_bound", 2, direct);
+  // (A key is written in a buffer of SQLite's own: Guarded counts nothing
+  // more for it.)
+  sqlite3_create_function(db, "jet_key", 1, anywhere, nullptr, Guarded<FnKey<true>, false>, nullptr, nullptr);
   for (int utf16 : {SQLITE_UTF16LE, SQLITE_UTF16BE})
-    sqlite3_create_function(db, "jet_key", 1, utf16 | SQLITE_DETERMINISTIC, nullptr, Guarded<FnKey<false>>, nullptr,
-                            nullptr);
+    sqlite3_create_function(db, "jet_key", 1, utf16 | SQLITE_DETERMINISTIC, nullptr, Guarded<FnKey<false>, false>,
+                            nullptr, nullptr);
   sqlite3_create_collation_v2(db, "jet", SQLITE_UTF8, nullptr, CollateJet, nullptr);
   // A join on texts is read through an index SQLite makes for the query,
   // with a Bloom filter in front that hashes the bytes of a text (their

@@ -39,7 +39,11 @@ struct LikePattern {
   std::vector<bool> Literal;   // a full-width "*" or "?" folded: no wildcard
 };
 LikePattern FoldLikePattern(const String& pattern);
-bool JetLikeMatch(const String& text, const LikePattern& lp);
+// Whether the text s[0, n) matches; Stopped when `stop` (asked now and then
+// with `arg`, when given) said to give up.
+enum class TLikeMatch { No, Yes, Stopped };
+TLikeMatch JetLikeMatch(const char* s, size_t n, const LikePattern& lp, bool (*stop)(void*) = nullptr,
+                        void* arg = nullptr);
 
 // JetText.cpp: a text's key (JetSortKey) written in two steps: how many
 // bytes from the start stand in it as they are, then the key into a buffer

@@ -90,6 +90,11 @@ String JetSqliteMessage(const String& message, const String& statement) {
   };
   for (const auto& [english, said] : whole)
     if (message == english) return said;
+  // A view, trigger, CHECK, default, computed column or index of the file
+  // calls one of the functions the program keeps to its own statements.
+  if (StartsWith(message, "unsafe use of "))
+    return "数据库文件中保存的定义（视图、触发器、检查约束、默认值、公式字段或索引）调用了本程序自己的函数 " +
+           message.substr(14) + "，它只能用在本程序自己的语句中";
   if (StartsWith(message, "too many attached databases"))
     return "数据连接只用它自己的数据文件：不能附加别的数据库（ATTACH、VACUUM INTO）";
   if (StartsWith(message, "table ") && message.find(" may not be modified") != String::npos)

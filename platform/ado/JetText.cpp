@@ -291,9 +291,12 @@ LikePattern FoldLikePattern(const String& pattern) {
   return lp;
 }
 
-bool JetLikeMatch(const String& text, const LikePattern& lp) {
-  std::vector<char32_t> t;
-  for (size_t i = 0; i < text.size();) t.push_back(JetFoldChar(DecodeAt(text.data(), text.size(), i)));
+// The text is read where it stands, each character decoded and folded
+// where the match looks at it: a long memo costs no copy. A mismatch after
+// a wildcard tries the wildcard one character longer (the greedy match with
+// one place to go back to), which takes steps up to the text's length times
+// the pattern's: `stop` is asked every so many steps whether to give up.
+TLikeMatch JetLikeMatch(const char* s, size_t n, const LikePattern& lp, bool (*stop)(void*), void* arg) {
   const auto& p = lp.P;
   auto wild = [&](size_t pi, char w) { return p[pi] == char32_t(w) && !lp.Literal[pi]; };
   auto star = [&](size_t pi) { return wild(pi, '*') || wild(pi, '%'); };
@@ -321,25 +324,30 @@ bool JetLikeMatch(const String& text, const LikePattern& lp) {
     return in != negate;
   };
   const size_t none = size_t(-1);
+  // ti and mark are byte offsets of characters of the text.
   size_t ti = 0, pi = 0, starAt = none, mark = 0;
-  while (ti < t.size()) {
+  unsigned steps = 0;
+  while (ti < n) {
+    if ((++steps & 0xFFFF) == 0 && stop && stop(arg)) return TLikeMatch::Stopped;
     if (pi < p.size() && star(pi)) {
       starAt = ++pi;
       mark = ti;
       continue;
     }
-    size_t next;
-    if (pi < p.size() && one(pi, t[ti], next)) {
-      ++ti;
+    size_t next, after = ti;
+    const char32_t ch = FoldedAt(s, n, after);
+    if (pi < p.size() && one(pi, ch, next)) {
+      ti = after;
       pi = next;
       continue;
     }
-    if (starAt == none) return false;
+    if (starAt == none) return TLikeMatch::No;
     pi = starAt;
-    ti = ++mark;
+    FoldedAt(s, n, mark);
+    ti = mark;
   }
   while (pi < p.size() && star(pi)) ++pi;
-  return pi == p.size();
+  return pi == p.size() ? TLikeMatch::Yes : TLikeMatch::No;
 }
 
 // The key of a text (JetSortKey), in two parts: the bytes from the start

@@ -57,7 +57,14 @@ int64_t MachineMemory() {
   return pages > 0 && size > 0 ? int64_t(pages) * size : int64_t(1) << 30;
 }
 
-int64_t SqliteHeapLimit() { return std::clamp<int64_t>(MachineMemory() / 8, int64_t(256) << 20, int64_t(512) << 20); }
+int64_t SqliteHeapLimit() { return std::clamp<int64_t>(MachineMemory() / 4, int64_t(256) << 20, int64_t(1) << 30); }
+
+// (Asked at every text the data layer binds: the machine's memory is read
+// once.)
+int64_t AcceptedValueLength() {
+  static const int64_t length = SqliteHeapLimit() / 16;
+  return length;
+}
 
 void HoldSqliteHeap() {
   static std::once_flag once;
@@ -286,7 +293,22 @@ std::vector<std::pair<sqlite3*, TStatementBound*>>& Bounds() {
   return *bounds;
 }
 
+// The progress handler of the bound whose statement runs on this thread
+// (StatementBeat).
+struct TBeat {
+  sqlite3* Db = nullptr;
+  int (*Handler)(void*) = nullptr;
+  void* Bound = nullptr;
+};
+thread_local TBeat tBeat;
+
+void ForgetBeat(const void* bound) {
+  if (tBeat.Bound == bound) tBeat = TBeat{};
+}
+
 }  // namespace
+
+bool StatementBeat(sqlite3* db) { return db && tBeat.Db == db && tBeat.Handler(tBeat.Bound) != 0; }
 
 TStatementBound::TStatementBound(sqlite3* db, const String& file) : FDb(db), FFile(file), FBudget(0) {
   LimitConnection(db);
@@ -300,6 +322,7 @@ TStatementBound::TStatementBound(sqlite3* db, const String& file) : FDb(db), FFi
 }
 
 TStatementBound::~TStatementBound() {
+  ForgetBeat(this);
   {
     std::lock_guard<std::mutex> g(BoundsLock);
     std::erase_if(Bounds(), [&](const auto& b) { return b.second == this; });
@@ -322,9 +345,12 @@ void TStatementBound::Start(sqlite3_stmt* st) {
   FOuterTally = CountReadsInto(&FTally);
   // (A statement whose steps go on is the one started before.)
   if (st == FStatement && sqlite3_stmt_busy(st)) {
+    tBeat = {FDb, &Progress, this};
+    WatchCredit(FGiven, &FTally);
     FActive = true;
     return;
   }
+  tBeat = {FDb, &Progress, this};
   FStatement = st;
   FActive = true;
   FWrites = !sqlite3_stmt_readonly(st);
@@ -333,6 +359,7 @@ void TStatementBound::Start(sqlite3_stmt* st) {
   FTally.Begin();
   FCredited = 0;
   FGiven = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_MEMUSED, 0);
+  WatchCredit(FGiven, &FTally);
   FBudget.Restart(Floor + PerByte * FGiven);
 }
 
@@ -450,14 +477,18 @@ void TComputationBound::Apply(sqlite3* db) {
   sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 8000);
   sqlite3_limit(db, SQLITE_LIMIT_TRIGGER_DEPTH, 64);
   sqlite3_progress_handler(db, 64, &Step, this);
+  tBeat = {db, &Step, this};
   FWatching = true;
   Stopped = TBoundStop::None;
 }
 
 void TComputationBound::Lift(sqlite3* db) {
   sqlite3_progress_handler(db, 0, nullptr, nullptr);
+  ForgetBeat(this);
   FWatching = false;
 }
+
+TComputationBound::~TComputationBound() { ForgetBeat(this); }
 
 int TComputationBound::Step(void* self) {
   auto* b = static_cast<TComputationBound*>(self);

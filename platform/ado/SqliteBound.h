@@ -66,11 +66,24 @@ enum class TBoundStop { None, Time, Memory, Watch };
 int64_t MachineMemory();
 
 // The heap SQLite may hold in this process: a share of the machine's
-// memory (an eighth, at least 256 MB and at most 512 MB). Set as
+// memory (a quarter, at least 256 MB and at most a gigabyte). Set as
 // SQLite's hard limit by the first bound made (an allocation beyond it
 // fails, and so does the statement that asked for it, as out of memory).
+// What a statement holds grows with the values it computes with: SQLite
+// keeps each copy of a long value an expression reads (a rule reading a
+// memo forty times holds it forty times), and a tool's sound rules over
+// the products' memos (a tag of forty LIKEs, nine nested replace(), forty
+// instr() counts, a lower() of the memo joined to the name) hold some
+// twelve times the memo while a product is saved.
 int64_t SqliteHeapLimit();
 void HoldSqliteHeap();
+
+// The longest text or binary value the program hands SQLite to store: a
+// sixteenth of SQLite's heap (64 MB with a heap of a gigabyte), so that a
+// value the program saved saves again and reads under a tool's sound rules
+// within the heap. (What the file holds is read up to the connection's
+// longest value, LimitConnection.)
+int64_t AcceptedValueLength();
 
 // The limits a connection to a file from elsewhere runs under: values
 // (texts, blobs) of at most 256 MB, LIKE and GLOB patterns of at most
@@ -100,7 +113,9 @@ TReadTally* CountReadsInto(TReadTally* tally);
 // ---- The watch over one of SQLite's operations ----
 
 // The processor time one stretch of SQLite's work between two calls of its
-// progress handler may take before the watch ends it: ten seconds.
+// progress handler may take before the watch ends it: ten seconds, and for
+// a data layer's step as much again as its statement is allowed for the
+// bytes it was given and has read (WatchCredit).
 int64_t WatchCeiling();
 // (For tests: another ceiling; 0 puts back the ten seconds.)
 void SetWatchCeiling(int64_t nanoseconds);
@@ -129,9 +144,24 @@ class TWatchedStep {
   TWatchedStep& operator=(const TWatchedStep&) = delete;
 };
 
+// The statement of the watched data layer's step on this thread was given
+// `given` bytes (its bound values) and counts what it reads into `read`: a
+// stretch of its work may take the statement's allowance for both beyond
+// the ceiling.
+void WatchCredit(int64_t given, const TReadTally* read);
+
 // From a progress handler: SQLite is between two operations. True when
 // the statement is to stop (the watch passed its ceiling meanwhile).
 bool WatchBeat();
+
+// From a long loop of one of the program's own SQL functions (a LIKE or a
+// search over a long text, in one of SQLite's operations): what the
+// progress handler of the bound running a statement on `db` on this thread
+// says, as if SQLite had called it between two operations. True when the
+// statement is to stop: the function then fails as interrupted, and the
+// bound says why.
+bool StatementBeat(sqlite3* db);
+
 // The words of the watch that stopped a statement last ("" when none has).
 String WatchSaid();
 
@@ -276,7 +306,7 @@ class TComputationBound {
   static constexpr int ValueLength = 4096;
   // `valueLength` 0 leaves the connection's longest value as it is.
   explicit TComputationBound(const TProcessorBudget& budget, int valueLength = ValueLength);
-  ~TComputationBound() = default;
+  ~TComputationBound();
   TComputationBound(const TComputationBound&) = delete;
   TComputationBound& operator=(const TComputationBound&) = delete;
   // Bounds what `db` computes from now on; `db` is closed before the bound

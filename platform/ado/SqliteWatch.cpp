@@ -15,6 +15,7 @@
 #include <pthread.h>
 #include <sqlite3.h>
 #include <time.h>
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -35,6 +36,13 @@ struct TWatchState {
   std::atomic<const char*> File{nullptr};
   std::atomic<const String*> What{nullptr};
   std::atomic<int64_t> Ceiling{0};
+  // A data layer's step: its ceiling grows by the statement's allowance for
+  // each byte it was given and each byte it has read of the file (its read
+  // tally, each page once: WatchCredit, Credit). CreditLock keeps the tally
+  // from being read once the step has left.
+  std::mutex CreditLock;
+  int64_t Given = 0;
+  const TReadTally* Read = nullptr;
   std::atomic<pthread_t> Thread{};
   // The watch is telling the process (the thread inside waits meanwhile),
   // and the statement is to stop.
@@ -65,6 +73,18 @@ int64_t ProcessorTimeOf(pthread_t thread) {
   timespec t{};
   clock_gettime(id, &t);
   return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// What a stretch of a data layer's step may take beyond the ceiling: the
+// statement's allowance for the bytes it was given and has read so far. A
+// sound rule over a long memo (nine nested replace() of 64 MB: some ten
+// seconds in one stretch) runs in proportion to the memo. (The tally grows
+// on the thread inside as SQLite reads a page; read here a moment late, it
+// only gives a moment less.)
+int64_t Credit(TWatchState& s) {
+  std::lock_guard<std::mutex> g(s.CreditLock);
+  if (!s.Read) return 0;
+  return TStatementBound::PerByte * (s.Given + __atomic_load_n(&s.Read->Bytes, __ATOMIC_RELAXED));
 }
 
 void WaitWhileEnding() {
@@ -152,7 +172,8 @@ DWORD WINAPI Watch(void*) {
       since = cpu;
       continue;
     }
-    if (cpu - since <= s.Ceiling.load()) continue;
+    const int64_t ceiling = s.Ceiling.load() + Credit(s);
+    if (cpu - since <= ceiling) continue;
     // Past the ceiling: the thread inside waits at its next look (a beat or
     // the step's end) until the process has been told; unless the stretch
     // ended just now.
@@ -170,7 +191,7 @@ DWORD WINAPI Watch(void*) {
     const String said =
         what ? *what
              : WordsThen("计算" + Describe(sql, file ? String(file) : String()), "所需的时间太长（超过 ") +
-                   std::to_string(s.Ceiling.load() / 1000000000) +
+                   std::to_string(ceiling / 1000000000) +
                    " 秒），无法完成。数据库文件保持上次保存时的样子，这一次什么也没有写入。请用数据库工具检查这些规则。";
     {
       std::lock_guard<std::mutex> g(s.Lock);
@@ -239,6 +260,11 @@ TWatchedStep::TWatchedStep(sqlite3_stmt* st, const char* file, const String* wha
   s.File.store(file);
   s.What.store(what);
   s.Ceiling.store(ceiling > 0 ? ceiling : s.DefaultCeiling_.load());
+  {
+    std::lock_guard<std::mutex> g(s.CreditLock);
+    s.Given = 0;
+    s.Read = nullptr;
+  }
   s.Thread.store(pthread_self());
   s.Seq.fetch_add(1);   // inside
   if (s.Asleep.load()) {
@@ -250,9 +276,26 @@ TWatchedStep::TWatchedStep(sqlite3_stmt* st, const char* file, const String* wha
 TWatchedStep::~TWatchedStep() {
   if (--Depth > 0) return;
   TWatchState& s = State();
+  {
+    std::lock_guard<std::mutex> g(s.CreditLock);
+    s.Given = 0;
+    s.Read = nullptr;
+  }
   s.Seq.fetch_add(1);   // outside
   if (s.Ending.load()) WaitWhileEnding();
   s.Stop.store(false);
+}
+
+void WatchCredit(int64_t given, const TReadTally* read) {
+  // (A step inside another's is watched as a part of the outer one, under
+  // the outer statement's credit: its tally may end before the outer step.)
+  if (Depth != 1) return;
+  TWatchState& s = State();
+  std::lock_guard<std::mutex> g(s.CreditLock);
+  // (A step of an explicit ceiling, the start check's, keeps it.)
+  if (s.Ceiling.load() != s.DefaultCeiling_.load()) return;
+  s.Given = given;
+  s.Read = read;
 }
 
 bool WatchBeat() {

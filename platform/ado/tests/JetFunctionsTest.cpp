@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -1109,6 +1110,132 @@ TEST_F(JetFunctions, SortAndGroupOfTextsFollowTheModel) {
   for (size_t k = 1; k < sorted.size(); ++k) classes += ModelCompare(sorted[k - 1], sorted[k]) != 0;
   EXPECT_EQ(groups.size(), classes);
   for (size_t k = 1; k < groups.size(); ++k) EXPECT_LT(ModelCompare(groups[k - 1], groups[k]), 0) << k;
+}
+
+// Jet's LIKE and InStr as the connection's functions (jet_like, jet_instr)
+// over generated texts of every kind of character and stray bytes, against
+// a plain model: the texts' characters read as the comparison reads them
+// and folded; LIKE by recursion over the pattern (a full-width "＊" or "？"
+// is no wildcard); InStr by bytes from the start's character on (a found
+// text may begin inside a character), by folded characters with the text
+// comparison (1). With JET_MODEL_LOG set, every case and its answer is
+// logged, for the answers of two builds to be compared.
+TEST_F(JetFunctions, LikeAndInStrOverGeneratedTextsAgreeWithTheModel) {
+  struct Element {
+    char32_t C;
+    bool Wild;
+  };
+  auto folded = [](const std::string& s) {
+    std::vector<char32_t> out = ModelChars(s);
+    for (auto& c : out) c = JetFoldChar(c);
+    return out;
+  };
+  auto elements = [&](const std::string& p) {
+    std::vector<Element> out;
+    for (char32_t c : ModelChars(p)) out.push_back({JetFoldChar(c), c < 0x80});
+    return out;
+  };
+  // Whether t[ti...] matches p[pi...].
+  std::function<bool(const std::vector<char32_t>&, size_t, const std::vector<Element>&, size_t)> like =
+      [&](const std::vector<char32_t>& t, size_t ti, const std::vector<Element>& p, size_t pi) -> bool {
+    if (pi == p.size()) return ti == t.size();
+    const Element e = p[pi];
+    if (e.Wild && (e.C == '*' || e.C == '%')) {
+      for (size_t k = ti; k <= t.size(); ++k)
+        if (like(t, k, p, pi + 1)) return true;
+      return false;
+    }
+    if (ti == t.size()) return false;
+    const char32_t c = t[ti];
+    size_t next = pi + 1;
+    bool ok;
+    if (e.Wild && (e.C == '?' || e.C == '_')) {
+      ok = true;
+    } else if (e.Wild && e.C == '#') {
+      ok = c >= '0' && c <= '9';
+    } else if (e.Wild && e.C == '[') {
+      // The list up to the next "]" (one right after "[" or "[!" is in it).
+      size_t k = pi + 1;
+      const bool negate = k < p.size() && p[k].C == '!';
+      if (negate) ++k;
+      bool in = false;
+      for (const size_t first = k; p[k].C != ']' || k == first; ++k) {
+        if (k + 2 < p.size() && p[k + 1].C == '-' && p[k + 2].C != ']') {
+          in = in || (c >= p[k].C && c <= p[k + 2].C);
+          k += 2;
+        } else {
+          in = in || c == p[k].C;
+        }
+      }
+      ok = in != negate;
+      next = k + 1;
+    } else {
+      ok = c == e.C;
+    }
+    return ok && like(t, ti + 1, p, next);
+  };
+  auto instr = [&](size_t start, const std::string& s, const std::string& f, bool text) -> size_t {
+    if (s.empty()) return 0;
+    const std::vector<char32_t> chars = ModelChars(s);
+    if (f.empty()) return start <= chars.size() + 1 ? start : 0;
+    if (start > chars.size()) return 0;
+    if (text) {
+      const std::vector<char32_t> a = folded(s), b = folded(f);
+      for (size_t at = start - 1; at + b.size() <= a.size(); ++at)
+        if (std::equal(b.begin(), b.end(), a.begin() + at)) return at + 1;
+      return 0;
+    }
+    // (The byte where the start's character begins: the shortest part of
+    // the text that reads as the characters before it.)
+    size_t from = 0;
+    for (;; ++from) {
+      const std::vector<char32_t> before = ModelChars(s.substr(0, from));
+      if (before.size() == start - 1 && std::equal(before.begin(), before.end(), chars.begin())) break;
+    }
+    const size_t at = s.find(f, from);
+    return at == std::string::npos ? 0 : ModelChars(s.substr(0, at)).size() + 1;
+  };
+  static const char* const wilds[] = {"*", "%", "?", "_", "#", "[a-c]", "[!b]", "[ａ张]", "[]]", "＊", "？"};
+  TextGen gen{{20261218u}};
+  sqlite3* db = Conn->Handle();
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT jet_like(?1, ?2), jet_instr(?3, ?1, ?4, 0), jet_instr(?3, ?1, ?4, 1)", -1,
+                               &st, nullptr),
+            SQLITE_OK);
+  int wrong = 0, matched = 0, found = 0;
+  for (int n = 0; n < 20000 && wrong < 20; ++n) {
+    const std::string t = gen.Text(8);
+    // A pattern near the text, with wildcards before, after and in it.
+    std::string p = gen.Near(t);
+    if (!p.empty() && gen.Next(2)) p.insert(gen.Next(unsigned(p.size() + 1)), gen.Pick(wilds));
+    if (gen.Next(2)) p = gen.Pick(wilds) + p;
+    if (gen.Next(2)) p += gen.Pick(wilds);
+    std::string f = gen.Near(t.substr(t.empty() ? 0 : gen.Next(unsigned(t.size()))));
+    if (f.size() > 6) f.resize(gen.Next(7));
+    const size_t start = 1 + gen.Next(4);
+    sqlite3_bind_text(st, 1, t.data(), int(t.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, p.data(), int(p.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(st, 3, Int64(start));
+    sqlite3_bind_text(st, 4, f.data(), int(f.size()), SQLITE_TRANSIENT);
+    std::string got;
+    if (sqlite3_step(st) == SQLITE_ROW)
+      got = std::to_string(sqlite3_column_int(st, 0)) + " " + std::to_string(sqlite3_column_int64(st, 1)) + " " +
+            std::to_string(sqlite3_column_int64(st, 2));
+    else
+      got = std::string("error: ") + sqlite3_errmsg(db);
+    sqlite3_reset(st);
+    const std::string want = std::to_string(like(folded(t), 0, elements(p), 0) ? 1 : 0) + " " +
+                             std::to_string(instr(start, t, f, false)) + " " + std::to_string(instr(start, t, f, true));
+    LogJetCase("'" + t + "' LIKE '" + p + "', InStr(" + std::to_string(start) + ", '" + f + "')", got);
+    if (got != want && ++wrong)
+      ADD_FAILURE() << "'" << t << "' like '" << p << "', InStr(" << start << ", '" << f << "'): " << got
+                    << ", the model " << want;
+    matched += got[0] == '1';
+    found += got.find(" 0 ") == std::string::npos;
+  }
+  sqlite3_finalize(st);
+  EXPECT_GT(matched, 1000);
+  EXPECT_GT(found, 1000);
 }
 
 }  // namespace

@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include "ADODB.h"
+#include "ProcessMemory.h"
 #include "RecordWords.h"
 #include "SqliteBound.h"
 #include "ToolMemoRules.h"
@@ -575,6 +578,37 @@ TEST(SqliteBound, OneLongOperationIsEndedByTheWatch) {
   SetRecordWords({});
 }
 
+// A stretch between two looks at the progress handler may take, beyond the
+// watch's ceiling, what its statement is allowed for what it reads: each
+// page once. A tool's column searching a blob of 6 MB twenty-four times in
+// one expression (each search some half a second) has read 6 MB: 3 s
+// beyond a ceiling of 1 s, not 72 s for 144 MB. The watch ends it. (The
+// copies SQLite keeps of the blob stay within the smallest heap.)
+TEST(SqliteBound, TheWatchCreditsAValueReadAgainInOneStretchOnce) {
+  const std::string search = "instr(t, x'" + std::string(2 * 7999, '0') + "01')";
+  std::string reads;
+  for (int i = 0; i < 24; ++i) reads += (i ? " + " : "") + search;
+  TempDatabase file("CREATE TABLE Notes (ID INTEGER PRIMARY KEY, t BLOB);"
+                    "INSERT INTO Notes (t) VALUES (zeroblob(6000000));"
+                    "ALTER TABLE Notes ADD COLUMN n INT AS (" + reads + ") VIRTUAL");
+  static String told;
+  told.clear();
+  SetWatchEnding([](const String& said) { told = said; });
+  Opened program(file.Path);
+  {
+    TestCeiling ceiling(1000000000);
+    const int fired = WatchFired();
+    const std::string read = Failure([&] { program.One("select n from Notes"); });
+    EXPECT_EQ(WatchFired(), fired + 1) << read;
+    for (const char* words : {"数据表 Notes 中数据库工具另加的公式字段 n 所需的时间太长", "无法完成"}) {
+      EXPECT_NE(told.find(words), String::npos) << words << ": " << told.c_str();
+      EXPECT_NE(read.find(words), std::string::npos) << words << ": " << read;
+    }
+  }
+  SetWatchEnding(nullptr);
+  EXPECT_EQ(program.One("select length(t) from Notes"), "6000000");
+}
+
 // A tool's trigger in the program's words: its RAISE names the trigger and
 // the record, not the library; a trigger that deletes the record just
 // added is said (the record is not shown as saved, the file holds nothing
@@ -729,4 +763,245 @@ TEST(SqliteBound, PatternsUpToTheirLimitAreMatched) {
   EXPECT_EQ(program.One("select '" + Letters('a', 3999) + "' GLOB '" + stars + "'"), "1");
   EXPECT_NE(Failure([&] { program.One("select 'a' GLOB '" + stars + stars + "'"); }).find("LIKE 的模式太复杂"),
             std::string::npos);
+}
+
+namespace {
+
+// The sound changes a tool's user makes (testdata/tool-changes/sound.sql),
+// every block in turn.
+std::string SoundChanges() {
+  std::ifstream in(std::string(TOVANI_SHARED_TESTDATA) + "/tool-changes/sound.sql");
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+// A memo of about `bytes` bytes (whole characters): notes with the tag's
+// keywords and the punctuation the rules replace.
+std::string LongMemo(size_t bytes) {
+  const std::string unit = "产品说明，丝绸2，皮革0，棉布3，本产品的说明仅供参考，";
+  std::string memo;
+  memo.reserve(bytes);
+  while (memo.size() + unit.size() <= bytes) memo += unit;
+  while (memo.size() < bytes) memo += 'x';
+  return memo;
+}
+
+}  // namespace
+
+// Every sound change of a tool's user, with the three rules over the
+// products' memos (the tag of forty LIKEs, nine nested replacements, forty
+// keyword counts by instr): a memo of 12 MB, and one as long as the
+// program takes, is saved through a dataset of the product's fields and
+// read back, the rules reading as plain SQLite computes them. A save
+// computes every rule of the table: SQLite holds each copy of the memo a
+// rule reads (of the memo saved, some twelve times it) within its heap,
+// and the nine replacements run for seconds in one operation, within what
+// the statement is given for the memo. Rules whose copies the heap cannot
+// hold (the forty counts read over the longest memo: forty copies, when
+// another field of the product is saved or the column is read) are
+// refused naming them and the memory they need, not the memo; a memo
+// longer than the program takes is refused in words, nothing written.
+// Beside them, a hostile rule (a blob of 32 MB whose hex digits eighty
+// times over one expression holds at once) fails in words within SQLite's
+// heap. (The blob is long enough for the statement's allowance for reading
+// it, 16 s, to be well past the time the copies take to fill the heap:
+// with a blob of 8 MB the two came within a second of each other, and the
+// rule was stopped by either.)
+TEST(SqliteBound, SoundRulesOverTheLongestMemoSaveAndReadBesideAHostileRule) {
+  const TToolMemoRules rules = ToolMemoRules();
+  TempDatabase file(
+      "CREATE TABLE Products (P_ID INTEGER PRIMARY KEY AUTOINCREMENT, CLS_ID INT, P_NO TEXT(30), P_Name TEXT(50), "
+      "P_Price CURRENCY DEFAULT 0, P_Enabled BIT DEFAULT 0, P_CreateDate DATETIME, P_Memo LONGTEXT);"
+      "CREATE TABLE Customers (C_ID INTEGER PRIMARY KEY AUTOINCREMENT, C_NO TEXT(50), C_Name TEXT(100), "
+      "C_Memo LONGTEXT);"
+      "CREATE TABLE Orders (O_ID INT NOT NULL PRIMARY KEY, O_NO TEXT(20), O_OrderDate DATETIME, C_ID INT, "
+      "O_JE CURRENCY DEFAULT 0);"
+      "CREATE TABLE Orders_d (O_ID INT, P_ID INT, OD_Price CURRENCY DEFAULT 0, OD_Qty DOUBLE DEFAULT 0);"
+      "INSERT INTO Products (CLS_ID, P_NO, P_Name, P_Price, P_Memo) VALUES (1, 'M1', '丝绸围巾', 12.5, '短'), "
+      "(1, 'M2', '皮革钱包', 30, '皮革0，');" +
+      SoundChanges() +
+      "ALTER TABLE Products ADD COLUMN Tag TEXT AS (" + rules.Tag + ") VIRTUAL;"
+      "ALTER TABLE Products ADD COLUMN Punct TEXT AS (" + rules.Punct + ") VIRTUAL;"
+      "ALTER TABLE Products ADD COLUMN Counts INT AS (" + rules.Counts + ") VIRTUAL;"
+      // (The hostile column added after its record, which SQLite would
+      // compute as it stores it.)
+      "CREATE TABLE Notes (t BLOB); INSERT INTO Notes (t) VALUES (zeroblob(32000000));"
+      "ALTER TABLE Notes ADD COLUMN n INT AS (length(max(" + [] {
+        std::string hexes;
+        for (int i = 0; i < 80; ++i) hexes += (i ? ", hex(t)" : "hex(t)");
+        return hexes;
+      }() + "))) VIRTUAL");
+  SetRecordWords({{"Products", "产品", "P_NO", "", "", {{"P_NO", "产品编号"}, {"P_Memo", "备注"}}}});
+  Opened program(file.Path);
+  TADODataSet d;
+  d.SetConnection(&program.Conn);
+  d.SetCommandText("select P_ID, CLS_ID, P_NO, P_Name, P_Price, P_Memo from Products where P_ID = 1");
+  d.Open();
+  // Each column read on its own, as a view of it shows it (SQLite computes
+  // a column anew wherever a statement names it).
+  const char* const columns[] = {"Tag", "MemoLen", "length(Punct)", "substr(Search, 1, 20)"};
+  const size_t longest = size_t(AcceptedValueLength());
+  for (size_t bytes : {size_t(12) << 20, longest}) {
+    SCOPED_TRACE(bytes);
+    const std::string memo = LongMemo(bytes);
+    d.Edit();
+    d.FieldByName("P_Memo")->SetAsString(memo);
+    EXPECT_EQ(Failure([&] { d.Post(); }), "");
+    EXPECT_EQ(program.One("select length(CAST(P_Memo AS BLOB)) from Products where P_ID = 1"),
+              std::to_string(memo.size()));
+    {
+      TADODataSet again;
+      again.SetConnection(&program.Conn);
+      again.SetCommandText("select P_ID, P_NO, P_Memo from Products where P_ID = 1");
+      again.Open();
+      EXPECT_TRUE(again.FieldByName("P_Memo")->AsString() == memo);
+    }
+    for (const char* column : columns) {
+      const std::string read = std::string("select ") + column + " from Products order by P_ID";
+      std::string got;
+      EXPECT_EQ(Failure([&] { got = ProgramRows(program.Conn, read); }), "") << column;
+      EXPECT_EQ(got, PlainRows(file.Path, read));
+    }
+    // Another field of the product: the save computes the rules over the
+    // memo the file holds, a copy of it for every place a rule reads it
+    // (the forty counts: forty; plain SQLite holds 3.5 GB over the longest
+    // memo). Within the heap over 12 MB; over the longest the rules are
+    // refused, nothing written.
+    const std::string price = "select P_Price from Products where P_ID = 1";
+    const std::string before = PlainRows(file.Path, price);
+    d.Edit();
+    d.FieldByName("P_Price")->SetAsFloat(double(bytes >> 20));
+    const std::string said = Failure([&] { d.Post(); });
+    if (bytes < longest) {
+      EXPECT_EQ(said, "");
+      EXPECT_EQ(PlainRows(file.Path, price), "12\n");
+    } else {
+      for (const char* words : {"没有保存", "产品（数据表 Products）", "Counts", "所需的内存太多", "什么也没有写入"})
+        EXPECT_NE(said.find(words), std::string::npos) << words << ": " << said;
+      EXPECT_EQ(PlainRows(file.Path, price), before);
+      d.Cancel();
+    }
+  }
+  // The forty counts read straight over the longest memo: forty copies of
+  // it, more than SQLite's heap holds. The rule is refused, the memo reads.
+  const std::string counts = Failure([&] { program.One("select Counts from Products where P_ID = 1"); });
+  for (const char* words : {"无法读取", "产品（数据表 Products）", "Counts", "所需的内存太多"})
+    EXPECT_NE(counts.find(words), std::string::npos) << words << ": " << counts;
+  EXPECT_EQ(program.One("select Counts from Products where P_ID = 2"), "1");
+  // One byte more than the program takes.
+  d.Edit();
+  d.FieldByName("P_Memo")->SetAsString(LongMemo(longest + 1));
+  const std::string tooLong = Failure([&] { d.Post(); });
+  EXPECT_NE(tooLong.find("文本或数据太长"), std::string::npos) << tooLong;
+  EXPECT_NE(tooLong.find(std::to_string(longest >> 20) + " MB"), std::string::npos) << tooLong;
+  EXPECT_EQ(d.State(), dsEdit);
+  d.Cancel();
+  EXPECT_EQ(PlainRows(file.Path, "select length(CAST(P_Memo AS BLOB)) from Products where P_ID = 1"),
+            std::to_string(LongMemo(longest).size()) + "\n");
+  // The hostile rule, beside the largest sound case.
+  ResetPeakMemory();
+  const double before = StatusKb("VmHWM");
+  const std::string hostile = Failure([&] { program.One("select n from Notes"); });
+  EXPECT_NE(hostile.find("所需的内存太多"), std::string::npos) << hostile;
+  EXPECT_LT(StatusKb("VmHWM") - before, double(SqliteHeapLimit() + (256 << 20)) / 1024);
+  EXPECT_EQ(program.One("select count(*) from Notes"), "1");
+  SetRecordWords({});
+}
+
+// The program's own functions that a file's rules may call (the views,
+// checks and indexes an earlier build stored call them; a tool's trigger
+// added while the program runs may) are held to what SQLite's own are
+// held to: a LIKE pattern to the length of SQLite's, the work of a LIKE or
+// a search over a long text to the statement's bound (stopped there, not
+// at the end of one long call), the text read where SQLite keeps it (a
+// memo of 120 MB costs no copy of the program's), what the others build
+// counted in SQLite's heap. Each refusal names the table, nothing is
+// written and the next statement runs; sound calls over the 120 MB memo
+// answer. The functions no stored definition ever called
+// cannot be called from one; those an earlier build stored compute.
+TEST(SqliteBound, TheProgramsFunctionsInAFilesRulesAreHeldToSQLitesLimits) {
+  TempDatabase file("CREATE TABLE Products (P_ID INTEGER PRIMARY KEY, P_NO TEXT, P_Memo MEMO);"
+                    "INSERT INTO Products VALUES (1, 'A1', printf('%.*c', 120000000, 'a') || 'b'), "
+                    "(2, 'A2', printf('%.*c', 3000000, 'a')), (3, 'A3', 'ab');"
+                    "CREATE VIEW Earlier AS SELECT P_ID, jet_like(P_NO, 'a*') AS L, jet_instr(1, P_NO, '3', 0) AS I, "
+                    "jet_round(P_ID / 2.0) AS R, jet_concat(P_NO, P_ID, 0) AS C, jet_arith(P_ID, '+', 1, 0) AS A, "
+                    "jet_ucase(P_NO) AS U FROM Products WHERE P_NO > 'a0' COLLATE jet;"
+                    "CREATE VIEW Later AS SELECT jet_money_text(P_ID) AS M FROM Products");
+  SetRecordWords({{"Products", "产品", "P_NO", "", "", {{"P_NO", "产品编号"}}}});
+  TestCeiling ceiling(1000000000000);
+  Opened program(file.Path);
+  const std::string stars = Letters('a', 4000);
+  struct Case {
+    std::string Rule;                 // a trigger's condition on the record changed
+    int Product;                      // the record changed
+    std::vector<std::string> Said;    // what the refusal says
+  };
+  const Case cases[] = {
+      {"jet_like(NEW.P_Memo, '%" + Letters('a', 9000) + "')", 3,
+       {"没有保存", "产品（数据表 Products）", "LIKE 或 GLOB 的模式超过 8000 个字节", "什么也没有写入"}},
+      {"jet_like(NEW.P_Memo, '%" + stars + "b')", 2, {"没有保存", "产品（数据表 Products）", "所需的时间太长", "什么也没有写入"}},
+      {"jet_instr(1, NEW.P_Memo, substr(NEW.P_Memo, 1, 1000000) || 'b', 0)", 2, {"所需的时间太长", "什么也没有写入"}},
+      {"jet_instr(1, NEW.P_Memo, substr(NEW.P_Memo, 1, 100000) || 'B', 1)", 2, {"所需的时间太长", "什么也没有写入"}},
+      // Sound calls over the memo of 120 MB: the trigger's RAISE says they
+      // answered.
+      {"jet_like(NEW.P_Memo, '%B') AND jet_instr(NEW.P_Memo, 'b') = 120000001 AND "
+       "jet_instr(1, NEW.P_Memo, 'B', 1) = 120000001 AND NOT jet_like(NEW.P_Memo, 'b%')",
+       1, {"产品（数据表 Products）", "memo_rule", "“answered”"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Rule.substr(0, 80));
+    // Added while the program runs, as a tool adds it.
+    sqlite3* tool = nullptr;
+    sqlite3_open(file.Path.c_str(), &tool);
+    EXPECT_EQ(sqlite3_exec(tool,
+                           ("DROP TRIGGER IF EXISTS memo_rule; CREATE TRIGGER memo_rule AFTER UPDATE OF P_NO ON "
+                            "Products WHEN " + c.Rule + " BEGIN SELECT RAISE(ABORT, 'answered'); END").c_str(),
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(tool);
+    const std::string names = PlainRows(file.Path, "select P_NO from Products order by P_ID");
+    ResetPeakMemory();
+    const double peak = StatusKb("VmHWM");
+    sqlite3_int64 now = 0, high = 0;
+    sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &now, &high, 1);
+    const double start = ThreadSeconds();
+    const std::string said = Failure(
+        [&] { program.Conn.Execute("update Products set P_NO = P_NO || 'x' where P_ID = " + std::to_string(c.Product)); });
+    EXPECT_LT(ThreadSeconds() - start, 20.0);
+    sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &now, &high, 0);
+    // What the statement held beyond SQLite's own heap: the program's
+    // functions build no copy of the memo.
+    EXPECT_LT(StatusKb("VmHWM") - peak, double(high) / 1024 + 64 * 1024);
+    for (const std::string& words : c.Said) EXPECT_NE(said.find(words), std::string::npos) << words << ": " << said;
+    EXPECT_EQ(PlainRows(file.Path, "select P_NO from Products order by P_ID"), names);
+    EXPECT_EQ(program.One("select P_NO from Products where P_ID = 3"), "A3");
+  }
+  // What the other functions build is counted in SQLite's heap while they
+  // run: under a heap of 64 MB, UCase of a text of 8 MB in a view answers,
+  // of 20 MB (and the text SQLite holds) is refused as the rules' memory.
+  {
+    const sqlite3_int64 heap = sqlite3_hard_heap_limit64(-1);
+    sqlite3_hard_heap_limit64(64 << 20);
+    sqlite3* tool = nullptr;
+    sqlite3_open(file.Path.c_str(), &tool);
+    EXPECT_EQ(sqlite3_exec(tool,
+                           "CREATE VIEW Upper AS SELECT n, jet_ucase(printf('%.*c', n * 1000000, 'a')) AS U "
+                           "FROM (SELECT 8 AS n UNION ALL SELECT 20)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(tool);
+    EXPECT_EQ(program.One("select length(U) from Upper where n = 8"), "8000000");
+    const std::string upper = Failure([&] { program.One("select length(U) from Upper where n = 20"); });
+    EXPECT_NE(upper.find("所需的内存太多"), std::string::npos) << upper;
+    sqlite3_hard_heap_limit64(heap);
+  }
+  // What an earlier build stored computes as the program's statements do;
+  // a function only the program's statements call is refused in a view.
+  EXPECT_EQ(ProgramRows(program.Conn, "select L, I, R, C, A, U from Earlier where P_ID = 3"), "1|2|2|A33|4|A3\n");
+  EXPECT_EQ(ProgramRows(program.Conn, "select count(*) from Earlier"), "3\n");
+  const std::string later = Failure([&] { ProgramRows(program.Conn, "select M from Later"); });
+  EXPECT_NE(later.find("jet_money_text"), std::string::npos) << later;
+  EXPECT_NE(later.find("本程序自己的函数"), std::string::npos) << later;
+  SetRecordWords({});
 }
