@@ -204,6 +204,20 @@ TEST_F(PrintFixture, APrinterThatIsNotThereShowsTheErrorAndFails) {
   EXPECT_EQ(Report->PrintOptions()->Printer, "No Such Printer 7");
 }
 
+// A queue installed while the program runs, after it read the printers,
+// is printed to: printing reads the printers again.
+TEST_F(PrintFixture, AQueueAddedAfterThePrintersWereReadIsPrintedTo) {
+  ASSERT_GE(frxGetPrinters()->IndexOfPrinter(printed_pdf::Queue()), 0);
+  printed_pdf::AddedQueue added;
+  ASSERT_TRUE(added.Added) << "lpadmin could not add the queue " << added.Name;
+  Report->PrintOptions()->Printer = added.Name;
+  MessageBoxAnswer answer;
+  EXPECT_EQ(PrintAndReadBack("frx_print_added_queue"), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(MessageBoxAnswer::Texts, std::vector<String>{});
+  // The job went through that queue.
+  EXPECT_NE(printed_pdf::Run("lpstat -W all -o " + added.Name + " 2>&1").find(added.Name + "-"), std::string::npos);
+}
+
 namespace {
 int Count(const std::string& text, const std::string& word) {
   int n = 0;
