@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace startcheck {
 
@@ -245,8 +249,35 @@ TTrialOutcome TryConstraints(const TableColumns& want, const TableColumns& have,
   int row = 0;
   int failure = SQLITE_OK;   // the first record whose check could not be computed
   String failureMessage;
-  sqlite3_stmt* read = nullptr;    // SELECT * of the table
+  sqlite3_stmt* read = nullptr;    // the program's read of the table
   sqlite3_stmt* clear = nullptr;   // DELETE of its records
+  // The writes of the records, one for each set of columns written (their
+  // values bound): SQLite compiles what the table computes once a set.
+  std::vector<std::pair<String, sqlite3_stmt*>> writes;
+  auto forgetWrites = [&] {
+    for (auto& w : writes) sqlite3_finalize(w.second);
+    writes.clear();
+  };
+  struct WritesFinalizer {
+    std::function<void()> Done;
+    ~WritesFinalizer() { Done(); }
+  } writesFinalizer{forgetWrites};
+  // A value as valuesOf writes it (NULL, a number, 'text', X'hex') bound.
+  auto bindValue = [](sqlite3_stmt* st, int at, const String& v) {
+    if (v == "NULL") {
+      sqlite3_bind_null(st, at);
+    } else if (v.size() >= 2 && v[0] == '\'') {
+      sqlite3_bind_text(st, at, v.c_str() + 1, int(v.size() - 2), SQLITE_TRANSIENT);
+    } else if (v.size() >= 3 && v[0] == 'X' && v[1] == '\'') {
+      std::string bytes;
+      for (size_t k = 2; k + 2 < v.size(); k += 2) bytes += char(std::stoi(v.substr(k, 2), nullptr, 16));
+      sqlite3_bind_blob(st, at, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT);
+    } else if (v.find('.') != String::npos) {
+      sqlite3_bind_double(st, at, std::stod(v));
+    } else {
+      sqlite3_bind_int64(st, at, std::stoll(v));
+    }
+  };
   auto tryRecord = [&](const ColumnInfo* column, const String& value) {
     if (budget.Spent()) {
       bound.Stopped = TBoundStop::Time;
@@ -254,10 +285,12 @@ TTrialOutcome TryConstraints(const TableColumns& want, const TableColumns& have,
       return;
     }
     ++row;
-    String names, values;
+    String names, marks;
+    std::vector<String> values;
     auto add = [&](const ColumnInfo& c, const String& v) {
       names += (names.empty() ? "" : ", ") + QuoteName(c.Name);
-      values += (values.empty() ? "" : ", ") + v;
+      marks += (marks.empty() ? "?" : ", ?");
+      values.push_back(v);
     };
     for (const ColumnInfo* c : filled) {
       if (c == column) continue;
@@ -267,14 +300,26 @@ TTrialOutcome TryConstraints(const TableColumns& want, const TableColumns& have,
         add(*c, valuesOf(*c).front());
     }
     if (column) add(*column, value);
-    String sql = "INSERT INTO " + QuoteName(have.Name) +
-                 (names.empty() ? String(" DEFAULT VALUES") : " (" + names + ") VALUES (" + values + ")");
-    // The record written, and read back as the program reads it (a
-    // generated column that is not stored is computed then).
+    sqlite3_stmt* write = nullptr;
+    for (const auto& w : writes)
+      if (w.first == names) write = w.second;
+    int rc = SQLITE_OK;
+    if (!write) {
+      const String sql = "INSERT INTO " + QuoteName(have.Name) +
+                         (names.empty() ? String(" DEFAULT VALUES") : " (" + names + ") VALUES (" + marks + ")");
+      rc = sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &write, nullptr);
+      if (rc == SQLITE_OK) writes.push_back({names, write});
+    }
+    for (size_t k = 0; rc == SQLITE_OK && k < values.size(); ++k) bindValue(write, int(k) + 1, values[k]);
+    // The record written, and read back as the program reads it.
     // (One operation that runs long is ended by the watch: the start says
     // then which table's rules cannot be computed.)
     TWatchedStep watched(nullptr, nullptr, &computing, StartWatchCeiling);
-    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) {
+      rc = sqlite3_step(write);
+      sqlite3_reset(write);
+      rc = rc == SQLITE_DONE ? SQLITE_OK : sqlite3_extended_errcode(db);
+    }
     if (rc == SQLITE_OK) {
       while ((rc = sqlite3_step(read)) == SQLITE_ROW) {
       }
@@ -304,12 +349,21 @@ TTrialOutcome TryConstraints(const TableColumns& want, const TableColumns& have,
     sqlite3_step(clear);
     sqlite3_reset(clear);
   };
+  // What the program reads of the table: its columns, but for those a
+  // database tool added that the table computes whenever a record is read
+  // (the program's "*" leaves them out; a write computes them all the same).
+  String readColumns;
+  for (const ColumnInfo& c : have.Columns)
+    if (!c.Virtual || (findColumn(want, c.Name) && findColumn(want, c.Name)->Virtual))
+      readColumns += (readColumns.empty() ? "" : ", ") + QuoteName(c.Name);
+  if (readColumns.empty()) readColumns = "*";
   auto tryRecords = [&] {
     // The query that reads each record back and the one that clears the
     // table, made once for the records (the table's definitions stay
     // while they are written).
     guard.Reading = true;
-    int rc = sqlite3_prepare_v2(db, ("SELECT * FROM " + QuoteName(have.Name)).c_str(), -1, &read, nullptr);
+    int rc = sqlite3_prepare_v2(db, ("SELECT " + readColumns + " FROM " + QuoteName(have.Name)).c_str(), -1, &read,
+                                nullptr);
     guard.Reading = false;
     if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, ("DELETE FROM " + QuoteName(have.Name)).c_str(), -1, &clear, nullptr);
     if (rc != SQLITE_OK) {
@@ -327,6 +381,7 @@ TTrialOutcome TryConstraints(const TableColumns& want, const TableColumns& have,
     sqlite3_finalize(read);
     sqlite3_finalize(clear);
     read = clear = nullptr;
+    forgetWrites();
     return failure == SQLITE_OK;
   };
   // The values of the records are short; the definitions may be long.

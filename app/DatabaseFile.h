@@ -44,8 +44,10 @@ const std::vector<String>& OperationNames();
 // log index that is no regular file (a pipe would keep the start waiting),
 // a table whose auto id counter leaves no id the program can keep for its
 // next record (and a counter of Keys with no id left for an order or a
-// quotation), a column the file computes for its records (not stored) that
-// cannot be computed within the check's time and memory, and a link to a file that is not there, rather than a new
+// quotation), a column the file computes for its records (not stored)
+// that the check computes (the program's own, or one the file's schema
+// refers to) and that cannot be computed within the check's time and
+// memory, and a link to a file that is not there, rather than a new
 // database made in its place. Each refusal says what helps for its reason.
 //
 // The file is built under a temporary name and moved into place only when

@@ -6,11 +6,13 @@
 // and StartCheckAdvice (what a refusal says).
 #include "DatabaseFile.h"
 #include "TableWords.h"
+#include "JetSchema.h"
 
 #include <sqlite3.h>
 #include "StartCheckAdvice.h"
 #include "StartCheckJournal.h"
 #include "StartCheckSchema.h"
+#include "SqliteBound.h"
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -299,10 +301,19 @@ void InsertRequiredRows(NewFile& f, const String& target) {
   sqlite3_finalize(st);
 }
 
+// What the data layer is told of the program's tables before it reads
+// them: the words of its windows for their records and fields, and their
+// columns (a "*" of the program's reads the program's fields, not a column
+// a database tool added that the file computes for every record read).
+void TellTheDataLayer() {
+  TellTableWords();
+  SetProgramSchema(ProgramSchemaSql);
+}
+
 }  // namespace
 
 String DatabaseFileNotice(const String& unixPath, const String& shownName) {
-  TellTableWords();
+  TellTheDataLayer();
   return NumberValuesNotice(unixPath, shownName.empty() ? unixPath : shownName);
 }
 
@@ -310,7 +321,7 @@ bool EnsureDatabaseFile(const String& unixPath, const String& shownName, String*
   if (notice) notice->clear();
   // What the check and the data connection say of records and fields is
   // said in the words of the program's windows.
-  TellTableWords();
+  TellTheDataLayer();
   const String& shown = shownName.empty() ? unixPath : shownName;
   if (unixPath.empty()) Fail(shown, "没有文件名");
   // A zero-length file (left by a crash or a full disk) holds nothing: it is
@@ -464,9 +475,14 @@ Integer TakeNextAutoID(sqlite3* db, const String& tableName, const std::function
     sqlite3_bind_text(st, 1, tableName.c_str(), int(tableName.size()), SQLITE_TRANSIENT);
     int rc;
     bool row = false;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-      if (id && !row) *id = Integer(sqlite3_column_int64(st, 0));
-      row = true;
+    // (On the program's connection, under its bound and the watch as every
+    // statement there: a tool's trigger on Keys may make it cost anything.)
+    {
+      TBoundSteps steps(st);
+      while ((rc = steps.Step()) == SQLITE_ROW) {
+        if (id && !row) *id = Integer(sqlite3_column_int64(st, 0));
+        row = true;
+      }
     }
     if (rc != SQLITE_DONE) failed(sql);
     sqlite3_finalize(st);
@@ -480,7 +496,7 @@ Integer TakeNextAutoID(sqlite3* db, const String& tableName, const std::function
                        " FROM Keys WHERE TableName = ?1 COLLATE NOCASE";
     if (sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &st, nullptr) != SQLITE_OK) failed(sql);
     sqlite3_bind_text(st, 1, tableName.c_str(), int(tableName.size()), SQLITE_TRANSIENT);
-    const int rc = sqlite3_step(st);
+    const int rc = BoundStep(st);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) failed(sql);
     auto text = [&](int column) {
       const unsigned char* t = rc == SQLITE_ROW ? sqlite3_column_text(st, column) : nullptr;

@@ -107,9 +107,11 @@ bool KeepsWriteAheadLog(const String& path);
 // is opened for writing as the program's connection opens it, so that a
 // write interrupted by a crash is rolled back from its journal, as it
 // would be then (unless the journal is none of the program's); the check
-// itself writes nothing. A record whose column that is not stored would
-// ask more than the record's allowance to compute is not computed here:
-// the program's read of that column computes it under the connection's bound.
+// itself writes nothing to the file. A column a database tool added that
+// the file computes whenever a record is read (not stored) is not computed
+// here: the program reads none of them, and what its own writes compute
+// is tried by the constraint trial. (One the rest of the file's schema
+// refers to is computed for each record, within the check's bound.)
 //
 // A value of the program's columns of numbers that SQLite reads as no
 // number (a tool's '2x' for a customer id, binary data) is no reason to

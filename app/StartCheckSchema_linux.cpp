@@ -1315,19 +1315,92 @@ String CheckExistingFile(const String& path, const String& shownName, bool withN
   // (The ids the program hands out itself, to orders and quotations, come
   // from the counters of Keys: one that has run out refuses only a new
   // order or quotation, when it is asked for, TakeNextAutoID.)
-  // Every page of the file, and the indexes against their tables: a damaged
-  // page that the look at the schema did not read shows here. What the
-  // check computes for each record here, a generated column that is not
-  // stored, it computes for the file's own records (checked against its
-  // NOT NULL, its declared type, and its type in a STRICT table).
+  // Every page of the file, and the values its records store against their
+  // columns' NOT NULL and types (SQLite's quick check): a damaged page that
+  // the look at the schema did not read shows here.
   //
-  // The time the check takes grows with what the records computed ask: the
-  // check's budget bounds it, and the watch one long operation.
-  String computed;
+  // A column that is not stored, which the file computes whenever a record
+  // is read (VIRTUAL), is no part of what the program reads or writes of a
+  // record unless it is one of the program's own: the windows read the
+  // program's fields, and a record the program writes is tried against
+  // what its table computes by the constraint trial. The quick check would
+  // compute each such column with a declared type for every record of the
+  // file, at every start: those a database tool added are set aside for it
+  // (dropped in a transaction of the check's own that is rolled back,
+  // journal and dirty pages kept in memory: nothing reaches the file; it
+  // holds the file's write lock meanwhile). A column the rest of the schema
+  // refers to (an index, a view, a trigger, another computed column that
+  // stays) cannot be dropped so, nor any where the file's write lock is
+  // not to be had: those are computed for the file's records as the quick
+  // check computes them (checked against their NOT NULL, their declared
+  // type, and their type in a STRICT table), within the check's budget and
+  // under the watch.
+  struct TComputedColumn {
+    String Table, Column;
+  };
+  std::vector<TComputedColumn> toolComputed;   // a database tool's, to set aside
+  String computed;                             // those computed, as the words name them
   for (const TableColumns& t : present) {
     if (t.Kind != "table") continue;
-    for (const ColumnInfo& c : t.Columns)
-      if (c.Virtual && (c.NotNull || t.Strict || !BlobAffinity(c.Declared))) join(computed, t.Name + "." + c.Name, ", ");
+    const TableColumns* own = nullptr;
+    for (const TableColumns& p : ProgramTables())
+      if (same(p.Name, t.Name)) own = &p;
+    for (const ColumnInfo& c : t.Columns) {
+      if (!c.Virtual || !(c.NotNull || t.Strict || !BlobAffinity(c.Declared))) continue;
+      const bool programs = own && std::any_of(own->Columns.begin(), own->Columns.end(), [&](const ColumnInfo& o) {
+                              return o.Virtual && same(o.Name, c.Name);
+                            });
+      if (programs) join(computed, t.Name + "." + c.Name, ", ");
+      else toolComputed.push_back({t.Name, c.Name});
+    }
+  }
+  bool setAside = false;   // in the transaction that set columns aside
+  if (!toolComputed.empty()) {
+    // (A file that keeps a write-ahead log keeps the transaction's pages in
+    // memory by itself; changing its journal would change the file.)
+    bool log = false;
+    if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+      log = sqlite3_stricmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "wal") == 0;
+    sqlite3_finalize(st);
+    st = nullptr;
+    sqlite3_exec(db, "PRAGMA query_only = 0", nullptr, nullptr, nullptr);
+    if (!log) sqlite3_exec(db, "PRAGMA journal_mode = MEMORY", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA cache_spill = 0", nullptr, nullptr, nullptr);
+    setAside = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    // Rounds, until one drops nothing more: a computed column another one
+    // computes from goes once that one went.
+    bool lost = false;
+    for (bool dropped = setAside; dropped && !lost;) {
+      dropped = false;
+      for (auto c = toolComputed.begin(); c != toolComputed.end() && !lost;) {
+        const int code = sqlite3_exec(db, ("ALTER TABLE " + quoted(c->Table) + " DROP COLUMN " + quoted(c->Column)).c_str(),
+                                      nullptr, nullptr, nullptr);
+        if (code == SQLITE_OK) {
+          c = toolComputed.erase(c);
+          dropped = true;
+        } else {
+          // (Referred to by the schema: SQLite's error for the statement
+          // alone. Anything else, the write lock held by another program
+          // included, may have ended the transaction.)
+          lost = (code & 0xFF) != SQLITE_ERROR || sqlite3_get_autocommit(db);
+          ++c;
+        }
+      }
+    }
+    if (lost) {
+      // Every column as the file has it: computed.
+      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+      setAside = false;
+      toolComputed.clear();
+      for (const TableColumns& t : present)
+        if (t.Kind == "table")
+          for (const ColumnInfo& c : t.Columns)
+            if (c.Virtual && (c.NotNull || t.Strict || !BlobAffinity(c.Declared)) &&
+                computed.find(t.Name + "." + c.Name) == String::npos)
+              toolComputed.push_back({t.Name, c.Name});
+    }
+    if (!setAside) sqlite3_exec(db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
+    for (const TComputedColumn& c : toolComputed) join(computed, c.Table + "." + c.Column, ", ");
   }
   const int64_t ceiling = std::max<int64_t>(StartWatchCeiling, 1000000000 + fileSize * 60);
   // (What the watch says if one record's computation runs past it: the
@@ -1337,10 +1410,10 @@ String CheckExistingFile(const String& path, const String& shownName, bool withN
       (computed.empty() ? String("检查文件的每一页时") : "文件中不保存的公式字段 " + computed + " 对文件中的记录") +
       "无法计算：所需的时间太长（超过 " + std::to_string(ceiling / 1000000000) +
       " 秒），本程序无法检查这个文件。数据库文件保持上次保存时的样子。\n\n" + (computed.empty() ? RestoreAdvice : ConstraintAdvice);
-  // (The columns a tool added are computed for every record: the check is
-  // given what a statement of the program's connection is given for what
-  // it reads, TStatementBound.)
+  // (The check is given what a statement of the program's connection is
+  // given for what it reads, TStatementBound.)
   readingBudget.Restart(TStatementBound::Floor + TStatementBound::PerByte * fileSize);
+  bound.Apply(db);
   rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &st, nullptr);
   if (rc != SQLITE_OK) failComputing(sqlite3_extended_errcode(db), computed);
   {
@@ -1354,6 +1427,10 @@ String CheckExistingFile(const String& path, const String& shownName, bool withN
   }
   sqlite3_finalize(st);
   st = nullptr;
+  if (setAside) {
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
+  }
   // (The values are read as the file stores them: nothing is computed, and
   // the bound stops nothing of a sound file's.)
   readingBudget.Restart(1000000000 + fileSize * 60);

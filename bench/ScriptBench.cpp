@@ -170,6 +170,111 @@ void BM_ByRefElement2M_ScriptVsLua(benchmark::State& state) {
 }
 BENCHMARK(BM_ByRefElement2M_ScriptVsLua)->Unit(benchmark::kMillisecond)->UseManualTime()->ComputeStatistics("min", Minimum);
 
+// Elements of elements: an array of 100 arrays of 100 kept in a Variant,
+// A[j mod 100][i mod 100], read or written 100,000 times, beside Lua's table
+// of tables and beside the script's own declared array[0..99, 0..99] read or
+// written as D[j mod 100, i mod 100]: an element is reached where it is, so
+// its cost does not grow with the arrays. Each side builds its arrays on its
+// first run (not timed: the median leaves it out). The counters give Lua's
+// time and the declared array's, and the ratios to each.
+void RunTrio(benchmark::State& state, const char* nested, const char* declared, const char* lua, long long expected) {
+  auto script = Compiled(nested), plain = Compiled(declared);
+  std::string error;
+  LuaChunk* chunk = LuaCompile(lua, error);
+  if (!chunk) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  std::vector<double> ours, theirs, declaredCpu;
+  bool luaFailed = false;
+  int turn = 0;
+  for (auto _ : state) {
+    Took a, b, c;
+    auto runLua = [&] {
+      return Timed([&] {
+        if (!luaFailed && !LuaRun(chunk, error)) luaFailed = true;
+      });
+    };
+    auto runNested = [&] { return Timed([&] { script->Execute(); }); };
+    auto runDeclared = [&] { return Timed([&] { plain->Execute(); }); };
+    // Each side goes first in turn.
+    switch (turn++ % 3) {
+      case 0: a = runNested(); b = runLua(); c = runDeclared(); break;
+      case 1: b = runLua(); c = runDeclared(); a = runNested(); break;
+      default: c = runDeclared(); a = runNested(); b = runLua(); break;
+    }
+    if (luaFailed) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    ours.push_back(a.Cpu);
+    theirs.push_back(b.Cpu);
+    declaredCpu.push_back(c.Cpu);
+    state.SetIterationTime(a.Cpu);
+  }
+  const long long got = script->Find("s")->ReadValue().AsInt64(), gotPlain = plain->Find("s")->ReadValue().AsInt64(),
+                  gotLua = LuaGlobalInteger(chunk, "s");
+  if (got != expected || gotPlain != expected || gotLua != expected) {
+    static std::string message;
+    message = "wrong result: " + std::to_string(got) + ", " + std::to_string(gotPlain) + " and " + std::to_string(gotLua);
+    state.SkipWithError(message.c_str());
+  }
+  LuaFree(chunk);
+  if (!theirs.empty() && Median(theirs) > 0 && Median(declaredCpu) > 0) {
+    state.counters["lua_ms"] = Median(theirs) * 1e3;
+    state.counters["declared_ms"] = Median(declaredCpu) * 1e3;
+    state.counters["ratio"] = Median(ours) / Median(theirs);
+    state.counters["ratio_declared"] = Median(ours) / Median(declaredCpu);
+  }
+}
+
+// The arrays, built on a side's first run: element [j][i] is j + i.
+const char* const NestedArrays =
+    "var A, R: Variant; i, j, s: Integer;\n"
+    "procedure Build;\n"
+    "begin A := VarArrayCreate([0, 99], 12);\n"
+    "  for j := 0 to 99 do begin R := VarArrayCreate([0, 99], 12);\n"
+    "    for i := 0 to 99 do R[i] := j + i; A[j] := R end end;\n";
+const char* const DeclaredArray =
+    "var D: array[0..99, 0..99] of Integer; Built: Boolean; i, j, s: Integer;\n"
+    "procedure Build;\n"
+    "begin for j := 0 to 99 do for i := 0 to 99 do D[j, i] := j + i; Built := True end;\n";
+const char* const LuaArrays =
+    "if not A then A = {} for j = 0, 99 do local r = {} for i = 0, 99 do r[i + 1] = j + i end A[j + 1] = r end end\n";
+
+void BM_NestedElementRead100K_ScriptVsLua(benchmark::State& state) {
+  RunTrio(state,
+          (String(NestedArrays) +
+           "begin if VarType(A) = 1 then Build; s := 0;\n"
+           "  for j := 0 to 999 do for i := 0 to 99 do s := s + A[j mod 100][i mod 100] end.").c_str(),
+          (String(DeclaredArray) +
+           "begin if not Built then Build; s := 0;\n"
+           "  for j := 0 to 999 do for i := 0 to 99 do s := s + D[j mod 100, i mod 100] end.").c_str(),
+          (String(LuaArrays) +
+           "local t = 0\n"
+           "for j = 0, 999 do for i = 0, 99 do t = t + A[j % 100 + 1][i % 100 + 1] end end\n"
+           "s = t").c_str(),
+          9900000);
+}
+BENCHMARK(BM_NestedElementRead100K_ScriptVsLua)->Unit(benchmark::kMillisecond)->UseManualTime()->ComputeStatistics("min", Minimum);
+
+void BM_NestedElementWrite100K_ScriptVsLua(benchmark::State& state) {
+  RunTrio(state,
+          (String(NestedArrays) +
+           "begin if VarType(A) = 1 then Build;\n"
+           "  for j := 0 to 999 do for i := 0 to 99 do A[j mod 100][i mod 100] := j + i;\n"
+           "  s := A[99][99] + A[3][4] end.").c_str(),
+          (String(DeclaredArray) +
+           "begin if not Built then Build;\n"
+           "  for j := 0 to 999 do for i := 0 to 99 do D[j mod 100, i mod 100] := j + i;\n"
+           "  s := D[99, 99] + D[3, 4] end.").c_str(),
+          (String(LuaArrays) +
+           "for j = 0, 999 do for i = 0, 99 do A[j % 100 + 1][i % 100 + 1] = j + i end end\n"
+           "s = A[100][100] + A[4][5]").c_str(),
+          2005);
+}
+BENCHMARK(BM_NestedElementWrite100K_ScriptVsLua)->Unit(benchmark::kMillisecond)->UseManualTime()->ComputeStatistics("min", Minimum);
+
 }  // namespace
 
 namespace {

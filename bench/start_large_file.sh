@@ -12,6 +12,8 @@
 #   WINEPREFIX     a Wine prefix made by scripts/wineprefix.sh (required)
 #   COLD_FILE=1    the copy is left out of the page cache instead (as after
 #                  a reboot): the start reads it from the disk
+#   LARGE_FILE     a data.mdb of the caller's to start on instead (for
+#                  example one of memostart_bench's files)
 #
 # The file is made once under TMPDIR (tovani-start-large.mdb) and copied into
 # the program folder before each start, so that no start finds what an
@@ -26,7 +28,7 @@ rounds=${3:-5}
 [ -n "${WINEPREFIX:-}" ] || { echo "start_large_file.sh: WINEPREFIX is not set" >&2; exit 1; }
 source "$ROOT/app/tests/x_program.sh" start-large
 source "$ROOT/app/tests/x_dialogs.sh"
-large=${TMPDIR:-/tmp}/tovani-start-large.mdb
+large=${LARGE_FILE:-${TMPDIR:-/tmp}/tovani-start-large.mdb}
 hz=$(getconf CLK_TCK)
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 ticks_of() {

@@ -394,7 +394,7 @@ String TfrxComponent::BaseDifferenceText(TfrxComponent* ATemplate) {
   if (!FParentFont) {
     TFont* f = FFont.get();
     TFont* tf = t->FFont.get();
-    if (f->Name() != tf->Name()) s += Quoted("Font.Name", frxEscapeXMLText(Utf8ToGbk(f->Name())));
+    if (f->Name() != tf->Name()) s += Quoted("Font.Name", frxStringToXMLValue(f->Name()));
     if (f->Size() != tf->Size()) s += Quoted("Font.Size", IntToStr(f->Size()));
     if (f->Color() != tf->Color()) s += Quoted("Font.Color", IntToStr(f->Color()));
     if (f->Style() != tf->Style()) s += Quoted("Font.Style", IntToStr(f->Style().Mask()));

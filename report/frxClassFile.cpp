@@ -133,7 +133,9 @@ void TfrxReport::LoadFromStream(TStream* Stream) {
   FLoading = false;
   FLoadStream = nullptr;
 
-  EnsureDataPage();
+  // The copy a run starts from gives back the template as it stood, with
+  // or without a data page.
+  if (!FReloading) EnsureDataPage();
   const bool convertNulls = FEngineOptions->ConvertNulls, doublePass = FEngineOptions->DoublePass;
   FEngineOptions->Assign(&engineOptions);
   FEngineOptions->ConvertNulls = convertNulls;

@@ -552,11 +552,18 @@ bool TfrxReport::PrepareReport(bool ClearLastReport) {
     const String prevPassword = FReportOptions->PrevPassword;
     const bool destroyForms = FEngineOptions->DestroyForms;
     std::unique_ptr<TMemoryStream> saved;
+    // What the copy cannot hold as it is, kept beside it: the script's lines
+    // (an empty script would read back as the one a cleared report has) and
+    // the variables' values with their types (the copy holds their text).
+    TStringList savedScript;
+    TfrxVariables savedVariables;
     if (destroyForms) {
       // Every run starts from this copy of the template.
       FReportOptions->Password.clear();
       saved = std::make_unique<TMemoryStream>();
       SaveToStream(saved.get(), true, false);
+      savedScript.Assign(FScriptText.get());
+      savedVariables.Assign(FVariables.get());
     }
 
     {  // the template is in use until the run ends
@@ -620,6 +627,8 @@ bool TfrxReport::PrepareReport(bool ClearLastReport) {
         errors->Add(e.Message());
       }
       FReloading = false;
+      FScriptText->Assign(&savedScript);
+      FVariables->Assign(&savedVariables);
       for (Integer i = 0; i < FDataSets->Count(); ++i) {
         TfrxDataSetItem* item = FDataSets->Items(i);
         if (item->DataSet()) continue;

@@ -22,6 +22,7 @@
 #include "frxRes.h"
 #include "frxUtils.h"
 #include "frxXML.h"
+#include "frxXMLSerializer.h"
 #include "frxpngimage.h"
 
 TOVANI_IMPLEMENT_ENUM_INFO(TfrxShiftMode, "smDontShift", "smAlways", "smWhenOverlapped")
@@ -387,8 +388,8 @@ String TfrxView::DifferenceText(TfrxComponent* ATemplate) {
   side("BottomLine", f->BottomLine(), tf->BottomLine());
   if (FCursor != t->FCursor) s += Attr("Cursor", IntToStr(FCursor));
   if (FPrintable != t->FPrintable) s += Attr("Printable", FPrintable ? "1" : "0");
-  if (FTagStr != t->FTagStr) s += Attr("TagStr", frxEscapeXMLText(FTagStr));
-  if (FURL != t->FURL) s += Attr("URL", frxEscapeXMLText(FURL));
+  if (FTagStr != t->FTagStr) s += Attr("TagStr", frxStringToXMLValue(FTagStr));
+  if (FURL != t->FURL) s += Attr("URL", frxStringToXMLValue(FURL));
   return s;
 }
 

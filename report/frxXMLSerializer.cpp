@@ -35,10 +35,68 @@ TfrxWideStrings* MemoLines(TPersistent* Obj) {
   return v && v->Is<TfrxWideStrings>() ? static_cast<TfrxWideStrings*>(v) : nullptr;
 }
 
-String WithoutFinalLineBreak(String s) {
-  if (s.size() >= 2 && s.compare(s.size() - 2, 2, "\r\n") == 0) s.resize(s.size() - 2);
+// The text of a list as it is stored: without the line break that ends its
+// last line, so that it reads back as the same lines. A last line that is
+// empty keeps it: without it the line would be lost.
+String StoredListText(String s) {
+  const bool lastLineEmpty = s == "\r\n" || (s.size() >= 4 && s.compare(s.size() - 4, 4, "\r\n\r\n") == 0);
+  if (!lastLineEmpty && s.size() >= 2 && s.compare(s.size() - 2, 2, "\r\n") == 0) s.resize(s.size() - 2);
   return s;
 }
+
+// An attribute value: & " < > CR LF as character references, every other
+// byte as it is. Unlike frxEscapeXMLText, a "&quot;" in the value is kept
+// as those six characters, so that every value reads back as it was.
+String EscapeValue(const String& Bytes) {
+  String out;
+  out.reserve(Bytes.size() + 16);
+  for (char c : Bytes) {
+    switch (c) {
+      case '&': out += "&#38;"; break;
+      case '"': out += "&#34;"; break;
+      case '<': out += "&#60;"; break;
+      case '>': out += "&#62;"; break;
+      case '\r': out += "&#13;"; break;
+      case '\n': out += "&#10;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+bool IsAscii(const String& S) {
+  for (unsigned char c : S)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+}  // namespace
+
+// Documents written before hold "?" where a character reference is written
+// now, and read as they did.
+String frxStringToXMLValue(const String& S) {
+  if (IsAscii(S)) return EscapeValue(S);
+  const std::string bytes = Utf8ToGbk(S);
+  if (GbkToUtf8(bytes) == S) return EscapeValue(bytes);
+  String out, run;
+  size_t i = 0;
+  while (i < S.size()) {
+    const size_t start = i;
+    const char32_t cp = Utf8Decode(S, i);
+    const String ch = S.substr(start, i - start);
+    if (cp < 0x80 || (cp != 0xFFFD && GbkToUtf8(Utf8ToGbk(ch)) == ch)) {
+      run += ch;
+      continue;
+    }
+    out += EscapeValue(Utf8ToGbk(run));
+    run.clear();
+    // A byte that is no UTF-8 is written as what reading it gives.
+    out += "&#" + std::to_string(uint32_t(cp)) + ";";
+  }
+  return out + EscapeValue(Utf8ToGbk(run));
+}
+
+namespace {
 
 bool IsStringKind(TTypeKind k) { return k == tkString || k == tkLString || k == tkWString || k == tkUString; }
 
@@ -91,7 +149,7 @@ TfrxComponent* TfrxXMLSerializer::RootFrx() const {
   return FRoot && FRoot->Is<TfrxComponent>() ? static_cast<TfrxComponent*>(FRoot) : nullptr;
 }
 
-String TfrxXMLSerializer::StringToXML(const String& S) const { return frxEscapeXMLText(Utf8ToGbk(S)); }
+String TfrxXMLSerializer::StringToXML(const String& S) const { return frxStringToXMLValue(S); }
 
 // Character references name Unicode characters: a text in code page 936 is
 // converted before its references are replaced.
@@ -164,7 +222,7 @@ String TfrxXMLSerializer::PropertyText(TPersistent* Obj, const TPropInfo* Prop, 
   if (value->Is<TStrings>()) {
     String text = static_cast<TStrings*>(value)->Text();
     if (ancValue && ancValue->Is<TStrings>() && static_cast<TStrings*>(ancValue)->Text() == text) return String();
-    String v = StringToXML(WithoutFinalLineBreak(text));
+    String v = StringToXML(StoredListText(text));
     return v.empty() ? String() : " " + Prefix + Prop->Name + ".Text=\"" + v + "\"";
   }
   if (value->Is<TfrxWideStrings>()) return String();
@@ -199,7 +257,7 @@ String TfrxXMLSerializer::ObjectToAttributes(TPersistent* Obj, const String& Pre
   if (TfrxWideStrings* memo = MemoLines(Obj)) {
     TfrxWideStrings* ancMemo = Ancestor ? MemoLines(Ancestor) : nullptr;
     if (!ancMemo || ancMemo->Text() != memo->Text())
-      result += " Text=\"" + frxEscapeXMLText(WithoutFinalLineBreak(Utf16ToUtf8(memo->Text()))) + "\"";
+      result += " Text=\"" + EscapeValue(StoredListText(Utf16ToUtf8(memo->Text()))) + "\"";
   }
 
   Cardinal crc = 0;

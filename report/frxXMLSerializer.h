@@ -7,7 +7,8 @@
 //
 // Report XML is 8-bit code page 936 text except memo texts, which are UTF-8:
 // string values are converted between this program's UTF-8 and code page 936
-// here, on the way out and on the way in.
+// here, on the way out and on the way in. A character the code page lacks is
+// written as a character reference, so every value reads back as it was.
 #pragma once
 #include <functional>
 #include <memory>
@@ -31,6 +32,11 @@ struct TPropInfo;
 // that reading it into an object only calls the setters. Made by
 // TfrxXMLSerializer::PrepareAttributes.
 struct TfrxPreparedAttributes;
+
+// A string as an attribute value of report XML: its code page 936 bytes,
+// escaped (& " < > CR LF, a "&quot;" in it too), with a character reference
+// for each character the code page lacks, so that it reads back as it was.
+String frxStringToXMLValue(const String& S);
 
 // A component reference read from XML, resolved once the whole tree is read.
 class TfrxFixupItem : public TObject {

@@ -77,6 +77,9 @@ class TfsILParser : public TObject {
   void AddExpressionItems(TfsExpression* Expr, TfsXMLItem* Element, TfsScript* Prog);
   TfsSetExpression* BuildSetExpression(TfsXMLItem* Element, TfsScript* Prog);
   TfsDesignator* BuildDesignator(TfsXMLItem* Element, TfsScript* Prog, DesignatorMode Mode);
+  // The steps of a designator's element from From on, behind a Variant
+  // value, as one step of D.
+  void BuildVariantChain(TfsDesignator* D, TfsXMLItem* Element, Integer From, TfsScript* Prog);
   bool ResolveWithMember(const String& Name, TfsDesignator* D, TfsXMLItem* Element, TfsScript* Prog,
                          bool& Deferred);
   void BuildOLEChain(TfsDesignator* D, TfsXMLItem* Element, Integer From, TfsScript* Prog);

@@ -771,6 +771,26 @@ bool TfsILParser::ResolveWithMember(const String& Name, TfsDesignator* D, TfsXML
   return false;
 }
 
+void TfsILParser::BuildVariantChain(TfsDesignator* D, TfsXMLItem* Element, Integer From, TfsScript* Prog) {
+  auto chain = std::make_unique<TfsVariantChain>(Prog);
+  String pos;
+  for (Integer i = From; i < Element->Count(); ++i) {
+    TfsXMLItem* c = Element->Items(i);
+    SetErrorPos(c);
+    if (IsNamed(c, "node")) {
+      if (pos.empty()) pos = c->Prop("pos");
+      chain->AddStep(c->Prop("text"), c->Prop("pos"));
+    } else if (IsNamed(c, "expr") && chain->StepCount() > 0) {
+      chain->AddArgument(BuildExpression(c, Prog));
+    }
+  }
+  auto* step = new TfsDesignatorItem;
+  step->Ref = chain.get();
+  step->OwnedRef = std::move(chain);
+  step->SourcePos = pos;
+  D->Add(step);
+}
+
 void TfsILParser::BuildOLEChain(TfsDesignator* D, TfsXMLItem* Element, Integer From, TfsScript* Prog) {
   for (Integer i = From; i < Element->Count(); ++i) {
     TfsXMLItem* c = Element->Items(i);
@@ -823,28 +843,33 @@ TfsDesignator* TfsILParser::BuildDesignator(TfsXMLItem* Element, TfsScript* Prog
       }
       TfsDesignatorItem* prevStep = d->Items(d->Count() - 2);
       TfsCustomVariable* P = prevStep->Ref;
+      if (t == "[" && P->Is<TfsArrayHelper>() && prevStep->Count() < P->RequiredParamCount()) {
+        // An element of a declared array of several dimensions indexed one
+        // dimension at a time (M[1][0] is M[1, 0]): the indexes go on.
+        d->Remove(step);
+        delete step;
+        continue;
+      }
       auto* method = dynamic_cast<TfsMethodHelper*>(P);
       const bool indexPending = method && method->IndexMethod && !prevStep->Flag;
       TfsVarType kind = P->Typ;
       String typeName = P->TypeName;
       if (kind == fvtVariant && !indexPending) {
-        // The value the item holds now decides what the member means. Only
-        // items that hold values are read while compiling; a routine or a
-        // member is not run then: its chain is bound when first evaluated,
-        // from the value the chain up to it gives at that moment. That
-        // evaluation is the run's own: the run goes on from it, and the
-        // steps it evaluated are not evaluated again.
-        Variant v = Variant::Null();
-        if (P->Is<TfsVariable>() || P->Is<TfsParamItem>() || P->Is<TfsComponentHelper>()) {
-          v = P->ReadValue();
-        } else if (FLateBinding) {
+        if (FLateBinding) {
+          // Bound when first evaluated: what the steps from here on mean
+          // follows from the value they act on, at each evaluation.
           d->Remove(step);
-          CheckArguments(d.get(), Prog);
-          v = d->EvaluateForBinding();
-          d->Add(step);
+          delete step;
+          BuildVariantChain(d.get(), Element, i, Prog);
+          break;
         }
+        // The value the item holds now decides what the member means. Only
+        // items that hold values are read while compiling; any other chain
+        // (and one whose item holds nothing yet) is bound when first
+        // evaluated.
+        Variant v = Variant::Null();
+        if (P->Is<TfsVariable>() || P->Is<TfsParamItem>() || P->Is<TfsComponentHelper>()) v = P->ReadValue();
         if (v.IsNull() || v.IsEmpty()) {
-          if (FLateBinding) Error("Cannot read " + Quoted(t) + " of a Null value");
           d->Remove(step);
           delete step;
           d->SettleKind();
@@ -928,7 +953,9 @@ TfsDesignator* TfsILParser::BuildDesignator(TfsXMLItem* Element, TfsScript* Prog
     }
   }
   if (d->Count() == 0) Error(SVarRequired);
-  if (Mode == DesignatorMode::Delete) {
+  if (Mode == DesignatorMode::Delete && d->Items(d->Count() - 1)->Ref->Is<TfsVariantChain>()) {
+    static_cast<TfsVariantChain*>(d->Items(d->Count() - 1)->Ref)->AddStep("Free", d->Items(d->Count() - 1)->SourcePos);
+  } else if (Mode == DesignatorMode::Delete) {
     TfsCustomVariable* last = d->Items(d->Count() - 1)->Ref;
     if (last->Typ != fvtClass && last->Typ != fvtVariant) Error(SClassRequired);
     TfsCustomHelper* m = RequireClass("TObject")->FindMember("Free");

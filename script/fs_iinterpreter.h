@@ -733,6 +733,21 @@ class TfsArrayHelper : public TfsCustomHelper {
   // dimensions; and the same written.
   static Variant ElementOf(const Variant& Array, const Variant* Indexes, Integer Count);
   static void PutElementOf(Variant& Array, const Variant* Indexes, Integer Count, const Variant& Value);
+  // Goes down from Array by the indexes Idx, each level taking as many as
+  // it has dimensions (1 to 3), and gives the element reached; Taken is how
+  // many it took: fewer than Count where the next level has more
+  // dimensions than indexes are left. A level that is no array with
+  // indexes left for it is refused ("Variant is not an array").
+  static const Variant* Descend(const Variant& Array, const Integer* Idx, Integer Count, Integer& Taken);
+  // The element all of Indexes name from Array down, and the same written
+  // where it is; too few for a level are refused ("Array needs N indexes").
+  static const Variant& FlatElement(const Variant& Array, const Variant* Indexes, Integer Count);
+  static void PutFlatElement(Variant& Array, const Variant* Indexes, Integer Count, const Variant& Value);
+  // Refusals of the above.
+  [[noreturn]] static void NoArray();
+  [[noreturn]] static void TooFewIndexes(Integer Dims);
+  // The dimensions of an array of 1 to 3, else 0.
+  static Integer Dimensions(const Variant& A);
 
  private:
   // The value of index parameter I (plain items, written straight).
@@ -860,8 +875,12 @@ class TfsDesignatorItem : public TfsItemList {
   String SourcePos;
   bool Flag = false;   // the step took bracketed arguments as its index
 
+  // The steps behind a Variant value (a TfsVariantChain) when the step
+  // holds them: Ref is then this.
+  std::unique_ptr<TfsCustomVariable> OwnedRef;
+
   // What Ref is, found on the first evaluation (Ref is final by then).
-  enum TStepKind : uint8_t { skUnknown, skDesignator, skProc, skHelper, skOther };
+  enum TStepKind : uint8_t { skUnknown, skDesignator, skProc, skHelper, skOther, skChain };
   TStepKind StepKind() {
     if (FKind == skUnknown) FKind = Classify();
     return FKind;
@@ -909,16 +928,89 @@ struct TfsPlace {
   // (Target nil). It is written by writing the array, with the element
   // replaced, back to that place.
   std::unique_ptr<TfsPlace> ArrayPlace;
+  // An element reached through the steps behind a Variant value: Args are
+  // the indexes of every level down from the array at ArrayPlace, or, with
+  // no ArrayPlace, from the array Target (a variable or a parameter)
+  // stores. A variable's element is read and written where it is.
+  bool Flat = false;
   // Empty again, keeping the room its arguments took (places are reused
   // call after call).
   void Reset() {
     Target = ParentRef = nullptr;
     ParentValue = Variant();
     Args.clear();
-    CharOfString = Member = false;
+    CharOfString = Member = Flat = false;
     StringPlace.reset();
     ArrayPlace.reset();
   }
+};
+
+// The steps of a chain behind a value only the run knows, a Variant's
+// (A[i][j], A[i].Tag, o.Count, V.Items[k]): what each step means follows
+// from the value it acts on, each time the chain is evaluated: an element of
+// an array (the indexes of several steps go down as many levels: A[i][j] is
+// A[i, j]), a character of a string, a member of the object's own class or
+// its default property, a member of an automation object. A value that has
+// no such step is refused in words. An element is reached where its array
+// is, read and written without copying what holds it.
+class TfsVariantChain : public TfsCustomVariable {
+  TOVANI_CLASS(TfsVariantChain, TfsCustomVariable)
+ public:
+  explicit TfsVariantChain(TfsScript* AProgram);
+  ~TfsVariantChain() override;
+
+  struct TStep {
+    String Name;        // a member's name; "[" for an index
+    String SourcePos;
+    std::vector<TfsCustomExpression*> Args;   // owned
+    bool Pure = true;   // evaluating the arguments calls no routine
+    // The member the name meant for the class it last acted on.
+    TClass Class = nullptr;
+    TfsCustomHelper* Member = nullptr;
+    std::unique_ptr<TfsOLEHelper> Automation;
+    bool Index() const { return Name == "["; }
+  };
+  // Adds a step (Name "[" for an index); its arguments follow.
+  void AddStep(const String& Name, const String& SourcePos);
+  void AddArgument(TfsCustomExpression* Arg);
+  Integer StepCount() const { return Integer(FSteps.size()); }
+
+  // Where the chain starts: what the steps before it name.
+  struct TStart {
+    // A variable or a parameter whose stored value the chain goes on from,
+    // in place, after the indexes into it the steps before gave (an
+    // element of a declared array); nil: Value.
+    TfsCustomVariable* Root = nullptr;
+    std::vector<Variant> Indexes;
+    Variant Value;
+    // Where Value is (writes and places); nil: a value of no place.
+    std::unique_ptr<TfsPlace> Place;
+    TfsCustomVariable* Prev = nullptr;   // the item of the step before
+  };
+  enum TMode { cmRead, cmWrite, cmPlace };
+  // Reads the chain (its value), writes NewValue where it names, or fixes
+  // that place in Place and gives the value there. Each argument is
+  // evaluated once, left to right.
+  Variant Evaluate(TStart& Start, TMode Mode, const Variant& NewValue, TfsPlace* Place, bool ChainNeedResult);
+  // Every step is an index and every index pure (A[i][j], A[i, j]).
+  bool ElementsOnly() const { return FElementsOnly; }
+  // For such a chain behind a variable's or a parameter's array, after the
+  // indexes of Pre (a declared array's step, or nil): the element read into
+  // Value, or Value written there, where it is. False, having changed
+  // nothing, where a level is no array (Evaluate then finds what the steps
+  // mean); the pure indexes may be evaluated again.
+  bool ReadElement(TfsCustomVariable* Root, TfsDesignatorItem* Pre, Variant& Value);
+  bool WriteElement(TfsCustomVariable* Root, TfsDesignatorItem* Pre, const Variant& Value);
+
+ private:
+  TfsScript* FProgram;
+  std::vector<TStep> FSteps;
+  bool FElementsOnly = true;
+  // The indexes of Pre and of every step, evaluated into Values (at most
+  // Max); false when there are more.
+  bool IndexValues(TfsDesignatorItem* Pre, Variant* Values, Integer Max, Integer& Count);
+  TfsCustomHelper* MemberOf(TStep& Step, TObject* Object);
+  TfsOLEHelper* AutomationMember(Integer K, Integer Args);
 };
 
 enum TfsDesignatorKind { dkOther, dkVariable, dkStringArray, dkArray };
@@ -953,9 +1045,12 @@ class TfsDesignator : public TfsCustomVariable {
   // gives the value there.
   Variant ReadPlace(TfsPlace& Place);
   // Writes Value to the place ReadPlace fixed.
-  void WritePlace(TfsPlace& Place, const Variant& Value);
+  void WritePlace(TfsPlace& Place, const Variant& Value) { WritePlaceOf(Place, Value, FProgram); }
   // The value at a place ReadPlace fixed, read again.
-  Variant ReadAt(TfsPlace& Place);
+  Variant ReadAt(TfsPlace& Place) { return ReadAtPlace(Place, FProgram); }
+  // The same for any place, its members acting for Prog.
+  static void WritePlaceOf(TfsPlace& Place, const Variant& Value, TfsScript* Prog);
+  static Variant ReadAtPlace(TfsPlace& Place, TfsScript* Prog);
   // Whether ReadPlace fixes a place (the chain does not end in a call).
   bool NamesPlace();
   // Whether evaluating the chain up to its last item calls nothing: every
@@ -976,11 +1071,9 @@ class TfsDesignator : public TfsCustomVariable {
   TfsScript* Prog() const { return FProgram; }
   // Keeps a copy of the designator's intermediate element for BindLate.
   void SetLateBinding(const TfsXMLItem* Element);
-  // For the late binding: the value of the steps the chain has so far,
-  // evaluating only those an earlier call did not; the run goes on from
-  // them.
-  Variant EvaluateForBinding();
   bool HasLateBinding() const { return FLateBindingXML != nullptr; }
+  // The steps behind a Variant value the chain ends in, or nil.
+  TfsVariantChain* Chain() const { return FChain; }
 
  protected:
   TfsDesignatorKind FKind = dkOther;
@@ -992,25 +1085,13 @@ class TfsDesignator : public TfsCustomVariable {
   TfsCustomVariable* FRef1 = nullptr;
   TfsDesignatorItem* FRef2 = nullptr;
   TfsXMLItem* FLateBindingXML = nullptr;
+  TfsVariantChain* FChain = nullptr;
 
  private:
   void BindLateNow();
-  // What the late binding evaluated of the chain to learn what its later
-  // members mean: its first Steps steps, the place they name and the value
-  // there. The run that bound the chain goes on from there (Resume), so
-  // that each step and index of the chain is evaluated once, left to
-  // right, and the place read and written is the one that evaluation
-  // named.
-  struct TBoundPrefix {
-    Integer Steps = 0;
-    TfsPlace Place;
-    Variant Value;
-  };
-  std::unique_ptr<TBoundPrefix> FBound;
-  // Where a walk of the first To steps starts: 0, or, once after the
-  // binding, behind the steps it evaluated (Value and Prev as they left
-  // them).
-  Integer Resume(Integer To, Variant& Value, TfsCustomVariable*& Prev);
+  // The chain's steps behind a Variant value, from what the steps before
+  // them name, read, written or fixed as a place.
+  Variant EvaluateChain(TfsVariantChain::TMode Mode, const Variant& NewValue, TfsPlace* Place);
   // Whether the chain ends in an element of an array that its step before
   // gave as a value (no variable stores it).
   bool EndsInElementOfValue() const;

@@ -1151,6 +1151,62 @@ void TfsArrayHelper::PutElementOf(Variant& Array, const Variant* Indexes, Intege
   PutNested(Array, idx, n, Value);
 }
 
+void TfsArrayHelper::NoArray() { NoArrayLeft(); }
+void TfsArrayHelper::TooFewIndexes(Integer Dims) { ::TooFewIndexes(Dims); }
+Integer TfsArrayHelper::Dimensions(const Variant& A) { return ArrayDims(A); }
+
+const Variant* TfsArrayHelper::Descend(const Variant& Array, const Integer* Idx, Integer Count, Integer& Taken) {
+  const Variant* a = &Array;
+  Taken = 0;
+  while (Taken < Count) {
+    const Integer dims = ArrayDims(*a);
+    if (!dims) NoArrayLeft();
+    if (Count - Taken < dims) break;
+    a = &ElementAt(*a, Idx + Taken, dims);
+    Taken += dims;
+  }
+  return a;
+}
+
+namespace {
+// Indexes as Integers, in a buffer of a few kept where the call is.
+struct IndexList {
+  Integer Few[8];
+  std::vector<Integer> More;
+  Integer* Data = Few;
+  IndexList(const Variant* Indexes, Integer Count) {
+    if (Count > 8) {
+      More.resize(size_t(Count));
+      Data = More.data();
+    }
+    for (Integer i = 0; i < Count; ++i) Data[i] = Indexes[i].AsInteger();
+  }
+};
+}  // namespace
+
+const Variant& TfsArrayHelper::FlatElement(const Variant& Array, const Variant* Indexes, Integer Count) {
+  const IndexList idx(Indexes, Count);
+  Integer taken;
+  const Variant* e = Descend(Array, idx.Data, Count, taken);
+  if (taken < Count) ::TooFewIndexes(ArrayDims(*e));
+  return *e;
+}
+
+void TfsArrayHelper::PutFlatElement(Variant& Array, const Variant* Indexes, Integer Count, const Variant& Value) {
+  const IndexList idx(Indexes, Count);
+  Variant* a = &Array;
+  for (Integer used = 0;;) {
+    const Integer dims = ArrayDims(*a);
+    if (!dims) NoArrayLeft();
+    if (Count - used < dims) ::TooFewIndexes(dims);
+    if (Count - used == dims) return PutElementAt(*a, idx.Data + used, dims, Value);
+    // An element of an array that is not itself held as constant: the
+    // array goes on in place.
+    a = &const_cast<Variant&>(ElementAt(*a, idx.Data + used, dims));
+    used += dims;
+  }
+}
+
 bool TfsArrayHelper::IndexesOf(const Variant& Array, Integer (&Out)[3], Integer& Dims) {
   Dims = ArrayDims(Array);
   const Integer n = std::min<Integer>(Count(), 3);
@@ -1439,19 +1495,15 @@ void TfsDesignator::SetLateBinding(const TfsXMLItem* Element) {
 }
 
 void TfsDesignator::BindLateNow() {
-  TfsXMLItem* xml = FLateBindingXML;
+  // Building evaluates nothing: what the steps behind a Variant value mean
+  // is found at each evaluation. A binding that fails (a name in an index
+  // the program does not know) leaves the chain unbound, to be bound again
+  // the next time it is evaluated.
+  TfsILParser parser(FProgram);
+  std::unique_ptr<TfsDesignator> built(parser.BuildLateDesignator(FLateBindingXML, FProgram));
+  AdoptFrom(built.get());
+  delete FLateBindingXML;
   FLateBindingXML = nullptr;
-  TfsDesignator* built = nullptr;
-  try {
-    TfsILParser parser(FProgram);
-    built = parser.BuildLateDesignator(xml, FProgram);
-  } catch (...) {
-    delete xml;
-    throw;
-  }
-  delete xml;
-  AdoptFrom(built);
-  delete built;
 }
 
 void TfsDesignator::AdoptFrom(TfsDesignator* Source) {
@@ -1463,9 +1515,7 @@ void TfsDesignator::AdoptFrom(TfsDesignator* Source) {
   TypeName = Source->TypeName;
   IsReadOnly = Source->IsReadOnly;
   RefItem = Source->RefItem;
-  // What the binding evaluated goes with the steps (only a general chain
-  // goes on from it).
-  FBound = FKind == dkOther ? std::move(Source->FBound) : nullptr;
+  FChain = Source->FChain;
 }
 
 void TfsDesignator::SettleKind() {
@@ -1479,6 +1529,7 @@ void TfsDesignator::SettleKind() {
     TypeName = Count() > 1 ? Items(Count() - 2)->Ref->TypeName : String();
   }
   FKind = dkOther;
+  FChain = dynamic_cast<TfsVariantChain*>(last);
   TfsCustomVariable* first = Items(0)->Ref;
   if (Count() == 1 && first->Is<TfsVariable>()) {
     FKind = dkVariable;
@@ -1503,6 +1554,7 @@ TfsCustomVariable* TfsDesignator::PlainParameter() const {
 
 TfsDesignatorItem::TStepKind TfsDesignatorItem::Classify() const {
   if (Ref->Is<TfsDesignator>()) return skDesignator;
+  if (Ref->Is<TfsVariantChain>()) return skChain;
   if (dynamic_cast<TfsProcVariable*>(Ref)) return skProc;
   if (dynamic_cast<TfsCustomHelper*>(Ref)) return skHelper;
   return skOther;
@@ -1829,28 +1881,57 @@ inline void TfsDesignator::EvaluateSteps(Integer From, Integer To, Variant& Valu
 
 Variant TfsDesignator::CalculateChain(const Variant& NewValue, bool Write) {
   fsCheckStack();
+  if (FChain) [[unlikely]]
+    return EvaluateChain(Write ? TfsVariantChain::cmWrite : TfsVariantChain::cmRead, NewValue, nullptr);
   Variant value = Variant::Null();
   TfsCustomVariable* prev = nullptr;
-  const Integer from = FBound ? Resume(Count(), value, prev) : 0;
-  EvaluateSteps(from, Count(), value, prev, NewValue, Write);
+  EvaluateSteps(0, Count(), value, prev, NewValue, Write);
   return value;
 }
 
-Integer TfsDesignator::Resume(Integer To, Variant& Value, TfsCustomVariable*& Prev) {
-  std::unique_ptr<TBoundPrefix> bound = std::move(FBound);
-  if (bound->Steps > To || bound->Steps < 1) return 0;
-  Value = std::move(bound->Value);
-  Prev = Items(bound->Steps - 1)->Ref;
-  return bound->Steps;
-}
-
-Variant TfsDesignator::EvaluateForBinding() {
-  fsCheckStack();
-  auto bound = std::make_unique<TBoundPrefix>();
-  bound->Steps = Count();
-  bound->Value = ReadPlaceOfSteps(Count(), bound->Place);
-  FBound = std::move(bound);
-  return FBound->Value;
+Variant TfsDesignator::EvaluateChain(TfsVariantChain::TMode Mode, const Variant& NewValue, TfsPlace* Place) {
+  const Integer n = Count() - 1;   // the steps before the chain's
+  TfsDesignatorItem* first = Items(0);
+  TfsCustomVariable* root = first->Count() == 0 && first->Ref->KeepsItsValue() && first->Ref->PlainRef()
+                                ? first->Ref
+                                : nullptr;
+  const bool ofDeclared = root && n == 2 && root->Typ == fvtArray && Items(1)->Ref == root->RefItem &&
+                          Items(1)->Count() == root->RefItem->Count();
+  if (root && (n == 1 || ofDeclared) && FChain->ElementsOnly() && Mode != TfsVariantChain::cmPlace) {
+    // Elements of elements, every index pure: where they are.
+    TfsDesignatorItem* pre = ofDeclared ? Items(1) : nullptr;
+    if (Mode == TfsVariantChain::cmRead) {
+      Variant value;
+      if (FChain->ReadElement(root, pre, value)) return value;
+    } else if (FChain->WriteElement(root, pre, NewValue)) {
+      return Variant();
+    }
+  }
+  TfsVariantChain::TStart start;
+  if (root && n == 1) {
+    // A variable or a parameter: its value, where it is.
+    start.Root = start.Prev = root;
+  } else if (ofDeclared) {
+    // An element of a declared array: the array where it is, and the
+    // indexes into it.
+    TfsDesignatorItem* index = Items(1);
+    start.Indexes.reserve(size_t(index->Count()));
+    for (Integer k = 0; k < index->Count(); ++k) start.Indexes.push_back(Argument(index->Args(k)));
+    start.Root = root;
+    start.Prev = index->Ref;
+  } else if (Mode == TfsVariantChain::cmRead) {
+    TfsCustomVariable* prev = nullptr;
+    start.Value = Variant::Null();
+    EvaluateSteps(0, n, start.Value, prev, Variant(), false);
+    start.Prev = prev;
+  } else {
+    // What the steps before name, and where: an element or a character
+    // written is written into its array or string there.
+    start.Place = std::make_unique<TfsPlace>();
+    start.Value = ReadPlaceOfSteps(n, *start.Place);
+    start.Prev = Items(n - 1)->Ref;
+  }
+  return FChain->Evaluate(start, Mode, NewValue, Place, NeedResult);
 }
 
 namespace {
@@ -1908,12 +1989,7 @@ bool TfsDesignator::EndsInCharacter() const {
 
 Variant TfsDesignator::ReadPlaceOfSteps(Integer N, TfsPlace& Place) {
   if (N == 0) return Variant::Null();
-  if (FBound && FBound->Steps == N) [[unlikely]] {
-    // The place the binding fixed, once.
-    std::unique_ptr<TBoundPrefix> bound = std::move(FBound);
-    Place = std::move(bound->Place);
-    return std::move(bound->Value);
-  }
+  if (FChain && N == Count()) return EvaluateChain(TfsVariantChain::cmPlace, Variant(), &Place);
   TfsDesignatorItem* last = Items(N - 1);
   TfsCustomVariable* r = last->Ref;
   const TfsDesignatorItem::TStepKind kind = last->StepKind();
@@ -1923,8 +1999,7 @@ Variant TfsDesignator::ReadPlaceOfSteps(Integer N, TfsPlace& Place) {
   // in a member that itself passes by reference names no place: its value
   // is all there is.
   if (kind == TfsDesignatorItem::skProc || kind == TfsDesignatorItem::skDesignator || last->PassesByReference()) {
-    const Integer from = FBound ? Resume(N, value, prev) : 0;
-    EvaluateSteps(from, N, value, prev, Variant(), false);
+    EvaluateSteps(0, N, value, prev, Variant(), false);
     return value;
   }
   if (N >= 2 && last->Count() > 0 && r->Is<TfsStringHelper>()) {
@@ -1948,8 +2023,7 @@ Variant TfsDesignator::ReadPlaceOfSteps(Integer N, TfsPlace& Place) {
     Place.ArrayPlace = std::move(of);
     return TfsArrayHelper::ElementOf(array, Place.Args.data(), args);
   }
-  const Integer from = FBound ? Resume(N - 1, value, prev) : 0;
-  EvaluateSteps(from, N - 1, value, prev, Variant(), false);
+  EvaluateSteps(0, N - 1, value, prev, Variant(), false);
   if (args > r->Count()) TooManyParams(args, r->Count());
   // Every argument is evaluated before the target takes any.
   for (Integer k = 0; k < args; ++k)
@@ -1974,7 +2048,8 @@ bool TfsDesignator::NamesPlace() {
 }
 
 bool TfsDesignator::StepsPure() const {
-  if (FLateBindingXML) return false;
+  // Steps behind a Variant value may read members.
+  if (FLateBindingXML || FChain) return false;
   const Integer n = Count();
   for (Integer k = 0; k < n; ++k) {
     TfsDesignatorItem* step = Items(k);
@@ -1994,31 +2069,62 @@ bool IsWritable(const TfsPlace& Place) {
 }
 }  // namespace
 
-Variant TfsDesignator::ReadAt(TfsPlace& Place) {
+Variant TfsDesignator::ReadAtPlace(TfsPlace& Place, TfsScript* Prog) {
+  if (Place.Flat) {
+    // An element of every level down from its array, copied alone.
+    const Integer n = Integer(Place.Args.size());
+    if (Place.ArrayPlace)
+      return TfsArrayHelper::FlatElement(ReadAtPlace(*Place.ArrayPlace, Prog), Place.Args.data(), n);
+    if (const Variant* a = Place.Target->PlainRef()) return TfsArrayHelper::FlatElement(*a, Place.Args.data(), n);
+    return TfsArrayHelper::FlatElement(Place.Target->ReadValue(), Place.Args.data(), n);
+  }
   if (Place.ArrayPlace)
-    return TfsArrayHelper::ElementOf(ReadAt(*Place.ArrayPlace), Place.Args.data(), Integer(Place.Args.size()));
+    return TfsArrayHelper::ElementOf(ReadAtPlace(*Place.ArrayPlace, Prog), Place.Args.data(),
+                                     Integer(Place.Args.size()));
   if (Place.StringPlace || Place.CharOfString) {
-    const String s = Place.StringPlace ? VarToStr(ReadAt(*Place.StringPlace))
+    const String s = Place.StringPlace ? VarToStr(ReadAtPlace(*Place.StringPlace, Prog))
                                        : static_cast<TfsStringVariable*>(Place.Target)->Str();
     const Integer i = Place.Args[0].AsInteger();
     CheckCharIndex(i, s);
     return Variant(s.substr(size_t(i - 1), 1));
   }
   if (!Place.Target) return Variant::Null();
-  SetUpPlace(Place, FProgram);
+  SetUpPlace(Place, Prog);
   Place.Target->NeedResult = true;
   return Place.Target->ReadValue();
 }
 
-void TfsDesignator::WritePlace(TfsPlace& Place, const Variant& Value) {
+void TfsDesignator::WritePlaceOf(TfsPlace& Place, const Variant& Value, TfsScript* Prog) {
+  if (Place.Flat) {
+    const Integer n = Integer(Place.Args.size());
+    if (!Place.ArrayPlace) {
+      TfsCustomVariable* root = Place.Target;
+      if (root->IsReadOnly) return;
+      if (root->KeepsItsValue()) {
+        // A variable's or a parameter's array, written where it is.
+        TfsArrayHelper::PutFlatElement(root->StoredValue(), Place.Args.data(), n, Value);
+        return;
+      }
+      Variant array = root->ReadValue();
+      TfsArrayHelper::PutFlatElement(array, Place.Args.data(), n, Value);
+      root->WriteValue(array);
+      return;
+    }
+    TfsPlace& of = *Place.ArrayPlace;
+    if (!IsWritable(of)) return;
+    Variant array = ReadAtPlace(of, Prog);
+    TfsArrayHelper::PutFlatElement(array, Place.Args.data(), n, Value);
+    WritePlaceOf(of, array, Prog);
+    return;
+  }
   if (Place.ArrayPlace) {
     // The array as it is now, with the one element replaced, goes back to
     // where the array is.
     TfsPlace& of = *Place.ArrayPlace;
     if (!IsWritable(of)) return;
-    Variant array = ReadAt(of);
+    Variant array = ReadAtPlace(of, Prog);
     TfsArrayHelper::PutElementOf(array, Place.Args.data(), Integer(Place.Args.size()), Value);
-    WritePlace(of, array);
+    WritePlaceOf(of, array, Prog);
     return;
   }
   if (Place.StringPlace) {
@@ -2026,13 +2132,13 @@ void TfsDesignator::WritePlace(TfsPlace& Place, const Variant& Value) {
     // to where the string is.
     TfsPlace& of = *Place.StringPlace;
     if (!IsWritable(of)) return;
-    String s = VarToStr(ReadAt(of));
+    String s = VarToStr(ReadAtPlace(of, Prog));
     const Integer i = Place.Args[0].AsInteger();
     CheckCharIndex(i, s);
     const String c = FirstChar(Value);
     if (c.empty()) return;
     s[size_t(i - 1)] = c[0];
-    WritePlace(of, Variant(std::move(s)));
+    WritePlaceOf(of, Variant(std::move(s)), Prog);
     return;
   }
   if (!Place.Target) return;
@@ -2044,7 +2150,7 @@ void TfsDesignator::WritePlace(TfsPlace& Place, const Variant& Value) {
     if (!c.empty()) s[size_t(i - 1)] = c[0];
     return;
   }
-  SetUpPlace(Place, FProgram);
+  SetUpPlace(Place, Prog);
   Place.Target->WriteValue(Value);
 }
 
@@ -2057,6 +2163,11 @@ bool TfsDesignator::EndsInElementOfValue() const {
 
 void TfsDesignator::WriteValue(const Variant& Value) {
   BindLate();
+  if (FChain) {
+    fsCheckStack();
+    EvaluateChain(TfsVariantChain::cmWrite, Value, nullptr);
+    return;
+  }
   if (EndsInCharacter() || EndsInElementOfValue()) [[unlikely]] {
     // A character of a string that is not a string variable of its own, or
     // an element of an array no variable stores (an element of an

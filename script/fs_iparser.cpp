@@ -151,6 +151,31 @@ bool TfsParser::LineEndAt(Integer Pos) const {
   return c == '\xE2' && At(Pos + 1) == '\x80' && (At(Pos + 2) == '\xA8' || At(Pos + 2) == '\xA9');
 }
 
+bool TfsParser::CommentOpensAt(Integer Pos, const String& Opener) const {
+  if (Opener.empty()) return false;
+  if (!IsIdentChar(Opener[0])) return StartsWith(Pos, Opener);
+  const Integer end = Pos + Integer(Opener.size());
+  if (end - 1 > Size()) return false;
+  for (size_t i = 0; i < Opener.size(); ++i) {
+    char c = At(Pos + Integer(i)), o = Opener[i];
+    if (!CaseSensitive) {
+      if (c >= 'a' && c <= 'z') c = char(c - 32);
+      if (o >= 'a' && o <= 'z') o = char(o - 32);
+    }
+    if (c != o) return false;
+  }
+  // A word of its own: no identifier character on either side, a wide
+  // blank or semicolon ending a word as it ends any other.
+  const char before = At(Pos - 1);
+  if (IsIdentChar(before) &&
+      !(static_cast<unsigned char>(before) >= 0x80 &&
+        (WideBlankAt(Pos - 2) == 2 || WideBlankAt(Pos - 3) == 3 || WideSemicolonAt(Pos - 3))))
+    return false;
+  const char next = At(end);
+  return !IsIdentChar(next) ||
+         (static_cast<unsigned char>(next) >= 0x80 && (WideBlankAt(end) || WideSemicolonAt(end)));
+}
+
 void TfsParser::SkipBlanks() {
   const Integer size = Size();
   FUnclosedAt = 0;
@@ -179,7 +204,7 @@ void TfsParser::SkipBlanks() {
       continue;
     }
     if (FPos < size) {
-      if (StartsWith(FPos, CommentLine1) || StartsWith(FPos, CommentLine2)) {
+      if (CommentOpensAt(FPos, CommentLine1) || CommentOpensAt(FPos, CommentLine2)) {
         // Up to its line end, which stays a line end.
         while (FPos <= size && !LineEndAt(FPos)) ++FPos;
         continue;

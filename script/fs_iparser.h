@@ -81,6 +81,10 @@ class TfsParser : public TObject {
   Integer WideSemicolonAt(Integer Pos) const;
   // Whether a line ends at Pos (a CR, an LF, U+0085, U+2028, U+2029).
   bool LineEndAt(Integer Pos) const;
+  // Whether the line comment Opener opens at Pos. An opener that is a word
+  // (RodidOdazav's rem) opens one only as a whole word, in any letter case
+  // where the language ignores it: remain and Remove are names.
+  bool CommentOpensAt(Integer Pos, const String& Opener) const;
 
   String FSource;
   String FText;   // source plus a terminating zero

@@ -16,8 +16,14 @@ BUILD_DIR=${BUILD_DIR:-$ROOT/build}
 PROGRAM_DIR=${PROGRAM_DIR:-$HOME/tovani}
 # The package check runs once, and again when the set-up script changes.
 SETUP_STAMP="$BUILD_DIR/.setup-done"
+# (What the run command says to its user is said in Chinese; the tools it
+# runs, the build's compiler among them, speak for themselves.)
+refuse() {
+  echo "$*" >&2
+  exit 1
+}
 if [ ! -f "$SETUP_STAMP" ] || [ "$ROOT/scripts/setup.sh" -nt "$SETUP_STAMP" ]; then
-  bash "$ROOT/scripts/setup.sh"
+  bash "$ROOT/scripts/setup.sh" || refuse "无法安装程序所需的软件包（见上面的输出），程序没有启动。"
   mkdir -p "$BUILD_DIR"
   touch "$SETUP_STAMP"
 fi
@@ -72,20 +78,19 @@ trap 'exit 129' HUP
 WINE_DISPLAY=$(wine_desktop_display "$WINEPREFIX")
 if [ -n "$WINE_DISPLAY" ] && [ "$WINE_DISPLAY" != "${DISPLAY:-}" ]; then
   if [ -z "${DISPLAY:-}" ]; then
-    echo "No DISPLAY: the program runs on the display $WINE_DISPLAY, where Wine of $WINEPREFIX runs."
+    echo "没有设置 DISPLAY：程序显示在显示 $WINE_DISPLAY 上，Wine 前缀 $WINEPREFIX 的 Wine 正在那里运行。"
     export DISPLAY=$WINE_DISPLAY
   else
-    echo "Wine of $WINEPREFIX runs on the display $WINE_DISPLAY (a copy of the program is open there), not on $DISPLAY: a program of that prefix shows on $WINE_DISPLAY only. Start it there (DISPLAY=$WINE_DISPLAY), or with a Wine prefix of its own (WINEPREFIX=...)." >&2
-    exit 1
+    refuse "程序不能在显示 $DISPLAY 上启动：Wine 前缀 $WINEPREFIX 的 Wine 正在显示 $WINE_DISPLAY 上运行（那里开着这个程序，或者它刚结束不久），这个前缀的程序只能显示在 $WINE_DISPLAY 上。请在那里启动（DISPLAY=$WINE_DISPLAY），或者用另一个 Wine 前缀启动（WINEPREFIX=…）。"
   fi
 fi
 if [ -z "${DISPLAY:-}" ]; then
-  echo "No DISPLAY: the program runs on an Xvfb display of its own."
-  start_xvfb
+  echo "没有设置 DISPLAY：程序在一个自己的 Xvfb 虚拟显示上运行（看不到它的窗口）。"
+  start_xvfb || refuse "无法启动 Xvfb 虚拟显示（见上面的输出），程序没有启动。"
 fi
 # (A prefix made here is left with no wineserver of its set-up running:
 # the lasting one below could not start beside it.)
-bash "$ROOT/scripts/wineprefix.sh" "$WINEPREFIX"
+bash "$ROOT/scripts/wineprefix.sh" "$WINEPREFIX" || refuse "无法准备 Wine 前缀 $WINEPREFIX（见上面的输出），程序没有启动。"
 
 # Wine boots (or, while it is still up from a run a moment ago, brings up its
 # desktop again) while the build is looked at: the program's first window
@@ -104,10 +109,13 @@ DESKTOP_PID=$(sh -c 'wine explorer.exe /desktop </dev/null >/dev/null 2>&1 & ech
 
 # Configured once; the build itself configures again when a CMakeLists.txt
 # changes. An unchanged tree then costs one look of ninja's.
+no_build() {
+  refuse "程序没有构建成功（上面是构建的输出），无法启动。请改正构建的错误后再运行；程序文件夹 $PROGRAM_DIR 中的文件没有改动。"
+}
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
-  cmake -S "$SOURCE_LINK" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S "$SOURCE_LINK" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || no_build
 fi
-ninja -C "$BUILD_DIR" -j "${JOBS:-$(nproc)}" tovani
+ninja -C "$BUILD_DIR" -j "${JOBS:-$(nproc)}" tovani || no_build
 
 mkdir -p "$PROGRAM_DIR"/{bak,Pictures,mb,price}
 # A new build replaces the program file, never writes over it: a copy of
@@ -118,7 +126,7 @@ PROGRAM="$PROGRAM_DIR/tovani.exe.so"
 if ! cmp -s "$BUILD_DIR/app/tovani.exe.so" "$PROGRAM"; then
   running=$(wine_programs_using "$PROGRAM" | xargs)
   if [ -n "$running" ]; then
-    echo "A copy of the program is running from $PROGRAM_DIR (process $running): it goes on with the build it started with; the new build starts beside it."
+    echo "程序的一个副本正在从 $PROGRAM_DIR 运行（进程 $running）：它继续使用它启动时的版本，新构建的程序在它旁边启动。"
   fi
   # (A file of this run's own first: two runs started at once each copy.)
   cp -f "$BUILD_DIR/app/tovani.exe.so" "$PROGRAM.new$$"

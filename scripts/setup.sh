@@ -15,7 +15,9 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
   SUDO=""
   [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-  echo "Installing: ${missing[*]}"
-  $SUDO apt-get update
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y "${missing[@]}"
+  echo "正在安装所需的软件包：${missing[*]}"
+  if ! { $SUDO apt-get update && DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y "${missing[@]}"; }; then
+    echo "setup.sh: 无法安装所需的软件包（见上面 apt-get 的输出）：${missing[*]}" >&2
+    exit 1
+  fi
 fi

@@ -31,7 +31,7 @@ retry() {
     "$@" >/dev/null 2>&1 && return 0
     sleep "$n"
   done
-  echo "wineprefix.sh: this step failed five times: $*" >&2
+  echo "wineprefix.sh: 准备 Wine 前缀的这一步连续失败了五次：$*" >&2
   return 1
 }
 # A font the prefix has is renewed (after an update of Wine or of this
@@ -48,7 +48,7 @@ may_renew_fonts() {
   [ -z "$FONTS_WAIT" ] || return 1
   running=$(wine_programs "$PREFIX" | xargs)
   if [ -n "$running" ]; then
-    echo "wineprefix.sh: programs are running in the Wine prefix $PREFIX (process $running): its fonts are renewed at a start when none runs there"
+    echo "wineprefix.sh: Wine 前缀 $PREFIX 中有程序正在运行（进程 $running）：它的字体等到没有程序运行时的下一次启动再更新。"
     FONTS_WAIT=1
     return 1
   fi
@@ -61,7 +61,7 @@ may_renew_fonts() {
 install_marlett() {
   local src=/usr/share/wine/fonts/marlett.ttf
   if [ ! -f "$src" ]; then
-    echo "wineprefix.sh: $src is missing (package fonts-wine)" >&2
+    echo "wineprefix.sh: 缺少 $src（软件包 fonts-wine）。" >&2
     exit 1
   fi
   mkdir -p "$PREFIX/drive_c/windows/Fonts"
@@ -80,7 +80,7 @@ install_marlett() {
 ensure_chinese_locale() {
   locale -a 2>/dev/null | grep -qix 'zh_CN\.utf-\?8' && return 0
   localedef -i zh_CN -f UTF-8 zh_CN.UTF-8 >/dev/null 2>&1 ||
-    echo "wineprefix.sh: cannot generate the locale zh_CN.UTF-8 (package locales, as root)" >&2
+    echo "wineprefix.sh: 无法生成中文区域设置 zh_CN.UTF-8（需要软件包 locales，并以 root 运行）。" >&2
 }
 ensure_chinese_locale
 # The CJK font the replacements name: the installed collection's face as a

@@ -53,11 +53,11 @@ start_one_xvfb() {
   rm -f "$fifo"
   if [ -z "$n" ]; then
     if kill -0 "$XVFB_PID" 2>/dev/null; then
-      echo "Xvfb did not name its display within $((SECONDS - began)) s ($((WORK_CLOCK_MS / 1000)) s counted, $((WORK_STARVED_MS / 1000)) s waiting for a processor)" >&2
+      echo "Xvfb 虚拟显示 $((SECONDS - began)) 秒内没有报出它的显示编号（计入 $((WORK_CLOCK_MS / 1000)) 秒，另有 $((WORK_STARVED_MS / 1000)) 秒在等待处理器）。" >&2
     else
       wait "$XVFB_PID" 2>/dev/null
       rc=$?
-      echo "Xvfb ended (exit code $rc) before it named its display; it said:" >&2
+      echo "Xvfb 虚拟显示在报出显示编号之前就结束了（退出码 $rc），它的输出：" >&2
       tail -n 20 "$said" >&2
     fi
     rm -f "$said"

@@ -922,22 +922,19 @@ TEST(DatabaseFile, ChecksThatCannotBeTriedInASecondAreRefusedAsUnverifiable) {
       // A table of the user's own: the program never writes it, and the
       // check of every page computes no CHECK of its records (one that
       // would search ten million characters for five million, a function
-      // of another program); a column it computes whenever a record is read
-      // is computed for each record (against its NOT NULL, or its type in a
-      // STRICT table), within the check's bound: one whose records take
-      // far longer refuses the file, naming the column. (One operation
-      // that runs long is ended by the watch, which ends the program: the
-      // X test of the start's box.)
+      // of another program), nor a column it computes whenever a record is
+      // read (the program never reads it), however long its records take or
+      // whatever it calls.
       {"create table Notes (t TEXT CHECK (instr(printf('%.*c', 10000000, 'a'), printf('%.*c', 5000000, 'a') || 'b') = "
        "0)); pragma ignore_check_constraints = 1; insert into Notes values ('x')",
        {}},
       {"create table Notes (t TEXT CHECK (jet_len(t) < 100)); insert into Notes values ('x')", {}},
-      {"create table Notes (t TEXT, z AS (jet_len(t)) NOT NULL)", {"jet_len"}},
+      {"create table Notes (t TEXT, z AS (jet_len(t)) NOT NULL)", {}},
       // (Stored as the definition of a table of records; computing it made
       // the records.)
       {"create table Notes (t TEXT, z AS (NULL)); with recursive n(i) as (select 1 union all select i + 1 from n "
        "where i < 1000) insert into Notes (t) select 'b' from n",
-       {"Notes.z", "时间"},
+       {},
        "CREATE TABLE Notes (t TEXT, z AS (" +
            Repeated("printf('%.*c', 4000, t) LIKE '%' || printf('%.*c', 990, t) || 'c'", 30) + ") NOT NULL)"},
       // Columns computed for each record of the file's own from values as
@@ -1329,17 +1326,24 @@ TNotes NotesComputing(const std::string& expression, const std::string& text) {
           "CREATE TABLE Notes (t TEXT, n INT AS (" + expression + ") VIRTUAL NOT NULL)"};
 }
 
+// The same with an index over the column (the check computes it then).
+TNotes Indexed(TNotes notes) {
+  notes.Sql += "; create index Notes_n on Notes (n)";
+  return notes;
+}
+
 }  // namespace
 
-// What the check computes for the file's own records (a column not stored,
-// computed whenever a record is read, with a declared type) it computes
-// under its bound, whatever computes it: a record whose computation takes
-// far longer or far more memory (a call whose work grows with the product
-// of its arguments, hundreds of calls, values far longer than the record)
-// refuses the file, naming the column, in bounded time; the tables SQLite
-// reads for itself at each opening and each new record are SQLite's own.
-// Beside each, a sound file of the same shape starts: long texts
-// searched, trimmed and repeated.
+// A column not stored, computed whenever a record is read, that a
+// database tool added is not computed by the start: the program reads none
+// of them, and a file starts however long, or whatever impossible, they
+// are to compute for its records. What the check still computes for the
+// file's own records (such a column the file's schema refers to, here an
+// index over it) it computes under its bound: a record whose computation
+// takes far longer or far more memory refuses the file, naming the
+// column, in bounded time; the tables SQLite reads for itself at each
+// opening and each new record are SQLite's own. Beside them, sound files
+// of the same shape start: long texts searched, trimmed and repeated.
 TEST(DatabaseFile, WhatTheFileComputesForItsRecordsIsBoundedAndSoundValuesPass) {
   const std::string million = "printf('%.*c', 1000000, 'a')", three = "printf('%.*c', 3000000, 'a')",
                     ten = "printf('%.*c', 10000000, 'a')";
@@ -1367,16 +1371,20 @@ TEST(DatabaseFile, WhatTheFileComputesForItsRecordsIsBoundedAndSoundValuesPass) 
   };
   const Case cases[] = {
       // A pattern of a thousand tried at each of three million places, in
-      // one operation: ended by the watch (the program would end there; the
-      // test has no ending of the program's, and the operation runs to its
-      // end) and refused, naming the column.
-      {NotesComputing("t LIKE '%' || substr(t, 1, 998) || 'b'", "printf('%.*c', 3000000, 'a')"), {"Notes.n", "时间"}},
+      // one operation (the watch would end the program there): not
+      // computed.
+      {NotesComputing("t LIKE '%' || substr(t, 1, 998) || 'b'", "printf('%.*c', 3000000, 'a')"), {}},
       {NotesComputing("length(ltrim(t, ' ' || char(9, 10, 13))) + length(rtrim(t, 'a'))", million), {}},
       {NotesComputing("instr(t, 'ab') + length(replace(t, 'aa', 'b')) + instr(t, substr(t, 1, 1500000))", three), {}},
       {NotesComputing("t LIKE '%' || substr(t, 1, 20) || '%' AND t GLOB '*b*' = 0", ten), {}},
-      // A column with a declared type, computed by the check of every page
-      // though it may be empty: 800 MB of hex digits.
+      // A column with a declared type, which the check of every page would
+      // compute though it may be empty: 800 MB of hex digits; with an index
+      // over it, computed and refused.
       {{"create table Notes (t TEXT, n INT AS (NULL) VIRTUAL); insert into Notes (t) values ('x')",
+        "CREATE TABLE Notes (t TEXT, n INT AS (length(hex(zeroblob(400000000)))) VIRTUAL)"},
+       {}},
+      {{"create table Notes (t TEXT, n INT AS (NULL) VIRTUAL); insert into Notes (t) values ('x'); "
+        "create index Notes_n on Notes (n)",
         "CREATE TABLE Notes (t TEXT, n INT AS (length(hex(zeroblob(400000000)))) VIRTUAL)"},
        {"Notes.n", "内存"}},
       // Values far longer than the file: a text of two million characters
@@ -1405,8 +1413,10 @@ TEST(DatabaseFile, WhatTheFileComputesForItsRecordsIsBoundedAndSoundValuesPass) 
       // in a table of the user's own and in the users the login reads; a
       // call whose work grows with the square of its arguments (json_patch
       // of two objects of 100,000 members). Beside them, the same of a
-      // size a record holds.
-      {NotesComputing(manyCalls, "zeroblob(5000000)"), {"Notes.n", "时间"}},
+      // size a record holds. (With an index over the column, the check
+      // computes the first and refuses it.)
+      {NotesComputing(manyCalls, "zeroblob(5000000)"), {}},
+      {Indexed(NotesComputing(manyCalls, "zeroblob(5000000)")), {"Notes.n", "时间"}},
       {{"update Users set U_Memo = 'x'; alter table Users add column t AS (CASE WHEN U_Memo = 'x' THEN "
         "zeroblob(12000000) END) VIRTUAL; "
         "alter table Users add column g AS (CASE WHEN U_Memo = 'x' THEN " + manyCalls + " END) VIRTUAL"},
@@ -1416,17 +1426,16 @@ TEST(DatabaseFile, WhatTheFileComputesForItsRecordsIsBoundedAndSoundValuesPass) 
       // digits eighty times over one expression holds at once (more than
       // SQLite's heap may hold), and three thousand additions of a text of
       // 40,000 digits in each of fifty records (each a conversion of the
-      // whole text: some twenty times what the check gives a byte; one
-      // record of 8,000,000 digits and three hundred additions, one
-      // operation the watch ends with the program, is the X test of the
-      // start's box): refused, naming the column.
+      // whole text: some twenty times what the check gives a byte): not
+      // computed; with an index over the column, computed and refused,
+      // naming it.
       {{"create table Notes (t BLOB, n INT AS (0) VIRTUAL NOT NULL); insert into Notes (t) values (zeroblob(8000000))",
         "CREATE TABLE Notes (t BLOB, n INT AS (length(max(" + [] {
           std::string hexes;
           for (int i = 0; i < 80; ++i) hexes += (i ? ", hex(t)" : "hex(t)");
           return hexes;
         }() + "))) VIRTUAL NOT NULL)"},
-       {"Notes.n", "无法计算"}},
+       {}},
       {{"create table Notes (t TEXT, n INT AS (0) VIRTUAL NOT NULL); with recursive c(i) as (select 1 union all "
         "select i + 1 from c where i < 50) insert into Notes (t) select printf('%.*c', 40000, '7') from c",
         "CREATE TABLE Notes (t TEXT, n INT AS (" + [] {
@@ -1436,13 +1445,22 @@ TEST(DatabaseFile, WhatTheFileComputesForItsRecordsIsBoundedAndSoundValuesPass) 
           };
           return sum(3000);
         }() + ") VIRTUAL NOT NULL)"},
+       {}},
+      {{"create table Notes (t BLOB, n INT AS (0) VIRTUAL NOT NULL); insert into Notes (t) values (zeroblob(8000000)); "
+        "create index Notes_n on Notes (n)",
+        "CREATE TABLE Notes (t BLOB, n INT AS (length(max(" + [] {
+          std::string hexes;
+          for (int i = 0; i < 80; ++i) hexes += (i ? ", hex(t)" : "hex(t)");
+          return hexes;
+        }() + "))) VIRTUAL NOT NULL)"},
        {"Notes.n", "无法计算"}},
       {NotesComputing("length(json_patch(t, '{\"k1\":{\"a\":2}}'))", members), {}},
       // A GLOB the data layer writes over a memo of ten million characters,
       // and patterns of an earlier data layer past a thousand bytes, in a
       // column and an index of the products: what the program wrote, its
-      // start opens. A pattern whose matching takes time that grows with
-      // its length times the memo's is given the check's time, measured.
+      // start opens. A pattern longer than the connection takes one (made
+      // of the memo) is not matched at the start: a save of that product
+      // is refused by the statement's words.
       {{"alter table Products add column k INT AS (P_Memo GLOB '*" + special + "*') VIRTUAL; "
         "insert into Products (P_NO, P_Name, P_Memo) values ('A1', 'x', " + tenMillion + ")"},
        {}},
@@ -1452,7 +1470,7 @@ TEST(DatabaseFile, WhatTheFileComputesForItsRecordsIsBoundedAndSoundValuesPass) 
        {}},
       {{"insert into Products (P_NO, P_Name, P_Memo) values ('A1', 'x', " + tenMillion + "); "
         "alter table Products add column k INT AS (P_Memo GLOB '*' || substr(P_Memo, 1, 20000) || 'x*') VIRTUAL"},
-       {"Products.k", "LIKE 或 GLOB"}},
+       {}},
       // SQLite's counters of AUTOINCREMENT kept in a table of another
       // shape, or a view by its name: every new record would fail as a
       // damaged file. (The files above keep SQLite's own, and start.)
@@ -1533,21 +1551,29 @@ TEST(DatabaseFile, WhatTheProgramSavedItsNextStartOpens) {
     }
     EXPECT_GT(saved, 0);
     EXPECT_LT(saved, 6);
-    // The record the tool wrote: its column is refused where it is read,
-    // naming it; once the program deleted it, never again.
+    // The record the tool wrote: the program's list of every product reads
+    // it (the column is none of the program's fields); the column is
+    // refused where it is read, naming it; once the program deleted the
+    // record, never again.
     TADODataSet all;
     all.SetConnection(&conn);
     all.SetCommandText("select * from Products");
+    all.Open();
+    EXPECT_EQ(all.RecordCount(), saved + 1);
+    EXPECT_EQ(all.FindField("k"), nullptr);
+    TADODataSet named;
+    named.SetConnection(&conn);
+    named.SetCommandText("select P_NO, k from Products");
     std::string refused;
     try {
-      all.Open();
+      named.Open();
     } catch (const EDatabaseError& e) {
       refused = e.Message();
     }
     EXPECT_NE(refused.find("公式字段 k"), std::string::npos) << refused;
     conn.Execute("delete from Products where P_NO = 'P0'");
-    all.Open();
-    EXPECT_EQ(all.RecordCount(), saved);
+    named.Open();
+    EXPECT_EQ(named.RecordCount(), saved);
     TADODataSet customers;
     customers.SetConnection(&conn);
     customers.SetCommandText("select * from Customers");

@@ -7,6 +7,7 @@
 // view compute reads through the program as SQLite computes it.
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cmath>
@@ -628,14 +629,122 @@ TEST_F(ToolChangedFiles, CostlyRulesEndTheSaveInWordsNothingWritten) {
   SetWatchCeiling(0);
 }
 
+// A tool's triggers whose queries walk the same records again and again,
+// met in the program's own work on a file it made, with 10,000 order lines
+// and 10,000 products: a trigger on Orders whose query joins the lines
+// with the products, fired by 销售管理 → 删除 (the lines deleted, then the
+// order); a trigger on Customers whose query joins the lines with
+// themselves, fired by a customer saved in 客户管理; one of the same kind
+// on Keys, fired as 销售管理 → 添加 takes the new order's id. Each is
+// stopped within the bound of what the file holds (a second and 500 ns for
+// each of its bytes), in words naming the table and the trigger, nothing
+// written, and the window's next statement runs.
+TEST_F(ToolChangedFiles, TriggersThatWalkTheSameRecordsAgainAreStoppedInWordsNothingWritten) {
+  const std::string file = Dir.File("data.mdb");
+  ASSERT_EQ(MakeToolChangedFile(file, ToolChange{0, "many lines",
+                                                 "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 10000) "
+                                                 "INSERT INTO Orders_d (O_ID, P_ID, OD_Price, OD_Qty, OD_JE, P_NO, P_Name) "
+                                                 "SELECT 300001, 1, 12.5, i, 12.5 * i, 'P01', '白瓷杯' FROM c;"
+                                                 "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 10000) "
+                                                 "INSERT INTO Products (CLS_ID, P_NO, P_Name, P_Price, P_Enabled, P_CreateDate) "
+                                                 "SELECT 1, printf('M%05d', i), '产品' || i, i, 1, '2026-03-01 00:00:00' FROM c;"
+                                                 "CREATE TRIGGER order_gone AFTER DELETE ON Orders BEGIN SELECT count(*) "
+                                                 "FROM Orders_d d, Products p WHERE d.OD_Qty * p.P_Price = -1; END;"
+                                                 "CREATE TRIGGER cust_added AFTER INSERT ON Customers BEGIN SELECT count(*) "
+                                                 "FROM Orders_d a, Orders_d b WHERE a.OD_Qty + b.OD_Qty = -1; END;"
+                                                 "CREATE TRIGGER keys_taken AFTER UPDATE ON Keys WHEN NEW.TableName = 'Orders' "
+                                                 "BEGIN SELECT count(*) FROM Orders_d a, Orders_d b "
+                                                 "WHERE a.OD_Qty + b.OD_Qty = -1; END;"}),
+            "");
+  ASSERT_TRUE(Start()) << Said.back().c_str();
+  struct stat info{};
+  ::stat(file.c_str(), &info);
+  const double bound = 1.0 + 500e-9 * double(info.st_size);
+  auto seconds = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+  };
+  auto stored = [&] {
+    return SqliteRows(file, "SELECT (SELECT count(*) FROM Orders) || ' ' || (SELECT count(*) FROM Orders_d) || ' ' || "
+                            "(SELECT count(*) FROM Customers) || ' ' || (SELECT group_concat(TableName || AutoID) FROM Keys)");
+  };
+  const std::vector<std::string> before = stored();
+  std::unique_ptr<TSaleForm> sales(TCustomForm::Create<TSaleForm>(nullptr));
+  sales->dt1->SetChecked(false);
+  sales->dt2->SetChecked(false);
+  sales->Button1Click(nullptr);
+  std::unique_ptr<TCustomerForm> customers(TCustomForm::Create<TCustomerForm>(nullptr));
+  const struct {
+    const char* What;
+    std::function<void()> Work;
+    std::vector<const char*> Said;
+    std::function<String()> Next;   // the window's next statement
+    String NextGives;
+  } cases[] = {
+      {"销售管理 → 删除",
+       [&] {
+         ASSERT_TRUE(sales->d_Orders->Locate("O_ID", Variant(300002), {}));
+         DialogAnswerer answer(IDOK);
+         sales->ToolButton5Click(nullptr);
+       },
+       {"没有删除", "数据表 Orders", "触发器 order_gone", "什么也没有写入"},
+       [&] {
+         sales->Button1Click(nullptr);
+         return IntToStr(sales->d_Orders->RecordCount());
+       },
+       "2"},
+      {"客户管理 → 保存",
+       [&] {
+         TDataSet* d = customers->d_Customers;
+         d->Append();
+         d->FieldByName("C_NO")->SetAsString("C03");
+         d->FieldByName("C_Name")->SetAsString("苏州茶庄");
+         d->Post();
+       },
+       {"没有保存", "客户（数据表 Customers）", "触发器 cust_added", "什么也没有写入"},
+       [&] {
+         customers->d_Customers->Cancel();
+         customers->d_Customers->Requery();
+         return IntToStr(customers->d_Customers->RecordCount());
+       },
+       "2"},
+      {"销售管理 → 添加",
+       [&] {
+         std::unique_ptr<TSaleEditForm> editor(TCustomForm::Create<TSaleEditForm>(nullptr));
+         editor->NewOrder();
+       },
+       {"没有保存", "数据表 Keys", "触发器 keys_taken", "什么也没有写入"},
+       [&] { return IntToStr(DataForm->NextAutoID("PriceList")); },
+       "2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    String said = "(done)";
+    const double start = seconds();
+    try {
+      c.Work();
+    } catch (const Exception& e) {
+      said = e.Message();
+    }
+    const double spent = seconds() - start;
+    // (Its bound, and a second for what the window does besides.)
+    EXPECT_LT(spent, bound + 1.0) << said.c_str();
+    for (const char* words : c.Said) EXPECT_NE(said.find(words), String::npos) << words << ": " << said.c_str();
+    EXPECT_EQ(stored(), before);
+    EXPECT_EQ(c.Next(), c.NextGives);
+  }
+}
+
 namespace {
 
 // A filled file with 2,000 products more, whose memos are of 1 to 200 KB,
 // and the rules a tool's user adds over them: a tag of forty keywords
-// LIKE'd in the memo, nine replacements of its punctuation, a LIKE of a
-// long sentence, a partial index over the memos, a trigger stamping a
-// change, and a customer column of the same kind. Made once for the test
-// process, copied for a test.
+// LIKE'd in the memo, nine replacements of its punctuation, a count of the
+// forty keywords found by instr, a LIKE of a long sentence, a partial
+// index over the memos, a trigger stamping a change, and a customer column
+// of the same kind; and every sound block of the tool's (sound.sql). Made
+// once for the test process, copied for a test.
 const std::string& MemoRulesFile() {
   static std::string path;
   if (!path.empty()) return path;
@@ -644,6 +753,8 @@ const std::string& MemoRulesFile() {
   const TToolMemoRules rules = ToolMemoRules();
   const std::string &tag = rules.Tag, &punct = rules.Punct;
   const std::string sentence = "本产品的说明仅供参考，实际颜色、尺寸和重量以收到的货物为准，如有疑问请在收货后七日之内联系。";
+  std::string everyBlock;
+  for (const ToolChange& c : SoundToolChanges()) everyBlock += c.Sql;
   EXPECT_EQ(MakeToolChangedFile(path, ToolChange{}), "");
   EXPECT_EQ(RunToolSql(path,
                        "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 2000) "
@@ -653,9 +764,10 @@ const std::string& MemoRulesFile() {
                        "340 + (i * 7919) % 66000) || CASE WHEN i % 3 = 0 THEN '" + sentence + "' ELSE '' END FROM c;"
                        "ALTER TABLE Products ADD COLUMN Tag TEXT AS (" + tag + ") VIRTUAL;"
                        "ALTER TABLE Products ADD COLUMN Punct TEXT AS (" + punct + ") VIRTUAL;"
+                       "ALTER TABLE Products ADD COLUMN Counts INT AS (" + rules.Counts + ") VIRTUAL;"
                        "ALTER TABLE Products ADD COLUMN HasDisclaimer INT AS (P_Memo LIKE '%" + sentence + "%') VIRTUAL;"
                        "ALTER TABLE Products ADD COLUMN changed_at TEXT;"
-                       "CREATE INDEX prod_memo_short ON Products (substr(P_Memo, 1, 20)) WHERE P_Memo LIKE '%" +
+                       "CREATE INDEX prod_memo_said ON Products (substr(P_Memo, 1, 20)) WHERE P_Memo LIKE '%" +
                            sentence + "%';"
                        "CREATE TRIGGER prod_changed AFTER UPDATE ON Products BEGIN UPDATE Products SET changed_at = "
                        "datetime('now') WHERE rowid = NEW.rowid AND changed_at IS NOT datetime('now'); END;"
@@ -663,9 +775,16 @@ const std::string& MemoRulesFile() {
                          std::string t = tag;
                          for (size_t at; (at = t.find("P_Memo")) != std::string::npos;) t.replace(at, 6, "C_Memo");
                          return t;
-                       }() + ") VIRTUAL;"),
+                       }() + ") VIRTUAL;" + everyBlock),
             "");
   return path;
+}
+
+// The fields of a dataset, by their names.
+std::string FieldsOf(TDataSet* d) {
+  std::string names;
+  for (const String& f : d->FieldNames()) names += (names.empty() ? "" : " ") + std::string(f);
+  return names;
 }
 
 }  // namespace
@@ -694,16 +813,21 @@ TEST_F(ToolChangedFiles, ATablesRulesOverTwoThousandLongMemosAnswerInEveryWindow
     EXPECT_EQ("n:" + IntToStr(f->d_Products->RecordCount()), count("SELECT count(*) FROM Products WHERE CLS_ID = 2"));
     TDataSet* d = f->d_Products;
     ASSERT_TRUE(d->Locate("P_NO", Variant(String("M0003")), {}));
-    EXPECT_EQ(std::string(d->FieldByName("Tag")->AsString()),
-              SqliteRows(file, "SELECT Tag FROM Products WHERE P_NO = 'M0003'").at(0));
     d->Edit();
     d->FieldByName("P_Memo")->SetAsString("棉布3，玻璃0，");
     d->Post();
-    EXPECT_EQ(std::string(d->FieldByName("Tag")->AsString() + "|" + d->FieldByName("Punct")->AsString() + "|" +
-                          d->FieldByName("changed_at")->AsString()),
-              SqliteRows(file, "SELECT Tag || '|' || Punct || '|' || changed_at FROM Products WHERE P_NO = 'M0003'")
-                  .at(0));
+    EXPECT_EQ(std::string(d->FieldByName("P_Memo")->AsString() + "|" + d->FieldByName("changed_at")->AsString()),
+              SqliteRows(file, "SELECT P_Memo || '|' || changed_at FROM Products WHERE P_NO = 'M0003'").at(0));
     ProductForm = nullptr;
+  }
+  // The tool's columns, read where named, as the file computes them now.
+  {
+    const std::string sql = "select Tag || '|' || Punct || '|' || Counts from Products where P_NO = 'M0003'";
+    std::unique_ptr<TADOQuery> q(new TADOQuery(nullptr));
+    q->SetConnection(DataForm->conn);
+    q->SQL()->SetText(sql);
+    q->Open();
+    EXPECT_EQ(std::string(q->Fields().Fields(0)->AsString()), SqliteRows(file, sql).at(0));
   }
   {
     std::unique_ptr<TSaleEditForm> f(TCustomForm::Create<TSaleEditForm>(nullptr));
@@ -721,6 +845,78 @@ TEST_F(ToolChangedFiles, ATablesRulesOverTwoThousandLongMemosAnswerInEveryWindow
   }
   Exec("delete from Products where P_NO = 'M0006'");
   EXPECT_EQ(count("SELECT count(*) FROM Products WHERE P_NO = 'M0006'"), "n:0");
+  for (const String& line : Said) EXPECT_EQ(line.find("error"), String::npos) << line.c_str();
+}
+
+// The start and the windows compute what the program shows and checks: on
+// that file 产品管理, 销售单 and 报价单 list every product with the
+// program's fields and what the file stores, none of the columns the
+// tool's rules compute whenever a record is read; so do 销售管理's orders
+// and their lines and 客户管理. With beside the tool's rules a column the
+// file cannot compute for its longer memos (each comma of a memo replaced
+// by the whole memo: a value past the longest SQLite makes), the program
+// starts all the same and lists the same.
+TEST_F(ToolChangedFiles, TheStartAndTheWindowsComputeNoneOfAToolsColumns) {
+  const std::string file = Dir.File("data.mdb");
+  ASSERT_EQ(RunToolSql(MemoRulesFile(), ""), "");
+  {
+    std::ifstream in(MemoRulesFile(), std::ios::binary);
+    std::ofstream out(file, std::ios::binary);
+    out << in.rdbuf();
+  }
+  // What the file stores of a table, column by column.
+  auto stored = [&](const char* table) {
+    return SqliteRows(file, std::string("SELECT group_concat(name, ' ') FROM pragma_table_xinfo('") + table +
+                                "') WHERE hidden <> 2").at(0);
+  };
+  auto count = [&](const std::string& sql) { return SqliteRows(file, sql).at(0); };
+  auto listEveryWindow = [&] {
+    {
+      std::unique_ptr<TProductForm> f(TCustomForm::Create<TProductForm>(nullptr));
+      ProductForm = f.get();
+      f->Show();
+      f->tvClasses->DBNodes()->FindNodeByKey(Variant(1))->SetSelected(true);
+      EXPECT_EQ("n:" + IntToStr(f->d_Products->RecordCount()), count("SELECT count(*) FROM Products"));
+      EXPECT_EQ(FieldsOf(f->d_Products), stored("Products"));
+      ProductForm = nullptr;
+    }
+    {
+      std::unique_ptr<TSaleEditForm> f(TCustomForm::Create<TSaleEditForm>(nullptr));
+      f->NewOrder();
+      EXPECT_EQ("n:" + IntToStr(f->d_Products->RecordCount()), count("SELECT count(*) FROM Products"));
+      EXPECT_EQ(FieldsOf(f->d_Products), stored("Products"));
+      EXPECT_EQ(FieldsOf(f->d_Orders), stored("Orders"));
+    }
+    {
+      std::unique_ptr<TPriceListEditForm> f(TCustomForm::Create<TPriceListEditForm>(nullptr));
+      f->NewPriceList();
+      EXPECT_EQ("n:" + IntToStr(f->d_Products->RecordCount()), count("SELECT count(*) FROM Products"));
+      EXPECT_EQ(FieldsOf(f->d_Products), stored("Products"));
+      EXPECT_EQ(FieldsOf(f->d_Customers), stored("Customers"));
+    }
+    {
+      std::unique_ptr<TSaleForm> f(TCustomForm::Create<TSaleForm>(nullptr));
+      f->dt1->SetChecked(false);
+      f->dt2->SetChecked(false);
+      f->Button1Click(nullptr);
+      EXPECT_EQ("n:" + IntToStr(f->d_Orders->RecordCount()), count("SELECT count(*) FROM Orders"));
+      EXPECT_EQ(FieldsOf(f->d_Orders), stored("Orders") + " C_NO C_Name C_Tel C_Fax C_Addr");
+      EXPECT_EQ(FieldsOf(f->d_Orders_d), stored("Orders_d"));
+    }
+    {
+      std::unique_ptr<TCustomerForm> f(TCustomForm::Create<TCustomerForm>(nullptr));
+      EXPECT_EQ(FieldsOf(f->d_Customers), stored("Customers"));
+    }
+  };
+  ASSERT_TRUE(Start()) << Said.back().c_str();
+  listEveryWindow();
+  delete DataForm;
+  DataForm = nullptr;
+  ASSERT_EQ(RunToolSql(file, "ALTER TABLE Products ADD COLUMN Echo INT AS (length(replace(P_Memo, '，', P_Memo))) "
+                             "VIRTUAL"),
+            "");
+  ASSERT_TRUE(Start()) << Said.back().c_str();
+  listEveryWindow();
   for (const String& line : Said) EXPECT_EQ(line.find("error"), String::npos) << line.c_str();
 }
 

@@ -10,8 +10,13 @@
  * that activates its window again and again; after each time it waits
  * (30 s at most) until another window has taken the foreground from it,
  * and prints "taken back N of M" (the times another
- * window did). It ends as every program of the project does
- * (ProcessEnd.h). */
+ * window did).
+ *   wine window_layout.exe.so --texts XWINDOW
+ * prints "CLASS TEXT" (UTF-8) for that top-level window and for each
+ * visible window below it, in the order Wine lists them: what another
+ * program's window holds (the text typed into it), asked as any program
+ * may ask it.
+ * It ends as every program of the project does (ProcessEnd.h). */
 #include <windows.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -90,7 +95,42 @@ static int take_foreground(ULONG_PTR xwindow, int times) {
   return 0;
 }
 
+/* A window's class and text on a line (the text's line ends shown as \n). */
+static void print_text(HWND h) {
+  WCHAR text[4096];
+  char cls[128], utf8[3 * 4096 + 1];
+  DWORD_PTR length = 0;
+  int i, n;
+  if (!GetClassNameA(h, cls, sizeof(cls))) strcpy(cls, "?");
+  if (!SendMessageTimeoutW(h, WM_GETTEXT, 4096, (LPARAM)text, SMTO_ABORTIFHUNG, 10000, &length)) length = 0;
+  text[length < 4096 ? length : 4095] = 0;
+  for (i = 0; text[i]; ++i)
+    if (text[i] == '\r' || text[i] == '\n') text[i] = ' ';
+  n = WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof(utf8), NULL, NULL);
+  if (n <= 0) utf8[0] = 0;
+  printf("%s %s\n", cls, utf8);
+}
+
+static BOOL CALLBACK print_child_text(HWND h, LPARAM p) {
+  (void)p;
+  if (IsWindowVisible(h)) print_text(h);
+  return TRUE;
+}
+
+static int print_texts(ULONG_PTR xwindow) {
+  struct search top = {xwindow, NULL, NULL};
+  EnumWindows(find_top, (LPARAM)&top);
+  if (!top.found) {
+    printf("window none\n");
+    return 1;
+  }
+  print_text(top.found);
+  EnumChildWindows(top.found, print_child_text, 0);
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 3 && strcmp(argv[1], "--texts") == 0) EndProcessNow(print_texts((ULONG_PTR)strtoull(argv[2], NULL, 0)));
   if (argc == 4 && strcmp(argv[1], "--take-foreground") == 0)
     EndProcessNow(take_foreground((ULONG_PTR)strtoull(argv[2], NULL, 0), atoi(argv[3])));
   EndProcessNow(print_layout(argc, argv));

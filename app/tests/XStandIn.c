@@ -20,6 +20,9 @@
  *   x_stand_in pixel X Y
  *     Prints the colour the screen shows at X Y, as six hexadecimal digits
  *     (rrggbb).
+ *   x_stand_in dark X Y WIDTH HEIGHT
+ *     Prints how many pixels of that part of the screen are dark (each of
+ *     red, green and blue below 80 hexadecimal): drawn text or lines there.
  *   x_stand_in shot FILE
  *     Writes what the screen shows to FILE, a PNG picture (what a failing
  *     test shows of the program). */
@@ -164,6 +167,28 @@ static int pixel(xcb_connection_t* c, xcb_screen_t* s, int x, int y) {
   return 0;
 }
 
+static int dark(xcb_connection_t* c, xcb_screen_t* s, int x, int y, int w, int h) {
+  long count = 0;
+  /* A row at a time: a part of the screen may exceed a request's size. */
+  for (int row = 0; row < h; ++row) {
+    xcb_get_image_reply_t* r = xcb_get_image_reply(
+        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, s->root, (int16_t)x, (int16_t)(y + row), (uint16_t)w, 1, 0xffffffff),
+        NULL);
+    if (!r || xcb_get_image_data_length(r) < 3 * w) {
+      fprintf(stderr, "x_stand_in: cannot read the screen at %d %d\n", x, y + row);
+      free(r);
+      return 1;
+    }
+    const uint8_t* d = xcb_get_image_data(r);
+    const int bytes = xcb_get_image_data_length(r) / w;
+    for (int i = 0; i < w; ++i)
+      if (d[i * bytes] < 0x80 && d[i * bytes + 1] < 0x80 && d[i * bytes + 2] < 0x80) ++count;
+    free(r);
+  }
+  printf("%ld\n", count);
+  return 0;
+}
+
 static void chunk(FILE* f, const char* type, const unsigned char* data, uint32_t length) {
   unsigned char head[8] = {(unsigned char)(length >> 24), (unsigned char)(length >> 16), (unsigned char)(length >> 8),
                            (unsigned char)length, (unsigned char)type[0], (unsigned char)type[1],
@@ -240,9 +265,11 @@ int main(int argc, char** argv) {
   if (argc == 6 && strcmp(argv[1], "show-and-go") == 0)
     return show_and_go(c, it.data, atoi(argv[2]), atoi(argv[3]), atoi(argv[4]), atoi(argv[5]));
   if (argc == 4 && strcmp(argv[1], "pixel") == 0) return pixel(c, it.data, atoi(argv[2]), atoi(argv[3]));
+  if (argc == 6 && strcmp(argv[1], "dark") == 0)
+    return dark(c, it.data, atoi(argv[2]), atoi(argv[3]), atoi(argv[4]), atoi(argv[5]));
   if (argc == 3 && strcmp(argv[1], "shot") == 0) return shot(c, it.data, argv[2]);
   fprintf(stderr,
           "usage: x_stand_in silent-wm none|without|with | raise-when-covered | show-and-go X Y WIDTH HEIGHT | "
-          "pixel X Y | shot FILE\n");
+          "pixel X Y | dark X Y WIDTH HEIGHT | shot FILE\n");
   return 2;
 }

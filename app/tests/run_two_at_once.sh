@@ -128,8 +128,8 @@ new_login() {
 }
 wait_for "the new build's login beside the open copies" new_login
 open_copies "after the new build started"
-grep -q "A copy of the program is running" "$work/run3.log" || fail "the run did not say that the new build starts beside a running copy"
-grep -q "fonts are renewed at a start when none runs" "$work/run3.log" || fail "the run did not say that the fonts wait"
+grep -q "程序的一个副本正在从 $work/program 运行" "$work/run3.log" || fail "the run did not say that the new build starts beside a running copy"
+grep -q "它的字体等到没有程序运行时的下一次启动再更新" "$work/run3.log" || fail "the run did not say that the fonts wait"
 cmp -s "$build/app/tovani.exe.so" "$work/program/tovani.exe.so" || fail "the new build is not the program's file"
 # A start without a display shows the program where Wine of the prefix
 # runs: here, beside the open copies; ended from outside, it ends its own
@@ -141,7 +141,7 @@ four_copies() {
   [ "$(wine_programs_using "$work/program/tovani.exe.so" | wc -l)" -ge 4 ] && [ "$(logins | wc -l)" -ge 3 ]
 }
 wait_for "the copy of the run without a display, on the display where Wine runs" four_copies
-grep -q "the program runs on the display $DISPLAY, where Wine of" "$work/run4.log" ||
+grep -q "没有设置 DISPLAY：程序显示在显示 $DISPLAY 上" "$work/run4.log" ||
   fail "the run without a display did not say where its copy shows"
 kill -TERM "${runs[3]}"
 wait_for "the run without a display to end" eval '! kill -0 "${runs[3]}" 2>/dev/null'

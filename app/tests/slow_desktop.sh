@@ -4,14 +4,16 @@
 # waits for the desktop and shows its login, alone and with a second copy
 # started at the same moment, instead of being left without windows by
 # Wine's null display driver. A start whose desktop process never gets
-# ready (held until the program has ended) ends with exit code 1 and says
-# why on its standard error and in a box, once a desktop process is there
-# to show one (its user may have started it from a launcher, with no
-# console to read).
-#   slow_desktop.sh PROGRAM   (the built tovani.exe.so; WINEPREFIX set)
+# ready (every one held for good) says why, in Chinese, on its standard
+# error and in a box that needs no desktop process (its user may have
+# started it from a launcher, with no console to read); answered, the
+# program ends with exit code 1.
+#   slow_desktop.sh PROGRAM X_STAND_IN   (the built tovani.exe.so and
+#       x_stand_in; WINEPREFIX set)
 set -uo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
-program=${1:?usage: slow_desktop.sh PROGRAM}
+program=${1:?usage: slow_desktop.sh PROGRAM X_STAND_IN}
+stand_in=${2:?usage: slow_desktop.sh PROGRAM X_STAND_IN}
 source "$ROOT/app/tests/x_program.sh" slow-desktop
 source "$ROOT/scripts/prefixcopy.sh"
 cp "$program" "$folder/program.exe.so"
@@ -124,9 +126,12 @@ grep -q "get_desktop_window started explorer" "$(program_log copy1)" &&
 kill -9 "$other" 2>/dev/null
 end_all
 
-# Every desktop process held until the program has ended: it gives up
-# waiting (the held one makes no progress), Wine's own wait for the one it
-# starts at the first window runs out, and the program can make no window.
+# Every desktop process held for good: the program gives up waiting (the
+# held one makes no progress), Wine's own wait for the one it starts at the
+# first window runs out, and the program can make no window of Wine's. It
+# says why (the desktop process, not the display, which is there) and shows
+# it in a box made on the display itself, with the keyboard; Return answers
+# it, and the program ends with exit code 1, with no login.
 # (Held from within, HOLD_DESKTOP preloaded: a desktop process waits at its
 # display's opening while the FIFO is there. Stopped from outside once
 # seen, one was ready first on a loaded machine, and the program went on to
@@ -134,38 +139,57 @@ end_all
 [ -f "${HOLD_DESKTOP:-}" ] || fail "no library to hold the desktop processes (HOLD_DESKTOP='${HOLD_DESKTOP:-}')"
 hold=$folder/hold-desktop
 mkfifo "$hold" || fail "no FIFO to hold the desktop processes"
+release_desktops() {
+  # (Opened for writing, the FIFO lets the waiting ones go; removed, it
+  # holds none after.)
+  [ -p "$hold" ] || return 0
+  exec {release}<>"$hold"
+  rm -f "$hold"
+  exec {release}>&-
+}
+held_cleanup() {
+  release_desktops
+  slow_desktop_cleanup
+}
+trap held_cleanup EXIT
+log=$(program_log gave-up)
 ( cd "$folder" && LD_PRELOAD=$HOLD_DESKTOP TOVANI_TEST_HOLD_DESKTOP=$hold \
-    exec wine "$folder/program.exe.so" >"$(program_log gave-up)" 2>&1 ) &
+    exec wine "$folder/program.exe.so" >"$log" 2>&1 ) &
 held=$!
 pids=("$held")
-gave_up() { ! kill -0 "$held" 2>/dev/null; }
-# (A minute and more of the program's waiting: it waits for the held
-# desktop process to make progress.)
-WATCH=$held WAIT_BOUND=600 wait_for "the program held without a desktop to end" gave_up
-wait "$held"
-status=$?
-pids=()
-# The held desktop processes go on (opened for writing, the FIFO lets the
-# waiting ones go; removed, it holds none after).
-exec {release}<>"$hold"
-rm -f "$hold"
-exec {release}>&-
-[ "$status" = 1 ] || fail "the program that could make no window ended with exit code $status, not 1"
-grep -q "程序无法创建窗口" "$(program_log gave-up)" ||
-  fail "the program that could make no window did not say why on its standard error"
-# (A heap or stack the program broke as it started the box's process shows
-# in what the C library and Wine say of it.)
-grep -E "malloc\(\)|free\(\)|corrupted|err:seh|stack overflow" "$(program_log gave-up)" &&
-  fail "the program that could make no window broke down as it ended"
-# The box: of the program's title, with the words of the refusal, and no
-# login (the program does not start after all).
+# The box: of the program's title, made by the program itself, on the
+# screen with the keyboard. (A minute and more of the program's waiting
+# first: it waits for the held desktop process to make progress.)
 box=""
 refusal_box() {
   found box "^Tovani订单管理软件$" || return 1
-  tr '\0' ' ' <"/proc/$(xdotool getwindowpid "$box" 2>/dev/null)/cmdline" 2>/dev/null | grep -q "程序无法创建窗口"
+  [ "$(xdotool getwindowpid "$box" 2>/dev/null)" = "$held" ] || { SEEN="a window of that title not the program's"; return 1; }
+  [ "$(xdotool getwindowfocus 2>/dev/null)" = "$box" ] || { SEEN="the box without the keyboard"; return 1; }
 }
-wait_for "the box that says why the program could not start" refusal_box
-shown "用户登录" && fail "the program that could not start showed its login after all"
+pid=$held WATCH=$held WAIT_BOUND=600 wait_for "the box that says why the program could not start" refusal_box
+grep -q "程序无法创建窗口" "$log" || fail "the program that could make no window did not say why on its standard error"
+grep -q "桌面进程.*没有准备好" "$log" || fail "the program did not say that the desktop process never got ready"
+grep -q "没有可用的显示" "$log" && fail "the program said there was no usable display, though there was one"
+# (A heap or stack the program broke as it made the box shows in what the
+# C library and Wine say of it.)
+grep -E "malloc\(\)|free\(\)|corrupted|err:seh|stack overflow" "$log" &&
+  fail "the program that could make no window broke down as it ended"
+# The words are drawn in it: dark pixels over its face (its icon, text and
+# button's edges).
+eval "$(xdotool getwindowgeometry --shell "$box")"
+drawn=$("$stand_in" dark "$X" "$Y" "$WIDTH" "$HEIGHT")
+[ "${drawn:-0}" -ge 500 ] || fail "the box shows no words (${drawn:-no} dark pixels in its ${WIDTH}x$HEIGHT)"
+shown "用户登录" && fail "the program that could not start showed its login"
+xdotool key Return
+pid=""
+gave_up() { ! kill -0 "$held" 2>/dev/null; }
+WATCH=$held wait_for "the program to end once its box was answered" gave_up
+wait "$held"
+status=$?
+pids=()
+[ "$status" = 1 ] || fail "the program that could make no window ended with exit code $status, not 1"
+shown "^Tovani订单管理软件$" && fail "the box stayed on the screen after its Return"
+release_desktops
 end_all
-echo "a slow desktop delays the start of one copy and of two started at once, and another desktop's desktop process is not taken for it; it does not leave them without windows; a start whose desktop never got ready says why in a box"
+echo "a slow desktop delays the start of one copy and of two started at once, and another desktop's desktop process is not taken for it; it does not leave them without windows; a start whose desktop never gets ready says why in a box"
 exit 0

@@ -13,9 +13,10 @@
 # and the first copy's dialog (资料设置, centred) lies over the login, not
 # under it; once it is closed, a click on the login brings it up with the
 # keyboard, and Return 3627 Return logs in with it.
-# Then one copy's login beside another program's window that brings itself
-# up whenever covered: the login is lifted over it a few times, and then
-# left under it (the copy rests).
+# Then one copy's login beside another program's window that came up over
+# it (a window that brings itself up whenever covered): the login is kept in
+# sight against the program's own copies only, and is left under it (the
+# copy rests, and the other program is never covered by it).
 #   x_two_logins.sh PROGRAM X_STAND_IN PROBE [TRIES]   (the built
 #       tovani.exe.so, x_stand_in and window_layout.exe.so; WINEPREFIX set)
 set -uo pipefail
@@ -152,7 +153,8 @@ for try in $(seq "$tries"); do
   wait_for "the copies' windows to go" eval '[ -z "$(visible "Tovani订单管理软件")" ] && [ "$(logins)" -eq 0 ]'
 done
 
-# One copy's login beside a window that brings itself up whenever covered.
+# One copy's login beside another program's window (one that brings itself
+# up whenever covered).
 xdotool mousemove 5 5
 ( cd "$folder" && exec wine "$folder/program.exe.so" >"$(program_log fighter-copy)" 2>&1 ) &
 pid=$!
@@ -166,7 +168,7 @@ pids+=("$WATCH")
 wait_for "the window that brings itself up" grep -q '^shown' "$fighter_log"
 WAIT_BOUND=60 wait_for "the login's copy at rest beside a window that brings itself up whenever covered" quiet
 raised=$(sed -n 's/^raised //p' "$fighter_log" | tail -n 1)
-[ "${raised:-0}" -le 10 ] || fail "the window brought itself up $raised times over the login before the keeper gave way"
+[ "${raised:-0}" -eq 0 ] || fail "the login was lifted over another program's window: it brought itself up $raised times"
 xwininfo -id "$login" 2>/dev/null | grep -q IsViewable || fail "the login left the screen"
 echo "the login on top takes the keys when two copies start at once, and the other stays in sight and is brought up by a click"
 exit 0

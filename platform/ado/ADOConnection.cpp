@@ -116,20 +116,7 @@ String ToUnixPath(const String& path) {
 
 }  // namespace
 
-TADOConnection::TSteps::TSteps(TADOConnection* c, sqlite3_stmt* st)
-    : FConn(c), FSt(st), FWatched(st, c->FUnixPath.c_str()) {
-  if (c->FBound) c->FBound->Start(st);
-}
-
-TADOConnection::TSteps::~TSteps() {
-  if (FConn->FBound) FConn->FBound->Finish();
-}
-
-int TADOConnection::TSteps::Step() {
-  const int rc = sqlite3_step(FSt);
-  if (rc != SQLITE_ROW && rc != SQLITE_DONE && FConn->FBound) FConn->FBound->NoteFailure(FSt);
-  return rc;
-}
+TADOConnection::TSteps::TSteps(TADOConnection* c, sqlite3_stmt* st) : FSteps(c->FBound.get(), st) {}
 
 TADOConnection::TADOConnection(TComponent* owner) : TComponent(owner) {}
 
@@ -184,7 +171,9 @@ void TADOConnection::Open() {
   // would be taken for every column of every row read.
   int flags = (FMode == cmRead || FMode == cmShareDenyWrite ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
               SQLITE_OPEN_NOMUTEX;
-  int rc = sqlite3_open_v2(unixPath.c_str(), &db, flags, nullptr);
+  // (Through the VFS that tells the bound what a statement reads of the
+  // file: SqliteBound.h.)
+  int rc = sqlite3_open_v2(unixPath.c_str(), &db, flags, ReadCountingVfs());
   if (rc != SQLITE_OK) {
     String msg = OpenFailure(rc, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     sqlite3_close(db);
@@ -192,12 +181,15 @@ void TADOConnection::Open() {
   }
   sqlite3_extended_result_codes(db, 0);
   sqlite3_busy_timeout(db, 2000);
+  // What SQLite computes for the statements is bounded while it computes
+  // it, every statement on the connection, also on a file without a tool's
+  // rules (a tool may add some while the program runs).
+  auto bound = std::make_unique<TStatementBound>(db, unixPath);
   // Reading the schema proves that the file is a database and not locked.
-  char* err = nullptr;
-  rc = sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, &err);
+  rc = BoundExec(db, "select count(*) from sqlite_master");
   if (rc != SQLITE_OK) {
-    String msg = OpenFailure(rc, err ? err : sqlite3_errstr(rc));
-    sqlite3_free(err);
+    String msg = OpenFailure(rc, sqlite3_errmsg(db));
+    bound.reset();
     sqlite3_close(db);
     throw EADOError("不能打开数据库文件 '" + file + "': " + msg);
   }
@@ -207,10 +199,7 @@ void TADOConnection::Open() {
   sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
   sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   RegisterJetFunctions(db);
-  // What SQLite computes for the statements is bounded while it computes
-  // it, also on a file without a tool's rules (a tool may add some while
-  // the program runs).
-  FBound = std::make_unique<TStatementBound>(db, unixPath);
+  FBound = std::move(bound);
   FUnixPath = unixPath;
   FJetSchema = std::make_unique<TJetSchema>();
   FDb = db;
@@ -224,7 +213,7 @@ void TADOConnection::Close() {
   if (BeforeDisconnect) BeforeDisconnect(this);
   std::vector<TCustomADODataSet*> sets = FDataSets;
   for (TCustomADODataSet* ds : sets) ds->Close();
-  if (FTransLevel > 0) sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (FTransLevel > 0) BoundExec(FDb, "ROLLBACK");
   FTransLevel = 0;
   FTransactionEnds.clear();   // (the datasets are closed)
   FJetSchema->Release();
@@ -253,14 +242,14 @@ String SpentCounters(sqlite3* db) {
                          "SELECT s.name FROM sqlite_sequence s, sqlite_master m "
                          "WHERE m.type = 'table' AND m.name = s.name COLLATE NOCASE AND s.seq >= 9223372036854775807",
                          -1, &counters.S, nullptr) == SQLITE_OK)
-    while (sqlite3_step(counters.S) == SQLITE_ROW)
+    while (BoundStep(counters.S) == SQLITE_ROW)
       if (const unsigned char* name = sqlite3_column_text(counters.S, 0))
         spent += (spent.empty() ? "" : "、") + String(reinterpret_cast<const char*>(name));
   // (A table's largest id at the end spends its counter too.)
   TSqlStatement tables;
   if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_sequence WHERE seq < 9223372036854775807", -1, &tables.S,
                          nullptr) == SQLITE_OK)
-    while (sqlite3_step(tables.S) == SQLITE_ROW) {
+    while (BoundStep(tables.S) == SQLITE_ROW) {
       const unsigned char* t = sqlite3_column_text(tables.S, 0);
       if (!t) continue;
       const String name = reinterpret_cast<const char*>(t);
@@ -269,7 +258,7 @@ String SpentCounters(sqlite3* db) {
       TSqlStatement largest;
       if (sqlite3_prepare_v2(db, ("SELECT max(rowid) = 9223372036854775807 FROM " + quoted + "\"").c_str(), -1,
                              &largest.S, nullptr) == SQLITE_OK &&
-          sqlite3_step(largest.S) == SQLITE_ROW && sqlite3_column_int(largest.S, 0))
+          BoundStep(largest.S) == SQLITE_ROW && sqlite3_column_int(largest.S, 0))
         spent += (spent.empty() ? "" : "、") + name;
     }
   return spent;
@@ -286,31 +275,34 @@ void TADOConnection::RaiseError(const String& sql) {
   // program's Jet SQL): the rules it computed are named from it.
   const String failed = FBound ? FBound->TakeFailure() : String();
   const String ran = failed.empty() ? sql : failed;
+  // (What the bound knows of the failed statement, before the words of it
+  // run statements of their own on the connection.)
+  const TBoundStop stopped = FBound ? FBound->Stopped() : TBoundStop::None;
+  const bool writes = FBound && FBound->Writes();
   String msg;
   bool triggerRule = false;
   // (A value too long for the connection that a rule computed is the rule's
   // memory too.)
   const bool ruleTooLong = FBound && !failed.empty() && code == SQLITE_TOOBIG && DescribeRules(FDb, ran.c_str()).Computed;
-  if (FBound && (FBound->Stopped() != TBoundStop::None || (!failed.empty() && code == SQLITE_NOMEM) || ruleTooLong)) {
+  if (FBound && (stopped != TBoundStop::None || (!failed.empty() && code == SQLITE_NOMEM) || ruleTooLong)) {
     // What the bound stopped (or SQLite's heap limit refused), and whose
     // rules: a write leaves nothing of its transaction, as SQLite leaves
     // nothing of one it interrupts.
-    if (FBound->Stopped() == TBoundStop::None) FBound->NoteMemory();
-    msg = FBound->Said(ran);
-    if (FBound->Writes() && !sqlite3_get_autocommit(FDb)) sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
+    msg = FBound->Said(ran, stopped == TBoundStop::None ? TBoundStop::Memory : stopped);
+    if (writes && !sqlite3_get_autocommit(FDb)) BoundExec(FDb, "ROLLBACK");
     FBound->ForgetStop();
   } else if (FDb && extended == SQLITE_CONSTRAINT_TRIGGER) {
     // A tool's trigger refused the write with words of its own (RAISE).
     const TRulesInWords w = DescribeRules(FDb, ran.c_str());
     const String triggers = !w.RaisingTriggers.empty() ? w.RaisingTriggers : w.Triggers;
-    msg = "不符合数据库工具另加在" + (w.Table.empty() ? String("数据表") : TableInWords(w.Table)) + "上的触发器" +
+    msg = "不符合数据库工具另加在" + (w.Table.empty() ? String("数据表") : TableInWords(FDb, w.Table)) + "上的触发器" +
           (triggers.empty() ? String() : " " + triggers) + " 的规则：“" + said + "”";
     triggerRule = true;
   } else if (FDb && said == "LIKE or GLOB pattern too complex" && DescribeRules(FDb, ran.c_str()).Computed) {
     // A rule's pattern longer than the connection takes (SqliteBound.h).
     const TRulesInWords w = DescribeRules(FDb, ran.c_str());
-    msg = (w.Doing == "读取" ? String("无法读取：") : "没有" + w.Doing + "：") + w.Rules +
-          "中有 LIKE 或 GLOB 的模式超过 " + std::to_string(sqlite3_limit(FDb, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1)) +
+    msg = (w.Doing == "读取" ? String("无法读取：") : "没有" + w.Doing + "：") + WordsThen(w.Rules, "中有 LIKE 或 GLOB 的模式超过 ") +
+          std::to_string(sqlite3_limit(FDb, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1)) +
           " 个字节，本程序不计算它" + (w.Doing == "读取" ? String("。") : String("，什么也没有写入。")) +
           "请用数据库工具缩短这个模式。";
   } else {
@@ -526,6 +518,7 @@ Integer TADOConnection::Execute(const String& commandText, const TParams& params
       const bool vacuum = IsPlainVacuum(sqlite3_sql(st.S));
       if (vacuum) sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 1);
       int rc;
+      const sqlite3_int64 total = sqlite3_total_changes64(db);
       {
         TSqlNumbers numbers;   // (SQLite turns texts into numbers and back as it runs)
         TSteps steps(this, st.S);
@@ -533,7 +526,11 @@ Integer TADOConnection::Execute(const String& commandText, const TParams& params
       }
       if (vacuum) sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
       if (rc != SQLITE_DONE) RaiseError(commandText);
-      changed = sqlite3_changes(db);
+      // The rows the statement itself changed: SQLite counts those of the
+      // last INSERT, UPDATE or DELETE, which another statement (CREATE
+      // VIEW, a SELECT) leaves as they were; it changed none where the
+      // connection's total did not move.
+      changed = sqlite3_total_changes64(db) == total ? 0 : sqlite3_changes(db);
     }
     if (transaction) CommitTrans();
   } catch (...) {
@@ -548,14 +545,14 @@ Integer TADOConnection::Execute(const String& commandText, const TParams& params
 Integer TADOConnection::BeginTrans() {
   sqlite3* db = Handle();
   String sql = FTransLevel == 0 ? String("BEGIN") : "SAVEPOINT tovani_" + IntToStr(FTransLevel);
-  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) RaiseError(sql);
+  if (BoundExec(db, sql.c_str()) != SQLITE_OK) RaiseError(sql);
   return ++FTransLevel;
 }
 
 void TADOConnection::CommitTrans() {
   if (FTransLevel == 0) throw EADOError("没有进行中的事务");
   String sql = FTransLevel == 1 ? String("COMMIT") : "RELEASE tovani_" + IntToStr(FTransLevel - 1);
-  if (sqlite3_exec(FDb, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) RaiseError(sql);
+  if (BoundExec(FDb, sql.c_str()) != SQLITE_OK) RaiseError(sql);
   --FTransLevel;
   if (FTransLevel == 0) {
     // Stored for good.
@@ -581,11 +578,11 @@ void TADOConnection::CommitTrans() {
 void TADOConnection::RollbackTrans() {
   if (FTransLevel == 0) throw EADOError("没有进行中的事务");
   if (FTransLevel == 1) {
-    sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
+    BoundExec(FDb, "ROLLBACK");
   } else {
     String name = "tovani_" + IntToStr(FTransLevel - 1);
     String sql = "ROLLBACK TO " + name + "; RELEASE " + name;
-    if (sqlite3_exec(FDb, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) RaiseError(sql);
+    if (BoundExec(FDb, sql.c_str()) != SQLITE_OK) RaiseError(sql);
   }
   --FTransLevel;
   // The work done inside the rolled-back level is undone in the caches,

@@ -143,15 +143,12 @@ class TADOConnection : public TComponent {
   class TSteps {
    public:
     TSteps(TADOConnection* c, sqlite3_stmt* st);
-    ~TSteps();
-    int Step();
+    int Step() { return FSteps.Step(); }
     TSteps(const TSteps&) = delete;
     TSteps& operator=(const TSteps&) = delete;
 
    private:
-    TADOConnection* FConn;
-    sqlite3_stmt* FSt;
-    TWatchedStep FWatched;
+    TBoundSteps FSteps;
   };
   // One step of a statement, so.
   int Step(sqlite3_stmt* st) { return TSteps(this, st).Step(); }
@@ -280,15 +277,20 @@ class TCustomADODataSet : public TDataSet {
   // Whether an update of the base table may store other values than those
   // posted (a trigger, a computed column): it is read back then.
   bool UpdateReadsBack(WriteSession& session);
-  void ReadBack(WriteSession& session, Int64 rowid, TDBValue* values) const;
+  // Reads the record back; false where the file no longer holds it.
+  bool ReadBack(WriteSession& session, Int64 rowid, TDBValue* values) const;
+  // An update a tool's trigger turned into a delete, in the user's words
+  // (once its write is rolled back: the file holds the record as before).
+  String UpdateDeletedInWords(const TRecordData* rec, const String& statement) const;
   void SelectInsertPlan(const TDBValue* values, WriteSession& session);
   Int64 InsertRow(const TDBValue* values, WriteSession& session);
   Int64 InsertRecord(TRecordData* rec, const TDBValue* values, WriteSession& session, std::vector<TDBValue>& stored);
   bool PlanStoredAsPosted(WriteSession& session);
   bool StoredAsPosted(WriteSession& session);
   bool RowIdsRunInTurn(WriteSession& session);
-  // A record written by UpdateBatch: its rowid and, for an insert, the row
-  // as the database stored it (none where that is the row as posted).
+  // A record written by UpdateBatch: its rowid and the row as the database
+  // stored it (an insert's, an update's read back; none where that is the
+  // row as posted).
   struct TWritten {
     TRecordData* Rec = nullptr;
     Int64 RowId = 0;
@@ -303,7 +305,7 @@ class TCustomADODataSet : public TDataSet {
     TRecordStatus Status = TRecordStatus::Unmodified;
     std::unique_ptr<std::vector<TDBValue>> Original;
     Int64 RowKey = 0;
-    std::vector<TDBValue> Posted;   // an insert's values as posted, where the stored ones replaced them
+    std::vector<TDBValue> Posted;   // the values as posted, where the stored ones replaced them
   };
   void FinishWritten(std::vector<TUnwritten>& records, bool committed);
   // A change written at once (not in batch mode) inside a transaction of

@@ -493,7 +493,7 @@ String TCustomADODataSet::DescribeRecord(const TField* field) const {
         if (keyFields[k]->IsNull()) sqlite3_bind_null(st, int(k) + 1);
         else sqlite3_bind_text(st, int(k) + 1, v.data(), int(v.size()), SQLITE_TRANSIENT);
       }
-      if (sqlite3_step(st) == SQLITE_ROW) {
+      if (BoundStep(st) == SQLITE_ROW) {
         rowid = sqlite3_column_int64(st, 0);
         found = true;
       }
@@ -647,7 +647,7 @@ void TCustomADODataSet::ReadRows(bool defineFields) {
       String pragma = "PRAGMA table_info(" + QuoteName(FBaseTable) + ")";
       if (sqlite3_prepare_v2(db, pragma.c_str(), -1, &info.S, nullptr) == SQLITE_OK) {
         bool all = true;
-        while (sqlite3_step(info.S) == SQLITE_ROW) {
+        while (BoundStep(info.S) == SQLITE_ROW) {
           if (sqlite3_column_int(info.S, 5) == 0) continue;
           String kname = reinterpret_cast<const char*>(sqlite3_column_text(info.S, 1));
           bool found = false;
@@ -887,6 +887,9 @@ class TCustomADODataSet::WriteSession {
   int8_t RowIdsInTurn = -1;
   // Whether an update is read back (-1: not yet asked; UpdateReadsBack).
   int8_t UpdateReadsBack = -1;
+  // The update statement run last (its text names the tool's triggers it
+  // fires).
+  sqlite3_stmt* LastUpdate = nullptr;
   // The inserts of the session still to come (UpdateBatch).
   size_t InsertsToCome = 0;
   // Whether every value of the row last bound reads back as it was bound
@@ -1102,7 +1105,7 @@ Int64 TCustomADODataSet::WriteRecordOf(TRecordData* rec, const TDBValue* values,
           return "SELECT " + cols + " FROM " + QuoteName(FBaseTable) + KeyCondition(old);
         });
         BindKey(check, 1, rec, old);
-        int rc = sqlite3_step(check);
+        int rc = FConnection->Step(check);
         bool same = rc == SQLITE_ROW;
         for (size_t c = 0, col = 0; same && c < n; ++c) {
           if (shape[c + 1] != '1') continue;
@@ -1129,6 +1132,7 @@ Int64 TCustomADODataSet::WriteRecordOf(TRecordData* rec, const TDBValue* values,
           if (shape[c + 1] == '1') BindValue(st, i++, values[c], type(c));
         BindKey(st, i, rec, old);
         session.Run(st);
+        session.LastUpdate = st;
         if (sqlite3_changes(db) == 0) throw EADOError(SRowNotFoundUpdate);
         if (own) FConnection->CommitTrans();
       } catch (...) {
@@ -1190,9 +1194,13 @@ void TCustomADODataSet::TakeInserted(WriteSession& session, Int64 rowid, TDBValu
       WriteSession::InsertPlan* plan = session.LastInsert();
       const TRulesInWords w =
           DescribeRules(FConnection->Handle(), plan && plan->S ? sqlite3_sql(plan->S) : nullptr);
+      // (The triggers that delete from the table, not every one the insert
+      // fires: one that refuses codes has no part in it.)
+      const String triggers = !w.DeletingTriggers.empty() ? w.DeletingTriggers : w.Triggers;
       throw EADOError("没有保存" + WrittenInWords(nullptr, values, TRecordStatus::Inserted) + "：" +
-                      TableInWords(FBaseTable) + "上数据库工具另加的触发器" +
-                      (w.Triggers.empty() ? String() : " " + w.Triggers) + "在添加它的同时又把它删除了，文件中没有这条记录。");
+                      WordsThen(TableInWords(FBaseTable) + "上数据库工具另加的触发器" +
+                                    (triggers.empty() ? String() : " " + triggers),
+                                "在添加它的同时又把它删除了，文件中没有这条记录。"));
     }
     sqlite3_reset(st);
   }
@@ -1246,24 +1254,24 @@ bool TCustomADODataSet::UpdateReadsBack(WriteSession& session) {
         " UNION ALL SELECT 1 FROM pragma_table_xinfo(?1) WHERE hidden IN (2, 3)";
     if (sqlite3_prepare_v2(FConnection->Handle(), computes, -1, &st.S, nullptr) != SQLITE_OK) return false;
     sqlite3_bind_text(st.S, 1, FBaseTable.data(), int(FBaseTable.size()), SQLITE_TRANSIENT);
-    session.UpdateReadsBack = sqlite3_step(st.S) == SQLITE_ROW ? 1 : 0;
+    session.UpdateReadsBack = BoundStep(st.S) == SQLITE_ROW ? 1 : 0;
   }
   return session.UpdateReadsBack == 1;
 }
 
 // The base table's columns of a record (those it computes too) read back
-// from the file by the row's number; a record no longer there keeps its
-// values.
-void TCustomADODataSet::ReadBack(WriteSession& session, Int64 rowid, TDBValue* values) const {
+// from the file by the row's number; false where the file no longer holds
+// the row (its values are left as they are).
+bool TCustomADODataSet::ReadBack(WriteSession& session, Int64 rowid, TDBValue* values) const {
   const size_t n = FColumns.size();
   std::vector<size_t> columns;
   for (size_t c = 0; c < n; ++c)
     if (!FColumns[c].Origin.empty() && SameText(FColumns[c].Table, FBaseTable)) columns.push_back(c);
-  if (columns.empty()) return;
+  // (Without such a column, the row's number alone says whether it is there.)
   sqlite3_stmt* st = session.Statement("B", [&] {
     String cols;
     for (size_t c : columns) cols += (cols.empty() ? "" : ", ") + QuoteName(FColumns[c].Origin);
-    return "SELECT " + cols + " FROM " + QuoteName(FBaseTable) + " WHERE rowid = ?";
+    return "SELECT " + (cols.empty() ? String("1") : cols) + " FROM " + QuoteName(FBaseTable) + " WHERE rowid = ?";
   });
   sqlite3_bind_int64(st, 1, rowid);
   const int rc = FConnection->Step(st);
@@ -1280,6 +1288,41 @@ void TCustomADODataSet::ReadBack(WriteSession& session, Int64 rowid, TDBValue* v
     FConnection->RaiseError(text);
   }
   sqlite3_reset(st);
+  return rc == SQLITE_ROW;
+}
+
+namespace {
+// An update a tool's trigger turned into a delete (see ReadBack): said
+// once the write is rolled back, when the file holds the record again.
+struct TUpdateDeleted {
+  const TCustomADODataSet* Owner;
+  const TRecordData* Rec;
+  String Statement;
+};
+}  // namespace
+
+String TCustomADODataSet::UpdateDeletedInWords(const TRecordData* rec, const String& statement) const {
+  const TRulesInWords w = DescribeRules(FConnection->Handle(), statement.c_str());
+  // (A trigger that raised an error would have stopped the update: the
+  // others are those that may have deleted the record.)
+  auto split = [](const String& joined, const char* by) {
+    std::vector<String> parts;
+    for (size_t from = 0; !joined.empty();) {
+      const size_t to = std::min(joined.find(by, from), joined.size());
+      parts.push_back(joined.substr(from, to - from));
+      if (to == joined.size()) break;
+      from = to + std::strlen(by);
+    }
+    return parts;
+  };
+  const std::vector<String> raising = split(w.RaisingTriggers, " 或 ");
+  String named;
+  for (const String& t : split(w.Triggers, "、"))
+    if (std::find(raising.begin(), raising.end(), t) == raising.end()) named += (named.empty() ? "" : "、") + t;
+  if (named.empty()) named = w.Triggers;
+  return "没有保存对" + WrittenInWords(rec, nullptr, TRecordStatus::Modified) + "的修改：" + TableInWords(FBaseTable) +
+         "上数据库工具另加的触发器" + (named.empty() ? String() : " " + named + " ") +
+         "在修改它的同时又把它删除了。这次修改没有写入，文件中的这条记录保持修改以前的样子。";
 }
 
 // Whether the database stores the posted values of an insert of the last
@@ -1299,12 +1342,12 @@ bool TCustomADODataSet::PlanStoredAsPosted(WriteSession& session) {
         " UNION ALL SELECT 1 FROM sqlite_temp_schema WHERE type = 'trigger' AND tbl_name = ?1 COLLATE NOCASE";
     if (sqlite3_prepare_v2(db, triggers, -1, &st.S, nullptr) != SQLITE_OK) return false;
     sqlite3_bind_text(st.S, 1, FBaseTable.data(), int(FBaseTable.size()), SQLITE_TRANSIENT);
-    if (sqlite3_step(st.S) != SQLITE_DONE) return false;   // a trigger (or an error): read back
+    if (BoundStep(st.S) != SQLITE_DONE) return false;   // a trigger (or an error): read back
     session.TableKeepsPosted = true;
     TSqlStatement info;
     String pragma = "PRAGMA table_xinfo(" + QuoteName(FBaseTable) + ")";
     if (sqlite3_prepare_v2(db, pragma.c_str(), -1, &info.S, nullptr) != SQLITE_OK) return false;
-    while (sqlite3_step(info.S) == SQLITE_ROW) {
+    while (BoundStep(info.S) == SQLITE_ROW) {
       const char* name = reinterpret_cast<const char*>(sqlite3_column_text(info.S, 1));
       const char* decl = reinterpret_cast<const char*>(sqlite3_column_text(info.S, 2));
       const bool hasDefault = sqlite3_column_type(info.S, 4) != SQLITE_NULL;
@@ -1385,11 +1428,11 @@ bool TCustomADODataSet::RowIdsRunInTurn(WriteSession& session) {
         " AND sql NOT LIKE 'CREATE VIRTUAL%'";
     if (sqlite3_prepare_v2(FConnection->Handle(), tables, -1, &ordinary.S, nullptr) != SQLITE_OK) return false;
     sqlite3_bind_text(ordinary.S, 1, FBaseTable.data(), int(FBaseTable.size()), SQLITE_TRANSIENT);
-    if (sqlite3_step(ordinary.S) != SQLITE_ROW) return false;
+    if (BoundStep(ordinary.S) != SQLITE_ROW) return false;
     TSqlStatement st;
     String sql = "SELECT max(rowid) FROM " + QuoteName(FBaseTable);
     if (sqlite3_prepare_v2(FConnection->Handle(), sql.c_str(), int(sql.size()), &st.S, nullptr) == SQLITE_OK &&
-        sqlite3_step(st.S) == SQLITE_ROW) {
+        BoundStep(st.S) == SQLITE_ROW) {
       const Int64 largest = sqlite3_column_type(st.S, 0) == SQLITE_NULL ? 0 : sqlite3_column_int64(st.S, 0);
       if (largest >= 0 && uint64_t(largest) + session.InsertsToCome < uint64_t(INT64_MAX)) session.RowIdsInTurn = 1;
     }
@@ -1487,10 +1530,30 @@ void TCustomADODataSet::InternalPostRecord(TRecordData* rec, std::vector<TDBValu
       undo.Status = rec->Status;
       undo.Values = rec->Values.ToVector();
     }
-    WriteRecord(rec, values.data(), TRecordStatus::Modified, session);
-    // What a trigger or a computed column made of the record, as the file
-    // holds it.
-    if (UpdateReadsBack(session)) ReadBack(session, rec->RowKey, values.data());
+    // What a trigger or a computed column made of the record, read back as
+    // the file holds it in the same step as the write (a level of the
+    // caller's transaction or one of its own): where a tool's trigger
+    // deleted the record as it was changed, the change is rolled back and
+    // said, and the record stays in edit mode with the values posted, as an
+    // insert a trigger deletes does.
+    const bool readsBack = UpdateReadsBack(session);
+    if (readsBack) FConnection->BeginTrans();
+    try {
+      session.LastUpdate = nullptr;
+      WriteRecord(rec, values.data(), TRecordStatus::Modified, session);
+      // (Where nothing changed, nothing was written.)
+      if (readsBack && session.LastUpdate && !ReadBack(session, rec->RowKey, values.data()))
+        throw TUpdateDeleted{this, rec, sqlite3_sql(session.LastUpdate)};
+      if (readsBack) FConnection->CommitTrans();
+    } catch (const TUpdateDeleted& deleted) {
+      try { FConnection->RollbackTrans(); } catch (...) {}
+      throw EADOError(UpdateDeletedInWords(rec, deleted.Statement));
+    } catch (...) {
+      if (readsBack) {
+        try { FConnection->RollbackTrans(); } catch (...) {}
+      }
+      throw;
+    }
     if (callers) KeepImmediateWrite(std::move(undo));
     return;
   }
@@ -1632,11 +1695,22 @@ void TCustomADODataSet::UpdateBatches(const std::vector<TCustomADODataSet*>& dat
         }
         TWritten& w = written[i].emplace_back();
         w.Rec = r;
+        session.LastUpdate = nullptr;
         w.RowId = work[i]->WriteRecord(r, r->Values.data(), r->Status, session);
+        // An update read back as the file holds it (see InternalPostRecord):
+        // one a tool's trigger turned into a delete rolls everything back.
+        if (r->Status == TRecordStatus::Modified && session.LastUpdate && work[i]->UpdateReadsBack(session)) {
+          w.Stored = r->Values.ToVector();
+          if (!work[i]->ReadBack(session, r->RowKey, w.Stored.data()))
+            throw TUpdateDeleted{work[i], r, sqlite3_sql(session.LastUpdate)};
+        }
         ++k;
       }
     }
     conn->CommitTrans();
+  } catch (const TUpdateDeleted& deleted) {
+    try { conn->RollbackTrans(); } catch (...) {}
+    throw EADOError(deleted.Owner->UpdateDeletedInWords(deleted.Rec, deleted.Statement));
   } catch (...) {
     try { conn->RollbackTrans(); } catch (...) {}
     throw;
@@ -1663,17 +1737,15 @@ void TCustomADODataSet::TakeWritten(std::vector<TWritten>& written, bool inCalle
       u.Status = r->Status;
       u.Original = std::move(r->Original);
       u.RowKey = r->RowKey;
-      if (r->Status == TRecordStatus::Inserted && !w.Stored.empty()) u.Posted = r->Values.ToVector();
+      if (!w.Stored.empty()) u.Posted = r->Values.ToVector();
     }
     if (r->Status == TRecordStatus::Deleted) {
       if (inCallersTransaction) r->Pending = false;
       else deleted.push_back(r);
       continue;
     }
-    if (r->Status == TRecordStatus::Inserted) {
-      if (!w.Stored.empty()) r->Values = std::move(w.Stored);
-      r->RowKey = w.RowId;
-    }
+    if (!w.Stored.empty()) r->Values = std::move(w.Stored);
+    if (r->Status == TRecordStatus::Inserted) r->RowKey = w.RowId;
     r->Status = TRecordStatus::Unmodified;
     r->Pending = false;
     r->Original.reset();

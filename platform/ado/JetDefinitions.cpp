@@ -826,8 +826,11 @@ String Translator::Once(const std::vector<const Expr*>& values, const TForm& for
     size_t reads = 0;
     const String& mark = marks[atoms.size()];
     for (size_t at = marked.find(mark); at != String::npos; at = marked.find(mark, at + 1)) ++reads;
-    if (ViewBinds && reads > 1 && !(v->IsName || v->IsNumber || v->IsText || v->IsParam) && atom.size() > 24 &&
-        Bindable(atom)) {
+    // (A name of a view's computed column stands for its whole expression:
+    // read more than once, it is computed more than once, and a view over
+    // such views would cost each level so many times the one below.)
+    const bool costly = v->Computed || (!(v->IsName || v->IsNumber || v->IsText || v->IsParam) && atom.size() > 24);
+    if (ViewBinds && reads > 1 && costly && Bindable(atom)) {
       const String name = "jet_v" + IntToStr(Int64(atoms.size() + 1));
       from += (from.empty() ? "" : ", ") + atom + " AS " + name;
       atom = name;
@@ -906,7 +909,7 @@ Translator::TStepRange Translator::StepRange(const Expr& e) {
     low += std::max(0.0, e.StepSum - e.StepLow);
     high -= std::max(0.0, e.StepHigh - e.StepSum);
   }
-  TStepRange r{number(low), number(high), String(), String()};
+  TStepRange r{number(low), number(high), String(), String(), low, high};
   if (!e.StepTests.empty()) {
     r.Tests = "CASE WHEN " + e.StepTests + " THEN " + kStoredError + " ELSE ";
     r.TestsEnd = " END";
@@ -948,10 +951,62 @@ void Translator::Materialize(Expr& e) const {
     return;
   }
   const TStepRange range = StepRange(e);
+  if (ViewBinds && e.StepsFromDate()) {
+    const String sql = DaysFromDate(e, range);
+    if (!sql.empty()) {
+      e = Stored(e.Pre, sql, TJetKind::Date);
+      return;
+    }
+  }
   e = Stored(e.Pre, Once({&e}, [&](const std::vector<String>& v) {
                return range.Tests + StorageOf(v[0], range.Low, range.High) + range.TestsEnd;
              }),
              TJetKind::Date);
+}
+
+// A date's arithmetic by whole days from a date (StepsFromDate), as a view
+// writes it: from the date's storage text, named once. Where that text is
+// a date's and a time's digits ('2024-01-05 06:30:00') from 1899-12-30
+// on, and the result and each step's date are in range, SQLite's datetime
+// steps it by the days: what the day numbers give, to the second (both
+// read the date's fields with SQLite's reading of dates, the time's as
+// the numbers they are). Any other value (Null, a number, a text of
+// another form, a date before 1899-12-30, whose time of day counts away
+// from zero, one a step takes out of range, where datetime gives Null)
+// is computed from its day number as ever. Empty where no such text could
+// take the first way.
+String Translator::DaysFromDate(const Expr& e, const TStepRange& range) const {
+  const double sum = e.StepSum;
+  auto whole = [](double x) { return std::isfinite(x) && x == std::trunc(x); };
+  if (!range.Tests.empty() || !whole(sum) || !whole(range.LowValue) || !whole(range.HighValue)) return String();
+  // The date's day numbers x stepped so: x and x + sum from 0 (day
+  // 1899-12-30) on; x + sum within (LowValue, HighValue).
+  const double from = std::max(0.0, -sum), above = range.LowValue - sum, below = range.HighValue - sum;
+  const double least = std::max(from, above);
+  if (least >= below || least > 2958465.0) return String();
+  auto day = [](double x) {
+    char buf[20];
+    DateTimeToStorageForm(x, buf);
+    return QuoteText(String(buf, 19));
+  };
+  String tests = above >= from ? " > " + day(above) : " >= " + day(from);
+  const bool bounded = below <= 2958465.0;
+  // (A modifier even for no days: SQLite's datetime then computes the
+  // date, as julianday does for the day number: '2024-02-30' is
+  // '2024-03-01' both ways.)
+  const String steps = String(", '") + (sum >= 0 ? "+" : "") + IntToStr(Int64(sum)) + " days'";
+  return Once({&e.DateSteps->From}, [&](const std::vector<String>& d) {
+    const String& b = d[0];
+    // The text of a date and a time of day in fields of their own: where
+    // SQLite's datetime reads it at all, it reads digits in each, as the
+    // day number reads them.
+    const String own = "CASE WHEN " + b + tests + (bounded ? " AND " + b + " < " + day(below) : String()) + " AND " + b +
+                       " GLOB '\?\?\?\?-\?\?-\?\? \?\?:\?\?:\?\?' THEN " + b + " END";
+    Expr v = Stored(String(), DaysOf(b) + e.DateSteps->Steps, TJetKind::Date);
+    v.Prec = lAdd;
+    const String other = Once({&v}, [&](const std::vector<String>& x) { return StorageOf(x[0], range.Low, range.High); });
+    return "coalesce(datetime(" + own + steps + "), " + other + ")";
+  });
 }
 
 // A number rounded half to even to a whole number, as Jet rounds the
@@ -1238,6 +1293,14 @@ Expr Translator::PlainArith(Expr l, const Token& op, Expr r, int level) {
     if (o != "*" && dayNumber(lk) && dayNumber(rk)) {
       // A date and days: a date; a date less a date: days.
       const bool date = o == "+" || (lk == TJetKind::Date) != (rk == TJetKind::Date);
+      // A date stepped by whole numbers as they stand, kept as it was before
+      // its day number is taken (StepsFromDate).
+      std::shared_ptr<TDateSteps> from;
+      const double by = r.IsNumber ? std::strtod(r.Raw.c_str(), nullptr) : 0.5;
+      if (date && lk == TJetKind::Date && r.IsNumber && std::fabs(by) < 1e15 && by == std::trunc(by)) {
+        if (!l.DayNumber) from = std::make_shared<TDateSteps>(TDateSteps{l, String(), String()});
+        else if (l.StepsFromDate()) from = std::make_shared<TDateSteps>(*l.DateSteps);
+      }
       // The date each step computes is checked against the dates' range,
       // as Jet checks it: the steps before the last where the chain's value
       // is read (StepsChecked).
@@ -1284,6 +1347,11 @@ Expr Translator::PlainArith(Expr l, const Token& op, Expr r, int level) {
       }
       Expr e = DayNumberOf(l.Pre, v);
       e.Prec = lAdd;
+      if (from) {
+        from->Steps += " " + o + " " + Atom(r);
+        from->Chain = e.Text();
+        e.DateSteps = std::move(from);
+      }
       e.StepBase = steps.StepBase;
       e.StepTests = steps.StepTests;
       e.StepLow = steps.StepLow;

@@ -59,9 +59,12 @@ const Translator::OutColumns* Translator::ColumnsOf(const Source& s) {
 // among the sources of the statement the name stands in, then of those
 // around it. Where the sources cannot tell (one of them is not known, a
 // name outside every statement's sources), the kind the name has in
-// every table and view of the file.
-TJetKind Translator::ColumnKind(const String& qualifier, const String& name, bool& whole) {
+// every table and view of the file. `computed`: whether the value may be
+// computed each time it is read (a column found and not Computed is not;
+// one not found may be).
+TJetKind Translator::ColumnKind(const String& qualifier, const String& name, bool& whole, bool& computed) {
   whole = false;
+  computed = true;
   if (!Schema) return TJetKind::Unknown;
   // (Names as SQLite matches them: ASCII letters without regard to case.)
   auto same = [](const String& a, const String& b) {
@@ -89,6 +92,7 @@ TJetKind Translator::ColumnKind(const String& qualifier, const String& name, boo
       if ((NamesCompared += columns->size()) > kNamesCompared) return byName();
       for (const OutColumn& c : *columns) {
         if (!same(c.Name, name)) continue;
+        computed = found == 0 ? c.Computed : computed || c.Computed;
         if (found++ == 0) {
           kind = c.Kind;
           whole = c.Whole;
@@ -108,6 +112,7 @@ TJetKind Translator::ColumnKind(const String& qualifier, const String& name, boo
       for (const OutColumn& c : *columns)
         if (same(c.Name, name)) {
           whole = c.Whole;
+          computed = c.Computed;
           return c.Kind;
         }
       return TJetKind::Unknown;
@@ -136,8 +141,9 @@ Expr Translator::Name() {
   e.IsName = true;
   if (e.Raw.empty()) return e;
   String upper = UpperCase(e.Raw);
-  bool whole = false;
-  TJetKind column = ColumnKind(qualifier, e.Raw, whole);
+  bool whole = false, computed = true;
+  TJetKind column = ColumnKind(qualifier, e.Raw, whole, computed);
+  e.Computed = computed;
   if (!Aliases.count(upper) || AsFollows()) {
     // A column (also the one named anew in "D as D").
     e.Kind = column;

@@ -386,10 +386,11 @@ Translator::RegionResult Translator::Region(bool arg) {
     c.Ended = true;
     bool known = true;
     if (c.Collated) known = ExpandStars(c, true, splice);
+    else if (Depth == 1 && !InDefinition && !Plain && !Sqlite) StarsOfStoredColumns(c, splice);
     OutColumns columns;
     for (const SelectItem& i : c.Items) {
       if (!i.Star) {
-        columns.push_back({i.Name, i.Kind, i.Whole, i.Read});
+        columns.push_back({i.Name, i.Kind, i.Whole, i.Read, i.Computed});
         continue;
       }
       std::vector<std::pair<String, OutColumn>> star;
@@ -580,6 +581,7 @@ Translator::RegionResult Translator::Region(bool arg) {
       listItem->Kind = listItem->Exprs == 1 && !listItem->Other ? e.Kind : TJetKind::Unknown;
       listItem->Whole = listItem->Exprs == 1 && !listItem->Other && e.Whole;
       listItem->Read = listItem->Exprs == 1 && !listItem->Other && e.IsName;
+      listItem->Computed = !(listItem->Read && !e.Computed);
       if (listItem->Exprs == 1 && !listItem->Other && (e.Sql == "*" || (e.IsName && e.Raw.empty()))) {
         listItem->Star = true;
         if (e.Sql != "*") listItem->Qualifier = Bare(T[P - 3]);
@@ -716,6 +718,7 @@ bool Translator::ReadSources(size_t& i, std::vector<Source>& out, bool any) cons
         i += 2;
       }
       s.Columns = Schema ? Schema->Columns(s.Name) : nullptr;
+      s.Table = s.Name;
       if (!s.Columns && !any) return false;
     } else {
       return false;
@@ -815,6 +818,67 @@ bool Translator::ExpandStars(Core& c, bool collate, Splice& splice) {
     c.Items.insert(c.Items.begin() + ptrdiff_t(n), items.begin(), items.end());
   }
   return all;
+}
+
+// Writes each "*" of the answer's list (the statement's own SELECTs, whose
+// columns are the dataset's fields) over one of the program's tables whose
+// file computes columns a database tool added (VIRTUAL) as the columns it
+// stands for to the program (TJetSchema::StarColumns), one by one: SQLite
+// computes a column of the answer for every row, and the program reads
+// none of those. The other sources of the "*" keep theirs ("q.*"). A "*"
+// whose sources are not all known by name (a subquery without one, columns
+// merged by USING or NATURAL) stays as written, and so does one of a
+// subquery, whose columns are what the statement around it reads.
+template <class Splice>
+void Translator::StarsOfStoredColumns(Core& c, Splice& splice) {
+  if (!Schema || c.FromToken == String::npos) return;
+  std::vector<Source> sources;
+  size_t from = c.FromToken + 1;
+  if (!ReadSources(from, sources)) return;
+  for (size_t n = c.Items.size(); n-- > 0;) {
+    const SelectItem star = c.Items[n];
+    if (!star.Star) continue;
+    std::vector<const Source*> read;
+    bool stored = false, named = true;
+    for (const Source& s : sources) {
+      if (!star.Qualifier.empty() && UpperCase(star.Qualifier) != UpperCase(s.Name)) continue;
+      read.push_back(&s);
+      stored = stored || (!s.Table.empty() && Schema->StarColumns(s.Table));
+      named = named && !s.Name.empty();
+    }
+    if (!stored || !named) continue;
+    String text;
+    std::vector<SelectItem> items;
+    auto add = [&](const String& written, SelectItem one) {
+      if (!text.empty()) text += ", ";
+      one.Begin = star.Begin + text.size();
+      text += written;
+      one.End = one.NameEnd = star.Begin + text.size();
+      one.Exprs = 1;
+      items.push_back(std::move(one));
+    };
+    for (const Source* s : read) {
+      const OutColumns* columns = s->Table.empty() ? nullptr : Schema->StarColumns(s->Table);
+      if (!columns) {
+        SelectItem all;
+        all.Star = true;
+        all.Qualifier = s->Name;
+        add(QuoteName(s->Name) + ".*", std::move(all));
+        continue;
+      }
+      for (const OutColumn& col : *columns) {
+        SelectItem one;
+        one.Name = col.Name;
+        one.Kind = col.Kind;
+        one.Whole = col.Whole;
+        one.Read = true;
+        add(QuoteName(s->Name) + "." + QuoteName(col.Name), std::move(one));
+      }
+    }
+    c.Items.erase(c.Items.begin() + ptrdiff_t(n));
+    splice(star.Begin, star.End - star.Begin, text);
+    c.Items.insert(c.Items.begin() + ptrdiff_t(n), items.begin(), items.end());
+  }
 }
 
 // SELECT TOP n ... ORDER BY k as a SELECT around the statement that keeps
@@ -1816,6 +1880,9 @@ Expr Translator::Group(bool keep) {
     e.StepHigh = inner.Last.StepHigh;
     e.StepSum = inner.Last.StepSum;
     e.Integral = inner.Last.Integral;
+    e.Computed = inner.Last.IsName && inner.Last.Computed;
+    if (inner.Last.StepsFromDate() && inner.Sql == inner.Last.Pre + inner.Last.Text())
+      e.DateSteps = std::make_shared<const TDateSteps>(TDateSteps{inner.Last.DateSteps->From, inner.Last.DateSteps->Steps, e.Text()});
   } else if (inner.Selects == 1) {
     // A subquery of one column: the kind of that column.
     e.Kind = inner.SelectKind;

@@ -13,6 +13,7 @@
 #include <vector>
 #include "ADOSqlite.h"
 #include "JetInternal.h"
+#include "SqliteBound.h"
 #include "SysUtils.h"
 
 TJetSchema::~TJetSchema() { Release(); }
@@ -50,6 +51,44 @@ unsigned DataVersion(sqlite3* db) {
 }
 }  // namespace
 
+namespace {
+// The program's tables (upper-case names) with their columns (upper-case
+// names), and how often they were told anew.
+struct TProgramSchema {
+  std::map<String, std::set<String>> Tables;
+  unsigned Version = 1;
+};
+TProgramSchema& ProgramSchema() {
+  static TProgramSchema schema;
+  return schema;
+}
+}  // namespace
+
+bool SetProgramSchema(const String& createStatements) {
+  std::map<String, std::set<String>> tables;
+  sqlite3* db = nullptr;
+  bool read = sqlite3_open(":memory:", &db) == SQLITE_OK &&
+              sqlite3_exec(db, createStatements.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+  TSqlStatement st;
+  read = read && sqlite3_prepare_v2(db,
+                                    "SELECT m.name, x.name FROM sqlite_master m, pragma_table_xinfo(m.name) x "
+                                    "WHERE m.type = 'table'",
+                                    -1, &st.S, nullptr) == SQLITE_OK;
+  while (read && sqlite3_step(st.S) == SQLITE_ROW)
+    tables[UpperCase(reinterpret_cast<const char*>(sqlite3_column_text(st.S, 0)))].insert(
+        UpperCase(reinterpret_cast<const char*>(sqlite3_column_text(st.S, 1))));
+  sqlite3_finalize(st.S);
+  st.S = nullptr;
+  sqlite3_close(db);
+  if (!read) return false;
+  TProgramSchema& program = ProgramSchema();
+  if (tables != program.Tables) {
+    program.Tables = std::move(tables);
+    ++program.Version;   // (the schemas read so far read it again)
+  }
+  return true;
+}
+
 // The kind a declared type gives a column, and whether it holds whole
 // numbers (Long, Integer, Yes/No).
 TJetKind KindOfDecl(const String& decl, bool& whole) {
@@ -81,6 +120,10 @@ void TJetSchema::Refresh(sqlite3* db) {
     FDb = db;
     FVersion = -1;
   }
+  if (FProgramVersion != ProgramSchema().Version) {
+    FProgramVersion = ProgramSchema().Version;
+    FVersion = -1;
+  }
   // Nothing written to the file since the last look (by this connection or
   // another program): the schema is the same. The common case costs a read
   // of the file's header.
@@ -91,7 +134,7 @@ void TJetSchema::Refresh(sqlite3* db) {
   if (!FVersionStatement) sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &FVersionStatement, nullptr);
   int version = -1;
   if (FVersionStatement) {
-    if (sqlite3_step(FVersionStatement) == SQLITE_ROW) version = sqlite3_column_int(FVersionStatement, 0);
+    if (BoundStep(FVersionStatement) == SQLITE_ROW) version = sqlite3_column_int(FVersionStatement, 0);
     sqlite3_reset(FVersionStatement);
   }
   // (As the file stands now: asking may have met another program's change.)
@@ -101,6 +144,7 @@ void TJetSchema::Refresh(sqlite3* db) {
   FKinds.clear();
   FWhole.clear();
   FTables.clear();
+  FStars.clear();
   FJetIndexed.clear();
   FJetIndexedExpressions = false;
   FTranslations.clear();
@@ -108,7 +152,7 @@ void TJetSchema::Refresh(sqlite3* db) {
   FVersion = version;
   TSqlStatement encoding;
   FKeysSort = sqlite3_prepare_v2(db, "PRAGMA encoding", -1, &encoding.S, nullptr) == SQLITE_OK &&
-              sqlite3_step(encoding.S) == SQLITE_ROW && sqlite3_column_text(encoding.S, 0) &&
+              BoundStep(encoding.S) == SQLITE_ROW && sqlite3_column_text(encoding.S, 0) &&
               sqlite3_stricmp(reinterpret_cast<const char*>(sqlite3_column_text(encoding.S, 0)), "UTF-8") == 0;
   // The tables and views, then each one's columns on its own: a view or
   // virtual table SQLite cannot compute (one a database tool made over a
@@ -127,7 +171,7 @@ void TJetSchema::Refresh(sqlite3* db) {
       FJetIndexedExpressions = true;   // (every column Unknown: the values decide)
       return;
     }
-    while (sqlite3_step(names.S) == SQLITE_ROW)
+    while (BoundStep(names.S) == SQLITE_ROW)
       if (const unsigned char* name = sqlite3_column_text(names.S, 0)) {
         const unsigned char* view = sqlite3_column_text(names.S, 1);
         objects.push_back({reinterpret_cast<const char*>(name), view ? reinterpret_cast<const char*>(view) : ""});
@@ -142,23 +186,39 @@ void TJetSchema::Refresh(sqlite3* db) {
     std::vector<size_t> Columns;
   };
   std::vector<Computed> computed;
+  // (A column's `hidden`: 0 an ordinary one, 1 one a virtual table hides,
+  // 2 one computed whenever it is read, 3 one computed when written.
+  // Columns() has the ordinary ones.)
   TSqlStatement st;
-  if (sqlite3_prepare_v2(db, "SELECT name, type FROM pragma_table_info(?1)", -1, &st.S, nullptr) != SQLITE_OK) {
+  if (sqlite3_prepare_v2(db, "SELECT name, type, hidden FROM pragma_table_xinfo(?1)", -1, &st.S, nullptr) != SQLITE_OK) {
     FJetIndexedExpressions = true;
     return;
   }
+  const TProgramSchema& program = ProgramSchema();
   for (const Object& object : objects) {
     const String& table = object.Name;
     sqlite3_bind_text(st.S, 1, table.data(), int(table.size()), SQLITE_STATIC);
-    std::vector<TColumn> columns;
+    std::vector<TColumn> columns, star;
+    bool unread = false;   // a column "*" leaves out
+    const auto own = object.ViewSql.empty() ? program.Tables.find(UpperCase(table)) : program.Tables.end();
     Computed view{UpperCase(table), object.ViewSql, {}};
     int rc;
-    while ((rc = sqlite3_step(st.S)) == SQLITE_ROW) {
+    while ((rc = BoundStep(st.S)) == SQLITE_ROW) {
       const char* name = reinterpret_cast<const char*>(sqlite3_column_text(st.S, 0));
       const char* decl = reinterpret_cast<const char*>(sqlite3_column_text(st.S, 1));
-      if (!name) continue;
+      const int hidden = sqlite3_column_int(st.S, 2);
+      if (!name || hidden == 1) continue;
       TColumn c{name, TJetKind::Unknown, false};
       c.Kind = KindOfDecl(decl ? decl : "", c.Whole);
+      // (A view's column without a declared type is an expression: SQLite
+      // gives a column the type of the table's column it reads, through
+      // every view and subquery between.)
+      c.Computed = !object.ViewSql.empty() && !(decl && *decl);
+      if (own != program.Tables.end()) {
+        if (hidden == 2 && !own->second.count(UpperCase(c.Name))) unread = true;
+        else star.push_back(c);
+      }
+      if (hidden != 0) continue;
       if (!object.ViewSql.empty() && c.Kind == TJetKind::Unknown) view.Columns.push_back(columns.size());
       columns.push_back(std::move(c));
     }
@@ -166,6 +226,7 @@ void TJetSchema::Refresh(sqlite3* db) {
     if (rc != SQLITE_DONE) continue;
     if (!view.Columns.empty()) computed.push_back(std::move(view));
     FTables[UpperCase(table)] = std::move(columns);
+    if (unread) FStars[UpperCase(table)] = std::move(star);
   }
   // A view over views is told after them: each round tells again the views
   // that name a view whose kinds the round before changed (a bounded
@@ -206,7 +267,7 @@ void TJetSchema::Refresh(sqlite3* db) {
     return;
   }
   int rc;
-  while ((rc = sqlite3_step(indexed.S)) == SQLITE_ROW) {
+  while ((rc = BoundStep(indexed.S)) == SQLITE_ROW) {
     const char* name = reinterpret_cast<const char*>(sqlite3_column_text(indexed.S, 0));
     if (name) FJetIndexed.insert(UpperCase(name));
     else FJetIndexedExpressions = true;
@@ -229,6 +290,11 @@ bool TJetSchema::Whole(const String& column) const {
 const std::vector<TJetSchema::TColumn>* TJetSchema::Columns(const String& table) const {
   auto it = FTables.find(UpperCase(table));
   return it == FTables.end() ? nullptr : &it->second;
+}
+
+const std::vector<TJetSchema::TColumn>* TJetSchema::StarColumns(const String& table) const {
+  auto it = FStars.find(UpperCase(table));
+  return it == FStars.end() ? nullptr : &it->second;
 }
 
 const String* TJetSchema::Translation(const String& key) const {

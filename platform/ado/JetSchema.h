@@ -27,6 +27,16 @@ enum class TJetKind : unsigned char { Unknown, Number, Text, Date, Null, Currenc
 // them) is passed over: it has no columns here. It also keeps the
 // translations made while the schema stays the same: the program sends the
 // same few texts again and again.
+// The program's own tables and their columns, as the CREATE statements it
+// makes a new file with declare them (read by SQLite, in a database of its
+// own): the data layer stands below the program and knows nothing of them
+// but what the program tells it once, at its start. A "*" of the program's
+// SELECTs over one of these tables reads the columns the file stores and
+// the program's own (TJetSchema::StarColumns). Until the program tells,
+// "*" stands for every column. Answers false, telling nothing, where
+// SQLite refuses the statements.
+bool SetProgramSchema(const String& createStatements);
+
 class TJetSchema {
  public:
   TJetSchema() = default;
@@ -53,8 +63,22 @@ class TJetSchema {
     TJetKind Kind;
     bool Whole = false;
     bool Read = true;   // read as it is from a table or view (not computed by the query)
+    // A value computed from others each time it is read (a view's or a
+    // subquery's expression, however deep): SQLite writes the expression
+    // in for each place a statement names it, so a form that reads the
+    // column more than once reads it from a subquery that computes it once.
+    bool Computed = false;
   };
   const std::vector<TColumn>* Columns(const String& table) const;
+  // The columns a "*" over one of the program's tables stands for, in
+  // their order: every column the file stores of it (a database tool's
+  // too) and the program's own computed ones, not a column a tool added
+  // that the file computes whenever a record is read (VIRTUAL): the
+  // program reads what it shows, and computes none of those for its
+  // datasets (SetProgramSchema). nullptr where "*" stands for every column
+  // as SQLite reads it: the table has no such column, or it is none of the
+  // program's (a table of the user's own, a view).
+  const std::vector<TColumn>* StarColumns(const String& table) const;
   // The collating sequence a table's column compares by ("" where the file
   // has no such column).
   String Collation(const String& table, const String& column) const;
@@ -79,6 +103,8 @@ class TJetSchema {
   std::map<String, TJetKind> FKinds;   // upper-case column name
   std::map<String, bool> FWhole;
   std::map<String, std::vector<TColumn>> FTables;   // upper-case table name
+  std::map<String, std::vector<TColumn>> FStars;    // upper-case table name (StarColumns)
+  unsigned FProgramVersion = 0;                      // of the program's schema read last
   std::set<String> FJetIndexed;                      // upper-case column name
   bool FJetIndexedExpressions = false;
   bool FKeysSort = true;

@@ -18,6 +18,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -28,6 +29,8 @@
 #include "SysUtils.h"
 
 namespace jetsql {
+
+struct TDateSteps;
 
 // Whether a function of that name (in capitals) is one of SQLite's own,
 // with any number of arguments: the names a definition stored in the file
@@ -110,6 +113,11 @@ struct Expr {
   bool IsDate = false;               // a date literal (#...#) alone, Raw its storage text
   bool CollatedEquality = false;     // a text column's equality by the collation alone (EqualText)
   bool IsSubquery = false;           // a SELECT of one column in parentheses
+  // A name (alone or in parentheses) of a value that may be computed each
+  // time it is read (a view's or a subquery's column, a name the sources
+  // cannot tell): a form of a view that reads it more than once reads it
+  // from a subquery that computes it once (Once).
+  bool Computed = false;
   bool Whole = false;                // a whole number by its kind (a literal without a point, a Long column)
   // Written for the file, a value SQLite computes as an integer (or Null,
   // or the error): \, Mod, CInt, CLng, Len, InStr. (A Long column may hold
@@ -161,6 +169,12 @@ struct Expr {
   String StepBase, StepTests;
   double StepLow = 1, StepHigh = 0, StepSum = 0;
   bool StepsPending() const { return !StepTests.empty() || StepLow <= StepHigh; }
+  // In the file: a date's arithmetic that is a date and steps by whole
+  // numbers as they stand, which a view writes from the date's storage
+  // text (DaysFromDate). (Kept apart: a translation nests as deep as its
+  // text, each level holding expressions.)
+  std::shared_ptr<const TDateSteps> DateSteps;
+  bool StepsFromDate() const;
 
   String Text() const {
     String s;
@@ -179,7 +193,8 @@ struct Expr {
     Group = 0;
     Checked = 0;
     NeverNull = IsText = IsNumber = IsName = IsParam = IsDate = IsSubquery = Whole = Integral = DayNumber = false;
-    CollatedEquality = false;
+    CollatedEquality = Computed = false;
+    DateSteps.reset();
     Raw.clear();
     ChainOp = 0;
     ExactName = 0;
@@ -240,6 +255,16 @@ struct Expr {
     return ", " + IntToStr(ChainHints) + (ChainDays ? ", " + IntToStr(ChainDays) : String()) + ")";
   }
 };
+
+// A date's arithmetic by whole numbers of days (Expr::DateSteps): the date
+// as it was before its day number was taken, the steps as the chain's text
+// has them after the date's day number (" + 1 - 2"), and the text of the
+// expression they make, while it is still that.
+struct TDateSteps {
+  Expr From;
+  String Steps, Chain;
+};
+inline bool Expr::StepsFromDate() const { return DateSteps && DateSteps->Chain == Text(); }
 
 // Text joined so that SQLite does not read "--" or "/*" across the seam.
 String Joined(const String& a, const String& b);
@@ -442,6 +467,7 @@ class Translator {
     TJetKind Kind = TJetKind::Unknown;
     bool Whole = false;   // a whole number by its kind
     bool Read = false;    // a column read as it is (a name)
+    bool Computed = true; // not a name of a column that is not Computed
   };
   // One SELECT of a statement (a compound statement has several).
   struct Core {
@@ -479,6 +505,7 @@ class Translator {
     String Name;
     const OutColumns* Columns = nullptr;   // the schema's or a translated subquery's; nullptr: not known
     size_t Open = String::npos;            // the "(" of a subquery
+    String Table;                          // the table or view it reads by name ("" for a subquery)
   };
   bool ReadSources(size_t& i, std::vector<Source>& out, bool any = false) const;
 
@@ -514,12 +541,14 @@ class Translator {
   Scope ScopeAt(size_t i) const;
   size_t FromOf(size_t i) const;
   const OutColumns* ColumnsOf(const Source& s);
-  TJetKind ColumnKind(const String& qualifier, const String& name, bool& whole);
+  TJetKind ColumnKind(const String& qualifier, const String& name, bool& whole, bool& computed);
 
   bool StarColumns(const Core& c, const SelectItem& star, std::vector<std::pair<String, OutColumn>>& out) const;
 
   template <class Splice>
   bool ExpandStars(Core& c, bool collate, Splice& splice);
+  template <class Splice>
+  void StarsOfStoredColumns(Core& c, Splice& splice);
 
   template <class Splice>
   bool RankAround(Core& c, RegionResult& r, const String& top, size_t& selectPos, size_t& fromPos,
@@ -630,9 +659,11 @@ class Translator {
 
   // A form that reads each of its values more than once (a CASE), written
   // with each value computed once: in a view, where a value is more than a
-  // name or a literal, a subquery computes it and the form reads it by
-  // name, so that a form nested in another grows the text by its own
-  // length, not by the times the outer one reads it. (A CHECK, a default,
+  // name or a literal, or a name of a computed column (Computed), a
+  // subquery computes it and the form reads it by name, so that a form
+  // nested in another grows the text by its own length, not by the times
+  // the outer one reads it, and a view over a view costs what its own
+  // forms cost, not so many times the one below. (A CHECK, a default,
   // a generated column and an index hold no subquery: there the values
   // stand in the form; nor does a total of the view's rows stand in one.)
   using TForm = std::function<String(const std::vector<String>&)>;
@@ -662,10 +693,12 @@ class Translator {
   void StepsChecked(Expr& e) const;
   struct TStepRange {
     String Low, High, Tests, TestsEnd;
+    double LowValue = 0, HighValue = 0;
   };
   static TStepRange StepRange(const Expr& e);
   static String StepTest(const String& base, double low, double high);
   void Materialize(Expr& e) const;
+  String DaysFromDate(const Expr& e, const TStepRange& range) const;
   // A day number `v` computed by a date's arithmetic (DayNumber).
   Expr DayNumberOf(const String& pre, const String& v) const {
     Expr e = Stored(pre, v, TJetKind::Date);

@@ -2,6 +2,7 @@
 #include "RecordWords.h"
 
 #include <sqlite3.h>
+#include "SqliteBound.h"
 #include "Utf8.h"
 
 namespace {
@@ -56,7 +57,7 @@ TWordsAnswer AskWords(sqlite3* db, const String& sql, const std::vector<sqlite3_
   if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return a;
   int at = 1;
   for (sqlite3_int64 i : ints) sqlite3_bind_int64(st, at++, i);
-  if (sqlite3_step(st) == SQLITE_ROW) {
+  if (BoundStep(st) == SQLITE_ROW) {
     a.Row = true;
     a.Null = sqlite3_column_type(st, 0) == SQLITE_NULL;
     a.Int = sqlite3_column_int64(st, 0);
@@ -116,7 +117,7 @@ String StoredRecordInWords(sqlite3* db, const String& table, sqlite3_int64 rowid
                              .c_str(),
                          -1, &st, nullptr) == SQLITE_OK) {
     sqlite3_bind_int64(st, 1, rowid);
-    if (sqlite3_step(st) == SQLITE_ROW) {
+    if (BoundStep(st) == SQLITE_ROW) {
       const unsigned char* text = sqlite3_column_text(st, 0);
       header_name = RecordInWords(t->PartOf, text ? reinterpret_cast<const char*>(text) : "",
                                   sqlite3_column_int(st, 1) != 0);

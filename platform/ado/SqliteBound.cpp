@@ -84,6 +84,51 @@ String TableInWords(const String& table) {
   return "数据表 " + table + " ";
 }
 
+namespace {
+
+bool IsView(sqlite3* db, const String& name) {
+  sqlite3_stmt* st = nullptr;
+  bool view = false;
+  if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'view' AND name = ?1 COLLATE NOCASE", -1, &st,
+                         nullptr) == SQLITE_OK) {
+    sqlite3_bind_text(st, 1, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
+    view = BoundStep(st) == SQLITE_ROW;
+  }
+  sqlite3_finalize(st);
+  return view;
+}
+
+// The first character of a UTF-8 text.
+char32_t FirstCharacter(const String& s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const size_t n = s.size();
+  if (n == 0) return 0;
+  if (p[0] < 0x80) return p[0];
+  if ((p[0] & 0xE0) == 0xC0 && n >= 2) return char32_t(p[0] & 0x1F) << 6 | (p[1] & 0x3F);
+  if ((p[0] & 0xF0) == 0xE0 && n >= 3) return char32_t(p[0] & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+  if ((p[0] & 0xF8) == 0xF0 && n >= 4)
+    return char32_t(p[0] & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 | char32_t(p[2] & 0x3F) << 6 | (p[3] & 0x3F);
+  return 0xFFFD;
+}
+
+}  // namespace
+
+String TableInWords(sqlite3* db, const String& table) {
+  if (db && IsView(db, table)) return "视图 " + table + " ";
+  return TableInWords(table);
+}
+
+String WordsThen(const String& words, const String& next) {
+  if (words.empty() || next.empty()) return words + next;
+  const unsigned char last = static_cast<unsigned char>(words.back());
+  const char32_t first = FirstCharacter(next);
+  // A name (its last letter ASCII) before a Chinese word, not before the
+  // punctuation that closes or follows it (，。：、）” and the like).
+  const bool chinese = first >= 0x2E80 && !(first >= 0x3000 && first <= 0x303F) && !(first >= 0xFF00 && first <= 0xFF65);
+  if (last < 0x80 && last != ' ' && chinese) return words + " " + next;
+  return words + next;
+}
+
 // What SQLite's authorizer is told while a statement is prepared to be
 // described: the tables it writes and reads, the columns it reads, the
 // triggers whose programs it codes. (The authorizer of the program's
@@ -94,11 +139,13 @@ struct TRulesRecorder {
   int Action = 0;   // how: SQLITE_INSERT, SQLITE_UPDATE, SQLITE_DELETE (0: it reads)
   std::vector<std::pair<String, String>> Read;   // table, column (the statement's own)
   std::vector<String> Triggers;
+  std::vector<std::pair<String, String>> Deletes;   // trigger, the table it deletes from
   static thread_local TRulesRecorder* Current;
   void Note(int action, const char* a, const char* b, const char* inner) {
     if (inner && *inner) {
       // (The name of a trigger whose program is coded, or of a view.)
       if (std::find(Triggers.begin(), Triggers.end(), String(inner)) == Triggers.end()) Triggers.push_back(inner);
+      if (action == SQLITE_DELETE && a) Deletes.emplace_back(inner, a);
       return;
     }
     switch (action) {
@@ -163,7 +210,7 @@ TRulesInWords DescribeRules(sqlite3* db, const char* sql) {
     if (sqlite3_prepare_v2(db, "SELECT tbl_name, sql LIKE '%RAISE%' FROM sqlite_master WHERE type = 'trigger' AND name = ?1",
                            -1, &st, nullptr) == SQLITE_OK) {
       sqlite3_bind_text(st, 1, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
-      if (sqlite3_step(st) == SQLITE_ROW) {
+      if (BoundStep(st) == SQLITE_ROW) {
         triggers.push_back(name);
         if (sqlite3_column_int(st, 1)) raising.push_back(name);
       }
@@ -172,6 +219,13 @@ TRulesInWords DescribeRules(sqlite3* db, const char* sql) {
   }
   for (const String& t : triggers) out.Triggers += (out.Triggers.empty() ? "" : "、") + t;
   for (const String& t : raising) out.RaisingTriggers += (out.RaisingTriggers.empty() ? "" : " 或 ") + t;
+  // Those that delete from the table the statement writes.
+  for (const String& t : triggers) {
+    const bool deletes = std::any_of(recorder.Deletes.begin(), recorder.Deletes.end(), [&](const auto& d) {
+      return d.first == t && sqlite3_stricmp(d.second.c_str(), recorder.Written.c_str()) == 0;
+    });
+    if (deletes) out.DeletingTriggers += (out.DeletingTriggers.empty() ? "" : "、") + t;
+  }
   // The computed columns the statement reads (those computed whenever they
   // are read, and those stored).
   auto computedOf = [&](const String& table) {
@@ -180,7 +234,7 @@ TRulesInWords DescribeRules(sqlite3* db, const char* sql) {
     if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_xinfo(?1) WHERE hidden IN (2, 3)", -1, &st, nullptr) ==
         SQLITE_OK) {
       sqlite3_bind_text(st, 1, table.c_str(), int(table.size()), SQLITE_TRANSIENT);
-      while (sqlite3_step(st) == SQLITE_ROW) columns.push_back(Text(st, 0));
+      while (BoundStep(st) == SQLITE_ROW) columns.push_back(Text(st, 0));
     }
     sqlite3_finalize(st);
     return columns;
@@ -191,7 +245,7 @@ TRulesInWords DescribeRules(sqlite3* db, const char* sql) {
     for (const String& c : computedOf(recorder.Written)) rules += (rules.empty() ? "公式字段 " : "、") + c;
     if (!out.Triggers.empty()) rules += (rules.empty() ? "" : "，") + String("触发器 ") + out.Triggers;
     out.Computed = true;
-    out.Rules = TableInWords(recorder.Written) + "上数据库工具另加的" +
+    out.Rules = TableInWords(db, recorder.Written) + "上数据库工具另加的" +
                 (rules.empty() ? String("规则（检查约束、索引或默认值）") : "规则（" + rules + "）");
     return out;
   }
@@ -211,7 +265,9 @@ TRulesInWords DescribeRules(sqlite3* db, const char* sql) {
     out.Rules = TableInWords(table) + "中数据库工具另加的公式字段 " + read;
   } else if (!recorder.Read.empty()) {
     out.Table = recorder.Read.front().first;
-    out.Rules = TableInWords(out.Table) + "上数据库工具另加的规则";
+    // (A view read is itself what a tool added.)
+    out.Rules = IsView(db, out.Table) ? "数据库工具另加的视图 " + out.Table
+                                      : TableInWords(out.Table) + "上数据库工具另加的规则";
   } else {
     out.Rules = "数据库工具另加的规则";
   }
@@ -220,35 +276,50 @@ TRulesInWords DescribeRules(sqlite3* db, const char* sql) {
 
 // ---- The bound of one connection's statements ----
 
+namespace {
+
+// The bounds of the connections, by connection (a statement stepped
+// anywhere finds its connection's: TBoundSteps).
+std::mutex BoundsLock;
+std::vector<std::pair<sqlite3*, TStatementBound*>>& Bounds() {
+  static auto* bounds = new std::vector<std::pair<sqlite3*, TStatementBound*>>;
+  return *bounds;
+}
+
+}  // namespace
+
 TStatementBound::TStatementBound(sqlite3* db, const String& file) : FDb(db), FFile(file), FBudget(0) {
   LimitConnection(db);
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-    FPageSize = std::max<int64_t>(512, sqlite3_column_int64(st, 0));
-  sqlite3_finalize(st);
   // (SQLite calls the handler at a jump of the statement's program once
   // eight operations have run since the last call, and at its end.)
   sqlite3_progress_handler(db, 8, &Progress, this);
   sqlite3_commit_hook(db, &Commit, this);
   SetRulesAuthorizer(db);
+  std::lock_guard<std::mutex> g(BoundsLock);
+  Bounds().emplace_back(db, this);
 }
 
 TStatementBound::~TStatementBound() {
+  {
+    std::lock_guard<std::mutex> g(BoundsLock);
+    std::erase_if(Bounds(), [&](const auto& b) { return b.second == this; });
+  }
+  if (FActive) Finish();
   sqlite3_progress_handler(FDb, 0, nullptr, nullptr);
   sqlite3_commit_hook(FDb, nullptr, nullptr);
   sqlite3_set_authorizer(FDb, nullptr, nullptr);
 }
 
-namespace {
-int64_t Fetched(sqlite3* db) {
-  int hit = 0, miss = 0, high = 0;
-  sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_HIT, &hit, &high, 0);
-  sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_MISS, &miss, &high, 0);
-  return int64_t(unsigned(hit)) + int64_t(unsigned(miss));
+TStatementBound* TStatementBound::Of(sqlite3* db) {
+  if (!db) return nullptr;
+  std::lock_guard<std::mutex> g(BoundsLock);
+  for (const auto& [d, bound] : Bounds())
+    if (d == db) return bound;
+  return nullptr;
 }
-}  // namespace
 
 void TStatementBound::Start(sqlite3_stmt* st) {
+  FOuterTally = CountReadsInto(&FTally);
   // (A statement whose steps go on is the one started before.)
   if (st == FStatement && sqlite3_stmt_busy(st)) {
     FActive = true;
@@ -259,9 +330,16 @@ void TStatementBound::Start(sqlite3_stmt* st) {
   FWrites = !sqlite3_stmt_readonly(st);
   FFailed.clear();
   FStopped = TBoundStop::None;
-  FFetchedAtStart = Fetched(FDb);
+  FTally.Begin();
+  FCredited = 0;
   FGiven = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_MEMUSED, 0);
   FBudget.Restart(Floor + PerByte * FGiven);
+}
+
+void TStatementBound::Finish() {
+  FActive = false;
+  CountReadsInto(FOuterTally == &FTally ? nullptr : FOuterTally);
+  FOuterTally = nullptr;
 }
 
 void TStatementBound::NoteFailure(sqlite3_stmt* st) {
@@ -272,14 +350,15 @@ void TStatementBound::NoteFailure(sqlite3_stmt* st) {
 String TStatementBound::TakeFailure() { return std::exchange(FFailed, String()); }
 
 // Whether the statement has spent its allowance: its processor time past a
-// second and its share for each byte read or given. (The pages it fetched
-// are counted only when the time is near: most statements never look.)
+// second and its share for each byte read (each page once) or given. (What
+// it read is credited only when the time is near: most statements never
+// look.)
 bool TStatementBound::Spent() {
   if (!FActive || !FBudget.Spent()) return false;
-  const int64_t read = (Fetched(FDb) - FFetchedAtStart) * FPageSize;
+  const int64_t read = FTally.Bytes - FCredited;
   if (read > 0) {
     FBudget.Extend(PerByte * read);
-    FFetchedAtStart += read / FPageSize;
+    FCredited = FTally.Bytes;
   }
   return FBudget.Remaining() < 0;
 }
@@ -304,13 +383,59 @@ int TStatementBound::Commit(void* self) {
   return 1;
 }
 
-String TStatementBound::Said(const String& sql) const {
-  if (FStopped == TBoundStop::Watch) return WatchSaid();
+String TStatementBound::Said(const String& sql, TBoundStop stop) const {
+  if (stop == TBoundStop::Watch) return WatchSaid();
   const TRulesInWords w = DescribeRules(FDb, sql.c_str());
-  const String why = FStopped == TBoundStop::Memory ? "所需的内存太多" : "所需的时间太长";
-  if (w.Doing == "读取")
-    return "无法读取：计算" + w.Rules + why + "，已经停止。请用数据库工具检查这些规则。";
-  return "没有" + w.Doing + "：计算" + w.Rules + why + "，已经停止，什么也没有写入。请用数据库工具检查这些规则。";
+  const String why = stop == TBoundStop::Memory ? "所需的内存太多" : "所需的时间太长";
+  if (w.Doing == "读取") return "无法读取：" + WordsThen("计算" + w.Rules, why) + "，已经停止。请用数据库工具检查这些规则。";
+  return "没有" + w.Doing + "：" + WordsThen("计算" + w.Rules, why) + "，已经停止，什么也没有写入。请用数据库工具检查这些规则。";
+}
+
+// ---- Every statement of a bound connection, stepped under its bound ----
+
+TBoundSteps::TBoundSteps(sqlite3_stmt* st) : TBoundSteps(st ? TStatementBound::Of(sqlite3_db_handle(st)) : nullptr, st) {}
+
+TBoundSteps::TBoundSteps(TStatementBound* bound, sqlite3_stmt* st) : FSt(st), FBound(st ? bound : nullptr) {
+  if (!FBound) return;
+  FWatched.emplace(st, FBound->File().c_str());
+  FBound->Start(st);
+}
+
+TBoundSteps::~TBoundSteps() {
+  if (FBound) FBound->Finish();
+}
+
+int TBoundSteps::Step() {
+  const int rc = sqlite3_step(FSt);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE && FBound) FBound->NoteFailure(FSt);
+  return rc;
+}
+
+int BoundStep(sqlite3_stmt* st) { return TBoundSteps(st).Step(); }
+
+int BoundExec(sqlite3* db, const char* sql) {
+  const char* tail = sql;
+  int rc = SQLITE_OK;
+  while (rc == SQLITE_OK && tail && *tail) {
+    sqlite3_stmt* st = nullptr;
+    const char* at = tail;
+    rc = sqlite3_prepare_v2(db, tail, -1, &st, &tail);
+    if (rc != SQLITE_OK) break;
+    if (!st) {
+      // (Blanks or a remark: nothing to run.)
+      if (!tail || tail <= at) break;
+      continue;
+    }
+    int stepped;
+    {
+      TBoundSteps steps(st);
+      while ((stepped = steps.Step()) == SQLITE_ROW) {}
+    }
+    // (The step's failure, its message kept on the connection.)
+    rc = sqlite3_finalize(st);
+    if (rc == SQLITE_OK && stepped != SQLITE_DONE) rc = stepped;
+  }
+  return rc;
 }
 
 // ---- A computation of the start check's, bounded ----

@@ -8,7 +8,10 @@
 // - its progress handler, which SQLite calls between the operations of a
 //   statement's program: the statement's processor time is held to its
 //   allowance there (TStatementBound, TComputationBound), and past it
-//   SQLite stops the statement, whose writes are rolled back;
+//   SQLite stops the statement, whose writes are rolled back; the
+//   allowance grows with what the statement reads of the file, each page
+//   once, as SQLite's VFS is asked for it (TReadTally), so that walking
+//   the same pages again earns nothing;
 // - its heap limit (the process's), its limits on a value's length, a
 //   LIKE or GLOB pattern's, a trigger's depth and a program's size;
 // - its authorizer, which keeps the two functions that reach outside the
@@ -24,6 +27,7 @@
 // Nothing is remembered past a statement.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include "System.h"
 
 struct sqlite3;
@@ -74,6 +78,25 @@ void HoldSqliteHeap();
 // at most 64 deep, a statement's program at most a million operations.
 void LimitConnection(sqlite3* db);
 
+// ---- What a statement reads of the file ----
+
+// The pages SQLite reads from a database file (or its write-ahead log)
+// while a tally is set on the thread, each page once a tally, in bytes.
+// Only files opened through ReadCountingVfs are counted.
+struct TReadTally {
+  uint32_t Generation = 0;
+  int64_t Bytes = 0;
+  // Starts anew: no page counted yet.
+  void Begin();
+};
+// The name of the VFS that counts (the system's own, each call handed on
+// to it); nullptr when it could not be made (the system's own is then
+// used, and nothing is counted).
+const char* ReadCountingVfs();
+// Makes `tally` the one this thread's reads are counted into (nullptr:
+// none) and answers the one before.
+TReadTally* CountReadsInto(TReadTally* tally);
+
 // ---- The watch over one of SQLite's operations ----
 
 // The processor time one stretch of SQLite's work between two calls of its
@@ -116,20 +139,25 @@ String WatchSaid();
 
 // A statement's work on a connection a tool's file may have given rules,
 // bounded at SQLite's progress handler, at its commit and by its heap
-// limit: every statement started through Start (the data layer's) may take
-// a second of processor time and 500 nanoseconds for each byte it reads of
-// the file or is given (its bound values), which no statement of sound
-// rules comes near. Past it SQLite stops the statement (also one that
-// finished its work in one operation: its commit is refused), and Stopped
-// says so; Said then names what was being computed.
+// limit: every statement started through Start (every statement stepped on
+// the connection: TBoundSteps) may take a second of processor time and 500
+// nanoseconds for each byte it reads of the file, each page once
+// (TReadTally: a page it reads again earns nothing more), or is given (its
+// bound values), which no statement of sound rules comes near. Past it
+// SQLite stops the statement (also one that finished its work in one
+// operation: its commit is refused), and Stopped says so; Said then names
+// what was being computed.
 class TStatementBound {
  public:
   static constexpr int64_t Floor = 1000000000;
   static constexpr int64_t PerByte = 500;
 
   // Bounds `db` from now on (its progress handler, commit hook and
-  // authorizer are this bound's): `file` is its database file.
+  // authorizer are this bound's): `file` is its database file. The reads
+  // of a connection opened through ReadCountingVfs are counted.
   TStatementBound(sqlite3* db, const String& file);
+  // The bound of `db` (nullptr: it has none).
+  static TStatementBound* Of(sqlite3* db);
   ~TStatementBound();
   TStatementBound(const TStatementBound&) = delete;
   TStatementBound& operator=(const TStatementBound&) = delete;
@@ -139,11 +167,9 @@ class TStatementBound {
   void Start(sqlite3_stmt* st);
   // After each of its steps: what runs on the connection until the next
   // step is no statement of the data layer's.
-  void Finish() { FActive = false; }
+  void Finish();
   // Why the statement last started was stopped; None while it was not.
   TBoundStop Stopped() const { return FStopped; }
-  // The statement failed for SQLite's heap limit.
-  void NoteMemory() { FStopped = TBoundStop::Memory; }
   // Once the stop is told.
   void ForgetStop() { FStopped = TBoundStop::None; }
   // Whether the statement last started writes.
@@ -153,11 +179,15 @@ class TStatementBound {
   // The text of the statement whose step failed last, once ("" when none
   // has since it was taken).
   String TakeFailure();
-  // What the stop means for the statement `sql`, in the user's words: which
+  // What the stop `stop` (Stopped, taken before anything else ran on the
+  // connection) means for the statement `sql`, in the user's words: which
   // table's rules were being computed, and that nothing was written (a
   // write stopped rolls back its whole transaction, as SQLite does when a
   // statement is interrupted).
-  String Said(const String& sql) const;
+  String Said(const String& sql, TBoundStop stop) const;
+  // The bytes of the file the statement last started has read so far,
+  // each page once (for tests).
+  int64_t Read() const { return FTally.Bytes; }
   // The database file.
   const String& File() const { return FFile; }
 
@@ -169,9 +199,10 @@ class TStatementBound {
   sqlite3* FDb;
   String FFile;
   TProcessorBudget FBudget;
-  int64_t FFetchedAtStart = 0;   // pages SQLite had fetched when the statement started
+  TReadTally FTally;             // what the statement has read of the file
+  TReadTally* FOuterTally = nullptr;   // the thread's tally before its step
+  int64_t FCredited = 0;         // of it, what the budget has been given for
   int64_t FGiven = 0;            // the bytes of the statement and its values
-  int64_t FPageSize = 4096;
   sqlite3_stmt* FStatement = nullptr;
   bool FActive = false;
   bool FWrites = false;
@@ -179,6 +210,31 @@ class TStatementBound {
   TBoundStop FStopped = TBoundStop::None;
   friend struct TRulesRecorder;
 };
+
+// The steps of one statement under the bound of its connection (when it
+// has one: TStatementBound::Of) and the watch; a statement of a connection
+// without a bound is stepped as it is. Every statement the data layer and
+// the program run on their connections is stepped so.
+class TBoundSteps {
+ public:
+  explicit TBoundSteps(sqlite3_stmt* st);
+  TBoundSteps(TStatementBound* bound, sqlite3_stmt* st);
+  ~TBoundSteps();
+  TBoundSteps(const TBoundSteps&) = delete;
+  TBoundSteps& operator=(const TBoundSteps&) = delete;
+  // sqlite3_step, so.
+  int Step();
+
+ private:
+  sqlite3_stmt* FSt;
+  TStatementBound* FBound;
+  std::optional<TWatchedStep> FWatched;
+};
+// One step of `st`, so.
+int BoundStep(sqlite3_stmt* st);
+// Each statement of `sql` run to its end, so (sqlite3_exec without
+// rows): SQLite's result code, its message left on `db`.
+int BoundExec(sqlite3* db, const char* sql);
 
 // What the rules of the tables a statement touches are, in the user's
 // words, from the statement's text prepared again on `db` (which is not
@@ -189,7 +245,8 @@ struct TRulesInWords {
   String Rules;   // "产品（数据表 Products）上数据库工具另加的公式字段 Tag"
   String Doing;   // "保存", "删除", "读取"
   String Triggers;   // the tool's triggers the statement fires, joined by "、"
-  String RaisingTriggers;   // those of them whose text raises an error (RAISE), joined by "或"
+  String RaisingTriggers;   // those of them whose text raises an error (RAISE), joined by " 或 "
+  String DeletingTriggers;   // those of them that delete from the table the statement writes, joined by "、"
   String Table;   // the table it writes (or reads)
   bool Computed = false;   // it writes a table, or reads computed columns
 };
@@ -200,8 +257,14 @@ TRulesInWords DescribeRules(sqlite3* db, const char* sql);
 void SetRulesAuthorizer(sqlite3* db);
 
 // A table in the user's words, to go on in Chinese: "产品（数据表 Products）",
-// "数据表 T ".
+// "数据表 T ". With the connection, a view is said as one: "视图 V ".
 String TableInWords(const String& table);
+String TableInWords(sqlite3* db, const String& table);
+
+// Words followed by more words, a name at the end of the first set apart
+// from the Chinese that follows it: "公式字段 Found" and "所需的时间太长"
+// give "公式字段 Found 所需的时间太长".
+String WordsThen(const String& words, const String& next);
 
 // ---- A computation of the start check's, bounded ----
 

@@ -71,14 +71,33 @@ void WaitWhileEnding() {
   while (State().Ending.load()) Sleep(20);
 }
 
+// The file as a URI that opens it without locks: the program's own write
+// may hold the file's lock while the watch describes what it computes
+// (what is read is the schema, which that write does not change).
+String UnlockedUri(const String& file) {
+  String uri = "file:";
+  for (const char c : file) {
+    if (c == '%' || c == '?' || c == '#') {
+      static const char hex[] = "0123456789ABCDEF";
+      uri += '%';
+      uri += hex[(static_cast<unsigned char>(c) >> 4) & 15];
+      uri += hex[static_cast<unsigned char>(c) & 15];
+    } else {
+      uri += c;
+    }
+  }
+  return uri + "?immutable=1";
+}
+
 // What the stretch computes, in the user's words: from the statement's
 // text, prepared on a connection of the watch's own to the same file (the
-// thread inside holds its own connection).
+// thread inside holds its own connection, and maybe the file's lock).
 String Describe(const String& sql, const String& file) {
   String rules = "数据库工具另加的规则";
   sqlite3* db = nullptr;
   if (!file.empty() && !sql.empty() &&
-      sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+      sqlite3_open_v2(UnlockedUri(file).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
+                      nullptr) == SQLITE_OK) {
     RegisterJetFunctions(db);
     SetRulesAuthorizer(db);
     const TRulesInWords w = DescribeRules(db, sql.c_str());
@@ -150,7 +169,7 @@ DWORD WINAPI Watch(void*) {
     const String* what = s.What.load();
     const String said =
         what ? *what
-             : "计算" + Describe(sql, file ? String(file) : String()) + "所需的时间太长（超过 " +
+             : WordsThen("计算" + Describe(sql, file ? String(file) : String()), "所需的时间太长（超过 ") +
                    std::to_string(s.Ceiling.load() / 1000000000) +
                    " 秒），无法完成。数据库文件保持上次保存时的样子，这一次什么也没有写入。请用数据库工具检查这些规则。";
     {

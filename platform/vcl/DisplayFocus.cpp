@@ -11,6 +11,8 @@
 #include <vector>
 #include "ExtCtrls.h"
 #include "Forms.h"
+#include "UnitFinalization.h"
+#include "WineDesktop.h"
 
 namespace {
 
@@ -19,6 +21,117 @@ namespace {
 uint32_t XWindowOf(HWND h) {
   return uint32_t(reinterpret_cast<uintptr_t>(GetPropW(h, reinterpret_cast<LPCWSTR>(u"__wine_x11_whole_window"))));
 }
+
+// Whether a process runs this program: this process, or another copy of
+// it (a program file of the same name, from whatever folder). The copies
+// of the program bring their windows up and hand the display's keyboard
+// among themselves; any other program is left what it took.
+bool RunsThisProgram(DWORD Process) {
+  if (Process == GetCurrentProcessId()) return true;
+  static const std::string own = ProgramFileName(GetCurrentProcessId());
+  return Process && !own.empty() && ProgramFileName(Process) == own;
+}
+
+// Whether `h` is the desktop window (Wine's desktop process makes it).
+bool IsDesktopWindow(HWND h) {
+  char cls[16] = "";
+  return h == GetDesktopWindow() || (GetClassNameA(h, cls, sizeof cls) && std::strcmp(cls, "#32769") == 0);
+}
+
+// Whether the top-level window `h` is another program's: neither of this
+// program nor of a copy of it, nor the desktop window.
+bool OfAnotherProgram(HWND h) {
+  DWORD process = 0;
+  if (!h || !GetWindowThreadProcessId(h, &process) || IsDesktopWindow(h)) return false;
+  return !RunsThisProgram(process);
+}
+
+// A window of the thread's own on the display (its X window), as a sign of
+// which program the display's keyboard is with; 0 when none is shown.
+BOOL CALLBACK FindShownXWindow(HWND h, LPARAM p) {
+  if (!IsWindowVisible(h)) return TRUE;
+  *reinterpret_cast<uint32_t*>(p) = XWindowOf(h);
+  return *reinterpret_cast<uint32_t*>(p) == 0;
+}
+uint32_t ShownXWindowOfThread() {
+  uint32_t xWindow = 0;
+  EnumThreadWindows(GetCurrentThreadId(), FindShownXWindow, reinterpret_cast<LPARAM>(&xWindow));
+  return xWindow;
+}
+
+// Another program that takes Wine's foreground from this one (the user
+// clicked into its window, or it came up and activated itself) is given
+// the display's keyboard as well, on a display without a window manager.
+// There a click into a window of Wine moves no keyboard focus of the
+// display, and Wine sets it for the windows it lets a window manager keep
+// only where one runs: the display's keyboard would stay on the window of
+// this program that had it, and the keys typed into the other program,
+// read by this one, would reach no window (Wine gives them to none of a
+// program that is not the foreground one). A hidden window of the thread
+// hears that the program lost the foreground (WM_ACTIVATEAPP, sent to
+// every top-level window of the thread), and looks at once and then every
+// 50 ms, ten seconds at most, until the program that took it has a window
+// on the display to take the keyboard (Wine makes a program the foreground
+// one before its window the active one, and a program just started may not
+// have shown its window yet).
+class TForegroundWatch {
+ public:
+  static void Ensure() {
+    if (Watcher) return;
+    static const ATOM watchClass = [] {
+      WNDCLASSW wc{};
+      wc.lpfnWndProc = &TForegroundWatch::Proc;
+      wc.hInstance = GetModuleHandleW(nullptr);
+      wc.lpszClassName = reinterpret_cast<LPCWSTR>(u"TovaniForegroundWatch");
+      return RegisterClassW(&wc);
+    }();
+    if (!watchClass) return;
+    Watcher = CreateWindowExW(WS_EX_TOOLWINDOW, reinterpret_cast<LPCWSTR>(u"TovaniForegroundWatch"), nullptr, WS_POPUP,
+                              0, 0, 0, 0, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (Watcher) AddUnitFinalization(&TForegroundWatch::End);
+  }
+
+ private:
+  static constexpr UINT LookMsg = WM_APP + 0x3A3;
+  static constexpr UINT_PTR LookTimer = 1;
+  static constexpr int MostLooks = 200;
+  static void End() {
+    if (Watcher) DestroyWindow(Watcher);
+    Watcher = nullptr;
+  }
+  // Hands the display's keyboard to the window of another program that has
+  // the foreground; false while there is none yet to hand it to (no window
+  // active yet, or not yet on the display).
+  static bool HandOn() {
+    const HWND foreground = GetForegroundWindow();
+    if (!foreground) return false;
+    // (This program, a copy of it, which gives its windows the keyboard
+    // itself, or the desktop: nothing to do.)
+    if (!OfAnotherProgram(foreground)) return true;
+    const uint32_t to = XWindowOf(GetAncestor(foreground, GA_ROOT));
+    return to && PassBareDisplayFocus(ShownXWindowOfThread(), to);
+  }
+  static LRESULT CALLBACK Proc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+      case WM_ACTIVATEAPP:
+        if (wParam) break;
+        // (Looked at once the activation is done: it goes on after this
+        // message.)
+        Looks = 0;
+        PostMessageW(h, LookMsg, 0, 0);
+        SetTimer(h, LookTimer, 50, nullptr);
+        return 0;
+      case LookMsg:
+      case WM_TIMER:
+        if (msg == WM_TIMER && wParam != LookTimer) break;
+        if (HandOn() || ++Looks >= MostLooks) KillTimer(h, LookTimer);
+        return 0;
+    }
+    return DefWindowProcW(h, msg, wParam, lParam);
+  }
+  static inline HWND Watcher = nullptr;   // (of the program's one GUI thread)
+  static inline int Looks = 0;
+};
 
 // Two copies of the program started at once each bring a window up, make
 // it Wine's foreground window (the one Wine gives the keys typed) and give
@@ -140,10 +253,7 @@ BOOL CALLBACK FindByXWindow(HWND h, LPARAM p) {
   return FALSE;
 }
 void HandForegroundFromDesktop(HWND Foreground) {
-  char cls[16] = "";
-  if (Foreground && Foreground != GetDesktopWindow() &&
-      !(GetClassNameA(Foreground, cls, sizeof cls) && std::strcmp(cls, "#32769") == 0))
-    return;
+  if (Foreground && !IsDesktopWindow(Foreground)) return;
   TXWindowSearch search{BareDisplayFocusHolder(), nullptr};
   if (!search.XWindow) return;
   EnumWindows(FindByXWindow, reinterpret_cast<LPARAM>(&search));
@@ -189,6 +299,7 @@ class TSightKeeperThread : public TComponent {
 
  private:
   static constexpr UINT TookKeyboardMsg = WM_APP + 0x3A1, LostForegroundMsg = WM_APP + 0x3A2;
+  static constexpr UINT_PTR LookAgainTimer = 1;
   static DWORD WINAPI Run(LPVOID self) {
     auto* t = static_cast<TSightKeeperThread*>(self);
     // Wine names the X window once the window is on the display (ten
@@ -210,31 +321,43 @@ class TSightKeeperThread : public TComponent {
   // The keys the display gives the window reach the program's foreground
   // window (Wine takes the display's focus for a sign only from a window
   // manager): a window that holds the display's keyboard is made the
-  // foreground window, and made it again whenever another program takes
-  // the foreground while the keyboard stays here. The other copy, whose
-  // window came up over this one, takes it several times as its login
-  // leaves the screen and its main window comes up (showing, activating and
-  // bringing up its window each take it), how many of them after this
-  // window got the keyboard depending on how the two were scheduled; the
-  // keys typed meanwhile must not go to a window under this one. (Only once
-  // the keeper gave it the keyboard: two logins shown at once leave it to
-  // the one on top. A program that takes the keyboard from this window, as
-  // the user's click into the other copy does, leaves nothing to take back.
-  // Against a program that takes the foreground back each time, it gives way
-  // after twenty losses in a row each within a second of the last.)
-  void FollowDisplayFocus(bool Took) {
+  // foreground window, and made it again whenever another copy of the
+  // program takes the foreground while the keyboard stays here. The other
+  // copy, whose window came up over this one, takes it several times as its
+  // login leaves the screen and its main window comes up (showing,
+  // activating and bringing up its window each take it), how many of them
+  // after this window got the keyboard depending on how the two were
+  // scheduled; the keys typed meanwhile must not go to a window under this
+  // one. (Only once the keeper gave it the keyboard: two logins shown at
+  // once leave it to the one on top. A program that takes the keyboard from
+  // this window, as the user's click into the other copy does, leaves
+  // nothing to take back. Against a copy that takes the foreground back
+  // each time, it gives way after twenty losses in a row each within a
+  // second of the last.) Any other program that takes the foreground keeps
+  // it, and the display's keyboard goes to it (TForegroundWatch): the user
+  // clicked into its window, or it came up and took the keyboard.
+  // Again: a look again at a loss (see LookAgainTimer).
+  void FollowDisplayFocus(bool Took, bool Again = false) {
     const DWORD now = GetTickCount();
     if (Took) {
       FTook = true;
       FQuickLosses = 0;
     } else if (!FTook) {
       return;
-    } else {
+    } else if (!Again) {
       FQuickLosses = FQuickLosses > 0 && now - FLastLoss <= 1000 ? FQuickLosses + 1 : 1;
       FLastLoss = now;
+      FLooksAgain = 0;
       if (FQuickLosses > 20) return;
     }
     if (!IsWindow(FWindow) || !IsWindowVisible(FWindow)) return;
+    // Which program took the foreground is known once its window is the
+    // active one: Wine makes the program the foreground one first. Until
+    // then it is looked for again every 10 ms (half a second at most).
+    if (!Took && !GetForegroundWindow() && ++FLooksAgain <= 50) {
+      SetTimer(FWatcher, LookAgainTimer, 10, nullptr);
+      return;
+    }
     const uint32_t xWindow = XWindowOf(FWindow);
     // (Looked at again once taken: Wine makes the program the foreground one
     // first and its window the active one after, and another program taking
@@ -242,7 +365,7 @@ class TSightKeeperThread : public TComponent {
     // is this one told.)
     for (int tries = 0; tries < 5; ++tries) {
       const HWND was = GetForegroundWindow();
-      if (was == FWindow) return;
+      if (was == FWindow || OfAnotherProgram(was)) return;
       if (!DisplayFocusIsOn(xWindow)) return HandForegroundFromDesktop(was);
       SetForegroundWindow(FWindow);
       // The keyboard taken from it just now (a click into the other
@@ -263,12 +386,18 @@ class TSightKeeperThread : public TComponent {
       t->FollowDisplayFocus(msg == TookKeyboardMsg);
       return 0;
     }
+    if (t && msg == WM_TIMER && wParam == LookAgainTimer) {
+      KillTimer(h, LookAgainTimer);
+      t->FollowDisplayFocus(false, true);
+      return 0;
+    }
     return DefWindowProcW(h, msg, wParam, lParam);
   }
   HWND FWindow;
   HWND FWatcher = nullptr;
   bool FTook = false;   // the keeper gave the window the keyboard
   int FQuickLosses = 0;  // foregrounds lost in a row, each within a second
+  int FLooksAgain = 0;   // looks again at the last loss
   DWORD FLastLoss = 0;
   TSightKeeper* FKeeper = nullptr;
   HANDLE FThread = nullptr;
@@ -278,6 +407,7 @@ class TSightKeeperThread : public TComponent {
 
 void KeepInSightWhileShown(TCustomForm* Form) {
   if (!Form) return;
+  TForegroundWatch::Ensure();
   for (Integer i = 0; i < Form->ComponentCount(); ++i)
     if (dynamic_cast<TSightKeeperThread*>(Form->Components(i))) return;
   // Marked before it is shown: a window kept in sight coming up over
@@ -292,6 +422,7 @@ uint32_t XWindowOfForm(TCustomForm* Form) {
 
 void TakeDisplayFocusWhenShown(TCustomForm* Form) {
   if (!Form) return;
+  TForegroundWatch::Ensure();
   TDisplayFocusTimer* timer = TimerOf(Form);
   if (!timer) timer = new TDisplayFocusTimer(Form);
   timer->Start();
@@ -324,6 +455,7 @@ void CALLBACK FocusWaitTick(HWND, UINT, UINT_PTR, DWORD) {
 void TakeDisplayFocusWhenWindowShown(HWND Window) {
   StopFocusWait();
   if (!Window) return;
+  TForegroundWatch::Ensure();
   FocusWaiter = Window;
   FocusWaitTries = 0;
   FocusWaitTimer = SetTimer(nullptr, 0, 50, FocusWaitTick);
@@ -331,6 +463,7 @@ void TakeDisplayFocusWhenWindowShown(HWND Window) {
 
 bool HandDisplayFocusNow(TCustomForm* Form, unsigned TimeoutMs) {
   if (!Form || !Form->HandleAllocated()) return false;
+  TForegroundWatch::Ensure();
   const DWORD start = GetTickCount();
   DWORD asked = start - 1000;
   for (;;) {
@@ -415,6 +548,7 @@ void ClickedIntoWindow(HWND Window) {
   if (!top || !IsWindowEnabled(top) || (GetWindowLongW(top, GWL_EXSTYLE) & WS_EX_TOOLWINDOW)) return;
   std::vector<uint32_t> windows{XWindowOf(top)};
   if (!windows.front()) return;
+  TForegroundWatch::Ensure();
   // The program's windows that lie above it (the windows it owns) come up
   // with it and stay above it, as they do in the program's own order.
   DWORD process = 0;

@@ -33,6 +33,13 @@ uint32_t BareDisplayFocusHolder();
 // when a window with it leaves), rather than with another program the user
 // works in.
 bool FocusIsWithProgramOf(uint32_t window);
+// On a display without a window manager, passes the display's keyboard
+// focus from a window of the program that made the X window `From` (when a
+// window of that program holds it) to the top-level X window `To`, of
+// another program that Wine made its foreground one. Answers false while
+// `To` cannot take it yet (not yet on the screen), true when done or when
+// there is nothing to do.
+bool PassBareDisplayFocus(uint32_t From, uint32_t To);
 // Whether a window manager runs and still counts the top-level X window
 // `window` among the windows it manages (a window hidden a moment ago, until
 // the window manager has seen it go).
@@ -98,17 +105,19 @@ void TakeDisplayFocusWhenShown(TCustomForm* Form);
 void TakeDisplayFocusWhenWindowShown(struct HWND__* Window);
 // On a display without a window manager, keeps `Form`'s top-level window in
 // sight from the moment it is shown until it leaves the screen: a main
-// window of another program (another copy's main window, maximised) that
+// window of another copy of the program (its main window, maximised) that
 // comes up over it and covers it whole is put under it again, as a window
-// manager keeps a window that must stay above; the other program's dialogs
-// and boxes stay over it (the user works in them). A window that came up
-// over it by itself (not brought up by the user's click) leaves the
-// keyboard to it too: the keys typed go to the window in sight. The windows
-// of its own program stay above it. A window that covers it again at once,
-// each time it is lifted, is given way to after a few lifts. For a window
-// that waits for its answer before its program can go on (the login of a
-// copy started beside another). Two windows kept so leave each other as
-// they lie.
+// manager keeps a window that must stay above; the copy's dialogs and
+// boxes stay over it (the user works in them). A window that came up over
+// it by itself (not brought up by the user's click) leaves the keyboard to
+// it too: the keys typed go to the window in sight. The windows of its own
+// program stay above it. A window that covers it again at once, each time
+// it is lifted, is given way to after a few lifts. For a window that waits
+// for its answer before its program can go on (the login of a copy started
+// beside another). Two windows kept so leave each other as they lie. A
+// window of any other program is left where it lies, over it or not, with
+// the keyboard it took (the user clicked into it, or it came up and took
+// it).
 void KeepInSightWhileShown(TCustomForm* Form);
 // The Linux side (DisplayFocus_linux.cpp): a keeper that KeepInSight runs
 // on a thread of its own until StopSightKeeper (from any thread) or until

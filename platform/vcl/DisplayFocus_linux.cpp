@@ -5,7 +5,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <ctime>
+#include <cstring>
 #include <poll.h>
+#include <string>
 #include <sys/eventfd.h>
 #include <unistd.h>
 #include <utility>
@@ -195,6 +197,15 @@ bool FocusIsWithProgramOf(uint32_t window) {
   return d.WithProgramOf(d.FocusHolder(), window);
 }
 
+bool PassBareDisplayFocus(uint32_t From, uint32_t To) {
+  if (!From || !To) return true;
+  TDisplay d;
+  if (!d.Usable() || d.WindowManager) return true;
+  const xcb_window_t holder = d.FocusHolder();
+  if (holder == To || !d.SameProgram(holder, From)) return true;
+  return d.SetFocus(To);
+}
+
 bool ManagedByWindowManager(uint32_t window) {
   if (!window) return false;
   TDisplay d;
@@ -352,6 +363,7 @@ long long NowMs() {
 struct TSightDisplay : TDisplay {
   xcb_atom_t Kept = XCB_NONE;   // the mark of a window kept in sight
   xcb_atom_t WindowType = XCB_NONE, DialogType = XCB_NONE;
+  std::string Program;   // the kept window's (ProgramOf)
   // Windows of other programs shown since the kept window was, not yet
   // lifted over: they came up by themselves (another copy's main window
   // after its login), not brought up by the user's click.
@@ -416,6 +428,25 @@ struct TSightDisplay : TDisplay {
     }
     return dialog;
   }
+  // The program that made a window, as Wine names it on the display (its
+  // class: the program file's name), in lower case; empty for none.
+  std::string ProgramOf(xcb_window_t w) const {
+    std::string name;
+    if (xcb_get_property_reply_t* p =
+            xcb_get_property_reply(C, xcb_get_property(C, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64), nullptr)) {
+      const char* v = static_cast<const char*>(xcb_get_property_value(p));
+      name.assign(v, strnlen(v, size_t(xcb_get_property_value_length(p))));
+      std::free(p);
+    }
+    for (char& c : name)
+      if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return name;
+  }
+  // Whether `w` is a window of another copy of the kept window's program:
+  // the window is kept in sight against those only, the program's copies
+  // started beside it; a window of any other program stays where the user
+  // or that program put it.
+  bool OfACopy(xcb_window_t w) const { return !Program.empty() && ProgramOf(w) == Program; }
   bool Listed(const std::vector<xcb_window_t>& l, xcb_window_t w) const {
     return std::find(l.begin(), l.end(), w) != l.end();
   }
@@ -438,13 +469,13 @@ struct TSightDisplay : TDisplay {
     GivenWay.push_back(w);
     return false;
   }
-  // Brings `window` up over the main windows of other programs that cover
-  // it whole (not over their dialogs and boxes, nor over a window it gave
-  // way to), with the windows of its program that lie above it kept above
-  // it. When a window that covered it came up by itself, the kept window
-  // takes the keyboard from that window's program: the window in sight in
-  // its place is the one that waits for the keys typed. Answers false once
-  // the window is gone from the screen.
+  // Brings `window` up over the main windows of other copies of its
+  // program that cover it whole (not over their dialogs and boxes, nor over
+  // a window it gave way to), with the windows of its program that lie
+  // above it kept above it. When a window that covered it came up by
+  // itself, the kept window takes the keyboard from that window's program:
+  // the window in sight in its place is the one that waits for the keys
+  // typed. Answers false once the window is gone from the screen.
   bool Keep(xcb_window_t window, bool& WasShown, bool& TookKeyboard) {
     xcb_query_tree_reply_t* t = xcb_query_tree_reply(C, xcb_query_tree(C, Root), nullptr);
     if (!t) return false;
@@ -471,7 +502,7 @@ struct TSightDisplay : TDisplay {
       // (Menus and lists that drop down come and go; another window kept
       // in sight, another copy's login, may lie over it.)
       TBox r{};
-      if (overrideRedirect || Marked(w) || Listed(GivenWay, w) || Dialog(w) || !Place(w, r)) continue;
+      if (overrideRedirect || Marked(w) || Listed(GivenWay, w) || Dialog(w) || !OfACopy(w) || !Place(w, r)) continue;
       if (r.Right > place.Left && r.Left < place.Right && r.Bottom > place.Top && r.Top < place.Bottom) {
         over.push_back(r);
         covering.push_back(w);
@@ -532,6 +563,7 @@ void KeepInSight(TSightKeeper* Keeper, uint32_t window, void (*TookKeyboard)(voi
   if (d.Kept == XCB_NONE) return;
   d.WindowType = XDisplayAtom(d.C, "_NET_WM_WINDOW_TYPE", false);
   d.DialogType = XDisplayAtom(d.C, "_NET_WM_WINDOW_TYPE_DIALOG", false);
+  d.Program = d.ProgramOf(window);
   Mark(d.C, d.Kept, window);
   // The windows of the screen coming up, moving and restacking are told.
   const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;

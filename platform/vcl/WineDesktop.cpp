@@ -34,6 +34,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "PlainBox.h"
 #include "ProcessEnd.h"
 #include "SystemPrinters.h"
 #include "VclUtils.h"
@@ -153,9 +154,8 @@ bool Ready(HANDLE desktop, DWORD waitMs) {
 // between is given a new desktop, with no window yet). Waiting for that
 // process would be waiting for nothing, and the program's first window
 // would then make Wine start a desktop process of its own and give it the
-// ten seconds said above. Null if there is none to wait for. (With
-// OnlyServing, one still starting is not taken: see StartedToShowARefusal.)
-HANDLE FindDesktopProcess(bool OnlyServing) {
+// ten seconds said above. Null if there is none to wait for.
+HANDLE FindDesktopProcess() {
   HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   if (snap == INVALID_HANDLE_VALUE) return nullptr;
   PROCESSENTRY32W entry{};
@@ -167,7 +167,7 @@ HANDLE FindDesktopProcess(bool OnlyServing) {
     if (!process) continue;
     if (ServesThisDesktop(entry.th32ProcessID)) {
       serving = process;
-    } else if (!OnlyServing && !starting && !Ready(process, 0)) {
+    } else if (!starting && !Ready(process, 0)) {
       starting = process;
     } else {
       CloseHandle(process);
@@ -240,68 +240,94 @@ TDesktopWait WaitUntilReady(HANDLE desktop, ULONGLONG Deadline) {
   }
 }
 
-// A start that could make no window (EndWithoutWindows) has its box shown
-// by a process of its own: the program started again with this flag, then
-// the box's title, a unit separator and its text. Its own windows cannot
-// come on the desktop of that start: Wine made that desktop's window
-// without a desktop process, and every process on it is left without
-// windows for as long as any of them runs. So it runs on a desktop of its
-// own (a plain one, its windows on the display as the program's are), whose
-// desktop process it starts and waits for, as every start does: one still
-// starting for the other desktop is none of its own.
-// (Constants: read before the program's other globals are made.)
-constexpr char16_t kRefusalFlag[] = u"/tovani-start-refused:";
-constexpr size_t kRefusalFlagLength = sizeof kRefusalFlag / sizeof kRefusalFlag[0] - 1;
-constexpr char16_t kRefusalSeparator = u'\x1f';
-constexpr wchar_t kRefusalDesktop[] = L"TovaniStartRefused";
+// How the start's wait for the desktop process went: when it began, and
+// whether it ended without the desktop process ready (said when the
+// program then can make no window).
+ULONGLONG DesktopWaitBegan = 0;
+bool DesktopNotReady = false;
 
-// The title and text after the flag, when this process was started to
-// show a refusal.
-bool StartedToShowARefusal(std::u16string* Title = nullptr, std::u16string* Text = nullptr) {
-  const std::u16string command(reinterpret_cast<const char16_t*>(GetCommandLineW()));
-  const size_t at = command.find(kRefusalFlag);
-  if (at == std::u16string::npos) return false;
-  const std::u16string rest = command.substr(at + kRefusalFlagLength);
-  const size_t separator = rest.find(kRefusalSeparator);
-  if (Title) *Title = rest.substr(0, separator);
-  if (Text) *Text = separator == std::u16string::npos ? std::u16string() : rest.substr(separator + 1);
-  return true;
+// Why no window can be made, in the words the user reads.
+String WhyNoWindows() {
+  const char* display = std::getenv("DISPLAY");
+  String why = "程序无法创建窗口，不能启动：";
+  const String again =
+      "请稍后再启动一次；仍然不能启动时，请先结束这个 Wine 前缀中的所有程序（在终端中运行 wineserver -k），"
+      "或者重新启动计算机。";
+  if (!display || !*display) return why + "没有设置 DISPLAY，没有可以显示窗口的图形桌面。请在图形桌面中启动程序。";
+  if (!XDisplayReachable())
+    return why + "无法连接显示 " + display + "（显示服务器没有运行，或者拒绝了连接）。请在图形桌面中启动程序，或者检查 DISPLAY 的设置。";
+  if (DesktopNotReady) {
+    const ULONGLONG waited = DesktopWaitBegan ? (GetTickCount64() - DesktopWaitBegan) / 1000 : 0;
+    return why + "Wine 的桌面进程（explorer.exe /desktop）等了 " + std::to_string(waited) +
+           " 秒仍没有准备好，没有它程序的窗口无法显示（显示 " + display +
+           " 本身可以使用）。机器繁忙时桌面进程可能准备得太慢，" + again;
+  }
+  return why + "Wine 无法在显示 " + display + " 上创建窗口（它的桌面进程没有准备好，或者无法加载显示驱动）。" + again;
 }
 
-// Starts the process that shows the refusal Text in a box titled Title, with
-// the null device for its standard handles (it outlives the program, whose
-// caller may read its output to the end). False when it could not start.
-bool StartToShowARefusal(const String& Title, const String& Text) {
-  char16_t name[MAX_PATH];
-  const DWORD n = GetModuleFileNameW(nullptr, reinterpret_cast<LPWSTR>(name), MAX_PATH);
-  if (!n || n >= MAX_PATH) return false;
-  // (The module is NAME.exe, a start-up script beside the program itself,
-  // NAME.exe.so, which is what Wine runs as a Windows process.)
-  std::u16string exe(name, n);
-  if (GetFileAttributesW(reinterpret_cast<LPCWSTR>((exe + u".so").c_str())) != INVALID_FILE_ATTRIBUTES) exe += u".so";
-  std::u16string command = u"\"" + exe + u"\" " + kRefusalFlag + vcl::ToUtf16(Title) + kRefusalSeparator +
-                           vcl::ToUtf16(Text);
-  HANDLE null = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  // (A copy in an array: wchar_t is two bytes here, which std::wstring and
-  // the C library's wide functions are not built for.)
-  wchar_t desktop[sizeof kRefusalDesktop / sizeof kRefusalDesktop[0]];
-  std::copy(kRefusalDesktop, kRefusalDesktop + sizeof kRefusalDesktop / sizeof kRefusalDesktop[0], desktop);
-  si.lpDesktop = desktop;
-  if (null != INVALID_HANDLE_VALUE) {
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = si.hStdOutput = si.hStdError = null;
+// Shows Text in a box titled Title without Wine's windows (PlainBox.h),
+// drawn as a message box of the program's: the stop icon, the words, the
+// button 确定. Wine draws it in memory (that needs no display driver), in
+// the program's font. Returns once it is answered (or could not be shown).
+void ShowRefusalWithoutWine(const String& Title, const String& Text) {
+  const std::u16string text = vcl::ToUtf16(Text);
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (!dc) return;
+  HFONT font = CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, vcl::W(u"宋体"));
+  HGDIOBJ oldFont = SelectObject(dc, font);
+  constexpr int kMargin = 12, kIcon = 32, kButtonWidth = 75, kButtonHeight = 23, kTextWidth = 400;
+  constexpr UINT kTextFormat = DT_WORDBREAK | DT_NOPREFIX | DT_EDITCONTROL;
+  RECT words{0, 0, kTextWidth, 0};
+  DrawTextW(dc, vcl::W(text), -1, &words, kTextFormat | DT_CALCRECT);
+  const int textLeft = 2 * kMargin + kIcon;
+  const int content = std::max<int>(kIcon, words.bottom);
+  const int width = std::max<int>(textLeft + words.right + 2 * kMargin, kButtonWidth + 2 * kMargin);
+  const int height = kMargin + content + 2 * kMargin + kButtonHeight + kMargin;
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = width;
+  bi.bmiHeader.biHeight = -height;   // rows from the top
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP picture = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (picture && bits) {
+    HGDIOBJ oldBitmap = SelectObject(dc, picture);
+    RECT all{0, 0, width, height};
+    FillRect(dc, &all, GetSysColorBrush(COLOR_BTNFACE));
+    if (HICON stop = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_HAND)))
+      DrawIconEx(dc, kMargin, kMargin, stop, kIcon, kIcon, 0, nullptr, DI_NORMAL);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    RECT at{textLeft, kMargin + (content - words.bottom) / 2, textLeft + words.right,
+            kMargin + (content - words.bottom) / 2 + words.bottom};
+    DrawTextW(dc, vcl::W(text), -1, &at, kTextFormat);
+    RECT button{(width - kButtonWidth) / 2, height - kMargin - kButtonHeight, (width + kButtonWidth) / 2,
+                height - kMargin};
+    DrawFrameControl(dc, &button, DFC_BUTTON, DFCS_BUTTONPUSH);
+    DrawTextW(dc, vcl::W(u"确定"), -1, &button, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    RECT focus = button;
+    InflateRect(&focus, -4, -4);
+    DrawFocusRect(dc, &focus);
+    GdiFlush();
+    TPlainBoxPicture box;
+    box.Pixels = static_cast<const uint32_t*>(bits);
+    box.Width = width;
+    box.Height = height;
+    box.ButtonLeft = button.left;
+    box.ButtonTop = button.top;
+    box.ButtonRight = button.right;
+    box.ButtonBottom = button.bottom;
+    box.Title = Title;
+    box.Program = ProgramFileName(GetCurrentProcessId());
+    ShowPlainBox(box);
+    SelectObject(dc, oldBitmap);
   }
-  PROCESS_INFORMATION pi{};
-  const BOOL started = CreateProcessW(nullptr, reinterpret_cast<LPWSTR>(command.data()), nullptr, nullptr, FALSE, 0,
-                                      nullptr, nullptr, &si, &pi);
-  if (null != INVALID_HANDLE_VALUE) CloseHandle(null);
-  if (!started) return false;
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  return true;
+  if (picture) DeleteObject(picture);
+  SelectObject(dc, oldFont);
+  DeleteObject(font);
+  DeleteDC(dc);
 }
 
 // Whether this process is a windowed program (a console program's user
@@ -315,6 +341,24 @@ bool WindowedProgram() {
 }
 
 }  // namespace
+
+std::string ProgramFileName(DWORD Process) {
+  char16_t path[MAX_PATH];
+  DWORD n = 0;
+  if (Process == GetCurrentProcessId()) {
+    n = GetModuleFileNameW(nullptr, reinterpret_cast<LPWSTR>(path), MAX_PATH);
+  } else if (HANDLE p = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, Process)) {
+    n = MAX_PATH;
+    if (!QueryFullProcessImageNameW(p, 0, reinterpret_cast<LPWSTR>(path), &n)) n = 0;
+    CloseHandle(p);
+  }
+  if (n == 0 || n >= MAX_PATH) return {};
+  std::u16string name(path, n);
+  name.erase(0, name.find_last_of(u"\\/") + 1);
+  for (char16_t& c : name)
+    if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
+  return vcl::FromUtf16(name);
+}
 
 bool TakeStartTurn(HANDLE Turn, DWORD TimeoutMs) {
   if (!Turn) return false;
@@ -331,7 +375,9 @@ void WaitForTheDesktop() {
   // The turns and the desktop process are waited for until this deadline
   // at most, so that copies started at once come to their windows (or to
   // the message that none can be made) within it and a moment more.
-  const ULONGLONG deadline = GetTickCount64() + kDesktopWaitMs;
+  DesktopWaitBegan = GetTickCount64();
+  DesktopNotReady = true;
+  const ULONGLONG deadline = DesktopWaitBegan + kDesktopWaitMs;
   // Programs starting at once (two copies, a test and its helper) take
   // turns to find the desktop process or start it, so that one is started,
   // not one each; each then waits for the one it found, beside the others.
@@ -352,12 +398,13 @@ void WaitForTheDesktop() {
     if (turn && !ownsTurn)
       SayAtStart(String("启动时等待同时启动的另一个程序找到或启动 Wine 桌面进程已超过 ") + std::to_string(turnMs / 1000) +
                 " 秒，不再等待它，继续启动。");
-    HANDLE desktop = FindDesktopProcess(StartedToShowARefusal());
+    HANDLE desktop = FindDesktopProcess();
     if (!desktop) desktop = StartDesktopProcess();
     if (ownsTurn) ReleaseMutex(turn);
     if (!desktop) break;
     const TDesktopWait ended = WaitUntilReady(desktop, deadline);
     CloseHandle(desktop);
+    DesktopNotReady = ended != TDesktopWait::Ready;
     if (ended != TDesktopWait::Gone) break;
   }
   if (turn) CloseHandle(turn);
@@ -381,24 +428,22 @@ bool WindowsCanBeMade() {
 }
 
 void EndWithoutWindows(const std::string& Title) {
-  const char* display = std::getenv("DISPLAY");
-  String message = "程序无法创建窗口，不能启动：没有可用的显示";
-  message += display && *display ? String("（DISPLAY=") + display + "，显示服务器无法连接或 Wine 无法加载显示驱动）。"
-                                 : String("（没有设置 DISPLAY）。");
-  message += "请在图形桌面中启动程序；机器繁忙时桌面进程可能准备得太慢，请再启动一次。";
+  const String message = WhyNoWindows();
   std::fprintf(stderr, "%s\n", message.c_str());
   std::fflush(stderr);
   // Shown in a box as well, as the start's other refusals are: its user may
   // have started it from a launcher, with no console to read. Where this
   // process can make no window (Wine settled for its null driver, whose
-  // boxes show nowhere and still answer), the box comes from a process of
-  // its own (StartedToShowARefusal): for a windowed program whose display
-  // is there (not for a console program, nor from that process itself).
+  // boxes show nowhere and still answer) but its display is there, the box
+  // is made without Wine, on the display itself: it needs no desktop
+  // process, which may never come. (Only for a windowed program: a console
+  // program's user reads its standard error.)
   const String title = Title.empty() ? String("Tovani") : Title;
+  const char* display = std::getenv("DISPLAY");
   if (WindowsCanBeMade())
     MessageBoxW(nullptr, vcl::W(vcl::ToUtf16(message)), vcl::W(vcl::ToUtf16(title)), MB_OK | MB_ICONSTOP);
-  else if (display && *display && WindowedProgram() && !StartedToShowARefusal() && XDisplayReachable())
-    StartToShowARefusal(title, message);
+  else if (display && *display && WindowedProgram() && XDisplayReachable())
+    ShowRefusalWithoutWine(title, message);
   // Ended at once (ProcessEnd.h): nothing has been opened yet that would
   // need closing, and the clean-up of an ordinary exit (the window
   // library's globals) ended such a process with exit code 0.
@@ -410,20 +455,7 @@ void EndWithoutWindows(const std::string& Title) {
 // touch windows.
 namespace {
 struct DesktopFirst {
-  DesktopFirst() {
-    WaitForTheDesktop();
-    // A process started to show the box of a start that could make no
-    // window shows it once its desktop is there, and ends; where it can
-    // make no window either, it ends without (the start said it on the
-    // standard error).
-    std::u16string title, text;
-    if (StartedToShowARefusal(&title, &text)) {
-      if (!WindowsCanBeMade()) EndProcessNow(1);
-      MessageBoxW(nullptr, reinterpret_cast<LPCWSTR>(text.c_str()), reinterpret_cast<LPCWSTR>(title.c_str()),
-                  MB_OK | MB_ICONSTOP);
-      EndProcessNow(0);
-    }
-  }
+  DesktopFirst() { WaitForTheDesktop(); }
 };
 DesktopFirst desktopFirst __attribute__((init_priority(101)));
 }  // namespace

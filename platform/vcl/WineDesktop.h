@@ -21,6 +21,11 @@ constexpr DWORD kStartTurnMs = 30000;
 // the waiter owns it). False when the time ran out or Turn is null.
 bool TakeStartTurn(HANDLE Turn, DWORD TimeoutMs);
 
+// The name of the program file the process runs, without its folder, in
+// lower case ("tovani.exe"; UTF-8): the class Wine gives its windows on the
+// display. Empty when it cannot be read.
+std::string ProgramFileName(DWORD Process);
+
 // Whether a top-level window can be made at all: false when Wine has no
 // display driver for the process (no display, or a desktop process that
 // was not ready), and then no window of the process ever will be.
@@ -30,11 +35,12 @@ bool WindowsCanBeMade();
 // (XDisplay_linux.cpp).
 bool XDisplayReachable();
 
-// Ends the process with exit code 1 and a message that no window can be
-// made (no X display, or Wine could not load its display driver): on the
-// standard error, and in a box titled Title (the program's name) where one
-// can be shown. A windowed program whose display is there but that can make
-// no window (it gave up waiting for a slow desktop process) has the box
-// shown by a process of its own, on a desktop of its own, once that
-// desktop's desktop process is ready.
+// Ends the process with exit code 1 and the words why no window can be made
+// (no X display, a display that refuses the connection, or a desktop
+// process of the prefix that never got ready, which Wine needs to load its
+// display driver), in Chinese: on the standard error, and, for a windowed
+// program, in a box titled Title (the program's name), answered before the
+// process ends. Where the process can make no window of Wine's but its
+// display is there, that box is made on the display without Wine
+// (PlainBox.h).
 [[noreturn]] void EndWithoutWindows(const std::string& Title);

@@ -421,6 +421,43 @@ If Memo2.Frame.Typ <> [] Then Memo2.Restrictions = []
   }
 }
 
+// A report's script reads a member through an array of report objects of
+// several classes (A[n mod 2].Text over a memo and a shape): the memo's
+// text, and for the shape, which has none, a refusal in words.
+TEST_F(ReportFixture, AMemberOfObjectsOfSeveralClassesIsEachClasss) {
+  auto* memo = new TfrxMemoView(Page);
+  memo->SetName("Memo2");
+  auto* shape = new TfrxShapeView(Page);
+  shape->SetName("Shape1");
+  const struct {
+    const char* Language;
+    const char* Text;
+  } cases[] = {
+      {"PascalScript", R"(var A: Variant; s: String; n: Integer;
+begin Memo2.Text := '备注'; A := [Memo2, Shape1]; s := '';
+  for n := 0 to 3 do try s := s + A[n mod 2].Text + ';' except s := s + ExceptionMessage + ';' end end.)"},
+      {"R++Orodiv", R"(Variant A; string s; int n;
+{ Memo2.Text = "备注"; A = [Memo2, Shape1]; s = "";
+  for (n = 0; n < 4; n++) try { s = s + A[n % 2].Text + ";"; } except { s = s + ExceptionMessage + ";"; } })"},
+      {"JScript", R"(var A, s = "", n; Memo2.Text = "备注"; A = [Memo2, Shape1];
+for (n = 0; n < 4; n++) try { s = s + A[n % 2].Text + ";"; } except { s = s + ExceptionMessage + ";"; })"},
+      {"RodidOdazav", "Dim A, s, n\nMemo2.Text = \"备注\" : A = [Memo2, Shape1] : s = \"\"\nFor n = 0 To 3\n  Try\n"
+                      "    s = s + A[n Mod 2].Text + \";\"\n  Catch\n    s = s + ExceptionMessage + \";\"\n  End Try\nNext\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Language);
+    Report->SetScriptLanguage(c.Language);
+    Report->ScriptText()->SetText(c.Text);
+    String s;
+    TStandInEngine::OnRun = [&](TfrxReport* rep) {
+      s = VarToStr(rep->Script()->Find("s")->ReadValue());
+      return true;
+    };
+    EXPECT_TRUE(Report->PrepareReport()) << Report->Errors()->Text();
+    EXPECT_EQ(s, "备注;类 TfrxShapeView 没有成员 Text;备注;类 TfrxShapeView 没有成员 Text;");
+  }
+}
+
 // A template saved by a build before scripts had set constructors, whose
 // script compares a set property with a number, multiplies it and gives
 // it to Format, runs as it ran there: beside a plain number the set keeps

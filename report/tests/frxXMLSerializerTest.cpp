@@ -4,10 +4,12 @@
 
 #include <memory>
 
+#include "CodePage.h"
 #include "Graphics.h"
 #include "ReportTestObjects.h"
 #include "Streams.h"
 #include "Strings.h"
+#include "Utf8.h"
 #include "frxClass.h"
 #include "frxUnicodeUtils.h"
 #include "frxXML.h"
@@ -471,6 +473,72 @@ TEST(frxXMLSerializer, MemoTextsAreUtf8WithoutTheirFinalLineBreak) {
   EXPECT_EQ(back.Memo()->Text(), u"二😀中\r\n");
   xs.AttributesToObject(" Text=\"&#x1F600;&#x4E2D;\"", &back);
   EXPECT_EQ(back.Memo()->Text(), u"😀中\r\n");
+}
+
+// Every string, list and memo text reads back as it was: characters code
+// page 936 lacks (written as "?" or left out by the code page) as character
+// references, a literal "&quot;" as itself, a last line that is empty with
+// its line break. What the code page holds is written as before, and a
+// document of earlier builds with "?" in their place reads as it did.
+TEST(frxXMLSerializer, StringsListsAndMemoTextsReadBackAsTheyWere) {
+  const String texts[] = {
+      "客户名称", "ñ한€", "a\xC2\xA0" "b", "// 注\xE2\x80\xA8" "x", "soft\xC2\xAD" "hy\xE2\x80\x8Bphen", "😀 \xE2\x80\xA9",
+      "&quot;&amp;<\"", "\r\n", "a\r\n\r\n", "\r\n\r\n", "ñ\r\n", "",
+  };
+  TfrxXMLSerializer xs(nullptr);
+  for (const String& text : texts) {
+    TfrxTestView view;
+    view.Caption = text;
+    view.Lines()->SetText(text);
+    TfrxTestTextView memo;
+    memo.Memo()->SetText(Utf8ToUtf16(text));
+    TfrxTestView viewBack;
+    xs.AttributesToObject(xs.ObjectToAttributes(&view), &viewBack);
+    EXPECT_EQ(viewBack.Caption, text) << Utf8Escaped(text);
+    EXPECT_EQ(viewBack.Lines()->Count(), view.Lines()->Count()) << Utf8Escaped(text);
+    EXPECT_EQ(viewBack.Lines()->Text(), view.Lines()->Text()) << Utf8Escaped(text);
+    TfrxTestTextView memoBack;
+    xs.AttributesToObject(xs.ObjectToAttributes(&memo), &memoBack);
+    EXPECT_EQ(memoBack.Memo()->Count(), memo.Memo()->Count()) << Utf8Escaped(text);
+    EXPECT_EQ(memoBack.Memo()->Text(), memo.Memo()->Text()) << Utf8Escaped(text);
+  }
+
+  TfrxTestView view;
+  view.Caption = "客ñ&quot;";
+  view.Lines()->SetText("a\r\nb\r\n\r\n");
+  const String written = xs.ObjectToAttributes(&view);
+  EXPECT_NE(written.find(" Caption=\"\xBF\xCD&#241;&#38;quot;\" Lines.Text=\"a&#13;&#10;b&#13;&#10;&#13;&#10;\""),
+            String::npos)
+      << written;
+  TfrxTestView old;
+  xs.AttributesToObject(" Caption=\"\xBF\xCD?&#34;\"", &old);
+  EXPECT_EQ(old.Caption, "客?\"");
+}
+
+// Generated strings of pieces that stress the writer: each reads back as it
+// was, and one that code page 936 holds and that has no "&quot;" is written
+// byte for byte as the writer of earlier builds wrote it.
+TEST(frxXMLSerializer, GeneratedStringsReadBackAndWhatTheCodePageHoldsIsWrittenAsBefore) {
+  const char* pieces[] = {"a", " ", "\t", "&", "\"", "<", ">", "\r", "\n", "&quot;", "&#38;", "客", "户", "€", "·", "—",
+                          "ñ", "한", "\xC2\xA0", "\xE2\x80\xA8", "\xC2\xAD", "\xE2\x80\x8B", "😀", "\xEF\xBF\xBD"};
+  const size_t n = sizeof pieces / sizeof *pieces;
+  uint32_t seed = 149;
+  auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+  TfrxXMLSerializer xs(nullptr);
+  int asBefore = 0;
+  for (int i = 0; i < 3000; ++i) {
+    String text;
+    for (uint32_t k = next() % 12; k > 0; --k) text += pieces[next() % n];
+    const String written = frxStringToXMLValue(text);
+    TfrxTestView back;
+    xs.AttributesToObject(" Caption=\"" + written + "\"", &back);
+    ASSERT_EQ(back.Caption, text) << Utf8Escaped(text) << " written " << Utf8Escaped(written);
+    if (GbkToUtf8(Utf8ToGbk(text)) == text && text.find("&quot;") == String::npos) {
+      EXPECT_EQ(written, frxEscapeXMLText(Utf8ToGbk(text))) << Utf8Escaped(text);
+      ++asBefore;
+    }
+  }
+  EXPECT_GT(asBefore, 100);
 }
 
 TEST(frxXMLSerializer, AutoWidthMemosGiveNoWidthDifference) {

@@ -25,7 +25,9 @@
 #include "Jpeg.h"
 #include "Strings.h"
 #include "Streams.h"
+#include "Streaming.h"
 #include "SysUtils.h"
+#include "TypInfo.h"
 #include "Utf8.h"
 #include "frxAggregate.h"
 #include "frxClass.h"
@@ -36,6 +38,7 @@
 #include "frxPreviewPages.h"
 #include "frxUtils.h"
 #include "frxUnicodeUtils.h"
+#include "frxVariables.h"
 #include "frxXML.h"
 #include "frxpngimage.h"
 #include "gtest.h"
@@ -954,6 +957,196 @@ TEST_F(EngineFixture, ReReadTemplateKeepsBandDataSetsAndScriptObjects) {
     } catch (const Exception& e) {
       EXPECT_NE(e.Message().find("the report is not being built"), String::npos) << e.Message();
     }
+  }
+}
+
+// Every run starts from the copy the report keeps of its template: the
+// second and the third run print what the first printed, in each language,
+// with characters code page 936 lacks in a string, a no-break space between
+// tokens, a line comment ended by U+2028 before the handler, and all three.
+TEST_F(EngineFixture, EveryRunPrintsWhatTheFirstPrinted) {
+  const String nbsp = "\xC2\xA0", ls = "\xE2\x80\xA8";
+  // {c}: where the comment goes; {b}: a blank between two tokens.
+  const struct {
+    const char* Language;
+    const char* Comment;
+    const char* Script;
+  } languages[] = {
+      {"PascalScript", "// 标题",
+       "{c}procedure TitleBefore(Sender: TfrxComponent);\nbegin\n  T.Text :={b}'ñ한€'\nend;\n\nbegin\nend."},
+      {"JScript", "// 标题", "{c}function TitleBefore(Sender) {{b}T.Text = \"ñ한€\"; }\n"},
+      {"R++Orodiv", "// 标题", "{c}void TitleBefore(TfrxComponent Sender) {{b}T.Text = \"ñ한€\"; }\n{ }"},
+      {"RodidOdazav", "' 标题", "{c}Sub TitleBefore(Sender)\n  T.Text ={b}\"ñ한€\"\nEnd Sub\n"},
+  };
+  for (const auto& l : languages) {
+    for (int form = 0; form < 4; ++form) {
+      const bool comment = form & 1, noBreak = form & 2;
+      String script = l.Script;
+      script.replace(script.find("{c}"), 3, comment ? l.Comment + ls : String());
+      script.replace(script.find("{b}"), 3, noBreak ? nbsp : String(" "));
+      const String what = String(l.Language) + (comment ? " comment" : "") + (noBreak ? " no-break space" : "");
+      Report.reset();
+      SetUp();
+      TitleAndRows(1);
+      static_cast<TfrxBand*>(Report->FindObject("Title"))->OnBeforePrint = "TitleBefore";
+      Report->SetScriptLanguage(l.Language);
+      Report->ScriptText()->SetText(script);
+      for (int run = 1; run <= 3; ++run) {
+        if (!Report->PrepareReport()) {
+          ADD_FAILURE() << what << " run " << run << ": " << Report->Errors()->Text();
+          break;
+        }
+        EXPECT_EQ(Texts(0), (std::vector<String>{"ñ한€", "1"})) << what << " run " << run;
+      }
+    }
+  }
+}
+
+// What a script sets on an object for the printed page is what the page
+// keeps: a tag, a link and a font name in Chinese and in characters code
+// page 936 lacks.
+TEST_F(EngineFixture, WhatAScriptSetsOnAnObjectIsWhatThePageKeeps) {
+  TitleAndRows(1);
+  static_cast<TfrxBand*>(Report->FindObject("Title"))->OnBeforePrint = "TitleBefore";
+  Report->ScriptText()->SetText(
+      "procedure TitleBefore(Sender: TfrxComponent);\nbegin\n"
+      "  T.TagStr := '客户 ñ한'; T.URL := 'http://例子.中国/ñ'; T.Font.Name := '宋体ñ'\nend;\n\nbegin\nend.");
+  ASSERT_TRUE(Report->PrepareReport()) << Report->Errors()->Text();
+  auto* t = static_cast<TfrxMemoView*>(Pages()->GetPage(0)->FindObject("T"));
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->TagStr(), "客户 ñ한");
+  EXPECT_EQ(t->URL(), "http://例子.中国/ñ");
+  EXPECT_EQ(t->Font()->Name(), "宋体ñ");
+}
+
+// Everything a template holds, as text: each object's class, name and
+// published properties (strings byte for byte, floats to the last bit,
+// Variants with their type, string lists line by line, nested objects), the
+// data it keeps as defined properties (pictures, the report's collections)
+// as its bytes.
+String TemplateDump(TfrxReport* Report) {
+  auto shown = [](const String& s) {   // one line of the dump
+    String out;
+    for (char c : s) out += c == '\r' ? String("\\r") : c == '\n' ? String("\\n") : String(1, c);
+    return "[" + out + "]";
+  };
+  std::function<String(TPersistent*, const String&)> dump = [&](TPersistent* Obj, const String& Prefix) {
+    String out;
+    for (const TPropInfo* p : GetPropList(Obj, tkProperties)) {
+      if (!p->HasGetter()) continue;
+      const String name = Prefix + p->Name;
+      switch (p->Kind()) {
+        case tkInteger: case tkChar: case tkWChar: case tkSet: case tkEnumeration:
+          out += name + "=" + IntToStr(p->GetOrd(Obj)) + "\n";
+          break;
+        case tkFloat: {
+          char buf[64];
+          std::snprintf(buf, sizeof buf, "%a", p->GetFloat(Obj));
+          out += name + "=" + buf + "\n";
+          break;
+        }
+        case tkString: case tkLString: case tkWString: case tkUString:
+          out += name + "=" + shown(p->GetStr(Obj)) + "\n";
+          break;
+        case tkVariant: {
+          Variant v = p->GetVar(Obj);
+          out += name + "=" + IntToStr(v.Kind()) + ":" + shown(v.IsNull() || v.IsEmpty() ? String() : VarToStr(v)) + "\n";
+          break;
+        }
+        case tkClass: {
+          TObject* v = p->GetObj(Obj);
+          if (!v) { out += name + "=nil\n"; break; }
+          if (v->Is<TComponent>()) { out += name + "->" + static_cast<TComponent*>(v)->Name() + "\n"; break; }
+          if (v->Is<TStrings>()) {
+            auto* l = static_cast<TStrings*>(v);
+            out += name + " lines " + IntToStr(l->Count()) + "\n";
+            for (Integer i = 0; i < l->Count(); ++i) out += "  " + shown((*l)[i]) + "\n";
+            break;
+          }
+          if (v->Is<TfrxWideStrings>()) {
+            auto* l = static_cast<TfrxWideStrings*>(v);
+            out += name + " wide lines " + IntToStr(l->Count()) + "\n";
+            for (Integer i = 0; i < l->Count(); ++i) out += "  " + shown(Utf16ToUtf8(l->Get(i))) + "\n";
+            break;
+          }
+          if (v->Is<TPersistent>()) out += dump(static_cast<TPersistent*>(v), name + ".");
+          break;
+        }
+        default: break;
+      }
+    }
+    TMemoryStream mem;
+    TWriter w(&mem);
+    w.SetRoot(Report);
+    w.WriteDefinedProperties(Obj);
+    if (mem.Size() > 0) out += Prefix + "(data)=" + frxStreamToHex(&mem) + "\n";
+    return out;
+  };
+  String out = dump(Report, "");
+  TList* all = Report->AllObjects();
+  for (Integer i = 0; i < all->Count(); ++i) {
+    auto* c = static_cast<TfrxComponent*>(all->Items(i));
+    out += "<" + c->ClassName() + " " + c->Name() + " in " + (c->Parent() ? c->Parent()->Name() : String()) + ">\n" +
+           dump(c, "");
+  }
+  return out;
+}
+
+// The lines of one dump the other lacks, each marked with the dump it is in
+// (nothing when the two differ only in order).
+String DumpDifference(const String& Before, const String& After) {
+  auto lines = [](const String& s) {
+    std::multiset<String> out;
+    size_t p = 0;
+    while (p < s.size()) {
+      size_t e = s.find('\n', p);
+      if (e == String::npos) e = s.size();
+      out.insert(s.substr(p, e - p));
+      p = e + 1;
+    }
+    return out;
+  };
+  std::multiset<String> a = lines(Before), b = lines(After);
+  String out;
+  for (const String& l : a)
+    if (b.count(l) < a.count(l) && out.find("before: " + l + "\n") == String::npos) out += "before: " + l + "\n";
+  for (const String& l : b)
+    if (a.count(l) < b.count(l) && out.find("after:  " + l + "\n") == String::npos) out += "after:  " + l + "\n";
+  return out;
+}
+
+// The copy a run starts from gives back the template exactly as it stood,
+// whatever its texts hold.
+TEST_F(EngineFixture, ARunLeavesTheTemplateAsItStood) {
+  MakeData(2);
+  Data->SetUserName("货品ñ");
+  auto* md = AddMaster(100, 20);
+  AddMemo(md, "Name", "[货品ñ.\"I_Name\"] ñ한€\r\n\r\n");
+  auto* t = AddMemo(AddBand<TfrxReportTitle>("Title", 0, 20), "T", "\r\n");
+  t->SetTagStr("ñ\xC2\xA0한");
+  Report->ReportOptions()->Description()->SetText("说明 ñ\r\n\r\n");
+  Report->ReportOptions()->Name = "报表\xE2\x80\xA8한";
+  Report->Variables()->SetVariables("Start", Variant::FromDate(45000.5));
+  Report->Variables()->SetVariables("Rate", Variant(0.1 + 0.2));
+  Report->Variables()->SetVariables("Title", Variant("'ñ한'"));
+  Report->Variables()->SetVariables("Empty", Variant(String()));
+  Report->ScriptText()->SetText("begin\r\n  // ñ\xE2\x80\xA8\r\n\r\nend.\r\n\r\n");
+  auto* pic = new TfrxPictureView(md);
+  pic->SetName("Pic");
+  pic->SetBounds(220, 0, 16, 16);
+  TBitmap bmp(3, 2, pf24bit);
+  bmp.Canvas()->Brush()->SetColor(clRed);
+  bmp.Canvas()->FillRect(TRect(0, 0, 3, 2));
+  pic->Picture()->Assign(&bmp);
+  pic->SetHint("&quot;ñ&amp;\"");
+  TfrxStyleItem* style = Report->Styles()->Add();
+  style->SetName("样式ñ");
+  t->OnBeforePrint = "标题ñ";
+  const String before = TemplateDump(Report.get());
+  for (int run = 1; run <= 2; ++run) {
+    ASSERT_TRUE(Report->PrepareReport()) << Report->Errors()->Text();
+    const String after = TemplateDump(Report.get());
+    EXPECT_TRUE(after == before) << "run " << run << ":\n" << DumpDifference(before, after);
   }
 }
 

@@ -1,14 +1,16 @@
 // The program that runs the generated grammar-form programs
 // (GrammarFormsPrograms.h), shared by their test and by the runner that
 // compares two builds (script/tools/ScriptRunner.cpp): the class library's
-// modules, a font F, labels C and D, a string list L, Print, which keeps
-// what it is given, and Nk, which counts its calls. What a program printed and how
+// modules, a font F, labels C and D, a string list L, a list T of two
+// entries, Print, which keeps what it is given, and Nk, which counts its
+// calls. What a program printed and how
 // it ended is one line, written as the model writes it.
 #pragma once
 #include <memory>
 #include <vector>
 
 #include "Classes.h"
+#include "Contnrs.h"
 #include "Graphics.h"
 #include "ScriptTestUtils.h"
 #include "StdCtrls.h"
@@ -35,6 +37,7 @@ struct Host : FormsRun {
   TLabel Label{nullptr};
   TLabel Label2{nullptr};
   TStringList List;
+  TList Pointers;
   std::vector<String> Out;
   Integer Calls = 0;
   explicit Host(const String& Language, bool Extended = false) {
@@ -44,6 +47,9 @@ struct Host : FormsRun {
     Script->AddObject("C", &Label);
     Script->AddObject("D", &Label2);
     Script->AddObject("L", &List);
+    Pointers.Add(nullptr);
+    Pointers.Add(nullptr);
+    Script->AddObject("T", &Pointers);
     Script->AddMethod("procedure Print(V: Variant)", [this](TObject*, TClass, const String&, TfsMethodHelper* c) {
       Out.push_back(ShowValue(c->ParamValue(0)));
       return Variant();

@@ -10,9 +10,13 @@
 // RodidOdazav statements and their parts, line comments ended by a line or
 // paragraph separator or a next-line character, members and elements
 // reached through an element of an array kept in a Variant (Vo[Nk()].Tag,
-// Vn[i][j]), and the shapes of report templates: the text a new report
-// carries ("begin", "", "end."), routines named after events, a language
-// line, Chinese texts and names. Some programs hold text the grammar cannot
+// Vn[i][j]), chains over elements of several kinds evaluated again and again
+// (a Null element, an index out of range, objects of several classes, a
+// member one class lacks), elements of elements written (of a copy, three
+// levels down, a declared array indexed one dimension at a time),
+// RodidOdazav's rem as a comment and at the start of names, and the shapes
+// of report templates: the text a new report carries ("begin", "", "end."),
+// routines named after events, a language line, Chinese texts and names. Some programs hold text the grammar cannot
 // read, a comment left open, a first line that is no statement or a
 // RodidOdazav statement behind a comment's separator: they are refused
 // where reading stops.
@@ -24,6 +28,7 @@
 // does (GrammarFormsHost.h): each value printed, then " | ", then "ok",
 // "compile LINE:COLUMN message" or "run: message".
 #pragma once
+#include <cctype>
 #include <cstdint>
 #include <set>
 #include <vector>
@@ -77,6 +82,7 @@ class Generator {
     Trailing = L == Basic && R.Chance(30);
     Separators = R.Chance(15);
     Chains = R.Chance(30);
+    Late = R.Chance(25);
     const int family = R.Pick(100);
     if (family < 55) Forms();
     else if (family < 70) Template();
@@ -108,6 +114,9 @@ class Generator {
   bool Trailing = false;     // comments may stand behind RodidOdazav lines
   bool Separators = false;   // line comments may end in a line separator
   bool Chains = false;       // members and elements reached through Vo's and Vn's elements
+  // Chains evaluated again over elements of several kinds (Vz, Vm),
+  // elements of elements written (Vc, Vd, M2), rem words.
+  bool Late = false;
   bool InLoop = false;   // the text written must not depend on the model's values
 
   // The model's state: three Integers, a declared array of five, an array
@@ -120,6 +129,13 @@ class Generator {
   Int64 Tag = 0;
   Int64 TagD = 0;
   Int64 Vn[2][2] = {{1, 2}, {3, 4}};
+  // Vz = [Null, C, D], Vm = [L, T, C], C's Caption, a copy (Vc) of Vn or of
+  // its element, an array three levels deep (Vd), a declared 2 x 2 array
+  // (M2), the value of a name that begins with rem.
+  String Caption = "c";
+  Int64 Vd[2][2][2] = {{{1, 2}, {3, 4}}, {{5, 6}, {7, 8}}};
+  Int64 M2[2][2] = {{0, 0}, {0, 0}};
+  Int64 RemValue = 0;
   uint32_t Style = 0;
   std::vector<String> List;
   Int64 Calls = 0;
@@ -164,7 +180,13 @@ class Generator {
       switch (R.Pick(7)) {
         case 0: s += "\r\n"; break;
         case 1:
-          s += Bas() ? "' 说明" : "// 说明";
+          if (Bas() && Late && R.Chance(40)) {
+            // rem as a word in any letter case opens a comment.
+            Tags.insert("rem-word");
+            s += R.Chance(50) ? "REM 说明" : "Rem 说明";
+          } else {
+            s += Bas() ? "' 说明" : "// 说明";
+          }
           // A line comment a separator ends: what follows it is read.
           if (Separators && R.Chance(40)) {
             Tags.insert("separator-comment");
@@ -221,10 +243,11 @@ class Generator {
   String Tail() {
     if (!Trailing || !R.Chance(25)) return String();
     Tags.insert("trailing-comment");
-    switch (R.Pick(3)) {
+    switch (R.Pick(Late ? 4 : 3)) {
       case 0: return " ' 说明";
       case 1: return " rem 注释";
-      default: return "\t'";
+      case 2: return "\t'";
+      default: Tags.insert("rem-word"); return " REM 注释";
     }
   }
   // The end of a RodidOdazav line: a full-width semicolon an input method
@@ -563,11 +586,184 @@ class Generator {
     switch (R.Pick(Chains ? 9 : 7)) {
       case 0: case 1: PrintStmt(S); return;
       case 2: AssignStmt(S); return;
-      case 3: case 4: CompoundStmt(S); return;
+      case 3: case 4:
+        if (Late && R.Chance(50)) return LateStmt(S);
+        CompoundStmt(S);
+        return;
       case 5: SetStmt(S); return;
       case 6: FormatStmt(S); return;
       default: ChainStmt(S); return;
     }
+  }
+  // A loop of q from 0 to 2 around a statement in a try block whose handler
+  // prints the error's words.
+  String TriedLoop(const String& Stmt) {
+    const String handler = "Print(ExceptionMessage)";
+    if (Pas()) return "for q := 0 to 2 do try " + Stmt + " except " + handler + " end";
+    if (Bas()) return BasicLines({"For q = 0 To 2", "Try", Stmt, "Catch", handler, "End Try"}) + "Next";
+    return "for (q = 0; q <= 2; q++) try { " + Stmt + "; } except { " + handler + "; }";
+  }
+  // Statements of the late forms.
+  void LateStmt(std::vector<String>& S) {
+    switch (R.Pick(Bas() ? 6 : 5)) {
+      case 0: return RebindStmt(S);
+      case 1: return MixedStmt(S);
+      case 2: return NestedWriteStmt(S);
+      case 3: return DeepStmt(S);
+      case 4: return DeclaredStepStmt(S);
+      default: return RemStmt(S);
+    }
+  }
+  // One chain over Vz = [Null, C, D] evaluated three times: a Null element
+  // and an index out of range are refused, and the chain goes on reading
+  // and writing the label it names (a build before wrote into Vz from then
+  // on).
+  void RebindStmt(std::vector<String>& S) {
+    Tags.insert("rebind");
+    const int c = R.Pick(4);
+    const bool write = R.Chance(50);
+    const Int64 w = R.Pick(50);
+    const String target = "Vz[(q + " + Num(c) + ") " + Mod() + " 4].Tag";
+    S.push_back(TriedLoop(write ? target + Asg() + Num(w) : "Print(" + target + ")"));
+    for (int q = 0; q < 3; ++q) {
+      const int k = (q + c) % 4;
+      if (k == 0) {
+        Out.push_back("'Cannot read 'Tag' of a Null value'");
+      } else if (k == 3) {
+        Out.push_back("'Variant 数组的下标越界'");
+      } else {
+        Int64& tag = k == 1 ? Tag : TagD;
+        if (write) tag = w;
+        else Out.push_back(Num(tag));
+      }
+    }
+  }
+  // One chain over Vm = [L, T, C]: the Count of a string list, then a
+  // list's, and a label's, which has none; a Caption written, which only
+  // the label has.
+  void MixedStmt(std::vector<String>& S) {
+    Tags.insert("mixed-class");
+    const int c = R.Pick(3);
+    const String element = "Vm[(q + " + Num(c) + ") " + Mod() + " 3]";
+    if (R.Chance(50)) {
+      S.push_back(TriedLoop("Print(" + element + ".Count)"));
+      for (int q = 0; q < 3; ++q) {
+        const int k = (q + c) % 3;
+        Out.push_back(k == 0 ? Num(Int64(List.size())) : k == 1 ? String("2") : String("'类 TLabel 没有成员 Count'"));
+      }
+      return;
+    }
+    const String t = R.Chance(50) ? "标" : "x";
+    S.push_back(TriedLoop(element + ".Caption" + Asg() + Str(t)));
+    for (int q = 0; q < 3; ++q) {
+      const int k = (q + c) % 3;
+      if (k == 2) Caption = t;
+      else Out.push_back(String("'类 ") + (k == 0 ? "TStringList" : "TList") + " 没有成员 Caption'");
+    }
+    S.push_back("Print(C.Caption)");
+    Out.push_back("'" + Caption + "'");
+  }
+  // An element of an element written in a copy of Vn, or in a copy of one
+  // of its elements: Vn stays as it was.
+  void NestedWriteStmt(std::vector<String>& S) {
+    Tags.insert("nested-index");
+    const int a = R.Pick(2), b = R.Pick(2);
+    const E e = Operand();
+    if (R.Chance(50)) {
+      Int64 copy[2][2];
+      for (int x = 0; x < 2; ++x)
+        for (int y = 0; y < 2; ++y) copy[x][y] = Vn[x][y];
+      copy[a][b] = e.V;
+      S.push_back("Vc" + Asg() + "Vn");
+      S.push_back("Vc[" + Num(a) + "][" + Num(b) + "]" + Asg() + e.T);
+      S.push_back("Print(Vc)");
+      Out.push_back("[[" + Num(copy[0][0]) + "," + Num(copy[0][1]) + "],[" + Num(copy[1][0]) + "," + Num(copy[1][1]) +
+                    "]]");
+    } else {
+      Int64 row[2] = {Vn[a][0], Vn[a][1]};
+      row[b] = e.V;
+      S.push_back("Vc" + Asg() + "Vn[" + Num(a) + "]");
+      S.push_back("Vc[" + Num(b) + "]" + Asg() + e.T);
+      S.push_back("Print(Vc)");
+      Out.push_back("[" + Num(row[0]) + "," + Num(row[1]) + "]");
+    }
+    S.push_back("Print(Vn)");
+    Out.push_back("[[" + Num(Vn[0][0]) + "," + Num(Vn[0][1]) + "],[" + Num(Vn[1][0]) + "," + Num(Vn[1][1]) + "]]");
+  }
+  // An element three levels down (Vd[a][b][c], its index calling Nk or
+  // not) read, written, added to or stepped.
+  void DeepStmt(std::vector<String>& S) {
+    Tags.insert("nested-index");
+    int a;
+    bool calls;
+    const String index = Index(2, a, calls);
+    const int b = R.Pick(2), c = R.Pick(2);
+    Int64& v = Vd[a][b][c];
+    if (!InLoop && (v > 1000000 || v < -1000000)) {
+      S.push_back("Vd[" + Num(a) + "][" + Num(b) + "][" + Num(c) + "]" + Asg() + "1");
+      v = 1;
+    }
+    const String target = "Vd[" + index + "][" + Num(b) + "][" + Num(c) + "]";
+    switch (R.Pick(3)) {
+      case 0:
+        S.push_back("Print(" + target + ")");
+        Out.push_back(Num(v));
+        return;
+      case 1: {
+        const E e = Operand();
+        S.push_back(target + Asg() + e.T);
+        v = e.V;
+        return;
+      }
+      default: {
+        Compound(target, v, S);
+        // (The whole array: inside a loop the text names no element the
+        // model's values chose.)
+        S.push_back("Print(Vd)");
+        String all = "[";
+        for (int x = 0; x < 2; ++x) {
+          all += x ? ",[" : "[";
+          for (int y = 0; y < 2; ++y) all += (y ? ",[" : "[") + Num(Vd[x][y][0]) + "," + Num(Vd[x][y][1]) + "]";
+          all += "]";
+        }
+        Out.push_back(all + "]");
+        return;
+      }
+    }
+  }
+  // An element of a declared array of two dimensions indexed one dimension
+  // at a time (M2[a][b]; R++Orodiv reads it as M2[a, b]).
+  void DeclaredStepStmt(std::vector<String>& S) {
+    if (L != Cpp) Tags.insert("declared-step");
+    const int a = R.Pick(2), b = R.Pick(2);
+    Int64& v = M2[a][b];
+    const String target = "M2[" + Num(a) + "][" + Num(b) + "]";
+    if (!InLoop && (v > 1000000 || v < -1000000)) {
+      S.push_back(target + Asg() + "1");
+      v = 1;
+    }
+    if (R.Chance(40)) {
+      S.push_back("Print(" + target + ")");
+      Out.push_back(Num(v));
+      return;
+    }
+    Compound(target, v, S);
+    S.push_back("Print(M2[" + Num(a) + ", " + Num(b) + "])");
+    Out.push_back(Num(v));
+  }
+  // RodidOdazav: a name that begins with rem, in any letter case, assigned
+  // and read (a build before took the line for a comment).
+  void RemStmt(std::vector<String>& S) {
+    Tags.insert("rem-word");
+    static const char* const names[] = {"remain", "Remark", "REMAINS", "rem_1"};
+    const int k = R.Pick(4);
+    const E e = Operand();
+    S.push_back(String(names[k]) + " = " + e.T);
+    RemValue = e.V;
+    String read = names[k];
+    for (char& ch : read) ch = char(R.Chance(50) ? std::toupper(static_cast<unsigned char>(ch)) : std::tolower(static_cast<unsigned char>(ch)));
+    S.push_back("Print(" + read + ")");
+    Out.push_back(Num(RemValue));
   }
   std::vector<String> Body(int Max) {
     std::vector<String> s;
@@ -681,14 +877,26 @@ class Generator {
 
   // ---- the frame of a program
   String Declarations() {
+    // The late forms' variables, where a program has them.
+    const String late = Late ? ", Vz, Vm, Vc, Vd" : "";
     switch (L) {
       case Pascal:
-        return "var n1, n2, n3, i: Integer;\r\n    Arr: array[0..4] of Integer;\r\n    Va, Vo, Vn: Variant;\r\n";
-      case Cpp: return "int n1, n2, n3, i;\r\nint Arr[5];\r\nVariant Va, Vo, Vn;\r\n";
-      case JS: return "var n1 = 0, n2 = 0, n3 = 0, i = 0;\r\nvar Arr[5];\r\nvar Va, Vo, Vn;\r\n";
-      default:
+        return "var n1, n2, n3, i" + String(Late ? ", q" : "") + ": Integer;\r\n    Arr: array[0..4] of Integer;\r\n" +
+               (Late ? "    M2: array[0..1, 0..1] of Integer;\r\n" : "") + "    Va, Vo, Vn" + late + ": Variant;\r\n";
+      case Cpp:
+        return "int n1, n2, n3, i" + String(Late ? ", q" : "") + ";\r\nint Arr[5];\r\n" +
+               (Late ? "int M2[2, 2];\r\n" : "") + "Variant Va, Vo, Vn" + late + ";\r\n";
+      case JS:
+        return "var n1 = 0, n2 = 0, n3 = 0, i = 0" + String(Late ? ", q = 0" : "") + ";\r\nvar Arr[5];\r\n" +
+               (Late ? "var M2[2, 2];\r\n" : "") + "var Va, Vo, Vn" + late + ";\r\n";
+      default: {
         // The first line may end in a comment.
-        return BasicLines({"Dim n1, n2, n3, i", "Dim Arr[5]", "Dim Va, Vo, Vn", "n1 = 0 : n2 = 0 : n3 = 0"});
+        std::vector<String> lines = {"Dim n1, n2, n3, i" + String(Late ? ", q" : ""), "Dim Arr[5]"};
+        if (Late) lines.push_back("Dim M2[2, 2]");
+        lines.push_back("Dim Va, Vo, Vn" + late);
+        lines.push_back("n1 = 0 : n2 = 0 : n3 = 0");
+        return BasicLines(lines);
+      }
     }
   }
   String Routines(const String& Event = String()) {
@@ -717,6 +925,14 @@ class Generator {
     s.push_back("Vo" + Asg() + "[C, D]");
     s.push_back("Vn" + Asg() + "[[1, 2], [3, 4]]");
     s.push_back("F.Style" + Asg() + "[]");
+    if (Late) {
+      s.push_back("Vz" + Asg() + "[Null, C, D]");
+      s.push_back("Vm" + Asg() + "[L, T, C]");
+      s.push_back("C.Caption" + Asg() + Str("c"));
+      s.push_back("Vd" + Asg() + "[[[1, 2], [3, 4]], [[5, 6], [7, 8]]]");
+      for (int a = 0; a < 2; ++a)
+        for (int b = 0; b < 2; ++b) s.push_back("M2[" + Num(a) + ", " + Num(b) + "]" + Asg() + "0");
+    }
     return s;
   }
   // The program's text: the declarations, the routines, the main block's

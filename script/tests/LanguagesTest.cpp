@@ -302,6 +302,28 @@ TEST(ScriptLanguages, ALineCommentEndsWhereItsLineEnds) {
   }
 }
 
+// RodidOdazav's rem opens a comment as a word of its own, in any letter
+// case, at the start of a line as behind a statement; a name that begins
+// with it (remain, remaining, Remark) is a name; a report script, where
+// every byte above 127 may be in a name, reads it the same.
+TEST(ScriptLanguages, RemIsACommentAsAWholeWord) {
+  const struct {
+    String Text;
+    const char* Output;
+  } cases[] = {
+      {"remain = 5\r\nPrint(Remain)\r\n", "5 | ok"},
+      {"Dim remaining\r\nremaining = 3\r\nPrint(remaining)\r\n", "3 | ok"},
+      {"L.Add(\"a\")\r\nRemark = L.Count + 1\r\nPrint(remark)\r\n", "2 | ok"},
+      {"REM 说明\r\nRem 说明\r\nrem\r\nPrint(1) REM c\r\nx = 2 Rem c\r\nPrint(x) rem\r\n", "1 | 2 | ok"},
+      {"x = 1 rem\xE3\x80\x80" "c\r\nPrint(x)\r\n", "1 | ok"},
+  };
+  for (bool extended : {false, true})
+    for (const auto& c : cases) {
+      grammarforms::Host host("RodidOdazav", extended);
+      EXPECT_EQ(host.Output(c.Text), c.Output) << c.Text << (extended ? " (extended)" : "");
+    }
+}
+
 // Text the grammar cannot read, a comment left open and a first line that
 // is no statement are refused where reading stops, never taken for the end
 // of the program.

@@ -11,12 +11,33 @@ TEST(ScriptTokenizer, CommentsAreSkipped) {
   p.SetSourceText("{ never closed  word");
   EXPECT_EQ(p.ReadWord(), "");
 
-  // A line comment opener is an exact, case-sensitive prefix.
-  p.CommentLine2 = "rem";
-  p.SetSourceText("remainder x\ny");
-  EXPECT_EQ(p.ReadWord(), "y");
-  p.SetSourceText("REM x");
-  EXPECT_EQ(p.ReadWord(), "REM");
+  // A line comment opener that is a word (RodidOdazav's rem) opens one
+  // only as a whole word, in any letter case; a word it begins is a name.
+  const struct {
+    const char* Text;
+    bool Extended;   // every byte above 127 is in a name
+    const char* Word;
+  } cases[] = {
+      {"remainder x\ny", false, "remainder"},
+      {"Remove(1)", false, "Remove"},
+      {"rem x\ny", false, "y"},
+      {"REM x\ny", false, "y"},
+      {"Rem x\ny", false, "y"},
+      {"rem\ny", false, "y"},
+      {"rem", false, ""},
+      {"rem\xE3\x80\x80x\ny", true, "y"},
+      {"\xE3\x80\x80rem x\ny", true, "y"},
+      {"rem\xE5\x90\x88\ny", true, "rem\xE5\x90\x88"},   // rem合: one name where 合 may be in one
+      {"rem\xE5\x90\x88\ny", false, "y"},
+  };
+  for (const auto& c : cases) {
+    TfsParser w;
+    w.CommentLine1 = "'";
+    w.CommentLine2 = "rem";
+    if (c.Extended) w.AddIdentChars(128, 255);
+    w.SetSourceText(c.Text);
+    EXPECT_EQ(w.ReadWord(), c.Word) << c.Text;
+  }
 }
 
 // Where line ends count (RodidOdazav), a line comment ends before its line

@@ -16,6 +16,7 @@
 #include "FormFile.h"
 #include "JetModelLog.h"
 #include "JetSQL.h"
+#include "JetSchema.h"
 #include "RecordWords.h"
 #include "Streams.h"
 #include "Streaming.h"
@@ -1547,6 +1548,11 @@ TEST_F(AdoFixture, NextIdPatternAndParameters) {
   q.Parameters()->ParamByName("id")->SetValue(Variant(1));
   EXPECT_EQ(q.ExecSQL(), 1);
   EXPECT_EQ(Scalar("select O_JE from Orders where O_ID = 1"), "2.5");
+  // A statement that changes no rows reports none, after one that did.
+  q.SQL()->SetText("create view OrdersAbove as select O_ID from Orders where O_JE > 1");
+  EXPECT_EQ(q.ExecSQL(), 0);
+  EXPECT_EQ(q.RowsAffected(), 0);
+  EXPECT_EQ(Conn->Execute("drop view OrdersAbove"), 0);
   TADOTable t;
   t.SetConnection(Conn.get());
   t.SetTableName("Customers");
@@ -5084,6 +5090,114 @@ TEST_F(JetRules, DatesBeforeDayZeroCompareAndSortAsTheirDayNumbers) {
     sqlite3_finalize(st);
     EXPECT_NE(plan.find("INDEX DR_D"), String::npos) << plan;
   }
+}
+
+// The fields of a dataset whose text reads "*" (or "q.*") of one of the
+// program's tables are the program's: its own columns, computed ones
+// included, and what the file stores (a database tool's stored column
+// too), not a column a tool added that the file computes whenever a record
+// is read. Such a column is not computed for the dataset: here one that
+// cannot be computed at all (a function of another tool's) leaves the
+// orders' lists readable, and reads, as SQLite reads it, where it is named.
+// The lists sort and filter as the grid rewrites their text, and their
+// records are added, changed and deleted; a table the program did not
+// declare, and every table before the program declares its own, read every
+// column.
+TEST_F(AdoFixture, AStarOfTheProgramsTablesReadsTheProgramsFields) {
+  ChangeFileAsAToolDoes(
+      "ALTER TABLE Customers ADD COLUMN Label TEXT AS (C_NO || ' ' || C_Name) VIRTUAL;"
+      "ALTER TABLE Customers ADD COLUMN Stamp TEXT;"
+      "ALTER TABLE Orders ADD COLUMN O_Ref TEXT AS (printf('%08d', O_ID)) VIRTUAL;"
+      "ALTER TABLE Orders_d ADD COLUMN OD_JE CURRENCY AS (OD_Price * OD_Qty) VIRTUAL;"
+      "ALTER TABLE Orders_d ADD COLUMN LineText TEXT AS (OD_Memo || OD_Qty) VIRTUAL;"
+      "ALTER TABLE Keys ADD COLUMN KeyText TEXT AS (TableName || AutoID) VIRTUAL;"
+      "PRAGMA writable_schema = ON;"
+      "UPDATE sqlite_master SET sql = replace(sql, 'printf(''%08d'', O_ID)', 'other_tool(O_ID)') "
+      "WHERE name = 'Orders';");
+  auto fields = [&](const String& sql) {
+    auto d = Query(sql);
+    String names;
+    try {
+      d->Open();
+      for (const String& f : d->FieldNames()) names += (names.empty() ? "" : " ") + f;
+    } catch (const Exception& e) {
+      names = "error: " + e.Message();
+    }
+    return std::string(names);
+  };
+  // Before the program tells its tables, every column.
+  EXPECT_EQ(fields("select * from Customers"), "C_ID C_NO C_Name C_Memo Label Stamp");
+  struct Untold {
+    ~Untold() { SetProgramSchema(""); }
+  } untold;
+  ASSERT_TRUE(SetProgramSchema(
+      "CREATE TABLE Customers (C_ID INTEGER PRIMARY KEY AUTOINCREMENT, C_NO TEXT(20), C_Name TEXT(50), C_Memo MEMO);"
+      "CREATE TABLE Orders (O_ID LONG PRIMARY KEY, O_NO TEXT(20), O_OrderDate DATETIME, C_ID LONG, O_IsBack YESNO,"
+      "  O_JE CURRENCY);"
+      "CREATE TABLE Orders_d (O_ID LONG, P_ID LONG, OD_Price CURRENCY, OD_Qty DOUBLE, OD_Memo TEXT(100),"
+      "  OD_JE CURRENCY AS (OD_Price * OD_Qty) VIRTUAL);"));
+  struct {
+    const char* Sql;
+    const char* Fields;
+  } const reads[] = {
+      {"select * from Customers", "C_ID C_NO C_Name C_Memo Stamp"},
+      {"SELECT * FROM [Customers] AS k WHERE k.C_ID > 0", "C_ID C_NO C_Name C_Memo Stamp"},
+      {"select o.*, c.C_NO, c.C_Name from Orders o, Customers c where o.C_ID = c.C_ID",
+       "O_ID O_NO O_OrderDate C_ID O_IsBack O_JE C_NO C_Name"},
+      {"SELECT Orders.*, Customers.* FROM Customers INNER JOIN Orders ON Customers.C_ID = Orders.C_ID",
+       "O_ID O_NO O_OrderDate C_ID O_IsBack O_JE C_ID_1 C_NO C_Name C_Memo Stamp"},
+      {"select * from Orders_d where O_ID = 1", "O_ID P_ID OD_Price OD_Qty OD_Memo OD_JE"},
+      {"select * from Keys", "TableName AutoID KeyText"},
+      {"select count(*) as n from (select * from Orders)", "n"},
+  };
+  for (const auto& r : reads) EXPECT_EQ(fields(r.Sql), r.Fields) << r.Sql;
+  // Named, a tool's column is read as SQLite reads it.
+  EXPECT_EQ(Scalar("select Label from Customers where C_ID = 2"), "C2 O'Brien");
+  EXPECT_NE(fields("select O_Ref from Orders").find("other_tool"), std::string::npos);
+  // The grid's rewriting of the text: its filter line and its order.
+  {
+    auto d = Query("select * from Orders\r\nwhere 1 = 1 and\r\n/*FILTER*/ (O_JE > 1)\r\norder by O_NO desc");
+    d->Open();
+    String rows;
+    for (; !d->Eof(); d->Next()) rows += d->FieldByName("O_NO")->AsString() + " ";
+    EXPECT_EQ(rows, "202401060001 202401050001 ");
+    EXPECT_EQ(d->FindField("O_Ref"), nullptr);
+  }
+  // Records added, changed and deleted through such a list; the trigger-less
+  // table's computed column follows.
+  {
+    auto d = Query("select * from Customers");
+    d->Open();
+    d->Append();
+    d->FieldByName("C_NO")->SetAsString("C3");
+    d->FieldByName("C_Name")->SetAsString("李四");
+    d->Post();
+    ASSERT_TRUE(d->Locate("C_NO", Variant(String("C1")), {}));
+    d->Edit();
+    d->FieldByName("C_Name")->SetAsString("张三丰");
+    d->FieldByName("Stamp")->SetAsString("改");
+    d->Post();
+    ASSERT_TRUE(d->Locate("C_NO", Variant(String("C2")), {}));
+    d->Delete();
+  }
+  EXPECT_EQ(Scalar("select group_concat(Label || '/' || ifnull(Stamp, '-'), ', ') from (select * from Customers "
+                   "order by C_ID)"),
+            "C1 张三丰/改, C3 李四/-");
+  // A dataset's lines of the program's own computed column.
+  {
+    auto d = Query("select * from Orders_d where O_ID = 1", ltBatchOptimistic);
+    d->Open();
+    d->Append();
+    d->FieldByName("O_ID")->SetAsInteger(1);
+    d->FieldByName("P_ID")->SetAsInteger(12);
+    d->FieldByName("OD_Price")->SetAsFloat(2.5);
+    d->FieldByName("OD_Qty")->SetAsFloat(4);
+    d->Post();
+    d->UpdateBatch();
+  }
+  EXPECT_EQ(Scalar("select OD_JE from Orders_d where P_ID = 12"), "10");
+  SetProgramSchema("");
+  EXPECT_EQ(fields("select * from Customers"), "C_ID C_NO C_Name C_Memo Label Stamp");
 }
 
 }  // namespace

@@ -932,6 +932,178 @@ TEST_F(JetDefinitions, DatesChosenByIIfAndNzKeepTheirDayNumbers) {
   EXPECT_EQ(differed, 0);
 }
 
+// Generated date expressions over every kind of operand (a date column,
+// a date a view computes, a date literal, Null, numbers, steps by whole
+// and by part days, steps nested, IIf and Nz, days between two dates,
+// comparisons) and dates at the edges (Null, texts no date reads, times,
+// days before and around 1899-12-30, the first and the last day, day
+// numbers a tool wrote): a view's column, a view over that view and a
+// view's condition read, row by row, what the same texts read kept as
+// generated columns of a table (whose forms name a column as often as
+// they read it), over the table's columns and over those a view computes.
+// With JET_MODEL_LOG every case is logged with its values and the query's
+// answer, to be compared with another build's.
+TEST_F(JetDefinitions, GeneratedDateExpressionsReadAsTheFilesOtherFormsRead) {
+  const std::string columns = "ID LONG PRIMARY KEY, D DATETIME, E DATETIME, N LONG, F DOUBLE";
+  ASSERT_EQ(sqlite3_exec(Plain,
+                         ("CREATE TABLE DT (" + columns + ");"
+                          "INSERT INTO DT VALUES"
+                          " (1, '2024-01-05 00:00:00', '2024-01-06 12:00:00', 1, 0.5),"
+                          " (2, '2024-01-05 06:30:00', '1899-12-30 00:00:00', -1, -1.25),"
+                          " (3, '1899-12-30 00:00:00', '2000-02-29 23:59:59', 0, 0.25),"
+                          " (4, '1899-12-29 18:00:00', NULL, 2, 1.75),"
+                          " (5, '1899-12-29 06:00:00', '1899-12-31 06:00:00', NULL, NULL),"
+                          " (6, -0.25, '2024-01-05 00:00:00', 3, 2.5),"
+                          " (7, NULL, '1899-12-28 12:00:00', 1, 0.5),"
+                          " (8, '0100-01-01 00:00:00', '0100-03-01 12:00:00', -2, 366.5),"
+                          " (9, '9999-12-31 23:59:59', '9999-12-30 12:00:00', 1, -0.5),"
+                          " (10, '0001-01-01 00:00:00', '1900-01-01 00:00:00', -1, 0.75),"
+                          " (11, '2000-02-29 23:59:59', -0.75, 30, 1),"
+                          " (12, '1899-12-31 00:00:00', 45296.25, 0, -2),"
+                          " (13, 'abc', '2024-01-05', 1, 1),"
+                          " (14, '2024-13-01 00:00:00', '2024-02-30 00:00:00', 1, 1),"
+                          " (15, '2024-01-05', '2024-01-05 25:00:00', 1, 1),"
+                          " (16, '2024-01-05T10:00:00', '', 1, 1),"
+                          " (17, '2024-01-05 10:00', '2024-01-05  10:00  ', 1, 1),"
+                          " (18, 45000.5, '2024-01-05 10:00:00.750', 1, 1),"
+                          " (19, '2024-02-30 00:00:00', '1899-12-30 12:00:00', 1, 1),"
+                          " (20, '2024-01-05 24:00:00', '2024-01-05 10:00:00Z', 1, 1);"
+                          "CREATE TABLE DW (" + columns + ")")
+                             .c_str(),
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  Conn->Close();
+  Conn->Open();
+  // (Thousands of definitions: none waits for the disk.)
+  for (sqlite3* db : {Plain, Conn->Handle()}) sqlite3_exec(db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+  // The dates as a view computes them (from the rows that hold dates),
+  // and a table holding what it computes.
+  ASSERT_EQ(Define("CREATE VIEW DV AS SELECT ID, D + 0 AS D, E - 0 AS E, N, F FROM DT WHERE ID <= 12"), "");
+  ASSERT_EQ(sqlite3_exec(Plain, "INSERT INTO DW SELECT * FROM DV", nullptr, nullptr, nullptr), SQLITE_OK);
+  DefGen gen{20260311u};
+  const char* const steps[] = {"0", "1", "2", "30", "365", "0.5", "1.25", "2958465", "693593", "100000"};
+  const char* const literals[] = {"#2024-01-05#", "#1899-12-29 18:00#", "#1899-12-30#", "#9999-12-31#",
+                                  "#0100-01-01 12:00#", "#2024-02-29 13:45:10#"};
+  std::function<std::string(int)> date = [&](int depth) -> std::string {
+    switch (depth > 0 ? gen.Next(12) : gen.Next(4)) {
+      case 0: case 1: return gen.Next(3) ? "D" : "E";
+      case 2: return gen.Pick(literals);
+      case 3: return gen.Next(2) ? "D" : "Null";
+      case 4: case 5: case 6: return date(depth - 1) + (gen.Next(3) ? " + " : " - ") + gen.Pick(steps);
+      case 7: return date(depth - 1) + (gen.Next(2) ? " + N" : " - F");
+      case 8: return std::string(gen.Pick(steps)) + " + " + date(depth - 1);
+      case 9: return "IIf(N > 0, " + date(depth - 1) + ", " + date(depth - 1) + ")";
+      case 10: return "Nz(" + date(depth - 1) + ", " + date(depth - 1) + ")";
+      default: return "(" + date(depth - 1) + ")";
+    }
+  };
+  auto number = [&](int depth) -> std::string {
+    switch (gen.Next(3)) {
+      case 0: return date(depth) + " - " + date(depth);
+      case 1: return "CDbl(" + date(depth) + ")";
+      default: return date(depth) + " - " + gen.Pick(literals);
+    }
+  };
+  auto condition = [&](int depth) -> std::string {
+    static const char* const comparisons[] = {"=", "<>", "<", ">", "<=", ">="};
+    static const char* const numbers[] = {"45296", "0.5", "-0.25", "0", "1.5"};
+    switch (gen.Next(7)) {
+      case 0: return date(depth) + " " + gen.Pick(comparisons) + " " + date(depth);
+      case 1: return date(depth) + " " + gen.Pick(comparisons) + " " + gen.Pick(literals);
+      case 2: return date(depth) + " " + gen.Pick(comparisons) + " " + gen.Pick(numbers);
+      case 3: return date(depth) + " BETWEEN " + gen.Pick(literals) + " AND " + gen.Pick(literals);
+      case 4: return date(depth) + (gen.Next(2) ? " IS NULL" : " IS NOT NULL");
+      case 5: return date(depth) + " IN (" + gen.Pick(literals) + ", " + gen.Pick(literals) + ")";
+      default: return number(depth) + " " + gen.Pick(comparisons) + " " + gen.Pick(numbers);
+    }
+  };
+  int differed = 0;
+  std::map<std::string, int> agreed;
+  auto compare = [&](const std::string& form, const std::string& sql, const DefRows& got, const DefRows& want) {
+    std::string out;
+    if (got == want) {
+      out = "agrees: " + DefShown(got);
+      ++agreed[form];
+    } else {
+      out = "differs: read " + DefShown(got) + ", stored " + DefShown(want);
+      ++differed;
+      ADD_FAILURE() << form << ": " << sql << "\n  " << out;
+    }
+    LogJetCase(form + "\t" + sql, out);
+  };
+  // The value `what` of each row of `from` up to ID `last`, as SQLite
+  // alone reads it: of all rows at once, or where one of them fails (which
+  // fails the whole), of each row on its own.
+  auto rows = [&](const std::string& what, const std::string& from, int last) {
+    const std::string head = "SELECT " + what + " FROM " + from + " WHERE ID ";
+    DefRows out = Read(head + "<= " + std::to_string(last) + " ORDER BY ID");
+    if (out.size() == size_t(last) && out[0].size() == 1) {
+      for (int id = 1; id <= last; ++id) out[id - 1].insert(out[id - 1].begin(), std::to_string(id));
+      return out;
+    }
+    out.clear();
+    for (int id = 1; id <= last; ++id) {
+      const DefRows r = Read(head + "= " + std::to_string(id));
+      out.push_back({std::to_string(id), r.empty() ? "none" : DefShown(r)});
+    }
+    return out;
+  };
+  for (int n = 0; n < 100; ++n) {
+    const bool dated = gen.Next(4) != 0;
+    const std::string value = dated ? date(1 + int(gen.Next(3))) : number(1 + int(gen.Next(3)));
+    const std::string type = dated ? " DATETIME" : " DOUBLE";
+    const std::string again = gen.Next(2) ? "X + 1" : gen.Next(2) ? "X - 0.5 + 2" : "IIf(N > 0, X + 1, X)";
+    const std::string test = condition(int(gen.Next(3)));
+    for (const auto& [source, table] : {std::pair<std::string, std::string>{"DT", "DT"}, {"DV", "DW"}}) {
+      const int last = source == "DT" ? 20 : 12;
+      // Generated columns of a table holding the source's rows, filled row
+      // by row (a row whose value fails is not kept: "error"); none where
+      // the definition is refused.
+      auto stored = [&](const std::string& generated, const char* column) {
+        const std::string made = Define("CREATE TABLE GG (" + columns + ", " + generated + ")");
+        DefRows out;
+        if (!made.empty()) {
+          LogJetCase("refused\t" + generated, made);
+          return out;
+        }
+        const std::string insert = "INSERT INTO GG SELECT * FROM " + table + " WHERE ID ";
+        if (sqlite3_exec(Plain, (insert + "<= " + std::to_string(last)).c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+          for (int id = 1; id <= last; ++id)
+            sqlite3_exec(Plain, (insert + "= " + std::to_string(id)).c_str(), nullptr, nullptr, nullptr);
+        out = rows(column, "GG", last);
+        for (auto& r : out)
+          if (r[1] == "none") r[1] = "error";
+        sqlite3_exec(Plain, "DROP TABLE GG", nullptr, nullptr, nullptr);
+        return out;
+      };
+      const DefRows x = stored("X" + type + " AS (" + value + ")", "X");
+      const DefRows y = stored("X" + type + " AS (" + value + "), Y" + type + " AS (" + again + ")", "Y");
+      const DefRows z = stored("Z AS (" + test + ")", "Z");
+      if (!x.empty()) {
+        ASSERT_EQ(Define("CREATE VIEW GX AS SELECT ID, " + value + " AS X FROM " + source), "") << value;
+        compare("view " + source, value, rows("X", "GX", last), x);
+        // A view over it, stepping its column again (where the view's
+        // column has a kind: not that of a constant).
+        const std::string join = " FROM GX INNER JOIN " + source + " AS S ON GX.ID = S.ID";
+        if (!y.empty() && Define("CREATE VIEW GY AS SELECT GX.ID, " + again + " AS Y" + join).empty())
+          compare("view over view " + source, value + "; " + again, rows("Y", "GY", last), y);
+        sqlite3_exec(Plain, "DROP VIEW IF EXISTS GY; DROP VIEW GX", nullptr, nullptr, nullptr);
+      }
+      if (z.empty()) continue;
+      ASSERT_EQ(Define("CREATE VIEW GW AS SELECT ID FROM " + source + " WHERE " + test), "") << test;
+      DefRows held;
+      for (const auto& r : z) held.push_back({r[0], r[1] == "error" ? "error" : r[1] == "1" ? "1" : "0"});
+      compare("where " + source, test, rows("(SELECT count(*) FROM GW WHERE GW.ID = " + table + ".ID)", table, last),
+              held);
+      sqlite3_exec(Plain, "DROP VIEW GW", nullptr, nullptr, nullptr);
+    }
+  }
+  for (const auto& [form, count] : agreed) std::printf("%s: %d read as stored\n", form.c_str(), count);
+  EXPECT_GT(agreed["view DV"], 80);
+  EXPECT_GT(agreed["view over view DV"], 60);
+  EXPECT_EQ(differed, 0);
+}
+
 // A date between 1899-12-29 and 1899-12-30 (a day number between -1 and
 // 0) has the storage text of the day number above 0: -0.25 and 0.25 are
 // both 1899-12-30 06:00. The file keeps it as its day number, wherever it
@@ -1111,4 +1283,82 @@ TEST_F(JetDefinitions, DateDefinitionsReadOverAThousandRecords) {
   EXPECT_EQ(differing, 0);
   EXPECT_EQ(std::to_string(read("SELECT ID FROM W")->RecordCount()),
             DefShown(Read("SELECT count(*) FROM W")));
+}
+
+// The data layer's own views of dates over views (each a day after the one
+// below) over 100,000 orders: each names the date of the view below once,
+// so each costs what its own step costs, and the fourth reads through a
+// dataset within a statement's bound what the query of four days after the
+// order's date answers, row by row (dates with times, before 1899-12-30,
+// Nulls among them).
+TEST_F(JetDefinitions, NestedDateViewsReadOverAHundredThousandOrders) {
+  ASSERT_EQ(sqlite3_exec(Plain,
+                         "CREATE TABLE Orders (O_ID LONG PRIMARY KEY, O_NO TEXT(20), O_OrderDate DATETIME);"
+                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+                         "INSERT INTO Orders SELECT i, 'O' || i, CASE WHEN i % 1000 = 0 THEN NULL "
+                         "WHEN i % 997 = 0 THEN '1899-12-29 18:00:00' WHEN i % 991 = 0 THEN -0.25 "
+                         "ELSE datetime('2020-01-01', '+' || (i % 2000) || ' days', '+' || (i % 7) || ' hours') END FROM n",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  Conn->Close();
+  Conn->Open();
+  ASSERT_EQ(Define("CREATE VIEW V1 AS SELECT O_ID, O_OrderDate + 1 AS D1 FROM Orders"), "");
+  for (int k = 2; k <= 4; ++k) {
+    const std::string below = "D" + std::to_string(k - 1), name = "V" + std::to_string(k);
+    ASSERT_EQ(Define("CREATE VIEW " + name + " AS SELECT O_ID, " + below + " + 1 AS D" + std::to_string(k) + " FROM V" +
+                     std::to_string(k - 1)),
+              "");
+    const std::string stored = Stored(name);
+    size_t named = 0;
+    for (size_t at = stored.find(below); at != std::string::npos; at = stored.find(below, at + 1)) ++named;
+    EXPECT_EQ(named, 1u) << stored;
+  }
+  auto read = [&](const std::string& sql) {
+    auto d = std::make_unique<TADODataSet>();
+    d->SetConnection(Conn.get());
+    d->SetCommandText(sql);
+    d->Open();
+    return d;
+  };
+  auto v4 = read("SELECT O_ID, D4 FROM V4 ORDER BY O_ID");
+  auto asked = read("SELECT O_ID, O_OrderDate + 4 AS D FROM Orders ORDER BY O_ID");
+  ASSERT_EQ(v4->RecordCount(), 100000);
+  ASSERT_EQ(asked->RecordCount(), 100000);
+  EXPECT_EQ(v4->FieldByName("D4")->DataType(), ftDateTime);
+  int differing = 0, nulls = 0;
+  for (; !v4->Eof(); v4->Next(), asked->Next()) {
+    TField* got = v4->FieldByName("D4");
+    TField* want = asked->FieldByName("D");
+    nulls += got->IsNull();
+    if (got->IsNull() != want->IsNull() || (!got->IsNull() && got->AsDateTime() != want->AsDateTime())) ++differing;
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(nulls, 100);
+  // A view an earlier build wrote (its step names the date it steps seven
+  // times) reads as it did, a date, and views over it name its date once.
+  ASSERT_EQ(
+      sqlite3_exec(
+          Plain,
+          "CREATE VIEW W1 AS SELECT O_ID, (SELECT coalesce(datetime(CASE WHEN jet_v1 <= -693594.0 OR jet_v1 >= 2958466.0 "
+          "THEN abs(-9223372036854775807 - 1) WHEN jet_v1 >= 2958465.99999 THEN '9999-12-31 23:59:59' ELSE "
+          "datetime(2415018.5 + CASE WHEN jet_v1 <= -1 THEN 2 * CAST(jet_v1 AS INTEGER) - jet_v1 WHEN jet_v1 >= 0 THEN "
+          "jet_v1 END, '+0.5 seconds') END), CAST(jet_v1 AS REAL)) FROM (SELECT (ifnull(julianday(substr(O_OrderDate, 1, "
+          "10) || ' 00:00') - 2415018.5 + (1 - 2 * (O_OrderDate < '1899-12-30')) * ((substr(O_OrderDate, 12, 2) * 3600 + "
+          "substr(O_OrderDate, 15, 2) * 60 + substr(O_OrderDate, 18, 2)) / 86400.0), nullif(O_OrderDate < '', 0) * "
+          "O_OrderDate) + 1) AS jet_v1)) AS D1 FROM Orders",
+          nullptr, nullptr, nullptr),
+      SQLITE_OK);
+  ASSERT_EQ(Define("CREATE VIEW W2 AS SELECT O_ID, D1 + 1 AS D2 FROM W1"), "");
+  ASSERT_EQ(Define("CREATE VIEW W3 AS SELECT O_ID, D2 + 2 AS D3 FROM W2"), "");
+  EXPECT_EQ(Stored("W3").find("D2"), Stored("W3").rfind("D2")) << Stored("W3");
+  auto w3 = read("SELECT O_ID, D3 FROM W3 ORDER BY O_ID");
+  ASSERT_EQ(w3->RecordCount(), 100000);
+  EXPECT_EQ(w3->FieldByName("D3")->DataType(), ftDateTime);
+  differing = 0;
+  for (asked->First(); !w3->Eof(); w3->Next(), asked->Next()) {
+    TField* got = w3->FieldByName("D3");
+    TField* want = asked->FieldByName("D");
+    if (got->IsNull() != want->IsNull() || (!got->IsNull() && got->AsDateTime() != want->AsDateTime())) ++differing;
+  }
+  EXPECT_EQ(differing, 0);
 }

@@ -3,6 +3,7 @@
 // that name the table whose rules were being computed, nothing written.
 #include <sqlite3.h>
 #include <time.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -377,7 +378,7 @@ TEST(SqliteBound, CostlyWorkIsStoppedWithinItsBoundNothingWritten) {
   const std::string read =
       Failure([&] { program.One("select Found from Products where P_ID = 1 and InStr(P_NO, 'A') = 1"); });
   EXPECT_LT(ThreadSeconds() - start, 30.0);
-  for (const char* words : {"无法读取", "产品（数据表 Products）", "公式字段 Found", "所需的时间太长"})
+  for (const char* words : {"无法读取", "产品（数据表 Products）", "公式字段 Found 所需的时间太长"})
     EXPECT_NE(read.find(words), std::string::npos) << words << ": " << read;
   EXPECT_EQ(program.One("select Found from Products where P_ID = 2"), "0");
   program.Conn.Execute("update Products set P_Memo = 'short' where P_ID = 1");
@@ -386,12 +387,155 @@ TEST(SqliteBound, CostlyWorkIsStoppedWithinItsBoundNothingWritten) {
   SetRecordWords({});
 }
 
+// Work that walks the same pages again and again earns nothing for the
+// pages it reads again: a read of a 10,000-row table joined with itself, a
+// tool's view of such a join, a trigger on Customers whose query joins a
+// table with itself (fired by one customer added), a trigger on Orders
+// whose query joins two tables (fired by the deletion of an order with its
+// lines, as the program deletes one) are each stopped within the bound of
+// what the file holds (a second and 500 ns for each of its bytes), in
+// words naming what was computed, nothing written (the lines deleted
+// before the order are back), and the next statement runs.
+TEST(SqliteBound, WorkThatWalksTheSamePagesAgainIsStoppedWithinItsBound) {
+  TempDatabase file(
+      "CREATE TABLE T (ID INTEGER PRIMARY KEY, X INT, Pad TEXT);"
+      "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 10000) "
+      "INSERT INTO T (X, Pad) SELECT i, printf('%.*c', 100, 'p') FROM c;"
+      "CREATE VIEW Pairs AS SELECT count(*) AS n FROM T a, T b WHERE a.X + b.X = -1;"
+      "CREATE TABLE Customers (C_ID INTEGER PRIMARY KEY, C_NO TEXT, C_Name TEXT);"
+      "INSERT INTO Customers (C_NO, C_Name) VALUES ('C01', '上海');"
+      "CREATE TABLE Orders (O_ID INTEGER PRIMARY KEY, C_ID INT, O_JE REAL);"
+      "INSERT INTO Orders VALUES (1, 1, 10), (2, 1, 20), (3, 1, 30), (4, 1, 40), (5, 1, 50);"
+      "CREATE TABLE Orders_d (O_ID INT, P_ID INT, OD_Qty REAL);"
+      "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 10000) "
+      "INSERT INTO Orders_d SELECT 1 + i % 5, i, i FROM c;"
+      "CREATE TRIGGER cust_added AFTER INSERT ON Customers BEGIN "
+      "SELECT count(*) FROM Orders_d a, Orders_d b WHERE a.OD_Qty + b.OD_Qty = -1; END;"
+      "CREATE TRIGGER order_gone AFTER DELETE ON Orders BEGIN "
+      "SELECT count(*) FROM Orders_d d, T t WHERE d.OD_Qty * t.X = -1; END;");
+  SetRecordWords({{"Customers", "客户", "C_NO", "", "", {{"C_NO", "客户编号"}}},
+                  {"Orders", "销售单", "O_ID", "", "", {{"O_ID", "单号"}}}});
+  TestCeiling ceiling(1000000000000);
+  Opened program(file.Path);
+  struct stat info{};
+  ::stat(file.Path.c_str(), &info);
+  // The most a statement can be credited: every byte of the file once.
+  const double bound = 1.0 + 500e-9 * double(info.st_size);
+  auto rows = [&] {
+    return PlainRows(file.Path, "select (select count(*) from Customers), (select count(*) from Orders), "
+                                "(select count(*) from Orders_d)");
+  };
+  const std::string before = rows();
+  const struct {
+    std::function<void()> Run;
+    std::vector<std::string> Said;
+  } cases[] = {
+      {[&] { program.One("select count(*) from T a, T b where a.X + b.X = -1"); }, {"无法读取", "所需的时间太长"}},
+      {[&] { program.One("select n from Pairs"); }, {"无法读取：计算数据库工具另加的视图 Pairs 所需的时间太长"}},
+      {[&] { program.Conn.Execute("insert into Customers (C_NO, C_Name) values ('C02', '杭州')"); },
+       {"没有保存", "客户（数据表 Customers）", "触发器 cust_added", "什么也没有写入"}},
+      {[&] { program.Conn.Execute("delete from Orders_d where O_ID = 1; delete from Orders where O_ID = 1"); },
+       {"没有删除", "销售单（数据表 Orders）", "触发器 order_gone", "什么也没有写入"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Said.front());
+    const double start = ThreadSeconds();
+    const std::string said = Failure(c.Run);
+    const double spent = ThreadSeconds() - start;
+    // (Its bound, and a second for what the program does besides.)
+    EXPECT_LT(spent, bound + 1.0) << said;
+    for (const std::string& words : c.Said) EXPECT_NE(said.find(words), std::string::npos) << words << ": " << said;
+    EXPECT_EQ(said.find("数据表 Pairs"), std::string::npos) << said;
+    EXPECT_FALSE(program.Conn.InTransaction());
+    EXPECT_EQ(rows(), before);
+    EXPECT_EQ(program.One("select X from T where ID = 7"), "7");
+  }
+  SetRecordWords({});
+}
+
+// What a statement is credited for is what it reads of the file, each page
+// once: a sound nested loop over a table many times SQLite's cache reads
+// the table from the file again and again and is credited it once; a sound
+// read that needs more than the floor of a second (every one of 1,000,000
+// orders with its customer, sorted) is credited what it reads and answers
+// as plain SQLite.
+TEST(SqliteBound, AStatementIsCreditedWhatItReadsOnce) {
+  TempDatabase file(
+      "CREATE TABLE T (ID INTEGER PRIMARY KEY, X INT, Pad TEXT);"
+      "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 10000) "
+      "INSERT INTO T (X, Pad) SELECT i, printf('%.*c', 100, 'p') FROM c;"
+      "CREATE TABLE Customers (C_ID INTEGER PRIMARY KEY, C_NO TEXT, C_Name TEXT);"
+      "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 7) "
+      "INSERT INTO Customers SELECT i, 'C0' || i, '客户' || i FROM c;"
+      "CREATE TABLE Orders (O_ID INTEGER PRIMARY KEY, C_ID INT, O_JE INT);"
+      "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 1000000) "
+      "INSERT INTO Orders SELECT i, 1 + i % 7, (i * 7919) % 100000 FROM c;");
+  Opened program(file.Path);
+  sqlite3* db = program.Conn.Handle();
+  ASSERT_EQ(sqlite3_exec(db, "PRAGMA cache_size = 16", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM (SELECT X FROM T LIMIT 50) a CROSS JOIN T b WHERE a.X + b.X = -1",
+                               -1, &st, nullptr),
+            SQLITE_OK);
+  EXPECT_EQ(BoundStep(st), SQLITE_ROW);
+  const int64_t read = TStatementBound::Of(db)->Read();
+  sqlite3_finalize(st);
+  // (T's records take a little more than a megabyte; read fifty times.)
+  EXPECT_GE(read, 10000 * 100);
+  EXPECT_LE(read, 2 * 10000 * 140);
+  ASSERT_EQ(sqlite3_exec(db, "PRAGMA cache_size = -2000", nullptr, nullptr, nullptr), SQLITE_OK);
+  const std::string list = "select o.O_ID, o.O_JE, c.C_NO from Orders o, Customers c where o.C_ID = c.C_ID "
+                           "order by o.O_JE, o.O_ID";
+  std::string got;
+  EXPECT_EQ(Failure([&] { got = ProgramRows(program.Conn, list); }), "");
+  // (The first line that differs: a million of them are too many to show.)
+  const std::string want = PlainRows(file.Path, list);
+  const auto at = std::mismatch(got.begin(), got.end(), want.begin(), want.end());
+  if (at.first != got.end() || at.second != want.end()) {
+    const size_t from = got.rfind('\n', size_t(at.first - got.begin()) - (at.first == got.begin() ? 0 : 1));
+    const size_t line = from == std::string::npos ? 0 : from + 1;
+    ADD_FAILURE() << "the rows differ from \"" << got.substr(line, 60) << "\" (program) / \""
+                  << want.substr(line, 60) << "\" (SQLite); " << got.size() << " / " << want.size() << " bytes";
+  }
+}
+
+// A file a tool left with a write-ahead log: the program's connection
+// writes and reads it (what is read from the log is credited as from the
+// file, each page once), and a self-join over it is stopped all the same.
+TEST(SqliteBound, AFileWithAWriteAheadLogIsReadAndBoundAlike) {
+  TempDatabase file("PRAGMA journal_mode = WAL; CREATE TABLE T (ID INTEGER PRIMARY KEY, X INT, Pad TEXT);");
+  TestCeiling ceiling(1000000000000);
+  Opened program(file.Path);
+  program.Conn.Execute("insert into T (X, Pad) values (1, 'a')");
+  sqlite3* db = program.Conn.Handle();
+  ASSERT_EQ(sqlite3_exec(db, "PRAGMA wal_autocheckpoint = 0; WITH RECURSIVE c(i) AS (SELECT 2 UNION ALL SELECT i + 1 "
+                             "FROM c WHERE i < 10000) INSERT INTO T (X, Pad) SELECT i, printf('%.*c', 100, 'p') FROM c",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  EXPECT_EQ(PlainRows(file.Path, "PRAGMA journal_mode"), "wal\n");
+  EXPECT_EQ(program.One("select sum(X) from T"), "50005000");
+  EXPECT_EQ(PlainRows(file.Path, "select sum(X) from T"), "50005000\n");
+  ASSERT_EQ(sqlite3_exec(db, "PRAGMA cache_size = 16", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM (SELECT X FROM T LIMIT 20) a CROSS JOIN T b WHERE a.X + b.X = -1",
+                               -1, &st, nullptr),
+            SQLITE_OK);
+  EXPECT_EQ(BoundStep(st), SQLITE_ROW);
+  const int64_t read = TStatementBound::Of(db)->Read();
+  sqlite3_finalize(st);
+  EXPECT_GE(read, 10000 * 100);
+  EXPECT_LE(read, 2 * 10000 * 140);
+  const std::string said = Failure([&] { program.One("select count(*) from T a, T b where a.X + b.X = -1"); });
+  EXPECT_NE(said.find("所需的时间太长"), std::string::npos) << said;
+  EXPECT_EQ(program.One("select X from T where ID = 7"), "7");
+}
+
 // One operation that runs long between two of SQLite's looks at its
 // progress handler (a LIKE of 4,000 letters over a memo of a million) is
 // ended by the watch at its ceiling: the process is told which table's
-// rules cannot be computed; without an ending of the program's the
-// statement then stops, nothing written. A sound record far below the
-// ceiling is not.
+// rules cannot be computed, also while the program's own write holds the
+// file's lock; without an ending of the program's the statement then
+// stops, nothing written. A sound record far below the ceiling is not.
 TEST(SqliteBound, OneLongOperationIsEndedByTheWatch) {
   TempDatabase file("CREATE TABLE Products (P_ID INTEGER PRIMARY KEY, P_NO TEXT, P_Memo MEMO, "
                     "Found INT AS (P_Memo LIKE '%" + Letters('a', 4000) + "b') VIRTUAL);"
@@ -405,11 +549,27 @@ TEST(SqliteBound, OneLongOperationIsEndedByTheWatch) {
     const int fired = WatchFired();
     const std::string read = Failure([&] { program.One("select Found from Products where P_ID = 1"); });
     EXPECT_EQ(WatchFired(), fired + 1);
-    for (const char* words : {"产品（数据表 Products）", "公式字段 Found", "无法完成", "保持上次保存时的样子"}) {
+    for (const char* words : {"产品（数据表 Products）", "公式字段 Found 所需", "无法完成", "保持上次保存时的样子"}) {
       EXPECT_NE(told.find(words), String::npos) << words << ": " << told.c_str();
       EXPECT_NE(read.find(words), std::string::npos) << words << ": " << read;
     }
     EXPECT_EQ(program.One("select Found from Products where P_ID = 2"), "0");
+    // The program's write of four megabytes, more than SQLite's cache
+    // holds, has taken the file's lock: no other connection reads it.
+    program.Conn.BeginTrans();
+    EXPECT_EQ(sqlite3_exec(program.Conn.Handle(),
+                           "insert into Products (P_NO, P_Memo) values ('A3', printf('%.*c', 4000000, 'c'))", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3* other = nullptr;
+    sqlite3_open_v2(file.Path.c_str(), &other, SQLITE_OPEN_READONLY, nullptr);
+    EXPECT_EQ(sqlite3_exec(other, "select count(*) from Products", nullptr, nullptr, nullptr), SQLITE_BUSY);
+    sqlite3_close(other);
+    told.clear();
+    Failure([&] { program.One("select Found from Products where P_ID = 1"); });
+    EXPECT_NE(told.find("产品（数据表 Products）中数据库工具另加的公式字段 Found 所需"), String::npos) << told.c_str();
+    if (program.Conn.InTransaction()) program.Conn.RollbackTrans();
+    EXPECT_EQ(PlainRows(file.Path, "select count(*) from Products"), "2\n");
   }
   SetWatchEnding(nullptr);
   SetRecordWords({});
@@ -444,8 +604,10 @@ TEST(SqliteBound, WhatAToolsTriggerDoesIsSaidAndShownAsTheFileHasIt) {
   EXPECT_EQ(d.State(), dsInsert);
   d.FieldByName("C_NO")->SetAsString("N2");
   said = Failure([&] { d.Post(); });
-  for (const char* words : {"没有保存新的客户编号 N2 的客户", "t2", "文件中没有这条记录"})
+  // (Naming the trigger that deleted it, not the one that refuses codes.)
+  for (const char* words : {"没有保存新的客户编号 N2 的客户", "触发器 t2 在添加它的同时又把它删除了", "文件中没有这条记录"})
     EXPECT_NE(said.find(words), std::string::npos) << words << ": " << said;
+  EXPECT_EQ(said.find("cust_code_check"), std::string::npos) << said;
   EXPECT_EQ(d.State(), dsInsert);
   d.Cancel();
   EXPECT_EQ(PlainRows(file.Path, "select C_NO from Customers order by C_ID"), "C01\n");
@@ -459,6 +621,100 @@ TEST(SqliteBound, WhatAToolsTriggerDoesIsSaidAndShownAsTheFileHasIt) {
   d.Post();   // (the stamp the trigger wrote is no change of another user's)
   EXPECT_EQ(ProgramRows(program.Conn, "select * from Customers order by C_ID"),
             PlainRows(file.Path, "select * from Customers order by C_ID"));
+  SetRecordWords({});
+}
+
+// An update a tool's trigger turns into a delete is not shown as saved: the
+// change is rolled back and said as an insert the trigger deletes is, at a
+// save at once (alone and inside a transaction of the program's, whose
+// other work stays) and at UpdateBatch (which writes nothing then); the
+// record stays as posted, to be changed again or given up, and the file
+// holds it as before. An update the trigger keeps, UpdateBatch's too, is
+// shown as the file holds it.
+TEST(SqliteBound, AnUpdateATriggerTurnsIntoADeleteIsSaidAndWritesNothing) {
+  TempDatabase file("CREATE TABLE Products (P_ID INTEGER PRIMARY KEY, P_NO TEXT, P_Name TEXT, P_Price CURRENCY, "
+                    "changed_at TEXT);"
+                    "INSERT INTO Products (P_NO, P_Name, P_Price) VALUES ('P01', '丝绸', 10), ('P02', '棉布', 20);"
+                    "CREATE TRIGGER prod_gone AFTER UPDATE OF P_Price ON Products WHEN NEW.P_Price = 9999 "
+                    "BEGIN DELETE FROM Products WHERE P_ID = NEW.P_ID; END;"
+                    "CREATE TRIGGER prod_rule BEFORE UPDATE ON Products WHEN NEW.P_Name = '' "
+                    "BEGIN SELECT RAISE(ABORT, 'name rule'); END;"
+                    "CREATE TRIGGER prod_stamp AFTER UPDATE OF P_Name ON Products "
+                    "BEGIN UPDATE Products SET changed_at = NEW.P_Name || ' stamped' WHERE rowid = NEW.rowid; END");
+  SetRecordWords({{"Products", "产品", "P_NO", "", "", {{"P_NO", "产品编号"}, {"P_Price", "单价"}}}});
+  Opened program(file.Path);
+  const std::string rows = "select * from Products order by P_ID";
+  // The records a dataset shows, as ProgramRows writes a file's rows.
+  auto shown = [](TADODataSet& d) {
+    std::string out;
+    for (d.First(); !d.Eof(); d.Next()) {
+      for (Integer c = 0; c < d.Fields().Count(); ++c) {
+        TField* f = d.Fields()[c];
+        out += (c ? "|" : "") + (f->IsNull() ? std::string("NULL") : std::string(f->AsString()));
+      }
+      out += "\n";
+    }
+    return out;
+  };
+  auto said = [](const std::string& m) {
+    for (const char* words : {"没有保存对产品编号 P01 的产品的修改", "产品（数据表 Products）", "触发器 prod_gone ",
+                              "在修改它的同时又把它删除了", "没有写入"})
+      EXPECT_NE(m.find(words), std::string::npos) << words << ": " << m;
+    EXPECT_EQ(m.find("prod_rule"), std::string::npos) << m;
+  };
+  auto priced = [](TADODataSet& d, const char* no, const char* field, const Variant& v) {
+    ASSERT_TRUE(d.Locate("P_NO", Variant(String(no)), {}));
+    d.Edit();
+    d.FieldByName(field)->SetValue(v);
+  };
+  // Saved at once (the product window).
+  TADODataSet d;
+  d.SetConnection(&program.Conn);
+  d.SetCommandText("select * from Products");
+  d.Open();
+  const std::string before = PlainRows(file.Path, rows);
+  priced(d, "P01", "P_Price", Variant(9999));
+  said(Failure([&] { d.Post(); }));
+  EXPECT_EQ(d.State(), dsEdit);
+  EXPECT_EQ(d.FieldByName("P_Price")->AsString(), "9999");
+  EXPECT_EQ(PlainRows(file.Path, rows), before);
+  d.FieldByName("P_Price")->SetValue(Variant(12));   // (changed again, it is saved)
+  d.Post();
+  EXPECT_EQ(shown(d), PlainRows(file.Path, rows));
+  // Inside a transaction of the program's: its other work stays in it.
+  program.Conn.BeginTrans();
+  priced(d, "P02", "P_Name", Variant(String("棉布二")));
+  d.Post();
+  priced(d, "P01", "P_Price", Variant(9999));
+  said(Failure([&] { d.Post(); }));
+  EXPECT_TRUE(program.Conn.InTransaction());
+  d.Cancel();
+  program.Conn.CommitTrans();
+  EXPECT_EQ(PlainRows(file.Path, "select P_NO, P_Name, P_Price, changed_at from Products order by P_ID"),
+            "P01|丝绸|12|NULL\nP02|棉布二|20|棉布二 stamped\n");
+  EXPECT_EQ(shown(d), PlainRows(file.Path, rows));
+  // UpdateBatch (the editors): nothing of the batch is written, its
+  // changes stay pending.
+  TADODataSet b;
+  b.SetConnection(&program.Conn);
+  b.SetLockType(ltBatchOptimistic);
+  b.SetCommandText("select * from Products");
+  b.Open();
+  const std::string kept = PlainRows(file.Path, rows);
+  priced(b, "P02", "P_Name", Variant(String("棉布三")));
+  b.Post();
+  priced(b, "P01", "P_Price", Variant(9999));
+  b.Post();
+  said(Failure([&] { b.UpdateBatch(); }));
+  EXPECT_EQ(PlainRows(file.Path, rows), kept);
+  b.CancelBatch();
+  EXPECT_EQ(shown(b), kept);
+  // An update the trigger keeps is shown as the file holds it.
+  priced(b, "P01", "P_Name", Variant(String("丝绸二")));
+  b.Post();
+  b.UpdateBatch();
+  EXPECT_EQ(b.FieldByName("changed_at")->AsString(), "丝绸二 stamped");
+  EXPECT_EQ(shown(b), PlainRows(file.Path, rows));
   SetRecordWords({});
 }
 

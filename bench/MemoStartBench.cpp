@@ -1,0 +1,378 @@
+// The start and the windows that list every product, on a data.mdb the
+// program made and filled (2,000 products whose memos are of 1 to 200 KB,
+// 200 customers, 20,000 orders of two lines: about 170 MB), against the
+// same on a copy a database tool's user changed: every sound block of
+// testdata/tool-changes/sound.sql, and three columns over the products'
+// memos (a tag of forty keywords, nine replacements of punctuation, forty
+// keywords counted by instr: ToolMemoRules.h), which the file computes
+// whenever a record is read. The ratio (changed / plain, the thread's
+// processor time) is what the tool's rules cost the program; the target is
+// at most 1.2 for each job:
+//   start      the data module made as at the program's start (the start
+//              check of the file, the connection, the operation list);
+//   products   产品管理 opened on the class above every product (its
+//              products read);
+//   order      销售管理 → 添加: 销售单 made and its new order begun (its
+//              customers and every product read);
+//   quotation  报价管理 → 添加: 报价单 made and its new quotation begun.
+// Beside them the anchor: plain sqlite3 on a connection of its own reading
+// the program's fields of every product (what the windows read) from the
+// changed file, taking each value ("sqlite_products"; the windows' ratio to
+// it is "over_sqlite").
+// The two files are worked on in turn in each round (which one first
+// alternates), after a round that is not counted (it brings both files
+// into the page cache). Medians; a table of every job is printed at the end.
+//
+// The files are made once and kept in the build folder's
+// bench-data/memostart (or TOVANI_MEMOSTART_DIR). The same source builds
+// against earlier builds (it uses the data module, the windows and
+// EnsureDatabaseFile), so that both are timed on the same files:
+//   wine build/bench/memostart_bench.exe.so
+// (with DISPLAY set to an X server, e.g. an Xvfb without window manager).
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ADODB.h"
+#include "DatabaseFile.h"
+#include "Forms.h"
+#include "PairTiming.h"
+#include "SysUtils.h"
+#include "ToolMemoRules.h"
+#include "benchmark.h"
+#include "cxEditStartup.h"
+#include "dxdbtree.h"
+#include "uDataForm.h"
+#include "uPriceListEditForm.h"
+#include "uProductForm.h"
+#include "uSaleEditForm.h"
+#if __has_include("UnitFinalization.h")
+#include "UnitFinalization.h"
+#define TOVANI_UNIT_FINALIZATION 1
+#endif
+
+// The form files of the program's windows, built into its library.
+void TovaniRegisterForms_app();
+
+namespace {
+
+// On a display without window manager, Wine waits two seconds for each
+// managed window that is hidden: the benchmark's windows are unmanaged,
+// as the test programs' are (a setting of this program alone).
+const bool kUnmanagedWindows = [] {
+  HKEY key;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER,
+                      reinterpret_cast<LPCWSTR>(u"Software\\Wine\\AppDefaults\\memostart_bench.exe\\X11 Driver"), 0,
+                      nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) == ERROR_SUCCESS) {
+    RegSetValueExW(key, reinterpret_cast<LPCWSTR>(u"Managed"), 0, REG_SZ, reinterpret_cast<const BYTE*>(u"N"),
+                   2 * sizeof(char16_t));
+    RegCloseKey(key);
+  }
+  return true;
+}();
+
+// The records: two classes (the products in the lower one and the one
+// above), the products and their memos (each a text of 340 to 66,340
+// characters, a third ending in a sentence), the customers and the orders.
+const char* const kRecords = R"SQL(
+BEGIN;
+INSERT INTO Classes (CLS_ID, CLS_Name, CLS_ParentID, CLS_ImageIndex) VALUES (1, '产品', 0, 1), (2, '布艺', 1, 1);
+WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 2000)
+INSERT INTO Products (CLS_ID, P_NO, P_Name, P_Unit, P_Color, P_Price, P_Cost, P_Size, P_GWeight, P_NWeight, P_Enabled,
+                      P_CreateDate, P_Memo)
+SELECT 1 + i % 2, printf('M%04d', i), '产品' || i, '件', '红色', i * 1.25, i * 0.5, '30x40', 1.5, 1.2, 1,
+       '2026-03-01 00:00:00',
+       substr(replace(hex(zeroblob(1 + (340 + (i * 7919) % 66000) / 8)), '00', '产品说明，丝绸2，'), 1,
+              340 + (i * 7919) % 66000) ||
+       CASE WHEN i % 3 = 0 THEN '本产品的说明仅供参考，实际颜色、尺寸和重量以收到的货物为准。' ELSE '' END FROM c;
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200)
+INSERT INTO Customers (C_NO, C_Name, C_Contact, C_Addr, C_Tel)
+SELECT printf('C%04d', i), '客户' || i || '贸易有限公司', '联系人' || i, '上海市中山路' || i || '号',
+       printf('021-%08d', i) FROM n;
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000)
+INSERT INTO Orders (O_ID, O_NO, O_OrderDate, C_ID, U_ID, O_IsBack, O_Enabled, O_JE)
+SELECT i, printf('2026%04d%04d', 100 + i / 1000, i % 1000), '2026-03-01 00:00:00', i % 200 + 1, 1, 0, 1,
+       (i % 5000) * 1.5 FROM n;
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40000)
+INSERT INTO Orders_d (O_ID, P_ID, OD_Price, OD_Qty, OD_JE, OD_Memo, P_NO, P_Name, P_Color, P_Unit, P_Size, P_GWeight,
+                      P_NWeight)
+SELECT (i + 1) / 2, i % 2000 + 1, 12.5, i % 9 + 1, 12.5 * (i % 9 + 1), '按客户要求包装', printf('M%04d', i % 2000 + 1),
+       '产品' || (i % 2000 + 1), '红色', '件', '30x40', 1.5, 1.2 FROM n;
+UPDATE Keys SET AutoID = 20001 WHERE TableName = 'Orders';
+COMMIT;
+)SQL";
+
+// The tool's changes: every block of sound.sql, then the three columns.
+std::string ToolChanges() {
+  std::ifstream in(std::string(TOVANI_SHARED_TESTDATA) + "/tool-changes/sound.sql");
+  std::string sql, line;
+  while (std::getline(in, line)) sql += line + "\n";
+  if (sql.empty()) return sql;
+  const TToolMemoRules rules = ToolMemoRules();
+  return sql + "ALTER TABLE Products ADD COLUMN Tag TEXT AS (" + rules.Tag + ") VIRTUAL;" +
+         "ALTER TABLE Products ADD COLUMN Punct TEXT AS (" + rules.Punct + ") VIRTUAL;" +
+         "ALTER TABLE Products ADD COLUMN Counts INT AS (" + rules.Counts + ") VIRTUAL;";
+}
+
+bool Exists(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 && st.st_size > 0;
+}
+
+bool RunSql(const std::string& file, const std::string& sql) {
+  sqlite3* db = nullptr;
+  bool ok = sqlite3_open(file.c_str(), &db) == SQLITE_OK &&
+            sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+  if (!ok) std::fprintf(stderr, "%s: %s\n", file.c_str(), db ? sqlite3_errmsg(db) : "cannot open");
+  sqlite3_close(db);
+  return ok;
+}
+
+// The program folders of the two files (each holds a data.mdb), made when
+// missing. A file is named data.mdb only once it is complete.
+struct TFiles {
+  std::string Plain, Changed;
+  bool Made = false;
+};
+const TFiles& Files() {
+  static const TFiles files = [] {
+    TFiles f;
+    const char* dir = std::getenv("TOVANI_MEMOSTART_DIR");
+    const std::string root = dir && *dir ? std::string(dir) : std::string(TOVANI_BENCH_DATA) + "/memostart";
+    f.Plain = root + "/plain";
+    f.Changed = root + "/changed";
+    for (const std::string& d : {std::string(TOVANI_BENCH_DATA), root, f.Plain, f.Changed}) ::mkdir(d.c_str(), 0755);
+    const std::string plain = f.Plain + "/data.mdb", changed = f.Changed + "/data.mdb";
+    if (!Exists(plain)) {
+      std::remove(changed.c_str());
+      const std::string part = f.Plain + "/making.mdb";
+      std::remove(part.c_str());
+      EnsureDatabaseFile(part);
+      if (!RunSql(part, kRecords) || std::rename(part.c_str(), plain.c_str()) != 0) return f;
+    }
+    if (!Exists(changed)) {
+      const std::string part = f.Changed + "/making.mdb", sql = ToolChanges();
+      std::ifstream in(plain, std::ios::binary);
+      std::ofstream out(part, std::ios::binary | std::ios::trunc);
+      out << in.rdbuf();
+      out.close();
+      if (sql.empty() || !RunSql(part, sql) || std::rename(part.c_str(), changed.c_str()) != 0) return f;
+    }
+    f.Made = true;
+    return f;
+  }();
+  return files;
+}
+
+enum TJob { Start, ProductsWindow, OrderEditor, QuotationEditor, SqliteProducts, JobCount };
+const char* const kJobNames[JobCount] = {"start", "products", "order", "quotation", "sqlite_products"};
+
+// The windows of the program, as its start sets them up.
+void SetUpOnce() {
+  static const bool done = [] {
+    TovaniRegisterForms_app();
+    cxEditFrameworkStartup();
+#ifdef TOVANI_UNIT_FINALIZATION
+    AddUnitFinalization(&cxEditFrameworkShutdown);
+#endif
+    return true;
+  }();
+  (void)done;
+}
+
+// A job that did not do what it should have is a failed job.
+void Expect(bool done, const char* what) {
+  if (!done) throw std::runtime_error(std::string("the job went wrong: ") + what);
+}
+
+// The number of products in the file, as plain SQLite counts them.
+int ProductCount(const std::string& file) {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* st = nullptr;
+  int n = -1;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+      sqlite3_prepare_v2(db, "SELECT count(*) FROM Products", -1, &st, nullptr) == SQLITE_OK &&
+      sqlite3_step(st) == SQLITE_ROW)
+    n = sqlite3_column_int(st, 0);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return n;
+}
+
+struct TJobRun {
+  Took Time;
+  std::string Error;
+};
+
+template <class F>
+TJobRun RunJob(F&& job) {
+  TJobRun run;
+  try {
+    run.Time = Timed(job);
+  } catch (const std::exception& e) {
+    run.Error = e.what();
+  }
+  return run;
+}
+
+// Plain sqlite3 on its own connection reading the program's fields of every
+// product (the columns of a new file's Products), each value taken as text
+// or number.
+TJobRun SqliteReads(const std::string& file) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  const char* const sql =
+      "SELECT P_ID, CLS_ID, P_NO, P_Name, P_EName, P_Unit, P_EUnit, P_Color, P_EColor, P_Price, P_Cost, P_Size, "
+      "P_GWeight, P_NWeight, P_BarCode, P_Enabled, P_CreateDate, P_Memo FROM Products";
+  TJobRun run;
+  long rows = 0;
+  run.Time = Timed([&] {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) return;
+    const int columns = sqlite3_column_count(st);
+    double sum = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      for (int c = 0; c < columns; ++c) {
+        if (sqlite3_column_type(st, c) == SQLITE_TEXT)
+          sum += double(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, c))).size());
+        else
+          sum += sqlite3_column_double(st, c);
+      }
+      ++rows;
+    }
+    sqlite3_finalize(st);
+    benchmark::DoNotOptimize(sum);
+  });
+  if (rows == 0) run.Error = std::string("sqlite3 read no row: ") + sqlite3_errmsg(db);
+  sqlite3_close(db);
+  return run;
+}
+
+// One round of every job on the data.mdb in `folder`.
+std::vector<TJobRun> Round(const std::string& folder) {
+  std::vector<TJobRun> runs(JobCount);
+  const int products = ProductCount(folder + "/data.mdb");
+  SetProgramFolder(folder);
+  struct TEnd {
+    ~TEnd() {
+      ProductForm = nullptr;
+      delete DataForm;
+      DataForm = nullptr;
+      SetProgramFolder("");
+    }
+  } end;
+  runs[Start] = RunJob([&] { DataForm = TDataModule::Create<TDataForm>(nullptr); });
+  if (!DataForm) {
+    for (int j = ProductsWindow; j < SqliteProducts; ++j) runs[size_t(j)].Error = "no start: " + runs[Start].Error;
+  } else {
+    TADOQuery* q = DataForm->Query;
+    q->Close();
+    q->SQL()->SetText("select U_ID from Users where U_Name = '管理员'");
+    q->Open();
+    const Variant user = q->Fields().Fields(0)->Value();
+    q->Close();
+    DataForm->User->Close();
+    DataForm->User->Parameters()->ParamByName("id")->SetValue(user);
+    DataForm->User->Open();
+    runs[ProductsWindow] = RunJob([&] {
+      std::unique_ptr<TProductForm> f(TCustomForm::Create<TProductForm>(nullptr));
+      ProductForm = f.get();
+      f->Show();
+      f->tvClasses->DBNodes()->FindNodeByKey(Variant(1))->SetSelected(true);
+      Expect(f->d_Products->RecordCount() == products, "产品管理 lists every product");
+      ProductForm = nullptr;
+    });
+    runs[OrderEditor] = RunJob([&] {
+      std::unique_ptr<TSaleEditForm> f(TCustomForm::Create<TSaleEditForm>(nullptr));
+      f->NewOrder();
+      Expect(f->d_Products->RecordCount() == products, "销售单 lists every product");
+    });
+    runs[QuotationEditor] = RunJob([&] {
+      std::unique_ptr<TPriceListEditForm> f(TCustomForm::Create<TPriceListEditForm>(nullptr));
+      f->NewPriceList();
+      Expect(f->d_Products->RecordCount() == products, "报价单 lists every product");
+    });
+  }
+  runs[SqliteProducts] = SqliteReads(folder + "/data.mdb");
+  return runs;
+}
+
+void BM_MemoStart(benchmark::State& state) {
+  static const bool kept = KeepFreedMemory();
+  (void)kept;
+  SetUpOnce();
+  const TFiles& files = Files();
+  if (!files.Made) {
+    state.SkipWithError("the files could not be made");
+    for (auto _ : state) {}
+    return;
+  }
+  // [0] the plain file, [1] the changed one; the first error of each job.
+  std::vector<double> cpu[2][JobCount], wall[2][JobCount];
+  std::string error[2][JobCount];
+  auto keep = [&](int side, const std::vector<TJobRun>& runs) {
+    double total = 0;
+    for (int j = 0; j < JobCount; ++j) {
+      const TJobRun& r = runs[size_t(j)];
+      if (!r.Error.empty()) {
+        if (error[side][j].empty()) error[side][j] = r.Error;
+        continue;
+      }
+      cpu[side][j].push_back(r.Time.Cpu);
+      wall[side][j].push_back(r.Time.Wall);
+      if (j != SqliteProducts) total += r.Time.Cpu;
+    }
+    return total;
+  };
+  // (Not counted: both files brought into the page cache.)
+  Round(files.Plain);
+  Round(files.Changed);
+  int round = 0;
+  for (auto _ : state) {
+    ++round;
+    const bool plainFirst = round % 2 == 1;
+    const std::vector<TJobRun> first = Round(plainFirst ? files.Plain : files.Changed);
+    const std::vector<TJobRun> second = Round(plainFirst ? files.Changed : files.Plain);
+    const double firstTotal = keep(plainFirst ? 0 : 1, first);
+    const double secondTotal = keep(plainFirst ? 1 : 0, second);
+    state.SetIterationTime(plainFirst ? secondTotal : firstTotal);
+  }
+  // The table: each job's medians (milliseconds), changed / plain, and for
+  // the windows the changed file's time over plain sqlite3's read of the
+  // program's fields there.
+  std::printf("\n%-16s %12s %12s %8s %12s %12s %10s %12s\n", "job", "plain_ms", "changed_ms", "ratio", "plain_wall",
+              "changed_wall", "ratio_wall", "over_sqlite");
+  bool complete = true;
+  const double anchor = error[1][SqliteProducts].empty() ? Median(cpu[1][SqliteProducts]) : 0;
+  for (int j = 0; j < JobCount; ++j) {
+    if (!error[0][j].empty() || !error[1][j].empty()) {
+      complete = false;
+      std::printf("%-16s %12s %12s %8s\n", kJobNames[j], error[0][j].empty() ? "-" : "refused",
+                  error[1][j].empty() ? "-" : "refused", "refused");
+      continue;
+    }
+    const double pc = Median(cpu[0][j]), cc = Median(cpu[1][j]), pw = Median(wall[0][j]), cw = Median(wall[1][j]);
+    char over[32] = "-";
+    if (anchor > 0 && j >= ProductsWindow && j <= QuotationEditor) std::snprintf(over, sizeof over, "%.3f", cc / anchor);
+    std::printf("%-16s %12.1f %12.1f %8.3f %12.1f %12.1f %10.3f %12s\n", kJobNames[j], pc * 1e3, cc * 1e3, cc / pc,
+                pw * 1e3, cw * 1e3, cw / pw, over);
+    state.counters[kJobNames[j]] = cc / pc;
+  }
+  for (int side = 0; side < 2; ++side)
+    for (int j = 0; j < JobCount; ++j)
+      if (!error[side][j].empty())
+        std::printf("%s on the %s file: %s\n", kJobNames[j], side ? "changed" : "plain", error[side][j].c_str());
+  std::printf("\n");
+  if (!complete) state.SkipWithError("a job failed (see the table)");
+}
+
+}  // namespace
+
+BENCHMARK(BM_MemoStart)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);

@@ -1,0 +1,474 @@
+// The steps of a chain behind a Variant value: what each step means is
+// found from the value it acts on, each time the chain is evaluated.
+#include <memory>
+
+#include "Classes.h"
+#include "SysUtils.h"
+#include "fs_iinterpreter.h"
+#include "fs_itools.h"
+
+TOVANI_IMPLEMENT_CLASS(TfsVariantChain, TfsCustomVariable)
+
+TfsVariantChain::TfsVariantChain(TfsScript* AProgram)
+    : TfsCustomVariable(String(), fvtVariant, String()), FProgram(AProgram) {}
+
+TfsVariantChain::~TfsVariantChain() {
+  for (TStep& s : FSteps)
+    for (TfsCustomExpression* a : s.Args) delete a;
+}
+
+void TfsVariantChain::AddStep(const String& Name, const String& SourcePos) {
+  FSteps.emplace_back();
+  FSteps.back().Name = Name;
+  FSteps.back().SourcePos = SourcePos;
+  if (Name != "[") FElementsOnly = false;
+}
+
+void TfsVariantChain::AddArgument(TfsCustomExpression* Arg) {
+  TStep& s = FSteps.back();
+  s.Args.push_back(Arg);
+  if (!Arg->IsPure()) s.Pure = FElementsOnly = false;
+}
+
+// Names of this source's own (the sources are compiled in batches).
+namespace variantchain {
+
+String Quoted(const String& S) { return "'" + fsMessageText(S) + "'"; }
+
+// What a value is, for the step that acts on it.
+enum TShape { shNull, shArray, shString, shAutomation, shObject };
+
+TShape ShapeOf(const Variant& V) {
+  if (V.IsNull() || V.IsEmpty()) return shNull;
+  if (V.IsArray()) return shArray;
+  if (VarIsStr(V)) return shString;
+  const TVarType k = V.Kind();
+  if (k == varDispatch || k == varUnknown || fsIsAutomationObject(V)) return shAutomation;
+  // An object, nil, or a value that is neither (refused where it is taken
+  // as an object).
+  return shObject;
+}
+
+// A few values or indexes, kept where the walk is (more go to the heap).
+template <class T, int N>
+struct Few {
+  T Inline[N];
+  std::vector<T> More;
+  Integer Count = 0;
+  void Add(const T& V) {
+    if (Count < N) {
+      Inline[Count++] = V;
+      return;
+    }
+    if (Count == N) More.assign(Inline, Inline + N);
+    More.push_back(V);
+    ++Count;
+  }
+  T* Data() { return Count <= N ? Inline : More.data(); }
+  T& operator[](Integer I) { return Data()[I]; }
+  void Clear() {
+    Count = 0;
+    More.clear();
+  }
+};
+
+Variant Evaluated(TfsCustomExpression* E) {
+  Variant t;
+  const Variant& v = E->Evaluator()->Eval(t);
+  return &v == &t ? std::move(t) : Variant(v);
+}
+
+void CheckCharIndex(Integer Index, const String& S) {
+  if (Index < 1 || Index > Integer(S.size()))
+    throw EfsScriptError("字符串下标 " + IntToStr(Index) + " 超出范围 (1.." + IntToStr(Integer(S.size())) + ")");
+}
+
+const Variant& ElementAt(const Variant& A, const Integer* Idx, Integer Dims) {
+  switch (Dims) {
+    case 1: return A.GetElement(Idx[0]);
+    case 2: return A.GetElement({Idx[0], Idx[1]});
+    default: return A.GetElement({Idx[0], Idx[1], Idx[2]});
+  }
+}
+
+}  // namespace variantchain
+
+bool TfsVariantChain::IndexValues(TfsDesignatorItem* Pre, Variant* Values, Integer Max, Integer& Count) {
+  using namespace variantchain;
+  Count = 0;
+  if (Pre)
+    for (Integer k = 0; k < Pre->Count(); ++k) {
+      if (Count == Max) return false;
+      Values[Count++] = Evaluated(Pre->Args(k));
+    }
+  for (TStep& step : FSteps)
+    for (TfsCustomExpression* a : step.Args) {
+      if (Count == Max) return false;
+      Values[Count++] = Evaluated(a);
+    }
+  return true;
+}
+
+bool TfsVariantChain::ReadElement(TfsCustomVariable* Root, TfsDesignatorItem* Pre, Variant& Value) {
+  using namespace variantchain;
+  Variant values[8];
+  Integer n;
+  if (!IndexValues(Pre, values, 8, n)) return false;
+  const Variant* a = Root->PlainRef();
+  Integer idx[3];
+  for (Integer used = 0; used < n;) {
+    const Integer dims = TfsArrayHelper::Dimensions(*a);
+    if (!dims || n - used < dims) return false;
+    for (Integer t = 0; t < dims; ++t) idx[t] = values[used + t].AsInteger();
+    a = &ElementAt(*a, idx, dims);
+    used += dims;
+  }
+  Value = *a;
+  return true;
+}
+
+bool TfsVariantChain::WriteElement(TfsCustomVariable* Root, TfsDesignatorItem* Pre, const Variant& Value) {
+  using namespace variantchain;
+  if (Root->IsReadOnly) return false;
+  Variant values[8];
+  Integer n;
+  if (!IndexValues(Pre, values, 8, n)) return false;
+  Variant* a = &Root->StoredValue();
+  Integer idx[3];
+  for (Integer used = 0;;) {
+    const Integer dims = TfsArrayHelper::Dimensions(*a);
+    if (!dims || n - used < dims) return false;
+    for (Integer t = 0; t < dims; ++t) idx[t] = values[used + t].AsInteger();
+    used += dims;
+    if (used == n) {
+      switch (dims) {
+        case 1: a->PutElement(idx[0], Value); break;
+        case 2: a->PutElement({idx[0], idx[1]}, Value); break;
+        default: a->PutElement({idx[0], idx[1], idx[2]}, Value); break;
+      }
+      return true;
+    }
+    // An element of an array held by a variable: no constant, written in place.
+    a = &const_cast<Variant&>(ElementAt(*a, idx, dims));
+  }
+}
+
+TfsCustomHelper* TfsVariantChain::MemberOf(TStep& Step, TObject* Object) {
+  using namespace variantchain;
+  const TClass cls = Object->ClassType();
+  if (Step.Class == cls && Step.Member) return Step.Member;
+  // The class scripts know the object by (a memo's lines are the script's
+  // TWideStrings), or its nearest known ancestor.
+  TfsClassVariable* known = FProgram->ScriptClassOf(cls);
+  if (!known) throw EfsScriptError(SUnknownType + Quoted(Object->ClassName()));
+  TfsCustomHelper* member = Step.Index() ? known->DefProperty : known->FindMember(Step.Name);
+  if (!member) {
+    if (Step.Index()) throw EfsScriptError(Format(SClassError, {fsMessageText(known->Name())}));
+    return nullptr;
+  }
+  Step.Class = cls;
+  Step.Member = member;
+  return member;
+}
+
+TfsOLEHelper* TfsVariantChain::AutomationMember(Integer K, Integer Args) {
+  TStep& step = FSteps[size_t(K)];
+  if (!step.Automation || step.Automation->Count() != Args) {
+    step.Automation = std::make_unique<TfsOLEHelper>(step.Name);
+    for (Integer i = 0; i < Args; ++i) step.Automation->Add(new TfsParamItem(String(), fvtVariant, String(), false, false));
+  }
+  return step.Automation.get();
+}
+
+Variant TfsVariantChain::Evaluate(TStart& S, TMode Mode, const Variant& NewValue, TfsPlace* Out,
+                                  bool ChainNeedResult) {
+  using namespace variantchain;
+  fsCheckStack();
+  const bool places = Mode != cmRead;
+  // The current value: where it is (cur), and whether that is where script
+  // code may change it (shared: a variable's value), or a value held here.
+  Variant own;
+  const Variant* cur;
+  bool shared;
+  // Every argument evaluated so far is pure: a shared value still is where
+  // the indexes before named it.
+  bool pure = true;
+  // Indexes an array level took so far, fewer than its dimensions.
+  Integer pending[3];
+  Integer npending = 0;
+  // The place of the current value (places only): base, then the indexes
+  // flat down from it; base is Root when atRoot.
+  TfsPlace base;
+  bool atRoot = false;
+  Few<Integer, 8> flat;
+  TfsCustomVariable* prev = S.Prev;
+  auto hold = [&] {
+    if (cur == &own) return;
+    Variant t(*cur);
+    own = std::move(t);
+    cur = &own;
+    shared = false;
+  };
+  // The place of the current value, made a place of its own.
+  auto place = [&]() {
+    if (!atRoot && flat.Count == 0) return std::move(base);
+    TfsPlace p;
+    p.Flat = true;
+    for (Integer i = 0; i < flat.Count; ++i) p.Args.push_back(Variant(flat[i]));
+    if (atRoot) {
+      p.Target = S.Root;
+      if (flat.Count == 0) p.Flat = false;
+    } else {
+      p.ArrayPlace = std::make_unique<TfsPlace>(std::move(base));
+    }
+    return p;
+  };
+  auto newBase = [&](TfsPlace&& P) {
+    base = std::move(P);
+    atRoot = false;
+    flat.Clear();
+  };
+
+  if (S.Root) {
+    cur = S.Root->PlainRef();
+    shared = true;
+    atRoot = places;
+    const Integer n = Integer(S.Indexes.size());
+    if (n > 0) {
+      Few<Integer, 8> idx;
+      for (const Variant& v : S.Indexes) idx.Add(v.AsInteger());
+      Integer taken;
+      cur = TfsArrayHelper::Descend(*cur, idx.Data(), n, taken);
+      if (taken < n) TfsArrayHelper::TooFewIndexes(TfsArrayHelper::Dimensions(*cur));
+      if (places)
+        for (Integer i = 0; i < n; ++i) flat.Add(idx[i]);
+    }
+  } else {
+    own = std::move(S.Value);
+    cur = &own;
+    shared = false;
+    if (places && S.Place) base = std::move(*S.Place);
+  }
+
+  const Integer m = StepCount();
+  for (Integer k = 0; k < m; ++k) {
+    TStep& step = FSteps[size_t(k)];
+    if (step.Index()) {
+      // A variable's array is read after the first index, as an element of
+      // a declared array is; anything else is the value as it was before
+      // the index changes it.
+      const bool rootArray = k == 0 && S.Root && S.Indexes.empty();
+      if (shared && !step.Pure && !rootArray) hold();
+      Few<Variant, 3> vals;
+      for (TfsCustomExpression* a : step.Args) vals.Add(Evaluated(a));
+      pure = pure && step.Pure;
+      const TShape shape = npending ? shArray : ShapeOf(*cur);
+      const bool last = k + 1 == m;
+      switch (shape) {
+        case shArray: {
+          Few<Integer, 8> idx;
+          for (Integer i = 0; i < npending; ++i) idx.Add(pending[i]);
+          for (Integer i = 0; i < vals.Count; ++i) idx.Add(vals[i].AsInteger());
+          const Integer n = idx.Count;
+          if (places)
+            for (Integer i = npending; i < n; ++i) flat.Add(idx[i]);
+          if (Mode == cmWrite && last) {
+            if (shared && pure) {
+              // Where the indexes before named it, which nothing has moved.
+              if (!S.Root->IsReadOnly) {
+                Few<Variant, 8> all;
+                for (Integer i = 0; i < n; ++i) all.Add(Variant(idx[i]));
+                TfsArrayHelper::PutFlatElement(const_cast<Variant&>(*cur), all.Data(), n, NewValue);
+              }
+            } else {
+              TfsPlace p = place();
+              TfsDesignator::WritePlaceOf(p, NewValue, FProgram);
+            }
+            return Variant();
+          }
+          Integer taken;
+          const Variant* e = TfsArrayHelper::Descend(*cur, idx.Data(), n, taken);
+          npending = n - taken;
+          // A level short of its indexes takes the next step's.
+          if (npending && (last || !FSteps[size_t(k + 1)].Index()))
+            TfsArrayHelper::TooFewIndexes(TfsArrayHelper::Dimensions(*e));
+          for (Integer i = 0; i < npending; ++i) pending[i] = idx[taken + i];
+          cur = e;
+          break;
+        }
+        case shString: {
+          if (vals.Count > 1) throw EfsScriptError(STooManyParams);
+          if (vals.Count < 1) throw EfsScriptError(SNotEnoughParams);
+          const String s = VarToStr(*cur);
+          const Integer i = vals[0].AsInteger();
+          CheckCharIndex(i, s);
+          if (places) {
+            // A character of a character is itself, at its place (a chain of
+            // such steps keeps one place).
+            const bool ofCharacter = !atRoot && flat.Count == 0 && base.StringPlace && s.size() == 1;
+            TfsPlace p;
+            if (ofCharacter) {
+              p = std::move(base);
+            } else {
+              p.StringPlace = std::make_unique<TfsPlace>(place());
+              p.Args.push_back(vals[0]);
+            }
+            if (Mode == cmWrite && last) {
+              TfsDesignator::WritePlaceOf(p, NewValue, FProgram);
+              return Variant();
+            }
+            newBase(std::move(p));
+          }
+          Variant c(s.substr(size_t(i - 1), 1));
+          own = std::move(c);
+          cur = &own;
+          shared = false;
+          break;
+        }
+        case shObject: {
+          // The default property of the object's class; a number, a date
+          // or a Boolean has no elements.
+          if (cur->Kind() != varObject) TfsArrayHelper::NoArray();
+          Variant target(*cur);
+          TObject* object = fsVariantToObject(target);
+          if (!object) throw EfsScriptError("Cannot read '[' of nil");
+          TfsCustomHelper* r = MemberOf(step, object);
+          if (vals.Count > r->Count()) throw EfsScriptError(STooManyParams);
+          if (vals.Count < r->RequiredParamCount()) throw EfsScriptError(SNotEnoughParams);
+          for (Integer i = 0; i < r->Count(); ++i)
+            r->Params(i)->Assign(i < vals.Count ? Variant(vals[i]) : Variant(r->Params(i)->DefValue));
+          r->ParentRef = prev;
+          r->ParentValue = target;
+          r->Prog = FProgram;
+          if (Mode == cmWrite && last) {
+            r->WriteValue(NewValue);
+            return Variant();
+          }
+          r->NeedResult = last ? ChainNeedResult : true;
+          Variant result = r->ReadValue();
+          if (places) {
+            TfsPlace p;
+            p.Target = r;
+            p.Member = true;
+            p.ParentRef = prev;
+            p.ParentValue = std::move(target);
+            for (Integer i = 0; i < r->Count(); ++i)
+              p.Args.push_back(i < vals.Count ? vals[i] : Variant(r->Params(i)->DefValue));
+            newBase(std::move(p));
+          }
+          own = std::move(result);
+          cur = &own;
+          shared = false;
+          prev = r;
+          break;
+        }
+        case shAutomation: throw EfsScriptError("自动化对象没有默认属性, 不能用下标 [ ] 读写");
+        default: throw EfsScriptError("Cannot read '[' of a Null value");
+      }
+      continue;
+    }
+
+    // A member: of the value as it is before its arguments are evaluated.
+    const TShape shape = ShapeOf(*cur);
+    if (shape == shNull) throw EfsScriptError("Cannot read " + Quoted(step.Name) + " of a Null value");
+    if (shape == shString) throw EfsScriptError(SStringError);
+    if (shape == shArray) throw EfsScriptError(SIndexRequired);
+    Variant target(*cur);
+    TfsCustomHelper* r = nullptr;
+    // The arguments: the step's own, and the indexes that follow for a
+    // member that takes them (an indexed property, an automation member).
+    Few<TfsCustomExpression*, 4> args;
+    for (TfsCustomExpression* a : step.Args) args.Add(a);
+    Integer next = k + 1;
+    bool stepPure = step.Pure;
+    if (shape == shAutomation) {
+      // Every index behind an automation member is its argument.
+      for (; next < m && FSteps[size_t(next)].Index(); ++next) {
+        for (TfsCustomExpression* a : FSteps[size_t(next)].Args) args.Add(a);
+        stepPure = stepPure && FSteps[size_t(next)].Pure;
+      }
+      r = AutomationMember(k, args.Count);
+    } else {
+      TObject* object = fsVariantToObject(target);
+      if (!object) throw EfsScriptError("Cannot read " + Quoted(step.Name) + " of nil");
+      r = MemberOf(step, object);
+      if (!r) {
+        // An owned component of that name.
+        auto* component = dynamic_cast<TComponent*>(object);
+        TComponent* owned = component ? component->FindComponent(step.Name) : nullptr;
+        if (!owned)
+          throw EfsScriptError("类 " + fsMessageText(FProgram->ScriptClassOf(object->ClassType())->Name()) +
+                               " 没有成员 " + fsMessageText(step.Name));
+        if (Mode == cmWrite && k + 1 == m) return Variant();
+        if (places) newBase(TfsPlace());
+        Variant value = fsObjectToVariant(owned);
+        own = std::move(value);
+        cur = &own;
+        shared = false;
+        prev = nullptr;
+        continue;
+      }
+      auto* method = dynamic_cast<TfsMethodHelper*>(r);
+      if (method && method->IndexMethod) {
+        // An indexed property takes the index behind it.
+        if (next < m && FSteps[size_t(next)].Index()) {
+          for (TfsCustomExpression* a : FSteps[size_t(next)].Args) args.Add(a);
+          stepPure = stepPure && FSteps[size_t(next)].Pure;
+          ++next;
+        } else if (next < m) {
+          throw EfsScriptError(SIndexRequired);
+        }
+      }
+    }
+    const Integer n = args.Count;
+    if (n > r->Count()) throw EfsScriptError(STooManyParams);
+    if (n < r->RequiredParamCount()) throw EfsScriptError(SNotEnoughParams);
+    // Every argument is evaluated before the member takes any.
+    Few<Variant, 4> vals;
+    for (Integer i = 0; i < n; ++i) vals.Add(r->IsMacro ? Variant(args[i]->Source) : Evaluated(args[i]));
+    pure = pure && stepPure;
+    for (Integer i = 0; i < r->Count(); ++i)
+      r->Params(i)->Assign(i < n ? Variant(vals[i]) : Variant(r->Params(i)->DefValue));
+    r->ParentRef = prev;
+    r->ParentValue = target;
+    r->Prog = FProgram;
+    const bool last = next == m;
+    if (Mode == cmWrite && last) {
+      r->WriteValue(NewValue);
+      return Variant();
+    }
+    r->NeedResult = last ? ChainNeedResult : true;
+    Variant result = r->ReadValue();
+    // By-reference parameters give their values back to the variables.
+    bool byReference = false;
+    for (Integer i = 0; i < n; ++i) {
+      if (!r->Params(i)->IsVarParam || r->IsMacro) continue;
+      byReference = true;
+      const Variant back = r->Params(i)->ReadValue();
+      if (TfsDesignator* d = args[i]->Designated()) {
+        if (!args[i]->IsReadOnly) d->WriteValue(back);
+      } else {
+        args[i]->WriteValue(back);
+      }
+    }
+    if (places) {
+      TfsPlace p;
+      if (!byReference) {
+        p.Target = r;
+        p.Member = true;
+        p.ParentRef = prev;
+        p.ParentValue = std::move(target);
+        for (Integer i = 0; i < r->Count(); ++i) p.Args.push_back(i < n ? vals[i] : Variant(r->Params(i)->DefValue));
+      }
+      newBase(std::move(p));
+    }
+    own = std::move(result);
+    cur = &own;
+    shared = false;
+    prev = r;
+    k = next - 1;
+  }
+  if (Mode == cmPlace) *Out = place();
+  if (cur == &own) return own;
+  return *cur;
+}

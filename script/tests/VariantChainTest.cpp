@@ -1,0 +1,220 @@
+// Chains behind a Variant value (A[i].Tag, A[i][j], o.Count): what each
+// step means is found from the value it acts on, at every evaluation, in
+// every language; elements of elements are values, read and written where
+// they are.
+#include "GrammarFormsHost.h"
+#include "gtest.h"
+
+namespace {
+
+struct ChainCase {
+  const char* Language;
+  const char* Text;
+  const char* Output;
+};
+
+void RunChainCases(const ChainCase* Begin, const ChainCase* End) {
+  for (const ChainCase* c = Begin; c != End; ++c) {
+    grammarforms::Host host(c->Language);
+    EXPECT_EQ(host.Output(c->Text), c->Output) << c->Language << ":\n" << c->Text;
+  }
+}
+
+}  // namespace
+
+// A chain whose evaluation failed (a Null element, an index out of range, a
+// member the class lacks) reads and writes what it names the next time; a
+// routine whose index calls itself evaluates the chain within its own
+// evaluation.
+TEST(ScriptVariantChain, AnEvaluationThatFailedDoesNotChangeTheNext) {
+  const ChainCase cases[] = {
+      // The first element is Null: C's Tag is written, A stays the array.
+      {"JScript", R"(var A = [Null, C], i;
+for (i = 0; i < 2; i++) try { A[i].Tag = 7; } except { Print(ExceptionMessage); }
+Print(C.Tag); Print(A[1].Tag);)",
+       "'Cannot read 'Tag' of a Null value' | 7 | 7 | ok"},
+      {"R++Orodiv", R"(Variant A; int i;
+{ A = [Null, C];
+  for (i = 0; i < 2; i++) try { A[i].Tag = 7; } except { Print(ExceptionMessage); }
+  Print(C.Tag); Print(A[1].Tag); })",
+       "'Cannot read 'Tag' of a Null value' | 7 | 7 | ok"},
+      {"RodidOdazav", "A = [Null, C]\nFor i = 0 To 1\n  Try\n    A[i].Tag = 7\n  Catch\n    Print(ExceptionMessage)\n"
+                      "  End Try\nNext\nPrint(C.Tag)\nPrint(A[1].Tag)\n",
+       "'Cannot read 'Tag' of a Null value' | 7 | 7 | ok"},
+      {"PascalScript", R"(var A: Variant; i: Integer;
+begin A := [Null, C];
+  for i := 0 to 1 do try A[i].Tag := 7 except Print(ExceptionMessage) end;
+  Print(C.Tag); Print(A[1].Tag) end.)",
+       "'Cannot read 'Tag' of a Null value' | 7 | 7 | ok"},
+      // An index out of range, caught, then elements that are there.
+      {"JScript", R"(var A = [C, D], ks = [7, 1, 0, -1], k, v, n;
+C.Tag = 5; D.Tag = 6;
+for (n = 0; n < 4; n++) { k = ks[n]; try { v = A[k].Tag; } except { v = -1; } Print(v); })",
+       "-1 | 6 | 5 | -1 | ok"},
+      {"R++Orodiv", R"(Variant A, ks; int k, v, n;
+{ A = [C, D]; ks = [7, 1, 0, -1]; C.Tag = 5; D.Tag = 6;
+  for (n = 0; n < 4; n++) { k = ks[n]; try { v = A[k].Tag; } except { v = -1; } Print(v); } })",
+       "-1 | 6 | 5 | -1 | ok"},
+      {"RodidOdazav", "A = [C, D] : ks = [7, 1, 0, -1] : C.Tag = 5 : D.Tag = 6\nFor n = 0 To 3\n  k = ks[n]\n  Try\n"
+                      "    v = A[k].Tag\n  Catch\n    v = -1\n  End Try\n  Print(v)\nNext\n",
+       "-1 | 6 | 5 | -1 | ok"},
+      {"PascalScript", R"(var A, ks: Variant; k, v, n: Integer;
+begin A := [C, D]; ks := [7, 1, 0, -1]; C.Tag := 5; D.Tag := 6;
+  for n := 0 to 3 do begin k := ks[n]; try v := A[k].Tag except v := -1 end; Print(v) end end.)",
+       "-1 | 6 | 5 | -1 | ok"},
+      // A member the class lacks is refused each time, in words; the array
+      // stays as it was.
+      {"JScript", R"(var A = [C, D], i; D.Tag = 6;
+for (i = 0; i < 2; i++) try { A[i].Tagg = 7; } except { Print(ExceptionMessage); }
+Print(A[1].Tag);)",
+       "'类 TLabel 没有成员 Tagg' | '类 TLabel 没有成员 Tagg' | 6 | ok"},
+      {"RodidOdazav", "A = [C, D] : D.Tag = 6\nFor i = 0 To 1\n  Try\n    Print(A[i].Tagg)\n  Catch\n"
+                      "    Print(ExceptionMessage)\n  End Try\nNext\nPrint(A[1].Tag)\n",
+       "'类 TLabel 没有成员 Tagg' | '类 TLabel 没有成员 Tagg' | 6 | ok"},
+      // A name the program does not know, found when the chain is first
+      // evaluated: refused each time.
+      {"PascalScript", R"(var A: Variant; i: Integer;
+begin A := [C, D]; D.Tag := 6;
+  for i := 0 to 1 do try A[Undefined].Tag := 7 except Print(ExceptionMessage) end;
+  Print(A[1].Tag) end.)",
+       "'Undeclared identifier: 'Undefined'' | 'Undeclared identifier: 'Undefined'' | 6 | ok"},
+      // A routine whose index calls itself: Rf(n) = A[Rf(n - 1)].Tag.
+      {"JScript", R"(var A = [C, D]; C.Tag = 1; D.Tag = 0;
+function Rf(n) { if (n <= 0) return 0; return A[Rf(n - 1)].Tag; }
+Print(Rf(3)); Print(Rf(4));)",
+       "1 | 0 | ok"},
+      {"R++Orodiv", R"(Variant A;
+int Rf(int n) { if (n <= 0) return 0; return A[Rf(n - 1)].Tag; }
+{ A = [C, D]; C.Tag = 1; D.Tag = 0; Print(Rf(3)); Print(Rf(4)); })",
+       "1 | 0 | ok"},
+      {"RodidOdazav", "A = [C, D] : C.Tag = 1 : D.Tag = 0\nFunction Rf(n)\n  If n <= 0 Then\n    Return 0\n  End If\n"
+                      "  Return A[Rf(n - 1)].Tag\nEnd Function\nPrint(Rf(3))\nPrint(Rf(4))\n",
+       "1 | 0 | ok"},
+      {"PascalScript", R"(var A: Variant;
+function Rf(n: Integer): Integer;
+begin if n <= 0 then Result := 0 else Result := A[Rf(n - 1)].Tag end;
+begin A := [C, D]; C.Tag := 1; D.Tag := 0; Print(Rf(3)); Print(Rf(4)) end.)",
+       "1 | 0 | ok"},
+  };
+  RunChainCases(std::begin(cases), std::end(cases));
+}
+
+// A member read or written on objects of several classes is the member of
+// each object's own class (a string list's Count, then a list's), and one
+// the class lacks is refused in words; an index into an object element is
+// its class's default property, or refused where it has none.
+TEST(ScriptVariantChain, AMemberIsTheOneOfEachObjectsClass) {
+  const ChainCase cases[] = {
+      // (T is a list of two entries.)
+      {"PascalScript", R"(function Cnt(o: Variant): Integer; begin Result := o.Count end;
+begin L.Add('a'); L.Add('b'); L.Add('c'); Print(Cnt(L)); Print(Cnt(T)); Print(Cnt(L)) end.)",
+       "3 | 2 | 3 | ok"},
+      {"JScript", R"(function Cnt(o) { return o.Count; }
+L.Add("a"); L.Add("b"); L.Add("c"); Print(Cnt(L)); Print(Cnt(T)); Print(Cnt(L));)",
+       "3 | 2 | 3 | ok"},
+      {"R++Orodiv", R"(int Cnt(Variant o) { return o.Count; }
+{ L.Add("a"); L.Add("b"); L.Add("c"); Print(Cnt(L)); Print(Cnt(T)); Print(Cnt(L)); })",
+       "3 | 2 | 3 | ok"},
+      {"RodidOdazav", "Function Cnt(o)\n  Return o.Count\nEnd Function\nL.Add(\"a\") : L.Add(\"b\") : L.Add(\"c\")\n"
+                      "Print(Cnt(L))\nPrint(Cnt(T))\nPrint(Cnt(L))\n",
+       "3 | 2 | 3 | ok"},
+      // A label and a string list: the list has no Caption, read or written.
+      {"JScript", R"(var A = [C, L], i; C.Caption = "标签";
+for (i = 0; i < 2; i++) try { Print(A[i].Caption); } except { Print(ExceptionMessage); }
+for (i = 0; i < 2; i++) try { A[i].Caption = "新"; } except { Print(ExceptionMessage); }
+Print(C.Caption);)",
+       "'标签' | '类 TStringList 没有成员 Caption' | '类 TStringList 没有成员 Caption' | '新' | ok"},
+      {"PascalScript", R"(var A: Variant; i: Integer;
+begin A := [C, L]; C.Caption := '标签';
+  for i := 0 to 1 do try A[i].Caption := A[i].Caption + '!' except Print(ExceptionMessage) end;
+  Print(C.Caption) end.)",
+       "'类 TStringList 没有成员 Caption' | '标签!' | ok"},
+      // An index into an element that is an object: the list's default
+      // property; a label has none; a number is no array.
+      {"JScript", R"(var A = [[1, 2], L, C, 5], i; L.Add("a"); L.Add("b");
+for (i = 0; i < 4; i++) try { Print(A[i][1]); } except { Print(ExceptionMessage); }
+for (i = 0; i < 4; i++) try { A[i][1] = "9"; } except { Print(ExceptionMessage); }
+Print(A[0]); Print(L.Text);)",
+       "2 | 'b' | 'Class TLabel does not have a default property' | 'Variant 不是数组' | "
+       "'Class TLabel does not have a default property' | 'Variant 不是数组' | [1,'9'] | 'a\r\n9\r\n' | ok"},
+      {"RodidOdazav", "A = [[1, 2], L, C, 5] : L.Add(\"a\") : L.Add(\"b\")\nFor i = 0 To 3\n  Try\n    Print(A[i][1])\n"
+                      "  Catch\n    Print(ExceptionMessage)\n  End Try\nNext\n",
+       "2 | 'b' | 'Class TLabel does not have a default property' | 'Variant 不是数组' | ok"},
+  };
+  RunChainCases(std::begin(cases), std::end(cases));
+}
+
+// An element of an element is part of its array's value: a copy of the
+// array, or of the element, is another value; an index that changes the
+// array while the chain is evaluated leaves the element read the one of
+// the array as it was, and the element written the one of the array as it
+// is; more indexes than levels are refused as no array.
+TEST(ScriptVariantChain, ElementsOfElementsAreValues) {
+  const ChainCase cases[] = {
+      {"JScript", R"(var A = [[1, 2], [3, 4]], B, X;
+B = A; B[0][1] = 9; A[1][0] += 5; X = A[0]; X[0] = 7;
+Print(A); Print(B); Print(X);
+function Chg() { A[0] = [7, 8]; return 1; }
+Print(A[0][Chg()]); Print(A[0]); A[0] = [1, 2]; A[0][Chg()] = 5; Print(A[0]);
+function Other() { A = [[5, 6]]; return 0; }
+Print(A[Other()][1]);
+A[0] = A; Print(A[0][0][1]); A[0][0][1]--; Print(A);
+try { Print(A[0][0][1][0]); } except { Print(ExceptionMessage); })",
+       "[[1,2],[8,4]] | [[1,9],[3,4]] | [7,2] | 2 | [7,8] | [7,5] | 6 | 6 | [[[5,5]]] | 'Variant 不是数组' | ok"},
+      {"R++Orodiv", R"(Variant A, B, X;
+int Chg() { A[0] = [7, 8]; return 1; }
+int Other() { A = [[5, 6]]; return 0; }
+{ A = [[1, 2], [3, 4]];
+  B = A; B[0][1] = 9; A[1][0] += 5; X = A[0]; X[0] = 7;
+  Print(A); Print(B); Print(X);
+  Print(A[0][Chg()]); Print(A[0]); A[0] = [1, 2]; A[0][Chg()] = 5; Print(A[0]);
+  Print(A[Other()][1]);
+  A[0] = A; Print(A[0][0][1]); A[0][0][1]--; Print(A);
+  try { Print(A[0][0][1][0]); } except { Print(ExceptionMessage); } })",
+       // (A[0][Chg()] is one step here, A[0, Chg()]: the element is read
+       // once both indexes are.)
+       "[[1,2],[8,4]] | [[1,9],[3,4]] | [7,2] | 8 | [7,8] | [7,5] | 6 | 6 | [[[5,5]]] | 'Variant 不是数组' | ok"},
+      {"RodidOdazav", "A = [[1, 2], [3, 4]]\nB = A : B[0][1] = 9 : A[1][0] += 5 : X = A[0] : X[0] = 7\n"
+                      "Print(A) : Print(B) : Print(X)\n"
+                      "Function Chg()\n  A[0] = [7, 8]\n  Return 1\nEnd Function\n"
+                      "Print(A[0][Chg()]) : Print(A[0]) : A[0] = [1, 2] : A[0][Chg()] = 5 : Print(A[0])\n"
+                      "Function Other()\n  A = [[5, 6]]\n  Return 0\nEnd Function\nPrint(A[Other()][1])\n"
+                      "A[0] = A : Print(A[0][0][1]) : A[0][0][1]-- : Print(A)\n"
+                      "Try\n  Print(A[0][0][1][0])\nCatch\n  Print(ExceptionMessage)\nEnd Try\n",
+       "[[1,2],[8,4]] | [[1,9],[3,4]] | [7,2] | 2 | [7,8] | [7,5] | 6 | 6 | [[[5,5]]] | 'Variant 不是数组' | ok"},
+      {"PascalScript", R"(var A, B, X: Variant;
+function Chg: Integer; begin A[0] := [7, 8]; Result := 1 end;
+function Other: Integer; begin A := [[5, 6]]; Result := 0 end;
+begin A := [[1, 2], [3, 4]];
+  B := A; B[0][1] := 9; A[1][0] := A[1][0] + 5; X := A[0]; X[0] := 7;
+  Print(A); Print(B); Print(X);
+  Print(A[0][Chg]); Print(A[0]); A[0] := [1, 2]; A[0][Chg] := 5; Print(A[0]);
+  Print(A[Other][1]);
+  A[0] := A; Print(A[0][0][1]); Dec(A[0][0][1]); Print(A);
+  try Print(A[0][0][1][0]) except Print(ExceptionMessage) end end.)",
+       "[[1,2],[8,4]] | [[1,9],[3,4]] | [7,2] | 2 | [7,8] | [7,5] | 6 | 6 | [[[5,5]]] | 'Variant 不是数组' | ok"},
+  };
+  RunChainCases(std::begin(cases), std::end(cases));
+}
+
+// A declared array of several dimensions is indexed one dimension at a time
+// as with all at once (M[1][0] is M[1, 0]), read, written and stepped; so is
+// a Variant's array of several dimensions.
+TEST(ScriptVariantChain, ADeclaredArrayTakesItsIndexesOneAtATime) {
+  const ChainCase cases[] = {
+      {"PascalScript", R"(var M: array[0..1, 0..2] of Integer; V: Variant;
+begin M[1][2] := 3; M[0, 1] := 2; Inc(M[1][2]); Print(M[1, 2]); Print(M[0][1]);
+  V := VarArrayCreate([0, 1, 0, 1], 12); V[1][0] := 5; Print(V[1, 0]) end.)",
+       "4 | 2 | 5 | ok"},
+      {"JScript", "var M[2, 3]; M[1][2] = 3; M[0, 1] = 2; M[1][2]++; Print(M[1, 2]); Print(M[0][1]);", "4 | 2 | ok"},
+      {"RodidOdazav", "Dim M[2, 3]\nM[1][2] = 3 : M[0, 1] = 2 : M[1][2] += 1\nPrint(M[1, 2]) : Print(M[0][1])\n", "4 | 2 | ok"},
+      {"R++Orodiv", "int M[2, 3];\n{ M[1][2] = 3; M[0, 1] = 2; M[1][2]++; Print(M[1, 2]); Print(M[0][1]); }", "4 | 2 | ok"},
+      // Elements of a declared array that are arrays.
+      {"PascalScript", R"(var M: array[0..1] of Variant;
+begin M[0] := [1, 2]; M[1] := [[3, 4]]; M[0][1] := 9; Inc(M[1][0][1]); Print(M[0]); Print(M[1][0]) end.)",
+       "[1,9] | [3,5] | ok"},
+      {"JScript", "var M[2]; M[0] = [1, 2]; M[1] = [[3, 4]]; M[0][1] = 9; M[1][0][1]++; Print(M[0]); Print(M[1][0]);",
+       "[1,9] | [3,5] | ok"},
+  };
+  RunChainCases(std::begin(cases), std::end(cases));
+}
