@@ -9,7 +9,8 @@
 # folder), OWN_CUPS_PID and CUPS_SERVER (its socket, exported: the programs
 # started afterwards, and the Wine processes they start, ask it).
 # add_own_queue NAME: a queue whose jobs land in $OWN_CUPS/out/NAME.ps.
-# stop_own_cups: ends the scheduler (by its process id) and removes its folder.
+# stop_own_cups: ends the scheduler (by its process id) and removes its folder
+# (CUPS_SERVER then names a scheduler that does not answer).
 OWN_CUPS=""
 OWN_CUPS_PID=""
 own_cups_sudo=""
@@ -83,4 +84,6 @@ stop_own_cups() {
     wait "$OWN_CUPS_PID" 2>/dev/null
   fi
   [ -z "$OWN_CUPS" ] || rm -rf "$OWN_CUPS"
+  OWN_CUPS_PID=""
+  OWN_CUPS=""
 }

@@ -4,7 +4,8 @@
 # no queue; the product list's preview (产品管理 → 打印) says so when its
 # 打印 is clicked (a 错误 box: "在你的系统没有安装打印机"); a queue is then
 # added to the scheduler, and 打印 clicked again opens the print dialog,
-# whose OK prints the list on that queue. The pages are read back.
+# whose OK prints the list on that queue. The pages are read back. Once the
+# scheduler has ended, 打印 still opens the print dialog.
 # The scheduler is the test's own (own_cups.sh): the machine's, which other
 # tests print to meanwhile, is left alone; so is the prefix of the test
 # slot (Wine of its own, whose printers follow that scheduler).
@@ -68,13 +69,13 @@ wait_for "idle program" quiet
 
 add_own_queue "$queue"
 # 打印 again: the print dialog comes, not the box.
-dialog_or_box() {
-  shown "^错误$" && fail "打印 clicked after the queue $queue was added still says no printer is installed (错误)"
+dialog_or_box() {   # dialog_or_box WHEN
+  shown "^错误$" && fail "打印 clicked $1 says no printer is installed (错误), not the print dialog"
   print_dialog
 }
 at "$preview" 13 12; xdotool click 1
 away
-wait_for "the print dialog" dialog_or_box
+wait_for "the print dialog" dialog_or_box "after the queue $queue was added"
 wait_for "the print dialog laid out and idle" settled "$dialog"
 xdotool key Return                      # 确定: the printer the dialog shows
 no_print_dialog() { ! print_dialog; }
@@ -92,5 +93,25 @@ for word in P001 衬衫 P002 外套; do
   case "$text" in *"$word"*) ;; *) fail "the printed list lacks $word; it reads:
 $text" ;; esac
 done
-echo "the product list printed on the queue added while the program ran: $(pdfinfo "$folder/printed.pdf" | awk '/^Pages:/ {print $2}') page(s)"
+pages=$(pdfinfo "$folder/printed.pdf" | awk '/^Pages:/ {print $2}')
+
+# A scheduler that stops answering (ended, restarting) takes no printer
+# away: 打印 still opens the print dialog (Escape leaves it). (In a preview
+# opened again: a click on the preview's 打印 right after a print does
+# nothing, which this test does not look into.)
+xdotool key Escape
+wait_for "the preview closed" gone "^产品清单$"
+wait_for "idle program" quiet
+stop_own_cups
+at "$main" 622 55; xdotool click 1      # 打印: the preview again
+wait_for "the preview again" found preview "^产品清单$"
+away
+wait_for "the preview laid out and idle" settled "$preview"
+at "$preview" 13 12; xdotool click 1
+away
+wait_for "the print dialog with the scheduler ended" dialog_or_box "once the scheduler has ended"
+wait_for "the print dialog laid out and idle" settled "$dialog"
+xdotool key Escape
+wait_for "the print dialog closed" no_print_dialog
+echo "the product list printed on the queue added while the program ran: $pages page(s)"
 exit 0

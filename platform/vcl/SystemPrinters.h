@@ -32,6 +32,7 @@ bool ReadSystemPrintersAgain();
 
 // The names of the machine's print queues as Wine's spooler reads them (the
 // queues and classes CUPS offers, each once); false when CUPS cannot be
-// asked here (its library is missing): Wine then lists none of its queues
-// either.
+// asked here (its library is missing: Wine then lists none of its queues
+// either) or its scheduler does not answer (a scheduler that is down or
+// restarting: the printers Wine lists are left as they are).
 bool SystemPrintQueueNames(std::vector<std::string>& Names);

@@ -24,17 +24,23 @@ struct TCupsDest {
 };
 using TCupsGetDests = int (*)(TCupsDest** Dests);
 using TCupsFreeDests = void (*)(int Count, TCupsDest* Dests);
+using TCupsLastError = int (*)();
+// The status of the last request from 0x0500 on is the server's error
+// (0x0502: no scheduler answers); 0x0406, no queue found, is an answer.
+constexpr int kServerErrors = 0x0500;
 
 struct TCups {
   TCupsGetDests GetDests = nullptr;
   TCupsFreeDests FreeDests = nullptr;
+  TCupsLastError LastError = nullptr;
   TCups() {
     // Kept loaded for the process, as Wine keeps it.
     void* lib = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
     if (!lib) return;
     GetDests = reinterpret_cast<TCupsGetDests>(dlsym(lib, "cupsGetDests"));
     FreeDests = reinterpret_cast<TCupsFreeDests>(dlsym(lib, "cupsFreeDests"));
-    if (!GetDests || !FreeDests) GetDests = nullptr;
+    LastError = reinterpret_cast<TCupsLastError>(dlsym(lib, "cupsLastError"));
+    if (!GetDests || !FreeDests || !LastError) GetDests = nullptr;
   }
 };
 
@@ -46,6 +52,8 @@ bool SystemPrintQueueNames(std::vector<std::string>& Names) {
   if (!cups.GetDests) return false;
   TCupsDest* dests = nullptr;
   const int n = cups.GetDests(&dests);
+  // A scheduler that did not answer said nothing of its queues.
+  if (n == 0 && cups.LastError() >= kServerErrors) return false;
   for (int i = 0; i < n; ++i)
     if (dests[i].Name) Names.emplace_back(dests[i].Name);
   if (dests) cups.FreeDests(n, dests);
