@@ -5,7 +5,9 @@
 # 打印 is clicked (a 错误 box: "在你的系统没有安装打印机"); a queue is then
 # added to the scheduler, and 打印 clicked again opens the print dialog,
 # whose OK prints the list on that queue. The pages are read back. Once the
-# scheduler has ended, 打印 still opens the print dialog.
+# scheduler has ended, 打印 still opens the print dialog. 退出系统 then ends
+# the program with exit status 0 (the C library's exit made slow, SLOW_EXIT,
+# as in the exit test: nothing of the printers is left for it).
 # The scheduler is the test's own (own_cups.sh): the machine's, which other
 # tests print to meanwhile, is left alone; so is the prefix of the test
 # slot (Wine of its own, whose printers follow that scheduler).
@@ -23,7 +25,7 @@ start_own_cups
 WATCH="$OWN_CUPS_PID"
 queue=TovaniAdded
 
-start_logged_in
+PROGRAM_PRELOAD=${SLOW_EXIT:-} start_logged_in
 python3 - "$folder/data.mdb" <<'PY' || fail "cannot add the products"
 import sqlite3, sys
 db = sqlite3.connect(sys.argv[1], timeout=30)
@@ -113,5 +115,17 @@ wait_for "the print dialog with the scheduler ended" dialog_or_box "once the sch
 wait_for "the print dialog laid out and idle" settled "$dialog"
 xdotool key Escape
 wait_for "the print dialog closed" no_print_dialog
+xdotool key Escape
+wait_for "the preview closed" gone "^产品清单$"
+wait_for "idle program" quiet
+before=$(others_shown)
+xdotool key alt+s
+wait_for "the 系统 menu" more_others_shown "$before"
+xdotool key Up Return                   # 退出系统, the menu's last item
+gone_process() { ! kill -0 "$pid" 2>/dev/null; }
+WAIT_BOUND=60 wait_for "the end of the program" gone_process
+wait "$pid" 2>/dev/null
+status=$?
+[ "$status" -eq 0 ] || fail "退出系统 after printing ended the program with exit status $status"
 echo "the product list printed on the queue added while the program ran: $pages page(s)"
 exit 0
