@@ -75,6 +75,50 @@ ULONGLONG WorkTime(HANDLE Process) {
   return value(kernel) + value(user);
 }
 
+bool IsFolder(const WCHAR* Path) {
+  const DWORD attributes = GetFileAttributesW(Path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The environment of the process that reads the queues: the program's,
+// where its temporary folder is there; else with TMP and TEMP naming
+// Windows' own temporary folder (made where missing). (With a TMP naming a
+// folder that is not there, a queue added was seen to leave Wine listing no
+// printer at all, those listed before included.) Empty: the program's own,
+// unchanged.
+std::u16string SpoolerEnvironment() {
+  WCHAR temp[MAX_PATH + 1];
+  const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
+  if (n > 0 && n <= MAX_PATH && IsFolder(temp)) return std::u16string();
+  WCHAR windows[MAX_PATH];
+  const UINT w = GetWindowsDirectoryW(windows, MAX_PATH);
+  if (w == 0 || w >= MAX_PATH) return std::u16string();
+  std::u16string folder(reinterpret_cast<const char16_t*>(windows), w);
+  folder += u"\\Temp";
+  CreateDirectoryW(vcl::W(folder), nullptr);
+  if (!IsFolder(vcl::W(folder))) return std::u16string();
+  std::u16string block;
+  if (LPWCH env = GetEnvironmentStringsW()) {
+    for (const WCHAR* entry = env; *entry; entry += lstrlenW(entry) + 1) {
+      const int length = lstrlenW(entry);
+      auto named = [&](const WCHAR* name, int size) {
+        return length >= size && CompareStringOrdinal(entry, size, name, size, TRUE) == CSTR_EQUAL;
+      };
+      if (named(L"TMP=", 4) || named(L"TEMP=", 5)) continue;
+      block.append(reinterpret_cast<const char16_t*>(entry), size_t(length));
+      block += u'\0';
+    }
+    FreeEnvironmentStringsW(env);
+  }
+  for (const char16_t* name : {u"TMP=", u"TEMP="}) {
+    block += name;
+    block += folder;
+    block += u'\0';
+  }
+  block += u'\0';
+  return block;
+}
+
 // Runs a process of Wine's own that loads the spooler library and ends
 // ("rundll32 winspool.drv,SpoolerInit": the library reads the queues as it
 // is loaded; the call itself does nothing more), and waits for its end while
@@ -96,9 +140,12 @@ bool LoadSpoolerInAnotherProcess() {
     si.dwFlags |= STARTF_USESTDHANDLES;
     si.hStdInput = si.hStdOutput = si.hStdError = null;
   }
+  std::u16string environment = SpoolerEnvironment();
   PROCESS_INFORMATION pi{};
-  const BOOL started = CreateProcessW(vcl::W(program), vcl::W(command), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                      &si, &pi);
+  const BOOL started =
+      CreateProcessW(vcl::W(program), vcl::W(command), nullptr, nullptr, FALSE,
+                     environment.empty() ? 0 : CREATE_UNICODE_ENVIRONMENT,
+                     environment.empty() ? nullptr : static_cast<LPVOID>(vcl::W(environment)), nullptr, &si, &pi);
   if (null != INVALID_HANDLE_VALUE) CloseHandle(null);
   if (!started) return false;
   CloseHandle(pi.hThread);
