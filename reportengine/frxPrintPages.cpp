@@ -364,6 +364,9 @@ TfrxPrintDialogQuery frxPrintDialogQuery;
 bool TfrxPreviewPages::Print() {
   TfrxReport* report = Report();
   TfrxPrinters* printers = frxGetPrinters();
+  // A printer installed since the list was read is printed to (and listed
+  // in the print dialog) without starting the program again.
+  printers->Refresh();
   if (!printers->HasPhysicalPrinters()) {
     frxShowErrorBox(frxGetResources()->Get("clNoPrinters"));
     return false;

@@ -17,6 +17,7 @@
 #include "Forms.h"
 #include "PrintedGlyphs.h"
 #include "PrinterSpool.h"
+#include "SystemPrinters.h"
 #include "SysUtils.h"
 #include "frxClass.h"
 #include "frxGraphicUtils.h"
@@ -410,15 +411,54 @@ void TfrxVirtualPrinter::ApplyJobSettings(Integer PaperSize, Extended PaperWidth
 
 TfrxPrinters::TfrxPrinters() : FPrinters(std::make_unique<TStringList>()), FPrinterList(std::make_unique<TList>()) {
   FillPrinters();
+  SelectAfterFill(String());
+}
+
+void TfrxPrinters::SelectAfterFill(const String& Keep) {
+  FPrinterIndex = -1;
   if (FPrinterList->Count() > 0) {
     FHasPhysicalPrinters = true;
-    SetPrinterIndex(IndexOfPrinter(GetDefaultPrinterName()));
+    if (!Keep.empty()) SetPrinterIndex(IndexOfPrinter(Keep));
+    if (FPrinterIndex == -1) SetPrinterIndex(IndexOfPrinter(GetDefaultPrinterName()));
     if (FPrinterIndex == -1) SetPrinterIndex(0);
   } else {
     FPrinterList->Add(new TfrxVirtualPrinter(frxGetResources()->Get("prVirtual"), String()));
     FHasPhysicalPrinters = false;
     SetPrinterIndex(0);
   }
+}
+
+void TfrxPrinters::Refresh() {
+  for (void* p : *FPrinterList)
+    if (static_cast<TfrxCustomPrinter*>(p)->Printing()) return;
+  ReadSystemPrintersAgain();
+  const std::vector<String> names = SpoolerPrinterNames();
+  std::vector<String> listed;
+  for (Integer i = 0; i < FPrinters->Count(); ++i) listed.push_back(FPrinters->Strings(i));
+  // The same printers: the list stands as it is (the current printer with
+  // the settings chosen for it).
+  if (names == listed && FHasPhysicalPrinters == !names.empty()) return;
+  const TfrxCustomPrinter* current = FHasPhysicalPrinters ? GetCurrentPrinter() : nullptr;
+  const String keep = current ? current->Name() : String();
+  // The printers still installed are kept, in the spooler's new order, with
+  // their settings; the others (and the placeholder) go.
+  std::vector<TfrxCustomPrinter*> old;
+  for (void* p : *FPrinterList) old.push_back(static_cast<TfrxCustomPrinter*>(p));
+  FPrinterList->Clear();
+  FPrinters->Clear();
+  for (const String& name : names) {
+    TfrxCustomPrinter* printer = nullptr;
+    for (TfrxCustomPrinter*& o : old)
+      if (o && FHasPhysicalPrinters && o->Name() == name) {
+        printer = o;
+        o = nullptr;
+        break;
+      }
+    FPrinterList->Add(printer ? printer : new TfrxPrinter(name, String()));
+    FPrinters->Add(name);
+  }
+  for (TfrxCustomPrinter* o : old) delete o;
+  SelectAfterFill(keep);
 }
 
 TfrxPrinters::~TfrxPrinters() { Clear(); }
@@ -436,17 +476,23 @@ void TfrxPrinters::AddPrinter(const String& Name, const String& Port) {
   FPrinters->Add(Name);
 }
 
-void TfrxPrinters::FillPrinters() {
-  Clear();
+std::vector<String> TfrxPrinters::SpoolerPrinterNames() {
+  std::vector<String> names;
   const DWORD flags = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS;
   DWORD needed = 0, count = 0;
   EnumPrintersW(flags, nullptr, 4, nullptr, 0, &needed, &count);
-  if (needed == 0) return;
+  if (needed == 0) return names;
   std::vector<BYTE> buf(needed);
-  if (!EnumPrintersW(flags, nullptr, 4, buf.data(), needed, &needed, &count)) return;
+  if (!EnumPrintersW(flags, nullptr, 4, buf.data(), needed, &needed, &count)) return names;
   auto* info = reinterpret_cast<PRINTER_INFO_4W*>(buf.data());
   for (DWORD i = 0; i < count; ++i)
-    if (info[i].pPrinterName) AddPrinter(FromWide(info[i].pPrinterName, SIZE_MAX), String());
+    if (info[i].pPrinterName) names.push_back(FromWide(info[i].pPrinterName, SIZE_MAX));
+  return names;
+}
+
+void TfrxPrinters::FillPrinters() {
+  Clear();
+  for (const String& name : SpoolerPrinterNames()) AddPrinter(name, String());
 }
 
 Integer TfrxPrinters::IndexOfPrinter(const String& Name) const {

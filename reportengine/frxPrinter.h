@@ -6,6 +6,7 @@
 // Sizes are millimetres.
 #pragma once
 #include <memory>
+#include <vector>
 
 
 #include "Contnrs.h"
@@ -197,6 +198,12 @@ class TfrxPrinters : public TObject {
   String GetDefaultPrinterName() const;
   // Lists the spooler's printers again.
   void FillPrinters();
+  // Reads the installed printers again (queues added or removed since the
+  // list was read, see SystemPrinters.h): the current printer stays current
+  // while it is installed, else the default printer (or the first) becomes
+  // current; a printer still installed keeps its settings. Without printers
+  // the placeholder printer is current. Nothing changes while one prints.
+  void Refresh();
   void Clear();
   Integer Count() const;
   // Names of the spooler's printers (the placeholder printer has none).
@@ -205,6 +212,12 @@ class TfrxPrinters : public TObject {
 
  private:
   void AddPrinter(const String& Name, const String& Port);
+  // The names of the spooler's printers, in its order.
+  static std::vector<String> SpoolerPrinterNames();
+  // The current printer once the list is filled: the printer named Keep
+  // when it is listed, else the default one, else the first; the
+  // placeholder printer when there is none.
+  void SelectAfterFill(const String& Keep);
   bool FHasPhysicalPrinters = false;
   std::unique_ptr<TStringList> FPrinters;
   Integer FPrinterIndex = -1;

@@ -14,10 +14,12 @@ shown_seeing_focus() {
 stored_password() {
   python3 -c "import sqlite3,sys; print(sqlite3.connect(sys.argv[1], timeout=30).execute(\"select U_Pwd from Users where U_Name = '管理员'\").fetchone()[0])" "$folder/data.mdb"
 }
-# Starts the program with the pointer away from its windows and logs in.
+# Starts the program with the pointer away from its windows and logs in
+# (PROGRAM_PRELOAD, when set, is preloaded into it: SLOW_EXIT).
 start_logged_in() {
   xdotool mousemove 5 5
-  ( cd "$folder" && exec wine "$folder/program.exe.so" >"$PROGRAM_LOG" 2>&1 ) &
+  ( cd "$folder" && exec env ${PROGRAM_PRELOAD:+LD_PRELOAD="$PROGRAM_PRELOAD"} wine "$folder/program.exe.so" \
+      >"$PROGRAM_LOG" 2>&1 ) &
   pid=$!
   wait_for "login dialog with the keyboard" has_focus "用户登录"
   xdotool key Return

@@ -196,6 +196,40 @@ inline void Remove(const std::string& pdf) {
   if (!pdf.empty()) unlink(pdf.c_str());
 }
 
+// A queue of the machine's CUPS added while the test runs (after the
+// program read its printers) and removed at the end: a PDF queue of its own
+// name, whose jobs land beside the test queue's (a cups-pdf device of the
+// same settings), named after their titles. Its name sorts before the test
+// queue's, so that the printers listed after it are not where they were.
+// The machine's default queue stays the test queue: programs that print to
+// it meanwhile print as before.
+struct AddedQueue {
+  std::string Name;
+  bool Added = false;
+  explicit AddedQueue(const std::string& stem = "TovaniAdded") {
+    static int n = 0;
+    Name = stem + "_" + std::to_string(getpid()) + "_" + std::to_string(++n);
+    const std::string sudo = geteuid() == 0 ? "" : "sudo ";
+    int rc = 1;
+    Run(sudo + "lpadmin -p " + Name + " -v cups-pdf:/" + Queue() +
+            " -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd -E 2>&1",
+        &rc);
+    Added = rc == 0;
+  }
+  // Removes the queue before the end (and answers whether it went).
+  bool Remove() {
+    if (!Added) return true;
+    const std::string sudo = geteuid() == 0 ? "" : "sudo ";
+    int rc = 1;
+    Run(sudo + "lpadmin -x " + Name + " 2>&1", &rc);
+    Added = rc != 0;
+    return !Added;
+  }
+  ~AddedQueue() { Remove(); }
+  AddedQueue(const AddedQueue&) = delete;
+  AddedQueue& operator=(const AddedQueue&) = delete;
+};
+
 // A folder of the test's own under its temporary folder, removed with
 // everything in it at the end; Windows names what is in it on drive Z:.
 struct TempFolder {

@@ -449,6 +449,9 @@ void TakeChosenPrinter(PRINTDLGW& pd) {
 }  // namespace
 
 bool TPrintDialog::Execute() {
+  // The dialog lists the printers installed now, queues added since the
+  // program started included.
+  Printer()->Refresh();
   PRINTDLGW pd{};
   pd.lStructSize = sizeof(pd);
   pd.hwndOwner = OwnerWindow();
@@ -479,6 +482,7 @@ bool TPrintDialog::Execute() {
 }
 
 bool TPrinterSetupDialog::Execute() {
+  Printer()->Refresh();
   PRINTDLGW pd{};
   pd.lStructSize = sizeof(pd);
   pd.hwndOwner = OwnerWindow();

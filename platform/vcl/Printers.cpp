@@ -6,6 +6,7 @@
 #include "Printers.h"
 #include <cstring>
 #include "PrintedGlyphs.h"
+#include "SystemPrinters.h"
 #include "VclUtils.h"
 
 using vcl::ToUtf16;
@@ -76,9 +77,18 @@ TStrings* TPrinter::Printers() {
 }
 
 void TPrinter::Refresh() {
+  // The printer chosen stays chosen while it is installed; one no longer
+  // installed gives way to the default printer.
+  String chosen;
+  if (FPrinters && FPrinterIndex >= 0 && FPrinterIndex < FPrinters->Count()) chosen = FPrinters->Strings(FPrinterIndex);
+  ReadSystemPrintersAgain();
   FPrinters.reset();
   FFonts.reset();
-  FreeDC();
+  if (!FPrinting) FreeDC();
+  if (!chosen.empty()) {
+    FPrinterIndex = Printers()->IndexOf(chosen);
+    if (FPrinterIndex < 0) FDevMode.clear();
+  }
 }
 
 Integer TPrinter::PrinterIndex() {

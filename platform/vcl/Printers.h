@@ -28,7 +28,9 @@ class TPrinter : public TObject {
   // is not valid" for an index outside the list.
   Integer PrinterIndex();
   void SetPrinterIndex(Integer v);
-  // Refreshes the list from the spooler.
+  // Reads the installed printers again (queues added or removed since the
+  // list was read, see SystemPrinters.h); the chosen printer stays chosen
+  // while it is installed, else the default printer is.
   void Refresh();
 
   void BeginDoc();

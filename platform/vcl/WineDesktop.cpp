@@ -36,6 +36,7 @@
 
 #include "PlainBox.h"
 #include "ProcessEnd.h"
+#include "SystemPrinters.h"
 #include "VclUtils.h"
 
 namespace {
@@ -414,6 +415,9 @@ void WaitForTheDesktop() {
   // program needs it, as when they were loaded with the program.
   for (const wchar_t* name : {L"comctl32.dll", L"uxtheme.dll", L"comdlg32.dll", L"winspool.drv"})
     LoadLibraryW(name);
+  // The spooler has read the machine's print queues: a queue added later is
+  // read by the next program that loads it, not held back while this one runs.
+  LetOthersReadSystemPrinters();
 }
 
 bool WindowsCanBeMade() {

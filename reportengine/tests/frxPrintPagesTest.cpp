@@ -204,6 +204,31 @@ TEST_F(PrintFixture, APrinterThatIsNotThereShowsTheErrorAndFails) {
   EXPECT_EQ(Report->PrintOptions()->Printer, "No Such Printer 7");
 }
 
+// A queue installed while the program runs, after it read the printers,
+// is printed to: printing reads the printers again. So it is while the
+// program's temporary folder is missing (TMP naming a folder that is not
+// there), and the printers listed before stay listed.
+TEST_F(PrintFixture, AQueueAddedAfterThePrintersWereReadIsPrintedTo) {
+  ASSERT_GE(frxGetPrinters()->IndexOfPrinter(printed_pdf::Queue()), 0);
+  WCHAR tmp[MAX_PATH] = {};
+  const DWORD tmpSize = GetEnvironmentVariableW(L"TMP", tmp, MAX_PATH);
+  for (const bool missingTemp : {false, true}) {
+    SCOPED_TRACE(missingTemp ? "temporary folder missing" : "temporary folder there");
+    // (Named to come before the test queue, which the spooler reads after it.)
+    printed_pdf::AddedQueue added;
+    ASSERT_TRUE(added.Added) << "lpadmin could not add the queue " << added.Name;
+    if (missingTemp) SetEnvironmentVariableW(L"TMP", L"Z:\\nonexistent\\folder");
+    Report->PrintOptions()->Printer = added.Name;
+    MessageBoxAnswer answer;
+    EXPECT_EQ(PrintAndReadBack("frx_print_added_queue"), (std::vector<int>{1, 2, 3}));
+    SetEnvironmentVariableW(L"TMP", tmpSize ? tmp : nullptr);
+    EXPECT_EQ(MessageBoxAnswer::Texts, std::vector<String>{});
+    // The job went through that queue.
+    EXPECT_NE(printed_pdf::Run("lpstat -W all -o " + added.Name + " 2>&1").find(added.Name + "-"), std::string::npos);
+    EXPECT_GE(frxGetPrinters()->IndexOfPrinter(printed_pdf::Queue()), 0);
+  }
+}
+
 namespace {
 int Count(const std::string& text, const std::string& word) {
   int n = 0;
@@ -759,7 +784,7 @@ TEST_F(PrintFixture, EachPageOfALongJobPrintsAlone) {
     MessageBoxAnswer answer;
     EXPECT_TRUE(Report->PreviewPages()->Print());
     SetEnvironmentVariableW(L"TMP", tmpSize ? tmp : nullptr);
-    EXPECT_TRUE(MessageBoxAnswer::Texts.empty());
+    EXPECT_EQ(MessageBoxAnswer::Texts, std::vector<String>{});
     const std::string file = folder.Unix + "/" + c.Name + ".prn";
     const std::vector<std::string> whole = printed_pdf::PostScriptPageTexts(file);
     ASSERT_EQ(whole.size(), size_t(pageCount));

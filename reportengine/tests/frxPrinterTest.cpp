@@ -239,6 +239,46 @@ TEST(frxPrinter, AnInvalidPrinterShowsTheErrorAndReportsFailure) {
   EXPECT_FALSE(p.StartRawJob());
 }
 
+// The printers read again: a queue added since is listed, and the current
+// printer stays current, with its settings, wherever the list now places
+// it; read again with nothing changed, the list stands. A queue removed
+// leaves the list; when it was current, the default printer is current.
+TEST(frxPrinters, ReadAgainTheyListQueuesAddedAndKeepTheCurrentPrinter) {
+  TfrxPrinters* list = frxGetPrinters();
+  TfrxCustomPrinter* queue = TestQueue();
+  ASSERT_TRUE(queue && queue->Initialized());
+  const Integer before = list->PrinterIndex();
+  queue->ApplyPaper(9, 0, 0, poLandscape);
+  printed_pdf::AddedQueue added;
+  ASSERT_TRUE(added.Added) << "lpadmin could not add the queue " << added.Name;
+
+  list->Refresh();
+  const Integer at = list->IndexOfPrinter(added.Name);
+  ASSERT_GE(at, 0) << "the queue added is not listed";
+  EXPECT_EQ((*list->Printers())[at], added.Name);
+  EXPECT_EQ(list->Printers()->Count(), list->Count());
+  EXPECT_TRUE(list->HasPhysicalPrinters());
+  // (Its name sorts before the test queue's, which moved.)
+  EXPECT_NE(list->IndexOfPrinter(printed_pdf::Queue()), before);
+  EXPECT_EQ(list->GetCurrentPrinter(), queue);
+  EXPECT_EQ(list->PrinterIndex(), list->IndexOfPrinter(printed_pdf::Queue()));
+  EXPECT_EQ(queue->Orientation(), poLandscape);
+  TfrxCustomPrinter* addedPrinter = list->GetPrinter(at);
+  list->Refresh();
+  EXPECT_EQ(list->GetPrinter(at), addedPrinter);
+  EXPECT_EQ(list->GetCurrentPrinter(), queue);
+
+  list->SetPrinterIndex(at);
+  EXPECT_TRUE(list->GetCurrentPrinter()->Initialized());
+  ASSERT_TRUE(added.Remove());
+  list->Refresh();
+  EXPECT_EQ(list->IndexOfPrinter(added.Name), -1);
+  EXPECT_EQ(list->Printers()->Count(), list->Count());
+  ASSERT_NE(list->GetCurrentPrinter(), nullptr);
+  EXPECT_EQ(list->GetCurrentPrinter()->Name(), printed_pdf::Queue());
+  queue->ApplyPaper(9, 0, 0, poPortrait);
+}
+
 // A report chooses its printer by the name in its print options; a name the
 // list does not know leaves the current printer as it is.
 TEST(frxPrinters, ReportSelectsItsPrinterByName) {

@@ -39,6 +39,39 @@ TEST(PrinterToPdfQueue, PagesPrintedThroughThePrinterAreReadBack) {
   printed_pdf::Remove(pdf);
 }
 
+// A queue installed after the printers were read is listed once they are
+// read again, and printed to; the printer chosen before stays chosen,
+// though the new queue comes before it in the list.
+TEST(PrinterToPdfQueue, AQueueAddedAfterThePrintersWereReadIsListedAndPrintedTo) {
+  TPrinter printer;
+  const Integer index = printer.Printers()->IndexOf(printed_pdf::Queue());
+  ASSERT_GE(index, 0) << "the spooler does not list the test queue (scripts/cups.sh sets it up)";
+  printer.SetPrinterIndex(index);
+  printed_pdf::AddedQueue added;
+  ASSERT_TRUE(added.Added) << "lpadmin could not add the queue " << added.Name;
+  printer.Refresh();
+  const Integer at = printer.Printers()->IndexOf(added.Name);
+  ASSERT_GE(at, 0) << "the queue added is not listed";
+  EXPECT_EQ(printer.Printers()->Strings(printer.PrinterIndex()), printed_pdf::Queue());
+  EXPECT_NE(printer.PrinterIndex(), index);
+
+  printer.SetPrinterIndex(at);
+  const String title = printed_pdf::UniqueTitle("vcl_printer_added_queue");
+  printer.SetTitle(title);
+  printer.BeginDoc();
+  printer.Canvas()->Font()->SetName("Arial");
+  printer.Canvas()->Font()->SetSize(24);
+  const Integer dpi = GetDeviceCaps(printer.Handle(), LOGPIXELSY);
+  printer.Canvas()->TextOut(dpi, dpi, "Printed on the queue added");
+  printer.EndDoc();
+  const std::string pdf = printed_pdf::WaitFor(title);
+  ASSERT_FALSE(pdf.empty()) << "no PDF for job " << title;
+  const std::vector<std::string> pages = printed_pdf::PageTexts(pdf);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_NE(pages[0].find("Printed on the queue added"), std::string::npos) << pages[0];
+  printed_pdf::Remove(pdf);
+}
+
 // Text printed after NULs, a C1 control character and text of size 0 on
 // the same page reads back as itself, and the next page prints: the
 // controls leave the font its characters, and text of no size prints

@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# A printer installed while the program runs is printed to, as a user does
+# it by X input: the program starts on a machine whose print scheduler has
+# no queue; the product list's preview (产品管理 → 打印) says so when its
+# 打印 is clicked (a 错误 box: "在你的系统没有安装打印机"); a queue is then
+# added to the scheduler, and 打印 clicked again opens the print dialog,
+# whose OK prints the list on that queue. The pages are read back. Once the
+# scheduler has ended, 打印 still opens the print dialog. 退出系统 then ends
+# the program with exit status 0 (the C library's exit made slow, SLOW_EXIT,
+# as in the exit test: nothing of the printers is left for it).
+# The scheduler is the test's own (own_cups.sh): the machine's, which other
+# tests print to meanwhile, is left alone; so is the prefix of the test
+# slot (Wine of its own, whose printers follow that scheduler).
+#   x_added_printer.sh PROGRAM     (the built tovani.exe.so; WINEPREFIX set)
+set -uo pipefail
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+program=${1:?usage: x_added_printer.sh PROGRAM}
+X_DISPLAY=own
+source "$ROOT/app/tests/x_program.sh" "x-added-printer"
+cp "$program" "$folder/program.exe.so"
+source "$ROOT/app/tests/x_dialogs.sh"
+source "$ROOT/app/tests/own_cups.sh"
+trap 'stop_own_cups; x_program_cleanup' EXIT
+start_own_cups
+WATCH="$OWN_CUPS_PID"
+queue=TovaniAdded
+
+PROGRAM_PRELOAD=${SLOW_EXIT:-} start_logged_in
+python3 - "$folder/data.mdb" <<'PY' || fail "cannot add the products"
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1], timeout=30)
+db.execute("insert into Classes (CLS_ID, CLS_Name, CLS_ParentID, CLS_ImageIndex) values (1, '服装', 0, 1)")
+db.execute("insert into Products (CLS_ID, P_NO, P_Name, P_Price, P_Cost, P_Enabled) values "
+           "(1, 'P001', '衬衫', 12.5, 0, 1), (1, 'P002', '外套', 30, 0, 1)")
+db.commit()
+PY
+
+wait_for "the main window" found main "Tovani订单管理软件 - "
+wait_for "the main window laid out and idle" settled "$main"
+at "$main" 73 96; xdotool click 1        # 导航: 产品管理
+wait_for "the product window" shown "Tovani订单管理软件 - \[产品管理\]"
+away
+wait_for "the product window laid out and idle" settled "$main"
+at "$main" 622 55; xdotool click 1       # 打印: the product list's preview
+wait_for "the preview" found preview "^产品清单$"
+away
+wait_for "the preview laid out and idle" settled "$preview"
+
+# The print dialog, into dialog (the hint of the preview's 打印 is a small
+# window of that name too).
+print_dialog() {
+  local w
+  for w in $(xdotool search --onlyvisible --name "^打印$" 2>/dev/null); do
+    if [ "$(xwininfo -id "$w" 2>/dev/null | awk '/Width:/ {print $2}')" -gt 200 ]; then
+      dialog=$w
+      return 0
+    fi
+  done
+  return 1
+}
+
+# No queue yet: 打印 is refused with the error box.
+at "$preview" 13 12; xdotool click 1     # the preview's 打印
+away
+wait_for "the box saying no printer is installed" found box "^错误$"
+print_dialog && fail "the print dialog opened though the scheduler has no queue"
+wait_for "idle program" quiet
+xdotool key Return
+wait_for "the box closed" gone "^错误$"
+wait_for "idle program" quiet
+
+add_own_queue "$queue"
+# 打印 again: the print dialog comes, not the box.
+dialog_or_box() {   # dialog_or_box WHEN
+  shown "^错误$" && fail "打印 clicked $1 says no printer is installed (错误), not the print dialog"
+  print_dialog
+}
+at "$preview" 13 12; xdotool click 1
+away
+wait_for "the print dialog" dialog_or_box "after the queue $queue was added"
+wait_for "the print dialog laid out and idle" settled "$dialog"
+xdotool key Return                      # 确定: the printer the dialog shows
+no_print_dialog() { ! print_dialog; }
+wait_for "the print dialog closed" no_print_dialog
+wait_for "the job printed on the queue $queue" own_queue_printed "$queue"
+wait_for "idle program" quiet
+shown "^错误$" && fail "an error box came after the print"
+
+out="$OWN_CUPS/out/$queue.ps"
+[ -s "$out" ] || fail "the queue $queue printed nothing into $out"
+ps2pdf "$out" "$folder/printed.pdf" || fail "the printed PostScript does not read ($out)"
+text=$(pdftotext -layout "$folder/printed.pdf" - 2>/dev/null |
+       python3 -c 'import sys, unicodedata; sys.stdout.write(unicodedata.normalize("NFKC", sys.stdin.read()))')
+for word in P001 衬衫 P002 外套; do
+  case "$text" in *"$word"*) ;; *) fail "the printed list lacks $word; it reads:
+$text" ;; esac
+done
+pages=$(pdfinfo "$folder/printed.pdf" | awk '/^Pages:/ {print $2}')
+
+# A scheduler that stops answering (ended, restarting) takes no printer
+# away: 打印 still opens the print dialog (Escape leaves it). (In a preview
+# opened again: a click on the preview's 打印 right after a print does
+# nothing, which this test does not look into.)
+xdotool key Escape
+wait_for "the preview closed" gone "^产品清单$"
+wait_for "idle program" quiet
+stop_own_cups
+at "$main" 622 55; xdotool click 1      # 打印: the preview again
+wait_for "the preview again" found preview "^产品清单$"
+away
+wait_for "the preview laid out and idle" settled "$preview"
+at "$preview" 13 12; xdotool click 1
+away
+wait_for "the print dialog with the scheduler ended" dialog_or_box "once the scheduler has ended"
+wait_for "the print dialog laid out and idle" settled "$dialog"
+xdotool key Escape
+wait_for "the print dialog closed" no_print_dialog
+xdotool key Escape
+wait_for "the preview closed" gone "^产品清单$"
+wait_for "idle program" quiet
+before=$(others_shown)
+xdotool key alt+s
+wait_for "the 系统 menu" more_others_shown "$before"
+xdotool key Up Return                   # 退出系统, the menu's last item
+gone_process() { ! kill -0 "$pid" 2>/dev/null; }
+WAIT_BOUND=60 wait_for "the end of the program" gone_process
+wait "$pid" 2>/dev/null
+status=$?
+[ "$status" -eq 0 ] || fail "退出系统 after printing ended the program with exit status $status"
+echo "the product list printed on the queue added while the program ran: $pages page(s)"
+exit 0
