@@ -467,6 +467,11 @@ TEST_F(JetDefinitions, DeepNestingIsRefusedInWordsBeforeTheStackRunsOut) {
     EXPECT_EQ(said.find("SQL 语句嵌套太深"), 0u) << said.substr(0, 200);
     EXPECT_EQ(Define("CREATE VIEW W AS " + jet).find("SQL 语句嵌套太深"), 0u);
   }
+  // A long chain of operators is no nesting of ours, but deeper than
+  // SQLite's expression trees go: said in the same words.
+  std::string chain = "ID";
+  for (int i = 0; i < 3000; ++i) chain += " + 1";
+  EXPECT_EQ(Define("CREATE VIEW W AS SELECT " + chain + " AS X FROM R"), "SQL 语句嵌套太深");
   EXPECT_EQ(Read("SELECT count(*) FROM sqlite_master WHERE name = 'W'"), DefRows{{"0"}});
 }
 
