@@ -23,6 +23,9 @@ bool ViewColumns(const String& sql, const TJetSchema& schema, std::vector<TJetSc
 // backquotes or double quotes), by its name in capitals.
 bool ViewNames(const String& sql, const std::set<String>& upperNames);
 
+// JetStack.cpp: the bytes of the running thread's stack below the caller.
+size_t ThreadStackLeft();
+
 // JetFunctions.cpp: whether Jet's function of that name (in capitals) with
 // that many arguments is one the connection has.
 bool IsJetFunction(const String& upper, size_t args);

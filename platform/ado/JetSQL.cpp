@@ -56,7 +56,7 @@ bool EndsWith(const String& s, const char* tail) {
 }  // namespace
 
 String JetSqliteMessage(const String& message, const String& statement) {
-  if (message == "parser stack overflow" || StartsWith(message, "expression tree is too large"))
+  if (message == "parser stack overflow" || StartsWith(message, "Expression tree is too large"))
     return SJetNestedTooDeeply;
   if (message == "incomplete input") return "SQL 语句不完整";
   // What the file refuses to write, or cannot; what a statement asks that

@@ -426,11 +426,16 @@ class Translator {
   }
 
   // Deep nesting ends in an error, not in an overflowing stack; SQLite's
-  // own parser refuses far less.
+  // own parser refuses far less. A level of nesting takes up to 12 KB of
+  // stack (the frames of Parse, Unary and Region), so the depth alone does
+  // not keep a thread's 1 MB stack whole: the stack left is measured too,
+  // and what remains below a level keeps room for the next level's frames
+  // and for the error's unwinding.
+  static constexpr size_t kStackKept = 64 * 1024;
   struct Nest {
     Translator& Owner;
     explicit Nest(Translator& t) : Owner(t) {
-      if (++Owner.Depth > 400) {
+      if (++Owner.Depth > 400 || ThreadStackLeft() < kStackKept) {
         --Owner.Depth;
         throw EADOError(String(SJetNestedTooDeeply), Owner.Shown);
       }

@@ -429,6 +429,52 @@ TEST_F(JetDefinitions, LargeDefinitionsAreKeptWithinABoundOrRefused) {
   EXPECT_EQ(Read("SELECT count(*) FROM sqlite_master WHERE name = 'W'"), DefRows{{"0"}});
 }
 
+// Nesting is read by recursion on the thread's stack (1 MB, the program's
+// as the tests'): the deepest text SQLite reads is kept, deeper text is
+// refused in words however much stack a level of it takes, before the
+// stack runs out.
+TEST_F(JetDefinitions, DeepNestingIsRefusedInWordsBeforeTheStackRunsOut) {
+  auto nested = [](const std::string& open, const std::string& inner, const std::string& close, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += open;
+    s += inner;
+    for (int i = 0; i < n; ++i) s += close;
+    return s;
+  };
+  // The deepest each form SQLite still reads: kept, and read as the query
+  // answers. (A level of the first takes 10 KB of stack, 940 KB in all.)
+  const std::string textIn = nested("(S = 'a' OR ", "S = 'abc'", ")", 98);
+  ASSERT_EQ(Define("CREATE VIEW V AS SELECT ID FROM R WHERE " + textIn), "");
+  EXPECT_EQ(DefShown(Read("SELECT ID FROM V ORDER BY ID")), DefShown(Ask("SELECT ID FROM R WHERE S = 'abc' ORDER BY ID")));
+  EXPECT_EQ(Ask("SELECT ID FROM R WHERE " + nested("ID IN (", "1", ")", 30)), DefRows{{"1"}});
+  // Deeper, with levels of up to 12 KB each (a thread's stack ran out at
+  // a hundred of them): refused in words, nothing stored.
+  const std::string refused[] = {
+      "SELECT ID FROM R WHERE " + nested("(N BETWEEN ", "1", " AND 2)", 100),
+      "SELECT ID FROM R WHERE " + nested("(S LIKE ", "'a'", ")", 100),
+      "SELECT ID FROM R WHERE " + nested("ID IN (", "1", ")", 133),
+      "SELECT ID FROM R WHERE 1 IN (" + nested("(1 IN (", "1", "))", 100) + ", 2)",
+      "SELECT ID FROM R WHERE " + nested("(", "N = 10", ")", 5000),
+  };
+  for (const std::string& jet : refused) {
+    SCOPED_TRACE(jet.substr(0, 40));
+    std::string said;
+    try {
+      Conn->TranslateSQL(jet, jet);
+    } catch (EADOError& e) {
+      said = e.Message();
+    }
+    EXPECT_EQ(said.find("SQL 语句嵌套太深"), 0u) << said.substr(0, 200);
+    EXPECT_EQ(Define("CREATE VIEW W AS " + jet).find("SQL 语句嵌套太深"), 0u);
+  }
+  // A long chain of operators is no nesting of ours, but deeper than
+  // SQLite's expression trees go: said in the same words.
+  std::string chain = "ID";
+  for (int i = 0; i < 3000; ++i) chain += " + 1";
+  EXPECT_EQ(Define("CREATE VIEW W AS SELECT " + chain + " AS X FROM R"), "SQL 语句嵌套太深");
+  EXPECT_EQ(Read("SELECT count(*) FROM sqlite_master WHERE name = 'W'"), DefRows{{"0"}});
+}
+
 // A definition's stored form grows in proportion to its Jet text: a chain
 // of date steps is one day number written once, and a form that reads its
 // value more than once (Round, \, Mod, CLng, a date's text) reads it from
