@@ -67,6 +67,9 @@ int64_t AcceptedValueLength() {
 }
 
 void HoldSqliteHeap() {
+  // (SQLite's allocation of large blocks is installed before main: named
+  // here, it is part of every program that bounds SQLite's heap.)
+  (void)SqliteLargeBlocksMapped();
   static std::once_flag once;
   std::call_once(once, [] {
     const int64_t before = sqlite3_hard_heap_limit64(-1);

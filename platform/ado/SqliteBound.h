@@ -78,6 +78,20 @@ int64_t MachineMemory();
 int64_t SqliteHeapLimit();
 void HoldSqliteHeap();
 
+// SQLite's memory, as SQLite allocates it, except that a block of two
+// megabytes or more (a copy of a long value, what a function builds from
+// it) is mapped on its own and asked to be backed by the system's large
+// pages: a rule that copies a memo of 12 MB forty times otherwise fills
+// some 120,000 pages of 4 KB one fault each, which costs the kernel several
+// times what the copies cost, more the busier the machine is, and counts
+// in the statement's processor time. A block is given back as soon as it
+// is freed; SQLite counts the bytes asked for, as it does its own.
+// (Installed before SQLite is first used; where something used it first,
+// SQLite's own allocation stays.)
+bool SqliteLargeBlocksMapped();
+// The large blocks mapped now (for tests).
+int64_t SqliteLargeBlocks();
+
 // The longest text or binary value the program hands SQLite to store: a
 // sixteenth of SQLite's heap (64 MB with a heap of a gigabyte), so that a
 // value the program saved saves again and reads under a tool's sound rules

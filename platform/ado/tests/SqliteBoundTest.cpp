@@ -11,6 +11,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include "ADODB.h"
 #include "ProcessMemory.h"
@@ -920,6 +921,41 @@ TEST(SqliteBound, SoundRulesOverTheLongestMemoSaveAndReadBesideAHostileRule) {
 // written and the next statement runs; sound calls over the 120 MB memo
 // answer. The functions no stored definition ever called
 // cannot be called from one; those an earlier build stored compute.
+// Copies of a long value a statement holds at once (a rule's arguments)
+// are filled a large page at a time, not one fault for each 4 KB: the
+// kernel's work filling fresh pages, counted in the statement's processor
+// time, grows several times over on a busy machine, and a save of sound
+// rules over a memo of 12 MB was refused for time under load. The blocks
+// are given back when the statement ends, and SQLite counts what it asked.
+TEST(SqliteBound, CopiesOfALongValueAreFilledALargePageAtATime) {
+  std::ifstream modes("/sys/kernel/mm/transparent_hugepage/enabled");
+  std::string mode;
+  std::getline(modes, mode);
+  if (mode.empty() || mode.find("[never]") != std::string::npos)
+    GTEST_SKIP() << "the system gives no large pages (" << mode << ")";
+  EXPECT_TRUE(SqliteLargeBlocksMapped());
+  TempDatabase file("CREATE TABLE Notes (t TEXT); INSERT INTO Notes (t) VALUES (hex(zeroblob(6291456)));");
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.Path.c_str(), &db), SQLITE_OK);
+  // Ten copies of 12 MB at once: 30,720 pages of 4 KB.
+  std::string copies;
+  for (int i = 0; i < 10; ++i) copies += i ? ", t" : "t";
+  const auto faults = [] {
+    rusage r{};
+    ::getrusage(RUSAGE_SELF, &r);
+    return int64_t(r.ru_minflt);
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const int64_t before = faults();
+    EXPECT_EQ(Answer(db, "select length(max(" + copies + ")) from Notes"), "1:12582912|");
+    const int64_t filled = faults() - before;
+    EXPECT_LT(filled, 30720 / 8) << "page faults filling the copies";
+    EXPECT_EQ(SqliteLargeBlocks(), 0);
+  }
+  sqlite3_close(db);
+}
+
 TEST(SqliteBound, TheProgramsFunctionsInAFilesRulesAreHeldToSQLitesLimits) {
   TempDatabase file("CREATE TABLE Products (P_ID INTEGER PRIMARY KEY, P_NO TEXT, P_Memo MEMO);"
                     "INSERT INTO Products VALUES (1, 'A1', printf('%.*c', 120000000, 'a') || 'b'), "
