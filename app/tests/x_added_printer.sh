@@ -26,14 +26,7 @@ WATCH="$OWN_CUPS_PID"
 queue=TovaniAdded
 
 PROGRAM_PRELOAD=${SLOW_EXIT:-} start_logged_in
-python3 - "$folder/data.mdb" <<'PY' || fail "cannot add the products"
-import sqlite3, sys
-db = sqlite3.connect(sys.argv[1], timeout=30)
-db.execute("insert into Classes (CLS_ID, CLS_Name, CLS_ParentID, CLS_ImageIndex) values (1, '服装', 0, 1)")
-db.execute("insert into Products (CLS_ID, P_NO, P_Name, P_Price, P_Cost, P_Enabled) values "
-           "(1, 'P001', '衬衫', 12.5, 0, 1), (1, 'P002', '外套', 30, 0, 1)")
-db.commit()
-PY
+add_two_products
 
 wait_for "the main window" found main "Tovani订单管理软件 - "
 wait_for "the main window laid out and idle" settled "$main"

@@ -29,6 +29,17 @@ start_logged_in() {
   wait_for "login dialog gone" gone "用户登录"
   wait_for "idle program" quiet
 }
+# A class 服装 with two products in the open file (衬衫 12.5, 外套 30).
+add_two_products() {
+  python3 - "$folder/data.mdb" <<'PY' || fail "cannot add the products"
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1], timeout=30)
+db.execute("insert into Classes (CLS_ID, CLS_Name, CLS_ParentID, CLS_ImageIndex) values (1, '服装', 0, 1)")
+db.execute("insert into Products (CLS_ID, P_NO, P_Name, P_Price, P_Cost, P_Enabled) values "
+           "(1, 'P001', '衬衫', 12.5, 0, 1), (1, 'P002', '外套', 30, 0, 1)")
+db.commit()
+PY
+}
 # 导航: 销售管理 clicked once the main window is laid out; waited for until
 # the sales window is laid out and idle. Leaves `main`, the main window.
 open_sales_management() {
