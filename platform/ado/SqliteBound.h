@@ -84,13 +84,18 @@ void HoldSqliteHeap();
 // pages: a rule that copies a memo of 12 MB forty times otherwise fills
 // some 120,000 pages of 4 KB one fault each, which costs the kernel several
 // times what the copies cost, more the busier the machine is, and counts
-// in the statement's processor time. A block is given back as soon as it
-// is freed; SQLite counts the bytes asked for, as it does its own.
-// (Installed before SQLite is first used; where something used it first,
-// SQLite's own allocation stays.)
+// in the statement's processor time. A few blocks a statement frees (at
+// most four, of 128 MB in all) are kept for its next ones of about their
+// size, as a heap reuses what was freed, and given back when the
+// statement's step ends (SqliteKeptBlocksGiveBack) or a block is asked for
+// that none of them fits. SQLite counts the bytes asked for, as it does
+// its own. (Installed before SQLite is first used; where something used it
+// first, SQLite's own allocation stays.)
 bool SqliteLargeBlocksMapped();
-// The large blocks mapped now (for tests).
+// The large blocks in use now, and those kept (for tests).
 int64_t SqliteLargeBlocks();
+int64_t SqliteKeptBlocks();
+void SqliteKeptBlocksGiveBack();
 
 // The longest text or binary value the program hands SQLite to store: a
 // sixteenth of SQLite's heap (64 MB with a heap of a gigabyte), so that a

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -20,11 +21,19 @@ constexpr uintptr_t SmallPage = 4096;
 // length of the mapping (16 bytes, which keeps what follows aligned).
 constexpr uintptr_t Header = 16;
 
+// Blocks freed while a statement runs, kept for its next ones of about
+// their size: at most four, of 128 MB in all.
+constexpr size_t MostKept = 4;
+constexpr int64_t KeptCeiling = int64_t(128) << 20;
+
 struct TMapped {
   sqlite3_mem_methods Own{};   // SQLite's allocation, as it was
   bool Installed = false;
   std::mutex Lock;
-  std::unordered_set<void*> Blocks;
+  std::unordered_set<void*> Blocks;   // mapped, kept ones included
+  void* Kept[MostKept]{};
+  size_t KeptCount = 0;
+  int64_t KeptBytes = 0;
 };
 
 TMapped& Mapped() {
@@ -48,7 +57,40 @@ bool IsMapped(void* p) {
 // A block of `n` bytes mapped at a large page's start, the whole large pages
 // of it backed by large pages where the system has them (the rest, less than
 // one, by small pages, so that no more is held than is asked for).
+// Every kept block unmapped (the lock held).
+void GiveBackLocked(TMapped& m) {
+  for (size_t i = 0; i < m.KeptCount; ++i) {
+    void* p = m.Kept[i];
+    m.Blocks.erase(p);
+    ::munmap(static_cast<char*>(p) - Header, size_t(Length(p)));
+  }
+  m.KeptCount = 0;
+  m.KeptBytes = 0;
+}
+
+// A kept block for `n` bytes: one that holds them with less than a large
+// page (or an eighth of them) to spare. None fitting, every kept block is
+// given back, so that a block mapped anew never adds to them.
+void* TakeKept(int n) {
+  TMapped& m = Mapped();
+  std::lock_guard<std::mutex> g(m.Lock);
+  const int64_t need = int64_t(n) + int64_t(Header);
+  const int64_t spare = std::max<int64_t>(int64_t(LargePage), n / 8);
+  for (size_t i = 0; i < m.KeptCount; ++i) {
+    void* p = m.Kept[i];
+    if (Length(p) >= need && Length(p) - need < spare) {
+      m.KeptBytes -= Length(p);
+      m.Kept[i] = m.Kept[--m.KeptCount];
+      Asked(p) = n;
+      return p;
+    }
+  }
+  GiveBackLocked(m);
+  return nullptr;
+}
+
 void* MapBlock(int n) {
+  if (void* kept = TakeKept(n)) return kept;
   const uintptr_t length = (uintptr_t(n) + Header + SmallPage - 1) & ~(SmallPage - 1);
   const uintptr_t span = length + LargePage - SmallPage;
   void* at = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -67,10 +109,16 @@ void* MapBlock(int n) {
   return p;
 }
 
+// A mapped block freed: kept while there is room, else unmapped.
 void UnmapBlock(void* p) {
   {
     TMapped& m = Mapped();
     std::lock_guard<std::mutex> g(m.Lock);
+    if (m.KeptCount < MostKept && m.KeptBytes + Length(p) <= KeptCeiling) {
+      m.Kept[m.KeptCount++] = p;
+      m.KeptBytes += Length(p);
+      return;
+    }
     m.Blocks.erase(p);
   }
   ::munmap(static_cast<char*>(p) - Header, size_t(Length(p)));
@@ -130,5 +178,17 @@ bool SqliteLargeBlocksMapped() { return Mapped().Installed; }
 int64_t SqliteLargeBlocks() {
   TMapped& m = Mapped();
   std::lock_guard<std::mutex> g(m.Lock);
-  return int64_t(m.Blocks.size());
+  return int64_t(m.Blocks.size() - m.KeptCount);
+}
+
+void SqliteKeptBlocksGiveBack() {
+  TMapped& m = Mapped();
+  std::lock_guard<std::mutex> g(m.Lock);
+  GiveBackLocked(m);
+}
+
+int64_t SqliteKeptBlocks() {
+  TMapped& m = Mapped();
+  std::lock_guard<std::mutex> g(m.Lock);
+  return int64_t(m.KeptCount);
 }

@@ -275,6 +275,8 @@ TWatchedStep::TWatchedStep(sqlite3_stmt* st, const char* file, const String* wha
 
 TWatchedStep::~TWatchedStep() {
   if (--Depth > 0) return;
+  // (What the step freed of large blocks goes back.)
+  SqliteKeptBlocksGiveBack();
   TWatchState& s = State();
   {
     std::lock_guard<std::mutex> g(s.CreditLock);

@@ -954,6 +954,10 @@ TEST(SqliteBound, CopiesOfALongValueAreFilledALargePageAtATime) {
     EXPECT_EQ(SqliteLargeBlocks(), 0);
   }
   sqlite3_close(db);
+  // A statement of the program's gives back what it kept when it ends.
+  Opened program(file.Path);
+  EXPECT_EQ(program.One("select count(*) from Notes where t like '*y*'"), "0");
+  EXPECT_EQ(SqliteKeptBlocks(), 0);
 }
 
 TEST(SqliteBound, TheProgramsFunctionsInAFilesRulesAreHeldToSQLitesLimits) {
