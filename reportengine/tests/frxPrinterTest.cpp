@@ -247,7 +247,6 @@ TEST(frxPrinters, ReadAgainTheyListQueuesAddedAndKeepTheCurrentPrinter) {
   TfrxPrinters* list = frxGetPrinters();
   TfrxCustomPrinter* queue = TestQueue();
   ASSERT_TRUE(queue && queue->Initialized());
-  const Integer before = list->PrinterIndex();
   queue->ApplyPaper(9, 0, 0, poLandscape);
   printed_pdf::AddedQueue added;
   ASSERT_TRUE(added.Added) << "lpadmin could not add the queue " << added.Name;
@@ -258,8 +257,6 @@ TEST(frxPrinters, ReadAgainTheyListQueuesAddedAndKeepTheCurrentPrinter) {
   EXPECT_EQ((*list->Printers())[at], added.Name);
   EXPECT_EQ(list->Printers()->Count(), list->Count());
   EXPECT_TRUE(list->HasPhysicalPrinters());
-  // (Its name sorts before the test queue's, which moved.)
-  EXPECT_NE(list->IndexOfPrinter(printed_pdf::Queue()), before);
   EXPECT_EQ(list->GetCurrentPrinter(), queue);
   EXPECT_EQ(list->PrinterIndex(), list->IndexOfPrinter(printed_pdf::Queue()));
   EXPECT_EQ(queue->Orientation(), poLandscape);

@@ -52,8 +52,10 @@ TEST(PrinterToPdfQueue, AQueueAddedAfterThePrintersWereReadIsListedAndPrintedTo)
   printer.Refresh();
   const Integer at = printer.Printers()->IndexOf(added.Name);
   ASSERT_GE(at, 0) << "the queue added is not listed";
+  // (Other tests add and remove queues of the machine meanwhile: where the
+  // chosen one is now is asked of the list.)
   EXPECT_EQ(printer.Printers()->Strings(printer.PrinterIndex()), printed_pdf::Queue());
-  EXPECT_NE(printer.PrinterIndex(), index);
+  EXPECT_EQ(printer.PrinterIndex(), printer.Printers()->IndexOf(printed_pdf::Queue()));
 
   printer.SetPrinterIndex(at);
   const String title = printed_pdf::UniqueTitle("vcl_printer_added_queue");
