@@ -1,5 +1,7 @@
 #include "frxProgress.h"
 
+#include <vector>
+
 #include <windows.h>
 #include <commctrl.h>
 #undef GetProp
@@ -76,13 +78,33 @@ TfrxProgress::TfrxProgress(TComponent* AOwner) : TForm(AOwner) {
   FBar->SetPosition(0);
 }
 
-TfrxProgress::~TfrxProgress() { FormHide(); }
+TfrxProgress::~TfrxProgress() { Leave(); }
+
+void TfrxProgress::CreateParams(TCreateParams& Params) {
+  TForm::CreateParams(Params);
+  // Above the window that waits for it, which the system makes active again
+  // when it goes.
+  if (FActiveForm && FActiveForm->HandleAllocated()) Params.WndParent = FActiveForm->Handle();
+}
 
 void TfrxProgress::FormHide() {
   if (FActiveForm) {
     FActiveForm->SetEnabled(true);
     FActiveForm = nullptr;
   }
+}
+
+// The work is done: the window that waited is enabled and comes back with
+// the keyboard, and this one leaves the screen at once, as a modal form
+// that closed does. (Without a window manager Wine waits two seconds for
+// the hide of the window that was active, the program doing nothing and the
+// window that waited still disabled meanwhile: a click on it then was lost.)
+void TfrxProgress::Leave() {
+  TCustomForm* back = FActiveForm;
+  FormHide();
+  if (!HandleAllocated() || !IsWindowVisible(Handle())) return;
+  std::vector<HWND> none;
+  LeaveScreen(back && back->HandleAllocated() ? back->Handle() : nullptr, none);
 }
 
 void TfrxProgress::Dispatch(TMessage& Message) {
@@ -142,5 +164,7 @@ void TfrxProgress::SetShowProgressBar(bool Value) {
 
 void TfrxProgress::SetTerminated(bool Value) {
   FTerminated = Value;
-  if (Value) Close();
+  if (!Value) return;
+  Leave();
+  Close();
 }

@@ -38,10 +38,12 @@ class TfrxProgress : public TForm {
   TCustomForm* ActiveFormAtStart() const { return FActiveForm; }
 
  protected:
+  void CreateParams(TCreateParams& Params) override;
   void Dispatch(TMessage& Message) override;
 
  private:
   void FormHide();
+  void Leave();
   TPanel* FPanel;
   TLabel* FLabel;
   TfrxProgressBar* FBar;

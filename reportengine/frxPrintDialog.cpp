@@ -193,6 +193,7 @@ TfrxPrintDialog::TfrxPrintDialog(TComponent* AOwner) : TForm(AOwner) {
   PrintersCB->SetItemIndex(printers->PrinterIndex());
   PrintersCBClick();
   FOldIndex = printers->PrinterIndex();
+  FOldFollowsDefault = printers->FollowsDefault();
 }
 
 void TfrxPrintDialog::DoShow() {
@@ -313,7 +314,9 @@ void TfrxPrintDialog::OkBClick() {
 
 void TfrxPrintDialog::DoHide() {
   if (ModalResult() != mrOk) {
-    if (!FFileCancelled) frxGetPrinters()->SetPrinterIndex(FOldIndex);
+    // (The default printer, where it was current, stays the default one
+    // rather than a printer chosen.)
+    if (!FFileCancelled) frxGetPrinters()->SetPrinterIndex(FOldFollowsDefault ? -1 : FOldIndex);
   } else if (Report) {
     TfrxPrintOptions* o = Report->PrintOptions();
     o->Copies = StrToInt(CopiesE->Text());

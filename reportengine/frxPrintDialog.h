@@ -69,6 +69,7 @@ class TfrxPrintDialog : public TForm {
   void PrintersCBDrawItem(Integer Index, TRect Rect);
   void PrintModeCBDrawItem(Integer Index, TRect Rect);
   Integer FOldIndex = -1;
+  bool FOldFollowsDefault = true;
   Integer FLastPaperCode = 0;
   bool FFileCancelled = false;
 };

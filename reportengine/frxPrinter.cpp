@@ -418,13 +418,13 @@ void TfrxPrinters::SelectAfterFill(const String& Keep) {
   FPrinterIndex = -1;
   if (FPrinterList->Count() > 0) {
     FHasPhysicalPrinters = true;
-    if (!Keep.empty()) SetPrinterIndex(IndexOfPrinter(Keep));
-    if (FPrinterIndex == -1) SetPrinterIndex(IndexOfPrinter(GetDefaultPrinterName()));
-    if (FPrinterIndex == -1) SetPrinterIndex(0);
+    if (!Keep.empty()) Select(IndexOfPrinter(Keep), false);
+    if (FPrinterIndex == -1) Select(IndexOfPrinter(GetDefaultPrinterName()), true);
+    if (FPrinterIndex == -1) Select(0, true);
   } else {
     FPrinterList->Add(new TfrxVirtualPrinter(frxGetResources()->Get("prVirtual"), String()));
     FHasPhysicalPrinters = false;
-    SetPrinterIndex(0);
+    Select(0, true);
   }
 }
 
@@ -436,9 +436,16 @@ void TfrxPrinters::Refresh() {
   std::vector<String> listed;
   for (Integer i = 0; i < FPrinters->Count(); ++i) listed.push_back(FPrinters->Strings(i));
   // The same printers: the list stands as it is (the current printer with
-  // the settings chosen for it).
-  if (names == listed && FHasPhysicalPrinters == !names.empty()) return;
-  const TfrxCustomPrinter* current = FHasPhysicalPrinters ? GetCurrentPrinter() : nullptr;
+  // the settings chosen for it); the default printer, where it is current,
+  // is the default as it is now.
+  if (names == listed && FHasPhysicalPrinters == !names.empty()) {
+    if (FHasPhysicalPrinters && FFollowsDefault) {
+      const Integer i = IndexOfPrinter(GetDefaultPrinterName());
+      if (i >= 0 && i != FPrinterIndex) Select(i, true);
+    }
+    return;
+  }
+  const TfrxCustomPrinter* current = FHasPhysicalPrinters && !FFollowsDefault ? GetCurrentPrinter() : nullptr;
   const String keep = current ? current->Name() : String();
   // The printers still installed are kept, in the spooler's new order, with
   // their settings; the others (and the placeholder) go.
@@ -502,9 +509,15 @@ Integer TfrxPrinters::IndexOfPrinter(const String& Name) const {
 }
 
 void TfrxPrinters::SetPrinterIndex(Integer Value) {
-  if (Value == -1) Value = IndexOfPrinter(GetDefaultPrinterName());
-  FPrinterIndex = Value;
-  if (Value != -1) GetPrinter(Value)->Initialize();
+  if (Value == -1) Select(IndexOfPrinter(GetDefaultPrinterName()), true);
+  else if (Value != FPrinterIndex) Select(Value, false);
+  else GetPrinter(Value)->Initialize();
+}
+
+void TfrxPrinters::Select(Integer Index, bool FollowsDefault) {
+  FPrinterIndex = Index;
+  FFollowsDefault = FollowsDefault;
+  if (Index != -1) GetPrinter(Index)->Initialize();
 }
 
 TfrxCustomPrinter* TfrxPrinters::GetPrinter(Integer Index) const {

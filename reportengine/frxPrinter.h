@@ -188,9 +188,15 @@ class TfrxPrinters : public TObject {
 
   // Index of the first printer named Name (case-insensitive), -1 when absent.
   Integer IndexOfPrinter(const String& Name) const;
-  // Selects a printer (-1: the system's default) and initialises it.
+  // Selects a printer (-1: the system's default) and initialises it. A
+  // printer other than the current one is chosen: it stays current when
+  // the printers are read again; the system's default printer, selected
+  // so, follows the default (Refresh).
   void SetPrinterIndex(Integer Value);
   Integer PrinterIndex() const { return FPrinterIndex; }
+  // The current printer is the system's default one, selected as such (not
+  // chosen).
+  bool FollowsDefault() const { return FFollowsDefault; }
   // nullptr for a negative index; EListError beyond the list.
   TfrxCustomPrinter* GetPrinter(Integer Index) const;
   TfrxCustomPrinter* GetCurrentPrinter() const { return GetPrinter(FPrinterIndex); }
@@ -199,10 +205,11 @@ class TfrxPrinters : public TObject {
   // Lists the spooler's printers again.
   void FillPrinters();
   // Reads the installed printers again (queues added or removed since the
-  // list was read, see SystemPrinters.h): the current printer stays current
-  // while it is installed, else the default printer (or the first) becomes
-  // current; a printer still installed keeps its settings. Without printers
-  // the placeholder printer is current. Nothing changes while one prints.
+  // list was read, and the system's default printer, see SystemPrinters.h):
+  // a chosen printer stays current while it is installed, else the default
+  // printer as it is now (or the first) becomes current; a printer still
+  // installed keeps its settings. Without printers the placeholder printer
+  // is current. Nothing changes while one prints.
   void Refresh();
   void Clear();
   Integer Count() const;
@@ -215,10 +222,12 @@ class TfrxPrinters : public TObject {
   // The names of the spooler's printers, in its order.
   static std::vector<String> SpoolerPrinterNames();
   // The current printer once the list is filled: the printer named Keep
-  // when it is listed, else the default one, else the first; the
+  // (chosen) when it is listed, else the default one, else the first; the
   // placeholder printer when there is none.
   void SelectAfterFill(const String& Keep);
+  void Select(Integer Index, bool FollowsDefault);
   bool FHasPhysicalPrinters = false;
+  bool FFollowsDefault = true;
   std::unique_ptr<TStringList> FPrinters;
   Integer FPrinterIndex = -1;
   std::unique_ptr<TList> FPrinterList;

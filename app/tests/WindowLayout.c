@@ -16,6 +16,10 @@
  * visible window below it, in the order Wine lists them: what another
  * program's window holds (the text typed into it), asked as any program
  * may ask it.
+ *   wine window_layout.exe.so --spooler-lock
+ * prints "held" when a process of the prefix holds the lock Wine's spooler
+ * keeps while the process that loaded it runs ("__WINE_WINSPOOL_MUTEX__";
+ * this program loads no spooler), "free" otherwise.
  * It ends as every program of the project does (ProcessEnd.h). */
 #include <windows.h>
 #include <stdio.h>
@@ -129,7 +133,15 @@ static int print_texts(ULONG_PTR xwindow) {
   return 0;
 }
 
+static int print_spooler_lock(void) {
+  HANDLE lock = OpenMutexA(SYNCHRONIZE, FALSE, "__WINE_WINSPOOL_MUTEX__");
+  printf("%s\n", lock ? "held" : "free");
+  if (lock) CloseHandle(lock);
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 2 && strcmp(argv[1], "--spooler-lock") == 0) EndProcessNow(print_spooler_lock());
   if (argc == 3 && strcmp(argv[1], "--texts") == 0) EndProcessNow(print_texts((ULONG_PTR)strtoull(argv[2], NULL, 0)));
   if (argc == 4 && strcmp(argv[1], "--take-foreground") == 0)
     EndProcessNow(take_foreground((ULONG_PTR)strtoull(argv[2], NULL, 0), atoi(argv[3])));

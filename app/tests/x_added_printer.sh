@@ -4,8 +4,11 @@
 # no queue; the product list's preview (产品管理 → 打印) says so when its
 # 打印 is clicked (a 错误 box: "在你的系统没有安装打印机"); a queue is then
 # added to the scheduler, and 打印 clicked again opens the print dialog,
-# whose OK prints the list on that queue. The pages are read back. Once the
-# scheduler has ended, 打印 still opens the print dialog. 退出系统 then ends
+# whose OK prints the list on that queue. The pages are read back. 打印
+# right after the print opens the print dialog as the first did (without a
+# window manager the click was lost: the preview, still waiting for the
+# printing's progress window to leave the screen, took no commands). Once
+# the scheduler has ended, 打印 still opens the print dialog. 退出系统 then ends
 # the program with exit status 0 (the C library's exit made slow, SLOW_EXIT,
 # as in the exit test: nothing of the printers is left for it).
 # The scheduler is the test's own (own_cups.sh): the machine's, which other
@@ -79,6 +82,15 @@ wait_for "the job printed on the queue $queue" own_queue_printed "$queue"
 wait_for "idle program" quiet
 shown "^错误$" && fail "an error box came after the print"
 
+# 打印 again right after the print (Escape leaves the dialog).
+at "$preview" 13 12; xdotool click 1
+away
+wait_for "the print dialog right after the print" dialog_or_box "right after the print"
+wait_for "the print dialog laid out and idle" settled "$dialog"
+xdotool key Escape
+wait_for "the print dialog closed" no_print_dialog
+wait_for "idle program" quiet
+
 out="$OWN_CUPS/out/$queue.ps"
 [ -s "$out" ] || fail "the queue $queue printed nothing into $out"
 ps2pdf "$out" "$folder/printed.pdf" || fail "the printed PostScript does not read ($out)"
@@ -91,9 +103,8 @@ done
 pages=$(pdfinfo "$folder/printed.pdf" | awk '/^Pages:/ {print $2}')
 
 # A scheduler that stops answering (ended, restarting) takes no printer
-# away: 打印 still opens the print dialog (Escape leaves it). (In a preview
-# opened again: a click on the preview's 打印 right after a print does
-# nothing, which this test does not look into.)
+# away: 打印 still opens the print dialog (Escape leaves it), in a preview
+# opened again.
 xdotool key Escape
 wait_for "the preview closed" gone "^产品清单$"
 wait_for "idle program" quiet

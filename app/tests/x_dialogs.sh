@@ -92,6 +92,15 @@ change_password_then_return() {   # change_password_then_return OLD NEW ANSWER
   wait_for "main window with the keyboard" has_focus "Tovani订单管理软件 - "
   wait_for "idle program" quiet
 }
+# The pointer moved to a place inside a window, counted from its corner as
+# it is on the screen (xdotool's own geometry counts a window manager's
+# frame twice).
+at_window() {   # at_window WINDOW X Y
+  local x y
+  x=$(xwininfo -id "$1" | awk '/Absolute upper-left X/ {print $4}')
+  y=$(xwininfo -id "$1" | awk '/Absolute upper-left Y/ {print $4}')
+  xdotool mousemove $((x + $2)) $((y + $3))
+}
 # A window manager on the display (openbox), waited for until it runs.
 start_window_manager() {
   command -v openbox >/dev/null || fail "openbox is not installed (scripts/setup.sh installs it)"

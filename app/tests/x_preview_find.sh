@@ -33,15 +33,6 @@ set_up_display "$mode"
 
 start_logged_in
 add_two_products
-# A place inside a window, counted from its corner as it is on the screen
-# (xdotool's own geometry counts a window manager's frame twice).
-at_window() {   # at_window WINDOW X Y
-  local x y
-  x=$(xwininfo -id "$1" | awk '/Absolute upper-left X/ {print $4}')
-  y=$(xwininfo -id "$1" | awk '/Absolute upper-left Y/ {print $4}')
-  xdotool mousemove $((x + $2)) $((y + $3))
-}
-
 mapped() { xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
 # The closed dialog (an X window) leaves the screen; a program at rest while
 # it is still there waits for it to go.

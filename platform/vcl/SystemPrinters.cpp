@@ -49,127 +49,6 @@ std::vector<HANDLE> OwnHandles() {
   return own;
 }
 
-// The names of the printers Wine lists for the machine's queues (their port
-// is "CUPS:" and the queue's name), sorted.
-std::vector<std::string> WineQueueNames() {
-  std::vector<std::string> names;
-  DWORD needed = 0, count = 0;
-  EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 5, nullptr, 0, &needed, &count);
-  if (needed == 0) return names;
-  std::vector<BYTE> buffer(needed);
-  if (!EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 5, buffer.data(), needed, &needed, &count)) return names;
-  const auto* info = reinterpret_cast<const PRINTER_INFO_5W*>(buffer.data());
-  for (DWORD i = 0; i < count; ++i) {
-    if (!info[i].pPrinterName || !info[i].pPortName) continue;
-    const String port = vcl::FromW(info[i].pPortName);
-    if (port.compare(0, 5, "CUPS:") == 0) names.push_back(vcl::FromW(info[i].pPrinterName));
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-ULONGLONG WorkTime(HANDLE Process) {
-  FILETIME created, ended, kernel, user;
-  if (!GetProcessTimes(Process, &created, &ended, &kernel, &user)) return 0;
-  auto value = [](const FILETIME& t) { return (ULONGLONG(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
-  return value(kernel) + value(user);
-}
-
-bool IsFolder(const WCHAR* Path) {
-  const DWORD attributes = GetFileAttributesW(Path);
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-// The environment of the process that reads the queues: the program's,
-// where its temporary folder is there; else with TMP and TEMP naming
-// Windows' own temporary folder (made where missing). (With a TMP naming a
-// folder that is not there, a queue added was seen to leave Wine listing no
-// printer at all, those listed before included.) Empty: the program's own,
-// unchanged.
-std::u16string SpoolerEnvironment() {
-  WCHAR temp[MAX_PATH + 1];
-  const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
-  if (n > 0 && n <= MAX_PATH && IsFolder(temp)) return std::u16string();
-  WCHAR windows[MAX_PATH];
-  const UINT w = GetWindowsDirectoryW(windows, MAX_PATH);
-  if (w == 0 || w >= MAX_PATH) return std::u16string();
-  std::u16string folder(reinterpret_cast<const char16_t*>(windows), w);
-  folder += u"\\Temp";
-  CreateDirectoryW(vcl::W(folder), nullptr);
-  if (!IsFolder(vcl::W(folder))) return std::u16string();
-  std::u16string block;
-  if (LPWCH env = GetEnvironmentStringsW()) {
-    for (const WCHAR* entry = env; *entry; entry += lstrlenW(entry) + 1) {
-      const int length = lstrlenW(entry);
-      auto named = [&](const WCHAR* name, int size) {
-        return length >= size && CompareStringOrdinal(entry, size, name, size, TRUE) == CSTR_EQUAL;
-      };
-      if (named(L"TMP=", 4) || named(L"TEMP=", 5)) continue;
-      block.append(reinterpret_cast<const char16_t*>(entry), size_t(length));
-      block += u'\0';
-    }
-    FreeEnvironmentStringsW(env);
-  }
-  for (const char16_t* name : {u"TMP=", u"TEMP="}) {
-    block += name;
-    block += folder;
-    block += u'\0';
-  }
-  block += u'\0';
-  return block;
-}
-
-// Runs a process of Wine's own that loads the spooler library and ends
-// ("rundll32 winspool.drv,SpoolerInit": the library reads the queues as it
-// is loaded; the call itself does nothing more), and waits for its end while
-// it makes progress. False when it could not be started.
-bool LoadSpoolerInAnotherProcess() {
-  WCHAR system[MAX_PATH];
-  const UINT n = GetSystemDirectoryW(system, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) return false;
-  std::u16string program = reinterpret_cast<const char16_t*>(system);
-  program += u"\\rundll32.exe";
-  std::u16string command = u"rundll32.exe winspool.drv,SpoolerInit";
-  HANDLE null = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESHOWWINDOW;
-  si.wShowWindow = SW_HIDE;
-  if (null != INVALID_HANDLE_VALUE) {
-    si.dwFlags |= STARTF_USESTDHANDLES;
-    si.hStdInput = si.hStdOutput = si.hStdError = null;
-  }
-  std::u16string environment = SpoolerEnvironment();
-  PROCESS_INFORMATION pi{};
-  const BOOL started =
-      CreateProcessW(vcl::W(program), vcl::W(command), nullptr, nullptr, FALSE,
-                     environment.empty() ? 0 : CREATE_UNICODE_ENVIRONMENT,
-                     environment.empty() ? nullptr : static_cast<LPVOID>(vcl::W(environment)), nullptr, &si, &pi);
-  if (null != INVALID_HANDLE_VALUE) CloseHandle(null);
-  if (!started) return false;
-  CloseHandle(pi.hThread);
-  // It reads a few queues in well under a second. One that uses no
-  // processor time for this long (a scheduler that does not answer) or
-  // works this much is not waited for any longer: the list stays as it is.
-  constexpr ULONGLONG kStalledMs = 10000;
-  constexpr ULONGLONG kMostWork = 30ULL * 10000000ULL;   // 30 s, in 100 ns units
-  const ULONGLONG began = WorkTime(pi.hProcess);
-  ULONGLONG used = began, progressed = GetTickCount64();
-  while (WaitForSingleObject(pi.hProcess, 100) == WAIT_TIMEOUT) {
-    const ULONGLONG now = WorkTime(pi.hProcess);
-    if (now - began > kMostWork) break;
-    if (now != used) {
-      used = now;
-      progressed = GetTickCount64();
-    } else if (GetTickCount64() - progressed > kStalledMs) {
-      break;
-    }
-  }
-  CloseHandle(pi.hProcess);
-  return true;
-}
-
 // The spooler library keeps its handle of the lock (Held) and waits on it,
 // and gives it back, whenever a printer is opened (a printer's driver is
 // then set up where needed, one process at a time). Held is given up and
@@ -203,6 +82,194 @@ void TakeOverSpoolerLock(HANDLE Held) {
   CloseHandle(own);
 }
 
+// Wine's printers on the machine's queues (their port is "CUPS:" and the
+// queue's name), by name.
+std::vector<std::string> WineQueuePrinters() {
+  std::vector<std::string> names;
+  DWORD needed = 0, count = 0;
+  EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 5, nullptr, 0, &needed, &count);
+  if (needed == 0) return names;
+  std::vector<BYTE> buffer(needed);
+  if (!EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 5, buffer.data(), needed, &needed, &count)) return names;
+  const auto* info = reinterpret_cast<const PRINTER_INFO_5W*>(buffer.data());
+  for (DWORD i = 0; i < count; ++i) {
+    if (!info[i].pPrinterName || !info[i].pPortName) continue;
+    const String port = vcl::FromW(info[i].pPortName);
+    if (port.compare(0, 5, "CUPS:") == 0) names.push_back(vcl::FromW(info[i].pPrinterName));
+  }
+  return names;
+}
+
+bool Has(const std::vector<std::string>& Names, const std::string& Name) {
+  return std::find(Names.begin(), Names.end(), Name) != Names.end();
+}
+
+bool IsFolder(const WCHAR* Path) {
+  const DWORD attributes = GetFileAttributesW(Path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// A folder of the program's own for the files it hands the spooler, inside
+// the program's temporary folder, or Windows' own where that is not there
+// (a TMP naming a folder that is missing); made, and empty. Empty: none
+// could be made.
+std::u16string SpoolerFilesFolder() {
+  WCHAR temp[MAX_PATH + 1];
+  const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
+  std::u16string base;
+  if (n > 0 && n <= MAX_PATH && IsFolder(temp)) {
+    base.assign(reinterpret_cast<const char16_t*>(temp), n);
+  } else {
+    WCHAR windows[MAX_PATH];
+    const UINT w = GetWindowsDirectoryW(windows, MAX_PATH);
+    if (w == 0 || w >= MAX_PATH) return std::u16string();
+    base.assign(reinterpret_cast<const char16_t*>(windows), w);
+    base += u"\\Temp\\";
+    CreateDirectoryW(vcl::W(base), nullptr);
+  }
+  if (!base.empty() && base.back() != u'\\') base += u'\\';
+  // (By the process: two copies of the program adding queues at once keep
+  // their files apart.)
+  base += vcl::ToUtf16("tovani-ppd-" + std::to_string(GetCurrentProcessId()));
+  CreateDirectoryW(vcl::W(base), nullptr);
+  return IsFolder(vcl::W(base)) ? base : std::u16string();
+}
+
+// Wine's lock on the reading of the queues (see SystemPrinters.h), held
+// while the object lives when it was had within ten seconds (a process of
+// the prefix that holds it longer, reading the queues of a scheduler that
+// does not answer, is not waited for: the list stays as it is).
+class TWineSpoolerLock {
+ public:
+  TWineSpoolerLock() {
+    FHandle = CreateMutexW(nullptr, FALSE, L"__WINE_WINSPOOL_MUTEX__");
+    if (!FHandle) return;
+    const DWORD r = WaitForSingleObject(FHandle, 10000);
+    FHeld = r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
+  }
+  ~TWineSpoolerLock() {
+    if (FHeld) ReleaseMutex(FHandle);
+    if (FHandle) CloseHandle(FHandle);
+  }
+  TWineSpoolerLock(const TWineSpoolerLock&) = delete;
+  TWineSpoolerLock& operator=(const TWineSpoolerLock&) = delete;
+  bool Held() const { return FHeld; }
+
+ private:
+  HANDLE FHandle = nullptr;
+  bool FHeld = false;
+};
+
+// The PPD of a queue as Wine takes it: the one CUPS hands, else Wine's own
+// generic PPD (a resource of its spooler library). Empty: neither.
+std::string QueuePpd(const std::string& Name) {
+  std::string ppd;
+  if (SystemPrintQueuePpd(Name, ppd)) return ppd;
+  HMODULE spooler = GetModuleHandleW(L"winspool.drv");
+  HRSRC found = spooler ? FindResourceW(spooler, MAKEINTRESOURCEW(1), L"PPDFILE") : nullptr;
+  HGLOBAL loaded = found ? LoadResource(spooler, found) : nullptr;
+  const void* data = loaded ? LockResource(loaded) : nullptr;
+  if (data) ppd.assign(static_cast<const char*>(data), SizeofResource(spooler, found));
+  return ppd;
+}
+
+bool WriteWholeFile(const std::u16string& Path, const std::string& Data) {
+  HANDLE file = CreateFileW(vcl::W(Path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const bool ok = WriteFile(file, Data.data(), DWORD(Data.size()), &written, nullptr) && written == Data.size();
+  return CloseHandle(file) && ok;
+}
+
+// The printer of a queue, added as Wine's reading adds it: a driver of the
+// queue's name (the PostScript driver, the queue's PPD its data file, for
+// every environment Wine knows) and the printer on the queue's port. False
+// when it could not be.
+bool AddQueuePrinter(const TSystemPrintQueue& Queue, const std::u16string& Folder) {
+  const std::string ppd = QueuePpd(Queue.Name);
+  if (ppd.empty() || Folder.empty()) return false;
+  std::u16string name = vcl::ToUtf16(Queue.Name);
+  std::u16string file = Folder + u"\\" + name + u".ppd";
+  if (!WriteWholeFile(file, ppd)) return false;
+  std::u16string driverFile = u"wineps.drv", raw = u"RAW";
+  DRIVER_INFO_3W driver{};
+  driver.cVersion = 3;
+  driver.pName = vcl::W(name);
+  driver.pDriverPath = vcl::W(driverFile);
+  driver.pDataFile = vcl::W(file);
+  driver.pConfigFile = vcl::W(driverFile);
+  driver.pDefaultDataType = vcl::W(raw);
+  // (The file is copied into the spooler's driver folder of each.) This
+  // program's environment is needed; the others serve Wine programs of
+  // other kinds in the prefix, as Wine's reading serves them.
+  constexpr DWORD kCopy = APD_COPY_NEW_FILES | APD_COPY_FROM_DIRECTORY;
+  bool added = AddPrinterDriverExW(nullptr, 3, reinterpret_cast<BYTE*>(&driver), kCopy);
+  if (added) {
+    for (const char16_t* environment : {u"Windows NT x86", u"Windows x64", u"Windows ARM", u"Windows ARM64", u"Windows 4.0"}) {
+      std::u16string e = environment;
+      driver.pEnvironment = vcl::W(e);
+      AddPrinterDriverExW(nullptr, 3, reinterpret_cast<BYTE*>(&driver), kCopy);
+    }
+  }
+  DeleteFileW(vcl::W(file));
+  if (!added) return false;
+  std::u16string processor = u"WinPrint", port = u"CUPS:" + name, empty;
+  std::u16string comment = vcl::ToUtf16(Queue.Info), location = vcl::ToUtf16(Queue.Location);
+  PRINTER_INFO_2W printer{};
+  printer.pPrinterName = vcl::W(name);
+  printer.pDatatype = vcl::W(raw);
+  printer.pPrintProcessor = vcl::W(processor);
+  printer.pDriverName = vcl::W(name);
+  printer.pComment = vcl::W(comment);
+  printer.pLocation = vcl::W(location);
+  printer.pPortName = vcl::W(port);
+  printer.pParameters = vcl::W(empty);
+  printer.pShareName = vcl::W(empty);
+  printer.pSepFile = vcl::W(empty);
+  HANDLE handle = AddPrinterW(nullptr, 2, reinterpret_cast<BYTE*>(&printer));
+  if (handle) {
+    ClosePrinter(handle);
+    return true;
+  }
+  return GetLastError() == ERROR_PRINTER_ALREADY_EXISTS;
+}
+
+// The printer of a queue the machine no longer has goes, with its driver,
+// as Wine's reading removes it.
+bool RemoveQueuePrinter(const std::string& Name) {
+  std::u16string name = vcl::ToUtf16(Name);
+  PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE handle = nullptr;
+  if (!OpenPrinterW(vcl::W(name), &handle, &access)) return false;
+  const bool removed = DeletePrinter(handle);
+  ClosePrinter(handle);
+  DeletePrinterDriverExW(nullptr, nullptr, vcl::W(name), 0, 0);
+  return removed;
+}
+
+String WineDefaultPrinter() {
+  WCHAR name[512] = {};
+  DWORD size = 512;
+  return GetDefaultPrinterW(name, &size) ? vcl::FromW(name) : String();
+}
+
+// Wine's default printer follows the machine's default queue when that is
+// another than when it was last looked at, as Wine's reading makes it the
+// default; a default chosen in Wine meanwhile stays while the machine's
+// stays. True when it changed.
+bool FollowSystemDefault(const std::vector<TSystemPrintQueue>& Queues) {
+  static bool looked = false;
+  static std::string seen;
+  std::string system;
+  for (const TSystemPrintQueue& q : Queues)
+    if (q.IsDefault) system = q.Name;
+  const bool changed = !looked || system != seen;
+  looked = true;
+  seen = system;
+  if (!changed || system.empty() || WineDefaultPrinter() == system) return false;
+  return SetDefaultPrinterW(vcl::W(vcl::ToUtf16(system)));
+}
+
 }  // namespace
 
 void LetOthersReadSystemPrinters() {
@@ -216,12 +283,33 @@ void LetOthersReadSystemPrinters() {
     if (IsSpoolerLock(h)) TakeOverSpoolerLock(h);
 }
 
+
 bool ReadSystemPrintersAgain() {
   LetOthersReadSystemPrinters();
-  std::vector<std::string> system;
-  if (!SystemPrintQueueNames(system)) return false;
-  const std::vector<std::string> before = WineQueueNames();
-  if (before == system) return false;
-  if (!LoadSpoolerInAnotherProcess()) return false;
-  return WineQueueNames() != before;
+  std::vector<TSystemPrintQueue> system;
+  if (!SystemPrintQueues(system)) return false;
+  std::vector<std::string> queues;
+  for (const TSystemPrintQueue& q : system) queues.push_back(q.Name);
+  auto differs = [&](const std::vector<std::string>& Wine) {
+    return std::any_of(queues.begin(), queues.end(), [&](const std::string& q) { return !Has(Wine, q); }) ||
+           std::any_of(Wine.begin(), Wine.end(), [&](const std::string& w) { return !Has(queues, w); });
+  };
+  bool changed = false;
+  if (differs(WineQueuePrinters())) {
+    const TWineSpoolerLock lock;
+    // (Read again under the lock: another process may have read the queues
+    // meanwhile.)
+    const std::vector<std::string> wine = lock.Held() ? WineQueuePrinters() : queues;
+    std::u16string folder;
+    for (const TSystemPrintQueue& q : system) {
+      if (Has(wine, q.Name)) continue;
+      if (folder.empty()) folder = SpoolerFilesFolder();
+      if (AddQueuePrinter(q, folder)) changed = true;
+    }
+    if (!folder.empty()) RemoveDirectoryW(vcl::W(folder));
+    for (const std::string& name : wine)
+      if (!Has(queues, name) && RemoveQueuePrinter(name)) changed = true;
+  }
+  if (FollowSystemDefault(system)) changed = true;
+  return changed;
 }

@@ -1,20 +1,28 @@
 // The printers Wine's spooler lists, kept up with the machine's print queues.
 //
 // Wine lists the queues of the machine's CUPS scheduler from the Wine
-// prefix's registry. It fills that list when a process loads its spooler
-// library (winspool) while no other process of the prefix's Wine server that
-// loaded it before still runs: each such process keeps a lock of Wine's open
-// ("__WINE_WINSPOOL_MUTEX__") for as long as it runs, and a process loading
-// the library meanwhile takes the list as it stands. So a queue added after
-// the program started was never listed, and one removed stayed listed, for
-// as long as the program (or another program of the prefix that prints) ran.
+// prefix's registry. It fills that list only when a process loads its
+// spooler library (winspool) while no other process of the prefix's Wine
+// server that loaded it before still runs: each such process keeps a lock
+// of Wine's open ("__WINE_WINSPOOL_MUTEX__") for as long as it runs, and a
+// process loading the library meanwhile takes the list as it stands. So,
+// while any Wine program of the prefix runs (the program itself, or
+// another that prints, such as notepad), a queue added to the machine is
+// never listed, and one removed stays listed.
 //
-// Here the program gives up its hold on that lock once its spooler has read
-// the queues (the handle the library keeps, and waits on whenever it opens
-// a printer, then names a lock of the program's own copies), and, where
-// the machine's queues are no longer those Wine lists, has Wine read them
-// again: a short process of Wine's own loads the spooler library (which
-// reads them, the lock being free) and ends.
+// So the program keeps the list itself, by the spooler's own means, as
+// Wine's reading does it: a queue the machine has and Wine does not list is
+// added (its driver, the PostScript driver with the queue's PPD as CUPS
+// hands it, or Wine's own PPD where CUPS has none, and the printer on the
+// queue's "CUPS:" port), a printer of a queue the machine no longer has is
+// removed, and Wine's default printer follows the machine's default queue
+// when that changes. It does so holding Wine's lock, so that a process
+// reading the queues itself meanwhile waits for it.
+//
+// The program also gives up its own hold on Wine's lock once its spooler
+// has read the queues (the handle the library keeps, and waits on whenever
+// it opens a printer, then names a lock of the program's own copies): a
+// program of the prefix started later reads the machine's queues itself.
 // (No Windows header here: the Linux side, which asks CUPS, includes it too.)
 #pragma once
 #include <string>
@@ -25,14 +33,30 @@
 // (once; the spooler library is loaded first, which reads the queues).
 void LetOthersReadSystemPrinters();
 
-// Makes the printers Wine lists those the machine has now: when the
-// machine's queues differ from Wine's list, Wine reads them again (waited
-// for, while that makes progress). True when Wine's list changed.
+// Makes the printers Wine lists those the machine has now, and Wine's
+// default printer the machine's default queue when that changed since it
+// was last looked at (see above). True when Wine's list or its default
+// printer changed. Nothing changes while the machine's scheduler does not
+// answer.
 bool ReadSystemPrintersAgain();
 
-// The names of the machine's print queues as Wine's spooler reads them (the
-// queues and classes CUPS offers, each once); false when CUPS cannot be
-// asked here (its library is missing: Wine then lists none of its queues
-// either) or its scheduler does not answer (a scheduler that is down or
-// restarting: the printers Wine lists are left as they are).
-bool SystemPrintQueueNames(std::vector<std::string>& Names);
+// A print queue of the machine as CUPS offers it (a queue or a class; its
+// instances, which Wine lists as the queue, are the queue).
+struct TSystemPrintQueue {
+  std::string Name;
+  std::string Info;       // its description ("printer-info")
+  std::string Location;   // where it stands ("printer-location")
+  bool IsDefault = false; // the user's or the machine's default destination
+};
+
+// The machine's print queues as Wine's spooler reads them, in CUPS's
+// order; false when CUPS cannot be asked here (its library is missing: Wine
+// then lists none of its queues either) or its scheduler does not answer (a
+// scheduler that is down or restarting: the printers Wine lists are left as
+// they are).
+bool SystemPrintQueues(std::vector<TSystemPrintQueue>& Queues);
+
+// The PPD file of the queue as CUPS hands it (its bytes); false when CUPS
+// gives none (a queue without one, a scheduler that does not answer) or
+// one beyond any printer's size.
+bool SystemPrintQueuePpd(const std::string& Name, std::string& Ppd);
