@@ -78,18 +78,21 @@ wait_for "the print dialog laid out and idle" settled "$dialog"
 xdotool key Return                      # 确定: the printer the dialog shows
 no_print_dialog() { ! print_dialog; }
 wait_for "the print dialog closed" no_print_dialog
-wait_for "the job printed on the queue $queue" own_queue_printed "$queue"
+# 打印 again as soon as the job has reached the queue and the program
+# rests, as a user clicks it once the preview is back (Escape leaves the
+# dialog).
+job_sent() { [ -n "$(LC_ALL=C lpstat -h "$CUPS_SERVER" -W all -o "$queue" 2>/dev/null)" ]; }
+wait_for "the job sent to the queue $queue" job_sent
 wait_for "idle program" quiet
-shown "^错误$" && fail "an error box came after the print"
-
-# 打印 again right after the print (Escape leaves the dialog).
 at "$preview" 13 12; xdotool click 1
 away
 wait_for "the print dialog right after the print" dialog_or_box "right after the print"
 wait_for "the print dialog laid out and idle" settled "$dialog"
 xdotool key Escape
 wait_for "the print dialog closed" no_print_dialog
+wait_for "the job printed on the queue $queue" own_queue_printed "$queue"
 wait_for "idle program" quiet
+shown "^错误$" && fail "an error box came after the print"
 
 out="$OWN_CUPS/out/$queue.ps"
 [ -s "$out" ] || fail "the queue $queue printed nothing into $out"

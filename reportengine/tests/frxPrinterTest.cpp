@@ -3,12 +3,20 @@
 // queue), and pages printed through the printer layer, read back from the
 // queue's PDF.
 #include "VclWindows.h"
+#include <winspool.h>
+#undef GetPrinter
+#undef SetPrinter
+#include <functional>
+#include <memory>
 #include <vector>
 
+#include "Forms.h"
 #include "PrintedPdf.h"
+#include "StdCtrls.h"
 #include "SysUtils.h"
 #include "Utf8.h"
 #include "frxClass.h"
+#include "frxPrintDialog.h"
 #include "frxPrinter.h"
 #include "frxRes.h"
 #include "gtest.h"
@@ -274,6 +282,59 @@ TEST(frxPrinters, ReadAgainTheyListQueuesAddedAndKeepTheCurrentPrinter) {
   ASSERT_NE(list->GetCurrentPrinter(), nullptr);
   EXPECT_EQ(list->GetCurrentPrinter()->Name(), printed_pdf::Queue());
   queue->ApplyPaper(9, 0, 0, poPortrait);
+}
+
+// The current printer is the system's default one as it is when the
+// printers are read again, until a printer is chosen: that one stays
+// current whatever the default becomes. A printer picked in the print
+// dialog and cancelled leaves the default followed.
+TEST(frxPrinters, TheDefaultIsFollowedUntilAPrinterIsChosen) {
+  TfrxPrinters* list = frxGetPrinters();
+  printed_pdf::AddedQueue added;
+  ASSERT_TRUE(added.Added) << "lpadmin could not add the queue " << added.Name;
+  list->Refresh();
+  ASSERT_GE(list->IndexOfPrinter(added.Name), 0) << "the queue added is not listed";
+  const String system = list->GetDefaultPrinterName();
+  ASSERT_EQ(system, printed_pdf::Queue());
+  auto makeDefault = [](const String& Name) { return SetDefaultPrinterW(reinterpret_cast<LPCWSTR>(Utf8ToUtf16(Name).c_str())); };
+  struct Restore {
+    std::function<BOOL(const String&)> Make;
+    String Name;
+    ~Restore() { Make(Name); }
+  } restore{makeDefault, system};
+  auto current = [&] { return list->GetCurrentPrinter() ? list->GetCurrentPrinter()->Name() : String(); };
+
+  list->SetPrinterIndex(-1);
+  EXPECT_TRUE(list->FollowsDefault());
+  ASSERT_TRUE(makeDefault(added.Name));
+  list->Refresh();
+  EXPECT_EQ(current(), added.Name);
+  EXPECT_TRUE(list->FollowsDefault());
+  ASSERT_TRUE(makeDefault(system));
+  list->Refresh();
+  EXPECT_EQ(current(), system);
+
+  {
+    std::unique_ptr<TfrxPrintDialog> dialog(new TfrxPrintDialog(Application));
+    dialog->Show();
+    dialog->PrintersCB->SetItemIndex(dialog->PrintersCB->Items()->IndexOf(added.Name));
+    dialog->PrintersCBClick();
+    EXPECT_EQ(current(), added.Name);
+    dialog->Hide();
+  }
+  EXPECT_EQ(current(), system);
+  EXPECT_TRUE(list->FollowsDefault());
+
+  list->SetPrinterIndex(list->IndexOfPrinter(added.Name));
+  EXPECT_FALSE(list->FollowsDefault());
+  list->Refresh();
+  EXPECT_EQ(current(), added.Name);
+  ASSERT_TRUE(makeDefault(added.Name));
+  ASSERT_TRUE(makeDefault(system));
+  list->Refresh();
+  EXPECT_EQ(current(), added.Name);
+  list->SetPrinterIndex(-1);
+  EXPECT_EQ(current(), system);
 }
 
 // A report chooses its printer by the name in its print options; a name the
