@@ -200,12 +200,14 @@ bool AddQueuePrinter(const TSystemPrintQueue& Queue, const std::u16string& Folde
   driver.pConfigFile = vcl::W(driverFile);
   driver.pDefaultDataType = vcl::W(raw);
   // (The file is copied into the spooler's driver folder of each.) This
-  // program's environment is needed; the others serve Wine programs of
-  // other kinds in the prefix, as Wine's reading serves them.
+  // program's environment (none named) is needed; each environment Wine
+  // knows then serves the Wine programs of its kind in the prefix, as
+  // Wine's reading serves them (this one's again among them).
   constexpr DWORD kCopy = APD_COPY_NEW_FILES | APD_COPY_FROM_DIRECTORY;
   bool added = AddPrinterDriverExW(nullptr, 3, reinterpret_cast<BYTE*>(&driver), kCopy);
   if (added) {
-    for (const char16_t* environment : {u"Windows NT x86", u"Windows x64", u"Windows ARM", u"Windows ARM64", u"Windows 4.0"}) {
+    for (const char16_t* environment :
+         {u"Windows NT x86", u"Windows x64", u"Windows ARM", u"Windows ARM64", u"Windows 4.0"}) {
       std::u16string e = environment;
       driver.pEnvironment = vcl::W(e);
       AddPrinterDriverExW(nullptr, 3, reinterpret_cast<BYTE*>(&driver), kCopy);
@@ -283,7 +285,6 @@ void LetOthersReadSystemPrinters() {
     if (IsSpoolerLock(h)) TakeOverSpoolerLock(h);
 }
 
-
 bool ReadSystemPrintersAgain() {
   LetOthersReadSystemPrinters();
   std::vector<TSystemPrintQueue> system;
@@ -297,18 +298,20 @@ bool ReadSystemPrintersAgain() {
   bool changed = false;
   if (differs(WineQueuePrinters())) {
     const TWineSpoolerLock lock;
-    // (Read again under the lock: another process may have read the queues
-    // meanwhile.)
-    const std::vector<std::string> wine = lock.Held() ? WineQueuePrinters() : queues;
-    std::u16string folder;
-    for (const TSystemPrintQueue& q : system) {
-      if (Has(wine, q.Name)) continue;
-      if (folder.empty()) folder = SpoolerFilesFolder();
-      if (AddQueuePrinter(q, folder)) changed = true;
+    if (lock.Held()) {
+      // (Read again under the lock: another process may have read the
+      // queues meanwhile.)
+      const std::vector<std::string> wine = WineQueuePrinters();
+      std::u16string folder;
+      for (const TSystemPrintQueue& q : system) {
+        if (Has(wine, q.Name)) continue;
+        if (folder.empty()) folder = SpoolerFilesFolder();
+        if (AddQueuePrinter(q, folder)) changed = true;
+      }
+      if (!folder.empty()) RemoveDirectoryW(vcl::W(folder));
+      for (const std::string& name : wine)
+        if (!Has(queues, name) && RemoveQueuePrinter(name)) changed = true;
     }
-    if (!folder.empty()) RemoveDirectoryW(vcl::W(folder));
-    for (const std::string& name : wine)
-      if (!Has(queues, name) && RemoveQueuePrinter(name)) changed = true;
   }
   if (FollowSystemDefault(system)) changed = true;
   return changed;

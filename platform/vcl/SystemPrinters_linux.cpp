@@ -75,7 +75,8 @@ bool SystemPrintQueues(std::vector<TSystemPrintQueue>& Queues) {
   for (int i = 0; i < n; ++i) {
     const TCupsDest& d = dests[i];
     if (!d.Name) continue;
-    auto listed = std::find_if(Queues.begin(), Queues.end(), [&](const TSystemPrintQueue& q) { return q.Name == d.Name; });
+    auto listed =
+        std::find_if(Queues.begin(), Queues.end(), [&](const TSystemPrintQueue& q) { return q.Name == d.Name; });
     if (listed == Queues.end()) {
       TSystemPrintQueue q;
       q.Name = d.Name;

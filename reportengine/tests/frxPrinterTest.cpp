@@ -296,7 +296,9 @@ TEST(frxPrinters, TheDefaultIsFollowedUntilAPrinterIsChosen) {
   ASSERT_GE(list->IndexOfPrinter(added.Name), 0) << "the queue added is not listed";
   const String system = list->GetDefaultPrinterName();
   ASSERT_EQ(system, printed_pdf::Queue());
-  auto makeDefault = [](const String& Name) { return SetDefaultPrinterW(reinterpret_cast<LPCWSTR>(Utf8ToUtf16(Name).c_str())); };
+  auto makeDefault = [](const String& Name) {
+    return SetDefaultPrinterW(reinterpret_cast<LPCWSTR>(Utf8ToUtf16(Name).c_str()));
+  };
   struct Restore {
     std::function<BOOL(const String&)> Make;
     String Name;
