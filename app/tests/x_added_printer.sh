@@ -7,7 +7,9 @@
 # whose OK prints the list on that queue. The pages are read back. 打印
 # right after the print opens the print dialog as the first did (without a
 # window manager the click was lost: the preview, still waiting for the
-# printing's progress window to leave the screen, took no commands). Once
+# printing's progress window to leave the screen, took no commands). The
+# queue removed while the print dialog shows it: OK says that the print
+# failed. Once
 # the scheduler has ended, 打印 still opens the print dialog. 退出系统 then ends
 # the program with exit status 0 (the C library's exit made slow, SLOW_EXIT,
 # as in the exit test: nothing of the printers is left for it).
@@ -104,6 +106,22 @@ for word in P001 衬衫 P002 外套; do
 $text" ;; esac
 done
 pages=$(pdfinfo "$folder/printed.pdf" | awk '/^Pages:/ {print $2}')
+
+# The queue removed while the print dialog shows it: OK says that the
+# print failed (the 错误 box) and the program goes on; the queue is added
+# again.
+at "$preview" 13 12; xdotool click 1
+away
+wait_for "the print dialog for a queue then removed" dialog_or_box "to print on a queue then removed"
+wait_for "the print dialog laid out and idle" settled "$dialog"
+$own_cups_sudo lpadmin -h "$CUPS_SERVER" -x "$queue" || fail "lpadmin could not remove the queue $queue"
+xdotool key Return
+wait_for "the print dialog closed" no_print_dialog
+wait_for "the box saying the print on the queue removed failed" found box "^错误$"
+wait_for "idle program" quiet
+xdotool key Return
+wait_for "the box closed" gone "^错误$"
+add_own_queue "$queue"
 
 # A scheduler that stops answering (ended, restarting) takes no printer
 # away: 打印 still opens the print dialog (Escape leaves it), in a preview
