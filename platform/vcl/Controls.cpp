@@ -1602,14 +1602,19 @@ void TWinControl::CreateWindowHandle(const TCreateParams& p) {
     nextId = Word(nextId >= 0xEFFF ? 1 : nextId + 1);
     id = reinterpret_cast<HMENU>(UINT_PTR(nextId));
   }
+  // The system carries a window's first text in a counted string of at
+  // most 32,766 units, and makes a window given a longer one without its
+  // text: a longer text (a memo's) is given to the window once it is made.
+  const bool later = caption.size() > 32766;
   CreationControl = this;
-  HWND h = CreateWindowExW(p.ExStyle, W(cls), W(caption), p.Style, p.X, p.Y, p.Width, p.Height, p.WndParent, id,
-                           GetModuleHandleW(nullptr), p.Param);
+  HWND h = CreateWindowExW(p.ExStyle, W(cls), later ? L"" : W(caption), p.Style, p.X, p.Y, p.Width, p.Height,
+                           p.WndParent, id, GetModuleHandleW(nullptr), p.Param);
   CreationControl = nullptr;
   if (h && !FHandle) {
     FHandle = h;
     TieWindow(h, this);
   }
+  if (h && later) CallWindowProcW(FDefWndProc ? FDefWndProc : DefWindowProcW, h, WM_SETTEXT, 0, LPARAM(W(caption)));
 }
 
 void TWinControl::CreateHandle() {

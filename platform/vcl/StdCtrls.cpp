@@ -536,7 +536,7 @@ bool TCustomEdit::CanAutoSize(Integer& NewWidth, Integer& NewHeight) {
 void TCustomEdit::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
     case CN_COMMAND:
-      if (HIWORD(Message.WParam) == EN_CHANGE && !FCreating) Change();
+      if (HIWORD(Message.WParam) == EN_CHANGE && !FCreating && !FControlState.Contains(csCreating)) Change();
       return;
     case CM_FONTCHANGED:
       TWinControl::Dispatch(Message);

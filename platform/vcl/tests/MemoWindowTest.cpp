@@ -299,3 +299,29 @@ TEST_F(MemoFixture, ADataMemoRefusesWhatPassesTheLongestValueInWords) {
   EXPECT_EQ(TextOf(h).substr(0, 2), u"y货");
   Application->OnException = nullptr;
 }
+
+// A memo given its long text before its window is made (a dialog whose
+// memo shows a record's note) shows it once the window is made; so does
+// an edit, without a change told for it.
+TEST_F(MemoFixture, ALongTextGivenBeforeTheWindowIsShown) {
+  auto* edit = new TEdit(Form.get());
+  const String line(40000, 'n');
+  edit->SetText(line);
+  int changes = 0;
+  edit->OnChange = [&](TObject*) { ++changes; };
+  edit->SetParent(Form.get());
+  ASSERT_TRUE(edit->HandleAllocated());
+  EXPECT_EQ(edit->Text(), line);
+  EXPECT_EQ(changes, 0);
+
+  auto* memo = new TMemo(Form.get());
+  const std::u16string text = Paragraph(1 << 20, 5);
+  memo->SetText(Utf16ToUtf8(text));
+  memo->SetBounds(10, 10, 300, 100);
+  memo->SetParent(Form.get());
+  PumpMessages();
+  ASSERT_TRUE(memo->HandleAllocated());
+  EXPECT_TRUE(IsWindowVisible(memo->Handle()));
+  EXPECT_EQ(TextOf(memo->Handle()), text);
+  EXPECT_FALSE(InkOf(WindowPixels(memo->Handle()), 296).empty());
+}
