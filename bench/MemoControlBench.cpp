@@ -9,6 +9,8 @@
 //   end     Ctrl+End: the caret after the last character, the end shown;
 //   typed   a character typed there;
 //   paste   a paste of 1 MB (the clipboard holds a paragraph of 1 MB).
+// Printed: each step's time, notepad's, and the ratio (memo / notepad);
+// the memo's time per megabyte it was given (the paragraph and the paste).
 // Notepad runs as a process of its own (its word wrap and font, 宋体 9 as
 // the memo's, set in its settings for the run and put back after); its
 // processor time is read from the system. Its steps stop at a budget of its
@@ -19,7 +21,12 @@
 //
 //   wine build/bench/memocontrol_bench.exe.so
 // (with DISPLAY set to an X server, e.g. an Xvfb without window manager).
+#include <dirent.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -133,11 +140,36 @@ TSide Memo(const String& Text, const String& Pasted) {
 // ---------------------------------------------------------------------------
 // The anchor: Wine's notepad.
 
-double ProcessSeconds(HANDLE Process) {
-  FILETIME c, e, k, u;
-  if (!GetProcessTimes(Process, &c, &e, &k, &u)) return 0;
-  auto seconds = [](const FILETIME& f) { return double((uint64_t(f.dwHighDateTime) << 32) | f.dwLowDateTime) * 1e-7; };
-  return seconds(k) + seconds(u);
+// A process's processor time as the system counts it (/proc; Wine's
+// GetProcessTimes for another process gives only its start's), found by a
+// text of its command line.
+long UnixPidOf(const std::string& CommandLinePart) {
+  long found = 0;
+  if (DIR* d = opendir("/proc")) {
+    while (dirent* e = readdir(d)) {
+      const long pid = std::atol(e->d_name);
+      if (pid <= 0) continue;
+      std::ifstream in("/proc/" + std::string(e->d_name) + "/cmdline", std::ios::binary);
+      const std::string cmd((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (cmd.find(CommandLinePart) != std::string::npos && cmd.find("notepad") != std::string::npos) found = pid;
+    }
+    closedir(d);
+  }
+  return found;
+}
+
+double UnixProcessSeconds(long Pid) {
+  std::ifstream in("/proc/" + std::to_string(Pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream rest(stat.substr(close + 2));
+  std::string field;
+  double ticks = 0;
+  // (After the name: state, then 10 fields, then user and system time.)
+  for (int i = 0; i < 13 && rest >> field; ++i)
+    if (i >= 11) ticks += std::atof(field.c_str());
+  return ticks / double(sysconf(_SC_CLK_TCK));
 }
 
 // Notepad's settings for the run: word wrap, the memo's font, a window
@@ -218,6 +250,12 @@ class TNotepad {
                         &si, &FInfo))
       return;
     FStarted = true;
+    // (The file's name is the run's own.)
+    const std::string name = File.substr(File.find_last_of("\\/") + 1);
+    for (int i = 0; i < 1000 && !FPid; ++i) {
+      FPid = UnixPidOf(name);
+      if (!FPid) Sleep(10);
+    }
   }
   ~TNotepad() {
     if (!FStarted) return;
@@ -226,7 +264,7 @@ class TNotepad {
     CloseHandle(FInfo.hThread);
     CloseHandle(FInfo.hProcess);
   }
-  double Seconds() const { return ProcessSeconds(FInfo.hProcess); }
+  double Seconds() const { return FPid ? UnixProcessSeconds(FPid) : 0; }
   bool Over() const { return Seconds() > FBudget; }
   // Waits until its window holds the file (it waits for input with its
   // edit made); false when it stopped at the budget.
@@ -273,19 +311,24 @@ class TNotepad {
     }
   }
   PROCESS_INFORMATION FInfo{};
+  long FPid = 0;
   bool FStarted = false;
   HWND FEdit = nullptr;
   double FBudget;
 };
 
-std::string WriteFile(const std::string& Name, const String& Text) {
+// A file in the system's temporary folder (a Windows path, as notepad is
+// given it) holding Text as UTF-8 with its mark, as notepad reads it.
+std::string WriteTextFile(const std::string& Name, const String& Text) {
   char folder[MAX_PATH] = {};
   GetTempPathA(MAX_PATH, folder);
   const std::string path = std::string(folder) + Name;
-  if (FILE* f = std::fopen(path.c_str(), "wb")) {
-    std::fwrite("\xEF\xBB\xBF", 1, 3, f);   // (UTF-8, as notepad reads it)
-    std::fwrite(Text.data(), 1, Text.size(), f);
-    std::fclose(f);
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f != INVALID_HANDLE_VALUE) {
+    const String all = "\xEF\xBB\xBF" + Text;
+    DWORD written = 0;
+    WriteFile(f, all.data(), DWORD(all.size()), &written, nullptr);
+    CloseHandle(f);
   }
   return path;
 }
@@ -296,10 +339,10 @@ TSide Notepad(const String& Text, const String& Pasted, double Budget) {
   // Its start, on an empty file, is not the text's.
   double start = 0;
   {
-    TNotepad empty(WriteFile("memocontrol_empty.txt", ""), Budget);
+    TNotepad empty(WriteTextFile("memocontrol_empty_" + std::to_string(GetCurrentProcessId()) + ".txt", ""), Budget);
     if (empty.Shown()) start = empty.Seconds();
   }
-  TNotepad pad(WriteFile("memocontrol_text.txt", Text), Budget);
+  TNotepad pad(WriteTextFile("memocontrol_text_" + std::to_string(GetCurrentProcessId()) + ".txt", Text), Budget);
   SetClipboardText(Pasted);
   auto step = [&](TStep Step, double Before, bool Done) {
     side.Seconds[Step] = std::max(0.0, pad.Seconds() - Before);
@@ -322,8 +365,8 @@ void BM_MemoControl(benchmark::State& state) {
   static const bool kept = KeepFreedMemory();
   (void)kept;
   const size_t bytes = size_t(state.range(0));
-  const char* given = std::getenv("TOVANI_NOTEPAD_BUDGET");
-  const double budget = given && std::atof(given) > 0 ? std::atof(given) : 60;
+  const char* budgetGiven = std::getenv("TOVANI_NOTEPAD_BUDGET");
+  const double budget = budgetGiven && std::atof(budgetGiven) > 0 ? std::atof(budgetGiven) : 60;
   const String text = Paragraph(bytes, 1), pasted = Paragraph(1 << 20, 3);
   TSide ours, pad;
   for (auto _ : state) {
@@ -352,9 +395,11 @@ void BM_MemoControl(benchmark::State& state) {
     else std::printf("  %-6s %12.4f %14s %10s\n", kStepNames[s], ours.Seconds[s], "(not run)", "-");
   }
   row("total", ours.Total(), pad.Total(), pad.AnyStopped());
-  std::printf("  memo: %.4f s of processor time per MB of the paragraph\n", ours.Total() / mb);
+  // (Per megabyte of what the memo was given: the paragraph and the paste.)
+  const double given = mb + double(pasted.size()) / (1 << 20);
+  std::printf("  memo: %.4f s of processor time per MB given (the paragraph and the paste)\n", ours.Total() / given);
   state.counters["memo_s"] = ours.Total();
-  state.counters["memo_s_per_MB"] = ours.Total() / mb;
+  state.counters["memo_s_per_MB"] = ours.Total() / given;
   state.counters["notepad_s"] = pad.Total();
   if (pad.Total() > 0) state.counters["ratio"] = ours.Total() / pad.Total();
 }

@@ -116,6 +116,14 @@ TEST_F(MemoFixture, ALongParagraphIsShownWrappedAndScrolledToItsEnd) {
   // goes to the next one, Ctrl+Home back to the start.
   PostKeys(h, {VK_HOME}, false, true);
   EXPECT_EQ(SendMessageW(h, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+  // The wheel scrolls it as well (a box without scroll bars shows the rest
+  // so).
+  UINT wheelLines = 3;
+  SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &wheelLines, 0);
+  SendMessageW(h, WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(-WHEEL_DELTA)), 0);
+  EXPECT_EQ(SendMessageW(h, EM_GETFIRSTVISIBLELINE, 0, 0), LRESULT(wheelLines));
+  SendMessageW(h, WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(WHEEL_DELTA)), 0);
+  EXPECT_EQ(SendMessageW(h, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
   PostKeys(h, {VK_END});
   EXPECT_EQ(memo->CaretPos().Y, 0);
   EXPECT_EQ(size_t(memo->SelStart()), lines[1]);
