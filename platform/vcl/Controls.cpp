@@ -1602,9 +1602,11 @@ void TWinControl::CreateWindowHandle(const TCreateParams& p) {
     nextId = Word(nextId >= 0xEFFF ? 1 : nextId + 1);
     id = reinterpret_cast<HMENU>(UINT_PTR(nextId));
   }
-  // The system carries a window's first text in a counted string of at
-  // most 32,766 units, and makes a window given a longer one without its
-  // text: a longer text (a memo's) is given to the window once it is made.
+  // Wine hands a window's first text to its procedure through a buffer of
+  // its own: from some 500,000 units (a memo of a megabyte) the window is
+  // not made at all, and CreateWindowEx answers a code of the failure as
+  // if it were a window. A text longer than a title is given to the window
+  // once it is made.
   const bool later = caption.size() > 32766;
   CreationControl = this;
   HWND h = CreateWindowExW(p.ExStyle, W(cls), later ? L"" : W(caption), p.Style, p.X, p.Y, p.Width, p.Height,

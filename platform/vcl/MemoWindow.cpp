@@ -193,6 +193,8 @@ class TMemoWindow {
     return Replace(SelStart(), SelEnd(), Text, CanUndo, Notify);
   }
   void SetText(const char16_t* Text);
+  // The units [From, To) replaced by Text, and the lines laid out again.
+  void PutText(size_t From, size_t To, const std::u16string& Text);
   void Select(size_t Anchor, size_t Caret, bool AfterWrap = false);
   void MoveCaret(size_t P, bool Extend, bool AfterWrap = false);
   void Undo();
@@ -401,10 +403,10 @@ bool TMemoWindow::Replace(size_t From, size_t To, std::u16string Text, bool CanU
       }
     }
   }
-  FBytes += Utf8Bytes(Text.data(), Text.size()) - Utf8Bytes(FText.data() + From, To - From);
-  FText.replace(From, To - From, Text);
-  Relayout(From, To - From, Text.size());
-  FAnchor = FCaret = From + Text.size();
+  PutText(From, To, Text);
+  // (A half put in beside a half alone makes a character of the two: the
+  // caret goes after it.)
+  FAnchor = FCaret = From + Text.size() + (Inside(From + Text.size()) ? 1 : 0);
   FAfterWrap = false;
   FModified = true;
   ScrollCaretIntoView();
@@ -415,6 +417,17 @@ bool TMemoWindow::Replace(size_t From, size_t To, std::u16string Text, bool CanU
     if (cut && !FDestroyed) this->Notify(EN_MAXTEXT);
   }
   return true;
+}
+
+void TMemoWindow::PutText(size_t From, size_t To, const std::u16string& Text) {
+  // The UTF-8 length changes by what the units around the change make
+  // before and after it (a half character beside it may pair with a half
+  // put in or taken out).
+  const size_t around = From > 0 ? From - 1 : 0;
+  FBytes -= Utf8Bytes(FText.data() + around, std::min(To + 1, FText.size()) - around);
+  FText.replace(From, To - From, Text);
+  FBytes += Utf8Bytes(FText.data() + around, std::min(From + Text.size() + 1, FText.size()) - around);
+  Relayout(From, To - From, Text.size());
 }
 
 void TMemoWindow::SetText(const char16_t* Text) {
@@ -993,9 +1006,7 @@ void TMemoWindow::ShowComposition(std::u16string Composed) {
   const size_t start = std::min(FCompStart, FText.size()), end = std::min(start + FCompLength, FText.size());
   bool cut = false;
   Composed = Room(std::move(Composed), FText.size() - (end - start), cut);
-  FBytes += Utf8Bytes(Composed.data(), Composed.size()) - Utf8Bytes(FText.data() + start, end - start);
-  FText.replace(start, end - start, Composed);
-  Relayout(start, end - start, Composed.size());
+  PutText(start, end, Composed);
   FCompLength = Composed.size();
   FAnchor = FCaret = start + Composed.size();
   FAfterWrap = false;

@@ -10,6 +10,7 @@
 #include "DBCtrls.h"
 #include "Forms.h"
 #include "MemDataSet.h"
+#include "MemoWindow.h"
 #include "StdCtrls.h"
 #include "TestWindows.h"
 #include "Utf8.h"
@@ -158,20 +159,21 @@ TEST_F(MemoFixture, EditsLayTheLinesOutAsTheWholeTextWould) {
   text.insert(15000, std::u16string(300, u'W'));
   text.insert(17000, u"\U00020000\U00020000");
   SetUnits(edited, text);
+  // (Halves of characters alone too, which may pair with a half beside.)
   const std::u16string snippets[] = {u"x",  u" ",         u"\r\n",        u"，",  u"长长的一句话没有空格",
-                                     u"word ", u"\U00020000", std::u16string(80, u'm'), u"\t", u"。”"};
+                                     u"word ", u"\U00020000", std::u16string(80, u'm'), u"\t", u"。”",
+                                     std::u16string(1, char16_t(0xD840)), std::u16string(1, char16_t(0xDC01))};
   std::mt19937 random(11);
   for (int round = 0; round < 150; ++round) {
     SCOPED_TRACE(testing::Message() << "edit " << round);
     size_t from = random() % (text.size() + 1);
     size_t to = std::min(text.size(), from + (random() % 3 == 0 ? random() % 400 : 0));
-    std::u16string put = random() % 4 == 0 ? u"" : snippets[random() % 10];
+    std::u16string put = random() % 4 == 0 ? u"" : snippets[random() % 12];
     // (Never between two halves or the two units of a line break.)
     auto whole = [&](size_t p) {
-      return p > 0 && p < text.size() &&
-                     ((text[p - 1] >= 0xD800 && text[p - 1] < 0xDC00) || (text[p - 1] == u'\r' && text[p] == u'\n'))
-                 ? p + 1
-                 : p;
+      const bool pair = p > 0 && p < text.size() && text[p - 1] >= 0xD800 && text[p - 1] < 0xDC00 &&
+                        text[p] >= 0xDC00 && text[p] < 0xE000;
+      return pair || (p > 0 && p < text.size() && text[p - 1] == u'\r' && text[p] == u'\n') ? p + 1 : p;
     };
     from = whole(from);
     to = std::max(from, whole(to));
@@ -179,6 +181,8 @@ TEST_F(MemoFixture, EditsLayTheLinesOutAsTheWholeTextWould) {
     SendMessageW(h, EM_REPLACESEL, TRUE, LPARAM(put.c_str()));
     text.replace(from, to - from, put);
     ASSERT_EQ(TextOf(h), text);
+    // (What a data-aware memo counts against the longest value.)
+    ASSERT_EQ(vcl::MemoTextBytes(h), int64_t(Utf16ToUtf8(text).size()));
     SetUnits(fresh, text);
     ASSERT_EQ(LineStarts(h), LineStarts(f));
   }
@@ -332,4 +336,31 @@ TEST_F(MemoFixture, ALongTextGivenBeforeTheWindowIsShown) {
   EXPECT_TRUE(IsWindowVisible(memo->Handle()));
   EXPECT_EQ(TextOf(memo->Handle()), text);
   EXPECT_FALSE(InkOf(WindowPixels(memo->Handle()), 296).empty());
+}
+
+// The memo's menu of the right button, as the system's edit has it: its
+// items cut, copy, paste and select through the control.
+TEST_F(MemoFixture, TheRightButtonMenuCopiesAndPastes) {
+  TMemo* memo = AddMemo(10, 10, 300, 100);
+  const HWND h = memo->Handle();
+  memo->SetText("剪贴板的内容");
+  memo->SetFocus();
+  PumpMessages();
+  POINT at{40, 20};
+  ClientToScreen(h, &at);
+  // chooses the item of Key from the menu (its key, taken by the menu)
+  auto choose = [&](WORD Key) {
+    PostMessageW(h, WM_KEYDOWN, Key, 1);
+    TWorkBound bound(30, [] { EndMenu(); });
+    SendMessageW(h, WM_CONTEXTMENU, WPARAM(h), MAKELPARAM(at.x, at.y));
+    PumpMessages();
+    EXPECT_FALSE(bound.Fired()) << "the menu took no key";
+  };
+  choose('A');   // 全选
+  EXPECT_EQ(memo->SelLength(), 6);
+  choose('C');   // 复制
+  EXPECT_EQ(ClipboardUnits(), u"剪贴板的内容");
+  memo->SetSelStart(6);
+  choose('P');   // 粘贴
+  EXPECT_EQ(memo->Text(), "剪贴板的内容剪贴板的内容");
 }
