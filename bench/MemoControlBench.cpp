@@ -1,6 +1,7 @@
 // The memo control with one long paragraph, beside Wine's notepad with word
 // wrap on the same text, in the same run. For each length (64 KB, 256 KB,
-// 2 MB and 12 MB of UTF-8: Chinese and Latin words without a line break)
+// 2 MB and 12 MB of UTF-8: Chinese and Latin words without a line break;
+// and a short note of 1 KB, the common form, whose paste is 1 KB too)
 // the same steps, each timed by processor time:
 //   shown   the text given to the memo (a new one on a form, 512 x 70 as in
 //           产品管理, word wrap, a vertical scroll bar) and painted;
@@ -367,7 +368,8 @@ void BM_MemoControl(benchmark::State& state) {
   const size_t bytes = size_t(state.range(0));
   const char* budgetGiven = std::getenv("TOVANI_NOTEPAD_BUDGET");
   const double budget = budgetGiven && std::atof(budgetGiven) > 0 ? std::atof(budgetGiven) : 60;
-  const String text = Paragraph(bytes, 1), pasted = Paragraph(1 << 20, 3);
+  // (A short note, the common form, is given a paste of its own length.)
+  const String text = Paragraph(bytes, 1), pasted = Paragraph(bytes < (64 << 10) ? bytes : 1 << 20, 3);
   TSide ours, pad;
   for (auto _ : state) {
     ours = Memo(text, pasted);
@@ -407,6 +409,7 @@ void BM_MemoControl(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_MemoControl)
+    ->Arg(1 << 10)
     ->Arg(64 << 10)
     ->Arg(256 << 10)
     ->Arg(2 << 20)
