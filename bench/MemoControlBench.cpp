@@ -340,10 +340,10 @@ TSide Notepad(const String& Text, const String& Pasted, double Budget) {
   // Its start, on an empty file, is not the text's.
   double start = 0;
   {
-    TNotepad empty(WriteTextFile("memocontrol_empty_" + std::to_string(GetCurrentProcessId()) + ".txt", ""), Budget);
+    TNotepad empty(WriteTextFile("memocontrol_empty_" + std::to_string(getpid()) + ".txt", ""), Budget);
     if (empty.Shown()) start = empty.Seconds();
   }
-  TNotepad pad(WriteTextFile("memocontrol_text_" + std::to_string(GetCurrentProcessId()) + ".txt", Text), Budget);
+  TNotepad pad(WriteTextFile("memocontrol_text_" + std::to_string(getpid()) + ".txt", Text), Budget);
   SetClipboardText(Pasted);
   auto step = [&](TStep Step, double Before, bool Done) {
     side.Seconds[Step] = std::max(0.0, pad.Seconds() - Before);
