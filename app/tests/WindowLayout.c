@@ -20,6 +20,16 @@
  * prints "held" when a process of the prefix holds the lock Wine's spooler
  * keeps while the process that loaded it runs ("__WINE_WINSPOOL_MUTEX__";
  * this program loads no spooler), "free" otherwise.
+ *   wine window_layout.exe.so --edit XWINDOW CLASS
+ * prints, for the first visible window of that class below the top-level
+ * window, what its edit messages answer: "length L lines N first F
+ * selection S E" (its text's length, its lines, the first line shown, the
+ * selection, in UTF-16 units), or "busy" when it answers nothing for ten
+ * seconds, or "CLASS none".
+ *   wine window_layout.exe.so --clipboard FILE
+ * puts the text of FILE (UTF-8) on the clipboard, as another program's
+ * copy does, and says "ready"; then stays, the clipboard's owner, until it
+ * is ended.
  * It ends as every program of the project does (ProcessEnd.h). */
 #include <windows.h>
 #include <stdio.h>
@@ -140,8 +150,76 @@ static int print_spooler_lock(void) {
   return 0;
 }
 
+static int print_edit(ULONG_PTR xwindow, const char* cls) {
+  struct search top = {xwindow, NULL, NULL}, child = {0, cls, NULL};
+  DWORD_PTR length = 0, lines = 0, first = 0;
+  DWORD start = 0, end = 0;
+  EnumWindows(find_top, (LPARAM)&top);
+  if (!top.found) {
+    printf("window none\n");
+    return 1;
+  }
+  EnumChildWindows(top.found, find_child, (LPARAM)&child);
+  if (!child.found) {
+    printf("%s none\n", cls);
+    return 0;
+  }
+  if (!SendMessageTimeoutW(child.found, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 10000, &length) ||
+      !SendMessageTimeoutW(child.found, EM_GETLINECOUNT, 0, 0, SMTO_ABORTIFHUNG, 10000, &lines) ||
+      !SendMessageTimeoutW(child.found, EM_GETFIRSTVISIBLELINE, 0, 0, SMTO_ABORTIFHUNG, 10000, &first)) {
+    printf("busy\n");
+    return 0;
+  }
+  /* (The selection's ends come back in the answer's two halves up to 65535
+   * units, beyond that only through the two places it writes: its own
+   * process's memory here, which Wine hands across.) */
+  if (!SendMessageTimeoutW(child.found, EM_GETSEL, (WPARAM)&start, (LPARAM)&end, SMTO_ABORTIFHUNG, 10000, NULL)) {
+    printf("busy\n");
+    return 0;
+  }
+  printf("length %lu lines %lu first %lu selection %lu %lu\n", (unsigned long)length, (unsigned long)lines,
+         (unsigned long)first, (unsigned long)start, (unsigned long)end);
+  return 0;
+}
+
+static int hold_clipboard(const char* file) {
+  FILE* f = fopen(file, "rb");
+  long size;
+  char* utf8;
+  int units;
+  HGLOBAL h;
+  MSG msg;
+  if (!f) return 1;
+  fseek(f, 0, SEEK_END);
+  size = ftell(f);
+  fseek(f, 0, SEEK_SET);
+  utf8 = malloc((size_t)size + 1);
+  if (!utf8 || fread(utf8, 1, (size_t)size, f) != (size_t)size) return 1;
+  fclose(f);
+  units = size ? MultiByteToWideChar(CP_UTF8, 0, utf8, (int)size, NULL, 0) : 0;
+  h = GlobalAlloc(GMEM_MOVEABLE, ((size_t)units + 1) * sizeof(WCHAR));
+  if (!h) return 1;
+  {
+    WCHAR* w = GlobalLock(h);
+    if (units) MultiByteToWideChar(CP_UTF8, 0, utf8, (int)size, w, units);
+    w[units] = 0;
+    GlobalUnlock(h);
+  }
+  free(utf8);
+  if (!OpenClipboard(NULL)) return 1;
+  EmptyClipboard();
+  if (!SetClipboardData(CF_UNICODETEXT, h)) return 1;
+  CloseClipboard();
+  printf("ready\n");
+  fflush(stdout);
+  while (GetMessageW(&msg, NULL, 0, 0) > 0) DispatchMessageW(&msg);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc == 2 && strcmp(argv[1], "--spooler-lock") == 0) EndProcessNow(print_spooler_lock());
+  if (argc == 4 && strcmp(argv[1], "--edit") == 0) EndProcessNow(print_edit((ULONG_PTR)strtoull(argv[2], NULL, 0), argv[3]));
+  if (argc == 3 && strcmp(argv[1], "--clipboard") == 0) EndProcessNow(hold_clipboard(argv[2]));
   if (argc == 3 && strcmp(argv[1], "--texts") == 0) EndProcessNow(print_texts((ULONG_PTR)strtoull(argv[2], NULL, 0)));
   if (argc == 4 && strcmp(argv[1], "--take-foreground") == 0)
     EndProcessNow(take_foreground((ULONG_PTR)strtoull(argv[2], NULL, 0), atoi(argv[3])));

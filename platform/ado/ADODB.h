@@ -244,6 +244,8 @@ class TCustomADODataSet : public TDataSet {
   String DescribeRecord(const TField* field) const override;
   // A field of a table the program described by its caption (RecordWords.h).
   String DescribeField(const TField* field) const override;
+  // The longest text or binary value the program stores (SqliteBound.h).
+  Int64 LongestValueBytes(const TField* field) const override;
 
  protected:
   void InternalOpen() override;

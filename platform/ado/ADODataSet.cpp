@@ -10,6 +10,7 @@
 #include "ADODB.h"
 #include "ADOSqlite.h"
 #include "RecordWords.h"
+#include "SqliteBound.h"
 #include "DBUtil.h"
 #include "DateUtils.h"
 #include "JetFormat.h"
@@ -508,6 +509,8 @@ String TCustomADODataSet::DescribeField(const TField* field) const {
     return FieldInWords(FColumns[size_t(c)].Table, FColumns[size_t(c)].Origin);
   return TDataSet::DescribeField(field);
 }
+
+Int64 TCustomADODataSet::LongestValueBytes(const TField*) const { return AcceptedValueLength(); }
 
 void TCustomADODataSet::InternalOpen() {
   if (FCloning) {

@@ -1243,6 +1243,13 @@ class TDataSet : public TComponent {
   // The field as such an error names it: its display name where the
   // dataset knows no better word for it.
   virtual String DescribeField(const TField* field) const;
+  // The longest value the dataset stores in the field, in bytes of its
+  // text (UTF-8); 0 where it sets no bound of its own. A control that takes
+  // a long text (a memo) refuses what would pass it.
+  virtual Int64 LongestValueBytes(const TField* field) const {
+    (void)field;
+    return 0;
+  }
 
   // Filtering and sorting of the in-memory records.
   const String& Filter() const { return FFilterText; }

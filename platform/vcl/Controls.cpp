@@ -1602,14 +1602,21 @@ void TWinControl::CreateWindowHandle(const TCreateParams& p) {
     nextId = Word(nextId >= 0xEFFF ? 1 : nextId + 1);
     id = reinterpret_cast<HMENU>(UINT_PTR(nextId));
   }
+  // Wine hands a window's first text to its procedure through a buffer of
+  // its own: from some 500,000 units (a memo of a megabyte) the window is
+  // not made at all, and CreateWindowEx answers a code of the failure as
+  // if it were a window. A text longer than a title is given to the window
+  // once it is made.
+  const bool later = caption.size() > 32766;
   CreationControl = this;
-  HWND h = CreateWindowExW(p.ExStyle, W(cls), W(caption), p.Style, p.X, p.Y, p.Width, p.Height, p.WndParent, id,
-                           GetModuleHandleW(nullptr), p.Param);
+  HWND h = CreateWindowExW(p.ExStyle, W(cls), later ? L"" : W(caption), p.Style, p.X, p.Y, p.Width, p.Height,
+                           p.WndParent, id, GetModuleHandleW(nullptr), p.Param);
   CreationControl = nullptr;
   if (h && !FHandle) {
     FHandle = h;
     TieWindow(h, this);
   }
+  if (h && later) CallWindowProcW(FDefWndProc ? FDefWndProc : DefWindowProcW, h, WM_SETTEXT, 0, LPARAM(W(caption)));
 }
 
 void TWinControl::CreateHandle() {

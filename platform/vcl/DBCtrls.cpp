@@ -1,8 +1,10 @@
 #include "DBCtrls.h"
 #include <algorithm>
+#include <cstdio>
 #include <type_traits>
 #include "Clipbrd.h"
 #include "Forms.h"
+#include "MemoWindow.h"
 #include "Streams.h"
 #include "VclUtils.h"
 
@@ -306,10 +308,53 @@ void TDBMemo::KeyDown(Word& Key, TShiftState Shift) {
   StartEditOnEditingKey(FDataLink.get(), Key, Shift);
 }
 
+namespace {
+// A length in the words of the program's messages.
+String BytesInWords(int64_t Bytes) {
+  char said[64];
+  if (Bytes >= (int64_t(1) << 20) && Bytes % (int64_t(1) << 20) == 0)
+    std::snprintf(said, sizeof said, "%lld MB", static_cast<long long>(Bytes >> 20));
+  else if (Bytes >= (int64_t(1) << 20))
+    std::snprintf(said, sizeof said, "%.1f MB", double(Bytes) / (1 << 20));
+  else if (Bytes >= 1024)
+    std::snprintf(said, sizeof said, "%.1f KB", double(Bytes) / 1024);
+  else
+    std::snprintf(said, sizeof said, "%lld 字节", static_cast<long long>(Bytes));
+  return said;
+}
+}  // namespace
+
+void TDBMemo::CheckRoomFor(int64_t AddedBytes, bool Pasted) {
+  TField* f = FDataLink->Field();
+  if (!f || !f->DataSet() || !HandleAllocated()) return;
+  const int64_t longest = f->DataSet()->LongestValueBytes(f);
+  if (longest <= 0) return;
+  DWORD start = 0, end = 0;
+  SendMessageW(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  const int64_t after = vcl::MemoTextBytes(Handle()) - vcl::MemoTextBytes(Handle(), start, end) + AddedBytes;
+  if (after <= longest) return;
+  const String field = f->DataSet()->DescribeField(f);
+  if (Pasted)
+    throw EDatabaseError(field + "太长，不能粘贴：粘贴后有 " + BytesInWords(after) + "，本程序保存的一个值最长 " +
+                         BytesInWords(longest) + "。没有粘贴，" + field + "保持原样。");
+  throw EDatabaseError(field + "已到本程序保存的一个值的最长长度（" + BytesInWords(longest) + "），不能再输入。");
+}
+
 void TDBMemo::KeyPress(char32_t& Key) {
   TCustomMemo::KeyPress(Key);
   if (Key == 0) return;
-  if (IsTypedChar(Key) || Key == 13) {
+  if (Key >= 32 || Key == 13 || Key == 9) {
+    // (Enter puts in a line break of two characters.)
+    const int64_t bytes = Key == 13 ? 2 : Key < 0x80 ? 1 : Key < 0x800 ? 2 : Key < 0x10000 ? 3 : 4;
+    try {
+      CheckRoomFor(bytes, false);
+    } catch (...) {
+      Key = 0;
+      throw;
+    }
+  }
+  // (Ctrl+V puts the record in edit once its text is found to fit: WM_PASTE.)
+  if ((IsTypedChar(Key) && Key != 22) || Key == 13) {
     if (!StartEdit(FDataLink.get())) Key = 0;
   } else if (Key == 27) {
     FDataLink->Reset();
@@ -323,8 +368,14 @@ void TDBMemo::Dispatch(TMessage& Message) {
       UpdateRecordOnExit(FDataLink.get(), [this] { SetFocus(); });
       break;
     case CM_GETDATALINK: Message.Result = reinterpret_cast<LRESULT>(FDataLink.get()); return;
-    case WM_CUT:
     case WM_PASTE:
+      // A paste that would make the memo longer than the field can store
+      // is refused whole, before the record is put in edit.
+      if (!FReadOnly && FDataLink->CanModify())
+        CheckRoomFor(int64_t(Clipboard()->AsText().size()), true);
+      StartEdit(FDataLink.get());
+      break;
+    case WM_CUT:
     case WM_UNDO:
       StartEdit(FDataLink.get());
       break;

@@ -107,6 +107,10 @@ class TDBMemo : public TCustomMemo {
   void DataChange(TObject* Sender);
   void EditingChange(TObject* Sender);
   void UpdateData(TObject* Sender);
+  // Refuses, in words, what would make the text longer than the field's
+  // dataset stores, once AddedBytes (UTF-8) take the selection's place: a
+  // paste (Pasted) or a typed character.
+  void CheckRoomFor(int64_t AddedBytes, bool Pasted);
 
  private:
   bool FReadOnly = false;

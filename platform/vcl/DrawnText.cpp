@@ -240,6 +240,11 @@ void Replay(HDC DC, const TRecording& Rec, const std::vector<WORD>& Glyphs) {
 
 }  // namespace
 
+WORD RareCharGlyph(HDC DC, char32_t Char) {
+  std::shared_ptr<const TGlyphGroups> groups = PlacesGlyphs(DC) ? GlyphGroupsOf(DC) : nullptr;
+  return groups ? GlyphOf(*groups, Char) : 0;
+}
+
 bool HasRareChars(const String& s) {
   // Only a four-byte sequence makes a character beyond the basic plane.
   return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xF0; });

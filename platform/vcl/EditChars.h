@@ -6,10 +6,11 @@
 // them. Left alone, the caret stops between the two halves, a selection or a
 // deletion takes one half, and a limit with one unit left keeps the first
 // half; the half left over becomes U+FFFD in the stored text. Every edit
-// window the class library shows hands its messages to the system's
-// procedure through this keeper: the edits, memos and masked edits (and so
+// window of the system the class library shows hands its messages to the
+// system's procedure through this keeper: the edits and masked edits (and so
 // every edit of the libraries built on them), the edit of a combo box and a
-// tree's label editor.
+// tree's label editor. (The memos' own window, MemoWindow.h, keeps
+// characters whole itself.)
 #pragma once
 #include <functional>
 #include "VclWindows.h"

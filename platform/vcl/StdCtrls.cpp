@@ -4,6 +4,7 @@
 #include "ActnList.h"
 #include "Forms.h"
 #include "VclUtils.h"
+#include "MemoWindow.h"
 
 using vcl::ToUtf16;
 using vcl::W;
@@ -535,7 +536,7 @@ bool TCustomEdit::CanAutoSize(Integer& NewWidth, Integer& NewHeight) {
 void TCustomEdit::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
     case CN_COMMAND:
-      if (HIWORD(Message.WParam) == EN_CHANGE && !FCreating) Change();
+      if (HIWORD(Message.WParam) == EN_CHANGE && !FCreating && !FControlState.Contains(csCreating)) Change();
       return;
     case CM_FONTCHANGED:
       TWinControl::Dispatch(Message);
@@ -576,7 +577,8 @@ void TCustomEdit::DefaultHandler(TMessage& Message) {
   // notices read it anew) and after (a menu it showed may have changed it).
   const bool changes = !LeavesEditTextAlone(Message.Msg);
   if (changes) FKnownTextWindow = nullptr;
-  if (!FHandle || !TEditWholeChars::Concerns(Message.Msg)) {
+  // (The memo's own window keeps characters whole itself.)
+  if (!FHandle || !TEditWholeChars::Concerns(Message.Msg) || vcl::IsMemoWindow(FHandle)) {
     TWinControl::DefaultHandler(Message);
   } else {
     Message.Result = FWholeChars.Handle(FHandle, Message.Msg, Message.WParam, Message.LParam,
@@ -808,6 +810,9 @@ TCustomMemo::~TCustomMemo() = default;
 
 void TCustomMemo::CreateParams(TCreateParams& Params) {
   TCustomEdit::CreateParams(Params);
+  // The memo's own multi-line edit window (MemoWindow.h), which shows and
+  // edits a long text in time that grows with the text, not its square.
+  CreateSubClass(Params, vcl::MemoWindowClassName());
   static const DWORD alignments[] = {ES_LEFT, ES_RIGHT, ES_CENTER};
   Params.Style |= ES_MULTILINE | ES_WANTRETURN | alignments[FAlignment];
   if (FWordWrap) Params.Style &= ~DWORD(ES_AUTOHSCROLL);
@@ -852,7 +857,9 @@ void TCustomMemo::SetAlignment(TAlignment v) {
 TPoint TCustomMemo::CaretPos() {
   DWORD start = 0, end = 0;
   SendToWindow(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-  LRESULT line = SendToWindow(FHandle, EM_LINEFROMCHAR, end, 0);
+  // (Without a selection the window's own line of the caret: at the end of
+  // a wrapped line, after End, that line, not the next.)
+  LRESULT line = SendToWindow(FHandle, EM_LINEFROMCHAR, start == end ? WPARAM(-1) : end, 0);
   LRESULT lineStart = SendToWindow(FHandle, EM_LINEINDEX, WPARAM(line), 0);
   return {Integer(end - DWORD(lineStart)), Integer(line)};
 }

@@ -55,6 +55,11 @@ void DrawWholeChars(HDC DC, const String& Text, TDrawUnits Draw);
 int DrawTextWhole(HDC DC, const String& Text, RECT* Rect, UINT Format, DRAWTEXTPARAMS* Params = nullptr);
 BOOL ExtTextOutWhole(HDC DC, int X, int Y, UINT Options, const RECT* Rect, const String& Text);
 
+// The glyph of the font selected into DC for a character beyond the basic
+// plane, drawn with ETO_GLYPH_INDEX; 0 where it has none or where glyphs
+// cannot be put in place (DrawWholeChars).
+WORD RareCharGlyph(HDC DC, char32_t Char);
+
 // Text of a window through GetWindowTextW.
 String WindowText(HWND wnd);
 

@@ -1,0 +1,1517 @@
+// The memo's own multi-line edit window (MemoWindow.h).
+//
+// The text is kept as UTF-16 units, as the edit messages count it. Its
+// display lines are kept as the positions where they start: a paragraph
+// (text up to CR LF, CR or LF) begins a line, and with word wrap a line
+// ends where the next word (a Chinese character is a word of its own) no
+// longer fits the width. The lines are laid out when first needed after
+// the text, the font or the width changed, once over the text with the
+// widths of its characters (each character measured once per font); after
+// an edit, only from the line before the edit until a line starts where a
+// line started before. Drawing, the caret and the mouse look only at the
+// lines on the screen.
+#include "MemoWindow.h"
+
+#include <imm.h>
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Controls.h"
+#include "VclUtils.h"
+
+namespace vcl {
+namespace memowindow {
+namespace {
+
+constexpr size_t kNone = size_t(-1);
+// The longest text the window holds (its positions are kept in 32 bits).
+constexpr size_t kMostUnits = 0x7FFFFFFE;
+constexpr UINT_PTR kDragTimer = 1;
+
+bool IsFirstHalf(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
+bool IsSecondHalf(char16_t c) { return c >= 0xDC00 && c < 0xE000; }
+bool IsBreakUnit(char16_t c) { return c == u'\r' || c == u'\n'; }
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == 0x3000; }
+
+// Characters written in the Chinese way: any two of them may stand at the
+// end of one line and the start of the next.
+bool IsWide(char32_t c) {
+  return (c >= 0x1100 && c < 0x1200) || (c >= 0x2E80 && c < 0xA4D0) || (c >= 0xAC00 && c < 0xD7B0) ||
+         (c >= 0xF900 && c < 0xFB00) || (c >= 0xFE30 && c < 0xFE50) || (c >= 0xFF00 && c < 0xFFF0) || c >= 0x20000;
+}
+// Punctuation that does not begin a line, and that does not end one.
+bool NoLineStart(char32_t c) {
+  static const char16_t marks[] = u"，。、；：？！）」』】》〉〕］｝”’…—·～%,.;:?!)]}";
+  return c < 0x10000 && std::char_traits<char16_t>::find(marks, sizeof marks / 2 - 1, char16_t(c)) != nullptr;
+}
+bool NoLineEnd(char32_t c) {
+  static const char16_t marks[] = u"（「『【《〈〔［｛“‘([{";
+  return c < 0x10000 && std::char_traits<char16_t>::find(marks, sizeof marks / 2 - 1, char16_t(c)) != nullptr;
+}
+
+// Bytes of the units [P, P + N) in UTF-8 (a half character alone becomes
+// U+FFFD, as the conversion makes it).
+int64_t Utf8Bytes(const char16_t* P, size_t N) {
+  int64_t bytes = 0;
+  for (size_t i = 0; i < N; ++i) {
+    const char16_t c = P[i];
+    if (c < 0x80) bytes += 1;
+    else if (c < 0x800) bytes += 2;
+    else if (IsFirstHalf(c) && i + 1 < N && IsSecondHalf(P[i + 1])) bytes += 4, ++i;
+    else bytes += 3;
+  }
+  return bytes;
+}
+
+// ---------------------------------------------------------------------------
+// The widths of a font's characters, measured once for each character.
+
+struct TFontWidths {
+  std::vector<int> Basic = std::vector<int>(0x10000, -1);   // by unit; -1: not yet measured
+  struct TRare {
+    int Width;
+    WORD Glyph;   // 0: the font has none (a missing-character box is drawn)
+  };
+  std::unordered_map<char32_t, TRare> Rare;
+};
+
+std::shared_ptr<TFontWidths> WidthsOf(HFONT Font) {
+  // (Kept for the process: a few fonts, and no system object.)
+  static auto* kept = new std::vector<std::pair<std::u16string, std::shared_ptr<TFontWidths>>>;
+  LOGFONTW lf{};
+  GetObjectW(Font ? HGDIOBJ(Font) : GetStockObject(SYSTEM_FONT), sizeof lf, &lf);
+  std::u16string key(reinterpret_cast<const char16_t*>(lf.lfFaceName));
+  for (LONG v : {lf.lfHeight, lf.lfWidth, lf.lfEscapement, lf.lfOrientation, lf.lfWeight}) {
+    key += char16_t(uint32_t(v) >> 16);
+    key += char16_t(uint32_t(v) & 0xFFFF);
+  }
+  for (BYTE v : {lf.lfItalic, lf.lfCharSet, lf.lfOutPrecision, lf.lfQuality, lf.lfPitchAndFamily}) key += char16_t(v);
+  for (const auto& [k, w] : *kept)
+    if (k == key) return w;
+  if (kept->size() >= 16) kept->erase(kept->begin());
+  kept->emplace_back(key, std::make_shared<TFontWidths>());
+  return kept->back().second;
+}
+
+// Measures the characters of [P, P + N) the widths do not know yet: all of
+// them in one request to the system.
+void Measure(TFontWidths& Widths, HFONT Font, const char16_t* P, size_t N) {
+  std::u16string missing;
+  std::vector<char32_t> rare;
+  for (size_t i = 0; i < N; ++i) {
+    const char16_t c = P[i];
+    if (IsFirstHalf(c) && i + 1 < N && IsSecondHalf(P[i + 1])) {
+      const char32_t r = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (P[i + 1] - 0xDC00);
+      if (!Widths.Rare.count(r)) {
+        Widths.Rare[r] = {0, 0};
+        rare.push_back(r);
+      }
+      ++i;
+      continue;
+    }
+    if (Widths.Basic[c] == -1) {
+      Widths.Basic[c] = 0;
+      missing += c;
+    }
+  }
+  if (missing.empty() && rare.empty()) return;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, Font ? HGDIOBJ(Font) : GetStockObject(SYSTEM_FONT));
+  constexpr size_t kPiece = 4096;
+  std::vector<INT> dx(kPiece);
+  for (size_t at = 0; at < missing.size(); at += kPiece) {
+    const size_t n = std::min(kPiece, missing.size() - at);
+    SIZE size{};
+    if (!GetTextExtentExPointW(dc, reinterpret_cast<LPCWSTR>(missing.data() + at), int(n), 0, nullptr, dx.data(),
+                               &size))
+      continue;
+    for (size_t k = 0; k < n; ++k) Widths.Basic[missing[at + k]] = std::max(0, dx[k] - (k ? dx[k - 1] : 0));
+  }
+  for (char32_t r : rare) {
+    TFontWidths::TRare& w = Widths.Rare[r];
+    w.Glyph = RareCharGlyph(dc, r);
+    SIZE size{};
+    if (w.Glyph) {
+      GetTextExtentPointI(dc, &w.Glyph, 1, &size);
+    } else {
+      // One missing-character box, as the first half alone draws it.
+      const char16_t half = char16_t(0xD800 + ((r - 0x10000) >> 10));
+      GetTextExtentPoint32W(dc, reinterpret_cast<LPCWSTR>(&half), 1, &size);
+    }
+    w.Width = std::max<LONG>(0, size.cx);
+  }
+  SelectObject(dc, old);
+  DeleteDC(dc);
+}
+
+// ---------------------------------------------------------------------------
+
+class TMemoWindow;
+std::unordered_map<HWND, TMemoWindow*>& Windows() {
+  static auto* windows = new std::unordered_map<HWND, TMemoWindow*>;
+  return *windows;
+}
+
+class TMemoWindow {
+ public:
+  explicit TMemoWindow(HWND Wnd) : FWnd(Wnd) { SetFont(nullptr); }
+
+  static LRESULT CALLBACK Procedure(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
+  int64_t Bytes() const { return FBytes; }
+  int64_t Bytes(size_t From, size_t To) const {
+    To = std::min(To, FText.size());
+    return From < To ? Utf8Bytes(FText.data() + From, To - From) : 0;
+  }
+
+ private:
+  LRESULT Handle(UINT Msg, WPARAM WParam, LPARAM LParam);
+
+  // --- style
+  LONG Style() const { return GetWindowLongW(FWnd, GWL_STYLE); }
+  bool Wraps() const { return !(Style() & ES_AUTOHSCROLL); }
+  bool ReadOnly() const { return (Style() & ES_READONLY) != 0; }
+
+  // --- text and selection
+  size_t SelStart() const { return std::min(FAnchor, FCaret); }
+  size_t SelEnd() const { return std::max(FAnchor, FCaret); }
+  size_t Prev(size_t P) const;
+  size_t Next(size_t P) const;
+  bool Inside(size_t P) const;
+  size_t WordLeft(size_t P) const;
+  size_t WordRight(size_t P) const;
+  // Text in place of the units [From, To), cut by the limit (never between
+  // the halves of a character or the two units of a line break): whether
+  // anything changed. The caret then follows what was put in.
+  bool Replace(size_t From, size_t To, std::u16string Text, bool CanUndo, bool Notify);
+  bool ReplaceSelection(const std::u16string& Text, bool CanUndo = true, bool Notify = true) {
+    return Replace(SelStart(), SelEnd(), Text, CanUndo, Notify);
+  }
+  void SetText(const char16_t* Text);
+  // The units [From, To) replaced by Text, and the lines laid out again.
+  void PutText(size_t From, size_t To, const std::u16string& Text);
+  void Select(size_t Anchor, size_t Caret, bool AfterWrap = false);
+  void MoveCaret(size_t P, bool Extend, bool AfterWrap = false);
+  void Undo();
+  void EmptyUndo() {
+    FUndoPos = FUndoInserted = 0;
+    FUndoText.clear();
+  }
+  void Copy();
+  void Paste();
+  void TypeChar(char16_t C);
+  void DeleteBack(bool Word);
+  std::u16string Room(std::u16string Text, size_t Kept, bool& Cut) const;
+
+  // --- lines
+  void LayoutChanged() { FLaidOut = false; }
+  void EnsureLayout();
+  void Relayout(size_t From, size_t Removed, size_t Inserted);
+  size_t NextLineStart(size_t S) const;
+  bool BreakBefore(size_t I) const;
+  int WidthAt(size_t I, int X, size_t& Units) const;
+  int TabWidth() const { return FTabWidth > 0 ? FTabWidth : std::max(1, FAveWidth * 8); }
+  int WrapWidth() const { return FFormat.right - FFormat.left; }
+  size_t LineCount() { return EnsureLayout(), FLines.size(); }
+  size_t LineStart(size_t L) const { return FLines[L]; }
+  size_t LineEnd(size_t L) const;
+  bool StartsParagraph(size_t L) const { return L == 0 || IsBreakUnit(FText[FLines[L] - 1]); }
+  size_t LineOf(size_t P, bool AfterWrap = false);
+  int XOf(size_t L, size_t P) const;
+  int LineWidth(size_t L) const { return XOf(L, LineEnd(L)); }
+  int LineLeft(size_t L) const;
+  // The position nearest X on line L: whole characters, or (Units) any unit
+  // boundary, each half of a character taking half its width.
+  size_t PosAt(size_t L, int X, bool Units = false) const;
+  size_t PosAtPoint(POINT P, bool Units, bool* AfterWrap = nullptr);
+  size_t VisibleLines() const { return size_t(std::max(1, int(FFormat.bottom - FFormat.top) / FLineHeight)); }
+  int TextWidth();
+
+  // --- view
+  void SetFont(HFONT Font);
+  void UpdateFormat();
+  void ScrollTo(size_t Top, int XOffset);
+  void ScrollCaretIntoView();
+  void UpdateScrollBars();
+  void UpdateCaret();
+  void Changed() {
+    InvalidateRect(FWnd, nullptr, FALSE);
+    UpdateScrollBars();
+    UpdateCaret();
+  }
+  void Paint(HDC Target, const RECT* Update);
+  void PaintLine(HDC DC, size_t L, int Y, size_t S0, size_t S1, const RECT& Clip);
+  void Notify(WORD Code);
+  void VScroll(WORD Code);
+  void HScroll(WORD Code);
+  void ContextMenu(LPARAM LParam);
+  void BeginComposition();
+  void ShowComposition(std::u16string Composed);
+  void DragTo(POINT P);
+
+  HWND FWnd;
+  std::u16string FText;
+  int64_t FBytes = 0;
+  size_t FAnchor = 0, FCaret = 0;
+  bool FAfterWrap = false;   // the caret at the end of a wrapped line, not the start of the next
+  size_t FLimit = 30000;
+  bool FModified = false;
+  // Undo as the system's edit keeps it: one step, which an undo turns into
+  // its inverse.
+  size_t FUndoPos = 0, FUndoInserted = 0;
+  std::u16string FUndoText;
+  HFONT FFont = nullptr;
+  std::shared_ptr<TFontWidths> FWidths;
+  int FLineHeight = 16, FAveWidth = 8, FTabWidth = 0;
+  int FLeftMargin = 1, FRightMargin = 1;
+  bool FMarginsGiven = false, FFormatGiven = false;
+  RECT FFormat{};
+  std::vector<uint32_t> FLines = {0};
+  bool FLaidOut = false;
+  int FTextWidth = -1;
+  size_t FTopLine = 0;
+  int FXOffset = 0;
+  char16_t FHeldHalf = 0;
+  bool FFocused = false, FDragging = false, FCaretMade = false;
+  int FWheel = 0;
+  bool FComposing = false;
+  size_t FCompStart = 0, FCompLength = 0;
+  // Messages being handled (a notice may end the window meanwhile).
+  int FDepth = 0;
+  bool FDestroyed = false;
+};
+
+// ---------------------------------------------------------------------------
+// Text and selection
+
+size_t TMemoWindow::Prev(size_t P) const {
+  if (P == 0) return 0;
+  if (P >= 2 && FText[P - 1] == u'\n' && FText[P - 2] == u'\r') return P - 2;
+  if (P >= 2 && IsSecondHalf(FText[P - 1]) && IsFirstHalf(FText[P - 2])) return P - 2;
+  return P - 1;
+}
+
+size_t TMemoWindow::Next(size_t P) const {
+  const size_t n = FText.size();
+  if (P >= n) return n;
+  if (P + 1 < n && FText[P] == u'\r' && FText[P + 1] == u'\n') return P + 2;
+  if (P + 1 < n && IsFirstHalf(FText[P]) && IsSecondHalf(FText[P + 1])) return P + 2;
+  return P + 1;
+}
+
+// P lies between the two halves of a character or the two units of a line break.
+bool TMemoWindow::Inside(size_t P) const {
+  if (P == 0 || P >= FText.size()) return false;
+  return (IsFirstHalf(FText[P - 1]) && IsSecondHalf(FText[P])) || (FText[P - 1] == u'\r' && FText[P] == u'\n');
+}
+
+namespace {
+// Kinds of characters for the word keys: blanks, letters and digits,
+// other signs; a Chinese character is a word of its own.
+int WordKind(char32_t c) {
+  if (c == u' ' || c == u'\t' || c == 0x3000) return 0;
+  if (IsWide(c)) return 3;
+  if (c == u'_' || (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c >= 0x80)
+    return 1;
+  return 2;
+}
+}  // namespace
+
+size_t TMemoWindow::WordRight(size_t P) const {
+  const size_t n = FText.size();
+  if (P >= n) return n;
+  if (IsBreakUnit(FText[P])) return Next(P);
+  auto kind = [&](size_t i) { return WordKind(IsFirstHalf(FText[i]) ? 0x20000 : FText[i]); };
+  const int k = kind(P);
+  if (k == 3) P = Next(P);
+  else if (k != 0)
+    while (P < n && !IsBreakUnit(FText[P]) && kind(P) == k) P = Next(P);
+  while (P < n && IsBlank(FText[P])) ++P;
+  return P;
+}
+
+size_t TMemoWindow::WordLeft(size_t P) const {
+  while (P > 0 && IsBlank(FText[P - 1])) --P;
+  if (P == 0) return 0;
+  if (IsBreakUnit(FText[P - 1])) return Prev(P);
+  auto kindBefore = [&](size_t i) {
+    const size_t p = Prev(i);
+    return WordKind(IsFirstHalf(FText[p]) ? 0x20000 : FText[p]);
+  };
+  const int k = kindBefore(P);
+  if (k == 3) return Prev(P);
+  while (P > 0 && !IsBreakUnit(FText[P - 1]) && kindBefore(P) == k) P = Prev(P);
+  return P;
+}
+
+std::u16string TMemoWindow::Room(std::u16string Text, size_t Kept, bool& Cut) const {
+  const size_t limit = std::min(FLimit, kMostUnits);
+  const size_t room = limit > Kept ? limit - Kept : 0;
+  Cut = Text.size() > room;
+  if (Cut) {
+    size_t n = room;
+    if (n > 0 && n < Text.size() &&
+        ((IsFirstHalf(Text[n - 1]) && IsSecondHalf(Text[n])) || (Text[n - 1] == u'\r' && Text[n] == u'\n')))
+      --n;
+    Text.resize(n);
+  }
+  return Text;
+}
+
+bool TMemoWindow::Replace(size_t From, size_t To, std::u16string Text, bool CanUndo, bool Notify) {
+  To = std::min(To, FText.size());
+  From = std::min(From, To);
+  bool cut = false;
+  Text = Room(std::move(Text), FText.size() - (To - From), cut);
+  const LONG style = Style();
+  if (style & (ES_UPPERCASE | ES_LOWERCASE)) {
+    if (style & ES_UPPERCASE) CharUpperBuffW(reinterpret_cast<LPWSTR>(Text.data()), DWORD(Text.size()));
+    else CharLowerBuffW(reinterpret_cast<LPWSTR>(Text.data()), DWORD(Text.size()));
+  }
+  if (From == To && Text.empty()) {
+    if (cut && Notify) this->Notify(EN_MAXTEXT);
+    return false;
+  }
+  if (CanUndo) {
+    // As the system's edit: a deletion next to the last one, or an
+    // insertion after the last one, adds to the step.
+    if (To > From) {
+      const std::u16string removed = FText.substr(From, To - From);
+      if (!FUndoInserted && !FUndoText.empty() && From == FUndoPos) {
+        FUndoText += removed;
+      } else if (!FUndoInserted && !FUndoText.empty() && To == FUndoPos) {
+        FUndoText.insert(0, removed);
+        FUndoPos = From;
+      } else {
+        FUndoText = removed;
+        FUndoPos = From;
+      }
+      FUndoInserted = 0;
+    }
+    if (!Text.empty()) {
+      if (From == FUndoPos || (FUndoInserted && From == FUndoPos + FUndoInserted)) {
+        FUndoInserted += Text.size();
+      } else {
+        FUndoPos = From;
+        FUndoInserted = Text.size();
+        FUndoText.clear();
+      }
+    }
+  }
+  PutText(From, To, Text);
+  // (A half put in beside a half alone makes a character of the two: the
+  // caret goes after it.)
+  FAnchor = FCaret = From + Text.size() + (Inside(From + Text.size()) ? 1 : 0);
+  FAfterWrap = false;
+  FModified = true;
+  ScrollCaretIntoView();
+  Changed();
+  if (Notify) {
+    this->Notify(EN_UPDATE);
+    if (!FDestroyed) this->Notify(EN_CHANGE);
+    if (cut && !FDestroyed) this->Notify(EN_MAXTEXT);
+  }
+  return true;
+}
+
+void TMemoWindow::PutText(size_t From, size_t To, const std::u16string& Text) {
+  // The UTF-8 length changes by what the units around the change make
+  // before and after it (a half character beside it may pair with a half
+  // put in or taken out).
+  const size_t around = From > 0 ? From - 1 : 0;
+  FBytes -= Utf8Bytes(FText.data() + around, std::min(To + 1, FText.size()) - around);
+  FText.replace(From, To - From, Text);
+  FBytes += Utf8Bytes(FText.data() + around, std::min(From + Text.size() + 1, FText.size()) - around);
+  Relayout(From, To - From, Text.size());
+}
+
+void TMemoWindow::SetText(const char16_t* Text) {
+  FText = Text ? Text : u"";
+  if (FText.size() > kMostUnits) FText.resize(kMostUnits);
+  if (FComposing) FCompLength = 0;
+  const LONG style = Style();
+  if (style & ES_UPPERCASE) CharUpperBuffW(reinterpret_cast<LPWSTR>(FText.data()), DWORD(FText.size()));
+  else if (style & ES_LOWERCASE) CharLowerBuffW(reinterpret_cast<LPWSTR>(FText.data()), DWORD(FText.size()));
+  FBytes = Utf8Bytes(FText.data(), FText.size());
+  FAnchor = FCaret = 0;
+  FAfterWrap = false;
+  FTopLine = 0;
+  FXOffset = 0;
+  FModified = false;
+  EmptyUndo();
+  LayoutChanged();
+  Changed();
+}
+
+void TMemoWindow::Select(size_t Anchor, size_t Caret, bool AfterWrap) {
+  const size_t n = FText.size();
+  Anchor = std::min(Anchor, n);
+  Caret = std::min(Caret, n);
+  // An end between the halves of a character takes the whole character.
+  const bool collapsed = Anchor == Caret;
+  if (Inside(Anchor) && !collapsed) Anchor = Anchor < Caret ? Anchor - 1 : Anchor + 1;
+  if (Inside(Caret)) Caret = (collapsed || Caret > Anchor) ? Caret + 1 : Caret - 1;
+  if (collapsed) Anchor = Caret;
+  if (Anchor == FAnchor && Caret == FCaret && AfterWrap == FAfterWrap) return;
+  FAnchor = Anchor;
+  FCaret = Caret;
+  FAfterWrap = AfterWrap;
+  InvalidateRect(FWnd, nullptr, FALSE);
+  UpdateCaret();
+}
+
+void TMemoWindow::MoveCaret(size_t P, bool Extend, bool AfterWrap) {
+  Select(Extend ? FAnchor : P, P, AfterWrap);
+  ScrollCaretIntoView();
+  UpdateCaret();
+}
+
+void TMemoWindow::Undo() {
+  if (!FUndoInserted && FUndoText.empty()) return;
+  const std::u16string text = FUndoText;
+  const size_t pos = FUndoPos, inserted = FUndoInserted;
+  EmptyUndo();
+  Replace(pos, pos + inserted, text, true, false);
+  // The text brought back is selected.
+  Select(pos, pos + text.size());
+  ScrollCaretIntoView();
+  Notify(EN_UPDATE);
+  if (!FDestroyed) Notify(EN_CHANGE);
+}
+
+void TMemoWindow::Copy() {
+  const size_t s = SelStart(), e = SelEnd();
+  if (s == e || !OpenClipboard(FWnd)) return;
+  EmptyClipboard();
+  if (HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, (e - s + 1) * 2)) {
+    if (auto* p = static_cast<char16_t*>(GlobalLock(h))) {
+      std::memcpy(p, FText.data() + s, (e - s) * 2);
+      p[e - s] = 0;
+      GlobalUnlock(h);
+      if (!SetClipboardData(CF_UNICODETEXT, h)) GlobalFree(h);
+    } else {
+      GlobalFree(h);
+    }
+  }
+  CloseClipboard();
+}
+
+void TMemoWindow::Paste() {
+  if (ReadOnly()) return;
+  std::u16string text;
+  if (!IsClipboardFormatAvailable(CF_UNICODETEXT) || !OpenClipboard(FWnd)) return;
+  if (HANDLE h = GetClipboardData(CF_UNICODETEXT)) {
+    if (auto* p = static_cast<const char16_t*>(GlobalLock(h))) {
+      // (Up to its end mark, and never past the block.)
+      const size_t most = GlobalSize(h) / 2;
+      text.assign(p, std::find(p, p + most, u'\0'));
+      GlobalUnlock(h);
+    }
+  }
+  CloseClipboard();
+  ReplaceSelection(text);
+}
+
+void TMemoWindow::TypeChar(char16_t C) {
+  if (ReadOnly()) return;
+  if ((Style() & ES_NUMBER) && !(C >= u'0' && C <= u'9')) {
+    MessageBeep(MB_OK);
+    return;
+  }
+  ReplaceSelection(std::u16string(1, C));
+}
+
+void TMemoWindow::DeleteBack(bool Word) {
+  if (ReadOnly()) return;
+  if (FAnchor != FCaret) ReplaceSelection(u"");
+  else if (FCaret > 0) Replace(Word ? WordLeft(FCaret) : Prev(FCaret), FCaret, u"", true, true);
+}
+
+// ---------------------------------------------------------------------------
+// Lines
+
+int TMemoWindow::WidthAt(size_t I, int X, size_t& Units) const {
+  const char16_t c = FText[I];
+  Units = 1;
+  if (c == u'\t') {
+    const int tab = TabWidth();
+    return tab - X % tab;
+  }
+  if (IsFirstHalf(c) && I + 1 < FText.size() && IsSecondHalf(FText[I + 1])) {
+    Units = 2;
+    auto it = FWidths->Rare.find(0x10000 + ((char32_t(c) - 0xD800) << 10) + (FText[I + 1] - 0xDC00));
+    return it != FWidths->Rare.end() ? it->second.Width : 0;
+  }
+  return std::max(0, FWidths->Basic[c]);
+}
+
+bool TMemoWindow::BreakBefore(size_t I) const {
+  const char16_t prev = FText[I - 1], cur = FText[I];
+  if (IsBlank(prev)) return true;
+  const char32_t p = IsSecondHalf(prev) ? 0x20000 : prev, c = IsFirstHalf(cur) ? 0x20000 : cur;
+  return (IsWide(p) || IsWide(c)) && !NoLineStart(c) && !NoLineEnd(p);
+}
+
+size_t TMemoWindow::NextLineStart(size_t S) const {
+  const size_t n = FText.size();
+  const char16_t* t = FText.data();
+  auto afterBreak = [&](size_t i) { return t[i] == u'\r' && i + 1 < n && t[i + 1] == u'\n' ? i + 2 : i + 1; };
+  const int width = WrapWidth();
+  if (!Wraps() || width <= 0) {
+    for (size_t i = S; i < n; ++i)
+      if (IsBreakUnit(t[i])) return afterBreak(i);
+    return kNone;
+  }
+  const int* widths = FWidths->Basic.data();
+  int x = 0;
+  size_t lastBreak = kNone;
+  for (size_t i = S; i < n;) {
+    const char16_t c = t[i];
+    if (c == u' ') {
+      // Blanks hang past the edge: the line ends after them.
+      x += std::max(0, widths[c]);
+      lastBreak = ++i;
+      continue;
+    }
+    if (IsBreakUnit(c)) return afterBreak(i);
+    size_t units = 1;
+    const int w = (c >= 0xD800 && c < 0xE000) || c == u'\t' ? WidthAt(i, x, units) : std::max(0, widths[c]);
+    if (c == u'\t') {
+      x += w;
+      lastBreak = ++i;
+      continue;
+    }
+    if (i > S && lastBreak != i && BreakBefore(i)) lastBreak = i;
+    if (x + w > width && i > S) return lastBreak != kNone && lastBreak > S ? lastBreak : i;
+    x += w;
+    i += units;
+  }
+  return kNone;
+}
+
+void TMemoWindow::EnsureLayout() {
+  if (FLaidOut) return;
+  if (!FWidths) FWidths = WidthsOf(FFont);
+  Measure(*FWidths, FFont, FText.data(), FText.size());
+  FLines.assign(1, 0);
+  for (size_t s = 0;;) {
+    const size_t next = NextLineStart(s);
+    if (next == kNone) break;
+    FLines.push_back(uint32_t(next));
+    s = next;
+  }
+  FLaidOut = true;
+  FTextWidth = -1;
+  FTopLine = std::min(FTopLine, FLines.size() - 1);
+}
+
+// After the units [From, From + Removed) became Inserted units: the lines
+// from the one before the change are laid out again, until a line starts
+// where one started before (moved by the change); the lines after it stay.
+void TMemoWindow::Relayout(size_t From, size_t Removed, size_t Inserted) {
+  if (!FLaidOut) return;
+  Measure(*FWidths, FFont, FText.data() + From, Inserted);
+  FTextWidth = -1;
+  const int64_t delta = int64_t(Inserted) - int64_t(Removed);
+  const size_t oldEnd = From + Removed, newEnd = From + Inserted;
+  const size_t line = size_t(std::upper_bound(FLines.begin(), FLines.end(), uint32_t(From)) - FLines.begin()) - 1;
+  const size_t first = line > 0 ? line - 1 : 0;
+  std::vector<uint32_t> made;
+  size_t j = first + 1;
+  for (size_t s = FLines[first];;) {
+    const size_t next = NextLineStart(s);
+    if (next == kNone) {
+      FLines.resize(first + 1);
+      FLines.insert(FLines.end(), made.begin(), made.end());
+      return;
+    }
+    if (next >= newEnd) {
+      while (j < FLines.size() && (FLines[j] < oldEnd || int64_t(FLines[j]) + delta < int64_t(next))) ++j;
+      if (j < FLines.size() && int64_t(FLines[j]) + delta == int64_t(next)) {
+        std::vector<uint32_t> rest(FLines.begin() + ptrdiff_t(j), FLines.end());
+        for (uint32_t& v : rest) v = uint32_t(int64_t(v) + delta);
+        FLines.resize(first + 1);
+        FLines.insert(FLines.end(), made.begin(), made.end());
+        FLines.insert(FLines.end(), rest.begin(), rest.end());
+        return;
+      }
+    }
+    made.push_back(uint32_t(next));
+    s = next;
+  }
+}
+
+size_t TMemoWindow::LineEnd(size_t L) const {
+  if (L + 1 >= FLines.size()) return FText.size();
+  size_t e = FLines[L + 1];
+  if (!StartsParagraph(L + 1)) return e;
+  // (Less the line break.)
+  if (e >= FLines[L] + 2 && FText[e - 1] == u'\n' && FText[e - 2] == u'\r') return e - 2;
+  return e - 1;
+}
+
+size_t TMemoWindow::LineOf(size_t P, bool AfterWrap) {
+  EnsureLayout();
+  P = std::min(P, FText.size());
+  size_t l = size_t(std::upper_bound(FLines.begin(), FLines.end(), uint32_t(P)) - FLines.begin()) - 1;
+  if (AfterWrap && l > 0 && FLines[l] == P && !StartsParagraph(l)) --l;
+  return l;
+}
+
+int TMemoWindow::XOf(size_t L, size_t P) const {
+  int x = 0;
+  for (size_t i = FLines[L], end = std::min(P, FText.size()); i < end;) {
+    size_t units = 1;
+    const int w = WidthAt(i, x, units);
+    // (A position between two halves is half-way through the character.)
+    if (i + units > end) return x + w / 2;
+    x += w;
+    i += units;
+  }
+  return x;
+}
+
+int TMemoWindow::LineLeft(size_t L) const {
+  int left = FFormat.left - FXOffset;
+  const LONG align = Style() & (ES_CENTER | ES_RIGHT);
+  if (align) {
+    const int room = WrapWidth() - std::min(LineWidth(L), WrapWidth());
+    left += align == ES_RIGHT ? room : room / 2;
+  }
+  return left;
+}
+
+size_t TMemoWindow::PosAt(size_t L, int X, bool Units) const {
+  const size_t end = LineEnd(L);
+  int x = 0;
+  for (size_t i = FLines[L]; i < end;) {
+    size_t units = 1;
+    const int w = WidthAt(i, x, units);
+    if (Units && units == 2) {
+      // Each half of the character takes half its width.
+      const int half = w / 2;
+      if (X < x + half / 2) return i;
+      if (X < x + half + (w - half) / 2) return i + 1;
+    } else if (X < x + (w + 1) / 2) {
+      return i;
+    }
+    x += w;
+    i += units;
+  }
+  return end;
+}
+
+size_t TMemoWindow::PosAtPoint(POINT P, bool Units, bool* AfterWrap) {
+  EnsureLayout();
+  const int row = P.y < FFormat.top ? -1 - (FFormat.top - P.y - 1) / FLineHeight : (P.y - FFormat.top) / FLineHeight;
+  const int64_t line = std::clamp<int64_t>(int64_t(FTopLine) + row, 0, int64_t(FLines.size()) - 1);
+  const size_t pos = PosAt(size_t(line), P.x - LineLeft(size_t(line)), Units);
+  if (AfterWrap) *AfterWrap = size_t(line) + 1 < FLines.size() && pos == FLines[size_t(line) + 1];
+  return pos;
+}
+
+int TMemoWindow::TextWidth() {
+  EnsureLayout();
+  if (FTextWidth < 0) {
+    FTextWidth = 0;
+    for (size_t l = 0; l < FLines.size(); ++l) FTextWidth = std::max(FTextWidth, LineWidth(l));
+  }
+  return FTextWidth;
+}
+
+// ---------------------------------------------------------------------------
+// View
+
+void TMemoWindow::SetFont(HFONT Font) {
+  FFont = Font;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, Font ? HGDIOBJ(Font) : GetStockObject(SYSTEM_FONT));
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  FLineHeight = std::max<LONG>(1, tm.tmHeight);
+  FAveWidth = std::max<LONG>(1, tm.tmAveCharWidth);
+  if (!FMarginsGiven) FLeftMargin = FRightMargin = std::clamp(FAveWidth / 4, 1, 4);
+  FWidths = WidthsOf(Font);
+  UpdateFormat();
+  LayoutChanged();
+}
+
+void TMemoWindow::UpdateFormat() {
+  if (FFormatGiven) return;
+  RECT r{};
+  GetClientRect(FWnd, &r);
+  r.left += FLeftMargin;
+  r.right = std::max(r.left, r.right - FRightMargin);
+  if (WrapWidth() != r.right - r.left) LayoutChanged();
+  FFormat = r;
+}
+
+void TMemoWindow::ScrollTo(size_t Top, int XOffset) {
+  const size_t count = LineCount(), visible = VisibleLines();
+  Top = std::min(Top, count > visible ? count - visible : 0);
+  XOffset = Wraps() ? 0 : std::max(0, XOffset);
+  if (Top == FTopLine && XOffset == FXOffset) return;
+  FTopLine = Top;
+  FXOffset = XOffset;
+  Changed();
+}
+
+void TMemoWindow::ScrollCaretIntoView() {
+  const size_t line = LineOf(FCaret, FAfterWrap), visible = VisibleLines();
+  size_t top = FTopLine;
+  if (line < top) top = line;
+  else if (line >= top + visible) top = line - visible + 1;
+  int xOffset = FXOffset;
+  if (!Wraps()) {
+    const int x = LineLeft(line) + FXOffset - FFormat.left + XOf(line, FCaret), width = std::max(1, WrapWidth());
+    if (x < xOffset) xOffset = std::max(0, x - width / 3);
+    else if (x >= xOffset + width) xOffset = x - width * 2 / 3;
+  }
+  ScrollTo(top, xOffset);
+}
+
+void TMemoWindow::UpdateScrollBars() {
+  const LONG style = Style();
+  if (!(style & (WS_VSCROLL | WS_HSCROLL))) return;
+  if (style & WS_VSCROLL) {
+    SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL, 0, 0, 0, 0, 0};
+    si.nMax = int(std::min<size_t>(LineCount(), INT_MAX)) - 1;
+    si.nPage = UINT(VisibleLines());
+    si.nPos = int(FTopLine);
+    SetScrollInfo(FWnd, SB_VERT, &si, TRUE);
+  }
+  if ((style & WS_HSCROLL) && !Wraps()) {
+    SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL, 0, 0, 0, 0, 0};
+    si.nMax = TextWidth();
+    si.nPage = UINT(std::max(1, WrapWidth()));
+    si.nPos = FXOffset;
+    SetScrollInfo(FWnd, SB_HORZ, &si, TRUE);
+  }
+}
+
+void TMemoWindow::UpdateCaret() {
+  if (!FFocused || !FCaretMade) return;
+  const size_t line = LineOf(FCaret, FAfterWrap);
+  if (line < FTopLine || line >= FTopLine + VisibleLines() + 1) {
+    SetCaretPos(-10000, -10000);
+    return;
+  }
+  const int x = LineLeft(line) + XOf(line, FCaret);
+  const int y = FFormat.top + int(line - FTopLine) * FLineHeight;
+  SetCaretPos(x, y);
+  // (An input method shows what it composes at the caret.)
+  if (HIMC imc = ImmGetContext(FWnd)) {
+    COMPOSITIONFORM cf{CFS_POINT, {x, y}, {}};
+    ImmSetCompositionWindow(imc, &cf);
+    ImmReleaseContext(FWnd, imc);
+  }
+}
+
+void TMemoWindow::Notify(WORD Code) {
+  HWND parent = GetParent(FWnd);
+  if (!parent) return;
+  SendMessageW(parent, WM_COMMAND, MAKEWPARAM(WORD(GetWindowLongPtrW(FWnd, GWLP_ID)), Code), LPARAM(FWnd));
+}
+
+void TMemoWindow::Paint(HDC Target, const RECT* Update) {
+  EnsureLayout();
+  RECT client{};
+  GetClientRect(FWnd, &client);
+  const int w = client.right, h = client.bottom;
+  if (w <= 0 || h <= 0) return;
+  HDC dc = CreateCompatibleDC(Target);
+  HBITMAP bmp = CreateCompatibleBitmap(Target, w, h);
+  HGDIOBJ oldBmp = SelectObject(dc, bmp);
+  HGDIOBJ oldFont = SelectObject(dc, FFont ? HGDIOBJ(FFont) : GetStockObject(SYSTEM_FONT));
+  // The colours the parent gives, as for the system's edit.
+  const bool disabled = !IsWindowEnabled(FWnd);
+  const UINT msg = ReadOnly() || disabled ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT;
+  HWND parent = GetParent(FWnd);
+  HBRUSH brush = parent ? HBRUSH(SendMessageW(parent, msg, WPARAM(dc), LPARAM(FWnd))) : nullptr;
+  if (!brush) brush = HBRUSH(DefWindowProcW(parent ? parent : FWnd, msg, WPARAM(dc), LPARAM(FWnd)));
+  FillRect(dc, &client, brush ? brush : GetSysColorBrush(COLOR_WINDOW));
+  if (disabled) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+  SetBkMode(dc, TRANSPARENT);
+  const bool showSel = FFocused || (Style() & ES_NOHIDESEL);
+  const size_t s0 = showSel ? SelStart() : 0, s1 = showSel ? SelEnd() : 0;
+  RECT clip{FFormat.left, 0, FFormat.right, h};
+  if (Update) IntersectRect(&clip, &clip, Update);
+  const size_t first = FTopLine + size_t(std::max(0, int(clip.top - FFormat.top) / FLineHeight));
+  for (size_t l = first; l < FLines.size(); ++l) {
+    const int y = FFormat.top + int(l - FTopLine) * FLineHeight;
+    if (y >= clip.bottom) break;
+    PaintLine(dc, l, y, s0, s1, clip);
+  }
+  const RECT& r = Update ? *Update : client;
+  BitBlt(Target, r.left, r.top, r.right - r.left, r.bottom - r.top, dc, r.left, r.top, SRCCOPY);
+  SelectObject(dc, oldFont);
+  SelectObject(dc, oldBmp);
+  DeleteObject(bmp);
+  DeleteDC(dc);
+}
+
+void TMemoWindow::PaintLine(HDC DC, size_t L, int Y, size_t S0, size_t S1, const RECT& Clip) {
+  const size_t end = LineEnd(L);
+  const int left = LineLeft(L);
+  const COLORREF text = GetTextColor(DC);
+  const COLORREF selText = GetSysColor(COLOR_HIGHLIGHTTEXT);
+  HBRUSH selBrush = GetSysColorBrush(COLOR_HIGHLIGHT);
+  std::vector<INT> dx;
+  int x = 0;
+  size_t i = FLines[L];
+  // What lies left of the window is passed over.
+  while (i < end) {
+    size_t units = 1;
+    const int w = WidthAt(i, x, units);
+    if (left + x + w > Clip.left) break;
+    x += w;
+    i += units;
+  }
+  while (i < end && left + x < Clip.right) {
+    const bool selected = i >= S0 && i < S1;
+    const size_t runEnd = selected ? std::min(end, S1) : (S0 > i && S0 < end ? S0 : end);
+    // A run of characters drawn by one call; a tab and a character beyond
+    // the basic plane are drawn on their own.
+    size_t j = i;
+    int runWidth = 0;
+    dx.clear();
+    while (j < runEnd && dx.size() < 512 && left + x + runWidth < Clip.right) {
+      const char16_t c = FText[j];
+      if (c == u'\t' || (c >= 0xD800 && c < 0xE000)) break;
+      const int w = std::max(0, FWidths->Basic[c]);
+      dx.push_back(w);
+      runWidth += w;
+      ++j;
+    }
+    size_t units = 1;
+    int width = runWidth;
+    if (j == i) width = WidthAt(i, x, units);
+    const RECT box{left + x, Y, left + x + width, Y + FLineHeight};
+    if (selected) {
+      FillRect(DC, &box, selBrush);
+      SetTextColor(DC, selText);
+    }
+    if (j > i) {
+      ExtTextOutW(DC, left + x, Y, 0, nullptr, reinterpret_cast<LPCWSTR>(FText.data() + i), UINT(j - i), dx.data());
+      i = j;
+    } else {
+      const char16_t c = FText[i];
+      if (units == 2) {
+        auto it = FWidths->Rare.find(0x10000 + ((char32_t(c) - 0xD800) << 10) + (FText[i + 1] - 0xDC00));
+        const WORD glyph = it != FWidths->Rare.end() ? it->second.Glyph : 0;
+        if (glyph) ExtTextOutW(DC, left + x, Y, ETO_GLYPH_INDEX, nullptr, reinterpret_cast<LPCWSTR>(&glyph), 1, nullptr);
+        else ExtTextOutW(DC, left + x, Y, 0, nullptr, reinterpret_cast<LPCWSTR>(&c), 1, nullptr);
+      } else if (c != u'\t') {
+        // (A half character alone: its missing-character box.)
+        ExtTextOutW(DC, left + x, Y, 0, nullptr, reinterpret_cast<LPCWSTR>(&c), 1, nullptr);
+      }
+      i += units;
+    }
+    if (selected) SetTextColor(DC, text);
+    x += width;
+  }
+}
+
+void TMemoWindow::VScroll(WORD Code) {
+  const size_t visible = VisibleLines();
+  size_t top = FTopLine;
+  switch (Code) {
+    case SB_LINEUP: top = top > 0 ? top - 1 : 0; break;
+    case SB_LINEDOWN: ++top; break;
+    case SB_PAGEUP: top = top > visible ? top - visible : 0; break;
+    case SB_PAGEDOWN: top += visible; break;
+    case SB_TOP: top = 0; break;
+    case SB_BOTTOM: top = LineCount(); break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: {
+      SCROLLINFO si{sizeof si, SIF_TRACKPOS, 0, 0, 0, 0, 0};
+      if (GetScrollInfo(FWnd, SB_VERT, &si)) top = size_t(std::max(0, si.nTrackPos));
+      break;
+    }
+    default: return;
+  }
+  ScrollTo(top, FXOffset);
+}
+
+void TMemoWindow::HScroll(WORD Code) {
+  const int width = std::max(1, WrapWidth()), step = FAveWidth;
+  int x = FXOffset;
+  switch (Code) {
+    case SB_LINELEFT: x -= step; break;
+    case SB_LINERIGHT: x += step; break;
+    case SB_PAGELEFT: x -= width; break;
+    case SB_PAGERIGHT: x += width; break;
+    case SB_LEFT: x = 0; break;
+    case SB_RIGHT: x = TextWidth(); break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: {
+      SCROLLINFO si{sizeof si, SIF_TRACKPOS, 0, 0, 0, 0, 0};
+      if (GetScrollInfo(FWnd, SB_HORZ, &si)) x = si.nTrackPos;
+      break;
+    }
+    default: return;
+  }
+  ScrollTo(FTopLine, std::min(x, std::max(0, TextWidth() - width + 1)));
+}
+
+void TMemoWindow::ContextMenu(LPARAM LParam) {
+  if (GetFocus() != FWnd) SetFocus(FWnd);
+  POINT p{short(LOWORD(LParam)), short(HIWORD(LParam))};
+  if (LParam == -1) {
+    // From the keyboard: at the caret.
+    GetCaretPos(&p);
+    ClientToScreen(FWnd, &p);
+  }
+  const bool ro = ReadOnly(), sel = FAnchor != FCaret;
+  const bool canUndo = FUndoInserted || !FUndoText.empty();
+  HMENU menu = CreatePopupMenu();
+  auto add = [&](UINT id, const char16_t* caption, bool enabled) {
+    AppendMenuW(menu, MF_STRING | (enabled ? 0 : MF_GRAYED), id, reinterpret_cast<LPCWSTR>(caption));
+  };
+  add(EM_UNDO, u"撤消(&U)", canUndo && !ro);
+  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  add(WM_CUT, u"剪切(&T)", sel && !ro);
+  add(WM_COPY, u"复制(&C)", sel);
+  add(WM_PASTE, u"粘贴(&P)", !ro && IsClipboardFormatAvailable(CF_UNICODETEXT));
+  add(WM_CLEAR, u"删除(&D)", sel && !ro);
+  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  add(EM_SETSEL, u"全选(&A)", FText.size() > 0 && !(SelStart() == 0 && SelEnd() == FText.size()));
+  const UINT chosen = UINT(TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY,
+                                          p.x, p.y, 0, FWnd, nullptr));
+  DestroyMenu(menu);
+  // (Sent to the window, so that the control over it sees the command.)
+  if (chosen == EM_SETSEL) SendMessageW(FWnd, EM_SETSEL, 0, -1);
+  else if (chosen) SendMessageW(FWnd, chosen, 0, 0);
+}
+
+// What an input method composes is shown in the text in place of the
+// selection, cut by the limit; what it completes is typed, character by
+// character (WM_CHAR, which the control over the window sees as keys).
+void TMemoWindow::BeginComposition() {
+  if (FAnchor != FCaret) Replace(SelStart(), SelEnd(), u"", true, true);
+  if (FDestroyed) return;
+  FComposing = true;
+  FCompStart = FCaret;
+  FCompLength = 0;
+}
+
+void TMemoWindow::ShowComposition(std::u16string Composed) {
+  const size_t start = std::min(FCompStart, FText.size()), end = std::min(start + FCompLength, FText.size());
+  bool cut = false;
+  Composed = Room(std::move(Composed), FText.size() - (end - start), cut);
+  PutText(start, end, Composed);
+  FCompLength = Composed.size();
+  FAnchor = FCaret = start + Composed.size();
+  FAfterWrap = false;
+  ScrollCaretIntoView();
+  Changed();
+}
+
+namespace {
+std::u16string CompositionString(HWND Wnd, DWORD Which) {
+  std::u16string s;
+  if (HIMC imc = ImmGetContext(Wnd)) {
+    const LONG bytes = ImmGetCompositionStringW(imc, Which, nullptr, 0);
+    if (bytes > 0) {
+      s.assign(size_t(bytes) / 2, u'\0');
+      ImmGetCompositionStringW(imc, Which, s.data(), DWORD(bytes));
+    }
+    ImmReleaseContext(Wnd, imc);
+  }
+  return s;
+}
+}  // namespace
+
+void TMemoWindow::DragTo(POINT P) {
+  bool afterWrap = false;
+  const size_t pos = PosAtPoint(P, false, &afterWrap);
+  Select(FAnchor, pos, afterWrap);
+  ScrollCaretIntoView();
+}
+
+// ---------------------------------------------------------------------------
+// Messages
+
+LRESULT TMemoWindow::Handle(UINT Msg, WPARAM WParam, LPARAM LParam) {
+  switch (Msg) {
+    case WM_CREATE:
+      UpdateFormat();
+      return 0;
+    case WM_SETTEXT:
+      SetText(reinterpret_cast<const char16_t*>(LParam));
+      return TRUE;
+    case WM_GETTEXT: {
+      if (WParam == 0 || !LParam) return 0;
+      const size_t n = std::min(FText.size(), size_t(WParam) - 1);
+      auto* out = reinterpret_cast<char16_t*>(LParam);
+      std::memcpy(out, FText.data(), n * 2);
+      out[n] = 0;
+      return LRESULT(n);
+    }
+    case WM_GETTEXTLENGTH: return LRESULT(FText.size());
+    case WM_SETFONT:
+      SetFont(HFONT(WParam));
+      Changed();
+      if (LOWORD(LParam)) UpdateWindow(FWnd);
+      return 0;
+    case WM_GETFONT: return LRESULT(FFont);
+    case WM_SIZE:
+      UpdateFormat();
+      ScrollTo(FTopLine, FXOffset);
+      Changed();
+      return 0;
+    case WM_STYLECHANGED:
+      LayoutChanged();
+      Changed();
+      return 0;
+    case WM_ENABLE: InvalidateRect(FWnd, nullptr, FALSE); return 0;
+    case WM_PAINT: {
+      if (WParam) {
+        Paint(HDC(WParam), nullptr);
+        return 0;
+      }
+      PAINTSTRUCT ps{};
+      HDC dc = BeginPaint(FWnd, &ps);
+      if (!IsRectEmpty(&ps.rcPaint)) Paint(dc, &ps.rcPaint);
+      EndPaint(FWnd, &ps);
+      UpdateCaret();
+      return 0;
+    }
+    case WM_PRINTCLIENT: Paint(HDC(WParam), nullptr); return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_GETDLGCODE: return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | DLGC_WANTALLKEYS;
+    case WM_SETFOCUS:
+      FFocused = true;
+      CreateCaret(FWnd, nullptr, 1, FLineHeight);
+      FCaretMade = true;
+      UpdateCaret();
+      ShowCaret(FWnd);
+      InvalidateRect(FWnd, nullptr, FALSE);
+      Notify(EN_SETFOCUS);
+      return 0;
+    case WM_KILLFOCUS:
+      FFocused = false;
+      FHeldHalf = 0;
+      if (FCaretMade) DestroyCaret();
+      FCaretMade = false;
+      InvalidateRect(FWnd, nullptr, FALSE);
+      Notify(EN_KILLFOCUS);
+      return 0;
+
+    // --- keys
+    case WM_KEYDOWN: {
+      FHeldHalf = 0;
+      const bool shift = KeyHeldDown(VK_SHIFT), ctrl = KeyHeldDown(VK_CONTROL);
+      EnsureLayout();
+      switch (WParam) {
+        case VK_LEFT: MoveCaret(ctrl ? WordLeft(FCaret) : Prev(FCaret), shift); break;
+        case VK_RIGHT: MoveCaret(ctrl ? WordRight(FCaret) : Next(FCaret), shift); break;
+        case VK_UP:
+        case VK_DOWN:
+        case VK_PRIOR:
+        case VK_NEXT: {
+          const size_t line = LineOf(FCaret, FAfterWrap), count = FLines.size();
+          const size_t step = WParam == VK_UP || WParam == VK_DOWN ? 1 : std::max<size_t>(1, VisibleLines() - 0);
+          const bool up = WParam == VK_UP || WParam == VK_PRIOR;
+          const size_t target = up ? (line > step ? line - step : 0) : std::min(count - 1, line + step);
+          const int x = LineLeft(line) + XOf(line, FCaret);
+          const size_t pos = PosAt(target, x - LineLeft(target));
+          const bool afterWrap = target + 1 < count && pos == FLines[target + 1];
+          if (WParam == VK_PRIOR || WParam == VK_NEXT) {
+            const size_t top = up ? (FTopLine > step ? FTopLine - step : 0) : FTopLine + step;
+            ScrollTo(top, FXOffset);
+          }
+          MoveCaret(pos, shift, afterWrap);
+          break;
+        }
+        case VK_HOME:
+          MoveCaret(ctrl ? 0 : LineStart(LineOf(FCaret, FAfterWrap)), shift);
+          break;
+        case VK_END:
+          if (ctrl) {
+            MoveCaret(FText.size(), shift);
+          } else {
+            const size_t line = LineOf(FCaret, FAfterWrap), end = LineEnd(line);
+            MoveCaret(end, shift, line + 1 < FLines.size() && end == FLines[line + 1]);
+          }
+          break;
+        case VK_DELETE:
+          if (ReadOnly() || (shift && ctrl)) break;
+          if (FAnchor != FCaret) {
+            SendMessageW(FWnd, shift ? WM_CUT : WM_CLEAR, 0, 0);
+          } else if (shift) {
+            DeleteBack(false);
+          } else if (ctrl) {
+            Replace(FCaret, LineEnd(LineOf(FCaret, FAfterWrap)), u"", true, true);
+          } else {
+            Replace(FCaret, Next(FCaret), u"", true, true);
+          }
+          break;
+        case VK_INSERT:
+          if (ctrl && !shift) SendMessageW(FWnd, WM_COPY, 0, 0);
+          else if (shift && !ctrl) SendMessageW(FWnd, WM_PASTE, 0, 0);
+          break;
+      }
+      return 0;
+    }
+    case WM_CHAR: {
+      const char16_t unit = char16_t(WParam);
+      if (IsFirstHalf(unit)) {
+        FHeldHalf = unit;
+        return 0;
+      }
+      const char16_t first = FHeldHalf;
+      FHeldHalf = 0;
+      if (IsSecondHalf(unit)) {
+        // A half alone is no character.
+        if (!first || ReadOnly()) return 0;
+        const char16_t pair[] = {first, unit};
+        ReplaceSelection(std::u16string(pair, 2));
+        return 0;
+      }
+      switch (unit) {
+        case 0x08: DeleteBack(false); break;
+        case 0x7F: DeleteBack(true); break;   // Ctrl+Backspace
+        case u'\r':
+        case u'\n':
+          if (!ReadOnly()) ReplaceSelection(u"\r\n");
+          break;
+        case 0x01: Select(0, FText.size()); break;   // Ctrl+A
+        case 0x03: SendMessageW(FWnd, WM_COPY, 0, 0); break;
+        case 0x16: SendMessageW(FWnd, WM_PASTE, 0, 0); break;
+        case 0x18:
+          if (ReadOnly()) SendMessageW(FWnd, WM_COPY, 0, 0);
+          else SendMessageW(FWnd, WM_CUT, 0, 0);
+          break;
+        case 0x1A: SendMessageW(FWnd, WM_UNDO, 0, 0); break;
+        default:
+          if (unit >= 0x20 || unit == u'\t') TypeChar(unit);
+      }
+      return 0;
+    }
+    case WM_SYSKEYDOWN:
+      // Alt+Backspace undoes, as in the system's edit.
+      if (WParam == VK_BACK && (LParam & (1 << 29))) {
+        SendMessageW(FWnd, WM_UNDO, 0, 0);
+        return 0;
+      }
+      break;
+
+    // --- commands
+    case WM_COPY: Copy(); return 0;
+    case WM_CUT:
+      if (ReadOnly() || FAnchor == FCaret) return 0;
+      Copy();
+      ReplaceSelection(u"");
+      return 0;
+    case WM_CLEAR:
+      if (!ReadOnly() && FAnchor != FCaret) ReplaceSelection(u"");
+      return 0;
+    case WM_PASTE: Paste(); return 0;
+    case WM_UNDO:
+    case EM_UNDO: Undo(); return TRUE;
+    case EM_CANUNDO: return FUndoInserted || !FUndoText.empty();
+    case EM_EMPTYUNDOBUFFER: EmptyUndo(); return 0;
+    case EM_REPLACESEL:
+      ReplaceSelection(LParam ? std::u16string(reinterpret_cast<const char16_t*>(LParam)) : std::u16string(),
+                       WParam != 0);
+      return 0;
+    case EM_GETSEL: {
+      const DWORD s = DWORD(SelStart()), e = DWORD(SelEnd());
+      if (WParam) *reinterpret_cast<DWORD*>(WParam) = s;
+      if (LParam) *reinterpret_cast<DWORD*>(LParam) = e;
+      return s > 0xFFFF || e > 0xFFFF ? -1 : MAKELONG(s, e);
+    }
+    case EM_SETSEL: {
+      const size_t n = FText.size();
+      if (int(WParam) == -1) Select(FCaret, FCaret);
+      else Select(std::min<size_t>(DWORD(WParam), n), int(LParam) < 0 ? n : std::min<size_t>(DWORD(LParam), n));
+      return 0;
+    }
+    case EM_GETMODIFY: return FModified;
+    case EM_SETMODIFY: FModified = WParam != 0; return 0;
+    case EM_SETREADONLY:
+      SetWindowLongW(FWnd, GWL_STYLE, WParam ? Style() | ES_READONLY : Style() & ~LONG(ES_READONLY));
+      InvalidateRect(FWnd, nullptr, FALSE);
+      return TRUE;
+    case EM_SETLIMITTEXT:
+      FLimit = WParam ? size_t(DWORD(WParam)) : size_t(0xFFFFFFFF);
+      return 0;
+    case EM_GETLIMITTEXT: return LRESULT(DWORD(FLimit));
+    case EM_GETLINECOUNT: return LRESULT(LineCount());
+    case EM_LINEINDEX: {
+      const size_t count = LineCount();
+      const size_t line = int(WParam) == -1 ? LineOf(FCaret, FAfterWrap) : size_t(DWORD(WParam));
+      return line < count ? LRESULT(FLines[line]) : -1;
+    }
+    case EM_LINEFROMCHAR:
+      return LRESULT(int(WParam) == -1 ? LineOf(FAnchor != FCaret ? SelStart() : FCaret, FAfterWrap)
+                                       : LineOf(size_t(DWORD(WParam))));
+    case EM_LINELENGTH: {
+      EnsureLayout();
+      if (int(WParam) == -1) {
+        // The units not selected on the lines the selection touches.
+        const size_t a = LineOf(SelStart()), b = LineOf(SelEnd());
+        return LRESULT((SelStart() - FLines[a]) + (LineEnd(b) - std::min(LineEnd(b), SelEnd())));
+      }
+      const size_t line = LineOf(size_t(DWORD(WParam)));
+      return LRESULT(LineEnd(line) - FLines[line]);
+    }
+    case EM_GETLINE: {
+      const size_t line = size_t(DWORD(WParam));
+      if (!LParam || line >= LineCount()) return 0;
+      auto* out = reinterpret_cast<char16_t*>(LParam);
+      const size_t room = *reinterpret_cast<const WORD*>(LParam);
+      const size_t n = std::min(room, LineEnd(line) - FLines[line]);
+      std::memcpy(out, FText.data() + FLines[line], n * 2);
+      return LRESULT(n);
+    }
+    case EM_GETFIRSTVISIBLELINE: return LRESULT(std::min(FTopLine, LineCount() - 1));
+    case EM_GETTHUMB: return LRESULT(FTopLine);
+    case EM_SCROLLCARET: ScrollCaretIntoView(); return TRUE;
+    case EM_LINESCROLL: {
+      const int64_t top = std::max<int64_t>(0, int64_t(FTopLine) + int(LParam));
+      ScrollTo(size_t(top), FXOffset + int(WParam) * FAveWidth);
+      return TRUE;
+    }
+    case EM_SCROLL: {
+      const size_t before = FTopLine;
+      VScroll(WORD(WParam));
+      return MAKELONG(WORD(int(FTopLine) - int(before)), TRUE);
+    }
+    case EM_POSFROMCHAR: {
+      EnsureLayout();
+      if (WParam > FText.size()) return -1;
+      const size_t line = LineOf(size_t(WParam));
+      const int x = LineLeft(line) + XOf(line, size_t(WParam));
+      const int y = FFormat.top + (int(line) - int(FTopLine)) * FLineHeight;
+      return LRESULT(DWORD(uint16_t(x)) | DWORD(uint16_t(y)) << 16);
+    }
+    case EM_CHARFROMPOS: {
+      const POINT p{short(LOWORD(LParam)), short(HIWORD(LParam))};
+      const size_t pos = PosAtPoint(p, true);
+      return MAKELONG(WORD(pos), WORD(LineOf(pos)));
+    }
+    case EM_GETRECT:
+      if (LParam) *reinterpret_cast<RECT*>(LParam) = FFormat;
+      return 0;
+    case EM_SETRECT:
+    case EM_SETRECTNP:
+      if (LParam) {
+        const RECT r = *reinterpret_cast<const RECT*>(LParam);
+        FFormatGiven = true;
+        if (r.right - r.left != WrapWidth()) LayoutChanged();
+        FFormat = r;
+      } else {
+        FFormatGiven = false;
+        UpdateFormat();
+      }
+      if (Msg == EM_SETRECT) Changed();
+      return 0;
+    case EM_SETMARGINS: {
+      auto margin = [&](WORD v) { return v == EC_USEFONTINFO ? std::clamp(FAveWidth / 4, 1, 4) : int(v); };
+      if (WParam & EC_LEFTMARGIN) FLeftMargin = margin(LOWORD(LParam));
+      if (WParam & EC_RIGHTMARGIN) FRightMargin = margin(HIWORD(LParam));
+      FMarginsGiven = true;
+      UpdateFormat();
+      Changed();
+      return 0;
+    }
+    case EM_GETMARGINS: return MAKELONG(FLeftMargin, FRightMargin);
+    case EM_SETTABSTOPS:
+      // One stop: every that many dialog units (a fourth of the average
+      // width each); none: every eight average widths.
+      FTabWidth = WParam >= 1 && LParam ? *reinterpret_cast<const INT*>(LParam) * FAveWidth / 4 : 0;
+      LayoutChanged();
+      Changed();
+      return TRUE;
+    case EM_SETPASSWORDCHAR:
+    case EM_GETPASSWORDCHAR:
+    case EM_FMTLINES:
+    case EM_GETHANDLE:
+    case EM_SETHANDLE:
+    case EM_SETWORDBREAKPROC:
+    case EM_GETWORDBREAKPROC:
+      return 0;
+
+    // --- scrolling
+    case WM_VSCROLL: {
+      VScroll(LOWORD(WParam));
+      if (LOWORD(WParam) != SB_ENDSCROLL && LOWORD(WParam) != SB_THUMBTRACK) Notify(EN_VSCROLL);
+      return 0;
+    }
+    case WM_HSCROLL: {
+      HScroll(LOWORD(WParam));
+      if (LOWORD(WParam) != SB_ENDSCROLL && LOWORD(WParam) != SB_THUMBTRACK) Notify(EN_HSCROLL);
+      return 0;
+    }
+    case WM_MOUSEWHEEL: {
+      if (GET_KEYSTATE_WPARAM(WParam) & (MK_SHIFT | MK_CONTROL)) break;
+      UINT lines = 3;
+      SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+      FWheel += GET_WHEEL_DELTA_WPARAM(WParam);
+      const int steps = FWheel / WHEEL_DELTA;
+      FWheel -= steps * WHEEL_DELTA;
+      if (steps && lines) {
+        const int64_t by = lines == WHEEL_PAGESCROLL ? int64_t(VisibleLines()) : int64_t(lines);
+        ScrollTo(size_t(std::max<int64_t>(0, int64_t(FTopLine) - steps * by)), FXOffset);
+      }
+      return 0;
+    }
+
+    // --- mouse
+    case WM_LBUTTONDOWN: {
+      if (GetFocus() != FWnd) SetFocus(FWnd);
+      if (FDestroyed) return 0;
+      bool afterWrap = false;
+      const size_t pos = PosAtPoint({short(LOWORD(LParam)), short(HIWORD(LParam))}, false, &afterWrap);
+      Select((WParam & MK_SHIFT) ? FAnchor : pos, pos, afterWrap);
+      ScrollCaretIntoView();
+      FDragging = true;
+      SetCapture(FWnd);
+      SetTimer(FWnd, kDragTimer, 100, nullptr);
+      return 0;
+    }
+    case WM_MOUSEMOVE:
+      if (FDragging && GetCapture() == FWnd) DragTo({short(LOWORD(LParam)), short(HIWORD(LParam))});
+      return 0;
+    case WM_TIMER:
+      if (WParam == kDragTimer && FDragging) {
+        // The text scrolls towards a pointer dragged past the edge.
+        POINT p{};
+        GetCursorPos(&p);
+        ScreenToClient(FWnd, &p);
+        RECT r{};
+        GetClientRect(FWnd, &r);
+        if (!PtInRect(&r, p)) DragTo(p);
+        return 0;
+      }
+      break;
+    case WM_LBUTTONUP:
+      if (FDragging) {
+        FDragging = false;
+        KillTimer(FWnd, kDragTimer);
+        if (GetCapture() == FWnd) ReleaseCapture();
+      }
+      return 0;
+    case WM_CAPTURECHANGED:
+      if (FDragging && HWND(LParam) != FWnd) {
+        FDragging = false;
+        KillTimer(FWnd, kDragTimer);
+      }
+      return 0;
+    case WM_LBUTTONDBLCLK: {
+      // The word under the pointer.
+      const size_t pos = PosAtPoint({short(LOWORD(LParam)), short(HIWORD(LParam))}, false);
+      size_t end = WordRight(pos);
+      while (end > pos && IsBlank(FText[end - 1])) --end;
+      const size_t start = pos < FText.size() && !IsBlank(FText[pos]) ? WordLeft(Next(pos)) : pos;
+      Select(std::min(start, pos), std::max(end, pos));
+      return 0;
+    }
+    case WM_RBUTTONDOWN:
+      if (GetFocus() != FWnd) SetFocus(FWnd);
+      return 0;
+    case WM_CONTEXTMENU: ContextMenu(LParam); return 0;
+
+    // --- input methods
+    case WM_IME_STARTCOMPOSITION:
+      if (ReadOnly()) break;
+      BeginComposition();
+      return 0;
+    case WM_IME_COMPOSITION: {
+      if (ReadOnly() && !FComposing) break;
+      if (!FComposing) BeginComposition();
+      if (FDestroyed) return 0;
+      if (!(LParam & GCS_RESULTSTR)) {
+        ShowComposition(LParam & GCS_COMPSTR ? CompositionString(FWnd, GCS_COMPSTR) : std::u16string());
+        return 0;
+      }
+      ShowComposition(u"");
+      FComposing = false;
+      const std::u16string result = CompositionString(FWnd, GCS_RESULTSTR);
+      for (char16_t unit : result) {
+        SendMessageW(FWnd, WM_CHAR, unit, 1);
+        if (FDestroyed) break;
+      }
+      return 0;
+    }
+    case WM_IME_ENDCOMPOSITION:
+      if (FComposing) {
+        ShowComposition(u"");
+        FComposing = false;
+      }
+      return 0;
+  }
+  return DefWindowProcW(FWnd, Msg, WParam, LParam);
+}
+
+LRESULT CALLBACK TMemoWindow::Procedure(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  auto* self = reinterpret_cast<TMemoWindow*>(GetWindowLongPtrW(Wnd, 0));
+  if (Msg == WM_NCCREATE) {
+    self = new TMemoWindow(Wnd);
+    SetWindowLongPtrW(Wnd, 0, LONG_PTR(self));
+    Windows()[Wnd] = self;
+    // The text goes to the memo, not to the window's title.
+    CREATESTRUCTW cs = *reinterpret_cast<const CREATESTRUCTW*>(LParam);
+    self->SetText(reinterpret_cast<const char16_t*>(cs.lpszName));
+    cs.lpszName = nullptr;
+    return DefWindowProcW(Wnd, Msg, WParam, LPARAM(&cs));
+  }
+  if (!self) return DefWindowProcW(Wnd, Msg, WParam, LParam);
+  if (Msg == WM_NCDESTROY) {
+    SetWindowLongPtrW(Wnd, 0, 0);
+    Windows().erase(Wnd);
+    self->FDestroyed = true;
+    if (self->FDepth == 0) delete self;
+    return DefWindowProcW(Wnd, Msg, WParam, LParam);
+  }
+  if (self->FDestroyed) return DefWindowProcW(Wnd, Msg, WParam, LParam);
+  ++self->FDepth;
+  const LRESULT r = self->Handle(Msg, WParam, LParam);
+  if (--self->FDepth == 0 && self->FDestroyed) delete self;
+  return r;
+}
+
+}  // namespace
+}  // namespace memowindow
+
+using memowindow::TMemoWindow;
+using memowindow::Windows;
+
+const char16_t* MemoWindowClassName() {
+  static const char16_t* const name = [] {
+    static const char16_t kName[] = u"TovaniMemoEdit";
+    WNDCLASSW wc{};
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = &TMemoWindow::Procedure;
+    wc.cbWndExtra = sizeof(void*);
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_IBEAM));
+    wc.lpszClassName = reinterpret_cast<LPCWSTR>(kName);
+    RegisterClassW(&wc);
+    return kName;
+  }();
+  return name;
+}
+
+bool IsMemoWindow(HWND Window) { return Window && Windows().count(Window) != 0; }
+
+int64_t MemoTextBytes(HWND Memo) {
+  auto it = Windows().find(Memo);
+  return it != Windows().end() ? it->second->Bytes() : 0;
+}
+
+int64_t MemoTextBytes(HWND Memo, size_t From, size_t To) {
+  auto it = Windows().find(Memo);
+  return it != Windows().end() ? it->second->Bytes(From, To) : 0;
+}
+
+}  // namespace vcl

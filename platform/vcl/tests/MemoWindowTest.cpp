@@ -1,0 +1,366 @@
+// The memo's window with long texts: one paragraph of a megabyte shown,
+// wrapped, scrolled, typed into and pasted into; its lines after edits;
+// and a data-aware memo at the longest value its dataset stores.
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+#include "DBCtrls.h"
+#include "Forms.h"
+#include "MemDataSet.h"
+#include "MemoWindow.h"
+#include "StdCtrls.h"
+#include "TestWindows.h"
+#include "Utf8.h"
+#include "gtest.h"
+
+namespace {
+
+struct MemoFixture : ::testing::Test {
+  std::unique_ptr<TForm> Form;
+  void SetUp() override {
+    Form.reset(new TForm(nullptr));
+    Form->SetBounds(60, 60, 640, 400);
+    Form->Show();
+    PumpMessages();
+  }
+  TMemo* AddMemo(int Left, int Top, int Width, int Height) {
+    auto* m = new TMemo(Form.get());
+    m->SetParent(Form.get());
+    m->SetBounds(Left, Top, Width, Height);
+    return m;
+  }
+};
+
+// One paragraph of Units units: Chinese and Latin words, Chinese
+// punctuation, as a product's description runs on.
+std::u16string Paragraph(size_t Units, unsigned Seed = 1) {
+  static const char16_t* const words[] = {u"订单", u"Order ", u"客户名称", u"delivery ", u"数量与单价，",
+                                          u"备注内容。", u"ABC-123 ", u"付款方式 ", u"（含税）", u"“样品”"};
+  std::mt19937 random(Seed);
+  std::u16string s;
+  while (s.size() < Units) s += words[random() % 10];
+  s.resize(Units);
+  return s;
+}
+
+std::vector<size_t> LineStarts(HWND Memo) {
+  std::vector<size_t> starts;
+  const LRESULT n = SendMessageW(Memo, EM_GETLINECOUNT, 0, 0);
+  for (LRESULT i = 0; i < n; ++i) starts.push_back(size_t(SendMessageW(Memo, EM_LINEINDEX, WPARAM(i), 0)));
+  return starts;
+}
+
+int XOf(HWND Memo, size_t Pos) { return short(LOWORD(SendMessageW(Memo, EM_POSFROMCHAR, Pos, 0))); }
+int YOf(HWND Memo, size_t Pos) { return short(HIWORD(SendMessageW(Memo, EM_POSFROMCHAR, Pos, 0))); }
+
+RECT FormatRect(HWND Memo) {
+  RECT r{};
+  SendMessageW(Memo, EM_GETRECT, 0, LPARAM(&r));
+  return r;
+}
+
+std::u16string TextOf(HWND Memo) {
+  std::u16string t(size_t(GetWindowTextLengthW(Memo)) + 1, u'\0');
+  t.resize(size_t(GetWindowTextW(Memo, reinterpret_cast<LPWSTR>(t.data()), int(t.size()))));
+  return t;
+}
+
+void SetUnits(TCustomMemo* Memo, const std::u16string& Text) {
+  SetWindowTextW(Memo->Handle(), reinterpret_cast<LPCWSTR>(Text.c_str()));
+}
+
+}  // namespace
+
+// A paragraph of a megabyte is shown at once, from its start, laid out on
+// lines that fill the box, and scrolled to its end; a character typed at
+// either end goes in there.
+TEST_F(MemoFixture, ALongParagraphIsShownWrappedAndScrolledToItsEnd) {
+  TMemo* memo = AddMemo(10, 10, 400, 120);
+  memo->SetScrollBars(ssVertical);
+  const HWND h = memo->Handle();
+  const std::u16string text = Paragraph(1 << 20);
+  memo->SetText(Utf16ToUtf8(text));
+  EXPECT_EQ(TextOf(h), text);
+  const std::vector<std::string> start = InkOf(WindowPixels(h), 400 - 4 - GetSystemMetrics(SM_CXVSCROLL));
+  EXPECT_FALSE(start.empty()) << "nothing of the text is shown";
+  const std::vector<size_t> lines = LineStarts(h);
+  ASSERT_GT(lines.size(), 10000u) << "the paragraph is not wrapped";
+  EXPECT_EQ(SendMessageW(h, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+  // No line is wider than the box (but for blanks hanging past its edge),
+  // and none starts with a comma or a full stop.
+  const RECT box = FormatRect(h);
+  for (size_t i = 0; i + 1 < lines.size(); ++i) {
+    size_t last = lines[i + 1] - 1;
+    while (last > lines[i] && text[last] == u' ') --last;
+    ASSERT_LE(XOf(h, last), box.right) << "line " << i;
+    ASSERT_NE(text[lines[i + 1]], u'，') << "line " << i + 1;
+    ASSERT_NE(text[lines[i + 1]], u'。') << "line " << i + 1;
+  }
+
+  memo->SetFocus();
+  PostKeys(h, {VK_END}, false, true);
+  EXPECT_EQ(memo->SelStart(), Integer(text.size()));
+  const int lineHeight = YOf(h, lines[1]) - YOf(h, lines[0]);
+  ASSERT_GT(lineHeight, 0);
+  const LRESULT top = SendMessageW(h, EM_GETFIRSTVISIBLELINE, 0, 0);
+  EXPECT_EQ(top, LRESULT(lines.size()) - (box.bottom - box.top) / lineHeight) << "the end is not shown";
+  EXPECT_NE(InkOf(WindowPixels(h), 400 - 4 - GetSystemMetrics(SM_CXVSCROLL)), start);
+  SCROLLINFO si{sizeof si, SIF_ALL, 0, 0, 0, 0, 0};
+  GetScrollInfo(h, SB_VERT, &si);
+  EXPECT_EQ(si.nMax, int(lines.size()) - 1);
+  EXPECT_EQ(si.nPos, int(top));
+
+  // The keys move over the wrapped lines: End stays on its line, Down
+  // goes to the next one, Ctrl+Home back to the start.
+  PostKeys(h, {VK_HOME}, false, true);
+  EXPECT_EQ(SendMessageW(h, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+  // The wheel scrolls it as well (a box without scroll bars shows the rest
+  // so).
+  UINT wheelLines = 3;
+  SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &wheelLines, 0);
+  SendMessageW(h, WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(-WHEEL_DELTA)), 0);
+  EXPECT_EQ(SendMessageW(h, EM_GETFIRSTVISIBLELINE, 0, 0), LRESULT(wheelLines));
+  SendMessageW(h, WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(WHEEL_DELTA)), 0);
+  EXPECT_EQ(SendMessageW(h, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+  PostKeys(h, {VK_END});
+  EXPECT_EQ(memo->CaretPos().Y, 0);
+  EXPECT_EQ(size_t(memo->SelStart()), lines[1]);
+  PostKeys(h, {VK_DOWN});
+  EXPECT_EQ(memo->CaretPos().Y, 1);
+  PostKeys(h, {VK_HOME});
+  EXPECT_EQ(size_t(memo->SelStart()), lines[1]);
+
+  // Typed at the start and at the end.
+  PostKeys(h, {VK_HOME}, false, true);
+  PostMessageW(h, WM_CHAR, u'甲', 1);
+  PumpMessages(0);
+  PostKeys(h, {VK_END}, false, true);
+  PostMessageW(h, WM_CHAR, u'乙', 1);
+  PumpMessages(0);
+  EXPECT_EQ(TextOf(h), u"甲" + text + u"乙");
+  EXPECT_TRUE(memo->Modified());
+}
+
+// The lines after any edit are those the whole text laid out anew has.
+TEST_F(MemoFixture, EditsLayTheLinesOutAsTheWholeTextWould) {
+  TMemo* edited = AddMemo(10, 10, 300, 100);
+  TMemo* fresh = AddMemo(320, 10, 300, 100);
+  const HWND h = edited->Handle(), f = fresh->Handle();
+  std::u16string text = Paragraph(20000, 7);
+  // Paragraphs of every kind of line break, tabs, a long word, a rare
+  // character.
+  text.insert(3000, u"\r\n");
+  text.insert(6000, u"\n\n");
+  text.insert(9000, u"\r");
+  text.insert(12000, u"\tTab\t");
+  text.insert(15000, std::u16string(300, u'W'));
+  text.insert(17000, u"\U00020000\U00020000");
+  SetUnits(edited, text);
+  // (Halves of characters alone too, which may pair with a half beside.)
+  const std::u16string snippets[] = {u"x",  u" ",         u"\r\n",        u"，",  u"长长的一句话没有空格",
+                                     u"word ", u"\U00020000", std::u16string(80, u'm'), u"\t", u"。”",
+                                     std::u16string(1, char16_t(0xD840)), std::u16string(1, char16_t(0xDC01))};
+  std::mt19937 random(11);
+  for (int round = 0; round < 150; ++round) {
+    SCOPED_TRACE(testing::Message() << "edit " << round);
+    size_t from = random() % (text.size() + 1);
+    size_t to = std::min(text.size(), from + (random() % 3 == 0 ? random() % 400 : 0));
+    std::u16string put = random() % 4 == 0 ? u"" : snippets[random() % 12];
+    // (Never between two halves or the two units of a line break.)
+    auto whole = [&](size_t p) {
+      const bool pair = p > 0 && p < text.size() && text[p - 1] >= 0xD800 && text[p - 1] < 0xDC00 &&
+                        text[p] >= 0xDC00 && text[p] < 0xE000;
+      return pair || (p > 0 && p < text.size() && text[p - 1] == u'\r' && text[p] == u'\n') ? p + 1 : p;
+    };
+    from = whole(from);
+    to = std::max(from, whole(to));
+    SendMessageW(h, EM_SETSEL, from, to);
+    SendMessageW(h, EM_REPLACESEL, TRUE, LPARAM(put.c_str()));
+    text.replace(from, to - from, put);
+    ASSERT_EQ(TextOf(h), text);
+    // (What a data-aware memo counts against the longest value.)
+    ASSERT_EQ(vcl::MemoTextBytes(h), int64_t(Utf16ToUtf8(text).size()));
+    SetUnits(fresh, text);
+    ASSERT_EQ(LineStarts(h), LineStarts(f));
+  }
+}
+
+// Lines of Chinese characters hold as many as the box takes; lines of
+// words end after a blank, before the word that would not fit.
+TEST_F(MemoFixture, LinesAreFilledAsFarAsTheBoxTakes) {
+  TMemo* memo = AddMemo(10, 10, 301, 200);
+  const HWND h = memo->Handle();
+  const RECT box = FormatRect(h);
+  const int width = box.right - box.left;
+
+  std::u16string chinese;
+  for (int i = 0; i < 3000; ++i) chinese += char16_t(0x4E00 + (i * 37) % 2000);
+  SetUnits(memo, chinese);
+  const int w = XOf(h, 1) - XOf(h, 0);
+  ASSERT_GT(w, 0);
+  const std::vector<size_t> lines = LineStarts(h);
+  for (size_t i = 0; i + 1 < lines.size(); ++i) EXPECT_EQ(lines[i + 1] - lines[i], size_t(width / w)) << "line " << i;
+
+  std::u16string words;
+  static const char16_t* const list[] = {u"alpha", u"be", u"gamma-ray", u"d", u"epsilonic", u"zeta"};
+  for (int i = 0; i < 600; ++i) (words += list[(i * 7) % 6]) += u' ';
+  SetUnits(memo, words);
+  const int blank = XOf(h, 6) - XOf(h, 5);   // (after "alpha")
+  const std::vector<size_t> wordLines = LineStarts(h);
+  for (size_t i = 0; i + 1 < wordLines.size(); ++i) {
+    const size_t next = wordLines[i + 1];
+    ASSERT_EQ(words[next - 1], u' ') << "line " << i << " ends inside a word";
+    const size_t nextEnd = words.find(u' ', next);
+    const int lineEnd = XOf(h, next - 1) - box.left;   // where its last blank begins
+    const int nextWord = XOf(h, nextEnd) - XOf(h, next);
+    EXPECT_LE(lineEnd, width) << "line " << i;
+    EXPECT_GT(lineEnd + blank + nextWord, width) << "line " << i << " had room for the next word";
+  }
+}
+
+// A paste of a megabyte goes in at the caret at once, as one change that
+// one undo takes back.
+TEST_F(MemoFixture, AMegabytePasteGoesInWholeAndIsUndoneWhole) {
+  TMemo* memo = AddMemo(10, 10, 400, 120);
+  const HWND h = memo->Handle();
+  int changes = 0;
+  memo->OnChange = [&](TObject*) { ++changes; };
+  memo->SetText("前后");
+  const std::u16string pasted = Paragraph(1 << 20, 3) + u"\r\n末行";
+  SetClipboardUnits(pasted);
+  memo->SetFocus();
+  SendMessageW(h, EM_SETSEL, 1, 1);
+  PostKeys(h, {'V'}, false, true);
+  EXPECT_EQ(TextOf(h), u"前" + pasted + u"后");
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(memo->SelStart(), Integer(1 + pasted.size()));
+  EXPECT_GT(SendMessageW(h, EM_GETFIRSTVISIBLELINE, 0, 0), 1000) << "the caret is not in view";
+  PostKeys(h, {'Z'}, false, true);
+  EXPECT_EQ(TextOf(h), u"前后");
+  // The whole text copied and pasted again.
+  memo->SetText(Utf16ToUtf8(pasted));
+  memo->SelectAll();
+  PostKeys(h, {'C'}, false, true);
+  EXPECT_EQ(ClipboardUnits(), pasted);
+}
+
+namespace {
+// A dataset that stores values of at most Longest bytes in a field.
+class TBoundedData : public TMemDataSet {
+ public:
+  using TMemDataSet::TMemDataSet;
+  Int64 Longest = 0;
+  Int64 LongestValueBytes(const TField*) const override { return Longest; }
+};
+}  // namespace
+
+// A data-aware memo takes a paste or a character up to the longest value
+// its dataset stores, and refuses one past it in words, keeping its text.
+TEST_F(MemoFixture, ADataMemoRefusesWhatPassesTheLongestValueInWords) {
+  auto* data = new TBoundedData(Form.get());
+  data->FieldDefs().Add("C_Note", ftWideMemo);
+  data->CreateDataSet();
+  data->AppendRecord({Variant("")});
+  data->Longest = 4000;
+  auto* source = new TDataSource(Form.get());
+  source->SetDataSet(data);
+  auto* memo = new TDBMemo(Form.get());
+  memo->SetParent(Form.get());
+  memo->SetBounds(10, 10, 300, 100);
+  memo->SetDataSource(source);
+  memo->SetDataField("C_Note");
+  std::vector<String> shown;
+  Application->OnException = [&](TObject*, Exception* e) { shown.push_back(e->Message()); };
+  memo->SetFocus();
+  PumpMessages();
+  const HWND h = memo->Handle();
+  auto paste = [&](const std::u16string& Text) {
+    SetClipboardUnits(Text);
+    PostKeys(h, {'V'}, false, true);
+  };
+  // 3,000 bytes, then 1,001 more: refused, the record not even edited.
+  const std::u16string thousand(1000, u'货');
+  paste(thousand);
+  EXPECT_EQ(data->State(), dsEdit);
+  data->Post();
+  ASSERT_TRUE(shown.empty());
+  paste(thousand.substr(0, 333) + u"ab");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].find("C_Note太长，不能粘贴：粘贴后有 3.9 KB"), String::npos) << shown[0];
+  EXPECT_NE(shown[0].find("没有粘贴"), String::npos) << shown[0];
+  EXPECT_EQ(data->State(), dsBrowse);
+  EXPECT_EQ(TextOf(h), thousand);
+  // Exactly to the longest value, which is stored; a character more is
+  // refused.
+  paste(thousand.substr(0, 333) + u"a");
+  EXPECT_EQ(shown.size(), 1u);
+  PostMessageW(h, WM_CHAR, u'x', 1);
+  PumpMessages(0);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_NE(shown[1].find("不能再输入"), String::npos) << shown[1];
+  data->Post();
+  EXPECT_EQ(data->FieldByName("C_Note")->AsString().size(), 4000u);
+  // What takes the place of a selection counts less what it replaces.
+  SendMessageW(h, EM_SETSEL, 0, 2);
+  PostMessageW(h, WM_CHAR, u'y', 1);
+  PumpMessages(0);
+  EXPECT_EQ(shown.size(), 2u);
+  EXPECT_EQ(TextOf(h).substr(0, 2), u"y货");
+  Application->OnException = nullptr;
+}
+
+// A memo given its long text before its window is made (a dialog whose
+// memo shows a record's note) shows it once the window is made; so does
+// an edit, without a change told for it.
+TEST_F(MemoFixture, ALongTextGivenBeforeTheWindowIsShown) {
+  auto* edit = new TEdit(Form.get());
+  const String line(40000, 'n');
+  edit->SetText(line);
+  int changes = 0;
+  edit->OnChange = [&](TObject*) { ++changes; };
+  edit->SetParent(Form.get());
+  ASSERT_TRUE(edit->HandleAllocated());
+  EXPECT_EQ(edit->Text(), line);
+  EXPECT_EQ(changes, 0);
+
+  auto* memo = new TMemo(Form.get());
+  const std::u16string text = Paragraph(1 << 20, 5);
+  memo->SetText(Utf16ToUtf8(text));
+  memo->SetBounds(10, 10, 300, 100);
+  memo->SetParent(Form.get());
+  PumpMessages();
+  ASSERT_TRUE(memo->HandleAllocated());
+  EXPECT_TRUE(IsWindowVisible(memo->Handle()));
+  EXPECT_EQ(TextOf(memo->Handle()), text);
+  EXPECT_FALSE(InkOf(WindowPixels(memo->Handle()), 296).empty());
+}
+
+// The memo's menu of the right button, as the system's edit has it: its
+// items cut, copy, paste and select through the control.
+TEST_F(MemoFixture, TheRightButtonMenuCopiesAndPastes) {
+  TMemo* memo = AddMemo(10, 10, 300, 100);
+  const HWND h = memo->Handle();
+  memo->SetText("剪贴板的内容");
+  memo->SetFocus();
+  PumpMessages();
+  POINT at{40, 20};
+  ClientToScreen(h, &at);
+  // chooses the item of Key from the menu (its key, taken by the menu)
+  auto choose = [&](WORD Key) {
+    PostMessageW(h, WM_KEYDOWN, Key, 1);
+    TWorkBound bound(30, [] { EndMenu(); });
+    SendMessageW(h, WM_CONTEXTMENU, WPARAM(h), MAKELPARAM(at.x, at.y));
+    PumpMessages();
+    EXPECT_FALSE(bound.Fired()) << "the menu took no key";
+  };
+  choose('A');   // 全选
+  EXPECT_EQ(memo->SelLength(), 6);
+  choose('C');   // 复制
+  EXPECT_EQ(ClipboardUnits(), u"剪贴板的内容");
+  memo->SetSelStart(6);
+  choose('P');   // 粘贴
+  EXPECT_EQ(memo->Text(), "剪贴板的内容剪贴板的内容");
+}
