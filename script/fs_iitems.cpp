@@ -119,6 +119,7 @@ String LocalText(const Exception& E) {
       {"Variant or safe array index out of bounds", "Variant 数组的下标越界"},
       {"Variant is not an array", "Variant 不是数组"},
       {"Error creating variant or safe array", "无法创建 Variant 数组"},
+      {"Variant arrays nested more than 256 deep", "Variant 数组嵌套超过 256 层"},
       {"Invalid variant type", "无效的 Variant 类型"},
       {"Division by zero", "除数为零"},
       {"Integer overflow", "整数溢出"},

@@ -83,6 +83,25 @@ bool IsStrKind(TVarType k) { return k == varString || k == varOleStr; }
   throw EVariantArrayCreateError("Error creating variant or safe array");
 }
 
+// Arrays within arrays: copying one goes down its levels by recursion, and
+// so do destroying and comparing it. The copy counts the levels it is in
+// as it goes and refuses past kMaxArrayNesting, so that no array deeper
+// than that is made by copying (a script nesting an array in itself again
+// and again) and every walk of one stays far within the stack.
+constexpr Integer kMaxArrayNesting = 256;
+thread_local Integer tArrayNesting = 0;
+
+struct TArrayNestingLevel {
+  TArrayNestingLevel() {
+    if (tArrayNesting >= kMaxArrayNesting)
+      throw EVariantArrayCreateError("Variant arrays nested more than " + std::to_string(kMaxArrayNesting) + " deep");
+    ++tArrayNesting;
+  }
+  ~TArrayNestingLevel() { --tArrayNesting; }
+  TArrayNestingLevel(const TArrayNestingLevel&) = delete;
+  TArrayNestingLevel& operator=(const TArrayNestingLevel&) = delete;
+};
+
 // Type word for messages: the kind with the array flag, by-reference followed.
 TVarType MsgType(const Variant& v) { return v.Deref().VType(); }
 
@@ -372,6 +391,7 @@ void Variant::Release() noexcept {
 void Variant::CopyFrom(const Variant& other) {
   if (other.FType & varArray) {
     CountVariantBytes(other.FData.Arr->Items.size() * sizeof(Variant));
+    const TArrayNestingLevel level;
     FData.Arr = new ArrayData(*other.FData.Arr);
   } else if (other.FType == varString) {
     CountVariantBytes(other.FData.Str->size());
