@@ -1169,6 +1169,25 @@ const Variant* TfsArrayHelper::Descend(const Variant& Array, const Integer* Idx,
   return a;
 }
 
+const Variant* TfsArrayHelper::DescendBy(const Variant& Array, const Integer* Pending, Integer NPending,
+                                         const Variant* Values, Integer NValues, Integer& Taken) {
+  const Variant* a = &Array;
+  const Integer count = NPending + NValues;
+  Taken = 0;
+  while (Taken < count) {
+    const Integer dims = ArrayDims(*a);
+    if (!dims || count - Taken < dims) break;
+    Integer idx[3];
+    for (Integer t = 0; t < dims; ++t) {
+      const Integer k = Taken + t;
+      idx[t] = k < NPending ? Pending[k] : Values[k - NPending].AsInteger();
+    }
+    a = &ElementAt(*a, idx, dims);
+    Taken += dims;
+  }
+  return a;
+}
+
 namespace {
 // Indexes as Integers, in a buffer of a few kept where the call is.
 struct IndexList {
