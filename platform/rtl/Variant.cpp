@@ -44,6 +44,29 @@ struct VariantAccess {
     r.FData.Arr = data;
     return r;
   }
+  // Frees an array and the arrays within it one after another, not by
+  // recursion down their levels: however deep arrays are nested (written
+  // level under level in place), freeing them takes no more of the stack
+  // than freeing one.
+  static void FreeArray(Variant::ArrayData* Top) noexcept {
+    std::vector<Variant::ArrayData*> inner;
+    for (Variant::ArrayData* a = Top;;) {
+      for (Variant& v : a->Items) {
+        if (!(v.FType & varArray)) continue;
+        try {
+          inner.push_back(v.FData.Arr);
+        } catch (...) {
+          continue;   // no room for the list: freed with its array, by recursion
+        }
+        v.FType = varEmpty;
+        v.FData.Int = 0;
+      }
+      delete a;
+      if (inner.empty()) return;
+      a = inner.back();
+      inner.pop_back();
+    }
+  }
 };
 
 namespace {
@@ -379,7 +402,7 @@ Variant& Variant::AssignOwned(const Variant& other) {
 
 void Variant::Release() noexcept {
   if (FType & varArray)
-    delete FData.Arr;
+    VariantAccess::FreeArray(FData.Arr);
   else if (FType == varString)
     delete FData.Str;
   else
