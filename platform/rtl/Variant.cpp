@@ -22,6 +22,9 @@ TOVANI_IMPLEMENT_CLASS(EVariantBadVarTypeError, EVariantError)
 
 struct Variant::ArrayData {
   TVarType ElemType = varVariant;
+  // Whether an element is, or was, an array: only such an array is gone
+  // down level by level when it is copied or freed.
+  bool HoldsArrays = false;
   std::vector<TVarArrayBound> Bounds;
   std::vector<Variant> Items;
 };
@@ -49,10 +52,15 @@ struct VariantAccess {
   // level under level in place), freeing them takes no more of the stack
   // than freeing one.
   static void FreeArray(Variant::ArrayData* Top) noexcept {
+    if (!Top->HoldsArrays) {
+      delete Top;
+      return;
+    }
     std::vector<Variant::ArrayData*> inner;
     for (Variant::ArrayData* a = Top;;) {
       for (Variant& v : a->Items) {
-        if (!(v.FType & varArray)) continue;
+        // An array of no arrays goes with its own (one level down).
+        if (!(v.FType & varArray) || !v.FData.Arr->HoldsArrays) continue;
         try {
           inner.push_back(v.FData.Arr);
         } catch (...) {
@@ -107,16 +115,18 @@ bool IsStrKind(TVarType k) { return k == varString || k == varOleStr; }
 }
 
 // Arrays within arrays: copying one goes down its levels by recursion, and
-// so do destroying and comparing it. The copy counts the levels it is in
-// as it goes and refuses past kMaxArrayNesting, so that no array deeper
-// than that is made by copying (a script nesting an array in itself again
-// and again) and every walk of one stays far within the stack.
+// so does comparing it. The copy counts the levels it is in as it goes
+// (those that hold arrays, and the one below) and refuses past
+// kMaxArrayNesting, so that no array deeper than that is made by copying
+// (a script nesting an array in itself again and again) and every walk of
+// one stays far within the stack.
 constexpr Integer kMaxArrayNesting = 256;
 thread_local Integer tArrayNesting = 0;
 
 struct TArrayNestingLevel {
   TArrayNestingLevel() {
-    if (tArrayNesting >= kMaxArrayNesting)
+    // This level and the one below it.
+    if (tArrayNesting + 1 >= kMaxArrayNesting)
       throw EVariantArrayCreateError("Variant arrays nested more than " + std::to_string(kMaxArrayNesting) + " deep");
     ++tArrayNesting;
   }
@@ -414,8 +424,12 @@ void Variant::Release() noexcept {
 void Variant::CopyFrom(const Variant& other) {
   if (other.FType & varArray) {
     CountVariantBytes(other.FData.Arr->Items.size() * sizeof(Variant));
-    const TArrayNestingLevel level;
-    FData.Arr = new ArrayData(*other.FData.Arr);
+    if (other.FData.Arr->HoldsArrays) {
+      const TArrayNestingLevel level;
+      FData.Arr = new ArrayData(*other.FData.Arr);
+    } else {
+      FData.Arr = new ArrayData(*other.FData.Arr);
+    }
   } else if (other.FType == varString) {
     CountVariantBytes(other.FData.Str->size());
     FData.Str = new String(*other.FData.Str);
@@ -640,6 +654,7 @@ void Variant::PutElementAt(const Integer* indexes, size_t count, const Variant& 
   // Convert first: the array is untouched when the value does not fit. A
   // copy also keeps "a.PutElement(i, a)" safe.
   Variant converted = elem == varVariant ? Variant(value) : value.AsType(elem);
+  if (converted.IsArray()) self.FData.Arr->HoldsArrays = true;
   self.ElementAt(indexes, count) = std::move(converted);
 }
 
@@ -684,6 +699,8 @@ Variant VarArrayOf(const std::vector<Variant>& values) {
   if (values.size() > static_cast<size_t>(kMaxArrayElements)) ArrayCreateError();
   Variant r = ArrayOf(varVariant, {{0, static_cast<Integer>(values.size())}});
   VA::Arr(r)->Items = values;
+  for (const Variant& v : values)
+    if (v.IsArray()) VA::Arr(r)->HoldsArrays = true;
   return r;
 }
 

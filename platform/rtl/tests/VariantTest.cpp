@@ -419,17 +419,18 @@ TEST(Variant, ArraysCopyDeeplyAndNest) {
 
 // An array nested in arrays is copied to 256 levels of arrays, deeper is
 // refused in words, and an array nested far deeper in place (each level
-// moved into the element of the one above) is freed without exhausting
-// the stack.
+// put into the element of the one above, where it is) is freed without
+// exhausting the stack.
 TEST(Variant, ArraysNestedTooDeepAreRefusedAndFreed) {
   auto nested = [](int Levels) {
-    Variant v = 1;
-    for (int i = 0; i < Levels; ++i) {
-      Variant outer = VarArrayCreate({0, 0}, varVariant);
-      const_cast<Variant&>(outer.GetElement(0)) = std::move(v);
-      v = std::move(outer);
+    Variant top = VarArrayCreate({0, 0}, varVariant);
+    Variant* level = &top;
+    for (int i = 1; i < Levels; ++i) {
+      level->PutElement(0, VarArrayCreate({0, 0}, varVariant));
+      level = &const_cast<Variant&>(level->GetElement(0));
     }
-    return v;
+    level->PutElement(0, Variant(1));
+    return top;
   };
   const Variant deepest = nested(256);
   Variant copy = deepest;
