@@ -924,7 +924,9 @@ void TfrxStyles::SaveToXMLItem(TfrxXMLItem* Item) {
   TfrxXMLSerializer xs(nullptr);
   xs.SetRootComponent(FReport);
   Item->SetName("style");
-  Item->SetProp("Name", Utf8ToGbk(FName));
+  // The name as every string of a report file is written: in code page 936,
+  // a reference for each character it lacks.
+  Item->SetAttrText("Name=\"" + frxStringToXMLValue(FName) + "\"");
   for (Integer i = 0; i < Count(); ++i) {
     TfrxXMLItem* node = Item->Add();
     node->SetName("item");

@@ -1065,7 +1065,9 @@ void TfrxPreviewPages::SaveToStream(TStream* Stream) {
   String attrs = " DotMatrixReport=\"" + frxVariantToXMLText(Variant(r->DotMatrixReport)) + "\"";
   attrs += " PreviewOptions.OutlineVisible=\"" + frxVariantToXMLText(Variant(r->PreviewOptions()->OutlineVisible)) + "\"";
   attrs += " PreviewOptions.OutlineWidth=\"" + IntToStr(r->PreviewOptions()->OutlineWidth) + "\"";
-  attrs += " ReportOptions.Name=\"" + frxEscapeXMLText(Utf8ToGbk(r->ReportOptions()->Name)) + "\"";
+  // In the code page the reading below takes, every character it lacks a
+  // reference, as every string of the file is written.
+  attrs += " ReportOptions.Name=\"" + frxStringToXMLValue(r->ReportOptions()->Name) + "\"";
   ri->SetAttrText(attrs);
   TfrxXMLItem* sp = root->FindItem("sourcepages");
   sp->Clear();

@@ -262,108 +262,124 @@ Variant TfsVariantChain::Evaluate(TStart& S, TMode Mode, const Variant& NewValue
       Few<Variant, 3> vals;
       for (TfsCustomExpression* a : step.Args) vals.Add(Evaluated(a));
       pure = pure && step.Pure;
-      const TShape shape = npending ? shArray : ShapeOf(*cur);
-      const bool last = k + 1 == m;
-      switch (shape) {
-        case shArray: {
-          Few<Integer, 8> idx;
-          for (Integer i = 0; i < npending; ++i) idx.Add(pending[i]);
-          for (Integer i = 0; i < vals.Count; ++i) idx.Add(vals[i].AsInteger());
-          const Integer n = idx.Count;
-          if (places)
-            for (Integer i = npending; i < n; ++i) flat.Add(idx[i]);
-          if (Mode == cmWrite && last) {
-            if (shared && pure) {
-              // Where the indexes before named it, which nothing has moved.
-              if (!S.Root->IsReadOnly) {
-                Few<Variant, 8> all;
-                for (Integer i = 0; i < n; ++i) all.Add(Variant(idx[i]));
-                TfsArrayHelper::PutFlatElement(const_cast<Variant&>(*cur), all.Data(), n, NewValue);
-              }
-            } else {
-              TfsPlace p = place();
-              TfsDesignator::WritePlaceOf(p, NewValue, FProgram);
-            }
-            return Variant();
-          }
-          Integer taken;
-          const Variant* e = TfsArrayHelper::Descend(*cur, idx.Data(), n, taken);
-          npending = n - taken;
-          // A level short of its indexes takes the next step's.
-          if (npending && (last || !FSteps[size_t(k + 1)].Index()))
-            TfsArrayHelper::TooFewIndexes(TfsArrayHelper::Dimensions(*e));
-          for (Integer i = 0; i < npending; ++i) pending[i] = idx[taken + i];
-          cur = e;
-          break;
-        }
-        case shString: {
-          if (vals.Count > 1) throw EfsScriptError(STooManyParams);
-          if (vals.Count < 1) throw EfsScriptError(SNotEnoughParams);
-          const String s = VarToStr(*cur);
-          const Integer i = vals[0].AsInteger();
-          CheckCharIndex(i, s);
-          if (places) {
-            // A character of a character is itself, at its place (a chain of
-            // such steps keeps one place).
-            const bool ofCharacter = !atRoot && flat.Count == 0 && base.StringPlace && s.size() == 1;
-            TfsPlace p;
-            if (ofCharacter) {
-              p = std::move(base);
-            } else {
-              p.StringPlace = std::make_unique<TfsPlace>(place());
-              p.Args.push_back(vals[0]);
-            }
+      // Each level takes what it takes of the indexes, from the first not
+      // taken (from), and the rest go on to the value it gives: an array
+      // level as many as it has dimensions, a string one (a character), an
+      // object its default property's (R++Orodiv writes A[i][j] as the one
+      // step A[i, j], whatever the element is).
+      for (Integer from = 0; from < vals.Count;) {
+        const TShape shape = npending ? shArray : ShapeOf(*cur);
+        const Integer left = vals.Count - from;
+        // The step is the chain's last and this level takes what is left.
+        auto lastWith = [&](Integer Taking) { return k + 1 == m && Taking == left; };
+        switch (shape) {
+          case shArray: {
+            Integer taken;
+            const Variant* e = TfsArrayHelper::DescendBy(*cur, pending, npending, vals.Data() + from, left, taken);
+            // What a level that is no array is left goes on to it.
+            const Integer rest = taken < npending + left && !TfsArrayHelper::Dimensions(*e) ? npending + left - taken : 0;
+            const bool last = lastWith(left - rest);
+            Few<Integer, 8> idx;
+            for (Integer i = 0; i < npending; ++i) idx.Add(pending[i]);
+            for (Integer i = from; i < vals.Count - rest; ++i) idx.Add(vals[i].AsInteger());
+            const Integer n = idx.Count;
+            if (places)
+              for (Integer i = npending; i < n; ++i) flat.Add(idx[i]);
             if (Mode == cmWrite && last) {
-              TfsDesignator::WritePlaceOf(p, NewValue, FProgram);
+              if (shared && pure) {
+                // Where the indexes before named it, which nothing has moved.
+                if (!S.Root->IsReadOnly) {
+                  Few<Variant, 8> all;
+                  for (Integer i = 0; i < n; ++i) all.Add(Variant(idx[i]));
+                  TfsArrayHelper::PutFlatElement(const_cast<Variant&>(*cur), all.Data(), n, NewValue);
+                }
+              } else {
+                TfsPlace p = place();
+                TfsDesignator::WritePlaceOf(p, NewValue, FProgram);
+              }
               return Variant();
             }
-            newBase(std::move(p));
+            npending = n - taken;
+            // A level short of its indexes takes the next step's.
+            if (npending && (last || !FSteps[size_t(k + 1)].Index()))
+              TfsArrayHelper::TooFewIndexes(TfsArrayHelper::Dimensions(*e));
+            for (Integer i = 0; i < npending; ++i) pending[i] = idx[taken + i];
+            cur = e;
+            from = vals.Count - rest;
+            break;
           }
-          Variant c(s.substr(size_t(i - 1), 1));
-          own = std::move(c);
-          cur = &own;
-          shared = false;
-          break;
-        }
-        case shObject: {
-          // The default property of the object's class; a number, a date
-          // or a Boolean has no elements.
-          if (cur->Kind() != varObject) TfsArrayHelper::NoArray();
-          Variant target(*cur);
-          TObject* object = fsVariantToObject(target);
-          if (!object) throw EfsScriptError("Cannot read '[' of nil");
-          TfsCustomHelper* r = MemberOf(step, object);
-          if (vals.Count > r->Count()) throw EfsScriptError(STooManyParams);
-          if (vals.Count < r->RequiredParamCount()) throw EfsScriptError(SNotEnoughParams);
-          for (Integer i = 0; i < r->Count(); ++i)
-            r->Params(i)->Assign(i < vals.Count ? Variant(vals[i]) : Variant(r->Params(i)->DefValue));
-          r->ParentRef = prev;
-          r->ParentValue = target;
-          r->Prog = FProgram;
-          if (Mode == cmWrite && last) {
-            r->WriteValue(NewValue);
-            return Variant();
+          case shString: {
+            const bool last = lastWith(1);
+            const String s = VarToStr(*cur);
+            const Integer i = vals[from].AsInteger();
+            CheckCharIndex(i, s);
+            if (places) {
+              // A character of a character is itself, at its place (a chain of
+              // such steps keeps one place).
+              const bool ofCharacter = !atRoot && flat.Count == 0 && base.StringPlace && s.size() == 1;
+              TfsPlace p;
+              if (ofCharacter) {
+                p = std::move(base);
+              } else {
+                p.StringPlace = std::make_unique<TfsPlace>(place());
+                p.Args.push_back(vals[from]);
+              }
+              if (Mode == cmWrite && last) {
+                TfsDesignator::WritePlaceOf(p, NewValue, FProgram);
+                return Variant();
+              }
+              newBase(std::move(p));
+            }
+            Variant c(s.substr(size_t(i - 1), 1));
+            own = std::move(c);
+            cur = &own;
+            shared = false;
+            ++from;
+            break;
           }
-          r->NeedResult = last ? ChainNeedResult : true;
-          Variant result = r->ReadValue();
-          if (places) {
-            TfsPlace p;
-            p.Target = r;
-            p.Member = true;
-            p.ParentRef = prev;
-            p.ParentValue = std::move(target);
+          case shObject: {
+            // The default property of the object's class; a number, a date
+            // or a Boolean has no elements.
+            if (cur->Kind() != varObject) TfsArrayHelper::NoArray();
+            Variant target(*cur);
+            TObject* object = fsVariantToObject(target);
+            if (!object) throw EfsScriptError("Cannot read '[' of nil");
+            TfsCustomHelper* r = MemberOf(step, object);
+            const Integer given = std::min(left, r->Count());
+            if (given == 0) throw EfsScriptError(STooManyParams);
+            if (given < r->RequiredParamCount()) throw EfsScriptError(SNotEnoughParams);
+            const bool last = lastWith(given);
             for (Integer i = 0; i < r->Count(); ++i)
-              p.Args.push_back(i < vals.Count ? vals[i] : Variant(r->Params(i)->DefValue));
-            newBase(std::move(p));
+              r->Params(i)->Assign(i < given ? Variant(vals[from + i]) : Variant(r->Params(i)->DefValue));
+            r->ParentRef = prev;
+            r->ParentValue = target;
+            r->Prog = FProgram;
+            if (Mode == cmWrite && last) {
+              r->WriteValue(NewValue);
+              return Variant();
+            }
+            r->NeedResult = last ? ChainNeedResult : true;
+            Variant result = r->ReadValue();
+            if (places) {
+              TfsPlace p;
+              p.Target = r;
+              p.Member = true;
+              p.ParentRef = prev;
+              p.ParentValue = std::move(target);
+              for (Integer i = 0; i < r->Count(); ++i)
+                p.Args.push_back(i < given ? vals[from + i] : Variant(r->Params(i)->DefValue));
+              newBase(std::move(p));
+            }
+            own = std::move(result);
+            cur = &own;
+            shared = false;
+            prev = r;
+            from += given;
+            break;
           }
-          own = std::move(result);
-          cur = &own;
-          shared = false;
-          prev = r;
-          break;
+          case shAutomation: throw EfsScriptError("自动化对象没有默认属性, 不能用下标 [ ] 读写");
+          default: throw EfsScriptError("Cannot read '[' of a Null value");
         }
-        case shAutomation: throw EfsScriptError("自动化对象没有默认属性, 不能用下标 [ ] 读写");
-        default: throw EfsScriptError("Cannot read '[' of a Null value");
       }
       continue;
     }

@@ -29,6 +29,25 @@ bool IsNamed(TfsXMLItem* item, const char* name) { return SameText(item->Name, n
 // Largest Variant array a script may declare or create.
 constexpr Int64 MaxArrayElements = 16 * 1024 * 1024;
 
+// Whether a step holds all the indexes of a declared array whose elements
+// may take more (Variants, strings, objects): those that follow in the
+// same brackets (R++Orodiv's M[0][1], anyone's M[0, 1]) index the element,
+// as a step of their own.
+bool IndexesTheElement(TfsDesignatorItem* Step) {
+  auto* helper = dynamic_cast<TfsArrayHelper*>(Step->Ref);
+  if (!helper || helper->RequiredParamCount() != helper->ParamCount() || Step->Count() != helper->ParamCount())
+    return false;
+  return helper->Typ == fvtVariant || helper->Typ == fvtString || helper->Typ == fvtClass;
+}
+
+// The expressions that follow child I of a designator element (its node's
+// indexes or arguments).
+Integer ArgumentsAfter(TfsXMLItem* Element, Integer I) {
+  Integer n = 0;
+  while (I + 1 + n < Element->Count() && IsNamed(Element->Items(I + 1 + n), "expr")) ++n;
+  return n;
+}
+
 }  // namespace
 
 TOVANI_IMPLEMENT_CLASS(EfsCompileError, Exception)
@@ -780,7 +799,13 @@ void TfsILParser::BuildVariantChain(TfsDesignator* D, TfsXMLItem* Element, Integ
     if (IsNamed(c, "node")) {
       if (pos.empty()) pos = c->Prop("pos");
       chain->AddStep(c->Prop("text"), c->Prop("pos"));
-    } else if (IsNamed(c, "expr") && chain->StepCount() > 0) {
+    } else if (IsNamed(c, "expr") && chain->StepCount() == 0) {
+      // Indexes of an element written in its array's brackets: an index
+      // step of their own.
+      pos = c->Prop("pos");
+      chain->AddStep("[", pos);
+      chain->AddArgument(BuildExpression(c, Prog));
+    } else if (IsNamed(c, "expr")) {
       chain->AddArgument(BuildExpression(c, Prog));
     }
   }
@@ -820,8 +845,11 @@ TfsDesignator* TfsILParser::BuildDesignator(TfsXMLItem* Element, TfsScript* Prog
     TfsXMLItem* c = Element->Items(i);
     SetErrorPos(c);
     const String cname = Lower(c->Name);
-    if (cname == "node") {
-      const String t = c->Prop("text");
+    // Indexes beyond a declared array's own index its element: they begin
+    // the step an index in brackets of its own would.
+    const bool ofElement = cname == "expr" && d->Count() > 1 && IndexesTheElement(d->Items(d->Count() - 1));
+    if (cname == "node" || ofElement) {
+      const String t = ofElement ? String("[") : c->Prop("text");
       auto* step = new TfsDesignatorItem;
       step->SourcePos = c->Prop("pos");
       d->Add(step);
@@ -886,6 +914,15 @@ TfsDesignator* TfsILParser::BuildDesignator(TfsXMLItem* Element, TfsScript* Prog
           return d.release();
         } else if (v.IsArray()) {
           if (t != "[") Error(SIndexRequired);
+          if (ArgumentsAfter(Element, i) > v.DimCount()) {
+            // More indexes than the array has dimensions (R++Orodiv's
+            // A[0][2]): what the levels below are follows from the values
+            // there, at each evaluation.
+            d->Remove(step);
+            delete step;
+            BuildVariantChain(d.get(), Element, i, Prog);
+            break;
+          }
           step->Ref = FindVariable(Prog, "__ArrayHelper");
           continue;
         } else {
@@ -937,7 +974,8 @@ TfsDesignator* TfsILParser::BuildDesignator(TfsXMLItem* Element, TfsScript* Prog
         if (kind != fvtArray || !P->RefItem) Error(SArrayRequired);
         step->Ref = P->RefItem;
       }
-    } else if (cname == "expr") {
+    }
+    if (cname == "expr") {
       if (d->Count() == 0) continue;
       d->Items(d->Count() - 1)->Add(BuildExpression(c, Prog));
     } else if (cname == "addr") {

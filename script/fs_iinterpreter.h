@@ -739,6 +739,14 @@ class TfsArrayHelper : public TfsCustomHelper {
   // dimensions than indexes are left. A level that is no array with
   // indexes left for it is refused ("Variant is not an array").
   static const Variant* Descend(const Variant& Array, const Integer* Idx, Integer Count, Integer& Taken);
+  // The same by the indexes Pending (Integers a level took in a step
+  // before, fewer than its dimensions), then Values, each taken as an
+  // Integer when an array level takes it; a level that is no array (a
+  // string, an object) stops the descent: the values left are its (a
+  // character, the default property: R++Orodiv writes A[i][j] as the one
+  // step A[i, j]). Taken counts Pending and Values together.
+  static const Variant* DescendBy(const Variant& Array, const Integer* Pending, Integer NPending,
+                                  const Variant* Values, Integer NValues, Integer& Taken);
   // The element all of Indexes name from Array down, and the same written
   // where it is; too few for a level are refused ("Array needs N indexes").
   static const Variant& FlatElement(const Variant& Array, const Variant* Indexes, Integer Count);

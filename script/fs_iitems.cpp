@@ -119,6 +119,7 @@ String LocalText(const Exception& E) {
       {"Variant or safe array index out of bounds", "Variant 数组的下标越界"},
       {"Variant is not an array", "Variant 不是数组"},
       {"Error creating variant or safe array", "无法创建 Variant 数组"},
+      {"Variant arrays nested more than 256 deep", "Variant 数组嵌套超过 256 层"},
       {"Invalid variant type", "无效的 Variant 类型"},
       {"Division by zero", "除数为零"},
       {"Integer overflow", "整数溢出"},
@@ -1163,6 +1164,25 @@ const Variant* TfsArrayHelper::Descend(const Variant& Array, const Integer* Idx,
     if (!dims) NoArrayLeft();
     if (Count - Taken < dims) break;
     a = &ElementAt(*a, Idx + Taken, dims);
+    Taken += dims;
+  }
+  return a;
+}
+
+const Variant* TfsArrayHelper::DescendBy(const Variant& Array, const Integer* Pending, Integer NPending,
+                                         const Variant* Values, Integer NValues, Integer& Taken) {
+  const Variant* a = &Array;
+  const Integer count = NPending + NValues;
+  Taken = 0;
+  while (Taken < count) {
+    const Integer dims = ArrayDims(*a);
+    if (!dims || count - Taken < dims) break;
+    Integer idx[3];
+    for (Integer t = 0; t < dims; ++t) {
+      const Integer k = Taken + t;
+      idx[t] = k < NPending ? Pending[k] : Values[k - NPending].AsInteger();
+    }
+    a = &ElementAt(*a, idx, dims);
     Taken += dims;
   }
   return a;

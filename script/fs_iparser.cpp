@@ -164,16 +164,18 @@ bool TfsParser::CommentOpensAt(Integer Pos, const String& Opener) const {
     }
     if (c != o) return false;
   }
-  // A word of its own: no identifier character on either side, a wide
-  // blank or semicolon ending a word as it ends any other.
+  // A word of its own: no identifier character before it, a wide blank or
+  // semicolon ending a word as it ends any other; behind it no ASCII
+  // letter, digit or underscore. A character beyond ASCII behind it opens
+  // the comment where such characters are in names too (report scripts):
+  // rem说明 is a comment, as it is in a script written by hand.
   const char before = At(Pos - 1);
   if (IsIdentChar(before) &&
       !(static_cast<unsigned char>(before) >= 0x80 &&
         (WideBlankAt(Pos - 2) == 2 || WideBlankAt(Pos - 3) == 3 || WideSemicolonAt(Pos - 3))))
     return false;
   const char next = At(end);
-  return !IsIdentChar(next) ||
-         (static_cast<unsigned char>(next) >= 0x80 && (WideBlankAt(end) || WideSemicolonAt(end)));
+  return static_cast<unsigned char>(next) >= 0x80 || !IsIdentChar(next);
 }
 
 void TfsParser::SkipBlanks() {

@@ -22,6 +22,9 @@ TOVANI_IMPLEMENT_CLASS(EVariantBadVarTypeError, EVariantError)
 
 struct Variant::ArrayData {
   TVarType ElemType = varVariant;
+  // Whether an element is, or was, an array: only such an array is gone
+  // down level by level when it is copied or freed.
+  bool HoldsArrays = false;
   std::vector<TVarArrayBound> Bounds;
   std::vector<Variant> Items;
 };
@@ -43,6 +46,34 @@ struct VariantAccess {
     r.FType = varArray | data->ElemType;
     r.FData.Arr = data;
     return r;
+  }
+  // Frees an array and the arrays within it one after another, not by
+  // recursion down their levels: however deep arrays are nested (written
+  // level under level in place), freeing them takes no more of the stack
+  // than freeing one.
+  static void FreeArray(Variant::ArrayData* Top) noexcept {
+    if (!Top->HoldsArrays) {
+      delete Top;
+      return;
+    }
+    std::vector<Variant::ArrayData*> inner;
+    for (Variant::ArrayData* a = Top;;) {
+      for (Variant& v : a->Items) {
+        // An array of no arrays goes with its own (one level down).
+        if (!(v.FType & varArray) || !v.FData.Arr->HoldsArrays) continue;
+        try {
+          inner.push_back(v.FData.Arr);
+        } catch (...) {
+          continue;   // no room for the list: freed with its array, by recursion
+        }
+        v.FType = varEmpty;
+        v.FData.Int = 0;
+      }
+      delete a;
+      if (inner.empty()) return;
+      a = inner.back();
+      inner.pop_back();
+    }
   }
 };
 
@@ -82,6 +113,27 @@ bool IsStrKind(TVarType k) { return k == varString || k == varOleStr; }
 [[noreturn]] void ArrayCreateError() {
   throw EVariantArrayCreateError("Error creating variant or safe array");
 }
+
+// Arrays within arrays: copying one goes down its levels by recursion, and
+// so does comparing it. The copy counts the levels it is in as it goes
+// (those that hold arrays, and the one below) and refuses past
+// kMaxArrayNesting, so that no array deeper than that is made by copying
+// (a script nesting an array in itself again and again) and every walk of
+// one stays far within the stack.
+constexpr Integer kMaxArrayNesting = 256;
+thread_local Integer tArrayNesting = 0;
+
+struct TArrayNestingLevel {
+  TArrayNestingLevel() {
+    // This level and the one below it.
+    if (tArrayNesting + 1 >= kMaxArrayNesting)
+      throw EVariantArrayCreateError("Variant arrays nested more than " + std::to_string(kMaxArrayNesting) + " deep");
+    ++tArrayNesting;
+  }
+  ~TArrayNestingLevel() { --tArrayNesting; }
+  TArrayNestingLevel(const TArrayNestingLevel&) = delete;
+  TArrayNestingLevel& operator=(const TArrayNestingLevel&) = delete;
+};
 
 // Type word for messages: the kind with the array flag, by-reference followed.
 TVarType MsgType(const Variant& v) { return v.Deref().VType(); }
@@ -360,7 +412,7 @@ Variant& Variant::AssignOwned(const Variant& other) {
 
 void Variant::Release() noexcept {
   if (FType & varArray)
-    delete FData.Arr;
+    VariantAccess::FreeArray(FData.Arr);
   else if (FType == varString)
     delete FData.Str;
   else
@@ -372,7 +424,12 @@ void Variant::Release() noexcept {
 void Variant::CopyFrom(const Variant& other) {
   if (other.FType & varArray) {
     CountVariantBytes(other.FData.Arr->Items.size() * sizeof(Variant));
-    FData.Arr = new ArrayData(*other.FData.Arr);
+    if (other.FData.Arr->HoldsArrays) {
+      const TArrayNestingLevel level;
+      FData.Arr = new ArrayData(*other.FData.Arr);
+    } else {
+      FData.Arr = new ArrayData(*other.FData.Arr);
+    }
   } else if (other.FType == varString) {
     CountVariantBytes(other.FData.Str->size());
     FData.Str = new String(*other.FData.Str);
@@ -597,6 +654,7 @@ void Variant::PutElementAt(const Integer* indexes, size_t count, const Variant& 
   // Convert first: the array is untouched when the value does not fit. A
   // copy also keeps "a.PutElement(i, a)" safe.
   Variant converted = elem == varVariant ? Variant(value) : value.AsType(elem);
+  if (converted.IsArray()) self.FData.Arr->HoldsArrays = true;
   self.ElementAt(indexes, count) = std::move(converted);
 }
 
@@ -641,6 +699,8 @@ Variant VarArrayOf(const std::vector<Variant>& values) {
   if (values.size() > static_cast<size_t>(kMaxArrayElements)) ArrayCreateError();
   Variant r = ArrayOf(varVariant, {{0, static_cast<Integer>(values.size())}});
   VA::Arr(r)->Items = values;
+  for (const Variant& v : values)
+    if (v.IsArray()) VA::Arr(r)->HoldsArrays = true;
   return r;
 }
 

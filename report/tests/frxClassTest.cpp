@@ -421,6 +421,31 @@ TEST(frxStyles, TheSheetNameMixesLegacyBytesAndReferences) {
   EXPECT_EQ(read.Name(), "报中文&lt;");
 }
 
+// A sheet's name keeps every character: those code page 936 lacks are
+// written as references; a name an earlier build wrote (the code page
+// alone) reads as it did.
+TEST(frxStyles, TheSheetNameKeepsEveryCharacter) {
+  for (const String name : {String("样式ñ"), String("한 &quot; <€> \xF0\x9F\x98\x80"), String("报表")}) {
+    TfrxStyles styles;
+    styles.SetName(name);
+    TStringStream s;
+    styles.SaveToStream(&s);
+    TfrxStyles read;
+    s.SetPosition(0);
+    read.LoadFromStream(&s);
+    EXPECT_EQ(read.Name(), name) << s.DataString();
+  }
+  TfrxStyles styles;
+  styles.SetName("样式ñ");
+  TStringStream s;
+  styles.SaveToStream(&s);
+  EXPECT_NE(s.DataString().find("<style Name=\"\xD1\xF9\xCA\xBD&#241;\""), String::npos) << s.DataString();
+  TfrxStyles earlier;
+  TStringStream old("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<style Name=\"\xD1\xF9\xCA\xBD? &#34;\">\r\n</style>");
+  earlier.LoadFromStream(&old);
+  EXPECT_EQ(earlier.Name(), "样式? \"");
+}
+
 TEST(frxStyles, AnotherRootLoadsNothing) {
   TfrxStyles styles;
   styles.Add()->SetName("Old");

@@ -1002,6 +1002,17 @@ TEST_F(EngineFixture, EveryRunPrintsWhatTheFirstPrinted) {
   }
 }
 
+// RodidOdazav's rem glued to the Chinese text it opens (rem说明) is a
+// comment in a report's script, where every byte above 127 may be in a
+// name, as in a script written by hand: the report is prepared.
+TEST_F(EngineFixture, RemGluedToChineseTextIsAComment) {
+  TitleAndRows(1);
+  static_cast<TfrxBand*>(Report->FindObject("Title"))->OnBeforePrint = "TitleBefore";
+  EXPECT_EQ(PreparedTitle("RodidOdazav", "rem说明 这是标题\nSub TitleBefore(Sender)\n  rem说明 这是标题\n"
+                                         "  T.Text = \"a\" rem说明\nEnd Sub\n"),
+            "a");
+}
+
 // What a script sets on an object for the printed page is what the page
 // keeps: a tag, a link and a font name in Chinese and in characters code
 // page 936 lacks.

@@ -336,7 +336,10 @@ TEST_F(PagesFixture, APictureFileWrittenAgainWithinItsTimeStepShowsEachPicture) 
 }
 
 // The report's name in a prepared report file reads back as it was written,
-// and references typed into the file stand for their Unicode characters.
+// characters code page 936 lacks and a "&quot;" in it too, and references
+// typed into the file stand for their Unicode characters; a file an
+// earlier build wrote (its name in the code page alone, with "?" for what
+// it lacked) reads as before.
 TEST_F(PagesFixture, TheReportNameReadsBackAsWritten) {
   AddRows(Page, "Rows", 3, 20, "[Line]");
   ASSERT_TRUE(Report->PrepareReport()) << Report->Errors()->Text();
@@ -352,9 +355,15 @@ TEST_F(PagesFixture, TheReportNameReadsBackAsWritten) {
     p->LoadFromStream(&in);
     return Report->ReportOptions()->Name;
   };
-  for (String name : {String("订单月报"), String("a&lt;b & \"q\" <x>"), String()}) {
+  for (String name : {String("订单月报"), String("a&lt;b & \"q\" <x>"), String(), String("报表ñ"),
+                      String("한€ &quot;\xF0\x9F\x98\x80\xE2\x80\xA8报")}) {
     Report->ReportOptions()->Name = name;
     EXPECT_EQ(load(save()), name);
+  }
+  {
+    Report->ReportOptions()->Name = "报表ñ";
+    const String file = save();
+    EXPECT_NE(file.find("ReportOptions.Name=\"\xB1\xA8\xB1\xED&#241;\""), String::npos);
   }
   Report->ReportOptions()->Name = "X";
   String file = save();
@@ -363,6 +372,9 @@ TEST_F(PagesFixture, TheReportNameReadsBackAsWritten) {
   ASSERT_NE(at, String::npos);
   file.replace(at, mark.size(), "ReportOptions.Name=\"&#20013;&#x6587;\xB1\xA8\"");
   EXPECT_EQ(load(file), "中文报");
+  const String earlier = "ReportOptions.Name=\"\xB1\xA8\xB1\xED? &#34;q&#34; &#38;\"";
+  file.replace(at, file.find('"', file.find('"', at) + 1) + 1 - at, earlier);
+  EXPECT_EQ(load(file), "报表? \"q\" &");
 }
 
 TEST_F(PagesFixture, AddFromAnEmptyStoreTakesThePagesWhole) {

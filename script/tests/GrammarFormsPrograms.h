@@ -14,12 +14,16 @@
 // (a Null element, an index out of range, objects of several classes, a
 // member one class lacks), elements of elements written (of a copy, three
 // levels down, a declared array indexed one dimension at a time),
-// RodidOdazav's rem as a comment and at the start of names, and the shapes
+// characters of a string and the default property of an object kept in an
+// array, and elements of the elements of a declared Variant array (in
+// R++Orodiv written in one pair of brackets after another: Ve[0][2],
+// Mv[0][1]), RodidOdazav's rem as a comment (also glued to the Chinese
+// text it opens) and at the start of names, and the shapes
 // of report templates: the text a new report carries ("begin", "", "end."),
 // routines named after events, a language line, Chinese texts and names. Some programs hold text the grammar cannot
-// read, a comment left open, a first line that is no statement or a
-// RodidOdazav statement behind a comment's separator: they are refused
-// where reading stops.
+// read, a comment left open, a first line that is no statement, a
+// RodidOdazav statement behind a comment's separator or R++Orodiv
+// statements behind the main block: they are refused where reading stops.
 //
 // Every program names the forms in it whose meaning changed at some build
 // (its tags), so that a comparison of two builds can tell a change it meant
@@ -115,7 +119,8 @@ class Generator {
   bool Separators = false;   // line comments may end in a line separator
   bool Chains = false;       // members and elements reached through Vo's and Vn's elements
   // Chains evaluated again over elements of several kinds (Vz, Vm),
-  // elements of elements written (Vc, Vd, M2), rem words.
+  // elements of elements written (Vc, Vd, M2), elements of a string, an
+  // object and a declared array's element (Ve, Mv), rem words.
   bool Late = false;
   bool InLoop = false;   // the text written must not depend on the model's values
 
@@ -136,6 +141,11 @@ class Generator {
   Int64 Vd[2][2][2] = {{{1, 2}, {3, 4}}, {{5, 6}, {7, 8}}};
   Int64 M2[2][2] = {{0, 0}, {0, 0}};
   Int64 RemValue = 0;
+  // Ve = [a text, L]; Mv, a declared array of two Variants: [1, 2] and a
+  // text.
+  String VeText = "abc";
+  Int64 Mv0[2] = {1, 2};
+  String Mv1 = "xyz";
   uint32_t Style = 0;
   std::vector<String> List;
   Int64 Calls = 0;
@@ -184,6 +194,11 @@ class Generator {
             // rem as a word in any letter case opens a comment.
             Tags.insert("rem-word");
             s += R.Chance(50) ? "REM 说明" : "Rem 说明";
+          } else if (Bas() && Late && R.Chance(20)) {
+            // rem glued to the Chinese text behind it opens a comment too
+            // (a build before took it for a name in report scripts).
+            if (P.Extended) Tags.insert("rem-glued");
+            s += "rem说明 这是标题";
           } else {
             s += Bas() ? "' 说明" : "// 说明";
           }
@@ -243,11 +258,14 @@ class Generator {
   String Tail() {
     if (!Trailing || !R.Chance(25)) return String();
     Tags.insert("trailing-comment");
-    switch (R.Pick(Late ? 4 : 3)) {
+    switch (R.Pick(Late ? 5 : 3)) {
       case 0: return " ' 说明";
       case 1: return " rem 注释";
       case 2: return "\t'";
-      default: Tags.insert("rem-word"); return " REM 注释";
+      case 3: Tags.insert("rem-word"); return " REM 注释";
+      default:
+        if (P.Extended) Tags.insert("rem-glued");
+        return " rem注释";
     }
   }
   // The end of a RodidOdazav line: a full-width semicolon an input method
@@ -605,12 +623,14 @@ class Generator {
   }
   // Statements of the late forms.
   void LateStmt(std::vector<String>& S) {
-    switch (R.Pick(Bas() ? 6 : 5)) {
+    switch (R.Pick(Bas() ? 8 : 7)) {
       case 0: return RebindStmt(S);
       case 1: return MixedStmt(S);
       case 2: return NestedWriteStmt(S);
       case 3: return DeepStmt(S);
       case 4: return DeclaredStepStmt(S);
+      case 5: return ValueElementStmt(S);
+      case 6: return DeclaredElementStmt(S);
       default: return RemStmt(S);
     }
   }
@@ -751,6 +771,86 @@ class Generator {
     S.push_back("Print(M2[" + Num(a) + ", " + Num(b) + "])");
     Out.push_back(Num(v));
   }
+  // Through an element of Ve = [a text, L]: a character of the text, or an
+  // entry of the list (its default property), read or written. R++Orodiv
+  // reads Ve[0][2] as the one step Ve[0, 2], which a build before refused
+  // past the array.
+  void ValueElementStmt(std::vector<String>& S) {
+    if (L == Cpp) Tags.insert("element-of-value");
+    const bool write = R.Chance(50);
+    const String t = R.Chance(50) ? "Q" : "z";
+    if (R.Chance(50)) {
+      const int k = 1 + R.Pick(3);
+      const String target = "Ve[0][" + Num(k) + "]";
+      if (write) {
+        S.push_back(target + Asg() + Str(t));
+        VeText[size_t(k - 1)] = t[0];
+        S.push_back("Print(Ve[0])");
+        Out.push_back("'" + VeText + "'");
+      } else {
+        S.push_back("Print(" + target + ")");
+        Out.push_back("'" + VeText.substr(size_t(k - 1), 1) + "'");
+      }
+      return;
+    }
+    const int k = R.Pick(3);
+    const String target = "Ve[1][" + Num(k) + "]";
+    if (write) {
+      S.push_back(target + Asg() + Str(t));
+      List[size_t(k)] = t;
+      S.push_back("Print(L.Strings[" + Num(k) + "])");
+      Out.push_back("'" + t + "'");
+    } else {
+      S.push_back("Print(" + target + ")");
+      Out.push_back("'" + List[size_t(k)] + "'");
+    }
+  }
+  // An element of an element of Mv, a declared array of two Variants: a
+  // number of its first element's array, a character of its second's
+  // text, read, written, added to or stepped. R++Orodiv reads Mv[0][1] as
+  // the one step Mv[0, 1], which a build before refused as too many
+  // indexes for the array.
+  void DeclaredElementStmt(std::vector<String>& S) {
+    if (L == Cpp) Tags.insert("declared-element");
+    if (R.Chance(70)) {
+      const int j = R.Pick(2);
+      Int64& v = Mv0[j];
+      const String target = "Mv[0][" + Num(j) + "]";
+      if (!InLoop && (v > 1000000 || v < -1000000)) {
+        S.push_back(target + Asg() + "1");
+        v = 1;
+      }
+      switch (R.Pick(3)) {
+        case 0:
+          S.push_back("Print(" + target + ")");
+          Out.push_back(Num(v));
+          return;
+        case 1: {
+          const E e = Operand();
+          S.push_back(target + Asg() + e.T);
+          v = e.V;
+          return;
+        }
+        default:
+          Compound(target, v, S);
+          S.push_back("Print(Mv[0])");
+          Out.push_back("[" + Num(Mv0[0]) + "," + Num(Mv0[1]) + "]");
+          return;
+      }
+    }
+    const int k = 1 + R.Pick(3);
+    const String target = "Mv[1][" + Num(k) + "]";
+    if (R.Chance(50)) {
+      S.push_back("Print(" + target + ")");
+      Out.push_back("'" + Mv1.substr(size_t(k - 1), 1) + "'");
+      return;
+    }
+    const String t = R.Chance(50) ? "W" : "v";
+    S.push_back(target + Asg() + Str(t));
+    Mv1[size_t(k - 1)] = t[0];
+    S.push_back("Print(Mv[1])");
+    Out.push_back("'" + Mv1 + "'");
+  }
   // RodidOdazav: a name that begins with rem, in any letter case, assigned
   // and read (a build before took the line for a comment).
   void RemStmt(std::vector<String>& S) {
@@ -878,21 +978,25 @@ class Generator {
   // ---- the frame of a program
   String Declarations() {
     // The late forms' variables, where a program has them.
-    const String late = Late ? ", Vz, Vm, Vc, Vd" : "";
+    const String late = Late ? ", Vz, Vm, Vc, Vd, Ve" : "";
     switch (L) {
       case Pascal:
         return "var n1, n2, n3, i" + String(Late ? ", q" : "") + ": Integer;\r\n    Arr: array[0..4] of Integer;\r\n" +
-               (Late ? "    M2: array[0..1, 0..1] of Integer;\r\n" : "") + "    Va, Vo, Vn" + late + ": Variant;\r\n";
+               (Late ? "    M2: array[0..1, 0..1] of Integer;\r\n    Mv: array[0..1] of Variant;\r\n" : "") +
+               "    Va, Vo, Vn" + late + ": Variant;\r\n";
       case Cpp:
         return "int n1, n2, n3, i" + String(Late ? ", q" : "") + ";\r\nint Arr[5];\r\n" +
-               (Late ? "int M2[2, 2];\r\n" : "") + "Variant Va, Vo, Vn" + late + ";\r\n";
+               (Late ? "int M2[2, 2];\r\nVariant Mv[2];\r\n" : "") + "Variant Va, Vo, Vn" + late + ";\r\n";
       case JS:
         return "var n1 = 0, n2 = 0, n3 = 0, i = 0" + String(Late ? ", q = 0" : "") + ";\r\nvar Arr[5];\r\n" +
-               (Late ? "var M2[2, 2];\r\n" : "") + "var Va, Vo, Vn" + late + ";\r\n";
+               (Late ? "var M2[2, 2];\r\nvar Mv[2];\r\n" : "") + "var Va, Vo, Vn" + late + ";\r\n";
       default: {
         // The first line may end in a comment.
         std::vector<String> lines = {"Dim n1, n2, n3, i" + String(Late ? ", q" : ""), "Dim Arr[5]"};
-        if (Late) lines.push_back("Dim M2[2, 2]");
+        if (Late) {
+          lines.push_back("Dim M2[2, 2]");
+          lines.push_back("Dim Mv[2]");
+        }
         lines.push_back("Dim Va, Vo, Vn" + late);
         lines.push_back("n1 = 0 : n2 = 0 : n3 = 0");
         return BasicLines(lines);
@@ -932,6 +1036,9 @@ class Generator {
       s.push_back("Vd" + Asg() + "[[[1, 2], [3, 4]], [[5, 6], [7, 8]]]");
       for (int a = 0; a < 2; ++a)
         for (int b = 0; b < 2; ++b) s.push_back("M2[" + Num(a) + ", " + Num(b) + "]" + Asg() + "0");
+      s.push_back("Ve" + Asg() + "[" + Str(VeText) + ", L]");
+      s.push_back("Mv[0]" + Asg() + "[1, 2]");
+      s.push_back("Mv[1]" + Asg() + Str(Mv1));
     }
     return s;
   }
@@ -1064,7 +1171,7 @@ class Generator {
     for (int i = 0; i < n; ++i) Simple(body);
     const String head = Declarations() + Routines() + (Pas() ? "begin\r\n" : L == Cpp ? "{\r\n" : "");
     const String stmts = List2(body);
-    const int kind = R.Pick(L == Basic ? 5 : 3);
+    const int kind = R.Pick(L == Basic ? 5 : L == Cpp ? 4 : 3);
     Out.clear();
     auto lineOf = [](const String& Before) {
       Int64 line = 1;
@@ -1088,7 +1195,13 @@ class Generator {
         text = head + stmts;
         if (text.back() != '\n') text += "\r\n";
         const Int64 line = lineOf(text);
-        if (!bad.empty()) {
+        if (kind == 3) {
+          // R++Orodiv: statements behind the main block (a build before
+          // compiled them and never ran them).
+          text += "}" + Between() + "\r\nPrint(1);\r\n";
+          End = "compile " + Num(lineOf(text) - 1) + ":1 End of program expected";
+          Tags.insert("after-main");
+        } else if (!bad.empty()) {
           text += bad + "\r\n" + (kind == 0 ? String("Print(1);\r\n") : String());
           End = "compile " + Num(line) + ":1 " + (Pas() ? "';' expected" : "'}' expected");
           text += Pas() ? "end.\r\n" : "}\r\n";

@@ -303,9 +303,10 @@ TEST(ScriptLanguages, ALineCommentEndsWhereItsLineEnds) {
 }
 
 // RodidOdazav's rem opens a comment as a word of its own, in any letter
-// case, at the start of a line as behind a statement; a name that begins
-// with it (remain, remaining, Remark) is a name; a report script, where
-// every byte above 127 may be in a name, reads it the same.
+// case, at the start of a line as behind a statement, also glued to the
+// Chinese text it opens; a name that begins with it (remain, remaining,
+// Remark, rem_1) is a name; a report script, where every byte above 127
+// may be in a name, reads it the same.
 TEST(ScriptLanguages, RemIsACommentAsAWholeWord) {
   const struct {
     String Text;
@@ -316,6 +317,9 @@ TEST(ScriptLanguages, RemIsACommentAsAWholeWord) {
       {"L.Add(\"a\")\r\nRemark = L.Count + 1\r\nPrint(remark)\r\n", "2 | ok"},
       {"REM 说明\r\nRem 说明\r\nrem\r\nPrint(1) REM c\r\nx = 2 Rem c\r\nPrint(x) rem\r\n", "1 | 2 | ok"},
       {"x = 1 rem\xE3\x80\x80" "c\r\nPrint(x)\r\n", "1 | ok"},
+      {"x = \"a\" rem说明\r\nPrint(x)\r\n", "'a' | ok"},
+      {"rem说明 这是标题\r\nREM说明\r\nPrint(2) Rem说明\r\n", "2 | ok"},
+      {"rem_1 = 4\r\nPrint(REM_1) rem说明\r\n", "4 | ok"},
   };
   for (bool extended : {false, true})
     for (const auto& c : cases) {
@@ -324,9 +328,10 @@ TEST(ScriptLanguages, RemIsACommentAsAWholeWord) {
     }
 }
 
-// Text the grammar cannot read, a comment left open and a first line that
-// is no statement are refused where reading stops, never taken for the end
-// of the program.
+// Text the grammar cannot read, a comment left open, a first line that is
+// no statement and R++Orodiv text behind the main block are refused where
+// reading stops, never taken for the end of the program (empty statements
+// and comments may follow the main block).
 TEST(ScriptLanguages, UnreadableTextIsRefusedWhereReadingStops) {
   const struct {
     const char* Language;
@@ -345,10 +350,18 @@ TEST(ScriptLanguages, UnreadableTextIsRefusedWhereReadingStops) {
       {"JScript", "Print(1); /*/ Print(2);", "compile 1:11 '*/' expected"},
       {"JScript", "Print(1); /* one */ /* two", "compile 1:21 '*/' expected"},
       {"RodidOdazav", "Print(1)\r\n/\\ open\r\nPrint(2)", "compile 2:1 '/\\' expected"},
+      {"R++Orodiv", "{ } Print(\"Z9\");", "compile 1:5 End of program expected"},
+      {"R++Orodiv", "{ Print(1); }\r\n;\r\nint F() { return 1; }\r\n", "compile 3:1 End of program expected"},
+      {"R++Orodiv", "{ Print(1); } // c\r\n}", "compile 2:1 End of program expected"},
+      {"R++Orodiv", "{ Print(1); }\r\n/* open\r\nPrint(2);", "compile 2:1 '*/' expected"},
   };
   for (const auto& c : refused) {
     grammarforms::Host host(c.Language);
     EXPECT_EQ(host.Output(c.Text), c.Output) << c.Language << ":\n" << c.Text;
+  }
+  for (const char* text : {"{ Print(1); };", "{ Print(1); }\r\n; ;\xEF\xBC\x9B // c\r\n/* c */\r\n\r\n"}) {
+    grammarforms::Host host("R++Orodiv");
+    EXPECT_EQ(host.Output(text), "1 | ok") << text;
   }
   // A grammar whose program fails without naming an error: the program is
   // refused at its first statement, not compiled as nothing.

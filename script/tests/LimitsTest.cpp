@@ -871,3 +871,47 @@ TEST(ScriptLimits, ACompileIsHeldToItsRunsBound) {
     EXPECT_EQ(c.Tag(), run.Tag);
   }
 }
+
+// An array nested in an array again and again is refused in words past 256
+// levels, in every language, however it is nested (20,000 levels ended the
+// process: copying, destroying or comparing such an array goes down its
+// levels on the stack); an array of 256 levels is built, copied and read
+// down to its innermost value.
+TEST(ScriptLimits, ArraysNestAtMostTwoHundredAndFiftySixDeep) {
+  const struct {
+    const char* Language;
+    const char* Text;
+  } cases[] = {
+      {"JScript", R"(var V = 1, A = [1], W, i, m1, m2, n1, n2;
+try { for (i = 0; i < 20000; i++) V = [V]; } except { m1 = ExceptionMessage; } n1 = i;
+try { for (i = 0; i < 20000; i++) A[0] = A; } except { m2 = ExceptionMessage; } n2 = i;
+V = 1; for (i = 0; i < 256; i++) V = [V];
+W = V; for (i = 0; i < 256; i++) W = W[0];)"},
+      {"R++Orodiv", R"(Variant V, A, W, m1, m2; int i, n1, n2;
+{ V = 1; A = [1];
+  try { for (i = 0; i < 20000; i++) V = [V]; } except { m1 = ExceptionMessage; } n1 = i;
+  try { for (i = 0; i < 20000; i++) A[0] = A; } except { m2 = ExceptionMessage; } n2 = i;
+  V = 1; for (i = 0; i < 256; i++) V = [V];
+  W = V; for (i = 0; i < 256; i++) W = W[0]; })"},
+      {"RodidOdazav", "V = 1 : A = [1]\nTry\n  For i = 0 To 19999\n    V = [V]\n  Next\nCatch\n  m1 = ExceptionMessage\n"
+                      "End Try\nn1 = i\nTry\n  For i = 0 To 19999\n    A[0] = A\n  Next\nCatch\n  m2 = ExceptionMessage\n"
+                      "End Try\nn2 = i\nV = 1\nFor i = 0 To 255\n  V = [V]\nNext\nW = V\nFor i = 0 To 255\n  W = W[0]\nNext\n"},
+      {"PascalScript", R"(var V, A, W, m1, m2: Variant; i, n1, n2: Integer;
+begin V := 1; A := [1];
+  try for i := 0 to 19999 do V := [V] except m1 := ExceptionMessage end; n1 := i;
+  try for i := 0 to 19999 do A[0] := A except m2 := ExceptionMessage end; n2 := i;
+  V := 1; for i := 1 to 256 do V := [V];
+  W := V; for i := 1 to 256 do W := W[0] end.)"},
+  };
+  for (const auto& c : cases) {
+    LanguageRun r(c.Language);
+    ASSERT_TRUE(r.Run(c.Text)) << c.Language << ": " << r.Error();
+    // V holds 257 levels when the copy of it for the next is refused; A
+    // takes a copy of its 256 levels and holds 257.
+    EXPECT_EQ(r.Get("m1"), Variant("Variant 数组嵌套超过 256 层")) << c.Language;
+    EXPECT_EQ(r.Get("n1"), Variant(257)) << c.Language;
+    EXPECT_EQ(r.Get("m2"), Variant("Variant 数组嵌套超过 256 层")) << c.Language;
+    EXPECT_EQ(r.Get("n2"), Variant(256)) << c.Language;
+    EXPECT_EQ(r.Get("W"), Variant(1)) << c.Language;
+  }
+}

@@ -13,6 +13,8 @@ TEST(ScriptTokenizer, CommentsAreSkipped) {
 
   // A line comment opener that is a word (RodidOdazav's rem) opens one
   // only as a whole word, in any letter case; a word it begins is a name.
+  // A character beyond ASCII behind it opens the comment also where such
+  // characters are in names (report scripts).
   const struct {
     const char* Text;
     bool Extended;   // every byte above 127 is in a name
@@ -27,8 +29,12 @@ TEST(ScriptTokenizer, CommentsAreSkipped) {
       {"rem", false, ""},
       {"rem\xE3\x80\x80x\ny", true, "y"},
       {"\xE3\x80\x80rem x\ny", true, "y"},
-      {"rem\xE5\x90\x88\ny", true, "rem\xE5\x90\x88"},   // rem合: one name where 合 may be in one
+      {"rem\xE5\x90\x88\ny", true, "y"},   // rem合
       {"rem\xE5\x90\x88\ny", false, "y"},
+      {"rem\xC3\xB1 x\ny", true, "y"},   // remñ
+      {"x\xE5\x90\x88rem y", true, "x\xE5\x90\x88rem"},   // a name that ends in rem
+      {"rem_\xE5\x90\x88\ny", true, "rem_\xE5\x90\x88"},
+      {"rem1\ny", true, "rem1"},
   };
   for (const auto& c : cases) {
     TfsParser w;

@@ -197,6 +197,63 @@ begin A := [[1, 2], [3, 4]];
   RunChainCases(std::begin(cases), std::end(cases));
 }
 
+// A string or an object kept in an array takes the indexes behind its
+// own, in every language, R++Orodiv's one pair of brackets after another
+// (one step, A[0, 2]) included: a character of the string, the object's
+// default property (and a character of what it gives), read, written and
+// passed by reference; a number and Null take none.
+TEST(ScriptVariantChain, AStringOrAnObjectInAnArrayTakesTheIndexesBehindIt) {
+  const char* const output =
+      "'b' | 'aQc' | 'b' | 'a\r\nz\r\n' | 'z' | 'aQW' | 'a\r\nW\r\n' | 'Variant 不是数组' | "
+      "'Cannot read '[' of a Null value' | '字符串下标 4 超出范围 (1..3)' | ok";
+  const ChainCase cases[] = {
+      {"R++Orodiv", R"(Variant A; int i;
+void SetW(Variant &c) { c = "W"; }
+{ A = ["abc", L, 5, Null]; L.Add("a"); L.Add("b");
+  Print(A[0][2]); A[0][2] = "Q"; Print(A[0]);
+  Print(A[1][1]); A[1][1] = "z"; Print(L.Text); Print(A[1][1][1]);
+  SetW(A[0][3]); Print(A[0]); SetW(A[1][1]); Print(L.Text);
+  for (i = 2; i < 5; i++) try { Print(A[i % 4][i]); } except { Print(ExceptionMessage); } })",
+       output},
+      {"JScript", R"(var A, i; function SetW(&c) { c = "W"; }
+A = ["abc", L, 5, Null]; L.Add("a"); L.Add("b");
+Print(A[0][2]); A[0][2] = "Q"; Print(A[0]);
+Print(A[1][1]); A[1][1] = "z"; Print(L.Text); Print(A[1][1][1]);
+SetW(A[0][3]); Print(A[0]); SetW(A[1][1]); Print(L.Text);
+for (i = 2; i < 5; i++) try { Print(A[i % 4][i]); } except { Print(ExceptionMessage); })",
+       output},
+      {"RodidOdazav", "Sub SetW(ByRef c)\n  c = \"W\"\nEnd Sub\n"
+                      "A = [\"abc\", L, 5, Null] : L.Add(\"a\") : L.Add(\"b\")\n"
+                      "Print(A[0][2]) : A[0][2] = \"Q\" : Print(A[0])\n"
+                      "Print(A[1][1]) : A[1][1] = \"z\" : Print(L.Text) : Print(A[1][1][1])\n"
+                      "SetW(A[0][3]) : Print(A[0]) : SetW(A[1][1]) : Print(L.Text)\n"
+                      "For i = 2 To 4\n  Try\n    Print(A[i Mod 4][i])\n  Catch\n    Print(ExceptionMessage)\n"
+                      "  End Try\nNext\n",
+       output},
+      {"PascalScript", R"(var A: Variant; i: Integer;
+procedure SetW(var c: Variant); begin c := 'W' end;
+begin A := ['abc', L, 5, Null]; L.Add('a'); L.Add('b');
+  Print(A[0][2]); A[0][2] := 'Q'; Print(A[0]);
+  Print(A[1][1]); A[1][1] := 'z'; Print(L.Text); Print(A[1][1][1]);
+  SetW(A[0][3]); Print(A[0]); SetW(A[1][1]); Print(L.Text);
+  for i := 2 to 4 do try Print(A[i mod 4][i]) except Print(ExceptionMessage) end end.)",
+       output},
+      // R++Orodiv's one step is A[i, j] in the others.
+      {"JScript", R"(var A = ["abc", L]; L.Add("a"); L.Add("b"); Print(A[0, 2]); A[1, 1] = "z"; Print(L.Text);)",
+       "'b' | 'a\r\nz\r\n' | ok"},
+  };
+  RunChainCases(std::begin(cases), std::end(cases));
+  // A value the program holds when compiled (an array a host gives) takes
+  // them the same.
+  for (const char* language : {"R++Orodiv", "JScript"}) {
+    grammarforms::Host host(language);
+    host.Script->AddVariable("HV", "Variant", VarArrayOf({Variant("abc"), Variant(5)}));
+    const String text = String(language) == "R++Orodiv" ? "{ Print(HV[0][2]); HV[0][2] = \"Q\"; Print(HV[0]); Print(HV[1]); }"
+                                                       : "Print(HV[0][2]); HV[0][2] = \"Q\"; Print(HV[0]); Print(HV[1]);";
+    EXPECT_EQ(host.Output(text), "'b' | 'aQc' | 5 | ok") << language;
+  }
+}
+
 // A declared array of several dimensions is indexed one dimension at a time
 // as with all at once (M[1][0] is M[1, 0]), read, written and stepped; so is
 // a Variant's array of several dimensions.
@@ -215,6 +272,24 @@ begin M[0] := [1, 2]; M[1] := [[3, 4]]; M[0][1] := 9; Inc(M[1][0][1]); Print(M[0
        "[1,9] | [3,5] | ok"},
       {"JScript", "var M[2]; M[0] = [1, 2]; M[1] = [[3, 4]]; M[0][1] = 9; M[1][0][1]++; Print(M[0]); Print(M[1][0]);",
        "[1,9] | [3,5] | ok"},
+      {"R++Orodiv", "Variant M[2];\n{ M[0] = [1, 2]; M[1] = [[3, 4]]; M[0][1] = 9; M[1][0][1]++; Print(M[0]); Print(M[1][0]); }",
+       "[1,9] | [3,5] | ok"},
+      {"RodidOdazav", "Dim M[2]\nM[0] = [1, 2] : M[1] = [[3, 4]] : M[0][1] = 9 : M[1][0][1] += 1\nPrint(M[0]) : Print(M[1][0])\n",
+       "[1,9] | [3,5] | ok"},
+      // Elements that are strings and objects: a character, the default
+      // property, in an array of Variants, of strings, of objects.
+      {"R++Orodiv", R"(Variant M[2]; string S[2]; TStringList T2[1];
+{ M[0] = "abc"; M[1] = L; L.Add("a"); S[1] = "xyz"; T2[0] = L;
+  M[0][2] = "Q"; M[1][0] = "z"; S[1][1] = "W"; Print(M[0][2]); Print(S[1]); Print(S[1][3]); Print(T2[0][0]);
+  T2[0][0] = "y"; Print(M[1][0]); Print(M[0]); })",
+       "'Q' | 'Wyz' | 'z' | 'z' | 'y' | 'aQc' | ok"},
+      {"PascalScript", R"(var M: array[0..1] of Variant; S: array[0..1] of String;
+begin M[0] := 'abc'; M[1] := L; L.Add('a'); S[1] := 'xyz';
+  M[0][2] := 'Q'; M[1][0] := 'z'; S[1][1] := 'W'; Print(M[0][2]); Print(S[1]); Print(S[1][3]); Print(M[1][0]);
+  Print(M[0]) end.)",
+       "'Q' | 'Wyz' | 'z' | 'z' | 'aQc' | ok"},
+      // An array of numbers takes no more indexes than its own.
+      {"R++Orodiv", "int M[2];\n{ Print(M[0][1]); }", "compile 2:11 Too many actual parameters"},
   };
   RunChainCases(std::begin(cases), std::end(cases));
 }

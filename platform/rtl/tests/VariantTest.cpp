@@ -417,6 +417,42 @@ TEST(Variant, ArraysCopyDeeplyAndNest) {
   EXPECT_TRUE(moved.IsArray());
 }
 
+// An array nested in arrays is copied to 256 levels of arrays, deeper is
+// refused in words, and an array nested far deeper in place (each level
+// put into the element of the one above, where it is) is freed without
+// exhausting the stack.
+TEST(Variant, ArraysNestedTooDeepAreRefusedAndFreed) {
+  auto nested = [](int Levels) {
+    Variant top = VarArrayCreate({0, 0}, varVariant);
+    Variant* level = &top;
+    for (int i = 1; i < Levels; ++i) {
+      level->PutElement(0, VarArrayCreate({0, 0}, varVariant));
+      level = &const_cast<Variant&>(level->GetElement(0));
+    }
+    level->PutElement(0, Variant(1));
+    return top;
+  };
+  const Variant deepest = nested(256);
+  Variant copy = deepest;
+  EXPECT_TRUE(copy == deepest);
+  Variant inner = copy;
+  for (int i = 0; i < 256; ++i) inner = Variant(inner.GetElement(0));
+  EXPECT_EQ(inner, Variant(1));
+  Variant outer = VarArrayCreate({0, 0}, varVariant);
+  outer.PutElement(0, deepest);
+  for (int levels : {257, 20000}) {
+    Variant deep = nested(levels);
+    try {
+      Variant refused = deep;
+      ADD_FAILURE() << levels << " levels copied";
+    } catch (const EVariantArrayCreateError& e) {
+      EXPECT_EQ(e.Message(), "Variant arrays nested more than 256 deep");
+    }
+    EXPECT_EQ(Raised([&] { outer.PutElement(0, deep); }), "EVariantArrayCreateError");
+    EXPECT_EQ(outer.GetElement(0), deepest) << "changed by a refused write";
+  }
+}
+
 TEST(Variant, ByReferenceFollowsItsTarget) {
   Variant target = 5;
   Variant ref = Variant::ByRef(target);
