@@ -554,6 +554,7 @@ class Translator {
   bool ExpandStars(Core& c, bool collate, Splice& splice);
   template <class Splice>
   void StarsOfStoredColumns(Core& c, Splice& splice);
+  bool ReadsOneAnswer() const;
 
   template <class Splice>
   bool RankAround(Core& c, RegionResult& r, const String& top, size_t& selectPos, size_t& fromPos,

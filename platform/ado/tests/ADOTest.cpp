@@ -5111,6 +5111,11 @@ TEST_F(AdoFixture, AStarOfTheProgramsTablesReadsTheProgramsFields) {
       "ALTER TABLE Orders_d ADD COLUMN OD_JE CURRENCY AS (OD_Price * OD_Qty) VIRTUAL;"
       "ALTER TABLE Orders_d ADD COLUMN LineText TEXT AS (OD_Memo || OD_Qty) VIRTUAL;"
       "ALTER TABLE Keys ADD COLUMN KeyText TEXT AS (TableName || AutoID) VIRTUAL;"
+      "CREATE TABLE CustomersArchive (C_ID INTEGER PRIMARY KEY, C_NO TEXT(20), C_Name TEXT(50), C_Memo MEMO, "
+      "  Label TEXT, Stamp TEXT);"
+      "INSERT INTO CustomersArchive VALUES (90, 'C90', '旧客户', NULL, 'C90 旧客户', NULL);"
+      "CREATE TABLE Notes (n INT, twice INT AS (n * 2) STORED, label TEXT AS ('n' || n) VIRTUAL);"
+      "INSERT INTO Notes (n) VALUES (1), (1), (2);"
       "PRAGMA writable_schema = ON;"
       "UPDATE sqlite_master SET sql = replace(sql, 'printf(''%08d'', O_ID)', 'other_tool(O_ID)') "
       "WHERE name = 'Orders';");
@@ -5149,8 +5154,25 @@ TEST_F(AdoFixture, AStarOfTheProgramsTablesReadsTheProgramsFields) {
       {"select * from Orders_d where O_ID = 1", "O_ID P_ID OD_Price OD_Qty OD_Memo OD_JE"},
       {"select * from Keys", "TableName AutoID KeyText"},
       {"select count(*) as n from (select * from Orders)", "n"},
+      // Where a "*" is more than what the caller reads, it reads what
+      // SQLite's "*" reads: beside a tool's archive of the same columns, of
+      // every distinct record, the columns of the answer named by their
+      // places.
+      {"select * from Customers where C_ID < 3 union all select * from CustomersArchive",
+       "C_ID C_NO C_Name C_Memo Label Stamp"},
+      {"select distinct * from Customers", "C_ID C_NO C_Name C_Memo Label Stamp"},
+      {"select * from Customers order by 5, 1", "C_ID C_NO C_Name C_Memo Label Stamp"},
+      {"select distinct * from Notes", "n twice label"},
+      {"select * from Notes", "n twice label"},
   };
   for (const auto& r : reads) EXPECT_EQ(fields(r.Sql), r.Fields) << r.Sql;
+  EXPECT_EQ(Scalar("select count(*) from (select distinct * from Notes)"), "2");
+  EXPECT_EQ(Scalar("select group_concat(C_NO, ' ') from (select * from Customers union all select * from "
+                   "CustomersArchive order by 1)"),
+            "C1 C2 C90");
+  // Rows written elsewhere take every column, as SQLite's "*" has them.
+  EXPECT_NO_THROW(Conn->Execute("insert into CustomersArchive select * from Customers where C_ID = 1"));
+  EXPECT_EQ(Scalar("select Label from CustomersArchive where C_ID = 1"), "C1 张三");
   // Named, a tool's column is read as SQLite reads it.
   EXPECT_EQ(Scalar("select Label from Customers where C_ID = 2"), "C2 O'Brien");
   EXPECT_NE(fields("select O_Ref from Orders").find("other_tool"), std::string::npos);
