@@ -870,11 +870,29 @@ void FnConcat(sqlite3_context* c, int argc, sqlite3_value** argv) {
 //   2  above every text equal to it or below it: the same for its leading
 //      ASCII characters below "A" (digits, blanks, signs), which no other
 //      character folds to or below (letters fold to capitals, full-width
-//      letters to ASCII ones, "ａ" comes before "中" as "A").
+//      letters to ASCII ones, "ａ" comes before "中" as "A");
+//   3, 4  below and above every value equal to it in a column whose type
+//      may read texts as numbers (a column of no kind the program knows):
+//      for a text of digits, as 0 and 1 (the column reads the bounds as the
+//      text is read, as numbers where it reads it as one: the least number
+//      above is read of the text with its last digit raised, or the text
+//      stays one, above every number); any other text may be read as a
+//      number no such bound holds ('1e3', '-5'): no bound at all (minus
+//      infinity, an empty blob).
 void FnBound(sqlite3_context* c, int, sqlite3_value** argv) {
   if (ArgNull(argv[0])) { sqlite3_result_null(c); return; }
   String s = ArgText(argv[0]);
   int which = sqlite3_value_int(argv[1]);
+  if (which == 3 || which == 4) {
+    const bool digits =
+        !s.empty() && std::all_of(s.begin(), s.end(), [](char d) { return d >= '0' && d <= '9'; });
+    if (!digits) {
+      if (which == 3) sqlite3_result_double(c, -HUGE_VAL);
+      else sqlite3_result_zeroblob(c, 0);
+      return;
+    }
+    which -= 3;
+  }
   if (which == 2) {
     size_t n = 0;
     while (n < s.size() && static_cast<unsigned char>(s[n]) < 'A') ++n;

@@ -1137,6 +1137,32 @@ Expr Translator::Compare(Expr l, const String& op, Expr r) {
     auto textColumn = [](const Expr& e) { return e.IsName && e.Kind == TJetKind::Text; };
     String o = Trim(op);
     if (o == "=" && (textColumn(l) || textColumn(r))) return EqualText(std::move(l), op, std::move(r));
+    // A column of no known kind (one a tool declared without a type, or
+    // with one SQLite reads as a number's) against a text of digits (a
+    // document number): no other text equals it, and where the column's
+    // type reads texts as numbers SQLite reads the text as one whether it
+    // is collated or not; the file's own equality, which an index of the
+    // column reads.
+    auto unknownColumn = [](const Expr& e) { return e.IsName && e.Kind == TJetKind::Unknown; };
+    auto digits = [](const Expr& e) {
+      return e.IsText && !e.Raw.empty() &&
+             std::all_of(e.Raw.begin(), e.Raw.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (o == "=" && ((unknownColumn(l) && digits(r)) || (unknownColumn(r) && digits(l))))
+      return Native(std::move(l), op, r, lCompare, TJetKind::Number);
+    // Against a text given as a parameter: by the collation, and within the
+    // bounds an index of the column reads where the text is one of digits
+    // (jet_bound 3 and 4; any other text bounds nothing).
+    auto textParam = [](const Expr& e) { return e.IsParam && e.Kind == TJetKind::Text; };
+    if (o == "=" && ((unknownColumn(l) && textParam(r)) || (unknownColumn(r) && textParam(l)))) {
+      const bool lColumn = unknownColumn(l) && textParam(r);
+      const String c = (lColumn ? l : r).Text(), v = (lColumn ? r : l).Text();
+      Collate(l);
+      Expr e = Native(std::move(l), op, r, lCompare, TJetKind::Number);
+      e.Wrap("(", " AND " + c + " >= jet_bound(" + v + ", 3) AND " + c + " < jet_bound(" + v + ", 4))");
+      e.BecomeOperandOf(TJetKind::Number, lNone);
+      return e;
+    }
     bool range = o == "<" || o == "<=" || o == ">" || o == ">=";
     bool lColumn = textColumn(l);
     bool above = (o[0] == '>') == lColumn;   // the column above the value

@@ -5092,6 +5092,78 @@ TEST_F(JetRules, DatesBeforeDayZeroCompareAndSortAsTheirDayNumbers) {
   }
 }
 
+// A lookup by a document number in a column a tool declared without a type
+// (or with one SQLite reads texts as numbers in), by the text written in
+// the query or given as a parameter, reads the column's index, and every
+// answer is the one of Jet's comparison over every row: numbers, texts of
+// digits and of letters, full-width digits, signs and exponents, binary
+// data and Null in the column; texts of digits, of letters, of numbers of
+// other forms looked up.
+TEST_F(AdoFixture, ALookupByADocumentNumberInAColumnOfNoKindReadsItsIndex) {
+  ChangeFileAsAToolDoes(
+      "CREATE TABLE Tool (ID INTEGER PRIMARY KEY, U, V ANY);"
+      "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 2000) "
+      "INSERT INTO Tool (U, V) SELECT printf('%d', 100000 + i), printf('%d', 100000 + i) FROM c;"
+      "INSERT INTO Tool (U, V) VALUES (100005, 100005), (100005.0, '100005.0'), ('00100005', '00100005'), "
+      "  ('-5', '-5'), (-5, -5), ('1e3', '1e3'), (1000, 1000), (' 12', ' 12'), (12, 12), ('ab', 'ab'), "
+      "  ('AB', 'AB'), ('ａｂ', 'ａｂ'), ('１００００５', '１００００５'), (x'313030303035', x'313030303035'), "
+      "  (NULL, NULL), ('', ''), ('100005 ', '100005 ');"
+      "CREATE INDEX Tool_U ON Tool (U); CREATE INDEX Tool_V ON Tool (V);");
+  // Jet's comparison of every row, as SQLite computes it with the
+  // connection's collation.
+  auto model = [&](const char* column, const String& value) {
+    sqlite3_stmt* st = nullptr;
+    String ids;
+    sqlite3_prepare_v2(Conn->Handle(),
+                       (String("SELECT ID FROM Tool WHERE ") + column + " COLLATE jet = ?1 ORDER BY ID").c_str(), -1,
+                       &st, nullptr);
+    sqlite3_bind_text(st, 1, value.c_str(), int(value.size()), SQLITE_TRANSIENT);
+    while (sqlite3_step(st) == SQLITE_ROW) ids += String(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) + " ";
+    sqlite3_finalize(st);
+    return ids;
+  };
+  auto answer = [&](TADOQuery& q) {
+    String ids;
+    q.Open();
+    for (; !q.Eof(); q.Next()) ids += q.FieldByName("ID")->AsString() + " ";
+    q.Close();
+    return ids;
+  };
+  auto plan = [&](const String& jet, const TParams& params, const std::vector<String>& names) {
+    const String sql = Conn->TranslateSQL(jet, jet, names, params);
+    sqlite3_stmt* st = nullptr;
+    String said;
+    sqlite3_prepare_v2(Conn->Handle(), ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) said += reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
+    sqlite3_finalize(st);
+    return said;
+  };
+  for (const char* column : {"U", "V"}) {
+    for (const char* value : {"100005", "00100005", "100005.0", "-5", "1e3", "1000", " 12", "12", "ab", "AB", "ａｂ",
+                              "１００００５", "", "100005 ", "100009", "999999"}) {
+      SCOPED_TRACE(String(column) + " = '" + value + "'");
+      const String want = model(column, value);
+      TADOQuery literal(nullptr);
+      literal.SetConnection(Conn.get());
+      literal.SQL()->SetText(String("select ID from Tool where ") + column + " = '" + value + "' order by ID");
+      EXPECT_EQ(answer(literal), want);
+      TADOQuery given(nullptr);
+      given.SetConnection(Conn.get());
+      given.SQL()->SetText(String("select ID from Tool where ") + column + " = :no order by ID");
+      given.Parameters()->ParamByName("no")->SetValue(Variant(String(value)));
+      EXPECT_EQ(answer(given), want);
+    }
+    // A document number is found in the index (not by walking all of it),
+    // written or given.
+    TParams none, one;
+    one.CreateParam(ftWideString, "no", ptInput)->SetValue(Variant(String("100005")));
+    const String where = String("select ID from Tool where ") + column;
+    EXPECT_NE(plan(where + " = '100005'", none, {}).find("SEARCH"), String::npos);
+    EXPECT_NE(plan(where + " = ?", one, {"no"}).find("SEARCH"), String::npos);
+  }
+}
+
+
 // The fields of a dataset whose text reads "*" (or "q.*") of one of the
 // program's tables are the program's: its own columns, computed ones
 // included, and what the file stores (a database tool's stored column
