@@ -5092,6 +5092,36 @@ TEST_F(JetRules, DatesBeforeDayZeroCompareAndSortAsTheirDayNumbers) {
   }
 }
 
+// A date column holding what a tool wrote there (an hour 24, a day past
+// the month's end, a fraction of a second, a day number): a date computed
+// from it in a query is the one the same expression in a view computes.
+TEST_F(AdoFixture, DateArithmeticOverAToolsTextsAnswersInAQueryAsInAView) {
+  ChangeFileAsAToolDoes(
+      "CREATE TABLE ToolDates (ID INTEGER PRIMARY KEY, D DATETIME);"
+      "INSERT INTO ToolDates (D) VALUES ('2024-01-05 12:00:00'), ('2024-01-05 24:00:00'), ('2024-02-30 00:00:00'), "
+      "  ('2024-01-05 12:00:00.500'), (45296), (45296.75), ('2024-01-05'), ('1899-12-29 06:00:00'), (NULL);");
+  int n = 0;
+  for (const char* expression : {"D + 1", "D - 1", "D + 7 + -1", "D + 0.5", "1 + D", "D - 1.25"}) {
+    SCOPED_TRACE(expression);
+    const String view = "ToolDays" + IntToStr(++n);
+    Conn->Execute("create view " + view + " as select ID, " + expression + " as x from ToolDates");
+    auto computed = Query(String("select ID, ") + expression + " as x from ToolDates order by ID");
+    auto viewed = Query("select ID, x from " + view + " order by ID");
+    ASSERT_NO_THROW(computed->Open());
+    viewed->Open();
+    for (; !viewed->Eof(); viewed->Next(), computed->Next()) {
+      ASSERT_FALSE(computed->Eof());
+      TField* a = computed->FieldByName("x");
+      TField* b = viewed->FieldByName("x");
+      EXPECT_EQ(a->IsNull(), b->IsNull()) << viewed->FieldByName("ID")->AsString();
+      if (!a->IsNull() && !b->IsNull())
+        EXPECT_EQ(DateTimeToStr(a->AsDateTime()), DateTimeToStr(b->AsDateTime())) << viewed->FieldByName("ID")->AsString();
+    }
+    EXPECT_TRUE(computed->Eof());
+  }
+}
+
+
 // A lookup by a document number in a column a tool declared without a type
 // (or with one SQLite reads texts as numbers in), by the text written in
 // the query or given as a parameter, reads the column's index, and every
