@@ -26,6 +26,8 @@
 // BM_MemoStartShapes times the start alone in the shapes where a tool's
 // column cannot simply be dropped for the start's check of every page,
 // each against the plain file in the same state (target: at most 1.2):
+//   none        the changed file as it is (beside them: what the tool's
+//               rules cost the start anyway);
 //   index       the changed file with an index over a tool's column
 //               (CREATE INDEX ix_counts ON Products (Counts));
 //   view        with a view over tool's columns;
@@ -480,8 +482,8 @@ void BM_MemoStartShapes(benchmark::State& state) {
     for (auto _ : state) {}
     return;
   }
-  enum { Index, View, Pending, Unwritable, ShapeCount };
-  const char* const names[ShapeCount] = {"index", "view", "pending", "unwritable"};
+  enum { None, Index, View, Pending, Unwritable, ShapeCount };
+  const char* const names[ShapeCount] = {"none", "index", "view", "pending", "unwritable"};
   // One start of the plain (0) or changed (1) side of a shape.
   auto start = [&](int shape, int side) {
     const std::string& folder = side == 0 ? files.Plain : shape == Index ? indexed : shape == View ? viewed : files.Changed;
@@ -542,4 +544,4 @@ void BM_MemoStartShapes(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_MemoStart)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-BENCHMARK(BM_MemoStartShapes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_MemoStartShapes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
