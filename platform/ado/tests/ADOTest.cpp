@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <sys/stat.h>
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -5119,6 +5120,127 @@ TEST_F(AdoFixture, DateArithmeticOverAToolsTextsAnswersInAQueryAsInAView) {
     }
     EXPECT_TRUE(computed->Eof());
   }
+}
+
+
+// Generated reads with "*" over a program's table that carries a tool's
+// computed columns (stored and not), beside a tool's archive of the same
+// columns: every answer is SQLite's own for the same text, column by
+// column and row by row, but that the outermost "*" of a plain read (one
+// SELECT, no DISTINCT, no column named by its place, nothing written) may
+// leave out the tool's columns the file computes whenever it is read.
+// (TOVANI_STAR_CASES names a file that gets each answer, to compare builds.)
+TEST_F(AdoFixture, GeneratedStarsReadWhatSQLitesStarsRead) {
+  ChangeFileAsAToolDoes(
+      "ALTER TABLE Customers ADD COLUMN Label TEXT AS (C_NO || ' ' || C_Name) VIRTUAL;"
+      "ALTER TABLE Customers ADD COLUMN Stamp TEXT;"
+      "CREATE TABLE CustomersArchive (C_ID INTEGER PRIMARY KEY, C_NO TEXT(20), C_Name TEXT(50), C_Memo MEMO, "
+      "  Label TEXT, Stamp TEXT);"
+      "INSERT INTO CustomersArchive VALUES (90, 'C90', '旧客户', NULL, 'C90 旧客户', NULL);"
+      "CREATE TABLE Notes (n INT, twice INT AS (n * 2) STORED, label TEXT AS ('n' || n) VIRTUAL);"
+      "INSERT INTO Notes (n) VALUES (1), (1), (2);");
+  struct Untold {
+    ~Untold() { SetProgramSchema(""); }
+  } untold;
+  ASSERT_TRUE(SetProgramSchema(
+      "CREATE TABLE Customers (C_ID INTEGER PRIMARY KEY AUTOINCREMENT, C_NO TEXT(20), C_Name TEXT(50), C_Memo MEMO);"
+      "CREATE TABLE Orders (O_ID LONG PRIMARY KEY, O_NO TEXT(20), O_OrderDate DATETIME, C_ID LONG, O_IsBack YESNO,"
+      "  O_JE CURRENCY);"));
+  const char* const heads[] = {"select *", "select distinct *", "select c.*", "select distinct c.*",
+                               "select c.*, o.O_NO", "select *, C_NO"};
+  const char* const froms[] = {" from Customers c", " from Customers c left join Orders o on o.C_ID = c.C_ID",
+                               " from Notes c"};
+  const char* const tails[] = {"", " order by 1", " order by 5, 1", " union all select * from CustomersArchive",
+                               " union select * from CustomersArchive order by 1", " where 1 = 1"};
+  std::ofstream log(getenv("TOVANI_STAR_CASES") ? getenv("TOVANI_STAR_CASES") : "/dev/null");
+  auto contains = [](const String& text, const char* part) { return text.find(part) != String::npos; };
+  // A field's name is the column's, or the column's with "_1" after it
+  // where an earlier field took the name.
+  auto sameName = [](const String& field, const String& column) {
+    if (SameText(field, column)) return true;
+    const size_t under = field.rfind('_');
+    return under != String::npos && under + 1 < field.size() &&
+           std::all_of(field.begin() + ptrdiff_t(under) + 1, field.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+           SameText(field.substr(0, under), column);
+  };
+  int cases = 0;
+  for (const char* head : heads)
+    for (const char* from : froms)
+      for (const char* tail : tails) {
+        const String sql = String(head) + from + tail;
+        // SQLite's own answer: its columns and rows.
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(Conn->Handle(), sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+          sqlite3_finalize(st);
+          continue;   // (no statement of SQLite's: nothing to compare with)
+        }
+        ++cases;
+        std::vector<String> columns;
+        for (int i = 0; i < sqlite3_column_count(st); ++i) columns.push_back(sqlite3_column_name(st, i));
+        std::vector<std::vector<String>> rows;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+          rows.emplace_back();
+          for (int i = 0; i < sqlite3_column_count(st); ++i)
+            rows.back().push_back(sqlite3_column_text(st, i) ? reinterpret_cast<const char*>(sqlite3_column_text(st, i))
+                                                             : "<null>");
+        }
+        sqlite3_finalize(st);
+        // The program's answer.
+        auto d = Query(sql);
+        String said;
+        std::vector<String> fields;
+        std::vector<std::vector<String>> read;
+        try {
+          d->Open();
+          fields = d->FieldNames();
+          for (; !d->Eof(); d->Next()) {
+            read.emplace_back();
+            for (int i = 0; i < d->FieldCount(); ++i)
+              read.back().push_back(d->Fields()[i]->IsNull() ? String("<null>") : d->Fields()[i]->AsString());
+          }
+        } catch (const Exception& e) {
+          said = e.Message();
+        }
+        String line = sql + " => " + (said.empty() ? "" : "error " + said);
+        for (const String& f : fields) line += f + " ";
+        log << line << " rows " << read.size() << "\n";
+        SCOPED_TRACE(sql);
+        EXPECT_EQ(said, "");
+        if (!said.empty()) continue;
+        // Only a plain read may leave columns out, and only the tool's
+        // columns the file computes.
+        const bool plain = !contains(sql, "distinct") && !contains(sql, "union") && !contains(sql, "order by 5");
+        size_t at = 0;
+        std::vector<size_t> kept;
+        for (size_t i = 0; i < columns.size(); ++i) {
+          if (at < fields.size() && sameName(fields[at], columns[i])) {
+            kept.push_back(i);
+            ++at;
+          } else {
+            EXPECT_TRUE(plain && columns[i] == "Label") << "column " << columns[i] << " left out";
+          }
+        }
+        EXPECT_EQ(at, fields.size());
+        // The rows, each as the values of the columns kept, in any order
+        // (the orders' dates, flags and amounts are written otherwise by
+        // their fields: their texts and numbers are compared).
+        ASSERT_EQ(read.size(), rows.size());
+        std::vector<String> want, got;
+        for (size_t r = 0; r < rows.size(); ++r) {
+          String w, g;
+          for (size_t k = 0; k < kept.size() && k < read[r].size(); ++k) {
+            if (columns[kept[k]].rfind("O_", 0) == 0) continue;
+            w += rows[r][kept[k]] + "|";
+            g += read[r][k] + "|";
+          }
+          want.push_back(w);
+          got.push_back(g);
+        }
+        std::sort(want.begin(), want.end());
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, want);
+      }
+  EXPECT_GT(cases, 60);
 }
 
 
