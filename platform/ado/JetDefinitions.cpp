@@ -958,9 +958,8 @@ void Translator::Materialize(Expr& e) const {
       return;
     }
   }
-  const String failing = e.StepTests;
   e = Stored(e.Pre, Once({&e}, [&](const std::vector<String>& v) {
-               return StorageOf(v[0], range.Low, range.High, failing);
+               return range.Tests + StorageOf(v[0], range.Low, range.High) + range.TestsEnd;
              }),
              TJetKind::Date);
 }
