@@ -5095,18 +5095,31 @@ TEST_F(JetRules, DatesBeforeDayZeroCompareAndSortAsTheirDayNumbers) {
 
 // A date column holding what a tool wrote there (an hour 24, a day past
 // the month's end, a fraction of a second, a day number): a date computed
-// from it in a query is the one the same expression in a view computes.
+// from it in a query is the one the same expression in a view computes,
+// also through views over views that step it again.
 TEST_F(AdoFixture, DateArithmeticOverAToolsTextsAnswersInAQueryAsInAView) {
   ChangeFileAsAToolDoes(
       "CREATE TABLE ToolDates (ID INTEGER PRIMARY KEY, D DATETIME);"
       "INSERT INTO ToolDates (D) VALUES ('2024-01-05 12:00:00'), ('2024-01-05 24:00:00'), ('2024-02-30 00:00:00'), "
       "  ('2024-01-05 12:00:00.500'), (45296), (45296.75), ('2024-01-05'), ('1899-12-29 06:00:00'), (NULL);");
+  Conn->Execute("create view ToolDates1 as select ID, D from ToolDates");
+  Conn->Execute("create view ToolDates2 as select ID, D + 7 as x from ToolDates1");
+  ASSERT_NO_THROW(Conn->Execute("create view ToolDates3 as select ID, x + 7 + -1 as x from ToolDates2"));
+  ASSERT_NO_THROW(Conn->Execute("create view ToolDates4 as select ID, x + 7 + -1 as x from ToolDates3"));
+  struct Case {
+    const char* Expression;
+    String View;   // the view that computes it, made here when empty
+  };
   int n = 0;
-  for (const char* expression : {"D + 1", "D - 1", "D + 7 + -1", "D + 0.5", "1 + D", "D - 1.25"}) {
-    SCOPED_TRACE(expression);
-    const String view = "ToolDays" + IntToStr(++n);
-    Conn->Execute("create view " + view + " as select ID, " + expression + " as x from ToolDates");
-    auto computed = Query(String("select ID, ") + expression + " as x from ToolDates order by ID");
+  for (const Case& c : {Case{"D + 1"}, Case{"D - 1"}, Case{"D + 7 + -1"}, Case{"D + 0.5"}, Case{"1 + D"},
+                        Case{"D - 1.25"}, Case{"D + 7 + 7 + -1 + 7 + -1", "ToolDates4"}}) {
+    SCOPED_TRACE(c.Expression);
+    String view = c.View;
+    if (view.empty()) {
+      view = "ToolDays" + IntToStr(++n);
+      Conn->Execute("create view " + view + " as select ID, " + c.Expression + " as x from ToolDates");
+    }
+    auto computed = Query(String("select ID, ") + c.Expression + " as x from ToolDates order by ID");
     auto viewed = Query("select ID, x from " + view + " order by ID");
     ASSERT_NO_THROW(computed->Open());
     viewed->Open();
