@@ -7,6 +7,7 @@
 #include "RecordWords.h"
 #include "JetSQL.h"
 #include "StartCheckAdvice.h"
+#include "UnwritingFile.h"
 #include "Utf8.h"
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -1327,14 +1328,21 @@ String CheckExistingFile(const String& path, const String& shownName, bool withN
   // compute each such column with a declared type for every record of the
   // file, at every start: those a database tool added are set aside for it
   // (dropped in a transaction of the check's own that is rolled back,
-  // journal and dirty pages kept in memory: nothing reaches the file; it
-  // holds the file's write lock meanwhile). A column the rest of the schema
-  // refers to (an index, a view, a trigger, another computed column that
-  // stays) cannot be dropped so, nor any where the file's write lock is
-  // not to be had: those are computed for the file's records as the quick
-  // check computes them (checked against their NOT NULL, their declared
-  // type, and their type in a STRICT table), within the check's budget and
-  // under the watch.
+  // journal and dirty pages kept in memory: nothing reaches the file), and
+  // with them what names them: the views and triggers (none of which has a
+  // page the check reads), and an index over such a column (its pages are
+  // read as SQLite frees them, and the check reads the list of free pages
+  // they join). The file is read for that through a connection that cannot
+  // write it (UnwritingFile.h), so that another program's pending write, or
+  // a file the program may not write, is checked alike; a file that keeps a
+  // write-ahead log is set aside on the check's own connection, where its
+  // log's write lock is to be had. A column its own table's definition
+  // names (a CHECK of the table, a stored column computed from it, a UNIQUE
+  // constraint: SQLite computes it with each write of the table) cannot be
+  // set aside so, nor any where the set-aside fails: those are computed for
+  // the file's records as the quick check computes them (checked against
+  // their NOT NULL, their declared type, and their type in a STRICT table),
+  // within the check's budget and under the watch.
   struct TComputedColumn {
     String Table, Column;
   };
@@ -1363,26 +1371,74 @@ String CheckExistingFile(const String& path, const String& shownName, bool withN
       log = sqlite3_stricmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "wal") == 0;
     sqlite3_finalize(st);
     st = nullptr;
+    // The rest of the check reads the file through the connection that
+    // cannot write it, set up as the check's own.
+    sqlite3* unwriting = nullptr;
+    const char* vfs = log ? nullptr : UnwritingVfs();
+    if (vfs && sqlite3_open_v2(path.c_str(), &unwriting, SQLITE_OPEN_READWRITE, vfs) == SQLITE_OK) {
+      sqlite3_close(db);
+      db = unwriting;
+      sqlite3_extended_result_codes(db, 1);
+      sqlite3_busy_timeout(db, 2000);
+      sqlite3_create_collation(db, "jet", SQLITE_UTF8, nullptr, [](void*, int a, const void* pa, int b, const void* pb) {
+        return JetCompareText(static_cast<const char*>(pa), size_t(a), static_cast<const char*>(pb), size_t(b));
+      });
+      sqlite3_exec(db, "PRAGMA ignore_check_constraints = 1", nullptr, nullptr, nullptr);
+      bound.Apply(db);
+    } else {
+      sqlite3_close(unwriting);
+    }
     sqlite3_exec(db, "PRAGMA query_only = 0", nullptr, nullptr, nullptr);
     if (!log) sqlite3_exec(db, "PRAGMA journal_mode = MEMORY", nullptr, nullptr, nullptr);
     sqlite3_exec(db, "PRAGMA cache_spill = 0", nullptr, nullptr, nullptr);
     setAside = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
-    // Rounds, until one drops nothing more: a computed column another one
-    // computes from goes once that one went.
     bool lost = false;
-    for (bool dropped = setAside; dropped && !lost;) {
+    auto exec = [&](const String& sql) {
+      const int code = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+      // (Anything but SQLite's error for the statement alone may have
+      // ended the transaction.)
+      if (code != SQLITE_OK && ((code & 0xFF) != SQLITE_ERROR || sqlite3_get_autocommit(db))) lost = true;
+      return code;
+    };
+    // The views and triggers, all at once: the schema read again without
+    // them, in the transaction.
+    if (setAside) {
+      sqlite3_int64 named = 0;
+      if (sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE type IN ('view', 'trigger')", -1, &st,
+                             nullptr) == SQLITE_OK &&
+          sqlite3_step(st) == SQLITE_ROW)
+        named = sqlite3_column_int64(st, 0);
+      sqlite3_finalize(st);
+      st = nullptr;
+      if (named > 0 && (exec("PRAGMA writable_schema = ON") != SQLITE_OK ||
+                        exec("DELETE FROM sqlite_master WHERE type IN ('view', 'trigger')") != SQLITE_OK ||
+                        exec("PRAGMA writable_schema = RESET") != SQLITE_OK))
+        lost = true;
+    }
+    // Rounds, until one drops nothing more: a computed column another one
+    // computes from goes once that one went. An index over a column is
+    // named by SQLite's refusal to drop it ("error in index ... after drop
+    // column"), and goes first.
+    for (bool dropped = setAside && !lost; dropped && !lost;) {
       dropped = false;
       for (auto c = toolComputed.begin(); c != toolComputed.end() && !lost;) {
-        const int code = sqlite3_exec(db, ("ALTER TABLE " + quoted(c->Table) + " DROP COLUMN " + quoted(c->Column)).c_str(),
-                                      nullptr, nullptr, nullptr);
+        const TableColumns* table = nullptr;
+        for (const TableColumns& t : present)
+          if (t.Kind == "table" && same(t.Name, c->Table)) table = &t;
+        int code = SQLITE_OK;
+        for (size_t indexes = 0; !lost; ++indexes) {
+          code = exec("ALTER TABLE " + quoted(c->Table) + " DROP COLUMN " + quoted(c->Column));
+          if (code == SQLITE_OK || lost || !table || indexes >= table->Indexes.size()) break;
+          const String said = sqlite3_errmsg(db);
+          const IndexDef* over = nullptr;
+          for (const IndexDef& i : table->Indexes)
+            if (said.rfind("error in index " + i.Name + " after drop column", 0) == 0) over = &i;
+          if (!over || exec("DROP INDEX " + quoted(over->Name)) != SQLITE_OK) break;
+        }
         if (code == SQLITE_OK) {
           c = toolComputed.erase(c);
           dropped = true;
         } else {
-          // (Referred to by the schema: SQLite's error for the statement
-          // alone. Anything else, the write lock held by another program
-          // included, may have ended the transaction.)
-          lost = (code & 0xFF) != SQLITE_ERROR || sqlite3_get_autocommit(db);
           ++c;
         }
       }

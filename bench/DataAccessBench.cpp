@@ -46,7 +46,9 @@
 // (NumberLookup, against plain sqlite3 running the translated text).
 //
 // And the program's own jobs on a file with one CHECK a tool added, against
-// the same on the file without it (ToolsCheck).
+// the same on the file without it (ToolsCheck), and a lookup by a document
+// number in a column of a tool's table that has no declared type, against
+// plain sqlite3 finding the same rows by its index (ToolNumberLookup).
 //
 //   wine build/bench/dataaccess_bench.exe.so --benchmark_repetitions=5
 #include <sqlite3.h>
@@ -946,6 +948,81 @@ void BM_TextLookup(benchmark::State& state) {
   if (ours != anchor || ours == 0) state.SkipWithError("the two sides found different rows");
 }
 BENCHMARK(BM_TextLookup)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+// A lookup by a document number in a table a database tool made, whose
+// column has no declared type (SQLite keeps each value as given) and a
+// plain index, over 100,000 rows: "select ID from Tool where U = :no" (/0)
+// and the same with the number written in the text (/1), each opened as
+// the program opens a query (a TADOQuery, the text translated with Jet's
+// comparison of texts). The anchor is plain sqlite3 finding the same rows
+// by the same index ("SELECT ID FROM Tool WHERE U = ?1"). Microseconds a
+// query on each side, ours / anchor.
+const std::string& ToolLookupPath() {
+  static const std::string path = [] {
+    std::string p = BenchTempPath("tovani-tool-lookup-bench.mdb");
+    sqlite3* db = CreateBenchDatabase(p, "CREATE TABLE Tool (ID INTEGER PRIMARY KEY, U)");
+    sqlite3_exec(db,
+                 "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 99999) "
+                 "INSERT INTO Tool (ID, U) SELECT i, printf('%d', 100000 + i) FROM n;"
+                 "CREATE INDEX Tool_U ON Tool (U)",
+                 nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return p;
+  }();
+  return path;
+}
+
+void BM_ToolNumberLookup(benchmark::State& state) {
+  const bool given = state.range(0) == 0;
+  TADOConnection conn;
+  conn.SetLoginPrompt(false);
+  conn.SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + ToolLookupPath());
+  conn.Open();
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(ToolLookupPath().c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  const int n = 200;
+  // The numbers looked up: spread over the table.
+  auto number = [](int i) { return std::to_string(100000 + (i * 7919) % 100000); };
+  Int64 ours = 0, anchor = 0;
+  const std::string key = "ToolNumberLookup_" + std::to_string(state.range(0));
+  RunPair(
+      state, key,
+      [&] {
+        return Timed([&] {
+          for (int i = 0; i < n; ++i) {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(db, "SELECT ID FROM Tool WHERE U = ?1", -1, &st, nullptr);
+            const std::string no = number(i);
+            sqlite3_bind_text(st, 1, no.c_str(), -1, SQLITE_TRANSIENT);
+            while (sqlite3_step(st) == SQLITE_ROW) anchor += sqlite3_column_int64(st, 0);
+            sqlite3_finalize(st);
+          }
+        });
+      },
+      [&] {
+        return Timed([&] {
+          for (int i = 0; i < n; ++i) {
+            TADOQuery q;
+            q.SetConnection(&conn);
+            if (given) {
+              q.SQL()->SetText("select ID from Tool where U = :no");
+              q.Parameters()->ParamByName("no")->SetValue(Variant(String(number(i))));
+            } else {
+              q.SQL()->SetText("select ID from Tool where U = '" + String(number(i)) + "'");
+            }
+            q.Open();
+            for (; !q.Eof(); q.Next()) ours += q.Fields()[0]->AsInteger();
+          }
+        });
+      });
+  sqlite3_close(db);
+  auto& t = Times()[key];
+  state.counters["ours_us"] = Median(t.OursCpu) * 1e6 / n;
+  state.counters["anchor_us"] = Median(t.AnchorCpu) * 1e6 / n;
+  if (ours != anchor || ours == 0) state.SkipWithError("the two sides found different rows");
+}
+BENCHMARK(BM_ToolNumberLookup)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 // A view the data layer stored, read by plain sqlite3 as a database tool
 // (or the program) reads it: "P_NO = 'BJ-00300'" over 100,000 products with

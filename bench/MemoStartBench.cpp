@@ -23,14 +23,32 @@
 // alternates), after a round that is not counted (it brings both files
 // into the page cache). Medians; a table of every job is printed at the end.
 //
+// BM_MemoStartShapes times the start alone in the shapes where a tool's
+// column cannot simply be dropped for the start's check of every page,
+// each against the plain file in the same state (target: at most 1.2):
+//   none        the changed file as it is (beside them: what the tool's
+//               rules cost the start anyway);
+//   index       the changed file with an index over a tool's column
+//               (CREATE INDEX ix_counts ON Products (Counts));
+//   view        with a view over tool's columns;
+//   pending     each file while another process (python3) holds a write
+//               transaction with a pending write (BEGIN IMMEDIATE and an
+//               UPDATE not committed), as a database browser does until its
+//               user writes the changes;
+//   unwritable  each file made immutable (chattr +i: read-only even to
+//               root); skipped where the file system does not take it.
+//
 // The files are made once and kept in the build folder's
 // bench-data/memostart (or TOVANI_MEMOSTART_DIR). The same source builds
 // against earlier builds (it uses the data module, the windows and
 // EnsureDatabaseFile), so that both are timed on the same files:
 //   wine build/bench/memostart_bench.exe.so
 // (with DISPLAY set to an X server, e.g. an Xvfb without window manager).
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -373,6 +391,157 @@ void BM_MemoStart(benchmark::State& state) {
   if (!complete) state.SkipWithError("a job failed (see the table)");
 }
 
+// A copy of the changed file with `sql` run on it, in a program folder
+// `name` beside the others, made when missing.
+std::string ChangedCopy(const TFiles& files, const std::string& name, const std::string& sql) {
+  const std::string folder = files.Changed + "-" + name, file = folder + "/data.mdb";
+  ::mkdir(folder.c_str(), 0755);
+  if (!Exists(file)) {
+    const std::string part = folder + "/making.mdb";
+    std::ifstream in(files.Changed + "/data.mdb", std::ios::binary);
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    out << in.rdbuf();
+    out.close();
+    if (!RunSql(part, sql) || std::rename(part.c_str(), file.c_str()) != 0) return "";
+  }
+  return folder;
+}
+
+// Another process holding a pending write on the data.mdb of `folder`
+// while it lives (python3: BEGIN IMMEDIATE, an UPDATE not committed).
+struct TPendingWrite {
+  explicit TPendingWrite(const std::string& folder) : Release(folder + "/release") {
+    std::remove(Release.c_str());
+    const std::string script = folder + "/pending.py";
+    std::ofstream(script) << "import os, sqlite3, sys, time\n"
+                             "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                             "c.execute('BEGIN IMMEDIATE')\n"
+                             "c.execute(\"UPDATE Users SET U_Memo = 'being edited'\")\n"
+                             "print('held', flush=True)\n"
+                             "while not os.path.exists(sys.argv[2]):\n"
+                             "    time.sleep(0.02)\n"
+                             "c.execute('ROLLBACK')\n";
+    Tool = popen(("/usr/bin/python3 " + script + " " + folder + "/data.mdb " + Release + " 2>&1").c_str(), "r");
+    char line[64] = "";
+    Held = Tool && fgets(line, sizeof line, Tool) && std::string(line) == "held\n";
+  }
+  ~TPendingWrite() {
+    std::ofstream(Release) << "done";
+    if (Tool) pclose(Tool);
+    std::remove(Release.c_str());
+  }
+  std::string Release;
+  FILE* Tool = nullptr;
+  bool Held = false;
+};
+
+// The data.mdb of `folder` immutable (FS_IMMUTABLE_FL) while it lives.
+struct TUnwritable {
+  explicit TUnwritable(const std::string& folder) : Fd(::open((folder + "/data.mdb").c_str(), O_RDONLY)) {
+    long flags = 0;
+    if (Fd >= 0 && ioctl(Fd, _IOR('f', 1, long), &flags) == 0) {   // FS_IOC_GETFLAGS
+      flags |= 0x10;                                                  // FS_IMMUTABLE_FL
+      Held = ioctl(Fd, _IOW('f', 2, long), &flags) == 0;              // FS_IOC_SETFLAGS
+    }
+  }
+  ~TUnwritable() {
+    long flags = 0;
+    if (Held && ioctl(Fd, _IOR('f', 1, long), &flags) == 0) {
+      flags &= ~0x10L;
+      ioctl(Fd, _IOW('f', 2, long), &flags);
+    }
+    if (Fd >= 0) ::close(Fd);
+  }
+  int Fd;
+  bool Held = false;
+};
+
+// The program's start on the data.mdb of `folder`, timed: the data module
+// made as at the start.
+TJobRun StartOn(const std::string& folder) {
+  SetProgramFolder(folder);
+  TJobRun run = RunJob([&] { DataForm = TDataModule::Create<TDataForm>(nullptr); });
+  if (run.Error.empty() && !DataForm) run.Error = "no data module";
+  delete DataForm;
+  DataForm = nullptr;
+  SetProgramFolder("");
+  return run;
+}
+
+void BM_MemoStartShapes(benchmark::State& state) {
+  static const bool kept = KeepFreedMemory();
+  (void)kept;
+  SetUpOnce();
+  const TFiles& files = Files();
+  const std::string indexed = files.Made ? ChangedCopy(files, "index", "CREATE INDEX ix_counts ON Products (Counts);") : "";
+  const std::string viewed =
+      files.Made ? ChangedCopy(files, "view", "CREATE VIEW tool_tags AS SELECT P_NO, Tag, Punct, Counts FROM Products;")
+                 : "";
+  if (!files.Made || indexed.empty() || viewed.empty()) {
+    state.SkipWithError("the files could not be made");
+    for (auto _ : state) {}
+    return;
+  }
+  enum { None, Index, View, Pending, Unwritable, ShapeCount };
+  const char* const names[ShapeCount] = {"none", "index", "view", "pending", "unwritable"};
+  // One start of the plain (0) or changed (1) side of a shape.
+  auto start = [&](int shape, int side) {
+    const std::string& folder = side == 0 ? files.Plain : shape == Index ? indexed : shape == View ? viewed : files.Changed;
+    TJobRun run;
+    if (shape == Pending) {
+      TPendingWrite held(folder);
+      if (!held.Held) run.Error = "the other process holds no write";
+      else run = StartOn(folder);
+    } else if (shape == Unwritable) {
+      TUnwritable held(folder);
+      if (!held.Held) run.Error = "skipped: the file cannot be made immutable here";
+      else run = StartOn(folder);
+    } else {
+      run = StartOn(folder);
+    }
+    return run;
+  };
+  std::vector<double> cpu[ShapeCount][2], wall[ShapeCount][2];
+  std::string error[ShapeCount][2];
+  for (int shape = 0; shape < ShapeCount; ++shape) start(shape, 0), start(shape, 1);   // (not counted)
+  int round = 0;
+  for (auto _ : state) {
+    ++round;
+    double total = 0;
+    for (int shape = 0; shape < ShapeCount; ++shape)
+      for (int k = 0; k < 2; ++k) {
+        const int side = (round + k) % 2;   // which side first alternates
+        const TJobRun run = start(shape, side);
+        if (!run.Error.empty()) {
+          if (error[shape][side].empty()) error[shape][side] = run.Error;
+          continue;
+        }
+        cpu[shape][side].push_back(run.Time.Cpu);
+        wall[shape][side].push_back(run.Time.Wall);
+        if (side == 1) total += run.Time.Cpu;
+      }
+    state.SetIterationTime(total);
+  }
+  std::printf("\n%-12s %12s %12s %8s %12s %12s %10s\n", "start", "plain_ms", "changed_ms", "ratio", "plain_wall",
+              "changed_wall", "ratio_wall");
+  bool complete = true;
+  for (int shape = 0; shape < ShapeCount; ++shape) {
+    if (!error[shape][0].empty() || !error[shape][1].empty()) {
+      complete = false;
+      std::printf("%-12s %s\n", names[shape], (error[shape][0].empty() ? error[shape][1] : error[shape][0]).c_str());
+      continue;
+    }
+    const double pc = Median(cpu[shape][0]), cc = Median(cpu[shape][1]), pw = Median(wall[shape][0]),
+                 cw = Median(wall[shape][1]);
+    std::printf("%-12s %12.1f %12.1f %8.3f %12.1f %12.1f %10.3f\n", names[shape], pc * 1e3, cc * 1e3, cc / pc, pw * 1e3,
+                cw * 1e3, cw / pw);
+    state.counters[names[shape]] = cc / pc;
+  }
+  std::printf("\n");
+  if (!complete) state.SkipWithError("a start failed or was skipped (see the table)");
+}
+
 }  // namespace
 
 BENCHMARK(BM_MemoStart)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_MemoStartShapes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);

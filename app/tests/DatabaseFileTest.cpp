@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include "ADODB.h"
 #include "DatabaseFile.h"
 #include "JetSQL.h"
@@ -646,38 +647,51 @@ TEST(DatabaseFile, AWriteAheadLogBesideAFileThatKeepsNoneIsRefused) {
 
 namespace {
 
-// A folder in which nothing can be created or removed, even by root (the
-// tests may run as root, for whom permissions do not count): made
-// immutable, and read-only for anyone else. Undone when it goes.
-struct LockedFolder {
-  explicit LockedFolder(const std::string& path) : Path(path) {
-    chmod(path.c_str(), 0555);
-    Fd = open(path.c_str(), O_RDONLY | O_DIRECTORY);
+// A folder in which nothing can be created or removed, or a file that
+// cannot be written, even by root (the tests may run as root, for whom
+// permissions do not count): made immutable, and read-only for anyone
+// else. Undone when it goes.
+struct LockedPath {
+  explicit LockedPath(const std::string& path) : Path(path) {
+    struct stat st{};
+    stat(path.c_str(), &st);
+    Mode = st.st_mode & 07777;
+    const bool folder = S_ISDIR(st.st_mode);
+    chmod(path.c_str(), folder ? 0555 : 0444);
+    Fd = open(path.c_str(), O_RDONLY);
     long flags = 0;
     if (Fd >= 0 && ioctl(Fd, _IOR('f', 1, long), &flags) == 0) {   // FS_IOC_GETFLAGS
       flags |= 0x10;                                                  // FS_IMMUTABLE_FL
       Immutable = ioctl(Fd, _IOW('f', 2, long), &flags) == 0;         // FS_IOC_SETFLAGS
     }
-    // Whether it holds: a file cannot be made in it.
-    std::string probe = path + "/probe";
-    int fd = open(probe.c_str(), O_CREAT | O_WRONLY, 0644);
-    Holds = fd < 0;
-    if (fd >= 0) {
-      close(fd);
-      unlink(probe.c_str());
+    // Whether it holds: a file cannot be made in it, or it cannot be
+    // opened for writing.
+    if (folder) {
+      std::string probe = path + "/probe";
+      int fd = open(probe.c_str(), O_CREAT | O_WRONLY, 0644);
+      Holds = fd < 0;
+      if (fd >= 0) {
+        close(fd);
+        unlink(probe.c_str());
+      }
+    } else {
+      int fd = open(path.c_str(), O_WRONLY);
+      Holds = fd < 0;
+      if (fd >= 0) close(fd);
     }
   }
-  ~LockedFolder() {
+  ~LockedPath() {
     long flags = 0;
     if (Immutable && ioctl(Fd, _IOR('f', 1, long), &flags) == 0) {
       flags &= ~0x10L;
       ioctl(Fd, _IOW('f', 2, long), &flags);
     }
     if (Fd >= 0) close(Fd);
-    chmod(Path.c_str(), 0755);
+    chmod(Path.c_str(), Mode);
   }
   std::string Path;
   int Fd = -1;
+  mode_t Mode = 0755;
   bool Immutable = false, Holds = false;
 };
 
@@ -728,7 +742,7 @@ TEST(DatabaseFile, EachReasonForARefusalGetsItsOwnHelp) {
   // removed once the file is rolled back: no disk fault, and no backup.
   TempDir crashed;
   std::string half = CrashedDatabase(crashed);
-  LockedFolder locked(crashed.Path());
+  LockedPath locked(crashed.Path());
   if (!locked.Holds) GTEST_SKIP() << "the folder cannot be locked here";
   std::string m = StartCheck(half);
   EXPECT_NE(m.find("data.mdb-journal"), std::string::npos) << m;
@@ -1326,9 +1340,10 @@ TNotes NotesComputing(const std::string& expression, const std::string& text) {
           "CREATE TABLE Notes (t TEXT, n INT AS (" + expression + ") VIRTUAL NOT NULL)"};
 }
 
-// The same with an index over the column (the check computes it then).
-TNotes Indexed(TNotes notes) {
-  notes.Sql += "; create index Notes_n on Notes (n)";
+// The same with a CHECK of the table that names the column: SQLite cannot
+// drop the column from the table without it, so the check computes it.
+TNotes Checked(TNotes notes) {
+  notes.Definition.insert(notes.Definition.rfind(')'), ", CHECK (n IS NULL OR n >= 0)");
   return notes;
 }
 
@@ -1338,8 +1353,8 @@ TNotes Indexed(TNotes notes) {
 // database tool added is not computed by the start: the program reads none
 // of them, and a file starts however long, or whatever impossible, they
 // are to compute for its records. What the check still computes for the
-// file's own records (such a column the file's schema refers to, here an
-// index over it) it computes under its bound: a record whose computation
+// file's own records (such a column its own table's definition names,
+// here a CHECK of the table) it computes under its bound: a record whose computation
 // takes far longer or far more memory refuses the file, naming the
 // column, in bounded time; the tables SQLite reads for itself at each
 // opening and each new record are SQLite's own. Beside them, sound files
@@ -1378,14 +1393,13 @@ TEST(DatabaseFile, WhatTheFileComputesForItsRecordsIsBoundedAndSoundValuesPass) 
       {NotesComputing("instr(t, 'ab') + length(replace(t, 'aa', 'b')) + instr(t, substr(t, 1, 1500000))", three), {}},
       {NotesComputing("t LIKE '%' || substr(t, 1, 20) || '%' AND t GLOB '*b*' = 0", ten), {}},
       // A column with a declared type, which the check of every page would
-      // compute though it may be empty: 800 MB of hex digits; with an index
-      // over it, computed and refused.
+      // compute though it may be empty: 800 MB of hex digits; with a CHECK
+      // of the table naming it, computed and refused.
       {{"create table Notes (t TEXT, n INT AS (NULL) VIRTUAL); insert into Notes (t) values ('x')",
         "CREATE TABLE Notes (t TEXT, n INT AS (length(hex(zeroblob(400000000)))) VIRTUAL)"},
        {}},
-      {{"create table Notes (t TEXT, n INT AS (NULL) VIRTUAL); insert into Notes (t) values ('x'); "
-        "create index Notes_n on Notes (n)",
-        "CREATE TABLE Notes (t TEXT, n INT AS (length(hex(zeroblob(400000000)))) VIRTUAL)"},
+      {Checked({"create table Notes (t TEXT, n INT AS (NULL) VIRTUAL); insert into Notes (t) values ('x')",
+                "CREATE TABLE Notes (t TEXT, n INT AS (length(hex(zeroblob(400000000)))) VIRTUAL)"}),
        {"Notes.n", "内存"}},
       // Values far longer than the file: a text of two million characters
       // three times over, and its hex digits' hex digits.
@@ -1413,10 +1427,10 @@ TEST(DatabaseFile, WhatTheFileComputesForItsRecordsIsBoundedAndSoundValuesPass) 
       // in a table of the user's own and in the users the login reads; a
       // call whose work grows with the square of its arguments (json_patch
       // of two objects of 100,000 members). Beside them, the same of a
-      // size a record holds. (With an index over the column, the check
-      // computes the first and refuses it.)
+      // size a record holds. (With a CHECK of the table naming the column,
+      // the check computes the first and refuses it.)
       {NotesComputing(manyCalls, "zeroblob(5000000)"), {}},
-      {Indexed(NotesComputing(manyCalls, "zeroblob(5000000)")), {"Notes.n", "时间"}},
+      {Checked(NotesComputing(manyCalls, "zeroblob(5000000)")), {"Notes.n", "时间"}},
       {{"update Users set U_Memo = 'x'; alter table Users add column t AS (CASE WHEN U_Memo = 'x' THEN "
         "zeroblob(12000000) END) VIRTUAL; "
         "alter table Users add column g AS (CASE WHEN U_Memo = 'x' THEN " + manyCalls + " END) VIRTUAL"},
@@ -1427,8 +1441,8 @@ TEST(DatabaseFile, WhatTheFileComputesForItsRecordsIsBoundedAndSoundValuesPass) 
       // SQLite's heap may hold), and three thousand additions of a text of
       // 40,000 digits in each of fifty records (each a conversion of the
       // whole text: some twenty times what the check gives a byte): not
-      // computed; with an index over the column, computed and refused,
-      // naming it.
+      // computed; with a CHECK of the table naming the column, computed and
+      // refused, naming it.
       {{"create table Notes (t BLOB, n INT AS (0) VIRTUAL NOT NULL); insert into Notes (t) values (zeroblob(8000000))",
         "CREATE TABLE Notes (t BLOB, n INT AS (length(max(" + [] {
           std::string hexes;
@@ -1446,13 +1460,13 @@ TEST(DatabaseFile, WhatTheFileComputesForItsRecordsIsBoundedAndSoundValuesPass) 
           return sum(3000);
         }() + ") VIRTUAL NOT NULL)"},
        {}},
-      {{"create table Notes (t BLOB, n INT AS (0) VIRTUAL NOT NULL); insert into Notes (t) values (zeroblob(8000000)); "
-        "create index Notes_n on Notes (n)",
-        "CREATE TABLE Notes (t BLOB, n INT AS (length(max(" + [] {
-          std::string hexes;
-          for (int i = 0; i < 80; ++i) hexes += (i ? ", hex(t)" : "hex(t)");
-          return hexes;
-        }() + "))) VIRTUAL NOT NULL)"},
+      {Checked({"create table Notes (t BLOB, n INT AS (0) VIRTUAL NOT NULL); insert into Notes (t) values "
+                "(zeroblob(8000000))",
+                "CREATE TABLE Notes (t BLOB, n INT AS (length(max(" + [] {
+                  std::string hexes;
+                  for (int i = 0; i < 80; ++i) hexes += (i ? ", hex(t)" : "hex(t)");
+                  return hexes;
+                }() + "))) VIRTUAL NOT NULL)"}),
        {"Notes.n", "无法计算"}},
       {NotesComputing("length(json_patch(t, '{\"k1\":{\"a\":2}}'))", members), {}},
       // A GLOB the data layer writes over a memo of ten million characters,
@@ -1505,6 +1519,114 @@ TEST(DatabaseFile, WhatTheFileComputesForItsRecordsIsBoundedAndSoundValuesPass) 
     EXPECT_NE(m.find("不能使用"), std::string::npos) << m;
     for (const std::string& n : c.Named) EXPECT_NE(m.find(n), std::string::npos) << m;
     EXPECT_EQ(m.find("磁盘"), std::string::npos) << m;
+    EXPECT_TRUE(ReadBytes(db) == before);
+  }
+}
+
+namespace {
+
+// Another program holding a write it has not made yet, as a database tool
+// keeps an edit until its user writes the changes: a process of its own
+// that has begun a write transaction (BEGIN IMMEDIATE) and changed a
+// record, until this one goes.
+struct PendingWrite {
+  PendingWrite(const std::string& file, const TempDir& dir) : Release(dir.File("release")) {
+    const std::string script = dir.File("pending.py");
+    std::ofstream(script) << "import os, sqlite3, sys, time\n"
+                             "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                             "c.execute('BEGIN IMMEDIATE')\n"
+                             "c.execute(\"UPDATE Users SET U_Memo = 'being edited'\")\n"
+                             "print('held', flush=True)\n"
+                             "while not os.path.exists(sys.argv[2]):\n"
+                             "    time.sleep(0.02)\n"
+                             "c.execute('ROLLBACK')\n";
+    Tool = popen(("/usr/bin/python3 " + script + " " + file + " " + Release + " 2>&1").c_str(), "r");
+    char line[256] = "";
+    Held = Tool && fgets(line, sizeof line, Tool) && std::string(line) == "held\n";
+    Said = line;
+  }
+  ~PendingWrite() {
+    std::ofstream(Release) << "done";
+    if (Tool) pclose(Tool);
+  }
+  std::string Release, Said;
+  FILE* Tool = nullptr;
+  bool Held = false;
+};
+
+}  // namespace
+
+// A column a database tool added to one of the program's tables, which the
+// file computes whenever a record is read, is set aside by the start with
+// whatever names it (an index over it, a partial index, a view, a trigger;
+// a view the tool left broken elsewhere), and where the start cannot
+// write the file (another program's pending write, a file that cannot be
+// written): the start computes none of it (for the record the tool stored,
+// a memo of three million letters each replaced by the whole memo: past
+// what SQLite makes), and the file stays as it was. A column that its own
+// table's CHECK names is still computed, and refused.
+TEST(DatabaseFile, AToolsColumnIsSetAsideWithWhatNamesItAndWhereTheFileCannotBeWritten) {
+  enum THolding { Free, Pending, Unwritable };
+  struct Case {
+    std::string Sql;
+    THolding Holding = Free;
+    std::vector<std::string> Named;   // empty: the file passes
+  };
+  const std::string add = "insert into Products (P_NO, P_Name, P_Memo) values ('A1', '杯', "
+                          "printf('%.*c', 3000000, 'a')); alter table Products add column n INT AS (0) VIRTUAL";
+  const Case cases[] = {
+      {add + "; create index Products_n on Products (n)"},
+      {add + "; create index Products_n on Products (P_NO, n + 1) where n >= 0; "
+             "create index Products_no on Products (upper(P_NO))"},
+      {add + "; create view Tool_n as select P_NO, n from Products; create view Tool_n2 as select n from Tool_n"},
+      {add + "; create trigger Tool_n after update on Products when NEW.n < 0 begin select raise(abort, 'n'); end"},
+      {add + "; create table Gone (x); create view Broken as select * from Gone; drop table Gone"},
+      {add, Pending},
+      {add + "; create index Products_n on Products (n); create view Tool_n as select n from Products", Pending},
+      {add, Unwritable},
+      {add + "; create index Products_n on Products (n)", Unwritable},
+      {"create table Notes (t TEXT, n INT AS (0) VIRTUAL, CHECK (n IS NULL OR n >= 0)); insert into Notes (t) "
+       "values ('x')",
+       Free,
+       {"Notes.n", "内存"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Sql + (c.Holding == Pending ? " (pending write)" : c.Holding == Unwritable ? " (unwritable)" : ""));
+    TempDir dir;
+    const std::string db = dir.File("data.mdb");
+    ASSERT_TRUE(EnsureDatabaseFile(db));
+    ASSERT_EQ(Exec(db, c.Sql), SQLITE_OK);
+    // The column made costly once the tool's objects stand over it: each
+    // 'a' of the stored memo replaced by the whole memo (the record the
+    // program writes has a short one).
+    const std::string table = c.Named.empty() ? "Products" : "Notes";
+    std::string definition = StoredDefinition(db, table);
+    const std::string cheap = "n INT AS (0) VIRTUAL";
+    ASSERT_NE(definition.find(cheap), std::string::npos) << definition;
+    definition.replace(definition.find(cheap), cheap.size(),
+                       c.Named.empty() ? "n INT AS (length(replace(P_Memo, 'a', P_Memo))) VIRTUAL"
+                                       : "n INT AS (length(hex(zeroblob(400000000)))) VIRTUAL");
+    ASSERT_TRUE(StoreDefinition(db, table, definition));
+    const std::string before = ReadBytes(db);
+    std::unique_ptr<PendingWrite> pending;
+    std::unique_ptr<LockedPath> locked;
+    if (c.Holding == Pending) {
+      pending = std::make_unique<PendingWrite>(db, dir);
+      ASSERT_TRUE(pending->Held) << pending->Said;
+    } else if (c.Holding == Unwritable) {
+      locked = std::make_unique<LockedPath>(db);
+      if (!locked->Holds) GTEST_SKIP() << "the file cannot be made unwritable here";
+    }
+    const CheckThread check = CheckOnAThread(db);
+    const std::string& m = check.Message;
+    if (c.Named.empty()) {
+      EXPECT_EQ(m, "");
+    } else {
+      EXPECT_NE(m.find("不能使用"), std::string::npos) << m;
+      for (const std::string& n : c.Named) EXPECT_NE(m.find(n), std::string::npos) << m;
+    }
+    pending.reset();
+    locked.reset();
     EXPECT_TRUE(ReadBytes(db) == before);
   }
 }

@@ -4,10 +4,12 @@
 # pointer away from it) answers it and the program ends. At each start the
 # file is refused for another reason: it is no database file; a table's
 # record counter (sqlite_sequence) has reached the largest id; a tool's
-# column over a record that the start computes (an index refers to it)
-# holds one operation that runs far past the watch's ceiling (three hundred
-# additions of a text of 8,000,000 digits): the watch's box says which
-# rules cannot be computed, and the program ends.
+# column over the products that the start computes (a CHECK of the table
+# names it: SQLite cannot set it aside, and every save of the product would
+# compute it) holds, for a product the tool stored, one operation that runs
+# far past the watch's ceiling (three hundred additions of a memo of
+# 8,000,000 digits): the watch's box says which rules cannot be computed,
+# and the program ends.
 #   x_start_box.sh PROGRAM [TRIES]   (the built tovani.exe.so; WINEPREFIX set)
 set -uo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
@@ -52,7 +54,7 @@ for try in $(seq "$tries"); do
   elif [ $((try % 3)) -eq 0 ]; then
     what="a tool's column the start cannot compute"
     cp "$folder/good.mdb" "$folder/data.mdb"
-    python3 -c "import sqlite3,sys; c=sqlite3.connect(sys.argv[1]); c.execute('create table Notes (t TEXT, n INT AS (0) VIRTUAL)'); c.execute(\"insert into Notes (t) values (printf('%.*c', 8000000, '7'))\"); c.execute('create index Notes_n on Notes (n)'); c.execute('pragma writable_schema = 1'); c.execute(\"update sqlite_master set sql = 'CREATE TABLE Notes (t TEXT, n INT AS (' || ?1 || ') VIRTUAL)' where name = 'Notes'\", (' + '.join(['t'] * 300),)); c.commit()" \
+    python3 -c "import sqlite3,sys; c=sqlite3.connect(sys.argv[1]); c.execute(\"insert into Products (P_NO, P_Name, P_Memo) values ('A1', 'x', printf('%.*c', 8000000, '7'))\"); c.execute('alter table Products add column n INT AS (0) VIRTUAL'); c.execute('pragma writable_schema = 1'); c.execute(\"update sqlite_master set sql = replace(sql, 'n INT AS (0) VIRTUAL', 'n INT AS (' || ?1 || ') VIRTUAL, CHECK (n IS NULL OR n >= 0)') where name = 'Products'\", (' + '.join(['P_Memo'] * 300),)); c.commit()" \
       "$folder/data.mdb" || fail "cannot add the tool's column"
   else
     what="a spent record counter"

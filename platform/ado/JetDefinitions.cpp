@@ -958,8 +958,9 @@ void Translator::Materialize(Expr& e) const {
       return;
     }
   }
+  const String failing = e.StepTests;
   e = Stored(e.Pre, Once({&e}, [&](const std::vector<String>& v) {
-               return range.Tests + StorageOf(v[0], range.Low, range.High) + range.TestsEnd;
+               return StorageOf(v[0], range.Low, range.High, failing);
              }),
              TJetKind::Date);
 }

@@ -818,6 +818,60 @@ void MoneyAvgValue(sqlite3_context* c) {
 // and -0.25).
 // (jet_arith_days: the same, the date it computes given as its day number,
 // for a comparison with a number and for IIf and Nz.)
+// The day number of a date column's text as a view of the file reads it
+// (the SQLite the translator writes there: Translator::DaysOf), so that an
+// expression answers alike in a query and in a view: the day of its first
+// ten characters as SQLite's julianday reads them (a day past the month's
+// end, '2024-02-30', carries into the next month), and the time as the two
+// characters each at the places of the hours, minutes and seconds read as
+// SQLite reads a text as a number ('24:00:00' is the next day; a fraction of
+// a second is not read), counted away from zero before 1899-12-30. False
+// where the first ten characters are no date.
+bool StoredDateDays(const String& s, double& days) {
+  // The characters (not bytes) from `first` (0-based), `count` of them.
+  auto chars = [&](size_t first, size_t count) {
+    size_t at = 0, n = 0;
+    while (at < s.size() && n < first) {
+      at += 1;
+      while (at < s.size() && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80) ++at;
+      ++n;
+    }
+    size_t end = at;
+    for (n = 0; end < s.size() && n < count; ++n) {
+      end += 1;
+      while (end < s.size() && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) ++end;
+    }
+    return s.substr(at, end - at);
+  };
+  const String day = chars(0, 10);
+  auto digits = [&](size_t at, size_t n, int& out) {
+    out = 0;
+    for (size_t i = at; i < at + n; ++i) {
+      if (day[i] < '0' || day[i] > '9') return false;
+      out = out * 10 + (day[i] - '0');
+    }
+    return true;
+  };
+  int y, m, d;
+  if (day.size() != 10 || !digits(0, 4, y) || day[4] != '-' || !digits(5, 2, m) || day[7] != '-' || !digits(8, 2, d) ||
+      m < 1 || m > 12 || d < 1 || d > 31)
+    return false;
+  // (SQLite's computeJD, in its own steps.)
+  int Y = y, M = m;
+  if (M <= 2) {
+    Y--;
+    M += 12;
+  }
+  const int A = Y / 100, B = 2 - A + (A / 4);
+  const int X1 = 36525 * (Y + 4716) / 100, X2 = 306001 * (M + 1) / 10000;
+  const double jd = double(int64_t((X1 + X2 + d + B - 1524.5) * 86400000)) / 86400000.0;
+  auto number = [&](size_t first) { return std::strtod(chars(first, 2).c_str(), nullptr); };
+  const double time = (number(11) * 3600 + number(14) * 60 + number(17)) / 86400.0;
+  const bool before = s.compare(0, String::npos, "1899-12-30") < 0;
+  days = jd - 2415018.5 + (before ? -time : time);
+  return true;
+}
+
 template <bool Days>
 void FnArith(sqlite3_context* c, int argc, sqlite3_value** argv) {
   if (argc < 4) throw EConvertError("jet_arith 的参数个数不对");
@@ -829,6 +883,18 @@ void FnArith(sqlite3_context* c, int argc, sqlite3_value** argv) {
   auto operand = [&](int i) {
     JetValue v = ValueOf(argv[2 * i], (dates >> i) & 1);
     if (((days >> i) & 1) && (v.K == JetValue::Whole || v.K == JetValue::Real)) v.K = JetValue::Date;
+    // A date as a view of the file reads it: its text so (a tool's
+    // '24:00:00', '2024-02-30', a fraction of a second), a number a tool
+    // wrote as its day number.
+    if ((dates >> i) & 1) {
+      double d;
+      if (sqlite3_value_type(argv[2 * i]) == SQLITE_TEXT && StoredDateDays(ArgText(argv[2 * i]), d)) {
+        v.K = JetValue::Date;
+        v.D = d;
+      } else if (v.K == JetValue::Whole || v.K == JetValue::Real) {
+        v.K = JetValue::Date;
+      }
+    }
     return v;
   };
   JetValue acc = operand(0);
@@ -870,11 +936,29 @@ void FnConcat(sqlite3_context* c, int argc, sqlite3_value** argv) {
 //   2  above every text equal to it or below it: the same for its leading
 //      ASCII characters below "A" (digits, blanks, signs), which no other
 //      character folds to or below (letters fold to capitals, full-width
-//      letters to ASCII ones, "ａ" comes before "中" as "A").
+//      letters to ASCII ones, "ａ" comes before "中" as "A");
+//   3, 4  below and above every value equal to it in a column whose type
+//      may read texts as numbers (a column of no kind the program knows):
+//      for a text of digits, as 0 and 1 (the column reads the bounds as the
+//      text is read, as numbers where it reads it as one: the least number
+//      above is read of the text with its last digit raised, or the text
+//      stays one, above every number); any other text may be read as a
+//      number no such bound holds ('1e3', '-5'): no bound at all (minus
+//      infinity, an empty blob).
 void FnBound(sqlite3_context* c, int, sqlite3_value** argv) {
   if (ArgNull(argv[0])) { sqlite3_result_null(c); return; }
   String s = ArgText(argv[0]);
   int which = sqlite3_value_int(argv[1]);
+  if (which == 3 || which == 4) {
+    const bool digits =
+        !s.empty() && std::all_of(s.begin(), s.end(), [](char d) { return d >= '0' && d <= '9'; });
+    if (!digits) {
+      if (which == 3) sqlite3_result_double(c, -HUGE_VAL);
+      else sqlite3_result_zeroblob(c, 0);
+      return;
+    }
+    which -= 3;
+  }
   if (which == 2) {
     size_t n = 0;
     while (n < s.size() && static_cast<unsigned char>(s[n]) < 'A') ++n;

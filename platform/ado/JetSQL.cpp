@@ -303,6 +303,32 @@ bool Translator::ReadsAmountsExactly() const {
   return !compound || (allUnionAll && !ordered);
 }
 
+// Whether the statement is one SELECT whose answer's columns are what the
+// caller reads, and nothing else: its columns take part in no comparison
+// or count of another SELECT (a compound SELECT matches its SELECTs' columns
+// one by one), go nowhere else (INSERT, INTO), and none is named by its
+// place (ORDER BY 2, GROUP BY 2). Only there may a "*" leave out columns
+// the caller does not read (StarsOfStoredColumns) without changing an
+// answer; DISTINCT, which compares every column, names its columns anyway
+// (ExpandStars).
+bool Translator::ReadsOneAnswer() const {
+  if (!IsWordAt(0, "SELECT")) return false;
+  int depth = 0;
+  bool keys = false;   // in the terms of ORDER BY or GROUP BY
+  for (size_t i = 0; T[i].K != Token::End; ++i) {
+    if (IsSym(i, "(")) ++depth;
+    else if (IsSym(i, ")")) --depth;
+    if (depth != 0) continue;
+    if (IsSym(i, ";") || IsWordAt(i, "INTO") || IsWordAt(i, "UNION") || IsWordAt(i, "EXCEPT") ||
+        IsWordAt(i, "INTERSECT"))
+      return false;
+    if (IsWordAt(i, "BY") && i > 0 && (IsWordAt(i - 1, "ORDER") || IsWordAt(i - 1, "GROUP"))) keys = true;
+    else if (IsWordAt(i, "LIMIT") || IsWordAt(i, "HAVING") || IsWordAt(i, "WINDOW")) keys = false;
+    else if (keys && T[i].K == Token::Number && (IsWordAt(i - 1, "BY") || IsSym(i - 1, ","))) return false;
+  }
+  return true;
+}
+
 Translator::RegionResult Translator::Region(bool arg) {
   Nest nest(*this);
   RegionResult r;
@@ -391,7 +417,7 @@ Translator::RegionResult Translator::Region(bool arg) {
     c.Ended = true;
     bool known = true;
     if (c.Collated) known = ExpandStars(c, true, splice);
-    else if (Depth == 1 && !InDefinition && !Plain && !Sqlite) StarsOfStoredColumns(c, splice);
+    else if (Depth == 1 && !InDefinition && !Plain && !Sqlite && ReadsOneAnswer()) StarsOfStoredColumns(c, splice);
     OutColumns columns;
     for (const SelectItem& i : c.Items) {
       if (!i.Star) {
@@ -774,7 +800,9 @@ bool Translator::StarColumns(const Core& c, const SelectItem& star,
   if (!ReadSources(i, sources)) return false;
   for (const Source& s : sources) {
     if (!star.Qualifier.empty() && UpperCase(star.Qualifier) != UpperCase(s.Name)) continue;
-    for (const OutColumn& col : *s.Columns) out.push_back({s.Name, col});
+    // (A table's "*" reads its computed columns too, as SQLite's does.)
+    const OutColumns* columns = !s.Table.empty() && Schema ? Schema->EveryColumn(s.Table) : nullptr;
+    for (const OutColumn& col : columns ? *columns : *s.Columns) out.push_back({s.Name, col});
   }
   return !out.empty();
 }
@@ -833,7 +861,9 @@ bool Translator::ExpandStars(Core& c, bool collate, Splice& splice) {
 // none of those. The other sources of the "*" keep theirs ("q.*"). A "*"
 // whose sources are not all known by name (a subquery without one, columns
 // merged by USING or NATURAL) stays as written, and so does one of a
-// subquery, whose columns are what the statement around it reads.
+// subquery, whose columns are what the statement around it reads, and one
+// of a statement whose answer is more than what the caller reads
+// (ReadsOneAnswer).
 template <class Splice>
 void Translator::StarsOfStoredColumns(Core& c, Splice& splice) {
   if (!Schema || c.FromToken == String::npos) return;
@@ -1107,6 +1137,32 @@ Expr Translator::Compare(Expr l, const String& op, Expr r) {
     auto textColumn = [](const Expr& e) { return e.IsName && e.Kind == TJetKind::Text; };
     String o = Trim(op);
     if (o == "=" && (textColumn(l) || textColumn(r))) return EqualText(std::move(l), op, std::move(r));
+    // A column of no known kind (one a tool declared without a type, or
+    // with one SQLite reads as a number's) against a text of digits (a
+    // document number): no other text equals it, and where the column's
+    // type reads texts as numbers SQLite reads the text as one whether it
+    // is collated or not; the file's own equality, which an index of the
+    // column reads.
+    auto unknownColumn = [](const Expr& e) { return e.IsName && e.Kind == TJetKind::Unknown; };
+    auto digits = [](const Expr& e) {
+      return e.IsText && !e.Raw.empty() &&
+             std::all_of(e.Raw.begin(), e.Raw.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (o == "=" && ((unknownColumn(l) && digits(r)) || (unknownColumn(r) && digits(l))))
+      return Native(std::move(l), op, r, lCompare, TJetKind::Number);
+    // Against a text given as a parameter: by the collation, and within the
+    // bounds an index of the column reads where the text is one of digits
+    // (jet_bound 3 and 4; any other text bounds nothing).
+    auto textParam = [](const Expr& e) { return e.IsParam && e.Kind == TJetKind::Text; };
+    if (o == "=" && ((unknownColumn(l) && textParam(r)) || (unknownColumn(r) && textParam(l)))) {
+      const bool lColumn = unknownColumn(l) && textParam(r);
+      const String c = (lColumn ? l : r).Text(), v = (lColumn ? r : l).Text();
+      Collate(l);
+      Expr e = Native(std::move(l), op, r, lCompare, TJetKind::Number);
+      e.Wrap("(", " AND " + c + " >= jet_bound(" + v + ", 3) AND " + c + " < jet_bound(" + v + ", 4))");
+      e.BecomeOperandOf(TJetKind::Number, lNone);
+      return e;
+    }
     bool range = o == "<" || o == "<=" || o == ">" || o == ">=";
     bool lColumn = textColumn(l);
     bool above = (o[0] == '>') == lColumn;   // the column above the value

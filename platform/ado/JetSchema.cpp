@@ -145,6 +145,7 @@ void TJetSchema::Refresh(sqlite3* db) {
   FWhole.clear();
   FTables.clear();
   FStars.clear();
+  FEvery.clear();
   FJetIndexed.clear();
   FJetIndexedExpressions = false;
   FTranslations.clear();
@@ -198,7 +199,7 @@ void TJetSchema::Refresh(sqlite3* db) {
   for (const Object& object : objects) {
     const String& table = object.Name;
     sqlite3_bind_text(st.S, 1, table.data(), int(table.size()), SQLITE_STATIC);
-    std::vector<TColumn> columns, star;
+    std::vector<TColumn> columns, star, every;
     bool unread = false;   // a column "*" leaves out
     const auto own = object.ViewSql.empty() ? program.Tables.find(UpperCase(table)) : program.Tables.end();
     Computed view{UpperCase(table), object.ViewSql, {}};
@@ -218,13 +219,23 @@ void TJetSchema::Refresh(sqlite3* db) {
         if (hidden == 2 && !own->second.count(UpperCase(c.Name))) unread = true;
         else star.push_back(c);
       }
+      // (SQLite's "*" reads a table's computed columns too, not those a
+      // virtual table hides.)
+      if (hidden == 2 || hidden == 3) {
+        TColumn g = c;
+        g.Computed = hidden == 2;
+        every.push_back(std::move(g));
+        continue;
+      }
       if (hidden != 0) continue;
+      every.push_back(c);
       if (!object.ViewSql.empty() && c.Kind == TJetKind::Unknown) view.Columns.push_back(columns.size());
       columns.push_back(std::move(c));
     }
     sqlite3_reset(st.S);
     if (rc != SQLITE_DONE) continue;
     if (!view.Columns.empty()) computed.push_back(std::move(view));
+    if (every.size() != columns.size()) FEvery[UpperCase(table)] = std::move(every);
     FTables[UpperCase(table)] = std::move(columns);
     if (unread) FStars[UpperCase(table)] = std::move(star);
   }
@@ -290,6 +301,11 @@ bool TJetSchema::Whole(const String& column) const {
 const std::vector<TJetSchema::TColumn>* TJetSchema::Columns(const String& table) const {
   auto it = FTables.find(UpperCase(table));
   return it == FTables.end() ? nullptr : &it->second;
+}
+
+const std::vector<TJetSchema::TColumn>* TJetSchema::EveryColumn(const String& table) const {
+  auto it = FEvery.find(UpperCase(table));
+  return it == FEvery.end() ? Columns(table) : &it->second;
 }
 
 const std::vector<TJetSchema::TColumn>* TJetSchema::StarColumns(const String& table) const {

@@ -70,6 +70,9 @@ class TJetSchema {
     bool Computed = false;
   };
   const std::vector<TColumn>* Columns(const String& table) const;
+  // The columns SQLite's "*" reads of a table, in their order: those of
+  // Columns() and the columns the file computes (generated), stored or not.
+  const std::vector<TColumn>* EveryColumn(const String& table) const;
   // The columns a "*" over one of the program's tables stands for, in
   // their order: every column the file stores of it (a database tool's
   // too) and the program's own computed ones, not a column a tool added
@@ -104,6 +107,7 @@ class TJetSchema {
   std::map<String, bool> FWhole;
   std::map<String, std::vector<TColumn>> FTables;   // upper-case table name
   std::map<String, std::vector<TColumn>> FStars;    // upper-case table name (StarColumns)
+  std::map<String, std::vector<TColumn>> FEvery;    // upper-case table name, where generated columns (EveryColumn)
   unsigned FProgramVersion = 0;                      // of the program's schema read last
   std::set<String> FJetIndexed;                      // upper-case column name
   bool FJetIndexedExpressions = false;

@@ -554,6 +554,7 @@ class Translator {
   bool ExpandStars(Core& c, bool collate, Splice& splice);
   template <class Splice>
   void StarsOfStoredColumns(Core& c, Splice& splice);
+  bool ReadsOneAnswer() const;
 
   template <class Splice>
   bool RankAround(Core& c, RegionResult& r, const String& top, size_t& selectPos, size_t& fromPos,
@@ -724,8 +725,13 @@ class Translator {
   // date by it.)
   // (`low` and `high`: a narrower range, where the steps of a chain that
   // computed the value must have computed dates too: StepRange.)
-  static String StorageOf(const String& v, const String& low = "-693594.0", const String& high = "2958466.0") {
-    return "coalesce(datetime(CASE WHEN " + v + " <= " + low + " OR " + v + " >= " + high + " THEN " + kStoredError +
+  // (`failing`: a further condition under which the value is the error,
+  // the tests of earlier steps: inside the form, so that a view over the
+  // view still reads a date by it.)
+  static String StorageOf(const String& v, const String& low = "-693594.0", const String& high = "2958466.0",
+                          const String& failing = String()) {
+    return "coalesce(datetime(CASE WHEN " + (failing.empty() ? String() : "(" + failing + ") OR ") + v + " <= " + low +
+           " OR " + v + " >= " + high + " THEN " + kStoredError +
            " WHEN " + v + " >= 2958465.99999 THEN '9999-12-31 23:59:59' ELSE datetime(2415018.5 + CASE WHEN " + v +
            " <= -1 THEN 2 * CAST(" + v + " AS INTEGER) - " + v + " WHEN " + v + " >= 0 THEN " + v +
            " END, '+0.5 seconds') END), CAST(" + v + " AS REAL))";

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <sys/stat.h>
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -5092,6 +5093,242 @@ TEST_F(JetRules, DatesBeforeDayZeroCompareAndSortAsTheirDayNumbers) {
   }
 }
 
+// A date column holding what a tool wrote there (an hour 24, a day past
+// the month's end, a fraction of a second, a day number): a date computed
+// from it in a query is the one the same expression in a view computes,
+// also through views over views that step it again.
+TEST_F(AdoFixture, DateArithmeticOverAToolsTextsAnswersInAQueryAsInAView) {
+  ChangeFileAsAToolDoes(
+      "CREATE TABLE ToolDates (ID INTEGER PRIMARY KEY, D DATETIME);"
+      "INSERT INTO ToolDates (D) VALUES ('2024-01-05 12:00:00'), ('2024-01-05 24:00:00'), ('2024-02-30 00:00:00'), "
+      "  ('2024-01-05 12:00:00.500'), (45296), (45296.75), ('2024-01-05'), ('1899-12-29 06:00:00'), (NULL);");
+  Conn->Execute("create view ToolDates1 as select ID, D from ToolDates");
+  Conn->Execute("create view ToolDates2 as select ID, D + 7 as x from ToolDates1");
+  ASSERT_NO_THROW(Conn->Execute("create view ToolDates3 as select ID, x + 7 + -1 as x from ToolDates2"));
+  ASSERT_NO_THROW(Conn->Execute("create view ToolDates4 as select ID, x + 7 + -1 as x from ToolDates3"));
+  struct Case {
+    const char* Expression;
+    String View;   // the view that computes it, made here when empty
+  };
+  int n = 0;
+  for (const Case& c : {Case{"D + 1"}, Case{"D - 1"}, Case{"D + 7 + -1"}, Case{"D + 0.5"}, Case{"1 + D"},
+                        Case{"D - 1.25"}, Case{"D + 7 + 7 + -1 + 7 + -1", "ToolDates4"}}) {
+    SCOPED_TRACE(c.Expression);
+    String view = c.View;
+    if (view.empty()) {
+      view = "ToolDays" + IntToStr(++n);
+      Conn->Execute("create view " + view + " as select ID, " + c.Expression + " as x from ToolDates");
+    }
+    auto computed = Query(String("select ID, ") + c.Expression + " as x from ToolDates order by ID");
+    auto viewed = Query("select ID, x from " + view + " order by ID");
+    ASSERT_NO_THROW(computed->Open());
+    viewed->Open();
+    for (; !viewed->Eof(); viewed->Next(), computed->Next()) {
+      ASSERT_FALSE(computed->Eof());
+      TField* a = computed->FieldByName("x");
+      TField* b = viewed->FieldByName("x");
+      EXPECT_EQ(a->IsNull(), b->IsNull()) << viewed->FieldByName("ID")->AsString();
+      if (!a->IsNull() && !b->IsNull())
+        EXPECT_EQ(DateTimeToStr(a->AsDateTime()), DateTimeToStr(b->AsDateTime())) << viewed->FieldByName("ID")->AsString();
+    }
+    EXPECT_TRUE(computed->Eof());
+  }
+}
+
+
+// Generated reads with "*" over a program's table that carries a tool's
+// computed columns (stored and not), beside a tool's archive of the same
+// columns: every answer is SQLite's own for the same text, column by
+// column and row by row, but that the outermost "*" of a plain read (one
+// SELECT, no DISTINCT, no column named by its place, nothing written) may
+// leave out the tool's columns the file computes whenever it is read.
+// (TOVANI_STAR_CASES names a file that gets each answer, to compare builds.)
+TEST_F(AdoFixture, GeneratedStarsReadWhatSQLitesStarsRead) {
+  ChangeFileAsAToolDoes(
+      "ALTER TABLE Customers ADD COLUMN Label TEXT AS (C_NO || ' ' || C_Name) VIRTUAL;"
+      "ALTER TABLE Customers ADD COLUMN Stamp TEXT;"
+      "CREATE TABLE CustomersArchive (C_ID INTEGER PRIMARY KEY, C_NO TEXT(20), C_Name TEXT(50), C_Memo MEMO, "
+      "  Label TEXT, Stamp TEXT);"
+      "INSERT INTO CustomersArchive VALUES (90, 'C90', '旧客户', NULL, 'C90 旧客户', NULL);"
+      "CREATE TABLE Notes (n INT, twice INT AS (n * 2) STORED, label TEXT AS ('n' || n) VIRTUAL);"
+      "INSERT INTO Notes (n) VALUES (1), (1), (2);");
+  struct Untold {
+    ~Untold() { SetProgramSchema(""); }
+  } untold;
+  ASSERT_TRUE(SetProgramSchema(
+      "CREATE TABLE Customers (C_ID INTEGER PRIMARY KEY AUTOINCREMENT, C_NO TEXT(20), C_Name TEXT(50), C_Memo MEMO);"
+      "CREATE TABLE Orders (O_ID LONG PRIMARY KEY, O_NO TEXT(20), O_OrderDate DATETIME, C_ID LONG, O_IsBack YESNO,"
+      "  O_JE CURRENCY);"));
+  const char* const heads[] = {"select *", "select distinct *", "select c.*", "select distinct c.*",
+                               "select c.*, o.O_NO", "select *, C_NO"};
+  const char* const froms[] = {" from Customers c", " from Customers c left join Orders o on o.C_ID = c.C_ID",
+                               " from Notes c"};
+  const char* const tails[] = {"", " order by 1", " order by 5, 1", " union all select * from CustomersArchive",
+                               " union select * from CustomersArchive order by 1", " where 1 = 1"};
+  std::ofstream log(getenv("TOVANI_STAR_CASES") ? getenv("TOVANI_STAR_CASES") : "/dev/null");
+  auto contains = [](const String& text, const char* part) { return text.find(part) != String::npos; };
+  // A field's name is the column's, or the column's with "_1" after it
+  // where an earlier field took the name.
+  auto sameName = [](const String& field, const String& column) {
+    if (SameText(field, column)) return true;
+    const size_t under = field.rfind('_');
+    return under != String::npos && under + 1 < field.size() &&
+           std::all_of(field.begin() + ptrdiff_t(under) + 1, field.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+           SameText(field.substr(0, under), column);
+  };
+  int cases = 0;
+  for (const char* head : heads)
+    for (const char* from : froms)
+      for (const char* tail : tails) {
+        const String sql = String(head) + from + tail;
+        // SQLite's own answer: its columns and rows.
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(Conn->Handle(), sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+          sqlite3_finalize(st);
+          continue;   // (no statement of SQLite's: nothing to compare with)
+        }
+        ++cases;
+        std::vector<String> columns;
+        for (int i = 0; i < sqlite3_column_count(st); ++i) columns.push_back(sqlite3_column_name(st, i));
+        std::vector<std::vector<String>> rows;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+          rows.emplace_back();
+          for (int i = 0; i < sqlite3_column_count(st); ++i)
+            rows.back().push_back(sqlite3_column_text(st, i) ? reinterpret_cast<const char*>(sqlite3_column_text(st, i))
+                                                             : "<null>");
+        }
+        sqlite3_finalize(st);
+        // The program's answer.
+        auto d = Query(sql);
+        String said;
+        std::vector<String> fields;
+        std::vector<std::vector<String>> read;
+        try {
+          d->Open();
+          fields = d->FieldNames();
+          for (; !d->Eof(); d->Next()) {
+            read.emplace_back();
+            for (int i = 0; i < d->FieldCount(); ++i)
+              read.back().push_back(d->Fields()[i]->IsNull() ? String("<null>") : d->Fields()[i]->AsString());
+          }
+        } catch (const Exception& e) {
+          said = e.Message();
+        }
+        String line = sql + " => " + (said.empty() ? "" : "error " + said);
+        for (const String& f : fields) line += f + " ";
+        log << line << " rows " << read.size() << "\n";
+        SCOPED_TRACE(sql);
+        EXPECT_EQ(said, "");
+        if (!said.empty()) continue;
+        // Only a plain read may leave columns out, and only the tool's
+        // columns the file computes.
+        const bool plain = !contains(sql, "distinct") && !contains(sql, "union") && !contains(sql, "order by 5");
+        size_t at = 0;
+        std::vector<size_t> kept;
+        for (size_t i = 0; i < columns.size(); ++i) {
+          if (at < fields.size() && sameName(fields[at], columns[i])) {
+            kept.push_back(i);
+            ++at;
+          } else {
+            EXPECT_TRUE(plain && columns[i] == "Label") << "column " << columns[i] << " left out";
+          }
+        }
+        EXPECT_EQ(at, fields.size());
+        // The rows, each as the values of the columns kept, in any order
+        // (the orders' dates, flags and amounts are written otherwise by
+        // their fields: their texts and numbers are compared).
+        ASSERT_EQ(read.size(), rows.size());
+        std::vector<String> want, got;
+        for (size_t r = 0; r < rows.size(); ++r) {
+          String w, g;
+          for (size_t k = 0; k < kept.size() && k < read[r].size(); ++k) {
+            if (columns[kept[k]].rfind("O_", 0) == 0) continue;
+            w += rows[r][kept[k]] + "|";
+            g += read[r][k] + "|";
+          }
+          want.push_back(w);
+          got.push_back(g);
+        }
+        std::sort(want.begin(), want.end());
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, want);
+      }
+  EXPECT_GT(cases, 60);
+}
+
+
+// A lookup by a document number in a column a tool declared without a type
+// (or with one SQLite reads texts as numbers in), by the text written in
+// the query or given as a parameter, reads the column's index, and every
+// answer is the one of Jet's comparison over every row: numbers, texts of
+// digits and of letters, full-width digits, signs and exponents, binary
+// data and Null in the column; texts of digits, of letters, of numbers of
+// other forms looked up.
+TEST_F(AdoFixture, ALookupByADocumentNumberInAColumnOfNoKindReadsItsIndex) {
+  ChangeFileAsAToolDoes(
+      "CREATE TABLE Tool (ID INTEGER PRIMARY KEY, U, V ANY);"
+      "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 2000) "
+      "INSERT INTO Tool (U, V) SELECT printf('%d', 100000 + i), printf('%d', 100000 + i) FROM c;"
+      "INSERT INTO Tool (U, V) VALUES (100005, 100005), (100005.0, '100005.0'), ('00100005', '00100005'), "
+      "  ('-5', '-5'), (-5, -5), ('1e3', '1e3'), (1000, 1000), (' 12', ' 12'), (12, 12), ('ab', 'ab'), "
+      "  ('AB', 'AB'), ('ａｂ', 'ａｂ'), ('１００００５', '１００００５'), (x'313030303035', x'313030303035'), "
+      "  (NULL, NULL), ('', ''), ('100005 ', '100005 ');"
+      "CREATE INDEX Tool_U ON Tool (U); CREATE INDEX Tool_V ON Tool (V);");
+  // Jet's comparison of every row, as SQLite computes it with the
+  // connection's collation.
+  auto model = [&](const char* column, const String& value) {
+    sqlite3_stmt* st = nullptr;
+    String ids;
+    sqlite3_prepare_v2(Conn->Handle(),
+                       (String("SELECT ID FROM Tool WHERE ") + column + " COLLATE jet = ?1 ORDER BY ID").c_str(), -1,
+                       &st, nullptr);
+    sqlite3_bind_text(st, 1, value.c_str(), int(value.size()), SQLITE_TRANSIENT);
+    while (sqlite3_step(st) == SQLITE_ROW) ids += String(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) + " ";
+    sqlite3_finalize(st);
+    return ids;
+  };
+  auto answer = [&](TADOQuery& q) {
+    String ids;
+    q.Open();
+    for (; !q.Eof(); q.Next()) ids += q.FieldByName("ID")->AsString() + " ";
+    q.Close();
+    return ids;
+  };
+  auto plan = [&](const String& jet, const TParams& params, const std::vector<String>& names) {
+    const String sql = Conn->TranslateSQL(jet, jet, names, params);
+    sqlite3_stmt* st = nullptr;
+    String said;
+    sqlite3_prepare_v2(Conn->Handle(), ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) said += reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
+    sqlite3_finalize(st);
+    return said;
+  };
+  for (const char* column : {"U", "V"}) {
+    for (const char* value : {"100005", "00100005", "100005.0", "-5", "1e3", "1000", " 12", "12", "ab", "AB", "ａｂ",
+                              "１００００５", "", "100005 ", "100009", "999999"}) {
+      SCOPED_TRACE(String(column) + " = '" + value + "'");
+      const String want = model(column, value);
+      TADOQuery literal(nullptr);
+      literal.SetConnection(Conn.get());
+      literal.SQL()->SetText(String("select ID from Tool where ") + column + " = '" + value + "' order by ID");
+      EXPECT_EQ(answer(literal), want);
+      TADOQuery given(nullptr);
+      given.SetConnection(Conn.get());
+      given.SQL()->SetText(String("select ID from Tool where ") + column + " = :no order by ID");
+      given.Parameters()->ParamByName("no")->SetValue(Variant(String(value)));
+      EXPECT_EQ(answer(given), want);
+    }
+    // A document number is found in the index (not by walking all of it),
+    // written or given.
+    TParams none, one;
+    one.CreateParam(ftWideString, "no", ptInput)->SetValue(Variant(String("100005")));
+    const String where = String("select ID from Tool where ") + column;
+    EXPECT_NE(plan(where + " = '100005'", none, {}).find("SEARCH"), String::npos);
+    EXPECT_NE(plan(where + " = ?", one, {"no"}).find("SEARCH"), String::npos);
+  }
+}
+
+
 // The fields of a dataset whose text reads "*" (or "q.*") of one of the
 // program's tables are the program's: its own columns, computed ones
 // included, and what the file stores (a database tool's stored column
@@ -5111,6 +5348,11 @@ TEST_F(AdoFixture, AStarOfTheProgramsTablesReadsTheProgramsFields) {
       "ALTER TABLE Orders_d ADD COLUMN OD_JE CURRENCY AS (OD_Price * OD_Qty) VIRTUAL;"
       "ALTER TABLE Orders_d ADD COLUMN LineText TEXT AS (OD_Memo || OD_Qty) VIRTUAL;"
       "ALTER TABLE Keys ADD COLUMN KeyText TEXT AS (TableName || AutoID) VIRTUAL;"
+      "CREATE TABLE CustomersArchive (C_ID INTEGER PRIMARY KEY, C_NO TEXT(20), C_Name TEXT(50), C_Memo MEMO, "
+      "  Label TEXT, Stamp TEXT);"
+      "INSERT INTO CustomersArchive VALUES (90, 'C90', '旧客户', NULL, 'C90 旧客户', NULL);"
+      "CREATE TABLE Notes (n INT, twice INT AS (n * 2) STORED, label TEXT AS ('n' || n) VIRTUAL);"
+      "INSERT INTO Notes (n) VALUES (1), (1), (2);"
       "PRAGMA writable_schema = ON;"
       "UPDATE sqlite_master SET sql = replace(sql, 'printf(''%08d'', O_ID)', 'other_tool(O_ID)') "
       "WHERE name = 'Orders';");
@@ -5149,8 +5391,25 @@ TEST_F(AdoFixture, AStarOfTheProgramsTablesReadsTheProgramsFields) {
       {"select * from Orders_d where O_ID = 1", "O_ID P_ID OD_Price OD_Qty OD_Memo OD_JE"},
       {"select * from Keys", "TableName AutoID KeyText"},
       {"select count(*) as n from (select * from Orders)", "n"},
+      // Where a "*" is more than what the caller reads, it reads what
+      // SQLite's "*" reads: beside a tool's archive of the same columns, of
+      // every distinct record, the columns of the answer named by their
+      // places.
+      {"select * from Customers where C_ID < 3 union all select * from CustomersArchive",
+       "C_ID C_NO C_Name C_Memo Label Stamp"},
+      {"select distinct * from Customers", "C_ID C_NO C_Name C_Memo Label Stamp"},
+      {"select * from Customers order by 5, 1", "C_ID C_NO C_Name C_Memo Label Stamp"},
+      {"select distinct * from Notes", "n twice label"},
+      {"select * from Notes", "n twice label"},
   };
   for (const auto& r : reads) EXPECT_EQ(fields(r.Sql), r.Fields) << r.Sql;
+  EXPECT_EQ(Scalar("select count(*) from (select distinct * from Notes)"), "2");
+  EXPECT_EQ(Scalar("select group_concat(C_NO, ' ') from (select * from Customers union all select * from "
+                   "CustomersArchive order by 1)"),
+            "C1 C2 C90");
+  // Rows written elsewhere take every column, as SQLite's "*" has them.
+  EXPECT_NO_THROW(Conn->Execute("insert into CustomersArchive select * from Customers where C_ID = 1"));
+  EXPECT_EQ(Scalar("select Label from CustomersArchive where C_ID = 1"), "C1 张三");
   // Named, a tool's column is read as SQLite reads it.
   EXPECT_EQ(Scalar("select Label from Customers where C_ID = 2"), "C2 O'Brien");
   EXPECT_NE(fields("select O_Ref from Orders").find("other_tool"), std::string::npos);

@@ -1045,7 +1045,9 @@ TEST_F(JetDefinitions, GeneratedDateExpressionsReadAsTheFilesOtherFormsRead) {
   };
   auto number = [&](int depth) -> std::string {
     switch (gen.Next(3)) {
-      case 0: return date(depth) + " - " + date(depth);
+      // (The date subtracted in parentheses: D - 1 + E, bare, adds E to
+      // the date D - 1, a date, which a DOUBLE column does not keep.)
+      case 0: return date(depth) + " - (" + date(depth) + ")";
       case 1: return "CDbl(" + date(depth) + ")";
       default: return date(depth) + " - " + gen.Pick(literals);
     }
