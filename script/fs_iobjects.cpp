@@ -54,6 +54,7 @@ TRegistry& Registry() {
     auto* r = new TRegistry;
     ObjectDestroyedHook = [](const TObject* Obj) {
       TRegistry& reg = Registry();
+      if (Obj == fsLastLive.Object) fsLastLive = TfsLastLive();
       if (!reg.Known.empty() && reg.Known.erase(Obj)) reg.Gone.insert(Obj);
     };
     ObjectCreatedHook = [](const TObject* Obj) {
@@ -120,10 +121,13 @@ Variant fsObjectToVariant(const TObject* Obj) {
   return Variant::FromObject(Obj, Registry().Enter(Obj).Tag);
 }
 
-bool fsIsLiveObject(const TObject* Obj, uint32_t Tag) {
+bool fsSearchLiveObject(const TObject* Obj, uint32_t Tag) {
+  ++fsWorkCounts.ObjectSearches;
   const auto& known = Registry().Known;
   auto it = known.find(Obj);
-  return it != known.end() && it->second.Tag == Tag;
+  if (it == known.end() || it->second.Tag != Tag) return false;
+  fsLastLive = TfsLastLive{Obj, Tag};
+  return true;
 }
 
 void fsNoteScriptObject(TObject* Obj) {
