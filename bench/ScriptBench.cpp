@@ -447,6 +447,32 @@ void BM_HandlerSenderTag200K_ScriptVsLua(benchmark::State& state) {
 }
 BENCHMARK(BM_HandlerSenderTag200K_ScriptVsLua)->Unit(benchmark::kMillisecond)->UseManualTime()->ComputeStatistics("min", Minimum);
 
+// Elements whose index calls a routine, A[j mod 10][Fx(i)], read 1,000,000
+// times over ten rows of 10,000 elements kept in a Variant, beside the same
+// reads over rows of 100 (an element is reached where it is: the rows'
+// length costs nothing) and Lua's table of tables. Each side builds its
+// rows on its first run (the median leaves it out); element [j][i] is j + i.
+String ImpureIndexReads(int RowLength) {
+  const String last = IntToStr(RowLength - 1);
+  return "var A, R: Variant; i, j, s: Integer;\n"
+         "function Fx(k: Integer): Integer; begin Result := k mod 100 end;\n"
+         "begin if VarType(A) = 1 then begin A := VarArrayCreate([0, 9], 12);\n"
+         "  for j := 0 to 9 do begin R := VarArrayCreate([0, " + last + "], 12);\n"
+         "    for i := 0 to " + last + " do R[i] := j + i; A[j] := R end end;\n"
+         "  s := 0; for j := 0 to 9999 do for i := 0 to 99 do s := s + A[j mod 10][Fx(i)] end.";
+}
+
+void BM_ImpureIndexRead1M_ScriptVsLua(benchmark::State& state) {
+  RunSides(state, {{"", ImpureIndexReads(10000)}, {"rows100", ImpureIndexReads(100)}},
+           "if not A then A = {} for j = 0, 9 do local r = {} for i = 0, 9999 do r[i + 1] = j + i end A[j + 1] = r end end\n"
+           "local function Fx(k) return k % 100 end\n"
+           "local t = 0\n"
+           "for j = 0, 9999 do for i = 0, 99 do t = t + A[j % 10 + 1][Fx(i) + 1] end end\n"
+           "s = t",
+           54000000);
+}
+BENCHMARK(BM_ImpureIndexRead1M_ScriptVsLua)->Unit(benchmark::kMillisecond)->UseManualTime()->ComputeStatistics("min", Minimum);
+
 }  // namespace
 
 namespace {
