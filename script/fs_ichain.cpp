@@ -133,7 +133,10 @@ const Variant* LevelAt(const Variant& Value, const Integer* Path, Integer Count)
 void TfsCustomVariable::KeepHeld() {
   using namespace variantchain;
   for (THeld* h = HeldTop; h; h = h->Below) {
-    if (h->Root != this || h->WasKept) continue;
+    if (h->Root != this) continue;
+    // Each keeping keeps every level of the value then held: the levels
+    // below one kept were kept with it.
+    if (h->WasKept) break;
     if (const Variant* level = LevelAt(FValue, h->Path, h->PathCount)) h->Kept = *level;
     h->WasKept = true;
     --FHeld;

@@ -140,18 +140,19 @@ Variant fsStrCat(const Variant& L, const Variant& R);
 // object took its address. Object values that came from elsewhere
 // (Variant::FromObject without a tag) are taken as they are.
 Variant fsObjectToVariant(const TObject* Obj);
-// The object last found live, under its tag: a script uses one object
-// several times in a row (a chain's step, then the member it reads), and an
-// object keeps its tag while it lives, so the registry is searched once for
-// it. Forgotten when the object goes.
+// The two objects last found live, under their tags, the latest first: a
+// script uses one object several times in a row (a chain's step, then the
+// member it reads), or two in turn (Sender, Sender.Font), and an object
+// keeps its tag while it lives, so the registry is searched once for them.
+// Forgotten when the object goes.
 struct TfsLastLive {
   const TObject* Object = nullptr;
   uint32_t Tag = 0;
 };
-inline TfsLastLive fsLastLive;
+inline TfsLastLive fsLastLive[2];
 bool fsSearchLiveObject(const TObject* Obj, uint32_t Tag);
 inline bool fsIsLiveObject(const TObject* Obj, uint32_t Tag) {
-  if (Obj == fsLastLive.Object && Tag == fsLastLive.Tag) [[likely]]
+  if (Obj == fsLastLive[0].Object && Tag == fsLastLive[0].Tag) [[likely]]
     return true;
   return fsSearchLiveObject(Obj, Tag);
 }

@@ -54,7 +54,8 @@ TRegistry& Registry() {
     auto* r = new TRegistry;
     ObjectDestroyedHook = [](const TObject* Obj) {
       TRegistry& reg = Registry();
-      if (Obj == fsLastLive.Object) fsLastLive = TfsLastLive();
+      for (TfsLastLive& last : fsLastLive)
+        if (Obj == last.Object) last = TfsLastLive();
       if (!reg.Known.empty() && reg.Known.erase(Obj)) reg.Gone.insert(Obj);
     };
     ObjectCreatedHook = [](const TObject* Obj) {
@@ -122,11 +123,16 @@ Variant fsObjectToVariant(const TObject* Obj) {
 }
 
 bool fsSearchLiveObject(const TObject* Obj, uint32_t Tag) {
+  if (Obj == fsLastLive[1].Object && Tag == fsLastLive[1].Tag) {
+    std::swap(fsLastLive[0], fsLastLive[1]);
+    return true;
+  }
   ++fsWorkCounts.ObjectSearches;
   const auto& known = Registry().Known;
   auto it = known.find(Obj);
   if (it == known.end() || it->second.Tag != Tag) return false;
-  fsLastLive = TfsLastLive{Obj, Tag};
+  fsLastLive[1] = fsLastLive[0];
+  fsLastLive[0] = TfsLastLive{Obj, Tag};
   return true;
 }
 
