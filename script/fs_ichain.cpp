@@ -22,14 +22,13 @@ void TfsVariantChain::AddStep(const String& Name, const String& SourcePos) {
   FSteps.back().Name = Name;
   FSteps.back().SourcePos = SourcePos;
   FSteps.back().IsIndex = Name == "[";
-  if (FSteps.back().IsIndex) FMembersOnly = false;
-  else FElementsOnly = false;
+  if (FSteps.size() == 1) FMemberFirst = !FSteps.back().IsIndex;
+  if (!FSteps.back().IsIndex) FElementsOnly = false;
 }
 
 void TfsVariantChain::AddArgument(TfsCustomExpression* Arg) {
   TStep& s = FSteps.back();
   s.Args.push_back(Arg);
-  FMembersOnly = false;
   if (!Arg->IsPure()) s.Pure = FElementsOnly = false;
 }
 
@@ -234,6 +233,9 @@ const TfsVariantChain::TStep::TMet& TfsVariantChain::MemberMet(TStep& Step, TObj
     if (!found.Member && Step.Index()) throw EfsScriptError(Format(SClassError, {fsMessageText(known->Name())}));
     auto* method = dynamic_cast<TfsMethodHelper*>(found.Member);
     found.IndexMethod = method && method->IndexMethod;
+    if (found.Member)
+      for (Integer i = 0; i < found.Member->Count(); ++i)
+        if (found.Member->Params(i)->IsVarParam) found.VarParams = true;
   }
   std::move_backward(met, met + TStep::MetClasses - 1, met + TStep::MetClasses);
   met[0] = found;
@@ -251,28 +253,51 @@ TfsOLEHelper* TfsVariantChain::AutomationMember(Integer K, Integer Args) {
 
 Variant TfsVariantChain::EvaluateMembers(const Variant& Start, TfsCustomVariable* Prev, TMode Mode,
                                          const Variant& NewValue, bool ChainNeedResult) {
+  using namespace variantchain;
   const Variant* cur = &Start;
   Variant own;
   const Integer m = StepCount();
-  for (Integer k = 0; k < m; ++k) {
+  for (Integer k = 0; k < m;) {
     TStep& step = FSteps[size_t(k)];
     const TStep::TMet* met = nullptr;
-    if (cur->Deref().VType() == varObject) [[likely]]
+    if (!step.Index() && cur->Deref().VType() == varObject) [[likely]]
       if (TObject* object = fsVariantToObject(*cur)) met = &MemberOf(step, object);
     TfsCustomHelper* r = met ? met->Member : nullptr;
-    if (!r || met->IndexMethod || r->Count() != 0) [[unlikely]] {
+    // The index an indexed property takes.
+    Integer next = k + 1;
+    const TStep* index = nullptr;
+    if (r && met->IndexMethod && next < m && FSteps[size_t(next)].Index()) index = &FSteps[size_t(next++)];
+    const Integer n = Integer(step.Args.size()) + (index ? Integer(index->Args.size()) : 0);
+    if (!r || (met->IndexMethod && !index) || met->VarParams || r->IsMacro ||
+        (n != r->Count() && (n > r->Count() || n < r->RequiredParamCount())) ||
+        (next < m && FSteps[size_t(next)].Index())) [[unlikely]] {
       // Anything else (nil, a value of another kind, an automation object,
-      // an owned component, a member that takes arguments): the chain's
+      // an owned component, an element of the member's value, arguments
+      // given back or taken as text, or too many or too few): the chain's
       // own evaluation, from this step on.
       TStart s;
       s.Value = cur == &own ? std::move(own) : *cur;
       s.Prev = Prev;
       return Evaluate(s, Mode, NewValue, nullptr, ChainNeedResult, k);
     }
+    if (n == 0 && r->Count() == 0) {
+      // A property read or written as it is (o.Count, Sender.Tag).
+      r->ParentValue = *cur;
+    } else {
+      // Of the object as it is before its arguments are evaluated; every
+      // argument is evaluated before the member takes any.
+      Variant target(*cur);
+      Few<Variant, 4> vals;
+      for (TfsCustomExpression* a : step.Args) vals.Add(Evaluated(a));
+      if (index)
+        for (TfsCustomExpression* a : index->Args) vals.Add(Evaluated(a));
+      for (Integer i = 0; i < r->Count(); ++i)
+        r->Params(i)->Assign(i < n ? Variant(vals[i]) : Variant(r->Params(i)->DefValue));
+      r->ParentValue = std::move(target);
+    }
     r->ParentRef = Prev;
-    r->ParentValue = *cur;
     r->Prog = FProgram;
-    const bool last = k + 1 == m;
+    const bool last = next == m;
     if (Mode == cmWrite && last) {
       r->WriteValue(NewValue);
       return Variant();
@@ -282,6 +307,7 @@ Variant TfsVariantChain::EvaluateMembers(const Variant& Start, TfsCustomVariable
     own = std::move(result);
     cur = &own;
     Prev = r;
+    k = next;
   }
   return own;
 }

@@ -1026,6 +1026,7 @@ class TfsVariantChain : public TfsCustomVariable {
       TfsCustomHelper* Member = nullptr;
       bool IndexMethod = false;
       bool Automation = false;
+      bool VarParams = false;   // the member gives values back through its arguments
     };
     static constexpr int MetClasses = 4;
     TMet Met[MetClasses];
@@ -1058,12 +1059,15 @@ class TfsVariantChain : public TfsCustomVariable {
                    Integer From = 0);
   // Every step is an index and every index pure (A[i][j], A[i, j]).
   bool ElementsOnly() const { return FElementsOnly; }
-  // Every step is a member without arguments (o.Count, Sender.Font.Size).
-  bool MembersOnly() const { return FMembersOnly; }
+  // The first step is a member (o.Count, Sender.Font.Size, o.Strings[k]).
+  bool MemberFirst() const { return FMemberFirst; }
   // Such a chain read from Start, the value of Prev (ReadValue's answer),
-  // or its last member written (Mode cmWrite): a property of an object of
-  // a class met before is read or written as it is, nothing built for it;
-  // from a step that is anything else on, Evaluate goes on.
+  // or its last member written (Mode cmWrite): a member of an object of a
+  // class met before, with the index it takes and its arguments, is read
+  // or written as it is, nothing built for it; from a step that is
+  // anything else on (an automation member, an element of a member's
+  // value, a member that gives values back through its arguments),
+  // Evaluate goes on.
   Variant EvaluateMembers(const Variant& Start, TfsCustomVariable* Prev, TMode Mode, const Variant& NewValue,
                           bool ChainNeedResult);
   // For such a chain behind a variable's or a parameter's array, after the
@@ -1078,7 +1082,7 @@ class TfsVariantChain : public TfsCustomVariable {
   TfsScript* FProgram;
   std::vector<TStep> FSteps;
   bool FElementsOnly = true;
-  bool FMembersOnly = true;
+  bool FMemberFirst = false;
   // The indexes of Pre and of every step, evaluated into Values (at most
   // Max); false when there are more.
   bool IndexValues(TfsDesignatorItem* Pre, Variant* Values, Integer Max, Integer& Count);

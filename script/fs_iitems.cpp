@@ -1910,9 +1910,9 @@ Variant TfsDesignator::EvaluateChain(TfsVariantChain::TMode Mode, const Variant&
       return Variant();
     }
   }
-  if (FChain->MembersOnly() && Mode != TfsVariantChain::cmPlace) {
+  if (FChain->MemberFirst() && Mode != TfsVariantChain::cmPlace) {
     // Members of a variable's or a parameter's object, or of what the
-    // steps before read: o.Count, Sender.Font.Size.
+    // steps before read: o.Count, Sender.Font.Size, o.Strings[k].
     if (root && n == 1) return FChain->EvaluateMembers(*root->PlainRef(), root, Mode, NewValue, NeedResult);
     if (!ofDeclared && Mode == TfsVariantChain::cmRead) {
       TfsCustomVariable* prev = nullptr;

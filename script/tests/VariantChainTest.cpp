@@ -288,6 +288,47 @@ void H(Variant Sender) { Sender.Tag = Sender.Tag + 1; Sender.Font.Size = 9; }
   }
 }
 
+// A member of the object a Variant holds takes its arguments and the index
+// an indexed property takes, read and written, and gives values back
+// through its arguments; a member's value indexed (a character of a
+// caption, written through the caption) and a member the class lacks are
+// what they were.
+TEST(ScriptVariantChain, AMemberOfAVariantsObjectTakesItsArgumentsAndIndex) {
+  const ChainCase cases[] = {
+      {"PascalScript", R"(var ob: Variant; k: Integer;
+begin L.Add('a'); L.Add('b'); ob := L;
+  Print(ob.Strings[1]); ob.Strings[0] := 'x'; ob.Values['n'] := 'v'; Print(ob.Values['n']); Print(ob.Count);
+  Print(ob.IndexOf('b')); k := -1; Print(ob.Find('n=v', k)); Print(k);
+  ob := C; ob.Caption := 'abc'; Print(ob.Caption[2]); ob.Caption[2] := 'Z'; Print(C.Caption);
+  try Print(ob.Strings[0]) except Print(ExceptionMessage) end;
+  ob := L; try ob.Strings := 'y' except Print(ExceptionMessage) end end.)",
+       "'b' | 'v' | 3 | 1 | True | 2 | 'b' | 'aZc' | '类 TLabel 没有成员 Strings' | 'Not enough actual parameters' | ok"},
+      {"JScript", R"(var ob, k; L.Add("a"); L.Add("b"); ob = L;
+Print(ob.Strings[1]); ob.Strings[0] = "x"; ob.Values["n"] = "v"; Print(ob.Values["n"]); Print(ob.Count);
+Print(ob.IndexOf("b")); k = -1; Print(ob.Find("n=v", k)); Print(k);
+ob = C; ob.Caption = "abc"; Print(ob.Caption[2]); ob.Caption[2] = "Z"; Print(C.Caption);
+try { Print(ob.Strings[0]); } except { Print(ExceptionMessage); }
+ob = L; try { ob.Strings = "y"; } except { Print(ExceptionMessage); })",
+       "'b' | 'v' | 3 | 1 | True | 2 | 'b' | 'aZc' | '类 TLabel 没有成员 Strings' | 'Not enough actual parameters' | ok"},
+      {"R++Orodiv", R"(Variant ob; int k;
+{ L.Add("a"); L.Add("b"); ob = L;
+  Print(ob.Strings[1]); ob.Strings[0] = "x"; ob.Values["n"] = "v"; Print(ob.Values["n"]); Print(ob.Count);
+  Print(ob.IndexOf("b")); k = -1; Print(ob.Find("n=v", k)); Print(k);
+  ob = C; ob.Caption = "abc"; Print(ob.Caption[2]); ob.Caption[2] = "Z"; Print(C.Caption);
+  try { Print(ob.Strings[0]); } except { Print(ExceptionMessage); }
+  ob = L; try { ob.Strings = "y"; } except { Print(ExceptionMessage); } })",
+       "'b' | 'v' | 3 | 1 | True | 2 | 'b' | 'aZc' | '类 TLabel 没有成员 Strings' | 'Not enough actual parameters' | ok"},
+      {"RodidOdazav", "L.Add(\"a\") : L.Add(\"b\") : ob = L\n"
+                      "Print(ob.Strings[1]) : ob.Strings[0] = \"x\" : ob.Values[\"n\"] = \"v\" : Print(ob.Values[\"n\"])\n"
+                      "Print(ob.Count) : Print(ob.IndexOf(\"b\")) : k = -1 : Print(ob.Find(\"n=v\", k)) : Print(k)\n"
+                      "ob = C : ob.Caption = \"abc\" : Print(ob.Caption[2]) : ob.Caption[2] = \"Z\" : Print(C.Caption)\n"
+                      "Try\n  Print(ob.Strings[0])\nCatch\n  Print(ExceptionMessage)\nEnd Try\n"
+                      "ob = L\nTry\n  ob.Strings = \"y\"\nCatch\n  Print(ExceptionMessage)\nEnd Try\n",
+       "'b' | 'v' | 3 | 1 | True | 2 | 'b' | 'aZc' | '类 TLabel 没有成员 Strings' | 'Not enough actual parameters' | ok"},
+  };
+  RunChainCases(std::begin(cases), std::end(cases));
+}
+
 // An element whose index calls a routine (A[j][F(i)]) is read where it is,
 // not from a copy of the array that holds it: under a bound of memory that
 // holds a row of a million elements and not two, the row is read fifty
