@@ -403,6 +403,25 @@ void BM_VariantMemberCount1M_ScriptVsLua(benchmark::State& state) {
 }
 BENCHMARK(BM_VariantMemberCount1M_ScriptVsLua)->Unit(benchmark::kMillisecond)->UseManualTime()->ComputeStatistics("min", Minimum);
 
+// A string list's Strings[i mod 3] (an indexed property, its index an
+// argument), 1,000,000 times: through a Variant, a TStringList variable
+// and the host's name L.
+void BM_VariantIndexedMember1M_ScriptVsLua(benchmark::State& state) {
+  const char* const loop =
+      "begin ob := L; s := 0; for i := 1 to 1000000 do s := s + Length(ob.Strings[i mod 3]) end.";
+  RunSides(state,
+           {{"", String("var ob: Variant; i, s: Integer;\n") + loop},
+            {"typed", String("var ob: TStringList; i, s: Integer;\n") + loop},
+            {"host", "var i, s: Integer;\n"
+                     "begin s := 0; for i := 1 to 1000000 do s := s + Length(L.Strings[i mod 3]) end."}},
+           "local ob = {Strings = {\"a\", \"b\", \"c\"}}\n"
+           "local t = 0\n"
+           "for i = 1, 1000000 do t = t + #ob.Strings[i % 3 + 1] end\n"
+           "s = t",
+           1000000);
+}
+BENCHMARK(BM_VariantIndexedMember1M_ScriptVsLua)->Unit(benchmark::kMillisecond)->UseManualTime()->ComputeStatistics("min", Minimum);
+
 // The Tag of an element of an array of three objects of three classes (a
 // label, a component, a timer), 1,000,000 times: A[i mod 3].Tag through a
 // Variant's array, D[i mod 3].Tag through a declared array of TComponent,
