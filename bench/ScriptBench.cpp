@@ -1,6 +1,8 @@
 // The script engine against Lua 5.4 on the work report scripts do most:
 // recursion of a script function, a long integer loop, an Integer adding
-// a Variant, calls of a host routine and by-reference parameters. Each pair runs both sides in the same run, in every iteration,
+// a Variant, calls of a host routine, by-reference parameters, elements of
+// elements and members reached through a Variant (beside the same members
+// through a typed variable and the host's name). Each pair runs both sides in the same run, in every iteration,
 // taking turns at going first so that neither always meets a warmer or
 // cooler machine; only execution is timed (both sides compile once, before
 // the loop). The reported time is the script engine's processor time (the
@@ -8,13 +10,18 @@
 // time for the same work and the ratio of the two medians, by processor
 // time ("ratio") and by wall time ("ratio_wall").
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "PairTiming.h"
 #include "ScriptBenchLua.h"
+#include "StdCtrls.h"
 #include "Strings.h"
 #include "SysUtils.h"
 #include "benchmark.h"
+#include "fs_iclassesrtti.h"
+#include "fs_iformsrtti.h"
+#include "fs_igraphicsrtti.h"
 #include "fs_iinterpreter.h"
 
 namespace {
@@ -34,8 +41,8 @@ std::unique_ptr<TfsScript> Compiled(const String& text) {
 
 // Runs the script and the Lua chunk in turn, each first every other
 // iteration; both must leave Expected in their variable Name.
-void RunPair(benchmark::State& state, const char* pascal, const char* lua, const char* name, long long expected) {
-  auto script = Compiled(pascal);
+void RunPair(benchmark::State& state, const char* scriptText, const char* lua, const char* name, long long expected) {
+  auto script = Compiled(scriptText);
   std::string error;
   LuaChunk* chunk = LuaCompile(lua, error);
   if (!chunk) {
@@ -274,6 +281,216 @@ void BM_NestedElementWrite100K_ScriptVsLua(benchmark::State& state) {
           2005);
 }
 BENCHMARK(BM_NestedElementWrite100K_ScriptVsLua)->Unit(benchmark::kMillisecond)->UseManualTime()->ComputeStatistics("min", Minimum);
+
+// Members reached through a Variant (o.Count, A[i].Tag, a handler's
+// Sender.Tag: what JScript's and RodidOdazav's report handlers do with
+// every Sender), beside the same members through a variable of the
+// object's class and through the name the host gave the object, with Lua
+// reading the same fields of its tables as the anchor. Every side runs in
+// turn, each first in turn; the time reported is the Variant side's, the
+// counters give the others' and the ratios of the Variant side to each.
+struct Objects {
+  TStringList List;
+  TLabel Label{nullptr};
+  TComponent Component{nullptr};
+  TEdit Edit{nullptr};
+  void AddTo(TfsScript* Script) {
+    Script->AddObject("L", &List);
+    Script->AddObject("C", &Label);
+    Script->AddObject("K", &Component);
+    Script->AddObject("P", &Edit);
+  }
+};
+
+struct Side {
+  const char* Counter;   // the counter of its time ("" for the Variant side)
+  String Text;
+};
+
+void RunSides(benchmark::State& state, const std::vector<Side>& sides, const char* lua, long long expected) {
+  Objects objects;
+  objects.List.Add("a");
+  objects.List.Add("b");
+  objects.List.Add("c");
+  objects.Label.Font()->SetSize(9);
+  static const bool registered = [] {
+    fsRegisterClassesRTTI();
+    fsRegisterGraphicsRTTI();
+    fsRegisterFormsRTTI();
+    return true;
+  }();
+  (void)registered;
+  std::vector<std::unique_ptr<TfsScript>> scripts;
+  for (const Side& s : sides) {
+    auto script = std::make_unique<TfsScript>(nullptr);
+    script->AddRTTI();
+    objects.AddTo(script.get());
+    script->Lines()->SetText(s.Text);
+    if (!script->Compile()) {
+      static std::string message;
+      message = std::string(s.Counter) + ": " + script->ErrorText + " at " + script->ErrorLocation;
+      state.SkipWithError(message.c_str());
+      return;
+    }
+    scripts.push_back(std::move(script));
+  }
+  std::string error;
+  LuaChunk* chunk = LuaCompile(lua, error);
+  if (!chunk) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  const size_t n = scripts.size();
+  std::vector<std::vector<double>> cpu(n + 1);
+  bool luaFailed = false;
+  size_t turn = 0;
+  for (auto _ : state) {
+    std::vector<Took> took(n + 1);
+    for (size_t k = 0; k <= n; ++k) {
+      const size_t side = (turn + k) % (n + 1);
+      if (side == n)
+        took[side] = Timed([&] {
+          if (!luaFailed && !LuaRun(chunk, error)) luaFailed = true;
+        });
+      else
+        took[side] = Timed([&] { scripts[side]->Execute(); });
+    }
+    ++turn;
+    if (luaFailed) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    for (size_t k = 0; k <= n; ++k) cpu[k].push_back(took[k].Cpu);
+    state.SetIterationTime(took[0].Cpu);
+  }
+  String wrong;
+  for (size_t k = 0; k < n; ++k) {
+    const long long got = scripts[k]->Find("s")->ReadValue().AsInt64();
+    if (got != expected) wrong += String(" ") + (k ? sides[k].Counter : "variant") + " " + std::to_string(got);
+  }
+  const long long gotLua = LuaGlobalInteger(chunk, "s");
+  if (gotLua != expected) wrong += " lua " + std::to_string(gotLua);
+  LuaFree(chunk);
+  if (!wrong.empty()) {
+    static std::string message;
+    message = "wrong result:" + wrong;
+    state.SkipWithError(message.c_str());
+    return;
+  }
+  if (cpu[0].empty() || Median(cpu[n]) <= 0) return;
+  const double ours = Median(cpu[0]);
+  state.counters["lua_ms"] = Median(cpu[n]) * 1e3;
+  state.counters["ratio"] = ours / Median(cpu[n]);
+  for (size_t k = 1; k < n; ++k) {
+    state.counters[String(sides[k].Counter) + "_ms"] = Median(cpu[k]) * 1e3;
+    state.counters["ratio_" + String(sides[k].Counter)] = ours / Median(cpu[k]);
+  }
+}
+
+// A string list's Count, 1,000,000 times: through a Variant, a TStringList
+// variable and the host's name L.
+void BM_VariantMemberCount1M_ScriptVsLua(benchmark::State& state) {
+  const char* const loop = "begin ob := L; s := 0; for i := 1 to 1000000 do s := s + ob.Count end.";
+  RunSides(state,
+           {{"", String("var ob: Variant; i, s: Integer;\n") + loop},
+            {"typed", String("var ob: TStringList; i, s: Integer;\n") + loop},
+            {"host", "var i, s: Integer;\nbegin s := 0; for i := 1 to 1000000 do s := s + L.Count end."}},
+           "local ob = {Count = 3}\n"
+           "local t = 0\n"
+           "for i = 1, 1000000 do t = t + ob.Count end\n"
+           "s = t",
+           3000000);
+}
+BENCHMARK(BM_VariantMemberCount1M_ScriptVsLua)->Unit(benchmark::kMillisecond)->UseManualTime()->ComputeStatistics("min", Minimum);
+
+// A string list's Strings[i mod 3] (an indexed property, its index an
+// argument), 1,000,000 times: through a Variant, a TStringList variable
+// and the host's name L.
+void BM_VariantIndexedMember1M_ScriptVsLua(benchmark::State& state) {
+  const char* const loop =
+      "begin ob := L; s := 0; for i := 1 to 1000000 do s := s + Length(ob.Strings[i mod 3]) end.";
+  RunSides(state,
+           {{"", String("var ob: Variant; i, s: Integer;\n") + loop},
+            {"typed", String("var ob: TStringList; i, s: Integer;\n") + loop},
+            {"host", "var i, s: Integer;\n"
+                     "begin s := 0; for i := 1 to 1000000 do s := s + Length(L.Strings[i mod 3]) end."}},
+           "local ob = {Strings = {\"a\", \"b\", \"c\"}}\n"
+           "local t = 0\n"
+           "for i = 1, 1000000 do t = t + #ob.Strings[i % 3 + 1] end\n"
+           "s = t",
+           1000000);
+}
+BENCHMARK(BM_VariantIndexedMember1M_ScriptVsLua)->Unit(benchmark::kMillisecond)->UseManualTime()->ComputeStatistics("min", Minimum);
+
+// The Tag of an element of an array of three objects of three classes (a
+// label, a component, a timer), 1,000,000 times: A[i mod 3].Tag through a
+// Variant's array, D[i mod 3].Tag through a declared array of TComponent,
+// and the host's name C.Tag.
+void BM_ElementMemberTag1M_ScriptVsLua(benchmark::State& state) {
+  const char* const tags = "C.Tag := 2; K.Tag := 2; P.Tag := 2; s := 0;\n";
+  RunSides(state,
+           {{"", String("var A: Variant; i, s: Integer;\nbegin A := [C, K, P]; ") + tags +
+                     "for i := 1 to 1000000 do s := s + A[i mod 3].Tag end."},
+            {"typed", String("var D: array[0..2] of TComponent; i, s: Integer;\nbegin D[0] := C; D[1] := K; D[2] := P; ") +
+                          tags + "for i := 1 to 1000000 do s := s + D[i mod 3].Tag end."},
+            {"host", String("var i, s: Integer;\nbegin ") + tags + "for i := 1 to 1000000 do s := s + C.Tag end."}},
+           "local A = {{Tag = 2}, {Tag = 2}, {Tag = 2}}\n"
+           "local t = 0\n"
+           "for i = 1, 1000000 do t = t + A[i % 3 + 1].Tag end\n"
+           "s = t",
+           2000000);
+}
+BENCHMARK(BM_ElementMemberTag1M_ScriptVsLua)->Unit(benchmark::kMillisecond)->UseManualTime()->ComputeStatistics("min", Minimum);
+
+// A handler given its Sender, 200,000 calls, each setting the sender's Tag
+// and its font's Size: Sender a Variant (as every handler of JScript and
+// RodidOdazav has it), a TLabel, and the host's name C in a handler without
+// a Sender.
+void BM_HandlerSenderTag200K_ScriptVsLua(benchmark::State& state) {
+  const char* const tail = "s := C.Tag + C.Font.Size end.";
+  RunSides(
+      state,
+      {{"", String("var i, s: Integer;\nprocedure H(Sender: Variant);\n"
+                   "begin Sender.Tag := i; Sender.Font.Size := 8 + i mod 4 end;\n"
+                   "begin for i := 1 to 200000 do H(C); ") + tail},
+       {"typed", String("var i, s: Integer;\nprocedure H(Sender: TLabel);\n"
+                        "begin Sender.Tag := i; Sender.Font.Size := 8 + i mod 4 end;\n"
+                        "begin for i := 1 to 200000 do H(C); ") + tail},
+       {"host", String("var i, s: Integer;\nprocedure H;\nbegin C.Tag := i; C.Font.Size := 8 + i mod 4 end;\n"
+                       "begin for i := 1 to 200000 do H; ") + tail}},
+      "local C = {Tag = 0, Font = {Size = 9}}\n"
+      "local function H(Sender, i) Sender.Tag = i; Sender.Font.Size = 8 + i % 4 end\n"
+      "for i = 1, 200000 do H(C, i) end\n"
+      "s = C.Tag + C.Font.Size",
+      200008);
+}
+BENCHMARK(BM_HandlerSenderTag200K_ScriptVsLua)->Unit(benchmark::kMillisecond)->UseManualTime()->ComputeStatistics("min", Minimum);
+
+// Elements whose index calls a routine, A[j mod 10][Fx(i)], read 1,000,000
+// times over ten rows of 10,000 elements kept in a Variant, beside the same
+// reads over rows of 100 (an element is reached where it is: the rows'
+// length costs nothing) and Lua's table of tables. Each side builds its
+// rows on its first run (the median leaves it out); element [j][i] is j + i.
+String ImpureIndexReads(int RowLength) {
+  const String last = IntToStr(RowLength - 1);
+  return "var A, R: Variant; i, j, s: Integer;\n"
+         "function Fx(k: Integer): Integer; begin Result := k mod 100 end;\n"
+         "begin if VarType(A) = 1 then begin A := VarArrayCreate([0, 9], 12);\n"
+         "  for j := 0 to 9 do begin R := VarArrayCreate([0, " + last + "], 12);\n"
+         "    for i := 0 to " + last + " do R[i] := j + i; A[j] := R end end;\n"
+         "  s := 0; for j := 0 to 9999 do for i := 0 to 99 do s := s + A[j mod 10][Fx(i)] end.";
+}
+
+void BM_ImpureIndexRead1M_ScriptVsLua(benchmark::State& state) {
+  RunSides(state, {{"", ImpureIndexReads(10000)}, {"rows100", ImpureIndexReads(100)}},
+           "if not A then A = {} for j = 0, 9 do local r = {} for i = 0, 9999 do r[i + 1] = j + i end A[j + 1] = r end end\n"
+           "local function Fx(k) return k % 100 end\n"
+           "local t = 0\n"
+           "for j = 0, 9999 do for i = 0, 99 do t = t + A[j % 10 + 1][Fx(i) + 1] end end\n"
+           "s = t",
+           54000000);
+}
+BENCHMARK(BM_ImpureIndexRead1M_ScriptVsLua)->Unit(benchmark::kMillisecond)->UseManualTime()->ComputeStatistics("min", Minimum);
 
 }  // namespace
 

@@ -21,7 +21,9 @@ void TfsVariantChain::AddStep(const String& Name, const String& SourcePos) {
   FSteps.emplace_back();
   FSteps.back().Name = Name;
   FSteps.back().SourcePos = SourcePos;
-  if (Name != "[") FElementsOnly = false;
+  FSteps.back().IsIndex = Name == "[";
+  if (FSteps.size() == 1) FMemberFirst = !FSteps.back().IsIndex;
+  if (!FSteps.back().IsIndex) FElementsOnly = false;
 }
 
 void TfsVariantChain::AddArgument(TfsCustomExpression* Arg) {
@@ -35,17 +37,22 @@ namespace variantchain {
 
 String Quoted(const String& S) { return "'" + fsMessageText(S) + "'"; }
 
+const char* const SAutomationIndex = "自动化对象没有默认属性, 不能用下标 [ ] 读写";
+
 // What a value is, for the step that acts on it.
 enum TShape { shNull, shArray, shString, shAutomation, shObject };
 
 TShape ShapeOf(const Variant& V) {
-  if (V.IsNull() || V.IsEmpty()) return shNull;
-  if (V.IsArray()) return shArray;
+  const TVarType t = V.Deref().VType();
+  if (t == varObject) [[likely]]
+    return shObject;
+  if (t == varNull || t == varEmpty) return shNull;
+  if (t & varArray) return shArray;
   if (VarIsStr(V)) return shString;
-  const TVarType k = V.Kind();
-  if (k == varDispatch || k == varUnknown || fsIsAutomationObject(V)) return shAutomation;
-  // An object, nil, or a value that is neither (refused where it is taken
-  // as an object).
+  const TVarType k = t & varTypeMask;
+  if (k == varDispatch || k == varUnknown) return shAutomation;
+  // An object (an automation object's too: its class tells, MemberOf), nil,
+  // or a value that is neither (refused where it is taken as an object).
   return shObject;
 }
 
@@ -91,7 +98,49 @@ const Variant& ElementAt(const Variant& A, const Integer* Idx, Integer Dims) {
   }
 }
 
+// A level of a variable's value that a chain holds while the indexes of
+// its next step run (A[j][F(i)]: the row A[j] while F runs): the chain
+// reads it where it is, not a copy, unless script code writes the variable
+// meanwhile, which keeps a copy of the level as it was first (KeepHeld).
+// Held levels are a stack: a chain evaluated inside an index holds its own
+// above the outer chain's.
+struct THeld {
+  TfsCustomVariable* Root;
+  const Integer* Path;   // the indexes from Root's value down to the level
+  Integer PathCount;
+  Variant Kept;
+  bool WasKept = false;
+  THeld* Below;
+};
+THeld* HeldTop = nullptr;
+
+// The level Path names in Value, or nil where it names none (Value no
+// longer has that shape).
+const Variant* LevelAt(const Variant& Value, const Integer* Path, Integer Count) {
+  if (Count == 0) return &Value;
+  try {
+    Integer taken;
+    const Variant* level = TfsArrayHelper::Descend(Value, Path, Count, taken);
+    return taken == Count ? level : nullptr;
+  } catch (const Exception&) {
+    return nullptr;
+  }
+}
+
 }  // namespace variantchain
+
+void TfsCustomVariable::KeepHeld() {
+  using namespace variantchain;
+  for (THeld* h = HeldTop; h; h = h->Below) {
+    if (h->Root != this) continue;
+    // Each keeping keeps every level of the value then held: the levels
+    // below one kept were kept with it.
+    if (h->WasKept) break;
+    if (const Variant* level = LevelAt(FValue, h->Path, h->PathCount)) h->Kept = *level;
+    h->WasKept = true;
+    --FHeld;
+  }
+}
 
 bool TfsVariantChain::IndexValues(TfsDesignatorItem* Pre, Variant* Values, Integer Max, Integer& Count) {
   using namespace variantchain;
@@ -153,22 +202,44 @@ bool TfsVariantChain::WriteElement(TfsCustomVariable* Root, TfsDesignatorItem* P
   }
 }
 
-TfsCustomHelper* TfsVariantChain::MemberOf(TStep& Step, TObject* Object) {
+inline const TfsVariantChain::TStep::TMet& TfsVariantChain::MemberOf(TStep& Step, TObject* Object) {
+  const TClass cls = Object->ClassType();
+  if (Step.Met[0].Class == cls) [[likely]]
+    return Step.Met[0];
+  return MemberMet(Step, Object);
+}
+
+const TfsVariantChain::TStep::TMet& TfsVariantChain::MemberMet(TStep& Step, TObject* Object) {
   using namespace variantchain;
   const TClass cls = Object->ClassType();
-  if (Step.Class == cls && Step.Member) return Step.Member;
-  // The class scripts know the object by (a memo's lines are the script's
-  // TWideStrings), or its nearest known ancestor.
-  TfsClassVariable* known = FProgram->ScriptClassOf(cls);
-  if (!known) throw EfsScriptError(SUnknownType + Quoted(Object->ClassName()));
-  TfsCustomHelper* member = Step.Index() ? known->DefProperty : known->FindMember(Step.Name);
-  if (!member) {
-    if (Step.Index()) throw EfsScriptError(Format(SClassError, {fsMessageText(known->Name())}));
-    return nullptr;
+  TStep::TMet* met = Step.Met;
+  for (int k = 1; k < TStep::MetClasses; ++k)
+    if (met[k].Class == cls) {
+      // The latest first: a chain over objects of one class finds it at once.
+      std::swap(met[0], met[k]);
+      return met[0];
+    }
+  ++fsWorkCounts.MemberLookups;
+  TStep::TMet found;
+  found.Class = cls;
+  if (dynamic_cast<TfsAutomationObject*>(Object)) {
+    found.Automation = true;
+  } else {
+    // The class scripts know the object by (a memo's lines are the script's
+    // TWideStrings), or its nearest known ancestor.
+    TfsClassVariable* known = FProgram->ScriptClassOf(cls);
+    if (!known) throw EfsScriptError(SUnknownType + Quoted(Object->ClassName()));
+    found.Member = Step.Index() ? known->DefProperty : known->FindMember(Step.Name);
+    if (!found.Member && Step.Index()) throw EfsScriptError(Format(SClassError, {fsMessageText(known->Name())}));
+    auto* method = dynamic_cast<TfsMethodHelper*>(found.Member);
+    found.IndexMethod = method && method->IndexMethod;
+    if (found.Member)
+      for (Integer i = 0; i < found.Member->Count(); ++i)
+        if (found.Member->Params(i)->IsVarParam) found.VarParams = true;
   }
-  Step.Class = cls;
-  Step.Member = member;
-  return member;
+  std::move_backward(met, met + TStep::MetClasses - 1, met + TStep::MetClasses);
+  met[0] = found;
+  return met[0];
 }
 
 TfsOLEHelper* TfsVariantChain::AutomationMember(Integer K, Integer Args) {
@@ -180,8 +251,69 @@ TfsOLEHelper* TfsVariantChain::AutomationMember(Integer K, Integer Args) {
   return step.Automation.get();
 }
 
+Variant TfsVariantChain::EvaluateMembers(const Variant& Start, TfsCustomVariable* Prev, TMode Mode,
+                                         const Variant& NewValue, bool ChainNeedResult) {
+  using namespace variantchain;
+  const Variant* cur = &Start;
+  Variant own;
+  const Integer m = StepCount();
+  for (Integer k = 0; k < m;) {
+    TStep& step = FSteps[size_t(k)];
+    const TStep::TMet* met = nullptr;
+    if (!step.Index() && cur->Deref().VType() == varObject) [[likely]]
+      if (TObject* object = fsVariantToObject(*cur)) met = &MemberOf(step, object);
+    TfsCustomHelper* r = met ? met->Member : nullptr;
+    // The index an indexed property takes.
+    Integer next = k + 1;
+    const TStep* index = nullptr;
+    if (r && met->IndexMethod && next < m && FSteps[size_t(next)].Index()) index = &FSteps[size_t(next++)];
+    const Integer n = Integer(step.Args.size()) + (index ? Integer(index->Args.size()) : 0);
+    if (!r || (met->IndexMethod && !index) || met->VarParams || r->IsMacro ||
+        (n != r->Count() && (n > r->Count() || n < r->RequiredParamCount())) ||
+        (next < m && FSteps[size_t(next)].Index())) [[unlikely]] {
+      // Anything else (nil, a value of another kind, an automation object,
+      // an owned component, an element of the member's value, arguments
+      // given back or taken as text, or too many or too few): the chain's
+      // own evaluation, from this step on.
+      TStart s;
+      s.Value = cur == &own ? std::move(own) : *cur;
+      s.Prev = Prev;
+      return Evaluate(s, Mode, NewValue, nullptr, ChainNeedResult, k);
+    }
+    if (n == 0 && r->Count() == 0) {
+      // A property read or written as it is (o.Count, Sender.Tag).
+      r->ParentValue = *cur;
+    } else {
+      // Of the object as it is before its arguments are evaluated; every
+      // argument is evaluated before the member takes any.
+      Variant target(*cur);
+      Few<Variant, 4> vals;
+      for (TfsCustomExpression* a : step.Args) vals.Add(Evaluated(a));
+      if (index)
+        for (TfsCustomExpression* a : index->Args) vals.Add(Evaluated(a));
+      for (Integer i = 0; i < r->Count(); ++i)
+        r->Params(i)->Assign(i < n ? Variant(vals[i]) : Variant(r->Params(i)->DefValue));
+      r->ParentValue = std::move(target);
+    }
+    r->ParentRef = Prev;
+    r->Prog = FProgram;
+    const bool last = next == m;
+    if (Mode == cmWrite && last) {
+      r->WriteValue(NewValue);
+      return Variant();
+    }
+    r->NeedResult = last ? ChainNeedResult : true;
+    Variant result = r->ReadValue();
+    own = std::move(result);
+    cur = &own;
+    Prev = r;
+    k = next;
+  }
+  return own;
+}
+
 Variant TfsVariantChain::Evaluate(TStart& S, TMode Mode, const Variant& NewValue, TfsPlace* Out,
-                                  bool ChainNeedResult) {
+                                  bool ChainNeedResult, Integer From) {
   using namespace variantchain;
   fsCheckStack();
   const bool places = Mode != cmRead;
@@ -201,14 +333,9 @@ Variant TfsVariantChain::Evaluate(TStart& S, TMode Mode, const Variant& NewValue
   TfsPlace base;
   bool atRoot = false;
   Few<Integer, 8> flat;
+  // While shared: the indexes from the variable's value down to cur.
+  Few<Integer, 8> path;
   TfsCustomVariable* prev = S.Prev;
-  auto hold = [&] {
-    if (cur == &own) return;
-    Variant t(*cur);
-    own = std::move(t);
-    cur = &own;
-    shared = false;
-  };
   // The place of the current value, made a place of its own.
   auto place = [&]() {
     if (!atRoot && flat.Count == 0) return std::move(base);
@@ -240,6 +367,7 @@ Variant TfsVariantChain::Evaluate(TStart& S, TMode Mode, const Variant& NewValue
       Integer taken;
       cur = TfsArrayHelper::Descend(*cur, idx.Data(), n, taken);
       if (taken < n) TfsArrayHelper::TooFewIndexes(TfsArrayHelper::Dimensions(*cur));
+      for (Integer i = 0; i < n; ++i) path.Add(idx[i]);
       if (places)
         for (Integer i = 0; i < n; ++i) flat.Add(idx[i]);
     }
@@ -251,16 +379,40 @@ Variant TfsVariantChain::Evaluate(TStart& S, TMode Mode, const Variant& NewValue
   }
 
   const Integer m = StepCount();
-  for (Integer k = 0; k < m; ++k) {
+  for (Integer k = From; k < m; ++k) {
     TStep& step = FSteps[size_t(k)];
     if (step.Index()) {
       // A variable's array is read after the first index, as an element of
       // a declared array is; anything else is the value as it was before
       // the index changes it.
       const bool rootArray = k == 0 && S.Root && S.Indexes.empty();
-      if (shared && !step.Pure && !rootArray) hold();
       Few<Variant, 3> vals;
-      for (TfsCustomExpression* a : step.Args) vals.Add(Evaluated(a));
+      if (shared && !step.Pure && !rootArray) {
+        // The level stays where it is while the indexes run; a write to
+        // the variable meanwhile keeps it as it was (the one copy made).
+        THeld held{S.Root, path.Data(), path.Count, Variant(), false, HeldTop};
+        HeldTop = &held;
+        ++S.Root->FHeld;
+        struct TRelease {
+          THeld& H;
+          ~TRelease() {
+            HeldTop = H.Below;
+            if (!H.WasKept) --H.Root->FHeld;
+          }
+        } release{held};
+        for (TfsCustomExpression* a : step.Args) vals.Add(Evaluated(a));
+        if (held.WasKept) {
+          own = std::move(held.Kept);
+          cur = &own;
+          shared = false;
+        } else {
+          // Found again where the indexes before named it.
+          cur = LevelAt(*S.Root->PlainRef(), path.Data(), path.Count);
+          if (!cur) TfsArrayHelper::NoArray();
+        }
+      } else {
+        for (TfsCustomExpression* a : step.Args) vals.Add(Evaluated(a));
+      }
       pure = pure && step.Pure;
       // Each level takes what it takes of the indexes, from the first not
       // taken (from), and the rest go on to the value it gives: an array
@@ -289,6 +441,7 @@ Variant TfsVariantChain::Evaluate(TStart& S, TMode Mode, const Variant& NewValue
               if (shared && pure) {
                 // Where the indexes before named it, which nothing has moved.
                 if (!S.Root->IsReadOnly) {
+                  S.Root->Changing();
                   Few<Variant, 8> all;
                   for (Integer i = 0; i < n; ++i) all.Add(Variant(idx[i]));
                   TfsArrayHelper::PutFlatElement(const_cast<Variant&>(*cur), all.Data(), n, NewValue);
@@ -299,6 +452,8 @@ Variant TfsVariantChain::Evaluate(TStart& S, TMode Mode, const Variant& NewValue
               }
               return Variant();
             }
+            if (shared)
+              for (Integer i = 0; i < taken; ++i) path.Add(idx[i]);
             npending = n - taken;
             // A level short of its indexes takes the next step's.
             if (npending && (last || !FSteps[size_t(k + 1)].Index()))
@@ -344,7 +499,9 @@ Variant TfsVariantChain::Evaluate(TStart& S, TMode Mode, const Variant& NewValue
             Variant target(*cur);
             TObject* object = fsVariantToObject(target);
             if (!object) throw EfsScriptError("Cannot read '[' of nil");
-            TfsCustomHelper* r = MemberOf(step, object);
+            const TStep::TMet& met = MemberOf(step, object);
+            if (met.Automation) throw EfsScriptError(SAutomationIndex);
+            TfsCustomHelper* r = met.Member;
             const Integer given = std::min(left, r->Count());
             if (given == 0) throw EfsScriptError(STooManyParams);
             if (given < r->RequiredParamCount()) throw EfsScriptError(SNotEnoughParams);
@@ -377,7 +534,7 @@ Variant TfsVariantChain::Evaluate(TStart& S, TMode Mode, const Variant& NewValue
             from += given;
             break;
           }
-          case shAutomation: throw EfsScriptError("自动化对象没有默认属性, 不能用下标 [ ] 读写");
+          case shAutomation: throw EfsScriptError(SAutomationIndex);
           default: throw EfsScriptError("Cannot read '[' of a Null value");
         }
       }
@@ -389,51 +546,79 @@ Variant TfsVariantChain::Evaluate(TStart& S, TMode Mode, const Variant& NewValue
     if (shape == shNull) throw EfsScriptError("Cannot read " + Quoted(step.Name) + " of a Null value");
     if (shape == shString) throw EfsScriptError(SStringError);
     if (shape == shArray) throw EfsScriptError(SIndexRequired);
+    // What the step means for the object's class, found once a class.
+    const TStep::TMet* met = nullptr;
+    TObject* object = nullptr;
+    if (shape == shObject) {
+      object = fsVariantToObject(*cur);
+      if (!object) throw EfsScriptError("Cannot read " + Quoted(step.Name) + " of nil");
+      met = &MemberOf(step, object);
+    }
+    const bool last = k + 1 == m;
+    TfsCustomHelper* r = met ? met->Member : nullptr;
+    if (r && !met->IndexMethod && step.Args.empty() && r->Count() == 0) [[likely]] {
+      // A property read or written as it is (o.Count, Sender.Tag): the
+      // member acts on the value where it is, nothing is evaluated first.
+      r->ParentRef = prev;
+      r->ParentValue = *cur;
+      r->Prog = FProgram;
+      if (Mode == cmWrite && last) {
+        r->WriteValue(NewValue);
+        return Variant();
+      }
+      if (places) {
+        TfsPlace p;
+        p.Target = r;
+        p.Member = true;
+        p.ParentRef = prev;
+        p.ParentValue = *cur;
+        newBase(std::move(p));
+      }
+      r->NeedResult = last ? ChainNeedResult : true;
+      Variant result = r->ReadValue();
+      own = std::move(result);
+      cur = &own;
+      shared = false;
+      prev = r;
+      continue;
+    }
     Variant target(*cur);
-    TfsCustomHelper* r = nullptr;
     // The arguments: the step's own, and the indexes that follow for a
     // member that takes them (an indexed property, an automation member).
     Few<TfsCustomExpression*, 4> args;
     for (TfsCustomExpression* a : step.Args) args.Add(a);
     Integer next = k + 1;
     bool stepPure = step.Pure;
-    if (shape == shAutomation) {
+    if (!met || met->Automation) {
       // Every index behind an automation member is its argument.
       for (; next < m && FSteps[size_t(next)].Index(); ++next) {
         for (TfsCustomExpression* a : FSteps[size_t(next)].Args) args.Add(a);
         stepPure = stepPure && FSteps[size_t(next)].Pure;
       }
       r = AutomationMember(k, args.Count);
-    } else {
-      TObject* object = fsVariantToObject(target);
-      if (!object) throw EfsScriptError("Cannot read " + Quoted(step.Name) + " of nil");
-      r = MemberOf(step, object);
-      if (!r) {
-        // An owned component of that name.
-        auto* component = dynamic_cast<TComponent*>(object);
-        TComponent* owned = component ? component->FindComponent(step.Name) : nullptr;
-        if (!owned)
-          throw EfsScriptError("类 " + fsMessageText(FProgram->ScriptClassOf(object->ClassType())->Name()) +
-                               " 没有成员 " + fsMessageText(step.Name));
-        if (Mode == cmWrite && k + 1 == m) return Variant();
-        if (places) newBase(TfsPlace());
-        Variant value = fsObjectToVariant(owned);
-        own = std::move(value);
-        cur = &own;
-        shared = false;
-        prev = nullptr;
-        continue;
-      }
-      auto* method = dynamic_cast<TfsMethodHelper*>(r);
-      if (method && method->IndexMethod) {
-        // An indexed property takes the index behind it.
-        if (next < m && FSteps[size_t(next)].Index()) {
-          for (TfsCustomExpression* a : FSteps[size_t(next)].Args) args.Add(a);
-          stepPure = stepPure && FSteps[size_t(next)].Pure;
-          ++next;
-        } else if (next < m) {
-          throw EfsScriptError(SIndexRequired);
-        }
+    } else if (!r) {
+      // An owned component of that name.
+      auto* component = dynamic_cast<TComponent*>(object);
+      TComponent* owned = component ? component->FindComponent(step.Name) : nullptr;
+      if (!owned)
+        throw EfsScriptError("类 " + fsMessageText(FProgram->ScriptClassOf(object->ClassType())->Name()) +
+                             " 没有成员 " + fsMessageText(step.Name));
+      if (Mode == cmWrite && last) return Variant();
+      if (places) newBase(TfsPlace());
+      Variant value = fsObjectToVariant(owned);
+      own = std::move(value);
+      cur = &own;
+      shared = false;
+      prev = nullptr;
+      continue;
+    } else if (met->IndexMethod) {
+      // An indexed property takes the index behind it.
+      if (next < m && FSteps[size_t(next)].Index()) {
+        for (TfsCustomExpression* a : FSteps[size_t(next)].Args) args.Add(a);
+        stepPure = stepPure && FSteps[size_t(next)].Pure;
+        ++next;
+      } else if (next < m) {
+        throw EfsScriptError(SIndexRequired);
       }
     }
     const Integer n = args.Count;
@@ -448,12 +633,12 @@ Variant TfsVariantChain::Evaluate(TStart& S, TMode Mode, const Variant& NewValue
     r->ParentRef = prev;
     r->ParentValue = target;
     r->Prog = FProgram;
-    const bool last = next == m;
-    if (Mode == cmWrite && last) {
+    const bool lastArgs = next == m;
+    if (Mode == cmWrite && lastArgs) {
       r->WriteValue(NewValue);
       return Variant();
     }
-    r->NeedResult = last ? ChainNeedResult : true;
+    r->NeedResult = lastArgs ? ChainNeedResult : true;
     Variant result = r->ReadValue();
     // By-reference parameters give their values back to the variables.
     bool byReference = false;

@@ -140,7 +140,33 @@ Variant fsStrCat(const Variant& L, const Variant& R);
 // object took its address. Object values that came from elsewhere
 // (Variant::FromObject without a tag) are taken as they are.
 Variant fsObjectToVariant(const TObject* Obj);
-bool fsIsLiveObject(const TObject* Obj, uint32_t Tag);
+// The two objects last found live, under their tags, the latest first: a
+// script uses one object several times in a row (a chain's step, then the
+// member it reads), or two in turn (Sender, Sender.Font), and an object
+// keeps its tag while it lives, so the registry is searched once for them.
+// Forgotten when the object goes.
+struct TfsLastLive {
+  const TObject* Object = nullptr;
+  uint32_t Tag = 0;
+};
+inline TfsLastLive fsLastLive[2];
+bool fsSearchLiveObject(const TObject* Obj, uint32_t Tag);
+inline bool fsIsLiveObject(const TObject* Obj, uint32_t Tag) {
+  if (Obj == fsLastLive[0].Object && Tag == fsLastLive[0].Tag) [[likely]]
+    return true;
+  return fsSearchLiveObject(Obj, Tag);
+}
+
+// Work the engine counts for its tests, which check that a common path
+// leaves it out: the members looked up by name for the class of an object
+// a chain behind a Variant met (once a class, not once an evaluation), and
+// the searches of the registry of live objects (an object used several
+// times in a row is found without one).
+struct TfsWorkCounts {
+  uint64_t MemberLookups = 0;
+  uint64_t ObjectSearches = 0;
+};
+inline TfsWorkCounts fsWorkCounts;
 // The objects scripts made: a script frees only those (and the elements of
 // XML trees it made); fsFreeScriptObject raises EfsScriptError for any
 // other object.
@@ -284,8 +310,18 @@ class TfsCustomVariable : public TfsItemList {
 
   const String& Name() const { return FName; }
   const String& UpperName() const { return FUpperName; }
-  // The stored value, bypassing coercion and value handlers.
-  Variant& StoredValue() { return FValue; }
+  // The stored value, bypassing coercion and value handlers, to change it.
+  Variant& StoredValue() {
+    Changing();
+    return FValue;
+  }
+  // Called before the stored value changes (every write, through any of the
+  // accessors here): a level of it that a chain behind a Variant holds while
+  // its indexes run (A[j][F(i)]) is kept as it was for that chain first.
+  [[gnu::always_inline]] void Changing() {
+    if (FHeld) [[unlikely]]
+      KeepHeld();
+  }
   // Whether the item is a plain one (a parameter) or a variable, which keeps
   // its value as the stored value, not a descendant that makes its own.
   bool KeepsItsValue() { return Access() != acVirtual; }
@@ -308,13 +344,13 @@ class TfsCustomVariable : public TfsItemList {
   }
   // Where WriteValue stores any value as given: the stored value of a
   // writable plain item (a parameter), else nil.
-  [[gnu::always_inline]] Variant* PlainSlot() { return Access() == acPlain && !IsReadOnly ? &FValue : nullptr; }
+  [[gnu::always_inline]] Variant* PlainSlot() { return Access() == acPlain && !IsReadOnly ? Slot() : nullptr; }
   // Where WriteValue stores an Integer unchanged: the stored value, else
   // nil (WriteValue must decide, or the item is read-only).
   [[gnu::always_inline]] Variant* IntegerSlot() {
     switch (Access()) {
-      case acPlain: return IsReadOnly ? nullptr : &FValue;
-      case acVariable: return IsReadOnly || Typ == fvtBool || Typ == fvtFloat || Typ == fvtString ? nullptr : &FValue;
+      case acPlain: return IsReadOnly ? nullptr : Slot();
+      case acVariable: return IsReadOnly || Typ == fvtBool || Typ == fvtFloat || Typ == fvtString ? nullptr : Slot();
       default: return nullptr;
     }
   }
@@ -322,8 +358,8 @@ class TfsCustomVariable : public TfsItemList {
   // (WriteValue must decide, or the item is read-only).
   [[gnu::always_inline]] Variant* SlotFor(const Variant& Value) {
     switch (Access()) {
-      case acPlain: return IsReadOnly ? nullptr : &FValue;
-      case acVariable: return !IsReadOnly && KindKeptAsIs(Value) ? &FValue : nullptr;
+      case acPlain: return IsReadOnly ? nullptr : Slot();
+      case acVariable: return !IsReadOnly && KindKeptAsIs(Value) ? Slot() : nullptr;
       default: return nullptr;
     }
   }
@@ -342,6 +378,14 @@ class TfsCustomVariable : public TfsItemList {
   bool IsReadOnly = false;
   bool IsMacro = false;
   bool NeedResult = true;
+
+ private:
+  // Chains that hold a level of the stored value while their indexes run
+  // and have not kept it yet (see Changing).
+  uint32_t FHeld = 0;
+  friend class TfsVariantChain;
+
+ public:
   TfsCustomVariable* RefItem = nullptr;   // Result of a function, array helper, designated variable
   const void* AddedBy = nullptr;
   String SourcePos, SourceUnit;
@@ -363,6 +407,13 @@ class TfsCustomVariable : public TfsItemList {
     return FAccess;
   }
   uint8_t ClassifyAccess() const;
+  [[gnu::always_inline]] Variant* Slot() {
+    Changing();
+    return &FValue;
+  }
+  // Keeps, for each chain that holds a level of the stored value, that
+  // level as it is now (the value is about to change).
+  [[gnu::noinline, gnu::cold]] void KeepHeld();
   // PlainRef of an item read through ReadValue, or not classified yet:
   // out of line, so that the callers' common path calls nothing.
   [[gnu::noinline]] const Variant* OtherRef();
@@ -972,11 +1023,23 @@ class TfsVariantChain : public TfsCustomVariable {
     String SourcePos;
     std::vector<TfsCustomExpression*> Args;   // owned
     bool Pure = true;   // evaluating the arguments calls no routine
-    // The member the name meant for the class it last acted on.
-    TClass Class = nullptr;
-    TfsCustomHelper* Member = nullptr;
+    bool IsIndex = false;   // an index, not a member
+    // What the step meant for the classes of the objects it last acted on,
+    // the latest first: the member (nil: none, an owned component may have
+    // the name), whether it is an indexed property, or an automation
+    // object's member. An object of one of these classes reads its member
+    // here, looked up nowhere.
+    struct TMet {
+      TClass Class = nullptr;
+      TfsCustomHelper* Member = nullptr;
+      bool IndexMethod = false;
+      bool Automation = false;
+      bool VarParams = false;   // the member gives values back through its arguments
+    };
+    static constexpr int MetClasses = 4;
+    TMet Met[MetClasses];
     std::unique_ptr<TfsOLEHelper> Automation;
-    bool Index() const { return Name == "["; }
+    bool Index() const { return IsIndex; }
   };
   // Adds a step (Name "[" for an index); its arguments follow.
   void AddStep(const String& Name, const String& SourcePos);
@@ -999,9 +1062,22 @@ class TfsVariantChain : public TfsCustomVariable {
   // Reads the chain (its value), writes NewValue where it names, or fixes
   // that place in Place and gives the value there. Each argument is
   // evaluated once, left to right.
-  Variant Evaluate(TStart& Start, TMode Mode, const Variant& NewValue, TfsPlace* Place, bool ChainNeedResult);
+  // From: the step to begin with, Start naming what the steps before gave.
+  Variant Evaluate(TStart& Start, TMode Mode, const Variant& NewValue, TfsPlace* Place, bool ChainNeedResult,
+                   Integer From = 0);
   // Every step is an index and every index pure (A[i][j], A[i, j]).
   bool ElementsOnly() const { return FElementsOnly; }
+  // The first step is a member (o.Count, Sender.Font.Size, o.Strings[k]).
+  bool MemberFirst() const { return FMemberFirst; }
+  // Such a chain read from Start, the value of Prev (ReadValue's answer),
+  // or its last member written (Mode cmWrite): a member of an object of a
+  // class met before, with the index it takes and its arguments, is read
+  // or written as it is, nothing built for it; from a step that is
+  // anything else on (an automation member, an element of a member's
+  // value, a member that gives values back through its arguments),
+  // Evaluate goes on.
+  Variant EvaluateMembers(const Variant& Start, TfsCustomVariable* Prev, TMode Mode, const Variant& NewValue,
+                          bool ChainNeedResult);
   // For such a chain behind a variable's or a parameter's array, after the
   // indexes of Pre (a declared array's step, or nil): the element read into
   // Value, or Value written there, where it is. False, having changed
@@ -1014,10 +1090,14 @@ class TfsVariantChain : public TfsCustomVariable {
   TfsScript* FProgram;
   std::vector<TStep> FSteps;
   bool FElementsOnly = true;
+  bool FMemberFirst = false;
   // The indexes of Pre and of every step, evaluated into Values (at most
   // Max); false when there are more.
   bool IndexValues(TfsDesignatorItem* Pre, Variant* Values, Integer Max, Integer& Count);
-  TfsCustomHelper* MemberOf(TStep& Step, TObject* Object);
+  // What the step means for Object's class: from the classes met before,
+  // or found and kept for the next evaluation.
+  const TStep::TMet& MemberOf(TStep& Step, TObject* Object);
+  [[gnu::noinline]] const TStep::TMet& MemberMet(TStep& Step, TObject* Object);
   TfsOLEHelper* AutomationMember(Integer K, Integer Args);
 };
 

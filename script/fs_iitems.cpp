@@ -302,7 +302,9 @@ const Variant* TfsCustomVariable::OtherRef() {
 }
 
 void TfsCustomVariable::WriteValue(const Variant& Value) {
-  if (!IsReadOnly) FValue = Value;
+  if (IsReadOnly) return;
+  Changing();
+  FValue = Value;
 }
 
 Variant TfsCustomVariable::ReadValue() { return FValue; }
@@ -324,6 +326,7 @@ Integer TfsCustomVariable::RequiredParamCount() const {
 
 void TfsVariable::WriteValue(const Variant& Value) {
   if (IsReadOnly) return;
+  Changing();
   switch (Typ) {
     case fvtInt: FValue = Variant(Value.AsInteger()); break;
     case fvtBool: FValue = Variant(Value.AsBoolean()); break;
@@ -1925,6 +1928,17 @@ Variant TfsDesignator::EvaluateChain(TfsVariantChain::TMode Mode, const Variant&
       if (FChain->ReadElement(root, pre, value)) return value;
     } else if (FChain->WriteElement(root, pre, NewValue)) {
       return Variant();
+    }
+  }
+  if (FChain->MemberFirst() && Mode != TfsVariantChain::cmPlace) {
+    // Members of a variable's or a parameter's object, or of what the
+    // steps before read: o.Count, Sender.Font.Size, o.Strings[k].
+    if (root && n == 1) return FChain->EvaluateMembers(*root->PlainRef(), root, Mode, NewValue, NeedResult);
+    if (!ofDeclared && Mode == TfsVariantChain::cmRead) {
+      TfsCustomVariable* prev = nullptr;
+      Variant value = Variant::Null();
+      EvaluateSteps(0, n, value, prev, Variant(), false);
+      return FChain->EvaluateMembers(value, prev, Mode, NewValue, NeedResult);
     }
   }
   TfsVariantChain::TStart start;

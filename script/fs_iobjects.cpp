@@ -54,6 +54,8 @@ TRegistry& Registry() {
     auto* r = new TRegistry;
     ObjectDestroyedHook = [](const TObject* Obj) {
       TRegistry& reg = Registry();
+      for (TfsLastLive& last : fsLastLive)
+        if (Obj == last.Object) last = TfsLastLive();
       if (!reg.Known.empty() && reg.Known.erase(Obj)) reg.Gone.insert(Obj);
     };
     ObjectCreatedHook = [](const TObject* Obj) {
@@ -120,10 +122,18 @@ Variant fsObjectToVariant(const TObject* Obj) {
   return Variant::FromObject(Obj, Registry().Enter(Obj).Tag);
 }
 
-bool fsIsLiveObject(const TObject* Obj, uint32_t Tag) {
+bool fsSearchLiveObject(const TObject* Obj, uint32_t Tag) {
+  if (Obj == fsLastLive[1].Object && Tag == fsLastLive[1].Tag) {
+    std::swap(fsLastLive[0], fsLastLive[1]);
+    return true;
+  }
+  ++fsWorkCounts.ObjectSearches;
   const auto& known = Registry().Known;
   auto it = known.find(Obj);
-  return it != known.end() && it->second.Tag == Tag;
+  if (it == known.end() || it->second.Tag != Tag) return false;
+  fsLastLive[1] = fsLastLive[0];
+  fsLastLive[0] = TfsLastLive{Obj, Tag};
+  return true;
 }
 
 void fsNoteScriptObject(TObject* Obj) {

@@ -4,6 +4,7 @@
 // they are.
 #include "GrammarFormsHost.h"
 #include "gtest.h"
+#include "fs_iinterpreter.h"
 
 namespace {
 
@@ -292,4 +293,189 @@ begin M[0] := 'abc'; M[1] := L; L.Add('a'); S[1] := 'xyz';
       {"R++Orodiv", "int M[2];\n{ Print(M[0][1]); }", "compile 2:11 Too many actual parameters"},
   };
   RunChainCases(std::begin(cases), std::end(cases));
+}
+
+// A member of an object reached through a Variant (o.Count, A[i].ClassName
+// over objects of four classes, a handler's Sender.Tag and Sender.Font.Size)
+// is looked up by name once for each class a step meets, not at each
+// evaluation, and the object is found live without searching the registry
+// again where the step before found it: what a member through a Variant
+// costs more than one through a typed variable. Mark notes the counts
+// between the three parts of each program.
+TEST(ScriptVariantChain, AMemberOfAClassMetBeforeIsReadWithoutLookingItUpAgain) {
+  const ChainCase cases[] = {
+      {"PascalScript", R"(var ob, A: Variant; i, s: Integer; n: String;
+procedure H(Sender: Variant); begin Sender.Tag := Sender.Tag + 1; Sender.Font.Size := 9 end;
+begin L.Add('a'); L.Add('b'); ob := L; s := 0;
+  Mark; for i := 1 to 200 do s := s + ob.Count;
+  Mark; A := [C, L, T, F]; for i := 0 to 199 do n := A[i mod 4].ClassName;
+  Mark; for i := 1 to 200 do H(C);
+  Mark; Print(s); Print(n); Print(C.Tag) end.)",
+       "400 | 'TFont' | 200 | ok"},
+      {"JScript", R"(var ob, A, i, s = 0, n;
+function H(Sender) { Sender.Tag = Sender.Tag + 1; Sender.Font.Size = 9; }
+L.Add("a"); L.Add("b"); ob = L;
+Mark(); for (i = 1; i <= 200; i++) s = s + ob.Count;
+Mark(); A = [C, L, T, F]; for (i = 0; i < 200; i++) n = A[i % 4].ClassName;
+Mark(); for (i = 1; i <= 200; i++) H(C);
+Mark(); Print(s); Print(n); Print(C.Tag);)",
+       "400 | 'TFont' | 200 | ok"},
+      {"R++Orodiv", R"(Variant ob, A; int i, s; string n;
+void H(Variant Sender) { Sender.Tag = Sender.Tag + 1; Sender.Font.Size = 9; }
+{ L.Add("a"); L.Add("b"); ob = L; s = 0;
+  Mark(); for (i = 1; i <= 200; i++) s = s + ob.Count;
+  Mark(); A = [C, L, T, F]; for (i = 0; i < 200; i++) n = A[i % 4].ClassName;
+  Mark(); for (i = 1; i <= 200; i++) H(C);
+  Mark(); Print(s); Print(n); Print(C.Tag); })",
+       "400 | 'TFont' | 200 | ok"},
+      {"RodidOdazav", "Sub H(Sender)\n  Sender.Tag = Sender.Tag + 1\n  Sender.Font.Size = 9\nEnd Sub\n"
+                      "L.Add(\"a\") : L.Add(\"b\") : ob = L : s = 0\n"
+                      "Mark()\nFor i = 1 To 200\n  s = s + ob.Count\nNext\n"
+                      "Mark()\nA = [C, L, T, F]\nFor i = 0 To 199\n  n = A[i Mod 4].ClassName\nNext\n"
+                      "Mark()\nFor i = 1 To 200\n  H(C)\nNext\n"
+                      "Mark()\nPrint(s) : Print(n) : Print(C.Tag)\n",
+       "400 | 'TFont' | 200 | ok"},
+  };
+  for (const ChainCase& c : cases) {
+    grammarforms::Host host(c.Language);
+    std::vector<TfsWorkCounts> marks;
+    host.Script->AddMethod("procedure Mark", [&](TObject*, TClass, const String&, TfsMethodHelper*) {
+      marks.push_back(fsWorkCounts);
+      return Variant();
+    });
+    ASSERT_EQ(host.Output(c.Text), c.Output) << c.Language;
+    ASSERT_EQ(marks.size(), 4u) << c.Language;
+    auto lookups = [&](size_t k) { return marks[k + 1].MemberLookups - marks[k].MemberLookups; };
+    auto searches = [&](size_t k) { return marks[k + 1].ObjectSearches - marks[k].ObjectSearches; };
+    // ob.Count, 200 times over one string list: its Count is looked up
+    // once, the list found once.
+    EXPECT_EQ(lookups(0), 1u) << c.Language;
+    EXPECT_LE(searches(0), 2u) << c.Language;
+    // A[i mod 4].ClassName over a label, a string list, a list and a font:
+    // once for each class; one search an evaluation at most, each meeting
+    // another object than the one before.
+    EXPECT_EQ(lookups(1), 4u) << c.Language;
+    EXPECT_LE(searches(1), 200u) << c.Language;
+    // 200 calls of a handler naming Sender.Tag twice and Sender.Font.Size:
+    // four steps, one class each; the label and its font met in turn.
+    EXPECT_EQ(lookups(2), 4u) << c.Language;
+    EXPECT_LE(searches(2), 400u) << c.Language;
+  }
+}
+
+// A member of the object a Variant holds takes its arguments and the index
+// an indexed property takes, read and written, and gives values back
+// through its arguments; a member's value indexed (a character of a
+// caption, written through the caption) and a member the class lacks are
+// what they were.
+TEST(ScriptVariantChain, AMemberOfAVariantsObjectTakesItsArgumentsAndIndex) {
+  const ChainCase cases[] = {
+      {"PascalScript", R"(var ob: Variant; k: Integer;
+begin L.Add('a'); L.Add('b'); ob := L;
+  Print(ob.Strings[1]); ob.Strings[0] := 'x'; ob.Values['n'] := 'v'; Print(ob.Values['n']); Print(ob.Count);
+  Print(ob.IndexOf('b')); k := -1; Print(ob.Find('n=v', k)); Print(k);
+  ob := C; ob.Caption := 'abc'; Print(ob.Caption[2]); ob.Caption[2] := 'Z'; Print(C.Caption);
+  try Print(ob.Strings[0]) except Print(ExceptionMessage) end;
+  ob := L; try ob.Strings := 'y' except Print(ExceptionMessage) end end.)",
+       "'b' | 'v' | 3 | 1 | True | 2 | 'b' | 'aZc' | '类 TLabel 没有成员 Strings' | 'Not enough actual parameters' | ok"},
+      {"JScript", R"(var ob, k; L.Add("a"); L.Add("b"); ob = L;
+Print(ob.Strings[1]); ob.Strings[0] = "x"; ob.Values["n"] = "v"; Print(ob.Values["n"]); Print(ob.Count);
+Print(ob.IndexOf("b")); k = -1; Print(ob.Find("n=v", k)); Print(k);
+ob = C; ob.Caption = "abc"; Print(ob.Caption[2]); ob.Caption[2] = "Z"; Print(C.Caption);
+try { Print(ob.Strings[0]); } except { Print(ExceptionMessage); }
+ob = L; try { ob.Strings = "y"; } except { Print(ExceptionMessage); })",
+       "'b' | 'v' | 3 | 1 | True | 2 | 'b' | 'aZc' | '类 TLabel 没有成员 Strings' | 'Not enough actual parameters' | ok"},
+      {"R++Orodiv", R"(Variant ob; int k;
+{ L.Add("a"); L.Add("b"); ob = L;
+  Print(ob.Strings[1]); ob.Strings[0] = "x"; ob.Values["n"] = "v"; Print(ob.Values["n"]); Print(ob.Count);
+  Print(ob.IndexOf("b")); k = -1; Print(ob.Find("n=v", k)); Print(k);
+  ob = C; ob.Caption = "abc"; Print(ob.Caption[2]); ob.Caption[2] = "Z"; Print(C.Caption);
+  try { Print(ob.Strings[0]); } except { Print(ExceptionMessage); }
+  ob = L; try { ob.Strings = "y"; } except { Print(ExceptionMessage); } })",
+       "'b' | 'v' | 3 | 1 | True | 2 | 'b' | 'aZc' | '类 TLabel 没有成员 Strings' | 'Not enough actual parameters' | ok"},
+      {"RodidOdazav", "L.Add(\"a\") : L.Add(\"b\") : ob = L\n"
+                      "Print(ob.Strings[1]) : ob.Strings[0] = \"x\" : ob.Values[\"n\"] = \"v\" : Print(ob.Values[\"n\"])\n"
+                      "Print(ob.Count) : Print(ob.IndexOf(\"b\")) : k = -1 : Print(ob.Find(\"n=v\", k)) : Print(k)\n"
+                      "ob = C : ob.Caption = \"abc\" : Print(ob.Caption[2]) : ob.Caption[2] = \"Z\" : Print(C.Caption)\n"
+                      "Try\n  Print(ob.Strings[0])\nCatch\n  Print(ExceptionMessage)\nEnd Try\n"
+                      "ob = L\nTry\n  ob.Strings = \"y\"\nCatch\n  Print(ExceptionMessage)\nEnd Try\n",
+       "'b' | 'v' | 3 | 1 | True | 2 | 'b' | 'aZc' | '类 TLabel 没有成员 Strings' | 'Not enough actual parameters' | ok"},
+  };
+  RunChainCases(std::begin(cases), std::end(cases));
+}
+
+// An element whose index calls a routine (A[j][F(i)]) is read where it is,
+// not from a copy of the array that holds it: under a bound of memory that
+// holds a row of a million elements and not two, the row is read fifty
+// times. A routine that writes the array while the index runs leaves the
+// element read the one of the array as it was (only then is the row kept,
+// once) and the element written the one of the array as it is; a routine
+// that replaces the array, or a routine called again by its own index with
+// another array for its parameter, leaves nothing read from what is gone.
+TEST(ScriptVariantChain, AnIndexThatCallsARoutineReadsTheElementWhereItIs) {
+  const ChainCase big[] = {
+      {"PascalScript", R"(var A: Variant; i, s: Integer;
+function Fx(k: Integer): Integer; begin Result := 3 + k mod 2 end;
+begin A := [0, 1]; A[0] := VarArrayCreate([0, 999999], 12); A[0][3] := 7; A[0][4] := 1; s := 0;
+  for i := 1 to 50 do s := s + A[0][Fx(i)]; Print(s) end.)",
+       "200 | ok"},
+      {"JScript", R"(var A = [0, 1], i, s = 0;
+function Fx(k) { return 3 + k % 2; }
+A[0] = VarArrayCreate([0, 999999], 12); A[0][3] = 7; A[0][4] = 1;
+for (i = 1; i <= 50; i++) s = s + A[0][Fx(i)]; Print(s);)",
+       "200 | ok"},
+      {"R++Orodiv", R"(Variant A; int i, s;
+int Fx(int k) { return 3 + k % 2; }
+{ A = [0, 1]; A[0] = VarArrayCreate([0, 999999], 12); A[0][3] = 7; A[0][4] = 1; s = 0;
+  for (i = 1; i <= 50; i++) s = s + A[0][Fx(i)]; Print(s); })",
+       "200 | ok"},
+      {"RodidOdazav", "Function Fx(k)\n  Return 3 + k Mod 2\nEnd Function\n"
+                      "A = [0, 1] : A[0] = VarArrayCreate([0, 999999], 12) : A[0][3] = 7 : A[0][4] = 1 : s = 0\n"
+                      "For i = 1 To 50\n  s = s + A[0][Fx(i)]\nNext\nPrint(s)\n",
+       "200 | ok"},
+  };
+  {
+    fsMemoryBound = int64_t(24) << 20;
+    struct Unbound {
+      ~Unbound() { fsMemoryBound = 0; }
+    } unbound;
+    RunChainCases(std::begin(big), std::end(big));
+  }
+  const ChainCase changed[] = {
+      {"PascalScript", R"(var A: Variant;
+function Wipe: Integer; begin A := 0; Result := 1 end;
+function Poke: Integer; begin A[0][1] := 99; Result := 1 end;
+function Far: Integer; begin A[0][1] := 98; Result := 5 end;
+function R(P: Variant; d: Integer): Integer;
+begin if d = 0 then Result := 0 else Result := P[0][R([[7, 8]], d - 1) + 1] end;
+begin A := [[1, 2, 3], [4, 5, 6]]; Print(A[0][Wipe]); Print(A);
+  A := [[1, 2, 3], [4, 5, 6]]; Print(A[0][Poke]); Print(A[0]);
+  A[0][Poke] := 5; Print(A[0]);
+  try A[0][Far] := 5 except Print(ExceptionMessage) end; Print(A[0]);
+  Print(R([[1, 2]], 1)) end.)",
+       "2 | 0 | 2 | [1,99,3] | [1,5,3] | 'Variant 数组的下标越界' | [1,98,3] | 2 | ok"},
+      {"JScript", R"(var A;
+function Wipe() { A = 0; return 1; }
+function Poke() { A[0][1] = 99; return 1; }
+function Far() { A[0][1] = 98; return 5; }
+function R(P, d) { if (d == 0) return 0; return P[0][R([[7, 8]], d - 1) + 1]; }
+A = [[1, 2, 3], [4, 5, 6]]; Print(A[0][Wipe()]); Print(A);
+A = [[1, 2, 3], [4, 5, 6]]; Print(A[0][Poke()]); Print(A[0]);
+A[0][Poke()] = 5; Print(A[0]);
+try { A[0][Far()] = 5; } except { Print(ExceptionMessage); } Print(A[0]);
+Print(R([[1, 2]], 1));)",
+       "2 | 0 | 2 | [1,99,3] | [1,5,3] | 'Variant 数组的下标越界' | [1,98,3] | 2 | ok"},
+      {"RodidOdazav", "Dim A\nFunction Wipe()\n  A = 0\n  Return 1\nEnd Function\n"
+                      "Function Poke()\n  A[0][1] = 99\n  Return 1\nEnd Function\n"
+                      "Function Far()\n  A[0][1] = 98\n  Return 5\nEnd Function\n"
+                      "Function R(P, d)\n  If d = 0 Then\n    Return 0\n  End If\n  Return P[0][R([[7, 8]], d - 1) + 1]\n"
+                      "End Function\n"
+                      "A = [[1, 2, 3], [4, 5, 6]] : Print(A[0][Wipe()]) : Print(A)\n"
+                      "A = [[1, 2, 3], [4, 5, 6]] : Print(A[0][Poke()]) : Print(A[0])\n"
+                      "A[0][Poke()] = 5 : Print(A[0])\n"
+                      "Try\n  A[0][Far()] = 5\nCatch\n  Print(ExceptionMessage)\nEnd Try\nPrint(A[0])\n"
+                      "Print(R([[1, 2]], 1))\n",
+       "2 | 0 | 2 | [1,99,3] | [1,5,3] | 'Variant 数组的下标越界' | [1,98,3] | 2 | ok"},
+  };
+  RunChainCases(std::begin(changed), std::end(changed));
 }
