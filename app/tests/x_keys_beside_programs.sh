@@ -19,15 +19,22 @@
 # that had it, or to none.) With a window manager, the keyboard moves when
 # the program clicked into takes it (a window manager asks Wine's windows to
 # take it): the keys are typed once it has.
-#   x_keys_beside_programs.sh PROGRAM PROBE STAND_IN bare|wm   (the built
-#       tovani.exe.so, window_layout.exe.so and x_stand_in; WINEPREFIX set)
+# OTHERS chooses the others clicked into, in that order, of x (the X
+# program), notepad (of the program's prefix) and second (of the other
+# prefix); by default notepad, x, second.
+#   x_keys_beside_programs.sh PROGRAM PROBE STAND_IN bare|wm [OTHERS...]
+#       (the built tovani.exe.so, window_layout.exe.so and x_stand_in;
+#       WINEPREFIX set)
 set -uo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
-usage="usage: x_keys_beside_programs.sh PROGRAM PROBE STAND_IN bare|wm"
+usage="usage: x_keys_beside_programs.sh PROGRAM PROBE STAND_IN bare|wm [x|notepad|second...]"
 program=${1:?$usage}
 probe=${2:?$usage}
 stand_in=${3:?$usage}
 mode=${4:?$usage}
+shift 4
+others=("$@")
+[ ${#others[@]} -gt 0 ] || others=(notepad x second)
 # (A display of its own: the second Wine server's desktop process shows on
 # it too, and a window manager may run there.)
 X_DISPLAY=own
@@ -154,7 +161,8 @@ for other in x notepad second; do typed[$other]=$(read_text "$other"); done
 read -r _ left top right bottom < <(wine "$probe" "$login" TEdit 2>/dev/null | tr -d '\r' | grep '^TEdit ')
 [ -n "${bottom:-}" ] || fail "no password field in the login"
 password=""
-for other in x notepad second; do
+last=${others[-1]}
+for other in "${others[@]}"; do
   inside "$other"
   click_and_type "${window[$other]}" "$AT_X" "$AT_Y" x y z 1 2
   typed[$other]+=xyz12
@@ -163,10 +171,10 @@ for other in x notepad second; do
   login_holds "$password" || fail "keys typed into $other reached the login ($SEEN)"
   # Back into the login's password field, past its text.
   keys=(BackSpace BackSpace BackSpace BackSpace 3 6 2 7)
-  [ "$other" = second ] && keys+=(Return)
+  [ "$other" = "$last" ] && keys+=(Return)
   click_and_type "$login" $((right - 4)) $(((top + bottom) / 2)) "${keys[@]}"
   password=3627
-  if [ "$other" != second ]; then
+  if [ "$other" != "$last" ]; then
     wait_for "3627 typed into the login's password field after a click into it (from $other)" login_holds 3627
   else
     went_into_main() {

@@ -147,7 +147,6 @@ void MarkKeptInSight(uint32_t window);
 // so when they make their window, before it is shown).
 void MarkProgramWindow(struct HWND__* Window);
 void MarkProgramXWindow(uint32_t window);
-bool ProgramXWindowMarked(uint32_t window);
 
 // On a display without a window manager nobody moves the keyboard to the
 // window a user clicks into: it stays where a program put it, and the keys

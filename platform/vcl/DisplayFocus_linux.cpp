@@ -370,7 +370,15 @@ bool WaitForDisplay(xcb_connection_t* C, TDisplayWatch* Watch) {
 // The mark of the program's own top-level windows.
 const char* const ProgramMarkName = "_TOVANI_PROGRAM";
 
-bool HasCardinal(xcb_connection_t* C, xcb_window_t w, xcb_atom_t a) {
+// Marks a window with the mark `a` (a property holding the number 1), and
+// whether it has it.
+void Mark(xcb_connection_t* C, xcb_atom_t a, xcb_window_t w) {
+  const uint32_t one = 1;
+  if (xcb_generic_error_t* error = xcb_request_check(
+          C, xcb_change_property_checked(C, XCB_PROP_MODE_REPLACE, w, a, XCB_ATOM_CARDINAL, 32, 1, &one)))
+    std::free(error);
+}
+bool HasMark(xcb_connection_t* C, xcb_atom_t a, xcb_window_t w) {
   bool marked = false;
   if (xcb_get_property_reply_t* p = xcb_get_property_reply(C, xcb_get_property(C, 0, w, a, XCB_ATOM_CARDINAL, 0, 1), nullptr)) {
     marked = p->type == XCB_ATOM_CARDINAL;
@@ -392,17 +400,7 @@ void MarkProgramXWindow(uint32_t window) {
   TXDisplay* d = window ? MarkingDisplay() : nullptr;
   if (!d) return;
   static const xcb_atom_t mark = XDisplayAtom(d->C, ProgramMarkName, false);
-  const uint32_t one = 1;
-  if (xcb_generic_error_t* error = xcb_request_check(
-          d->C, xcb_change_property_checked(d->C, XCB_PROP_MODE_REPLACE, window, mark, XCB_ATOM_CARDINAL, 32, 1, &one)))
-    std::free(error);
-}
-
-bool ProgramXWindowMarked(uint32_t window) {
-  TDisplay d;
-  if (!window || !d.Usable()) return false;
-  const xcb_atom_t mark = XDisplayAtom(d.C, ProgramMarkName, true);
-  return mark != XCB_NONE && HasCardinal(d.C, window, mark);
+  Mark(d->C, mark, window);
 }
 
 namespace {
@@ -485,7 +483,7 @@ struct TSightDisplay : TDisplay {
     std::free(g);
     return true;
   }
-  bool Marked(xcb_window_t w) const { return HasCardinal(C, w, Kept); }
+  bool Marked(xcb_window_t w) const { return HasMark(C, Kept, w); }
   // Whether `w` is a dialog or a box of its program (it stands for a
   // window of its own, or says it is a dialog): the kept window is not
   // lifted over it, as the user works in it over its main window.
@@ -510,7 +508,7 @@ struct TSightDisplay : TDisplay {
   // program's mark): the window is kept in sight against those only, the
   // program's copies started beside it; a window of any other program
   // stays where the user or that program put it.
-  bool OfACopy(xcb_window_t w) const { return ProgramMark != XCB_NONE && HasCardinal(C, w, ProgramMark); }
+  bool OfACopy(xcb_window_t w) const { return ProgramMark != XCB_NONE && HasMark(C, ProgramMark, w); }
   bool Listed(const std::vector<xcb_window_t>& l, xcb_window_t w) const {
     return std::find(l.begin(), l.end(), w) != l.end();
   }
@@ -604,14 +602,6 @@ struct TSightDisplay : TDisplay {
 
 }  // namespace
 
-namespace {
-void Mark(xcb_connection_t* C, xcb_atom_t Kept, xcb_window_t window) {
-  const uint32_t one = 1;
-  if (xcb_generic_error_t* error = xcb_request_check(
-          C, xcb_change_property_checked(C, XCB_PROP_MODE_REPLACE, window, Kept, XCB_ATOM_CARDINAL, 32, 1, &one)))
-    std::free(error);
-}
-}  // namespace
 
 void MarkKeptInSight(uint32_t window) {
   TXDisplay d;
