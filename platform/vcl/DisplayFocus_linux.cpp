@@ -356,14 +356,14 @@ void FreeDisplayWatch(TDisplayWatch* Watch) {
 
 namespace {
 
-// Waits until the display sends something (true) or the watch is stopped.
-bool WaitForDisplay(xcb_connection_t* C, TDisplayWatch* Watch) {
+// Waits until the display sends something or TimeoutMs milliseconds have
+// passed (-1: no end) (true), or the watch is stopped (false).
+bool WaitForDisplay(xcb_connection_t* C, TDisplayWatch* Watch, int TimeoutMs = -1) {
   for (;;) {
     if (Watch->Stopped || xcb_connection_has_error(C)) return false;
     pollfd fds[2] = {{xcb_get_file_descriptor(C), POLLIN, 0}, {Watch->Wake, POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) continue;
-    if (fds[1].revents) return false;
-    return true;
+    if (poll(fds, 2, TimeoutMs) < 0) continue;
+    return !fds[1].revents;
   }
 }
 
@@ -750,6 +750,10 @@ struct TClickFocusDisplay : TDisplay {
         if ((Grabbed = Grab())) xcb_change_property(C, XCB_PROP_MODE_REPLACE, Root, Holder, XCB_ATOM_WINDOW, 32, 1, &Own);
     xcb_flush(C);
   }
+  // Whether the presses are held by a program that names itself nowhere
+  // (one that takes presses on the root window for its own ends): there is
+  // no end to wait for, and they are asked for again now and then.
+  bool HeldByAnother() const { return !Grabbed && !WindowManager && Watched == XCB_NONE; }
   // A press in the top-level window `w` (0: in none, on the root window):
   // the window takes the display's keyboard, unless its program (the
   // connection that made it) has it already. As a window manager gives it:
@@ -849,7 +853,8 @@ void FocusWhereClicked(TDisplayWatch* Watch, void (*BeforeFocus)(uint32_t)) {
       }
       std::free(e);
     }
-    if (!WaitForDisplay(d.C, Watch)) break;
+    if (!WaitForDisplay(d.C, Watch, d.HeldByAnother() ? 2000 : -1)) break;
+    if (d.HeldByAnother()) d.Settle();
   }
   // (The presses are let go with the connection.)
   if (d.Grabbed && d.NamedHolder() == d.Own) xcb_delete_property(d.C, d.Root, d.Holder);
