@@ -79,21 +79,21 @@ uint32_t ShownXWindowOfThread() {
   return xWindow;
 }
 
-// Another program that takes Wine's foreground from this one (the user
-// clicked into its window, or it came up and activated itself) is given
-// the display's keyboard as well, on a display without a window manager.
-// There a click into a window of Wine moves no keyboard focus of the
-// display, and Wine sets it for the windows it lets a window manager keep
-// only where one runs: the display's keyboard would stay on the window of
-// this program that had it, and the keys typed into the other program,
-// read by this one, would reach no window (Wine gives them to none of a
-// program that is not the foreground one). A hidden window of the thread
-// hears that the program lost the foreground (WM_ACTIVATEAPP, sent to
-// every top-level window of the thread), and looks at once and then every
-// 50 ms, ten seconds at most, until the program that took it has a window
-// on the display to take the keyboard (Wine makes a program the foreground
-// one before its window the active one, and a program just started may not
-// have shown its window yet).
+// Another program that takes Wine's foreground from this one (it came up
+// and activated itself, or the user clicked into its window where no
+// program of the display gives the keyboard where clicked) is given the
+// display's keyboard as well, on a display without a window manager.
+// There Wine sets the display's keyboard for the windows it lets a window
+// manager keep only where one runs: the display's keyboard would stay on
+// the window of this program that had it, and the keys typed into the
+// other program, read by this one, would reach no window (Wine gives them
+// to none of a program that is not the foreground one). A hidden window
+// of the thread hears that the program lost the foreground (WM_ACTIVATEAPP,
+// sent to every top-level window of the thread), and looks at once and
+// then every 50 ms, ten seconds at most, until the program that took it
+// has a window on the display to take the keyboard (Wine makes a program
+// the foreground one before its window the active one, and a program just
+// started may not have shown its window yet).
 class TForegroundWatch {
  public:
   static void Ensure() {

@@ -729,17 +729,22 @@ struct TClickFocusDisplay : TDisplay {
   // for the end of what holds them.
   void Settle() {
     Watched = XCB_NONE;
-    LookForWindowManager();
-    if (WindowManager) {
+    // (A window manager whose window is gone by the time its end is to be
+    // waited for has ended: looked at again.)
+    for (int look = 0; look < 2; ++look) {
+      LookForWindowManager();
+      if (!WindowManager) break;
       if (Grabbed) {
         for (uint8_t b = FirstButton; b <= LastButton; ++b) xcb_ungrab_button(C, b, Root, XCB_MOD_MASK_ANY);
         if (NamedHolder() == Own) xcb_delete_property(C, Root, Holder);
         Grabbed = false;
       }
-      if (!WatchEnd(WindowManagerWindow)) LookForWindowManager();
-      xcb_flush(C);
-      return;
+      if (WatchEnd(WindowManagerWindow)) {
+        xcb_flush(C);
+        return;
+      }
     }
+    if (WindowManager) return;   // (one that comes and goes: the next press looks again)
     if (!Grabbed && (Grabbed = Grab()))
       xcb_change_property(C, XCB_PROP_MODE_REPLACE, Root, Holder, XCB_ATOM_WINDOW, 32, 1, &Own);
     // (Another program named on the root window: its window goes when it
