@@ -429,18 +429,56 @@ class TSightKeeperThread : public TComponent {
   HANDLE FThread = nullptr;
 };
 
+// A shown window that `Owner` owns, an enabled one before a disabled one
+// (0: none).
+struct TOwnedSearch {
+  HWND Owner;
+  HWND Found;
+};
+BOOL CALLBACK FindOwned(HWND h, LPARAM p) {
+  auto* s = reinterpret_cast<TOwnedSearch*>(p);
+  if (GetWindow(h, GW_OWNER) != s->Owner || !IsWindowVisible(h)) return TRUE;
+  if (!s->Found) s->Found = h;
+  if (!IsWindowEnabled(h)) return TRUE;
+  s->Found = h;
+  return FALSE;
+}
+// The window a click into the top-level window `h` activates: `h`, or,
+// where `h` is disabled under a window it owns that the user works in (a
+// modal dialog, a message box over it), that window, as a click into a
+// disabled owner brings up the window over it. 0: none to activate.
+HWND ActivatedByClick(HWND h) {
+  for (int depth = 0; h && !IsWindowEnabled(h); ++depth) {
+    if (depth == 16) return nullptr;   // (owners that own each other)
+    HWND popup = GetLastActivePopup(h);
+    if (!popup || popup == h || !IsWindowVisible(popup)) {
+      TOwnedSearch search{h, nullptr};
+      EnumWindows(FindOwned, reinterpret_cast<LPARAM>(&search));
+      popup = search.Found;
+    }
+    h = popup;
+  }
+  return h;
+}
+
 // A press that gives the keyboard to a window of a program of the Wine
 // server (this one, a copy, another program of the prefix) makes it Wine's
 // foreground window before the display's keyboard moves: the program that
 // had the foreground, told that the keyboard went to a window not of its
 // own, hands the foreground to the desktop only while it still has it,
 // and the keys after the press would reach no window if it did so after the
-// window clicked into had taken it. (A window that cannot be activated, as
-// a window under a modal dialog, is left to its program.)
-void BeforeClickFocus(uint32_t XWindow) {
-  const HWND h = WindowOfXWindow(XWindow);
-  if (!h || !IsWindowVisible(h) || !IsWindowEnabled(h) || (GetWindowLongW(h, GWL_EXSTYLE) & WS_EX_NOACTIVATE)) return;
+// window clicked into had taken it. A press into a window disabled under a
+// dialog or a box it owns gives the keyboard to that dialog or box (the
+// keys typed after it are the dialog's): answers the X window that takes
+// the keyboard (`XWindow` itself for any other).
+uint32_t BeforeClickFocus(uint32_t XWindow) {
+  const HWND clicked = WindowOfXWindow(XWindow);
+  if (!clicked || !IsWindowVisible(clicked)) return XWindow;
+  const HWND h = ActivatedByClick(clicked);
+  const uint32_t to = h ? XWindowOf(h) : 0;
+  if (!to || (GetWindowLongW(h, GWL_EXSTYLE) & WS_EX_NOACTIVATE)) return XWindow;
   if (GetForegroundWindow() != h) SetForegroundWindow(h);
+  return to;
 }
 
 // The thread of FocusWhereClicked (one for the program's life).

@@ -159,8 +159,10 @@ void MarkProgramXWindow(uint32_t window);
 // answer. One program of the display does it at a time; another takes
 // over when it ends, and none while a window manager runs.
 // BeforeFocus(XWindow) is called on that thread first: the program makes
-// a window of its own Wine the foreground one there.
-void FocusWhereClicked(TDisplayWatch* Watch, void (*BeforeFocus)(uint32_t XWindow));
+// a window of its own Wine the foreground one there, and answers the X
+// window that takes the keyboard (XWindow, or the window of its program
+// that a click into XWindow activates: the dialog it is disabled under).
+void FocusWhereClicked(TDisplayWatch* Watch, uint32_t (*BeforeFocus)(uint32_t XWindow));
 // Starts FocusWhereClicked for the program (once; ended with the program).
 void FocusWhereClickedWhileRunning();
 // Gives `Form`, on the screen, the display's keyboard focus from the window

@@ -769,7 +769,7 @@ struct TClickFocusDisplay : TDisplay {
   // window that takes no keyboard (says so in WM_HINTS and takes it in no
   // other way) is left without it; menus and lists that drop down (windows
   // no window manager would manage) take none.
-  void Pressed(xcb_window_t w, xcb_timestamp_t time, void (*BeforeFocus)(uint32_t)) {
+  void Pressed(xcb_window_t w, xcb_timestamp_t time, uint32_t (*BeforeFocus)(uint32_t)) {
     if (w == XCB_NONE) return;
     const xcb_get_input_focus_cookie_t focus = xcb_get_input_focus(C);
     const xcb_get_window_attributes_cookie_t attributes = xcb_get_window_attributes(C, w);
@@ -798,7 +798,13 @@ struct TClickFocusDisplay : TDisplay {
     }
     if (overrideRedirect || (!input && !takesFocus)) return;
     if (holder == w || SameProgram(holder, w)) return;
-    if (BeforeFocus) BeforeFocus(w);
+    // (The program may name another window of the same program to take
+    // it: the dialog a window clicked into is disabled under.)
+    if (BeforeFocus)
+      if (const xcb_window_t to = BeforeFocus(w); to != XCB_NONE && to != w) {
+        if (to == holder) return;
+        w = to;
+      }
     xcb_set_input_focus(C, XCB_INPUT_FOCUS_POINTER_ROOT, w, XCB_CURRENT_TIME);
     if (takesFocus) {
       xcb_client_message_event_t e{};
@@ -815,7 +821,7 @@ struct TClickFocusDisplay : TDisplay {
 
 }  // namespace
 
-void FocusWhereClicked(TDisplayWatch* Watch, void (*BeforeFocus)(uint32_t)) {
+void FocusWhereClicked(TDisplayWatch* Watch, uint32_t (*BeforeFocus)(uint32_t)) {
   if (!Watch) return;
   TClickFocusDisplay d;
   if (!d.Usable()) return;
