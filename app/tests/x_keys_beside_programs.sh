@@ -11,6 +11,10 @@
 #  - a click into the login's password field and BackSpace, 3627 typed at
 #    once: the password reads 3627 and the other program is as it was; the
 #    last time Return is typed with them, and the main window comes up.
+# Then the main window's dialog 更改密码 and a box over it beside the X
+# program: after a click into the main window under them the keys typed are
+# the dialog's and the box's (a click into a window disabled under its
+# dialog gives the keyboard to the dialog).
 # On a bare display the click and its keys are made in one burst while
 # every program is held (stopped) until the display has them all: however
 # late a program answers, the keys go where the click went, after it. (The
@@ -187,6 +191,62 @@ for other in "${others[@]}"; do
   for o in x notepad second; do
     holds "$o" "${typed[$o]}" || fail "keys typed into the login reached $o ($SEEN)"
   done
+done
+
+# The main window under its modal dialog 更改密码 and then under the box
+# the dialog shows: a click into the X program and keys typed, then a click
+# into the main window (disabled under them) and keys typed: the keys are the
+# dialog's and then the box's, as the keyboard goes where a click into the
+# main window leads, and the password changes from 3627 to 12.
+open_password_dialog
+dialog=$(visible "^更改密码$")
+typed_into_dialog() {   # typed_into_dialog TEXT
+  local now
+  now=$(text_of "$WINEPREFIX" "$dialog" TEdit)
+  [ "$now" = "$1" ] && return 0
+  SEEN="the dialog's first field holds '$now'; the keyboard is on X window $(xdotool getwindowfocus 2>&1)"
+  return 1
+}
+# Below the dialog, away from the other programs' windows.
+main_x=640 main_y=$(($(xdotool getdisplaygeometry | cut -d' ' -f2) - 100))
+# The X program, under the main window, brought up over it (a window
+# manager does so in a moment: its list of windows from the bottom up ends
+# with it then).
+on_top() {   # on_top XWINDOW
+  [ "$(xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null | sed 's/.*, //; s/.* //')" = "$(printf '0x%x' "$1")" ]
+}
+raise_x() {
+  xdotool windowraise "${window[x]}"
+  [ "$mode" = bare ] || wait_for "the X program brought up" on_top "${window[x]}"
+}
+raise_x
+inside x
+click_and_type "${window[x]}" "$AT_X" "$AT_Y" u v w
+typed[x]+=uvw
+wait_for "uvw typed into the X program beside 更改密码" holds x "${typed[x]}"
+wait_for "every program idle" all_quiet
+typed_into_dialog "" || fail "keys typed into the X program reached 更改密码 ($SEEN)"
+click_and_type "$dialog" "$main_x" "$main_y" 3 6 2 7
+wait_for "3627 typed into 更改密码 after a click into the main window under it" typed_into_dialog 3627
+wait_for "every program idle" all_quiet
+# (The rest of the dialog's keys: the new password twice, 更改密码 pressed.)
+xdotool key Return 1 2 Return 1 2 Return Return
+wait_for "the box that says the password changed" found box "^提示$"
+wait_for "every program idle" all_quiet
+# (A window manager brought the main window up over it with the click.)
+raise_x
+click_and_type "${window[x]}" "$AT_X" "$AT_Y" r s
+typed[x]+=rs
+wait_for "rs typed into the X program beside the box" holds x "${typed[x]}"
+wait_for "every program idle" all_quiet
+shown "^提示$" || fail "the box left with keys typed into the X program"
+click_and_type "$box" "$main_x" "$main_y" Return
+wait_for "the box answered by Return after a click into the main window under it" gone "^提示$"
+wait_for "更改密码 gone" gone "^更改密码$"
+[ "$(stored_password)" = 12 ] || fail "the password stored is '$(stored_password)', not 12"
+wait_for "every program idle" all_quiet
+for o in x notepad second; do
+  holds "$o" "${typed[$o]}" || fail "keys typed into the program's dialog or box reached $o ($SEEN)"
 done
 echo "the keys typed with a click go where it went beside the waiting login ($mode)"
 exit 0
