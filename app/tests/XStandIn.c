@@ -12,7 +12,13 @@
  *     A window of another program as large as the screen that brings itself
  *     up whenever a window covers part of it. Prints "shown" once it is on
  *     the screen, and "raised N" at each time it brought itself up.
- *   (These two run until they are ended.)
+ *   x_stand_in typed-into X Y WIDTH HEIGHT
+ *     A window of another program that takes the keyboard as a terminal
+ *     does (WM_HINTS input, nothing else), named "typed into me", at that
+ *     place. Prints "shown" once it is on the screen, and "typed TEXT" at
+ *     each key typed into it, TEXT being all it got so far (the letters,
+ *     digits and signs of the keyboard's keys).
+ *   (These three run until they are ended.)
  *   x_stand_in show-and-go X Y WIDTH HEIGHT
  *     A window of another program, all magenta (ff00ff), shown over that
  *     part of the screen and taken away again; what lay under it is left as
@@ -127,6 +133,66 @@ static int raise_when_covered(xcb_connection_t* c, xcb_screen_t* s) {
     }
     free(ev);
   }
+  return 0;
+}
+
+static int typed_into(xcb_connection_t* c, xcb_screen_t* s, int x, int y, int width, int height) {
+  xcb_window_t w = xcb_generate_id(c);
+  const uint32_t values[2] = {s->white_pixel, XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, w, s->root, (int16_t)x, (int16_t)y, (uint16_t)width, (uint16_t)height, 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, s->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 13, "typed into me");
+  /* WM_HINTS: the input hint, set (a window manager gives it the keyboard). */
+  const uint32_t hints[9] = {1, 1, 0, 0, 0, 0, 0, 0, 0};
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, hints);
+  /* WM_NORMAL_HINTS: the place and size asked for by the user, kept by a
+     window manager. */
+  uint32_t size[18] = {0};
+  size[0] = 1 | 2; /* USPosition, USSize */
+  size[1] = (uint32_t)x;
+  size[2] = (uint32_t)y;
+  size[3] = (uint32_t)width;
+  size[4] = (uint32_t)height;
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18, size);
+  xcb_map_window(c, w);
+  xcb_flush(c);
+  const xcb_setup_t* setup = xcb_get_setup(c);
+  const int count = setup->max_keycode - setup->min_keycode + 1;
+  xcb_get_keyboard_mapping_reply_t* map = NULL;
+  char typed[4096] = "";
+  size_t length = 0;
+  int shown = 0;
+  xcb_generic_event_t* ev;
+  while ((ev = xcb_wait_for_event(c))) {
+    uint8_t type = ev->response_type & 0x7f;
+    if (type == XCB_MAP_NOTIFY && !shown) {
+      shown = 1;
+      printf("shown\n");
+      fflush(stdout);
+    }
+    if (type == XCB_MAPPING_NOTIFY) {
+      free(map);
+      map = NULL;
+    }
+    if (type == XCB_KEY_PRESS) {
+      const xcb_key_press_event_t* k = (xcb_key_press_event_t*)ev;
+      if (!map)
+        map = xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, setup->min_keycode, (uint8_t)count), NULL);
+      uint32_t sym = 0;
+      if (map && k->detail >= setup->min_keycode && k->detail - setup->min_keycode < count) {
+        const int column = (k->state & XCB_MOD_MASK_SHIFT) && map->keysyms_per_keycode > 1 ? 1 : 0;
+        sym = xcb_get_keyboard_mapping_keysyms(map)[(k->detail - setup->min_keycode) * map->keysyms_per_keycode + column];
+      }
+      if (sym >= 0x20 && sym < 0x7f && length + 1 < sizeof typed) {
+        typed[length++] = (char)sym;
+        typed[length] = 0;
+        printf("typed %s\n", typed);
+        fflush(stdout);
+      }
+    }
+    free(ev);
+  }
+  free(map);
   return 0;
 }
 
@@ -262,6 +328,8 @@ int main(int argc, char** argv) {
   for (int i = 0; i < screen_no; ++i) xcb_screen_next(&it);
   if (argc == 3 && strcmp(argv[1], "silent-wm") == 0) return silent_wm(c, it.data, argv[2]);
   if (argc == 2 && strcmp(argv[1], "raise-when-covered") == 0) return raise_when_covered(c, it.data);
+  if (argc == 6 && strcmp(argv[1], "typed-into") == 0)
+    return typed_into(c, it.data, atoi(argv[2]), atoi(argv[3]), atoi(argv[4]), atoi(argv[5]));
   if (argc == 6 && strcmp(argv[1], "show-and-go") == 0)
     return show_and_go(c, it.data, atoi(argv[2]), atoi(argv[3]), atoi(argv[4]), atoi(argv[5]));
   if (argc == 4 && strcmp(argv[1], "pixel") == 0) return pixel(c, it.data, atoi(argv[2]), atoi(argv[3]));
@@ -269,7 +337,8 @@ int main(int argc, char** argv) {
     return dark(c, it.data, atoi(argv[2]), atoi(argv[3]), atoi(argv[4]), atoi(argv[5]));
   if (argc == 3 && strcmp(argv[1], "shot") == 0) return shot(c, it.data, argv[2]);
   fprintf(stderr,
-          "usage: x_stand_in silent-wm none|without|with | raise-when-covered | show-and-go X Y WIDTH HEIGHT | "
+          "usage: x_stand_in silent-wm none|without|with | raise-when-covered | typed-into X Y WIDTH HEIGHT | "
+          "show-and-go X Y WIDTH HEIGHT | "
           "pixel X Y | dark X Y WIDTH HEIGHT | shot FILE\n");
   return 2;
 }

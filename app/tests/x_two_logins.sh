@@ -17,17 +17,25 @@
 # it (a window that brings itself up whenever covered): the login is kept in
 # sight against the program's own copies only, and is left under it (the
 # copy rests, and the other program is never covered by it).
-#   x_two_logins.sh PROGRAM X_STAND_IN PROBE [TRIES]   (the built
+# SECOND says how the second copy is started, try by try in turn: from the
+# same file (same), from a copy of it of another name (copy) or from a link
+# of another name to it (link): a copy of the program is the same program,
+# whatever its file's name.
+#   x_two_logins.sh PROGRAM X_STAND_IN PROBE [TRIES [SECOND...]]   (the built
 #       tovani.exe.so, x_stand_in and window_layout.exe.so; WINEPREFIX set)
 set -uo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
-usage="usage: x_two_logins.sh PROGRAM X_STAND_IN PROBE [TRIES]"
+usage="usage: x_two_logins.sh PROGRAM X_STAND_IN PROBE [TRIES [same|copy|link...]]"
 program=${1:?$usage}
 stand_in=${2:?$usage}
 probe=${3:?$usage}
 tries=${4:-2}
+shift $(($# < 4 ? $# : 4))
+seconds=("${@:-same}")
 source "$ROOT/app/tests/x_program.sh" x-two-logins
 cp "$program" "$folder/program.exe.so"
+cp "$program" "$folder/orders.exe.so"
+ln -s program.exe.so "$folder/linked.exe.so"
 
 logins() { xdotool search --onlyvisible --name "用户登录" 2>/dev/null | wc -l; }
 gone() { [ -z "$(visible "$1")" ]; }
@@ -55,8 +63,16 @@ brought_up() {   # brought_up WINDOW OVER
 for try in $(seq "$tries"); do
   xdotool mousemove 5 5
   pids=()
+  second=${seconds[$(((try - 1) % ${#seconds[@]}))]}
+  case "$second" in
+    same) files=(program program) ;;
+    copy) files=(program orders) ;;
+    link) files=(program linked) ;;
+    *) fail "no way '$second' to start the second copy (same, copy or link)" ;;
+  esac
+  echo "try $try: the copies started from ${files[0]}.exe.so and ${files[1]}.exe.so"
   for copy in 1 2; do
-    ( cd "$folder" && exec wine "$folder/program.exe.so" >"$(program_log "try-$try-copy-$copy")" 2>&1 ) &
+    ( cd "$folder" && exec wine "$folder/${files[$((copy - 1))]}.exe.so" >"$(program_log "try-$try-copy-$copy")" 2>&1 ) &
     pids+=($!)
   done
   wait_for "two login dialogs at try $try" two_logins

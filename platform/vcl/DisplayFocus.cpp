@@ -12,7 +12,6 @@
 #include "ExtCtrls.h"
 #include "Forms.h"
 #include "UnitFinalization.h"
-#include "WineDesktop.h"
 
 namespace {
 
@@ -22,14 +21,35 @@ uint32_t XWindowOf(HWND h) {
   return uint32_t(reinterpret_cast<uintptr_t>(GetPropW(h, reinterpret_cast<LPCWSTR>(u"__wine_x11_whole_window"))));
 }
 
+// The mark of the program's top-level windows on Wine's side (a window's
+// properties are the Wine server's: any program of the prefix reads them).
+const char16_t* const ProgramWindowProp = u"Tovani.ProgramWindow";
+
+struct TMarkedSearch {
+  DWORD Process;
+  bool Found;
+};
+BOOL CALLBACK FindMarked(HWND h, LPARAM p) {
+  auto* s = reinterpret_cast<TMarkedSearch*>(p);
+  DWORD of = 0;
+  if (!GetWindowThreadProcessId(h, &of) || of != s->Process ||
+      !GetPropW(h, reinterpret_cast<LPCWSTR>(ProgramWindowProp)))
+    return TRUE;
+  s->Found = true;
+  return FALSE;
+}
+
 // Whether a process runs this program: this process, or another copy of
-// it (a program file of the same name, from whatever folder). The copies
-// of the program bring their windows up and hand the display's keyboard
-// among themselves; any other program is left what it took.
+// it, of whatever file name or folder (a window of its carries the
+// program's mark). The copies of the program bring their windows up and
+// hand the display's keyboard among themselves; any other program is left
+// what it took.
 bool RunsThisProgram(DWORD Process) {
   if (Process == GetCurrentProcessId()) return true;
-  static const std::string own = ProgramFileName(GetCurrentProcessId());
-  return Process && !own.empty() && ProgramFileName(Process) == own;
+  if (!Process) return false;
+  TMarkedSearch search{Process, false};
+  EnumWindows(FindMarked, reinterpret_cast<LPARAM>(&search));
+  return search.Found;
 }
 
 // Whether `h` is the desktop window (Wine's desktop process makes it).
@@ -59,21 +79,21 @@ uint32_t ShownXWindowOfThread() {
   return xWindow;
 }
 
-// Another program that takes Wine's foreground from this one (the user
-// clicked into its window, or it came up and activated itself) is given
-// the display's keyboard as well, on a display without a window manager.
-// There a click into a window of Wine moves no keyboard focus of the
-// display, and Wine sets it for the windows it lets a window manager keep
-// only where one runs: the display's keyboard would stay on the window of
-// this program that had it, and the keys typed into the other program,
-// read by this one, would reach no window (Wine gives them to none of a
-// program that is not the foreground one). A hidden window of the thread
-// hears that the program lost the foreground (WM_ACTIVATEAPP, sent to
-// every top-level window of the thread), and looks at once and then every
-// 50 ms, ten seconds at most, until the program that took it has a window
-// on the display to take the keyboard (Wine makes a program the foreground
-// one before its window the active one, and a program just started may not
-// have shown its window yet).
+// Another program that takes Wine's foreground from this one (it came up
+// and activated itself, or the user clicked into its window where no
+// program of the display gives the keyboard where clicked) is given the
+// display's keyboard as well, on a display without a window manager.
+// There Wine sets the display's keyboard for the windows it lets a window
+// manager keep only where one runs: the display's keyboard would stay on
+// the window of this program that had it, and the keys typed into the
+// other program, read by this one, would reach no window (Wine gives them
+// to none of a program that is not the foreground one). A hidden window
+// of the thread hears that the program lost the foreground (WM_ACTIVATEAPP,
+// sent to every top-level window of the thread), and looks at once and
+// then every 50 ms, ten seconds at most, until the program that took it
+// has a window on the display to take the keyboard (Wine makes a program
+// the foreground one before its window the active one, and a program just
+// started may not have shown its window yet).
 class TForegroundWatch {
  public:
   static void Ensure() {
@@ -252,14 +272,20 @@ BOOL CALLBACK FindByXWindow(HWND h, LPARAM p) {
   s->Found = h;
   return FALSE;
 }
+// The window of the Wine server whose X window is `XWindow`, found among the
+// top-level windows (0: none, a window of another server's or none of
+// Wine's).
+HWND WindowOfXWindow(uint32_t XWindow) {
+  TXWindowSearch search{XWindow, nullptr};
+  if (XWindow) EnumWindows(FindByXWindow, reinterpret_cast<LPARAM>(&search));
+  return search.Found;
+}
+
 void HandForegroundFromDesktop(HWND Foreground) {
   if (Foreground && !IsDesktopWindow(Foreground)) return;
-  TXWindowSearch search{BareDisplayFocusHolder(), nullptr};
-  if (!search.XWindow) return;
-  EnumWindows(FindByXWindow, reinterpret_cast<LPARAM>(&search));
-  if (search.Found && IsWindowVisible(search.Found) && IsWindowEnabled(search.Found) &&
-      GetForegroundWindow() == Foreground)
-    SetForegroundWindow(search.Found);
+  const HWND holder = WindowOfXWindow(BareDisplayFocusHolder());
+  if (holder && IsWindowVisible(holder) && IsWindowEnabled(holder) && GetForegroundWindow() == Foreground)
+    SetForegroundWindow(holder);
 }
 
 // The thread that keeps a form's window in sight, owned by the form: it
@@ -284,16 +310,16 @@ class TSightKeeperThread : public TComponent {
     if (FWatcher) SetWindowLongPtrW(FWatcher, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   }
   ~TSightKeeperThread() override {
-    StopSightKeeper(FKeeper);
+    StopDisplayWatch(FKeeper);
     if (FThread) {
       WaitForSingleObject(FThread, INFINITE);
       CloseHandle(FThread);
     }
-    FreeSightKeeper(FKeeper);
+    FreeDisplayWatch(FKeeper);
     if (FWatcher) DestroyWindow(FWatcher);
   }
   void Start() {
-    if (FThread || !(FKeeper = NewSightKeeper())) return;
+    if (FThread || !(FKeeper = NewDisplayWatch())) return;
     FThread = CreateThread(nullptr, 0, &TSightKeeperThread::Run, this, 0, nullptr);
   }
 
@@ -305,7 +331,7 @@ class TSightKeeperThread : public TComponent {
     // Wine names the X window once the window is on the display (ten
     // seconds at most).
     uint32_t xWindow = 0;
-    for (int tries = 0; tries < 200 && !SightKeeperStopped(t->FKeeper); ++tries) {
+    for (int tries = 0; tries < 200 && !DisplayWatchStopped(t->FKeeper); ++tries) {
       if (!IsWindow(t->FWindow)) return 0;
       if ((xWindow = XWindowOf(t->FWindow))) break;
       Sleep(50);
@@ -399,15 +425,105 @@ class TSightKeeperThread : public TComponent {
   int FQuickLosses = 0;  // foregrounds lost in a row, each within a second
   int FLooksAgain = 0;   // looks again at the last loss
   DWORD FLastLoss = 0;
-  TSightKeeper* FKeeper = nullptr;
+  TDisplayWatch* FKeeper = nullptr;
   HANDLE FThread = nullptr;
+};
+
+// A shown window that `Owner` owns, an enabled one before a disabled one
+// (0: none).
+struct TOwnedSearch {
+  HWND Owner;
+  HWND Found;
+};
+BOOL CALLBACK FindOwned(HWND h, LPARAM p) {
+  auto* s = reinterpret_cast<TOwnedSearch*>(p);
+  if (GetWindow(h, GW_OWNER) != s->Owner || !IsWindowVisible(h)) return TRUE;
+  if (!s->Found) s->Found = h;
+  if (!IsWindowEnabled(h)) return TRUE;
+  s->Found = h;
+  return FALSE;
+}
+// The window a click into the top-level window `h` activates: `h`, or,
+// where `h` is disabled under a window it owns that the user works in (a
+// modal dialog, a message box over it), that window, as a click into a
+// disabled owner brings up the window over it. 0: none to activate.
+HWND ActivatedByClick(HWND h) {
+  for (int depth = 0; h && !IsWindowEnabled(h); ++depth) {
+    if (depth == 16) return nullptr;   // (owners that own each other)
+    HWND popup = GetLastActivePopup(h);
+    if (!popup || popup == h || !IsWindowVisible(popup)) {
+      TOwnedSearch search{h, nullptr};
+      EnumWindows(FindOwned, reinterpret_cast<LPARAM>(&search));
+      popup = search.Found;
+    }
+    h = popup;
+  }
+  return h;
+}
+
+// A press that gives the keyboard to a window of a program of the Wine
+// server (this one, a copy, another program of the prefix) makes it Wine's
+// foreground window before the display's keyboard moves: the program that
+// had the foreground, told that the keyboard went to a window not of its
+// own, hands the foreground to the desktop only while it still has it,
+// and the keys after the press would reach no window if it did so after the
+// window clicked into had taken it. A press into a window disabled under a
+// dialog or a box it owns gives the keyboard to that dialog or box (the
+// keys typed after it are the dialog's): answers the X window that takes
+// the keyboard (`XWindow` itself for any other).
+uint32_t BeforeClickFocus(uint32_t XWindow) {
+  const HWND clicked = WindowOfXWindow(XWindow);
+  if (!clicked || !IsWindowVisible(clicked)) return XWindow;
+  const HWND h = ActivatedByClick(clicked);
+  const uint32_t to = h ? XWindowOf(h) : 0;
+  if (!to || (GetWindowLongW(h, GWL_EXSTYLE) & WS_EX_NOACTIVATE)) return XWindow;
+  if (GetForegroundWindow() != h) SetForegroundWindow(h);
+  return to;
+}
+
+// The thread of FocusWhereClicked (one for the program's life).
+class TClickFocusThread {
+ public:
+  static void Ensure() {
+    if (Started) return;
+    Started = true;
+    if (!(Watch = NewDisplayWatch())) return;
+    Thread = CreateThread(nullptr, 0, &TClickFocusThread::Run, nullptr, 0, nullptr);
+    if (Thread) AddUnitFinalization(&TClickFocusThread::End);
+  }
+
+ private:
+  static DWORD WINAPI Run(LPVOID) {
+    FocusWhereClicked(Watch, &BeforeClickFocus);
+    return 0;
+  }
+  static void End() {
+    StopDisplayWatch(Watch);
+    WaitForSingleObject(Thread, INFINITE);
+    CloseHandle(Thread);
+    FreeDisplayWatch(Watch);
+    Thread = nullptr;
+    Watch = nullptr;
+  }
+  static inline bool Started = false;
+  static inline TDisplayWatch* Watch = nullptr;
+  static inline HANDLE Thread = nullptr;
 };
 
 }  // namespace
 
+void FocusWhereClickedWhileRunning() { TClickFocusThread::Ensure(); }
+
+void MarkProgramWindow(HWND Window) {
+  if (!Window) return;
+  SetPropW(Window, reinterpret_cast<LPCWSTR>(ProgramWindowProp), reinterpret_cast<HANDLE>(1));
+  MarkProgramXWindow(XWindowOf(Window));
+}
+
 void KeepInSightWhileShown(TCustomForm* Form) {
   if (!Form) return;
   TForegroundWatch::Ensure();
+  FocusWhereClickedWhileRunning();
   for (Integer i = 0; i < Form->ComponentCount(); ++i)
     if (dynamic_cast<TSightKeeperThread*>(Form->Components(i))) return;
   // Marked before it is shown: a window kept in sight coming up over
@@ -423,6 +539,7 @@ uint32_t XWindowOfForm(TCustomForm* Form) {
 void TakeDisplayFocusWhenShown(TCustomForm* Form) {
   if (!Form) return;
   TForegroundWatch::Ensure();
+  FocusWhereClickedWhileRunning();
   TDisplayFocusTimer* timer = TimerOf(Form);
   if (!timer) timer = new TDisplayFocusTimer(Form);
   timer->Start();
@@ -456,6 +573,7 @@ void TakeDisplayFocusWhenWindowShown(HWND Window) {
   StopFocusWait();
   if (!Window) return;
   TForegroundWatch::Ensure();
+  FocusWhereClickedWhileRunning();
   FocusWaiter = Window;
   FocusWaitTries = 0;
   FocusWaitTimer = SetTimer(nullptr, 0, 50, FocusWaitTick);

@@ -47,12 +47,13 @@ bool ManagedByWindowManager(uint32_t window);
 
 // On a display without a window manager, brings the top-level X window
 // windows[0] up over the others and gives it the keyboard, as a window
-// manager does for a window the user clicks into, unless the keyboard is
-// with a window of its program already. The windows after it (the ones the
-// program keeps above it, from the bottom up) are brought up over it.
-// Foreground: windows[0] is the program's foreground window already; it is
-// then left alone while no program's window holds the keyboard. Answers
-// whether it did.
+// manager does for a window the user clicks into: brought up when a window
+// of another program lies over it or has the keyboard, given the keyboard
+// unless it is with a window of its program already. The windows after it
+// (the ones the program keeps above it, from the bottom up) are brought up
+// over it. Foreground: windows[0] is the program's foreground window
+// already; the keyboard is then not given to it while no program's window
+// holds it. Answers whether it did.
 bool BringUpOnBareDisplay(const uint32_t* windows, size_t count, bool Foreground);
 
 // Wine takes a top-level window it manages off the display only once a
@@ -119,21 +120,51 @@ void TakeDisplayFocusWhenWindowShown(struct HWND__* Window);
 // the keyboard it took (the user clicked into it, or it came up and took
 // it).
 void KeepInSightWhileShown(TCustomForm* Form);
-// The Linux side (DisplayFocus_linux.cpp): a keeper that KeepInSight runs
-// on a thread of its own until StopSightKeeper (from any thread) or until
-// the X window leaves the screen. TookKeyboard(Context) is called on that
-// thread when the keeper has given the window the display's keyboard (the
-// program then makes it its foreground window).
-struct TSightKeeper;
-TSightKeeper* NewSightKeeper();
-void KeepInSight(TSightKeeper* Keeper, uint32_t window, void (*TookKeyboard)(void*) = nullptr,
+// A watch of the display that runs on a thread of its own (KeepInSight,
+// FocusWhereClicked) until StopDisplayWatch (from any thread).
+struct TDisplayWatch;
+TDisplayWatch* NewDisplayWatch();
+void StopDisplayWatch(TDisplayWatch* Watch);
+bool DisplayWatchStopped(const TDisplayWatch* Watch);
+void FreeDisplayWatch(TDisplayWatch* Watch);
+// The Linux side (DisplayFocus_linux.cpp): the keeper of KeepInSightWhileShown,
+// run until the watch is stopped or the X window leaves the screen.
+// TookKeyboard(Context) is called on that thread when the keeper has given
+// the window the display's keyboard (the program then makes it its
+// foreground window).
+void KeepInSight(TDisplayWatch* Watch, uint32_t window, void (*TookKeyboard)(void*) = nullptr,
                  void* Context = nullptr);
 // Marks the X window as one kept in sight (KeepInSight takes the mark off
 // when it ends).
 void MarkKeptInSight(uint32_t window);
-void StopSightKeeper(TSightKeeper* Keeper);
-bool SightKeeperStopped(const TSightKeeper* Keeper);
-void FreeSightKeeper(TSightKeeper* Keeper);
+
+// The program's own top-level windows carry a mark of the program's (not
+// its file's name: a copy started from a renamed file or a link is the
+// same program): on the window, for Wine's side, and on its X window, for
+// the display's. Copies of the program bring their windows up and hand the
+// keyboard among themselves; any other program is left what it took.
+// MarkProgramWindow marks a top-level window of the program (the forms do
+// so when they make their window, before it is shown).
+void MarkProgramWindow(struct HWND__* Window);
+void MarkProgramXWindow(uint32_t window);
+
+// On a display without a window manager nobody moves the keyboard to the
+// window a user clicks into: it stays where a program put it, and the keys
+// typed into another program's window go to that window. While it runs
+// (on a thread of its own, until the watch is stopped), FocusWhereClicked
+// does what a window manager does: a press of a mouse button in a
+// top-level window of any program gives that window the display's
+// keyboard before the press, and the keys typed after it, reach any
+// program (the display holds them meanwhile), however late the programs
+// answer. One program of the display does it at a time; another takes
+// over when it ends, and none while a window manager runs.
+// BeforeFocus(XWindow) is called on that thread first: the program makes
+// a window of its own Wine the foreground one there, and answers the X
+// window that takes the keyboard (XWindow, or the window of its program
+// that a click into XWindow activates: the dialog it is disabled under).
+void FocusWhereClicked(TDisplayWatch* Watch, uint32_t (*BeforeFocus)(uint32_t XWindow));
+// Starts FocusWhereClicked for the program (once; ended with the program).
+void FocusWhereClickedWhileRunning();
 // Gives `Form`, on the screen, the display's keyboard focus from the window
 // that holds it now, and waits until it has it (at most TimeoutMs
 // milliseconds): a window about to leave the screen (a dialog that closed)
@@ -177,10 +208,11 @@ bool WaitForWindowManager(unsigned TimeoutMs);
 bool BeginWaitForWindowManager(unsigned TimeoutMs);
 bool WaitingForWindowManager();
 void WaitForMessageOrWindowManager();
-// A mouse button was pressed in `Window`: when the display's keyboard is
-// with another program (or no window) and no window manager runs, the
+// A mouse button was pressed in `Window`: when no window manager runs, the
 // top-level window it lies in is brought up with the keyboard, with the
-// windows of the program above it (BringUpOnBareDisplay). (Wine makes it
-// the active window, and leaves the rest to a window manager: a window of
-// another copy shown over it would keep the keys typed.)
+// windows of the program above it (BringUpOnBareDisplay), when another
+// program's window lies over it or held the keyboard. (Wine makes it the
+// active window, and leaves the rest to a window manager: a window of
+// another copy shown over it would keep the keys typed. The keyboard itself
+// is mostly here already: FocusWhereClicked moved it with the press.)
 void ClickedIntoWindow(struct HWND__* Window);

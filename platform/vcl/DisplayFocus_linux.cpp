@@ -7,7 +7,6 @@
 #include <ctime>
 #include <cstring>
 #include <poll.h>
-#include <string>
 #include <sys/eventfd.h>
 #include <unistd.h>
 #include <utility>
@@ -124,6 +123,36 @@ struct TDisplay : TXDisplay {
       std::free(p);
     }
     return marked && Above(top, window);
+  }
+  // Whether a window of another program lies over part of the top-level
+  // window `window` (not a menu or list that drops down: a window no
+  // window manager would manage).
+  bool CoveredByAnotherProgram(xcb_window_t window) const {
+    xcb_query_tree_reply_t* t = xcb_query_tree_reply(C, xcb_query_tree(C, Root), nullptr);
+    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(C, xcb_get_geometry(C, window), nullptr);
+    bool covered = false;
+    if (t && g) {
+      const xcb_window_t* children = xcb_query_tree_children(t);
+      const int n = xcb_query_tree_children_length(t);
+      int i = 0;
+      while (i < n && children[i] != window) ++i;
+      for (++i; i < n && !covered; ++i) {
+        const xcb_window_t w = children[i];
+        if (SameMaker(w, window)) continue;
+        xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(C, xcb_get_window_attributes(C, w), nullptr);
+        const bool shown = a && a->map_state == XCB_MAP_STATE_VIEWABLE && !a->override_redirect;
+        std::free(a);
+        if (!shown) continue;
+        if (xcb_get_geometry_reply_t* o = xcb_get_geometry_reply(C, xcb_get_geometry(C, w), nullptr)) {
+          covered = o->x < g->x + g->width && g->x < o->x + o->width && o->y < g->y + g->height &&
+                    g->y < o->y + o->height;
+          std::free(o);
+        }
+      }
+    }
+    std::free(t);
+    std::free(g);
+    return covered;
   }
   // Sets the focus; false when the window cannot take it (not viewable yet).
   // When the window goes, the focus goes back to following the pointer.
@@ -247,16 +276,22 @@ bool BringUpOnBareDisplay(const uint32_t* windows, size_t count, bool Foreground
   TDisplay d;
   if (!d.Usable() || d.WindowManager) return false;
   const xcb_window_t holder = d.FocusHolder();
-  if (d.SameProgram(holder, windows[0])) return false;
-  // The program's foreground window, with no program's window holding the
-  // keyboard (it follows the pointer, or went back to the root window), is
-  // left as it is: handing the display's focus to it would make Wine
-  // activate it anew and put the focus back on the control it had before,
-  // away from the one the click gives it.
-  if (Foreground && d.Nobody(holder)) return false;
+  // The keyboard comes with the click from another program's window (where
+  // a program of the display gives the keyboard where the user clicks, it
+  // is here already). The program's foreground window, with no program's
+  // window holding the keyboard (it follows the pointer, or went back to
+  // the root window), is left as it is: handing the display's focus to it
+  // would make Wine activate it anew and put the focus back on the control
+  // it had before, away from the one the click gives it.
+  const bool focus = !d.SameProgram(holder, windows[0]) && !(Foreground && d.Nobody(holder));
+  if (!focus && !d.CoveredByAnotherProgram(windows[0])) return false;
   // Each raised over the one before: the first ends under the others.
   const uint32_t above = XCB_STACK_MODE_ABOVE;
   for (size_t i = 0; i < count; ++i) xcb_configure_window(d.C, windows[i], XCB_CONFIG_WINDOW_STACK_MODE, &above);
+  if (!focus) {
+    xcb_flush(d.C);
+    return true;
+  }
   return d.SetFocus(windows[0]);
 }
 
@@ -289,34 +324,83 @@ void UnmarkShown(uint32_t window) {
 // ---------------------------------------------------------------------------
 // Keeping a window in sight
 
-struct TSightKeeper {
-  int Wake = -1;   // an eventfd: written to stop the keeper
+struct TDisplayWatch {
+  int Wake = -1;   // an eventfd: written to stop the watch
   std::atomic<bool> Stopped{false};
 };
 
-TSightKeeper* NewSightKeeper() {
-  auto* k = new TSightKeeper;
-  k->Wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (k->Wake < 0) {
-    delete k;
+TDisplayWatch* NewDisplayWatch() {
+  auto* w = new TDisplayWatch;
+  w->Wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (w->Wake < 0) {
+    delete w;
     return nullptr;
   }
-  return k;
+  return w;
 }
 
-void StopSightKeeper(TSightKeeper* Keeper) {
-  if (!Keeper) return;
-  Keeper->Stopped = true;
+void StopDisplayWatch(TDisplayWatch* Watch) {
+  if (!Watch) return;
+  Watch->Stopped = true;
   const uint64_t one = 1;
-  (void)!write(Keeper->Wake, &one, sizeof one);
+  (void)!write(Watch->Wake, &one, sizeof one);
 }
 
-bool SightKeeperStopped(const TSightKeeper* Keeper) { return !Keeper || Keeper->Stopped; }
+bool DisplayWatchStopped(const TDisplayWatch* Watch) { return !Watch || Watch->Stopped; }
 
-void FreeSightKeeper(TSightKeeper* Keeper) {
-  if (!Keeper) return;
-  close(Keeper->Wake);
-  delete Keeper;
+void FreeDisplayWatch(TDisplayWatch* Watch) {
+  if (!Watch) return;
+  close(Watch->Wake);
+  delete Watch;
+}
+
+namespace {
+
+// Waits until the display sends something or TimeoutMs milliseconds have
+// passed (-1: no end) (true), or the watch is stopped (false).
+bool WaitForDisplay(xcb_connection_t* C, TDisplayWatch* Watch, int TimeoutMs = -1) {
+  for (;;) {
+    if (Watch->Stopped || xcb_connection_has_error(C)) return false;
+    pollfd fds[2] = {{xcb_get_file_descriptor(C), POLLIN, 0}, {Watch->Wake, POLLIN, 0}};
+    if (poll(fds, 2, TimeoutMs) < 0) continue;
+    return !fds[1].revents;
+  }
+}
+
+// The mark of the program's own top-level windows.
+const char* const ProgramMarkName = "_TOVANI_PROGRAM";
+
+// Marks a window with the mark `a` (a property holding the number 1), and
+// whether it has it.
+void Mark(xcb_connection_t* C, xcb_atom_t a, xcb_window_t w) {
+  const uint32_t one = 1;
+  if (xcb_generic_error_t* error = xcb_request_check(
+          C, xcb_change_property_checked(C, XCB_PROP_MODE_REPLACE, w, a, XCB_ATOM_CARDINAL, 32, 1, &one)))
+    std::free(error);
+}
+bool HasMark(xcb_connection_t* C, xcb_atom_t a, xcb_window_t w) {
+  bool marked = false;
+  if (xcb_get_property_reply_t* p = xcb_get_property_reply(C, xcb_get_property(C, 0, w, a, XCB_ATOM_CARDINAL, 0, 1), nullptr)) {
+    marked = p->type == XCB_ATOM_CARDINAL;
+    std::free(p);
+  }
+  return marked;
+}
+
+// A connection the program keeps for marking its windows (a form made is
+// marked at once; a connection for each would cost more than the mark).
+TXDisplay* MarkingDisplay() {
+  static TXDisplay* d = new TXDisplay;   // for the program's life
+  return d->Usable() ? d : nullptr;
+}
+
+}  // namespace
+
+void MarkProgramXWindow(uint32_t window) {
+  TXDisplay* d = window ? MarkingDisplay() : nullptr;
+  if (!d) return;
+  static const xcb_atom_t mark = XDisplayAtom(d->C, ProgramMarkName, false);
+  Mark(d->C, mark, window);
 }
 
 namespace {
@@ -362,8 +446,8 @@ long long NowMs() {
 
 struct TSightDisplay : TDisplay {
   xcb_atom_t Kept = XCB_NONE;   // the mark of a window kept in sight
+  xcb_atom_t ProgramMark = XCB_NONE;   // the mark of the program's windows
   xcb_atom_t WindowType = XCB_NONE, DialogType = XCB_NONE;
-  std::string Program;   // the kept window's (ProgramOf)
   // Windows of other programs shown since the kept window was, not yet
   // lifted over: they came up by themselves (another copy's main window
   // after its login), not brought up by the user's click.
@@ -399,15 +483,7 @@ struct TSightDisplay : TDisplay {
     std::free(g);
     return true;
   }
-  bool Marked(xcb_window_t w) const {
-    bool marked = false;
-    if (xcb_get_property_reply_t* p =
-            xcb_get_property_reply(C, xcb_get_property(C, 0, w, Kept, XCB_ATOM_CARDINAL, 0, 1), nullptr)) {
-      marked = p->type == XCB_ATOM_CARDINAL;
-      std::free(p);
-    }
-    return marked;
-  }
+  bool Marked(xcb_window_t w) const { return HasMark(C, Kept, w); }
   // Whether `w` is a dialog or a box of its program (it stands for a
   // window of its own, or says it is a dialog): the kept window is not
   // lifted over it, as the user works in it over its main window.
@@ -428,25 +504,11 @@ struct TSightDisplay : TDisplay {
     }
     return dialog;
   }
-  // The program that made a window, as Wine names it on the display (its
-  // class: the program file's name), in lower case; empty for none.
-  std::string ProgramOf(xcb_window_t w) const {
-    std::string name;
-    if (xcb_get_property_reply_t* p =
-            xcb_get_property_reply(C, xcb_get_property(C, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64), nullptr)) {
-      const char* v = static_cast<const char*>(xcb_get_property_value(p));
-      name.assign(v, strnlen(v, size_t(xcb_get_property_value_length(p))));
-      std::free(p);
-    }
-    for (char& c : name)
-      if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return name;
-  }
-  // Whether `w` is a window of another copy of the kept window's program:
-  // the window is kept in sight against those only, the program's copies
-  // started beside it; a window of any other program stays where the user
-  // or that program put it.
-  bool OfACopy(xcb_window_t w) const { return !Program.empty() && ProgramOf(w) == Program; }
+  // Whether `w` is a window of another copy of the program (it carries the
+  // program's mark): the window is kept in sight against those only, the
+  // program's copies started beside it; a window of any other program
+  // stays where the user or that program put it.
+  bool OfACopy(xcb_window_t w) const { return ProgramMark != XCB_NONE && HasMark(C, ProgramMark, w); }
   bool Listed(const std::vector<xcb_window_t>& l, xcb_window_t w) const {
     return std::find(l.begin(), l.end(), w) != l.end();
   }
@@ -540,14 +602,6 @@ struct TSightDisplay : TDisplay {
 
 }  // namespace
 
-namespace {
-void Mark(xcb_connection_t* C, xcb_atom_t Kept, xcb_window_t window) {
-  const uint32_t one = 1;
-  if (xcb_generic_error_t* error = xcb_request_check(
-          C, xcb_change_property_checked(C, XCB_PROP_MODE_REPLACE, window, Kept, XCB_ATOM_CARDINAL, 32, 1, &one)))
-    std::free(error);
-}
-}  // namespace
 
 void MarkKeptInSight(uint32_t window) {
   TXDisplay d;
@@ -555,15 +609,15 @@ void MarkKeptInSight(uint32_t window) {
   if (xcb_atom_t kept = XDisplayAtom(d.C, KeptName, false)) Mark(d.C, kept, window);
 }
 
-void KeepInSight(TSightKeeper* Keeper, uint32_t window, void (*TookKeyboard)(void*), void* Context) {
-  if (!Keeper || !window) return;
+void KeepInSight(TDisplayWatch* Watch, uint32_t window, void (*TookKeyboard)(void*), void* Context) {
+  if (!Watch || !window) return;
   TSightDisplay d;
   if (!d.Usable() || d.WindowManager) return;   // a window manager keeps the windows
   d.Kept = XDisplayAtom(d.C, KeptName, false);
   if (d.Kept == XCB_NONE) return;
   d.WindowType = XDisplayAtom(d.C, "_NET_WM_WINDOW_TYPE", false);
   d.DialogType = XDisplayAtom(d.C, "_NET_WM_WINDOW_TYPE_DIALOG", false);
-  d.Program = d.ProgramOf(window);
+  d.ProgramMark = XDisplayAtom(d.C, ProgramMarkName, false);
   Mark(d.C, d.Kept, window);
   // The windows of the screen coming up, moving and restacking are told.
   const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
@@ -571,7 +625,7 @@ void KeepInSight(TSightKeeper* Keeper, uint32_t window, void (*TookKeyboard)(voi
   xcb_flush(d.C);
   bool shown = false;
   bool look = true;
-  while (!Keeper->Stopped && d.Usable()) {
+  while (!Watch->Stopped && d.Usable()) {
     // (Events read with the replies of a look wait in the connection's
     // queue, where poll does not see them.)
     while (xcb_generic_event_t* e = xcb_poll_for_event(d.C)) {
@@ -607,12 +661,216 @@ void KeepInSight(TSightKeeper* Keeper, uint32_t window, void (*TookKeyboard)(voi
       if (took && TookKeyboard) TookKeyboard(Context);
       continue;
     }
-    pollfd fds[2] = {{xcb_get_file_descriptor(d.C), POLLIN, 0}, {Keeper->Wake, POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) continue;
-    if (fds[1].revents) break;
+    if (!WaitForDisplay(d.C, Watch)) break;
   }
   if (xcb_generic_error_t* error = xcb_request_check(d.C, xcb_delete_property_checked(d.C, window, d.Kept)))
     std::free(error);
+}
+
+// ---------------------------------------------------------------------------
+// The keyboard where the user clicks
+
+namespace {
+
+// The name, on the root window, of the window of the program that gives the
+// keyboard where the user clicks: the one program of the display that does
+// it (the others wait for that window to go).
+const char* const ClickFocusName = "_TOVANI_CLICK_FOCUS";
+
+struct TClickFocusDisplay : TDisplay {
+  xcb_atom_t Protocols = XCB_NONE, TakeFocus = XCB_NONE, WindowManagerCheck = XCB_NONE, Holder = XCB_NONE;
+  xcb_window_t Own = XCB_NONE;        // names the program on the root window
+  xcb_window_t Watched = XCB_NONE;    // the window whose end is waited for
+  bool Grabbed = false;
+  // The buttons a user clicks with (not the wheel, which scrolls what lies
+  // under the pointer without moving the keyboard), with any modifiers.
+  static constexpr uint8_t FirstButton = 1, LastButton = 3;
+
+  // The presses of those buttons anywhere on the display come here first,
+  // with the display's pointer and keyboard held until they are let go on:
+  // the keys typed after a press wait until the keyboard is where the press
+  // went. False when another program has them (one program at a time may).
+  bool Grab() {
+    for (uint8_t b = FirstButton; b <= LastButton; ++b) {
+      xcb_void_cookie_t grab =
+          xcb_grab_button_checked(C, 0, Root, XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_SYNC, XCB_GRAB_MODE_SYNC,
+                                  XCB_NONE, XCB_NONE, b, XCB_MOD_MASK_ANY);
+      if (xcb_generic_error_t* error = xcb_request_check(C, grab)) {
+        std::free(error);
+        for (uint8_t u = FirstButton; u < b; ++u) xcb_ungrab_button(C, u, Root, XCB_MOD_MASK_ANY);
+        xcb_flush(C);
+        return false;
+      }
+    }
+    return true;
+  }
+  xcb_window_t NamedHolder() const {
+    xcb_window_t named = XCB_NONE;
+    if (xcb_get_property_reply_t* p =
+            xcb_get_property_reply(C, xcb_get_property(C, 0, Root, Holder, XCB_ATOM_WINDOW, 0, 1), nullptr)) {
+      if (xcb_get_property_value_length(p) >= 4) named = *static_cast<xcb_window_t*>(xcb_get_property_value(p));
+      std::free(p);
+    }
+    return named;
+  }
+  // Hears when `w` goes (false when it is gone already).
+  bool WatchEnd(xcb_window_t w) {
+    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    if (xcb_generic_error_t* error =
+            xcb_request_check(C, xcb_change_window_attributes_checked(C, w, XCB_CW_EVENT_MASK, &mask))) {
+      std::free(error);
+      return false;
+    }
+    Watched = w;
+    return true;
+  }
+  // Takes the presses when no window manager runs and no other program has
+  // them, and gives them up when a window manager has come; otherwise waits
+  // for the end of what holds them.
+  void Settle() {
+    Watched = XCB_NONE;
+    // (A window manager whose window is gone by the time its end is to be
+    // waited for has ended: looked at again.)
+    for (int look = 0; look < 2; ++look) {
+      LookForWindowManager();
+      if (!WindowManager) break;
+      if (Grabbed) {
+        for (uint8_t b = FirstButton; b <= LastButton; ++b) xcb_ungrab_button(C, b, Root, XCB_MOD_MASK_ANY);
+        if (NamedHolder() == Own) xcb_delete_property(C, Root, Holder);
+        Grabbed = false;
+      }
+      if (WatchEnd(WindowManagerWindow)) {
+        xcb_flush(C);
+        return;
+      }
+    }
+    if (WindowManager) return;   // (one that comes and goes: the next press looks again)
+    if (!Grabbed && (Grabbed = Grab()))
+      xcb_change_property(C, XCB_PROP_MODE_REPLACE, Root, Holder, XCB_ATOM_WINDOW, 32, 1, &Own);
+    // (Another program named on the root window: its window goes when it
+    // ends, and the presses are taken then. None named yet: it names itself
+    // in a moment, which the root window tells.)
+    if (!Grabbed)
+      if (const xcb_window_t named = NamedHolder(); named != XCB_NONE && !WatchEnd(named))
+        if ((Grabbed = Grab())) xcb_change_property(C, XCB_PROP_MODE_REPLACE, Root, Holder, XCB_ATOM_WINDOW, 32, 1, &Own);
+    xcb_flush(C);
+  }
+  // Whether the presses are held by a program that names itself nowhere
+  // (one that takes presses on the root window for its own ends): there is
+  // no end to wait for, and they are asked for again now and then.
+  bool HeldByAnother() const { return !Grabbed && !WindowManager && Watched == XCB_NONE; }
+  // A press in the top-level window `w` (0: in none, on the root window):
+  // the window takes the display's keyboard, unless its program (the
+  // connection that made it) has it already. As a window manager gives it:
+  // a window that takes the keyboard itself (it lists WM_TAKE_FOCUS among
+  // its protocols, as Wine's windows do) is told to, with the time of the
+  // press, and the display's keyboard is put on it at once as well, so that
+  // the keys after the press go there, whenever its program gets to it; a
+  // window that takes no keyboard (says so in WM_HINTS and takes it in no
+  // other way) is left without it; menus and lists that drop down (windows
+  // no window manager would manage) take none.
+  void Pressed(xcb_window_t w, xcb_timestamp_t time, uint32_t (*BeforeFocus)(uint32_t)) {
+    if (w == XCB_NONE) return;
+    const xcb_get_input_focus_cookie_t focus = xcb_get_input_focus(C);
+    const xcb_get_window_attributes_cookie_t attributes = xcb_get_window_attributes(C, w);
+    const xcb_get_property_cookie_t hints = xcb_get_property(C, 0, w, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, 9);
+    const xcb_get_property_cookie_t protocols = xcb_get_property(C, 0, w, Protocols, XCB_ATOM_ATOM, 0, 32);
+    xcb_window_t holder = XCB_NONE;
+    if (xcb_get_input_focus_reply_t* f = xcb_get_input_focus_reply(C, focus, nullptr)) {
+      holder = f->focus;
+      std::free(f);
+    }
+    bool overrideRedirect = true, input = true, takesFocus = false;
+    if (xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(C, attributes, nullptr)) {
+      overrideRedirect = a->override_redirect;
+      std::free(a);
+    }
+    // (WM_HINTS: flags, then input; bit 0 of the flags says input is given.)
+    if (xcb_get_property_reply_t* p = xcb_get_property_reply(C, hints, nullptr)) {
+      const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(p));
+      if (xcb_get_property_value_length(p) >= 8 && (v[0] & 1)) input = v[1] != 0;
+      std::free(p);
+    }
+    if (xcb_get_property_reply_t* p = xcb_get_property_reply(C, protocols, nullptr)) {
+      const auto* v = static_cast<const xcb_atom_t*>(xcb_get_property_value(p));
+      for (int i = 0; i < xcb_get_property_value_length(p) / 4 && !takesFocus; ++i) takesFocus = v[i] == TakeFocus;
+      std::free(p);
+    }
+    if (overrideRedirect || (!input && !takesFocus)) return;
+    if (holder == w || SameProgram(holder, w)) return;
+    // (The program may name another window of the same program to take
+    // it: the dialog a window clicked into is disabled under.)
+    if (BeforeFocus)
+      if (const xcb_window_t to = BeforeFocus(w); to != XCB_NONE && to != w) {
+        if (to == holder) return;
+        w = to;
+      }
+    xcb_set_input_focus(C, XCB_INPUT_FOCUS_POINTER_ROOT, w, XCB_CURRENT_TIME);
+    if (takesFocus) {
+      xcb_client_message_event_t e{};
+      e.response_type = XCB_CLIENT_MESSAGE;
+      e.format = 32;
+      e.window = w;
+      e.type = Protocols;
+      e.data.data32[0] = TakeFocus;
+      e.data.data32[1] = time;
+      xcb_send_event(C, 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&e));
+    }
+  }
+};
+
+}  // namespace
+
+void FocusWhereClicked(TDisplayWatch* Watch, uint32_t (*BeforeFocus)(uint32_t)) {
+  if (!Watch) return;
+  TClickFocusDisplay d;
+  if (!d.Usable()) return;
+  d.Protocols = XDisplayAtom(d.C, "WM_PROTOCOLS", false);
+  d.TakeFocus = XDisplayAtom(d.C, "WM_TAKE_FOCUS", false);
+  d.WindowManagerCheck = XDisplayAtom(d.C, "_NET_SUPPORTING_WM_CHECK", false);
+  d.Holder = XDisplayAtom(d.C, ClickFocusName, false);
+  if (!d.Protocols || !d.TakeFocus || !d.WindowManagerCheck || !d.Holder) return;
+  d.Own = xcb_generate_id(d.C);
+  xcb_create_window(d.C, 0, d.Own, d.Root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0,
+                    nullptr);
+  // A window manager coming and the program that gives the keyboard
+  // changing are told by the root window's properties.
+  const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+  xcb_change_window_attributes(d.C, d.Root, XCB_CW_EVENT_MASK, &mask);
+  d.Settle();
+  while (!Watch->Stopped && d.Usable()) {
+    while (xcb_generic_event_t* e = xcb_poll_for_event(d.C)) {
+      switch (e->response_type & 0x7F) {
+        case XCB_BUTTON_PRESS: {
+          // (A window manager may have come since: the press is only let go
+          // on, to it.)
+          const auto* p = reinterpret_cast<xcb_button_press_event_t*>(e);
+          d.LookForWindowManager();
+          if (!d.WindowManager) d.Pressed(p->child, p->time, BeforeFocus);
+          xcb_allow_events(d.C, XCB_ALLOW_REPLAY_POINTER, XCB_CURRENT_TIME);
+          xcb_flush(d.C);
+          if (d.WindowManager) d.Settle();
+          break;
+        }
+        case XCB_PROPERTY_NOTIFY: {
+          const auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
+          if (p->window == d.Root && (p->atom == d.WindowManagerCheck || (p->atom == d.Holder && !d.Grabbed)))
+            d.Settle();
+          break;
+        }
+        case XCB_DESTROY_NOTIFY:
+          if (reinterpret_cast<xcb_destroy_notify_event_t*>(e)->window == d.Watched) d.Settle();
+          break;
+      }
+      std::free(e);
+    }
+    if (!WaitForDisplay(d.C, Watch, d.HeldByAnother() ? 2000 : -1)) break;
+    if (d.HeldByAnother()) d.Settle();
+  }
+  // (The presses are let go with the connection.)
+  if (d.Grabbed && d.NamedHolder() == d.Own) xcb_delete_property(d.C, d.Root, d.Holder);
+  xcb_destroy_window(d.C, d.Own);
+  xcb_flush(d.C);
 }
 
 // ---------------------------------------------------------------------------

@@ -620,6 +620,9 @@ void TCustomForm::CreateWindowHandle(const TCreateParams& Params) {
 
 void TCustomForm::CreateWnd() {
   TScrollingWinControl::CreateWnd();
+  // A top-level window carries the program's mark from the start: other
+  // copies of the program tell its windows by it before they are shown.
+  if (FFormStyle != fsMDIChild && GetAncestor(FHandle, GA_PARENT) == GetDesktopWindow()) MarkProgramWindow(FHandle);
   if (FIcon && FIcon->Handle()) SendMessageW(FHandle, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(FIcon->Handle()));
   if (FFormStyle == fsMDIForm) {
     CLIENTCREATESTRUCT ccs{};

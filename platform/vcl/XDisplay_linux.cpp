@@ -20,6 +20,12 @@ TXDisplay::TXDisplay() {
   xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(C));
   for (int i = 0; it.rem; ++i, xcb_screen_next(&it))
     if (i == screenNo) Root = it.data->root;
+  LookForWindowManager();
+}
+
+void TXDisplay::LookForWindowManager() {
+  WindowManager = false;
+  WindowManagerWindow = XCB_NONE;
   // A window manager that follows the common conventions names its own
   // window on the root window, and names it again on that window itself.
   // One that has ended leaves the root window's word behind, naming a

@@ -24,6 +24,9 @@ struct TXDisplay {
   xcb_window_t WindowManagerWindow = XCB_NONE;
   TXDisplay();
   ~TXDisplay();
+  // Looks again whether a window manager runs (one may have started or
+  // ended since the connection was made), setting the two members above.
+  void LookForWindowManager();
   TXDisplay(const TXDisplay&) = delete;
   TXDisplay& operator=(const TXDisplay&) = delete;
   bool Usable() const { return !xcb_connection_has_error(C); }

@@ -68,6 +68,50 @@ TEST_F(DisplayFocusWithWindowManager, AWindowIsManagedWhileTheWindowManagerLists
   EXPECT_FALSE(ManagedByWindowManager(a));
 }
 
+// Waits until Done() holds, 30 s at most.
+template <class F>
+bool WaitUntil(F Done) {
+  for (int i = 0; i < 1500; ++i) {
+    if (Done()) return true;
+    Sleep(20);
+  }
+  return Done();
+}
+
+// A program that gives the keyboard where the user clicks (on a thread of
+// Wine's, as the program runs it).
+struct TClickFocus {
+  TDisplayWatch* Watch = NewDisplayWatch();
+  HANDLE Thread = CreateThread(
+      nullptr, 0, [](void* w) -> DWORD WINAPI { FocusWhereClicked(static_cast<TDisplayWatch*>(w), nullptr); return 0; },
+      Watch, 0, nullptr);
+  ~TClickFocus() {
+    StopDisplayWatch(Watch);
+    WaitForSingleObject(Thread, INFINITE);
+    CloseHandle(Thread);
+    FreeDisplayWatch(Watch);
+  }
+};
+
+// Without a window manager a program of the display takes the presses of
+// the mouse's buttons, to give the keyboard where they go; while a window
+// manager runs none does (it gives the keyboard), and once it has ended one
+// does again. (Another part of this test program may be one of them.)
+TEST(ClickFocus, NoProgramTakesTheClicksWhileAWindowManagerRuns) {
+  if (!PlayWindowManager()) GTEST_SKIP() << "no X display";
+  EndWindowManager();
+  TClickFocus program;
+  ASSERT_TRUE(program.Thread);
+  ASSERT_TRUE(WaitUntil([] { return ClickFocusHolder() != 0; })) << "no program takes the clicks";
+  EXPECT_FALSE(ClickButtonsFree());
+  ASSERT_TRUE(PlayWindowManager());
+  EXPECT_TRUE(WaitUntil([] { return ClickFocusHolder() == 0 && ClickButtonsFree(); }))
+      << "a program takes the clicks beside the window manager";
+  EndWindowManager();
+  EXPECT_TRUE(WaitUntil([] { return ClickFocusHolder() != 0; })) << "no program takes the clicks after the window manager";
+  EXPECT_FALSE(ClickButtonsFree());
+}
+
 // A window that comes up with the keyboard (a login) while another copy of
 // the program brings up one of its own on the same display comes up after
 // it, once the other holds the keyboard: interleaved, the display's keyboard

@@ -37,3 +37,9 @@ void TakeKeyCombination(XClient By);
 bool StartSlowWindowManager(uint32_t Window);
 // Whether it was asked and did both; it ends.
 bool EndSlowWindowManager();
+// The window the root window names as the program's that gives the keyboard
+// where the user clicks (0: none, or one that is gone), and whether the
+// presses of the first button anywhere on the display are free to be taken
+// (no program holds them).
+uint32_t ClickFocusHolder();
+bool ClickButtonsFree();

@@ -186,3 +186,38 @@ bool EndSlowWindowManager() {
   if (SlowManager.joinable()) SlowManager.join();
   return SlowManagerAnswered;
 }
+
+uint32_t ClickFocusHolder() {
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  xcb_window_t named = XCB_NONE;
+  if (!xcb_connection_has_error(c)) {
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    if (auto* p = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, root, AtomOn(c, "_TOVANI_CLICK_FOCUS"), XCB_ATOM_WINDOW, 0, 1), nullptr)) {
+      if (xcb_get_property_value_length(p) >= 4) named = *static_cast<xcb_window_t*>(xcb_get_property_value(p));
+      std::free(p);
+    }
+    if (named != XCB_NONE) {
+      auto* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, named), nullptr);
+      if (!a) named = XCB_NONE;
+      std::free(a);
+    }
+  }
+  xcb_disconnect(c);
+  return named;
+}
+
+bool ClickButtonsFree() {
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  bool free = false;
+  if (!xcb_connection_has_error(c)) {
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_generic_error_t* e = xcb_request_check(
+        c, xcb_grab_button_checked(c, 0, root, XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
+                                   XCB_NONE, XCB_NONE, 1, XCB_MOD_MASK_ANY));
+    free = !e;
+    std::free(e);
+  }
+  xcb_disconnect(c);
+  return free;
+}
