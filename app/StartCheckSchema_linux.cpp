@@ -3,6 +3,7 @@
 
 #include <sqlite3.h>
 #include "ADOSqlite.h"
+#include "SqliteStack.h"
 #include "ConstraintTrial.h"
 #include "RecordWords.h"
 #include "JetSQL.h"
@@ -1135,10 +1136,10 @@ String CheckExistingFile(const String& path, const String& shownName, bool withN
   if (rc != SQLITE_OK) failCode(sqlite3_extended_errcode(db));
   struct TableTriggers {
     String Table;
-    String Names;
+    std::vector<String> Names;
   };
   std::vector<TableTriggers> triggered;   // the program's tables with triggers, with their names
-  String ignoring;
+  std::vector<String> ignoring;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
     auto col = [&](int c) {
       const unsigned char* t = sqlite3_column_text(st, c);
@@ -1146,8 +1147,8 @@ String CheckExistingFile(const String& path, const String& shownName, bool withN
     };
     const String name = col(0), table = col(1);
     if (!isProgramTable(table)) continue;
-    if (triggered.empty() || !same(triggered.back().Table, table)) triggered.push_back({table, String()});
-    join(triggered.back().Names, name, "、");
+    if (triggered.empty() || !same(triggered.back().Table, table)) triggered.push_back({table, {}});
+    triggered.back().Names.push_back(name);
     // CREATE [TEMP] TRIGGER [IF NOT EXISTS] [schema.]name, then AFTER, or
     // BEFORE, INSTEAD OF or nothing (before the write); a name may be any
     // of these words.
@@ -1161,7 +1162,7 @@ String CheckExistingFile(const String& path, const String& shownName, bool withN
     bool ignores = false;
     for (size_t i = at; i + 2 < t.size(); ++i)
       ignores = ignores || (IsWord(t[i], "RAISE") && IsSymbol(t[i + 1], '(') && IsWord(t[i + 2], "IGNORE"));
-    if (before && ignores) join(ignoring, name + "（数据表 " + table + "）", "，");
+    if (before && ignores) ignoring.push_back(name + "（数据表 " + table + "）");
   }
   if (rc != SQLITE_DONE) failCode(rc);
   sqlite3_finalize(st);
@@ -1185,9 +1186,14 @@ String CheckExistingFile(const String& path, const String& shownName, bool withN
     for (const String& write : {"INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")",
                                 "UPDATE " + table + " SET " + sets + " WHERE rowid = ?",
                                 "DELETE FROM " + table + " WHERE rowid = ?"}) {
-      if (sqlite3_prepare_v2(db, write.c_str(), int(write.size()), &st, nullptr) != SQLITE_OK) {
-        join(uncompiled,
-             "数据表 " + tt.Table + " 的触发器 " + tt.Names + " 无法执行（SQLite: " + Shown(sqlite3_errmsg(db), 200) + "）",
+      if (SqlitePrepare(db, write.c_str(), int(write.size()), &st, nullptr) != SQLITE_OK) {
+        // (SQLite's allocations refused for want of stack: the triggers
+        // they fire, each compiled inside the one before, go too deep.)
+        const String why = SqliteStackRanShort()
+                               ? "它们引发的触发器一个套一个太深，SQLite 编译它们所需的栈超过 " +
+                                     std::to_string(SqliteLargeStack >> 20) + " MB"
+                               : "SQLite: " + Shown(sqlite3_errmsg(db), 200);
+        join(uncompiled, "数据表 " + tt.Table + " 的触发器 " + NamesInWords(tt.Names, "、") + " 无法执行（" + why + "）",
              "；");
         break;
       }
@@ -1198,7 +1204,7 @@ String CheckExistingFile(const String& path, const String& shownName, bool withN
   if (!uncompiled.empty())
     fail(uncompiled + "，本程序写入这些数据表时都会出错", TriggerAdvice);
   if (!ignoring.empty())
-    fail("文件中的触发器 " + ignoring +
+    fail("文件中的触发器 " + NamesInWords(ignoring, "，") +
              " 会用 RAISE(IGNORE) 不声不响地丢下本程序要写入的记录，本程序会以为记录已经保存或删除",
          TriggerAdvice);
   // From here on the check reads the file's records, under the bound. The

@@ -6,6 +6,7 @@
 // same. The translation itself is JetSQL.cpp's; the comparison of texts
 // JetText.cpp's; the SQL functions JetFunctions.cpp's.
 #include "JetSchema.h"
+#include "SqliteStack.h"
 #include <sqlite3.h>
 #include <map>
 #include <set>
@@ -70,7 +71,7 @@ bool SetProgramSchema(const String& createStatements) {
   bool read = sqlite3_open(":memory:", &db) == SQLITE_OK &&
               sqlite3_exec(db, createStatements.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
   TSqlStatement st;
-  read = read && sqlite3_prepare_v2(db,
+  read = read && SqlitePrepare(db,
                                     "SELECT m.name, x.name FROM sqlite_master m, pragma_table_xinfo(m.name) x "
                                     "WHERE m.type = 'table'",
                                     -1, &st.S, nullptr) == SQLITE_OK;
@@ -131,7 +132,7 @@ void TJetSchema::Refresh(sqlite3* db) {
   bool counted = ChangeCounter(db, counter);
   if (FVersion >= 0 && counted && FCounted && counter == FCounter && DataVersion(db) == FDataVersion) return;
   // Preparing the question costs more than asking it: it is prepared once.
-  if (!FVersionStatement) sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &FVersionStatement, nullptr);
+  if (!FVersionStatement) SqlitePrepare(db, "PRAGMA schema_version", -1, &FVersionStatement, nullptr);
   int version = -1;
   if (FVersionStatement) {
     if (BoundStep(FVersionStatement) == SQLITE_ROW) version = sqlite3_column_int(FVersionStatement, 0);
@@ -151,7 +152,7 @@ void TJetSchema::Refresh(sqlite3* db) {
   FTranslationBytes = 0;
   FVersion = version;
   TSqlStatement encoding;
-  FKeysSort = sqlite3_prepare_v2(db, "PRAGMA encoding", -1, &encoding.S, nullptr) == SQLITE_OK &&
+  FKeysSort = SqlitePrepare(db, "PRAGMA encoding", -1, &encoding.S, nullptr) == SQLITE_OK &&
               BoundStep(encoding.S) == SQLITE_ROW && sqlite3_column_text(encoding.S, 0) &&
               sqlite3_stricmp(reinterpret_cast<const char*>(sqlite3_column_text(encoding.S, 0)), "UTF-8") == 0;
   // The tables and views, then each one's columns on its own: a view or
@@ -164,7 +165,7 @@ void TJetSchema::Refresh(sqlite3* db) {
   std::vector<Object> objects;
   {
     TSqlStatement names;
-    if (sqlite3_prepare_v2(db,
+    if (SqlitePrepare(db,
                            "SELECT name, CASE type WHEN 'view' THEN sql END FROM sqlite_master "
                            "WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite!_%' ESCAPE '!'",
                            -1, &names.S, nullptr) != SQLITE_OK) {
@@ -190,7 +191,7 @@ void TJetSchema::Refresh(sqlite3* db) {
   // 2 one computed whenever it is read, 3 one computed when written.
   // Columns() has the ordinary ones.)
   TSqlStatement st;
-  if (sqlite3_prepare_v2(db, "SELECT name, type, hidden FROM pragma_table_xinfo(?1)", -1, &st.S, nullptr) != SQLITE_OK) {
+  if (SqlitePrepare(db, "SELECT name, type, hidden FROM pragma_table_xinfo(?1)", -1, &st.S, nullptr) != SQLITE_OK) {
     FJetIndexedExpressions = true;
     return;
   }
@@ -259,7 +260,7 @@ void TJetSchema::Refresh(sqlite3* db) {
       if (!first && !c.Whole) w->second = false;
     }
   TSqlStatement indexed;
-  if (sqlite3_prepare_v2(db,
+  if (SqlitePrepare(db,
                          "SELECT x.name FROM sqlite_master m, pragma_index_list(m.name) l, pragma_index_xinfo(l.name) x "
                          "WHERE m.type = 'table' AND x.key AND x.coll = 'jet' COLLATE NOCASE",
                          -1, &indexed.S, nullptr) != SQLITE_OK) {

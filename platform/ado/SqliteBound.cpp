@@ -1,6 +1,7 @@
 // What SQLite computes from a file's definitions, bounded while it computes
 // it (SqliteBound.h). The watch's thread is in SqliteWatch.cpp.
 #include "SqliteBound.h"
+#include "SqliteStack.h"
 
 #include <sqlite3.h>
 #include <time.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <utility>
 #include <vector>
 #include "RecordWords.h"
@@ -99,7 +101,7 @@ namespace {
 bool IsView(sqlite3* db, const String& name) {
   sqlite3_stmt* st = nullptr;
   bool view = false;
-  if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'view' AND name = ?1 COLLATE NOCASE", -1, &st,
+  if (SqlitePrepare(db, "SELECT 1 FROM sqlite_master WHERE type = 'view' AND name = ?1 COLLATE NOCASE", -1, &st,
                          nullptr) == SQLITE_OK) {
     sqlite3_bind_text(st, 1, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
     view = BoundStep(st) == SQLITE_ROW;
@@ -149,12 +151,13 @@ struct TRulesRecorder {
   int Action = 0;   // how: SQLITE_INSERT, SQLITE_UPDATE, SQLITE_DELETE (0: it reads)
   std::vector<std::pair<String, String>> Read;   // table, column (the statement's own)
   std::vector<String> Triggers;
+  std::set<String> Told;   // (the names in Triggers)
   std::vector<std::pair<String, String>> Deletes;   // trigger, the table it deletes from
   static thread_local TRulesRecorder* Current;
   void Note(int action, const char* a, const char* b, const char* inner) {
     if (inner && *inner) {
       // (The name of a trigger whose program is coded, or of a view.)
-      if (std::find(Triggers.begin(), Triggers.end(), String(inner)) == Triggers.end()) Triggers.push_back(inner);
+      if (Told.insert(inner).second) Triggers.push_back(inner);
       if (action == SQLITE_DELETE && a) Deletes.emplace_back(inner, a);
       return;
     }
@@ -199,6 +202,14 @@ String Text(sqlite3_stmt* st, int c) {
 
 }  // namespace
 
+String NamesInWords(const std::vector<String>& names, const char* by) {
+  constexpr size_t Shown = 10;
+  String out;
+  for (size_t i = 0; i < names.size() && i < Shown; ++i) out += (i ? by : "") + names[i];
+  if (names.size() > Shown) out += " 等 " + std::to_string(names.size()) + " 个";
+  return out;
+}
+
 TRulesInWords DescribeRules(sqlite3* db, const char* sql) {
   TRulesInWords out;
   if (!db || !sql) return out;
@@ -207,7 +218,7 @@ TRulesInWords DescribeRules(sqlite3* db, const char* sql) {
     TRulesRecorder* const before = TRulesRecorder::Current;
     TRulesRecorder::Current = &recorder;
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    SqlitePrepare(db, sql, -1, &st, nullptr);
     sqlite3_finalize(st);
     TRulesRecorder::Current = before;
   }
@@ -217,7 +228,7 @@ TRulesInWords DescribeRules(sqlite3* db, const char* sql) {
   std::vector<String> triggers, raising;
   for (const String& name : recorder.Triggers) {
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT tbl_name, sql LIKE '%RAISE%' FROM sqlite_master WHERE type = 'trigger' AND name = ?1",
+    if (SqlitePrepare(db, "SELECT tbl_name, sql LIKE '%RAISE%' FROM sqlite_master WHERE type = 'trigger' AND name = ?1",
                            -1, &st, nullptr) == SQLITE_OK) {
       sqlite3_bind_text(st, 1, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
       if (BoundStep(st) == SQLITE_ROW) {
@@ -227,21 +238,23 @@ TRulesInWords DescribeRules(sqlite3* db, const char* sql) {
     }
     sqlite3_finalize(st);
   }
-  for (const String& t : triggers) out.Triggers += (out.Triggers.empty() ? "" : "、") + t;
-  for (const String& t : raising) out.RaisingTriggers += (out.RaisingTriggers.empty() ? "" : " 或 ") + t;
+  out.Triggers = NamesInWords(triggers, "、");
+  out.RaisingTriggers = NamesInWords(raising, " 或 ");
   // Those that delete from the table the statement writes.
+  std::vector<String> deleting;
   for (const String& t : triggers) {
     const bool deletes = std::any_of(recorder.Deletes.begin(), recorder.Deletes.end(), [&](const auto& d) {
       return d.first == t && sqlite3_stricmp(d.second.c_str(), recorder.Written.c_str()) == 0;
     });
-    if (deletes) out.DeletingTriggers += (out.DeletingTriggers.empty() ? "" : "、") + t;
+    if (deletes) deleting.push_back(t);
   }
+  out.DeletingTriggers = NamesInWords(deleting, "、");
   // The computed columns the statement reads (those computed whenever they
   // are read, and those stored).
   auto computedOf = [&](const String& table) {
     std::vector<String> columns;
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_xinfo(?1) WHERE hidden IN (2, 3)", -1, &st, nullptr) ==
+    if (SqlitePrepare(db, "SELECT name FROM pragma_table_xinfo(?1) WHERE hidden IN (2, 3)", -1, &st, nullptr) ==
         SQLITE_OK) {
       sqlite3_bind_text(st, 1, table.c_str(), int(table.size()), SQLITE_TRANSIENT);
       while (BoundStep(st) == SQLITE_ROW) columns.push_back(Text(st, 0));
@@ -416,9 +429,27 @@ int TStatementBound::Commit(void* self) {
 String TStatementBound::Said(const String& sql, TBoundStop stop) const {
   if (stop == TBoundStop::Watch) return WatchSaid();
   const TRulesInWords w = DescribeRules(FDb, sql.c_str());
-  const String why = stop == TBoundStop::Memory ? "所需的内存太多" : "所需的时间太长";
-  if (w.Doing == "读取") return "无法读取：" + WordsThen("计算" + w.Rules, why) + "，已经停止。请用数据库工具检查这些规则。";
-  return "没有" + w.Doing + "：" + WordsThen("计算" + w.Rules, why) + "，已经停止，什么也没有写入。请用数据库工具检查这些规则。";
+  String what, advice = "请用数据库工具检查这些规则。";
+  switch (stop) {
+    case TBoundStop::Pattern:
+      what = WordsThen(w.Rules, "中有 LIKE 或 GLOB 的模式超过 ") +
+             std::to_string(sqlite3_limit(FDb, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1)) + " 个字节，本程序不计算它";
+      advice = "请用数据库工具缩短这个模式。";
+      break;
+    case TBoundStop::Depth:
+      what = WordsThen(w.Rules, "中的触发器一个引发另一个，超过了 ") +
+             std::to_string(sqlite3_limit(FDb, SQLITE_LIMIT_TRIGGER_DEPTH, -1)) + " 层，本程序不再执行下去";
+      break;
+    case TBoundStop::Stack:
+      what = WordsThen(w.Rules, "一个套一个太深，SQLite 编译它们所需的栈超过 ") +
+             std::to_string(SqliteLargeStack >> 20) + " MB，本程序无法执行";
+      break;
+    default:
+      what = WordsThen("计算" + w.Rules, stop == TBoundStop::Memory ? "所需的内存太多" : "所需的时间太长") + "，已经停止";
+      break;
+  }
+  if (w.Doing == "读取") return "无法读取：" + what + "。" + advice;
+  return "没有" + w.Doing + "：" + what + "，什么也没有写入。" + advice;
 }
 
 // ---- Every statement of a bound connection, stepped under its bound ----
@@ -436,7 +467,7 @@ TBoundSteps::~TBoundSteps() {
 }
 
 int TBoundSteps::Step() {
-  const int rc = sqlite3_step(FSt);
+  const int rc = SqliteStep(FSt);
   if (rc != SQLITE_ROW && rc != SQLITE_DONE && FBound) FBound->NoteFailure(FSt);
   return rc;
 }
@@ -449,7 +480,7 @@ int BoundExec(sqlite3* db, const char* sql) {
   while (rc == SQLITE_OK && tail && *tail) {
     sqlite3_stmt* st = nullptr;
     const char* at = tail;
-    rc = sqlite3_prepare_v2(db, tail, -1, &st, &tail);
+    rc = SqlitePrepare(db, tail, -1, &st, &tail);
     if (rc != SQLITE_OK) break;
     if (!st) {
       // (Blanks or a remark: nothing to run.)

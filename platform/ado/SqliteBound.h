@@ -28,6 +28,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <vector>
 #include "System.h"
 
 struct sqlite3;
@@ -59,7 +60,12 @@ class TProcessorBudget {
 // The processor time this thread has used, in nanoseconds.
 int64_t ThreadProcessorTime();
 
-enum class TBoundStop { None, Time, Memory, Watch };
+// Why a statement was stopped or refused: its processor time, SQLite's
+// heap, the watch; and the limits SQLite refuses a tool's rules by: a LIKE
+// or GLOB pattern longer than the connection takes, triggers run one
+// inside another deeper than it takes, triggers or views compiled one
+// inside another deeper than the stack holds (SqliteStack.h).
+enum class TBoundStop { None, Time, Memory, Watch, Pattern, Depth, Stack };
 
 // The memory of the machine, in bytes (a gigabyte where the system does
 // not say).
@@ -229,10 +235,11 @@ class TStatementBound {
   // has since it was taken).
   String TakeFailure();
   // What the stop `stop` (Stopped, taken before anything else ran on the
-  // connection) means for the statement `sql`, in the user's words: which
-  // table's rules were being computed, and that nothing was written (a
-  // write stopped rolls back its whole transaction, as SQLite does when a
-  // statement is interrupted).
+  // connection, or the refusal of one of SQLite's limits) means for the
+  // statement `sql`, in the user's words: which table's rules were being
+  // computed, and that nothing was written (a write stopped rolls back its
+  // whole transaction, as SQLite does when a statement is interrupted; the
+  // caller rolls it back after a refusal).
   String Said(const String& sql, TBoundStop stop) const;
   // The bytes of the file the statement last started has read so far,
   // each page once (for tests).
@@ -300,6 +307,10 @@ struct TRulesInWords {
   bool Computed = false;   // it writes a table, or reads computed columns
 };
 TRulesInWords DescribeRules(sqlite3* db, const char* sql);
+// Names joined by `by` as words name them: of a long list (a chain of
+// hundreds of triggers) the first ten, and how many there are
+// ("t0、t1、…、t9 等 1501 个").
+String NamesInWords(const std::vector<String>& names, const char* by);
 // Makes `db`'s authorizer the one DescribeRules reads (it also keeps the two
 // functions that reach outside the database from running). A bound's
 // connection has it already.
