@@ -228,12 +228,15 @@ TokenSpan GeneratedExpression(const std::vector<SqlToken>& tokens, const String&
 
 // Reads every table and view of `db` with its columns, in schema order.
 // Answers SQLite's result code. An object whose columns cannot be read (a
-// view over a missing table, a virtual table of a module this program does
-// not have) is listed without columns. The schema is read in one pass: a
-// few statements, each over every table at once, so that the work grows
-// with the schema and not with its square (a file may hold thousands of
-// tables and indexes). Views and virtual tables are read one by one, since
-// one that cannot be read must not stop the reading of the others.
+// virtual table of a module this program does not have) is listed without
+// columns; so is every view: nothing of the check reads a view's columns,
+// and SQLite reads them by expanding every view below it (each view of a
+// chain of thousands, each over the one before, costs as much as all
+// below it). The schema is read in one pass: a few statements, each over
+// every table at once, so that the work grows with the schema and not
+// with its square (a file may hold thousands of tables and indexes).
+// Virtual tables are read one by one, since one that cannot be read must
+// not stop the reading of the others.
 int ReadTables(sqlite3* db, std::vector<TableColumns>& out, TSchemaReadWork* work) {
   auto serious = [](int code) {
     int primary = code & 0xFF;
@@ -315,9 +318,9 @@ int ReadTables(sqlite3* db, std::vector<TableColumns>& out, TSchemaReadWork* wor
                  if (TableColumns* t = tableNamed(text(0))) readColumn(*t, 1);
                });
   if (rc != SQLITE_DONE) return rc;
-  // Views and virtual tables, one by one.
+  // Virtual tables, one by one.
   for (TableColumns& t : out) {
-    if (t.Kind == "table") continue;
+    if (t.Kind != "virtual") continue;
     rc = eachRow(("SELECT " + String(columns) + " FROM pragma_table_xinfo(?) p ORDER BY p.cid").c_str(), &t.Name,
                  [&] { readColumn(t, 0); });
     if (serious(rc)) return rc;
@@ -365,13 +368,20 @@ int ReadTables(sqlite3* db, std::vector<TableColumns>& out, TSchemaReadWork* wor
     }
     if (index.Unique) t->Uniques.push_back(index.Key);
   }
-  // (An SQLite without this pragma has no tables without row numbers.)
-  eachRow("SELECT name, wr, strict FROM pragma_table_list WHERE schema = 'main'", nullptr, [&] {
-    TableColumns* t = tableNamed(text(0));
-    if (!t || t->Kind != "table") return;
-    t->WithoutRowid = sqlite3_column_int(st, 1) != 0;
-    t->Strict = sqlite3_column_int(st, 2) != 0;
-  });
+  // A table without row numbers, or STRICT, says so after its columns, as
+  // SQLite reads it. (Not asked of pragma table_list: it counts the
+  // columns of every view, each view's reading expanding those below it.)
+  for (TableColumns& t : out) {
+    if (t.Kind != "table") continue;
+    const std::vector<SqlToken> tokens = Tokens(t.Sql);
+    size_t i = 0;
+    while (i < tokens.size() && !IsSymbol(tokens[i], '(')) ++i;
+    const std::vector<TokenSpan> list = i < tokens.size() ? ListAt(tokens, i) : std::vector<TokenSpan>();
+    for (size_t k = list.empty() ? tokens.size() : list.back().End + 1; k < tokens.size(); ++k) {
+      t.WithoutRowid = t.WithoutRowid || (IsWord(tokens[k], "WITHOUT") && k + 1 < tokens.size() && IsWord(tokens[k + 1], "ROWID"));
+      t.Strict = t.Strict || IsWord(tokens[k], "STRICT");
+    }
+  }
   return SQLITE_OK;
 }
 
@@ -914,6 +924,7 @@ String CheckExistingFile(const String& path, const String& shownName, bool withN
     sqlite3_close(db);
     Refuse(shownName, f.Why, f.Advice);
   };
+  SqliteStackForget();
   int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
   if (rc != SQLITE_OK) failCode(db ? sqlite3_extended_errcode(db) : rc);
   sqlite3_extended_result_codes(db, 1);
@@ -947,6 +958,8 @@ String CheckExistingFile(const String& path, const String& shownName, bool withN
   const int longest =
       int(std::min<int64_t>(sqlite3_limit(db, SQLITE_LIMIT_LENGTH, -1), std::max((1 << 20) + 2 * fileSize, share)));
   auto stopped = [](TBoundStop why) {
+    if (why == TBoundStop::Stack)
+      return "其中的触发器或视图一个套一个太深，SQLite 编译它们所需的栈超过 " + std::to_string(SqliteLargeStack >> 20) + " MB";
     return why == TBoundStop::Memory ? String("所需的内存太多") : String("所需的时间太长");
   };
   // SQLite reads the file's statistics (sqlite_stat1) with its schema, at
@@ -988,19 +1001,23 @@ String CheckExistingFile(const String& path, const String& shownName, bool withN
              RestoreAdvice);
     }
   }
+  // (The opening and the reading of the tables, their columns and indexes
+  // are one operation under one bound.)
   const TTrialBudget openingBudget(1000000000 + fileSize * 60);
   TComputationBound opening(openingBudget, longest);
   opening.Apply(db);
   rc = sqlite3_exec(db, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr);
+  std::vector<TableColumns> present;
+  const bool opened = rc == SQLITE_OK;
+  if (opened) rc = ReadTables(db, present);
   opening.Lift(db);
-  if (opening.Stopped == TBoundStop::None && (rc & 0xFF) == SQLITE_NOMEM) opening.Stopped = TBoundStop::Memory;
+  if (opening.Stopped == TBoundStop::None && (rc & 0xFF) == SQLITE_NOMEM)
+    opening.Stopped = SqliteStackRanShort() ? TBoundStop::Stack : TBoundStop::Memory;
   if (opening.Stopped != TBoundStop::None)
     fail("打开文件时 SQLite 读取文件的结构和统计数据（sqlite_stat1）无法完成：" + stopped(opening.Stopped) +
              "，本程序无法检查这个文件",
          RestoreAdvice);
-  if (rc != SQLITE_OK) failCode(sqlite3_extended_errcode(db));
-  std::vector<TableColumns> present;
-  rc = ReadTables(db, present);
+  if (!opened) failCode(sqlite3_extended_errcode(db));
   if (rc != SQLITE_OK) failCode(rc);
   // The tables SQLite keeps for itself, the counters of AUTOINCREMENT read
   // and written at each new record and the statistics read at each
@@ -1222,7 +1239,8 @@ String CheckExistingFile(const String& path, const String& shownName, bool withN
   auto failComputing = [&](int rc, const String& columns) {
     // (SQLite refuses what the bound's memory does not hold as short of
     // memory.)
-    if (bound.Stopped == TBoundStop::None && (rc & 0xFF) == SQLITE_NOMEM) bound.Stopped = TBoundStop::Memory;
+    if (bound.Stopped == TBoundStop::None && (rc & 0xFF) == SQLITE_NOMEM)
+      bound.Stopped = SqliteStackRanShort() ? TBoundStop::Stack : TBoundStop::Memory;
     // What took the time or memory: the columns that compute it, or with
     // none the reading of every page.
     const String subject = columns.empty() ? String("检查文件的每一页时")

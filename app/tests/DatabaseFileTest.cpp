@@ -1097,9 +1097,9 @@ std::string FileOfManyTables(const TempDir& dir, int count) {
 }  // namespace
 
 // The schema is read in one pass: the statements the reading prepares do
-// not grow with the number of tables and indexes (but for views, read one
-// by one), and the steps SQLite takes for them grow in proportion. A file
-// of thousands of tables starts as fast as its pages can be read.
+// not grow with the number of tables, indexes and views (a view's columns
+// are not read), and the steps SQLite takes for them grow in proportion. A
+// file of thousands of tables starts as fast as its pages can be read.
 TEST(DatabaseFile, TheSchemaIsReadInWorkThatGrowsInProportionToIt) {
   auto work = [](int tables) {
     TempDir dir;
@@ -1119,7 +1119,7 @@ TEST(DatabaseFile, TheSchemaIsReadInWorkThatGrowsInProportionToIt) {
     return w;
   };
   const startcheck::TSchemaReadWork small = work(400), large = work(1600);
-  EXPECT_EQ(large.Statements - small.Statements, (1600 - 400) / 10) << small.Statements << " " << large.Statements;
+  EXPECT_EQ(large.Statements, small.Statements);
   EXPECT_LT(large.Steps, small.Steps * 4 * 5 / 4) << small.Steps << " " << large.Steps;
   EXPECT_GT(large.Steps, small.Steps * 2);
 }

@@ -1086,6 +1086,59 @@ TEST_F(ToolChangedFiles, ChainsOfAToolsTriggersAreCompiledOrRefusedInWords) {
   }
 }
 
+// A tool's chain of 3,000 views, each reading the one before, made before
+// the start and added while the program runs: SQLite reads a view's
+// columns by expanding every view below it, so that reading each view's
+// costs the square of their number (minutes). The start and the windows
+// read none of them: the program starts and its windows list, in a small
+// part of what reading them took; a view over the products, named by a
+// query, reads as SQLite reads it.
+TEST_F(ToolChangedFiles, AChainOfAToolsViewsHoldsNeitherTheStartNorTheWindows) {
+  const std::string file = Dir.File("data.mdb");
+  std::string chain = "BEGIN; CREATE VIEW Chained0 AS SELECT P_ID AS a, P_Name AS b FROM Products;";
+  for (int i = 1; i < 3000; ++i)
+    chain += "CREATE VIEW Chained" + std::to_string(i) + " AS SELECT a, b FROM Chained" + std::to_string(i - 1) + ";";
+  chain += "COMMIT;";
+  auto seconds = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+  };
+  for (const bool whileRunning : {false, true}) {
+    SCOPED_TRACE(whileRunning ? "added while the program runs" : "made before the start");
+    delete DataForm;
+    DataForm = nullptr;
+    unlink(file.c_str());
+    ASSERT_EQ(MakeToolChangedFile(file, ToolChange{0, "views", whileRunning ? "" : chain}), "");
+    double start = seconds();
+    ASSERT_TRUE(Start()) << Said.back().c_str();
+    if (whileRunning) {
+      ASSERT_EQ(RunToolSql(file, chain), "");
+      start = seconds();
+    }
+    {
+      std::unique_ptr<TProductForm> f(TCustomForm::Create<TProductForm>(nullptr));
+      ProductForm = f.get();
+      f->Show();
+      f->tvClasses->DBNodes()->FindNodeByKey(Variant(1))->SetSelected(true);
+      EXPECT_EQ(f->d_Products->RecordCount(), 3);
+      ProductForm = nullptr;
+    }
+    {
+      std::unique_ptr<TCustomerForm> f(TCustomForm::Create<TCustomerForm>(nullptr));
+      EXPECT_EQ(f->d_Customers->RecordCount(), 2);
+    }
+    // (A second or two of the machine's processor time, more on a busy
+    // one; reading every view's columns took 30 s and more.)
+    EXPECT_LT(seconds() - start, 10.0);
+    std::unique_ptr<TADOQuery> q(new TADOQuery(nullptr));
+    q->SetConnection(DataForm->conn);
+    q->SQL()->SetText("select b from Chained5 where a = 1");
+    q->Open();
+    EXPECT_EQ(q->FieldByName("b")->AsString(), "白瓷杯");
+  }
+}
+
 // Amounts the program writes (a product's price past 2^50 ten-thousandths,
 // and one below zero) are numbers to every other reader of the file: a
 // script with Python's sqlite3 reads floats, sums and compares them.

@@ -371,6 +371,13 @@ void TStatementBound::Start(sqlite3_stmt* st) {
   FActive = true;
   FWrites = !sqlite3_stmt_readonly(st);
   FFailed.clear();
+  if (FOperation > 0 && FOperationStarted) {
+    // (Another statement of the operation: its allowance goes on.)
+    FStopped = FOperationStopped ? TBoundStop::Time : TBoundStop::None;
+    WatchCredit(FGiven, &FTally);
+    return;
+  }
+  FOperationStarted = FOperation > 0;
   FStopped = TBoundStop::None;
   FTally.Begin();
   FCredited = 0;
@@ -412,10 +419,24 @@ int TStatementBound::Progress(void* self) {
     b->FStopped = TBoundStop::Watch;
     return 1;
   }
-  if (!b->Spent()) return 0;
+  if (!b->FOperationStopped && !b->Spent()) return 0;
   b->FStopped = TBoundStop::Time;
+  b->FOperationStopped = b->FOperation > 0;
   return 1;
 }
+
+TStatementBound::TOperation::TOperation(sqlite3* db) : FBound(TStatementBound::Of(db)) {
+  if (FBound && FBound->FOperation++ == 0) {
+    FBound->FOperationStarted = false;
+    FBound->FOperationStopped = false;
+  }
+}
+
+TStatementBound::TOperation::~TOperation() {
+  if (FBound && --FBound->FOperation == 0) FBound->FOperationStarted = FBound->FOperationStopped = false;
+}
+
+bool TStatementBound::TOperation::Stopped() const { return FBound && FBound->FOperationStopped; }
 
 // A statement that did its work past its allowance in one stretch (SQLite
 // looks at the progress handler only between operations) commits nothing.

@@ -217,6 +217,24 @@ class TStatementBound {
   TStatementBound(const TStatementBound&) = delete;
   TStatementBound& operator=(const TStatementBound&) = delete;
 
+  // Several statements run as one operation (the reading of the file's
+  // schema): while one lives, every statement started on the connection
+  // goes on with the allowance the first was given, each page read credited
+  // once for them all; past it the statement running is stopped, and so
+  // is each one after it.
+  class TOperation {
+   public:
+    explicit TOperation(sqlite3* db);
+    ~TOperation();
+    TOperation(const TOperation&) = delete;
+    TOperation& operator=(const TOperation&) = delete;
+    // Whether the operation's allowance was spent.
+    bool Stopped() const;
+
+   private:
+    TStatementBound* FBound;
+  };
+
   // Before a step of `st`: a statement starting now is given its
   // allowance.
   void Start(sqlite3_stmt* st);
@@ -260,6 +278,9 @@ class TStatementBound {
   int64_t FCredited = 0;         // of it, what the budget has been given for
   int64_t FGiven = 0;            // the bytes of the statement and its values
   sqlite3_stmt* FStatement = nullptr;
+  int FOperation = 0;              // operations open (TOperation)
+  bool FOperationStarted = false;  // its allowance given
+  bool FOperationStopped = false;  // and spent
   bool FActive = false;
   bool FWrites = false;
   String FFailed;
