@@ -362,7 +362,7 @@ void TStatementBound::Start(sqlite3_stmt* st) {
   // (A statement whose steps go on is the one started before.)
   if (st == FStatement && sqlite3_stmt_busy(st)) {
     tBeat = {FDb, &Progress, this};
-    WatchCredit(FGiven, &FTally);
+    WatchAllowance(FStarted, FBase, &FTally);
     FActive = true;
     return;
   }
@@ -374,7 +374,7 @@ void TStatementBound::Start(sqlite3_stmt* st) {
   if (FOperation > 0 && FOperationStarted) {
     // (Another statement of the operation: its allowance goes on.)
     FStopped = FOperationStopped ? TBoundStop::Time : TBoundStop::None;
-    WatchCredit(FGiven, &FTally);
+    WatchAllowance(FStarted, FBase, &FTally);
     return;
   }
   FOperationStarted = FOperation > 0;
@@ -382,8 +382,12 @@ void TStatementBound::Start(sqlite3_stmt* st) {
   FTally.Begin();
   FCredited = 0;
   FGiven = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_MEMUSED, 0);
-  WatchCredit(FGiven, &FTally);
   FBudget.Restart(Floor + PerByte * FGiven);
+  // (Where the budget ends on the thread's clock before it is credited
+  // what the statement reads.)
+  FStarted = ThreadProcessorTime();
+  FBase = FStarted + Floor + PerByte * FGiven;
+  WatchAllowance(FStarted, FBase, &FTally);
 }
 
 void TStatementBound::Finish() {

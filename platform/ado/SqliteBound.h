@@ -19,7 +19,8 @@
 // - and, for what the progress handler cannot stop (one operation over
 //   long values between two of its calls), a watch from another thread of
 //   the processor time of the thread that runs SQLite (TWatchedStep),
-//   against a ceiling of whole seconds no sound record comes near; past
+//   against the statement's allowance (a step of the start check's:
+//   against a ceiling of whole seconds no sound record comes near); past
 //   it the process is told, in the user's words, which table's rules
 //   cannot be computed (SetWatchEnding; the program ends then, SQLite's
 //   journal keeping the file as the last save left it).
@@ -138,9 +139,13 @@ TReadTally* CountReadsInto(TReadTally* tally);
 // ---- The watch over one of SQLite's operations ----
 
 // The processor time one stretch of SQLite's work between two calls of its
-// progress handler may take before the watch ends it: ten seconds, and for
-// a data layer's step as much again as its statement is allowed for the
-// bytes it was given and has read (WatchCredit).
+// progress handler may take before the watch ends it, for a step whose
+// statement has no allowance of its own (the start check's: ten seconds,
+// or the step's own ceiling). A data layer's step is ended where its
+// statement has spent its allowance (WatchAllowance) within such a
+// stretch: SQLite would stop it at its next look, which one long call of
+// a function (an instr() of a long text in a long text) puts off for as
+// long as the call runs.
 int64_t WatchCeiling();
 // (For tests: another ceiling; 0 puts back the ten seconds.)
 void SetWatchCeiling(int64_t nanoseconds);
@@ -169,11 +174,12 @@ class TWatchedStep {
   TWatchedStep& operator=(const TWatchedStep&) = delete;
 };
 
-// The statement of the watched data layer's step on this thread was given
-// `given` bytes (its bound values) and counts what it reads into `read`: a
-// stretch of its work may take the statement's allowance for both beyond
-// the ceiling.
-void WatchCredit(int64_t given, const TReadTally* read);
+// The statement of the watched data layer's step on this thread started
+// at `started` on the thread's processor-time clock and may run to `base`
+// on it and its share (TStatementBound::PerByte) for each byte it reads,
+// as `read` counts them: past that, in a stretch of at least a tenth of a
+// second between two looks at the progress handler, the watch ends it.
+void WatchAllowance(int64_t started, int64_t base, const TReadTally* read);
 
 // From a progress handler: SQLite is between two operations. True when
 // the statement is to stop (the watch passed its ceiling meanwhile).
@@ -277,6 +283,8 @@ class TStatementBound {
   TReadTally* FOuterTally = nullptr;   // the thread's tally before its step
   int64_t FCredited = 0;         // of it, what the budget has been given for
   int64_t FGiven = 0;            // the bytes of the statement and its values
+  int64_t FStarted = 0;          // its start on the thread's processor-time clock
+  int64_t FBase = 0;             // its allowance's end there, before what it reads
   sqlite3_stmt* FStatement = nullptr;
   int FOperation = 0;              // operations open (TOperation)
   bool FOperationStarted = false;  // its allowance given

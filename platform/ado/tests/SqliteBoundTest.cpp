@@ -1,6 +1,7 @@
 // What a connection computes from a file's definitions under the bound:
 // SQLite's own answers; costly work stopped while SQLite does it, in words
 // that name the table whose rules were being computed, nothing written.
+#include <pthread.h>
 #include <sqlite3.h>
 #include <time.h>
 #include <algorithm>
@@ -574,6 +575,51 @@ TEST(SqliteBound, OneLongOperationIsEndedByTheWatch) {
     EXPECT_NE(told.find("产品（数据表 Products）中数据库工具另加的公式字段 Found 所需"), String::npos) << told.c_str();
     if (program.Conn.InTransaction()) program.Conn.RollbackTrans();
     EXPECT_EQ(PlainRows(file.Path, "select count(*) from Products"), "2\n");
+  }
+  SetWatchEnding(nullptr);
+  SetRecordWords({});
+}
+
+// One long call of SQLite's own function in a tool's rule: instr() of the
+// second half of a memo of 1 MB, plus a letter it lacks, in the memo:
+// some seconds in one of SQLite's operations, which no look at the
+// progress handler comes between. The watch ends it once the statement has
+// spent its allowance (a second and 500 ns for each byte it reads), not its
+// own ceiling later nor the call's end, in words naming the table, the rule
+// and that allowance.
+TEST(SqliteBound, OneLongCallOfAFunctionIsEndedWhenItsStatementHasSpentItsAllowance) {
+  TempDatabase file("CREATE TABLE Products (P_ID INTEGER PRIMARY KEY, P_NO TEXT, P_Memo MEMO, "
+                    "G INT AS (instr(P_Memo, substr(P_Memo, length(P_Memo) / 2) || 'x')) VIRTUAL);"
+                    "INSERT INTO Products (P_NO, P_Memo) VALUES ('A1', printf('%.*c', 1000000, 'a')), ('A2', 'ab')");
+  SetRecordWords({{"Products", "产品", "P_NO", "", "", {{"P_NO", "产品编号"}}}});
+  struct stat info{};
+  ::stat(file.Path.c_str(), &info);
+  // (What the statement reads is at most the file.)
+  const double allowance = 1.0 + 500e-9 * double(info.st_size);
+  static String told;
+  static double toldAt;   // the processor time of the thread inside when the watch told
+  static pthread_t inside;
+  told.clear();
+  toldAt = 0;
+  inside = pthread_self();
+  SetWatchEnding([](const String& said) {
+    told = said;
+    clockid_t clock;
+    timespec t{};
+    if (pthread_getcpuclockid(inside, &clock) == 0) clock_gettime(clock, &t);
+    toldAt = double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+  });
+  Opened program(file.Path);
+  EXPECT_EQ(program.One("select G from Products where P_ID = 2"), "0");
+  const int fired = WatchFired();
+  const double start = ThreadSeconds();
+  const std::string read = Failure([&] { program.One("select P_ID, G from Products where P_ID = 1"); });
+  EXPECT_EQ(WatchFired(), fired + 1) << read;
+  // (Within the allowance, and the tenth of a second a stretch is given.)
+  EXPECT_LT(toldAt - start, allowance + 0.4) << told.c_str();
+  for (const char* words : {"产品（数据表 Products）中数据库工具另加的公式字段 G 所需的时间太长（超过 1.", "无法完成"}) {
+    EXPECT_NE(told.find(words), String::npos) << words << ": " << told.c_str();
+    EXPECT_NE(read.find(words), std::string::npos) << words << ": " << read;
   }
   SetWatchEnding(nullptr);
   SetRecordWords({});
