@@ -1210,7 +1210,7 @@ String CheckExistingFile(const String& path, const String& shownName, bool withN
                                ? "它们引发的触发器一个套一个太深，SQLite 编译它们所需的栈超过 " +
                                      std::to_string(SqliteLargeStack >> 20) + " MB"
                                : "SQLite: " + Shown(sqlite3_errmsg(db), 200);
-        join(uncompiled, "数据表 " + tt.Table + " 的触发器 " + NamesInWords(tt.Names, "、") + " 无法执行（" + why + "）",
+        join(uncompiled, "数据表 " + tt.Table + " 的触发器 " + WordsThen(NamesInWords(tt.Names, "、"), "无法执行（" + why + "）"),
              "；");
         break;
       }

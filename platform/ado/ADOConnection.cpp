@@ -326,6 +326,24 @@ void TADOConnection::RaiseError(const String& sql) {
   // which is the program's, not the user's; the error keeps it apart.
   if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
     throw EADOError("数据库文件 '" + FOpenFile + "' 正被其他用户锁定，请稍后再试", sql);
+  // A write the file's folder or the file itself does not take: SQLite
+  // keeps what a write changes in a journal beside the file, made in the
+  // file's folder as the write begins. Nothing was written.
+  if (FDb && FBound && FBound->Writes() && (code == SQLITE_CANTOPEN || code == SQLITE_READONLY)) {
+    const size_t slash = FOpenFile.find_last_of("\\/");
+    const String folder = slash == String::npos ? String(".") : FOpenFile.substr(0, slash);
+    const String name = slash == String::npos ? FOpenFile : FOpenFile.substr(slash + 1);
+    const String doing = DescribeRules(FDb, ran.c_str()).Doing;
+    const String why =
+        code == SQLITE_CANTOPEN
+            ? "写入时要在数据库文件所在的文件夹 " + folder + " 中建立日志文件 " + name +
+                  "-journal，但不能建立（这个文件夹是只读的，或本程序没有在其中写入的权限）"
+            : "数据库文件 " + FOpenFile + " 是只读的（或本程序没有写入它的权限）";
+    const String help = code == SQLITE_CANTOPEN ? "请让这个文件夹可以写入" : "请让这个文件可以写入";
+    throw EADOError("没有" + (doing == "读取" ? String("保存") : doing) + "：" + why + "。什么也没有写入，数据库文件保持原样。" +
+                        help + "，然后再试一次。",
+                    sql);
+  }
   if (code == SQLITE_FULL) {
     const String spent = SpentCounters(FDb);
     if (!spent.empty())
@@ -407,10 +425,20 @@ void TADOConnection::UnregisterDataSet(TCustomADODataSet* ds) {
 
 void BindText(sqlite3_stmt* st, int index, const String& s, bool blob) {
   if (int64_t(s.size()) > AcceptedValueLength()) {
-    char said[160];
-    std::snprintf(said, sizeof said, "文本或数据太长：这个值有 %.1f MB，本程序保存的一个值最长 %lld MB。",
-                  double(s.size()) / (1 << 20), static_cast<long long>(AcceptedValueLength() >> 20));
-    throw EADOError(said, String());
+    // (In bytes: a value one byte too long is as many MB as the longest.)
+    auto bytes = [](int64_t n) {
+      String digits = std::to_string(n), grouped;
+      for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+        grouped += digits[i];
+      }
+      return grouped + " 个字节";
+    };
+    const int64_t longest = AcceptedValueLength();
+    throw EADOError("文本或数据太长：这个值有 " + bytes(int64_t(s.size())) + "，比本程序保存的一个值最长的 " +
+                        bytes(longest) + "（" + std::to_string(longest >> 20) + " MB）多 " +
+                        bytes(int64_t(s.size()) - longest) + "。",
+                    String());
   }
   int rc;
   if (blob) rc = sqlite3_bind_blob64(st, index, s.data(), s.size(), SQLITE_TRANSIENT);

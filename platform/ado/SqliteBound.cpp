@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -202,6 +203,72 @@ String Text(sqlite3_stmt* st, int c) {
 
 }  // namespace
 
+namespace {
+
+// Whether the definition of the computed column `column` of `table` (what
+// stands for it between the commas of its CREATE TABLE, as the file keeps
+// it) matches a pattern (LIKE, GLOB): the words of a pattern refused name
+// only such rules.
+bool DefinitionMatches(sqlite3* db, const String& table, const String& column) {
+  sqlite3_stmt* st = nullptr;
+  String sql;
+  if (SqlitePrepare(db, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE", -1, &st,
+                    nullptr) == SQLITE_OK) {
+    sqlite3_bind_text(st, 1, table.c_str(), int(table.size()), SQLITE_TRANSIENT);
+    if (BoundStep(st) == SQLITE_ROW) sql = Text(st, 0);
+  }
+  sqlite3_finalize(st);
+  // The items of the outermost brackets, split at their commas (quoted
+  // names and texts, and brackets within, kept whole).
+  std::vector<String> items;
+  String item;
+  int depth = 0;
+  char quote = 0;
+  for (const char c : sql) {
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '\'' || c == '"' || c == '`') {
+      quote = c;
+    } else if (c == '[') {
+      quote = ']';
+    } else if (c == '(') {
+      if (++depth == 1) continue;
+    } else if (c == ')') {
+      if (--depth == 0) break;
+    } else if (c == ',' && depth == 1) {
+      items.push_back(std::move(item));
+      item.clear();
+      continue;
+    }
+    if (depth >= 1) item += c;
+  }
+  items.push_back(std::move(item));
+  auto upper = [](String s) {
+    for (char& c : s)
+      if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return s;
+  };
+  for (const String& definition : items) {
+    size_t at = definition.find_first_not_of(" \t\r\n");
+    if (at == String::npos) continue;
+    String name;
+    const char open = definition[at];
+    if (open == '"' || open == '`' || open == '[') {
+      const size_t end = definition.find(open == '[' ? ']' : open, at + 1);
+      name = definition.substr(at + 1, end == String::npos ? String::npos : end - at - 1);
+    } else {
+      const size_t end = definition.find_first_of(" \t\r\n", at);
+      name = definition.substr(at, end == String::npos ? String::npos : end - at);
+    }
+    if (sqlite3_stricmp(name.c_str(), column.c_str()) != 0) continue;
+    const String u = upper(definition);
+    return u.find("LIKE") != String::npos || u.find("GLOB") != String::npos;
+  }
+  return false;
+}
+
+}  // namespace
+
 String NamesInWords(const std::vector<String>& names, const char* by) {
   constexpr size_t Shown = 10;
   String out;
@@ -225,15 +292,18 @@ TRulesInWords DescribeRules(sqlite3* db, const char* sql) {
   out.Doing = recorder.Action == SQLITE_DELETE ? "删除" : recorder.Action ? "保存" : "读取";
   // The triggers among the names told (views are named so too), with the
   // table each is on, and whether its text raises an error.
-  std::vector<String> triggers, raising;
+  std::vector<String> triggers, raising, matching;
   for (const String& name : recorder.Triggers) {
     sqlite3_stmt* st = nullptr;
-    if (SqlitePrepare(db, "SELECT tbl_name, sql LIKE '%RAISE%' FROM sqlite_master WHERE type = 'trigger' AND name = ?1",
-                           -1, &st, nullptr) == SQLITE_OK) {
+    if (SqlitePrepare(db,
+                      "SELECT tbl_name, sql LIKE '%RAISE%', sql LIKE '%LIKE%' OR sql LIKE '%GLOB%' FROM sqlite_master "
+                      "WHERE type = 'trigger' AND name = ?1",
+                      -1, &st, nullptr) == SQLITE_OK) {
       sqlite3_bind_text(st, 1, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
       if (BoundStep(st) == SQLITE_ROW) {
         triggers.push_back(name);
         if (sqlite3_column_int(st, 1)) raising.push_back(name);
+        if (sqlite3_column_int(st, 2)) matching.push_back(name);
       }
     }
     sqlite3_finalize(st);
@@ -251,8 +321,11 @@ TRulesInWords DescribeRules(sqlite3* db, const char* sql) {
   out.DeletingTriggers = NamesInWords(deleting, "、");
   // The computed columns the statement reads (those computed whenever they
   // are read, and those stored).
+  std::map<String, std::vector<String>> computedColumns;   // (asked once a table)
   auto computedOf = [&](const String& table) {
-    std::vector<String> columns;
+    const auto known = computedColumns.find(table);
+    if (known != computedColumns.end()) return known->second;
+    std::vector<String>& columns = computedColumns[table];
     sqlite3_stmt* st = nullptr;
     if (SqlitePrepare(db, "SELECT name FROM pragma_table_xinfo(?1) WHERE hidden IN (2, 3)", -1, &st, nullptr) ==
         SQLITE_OK) {
@@ -262,17 +335,28 @@ TRulesInWords DescribeRules(sqlite3* db, const char* sql) {
     sqlite3_finalize(st);
     return columns;
   };
+  // The rules named: computed columns and triggers; of a pattern
+  // refused, those whose definition matches one (LIKE, GLOB).
+  auto rulesOf = [&](const std::vector<String>& columns, const std::vector<String>& fired) {
+    String rules;
+    for (const String& c : columns) rules += (rules.empty() ? "公式字段 " : "、") + c;
+    if (!fired.empty()) rules += (rules.empty() ? "" : "，") + String("触发器 ") + NamesInWords(fired, "、");
+    return rules;
+  };
   if (!recorder.Written.empty()) {
     out.Table = recorder.Written;
-    String rules;
-    for (const String& c : computedOf(recorder.Written)) rules += (rules.empty() ? "公式字段 " : "、") + c;
-    if (!out.Triggers.empty()) rules += (rules.empty() ? "" : "，") + String("触发器 ") + out.Triggers;
+    const std::vector<String> computed = computedOf(recorder.Written);
+    std::vector<String> patterned;
+    for (const String& c : computed)
+      if (DefinitionMatches(db, recorder.Written, c)) patterned.push_back(c);
     out.Computed = true;
-    out.Rules = TableInWords(db, recorder.Written) + "上数据库工具另加的" +
-                (rules.empty() ? String("规则（检查约束、索引或默认值）") : "规则（" + rules + "）");
+    const String lead = TableInWords(db, recorder.Written) + "上数据库工具另加的";
+    const String rules = rulesOf(computed, triggers), withPatterns = rulesOf(patterned, matching);
+    out.Rules = lead + (rules.empty() ? String("规则（检查约束、索引或默认值）") : "规则（" + rules + "）");
+    out.PatternRules = withPatterns.empty() ? lead + "规则（检查约束或索引）" : lead + "规则（" + withPatterns + "）";
     return out;
   }
-  String read, table;
+  String read, patterned, table;
   for (const auto& [t, column] : recorder.Read) {
     const std::vector<String> computed = computedOf(t);
     if (std::find_if(computed.begin(), computed.end(),
@@ -281,19 +365,42 @@ TRulesInWords DescribeRules(sqlite3* db, const char* sql) {
     if (table.empty()) table = t;
     if (sqlite3_stricmp(t.c_str(), table.c_str()) != 0 || read.find(column) != String::npos) continue;
     read += (read.empty() ? "" : "、") + column;
+    if (DefinitionMatches(db, t, column)) patterned += (patterned.empty() ? "" : "、") + column;
   }
   if (!table.empty()) {
     out.Table = table;
     out.Computed = true;
     out.Rules = TableInWords(table) + "中数据库工具另加的公式字段 " + read;
-  } else if (!recorder.Read.empty()) {
-    out.Table = recorder.Read.front().first;
-    // (A view read is itself what a tool added.)
-    out.Rules = IsView(db, out.Table) ? "数据库工具另加的视图 " + out.Table
-                                      : TableInWords(out.Table) + "上数据库工具另加的规则";
-  } else {
-    out.Rules = "数据库工具另加的规则";
+    out.PatternRules = patterned.empty() ? out.Rules : TableInWords(table) + "中数据库工具另加的公式字段 " + patterned;
+    return out;
   }
+  // A view read is itself what a tool added (the program makes none).
+  if (!recorder.Read.empty() && IsView(db, recorder.Read.front().first)) {
+    out.Table = recorder.Read.front().first;
+    out.Rules = "数据库工具另加的视图 " + out.Table;
+    return out;
+  }
+  for (const String& name : recorder.Triggers)
+    if (IsView(db, name)) {
+      out.Table = name;
+      out.Rules = "数据库工具另加的视图 " + name;
+      return out;
+    }
+  // Nothing a tool added: what the statement does itself (a join, a
+  // recursion), reading the tables it names.
+  out.Plain = true;
+  std::vector<String> tables;
+  for (const auto& [t, column] : recorder.Read)
+    if (std::none_of(tables.begin(), tables.end(), [&](const String& n) { return sqlite3_stricmp(n.c_str(), t.c_str()) == 0; }))
+      tables.push_back(t);
+  if (!tables.empty()) out.Table = tables.front();
+  std::vector<String> named;
+  for (const String& t : tables) {
+    String words = TableInWords(t);
+    while (!words.empty() && words.back() == ' ') words.pop_back();
+    named.push_back(words);
+  }
+  out.Rules = "这条查询本身" + (named.empty() ? String() : "（读取" + NamesInWords(named, "、") + "）");
   return out;
 }
 
@@ -457,7 +564,7 @@ String TStatementBound::Said(const String& sql, TBoundStop stop) const {
   String what, advice = "请用数据库工具检查这些规则。";
   switch (stop) {
     case TBoundStop::Pattern:
-      what = WordsThen(w.Rules, "中有 LIKE 或 GLOB 的模式超过 ") +
+      what = WordsThen(w.PatternRules.empty() ? w.Rules : w.PatternRules, "中有 LIKE 或 GLOB 的模式超过 ") +
              std::to_string(sqlite3_limit(FDb, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1)) + " 个字节，本程序不计算它";
       advice = "请用数据库工具缩短这个模式。";
       break;
@@ -470,7 +577,11 @@ String TStatementBound::Said(const String& sql, TBoundStop stop) const {
              std::to_string(SqliteLargeStack >> 20) + " MB，本程序无法执行";
       break;
     default:
-      what = WordsThen("计算" + w.Rules, stop == TBoundStop::Memory ? "所需的内存太多" : "所需的时间太长") + "，已经停止";
+      what = WordsThen((w.Plain ? String() : String("计算")) + w.Rules,
+                       stop == TBoundStop::Memory ? "所需的内存太多" : "所需的时间太长") +
+             "，已经停止";
+      // (Nothing a tool added was computed: no rule to check.)
+      if (w.Plain) advice.clear();
       break;
   }
   if (w.Doing == "读取") return "无法读取：" + what + "。" + advice;

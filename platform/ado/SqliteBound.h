@@ -334,6 +334,12 @@ struct TRulesInWords {
   String DeletingTriggers;   // those of them that delete from the table the statement writes, joined by "、"
   String Table;   // the table it writes (or reads)
   bool Computed = false;   // it writes a table, or reads computed columns
+  // Rules as Rules says them, of those only the ones whose definition
+  // matches a pattern (LIKE, GLOB): what a pattern too long is in.
+  String PatternRules;
+  // A read computing nothing a tool added, neither computed column nor
+  // view: Rules then says the statement itself ("这条查询本身（读取数据表 T）").
+  bool Plain = false;
 };
 TRulesInWords DescribeRules(sqlite3* db, const char* sql);
 // Names joined by `by` as words name them: of a long list (a chain of

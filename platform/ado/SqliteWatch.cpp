@@ -131,8 +131,11 @@ String UnlockedUri(const String& file) {
 // What the stretch computes, in the user's words: from the statement's
 // text, prepared on a connection of the watch's own to the same file (the
 // thread inside holds its own connection, and maybe the file's lock).
-String Describe(const String& sql, const String& file) {
-  String rules = "数据库工具另加的规则";
+// `plain` tells that it computes nothing a tool added (the statement's own
+// work: DescribeRules).
+String Describe(const String& sql, const String& file, bool& plain) {
+  String said = "计算数据库工具另加的规则";
+  plain = false;
   sqlite3* db = nullptr;
   if (!file.empty() && !sql.empty() &&
       sqlite3_open_v2(UnlockedUri(file).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
@@ -140,10 +143,12 @@ String Describe(const String& sql, const String& file) {
     RegisterJetFunctions(db);
     SetRulesAuthorizer(db);
     const TRulesInWords w = DescribeRules(db, sql.c_str());
-    if (!w.Table.empty()) rules = w.Rules;
+    plain = w.Plain;
+    if (w.Plain) said = w.Rules;
+    else if (!w.Table.empty()) said = "计算" + w.Rules;
   }
   sqlite3_close(db);
-  return rules;
+  return said;
 }
 
 // Waits `wait` (a tenth of a second at most), or, after twenty looks that
@@ -225,11 +230,12 @@ DWORD WINAPI Watch(void*) {
     const String sql = text ? String(text) : String();
     const char* file = s.File.load();
     const String* what = s.What.load();
+    bool plain = false;
     const String said =
         what ? *what
-             : WordsThen("计算" + Describe(sql, file ? String(file) : String()), "所需的时间太长（超过 ") +
-                   SecondsInWords(allowed) +
-                   " 秒），无法完成。数据库文件保持上次保存时的样子，这一次什么也没有写入。请用数据库工具检查这些规则。";
+             : WordsThen(Describe(sql, file ? String(file) : String(), plain), "所需的时间太长（超过 ") +
+                   SecondsInWords(allowed) + " 秒），无法完成。数据库文件保持上次保存时的样子，这一次什么也没有写入。" +
+                   (plain ? "" : "请用数据库工具检查这些规则。");
     {
       std::lock_guard<std::mutex> g(s.Lock);
       s.Said = said;

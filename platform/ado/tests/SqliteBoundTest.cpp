@@ -435,7 +435,14 @@ TEST(SqliteBound, WorkThatWalksTheSamePagesAgainIsStoppedWithinItsBound) {
     std::function<void()> Run;
     std::vector<std::string> Said;
   } cases[] = {
-      {[&] { program.One("select count(*) from T a, T b where a.X + b.X = -1"); }, {"无法读取", "所需的时间太长"}},
+      // (Nothing a tool added: the query itself.)
+      {[&] { program.One("select count(*) from T a, T b where a.X + b.X = -1"); },
+       {"无法读取：这条查询本身（读取数据表 T）所需的时间太长，已经停止。"}},
+      {[&] {
+         program.One("with recursive c(i) as (select 1 union all select i + 1 from c) "
+                     "select count(*) from c where i = 0");
+       },
+       {"无法读取：这条查询本身所需的时间太长，已经停止。"}},
       {[&] { program.One("select n from Pairs"); }, {"无法读取：计算数据库工具另加的视图 Pairs 所需的时间太长"}},
       {[&] { program.Conn.Execute("insert into Customers (C_NO, C_Name) values ('C02', '杭州')"); },
        {"没有保存", "客户（数据表 Customers）", "触发器 cust_added", "什么也没有写入"}},
@@ -451,6 +458,7 @@ TEST(SqliteBound, WorkThatWalksTheSamePagesAgainIsStoppedWithinItsBound) {
     EXPECT_LT(spent, bound + 1.0) << said;
     for (const std::string& words : c.Said) EXPECT_NE(said.find(words), std::string::npos) << words << ": " << said;
     EXPECT_EQ(said.find("数据表 Pairs"), std::string::npos) << said;
+    if (c.Said.front().find("本身") != std::string::npos) EXPECT_EQ(said.find("数据库工具"), std::string::npos) << said;
     EXPECT_FALSE(program.Conn.InTransaction());
     EXPECT_EQ(rows(), before);
     EXPECT_EQ(program.One("select X from T where ID = 7"), "7");
@@ -799,6 +807,50 @@ TEST(SqliteBound, AnUpdateATriggerTurnsIntoADeleteIsSaidAndWritesNothing) {
   SetRecordWords({});
 }
 
+// A tool's rules refused by a limit or stopped by the bound while the
+// program writes inside a transaction of its own: the words name the rules
+// at fault (of a pattern longer than SQLite takes, the computed column that
+// matches it, not its neighbour), and every refusal leaves nothing of the
+// transaction, the record written before it included, as a stop for time
+// does (SQLite rolls back a transaction it interrupts).
+TEST(SqliteBound, ARefusedRuleLeavesNothingOfTheTransactionAndNamesTheRuleAtFault) {
+  TempDatabase file("CREATE TABLE Products (P_ID INTEGER PRIMARY KEY, P_NO TEXT, P_Memo MEMO, "
+                    "Size INT AS (length(P_Memo)) STORED, "
+                    "Said INT AS (P_Memo LIKE '%" + Letters('a', 9000) + "') STORED);"
+                    "CREATE TABLE Items (I TEXT);"
+                    "CREATE TRIGGER slow_rule AFTER INSERT ON Items BEGIN "
+                    "SELECT count(*) FROM (WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c) "
+                    "SELECT i FROM c WHERE i = 0); END;"
+                    "CREATE TABLE Notes (N TEXT);"
+                    "INSERT INTO Products (P_NO, P_Memo) VALUES ('A1', NULL)");
+  SetRecordWords({{"Products", "产品", "P_NO", "", "", {{"P_NO", "产品编号"}}}});
+  TestCeiling ceiling(1000000000000);
+  Opened program(file.Path);
+  const struct {
+    const char* Write;
+    std::vector<const char*> Said;
+    const char* NotSaid;
+  } cases[] = {
+      {"update Products set P_Memo = 'x' where P_ID = 1",
+       {"没有保存", "产品（数据表 Products）上数据库工具另加的规则（公式字段 Said）中有 LIKE 或 GLOB 的模式超过 8000 个字节",
+        "什么也没有写入"},
+       "Size"},
+      {"insert into Items (I) values ('slow')", {"没有保存", "触发器 slow_rule", "所需的时间太长", "什么也没有写入"}, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Write);
+    program.Conn.BeginTrans();
+    program.Conn.Execute("insert into Notes (N) values ('before')");
+    const std::string said = Failure([&] { program.Conn.Execute(c.Write); });
+    for (const char* words : c.Said) EXPECT_NE(said.find(words), std::string::npos) << words << ": " << said;
+    if (c.NotSaid) EXPECT_EQ(said.find(c.NotSaid), std::string::npos) << said;
+    EXPECT_FALSE(program.Conn.InTransaction());
+    EXPECT_EQ(PlainRows(file.Path, "select count(*) from Notes"), "0\n");
+    EXPECT_EQ(PlainRows(file.Path, "select P_NO, P_Memo from Products"), "A1|NULL\n");
+  }
+  SetRecordWords({});
+}
+
 // A GLOB pattern of as many wildcards as the pattern's length allows is
 // matched (SQLite's matcher recurses once for each: the thread's stack
 // holds them); a longer pattern is refused in the program's words.
@@ -942,6 +994,8 @@ TEST(SqliteBound, SoundRulesOverTheLongestMemoSaveAndReadBesideAHostileRule) {
   const std::string tooLong = Failure([&] { d.Post(); });
   EXPECT_NE(tooLong.find("文本或数据太长"), std::string::npos) << tooLong;
   EXPECT_NE(tooLong.find(std::to_string(longest >> 20) + " MB"), std::string::npos) << tooLong;
+  // (In bytes: one byte over is as many MB as the longest.)
+  EXPECT_NE(tooLong.find("多 1 个字节"), std::string::npos) << tooLong;
   EXPECT_EQ(d.State(), dsEdit);
   d.Cancel();
   EXPECT_EQ(PlainRows(file.Path, "select length(CAST(P_Memo AS BLOB)) from Products where P_ID = 1"),
