@@ -750,6 +750,8 @@ TEST(SqliteBound, AnUpdateATriggerTurnsIntoADeleteIsSaidAndWritesNothing) {
                               "在修改它的同时又把它删除了", "没有写入"})
       EXPECT_NE(m.find(words), std::string::npos) << words << ": " << m;
     EXPECT_EQ(m.find("prod_rule"), std::string::npos) << m;
+    // (The stamp deletes nothing.)
+    EXPECT_EQ(m.find("prod_stamp"), std::string::npos) << m;
   };
   auto priced = [](TADODataSet& d, const char* no, const char* field, const Variant& v) {
     ASSERT_TRUE(d.Locate("P_NO", Variant(String(no)), {}));
