@@ -154,12 +154,14 @@ struct TRulesRecorder {
   std::vector<String> Triggers;
   std::set<String> Told;   // (the names in Triggers)
   std::vector<std::pair<String, String>> Deletes;   // trigger, the table it deletes from
+  std::vector<std::pair<String, String>> Writes;    // trigger, the table it inserts into or updates
   static thread_local TRulesRecorder* Current;
   void Note(int action, const char* a, const char* b, const char* inner) {
     if (inner && *inner) {
       // (The name of a trigger whose program is coded, or of a view.)
       if (Told.insert(inner).second) Triggers.push_back(inner);
       if (action == SQLITE_DELETE && a) Deletes.emplace_back(inner, a);
+      if ((action == SQLITE_INSERT || action == SQLITE_UPDATE) && a) Writes.emplace_back(inner, a);
       return;
     }
     switch (action) {
@@ -292,18 +294,19 @@ TRulesInWords DescribeRules(sqlite3* db, const char* sql) {
   out.Doing = recorder.Action == SQLITE_DELETE ? "删除" : recorder.Action ? "保存" : "读取";
   // The triggers among the names told (views are named so too), with the
   // table each is on, and whether its text raises an error.
-  std::vector<String> triggers, raising, matching;
+  std::vector<String> triggers, raising, matching, replacing;
   for (const String& name : recorder.Triggers) {
     sqlite3_stmt* st = nullptr;
     if (SqlitePrepare(db,
-                      "SELECT tbl_name, sql LIKE '%RAISE%', sql LIKE '%LIKE%' OR sql LIKE '%GLOB%' FROM sqlite_master "
-                      "WHERE type = 'trigger' AND name = ?1",
+                      "SELECT tbl_name, sql LIKE '%RAISE%', sql LIKE '%LIKE%' OR sql LIKE '%GLOB%', "
+                      "sql LIKE '%REPLACE%' FROM sqlite_master WHERE type = 'trigger' AND name = ?1",
                       -1, &st, nullptr) == SQLITE_OK) {
       sqlite3_bind_text(st, 1, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
       if (BoundStep(st) == SQLITE_ROW) {
         triggers.push_back(name);
         if (sqlite3_column_int(st, 1)) raising.push_back(name);
         if (sqlite3_column_int(st, 2)) matching.push_back(name);
+        if (sqlite3_column_int(st, 3)) replacing.push_back(name);
       }
     }
     sqlite3_finalize(st);
@@ -318,6 +321,17 @@ TRulesInWords DescribeRules(sqlite3* db, const char* sql) {
     });
     if (deletes) deleting.push_back(t);
   }
+  // Else those that write the table with REPLACE (INSERT OR REPLACE, an
+  // UPDATE OR REPLACE): SQLite deletes a record whose key the written one
+  // meets, and tells the authorizer of no delete.
+  auto writesTable = [&](const String& t) {
+    return std::any_of(recorder.Writes.begin(), recorder.Writes.end(), [&](const auto& w) {
+      return w.first == t && sqlite3_stricmp(w.second.c_str(), recorder.Written.c_str()) == 0;
+    });
+  };
+  if (deleting.empty())
+    for (const String& t : replacing)
+      if (writesTable(t)) deleting.push_back(t);
   out.DeletingTriggers = NamesInWords(deleting, "、");
   // The computed columns the statement reads (those computed whenever they
   // are read, and those stored).

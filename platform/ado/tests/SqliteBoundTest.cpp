@@ -809,6 +809,37 @@ TEST(SqliteBound, AnUpdateATriggerTurnsIntoADeleteIsSaidAndWritesNothing) {
   SetRecordWords({});
 }
 
+// An update a tool's trigger turns into a delete with a REPLACE (its
+// insert meets the record's key, and SQLite deletes the record to make
+// room; the authorizer is told of no delete): the words name that trigger,
+// not one beside it that only stamps the record.
+TEST(SqliteBound, AnUpdateATriggerReplacesIsSaidNamingThatTrigger) {
+  TempDatabase file("CREATE TABLE Products (P_ID INTEGER PRIMARY KEY, P_NO TEXT UNIQUE, P_Name TEXT, "
+                    "P_Price CURRENCY, changed_at TEXT);"
+                    "INSERT INTO Products (P_NO, P_Name, P_Price) VALUES ('P01', '丝绸', 10);"
+                    "CREATE TRIGGER prod_merge AFTER UPDATE OF P_Price ON Products WHEN NEW.P_Price = 9999 "
+                    "BEGIN INSERT OR REPLACE INTO Products (P_NO, P_Name, P_Price) VALUES (NEW.P_NO, NEW.P_Name, 0); END;"
+                    "CREATE TRIGGER prod_stamp AFTER UPDATE ON Products "
+                    "BEGIN UPDATE Products SET changed_at = 'stamped' WHERE rowid = NEW.rowid; END");
+  SetRecordWords({{"Products", "产品", "P_NO", "", "", {{"P_NO", "产品编号"}, {"P_Price", "单价"}}}});
+  Opened program(file.Path);
+  const std::string rows = "select * from Products order by P_ID";
+  TADODataSet d;
+  d.SetConnection(&program.Conn);
+  d.SetCommandText("select * from Products");
+  d.Open();
+  const std::string before = PlainRows(file.Path, rows);
+  d.Edit();
+  d.FieldByName("P_Price")->SetValue(Variant(9999));
+  const std::string said = Failure([&] { d.Post(); });
+  for (const char* words : {"没有保存对产品编号 P01 的产品的修改", "触发器 prod_merge ", "在修改它的同时又把它删除了"})
+    EXPECT_NE(said.find(words), std::string::npos) << words << ": " << said;
+  EXPECT_EQ(said.find("prod_stamp"), std::string::npos) << said;
+  EXPECT_EQ(PlainRows(file.Path, rows), before);
+  d.Cancel();
+  SetRecordWords({});
+}
+
 // A tool's rules refused by a limit or stopped by the bound while the
 // program writes inside a transaction of its own: the words name the rules
 // at fault (of a pattern longer than SQLite takes, the computed column that
