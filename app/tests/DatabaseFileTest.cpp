@@ -546,7 +546,11 @@ TEST(DatabaseFile, AJournalThatNamesASuperJournalIsRefusedAndNothingDeleted) {
     NameSuperJournal(db + "-journal", named, record == 1 ? 1 : 0, record == 2 ? 0xFFFFFFF0u : 0);
     std::string m = StartCheck(db);
     if (record == 0) {
-      EXPECT_NE(m.find(named), std::string::npos) << m;
+      // (Named whole, in lines a box holds: a break in each run of letters
+      // longer than a line.)
+      std::string lines = m;
+      lines.erase(std::remove(lines.begin(), lines.end(), '\n'), lines.end());
+      EXPECT_NE(lines.find(named), std::string::npos) << m;
     } else {
       EXPECT_EQ(m, "");
       EXPECT_EQ(Rows(db, "select count(*) from Customers"), (std::vector<std::vector<std::string>>{{"300"}}));
