@@ -326,22 +326,19 @@ void TADOConnection::RaiseError(const String& sql) {
   // which is the program's, not the user's; the error keeps it apart.
   if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
     throw EADOError("数据库文件 '" + FOpenFile + "' 正被其他用户锁定，请稍后再试", sql);
-  // A write the file's folder or the file itself does not take: SQLite
-  // keeps what a write changes in a journal beside the file, made in the
-  // file's folder as the write begins. Nothing was written.
-  if (FDb && FBound && FBound->Writes() && (code == SQLITE_CANTOPEN || code == SQLITE_READONLY)) {
+  // A write the file's folder does not take: SQLite keeps what a write
+  // changes in a journal beside the file, made in the file's folder as the
+  // write begins. Nothing was written. (A file itself read-only is said
+  // below, as SQLite's words are.)
+  if (FDb && FBound && FBound->Writes() && code == SQLITE_CANTOPEN) {
     const size_t slash = FOpenFile.find_last_of("\\/");
     const String folder = slash == String::npos ? String(".") : FOpenFile.substr(0, slash);
     const String name = slash == String::npos ? FOpenFile : FOpenFile.substr(slash + 1);
     const String doing = DescribeRules(FDb, ran.c_str()).Doing;
-    const String why =
-        code == SQLITE_CANTOPEN
-            ? "写入时要在数据库文件所在的文件夹 " + folder + " 中建立日志文件 " + name +
-                  "-journal，但不能建立（这个文件夹是只读的，或本程序没有在其中写入的权限）"
-            : "数据库文件 " + FOpenFile + " 是只读的（或本程序没有写入它的权限）";
-    const String help = code == SQLITE_CANTOPEN ? "请让这个文件夹可以写入" : "请让这个文件可以写入";
+    const String why = "写入时要在数据库文件所在的文件夹 " + folder + " 中建立日志文件 " + name +
+                       "-journal，但不能建立（这个文件夹是只读的，或本程序没有在其中写入的权限）";
     throw EADOError("没有" + (doing == "读取" ? String("保存") : doing) + "：" + why + "。什么也没有写入，数据库文件保持原样。" +
-                        help + "，然后再试一次。",
+                        "请让这个文件夹可以写入，然后再试一次。",
                     sql);
   }
   if (code == SQLITE_FULL) {

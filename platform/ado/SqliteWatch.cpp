@@ -133,9 +133,12 @@ String UnlockedUri(const String& file) {
 // thread inside holds its own connection, and maybe the file's lock).
 // `plain` tells that it computes nothing a tool added (the statement's own
 // work: DescribeRules).
-String Describe(const String& sql, const String& file, bool& plain) {
+// `lead` says what was not done ("没有保存：", "无法读取："), as a stop of
+// the progress handler's says it.
+String Describe(const String& sql, const String& file, bool& plain, String& lead) {
   String said = "计算数据库工具另加的规则";
   plain = false;
+  lead.clear();
   sqlite3* db = nullptr;
   if (!file.empty() && !sql.empty() &&
       sqlite3_open_v2(UnlockedUri(file).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
@@ -144,6 +147,7 @@ String Describe(const String& sql, const String& file, bool& plain) {
     SetRulesAuthorizer(db);
     const TRulesInWords w = DescribeRules(db, sql.c_str());
     plain = w.Plain;
+    lead = w.Doing == "读取" ? String("无法读取：") : "没有" + w.Doing + "：";
     if (w.Plain) said = w.Rules;
     else if (!w.Table.empty()) said = "计算" + w.Rules;
   }
@@ -231,9 +235,11 @@ DWORD WINAPI Watch(void*) {
     const char* file = s.File.load();
     const String* what = s.What.load();
     bool plain = false;
+    String lead;
+    const String described = what ? String() : Describe(sql, file ? String(file) : String(), plain, lead);
     const String said =
         what ? *what
-             : WordsThen(Describe(sql, file ? String(file) : String(), plain), "所需的时间太长（超过 ") +
+             : lead + WordsThen(described, "所需的时间太长（超过 ") +
                    SecondsInWords(allowed) + " 秒），无法完成。数据库文件保持上次保存时的样子，这一次什么也没有写入。" +
                    (plain ? "" : "请用数据库工具检查这些规则。");
     {
