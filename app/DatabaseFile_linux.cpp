@@ -13,6 +13,7 @@
 #include "StartCheckJournal.h"
 #include "StartCheckSchema.h"
 #include "SqliteBound.h"
+#include "SqliteStack.h"
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -314,7 +315,7 @@ void TellTheDataLayer() {
 
 String DatabaseFileNotice(const String& unixPath, const String& shownName) {
   TellTheDataLayer();
-  return NumberValuesNotice(unixPath, shownName.empty() ? unixPath : shownName);
+  return WithCompileStack([&] { return NumberValuesNotice(unixPath, shownName.empty() ? unixPath : shownName); });
 }
 
 bool EnsureDatabaseFile(const String& unixPath, const String& shownName, String* notice) {
@@ -338,7 +339,9 @@ bool EnsureDatabaseFile(const String& unixPath, const String& shownName, String*
       RefuseCompanionsOfOtherKinds(unixPath, shown);
       RefuseForeignJournal(unixPath, shown);
       RefuseForeignLog(unixPath, shown, KeepsWriteAheadLog(unixPath) ? TFileKind::WriteAhead : TFileKind::Rollback);
-      const String said = CheckExistingFile(unixPath, shown, notice != nullptr);
+      // (SQLite compiles what the file's schema makes of the check's
+      // statements on a stack that holds it: SqliteStack.h.)
+      const String said = WithCompileStack([&] { return CheckExistingFile(unixPath, shown, notice != nullptr); });
       if (notice) *notice = said;
       return false;
     }
@@ -471,7 +474,7 @@ Integer TakeNextAutoID(sqlite3* db, const String& tableName, const std::function
     throw EDatabaseError(msg);
   };
   auto run = [&](const String& sql, Integer* id) {
-    if (sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &st, nullptr) != SQLITE_OK) failed(sql);
+    if (SqlitePrepare(db, sql.c_str(), int(sql.size()), &st, nullptr) != SQLITE_OK) failed(sql);
     sqlite3_bind_text(st, 1, tableName.c_str(), int(tableName.size()), SQLITE_TRANSIENT);
     int rc;
     bool row = false;
@@ -494,7 +497,7 @@ Integer TakeNextAutoID(sqlite3* db, const String& tableName, const std::function
   auto standing = [&](TKeysCounter& counter) {
     const String sql = "SELECT typeof(AutoID), AutoID, " + (counted ? "ifnull(" + largest + ", 0)" : largest) +
                        " FROM Keys WHERE TableName = ?1 COLLATE NOCASE";
-    if (sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &st, nullptr) != SQLITE_OK) failed(sql);
+    if (SqlitePrepare(db, sql.c_str(), int(sql.size()), &st, nullptr) != SQLITE_OK) failed(sql);
     sqlite3_bind_text(st, 1, tableName.c_str(), int(tableName.size()), SQLITE_TRANSIENT);
     const int rc = BoundStep(st);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) failed(sql);

@@ -2,6 +2,7 @@
 #include "StartCheckAdvice.h"
 
 #include <sqlite3.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -69,8 +70,35 @@ String Shown(const String& fileText, size_t characters) {
   return fileText;
 }
 
+namespace {
+
+// The text with a line break in each run of more than `run` characters
+// that has no place a line may break at (a blank, or a Chinese character
+// or mark): the box shows a line of it whole, and a name of hundreds of
+// letters (a tool's trigger, joined to its like) made the box wider than
+// the display.
+String Breakable(const String& text, size_t run = 60) {
+  String out;
+  size_t unbroken = 0;
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const size_t n = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    const bool breaks = c == ' ' || c == '\n' || c >= 0xE0;   // (every character of three bytes or more: Chinese)
+    unbroken = breaks ? 0 : unbroken + 1;
+    if (unbroken > run) {
+      out += '\n';
+      unbroken = 1;
+    }
+    out.append(text, i, std::min(n, text.size() - i));
+    i += n;
+  }
+  return out;
+}
+
+}  // namespace
+
 [[noreturn]] void Refuse(const String& shownName, const String& why, const String& advice) {
-  throw EDatabaseError("数据库文件 " + shownName + " 不能使用：" + Shown(why, 2000) + "。\n\n" + advice);
+  throw EDatabaseError(Breakable("数据库文件 " + shownName + " 不能使用：" + Shown(why, 2000)) + "。\n\n" + advice);
 }
 
 }  // namespace startcheck

@@ -3,6 +3,7 @@
 
 #include <sqlite3.h>
 #include "ADOSqlite.h"
+#include "SqliteStack.h"
 #include "ConstraintTrial.h"
 #include "RecordWords.h"
 #include "JetSQL.h"
@@ -228,12 +229,15 @@ TokenSpan GeneratedExpression(const std::vector<SqlToken>& tokens, const String&
 
 // Reads every table and view of `db` with its columns, in schema order.
 // Answers SQLite's result code. An object whose columns cannot be read (a
-// view over a missing table, a virtual table of a module this program does
-// not have) is listed without columns. The schema is read in one pass: a
-// few statements, each over every table at once, so that the work grows
-// with the schema and not with its square (a file may hold thousands of
-// tables and indexes). Views and virtual tables are read one by one, since
-// one that cannot be read must not stop the reading of the others.
+// virtual table of a module this program does not have) is listed without
+// columns; so is every view: nothing of the check reads a view's columns,
+// and SQLite reads them by expanding every view below it (each view of a
+// chain of thousands, each over the one before, costs as much as all
+// below it). The schema is read in one pass: a few statements, each over
+// every table at once, so that the work grows with the schema and not
+// with its square (a file may hold thousands of tables and indexes).
+// Virtual tables are read one by one, since one that cannot be read must
+// not stop the reading of the others.
 int ReadTables(sqlite3* db, std::vector<TableColumns>& out, TSchemaReadWork* work) {
   auto serious = [](int code) {
     int primary = code & 0xFF;
@@ -315,9 +319,9 @@ int ReadTables(sqlite3* db, std::vector<TableColumns>& out, TSchemaReadWork* wor
                  if (TableColumns* t = tableNamed(text(0))) readColumn(*t, 1);
                });
   if (rc != SQLITE_DONE) return rc;
-  // Views and virtual tables, one by one.
+  // Virtual tables, one by one.
   for (TableColumns& t : out) {
-    if (t.Kind == "table") continue;
+    if (t.Kind != "virtual") continue;
     rc = eachRow(("SELECT " + String(columns) + " FROM pragma_table_xinfo(?) p ORDER BY p.cid").c_str(), &t.Name,
                  [&] { readColumn(t, 0); });
     if (serious(rc)) return rc;
@@ -365,13 +369,20 @@ int ReadTables(sqlite3* db, std::vector<TableColumns>& out, TSchemaReadWork* wor
     }
     if (index.Unique) t->Uniques.push_back(index.Key);
   }
-  // (An SQLite without this pragma has no tables without row numbers.)
-  eachRow("SELECT name, wr, strict FROM pragma_table_list WHERE schema = 'main'", nullptr, [&] {
-    TableColumns* t = tableNamed(text(0));
-    if (!t || t->Kind != "table") return;
-    t->WithoutRowid = sqlite3_column_int(st, 1) != 0;
-    t->Strict = sqlite3_column_int(st, 2) != 0;
-  });
+  // A table without row numbers, or STRICT, says so after its columns, as
+  // SQLite reads it. (Not asked of pragma table_list: it counts the
+  // columns of every view, each view's reading expanding those below it.)
+  for (TableColumns& t : out) {
+    if (t.Kind != "table") continue;
+    const std::vector<SqlToken> tokens = Tokens(t.Sql);
+    size_t i = 0;
+    while (i < tokens.size() && !IsSymbol(tokens[i], '(')) ++i;
+    const std::vector<TokenSpan> list = i < tokens.size() ? ListAt(tokens, i) : std::vector<TokenSpan>();
+    for (size_t k = list.empty() ? tokens.size() : list.back().End + 1; k < tokens.size(); ++k) {
+      t.WithoutRowid = t.WithoutRowid || (IsWord(tokens[k], "WITHOUT") && k + 1 < tokens.size() && IsWord(tokens[k + 1], "ROWID"));
+      t.Strict = t.Strict || IsWord(tokens[k], "STRICT");
+    }
+  }
   return SQLITE_OK;
 }
 
@@ -914,6 +925,7 @@ String CheckExistingFile(const String& path, const String& shownName, bool withN
     sqlite3_close(db);
     Refuse(shownName, f.Why, f.Advice);
   };
+  SqliteStackForget();
   int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
   if (rc != SQLITE_OK) failCode(db ? sqlite3_extended_errcode(db) : rc);
   sqlite3_extended_result_codes(db, 1);
@@ -947,6 +959,8 @@ String CheckExistingFile(const String& path, const String& shownName, bool withN
   const int longest =
       int(std::min<int64_t>(sqlite3_limit(db, SQLITE_LIMIT_LENGTH, -1), std::max((1 << 20) + 2 * fileSize, share)));
   auto stopped = [](TBoundStop why) {
+    if (why == TBoundStop::Stack)
+      return "其中的触发器或视图一个套一个太深，SQLite 编译它们所需的栈超过 " + std::to_string(SqliteLargeStack >> 20) + " MB";
     return why == TBoundStop::Memory ? String("所需的内存太多") : String("所需的时间太长");
   };
   // SQLite reads the file's statistics (sqlite_stat1) with its schema, at
@@ -988,19 +1002,23 @@ String CheckExistingFile(const String& path, const String& shownName, bool withN
              RestoreAdvice);
     }
   }
+  // (The opening and the reading of the tables, their columns and indexes
+  // are one operation under one bound.)
   const TTrialBudget openingBudget(1000000000 + fileSize * 60);
   TComputationBound opening(openingBudget, longest);
   opening.Apply(db);
   rc = sqlite3_exec(db, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr);
+  std::vector<TableColumns> present;
+  const bool opened = rc == SQLITE_OK;
+  if (opened) rc = ReadTables(db, present);
   opening.Lift(db);
-  if (opening.Stopped == TBoundStop::None && (rc & 0xFF) == SQLITE_NOMEM) opening.Stopped = TBoundStop::Memory;
+  if (opening.Stopped == TBoundStop::None && (rc & 0xFF) == SQLITE_NOMEM)
+    opening.Stopped = SqliteStackRanShort() ? TBoundStop::Stack : TBoundStop::Memory;
   if (opening.Stopped != TBoundStop::None)
     fail("打开文件时 SQLite 读取文件的结构和统计数据（sqlite_stat1）无法完成：" + stopped(opening.Stopped) +
              "，本程序无法检查这个文件",
          RestoreAdvice);
-  if (rc != SQLITE_OK) failCode(sqlite3_extended_errcode(db));
-  std::vector<TableColumns> present;
-  rc = ReadTables(db, present);
+  if (!opened) failCode(sqlite3_extended_errcode(db));
   if (rc != SQLITE_OK) failCode(rc);
   // The tables SQLite keeps for itself, the counters of AUTOINCREMENT read
   // and written at each new record and the statistics read at each
@@ -1136,10 +1154,10 @@ String CheckExistingFile(const String& path, const String& shownName, bool withN
   if (rc != SQLITE_OK) failCode(sqlite3_extended_errcode(db));
   struct TableTriggers {
     String Table;
-    String Names;
+    std::vector<String> Names;
   };
   std::vector<TableTriggers> triggered;   // the program's tables with triggers, with their names
-  String ignoring;
+  std::vector<String> ignoring;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
     auto col = [&](int c) {
       const unsigned char* t = sqlite3_column_text(st, c);
@@ -1147,8 +1165,8 @@ String CheckExistingFile(const String& path, const String& shownName, bool withN
     };
     const String name = col(0), table = col(1);
     if (!isProgramTable(table)) continue;
-    if (triggered.empty() || !same(triggered.back().Table, table)) triggered.push_back({table, String()});
-    join(triggered.back().Names, name, "、");
+    if (triggered.empty() || !same(triggered.back().Table, table)) triggered.push_back({table, {}});
+    triggered.back().Names.push_back(name);
     // CREATE [TEMP] TRIGGER [IF NOT EXISTS] [schema.]name, then AFTER, or
     // BEFORE, INSTEAD OF or nothing (before the write); a name may be any
     // of these words.
@@ -1162,7 +1180,7 @@ String CheckExistingFile(const String& path, const String& shownName, bool withN
     bool ignores = false;
     for (size_t i = at; i + 2 < t.size(); ++i)
       ignores = ignores || (IsWord(t[i], "RAISE") && IsSymbol(t[i + 1], '(') && IsWord(t[i + 2], "IGNORE"));
-    if (before && ignores) join(ignoring, name + "（数据表 " + table + "）", "，");
+    if (before && ignores) ignoring.push_back(name + "（数据表 " + table + "）");
   }
   if (rc != SQLITE_DONE) failCode(rc);
   sqlite3_finalize(st);
@@ -1186,9 +1204,14 @@ String CheckExistingFile(const String& path, const String& shownName, bool withN
     for (const String& write : {"INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")",
                                 "UPDATE " + table + " SET " + sets + " WHERE rowid = ?",
                                 "DELETE FROM " + table + " WHERE rowid = ?"}) {
-      if (sqlite3_prepare_v2(db, write.c_str(), int(write.size()), &st, nullptr) != SQLITE_OK) {
-        join(uncompiled,
-             "数据表 " + tt.Table + " 的触发器 " + tt.Names + " 无法执行（SQLite: " + Shown(sqlite3_errmsg(db), 200) + "）",
+      if (SqlitePrepare(db, write.c_str(), int(write.size()), &st, nullptr) != SQLITE_OK) {
+        // (SQLite's allocations refused for want of stack: the triggers
+        // they fire, each compiled inside the one before, go too deep.)
+        const String why = SqliteStackRanShort()
+                               ? "它们引发的触发器一个套一个太深，SQLite 编译它们所需的栈超过 " +
+                                     std::to_string(SqliteLargeStack >> 20) + " MB"
+                               : "SQLite: " + Shown(sqlite3_errmsg(db), 200);
+        join(uncompiled, "数据表 " + tt.Table + " 的触发器 " + WordsThen(NamesInWords(tt.Names, "、"), "无法执行（" + why + "）"),
              "；");
         break;
       }
@@ -1199,7 +1222,7 @@ String CheckExistingFile(const String& path, const String& shownName, bool withN
   if (!uncompiled.empty())
     fail(uncompiled + "，本程序写入这些数据表时都会出错", TriggerAdvice);
   if (!ignoring.empty())
-    fail("文件中的触发器 " + ignoring +
+    fail("文件中的触发器 " + NamesInWords(ignoring, "，") +
              " 会用 RAISE(IGNORE) 不声不响地丢下本程序要写入的记录，本程序会以为记录已经保存或删除",
          TriggerAdvice);
   // From here on the check reads the file's records, under the bound. The
@@ -1217,7 +1240,8 @@ String CheckExistingFile(const String& path, const String& shownName, bool withN
   auto failComputing = [&](int rc, const String& columns) {
     // (SQLite refuses what the bound's memory does not hold as short of
     // memory.)
-    if (bound.Stopped == TBoundStop::None && (rc & 0xFF) == SQLITE_NOMEM) bound.Stopped = TBoundStop::Memory;
+    if (bound.Stopped == TBoundStop::None && (rc & 0xFF) == SQLITE_NOMEM)
+      bound.Stopped = SqliteStackRanShort() ? TBoundStop::Stack : TBoundStop::Memory;
     // What took the time or memory: the columns that compute it, or with
     // none the reading of every page.
     const String subject = columns.empty() ? String("检查文件的每一页时")

@@ -547,7 +547,11 @@ TEST(DatabaseFile, AJournalThatNamesASuperJournalIsRefusedAndNothingDeleted) {
     NameSuperJournal(db + "-journal", named, record == 1 ? 1 : 0, record == 2 ? 0xFFFFFFF0u : 0);
     std::string m = StartCheck(db);
     if (record == 0) {
-      EXPECT_NE(m.find(named), std::string::npos) << m;
+      // (Named whole, in lines a box holds: a break in each run of letters
+      // longer than a line.)
+      std::string lines = m;
+      lines.erase(std::remove(lines.begin(), lines.end(), '\n'), lines.end());
+      EXPECT_NE(lines.find(named), std::string::npos) << m;
     } else {
       EXPECT_EQ(m, "");
       EXPECT_EQ(Rows(db, "select count(*) from Customers"), (std::vector<std::vector<std::string>>{{"300"}}));
@@ -750,6 +754,72 @@ TEST(DatabaseFile, EachReasonForARefusalGetsItsOwnHelp) {
   EXPECT_EQ(m.find("磁盘或网络"), std::string::npos) << m;
   EXPECT_EQ(m.find("bak"), std::string::npos) << m;
   EXPECT_TRUE(Exists(half + "-journal"));
+}
+
+// A record saved while the file's folder takes no new file (SQLite makes
+// its journal there as a write begins): the save is refused in words that
+// say why and that nothing was written, the record stays as typed, and it
+// saves once the folder takes files again.
+TEST(DatabaseFile, ASaveInAFolderThatTakesNoFileIsRefusedInWordsNothingLost) {
+  TempDir dir;
+  const std::string db = dir.File("data.mdb");
+  ASSERT_TRUE(EnsureDatabaseFile(db));
+  TADOConnection conn;
+  conn.SetLoginPrompt(false);
+  conn.SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + db);
+  conn.Open();
+  TADODataSet d;
+  d.SetConnection(&conn);
+  d.SetCommandText("select * from Customers");
+  d.Open();
+  d.Append();
+  d.FieldByName("C_NO")->SetAsString("C01");
+  d.FieldByName("C_Name")->SetAsString("上海贸易公司");
+  {
+    LockedFolder locked(dir.Path());
+    if (!locked.Holds) GTEST_SKIP() << "the folder cannot be locked here";
+    std::string said;
+    try {
+      d.Post();
+    } catch (const Exception& e) {
+      said = e.Message();
+    }
+    for (const char* words : {"没有保存", "data.mdb-journal", "只读", "什么也没有写入"})
+      EXPECT_NE(said.find(words), std::string::npos) << words << ": " << said;
+    EXPECT_EQ(said.find("SQLite"), std::string::npos) << said;
+    EXPECT_EQ(d.State(), dsInsert);
+  }
+  d.Post();
+  EXPECT_EQ(Rows(db, "select C_NO, C_Name from Customers"), (std::vector<std::vector<std::string>>{{"C01", "上海贸易公司"}}));
+}
+
+// A start refusal naming 3,000 triggers of a tool's, each with a name of a
+// hundred letters, that SQLite cannot compile (they write a table that is
+// not there): the box names the first ten and how many there are, and no
+// line of it runs longer than a line can be without a place to break (a
+// box holds such a line whole, wider than the display).
+TEST(DatabaseFile, ARefusalNamingThousandsOfTriggersStaysWithinTheDisplay) {
+  TempDir dir;
+  const std::string db = dir.File("data.mdb");
+  ASSERT_TRUE(EnsureDatabaseFile(db));
+  ASSERT_EQ(Exec(db, "BEGIN; PRAGMA writable_schema = ON;"
+                     "WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM c WHERE i < 2999) "
+                     "INSERT INTO sqlite_master (type, name, tbl_name, rootpage, sql) "
+                     "SELECT 'trigger', printf('stamp_%.*c_%d', 100, 'x', i), 'Products', 0, "
+                     "printf('CREATE TRIGGER stamp_%.*c_%d AFTER UPDATE ON Products BEGIN UPDATE Gone SET x = 1; END', "
+                     "100, 'x', i) FROM c;"
+                     "PRAGMA schema_version = 987654; COMMIT"),
+            SQLITE_OK);
+  const std::string m = StartCheck(db);
+  for (const char* words : {"数据表 Products 的触发器 stamp_", "等 3000 个无法执行"})
+    EXPECT_NE(m.find(words), std::string::npos) << words << ": " << m;
+  EXPECT_LT(m.size(), 3000u) << m;
+  size_t run = 0, longest = 0;
+  for (const char c : m) {
+    run = c == ' ' || c == '\n' || static_cast<unsigned char>(c) >= 0x80 ? 0 : run + 1;
+    longest = std::max(longest, run);
+  }
+  EXPECT_LE(longest, 60u) << m;
 }
 
 // A data.mdb that links to a file no longer there (a disk or share not
@@ -1111,9 +1181,9 @@ std::string FileOfManyTables(const TempDir& dir, int count) {
 }  // namespace
 
 // The schema is read in one pass: the statements the reading prepares do
-// not grow with the number of tables and indexes (but for views, read one
-// by one), and the steps SQLite takes for them grow in proportion. A file
-// of thousands of tables starts as fast as its pages can be read.
+// not grow with the number of tables, indexes and views (a view's columns
+// are not read), and the steps SQLite takes for them grow in proportion. A
+// file of thousands of tables starts as fast as its pages can be read.
 TEST(DatabaseFile, TheSchemaIsReadInWorkThatGrowsInProportionToIt) {
   auto work = [](int tables) {
     TempDir dir;
@@ -1133,7 +1203,7 @@ TEST(DatabaseFile, TheSchemaIsReadInWorkThatGrowsInProportionToIt) {
     return w;
   };
   const startcheck::TSchemaReadWork small = work(400), large = work(1600);
-  EXPECT_EQ(large.Statements - small.Statements, (1600 - 400) / 10) << small.Statements << " " << large.Statements;
+  EXPECT_EQ(large.Statements, small.Statements);
   EXPECT_LT(large.Steps, small.Steps * 4 * 5 / 4) << small.Steps << " " << large.Steps;
   EXPECT_GT(large.Steps, small.Steps * 2);
 }

@@ -977,6 +977,168 @@ TEST_F(ToolChangedFiles, AMemoOf12MBUnderEverySoundRuleIsListedAndSaved) {
   for (const String& line : Said) EXPECT_EQ(line.find("error"), String::npos) << line.c_str();
 }
 
+namespace {
+
+// A chain of a tool's triggers from Products: tables Chain0 to Chain<n>,
+// each with a trigger after an update that updates the next, and one on
+// Products that updates Chain0; a record in each table (the whole chain
+// runs at a product's save) or none (it stops at Chain0).
+std::string TriggerChain(int length, bool filled) {
+  std::string sql = "BEGIN;";
+  for (int i = 0; i <= length; ++i) {
+    const std::string t = "Chain" + std::to_string(i);
+    sql += "CREATE TABLE " + t + " (n INTEGER);";
+    if (filled) sql += "INSERT INTO " + t + " VALUES (0);";
+    if (i < length)
+      sql += "CREATE TRIGGER " + t + "_next AFTER UPDATE ON " + t + " BEGIN UPDATE Chain" + std::to_string(i + 1) +
+             " SET n = n + 1; END;";
+  }
+  return sql + "CREATE TRIGGER prod_chain AFTER UPDATE ON Products BEGIN UPDATE Chain0 SET n = n + 1; END; COMMIT;";
+}
+
+// A chain of the same kind through views Deep0 to Deep<n>, each with a
+// trigger in place of an update that updates the next (the last one's does
+// nothing), from a trigger on Products: written into the schema at once, as
+// its CREATE statements would write it (made one by one, SQLite reads the
+// schema again for each, and thousands take minutes).
+std::string DeepTriggerChain(int length) {
+  const std::string n = std::to_string(length);
+  return "BEGIN; PRAGMA writable_schema = ON;"
+         "WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM c WHERE i < " + n + ") "
+         "INSERT INTO sqlite_master (type, name, tbl_name, rootpage, sql) "
+         "SELECT 'view', 'Deep' || i, 'Deep' || i, 0, 'CREATE VIEW Deep' || i || ' AS SELECT 0 AS n' FROM c "
+         "UNION ALL SELECT 'trigger', 'Deep' || i || '_next', 'Deep' || i, 0, 'CREATE TRIGGER Deep' || i || "
+         "'_next INSTEAD OF UPDATE ON Deep' || i || ' BEGIN ' || CASE WHEN i < " + n + " THEN 'UPDATE Deep' || (i + 1) || "
+         "' SET n = n + 1' ELSE 'SELECT 1' END || '; END' FROM c "
+         "UNION ALL SELECT 'trigger', 'prod_chain', 'Products', 0, 'CREATE TRIGGER prod_chain AFTER UPDATE ON Products "
+         "BEGIN UPDATE Deep0 SET n = n + 1; END';"
+         "PRAGMA schema_version = 987654; COMMIT;";
+}
+
+}  // namespace
+
+// Chains of a tool's triggers from Products (TriggerChain), made before
+// the start or added while the program runs: SQLite compiles each trigger
+// inside the one that fires it, some 1.3 KB of stack for each, and the
+// program's main thread has 1 MB. Chains of 800, 1,100 and 1,500: the
+// program starts, and a product saved (its UPDATE compiles the whole
+// chain) is saved where the chain stops at its first table, and refused in
+// words where it runs deeper than the 64 triggers the program runs one
+// inside another, nothing written. A chain deeper than SQLite's stack
+// holds is refused in words at the start. The file is left as it was.
+TEST_F(ToolChangedFiles, ChainsOfAToolsTriggersAreCompiledOrRefusedInWords) {
+  const std::string file = Dir.File("data.mdb");
+  const struct {
+    int Length;
+    bool Filled;
+    bool WhileRunning;
+    std::vector<const char*> Said;   // of the save ({}: saved), or of the start
+  } cases[] = {
+      {800, true, false, {"没有保存", "产品（数据表 Products）", "prod_chain", "64 层", "什么也没有写入"}},
+      {1500, false, false, {}},
+      {1100, false, true, {}},
+      {1500, true, true, {"没有保存", "产品（数据表 Products）", "prod_chain", "64 层", "什么也没有写入"}},
+      {8000, false, false, {"数据表 Products 的触发器 prod_chain", "一个套一个太深"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Length) + (c.Filled ? " filled" : "") + (c.WhileRunning ? " while running" : ""));
+    delete DataForm;
+    DataForm = nullptr;
+    unlink(file.c_str());
+    const std::string chain = c.Length > 1500 ? DeepTriggerChain(c.Length) : TriggerChain(c.Length, c.Filled);
+    ASSERT_EQ(MakeToolChangedFile(file, ToolChange{0, "chain", c.WhileRunning ? "" : chain}), "");
+    Said.clear();
+    const std::string chainSum = "SELECT (SELECT group_concat(P_Name) FROM Products) || ' ' || "
+                                 "(SELECT count(*) FROM sqlite_master WHERE type = 'trigger')";
+    if (c.Length > 1500) {
+      const std::vector<std::string> before = SqliteRows(file, chainSum);
+      EXPECT_FALSE(Start());
+      for (const char* words : c.Said) EXPECT_NE(Said.back().find(words), String::npos) << words << ": " << Said.back().c_str();
+      EXPECT_EQ(SqliteRows(file, chainSum), before);
+      continue;
+    }
+    ASSERT_TRUE(Start()) << Said.back().c_str();
+    if (c.WhileRunning) ASSERT_EQ(RunToolSql(file, chain), "");
+    const std::vector<std::string> before = SqliteRows(file, chainSum + " || ' ' || (SELECT n FROM Chain0)");
+    std::unique_ptr<TADOQuery> d(new TADOQuery(nullptr));
+    d->SetConnection(DataForm->conn);
+    d->SQL()->SetText("select * from Products where P_NO = 'P01'");
+    d->Open();
+    ASSERT_EQ(d->RecordCount(), 1);
+    d->Edit();
+    d->FieldByName("P_Name")->SetAsString("白瓷杯二");
+    String said;
+    try {
+      d->Post();
+    } catch (const Exception& e) {
+      said = e.Message();
+    }
+    if (c.Said.empty()) {
+      EXPECT_EQ(said, "");
+      EXPECT_EQ(SqliteRows(file, "SELECT P_Name, (SELECT n FROM Chain0) FROM Products WHERE P_NO = 'P01'"),
+                std::vector<std::string>{"白瓷杯二|NULL"});
+      continue;
+    }
+    for (const char* words : c.Said) EXPECT_NE(said.find(words), String::npos) << words << ": " << said.c_str();
+    EXPECT_LT(said.size(), 600u) << said.c_str();
+    EXPECT_EQ(SqliteRows(file, chainSum + " || ' ' || (SELECT n FROM Chain0)"), before);
+    d->Cancel();
+  }
+}
+
+// A tool's chain of 3,000 views, each reading the one before, made before
+// the start and added while the program runs: SQLite reads a view's
+// columns by expanding every view below it, so that reading each view's
+// costs the square of their number (minutes). The start and the windows
+// read none of them: the program starts and its windows list, in a small
+// part of what reading them took; a view over the products, named by a
+// query, reads as SQLite reads it.
+TEST_F(ToolChangedFiles, AChainOfAToolsViewsHoldsNeitherTheStartNorTheWindows) {
+  const std::string file = Dir.File("data.mdb");
+  std::string chain = "BEGIN; CREATE VIEW Chained0 AS SELECT P_ID AS a, P_Name AS b FROM Products;";
+  for (int i = 1; i < 3000; ++i)
+    chain += "CREATE VIEW Chained" + std::to_string(i) + " AS SELECT a, b FROM Chained" + std::to_string(i - 1) + ";";
+  chain += "COMMIT;";
+  auto seconds = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+  };
+  for (const bool whileRunning : {false, true}) {
+    SCOPED_TRACE(whileRunning ? "added while the program runs" : "made before the start");
+    delete DataForm;
+    DataForm = nullptr;
+    unlink(file.c_str());
+    ASSERT_EQ(MakeToolChangedFile(file, ToolChange{0, "views", whileRunning ? "" : chain}), "");
+    double start = seconds();
+    ASSERT_TRUE(Start()) << Said.back().c_str();
+    if (whileRunning) {
+      ASSERT_EQ(RunToolSql(file, chain), "");
+      start = seconds();
+    }
+    {
+      std::unique_ptr<TProductForm> f(TCustomForm::Create<TProductForm>(nullptr));
+      ProductForm = f.get();
+      f->Show();
+      f->tvClasses->DBNodes()->FindNodeByKey(Variant(1))->SetSelected(true);
+      EXPECT_EQ(f->d_Products->RecordCount(), 3);
+      ProductForm = nullptr;
+    }
+    {
+      std::unique_ptr<TCustomerForm> f(TCustomForm::Create<TCustomerForm>(nullptr));
+      EXPECT_EQ(f->d_Customers->RecordCount(), 2);
+    }
+    // (A second or two of the machine's processor time, more on a busy
+    // one; reading every view's columns took 30 s and more.)
+    EXPECT_LT(seconds() - start, 10.0);
+    std::unique_ptr<TADOQuery> q(new TADOQuery(nullptr));
+    q->SetConnection(DataForm->conn);
+    q->SQL()->SetText("select b from Chained5 where a = 1");
+    q->Open();
+    EXPECT_EQ(q->FieldByName("b")->AsString(), "白瓷杯");
+  }
+}
+
 // Amounts the program writes (a product's price past 2^50 ten-thousandths,
 // and one below zero) are numbers to every other reader of the file: a
 // script with Python's sqlite3 reads floats, sums and compares them.

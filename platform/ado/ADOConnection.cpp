@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include "ADODB.h"
+#include "SqliteStack.h"
 #include "ADOSqlite.h"
 #include "DBUtil.h"
 #include "DateUtils.h"
@@ -239,7 +240,7 @@ namespace {
 String SpentCounters(sqlite3* db) {
   String spent;
   TSqlStatement counters;
-  if (sqlite3_prepare_v2(db,
+  if (SqlitePrepare(db,
                          "SELECT s.name FROM sqlite_sequence s, sqlite_master m "
                          "WHERE m.type = 'table' AND m.name = s.name COLLATE NOCASE AND s.seq >= 9223372036854775807",
                          -1, &counters.S, nullptr) == SQLITE_OK)
@@ -248,7 +249,7 @@ String SpentCounters(sqlite3* db) {
         spent += (spent.empty() ? "" : "、") + String(reinterpret_cast<const char*>(name));
   // (A table's largest id at the end spends its counter too.)
   TSqlStatement tables;
-  if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_sequence WHERE seq < 9223372036854775807", -1, &tables.S,
+  if (SqlitePrepare(db, "SELECT name FROM sqlite_sequence WHERE seq < 9223372036854775807", -1, &tables.S,
                          nullptr) == SQLITE_OK)
     while (BoundStep(tables.S) == SQLITE_ROW) {
       const unsigned char* t = sqlite3_column_text(tables.S, 0);
@@ -257,7 +258,7 @@ String SpentCounters(sqlite3* db) {
       String quoted = "\"";
       for (char c : name) quoted += c == '"' ? String("\"\"") : String(1, c);
       TSqlStatement largest;
-      if (sqlite3_prepare_v2(db, ("SELECT max(rowid) = 9223372036854775807 FROM " + quoted + "\"").c_str(), -1,
+      if (SqlitePrepare(db, ("SELECT max(rowid) = 9223372036854775807 FROM " + quoted + "\"").c_str(), -1,
                              &largest.S, nullptr) == SQLITE_OK &&
           BoundStep(largest.S) == SQLITE_ROW && sqlite3_column_int(largest.S, 0))
         spent += (spent.empty() ? "" : "、") + name;
@@ -278,18 +279,28 @@ void TADOConnection::RaiseError(const String& sql) {
   const String ran = failed.empty() ? sql : failed;
   // (What the bound knows of the failed statement, before the words of it
   // run statements of their own on the connection.)
-  const TBoundStop stopped = FBound ? FBound->Stopped() : TBoundStop::None;
-  const bool writes = FBound && FBound->Writes();
+  TBoundStop stopped = FBound ? FBound->Stopped() : TBoundStop::None;
+  // (SQLite's allocations refused for want of stack: triggers or views
+  // compiled one inside another, SqliteStack.h.)
+  if (FBound && code == SQLITE_NOMEM && SqliteStackRanShort()) stopped = TBoundStop::Stack;
   String msg;
   bool triggerRule = false;
-  // (A value too long for the connection that a rule computed is the rule's
-  // memory too.)
-  const bool ruleTooLong = FBound && !failed.empty() && code == SQLITE_TOOBIG && DescribeRules(FDb, ran.c_str()).Computed;
-  if (FBound && (stopped != TBoundStop::None || (!failed.empty() && code == SQLITE_NOMEM) || ruleTooLong)) {
-    // What the bound stopped (or SQLite's heap limit refused), and whose
-    // rules: a write leaves nothing of its transaction, as SQLite leaves
-    // nothing of one it interrupts.
-    msg = FBound->Said(ran, stopped == TBoundStop::None ? TBoundStop::Memory : stopped);
+  // A refusal of one of SQLite's limits (SqliteBound.h) over what a rule
+  // computes: a value too long for the connection (the rule's memory too),
+  // a pattern too long, triggers run too deep.
+  if (FBound && stopped == TBoundStop::None && !failed.empty()) {
+    if (code == SQLITE_NOMEM) stopped = TBoundStop::Memory;
+    else if (said == "too many levels of trigger recursion") stopped = TBoundStop::Depth;
+    else if ((code == SQLITE_TOOBIG || said == "LIKE or GLOB pattern too complex") &&
+             DescribeRules(FDb, ran.c_str()).Computed)
+      stopped = code == SQLITE_TOOBIG ? TBoundStop::Memory : TBoundStop::Pattern;
+  }
+  if (FBound && stopped != TBoundStop::None) {
+    // What the bound stopped or refused, and whose rules: a write leaves
+    // nothing of its transaction, as SQLite leaves nothing of one it
+    // interrupts.
+    const bool writes = DescribeRules(FDb, ran.c_str()).Doing != "读取";
+    msg = FBound->Said(ran, stopped);
     if (writes && !sqlite3_get_autocommit(FDb)) BoundExec(FDb, "ROLLBACK");
     FBound->ForgetStop();
   } else if (FDb && extended == SQLITE_CONSTRAINT_TRIGGER) {
@@ -299,13 +310,6 @@ void TADOConnection::RaiseError(const String& sql) {
     msg = "不符合数据库工具另加在" + (w.Table.empty() ? String("数据表") : TableInWords(FDb, w.Table)) + "上的触发器" +
           (triggers.empty() ? String() : " " + triggers) + " 的规则：“" + said + "”";
     triggerRule = true;
-  } else if (FDb && said == "LIKE or GLOB pattern too complex" && DescribeRules(FDb, ran.c_str()).Computed) {
-    // A rule's pattern longer than the connection takes (SqliteBound.h).
-    const TRulesInWords w = DescribeRules(FDb, ran.c_str());
-    msg = (w.Doing == "读取" ? String("无法读取：") : "没有" + w.Doing + "：") + WordsThen(w.Rules, "中有 LIKE 或 GLOB 的模式超过 ") +
-          std::to_string(sqlite3_limit(FDb, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1)) +
-          " 个字节，本程序不计算它" + (w.Doing == "读取" ? String("。") : String("，什么也没有写入。")) +
-          "请用数据库工具缩短这个模式。";
   } else {
     msg = FDb ? JetSqliteMessage(said, sql) : "没有连接数据库";
   }
@@ -322,6 +326,21 @@ void TADOConnection::RaiseError(const String& sql) {
   // which is the program's, not the user's; the error keeps it apart.
   if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
     throw EADOError("数据库文件 '" + FOpenFile + "' 正被其他用户锁定，请稍后再试", sql);
+  // A write the file's folder does not take: SQLite keeps what a write
+  // changes in a journal beside the file, made in the file's folder as the
+  // write begins. Nothing was written. (A file itself read-only is said
+  // below, as SQLite's words are.)
+  if (FDb && FBound && FBound->Writes() && code == SQLITE_CANTOPEN) {
+    const size_t slash = FOpenFile.find_last_of("\\/");
+    const String folder = slash == String::npos ? String(".") : FOpenFile.substr(0, slash);
+    const String name = slash == String::npos ? FOpenFile : FOpenFile.substr(slash + 1);
+    const String doing = DescribeRules(FDb, ran.c_str()).Doing;
+    const String why = "写入时要在数据库文件所在的文件夹 " + folder + " 中建立日志文件 " + name +
+                       "-journal，但不能建立（这个文件夹是只读的，或本程序没有在其中写入的权限）";
+    throw EADOError("没有" + (doing == "读取" ? String("保存") : doing) + "：" + why + "。什么也没有写入，数据库文件保持原样。" +
+                        "请让这个文件夹可以写入，然后再试一次。",
+                    sql);
+  }
   if (code == SQLITE_FULL) {
     const String spent = SpentCounters(FDb);
     if (!spent.empty())
@@ -403,10 +422,20 @@ void TADOConnection::UnregisterDataSet(TCustomADODataSet* ds) {
 
 void BindText(sqlite3_stmt* st, int index, const String& s, bool blob) {
   if (int64_t(s.size()) > AcceptedValueLength()) {
-    char said[160];
-    std::snprintf(said, sizeof said, "文本或数据太长：这个值有 %.1f MB，本程序保存的一个值最长 %lld MB。",
-                  double(s.size()) / (1 << 20), static_cast<long long>(AcceptedValueLength() >> 20));
-    throw EADOError(said, String());
+    // (In bytes: a value one byte too long is as many MB as the longest.)
+    auto bytes = [](int64_t n) {
+      String digits = std::to_string(n), grouped;
+      for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+        grouped += digits[i];
+      }
+      return grouped + " 个字节";
+    };
+    const int64_t longest = AcceptedValueLength();
+    throw EADOError("文本或数据太长：这个值有 " + bytes(int64_t(s.size())) + "，比本程序保存的一个值最长的 " +
+                        bytes(longest) + "（" + std::to_string(longest >> 20) + " MB）多 " +
+                        bytes(int64_t(s.size()) - longest) + "。",
+                    String());
   }
   int rc;
   if (blob) rc = sqlite3_bind_blob64(st, index, s.data(), s.size(), SQLITE_TRANSIENT);
@@ -519,7 +548,7 @@ Integer TADOConnection::Execute(const String& commandText, const TParams& params
     while (tail < end) {
       TSqlStatement st;
       const char* at = tail;
-      if (sqlite3_prepare_v2(db, tail, int(end - tail), &st.S, &tail) != SQLITE_OK) RaiseError(commandText);
+      if (SqlitePrepare(db, tail, int(end - tail), &st.S, &tail) != SQLITE_OK) RaiseError(commandText);
       // SQLite reads a text up to a NUL byte and gives the NUL as the rest
       // again and again: the translation keeps none, but the loop must end
       // whatever the text holds.

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 #include "ADODB.h"
+#include "SqliteStack.h"
 #include "ADOSqlite.h"
 #include "RecordWords.h"
 #include "SqliteBound.h"
@@ -484,7 +485,7 @@ String TCustomADODataSet::DescribeRecord(const TField* field) const {
     sqlite3_int64 rowid = 0;
     bool found = false;
     if (!keyFields.empty() &&
-        sqlite3_prepare_v2(db, ("SELECT rowid FROM " + QuoteName(table) + " WHERE " + where).c_str(), -1, &st,
+        SqlitePrepare(db, ("SELECT rowid FROM " + QuoteName(table) + " WHERE " + where).c_str(), -1, &st,
                            nullptr) == SQLITE_OK) {
       for (size_t k = 0; k < keyFields.size(); ++k) {
         const String v = keyFields[k]->AsString();
@@ -555,7 +556,7 @@ void TCustomADODataSet::ReadRows(bool defineFields) {
   String sql = FConnection->TranslateSQL(parsed.Text, command, parsed.Names, FParameters, &columnKinds);
 
   auto prepare = [&](const String& text, TSqlStatement& st, const char** tail = nullptr) {
-    if (sqlite3_prepare_v2(db, text.c_str(), int(text.size()), &st.S, tail) != SQLITE_OK) return false;
+    if (SqlitePrepare(db, text.c_str(), int(text.size()), &st.S, tail) != SQLITE_OK) return false;
     BindParameters(st.S, parsed.Names, 0, FParameters, command);
     return true;
   };
@@ -567,7 +568,7 @@ void TCustomADODataSet::ReadRows(bool defineFields) {
   // unrun without a word. (Blanks and remarks after it are no statement.)
   if (tail && tail < sql.c_str() + sql.size()) {
     TSqlStatement next;
-    if (sqlite3_prepare_v2(db, tail, int(sql.c_str() + sql.size() - tail), &next.S, nullptr) != SQLITE_OK || next.S)
+    if (SqlitePrepare(db, tail, int(sql.c_str() + sql.size() - tail), &next.S, nullptr) != SQLITE_OK || next.S)
       throw EADOError("数据集只能执行一条 SQL 语句，这段 SQL 在第一条语句之后还有别的语句", command);
   }
   int cols = sqlite3_column_count(st.S);
@@ -645,7 +646,7 @@ void TCustomADODataSet::ReadRows(bool defineFields) {
     if (anyKey) {
       TSqlStatement info;
       String pragma = "PRAGMA table_info(" + QuoteName(FBaseTable) + ")";
-      if (sqlite3_prepare_v2(db, pragma.c_str(), -1, &info.S, nullptr) == SQLITE_OK) {
+      if (SqlitePrepare(db, pragma.c_str(), -1, &info.S, nullptr) == SQLITE_OK) {
         bool all = true;
         while (BoundStep(info.S) == SQLITE_ROW) {
           if (sqlite3_column_int(info.S, 5) == 0) continue;
@@ -842,7 +843,7 @@ class TCustomADODataSet::WriteSession {
     if (it == FStatements.end()) {
       auto st = std::make_unique<TSqlStatement>();
       String text = sql();
-      if (sqlite3_prepare_v2(FConn->Handle(), text.c_str(), int(text.size()), &st->S, nullptr) != SQLITE_OK)
+      if (SqlitePrepare(FConn->Handle(), text.c_str(), int(text.size()), &st->S, nullptr) != SQLITE_OK)
         FConn->RaiseError(text);
       it = FStatements.emplace(shape, std::move(st)).first;
     }
@@ -1248,7 +1249,7 @@ bool TCustomADODataSet::UpdateReadsBack(WriteSession& session) {
     const char* computes =
         "SELECT 1 FROM sqlite_schema WHERE type = 'trigger' AND tbl_name = ?1 COLLATE NOCASE"
         " UNION ALL SELECT 1 FROM pragma_table_xinfo(?1) WHERE hidden IN (2, 3)";
-    if (sqlite3_prepare_v2(FConnection->Handle(), computes, -1, &st.S, nullptr) != SQLITE_OK) return false;
+    if (SqlitePrepare(FConnection->Handle(), computes, -1, &st.S, nullptr) != SQLITE_OK) return false;
     sqlite3_bind_text(st.S, 1, FBaseTable.data(), int(FBaseTable.size()), SQLITE_TRANSIENT);
     session.UpdateReadsBack = BoundStep(st.S) == SQLITE_ROW ? 1 : 0;
   }
@@ -1311,10 +1312,14 @@ String TCustomADODataSet::UpdateDeletedInWords(const TRecordData* rec, const Str
     }
     return parts;
   };
+  // (Those that delete from the table where the authorizer saw a delete;
+  // else those that did not raise one, which may have deleted it another
+  // way: a REPLACE.)
+  String named = w.DeletingTriggers;
   const std::vector<String> raising = split(w.RaisingTriggers, " 或 ");
-  String named;
-  for (const String& t : split(w.Triggers, "、"))
-    if (std::find(raising.begin(), raising.end(), t) == raising.end()) named += (named.empty() ? "" : "、") + t;
+  if (named.empty())
+    for (const String& t : split(w.Triggers, "、"))
+      if (std::find(raising.begin(), raising.end(), t) == raising.end()) named += (named.empty() ? "" : "、") + t;
   if (named.empty()) named = w.Triggers;
   return "没有保存对" + WrittenInWords(rec, nullptr, TRecordStatus::Modified) + "的修改：" + TableInWords(FBaseTable) +
          "上数据库工具另加的触发器" + (named.empty() ? String() : " " + named + " ") +
@@ -1336,13 +1341,13 @@ bool TCustomADODataSet::PlanStoredAsPosted(WriteSession& session) {
     const char* triggers =
         "SELECT 1 FROM sqlite_schema WHERE type = 'trigger' AND tbl_name = ?1 COLLATE NOCASE"
         " UNION ALL SELECT 1 FROM sqlite_temp_schema WHERE type = 'trigger' AND tbl_name = ?1 COLLATE NOCASE";
-    if (sqlite3_prepare_v2(db, triggers, -1, &st.S, nullptr) != SQLITE_OK) return false;
+    if (SqlitePrepare(db, triggers, -1, &st.S, nullptr) != SQLITE_OK) return false;
     sqlite3_bind_text(st.S, 1, FBaseTable.data(), int(FBaseTable.size()), SQLITE_TRANSIENT);
     if (BoundStep(st.S) != SQLITE_DONE) return false;   // a trigger (or an error): read back
     session.TableKeepsPosted = true;
     TSqlStatement info;
     String pragma = "PRAGMA table_xinfo(" + QuoteName(FBaseTable) + ")";
-    if (sqlite3_prepare_v2(db, pragma.c_str(), -1, &info.S, nullptr) != SQLITE_OK) return false;
+    if (SqlitePrepare(db, pragma.c_str(), -1, &info.S, nullptr) != SQLITE_OK) return false;
     while (BoundStep(info.S) == SQLITE_ROW) {
       const char* name = reinterpret_cast<const char*>(sqlite3_column_text(info.S, 1));
       const char* decl = reinterpret_cast<const char*>(sqlite3_column_text(info.S, 2));
@@ -1422,12 +1427,12 @@ bool TCustomADODataSet::RowIdsRunInTurn(WriteSession& session) {
         " AND sql NOT LIKE 'CREATE VIRTUAL%'"
         " UNION ALL SELECT 1 FROM sqlite_temp_schema WHERE type = 'table' AND name = ?1 COLLATE NOCASE"
         " AND sql NOT LIKE 'CREATE VIRTUAL%'";
-    if (sqlite3_prepare_v2(FConnection->Handle(), tables, -1, &ordinary.S, nullptr) != SQLITE_OK) return false;
+    if (SqlitePrepare(FConnection->Handle(), tables, -1, &ordinary.S, nullptr) != SQLITE_OK) return false;
     sqlite3_bind_text(ordinary.S, 1, FBaseTable.data(), int(FBaseTable.size()), SQLITE_TRANSIENT);
     if (BoundStep(ordinary.S) != SQLITE_ROW) return false;
     TSqlStatement st;
     String sql = "SELECT max(rowid) FROM " + QuoteName(FBaseTable);
-    if (sqlite3_prepare_v2(FConnection->Handle(), sql.c_str(), int(sql.size()), &st.S, nullptr) == SQLITE_OK &&
+    if (SqlitePrepare(FConnection->Handle(), sql.c_str(), int(sql.size()), &st.S, nullptr) == SQLITE_OK &&
         BoundStep(st.S) == SQLITE_ROW) {
       const Int64 largest = sqlite3_column_type(st.S, 0) == SQLITE_NULL ? 0 : sqlite3_column_int64(st.S, 0);
       if (largest >= 0 && uint64_t(largest) + session.InsertsToCome < uint64_t(INT64_MAX)) session.RowIdsInTurn = 1;

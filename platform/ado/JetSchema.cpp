@@ -6,11 +6,13 @@
 // same. The translation itself is JetSQL.cpp's; the comparison of texts
 // JetText.cpp's; the SQL functions JetFunctions.cpp's.
 #include "JetSchema.h"
+#include "SqliteStack.h"
 #include <sqlite3.h>
 #include <map>
 #include <set>
 #include <utility>
 #include <vector>
+#include "ADODB.h"
 #include "ADOSqlite.h"
 #include "JetInternal.h"
 #include "SqliteBound.h"
@@ -70,7 +72,7 @@ bool SetProgramSchema(const String& createStatements) {
   bool read = sqlite3_open(":memory:", &db) == SQLITE_OK &&
               sqlite3_exec(db, createStatements.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
   TSqlStatement st;
-  read = read && sqlite3_prepare_v2(db,
+  read = read && SqlitePrepare(db,
                                     "SELECT m.name, x.name FROM sqlite_master m, pragma_table_xinfo(m.name) x "
                                     "WHERE m.type = 'table'",
                                     -1, &st.S, nullptr) == SQLITE_OK;
@@ -131,7 +133,7 @@ void TJetSchema::Refresh(sqlite3* db) {
   bool counted = ChangeCounter(db, counter);
   if (FVersion >= 0 && counted && FCounted && counter == FCounter && DataVersion(db) == FDataVersion) return;
   // Preparing the question costs more than asking it: it is prepared once.
-  if (!FVersionStatement) sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &FVersionStatement, nullptr);
+  if (!FVersionStatement) SqlitePrepare(db, "PRAGMA schema_version", -1, &FVersionStatement, nullptr);
   int version = -1;
   if (FVersionStatement) {
     if (BoundStep(FVersionStatement) == SQLITE_ROW) version = sqlite3_column_int(FVersionStatement, 0);
@@ -146,26 +148,31 @@ void TJetSchema::Refresh(sqlite3* db) {
   FTables.clear();
   FStars.clear();
   FEvery.clear();
+  FViews.clear();
   FJetIndexed.clear();
   FJetIndexedExpressions = false;
   FTranslations.clear();
   FTranslationBytes = 0;
   FVersion = version;
   TSqlStatement encoding;
-  FKeysSort = sqlite3_prepare_v2(db, "PRAGMA encoding", -1, &encoding.S, nullptr) == SQLITE_OK &&
+  FKeysSort = SqlitePrepare(db, "PRAGMA encoding", -1, &encoding.S, nullptr) == SQLITE_OK &&
               BoundStep(encoding.S) == SQLITE_ROW && sqlite3_column_text(encoding.S, 0) &&
               sqlite3_stricmp(reinterpret_cast<const char*>(sqlite3_column_text(encoding.S, 0)), "UTF-8") == 0;
-  // The tables and views, then each one's columns on its own: a view or
-  // virtual table SQLite cannot compute (one a database tool made over a
-  // table since dropped, with a function or module no connection has) says
-  // so at its own turn and is passed over, and the others are read.
+  // The tables and views, then each table's columns on its own: a virtual
+  // table SQLite cannot compute (one of a module no connection has) says so
+  // at its own turn and is passed over, and the others are read. A view's
+  // columns are read when a statement first names it (Columns): SQLite
+  // reads them by expanding every view below it, so that reading each view
+  // of a chain of thousands, each over the one before, costs the square of
+  // their number. The reading is one operation under one allowance.
+  TStatementBound::TOperation reading(db);
   struct Object {
     String Name, ViewSql;   // (a view's text)
   };
   std::vector<Object> objects;
   {
     TSqlStatement names;
-    if (sqlite3_prepare_v2(db,
+    if (SqlitePrepare(db,
                            "SELECT name, CASE type WHEN 'view' THEN sql END FROM sqlite_master "
                            "WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite!_%' ESCAPE '!'",
                            -1, &names.S, nullptr) != SQLITE_OK) {
@@ -178,31 +185,26 @@ void TJetSchema::Refresh(sqlite3* db) {
         objects.push_back({reinterpret_cast<const char*>(name), view ? reinterpret_cast<const char*>(view) : ""});
       }
   }
-  // The views with a column whose declared type says no kind (a column a
-  // view computes has none, or one SQLite makes of its affinity): those
-  // columns have the kind of their expressions, told once every object's
-  // columns are read.
-  struct Computed {
-    String Table, Sql;
-    std::vector<size_t> Columns;
-  };
-  std::vector<Computed> computed;
   // (A column's `hidden`: 0 an ordinary one, 1 one a virtual table hides,
   // 2 one computed whenever it is read, 3 one computed when written.
   // Columns() has the ordinary ones.)
   TSqlStatement st;
-  if (sqlite3_prepare_v2(db, "SELECT name, type, hidden FROM pragma_table_xinfo(?1)", -1, &st.S, nullptr) != SQLITE_OK) {
+  if (SqlitePrepare(db, "SELECT name, type, hidden FROM pragma_table_xinfo(?1)", -1, &st.S, nullptr) != SQLITE_OK) {
     FJetIndexedExpressions = true;
     return;
   }
   const TProgramSchema& program = ProgramSchema();
   for (const Object& object : objects) {
     const String& table = object.Name;
+    if (!object.ViewSql.empty()) {
+      FViews[UpperCase(table)] = object.ViewSql;
+      continue;
+    }
+    if (reading.Stopped()) break;
     sqlite3_bind_text(st.S, 1, table.data(), int(table.size()), SQLITE_STATIC);
     std::vector<TColumn> columns, star, every;
     bool unread = false;   // a column "*" leaves out
     const auto own = object.ViewSql.empty() ? program.Tables.find(UpperCase(table)) : program.Tables.end();
-    Computed view{UpperCase(table), object.ViewSql, {}};
     int rc;
     while ((rc = BoundStep(st.S)) == SQLITE_ROW) {
       const char* name = reinterpret_cast<const char*>(sqlite3_column_text(st.S, 0));
@@ -211,10 +213,6 @@ void TJetSchema::Refresh(sqlite3* db) {
       if (!name || hidden == 1) continue;
       TColumn c{name, TJetKind::Unknown, false};
       c.Kind = KindOfDecl(decl ? decl : "", c.Whole);
-      // (A view's column without a declared type is an expression: SQLite
-      // gives a column the type of the table's column it reads, through
-      // every view and subquery between.)
-      c.Computed = !object.ViewSql.empty() && !(decl && *decl);
       if (own != program.Tables.end()) {
         if (hidden == 2 && !own->second.count(UpperCase(c.Name))) unread = true;
         else star.push_back(c);
@@ -229,38 +227,13 @@ void TJetSchema::Refresh(sqlite3* db) {
       }
       if (hidden != 0) continue;
       every.push_back(c);
-      if (!object.ViewSql.empty() && c.Kind == TJetKind::Unknown) view.Columns.push_back(columns.size());
       columns.push_back(std::move(c));
     }
     sqlite3_reset(st.S);
     if (rc != SQLITE_DONE) continue;
-    if (!view.Columns.empty()) computed.push_back(std::move(view));
     if (every.size() != columns.size()) FEvery[UpperCase(table)] = std::move(every);
     FTables[UpperCase(table)] = std::move(columns);
     if (unread) FStars[UpperCase(table)] = std::move(star);
-  }
-  // A view over views is told after them: each round tells again the views
-  // that name a view whose kinds the round before changed (a bounded
-  // number of rounds: views nest only so deep).
-  std::set<String> changed;
-  for (int round = 0; round < 16 && !computed.empty(); ++round) {
-    std::set<String> now;
-    for (const Computed& view : computed) {
-      if (round > 0 && !ViewNames(view.Sql, changed)) continue;
-      std::vector<TColumn> told;
-      std::vector<TColumn>& columns = FTables[view.Table];
-      if (!ViewColumns(view.Sql, *this, told) || told.size() != columns.size()) continue;
-      for (size_t i : view.Columns) {
-        TColumn& c = columns[i];
-        const bool whole = told[i].Kind == TJetKind::Number && told[i].Whole;
-        if (c.Kind == told[i].Kind && c.Whole == whole) continue;
-        c.Kind = told[i].Kind;
-        c.Whole = whole;
-        now.insert(view.Table);
-      }
-    }
-    if (now.empty()) break;
-    changed = std::move(now);
   }
   for (const auto& [table, columns] : FTables)
     for (const TColumn& c : columns) {
@@ -270,7 +243,7 @@ void TJetSchema::Refresh(sqlite3* db) {
       if (!first && !c.Whole) w->second = false;
     }
   TSqlStatement indexed;
-  if (sqlite3_prepare_v2(db,
+  if (SqlitePrepare(db,
                          "SELECT x.name FROM sqlite_master m, pragma_index_list(m.name) l, pragma_index_xinfo(l.name) x "
                          "WHERE m.type = 'table' AND x.key AND x.coll = 'jet' COLLATE NOCASE",
                          -1, &indexed.S, nullptr) != SQLITE_OK) {
@@ -284,6 +257,12 @@ void TJetSchema::Refresh(sqlite3* db) {
     else FJetIndexedExpressions = true;
   }
   if (rc != SQLITE_DONE) FJetIndexedExpressions = true;   // not all known: the collation wherever it was
+  if (reading.Stopped()) {
+    FVersion = -1;   // (read again for the next statement)
+    throw EADOError("无法读取数据库文件的结构（数据表的名字、字段和索引）：所需的时间太长，已经停止。"
+                    "请用数据库工具检查这个文件。",
+                    String());
+  }
 }
 
 bool TJetSchema::JetIndexed(const String& column) const { return FJetIndexed.count(UpperCase(column)) != 0; }
@@ -299,8 +278,62 @@ bool TJetSchema::Whole(const String& column) const {
 }
 
 const std::vector<TJetSchema::TColumn>* TJetSchema::Columns(const String& table) const {
-  auto it = FTables.find(UpperCase(table));
-  return it == FTables.end() ? nullptr : &it->second;
+  const String upper = UpperCase(table);
+  auto it = FTables.find(upper);
+  if (it != FTables.end()) return &it->second;
+  auto view = FViews.find(upper);
+  if (view == FViews.end()) return nullptr;
+  // A view named for the first time: its columns are read now, once.
+  const String sql = std::move(view->second);
+  FViews.erase(view);
+  std::vector<TColumn> columns;
+  if (!ReadView(table, sql, columns)) return nullptr;
+  return &(FTables[upper] = std::move(columns));
+}
+
+bool TJetSchema::ReadView(const String& name, const String& sql, std::vector<TColumn>& columns) const {
+  if (!FDb) return false;
+  TSqlStatement st;
+  if (SqlitePrepare(FDb, "SELECT name, type FROM pragma_table_xinfo(?1) WHERE hidden = 0", -1, &st.S, nullptr) !=
+      SQLITE_OK)
+    return false;
+  sqlite3_bind_text(st.S, 1, name.data(), int(name.size()), SQLITE_STATIC);
+  // (A view SQLite cannot compute, one a database tool made over a table
+  // since dropped or with a function no connection has, has no columns.)
+  int rc;
+  bool computed = false;
+  while ((rc = BoundStep(st.S)) == SQLITE_ROW) {
+    const char* column = reinterpret_cast<const char*>(sqlite3_column_text(st.S, 0));
+    const char* decl = reinterpret_cast<const char*>(sqlite3_column_text(st.S, 1));
+    if (!column) continue;
+    TColumn c{column, TJetKind::Unknown, false};
+    c.Kind = KindOfDecl(decl ? decl : "", c.Whole);
+    // (A view's column without a declared type is an expression: SQLite
+    // gives a column the type of the table's column it reads, through
+    // every view and subquery between.)
+    c.Computed = !(decl && *decl);
+    computed = computed || c.Kind == TJetKind::Unknown;
+    columns.push_back(std::move(c));
+  }
+  if (rc != SQLITE_DONE) return false;
+  // A column whose declared type says no kind (one the view computes has
+  // none, or one SQLite makes of its affinity) has the kind of its
+  // expression, which the translator tells from the view's text (reading
+  // the views that text names in turn, so many deep: views nest only so
+  // deep, and a chain of thousands is read by SQLite, not told here).
+  if (!computed || FViewsTelling >= 16) return true;
+  ++FViewsTelling;
+  std::vector<TColumn> told;
+  const bool known = ViewColumns(sql, *this, told) && told.size() == columns.size();
+  --FViewsTelling;
+  if (!known) return true;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    TColumn& c = columns[i];
+    if (c.Kind != TJetKind::Unknown) continue;
+    c.Kind = told[i].Kind;
+    c.Whole = told[i].Kind == TJetKind::Number && told[i].Whole;
+  }
+  return true;
 }
 
 const std::vector<TJetSchema::TColumn>* TJetSchema::EveryColumn(const String& table) const {

@@ -48,16 +48,20 @@ class TJetSchema {
   // file was written since (its header's change counter moved, or the
   // connection saw a change); forgets the translations when it changed.
   void Refresh(sqlite3* db);
-  // The kind of the columns of that name in every table and view that has
-  // one, where they agree (else Unknown): only for a name whose table the
-  // translation cannot tell.
+  // The kind of the columns of that name in every table that has one,
+  // where they agree (else Unknown): only for a name whose table the
+  // translation cannot tell. (A view's columns are read only where a
+  // statement names the view.)
   TJetKind Kind(const String& column) const;
   // Whether the columns of that name hold whole numbers (Long, Integer,
   // Yes/No), the same way.
   bool Whole(const String& column) const;
   // A table's (or view's) columns in their order, each with its kind and
   // whether it holds whole numbers; nullptr for a name the file has no
-  // table of (or one whose columns could not be read).
+  // table of (or one whose columns could not be read). A view's are read
+  // from the file when it is first named (SQLite reads them by expanding
+  // every view below it: a file's chain of thousands of views costs only a
+  // statement that names one).
   struct TColumn {
     String Name;
     TJetKind Kind;
@@ -105,7 +109,11 @@ class TJetSchema {
  private:
   std::map<String, TJetKind> FKinds;   // upper-case column name
   std::map<String, bool> FWhole;
-  std::map<String, std::vector<TColumn>> FTables;   // upper-case table name
+  // The columns of a view, read when a statement first names it.
+  bool ReadView(const String& name, const String& sql, std::vector<TColumn>& columns) const;
+  mutable std::map<String, std::vector<TColumn>> FTables;   // upper-case table name (views once read)
+  mutable std::map<String, String> FViews;   // the views not yet read: upper-case name, text
+  mutable int FViewsTelling = 0;             // views being told by the translator, one inside another
   std::map<String, std::vector<TColumn>> FStars;    // upper-case table name (StarColumns)
   std::map<String, std::vector<TColumn>> FEvery;    // upper-case table name, where generated columns (EveryColumn)
   unsigned FProgramVersion = 0;                      // of the program's schema read last

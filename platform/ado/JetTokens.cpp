@@ -4,6 +4,7 @@
 // translated texts. The Translator (JetSQL.cpp, JetNames.cpp,
 // JetDefinitions.cpp) reads them; JetTranslator.h declares them.
 #include "JetTranslator.h"
+#include "SqliteStack.h"
 #include <sqlite3.h>
 #include <set>
 #include <vector>
@@ -18,7 +19,7 @@ bool IsSqliteFunction(const String& upper) {
     sqlite3* db = nullptr;
     sqlite3_stmt* st = nullptr;
     if (sqlite3_open(":memory:", &db) == SQLITE_OK &&
-        sqlite3_prepare_v2(db, "SELECT DISTINCT name FROM pragma_function_list", -1, &st, nullptr) == SQLITE_OK)
+        SqlitePrepare(db, "SELECT DISTINCT name FROM pragma_function_list", -1, &st, nullptr) == SQLITE_OK)
       while (sqlite3_step(st) == SQLITE_ROW)
         if (const unsigned char* name = sqlite3_column_text(st, 0))
           out.insert(UpperCase(String(reinterpret_cast<const char*>(name))));

@@ -1,5 +1,6 @@
 // The user's words for the records and fields of the program's tables.
 #include "RecordWords.h"
+#include "SqliteStack.h"
 
 #include <sqlite3.h>
 #include "SqliteBound.h"
@@ -54,7 +55,7 @@ struct TWordsAnswer {
 TWordsAnswer AskWords(sqlite3* db, const String& sql, const std::vector<sqlite3_int64>& ints) {
   TWordsAnswer a;
   sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return a;
+  if (SqlitePrepare(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return a;
   int at = 1;
   for (sqlite3_int64 i : ints) sqlite3_bind_int64(st, at++, i);
   if (BoundStep(st) == SQLITE_ROW) {
@@ -109,7 +110,7 @@ String StoredRecordInWords(sqlite3* db, const String& table, sqlite3_int64 rowid
   sqlite3_int64 place = 0;
   const String key = WordsQuotedName(t->PartOfKey);
   if (header && !header->KnownBy.empty() &&
-      sqlite3_prepare_v2(db,
+      SqlitePrepare(db,
                          ("SELECT h." + WordsQuotedName(header->KnownBy) + ", h." + WordsQuotedName(header->KnownBy) +
                           " IS NULL, (SELECT count(*) FROM " + WordsQuotedName(table) + " l WHERE l." + key + " = d." + key +
                           " AND l.rowid <= d.rowid) FROM " + WordsQuotedName(table) + " d JOIN " + WordsQuotedName(t->PartOf) +

@@ -1,13 +1,16 @@
 // What SQLite computes from a file's definitions, bounded while it computes
 // it (SqliteBound.h). The watch's thread is in SqliteWatch.cpp.
 #include "SqliteBound.h"
+#include "SqliteStack.h"
 
 #include <sqlite3.h>
 #include <time.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <set>
 #include <utility>
 #include <vector>
 #include "RecordWords.h"
@@ -99,7 +102,7 @@ namespace {
 bool IsView(sqlite3* db, const String& name) {
   sqlite3_stmt* st = nullptr;
   bool view = false;
-  if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'view' AND name = ?1 COLLATE NOCASE", -1, &st,
+  if (SqlitePrepare(db, "SELECT 1 FROM sqlite_master WHERE type = 'view' AND name = ?1 COLLATE NOCASE", -1, &st,
                          nullptr) == SQLITE_OK) {
     sqlite3_bind_text(st, 1, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
     view = BoundStep(st) == SQLITE_ROW;
@@ -149,13 +152,16 @@ struct TRulesRecorder {
   int Action = 0;   // how: SQLITE_INSERT, SQLITE_UPDATE, SQLITE_DELETE (0: it reads)
   std::vector<std::pair<String, String>> Read;   // table, column (the statement's own)
   std::vector<String> Triggers;
+  std::set<String> Told;   // (the names in Triggers)
   std::vector<std::pair<String, String>> Deletes;   // trigger, the table it deletes from
+  std::vector<std::pair<String, String>> Writes;    // trigger, the table it inserts into or updates
   static thread_local TRulesRecorder* Current;
   void Note(int action, const char* a, const char* b, const char* inner) {
     if (inner && *inner) {
       // (The name of a trigger whose program is coded, or of a view.)
-      if (std::find(Triggers.begin(), Triggers.end(), String(inner)) == Triggers.end()) Triggers.push_back(inner);
+      if (Told.insert(inner).second) Triggers.push_back(inner);
       if (action == SQLITE_DELETE && a) Deletes.emplace_back(inner, a);
+      if ((action == SQLITE_INSERT || action == SQLITE_UPDATE) && a) Writes.emplace_back(inner, a);
       return;
     }
     switch (action) {
@@ -199,6 +205,80 @@ String Text(sqlite3_stmt* st, int c) {
 
 }  // namespace
 
+namespace {
+
+// Whether the definition of the computed column `column` of `table` (what
+// stands for it between the commas of its CREATE TABLE, as the file keeps
+// it) matches a pattern (LIKE, GLOB): the words of a pattern refused name
+// only such rules.
+bool DefinitionMatches(sqlite3* db, const String& table, const String& column) {
+  sqlite3_stmt* st = nullptr;
+  String sql;
+  if (SqlitePrepare(db, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE", -1, &st,
+                    nullptr) == SQLITE_OK) {
+    sqlite3_bind_text(st, 1, table.c_str(), int(table.size()), SQLITE_TRANSIENT);
+    if (BoundStep(st) == SQLITE_ROW) sql = Text(st, 0);
+  }
+  sqlite3_finalize(st);
+  // The items of the outermost brackets, split at their commas (quoted
+  // names and texts, and brackets within, kept whole).
+  std::vector<String> items;
+  String item;
+  int depth = 0;
+  char quote = 0;
+  for (const char c : sql) {
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '\'' || c == '"' || c == '`') {
+      quote = c;
+    } else if (c == '[') {
+      quote = ']';
+    } else if (c == '(') {
+      if (++depth == 1) continue;
+    } else if (c == ')') {
+      if (--depth == 0) break;
+    } else if (c == ',' && depth == 1) {
+      items.push_back(std::move(item));
+      item.clear();
+      continue;
+    }
+    if (depth >= 1) item += c;
+  }
+  items.push_back(std::move(item));
+  auto upper = [](String s) {
+    for (char& c : s)
+      if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return s;
+  };
+  for (const String& definition : items) {
+    size_t at = definition.find_first_not_of(" \t\r\n");
+    if (at == String::npos) continue;
+    String name;
+    const char open = definition[at];
+    if (open == '"' || open == '`' || open == '[') {
+      const size_t end = definition.find(open == '[' ? ']' : open, at + 1);
+      name = definition.substr(at + 1, end == String::npos ? String::npos : end - at - 1);
+    } else {
+      const size_t end = definition.find_first_of(" \t\r\n", at);
+      name = definition.substr(at, end == String::npos ? String::npos : end - at);
+    }
+    if (sqlite3_stricmp(name.c_str(), column.c_str()) != 0) continue;
+    const String u = upper(definition);
+    return u.find("LIKE") != String::npos || u.find("GLOB") != String::npos;
+  }
+  return false;
+}
+
+}  // namespace
+
+String NamesInWords(const std::vector<String>& names, const char* by) {
+  constexpr size_t Shown = 10;
+  String out;
+  for (size_t i = 0; i < names.size() && i < Shown; ++i) out += (i ? by : "") + names[i];
+  if (names.size() > Shown) out += " 等 " + std::to_string(names.size()) + " 个";
+  return out;
+}
+
 TRulesInWords DescribeRules(sqlite3* db, const char* sql) {
   TRulesInWords out;
   if (!db || !sql) return out;
@@ -207,41 +287,61 @@ TRulesInWords DescribeRules(sqlite3* db, const char* sql) {
     TRulesRecorder* const before = TRulesRecorder::Current;
     TRulesRecorder::Current = &recorder;
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    SqlitePrepare(db, sql, -1, &st, nullptr);
     sqlite3_finalize(st);
     TRulesRecorder::Current = before;
   }
   out.Doing = recorder.Action == SQLITE_DELETE ? "删除" : recorder.Action ? "保存" : "读取";
   // The triggers among the names told (views are named so too), with the
   // table each is on, and whether its text raises an error.
-  std::vector<String> triggers, raising;
+  std::vector<String> triggers, raising, matching, replacing;
   for (const String& name : recorder.Triggers) {
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT tbl_name, sql LIKE '%RAISE%' FROM sqlite_master WHERE type = 'trigger' AND name = ?1",
-                           -1, &st, nullptr) == SQLITE_OK) {
+    if (SqlitePrepare(db,
+                      "SELECT tbl_name, sql LIKE '%RAISE%', sql LIKE '%LIKE%' OR sql LIKE '%GLOB%', "
+                      "sql LIKE '%REPLACE%' FROM sqlite_master WHERE type = 'trigger' AND name = ?1",
+                      -1, &st, nullptr) == SQLITE_OK) {
       sqlite3_bind_text(st, 1, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
       if (BoundStep(st) == SQLITE_ROW) {
         triggers.push_back(name);
         if (sqlite3_column_int(st, 1)) raising.push_back(name);
+        if (sqlite3_column_int(st, 2)) matching.push_back(name);
+        if (sqlite3_column_int(st, 3)) replacing.push_back(name);
       }
     }
     sqlite3_finalize(st);
   }
-  for (const String& t : triggers) out.Triggers += (out.Triggers.empty() ? "" : "、") + t;
-  for (const String& t : raising) out.RaisingTriggers += (out.RaisingTriggers.empty() ? "" : " 或 ") + t;
+  out.Triggers = NamesInWords(triggers, "、");
+  out.RaisingTriggers = NamesInWords(raising, " 或 ");
   // Those that delete from the table the statement writes.
+  std::vector<String> deleting;
   for (const String& t : triggers) {
     const bool deletes = std::any_of(recorder.Deletes.begin(), recorder.Deletes.end(), [&](const auto& d) {
       return d.first == t && sqlite3_stricmp(d.second.c_str(), recorder.Written.c_str()) == 0;
     });
-    if (deletes) out.DeletingTriggers += (out.DeletingTriggers.empty() ? "" : "、") + t;
+    if (deletes) deleting.push_back(t);
   }
+  // Else those that write the table with REPLACE (INSERT OR REPLACE, an
+  // UPDATE OR REPLACE): SQLite deletes a record whose key the written one
+  // meets, and tells the authorizer of no delete.
+  auto writesTable = [&](const String& t) {
+    return std::any_of(recorder.Writes.begin(), recorder.Writes.end(), [&](const auto& w) {
+      return w.first == t && sqlite3_stricmp(w.second.c_str(), recorder.Written.c_str()) == 0;
+    });
+  };
+  if (deleting.empty())
+    for (const String& t : replacing)
+      if (writesTable(t)) deleting.push_back(t);
+  out.DeletingTriggers = NamesInWords(deleting, "、");
   // The computed columns the statement reads (those computed whenever they
   // are read, and those stored).
+  std::map<String, std::vector<String>> computedColumns;   // (asked once a table)
   auto computedOf = [&](const String& table) {
-    std::vector<String> columns;
+    const auto known = computedColumns.find(table);
+    if (known != computedColumns.end()) return known->second;
+    std::vector<String>& columns = computedColumns[table];
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_xinfo(?1) WHERE hidden IN (2, 3)", -1, &st, nullptr) ==
+    if (SqlitePrepare(db, "SELECT name FROM pragma_table_xinfo(?1) WHERE hidden IN (2, 3)", -1, &st, nullptr) ==
         SQLITE_OK) {
       sqlite3_bind_text(st, 1, table.c_str(), int(table.size()), SQLITE_TRANSIENT);
       while (BoundStep(st) == SQLITE_ROW) columns.push_back(Text(st, 0));
@@ -249,17 +349,28 @@ TRulesInWords DescribeRules(sqlite3* db, const char* sql) {
     sqlite3_finalize(st);
     return columns;
   };
+  // The rules named: computed columns and triggers; of a pattern
+  // refused, those whose definition matches one (LIKE, GLOB).
+  auto rulesOf = [&](const std::vector<String>& columns, const std::vector<String>& fired) {
+    String rules;
+    for (const String& c : columns) rules += (rules.empty() ? "公式字段 " : "、") + c;
+    if (!fired.empty()) rules += (rules.empty() ? "" : "，") + String("触发器 ") + NamesInWords(fired, "、");
+    return rules;
+  };
   if (!recorder.Written.empty()) {
     out.Table = recorder.Written;
-    String rules;
-    for (const String& c : computedOf(recorder.Written)) rules += (rules.empty() ? "公式字段 " : "、") + c;
-    if (!out.Triggers.empty()) rules += (rules.empty() ? "" : "，") + String("触发器 ") + out.Triggers;
+    const std::vector<String> computed = computedOf(recorder.Written);
+    std::vector<String> patterned;
+    for (const String& c : computed)
+      if (DefinitionMatches(db, recorder.Written, c)) patterned.push_back(c);
     out.Computed = true;
-    out.Rules = TableInWords(db, recorder.Written) + "上数据库工具另加的" +
-                (rules.empty() ? String("规则（检查约束、索引或默认值）") : "规则（" + rules + "）");
+    const String lead = TableInWords(db, recorder.Written) + "上数据库工具另加的";
+    const String rules = rulesOf(computed, triggers), withPatterns = rulesOf(patterned, matching);
+    out.Rules = lead + (rules.empty() ? String("规则（检查约束、索引或默认值）") : "规则（" + rules + "）");
+    out.PatternRules = withPatterns.empty() ? lead + "规则（检查约束或索引）" : lead + "规则（" + withPatterns + "）";
     return out;
   }
-  String read, table;
+  String read, patterned, table;
   for (const auto& [t, column] : recorder.Read) {
     const std::vector<String> computed = computedOf(t);
     if (std::find_if(computed.begin(), computed.end(),
@@ -268,19 +379,42 @@ TRulesInWords DescribeRules(sqlite3* db, const char* sql) {
     if (table.empty()) table = t;
     if (sqlite3_stricmp(t.c_str(), table.c_str()) != 0 || read.find(column) != String::npos) continue;
     read += (read.empty() ? "" : "、") + column;
+    if (DefinitionMatches(db, t, column)) patterned += (patterned.empty() ? "" : "、") + column;
   }
   if (!table.empty()) {
     out.Table = table;
     out.Computed = true;
     out.Rules = TableInWords(table) + "中数据库工具另加的公式字段 " + read;
-  } else if (!recorder.Read.empty()) {
-    out.Table = recorder.Read.front().first;
-    // (A view read is itself what a tool added.)
-    out.Rules = IsView(db, out.Table) ? "数据库工具另加的视图 " + out.Table
-                                      : TableInWords(out.Table) + "上数据库工具另加的规则";
-  } else {
-    out.Rules = "数据库工具另加的规则";
+    out.PatternRules = patterned.empty() ? out.Rules : TableInWords(table) + "中数据库工具另加的公式字段 " + patterned;
+    return out;
   }
+  // A view read is itself what a tool added (the program makes none).
+  if (!recorder.Read.empty() && IsView(db, recorder.Read.front().first)) {
+    out.Table = recorder.Read.front().first;
+    out.Rules = "数据库工具另加的视图 " + out.Table;
+    return out;
+  }
+  for (const String& name : recorder.Triggers)
+    if (IsView(db, name)) {
+      out.Table = name;
+      out.Rules = "数据库工具另加的视图 " + name;
+      return out;
+    }
+  // Nothing a tool added: what the statement does itself (a join, a
+  // recursion), reading the tables it names.
+  out.Plain = true;
+  std::vector<String> tables;
+  for (const auto& [t, column] : recorder.Read)
+    if (std::none_of(tables.begin(), tables.end(), [&](const String& n) { return sqlite3_stricmp(n.c_str(), t.c_str()) == 0; }))
+      tables.push_back(t);
+  if (!tables.empty()) out.Table = tables.front();
+  std::vector<String> named;
+  for (const String& t : tables) {
+    String words = TableInWords(t);
+    while (!words.empty() && words.back() == ' ') words.pop_back();
+    named.push_back(words);
+  }
+  out.Rules = "这条查询本身" + (named.empty() ? String() : "（读取" + NamesInWords(named, "、") + "）");
   return out;
 }
 
@@ -349,7 +483,7 @@ void TStatementBound::Start(sqlite3_stmt* st) {
   // (A statement whose steps go on is the one started before.)
   if (st == FStatement && sqlite3_stmt_busy(st)) {
     tBeat = {FDb, &Progress, this};
-    WatchCredit(FGiven, &FTally);
+    WatchAllowance(FStarted, FBase, &FTally);
     FActive = true;
     return;
   }
@@ -358,12 +492,23 @@ void TStatementBound::Start(sqlite3_stmt* st) {
   FActive = true;
   FWrites = !sqlite3_stmt_readonly(st);
   FFailed.clear();
+  if (FOperation > 0 && FOperationStarted) {
+    // (Another statement of the operation: its allowance goes on.)
+    FStopped = FOperationStopped ? TBoundStop::Time : TBoundStop::None;
+    WatchAllowance(FStarted, FBase, &FTally);
+    return;
+  }
+  FOperationStarted = FOperation > 0;
   FStopped = TBoundStop::None;
   FTally.Begin();
   FCredited = 0;
   FGiven = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_MEMUSED, 0);
-  WatchCredit(FGiven, &FTally);
   FBudget.Restart(Floor + PerByte * FGiven);
+  // (Where the budget ends on the thread's clock before it is credited
+  // what the statement reads.)
+  FStarted = ThreadProcessorTime();
+  FBase = FStarted + Floor + PerByte * FGiven;
+  WatchAllowance(FStarted, FBase, &FTally);
 }
 
 void TStatementBound::Finish() {
@@ -399,10 +544,24 @@ int TStatementBound::Progress(void* self) {
     b->FStopped = TBoundStop::Watch;
     return 1;
   }
-  if (!b->Spent()) return 0;
+  if (!b->FOperationStopped && !b->Spent()) return 0;
   b->FStopped = TBoundStop::Time;
+  b->FOperationStopped = b->FOperation > 0;
   return 1;
 }
+
+TStatementBound::TOperation::TOperation(sqlite3* db) : FBound(TStatementBound::Of(db)) {
+  if (FBound && FBound->FOperation++ == 0) {
+    FBound->FOperationStarted = false;
+    FBound->FOperationStopped = false;
+  }
+}
+
+TStatementBound::TOperation::~TOperation() {
+  if (FBound && --FBound->FOperation == 0) FBound->FOperationStarted = FBound->FOperationStopped = false;
+}
+
+bool TStatementBound::TOperation::Stopped() const { return FBound && FBound->FOperationStopped; }
 
 // A statement that did its work past its allowance in one stretch (SQLite
 // looks at the progress handler only between operations) commits nothing.
@@ -416,9 +575,31 @@ int TStatementBound::Commit(void* self) {
 String TStatementBound::Said(const String& sql, TBoundStop stop) const {
   if (stop == TBoundStop::Watch) return WatchSaid();
   const TRulesInWords w = DescribeRules(FDb, sql.c_str());
-  const String why = stop == TBoundStop::Memory ? "所需的内存太多" : "所需的时间太长";
-  if (w.Doing == "读取") return "无法读取：" + WordsThen("计算" + w.Rules, why) + "，已经停止。请用数据库工具检查这些规则。";
-  return "没有" + w.Doing + "：" + WordsThen("计算" + w.Rules, why) + "，已经停止，什么也没有写入。请用数据库工具检查这些规则。";
+  String what, advice = "请用数据库工具检查这些规则。";
+  switch (stop) {
+    case TBoundStop::Pattern:
+      what = WordsThen(w.PatternRules.empty() ? w.Rules : w.PatternRules, "中有 LIKE 或 GLOB 的模式超过 ") +
+             std::to_string(sqlite3_limit(FDb, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1)) + " 个字节，本程序不计算它";
+      advice = "请用数据库工具缩短这个模式。";
+      break;
+    case TBoundStop::Depth:
+      what = WordsThen(w.Rules, "中的触发器一个引发另一个，超过了 ") +
+             std::to_string(sqlite3_limit(FDb, SQLITE_LIMIT_TRIGGER_DEPTH, -1)) + " 层，本程序不再执行下去";
+      break;
+    case TBoundStop::Stack:
+      what = WordsThen(w.Rules, "一个套一个太深，SQLite 编译它们所需的栈超过 ") +
+             std::to_string(SqliteLargeStack >> 20) + " MB，本程序无法执行";
+      break;
+    default:
+      what = WordsThen((w.Plain ? String() : String("计算")) + w.Rules,
+                       stop == TBoundStop::Memory ? "所需的内存太多" : "所需的时间太长") +
+             "，已经停止";
+      // (Nothing a tool added was computed: no rule to check.)
+      if (w.Plain) advice.clear();
+      break;
+  }
+  if (w.Doing == "读取") return "无法读取：" + what + "。" + advice;
+  return "没有" + w.Doing + "：" + what + "，什么也没有写入。" + advice;
 }
 
 // ---- Every statement of a bound connection, stepped under its bound ----
@@ -436,7 +617,7 @@ TBoundSteps::~TBoundSteps() {
 }
 
 int TBoundSteps::Step() {
-  const int rc = sqlite3_step(FSt);
+  const int rc = SqliteStep(FSt);
   if (rc != SQLITE_ROW && rc != SQLITE_DONE && FBound) FBound->NoteFailure(FSt);
   return rc;
 }
@@ -449,7 +630,7 @@ int BoundExec(sqlite3* db, const char* sql) {
   while (rc == SQLITE_OK && tail && *tail) {
     sqlite3_stmt* st = nullptr;
     const char* at = tail;
-    rc = sqlite3_prepare_v2(db, tail, -1, &st, &tail);
+    rc = SqlitePrepare(db, tail, -1, &st, &tail);
     if (rc != SQLITE_OK) break;
     if (!st) {
       // (Blanks or a remark: nothing to run.)

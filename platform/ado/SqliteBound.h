@@ -19,7 +19,8 @@
 // - and, for what the progress handler cannot stop (one operation over
 //   long values between two of its calls), a watch from another thread of
 //   the processor time of the thread that runs SQLite (TWatchedStep),
-//   against a ceiling of whole seconds no sound record comes near; past
+//   against the statement's allowance (a step of the start check's:
+//   against a ceiling of whole seconds no sound record comes near); past
 //   it the process is told, in the user's words, which table's rules
 //   cannot be computed (SetWatchEnding; the program ends then, SQLite's
 //   journal keeping the file as the last save left it).
@@ -28,6 +29,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <vector>
 #include "System.h"
 
 struct sqlite3;
@@ -59,7 +61,12 @@ class TProcessorBudget {
 // The processor time this thread has used, in nanoseconds.
 int64_t ThreadProcessorTime();
 
-enum class TBoundStop { None, Time, Memory, Watch };
+// Why a statement was stopped or refused: its processor time, SQLite's
+// heap, the watch; and the limits SQLite refuses a tool's rules by: a LIKE
+// or GLOB pattern longer than the connection takes, triggers run one
+// inside another deeper than it takes, triggers or views compiled one
+// inside another deeper than the stack holds (SqliteStack.h).
+enum class TBoundStop { None, Time, Memory, Watch, Pattern, Depth, Stack };
 
 // The memory of the machine, in bytes (a gigabyte where the system does
 // not say).
@@ -132,9 +139,13 @@ TReadTally* CountReadsInto(TReadTally* tally);
 // ---- The watch over one of SQLite's operations ----
 
 // The processor time one stretch of SQLite's work between two calls of its
-// progress handler may take before the watch ends it: ten seconds, and for
-// a data layer's step as much again as its statement is allowed for the
-// bytes it was given and has read (WatchCredit).
+// progress handler may take before the watch ends it, for a step whose
+// statement has no allowance of its own (the start check's: ten seconds,
+// or the step's own ceiling). A data layer's step is ended where its
+// statement has spent its allowance (WatchAllowance) within such a
+// stretch: SQLite would stop it at its next look, which one long call of
+// a function (an instr() of a long text in a long text) puts off for as
+// long as the call runs.
 int64_t WatchCeiling();
 // (For tests: another ceiling; 0 puts back the ten seconds.)
 void SetWatchCeiling(int64_t nanoseconds);
@@ -163,11 +174,12 @@ class TWatchedStep {
   TWatchedStep& operator=(const TWatchedStep&) = delete;
 };
 
-// The statement of the watched data layer's step on this thread was given
-// `given` bytes (its bound values) and counts what it reads into `read`: a
-// stretch of its work may take the statement's allowance for both beyond
-// the ceiling.
-void WatchCredit(int64_t given, const TReadTally* read);
+// The statement of the watched data layer's step on this thread started
+// at `started` on the thread's processor-time clock and may run to `base`
+// on it and its share (TStatementBound::PerByte) for each byte it reads,
+// as `read` counts them: past that, in a stretch of at least a tenth of a
+// second between two looks at the progress handler, the watch ends it.
+void WatchAllowance(int64_t started, int64_t base, const TReadTally* read);
 
 // From a progress handler: SQLite is between two operations. True when
 // the statement is to stop (the watch passed its ceiling meanwhile).
@@ -211,6 +223,24 @@ class TStatementBound {
   TStatementBound(const TStatementBound&) = delete;
   TStatementBound& operator=(const TStatementBound&) = delete;
 
+  // Several statements run as one operation (the reading of the file's
+  // schema): while one lives, every statement started on the connection
+  // goes on with the allowance the first was given, each page read credited
+  // once for them all; past it the statement running is stopped, and so
+  // is each one after it.
+  class TOperation {
+   public:
+    explicit TOperation(sqlite3* db);
+    ~TOperation();
+    TOperation(const TOperation&) = delete;
+    TOperation& operator=(const TOperation&) = delete;
+    // Whether the operation's allowance was spent.
+    bool Stopped() const;
+
+   private:
+    TStatementBound* FBound;
+  };
+
   // Before a step of `st`: a statement starting now is given its
   // allowance.
   void Start(sqlite3_stmt* st);
@@ -229,10 +259,11 @@ class TStatementBound {
   // has since it was taken).
   String TakeFailure();
   // What the stop `stop` (Stopped, taken before anything else ran on the
-  // connection) means for the statement `sql`, in the user's words: which
-  // table's rules were being computed, and that nothing was written (a
-  // write stopped rolls back its whole transaction, as SQLite does when a
-  // statement is interrupted).
+  // connection, or the refusal of one of SQLite's limits) means for the
+  // statement `sql`, in the user's words: which table's rules were being
+  // computed, and that nothing was written (a write stopped rolls back its
+  // whole transaction, as SQLite does when a statement is interrupted; the
+  // caller rolls it back after a refusal).
   String Said(const String& sql, TBoundStop stop) const;
   // The bytes of the file the statement last started has read so far,
   // each page once (for tests).
@@ -252,7 +283,12 @@ class TStatementBound {
   TReadTally* FOuterTally = nullptr;   // the thread's tally before its step
   int64_t FCredited = 0;         // of it, what the budget has been given for
   int64_t FGiven = 0;            // the bytes of the statement and its values
+  int64_t FStarted = 0;          // its start on the thread's processor-time clock
+  int64_t FBase = 0;             // its allowance's end there, before what it reads
   sqlite3_stmt* FStatement = nullptr;
+  int FOperation = 0;              // operations open (TOperation)
+  bool FOperationStarted = false;  // its allowance given
+  bool FOperationStopped = false;  // and spent
   bool FActive = false;
   bool FWrites = false;
   String FFailed;
@@ -298,8 +334,18 @@ struct TRulesInWords {
   String DeletingTriggers;   // those of them that delete from the table the statement writes, joined by "、"
   String Table;   // the table it writes (or reads)
   bool Computed = false;   // it writes a table, or reads computed columns
+  // Rules as Rules says them, of those only the ones whose definition
+  // matches a pattern (LIKE, GLOB): what a pattern too long is in.
+  String PatternRules;
+  // A read computing nothing a tool added, neither computed column nor
+  // view: Rules then says the statement itself ("这条查询本身（读取数据表 T）").
+  bool Plain = false;
 };
 TRulesInWords DescribeRules(sqlite3* db, const char* sql);
+// Names joined by `by` as words name them: of a long list (a chain of
+// hundreds of triggers) the first ten, and how many there are
+// ("t0、t1、…、t9 等 1501 个").
+String NamesInWords(const std::vector<String>& names, const char* by);
 // Makes `db`'s authorizer the one DescribeRules reads (it also keeps the two
 // functions that reach outside the database from running). A bound's
 // connection has it already.

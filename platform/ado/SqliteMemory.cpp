@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "SqliteBound.h"
+#include "SqliteStack.h"
 
 namespace {
 
@@ -124,7 +125,20 @@ void UnmapBlock(void* p) {
   ::munmap(static_cast<char*>(p) - Header, size_t(Length(p)));
 }
 
-void* Malloc(int n) { return n >= Large ? MapBlock(n) : Mapped().Own.xMalloc(n); }
+// Whether an allocation is refused for want of stack: SQLite allocates at
+// every level of what it compiles by recursion (a trigger inside the one
+// that fires it, a view inside the one over it), and fails the statement
+// as short of memory where one is refused (SqliteStack.h).
+bool StackShort() {
+  if (StackLeft() >= SqliteStackKept) return false;
+  SqliteStackNoteShort();
+  return true;
+}
+
+void* Malloc(int n) {
+  if (StackShort()) return nullptr;
+  return n >= Large ? MapBlock(n) : Mapped().Own.xMalloc(n);
+}
 
 void Free(void* p) {
   if (!p) return;
@@ -135,6 +149,7 @@ void Free(void* p) {
 int Size(void* p) { return IsMapped(p) ? int(Asked(p)) : Mapped().Own.xSize(p); }
 
 void* Realloc(void* p, int n) {
+  if (StackShort()) return nullptr;
   TMapped& m = Mapped();
   const bool mapped = IsMapped(p);
   if (!mapped && n < Large) return m.Own.xRealloc(p, n);

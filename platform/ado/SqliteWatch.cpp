@@ -3,9 +3,10 @@
 // inside a watched step. SQLite calls its progress handler only between
 // the operations of a statement's program; one operation over long values
 // (a LIKE of a long pattern over a long text, a hundred conversions of a
-// long number in one expression) cannot be stopped from inside. When such
-// a stretch passes its ceiling, the process is told in the user's words
-// which table's rules cannot be computed.
+// long number in one expression, an instr() of half a long text in it)
+// cannot be stopped from inside. When such a stretch takes its statement
+// past its allowance (or a step without one past its ceiling), the process
+// is told in the user's words which table's rules cannot be computed.
 //
 // The watch waits on the C library's condition variable, not a Wine event:
 // a look a tenth of a second costs no request to the Wine server, and while
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include "JetFunctions.h"
 #include "SqliteBound.h"
@@ -36,12 +38,13 @@ struct TWatchState {
   std::atomic<const char*> File{nullptr};
   std::atomic<const String*> What{nullptr};
   std::atomic<int64_t> Ceiling{0};
-  // A data layer's step: its ceiling grows by the statement's allowance for
-  // each byte it was given and each byte it has read of the file (its read
-  // tally, each page once: WatchCredit, Credit). CreditLock keeps the tally
-  // from being read once the step has left.
+  // A data layer's step: where its statement's allowance ends on the
+  // thread's processor-time clock, growing with each byte it has read of
+  // the file (its read tally, each page once: WatchAllowance, Allowance).
+  // CreditLock keeps the tally from being read once the step has left.
   std::mutex CreditLock;
-  int64_t Given = 0;
+  int64_t Started = 0;
+  int64_t Base = 0;
   const TReadTally* Read = nullptr;
   std::atomic<pthread_t> Thread{};
   // The watch is telling the process (the thread inside waits meanwhile),
@@ -75,16 +78,32 @@ int64_t ProcessorTimeOf(pthread_t thread) {
   return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-// What a stretch of a data layer's step may take beyond the ceiling: the
-// statement's allowance for the bytes it was given and has read so far. A
-// sound rule over a long memo (nine nested replace() of 64 MB: some ten
-// seconds in one stretch) runs in proportion to the memo. (The tally grows
-// on the thread inside as SQLite reads a page; read here a moment late, it
-// only gives a moment less.)
-int64_t Credit(TWatchState& s) {
+// Where the allowance of a data layer's step ends on the clock of the
+// thread inside, and where its statement started: what it was given and
+// has read so far. A sound rule over a long memo (nine nested replace() of
+// 64 MB: some ten seconds in one stretch) runs in proportion to the memo,
+// and so does its allowance. False for a step without one (the start
+// check's). (The tally grows on the thread inside as SQLite reads a page;
+// read here a moment late, it only gives a moment less.)
+bool Allowance(TWatchState& s, int64_t& end, int64_t& started) {
   std::lock_guard<std::mutex> g(s.CreditLock);
-  if (!s.Read) return 0;
-  return TStatementBound::PerByte * (s.Given + __atomic_load_n(&s.Read->Bytes, __ATOMIC_RELAXED));
+  if (!s.Read) return false;
+  end = s.Base + TStatementBound::PerByte * __atomic_load_n(&s.Read->Bytes, __ATOMIC_RELAXED);
+  started = s.Started;
+  return true;
+}
+
+// A stretch past its statement's allowance is ended once it has lasted this
+// long: a statement that comes to a look at its progress handler soon
+// after is stopped there, in words, rather than the program ended.
+constexpr int64_t ShortestStretch = 100000000;
+
+// Seconds as the words say them: "1.8", "12".
+String SecondsInWords(int64_t nanoseconds) {
+  char said[32];
+  if (nanoseconds < 9950000000) std::snprintf(said, sizeof said, "%.1f", double(nanoseconds) / 1e9);
+  else std::snprintf(said, sizeof said, "%lld", static_cast<long long>((nanoseconds + 500000000) / 1000000000));
+  return said;
 }
 
 void WaitWhileEnding() {
@@ -112,8 +131,14 @@ String UnlockedUri(const String& file) {
 // What the stretch computes, in the user's words: from the statement's
 // text, prepared on a connection of the watch's own to the same file (the
 // thread inside holds its own connection, and maybe the file's lock).
-String Describe(const String& sql, const String& file) {
-  String rules = "数据库工具另加的规则";
+// `plain` tells that it computes nothing a tool added (the statement's own
+// work: DescribeRules).
+// `lead` says what was not done ("没有保存：", "无法读取："), as a stop of
+// the progress handler's says it.
+String Describe(const String& sql, const String& file, bool& plain, String& lead) {
+  String said = "计算数据库工具另加的规则";
+  plain = false;
+  lead.clear();
   sqlite3* db = nullptr;
   if (!file.empty() && !sql.empty() &&
       sqlite3_open_v2(UnlockedUri(file).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
@@ -121,18 +146,23 @@ String Describe(const String& sql, const String& file) {
     RegisterJetFunctions(db);
     SetRulesAuthorizer(db);
     const TRulesInWords w = DescribeRules(db, sql.c_str());
-    if (!w.Table.empty()) rules = w.Rules;
+    plain = w.Plain;
+    lead = w.Doing == "读取" ? String("无法读取：") : "没有" + w.Doing + "：";
+    if (w.Plain) said = w.Rules;
+    else if (!w.Table.empty()) said = "计算" + w.Rules;
   }
   sqlite3_close(db);
-  return rules;
+  return said;
 }
 
-// Waits a tenth of a second, or, after twenty looks that found no step
-// inside, until a step comes in. False when the watch is to end.
-bool NextLook(TWatchState& s, int& idleLooks) {
+// Waits `wait` (a tenth of a second at most), or, after twenty looks that
+// found no step inside, until a step comes in. False when the watch is to
+// end.
+bool NextLook(TWatchState& s, int& idleLooks, int64_t wait) {
   std::unique_lock<std::mutex> l(s.WaitLock);
   if (idleLooks < 20) {
-    s.Wake.wait_for(l, std::chrono::milliseconds(100), [&] { return s.Quit; });
+    wait = std::clamp<int64_t>(wait, 10000000, 100000000);
+    s.Wake.wait_for(l, std::chrono::nanoseconds(wait), [&] { return s.Quit; });
   } else {
     // (A step coming in sees Asleep after its Seq is odd, or this sees the
     // odd Seq: TWatchedStep.)
@@ -152,7 +182,12 @@ DWORD WINAPI Watch(void*) {
   int idleLooks = 0;
   // (A stretch the watch has told of is not told of again.)
   uint64_t toldSeq = 0, toldBeats = 0;
-  while (NextLook(s, idleLooks)) {
+  // (The processor time a stretch of a step with an allowance has before
+  // it may be ended: the next look waits about as long, the thread's
+  // processor time running no faster than the clock.)
+  int64_t wait = 100000000;
+  while (NextLook(s, idleLooks, wait)) {
+    wait = 100000000;
     const uint64_t seq = s.Seq.load();
     if (!(seq & 1)) {
       // (A step seen since the last look keeps the watch awake.)
@@ -172,8 +207,19 @@ DWORD WINAPI Watch(void*) {
       since = cpu;
       continue;
     }
-    const int64_t ceiling = s.Ceiling.load() + Credit(s);
-    if (cpu - since <= ceiling) continue;
+    int64_t end = 0, started = 0, allowed = 0;
+    if (Allowance(s, end, started)) {
+      // Past the statement's allowance, in a stretch long enough.
+      const int64_t left = std::max(end - cpu, since + ShortestStretch - cpu);
+      if (left > 0) {
+        wait = left;
+        continue;
+      }
+      allowed = end - started;
+    } else {
+      allowed = s.Ceiling.load();
+      if (cpu - since <= allowed) continue;
+    }
     // Past the ceiling: the thread inside waits at its next look (a beat or
     // the step's end) until the process has been told; unless the stretch
     // ended just now.
@@ -188,11 +234,14 @@ DWORD WINAPI Watch(void*) {
     const String sql = text ? String(text) : String();
     const char* file = s.File.load();
     const String* what = s.What.load();
+    bool plain = false;
+    String lead;
+    const String described = what ? String() : Describe(sql, file ? String(file) : String(), plain, lead);
     const String said =
         what ? *what
-             : WordsThen("计算" + Describe(sql, file ? String(file) : String()), "所需的时间太长（超过 ") +
-                   std::to_string(ceiling / 1000000000) +
-                   " 秒），无法完成。数据库文件保持上次保存时的样子，这一次什么也没有写入。请用数据库工具检查这些规则。";
+             : lead + WordsThen(described, "所需的时间太长（超过 ") +
+                   SecondsInWords(allowed) + " 秒），无法完成。数据库文件保持上次保存时的样子，这一次什么也没有写入。" +
+                   (plain ? "" : "请用数据库工具检查这些规则。");
     {
       std::lock_guard<std::mutex> g(s.Lock);
       s.Said = said;
@@ -262,7 +311,6 @@ TWatchedStep::TWatchedStep(sqlite3_stmt* st, const char* file, const String* wha
   s.Ceiling.store(ceiling > 0 ? ceiling : s.DefaultCeiling_.load());
   {
     std::lock_guard<std::mutex> g(s.CreditLock);
-    s.Given = 0;
     s.Read = nullptr;
   }
   s.Thread.store(pthread_self());
@@ -280,7 +328,6 @@ TWatchedStep::~TWatchedStep() {
   TWatchState& s = State();
   {
     std::lock_guard<std::mutex> g(s.CreditLock);
-    s.Given = 0;
     s.Read = nullptr;
   }
   s.Seq.fetch_add(1);   // outside
@@ -288,15 +335,17 @@ TWatchedStep::~TWatchedStep() {
   s.Stop.store(false);
 }
 
-void WatchCredit(int64_t given, const TReadTally* read) {
+void WatchAllowance(int64_t started, int64_t base, const TReadTally* read) {
   // (A step inside another's is watched as a part of the outer one, under
-  // the outer statement's credit: its tally may end before the outer step.)
+  // the outer statement's allowance: its tally may end before the outer
+  // step.)
   if (Depth != 1) return;
   TWatchState& s = State();
   std::lock_guard<std::mutex> g(s.CreditLock);
   // (A step of an explicit ceiling, the start check's, keeps it.)
   if (s.Ceiling.load() != s.DefaultCeiling_.load()) return;
-  s.Given = given;
+  s.Started = started;
+  s.Base = base;
   s.Read = read;
 }
 

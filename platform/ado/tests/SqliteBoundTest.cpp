@@ -1,6 +1,7 @@
 // What a connection computes from a file's definitions under the bound:
 // SQLite's own answers; costly work stopped while SQLite does it, in words
 // that name the table whose rules were being computed, nothing written.
+#include <pthread.h>
 #include <sqlite3.h>
 #include <time.h>
 #include <algorithm>
@@ -434,7 +435,14 @@ TEST(SqliteBound, WorkThatWalksTheSamePagesAgainIsStoppedWithinItsBound) {
     std::function<void()> Run;
     std::vector<std::string> Said;
   } cases[] = {
-      {[&] { program.One("select count(*) from T a, T b where a.X + b.X = -1"); }, {"无法读取", "所需的时间太长"}},
+      // (Nothing a tool added: the query itself.)
+      {[&] { program.One("select count(*) from T a, T b where a.X + b.X = -1"); },
+       {"无法读取：这条查询本身（读取数据表 T）所需的时间太长，已经停止。"}},
+      {[&] {
+         program.One("with recursive c(i) as (select 1 union all select i + 1 from c) "
+                     "select count(*) from c where i = 0");
+       },
+       {"无法读取：这条查询本身所需的时间太长，已经停止。"}},
       {[&] { program.One("select n from Pairs"); }, {"无法读取：计算数据库工具另加的视图 Pairs 所需的时间太长"}},
       {[&] { program.Conn.Execute("insert into Customers (C_NO, C_Name) values ('C02', '杭州')"); },
        {"没有保存", "客户（数据表 Customers）", "触发器 cust_added", "什么也没有写入"}},
@@ -450,6 +458,7 @@ TEST(SqliteBound, WorkThatWalksTheSamePagesAgainIsStoppedWithinItsBound) {
     EXPECT_LT(spent, bound + 1.0) << said;
     for (const std::string& words : c.Said) EXPECT_NE(said.find(words), std::string::npos) << words << ": " << said;
     EXPECT_EQ(said.find("数据表 Pairs"), std::string::npos) << said;
+    if (c.Said.front().find("本身") != std::string::npos) EXPECT_EQ(said.find("数据库工具"), std::string::npos) << said;
     EXPECT_FALSE(program.Conn.InTransaction());
     EXPECT_EQ(rows(), before);
     EXPECT_EQ(program.One("select X from T where ID = 7"), "7");
@@ -579,6 +588,51 @@ TEST(SqliteBound, OneLongOperationIsEndedByTheWatch) {
   SetRecordWords({});
 }
 
+// One long call of SQLite's own function in a tool's rule: instr() of the
+// second half of a memo of 1 MB, plus a letter it lacks, in the memo:
+// some seconds in one of SQLite's operations, which no look at the
+// progress handler comes between. The watch ends it once the statement has
+// spent its allowance (a second and 500 ns for each byte it reads), not its
+// own ceiling later nor the call's end, in words naming the table, the rule
+// and that allowance.
+TEST(SqliteBound, OneLongCallOfAFunctionIsEndedWhenItsStatementHasSpentItsAllowance) {
+  TempDatabase file("CREATE TABLE Products (P_ID INTEGER PRIMARY KEY, P_NO TEXT, P_Memo MEMO, "
+                    "G INT AS (instr(P_Memo, substr(P_Memo, length(P_Memo) / 2) || 'x')) VIRTUAL);"
+                    "INSERT INTO Products (P_NO, P_Memo) VALUES ('A1', printf('%.*c', 1000000, 'a')), ('A2', 'ab')");
+  SetRecordWords({{"Products", "产品", "P_NO", "", "", {{"P_NO", "产品编号"}}}});
+  struct stat info{};
+  ::stat(file.Path.c_str(), &info);
+  // (What the statement reads is at most the file.)
+  const double allowance = 1.0 + 500e-9 * double(info.st_size);
+  static String told;
+  static double toldAt;   // the processor time of the thread inside when the watch told
+  static pthread_t inside;
+  told.clear();
+  toldAt = 0;
+  inside = pthread_self();
+  SetWatchEnding([](const String& said) {
+    told = said;
+    clockid_t clock;
+    timespec t{};
+    if (pthread_getcpuclockid(inside, &clock) == 0) clock_gettime(clock, &t);
+    toldAt = double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+  });
+  Opened program(file.Path);
+  EXPECT_EQ(program.One("select G from Products where P_ID = 2"), "0");
+  const int fired = WatchFired();
+  const double start = ThreadSeconds();
+  const std::string read = Failure([&] { program.One("select P_ID, G from Products where P_ID = 1"); });
+  EXPECT_EQ(WatchFired(), fired + 1) << read;
+  // (Within the allowance, and the tenth of a second a stretch is given.)
+  EXPECT_LT(toldAt - start, allowance + 0.4) << told.c_str();
+  for (const char* words : {"产品（数据表 Products）中数据库工具另加的公式字段 G 所需的时间太长（超过 1.", "无法完成"}) {
+    EXPECT_NE(told.find(words), String::npos) << words << ": " << told.c_str();
+    EXPECT_NE(read.find(words), std::string::npos) << words << ": " << read;
+  }
+  SetWatchEnding(nullptr);
+  SetRecordWords({});
+}
+
 // A stretch between two looks at the progress handler may take, beyond the
 // watch's ceiling, what its statement is allowed for what it reads: each
 // page once. A tool's column searching a blob of 6 MB twenty-four times in
@@ -696,6 +750,8 @@ TEST(SqliteBound, AnUpdateATriggerTurnsIntoADeleteIsSaidAndWritesNothing) {
                               "在修改它的同时又把它删除了", "没有写入"})
       EXPECT_NE(m.find(words), std::string::npos) << words << ": " << m;
     EXPECT_EQ(m.find("prod_rule"), std::string::npos) << m;
+    // (The stamp deletes nothing.)
+    EXPECT_EQ(m.find("prod_stamp"), std::string::npos) << m;
   };
   auto priced = [](TADODataSet& d, const char* no, const char* field, const Variant& v) {
     ASSERT_TRUE(d.Locate("P_NO", Variant(String(no)), {}));
@@ -750,6 +806,81 @@ TEST(SqliteBound, AnUpdateATriggerTurnsIntoADeleteIsSaidAndWritesNothing) {
   b.UpdateBatch();
   EXPECT_EQ(b.FieldByName("changed_at")->AsString(), "丝绸二 stamped");
   EXPECT_EQ(shown(b), PlainRows(file.Path, rows));
+  SetRecordWords({});
+}
+
+// An update a tool's trigger turns into a delete with a REPLACE (its
+// insert meets the record's key, and SQLite deletes the record to make
+// room; the authorizer is told of no delete): the words name that trigger,
+// not one beside it that only stamps the record.
+TEST(SqliteBound, AnUpdateATriggerReplacesIsSaidNamingThatTrigger) {
+  TempDatabase file("CREATE TABLE Products (P_ID INTEGER PRIMARY KEY, P_NO TEXT UNIQUE, P_Name TEXT, "
+                    "P_Price CURRENCY, changed_at TEXT);"
+                    "INSERT INTO Products (P_NO, P_Name, P_Price) VALUES ('P01', '丝绸', 10);"
+                    "CREATE TRIGGER prod_merge AFTER UPDATE OF P_Price ON Products WHEN NEW.P_Price = 9999 "
+                    "BEGIN INSERT OR REPLACE INTO Products (P_NO, P_Name, P_Price) VALUES (NEW.P_NO, NEW.P_Name, 0); END;"
+                    "CREATE TRIGGER prod_stamp AFTER UPDATE ON Products "
+                    "BEGIN UPDATE Products SET changed_at = 'stamped' WHERE rowid = NEW.rowid; END");
+  SetRecordWords({{"Products", "产品", "P_NO", "", "", {{"P_NO", "产品编号"}, {"P_Price", "单价"}}}});
+  Opened program(file.Path);
+  const std::string rows = "select * from Products order by P_ID";
+  TADODataSet d;
+  d.SetConnection(&program.Conn);
+  d.SetCommandText("select * from Products");
+  d.Open();
+  const std::string before = PlainRows(file.Path, rows);
+  d.Edit();
+  d.FieldByName("P_Price")->SetValue(Variant(9999));
+  const std::string said = Failure([&] { d.Post(); });
+  for (const char* words : {"没有保存对产品编号 P01 的产品的修改", "触发器 prod_merge ", "在修改它的同时又把它删除了"})
+    EXPECT_NE(said.find(words), std::string::npos) << words << ": " << said;
+  EXPECT_EQ(said.find("prod_stamp"), std::string::npos) << said;
+  EXPECT_EQ(PlainRows(file.Path, rows), before);
+  d.Cancel();
+  SetRecordWords({});
+}
+
+// A tool's rules refused by a limit or stopped by the bound while the
+// program writes inside a transaction of its own: the words name the rules
+// at fault (of a pattern longer than SQLite takes, the computed column that
+// matches it, not its neighbour), and every refusal leaves nothing of the
+// transaction, the record written before it included, as a stop for time
+// does (SQLite rolls back a transaction it interrupts).
+TEST(SqliteBound, ARefusedRuleLeavesNothingOfTheTransactionAndNamesTheRuleAtFault) {
+  TempDatabase file("CREATE TABLE Products (P_ID INTEGER PRIMARY KEY, P_NO TEXT, P_Memo MEMO, "
+                    "Size INT AS (length(P_Memo)) STORED, "
+                    "Said INT AS (P_Memo LIKE '%" + Letters('a', 9000) + "') STORED);"
+                    "CREATE TABLE Items (I TEXT);"
+                    "CREATE TRIGGER slow_rule AFTER INSERT ON Items BEGIN "
+                    "SELECT count(*) FROM (WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c) "
+                    "SELECT i FROM c WHERE i = 0); END;"
+                    "CREATE TABLE Notes (N TEXT);"
+                    "INSERT INTO Products (P_NO, P_Memo) VALUES ('A1', NULL)");
+  SetRecordWords({{"Products", "产品", "P_NO", "", "", {{"P_NO", "产品编号"}}}});
+  TestCeiling ceiling(1000000000000);
+  Opened program(file.Path);
+  const struct {
+    const char* Write;
+    std::vector<const char*> Said;
+    const char* NotSaid;
+  } cases[] = {
+      {"update Products set P_Memo = 'x' where P_ID = 1",
+       {"没有保存", "产品（数据表 Products）上数据库工具另加的规则（公式字段 Said）中有 LIKE 或 GLOB 的模式超过 8000 个字节",
+        "什么也没有写入"},
+       "Size"},
+      {"insert into Items (I) values ('slow')", {"没有保存", "触发器 slow_rule", "所需的时间太长", "什么也没有写入"}, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Write);
+    program.Conn.BeginTrans();
+    program.Conn.Execute("insert into Notes (N) values ('before')");
+    const std::string said = Failure([&] { program.Conn.Execute(c.Write); });
+    for (const char* words : c.Said) EXPECT_NE(said.find(words), std::string::npos) << words << ": " << said;
+    if (c.NotSaid) EXPECT_EQ(said.find(c.NotSaid), std::string::npos) << said;
+    EXPECT_FALSE(program.Conn.InTransaction());
+    EXPECT_EQ(PlainRows(file.Path, "select count(*) from Notes"), "0\n");
+    EXPECT_EQ(PlainRows(file.Path, "select P_NO, P_Memo from Products"), "A1|NULL\n");
+  }
   SetRecordWords({});
 }
 
@@ -896,6 +1027,8 @@ TEST(SqliteBound, SoundRulesOverTheLongestMemoSaveAndReadBesideAHostileRule) {
   const std::string tooLong = Failure([&] { d.Post(); });
   EXPECT_NE(tooLong.find("文本或数据太长"), std::string::npos) << tooLong;
   EXPECT_NE(tooLong.find(std::to_string(longest >> 20) + " MB"), std::string::npos) << tooLong;
+  // (In bytes: one byte over is as many MB as the longest.)
+  EXPECT_NE(tooLong.find("多 1 个字节"), std::string::npos) << tooLong;
   EXPECT_EQ(d.State(), dsEdit);
   d.Cancel();
   EXPECT_EQ(PlainRows(file.Path, "select length(CAST(P_Memo AS BLOB)) from Products where P_ID = 1"),
