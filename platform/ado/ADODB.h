@@ -18,6 +18,7 @@ class TStrings;
 class TStringList;
 struct sqlite3;
 struct sqlite3_stmt;
+struct TSqlStatement;
 class TCustomADODataSet;
 
 enum TCursorType { ctUnspecified, ctOpenForwardOnly, ctKeyset, ctDynamic, ctStatic };
@@ -258,6 +259,11 @@ class TCustomADODataSet : public TDataSet {
   // The SQL text to run (the query's SQL, the table's select, ...).
   virtual String GetCommandSQL() const;
   void ParamsChanged();
+  // The base table's long texts and binary data (memo and BLOB columns)
+  // are not read with the rows: a list reads what it shows. A record's are
+  // read, by its key, when they are first asked for.
+  bool ColumnDeferred(Integer column) const override;
+  void ReadDeferredValues(TRecordData* rec) override;
 
  private:
   friend class TADOConnection;
@@ -341,6 +347,10 @@ class TCustomADODataSet : public TDataSet {
   bool FHaveMasterValues = false;
   bool FCloning = false;
   TCustomADODataSet* FCloneSource = nullptr;
+  // The statement that reads a record's deferred columns, kept while the
+  // dataset is open, and the shape of its key condition.
+  std::unique_ptr<TSqlStatement> FDeferredRead;
+  String FDeferredReadShape;
 };
 
 class TADODataSet : public TCustomADODataSet {

@@ -401,6 +401,26 @@ String TableQualifier(const String& sql, const String& table) {
   return QuoteName(table);
 }
 
+// The statement (its text up to its end) answering NULL for the columns
+// marked in `left`: SQLite folds the statement into the one around it,
+// which names none of them, and so does not read them from the file at all
+// (a long memo is otherwise read whole, page by page, for each row). The
+// columns keep their places and the rows their order.
+String WithoutColumns(const String& statement, const std::vector<bool>& left) {
+  size_t end = statement.size();
+  while (end > 0 && std::isspace(static_cast<unsigned char>(statement[end - 1]))) --end;
+  if (end > 0 && statement[end - 1] == ';') --end;
+  String names, listed;
+  for (size_t c = 0; c < left.size(); ++c) {
+    const String name = "c" + IntToStr(Integer(c) + 1);
+    names += (c ? ", " : "") + name;
+    listed += (c ? ", " : "") + (left[c] ? String("NULL") : name);
+  }
+  // (On a line of its own: the statement may end in a remark.)
+  return "WITH __tovani_listed__(" + names + ") AS (\n" + statement.substr(0, end) + "\n) SELECT " + listed +
+         " FROM __tovani_listed__";
+}
+
 }  // namespace
 
 struct TCustomADODataSet::Column {
@@ -411,6 +431,7 @@ struct TCustomADODataSet::Column {
   bool Key = false;       // part of the base table's primary key
   bool AutoInc = false;   // the integer primary key the database assigns
   bool Typed = true;      // declared type known (else decided from the values)
+  bool Deferred = false;  // read when first asked for (ColumnDeferred)
 };
 
 // ---------------------------------------------------------------------------
@@ -535,7 +556,58 @@ void TCustomADODataSet::InternalOpen() {
 
 void TCustomADODataSet::InternalClose() {
   FHaveMasterValues = false;
+  FDeferredRead.reset();
   ReleaseTransactionEnds();
+}
+
+bool TCustomADODataSet::ColumnDeferred(Integer column) const {
+  return column >= 0 && size_t(column) < FColumns.size() && FColumns[size_t(column)].Deferred;
+}
+
+// Reads a record's deferred columns from its row, found as a write finds it
+// (its key as read, or its rowid). A row the file no longer holds leaves
+// them null: a change of the record then finds no row to write either.
+void TCustomADODataSet::ReadDeferredValues(TRecordData* rec) {
+  rec->Deferred = false;
+  if (!FConnection || FBaseTable.empty()) return;
+  const TDBValue* key = rec->Original ? rec->Original->data() : rec->Values.data();
+  String shape;
+  if (!FKeyByRowId)
+    for (size_t c = 0; c < FColumns.size(); ++c)
+      if (FColumns[c].Key) shape += DBValueIsNull(key[c]) ? 'n' : 'k';
+  if (!FDeferredRead || shape != FDeferredReadShape) {
+    auto st = std::make_unique<TSqlStatement>();
+    String cols;
+    for (const Column& c : FColumns)
+      if (c.Deferred) cols += (cols.empty() ? "" : ", ") + QuoteName(c.Origin);
+    const String text = "SELECT " + cols + " FROM " + QuoteName(FBaseTable) + KeyCondition(key);
+    if (sqlite3_prepare_v2(FConnection->Handle(), text.c_str(), int(text.size()), &st->S, nullptr) != SQLITE_OK)
+      FConnection->RaiseError(text);
+    FDeferredRead = std::move(st);
+    FDeferredReadShape = shape;
+  }
+  sqlite3_stmt* st = FDeferredRead->S;
+  BindKey(st, 1, rec, key);
+  int rc;
+  {
+    TSqlNumbers numbers;
+    rc = FConnection->Step(st);
+  }
+  if (rc == SQLITE_ROW) {
+    for (size_t c = 0, col = 0; c < FColumns.size(); ++c) {
+      if (!FColumns[c].Deferred) continue;
+      TDBValue v = ReadColumn(st, int(col++), FieldDefs()[Integer(c)].DataType);
+      // (Also the values kept to find the row: they are those read.)
+      if (rec->Original) (*rec->Original)[c] = v;
+      rec->Values[c] = std::move(v);
+    }
+  }
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+    const String text = sqlite3_sql(st);
+    sqlite3_reset(st);
+    FConnection->RaiseError(text);
+  }
+  sqlite3_reset(st);
 }
 
 void TCustomADODataSet::ReadRows(bool defineFields) {
@@ -560,6 +632,10 @@ void TCustomADODataSet::ReadRows(bool defineFields) {
   TSqlStatement st;
   const char* tail = nullptr;
   if (!prepare(sql, st, &tail)) FConnection->RaiseError(command);
+  // The text of the statement `st` runs (the rowid added below), and where
+  // the statement ends in it.
+  String running = sql;
+  size_t runningEnd = tail ? size_t(tail - sql.c_str()) : sql.size();
   // A dataset shows the rows of one statement: a second one would be left
   // unrun without a word. (Blanks and remarks after it are no statement.)
   if (tail && tail < sql.c_str() + sql.size()) {
@@ -585,8 +661,11 @@ void TCustomADODataSet::ReadRows(bool defineFields) {
       String injected = WithHiddenRowId(sql, TableQualifier(sql, FBaseTable));
       if (!injected.empty()) {
         TSqlStatement st2;
-        if (prepare(injected, st2) && sqlite3_column_count(st2.S) == cols + 1) {
+        const char* end = nullptr;
+        if (prepare(injected, st2, &end) && sqlite3_column_count(st2.S) == cols + 1) {
           std::swap(st.S, st2.S);
+          runningEnd = end ? size_t(end - injected.c_str()) : injected.size();
+          running = std::move(injected);
           // The hidden column comes last in the statement.
           FHasRowIdColumn = true;
         }
@@ -660,8 +739,35 @@ void TCustomADODataSet::ReadRows(bool defineFields) {
     if (FHasRowIdColumn) {
       String injected = WithHiddenRowId(sql, TableQualifier(sql, FBaseTable));
       TSqlStatement st2;
-      if (injected.empty() || !prepare(injected, st2)) FConnection->RaiseError(command);
+      const char* end = nullptr;
+      if (injected.empty() || !prepare(injected, st2, &end)) FConnection->RaiseError(command);
       std::swap(st.S, st2.S);
+      runningEnd = end ? size_t(end - injected.c_str()) : injected.size();
+      running = std::move(injected);
+    }
+  }
+  // The base table's memo and binary columns are left to SQLite unread
+  // (ColumnDeferred): where the statement so changed does not prepare, they
+  // are read with the rows as the statement reads them.
+  bool deferring = false;
+  if (defineFields) {
+    for (Column& col : FColumns) col.Deferred = false;
+    if (!FBaseTable.empty())
+      for (size_t c = 0; c < FColumns.size(); ++c) {
+        Column& col = FColumns[c];
+        col.Deferred = col.Writable && col.Typed && !col.Key && IsBlobType(FieldDefs()[Integer(c)].DataType);
+      }
+    FDeferredRead.reset();
+  }
+  if (std::any_of(FColumns.begin(), FColumns.end(), [](const Column& c) { return c.Deferred; })) {
+    std::vector<bool> left;
+    for (const Column& c : FColumns) left.push_back(c.Deferred);
+    left.resize(size_t(sqlite3_column_count(st.S)), false);
+    const String listed = WithoutColumns(running.substr(0, runningEnd), left);
+    TSqlStatement st2;
+    if (!listed.empty() && prepare(listed, st2) && sqlite3_column_count(st2.S) == int(left.size())) {
+      std::swap(st.S, st2.S);
+      deferring = true;
     }
   }
 
@@ -681,6 +787,7 @@ void TCustomADODataSet::ReadRows(bool defineFields) {
     TADOConnection::TSteps steps(FConnection, rows);
     while ((rc = steps.Step()) == SQLITE_ROW) {
       TRecordData* rec = AddRecord();
+      rec->Deferred = deferring;
       if (rowIds) rec->RowKey = sqlite3_column_int64(rows, int(ncols));
       rec->Values.NoteOwnsNothing(ReadRowInto(rec->Values.data(), rows, reads, ncols));
     }
