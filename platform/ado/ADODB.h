@@ -283,6 +283,10 @@ class TCustomADODataSet : public TDataSet {
   // Whether an update of the base table may store other values than those
   // posted (a trigger, a computed column): it is read back then.
   bool UpdateReadsBack(WriteSession& session);
+  // Whether an update of the base table carries the long texts it leaves
+  // as they are (see WriteRecordOf): the table computes columns of every
+  // row it writes, and has no trigger.
+  bool UpdateCarriesLongValues(WriteSession& session);
   // Reads the record back; false where the file no longer holds it.
   bool ReadBack(WriteSession& session, Int64 rowid, TDBValue* values) const;
   // An update a tool's trigger turned into a delete, in the user's words

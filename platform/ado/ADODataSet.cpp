@@ -987,6 +987,9 @@ class TCustomADODataSet::WriteSession {
   int8_t RowIdsInTurn = -1;
   // Whether an update is read back (-1: not yet asked; UpdateReadsBack).
   int8_t UpdateReadsBack = -1;
+  // Whether an update carries long values (-1: not yet asked;
+  // UpdateCarriesLongValues).
+  int8_t CarriesLongValues = -1;
   // The update statement run last (its text names the tool's triggers it
   // fires).
   sqlite3_stmt* LastUpdate = nullptr;
@@ -1037,6 +1040,15 @@ class TCustomADODataSet::WriteSession {
   String FLastInsertShape;
   InsertPlan* FLastInsert = nullptr;
 };
+
+namespace {
+// A long value an update leaves as it is, carried (see WriteRecordOf).
+struct TCarried {
+  size_t Col;
+  bool Blob;
+  String Bytes;
+};
+}  // namespace
 
 // " WHERE <key>" for the row as the database has it (`old`): its rowid, or
 // its primary key values (a null key value is matched by IS NULL).
@@ -1191,6 +1203,22 @@ Int64 TCustomADODataSet::WriteRecordOf(TRecordData* rec, const TDBValue* values,
         any = any || changed;
       }
       if (!any) return rec->RowKey;
+      // A table that computes columns of the rows it writes has SQLite
+      // compute every one of them for the row an update writes, over the
+      // values the row keeps as they are too. Each rule reading a long text
+      // read from the file works on a copy of it (forty rules over a memo
+      // of 64 MB: forty copies, gigabytes), where a text the statement is
+      // given is read where it is kept. So the update carries the long
+      // texts and binary data it leaves as they are, as the file holds them
+      // (read by the check below, in the same transaction): it writes them
+      // back unchanged, and a save of other fields costs SQLite what a
+      // save of the memo costs, not more. (Not on a table with triggers:
+      // a trigger may be one of a column's updates.)
+      if (UpdateCarriesLongValues(session))
+        for (size_t c = 0; c < n; ++c)
+          if (shape[c + 1] == '0' && FColumns[c].Writable && !FColumns[c].AutoInc && !FColumns[c].Key &&
+              FColumns[c].Typed && StorageKindOf(type(c)) == TStorageKind::Text)
+            shape[c + 1] = '3';
       addKeyShape();
       // Without a transaction of the caller's, reading the row and writing
       // it are made one step, so that nobody writes in between.
@@ -1201,19 +1229,36 @@ Int64 TCustomADODataSet::WriteRecordOf(TRecordData* rec, const TDBValue* values,
         sqlite3_stmt* check = session.Statement(checkShape, [&] {
           String cols;
           for (size_t c = 0; c < n; ++c)
-            if (shape[c + 1] == '1') cols += (cols.empty() ? "" : ", ") + QuoteName(FColumns[c].Origin);
+            if (shape[c + 1] == '1' || shape[c + 1] == '3')
+              cols += (cols.empty() ? "" : ", ") + QuoteName(FColumns[c].Origin);
           return "SELECT " + cols + " FROM " + QuoteName(FBaseTable) + KeyCondition(old);
         });
         BindKey(check, 1, rec, old);
         int rc = FConnection->Step(check);
         bool same = rc == SQLITE_ROW;
+        std::vector<TCarried> carried;
         for (size_t c = 0, col = 0; same && c < n; ++c) {
+          if (shape[c + 1] == '3') {
+            // (Carried from a megabyte on, up to the longest value the
+            // program hands SQLite.)
+            const int kind = sqlite3_column_type(check, int(col));
+            const int bytes = kind == SQLITE_TEXT || kind == SQLITE_BLOB ? sqlite3_column_bytes(check, int(col)) : 0;
+            if (bytes >= (1 << 20) && bytes <= AcceptedValueLength()) {
+              const char* at = kind == SQLITE_TEXT ? reinterpret_cast<const char*>(sqlite3_column_text(check, int(col)))
+                                                   : static_cast<const char*>(sqlite3_column_blob(check, int(col)));
+              carried.push_back({c, kind == SQLITE_BLOB, String(at, size_t(bytes))});
+            }
+            shape[c + 1] = '0';
+            ++col;
+            continue;
+          }
           if (shape[c + 1] != '1') continue;
           TDBValue now = FColumns[c].Typed ? ReadColumn(check, int(col), type(c)) : ReadRaw(check, int(col));
           if (!FColumns[c].Typed) ConvertUntyped(now, type(c));
           same = now == old[c];
           ++col;
         }
+        for (const TCarried& k : carried) shape[k.Col + 1] = '2';
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
           String text = sqlite3_sql(check);
           sqlite3_reset(check);
@@ -1224,13 +1269,31 @@ Int64 TCustomADODataSet::WriteRecordOf(TRecordData* rec, const TDBValue* values,
         sqlite3_stmt* st = session.Statement(shape, [&] {
           String sets;
           for (size_t c = 0; c < n; ++c)
-            if (shape[c + 1] == '1') sets += (sets.empty() ? "" : ", ") + QuoteName(FColumns[c].Origin) + " = ?";
+            if (shape[c + 1] == '1' || shape[c + 1] == '2')
+              sets += (sets.empty() ? "" : ", ") + QuoteName(FColumns[c].Origin) + " = ?";
           return "UPDATE " + QuoteName(FBaseTable) + " SET " + sets + KeyCondition(old);
         });
         int i = 1;
-        for (size_t c = 0; c < n; ++c)
-          if (shape[c + 1] == '1') BindValue(st, i++, values[c], type(c));
+        for (size_t c = 0, k = 0; c < n; ++c) {
+          if (shape[c + 1] == '1') {
+            BindValue(st, i++, values[c], type(c));
+          } else if (shape[c + 1] == '2') {
+            // As the file holds it (a text ending with a zero byte, so that
+            // the rules read it where it is kept), bound where it is kept.
+            const TCarried& v = carried[k++];
+            if (v.Blob) sqlite3_bind_blob64(st, i++, v.Bytes.data(), v.Bytes.size(), SQLITE_STATIC);
+            else if (!std::memchr(v.Bytes.data(), 0, v.Bytes.size())) sqlite3_bind_text(st, i++, v.Bytes.c_str(), -1, SQLITE_STATIC);
+            else sqlite3_bind_text64(st, i++, v.Bytes.data(), v.Bytes.size(), SQLITE_STATIC, SQLITE_UTF8);
+          }
+        }
         BindKey(st, i, rec, old);
+        // (The carried values are bound where they are kept: no longer
+        // once the update has run.)
+        struct TUnbind {
+          sqlite3_stmt* St;
+          bool Any;
+          ~TUnbind() { if (Any) sqlite3_clear_bindings(St); }
+        } unbind{st, !carried.empty()};
         session.Run(st);
         session.LastUpdate = st;
         if (sqlite3_changes(db) == 0) throw EADOError(SRowNotFoundUpdate);
@@ -1343,6 +1406,21 @@ bool AffinityKeeps(TFieldType type, char affinity) {
   }
 }
 }  // namespace
+
+bool TCustomADODataSet::UpdateCarriesLongValues(WriteSession& session) {
+  if (session.CarriesLongValues < 0) {
+    session.CarriesLongValues = 0;
+    TSqlStatement st;
+    const char* computes =
+        "SELECT NOT EXISTS (SELECT 1 FROM sqlite_schema WHERE type = 'trigger' AND tbl_name = ?1 COLLATE NOCASE"
+        " UNION ALL SELECT 1 FROM sqlite_temp_schema WHERE type = 'trigger' AND tbl_name = ?1 COLLATE NOCASE)"
+        " AND EXISTS (SELECT 1 FROM pragma_table_xinfo(?1) WHERE hidden IN (2, 3))";
+    if (sqlite3_prepare_v2(FConnection->Handle(), computes, -1, &st.S, nullptr) != SQLITE_OK) return false;
+    sqlite3_bind_text(st.S, 1, FBaseTable.data(), int(FBaseTable.size()), SQLITE_TRANSIENT);
+    session.CarriesLongValues = BoundStep(st.S) == SQLITE_ROW && sqlite3_column_int(st.S, 0) ? 1 : 0;
+  }
+  return session.CarriesLongValues == 1;
+}
 
 bool TCustomADODataSet::UpdateReadsBack(WriteSession& session) {
   if (session.UpdateReadsBack < 0) {
