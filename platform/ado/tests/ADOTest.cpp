@@ -1681,7 +1681,7 @@ TEST_F(AdoFixture, ALongMemoIsReadWhenItIsAskedFor) {
   Conn->Execute("update Customers set C_Memo = '另一个用户写的' where C_NO in ('M110', 'M111', 'M112')");
   Conn->Execute("delete from Customers where C_NO = 'M113'");
   ASSERT_TRUE(d->Locate("C_NO", Variant("M110"), {}));
-  EXPECT_EQ(d->FieldByName("C_Memo")->AsString(), "另一个用户写的");
+  EXPECT_TRUE(d->FieldByName("C_Memo")->AsString() == "另一个用户写的");
   d->Edit();
   d->FieldByName("C_Name")->SetAsString("甲");
   d->Post();
