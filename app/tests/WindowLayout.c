@@ -16,6 +16,10 @@
  * visible window below it, in the order Wine lists them: what another
  * program's window holds (the text typed into it), asked as any program
  * may ask it.
+ *   wine window_layout.exe.so --focused XWINDOW
+ * prints "CLASS TEXT" for the window that has the keyboard in that
+ * top-level window's thread (what the field being typed into shows), or
+ * "focus none".
  * It ends as every program of the project does (ProcessEnd.h). */
 #include <windows.h>
 #include <stdio.h>
@@ -129,8 +133,27 @@ static int print_texts(ULONG_PTR xwindow) {
   return 0;
 }
 
+static int print_focused(ULONG_PTR xwindow) {
+  struct search top = {xwindow, NULL, NULL};
+  GUITHREADINFO gui;
+  EnumWindows(find_top, (LPARAM)&top);
+  if (!top.found) {
+    printf("window none\n");
+    return 1;
+  }
+  memset(&gui, 0, sizeof(gui));
+  gui.cbSize = sizeof(gui);
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(top.found, NULL), &gui) || !gui.hwndFocus) {
+    printf("focus none\n");
+    return 1;
+  }
+  print_text(gui.hwndFocus);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc == 3 && strcmp(argv[1], "--texts") == 0) EndProcessNow(print_texts((ULONG_PTR)strtoull(argv[2], NULL, 0)));
+  if (argc == 3 && strcmp(argv[1], "--focused") == 0) EndProcessNow(print_focused((ULONG_PTR)strtoull(argv[2], NULL, 0)));
   if (argc == 4 && strcmp(argv[1], "--take-foreground") == 0)
     EndProcessNow(take_foreground((ULONG_PTR)strtoull(argv[2], NULL, 0), atoi(argv[3])));
   EndProcessNow(print_layout(argc, argv));
