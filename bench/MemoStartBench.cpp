@@ -15,10 +15,13 @@
 //   order      销售管理 → 添加: 销售单 made and its new order begun (its
 //              customers and every product read);
 //   quotation  报价管理 → 添加: 报价单 made and its new quotation begun.
-// Beside them the anchor: plain sqlite3 on a connection of its own reading
+// Beside them the anchors: plain sqlite3 on a connection of its own reading
 // the program's fields of every product (what the windows read) from the
 // changed file, taking each value ("sqlite_products"; the windows' ratio to
-// it is "over_sqlite").
+// it is "over_sqlite"), and reading the fields 产品管理 lists, its grid's
+// columns, from each file ("sqlite_listed"; 产品管理's ratio to it on each
+// file is printed under the table: the list reads what it shows, the
+// memos none of them, the target is at most 2).
 // The two files are worked on in turn in each round (which one first
 // alternates), after a round that is not counted (it brings both files
 // into the page cache). Medians; a table of every job is printed at the end.
@@ -171,8 +174,9 @@ const TFiles& Files() {
   return files;
 }
 
-enum TJob { Start, ProductsWindow, OrderEditor, QuotationEditor, SqliteProducts, JobCount };
-const char* const kJobNames[JobCount] = {"start", "products", "order", "quotation", "sqlite_products"};
+enum TJob { Start, ProductsWindow, OrderEditor, QuotationEditor, SqliteProducts, SqliteListed, JobCount };
+const char* const kJobNames[JobCount] = {"start", "products", "order", "quotation", "sqlite_products",
+                                         "sqlite_listed"};
 
 // The windows of the program, as its start sets them up.
 void SetUpOnce() {
@@ -225,12 +229,16 @@ TJobRun RunJob(F&& job) {
 // Plain sqlite3 on its own connection reading the program's fields of every
 // product (the columns of a new file's Products), each value taken as text
 // or number.
-TJobRun SqliteReads(const std::string& file) {
+const char* const kProgramFields =
+    "SELECT P_ID, CLS_ID, P_NO, P_Name, P_EName, P_Unit, P_EUnit, P_Color, P_EColor, P_Price, P_Cost, P_Size, "
+    "P_GWeight, P_NWeight, P_BarCode, P_Enabled, P_CreateDate, P_Memo FROM Products";
+// The same for the fields 产品管理's list shows (its grid's columns).
+const char* const kListedFields =
+    "SELECT P_NO, P_Name, P_Unit, P_Price, P_Cost, P_Color, P_Size, P_GWeight, P_NWeight, P_BarCode, P_Enabled, "
+    "P_CreateDate FROM Products";
+TJobRun SqliteReads(const std::string& file, const char* sql = kProgramFields) {
   sqlite3* db = nullptr;
   sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-  const char* const sql =
-      "SELECT P_ID, CLS_ID, P_NO, P_Name, P_EName, P_Unit, P_EUnit, P_Color, P_EColor, P_Price, P_Cost, P_Size, "
-      "P_GWeight, P_NWeight, P_BarCode, P_Enabled, P_CreateDate, P_Memo FROM Products";
   TJobRun run;
   long rows = 0;
   run.Time = Timed([&] {
@@ -301,6 +309,7 @@ std::vector<TJobRun> Round(const std::string& folder) {
     });
   }
   runs[SqliteProducts] = SqliteReads(folder + "/data.mdb");
+  runs[SqliteListed] = SqliteReads(folder + "/data.mdb", kListedFields);
   return runs;
 }
 
@@ -327,7 +336,7 @@ void BM_MemoStart(benchmark::State& state) {
       }
       cpu[side][j].push_back(r.Time.Cpu);
       wall[side][j].push_back(r.Time.Wall);
-      if (j != SqliteProducts) total += r.Time.Cpu;
+      if (j < SqliteProducts) total += r.Time.Cpu;
     }
     return total;
   };
@@ -364,6 +373,15 @@ void BM_MemoStart(benchmark::State& state) {
     std::printf("%-16s %12.1f %12.1f %8.3f %12.1f %12.1f %10.3f %12s\n", kJobNames[j], pc * 1e3, cc * 1e3, cc / pc,
                 pw * 1e3, cw * 1e3, cw / pw, over);
     state.counters[kJobNames[j]] = cc / pc;
+  }
+  // 产品管理 over sqlite3 reading the fields it lists, on each file.
+  for (int side = 0; side < 2; ++side) {
+    if (!error[side][ProductsWindow].empty() || !error[side][SqliteListed].empty()) continue;
+    const double listed = Median(cpu[side][SqliteListed]);
+    const double ratio = listed > 0 ? Median(cpu[side][ProductsWindow]) / listed : 0;
+    std::printf("products over sqlite3 reading the listed fields, %s file: %.1f ms / %.1f ms = %.3f\n",
+                side ? "changed" : "plain", Median(cpu[side][ProductsWindow]) * 1e3, listed * 1e3, ratio);
+    state.counters[side ? "products_over_listed_changed" : "products_over_listed_plain"] = ratio;
   }
   for (int side = 0; side < 2; ++side)
     for (int j = 0; j < JobCount; ++j)
