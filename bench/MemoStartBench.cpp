@@ -11,7 +11,10 @@
 //   start      the data module made as at the program's start (the start
 //              check of the file, the connection, the operation list);
 //   products   产品管理 opened on the class above every product (its
-//              products read);
+//              products read, the first one's memo shown in its 备注 box);
+//   products_list  产品管理's list alone: its dataset opened as the window
+//              opens it on that class, and the fields its grid shows read
+//              from every record (what the grid can show of the list);
 //   order      销售管理 → 添加: 销售单 made and its new order begun (its
 //              customers and every product read);
 //   quotation  报价管理 → 添加: 报价单 made and its new quotation begun.
@@ -174,9 +177,14 @@ const TFiles& Files() {
   return files;
 }
 
-enum TJob { Start, ProductsWindow, OrderEditor, QuotationEditor, SqliteProducts, SqliteListed, JobCount };
-const char* const kJobNames[JobCount] = {"start", "products", "order", "quotation", "sqlite_products",
-                                         "sqlite_listed"};
+enum TJob {
+  Start, ProductsWindow, ProductsList, OrderEditor, QuotationEditor, SqliteProducts, SqliteListed, JobCount
+};
+const char* const kJobNames[JobCount] = {"start", "products", "products_list", "order", "quotation",
+                                         "sqlite_products", "sqlite_listed"};
+// The fields 产品管理's grid shows.
+const char* const kListedNames[] = {"P_NO", "P_Name", "P_Unit", "P_Price", "P_Cost", "P_Color", "P_Size",
+                                    "P_GWeight", "P_NWeight", "P_BarCode", "P_Enabled", "P_CreateDate"};
 
 // The windows of the program, as its start sets them up.
 void SetUpOnce() {
@@ -297,6 +305,27 @@ std::vector<TJobRun> Round(const std::string& folder) {
       Expect(f->d_Products->RecordCount() == products, "产品管理 lists every product");
       ProductForm = nullptr;
     });
+    String listCommand;
+    {
+      std::unique_ptr<TProductForm> f(TCustomForm::Create<TProductForm>(nullptr));
+      listCommand = f->d_Products->CommandText();
+    }
+    runs[ProductsList] = RunJob([&] {
+      TADODataSet d;
+      d.SetConnection(DataForm->conn);
+      d.SetCommandText(listCommand);
+      d.Parameters()->ParamByName("id")->SetValue(Variant(1));
+      d.Parameters()->ParamByName("IncludeChild")->SetValue(Variant(1));
+      d.Parameters()->ParamByName("cls_id")->SetValue(Variant(String(";2;")));
+      d.Open();
+      std::vector<TField*> shown;
+      for (const char* name : kListedNames) shown.push_back(d.FieldByName(name));
+      size_t length = 0;
+      for (d.First(); !d.Eof(); d.Next())
+        for (TField* f : shown) length += f->DisplayText().size();
+      benchmark::DoNotOptimize(length);
+      Expect(d.RecordCount() == products, "the list holds every product");
+    });
     runs[OrderEditor] = RunJob([&] {
       std::unique_ptr<TSaleEditForm> f(TCustomForm::Create<TSaleEditForm>(nullptr));
       f->NewOrder();
@@ -374,14 +403,18 @@ void BM_MemoStart(benchmark::State& state) {
                 pw * 1e3, cw * 1e3, cw / pw, over);
     state.counters[kJobNames[j]] = cc / pc;
   }
-  // 产品管理 over sqlite3 reading the fields it lists, on each file.
+  // 产品管理 and its list over sqlite3 reading the fields it lists, on each
+  // file.
   for (int side = 0; side < 2; ++side) {
-    if (!error[side][ProductsWindow].empty() || !error[side][SqliteListed].empty()) continue;
+    if (!error[side][SqliteListed].empty()) continue;
     const double listed = Median(cpu[side][SqliteListed]);
-    const double ratio = listed > 0 ? Median(cpu[side][ProductsWindow]) / listed : 0;
-    std::printf("products over sqlite3 reading the listed fields, %s file: %.1f ms / %.1f ms = %.3f\n",
-                side ? "changed" : "plain", Median(cpu[side][ProductsWindow]) * 1e3, listed * 1e3, ratio);
-    state.counters[side ? "products_over_listed_changed" : "products_over_listed_plain"] = ratio;
+    for (int j : {ProductsWindow, ProductsList}) {
+      if (!error[side][j].empty() || listed <= 0) continue;
+      const double ratio = Median(cpu[side][j]) / listed;
+      std::printf("%s over sqlite3 reading the listed fields, %s file: %.1f ms / %.1f ms = %.3f\n", kJobNames[j],
+                  side ? "changed" : "plain", Median(cpu[side][j]) * 1e3, listed * 1e3, ratio);
+      state.counters[std::string(kJobNames[j]) + (side ? "_over_listed_changed" : "_over_listed_plain")] = ratio;
+    }
   }
   for (int side = 0; side < 2; ++side)
     for (int j = 0; j < JobCount; ++j)

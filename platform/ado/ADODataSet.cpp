@@ -1242,12 +1242,12 @@ Int64 TCustomADODataSet::WriteRecordOf(TRecordData* rec, const TDBValue* values,
             // (Carried from a megabyte on, up to the longest value the
             // program hands SQLite.)
             const int kind = sqlite3_column_type(check, int(col));
-            const int bytes = kind == SQLITE_TEXT || kind == SQLITE_BLOB ? sqlite3_column_bytes(check, int(col)) : 0;
-            if (bytes >= (1 << 20) && bytes <= AcceptedValueLength()) {
-              const char* at = kind == SQLITE_TEXT ? reinterpret_cast<const char*>(sqlite3_column_text(check, int(col)))
-                                                   : static_cast<const char*>(sqlite3_column_blob(check, int(col)));
+            const char* at = kind == SQLITE_TEXT ? reinterpret_cast<const char*>(sqlite3_column_text(check, int(col)))
+                             : kind == SQLITE_BLOB ? static_cast<const char*>(sqlite3_column_blob(check, int(col)))
+                                                   : nullptr;
+            const int bytes = at ? sqlite3_column_bytes(check, int(col)) : 0;
+            if (bytes >= (1 << 20) && bytes <= AcceptedValueLength())
               carried.push_back({c, kind == SQLITE_BLOB, String(at, size_t(bytes))});
-            }
             shape[c + 1] = '0';
             ++col;
             continue;
@@ -1281,9 +1281,12 @@ Int64 TCustomADODataSet::WriteRecordOf(TRecordData* rec, const TDBValue* values,
             // As the file holds it (a text ending with a zero byte, so that
             // the rules read it where it is kept), bound where it is kept.
             const TCarried& v = carried[k++];
-            if (v.Blob) sqlite3_bind_blob64(st, i++, v.Bytes.data(), v.Bytes.size(), SQLITE_STATIC);
-            else if (!std::memchr(v.Bytes.data(), 0, v.Bytes.size())) sqlite3_bind_text(st, i++, v.Bytes.c_str(), -1, SQLITE_STATIC);
-            else sqlite3_bind_text64(st, i++, v.Bytes.data(), v.Bytes.size(), SQLITE_STATIC, SQLITE_UTF8);
+            if (v.Blob)
+              sqlite3_bind_blob64(st, i++, v.Bytes.data(), v.Bytes.size(), SQLITE_STATIC);
+            else if (!std::memchr(v.Bytes.data(), 0, v.Bytes.size()))
+              sqlite3_bind_text(st, i++, v.Bytes.c_str(), -1, SQLITE_STATIC);
+            else
+              sqlite3_bind_text64(st, i++, v.Bytes.data(), v.Bytes.size(), SQLITE_STATIC, SQLITE_UTF8);
           }
         }
         BindKey(st, i, rec, old);
