@@ -15,6 +15,10 @@
 //   products_list  产品管理's list alone: its dataset opened as the window
 //              opens it on that class, and the fields its grid shows read
 //              from every record (what the grid can show of the list);
+//   products_memos the same list with every field of every record read,
+//              its memo too (a report or an export of the list that shows
+//              the memos): its ratio to sqlite3 reading the program's
+//              fields of every product from the same file is printed;
 //   order      销售管理 → 添加: 销售单 made and its new order begun (its
 //              customers and every product read);
 //   quotation  报价管理 → 添加: 报价单 made and its new quotation begun.
@@ -178,9 +182,9 @@ const TFiles& Files() {
 }
 
 enum TJob {
-  Start, ProductsWindow, ProductsList, OrderEditor, QuotationEditor, SqliteProducts, SqliteListed, JobCount
+  Start, ProductsWindow, ProductsList, ProductsMemos, OrderEditor, QuotationEditor, SqliteProducts, SqliteListed, JobCount
 };
-const char* const kJobNames[JobCount] = {"start", "products", "products_list", "order", "quotation",
+const char* const kJobNames[JobCount] = {"start", "products", "products_list", "products_memos", "order", "quotation",
                                          "sqlite_products", "sqlite_listed"};
 // The fields 产品管理's grid shows.
 const char* const kListedNames[] = {"P_NO", "P_Name", "P_Unit", "P_Price", "P_Cost", "P_Color", "P_Size",
@@ -326,6 +330,23 @@ std::vector<TJobRun> Round(const std::string& folder) {
       benchmark::DoNotOptimize(length);
       Expect(d.RecordCount() == products, "the list holds every product");
     });
+    runs[ProductsMemos] = RunJob([&] {
+      TADODataSet d;
+      d.SetConnection(DataForm->conn);
+      d.SetCommandText(listCommand);
+      d.Parameters()->ParamByName("id")->SetValue(Variant(1));
+      d.Parameters()->ParamByName("IncludeChild")->SetValue(Variant(1));
+      d.Parameters()->ParamByName("cls_id")->SetValue(Variant(String(";2;")));
+      d.Open();
+      size_t length = 0, memos = 0;
+      TField* memo = d.FieldByName("P_Memo");
+      for (d.First(); !d.Eof(); d.Next()) {
+        for (Integer i = 0; i < d.FieldCount(); ++i) length += d.Fields()[i]->AsString().size();
+        memos += memo->AsString().empty() ? 0 : 1;
+      }
+      benchmark::DoNotOptimize(length);
+      Expect(d.RecordCount() == products && memos == size_t(products), "every product's memo is read");
+    });
     runs[OrderEditor] = RunJob([&] {
       std::unique_ptr<TSaleEditForm> f(TCustomForm::Create<TSaleEditForm>(nullptr));
       f->NewOrder();
@@ -402,6 +423,16 @@ void BM_MemoStart(benchmark::State& state) {
     std::printf("%-16s %12.1f %12.1f %8.3f %12.1f %12.1f %10.3f %12s\n", kJobNames[j], pc * 1e3, cc * 1e3, cc / pc,
                 pw * 1e3, cw * 1e3, cw / pw, over);
     state.counters[kJobNames[j]] = cc / pc;
+  }
+  // The list read with its memos over sqlite3 reading the program's fields,
+  // on each file.
+  for (int side = 0; side < 2; ++side) {
+    if (!error[side][SqliteProducts].empty() || !error[side][ProductsMemos].empty()) continue;
+    const double all = Median(cpu[side][SqliteProducts]), memos = Median(cpu[side][ProductsMemos]);
+    if (all <= 0) continue;
+    std::printf("products_memos over sqlite3 reading the program's fields, %s file: %.1f ms / %.1f ms = %.3f\n",
+                side ? "changed" : "plain", memos * 1e3, all * 1e3, memos / all);
+    state.counters[std::string("products_memos_over_sqlite") + (side ? "_changed" : "_plain")] = memos / all;
   }
   // 产品管理 and its list over sqlite3 reading the fields it lists, on each
   // file.
