@@ -266,6 +266,10 @@ class TCustomADODataSet : public TDataSet {
   void ReadDeferredValues(TRecordData* rec) override;
 
  private:
+  bool ReadAhead(TRecordData* rec, Integer pos);
+  Integer DeferredViewPos(const TRecordData* rec) const;
+  String DeferredKeyShape(const TRecordData* rec) const;
+  size_t TakeDeferredValues(sqlite3_stmt* st, int col, TRecordData* rec);
   friend class TADOConnection;
   struct Column;
   void ReadRows(bool defineFields);
@@ -355,6 +359,13 @@ class TCustomADODataSet : public TDataSet {
   // dataset is open, and the shape of its key condition.
   std::unique_ptr<TSqlStatement> FDeferredRead;
   String FDeferredReadShape;
+  // The same for the records read in order (ReadAhead), the view position
+  // of the record that comes next in that order (-1: none), and how many
+  // records have been read in order just before.
+  std::unique_ptr<TSqlStatement> FDeferredAhead;
+  String FDeferredAheadShape;
+  Integer FDeferredNextPos = -1;
+  int FDeferredRun = 0;
 };
 
 class TADODataSet : public TCustomADODataSet {

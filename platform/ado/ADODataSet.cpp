@@ -557,6 +557,9 @@ void TCustomADODataSet::InternalOpen() {
 void TCustomADODataSet::InternalClose() {
   FHaveMasterValues = false;
   FDeferredRead.reset();
+  FDeferredAhead.reset();
+  FDeferredNextPos = -1;
+  FDeferredRun = 0;
   ReleaseTransactionEnds();
 }
 
@@ -564,17 +567,68 @@ bool TCustomADODataSet::ColumnDeferred(Integer column) const {
   return column >= 0 && size_t(column) < FColumns.size() && FColumns[size_t(column)].Deferred;
 }
 
+namespace {
+// Records read in order (a grid or an export walking the list) have the
+// deferred columns of the records after them read with theirs, in one
+// statement: at most this many records, and no more once this many bytes
+// have been read ahead (the one memo that passes it is the last).
+constexpr size_t kReadAheadRecords = 64;
+constexpr size_t kReadAheadBytes = size_t(2) << 20;
+// A walk, not a look: the records read in order before the read ahead
+// starts (a user stepping through the list to a record sees its memo as the
+// file holds it when it is shown).
+constexpr int kReadAheadAfter = 3;
+}  // namespace
+
+// The view position of a record asked for: the one after the record read
+// before, the current one or the first (where walks go); -1 for another.
+Integer TCustomADODataSet::DeferredViewPos(const TRecordData* rec) const {
+  const Integer n = ViewCount();
+  for (Integer pos : {FDeferredNextPos, RecNo() - 1, Integer(0)})
+    if (pos >= 0 && pos < n && ViewRecord(pos) == rec) return pos;
+  return -1;
+}
+
+// The key shape of a record's key values as read: 'k' for a value, 'n' for
+// null (KeyCondition's "IS NULL"); empty when it is found by rowid.
+String TCustomADODataSet::DeferredKeyShape(const TRecordData* rec) const {
+  String shape;
+  if (FKeyByRowId) return shape;
+  const TDBValue* key = rec->Original ? rec->Original->data() : rec->Values.data();
+  for (size_t c = 0; c < FColumns.size(); ++c)
+    if (FColumns[c].Key) shape += DBValueIsNull(key[c]) ? 'n' : 'k';
+  return shape;
+}
+
+// The deferred columns of `st`'s row from column `col` on, into `rec`;
+// answers the bytes read.
+size_t TCustomADODataSet::TakeDeferredValues(sqlite3_stmt* st, int col, TRecordData* rec) {
+  size_t bytes = 0;
+  for (size_t c = 0; c < FColumns.size(); ++c) {
+    if (!FColumns[c].Deferred) continue;
+    bytes += size_t(sqlite3_column_bytes(st, col));
+    TDBValue v = ReadColumn(st, col++, FieldDefs()[Integer(c)].DataType);
+    // (Also the values kept to find the row: they are those read.)
+    if (rec->Original) (*rec->Original)[c] = v;
+    rec->Values[c] = std::move(v);
+  }
+  return bytes;
+}
+
 // Reads a record's deferred columns from its row, found as a write finds it
 // (its key as read, or its rowid). A row the file no longer holds leaves
 // them null: a change of the record then finds no row to write either.
+// A record asked for right after the one before it in the dataset's order
+// has the records after it read with it (ReadAhead).
 void TCustomADODataSet::ReadDeferredValues(TRecordData* rec) {
   rec->Deferred = false;
   if (!FConnection || FBaseTable.empty()) return;
+  const Integer pos = DeferredViewPos(rec);
+  FDeferredRun = pos >= 0 && pos == FDeferredNextPos ? FDeferredRun + 1 : 0;
+  FDeferredNextPos = pos >= 0 ? pos + 1 : -1;
+  if (FDeferredRun >= kReadAheadAfter && ReadAhead(rec, pos)) return;
   const TDBValue* key = rec->Original ? rec->Original->data() : rec->Values.data();
-  String shape;
-  if (!FKeyByRowId)
-    for (size_t c = 0; c < FColumns.size(); ++c)
-      if (FColumns[c].Key) shape += DBValueIsNull(key[c]) ? 'n' : 'k';
+  const String shape = DeferredKeyShape(rec);
   if (!FDeferredRead || shape != FDeferredReadShape) {
     auto st = std::make_unique<TSqlStatement>();
     String cols;
@@ -593,21 +647,95 @@ void TCustomADODataSet::ReadDeferredValues(TRecordData* rec) {
     TSqlNumbers numbers;
     rc = FConnection->Step(st);
   }
-  if (rc == SQLITE_ROW) {
-    for (size_t c = 0, col = 0; c < FColumns.size(); ++c) {
-      if (!FColumns[c].Deferred) continue;
-      TDBValue v = ReadColumn(st, int(col++), FieldDefs()[Integer(c)].DataType);
-      // (Also the values kept to find the row: they are those read.)
-      if (rec->Original) (*rec->Original)[c] = v;
-      rec->Values[c] = std::move(v);
-    }
-  }
+  if (rc == SQLITE_ROW) TakeDeferredValues(st, 0, rec);
   if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
     const String text = sqlite3_sql(st);
     sqlite3_reset(st);
     FConnection->RaiseError(text);
   }
   sqlite3_reset(st);
+}
+
+// Reads the deferred columns of `rec` (at view position `pos`) and of the
+// deferred records after it of the same key shape, each row found as
+// ReadDeferredValues finds it, in one statement: a SELECT for each record,
+// joined by UNION ALL, whose first column says which record the row is
+// of. The records not reached stay deferred. False when `rec` was not
+// read so (the statement failed, or does not prepare): it is then read on
+// its own, which says why it cannot be.
+bool TCustomADODataSet::ReadAhead(TRecordData* rec, Integer pos) {
+  const String shape = DeferredKeyShape(rec);
+  if (!FKeyByRowId && shape.find('k') == String::npos) return false;
+  std::vector<TRecordData*> batch{rec};
+  const Integer end = std::min<Integer>(ViewCount(), pos + Integer(kReadAheadRecords));
+  for (Integer p = pos + 1; p < end; ++p) {
+    TRecordData* next = ViewRecord(p);
+    if (next->Deferred && DeferredKeyShape(next) == shape) batch.push_back(next);
+  }
+  if (batch.size() < 2) return false;
+  if (!FDeferredAhead || shape != FDeferredAheadShape) {
+    FDeferredAhead.reset();
+    const TDBValue* key = rec->Original ? rec->Original->data() : rec->Values.data();
+    String cols;
+    for (const Column& c : FColumns)
+      if (c.Deferred) cols += ", " + QuoteName(c.Origin);
+    const String from = " FROM " + QuoteName(FBaseTable) + KeyCondition(key);
+    String text;
+    for (size_t i = 0; i < kReadAheadRecords; ++i)
+      text += (i ? " UNION ALL SELECT " : "SELECT ") + std::to_string(i) + cols + from;
+    auto st = std::make_unique<TSqlStatement>();
+    if (sqlite3_prepare_v2(FConnection->Handle(), text.c_str(), int(text.size()), &st->S, nullptr) != SQLITE_OK)
+      return false;
+    FDeferredAhead = std::move(st);
+    FDeferredAheadShape = shape;
+  }
+  sqlite3_stmt* st = FDeferredAhead->S;
+  const int keys = sqlite3_bind_parameter_count(st) / int(kReadAheadRecords);
+  // (The records past the batch's find no row: their keys are null.)
+  sqlite3_clear_bindings(st);
+  for (size_t i = 0; i < batch.size(); ++i) {
+    TRecordData* r = batch[i];
+    BindKey(st, 1 + int(i) * keys, r, r->Original ? r->Original->data() : r->Values.data());
+  }
+  sqlite3* db = FConnection->Handle();
+  const bool inTransaction = !sqlite3_get_autocommit(db);
+  size_t ahead = 0;
+  bool first = false;
+  int rc = SQLITE_DONE;
+  {
+    TSqlNumbers numbers;
+    TADOConnection::TSteps steps(FConnection, st);
+    while (ahead < kReadAheadBytes && (rc = steps.Step()) == SQLITE_ROW) {
+      const sqlite3_int64 i = sqlite3_column_int64(st, 0);
+      if (i < 0 || size_t(i) >= batch.size() || (i > 0 && !batch[size_t(i)]->Deferred)) continue;
+      TRecordData* r = batch[size_t(i)];
+      r->Deferred = false;
+      const size_t bytes = TakeDeferredValues(st, 1, r);
+      if (i == 0) first = true;
+      else ahead += bytes;
+    }
+  }
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE && inTransaction && sqlite3_get_autocommit(db)) {
+    // (SQLite ended the transaction as it failed: that is told now.)
+    const String text = sqlite3_sql(st);
+    sqlite3_reset(st);
+    FConnection->RaiseError(text);
+  }
+  sqlite3_reset(st);
+  // (Another failure is the asked record's to tell, read on its own, or a
+  // record's read ahead, read on its own when it is asked for.)
+  if (!first) {
+    FDeferredRun = 0;
+    return false;
+  }
+  // The walk goes on at the first record it has still to read.
+  FDeferredNextPos = end;
+  for (Integer p = pos + 1; p < end; ++p)
+    if (ViewRecord(p)->Deferred) {
+      FDeferredNextPos = p;
+      break;
+    }
+  return true;
 }
 
 void TCustomADODataSet::ReadRows(bool defineFields) {
@@ -758,7 +886,10 @@ void TCustomADODataSet::ReadRows(bool defineFields) {
         col.Deferred = col.Writable && col.Typed && !col.Key && IsBlobType(FieldDefs()[Integer(c)].DataType);
       }
     FDeferredRead.reset();
+    FDeferredAhead.reset();
   }
+  FDeferredNextPos = -1;
+  FDeferredRun = 0;
   if (std::any_of(FColumns.begin(), FColumns.end(), [](const Column& c) { return c.Deferred; })) {
     std::vector<bool> left;
     for (const Column& c : FColumns) left.push_back(c.Deferred);

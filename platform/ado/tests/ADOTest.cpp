@@ -1711,6 +1711,51 @@ TEST_F(AdoFixture, ALongMemoIsReadWhenItIsAskedFor) {
   EXPECT_EQ(p->FieldByName("PP_Picture")->AsString(), String("\xFF\xD8\x00\x01\x02\xFF\xD9", 7));
 }
 
+// A list whose every memo is read, one record after another (a grid that
+// shows them, an export), answers the file's memo of each record as it is
+// when the walk reaches it or just before, found by its key or its rowid:
+// a row another user deleted has none, a null memo stays null. What is
+// read with a record stops past a long memo: two long ones are not read in
+// one statement.
+TEST_F(AdoFixture, AWalkOverEveryMemoAnswersTheFilesMemos) {
+  const int longMemo = 3 << 20;
+  auto memo = [&](int i) -> String {
+    if (i % 11 == 0) return String();
+    if (i == 40 || i == 41) return String(size_t(longMemo), char('a' + i % 26));
+    return String(size_t(i * 997 % 30000), char('a' + i % 26)) + "备注" + IntToStr(i);
+  };
+  ChangeFileAsAToolDoes(
+      ("with recursive n(i) as (select 0 union all select i + 1 from n where i < 149) "
+       "insert into Customers (C_NO, C_Name, C_Memo) select 'W' || (100 + i), '客户', "
+       "case when i % 11 = 0 then null "
+       "when i in (40, 41) then replace(hex(zeroblob(" + std::to_string(longMemo) + ")), '00', char(97 + i % 26)) "
+       "else replace(hex(zeroblob(i * 997 % 30000)), '00', char(97 + i % 26)) || '备注' || i end from n")
+          .c_str());
+  const char* const lists[] = {"select * from Customers where C_NO like 'W%' order by C_NO",
+                               "select C_NO, C_Memo from Customers where C_NO like 'W%' order by C_NO"};
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(lists[k]);
+    auto d = Query(lists[k]);
+    d->Open();
+    ASSERT_EQ(d->RecordCount(), 150 - k);
+    const int deleted = 130 + k, changed = 145 + k;
+    Conn->Execute("delete from Customers where C_NO = 'W" + IntToStr(100 + deleted) + "'");
+    Conn->Execute("update Customers set C_Memo = '另一个用户写的' where C_NO = 'W" + IntToStr(100 + changed) + "'");
+    int64_t most = 0;
+    int i = 0;
+    for (d->First(); !d->Eof(); d->Next(), ++i) {
+      if (k == 1 && i == 130) ++i;   // (deleted before this list was read)
+      const String want = i == deleted ? String() : i == changed || i == 145 ? String("另一个用户写的") : memo(i);
+      const String got = d->FieldByName("C_Memo")->AsString();
+      EXPECT_TRUE(got == want) << "W" << 100 + i << ": " << got.size() << " bytes, not " << want.size();
+      EXPECT_EQ(d->FieldByName("C_Memo")->IsNull(), want.empty()) << "W" << 100 + i;
+      most = std::max(most, TStatementBound::Of(Conn->Handle())->Read());
+    }
+    EXPECT_EQ(i, 150);
+    EXPECT_LT(most, 2 * int64_t(longMemo));
+  }
+}
+
 // The statements a list runs with its memos unread answer the rows the
 // statement as written answers, in its order: with a join, parameters, a
 // ';' and blanks at its end.
