@@ -241,12 +241,15 @@ void TDataForm::NextDocumentNo(const String& TableName, const String& ColumnName
   Number = NextDocumentNumber(highest, today);
 }
 
+// Amounts are shown with the currency sign and two decimals; while a field
+// is edited its text is the amount with every digit it holds (up to the
+// four decimals of money), so that a price corrected starts from the price.
 void TDataForm::SetMoneyFormats(TDataSet* DataSet) {
   for (Integer i = 0; i < DataSet->FieldCount(); ++i) {
     TField* f = DataSet->Fields().Fields(i);
     if (auto* bcd = dynamic_cast<TBCDField*>(f)) {
       bcd->SetDisplayFormat("￥#.00");
-      bcd->SetEditFormat("#.#");
+      bcd->SetEditFormat("0.####");
     }
   }
 }

@@ -11,14 +11,24 @@
 //   start      the data module made as at the program's start (the start
 //              check of the file, the connection, the operation list);
 //   products   产品管理 opened on the class above every product (its
-//              products read);
+//              products read, the first one's memo shown in its 备注 box);
+//   products_list  产品管理's list alone: its dataset opened as the window
+//              opens it on that class, and the fields its grid shows read
+//              from every record (what the grid can show of the list);
+//   products_memos the same list with every field of every record read,
+//              its memo too (a report or an export of the list that shows
+//              the memos): its ratio to sqlite3 reading the program's
+//              fields of every product from the same file is printed;
 //   order      销售管理 → 添加: 销售单 made and its new order begun (its
 //              customers and every product read);
 //   quotation  报价管理 → 添加: 报价单 made and its new quotation begun.
-// Beside them the anchor: plain sqlite3 on a connection of its own reading
+// Beside them the anchors: plain sqlite3 on a connection of its own reading
 // the program's fields of every product (what the windows read) from the
 // changed file, taking each value ("sqlite_products"; the windows' ratio to
-// it is "over_sqlite").
+// it is "over_sqlite"), and reading the fields 产品管理 lists, its grid's
+// columns, from each file ("sqlite_listed"; 产品管理's ratio to it on each
+// file is printed under the table: the list reads what it shows, the
+// memos none of them, the target is at most 2).
 // The two files are worked on in turn in each round (which one first
 // alternates), after a round that is not counted (it brings both files
 // into the page cache). Medians; a table of every job is printed at the end.
@@ -189,8 +199,14 @@ const TFiles& Files() {
   return files;
 }
 
-enum TJob { Start, ProductsWindow, OrderEditor, QuotationEditor, SqliteProducts, JobCount };
-const char* const kJobNames[JobCount] = {"start", "products", "order", "quotation", "sqlite_products"};
+enum TJob {
+  Start, ProductsWindow, ProductsList, ProductsMemos, OrderEditor, QuotationEditor, SqliteProducts, SqliteListed, JobCount
+};
+const char* const kJobNames[JobCount] = {"start", "products", "products_list", "products_memos", "order", "quotation",
+                                         "sqlite_products", "sqlite_listed"};
+// The fields 产品管理's grid shows.
+const char* const kListedNames[] = {"P_NO", "P_Name", "P_Unit", "P_Price", "P_Cost", "P_Color", "P_Size",
+                                    "P_GWeight", "P_NWeight", "P_BarCode", "P_Enabled", "P_CreateDate"};
 
 // The windows of the program, as its start sets them up.
 void SetUpOnce() {
@@ -243,12 +259,16 @@ TJobRun RunJob(F&& job) {
 // Plain sqlite3 on its own connection reading the program's fields of every
 // product (the columns of a new file's Products), each value taken as text
 // or number.
-TJobRun SqliteReads(const std::string& file) {
+const char* const kProgramFields =
+    "SELECT P_ID, CLS_ID, P_NO, P_Name, P_EName, P_Unit, P_EUnit, P_Color, P_EColor, P_Price, P_Cost, P_Size, "
+    "P_GWeight, P_NWeight, P_BarCode, P_Enabled, P_CreateDate, P_Memo FROM Products";
+// The same for the fields 产品管理's list shows (its grid's columns).
+const char* const kListedFields =
+    "SELECT P_NO, P_Name, P_Unit, P_Price, P_Cost, P_Color, P_Size, P_GWeight, P_NWeight, P_BarCode, P_Enabled, "
+    "P_CreateDate FROM Products";
+TJobRun SqliteReads(const std::string& file, const char* sql = kProgramFields) {
   sqlite3* db = nullptr;
   sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-  const char* const sql =
-      "SELECT P_ID, CLS_ID, P_NO, P_Name, P_EName, P_Unit, P_EUnit, P_Color, P_EColor, P_Price, P_Cost, P_Size, "
-      "P_GWeight, P_NWeight, P_BarCode, P_Enabled, P_CreateDate, P_Memo FROM Products";
   TJobRun run;
   long rows = 0;
   run.Time = Timed([&] {
@@ -307,6 +327,44 @@ std::vector<TJobRun> Round(const std::string& folder) {
       Expect(f->d_Products->RecordCount() == products, "产品管理 lists every product");
       ProductForm = nullptr;
     });
+    String listCommand;
+    {
+      std::unique_ptr<TProductForm> f(TCustomForm::Create<TProductForm>(nullptr));
+      listCommand = f->d_Products->CommandText();
+    }
+    runs[ProductsList] = RunJob([&] {
+      TADODataSet d;
+      d.SetConnection(DataForm->conn);
+      d.SetCommandText(listCommand);
+      d.Parameters()->ParamByName("id")->SetValue(Variant(1));
+      d.Parameters()->ParamByName("IncludeChild")->SetValue(Variant(1));
+      d.Parameters()->ParamByName("cls_id")->SetValue(Variant(String(";2;")));
+      d.Open();
+      std::vector<TField*> shown;
+      for (const char* name : kListedNames) shown.push_back(d.FieldByName(name));
+      size_t length = 0;
+      for (d.First(); !d.Eof(); d.Next())
+        for (TField* f : shown) length += f->DisplayText().size();
+      benchmark::DoNotOptimize(length);
+      Expect(d.RecordCount() == products, "the list holds every product");
+    });
+    runs[ProductsMemos] = RunJob([&] {
+      TADODataSet d;
+      d.SetConnection(DataForm->conn);
+      d.SetCommandText(listCommand);
+      d.Parameters()->ParamByName("id")->SetValue(Variant(1));
+      d.Parameters()->ParamByName("IncludeChild")->SetValue(Variant(1));
+      d.Parameters()->ParamByName("cls_id")->SetValue(Variant(String(";2;")));
+      d.Open();
+      size_t length = 0, memos = 0;
+      TField* memo = d.FieldByName("P_Memo");
+      for (d.First(); !d.Eof(); d.Next()) {
+        for (Integer i = 0; i < d.FieldCount(); ++i) length += d.Fields()[i]->AsString().size();
+        memos += memo->AsString().empty() ? 0 : 1;
+      }
+      benchmark::DoNotOptimize(length);
+      Expect(d.RecordCount() == products && memos == size_t(products), "every product's memo is read");
+    });
     runs[OrderEditor] = RunJob([&] {
       std::unique_ptr<TSaleEditForm> f(TCustomForm::Create<TSaleEditForm>(nullptr));
       f->NewOrder();
@@ -319,6 +377,7 @@ std::vector<TJobRun> Round(const std::string& folder) {
     });
   }
   runs[SqliteProducts] = SqliteReads(folder + "/data.mdb");
+  runs[SqliteListed] = SqliteReads(folder + "/data.mdb", kListedFields);
   return runs;
 }
 
@@ -345,7 +404,7 @@ void BM_MemoStart(benchmark::State& state) {
       }
       cpu[side][j].push_back(r.Time.Cpu);
       wall[side][j].push_back(r.Time.Wall);
-      if (j != SqliteProducts) total += r.Time.Cpu;
+      if (j < SqliteProducts) total += r.Time.Cpu;
     }
     return total;
   };
@@ -382,6 +441,29 @@ void BM_MemoStart(benchmark::State& state) {
     std::printf("%-16s %12.1f %12.1f %8.3f %12.1f %12.1f %10.3f %12s\n", kJobNames[j], pc * 1e3, cc * 1e3, cc / pc,
                 pw * 1e3, cw * 1e3, cw / pw, over);
     state.counters[kJobNames[j]] = cc / pc;
+  }
+  // The list read with its memos over sqlite3 reading the program's fields,
+  // on each file.
+  for (int side = 0; side < 2; ++side) {
+    if (!error[side][SqliteProducts].empty() || !error[side][ProductsMemos].empty()) continue;
+    const double all = Median(cpu[side][SqliteProducts]), memos = Median(cpu[side][ProductsMemos]);
+    if (all <= 0) continue;
+    std::printf("products_memos over sqlite3 reading the program's fields, %s file: %.1f ms / %.1f ms = %.3f\n",
+                side ? "changed" : "plain", memos * 1e3, all * 1e3, memos / all);
+    state.counters[std::string("products_memos_over_sqlite") + (side ? "_changed" : "_plain")] = memos / all;
+  }
+  // 产品管理 and its list over sqlite3 reading the fields it lists, on each
+  // file.
+  for (int side = 0; side < 2; ++side) {
+    if (!error[side][SqliteListed].empty()) continue;
+    const double listed = Median(cpu[side][SqliteListed]);
+    for (int j : {ProductsWindow, ProductsList}) {
+      if (!error[side][j].empty() || listed <= 0) continue;
+      const double ratio = Median(cpu[side][j]) / listed;
+      std::printf("%s over sqlite3 reading the listed fields, %s file: %.1f ms / %.1f ms = %.3f\n", kJobNames[j],
+                  side ? "changed" : "plain", Median(cpu[side][j]) * 1e3, listed * 1e3, ratio);
+      state.counters[std::string(kJobNames[j]) + (side ? "_over_listed_changed" : "_over_listed_plain")] = ratio;
+    }
   }
   for (int side = 0; side < 2; ++side)
     for (int j = 0; j < JobCount; ++j)

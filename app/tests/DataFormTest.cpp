@@ -196,16 +196,21 @@ TEST_F(DataFormFixture, HasPermission) {
   }
 }
 
+// The money formats: the amount shown with the currency sign and two
+// decimals, and edited with every digit it holds (it was rounded to one
+// decimal: 99.95 was edited as 100).
 TEST_F(DataFormFixture, MoneyFormatsOnlyForCurrencyFields) {
-  Exec("insert into Orders (O_ID, O_NO, O_JE) values (1, '1', 0.5)");
-  Form->Query->SQL()->SetText("select O_ID, O_NO, O_JE from Orders");
+  Exec("insert into Orders (O_ID, O_NO, O_JE) values (1, '1', 0.5), (2, '2', 99.95), (3, '3', 8.07), (4, '4', 12.34), "
+       "(5, '5', 1234567.8901), (6, '6', -3), (7, '7', 0)");
+  Form->Query->SQL()->SetText("select O_ID, O_NO, O_JE from Orders order by O_ID");
   Form->Query->Open();
   Form->SetMoneyFormats(Form->Query);
   auto* je = dynamic_cast<TBCDField*>(Form->Query->FieldByName("O_JE"));
   ASSERT_NE(je, nullptr);
-  EXPECT_EQ(je->DisplayFormat(), "￥#.00");
-  EXPECT_EQ(je->EditFormat(), "#.#");
   EXPECT_EQ(je->DisplayText(), "￥.50");
+  String edited;
+  for (Form->Query->First(); !Form->Query->Eof(); Form->Query->Next()) edited += je->Text() + " ";
+  EXPECT_EQ(edited, "0.5 99.95 8.07 12.34 1234567.8901 -3 0 ");
   auto* id = dynamic_cast<TNumericField*>(Form->Query->FieldByName("O_ID"));
   ASSERT_NE(id, nullptr);
   EXPECT_EQ(id->DisplayFormat(), "");

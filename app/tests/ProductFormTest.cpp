@@ -582,3 +582,32 @@ TEST_F(ProductFormFixture, ListsReadAgainKeepWhatTheUserHasInHand) {
   EXPECT_EQ(Form->d_CostItems->RecordCount(), 3);
   products->Cancel();
 }
+
+// The 备注 box shows the memo of the product the list stands on, as the
+// file holds it when the box first shows it (the list reads no memo): one
+// another user changed after the list was read included, and the memo of a
+// product deleted meanwhile is none. A memo typed there is saved.
+TEST_F(ProductFormFixture, TheMemoBoxShowsTheMemoOfTheProductTheListStandsOn) {
+  Exec("update Products set P_Memo = P_Name || '的备注' where P_NO in ('A15', 'A16', 'A1')");
+  Open();
+  SelectClass(1);
+  auto* box = dynamic_cast<TDBMemo*>(Form->FindComponent("DBMemo1"));
+  ASSERT_NE(box, nullptr);
+  TDataSet* d = Form->d_Products;
+  ASSERT_EQ(d->FieldByName("P_NO")->AsString(), "A1");
+  EXPECT_EQ(box->Text(), "服装样品的备注");
+  Exec("update Products set P_Memo = '另一个用户写的' where P_NO in ('A1', 'A16'); delete from Products where P_NO = 'A15'");
+  ASSERT_TRUE(d->Locate("P_NO", Variant(String("A16")), {}));
+  EXPECT_EQ(box->Text(), "另一个用户写的");
+  ASSERT_TRUE(d->Locate("P_NO", Variant(String("A15")), {}));
+  EXPECT_EQ(box->Text(), "");
+  // (The memo shown stays as it was read.)
+  ASSERT_TRUE(d->Locate("P_NO", Variant(String("A1")), {}));
+  EXPECT_EQ(box->Text(), "服装样品的备注");
+  ASSERT_TRUE(d->Locate("P_NO", Variant(String("A16")), {}));
+  d->Edit();
+  d->FieldByName("P_Memo")->SetAsString("改过的备注");
+  d->Post();
+  EXPECT_EQ(box->Text(), "改过的备注");
+  EXPECT_EQ(Scalar("select P_Memo from Products where P_NO = 'A16'"), "改过的备注");
+}

@@ -1139,6 +1139,69 @@ TEST_F(ToolChangedFiles, AChainOfAToolsViewsHoldsNeitherTheStartNorTheWindows) {
   }
 }
 
+// The longest memo the program accepts, saved through 产品管理 in a file
+// with every sound change and the three rules over the memos, and then the
+// product's price saved and its memo edited again: each save passes, the
+// rules as plain SQLite computes them (those it can compute over such a
+// memo within the test's heap), and the price's save leaves the memo as it
+// was. (The memo saved, but every later save of the product's other fields
+// was refused for want of memory: SQLite computed the rules over the memo
+// it read from the file.)
+TEST_F(ToolChangedFiles, TheLongestMemoAcceptedLeavesTheProductsLaterSavesUnderEverySoundRule) {
+  const std::string file = Dir.File("data.mdb");
+  ToolChange every;
+  for (const ToolChange& c : SoundToolChanges()) every.Sql += c.Sql;
+  ASSERT_EQ(MakeToolChangedFile(file, every), "");
+  const TToolMemoRules rules = ToolMemoRules();
+  ASSERT_EQ(RunToolSql(file, "ALTER TABLE Products ADD COLUMN Tag TEXT AS (" + rules.Tag + ") VIRTUAL;"
+                             "ALTER TABLE Products ADD COLUMN Punct TEXT AS (" + rules.Punct + ") VIRTUAL;"
+                             "ALTER TABLE Products ADD COLUMN Counts INT AS (" + rules.Counts + ") VIRTUAL;"),
+            "");
+  ASSERT_TRUE(Start()) << Said.back().c_str();
+  const size_t longest = size_t(AcceptedValueLength());
+  String memo;
+  memo.reserve(longest);
+  while (memo.size() + 35 <= longest) memo += "产品说明，丝绸2，皮革0，";   // (35 bytes)
+  memo.append(longest - memo.size(), 'x');
+  auto stored = [&](const char* what) {
+    return SqliteRows(file, std::string("SELECT ") + what + " FROM Products WHERE P_NO = 'P01'");
+  };
+  {
+    // (The window is not shown: how its 备注 box shows a long memo is not
+    // what is tried here. Its list is that of the product's class.)
+    std::unique_ptr<TProductForm> f(TCustomForm::Create<TProductForm>(nullptr));
+    ProductForm = f.get();
+    TADODataSet* d = f->d_Products;
+    d->Parameters()->ParamByName("id")->SetValue(Variant(2));
+    d->Requery();
+    Step([&] {
+      ASSERT_TRUE(d->Locate("P_NO", Variant(String("P01")), {}));
+      d->Edit();
+      d->FieldByName("P_Memo")->SetAsString(memo);
+      d->Post();
+    });
+    EXPECT_EQ(stored("length(CAST(P_Memo AS BLOB)), Tag"),
+              std::vector<std::string>{"n:" + std::to_string(longest) + "|k0"});
+    Step([&] {
+      d->Edit();
+      d->FieldByName("P_Price")->SetAsString("13.75");
+      d->Post();
+    });
+    EXPECT_EQ(stored("P_Price, length(CAST(P_Memo AS BLOB)), substr(P_Memo, 1, 4), Tag"),
+              std::vector<std::string>{"n:13.75|n:" + std::to_string(longest) + "|产品说明|k0"});
+    Step([&] {
+      d->Edit();
+      const String again = d->FieldByName("P_Memo")->AsString();
+      d->FieldByName("P_Memo")->SetAsString("玻璃0，" + again.substr(0, (longest - 10) / 35 * 35));
+      d->Post();
+    });
+    EXPECT_EQ(stored("substr(P_Memo, 1, 6), MemoLen"),
+              std::vector<std::string>{"玻璃0，产品|n:" + std::to_string(4 + (longest - 10) / 35 * 13)});
+    ProductForm = nullptr;
+  }
+  for (const String& line : Said) EXPECT_EQ(line.find("error"), String::npos) << line.c_str();
+}
+
 // Amounts the program writes (a product's price past 2^50 ten-thousandths,
 // and one below zero) are numbers to every other reader of the file: a
 // script with Python's sqlite3 reads floats, sums and compares them.

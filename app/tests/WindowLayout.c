@@ -30,6 +30,10 @@
  * puts the text of FILE (UTF-8) on the clipboard, as another program's
  * copy does, and says "ready"; then stays, the clipboard's owner, until it
  * is ended.
+ *   wine window_layout.exe.so --focused XWINDOW
+ * prints "CLASS TEXT" for the window that has the keyboard in that
+ * top-level window's thread (what the field being typed into shows), or
+ * "focus none".
  * It ends as every program of the project does (ProcessEnd.h). */
 #include <windows.h>
 #include <stdio.h>
@@ -216,11 +220,30 @@ static int hold_clipboard(const char* file) {
   return 0;
 }
 
+static int print_focused(ULONG_PTR xwindow) {
+  struct search top = {xwindow, NULL, NULL};
+  GUITHREADINFO gui;
+  EnumWindows(find_top, (LPARAM)&top);
+  if (!top.found) {
+    printf("window none\n");
+    return 1;
+  }
+  memset(&gui, 0, sizeof(gui));
+  gui.cbSize = sizeof(gui);
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(top.found, NULL), &gui) || !gui.hwndFocus) {
+    printf("focus none\n");
+    return 1;
+  }
+  print_text(gui.hwndFocus);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc == 2 && strcmp(argv[1], "--spooler-lock") == 0) EndProcessNow(print_spooler_lock());
   if (argc == 4 && strcmp(argv[1], "--edit") == 0) EndProcessNow(print_edit((ULONG_PTR)strtoull(argv[2], NULL, 0), argv[3]));
   if (argc == 3 && strcmp(argv[1], "--clipboard") == 0) EndProcessNow(hold_clipboard(argv[2]));
   if (argc == 3 && strcmp(argv[1], "--texts") == 0) EndProcessNow(print_texts((ULONG_PTR)strtoull(argv[2], NULL, 0)));
+  if (argc == 3 && strcmp(argv[1], "--focused") == 0) EndProcessNow(print_focused((ULONG_PTR)strtoull(argv[2], NULL, 0)));
   if (argc == 4 && strcmp(argv[1], "--take-foreground") == 0)
     EndProcessNow(take_foreground((ULONG_PTR)strtoull(argv[2], NULL, 0), atoi(argv[3])));
   EndProcessNow(print_layout(argc, argv));

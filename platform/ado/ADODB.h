@@ -18,6 +18,7 @@ class TStrings;
 class TStringList;
 struct sqlite3;
 struct sqlite3_stmt;
+struct TSqlStatement;
 class TCustomADODataSet;
 
 enum TCursorType { ctUnspecified, ctOpenForwardOnly, ctKeyset, ctDynamic, ctStatic };
@@ -260,8 +261,17 @@ class TCustomADODataSet : public TDataSet {
   // The SQL text to run (the query's SQL, the table's select, ...).
   virtual String GetCommandSQL() const;
   void ParamsChanged();
+  // The base table's long texts and binary data (memo and BLOB columns)
+  // are not read with the rows: a list reads what it shows. A record's are
+  // read, by its key, when they are first asked for.
+  bool ColumnDeferred(Integer column) const override;
+  void ReadDeferredValues(TRecordData* rec) override;
 
  private:
+  bool ReadAhead(TRecordData* rec, Integer pos);
+  Integer DeferredViewPos(const TRecordData* rec) const;
+  String DeferredKeyShape(const TRecordData* rec) const;
+  size_t TakeDeferredValues(sqlite3_stmt* st, int col, TRecordData* rec);
   friend class TADOConnection;
   struct Column;
   void ReadRows(bool defineFields);
@@ -279,6 +289,10 @@ class TCustomADODataSet : public TDataSet {
   // Whether an update of the base table may store other values than those
   // posted (a trigger, a computed column): it is read back then.
   bool UpdateReadsBack(WriteSession& session);
+  // Whether an update of the base table carries the long texts it leaves
+  // as they are (see WriteRecordOf): the table computes columns of every
+  // row it writes, and has no trigger.
+  bool UpdateCarriesLongValues(WriteSession& session);
   // Reads the record back; false where the file no longer holds it.
   bool ReadBack(WriteSession& session, Int64 rowid, TDBValue* values) const;
   // An update a tool's trigger turned into a delete, in the user's words
@@ -343,6 +357,17 @@ class TCustomADODataSet : public TDataSet {
   bool FHaveMasterValues = false;
   bool FCloning = false;
   TCustomADODataSet* FCloneSource = nullptr;
+  // The statement that reads a record's deferred columns, kept while the
+  // dataset is open, and the shape of its key condition.
+  std::unique_ptr<TSqlStatement> FDeferredRead;
+  String FDeferredReadShape;
+  // The same for the records read in order (ReadAhead), the view position
+  // of the record that comes next in that order (-1: none), and how many
+  // records have been read in order just before.
+  std::unique_ptr<TSqlStatement> FDeferredAhead;
+  String FDeferredAheadShape;
+  Integer FDeferredNextPos = -1;
+  int FDeferredRun = 0;
 };
 
 class TADODataSet : public TCustomADODataSet {

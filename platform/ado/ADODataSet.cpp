@@ -403,6 +403,26 @@ String TableQualifier(const String& sql, const String& table) {
   return QuoteName(table);
 }
 
+// The statement (its text up to its end) answering NULL for the columns
+// marked in `left`: SQLite folds the statement into the one around it,
+// which names none of them, and so does not read them from the file at all
+// (a long memo is otherwise read whole, page by page, for each row). The
+// columns keep their places and the rows their order.
+String WithoutColumns(const String& statement, const std::vector<bool>& left) {
+  size_t end = statement.size();
+  while (end > 0 && std::isspace(static_cast<unsigned char>(statement[end - 1]))) --end;
+  if (end > 0 && statement[end - 1] == ';') --end;
+  String names, listed;
+  for (size_t c = 0; c < left.size(); ++c) {
+    const String name = "c" + IntToStr(Integer(c) + 1);
+    names += (c ? ", " : "") + name;
+    listed += (c ? ", " : "") + (left[c] ? String("NULL") : name);
+  }
+  // (On a line of its own: the statement may end in a remark.)
+  return "WITH __tovani_listed__(" + names + ") AS (\n" + statement.substr(0, end) + "\n) SELECT " + listed +
+         " FROM __tovani_listed__";
+}
+
 }  // namespace
 
 struct TCustomADODataSet::Column {
@@ -413,6 +433,7 @@ struct TCustomADODataSet::Column {
   bool Key = false;       // part of the base table's primary key
   bool AutoInc = false;   // the integer primary key the database assigns
   bool Typed = true;      // declared type known (else decided from the values)
+  bool Deferred = false;  // read when first asked for (ColumnDeferred)
 };
 
 // ---------------------------------------------------------------------------
@@ -539,7 +560,186 @@ void TCustomADODataSet::InternalOpen() {
 
 void TCustomADODataSet::InternalClose() {
   FHaveMasterValues = false;
+  FDeferredRead.reset();
+  FDeferredAhead.reset();
+  FDeferredNextPos = -1;
+  FDeferredRun = 0;
   ReleaseTransactionEnds();
+}
+
+bool TCustomADODataSet::ColumnDeferred(Integer column) const {
+  return column >= 0 && size_t(column) < FColumns.size() && FColumns[size_t(column)].Deferred;
+}
+
+namespace {
+// Records read in order (a grid or an export walking the list) have the
+// deferred columns of the records after them read with theirs, in one
+// statement: at most this many records, and no more once this many bytes
+// have been read ahead (the one memo that passes it is the last).
+constexpr size_t kReadAheadRecords = 64;
+constexpr size_t kReadAheadBytes = size_t(2) << 20;
+// A walk, not a look: the records read in order before the read ahead
+// starts (a user stepping through the list to a record sees its memo as the
+// file holds it when it is shown).
+constexpr int kReadAheadAfter = 3;
+}  // namespace
+
+// The view position of a record asked for: the one after the record read
+// before, the current one or the first (where walks go); -1 for another.
+Integer TCustomADODataSet::DeferredViewPos(const TRecordData* rec) const {
+  const Integer n = ViewCount();
+  for (Integer pos : {FDeferredNextPos, RecNo() - 1, Integer(0)})
+    if (pos >= 0 && pos < n && ViewRecord(pos) == rec) return pos;
+  return -1;
+}
+
+// The key shape of a record's key values as read: 'k' for a value, 'n' for
+// null (KeyCondition's "IS NULL"); empty when it is found by rowid.
+String TCustomADODataSet::DeferredKeyShape(const TRecordData* rec) const {
+  String shape;
+  if (FKeyByRowId) return shape;
+  const TDBValue* key = rec->Original ? rec->Original->data() : rec->Values.data();
+  for (size_t c = 0; c < FColumns.size(); ++c)
+    if (FColumns[c].Key) shape += DBValueIsNull(key[c]) ? 'n' : 'k';
+  return shape;
+}
+
+// The deferred columns of `st`'s row from column `col` on, into `rec`;
+// answers the bytes read.
+size_t TCustomADODataSet::TakeDeferredValues(sqlite3_stmt* st, int col, TRecordData* rec) {
+  size_t bytes = 0;
+  for (size_t c = 0; c < FColumns.size(); ++c) {
+    if (!FColumns[c].Deferred) continue;
+    bytes += size_t(sqlite3_column_bytes(st, col));
+    TDBValue v = ReadColumn(st, col++, FieldDefs()[Integer(c)].DataType);
+    // (Also the values kept to find the row: they are those read.)
+    if (rec->Original) (*rec->Original)[c] = v;
+    rec->Values[c] = std::move(v);
+  }
+  return bytes;
+}
+
+// Reads a record's deferred columns from its row, found as a write finds it
+// (its key as read, or its rowid). A row the file no longer holds leaves
+// them null: a change of the record then finds no row to write either.
+// A record asked for right after the one before it in the dataset's order
+// has the records after it read with it (ReadAhead).
+void TCustomADODataSet::ReadDeferredValues(TRecordData* rec) {
+  rec->Deferred = false;
+  if (!FConnection || FBaseTable.empty()) return;
+  const Integer pos = DeferredViewPos(rec);
+  FDeferredRun = pos >= 0 && pos == FDeferredNextPos ? FDeferredRun + 1 : 0;
+  FDeferredNextPos = pos >= 0 ? pos + 1 : -1;
+  if (FDeferredRun >= kReadAheadAfter && ReadAhead(rec, pos)) return;
+  const TDBValue* key = rec->Original ? rec->Original->data() : rec->Values.data();
+  const String shape = DeferredKeyShape(rec);
+  if (!FDeferredRead || shape != FDeferredReadShape) {
+    auto st = std::make_unique<TSqlStatement>();
+    String cols;
+    for (const Column& c : FColumns)
+      if (c.Deferred) cols += (cols.empty() ? "" : ", ") + QuoteName(c.Origin);
+    const String text = "SELECT " + cols + " FROM " + QuoteName(FBaseTable) + KeyCondition(key);
+    if (sqlite3_prepare_v2(FConnection->Handle(), text.c_str(), int(text.size()), &st->S, nullptr) != SQLITE_OK)
+      FConnection->RaiseError(text);
+    FDeferredRead = std::move(st);
+    FDeferredReadShape = shape;
+  }
+  sqlite3_stmt* st = FDeferredRead->S;
+  BindKey(st, 1, rec, key);
+  int rc;
+  {
+    TSqlNumbers numbers;
+    rc = FConnection->Step(st);
+  }
+  if (rc == SQLITE_ROW) TakeDeferredValues(st, 0, rec);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+    const String text = sqlite3_sql(st);
+    sqlite3_reset(st);
+    FConnection->RaiseError(text);
+  }
+  sqlite3_reset(st);
+}
+
+// Reads the deferred columns of `rec` (at view position `pos`) and of the
+// deferred records after it of the same key shape, each row found as
+// ReadDeferredValues finds it, in one statement: a SELECT for each record,
+// joined by UNION ALL, whose first column says which record the row is
+// of. The records not reached stay deferred. False when `rec` was not
+// read so (the statement failed, or does not prepare): it is then read on
+// its own, which says why it cannot be.
+bool TCustomADODataSet::ReadAhead(TRecordData* rec, Integer pos) {
+  const String shape = DeferredKeyShape(rec);
+  if (!FKeyByRowId && shape.find('k') == String::npos) return false;
+  std::vector<TRecordData*> batch{rec};
+  const Integer end = std::min<Integer>(ViewCount(), pos + Integer(kReadAheadRecords));
+  for (Integer p = pos + 1; p < end; ++p) {
+    TRecordData* next = ViewRecord(p);
+    if (next->Deferred && DeferredKeyShape(next) == shape) batch.push_back(next);
+  }
+  if (batch.size() < 2) return false;
+  if (!FDeferredAhead || shape != FDeferredAheadShape) {
+    FDeferredAhead.reset();
+    const TDBValue* key = rec->Original ? rec->Original->data() : rec->Values.data();
+    String cols;
+    for (const Column& c : FColumns)
+      if (c.Deferred) cols += ", " + QuoteName(c.Origin);
+    const String from = " FROM " + QuoteName(FBaseTable) + KeyCondition(key);
+    String text;
+    for (size_t i = 0; i < kReadAheadRecords; ++i)
+      text += (i ? " UNION ALL SELECT " : "SELECT ") + std::to_string(i) + cols + from;
+    auto st = std::make_unique<TSqlStatement>();
+    if (sqlite3_prepare_v2(FConnection->Handle(), text.c_str(), int(text.size()), &st->S, nullptr) != SQLITE_OK)
+      return false;
+    FDeferredAhead = std::move(st);
+    FDeferredAheadShape = shape;
+  }
+  sqlite3_stmt* st = FDeferredAhead->S;
+  const int keys = sqlite3_bind_parameter_count(st) / int(kReadAheadRecords);
+  // (The records past the batch's find no row: their keys are null.)
+  sqlite3_clear_bindings(st);
+  for (size_t i = 0; i < batch.size(); ++i) {
+    TRecordData* r = batch[i];
+    BindKey(st, 1 + int(i) * keys, r, r->Original ? r->Original->data() : r->Values.data());
+  }
+  sqlite3* db = FConnection->Handle();
+  const bool inTransaction = !sqlite3_get_autocommit(db);
+  size_t ahead = 0;
+  bool first = false;
+  int rc = SQLITE_DONE;
+  {
+    TSqlNumbers numbers;
+    TADOConnection::TSteps steps(FConnection, st);
+    while (ahead < kReadAheadBytes && (rc = steps.Step()) == SQLITE_ROW) {
+      const sqlite3_int64 i = sqlite3_column_int64(st, 0);
+      if (i < 0 || size_t(i) >= batch.size() || (i > 0 && !batch[size_t(i)]->Deferred)) continue;
+      TRecordData* r = batch[size_t(i)];
+      r->Deferred = false;
+      const size_t bytes = TakeDeferredValues(st, 1, r);
+      if (i == 0) first = true;
+      else ahead += bytes;
+    }
+  }
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE && inTransaction && sqlite3_get_autocommit(db)) {
+    // (SQLite ended the transaction as it failed: that is told now.)
+    const String text = sqlite3_sql(st);
+    sqlite3_reset(st);
+    FConnection->RaiseError(text);
+  }
+  sqlite3_reset(st);
+  // (Another failure is the asked record's to tell, read on its own, or a
+  // record's read ahead, read on its own when it is asked for.)
+  if (!first) {
+    FDeferredRun = 0;
+    return false;
+  }
+  // The walk goes on at the first record it has still to read.
+  FDeferredNextPos = end;
+  for (Integer p = pos + 1; p < end; ++p)
+    if (ViewRecord(p)->Deferred) {
+      FDeferredNextPos = p;
+      break;
+    }
+  return true;
 }
 
 void TCustomADODataSet::ReadRows(bool defineFields) {
@@ -564,6 +764,10 @@ void TCustomADODataSet::ReadRows(bool defineFields) {
   TSqlStatement st;
   const char* tail = nullptr;
   if (!prepare(sql, st, &tail)) FConnection->RaiseError(command);
+  // The text of the statement `st` runs (the rowid added below), and where
+  // the statement ends in it.
+  String running = sql;
+  size_t runningEnd = tail ? size_t(tail - sql.c_str()) : sql.size();
   // A dataset shows the rows of one statement: a second one would be left
   // unrun without a word. (Blanks and remarks after it are no statement.)
   if (tail && tail < sql.c_str() + sql.size()) {
@@ -589,8 +793,11 @@ void TCustomADODataSet::ReadRows(bool defineFields) {
       String injected = WithHiddenRowId(sql, TableQualifier(sql, FBaseTable));
       if (!injected.empty()) {
         TSqlStatement st2;
-        if (prepare(injected, st2) && sqlite3_column_count(st2.S) == cols + 1) {
+        const char* end = nullptr;
+        if (prepare(injected, st2, &end) && sqlite3_column_count(st2.S) == cols + 1) {
           std::swap(st.S, st2.S);
+          runningEnd = end ? size_t(end - injected.c_str()) : injected.size();
+          running = std::move(injected);
           // The hidden column comes last in the statement.
           FHasRowIdColumn = true;
         }
@@ -664,8 +871,38 @@ void TCustomADODataSet::ReadRows(bool defineFields) {
     if (FHasRowIdColumn) {
       String injected = WithHiddenRowId(sql, TableQualifier(sql, FBaseTable));
       TSqlStatement st2;
-      if (injected.empty() || !prepare(injected, st2)) FConnection->RaiseError(command);
+      const char* end = nullptr;
+      if (injected.empty() || !prepare(injected, st2, &end)) FConnection->RaiseError(command);
       std::swap(st.S, st2.S);
+      runningEnd = end ? size_t(end - injected.c_str()) : injected.size();
+      running = std::move(injected);
+    }
+  }
+  // The base table's memo and binary columns are left to SQLite unread
+  // (ColumnDeferred): where the statement so changed does not prepare, they
+  // are read with the rows as the statement reads them.
+  bool deferring = false;
+  if (defineFields) {
+    for (Column& col : FColumns) col.Deferred = false;
+    if (!FBaseTable.empty())
+      for (size_t c = 0; c < FColumns.size(); ++c) {
+        Column& col = FColumns[c];
+        col.Deferred = col.Writable && col.Typed && !col.Key && IsBlobType(FieldDefs()[Integer(c)].DataType);
+      }
+    FDeferredRead.reset();
+    FDeferredAhead.reset();
+  }
+  FDeferredNextPos = -1;
+  FDeferredRun = 0;
+  if (std::any_of(FColumns.begin(), FColumns.end(), [](const Column& c) { return c.Deferred; })) {
+    std::vector<bool> left;
+    for (const Column& c : FColumns) left.push_back(c.Deferred);
+    left.resize(size_t(sqlite3_column_count(st.S)), false);
+    const String listed = WithoutColumns(running.substr(0, runningEnd), left);
+    TSqlStatement st2;
+    if (!listed.empty() && prepare(listed, st2) && sqlite3_column_count(st2.S) == int(left.size())) {
+      std::swap(st.S, st2.S);
+      deferring = true;
     }
   }
 
@@ -685,6 +922,7 @@ void TCustomADODataSet::ReadRows(bool defineFields) {
     TADOConnection::TSteps steps(FConnection, rows);
     while ((rc = steps.Step()) == SQLITE_ROW) {
       TRecordData* rec = AddRecord();
+      rec->Deferred = deferring;
       if (rowIds) rec->RowKey = sqlite3_column_int64(rows, int(ncols));
       rec->Values.NoteOwnsNothing(ReadRowInto(rec->Values.data(), rows, reads, ncols));
     }
@@ -884,6 +1122,9 @@ class TCustomADODataSet::WriteSession {
   int8_t RowIdsInTurn = -1;
   // Whether an update is read back (-1: not yet asked; UpdateReadsBack).
   int8_t UpdateReadsBack = -1;
+  // Whether an update carries long values (-1: not yet asked;
+  // UpdateCarriesLongValues).
+  int8_t CarriesLongValues = -1;
   // The update statement run last (its text names the tool's triggers it
   // fires).
   sqlite3_stmt* LastUpdate = nullptr;
@@ -934,6 +1175,15 @@ class TCustomADODataSet::WriteSession {
   String FLastInsertShape;
   InsertPlan* FLastInsert = nullptr;
 };
+
+namespace {
+// A long value an update leaves as it is, carried (see WriteRecordOf).
+struct TCarried {
+  size_t Col;
+  bool Blob;
+  String Bytes;
+};
+}  // namespace
 
 // " WHERE <key>" for the row as the database has it (`old`): its rowid, or
 // its primary key values (a null key value is matched by IS NULL).
@@ -1088,6 +1338,22 @@ Int64 TCustomADODataSet::WriteRecordOf(TRecordData* rec, const TDBValue* values,
         any = any || changed;
       }
       if (!any) return rec->RowKey;
+      // A table that computes columns of the rows it writes has SQLite
+      // compute every one of them for the row an update writes, over the
+      // values the row keeps as they are too. Each rule reading a long text
+      // read from the file works on a copy of it (forty rules over a memo
+      // of 64 MB: forty copies, gigabytes), where a text the statement is
+      // given is read where it is kept. So the update carries the long
+      // texts and binary data it leaves as they are, as the file holds them
+      // (read by the check below, in the same transaction): it writes them
+      // back unchanged, and a save of other fields costs SQLite what a
+      // save of the memo costs, not more. (Not on a table with triggers:
+      // a trigger may be one of a column's updates.)
+      if (UpdateCarriesLongValues(session))
+        for (size_t c = 0; c < n; ++c)
+          if (shape[c + 1] == '0' && FColumns[c].Writable && !FColumns[c].AutoInc && !FColumns[c].Key &&
+              FColumns[c].Typed && StorageKindOf(type(c)) == TStorageKind::Text)
+            shape[c + 1] = '3';
       addKeyShape();
       // Without a transaction of the caller's, reading the row and writing
       // it are made one step, so that nobody writes in between.
@@ -1098,19 +1364,36 @@ Int64 TCustomADODataSet::WriteRecordOf(TRecordData* rec, const TDBValue* values,
         sqlite3_stmt* check = session.Statement(checkShape, [&] {
           String cols;
           for (size_t c = 0; c < n; ++c)
-            if (shape[c + 1] == '1') cols += (cols.empty() ? "" : ", ") + QuoteName(FColumns[c].Origin);
+            if (shape[c + 1] == '1' || shape[c + 1] == '3')
+              cols += (cols.empty() ? "" : ", ") + QuoteName(FColumns[c].Origin);
           return "SELECT " + cols + " FROM " + QuoteName(FBaseTable) + KeyCondition(old);
         });
         BindKey(check, 1, rec, old);
         int rc = FConnection->Step(check);
         bool same = rc == SQLITE_ROW;
+        std::vector<TCarried> carried;
         for (size_t c = 0, col = 0; same && c < n; ++c) {
+          if (shape[c + 1] == '3') {
+            // (Carried from a megabyte on, up to the longest value the
+            // program hands SQLite.)
+            const int kind = sqlite3_column_type(check, int(col));
+            const char* at = kind == SQLITE_TEXT ? reinterpret_cast<const char*>(sqlite3_column_text(check, int(col)))
+                             : kind == SQLITE_BLOB ? static_cast<const char*>(sqlite3_column_blob(check, int(col)))
+                                                   : nullptr;
+            const int bytes = at ? sqlite3_column_bytes(check, int(col)) : 0;
+            if (bytes >= (1 << 20) && bytes <= AcceptedValueLength())
+              carried.push_back({c, kind == SQLITE_BLOB, String(at, size_t(bytes))});
+            shape[c + 1] = '0';
+            ++col;
+            continue;
+          }
           if (shape[c + 1] != '1') continue;
           TDBValue now = FColumns[c].Typed ? ReadColumn(check, int(col), type(c)) : ReadRaw(check, int(col));
           if (!FColumns[c].Typed) ConvertUntyped(now, type(c));
           same = now == old[c];
           ++col;
         }
+        for (const TCarried& k : carried) shape[k.Col + 1] = '2';
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
           String text = sqlite3_sql(check);
           sqlite3_reset(check);
@@ -1121,13 +1404,34 @@ Int64 TCustomADODataSet::WriteRecordOf(TRecordData* rec, const TDBValue* values,
         sqlite3_stmt* st = session.Statement(shape, [&] {
           String sets;
           for (size_t c = 0; c < n; ++c)
-            if (shape[c + 1] == '1') sets += (sets.empty() ? "" : ", ") + QuoteName(FColumns[c].Origin) + " = ?";
+            if (shape[c + 1] == '1' || shape[c + 1] == '2')
+              sets += (sets.empty() ? "" : ", ") + QuoteName(FColumns[c].Origin) + " = ?";
           return "UPDATE " + QuoteName(FBaseTable) + " SET " + sets + KeyCondition(old);
         });
         int i = 1;
-        for (size_t c = 0; c < n; ++c)
-          if (shape[c + 1] == '1') BindValue(st, i++, values[c], type(c));
+        for (size_t c = 0, k = 0; c < n; ++c) {
+          if (shape[c + 1] == '1') {
+            BindValue(st, i++, values[c], type(c));
+          } else if (shape[c + 1] == '2') {
+            // As the file holds it (a text ending with a zero byte, so that
+            // the rules read it where it is kept), bound where it is kept.
+            const TCarried& v = carried[k++];
+            if (v.Blob)
+              sqlite3_bind_blob64(st, i++, v.Bytes.data(), v.Bytes.size(), SQLITE_STATIC);
+            else if (!std::memchr(v.Bytes.data(), 0, v.Bytes.size()))
+              sqlite3_bind_text(st, i++, v.Bytes.c_str(), -1, SQLITE_STATIC);
+            else
+              sqlite3_bind_text64(st, i++, v.Bytes.data(), v.Bytes.size(), SQLITE_STATIC, SQLITE_UTF8);
+          }
+        }
         BindKey(st, i, rec, old);
+        // (The carried values are bound where they are kept: no longer
+        // once the update has run.)
+        struct TUnbind {
+          sqlite3_stmt* St;
+          bool Any;
+          ~TUnbind() { if (Any) sqlite3_clear_bindings(St); }
+        } unbind{st, !carried.empty()};
         session.Run(st);
         session.LastUpdate = st;
         if (sqlite3_changes(db) == 0) throw EADOError(SRowNotFoundUpdate);
@@ -1240,6 +1544,21 @@ bool AffinityKeeps(TFieldType type, char affinity) {
   }
 }
 }  // namespace
+
+bool TCustomADODataSet::UpdateCarriesLongValues(WriteSession& session) {
+  if (session.CarriesLongValues < 0) {
+    session.CarriesLongValues = 0;
+    TSqlStatement st;
+    const char* computes =
+        "SELECT NOT EXISTS (SELECT 1 FROM sqlite_schema WHERE type = 'trigger' AND tbl_name = ?1 COLLATE NOCASE"
+        " UNION ALL SELECT 1 FROM sqlite_temp_schema WHERE type = 'trigger' AND tbl_name = ?1 COLLATE NOCASE)"
+        " AND EXISTS (SELECT 1 FROM pragma_table_xinfo(?1) WHERE hidden IN (2, 3))";
+    if (sqlite3_prepare_v2(FConnection->Handle(), computes, -1, &st.S, nullptr) != SQLITE_OK) return false;
+    sqlite3_bind_text(st.S, 1, FBaseTable.data(), int(FBaseTable.size()), SQLITE_TRANSIENT);
+    session.CarriesLongValues = BoundStep(st.S) == SQLITE_ROW && sqlite3_column_int(st.S, 0) ? 1 : 0;
+  }
+  return session.CarriesLongValues == 1;
+}
 
 bool TCustomADODataSet::UpdateReadsBack(WriteSession& session) {
   if (session.UpdateReadsBack < 0) {

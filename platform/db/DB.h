@@ -286,6 +286,7 @@ class TField : public TComponent {
   bool FVisible = true, FReadOnly = false, FRequired = false;
   bool FDefaultField = false;  // made by Open, freed by Close
   bool FValidating = false;
+  bool FDeferred = false;      // its column is read when first asked for (TDataSet::ColumnDeferred)
   TDBValue FValidatingValue;   // the new value while OnValidate runs
   TAlignment FAlignment = taLeftJustify;
 };
@@ -988,6 +989,7 @@ struct TRecordData {
   Cardinal StoreSlot = 0;             // place in TRecordStore::Records
   TRecordStatus Status = TRecordStatus::Unmodified;
   bool Pending = false;             // change kept until ApplyUpdates/UpdateBatch
+  bool Deferred = false;            // the deferred columns' values are not read yet (null until they are)
   // A record of a block gives its place back to the block.
   void operator delete(TRecordData* rec, std::destroying_delete_t);
 };
@@ -1329,6 +1331,23 @@ class TDataSet : public TComponent {
   virtual void InternalRefresh();
   // Default values of a new record (all null when called).
   virtual void InternalInitRecord(std::vector<TDBValue>& values) { (void)values; }
+  // Columns whose values a descendant leaves unread when it reads the
+  // records (long texts and binary data a list does not show): a record
+  // read so is marked Deferred and holds nulls there, and the first time a
+  // field, a filter, a sort, a search or an edit asks for one of them,
+  // ReadDeferredValues reads them for that record. Asked when the fields
+  // are bound.
+  virtual bool ColumnDeferred(Integer column) const { (void)column; return false; }
+  // Reads the deferred columns' values of a Deferred record into it and
+  // clears the mark (also when it raises: what could not be read stays
+  // null, and is not asked for again).
+  virtual void ReadDeferredValues(TRecordData* rec) { rec->Deferred = false; }
+  // The stored value of a data field in a cached record, its deferred
+  // column read first where it is not yet.
+  const TDBValue& StoredValue(const TRecordData* rec, const TField* f) const {
+    if (f->FDeferred && rec->Deferred) const_cast<TDataSet*>(this)->ReadDeferredValues(const_cast<TRecordData*>(rec));
+    return rec->Values[size_t(f->FOffset)];
+  }
   // Whether a cached record belongs to the view at all (e.g. the records of
   // the master's current record); Filter and OnFilterRecord come on top.
   virtual bool RecordInView(const TRecordData* rec) { (void)rec; return true; }
@@ -1534,7 +1553,7 @@ inline const TDBValue* TField::ValuePtr() const {
     if (const TRecordData* rec = FDataSet->BrowseRecord()) {
       // (A negative offset fails as a large one.)
       const size_t offset = size_t(FOffset);
-      if (offset < rec->Values.size()) return &rec->Values[offset];
+      if (offset < rec->Values.size() && !(FDeferred && rec->Deferred)) return &rec->Values[offset];
     }
   return OtherValuePtr();
 }

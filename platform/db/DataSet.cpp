@@ -211,6 +211,7 @@ void TDataSet::BindFields(bool binding) {
   Integer calc = 0;
   for (TField* f : FFields.FList) {
     f->FLookupList.reset();   // a cached lookup list is read again on first use
+    f->FDeferred = false;
     if (!binding) { f->FOffset = -1; f->FFieldNo = 0; continue; }
     if (f->FFieldKind == fkData || f->FFieldKind == fkInternalCalc) {
       Integer idx = FFieldDefs.IndexOf(f->FFieldName);
@@ -223,6 +224,7 @@ void TDataSet::BindFields(bool binding) {
                       this);
       f->FOffset = idx;
       f->FFieldNo = idx + 1;
+      f->FDeferred = ColumnDeferred(idx);
       if (f->FSize == 0 && d.Size) f->FSize = d.Size;
     } else {
       f->FOffset = calc++;
@@ -565,7 +567,7 @@ TDBValue TDataSet::RecordFieldValue(const TRecordData* rec, const TField* f) con
   if (!rec) return {};
   if (f->FFieldKind == fkData || f->FFieldKind == fkInternalCalc) {
     if (f->FOffset < 0 || size_t(f->FOffset) >= rec->Values.size()) return {};
-    return rec->Values[size_t(f->FOffset)];
+    return StoredValue(rec, f);
   }
   if (f->FFieldKind != fkLookup && f->FFieldKind != fkCalculated) return {};
   if (f->FOffset < 0) return {};
@@ -593,7 +595,7 @@ const TDBValue* TDataSet::RecordDataValue(const TRecordData* rec, const TField* 
   static const TDBValue null;
   if (f->FFieldKind != fkData && f->FFieldKind != fkInternalCalc) return nullptr;
   if (!rec || f->FOffset < 0 || size_t(f->FOffset) >= rec->Values.size()) return &null;
-  return &rec->Values[size_t(f->FOffset)];
+  return &StoredValue(rec, f);
 }
 
 const TDBValue* TDataSet::ReadFieldValue(const TField* f) const {
@@ -604,14 +606,14 @@ const TDBValue* TDataSet::ReadFieldValue(const TField* f) const {
     Integer pos = FBuffers[size_t(FActiveRecord)].ViewPos;
     if (pos < 0 || pos >= FView.Count()) return nullptr;
     const TRecordData* rec = FView.At(pos);
-    return size_t(f->FOffset) < rec->Values.size() ? &rec->Values[size_t(f->FOffset)] : nullptr;
+    return size_t(f->FOffset) < rec->Values.size() ? &StoredValue(rec, f) : nullptr;
   }
   if (FCalcTarget && (FState == dsCalcFields || FState == dsFilter)) {
     // A record calculated outside the buffers.
     if (f->FFieldKind == fkCalculated || f->FFieldKind == fkLookup)
       return size_t(f->FOffset) < FCalcTarget->size() ? &(*FCalcTarget)[size_t(f->FOffset)] : nullptr;
     const TRecordData* rec = FCalcRecordPtr;
-    return rec && size_t(f->FOffset) < rec->Values.size() ? &rec->Values[size_t(f->FOffset)] : nullptr;
+    return rec && size_t(f->FOffset) < rec->Values.size() ? &StoredValue(rec, f) : nullptr;
   }
   if (f->FFieldKind == fkCalculated || f->FFieldKind == fkLookup) {
     Integer slot = FCalcSlot >= 0 ? FCalcSlot : FActiveRecord;
@@ -624,7 +626,7 @@ const TDBValue* TDataSet::ReadFieldValue(const TField* f) const {
   if (FState == dsFilter) {
     // OnFilterRecord reads the record being tested.
     const TRecordData* rec = FFilterRecordPtr;
-    return rec && size_t(f->FOffset) < rec->Values.size() ? &rec->Values[size_t(f->FOffset)] : nullptr;
+    return rec && size_t(f->FOffset) < rec->Values.size() ? &StoredValue(rec, f) : nullptr;
   }
   bool editing = (FState == dsEdit || FState == dsInsert ||
                   (FState == dsCalcFields && FCalcEditing));
@@ -635,7 +637,7 @@ const TDBValue* TDataSet::ReadFieldValue(const TField* f) const {
   Integer pos = FBuffers[size_t(FActiveRecord)].ViewPos;
   if (pos < 0 || pos >= FView.Count()) return nullptr;
   const TRecordData* rec = FView.At(pos);
-  return size_t(f->FOffset) < rec->Values.size() ? &rec->Values[size_t(f->FOffset)] : nullptr;
+  return size_t(f->FOffset) < rec->Values.size() ? &StoredValue(rec, f) : nullptr;
 }
 
 void TDataSet::WriteFieldValue(TField* f, const TDBValue& v) { WriteFieldValue(f, TDBValue(v)); }
@@ -909,6 +911,8 @@ void TDataSet::Edit() {
   Notify(BeforeEdit);
   TRecordData* rec = ActiveRecordData();
   CheckOperation([&] { InternalEditRecord(rec); }, OnEditError);
+  // (The record edited holds every value it is posted with.)
+  if (rec->Deferred) ReadDeferredValues(rec);
   FEditValues = rec->Values.ToVector();
   FEditBuffer = FActiveRecord;
   FAppending = false;

@@ -1618,6 +1618,174 @@ TEST_F(AdoFixture, CloneSharesTheRecordsOfItsSource) {
   }
 }
 
+// A list of records with long memos reads none of them: SQLite reads a few
+// pages, not the memos' (the sorted list copied each memo whole). A
+// record's memo is read when something asks for it, whatever asks: a
+// field, a search, a filter, a sort, an edit, a clone; binary data too.
+// What it reads is the file's memo then; an edit of another field writes
+// no memo, a memo the file no longer holds is none, and a record changed
+// leaves the other user's memo, or is refused where it changes the memo
+// that user changed.
+TEST_F(AdoFixture, ALongMemoIsReadWhenItIsAskedFor) {
+  auto memo = [](int i) { return String(size_t(200000), char('a' + i)) + "备注" + IntToStr(i); };
+  for (int i = 0; i < 20; ++i)
+    Conn->Execute("insert into Customers (C_NO, C_Name, C_Memo) values ('M" + IntToStr(100 + i) + "', '客户" +
+                  IntToStr(i) + "', '" + memo(i) + "')");
+  Conn->Execute("insert into ProductPictures values (7, X'FFD8000102FFD9')");
+  // (Read through a connection anew: no page of the file in its cache.)
+  ChangeFileAsAToolDoes("");
+  const String list = "select * from Customers where C_NO like 'M%' order by C_NO desc";
+  auto c = Query(list);
+  c->Open();
+  EXPECT_LT(TStatementBound::Of(Conn->Handle())->Read(), 400000);
+  ASSERT_EQ(c->RecordCount(), 20);
+  EXPECT_EQ(c->FieldByName("C_NO")->AsString(), "M119");
+  EXPECT_TRUE(c->FieldByName("C_Memo")->AsString() == memo(19));
+  c->Next();
+  EXPECT_TRUE(c->FieldByName("C_Memo")->Value() == Variant(memo(18)));
+  auto copy = std::make_unique<TADODataSet>();
+  copy->Clone(c.get());
+  copy->Last();
+  EXPECT_TRUE(copy->FieldByName("C_Memo")->AsString() == memo(0));
+  EXPECT_TRUE(c->Locate("C_Memo", Variant(memo(3)), {}));
+  EXPECT_EQ(c->FieldByName("C_NO")->AsString(), "M103");
+  c->SetFilter("C_Memo like '%备注1%'");
+  c->SetFiltered(true);
+  EXPECT_EQ(c->RecordCount(), 11);
+  c->SetFiltered(false);
+  c->SetSort("[C_Memo]");
+  c->First();
+  EXPECT_EQ(c->FieldByName("C_NO")->AsString(), "M100");
+  // Edits of other fields, at once and in a batch, leave the memos as they
+  // are; so does a record deleted in a batch and brought back.
+  for (TADOLockType lock : {ltOptimistic, ltBatchOptimistic}) {
+    auto d = Query(list, lock);
+    d->Open();
+    ASSERT_TRUE(d->Locate("C_NO", Variant(lock == ltOptimistic ? "M105" : "M106"), {}));
+    d->Edit();
+    d->FieldByName("C_Name")->SetAsString("改名");
+    d->Post();
+    if (lock == ltOptimistic) continue;
+    d->UpdateBatch();
+    ASSERT_TRUE(d->Locate("C_NO", Variant("M107"), {}));
+    d->Delete();
+    d->CancelBatch();
+    ASSERT_TRUE(d->Locate("C_NO", Variant("M107"), {}));
+    EXPECT_TRUE(d->FieldByName("C_Memo")->AsString() == memo(7));
+  }
+  EXPECT_EQ(Scalar("select group_concat(C_Name || length(C_Memo), ' ') from Customers where C_NO in ('M105', 'M106', "
+                   "'M107')"),
+            "改名200003 改名200003 客户7200003");
+  // The file's memo, as it is when it is asked for.
+  auto d = Query(list);
+  d->Open();
+  Conn->Execute("update Customers set C_Memo = '另一个用户写的' where C_NO in ('M110', 'M111', 'M112')");
+  Conn->Execute("delete from Customers where C_NO = 'M113'");
+  ASSERT_TRUE(d->Locate("C_NO", Variant("M110"), {}));
+  EXPECT_TRUE(d->FieldByName("C_Memo")->AsString() == "另一个用户写的");
+  d->Edit();
+  d->FieldByName("C_Name")->SetAsString("甲");
+  d->Post();
+  ASSERT_TRUE(d->Locate("C_NO", Variant("M111"), {}));
+  d->Edit();
+  d->FieldByName("C_Name")->SetAsString("乙");
+  Conn->Execute("update Customers set C_Memo = '又改了' where C_NO = 'M111'");
+  d->Post();
+  ASSERT_TRUE(d->Locate("C_NO", Variant("M112"), {}));
+  d->Edit();
+  Conn->Execute("update Customers set C_Memo = '又改了' where C_NO = 'M112'");
+  d->FieldByName("C_Memo")->SetAsString("我的");
+  EXPECT_THROW(d->Post(), EADOError);
+  d->Cancel();
+  ASSERT_TRUE(d->Locate("C_NO", Variant("M113"), {}));
+  EXPECT_TRUE(d->FieldByName("C_Memo")->IsNull());
+  d->Edit();
+  d->FieldByName("C_Name")->SetAsString("丙");
+  EXPECT_THROW(d->Post(), EADOError);
+  d->Cancel();
+  EXPECT_EQ(Scalar("select group_concat(C_NO || C_Name || C_Memo, ' ') from Customers where C_NO in ('M110', "
+                   "'M111', 'M112')"),
+            "M110甲另一个用户写的 M111乙又改了 M112客户12又改了");
+  // Binary data, with its zero bytes.
+  auto p = Query("select * from ProductPictures where P_ID = 7");
+  p->Open();
+  EXPECT_EQ(p->FieldByName("PP_Picture")->AsString(), String("\xFF\xD8\x00\x01\x02\xFF\xD9", 7));
+}
+
+// A list whose every memo is read, one record after another (a grid that
+// shows them, an export), answers the file's memo of each record as it is
+// when the walk reaches it or just before, found by its key or its rowid:
+// a row another user deleted has none, a null memo stays null. What is
+// read with a record stops past a long memo: two long ones are not read in
+// one statement.
+TEST_F(AdoFixture, AWalkOverEveryMemoAnswersTheFilesMemos) {
+  const int longMemo = 3 << 20;
+  auto memo = [&](int i) -> String {
+    if (i % 11 == 0) return String();
+    if (i == 40 || i == 41) return String(size_t(longMemo), char('a' + i % 26));
+    return String(size_t(i * 997 % 30000), char('a' + i % 26)) + "备注" + IntToStr(i);
+  };
+  ChangeFileAsAToolDoes(
+      ("with recursive n(i) as (select 0 union all select i + 1 from n where i < 149) "
+       "insert into Customers (C_NO, C_Name, C_Memo) select 'W' || (100 + i), '客户', "
+       "case when i % 11 = 0 then null "
+       "when i in (40, 41) then replace(hex(zeroblob(" + std::to_string(longMemo) + ")), '00', char(97 + i % 26)) "
+       "else replace(hex(zeroblob(i * 997 % 30000)), '00', char(97 + i % 26)) || '备注' || i end from n")
+          .c_str());
+  const char* const lists[] = {"select * from Customers where C_NO like 'W%' order by C_NO",
+                               "select C_NO, C_Memo from Customers where C_NO like 'W%' order by C_NO"};
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(lists[k]);
+    auto d = Query(lists[k]);
+    d->Open();
+    ASSERT_EQ(d->RecordCount(), 150 - k);
+    const int deleted = 130 + k, changed = 145 + k;
+    Conn->Execute("delete from Customers where C_NO = 'W" + IntToStr(100 + deleted) + "'");
+    Conn->Execute("update Customers set C_Memo = '另一个用户写的' where C_NO = 'W" + IntToStr(100 + changed) + "'");
+    int64_t most = 0;
+    int i = 0;
+    for (d->First(); !d->Eof(); d->Next(), ++i) {
+      if (k == 1 && i == 130) ++i;   // (deleted before this list was read)
+      const String want = i == deleted ? String() : i == changed || i == 145 ? String("另一个用户写的") : memo(i);
+      const String got = d->FieldByName("C_Memo")->AsString();
+      EXPECT_TRUE(got == want) << "W" << 100 + i << ": " << got.size() << " bytes, not " << want.size();
+      EXPECT_EQ(d->FieldByName("C_Memo")->IsNull(), want.empty()) << "W" << 100 + i;
+      most = std::max(most, TStatementBound::Of(Conn->Handle())->Read());
+    }
+    EXPECT_EQ(i, 150);
+    EXPECT_LT(most, 2 * int64_t(longMemo));
+  }
+}
+
+// The statements a list runs with its memos unread answer the rows the
+// statement as written answers, in its order: with a join, parameters, a
+// ';' and blanks at its end.
+TEST_F(AdoFixture, AListWithoutItsMemosAnswersWhatTheStatementAnswers) {
+  Conn->Execute("update Customers set C_Memo = C_NO || '的备注' where C_ID = 1");
+  struct Case {
+    const char* Sql;
+    const char* Rows;
+  } const cases[] = {
+      {"select * from Customers order by C_NO desc;  \n", "2|C2|O'Brien|/1|C1|张三|C1的备注/"},
+      {"select C_Memo, c.C_NO, o.O_NO from Orders o, Customers c where o.C_ID = c.C_ID and o.O_JE > :je order by o.O_NO",
+       "C1的备注|C1|202401050001/|C2|202401060001/"},
+      {"select C_NO, C_Memo, C_ID from Customers where C_ID = :id", "C1|C1的备注|1/"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Sql);
+    auto d = Query(k.Sql);
+    if (TParam* je = d->Parameters()->FindParam("je")) je->SetValue(Variant(1));
+    if (TParam* id = d->Parameters()->FindParam("id")) id->SetValue(Variant(1));
+    d->Open();
+    String rows;
+    for (d->First(); !d->Eof(); d->Next()) {
+      for (Integer f = 0; f < d->FieldCount(); ++f) rows += (f ? "|" : "") + d->Fields()[f]->AsString();
+      rows += "/";
+    }
+    EXPECT_EQ(rows, k.Rows);
+  }
+}
+
 TEST_F(AdoFixture, TransactionsRollBack) {
   Conn->BeginTrans();
   Conn->Execute("delete from Orders");

@@ -925,15 +925,15 @@ std::string LongMemo(size_t bytes) {
 // products' memos (the tag of forty LIKEs, nine nested replacements, forty
 // keyword counts by instr): a memo of 12 MB, and one as long as the
 // program takes, is saved through a dataset of the product's fields and
-// read back, the rules reading as plain SQLite computes them. A save
-// computes every rule of the table: SQLite holds each copy of the memo a
-// rule reads (of the memo saved, some twelve times it) within its heap,
-// and the nine replacements run for seconds in one operation, within what
-// the statement is given for the memo. Rules whose copies the heap cannot
-// hold (the forty counts read over the longest memo: forty copies, when
-// another field of the product is saved or the column is read) are
-// refused naming them and the memory they need, not the memo; a memo
-// longer than the program takes is refused in words, nothing written.
+// read back, the rules reading as plain SQLite computes them, and so is
+// the product's price after it. A save computes every rule of the table:
+// SQLite holds each copy of the memo a rule reads (of the memo saved, some
+// twelve times it) within its heap, and the nine replacements run for
+// seconds in one operation, within what the statement is given for the
+// memo. Rules whose copies the heap cannot hold (the forty counts read
+// straight over the longest memo: forty copies) are refused naming them
+// and the memory they need, not the memo; a memo longer than the program
+// takes is refused in words, nothing written.
 // Beside them, a hostile rule (a blob of 32 MB whose hex digits eighty
 // times over one expression holds at once) fails in words within SQLite's
 // heap. (The blob is long enough for the statement's allowance for reading
@@ -996,24 +996,15 @@ TEST(SqliteBound, SoundRulesOverTheLongestMemoSaveAndReadBesideAHostileRule) {
       EXPECT_EQ(got, PlainRows(file.Path, read));
     }
     // Another field of the product: the save computes the rules over the
-    // memo the file holds, a copy of it for every place a rule reads it
-    // (the forty counts: forty; plain SQLite holds 3.5 GB over the longest
-    // memo). Within the heap over 12 MB; over the longest the rules are
-    // refused, nothing written.
-    const std::string price = "select P_Price from Products where P_ID = 1";
-    const std::string before = PlainRows(file.Path, price);
+    // memo too, which it carries as the file holds it (read from the file,
+    // where each rule would copy it: plain SQLite holds 3.5 GB over the
+    // longest memo so). It costs what the memo's save costs: both saves
+    // pass, the memo as it was.
+    const std::string price = "select P_Price || ' ' || length(CAST(P_Memo AS BLOB)) from Products where P_ID = 1";
     d.Edit();
     d.FieldByName("P_Price")->SetAsFloat(double(bytes >> 20));
-    const std::string said = Failure([&] { d.Post(); });
-    if (bytes < longest) {
-      EXPECT_EQ(said, "");
-      EXPECT_EQ(PlainRows(file.Path, price), "12\n");
-    } else {
-      for (const char* words : {"没有保存", "产品（数据表 Products）", "Counts", "所需的内存太多", "什么也没有写入"})
-        EXPECT_NE(said.find(words), std::string::npos) << words << ": " << said;
-      EXPECT_EQ(PlainRows(file.Path, price), before);
-      d.Cancel();
-    }
+    EXPECT_EQ(Failure([&] { d.Post(); }), "");
+    EXPECT_EQ(PlainRows(file.Path, price), std::to_string(bytes >> 20) + " " + std::to_string(memo.size()) + "\n");
   }
   // The forty counts read straight over the longest memo: forty copies of
   // it, more than SQLite's heap holds. The rule is refused, the memo reads.
