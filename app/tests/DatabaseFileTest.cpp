@@ -776,7 +776,7 @@ TEST(DatabaseFile, ASaveInAFolderThatTakesNoFileIsRefusedInWordsNothingLost) {
   d.FieldByName("C_NO")->SetAsString("C01");
   d.FieldByName("C_Name")->SetAsString("上海贸易公司");
   {
-    LockedFolder locked(dir.Path());
+    LockedPath locked(dir.Path());
     if (!locked.Holds) GTEST_SKIP() << "the folder cannot be locked here";
     std::string said;
     try {
