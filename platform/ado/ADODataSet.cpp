@@ -1414,19 +1414,22 @@ Int64 TCustomADODataSet::WriteRecordOf(TRecordData* rec, const TDBValue* values,
             BindValue(st, i++, values[c], type(c));
           } else if (shape[c + 1] == '2') {
             // As the file holds it (a text ending with a zero byte, so that
-            // the rules read it where it is kept), bound where it is kept.
+            // the rules read it where it is kept), and copied into the
+            // statement as a value the user typed is: the statement's
+            // allowance counts the bytes it is given, and a save of other
+            // fields then has the allowance and the memory of the value's
+            // own save.
             const TCarried& v = carried[k++];
             if (v.Blob)
-              sqlite3_bind_blob64(st, i++, v.Bytes.data(), v.Bytes.size(), SQLITE_STATIC);
+              sqlite3_bind_blob64(st, i++, v.Bytes.data(), v.Bytes.size(), SQLITE_TRANSIENT);
             else if (!std::memchr(v.Bytes.data(), 0, v.Bytes.size()))
-              sqlite3_bind_text(st, i++, v.Bytes.c_str(), -1, SQLITE_STATIC);
+              sqlite3_bind_text(st, i++, v.Bytes.c_str(), -1, SQLITE_TRANSIENT);
             else
-              sqlite3_bind_text64(st, i++, v.Bytes.data(), v.Bytes.size(), SQLITE_STATIC, SQLITE_UTF8);
+              sqlite3_bind_text64(st, i++, v.Bytes.data(), v.Bytes.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
           }
         }
         BindKey(st, i, rec, old);
-        // (The carried values are bound where they are kept: no longer
-        // once the update has run.)
+        // (The carried copies go once the update has run.)
         struct TUnbind {
           sqlite3_stmt* St;
           bool Any;
