@@ -404,13 +404,14 @@ String TableQualifier(const String& sql, const String& table) {
 }
 
 // The statement (its text up to its end) with the columns marked in `left`
-// left unread where the row's key columns (`key`) hold values: SQLite folds the
-// statement into the one around it, which reads them only where the key is
-// null, and so does not read them from the file for the others (a long memo
-// is otherwise read whole, page by page, for each row). The columns stay
-// named, so SQLite reads the same rows in the same order (with the memo
-// named by nothing, an index holding the other columns could be read in
-// its order instead of the table); the columns keep their places.
+// left unread where the row's key columns (`key`) hold values: SQLite
+// folds the statement into the one around it, which reads them only where
+// the key is null, and so does not read them from the file for the others
+// (a long memo is otherwise read whole, page by page, for each row). The
+// columns stay named, so SQLite reads the same rows in the same order
+// (with the memo named by nothing, an index holding the other columns
+// could be read in its order instead of the table); the columns keep their
+// places.
 String WithColumnsUnread(const String& statement, const std::vector<bool>& left, const std::vector<int>& key) {
   size_t end = statement.size();
   while (end > 0 && std::isspace(static_cast<unsigned char>(statement[end - 1]))) --end;
