@@ -12,11 +12,12 @@
 // program: the program may be stopped (kill -STOP, Ctrl+Z in its terminal),
 // and every thread of a stopped process stops with it. This process runs
 // in a session of its own (the terminal's Ctrl+Z does not reach it) and
-// waits for nobody: it asks the program which window a press gives the
-// keyboard to (the program makes that window Wine's foreground one first)
-// only while the program's answering thread is not stopped, and not longer
-// than AnswerBoundMs; else it gives the keyboard to the window pressed in
-// at once.
+// waits for nobody: for a press in a window of a Wine process it asks the
+// program which window takes the keyboard (the program makes that window
+// Wine's foreground one first), only while the program's answering thread
+// is not stopped, and not longer than AnswerBoundMs; else, and for a press
+// in any other program's window, it gives the keyboard to the window
+// pressed in at once.
 //
 //   tovani-click-focus PID TID ASK
 // (fd 3: a SOCK_SEQPACKET socket to the program's thread TID of process
@@ -107,10 +108,13 @@ struct TProgram {
       if (n == sizeof m && m[0] == Answer && Number != 0 && m[1] == Number && m[2] != 0) return m[2];
     }
   }
-  // The X window that takes the keyboard for a press in `w`: the program's
-  // answer, or `w` when it is not asked or does not answer.
-  uint32_t WindowFor(uint32_t w) {
-    if (!Asks || Gone || Stopped()) return w;
+  // The X window that takes the keyboard for a press in `w`, a window of a
+  // Wine process (OfWine): the program's answer, or `w` when it is not
+  // asked or does not answer. (Only a window of Wine's may be one the
+  // program makes the foreground one: any other program's press never
+  // waits for it.)
+  uint32_t WindowFor(uint32_t w, bool OfWine) {
+    if (!Asks || !OfWine || Gone || Stopped()) return w;
     const uint32_t number = ++Question ? Question : ++Question;
     Say(Ask, number, w);
     const long long asked = NowMs();
@@ -130,13 +134,28 @@ struct TProgram {
 
 TProgram Program;
 
+// Whether the process `pid` of this machine runs Wine (its file is Wine's
+// loader: wine, wine64, or their preloaders).
+bool WineProcess(uint32_t pid) {
+  if (pid == 0) return false;
+  char path[64], file[512];
+  std::snprintf(path, sizeof path, "/proc/%u/exe", pid);
+  const ssize_t n = readlink(path, file, sizeof file - 1);
+  if (n <= 0) return false;
+  file[n] = '\0';
+  const char* name = std::strrchr(file, '/');
+  name = name ? name + 1 : file;
+  return std::strncmp(name, "wine", 4) == 0;
+}
+
 // The name, on the root window, of the window of the program that gives the
 // keyboard where the user clicks: the one program of the display that does
 // it (the others wait for that window to go).
 const char* const ClickFocusName = "_TOVANI_CLICK_FOCUS";
 
 struct TClickFocusDisplay : TXDisplay {
-  xcb_atom_t Protocols = XCB_NONE, TakeFocus = XCB_NONE, WindowManagerCheck = XCB_NONE, Holder = XCB_NONE;
+  xcb_atom_t Protocols = XCB_NONE, TakeFocus = XCB_NONE, WindowManagerCheck = XCB_NONE, Holder = XCB_NONE,
+             ProcessId = XCB_NONE;
   xcb_window_t Own = XCB_NONE;        // names the program on the root window
   xcb_window_t Watched = XCB_NONE;    // the window whose end is waited for
   bool Grabbed = false;
@@ -245,6 +264,7 @@ struct TClickFocusDisplay : TXDisplay {
     const xcb_get_window_attributes_cookie_t attributes = xcb_get_window_attributes(C, w);
     const xcb_get_property_cookie_t hints = xcb_get_property(C, 0, w, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, 9);
     const xcb_get_property_cookie_t protocols = xcb_get_property(C, 0, w, Protocols, XCB_ATOM_ATOM, 0, 32);
+    const xcb_get_property_cookie_t process = xcb_get_property(C, 0, w, ProcessId, XCB_ATOM_CARDINAL, 0, 1);
     xcb_window_t holder = XCB_NONE;
     if (xcb_get_input_focus_reply_t* f = xcb_get_input_focus_reply(C, focus, nullptr)) {
       holder = f->focus;
@@ -266,11 +286,16 @@ struct TClickFocusDisplay : TXDisplay {
       for (int i = 0; i < xcb_get_property_value_length(p) / 4 && !takesFocus; ++i) takesFocus = v[i] == TakeFocus;
       std::free(p);
     }
+    uint32_t pid = 0;
+    if (xcb_get_property_reply_t* p = xcb_get_property_reply(C, process, nullptr)) {
+      if (xcb_get_property_value_length(p) >= 4) pid = *static_cast<const uint32_t*>(xcb_get_property_value(p));
+      std::free(p);
+    }
     if (overrideRedirect || (!input && !takesFocus)) return;
     if (holder == w || SameProgram(holder, w)) return;
     // (The program may name another window of the same program to take
     // it: the dialog a window clicked into is disabled under.)
-    if (const xcb_window_t to = Program.WindowFor(w); to != XCB_NONE && to != w) {
+    if (const xcb_window_t to = Program.WindowFor(w, WineProcess(pid)); to != XCB_NONE && to != w) {
       if (to == holder) return;
       w = to;
     }
@@ -306,7 +331,8 @@ int main(int argc, char** argv) {
   d.TakeFocus = XDisplayAtom(d.C, "WM_TAKE_FOCUS", false);
   d.WindowManagerCheck = XDisplayAtom(d.C, "_NET_SUPPORTING_WM_CHECK", false);
   d.Holder = XDisplayAtom(d.C, ClickFocusName, false);
-  if (!d.Protocols || !d.TakeFocus || !d.WindowManagerCheck || !d.Holder) return 0;
+  d.ProcessId = XDisplayAtom(d.C, "_NET_WM_PID", false);
+  if (!d.Protocols || !d.TakeFocus || !d.WindowManagerCheck || !d.Holder || !d.ProcessId) return 0;
   d.Own = xcb_generate_id(d.C);
   xcb_create_window(d.C, 0, d.Own, d.Root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0,
                     nullptr);
