@@ -13,7 +13,8 @@
 # keyboard: xterm got nothing, and xdotool itself waited, until the program
 # was continued.)
 #   x_stopped_program.sh PROGRAM PROBE   (the built tovani.exe.so and
-#       window_layout.exe.so; WINEPREFIX set)
+#       window_layout.exe.so; WINEPREFIX set; STOPPED_BOUND: the seconds
+#       the keys may take to reach xterm, 1 by default)
 set -uo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 usage="usage: x_stopped_program.sh PROGRAM PROBE"
