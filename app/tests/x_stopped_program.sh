@@ -50,39 +50,58 @@ term_x=$((TERM_X + TERM_WIDTH / 2)) term_y=$((TERM_Y + TERM_HEIGHT / 2))
 wait_for "xterm's shell waiting for a line" eval 'pgrep -P "$xterm_pid" -x sh >/dev/null'
 has_focus "用户登录" || fail "xterm took the keyboard from the login by itself"
 
-# xterm's file holds these lines, and nothing else.
+# xterm's file holds these lines, and nothing else. (Read by the shell
+# itself: it is looked at every few hundredths of a second.)
 xterm_holds() {   # xterm_holds LINE...
-  local now
-  now=$(cat "$typed")
-  [ "$now" = "$(printf '%s\n' "$@")" ] && return 0
-  SEEN="xterm's shell wrote '$now'; the keyboard is on X window $(xdotool getwindowfocus 2>&1)"
+  local -a now
+  mapfile -t now <"$typed"
+  [ "${now[*]}" = "$*" ] && [ ${#now[@]} = $# ] && return 0
+  SEEN="xterm's shell wrote '${now[*]}'; the keyboard is on X window $(xdotool getwindowfocus 2>&1)"
   return 1
 }
 stopped() { case "$(sed 's/.*) //' "/proc/$program_pid/stat" 2>/dev/null)" in T*) return 0 ;; esac; return 1; }
 # A click and the keys typed with it, in one burst (xdotool's words), sent
-# on the side: the display could make xdotool itself wait.
+# by an xdotool started before (its own start is no part of what is
+# measured), reading them from a pipe: the display could make it wait.
+mkfifo "$folder/typist"
+xdotool - <"$folder/typist" >/dev/null 2>&1 &
+typist=$!
+pids+=("$typist")
+exec {to_typist}>"$folder/typist"
 burst() {   # burst WORDS...
-  xdotool "$@" &
-  typist=$!
-  pids+=("$typist")
+  echo "$*" >&"$to_typist"
 }
-# Waited for a second at most (of the work clock: time xdotool, xterm and
-# its shell spent waiting for a processor is left out).
+# Waited for a second at most, of the work clock (time xdotool, xterm and
+# its shell, the display and the program spent waiting for a processor is
+# left out). The keys go from xdotool through the display and whatever holds
+# it to xterm and its shell, each waiting for a processor in turn on a busy
+# machine: the clock is read at each look, every few hundredths of a second
+# (a wait's clock, read each second, leaves out only the longest of those
+# waits in that second).
 within_a_second() {   # within_a_second WHAT CONDITION...
-  WAIT_BOUND=${STOPPED_BOUND:-1} WATCH="$xterm_pid $typist" wait_for "$@"
+  local what=$1 bound=$((${STOPPED_BOUND:-1} * 1000)) began=$EPOCHREALTIME
+  shift
+  work_clock_start
+  while :; do
+    work_clock_tick "$pid" "$xterm_pid" "$typist" "${XVFB_PID:-}"
+    "$@" && break
+    [ "$WORK_CLOCK_MS" -lt "$bound" ] || fail "no $what within $((bound / 1000)) s ($SEEN)"
+    work_clock_pause 0.02
+  done
+  began=${began//[.,]/}
+  local now=${EPOCHREALTIME//[.,]/}
+  echo "waited $((WORK_CLOCK_MS)) ms of the work clock ($(((now - began) / 1000)) ms) for $what"
 }
 
 kill -STOP "$program_pid"
 wait_for "the program stopped" stopped
 # 1. Into xterm.
-burst mousemove "$term_x" "$term_y" click 1 key s t o p 1 Return
+burst mousemove "$term_x" "$term_y" click 1 key --delay 0 s t o p 1 Return
 within_a_second "stop1 Return typed into xterm with the program stopped" xterm_holds stop1
-wait "$typist"
 # 2. Into the stopped login first, then xterm, in one burst.
 burst mousemove $((right - 4)) $(((top + bottom) / 2)) click 1 mousemove "$term_x" "$term_y" click 1 \
-  key s t o p 2 Return
+  key --delay 0 s t o p 2 Return
 within_a_second "stop2 Return typed into xterm after a click into the stopped login" xterm_holds stop1 stop2
-wait "$typist"
 stopped || fail "the program went on by itself"
 
 # 3. Continued: into the login's password field.
