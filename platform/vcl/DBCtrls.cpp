@@ -285,17 +285,38 @@ void TDBMemo::SetReadOnly(bool v) {
 }
 
 void TDBMemo::DataChange(TObject*) {
-  FSettingText = true;
   TField* f = FDataLink->Field();
-  Lines()->SetText(f ? f->AsString() : String());
-  FSettingText = false;
+  // The record put in edit (by the first key typed into the box) holds the
+  // value the box shows: the box is left as it is, whatever the memo's
+  // length, and the key goes on at the caret.
+  const bool editBegun = FEditBegun;
+  FEditBegun = false;
+  if (editBegun && f && f->FieldKind() == fkData && f->DataSet() && f->DataSet()->State() == dsEdit &&
+      HandleAllocated() && !Modified())
+    return;
+  const String value = f ? f->AsString() : String();
+  // The box showing the value already (the record saved, another field
+  // changed): it keeps its text, caret and scrolling, and what an input
+  // method composes in it, without the text given again.
+  if (!HandleAllocated() || !vcl::MemoUserTextIs(Handle(), value)) {
+    FSettingText = true;
+    Lines()->SetText(value);
+    FSettingText = false;
+  }
   SetModified(false);
 }
 
-void TDBMemo::EditingChange(TObject*) { TCustomEdit::SetReadOnly(FReadOnly || !FDataLink->Editing()); }
+void TDBMemo::EditingChange(TObject*) {
+  const bool editing = FDataLink->Editing();
+  FEditBegun = editing && !FEditing;
+  FEditing = editing;
+  TCustomEdit::SetReadOnly(FReadOnly || !editing);
+}
 
 void TDBMemo::UpdateData(TObject*) {
-  if (TField* f = FDataLink->Field()) f->SetAsString(Text());
+  // (What an input method is composing in the box is not yet the user's.)
+  if (TField* f = FDataLink->Field())
+    f->SetAsString(HandleAllocated() && vcl::IsMemoWindow(Handle()) ? vcl::MemoUserText(Handle()) : Text());
 }
 
 void TDBMemo::Change() {

@@ -115,6 +115,9 @@ class TDBMemo : public TCustomMemo {
  private:
   bool FReadOnly = false;
   bool FSettingText = false;
+  // Whether the link edits, and whether it just began to: the box then
+  // shows the record's value already.
+  bool FEditing = false, FEditBegun = false;
 };
 
 class TDBComboBox : public TCustomComboBox {
