@@ -1276,6 +1276,10 @@ void TMemoWindow::DragTo(POINT P) {
 // Messages
 
 LRESULT TMemoWindow::Handle(UINT Msg, WPARAM WParam, LPARAM LParam) {
+  // (Asked by the tests that drive the program from outside: the units
+  // gone over so far, one more, so that 0 is no answer.)
+  static const UINT unitsVisited = RegisterWindowMessageW(reinterpret_cast<LPCWSTR>(u"TovaniMemoUnitsVisited"));
+  if (Msg == unitsVisited) return LRESULT(gVisited + 1);
   switch (Msg) {
     case WM_CREATE:
       UpdateFormat();
