@@ -588,8 +588,13 @@ void TMemoWindow::SetText(const char16_t* Text) {
   // method was composing for the text before: nothing of it is shown in
   // the new text or typed into it.
   if (FComposing) CancelComposition();
-  FText = Text ? Text : u"";
-  if (FText.size() > kMostUnits) FText.resize(kMostUnits);
+  // (With room to grow: the first key typed into a long text would
+  // otherwise copy it whole into a larger block.)
+  const size_t n = Text ? std::min(std::char_traits<char16_t>::length(Text), kMostUnits) : 0;
+  std::u16string text;
+  text.reserve(n + n / 16 + 256);
+  text.assign(Text ? Text : u"", n);
+  FText.swap(text);
   gVisited += int64_t(FText.size());
   const LONG style = Style();
   if (style & ES_UPPERCASE) CharUpperBuffW(reinterpret_cast<LPWSTR>(FText.data()), DWORD(FText.size()));
