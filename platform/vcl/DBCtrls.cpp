@@ -286,12 +286,13 @@ void TDBMemo::SetReadOnly(bool v) {
 
 void TDBMemo::DataChange(TObject*) {
   TField* f = FDataLink->Field();
-  // The record put in edit (by the first key typed into the box) holds the
-  // value the box shows: the box is left as it is, whatever the memo's
-  // length, and the key goes on at the caret.
-  const bool editBegun = FEditBegun;
-  FEditBegun = false;
-  if (editBegun && f && f->FieldKind() == fkData && f->DataSet() && f->DataSet()->State() == dsEdit &&
+  // The record the box puts in edit (for the first key typed into it)
+  // holds the value the box shows: the box is left as it is, whatever the
+  // memo's length, and the key goes on at the caret. (Only the notice of
+  // that edit's start: one after it may bring another value.)
+  const bool editing = FStartingEdit;
+  FStartingEdit = false;
+  if (editing && f && f->FieldKind() == fkData && f->DataSet() && f->DataSet()->State() == dsEdit &&
       HandleAllocated() && !Modified())
     return;
   const String value = f ? f->AsString() : String();
@@ -306,11 +307,13 @@ void TDBMemo::DataChange(TObject*) {
   SetModified(false);
 }
 
-void TDBMemo::EditingChange(TObject*) {
-  const bool editing = FDataLink->Editing();
-  FEditBegun = editing && !FEditing;
-  FEditing = editing;
-  TCustomEdit::SetReadOnly(FReadOnly || !editing);
+void TDBMemo::EditingChange(TObject*) { TCustomEdit::SetReadOnly(FReadOnly || !FDataLink->Editing()); }
+
+bool TDBMemo::StartEditing() {
+  FStartingEdit = FDataLink->DataSet() && FDataLink->DataSet()->State() == dsBrowse;
+  const bool editing = StartEdit(FDataLink.get());
+  FStartingEdit = false;
+  return editing;
 }
 
 void TDBMemo::UpdateData(TObject*) {
@@ -326,7 +329,7 @@ void TDBMemo::Change() {
 
 void TDBMemo::KeyDown(Word& Key, TShiftState Shift) {
   TCustomMemo::KeyDown(Key, Shift);
-  StartEditOnEditingKey(FDataLink.get(), Key, Shift);
+  if (Key == VK_DELETE || (Key == VK_INSERT && Shift.Contains(ssShift))) StartEditing();
 }
 
 namespace {
@@ -376,7 +379,7 @@ void TDBMemo::KeyPress(char32_t& Key) {
   }
   // (Ctrl+V puts the record in edit once its text is found to fit: WM_PASTE.)
   if ((IsTypedChar(Key) && Key != 22) || Key == 13) {
-    if (!StartEdit(FDataLink.get())) Key = 0;
+    if (!StartEditing()) Key = 0;
   } else if (Key == 27) {
     FDataLink->Reset();
     Key = 0;
@@ -394,11 +397,11 @@ void TDBMemo::Dispatch(TMessage& Message) {
       // is refused whole, before the record is put in edit.
       if (!FReadOnly && FDataLink->CanModify())
         CheckRoomFor(int64_t(Clipboard()->AsText().size()), true);
-      StartEdit(FDataLink.get());
+      StartEditing();
       break;
     case WM_CUT:
     case WM_UNDO:
-      StartEdit(FDataLink.get());
+      StartEditing();
       break;
   }
   TCustomMemo::Dispatch(Message);
