@@ -1,15 +1,21 @@
 // The memo's own multi-line edit window (MemoWindow.h).
 //
-// The text is kept as UTF-16 units, as the edit messages count it. Its
-// display lines are kept as the positions where they start: a paragraph
-// (text up to CR LF, CR or LF) begins a line, and with word wrap a line
-// ends where the next word (a Chinese character is a word of its own) no
-// longer fits the width. The lines are laid out when first needed after
-// the text, the font or the width changed, once over the text with the
-// widths of its characters (each character measured once per font); after
-// an edit, only from the line before the edit until a line starts where a
-// line started before. Drawing, the caret and the mouse look only at the
-// lines on the screen.
+// The text is kept as UTF-16 units, as the edit messages count it, with a
+// gap at the place of the last edit, so that an edit moves only the units
+// between that place and its own (none while the user types on), not the
+// whole text. Its display lines are kept as the positions where they
+// start: a paragraph (text up to CR LF, CR or LF) begins a line, and with
+// word wrap a line ends where the next word (a Chinese character is a word
+// of its own) no longer fits the width. The lines are laid out when first
+// needed after the text, the font or the width changed, once over the text
+// with the widths of its characters (each character measured once per
+// font). After an edit, the lines are laid out again from the line before
+// it until a line starts where a line started before, or, in a paragraph
+// whose lines all move (one of Chinese without a blank), as far as the
+// screen shows beyond the edit: the rest of that paragraph is laid out
+// when it is scrolled to or a message asks for its lines, and only its
+// number of lines is guessed meanwhile, for the scroll bar. Drawing, the
+// caret and the mouse look only at the lines on the screen.
 #include "MemoWindow.h"
 
 #include <imm.h>
@@ -57,16 +63,81 @@ bool NoLineEnd(char32_t c) {
   return c < 0x10000 && std::char_traits<char16_t>::find(marks, sizeof marks / 2 - 1, char16_t(c)) != nullptr;
 }
 
-// Bytes of the units [P, P + N) in UTF-8 (a half character alone becomes
+// ---------------------------------------------------------------------------
+// The text's units, kept with a gap at the place of the last edit: an edit
+// moves the units between the gap and its own place (none while the user
+// types on at one place; after the caret went elsewhere, those between
+// once), never the whole text, and the gap is made larger only when an edit
+// fills it (then by a sixteenth of the text).
+
+class TUnits {
+ public:
+  size_t size() const { return FSize; }
+  char16_t operator[](size_t I) const { return FBuffer[I < FGapAt ? I : I + FGap]; }
+  // Unit I in memory; the units from I on lie after it up to GapAt (for
+  // units before the gap) or to the end.
+  const char16_t* At(size_t I) const { return FBuffer.get() + (I < FGapAt ? I : I + FGap); }
+  size_t GapAt() const { return FGapAt; }
+
+  void Assign(const char16_t* P, size_t N) {
+    const size_t room = N + N / 16 + 256;
+    FBuffer.reset(new char16_t[room]);
+    if (N) std::memcpy(FBuffer.get(), P, N * 2);
+    FSize = FGapAt = N;
+    FGap = room - N;
+  }
+  // The units [From, To) replaced by the N units at P (not in this text).
+  void Replace(size_t From, size_t To, const char16_t* P, size_t N) {
+    MoveGap(From);
+    FGap += To - From;
+    FSize -= To - From;
+    if (FGap < N) Grow(N);
+    if (N) std::memcpy(FBuffer.get() + FGapAt, P, N * 2);
+    FGapAt += N;
+    FGap -= N;
+    FSize += N;
+  }
+  void CopyTo(char16_t* Out, size_t From, size_t To) const {
+    if (From < std::min(To, FGapAt)) std::memcpy(Out, At(From), (std::min(To, FGapAt) - From) * 2);
+    const size_t after = std::max(From, FGapAt);
+    if (after < To) std::memcpy(Out + (after - From), At(after), (To - after) * 2);
+  }
+  std::u16string Substr(size_t From, size_t To) const {
+    std::u16string s(To > From ? To - From : 0, u'\0');
+    if (To > From) CopyTo(s.data(), From, To);
+    return s;
+  }
+
+ private:
+  void MoveGap(size_t At) {
+    char16_t* b = FBuffer.get();
+    if (At < FGapAt) std::memmove(b + At + FGap, b + At, (FGapAt - At) * 2);
+    else if (At > FGapAt) std::memmove(b + FGapAt, b + FGapAt + FGap, (At - FGapAt) * 2);
+    FGapAt = At;
+  }
+  void Grow(size_t N) {
+    const size_t gap = N + FSize / 16 + 256;
+    std::unique_ptr<char16_t[]> bigger(new char16_t[FSize + gap]);
+    if (FGapAt) std::memcpy(bigger.get(), FBuffer.get(), FGapAt * 2);
+    if (FSize > FGapAt) std::memcpy(bigger.get() + FGapAt + gap, FBuffer.get() + FGapAt + FGap, (FSize - FGapAt) * 2);
+    FBuffer = std::move(bigger);
+    FGap = gap;
+  }
+  std::unique_ptr<char16_t[]> FBuffer{new char16_t[256]};
+  size_t FSize = 0, FGapAt = 0, FGap = 256;
+};
+
+// Bytes of the units [From, To) in UTF-8 (a half character alone becomes
 // U+FFFD, as the conversion makes it).
-int64_t Utf8Bytes(const char16_t* P, size_t N) {
-  gVisited += int64_t(N);
+int64_t Utf8Bytes(const TUnits& T, size_t From, size_t To) {
+  if (From >= To) return 0;
+  gVisited += int64_t(To - From);
   int64_t bytes = 0;
-  for (size_t i = 0; i < N; ++i) {
-    const char16_t c = P[i];
+  for (size_t i = From; i < To; ++i) {
+    const char16_t c = T[i];
     if (c < 0x80) bytes += 1;
     else if (c < 0x800) bytes += 2;
-    else if (IsFirstHalf(c) && i + 1 < N && IsSecondHalf(P[i + 1])) bytes += 4, ++i;
+    else if (IsFirstHalf(c) && i + 1 < To && IsSecondHalf(T[i + 1])) bytes += 4, ++i;
     else bytes += 3;
   }
   return bytes;
@@ -102,16 +173,16 @@ std::shared_ptr<TFontWidths> WidthsOf(HFONT Font) {
   return kept->back().second;
 }
 
-// Measures the characters of [P, P + N) the widths do not know yet: all of
-// them in one request to the system.
-void Measure(TFontWidths& Widths, HFONT Font, const char16_t* P, size_t N) {
-  gVisited += int64_t(N);
+// Measures the characters of the units [From, To) the widths do not know
+// yet: all of them in one request to the system.
+void Measure(TFontWidths& Widths, HFONT Font, const TUnits& T, size_t From, size_t To) {
+  gVisited += int64_t(To > From ? To - From : 0);
   std::u16string missing;
   std::vector<char32_t> rare;
-  for (size_t i = 0; i < N; ++i) {
-    const char16_t c = P[i];
-    if (IsFirstHalf(c) && i + 1 < N && IsSecondHalf(P[i + 1])) {
-      const char32_t r = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (P[i + 1] - 0xDC00);
+  for (size_t i = From; i < To; ++i) {
+    const char16_t c = T[i];
+    if (IsFirstHalf(c) && i + 1 < To && IsSecondHalf(T[i + 1])) {
+      const char32_t r = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (T[i + 1] - 0xDC00);
       if (!Widths.Rare.count(r)) {
         Widths.Rare[r] = {0, 0};
         rare.push_back(r);
@@ -169,14 +240,11 @@ class TMemoWindow {
   static LRESULT CALLBACK Procedure(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
   int64_t Bytes() const { return FBytes; }
   std::u16string UserText() const {
-    if (!FComposing || !FCompLength) return FText;
-    return FText.substr(0, FCompStart) + FText.substr(FCompStart + FCompLength);
+    if (!FComposing || !FCompLength) return FText.Substr(0, FText.size());
+    return FText.Substr(0, FCompStart) + FText.Substr(FCompStart + FCompLength, FText.size());
   }
   bool UserTextIs(const std::string& Utf8) const;
-  int64_t Bytes(size_t From, size_t To) const {
-    To = std::min(To, FText.size());
-    return From < To ? Utf8Bytes(FText.data() + From, To - From) : 0;
-  }
+  int64_t Bytes(size_t From, size_t To) const { return Utf8Bytes(FText, From, std::min(To, FText.size())); }
 
  private:
   LRESULT Handle(UINT Msg, WPARAM WParam, LPARAM LParam);
@@ -226,27 +294,65 @@ class TMemoWindow {
   // --- lines
   void LayoutChanged() { FLaidOut = false; }
   void EnsureLayout();
-  // (Breaks: whether the change may move line starts other than by its
-  // length: it takes out or puts in a line break, or stands beside one.)
-  void Relayout(size_t From, size_t Removed, size_t Inserted, bool Breaks);
-  bool TouchesBreak(size_t From, size_t To, const std::u16string& Text) const;
+  // Whether lines end where the words no longer fit (else only at the
+  // line breaks).
+  bool Wrapping() const { return Wraps() && WrapWidth() > 0; }
+  // Before the units [From, To) are replaced: the lines starting up to
+  // From are kept as positions, those after it as distances from the
+  // text's end (which the edit leaves as they are).
+  void BeforeEdit(size_t From, size_t To);
+  // After the units from From on that the edit took out became Inserted
+  // units.
+  void Relayout(size_t From, size_t Inserted);
+  void RelayoutWrapped(size_t NewEnd);
+  void RelayoutUnwrapped(size_t From, size_t NewEnd);
   size_t NextLineStart(size_t S) const;
   size_t ScanLine(size_t S) const;
   bool BreakBefore(size_t I) const;
   int WidthAt(size_t I, int X, size_t& Units) const;
   int TabWidth() const { return FTabWidth > 0 ? FTabWidth : std::max(1, FAveWidth * 8); }
   int WrapWidth() const { return FFormat.right - FFormat.left; }
-  size_t LineCount() { return EnsureLayout(), FLines.size(); }
-  size_t LineStart(size_t L) const { return FLines[L]; }
-  size_t LineEnd(size_t L) const;
-  bool StartsParagraph(size_t L) const { return L == 0 || IsBreakUnit(FText[FLines[L] - 1]); }
+  // The number of lines, its part not yet laid out guessed (what the
+  // scroll bar shows); and the number as the whole text laid out has it.
+  size_t LineCount() {
+    EnsureLayout();
+    return FHead.size() + FGuessed + FTail.size();
+  }
+  size_t ExactLineCount() {
+    EnsureLayout();
+    while (FStale) LayOutNext();
+    return LineCount();
+  }
+  // Whether line L exists, laid out as far as it.
+  bool HasLine(size_t L) {
+    EnsureLayout();
+    while (FStale && FHead.size() <= L) LayOutNext();
+    return L < LineCount();
+  }
+  size_t LineStart(size_t L) {
+    if (L < FHead.size()) return FHead[L];
+    HasLine(L);
+    return L < FHead.size() ? FHead[L] : TailStart(L - FHead.size());
+  }
+  // Line K of those after the part not laid out (when there is none, after
+  // the lines kept as positions).
+  size_t TailStart(size_t K) const { return FText.size() - FTail[FTail.size() - 1 - K]; }
+  // The stretch not laid out becomes one line shorter (or ends).
+  void LayOutNext();
+  void EndStale() {
+    FStale = false;
+    FGuessed = 0;
+    FBarsDue = true;
+  }
+  size_t LineEnd(size_t L);
+  bool StartsParagraph(size_t L) { return L == 0 || IsBreakUnit(FText[LineStart(L) - 1]); }
   size_t LineOf(size_t P, bool AfterWrap = false);
-  int XOf(size_t L, size_t P) const;
-  int LineWidth(size_t L) const { return XOf(L, LineEnd(L)); }
-  int LineLeft(size_t L) const;
+  int XOf(size_t L, size_t P);
+  int LineWidth(size_t L) { return XOf(L, LineEnd(L)); }
+  int LineLeft(size_t L);
   // The position nearest X on line L: whole characters, or (Units) any unit
   // boundary, each half of a character taking half its width.
-  size_t PosAt(size_t L, int X, bool Units = false) const;
+  size_t PosAt(size_t L, int X, bool Units = false);
   size_t PosAtPoint(POINT P, bool Units, bool* AfterWrap = nullptr);
   size_t VisibleLines() const { return size_t(std::max(1, int(FFormat.bottom - FFormat.top) / FLineHeight)); }
   int TextWidth();
@@ -276,7 +382,7 @@ class TMemoWindow {
   void DragTo(POINT P);
 
   HWND FWnd;
-  std::u16string FText;
+  TUnits FText;
   int64_t FBytes = 0;
   size_t FAnchor = 0, FCaret = 0;
   bool FAfterWrap = false;   // the caret at the end of a wrapped line, not the start of the next
@@ -293,7 +399,21 @@ class TMemoWindow {
   int FLeftMargin = 1, FRightMargin = 1;
   bool FMarginsGiven = false, FFormatGiven = false;
   RECT FFormat{};
-  std::vector<uint32_t> FLines = {0};
+  // The starts of the lines: those up to the place of the last edit as
+  // positions (FHead, from line 0), those after it as distances from the
+  // text's end, the last line first (FTail), so that an edit leaves the
+  // lines after it as they are. Between them, after an edit whose lines
+  // did not meet those laid out before within what the screen shows, a
+  // stretch not laid out again (FStale): from the last line of FHead to the
+  // first of FTail (the start of a paragraph) or the text's end. Its lines
+  // are laid out when something asks for them; their number is guessed
+  // from the lines the stretch had before, scaled by its length.
+  std::vector<uint32_t> FHead = {0};
+  std::vector<uint32_t> FTail;
+  bool FStale = false;
+  size_t FGuessed = 0;          // lines guessed inside the stretch, after its first
+  double FUnitsPerLine = 1;     // the stretch's units for each line, as it was laid out before
+  bool FBarsDue = false;        // the number of lines became exact: the scroll bar is set again
   bool FLaidOut = false;
   // Places whose x is known on lines without word wrap (one such line may
   // be the whole text): the caret's x, the drawing and the text's width go
@@ -303,8 +423,9 @@ class TMemoWindow {
     struct TMark {
       size_t Line = kNone, Pos = 0;
       int X = 0;
+      uint64_t Used = 0;
     } Items[4];
-    size_t Next = 0;
+    uint64_t Uses = 0;
     void Forget(size_t From) {
       for (TMark& m : Items)
         if (m.Pos > From) m.Line = kNone;
@@ -313,17 +434,27 @@ class TMemoWindow {
       for (TMark& m : Items) m.Line = kNone;
     }
     // The nearest mark on line L at or before P (by position) or X (by x).
-    const TMark* Before(size_t L, size_t P, int X) const {
-      const TMark* best = nullptr;
-      for (const TMark& m : Items)
+    const TMark* Before(size_t L, size_t P, int X) {
+      TMark* best = nullptr;
+      for (TMark& m : Items)
         if (m.Line == L && m.Pos <= P && m.X <= X && (!best || m.Pos > best->Pos)) best = &m;
+      if (best) best->Used = ++Uses;
       return best;
     }
+    // (The mark used longest ago gives its place: the one at the window's
+    // left edge, used at each drawing, stays while those of the caret
+    // move on with it.)
     void Keep(size_t L, size_t P, int X) {
-      for (TMark& m : Items)
-        if (m.Line == L && m.Pos == P) return;
-      Items[Next] = {L, P, X};
-      Next = (Next + 1) % 4;
+      TMark *unused = nullptr, *oldest = &Items[0];
+      for (TMark& m : Items) {
+        if (m.Line == L && m.Pos == P) {
+          m.Used = ++Uses;
+          return;
+        }
+        if (m.Line == kNone) unused = unused ? unused : &m;
+        else if (m.Used < oldest->Used) oldest = &m;
+      }
+      *(unused ? unused : oldest) = {L, P, X, ++Uses};
     }
   };
   mutable TMarks FMarks;
@@ -436,7 +567,7 @@ bool TMemoWindow::Replace(size_t From, size_t To, std::u16string Text, bool CanU
   if (FComposing && FCompLength > 0) {
     From = ToUserPos(From);
     To = ToUserPos(To);
-    composed = FText.substr(FCompStart, FCompLength);
+    composed = FText.Substr(FCompStart, FCompStart + FCompLength);
     PutText(FCompStart, FCompStart + FCompLength, u"");
     FCompLength = 0;
   }
@@ -453,7 +584,7 @@ bool TMemoWindow::Replace(size_t From, size_t To, std::u16string Text, bool CanU
     // insertion after the last one, adds to the step, as long as nothing
     // came between them (the caret moved, a selection made, an undo).
     if (To > From) {
-      const std::u16string removed = FText.substr(From, To - From);
+      const std::u16string removed = FText.Substr(From, To);
       if (FUndoOpen && !FUndoInserted && !FUndoText.empty() && From == FUndoPos) {
         FUndoText += removed;
       } else if (FUndoOpen && !FUndoInserted && !FUndoText.empty() && To == FUndoPos) {
@@ -530,12 +661,11 @@ void TMemoWindow::PutText(size_t From, size_t To, const std::u16string& Text) {
   // before and after it (a half character beside it may pair with a half
   // put in or taken out).
   const size_t around = From > 0 ? From - 1 : 0;
-  FBytes -= Utf8Bytes(FText.data() + around, std::min(To + 1, FText.size()) - around);
-  // (Whether the change can move a line start other than by its length.)
-  const bool breaks = TouchesBreak(From, To, Text);
-  FText.replace(From, To - From, Text);
-  FBytes += Utf8Bytes(FText.data() + around, std::min(From + Text.size() + 1, FText.size()) - around);
-  Relayout(From, To - From, Text.size(), breaks);
+  FBytes -= Utf8Bytes(FText, around, std::min(To + 1, FText.size()));
+  BeforeEdit(From, To);
+  FText.Replace(From, To, Text.data(), Text.size());
+  FBytes += Utf8Bytes(FText, around, std::min(From + Text.size() + 1, FText.size()));
+  Relayout(From, Text.size());
 }
 
 // Compared unit by unit with the UTF-8 decoded as it goes: a text that is
@@ -588,18 +718,18 @@ void TMemoWindow::SetText(const char16_t* Text) {
   // method was composing for the text before: nothing of it is shown in
   // the new text or typed into it.
   if (FComposing) CancelComposition();
-  // (With room to grow: the first key typed into a long text would
-  // otherwise copy it whole into a larger block.)
   const size_t n = Text ? std::min(std::char_traits<char16_t>::length(Text), kMostUnits) : 0;
-  std::u16string text;
-  text.reserve(n + n / 16 + 256);
-  text.assign(Text ? Text : u"", n);
-  FText.swap(text);
-  gVisited += int64_t(FText.size());
   const LONG style = Style();
-  if (style & ES_UPPERCASE) CharUpperBuffW(reinterpret_cast<LPWSTR>(FText.data()), DWORD(FText.size()));
-  else if (style & ES_LOWERCASE) CharLowerBuffW(reinterpret_cast<LPWSTR>(FText.data()), DWORD(FText.size()));
-  FBytes = Utf8Bytes(FText.data(), FText.size());
+  if (style & (ES_UPPERCASE | ES_LOWERCASE)) {
+    std::u16string text(Text ? Text : u"", n);
+    if (style & ES_UPPERCASE) CharUpperBuffW(reinterpret_cast<LPWSTR>(text.data()), DWORD(n));
+    else CharLowerBuffW(reinterpret_cast<LPWSTR>(text.data()), DWORD(n));
+    FText.Assign(text.data(), n);
+  } else {
+    FText.Assign(Text, n);
+  }
+  gVisited += int64_t(n);
+  FBytes = Utf8Bytes(FText, 0, n);
   FAnchor = FCaret = 0;
   FAfterWrap = false;
   FTopLine = 0;
@@ -657,7 +787,7 @@ void TMemoWindow::Copy() {
   EmptyClipboard();
   if (HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, (e - s + 1) * 2)) {
     if (auto* p = static_cast<char16_t*>(GlobalLock(h))) {
-      std::memcpy(p, FText.data() + s, (e - s) * 2);
+      FText.CopyTo(p, s, e);
       p[e - s] = 0;
       GlobalUnlock(h);
       if (!SetClipboardData(CF_UNICODETEXT, h)) GlobalFree(h);
@@ -732,14 +862,14 @@ size_t TMemoWindow::NextLineStart(size_t S) const {
 
 size_t TMemoWindow::ScanLine(size_t S) const {
   const size_t n = FText.size();
-  const char16_t* t = FText.data();
+  const TUnits& t = FText;
   auto afterBreak = [&](size_t i) { return t[i] == u'\r' && i + 1 < n && t[i + 1] == u'\n' ? i + 2 : i + 1; };
-  const int width = WrapWidth();
-  if (!Wraps() || width <= 0) {
+  if (!Wrapping()) {
     for (size_t i = S; i < n; ++i)
       if (IsBreakUnit(t[i])) return afterBreak(i);
     return kNone;
   }
+  const int width = WrapWidth();
   const int* widths = FWidths->Basic.data();
   int x = 0;
   size_t lastBreak = kNone;
@@ -770,100 +900,173 @@ size_t TMemoWindow::ScanLine(size_t S) const {
 void TMemoWindow::EnsureLayout() {
   if (FLaidOut) return;
   if (!FWidths) FWidths = WidthsOf(FFont);
-  Measure(*FWidths, FFont, FText.data(), FText.size());
-  FLines.assign(1, 0);
+  Measure(*FWidths, FFont, FText, 0, FText.size());
+  FHead.assign(1, 0);
+  FTail.clear();
+  FStale = false;
+  FGuessed = 0;
   for (size_t s = 0;;) {
     const size_t next = NextLineStart(s);
     if (next == kNone) break;
-    FLines.push_back(uint32_t(next));
+    FHead.push_back(uint32_t(next));
     s = next;
   }
   FLaidOut = true;
   FTextWidth = -1;
   FMarks.Clear();
-  FTopLine = std::min(FTopLine, FLines.size() - 1);
+  FTopLine = std::min(FTopLine, FHead.size() - 1);
 }
 
-bool TMemoWindow::TouchesBreak(size_t From, size_t To, const std::u16string& Text) const {
-  if ((From > 0 && IsBreakUnit(FText[From - 1])) || (To < FText.size() && IsBreakUnit(FText[To]))) return true;
-  for (size_t i = From; i < To; ++i)
-    if (IsBreakUnit(FText[i])) return true;
-  for (char16_t c : Text)
-    if (IsBreakUnit(c)) return true;
-  return false;
-}
-
-// After the units [From, From + Removed) became Inserted units: the lines
-// from the one before the change are laid out again, until a line starts
-// where one started before (moved by the change); the lines after it stay.
-// Without word wrap a change that leaves the line breaks alone only moves
-// the lines after it.
-void TMemoWindow::Relayout(size_t From, size_t Removed, size_t Inserted, bool Breaks) {
-  FMarks.Forget(From);
-  if (!FLaidOut) return;
-  Measure(*FWidths, FFont, FText.data() + From, Inserted);
-  const int64_t delta = int64_t(Inserted) - int64_t(Removed);
-  const size_t line = size_t(std::upper_bound(FLines.begin(), FLines.end(), uint32_t(From)) - FLines.begin()) - 1;
-  if (!Breaks && (!Wraps() || WrapWidth() <= 0)) {
-    for (size_t l = line + 1; l < FLines.size(); ++l) FLines[l] = uint32_t(int64_t(FLines[l]) + delta);
-    // (The widest line's width, for the scroll bar: what the caret shows of
-    // the line is counted when it is placed; a line that became narrower
-    // leaves the width as it was, as in the system's edit.)
+void TMemoWindow::LayOutNext() {
+  if (!FStale) return;
+  const size_t next = NextLineStart(FHead.back());
+  if (next == kNone) {
+    FTail.clear();
+    EndStale();
     return;
   }
-  FTextWidth = -1;
-  const size_t oldEnd = From + Removed, newEnd = From + Inserted;
-  const size_t first = line > 0 ? line - 1 : 0;
-  std::vector<uint32_t> made;
-  size_t j = first + 1;
-  for (size_t s = FLines[first];;) {
-    const size_t next = NextLineStart(s);
-    if (next == kNone) {
-      FLines.resize(first + 1);
-      FLines.insert(FLines.end(), made.begin(), made.end());
+  // (The stretch ends where a paragraph starts: no line of FTail lies
+  // before the line found.)
+  while (!FTail.empty() && TailStart(0) < next) FTail.pop_back();
+  if (!FTail.empty() && TailStart(0) == next) {
+    EndStale();
+    return;
+  }
+  FHead.push_back(uint32_t(next));
+  if (FGuessed) --FGuessed;
+}
+
+void TMemoWindow::BeforeEdit(size_t From, size_t To) {
+  if (!FLaidOut) return;
+  if (FStale) {
+    const size_t join = FTail.empty() ? FText.size() : TailStart(0);
+    if (From >= join || To > join) {
+      // (An edit after the stretch: it is laid out first.)
+      while (FStale) LayOutNext();
+    } else {
+      // The lines laid out after the edit's line go into the stretch.
+      while (FHead.size() > 1 && FHead.back() > From) {
+        FHead.pop_back();
+        ++FGuessed;
+      }
       return;
     }
-    if (next >= newEnd) {
-      while (j < FLines.size() && (FLines[j] < oldEnd || int64_t(FLines[j]) + delta < int64_t(next))) ++j;
-      if (j < FLines.size() && int64_t(FLines[j]) + delta == int64_t(next)) {
-        // (The lines kept move by the change, in place.)
-        const size_t kept = FLines.size() - j, at = first + 1 + made.size();
-        if (at < j) {
-          std::copy(FLines.begin() + ptrdiff_t(j), FLines.end(), FLines.begin() + ptrdiff_t(at));
-          FLines.resize(at + kept);
-        } else if (at > j) {
-          FLines.insert(FLines.begin() + ptrdiff_t(j), at - j, 0);
-        }
-        std::copy(made.begin(), made.end(), FLines.begin() + ptrdiff_t(first + 1));
-        for (size_t l = at; l < FLines.size(); ++l) FLines[l] = uint32_t(int64_t(FLines[l]) + delta);
-        return;
-      }
-    }
-    made.push_back(uint32_t(next));
-    s = next;
+  }
+  while (!FTail.empty() && TailStart(0) <= From) {
+    FHead.push_back(uint32_t(TailStart(0)));
+    FTail.pop_back();
+  }
+  while (FHead.size() > 1 && FHead.back() > From) {
+    FTail.push_back(uint32_t(FText.size() - FHead.back()));
+    FHead.pop_back();
   }
 }
 
-size_t TMemoWindow::LineEnd(size_t L) const {
-  if (L + 1 >= FLines.size()) return FText.size();
-  size_t e = FLines[L + 1];
+// The lines of FHead start at or before the edit (or the stretch not laid
+// out begins there); those of FTail after what it took out, where the edit
+// left them.
+void TMemoWindow::Relayout(size_t From, size_t Inserted) {
+  FMarks.Forget(From);
+  if (!FLaidOut) return;
+  Measure(*FWidths, FFont, FText, From, From + Inserted);
+  const size_t newEnd = From + Inserted;
+  // (Lines that started inside what was taken out start nowhere now.)
+  while (!FTail.empty() && TailStart(0) < newEnd) FTail.pop_back();
+  if (Wrapping()) RelayoutWrapped(newEnd);
+  else RelayoutUnwrapped(From, newEnd);
+}
+
+// The lines from the one before the edit's line are laid out again, until
+// a line starts where one started before (moved by the edit); the lines
+// after it stay. Where none does within twice what the screen shows after
+// the edit, the rest of the paragraph is left to be laid out when asked.
+void TMemoWindow::RelayoutWrapped(size_t NewEnd) {
+  // (A word of the edit's line may now fit the line before it.)
+  if (FHead.size() > 1) FHead.pop_back();
+  const size_t enough = 2 * VisibleLines() + 8;
+  size_t after = 0;
+  for (size_t s = FHead.back();;) {
+    const size_t next = NextLineStart(s);
+    if (next == kNone) {
+      FTail.clear();
+      if (FStale) EndStale();
+      return;
+    }
+    while (!FTail.empty() && TailStart(0) < next) FTail.pop_back();
+    if (!FTail.empty() && TailStart(0) == next && next >= NewEnd) {
+      if (FStale) EndStale();
+      return;
+    }
+    FHead.push_back(uint32_t(next));
+    s = next;
+    if (next > NewEnd && ++after >= enough) break;
+  }
+  // The stretch left ends at the next paragraph's start: the lines before
+  // it moved, those of the paragraphs after it did not.
+  size_t before = 0;
+  while (!FTail.empty() && !IsBreakUnit(FText[TailStart(0) - 1])) {
+    FTail.pop_back();
+    ++before;
+  }
+  const size_t units = (FTail.empty() ? FText.size() : TailStart(0)) - FHead.back();
+  if (!FStale) {
+    FStale = true;
+    FUnitsPerLine = std::max(1.0, double(units) / double(before + 1));
+  }
+  FGuessed = size_t(std::max(0.0, double(units) / FUnitsPerLine - 0.5));
+}
+
+// Without word wrap a line starts after each line break, and only there:
+// only the units of the edit and those beside it are looked at.
+void TMemoWindow::RelayoutUnwrapped(size_t From, size_t NewEnd) {
+  const size_t n = FText.size();
+  auto startsLine = [&](size_t s) {
+    return s > 0 && IsBreakUnit(FText[s - 1]) && !(FText[s - 1] == u'\r' && s < n && FText[s] == u'\n');
+  };
+  if (FHead.size() > 1 && FHead.back() == From) FHead.pop_back();
+  while (!FTail.empty() && TailStart(0) <= NewEnd + 1) FTail.pop_back();
+  const size_t firstMade = FHead.size() - 1, last = std::min(NewEnd + 1, n);
+  gVisited += int64_t(last + 1 - From);
+  for (size_t s = std::max<size_t>(From, 1); s <= last; ++s)
+    if (startsLine(s)) FHead.push_back(uint32_t(s));
+  // (The widest line's width, for the scroll bar: the lines the edit made
+  // are counted; what the caret shows of a long line is counted when it
+  // is placed; a line that became narrower leaves the width as it was, as
+  // in the system's edit.)
+  if (FTextWidth >= 0)
+    for (size_t l = firstMade; l < FHead.size(); ++l)
+      if (LineEnd(l) - FHead[l] < kMarkedLine) FTextWidth = std::max(FTextWidth, LineWidth(l));
+}
+
+size_t TMemoWindow::LineEnd(size_t L) {
+  if (!HasLine(L + 1)) return FText.size();
+  const size_t s = LineStart(L), e = LineStart(L + 1);
   if (!StartsParagraph(L + 1)) return e;
   // (Less the line break.)
-  if (e >= FLines[L] + 2 && FText[e - 1] == u'\n' && FText[e - 2] == u'\r') return e - 2;
+  if (e >= s + 2 && FText[e - 1] == u'\n' && FText[e - 2] == u'\r') return e - 2;
   return e - 1;
 }
 
 size_t TMemoWindow::LineOf(size_t P, bool AfterWrap) {
   EnsureLayout();
   P = std::min(P, FText.size());
-  size_t l = size_t(std::upper_bound(FLines.begin(), FLines.end(), uint32_t(P)) - FLines.begin()) - 1;
-  if (AfterWrap && l > 0 && FLines[l] == P && !StartsParagraph(l)) --l;
+  while (FStale && FHead.back() < P) LayOutNext();
+  size_t l;
+  if (FTail.empty() || P < TailStart(0)) {
+    l = size_t(std::upper_bound(FHead.begin(), FHead.end(), uint32_t(P)) - FHead.begin()) - 1;
+  } else {
+    // (The line of FTail nearest before P: the least distance from the end
+    // at or past P's.)
+    const size_t k = size_t(std::lower_bound(FTail.begin(), FTail.end(), uint32_t(FText.size() - P)) - FTail.begin());
+    l = FHead.size() + FGuessed + (FTail.size() - 1 - k);
+  }
+  if (AfterWrap && l > 0 && LineStart(l) == P && !StartsParagraph(l)) --l;
   return l;
 }
 
-int TMemoWindow::XOf(size_t L, size_t P) const {
+int TMemoWindow::XOf(size_t L, size_t P) {
   int x = 0;
-  size_t i = FLines[L];
+  size_t i = LineStart(L);
   const size_t end = std::min(P, FText.size());
   const bool marked = !Wraps() && end - i >= kMarkedLine;
   if (marked)
@@ -885,7 +1088,7 @@ int TMemoWindow::XOf(size_t L, size_t P) const {
   return x;
 }
 
-int TMemoWindow::LineLeft(size_t L) const {
+int TMemoWindow::LineLeft(size_t L) {
   int left = FFormat.left - FXOffset;
   const LONG align = Style() & (ES_CENTER | ES_RIGHT);
   if (align) {
@@ -895,10 +1098,10 @@ int TMemoWindow::LineLeft(size_t L) const {
   return left;
 }
 
-size_t TMemoWindow::PosAt(size_t L, int X, bool Units) const {
+size_t TMemoWindow::PosAt(size_t L, int X, bool Units) {
   const size_t end = LineEnd(L);
   int x = 0;
-  size_t i = FLines[L];
+  size_t i = LineStart(L);
   if (!Wraps() && end - i >= kMarkedLine)
     if (const auto* m = FMarks.Before(L, end, X)) i = m->Pos, x = m->X;
   const size_t from = i;
@@ -927,9 +1130,10 @@ size_t TMemoWindow::PosAt(size_t L, int X, bool Units) const {
 size_t TMemoWindow::PosAtPoint(POINT P, bool Units, bool* AfterWrap) {
   EnsureLayout();
   const int row = P.y < FFormat.top ? -1 - (FFormat.top - P.y - 1) / FLineHeight : (P.y - FFormat.top) / FLineHeight;
-  const int64_t line = std::clamp<int64_t>(int64_t(FTopLine) + row, 0, int64_t(FLines.size()) - 1);
-  const size_t pos = PosAt(size_t(line), P.x - LineLeft(size_t(line)), Units);
-  if (AfterWrap) *AfterWrap = size_t(line) + 1 < FLines.size() && pos == FLines[size_t(line) + 1];
+  const int64_t wanted = std::max<int64_t>(0, int64_t(FTopLine) + row);
+  const size_t line = HasLine(size_t(wanted)) ? size_t(wanted) : LineCount() - 1;
+  const size_t pos = PosAt(line, P.x - LineLeft(line), Units);
+  if (AfterWrap) *AfterWrap = HasLine(line + 1) && pos == LineStart(line + 1);
   return pos;
 }
 
@@ -937,7 +1141,7 @@ int TMemoWindow::TextWidth() {
   EnsureLayout();
   if (FTextWidth < 0) {
     FTextWidth = 0;
-    for (size_t l = 0; l < FLines.size(); ++l) FTextWidth = std::max(FTextWidth, LineWidth(l));
+    for (size_t l = 0, n = ExactLineCount(); l < n; ++l) FTextWidth = std::max(FTextWidth, LineWidth(l));
   }
   return FTextWidth;
 }
@@ -972,7 +1176,11 @@ void TMemoWindow::UpdateFormat() {
 }
 
 void TMemoWindow::ScrollTo(size_t Top, int XOffset) {
-  const size_t count = LineCount(), visible = VisibleLines();
+  const size_t visible = VisibleLines();
+  // (The lines it shows laid out: the number of lines is then known as far
+  // as they are.)
+  HasLine(Top + visible - 1);
+  const size_t count = LineCount();
   Top = std::min(Top, count > visible ? count - visible : 0);
   XOffset = Wraps() ? 0 : std::max(0, XOffset);
   if (Top == FTopLine && XOffset == FXOffset) return;
@@ -1062,9 +1270,9 @@ void TMemoWindow::Paint(HDC Target, const RECT* Update) {
   RECT clip{FFormat.left, 0, FFormat.right, h};
   if (Update) IntersectRect(&clip, &clip, Update);
   const size_t first = FTopLine + size_t(std::max(0, int(clip.top - FFormat.top) / FLineHeight));
-  for (size_t l = first; l < FLines.size(); ++l) {
+  for (size_t l = first;; ++l) {
     const int y = FFormat.top + int(l - FTopLine) * FLineHeight;
-    if (y >= clip.bottom) break;
+    if (y >= clip.bottom || !HasLine(l)) break;
     PaintLine(dc, l, y, s0, s1, clip);
   }
   const RECT& r = Update ? *Update : client;
@@ -1083,7 +1291,7 @@ void TMemoWindow::PaintLine(HDC DC, size_t L, int Y, size_t S0, size_t S1, const
   HBRUSH selBrush = GetSysColorBrush(COLOR_HIGHLIGHT);
   std::vector<INT> dx;
   int x = 0;
-  size_t i = FLines[L];
+  size_t i = LineStart(L);
   // What lies left of the window is passed over.
   const bool marked = !Wraps() && end - i >= kMarkedLine;
   if (marked)
@@ -1110,7 +1318,8 @@ void TMemoWindow::PaintLine(HDC DC, size_t L, int Y, size_t S0, size_t S1, const
     size_t j = i;
     int runWidth = 0;
     dx.clear();
-    while (j < runEnd && dx.size() < 512 && left + x + runWidth < Clip.right) {
+    // (The units of a run lie together: it ends at the text's gap.)
+    while (j < runEnd && dx.size() < 512 && left + x + runWidth < Clip.right && (j == i || j != FText.GapAt())) {
       const char16_t c = FText[j];
       if (c == u'\t' || (c >= 0xD800 && c < 0xE000)) break;
       const int w = std::max(0, FWidths->Basic[c]);
@@ -1127,7 +1336,7 @@ void TMemoWindow::PaintLine(HDC DC, size_t L, int Y, size_t S0, size_t S1, const
       SetTextColor(DC, selText);
     }
     if (j > i) {
-      ExtTextOutW(DC, left + x, Y, 0, nullptr, reinterpret_cast<LPCWSTR>(FText.data() + i), UINT(j - i), dx.data());
+      ExtTextOutW(DC, left + x, Y, 0, nullptr, reinterpret_cast<LPCWSTR>(FText.At(i)), UINT(j - i), dx.data());
       i = j;
     } else {
       const char16_t c = FText[i];
@@ -1297,7 +1506,7 @@ LRESULT TMemoWindow::Handle(UINT Msg, WPARAM WParam, LPARAM LParam) {
       const size_t n = std::min(FText.size(), size_t(WParam) - 1);
       gVisited += int64_t(n);
       auto* out = reinterpret_cast<char16_t*>(LParam);
-      std::memcpy(out, FText.data(), n * 2);
+      FText.CopyTo(out, 0, n);
       out[n] = 0;
       return LRESULT(n);
     }
@@ -1369,13 +1578,14 @@ LRESULT TMemoWindow::Handle(UINT Msg, WPARAM WParam, LPARAM LParam) {
         case VK_DOWN:
         case VK_PRIOR:
         case VK_NEXT: {
-          const size_t line = LineOf(FCaret, FAfterWrap), count = FLines.size();
+          const size_t line = LineOf(FCaret, FAfterWrap);
           const size_t step = WParam == VK_UP || WParam == VK_DOWN ? 1 : std::max<size_t>(1, VisibleLines() - 0);
           const bool up = WParam == VK_UP || WParam == VK_PRIOR;
-          const size_t target = up ? (line > step ? line - step : 0) : std::min(count - 1, line + step);
+          const size_t target =
+              up ? (line > step ? line - step : 0) : HasLine(line + step) ? line + step : LineCount() - 1;
           const int x = LineLeft(line) + XOf(line, FCaret);
           const size_t pos = PosAt(target, x - LineLeft(target));
-          const bool afterWrap = target + 1 < count && pos == FLines[target + 1];
+          const bool afterWrap = HasLine(target + 1) && pos == LineStart(target + 1);
           if (WParam == VK_PRIOR || WParam == VK_NEXT) {
             const size_t top = up ? (FTopLine > step ? FTopLine - step : 0) : FTopLine + step;
             ScrollTo(top, FXOffset);
@@ -1391,7 +1601,7 @@ LRESULT TMemoWindow::Handle(UINT Msg, WPARAM WParam, LPARAM LParam) {
             MoveCaret(FText.size(), shift);
           } else {
             const size_t line = LineOf(FCaret, FAfterWrap), end = LineEnd(line);
-            MoveCaret(end, shift, line + 1 < FLines.size() && end == FLines[line + 1]);
+            MoveCaret(end, shift, HasLine(line + 1) && end == LineStart(line + 1));
           }
           break;
         case VK_DELETE:
@@ -1497,11 +1707,10 @@ LRESULT TMemoWindow::Handle(UINT Msg, WPARAM WParam, LPARAM LParam) {
       FLimit = WParam ? size_t(DWORD(WParam)) : size_t(0xFFFFFFFF);
       return 0;
     case EM_GETLIMITTEXT: return LRESULT(DWORD(FLimit));
-    case EM_GETLINECOUNT: return LRESULT(LineCount());
+    case EM_GETLINECOUNT: return LRESULT(ExactLineCount());
     case EM_LINEINDEX: {
-      const size_t count = LineCount();
       const size_t line = int(WParam) == -1 ? LineOf(FCaret, FAfterWrap) : size_t(DWORD(WParam));
-      return line < count ? LRESULT(FLines[line]) : -1;
+      return HasLine(line) ? LRESULT(LineStart(line)) : -1;
     }
     case EM_LINEFROMCHAR:
       // (-1: the caret's line, or with a selection the line its first
@@ -1513,18 +1722,18 @@ LRESULT TMemoWindow::Handle(UINT Msg, WPARAM WParam, LPARAM LParam) {
       if (int(WParam) == -1) {
         // The units not selected on the lines the selection touches.
         const size_t a = LineOf(SelStart()), b = LineOf(SelEnd());
-        return LRESULT((SelStart() - FLines[a]) + (LineEnd(b) - std::min(LineEnd(b), SelEnd())));
+        return LRESULT((SelStart() - LineStart(a)) + (LineEnd(b) - std::min(LineEnd(b), SelEnd())));
       }
       const size_t line = LineOf(size_t(DWORD(WParam)));
-      return LRESULT(LineEnd(line) - FLines[line]);
+      return LRESULT(LineEnd(line) - LineStart(line));
     }
     case EM_GETLINE: {
       const size_t line = size_t(DWORD(WParam));
-      if (!LParam || line >= LineCount()) return 0;
+      if (!LParam || !HasLine(line)) return 0;
       auto* out = reinterpret_cast<char16_t*>(LParam);
       const size_t room = *reinterpret_cast<const WORD*>(LParam);
-      const size_t n = std::min(room, LineEnd(line) - FLines[line]);
-      std::memcpy(out, FText.data() + FLines[line], n * 2);
+      const size_t start = LineStart(line), n = std::min(room, LineEnd(line) - start);
+      FText.CopyTo(out, start, start + n);
       return LRESULT(n);
     }
     case EM_GETFIRSTVISIBLELINE: return LRESULT(std::min(FTopLine, LineCount() - 1));
@@ -1735,6 +1944,12 @@ LRESULT CALLBACK TMemoWindow::Procedure(HWND Wnd, UINT Msg, WPARAM WParam, LPARA
   if (self->FDestroyed) return DefWindowProcW(Wnd, Msg, WParam, LParam);
   ++self->FDepth;
   const LRESULT r = self->Handle(Msg, WParam, LParam);
+  // (The stretch not laid out was laid out meanwhile: the scroll bar shows
+  // the number of lines as it is.)
+  if (self->FBarsDue && !self->FDestroyed) {
+    self->FBarsDue = false;
+    self->UpdateScrollBars();
+  }
   if (--self->FDepth == 0 && self->FDestroyed) delete self;
   return r;
 }

@@ -9,8 +9,10 @@
 // paragraph of 200 KB) took a minute to show, a minute again for each
 // key typed into it, and from about a megabyte was not shown at all. This
 // window lays out the text once when it is shown, in time that grows with
-// the text's length, and after a change only the lines the change moves;
-// it draws and scrolls what is on the screen.
+// the text's length; after a change, only the lines the change moves, and
+// of a long paragraph whose lines all move only those the screen shows,
+// the rest when they are scrolled to or asked for; it draws and scrolls
+// what is on the screen.
 #pragma once
 #include <cstddef>
 #include <cstdint>

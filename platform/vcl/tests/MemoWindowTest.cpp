@@ -145,47 +145,100 @@ TEST_F(MemoFixture, ALongParagraphIsShownWrappedAndScrolledToItsEnd) {
   EXPECT_TRUE(memo->Modified());
 }
 
-// The lines after any edit are those the whole text laid out anew has.
+// One paragraph of Units units of Chinese without a blank, as a note
+// pasted from a document runs on: with a key typed before them, all its
+// lines after it move by one character.
+std::u16string ChineseParagraph(size_t Units) {
+  static const char16_t kChars[] = u"订单客户名称数量与单价备注内容付款方式含税样品交货日期规格型号";
+  std::u16string s;
+  s.reserve(Units);
+  for (size_t i = 0; s.size() < Units; ++i) {
+    s += kChars[(i * 7) % (sizeof kChars / 2 - 1)];
+    if (i % 13 == 12) s += u'，';
+    if (i % 41 == 40) s += u'。';
+  }
+  s.resize(Units);
+  return s;
+}
+
+// The lines after any edit are those the whole text laid out anew has,
+// wrapped and not: asked for all at once, or one question at a time
+// between edits, while the lines after an edit in a long paragraph of
+// Chinese are not laid out again yet.
 TEST_F(MemoFixture, EditsLayTheLinesOutAsTheWholeTextWould) {
-  TMemo* edited = AddMemo(10, 10, 300, 100);
-  TMemo* fresh = AddMemo(320, 10, 300, 100);
-  const HWND h = edited->Handle(), f = fresh->Handle();
-  std::u16string text = Paragraph(20000, 7);
-  // Paragraphs of every kind of line break, tabs, a long word, a rare
-  // character.
-  text.insert(3000, u"\r\n");
-  text.insert(6000, u"\n\n");
-  text.insert(9000, u"\r");
-  text.insert(12000, u"\tTab\t");
-  text.insert(15000, std::u16string(300, u'W'));
-  text.insert(17000, u"\U00020000\U00020000");
-  SetUnits(edited, text);
-  // (Halves of characters alone too, which may pair with a half beside.)
-  const std::u16string snippets[] = {u"x",  u" ",         u"\r\n",        u"，",  u"长长的一句话没有空格",
-                                     u"word ", u"\U00020000", std::u16string(80, u'm'), u"\t", u"。”",
-                                     std::u16string(1, char16_t(0xD840)), std::u16string(1, char16_t(0xDC01))};
-  std::mt19937 random(11);
-  for (int round = 0; round < 150; ++round) {
-    SCOPED_TRACE(testing::Message() << "edit " << round);
-    size_t from = random() % (text.size() + 1);
-    size_t to = std::min(text.size(), from + (random() % 3 == 0 ? random() % 400 : 0));
-    std::u16string put = random() % 4 == 0 ? u"" : snippets[random() % 12];
-    // (Never between two halves or the two units of a line break.)
-    auto whole = [&](size_t p) {
-      const bool pair = p > 0 && p < text.size() && text[p - 1] >= 0xD800 && text[p - 1] < 0xDC00 &&
-                        text[p] >= 0xDC00 && text[p] < 0xE000;
-      return pair || (p > 0 && p < text.size() && text[p - 1] == u'\r' && text[p] == u'\n') ? p + 1 : p;
-    };
-    from = whole(from);
-    to = std::max(from, whole(to));
-    SendMessageW(h, EM_SETSEL, from, to);
-    SendMessageW(h, EM_REPLACESEL, TRUE, LPARAM(put.c_str()));
-    text.replace(from, to - from, put);
-    ASSERT_EQ(TextOf(h), text);
-    // (What a data-aware memo counts against the longest value.)
-    ASSERT_EQ(vcl::MemoTextBytes(h), int64_t(Utf16ToUtf8(text).size()));
-    SetUnits(fresh, text);
-    ASSERT_EQ(LineStarts(h), LineStarts(f));
+  for (const bool wrap : {true, false}) {
+    SCOPED_TRACE(wrap ? "wrapped" : "not wrapped");
+    TMemo* edited = AddMemo(10, 10, 300, 100);
+    TMemo* fresh = AddMemo(320, 10, 300, 100);
+    for (TMemo* m : {edited, fresh}) {
+      m->SetWordWrap(wrap);
+      m->SetScrollBars(wrap ? ssVertical : ssBoth);
+    }
+    const HWND h = edited->Handle(), f = fresh->Handle();
+    std::u16string text = Paragraph(20000, 7);
+    // Paragraphs of every kind of line break, tabs, a long word, a rare
+    // character, paragraphs of Chinese without a blank.
+    text.insert(3000, u"\r\n");
+    text.insert(6000, u"\n\n");
+    text.insert(9000, u"\r");
+    text.insert(12000, u"\tTab\t");
+    text.insert(15000, std::u16string(300, u'W'));
+    text.insert(17000, u"\U00020000\U00020000");
+    text.insert(4000, u"\r\n" + ChineseParagraph(5000) + u"\r\n");
+    text += ChineseParagraph(3000);
+    SetUnits(edited, text);
+    // (Halves of characters alone too, which may pair with a half beside,
+    // and line breaks in halves, which may pair with a unit beside.)
+    const std::u16string snippets[] = {u"x",      u" ",         u"\r\n",       u"，",    u"长长的一句话没有空格",
+                                       u"word ", u"\U00020000", std::u16string(80, u'm'), u"\t", u"。”",
+                                       std::u16string(1, char16_t(0xD840)), std::u16string(1, char16_t(0xDC01)),
+                                       u"\r",     u"\n"};
+    const size_t kinds = sizeof snippets / sizeof snippets[0];
+    std::mt19937 random(11);
+    size_t typedTo = 0;
+    for (int round = 0; round < 200; ++round) {
+      SCOPED_TRACE(testing::Message() << "edit " << round);
+      // (A third of the edits go on where the last one ended, as typing does.)
+      size_t from = random() % 3 == 0 ? std::min(typedTo, text.size()) : random() % (text.size() + 1);
+      size_t to = std::min(text.size(), from + (random() % 3 == 0 ? random() % 400 : 0));
+      std::u16string put = random() % 4 == 0 ? u"" : snippets[random() % kinds];
+      // (Never between two halves or the two units of a line break.)
+      auto whole = [&](size_t p) {
+        const bool pair = p > 0 && p < text.size() && text[p - 1] >= 0xD800 && text[p - 1] < 0xDC00 &&
+                          text[p] >= 0xDC00 && text[p] < 0xE000;
+        return pair || (p > 0 && p < text.size() && text[p - 1] == u'\r' && text[p] == u'\n') ? p + 1 : p;
+      };
+      from = whole(from);
+      to = std::max(from, whole(to));
+      SendMessageW(h, EM_SETSEL, from, to);
+      SendMessageW(h, EM_REPLACESEL, TRUE, LPARAM(put.c_str()));
+      text.replace(from, to - from, put);
+      typedTo = from + put.size();
+      ASSERT_EQ(TextOf(h), text);
+      // (What a data-aware memo counts against the longest value.)
+      ASSERT_EQ(vcl::MemoTextBytes(h), int64_t(Utf16ToUtf8(text).size()));
+      SetUnits(fresh, text);
+      if (round % 10 == 9) {
+        const std::vector<size_t> lines = LineStarts(h);
+        ASSERT_EQ(lines, LineStarts(f));
+        // The scroll bar holds every line once they are all laid out.
+        SCROLLINFO si{sizeof si, SIF_RANGE, 0, 0, 0, 0, 0};
+        GetScrollInfo(h, SB_VERT, &si);
+        EXPECT_EQ(si.nMax, int(lines.size()) - 1);
+        continue;
+      }
+      // One question, answered where it is asked.
+      const WPARAM pos = random() % (text.size() + 1);
+      const WPARAM line = random() % (text.size() / 8);
+      switch (random() % 4) {
+        case 0: ASSERT_EQ(SendMessageW(h, EM_LINEFROMCHAR, pos, 0), SendMessageW(f, EM_LINEFROMCHAR, pos, 0)); break;
+        case 1: ASSERT_EQ(SendMessageW(h, EM_LINEINDEX, line, 0), SendMessageW(f, EM_LINEINDEX, line, 0)); break;
+        case 2: ASSERT_EQ(SendMessageW(h, EM_LINELENGTH, pos, 0), SendMessageW(f, EM_LINELENGTH, pos, 0)); break;
+        default: break;
+      }
+    }
+    delete edited;
+    delete fresh;
   }
 }
 
@@ -402,6 +455,59 @@ TEST_F(MemoFixture, KeysAtTheEndOfALongDataMemoGoOverWhatIsShown) {
   const int64_t atShort = typedAtTheEnd(1, shortNote), atLong = typedAtTheEnd(2, longNote);
   EXPECT_LE(atLong, 2 * atShort + 2000) << "ten keys at the end of 12 MB went over " << atLong
                                         << " units, at the end of 64 KB " << atShort;
+}
+
+// Keys typed at the start, in the middle and at the end of one paragraph
+// of 12 MB of Chinese without a blank (each key moves every line after it)
+// go over what the box shows, as many units as the same keys in a
+// paragraph of 64 KB, wrapped and not; the lines are then those of the
+// whole text laid out anew, and the scroll bar holds them all.
+TEST_F(MemoFixture, KeysAnywhereInALongParagraphGoOverWhatIsShown) {
+  const std::u16string big = ChineseParagraph(4 << 20), small = ChineseParagraph((64 << 10) / 3);
+  for (const bool wrap : {true, false}) {
+    SCOPED_TRACE(wrap ? "wrapped" : "not wrapped");
+    TMemo* memo = AddMemo(10, 10, 512, 70);
+    memo->SetWordWrap(wrap);
+    memo->SetScrollBars(wrap ? ssVertical : ssBoth);
+    const HWND h = memo->Handle();
+    memo->SetFocus();
+    PumpMessages();
+    // The units gone over by ten keys typed at a place (0: the start, 1: the
+    // middle, 2: the end), each drawn before the next.
+    auto keysAt = [&](const std::u16string& Text, int Place) {
+      SetUnits(memo, Text);
+      const size_t at = Place == 0 ? 0 : Place == 1 ? Text.size() / 2 : Text.size();
+      SendMessageW(h, EM_SETSEL, at, at);
+      SendMessageW(h, EM_SCROLLCARET, 0, 0);
+      UpdateWindow(h);
+      const int64_t before = vcl::MemoUnitsVisited();
+      for (char16_t c : std::u16string(u"abcdefghij")) {
+        SendMessageW(h, WM_CHAR, c, 1);
+        UpdateWindow(h);
+      }
+      return vcl::MemoUnitsVisited() - before;
+    };
+    for (int place = 0; place < 3; ++place) {
+      SCOPED_TRACE(testing::Message() << "place " << place);
+      const int64_t inSmall = keysAt(small, place), inBig = keysAt(big, place);
+      EXPECT_LE(inBig, 2 * inSmall + 2000)
+          << "ten keys in 12 MB went over " << inBig << " units, in 64 KB " << inSmall;
+      std::u16string typed = big;
+      typed.insert(place == 0 ? 0 : place == 1 ? big.size() / 2 : big.size(), u"abcdefghij");
+      ASSERT_TRUE(TextOf(h) == typed);
+      TMemo* fresh = AddMemo(10, 100, 512, 70);
+      fresh->SetWordWrap(wrap);
+      fresh->SetScrollBars(wrap ? ssVertical : ssBoth);
+      SetUnits(fresh, typed);
+      const std::vector<size_t> lines = LineStarts(h);
+      EXPECT_EQ(lines, LineStarts(fresh->Handle()));
+      SCROLLINFO si{sizeof si, SIF_RANGE, 0, 0, 0, 0, 0};
+      GetScrollInfo(h, SB_VERT, &si);
+      EXPECT_EQ(si.nMax, int(lines.size()) - 1);
+      delete fresh;
+    }
+    delete memo;
+  }
 }
 
 // What an input method composes stays its own beside an edit of the text:
