@@ -336,6 +336,20 @@ Variant TfsVariantChain::Evaluate(TStart& S, TMode Mode, const Variant& NewValue
   // While shared: the indexes from the variable's value down to cur.
   Few<Integer, 8> path;
   TfsCustomVariable* prev = S.Prev;
+  const Integer m = StepCount();
+  // An index reached an array of more than three dimensions (at step K):
+  // its element, and what the indexes right behind it name, read as Null;
+  // a write there, or a place fixed there, is refused.
+  bool otherArray = false;
+  auto reachedOtherArray = [&](Integer K) {
+    Integer end = K + 1;
+    while (end < m && FSteps[size_t(end)].Index()) ++end;
+    if (Mode != cmRead && end == m) TfsArrayHelper::OtherArrayWrite(*cur);
+    own = Variant::Null();
+    cur = &own;
+    shared = false;
+    otherArray = true;
+  };
   // The place of the current value, made a place of its own.
   auto place = [&]() {
     if (!atRoot && flat.Count == 0) return std::move(base);
@@ -366,10 +380,14 @@ Variant TfsVariantChain::Evaluate(TStart& S, TMode Mode, const Variant& NewValue
       for (const Variant& v : S.Indexes) idx.Add(v.AsInteger());
       Integer taken;
       cur = TfsArrayHelper::Descend(*cur, idx.Data(), n, taken);
-      if (taken < n) TfsArrayHelper::TooFewIndexes(TfsArrayHelper::Dimensions(*cur));
-      for (Integer i = 0; i < n; ++i) path.Add(idx[i]);
-      if (places)
-        for (Integer i = 0; i < n; ++i) flat.Add(idx[i]);
+      if (taken < n && TfsArrayHelper::IsOtherArray(*cur)) {
+        reachedOtherArray(From - 1);
+      } else {
+        if (taken < n) TfsArrayHelper::TooFewIndexes(TfsArrayHelper::Dimensions(*cur));
+        for (Integer i = 0; i < n; ++i) path.Add(idx[i]);
+        if (places)
+          for (Integer i = 0; i < n; ++i) flat.Add(idx[i]);
+      }
     }
   } else {
     own = std::move(S.Value);
@@ -378,7 +396,6 @@ Variant TfsVariantChain::Evaluate(TStart& S, TMode Mode, const Variant& NewValue
     if (places && S.Place) base = std::move(*S.Place);
   }
 
-  const Integer m = StepCount();
   for (Integer k = From; k < m; ++k) {
     TStep& step = FSteps[size_t(k)];
     if (step.Index()) {
@@ -414,6 +431,8 @@ Variant TfsVariantChain::Evaluate(TStart& S, TMode Mode, const Variant& NewValue
         for (TfsCustomExpression* a : step.Args) vals.Add(Evaluated(a));
       }
       pure = pure && step.Pure;
+      // Behind an array of more dimensions: evaluated, and Null.
+      if (otherArray) continue;
       // Each level takes what it takes of the indexes, from the first not
       // taken (from), and the rest go on to the value it gives: an array
       // level as many as it has dimensions, a string one (a character), an
@@ -428,6 +447,12 @@ Variant TfsVariantChain::Evaluate(TStart& S, TMode Mode, const Variant& NewValue
           case shArray: {
             Integer taken;
             const Variant* e = TfsArrayHelper::DescendBy(*cur, pending, npending, vals.Data() + from, left, taken);
+            if (taken < npending + left && TfsArrayHelper::IsOtherArray(*e)) {
+              cur = e;
+              reachedOtherArray(k);
+              from = vals.Count;
+              break;
+            }
             // What a level that is no array is left goes on to it.
             const Integer rest = taken < npending + left && !TfsArrayHelper::Dimensions(*e) ? npending + left - taken : 0;
             const bool last = lastWith(left - rest);

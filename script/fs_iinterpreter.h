@@ -781,32 +781,42 @@ class TfsArrayHelper : public TfsCustomHelper {
   static bool ArrayStoredBy(TfsCustomVariable* Item);
   // The element of Array that Indexes name (those up to the first Null:
   // the indexes left out), Null when Array is no array of 1 to 3
-  // dimensions; and the same written.
+  // dimensions or a level below it one of more; and the same written,
+  // where a write into an array of more dimensions is refused and one
+  // into no array is no write.
   static Variant ElementOf(const Variant& Array, const Variant* Indexes, Integer Count);
   static void PutElementOf(Variant& Array, const Variant* Indexes, Integer Count, const Variant& Value);
   // Goes down from Array by the indexes Idx, each level taking as many as
   // it has dimensions (1 to 3), and gives the element reached; Taken is how
   // many it took: fewer than Count where the next level has more
-  // dimensions than indexes are left. A level that is no array with
-  // indexes left for it is refused ("Variant is not an array").
+  // dimensions than indexes are left, or is an array of more than three
+  // (IsOtherArray). A level that is no array with indexes left for it is
+  // refused ("Variant is not an array").
   static const Variant* Descend(const Variant& Array, const Integer* Idx, Integer Count, Integer& Taken);
   // The same by the indexes Pending (Integers a level took in a step
   // before, fewer than its dimensions), then Values, each taken as an
   // Integer when an array level takes it; a level that is no array (a
   // string, an object) stops the descent: the values left are its (a
   // character, the default property: R++Orodiv writes A[i][j] as the one
-  // step A[i, j]). Taken counts Pending and Values together.
+  // step A[i, j]), and so does an array of more than three dimensions.
+  // Taken counts Pending and Values together.
   static const Variant* DescendBy(const Variant& Array, const Integer* Pending, Integer NPending,
                                   const Variant* Values, Integer NValues, Integer& Taken);
   // The element all of Indexes name from Array down, and the same written
   // where it is; too few for a level are refused ("Array needs N indexes").
-  static const Variant& FlatElement(const Variant& Array, const Variant* Indexes, Integer Count);
+  // An element of an array of more than three dimensions reads as Null.
+  static Variant FlatElement(const Variant& Array, const Variant* Indexes, Integer Count);
   static void PutFlatElement(Variant& Array, const Variant* Indexes, Integer Count, const Variant& Value);
   // Refusals of the above.
   [[noreturn]] static void NoArray();
   [[noreturn]] static void TooFewIndexes(Integer Dims);
+  // A write into an element of A, an array of more than three dimensions.
+  [[noreturn]] static void OtherArrayWrite(const Variant& A);
   // The dimensions of an array of 1 to 3, else 0.
   static Integer Dimensions(const Variant& A);
+  // Whether A is an array of another count of dimensions (more than
+  // three): scripts read its elements as Null and may not write them.
+  static bool IsOtherArray(const Variant& A);
 
  private:
   // The value of index parameter I (plain items, written straight).

@@ -1093,6 +1093,15 @@ Integer ArrayDims(const Variant& A) {
   return dims >= 1 && dims <= 3 ? dims : 0;
 }
 
+// An array whose elements scripts do not index: one of more than three
+// dimensions (VarArrayCreate makes up to 64). An element of it reads as
+// Null; a write there is refused, not dropped.
+bool OtherArray(const Variant& A) { return A.IsArray() && !ArrayDims(A); }
+
+[[noreturn]] void OtherArrayWrite(const Variant& A) {
+  throw EfsScriptError("不能写入 " + IntToStr(A.DimCount()) + " 维数组的元素: 脚本只能写入 1 到 3 维数组的元素");
+}
+
 [[noreturn]] void TooFewIndexes(Integer Dims) {
   throw EfsScriptError("Array needs " + IntToStr(Dims) + " indexes");
 }
@@ -1122,7 +1131,10 @@ void PutElementAt(Variant& A, const Integer* Idx, Integer Dims, const Variant& V
 // given more indexes raises EVariantNotAnArrayError.
 void PutNested(Variant& A, const Integer* Idx, Integer N, const Variant& Value) {
   const Integer dims = ArrayDims(A);
-  if (!dims) NoArrayLeft();
+  if (!dims) {
+    if (OtherArray(A)) OtherArrayWrite(A);
+    NoArrayLeft();
+  }
   if (dims > N) TooFewIndexes(dims);
   if (dims == N) return PutElementAt(A, Idx, dims, Value);
   Variant inner = ElementAt(A, Idx, dims);
@@ -1143,7 +1155,10 @@ Variant TfsArrayHelper::ElementOf(const Variant& Array, const Variant* Indexes, 
     used += dims;
     if (used == n) return *a;
     dims = ArrayDims(*a);
-    if (!dims) NoArrayLeft();
+    if (!dims) {
+      if (OtherArray(*a)) return Variant::Null();
+      NoArrayLeft();
+    }
   }
 }
 
@@ -1151,21 +1166,26 @@ void TfsArrayHelper::PutElementOf(Variant& Array, const Variant* Indexes, Intege
   Integer idx[3];
   const Integer n = GivenIndexes(Indexes, Count, idx);
   // No array: nothing is written, as nothing is read.
-  if (!ArrayDims(Array)) return;
+  if (!ArrayDims(Array)) {
+    if (OtherArray(Array)) OtherArrayWrite(Array);
+    return;
+  }
   PutNested(Array, idx, n, Value);
 }
 
 void TfsArrayHelper::NoArray() { NoArrayLeft(); }
 void TfsArrayHelper::TooFewIndexes(Integer Dims) { ::TooFewIndexes(Dims); }
+void TfsArrayHelper::OtherArrayWrite(const Variant& A) { ::OtherArrayWrite(A); }
 Integer TfsArrayHelper::Dimensions(const Variant& A) { return ArrayDims(A); }
+bool TfsArrayHelper::IsOtherArray(const Variant& A) { return OtherArray(A); }
 
 const Variant* TfsArrayHelper::Descend(const Variant& Array, const Integer* Idx, Integer Count, Integer& Taken) {
   const Variant* a = &Array;
   Taken = 0;
   while (Taken < Count) {
     const Integer dims = ArrayDims(*a);
-    if (!dims) NoArrayLeft();
-    if (Count - Taken < dims) break;
+    if (!dims && !OtherArray(*a)) NoArrayLeft();
+    if (!dims || Count - Taken < dims) break;
     a = &ElementAt(*a, Idx + Taken, dims);
     Taken += dims;
   }
@@ -1207,11 +1227,14 @@ struct IndexList {
 };
 }  // namespace
 
-const Variant& TfsArrayHelper::FlatElement(const Variant& Array, const Variant* Indexes, Integer Count) {
+Variant TfsArrayHelper::FlatElement(const Variant& Array, const Variant* Indexes, Integer Count) {
   const IndexList idx(Indexes, Count);
   Integer taken;
   const Variant* e = Descend(Array, idx.Data, Count, taken);
-  if (taken < Count) ::TooFewIndexes(ArrayDims(*e));
+  if (taken < Count) {
+    if (OtherArray(*e)) return Variant::Null();
+    ::TooFewIndexes(ArrayDims(*e));
+  }
   return *e;
 }
 
@@ -1220,7 +1243,10 @@ void TfsArrayHelper::PutFlatElement(Variant& Array, const Variant* Indexes, Inte
   Variant* a = &Array;
   for (Integer used = 0;;) {
     const Integer dims = ArrayDims(*a);
-    if (!dims) NoArrayLeft();
+    if (!dims) {
+      if (OtherArray(*a)) OtherArrayWrite(*a);
+      NoArrayLeft();
+    }
     if (Count - used < dims) ::TooFewIndexes(dims);
     if (Count - used == dims) return PutElementAt(*a, idx.Data + used, dims, Value);
     // An element of an array that is not itself held as constant: the
