@@ -492,6 +492,35 @@ void BM_ImpureIndexRead1M_ScriptVsLua(benchmark::State& state) {
 }
 BENCHMARK(BM_ImpureIndexRead1M_ScriptVsLua)->Unit(benchmark::kMillisecond)->UseManualTime()->ComputeStatistics("min", Minimum);
 
+// The same through a declared array whose row is read by an index that
+// reads the array itself, M[0][Fx(i)] with Fx reading M[9], 50,000 times
+// over a row of 10,000 elements, beside rows of 100 and the row kept in a
+// Variant (a read inside the index copies nothing). Every element is 1.
+String DeclaredImpureIndexReads(int RowLength, bool Declared) {
+  const String last = IntToStr(RowLength - 1);
+  return String("var ") + (Declared ? "M: array[0..9] of Variant; R" : "M, R") + ": Variant; i, s: Integer;\n" +
+         "function Fx(k: Integer): Integer; begin Result := (k + M[9]) mod " + IntToStr(RowLength) + " end;\n" +
+         "begin if VarType(M" + (Declared ? "[0]" : "") + ") < 2 then begin\n" +
+         (Declared ? "" : "  M := VarArrayCreate([0, 9], 12);\n") +
+         "  R := VarArrayCreate([0, " + last + "], 12); for i := 0 to " + last + " do R[i] := 1;\n"
+         "  M[0] := R; M[9] := 0 end;\n"
+         "  s := 0; for i := 1 to 50000 do s := s + M[0][Fx(i)] end.";
+}
+
+void BM_DeclaredImpureIndexRead50K_ScriptVsLua(benchmark::State& state) {
+  RunSides(state,
+           {{"", DeclaredImpureIndexReads(10000, true)},
+            {"rows100", DeclaredImpureIndexReads(100, true)},
+            {"variant", DeclaredImpureIndexReads(10000, false)}},
+           "if not M then M = {} local r = {} for i = 0, 9999 do r[i + 1] = 1 end M[1] = r M[10] = 0 end\n"
+           "local function Fx(k) return (k + M[10]) % 10000 end\n"
+           "local t = 0\n"
+           "for i = 1, 50000 do t = t + M[1][Fx(i) + 1] end\n"
+           "s = t",
+           50000);
+}
+BENCHMARK(BM_DeclaredImpureIndexRead50K_ScriptVsLua)->Unit(benchmark::kMillisecond)->UseManualTime()->ComputeStatistics("min", Minimum);
+
 }  // namespace
 
 namespace {

@@ -136,7 +136,10 @@ void TfsCustomVariable::KeepHeld() {
     // Each keeping keeps every level of the value then held: the levels
     // below one kept were kept with it.
     if (h->WasKept) break;
-    if (const Variant* level = LevelAt(FValue, h->Path, h->PathCount)) h->Kept = *level;
+    if (const Variant* level = LevelAt(FValue, h->Path, h->PathCount)) {
+      h->Kept = *level;
+      ++fsWorkCounts.HeldLevelsKept;
+    }
     h->WasKept = true;
     --FHeld;
   }

@@ -161,10 +161,13 @@ inline bool fsIsLiveObject(const TObject* Obj, uint32_t Tag) {
 // leaves it out: the members looked up by name for the class of an object
 // a chain behind a Variant met (once a class, not once an evaluation), and
 // the searches of the registry of live objects (an object used several
-// times in a row is found without one).
+// times in a row is found without one), and the levels of a variable's
+// value kept as they were for a chain whose indexes ran while the
+// variable was written (a read of the variable keeps none).
 struct TfsWorkCounts {
   uint64_t MemberLookups = 0;
   uint64_t ObjectSearches = 0;
+  uint64_t HeldLevelsKept = 0;
 };
 inline TfsWorkCounts fsWorkCounts;
 // The objects scripts made: a script frees only those (and the elements of
@@ -315,6 +318,8 @@ class TfsCustomVariable : public TfsItemList {
     Changing();
     return FValue;
   }
+  // The same, to read it: a read changes nothing a chain holds.
+  const Variant& Stored() const { return FValue; }
   // Called before the stored value changes (every write, through any of the
   // accessors here): a level of it that a chain behind a Variant holds while
   // its indexes run (A[j][F(i)]) is kept as it was for that chain first.
@@ -820,7 +825,7 @@ class TfsArrayHelper : public TfsCustomHelper {
 
  private:
   // The value of index parameter I (plain items, written straight).
-  const Variant& Index(Integer I) const { return static_cast<TfsCustomVariable*>(Get(I))->StoredValue(); }
+  const Variant& Index(Integer I) const { return static_cast<TfsCustomVariable*>(Get(I))->Stored(); }
   // The index parameters' values.
   Integer Indexes(Variant (&Out)[3]);
   // The indexes of an element of Array, as many as it has dimensions (1 to

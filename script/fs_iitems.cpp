@@ -1266,7 +1266,7 @@ bool TfsArrayHelper::IndexesOf(const Variant& Array, Integer (&Out)[3], Integer&
 }
 
 Variant TfsArrayHelper::ReadValue() {
-  const Variant& array = ArrayStoredBy(ParentRef) ? ParentRef->StoredValue() : ParentValue;
+  const Variant& array = ArrayStoredBy(ParentRef) ? ParentRef->Stored() : ParentValue;
   // As many indexes as the array has dimensions, read straight.
   Integer idx[3], dims;
   if (IndexesOf(array, idx, dims)) [[likely]]

@@ -567,3 +567,52 @@ A3[1, 0, 1] = 7; Print(A3[1, 0, 1]);)",
   };
   RunChainCasesBounded(std::begin(cases), std::end(cases));
 }
+
+// A read of a declared array inside the index of an element of that array
+// (M[0][Fx(i)], Fx reading M[9]) keeps no copy of the row: a read is not a
+// write. Under a bound of memory that holds a row of a million elements and
+// not two, the row is read fifty times, and no level is kept; a routine
+// that writes the array while the index runs has the row kept as it was,
+// once a read, and the element read from it.
+TEST(ScriptVariantChain, AReadOfADeclaredArrayInsideAnIndexKeepsNoCopy) {
+  const ChainCase reads[] = {
+      {"PascalScript", R"(var M: array[0..9] of Variant; i, s: Integer;
+function Fx(k: Integer): Integer; begin Result := 3 + (k + M[9]) mod 2 end;
+begin M[9] := 0; M[0] := VarArrayCreate([0, 999999], 12); M[0][3] := 7; M[0][4] := 1; s := 0;
+  for i := 1 to 50 do s := s + M[0][Fx(i)]; Print(s) end.)",
+       "200 | ok"},
+      {"JScript", R"(var M[10], i, s = 0;
+function Fx(k) { return 3 + (k + M[9]) % 2; }
+M[9] = 0; M[0] = VarArrayCreate([0, 999999], 12); M[0][3] = 7; M[0][4] = 1;
+for (i = 1; i <= 50; i++) s = s + M[0][Fx(i)]; Print(s);)",
+       "200 | ok"},
+      {"R++Orodiv", R"(Variant M[10]; int i, s;
+int Fx(int k) { return 3 + (k + M[9]) % 2; }
+{ M[9] = 0; M[0] = VarArrayCreate([0, 999999], 12); M[0][3] = 7; M[0][4] = 1; s = 0;
+  for (i = 1; i <= 50; i++) s = s + M[0][Fx(i)]; Print(s); })",
+       "200 | ok"},
+      {"RodidOdazav", "Dim M[10]\nFunction Fx(k)\n  Return 3 + (k + M[9]) Mod 2\nEnd Function\n"
+                      "M[9] = 0 : M[0] = VarArrayCreate([0, 999999], 12) : M[0][3] = 7 : M[0][4] = 1 : s = 0\n"
+                      "For i = 1 To 50\n  s = s + M[0][Fx(i)]\nNext\nPrint(s)\n",
+       "200 | ok"},
+  };
+  {
+    fsMemoryBound = int64_t(24) << 20;
+    struct Unbound {
+      ~Unbound() { fsMemoryBound = 0; }
+    } unbound;
+    const uint64_t kept = fsWorkCounts.HeldLevelsKept;
+    RunChainCases(std::begin(reads), std::end(reads));
+    EXPECT_EQ(fsWorkCounts.HeldLevelsKept - kept, 0u);
+  }
+  // Fx writes M[9] (and M[0][3], read as it was): the row is kept once a
+  // read.
+  grammarforms::Host host("PascalScript");
+  const uint64_t kept = fsWorkCounts.HeldLevelsKept;
+  EXPECT_EQ(host.Output(R"(var M: array[0..9] of Variant; i, s: Integer;
+function Fx(k: Integer): Integer; begin M[9] := M[9] + 1; M[0][3] := 0; Result := 3 end;
+begin M[9] := 0; M[0] := [1, 2, 3, 4]; s := 0;
+  for i := 1 to 50 do begin M[0][3] := 7; s := s + M[0][Fx(i)] end; Print(s); Print(M[9]) end.)"),
+            "350 | 50 | ok");
+  EXPECT_EQ(fsWorkCounts.HeldLevelsKept - kept, 50u);
+}
