@@ -24,11 +24,13 @@ void TfsVariantChain::AddStep(const String& Name, const String& SourcePos) {
   FSteps.back().IsIndex = Name == "[";
   if (FSteps.size() == 1) FMemberFirst = !FSteps.back().IsIndex;
   if (!FSteps.back().IsIndex) FElementsOnly = false;
+  FOneMember = FSteps.size() == 1 && FMemberFirst;
 }
 
 void TfsVariantChain::AddArgument(TfsCustomExpression* Arg) {
   TStep& s = FSteps.back();
   s.Args.push_back(Arg);
+  FOneMember = false;
   if (!Arg->IsPure()) s.Pure = FElementsOnly = false;
 }
 
@@ -206,25 +208,25 @@ bool TfsVariantChain::WriteElement(TfsCustomVariable* Root, TfsDesignatorItem* P
 }
 
 inline const TfsVariantChain::TStep::TMet& TfsVariantChain::MemberOf(TStep& Step, TObject* Object) {
-  const TClass cls = Object->ClassType();
-  if (Step.Met[0].Class == cls) [[likely]]
+  if (Step.Met[0].Type == &typeid(*Object)) [[likely]]
     return Step.Met[0];
   return MemberMet(Step, Object);
 }
 
 const TfsVariantChain::TStep::TMet& TfsVariantChain::MemberMet(TStep& Step, TObject* Object) {
   using namespace variantchain;
-  const TClass cls = Object->ClassType();
+  const std::type_info* type = &typeid(*Object);
   TStep::TMet* met = Step.Met;
   for (int k = 1; k < TStep::MetClasses; ++k)
-    if (met[k].Class == cls) {
+    if (met[k].Type == type) {
       // The latest first: a chain over objects of one class finds it at once.
       std::swap(met[0], met[k]);
       return met[0];
     }
   ++fsWorkCounts.MemberLookups;
+  const TClass cls = Object->ClassType();
   TStep::TMet found;
-  found.Class = cls;
+  found.Type = type;
   if (dynamic_cast<TfsAutomationObject*>(Object)) {
     found.Automation = true;
   } else {
@@ -243,6 +245,20 @@ const TfsVariantChain::TStep::TMet& TfsVariantChain::MemberMet(TStep& Step, TObj
   std::move_backward(met, met + TStep::MetClasses - 1, met + TStep::MetClasses);
   met[0] = found;
   return met[0];
+}
+
+TfsCustomHelper* TfsVariantChain::MemberActingOn(const Variant& Value, TfsCustomVariable* Prev) {
+  using namespace variantchain;
+  if (Value.Deref().VType() != varObject) return nullptr;
+  TObject* object = fsVariantToObject(Value);
+  if (!object) return nullptr;
+  const TStep::TMet& met = MemberOf(FSteps[0], object);
+  TfsCustomHelper* r = met.Member;
+  if (!r || met.IndexMethod || r->IsMacro || r->Count() != 0) return nullptr;
+  r->ParentValue = Value;
+  r->ParentRef = Prev;
+  r->Prog = FProgram;
+  return r;
 }
 
 TfsOLEHelper* TfsVariantChain::AutomationMember(Integer K, Integer Args) {

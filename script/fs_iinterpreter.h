@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -1043,9 +1044,11 @@ class TfsVariantChain : public TfsCustomVariable {
     // the latest first: the member (nil: none, an owned component may have
     // the name), whether it is an indexed property, or an automation
     // object's member. An object of one of these classes reads its member
-    // here, looked up nowhere.
+    // here, looked up nowhere. A class is told by its C++ type, which the
+    // object gives without a call (one class of the registry may have
+    // several).
     struct TMet {
-      TClass Class = nullptr;
+      const std::type_info* Type = nullptr;
       TfsCustomHelper* Member = nullptr;
       bool IndexMethod = false;
       bool Automation = false;
@@ -1084,6 +1087,13 @@ class TfsVariantChain : public TfsCustomVariable {
   bool ElementsOnly() const { return FElementsOnly; }
   // The first step is a member (o.Count, Sender.Font.Size, o.Strings[k]).
   bool MemberFirst() const { return FMemberFirst; }
+  // The chain is one member without arguments (o.Count, Sender.Tag).
+  bool OneMember() const { return FOneMember; }
+  // For such a chain, the member of the class of the object Value holds
+  // (Prev's value), made to act on it; nil where Value holds no object,
+  // or the member takes an index or arguments, or there is none (the
+  // chain's own evaluation then says what it means).
+  TfsCustomHelper* MemberActingOn(const Variant& Value, TfsCustomVariable* Prev);
   // Such a chain read from Start, the value of Prev (ReadValue's answer),
   // or its last member written (Mode cmWrite): a member of an object of a
   // class met before, with the index it takes and its arguments, is read
@@ -1106,6 +1116,7 @@ class TfsVariantChain : public TfsCustomVariable {
   std::vector<TStep> FSteps;
   bool FElementsOnly = true;
   bool FMemberFirst = false;
+  bool FOneMember = false;
   // The indexes of Pre and of every step, evaluated into Values (at most
   // Max); false when there are more.
   bool IndexValues(TfsDesignatorItem* Pre, Variant* Values, Integer Max, Integer& Count);
@@ -1198,6 +1209,10 @@ class TfsDesignator : public TfsCustomVariable {
   // Whether the chain ends in an element of an array that its step before
   // gave as a value (no variable stores it).
   bool EndsInElementOfValue() const;
+  // A chain of one member without arguments of the object a variable or a
+  // parameter holds (o.Count, Sender.Tag := i), the commonest: that
+  // member, acting on it; nil for any other chain.
+  [[gnu::always_inline]] inline TfsCustomHelper* MemberOfVariable();
   // The place the first N steps of a general chain name, fixed, and the
   // value there.
   Variant ReadPlaceOfSteps(Integer N, TfsPlace& Place);

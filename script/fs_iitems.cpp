@@ -1928,10 +1928,28 @@ inline void TfsDesignator::EvaluateSteps(Integer From, Integer To, Variant& Valu
   }
 }
 
+inline TfsCustomHelper* TfsDesignator::MemberOfVariable() {
+  if (!FChain->OneMember() || Count() != 2) return nullptr;
+  TfsDesignatorItem* first = Items(0);
+  TfsCustomVariable* v = first->Ref;
+  if (first->Count() != 0 || !v->KeepsItsValue()) return nullptr;
+  const Variant* value = v->PlainRef();
+  return value ? FChain->MemberActingOn(*value, v) : nullptr;
+}
+
 Variant TfsDesignator::CalculateChain(const Variant& NewValue, bool Write) {
   fsCheckStack();
-  if (FChain) [[unlikely]]
+  if (FChain) [[unlikely]] {
+    if (TfsCustomHelper* r = MemberOfVariable()) {
+      if (Write) {
+        r->WriteValue(NewValue);
+        return Variant();
+      }
+      r->NeedResult = NeedResult;
+      return r->ReadValue();
+    }
     return EvaluateChain(Write ? TfsVariantChain::cmWrite : TfsVariantChain::cmRead, NewValue, nullptr);
+  }
   Variant value = Variant::Null();
   TfsCustomVariable* prev = nullptr;
   EvaluateSteps(0, Count(), value, prev, NewValue, Write);
@@ -1944,6 +1962,10 @@ Variant TfsDesignator::EvaluateChain(TfsVariantChain::TMode Mode, const Variant&
   TfsCustomVariable* root = first->Count() == 0 && first->Ref->KeepsItsValue() && first->Ref->PlainRef()
                                 ? first->Ref
                                 : nullptr;
+  // Members of a variable's or a parameter's object (o.Count,
+  // Sender.Font.Size, o.Strings[k]): the commonest chain, taken first.
+  if (root && n == 1 && FChain->MemberFirst() && Mode != TfsVariantChain::cmPlace) [[likely]]
+    return FChain->EvaluateMembers(*root->PlainRef(), root, Mode, NewValue, NeedResult);
   const bool ofDeclared = root && n == 2 && root->Typ == fvtArray && Items(1)->Ref == root->RefItem &&
                           Items(1)->Count() == root->RefItem->Count();
   if (root && (n == 1 || ofDeclared) && FChain->ElementsOnly() && Mode != TfsVariantChain::cmPlace) {
@@ -1957,9 +1979,7 @@ Variant TfsDesignator::EvaluateChain(TfsVariantChain::TMode Mode, const Variant&
     }
   }
   if (FChain->MemberFirst() && Mode != TfsVariantChain::cmPlace) {
-    // Members of a variable's or a parameter's object, or of what the
-    // steps before read: o.Count, Sender.Font.Size, o.Strings[k].
-    if (root && n == 1) return FChain->EvaluateMembers(*root->PlainRef(), root, Mode, NewValue, NeedResult);
+    // Members of what the steps before read.
     if (!ofDeclared && Mode == TfsVariantChain::cmRead) {
       TfsCustomVariable* prev = nullptr;
       Variant value = Variant::Null();
@@ -2225,7 +2245,8 @@ void TfsDesignator::WriteValue(const Variant& Value) {
   BindLate();
   if (FChain) {
     fsCheckStack();
-    EvaluateChain(TfsVariantChain::cmWrite, Value, nullptr);
+    if (TfsCustomHelper* r = MemberOfVariable()) r->WriteValue(Value);
+    else EvaluateChain(TfsVariantChain::cmWrite, Value, nullptr);
     return;
   }
   if (EndsInCharacter() || EndsInElementOfValue()) [[unlikely]] {
