@@ -483,10 +483,7 @@ int Fx(int k) { return 3 + k % 2; }
        "200 | ok"},
   };
   {
-    fsMemoryBound = int64_t(24) << 20;
-    struct Unbound {
-      ~Unbound() { fsMemoryBound = 0; }
-    } unbound;
+    MemoryBound bound(int64_t(24) << 20);
     RunChainCases(std::begin(big), std::end(big));
   }
   const ChainCase changed[] = {
@@ -597,10 +594,7 @@ int Fx(int k) { return 3 + (k + M[9]) % 2; }
        "200 | ok"},
   };
   {
-    fsMemoryBound = int64_t(24) << 20;
-    struct Unbound {
-      ~Unbound() { fsMemoryBound = 0; }
-    } unbound;
+    MemoryBound bound(int64_t(24) << 20);
     const uint64_t kept = fsWorkCounts.HeldLevelsKept;
     RunChainCases(std::begin(reads), std::end(reads));
     EXPECT_EQ(fsWorkCounts.HeldLevelsKept - kept, 0u);
