@@ -510,8 +510,9 @@ BENCHMARK(BM_ImpureIndexRead1M_ScriptVsLua)->Unit(benchmark::kMillisecond)->UseM
 
 // The same through a declared array whose row is read by an index that
 // reads the array itself, M[0][Fx(i)] with Fx reading M[9], 50,000 times
-// over a row of 10,000 elements, beside rows of 100 and the row kept in a
-// Variant (a read inside the index copies nothing). Every element is 1.
+// over a row of 10,000 elements, beside rows of 100 ("rows100") and the
+// rows kept in a Variant ("held"): a read inside the index copies nothing.
+// Every element is 1.
 String DeclaredImpureIndexReads(int RowLength, bool Declared) {
   const String last = IntToStr(RowLength - 1);
   return String("var ") + (Declared ? "M: array[0..9] of Variant; R" : "M, R") + ": Variant; i, s: Integer;\n" +
@@ -527,7 +528,7 @@ void BM_DeclaredImpureIndexRead50K_ScriptVsLua(benchmark::State& state) {
   RunSides(state,
            {{"", DeclaredImpureIndexReads(10000, true)},
             {"rows100", DeclaredImpureIndexReads(100, true)},
-            {"variant", DeclaredImpureIndexReads(10000, false)}},
+            {"held", DeclaredImpureIndexReads(10000, false)}},
            "if not M then M = {} local r = {} for i = 0, 9999 do r[i + 1] = 1 end M[1] = r M[10] = 0 end\n"
            "local function Fx(k) return (k + M[10]) % 10000 end\n"
            "local t = 0\n"
