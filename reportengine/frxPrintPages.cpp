@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "PrinterSpool.h"
 #include "SysUtils.h"
 #include "frxClass.h"
 #include "frxCustomPreview.h"
@@ -23,6 +24,9 @@ namespace {
 const char kInvalidPrinter[] = "Printer selected is not valid";
 // A job that the printer, its driver or the spooler refused or broke off.
 const char kPrintFailed[] = "打印失败：打印机、打印驱动程序或打印服务报告了错误，文档没有完整打印。";
+// A job that waited in vain for another copy of the program's print.
+const char kPrintWaitedInVain[] =
+    "打印失败：另一个打印作业占用打印服务已超过两分钟，本文档没有打印。请等它打印完后再打印。";
 const Extended kSplitOverlap = 3;   // millimetres shared by neighbouring pieces of a split page
 const Integer kCurrentCustomSheet = 256;
 
@@ -440,7 +444,7 @@ bool TfrxPreviewPages::Print() {
     FKeepSourceForms = true;
     ok = run.Run();
     // Not printed whole, and not because the user stopped it.
-    if (!ok && !report->Terminated()) frxShowErrorBox(kPrintFailed);
+    if (!ok && !report->Terminated()) frxShowErrorBox(TakePrinterSpoolTurnRefused() ? kPrintWaitedInVain : kPrintFailed);
   }
   if (report->OnAfterPrintReport) report->OnAfterPrintReport(report);
   CopyNo = 0;
