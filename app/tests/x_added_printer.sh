@@ -10,7 +10,8 @@
 # printing's progress window to leave the screen, took no commands). The
 # queue removed while the print dialog shows it: OK says that the print
 # failed. Once
-# the scheduler has ended, 打印 still opens the print dialog. 退出系统 then ends
+# the scheduler has ended, 打印 says that the print service does not answer
+# and still opens the print dialog. 退出系统 then ends
 # the program with exit status 0 (the C library's exit made slow, SLOW_EXIT,
 # as in the exit test: nothing of the printers is left for it).
 # The scheduler is the test's own (own_cups.sh): the machine's, which other
@@ -124,7 +125,8 @@ wait_for "the box closed" gone "^错误$"
 add_own_queue "$queue"
 
 # A scheduler that stops answering (ended, restarting) takes no printer
-# away: 打印 still opens the print dialog (Escape leaves it), in a preview
+# away: 打印 says that the print service does not answer (the 错误 box) and
+# still opens the print dialog after it (Escape leaves it), in a preview
 # opened again.
 xdotool key Escape
 wait_for "the preview closed" gone "^产品清单$"
@@ -136,6 +138,11 @@ away
 wait_for "the preview laid out and idle" settled "$preview"
 at "$preview" 13 12; xdotool click 1
 away
+wait_for "the box saying the print service is down" found box "^错误$"
+print_dialog && fail "the print dialog opened before the box saying the print service is down"
+wait_for "idle program" quiet
+xdotool key Return
+wait_for "the box closed" gone "^错误$"
 wait_for "the print dialog with the scheduler ended" dialog_or_box "once the scheduler has ended"
 wait_for "the print dialog laid out and idle" settled "$dialog"
 xdotool key Escape

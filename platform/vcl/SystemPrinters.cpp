@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "UnitFinalization.h"
 #include "VclUtils.h"
 
 namespace {
@@ -285,10 +286,12 @@ void LetOthersReadSystemPrinters() {
     if (IsSpoolerLock(h)) TakeOverSpoolerLock(h);
 }
 
-bool ReadSystemPrintersAgain() {
+bool ReadSystemPrintersAgain(bool* ServiceDown) {
   LetOthersReadSystemPrinters();
   std::vector<TSystemPrintQueue> system;
-  if (!SystemPrintQueues(system)) return false;
+  const TSystemPrintQueuesRead read = SystemPrintQueues(system);
+  if (ServiceDown) *ServiceDown = read == TSystemPrintQueuesRead::NoAnswer;
+  if (read != TSystemPrintQueuesRead::Listed) return false;
   std::vector<std::string> queues;
   for (const TSystemPrintQueue& q : system) queues.push_back(q.Name);
   auto differs = [&](const std::vector<std::string>& Wine) {
@@ -315,4 +318,77 @@ bool ReadSystemPrintersAgain() {
   }
   if (FollowSystemDefault(system)) changed = true;
   return changed;
+}
+
+namespace {
+
+// How long a scheduler may take to answer before it is taken as down.
+constexpr DWORD kServiceAnswerWait = 10000;   // milliseconds
+
+// The reading under way on its thread, or done and not yet taken; the
+// thread writes its findings before it ends.
+struct TReading {
+  HANDLE Thread = nullptr;
+  TSystemPrintersRead Found;
+};
+TReading* Reading = nullptr;
+
+DWORD WINAPI ReadOnItsThread(void* Data) {
+  auto* reading = static_cast<TReading*>(Data);
+  bool down = false;
+  reading->Found.Changed = ReadSystemPrintersAgain(&down);
+  reading->Found.ServiceDown = down;
+  return 0;
+}
+
+// Waits for Handle, Ms milliseconds at most, the thread's windows answering
+// meanwhile (see SystemPrinters.h); true when it was signalled.
+bool WaitAnswering(HANDLE Handle, DWORD Ms) {
+  const ULONGLONG end = GetTickCount64() + Ms;
+  for (;;) {
+    const ULONGLONG now = GetTickCount64();
+    const DWORD left = now >= end ? 0 : DWORD(end - now);
+    const DWORD r = MsgWaitForMultipleObjects(1, &Handle, FALSE, left, QS_SENDMESSAGE | QS_PAINT);
+    if (r == WAIT_OBJECT_0) return true;
+    if (r != WAIT_OBJECT_0 + 1) return false;
+    // (Peeking handles the messages sent meanwhile; the paint is taken.)
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE | PM_QS_PAINT)) DispatchMessageW(&msg);
+  }
+}
+
+}  // namespace
+
+TSystemPrintersRead ReadSystemPrintersAnswering() {
+  // (On this thread: it gives up a handle of the process's own, which no
+  // other thread may take meanwhile.)
+  LetOthersReadSystemPrinters();
+  if (!Reading) {
+    Reading = new TReading;
+    // A reading that still waits for the scheduler at the end is left to
+    // the process's end (its thread writes into it): only its handle goes.
+    AddUnitFinalization([] {
+      const bool running = Reading->Thread && WaitForSingleObject(Reading->Thread, 0) != WAIT_OBJECT_0;
+      if (Reading->Thread) CloseHandle(Reading->Thread);
+      if (!running) delete Reading;
+      Reading = nullptr;
+    });
+  }
+  if (!Reading->Thread) {
+    Reading->Found = TSystemPrintersRead();
+    Reading->Thread = CreateThread(nullptr, 0, ReadOnItsThread, Reading, 0, nullptr);
+    // Without a thread of its own the reading is done here.
+    if (!Reading->Thread) {
+      ReadOnItsThread(Reading);
+      return Reading->Found;
+    }
+  }
+  if (!WaitAnswering(Reading->Thread, kServiceAnswerWait)) {
+    TSystemPrintersRead down;
+    down.ServiceDown = true;
+    return down;
+  }
+  CloseHandle(Reading->Thread);
+  Reading->Thread = nullptr;
+  return Reading->Found;
 }
