@@ -49,6 +49,18 @@ class EngineFixture : public ::testing::Test {
  protected:
   // Rows: id 1..n, grp = (id - 1) / GroupSize + 1, amount = id.
   void MakeData(Integer Rows, Integer GroupSize = 5, bool OpenQuery = true) {
+    std::string rows;
+    for (Integer i = 1; i <= Rows; ++i)
+      rows += "INSERT INTO Items VALUES (" + std::to_string(i) + "," + std::to_string((i - 1) / GroupSize + 1) +
+              ",'商品" + std::to_string(i) + "'," + std::to_string(i) + ");";
+    MakeFile("CREATE TABLE Items (I_ID INTEGER PRIMARY KEY, I_Grp INTEGER, I_Name TEXT(50), I_Amount DOUBLE);"
+             "CREATE TABLE Lines (L_ID INTEGER PRIMARY KEY, L_Item INTEGER, L_Text TEXT(50));"
+             "BEGIN;" + rows + "COMMIT;",
+             "SELECT * FROM Items ORDER BY I_ID", "Items", OpenQuery);
+  }
+  // The test's own SQLite file made by Script, and the report's dataset
+  // Name over Select in it (opened when Open).
+  void MakeFile(const std::string& Script, const String& Select, const String& Name, bool Open = true) {
     const char* tmp = std::getenv("TMPDIR");
     std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/tovani-engine-tests";
     ::mkdir(dir.c_str(), 0755);
@@ -56,28 +68,19 @@ class EngineFixture : public ::testing::Test {
     std::remove(Path.c_str());
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open_v2(Path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), SQLITE_OK);
-    sqlite3_exec(db, "CREATE TABLE Items (I_ID INTEGER PRIMARY KEY, I_Grp INTEGER, I_Name TEXT(50), I_Amount DOUBLE);"
-                 "CREATE TABLE Lines (L_ID INTEGER PRIMARY KEY, L_Item INTEGER, L_Text TEXT(50));",
-                 nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    for (Integer i = 1; i <= Rows; ++i) {
-      std::string sql = "INSERT INTO Items VALUES (" + std::to_string(i) + "," +
-                        std::to_string((i - 1) / GroupSize + 1) + ",'商品" + std::to_string(i) + "'," +
-                        std::to_string(i) + ")";
-      sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
-    }
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    const int made = sqlite3_exec(db, Script.c_str(), nullptr, nullptr, nullptr);
     sqlite3_close(db);
+    ASSERT_EQ(made, SQLITE_OK);
     Conn = std::make_unique<TADOConnection>();
     Conn->SetLoginPrompt(false);
     Conn->SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + Path);
     Conn->Open();
     Query = std::make_unique<TADOQuery>();
     Query->SetConnection(Conn.get());
-    Query->SQL()->SetText("SELECT * FROM Items ORDER BY I_ID");
-    if (OpenQuery) Query->Open();
+    Query->SQL()->SetText(Select);
+    if (Open) Query->Open();
     Data = std::make_unique<TfrxDBDataset>();
-    Data->SetName("Items");
+    Data->SetName(Name);
     Data->SetDataSet(Query.get());
     Report->DataSets()->Add(Data.get());
   }
@@ -992,12 +995,7 @@ TEST_F(EngineFixture, SplitMemosOfEveryShapeKeepTheirLastLine) {
 // one data band, a framed memo over each product's memo: every memo is
 // printed whole, in order, over the pages it takes.
 TEST_F(EngineFixture, TheTestFilesProductMemosPrintWhole) {
-  const char* tmp = std::getenv("TMPDIR");
-  Path = std::string(tmp && *tmp ? tmp : "/tmp") + "/tovani-engine-product-memos.mdb";
-  std::remove(Path.c_str());
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open_v2(Path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, R"SQL(
+  MakeFile(R"SQL(
 CREATE TABLE Products (P_ID INTEGER PRIMARY KEY, P_NO TEXT, P_Memo TEXT);
 WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 2000)
 INSERT INTO Products (P_ID, P_NO, P_Memo)
@@ -1007,21 +1005,7 @@ SELECT i, printf('P%05d', i),
        CASE WHEN i % 3 = 0 THEN '本产品的说明仅供参考，实际颜色、尺寸和重量以收到的货物为准，如有疑问请在收货后七日之内联系。'
             ELSE '' END FROM c;
 )SQL",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
-  sqlite3_close(db);
-  Conn = std::make_unique<TADOConnection>();
-  Conn->SetLoginPrompt(false);
-  Conn->SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + Path);
-  Conn->Open();
-  Query = std::make_unique<TADOQuery>();
-  Query->SetConnection(Conn.get());
-  Query->SQL()->SetText("SELECT * FROM Products ORDER BY P_ID");
-  Query->Open();
-  Data = std::make_unique<TfrxDBDataset>();
-  Data->SetName("Products");
-  Data->SetDataSet(Query.get());
-  Report->DataSets()->Add(Data.get());
+           "SELECT * FROM Products ORDER BY P_ID", "Products");
   auto* md = AddBand<TfrxMasterData>("MasterData1", 100, 20);
   md->SetDataSet(Data.get());
   md->Stretched = true;
