@@ -325,20 +325,55 @@ namespace {
 // How long a scheduler may take to answer before it is taken as down.
 constexpr DWORD kServiceAnswerWait = 10000;   // milliseconds
 
-// The reading under way on its thread, or done and not yet taken; the
-// thread writes its findings before it ends.
-struct TReading {
-  HANDLE Thread = nullptr;
+// The thread that reads the queues, kept for the process once made (a
+// thread of its own for each reading cost Wine a thread's start and CUPS
+// its connection again, each time): it reads when asked (Ask) and says so
+// when done (Done), its findings written before; Quit ends it.
+struct TQueuesReader {
+  HANDLE Thread = nullptr, Ask = nullptr, Done = nullptr;
+  bool Reading = false;  // asked and not yet done (the scheduler may not answer)
+  bool Quit = false;
   TSystemPrintersRead Found;
 };
-TReading* Reading = nullptr;
+TQueuesReader* Reader = nullptr;
 
-DWORD WINAPI ReadOnItsThread(void* Data) {
-  auto* reading = static_cast<TReading*>(Data);
-  bool down = false;
-  reading->Found.Changed = ReadSystemPrintersAgain(&down);
-  reading->Found.ServiceDown = down;
+DWORD WINAPI ReadWhenAsked(void* Data) {
+  auto* reader = static_cast<TQueuesReader*>(Data);
+  while (WaitForSingleObject(reader->Ask, INFINITE) == WAIT_OBJECT_0 && !reader->Quit) {
+    bool down = false;
+    reader->Found.Changed = ReadSystemPrintersAgain(&down);
+    reader->Found.ServiceDown = down;
+    SetEvent(reader->Done);
+  }
   return 0;
+}
+
+// The reader's end: an idle reader ends at once and goes; one that still
+// waits for a scheduler is left to the process's end (it writes into its
+// state): only the handles go.
+void EndReader() {
+  TQueuesReader* reader = Reader;
+  Reader = nullptr;
+  bool ended = !reader->Thread;
+  if (reader->Thread && !reader->Reading) {
+    reader->Quit = true;
+    SetEvent(reader->Ask);
+    ended = WaitForSingleObject(reader->Thread, 5000) == WAIT_OBJECT_0;
+  }
+  for (HANDLE h : {reader->Thread, reader->Ask, reader->Done})
+    if (h) CloseHandle(h);
+  if (ended) delete reader;
+}
+
+TQueuesReader* StartedReader() {
+  if (Reader) return Reader;
+  auto* reader = new TQueuesReader;
+  reader->Ask = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  reader->Done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (reader->Ask && reader->Done) reader->Thread = CreateThread(nullptr, 0, ReadWhenAsked, reader, 0, nullptr);
+  Reader = reader;
+  AddUnitFinalization(&EndReader);
+  return reader;
 }
 
 // Waits for Handle, Ms milliseconds at most, the thread's windows answering
@@ -363,32 +398,24 @@ TSystemPrintersRead ReadSystemPrintersAnswering() {
   // (On this thread: it gives up a handle of the process's own, which no
   // other thread may take meanwhile.)
   LetOthersReadSystemPrinters();
-  if (!Reading) {
-    Reading = new TReading;
-    // A reading that still waits for the scheduler at the end is left to
-    // the process's end (its thread writes into it): only its handle goes.
-    AddUnitFinalization([] {
-      const bool running = Reading->Thread && WaitForSingleObject(Reading->Thread, 0) != WAIT_OBJECT_0;
-      if (Reading->Thread) CloseHandle(Reading->Thread);
-      if (!running) delete Reading;
-      Reading = nullptr;
-    });
+  TQueuesReader* reader = StartedReader();
+  // Without a thread of its own the reading is done here.
+  if (!reader->Thread) {
+    TSystemPrintersRead found;
+    found.Changed = ReadSystemPrintersAgain(&found.ServiceDown);
+    return found;
   }
-  if (!Reading->Thread) {
-    Reading->Found = TSystemPrintersRead();
-    Reading->Thread = CreateThread(nullptr, 0, ReadOnItsThread, Reading, 0, nullptr);
-    // Without a thread of its own the reading is done here.
-    if (!Reading->Thread) {
-      ReadOnItsThread(Reading);
-      return Reading->Found;
-    }
+  // (A reading still waiting for the scheduler is waited for again.)
+  if (!reader->Reading) {
+    reader->Reading = true;
+    ResetEvent(reader->Done);
+    SetEvent(reader->Ask);
   }
-  if (!WaitAnswering(Reading->Thread, kServiceAnswerWait)) {
+  if (!WaitAnswering(reader->Done, kServiceAnswerWait)) {
     TSystemPrintersRead down;
     down.ServiceDown = true;
     return down;
   }
-  CloseHandle(Reading->Thread);
-  Reading->Thread = nullptr;
-  return Reading->Found;
+  reader->Reading = false;
+  return reader->Found;
 }
