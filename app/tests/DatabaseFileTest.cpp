@@ -230,6 +230,7 @@ TEST(DatabaseFile, StartCheckComparesKindsAndRefusesForeignObjects) {
   struct Case {
     std::string Sql;
     std::vector<std::string> Named;   // empty: the file passes
+    bool Log = false;                 // the file keeps a write-ahead log
   };
   const Case cases[] = {
       {usersWith("DATETIME", "TEXT(50)"), {"Users", "U_Name", "文本", "日期"}},
@@ -290,6 +291,7 @@ TEST(DatabaseFile, StartCheckRefusesOnlyConstraintsThatBreakWhatTheProgramWrites
     std::vector<std::pair<std::string, std::string>> Replace;
     const char* Sql;     // run afterwards, when given
     std::vector<std::string> Named;   // empty: the file passes
+    bool Log = false;                 // the file keeps a write-ahead log
   };
   const std::string longIndex =
       "create unique index Products_long on Products (P_NO || '" + std::string(2000000, 'x') + "')";
@@ -1453,6 +1455,7 @@ TEST(DatabaseFile, WhatTheFileComputesForItsRecordsIsBoundedAndSoundValuesPass) 
   struct Case {
     TNotes File;                      // and the definition stored for the table it names afterwards, when given
     std::vector<std::string> Named;   // empty: the file passes
+    bool Log = false;                 // the file keeps a write-ahead log
   };
   const Case cases[] = {
       // A pattern of a thousand tried at each of three million places, in
@@ -1631,16 +1634,18 @@ struct PendingWrite {
 // whatever names it (an index over it, a partial index, a view, a trigger;
 // a view the tool left broken elsewhere), and where the start cannot
 // write the file (another program's pending write, a file that cannot be
-// written): the start computes none of it (for the record the tool stored,
-// a memo of three million letters each replaced by the whole memo: past
-// what SQLite makes), and the file stays as it was. A column that its own
-// table's CHECK names is still computed, and refused.
+// written), also in a file that keeps a write-ahead log: the start computes
+// none of it (for the record the tool stored, a memo of three million
+// letters each replaced by the whole memo: past what SQLite makes), and
+// the file and its log stay as they were. A column that its own table's
+// CHECK names is still computed, and refused.
 TEST(DatabaseFile, AToolsColumnIsSetAsideWithWhatNamesItAndWhereTheFileCannotBeWritten) {
   enum THolding { Free, Pending, Unwritable };
   struct Case {
     std::string Sql;
     THolding Holding = Free;
     std::vector<std::string> Named;   // empty: the file passes
+    bool Log = false;                 // the file keeps a write-ahead log
   };
   const std::string add = "insert into Products (P_NO, P_Name, P_Memo) values ('A1', '杯', "
                           "printf('%.*c', 3000000, 'a')); alter table Products add column n INT AS (0) VIRTUAL";
@@ -1655,13 +1660,16 @@ TEST(DatabaseFile, AToolsColumnIsSetAsideWithWhatNamesItAndWhereTheFileCannotBeW
       {add + "; create index Products_n on Products (n); create view Tool_n as select n from Products", Pending},
       {add, Unwritable},
       {add + "; create index Products_n on Products (n)", Unwritable},
+      {add + "; create index Products_n on Products (n); create view Tool_n as select n from Products", Free, {}, true},
+      {add + "; create index Products_n on Products (n)", Pending, {}, true},
       {"create table Notes (t TEXT, n INT AS (0) VIRTUAL, CHECK (n IS NULL OR n >= 0)); insert into Notes (t) "
        "values ('x')",
        Free,
        {"Notes.n", "内存"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.Sql + (c.Holding == Pending ? " (pending write)" : c.Holding == Unwritable ? " (unwritable)" : ""));
+    SCOPED_TRACE(c.Sql + (c.Holding == Pending ? " (pending write)" : c.Holding == Unwritable ? " (unwritable)" : "") +
+                 (c.Log ? " (write-ahead log)" : ""));
     TempDir dir;
     const std::string db = dir.File("data.mdb");
     ASSERT_TRUE(EnsureDatabaseFile(db));
@@ -1677,6 +1685,7 @@ TEST(DatabaseFile, AToolsColumnIsSetAsideWithWhatNamesItAndWhereTheFileCannotBeW
                        c.Named.empty() ? "n INT AS (length(replace(P_Memo, 'a', P_Memo))) VIRTUAL"
                                        : "n INT AS (length(hex(zeroblob(400000000)))) VIRTUAL");
     ASSERT_TRUE(StoreDefinition(db, table, definition));
+    if (c.Log) ASSERT_EQ(Exec(db, "PRAGMA journal_mode = WAL"), SQLITE_OK);
     const std::string before = ReadBytes(db);
     std::unique_ptr<PendingWrite> pending;
     std::unique_ptr<LockedPath> locked;
@@ -1687,6 +1696,7 @@ TEST(DatabaseFile, AToolsColumnIsSetAsideWithWhatNamesItAndWhereTheFileCannotBeW
       locked = std::make_unique<LockedPath>(db);
       if (!locked->Holds) GTEST_SKIP() << "the file cannot be made unwritable here";
     }
+    const std::string log = ReadBytes(db + "-wal");
     const CheckThread check = CheckOnAThread(db);
     const std::string& m = check.Message;
     if (c.Named.empty()) {
@@ -1695,6 +1705,8 @@ TEST(DatabaseFile, AToolsColumnIsSetAsideWithWhatNamesItAndWhereTheFileCannotBeW
       EXPECT_NE(m.find("不能使用"), std::string::npos) << m;
       for (const std::string& n : c.Named) EXPECT_NE(m.find(n), std::string::npos) << m;
     }
+    EXPECT_TRUE(ReadBytes(db) == before);
+    EXPECT_TRUE(ReadBytes(db + "-wal") == log);
     pending.reset();
     locked.reset();
     EXPECT_TRUE(ReadBytes(db) == before);
