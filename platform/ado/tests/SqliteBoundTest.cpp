@@ -512,6 +512,51 @@ TEST(SqliteBound, AStatementIsCreditedWhatItReadsOnce) {
   }
 }
 
+// A page a statement finds in SQLite's cache, left there by the statement
+// before it, is one it reads all the same, once: a read of a table is
+// credited alike whether its pages come from the file or the cache, also
+// where they come from a write-ahead log another program keeps; the pages
+// a write makes anew are no pages read.
+TEST(SqliteBound, APageInSQLitesCacheIsReadByTheStatementThatFindsItThere) {
+  TempDatabase file(
+      "CREATE TABLE T (ID INTEGER PRIMARY KEY, X INT, Pad TEXT);"
+      "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 4000) "
+      "INSERT INTO T (X, Pad) SELECT i, printf('%.*c', 100, 'p') FROM c;");
+  for (const bool log : {false, true}) {
+    SCOPED_TRACE(log ? "write-ahead log" : "journal");
+    // (A tool's connection keeps the file's log, holding T's records
+    // written anew, open meanwhile.)
+    sqlite3* tool = nullptr;
+    if (log) {
+      ASSERT_EQ(sqlite3_open(file.Path.c_str(), &tool), SQLITE_OK);
+      ASSERT_EQ(sqlite3_exec(tool, "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; "
+                                   "UPDATE T SET Pad = Pad || ''",
+                             nullptr, nullptr, nullptr),
+                SQLITE_OK);
+    }
+    Opened program(file.Path);
+    sqlite3* db = program.Conn.Handle();
+    auto read = [&](const char* sql) {
+      sqlite3_stmt* st = nullptr;
+      EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), SQLITE_OK);
+      while (BoundStep(st) == SQLITE_ROW) {}
+      const int64_t bytes = TStatementBound::Of(db)->Read();
+      sqlite3_finalize(st);
+      return bytes;
+    };
+    const int64_t first = read("SELECT sum(length(Pad)) FROM T");
+    // (T's records take half a megabyte.)
+    EXPECT_GE(first, 4000 * 100);
+    EXPECT_EQ(read("SELECT sum(length(Pad)) FROM T"), first);
+    // Records written: the pages they fill are made, not read.
+    program.Conn.Execute("with recursive c(i) as (select 1 union all select i + 1 from c where i < 4000) "
+                         "insert into T (X, Pad) select 100000 + i, printf('%.*c', 100, 'q') from c");
+    EXPECT_LT(TStatementBound::Of(db)->Read(), first / 4);
+    program.Conn.Execute("delete from T where X > 100000");
+    sqlite3_close(tool);
+  }
+}
+
 // A file a tool left with a write-ahead log: the program's connection
 // writes and reads it (what is read from the log is credited as from the
 // file, each page once), and a self-join over it is stopped all the same.
