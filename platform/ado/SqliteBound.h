@@ -120,8 +120,9 @@ void LimitConnection(sqlite3* db);
 // ---- What a statement reads of the file ----
 
 // The pages SQLite reads from a database file (or its write-ahead log)
-// while a tally is set on the thread, each page once a tally, in bytes.
-// Only files opened through ReadCountingVfs are counted.
+// while a tally is set on the thread, each page once a tally, in bytes: a
+// page SQLite finds in its cache is read too, one it makes anew for a
+// write is not. Only files opened through ReadCountingVfs are counted.
 struct TReadTally {
   uint32_t Generation = 0;
   int64_t Bytes = 0;
