@@ -1495,9 +1495,11 @@ String CheckExistingFile(const String& path, const String& shownName, bool withN
       (computed.empty() ? String("检查文件的每一页时") : "文件中不保存的公式字段 " + computed + " 对文件中的记录") +
       "无法计算：所需的时间太长（超过 " + std::to_string(ceiling / 1000000000) +
       " 秒），本程序无法检查这个文件。数据库文件保持上次保存时的样子。\n\n" + (computed.empty() ? RestoreAdvice : ConstraintAdvice);
-  // (The check is given what a statement of the program's connection is
-  // given for what it reads, TStatementBound.)
-  readingBudget.Restart(TStatementBound::Floor + TStatementBound::PerByte * fileSize);
+  // (The check reads each page of the file once: it is given a second and
+  // 500 ns for each byte, a third of what a statement of the program's
+  // connection is given for what it reads, TStatementBound, which may walk
+  // what it reads again.)
+  readingBudget.Restart(TStatementBound::Floor + 500 * fileSize);
   bound.Apply(db);
   rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &st, nullptr);
   if (rc != SQLITE_OK) failComputing(sqlite3_extended_errcode(db), computed);

@@ -21,6 +21,7 @@
 #include "AppFixture.h"
 #include "DBGridEh.h"
 #include "DialogAnswerer.h"
+#include "SqliteBound.h"
 #include "SysUtils.h"
 #include "ToolChanges.h"
 #include "ToolMemoRules.h"
@@ -630,22 +631,22 @@ TEST_F(ToolChangedFiles, CostlyRulesEndTheSaveInWordsNothingWritten) {
 }
 
 // A tool's triggers whose queries walk the same records again and again,
-// met in the program's own work on a file it made, with 10,000 order lines
-// and 10,000 products: a trigger on Orders whose query joins the lines
+// met in the program's own work on a file it made, with 20,000 order lines
+// and 20,000 products: a trigger on Orders whose query joins the lines
 // with the products, fired by 销售管理 → 删除 (the lines deleted, then the
 // order); a trigger on Customers whose query joins the lines with
 // themselves, fired by a customer saved in 客户管理; one of the same kind
 // on Keys, fired as 销售管理 → 添加 takes the new order's id. Each is
-// stopped within the bound of what the file holds (a second and 500 ns for
-// each of its bytes), in words naming the table and the trigger, nothing
-// written, and the window's next statement runs.
+// stopped within the bound of what the file holds (a second and the
+// statement's share for each of its bytes), in words naming the table and
+// the trigger, nothing written, and the window's next statement runs.
 TEST_F(ToolChangedFiles, TriggersThatWalkTheSameRecordsAgainAreStoppedInWordsNothingWritten) {
   const std::string file = Dir.File("data.mdb");
   ASSERT_EQ(MakeToolChangedFile(file, ToolChange{0, "many lines",
-                                                 "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 10000) "
+                                                 "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 20000) "
                                                  "INSERT INTO Orders_d (O_ID, P_ID, OD_Price, OD_Qty, OD_JE, P_NO, P_Name) "
                                                  "SELECT 300001, 1, 12.5, i, 12.5 * i, 'P01', '白瓷杯' FROM c;"
-                                                 "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 10000) "
+                                                 "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 20000) "
                                                  "INSERT INTO Products (CLS_ID, P_NO, P_Name, P_Price, P_Enabled, P_CreateDate) "
                                                  "SELECT 1, printf('M%05d', i), '产品' || i, i, 1, '2026-03-01 00:00:00' FROM c;"
                                                  "CREATE TRIGGER order_gone AFTER DELETE ON Orders BEGIN SELECT count(*) "
@@ -659,7 +660,7 @@ TEST_F(ToolChangedFiles, TriggersThatWalkTheSameRecordsAgainAreStoppedInWordsNot
   ASSERT_TRUE(Start()) << Said.back().c_str();
   struct stat info{};
   ::stat(file.c_str(), &info);
-  const double bound = 1.0 + 500e-9 * double(info.st_size);
+  const double bound = 1e-9 * double(TStatementBound::Floor + TStatementBound::PerByte * int64_t(info.st_size));
   auto seconds = [] {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
