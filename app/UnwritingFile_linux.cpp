@@ -145,7 +145,12 @@ int ShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** p)
   void volatile* shared = nullptr;
   const int rc = Real(f)->pMethods->xShmMap(Real(f), region, size, extend, &shared);
   *p = shared;
-  if (!u->Kept || rc != SQLITE_OK || !shared) return rc;
+  if (!u->Kept || !shared) return rc;
+  // (Memory SQLite may only read, as the system says: no view of its own.)
+  if (rc != SQLITE_OK) {
+    u->Unviewable = true;
+    return rc;
+  }
   for (int i = 0; i < u->RegionCount; ++i)
     if (u->Regions[i].Shared == shared) {
       *p = u->Regions[i].Own;
