@@ -1355,8 +1355,10 @@ class TCustomADODataSet::WriteSession {
   // Whether an update is read back (-1: not yet asked; UpdateReadsBack).
   int8_t UpdateReadsBack = -1;
   // Whether an update carries long values (-1: not yet asked;
-  // UpdateCarriesLongValues).
+  // UpdateCarriesLongValues), and of the dataset's columns those it may
+  // carry: the base table's texts it stores itself.
   int8_t CarriesLongValues = -1;
+  std::vector<bool> Carriable;
   // The update statement run last (its text names the tool's triggers it
   // fires).
   sqlite3_stmt* LastUpdate = nullptr;
@@ -1596,9 +1598,7 @@ Int64 TCustomADODataSet::WriteRecordOf(TRecordData* rec, const TDBValue* values,
       // a trigger may be one of a column's updates.)
       if (UpdateCarriesLongValues(session))
         for (size_t c = 0; c < n; ++c)
-          if (shape[c + 1] == '0' && FColumns[c].Writable && !FColumns[c].AutoInc && !FColumns[c].Key &&
-              FColumns[c].Typed && StorageKindOf(type(c)) == TStorageKind::Text)
-            shape[c + 1] = '3';
+          if (shape[c + 1] == '0' && session.Carriable[c]) shape[c + 1] = '3';
       addKeyShape();
       // Without a transaction of the caller's, reading the row and writing
       // it are made one step, so that nobody writes in between.
@@ -1796,14 +1796,38 @@ bool AffinityKeeps(TFieldType type, char affinity) {
 bool TCustomADODataSet::UpdateCarriesLongValues(WriteSession& session) {
   if (session.CarriesLongValues < 0) {
     session.CarriesLongValues = 0;
+    session.Carriable.assign(FColumns.size(), false);
+    sqlite3* db = FConnection->Handle();
     TSqlStatement st;
     const char* computes =
         "SELECT NOT EXISTS (SELECT 1 FROM sqlite_schema WHERE type = 'trigger' AND tbl_name = ?1 COLLATE NOCASE"
         " UNION ALL SELECT 1 FROM sqlite_temp_schema WHERE type = 'trigger' AND tbl_name = ?1 COLLATE NOCASE)"
         " AND EXISTS (SELECT 1 FROM pragma_table_xinfo(?1) WHERE hidden IN (2, 3))";
-    if (sqlite3_prepare_v2(FConnection->Handle(), computes, -1, &st.S, nullptr) != SQLITE_OK) return false;
+    if (SqlitePrepare(db, computes, -1, &st.S, nullptr) != SQLITE_OK) return false;
     sqlite3_bind_text(st.S, 1, FBaseTable.data(), int(FBaseTable.size()), SQLITE_TRANSIENT);
-    session.CarriesLongValues = BoundStep(st.S) == SQLITE_ROW && sqlite3_column_int(st.S, 0) ? 1 : 0;
+    if (BoundStep(st.S) != SQLITE_ROW || !sqlite3_column_int(st.S, 0)) return false;
+    // Only what the table stores itself is carried: a column it computes
+    // (stored or not) cannot be written, and reading it for the carry
+    // would compute it once more.
+    TSqlStatement computed;
+    if (SqlitePrepare(db, "SELECT name FROM pragma_table_xinfo(?1) WHERE hidden IN (2, 3)", -1, &computed.S,
+                      nullptr) != SQLITE_OK)
+      return false;
+    sqlite3_bind_text(computed.S, 1, FBaseTable.data(), int(FBaseTable.size()), SQLITE_TRANSIENT);
+    std::vector<String> names;
+    int rc;
+    while ((rc = BoundStep(computed.S)) == SQLITE_ROW)
+      if (const unsigned char* name = sqlite3_column_text(computed.S, 0))
+        names.emplace_back(reinterpret_cast<const char*>(name));
+    if (rc != SQLITE_DONE) return false;
+    for (size_t c = 0; c < FColumns.size(); ++c) {
+      const Column& col = FColumns[c];
+      session.Carriable[c] =
+          col.Writable && !col.AutoInc && !col.Key && col.Typed &&
+          StorageKindOf(FieldDefs()[Integer(c)].DataType) == TStorageKind::Text &&
+          std::none_of(names.begin(), names.end(), [&](const String& name) { return SameText(name, col.Origin); });
+    }
+    session.CarriesLongValues = 1;
   }
   return session.CarriesLongValues == 1;
 }
