@@ -970,8 +970,11 @@ void TMemoWindow::Relayout(size_t From, size_t Inserted) {
   if (!FLaidOut) return;
   Measure(*FWidths, FFont, FText, From, From + Inserted);
   const size_t newEnd = From + Inserted;
-  // (Lines that started inside what was taken out start nowhere now.)
-  while (!FTail.empty() && TailStart(0) < newEnd) FTail.pop_back();
+  // (Lines that started inside what was taken out start nowhere now.
+  // Their distances from the end are compared, not their starts: one
+  // that started inside a removal longer than what follows the edit's
+  // end is farther from the end than the text is long.)
+  while (!FTail.empty() && FTail.back() > FText.size() - newEnd) FTail.pop_back();
   if (Wrapping()) RelayoutWrapped(newEnd);
   else RelayoutUnwrapped(From, newEnd);
 }

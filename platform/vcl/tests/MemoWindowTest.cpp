@@ -164,7 +164,10 @@ std::u16string ChineseParagraph(size_t Units) {
 // The lines after any edit are those the whole text laid out anew has,
 // wrapped and not: asked for all at once, or one question at a time
 // between edits, while the lines after an edit in a long paragraph of
-// Chinese are not laid out again yet.
+// Chinese are not laid out again yet. Edits at the start, at the end, going
+// on where the last ended and anywhere else; an undo of an edit made far
+// from the last one brings back the text before it, and a second undo the
+// text after it.
 TEST_F(MemoFixture, EditsLayTheLinesOutAsTheWholeTextWould) {
   for (const bool wrap : {true, false}) {
     SCOPED_TRACE(wrap ? "wrapped" : "not wrapped");
@@ -196,10 +199,17 @@ TEST_F(MemoFixture, EditsLayTheLinesOutAsTheWholeTextWould) {
     const size_t kinds = sizeof snippets / sizeof snippets[0];
     std::mt19937 random(11);
     size_t typedTo = 0;
+    // (The selection the last round left.)
+    size_t selA = 0, selB = 0;
     for (int round = 0; round < 200; ++round) {
       SCOPED_TRACE(testing::Message() << "edit " << round);
-      // (A third of the edits go on where the last one ended, as typing does.)
-      size_t from = random() % 3 == 0 ? std::min(typedTo, text.size()) : random() % (text.size() + 1);
+      // (A third of the edits go on where the last one ended, as typing
+      // does; a sixth at the start, a sixth at the end.)
+      const unsigned where = random() % 6;
+      size_t from = where < 2    ? std::min(typedTo, text.size())
+                    : where == 2 ? 0
+                    : where == 3 ? text.size()
+                                 : random() % (text.size() + 1);
       size_t to = std::min(text.size(), from + (random() % 3 == 0 ? random() % 400 : 0));
       std::u16string put = random() % 4 == 0 ? u"" : snippets[random() % kinds];
       // (Never between two halves or the two units of a line break.)
@@ -210,13 +220,26 @@ TEST_F(MemoFixture, EditsLayTheLinesOutAsTheWholeTextWould) {
       };
       from = whole(from);
       to = std::max(from, whole(to));
+      // (An edit after the caret moved is an undo step of its own.)
+      const bool ownStep = (from != selA || to != selB) && (to > from || !put.empty());
       SendMessageW(h, EM_SETSEL, from, to);
       SendMessageW(h, EM_REPLACESEL, TRUE, LPARAM(put.c_str()));
+      const std::u16string before = text;
       text.replace(from, to - from, put);
-      typedTo = from + put.size();
+      typedTo = selA = selB = from + put.size();
       ASSERT_EQ(TextOf(h), text);
       // (What a data-aware memo counts against the longest value.)
       ASSERT_EQ(vcl::MemoTextBytes(h), int64_t(Utf16ToUtf8(text).size()));
+      if (ownStep && random() % 4 == 0) {
+        SendMessageW(h, EM_UNDO, 0, 0);
+        ASSERT_TRUE(TextOf(h) == before) << "the undo did not bring back the text before the edit";
+        ASSERT_EQ(vcl::MemoTextBytes(h), int64_t(Utf16ToUtf8(before).size()));
+        SendMessageW(h, EM_UNDO, 0, 0);
+        ASSERT_TRUE(TextOf(h) == text) << "the second undo did not bring back the edit";
+        // (The text it brought back is selected.)
+        selA = from;
+        selB = from + put.size();
+      }
       SetUnits(fresh, text);
       if (round % 10 == 9) {
         const std::vector<size_t> lines = LineStarts(h);
@@ -229,7 +252,7 @@ TEST_F(MemoFixture, EditsLayTheLinesOutAsTheWholeTextWould) {
       }
       // One question, answered where it is asked.
       const WPARAM pos = random() % (text.size() + 1);
-      const WPARAM line = random() % (text.size() / 8);
+      const WPARAM line = random() % (text.size() / 8 + 1);
       switch (random() % 4) {
         case 0: ASSERT_EQ(SendMessageW(h, EM_LINEFROMCHAR, pos, 0), SendMessageW(f, EM_LINEFROMCHAR, pos, 0)); break;
         case 1: ASSERT_EQ(SendMessageW(h, EM_LINEINDEX, line, 0), SendMessageW(f, EM_LINEINDEX, line, 0)); break;
