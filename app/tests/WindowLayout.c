@@ -29,6 +29,12 @@
  *   wine window_layout.exe.so --memo-work XWINDOW CLASS
  * prints "visited N": the units of text the program's memo windows have
  * gone over so far, as that window of the class answers it.
+ *   wine window_layout.exe.so --caret XWINDOW CLASS POS
+ * puts the caret of the first visible edit window of that class at unit POS
+ * and scrolls it into view (EM_SETSEL, EM_SCROLLCARET), as another program
+ * may, where a user's keys cannot reach in reasonable time (the middle of a
+ * long paragraph); prints "caret S E" (the selection it then has), or
+ * "busy".
  *   wine window_layout.exe.so --clipboard FILE
  * puts the text of FILE (UTF-8) on the clipboard, as another program's
  * copy does, and says "ready"; then stays, the clipboard's owner, until it
@@ -157,30 +163,41 @@ static int print_spooler_lock(void) {
   return 0;
 }
 
-static int print_edit(ULONG_PTR xwindow, const char* cls) {
+/* The first visible window of class cls below the top-level window of
+ * xwindow, in *found: 1; otherwise "window none" (-1: the caller ends with 1)
+ * or "CLASS none" (0) printed. */
+static int find_below(ULONG_PTR xwindow, const char* cls, HWND* found) {
   struct search top = {xwindow, NULL, NULL}, child = {0, cls, NULL};
-  DWORD_PTR length = 0, lines = 0, first = 0;
-  DWORD start = 0, end = 0;
   EnumWindows(find_top, (LPARAM)&top);
   if (!top.found) {
     printf("window none\n");
-    return 1;
+    return -1;
   }
   EnumChildWindows(top.found, find_child, (LPARAM)&child);
   if (!child.found) {
     printf("%s none\n", cls);
     return 0;
   }
-  if (!SendMessageTimeoutW(child.found, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 10000, &length) ||
-      !SendMessageTimeoutW(child.found, EM_GETLINECOUNT, 0, 0, SMTO_ABORTIFHUNG, 10000, &lines) ||
-      !SendMessageTimeoutW(child.found, EM_GETFIRSTVISIBLELINE, 0, 0, SMTO_ABORTIFHUNG, 10000, &first)) {
+  *found = child.found;
+  return 1;
+}
+
+static int print_edit(ULONG_PTR xwindow, const char* cls) {
+  HWND edit = NULL;
+  DWORD_PTR length = 0, lines = 0, first = 0;
+  DWORD start = 0, end = 0;
+  const int found = find_below(xwindow, cls, &edit);
+  if (found <= 0) return found < 0;
+  if (!SendMessageTimeoutW(edit, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 10000, &length) ||
+      !SendMessageTimeoutW(edit, EM_GETLINECOUNT, 0, 0, SMTO_ABORTIFHUNG, 10000, &lines) ||
+      !SendMessageTimeoutW(edit, EM_GETFIRSTVISIBLELINE, 0, 0, SMTO_ABORTIFHUNG, 10000, &first)) {
     printf("busy\n");
     return 0;
   }
   /* (The selection's ends come back in the answer's two halves up to 65535
    * units, beyond that only through the two places it writes: its own
    * process's memory here, which Wine hands across.) */
-  if (!SendMessageTimeoutW(child.found, EM_GETSEL, (WPARAM)&start, (LPARAM)&end, SMTO_ABORTIFHUNG, 10000, NULL)) {
+  if (!SendMessageTimeoutW(edit, EM_GETSEL, (WPARAM)&start, (LPARAM)&end, SMTO_ABORTIFHUNG, 10000, NULL)) {
     printf("busy\n");
     return 0;
   }
@@ -209,6 +226,21 @@ static int print_memo_work(ULONG_PTR xwindow, const char* cls) {
     return 0;
   }
   printf("visited %llu\n", (unsigned long long)(answer - 1));
+  return 0;
+}
+
+static int put_caret(ULONG_PTR xwindow, const char* cls, unsigned long pos) {
+  HWND edit = NULL;
+  DWORD start = 0, end = 0;
+  const int found = find_below(xwindow, cls, &edit);
+  if (found <= 0) return found < 0;
+  if (!SendMessageTimeoutW(edit, EM_SETSEL, pos, pos, SMTO_ABORTIFHUNG, 10000, NULL) ||
+      !SendMessageTimeoutW(edit, EM_SCROLLCARET, 0, 0, SMTO_ABORTIFHUNG, 10000, NULL) ||
+      !SendMessageTimeoutW(edit, EM_GETSEL, (WPARAM)&start, (LPARAM)&end, SMTO_ABORTIFHUNG, 10000, NULL)) {
+    printf("busy\n");
+    return 0;
+  }
+  printf("caret %lu %lu\n", (unsigned long)start, (unsigned long)end);
   return 0;
 }
 
@@ -269,6 +301,8 @@ int main(int argc, char** argv) {
   if (argc == 4 && strcmp(argv[1], "--edit") == 0) EndProcessNow(print_edit((ULONG_PTR)strtoull(argv[2], NULL, 0), argv[3]));
   if (argc == 4 && strcmp(argv[1], "--memo-work") == 0)
     EndProcessNow(print_memo_work((ULONG_PTR)strtoull(argv[2], NULL, 0), argv[3]));
+  if (argc == 5 && strcmp(argv[1], "--caret") == 0)
+    EndProcessNow(put_caret((ULONG_PTR)strtoull(argv[2], NULL, 0), argv[3], strtoul(argv[4], NULL, 0)));
   if (argc == 3 && strcmp(argv[1], "--clipboard") == 0) EndProcessNow(hold_clipboard(argv[2]));
   if (argc == 3 && strcmp(argv[1], "--texts") == 0) EndProcessNow(print_texts((ULONG_PTR)strtoull(argv[2], NULL, 0)));
   if (argc == 3 && strcmp(argv[1], "--focused") == 0) EndProcessNow(print_focused((ULONG_PTR)strtoull(argv[2], NULL, 0)));
