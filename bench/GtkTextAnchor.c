@@ -2,11 +2,16 @@
  * given the same text and the same steps as the memo, a native program of
  * its own that times each step by its thread's processor time and prints it.
  *
- *   gtk_text_anchor TEXT_FILE PASTE_FILE WRAP     (DISPLAY set)
+ *   gtk_text_anchor TEXT_FILE PASTE_FILE WRAP [MODE]     (DISPLAY set)
  *     TEXT_FILE   the text, UTF-8
  *     PASTE_FILE  what the clipboard holds for the paste step, UTF-8
  *     WRAP        1: wrapped at words (and between Chinese characters),
  *                 0: not wrapped
+ *     MODE        steps (the default): the steps below; keys: shown, then
+ *                 at the start, the middle and the end of the text the
+ *                 cursor put there (not timed) and ten Chinese characters
+ *                 typed, each handled and drawn before the next
+ *                 ("keystart", "keymid", "keyend")
  *
  * The view stands as the memo does: 512 x 70 in a window of 600 x 200, a
  * vertical scroll bar, the font the program's 宋体 9 is drawn in (WenQuanYi
@@ -27,6 +32,7 @@
 #include <gtk/gtk.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <time.h>
 
 static double ThreadSeconds(void) {
@@ -73,10 +79,11 @@ static void Report(const char* Step, double Seconds) {
 }
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    fprintf(stderr, "usage: gtk_text_anchor TEXT_FILE PASTE_FILE WRAP\n");
+  if (argc != 4 && argc != 5) {
+    fprintf(stderr, "usage: gtk_text_anchor TEXT_FILE PASTE_FILE WRAP [MODE]\n");
     return 2;
   }
+  const gboolean keys = argc == 5 && strcmp(argv[4], "keys") == 0;
   gtk_init(&argc, &argv);
   char* text = ReadFile(argv[1]);
   char* pasted = ReadFile(argv[2]);
@@ -110,6 +117,30 @@ int main(int argc, char** argv) {
   gtk_text_buffer_set_text(buffer, text, -1);
   Settle();
   Report("shown", ThreadSeconds() - t);
+
+  if (keys) {
+    static const char* const names[] = {"keystart", "keymid", "keyend"};
+    for (int place = 0; place < 3; ++place) {
+      GtkTextIter at;
+      gtk_text_buffer_get_iter_at_offset(buffer, &at,
+                                         place == 0 ? 0 : place == 1 ? gtk_text_buffer_get_char_count(buffer) / 2 : -1);
+      gtk_text_buffer_place_cursor(buffer, &at);
+      gtk_text_view_scroll_mark_onscreen(GTK_TEXT_VIEW(view), gtk_text_buffer_get_insert(buffer));
+      Settle();
+      double sum = 0;
+      static const char* const typed[] = {"订", "单", "已", "经", "发", "货", "请", "查", "收", "谢"};
+      for (int k = 0; k < 10; ++k) {
+        t = ThreadSeconds();
+        g_signal_emit_by_name(view, "insert-at-cursor", typed[k]);
+        Settle();
+        sum += ThreadSeconds() - t;
+      }
+      Report(names[place], sum);
+    }
+    printf("done\n");
+    fflush(stdout);
+    return 0;
+  }
 
   t = ThreadSeconds();
   g_signal_emit_by_name(view, "move-cursor", GTK_MOVEMENT_BUFFER_ENDS, 1, FALSE);

@@ -14,6 +14,15 @@
 //   copyall   Ctrl+A and Ctrl+C.
 // Printed: each step's time, the GTK view's, and the ratio (memo / GTK).
 //
+// BM_MemoKeys: keys typed into 12 MB where a user types them, at the start,
+// in the middle and at the end of
+//   chinese   one paragraph of Chinese without a blank (a key typed before
+//             its lines moves every one of them),
+//   lines     short lines (about forty characters each, CR LF),
+// wrapped and not: the text shown (shown), then at each place the caret put
+// there and shown (not timed), and ten Chinese characters typed, each
+// handled and painted before the next (keystart, keymid, keyend).
+//
 // The GTK view is bench/GtkTextAnchor.c, a native program built beside this
 // one (gtk_text_anchor; TOVANI_GTK_ANCHOR names another), given the same
 // texts in files; it times its own steps by its thread's processor time.
@@ -21,7 +30,7 @@
 // seconds, default 120): a step past it shows ">" and the budget, and its
 // ratio is an upper bound.
 //
-//   wine build/bench/memocontrol_bench.exe.so
+//   wine build/bench/memocontrol_bench.exe.so [--benchmark_filter=Keys]
 // (with DISPLAY set to an X server, e.g. an Xvfb without window manager).
 #include <fcntl.h>
 #include <poll.h>
@@ -35,6 +44,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "Clipbrd.h"
 #include "Forms.h"
@@ -69,13 +79,41 @@ String Paragraph(size_t Bytes, unsigned Seed) {
   return s;
 }
 
+// One paragraph of about Bytes bytes of UTF-8 Chinese, its punctuation
+// without a blank.
+String ChineseParagraph(size_t Bytes) {
+  static const char* const words[] = {"订单", "客户名称", "数量与单价，", "备注内容。", "交货日期", "付款方式",
+                                      "（含税）", "规格型号、"};
+  String s;
+  for (unsigned i = 0; s.size() < Bytes; ++i) s += words[(i * 7) % 8];
+  return s;
+}
+
+// Short lines of about forty characters, to about Bytes bytes.
+String ShortLines(size_t Bytes) {
+  static const char* const words[] = {"订单", "Order ", "客户名称", "delivery ", "数量与单价，", "备注内容。",
+                                      "ABC-123 ", "付款方式 "};
+  String s;
+  for (unsigned i = 0, n = 0; s.size() < Bytes; ++i) {
+    s += words[(i * 7) % 8];
+    if (++n == 6 + i % 5) {
+      s += "\r\n";
+      n = 0;
+    }
+  }
+  return s;
+}
+
 enum TStep { Shown, End, PageUp, PageDown, KeyEnd, KeyStart, Paste, CopyAll, StepCount };
 const char* const kStepNames[StepCount] = {"shown", "end", "pageup", "pagedown", "keyend", "keystart", "paste",
                                            "copyall"};
+enum TKeyStep { KeysShown, KeysStart, KeysMiddle, KeysEnd, KeyStepCount };
+const char* const kKeyStepNames[KeyStepCount] = {"shown", "keystart", "keymid", "keyend"};
 
 struct TSide {
-  double Seconds[StepCount] = {};
-  bool Done[StepCount] = {};
+  explicit TSide(size_t Steps) : Seconds(Steps), Done(Steps) {}
+  std::vector<double> Seconds;
+  std::vector<bool> Done;
   double Total() const {
     double t = 0;
     for (double s : Seconds) t += s;
@@ -110,22 +148,36 @@ void Key(HWND Box, WORD VK, bool Ctrl) {
 }
 
 // Our side: a memo on a form, as 产品管理's.
+struct TMemoForm {
+  TForm Form{nullptr};
+  TMemo* Memo;
+  HWND H;
+  explicit TMemoForm(bool Wrap) {
+    Form.SetBounds(20, 20, 600, 200);
+    Form.Font()->SetName("宋体");
+    Form.Font()->SetSize(9);
+    Form.Show();
+    Pump();
+    Memo = new TMemo(&Form);
+    Memo->SetParent(&Form);
+    Memo->SetBounds(20, 20, 512, 70);
+    Memo->SetWordWrap(Wrap);
+    Memo->SetScrollBars(Wrap ? ssVertical : ssBoth);
+    H = Memo->Handle();
+    Memo->SetFocus();
+    Pump();
+  }
+  ~TMemoForm() {
+    Form.Hide();
+    Pump();
+  }
+};
+
 TSide Memo(const String& Text, const String& Pasted, bool Wrap) {
-  TSide side;
-  TForm form(nullptr);
-  form.SetBounds(20, 20, 600, 200);
-  form.Font()->SetName("宋体");
-  form.Font()->SetSize(9);
-  form.Show();
-  Pump();
-  auto* memo = new TMemo(&form);
-  memo->SetParent(&form);
-  memo->SetBounds(20, 20, 512, 70);
-  memo->SetWordWrap(Wrap);
-  memo->SetScrollBars(Wrap ? ssVertical : ssBoth);
-  const HWND h = memo->Handle();
-  memo->SetFocus();
-  Pump();
+  TSide side(StepCount);
+  TMemoForm made(Wrap);
+  TMemo* memo = made.Memo;
+  const HWND h = made.H;
   auto step = [&](TStep Step, auto&& Work) {
     side.Seconds[Step] += Timed(Work).Cpu;
     side.Done[Step] = true;
@@ -160,8 +212,39 @@ TSide Memo(const String& Text, const String& Pasted, bool Wrap) {
   });
   if (memo->Text().size() != Text.size() + Pasted.size() + 6) std::fprintf(stderr, "the memo lost text\n");
   if (Clipboard()->AsText() != memo->Text()) std::fprintf(stderr, "the memo's copy is not its text\n");
-  form.Hide();
-  Pump();
+  return side;
+}
+
+// The keys of BM_MemoKeys: Chinese characters, each as wide as those of
+// the paragraph (a Latin letter, half as wide, moves the lines after it
+// only at every other key).
+const char16_t kTenKeys[] = u"订单已经发货请查收谢";
+
+// Our side of BM_MemoKeys.
+TSide MemoKeys(const String& Text, bool Wrap) {
+  TSide side(KeyStepCount);
+  TMemoForm made(Wrap);
+  const HWND h = made.H;
+  side.Seconds[KeysShown] = Timed([&] {
+                              made.Memo->SetText(Text);
+                              UpdateWindow(h);
+                            }).Cpu;
+  side.Done[KeysShown] = true;
+  const LRESULT units = SendMessageW(h, WM_GETTEXTLENGTH, 0, 0);
+  for (int place = KeysStart; place <= KeysEnd; ++place) {
+    const LRESULT at = place == KeysStart ? 0 : place == KeysMiddle ? units / 2 : units;
+    SendMessageW(h, EM_SETSEL, WPARAM(at), LPARAM(at));
+    SendMessageW(h, EM_SCROLLCARET, 0, 0);
+    UpdateWindow(h);
+    side.Seconds[place] = Timed([&] {
+                            for (char16_t c : std::u16string(kTenKeys)) {
+                              SendMessageW(h, WM_CHAR, c, 1);
+                              UpdateWindow(h);
+                            }
+                          }).Cpu;
+    side.Done[place] = true;
+  }
+  if (SendMessageW(h, WM_GETTEXTLENGTH, 0, 0) != units + 30) std::fprintf(stderr, "the memo lost keys\n");
   return side;
 }
 
@@ -189,8 +272,11 @@ double UnixProcessSeconds(pid_t Pid) {
   return ticks / double(sysconf(_SC_CLK_TCK));
 }
 
-TSide Gtk(const String& Text, const String& Pasted, bool Wrap, double Budget) {
-  TSide side;
+// Runs the anchor in Mode ("steps" or "keys") and reads the times of the
+// steps Names.
+TSide Gtk(const String& Text, const String& Pasted, bool Wrap, double Budget, const char* Mode,
+          const char* const* Names, size_t Steps) {
+  TSide side(Steps);
   const char* given = std::getenv("TOVANI_GTK_ANCHOR");
   const std::string anchor = given && *given ? given : TOVANI_GTK_ANCHOR;
   const std::string text = WriteFile("memocontrol_text", Text), pasted = WriteFile("memocontrol_paste", Pasted);
@@ -202,7 +288,8 @@ TSide Gtk(const String& Text, const String& Pasted, bool Wrap, double Budget) {
   posix_spawn_file_actions_addclose(&actions, out[0]);
   const std::string wrap = Wrap ? "1" : "0";
   char* argv[] = {const_cast<char*>(anchor.c_str()), const_cast<char*>(text.c_str()),
-                  const_cast<char*>(pasted.c_str()), const_cast<char*>(wrap.c_str()), nullptr};
+                  const_cast<char*>(pasted.c_str()), const_cast<char*>(wrap.c_str()), const_cast<char*>(Mode),
+                  nullptr};
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, anchor.c_str(), &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -236,15 +323,15 @@ TSide Gtk(const String& Text, const String& Pasted, bool Wrap, double Budget) {
   std::string name;
   double seconds;
   while (lines >> name >> seconds)
-    for (int s = 0; s < StepCount; ++s)
-      if (name == kStepNames[s]) {
+    for (size_t s = 0; s < Steps; ++s)
+      if (name == Names[s]) {
         side.Seconds[s] = seconds;
         side.Done[s] = true;
       }
   // (The step it was in when stopped: at least the rest of the budget.)
   double used = 0;
-  for (int s = 0; s < StepCount; ++s) used += side.Seconds[s];
-  for (int s = 0; s < StepCount; ++s)
+  for (size_t s = 0; s < Steps; ++s) used += side.Seconds[s];
+  for (size_t s = 0; s < Steps; ++s)
     if (!side.Done[s]) {
       side.Seconds[s] = std::max(0.0, Budget - used);
       break;
@@ -252,24 +339,14 @@ TSide Gtk(const String& Text, const String& Pasted, bool Wrap, double Budget) {
   return side;
 }
 
-void BM_MemoControl(benchmark::State& state) {
-  static const bool kept = KeepFreedMemory();
-  (void)kept;
-  const size_t bytes = size_t(state.range(0));
-  const bool wrap = state.range(1) != 0;
-  const char* budgetGiven = std::getenv("TOVANI_GTK_BUDGET");
-  const double budget = budgetGiven && std::atof(budgetGiven) > 0 ? std::atof(budgetGiven) : 120;
-  const String text = Paragraph(bytes, 1), pasted = Paragraph(1 << 20, 3);
-  TSide ours, gtk;
-  for (auto _ : state) {
-    ours = Memo(text, pasted, wrap);
-    state.SetIterationTime(ours.Total());
-  }
-  gtk = Gtk(text, pasted, wrap, budget);
-  std::printf("\n%s of one paragraph (%zu characters), %s:\n",
-              bytes >= (1 << 20) ? (std::to_string(bytes >> 20) + " MB").c_str()
-                                 : (std::to_string(bytes >> 10) + " KB").c_str(),
-              Utf8Length(text), wrap ? "wrapped" : "not wrapped");
+double GtkBudget() {
+  const char* given = std::getenv("TOVANI_GTK_BUDGET");
+  return given && std::atof(given) > 0 ? std::atof(given) : 120;
+}
+
+// The table of steps: ours, the GTK view's, the ratio; a step after the one
+// the GTK view was stopped at was not run by it.
+void PrintSteps(const TSide& Ours, const TSide& Gtk, const char* const* Names, size_t Steps) {
   std::printf("  %-9s %10s %12s %10s\n", "step", "memo_s", "gtk_s", "ratio");
   auto row = [&](const char* name, double o, double g, bool stopped, bool ran) {
     if (!ran) {
@@ -283,18 +360,60 @@ void BM_MemoControl(benchmark::State& state) {
     std::printf("  %-9s %10.4f %12s %10s\n", name, o, gs, ratio);
   };
   bool stopped = false;
-  for (int s = 0; s < StepCount; ++s) {
-    // (A step after the one stopped at the budget was not run.)
-    row(kStepNames[s], ours.Seconds[s], gtk.Seconds[s], !gtk.Done[s], !stopped);
-    stopped = stopped || !gtk.Done[s];
+  for (size_t s = 0; s < Steps; ++s) {
+    row(Names[s], Ours.Seconds[s], Gtk.Seconds[s], !Gtk.Done[s], !stopped);
+    stopped = stopped || !Gtk.Done[s];
   }
-  row("total", ours.Total(), gtk.Total(), !gtk.AllDone(), true);
+  row("total", Ours.Total(), Gtk.Total(), !Gtk.AllDone(), true);
+}
+
+void BM_MemoControl(benchmark::State& state) {
+  static const bool kept = KeepFreedMemory();
+  (void)kept;
+  const size_t bytes = size_t(state.range(0));
+  const bool wrap = state.range(1) != 0;
+  const String text = Paragraph(bytes, 1), pasted = Paragraph(1 << 20, 3);
+  TSide ours(StepCount);
+  for (auto _ : state) {
+    ours = Memo(text, pasted, wrap);
+    state.SetIterationTime(ours.Total());
+  }
+  const TSide gtk = Gtk(text, pasted, wrap, GtkBudget(), "steps", kStepNames, StepCount);
+  std::printf("\n%s of one paragraph (%zu characters), %s:\n",
+              bytes >= (1 << 20) ? (std::to_string(bytes >> 20) + " MB").c_str()
+                                 : (std::to_string(bytes >> 10) + " KB").c_str(),
+              Utf8Length(text), wrap ? "wrapped" : "not wrapped");
+  PrintSteps(ours, gtk, kStepNames, StepCount);
   state.counters["memo_s"] = ours.Total();
   state.counters["gtk_s"] = gtk.Total();
   if (gtk.Total() > 0) state.counters["ratio"] = ours.Total() / gtk.Total();
 }
 
+void BM_MemoKeys(benchmark::State& state) {
+  static const bool kept = KeepFreedMemory();
+  (void)kept;
+  const bool lines = state.range(0) != 0, wrap = state.range(1) != 0;
+  const String text = lines ? ShortLines(12 << 20) : ChineseParagraph(12 << 20);
+  TSide ours(KeyStepCount);
+  for (auto _ : state) {
+    ours = MemoKeys(text, wrap);
+    state.SetIterationTime(ours.Total() - ours.Seconds[KeysShown]);
+  }
+  const TSide gtk = Gtk(text, "", wrap, GtkBudget(), "keys", kKeyStepNames, KeyStepCount);
+  std::printf("\nten keys at each place of 12 MB of %s (%zu characters), %s:\n",
+              lines ? "short lines" : "one paragraph of Chinese", Utf8Length(text), wrap ? "wrapped" : "not wrapped");
+  PrintSteps(ours, gtk, kKeyStepNames, KeyStepCount);
+  for (int s = KeysStart; s <= KeysEnd; ++s) state.counters[std::string(kKeyStepNames[s]) + "_s"] = ours.Seconds[s];
+}
+
 }  // namespace
+
+BENCHMARK(BM_MemoKeys)
+    ->ArgsProduct({{0, 1}, {1, 0}})
+    ->ArgNames({"lines", "wrap"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
 BENCHMARK(BM_MemoControl)
     ->ArgsProduct({{1 << 10, 64 << 10, 2 << 20, 12 << 20}, {1, 0}})

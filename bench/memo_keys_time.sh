@@ -1,50 +1,62 @@
 #!/usr/bin/env bash
 # What keys typed into a long 备注 cost at its end and at its start, the way
 # a user types them in 产品管理 (X input by xdotool on a bare display): a
-# product whose 备注 holds one paragraph of MB megabytes; its row clicked, a
-# click into 备注, Ctrl+End, `abcdefghij` in one burst; then Ctrl+Home and the
-# same burst. The program's processor time (its threads', /proc) from the
+# product whose 备注 holds MB megabytes (KIND: words, one paragraph of Chinese
+# and Latin words; chinese, one paragraph of Chinese without a blank, whose
+# lines a key typed before them all moves; lines, short lines of about forty
+# characters); its row clicked, a click into 备注, Ctrl+End, `abcdefghij` in
+# one burst; then Ctrl+Home and the same burst. (The middle of such a text
+# is out of a user's reach in 产品管理's box, which has no scroll bar:
+# memocontrol_bench's BM_MemoKeys types there.) The program's processor time (its threads', /proc) from the
 # burst until it is idle again, at each end, and their ratio; this build
 # beside the build before, in the same run. The box must then hold the
 # letters at both ends (the burst arrives whole, in order).
 #
-#   bash bench/memo_keys_time.sh PROGRAM PROBE [BEFORE] [MB] [ROUNDS]
+#   bash bench/memo_keys_time.sh PROGRAM PROBE [BEFORE] [MB] [ROUNDS] [KIND]
 #     PROGRAM   a built tovani.exe.so
 #     PROBE     the built window_layout.exe.so (it reads the box)
 #     BEFORE    the build before's tovani.exe.so (optional; "" for none)
 #     MB        the memo's length in megabytes of UTF-8 (default 12)
 #     ROUNDS    bursts at each end (default 3; each round types at the end,
 #               then at the start)
+#     KIND      words (the default), chinese or lines
 #   WINEPREFIX  a Wine prefix made by scripts/wineprefix.sh (required; it
 #               is copied, and never changed)
 set -uo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 
-# --- one build on a display of its own: `--one PROGRAM PROBE OUT MB ROUNDS`
+# --- one build on a display of its own: `--one PROGRAM PROBE OUT MB ROUNDS KIND`
 if [ "${1:-}" = --one ]; then
-  program=$2 probe=$3 out=$4 mb=$5 rounds=$6
+  program=$2 probe=$3 out=$4 mb=$5 rounds=$6 kind=$7
   X_DISPLAY=own
   source "$ROOT/app/tests/x_program.sh" memo-keys-time
   cp "$program" "$folder/program.exe.so"
   source "$ROOT/app/tests/x_dialogs.sh"
   start_logged_in
-  python3 - "$folder/data.mdb" "$mb" <<'PY' || fail "cannot add the products"
+  python3 - "$folder/data.mdb" "$mb" "$kind" <<'PY' || fail "cannot add the products"
 import sqlite3, sys
 words = ["订单", "Order ", "客户名称", "delivery ", "数量与单价，", "备注内容。", "ABC-123 ", "付款方式 "]
+if sys.argv[3] == "chinese":
+    words = ["订单", "客户名称", "数量与单价，", "备注内容。", "交货日期", "付款方式", "（含税）", "规格型号、"]
 size = int(float(sys.argv[2]) * (1 << 20))
-out, n, i = [], 0, 0
+out, n, i, on_line = [], 0, 0, 0
 while n < size:
     w = words[(i * 7) % len(words)]
     out.append(w)
     n += len(w.encode())
     i += 1
+    on_line += 1
+    if sys.argv[3] == "lines" and on_line == 6 + i % 5:
+        out.append("\r\n")
+        n += 2
+        on_line = 0
 db = sqlite3.connect(sys.argv[1], timeout=30)
 db.execute("insert into Classes (CLS_ID, CLS_Name, CLS_ParentID, CLS_ImageIndex) values (1, '服装', 0, 1)")
 db.execute("insert into Products (CLS_ID, P_NO, P_Name, P_Price, P_Cost, P_Enabled, P_Memo) "
            "values (1, 'P001', '衬衫', 10, 0, 1, ?)", ("".join(out),))
 db.commit()
 PY
-  echo "# a memo of $(sql "select length(P_Memo) from Products where P_NO = 'P001'") characters" >>"$out"
+  echo "# a memo of $(sql "select length(P_Memo) from Products where P_NO = 'P001'") characters ($kind)" >>"$out"
   main=$(visible "Tovani订单管理软件 - ")
   wait_for "the main window laid out and idle" settled "$main"
   at "$main" 73 96; xdotool click 1             # 导航: 产品管理
@@ -88,12 +100,14 @@ PY
   exit 0
 fi
 
-usage="usage: memo_keys_time.sh PROGRAM PROBE [BEFORE] [MB] [ROUNDS]"
+usage="usage: memo_keys_time.sh PROGRAM PROBE [BEFORE] [MB] [ROUNDS] [KIND]"
 program=${1:?$usage}
 probe=${2:?$usage}
 before=${3:-}
 mb=${4:-12}
 rounds=${5:-3}
+kind=${6:-words}
+case "$kind" in words | chinese | lines) ;; *) echo "$usage" >&2; exit 1 ;; esac
 [ -n "${WINEPREFIX:-}" ] || { echo "memo_keys_time.sh: set WINEPREFIX" >&2; exit 1; }
 work=$(mktemp -d /tmp/tovani-memo-keys.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -107,9 +121,9 @@ report() {   # report NAME FILE
   echo "  median: $e ms at the end, $s ms at the start (ten keys each)$(
     [ "$s" -gt 0 ] 2>/dev/null && awk -v e="$e" -v s="$s" 'BEGIN {printf "; end / start %.1f", e / s}')"
 }
-bash "$0" --one "$program" "$probe" "$work/this" "$mb" "$rounds" ||
+bash "$0" --one "$program" "$probe" "$work/this" "$mb" "$rounds" "$kind" ||
   { echo "memo_keys_time.sh: the run of $program failed" >&2; exit 1; }
-[ -z "$before" ] || bash "$0" --one "$before" "$probe" "$work/before" "$mb" "$rounds" ||
+[ -z "$before" ] || bash "$0" --one "$before" "$probe" "$work/before" "$mb" "$rounds" "$kind" ||
   { echo "memo_keys_time.sh: the run of $before failed" >&2; exit 1; }
 echo
 report "this build" "$work/this"
