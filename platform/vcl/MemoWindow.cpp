@@ -21,6 +21,7 @@
 #include <imm.h>
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -303,8 +304,10 @@ class TMemoWindow {
   void BeforeEdit(size_t From, size_t To);
   // After the units from From on that the edit took out became Inserted
   // units.
-  void Relayout(size_t From, size_t Inserted);
-  void RelayoutWrapped(size_t NewEnd);
+  void Relayout(size_t From, size_t Removed, size_t Inserted);
+  // (LinesBefore: the number of lines before the edit; Added: the units it
+  // added, less those it took out.)
+  void RelayoutWrapped(size_t NewEnd, size_t LinesBefore, int64_t Added);
   void RelayoutUnwrapped(size_t From, size_t NewEnd);
   size_t NextLineStart(size_t S) const;
   size_t ScanLine(size_t S) const;
@@ -665,7 +668,7 @@ void TMemoWindow::PutText(size_t From, size_t To, const std::u16string& Text) {
   BeforeEdit(From, To);
   FText.Replace(From, To, Text.data(), Text.size());
   FBytes += Utf8Bytes(FText, around, std::min(From + Text.size() + 1, FText.size()));
-  Relayout(From, Text.size());
+  Relayout(From, To - From, Text.size());
 }
 
 // Compared unit by unit with the UTF-8 decoded as it goes: a text that is
@@ -965,9 +968,10 @@ void TMemoWindow::BeforeEdit(size_t From, size_t To) {
 // The lines of FHead start at or before the edit (or the stretch not laid
 // out begins there); those of FTail after what it took out, where the edit
 // left them.
-void TMemoWindow::Relayout(size_t From, size_t Inserted) {
+void TMemoWindow::Relayout(size_t From, size_t Removed, size_t Inserted) {
   FMarks.Forget(From);
   if (!FLaidOut) return;
+  const size_t linesBefore = LineCount();
   Measure(*FWidths, FFont, FText, From, From + Inserted);
   const size_t newEnd = From + Inserted;
   // (Lines that started inside what was taken out start nowhere now.
@@ -975,7 +979,7 @@ void TMemoWindow::Relayout(size_t From, size_t Inserted) {
   // that started inside a removal longer than what follows the edit's
   // end is farther from the end than the text is long.)
   while (!FTail.empty() && FTail.back() > FText.size() - newEnd) FTail.pop_back();
-  if (Wrapping()) RelayoutWrapped(newEnd);
+  if (Wrapping()) RelayoutWrapped(newEnd, linesBefore, int64_t(Inserted) - int64_t(Removed));
   else RelayoutUnwrapped(From, newEnd);
 }
 
@@ -983,7 +987,7 @@ void TMemoWindow::Relayout(size_t From, size_t Inserted) {
 // a line starts where one started before (moved by the edit); the lines
 // after it stay. Where none does within twice what the screen shows after
 // the edit, the rest of the paragraph is left to be laid out when asked.
-void TMemoWindow::RelayoutWrapped(size_t NewEnd) {
+void TMemoWindow::RelayoutWrapped(size_t NewEnd, size_t LinesBefore, int64_t Added) {
   // (A word of the edit's line may now fit the line before it.)
   if (FHead.size() > 1) FHead.pop_back();
   const size_t enough = 2 * VisibleLines() + 8;
@@ -1016,7 +1020,12 @@ void TMemoWindow::RelayoutWrapped(size_t NewEnd) {
     FStale = true;
     FUnitsPerLine = std::max(1.0, double(units) / double(before + 1));
   }
-  FGuessed = size_t(std::max(0.0, double(units) / FUnitsPerLine - 0.5));
+  // (The number of lines moves by the lines the units added or taken out
+  // fill: a key typed leaves it, and the scroll bar, as they were, where a
+  // guess from the stretch's length would move them by a line now and
+  // then, and the bar drawn again would cost the key more than its lines.)
+  const int64_t lines = int64_t(LinesBefore) + std::llround(double(Added) / FUnitsPerLine);
+  FGuessed = size_t(std::max<int64_t>(0, lines - int64_t(FHead.size() + FTail.size())));
 }
 
 // Without word wrap a line starts after each line break, and only there:
