@@ -174,7 +174,10 @@ class TMemoWindow {
 
   // --- style
   LONG Style() const { return GetWindowLongW(FWnd, GWL_STYLE); }
-  bool Wraps() const { return !(Style() & ES_AUTOHSCROLL); }
+  // Without ES_MULTILINE the window is a one-line edit, as the system's:
+  // its text one line however many line breaks it holds.
+  bool MultiLine() const { return (Style() & ES_MULTILINE) != 0; }
+  bool Wraps() const { return MultiLine() && !(Style() & ES_AUTOHSCROLL); }
   bool ReadOnly() const { return (Style() & ES_READONLY) != 0; }
 
   // --- text and selection
@@ -350,7 +353,9 @@ size_t TMemoWindow::WordLeft(size_t P) const {
 }
 
 std::u16string TMemoWindow::Room(std::u16string Text, size_t Kept, bool& Cut) const {
-  const size_t limit = std::min(FLimit, kMostUnits);
+  // (A text past the limit, a value from elsewhere, is edited but never
+  // made longer: what is put in has the room of what it takes the place of.)
+  const size_t limit = std::min(std::max(FLimit, FText.size()), kMostUnits);
   const size_t room = limit > Kept ? limit - Kept : 0;
   Cut = Text.size() > room;
   if (Cut) {
@@ -510,6 +515,8 @@ void TMemoWindow::Paste() {
       // (Up to its end mark, and never past the block.)
       const size_t most = GlobalSize(h) / 2;
       text.assign(p, std::find(p, p + most, u'\0'));
+      // (A one-line edit takes the first line, as the system's does.)
+      if (!MultiLine()) text.resize(size_t(std::find_if(text.begin(), text.end(), IsBreakUnit) - text.begin()));
       GlobalUnlock(h);
     }
   }
@@ -561,6 +568,7 @@ size_t TMemoWindow::NextLineStart(size_t S) const {
   const size_t n = FText.size();
   const char16_t* t = FText.data();
   auto afterBreak = [&](size_t i) { return t[i] == u'\r' && i + 1 < n && t[i + 1] == u'\n' ? i + 2 : i + 1; };
+  if (!MultiLine()) return kNone;
   const int width = WrapWidth();
   if (!Wraps() || width <= 0) {
     for (size_t i = S; i < n; ++i)
@@ -1086,7 +1094,8 @@ LRESULT TMemoWindow::Handle(UINT Msg, WPARAM WParam, LPARAM LParam) {
     }
     case WM_PRINTCLIENT: Paint(HDC(WParam), nullptr); return 0;
     case WM_ERASEBKGND: return 1;
-    case WM_GETDLGCODE: return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | DLGC_WANTALLKEYS;
+    case WM_GETDLGCODE:
+      return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | (MultiLine() ? DLGC_WANTALLKEYS : 0);
     case WM_SETFOCUS:
       FFocused = true;
       CreateCaret(FWnd, nullptr, 1, FLineHeight);
@@ -1117,6 +1126,13 @@ LRESULT TMemoWindow::Handle(UINT Msg, WPARAM WParam, LPARAM LParam) {
         case VK_DOWN:
         case VK_PRIOR:
         case VK_NEXT: {
+          // (A one-line edit: up and down as left and right, no pages.)
+          if (!MultiLine()) {
+            const bool back = WParam == VK_UP;
+            if (WParam == VK_UP || WParam == VK_DOWN)
+              MoveCaret(ctrl ? (back ? WordLeft(FCaret) : WordRight(FCaret)) : back ? Prev(FCaret) : Next(FCaret), shift);
+            break;
+          }
           const size_t line = LineOf(FCaret, FAfterWrap), count = FLines.size();
           const size_t step = WParam == VK_UP || WParam == VK_DOWN ? 1 : std::max<size_t>(1, VisibleLines() - 0);
           const bool up = WParam == VK_UP || WParam == VK_PRIOR;
@@ -1181,7 +1197,7 @@ LRESULT TMemoWindow::Handle(UINT Msg, WPARAM WParam, LPARAM LParam) {
         case 0x7F: DeleteBack(true); break;   // Ctrl+Backspace
         case u'\r':
         case u'\n':
-          if (!ReadOnly()) ReplaceSelection(u"\r\n");
+          if (!ReadOnly() && MultiLine()) ReplaceSelection(u"\r\n");
           break;
         case 0x01: Select(0, FText.size()); break;   // Ctrl+A
         case 0x03: SendMessageW(FWnd, WM_COPY, 0, 0); break;

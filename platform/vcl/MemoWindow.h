@@ -11,6 +11,10 @@
 // window lays out the text once when it is shown, in time that grows with
 // the text's length, and after a change only the lines the change moves;
 // it draws and scrolls what is on the screen.
+//
+// Without ES_MULTILINE it is a one-line edit as the system's is (one line
+// whatever breaks the text holds; Return types nothing; a paste takes the
+// first line): the edits show a long value in it (StdCtrls.cpp).
 #pragma once
 #include <cstddef>
 #include <cstdint>
