@@ -1,4 +1,5 @@
 #include "cxTextEdit.h"
+#include <climits>
 
 #include "DateUtils.h"
 #include "SysUtils.h"
@@ -1033,7 +1034,18 @@ bool TcxCustomTextEdit::CanInsertText(const String& AText, String& ANewText, Int
   String before = text.substr(0, Utf8CharOffset(text, size_t(start)));
   String after = text.substr(Utf8CharOffset(text, size_t(start + length)));
   Integer maxLength = p->MaxLength();
-  if (FUserAction && mode == timFreeText && maxLength > 0) {
+  const bool limited = FUserAction && mode == timFreeText && maxLength > 0;
+  const Integer total = limited ? cxTextCharsToUtf16(text, INT_MAX) : 0;
+  const Integer selected = limited ? total - cxTextCharsToUtf16(before, INT_MAX) - cxTextCharsToUtf16(after, INT_MAX) : 0;
+  if (limited && total > maxLength) {
+    // A value longer than the limit (one a tool stored in the file) is
+    // edited, never cut nor made longer: what is put in has the room of
+    // the selection it takes the place of.
+    const String put = FitUnits(AText, selected);
+    if (put.empty() && length == 0) return false;
+    ANewText = before + put + after;
+    ANewCaret = start + Integer(Utf8Length(put));
+  } else if (limited) {
     // The limit counts UTF-16 units, as the edit window counts typed text.
     String head = FitUnits(before + AText, maxLength);
     ANewCaret = Integer(Utf8Length(head));
