@@ -158,6 +158,34 @@ TEST_F(TextEditFixture, PasteCutAndReadOnly) {
   EXPECT_EQ(E->Text(), "订单客户");
 }
 
+// A value longer than the editor's limit (one a tool wrote into the file)
+// loses nothing to text put in in place of the selection: what goes in has
+// the room of the selection it takes the place of.
+TEST_F(TextEditFixture, AValueLongerThanTheLimitIsNeverCut) {
+  E->SetFocus();
+  PumpMessages(1);
+  const struct {
+    Integer Start, Length;
+    const char* Put;
+    const char* Result;
+  } cases[] = {
+      {0, 0, "X", "订单客户名称"},     // no room: nothing goes in
+      {6, 0, "X", "订单客户名称"},
+      {0, 2, "XYZ", "XY客户名称"},     // the room of the two it replaces
+      {2, 1, "", "订单户名称"},        // a selection deleted
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Start << "+" << c.Length << " " << c.Put);
+    E->Properties()->SetMaxLength(0);
+    E->SetEditValue(Variant(String("订单客户名称")));
+    E->Properties()->SetMaxLength(4);
+    E->SetSelStart(c.Start);
+    E->SetSelLength(c.Length);
+    E->SetSelText(c.Put);
+    EXPECT_EQ(E->Text(), c.Result);
+  }
+}
+
 TEST_F(TextEditFixture, DeleteReportsAfterKeyDownArrowsDoNot) {
   std::vector<Word> keys;
   E->OnAfterKeyDown = [&](TObject*, Word& K, TShiftState) { keys.push_back(K); };
