@@ -291,6 +291,10 @@ void TcxCustomInnerTextEdit::CreateParams(TCreateParams& Params) {
   if (FContainer) FContainer->AdjustInnerEditParams(Params);
 }
 
+const char16_t* TcxCustomInnerTextEdit::WindowClassFor(const String& Text) {
+  return InnerIsMultiLine() ? u"EDIT" : TCustomEdit::WindowClassFor(Text);
+}
+
 void TcxCustomInnerTextEdit::CreateWnd() {
   TCustomEdit::CreateWnd();
   SetTextMargins();
