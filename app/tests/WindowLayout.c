@@ -34,6 +34,9 @@
  * prints "CLASS TEXT" for the window that has the keyboard in that
  * top-level window's thread (what the field being typed into shows), or
  * "focus none".
+ *   wine window_layout.exe.so --focused-edit XWINDOW
+ * prints for that window what --edit prints, and where it lies on the
+ * screen: "length L lines N first F selection S E at LEFT TOP RIGHT BOTTOM".
  * It ends as every program of the project does (ProcessEnd.h). */
 #include <windows.h>
 #include <stdio.h>
@@ -154,10 +157,34 @@ static int print_spooler_lock(void) {
   return 0;
 }
 
-static int print_edit(ULONG_PTR xwindow, const char* cls) {
-  struct search top = {xwindow, NULL, NULL}, child = {0, cls, NULL};
+/* What the edit messages of the window answer (print_edit); with WHERE,
+ * also where the window lies on the screen. */
+static int print_edit_state(HWND h, int where) {
   DWORD_PTR length = 0, lines = 0, first = 0;
   DWORD start = 0, end = 0;
+  RECT r;
+  if (!SendMessageTimeoutW(h, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 10000, &length) ||
+      !SendMessageTimeoutW(h, EM_GETLINECOUNT, 0, 0, SMTO_ABORTIFHUNG, 10000, &lines) ||
+      !SendMessageTimeoutW(h, EM_GETFIRSTVISIBLELINE, 0, 0, SMTO_ABORTIFHUNG, 10000, &first)) {
+    printf("busy\n");
+    return 0;
+  }
+  /* (The selection's ends come back in the answer's two halves up to 65535
+   * units, beyond that only through the two places it writes: its own
+   * process's memory here, which Wine hands across.) */
+  if (!SendMessageTimeoutW(h, EM_GETSEL, (WPARAM)&start, (LPARAM)&end, SMTO_ABORTIFHUNG, 10000, NULL)) {
+    printf("busy\n");
+    return 0;
+  }
+  printf("length %lu lines %lu first %lu selection %lu %lu", (unsigned long)length, (unsigned long)lines,
+         (unsigned long)first, (unsigned long)start, (unsigned long)end);
+  if (where && GetWindowRect(h, &r)) printf(" at %d %d %d %d", (int)r.left, (int)r.top, (int)r.right, (int)r.bottom);
+  printf("\n");
+  return 0;
+}
+
+static int print_edit(ULONG_PTR xwindow, const char* cls) {
+  struct search top = {xwindow, NULL, NULL}, child = {0, cls, NULL};
   EnumWindows(find_top, (LPARAM)&top);
   if (!top.found) {
     printf("window none\n");
@@ -168,22 +195,7 @@ static int print_edit(ULONG_PTR xwindow, const char* cls) {
     printf("%s none\n", cls);
     return 0;
   }
-  if (!SendMessageTimeoutW(child.found, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 10000, &length) ||
-      !SendMessageTimeoutW(child.found, EM_GETLINECOUNT, 0, 0, SMTO_ABORTIFHUNG, 10000, &lines) ||
-      !SendMessageTimeoutW(child.found, EM_GETFIRSTVISIBLELINE, 0, 0, SMTO_ABORTIFHUNG, 10000, &first)) {
-    printf("busy\n");
-    return 0;
-  }
-  /* (The selection's ends come back in the answer's two halves up to 65535
-   * units, beyond that only through the two places it writes: its own
-   * process's memory here, which Wine hands across.) */
-  if (!SendMessageTimeoutW(child.found, EM_GETSEL, (WPARAM)&start, (LPARAM)&end, SMTO_ABORTIFHUNG, 10000, NULL)) {
-    printf("busy\n");
-    return 0;
-  }
-  printf("length %lu lines %lu first %lu selection %lu %lu\n", (unsigned long)length, (unsigned long)lines,
-         (unsigned long)first, (unsigned long)start, (unsigned long)end);
-  return 0;
+  return print_edit_state(child.found, 0);
 }
 
 static int hold_clipboard(const char* file) {
@@ -220,7 +232,7 @@ static int hold_clipboard(const char* file) {
   return 0;
 }
 
-static int print_focused(ULONG_PTR xwindow) {
+static int print_focused(ULONG_PTR xwindow, int edit) {
   struct search top = {xwindow, NULL, NULL};
   GUITHREADINFO gui;
   EnumWindows(find_top, (LPARAM)&top);
@@ -234,6 +246,7 @@ static int print_focused(ULONG_PTR xwindow) {
     printf("focus none\n");
     return 1;
   }
+  if (edit) return print_edit_state(gui.hwndFocus, 1);
   print_text(gui.hwndFocus);
   return 0;
 }
@@ -243,7 +256,9 @@ int main(int argc, char** argv) {
   if (argc == 4 && strcmp(argv[1], "--edit") == 0) EndProcessNow(print_edit((ULONG_PTR)strtoull(argv[2], NULL, 0), argv[3]));
   if (argc == 3 && strcmp(argv[1], "--clipboard") == 0) EndProcessNow(hold_clipboard(argv[2]));
   if (argc == 3 && strcmp(argv[1], "--texts") == 0) EndProcessNow(print_texts((ULONG_PTR)strtoull(argv[2], NULL, 0)));
-  if (argc == 3 && strcmp(argv[1], "--focused") == 0) EndProcessNow(print_focused((ULONG_PTR)strtoull(argv[2], NULL, 0)));
+  if (argc == 3 && strcmp(argv[1], "--focused") == 0) EndProcessNow(print_focused((ULONG_PTR)strtoull(argv[2], NULL, 0), 0));
+  if (argc == 3 && strcmp(argv[1], "--focused-edit") == 0)
+    EndProcessNow(print_focused((ULONG_PTR)strtoull(argv[2], NULL, 0), 1));
   if (argc == 4 && strcmp(argv[1], "--take-foreground") == 0)
     EndProcessNow(take_foreground((ULONG_PTR)strtoull(argv[2], NULL, 0), atoi(argv[3])));
   EndProcessNow(print_layout(argc, argv));
