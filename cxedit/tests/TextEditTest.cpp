@@ -110,6 +110,16 @@ TEST_F(TextEditFixture, SelectionCountsWholeCharacters) {
   E->SetSelText("-");
   EXPECT_EQ(E->Text(), "ab-cd");
   EXPECT_EQ(E->SelStart(), 3);
+  // A text of the basic plane alone: positions past its end stop there.
+  E->SetEditValue(Variant(String("ab中文cd")));
+  PumpMessages(1);
+  const Case basic[] = {{2, 2, "中文"}, {3, 10, "文cd"}, {9, 1, ""}};
+  for (const Case& c : basic) {
+    E->SetSelStart(c.Start);
+    E->SetSelLength(c.Length);
+    EXPECT_EQ(E->SelStart(), std::min<Integer>(c.Start, 6));
+    EXPECT_EQ(E->SelText(), c.Sel) << c.Start;
+  }
 }
 
 TEST_F(TextEditFixture, PasteCutAndReadOnly) {
