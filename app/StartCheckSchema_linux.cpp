@@ -929,6 +929,9 @@ String CheckExistingFile(const String& path, const String& shownName, bool withN
   int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
   if (rc != SQLITE_OK) failCode(db ? sqlite3_extended_errcode(db) : rc);
   sqlite3_extended_result_codes(db, 1);
+  // (The check's connections end without copying a write-ahead log into
+  // the file: the start writes nothing.)
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   // Another copy of the program may be writing: wait for it a little.
   sqlite3_busy_timeout(db, 2000);
   sqlite3_exec(db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
@@ -976,6 +979,7 @@ String CheckExistingFile(const String& path, const String& shownName, bool withN
   {
     sqlite3* first = nullptr;
     if (sqlite3_open_v2(path.c_str(), &first, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+      sqlite3_db_config(first, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
       sqlite3_busy_timeout(first, 2000);
       auto refuse = [](sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_error(c, "not while opening", -1); };
       for (const String& f : SqliteFunctionNames())
@@ -1358,9 +1362,9 @@ String CheckExistingFile(const String& path, const String& shownName, bool withN
   // read as SQLite frees them, and the check reads the list of free pages
   // they join). The file is read for that through a connection that cannot
   // write it (UnwritingFile.h), so that another program's pending write, or
-  // a file the program may not write, is checked alike; a file that keeps a
-  // write-ahead log is set aside on the check's own connection, where its
-  // log's write lock is to be had. A column its own table's definition
+  // a file the program may not write, is checked alike, and so is a file
+  // that keeps a write-ahead log (its log as it stood when the check began
+  // to read it). A column its own table's definition
   // names (a CHECK of the table, a stored column computed from it, a UNIQUE
   // constraint: SQLite computes it with each write of the table) cannot be
   // set aside so, nor any where the set-aside fails: those are computed for
@@ -1398,10 +1402,11 @@ String CheckExistingFile(const String& path, const String& shownName, bool withN
     // The rest of the check reads the file through the connection that
     // cannot write it, set up as the check's own.
     sqlite3* unwriting = nullptr;
-    const char* vfs = log ? nullptr : UnwritingVfs();
+    const char* vfs = UnwritingVfs();
     if (vfs && sqlite3_open_v2(path.c_str(), &unwriting, SQLITE_OPEN_READWRITE, vfs) == SQLITE_OK) {
       sqlite3_close(db);
       db = unwriting;
+      sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
       sqlite3_extended_result_codes(db, 1);
       sqlite3_busy_timeout(db, 2000);
       sqlite3_create_collation(db, "jet", SQLITE_UTF8, nullptr, [](void*, int a, const void* pa, int b, const void* pb) {
@@ -1490,9 +1495,11 @@ String CheckExistingFile(const String& path, const String& shownName, bool withN
       (computed.empty() ? String("检查文件的每一页时") : "文件中不保存的公式字段 " + computed + " 对文件中的记录") +
       "无法计算：所需的时间太长（超过 " + std::to_string(ceiling / 1000000000) +
       " 秒），本程序无法检查这个文件。数据库文件保持上次保存时的样子。\n\n" + (computed.empty() ? RestoreAdvice : ConstraintAdvice);
-  // (The check is given what a statement of the program's connection is
-  // given for what it reads, TStatementBound.)
-  readingBudget.Restart(TStatementBound::Floor + TStatementBound::PerByte * fileSize);
+  // (The check reads each page of the file once: it is given a second and
+  // 500 ns for each byte, a third of what a statement of the program's
+  // connection is given for what it reads, TStatementBound, which may walk
+  // what it reads again.)
+  readingBudget.Restart(TStatementBound::Floor + 500 * fileSize);
   bound.Apply(db);
   rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &st, nullptr);
   if (rc != SQLITE_OK) failComputing(sqlite3_extended_errcode(db), computed);

@@ -6,12 +6,14 @@
 // asks; SQLite takes it for writable, and the locks above reading (the
 // reservation of a writer, the exclusive lock of a commit) are granted to
 // it without being taken on the file: its changes stay in its own memory
-// (its journal kept there, its cache never spilled), so another program
-// holding a pending write, a file the program may not write (read-only, or
-// immutable to the file system) or one on read-only media are read and
-// checked alike, and no moment of the check can leave a byte of the file
-// changed. A write that reaches the file (a commit, a page spilled) is
-// refused as to a read-only file.
+// (its journal kept there, its cache never spilled; in a file that keeps a
+// write-ahead log, the log's shared memory it would change is its own copy
+// while it writes), so another program holding a pending write, a file the
+// program may not write (read-only, or immutable to the file system) or
+// one on read-only media are read and checked alike, and no moment of the
+// check can leave a byte of the file, its log or the other program's write
+// changed. A write that reaches the file or its log (a commit, a page
+// spilled) is refused as to a read-only file.
 #pragma once
 
 // The name of the VFS to open such a connection with (sqlite3_open_v2),

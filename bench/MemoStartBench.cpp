@@ -45,6 +45,9 @@
 //               transaction with a pending write (BEGIN IMMEDIATE and an
 //               UPDATE not committed), as a database browser does until its
 //               user writes the changes;
+//   wal_pending each file keeping a write-ahead log (journal_mode WAL), the
+//               changed one with the index over a tool's column, while
+//               another process holds a pending write;
 //   unwritable  each file made immutable (chattr +i: read-only even to
 //               root); skipped where the file system does not take it.
 //
@@ -473,20 +476,23 @@ void BM_MemoStart(benchmark::State& state) {
   if (!complete) state.SkipWithError("a job failed (see the table)");
 }
 
-// A copy of the changed file with `sql` run on it, in a program folder
-// `name` beside the others, made when missing.
-std::string ChangedCopy(const TFiles& files, const std::string& name, const std::string& sql) {
-  const std::string folder = files.Changed + "-" + name, file = folder + "/data.mdb";
+// A copy of the file of folder `from` with `sql` run on it, in a program
+// folder `name` beside it, made when missing.
+std::string CopyOf(const std::string& from, const std::string& name, const std::string& sql) {
+  const std::string folder = from + "-" + name, file = folder + "/data.mdb";
   ::mkdir(folder.c_str(), 0755);
   if (!Exists(file)) {
     const std::string part = folder + "/making.mdb";
-    std::ifstream in(files.Changed + "/data.mdb", std::ios::binary);
+    std::ifstream in(from + "/data.mdb", std::ios::binary);
     std::ofstream out(part, std::ios::binary | std::ios::trunc);
     out << in.rdbuf();
     out.close();
     if (!RunSql(part, sql) || std::rename(part.c_str(), file.c_str()) != 0) return "";
   }
   return folder;
+}
+std::string ChangedCopy(const TFiles& files, const std::string& name, const std::string& sql) {
+  return CopyOf(files.Changed, name, sql);
 }
 
 // Another process holding a pending write on the data.mdb of `folder`
@@ -559,18 +565,27 @@ void BM_MemoStartShapes(benchmark::State& state) {
   const std::string viewed =
       files.Made ? ChangedCopy(files, "view", "CREATE VIEW tool_tags AS SELECT P_NO, Tag, Punct, Counts FROM Products;")
                  : "";
-  if (!files.Made || indexed.empty() || viewed.empty()) {
+  // (The log is made by a pending write's connection, and ended with it.)
+  const std::string logged =
+      files.Made ? ChangedCopy(files, "index-wal", "CREATE INDEX ix_counts ON Products (Counts); PRAGMA journal_mode = WAL;")
+                 : "";
+  const std::string plainLogged = files.Made ? CopyOf(files.Plain, "wal", "PRAGMA journal_mode = WAL;") : "";
+  if (!files.Made || indexed.empty() || viewed.empty() || logged.empty() || plainLogged.empty()) {
     state.SkipWithError("the files could not be made");
     for (auto _ : state) {}
     return;
   }
-  enum { None, Index, View, Pending, Unwritable, ShapeCount };
-  const char* const names[ShapeCount] = {"none", "index", "view", "pending", "unwritable"};
+  enum { None, Index, View, Pending, LogPending, Unwritable, ShapeCount };
+  const char* const names[ShapeCount] = {"none", "index", "view", "pending", "wal_pending", "unwritable"};
   // One start of the plain (0) or changed (1) side of a shape.
   auto start = [&](int shape, int side) {
-    const std::string& folder = side == 0 ? files.Plain : shape == Index ? indexed : shape == View ? viewed : files.Changed;
+    const std::string& folder = shape == LogPending ? (side == 0 ? plainLogged : logged)
+                                : side == 0          ? files.Plain
+                                : shape == Index     ? indexed
+                                : shape == View      ? viewed
+                                                     : files.Changed;
     TJobRun run;
-    if (shape == Pending) {
+    if (shape == Pending || shape == LogPending) {
       TPendingWrite held(folder);
       if (!held.Held) run.Error = "the other process holds no write";
       else run = StartOn(folder);

@@ -305,6 +305,7 @@ struct Objects {
 struct Side {
   const char* Counter;   // the counter of its time ("" for the Variant side)
   String Text;
+  const char* Language = "PascalScript";
 };
 
 void RunSides(benchmark::State& state, const std::vector<Side>& sides, const char* lua, long long expected) {
@@ -323,6 +324,7 @@ void RunSides(benchmark::State& state, const std::vector<Side>& sides, const cha
   std::vector<std::unique_ptr<TfsScript>> scripts;
   for (const Side& s : sides) {
     auto script = std::make_unique<TfsScript>(nullptr);
+    script->SetSyntaxType(s.Language);
     script->AddRTTI();
     objects.AddTo(script.get());
     script->Lines()->SetText(s.Text);
@@ -388,13 +390,19 @@ void RunSides(benchmark::State& state, const std::vector<Side>& sides, const cha
 }
 
 // A string list's Count, 1,000,000 times: through a Variant, a TStringList
-// variable and the host's name L.
+// variable and the host's name L, and through a Variant in the other
+// three languages (every variable of JScript and RodidOdazav is one).
 void BM_VariantMemberCount1M_ScriptVsLua(benchmark::State& state) {
   const char* const loop = "begin ob := L; s := 0; for i := 1 to 1000000 do s := s + ob.Count end.";
   RunSides(state,
            {{"", String("var ob: Variant; i, s: Integer;\n") + loop},
             {"typed", String("var ob: TStringList; i, s: Integer;\n") + loop},
-            {"host", "var i, s: Integer;\nbegin s := 0; for i := 1 to 1000000 do s := s + L.Count end."}},
+            {"host", "var i, s: Integer;\nbegin s := 0; for i := 1 to 1000000 do s := s + L.Count end."},
+            {"jscript", "var ob, i, s; ob = L; s = 0; for (i = 1; i <= 1000000; i++) s = s + ob.Count;", "JScript"},
+            {"basic", "Dim ob, i, s\nob = L : s = 0\nFor i = 1 To 1000000\n  s = s + ob.Count\nNext\n",
+             "RodidOdazav"},
+            {"cpp", "Variant ob; int i, s;\n{ ob = L; s = 0; for (i = 1; i <= 1000000; i++) s = s + ob.Count; }",
+             "R++Orodiv"}},
            "local ob = {Count = 3}\n"
            "local t = 0\n"
            "for i = 1, 1000000 do t = t + ob.Count end\n"
@@ -425,7 +433,7 @@ BENCHMARK(BM_VariantIndexedMember1M_ScriptVsLua)->Unit(benchmark::kMillisecond)-
 // The Tag of an element of an array of three objects of three classes (a
 // label, a component, a timer), 1,000,000 times: A[i mod 3].Tag through a
 // Variant's array, D[i mod 3].Tag through a declared array of TComponent,
-// and the host's name C.Tag.
+// and the host's name C.Tag; A[i mod 3].Tag in JScript and RodidOdazav.
 void BM_ElementMemberTag1M_ScriptVsLua(benchmark::State& state) {
   const char* const tags = "C.Tag := 2; K.Tag := 2; P.Tag := 2; s := 0;\n";
   RunSides(state,
@@ -433,7 +441,11 @@ void BM_ElementMemberTag1M_ScriptVsLua(benchmark::State& state) {
                      "for i := 1 to 1000000 do s := s + A[i mod 3].Tag end."},
             {"typed", String("var D: array[0..2] of TComponent; i, s: Integer;\nbegin D[0] := C; D[1] := K; D[2] := P; ") +
                           tags + "for i := 1 to 1000000 do s := s + D[i mod 3].Tag end."},
-            {"host", String("var i, s: Integer;\nbegin ") + tags + "for i := 1 to 1000000 do s := s + C.Tag end."}},
+            {"host", String("var i, s: Integer;\nbegin ") + tags + "for i := 1 to 1000000 do s := s + C.Tag end."},
+            {"jscript", "var A = [C, K, P], i, s; C.Tag = 2; K.Tag = 2; P.Tag = 2; s = 0;\n"
+                        "for (i = 1; i <= 1000000; i++) s = s + A[i % 3].Tag;", "JScript"},
+            {"basic", "Dim A, i, s\nA = [C, K, P] : C.Tag = 2 : K.Tag = 2 : P.Tag = 2 : s = 0\n"
+                      "For i = 1 To 1000000\n  s = s + A[i Mod 3].Tag\nNext\n", "RodidOdazav"}},
            "local A = {{Tag = 2}, {Tag = 2}, {Tag = 2}}\n"
            "local t = 0\n"
            "for i = 1, 1000000 do t = t + A[i % 3 + 1].Tag end\n"
@@ -445,7 +457,7 @@ BENCHMARK(BM_ElementMemberTag1M_ScriptVsLua)->Unit(benchmark::kMillisecond)->Use
 // A handler given its Sender, 200,000 calls, each setting the sender's Tag
 // and its font's Size: Sender a Variant (as every handler of JScript and
 // RodidOdazav has it), a TLabel, and the host's name C in a handler without
-// a Sender.
+// a Sender; the Variant's handler in JScript and RodidOdazav.
 void BM_HandlerSenderTag200K_ScriptVsLua(benchmark::State& state) {
   const char* const tail = "s := C.Tag + C.Font.Size end.";
   RunSides(
@@ -457,7 +469,11 @@ void BM_HandlerSenderTag200K_ScriptVsLua(benchmark::State& state) {
                         "begin Sender.Tag := i; Sender.Font.Size := 8 + i mod 4 end;\n"
                         "begin for i := 1 to 200000 do H(C); ") + tail},
        {"host", String("var i, s: Integer;\nprocedure H;\nbegin C.Tag := i; C.Font.Size := 8 + i mod 4 end;\n"
-                       "begin for i := 1 to 200000 do H; ") + tail}},
+                       "begin for i := 1 to 200000 do H; ") + tail},
+       {"jscript", "var i, s;\nfunction H(Sender) { Sender.Tag = i; Sender.Font.Size = 8 + i % 4; }\n"
+                   "for (i = 1; i <= 200000; i++) H(C);\ns = C.Tag + C.Font.Size;", "JScript"},
+       {"basic", "Dim i, s\nSub H(Sender)\n  Sender.Tag = i\n  Sender.Font.Size = 8 + i Mod 4\nEnd Sub\n"
+                 "For i = 1 To 200000\n  H(C)\nNext\ns = C.Tag + C.Font.Size\n", "RodidOdazav"}},
       "local C = {Tag = 0, Font = {Size = 9}}\n"
       "local function H(Sender, i) Sender.Tag = i; Sender.Font.Size = 8 + i % 4 end\n"
       "for i = 1, 200000 do H(C, i) end\n"
@@ -491,6 +507,36 @@ void BM_ImpureIndexRead1M_ScriptVsLua(benchmark::State& state) {
            54000000);
 }
 BENCHMARK(BM_ImpureIndexRead1M_ScriptVsLua)->Unit(benchmark::kMillisecond)->UseManualTime()->ComputeStatistics("min", Minimum);
+
+// The same through a declared array whose row is read by an index that
+// reads the array itself, M[0][Fx(i)] with Fx reading M[9], 50,000 times
+// over a row of 10,000 elements, beside rows of 100 ("rows100") and the
+// rows kept in a Variant ("held"): a read inside the index copies nothing.
+// Every element is 1.
+String DeclaredImpureIndexReads(int RowLength, bool Declared) {
+  const String last = IntToStr(RowLength - 1);
+  return String("var ") + (Declared ? "M: array[0..9] of Variant; R" : "M, R") + ": Variant; i, s: Integer;\n" +
+         "function Fx(k: Integer): Integer; begin Result := (k + M[9]) mod " + IntToStr(RowLength) + " end;\n" +
+         "begin if VarType(M" + (Declared ? "[0]" : "") + ") < 2 then begin\n" +
+         (Declared ? "" : "  M := VarArrayCreate([0, 9], 12);\n") +
+         "  R := VarArrayCreate([0, " + last + "], 12); for i := 0 to " + last + " do R[i] := 1;\n"
+         "  M[0] := R; M[9] := 0 end;\n"
+         "  s := 0; for i := 1 to 50000 do s := s + M[0][Fx(i)] end.";
+}
+
+void BM_DeclaredImpureIndexRead50K_ScriptVsLua(benchmark::State& state) {
+  RunSides(state,
+           {{"", DeclaredImpureIndexReads(10000, true)},
+            {"rows100", DeclaredImpureIndexReads(100, true)},
+            {"held", DeclaredImpureIndexReads(10000, false)}},
+           "if not M then M = {} local r = {} for i = 0, 9999 do r[i + 1] = 1 end M[1] = r M[10] = 0 end\n"
+           "local function Fx(k) return (k + M[10]) % 10000 end\n"
+           "local t = 0\n"
+           "for i = 1, 50000 do t = t + M[1][Fx(i) + 1] end\n"
+           "s = t",
+           50000);
+}
+BENCHMARK(BM_DeclaredImpureIndexRead50K_ScriptVsLua)->Unit(benchmark::kMillisecond)->UseManualTime()->ComputeStatistics("min", Minimum);
 
 }  // namespace
 

@@ -1376,6 +1376,11 @@ class TfrxStretcheable : public TfrxView {
   // left unused below it (Height: nothing fits); the base: 0.
   virtual Extended NextPart() { return 0; }
   virtual void InitPart() {}
+  // After NextPart: whether contents are still set aside for a later part
+  // (a text's lines that did not fit). The base keeps no contents of its
+  // own: it is cut at the page edge, and the engine carries the height
+  // left of it.
+  virtual bool PartLeft() const { return false; }
   TfrxStretchMode StretchMode() const { return FStretchMode; }
   void SetStretchMode(TfrxStretchMode v) { FStretchMode = v; }
 
@@ -1458,6 +1463,7 @@ class TfrxCustomMemoView : public TfrxStretcheable {
   Extended CalcHeight() override;
   Extended NextPart() override;
   void InitPart() override;
+  bool PartLeft() const override { return !FPartMemo.empty(); }
   virtual Extended CalcWidth();
 
   WideString EvaluateExpression(const WideString& Expr);

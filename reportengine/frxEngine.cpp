@@ -1965,7 +1965,14 @@ void TfrxEngine::SplitBandAcrossPages(TfrxBand* Band) {
       for (size_t i = 0; i < remaining.size(); ++i) {
         TfrxComponent* O = remaining[i].Obj;
         auto* s = frxAs<TfrxStretcheable>(O);
-        if (O->Top() + O->Height() <= avail) {
+        // The height to come of an object that grows with its contents is
+        // an estimate once a part of it was printed (each part has its own
+        // gaps and frame): its last part may need more than the estimate.
+        // Such an object is laid out against all the space left on the
+        // page, and it ends only when nothing of it is set aside.
+        const bool grows = s && s->StretchMode() != smDontStretch;
+        const bool fits = O->Top() + O->Height() <= avail;
+        if (fits && (!grows || O->Top() >= avail)) {
           objs->Add(O);
           if (s) s->NextPart();
           remaining[i].Obj = nullptr;
@@ -1973,16 +1980,35 @@ void TfrxEngine::SplitBandAcrossPages(TfrxBand* Band) {
         } else if (s) {
           remaining[i].TopBefore = O->Top();
           if (O->Top() < avail) {
+            const Extended estimate = O->Height();
             O->SetHeight(avail - O->Top());
             const Extended u = s->NextPart();
-            if (std::fabs(u - O->Height()) < 0.0001) {
+            const Extended part = O->Height();
+            if (fits && !s->PartLeft()) {
+              // The rest is whole on this page: as tall as its estimate,
+              // or as its lines where they take more, the objects below it
+              // moved down by the difference.
+              O->SetHeight(estimate);
+              const Extended need = std::min(s->CalcHeight(), part);
+              if (need > estimate) {
+                pushBelow(i, need - estimate);
+                O->SetHeight(need);
+              }
+              objs->Add(O);
+              remaining[i].Obj = nullptr;
+              placedNow = true;
+            } else if (std::fabs(u - part) < 0.0001) {
               O->SetTop(avail);
               pushBelow(i, u);
               O->SetHeight(remaining[i].FullHeight);
             } else {
+              // (Where the estimate fitted, the objects below it stood
+              // below the estimate, on this page.)
+              if (fits) O->SetHeight(estimate);
               pushBelow(i, u);
+              O->SetHeight(part);
               objs->Add(O);
-              remaining[i].FullHeight -= O->Height() - u;
+              remaining[i].FullHeight = std::max<Extended>(0, remaining[i].FullHeight - (part - u));
               placedNow = true;
             }
           }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "PrinterSpool.h"
 #include "SysUtils.h"
 #include "frxClass.h"
 #include "frxCustomPreview.h"
@@ -23,6 +24,12 @@ namespace {
 const char kInvalidPrinter[] = "Printer selected is not valid";
 // A job that the printer, its driver or the spooler refused or broke off.
 const char kPrintFailed[] = "打印失败：打印机、打印驱动程序或打印服务报告了错误，文档没有完整打印。";
+// The print scheduler did not answer when the printers were read.
+const char kServiceDown[] =
+    "打印服务没有响应，可能没有运行：打印机列表没有更新，现在打印的文档可能打印失败。请启动打印服务后再打印。";
+// A job that waited in vain for another copy of the program's print.
+const char kPrintWaitedInVain[] =
+    "打印失败：另一个打印作业占用打印服务已超过两分钟，本文档没有打印。请等它打印完后再打印。";
 const Extended kSplitOverlap = 3;   // millimetres shared by neighbouring pieces of a split page
 const Integer kCurrentCustomSheet = 256;
 
@@ -367,8 +374,12 @@ bool TfrxPreviewPages::Print() {
   // A printer installed since the list was read is printed to (and listed
   // in the print dialog) without starting the program again.
   printers->Refresh();
+  // A print service that is down is said; its printers stay listed, and
+  // the user may still print to them (a scheduler that restarts takes the
+  // job when it is back).
+  if (printers->ServiceDown()) frxShowErrorBox(kServiceDown);
   if (!printers->HasPhysicalPrinters()) {
-    frxShowErrorBox(frxGetResources()->Get("clNoPrinters"));
+    if (!printers->ServiceDown()) frxShowErrorBox(frxGetResources()->Get("clNoPrinters"));
     return false;
   }
   // The dialog's changes last for this print only.
@@ -440,7 +451,7 @@ bool TfrxPreviewPages::Print() {
     FKeepSourceForms = true;
     ok = run.Run();
     // Not printed whole, and not because the user stopped it.
-    if (!ok && !report->Terminated()) frxShowErrorBox(kPrintFailed);
+    if (!ok && !report->Terminated()) frxShowErrorBox(TakePrinterSpoolTurnRefused() ? kPrintWaitedInVain : kPrintFailed);
   }
   if (report->OnAfterPrintReport) report->OnAfterPrintReport(report);
   CopyNo = 0;

@@ -429,9 +429,10 @@ void TfrxPrinters::SelectAfterFill(const String& Keep) {
 }
 
 void TfrxPrinters::Refresh() {
+  FServiceDown = false;
   for (void* p : *FPrinterList)
     if (static_cast<TfrxCustomPrinter*>(p)->Printing()) return;
-  ReadSystemPrintersAgain();
+  FServiceDown = ReadSystemPrintersAnswering().ServiceDown;
   const std::vector<String> names = SpoolerPrinterNames();
   std::vector<String> listed;
   for (Integer i = 0; i < FPrinters->Count(); ++i) listed.push_back(FPrinters->Strings(i));

@@ -209,8 +209,12 @@ class TfrxPrinters : public TObject {
   // a chosen printer stays current while it is installed, else the default
   // printer as it is now (or the first) becomes current; a printer still
   // installed keeps its settings. Without printers the placeholder printer
-  // is current. Nothing changes while one prints.
+  // is current. Nothing changes while one prints. The reading lets the
+  // calling thread's windows answer (ReadSystemPrintersAnswering).
   void Refresh();
+  // The print scheduler did not answer the last Refresh: the printers are
+  // those the spooler listed before.
+  bool ServiceDown() const { return FServiceDown; }
   void Clear();
   Integer Count() const;
   // Names of the spooler's printers (the placeholder printer has none).
@@ -228,6 +232,7 @@ class TfrxPrinters : public TObject {
   void Select(Integer Index, bool FollowsDefault);
   bool FHasPhysicalPrinters = false;
   bool FFollowsDefault = true;
+  bool FServiceDown = false;
   std::unique_ptr<TStringList> FPrinters;
   Integer FPrinterIndex = -1;
   std::unique_ptr<TList> FPrinterList;

@@ -24,11 +24,13 @@ void TfsVariantChain::AddStep(const String& Name, const String& SourcePos) {
   FSteps.back().IsIndex = Name == "[";
   if (FSteps.size() == 1) FMemberFirst = !FSteps.back().IsIndex;
   if (!FSteps.back().IsIndex) FElementsOnly = false;
+  FOneMember = FSteps.size() == 1 && FMemberFirst;
 }
 
 void TfsVariantChain::AddArgument(TfsCustomExpression* Arg) {
   TStep& s = FSteps.back();
   s.Args.push_back(Arg);
+  FOneMember = false;
   if (!Arg->IsPure()) s.Pure = FElementsOnly = false;
 }
 
@@ -136,7 +138,10 @@ void TfsCustomVariable::KeepHeld() {
     // Each keeping keeps every level of the value then held: the levels
     // below one kept were kept with it.
     if (h->WasKept) break;
-    if (const Variant* level = LevelAt(FValue, h->Path, h->PathCount)) h->Kept = *level;
+    if (const Variant* level = LevelAt(FValue, h->Path, h->PathCount)) {
+      h->Kept = *level;
+      ++fsWorkCounts.HeldLevelsKept;
+    }
     h->WasKept = true;
     --FHeld;
   }
@@ -203,25 +208,25 @@ bool TfsVariantChain::WriteElement(TfsCustomVariable* Root, TfsDesignatorItem* P
 }
 
 inline const TfsVariantChain::TStep::TMet& TfsVariantChain::MemberOf(TStep& Step, TObject* Object) {
-  const TClass cls = Object->ClassType();
-  if (Step.Met[0].Class == cls) [[likely]]
+  if (Step.Met[0].Type == &typeid(*Object)) [[likely]]
     return Step.Met[0];
   return MemberMet(Step, Object);
 }
 
 const TfsVariantChain::TStep::TMet& TfsVariantChain::MemberMet(TStep& Step, TObject* Object) {
   using namespace variantchain;
-  const TClass cls = Object->ClassType();
+  const std::type_info* type = &typeid(*Object);
   TStep::TMet* met = Step.Met;
   for (int k = 1; k < TStep::MetClasses; ++k)
-    if (met[k].Class == cls) {
+    if (met[k].Type == type) {
       // The latest first: a chain over objects of one class finds it at once.
       std::swap(met[0], met[k]);
       return met[0];
     }
   ++fsWorkCounts.MemberLookups;
+  const TClass cls = Object->ClassType();
   TStep::TMet found;
-  found.Class = cls;
+  found.Type = type;
   if (dynamic_cast<TfsAutomationObject*>(Object)) {
     found.Automation = true;
   } else {
@@ -240,6 +245,20 @@ const TfsVariantChain::TStep::TMet& TfsVariantChain::MemberMet(TStep& Step, TObj
   std::move_backward(met, met + TStep::MetClasses - 1, met + TStep::MetClasses);
   met[0] = found;
   return met[0];
+}
+
+TfsCustomHelper* TfsVariantChain::MemberActingOn(const Variant& Value, TfsCustomVariable* Prev) {
+  using namespace variantchain;
+  if (Value.Deref().VType() != varObject) return nullptr;
+  TObject* object = fsVariantToObject(Value);
+  if (!object) return nullptr;
+  const TStep::TMet& met = MemberOf(FSteps[0], object);
+  TfsCustomHelper* r = met.Member;
+  if (!r || met.IndexMethod || r->IsMacro || r->Count() != 0) return nullptr;
+  r->ParentValue = Value;
+  r->ParentRef = Prev;
+  r->Prog = FProgram;
+  return r;
 }
 
 TfsOLEHelper* TfsVariantChain::AutomationMember(Integer K, Integer Args) {
@@ -336,6 +355,20 @@ Variant TfsVariantChain::Evaluate(TStart& S, TMode Mode, const Variant& NewValue
   // While shared: the indexes from the variable's value down to cur.
   Few<Integer, 8> path;
   TfsCustomVariable* prev = S.Prev;
+  const Integer m = StepCount();
+  // An index reached an array of more than three dimensions (at step K):
+  // its element, and what the indexes right behind it name, read as Null;
+  // a write there, or a place fixed there, is refused.
+  bool otherArray = false;
+  auto reachedOtherArray = [&](Integer K) {
+    Integer end = K + 1;
+    while (end < m && FSteps[size_t(end)].Index()) ++end;
+    if (Mode != cmRead && end == m) TfsArrayHelper::OtherArrayWrite(*cur);
+    own = Variant::Null();
+    cur = &own;
+    shared = false;
+    otherArray = true;
+  };
   // The place of the current value, made a place of its own.
   auto place = [&]() {
     if (!atRoot && flat.Count == 0) return std::move(base);
@@ -366,10 +399,14 @@ Variant TfsVariantChain::Evaluate(TStart& S, TMode Mode, const Variant& NewValue
       for (const Variant& v : S.Indexes) idx.Add(v.AsInteger());
       Integer taken;
       cur = TfsArrayHelper::Descend(*cur, idx.Data(), n, taken);
-      if (taken < n) TfsArrayHelper::TooFewIndexes(TfsArrayHelper::Dimensions(*cur));
-      for (Integer i = 0; i < n; ++i) path.Add(idx[i]);
-      if (places)
-        for (Integer i = 0; i < n; ++i) flat.Add(idx[i]);
+      if (taken < n && TfsArrayHelper::IsOtherArray(*cur)) {
+        reachedOtherArray(From - 1);
+      } else {
+        if (taken < n) TfsArrayHelper::TooFewIndexes(TfsArrayHelper::Dimensions(*cur));
+        for (Integer i = 0; i < n; ++i) path.Add(idx[i]);
+        if (places)
+          for (Integer i = 0; i < n; ++i) flat.Add(idx[i]);
+      }
     }
   } else {
     own = std::move(S.Value);
@@ -378,7 +415,6 @@ Variant TfsVariantChain::Evaluate(TStart& S, TMode Mode, const Variant& NewValue
     if (places && S.Place) base = std::move(*S.Place);
   }
 
-  const Integer m = StepCount();
   for (Integer k = From; k < m; ++k) {
     TStep& step = FSteps[size_t(k)];
     if (step.Index()) {
@@ -414,6 +450,8 @@ Variant TfsVariantChain::Evaluate(TStart& S, TMode Mode, const Variant& NewValue
         for (TfsCustomExpression* a : step.Args) vals.Add(Evaluated(a));
       }
       pure = pure && step.Pure;
+      // Behind an array of more dimensions: evaluated, and Null.
+      if (otherArray) continue;
       // Each level takes what it takes of the indexes, from the first not
       // taken (from), and the rest go on to the value it gives: an array
       // level as many as it has dimensions, a string one (a character), an
@@ -428,6 +466,12 @@ Variant TfsVariantChain::Evaluate(TStart& S, TMode Mode, const Variant& NewValue
           case shArray: {
             Integer taken;
             const Variant* e = TfsArrayHelper::DescendBy(*cur, pending, npending, vals.Data() + from, left, taken);
+            if (taken < npending + left && TfsArrayHelper::IsOtherArray(*e)) {
+              cur = e;
+              reachedOtherArray(k);
+              from = vals.Count;
+              break;
+            }
             // What a level that is no array is left goes on to it.
             const Integer rest = taken < npending + left && !TfsArrayHelper::Dimensions(*e) ? npending + left - taken : 0;
             const bool last = lastWith(left - rest);

@@ -187,7 +187,11 @@ void TfsILParser::BuildStatement(TfsXMLItem* Element, TfsScript* Prog, TfsStatem
   auto expr = [&](TfsXMLItem* e) -> TfsCustomExpression* { return BuildExpression(e, Prog); };
 
   if (name == "assignstmt") {
-    BuildAssignment(Element, Prog, List);
+    // RodidOdazav's Set m = C: SET's rule wraps the assignment it reads
+    // in an assignment element of its own; the inner one is the statement.
+    TfsXMLItem* assignment = Element;
+    if (Element->Count() == 1 && IsNamed(Element->Items(0), "assignstmt")) assignment = Element->Items(0);
+    BuildAssignment(assignment, Prog, List);
     FProgram->RecordStatementLine(FCurrentUnit, pos);
     return;
   } else if (name == "callstmt" || name == "delete") {

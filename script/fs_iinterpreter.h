@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -161,10 +162,13 @@ inline bool fsIsLiveObject(const TObject* Obj, uint32_t Tag) {
 // leaves it out: the members looked up by name for the class of an object
 // a chain behind a Variant met (once a class, not once an evaluation), and
 // the searches of the registry of live objects (an object used several
-// times in a row is found without one).
+// times in a row is found without one), and the levels of a variable's
+// value kept as they were for a chain whose indexes ran while the
+// variable was written (a read of the variable keeps none).
 struct TfsWorkCounts {
   uint64_t MemberLookups = 0;
   uint64_t ObjectSearches = 0;
+  uint64_t HeldLevelsKept = 0;
 };
 inline TfsWorkCounts fsWorkCounts;
 // The objects scripts made: a script frees only those (and the elements of
@@ -315,6 +319,8 @@ class TfsCustomVariable : public TfsItemList {
     Changing();
     return FValue;
   }
+  // The same, to read it: a read changes nothing a chain holds.
+  const Variant& Stored() const { return FValue; }
   // Called before the stored value changes (every write, through any of the
   // accessors here): a level of it that a chain behind a Variant holds while
   // its indexes run (A[j][F(i)]) is kept as it was for that chain first.
@@ -781,36 +787,46 @@ class TfsArrayHelper : public TfsCustomHelper {
   static bool ArrayStoredBy(TfsCustomVariable* Item);
   // The element of Array that Indexes name (those up to the first Null:
   // the indexes left out), Null when Array is no array of 1 to 3
-  // dimensions; and the same written.
+  // dimensions or a level below it one of more; and the same written,
+  // where a write into an array of more dimensions is refused and one
+  // into no array is no write.
   static Variant ElementOf(const Variant& Array, const Variant* Indexes, Integer Count);
   static void PutElementOf(Variant& Array, const Variant* Indexes, Integer Count, const Variant& Value);
   // Goes down from Array by the indexes Idx, each level taking as many as
   // it has dimensions (1 to 3), and gives the element reached; Taken is how
   // many it took: fewer than Count where the next level has more
-  // dimensions than indexes are left. A level that is no array with
-  // indexes left for it is refused ("Variant is not an array").
+  // dimensions than indexes are left, or is an array of more than three
+  // (IsOtherArray). A level that is no array with indexes left for it is
+  // refused ("Variant is not an array").
   static const Variant* Descend(const Variant& Array, const Integer* Idx, Integer Count, Integer& Taken);
   // The same by the indexes Pending (Integers a level took in a step
   // before, fewer than its dimensions), then Values, each taken as an
   // Integer when an array level takes it; a level that is no array (a
   // string, an object) stops the descent: the values left are its (a
   // character, the default property: R++Orodiv writes A[i][j] as the one
-  // step A[i, j]). Taken counts Pending and Values together.
+  // step A[i, j]), and so does an array of more than three dimensions.
+  // Taken counts Pending and Values together.
   static const Variant* DescendBy(const Variant& Array, const Integer* Pending, Integer NPending,
                                   const Variant* Values, Integer NValues, Integer& Taken);
   // The element all of Indexes name from Array down, and the same written
   // where it is; too few for a level are refused ("Array needs N indexes").
-  static const Variant& FlatElement(const Variant& Array, const Variant* Indexes, Integer Count);
+  // An element of an array of more than three dimensions reads as Null.
+  static Variant FlatElement(const Variant& Array, const Variant* Indexes, Integer Count);
   static void PutFlatElement(Variant& Array, const Variant* Indexes, Integer Count, const Variant& Value);
   // Refusals of the above.
   [[noreturn]] static void NoArray();
   [[noreturn]] static void TooFewIndexes(Integer Dims);
+  // A write into an element of A, an array of more than three dimensions.
+  [[noreturn]] static void OtherArrayWrite(const Variant& A);
   // The dimensions of an array of 1 to 3, else 0.
   static Integer Dimensions(const Variant& A);
+  // Whether A is an array of another count of dimensions (more than
+  // three): scripts read its elements as Null and may not write them.
+  static bool IsOtherArray(const Variant& A);
 
  private:
   // The value of index parameter I (plain items, written straight).
-  const Variant& Index(Integer I) const { return static_cast<TfsCustomVariable*>(Get(I))->StoredValue(); }
+  const Variant& Index(Integer I) const { return static_cast<TfsCustomVariable*>(Get(I))->Stored(); }
   // The index parameters' values.
   Integer Indexes(Variant (&Out)[3]);
   // The indexes of an element of Array, as many as it has dimensions (1 to
@@ -1028,9 +1044,11 @@ class TfsVariantChain : public TfsCustomVariable {
     // the latest first: the member (nil: none, an owned component may have
     // the name), whether it is an indexed property, or an automation
     // object's member. An object of one of these classes reads its member
-    // here, looked up nowhere.
+    // here, looked up nowhere. A class is told by its C++ type, which the
+    // object gives without a call (one class of the registry may have
+    // several).
     struct TMet {
-      TClass Class = nullptr;
+      const std::type_info* Type = nullptr;
       TfsCustomHelper* Member = nullptr;
       bool IndexMethod = false;
       bool Automation = false;
@@ -1069,6 +1087,13 @@ class TfsVariantChain : public TfsCustomVariable {
   bool ElementsOnly() const { return FElementsOnly; }
   // The first step is a member (o.Count, Sender.Font.Size, o.Strings[k]).
   bool MemberFirst() const { return FMemberFirst; }
+  // The chain is one member without arguments (o.Count, Sender.Tag).
+  bool OneMember() const { return FOneMember; }
+  // For such a chain, the member of the class of the object Value holds
+  // (Prev's value), made to act on it; nil where Value holds no object,
+  // or the member takes an index or arguments, or there is none (the
+  // chain's own evaluation then says what it means).
+  TfsCustomHelper* MemberActingOn(const Variant& Value, TfsCustomVariable* Prev);
   // Such a chain read from Start, the value of Prev (ReadValue's answer),
   // or its last member written (Mode cmWrite): a member of an object of a
   // class met before, with the index it takes and its arguments, is read
@@ -1091,6 +1116,7 @@ class TfsVariantChain : public TfsCustomVariable {
   std::vector<TStep> FSteps;
   bool FElementsOnly = true;
   bool FMemberFirst = false;
+  bool FOneMember = false;
   // The indexes of Pre and of every step, evaluated into Values (at most
   // Max); false when there are more.
   bool IndexValues(TfsDesignatorItem* Pre, Variant* Values, Integer Max, Integer& Count);
@@ -1183,6 +1209,10 @@ class TfsDesignator : public TfsCustomVariable {
   // Whether the chain ends in an element of an array that its step before
   // gave as a value (no variable stores it).
   bool EndsInElementOfValue() const;
+  // A chain of one member without arguments of the object a variable or a
+  // parameter holds (o.Count, Sender.Tag := i), the commonest: that
+  // member, acting on it; nil for any other chain.
+  [[gnu::always_inline]] inline TfsCustomHelper* MemberOfVariable();
   // The place the first N steps of a general chain name, fixed, and the
   // value there.
   Variant ReadPlaceOfSteps(Integer N, TfsPlace& Place);

@@ -1093,6 +1093,15 @@ Integer ArrayDims(const Variant& A) {
   return dims >= 1 && dims <= 3 ? dims : 0;
 }
 
+// An array whose elements scripts do not index: one of more than three
+// dimensions (VarArrayCreate makes up to 64). An element of it reads as
+// Null; a write there is refused, not dropped.
+bool OtherArray(const Variant& A) { return A.IsArray() && !ArrayDims(A); }
+
+[[noreturn]] void OtherArrayWrite(const Variant& A) {
+  throw EfsScriptError("不能写入 " + IntToStr(A.DimCount()) + " 维数组的元素: 脚本只能写入 1 到 3 维数组的元素");
+}
+
 [[noreturn]] void TooFewIndexes(Integer Dims) {
   throw EfsScriptError("Array needs " + IntToStr(Dims) + " indexes");
 }
@@ -1122,7 +1131,10 @@ void PutElementAt(Variant& A, const Integer* Idx, Integer Dims, const Variant& V
 // given more indexes raises EVariantNotAnArrayError.
 void PutNested(Variant& A, const Integer* Idx, Integer N, const Variant& Value) {
   const Integer dims = ArrayDims(A);
-  if (!dims) NoArrayLeft();
+  if (!dims) {
+    if (OtherArray(A)) OtherArrayWrite(A);
+    NoArrayLeft();
+  }
   if (dims > N) TooFewIndexes(dims);
   if (dims == N) return PutElementAt(A, Idx, dims, Value);
   Variant inner = ElementAt(A, Idx, dims);
@@ -1143,7 +1155,10 @@ Variant TfsArrayHelper::ElementOf(const Variant& Array, const Variant* Indexes, 
     used += dims;
     if (used == n) return *a;
     dims = ArrayDims(*a);
-    if (!dims) NoArrayLeft();
+    if (!dims) {
+      if (OtherArray(*a)) return Variant::Null();
+      NoArrayLeft();
+    }
   }
 }
 
@@ -1151,21 +1166,26 @@ void TfsArrayHelper::PutElementOf(Variant& Array, const Variant* Indexes, Intege
   Integer idx[3];
   const Integer n = GivenIndexes(Indexes, Count, idx);
   // No array: nothing is written, as nothing is read.
-  if (!ArrayDims(Array)) return;
+  if (!ArrayDims(Array)) {
+    if (OtherArray(Array)) OtherArrayWrite(Array);
+    return;
+  }
   PutNested(Array, idx, n, Value);
 }
 
 void TfsArrayHelper::NoArray() { NoArrayLeft(); }
 void TfsArrayHelper::TooFewIndexes(Integer Dims) { ::TooFewIndexes(Dims); }
+void TfsArrayHelper::OtherArrayWrite(const Variant& A) { ::OtherArrayWrite(A); }
 Integer TfsArrayHelper::Dimensions(const Variant& A) { return ArrayDims(A); }
+bool TfsArrayHelper::IsOtherArray(const Variant& A) { return OtherArray(A); }
 
 const Variant* TfsArrayHelper::Descend(const Variant& Array, const Integer* Idx, Integer Count, Integer& Taken) {
   const Variant* a = &Array;
   Taken = 0;
   while (Taken < Count) {
     const Integer dims = ArrayDims(*a);
-    if (!dims) NoArrayLeft();
-    if (Count - Taken < dims) break;
+    if (!dims && !OtherArray(*a)) NoArrayLeft();
+    if (!dims || Count - Taken < dims) break;
     a = &ElementAt(*a, Idx + Taken, dims);
     Taken += dims;
   }
@@ -1207,11 +1227,14 @@ struct IndexList {
 };
 }  // namespace
 
-const Variant& TfsArrayHelper::FlatElement(const Variant& Array, const Variant* Indexes, Integer Count) {
+Variant TfsArrayHelper::FlatElement(const Variant& Array, const Variant* Indexes, Integer Count) {
   const IndexList idx(Indexes, Count);
   Integer taken;
   const Variant* e = Descend(Array, idx.Data, Count, taken);
-  if (taken < Count) ::TooFewIndexes(ArrayDims(*e));
+  if (taken < Count) {
+    if (OtherArray(*e)) return Variant::Null();
+    ::TooFewIndexes(ArrayDims(*e));
+  }
   return *e;
 }
 
@@ -1220,7 +1243,10 @@ void TfsArrayHelper::PutFlatElement(Variant& Array, const Variant* Indexes, Inte
   Variant* a = &Array;
   for (Integer used = 0;;) {
     const Integer dims = ArrayDims(*a);
-    if (!dims) NoArrayLeft();
+    if (!dims) {
+      if (OtherArray(*a)) OtherArrayWrite(*a);
+      NoArrayLeft();
+    }
     if (Count - used < dims) ::TooFewIndexes(dims);
     if (Count - used == dims) return PutElementAt(*a, idx.Data + used, dims, Value);
     // An element of an array that is not itself held as constant: the
@@ -1240,7 +1266,7 @@ bool TfsArrayHelper::IndexesOf(const Variant& Array, Integer (&Out)[3], Integer&
 }
 
 Variant TfsArrayHelper::ReadValue() {
-  const Variant& array = ArrayStoredBy(ParentRef) ? ParentRef->StoredValue() : ParentValue;
+  const Variant& array = ArrayStoredBy(ParentRef) ? ParentRef->Stored() : ParentValue;
   // As many indexes as the array has dimensions, read straight.
   Integer idx[3], dims;
   if (IndexesOf(array, idx, dims)) [[likely]]
@@ -1902,10 +1928,28 @@ inline void TfsDesignator::EvaluateSteps(Integer From, Integer To, Variant& Valu
   }
 }
 
+inline TfsCustomHelper* TfsDesignator::MemberOfVariable() {
+  if (!FChain->OneMember() || Count() != 2) return nullptr;
+  TfsDesignatorItem* first = Items(0);
+  TfsCustomVariable* v = first->Ref;
+  if (first->Count() != 0 || !v->KeepsItsValue()) return nullptr;
+  const Variant* value = v->PlainRef();
+  return value ? FChain->MemberActingOn(*value, v) : nullptr;
+}
+
 Variant TfsDesignator::CalculateChain(const Variant& NewValue, bool Write) {
   fsCheckStack();
-  if (FChain) [[unlikely]]
+  if (FChain) [[unlikely]] {
+    if (TfsCustomHelper* r = MemberOfVariable()) {
+      if (Write) {
+        r->WriteValue(NewValue);
+        return Variant();
+      }
+      r->NeedResult = NeedResult;
+      return r->ReadValue();
+    }
     return EvaluateChain(Write ? TfsVariantChain::cmWrite : TfsVariantChain::cmRead, NewValue, nullptr);
+  }
   Variant value = Variant::Null();
   TfsCustomVariable* prev = nullptr;
   EvaluateSteps(0, Count(), value, prev, NewValue, Write);
@@ -1918,6 +1962,10 @@ Variant TfsDesignator::EvaluateChain(TfsVariantChain::TMode Mode, const Variant&
   TfsCustomVariable* root = first->Count() == 0 && first->Ref->KeepsItsValue() && first->Ref->PlainRef()
                                 ? first->Ref
                                 : nullptr;
+  // Members of a variable's or a parameter's object (o.Count,
+  // Sender.Font.Size, o.Strings[k]): the commonest chain, taken first.
+  if (root && n == 1 && FChain->MemberFirst() && Mode != TfsVariantChain::cmPlace) [[likely]]
+    return FChain->EvaluateMembers(*root->PlainRef(), root, Mode, NewValue, NeedResult);
   const bool ofDeclared = root && n == 2 && root->Typ == fvtArray && Items(1)->Ref == root->RefItem &&
                           Items(1)->Count() == root->RefItem->Count();
   if (root && (n == 1 || ofDeclared) && FChain->ElementsOnly() && Mode != TfsVariantChain::cmPlace) {
@@ -1931,9 +1979,7 @@ Variant TfsDesignator::EvaluateChain(TfsVariantChain::TMode Mode, const Variant&
     }
   }
   if (FChain->MemberFirst() && Mode != TfsVariantChain::cmPlace) {
-    // Members of a variable's or a parameter's object, or of what the
-    // steps before read: o.Count, Sender.Font.Size, o.Strings[k].
-    if (root && n == 1) return FChain->EvaluateMembers(*root->PlainRef(), root, Mode, NewValue, NeedResult);
+    // Members of what the steps before read.
     if (!ofDeclared && Mode == TfsVariantChain::cmRead) {
       TfsCustomVariable* prev = nullptr;
       Variant value = Variant::Null();
@@ -2199,7 +2245,8 @@ void TfsDesignator::WriteValue(const Variant& Value) {
   BindLate();
   if (FChain) {
     fsCheckStack();
-    EvaluateChain(TfsVariantChain::cmWrite, Value, nullptr);
+    if (TfsCustomHelper* r = MemberOfVariable()) r->WriteValue(Value);
+    else EvaluateChain(TfsVariantChain::cmWrite, Value, nullptr);
     return;
   }
   if (EndsInCharacter() || EndsInElementOfValue()) [[unlikely]] {

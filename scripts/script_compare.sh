@@ -54,7 +54,19 @@ build_runner "$ROOT" "$BUILD_DIR"
 export WINEPREFIX=${WINEPREFIX:-$OUT/wineprefix} WINEDEBUG=-all WINEDLLOVERRIDES='mscoree=;mshtml='
 [ -d "$WINEPREFIX/drive_c" ] || bash "$ROOT/scripts/wineprefix.sh" "$WINEPREFIX" >"$OUT/wineprefix.log" 2>&1
 run() {   # run BUILD NAME
-  setarch "$(uname -m)" -R wine "$1/script/script_runner.exe.so" gen "$FIRST" "$COUNT" >"$OUT/$2.txt"
+  # A program that never ends is printed as such and ends the runner: it
+  # goes on from the next seed.
+  local next=$FIRST end=$((FIRST + COUNT)) last
+  : >"$OUT/$2.txt"
+  while [ "$next" -lt "$end" ]; do
+    setarch "$(uname -m)" -R wine "$1/script/script_runner.exe.so" gen "$next" "$((end - next))" >>"$OUT/$2.txt" || true
+    last=$(grep -a '^# ' "$OUT/$2.txt" | tail -n 1 | cut -d' ' -f2)
+    if [ -z "$last" ] || [ "$last" -lt "$next" ]; then
+      echo "the runner of $1 printed nothing from seed $next" >&2
+      return 1
+    fi
+    next=$((last + 1))
+  done
 }
 echo "running $COUNT programs through both"
 run "$OLD_BUILD" old &
@@ -86,7 +98,7 @@ def agrees(out, model):   # as grammarforms::Agrees
     return space >= 0 and out[space + 1:] == model[star + 10:]
 
 # The kind a change is counted under: the first of its tags in this order.
-ORDER = ['rem-glued', 'element-of-value', 'declared-element', 'after-main', 'rem-word', 'rebind', 'mixed-class', 'declared-step', 'separator-comment', 'trailing-comment', 'line-end-semicolon', 'element-member', 'nested-index',
+ORDER = ['other-dims', 'set-stmt', 'rem-glued', 'element-of-value', 'declared-element', 'after-main', 'rem-word', 'rebind', 'mixed-class', 'declared-step', 'separator-comment', 'trailing-comment', 'line-end-semicolon', 'element-member', 'nested-index',
          'first-line', 'unclosed-comment', 'unreadable', 'variant-increment', 'element-increment',
          'empty-statement', 'wide-semicolon', 'wide-blank', 'default-text', 'default-text-tail']
 old, new = load(sys.argv[1]), load(sys.argv[2])

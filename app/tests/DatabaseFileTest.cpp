@@ -23,6 +23,7 @@
 #include "ToolChangedSchema.h"
 #include "ToolChanges.h"
 #include "TempDir.h"
+#include "UnwritingFile.h"
 #include "Utf8.h"
 #include "WorkClock_linux.h"
 #include "gtest.h"
@@ -230,6 +231,7 @@ TEST(DatabaseFile, StartCheckComparesKindsAndRefusesForeignObjects) {
   struct Case {
     std::string Sql;
     std::vector<std::string> Named;   // empty: the file passes
+    bool Log = false;                 // the file keeps a write-ahead log
   };
   const Case cases[] = {
       {usersWith("DATETIME", "TEXT(50)"), {"Users", "U_Name", "文本", "日期"}},
@@ -290,6 +292,7 @@ TEST(DatabaseFile, StartCheckRefusesOnlyConstraintsThatBreakWhatTheProgramWrites
     std::vector<std::pair<std::string, std::string>> Replace;
     const char* Sql;     // run afterwards, when given
     std::vector<std::string> Named;   // empty: the file passes
+    bool Log = false;                 // the file keeps a write-ahead log
   };
   const std::string longIndex =
       "create unique index Products_long on Products (P_NO || '" + std::string(2000000, 'x') + "')";
@@ -1453,6 +1456,7 @@ TEST(DatabaseFile, WhatTheFileComputesForItsRecordsIsBoundedAndSoundValuesPass) 
   struct Case {
     TNotes File;                      // and the definition stored for the table it names afterwards, when given
     std::vector<std::string> Named;   // empty: the file passes
+    bool Log = false;                 // the file keeps a write-ahead log
   };
   const Case cases[] = {
       // A pattern of a thousand tried at each of three million places, in
@@ -1598,18 +1602,28 @@ namespace {
 // Another program holding a write it has not made yet, as a database tool
 // keeps an edit until its user writes the changes: a process of its own
 // that has begun a write transaction (BEGIN IMMEDIATE) and changed a
-// record, until this one goes.
+// record, until this one goes; it then rolls the change back, or commits
+// it. `first`: statements it runs before (each committed; in a file that
+// keeps a write-ahead log, the log is copied into the file only where one
+// of them asks).
 struct PendingWrite {
-  PendingWrite(const std::string& file, const TempDir& dir) : Release(dir.File("release")) {
+  PendingWrite(const std::string& file, const TempDir& dir, const std::vector<std::string>& first = {},
+               bool commit = false)
+      : Release(dir.File("release")) {
     const std::string script = dir.File("pending.py");
+    std::string statements;
+    for (const std::string& s : first) statements += "\"\"\"" + s + "\"\"\", ";
     std::ofstream(script) << "import os, sqlite3, sys, time\n"
                              "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                             "c.execute('PRAGMA wal_autocheckpoint = 0')\n"
+                             "for s in [" << statements << "]:\n"
+                             "    c.execute(s)\n"
                              "c.execute('BEGIN IMMEDIATE')\n"
                              "c.execute(\"UPDATE Users SET U_Memo = 'being edited'\")\n"
                              "print('held', flush=True)\n"
                              "while not os.path.exists(sys.argv[2]):\n"
                              "    time.sleep(0.02)\n"
-                             "c.execute('ROLLBACK')\n";
+                             "c.execute('" << (commit ? "COMMIT" : "ROLLBACK") << "')\n";
     Tool = popen(("/usr/bin/python3 " + script + " " + file + " " + Release + " 2>&1").c_str(), "r");
     char line[256] = "";
     Held = Tool && fgets(line, sizeof line, Tool) && std::string(line) == "held\n";
@@ -1631,16 +1645,22 @@ struct PendingWrite {
 // whatever names it (an index over it, a partial index, a view, a trigger;
 // a view the tool left broken elsewhere), and where the start cannot
 // write the file (another program's pending write, a file that cannot be
-// written): the start computes none of it (for the record the tool stored,
-// a memo of three million letters each replaced by the whole memo: past
-// what SQLite makes), and the file stays as it was. A column that its own
-// table's CHECK names is still computed, and refused.
+// written), also in a file that keeps a write-ahead log: the start computes
+// none of it (for the record the tool stored, a memo of three million
+// letters each replaced by the whole memo: past what SQLite makes), and
+// the file and its log stay as they were (in each state the log may be in
+// beside the pending write: empty, partly copied into the file, wholly
+// copied), and the other program's write, committed afterwards, is whole.
+// A column that its own table's CHECK names is still computed, and
+// refused.
 TEST(DatabaseFile, AToolsColumnIsSetAsideWithWhatNamesItAndWhereTheFileCannotBeWritten) {
   enum THolding { Free, Pending, Unwritable };
   struct Case {
     std::string Sql;
     THolding Holding = Free;
     std::vector<std::string> Named;   // empty: the file passes
+    bool Log = false;                 // the file keeps a write-ahead log
+    std::vector<std::string> First;   // what the pending write's program committed before it
   };
   const std::string add = "insert into Products (P_NO, P_Name, P_Memo) values ('A1', '杯', "
                           "printf('%.*c', 3000000, 'a')); alter table Products add column n INT AS (0) VIRTUAL";
@@ -1655,13 +1675,22 @@ TEST(DatabaseFile, AToolsColumnIsSetAsideWithWhatNamesItAndWhereTheFileCannotBeW
       {add + "; create index Products_n on Products (n); create view Tool_n as select n from Products", Pending},
       {add, Unwritable},
       {add + "; create index Products_n on Products (n)", Unwritable},
+      {add + "; create index Products_n on Products (n); create view Tool_n as select n from Products", Free, {}, true},
+      {add + "; create index Products_n on Products (n)", Pending, {}, true},
+      {add + "; create index Products_n on Products (n)", Pending, {}, true,
+       {"UPDATE Users SET U_Memo = 'first'", "PRAGMA wal_checkpoint(PASSIVE)", "UPDATE Users SET U_Memo = 'second'"}},
+      {add + "; create index Products_n on Products (n)", Pending, {}, true,
+       {"UPDATE Users SET U_Memo = 'first'", "PRAGMA wal_checkpoint(PASSIVE)"}},
       {"create table Notes (t TEXT, n INT AS (0) VIRTUAL, CHECK (n IS NULL OR n >= 0)); insert into Notes (t) "
        "values ('x')",
        Free,
        {"Notes.n", "内存"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.Sql + (c.Holding == Pending ? " (pending write)" : c.Holding == Unwritable ? " (unwritable)" : ""));
+    SCOPED_TRACE(c.Sql + (c.Holding == Pending ? " (pending write)" : c.Holding == Unwritable ? " (unwritable)" : "") +
+                 (c.Log ? " (write-ahead log" + std::string(c.First.empty() ? "" : c.First.size() > 2 ? ", partly copied"
+                                                                                                       : ", wholly copied") + ")"
+                        : ""));
     TempDir dir;
     const std::string db = dir.File("data.mdb");
     ASSERT_TRUE(EnsureDatabaseFile(db));
@@ -1677,16 +1706,17 @@ TEST(DatabaseFile, AToolsColumnIsSetAsideWithWhatNamesItAndWhereTheFileCannotBeW
                        c.Named.empty() ? "n INT AS (length(replace(P_Memo, 'a', P_Memo))) VIRTUAL"
                                        : "n INT AS (length(hex(zeroblob(400000000)))) VIRTUAL");
     ASSERT_TRUE(StoreDefinition(db, table, definition));
-    const std::string before = ReadBytes(db);
+    if (c.Log) ASSERT_EQ(Exec(db, "PRAGMA journal_mode = WAL"), SQLITE_OK);
     std::unique_ptr<PendingWrite> pending;
     std::unique_ptr<LockedPath> locked;
     if (c.Holding == Pending) {
-      pending = std::make_unique<PendingWrite>(db, dir);
+      pending = std::make_unique<PendingWrite>(db, dir, c.First, c.Log);
       ASSERT_TRUE(pending->Held) << pending->Said;
     } else if (c.Holding == Unwritable) {
       locked = std::make_unique<LockedPath>(db);
       if (!locked->Holds) GTEST_SKIP() << "the file cannot be made unwritable here";
     }
+    const std::string before = ReadBytes(db), log = ReadBytes(db + "-wal");
     const CheckThread check = CheckOnAThread(db);
     const std::string& m = check.Message;
     if (c.Named.empty()) {
@@ -1695,9 +1725,104 @@ TEST(DatabaseFile, AToolsColumnIsSetAsideWithWhatNamesItAndWhereTheFileCannotBeW
       EXPECT_NE(m.find("不能使用"), std::string::npos) << m;
       for (const std::string& n : c.Named) EXPECT_NE(m.find(n), std::string::npos) << m;
     }
+    EXPECT_TRUE(ReadBytes(db) == before);
+    EXPECT_TRUE(ReadBytes(db + "-wal") == log);
+    const bool committed = pending && c.Log;
     pending.reset();
     locked.reset();
-    EXPECT_TRUE(ReadBytes(db) == before);
+    if (committed) {
+      // (The table it wrote: the whole file's check would compute the
+      // costly column.)
+      EXPECT_EQ(Rows(db, "PRAGMA integrity_check(Users)"), (std::vector<std::vector<std::string>>{{"ok"}}));
+      EXPECT_EQ(Rows(db, "select distinct U_Memo from Users"), (std::vector<std::vector<std::string>>{{"being edited"}}));
+    } else {
+      EXPECT_TRUE(ReadBytes(db) == before);
+    }
+  }
+}
+
+namespace {
+
+// The log's shared memory beside `file` but for its readers' marks (which
+// every reader of the log sets as it begins to read).
+std::string LogMemory(const std::string& file) {
+  std::string m = ReadBytes(file + "-shm");
+  if (m.size() >= 120) m.replace(104, 16, 16, '.');
+  return m;
+}
+
+}  // namespace
+
+// The connection that cannot write a file (the start check's), over a
+// file that keeps a write-ahead log beside another connection's pending
+// write there, in each state the log may be in (empty, partly copied into
+// the file, wholly copied): its own transaction writes (the lock of the
+// log's writer granted it without being taken), and nothing of it reaches
+// the other. A write of its own that would reach the log (a page its
+// cache cannot hold, a commit) fails at once, the file, the log and the
+// log's shared memory as they were. The other commits meanwhile and goes
+// on with a write of more pages than its cache holds (written into the
+// log as it goes, its index of them in the shared memory): the rollback of
+// the connection's transaction leaves that index whole, and the other
+// reads back what it wrote, commits it, and the file is sound.
+TEST(DatabaseFile, TheConnectionThatCannotWriteAFileWithALogLeavesAnotherOnesWriteWhole) {
+  ASSERT_NE(UnwritingVfs(), nullptr);
+  for (const char* state : {"empty", "partly copied", "wholly copied"}) {
+    SCOPED_TRACE(state);
+    TempDir dir;
+    const std::string db = dir.File("data.mdb");
+    std::ofstream(db).flush();
+    ASSERT_EQ(Exec(db, "PRAGMA journal_mode = WAL; CREATE TABLE T (id INTEGER PRIMARY KEY, x INT, pad TEXT); "
+                       "CREATE INDEX T_x ON T (x); WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c "
+                       "WHERE i < 3000) INSERT INTO T (x, pad) SELECT i, printf('%.*c', 200, 'p') FROM c"),
+              SQLITE_OK);
+    // The other connection: the log in its state, then a pending write.
+    Db tool(db);
+    auto run = [](sqlite3* on, const char* sql) {
+      const int rc = sqlite3_exec(on, sql, nullptr, nullptr, nullptr);
+      return rc == SQLITE_OK ? std::string("ok") : std::string(sqlite3_errstr(rc)) + ": " + sqlite3_errmsg(on);
+    };
+    ASSERT_EQ(run(tool.H, "PRAGMA wal_autocheckpoint = 0; PRAGMA cache_size = 8"), "ok");
+    if (std::string(state) != "empty")
+      ASSERT_EQ(run(tool.H, "UPDATE T SET pad = 'q' || pad WHERE id <= 400; PRAGMA wal_checkpoint(PASSIVE)"), "ok");
+    if (std::string(state) == "partly copied") ASSERT_EQ(run(tool.H, "UPDATE T SET pad = 'r' || pad WHERE id <= 200"), "ok");
+    ASSERT_EQ(run(tool.H, "BEGIN IMMEDIATE; UPDATE T SET x = -x WHERE id = 1"), "ok");
+    const std::string file = ReadBytes(db), log = ReadBytes(db + "-wal"), memory = LogMemory(db);
+
+    sqlite3* own = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(db.c_str(), &own, SQLITE_OPEN_READWRITE, UnwritingVfs()), SQLITE_OK);
+    sqlite3_db_config(own, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    // Writes that would reach the log.
+    EXPECT_EQ(run(own, "PRAGMA cache_size = 8; BEGIN; UPDATE T SET pad = pad || 's'").substr(0, 2), "at") << "spilled";
+    EXPECT_EQ(run(own, "ROLLBACK"), "ok");
+    EXPECT_EQ(run(own, "BEGIN; DELETE FROM T WHERE id = 5"), "ok");
+    EXPECT_NE(run(own, "COMMIT"), "ok");
+    run(own, "ROLLBACK");
+    EXPECT_TRUE(ReadBytes(db) == file);
+    EXPECT_TRUE(ReadBytes(db + "-wal") == log);
+    EXPECT_TRUE(LogMemory(db) == memory);
+    // A transaction of its own, beside the other's commit and its next
+    // write.
+    EXPECT_EQ(run(own, "PRAGMA cache_spill = 0; BEGIN; DELETE FROM T WHERE id > 2900"), "ok");
+    EXPECT_EQ(run(tool.H, "COMMIT; BEGIN; UPDATE T SET x = x + 1000000"), "ok");
+    EXPECT_EQ(run(own, "ROLLBACK"), "ok");
+    sqlite3_close(own);
+    const std::string sum = "SELECT count(*), sum(x) FROM T";
+    auto rows = [&](sqlite3* on) {
+      std::string out;
+      sqlite3_stmt* st = nullptr;
+      sqlite3_prepare_v2(on, sum.c_str(), -1, &st, nullptr);
+      while (sqlite3_step(st) == SQLITE_ROW)
+        out += std::to_string(sqlite3_column_int64(st, 0)) + "|" + std::to_string(sqlite3_column_int64(st, 1));
+      sqlite3_finalize(st);
+      return out;
+    };
+    // (Every x but the first moved up by a million, the first by one less.)
+    const std::string moved = "3000|" + std::to_string(3000LL * 3001 / 2 - 2 + 3000LL * 1000000);
+    EXPECT_EQ(rows(tool.H), moved);
+    EXPECT_EQ(run(tool.H, "COMMIT"), "ok");
+    EXPECT_EQ(Rows(db, "PRAGMA integrity_check"), (std::vector<std::vector<std::string>>{{"ok"}}));
+    EXPECT_EQ(Rows(db, sum), (std::vector<std::vector<std::string>>{{"3000", moved.substr(5)}}));
   }
 }
 

@@ -21,6 +21,7 @@
 #include "AppFixture.h"
 #include "DBGridEh.h"
 #include "DialogAnswerer.h"
+#include "SqliteBound.h"
 #include "SysUtils.h"
 #include "ToolChanges.h"
 #include "ToolMemoRules.h"
@@ -630,22 +631,22 @@ TEST_F(ToolChangedFiles, CostlyRulesEndTheSaveInWordsNothingWritten) {
 }
 
 // A tool's triggers whose queries walk the same records again and again,
-// met in the program's own work on a file it made, with 10,000 order lines
-// and 10,000 products: a trigger on Orders whose query joins the lines
+// met in the program's own work on a file it made, with 20,000 order lines
+// and 20,000 products: a trigger on Orders whose query joins the lines
 // with the products, fired by 销售管理 → 删除 (the lines deleted, then the
 // order); a trigger on Customers whose query joins the lines with
 // themselves, fired by a customer saved in 客户管理; one of the same kind
 // on Keys, fired as 销售管理 → 添加 takes the new order's id. Each is
-// stopped within the bound of what the file holds (a second and 500 ns for
-// each of its bytes), in words naming the table and the trigger, nothing
-// written, and the window's next statement runs.
+// stopped within the bound of what the file holds (a second and the
+// statement's share for each of its bytes), in words naming the table and
+// the trigger, nothing written, and the window's next statement runs.
 TEST_F(ToolChangedFiles, TriggersThatWalkTheSameRecordsAgainAreStoppedInWordsNothingWritten) {
   const std::string file = Dir.File("data.mdb");
   ASSERT_EQ(MakeToolChangedFile(file, ToolChange{0, "many lines",
-                                                 "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 10000) "
+                                                 "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 20000) "
                                                  "INSERT INTO Orders_d (O_ID, P_ID, OD_Price, OD_Qty, OD_JE, P_NO, P_Name) "
                                                  "SELECT 300001, 1, 12.5, i, 12.5 * i, 'P01', '白瓷杯' FROM c;"
-                                                 "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 10000) "
+                                                 "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 20000) "
                                                  "INSERT INTO Products (CLS_ID, P_NO, P_Name, P_Price, P_Enabled, P_CreateDate) "
                                                  "SELECT 1, printf('M%05d', i), '产品' || i, i, 1, '2026-03-01 00:00:00' FROM c;"
                                                  "CREATE TRIGGER order_gone AFTER DELETE ON Orders BEGIN SELECT count(*) "
@@ -659,7 +660,7 @@ TEST_F(ToolChangedFiles, TriggersThatWalkTheSameRecordsAgainAreStoppedInWordsNot
   ASSERT_TRUE(Start()) << Said.back().c_str();
   struct stat info{};
   ::stat(file.c_str(), &info);
-  const double bound = 1.0 + 500e-9 * double(info.st_size);
+  const double bound = 1e-9 * double(TStatementBound::Floor + TStatementBound::PerByte * int64_t(info.st_size));
   auto seconds = [] {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -1200,6 +1201,78 @@ TEST_F(ToolChangedFiles, TheLongestMemoAcceptedLeavesTheProductsLaterSavesUnderE
     ProductForm = nullptr;
   }
   for (const String& line : Said) EXPECT_EQ(line.find("error"), String::npos) << line.c_str();
+}
+
+// A long memo saved through 产品管理 and then the product's price, in a
+// file with every sound change and the three rules over the memos, where a
+// tool also rebuilt the products with a stored plain-text copy of the memo,
+// or put the timestamp trigger of the customers on the products: both
+// saves pass, the file holding what plain SQLite computes from them. (The
+// copy was written back with the memo and refused as a computed column;
+// the trigger's second update of the row, over the memo in SQLite's cache,
+// was stopped for time.)
+TEST_F(ToolChangedFiles, APricesSaveAfterALongMemoPassesBesideAStoredCopyOrAStamp) {
+  const std::string file = Dir.File("data.mdb");
+  const TToolMemoRules rules = ToolMemoRules();
+  const std::string memoRules = "ALTER TABLE Products ADD COLUMN Tag TEXT AS (" + rules.Tag + ") VIRTUAL;"
+                                "ALTER TABLE Products ADD COLUMN Punct TEXT AS (" + rules.Punct + ") VIRTUAL;"
+                                "ALTER TABLE Products ADD COLUMN Counts INT AS (" + rules.Counts + ") VIRTUAL;";
+  const struct {
+    const char* What;
+    size_t Bytes;           // the memo's
+    std::string Change;     // made before the sound changes
+    const char* Computed;   // true where the file computed what the saves ask
+  } cases[] = {
+      {"a stored copy", 1200000, "stored", "MemoPlain = replace(P_Memo, '，', ', ')"},
+      {"a stamp", 1000000,
+       "ALTER TABLE Products ADD COLUMN changed_at TEXT;"
+       "CREATE TRIGGER prod_changed AFTER UPDATE ON Products BEGIN UPDATE Products SET changed_at = datetime('now') "
+       "WHERE rowid = NEW.rowid AND changed_at IS NOT datetime('now'); END;",
+       "changed_at IS NOT NULL"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    delete DataForm;
+    DataForm = nullptr;
+    unlink(file.c_str());
+    Said.clear();
+    ASSERT_EQ(MakeToolChangedFile(file, ToolChange{}), "");
+    std::string change = c.Change;
+    if (change == "stored") {
+      // Rebuilt as a tool rebuilds a table to add a stored column: the
+      // table renamed, made anew with the column, its records copied.
+      std::string made = SqliteRows(file, "SELECT sql FROM sqlite_master WHERE name = 'Products'").at(0);
+      made.insert(made.rfind(')'), ", MemoPlain TEXT AS (replace(P_Memo, '，', ', ')) STORED");
+      change = "BEGIN; ALTER TABLE Products RENAME TO Products_old; " + made +
+               "; INSERT INTO Products SELECT * FROM Products_old; DROP TABLE Products_old;"
+               "CREATE INDEX Products_CLS_ID ON Products (CLS_ID); COMMIT;";
+    }
+    std::string every;
+    for (const ToolChange& t : SoundToolChanges()) every += t.Sql;
+    ASSERT_EQ(RunToolSql(file, change + every + memoRules), "");
+    ASSERT_TRUE(Start()) << Said.back().c_str();
+    String memo;
+    while (memo.size() + 35 <= c.Bytes) memo += "产品说明，丝绸2，皮革0，";   // (35 bytes)
+    memo.append(c.Bytes - memo.size(), 'x');
+    std::unique_ptr<TProductForm> f(TCustomForm::Create<TProductForm>(nullptr));
+    ProductForm = f.get();
+    TADODataSet* d = f->d_Products;
+    d->Parameters()->ParamByName("id")->SetValue(Variant(2));
+    d->Requery();
+    for (const char* field : {"P_Memo", "P_Price"})
+      Step([&] {
+        ProductForm = f.get();
+        ASSERT_TRUE(d->Locate("P_NO", Variant(String("P01")), {}));
+        d->Edit();
+        d->FieldByName(field)->SetAsString(field == std::string("P_Memo") ? memo : String("13.75"));
+        d->Post();
+      });
+    ProductForm = nullptr;
+    for (const String& line : Said) EXPECT_EQ(line.find("error"), String::npos) << line.c_str();
+    EXPECT_EQ(SqliteRows(file, std::string("SELECT P_Price, length(CAST(P_Memo AS BLOB)), substr(P_Memo, 1, 4), Tag, ") +
+                                   c.Computed + " FROM Products WHERE P_NO = 'P01'"),
+              std::vector<std::string>{"n:13.75|n:" + std::to_string(c.Bytes) + "|产品说明|k0|n:1"});
+  }
 }
 
 // Amounts the program writes (a product's price past 2^50 ten-thousandths,

@@ -26,6 +26,9 @@
  * selection S E" (its text's length, its lines, the first line shown, the
  * selection, in UTF-16 units), or "busy" when it answers nothing for ten
  * seconds, or "CLASS none".
+ *   wine window_layout.exe.so --memo-work XWINDOW CLASS
+ * prints "visited N": the units of text the program's memo windows have
+ * gone over so far, as that window of the class answers it.
  *   wine window_layout.exe.so --clipboard FILE
  * puts the text of FILE (UTF-8) on the clipboard, as another program's
  * copy does, and says "ready"; then stays, the clipboard's owner, until it
@@ -198,6 +201,29 @@ static int print_edit(ULONG_PTR xwindow, const char* cls) {
   return print_edit_state(child.found, 0);
 }
 
+/* The units of text the program's memo windows have gone over so far (laid
+ * out, measured, compared, drawn): "visited N", or "visited none" where the
+ * box does not say. */
+static int print_memo_work(ULONG_PTR xwindow, const char* cls) {
+  struct search top = {xwindow, NULL, NULL}, child = {0, cls, NULL};
+  DWORD_PTR answer = 0;
+  EnumWindows(find_top, (LPARAM)&top);
+  if (!top.found) {
+    printf("window none\n");
+    return 1;
+  }
+  EnumChildWindows(top.found, find_child, (LPARAM)&child);
+  if (!child.found ||
+      !SendMessageTimeoutW(child.found, RegisterWindowMessageW(L"TovaniMemoUnitsVisited"), 0, 0, SMTO_ABORTIFHUNG,
+                           10000, &answer) ||
+      answer == 0) {
+    printf("visited none\n");
+    return 0;
+  }
+  printf("visited %llu\n", (unsigned long long)(answer - 1));
+  return 0;
+}
+
 static int hold_clipboard(const char* file) {
   FILE* f = fopen(file, "rb");
   long size;
@@ -254,6 +280,8 @@ static int print_focused(ULONG_PTR xwindow, int edit) {
 int main(int argc, char** argv) {
   if (argc == 2 && strcmp(argv[1], "--spooler-lock") == 0) EndProcessNow(print_spooler_lock());
   if (argc == 4 && strcmp(argv[1], "--edit") == 0) EndProcessNow(print_edit((ULONG_PTR)strtoull(argv[2], NULL, 0), argv[3]));
+  if (argc == 4 && strcmp(argv[1], "--memo-work") == 0)
+    EndProcessNow(print_memo_work((ULONG_PTR)strtoull(argv[2], NULL, 0), argv[3]));
   if (argc == 3 && strcmp(argv[1], "--clipboard") == 0) EndProcessNow(hold_clipboard(argv[2]));
   if (argc == 3 && strcmp(argv[1], "--texts") == 0) EndProcessNow(print_texts((ULONG_PTR)strtoull(argv[2], NULL, 0)));
   if (argc == 3 && strcmp(argv[1], "--focused") == 0) EndProcessNow(print_focused((ULONG_PTR)strtoull(argv[2], NULL, 0), 0));

@@ -10,7 +10,8 @@
 # printing's progress window to leave the screen, took no commands). The
 # queue removed while the print dialog shows it: OK says that the print
 # failed. Once
-# the scheduler has ended, 打印 still opens the print dialog. 退出系统 then ends
+# the scheduler has ended, 打印 says that the print service does not answer
+# and still opens the print dialog. 退出系统 then ends
 # the program with exit status 0 (the C library's exit made slow, SLOW_EXIT,
 # as in the exit test: nothing of the printers is left for it).
 # The scheduler is the test's own (own_cups.sh): the machine's, which other
@@ -24,6 +25,7 @@ X_DISPLAY=own
 source "$ROOT/app/tests/x_program.sh" "x-added-printer"
 cp "$program" "$folder/program.exe.so"
 source "$ROOT/app/tests/x_dialogs.sh"
+source "$ROOT/app/tests/x_print_dialog.sh"
 source "$ROOT/app/tests/own_cups.sh"
 trap 'stop_own_cups; x_program_cleanup' EXIT
 start_own_cups
@@ -33,29 +35,7 @@ queue=TovaniAdded
 PROGRAM_PRELOAD=${SLOW_EXIT:-} start_logged_in
 add_two_products
 
-wait_for "the main window" found main "Tovani订单管理软件 - "
-wait_for "the main window laid out and idle" settled "$main"
-at "$main" 73 96; xdotool click 1        # 导航: 产品管理
-wait_for "the product window" shown "Tovani订单管理软件 - \[产品管理\]"
-away
-wait_for "the product window laid out and idle" settled "$main"
-at "$main" 622 55; xdotool click 1       # 打印: the product list's preview
-wait_for "the preview" found preview "^产品清单$"
-away
-wait_for "the preview laid out and idle" settled "$preview"
-
-# The print dialog, into dialog (the hint of the preview's 打印 is a small
-# window of that name too).
-print_dialog() {
-  local w
-  for w in $(xdotool search --onlyvisible --name "^打印$" 2>/dev/null); do
-    if [ "$(xwininfo -id "$w" 2>/dev/null | awk '/Width:/ {print $2}')" -gt 200 ]; then
-      dialog=$w
-      return 0
-    fi
-  done
-  return 1
-}
+open_product_preview
 
 # No queue yet: 打印 is refused with the error box.
 at "$preview" 13 12; xdotool click 1     # the preview's 打印
@@ -78,7 +58,6 @@ away
 wait_for "the print dialog" dialog_or_box "after the queue $queue was added"
 wait_for "the print dialog laid out and idle" settled "$dialog"
 xdotool key Return                      # 确定: the printer the dialog shows
-no_print_dialog() { ! print_dialog; }
 wait_for "the print dialog closed" no_print_dialog
 # 打印 again as soon as the job has reached the queue and the program
 # rests, as a user clicks it once the preview is back (Escape leaves the
@@ -124,7 +103,8 @@ wait_for "the box closed" gone "^错误$"
 add_own_queue "$queue"
 
 # A scheduler that stops answering (ended, restarting) takes no printer
-# away: 打印 still opens the print dialog (Escape leaves it), in a preview
+# away: 打印 says that the print service does not answer (the 错误 box) and
+# still opens the print dialog after it (Escape leaves it), in a preview
 # opened again.
 xdotool key Escape
 wait_for "the preview closed" gone "^产品清单$"
@@ -136,6 +116,11 @@ away
 wait_for "the preview laid out and idle" settled "$preview"
 at "$preview" 13 12; xdotool click 1
 away
+wait_for "the box saying the print service is down" found box "^错误$"
+print_dialog && fail "the print dialog opened before the box saying the print service is down"
+wait_for "idle program" quiet
+xdotool key Return
+wait_for "the box closed" gone "^错误$"
 wait_for "the print dialog with the scheduler ended" dialog_or_box "once the scheduler has ended"
 wait_for "the print dialog laid out and idle" settled "$dialog"
 xdotool key Escape
@@ -143,14 +128,6 @@ wait_for "the print dialog closed" no_print_dialog
 xdotool key Escape
 wait_for "the preview closed" gone "^产品清单$"
 wait_for "idle program" quiet
-before=$(others_shown)
-xdotool key alt+s
-wait_for "the 系统 menu" more_others_shown "$before"
-xdotool key Up Return                   # 退出系统, the menu's last item
-gone_process() { ! kill -0 "$pid" 2>/dev/null; }
-WAIT_BOUND=60 wait_for "the end of the program" gone_process
-wait "$pid" 2>/dev/null
-status=$?
-[ "$status" -eq 0 ] || fail "退出系统 after printing ended the program with exit status $status"
+end_by_menu "after printing"
 echo "the product list printed on the queue added while the program ran: $pages page(s)"
 exit 0

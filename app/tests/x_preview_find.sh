@@ -28,6 +28,7 @@ pauses=${3:-0.3 0.4 0.5 0.3 0.4 0.5}
 source "$ROOT/app/tests/x_program.sh" "x-preview-find-$mode"
 cp "$program" "$folder/program.exe.so"
 source "$ROOT/app/tests/x_dialogs.sh"
+source "$ROOT/app/tests/x_print_dialog.sh"
 
 set_up_display "$mode"
 
@@ -42,16 +43,7 @@ left() {   # left WINDOW
   return 1
 }
 
-wait_for "the main window" found main "Tovani订单管理软件 - "
-wait_for "the main window laid out and idle" settled "$main"
-at_window "$main" 73 96; xdotool click 1      # 导航: 产品管理
-wait_for "the product window" shown "Tovani订单管理软件 - \[产品管理\]"
-away
-wait_for "the product window laid out and idle" settled "$main"
-at_window "$main" 622 55; xdotool click 1     # 打印: the product list's preview
-wait_for "the preview" found preview "^产品清单$"
-away
-wait_for "the preview laid out and idle" settled "$preview"
+open_product_preview
 
 # 寻找's place on the screen, taken once: looking it up after the Escape
 # took longer than the pauses on a loaded machine, and the click came

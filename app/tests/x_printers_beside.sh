@@ -33,6 +33,7 @@ X_DISPLAY=own
 source "$ROOT/app/tests/x_program.sh" "x-printers-beside-$mode"
 cp "$program" "$folder/program.exe.so"
 source "$ROOT/app/tests/x_dialogs.sh"
+source "$ROOT/app/tests/x_print_dialog.sh"
 source "$ROOT/app/tests/own_cups.sh"
 trap 'stop_own_cups; x_program_cleanup' EXIT
 set_up_display "$mode"
@@ -55,36 +56,7 @@ pid=$notepad_pid wait_for "notepad idle" quiet
 
 start_logged_in
 add_two_products
-wait_for "the main window" found main "Tovani订单管理软件 - "
-wait_for "the main window laid out and idle" settled "$main"
-at_window "$main" 73 96; xdotool click 1        # 导航: 产品管理
-wait_for "the product window" shown "Tovani订单管理软件 - \[产品管理\]"
-away
-wait_for "the product window laid out and idle" settled "$main"
-at_window "$main" 622 55; xdotool click 1       # 打印: the product list's preview
-wait_for "the preview" found preview "^产品清单$"
-away
-wait_for "the preview laid out and idle" settled "$preview"
-
-# The print dialog, into dialog (the hint of the preview's 打印 is a small
-# window of that name too).
-print_dialog() {
-  local w
-  for w in $(xdotool search --onlyvisible --name "^打印$" 2>/dev/null); do
-    if [ "$(xwininfo -id "$w" 2>/dev/null | awk '/Width:/ {print $2}')" -gt 200 ]; then
-      dialog=$w
-      return 0
-    fi
-  done
-  return 1
-}
-no_print_dialog() { ! print_dialog; }
-# The printer the print dialog shows: the text of the box in its group
-# 打印机.
-dialog_printer() {
-  wine "$probe" --texts "$dialog" 2>/dev/null | tr -d '\r' |
-    awk '/^TGroupBox 打印机$/ { group = 1; next } group && /^TComboBox / { sub(/^TComboBox /, ""); print; exit }'
-}
+open_product_preview
 # The jobs a queue has done.
 done_jobs() { LC_ALL=C lpstat -h "$CUPS_SERVER" -W completed -o "$1" 2>/dev/null | grep -c "^$1-"; }
 declare -A done_before=()
@@ -188,14 +160,6 @@ xdotool key Escape
 wait_for "the preview closed" gone "^产品清单$"
 wait_for "idle program" quiet
 kill -0 "$notepad_pid" 2>/dev/null || fail "notepad ended while the program printed"
-before=$(others_shown)
-xdotool key alt+s
-wait_for "the 系统 menu" more_others_shown "$before"
-xdotool key Up Return                   # 退出系统, the menu's last item
-gone_process() { ! kill -0 "$pid" 2>/dev/null; }
-WAIT_BOUND=60 wait_for "the end of the program" gone_process
-wait "$pid" 2>/dev/null
-status=$?
-[ "$status" -eq 0 ] || fail "退出系统 after printing ended the program with exit status $status"
+end_by_menu "after printing"
 echo "the queues added, made the default and removed beside notepad were followed: $prints prints read back"
 exit 0

@@ -262,15 +262,19 @@ class TCustomADODataSet : public TDataSet {
   virtual String GetCommandSQL() const;
   void ParamsChanged();
   // The base table's long texts and binary data (memo and BLOB columns)
-  // are not read with the rows: a list reads what it shows. A record's are
-  // read, by its key, when they are first asked for.
+  // are not read with the rows where the record's key names their row: a
+  // list reads what it shows. A record's are read, by that key, when they
+  // are first asked for.
   bool ColumnDeferred(Integer column) const override;
   void ReadDeferredValues(TRecordData* rec) override;
 
  private:
   bool ReadAhead(TRecordData* rec, Integer pos);
   Integer DeferredViewPos(const TRecordData* rec) const;
-  String DeferredKeyShape(const TRecordData* rec) const;
+  const String* DeferredKey(const TRecordData* rec) const;
+  String DeferredKeyCondition() const;
+  template <class Prepare>
+  bool KeyNamesRowsOnce(sqlite3_stmt* st, const String& text, Prepare&& prepare, std::vector<String>& plan);
   size_t TakeDeferredValues(sqlite3_stmt* st, int col, TRecordData* rec);
   friend class TADOConnection;
   struct Column;
@@ -280,6 +284,7 @@ class TCustomADODataSet : public TDataSet {
   class WriteSession;
   Int64 WriteRecord(TRecordData* rec, const TDBValue* values, TRecordStatus status,
                     WriteSession& session);
+  bool KeyedByRowId(const TDBValue* old) const;
   String KeyCondition(const TDBValue* old) const;
   void BindKey(sqlite3_stmt* st, int i, const TRecordData* rec, const TDBValue* old) const;
   void TakeInserted(WriteSession& session, Int64 rowid, TDBValue* values) const;
@@ -357,15 +362,21 @@ class TCustomADODataSet : public TDataSet {
   bool FHaveMasterValues = false;
   bool FCloning = false;
   TCustomADODataSet* FCloneSource = nullptr;
+  // What finds the row of a record's deferred columns: the base table's
+  // primary key (its columns' names, and the columns of the statement that
+  // read them, the hidden rowid column being one past the fields), and each
+  // record's key as the file stores it (see KeyNamesRowsOnce).
+  std::vector<String> FDeferKeyNames;
+  std::vector<int> FDeferKeyColumns;
+  struct TDeferredKeys;
+  std::shared_ptr<const TDeferredKeys> FDeferredKeys;
   // The statement that reads a record's deferred columns, kept while the
-  // dataset is open, and the shape of its key condition.
+  // records read are.
   std::unique_ptr<TSqlStatement> FDeferredRead;
-  String FDeferredReadShape;
   // The same for the records read in order (ReadAhead), the view position
   // of the record that comes next in that order (-1: none), and how many
   // records have been read in order just before.
   std::unique_ptr<TSqlStatement> FDeferredAhead;
-  String FDeferredAheadShape;
   Integer FDeferredNextPos = -1;
   int FDeferredRun = 0;
 };

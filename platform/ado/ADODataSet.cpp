@@ -403,24 +403,101 @@ String TableQualifier(const String& sql, const String& table) {
   return QuoteName(table);
 }
 
-// The statement (its text up to its end) answering NULL for the columns
-// marked in `left`: SQLite folds the statement into the one around it,
-// which names none of them, and so does not read them from the file at all
+// The statement (its text up to its end) with the columns marked in `left`
+// left unread where the row's key columns (`key`) hold values: SQLite
+// folds the statement into the one around it, which reads them only where
+// the key is null, and so does not read them from the file for the others
 // (a long memo is otherwise read whole, page by page, for each row). The
-// columns keep their places and the rows their order.
-String WithoutColumns(const String& statement, const std::vector<bool>& left) {
+// columns stay named, so SQLite reads the same rows in the same order
+// (with the memo named by nothing, an index holding the other columns
+// could be read in its order instead of the table); the columns keep their
+// places.
+String WithColumnsUnread(const String& statement, const std::vector<bool>& left, const std::vector<int>& key) {
   size_t end = statement.size();
   while (end > 0 && std::isspace(static_cast<unsigned char>(statement[end - 1]))) --end;
   if (end > 0 && statement[end - 1] == ';') --end;
+  auto name = [](size_t c) { return "c" + IntToStr(Integer(c) + 1); };
+  String keyless;
+  for (int k : key) keyless += (keyless.empty() ? "" : " OR ") + name(size_t(k)) + " IS NULL";
   String names, listed;
   for (size_t c = 0; c < left.size(); ++c) {
-    const String name = "c" + IntToStr(Integer(c) + 1);
-    names += (c ? ", " : "") + name;
-    listed += (c ? ", " : "") + (left[c] ? String("NULL") : name);
+    names += (c ? ", " : "") + name(c);
+    listed += (c ? ", " : "") + (left[c] ? "CASE WHEN " + keyless + " THEN " + name(c) + " END" : name(c));
   }
   // (On a line of its own: the statement may end in a remark.)
   return "WITH __tovani_listed__(" + names + ") AS (\n" + statement.substr(0, end) + "\n) SELECT " + listed +
          " FROM __tovani_listed__";
+}
+
+// The plan SQLite makes for a statement (EXPLAIN QUERY PLAN), a line for
+// each of its steps: the step's depth in the plan and SQLite's words for
+// it. Empty where the statement does not prepare.
+template <class Prepare>
+std::vector<String> QueryPlan(const String& statement, Prepare&& prepare) {
+  std::vector<String> plan;
+  TSqlStatement st;
+  if (!prepare("EXPLAIN QUERY PLAN " + statement, st)) return plan;
+  std::unordered_map<int, size_t> depths;
+  while (BoundStep(st.S) == SQLITE_ROW) {
+    const int id = sqlite3_column_int(st.S, 0), parent = sqlite3_column_int(st.S, 1);
+    const auto above = depths.find(parent);
+    const size_t depth = above == depths.end() ? 0 : above->second + 1;
+    depths[id] = depth;
+    const char* words = reinterpret_cast<const char*>(sqlite3_column_text(st.S, 3));
+    plan.push_back(String(depth, ' ') + (words ? words : ""));
+  }
+  return plan;
+}
+
+// Whether a plan is of loops over the tables of the statement's FROM alone,
+// each reading the rows of one: no compound of statements, no subquery, no
+// view or common table SQLite runs apart (each of which may answer rows
+// that are of no table's, or of another), with at most the temporary
+// b-trees of an ORDER BY, a GROUP BY or a DISTINCT and the filters of a
+// join.
+bool PlanOfTableLoops(const std::vector<String>& plan) {
+  static const char* const loops[] = {"SCAN ", "SEARCH ", "USE TEMP B-TREE FOR ", "BLOOM FILTER ON "};
+  for (const String& line : plan) {
+    bool loop = false;
+    for (const char* l : loops) loop = loop || line.compare(0, std::strlen(l), l) == 0;
+    if (!loop) return false;
+  }
+  return !plan.empty();
+}
+
+// Whether the program SQLite compiles for a statement (EXPLAIN) reads the
+// table whose b-tree is at page `table` of the main database as one table
+// of its FROM: its b-tree opened by one cursor at most, its indexes
+// (`indexes`) by one at most, and where both are, the index cursor finding
+// the row in the table's (a table joined with itself opens it twice, or
+// reads one of them in an index alone).
+template <class Prepare>
+bool ReadsTableOnce(const String& statement, Prepare&& prepare, int table, const std::vector<int>& indexes) {
+  TSqlStatement st;
+  if (!prepare("EXPLAIN " + statement, st)) return false;
+  std::vector<int> tableCursors, indexCursors;
+  std::vector<std::pair<int, int>> seeks;
+  auto add = [](std::vector<int>& to, int cursor) {
+    if (std::find(to.begin(), to.end(), cursor) == to.end()) to.push_back(cursor);
+  };
+  constexpr int kRootInRegister = 0x10;   // (OPFLAG_P2ISREG: the b-tree's page is computed)
+  while (BoundStep(st.S) == SQLITE_ROW) {
+    const char* op = reinterpret_cast<const char*>(sqlite3_column_text(st.S, 1));
+    if (!op) continue;
+    const int p1 = sqlite3_column_int(st.S, 2), p2 = sqlite3_column_int(st.S, 3), p3 = sqlite3_column_int(st.S, 4);
+    if (std::strcmp(op, "OpenRead") == 0 || std::strcmp(op, "OpenWrite") == 0 || std::strcmp(op, "ReopenIdx") == 0) {
+      if (sqlite3_column_int(st.S, 6) & kRootInRegister) return false;
+      if (p3 != 0) continue;   // (another database's)
+      if (p2 == table) add(tableCursors, p1);
+      else if (std::find(indexes.begin(), indexes.end(), p2) != indexes.end()) add(indexCursors, p1);
+    } else if (std::strcmp(op, "DeferredSeek") == 0) {
+      seeks.emplace_back(p1, p3);
+    }
+  }
+  if (tableCursors.size() > 1 || indexCursors.size() > 1 || (tableCursors.empty() && indexCursors.empty()))
+    return false;
+  return tableCursors.empty() || indexCursors.empty() ||
+         std::find(seeks.begin(), seeks.end(), std::make_pair(indexCursors[0], tableCursors[0])) != seeks.end();
 }
 
 }  // namespace
@@ -550,6 +627,9 @@ void TCustomADODataSet::InternalOpen() {
     FColumns = src->FColumns;
     FKeyByRowId = src->FKeyByRowId;
     FHasRowIdColumn = src->FHasRowIdColumn;
+    FDeferKeyNames = src->FDeferKeyNames;
+    FDeferKeyColumns = src->FDeferKeyColumns;
+    FDeferredKeys = src->FDeferredKeys;
     ShareRecords(src);
     return;
   }
@@ -562,6 +642,7 @@ void TCustomADODataSet::InternalClose() {
   FHaveMasterValues = false;
   FDeferredRead.reset();
   FDeferredAhead.reset();
+  FDeferredKeys.reset();
   FDeferredNextPos = -1;
   FDeferredRun = 0;
   ReleaseTransactionEnds();
@@ -593,15 +674,80 @@ Integer TCustomADODataSet::DeferredViewPos(const TRecordData* rec) const {
   return -1;
 }
 
-// The key shape of a record's key values as read: 'k' for a value, 'n' for
-// null (KeyCondition's "IS NULL"); empty when it is found by rowid.
-String TCustomADODataSet::DeferredKeyShape(const TRecordData* rec) const {
-  String shape;
-  if (FKeyByRowId) return shape;
-  const TDBValue* key = rec->Original ? rec->Original->data() : rec->Values.data();
-  for (size_t c = 0; c < FColumns.size(); ++c)
-    if (FColumns[c].Key) shape += DBValueIsNull(key[c]) ? 'n' : 'k';
-  return shape;
+// Each record's key as the file stores it, by the record's identity (the
+// records a statement read have identities one after another): the values
+// of the key's columns appended (AppendStoredValue); empty for a record
+// whose key is null.
+struct TCustomADODataSet::TDeferredKeys {
+  UInt64 FirstId = 0;
+  std::vector<String> Keys;
+};
+
+namespace {
+// A value as the file stores it, appended to `key`: its kind and its bytes.
+void AppendStoredValue(String& key, sqlite3_value* v) {
+  const int type = sqlite3_value_type(v);
+  key += char(type);
+  if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+    char bytes[8];
+    if (type == SQLITE_INTEGER) {
+      const sqlite3_int64 i = sqlite3_value_int64(v);
+      std::memcpy(bytes, &i, 8);
+    } else {
+      const double d = sqlite3_value_double(v);
+      std::memcpy(bytes, &d, 8);
+    }
+    key.append(bytes, 8);
+  } else if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
+    const void* p = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(v)) : sqlite3_value_blob(v);
+    const uint32_t n = uint32_t(sqlite3_value_bytes(v));
+    key.append(reinterpret_cast<const char*>(&n), 4);
+    key.append(static_cast<const char*>(p), n);
+  }
+}
+
+// Binds the values of a key AppendStoredValue made to the markers from
+// `i` on, each as the file stores it.
+void BindStoredKey(sqlite3_stmt* st, int i, const String& key) {
+  for (size_t at = 0; at < key.size(); ++i) {
+    const int type = key[at++];
+    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+      if (type == SQLITE_INTEGER) {
+        sqlite3_int64 v;
+        std::memcpy(&v, key.data() + at, 8);
+        sqlite3_bind_int64(st, i, v);
+      } else {
+        double v;
+        std::memcpy(&v, key.data() + at, 8);
+        sqlite3_bind_double(st, i, v);
+      }
+      at += 8;
+    } else if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
+      uint32_t n;
+      std::memcpy(&n, key.data() + at, 4);
+      at += 4;
+      if (type == SQLITE_TEXT) sqlite3_bind_text(st, i, key.data() + at, int(n), SQLITE_TRANSIENT);
+      else sqlite3_bind_blob(st, i, key.data() + at, int(n), SQLITE_TRANSIENT);
+      at += n;
+    } else {
+      sqlite3_bind_null(st, i);
+    }
+  }
+}
+}  // namespace
+
+// The key of a record's deferred columns' row as read; null where it has none.
+const String* TCustomADODataSet::DeferredKey(const TRecordData* rec) const {
+  if (!FDeferredKeys || rec->Id < FDeferredKeys->FirstId) return nullptr;
+  const UInt64 i = rec->Id - FDeferredKeys->FirstId;
+  return i < FDeferredKeys->Keys.size() && !FDeferredKeys->Keys[i].empty() ? &FDeferredKeys->Keys[i] : nullptr;
+}
+
+// " WHERE <key>" of a record's deferred columns' row.
+String TCustomADODataSet::DeferredKeyCondition() const {
+  String where;
+  for (const String& k : FDeferKeyNames) where += (where.empty() ? " WHERE " : " AND ") + QuoteName(k) + " = ?";
+  return where;
 }
 
 // The deferred columns of `st`'s row from column `col` on, into `rec`;
@@ -619,33 +765,31 @@ size_t TCustomADODataSet::TakeDeferredValues(sqlite3_stmt* st, int col, TRecordD
   return bytes;
 }
 
-// Reads a record's deferred columns from its row, found as a write finds it
-// (its key as read, or its rowid). A row the file no longer holds leaves
-// them null: a change of the record then finds no row to write either.
-// A record asked for right after the one before it in the dataset's order
-// has the records after it read with it (ReadAhead).
+// Reads a record's deferred columns from its row, found by its primary
+// key as the file stores it. A row the file no longer holds leaves them
+// null: a change of the record then finds no row to write either. A record
+// asked for right after the one before it in the dataset's order has the
+// records after it read with it (ReadAhead).
 void TCustomADODataSet::ReadDeferredValues(TRecordData* rec) {
   rec->Deferred = false;
-  if (!FConnection || FBaseTable.empty()) return;
+  const String* key = DeferredKey(rec);
+  if (!FConnection || FBaseTable.empty() || !key) return;
   const Integer pos = DeferredViewPos(rec);
   FDeferredRun = pos >= 0 && pos == FDeferredNextPos ? FDeferredRun + 1 : 0;
   FDeferredNextPos = pos >= 0 ? pos + 1 : -1;
   if (FDeferredRun >= kReadAheadAfter && ReadAhead(rec, pos)) return;
-  const TDBValue* key = rec->Original ? rec->Original->data() : rec->Values.data();
-  const String shape = DeferredKeyShape(rec);
-  if (!FDeferredRead || shape != FDeferredReadShape) {
+  if (!FDeferredRead) {
     auto st = std::make_unique<TSqlStatement>();
     String cols;
     for (const Column& c : FColumns)
       if (c.Deferred) cols += (cols.empty() ? "" : ", ") + QuoteName(c.Origin);
-    const String text = "SELECT " + cols + " FROM " + QuoteName(FBaseTable) + KeyCondition(key);
-    if (sqlite3_prepare_v2(FConnection->Handle(), text.c_str(), int(text.size()), &st->S, nullptr) != SQLITE_OK)
+    const String text = "SELECT " + cols + " FROM main." + QuoteName(FBaseTable) + DeferredKeyCondition();
+    if (SqlitePrepare(FConnection->Handle(), text.c_str(), int(text.size()), &st->S, nullptr) != SQLITE_OK)
       FConnection->RaiseError(text);
     FDeferredRead = std::move(st);
-    FDeferredReadShape = shape;
   }
   sqlite3_stmt* st = FDeferredRead->S;
-  BindKey(st, 1, rec, key);
+  BindStoredKey(st, 1, *key);
   int rc;
   {
     TSqlNumbers numbers;
@@ -661,46 +805,44 @@ void TCustomADODataSet::ReadDeferredValues(TRecordData* rec) {
 }
 
 // Reads the deferred columns of `rec` (at view position `pos`) and of the
-// deferred records after it of the same key shape, each row found as
-// ReadDeferredValues finds it, in one statement: a SELECT for each record,
-// joined by UNION ALL, whose first column says which record the row is
-// of. The records not reached stay deferred. False when `rec` was not
-// read so (the statement failed, or does not prepare): it is then read on
-// its own, which says why it cannot be.
+// deferred records after it, each row found as ReadDeferredValues finds
+// it, in one statement: a SELECT for each record, joined by UNION ALL,
+// whose first column says which record the row is of. The records not
+// reached stay deferred. False when `rec` was not read so (the statement
+// failed, or does not prepare): it is then read on its own, which says why
+// it cannot be.
 bool TCustomADODataSet::ReadAhead(TRecordData* rec, Integer pos) {
-  const String shape = DeferredKeyShape(rec);
-  if (!FKeyByRowId && shape.find('k') == String::npos) return false;
   std::vector<TRecordData*> batch{rec};
+  std::vector<const String*> keys{DeferredKey(rec)};
   const Integer end = std::min<Integer>(ViewCount(), pos + Integer(kReadAheadRecords));
   for (Integer p = pos + 1; p < end; ++p) {
     TRecordData* next = ViewRecord(p);
-    if (next->Deferred && DeferredKeyShape(next) == shape) batch.push_back(next);
+    const String* key = next->Deferred ? DeferredKey(next) : nullptr;
+    if (key) {
+      batch.push_back(next);
+      keys.push_back(key);
+    }
   }
+  if (!keys[0]) return false;
   if (batch.size() < 2) return false;
-  if (!FDeferredAhead || shape != FDeferredAheadShape) {
-    FDeferredAhead.reset();
-    const TDBValue* key = rec->Original ? rec->Original->data() : rec->Values.data();
+  if (!FDeferredAhead) {
     String cols;
     for (const Column& c : FColumns)
       if (c.Deferred) cols += ", " + QuoteName(c.Origin);
-    const String from = " FROM " + QuoteName(FBaseTable) + KeyCondition(key);
+    const String from = " FROM main." + QuoteName(FBaseTable) + DeferredKeyCondition();
     String text;
     for (size_t i = 0; i < kReadAheadRecords; ++i)
       text += (i ? " UNION ALL SELECT " : "SELECT ") + std::to_string(i) + cols + from;
     auto st = std::make_unique<TSqlStatement>();
-    if (sqlite3_prepare_v2(FConnection->Handle(), text.c_str(), int(text.size()), &st->S, nullptr) != SQLITE_OK)
+    if (SqlitePrepare(FConnection->Handle(), text.c_str(), int(text.size()), &st->S, nullptr) != SQLITE_OK)
       return false;
     FDeferredAhead = std::move(st);
-    FDeferredAheadShape = shape;
   }
   sqlite3_stmt* st = FDeferredAhead->S;
-  const int keys = sqlite3_bind_parameter_count(st) / int(kReadAheadRecords);
   // (The records past the batch's find no row: their keys are null.)
   sqlite3_clear_bindings(st);
-  for (size_t i = 0; i < batch.size(); ++i) {
-    TRecordData* r = batch[i];
-    BindKey(st, 1 + int(i) * keys, r, r->Original ? r->Original->data() : r->Values.data());
-  }
+  const int parts = int(FDeferKeyNames.size());
+  for (size_t i = 0; i < batch.size(); ++i) BindStoredKey(st, 1 + int(i) * parts, *keys[i]);
   sqlite3* db = FConnection->Handle();
   const bool inTransaction = !sqlite3_get_autocommit(db);
   size_t ahead = 0;
@@ -739,6 +881,67 @@ bool TCustomADODataSet::ReadAhead(TRecordData* rec, Integer pos) {
       FDeferredNextPos = p;
       break;
     }
+  return true;
+}
+
+// Whether the record's key names the row of its deferred columns (the
+// base table's memos) as the statement `text` (run by `st`) reads it, as
+// SQLite answers for the statement: the table is a table of the file with
+// a primary key (the rowid of a table without one may be renumbered by a
+// VACUUM), the statement answers each of the key's columns (a column of
+// that name, or the hidden rowid column where the rowid is the key), which
+// is bound as the file stores it (a key the program reads as a date, a
+// flag or a number may be stored in another form) and read later only
+// where it is not null, and the statement reads the table as one table of
+// its FROM, in loops over tables alone (a table joined with itself, a view
+// over a UNION, a subquery may answer a memo of another row than the key's,
+// or of none). Sets FDeferKeyNames and FDeferKeyColumns, and `plan` to the
+// statement's plan.
+template <class Prepare>
+bool TCustomADODataSet::KeyNamesRowsOnce(sqlite3_stmt* st, const String& text, Prepare&& prepare,
+                                         std::vector<String>& plan) {
+  FDeferKeyNames.clear();
+  FDeferKeyColumns.clear();
+  int table = 0;
+  std::vector<String> key;
+  std::vector<int> indexes;
+  {
+    TSqlStatement q;
+    const char* const keyed =
+        "SELECT x.name, s.rootpage FROM main.sqlite_schema s, pragma_table_xinfo(?1, 'main') x"
+        " WHERE s.type = 'table' AND s.name = ?1 COLLATE NOCASE AND s.rootpage > 0 AND x.pk > 0"
+        " UNION ALL SELECT NULL, rootpage FROM main.sqlite_schema"
+        " WHERE type = 'index' AND tbl_name = ?1 COLLATE NOCASE AND rootpage > 0";
+    if (SqlitePrepare(FConnection->Handle(), keyed, -1, &q.S, nullptr) != SQLITE_OK) return false;
+    sqlite3_bind_text(q.S, 1, FBaseTable.data(), int(FBaseTable.size()), SQLITE_TRANSIENT);
+    while (BoundStep(q.S) == SQLITE_ROW) {
+      if (const unsigned char* name = sqlite3_column_text(q.S, 0)) {
+        key.emplace_back(reinterpret_cast<const char*>(name));
+        table = sqlite3_column_int(q.S, 1);
+      } else {
+        indexes.push_back(sqlite3_column_int(q.S, 1));
+      }
+    }
+  }
+  if (key.empty()) return false;
+  std::vector<int> columns;
+  for (const String& k : key) {
+    int found = -1;
+    for (int c = 0; c < sqlite3_column_count(st) && found < 0; ++c) {
+      const char* database = sqlite3_column_database_name(st, c);
+      const char* t = sqlite3_column_table_name(st, c);
+      const char* origin = sqlite3_column_origin_name(st, c);
+      if (database && t && origin && std::strcmp(database, "main") == 0 && SameText(t, FBaseTable) &&
+          SameText(origin, k))
+        found = c;
+    }
+    if (found < 0) return false;
+    columns.push_back(found);
+  }
+  plan = QueryPlan(text, prepare);
+  if (!PlanOfTableLoops(plan) || !ReadsTableOnce(text, prepare, table, indexes)) return false;
+  FDeferKeyNames = std::move(key);
+  FDeferKeyColumns = std::move(columns);
   return true;
 }
 
@@ -879,32 +1082,45 @@ void TCustomADODataSet::ReadRows(bool defineFields) {
     }
   }
   // The base table's memo and binary columns are left to SQLite unread
-  // (ColumnDeferred): where the statement so changed does not prepare, they
-  // are read with the rows as the statement reads them.
+  // (ColumnDeferred) where the record's key names their row
+  // (KeyNamesRowsOnce) and SQLite runs the statement so changed as it runs
+  // the statement itself (the same plan: the same rows in the same order);
+  // else they are read with the rows as the statement reads them.
   bool deferring = false;
   if (defineFields) {
     for (Column& col : FColumns) col.Deferred = false;
     if (!FBaseTable.empty())
       for (size_t c = 0; c < FColumns.size(); ++c) {
         Column& col = FColumns[c];
-        col.Deferred = col.Writable && col.Typed && !col.Key && IsBlobType(FieldDefs()[Integer(c)].DataType);
+        const char* database = sqlite3_column_database_name(st.S, int(c));
+        col.Deferred = col.Writable && col.Typed && !col.Key && IsBlobType(FieldDefs()[Integer(c)].DataType) &&
+                       database && std::strcmp(database, "main") == 0;
       }
-    FDeferredRead.reset();
-    FDeferredAhead.reset();
   }
+  FDeferredRead.reset();
+  FDeferredAhead.reset();
+  FDeferredKeys.reset();
   FDeferredNextPos = -1;
   FDeferredRun = 0;
   if (std::any_of(FColumns.begin(), FColumns.end(), [](const Column& c) { return c.Deferred; })) {
-    std::vector<bool> left;
-    for (const Column& c : FColumns) left.push_back(c.Deferred);
-    left.resize(size_t(sqlite3_column_count(st.S)), false);
-    const String listed = WithoutColumns(running.substr(0, runningEnd), left);
-    TSqlStatement st2;
-    if (!listed.empty() && prepare(listed, st2) && sqlite3_column_count(st2.S) == int(left.size())) {
-      std::swap(st.S, st2.S);
-      deferring = true;
+    const String plain = running.substr(0, runningEnd);
+    std::vector<String> plan;
+    if (KeyNamesRowsOnce(st.S, plain, prepare, plan)) {
+      std::vector<bool> left;
+      for (const Column& c : FColumns) left.push_back(c.Deferred);
+      left.resize(size_t(sqlite3_column_count(st.S)), false);
+      const String listed = WithColumnsUnread(plain, left, FDeferKeyColumns);
+      TSqlStatement st2;
+      if (prepare(listed, st2) && sqlite3_column_count(st2.S) == int(left.size()) &&
+          QueryPlan(listed, prepare) == plan) {
+        std::swap(st.S, st2.S);
+        deferring = true;
+      }
     }
   }
+  std::shared_ptr<TDeferredKeys> keys;
+  if (deferring) keys = std::make_shared<TDeferredKeys>();
+  const std::vector<int>& keyColumns = FDeferKeyColumns;
 
   const size_t ncols = FColumns.size();
   std::vector<TColumnRead> how(ncols);
@@ -922,11 +1138,27 @@ void TCustomADODataSet::ReadRows(bool defineFields) {
     TADOConnection::TSteps steps(FConnection, rows);
     while ((rc = steps.Step()) == SQLITE_ROW) {
       TRecordData* rec = AddRecord();
-      rec->Deferred = deferring;
+      if (keys) {
+        // The key as the file stores it. (A row with a null in it, as a
+        // LEFT JOIN gives where nothing matches, has its values read with
+        // it.)
+        if (keys->Keys.empty()) keys->FirstId = rec->Id;
+        String& key = keys->Keys.emplace_back();
+        for (int k : keyColumns) {
+          sqlite3_value* v = sqlite3_column_value(rows, k);
+          if (sqlite3_value_type(v) == SQLITE_NULL) {
+            key.clear();
+            break;
+          }
+          AppendStoredValue(key, v);
+        }
+        rec->Deferred = !key.empty();
+      }
       if (rowIds) rec->RowKey = sqlite3_column_int64(rows, int(ncols));
       rec->Values.NoteOwnsNothing(ReadRowInto(rec->Values.data(), rows, reads, ncols));
     }
   }
+  FDeferredKeys = std::move(keys);
   if (rc != SQLITE_DONE) FConnection->RaiseError(command);
 
   // Columns without declared type take the type their values have. (A
@@ -1123,8 +1355,10 @@ class TCustomADODataSet::WriteSession {
   // Whether an update is read back (-1: not yet asked; UpdateReadsBack).
   int8_t UpdateReadsBack = -1;
   // Whether an update carries long values (-1: not yet asked;
-  // UpdateCarriesLongValues).
+  // UpdateCarriesLongValues), and of the dataset's columns those it may
+  // carry: the base table's texts it stores itself.
   int8_t CarriesLongValues = -1;
+  std::vector<bool> Carriable;
   // The update statement run last (its text names the tool's triggers it
   // fires).
   sqlite3_stmt* LastUpdate = nullptr;
@@ -1185,10 +1419,23 @@ struct TCarried {
 };
 }  // namespace
 
+// Whether the row as the database has it (`old`) is found by its rowid: a
+// table keyed so, or a key with a null in it, which is no key (a table's
+// primary key may hold nulls, in as many rows as it likes: a write by it
+// would write each of them).
+bool TCustomADODataSet::KeyedByRowId(const TDBValue* old) const {
+  if (FKeyByRowId) return true;
+  if (!FHasRowIdColumn) return false;
+  for (size_t c = 0; c < FColumns.size(); ++c)
+    if (FColumns[c].Key && DBValueIsNull(old[c])) return true;
+  return false;
+}
+
 // " WHERE <key>" for the row as the database has it (`old`): its rowid, or
-// its primary key values (a null key value is matched by IS NULL).
+// its primary key values (a null key value, where the row has no rowid,
+// is matched by IS NULL).
 String TCustomADODataSet::KeyCondition(const TDBValue* old) const {
-  if (FKeyByRowId) return " WHERE rowid = ?";
+  if (KeyedByRowId(old)) return " WHERE rowid = ?";
   String sql = " WHERE ";
   bool first = true;
   for (size_t c = 0; c < FColumns.size(); ++c) {
@@ -1202,7 +1449,7 @@ String TCustomADODataSet::KeyCondition(const TDBValue* old) const {
 
 // Binds the values KeyCondition asks for from index i on.
 void TCustomADODataSet::BindKey(sqlite3_stmt* st, int i, const TRecordData* rec, const TDBValue* old) const {
-  if (FKeyByRowId) {
+  if (KeyedByRowId(old)) {
     sqlite3_bind_int64(st, i, rec->RowKey);
     return;
   }
@@ -1351,9 +1598,7 @@ Int64 TCustomADODataSet::WriteRecordOf(TRecordData* rec, const TDBValue* values,
       // a trigger may be one of a column's updates.)
       if (UpdateCarriesLongValues(session))
         for (size_t c = 0; c < n; ++c)
-          if (shape[c + 1] == '0' && FColumns[c].Writable && !FColumns[c].AutoInc && !FColumns[c].Key &&
-              FColumns[c].Typed && StorageKindOf(type(c)) == TStorageKind::Text)
-            shape[c + 1] = '3';
+          if (shape[c + 1] == '0' && session.Carriable[c]) shape[c + 1] = '3';
       addKeyShape();
       // Without a transaction of the caller's, reading the row and writing
       // it are made one step, so that nobody writes in between.
@@ -1551,14 +1796,38 @@ bool AffinityKeeps(TFieldType type, char affinity) {
 bool TCustomADODataSet::UpdateCarriesLongValues(WriteSession& session) {
   if (session.CarriesLongValues < 0) {
     session.CarriesLongValues = 0;
+    session.Carriable.assign(FColumns.size(), false);
+    sqlite3* db = FConnection->Handle();
     TSqlStatement st;
     const char* computes =
         "SELECT NOT EXISTS (SELECT 1 FROM sqlite_schema WHERE type = 'trigger' AND tbl_name = ?1 COLLATE NOCASE"
         " UNION ALL SELECT 1 FROM sqlite_temp_schema WHERE type = 'trigger' AND tbl_name = ?1 COLLATE NOCASE)"
         " AND EXISTS (SELECT 1 FROM pragma_table_xinfo(?1) WHERE hidden IN (2, 3))";
-    if (sqlite3_prepare_v2(FConnection->Handle(), computes, -1, &st.S, nullptr) != SQLITE_OK) return false;
+    if (SqlitePrepare(db, computes, -1, &st.S, nullptr) != SQLITE_OK) return false;
     sqlite3_bind_text(st.S, 1, FBaseTable.data(), int(FBaseTable.size()), SQLITE_TRANSIENT);
-    session.CarriesLongValues = BoundStep(st.S) == SQLITE_ROW && sqlite3_column_int(st.S, 0) ? 1 : 0;
+    if (BoundStep(st.S) != SQLITE_ROW || !sqlite3_column_int(st.S, 0)) return false;
+    // Only what the table stores itself is carried: a column it computes
+    // (stored or not) cannot be written, and reading it for the carry
+    // would compute it once more.
+    TSqlStatement computed;
+    if (SqlitePrepare(db, "SELECT name FROM pragma_table_xinfo(?1) WHERE hidden IN (2, 3)", -1, &computed.S,
+                      nullptr) != SQLITE_OK)
+      return false;
+    sqlite3_bind_text(computed.S, 1, FBaseTable.data(), int(FBaseTable.size()), SQLITE_TRANSIENT);
+    std::vector<String> names;
+    int rc;
+    while ((rc = BoundStep(computed.S)) == SQLITE_ROW)
+      if (const unsigned char* name = sqlite3_column_text(computed.S, 0))
+        names.emplace_back(reinterpret_cast<const char*>(name));
+    if (rc != SQLITE_DONE) return false;
+    for (size_t c = 0; c < FColumns.size(); ++c) {
+      const Column& col = FColumns[c];
+      session.Carriable[c] =
+          col.Writable && !col.AutoInc && !col.Key && col.Typed &&
+          StorageKindOf(FieldDefs()[Integer(c)].DataType) == TStorageKind::Text &&
+          std::none_of(names.begin(), names.end(), [&](const String& name) { return SameText(name, col.Origin); });
+    }
+    session.CarriesLongValues = 1;
   }
   return session.CarriesLongValues == 1;
 }

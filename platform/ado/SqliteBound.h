@@ -120,8 +120,9 @@ void LimitConnection(sqlite3* db);
 // ---- What a statement reads of the file ----
 
 // The pages SQLite reads from a database file (or its write-ahead log)
-// while a tally is set on the thread, each page once a tally, in bytes.
-// Only files opened through ReadCountingVfs are counted.
+// while a tally is set on the thread, each page once a tally, in bytes: a
+// page SQLite finds in its cache is read too, one it makes anew for a
+// write is not. Only files opened through ReadCountingVfs are counted.
 struct TReadTally {
   uint32_t Generation = 0;
   int64_t Bytes = 0;
@@ -201,17 +202,24 @@ String WatchSaid();
 // A statement's work on a connection a tool's file may have given rules,
 // bounded at SQLite's progress handler, at its commit and by its heap
 // limit: every statement started through Start (every statement stepped on
-// the connection: TBoundSteps) may take a second of processor time and 500
-// nanoseconds for each byte it reads of the file, each page once
+// the connection: TBoundSteps) may take a second of processor time and
+// 1.5 microseconds for each byte it reads of the file, each page once
 // (TReadTally: a page it reads again earns nothing more), or is given (its
-// bound values), which no statement of sound rules comes near. Past it
-// SQLite stops the statement (also one that finished its work in one
-// operation: its commit is refused), and Stopped says so; Said then names
-// what was being computed.
+// bound values). A sound statement may walk what it reads several hundred
+// times over (a count of each of 300 customers' orders among 100,000,
+// which SQLite runs as a walk of the orders for each customer: plain
+// SQLite's own cost is some 0.6 to 0.9 microseconds a byte of the file,
+// and the program's progress handler and tally add a tenth), and sound
+// rules over a long memo cost SQLite a fraction of that a byte; a table
+// of 20,000 records joined with itself walks it 20,000 times (plain
+// SQLite: some 18 microseconds a byte).
+// Past it SQLite stops the statement (also one that finished its work in
+// one operation: its commit is refused), and Stopped says so; Said then
+// names what was being computed.
 class TStatementBound {
  public:
   static constexpr int64_t Floor = 1000000000;
-  static constexpr int64_t PerByte = 500;
+  static constexpr int64_t PerByte = 1500;
 
   // Bounds `db` from now on (its progress handler, commit hook and
   // authorizer are this bound's): `file` is its database file. The reads

@@ -285,17 +285,41 @@ void TDBMemo::SetReadOnly(bool v) {
 }
 
 void TDBMemo::DataChange(TObject*) {
-  FSettingText = true;
   TField* f = FDataLink->Field();
-  Lines()->SetText(f ? f->AsString() : String());
-  FSettingText = false;
+  // The record the box puts in edit (for the first key typed into it)
+  // holds the value the box shows: the box is left as it is, whatever the
+  // memo's length, and the key goes on at the caret. (Only the notice of
+  // that edit's start: one after it may bring another value.)
+  const bool editing = FStartingEdit;
+  FStartingEdit = false;
+  if (editing && f && f->FieldKind() == fkData && f->DataSet() && f->DataSet()->State() == dsEdit &&
+      HandleAllocated() && !Modified())
+    return;
+  const String value = f ? f->AsString() : String();
+  // The box showing the value already (the record saved, another field
+  // changed): it keeps its text, caret and scrolling, and what an input
+  // method composes in it, without the text given again.
+  if (!HandleAllocated() || !vcl::MemoUserTextIs(Handle(), value)) {
+    FSettingText = true;
+    Lines()->SetText(value);
+    FSettingText = false;
+  }
   SetModified(false);
 }
 
 void TDBMemo::EditingChange(TObject*) { TCustomEdit::SetReadOnly(FReadOnly || !FDataLink->Editing()); }
 
+bool TDBMemo::StartEditing() {
+  FStartingEdit = FDataLink->DataSet() && FDataLink->DataSet()->State() == dsBrowse;
+  const bool editing = StartEdit(FDataLink.get());
+  FStartingEdit = false;
+  return editing;
+}
+
 void TDBMemo::UpdateData(TObject*) {
-  if (TField* f = FDataLink->Field()) f->SetAsString(Text());
+  // (What an input method is composing in the box is not yet the user's.)
+  if (TField* f = FDataLink->Field())
+    f->SetAsString(HandleAllocated() && vcl::IsMemoWindow(Handle()) ? vcl::MemoUserText(Handle()) : Text());
 }
 
 void TDBMemo::Change() {
@@ -305,7 +329,7 @@ void TDBMemo::Change() {
 
 void TDBMemo::KeyDown(Word& Key, TShiftState Shift) {
   TCustomMemo::KeyDown(Key, Shift);
-  StartEditOnEditingKey(FDataLink.get(), Key, Shift);
+  if (Key == VK_DELETE || (Key == VK_INSERT && Shift.Contains(ssShift))) StartEditing();
 }
 
 namespace {
@@ -355,7 +379,7 @@ void TDBMemo::KeyPress(char32_t& Key) {
   }
   // (Ctrl+V puts the record in edit once its text is found to fit: WM_PASTE.)
   if ((IsTypedChar(Key) && Key != 22) || Key == 13) {
-    if (!StartEdit(FDataLink.get())) Key = 0;
+    if (!StartEditing()) Key = 0;
   } else if (Key == 27) {
     FDataLink->Reset();
     Key = 0;
@@ -373,11 +397,11 @@ void TDBMemo::Dispatch(TMessage& Message) {
       // is refused whole, before the record is put in edit.
       if (!FReadOnly && FDataLink->CanModify())
         CheckRoomFor(int64_t(Clipboard()->AsText().size()), true);
-      StartEdit(FDataLink.get());
+      StartEditing();
       break;
     case WM_CUT:
     case WM_UNDO:
-      StartEdit(FDataLink.get());
+      StartEditing();
       break;
   }
   TCustomMemo::Dispatch(Message);

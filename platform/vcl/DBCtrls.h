@@ -111,10 +111,15 @@ class TDBMemo : public TCustomMemo {
   // dataset stores, once AddedBytes (UTF-8) take the selection's place: a
   // paste (Pasted) or a typed character.
   void CheckRoomFor(int64_t AddedBytes, bool Pasted);
+  // Puts the record in edit for an edit of the box: whether it edits.
+  bool StartEditing();
 
  private:
   bool FReadOnly = false;
   bool FSettingText = false;
+  // The box puts its record in edit (StartEditing): the notice of it finds
+  // the box showing the record's value already.
+  bool FStartingEdit = false;
 };
 
 class TDBComboBox : public TCustomComboBox {

@@ -158,10 +158,17 @@ void MarkProgramXWindow(uint32_t window);
 // program (the display holds them meanwhile), however late the programs
 // answer. One program of the display does it at a time; another takes
 // over when it ends, and none while a window manager runs.
-// BeforeFocus(XWindow) is called on that thread first: the program makes
-// a window of its own Wine the foreground one there, and answers the X
-// window that takes the keyboard (XWindow, or the window of its program
-// that a click into XWindow activates: the dialog it is disabled under).
+// The display is held for a press by a helper process the program starts
+// (it ends with the program), never by the program itself: a program
+// stopped or hung holds no other program's input.
+// For a press in a window of a Wine process, BeforeFocus(XWindow) is
+// called on that thread first: the program makes a window of its own Wine
+// the foreground one there, and answers the X window that takes the
+// keyboard (XWindow, or the window of its program that a click into
+// XWindow activates: the dialog it is disabled under). While that thread is
+// stopped (so is the whole program), and after two seconds without an
+// answer, the press is let go on without it, the keyboard given to the
+// window pressed in.
 void FocusWhereClicked(TDisplayWatch* Watch, uint32_t (*BeforeFocus)(uint32_t XWindow));
 // Starts FocusWhereClicked for the program (once; ended with the program).
 void FocusWhereClickedWhileRunning();

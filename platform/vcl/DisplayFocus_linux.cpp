@@ -2,12 +2,22 @@
 #include "DisplayFocus.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/eventfd.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -670,152 +680,111 @@ void KeepInSight(TDisplayWatch* Watch, uint32_t window, void (*TookKeyboard)(voi
 // ---------------------------------------------------------------------------
 // The keyboard where the user clicks
 
+// The click-focus helper's image (ClickFocusImage.cpp, made by the build
+// from platform/vcl/clickfocus).
+extern const unsigned char ClickFocusImage[];
+extern const size_t ClickFocusImageSize;
+
 namespace {
 
-// The name, on the root window, of the window of the program that gives the
-// keyboard where the user clicks: the one program of the display that does
-// it (the others wait for that window to go).
-const char* const ClickFocusName = "_TOVANI_CLICK_FOCUS";
+// What the program and the helper say to each other (clickfocus/
+// ClickFocusMain.cpp): three words each.
+enum : uint32_t { ClickAsk = 1, ClickNeverMind = 2, ClickAnswer = 3 };
+// memfd_create's MFD_EXEC (Linux 6.3).
+constexpr unsigned MemoryFileExecutable = 0x10;
 
-struct TClickFocusDisplay : TDisplay {
-  xcb_atom_t Protocols = XCB_NONE, TakeFocus = XCB_NONE, WindowManagerCheck = XCB_NONE, Holder = XCB_NONE;
-  xcb_window_t Own = XCB_NONE;        // names the program on the root window
-  xcb_window_t Watched = XCB_NONE;    // the window whose end is waited for
-  bool Grabbed = false;
-  // The buttons a user clicks with (not the wheel, which scrolls what lies
-  // under the pointer without moving the keyboard), with any modifiers.
-  static constexpr uint8_t FirstButton = 1, LastButton = 3;
-
-  // The presses of those buttons anywhere on the display come here first,
-  // with the display's pointer and keyboard held until they are let go on:
-  // the keys typed after a press wait until the keyboard is where the press
-  // went. False when another program has them (one program at a time may).
-  bool Grab() {
-    for (uint8_t b = FirstButton; b <= LastButton; ++b) {
-      xcb_void_cookie_t grab =
-          xcb_grab_button_checked(C, 0, Root, XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_SYNC, XCB_GRAB_MODE_SYNC,
-                                  XCB_NONE, XCB_NONE, b, XCB_MOD_MASK_ANY);
-      if (xcb_generic_error_t* error = xcb_request_check(C, grab)) {
-        std::free(error);
-        for (uint8_t u = FirstButton; u < b; ++u) xcb_ungrab_button(C, u, Root, XCB_MOD_MASK_ANY);
-        xcb_flush(C);
-        return false;
+// The helper, started from the image built into the program: the passive
+// grab of the presses that holds the display's input until a press is let
+// go on must not be held by a process that may be stopped, or every program
+// of the display waits for it.
+struct TClickFocusHelper {
+  pid_t Pid = -1;
+  int Socket = -1;   // to the helper: its questions, the answers
+  ~TClickFocusHelper() { End(); }
+  // Starts it; the calling thread answers its questions (Asks) and is the
+  // one it looks at to know whether the program is stopped. Answers 0, or
+  // why it could not (an errno).
+  int Start(bool Asks) {
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) < 0) return errno;
+    Socket = pair[0];
+    // (Its socket and image above the numbers they take in it, so that
+    // putting one in place does not close the other.)
+    const int theirs = fcntl(pair[1], F_DUPFD_CLOEXEC, 5);
+    close(pair[1]);
+    // (A kernel that knows of executable memory files wants to be told; an
+    // older one refuses the word.)
+    int image = memfd_create("tovani-click-focus", MFD_CLOEXEC | MemoryFileExecutable);
+    if (image < 0 && errno == EINVAL) image = memfd_create("tovani-click-focus", MFD_CLOEXEC);
+    int error = theirs < 0 || image < 0 ? errno : 0;
+    if (image >= 0) {
+      const int high = fcntl(image, F_DUPFD_CLOEXEC, 5);
+      close(image);
+      image = high;
+      if (high < 0 && !error) error = errno;
+    }
+    for (size_t at = 0; !error && at < ClickFocusImageSize;) {
+      const ssize_t n = write(image, ClickFocusImage + at, ClickFocusImageSize - at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) error = n < 0 ? errno : EIO;
+      at += n > 0 ? size_t(n) : 0;
+    }
+    if (!error) {
+      const int quiet = open("/dev/null", O_RDWR | O_CLOEXEC);
+      posix_spawn_file_actions_t actions;
+      posix_spawnattr_t attributes;
+      posix_spawn_file_actions_init(&actions);
+      posix_spawnattr_init(&attributes);
+      // Its socket as fd 3, its image as fd 4 (it is run from there),
+      // nothing else of the program's (Wine's connections among them) but
+      // standard error; in a session of its own, with the signals as a new
+      // program has them.
+      if (quiet >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, quiet, 0);
+        posix_spawn_file_actions_adddup2(&actions, quiet, 1);
       }
+      posix_spawn_file_actions_adddup2(&actions, theirs, 3);
+      posix_spawn_file_actions_adddup2(&actions, image, 4);
+      posix_spawn_file_actions_addclosefrom_np(&actions, 5);
+      sigset_t none, all;
+      sigemptyset(&none);
+      sigfillset(&all);
+      posix_spawnattr_setsigmask(&attributes, &none);
+      posix_spawnattr_setsigdefault(&attributes, &all);
+      posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+      char pid[16], tid[16];
+      std::snprintf(pid, sizeof pid, "%d", int(getpid()));
+      std::snprintf(tid, sizeof tid, "%d", int(syscall(SYS_gettid)));
+      char name[] = "tovani-click-focus", ask[] = "0";
+      ask[0] = Asks ? '1' : '0';
+      char* argv[] = {name, pid, tid, ask, nullptr};
+      error = posix_spawn(&Pid, "/proc/self/fd/4", &actions, &attributes, argv, environ);
+      posix_spawn_file_actions_destroy(&actions);
+      posix_spawnattr_destroy(&attributes);
+      if (quiet >= 0) close(quiet);
     }
-    return true;
+    if (image >= 0) close(image);
+    if (theirs >= 0) close(theirs);
+    if (error) Pid = -1;
+    return error;
   }
-  xcb_window_t NamedHolder() const {
-    xcb_window_t named = XCB_NONE;
-    if (xcb_get_property_reply_t* p =
-            xcb_get_property_reply(C, xcb_get_property(C, 0, Root, Holder, XCB_ATOM_WINDOW, 0, 1), nullptr)) {
-      if (xcb_get_property_value_length(p) >= 4) named = *static_cast<xcb_window_t*>(xcb_get_property_value(p));
-      std::free(p);
-    }
-    return named;
-  }
-  // Hears when `w` goes (false when it is gone already).
-  bool WatchEnd(xcb_window_t w) {
-    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    if (xcb_generic_error_t* error =
-            xcb_request_check(C, xcb_change_window_attributes_checked(C, w, XCB_CW_EVENT_MASK, &mask))) {
-      std::free(error);
-      return false;
-    }
-    Watched = w;
-    return true;
-  }
-  // Takes the presses when no window manager runs and no other program has
-  // them, and gives them up when a window manager has come; otherwise waits
-  // for the end of what holds them.
-  void Settle() {
-    Watched = XCB_NONE;
-    // (A window manager whose window is gone by the time its end is to be
-    // waited for has ended: looked at again.)
-    for (int look = 0; look < 2; ++look) {
-      LookForWindowManager();
-      if (!WindowManager) break;
-      if (Grabbed) {
-        for (uint8_t b = FirstButton; b <= LastButton; ++b) xcb_ungrab_button(C, b, Root, XCB_MOD_MASK_ANY);
-        if (NamedHolder() == Own) xcb_delete_property(C, Root, Holder);
-        Grabbed = false;
-      }
-      if (WatchEnd(WindowManagerWindow)) {
-        xcb_flush(C);
+  // Ends it: it ends when the socket closes, letting go of the presses.
+  // (Waited for a second at most, then made to end.)
+  void End() {
+    if (Socket >= 0) close(Socket);
+    Socket = -1;
+    if (Pid <= 0) return;
+    for (int i = 0; i < 100; ++i) {
+      const pid_t r = waitpid(Pid, nullptr, WNOHANG);
+      if (r == Pid || (r < 0 && errno != EINTR)) {
+        Pid = -1;
         return;
       }
+      usleep(10000);
     }
-    if (WindowManager) return;   // (one that comes and goes: the next press looks again)
-    if (!Grabbed && (Grabbed = Grab()))
-      xcb_change_property(C, XCB_PROP_MODE_REPLACE, Root, Holder, XCB_ATOM_WINDOW, 32, 1, &Own);
-    // (Another program named on the root window: its window goes when it
-    // ends, and the presses are taken then. None named yet: it names itself
-    // in a moment, which the root window tells.)
-    if (!Grabbed)
-      if (const xcb_window_t named = NamedHolder(); named != XCB_NONE && !WatchEnd(named))
-        if ((Grabbed = Grab())) xcb_change_property(C, XCB_PROP_MODE_REPLACE, Root, Holder, XCB_ATOM_WINDOW, 32, 1, &Own);
-    xcb_flush(C);
-  }
-  // Whether the presses are held by a program that names itself nowhere
-  // (one that takes presses on the root window for its own ends): there is
-  // no end to wait for, and they are asked for again now and then.
-  bool HeldByAnother() const { return !Grabbed && !WindowManager && Watched == XCB_NONE; }
-  // A press in the top-level window `w` (0: in none, on the root window):
-  // the window takes the display's keyboard, unless its program (the
-  // connection that made it) has it already. As a window manager gives it:
-  // a window that takes the keyboard itself (it lists WM_TAKE_FOCUS among
-  // its protocols, as Wine's windows do) is told to, with the time of the
-  // press, and the display's keyboard is put on it at once as well, so that
-  // the keys after the press go there, whenever its program gets to it; a
-  // window that takes no keyboard (says so in WM_HINTS and takes it in no
-  // other way) is left without it; menus and lists that drop down (windows
-  // no window manager would manage) take none.
-  void Pressed(xcb_window_t w, xcb_timestamp_t time, uint32_t (*BeforeFocus)(uint32_t)) {
-    if (w == XCB_NONE) return;
-    const xcb_get_input_focus_cookie_t focus = xcb_get_input_focus(C);
-    const xcb_get_window_attributes_cookie_t attributes = xcb_get_window_attributes(C, w);
-    const xcb_get_property_cookie_t hints = xcb_get_property(C, 0, w, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, 9);
-    const xcb_get_property_cookie_t protocols = xcb_get_property(C, 0, w, Protocols, XCB_ATOM_ATOM, 0, 32);
-    xcb_window_t holder = XCB_NONE;
-    if (xcb_get_input_focus_reply_t* f = xcb_get_input_focus_reply(C, focus, nullptr)) {
-      holder = f->focus;
-      std::free(f);
-    }
-    bool overrideRedirect = true, input = true, takesFocus = false;
-    if (xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(C, attributes, nullptr)) {
-      overrideRedirect = a->override_redirect;
-      std::free(a);
-    }
-    // (WM_HINTS: flags, then input; bit 0 of the flags says input is given.)
-    if (xcb_get_property_reply_t* p = xcb_get_property_reply(C, hints, nullptr)) {
-      const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(p));
-      if (xcb_get_property_value_length(p) >= 8 && (v[0] & 1)) input = v[1] != 0;
-      std::free(p);
-    }
-    if (xcb_get_property_reply_t* p = xcb_get_property_reply(C, protocols, nullptr)) {
-      const auto* v = static_cast<const xcb_atom_t*>(xcb_get_property_value(p));
-      for (int i = 0; i < xcb_get_property_value_length(p) / 4 && !takesFocus; ++i) takesFocus = v[i] == TakeFocus;
-      std::free(p);
-    }
-    if (overrideRedirect || (!input && !takesFocus)) return;
-    if (holder == w || SameProgram(holder, w)) return;
-    // (The program may name another window of the same program to take
-    // it: the dialog a window clicked into is disabled under.)
-    if (BeforeFocus)
-      if (const xcb_window_t to = BeforeFocus(w); to != XCB_NONE && to != w) {
-        if (to == holder) return;
-        w = to;
-      }
-    xcb_set_input_focus(C, XCB_INPUT_FOCUS_POINTER_ROOT, w, XCB_CURRENT_TIME);
-    if (takesFocus) {
-      xcb_client_message_event_t e{};
-      e.response_type = XCB_CLIENT_MESSAGE;
-      e.format = 32;
-      e.window = w;
-      e.type = Protocols;
-      e.data.data32[0] = TakeFocus;
-      e.data.data32[1] = time;
-      xcb_send_event(C, 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&e));
-    }
+    kill(Pid, SIGKILL);
+    waitpid(Pid, nullptr, 0);
+    Pid = -1;
   }
 };
 
@@ -823,54 +792,50 @@ struct TClickFocusDisplay : TDisplay {
 
 void FocusWhereClicked(TDisplayWatch* Watch, uint32_t (*BeforeFocus)(uint32_t)) {
   if (!Watch) return;
-  TClickFocusDisplay d;
-  if (!d.Usable()) return;
-  d.Protocols = XDisplayAtom(d.C, "WM_PROTOCOLS", false);
-  d.TakeFocus = XDisplayAtom(d.C, "WM_TAKE_FOCUS", false);
-  d.WindowManagerCheck = XDisplayAtom(d.C, "_NET_SUPPORTING_WM_CHECK", false);
-  d.Holder = XDisplayAtom(d.C, ClickFocusName, false);
-  if (!d.Protocols || !d.TakeFocus || !d.WindowManagerCheck || !d.Holder) return;
-  d.Own = xcb_generate_id(d.C);
-  xcb_create_window(d.C, 0, d.Own, d.Root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0,
-                    nullptr);
-  // A window manager coming and the program that gives the keyboard
-  // changing are told by the root window's properties.
-  const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-  xcb_change_window_attributes(d.C, d.Root, XCB_CW_EVENT_MASK, &mask);
-  d.Settle();
-  while (!Watch->Stopped && d.Usable()) {
-    while (xcb_generic_event_t* e = xcb_poll_for_event(d.C)) {
-      switch (e->response_type & 0x7F) {
-        case XCB_BUTTON_PRESS: {
-          // (A window manager may have come since: the press is only let go
-          // on, to it.)
-          const auto* p = reinterpret_cast<xcb_button_press_event_t*>(e);
-          d.LookForWindowManager();
-          if (!d.WindowManager) d.Pressed(p->child, p->time, BeforeFocus);
-          xcb_allow_events(d.C, XCB_ALLOW_REPLAY_POINTER, XCB_CURRENT_TIME);
-          xcb_flush(d.C);
-          if (d.WindowManager) d.Settle();
-          break;
-        }
-        case XCB_PROPERTY_NOTIFY: {
-          const auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
-          if (p->window == d.Root && (p->atom == d.WindowManagerCheck || (p->atom == d.Holder && !d.Grabbed)))
-            d.Settle();
-          break;
-        }
-        case XCB_DESTROY_NOTIFY:
-          if (reinterpret_cast<xcb_destroy_notify_event_t*>(e)->window == d.Watched) d.Settle();
-          break;
-      }
-      std::free(e);
-    }
-    if (!WaitForDisplay(d.C, Watch, d.HeldByAnother() ? 2000 : -1)) break;
-    if (d.HeldByAnother()) d.Settle();
+  {
+    TXDisplay d;
+    if (!d.Usable()) return;
   }
-  // (The presses are let go with the connection.)
-  if (d.Grabbed && d.NamedHolder() == d.Own) xcb_delete_property(d.C, d.Root, d.Holder);
-  xcb_destroy_window(d.C, d.Own);
-  xcb_flush(d.C);
+  TClickFocusHelper helper;
+  if (const int error = helper.Start(BeforeFocus != nullptr)) {
+    std::fprintf(stderr, "无法启动把键盘交给被点击窗口的辅助进程：%s\n", std::strerror(error));
+    return;
+  }
+  while (!Watch->Stopped) {
+    pollfd fds[2] = {{helper.Socket, POLLIN, 0}, {Watch->Wake, POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (fds[1].revents) break;
+    // Everything the helper said meanwhile: a question it no longer waits
+    // for (the program was stopped, or too slow) is not answered, and its
+    // window not made the foreground one, late, after the user went on.
+    std::vector<std::array<uint32_t, 3>> said;
+    bool ended = false;
+    for (;;) {
+      std::array<uint32_t, 3> m{};
+      const ssize_t n = recv(helper.Socket, m.data(), sizeof m, MSG_DONTWAIT);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+      if (n <= 0) {
+        ended = true;
+        break;
+      }
+      if (n == sizeof m) said.push_back(m);
+    }
+    for (size_t i = 0; i < said.size(); ++i) {
+      if (said[i][0] != ClickAsk) continue;
+      bool given_up = false;
+      for (size_t j = i + 1; j < said.size() && !given_up; ++j)
+        given_up = said[j][0] == ClickNeverMind && said[j][1] == said[i][1];
+      if (given_up) continue;
+      const uint32_t to = BeforeFocus ? BeforeFocus(said[i][2]) : said[i][2];
+      const uint32_t answer[3] = {ClickAnswer, said[i][1], to ? to : said[i][2]};
+      if (send(helper.Socket, answer, sizeof answer, MSG_NOSIGNAL | MSG_DONTWAIT) < 0 && errno != EAGAIN) ended = true;
+    }
+    if (ended) break;   // (the helper ended: its display went)
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -30,6 +30,8 @@ namespace memowindow {
 namespace {
 
 constexpr size_t kNone = size_t(-1);
+// The units the windows went over (MemoUnitsVisited).
+int64_t gVisited = 0;
 // The longest text the window holds (its positions are kept in 32 bits).
 constexpr size_t kMostUnits = 0x7FFFFFFE;
 constexpr UINT_PTR kDragTimer = 1;
@@ -58,6 +60,7 @@ bool NoLineEnd(char32_t c) {
 // Bytes of the units [P, P + N) in UTF-8 (a half character alone becomes
 // U+FFFD, as the conversion makes it).
 int64_t Utf8Bytes(const char16_t* P, size_t N) {
+  gVisited += int64_t(N);
   int64_t bytes = 0;
   for (size_t i = 0; i < N; ++i) {
     const char16_t c = P[i];
@@ -102,6 +105,7 @@ std::shared_ptr<TFontWidths> WidthsOf(HFONT Font) {
 // Measures the characters of [P, P + N) the widths do not know yet: all of
 // them in one request to the system.
 void Measure(TFontWidths& Widths, HFONT Font, const char16_t* P, size_t N) {
+  gVisited += int64_t(N);
   std::u16string missing;
   std::vector<char32_t> rare;
   for (size_t i = 0; i < N; ++i) {
@@ -164,6 +168,11 @@ class TMemoWindow {
 
   static LRESULT CALLBACK Procedure(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
   int64_t Bytes() const { return FBytes; }
+  std::u16string UserText() const {
+    if (!FComposing || !FCompLength) return FText;
+    return FText.substr(0, FCompStart) + FText.substr(FCompStart + FCompLength);
+  }
+  bool UserTextIs(const std::string& Utf8) const;
   int64_t Bytes(size_t From, size_t To) const {
     To = std::min(To, FText.size());
     return From < To ? Utf8Bytes(FText.data() + From, To - From) : 0;
@@ -198,12 +207,18 @@ class TMemoWindow {
   void SetText(const char16_t* Text);
   // The units [From, To) replaced by Text, and the lines laid out again.
   void PutText(size_t From, size_t To, const std::u16string& Text);
+  // A position in the text as shown and in the user's text (without what an
+  // input method is composing); one of the composition's own positions is
+  // its place.
+  size_t ToUserPos(size_t P) const;
+  size_t ToTextPos(size_t P) const;
   void Select(size_t Anchor, size_t Caret, bool AfterWrap = false);
   void MoveCaret(size_t P, bool Extend, bool AfterWrap = false);
   void Undo();
   void EmptyUndo() {
     FUndoPos = FUndoInserted = 0;
     FUndoText.clear();
+    FUndoOpen = false;
   }
   void Copy();
   void Paste();
@@ -214,8 +229,12 @@ class TMemoWindow {
   // --- lines
   void LayoutChanged() { FLaidOut = false; }
   void EnsureLayout();
-  void Relayout(size_t From, size_t Removed, size_t Inserted);
+  // (Breaks: whether the change may move line starts other than by its
+  // length: it takes out or puts in a line break, or stands beside one.)
+  void Relayout(size_t From, size_t Removed, size_t Inserted, bool Breaks);
+  bool TouchesBreak(size_t From, size_t To, const std::u16string& Text) const;
   size_t NextLineStart(size_t S) const;
+  size_t ScanLine(size_t S) const;
   bool BreakBefore(size_t I) const;
   int WidthAt(size_t I, int X, size_t& Units) const;
   int TabWidth() const { return FTabWidth > 0 ? FTabWidth : std::max(1, FAveWidth * 8); }
@@ -255,6 +274,8 @@ class TMemoWindow {
   void ContextMenu(LPARAM LParam);
   void BeginComposition();
   void ShowComposition(std::u16string Composed);
+  // The composition ends here and its input method is told to drop it.
+  void CancelComposition();
   void DragTo(POINT P);
 
   HWND FWnd;
@@ -268,6 +289,7 @@ class TMemoWindow {
   // its inverse.
   size_t FUndoPos = 0, FUndoInserted = 0;
   std::u16string FUndoText;
+  bool FUndoOpen = false;   // the last edit made the step, and nothing came after it
   HFONT FFont = nullptr;
   std::shared_ptr<TFontWidths> FWidths;
   int FLineHeight = 16, FAveWidth = 8, FTabWidth = 0;
@@ -276,7 +298,45 @@ class TMemoWindow {
   RECT FFormat{};
   std::vector<uint32_t> FLines = {0};
   bool FLaidOut = false;
+  // Places whose x is known on lines without word wrap (one such line may
+  // be the whole text): the caret's x, the drawing and the text's width go
+  // on from the nearest one before what they look for, not from the line's
+  // start. A change forgets those after it.
+  struct TMarks {
+    struct TMark {
+      size_t Line = kNone, Pos = 0;
+      int X = 0;
+    } Items[4];
+    size_t Next = 0;
+    void Forget(size_t From) {
+      for (TMark& m : Items)
+        if (m.Pos > From) m.Line = kNone;
+    }
+    void Clear() {
+      for (TMark& m : Items) m.Line = kNone;
+    }
+    // The nearest mark on line L at or before P (by position) or X (by x).
+    const TMark* Before(size_t L, size_t P, int X) const {
+      const TMark* best = nullptr;
+      for (const TMark& m : Items)
+        if (m.Line == L && m.Pos <= P && m.X <= X && (!best || m.Pos > best->Pos)) best = &m;
+      return best;
+    }
+    void Keep(size_t L, size_t P, int X) {
+      for (TMark& m : Items)
+        if (m.Line == L && m.Pos == P) return;
+      Items[Next] = {L, P, X};
+      Next = (Next + 1) % 4;
+    }
+  };
+  mutable TMarks FMarks;
+  // Lines shorter than this are measured from their start.
+  static constexpr size_t kMarkedLine = 2048;
   int FTextWidth = -1;
+  // What the scroll bars were last given.
+  struct TBar {
+    int Max = -1, Page = -1, Pos = -1;
+  } FVertBar, FHorzBar;
   size_t FTopLine = 0;
   int FXOffset = 0;
   char16_t FHeldHalf = 0;
@@ -284,6 +344,7 @@ class TMemoWindow {
   int FWheel = 0;
   bool FComposing = false;
   size_t FCompStart = 0, FCompLength = 0;
+  bool FCancelling = false;   // the input method being told to drop its composition
   // Messages being handled (a notice may end the window meanwhile).
   int FDepth = 0;
   bool FDestroyed = false;
@@ -371,6 +432,19 @@ std::u16string TMemoWindow::Room(std::u16string Text, size_t Kept, bool& Cut) co
 bool TMemoWindow::Replace(size_t From, size_t To, std::u16string Text, bool CanUndo, bool Notify) {
   To = std::min(To, FText.size());
   From = std::min(From, To);
+  // What an input method is composing is not the user's text: the edit is
+  // made on the text without it (the undo keeps only the user's), and it
+  // is shown again where the edit leaves its place, so that its next
+  // update replaces its own characters.
+  if (From == To && Text.empty()) return false;
+  std::u16string composed;
+  if (FComposing && FCompLength > 0) {
+    From = ToUserPos(From);
+    To = ToUserPos(To);
+    composed = FText.substr(FCompStart, FCompLength);
+    PutText(FCompStart, FCompStart + FCompLength, u"");
+    FCompLength = 0;
+  }
   bool cut = false;
   Text = Room(std::move(Text), FText.size() - (To - From), cut);
   const LONG style = Style();
@@ -378,18 +452,16 @@ bool TMemoWindow::Replace(size_t From, size_t To, std::u16string Text, bool CanU
     if (style & ES_UPPERCASE) CharUpperBuffW(reinterpret_cast<LPWSTR>(Text.data()), DWORD(Text.size()));
     else CharLowerBuffW(reinterpret_cast<LPWSTR>(Text.data()), DWORD(Text.size()));
   }
-  if (From == To && Text.empty()) {
-    if (cut && Notify) this->Notify(EN_MAXTEXT);
-    return false;
-  }
-  if (CanUndo) {
+  const bool changes = From != To || !Text.empty();
+  if (changes && CanUndo) {
     // As the system's edit: a deletion next to the last one, or an
-    // insertion after the last one, adds to the step.
+    // insertion after the last one, adds to the step, as long as nothing
+    // came between them (the caret moved, a selection made, an undo).
     if (To > From) {
       const std::u16string removed = FText.substr(From, To - From);
-      if (!FUndoInserted && !FUndoText.empty() && From == FUndoPos) {
+      if (FUndoOpen && !FUndoInserted && !FUndoText.empty() && From == FUndoPos) {
         FUndoText += removed;
-      } else if (!FUndoInserted && !FUndoText.empty() && To == FUndoPos) {
+      } else if (FUndoOpen && !FUndoInserted && !FUndoText.empty() && To == FUndoPos) {
         FUndoText.insert(0, removed);
         FUndoPos = From;
       } else {
@@ -397,9 +469,10 @@ bool TMemoWindow::Replace(size_t From, size_t To, std::u16string Text, bool CanU
         FUndoPos = From;
       }
       FUndoInserted = 0;
+      FUndoOpen = true;
     }
     if (!Text.empty()) {
-      if (From == FUndoPos || (FUndoInserted && From == FUndoPos + FUndoInserted)) {
+      if (FUndoOpen && (From == FUndoPos || (FUndoInserted && From == FUndoPos + FUndoInserted))) {
         FUndoInserted += Text.size();
       } else {
         FUndoPos = From;
@@ -407,11 +480,35 @@ bool TMemoWindow::Replace(size_t From, size_t To, std::u16string Text, bool CanU
         FUndoText.clear();
       }
     }
+    FUndoOpen = true;
   }
-  PutText(From, To, Text);
+  if (changes) PutText(From, To, Text);
   // (A half put in beside a half alone makes a character of the two: the
   // caret goes after it.)
-  FAnchor = FCaret = From + Text.size() + (Inside(From + Text.size()) ? 1 : 0);
+  size_t caret = From + Text.size() + (changes && Inside(From + Text.size()) ? 1 : 0);
+  if (!composed.empty()) {
+    // Its place moves with the text before it; an edit over its place
+    // leaves it where the edit ends, at the caret; one after it (at the
+    // caret, which stands after it) leaves it where it is.
+    size_t place = FCompStart;
+    if (From < place) place = To <= place ? place + Text.size() - (To - From) : From + Text.size();
+    bool compCut = false;
+    composed = Room(std::move(composed), FText.size(), compCut);
+    PutText(place, place, composed);
+    FCompStart = place;
+    FCompLength = composed.size();
+    if (caret >= place) caret += FCompLength;
+  }
+  if (!changes) {
+    // (All of it cut by the limit.)
+    if (!composed.empty()) {
+      FAnchor = FCaret = caret;
+      Changed();
+    }
+    if (cut && Notify) this->Notify(EN_MAXTEXT);
+    return false;
+  }
+  FAnchor = FCaret = caret;
   FAfterWrap = false;
   FModified = true;
   ScrollCaretIntoView();
@@ -424,21 +521,86 @@ bool TMemoWindow::Replace(size_t From, size_t To, std::u16string Text, bool CanU
   return true;
 }
 
+size_t TMemoWindow::ToUserPos(size_t P) const {
+  if (!FComposing || P <= FCompStart) return P;
+  return P >= FCompStart + FCompLength ? P - FCompLength : FCompStart;
+}
+
+size_t TMemoWindow::ToTextPos(size_t P) const {
+  return FComposing && FCompLength > 0 && P >= FCompStart ? P + FCompLength : P;
+}
+
 void TMemoWindow::PutText(size_t From, size_t To, const std::u16string& Text) {
   // The UTF-8 length changes by what the units around the change make
   // before and after it (a half character beside it may pair with a half
   // put in or taken out).
   const size_t around = From > 0 ? From - 1 : 0;
   FBytes -= Utf8Bytes(FText.data() + around, std::min(To + 1, FText.size()) - around);
+  // (Whether the change can move a line start other than by its length.)
+  const bool breaks = TouchesBreak(From, To, Text);
   FText.replace(From, To - From, Text);
   FBytes += Utf8Bytes(FText.data() + around, std::min(From + Text.size() + 1, FText.size()) - around);
-  Relayout(From, To - From, Text.size());
+  Relayout(From, To - From, Text.size(), breaks);
+}
+
+// Compared unit by unit with the UTF-8 decoded as it goes: a text that is
+// not plain UTF-8 is taken as another (the caller then sets it, which
+// converts it as it converts any text).
+bool TMemoWindow::UserTextIs(const std::string& Utf8) const {
+  const int64_t composed = FComposing && FCompLength ? Bytes(FCompStart, FCompStart + FCompLength) : 0;
+  if (FBytes - composed != int64_t(Utf8.size())) return false;
+  gVisited += int64_t(FText.size());
+  const auto* p = reinterpret_cast<const unsigned char*>(Utf8.data());
+  const unsigned char* const end = p + Utf8.size();
+  const size_t skipFrom = FComposing ? FCompStart : kNone, skipTo = FComposing ? FCompStart + FCompLength : kNone;
+  for (size_t i = 0; i < FText.size();) {
+    if (i == skipFrom && skipTo > skipFrom) {
+      i = skipTo;
+      continue;
+    }
+    if (p == end) return false;
+    char32_t c = *p;
+    size_t n = 1;
+    if (c >= 0x80) {
+      if (c >= 0xF0 && c < 0xF5) n = 4, c &= 0x07;
+      else if (c >= 0xE0) n = 3, c &= 0x0F;
+      else if (c >= 0xC2 && c < 0xE0) n = 2, c &= 0x1F;
+      else return false;
+      if (size_t(end - p) < n) return false;
+      for (size_t k = 1; k < n; ++k) {
+        if ((p[k] & 0xC0) != 0x80) return false;
+        c = (c << 6) | (p[k] & 0x3F);
+      }
+      if ((n == 3 && (c < 0x800 || (c >= 0xD800 && c < 0xE000))) || (n == 4 && (c < 0x10000 || c > 0x10FFFF)))
+        return false;
+    }
+    p += n;
+    if (c >= 0x10000) {
+      if (i + 1 >= FText.size() || FText[i] != char16_t(0xD800 + ((c - 0x10000) >> 10)) ||
+          FText[i + 1] != char16_t(0xDC00 + ((c - 0x10000) & 0x3FF)))
+        return false;
+      i += 2;
+    } else {
+      if (FText[i] != char16_t(c)) return false;
+      ++i;
+    }
+  }
+  return p == end;
 }
 
 void TMemoWindow::SetText(const char16_t* Text) {
-  FText = Text ? Text : u"";
-  if (FText.size() > kMostUnits) FText.resize(kMostUnits);
-  if (FComposing) FCompLength = 0;
+  // A text given anew (a data memo on another record) ends what an input
+  // method was composing for the text before: nothing of it is shown in
+  // the new text or typed into it.
+  if (FComposing) CancelComposition();
+  // (With room to grow: the first key typed into a long text would
+  // otherwise copy it whole into a larger block.)
+  const size_t n = Text ? std::min(std::char_traits<char16_t>::length(Text), kMostUnits) : 0;
+  std::u16string text;
+  text.reserve(n + n / 16 + 256);
+  text.assign(Text ? Text : u"", n);
+  FText.swap(text);
+  gVisited += int64_t(FText.size());
   const LONG style = Style();
   if (style & ES_UPPERCASE) CharUpperBuffW(reinterpret_cast<LPWSTR>(FText.data()), DWORD(FText.size()));
   else if (style & ES_LOWERCASE) CharLowerBuffW(reinterpret_cast<LPWSTR>(FText.data()), DWORD(FText.size()));
@@ -463,6 +625,8 @@ void TMemoWindow::Select(size_t Anchor, size_t Caret, bool AfterWrap) {
   if (Inside(Caret)) Caret = (collapsed || Caret > Anchor) ? Caret + 1 : Caret - 1;
   if (collapsed) Anchor = Caret;
   if (Anchor == FAnchor && Caret == FCaret && AfterWrap == FAfterWrap) return;
+  // (An edit after the caret moved is a step of its own.)
+  if (Anchor != FAnchor || Caret != FCaret) FUndoOpen = false;
   FAnchor = Anchor;
   FCaret = Caret;
   FAfterWrap = AfterWrap;
@@ -479,11 +643,13 @@ void TMemoWindow::MoveCaret(size_t P, bool Extend, bool AfterWrap) {
 void TMemoWindow::Undo() {
   if (!FUndoInserted && FUndoText.empty()) return;
   const std::u16string text = FUndoText;
+  // (The step's places are in the user's text, without what is being
+  // composed.)
   const size_t pos = FUndoPos, inserted = FUndoInserted;
   EmptyUndo();
-  Replace(pos, pos + inserted, text, true, false);
+  Replace(ToTextPos(pos), ToTextPos(pos + inserted), text, true, false);
   // The text brought back is selected.
-  Select(pos, pos + text.size());
+  Select(ToTextPos(pos), ToTextPos(pos + text.size()));
   ScrollCaretIntoView();
   Notify(EN_UPDATE);
   if (!FDestroyed) Notify(EN_CHANGE);
@@ -492,6 +658,7 @@ void TMemoWindow::Undo() {
 void TMemoWindow::Copy() {
   const size_t s = SelStart(), e = SelEnd();
   if (s == e || !OpenClipboard(FWnd)) return;
+  gVisited += int64_t(e - s);
   EmptyClipboard();
   if (HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, (e - s + 1) * 2)) {
     if (auto* p = static_cast<char16_t*>(GlobalLock(h))) {
@@ -565,6 +732,12 @@ bool TMemoWindow::BreakBefore(size_t I) const {
 }
 
 size_t TMemoWindow::NextLineStart(size_t S) const {
+  const size_t next = ScanLine(S);
+  gVisited += int64_t((next == kNone ? FText.size() : next) - S);
+  return next;
+}
+
+size_t TMemoWindow::ScanLine(size_t S) const {
   const size_t n = FText.size();
   const char16_t* t = FText.data();
   auto afterBreak = [&](size_t i) { return t[i] == u'\r' && i + 1 < n && t[i + 1] == u'\n' ? i + 2 : i + 1; };
@@ -615,19 +788,39 @@ void TMemoWindow::EnsureLayout() {
   }
   FLaidOut = true;
   FTextWidth = -1;
+  FMarks.Clear();
   FTopLine = std::min(FTopLine, FLines.size() - 1);
+}
+
+bool TMemoWindow::TouchesBreak(size_t From, size_t To, const std::u16string& Text) const {
+  if ((From > 0 && IsBreakUnit(FText[From - 1])) || (To < FText.size() && IsBreakUnit(FText[To]))) return true;
+  for (size_t i = From; i < To; ++i)
+    if (IsBreakUnit(FText[i])) return true;
+  for (char16_t c : Text)
+    if (IsBreakUnit(c)) return true;
+  return false;
 }
 
 // After the units [From, From + Removed) became Inserted units: the lines
 // from the one before the change are laid out again, until a line starts
 // where one started before (moved by the change); the lines after it stay.
-void TMemoWindow::Relayout(size_t From, size_t Removed, size_t Inserted) {
+// Without word wrap a change that leaves the line breaks alone only moves
+// the lines after it.
+void TMemoWindow::Relayout(size_t From, size_t Removed, size_t Inserted, bool Breaks) {
+  FMarks.Forget(From);
   if (!FLaidOut) return;
   Measure(*FWidths, FFont, FText.data() + From, Inserted);
-  FTextWidth = -1;
   const int64_t delta = int64_t(Inserted) - int64_t(Removed);
-  const size_t oldEnd = From + Removed, newEnd = From + Inserted;
   const size_t line = size_t(std::upper_bound(FLines.begin(), FLines.end(), uint32_t(From)) - FLines.begin()) - 1;
+  if (!Breaks && (!Wraps() || WrapWidth() <= 0)) {
+    for (size_t l = line + 1; l < FLines.size(); ++l) FLines[l] = uint32_t(int64_t(FLines[l]) + delta);
+    // (The widest line's width, for the scroll bar: what the caret shows of
+    // the line is counted when it is placed; a line that became narrower
+    // leaves the width as it was, as in the system's edit.)
+    return;
+  }
+  FTextWidth = -1;
+  const size_t oldEnd = From + Removed, newEnd = From + Inserted;
   const size_t first = line > 0 ? line - 1 : 0;
   std::vector<uint32_t> made;
   size_t j = first + 1;
@@ -641,11 +834,16 @@ void TMemoWindow::Relayout(size_t From, size_t Removed, size_t Inserted) {
     if (next >= newEnd) {
       while (j < FLines.size() && (FLines[j] < oldEnd || int64_t(FLines[j]) + delta < int64_t(next))) ++j;
       if (j < FLines.size() && int64_t(FLines[j]) + delta == int64_t(next)) {
-        std::vector<uint32_t> rest(FLines.begin() + ptrdiff_t(j), FLines.end());
-        for (uint32_t& v : rest) v = uint32_t(int64_t(v) + delta);
-        FLines.resize(first + 1);
-        FLines.insert(FLines.end(), made.begin(), made.end());
-        FLines.insert(FLines.end(), rest.begin(), rest.end());
+        // (The lines kept move by the change, in place.)
+        const size_t kept = FLines.size() - j, at = first + 1 + made.size();
+        if (at < j) {
+          std::copy(FLines.begin() + ptrdiff_t(j), FLines.end(), FLines.begin() + ptrdiff_t(at));
+          FLines.resize(at + kept);
+        } else if (at > j) {
+          FLines.insert(FLines.begin() + ptrdiff_t(j), at - j, 0);
+        }
+        std::copy(made.begin(), made.end(), FLines.begin() + ptrdiff_t(first + 1));
+        for (size_t l = at; l < FLines.size(); ++l) FLines[l] = uint32_t(int64_t(FLines[l]) + delta);
         return;
       }
     }
@@ -673,13 +871,24 @@ size_t TMemoWindow::LineOf(size_t P, bool AfterWrap) {
 
 int TMemoWindow::XOf(size_t L, size_t P) const {
   int x = 0;
-  for (size_t i = FLines[L], end = std::min(P, FText.size()); i < end;) {
+  size_t i = FLines[L];
+  const size_t end = std::min(P, FText.size());
+  const bool marked = !Wraps() && end - i >= kMarkedLine;
+  if (marked)
+    if (const auto* m = FMarks.Before(L, end, INT_MAX)) i = m->Pos, x = m->X;
+  gVisited += int64_t(end > i ? end - i : 0);
+  while (i < end) {
     size_t units = 1;
     const int w = WidthAt(i, x, units);
     // (A position between two halves is half-way through the character.)
-    if (i + units > end) return x + w / 2;
+    if (i + units > end) break;
     x += w;
     i += units;
+  }
+  if (marked) FMarks.Keep(L, i, x);
+  if (i < end) {
+    size_t units = 1;
+    return x + WidthAt(i, x, units) / 2;
   }
   return x;
 }
@@ -697,7 +906,16 @@ int TMemoWindow::LineLeft(size_t L) const {
 size_t TMemoWindow::PosAt(size_t L, int X, bool Units) const {
   const size_t end = LineEnd(L);
   int x = 0;
-  for (size_t i = FLines[L]; i < end;) {
+  size_t i = FLines[L];
+  if (!Wraps() && end - i >= kMarkedLine)
+    if (const auto* m = FMarks.Before(L, end, X)) i = m->Pos, x = m->X;
+  const size_t from = i;
+  struct TCount {
+    const size_t& At;
+    size_t From;
+    ~TCount() { gVisited += int64_t(At - From); }
+  } count{i, from};
+  while (i < end) {
     size_t units = 1;
     const int w = WidthAt(i, x, units);
     if (Units && units == 2) {
@@ -778,7 +996,9 @@ void TMemoWindow::ScrollCaretIntoView() {
   else if (line >= top + visible) top = line - visible + 1;
   int xOffset = FXOffset;
   if (!Wraps()) {
-    const int x = LineLeft(line) + FXOffset - FFormat.left + XOf(line, FCaret), width = std::max(1, WrapWidth());
+    const int caretX = XOf(line, FCaret);
+    if (FTextWidth >= 0) FTextWidth = std::max(FTextWidth, caretX);
+    const int x = LineLeft(line) + FXOffset - FFormat.left + caretX, width = std::max(1, WrapWidth());
     if (x < xOffset) xOffset = std::max(0, x - width / 3);
     else if (x >= xOffset + width) xOffset = x - width * 2 / 3;
   }
@@ -788,20 +1008,18 @@ void TMemoWindow::ScrollCaretIntoView() {
 void TMemoWindow::UpdateScrollBars() {
   const LONG style = Style();
   if (!(style & (WS_VSCROLL | WS_HSCROLL))) return;
-  if (style & WS_VSCROLL) {
-    SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL, 0, 0, 0, 0, 0};
-    si.nMax = int(std::min<size_t>(LineCount(), INT_MAX)) - 1;
-    si.nPage = UINT(VisibleLines());
-    si.nPos = int(FTopLine);
-    SetScrollInfo(FWnd, SB_VERT, &si, TRUE);
-  }
-  if ((style & WS_HSCROLL) && !Wraps()) {
-    SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL, 0, 0, 0, 0, 0};
-    si.nMax = TextWidth();
-    si.nPage = UINT(std::max(1, WrapWidth()));
-    si.nPos = FXOffset;
-    SetScrollInfo(FWnd, SB_HORZ, &si, TRUE);
-  }
+  // (Set only when they change: a scroll bar set is drawn again, at the
+  // cost of many requests to the system, and most keys leave them as
+  // they were.)
+  auto set = [&](int Bar, TBar& Was, int Max, int Page, int Pos) {
+    if (Was.Max == Max && Was.Page == Page && Was.Pos == Pos) return;
+    Was = {Max, Page, Pos};
+    SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL, 0, Max, UINT(Page), Pos, 0};
+    SetScrollInfo(FWnd, Bar, &si, TRUE);
+  };
+  if (style & WS_VSCROLL)
+    set(SB_VERT, FVertBar, int(std::min<size_t>(LineCount(), INT_MAX)) - 1, int(VisibleLines()), int(FTopLine));
+  if ((style & WS_HSCROLL) && !Wraps()) set(SB_HORZ, FHorzBar, TextWidth(), std::max(1, WrapWidth()), FXOffset);
 }
 
 void TMemoWindow::UpdateCaret() {
@@ -875,6 +1093,15 @@ void TMemoWindow::PaintLine(HDC DC, size_t L, int Y, size_t S0, size_t S1, const
   int x = 0;
   size_t i = FLines[L];
   // What lies left of the window is passed over.
+  const bool marked = !Wraps() && end - i >= kMarkedLine;
+  if (marked)
+    if (const auto* m = FMarks.Before(L, end, Clip.left - left)) i = m->Pos, x = m->X;
+  const size_t drawnFrom = i;
+  struct TCount {
+    const size_t& At;
+    size_t From;
+    ~TCount() { gVisited += int64_t(At - From); }
+  } count{i, drawnFrom};
   while (i < end) {
     size_t units = 1;
     const int w = WidthAt(i, x, units);
@@ -882,6 +1109,7 @@ void TMemoWindow::PaintLine(HDC DC, size_t L, int Y, size_t S0, size_t S1, const
     x += w;
     i += units;
   }
+  if (marked) FMarks.Keep(L, i, x);
   while (i < end && left + x < Clip.right) {
     const bool selected = i >= S0 && i < S1;
     const size_t runEnd = selected ? std::min(end, S1) : (S0 > i && S0 < end ? S0 : end);
@@ -1022,6 +1250,19 @@ void TMemoWindow::ShowComposition(std::u16string Composed) {
   Changed();
 }
 
+void TMemoWindow::CancelComposition() {
+  if (FCompLength) PutText(FCompStart, FCompStart + FCompLength, u"");
+  FComposing = false;
+  FCompLength = 0;
+  // (What it answers meanwhile is not for this text.)
+  FCancelling = true;
+  if (HIMC imc = ImmGetContext(FWnd)) {
+    ImmNotifyIME(imc, NI_COMPOSITIONSTR, CPS_CANCEL, 0);
+    ImmReleaseContext(FWnd, imc);
+  }
+  FCancelling = false;
+}
+
 namespace {
 std::u16string CompositionString(HWND Wnd, DWORD Which) {
   std::u16string s;
@@ -1048,6 +1289,10 @@ void TMemoWindow::DragTo(POINT P) {
 // Messages
 
 LRESULT TMemoWindow::Handle(UINT Msg, WPARAM WParam, LPARAM LParam) {
+  // (Asked by the tests that drive the program from outside: the units
+  // gone over so far, one more, so that 0 is no answer.)
+  static const UINT unitsVisited = RegisterWindowMessageW(reinterpret_cast<LPCWSTR>(u"TovaniMemoUnitsVisited"));
+  if (Msg == unitsVisited) return LRESULT(gVisited + 1);
   switch (Msg) {
     case WM_CREATE:
       UpdateFormat();
@@ -1058,6 +1303,7 @@ LRESULT TMemoWindow::Handle(UINT Msg, WPARAM WParam, LPARAM LParam) {
     case WM_GETTEXT: {
       if (WParam == 0 || !LParam) return 0;
       const size_t n = std::min(FText.size(), size_t(WParam) - 1);
+      gVisited += int64_t(n);
       auto* out = reinterpret_cast<char16_t*>(LParam);
       std::memcpy(out, FText.data(), n * 2);
       out[n] = 0;
@@ -1075,10 +1321,16 @@ LRESULT TMemoWindow::Handle(UINT Msg, WPARAM WParam, LPARAM LParam) {
       ScrollTo(FTopLine, FXOffset);
       Changed();
       return 0;
-    case WM_STYLECHANGED:
-      LayoutChanged();
+    case WM_STYLECHANGED: {
+      // Only word wrap turned on or off lays the lines out anew (read-only
+      // turned on and off as a data memo's record is edited does not).
+      const auto* change = reinterpret_cast<const STYLESTRUCT*>(LParam);
+      if (WParam != WPARAM(GWL_STYLE) || !change || ((change->styleOld ^ change->styleNew) & ES_AUTOHSCROLL))
+        LayoutChanged();
+      FVertBar = FHorzBar = {};
       Changed();
       return 0;
+    }
     case WM_ENABLE: InvalidateRect(FWnd, nullptr, FALSE); return 0;
     case WM_PAINT: {
       if (WParam) {
@@ -1268,8 +1520,10 @@ LRESULT TMemoWindow::Handle(UINT Msg, WPARAM WParam, LPARAM LParam) {
       return line < count ? LRESULT(FLines[line]) : -1;
     }
     case EM_LINEFROMCHAR:
-      return LRESULT(int(WParam) == -1 ? LineOf(FAnchor != FCaret ? SelStart() : FCaret, FAfterWrap)
-                                       : LineOf(size_t(DWORD(WParam))));
+      // (-1: the caret's line, or with a selection the line its first
+      // character is on.)
+      if (int(WParam) != -1) return LRESULT(LineOf(size_t(DWORD(WParam))));
+      return LRESULT(FAnchor != FCaret ? LineOf(SelStart()) : LineOf(FCaret, FAfterWrap));
     case EM_LINELENGTH: {
       EnsureLayout();
       if (int(WParam) == -1) {
@@ -1439,10 +1693,12 @@ LRESULT TMemoWindow::Handle(UINT Msg, WPARAM WParam, LPARAM LParam) {
 
     // --- input methods
     case WM_IME_STARTCOMPOSITION:
+      if (FCancelling) return 0;
       if (ReadOnly()) break;
       BeginComposition();
       return 0;
     case WM_IME_COMPOSITION: {
+      if (FCancelling) return 0;
       if (ReadOnly() && !FComposing) break;
       if (!FComposing) BeginComposition();
       if (FDestroyed) return 0;
@@ -1452,6 +1708,8 @@ LRESULT TMemoWindow::Handle(UINT Msg, WPARAM WParam, LPARAM LParam) {
       }
       ShowComposition(u"");
       FComposing = false;
+      // (What it completes is typed as one step of its own.)
+      FUndoOpen = false;
       const std::u16string result = CompositionString(FWnd, GCS_RESULTSTR);
       for (char16_t unit : result) {
         SendMessageW(FWnd, WM_CHAR, unit, 1);
@@ -1460,6 +1718,7 @@ LRESULT TMemoWindow::Handle(UINT Msg, WPARAM WParam, LPARAM LParam) {
       return 0;
     }
     case WM_IME_ENDCOMPOSITION:
+      if (FCancelling) return 0;
       if (FComposing) {
         ShowComposition(u"");
         FComposing = false;
@@ -1528,6 +1787,18 @@ int64_t MemoTextBytes(HWND Memo) {
 int64_t MemoTextBytes(HWND Memo, size_t From, size_t To) {
   auto it = Windows().find(Memo);
   return it != Windows().end() ? it->second->Bytes(From, To) : 0;
+}
+
+std::string MemoUserText(HWND Memo) {
+  auto it = Windows().find(Memo);
+  return it != Windows().end() ? FromUtf16(it->second->UserText()) : std::string();
+}
+
+int64_t MemoUnitsVisited() { return memowindow::gVisited; }
+
+bool MemoUserTextIs(HWND Memo, const std::string& Utf8) {
+  auto it = Windows().find(Memo);
+  return it != Windows().end() && it->second->UserTextIs(Utf8);
 }
 
 }  // namespace vcl

@@ -18,6 +18,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include "VclWindows.h"
 
 namespace vcl {
@@ -33,5 +34,16 @@ bool IsMemoWindow(HWND Window);
 // memo stores), all of it or of its units From to To; 0 for another window.
 int64_t MemoTextBytes(HWND Memo);
 int64_t MemoTextBytes(HWND Memo, size_t From, size_t To);
+
+// The memo window's own text, in UTF-8, without what an input method is
+// composing in it (what the user typed); and whether it is Utf8, compared
+// where it stands, without a copy. Another window: "" and false.
+std::string MemoUserText(HWND Memo);
+bool MemoUserTextIs(HWND Memo, const std::string& Utf8);
+
+// The units of text the memo windows of the process have gone over so far
+// (laid out, measured, counted, compared, drawn, handed out): what a step
+// cost them, for its tests.
+int64_t MemoUnitsVisited();
 
 }  // namespace vcl

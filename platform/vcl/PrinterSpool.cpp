@@ -37,6 +37,17 @@ namespace {
 //
 // A page started through StartPrinterSpoolPage carries its own paper in its
 // page setup, where the spooler's filters and the printer read it.
+//
+// Wine's spooler keeps a job in a file of its spool folder named after the
+// job's number, from the start of the spooler's document until the job was
+// handed to the print service, and each process numbers its jobs from 1:
+// two copies of the program printing at once in one Wine prefix make the
+// same file, and the second one's start is refused while the first one
+// writes it, or empties it between the first one's end and its handing on.
+// So the copies take turns: a job holds the turn from the start of the
+// spooler's document to its end (or the printer's closing), and another
+// job waits for it, as long as kTurnWait at most; a job that waited in vain
+// fails unsent, and says why (TakePrinterSpoolTurnRefused).
 
 using TWrite = BOOL(WINAPI*)(HANDLE, LPVOID, DWORD, LPDWORD);
 using TEndDoc = BOOL(WINAPI*)(HANDLE);
@@ -52,6 +63,8 @@ TStartDoc RealStartDoc = nullptr;
 bool Hooked = false;
 
 constexpr size_t kBlock = 256 * 1024;
+constexpr DWORD kTurnWait = 120000;   // milliseconds
+const WCHAR kTurnName[] = L"TovaniSpoolerTurn";
 
 struct TJob {
   HANDLE Handle = nullptr;
@@ -70,10 +83,41 @@ struct TJob {
   bool Deferred = false;
   std::string Header, Setup;
   HANDLE Pages = INVALID_HANDLE_VALUE;
+  // The spooler's turn, while the job holds it, and the thread that took it.
+  HANDLE Turn = nullptr;
+  DWORD TurnThread = 0;
+  void GiveTurn() {
+    if (!Turn) return;
+    // (A mutex is given back by the thread that holds it; one left by a
+    // thread that ended is taken by the next waiter.)
+    if (TurnThread == GetCurrentThreadId()) ReleaseMutex(Turn);
+    CloseHandle(Turn);
+    Turn = nullptr;
+  }
   ~TJob() {
+    GiveTurn();
     if (Pages != INVALID_HANDLE_VALUE) CloseHandle(Pages);
   }
 };
+
+// Set when a job of the thread waited in vain for the turn.
+thread_local bool TurnRefused = false;
+
+// Takes the turn for J (see above); false when another job held it all the
+// time allowed. Where the turn cannot be made, the job goes as before.
+bool TakeTurn(TJob& J) {
+  HANDLE turn = CreateMutexW(nullptr, FALSE, kTurnName);
+  if (!turn) return true;
+  const DWORD r = WaitForSingleObject(turn, kTurnWait);
+  if (r != WAIT_OBJECT_0 && r != WAIT_ABANDONED) {
+    CloseHandle(turn);
+    TurnRefused = true;
+    return false;
+  }
+  J.Turn = turn;
+  J.TurnThread = GetCurrentThreadId();
+  return true;
+}
 
 std::mutex& Lock() {
   static std::mutex lock;
@@ -99,12 +143,20 @@ TJob* FindDC(HDC DC) {
 bool Open(TJob& J) {
   if (J.Opened) return true;
   if (J.Failed) return false;
+  if (!TakeTurn(J)) {
+    J.Failed = true;
+    return false;
+  }
   DOC_INFO_1W doc{};
   doc.pDocName = reinterpret_cast<LPWSTR>(J.DocName.data());
   doc.pOutputFile = J.HasOutput ? reinterpret_cast<LPWSTR>(J.Output.data()) : nullptr;
   doc.pDatatype = J.HasType ? reinterpret_cast<LPWSTR>(J.Type.data()) : nullptr;
-  if (RealStartDoc(J.Handle, 1, reinterpret_cast<LPBYTE>(&doc)) == 0) J.Failed = true;
-  else J.Opened = true;
+  if (RealStartDoc(J.Handle, 1, reinterpret_cast<LPBYTE>(&doc)) == 0) {
+    J.Failed = true;
+    J.GiveTurn();
+  } else {
+    J.Opened = true;
+  }
   return J.Opened;
 }
 
@@ -294,8 +346,11 @@ BOOL WINAPI EndDoc(HANDLE H) {
 }
 BOOL WINAPI Close(HANDLE H) {
   FlushHandle(H);
+  // (The spooler ends a document still open as it closes the printer: the
+  // job gives up its turn after that.)
+  const BOOL closed = RealClose(H);
   Forget(H);
-  return RealClose(H);
+  return closed;
 }
 BOOL WINAPI Seek(HANDLE H, LARGE_INTEGER Distance, PLARGE_INTEGER Position, DWORD Method, BOOL Write) {
   if (!FlushHandle(H)) return FALSE;
@@ -414,10 +469,17 @@ unsigned long long PrinterSpoolWritten(HDC DC) {
 }
 
 int StartPrinterSpoolDoc(HDC DC, const DOCINFOW* Info) {
+  TurnRefused = false;
   Starting = DC;
   const int id = StartDocW(DC, Info);
   Starting = nullptr;
   return id;
+}
+
+bool TakePrinterSpoolTurnRefused() {
+  const bool refused = TurnRefused;
+  TurnRefused = false;
+  return refused;
 }
 
 bool CancelPrinterSpool(HDC DC) {

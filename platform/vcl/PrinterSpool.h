@@ -49,6 +49,11 @@ unsigned long long PrinterSpoolWritten(HDC DC);
 // StartDocW on DC, for a job that CancelPrinterSpool can find.
 int StartPrinterSpoolDoc(HDC DC, const DOCINFOW* Info);
 
+// Whether the last job this thread started by StartPrinterSpoolDoc failed
+// because another copy of the program held the spooler all the time it
+// waited (two minutes): nothing of it was sent. Asking clears it.
+bool TakePrinterSpoolTurnRefused();
+
 // Cancels the job started on DC by StartPrinterSpoolDoc: none of what is
 // still kept of it goes to the spooler, and when none of it went there yet
 // (true), the spooler never sees the job: ending it then sends nothing to

@@ -81,7 +81,7 @@ void TPrinter::Refresh() {
   // installed gives way to the default printer.
   String chosen;
   if (FPrinters && FPrinterIndex >= 0 && FPrinterIndex < FPrinters->Count()) chosen = FPrinters->Strings(FPrinterIndex);
-  ReadSystemPrintersAgain();
+  ReadSystemPrintersAnswering();
   FPrinters.reset();
   FFonts.reset();
   if (!FPrinting) FreeDC();

@@ -1,5 +1,6 @@
 #include "StdCtrls.h"
 #include <algorithm>
+#include <cstring>
 #include "Collation.h"
 #include "ActnList.h"
 #include "Forms.h"
@@ -795,6 +796,12 @@ class TTextLines : public TStrings {
   String GetTextStr() const override { return FGetText(); }
   void SetTextStr(const String& Value) override {
     // Line breaks of any kind become CR LF, which the edit control shows.
+    // (A text whose breaks are all CR LF, as every text the box gave back,
+    // goes as it is: a memo's text may be megabytes long.)
+    if (AllBreaksCrLf(Value)) {
+      FSetText(Value);
+      return;
+    }
     String t;
     for (size_t i = 0; i < Value.size(); ++i) {
       char c = Value[i];
@@ -811,6 +818,21 @@ class TTextLines : public TStrings {
   }
 
  private:
+  static bool AllBreaksCrLf(const String& Value) {
+    const char* const p = Value.data();
+    const size_t n = Value.size();
+    for (const void* at = std::memchr(p, '\r', n); at; ) {
+      const size_t i = size_t(static_cast<const char*>(at) - p);
+      if (i + 1 >= n || p[i + 1] != '\n') return false;
+      at = std::memchr(p + i + 1, '\r', n - i - 1);
+    }
+    for (const void* at = std::memchr(p, '\n', n); at; ) {
+      const size_t i = size_t(static_cast<const char*>(at) - p);
+      if (i == 0 || p[i - 1] != '\r') return false;
+      at = std::memchr(p + i + 1, '\n', n - i - 1);
+    }
+    return true;
+  }
   static void Check(Integer Index, size_t n) {
     if (Index < 0 || size_t(Index) >= n) Error("List index out of bounds (%d)", Index);
   }

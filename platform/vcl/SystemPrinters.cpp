@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "UnitFinalization.h"
 #include "VclUtils.h"
 
 namespace {
@@ -285,10 +286,12 @@ void LetOthersReadSystemPrinters() {
     if (IsSpoolerLock(h)) TakeOverSpoolerLock(h);
 }
 
-bool ReadSystemPrintersAgain() {
+bool ReadSystemPrintersAgain(bool* ServiceDown) {
   LetOthersReadSystemPrinters();
   std::vector<TSystemPrintQueue> system;
-  if (!SystemPrintQueues(system)) return false;
+  const TSystemPrintQueuesRead read = SystemPrintQueues(system);
+  if (ServiceDown) *ServiceDown = read == TSystemPrintQueuesRead::NoAnswer;
+  if (read != TSystemPrintQueuesRead::Listed) return false;
   std::vector<std::string> queues;
   for (const TSystemPrintQueue& q : system) queues.push_back(q.Name);
   auto differs = [&](const std::vector<std::string>& Wine) {
@@ -315,4 +318,104 @@ bool ReadSystemPrintersAgain() {
   }
   if (FollowSystemDefault(system)) changed = true;
   return changed;
+}
+
+namespace {
+
+// How long a scheduler may take to answer before it is taken as down.
+constexpr DWORD kServiceAnswerWait = 10000;   // milliseconds
+
+// The thread that reads the queues, kept for the process once made (a
+// thread of its own for each reading cost Wine a thread's start and CUPS
+// its connection again, each time): it reads when asked (Ask) and says so
+// when done (Done), its findings written before; Quit ends it.
+struct TQueuesReader {
+  HANDLE Thread = nullptr, Ask = nullptr, Done = nullptr;
+  bool Reading = false;  // asked and not yet done (the scheduler may not answer)
+  bool Quit = false;
+  TSystemPrintersRead Found;
+};
+TQueuesReader* Reader = nullptr;
+
+DWORD WINAPI ReadWhenAsked(void* Data) {
+  auto* reader = static_cast<TQueuesReader*>(Data);
+  while (WaitForSingleObject(reader->Ask, INFINITE) == WAIT_OBJECT_0 && !reader->Quit) {
+    bool down = false;
+    reader->Found.Changed = ReadSystemPrintersAgain(&down);
+    reader->Found.ServiceDown = down;
+    SetEvent(reader->Done);
+  }
+  return 0;
+}
+
+// The reader's end: an idle reader ends at once and goes; one that still
+// waits for a scheduler is left to the process's end (it writes into its
+// state): only the handles go.
+void EndReader() {
+  TQueuesReader* reader = Reader;
+  Reader = nullptr;
+  bool ended = !reader->Thread;
+  if (reader->Thread && !reader->Reading) {
+    reader->Quit = true;
+    SetEvent(reader->Ask);
+    ended = WaitForSingleObject(reader->Thread, 5000) == WAIT_OBJECT_0;
+  }
+  for (HANDLE h : {reader->Thread, reader->Ask, reader->Done})
+    if (h) CloseHandle(h);
+  if (ended) delete reader;
+}
+
+TQueuesReader* StartedReader() {
+  if (Reader) return Reader;
+  auto* reader = new TQueuesReader;
+  reader->Ask = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  reader->Done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (reader->Ask && reader->Done) reader->Thread = CreateThread(nullptr, 0, ReadWhenAsked, reader, 0, nullptr);
+  Reader = reader;
+  AddUnitFinalization(&EndReader);
+  return reader;
+}
+
+// Waits for Handle, Ms milliseconds at most, the thread's windows answering
+// meanwhile (see SystemPrinters.h); true when it was signalled.
+bool WaitAnswering(HANDLE Handle, DWORD Ms) {
+  const ULONGLONG end = GetTickCount64() + Ms;
+  for (;;) {
+    const ULONGLONG now = GetTickCount64();
+    const DWORD left = now >= end ? 0 : DWORD(end - now);
+    const DWORD r = MsgWaitForMultipleObjects(1, &Handle, FALSE, left, QS_SENDMESSAGE | QS_PAINT);
+    if (r == WAIT_OBJECT_0) return true;
+    if (r != WAIT_OBJECT_0 + 1) return false;
+    // (Peeking handles the messages sent meanwhile; the paint is taken.)
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE | PM_QS_PAINT)) DispatchMessageW(&msg);
+  }
+}
+
+}  // namespace
+
+TSystemPrintersRead ReadSystemPrintersAnswering() {
+  // (On this thread: it gives up a handle of the process's own, which no
+  // other thread may take meanwhile.)
+  LetOthersReadSystemPrinters();
+  TQueuesReader* reader = StartedReader();
+  // Without a thread of its own the reading is done here.
+  if (!reader->Thread) {
+    TSystemPrintersRead found;
+    found.Changed = ReadSystemPrintersAgain(&found.ServiceDown);
+    return found;
+  }
+  // (A reading still waiting for the scheduler is waited for again.)
+  if (!reader->Reading) {
+    reader->Reading = true;
+    ResetEvent(reader->Done);
+    SetEvent(reader->Ask);
+  }
+  if (!WaitAnswering(reader->Done, kServiceAnswerWait)) {
+    TSystemPrintersRead down;
+    down.ServiceDown = true;
+    return down;
+  }
+  reader->Reading = false;
+  return reader->Found;
 }

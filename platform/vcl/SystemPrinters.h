@@ -37,8 +37,24 @@ void LetOthersReadSystemPrinters();
 // default printer the machine's default queue when that changed since it
 // was last looked at (see above). True when Wine's list or its default
 // printer changed. Nothing changes while the machine's scheduler does not
-// answer.
-bool ReadSystemPrintersAgain();
+// answer; ServiceDown, when given, then says so.
+bool ReadSystemPrintersAgain(bool* ServiceDown = nullptr);
+
+// What ReadSystemPrintersAnswering found.
+struct TSystemPrintersRead {
+  bool Changed = false;      // Wine's list or its default printer changed
+  bool ServiceDown = false;  // the print scheduler did not answer: nothing changed
+};
+
+// ReadSystemPrintersAgain on a thread of its own, while the windows of the
+// calling thread answer: they paint, and what other threads and programs
+// send them is handled; input waits in its queue for after, in order. A
+// scheduler that does not answer (stopped, or not running where the
+// library would reach it) may keep a reading for minutes: one that has not
+// answered within ten seconds is taken as down and the printers stay as
+// Wine lists them; that reading goes on, and the next call waits for it
+// again.
+TSystemPrintersRead ReadSystemPrintersAnswering();
 
 // A print queue of the machine as CUPS offers it (a queue or a class; its
 // instances, which Wine lists as the queue, are the queue).
@@ -49,12 +65,17 @@ struct TSystemPrintQueue {
   bool IsDefault = false; // the user's or the machine's default destination
 };
 
-// The machine's print queues as Wine's spooler reads them, in CUPS's
-// order; false when CUPS cannot be asked here (its library is missing: Wine
-// then lists none of its queues either) or its scheduler does not answer (a
-// scheduler that is down or restarting: the printers Wine lists are left as
-// they are).
-bool SystemPrintQueues(std::vector<TSystemPrintQueue>& Queues);
+// How asking for the machine's print queues went.
+enum class TSystemPrintQueuesRead {
+  Listed,     // the scheduler answered with its queues
+  NoLibrary,  // CUPS cannot be asked here (its library is missing: Wine
+              // then lists none of its queues either)
+  NoAnswer,   // the scheduler does not answer (down, restarting, stopped):
+              // the printers Wine lists are left as they are
+};
+
+// The machine's print queues as Wine's spooler reads them, in CUPS's order.
+TSystemPrintQueuesRead SystemPrintQueues(std::vector<TSystemPrintQueue>& Queues);
 
 // The PPD file of the queue as CUPS hands it (its bytes); false when CUPS
 // gives none (a queue without one, a scheduler that does not answer) or

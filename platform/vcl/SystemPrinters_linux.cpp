@@ -64,14 +64,14 @@ const TCups& Cups() {
 
 }  // namespace
 
-bool SystemPrintQueues(std::vector<TSystemPrintQueue>& Queues) {
+TSystemPrintQueuesRead SystemPrintQueues(std::vector<TSystemPrintQueue>& Queues) {
   const TCups& cups = Cups();
   Queues.clear();
-  if (!cups.GetDests) return false;
+  if (!cups.GetDests) return TSystemPrintQueuesRead::NoLibrary;
   TCupsDest* dests = nullptr;
   const int n = cups.GetDests(&dests);
   // A scheduler that did not answer said nothing of its queues.
-  if (n == 0 && cups.LastError() >= kServerErrors) return false;
+  if (n == 0 && cups.LastError() >= kServerErrors) return TSystemPrintQueuesRead::NoAnswer;
   for (int i = 0; i < n; ++i) {
     const TCupsDest& d = dests[i];
     if (!d.Name) continue;
@@ -88,7 +88,7 @@ bool SystemPrintQueues(std::vector<TSystemPrintQueue>& Queues) {
     if (d.IsDefault) listed->IsDefault = true;
   }
   if (dests) cups.FreeDests(n, dests);
-  return true;
+  return TSystemPrintQueuesRead::Listed;
 }
 
 bool SystemPrintQueuePpd(const std::string& Name, std::string& Ppd) {

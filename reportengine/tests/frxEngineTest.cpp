@@ -49,6 +49,18 @@ class EngineFixture : public ::testing::Test {
  protected:
   // Rows: id 1..n, grp = (id - 1) / GroupSize + 1, amount = id.
   void MakeData(Integer Rows, Integer GroupSize = 5, bool OpenQuery = true) {
+    std::string rows;
+    for (Integer i = 1; i <= Rows; ++i)
+      rows += "INSERT INTO Items VALUES (" + std::to_string(i) + "," + std::to_string((i - 1) / GroupSize + 1) +
+              ",'商品" + std::to_string(i) + "'," + std::to_string(i) + ");";
+    MakeFile("CREATE TABLE Items (I_ID INTEGER PRIMARY KEY, I_Grp INTEGER, I_Name TEXT(50), I_Amount DOUBLE);"
+             "CREATE TABLE Lines (L_ID INTEGER PRIMARY KEY, L_Item INTEGER, L_Text TEXT(50));"
+             "BEGIN;" + rows + "COMMIT;",
+             "SELECT * FROM Items ORDER BY I_ID", "Items", OpenQuery);
+  }
+  // The test's own SQLite file made by Script, and the report's dataset
+  // Name over Select in it (opened when Open).
+  void MakeFile(const std::string& Script, const String& Select, const String& Name, bool Open = true) {
     const char* tmp = std::getenv("TMPDIR");
     std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/tovani-engine-tests";
     ::mkdir(dir.c_str(), 0755);
@@ -56,28 +68,19 @@ class EngineFixture : public ::testing::Test {
     std::remove(Path.c_str());
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open_v2(Path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), SQLITE_OK);
-    sqlite3_exec(db, "CREATE TABLE Items (I_ID INTEGER PRIMARY KEY, I_Grp INTEGER, I_Name TEXT(50), I_Amount DOUBLE);"
-                 "CREATE TABLE Lines (L_ID INTEGER PRIMARY KEY, L_Item INTEGER, L_Text TEXT(50));",
-                 nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    for (Integer i = 1; i <= Rows; ++i) {
-      std::string sql = "INSERT INTO Items VALUES (" + std::to_string(i) + "," +
-                        std::to_string((i - 1) / GroupSize + 1) + ",'商品" + std::to_string(i) + "'," +
-                        std::to_string(i) + ")";
-      sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
-    }
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    const int made = sqlite3_exec(db, Script.c_str(), nullptr, nullptr, nullptr);
     sqlite3_close(db);
+    ASSERT_EQ(made, SQLITE_OK);
     Conn = std::make_unique<TADOConnection>();
     Conn->SetLoginPrompt(false);
     Conn->SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + Path);
     Conn->Open();
     Query = std::make_unique<TADOQuery>();
     Query->SetConnection(Conn.get());
-    Query->SQL()->SetText("SELECT * FROM Items ORDER BY I_ID");
-    if (OpenQuery) Query->Open();
+    Query->SQL()->SetText(Select);
+    if (Open) Query->Open();
     Data = std::make_unique<TfrxDBDataset>();
-    Data->SetName("Items");
+    Data->SetName(Name);
     Data->SetDataSet(Query.get());
     Report->DataSets()->Add(Data.get());
   }
@@ -895,6 +898,158 @@ TEST_F(EngineFixture, ALongMemoSplitOverPagesKeepsEveryCharacter) {
   static_cast<TfrxMemoView*>(Report->FindObject("Long"))->SetTextUtf8(text + text);
   ASSERT_TRUE(Report->PrepareReport()) << Report->Errors()->Text();
   EXPECT_EQ(joined(), expected + expected);
+}
+
+// Records whose memos split over pages, each memo's text made by the
+// report's script: every memo, its parts put together in order, is its
+// record's text, to the last character, in memos of every shape (gaps,
+// frames, a shadow, another font size and line spacing). The texts are of
+// many lengths (up to three pages and more, Chinese without spaces, some in
+// several paragraphs), so the parts start at every height of their pages.
+TEST_F(EngineFixture, SplitMemosOfEveryShapeKeepTheirLastLine) {
+  auto note = [](int n) {
+    String t = "第" + std::to_string(n) + "条：";
+    for (int i = 1; i <= (n * 7919) % 900 + 20; ++i) t += i % 37 == 0 ? "\r\n" : "产品说明，丝绸2，";
+    return t;
+  };
+  const Integer records = 40;
+  String expected;
+  for (int n = 1; n <= records; ++n) expected += note(n);
+  struct TShape {
+    const char* What;
+    std::function<void(TfrxMemoView*)> Set;
+  } shapes[] = {
+      {"the memo as made", [](TfrxMemoView*) {}},
+      {"gaps of 2", [](TfrxMemoView* m) { m->GapY = 2; }},
+      {"gaps of 3 in a frame of 2",
+       [](TfrxMemoView* m) {
+         m->GapY = 3;
+         m->Frame()->SetTyp({ftLeft, ftRight, ftTop, ftBottom});
+         m->Frame()->SetWidth(2);
+       }},
+      {"no gaps, lines of 3 above and below",
+       [](TfrxMemoView* m) {
+         m->GapY = 0;
+         m->Frame()->SetTyp({ftTop, ftBottom});
+         m->Frame()->SetWidth(3);
+       }},
+      {"a frame with a shadow",
+       [](TfrxMemoView* m) {
+         m->Frame()->SetTyp({ftLeft, ftRight, ftTop, ftBottom});
+         m->Frame()->SetDropShadow(true);
+       }},
+      {"12 points, lines 5 apart, gaps of 2",
+       [](TfrxMemoView* m) {
+         m->Font()->SetSize(12);
+         m->LineSpacing = 5;
+         m->GapY = 2;
+       }},
+  };
+  for (const TShape& shape : shapes) {
+    Report.reset();
+    SetUp();
+    auto* md = AddBand<TfrxMasterData>("MasterData1", 100, 20);
+    md->SetRowCount(records);
+    md->Stretched = true;
+    md->AllowSplit = true;
+    TfrxMemoView* memo = AddMemo(md, "Note", "[RecordText(<Line>)]", 0, 440, 20);
+    memo->SetStretchMode(smActualHeight);
+    shape.Set(memo);
+    Report->ScriptText()->SetText(
+        "function RecordText(n: Integer): String;\n"
+        "var i: Integer;\n"
+        "begin\n"
+        "  Result := '第' + IntToStr(n) + '条：';\n"
+        "  for i := 1 to (n * 7919) mod 900 + 20 do\n"
+        "    if i mod 37 = 0 then Result := Result + #13#10 else Result := Result + '产品说明，丝绸2，'\n"
+        "end;\n"
+        "begin end.");
+    ASSERT_TRUE(Report->PrepareReport()) << shape.What << ": " << Report->Errors()->Text();
+    String printed;
+    for (Integer p = 0; p < Pages()->GetPageCount(); ++p)
+      for (const String& s : Texts(p)) printed += s;
+    String want = expected;
+    for (String* s : {&printed, &want})
+      s->erase(std::remove_if(s->begin(), s->end(), [](char c) { return c == '\r' || c == '\n'; }), s->end());
+    if (printed == want) continue;
+    // The record where the print first differs, and what it printed there
+    // (ten characters of each).
+    size_t at = 0;
+    while (at < printed.size() && at < want.size() && printed[at] == want[at]) ++at;
+    while (at > 0 && (static_cast<unsigned char>(want[at]) & 0xC0) == 0x80) --at;
+    auto tenFrom = [&](const String& Text) {
+      size_t end = at;
+      for (int n = 0; n < 10 && end < Text.size(); ++n)
+        do ++end; while (end < Text.size() && (static_cast<unsigned char>(Text[end]) & 0xC0) == 0x80);
+      return Text.substr(at, end - at);
+    };
+    const size_t mark = want.rfind("第", at);
+    ADD_FAILURE() << shape.What << ": the print differs from the records' texts in "
+                  << want.substr(mark, want.find("：", mark) - mark) << ", which goes on \"" << tenFrom(want)
+                  << "\" where the print goes on \"" << tenFrom(printed) << "\"";
+  }
+}
+
+// The products' memos of the benchmarks' test file (2,000 products, memos
+// of 340 to 66,386 characters: bench/MemoRulesBench.cpp) in a report of
+// one data band, a framed memo over each product's memo: every memo is
+// printed whole, in order, over the pages it takes.
+TEST_F(EngineFixture, TheTestFilesProductMemosPrintWhole) {
+  MakeFile(R"SQL(
+CREATE TABLE Products (P_ID INTEGER PRIMARY KEY, P_NO TEXT, P_Memo TEXT);
+WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 2000)
+INSERT INTO Products (P_ID, P_NO, P_Memo)
+SELECT i, printf('P%05d', i),
+       substr(replace(hex(zeroblob(1 + (340 + (i * 7919) % 66000) / 8)), '00', '产品说明，丝绸2，'), 1,
+              340 + (i * 7919) % 66000) ||
+       CASE WHEN i % 3 = 0 THEN '本产品的说明仅供参考，实际颜色、尺寸和重量以收到的货物为准，如有疑问请在收货后七日之内联系。'
+            ELSE '' END FROM c;
+)SQL",
+           "SELECT * FROM Products ORDER BY P_ID", "Products");
+  auto* md = AddBand<TfrxMasterData>("MasterData1", 100, 20);
+  md->SetDataSet(Data.get());
+  md->Stretched = true;
+  md->AllowSplit = true;
+  // The product's number beside the memo, in its first part only: it
+  // tells where each record's parts begin.
+  AddMemo(md, "No", "[Products.\"P_NO\"]", 460, 100, 20);
+  TfrxMemoView* memo = AddMemo(md, "Memo", "", 0, 440, 20);
+  memo->SetDataSet(Data.get());
+  memo->DataField = "P_Memo";
+  memo->SetStretchMode(smActualHeight);
+  memo->Frame()->SetTyp({ftLeft, ftRight, ftTop, ftBottom});
+  memo->Frame()->SetWidth(2);
+  ASSERT_TRUE(Report->PrepareReport()) << Report->Errors()->Text();
+  // The parts, page by page, against the records' memos in their order.
+  String expected, number;
+  size_t at = 0;
+  Integer records = 0, lost = 0;
+  String report;
+  auto recordEnds = [&] {
+    if (records > 0 && at != expected.size() && ++lost <= 20)
+      report += number + " printed " + std::to_string(at) + " of " + std::to_string(expected.size()) + " bytes; ";
+  };
+  Query->First();
+  for (Integer p = 0; p < Pages()->GetPageCount(); ++p)
+    for (String part : Texts(p)) {
+      if (part.size() == 6 && part[0] == 'P') {
+        recordEnds();
+        if (records++ > 0) Query->Next();
+        ASSERT_FALSE(Query->Eof()) << "page " << p + 1 << " prints more records than there are";
+        number = Query->FieldByName("P_NO")->AsString();
+        ASSERT_EQ(part, number) << "page " << p + 1;
+        expected = Query->FieldByName("P_Memo")->AsString();
+        at = 0;
+        continue;
+      }
+      part.erase(std::remove_if(part.begin(), part.end(), [](char c) { return c == '\r' || c == '\n'; }), part.end());
+      ASSERT_EQ(expected.compare(at, part.size(), part), 0)
+          << "page " << p + 1 << ": a part that is not the text of " << number << " at byte " << at;
+      at += part.size();
+    }
+  recordEnds();
+  EXPECT_EQ(records, 2000);
+  EXPECT_EQ(lost, 0) << "memos printed without their end: " << report;
 }
 
 // A template whose bands name their datasets is loaded before the report

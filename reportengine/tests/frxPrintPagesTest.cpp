@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ChildTestRun.h"
 #include "Graphics.h"
 #include "PrintedPdf.h"
 #include "SysUtils.h"
@@ -1021,4 +1022,81 @@ TEST_F(PrintFixture, AJobBrokenOffIsNotSentToTheQueue) {
   Report->OnPrintPage = nullptr;
   EXPECT_EQ(PrintAndReadBack("frx_print_after_broken"), (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(QueuedFiles(broken), std::vector<std::string>());
+}
+
+// Two copies of a program printing at once in one Wine prefix (two
+// processes started afresh, as two copies of the program are): each prints
+// 60 jobs of three pages, each page naming its copy, its job and itself.
+// Every job is printed, whole and its own, and none is refused.
+namespace {
+const char16_t kCopyVariable[] = u"TOVANI_PRINTING_COPY";
+constexpr int kJobsPerCopy = 60;
+// (Two digits: no job's title begins another's.)
+std::string JobTitle(const std::string& Stem, int Job) { return Stem + "_" + (Job < 10 ? "0" : "") + std::to_string(Job); }
+String CopyPageText(const std::string& Copy, int Job, int Page) {
+  return "Copy " + Copy + " job " + std::to_string(Job) + " page " + std::to_string(Page);
+}
+}  // namespace
+
+TEST_F(PrintFixture, OneOfTwoCopiesPrintingAtOnce) {
+  char16_t copy[256] = u"";
+  if (!IsChildTestRun() || !GetEnvironmentVariableW(reinterpret_cast<LPCWSTR>(kCopyVariable),
+                                                    reinterpret_cast<LPWSTR>(copy), 256))
+    GTEST_SKIP() << "run by PrintFixture.TwoCopiesPrintingAtOnceLoseNoJob";
+  // The variable holds the copy's name and the stem of its jobs' titles.
+  const std::string value = Utf16ToUtf8(copy);
+  const std::string name = value.substr(0, value.find(' ')), stem = value.substr(value.find(' ') + 1);
+  MessageBoxAnswer answer;
+  for (int job = 1; job <= kJobsPerCopy; ++job) {
+    Build([&](TfrxReportPage* p) {
+      const Integer n = StrToInt(p->Name().substr(4));
+      static_cast<TfrxMemoView*>(Report->FindObject("Memo" + IntToStr(n)))->SetTextUtf8(CopyPageText(name, job, n));
+    });
+    Report->ReportOptions()->Name = JobTitle(stem, job);
+    EXPECT_TRUE(Report->PreviewPages()->Print()) << "job " << job;
+  }
+  for (const String& t : MessageBoxAnswer::Texts) ADD_FAILURE() << "copy " << name << " said: " << t;
+}
+
+TEST_F(PrintFixture, TwoCopiesPrintingAtOnceLoseNoJob) {
+  const std::string stem = printed_pdf::UniqueTitle("frx_two_copies");
+  const std::vector<std::string> copies{"a", "b"};
+  std::vector<HANDLE> processes;
+  for (const std::string& c : copies) {
+    const std::u16string value = Utf8ToUtf16(c + " " + stem + "_" + c);
+    SetEnvironmentVariableW(reinterpret_cast<LPCWSTR>(kCopyVariable), reinterpret_cast<LPCWSTR>(value.c_str()));
+    processes.push_back(StartTestInChildProcess("PrintFixture.OneOfTwoCopiesPrintingAtOnce"));
+    ASSERT_NE(processes.back(), nullptr);
+  }
+  SetEnvironmentVariableW(reinterpret_cast<LPCWSTR>(kCopyVariable), nullptr);
+  TWorkClock clock;
+  clock.WatchCommand({"--gtest_filter=PrintFixture.OneOfTwoCopiesPrintingAtOnce"});
+  clock.WatchNamed("cupsd");
+  const bool ended = WaitWorking(
+      clock, 600, [&] { return WaitForMultipleObjects(2, processes.data(), TRUE, 0) == WAIT_OBJECT_0; },
+      [&] { WaitForMultipleObjects(2, processes.data(), TRUE, 100); });
+  for (HANDLE p : processes) {
+    DWORD code = 1;
+    if (!ended) TerminateProcess(p, 1);
+    WaitForSingleObject(p, 5000);
+    GetExitCodeProcess(p, &code);
+    EXPECT_EQ(code, 0u) << "a copy failed (its output is above)";
+    CloseHandle(p);
+  }
+  ASSERT_TRUE(ended) << "the copies did not end";
+  for (const std::string& c : copies)
+    for (int job = 1; job <= kJobsPerCopy; ++job) {
+      const std::string title = JobTitle(stem + "_" + c, job);
+      const std::string pdf = printed_pdf::WaitFor(title);
+      if (pdf.empty()) {
+        ADD_FAILURE() << "no PDF for copy " << c << "'s job " << job;
+        continue;
+      }
+      const std::vector<std::string> pages = printed_pdf::PageTexts(pdf);
+      EXPECT_EQ(pages.size(), 3u) << title;
+      for (size_t p = 0; p < pages.size() && p < 3; ++p)
+        EXPECT_NE(pages[p].find(CopyPageText(c, job, int(p) + 1)), std::string::npos)
+            << title << ", page " << p + 1 << ":\n" << pages[p];
+      printed_pdf::Remove(pdf);
+    }
 }

@@ -17,8 +17,9 @@
 // characters of a string and the default property of an object kept in an
 // array, and elements of the elements of a declared Variant array (in
 // R++Orodiv written in one pair of brackets after another: Ve[0][2],
-// Mv[0][1]), RodidOdazav's rem as a comment (also glued to the Chinese
-// text it opens) and at the start of names, and the shapes
+// Mv[0][1]), elements of an array of four dimensions (read as Null, written
+// never), RodidOdazav's Set, RodidOdazav's rem as a comment (also glued to
+// the Chinese text it opens) and at the start of names, and the shapes
 // of report templates: the text a new report carries ("begin", "", "end."),
 // routines named after events, a language line, Chinese texts and names. Some programs hold text the grammar cannot
 // read, a comment left open, a first line that is no statement, a
@@ -623,7 +624,7 @@ class Generator {
   }
   // Statements of the late forms.
   void LateStmt(std::vector<String>& S) {
-    switch (R.Pick(Bas() ? 8 : 7)) {
+    switch (R.Pick(Bas() ? 10 : 8)) {
       case 0: return RebindStmt(S);
       case 1: return MixedStmt(S);
       case 2: return NestedWriteStmt(S);
@@ -631,8 +632,74 @@ class Generator {
       case 4: return DeclaredStepStmt(S);
       case 5: return ValueElementStmt(S);
       case 6: return DeclaredElementStmt(S);
+      case 7: return OtherDimsStmt(S);
+      case 8: return BasicSetStmt(S);
       default: return RemStmt(S);
     }
+  }
+  // A statement in a try block whose handler prints the error's words.
+  String Tried(const String& Stmt) {
+    const String handler = "Print(ExceptionMessage)";
+    if (Pas()) return "try " + Stmt + " except " + handler + " end";
+    if (Bas()) return BasicLines({"Try", Stmt, "Catch", handler}) + "End Try";
+    return "try { " + Stmt + "; } except { " + handler + "; }";
+  }
+  // An element of V4, an array of four dimensions: read as Null, with the
+  // indexes right behind it (each evaluated, Nk counting its call), and
+  // written, stepped or added to never, in words. (A build before ran for
+  // ever at the first index; one before that refused it as no array.)
+  void OtherDimsStmt(std::vector<String>& S) {
+    Tags.insert("other-dims");
+    const String refused = "'不能写入 4 维数组的元素: 脚本只能写入 1 到 3 维数组的元素'";
+    const String a = Num(R.Pick(2)), b = Num(R.Pick(2));
+    switch (R.Pick(5)) {
+      case 0:
+        S.push_back("Print(V4[" + a + "])");
+        Out.push_back("Null");
+        return;
+      case 1:
+        S.push_back("Print(V4[" + a + ", " + b + ", 0, 1])");
+        Out.push_back("Null");
+        return;
+      case 2: {
+        int k;
+        bool calls;
+        const String index = Index(2, k, calls);
+        S.push_back("Print(V4[" + a + "][" + index + "])");
+        Out.push_back("Null");
+        return;
+      }
+      case 3: {
+        const E e = Operand();
+        S.push_back(Tried("V4[" + a + (R.Chance(50) ? "" : ", " + b) + "]" + Asg() + e.T));
+        Out.push_back(refused);
+        return;
+      }
+      default: {
+        const String target = "V4[" + a + "][" + b + "]";
+        S.push_back(Tried(Pas() ? "Inc(" + target + ")" : R.Chance(50) ? target + "++" : target + " += 2"));
+        Out.push_back(refused);
+        return;
+      }
+    }
+  }
+  // RodidOdazav's Set: SET and an assignment, of a label or of a number
+  // (a build before refused it, "Variable required").
+  void BasicSetStmt(std::vector<String>& S) {
+    Tags.insert("set-stmt");
+    if (R.Chance(50)) {
+      const int k = R.Pick(3);
+      const E e = Operand();
+      S.push_back("Set n" + Num(k + 1) + " = " + e.T);
+      N[k] = e.V;
+      S.push_back("Print(n" + Num(k + 1) + ")");
+      Out.push_back(Num(N[k]));
+      return;
+    }
+    const bool d = R.Chance(50);
+    S.push_back(String("Set Vs = ") + (d ? "D" : "C"));
+    S.push_back("Print(Vs.Tag)");
+    Out.push_back(Num(d ? TagD : Tag));
   }
   // One chain over Vz = [Null, C, D] evaluated three times: a Null element
   // and an index out of range are refused, and the chain goes on reading
@@ -978,7 +1045,7 @@ class Generator {
   // ---- the frame of a program
   String Declarations() {
     // The late forms' variables, where a program has them.
-    const String late = Late ? ", Vz, Vm, Vc, Vd, Ve" : "";
+    const String late = Late ? ", Vz, Vm, Vc, Vd, Ve, V4, Vs" : "";
     switch (L) {
       case Pascal:
         return "var n1, n2, n3, i" + String(Late ? ", q" : "") + ": Integer;\r\n    Arr: array[0..4] of Integer;\r\n" +
@@ -1039,6 +1106,7 @@ class Generator {
       s.push_back("Ve" + Asg() + "[" + Str(VeText) + ", L]");
       s.push_back("Mv[0]" + Asg() + "[1, 2]");
       s.push_back("Mv[1]" + Asg() + Str(Mv1));
+      s.push_back("V4" + Asg() + "VarArrayCreate([0, 1, 0, 1, 0, 1, 0, 1], 12)");
     }
     return s;
   }

@@ -138,6 +138,17 @@ End Select
   EXPECT_EQ(r.Get("k"), Variant(111));
 }
 
+// RodidOdazav's Set is SET and an assignment behind it: of a host object,
+// of a member, of a number, compound too; a bare Set wants its assignment.
+TEST(ScriptLanguages, RodidOdazavSetAssigns) {
+  grammarforms::Host host("RodidOdazav");
+  EXPECT_EQ(host.Output("Dim m, k\nSet m = C\nm.Tag = 4\nPrint(C.Tag)\nSet m.Tag = 5 : Print(C.Tag)\n"
+                        "Set k = 2\nSet k += 3\nPrint(k)\nSet m = L\nm.Add(\"a\")\nPrint(L.Count)\n"),
+            "4 | 5 | 5 | 1 | ok");
+  grammarforms::Host bare("RodidOdazav");
+  EXPECT_EQ(bare.Output("Dim m\nSet\n"), "compile 2:4 Expression expected");
+}
+
 TEST(ScriptLanguages, SpecialFormsInTheIntermediateProgram) {
   struct Case {
     const char* Language;
@@ -179,6 +190,8 @@ TEST(ScriptLanguages, SyntaxErrors) {
       {"RodidOdazav", "If x Then\nx = 1\nEnd\n", "'IF' expected"},
       {"RodidOdazav", "x = 1 y = 2\n", "End of line expected"},
       {"RodidOdazav", "While x < 1\nx = 1\n", "'WEND' expected"},
+      // Exit is a bare EXIT: what follows it is not read.
+      {"RodidOdazav", "Sub P\n  Exit Sub\nEnd Sub\n", "End of line expected", "2:8"},
       // A statement the grammar cannot read ends no program silently: the
       // text left behind the statements it read is refused where it starts.
       {"JScript", "x = 1; v = v * -5; y = 2;", "';' expected", "1:14"},

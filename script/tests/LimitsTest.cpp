@@ -185,11 +185,6 @@ TEST(ScriptLimits, StringsHaveASizeBound) {
 
 namespace {
 
-struct MemoryBound {
-  explicit MemoryBound(int64_t Bytes) { fsMemoryBound = Bytes; }
-  ~MemoryBound() { fsMemoryBound = 0; }
-};
-
 // The class library's module, registered before the program is made.
 struct ClassesModule {
   ClassesModule() { fsRegisterClassesRTTI(); }

@@ -34,6 +34,12 @@ struct ScriptRun {
   String Error() const { return Script->ErrorText + " @" + Script->ErrorLocation; }
 };
 
+// The runs of a scope held to Bytes of memory (fsMemoryBound).
+struct MemoryBound {
+  explicit MemoryBound(int64_t Bytes) { fsMemoryBound = Bytes; }
+  ~MemoryBound() { fsMemoryBound = 0; }
+};
+
 // The same in one of the other registered languages.
 struct LanguageRun : ScriptRun {
   explicit LanguageRun(const String& Language) { Script->SetSyntaxType(Language); }

@@ -2,7 +2,12 @@
 // step means is found from the value it acts on, at every evaluation, in
 // every language; elements of elements are values, read and written where
 // they are.
+#include <windows.h>
+
+#include <cstdio>
+
 #include "GrammarFormsHost.h"
+#include "ProcessEnd.h"
 #include "gtest.h"
 #include "fs_iinterpreter.h"
 
@@ -18,6 +23,49 @@ void RunChainCases(const ChainCase* Begin, const ChainCase* End) {
   for (const ChainCase* c = Begin; c != End; ++c) {
     grammarforms::Host host(c->Language);
     EXPECT_EQ(host.Output(c->Text), c->Output) << c->Language << ":\n" << c->Text;
+  }
+}
+
+struct ThreadOutput {
+  grammarforms::Host* Host;
+  String Text, Out;
+};
+
+DWORD WINAPI OutputOnThread(void* Param) {
+  auto* t = static_cast<ThreadOutput*>(Param);
+  try {
+    t->Out = t->Host->Output(t->Text);
+  } catch (...) {
+    t->Out = "an error no script handler takes";
+  }
+  return 0;
+}
+
+double ProcessorSeconds(HANDLE Thread) {
+  FILETIME created, ended, kernel, user;
+  if (!GetThreadTimes(Thread, &created, &ended, &kernel, &user)) return 0;
+  auto seconds = [](const FILETIME& t) { return double(uint64_t(t.dwHighDateTime) << 32 | t.dwLowDateTime) / 1e7; };
+  return seconds(kernel) + seconds(user);
+}
+
+// The cases run each on a thread of its own: a program that has not ended
+// after 20 s of its thread's processor time (a bound for one that never
+// ends, not a pace: each takes milliseconds) fails the test, which then
+// ends the test program, since nothing can stop that thread.
+void RunChainCasesBounded(const ChainCase* Begin, const ChainCase* End) {
+  for (const ChainCase* c = Begin; c != End; ++c) {
+    grammarforms::Host host(c->Language);
+    ThreadOutput run{&host, c->Text, String()};
+    HANDLE thread = CreateThread(nullptr, 0, OutputOnThread, &run, 0, nullptr);
+    ASSERT_TRUE(thread);
+    while (WaitForSingleObject(thread, 100) == WAIT_TIMEOUT) {
+      if (ProcessorSeconds(thread) < 20) continue;
+      ADD_FAILURE() << c->Language << ": the program did not end within 20 s of processor time:\n" << c->Text;
+      std::fflush(stdout);
+      EndProcessNow(1);
+    }
+    CloseHandle(thread);
+    EXPECT_EQ(run.Out, c->Output) << c->Language << ":\n" << c->Text;
   }
 }
 
@@ -435,10 +483,7 @@ int Fx(int k) { return 3 + k % 2; }
        "200 | ok"},
   };
   {
-    fsMemoryBound = int64_t(24) << 20;
-    struct Unbound {
-      ~Unbound() { fsMemoryBound = 0; }
-    } unbound;
+    MemoryBound bound(int64_t(24) << 20);
     RunChainCases(std::begin(big), std::end(big));
   }
   const ChainCase changed[] = {
@@ -478,4 +523,90 @@ Print(R([[1, 2]], 1));)",
        "2 | 0 | 2 | [1,99,3] | [1,5,3] | 'Variant 数组的下标越界' | [1,98,3] | 2 | ok"},
   };
   RunChainCases(std::begin(changed), std::end(changed));
+}
+
+// An index into an array of more than three dimensions (VarArrayCreate
+// makes up to 64): the element reads as Null, and so does what the indexes
+// right behind it name (each of them still evaluated once); a write there,
+// or a place fixed there (Inc, ++, +=), is refused in words. An array of
+// three dimensions beside it is read and written, and a member of the Null
+// read is refused as any Null's. Every program ends within a bound.
+TEST(ScriptVariantChain, AnArrayOfMoreThanThreeDimensionsReadsNullAndTakesNoWrite) {
+  const ChainCase cases[] = {
+      {"PascalScript", R"(var A, A3: Variant; M: array[0..1, 0..1, 0..1, 0..1] of Integer;
+begin A := VarArrayCreate([0, 1, 0, 1, 0, 1, 0, 1], 12); A3 := VarArrayCreate([0, 1, 0, 1, 0, 1], 12);
+  Print(A[1]); Print(A[1, 1, 1, 1]); Print(A[1][Nk]); Print(Nk);
+  try A[1] := 5 except Print(ExceptionMessage) end;
+  try Inc(A[1, 0]) except Print(ExceptionMessage) end;
+  try Print(A[1].Tag) except Print(ExceptionMessage) end;
+  Print(M[1, 0, 1, 0]); try M[1, 0, 1, 0] := 5 except Print(ExceptionMessage) end;
+  A3[1, 0, 1] := 7; Print(A3[1, 0, 1]) end.)",
+       "Null | Null | Null | 2 | '不能写入 4 维数组的元素: 脚本只能写入 1 到 3 维数组的元素' | "
+       "'不能写入 4 维数组的元素: 脚本只能写入 1 到 3 维数组的元素' | 'Cannot read 'Tag' of a Null value' | Null | "
+       "'不能写入 4 维数组的元素: 脚本只能写入 1 到 3 维数组的元素' | 7 | ok"},
+      {"JScript", R"(var A = VarArrayCreate([0, 1, 0, 1, 0, 1, 0, 1], 12), B = [A, 1], A3 = VarArrayCreate([0, 1, 0, 1, 0, 1], 12);
+Print(B[0][1]); Print(B[0][1, 1, 1][0]); Print(B[1]);
+try { B[0][1] = 5; } except { Print(ExceptionMessage); }
+try { B[0][1]++; } except { Print(ExceptionMessage); }
+A3[1, 0, 1] = 7; Print(A3[1, 0, 1]);)",
+       "Null | Null | 1 | '不能写入 4 维数组的元素: 脚本只能写入 1 到 3 维数组的元素' | "
+       "'不能写入 4 维数组的元素: 脚本只能写入 1 到 3 维数组的元素' | 7 | ok"},
+      {"RodidOdazav", "Dim M[2, 2, 2, 2]\nA = VarArrayCreate([0, 1, 0, 1, 0, 1, 0, 1], 12)\nPrint(A[1, 1, 1, 1])\n"
+                      "Try\n  A[1, 1, 1, 1] = 5\nCatch\n  Print(ExceptionMessage)\nEnd Try\n"
+                      "Print(M[1, 0, 1, 0])\nTry\n  M[1, 0, 1, 0] += 5\nCatch\n  Print(ExceptionMessage)\nEnd Try\n",
+       "Null | '不能写入 4 维数组的元素: 脚本只能写入 1 到 3 维数组的元素' | Null | "
+       "'不能写入 4 维数组的元素: 脚本只能写入 1 到 3 维数组的元素' | ok"},
+      {"R++Orodiv", R"(Variant A;
+{ A = VarArrayCreate([0, 1, 0, 1, 0, 1, 0, 1], 12);
+  Print(A[1][1]); Print(A[0][Nk()]); Print(Nk());
+  try { A[1][1] = 2; } except { Print(ExceptionMessage); } })",
+       "Null | Null | 2 | '不能写入 4 维数组的元素: 脚本只能写入 1 到 3 维数组的元素' | ok"},
+  };
+  RunChainCasesBounded(std::begin(cases), std::end(cases));
+}
+
+// A read of a declared array inside the index of an element of that array
+// (M[0][Fx(i)], Fx reading M[9]) keeps no copy of the row: a read is not a
+// write. Under a bound of memory that holds a row of a million elements and
+// not two, the row is read fifty times, and no level is kept; a routine
+// that writes the array while the index runs has the row kept as it was,
+// once a read, and the element read from it.
+TEST(ScriptVariantChain, AReadOfADeclaredArrayInsideAnIndexKeepsNoCopy) {
+  const ChainCase reads[] = {
+      {"PascalScript", R"(var M: array[0..9] of Variant; i, s: Integer;
+function Fx(k: Integer): Integer; begin Result := 3 + (k + M[9]) mod 2 end;
+begin M[9] := 0; M[0] := VarArrayCreate([0, 999999], 12); M[0][3] := 7; M[0][4] := 1; s := 0;
+  for i := 1 to 50 do s := s + M[0][Fx(i)]; Print(s) end.)",
+       "200 | ok"},
+      {"JScript", R"(var M[10], i, s = 0;
+function Fx(k) { return 3 + (k + M[9]) % 2; }
+M[9] = 0; M[0] = VarArrayCreate([0, 999999], 12); M[0][3] = 7; M[0][4] = 1;
+for (i = 1; i <= 50; i++) s = s + M[0][Fx(i)]; Print(s);)",
+       "200 | ok"},
+      {"R++Orodiv", R"(Variant M[10]; int i, s;
+int Fx(int k) { return 3 + (k + M[9]) % 2; }
+{ M[9] = 0; M[0] = VarArrayCreate([0, 999999], 12); M[0][3] = 7; M[0][4] = 1; s = 0;
+  for (i = 1; i <= 50; i++) s = s + M[0][Fx(i)]; Print(s); })",
+       "200 | ok"},
+      {"RodidOdazav", "Dim M[10]\nFunction Fx(k)\n  Return 3 + (k + M[9]) Mod 2\nEnd Function\n"
+                      "M[9] = 0 : M[0] = VarArrayCreate([0, 999999], 12) : M[0][3] = 7 : M[0][4] = 1 : s = 0\n"
+                      "For i = 1 To 50\n  s = s + M[0][Fx(i)]\nNext\nPrint(s)\n",
+       "200 | ok"},
+  };
+  {
+    MemoryBound bound(int64_t(24) << 20);
+    const uint64_t kept = fsWorkCounts.HeldLevelsKept;
+    RunChainCases(std::begin(reads), std::end(reads));
+    EXPECT_EQ(fsWorkCounts.HeldLevelsKept - kept, 0u);
+  }
+  // Fx writes M[9] (and M[0][3], read as it was): the row is kept once a
+  // read.
+  grammarforms::Host host("PascalScript");
+  const uint64_t kept = fsWorkCounts.HeldLevelsKept;
+  EXPECT_EQ(host.Output(R"(var M: array[0..9] of Variant; i, s: Integer;
+function Fx(k: Integer): Integer; begin M[9] := M[9] + 1; M[0][3] := 0; Result := 3 end;
+begin M[9] := 0; M[0] := [1, 2, 3, 4]; s := 0;
+  for i := 1 to 50 do begin M[0][3] := 7; s := s + M[0][Fx(i)] end; Print(s); Print(M[9]) end.)"),
+            "350 | 50 | ok");
+  EXPECT_EQ(fsWorkCounts.HeldLevelsKept - kept, 50u);
 }

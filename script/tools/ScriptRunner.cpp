@@ -8,6 +8,11 @@
 //                                       "= model's output", "> output"
 //   script_runner show SEED             the text of one generated program
 //   script_runner il LANGUAGE FILE      the intermediate program of FILE's text
+// A generated program that has not ended after 3 s of processor time
+// (each takes milliseconds: a build whose loop never moves on) is printed
+// as "> no end" and the runner ends with status 3; the caller goes on from
+// the next seed.
+#include <windows.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -59,6 +64,36 @@ bool ReadFile(const String& Path, String& Text) {
   return true;
 }
 
+// The program the runner is at, for the watch on its processor time.
+struct TCurrent {
+  CRITICAL_SECTION Lock;
+  HANDLE Thread = nullptr;
+  long Seed = -1;
+  double Started = 0;   // the runner's processor time when it began
+  String Head, Model;   // its record's first two lines
+};
+TCurrent Current;
+
+double ProcessorSeconds(HANDLE Thread) {
+  FILETIME created, ended, kernel, user;
+  if (!GetThreadTimes(Thread, &created, &ended, &kernel, &user)) return 0;
+  auto seconds = [](const FILETIME& t) { return double(uint64_t(t.dwHighDateTime) << 32 | t.dwLowDateTime) / 1e7; };
+  return seconds(kernel) + seconds(user);
+}
+
+DWORD WINAPI WatchCurrent(void*) {
+  for (;;) {
+    Sleep(200);
+    EnterCriticalSection(&Current.Lock);
+    if (Current.Seed >= 0 && ProcessorSeconds(Current.Thread) - Current.Started > 3) {
+      std::printf("%s\n%s\n> no end\n", Current.Head.c_str(), Current.Model.c_str());
+      std::fflush(stdout);
+      TerminateProcess(GetCurrentProcess(), 3);
+    }
+    LeaveCriticalSection(&Current.Lock);
+  }
+}
+
 int Run(const std::vector<String>& Args) {
   if (Args.size() == 4 && Args[1] == "run") {
     String text;
@@ -69,12 +104,24 @@ int Run(const std::vector<String>& Args) {
   }
   if (Args.size() == 4 && Args[1] == "gen") {
     const long from = std::atol(Args[2].c_str()), count = std::atol(Args[3].c_str());
+    InitializeCriticalSection(&Current.Lock);
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &Current.Thread, 0, FALSE,
+                    DUPLICATE_SAME_ACCESS);
+    CloseHandle(CreateThread(nullptr, 0, WatchCurrent, nullptr, 0, nullptr));
     for (long seed = from; seed < from + count; ++seed) {
       const grammarforms::Program p = grammarforms::Make(uint32_t(seed));
+      EnterCriticalSection(&Current.Lock);
+      Current.Head = "# " + std::to_string(seed) + " " + p.Language + " " + p.Family + " " + p.Tags;
+      Current.Model = "= " + OneLine(p.Expected);
+      Current.Started = ProcessorSeconds(Current.Thread);
+      Current.Seed = seed;
+      LeaveCriticalSection(&Current.Lock);
       grammarforms::Host host(p.Language, p.Extended);
       const String out = host.Output(p.Text);
-      std::printf("# %ld %s %s %s\n= %s\n> %s\n", seed, p.Language.c_str(), p.Family.c_str(), p.Tags.c_str(),
-                  OneLine(p.Expected).c_str(), OneLine(out).c_str());
+      EnterCriticalSection(&Current.Lock);
+      Current.Seed = -1;
+      std::printf("%s\n%s\n> %s\n", Current.Head.c_str(), Current.Model.c_str(), OneLine(out).c_str());
+      LeaveCriticalSection(&Current.Lock);
     }
     return 0;
   }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -1783,6 +1784,291 @@ TEST_F(AdoFixture, AListWithoutItsMemosAnswersWhatTheStatementAnswers) {
       rows += "/";
     }
     EXPECT_EQ(rows, k.Rows);
+  }
+}
+
+// The shapes of statements a list may be given over a file a tool changed
+// (a table joined with itself, views over a UNION or a join, subqueries,
+// tables keyed by every kind of key a tool may declare holding every form
+// a value may be stored in, null keys, reads with and without ORDER BY)
+// answer through a dataset the rows plain SQLite answers for them, in its
+// order, their memos too. An edit of a record's memo writes the row whose
+// memo the statement answered for it, or is refused in words: never
+// another row or another table's.
+TEST_F(AdoFixture, EveryReadShapeAnswersThePlainStatementsRows) {
+  sqlite3* plain = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(Path.c_str(), &plain, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  std::unique_ptr<sqlite3, int (*)(sqlite3*)> closing(plain, sqlite3_close);
+  // A tool's statements, each on its own (some are refused: a key's kind
+  // takes no such value, or holds it already).
+  auto tool = [&](const String& sql) { return sqlite3_exec(plain, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK; };
+  struct Source {
+    String T, K, L, N, M;
+  };
+  std::vector<Source> sources = {{"Products", "P_ID", "P_Name", "P_Next", "P_Memo"},
+                                 {"ProductsArchive", "P_ID", "P_Name", "P_Next", "P_Memo"},
+                                 {"Customers", "C_ID", "C_Name", "C_NO", "C_Memo"}};
+  ASSERT_TRUE(tool("CREATE TABLE Products (P_ID INTEGER PRIMARY KEY AUTOINCREMENT, P_Name TEXT(50), P_Next TEXT(50),"
+                   " P_Memo MEMO);"
+                   "CREATE INDEX p_name ON Products (P_Name);"
+                   "CREATE TABLE ProductsArchive (P_ID INTEGER PRIMARY KEY, P_Name TEXT(50), P_Next TEXT(50),"
+                   " P_Memo MEMO);"
+                   "CREATE INDEX cust_name_nocase ON Customers (C_Name COLLATE NOCASE);"
+                   "CREATE TABLE Two (G INTEGER); INSERT INTO Two VALUES (1), (2);"
+                   "UPDATE Customers SET C_Memo = C_Name || ' 的备注';"
+                   "INSERT INTO Customers (C_NO, C_Name, C_Memo) VALUES ('C3', 'ann', 'ann 的备注');"
+                   "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5)"
+                   " INSERT INTO Products (P_Name, P_Next, P_Memo) SELECT 'p' || i, 'p' || (i + 1), 'p' || i || ' 的备注'"
+                   " FROM n;"
+                   "INSERT INTO ProductsArchive SELECT P_ID, 'a' || P_ID, 'a' || (P_ID + 1), 'a' || P_ID || ' 的备注'"
+                   " FROM Products WHERE P_ID BETWEEN 2 AND 4;"));
+  // Tables keyed by every kind a tool may declare, each given every form of
+  // value (those its key takes), a null twice.
+  const char* const kinds[][2] = {
+      {"KInteger", "K INTEGER PRIMARY KEY"},      {"KIntegerDesc", "K INTEGER PRIMARY KEY DESC"},
+      {"KInt", "K INT PRIMARY KEY"},              {"KLong", "K LONG PRIMARY KEY"},
+      {"KDate", "K DATE PRIMARY KEY"},            {"KDateTime", "K DATETIME PRIMARY KEY"},
+      {"KBit", "K BIT PRIMARY KEY"},              {"KText", "K TEXT PRIMARY KEY"},
+      {"KText20", "K TEXT(20) PRIMARY KEY"},      {"KCurrency", "K CURRENCY PRIMARY KEY"},
+      {"KDouble", "K DOUBLE PRIMARY KEY"},        {"KUntyped", "K PRIMARY KEY"},
+      {"KWithoutRowid", "K TEXT PRIMARY KEY"},    {"KPair", "K TEXT"},
+      {"KNone", "K TEXT"},
+  };
+  const char* const forms[] = {"12",  "'12'", "12.5", "'A7'", "'2024-01-05'", "'2024-01-05 00:00:00'", "45296",
+                               "'TRUE'", "1", "0",    "NULL", "NULL",         "X'01'",                "-3", "'a7'"};
+  for (const auto& kind : kinds) {
+    const String t = kind[0];
+    ASSERT_TRUE(tool("CREATE TABLE " + t + " (" + kind[1] + ", L TEXT(50), N TEXT(50), M MEMO" +
+                     (t == "KPair" ? ", PRIMARY KEY (K, L))" : t == "KWithoutRowid" ? ") WITHOUT ROWID" : ")")))
+        << sqlite3_errmsg(plain);
+    int i = 0;
+    for (const char* form : forms) {
+      const String l = t + ":" + IntToStr(i);
+      if (tool("INSERT INTO " + t + " (K, L, N, M) VALUES (" + form + ", '" + l + "', '" + t + ":" + IntToStr(i + 1) +
+               "', '" + l + " 的备注')"))
+        ++i;
+    }
+    sources.push_back({t, "K", "L", "N", "M"});
+  }
+  ASSERT_TRUE(tool(
+      "CREATE VIEW AllProducts AS SELECT * FROM Products UNION ALL SELECT * FROM ProductsArchive;"
+      "CREATE VIEW AllNotes AS SELECT P_ID AS ID, P_Name AS L, P_Memo AS M FROM Products"
+      " UNION ALL SELECT C_ID, C_Name, C_Memo FROM Customers;"
+      "CREATE VIEW AllNotesTheOtherWay AS SELECT C_ID AS ID, C_Name AS L, C_Memo AS M FROM Customers"
+      " UNION ALL SELECT P_ID, P_Name, P_Memo FROM Products;"
+      "CREATE VIEW NextProducts AS SELECT a.P_ID, a.P_Name, b.P_Memo FROM Products a"
+      " LEFT JOIN Products b ON b.P_Name = a.P_Next;"
+      "CREATE VIEW ProductsAndNone AS SELECT P_ID, P_Name, P_Memo FROM Products UNION ALL SELECT 0, 'none', 'none';"
+      "CREATE VIEW ProductsOfCustomers AS SELECT p.P_ID, p.P_Name, p.P_Memo, c.C_Name FROM Products p"
+      " JOIN Customers c ON c.C_ID = p.P_ID % 2 + 1;"
+      "CREATE VIEW CheapProducts AS SELECT * FROM Products WHERE P_ID < 4;"));
+  const char* const shapes[] = {
+      "select * from {T}",
+      "select {L}, {M} from {T}",
+      "select {M}, {L} from {T} order by {L} desc",
+      "select {K}, {L}, {M} from {T} where {L} > ''",
+      "select s.{L}, s.{M} from (select * from {T}) s",
+      "select a.{L}, b.{M} from {T} a join {T} b on b.{L} = a.{N}",
+      "select a.{K}, a.{L}, b.{M} from {T} a left join {T} b on b.{L} = a.{N} order by a.{L}",
+      "select g.G, x.{L}, x.{M} from Two g, {T} x",
+      "select g.G, x.{L}, x.{M} from Two g left join {T} x on g.G = 2",
+      "select a.{L}, (select b.{M} from {T} b where b.{L} = a.{N}) as {M} from {T} a",
+  };
+  std::vector<String> statements = {"select * from AllProducts",
+                                    "select P_Name, P_Memo from AllProducts where P_ID > 1",
+                                    "select * from AllNotes",
+                                    "select L, M from AllNotes order by L",
+                                    "select * from AllNotesTheOtherWay",
+                                    "select * from NextProducts",
+                                    "select * from ProductsAndNone",
+                                    "select * from ProductsOfCustomers",
+                                    "select * from CheapProducts order by P_Name desc"};
+  for (const Source& s : sources)
+    for (const char* shape : shapes) {
+      String sql = shape;
+      for (const auto& [mark, name] : {std::pair<const char*, const String*>{"{T}", &s.T}, {"{K}", &s.K},
+                                       {"{L}", &s.L}, {"{N}", &s.N}, {"{M}", &s.M}})
+        for (size_t at; (at = sql.find(mark)) != String::npos;) sql.replace(at, 3, *name);
+      statements.push_back(sql);
+    }
+  // The labels and memos a statement answers, row by row (the columns
+  // named so), as SQLite answers them for the statement as the dataset
+  // gives it SQLite (its ORDER BY compares texts as Jet does); the columns
+  // they are, and of which table.
+  const std::set<String> compared = {"P_Name", "P_Memo", "C_Name", "C_Memo", "L", "M"};
+  struct Answer {
+    std::vector<int> Columns;
+    int Memo = -1;   // (of Columns)
+    String MemoTable;
+    std::vector<std::vector<String>> Rows;
+  };
+  auto plainRows = [&](const String& sql) {
+    Answer a;
+    sqlite3_stmt* st = nullptr;
+    const String translated = Conn->TranslateSQL(sql, sql);
+    EXPECT_EQ(sqlite3_prepare_v2(Conn->Handle(), translated.c_str(), -1, &st, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(Conn->Handle());
+    for (int c = 0; st && c < sqlite3_column_count(st); ++c) {
+      const String name = sqlite3_column_name(st, c);
+      if (!compared.count(name)) continue;
+      if (name == "P_Memo" || name == "C_Memo" || name == "M") {
+        a.Memo = int(a.Columns.size());
+        const char* table = sqlite3_column_table_name(st, c);
+        a.MemoTable = table ? table : "";
+      }
+      a.Columns.push_back(c);
+    }
+    while (st && sqlite3_step(st) == SQLITE_ROW) {
+      a.Rows.emplace_back();
+      for (int c : a.Columns)
+        a.Rows.back().push_back(sqlite3_column_type(st, c) == SQLITE_NULL
+                                    ? String("<null>")
+                                    : String(reinterpret_cast<const char*>(sqlite3_column_text(st, c))));
+    }
+    sqlite3_finalize(st);
+    return a;
+  };
+  auto datasetRow = [](TDataSet& d, const std::vector<int>& columns) {
+    std::vector<String> row;
+    for (int c : columns) {
+      TField* f = d.Fields()[c];
+      row.push_back(f->IsNull() ? String("<null>") : f->AsString());
+    }
+    return row;
+  };
+  // Every memo of the file by its table and label.
+  auto memos = [&] {
+    std::map<String, String> all;
+    for (const Source& s : sources) {
+      sqlite3_stmt* st = nullptr;
+      sqlite3_prepare_v2(plain, ("select " + s.L + ", " + s.M + " from " + s.T).c_str(), -1, &st, nullptr);
+      while (st && sqlite3_step(st) == SQLITE_ROW)
+        all[s.T + "|" + reinterpret_cast<const char*>(sqlite3_column_text(st, 0))] =
+            reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+      sqlite3_finalize(st);
+    }
+    return all;
+  };
+  int edits = 0;
+  for (const String& sql : statements) {
+    SCOPED_TRACE(sql);
+    const Answer want = plainRows(sql);
+    auto d = Query(sql);
+    d->Open();
+    std::vector<std::vector<String>> got;
+    for (d->First(); !d->Eof(); d->Next()) got.push_back(datasetRow(*d, want.Columns));
+    EXPECT_EQ(got, want.Rows);
+    // Each record's memo changed in turn (where the memo is of the table
+    // the dataset writes: another's it does not write at all), the records
+    // being the statement's rows in its order, whatever memos they show.
+    if (want.Memo < 0 || !SameText(want.MemoTable, d->BaseTable()) || got.size() != want.Rows.size()) continue;
+    bool aligned = true;
+    for (size_t r = 0; r < got.size(); ++r)
+      for (size_t k = 0; k < want.Columns.size(); ++k)
+        aligned = aligned && (int(k) == want.Memo || got[r][k] == want.Rows[r][k]);
+    if (!aligned) continue;
+    TField* field = d->Fields()[want.Columns[size_t(want.Memo)]];
+    for (Integer i = 0; i < d->RecordCount(); ++i) {
+      const String from = plainRows(sql).Rows[size_t(i)][size_t(want.Memo)];
+      const auto before = memos();
+      const String written = "改" + IntToStr(++edits);
+      d->First();
+      d->MoveBy(i);
+      bool posted = false;
+      try {
+        d->Edit();
+        field->SetAsString(written);
+        d->Post();
+        posted = true;
+      } catch (const Exception& e) {
+        EXPECT_FALSE(e.Message().empty());
+        d->Cancel();
+      }
+      std::vector<std::pair<String, String>> changed;
+      for (const auto& [row, m] : memos())
+        if (before.at(row) != m) changed.emplace_back(before.at(row), m);
+      const auto wanted = posted ? std::vector<std::pair<String, String>>{{from, written}}
+                                 : std::vector<std::pair<String, String>>{};
+      EXPECT_EQ(changed, wanted) << "record " << i << (posted ? " saved" : " refused");
+    }
+  }
+  // A VACUUM renumbers the rows of a table without INTEGER PRIMARY KEY: a
+  // list read before it answers the memos read as the statement read them.
+  for (const Source& s : sources) {
+    SCOPED_TRACE(s.T);
+    // (The row written first.)
+    const String first = s.T == "Customers" ? String("张三")
+                         : s.T == "Products" ? String("p1")
+                         : s.T == "ProductsArchive" ? String("a2")
+                                                    : s.T + ":0";
+    const String sql = "select " + s.L + ", " + s.M + " from " + s.T + " where " + s.L + " <> '" + first + "'";
+    const Answer want = plainRows(sql);
+    auto d = Query(sql);
+    d->Open();
+    ASSERT_TRUE(tool("DELETE FROM " + s.T + " WHERE " + s.L + " = '" + first + "'; VACUUM;")) << sqlite3_errmsg(plain);
+    std::vector<std::vector<String>> got;
+    for (d->First(); !d->Eof(); d->Next()) got.push_back(datasetRow(*d, want.Columns));
+    EXPECT_EQ(got, want.Rows);
+  }
+}
+
+// Where the record's key names its memo's row (a table read once in the
+// statement's FROM, joined with others or not, keyed by its primary key
+// however the key is stored), the list leaves the memos unread and a memo
+// is read when it is asked for: another user's change made after the list
+// was read shows.
+TEST_F(AdoFixture, AMemoIsReadWhenAskedForWhereTheKeyNamesItsRow) {
+  ChangeFileAsAToolDoes(
+      "CREATE TABLE Notes (N_Key DATE PRIMARY KEY, N_Name TEXT(50), N_Memo MEMO);"
+      "INSERT INTO Notes VALUES ('2024-01-05', 'a', 'a 的备注'), (12, 'b', 'b 的备注'), ('A7', 'c', 'c 的备注'),"
+      " (45296.5, 'd', 'd 的备注');"
+      "UPDATE Customers SET C_Memo = C_Name || ' 的备注';"
+      "CREATE INDEX cust_name_nocase ON Customers (C_Name COLLATE NOCASE);");
+  const char* const lists[] = {
+      "select * from Customers order by C_NO",
+      "select C_Name, C_Memo from Customers where C_Name > ''",
+      "select C_Memo, c.C_NO, o.O_NO from Orders o, Customers c where o.C_ID = c.C_ID order by o.O_NO",
+      "select s.C_ID, s.C_NO, s.C_Memo from (select * from Customers where C_ID > 0) s",
+      "select * from Notes",
+      "select N_Memo, N_Key from Notes order by N_Name desc",
+  };
+  int round = 0;
+  for (const char* list : lists) {
+    SCOPED_TRACE(list);
+    auto d = Query(list);
+    d->Open();
+    const String changed = "又改了" + IntToStr(++round);
+    Conn->Execute("update Customers set C_Memo = '" + changed + "'");
+    Conn->Execute("update Notes set N_Memo = '" + changed + "'");
+    TField* memo = d->FindField("C_Memo") ? d->FieldByName("C_Memo") : d->FieldByName("N_Memo");
+    int records = 0;
+    for (d->First(); !d->Eof(); d->Next(), ++records) EXPECT_EQ(memo->AsString(), changed);
+    EXPECT_GT(records, 1);
+  }
+}
+
+// A table's primary key may hold nulls, in several rows: a record whose
+// key is null is changed and deleted in its own row alone, at once and in
+// a batch.
+TEST_F(AdoFixture, ARecordWhoseKeyIsNullIsWrittenInItsOwnRowAlone) {
+  for (TADOLockType lock : {ltOptimistic, ltBatchOptimistic}) {
+    SCOPED_TRACE(lock);
+    ChangeFileAsAToolDoes(
+        "DROP TABLE IF EXISTS Tags; CREATE TABLE Tags (T_Key TEXT PRIMARY KEY, T_Name TEXT(50), T_Memo MEMO);"
+        "INSERT INTO Tags VALUES (NULL, 'a', 'a 的备注'), (NULL, 'b', 'b 的备注'), ('k', 'c', 'c 的备注');");
+    auto d = Query("select * from Tags", lock);
+    d->Open();
+    d->Edit();
+    d->FieldByName("T_Memo")->SetAsString("改");
+    d->Post();
+    d->Next();
+    d->Edit();
+    d->FieldByName("T_Name")->SetAsString("乙");
+    d->Post();
+    d->First();
+    d->Delete();
+    if (lock == ltBatchOptimistic) d->UpdateBatch();
+    EXPECT_EQ(Scalar("select group_concat(T_Name || ':' || T_Memo, ' ') from Tags"), "乙:b 的备注 c:c 的备注");
   }
 }
 

@@ -393,18 +393,20 @@ TEST(SqliteBound, CostlyWorkIsStoppedWithinItsBoundNothingWritten) {
 }
 
 // Work that walks the same pages again and again earns nothing for the
-// pages it reads again: a read of a 10,000-row table joined with itself, a
+// pages it reads again: a read of a 20,000-row table joined with itself, a
 // tool's view of such a join, a trigger on Customers whose query joins a
 // table with itself (fired by one customer added), a trigger on Orders
 // whose query joins two tables (fired by the deletion of an order with its
 // lines, as the program deletes one) are each stopped within the bound of
-// what the file holds (a second and 500 ns for each of its bytes), in
+// what the file holds (a second and its share for each of its bytes), in
 // words naming what was computed, nothing written (the lines deleted
-// before the order are back), and the next statement runs.
+// before the order are back), and the next statement runs. (Each join
+// walks a table 20,000 times: plain SQLite needs several times the bound
+// for it.)
 TEST(SqliteBound, WorkThatWalksTheSamePagesAgainIsStoppedWithinItsBound) {
   TempDatabase file(
       "CREATE TABLE T (ID INTEGER PRIMARY KEY, X INT, Pad TEXT);"
-      "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 10000) "
+      "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 20000) "
       "INSERT INTO T (X, Pad) SELECT i, printf('%.*c', 100, 'p') FROM c;"
       "CREATE VIEW Pairs AS SELECT count(*) AS n FROM T a, T b WHERE a.X + b.X = -1;"
       "CREATE TABLE Customers (C_ID INTEGER PRIMARY KEY, C_NO TEXT, C_Name TEXT);"
@@ -412,7 +414,7 @@ TEST(SqliteBound, WorkThatWalksTheSamePagesAgainIsStoppedWithinItsBound) {
       "CREATE TABLE Orders (O_ID INTEGER PRIMARY KEY, C_ID INT, O_JE REAL);"
       "INSERT INTO Orders VALUES (1, 1, 10), (2, 1, 20), (3, 1, 30), (4, 1, 40), (5, 1, 50);"
       "CREATE TABLE Orders_d (O_ID INT, P_ID INT, OD_Qty REAL);"
-      "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 10000) "
+      "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 20000) "
       "INSERT INTO Orders_d SELECT 1 + i % 5, i, i FROM c;"
       "CREATE TRIGGER cust_added AFTER INSERT ON Customers BEGIN "
       "SELECT count(*) FROM Orders_d a, Orders_d b WHERE a.OD_Qty + b.OD_Qty = -1; END;"
@@ -425,7 +427,7 @@ TEST(SqliteBound, WorkThatWalksTheSamePagesAgainIsStoppedWithinItsBound) {
   struct stat info{};
   ::stat(file.Path.c_str(), &info);
   // The most a statement can be credited: every byte of the file once.
-  const double bound = 1.0 + 500e-9 * double(info.st_size);
+  const double bound = 1e-9 * double(TStatementBound::Floor + TStatementBound::PerByte * int64_t(info.st_size));
   auto rows = [&] {
     return PlainRows(file.Path, "select (select count(*) from Customers), (select count(*) from Orders), "
                                 "(select count(*) from Orders_d)");
@@ -464,6 +466,28 @@ TEST(SqliteBound, WorkThatWalksTheSamePagesAgainIsStoppedWithinItsBound) {
     EXPECT_EQ(program.One("select X from T where ID = 7"), "7");
   }
   SetRecordWords({});
+}
+
+// Beside them, sound work of that kind as large as a tool's user asks for:
+// each of 300 customers' orders counted among 100,000 (a file of 2.9 MB),
+// which SQLite runs as a walk of the orders for each customer (plain
+// SQLite: some two seconds). The dataset reads the rows plain SQLite
+// reads, in its order.
+TEST(SqliteBound, AReadThatWalksATableAgainForEachRecordOfAnotherAnswersAsSQLite) {
+  TempDatabase file(
+      "CREATE TABLE Customers (C_ID INTEGER PRIMARY KEY, C_NO TEXT, C_Name TEXT);"
+      "CREATE TABLE Orders (O_ID INTEGER PRIMARY KEY, O_NO TEXT, C_ID INT, O_JE REAL);"
+      "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 300) "
+      "INSERT INTO Customers SELECT i, printf('C%04d', i), '客户' || i FROM c;"
+      "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 100000) "
+      "INSERT INTO Orders SELECT i, printf('SO%06d', i), 1 + (i * 7919) % 300, (i * 31) % 100000 / 100.0 FROM c;");
+  Opened program(file.Path);
+  const std::string counts =
+      "select c.C_NO, (select count(*) from Orders o where o.C_ID = c.C_ID) from Customers c";
+  std::string got;
+  EXPECT_EQ(Failure([&] { got = ProgramRows(program.Conn, counts); }), "");
+  EXPECT_EQ(got, PlainRows(file.Path, counts));
+  EXPECT_EQ(std::count(got.begin(), got.end(), '\n'), 300);
 }
 
 // What a statement is credited for is what it reads of the file, each page
@@ -512,6 +536,51 @@ TEST(SqliteBound, AStatementIsCreditedWhatItReadsOnce) {
   }
 }
 
+// A page a statement finds in SQLite's cache, left there by the statement
+// before it, is one it reads all the same, once: a read of a table is
+// credited alike whether its pages come from the file or the cache, also
+// where they come from a write-ahead log another program keeps; the pages
+// a write makes anew are no pages read.
+TEST(SqliteBound, APageInSQLitesCacheIsReadByTheStatementThatFindsItThere) {
+  TempDatabase file(
+      "CREATE TABLE T (ID INTEGER PRIMARY KEY, X INT, Pad TEXT);"
+      "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 4000) "
+      "INSERT INTO T (X, Pad) SELECT i, printf('%.*c', 100, 'p') FROM c;");
+  for (const bool log : {false, true}) {
+    SCOPED_TRACE(log ? "write-ahead log" : "journal");
+    // (A tool's connection keeps the file's log, holding T's records
+    // written anew, open meanwhile.)
+    sqlite3* tool = nullptr;
+    if (log) {
+      ASSERT_EQ(sqlite3_open(file.Path.c_str(), &tool), SQLITE_OK);
+      ASSERT_EQ(sqlite3_exec(tool, "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; "
+                                   "UPDATE T SET Pad = Pad || ''",
+                             nullptr, nullptr, nullptr),
+                SQLITE_OK);
+    }
+    Opened program(file.Path);
+    sqlite3* db = program.Conn.Handle();
+    auto read = [&](const char* sql) {
+      sqlite3_stmt* st = nullptr;
+      EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), SQLITE_OK);
+      while (BoundStep(st) == SQLITE_ROW) {}
+      const int64_t bytes = TStatementBound::Of(db)->Read();
+      sqlite3_finalize(st);
+      return bytes;
+    };
+    const int64_t first = read("SELECT sum(length(Pad)) FROM T");
+    // (T's records take half a megabyte.)
+    EXPECT_GE(first, 4000 * 100);
+    EXPECT_EQ(read("SELECT sum(length(Pad)) FROM T"), first);
+    // Records written: the pages they fill are made, not read.
+    program.Conn.Execute("with recursive c(i) as (select 1 union all select i + 1 from c where i < 4000) "
+                         "insert into T (X, Pad) select 100000 + i, printf('%.*c', 100, 'q') from c");
+    EXPECT_LT(TStatementBound::Of(db)->Read(), first / 4);
+    program.Conn.Execute("delete from T where X > 100000");
+    sqlite3_close(tool);
+  }
+}
+
 // A file a tool left with a write-ahead log: the program's connection
 // writes and reads it (what is read from the log is credited as from the
 // file, each page once), and a self-join over it is stopped all the same.
@@ -522,12 +591,12 @@ TEST(SqliteBound, AFileWithAWriteAheadLogIsReadAndBoundAlike) {
   program.Conn.Execute("insert into T (X, Pad) values (1, 'a')");
   sqlite3* db = program.Conn.Handle();
   ASSERT_EQ(sqlite3_exec(db, "PRAGMA wal_autocheckpoint = 0; WITH RECURSIVE c(i) AS (SELECT 2 UNION ALL SELECT i + 1 "
-                             "FROM c WHERE i < 10000) INSERT INTO T (X, Pad) SELECT i, printf('%.*c', 100, 'p') FROM c",
+                             "FROM c WHERE i < 20000) INSERT INTO T (X, Pad) SELECT i, printf('%.*c', 100, 'p') FROM c",
                          nullptr, nullptr, nullptr),
             SQLITE_OK);
   EXPECT_EQ(PlainRows(file.Path, "PRAGMA journal_mode"), "wal\n");
-  EXPECT_EQ(program.One("select sum(X) from T"), "50005000");
-  EXPECT_EQ(PlainRows(file.Path, "select sum(X) from T"), "50005000\n");
+  EXPECT_EQ(program.One("select sum(X) from T"), "200010000");
+  EXPECT_EQ(PlainRows(file.Path, "select sum(X) from T"), "200010000\n");
   ASSERT_EQ(sqlite3_exec(db, "PRAGMA cache_size = 16", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_stmt* st = nullptr;
   ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM (SELECT X FROM T LIMIT 20) a CROSS JOIN T b WHERE a.X + b.X = -1",
@@ -536,8 +605,8 @@ TEST(SqliteBound, AFileWithAWriteAheadLogIsReadAndBoundAlike) {
   EXPECT_EQ(BoundStep(st), SQLITE_ROW);
   const int64_t read = TStatementBound::Of(db)->Read();
   sqlite3_finalize(st);
-  EXPECT_GE(read, 10000 * 100);
-  EXPECT_LE(read, 2 * 10000 * 140);
+  EXPECT_GE(read, 20000 * 100);
+  EXPECT_LE(read, 2 * 20000 * 140);
   const std::string said = Failure([&] { program.One("select count(*) from T a, T b where a.X + b.X = -1"); });
   EXPECT_NE(said.find("所需的时间太长"), std::string::npos) << said;
   EXPECT_EQ(program.One("select X from T where ID = 7"), "7");
@@ -592,9 +661,9 @@ TEST(SqliteBound, OneLongOperationIsEndedByTheWatch) {
 // second half of a memo of 1 MB, plus a letter it lacks, in the memo:
 // some seconds in one of SQLite's operations, which no look at the
 // progress handler comes between. The watch ends it once the statement has
-// spent its allowance (a second and 500 ns for each byte it reads), not its
-// own ceiling later nor the call's end, in words naming the table, the rule
-// and that allowance.
+// spent its allowance (a second and its share for each byte it reads), not
+// its own ceiling later nor the call's end, in words naming the table, the
+// rule and that allowance.
 TEST(SqliteBound, OneLongCallOfAFunctionIsEndedWhenItsStatementHasSpentItsAllowance) {
   TempDatabase file("CREATE TABLE Products (P_ID INTEGER PRIMARY KEY, P_NO TEXT, P_Memo MEMO, "
                     "G INT AS (instr(P_Memo, substr(P_Memo, length(P_Memo) / 2) || 'x')) VIRTUAL);"
@@ -603,7 +672,7 @@ TEST(SqliteBound, OneLongCallOfAFunctionIsEndedWhenItsStatementHasSpentItsAllowa
   struct stat info{};
   ::stat(file.Path.c_str(), &info);
   // (What the statement reads is at most the file.)
-  const double allowance = 1.0 + 500e-9 * double(info.st_size);
+  const double allowance = 1e-9 * double(TStatementBound::Floor + TStatementBound::PerByte * int64_t(info.st_size));
   static String told;
   static double toldAt;   // the processor time of the thread inside when the watch told
   static pthread_t inside;
@@ -625,7 +694,7 @@ TEST(SqliteBound, OneLongCallOfAFunctionIsEndedWhenItsStatementHasSpentItsAllowa
   EXPECT_EQ(WatchFired(), fired + 1) << read;
   // (Within the allowance, and the tenth of a second a stretch is given.)
   EXPECT_LT(toldAt - start, allowance + 0.4) << told.c_str();
-  for (const char* words : {"产品（数据表 Products）中数据库工具另加的公式字段 G 所需的时间太长（超过 1.", "无法完成"}) {
+  for (const char* words : {"产品（数据表 Products）中数据库工具另加的公式字段 G 所需的时间太长（超过 ", " 秒），无法完成"}) {
     EXPECT_NE(told.find(words), String::npos) << words << ": " << told.c_str();
     EXPECT_NE(read.find(words), std::string::npos) << words << ": " << read;
   }
@@ -636,11 +705,11 @@ TEST(SqliteBound, OneLongCallOfAFunctionIsEndedWhenItsStatementHasSpentItsAllowa
 // A stretch between two looks at the progress handler may take, beyond the
 // watch's ceiling, what its statement is allowed for what it reads: each
 // page once. A tool's column searching a blob of 6 MB twenty-four times in
-// one expression (each search some half a second) has read 6 MB: 3 s
-// beyond a ceiling of 1 s, not 72 s for 144 MB. The watch ends it. (The
-// copies SQLite keeps of the blob stay within the smallest heap.)
+// one expression (each search some seconds) has read 6 MB: 9 s beyond a
+// ceiling of 1 s, not 216 s for 144 MB. The watch ends it. (The copies
+// SQLite keeps of the blob stay within the smallest heap.)
 TEST(SqliteBound, TheWatchCreditsAValueReadAgainInOneStretchOnce) {
-  const std::string search = "instr(t, x'" + std::string(2 * 7999, '0') + "01')";
+  const std::string search = "instr(t, x'" + std::string(2 * 15999, '0') + "01')";
   std::string reads;
   for (int i = 0; i < 24; ++i) reads += (i ? " + " : "") + search;
   TempDatabase file("CREATE TABLE Notes (ID INTEGER PRIMARY KEY, t BLOB);"
@@ -919,6 +988,25 @@ std::string LongMemo(size_t bytes) {
   return memo;
 }
 
+// The program's tables with two products, every sound change of a tool's
+// user and the three rules over the products' memos.
+std::string ProductsWithSoundRules() {
+  const TToolMemoRules rules = ToolMemoRules();
+  return "CREATE TABLE Products (P_ID INTEGER PRIMARY KEY AUTOINCREMENT, CLS_ID INT, P_NO TEXT(30), P_Name TEXT(50), "
+         "P_Price CURRENCY DEFAULT 0, P_Enabled BIT DEFAULT 0, P_CreateDate DATETIME, P_Memo LONGTEXT);"
+         "CREATE TABLE Customers (C_ID INTEGER PRIMARY KEY AUTOINCREMENT, C_NO TEXT(50), C_Name TEXT(100), "
+         "C_Memo LONGTEXT);"
+         "CREATE TABLE Orders (O_ID INT NOT NULL PRIMARY KEY, O_NO TEXT(20), O_OrderDate DATETIME, C_ID INT, "
+         "O_JE CURRENCY DEFAULT 0);"
+         "CREATE TABLE Orders_d (O_ID INT, P_ID INT, OD_Price CURRENCY DEFAULT 0, OD_Qty DOUBLE DEFAULT 0);"
+         "INSERT INTO Products (CLS_ID, P_NO, P_Name, P_Price, P_Memo) VALUES (1, 'M1', '丝绸围巾', 12.5, '短'), "
+         "(1, 'M2', '皮革钱包', 30, '皮革0，');" +
+         SoundChanges() +
+         "ALTER TABLE Products ADD COLUMN Tag TEXT AS (" + rules.Tag + ") VIRTUAL;"
+         "ALTER TABLE Products ADD COLUMN Punct TEXT AS (" + rules.Punct + ") VIRTUAL;"
+         "ALTER TABLE Products ADD COLUMN Counts INT AS (" + rules.Counts + ") VIRTUAL;";
+}
+
 }  // namespace
 
 // Every sound change of a tool's user, with the three rules over the
@@ -937,25 +1025,12 @@ std::string LongMemo(size_t bytes) {
 // Beside them, a hostile rule (a blob of 32 MB whose hex digits eighty
 // times over one expression holds at once) fails in words within SQLite's
 // heap. (The blob is long enough for the statement's allowance for reading
-// it, 16 s, to be well past the time the copies take to fill the heap:
+// it, 49 s, to be well past the time the copies take to fill the heap:
 // with a blob of 8 MB the two came within a second of each other, and the
 // rule was stopped by either.)
 TEST(SqliteBound, SoundRulesOverTheLongestMemoSaveAndReadBesideAHostileRule) {
-  const TToolMemoRules rules = ToolMemoRules();
   TempDatabase file(
-      "CREATE TABLE Products (P_ID INTEGER PRIMARY KEY AUTOINCREMENT, CLS_ID INT, P_NO TEXT(30), P_Name TEXT(50), "
-      "P_Price CURRENCY DEFAULT 0, P_Enabled BIT DEFAULT 0, P_CreateDate DATETIME, P_Memo LONGTEXT);"
-      "CREATE TABLE Customers (C_ID INTEGER PRIMARY KEY AUTOINCREMENT, C_NO TEXT(50), C_Name TEXT(100), "
-      "C_Memo LONGTEXT);"
-      "CREATE TABLE Orders (O_ID INT NOT NULL PRIMARY KEY, O_NO TEXT(20), O_OrderDate DATETIME, C_ID INT, "
-      "O_JE CURRENCY DEFAULT 0);"
-      "CREATE TABLE Orders_d (O_ID INT, P_ID INT, OD_Price CURRENCY DEFAULT 0, OD_Qty DOUBLE DEFAULT 0);"
-      "INSERT INTO Products (CLS_ID, P_NO, P_Name, P_Price, P_Memo) VALUES (1, 'M1', '丝绸围巾', 12.5, '短'), "
-      "(1, 'M2', '皮革钱包', 30, '皮革0，');" +
-      SoundChanges() +
-      "ALTER TABLE Products ADD COLUMN Tag TEXT AS (" + rules.Tag + ") VIRTUAL;"
-      "ALTER TABLE Products ADD COLUMN Punct TEXT AS (" + rules.Punct + ") VIRTUAL;"
-      "ALTER TABLE Products ADD COLUMN Counts INT AS (" + rules.Counts + ") VIRTUAL;"
+      ProductsWithSoundRules() +
       // (The hostile column added after its record, which SQLite would
       // compute as it stores it.)
       "CREATE TABLE Notes (t BLOB); INSERT INTO Notes (t) VALUES (zeroblob(32000000));"
@@ -1031,6 +1106,64 @@ TEST(SqliteBound, SoundRulesOverTheLongestMemoSaveAndReadBesideAHostileRule) {
   EXPECT_NE(hostile.find("所需的内存太多"), std::string::npos) << hostile;
   EXPECT_LT(StatusKb("VmHWM") - before, double(SqliteHeapLimit() + (256 << 20)) / 1024);
   EXPECT_EQ(program.One("select count(*) from Notes"), "1");
+  SetRecordWords({});
+}
+
+// A tool's timestamp trigger on the products (its own update of the record
+// the program saved, over which SQLite computes the rules once more,
+// reading the memo from its cache), with every sound change and the three
+// rules over the memos: a memo of 1 MB and then the price save, the
+// trigger's stamp and the rules as plain SQLite computes them, the price's
+// update credited the memo it reads from SQLite's cache. A memo of 20 MB
+// is past what SQLite's heap holds for the trigger's update (plain SQLite
+// holds some 160 copies of the memo for the two updates of the record,
+// 3.3 GB): it is refused in words naming the trigger and the memory,
+// within the heap, nothing written, and the product's price then saves.
+TEST(SqliteBound, ALongMemoAndThePriceSaveBesideAToolsTimestampTrigger) {
+  TempDatabase file(
+      ProductsWithSoundRules() +
+      "ALTER TABLE Products ADD COLUMN changed_at TEXT;"
+      "CREATE TRIGGER prod_changed AFTER UPDATE ON Products BEGIN UPDATE Products SET changed_at = datetime('now') "
+      "WHERE rowid = NEW.rowid AND changed_at IS NOT datetime('now'); END;");
+  SetRecordWords({{"Products", "产品", "P_NO", "", "", {{"P_NO", "产品编号"}, {"P_Memo", "备注"}}}});
+  Opened program(file.Path);
+  // (A cache that keeps every page of the memo the saves write.)
+  ASSERT_EQ(sqlite3_exec(program.Conn.Handle(), "PRAGMA cache_size = -32000", nullptr, nullptr, nullptr), SQLITE_OK);
+  TADODataSet d;
+  d.SetConnection(&program.Conn);
+  d.SetCommandText("select P_ID, CLS_ID, P_NO, P_Name, P_Price, P_Memo from Products where P_ID = 1");
+  d.Open();
+  auto save = [&](const char* field, const String& value) {
+    return Failure([&] {
+      d.Edit();
+      d.FieldByName(field)->SetAsString(value);
+      d.Post();
+    });
+  };
+  const std::string memo = LongMemo(1 << 20);
+  EXPECT_EQ(save("P_Memo", memo), "");
+  EXPECT_EQ(save("P_Price", "13.75"), "");
+  const std::string saved = "select P_Price, length(CAST(P_Memo AS BLOB)), Tag, length(Punct), changed_at IS NOT NULL "
+                            "from Products where P_ID = 1";
+  EXPECT_EQ(ProgramRows(program.Conn, saved), PlainRows(file.Path, saved));
+  EXPECT_EQ(PlainRows(file.Path, "select P_Price, length(CAST(P_Memo AS BLOB)), changed_at IS NOT NULL from Products "
+                                 "where P_ID = 1"),
+            "13.75|" + std::to_string(memo.size()) + "|1\n");
+  program.Conn.Execute("update Products set P_Price = 14 where P_ID = 1");
+  EXPECT_GE(TStatementBound::Of(program.Conn.Handle())->Read(), int64_t(memo.size()));
+  d.Requery();
+  // Past the heap.
+  ResetPeakMemory();
+  const double before = StatusKb("VmHWM");
+  const std::string refused = save("P_Memo", LongMemo(20 << 20));
+  for (const char* words : {"没有保存", "产品（数据表 Products）", "触发器 prod_changed", "所需的内存太多", "什么也没有写入"})
+    EXPECT_NE(refused.find(words), std::string::npos) << words << ": " << refused;
+  EXPECT_LT(StatusKb("VmHWM") - before, double(SqliteHeapLimit() + (256 << 20)) / 1024);
+  d.Cancel();
+  EXPECT_EQ(PlainRows(file.Path, "select length(CAST(P_Memo AS BLOB)) from Products where P_ID = 1"),
+            std::to_string(memo.size()) + "\n");
+  EXPECT_EQ(save("P_Price", "15.5"), "");
+  EXPECT_EQ(PlainRows(file.Path, "select P_Price from Products where P_ID = 1"), "15.5\n");
   SetRecordWords({});
 }
 

@@ -15,6 +15,7 @@
 #include "TestWindows.h"
 #include "Utf8.h"
 #include "gtest.h"
+#include <imm.h>
 
 namespace {
 
@@ -363,4 +364,188 @@ TEST_F(MemoFixture, TheRightButtonMenuCopiesAndPastes) {
   memo->SetSelStart(6);
   choose('P');   // 粘贴
   EXPECT_EQ(memo->Text(), "剪贴板的内容剪贴板的内容");
+}
+
+// Keys typed at the end of a data memo's long text, the first of them
+// putting its record in edit, go over what the box shows, not the text:
+// as many units at the end of 12 MB as at the end of 64 KB. The keys go
+// in at the caret, and the record holds them.
+TEST_F(MemoFixture, KeysAtTheEndOfALongDataMemoGoOverWhatIsShown) {
+  auto* data = new TMemDataSet(Form.get());
+  data->FieldDefs().Add("C_Note", ftWideMemo);
+  data->CreateDataSet();
+  const String shortNote = Utf16ToUtf8(Paragraph(32 << 10, 3)), longNote = Utf16ToUtf8(Paragraph(6 << 20, 4));
+  data->AppendRecord({Variant(shortNote)});
+  data->AppendRecord({Variant(longNote)});
+  auto* source = new TDataSource(Form.get());
+  source->SetDataSet(data);
+  auto* memo = new TDBMemo(Form.get());
+  memo->SetParent(Form.get());
+  memo->SetBounds(10, 10, 512, 70);
+  memo->SetDataSource(source);
+  memo->SetDataField("C_Note");
+  const HWND h = memo->Handle();
+  auto typedAtTheEnd = [&](int Record, const String& Note) {
+    data->SetRecNo(Record);
+    memo->SetFocus();
+    PumpMessages();
+    PostKeys(h, {VK_END}, false, true);
+    const int64_t before = vcl::MemoUnitsVisited();
+    for (char c : std::string("abcdefghij")) PostMessageW(h, WM_CHAR, WPARAM(c), 1);
+    PumpMessages();
+    const int64_t visited = vcl::MemoUnitsVisited() - before;
+    EXPECT_EQ(data->State(), dsEdit);
+    data->Post();
+    EXPECT_EQ(data->FieldByName("C_Note")->AsString(), Note + "abcdefghij");
+    return visited;
+  };
+  const int64_t atShort = typedAtTheEnd(1, shortNote), atLong = typedAtTheEnd(2, longNote);
+  EXPECT_LE(atLong, 2 * atShort + 2000) << "ten keys at the end of 12 MB went over " << atLong
+                                        << " units, at the end of 64 KB " << atShort;
+}
+
+// What an input method composes stays its own beside an edit of the text:
+// a paste, a deletion and an undo before it (from the right-button menu,
+// or EM_REPLACESEL) move it with the text, its next update replaces its own
+// characters only, and what it completes goes in where it stands; a text
+// given anew while it composes (a data memo's record changed) ends it,
+// with nothing of it shown or typed into the new text.
+TEST_F(MemoFixture, AComposedTextStaysItsOwnBesideEditsOfTheText) {
+  TMemo* memo = AddMemo(10, 10, 300, 100);
+  const HWND h = memo->Handle();
+  memo->SetText("前面的文字。后面的文字。");
+  memo->SetFocus();
+  PumpMessages();
+  auto compose = [&](const std::u16string& Units, bool Complete) {
+    HIMC imc = ImmGetContext(h);
+    ASSERT_NE(imc, nullptr);
+    ImmSetOpenStatus(imc, TRUE);
+    ImmSetCompositionStringW(imc, SCS_SETSTR, const_cast<char16_t*>(Units.c_str()), DWORD(Units.size() * 2), nullptr,
+                             0);
+    if (Complete) ImmNotifyIME(imc, NI_COMPOSITIONSTR, CPS_COMPLETE, 0);
+    ImmReleaseContext(h, imc);
+    PumpMessages(0);
+  };
+  POINT at{40, 20};
+  ClientToScreen(h, &at);
+  // chooses the item of Key from the right-button menu
+  auto choose = [&](WORD Key) {
+    PostMessageW(h, WM_KEYDOWN, Key, 1);
+    TWorkBound bound(30, [] { EndMenu(); });
+    SendMessageW(h, WM_CONTEXTMENU, WPARAM(h), MAKELPARAM(at.x, at.y));
+    PumpMessages();
+    EXPECT_FALSE(bound.Fired()) << "the menu took no key";
+  };
+  // Composing after "前面的文字。".
+  SendMessageW(h, EM_SETSEL, 6, 6);
+  compose(u"ni", false);
+  EXPECT_EQ(TextOf(h), u"前面的文字。ni后面的文字。");
+  // A paste at the start, and a deletion of "的" before the composition.
+  SetClipboardUnits(u"粘贴");
+  SendMessageW(h, EM_SETSEL, 0, 0);
+  choose('P');
+  EXPECT_EQ(TextOf(h), u"粘贴前面的文字。ni后面的文字。");
+  SendMessageW(h, EM_SETSEL, 4, 5);
+  choose('D');
+  EXPECT_EQ(TextOf(h), u"粘贴前面文字。ni后面的文字。");
+  compose(u"nihao", false);
+  EXPECT_EQ(TextOf(h), u"粘贴前面文字。nihao后面的文字。");
+  // The deletion undone: "的" back, the composition moved again.
+  choose('U');
+  EXPECT_EQ(TextOf(h), u"粘贴前面的文字。nihao后面的文字。");
+  // A program's replacement of a selection after it.
+  SendMessageW(h, EM_SETSEL, 13, 14);
+  SendMessageW(h, EM_REPLACESEL, TRUE, LPARAM(u"前"));
+  EXPECT_EQ(TextOf(h), u"粘贴前面的文字。nihao前面的文字。");
+  compose(u"你好", true);
+  EXPECT_EQ(TextOf(h), u"粘贴前面的文字。你好前面的文字。");
+  // The undo holds the user's text only: the completed characters typed.
+  SendMessageW(h, EM_UNDO, 0, 0);
+  EXPECT_EQ(TextOf(h), u"粘贴前面的文字。前面的文字。");
+
+  // A data memo whose record changes while composing.
+  auto* data = new TMemDataSet(Form.get());
+  data->FieldDefs().Add("C_Note", ftWideMemo);
+  data->CreateDataSet();
+  data->AppendRecord({Variant("第一条的备注")});
+  data->AppendRecord({Variant("第二条的备注")});
+  data->First();
+  auto* source = new TDataSource(Form.get());
+  source->SetDataSet(data);
+  auto* dbMemo = new TDBMemo(Form.get());
+  dbMemo->SetParent(Form.get());
+  dbMemo->SetBounds(10, 120, 300, 100);
+  dbMemo->SetDataSource(source);
+  dbMemo->SetDataField("C_Note");
+  const HWND d = dbMemo->Handle();
+  dbMemo->SetFocus();
+  PumpMessages();
+  data->Edit();
+  SendMessageW(d, EM_SETSEL, 3, 3);
+  HIMC imc = ImmGetContext(d);
+  ASSERT_NE(imc, nullptr);
+  ImmSetOpenStatus(imc, TRUE);
+  const std::u16string pinyin = u"beizhu";
+  ImmSetCompositionStringW(imc, SCS_SETSTR, const_cast<char16_t*>(pinyin.c_str()), DWORD(pinyin.size() * 2), nullptr,
+                           0);
+  PumpMessages(0);
+  EXPECT_EQ(TextOf(d), u"第一条beizhu的备注");
+  // Saved while composing: the record holds what was typed.
+  data->Post();
+  EXPECT_EQ(data->FieldByName("C_Note")->AsString(), "第一条的备注");
+  EXPECT_EQ(TextOf(d), u"第一条beizhu的备注") << "the composition is kept";
+  data->Next();
+  PumpMessages();
+  EXPECT_EQ(TextOf(d), u"第二条的备注");
+  // What the input method would have completed is not typed into it.
+  ImmNotifyIME(imc, NI_COMPOSITIONSTR, CPS_COMPLETE, 0);
+  ImmReleaseContext(d, imc);
+  PumpMessages();
+  EXPECT_EQ(TextOf(d), u"第二条的备注");
+  EXPECT_EQ(data->State(), dsBrowse);
+  EXPECT_EQ(data->FieldByName("C_Note")->AsString(), "第二条的备注");
+}
+
+// An undo takes back one step: the edits that followed one another with
+// nothing between them, never one before a move of the caret; a line
+// query over a selection answers the line its first character is on.
+TEST_F(MemoFixture, AnUndoStepEndsWhereTheCaretMovedAndALineIsTheSelectionsFirst) {
+  TMemo* memo = AddMemo(10, 10, 300, 100);
+  const HWND h = memo->Handle();
+  memo->SetText("abcdef");
+  memo->SetFocus();
+  PumpMessages();
+  SendMessageW(h, EM_SETSEL, 6, 6);
+  PostKeys(h, {VK_BACK});   // "f" (its step)
+  PostKeys(h, {VK_LEFT, VK_LEFT, VK_RIGHT, VK_RIGHT});
+  PostKeys(h, {VK_LEFT, VK_LEFT}, true);   // "de" selected
+  SendMessageW(h, WM_CLEAR, 0, 0);
+  EXPECT_EQ(TextOf(h), u"abc");
+  SendMessageW(h, EM_UNDO, 0, 0);
+  EXPECT_EQ(TextOf(h), u"abcde") << "the undo took back the deletion before the caret moved too";
+  // Keys typed one after the other are one step, as are Backspaces.
+  memo->SetText("xy");
+  SendMessageW(h, EM_SETSEL, 2, 2);
+  for (char16_t c : std::u16string(u"123")) PostMessageW(h, WM_CHAR, c, 1);
+  PostKeys(h, {VK_BACK, VK_BACK});
+  PumpMessages(0);
+  EXPECT_EQ(TextOf(h), u"xy1");
+  SendMessageW(h, EM_UNDO, 0, 0);
+  EXPECT_EQ(TextOf(h), u"xy123");
+
+  // A paragraph wrapped: the selection from the start of its second line.
+  const std::u16string text = Paragraph(2000, 9);
+  SetUnits(memo, text);
+  const std::vector<size_t> lines = LineStarts(h);
+  ASSERT_GT(lines.size(), 3u);
+  SendMessageW(h, EM_SETSEL, lines[1] + 3, lines[1] + 3);
+  // Shift and a click past the first line's end: the caret there, after
+  // its wrap, the selection from the second line's start.
+  const RECT box = FormatRect(h);
+  const LPARAM end = MAKELPARAM(box.right - 1, YOf(h, 0) + 2);
+  SendMessageW(h, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, end);
+  SendMessageW(h, WM_LBUTTONUP, MK_SHIFT, end);
+  ASSERT_EQ(size_t(memo->SelStart()), lines[1]) << "the selection does not begin where the second line does";
+  ASSERT_EQ(memo->SelLength(), 3);
+  EXPECT_EQ(SendMessageW(h, EM_LINEFROMCHAR, WPARAM(-1), 0), 1);
 }
