@@ -425,8 +425,8 @@ String WithColumnsUnread(const String& statement, const std::vector<bool>& left,
     listed += (c ? ", " : "") + (left[c] ? "CASE WHEN " + keyless + " THEN " + name(c) + " END" : name(c));
   }
   // (On a line of its own: the statement may end in a remark.)
-  return "WITH __tovani_listed__(" + names + ") AS (\n" + statement.substr(0, end) + "\n) SELECT " + listed +
-         " FROM __tovani_listed__";
+  return "WITH " + String(SStatementWrapper) + "(" + names + ") AS (\n" + statement.substr(0, end) + "\n) SELECT " +
+         listed + " FROM " + SStatementWrapper;
 }
 
 // The plan SQLite makes for a statement (EXPLAIN QUERY PLAN), a line for
