@@ -630,6 +630,7 @@ void TCustomADODataSet::InternalOpen() {
     FDeferKeyNames = src->FDeferKeyNames;
     FDeferKeyColumns = src->FDeferKeyColumns;
     FDeferredKeys = src->FDeferredKeys;
+    FStoredKeys = src->FStoredKeys;
     ShareRecords(src);
     return;
   }
@@ -643,6 +644,7 @@ void TCustomADODataSet::InternalClose() {
   FDeferredRead.reset();
   FDeferredAhead.reset();
   FDeferredKeys.reset();
+  FStoredKeys.reset();
   FDeferredNextPos = -1;
   FDeferredRun = 0;
   ReleaseTransactionEnds();
@@ -1121,6 +1123,14 @@ void TCustomADODataSet::ReadRows(bool defineFields) {
   std::shared_ptr<TDeferredKeys> keys;
   if (deferring) keys = std::make_shared<TDeferredKeys>();
   const std::vector<int>& keyColumns = FDeferKeyColumns;
+  // The primary key a write finds a record's row by, as stored.
+  std::shared_ptr<TDeferredKeys> storedKeys;
+  std::vector<int> writeKeyColumns;
+  if (!FBaseTable.empty() && !FKeyByRowId) {
+    for (size_t c = 0; c < FColumns.size(); ++c)
+      if (FColumns[c].Key) writeKeyColumns.push_back(int(c));
+    storedKeys = std::make_shared<TDeferredKeys>();
+  }
 
   const size_t ncols = FColumns.size();
   std::vector<TColumnRead> how(ncols);
@@ -1154,11 +1164,24 @@ void TCustomADODataSet::ReadRows(bool defineFields) {
         }
         rec->Deferred = !key.empty();
       }
+      if (storedKeys) {
+        if (storedKeys->Keys.empty()) storedKeys->FirstId = rec->Id;
+        String& key = storedKeys->Keys.emplace_back();
+        for (int k : writeKeyColumns) {
+          sqlite3_value* v = sqlite3_column_value(rows, k);
+          if (sqlite3_value_type(v) == SQLITE_NULL) {
+            key.clear();
+            break;
+          }
+          AppendStoredValue(key, v);
+        }
+      }
       if (rowIds) rec->RowKey = sqlite3_column_int64(rows, int(ncols));
       rec->Values.NoteOwnsNothing(ReadRowInto(rec->Values.data(), rows, reads, ncols));
     }
   }
   FDeferredKeys = std::move(keys);
+  FStoredKeys = std::move(storedKeys);
   if (rc != SQLITE_DONE) FConnection->RaiseError(command);
 
   // Columns without declared type take the type their values have. (A
@@ -1419,13 +1442,45 @@ struct TCarried {
 };
 }  // namespace
 
+// The primary key of a record read from the file, as the file stores it;
+// null for a record the dataset added or whose key it changed (the file
+// holds the key as the dataset bound it), or whose key holds a null.
+const String* TCustomADODataSet::StoredKey(const TRecordData* rec) const {
+  if (!FStoredKeys || rec->Id < FStoredKeys->FirstId) return nullptr;
+  const UInt64 i = rec->Id - FStoredKeys->FirstId;
+  return i < FStoredKeys->Keys.size() && !FStoredKeys->Keys[i].empty() ? &FStoredKeys->Keys[i] : nullptr;
+}
+
+// Whether a record's key changes from `old` to `values`: once written, the
+// file holds the key as the dataset bound it (TakeStoredKey).
+bool TCustomADODataSet::KeyChanges(const TDBValue* old, const TDBValue* values) const {
+  for (size_t c = 0; c < FColumns.size(); ++c)
+    if (FColumns[c].Key && values[c] != old[c]) return true;
+  return false;
+}
+
+// Forgets the key of a record as read, answering it (to be put back with
+// PutStoredKey should the write that changed the key roll back).
+String TCustomADODataSet::TakeStoredKey(const TRecordData* rec) {
+  if (!FStoredKeys || rec->Id < FStoredKeys->FirstId) return String();
+  const UInt64 i = rec->Id - FStoredKeys->FirstId;
+  return i < FStoredKeys->Keys.size() ? std::exchange(FStoredKeys->Keys[i], String()) : String();
+}
+
+void TCustomADODataSet::PutStoredKey(const TRecordData* rec, String key) {
+  if (key.empty() || !FStoredKeys || rec->Id < FStoredKeys->FirstId) return;
+  const UInt64 i = rec->Id - FStoredKeys->FirstId;
+  if (i < FStoredKeys->Keys.size()) FStoredKeys->Keys[i] = std::move(key);
+}
+
 // Whether the row as the database has it (`old`) is found by its rowid: a
 // table keyed so, or a key with a null in it, which is no key (a table's
 // primary key may hold nulls, in as many rows as it likes: a write by it
-// would write each of them).
-bool TCustomADODataSet::KeyedByRowId(const TDBValue* old) const {
+// would write each of them). A key the file stores without a null is one,
+// whatever the program reads of it.
+bool TCustomADODataSet::KeyedByRowId(const TRecordData* rec, const TDBValue* old) const {
   if (FKeyByRowId) return true;
-  if (!FHasRowIdColumn) return false;
+  if (!FHasRowIdColumn || StoredKey(rec)) return false;
   for (size_t c = 0; c < FColumns.size(); ++c)
     if (FColumns[c].Key && DBValueIsNull(old[c])) return true;
   return false;
@@ -1434,23 +1489,31 @@ bool TCustomADODataSet::KeyedByRowId(const TDBValue* old) const {
 // " WHERE <key>" for the row as the database has it (`old`): its rowid, or
 // its primary key values (a null key value, where the row has no rowid,
 // is matched by IS NULL).
-String TCustomADODataSet::KeyCondition(const TDBValue* old) const {
-  if (KeyedByRowId(old)) return " WHERE rowid = ?";
+String TCustomADODataSet::KeyCondition(const TRecordData* rec, const TDBValue* old) const {
+  if (KeyedByRowId(rec, old)) return " WHERE rowid = ?";
+  const bool stored = StoredKey(rec) != nullptr;
   String sql = " WHERE ";
   bool first = true;
   for (size_t c = 0; c < FColumns.size(); ++c) {
     if (!FColumns[c].Key) continue;
     if (!first) sql += " AND ";
     first = false;
-    sql += QuoteName(FColumns[c].Origin) + (DBValueIsNull(old[c]) ? " IS NULL" : " = ?");
+    sql += QuoteName(FColumns[c].Origin) + (!stored && DBValueIsNull(old[c]) ? " IS NULL" : " = ?");
   }
   return sql;
 }
 
-// Binds the values KeyCondition asks for from index i on.
+// Binds the values KeyCondition asks for from index i on: the key as the
+// file stores it where it was read so (a key 'A7' in a column of numbers
+// reads 0, a date '2024-01-05' reads with its time: bound as read, they
+// would find the row keyed 0, or none).
 void TCustomADODataSet::BindKey(sqlite3_stmt* st, int i, const TRecordData* rec, const TDBValue* old) const {
-  if (KeyedByRowId(old)) {
+  if (KeyedByRowId(rec, old)) {
     sqlite3_bind_int64(st, i, rec->RowKey);
+    return;
+  }
+  if (const String* key = StoredKey(rec)) {
+    BindStoredKey(st, i, *key);
     return;
   }
   for (size_t c = 0; c < FColumns.size(); ++c)
@@ -1567,9 +1630,10 @@ Int64 TCustomADODataSet::WriteRecordOf(TRecordData* rec, const TDBValue* values,
   String& shape = session.Shape;
   shape.clear();
   auto addKeyShape = [&] {
+    const bool stored = StoredKey(rec) != nullptr;
     if (!FKeyByRowId)
       for (size_t c = 0; c < n; ++c)
-        if (FColumns[c].Key) shape += DBValueIsNull(old[c]) ? 'n' : 'k';
+        if (FColumns[c].Key) shape += !stored && DBValueIsNull(old[c]) ? 'n' : 'k';
   };
   switch (status) {
     case TRecordStatus::Inserted:
@@ -1611,7 +1675,7 @@ Int64 TCustomADODataSet::WriteRecordOf(TRecordData* rec, const TDBValue* values,
           for (size_t c = 0; c < n; ++c)
             if (shape[c + 1] == '1' || shape[c + 1] == '3')
               cols += (cols.empty() ? "" : ", ") + QuoteName(FColumns[c].Origin);
-          return "SELECT " + cols + " FROM " + QuoteName(FBaseTable) + KeyCondition(old);
+          return "SELECT " + cols + " FROM " + QuoteName(FBaseTable) + KeyCondition(rec, old);
         });
         BindKey(check, 1, rec, old);
         int rc = FConnection->Step(check);
@@ -1651,7 +1715,7 @@ Int64 TCustomADODataSet::WriteRecordOf(TRecordData* rec, const TDBValue* values,
           for (size_t c = 0; c < n; ++c)
             if (shape[c + 1] == '1' || shape[c + 1] == '2')
               sets += (sets.empty() ? "" : ", ") + QuoteName(FColumns[c].Origin) + " = ?";
-          return "UPDATE " + QuoteName(FBaseTable) + " SET " + sets + KeyCondition(old);
+          return "UPDATE " + QuoteName(FBaseTable) + " SET " + sets + KeyCondition(rec, old);
         });
         int i = 1;
         for (size_t c = 0, k = 0; c < n; ++c) {
@@ -1696,7 +1760,7 @@ Int64 TCustomADODataSet::WriteRecordOf(TRecordData* rec, const TDBValue* values,
       shape += 'D';
       addKeyShape();
       sqlite3_stmt* st = session.Statement(
-          shape, [&] { return "DELETE FROM " + QuoteName(FBaseTable) + KeyCondition(old); });
+          shape, [&] { return "DELETE FROM " + QuoteName(FBaseTable) + KeyCondition(rec, old); });
       BindKey(st, 1, rec, old);
       session.Run(st);
       if (sqlite3_changes(db) == 0) throw EADOError(SRowNotFoundDelete);
@@ -2115,6 +2179,7 @@ void TCustomADODataSet::InternalPostRecord(TRecordData* rec, std::vector<TDBValu
   // that transaction commits: should it roll back, the cache is put back.
   const bool callers = FConnection->InTransaction();
   if (!inserting) {
+    const bool keyChanges = KeyChanges(rec->Values.data(), values.data());
     TImmediateWrite undo;
     if (callers) {
       undo.Rec = rec;
@@ -2146,6 +2211,7 @@ void TCustomADODataSet::InternalPostRecord(TRecordData* rec, std::vector<TDBValu
       }
       throw;
     }
+    if (keyChanges) undo.StoredKey = TakeStoredKey(rec);
     if (callers) KeepImmediateWrite(std::move(undo));
     return;
   }
@@ -2224,6 +2290,7 @@ void TCustomADODataSet::FinishImmediateWrite(TImmediateWrite& write, bool commit
     case TRecordStatus::Modified:
       r->Values = std::move(write.Values);
       r->Status = write.Status;
+      PutStoredKey(r, std::move(write.StoredKey));
       break;
     case TRecordStatus::Deleted:
       r->Status = write.Status;
@@ -2331,6 +2398,10 @@ void TCustomADODataSet::TakeWritten(std::vector<TWritten>& written, bool inCalle
       u.RowKey = r->RowKey;
       if (!w.Stored.empty()) u.Posted = r->Values.ToVector();
     }
+    if (r->Status == TRecordStatus::Modified && r->Original && KeyChanges(r->Original->data(), r->Values.data())) {
+      String key = TakeStoredKey(r);
+      if (inCallersTransaction) unwritten.back().StoredKey = std::move(key);
+    }
     if (r->Status == TRecordStatus::Deleted) {
       if (inCallersTransaction) r->Pending = false;
       else deleted.push_back(r);
@@ -2379,6 +2450,7 @@ void TCustomADODataSet::FinishWritten(std::vector<TUnwritten>& records, bool com
     r->Status = u.Status;
     r->Original = std::move(u.Original);
     r->RowKey = u.RowKey;
+    PutStoredKey(r, std::move(u.StoredKey));
     if (!changedSince && !u.Posted.empty()) r->Values = std::move(u.Posted);
     r->Pending = true;
   }
