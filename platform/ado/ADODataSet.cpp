@@ -738,11 +738,22 @@ void BindStoredKey(sqlite3_stmt* st, int i, const String& key) {
 }
 }  // namespace
 
+namespace {
+// The place of a record's key among keys kept by the records' identities
+// (TDeferredKeys); null for a record not among them.
+template <class Keys>
+auto* KeyPlace(Keys* keys, const TRecordData* rec) {
+  decltype(&keys->Keys[0]) place = nullptr;
+  if (keys && rec->Id >= keys->FirstId && rec->Id - keys->FirstId < keys->Keys.size())
+    place = &keys->Keys[rec->Id - keys->FirstId];
+  return place;
+}
+}  // namespace
+
 // The key of a record's deferred columns' row as read; null where it has none.
 const String* TCustomADODataSet::DeferredKey(const TRecordData* rec) const {
-  if (!FDeferredKeys || rec->Id < FDeferredKeys->FirstId) return nullptr;
-  const UInt64 i = rec->Id - FDeferredKeys->FirstId;
-  return i < FDeferredKeys->Keys.size() && !FDeferredKeys->Keys[i].empty() ? &FDeferredKeys->Keys[i] : nullptr;
+  const String* key = KeyPlace(FDeferredKeys.get(), rec);
+  return key && !key->empty() ? key : nullptr;
 }
 
 // " WHERE <key>" of a record's deferred columns' row.
@@ -1136,6 +1147,22 @@ void TCustomADODataSet::ReadRows(bool defineFields) {
   std::vector<TColumnRead> how(ncols);
   for (size_t c = 0; c < ncols; ++c)
     how[c] = FColumns[c].Typed ? ColumnReadOf(FieldDefs()[Integer(c)].DataType) : TColumnRead::Raw;
+  // A record's key (the values of `columns`) kept as the file stores it,
+  // under the record's identity; empty where one of them is null.
+  auto keepStoredKey = [](TDeferredKeys& keys, const TRecordData* rec, sqlite3_stmt* rows,
+                          const std::vector<int>& columns) -> const String& {
+    if (keys.Keys.empty()) keys.FirstId = rec->Id;
+    String& key = keys.Keys.emplace_back();
+    for (int k : columns) {
+      sqlite3_value* v = sqlite3_column_value(rows, k);
+      if (sqlite3_value_type(v) == SQLITE_NULL) {
+        key.clear();
+        break;
+      }
+      AppendStoredValue(key, v);
+    }
+    return key;
+  };
   // (Kept in locals: the loop calls out for every value, and members would
   // be read again after each call.)
   sqlite3_stmt* const rows = st.S;
@@ -1149,33 +1176,11 @@ void TCustomADODataSet::ReadRows(bool defineFields) {
     while ((rc = steps.Step()) == SQLITE_ROW) {
       TRecordData* rec = AddRecord();
       if (keys) {
-        // The key as the file stores it. (A row with a null in it, as a
-        // LEFT JOIN gives where nothing matches, has its values read with
-        // it.)
-        if (keys->Keys.empty()) keys->FirstId = rec->Id;
-        String& key = keys->Keys.emplace_back();
-        for (int k : keyColumns) {
-          sqlite3_value* v = sqlite3_column_value(rows, k);
-          if (sqlite3_value_type(v) == SQLITE_NULL) {
-            key.clear();
-            break;
-          }
-          AppendStoredValue(key, v);
-        }
-        rec->Deferred = !key.empty();
+        // (A row with a null in its key, as a LEFT JOIN gives where
+        // nothing matches, has its values read with it.)
+        rec->Deferred = !keepStoredKey(*keys, rec, rows, keyColumns).empty();
       }
-      if (storedKeys) {
-        if (storedKeys->Keys.empty()) storedKeys->FirstId = rec->Id;
-        String& key = storedKeys->Keys.emplace_back();
-        for (int k : writeKeyColumns) {
-          sqlite3_value* v = sqlite3_column_value(rows, k);
-          if (sqlite3_value_type(v) == SQLITE_NULL) {
-            key.clear();
-            break;
-          }
-          AppendStoredValue(key, v);
-        }
-      }
+      if (storedKeys) keepStoredKey(*storedKeys, rec, rows, writeKeyColumns);
       if (rowIds) rec->RowKey = sqlite3_column_int64(rows, int(ncols));
       rec->Values.NoteOwnsNothing(ReadRowInto(rec->Values.data(), rows, reads, ncols));
     }
@@ -1446,9 +1451,8 @@ struct TCarried {
 // null for a record the dataset added or whose key it changed (the file
 // holds the key as the dataset bound it), or whose key holds a null.
 const String* TCustomADODataSet::StoredKey(const TRecordData* rec) const {
-  if (!FStoredKeys || rec->Id < FStoredKeys->FirstId) return nullptr;
-  const UInt64 i = rec->Id - FStoredKeys->FirstId;
-  return i < FStoredKeys->Keys.size() && !FStoredKeys->Keys[i].empty() ? &FStoredKeys->Keys[i] : nullptr;
+  const String* key = KeyPlace(FStoredKeys.get(), rec);
+  return key && !key->empty() ? key : nullptr;
 }
 
 // Whether a record's key changes from `old` to `values`: once written, the
@@ -1462,15 +1466,12 @@ bool TCustomADODataSet::KeyChanges(const TDBValue* old, const TDBValue* values) 
 // Forgets the key of a record as read, answering it (to be put back with
 // PutStoredKey should the write that changed the key roll back).
 String TCustomADODataSet::TakeStoredKey(const TRecordData* rec) {
-  if (!FStoredKeys || rec->Id < FStoredKeys->FirstId) return String();
-  const UInt64 i = rec->Id - FStoredKeys->FirstId;
-  return i < FStoredKeys->Keys.size() ? std::exchange(FStoredKeys->Keys[i], String()) : String();
+  String* key = KeyPlace(FStoredKeys.get(), rec);
+  return key ? std::exchange(*key, String()) : String();
 }
 
 void TCustomADODataSet::PutStoredKey(const TRecordData* rec, String key) {
-  if (key.empty() || !FStoredKeys || rec->Id < FStoredKeys->FirstId) return;
-  const UInt64 i = rec->Id - FStoredKeys->FirstId;
-  if (i < FStoredKeys->Keys.size()) FStoredKeys->Keys[i] = std::move(key);
+  if (String* place = KeyPlace(FStoredKeys.get(), rec); place && !key.empty()) *place = std::move(key);
 }
 
 // Whether the row as the database has it (`old`) is found by its rowid: a

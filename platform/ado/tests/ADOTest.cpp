@@ -2074,6 +2074,24 @@ TEST_F(AdoFixture, EveryKeyKindAndStoredFormWritesItsOwnRow) {
         want[label] = "改" + label;
         if (lock == ltOptimistic) EXPECT_EQ(rows(t), want) << "record " << label.c_str();
         ++written;
+        // A key changed and rolled back, then changed: the record's row is
+        // found by its key as the file holds it each time.
+        if (lock == ltOptimistic && String(kind[0]) == "KUntyped") {
+          for (const char* step : {"rolled back", "kept"}) {
+            SCOPED_TRACE(step);
+            if (String(step) == "rolled back") Conn->BeginTrans();
+            d->Edit();
+            d->FieldByName("K")->SetAsString("新" + label);
+            d->Post();
+            if (String(step) == "rolled back") Conn->RollbackTrans();
+            ASSERT_EQ(d->FieldByName("N")->AsString(), label);
+            d->Edit();
+            d->FieldByName("Z")->SetAsString(String(step) + label);
+            d->Post();
+            want[label] = String(step) + label;
+            EXPECT_EQ(rows(t), want) << "record " << label.c_str();
+          }
+        }
       }
       if (lock == ltBatchOptimistic) {
         d->UpdateBatch();
