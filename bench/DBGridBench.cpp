@@ -19,6 +19,9 @@
 //   FilterRow    a name typed into the filter row applied (the query's local
 //                filter) and the grid painted, against plain sqlite3
 //                selecting the rows whose name is like the text.
+//   MemoCells    a screen of 30 memos of 1 KB, 64 KB or a megabyte each
+//                drawn in their cells, against the same screen of their
+//                first 200 characters (what the cells show of them).
 // The processor time leaves out what the Wine server and the X server do
 // for us; the wall clock counts it but also the machine's other work. Both
 // sides keep the memory they free for their next runs (KeepFreedMemory).
@@ -39,6 +42,8 @@
 #include "ADODB.h"
 #include "DBGridEh.h"
 #include "Forms.h"
+#include "MemDataSet.h"
+#include "Utf8.h"
 #include "PairTiming.h"
 #include "benchmark.h"
 
@@ -345,6 +350,55 @@ void BM_FilterRow(benchmark::State& state) {
                          std::to_string(anchorRows)).c_str());
 }
 
+// A grid of memos a tool wrote, each of range(0) KB (Chinese and Latin
+// words, one line), drawn in their cells: a screen of them painted, against
+// the same grid over the memos' first 200 characters (what a cell of 300
+// pixels shows of them) beside it. The ratio near 1 says that a cell costs
+// what it shows, not the length of its memo.
+class TMemoGrid {
+ public:
+  TMemoGrid(size_t MemoBytes, bool Cut, int Left) {
+    static const char* const words[] = {"订单", "Order ", "客户名称", "delivery ", "数量与单价，", "ABC-123 "};
+    Data.FieldDefs().Add("ID", ftInteger);
+    Data.FieldDefs().Add("Note", ftMemo);
+    Data.CreateDataSet();
+    for (int r = 0; r < 30; ++r) {
+      String note = std::to_string(r) + "：";
+      for (size_t i = size_t(r); note.size() < MemoBytes; ++i) note += words[i % 6];
+      Data.AppendRecord({Variant(r + 1), Variant(Cut ? Utf8Left(note, 200) : note)});
+    }
+    Data.First();
+    Source.SetDataSet(&Data);
+    Form.reset(new TForm(nullptr));
+    Form->SetBounds(Left, 20, 420, 620);
+    Grid = new TDBGridEh(Form.get());
+    Grid->SetParent(Form.get());
+    Grid->SetBounds(0, 0, 400, 580);
+    Grid->Font()->SetName("宋体");
+    Grid->Font()->SetHeight(-12);
+    Grid->SetDrawMemoText(true);
+    Grid->SetDataSource(&Source);
+    Grid->ColumnByFieldName("Note")->SetWidth(300);
+    Form->Show();
+    Paint();
+  }
+  void Paint() {
+    Grid->Invalidate();
+    UpdateWindow(Grid->Handle());
+  }
+  TMemDataSet Data;
+  TDataSource Source;
+  std::unique_ptr<TForm> Form;
+  TDBGridEh* Grid = nullptr;
+};
+
+void BM_MemoCells(benchmark::State& state) {
+  const size_t bytes = size_t(state.range(0)) * 1024;
+  TMemoGrid ours(bytes, false, 20), anchor(bytes, true, 460);
+  RunPair(
+      state, [&] { return Timed([&] { anchor.Paint(); }); }, [&] { return Timed([&] { ours.Paint(); }); });
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6)->Arg(10000)->Arg(100000);
 }
@@ -355,5 +409,6 @@ BENCHMARK(BM_ToEnd)->Apply(Sizes);
 // scans rather than the painting decide.
 BENCHMARK(BM_FooterSums)->Apply(Sizes)->Arg(1000000);
 BENCHMARK(BM_FilterRow)->Apply(Sizes)->Arg(1000000);
+BENCHMARK(BM_MemoCells)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6)->Arg(1)->Arg(64)->Arg(1024);
 
 }   // namespace

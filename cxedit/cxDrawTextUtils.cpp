@@ -1,6 +1,7 @@
 #include "cxDrawTextUtils.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
 
 #include "Utf8.h"
@@ -32,6 +33,7 @@ struct TCharMap {
   std::vector<char32_t> Ch;
   std::vector<int> Byte;   // Count() + 1 entries
   std::vector<int> Unit;   // Count() + 1 entries
+  bool Cut = false;        // the start of a longer text (ShownBytes)
 
   void Build(const char* AText, int ALength) {
     String s(AText, size_t(std::max(ALength, 0)));
@@ -200,6 +202,42 @@ void BreakTextRow(HDC DC, const TCharMap& M, int& APos, int AWidth, bool AIsLast
   if ((skippedCR || pos >= n) && P.HorzAlignment == 3) ARow.BreakCount = 0;
 }
 
+// Of a text of more bytes than this, rows whose count has a bound are made
+// of its start alone (ShownBytes).
+constexpr size_t kWholeText = 1024;
+
+// The bytes of AText that the rows laid out in R can take where their
+// count has a bound (the lines asked for, one line, the rows that R's
+// height holds when nothing is measured): a row takes no more characters
+// than its width in pixels and one (a character is a pixel wide at least),
+// so those rows are made of these characters as of the whole text. Of a
+// long text (a note of a megabyte a tool wrote) only these are decoded and
+// measured; all of it where the rows have no bound (a height or a width
+// being measured).
+int ShownBytes(const String& AText, const TRect& R, const TcxTextLayoutParams& P, Integer AMaxLineCount) {
+  const int whole = int(AText.size());
+  if (AText.size() <= kWholeText) return whole;
+  int64_t rows = 0;
+  if (P.SingleLine)
+    rows = P.CalcRect ? 0 : 1;
+  else if (AMaxLineCount > 0)
+    rows = AMaxLineCount;
+  else if (!P.CalcRect && P.VertAlignment == 0)
+    rows = R.Height() / std::max<Integer>(1, P.LineHeight) + 1;
+  if (rows <= 0) return whole;
+  const int64_t chars = (rows + 1) * (int64_t(std::max<Integer>(0, R.Width())) + 1) + 64;
+  if (chars >= whole) return whole;   // (a character takes a byte at least)
+  return int(Utf8CharOffset(AText, size_t(chars)));
+}
+
+// The character map of what of AText the rows in R can take.
+void BuildShownChars(TCharMap& M, const String& AText, const TRect& R, const TcxTextLayoutParams& P,
+                     Integer AMaxLineCount) {
+  const int bytes = ShownBytes(AText, R, P, AMaxLineCount);
+  M.Build(AText.data(), bytes);
+  M.Cut = size_t(bytes) < AText.size();
+}
+
 bool BuildRows(HDC DC, const TCharMap& M, const char* ABase, const TRect& R, const TcxTextLayoutParams& P,
                TcxTextRows& ARows, Integer& ARowCount, Integer AMaxLineCount) {
   ARows.clear();
@@ -240,7 +278,7 @@ bool BuildRows(HDC DC, const TCharMap& M, const char* ABase, const TRect& R, con
     if (pos >= n) last = true;
   }
   ARows.shrink_to_fit();
-  return !(!P.SingleLine && !P.CalcRect && AMaxLineCount > 0 && ARowCount == AMaxLineCount && pos < n);
+  return !(!P.SingleLine && !P.CalcRect && AMaxLineCount > 0 && ARowCount == AMaxLineCount && (pos < n || M.Cut));
 }
 
 // The characters of a row.
@@ -323,7 +361,7 @@ void cxPrepareCanvasTextLayoutParams(TcxCanvas* ACanvas, Cardinal AFormat, TcxTe
 bool cxBuildTextRows(HDC DC, const String& AText, const TRect& R, const TcxTextLayoutParams& AParams,
                      TcxTextRows& ARows, Integer& ARowCount, Integer AMaxLineCount) {
   TCharMap map;
-  map.Build(AText.data(), Integer(AText.size()));
+  BuildShownChars(map, AText, R, AParams, AMaxLineCount);
   return BuildRows(DC, map, AText.data(), R, AParams, ARows, ARowCount, AMaxLineCount);
 }
 
@@ -544,7 +582,7 @@ Integer cxLayoutAndDrawText(HDC DC, const String& AText, TRect& R, Cardinal AFor
   TRect textRect = cxIndentTextRect(R, P, ALeftIndent, ARightIndent);
   if (!cxTextRectHasRoom(P, textRect)) return 0;
   TCharMap map;
-  map.Build(AText.data(), Integer(AText.size()));
+  BuildShownChars(map, AText, textRect, P, AMaxLineCount);
   TcxTextRows rows;
   Integer rowCount = 0;
   bool allFit = BuildRows(DC, map, AText.data(), textRect, P, rows, rowCount, AMaxLineCount);

@@ -1,4 +1,6 @@
 #include "cxTextEdit.h"
+#include <algorithm>
+#include <climits>
 
 #include "DateUtils.h"
 #include "SysUtils.h"
@@ -148,10 +150,46 @@ void TcxCustomInnerTextEdit::RefreshEchoChar() {
   SetPasswordChar(FEchoMode == eemPassword ? (FEchoChar ? FEchoChar : U'*') : 0);
 }
 
+namespace {
+// Whether each character of a text read from an edit window (well-formed
+// UTF-8) is one UTF-16 unit, none beyond the basic plane: a position in
+// units is then one in characters, AChars of them in all. Told in one pass
+// over the bytes, far less than decoding them: a key typed into a long
+// value (a note of a megabyte) asks the selection several times.
+bool OneUnitEach(const String& AText, Integer& AChars) {
+  size_t chars = 0, follow = 0, expected = 0;
+  for (unsigned char c : AText) {
+    if (c < 0x80) {
+      ++chars;
+    } else if (c < 0xC0) {
+      ++follow;
+    } else if (c < 0xE0) {
+      ++chars, expected += 1;
+    } else if (c < 0xF0) {
+      ++chars, expected += 2;
+    } else {
+      return false;
+    }
+  }
+  AChars = Integer(chars);
+  return follow == expected && chars <= size_t(INT_MAX);
+}
+
+Integer WindowUnitsToChars(const String& AText, Integer AUnits) {
+  Integer chars = 0;
+  return OneUnitEach(AText, chars) ? std::clamp(AUnits, 0, chars) : cxTextUtf16ToChars(AText, AUnits);
+}
+
+Integer WindowCharsToUnits(const String& AText, Integer AChars) {
+  Integer chars = 0;
+  return OneUnitEach(AText, chars) ? std::clamp(AChars, 0, chars) : cxTextCharsToUtf16(AText, AChars);
+}
+}  // namespace
+
 Integer TcxCustomInnerTextEdit::CharSelStart() {
   if (!HandleAllocated()) return 0;
   if (FPendingCount > 0) return FSavedSelStart;
-  return cxTextUtf16ToChars(Text(), SelStart());
+  return WindowUnitsToChars(Text(), SelStart());
 }
 
 void TcxCustomInnerTextEdit::SetCharSelStart(Integer Value) {
@@ -160,7 +198,7 @@ void TcxCustomInnerTextEdit::SetCharSelStart(Integer Value) {
     FSavedSelStart = Value;
     return;
   }
-  SetSelStart(cxTextCharsToUtf16(Text(), std::max<Integer>(Value, 0)));
+  SetSelStart(WindowCharsToUnits(Text(), std::max<Integer>(Value, 0)));
 }
 
 Integer TcxCustomInnerTextEdit::CharSelLength() {
@@ -182,8 +220,8 @@ void TcxCustomInnerTextEdit::CharSelection(Integer& AStart, Integer& ALength) {
   DWORD s = 0, e = 0;
   SendToWindow(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&e));
   const String t = Text();
-  AStart = cxTextUtf16ToChars(t, Integer(s));
-  ALength = cxTextUtf16ToChars(t, Integer(e)) - AStart;
+  AStart = WindowUnitsToChars(t, Integer(s));
+  ALength = WindowUnitsToChars(t, Integer(e)) - AStart;
 }
 
 void TcxCustomInnerTextEdit::SetCharSelLength(Integer Value) {
@@ -193,9 +231,9 @@ void TcxCustomInnerTextEdit::SetCharSelLength(Integer Value) {
     return;
   }
   String t = Text();
-  Integer startChars = cxTextUtf16ToChars(t, SelStart());
-  Integer s = cxTextCharsToUtf16(t, startChars);
-  Integer e = cxTextCharsToUtf16(t, startChars + std::max<Integer>(Value, 0));
+  Integer startChars = WindowUnitsToChars(t, SelStart());
+  Integer s = WindowCharsToUnits(t, startChars);
+  Integer e = WindowCharsToUnits(t, startChars + std::max<Integer>(Value, 0));
   SendToWindow(Handle(), EM_SETSEL, WPARAM(s), LPARAM(e));
 }
 
@@ -288,6 +326,10 @@ void TcxCustomInnerTextEdit::CreateParams(TCreateParams& Params) {
   Params.ExStyle &= ~DWORD(WS_EX_CLIENTEDGE);
   // Editors of another kind (the memo) adjust the window they type in.
   if (FContainer) FContainer->AdjustInnerEditParams(Params);
+}
+
+const char16_t* TcxCustomInnerTextEdit::WindowClassFor(const String& Text) {
+  return InnerIsMultiLine() ? u"EDIT" : TCustomEdit::WindowClassFor(Text);
 }
 
 void TcxCustomInnerTextEdit::CreateWnd() {
@@ -1033,7 +1075,18 @@ bool TcxCustomTextEdit::CanInsertText(const String& AText, String& ANewText, Int
   String before = text.substr(0, Utf8CharOffset(text, size_t(start)));
   String after = text.substr(Utf8CharOffset(text, size_t(start + length)));
   Integer maxLength = p->MaxLength();
-  if (FUserAction && mode == timFreeText && maxLength > 0) {
+  const bool limited = FUserAction && mode == timFreeText && maxLength > 0;
+  const Integer total = limited ? cxTextCharsToUtf16(text, INT_MAX) : 0;
+  const Integer selected = limited ? total - cxTextCharsToUtf16(before, INT_MAX) - cxTextCharsToUtf16(after, INT_MAX) : 0;
+  if (limited && total > maxLength) {
+    // A value longer than the limit (one a tool stored in the file) is
+    // edited, never cut nor made longer: what is put in has the room of
+    // the selection it takes the place of.
+    const String put = FitUnits(AText, selected);
+    if (put.empty() && length == 0) return false;
+    ANewText = before + put + after;
+    ANewCaret = start + Integer(Utf8Length(put));
+  } else if (limited) {
     // The limit counts UTF-16 units, as the edit window counts typed text.
     String head = FitUnits(before + AText, maxLength);
     ANewCaret = Integer(Utf8Length(head));

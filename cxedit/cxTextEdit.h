@@ -412,6 +412,9 @@ class TcxCustomInnerTextEdit : public TCustomEdit, public IcxContainerInnerContr
   void Dispatch(TMessage& Message) override;
   void DefaultHandler(TMessage& Message) override;
   virtual void SetTextMargins();
+  // The multi-line kinds (the memo, with scroll bars of its own over the
+  // edit window's) keep the system's edit whatever their text.
+  const char16_t* WindowClassFor(const String& Text) override;
 
  private:
   void RefreshEchoChar();

@@ -305,7 +305,8 @@ void TcxCustomTextEditProperties::ApplyEchoAndCase(String& AText) {
     String r;
     for (size_t i = Utf8Length(AText); i > 0; --i) r += echo;
     AText = r;
-  } else {
+  } else if (FCharCase != ecNormal) {
+    // (A text kept as it is is not copied: a value may be a megabyte.)
     AText = cxApplyCharCase(AText, FCharCase);
   }
 }
@@ -314,7 +315,7 @@ bool TcxCustomTextEditProperties::AcceptsDisplayText(String& ADisplayValue) {
   if (ADisplayValue.empty()) return true;
   TcxTextEditInputMode mode = GetTextInputMode();
   if ((mode == timListText || mode == timFixedList) && HasLookupData() && !IsLookupText(ADisplayValue)) return false;
-  ADisplayValue = cxApplyCharCase(ADisplayValue, FCharCase);
+  if (FCharCase != ecNormal) ADisplayValue = cxApplyCharCase(ADisplayValue, FCharCase);
   return true;
 }
 

@@ -15,14 +15,53 @@ namespace {
 // Mirrors a Windows RECT from a TRect.
 RECT ToRect(const TRect& r) { return RECT{r.Left, r.Top, r.Right, r.Bottom}; }
 
+// Texts up to this many bytes are measured and drawn whole; of a longer one
+// (a memo of a megabyte a tool wrote) a cell draws what it can show, so that
+// painting costs what the cell shows, not the whole text.
+constexpr size_t kWholeCellText = 1024;
+
+// The last Count whole characters of Text.
+String Utf8Right(const String& Text, size_t Count) {
+  size_t at = Text.size();
+  for (size_t n = 0; n < Count && at > 0; ++n) at = Utf8PrevChar(Text, at);
+  return Text.substr(at);
+}
+
+// What one line of Text shows in Width pixels from its start (or its end):
+// its first (last) whole characters as far as they reach past Width, or the
+// whole text. Measured in pieces that double, so that the cost follows the
+// width, not the text.
+String ShownPart(TCanvas* ACanvas, const String& Text, Integer Width, bool FromEnd = false) {
+  if (Text.size() <= kWholeCellText) return Text;
+  for (size_t n = 128;; n *= 2) {
+    String part = FromEnd ? Utf8Right(Text, n) : Utf8Left(Text, n);
+    if (part.size() == Text.size() || ACanvas->TextWidth(part) > Width) return part;
+  }
+}
+
+// What lines of Text, wrapped at the width of R, show in its height: as many
+// characters as that many lines of one-pixel characters hold, and a line
+// more (the lines the cell shows are made of them as of the whole text).
+String ShownLines(TCanvas* ACanvas, const String& Text, const RECT& R) {
+  if (Text.size() <= kWholeCellText) return Text;
+  TEXTMETRICW tm{};
+  GetTextMetricsW(ACanvas->Handle(), &tm);
+  const size_t lines = size_t(std::max<LONG>(0, R.bottom - R.top) / std::max<LONG>(1, tm.tmHeight)) + 2;
+  const size_t perLine = size_t(std::max<LONG>(0, R.right - R.left)) + 1;
+  return Utf8Left(Text, lines * perLine);
+}
+
 }   // namespace
 
 String TCustomDBGridEh::EllipsisText(TCanvas* ACanvas, const String& Text, Integer MaxWidth) {
-  if (ACanvas->TextWidth(Text) <= MaxWidth) return Text;
+  // (Of a long text only the part that reaches past the width is measured:
+  // no shorter text fits with the ellipsis after it either.)
+  const String shown = ShownPart(ACanvas, Text, MaxWidth);
+  if (shown.size() == Text.size() && ACanvas->TextWidth(Text) <= MaxWidth) return Text;
   // Shorten by whole characters (a Chinese character is several bytes and
   // must never be split): first length − 2 characters, then one fewer each
   // time, down to the ellipsis alone.
-  size_t len = Utf8Length(Text);
+  size_t len = shown.size() == Text.size() ? Utf8Length(Text) : Utf8Length(shown) + 2;
   for (size_t keep = len >= 2 ? len - 2 : 0;; --keep) {
     String s = Utf8Left(Text, keep) + "...";
     if (keep == 0 || ACanvas->TextWidth(s) <= MaxWidth) return s;
@@ -44,20 +83,25 @@ void TCustomDBGridEh::WriteTextEh(TCanvas* ACanvas, TRect ARect, bool FillRect, 
     dtp.iLeftMargin = LeftMarg;
     dtp.iRightMargin = RightMarg;
     RECT r{ARect.Left + DX, ARect.Top + DY, ARect.Right - DX, ARect.Bottom - DY};
+    const String shown = ShownLines(ACanvas, Text, r);
     if (Layout != tlTop) {
       RECT calc = r;
-      vcl::DrawTextWhole(dc, Text, &calc, flags | DT_CALCRECT, &dtp);
+      vcl::DrawTextWhole(dc, shown, &calc, flags | DT_CALCRECT, &dtp);
       Integer h = calc.bottom - calc.top, avail = r.bottom - r.top;
       if (h < avail) r.top += Layout == tlCenter ? (avail - h) / 2 : avail - h;
     }
     if (DX > 0) r.right += 1;
     int oldMode = SetBkMode(dc, TRANSPARENT);
-    vcl::DrawTextWhole(dc, Text, &r, flags, &dtp);
+    vcl::DrawTextWhole(dc, shown, &r, flags, &dtp);
     SetBkMode(dc, oldMode);
     return;
   }
-  String text = Text;
-  if (EndEllipsis) text = EllipsisText(ACanvas, Text, ARect.Width() - DX);
+  // A long text is drawn as far as the cell shows it: from its end when it
+  // is aligned right, else from its start (centred, a text far wider than
+  // the cell shows its start, not its middle).
+  String text = EndEllipsis ? EllipsisText(ACanvas, Text, ARect.Width() - DX)
+                            : ShownPart(ACanvas, Text, ARect.Width(), Alignment == taRightJustify);
+  if (text.size() < Text.size() && !EndEllipsis && Alignment == taCenter) Alignment = taLeftJustify;
   // One measurement gives the width and the height (an empty text takes the
   // height of a letter).
   TSize extent = ACanvas->TextExtent(text.empty() ? String("W") : text);
@@ -187,21 +231,29 @@ void TCustomDBGridEh::DrawIncSearchText(TCanvas* ACanvas, TRect R, Integer DX, I
   String matched = Utf8Left(Text, Utf8Length(FIncSearchText));
   if (matched.empty()) return;
   HDC dc = ACanvas->Handle();
+  // For right and centred text the rest of the text stands as a margin, so
+  // that the matched start lands where the whole text was drawn. A long text
+  // the cell cuts (WriteTextEh) is drawn from its start on one line, centred
+  // or not; aligned right or wrapped, its start is not where the margin puts
+  // it, and is left alone.
+  DRAWTEXTPARAMS dtp{};
+  dtp.cbSize = sizeof(dtp);
+  if (Alignment != taLeftJustify) {
+    if (ShownPart(ACanvas, Text, R.Width()).size() < Text.size()) {
+      if (WordWrap || Alignment == taRightJustify) return;
+      Alignment = taLeftJustify;
+    } else {
+      std::u16string rest = vcl::ToDrawnUtf16(Text.substr(matched.size()));
+      SIZE sz{0, 0};
+      GetTextExtentPoint32W(dc, reinterpret_cast<LPCWSTR>(rest.c_str()), Integer(rest.size()), &sz);
+      dtp.iRightMargin = sz.cx;
+    }
+  }
   UINT flags = DT_NOPREFIX | DT_EXPANDTABS;
   flags |= Alignment == taRightJustify ? DT_RIGHT : Alignment == taCenter ? DT_CENTER : DT_LEFT;
   if (WordWrap) flags |= DT_WORDBREAK;
   RECT r{R.Left + DX, R.Top + DY, R.Right - DX, R.Bottom - DY};
   if (DX > 0) r.bottom += 1;
-  // For right and centred text the rest of the text stands as a margin, so
-  // that the matched start lands where the whole text was drawn.
-  DRAWTEXTPARAMS dtp{};
-  dtp.cbSize = sizeof(dtp);
-  if (Alignment != taLeftJustify) {
-    std::u16string rest = vcl::ToDrawnUtf16(Text.substr(matched.size()));
-    SIZE sz{0, 0};
-    GetTextExtentPoint32W(dc, reinterpret_cast<LPCWSTR>(rest.c_str()), Integer(rest.size()), &sz);
-    dtp.iRightMargin = sz.cx;
-  }
   COLORREF oldText = SetTextColor(dc, ColorToRGB(IncSearchTextColor));
   COLORREF oldBk = SetBkColor(dc, ColorToRGB(IncSearchColor));
   int oldMode = SetBkMode(dc, OPAQUE);

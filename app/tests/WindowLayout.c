@@ -43,6 +43,9 @@
  * prints "CLASS TEXT" for the window that has the keyboard in that
  * top-level window's thread (what the field being typed into shows), or
  * "focus none".
+ *   wine window_layout.exe.so --focused-edit XWINDOW
+ * prints for that window what --edit prints, and where it lies on the
+ * screen: "length L lines N first F selection S E at LEFT TOP RIGHT BOTTOM".
  * It ends as every program of the project does (ProcessEnd.h). */
 #include <windows.h>
 #include <stdio.h>
@@ -163,6 +166,32 @@ static int print_spooler_lock(void) {
   return 0;
 }
 
+/* What the edit messages of the window answer (print_edit); with WHERE,
+ * also where the window lies on the screen. */
+static int print_edit_state(HWND h, int where) {
+  DWORD_PTR length = 0, lines = 0, first = 0;
+  DWORD start = 0, end = 0;
+  RECT r;
+  if (!SendMessageTimeoutW(h, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 10000, &length) ||
+      !SendMessageTimeoutW(h, EM_GETLINECOUNT, 0, 0, SMTO_ABORTIFHUNG, 10000, &lines) ||
+      !SendMessageTimeoutW(h, EM_GETFIRSTVISIBLELINE, 0, 0, SMTO_ABORTIFHUNG, 10000, &first)) {
+    printf("busy\n");
+    return 0;
+  }
+  /* (The selection's ends come back in the answer's two halves up to 65535
+   * units, beyond that only through the two places it writes: its own
+   * process's memory here, which Wine hands across.) */
+  if (!SendMessageTimeoutW(h, EM_GETSEL, (WPARAM)&start, (LPARAM)&end, SMTO_ABORTIFHUNG, 10000, NULL)) {
+    printf("busy\n");
+    return 0;
+  }
+  printf("length %lu lines %lu first %lu selection %lu %lu", (unsigned long)length, (unsigned long)lines,
+         (unsigned long)first, (unsigned long)start, (unsigned long)end);
+  if (where && GetWindowRect(h, &r)) printf(" at %d %d %d %d", (int)r.left, (int)r.top, (int)r.right, (int)r.bottom);
+  printf("\n");
+  return 0;
+}
+
 /* The first visible window of class cls below the top-level window of
  * xwindow, in *found: 1; otherwise "window none" (-1: the caller ends with 1)
  * or "CLASS none" (0) printed. */
@@ -184,26 +213,9 @@ static int find_below(ULONG_PTR xwindow, const char* cls, HWND* found) {
 
 static int print_edit(ULONG_PTR xwindow, const char* cls) {
   HWND edit = NULL;
-  DWORD_PTR length = 0, lines = 0, first = 0;
-  DWORD start = 0, end = 0;
   const int found = find_below(xwindow, cls, &edit);
   if (found <= 0) return found < 0;
-  if (!SendMessageTimeoutW(edit, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 10000, &length) ||
-      !SendMessageTimeoutW(edit, EM_GETLINECOUNT, 0, 0, SMTO_ABORTIFHUNG, 10000, &lines) ||
-      !SendMessageTimeoutW(edit, EM_GETFIRSTVISIBLELINE, 0, 0, SMTO_ABORTIFHUNG, 10000, &first)) {
-    printf("busy\n");
-    return 0;
-  }
-  /* (The selection's ends come back in the answer's two halves up to 65535
-   * units, beyond that only through the two places it writes: its own
-   * process's memory here, which Wine hands across.) */
-  if (!SendMessageTimeoutW(edit, EM_GETSEL, (WPARAM)&start, (LPARAM)&end, SMTO_ABORTIFHUNG, 10000, NULL)) {
-    printf("busy\n");
-    return 0;
-  }
-  printf("length %lu lines %lu first %lu selection %lu %lu\n", (unsigned long)length, (unsigned long)lines,
-         (unsigned long)first, (unsigned long)start, (unsigned long)end);
-  return 0;
+  return print_edit_state(edit, 0);
 }
 
 /* The units of text the program's memo windows have gone over so far (laid
@@ -278,7 +290,7 @@ static int hold_clipboard(const char* file) {
   return 0;
 }
 
-static int print_focused(ULONG_PTR xwindow) {
+static int print_focused(ULONG_PTR xwindow, int edit) {
   struct search top = {xwindow, NULL, NULL};
   GUITHREADINFO gui;
   EnumWindows(find_top, (LPARAM)&top);
@@ -292,6 +304,7 @@ static int print_focused(ULONG_PTR xwindow) {
     printf("focus none\n");
     return 1;
   }
+  if (edit) return print_edit_state(gui.hwndFocus, 1);
   print_text(gui.hwndFocus);
   return 0;
 }
@@ -305,7 +318,9 @@ int main(int argc, char** argv) {
     EndProcessNow(put_caret((ULONG_PTR)strtoull(argv[2], NULL, 0), argv[3], strtoul(argv[4], NULL, 0)));
   if (argc == 3 && strcmp(argv[1], "--clipboard") == 0) EndProcessNow(hold_clipboard(argv[2]));
   if (argc == 3 && strcmp(argv[1], "--texts") == 0) EndProcessNow(print_texts((ULONG_PTR)strtoull(argv[2], NULL, 0)));
-  if (argc == 3 && strcmp(argv[1], "--focused") == 0) EndProcessNow(print_focused((ULONG_PTR)strtoull(argv[2], NULL, 0)));
+  if (argc == 3 && strcmp(argv[1], "--focused") == 0) EndProcessNow(print_focused((ULONG_PTR)strtoull(argv[2], NULL, 0), 0));
+  if (argc == 3 && strcmp(argv[1], "--focused-edit") == 0)
+    EndProcessNow(print_focused((ULONG_PTR)strtoull(argv[2], NULL, 0), 1));
   if (argc == 4 && strcmp(argv[1], "--take-foreground") == 0)
     EndProcessNow(take_foreground((ULONG_PTR)strtoull(argv[2], NULL, 0), atoi(argv[3])));
   EndProcessNow(print_layout(argc, argv));

@@ -19,19 +19,8 @@ source "$ROOT/app/tests/x_dialogs.sh"
 start_logged_in
 add_two_products
 # The texts, of one paragraph each: Chinese and Latin words.
-python3 - "$folder" <<'PY' || fail "cannot make the texts"
-import sys
-words = ["订单", "Order ", "客户名称", "delivery ", "数量与单价，", "备注内容。", "ABC-123 ", "付款方式 "]
-for name, size in (("one", 1 << 20), ("twelve", 12 << 20)):
-    out, n, i = [], 0, 0
-    while n < size:
-        w = words[i % len(words)]
-        out.append(w)
-        n += len(w.encode())
-        i += 1
-    with open(f"{sys.argv[1]}/{name}.txt", "w", encoding="utf-8") as f:
-        f.write("".join(out) + "（完）")
-PY
+python3 "$ROOT/app/tests/long_note.py" "$folder/one.txt" $((1 << 20)) &&
+  python3 "$ROOT/app/tests/long_note.py" "$folder/twelve.txt" $((12 << 20)) || fail "cannot make the texts"
 units_of() { python3 -c 'import sys; print(len(open(sys.argv[1], encoding="utf-8").read()))' "$1"; }
 
 main=$(visible "Tovani订单管理软件 - ")

@@ -3,6 +3,7 @@
 // widths measured on the same device context.
 #include <windows.h>
 
+#include <iterator>
 #include <memory>
 
 #include "TestPng.h"
@@ -236,6 +237,33 @@ TEST(cxDrawTextUtils, MeasuresTextRectanglesAndCounts) {
   DrawTextW(c.DC(), vcl::W(w), int(w.size()), &dr, DT_CALCRECT | DT_SINGLELINE | DT_EXPANDTABS | DT_NOPREFIX);
   EXPECT_EQ(sz.cx, dr.right);
   EXPECT_GT(sz.cx, c.Width(String(1200 * 3, 'a')));
+}
+
+// The rows of a long text (a note of a megabyte a tool wrote) that a
+// rectangle or a line count holds are those its start makes: its rows
+// wrapped, its one line, and the editors' measure of their height.
+TEST(cxDrawTextUtils, TheRowsOfALongTextAreThoseOfItsStart) {
+  TTextCanvas c;
+  const char* const words[] = {"订单", "Order ", "客户名称", "delivery ", "数量与单价，", "ABC-123 "};
+  String note;
+  for (size_t i = 0; note.size() < (1u << 20); ++i) note += words[i % std::size(words)];
+  const String start = Utf8Left(note, 300);
+  ASSERT_LT(start.size(), 1024u);
+  for (Cardinal flags : {Cardinal(CXTO_WORDBREAK), Cardinal(CXTO_WORDBREAK | CXTO_CHARBREAK), Cardinal(CXTO_SINGLELINE)}) {
+    SCOPED_TRACE(flags);
+    auto whole = RowTexts(c.DC(), start, 150, flags);
+    auto cut = RowTexts(c.DC(), note, 150, flags);
+    ASSERT_GE(whole.size(), flags == CXTO_SINGLELINE ? 1u : 5u);
+    // (The start's last row ends where the start does.)
+    const size_t same = flags == CXTO_SINGLELINE ? 1 : whole.size() - 1;
+    ASSERT_GE(cut.size(), same);
+    for (size_t i = 0; i < same; ++i) EXPECT_EQ(cut[i], whole[i]) << "row " << i;
+  }
+  // The height of one line in 577 pixels, as an editor measures its own.
+  TRect a(0, 0, 577, 1000), b = a;
+  EXPECT_EQ(cxLayoutAndDrawText(c.DC(), note, a, CXTO_WORDBREAK | CXTO_CALCROWCOUNT | CXTO_CALCRECT, 0, 0, clNone, clNone, 1),
+            cxLayoutAndDrawText(c.DC(), start, b, CXTO_WORDBREAK | CXTO_CALCROWCOUNT | CXTO_CALCRECT, 0, 0, clNone, clNone, 1));
+  EXPECT_EQ(a, b);
 }
 
 TEST(cxDrawTextUtils, EllipsisCutsTheLastRow) {

@@ -110,6 +110,16 @@ TEST_F(TextEditFixture, SelectionCountsWholeCharacters) {
   E->SetSelText("-");
   EXPECT_EQ(E->Text(), "ab-cd");
   EXPECT_EQ(E->SelStart(), 3);
+  // A text of the basic plane alone: positions past its end stop there.
+  E->SetEditValue(Variant(String("ab中文cd")));
+  PumpMessages(1);
+  const Case basic[] = {{2, 2, "中文"}, {3, 10, "文cd"}, {9, 1, ""}};
+  for (const Case& c : basic) {
+    E->SetSelStart(c.Start);
+    E->SetSelLength(c.Length);
+    EXPECT_EQ(E->SelStart(), std::min<Integer>(c.Start, 6));
+    EXPECT_EQ(E->SelText(), c.Sel) << c.Start;
+  }
 }
 
 TEST_F(TextEditFixture, PasteCutAndReadOnly) {
@@ -156,6 +166,34 @@ TEST_F(TextEditFixture, PasteCutAndReadOnly) {
   E->SetSelStart(4);
   E->PasteFromClipboard();
   EXPECT_EQ(E->Text(), "订单客户");
+}
+
+// A value longer than the editor's limit (one a tool wrote into the file)
+// loses nothing to text put in in place of the selection: what goes in has
+// the room of the selection it takes the place of.
+TEST_F(TextEditFixture, AValueLongerThanTheLimitIsNeverCut) {
+  E->SetFocus();
+  PumpMessages(1);
+  const struct {
+    Integer Start, Length;
+    const char* Put;
+    const char* Result;
+  } cases[] = {
+      {0, 0, "X", "订单客户名称"},     // no room: nothing goes in
+      {6, 0, "X", "订单客户名称"},
+      {0, 2, "XYZ", "XY客户名称"},     // the room of the two it replaces
+      {2, 1, "", "订单户名称"},        // a selection deleted
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Start << "+" << c.Length << " " << c.Put);
+    E->Properties()->SetMaxLength(0);
+    E->SetEditValue(Variant(String("订单客户名称")));
+    E->Properties()->SetMaxLength(4);
+    E->SetSelStart(c.Start);
+    E->SetSelLength(c.Length);
+    E->SetSelText(c.Put);
+    EXPECT_EQ(E->Text(), c.Result);
+  }
 }
 
 TEST_F(TextEditFixture, DeleteReportsAfterKeyDownArrowsDoNot) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <memory>
 
 #include "ADODB.h"
@@ -1457,6 +1458,47 @@ struct TQueryWindow {
     Conn.Close();
   }
 };
+
+// A memo of a megabyte a tool wrote (one line of Chinese and Latin words)
+// is edited in its cell: the editor shows it from its start, End and a
+// typed character reach its end, and leaving the record stores it whole.
+TEST_F(GridInputFixture, ALongMemoIsEditedInItsCellAndStoredWhole) {
+  const char* const words[] = {"订单", "Order ", "客户名称", "delivery ", "数量与单价，", "ABC-123 "};
+  String note;
+  for (size_t i = 0; note.size() < (1u << 20); ++i) note += words[i % std::size(words)];
+  // (A megabyte compared says its lengths and where it differs, not itself.)
+  auto same = [](const String& Got, const String& Want) -> ::testing::AssertionResult {
+    if (Got == Want) return ::testing::AssertionSuccess();
+    size_t at = 0;
+    while (at < Got.size() && at < Want.size() && Got[at] == Want[at]) ++at;
+    return ::testing::AssertionFailure() << Got.size() << " bytes, not " << Want.size() << ", differing from byte " << at;
+  };
+  AddRecords(2);
+  Data->Edit();
+  Data->FieldByName("Note")->SetAsString(note);
+  Data->Post();
+  Grid->SetDrawMemoText(true);
+  Bind();
+  Column("Note")->SetWidth(200);
+  Grid->SetSelectedIndex(Column("Note")->Index());
+  Grid->SetFocus();
+  PostKey(VK_F2);
+  ASSERT_TRUE(Grid->Editor() && Grid->Editor()->IsWindowShown());
+  EXPECT_TRUE(same(Grid->Editor()->Text(), note));
+  RECT r{};
+  GetClientRect(Grid->Editor()->Handle(), &r);
+  int ink = 0;
+  for (COLORREF c : WindowPixels(Grid->Editor()->Handle(), r))
+    ink += GetRValue(c) < 0x80 && GetGValue(c) < 0x80 && GetBValue(c) < 0x80;
+  EXPECT_GT(ink, 100) << "the editor shows the memo's start";
+  PostKey(VK_END);
+  PostText(u"完");
+  EXPECT_TRUE(same(Grid->Editor()->Text(), note + "完"));
+  PostKey(VK_DOWN);   // leaving the record posts it
+  EXPECT_EQ(Data->State(), dsBrowse);
+  Data->First();
+  EXPECT_TRUE(same(Data->FieldByName("Note")->AsString(), note + "完"));
+}
 
 TEST(DBGridEhTyping, TypedTextIsPostedToSqlite) {
   TQueryWindow w("typing.mdb");

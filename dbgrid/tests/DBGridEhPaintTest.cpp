@@ -2,6 +2,7 @@
 // titles, the incremental-search highlight, the in-cell editor's image, the
 // selection cursors and the style's reaction to colour changes.
 #include <cstdio>
+#include <iterator>
 #include <memory>
 
 #include "DBEhTestSupport.h"
@@ -680,5 +681,75 @@ TEST_F(PaintFixture, RareCharactersShowTheGlyphTheEditShows) {
     for (int y = cell.Top; y < cell.Bottom; ++y)
       for (int x = cell.Left; x < cell.Right; ++x) pixels.push_back(shot.At(x, y));
     EXPECT_EQ(InkOf(pixels, cell.Width()), expected);
+  }
+}
+
+namespace {
+// A note as a tool writes one into a memo: Chinese and Latin words, one
+// line, of about Bytes bytes.
+String LongNote(size_t Bytes) {
+  const char* const words[] = {"订单", "Order ", "客户名称", "delivery ", "数量与单价，", "ABC-123 ", "付款方式 "};
+  String note;
+  for (size_t i = 0; note.size() < Bytes; ++i) note += words[i % std::size(words)];
+  return note;
+}
+
+class MemoPaintFixture : public GridFormFixture<TPaintGrid> {
+ protected:
+  void SetUp() override { MakeGrid({{"ID", ftInteger}, {"Note", ftMemo}}, 400, 300, true); }
+};
+}  // namespace
+
+// A cell of a long memo (a megabyte a tool wrote) shows what its whole text
+// shows there: drawn from its start on one line, wrapped and cut with an
+// ellipsis, from its end aligned right. (The cells beside it hold the start
+// and the end alone.)
+TEST_F(MemoPaintFixture, ALongMemosCellShowsWhatItsWholeTextShows) {
+  const String note = LongNote(1 << 20);
+  const size_t chars = Utf8Length(note);
+  const String start = Utf8Left(note, 300), end = note.substr(Utf8CharOffset(note, chars - 300));
+  int id = 0;
+  for (const String& s : {note, start, end, String("短")}) Data->AppendRecord({Variant(++id), Variant(s)});
+  Data->Last();   // (the current record's cells are highlighted)
+  Grid->SetDrawMemoText(true);
+  Grid->SetDataSource(Source.get());
+  TColumnEh* column = Grid->ColumnByFieldName("Note");
+  column->SetWidth(150);
+  const struct {
+    const char* Name;
+    TAlignment Alignment;
+    bool Wrap;
+    TTextLayout Layout;
+    bool Ellipsis;
+    int Like;   // the row of the same look
+  } cases[] = {
+      {"one line", taLeftJustify, false, tlTop, false, 2},
+      {"aligned right", taRightJustify, false, tlTop, false, 3},
+      {"wrapped", taLeftJustify, true, tlTop, false, 2},
+      {"wrapped, centred in its height", taLeftJustify, true, tlCenter, false, 2},
+      {"cut with an ellipsis", taLeftJustify, false, tlCenter, true, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    column->SetAlignment(c.Alignment);
+    column->SetWordWrap(c.Wrap);
+    column->SetLayout(c.Layout);
+    column->SetEndEllipsis(c.Ellipsis);
+    Grid->SetRowLines(c.Wrap ? 3 : 0);
+    PumpMessages();
+    const Integer col = Grid->DataToRawColumn(column->Index());
+    const TRect first = Grid->CellClientRect(col, Grid->TitleOffset());
+    const TRect like = Grid->CellClientRect(col, Grid->TitleOffset() + c.Like - 1);
+    ASSERT_EQ(first.Width(), like.Width());
+    ASSERT_EQ(first.Height(), like.Height());
+    TShot shot(Grid);
+    int differ = 0, ink = 0;
+    for (int y = 0; y < first.Height(); ++y)
+      for (int x = 0; x < first.Width(); ++x) {
+        differ += shot.At(first.Left + x, first.Top + y) != shot.At(like.Left + x, like.Top + y);
+        ink += Dark(shot.At(first.Left + x, first.Top + y));
+      }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(ink, 50);
   }
 }

@@ -284,8 +284,12 @@ class TCustomADODataSet : public TDataSet {
   class WriteSession;
   Int64 WriteRecord(TRecordData* rec, const TDBValue* values, TRecordStatus status,
                     WriteSession& session);
-  bool KeyedByRowId(const TDBValue* old) const;
-  String KeyCondition(const TDBValue* old) const;
+  const String* StoredKey(const TRecordData* rec) const;
+  bool KeyChanges(const TDBValue* old, const TDBValue* values) const;
+  String TakeStoredKey(const TRecordData* rec);
+  void PutStoredKey(const TRecordData* rec, String key);
+  bool KeyedByRowId(const TRecordData* rec, const TDBValue* old) const;
+  String KeyCondition(const TRecordData* rec, const TDBValue* old) const;
   void BindKey(sqlite3_stmt* st, int i, const TRecordData* rec, const TDBValue* old) const;
   void TakeInserted(WriteSession& session, Int64 rowid, TDBValue* values) const;
   Int64 WriteRecordOf(TRecordData* rec, const TDBValue* values, TRecordStatus status, WriteSession& session);
@@ -327,6 +331,7 @@ class TCustomADODataSet : public TDataSet {
     std::unique_ptr<std::vector<TDBValue>> Original;
     Int64 RowKey = 0;
     std::vector<TDBValue> Posted;   // the values as posted, where the stored ones replaced them
+    String StoredKey;               // the key as read, where the write changed it
   };
   void FinishWritten(std::vector<TUnwritten>& records, bool committed);
   // A change written at once (not in batch mode) inside a transaction of
@@ -337,6 +342,7 @@ class TCustomADODataSet : public TDataSet {
     TRecordStatus Change = TRecordStatus::Modified;   // Inserted, Modified or Deleted
     TRecordStatus Status = TRecordStatus::Unmodified;
     std::vector<TDBValue> Values;                     // an update's values before
+    String StoredKey;                                 // the key as read, where the update changed it
   };
   void KeepImmediateWrite(TImmediateWrite write);
   void FinishImmediateWrite(TImmediateWrite& write, bool committed);
@@ -370,6 +376,11 @@ class TCustomADODataSet : public TDataSet {
   std::vector<int> FDeferKeyColumns;
   struct TDeferredKeys;
   std::shared_ptr<const TDeferredKeys> FDeferredKeys;
+  // Each record's primary key as the file stores it, by which a write
+  // finds the record's row (a key the program reads converted, a text in a
+  // column of numbers, a date without its time, finds another row or none).
+  // Shared with clones; forgotten for a record whose key a write changed.
+  std::shared_ptr<TDeferredKeys> FStoredKeys;
   // The statement that reads a record's deferred columns, kept while the
   // records read are.
   std::unique_ptr<TSqlStatement> FDeferredRead;

@@ -425,8 +425,8 @@ String WithColumnsUnread(const String& statement, const std::vector<bool>& left,
     listed += (c ? ", " : "") + (left[c] ? "CASE WHEN " + keyless + " THEN " + name(c) + " END" : name(c));
   }
   // (On a line of its own: the statement may end in a remark.)
-  return "WITH __tovani_listed__(" + names + ") AS (\n" + statement.substr(0, end) + "\n) SELECT " + listed +
-         " FROM __tovani_listed__";
+  return "WITH " + String(SStatementWrapper) + "(" + names + ") AS (\n" + statement.substr(0, end) + "\n) SELECT " +
+         listed + " FROM " + SStatementWrapper;
 }
 
 // The plan SQLite makes for a statement (EXPLAIN QUERY PLAN), a line for
@@ -630,6 +630,7 @@ void TCustomADODataSet::InternalOpen() {
     FDeferKeyNames = src->FDeferKeyNames;
     FDeferKeyColumns = src->FDeferKeyColumns;
     FDeferredKeys = src->FDeferredKeys;
+    FStoredKeys = src->FStoredKeys;
     ShareRecords(src);
     return;
   }
@@ -643,6 +644,7 @@ void TCustomADODataSet::InternalClose() {
   FDeferredRead.reset();
   FDeferredAhead.reset();
   FDeferredKeys.reset();
+  FStoredKeys.reset();
   FDeferredNextPos = -1;
   FDeferredRun = 0;
   ReleaseTransactionEnds();
@@ -736,11 +738,22 @@ void BindStoredKey(sqlite3_stmt* st, int i, const String& key) {
 }
 }  // namespace
 
+namespace {
+// The place of a record's key among keys kept by the records' identities
+// (TDeferredKeys); null for a record not among them.
+template <class Keys>
+auto* KeyPlace(Keys* keys, const TRecordData* rec) {
+  decltype(&keys->Keys[0]) place = nullptr;
+  if (keys && rec->Id >= keys->FirstId && rec->Id - keys->FirstId < keys->Keys.size())
+    place = &keys->Keys[rec->Id - keys->FirstId];
+  return place;
+}
+}  // namespace
+
 // The key of a record's deferred columns' row as read; null where it has none.
 const String* TCustomADODataSet::DeferredKey(const TRecordData* rec) const {
-  if (!FDeferredKeys || rec->Id < FDeferredKeys->FirstId) return nullptr;
-  const UInt64 i = rec->Id - FDeferredKeys->FirstId;
-  return i < FDeferredKeys->Keys.size() && !FDeferredKeys->Keys[i].empty() ? &FDeferredKeys->Keys[i] : nullptr;
+  const String* key = KeyPlace(FDeferredKeys.get(), rec);
+  return key && !key->empty() ? key : nullptr;
 }
 
 // " WHERE <key>" of a record's deferred columns' row.
@@ -1121,11 +1134,35 @@ void TCustomADODataSet::ReadRows(bool defineFields) {
   std::shared_ptr<TDeferredKeys> keys;
   if (deferring) keys = std::make_shared<TDeferredKeys>();
   const std::vector<int>& keyColumns = FDeferKeyColumns;
+  // The primary key a write finds a record's row by, as stored.
+  std::shared_ptr<TDeferredKeys> storedKeys;
+  std::vector<int> writeKeyColumns;
+  if (!FBaseTable.empty() && !FKeyByRowId) {
+    for (size_t c = 0; c < FColumns.size(); ++c)
+      if (FColumns[c].Key) writeKeyColumns.push_back(int(c));
+    storedKeys = std::make_shared<TDeferredKeys>();
+  }
 
   const size_t ncols = FColumns.size();
   std::vector<TColumnRead> how(ncols);
   for (size_t c = 0; c < ncols; ++c)
     how[c] = FColumns[c].Typed ? ColumnReadOf(FieldDefs()[Integer(c)].DataType) : TColumnRead::Raw;
+  // A record's key (the values of `columns`) kept as the file stores it,
+  // under the record's identity; empty where one of them is null.
+  auto keepStoredKey = [](TDeferredKeys& keys, const TRecordData* rec, sqlite3_stmt* rows,
+                          const std::vector<int>& columns) -> const String& {
+    if (keys.Keys.empty()) keys.FirstId = rec->Id;
+    String& key = keys.Keys.emplace_back();
+    for (int k : columns) {
+      sqlite3_value* v = sqlite3_column_value(rows, k);
+      if (sqlite3_value_type(v) == SQLITE_NULL) {
+        key.clear();
+        break;
+      }
+      AppendStoredValue(key, v);
+    }
+    return key;
+  };
   // (Kept in locals: the loop calls out for every value, and members would
   // be read again after each call.)
   sqlite3_stmt* const rows = st.S;
@@ -1139,26 +1176,17 @@ void TCustomADODataSet::ReadRows(bool defineFields) {
     while ((rc = steps.Step()) == SQLITE_ROW) {
       TRecordData* rec = AddRecord();
       if (keys) {
-        // The key as the file stores it. (A row with a null in it, as a
-        // LEFT JOIN gives where nothing matches, has its values read with
-        // it.)
-        if (keys->Keys.empty()) keys->FirstId = rec->Id;
-        String& key = keys->Keys.emplace_back();
-        for (int k : keyColumns) {
-          sqlite3_value* v = sqlite3_column_value(rows, k);
-          if (sqlite3_value_type(v) == SQLITE_NULL) {
-            key.clear();
-            break;
-          }
-          AppendStoredValue(key, v);
-        }
-        rec->Deferred = !key.empty();
+        // (A row with a null in its key, as a LEFT JOIN gives where
+        // nothing matches, has its values read with it.)
+        rec->Deferred = !keepStoredKey(*keys, rec, rows, keyColumns).empty();
       }
+      if (storedKeys) keepStoredKey(*storedKeys, rec, rows, writeKeyColumns);
       if (rowIds) rec->RowKey = sqlite3_column_int64(rows, int(ncols));
       rec->Values.NoteOwnsNothing(ReadRowInto(rec->Values.data(), rows, reads, ncols));
     }
   }
   FDeferredKeys = std::move(keys);
+  FStoredKeys = std::move(storedKeys);
   if (rc != SQLITE_DONE) FConnection->RaiseError(command);
 
   // Columns without declared type take the type their values have. (A
@@ -1419,13 +1447,41 @@ struct TCarried {
 };
 }  // namespace
 
+// The primary key of a record read from the file, as the file stores it;
+// null for a record the dataset added or whose key it changed (the file
+// holds the key as the dataset bound it), or whose key holds a null.
+const String* TCustomADODataSet::StoredKey(const TRecordData* rec) const {
+  const String* key = KeyPlace(FStoredKeys.get(), rec);
+  return key && !key->empty() ? key : nullptr;
+}
+
+// Whether a record's key changes from `old` to `values`: once written, the
+// file holds the key as the dataset bound it (TakeStoredKey).
+bool TCustomADODataSet::KeyChanges(const TDBValue* old, const TDBValue* values) const {
+  for (size_t c = 0; c < FColumns.size(); ++c)
+    if (FColumns[c].Key && values[c] != old[c]) return true;
+  return false;
+}
+
+// Forgets the key of a record as read, answering it (to be put back with
+// PutStoredKey should the write that changed the key roll back).
+String TCustomADODataSet::TakeStoredKey(const TRecordData* rec) {
+  String* key = KeyPlace(FStoredKeys.get(), rec);
+  return key ? std::exchange(*key, String()) : String();
+}
+
+void TCustomADODataSet::PutStoredKey(const TRecordData* rec, String key) {
+  if (String* place = KeyPlace(FStoredKeys.get(), rec); place && !key.empty()) *place = std::move(key);
+}
+
 // Whether the row as the database has it (`old`) is found by its rowid: a
 // table keyed so, or a key with a null in it, which is no key (a table's
 // primary key may hold nulls, in as many rows as it likes: a write by it
-// would write each of them).
-bool TCustomADODataSet::KeyedByRowId(const TDBValue* old) const {
+// would write each of them). A key the file stores without a null is one,
+// whatever the program reads of it.
+bool TCustomADODataSet::KeyedByRowId(const TRecordData* rec, const TDBValue* old) const {
   if (FKeyByRowId) return true;
-  if (!FHasRowIdColumn) return false;
+  if (!FHasRowIdColumn || StoredKey(rec)) return false;
   for (size_t c = 0; c < FColumns.size(); ++c)
     if (FColumns[c].Key && DBValueIsNull(old[c])) return true;
   return false;
@@ -1434,23 +1490,31 @@ bool TCustomADODataSet::KeyedByRowId(const TDBValue* old) const {
 // " WHERE <key>" for the row as the database has it (`old`): its rowid, or
 // its primary key values (a null key value, where the row has no rowid,
 // is matched by IS NULL).
-String TCustomADODataSet::KeyCondition(const TDBValue* old) const {
-  if (KeyedByRowId(old)) return " WHERE rowid = ?";
+String TCustomADODataSet::KeyCondition(const TRecordData* rec, const TDBValue* old) const {
+  if (KeyedByRowId(rec, old)) return " WHERE rowid = ?";
+  const bool stored = StoredKey(rec) != nullptr;
   String sql = " WHERE ";
   bool first = true;
   for (size_t c = 0; c < FColumns.size(); ++c) {
     if (!FColumns[c].Key) continue;
     if (!first) sql += " AND ";
     first = false;
-    sql += QuoteName(FColumns[c].Origin) + (DBValueIsNull(old[c]) ? " IS NULL" : " = ?");
+    sql += QuoteName(FColumns[c].Origin) + (!stored && DBValueIsNull(old[c]) ? " IS NULL" : " = ?");
   }
   return sql;
 }
 
-// Binds the values KeyCondition asks for from index i on.
+// Binds the values KeyCondition asks for from index i on: the key as the
+// file stores it where it was read so (a key 'A7' in a column of numbers
+// reads 0, a date '2024-01-05' reads with its time: bound as read, they
+// would find the row keyed 0, or none).
 void TCustomADODataSet::BindKey(sqlite3_stmt* st, int i, const TRecordData* rec, const TDBValue* old) const {
-  if (KeyedByRowId(old)) {
+  if (KeyedByRowId(rec, old)) {
     sqlite3_bind_int64(st, i, rec->RowKey);
+    return;
+  }
+  if (const String* key = StoredKey(rec)) {
+    BindStoredKey(st, i, *key);
     return;
   }
   for (size_t c = 0; c < FColumns.size(); ++c)
@@ -1567,9 +1631,10 @@ Int64 TCustomADODataSet::WriteRecordOf(TRecordData* rec, const TDBValue* values,
   String& shape = session.Shape;
   shape.clear();
   auto addKeyShape = [&] {
+    const bool stored = StoredKey(rec) != nullptr;
     if (!FKeyByRowId)
       for (size_t c = 0; c < n; ++c)
-        if (FColumns[c].Key) shape += DBValueIsNull(old[c]) ? 'n' : 'k';
+        if (FColumns[c].Key) shape += !stored && DBValueIsNull(old[c]) ? 'n' : 'k';
   };
   switch (status) {
     case TRecordStatus::Inserted:
@@ -1611,7 +1676,7 @@ Int64 TCustomADODataSet::WriteRecordOf(TRecordData* rec, const TDBValue* values,
           for (size_t c = 0; c < n; ++c)
             if (shape[c + 1] == '1' || shape[c + 1] == '3')
               cols += (cols.empty() ? "" : ", ") + QuoteName(FColumns[c].Origin);
-          return "SELECT " + cols + " FROM " + QuoteName(FBaseTable) + KeyCondition(old);
+          return "SELECT " + cols + " FROM " + QuoteName(FBaseTable) + KeyCondition(rec, old);
         });
         BindKey(check, 1, rec, old);
         int rc = FConnection->Step(check);
@@ -1651,7 +1716,7 @@ Int64 TCustomADODataSet::WriteRecordOf(TRecordData* rec, const TDBValue* values,
           for (size_t c = 0; c < n; ++c)
             if (shape[c + 1] == '1' || shape[c + 1] == '2')
               sets += (sets.empty() ? "" : ", ") + QuoteName(FColumns[c].Origin) + " = ?";
-          return "UPDATE " + QuoteName(FBaseTable) + " SET " + sets + KeyCondition(old);
+          return "UPDATE " + QuoteName(FBaseTable) + " SET " + sets + KeyCondition(rec, old);
         });
         int i = 1;
         for (size_t c = 0, k = 0; c < n; ++c) {
@@ -1696,7 +1761,7 @@ Int64 TCustomADODataSet::WriteRecordOf(TRecordData* rec, const TDBValue* values,
       shape += 'D';
       addKeyShape();
       sqlite3_stmt* st = session.Statement(
-          shape, [&] { return "DELETE FROM " + QuoteName(FBaseTable) + KeyCondition(old); });
+          shape, [&] { return "DELETE FROM " + QuoteName(FBaseTable) + KeyCondition(rec, old); });
       BindKey(st, 1, rec, old);
       session.Run(st);
       if (sqlite3_changes(db) == 0) throw EADOError(SRowNotFoundDelete);
@@ -2115,6 +2180,7 @@ void TCustomADODataSet::InternalPostRecord(TRecordData* rec, std::vector<TDBValu
   // that transaction commits: should it roll back, the cache is put back.
   const bool callers = FConnection->InTransaction();
   if (!inserting) {
+    const bool keyChanges = KeyChanges(rec->Values.data(), values.data());
     TImmediateWrite undo;
     if (callers) {
       undo.Rec = rec;
@@ -2146,6 +2212,7 @@ void TCustomADODataSet::InternalPostRecord(TRecordData* rec, std::vector<TDBValu
       }
       throw;
     }
+    if (keyChanges) undo.StoredKey = TakeStoredKey(rec);
     if (callers) KeepImmediateWrite(std::move(undo));
     return;
   }
@@ -2224,6 +2291,7 @@ void TCustomADODataSet::FinishImmediateWrite(TImmediateWrite& write, bool commit
     case TRecordStatus::Modified:
       r->Values = std::move(write.Values);
       r->Status = write.Status;
+      PutStoredKey(r, std::move(write.StoredKey));
       break;
     case TRecordStatus::Deleted:
       r->Status = write.Status;
@@ -2331,6 +2399,10 @@ void TCustomADODataSet::TakeWritten(std::vector<TWritten>& written, bool inCalle
       u.RowKey = r->RowKey;
       if (!w.Stored.empty()) u.Posted = r->Values.ToVector();
     }
+    if (r->Status == TRecordStatus::Modified && r->Original && KeyChanges(r->Original->data(), r->Values.data())) {
+      String key = TakeStoredKey(r);
+      if (inCallersTransaction) unwritten.back().StoredKey = std::move(key);
+    }
     if (r->Status == TRecordStatus::Deleted) {
       if (inCallersTransaction) r->Pending = false;
       else deleted.push_back(r);
@@ -2379,6 +2451,7 @@ void TCustomADODataSet::FinishWritten(std::vector<TUnwritten>& records, bool com
     r->Status = u.Status;
     r->Original = std::move(u.Original);
     r->RowKey = u.RowKey;
+    PutStoredKey(r, std::move(u.StoredKey));
     if (!changedSince && !u.Posted.empty()) r->Values = std::move(u.Posted);
     r->Pending = true;
   }

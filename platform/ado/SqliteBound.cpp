@@ -157,6 +157,10 @@ struct TRulesRecorder {
   std::vector<std::pair<String, String>> Writes;    // trigger, the table it inserts into or updates
   static thread_local TRulesRecorder* Current;
   void Note(int action, const char* a, const char* b, const char* inner) {
+    // (What the program's wrapper of a statement reads, the statement
+    // reads: a tool's column computed there is named as where the
+    // statement is read unwrapped.)
+    if (inner && std::strcmp(inner, SStatementWrapper) == 0) inner = nullptr;
     if (inner && *inner) {
       // (The name of a trigger whose program is coded, or of a view.)
       if (Told.insert(inner).second) Triggers.push_back(inner);
@@ -181,6 +185,7 @@ struct TRulesRecorder {
   }
 };
 thread_local TRulesRecorder* TRulesRecorder::Current = nullptr;
+const char* const SStatementWrapper = "__tovani_listed__";
 
 namespace {
 

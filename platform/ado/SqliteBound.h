@@ -350,6 +350,11 @@ struct TRulesInWords {
   bool Plain = false;
 };
 TRulesInWords DescribeRules(sqlite3* db, const char* sql);
+// The name under which the program's datasets wrap a statement of their own
+// to leave its memos unread (WITH <name>(...) AS (statement) SELECT ...):
+// what SQLite reads inside it is the statement's own reading, and
+// DescribeRules says it as the statement's.
+extern const char* const SStatementWrapper;
 // Names joined by `by` as words name them: of a long list (a chain of
 // hundreds of triggers) the first ten, and how many there are
 // ("t0、t1、…、t9 等 1501 个").

@@ -158,15 +158,42 @@ std::u16string Utf8ToUtf16(const String& s) {
 }
 
 String Utf16ToUtf8(const char16_t* s, size_t length) {
-  String out;
-  out.reserve(length);
+  // The length first, then the bytes written in place (an edit's text of a
+  // megabyte is read back after every key).
+  auto paired = [&](size_t i) { return i + 1 < length && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF; };
+  size_t bytes = 0;
+  for (size_t i = 0; i < length; ++i) {
+    const char16_t c = s[i];
+    if (c < 0x80) bytes += 1;
+    else if (c < 0x800) bytes += 2;
+    else if (c >= 0xD800 && c <= 0xDBFF && paired(i)) bytes += 4, ++i;
+    else bytes += 3;   // (a lone surrogate becomes U+FFFD)
+  }
+  String out(bytes, '\0');
+  char* p = out.data();
   for (size_t i = 0; i < length; ++i) {
     char32_t cp = s[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < length && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+    if (cp < 0x80) {
+      *p++ = char(cp);
+      continue;
+    }
+    if (cp >= 0xD800 && cp <= 0xDBFF && paired(i)) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
       ++i;
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = 0xFFFD;
     }
-    Utf8Append(out, cp);   // a lone surrogate becomes U+FFFD
+    if (cp < 0x800) {
+      *p++ = char(0xC0 | (cp >> 6));
+    } else if (cp < 0x10000) {
+      *p++ = char(0xE0 | (cp >> 12));
+      *p++ = char(0x80 | ((cp >> 6) & 0x3F));
+    } else {
+      *p++ = char(0xF0 | (cp >> 18));
+      *p++ = char(0x80 | ((cp >> 12) & 0x3F));
+      *p++ = char(0x80 | ((cp >> 6) & 0x3F));
+    }
+    *p++ = char(0x80 | (cp & 0x3F));
   }
   return out;
 }

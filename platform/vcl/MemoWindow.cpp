@@ -252,7 +252,10 @@ class TMemoWindow {
 
   // --- style
   LONG Style() const { return GetWindowLongW(FWnd, GWL_STYLE); }
-  bool Wraps() const { return !(Style() & ES_AUTOHSCROLL); }
+  // Without ES_MULTILINE the window is a one-line edit, as the system's:
+  // its text one line however many line breaks it holds.
+  bool MultiLine() const { return (Style() & ES_MULTILINE) != 0; }
+  bool Wraps() const { return MultiLine() && !(Style() & ES_AUTOHSCROLL); }
   bool ReadOnly() const { return (Style() & ES_READONLY) != 0; }
 
   // --- text and selection
@@ -545,7 +548,9 @@ size_t TMemoWindow::WordLeft(size_t P) const {
 }
 
 std::u16string TMemoWindow::Room(std::u16string Text, size_t Kept, bool& Cut) const {
-  const size_t limit = std::min(FLimit, kMostUnits);
+  // (A text past the limit, a value from elsewhere, is edited but never
+  // made longer: what is put in has the room of what it takes the place of.)
+  const size_t limit = std::min(std::max(FLimit, FText.size()), kMostUnits);
   const size_t room = limit > Kept ? limit - Kept : 0;
   Cut = Text.size() > room;
   if (Cut) {
@@ -810,6 +815,8 @@ void TMemoWindow::Paste() {
       // (Up to its end mark, and never past the block.)
       const size_t most = GlobalSize(h) / 2;
       text.assign(p, std::find(p, p + most, u'\0'));
+      // (A one-line edit takes the first line, as the system's does.)
+      if (!MultiLine()) text.resize(size_t(std::find_if(text.begin(), text.end(), IsBreakUnit) - text.begin()));
       GlobalUnlock(h);
     }
   }
@@ -867,6 +874,7 @@ size_t TMemoWindow::ScanLine(size_t S) const {
   const size_t n = FText.size();
   const TUnits& t = FText;
   auto afterBreak = [&](size_t i) { return t[i] == u'\r' && i + 1 < n && t[i + 1] == u'\n' ? i + 2 : i + 1; };
+  if (!MultiLine()) return kNone;
   if (!Wrapping()) {
     for (size_t i = S; i < n; ++i)
       if (IsBreakUnit(t[i])) return afterBreak(i);
@@ -1032,8 +1040,10 @@ void TMemoWindow::RelayoutWrapped(size_t NewEnd, size_t LinesBefore, int64_t Add
 // only the units of the edit and those beside it are looked at.
 void TMemoWindow::RelayoutUnwrapped(size_t From, size_t NewEnd) {
   const size_t n = FText.size();
+  // (A one-line edit has one line whatever breaks its text holds.)
+  const bool multi = MultiLine();
   auto startsLine = [&](size_t s) {
-    return s > 0 && IsBreakUnit(FText[s - 1]) && !(FText[s - 1] == u'\r' && s < n && FText[s] == u'\n');
+    return multi && s > 0 && IsBreakUnit(FText[s - 1]) && !(FText[s - 1] == u'\r' && s < n && FText[s] == u'\n');
   };
   if (FHead.size() > 1 && FHead.back() == From) FHead.pop_back();
   while (!FTail.empty() && TailStart(0) <= NewEnd + 1) FTail.pop_back();
@@ -1559,7 +1569,8 @@ LRESULT TMemoWindow::Handle(UINT Msg, WPARAM WParam, LPARAM LParam) {
     }
     case WM_PRINTCLIENT: Paint(HDC(WParam), nullptr); return 0;
     case WM_ERASEBKGND: return 1;
-    case WM_GETDLGCODE: return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | DLGC_WANTALLKEYS;
+    case WM_GETDLGCODE:
+      return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | (MultiLine() ? DLGC_WANTALLKEYS : 0);
     case WM_SETFOCUS:
       FFocused = true;
       CreateCaret(FWnd, nullptr, 1, FLineHeight);
@@ -1590,6 +1601,13 @@ LRESULT TMemoWindow::Handle(UINT Msg, WPARAM WParam, LPARAM LParam) {
         case VK_DOWN:
         case VK_PRIOR:
         case VK_NEXT: {
+          // (A one-line edit: up and down as left and right, no pages.)
+          if (!MultiLine()) {
+            const bool back = WParam == VK_UP;
+            if (WParam == VK_UP || WParam == VK_DOWN)
+              MoveCaret(ctrl ? (back ? WordLeft(FCaret) : WordRight(FCaret)) : back ? Prev(FCaret) : Next(FCaret), shift);
+            break;
+          }
           const size_t line = LineOf(FCaret, FAfterWrap);
           const size_t step = WParam == VK_UP || WParam == VK_DOWN ? 1 : std::max<size_t>(1, VisibleLines() - 0);
           const bool up = WParam == VK_UP || WParam == VK_PRIOR;
@@ -1655,7 +1673,7 @@ LRESULT TMemoWindow::Handle(UINT Msg, WPARAM WParam, LPARAM LParam) {
         case 0x7F: DeleteBack(true); break;   // Ctrl+Backspace
         case u'\r':
         case u'\n':
-          if (!ReadOnly()) ReplaceSelection(u"\r\n");
+          if (!ReadOnly() && MultiLine()) ReplaceSelection(u"\r\n");
           break;
         case 0x01: Select(0, FText.size()); break;   // Ctrl+A
         case 0x03: SendMessageW(FWnd, WM_COPY, 0, 0); break;

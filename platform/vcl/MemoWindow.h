@@ -13,6 +13,10 @@
 // of a long paragraph whose lines all move only those the screen shows,
 // the rest when they are scrolled to or asked for; it draws and scrolls
 // what is on the screen.
+//
+// Without ES_MULTILINE it is a one-line edit as the system's is (one line
+// whatever breaks the text holds; Return types nothing; a paste takes the
+// first line): the edits show a long value in it (StdCtrls.cpp).
 #pragma once
 #include <cstddef>
 #include <cstdint>

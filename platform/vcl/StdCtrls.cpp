@@ -492,9 +492,34 @@ TCustomEdit::TCustomEdit(TComponent* AOwner) : TWinControl(AOwner) {
   FAutoSize = true;
 }
 
+namespace {
+// A text of more UTF-16 units than this, longer than any text column the
+// program's files declare (TEXT(255)), is shown in the memo's own window:
+// under Wine the system's edit draws nothing of a line of more than about
+// 250 runs of one script (a note of Chinese and other words: some 900
+// characters), and measures and lays out its whole text again for every
+// key, message and paint (8,000 characters: 60 ms a key; a megabyte:
+// seconds), where the memo's window costs what is on the screen. The
+// values the fields are made for stay in the system's edit.
+constexpr size_t kLongEditText = 255;
+
+bool IsLongEditText(const String& Text) {
+  if (Text.size() <= kLongEditText) return false;
+  // (UTF-16 units: one for each character, two beyond the basic plane.)
+  size_t units = 0;
+  for (unsigned char c : Text) units += size_t((c & 0xC0) != 0x80) + size_t(c >= 0xF0);
+  return units > kLongEditText;
+}
+}  // namespace
+
+const char16_t* TCustomEdit::WindowClassFor(const String& Text) {
+  // (A password is never long, and the memo's window shows no mask.)
+  return FPasswordChar == 0 && IsLongEditText(Text) ? vcl::MemoWindowClassName() : u"EDIT";
+}
+
 void TCustomEdit::CreateParams(TCreateParams& Params) {
   TWinControl::CreateParams(Params);
-  CreateSubClass(Params, u"EDIT");
+  CreateSubClass(Params, WindowClassFor(Params.Caption));
   Params.Style |= ES_AUTOHSCROLL | ES_AUTOVSCROLL;
   if (FReadOnly) Params.Style |= ES_READONLY;
   if (!FHideSelection) Params.Style |= ES_NOHIDESEL;
@@ -520,6 +545,11 @@ void TCustomEdit::DestroyWnd() {
   FModified = Modified();
   TWinControl::DestroyWnd();
   FKnownTextWindow = nullptr;
+  // (The window kept its text in the control; a new text takes its place.)
+  if (FTextToShow) {
+    FText = std::move(*FTextToShow);
+    FTextToShow.reset();
+  }
 }
 
 bool TCustomEdit::CanAutoSize(Integer& NewWidth, Integer& NewHeight) {
@@ -606,7 +636,25 @@ String TCustomEdit::GetText() {
 
 void TCustomEdit::SetTextValue(const String& v) {
   FKnownTextWindow = nullptr;
-  TWinControl::SetTextValue(v);
+  // A text the window's class does not suit is shown in a new window of the
+  // class that does; a short one stays in the memo's window while the user
+  // types there (the window is not pulled from under the keys).
+  const bool ownWindow = FHandle && vcl::IsMemoWindow(FHandle);
+  if (FHandle && (WindowClassFor(v) == vcl::MemoWindowClassName()) != ownWindow && !(ownWindow && Focused())) {
+    FTextToShow = std::make_unique<String>(v);
+    RecreateWnd();
+    if (FTextToShow) {
+      // (Not made again after all: the text goes to the window there is.)
+      FTextToShow.reset();
+      TWinControl::SetTextValue(v);
+    } else if (FHandle && Focused()) {
+      // The new window took the focus back, and the entry selected its text:
+      // the caret stands at its start, as a text given to the window leaves it.
+      SendToWindow(FHandle, EM_SETSEL, 0, 0);
+    }
+  } else {
+    TWinControl::SetTextValue(v);
+  }
   FKnownTextWindow = nullptr;
 }
 
@@ -829,6 +877,8 @@ TCustomMemo::TCustomMemo(TComponent* AOwner)
 }
 
 TCustomMemo::~TCustomMemo() = default;
+
+const char16_t* TCustomMemo::WindowClassFor(const String&) { return vcl::MemoWindowClassName(); }
 
 void TCustomMemo::CreateParams(TCreateParams& Params) {
   TCustomEdit::CreateParams(Params);

@@ -130,9 +130,14 @@ class TCustomEdit : public TWinControl {
   bool CanAutoSize(Integer& NewWidth, Integer& NewHeight) override;
   String GetText() override;
   void SetTextValue(const String& v) override;
+  // The window class that shows Text: the system's edit, or for a long
+  // text the memo's own window (the memo: always its own).
+  virtual const char16_t* WindowClassFor(const String& Text);
 
  private:
   TEditWholeChars FWholeChars;
+  // A text given while the window is made again for it (SetTextValue).
+  std::unique_ptr<String> FTextToShow;
   // The window's text as last read, kept while nothing that can change it
   // has reached the edit window since (FKnownTextWindow: the window it is
   // the text of; none: not known).
@@ -184,6 +189,7 @@ class TCustomMemo : public TCustomEdit {
   void CreateParams(TCreateParams& Params) override;
   void Dispatch(TMessage& Message) override;
   void KeyPress(char32_t& Key) override;
+  const char16_t* WindowClassFor(const String& Text) override;
 
  private:
   std::unique_ptr<TStrings> FLines;

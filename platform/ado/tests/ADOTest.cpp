@@ -2012,6 +2012,111 @@ TEST_F(AdoFixture, EveryReadShapeAnswersThePlainStatementsRows) {
   }
 }
 
+// A record is written in its own row, found by its key as the file stores
+// it, not as the dataset reads it ('A7' in a column of numbers reads 0, a
+// date without its time reads with it, 'TRUE' in a flag reads as 1): over
+// tables keyed by every kind a tool may declare, each given every form of
+// value its key takes, each record's change of a column that every row
+// holds alike (the optimistic compare cannot tell the rows apart) and its
+// delete, at once and in a batch, write that record's row and no other.
+TEST_F(AdoFixture, EveryKeyKindAndStoredFormWritesItsOwnRow) {
+  sqlite3* plain = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(Path.c_str(), &plain, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  std::unique_ptr<sqlite3, int (*)(sqlite3*)> closing(plain, sqlite3_close);
+  auto tool = [&](const String& sql) { return sqlite3_exec(plain, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK; };
+  // The file's rows of a table, each by its own label: its mark.
+  auto rows = [&](const String& t) {
+    std::map<String, String> all;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(plain, ("select N, ifnull(Z, '<null>') from " + t).c_str(), -1, &st, nullptr);
+    while (st && sqlite3_step(st) == SQLITE_ROW)
+      all[reinterpret_cast<const char*>(sqlite3_column_text(st, 0))] =
+          reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+    sqlite3_finalize(st);
+    return all;
+  };
+  const char* const kinds[][2] = {
+      {"KInteger", "K INTEGER PRIMARY KEY"}, {"KInt", "K INT PRIMARY KEY"},       {"KLong", "K LONG PRIMARY KEY"},
+      {"KDate", "K DATE PRIMARY KEY"},       {"KDateTime", "K DATETIME PRIMARY KEY"}, {"KBit", "K BIT PRIMARY KEY"},
+      {"KText", "K TEXT PRIMARY KEY"},       {"KCurrency", "K CURRENCY PRIMARY KEY"}, {"KDouble", "K DOUBLE PRIMARY KEY"},
+      {"KUntyped", "K PRIMARY KEY"},         {"KWithoutRowid", "K TEXT PRIMARY KEY"}, {"KPair", "K TEXT"},
+  };
+  const char* const forms[] = {"12",   "'12'", "12.5", "'A7'", "'2024-01-05'", "'2024-01-05 00:00:00'", "45296",
+                               "'TRUE'", "1",  "0",    "NULL", "NULL",         "X'01'",                "-3", "'a7'"};
+  int written = 0;
+  for (TADOLockType lock : {ltOptimistic, ltBatchOptimistic})
+    for (const auto& kind : kinds) {
+      const String t = String(kind[0]) + (lock == ltOptimistic ? "_now" : "_batch");
+      SCOPED_TRACE(t);
+      ASSERT_TRUE(tool("CREATE TABLE " + t + " (" + kind[1] + ", L TEXT(50), N TEXT(50), Z TEXT(50)" +
+                       (String(kind[0]) == "KPair"          ? ", PRIMARY KEY (K, L))"
+                        : String(kind[0]) == "KWithoutRowid" ? ") WITHOUT ROWID"
+                                                             : ")")))
+          << sqlite3_errmsg(plain);
+      int n = 0;
+      for (const char* form : forms)
+        n += tool("INSERT INTO " + t + " (K, L, N) VALUES (" + form + ", 'x', '" + IntToStr(n) + "')");
+      // Each record's Z marked with its own label.
+      auto d = Query("select K, L, N, Z from " + t, lock);
+      d->Open();
+      ASSERT_EQ(d->RecordCount(), n);
+      std::map<String, String> want = rows(t);
+      for (d->First(); !d->Eof(); d->Next()) {
+        const String label = d->FieldByName("N")->AsString();
+        d->Edit();
+        d->FieldByName("Z")->SetAsString("改" + label);
+        try {
+          d->Post();
+        } catch (const Exception& e) {
+          ADD_FAILURE() << "record " << label.c_str() << " refused: " << e.Message().c_str();
+          d->Cancel();
+        }
+        want[label] = "改" + label;
+        if (lock == ltOptimistic) EXPECT_EQ(rows(t), want) << "record " << label.c_str();
+        ++written;
+        // A key changed and rolled back, then changed: the record's row is
+        // found by its key as the file holds it each time.
+        if (lock == ltOptimistic && String(kind[0]) == "KUntyped") {
+          for (const char* step : {"rolled back", "kept"}) {
+            SCOPED_TRACE(step);
+            if (String(step) == "rolled back") Conn->BeginTrans();
+            d->Edit();
+            d->FieldByName("K")->SetAsString("新" + label);
+            d->Post();
+            if (String(step) == "rolled back") Conn->RollbackTrans();
+            ASSERT_EQ(d->FieldByName("N")->AsString(), label);
+            d->Edit();
+            d->FieldByName("Z")->SetAsString(String(step) + label);
+            d->Post();
+            want[label] = String(step) + label;
+            EXPECT_EQ(rows(t), want) << "record " << label.c_str();
+          }
+        }
+      }
+      if (lock == ltBatchOptimistic) {
+        d->UpdateBatch();
+        EXPECT_EQ(rows(t), want);
+      }
+      // Each record deleted.
+      for (d->First(); !d->Eof();) {
+        const String label = d->FieldByName("N")->AsString();
+        try {
+          d->Delete();
+        } catch (const Exception& e) {
+          ADD_FAILURE() << "record " << label.c_str() << " not deleted: " << e.Message().c_str();
+          break;
+        }
+        want.erase(label);
+        if (lock == ltOptimistic) EXPECT_EQ(rows(t), want) << "record " << label.c_str();
+      }
+      if (lock == ltBatchOptimistic) {
+        d->UpdateBatch();
+        EXPECT_EQ(rows(t), want);
+      }
+    }
+  EXPECT_GT(written, 200);
+}
+
 // Where the record's key names its memo's row (a table read once in the
 // statement's FROM, joined with others or not, keyed by its primary key
 // however the key is stored), the list leaves the memos unread and a memo

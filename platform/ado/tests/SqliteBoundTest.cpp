@@ -702,6 +702,49 @@ TEST(SqliteBound, OneLongCallOfAFunctionIsEndedWhenItsStatementHasSpentItsAllowa
   SetRecordWords({});
 }
 
+// A read the program's dataset runs as its own statement (one with a memo
+// left to be read when shown, `*` included) is refused or stopped in the
+// words of the statement as it was written: the table and the tool's
+// computed column at fault, and what to do, not SQLite's bare words nor
+// the query itself. (A LIKE over a memo of 9,000 letters as its pattern;
+// an instr() of half a memo of 1 MB in it, stopped by the watch.)
+TEST(SqliteBound, AReadOfEveryShapeNamesTheComputedColumnAtFault) {
+  TempDatabase file("CREATE TABLE Products (P_ID INTEGER PRIMARY KEY, P_NO TEXT, P_Name TEXT, P_Memo MEMO);"
+                    "INSERT INTO Products (P_NO, P_Name, P_Memo) VALUES ('A1', 'n', 'ab'), "
+                    "('A2', 'm', printf('%.*c', 9000, 'a'));"
+                    "ALTER TABLE Products ADD COLUMN Hit INT AS (P_Name LIKE P_Memo) VIRTUAL;"
+                    "CREATE TABLE Notes (N_ID INTEGER PRIMARY KEY, N_NO TEXT, N_Memo MEMO);"
+                    "INSERT INTO Notes (N_NO, N_Memo) VALUES ('B1', 'ab'), ('B2', printf('%.*c', 1000000, 'a'));"
+                    "ALTER TABLE Notes ADD COLUMN G INT AS "
+                    "(instr(N_Memo, substr(N_Memo, length(N_Memo) / 2) || 'x')) VIRTUAL");
+  SetRecordWords({{"Products", "产品", "P_NO", "", "", {{"P_NO", "产品编号"}}}});
+  Opened program(file.Path);
+  const struct {
+    const char* Read;
+    const char* Said;
+  } cases[] = {
+      {"select * from Products",
+       "无法读取：产品（数据表 Products）中数据库工具另加的公式字段 Hit 中有 LIKE 或 GLOB 的模式超过 8000 个字节，"
+       "本程序不计算它。请用数据库工具缩短这个模式。"},
+      {"select p.* from Products p where P_ID > 0 order by P_NO", "公式字段 Hit 中有 LIKE 或 GLOB 的模式超过 8000 个字节"},
+      {"select P_NO, P_Memo, Hit from Products", "公式字段 Hit 中有 LIKE 或 GLOB 的模式超过 8000 个字节"},
+      {"select P_ID, Hit from Products", "公式字段 Hit 中有 LIKE 或 GLOB 的模式超过 8000 个字节"},
+      {"select * from Notes", "无法读取：计算数据表 Notes 中数据库工具另加的公式字段 G 所需的时间太长"},
+      {"select N_NO, N_Memo, G from Notes", "计算数据表 Notes 中数据库工具另加的公式字段 G 所需的时间太长"},
+      {"select N_ID, G from Notes", "计算数据表 Notes 中数据库工具另加的公式字段 G 所需的时间太长"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Read);
+    const std::string said = Failure([&] { program.One(c.Read); });
+    EXPECT_NE(said.find(c.Said), std::string::npos) << said;
+    EXPECT_EQ(said.find("这条查询本身"), std::string::npos) << said;
+  }
+  // (The rows without the rules' fault read as the file holds them.)
+  EXPECT_EQ(program.One("select P_Memo from Products where P_ID = 1"), "ab");
+  EXPECT_EQ(program.One("select G from Notes where N_ID = 1"), "0");
+  SetRecordWords({});
+}
+
 // A stretch between two looks at the progress handler may take, beyond the
 // watch's ceiling, what its statement is allowed for what it reads: each
 // page once. A tool's column searching a blob of 6 MB twenty-four times in
@@ -1302,3 +1345,4 @@ TEST(SqliteBound, TheProgramsFunctionsInAFilesRulesAreHeldToSQLitesLimits) {
   EXPECT_NE(later.find("本程序自己的函数"), std::string::npos) << later;
   SetRecordWords({});
 }
+

@@ -1,6 +1,7 @@
 // Text routines: 1-based string functions, integer text, UTF-8 stepping,
 // code page 936 and Chinese collation.
 #include <algorithm>
+#include <iterator>
 #include "CodePage.h"
 #include "Collation.h"
 #include "SysUtils.h"
@@ -169,6 +170,23 @@ TEST(Utf8, Utf16RoundTrip) {
   EXPECT_EQ(Utf16ToUtf8(u.c_str()), s);
   const char16_t lone[] = {u'a', 0xD800, u'b', 0};
   EXPECT_EQ(Utf16ToUtf8(lone), "a\xEF\xBF\xBD" "b");
+  // Generated texts of every kind of unit (surrogates paired, alone, at the
+  // end) convert as each character encoded on its own does.
+  uint32_t seed = 163;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  const char16_t kinds[] = {u'a', 0x7F, 0x80, 0x7FF, 0x800, u'中', 0xD7FF, 0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0xE000, 0xFFFF};
+  for (int n = 0; n < 2000; ++n) {
+    std::u16string t(next() % 12, u'\0');
+    for (char16_t& c : t) c = kinds[next() % std::size(kinds)];
+    String model;
+    for (size_t i = 0; i < t.size(); ++i) {
+      char32_t cp = t[i];
+      if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < t.size() && t[i + 1] >= 0xDC00 && t[i + 1] <= 0xDFFF)
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (t[++i] - 0xDC00);
+      Utf8Append(model, cp);
+    }
+    ASSERT_EQ(Utf16ToUtf8(t), model) << n;
+  }
 }
 
 TEST(CodePage, GbkRoundTrip) {

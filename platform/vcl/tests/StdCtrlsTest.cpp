@@ -930,3 +930,80 @@ TEST_F(StdFixture, RareCharactersShowTheGlyphTheEditShows) {
   const RECT r{label->Left(), label->Top(), label->Left() + label->Width(), label->Top() + label->Height()};
   EXPECT_EQ(InkOf(WindowPixels(Form->Handle(), r), label->Width()), expected) << "the label";
 }
+
+// A value longer than any text column of the program's files (a note a
+// tool wrote: a megabyte of Chinese and Latin words, one line) is shown in
+// an edit from its start and edited there as on one line; a limit it is
+// already past keeps it whole and never lets it grow. A short value,
+// given while the edit is not typed in, is in the system's edit again.
+TEST_F(StdFixture, ALongValueIsShownAndEditedOnOneLine) {
+  const char* const words[] = {"订单", "Order ", "客户名称", "delivery ", "数量与单价，", "ABC-123 "};
+  String note;
+  for (size_t i = 0; note.size() < (1u << 20); ++i) note += words[i % std::size(words)];
+  const std::u16string units = Utf8ToUtf16(note);
+  // (A megabyte compared says its lengths and where it differs, not itself.)
+  auto same = [](const String& Got, const String& Want) -> ::testing::AssertionResult {
+    if (Got == Want) return ::testing::AssertionSuccess();
+    size_t at = 0;
+    while (at < Got.size() && at < Want.size() && Got[at] == Want[at]) ++at;
+    return ::testing::AssertionFailure() << Got.size() << " bytes, not " << Want.size() << ", differing from byte " << at;
+  };
+  auto* ed = Add<TEdit>(10, 10, 300, 21);
+  auto* other = Add<TEdit>(10, 40, 100, 21);
+  ed->SetText(note);
+  PumpMessages();
+  HWND h = ed->Handle();
+  EXPECT_TRUE(same(ed->Text(), note));
+  auto ink = [&] {
+    RECT r{};
+    GetClientRect(ed->Handle(), &r);
+    size_t dark = 0;
+    for (COLORREF c : WindowPixels(ed->Handle(), r))
+      dark += GetRValue(c) < 0x80 && GetGValue(c) < 0x80 && GetBValue(c) < 0x80;
+    return dark;
+  };
+  EXPECT_GT(ink(), 100u) << "its start is drawn";
+
+  ed->SetFocus();
+  PumpMessages();
+  auto selection = [&] {
+    DWORD s = 0, e = 0;
+    SendMessageW(ed->Handle(), EM_GETSEL, WPARAM(&s), LPARAM(&e));
+    return std::pair<DWORD, DWORD>(s, e);
+  };
+  SendMessageW(h, EM_SETSEL, 0, 0);
+  SendStrokes({{VK_DOWN, 0}, {VK_DOWN, KEYEVENTF_KEYUP}, {VK_RETURN, 0}, {VK_RETURN, KEYEVENTF_KEYUP}});
+  EXPECT_EQ(selection(), std::make_pair(DWORD(1), DWORD(1))) << "Down moves as Right on one line";
+  EXPECT_TRUE(same(ed->Text(), note)) << "Return types no line break";
+  SetClipboardUnits(u"甲\r\n乙");
+  SendMessageW(h, WM_PASTE, 0, 0);
+  EXPECT_TRUE(same(ed->Text(), Utf8Left(note, 1) + "甲" + note.substr(Utf8CharOffset(note, 1)))) << "a paste takes its first line";
+
+  ed->SetText(note);
+  ed->SetMaxLength(255);
+  SendMessageW(h, EM_SETSEL, units.size(), units.size());
+  SendMessageW(h, WM_CHAR, 'Z', 0);
+  EXPECT_TRUE(same(ed->Text(), note)) << "past the limit nothing is added";
+  SendMessageW(h, EM_SETSEL, 0, 2);
+  SendMessageW(h, WM_CHAR, 'Z', 0);
+  EXPECT_TRUE(same(ed->Text(), "Z" + note.substr(Utf8CharOffset(note, 2)))) << "two characters replaced by one";
+  SendMessageW(h, EM_SETSEL, units.size() - 3, units.size() - 1);
+  SendMessageW(h, WM_CHAR, VK_BACK, 0);
+  EXPECT_EQ(Utf8ToUtf16(ed->Text()).size(), units.size() - 3) << "a selection deleted";
+
+  other->SetFocus();
+  ed->SetText("短备注");
+  PumpMessages();
+  EXPECT_FALSE(vcl::IsMemoWindow(ed->Handle()));
+  EXPECT_TRUE(same(ed->Text(), "短备注"));
+  EXPECT_EQ(SendMessageW(ed->Handle(), EM_GETLIMITTEXT, 0, 0), 255);
+  // Given while it is typed in, the long value takes the keys there, the
+  // caret at its start (nothing selected that a key would replace).
+  ed->SetFocus();
+  ed->SetText(note);
+  PumpMessages();
+  EXPECT_EQ(GetFocus(), ed->Handle());
+  EXPECT_TRUE(same(ed->Text(), note));
+  EXPECT_EQ(selection(), std::make_pair(DWORD(0), DWORD(0)));
+  EXPECT_GT(ink(), 100u);
+}
