@@ -33,6 +33,17 @@ struct MemoFixture : ::testing::Test {
     m->SetBounds(Left, Top, Width, Height);
     return m;
   }
+  // Chooses the item of Key from H's right-button menu (its key, taken by
+  // the menu).
+  void ChooseFromMenu(HWND H, WORD Key) {
+    POINT at{40, 20};
+    ClientToScreen(H, &at);
+    PostMessageW(H, WM_KEYDOWN, Key, 1);
+    TWorkBound bound(30, [] { EndMenu(); });
+    SendMessageW(H, WM_CONTEXTMENU, WPARAM(H), MAKELPARAM(at.x, at.y));
+    PumpMessages();
+    EXPECT_FALSE(bound.Fired()) << "the menu took no key";
+  }
 };
 
 // One paragraph of Units units: Chinese and Latin words, Chinese
@@ -423,16 +434,7 @@ TEST_F(MemoFixture, TheRightButtonMenuCopiesAndPastes) {
   memo->SetText("剪贴板的内容");
   memo->SetFocus();
   PumpMessages();
-  POINT at{40, 20};
-  ClientToScreen(h, &at);
-  // chooses the item of Key from the menu (its key, taken by the menu)
-  auto choose = [&](WORD Key) {
-    PostMessageW(h, WM_KEYDOWN, Key, 1);
-    TWorkBound bound(30, [] { EndMenu(); });
-    SendMessageW(h, WM_CONTEXTMENU, WPARAM(h), MAKELPARAM(at.x, at.y));
-    PumpMessages();
-    EXPECT_FALSE(bound.Fired()) << "the menu took no key";
-  };
+  auto choose = [&](WORD Key) { ChooseFromMenu(h, Key); };
   choose('A');   // 全选
   EXPECT_EQ(memo->SelLength(), 6);
   choose('C');   // 复制
@@ -555,16 +557,7 @@ TEST_F(MemoFixture, AComposedTextStaysItsOwnBesideEditsOfTheText) {
     ImmReleaseContext(h, imc);
     PumpMessages(0);
   };
-  POINT at{40, 20};
-  ClientToScreen(h, &at);
-  // chooses the item of Key from the right-button menu
-  auto choose = [&](WORD Key) {
-    PostMessageW(h, WM_KEYDOWN, Key, 1);
-    TWorkBound bound(30, [] { EndMenu(); });
-    SendMessageW(h, WM_CONTEXTMENU, WPARAM(h), MAKELPARAM(at.x, at.y));
-    PumpMessages();
-    EXPECT_FALSE(bound.Fired()) << "the menu took no key";
-  };
+  auto choose = [&](WORD Key) { ChooseFromMenu(h, Key); };
   // Composing after "前面的文字。".
   SendMessageW(h, EM_SETSEL, 6, 6);
   compose(u"ni", false);
