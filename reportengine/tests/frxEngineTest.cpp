@@ -234,6 +234,53 @@ TEST_F(EngineFixture, TemplateErrorsBuildNothing) {
   }
 }
 
+// A template written by hand whose attribute value stands in single
+// quotes, or misses its closing quote, is refused at its load in words
+// that name the attribute, and is then not prepared (before, its reading
+// stopped there and the report prepared what had been read: no pages, and
+// no error). The same template in double quotes prepares its pages, also
+// right after a refused one.
+TEST_F(EngineFixture, TemplatesWithValuesOutOfDoubleQuotesAreRefused) {
+  MakeData(3);
+  auto templateText = [](const String& Report, const String& Memo) {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<TfrxReport Version=\"4.7.22\" " + Report +
+           ">\r\n<TfrxReportPage Name=\"Page1\">\r\n"
+           "<TfrxMasterData Name=\"MasterData1\" Top=\"100\" Height=\"20\" DataSetName=\"Items\">\r\n"
+           "<TfrxMemoView Name=\"Name1\" Width=\"200\" Height=\"18\" " +
+           Memo + "/>\r\n</TfrxMasterData>\r\n</TfrxReportPage>\r\n</TfrxReport>\r\n";
+  };
+  const String good = templateText("ScriptLanguage=\"PascalScript\"", "Text=\"[Items.&quot;I_Name&quot;]\"");
+  struct TCase {
+    String Report, Memo, Words;
+  } cases[] = {
+      {"ScriptLanguage='PascalScript'", "Text=\"x\"", "属性 ScriptLanguage 的值写在单引号中, 属性的值要写在双引号中"},
+      {"ScriptLanguage = 'PascalScript'", "Text=\"x\"", "属性 ScriptLanguage 的值写在单引号中"},
+      {"ScriptLanguage=\"PascalScript\"", "Text='[Items.\"I_Name\"]'", "属性 Text 的值写在单引号中"},
+      {"ScriptLanguage=\"PascalScript\"", "Text=\"x", "属性 Text 的值没有结尾的双引号"},
+  };
+  auto load = [&](const String& Text) {
+    TStringStream stream(Text);
+    Report->LoadFromStream(&stream);
+    Report->DataSets()->Clear();
+    Report->DataSets()->Add(Data.get());
+  };
+  for (const TCase& c : cases) {
+    const String text = templateText(c.Report, c.Memo);
+    load(text);
+    EXPECT_NE(Report->Errors()->Text().find(c.Words), String::npos) << text << "\nloaded with: " << Report->Errors()->Text();
+    EXPECT_FALSE(Report->PrepareReport()) << text;
+    EXPECT_NE(Report->Errors()->Text().find("报表模板没有读完, 不能生成报表: 报表文件格式错误: " + c.Words),
+              String::npos)
+        << text << "\nprepared with: " << Report->Errors()->Text();
+    EXPECT_EQ(Pages()->GetPageCount(), 0) << text;
+
+    load(good);
+    EXPECT_EQ(Report->Errors()->Text(), "");
+    ASSERT_TRUE(Report->PrepareReport()) << Report->Errors()->Text();
+    EXPECT_EQ(CountText(0, "商品"), 3);
+  }
+}
+
 TEST_F(EngineFixture, PrintIfEmpty) {
   auto* title = AddBand<TfrxReportTitle>("Title", 0, 20);
   AddMemo(title, "T", "x");
