@@ -235,8 +235,9 @@ TEST_F(EngineFixture, TemplateErrorsBuildNothing) {
 }
 
 // A template written by hand whose attribute value stands in single
-// quotes, or misses its closing quote, is refused at its load in words
-// that name the attribute, and is then not prepared (before, its reading
+// quotes, or misses its closing quote (or holds a ">", which ends the
+// tag), is refused at its load in words that name the attribute (a long
+// name by its start), and is then not prepared (before, its reading
 // stopped there and the report prepared what had been read: no pages, and
 // no error). The same template in double quotes prepares its pages, also
 // right after a refused one.
@@ -257,6 +258,10 @@ TEST_F(EngineFixture, TemplatesWithValuesOutOfDoubleQuotesAreRefused) {
       {"ScriptLanguage = 'PascalScript'", "Text=\"x\"", "属性 ScriptLanguage 的值写在单引号中"},
       {"ScriptLanguage=\"PascalScript\"", "Text='[Items.\"I_Name\"]'", "属性 Text 的值写在单引号中"},
       {"ScriptLanguage=\"PascalScript\"", "Text=\"x", "属性 Text 的值没有结尾的双引号"},
+      {"ScriptLanguage=\"PascalScript\"", "Text=\"1 > 0\"", "属性 Text 的值没有结尾的双引号, 值中的 > 要写成 &gt;"},
+      // A name of megabytes is named by its start.
+      {"ScriptLanguage=\"PascalScript\"", String(1 << 20, 'W') + "='x'",
+       "属性 " + String(40, 'W') + "... 的值写在单引号中"},
   };
   auto load = [&](const String& Text) {
     TStringStream stream(Text);
@@ -264,15 +269,19 @@ TEST_F(EngineFixture, TemplatesWithValuesOutOfDoubleQuotesAreRefused) {
     Report->DataSets()->Clear();
     Report->DataSets()->Add(Data.get());
   };
+  // What a failure shows of a text: its start.
+  auto cut = [](const String& Text) { return Utf8Length(Text) > 300 ? Utf8Left(Text, 300) + "..." : Text; };
   for (const TCase& c : cases) {
     const String text = templateText(c.Report, c.Memo);
     load(text);
-    EXPECT_NE(Report->Errors()->Text().find(c.Words), String::npos) << text << "\nloaded with: " << Report->Errors()->Text();
-    EXPECT_FALSE(Report->PrepareReport()) << text;
+    EXPECT_NE(Report->Errors()->Text().find(c.Words), String::npos)
+        << cut(text) << "\nloaded with: " << cut(Report->Errors()->Text());
+    EXPECT_FALSE(Report->PrepareReport()) << cut(text);
     EXPECT_NE(Report->Errors()->Text().find("报表模板没有读完, 不能生成报表: 报表文件格式错误: " + c.Words),
               String::npos)
-        << text << "\nprepared with: " << Report->Errors()->Text();
-    EXPECT_EQ(Pages()->GetPageCount(), 0) << text;
+        << cut(text) << "\nprepared with: " << cut(Report->Errors()->Text());
+    EXPECT_EQ(Pages()->GetPageCount(), 0) << cut(text);
+    EXPECT_LT(Report->Errors()->Text().size(), 300u) << cut(Report->Errors()->Text());
 
     load(good);
     EXPECT_EQ(Report->Errors()->Text(), "");
