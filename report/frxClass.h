@@ -1228,6 +1228,9 @@ class TfrxReport : public TfrxComponent {
   std::function<void(const String&, bool)> FPreviewMessage;
   TfrxXMLSerializer* FXMLSerializer = nullptr;
   TStream* FLoadStream = nullptr;
+  // Why the last template read stopped before its end (empty when it was
+  // read whole): such a template is not prepared.
+  String FLoadFailure;
   String FFileName;
   bool FTerminated = false;
   bool FReloading = false;

@@ -123,12 +123,15 @@ void TfrxReport::LoadFromStream(TStream* Stream) {
   const bool oldStyleProgress = OldStyleProgress, showProgress = ShowProgress, storeInDFM = StoreInDFM;
   FLoading = true;
   FLoadStream = Stream;
+  FLoadFailure.clear();
   try {
     TfrxComponent::LoadFromStream(Stream);
   } catch (const Exception& e) {
     FErrors->Add(e.Message());
+    FLoadFailure = e.Message();
   } catch (const std::exception& e) {
     FErrors->Add(e.what());
+    FLoadFailure = e.what();
   }
   FLoading = false;
   FLoadStream = nullptr;

@@ -423,6 +423,7 @@ void TfrxReport::CheckIdle(const String& Call) const {
 void TfrxReport::Clear() {
   CheckIdle("Clear");
   TfrxComponent::Clear();
+  FLoadFailure.clear();
   // Objects a script took out of the tree (a parent set to nil, a child
   // deleted from its parent's list) are on no page but still the report's:
   // they go too. One a host took out stays until the report is freed: the
@@ -537,6 +538,9 @@ bool TfrxReport::PrepareReport(bool ClearLastReport) {
   FErrors->Clear();
   FTerminated = false;
   bool result = false;
+  // A template whose reading stopped part of the way would build another
+  // report than its file describes (or none at all): it is not prepared.
+  if (!FLoadFailure.empty()) FErrors->Add("报表模板没有读完, 不能生成报表: " + FLoadFailure);
 
   for (Integer i = 0; i < FDataSets->Count(); ++i) {
     TfrxDataSetItem* item = FDataSets->Items(i);

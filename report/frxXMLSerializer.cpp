@@ -269,8 +269,13 @@ void ForEachAttribute(const String& Text, F&& Each) {
   // or would swallow the name of the next one: the object would be built
   // with less than the text says, and lose what it shows when its prepared
   // pages are saved and read back. Such text is malformed.
+  // A name in a message is cut short: a damaged or hostile file may hold
+  // one of megabytes, which no message box shows.
+  auto shown = [](const String& Name) {
+    return Utf8Escaped(Utf8Length(Name) > 40 ? Utf8Left(Name, 40) + "..." : Name);
+  };
   auto valueless = [&](const String& Name) {
-    throw TfrxInvalidXMLException("报表文件格式错误: 属性 " + Name + " 没有值");
+    throw TfrxInvalidXMLException("报表文件格式错误: 属性 " + shown(Name) + " 没有值");
   };
   // Attributes are parted by blanks, or line breaks in a tag written over
   // several lines.
@@ -284,10 +289,21 @@ void ForEachAttribute(const String& Text, F&& Each) {
     name.erase(name.find_last_not_of(kBlanks) + 1);
     if (name.empty()) throw TfrxInvalidXMLException("报表文件格式错误: 属性没有名字");
     if (size_t blank = name.find_first_of(kBlanks); blank != String::npos) valueless(name.substr(0, blank));
-    size_t open = Text.find('"', eq + 1);
-    if (open == String::npos || Text.find_first_not_of(kBlanks, eq + 1) != open) valueless(name);
-    size_t close = Text.find('"', open + 1);
-    if (close == String::npos) close = n;
+    // Values stand in double quotes, as the program writes them. One in
+    // single quotes (a template written by hand) is refused in words: read
+    // as no value it would leave the object with less than its text says,
+    // and the search for attributes by name knows double quotes only.
+    const size_t open = Text.find_first_not_of(kBlanks, eq + 1);
+    if (open != String::npos && Text[open] == '\'')
+      throw TfrxInvalidXMLException("报表文件格式错误: 属性 " + shown(name) + " 的值写在单引号中, 属性的值要写在双引号中");
+    if (open == String::npos || Text[open] != '"') valueless(name);
+    // A value without its closing quote would take the rest of the tag.
+    // (A tag ends at its first ">": one written inside a value by hand
+    // cuts the value there.)
+    const size_t close = Text.find('"', open + 1);
+    if (close == String::npos)
+      throw TfrxInvalidXMLException("报表文件格式错误: 属性 " + shown(name) +
+                                    " 的值没有结尾的双引号, 值中的 > 要写成 &gt;");
     String value = Text.substr(open + 1, close - open - 1);
     i = close + 1;
     Each(name, value);

@@ -38,8 +38,6 @@ namespace {
 
 TfrxComponent* ChildAt(TList* List, Integer Index) { return static_cast<TfrxComponent*>(List->Items(Index)); }
 
-bool IsStretcheable(TfrxComponent* C) { return frxAs<TfrxStretcheable>(C) != nullptr; }
-
 // A band that stands on the pages in parts (split across pages, sliced
 // across the pages of vertical columns) holds one part at a time in its
 // list, and the breaks between parts print headers and footers whose
@@ -1950,19 +1948,33 @@ void TfrxEngine::SplitBandAcrossPages(TfrxBand* Band) {
       if (remaining.empty()) break;
       bool placedNow = false;
       std::vector<bool> pushed(remaining.size(), false);
-      auto pushBelow = [&](size_t o, Extended amount) {
+      // The objects placed in this part, added to it in the band's order
+      // (the order they are drawn in) once the part is laid out.
+      std::vector<TfrxComponent*> placed(remaining.size(), nullptr);
+      // Objects lower in the band are laid out after the ones above them:
+      // an object below a memo that goes on to the next page is moved
+      // there with it before its own place is looked at.
+      std::vector<size_t> order(remaining.size());
+      for (size_t k = 0; k < order.size(); ++k) {
+        order[k] = k;
+        remaining[k].TopBefore = remaining[k].Obj->Top();
+      }
+      std::stable_sort(order.begin(), order.end(),
+                       [&](size_t a, size_t b) { return remaining[a].Obj->Top() < remaining[b].Obj->Top(); });
+      // Moves down by Amount every object not pushed yet in this part that
+      // stands at or below Bottom and beside O (they overlap horizontally).
+      auto pushBelow = [&](size_t o, Extended Bottom, Extended Amount) {
         TfrxComponent* O = remaining[o].Obj;
-        const Extended bottom = O->Top() + O->Height();
         for (size_t k = 0; k < remaining.size(); ++k) {
           TfrxComponent* c = remaining[k].Obj;
           if (k == o || pushed[k] || !c) continue;
-          if (c->Top() >= bottom && c->Left() < O->Left() + O->Width() && O->Left() < c->Left() + c->Width()) {
-            c->SetTop(c->Top() + amount);
+          if (c->Top() >= Bottom && c->Left() < O->Left() + O->Width() && O->Left() < c->Left() + c->Width()) {
+            c->SetTop(c->Top() + Amount);
             pushed[k] = true;
           }
         }
       };
-      for (size_t i = 0; i < remaining.size(); ++i) {
+      for (size_t i : order) {
         TfrxComponent* O = remaining[i].Obj;
         auto* s = frxAs<TfrxStretcheable>(O);
         // The height to come of an object that grows with its contents is
@@ -1973,50 +1985,60 @@ void TfrxEngine::SplitBandAcrossPages(TfrxBand* Band) {
         const bool grows = s && s->StretchMode() != smDontStretch;
         const bool fits = O->Top() + O->Height() <= avail;
         if (fits && (!grows || O->Top() >= avail)) {
-          objs->Add(O);
           if (s) s->NextPart();
+          placed[i] = O;
           remaining[i].Obj = nullptr;
           placedNow = true;
         } else if (s) {
-          remaining[i].TopBefore = O->Top();
           if (O->Top() < avail) {
+            const Extended top = O->Top();
             const Extended estimate = O->Height();
-            O->SetHeight(avail - O->Top());
+            O->SetHeight(avail - top);
             const Extended u = s->NextPart();
             const Extended part = O->Height();
+            O->SetHeight(estimate);
+            // What stands below the object: below its estimate, or below
+            // this part where the estimate reaches past it.
+            const Extended bottom = std::min(top + estimate, avail);
             if (fits && !s->PartLeft()) {
               // The rest is whole on this page: as tall as its estimate,
               // or as its lines where they take more, the objects below it
               // moved down by the difference.
-              O->SetHeight(estimate);
               const Extended need = std::min(s->CalcHeight(), part);
               if (need > estimate) {
-                pushBelow(i, need - estimate);
+                pushBelow(i, bottom, need - estimate);
                 O->SetHeight(need);
               }
-              objs->Add(O);
+              placed[i] = O;
               remaining[i].Obj = nullptr;
               placedNow = true;
             } else if (std::fabs(u - part) < 0.0001) {
+              // Nothing of it fits here: it starts on the next page, and
+              // what stands below it goes along by as much.
+              pushBelow(i, bottom, u);
               O->SetTop(avail);
-              pushBelow(i, u);
               O->SetHeight(remaining[i].FullHeight);
             } else {
-              // (Where the estimate fitted, the objects below it stood
-              // below the estimate, on this page.)
-              if (fits) O->SetHeight(estimate);
-              pushBelow(i, u);
+              // A part is printed here and the rest goes on at the top of
+              // the next page: what stands below the object goes there
+              // too, below the rest, never onto this page over the part
+              // (the rest may be longer than the estimate said: its last
+              // part then moves it down once more).
+              const Extended rest = std::max<Extended>(0, remaining[i].FullHeight - (part - u));
+              pushBelow(i, bottom, std::max(u, avail + rest - (top + estimate)));
               O->SetHeight(part);
-              objs->Add(O);
-              remaining[i].FullHeight = std::max<Extended>(0, remaining[i].FullHeight - (part - u));
+              placed[i] = O;
+              remaining[i].FullHeight = rest;
               placedNow = true;
             }
           }
         } else if (O->Top() < avail) {
-          pushBelow(i, avail - O->Top());
+          pushBelow(i, O->Top() + O->Height(), avail - O->Top());
           O->SetTop(avail);
         }
       }
+      for (TfrxComponent* c : placed)
+        if (c) objs->Add(c);
       // An object that can neither stretch nor fit on an empty page would
       // move on forever: after a page that took nothing, place it clipped.
       if (!placedNow && idleCycles >= 1) {
@@ -2065,7 +2087,10 @@ void TfrxEngine::SplitBandAcrossPages(TfrxBand* Band) {
       for (auto& p : remaining) {
         TfrxComponent* O = p.Obj;
         O->SetTop(O->Top() - avail);
-        if (!progressed && IsStretcheable(O)) O->SetTop(p.TopBefore);
+        // While nothing of the band is printed, the band moves on whole:
+        // its objects stand where they stood, each at its distance from
+        // the ones above it.
+        if (!progressed) O->SetTop(p.TopBefore);
         if (O->Top() < 0) O->SetTop(0);
         O->SetHeight(p.FullHeight);
       }

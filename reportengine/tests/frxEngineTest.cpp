@@ -234,6 +234,62 @@ TEST_F(EngineFixture, TemplateErrorsBuildNothing) {
   }
 }
 
+// A template written by hand whose attribute value stands in single
+// quotes, or misses its closing quote (or holds a ">", which ends the
+// tag), is refused at its load in words that name the attribute (a long
+// name by its start), and is then not prepared (before, its reading
+// stopped there and the report prepared what had been read: no pages, and
+// no error). The same template in double quotes prepares its pages, also
+// right after a refused one.
+TEST_F(EngineFixture, TemplatesWithValuesOutOfDoubleQuotesAreRefused) {
+  MakeData(3);
+  auto templateText = [](const String& Report, const String& Memo) {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<TfrxReport Version=\"4.7.22\" " + Report +
+           ">\r\n<TfrxReportPage Name=\"Page1\">\r\n"
+           "<TfrxMasterData Name=\"MasterData1\" Top=\"100\" Height=\"20\" DataSetName=\"Items\">\r\n"
+           "<TfrxMemoView Name=\"Name1\" Width=\"200\" Height=\"18\" " +
+           Memo + "/>\r\n</TfrxMasterData>\r\n</TfrxReportPage>\r\n</TfrxReport>\r\n";
+  };
+  const String good = templateText("ScriptLanguage=\"PascalScript\"", "Text=\"[Items.&quot;I_Name&quot;]\"");
+  struct TCase {
+    String Report, Memo, Words;
+  } cases[] = {
+      {"ScriptLanguage='PascalScript'", "Text=\"x\"", "属性 ScriptLanguage 的值写在单引号中, 属性的值要写在双引号中"},
+      {"ScriptLanguage = 'PascalScript'", "Text=\"x\"", "属性 ScriptLanguage 的值写在单引号中"},
+      {"ScriptLanguage=\"PascalScript\"", "Text='[Items.\"I_Name\"]'", "属性 Text 的值写在单引号中"},
+      {"ScriptLanguage=\"PascalScript\"", "Text=\"x", "属性 Text 的值没有结尾的双引号"},
+      {"ScriptLanguage=\"PascalScript\"", "Text=\"1 > 0\"", "属性 Text 的值没有结尾的双引号, 值中的 > 要写成 &gt;"},
+      // A name of megabytes is named by its start.
+      {"ScriptLanguage=\"PascalScript\"", String(1 << 20, 'W') + "='x'",
+       "属性 " + String(40, 'W') + "... 的值写在单引号中"},
+  };
+  auto load = [&](const String& Text) {
+    TStringStream stream(Text);
+    Report->LoadFromStream(&stream);
+    Report->DataSets()->Clear();
+    Report->DataSets()->Add(Data.get());
+  };
+  // What a failure shows of a text: its start.
+  auto cut = [](const String& Text) { return Utf8Length(Text) > 300 ? Utf8Left(Text, 300) + "..." : Text; };
+  for (const TCase& c : cases) {
+    const String text = templateText(c.Report, c.Memo);
+    load(text);
+    EXPECT_NE(Report->Errors()->Text().find(c.Words), String::npos)
+        << cut(text) << "\nloaded with: " << cut(Report->Errors()->Text());
+    EXPECT_FALSE(Report->PrepareReport()) << cut(text);
+    EXPECT_NE(Report->Errors()->Text().find("报表模板没有读完, 不能生成报表: 报表文件格式错误: " + c.Words),
+              String::npos)
+        << cut(text) << "\nprepared with: " << cut(Report->Errors()->Text());
+    EXPECT_EQ(Pages()->GetPageCount(), 0) << cut(text);
+    EXPECT_LT(Report->Errors()->Text().size(), 300u) << cut(Report->Errors()->Text());
+
+    load(good);
+    EXPECT_EQ(Report->Errors()->Text(), "");
+    ASSERT_TRUE(Report->PrepareReport()) << Report->Errors()->Text();
+    EXPECT_EQ(CountText(0, "商品"), 3);
+  }
+}
+
 TEST_F(EngineFixture, PrintIfEmpty) {
   auto* title = AddBand<TfrxReportTitle>("Title", 0, 20);
   AddMemo(title, "T", "x");
@@ -901,11 +957,17 @@ TEST_F(EngineFixture, ALongMemoSplitOverPagesKeepsEveryCharacter) {
 }
 
 // Records whose memos split over pages, each memo's text made by the
-// report's script: every memo, its parts put together in order, is its
-// record's text, to the last character, in memos of every shape (gaps,
-// frames, a shadow, another font size and line spacing). The texts are of
-// many lengths (up to three pages and more, Chinese without spaces, some in
-// several paragraphs), so the parts start at every height of their pages.
+// report's script, with a memo "END n" and a box (a shape, which does not
+// split) below each record's memo in its band: every memo, its parts put
+// together in order, is its record's text, to the last character, and its
+// END and box follow its last part, never inside the box of a part, in
+// memos of every shape (gaps, frames, a shadow, another font size, line
+// spacings, widths; the objects below listed before or after the memo in
+// the band; the first record starting at a page's foot). The texts are of
+// many lengths (up to three pages and more, Chinese without spaces, some
+// in several paragraphs), so the parts start at every height of their
+// pages; a padded memo's parts take more room than its whole text does, so
+// its last part may not fit where its height to come said it would.
 TEST_F(EngineFixture, SplitMemosOfEveryShapeKeepTheirLastLine) {
   auto note = [](int n) {
     String t = "第" + std::to_string(n) + "条：";
@@ -913,12 +975,15 @@ TEST_F(EngineFixture, SplitMemosOfEveryShapeKeepTheirLastLine) {
     return t;
   };
   const Integer records = 40;
-  String expected;
-  for (int n = 1; n <= records; ++n) expected += note(n);
   struct TShape {
-    const char* What;
+    String What;
     std::function<void(TfrxMemoView*)> Set;
-  } shapes[] = {
+    Extended Width = 440;
+    bool EndFirst = false;   // the END and the box are listed before the memo in the band
+    Extended Top = 0;        // the memo's top in its band
+    Extended Foot = 0;       // the first record starts this far above its page's foot
+  };
+  std::vector<TShape> shapes = {
       {"the memo as made", [](TfrxMemoView*) {}},
       {"gaps of 2", [](TfrxMemoView* m) { m->GapY = 2; }},
       {"gaps of 3 in a frame of 2",
@@ -945,16 +1010,64 @@ TEST_F(EngineFixture, SplitMemosOfEveryShapeKeepTheirLastLine) {
          m->GapY = 2;
        }},
   };
+  // Generated paddings: gaps, frame widths and line spacings, on memos of
+  // two widths, with the END listed on either side of the memo and the
+  // memo at the top of its band or below it.
+  const Extended gaps[] = {0, 2, 10, 20}, frames[] = {0, 2, 3}, spacings[] = {2, 5};
+  int k = 0;
+  for (Extended gap : gaps)
+    for (Extended frame : frames)
+      for (Extended spacing : spacings) {
+        TShape shape;
+        shape.What = "gaps of " + FloatToStr(gap) + ", frame " + FloatToStr(frame) + ", lines " + FloatToStr(spacing) +
+                     " apart";
+        shape.Set = [=](TfrxMemoView* m) {
+          m->GapY = gap;
+          m->LineSpacing = spacing;
+          if (frame > 0) {
+            m->Frame()->SetTyp({ftLeft, ftRight, ftTop, ftBottom});
+            m->Frame()->SetWidth(frame);
+          }
+        };
+        shape.Width = k % 2 ? 440 : 660;
+        shape.EndFirst = k % 3 == 1;
+        shape.Top = k % 4 == 3 ? 6 : 0;
+        shape.Foot = 4 + 7 * (k % 6);
+        shape.What += ", " + FloatToStr(shape.Width) + " wide" + (shape.EndFirst ? ", END listed first" : "") +
+                      (shape.Top > 0 ? ", 6 below the band's top" : "") + ", starting " + FloatToStr(shape.Foot) +
+                      " above a page's foot";
+        shapes.push_back(shape);
+        ++k;
+      }
+  enum TKind { kPart, kEnd, kBox };
+  struct TPrinted {
+    Integer Page;
+    Extended Top, Bottom;
+    TKind Kind;
+    String Text;
+  };
   for (const TShape& shape : shapes) {
     Report.reset();
     SetUp();
+    if (shape.Foot > 0)
+      AddBand<TfrxReportTitle>("Title", 0,
+                               (Page->PaperHeight() - Page->TopMargin - Page->BottomMargin) * fr01cm - shape.Foot);
     auto* md = AddBand<TfrxMasterData>("MasterData1", 100, 20);
     md->SetRowCount(records);
     md->Stretched = true;
     md->AllowSplit = true;
-    TfrxMemoView* memo = AddMemo(md, "Note", "[RecordText(<Line>)]", 0, 440, 20);
+    auto addBelow = [&] {
+      AddMemo(md, "End", "END [Line]", 0, 200, 18)->SetTop(shape.Top + 24);
+      auto* box = new TfrxShapeView(md);
+      box->SetName("Box");
+      box->SetBounds(220, shape.Top + 24, 100, 18);
+    };
+    if (shape.EndFirst) addBelow();
+    TfrxMemoView* memo = AddMemo(md, "Note", "[RecordText(<Line>)]", 0, shape.Width, 20);
+    memo->SetTop(shape.Top);
     memo->SetStretchMode(smActualHeight);
     shape.Set(memo);
+    if (!shape.EndFirst) addBelow();
     Report->ScriptText()->SetText(
         "function RecordText(n: Integer): String;\n"
         "var i: Integer;\n"
@@ -965,28 +1078,67 @@ TEST_F(EngineFixture, SplitMemosOfEveryShapeKeepTheirLastLine) {
         "end;\n"
         "begin end.");
     ASSERT_TRUE(Report->PrepareReport()) << shape.What << ": " << Report->Errors()->Text();
-    String printed;
-    for (Integer p = 0; p < Pages()->GetPageCount(); ++p)
-      for (const String& s : Texts(p)) printed += s;
-    String want = expected;
-    for (String* s : {&printed, &want})
-      s->erase(std::remove_if(s->begin(), s->end(), [](char c) { return c == '\r' || c == '\n'; }), s->end());
-    if (printed == want) continue;
-    // The record where the print first differs, and what it printed there
-    // (ten characters of each).
+    // What the pages print, page by page from the top.
+    std::vector<TPrinted> printed;
+    for (Integer p = 0; p < Pages()->GetPageCount(); ++p) {
+      std::vector<TPrinted> page;
+      TList* all = Pages()->GetPage(p)->AllObjects();
+      for (Integer i = 0; i < all->Count(); ++i) {
+        auto* c = static_cast<TfrxComponent*>(all->Items(i));
+        if (auto* m = dynamic_cast<TfrxCustomMemoView*>(c)) {
+          String text = m->TextUtf8();
+          text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }),
+                     text.end());
+          page.push_back({p + 1, m->AbsTop(), m->AbsTop() + m->Height(), m->Name() == "End" ? kEnd : kPart, text});
+        } else if (dynamic_cast<TfrxShapeView*>(c)) {
+          page.push_back({p + 1, c->AbsTop(), c->AbsTop() + c->Height(), kBox, "a box"});
+        }
+      }
+      std::stable_sort(page.begin(), page.end(), [](const TPrinted& a, const TPrinted& b) { return a.Top < b.Top; });
+      // Nothing below a memo within the box of one of its parts.
+      for (const TPrinted& e : page)
+        for (const TPrinted& part : page)
+          if (e.Kind != kPart && part.Kind == kPart && e.Top < part.Bottom - 0.01 && e.Bottom > part.Top + 0.01)
+            ADD_FAILURE() << shape.What << ": \"" << e.Text << "\" printed at " << e.Top << "-" << e.Bottom
+                          << " on page " << e.Page << ", inside the box of a part of a memo there (" << part.Top
+                          << "-" << part.Bottom << ", from \"" << Utf8Left(part.Text, 8) << "\")";
+      printed.insert(printed.end(), page.begin(), page.end());
+    }
+    // Each record's parts in order make its text, its END and its box
+    // after them.
     size_t at = 0;
-    while (at < printed.size() && at < want.size() && printed[at] == want[at]) ++at;
-    while (at > 0 && (static_cast<unsigned char>(want[at]) & 0xC0) == 0x80) --at;
-    auto tenFrom = [&](const String& Text) {
-      size_t end = at;
-      for (int n = 0; n < 10 && end < Text.size(); ++n)
-        do ++end; while (end < Text.size() && (static_cast<unsigned char>(Text[end]) & 0xC0) == 0x80);
-      return Text.substr(at, end - at);
+    auto next = [&] {
+      return at < printed.size() ? "\"" + printed[at].Text + "\" at " + FloatToStr(printed[at].Top) + " on page " +
+                                       std::to_string(printed[at].Page)
+                                 : String("nothing");
     };
-    const size_t mark = want.rfind("第", at);
-    ADD_FAILURE() << shape.What << ": the print differs from the records' texts in "
-                  << want.substr(mark, want.find("：", mark) - mark) << ", which goes on \"" << tenFrom(want)
-                  << "\" where the print goes on \"" << tenFrom(printed) << "\"";
+    for (int n = 1; n <= records && !HasFailure(); ++n) {
+      String want = note(n), got;
+      want.erase(std::remove_if(want.begin(), want.end(), [](char c) { return c == '\r' || c == '\n'; }),
+                 want.end());
+      const Integer first = at < printed.size() ? printed[at].Page : 0;
+      while (at < printed.size() && printed[at].Kind == kPart) got += printed[at++].Text;
+      if (got != want) {
+        size_t d = 0;
+        while (d < got.size() && d < want.size() && got[d] == want[d]) ++d;
+        while (d > 0 && (static_cast<unsigned char>(want[d]) & 0xC0) == 0x80) --d;
+        ADD_FAILURE() << shape.What << ": the memo of record " << n << " (from page " << first << ") prints \""
+                      << Utf8Left(got.substr(d), 10) << "\" where its text goes on \"" << Utf8Left(want.substr(d), 10)
+                      << "\" (" << got.size() << " of " << want.size() << " bytes), then " << next();
+        break;
+      }
+      // (An END at a page's foot may leave the rest of its box, empty, to
+      // the next page.)
+      String end;
+      Integer boxes = 0;
+      const String after = next();
+      for (; at < printed.size() && printed[at].Kind != kPart; ++at)
+        printed[at].Kind == kEnd ? void(end += printed[at].Text) : void(++boxes);
+      if (end != "END " + std::to_string(n) || boxes != 1)
+        ADD_FAILURE() << shape.What << ": after the memo of record " << n << " come \"" << end << "\" and " << boxes
+                      << " boxes, from " << after;
+    }
+    if (!HasFailure()) EXPECT_EQ(at, printed.size()) << shape.What << ": more is printed than the records";
   }
 }
 
