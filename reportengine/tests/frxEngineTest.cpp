@@ -258,7 +258,10 @@ TEST_F(EngineFixture, TemplatesWithValuesOutOfDoubleQuotesAreRefused) {
       {"ScriptLanguage = 'PascalScript'", "Text=\"x\"", "属性 ScriptLanguage 的值写在单引号中"},
       {"ScriptLanguage=\"PascalScript\"", "Text='[Items.\"I_Name\"]'", "属性 Text 的值写在单引号中"},
       {"ScriptLanguage=\"PascalScript\"", "Text=\"x", "属性 Text 的值没有结尾的双引号"},
-      {"ScriptLanguage=\"PascalScript\"", "Text=\"1 > 0\"", "属性 Text 的值没有结尾的双引号, 值中的 > 要写成 &gt;"},
+      // A tag ends at its first ">": one inside a value of an element that
+      // holds others cuts the value short.
+      {"ScriptLanguage=\"Pascal > Script\"", "Text=\"x\"",
+       "属性 ScriptLanguage 的值没有结尾的双引号, 值中的 > 要写成 &gt;"},
       // A name of megabytes is named by its start.
       {"ScriptLanguage=\"PascalScript\"", String(1 << 20, 'W') + "='x'",
        "属性 " + String(40, 'W') + "... 的值写在单引号中"},
