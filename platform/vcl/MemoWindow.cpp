@@ -569,15 +569,21 @@ bool TMemoWindow::Replace(size_t From, size_t To, std::u16string Text, bool CanU
   // What an input method is composing is not the user's text: the edit is
   // made on the text without it (the undo keeps only the user's), and it
   // is shown again where the edit leaves its place, so that its next
-  // update replaces its own characters.
+  // update replaces its own characters. Its place moves with the edit even
+  // while it shows nothing (an input method's empty string, or all of it
+  // cut by the limit): its next update goes in there, never where the
+  // edit left another character.
   if (From == To && Text.empty()) return false;
+  const bool composing = FComposing;
   std::u16string composed;
-  if (FComposing && FCompLength > 0) {
+  if (composing) {
     From = ToUserPos(From);
     To = ToUserPos(To);
-    composed = FText.Substr(FCompStart, FCompStart + FCompLength);
-    PutText(FCompStart, FCompStart + FCompLength, u"");
-    FCompLength = 0;
+    if (FCompLength > 0) {
+      composed = FText.Substr(FCompStart, FCompStart + FCompLength);
+      PutText(FCompStart, FCompStart + FCompLength, u"");
+      FCompLength = 0;
+    }
   }
   bool cut = false;
   Text = Room(std::move(Text), FText.size() - (To - From), cut);
@@ -620,7 +626,7 @@ bool TMemoWindow::Replace(size_t From, size_t To, std::u16string Text, bool CanU
   // (A half put in beside a half alone makes a character of the two: the
   // caret goes after it.)
   size_t caret = From + Text.size() + (changes && Inside(From + Text.size()) ? 1 : 0);
-  if (!composed.empty()) {
+  if (composing) {
     // Its place moves with the text before it; an edit over its place
     // leaves it where the edit ends, at the caret; one after it (at the
     // caret, which stands after it) leaves it where it is.
@@ -628,7 +634,7 @@ bool TMemoWindow::Replace(size_t From, size_t To, std::u16string Text, bool CanU
     if (From < place) place = To <= place ? place + Text.size() - (To - From) : From + Text.size();
     bool compCut = false;
     composed = Room(std::move(composed), FText.size(), compCut);
-    PutText(place, place, composed);
+    if (!composed.empty()) PutText(place, place, composed);
     FCompStart = place;
     FCompLength = composed.size();
     if (caret >= place) caret += FCompLength;
