@@ -109,9 +109,15 @@ class TUnits {
     const size_t after = std::max(From, FGapAt);
     if (after < To) std::memcpy(Out + (after - From), At(after), (To - after) * 2);
   }
+  // (Appended from where the units lie: a copy of 12 MB is written once,
+  // not zeroed first and then written.)
   std::u16string Substr(size_t From, size_t To) const {
-    std::u16string s(To > From ? To - From : 0, u'\0');
-    if (To > From) CopyTo(s.data(), From, To);
+    std::u16string s;
+    if (To <= From) return s;
+    s.reserve(To - From);
+    const size_t split = std::min(To, std::max(From, FGapAt));
+    if (From < split) s.append(At(From), split - From);
+    if (split < To) s.append(At(split), To - split);
     return s;
   }
 
