@@ -251,11 +251,18 @@ TSide MemoKeys(const String& Text, bool Wrap) {
 // ---------------------------------------------------------------------------
 // The anchor: a GTK text view (GtkTextAnchor.c), a process of its own.
 
-std::string WriteFile(const std::string& Name, const String& Text) {
-  const std::string path = "/tmp/" + Name + "_" + std::to_string(getpid()) + ".txt";
-  std::ofstream(path, std::ios::binary) << Text;
-  return path;
-}
+// A text in a file of the temporary folder for the anchor to read, removed
+// with it however the run ends (the anchor may not start at all).
+struct TTextFile {
+  std::string Path;
+  TTextFile(const std::string& Name, const String& Text)
+      : Path("/tmp/" + Name + "_" + std::to_string(getpid()) + ".txt") {
+    std::ofstream(Path, std::ios::binary) << Text;
+  }
+  ~TTextFile() { unlink(Path.c_str()); }
+  TTextFile(const TTextFile&) = delete;
+  TTextFile& operator=(const TTextFile&) = delete;
+};
 
 // A process's processor time as the system counts it (/proc).
 double UnixProcessSeconds(pid_t Pid) {
@@ -279,7 +286,9 @@ TSide Gtk(const String& Text, const String& Pasted, bool Wrap, double Budget, co
   TSide side(Steps);
   const char* given = std::getenv("TOVANI_GTK_ANCHOR");
   const std::string anchor = given && *given ? given : TOVANI_GTK_ANCHOR;
-  const std::string text = WriteFile("memocontrol_text", Text), pasted = WriteFile("memocontrol_paste", Pasted);
+  const TTextFile textFile("memocontrol_text", Text), pastedFile("memocontrol_paste", Pasted);
+  const std::string& text = textFile.Path;
+  const std::string& pasted = pastedFile.Path;
   int out[2];
   if (pipe(out) != 0) return side;
   posix_spawn_file_actions_t actions;
@@ -317,8 +326,6 @@ TSide Gtk(const String& Text, const String& Pasted, bool Wrap, double Budget, co
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
   close(out[0]);
-  unlink(text.c_str());
-  unlink(pasted.c_str());
   std::istringstream lines(said);
   std::string name;
   double seconds;

@@ -20,3 +20,11 @@ tovani_bench(memocontrol_bench ${CMAKE_CURRENT_LIST_DIR}/MemoControlBench.cpp)
 target_link_libraries(memocontrol_bench PRIVATE vcl)
 target_compile_definitions(memocontrol_bench PRIVATE TOVANI_GTK_ANCHOR="${GTK_TEXT_ANCHOR}")
 add_dependencies(memocontrol_bench gtk_text_anchor_program)
+# The benchmarks keep to their own on a shared machine: no texts left in the
+# temporary folder when the anchor cannot start, and the processes the
+# benchmark scripts measure are those of their own prefix.
+add_test(NAME bench_own_things
+         COMMAND ${TOVANI_TEST_SLOT} bash ${CMAKE_CURRENT_LIST_DIR}/own_things_check.sh $<TARGET_FILE:memocontrol_bench>.so)
+set_tests_properties(bench_own_things PROPERTIES TIMEOUT ${TOVANI_TEST_TIMEOUT}
+                     ENVIRONMENT "${TOVANI_TEST_ENVIRONMENT}"
+                     PASS_REGULAR_EXPRESSION "the benchmark scripts measure the processes of their own prefix")

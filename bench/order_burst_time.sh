@@ -36,9 +36,7 @@ if [ "$program" = notepad ]; then
   wait_for "notepad" found pad "记事本"
   # The process that shows it (the one of this prefix: other runs may have
   # theirs).
-  for p in $(pgrep -x notepad.exe); do
-    tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && { pid=$p; break; }
-  done
+  pid=$(prefix_pids 'notepad\.exe' | head -n 1)
   [ -n "$pid" ] || fail "no notepad process of $WINEPREFIX"
   # The pointer stays over notepad's edit: without a window manager the
   # display's keyboard follows it.

@@ -96,8 +96,9 @@ if [ "${1:-}" = --count ]; then
     wait_for "notepad at rest" settled "$pad"
     at "$pad" 200 150
     xdotool click 1
-    pid=$(pgrep -f 'notepad.exe' | head -n 1)
-    [ -n "$pid" ] || fail "no notepad process"
+    # (The one of this run's prefix: other runs on the machine may have theirs.)
+    pid=$(prefix_pids 'notepad\.exe' | head -n 1)
+    [ -n "$pid" ] || fail "no notepad process of $WINEPREFIX"
     # (The pointer stays over notepad's edit: without a window manager the
     # display's keyboard follows it.)
     away() { :; }

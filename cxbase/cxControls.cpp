@@ -107,12 +107,23 @@ TcxMessageWindow* cxGetMessageWindow() {
 // ---------------------------------------------------------------------------
 // Timers
 
+namespace {
+// Asks the timer window to look where the pointer is for the mouse-leave
+// tracking (posted: the look runs in the message loop, not in a hook).
+constexpr UINT kLookAtPointer = WM_APP + 0x1C0;
+void LookAtPointer();
+}  // namespace
+
 class TcxTimerWindow : public TcxMessageWindow {
  public:
   std::vector<TcxTimer*> ActiveTimers;
 
  protected:
   void WndProc(TMessage& Message) override {
+    if (Message.Msg == kLookAtPointer) {
+      LookAtPointer();
+      return;
+    }
     if (Message.Msg == WM_TIMER) {
       // Only timers still running are reached: one freed meanwhile is gone
       // from the list.
@@ -260,69 +271,109 @@ TcxSettingsController* cxSettingsController() {
 
 // ---------------------------------------------------------------------------
 // Mouse leave tracking
+//
+// A caller is told once the pointer has left its bounds (or the area it
+// answers for). Where the pointer is, is looked at when the thread takes a
+// message of the pointer (it moved over one of the thread's windows, or
+// left the window it was over: the system's WM_MOUSELEAVE, asked for with
+// TrackMouseEvent, tells of a pointer gone to another program's window or
+// to none), never at the ticks of a timer: a window at rest under the
+// pointer costs nothing, where a look every 10 ms kept the program busy
+// (a tenth of a processor) for as long as the pointer rested over an
+// editor.
 
 namespace {
-class TMouseTrackingTimer : public TcxTimer {
- public:
-  TMouseTrackingTimer(TWinControl* AControl, const TRect& ABounds, IcxMouseTrackingCaller* ACaller)
-      : Control(AControl), Bounds(ABounds), Caller(ACaller) {
-    if (Control) FControlLink = cxCreateObjectLink(Control);
-    SetInterval(10);
-    SetOnTimer([](TObject*) {});   // the ticks are handled by Elapsed
-  }
-  ~TMouseTrackingTimer() override { cxReleaseObjectLink(FControlLink); }
-  TWinControl* LiveControl() const { return FControlLink && FControlLink->Ref ? Control : nullptr; }
-  // Ends the tracking: frees the timer, or, from inside its own tick, lets
-  // the tick free it when it is done.
-  void End() {
-    if (FInTick) {
-      FEnded = true;
-      SetEnabled(false);
-    } else {
-      delete this;
-    }
-  }
-
+struct TMouseTracking {
   TWinControl* Control;
   TRect Bounds;   // screen coordinates
   IcxMouseTrackingCaller* Caller;
-
- protected:
-  void Elapsed() override;
-
- private:
-  TcxObjectLink* FControlLink = nullptr;
-  bool FInTick = false;
-  bool FEnded = false;
+  TcxObjectLink* ControlLink;
+  TWinControl* LiveControl() const { return ControlLink && ControlLink->Ref ? Control : nullptr; }
 };
 
-std::vector<TMouseTrackingTimer*>& TrackingTimers() {
-  static std::vector<TMouseTrackingTimer*> list;
+std::vector<TMouseTracking*>& Trackings() {
+  static std::vector<TMouseTracking*> list;
   return list;
 }
 
-TMouseTrackingTimer* FindTracking(IcxMouseTrackingCaller* ACaller) {
-  for (TMouseTrackingTimer* t : TrackingTimers())
+TMouseTracking* FindTracking(IcxMouseTrackingCaller* ACaller) {
+  for (TMouseTracking* t : Trackings())
     if (t->Caller == ACaller) return t;
   return nullptr;
 }
 
-void TMouseTrackingTimer::Elapsed() {
-  TPoint p = cxGetCursorPos();
-  TWinControl* control = Control ? LiveControl() : nullptr;
-  bool inside;
-  if (auto* area = dynamic_cast<IcxMouseTrackingAreaCaller*>(Caller))
-    inside = control && control->HandleAllocated() && area->PtInCaller(control->ScreenToClient(p));
-  else
-    inside = Bounds.Contains(p);
-  if (inside) return;
-  FInTick = true;
-  if (control && control->HandleAllocated() && !control->ClientRect().Contains(control->ScreenToClient(p)))
+void FreeTracking(TMouseTracking* t) {
+  cxReleaseObjectLink(t->ControlLink);
+  delete t;
+}
+
+// The thread's hook on the messages it takes, while anything is tracked.
+HHOOK GTrackingHook = nullptr;
+bool GLookPosted = false;
+
+bool IsPointerMessage(UINT Msg) {
+  return (Msg >= WM_MOUSEFIRST && Msg <= WM_MOUSELAST) || (Msg >= WM_NCMOUSEMOVE && Msg <= WM_NCXBUTTONDBLCLK) ||
+         Msg == WM_MOUSELEAVE || Msg == WM_NCMOUSELEAVE;
+}
+
+void PostLook() {
+  if (GLookPosted) return;
+  if (TcxTimerWindow* w = SharedTimerWindow()) GLookPosted = PostMessageW(w->Handle(), kLookAtPointer, 0, 0) != 0;
+}
+
+LRESULT CALLBACK TrackingHook(int Code, WPARAM WParam, LPARAM LParam) {
+  if (Code == HC_ACTION && WParam == PM_REMOVE && IsPointerMessage(reinterpret_cast<const MSG*>(LParam)->message))
+    PostLook();
+  return CallNextHookEx(nullptr, Code, WParam, LParam);
+}
+
+void UpdateTrackingHook() {
+  if (!Trackings().empty() && !GTrackingHook) {
+    GTrackingHook = SetWindowsHookExW(WH_GETMESSAGE, TrackingHook, nullptr, GetCurrentThreadId());
+  } else if (Trackings().empty() && GTrackingHook) {
+    UnhookWindowsHookEx(GTrackingHook);
+    GTrackingHook = nullptr;
+  }
+}
+
+// Ends the tracking of a caller the pointer has left, as the caller asks.
+void EndTracking(TMouseTracking* t, const TPoint& P) {
+  TWinControl* control = t->Control ? t->LiveControl() : nullptr;
+  IcxMouseTrackingCaller* caller = t->Caller;
+  if (control && control->HandleAllocated() && !control->ClientRect().Contains(control->ScreenToClient(P)))
     control->Perform(CM_MOUSELEAVE, 0, reinterpret_cast<LPARAM>(control));
-  IcxMouseTrackingCaller* caller = Caller;
+  // (The control's leave may have ended the tracking already.)
   cxEndMouseLeaveTracking(caller);
   caller->MouseLeave();
-  delete this;   // the tracking has ended: nothing touches the timer after this
+}
+
+void LookAtPointer() {
+  GLookPosted = false;
+  const TPoint p = cxGetCursorPos();
+  // (Over another program's window, or none, the pointer is over none of
+  // the thread's controls, whatever their bounds.)
+  HWND under = WindowFromPoint(POINT{p.X, p.Y});
+  if (under && GetWindowThreadProcessId(under, nullptr) != GetCurrentThreadId()) under = nullptr;
+  for (TMouseTracking* t : std::vector<TMouseTracking*>(Trackings())) {
+    if (std::find(Trackings().begin(), Trackings().end(), t) == Trackings().end()) continue;   // ended meanwhile
+    TWinControl* control = t->Control ? t->LiveControl() : nullptr;
+    bool inside = under != nullptr;
+    if (inside) {
+      if (auto* area = dynamic_cast<IcxMouseTrackingAreaCaller*>(t->Caller))
+        inside = control && control->HandleAllocated() && area->PtInCaller(control->ScreenToClient(p));
+      else
+        inside = t->Bounds.Contains(p);
+    }
+    if (!inside) EndTracking(t, p);
+  }
+  UpdateTrackingHook();
+  if (Trackings().empty() || !under) return;
+  // The system tells when the pointer leaves the window it is over (unless
+  // it already watches that window for it).
+  TRACKMOUSEEVENT watched{sizeof watched, TME_QUERY, nullptr, 0};
+  if (TrackMouseEvent(&watched) && (watched.dwFlags & TME_LEAVE) && watched.hwndTrack == under) return;
+  TRACKMOUSEEVENT leave{sizeof leave, TME_LEAVE, under, 0};
+  TrackMouseEvent(&leave);
 }
 }  // namespace
 
@@ -333,23 +384,27 @@ void cxBeginMouseLeaveTracking(TWinControl* AControl, const TRect& ABounds, IcxM
     TPoint tl = AControl->ClientToScreen(bounds.TopLeft()), br = AControl->ClientToScreen(bounds.BottomRight());
     bounds = TRect(tl, br);
   }
-  TrackingTimers().push_back(new TMouseTrackingTimer(AControl, bounds, ACaller));
+  Trackings().push_back(
+      new TMouseTracking{AControl, bounds, ACaller, AControl ? cxCreateObjectLink(AControl) : nullptr});
+  UpdateTrackingHook();
+  // (A first look: where the pointer is now, and the system asked to tell
+  // of its leave.)
+  if (TimerWindow()) PostLook();
 }
 
 void cxEndMouseLeaveTracking(IcxMouseTrackingCaller* ACaller) {
-  auto& list = TrackingTimers();
+  auto& list = Trackings();
   for (size_t i = 0; i < list.size(); ++i)
     if (list[i]->Caller == ACaller) {
-      TMouseTrackingTimer* t = list[i];
+      TMouseTracking* t = list[i];
       list.erase(list.begin() + long(i));
-      t->End();
+      FreeTracking(t);
+      UpdateTrackingHook();
       return;
     }
 }
 
 bool cxMouseTrackingActive(IcxMouseTrackingCaller* ACaller) { return FindTracking(ACaller) != nullptr; }
-
-TcxTimer* cxMouseTrackingTimer(IcxMouseTrackingCaller* ACaller) { return FindTracking(ACaller); }
 
 // ---------------------------------------------------------------------------
 // Popup menus
@@ -652,9 +707,10 @@ struct TcxControlsUnit {
 void cxLoadLibraryCursors() { LoadLibraryCursors(); }
 
 Integer cxFreeMouseTrackingTimers() {
-  std::vector<TMouseTrackingTimer*> left;
-  left.swap(TrackingTimers());
-  for (TMouseTrackingTimer* t : left) delete t;
+  std::vector<TMouseTracking*> left;
+  left.swap(Trackings());
+  for (TMouseTracking* t : left) FreeTracking(t);
+  UpdateTrackingHook();
   return Integer(left.size());
 }
 

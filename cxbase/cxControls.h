@@ -136,12 +136,14 @@ class IcxMouseTrackingAreaCaller : public IcxMouseTrackingCaller {
 };
 
 // Bounds in the control's client coordinates (screen coordinates without a
-// control). Tracking the same caller twice keeps one timer.
+// control). Tracking the same caller twice keeps one tracking. The pointer
+// is looked at when the thread takes a message of the pointer (a move over
+// one of its windows, the system's word that it left the window it was
+// over), never by a timer: a control at rest under the pointer costs
+// nothing.
 void cxBeginMouseLeaveTracking(TWinControl* AControl, const TRect& ABounds, IcxMouseTrackingCaller* ACaller);
 void cxEndMouseLeaveTracking(IcxMouseTrackingCaller* ACaller);
 bool cxMouseTrackingActive(IcxMouseTrackingCaller* ACaller);
-// The timer of a tracked caller (for driving ticks), null when none.
-TcxTimer* cxMouseTrackingTimer(IcxMouseTrackingCaller* ACaller);
 
 // ---------------------------------------------------------------------------
 // Popup menus and components acting as popup menus.

@@ -7,7 +7,7 @@ PKGS=(wine wine64 wine64-tools libwine-dev xvfb xauth x11-xserver-utils x11-util
       libgtest-dev libbenchmark-dev libpng-dev liblua5.4-dev g++ python3
       libzip-dev libpugixml-dev python3-openpyxl python3-xlsxwriter unrtf
       cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
-      python3-reportlab xdotool openbox xterm libxcb1-dev gdb file nettle-dev libjpeg-turbo-progs libgtk-3-dev)
+      python3-reportlab xdotool openbox xterm libxcb1-dev libx11-dev gdb file nettle-dev libjpeg-turbo-progs libgtk-3-dev)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -4,7 +4,9 @@
 // a period and deleting an order with its lines.
 #include <sqlite3.h>
 #include <algorithm>
+#include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 #include "ADODB.h"
@@ -30,6 +32,7 @@
 #include "uSaleStatForm.h"
 #include "DBLookupEh.h"
 #include "StdCtrls.h"
+#include "WorkClock_linux.h"
 
 namespace {
 
@@ -333,6 +336,94 @@ TEST_F(SaleFixture, EditingAnOrderChangesItsLinesAndTotal) {
   Editor->Button1Click(nullptr);
   EXPECT_EQ(Scalar("select O_JE || ' ' || O_IsBack from Orders"), "0.9999 1");
   EXPECT_EQ(Scalar("select group_concat(P_NO) from Orders_d"), "P02");
+}
+
+namespace {
+// What the thread takes while the program runs its own loop: the messages
+// by kind, counted by a hook on the thread's queue.
+struct TTakenMessages {
+  static inline TTakenMessages* Current = nullptr;
+  HHOOK Hook = nullptr;
+  HWND Pointed = nullptr;   // the window whose pointer moves are counted in Moves
+  int Blinks = 0, Others = 0, Moves = 0;
+  UINT_PTR Guard = 0;
+  std::map<UINT, int> Kinds;
+  TTakenMessages() {
+    Current = this;
+    Hook = SetWindowsHookExW(WH_GETMESSAGE, &Taken, nullptr, GetCurrentThreadId());
+  }
+  ~TTakenMessages() {
+    UnhookWindowsHookEx(Hook);
+    Current = nullptr;
+  }
+  static LRESULT CALLBACK Taken(int Code, WPARAM WParam, LPARAM LParam) {
+    const MSG& m = *reinterpret_cast<const MSG*>(LParam);
+    if (Code == HC_ACTION && WParam == PM_REMOVE && Current) {
+      TTakenMessages& t = *Current;
+      if (m.message == WM_MOUSEMOVE && (m.hwnd == t.Pointed || IsChild(t.Pointed, m.hwnd))) ++t.Moves;
+      // (The system's own timers: 0xFFFF the caret's blink.)
+      if (m.message == 0x0118 && m.wParam == 0xFFFF) ++t.Blinks;
+      else if (m.message != 0x0118 && m.message != WM_PAINT && !(m.message == WM_TIMER && m.wParam == t.Guard))
+        ++t.Others, ++t.Kinds[m.message];
+    }
+    return CallNextHookEx(nullptr, Code, WParam, LParam);
+  }
+};
+
+double ThreadSeconds() {
+  FILETIME created, ended, kernel, user;
+  GetThreadTimes(GetCurrentThread(), &created, &ended, &kernel, &user);
+  auto seconds = [](const FILETIME& t) { return double(uint64_t(t.dwHighDateTime) << 32 | t.dwLowDateTime) / 1e7; };
+  return seconds(kernel) + seconds(user);
+}
+}  // namespace
+
+// The order editor at rest with a line in edit, the keyboard and the
+// pointer on 备注: over four blinks of the caret (the program's own clock
+// while nobody types) the program takes no message of its own and uses next
+// to no processor time, as its own loop runs.
+TEST_F(SaleFixture, AnOrderLineAtRestUnderThePointerCostsNothing) {
+  NewEditor();
+  ChooseCustomer();
+  Editor->Show();
+  TDataSet* lines = Editor->d_Orders_d;
+  lines->Append();
+  lines->FieldByName("P_ID")->SetAsString(Scalar("select P_ID from Products where P_NO = 'P01'"));
+  Editor->FBeiZhu->SetFocus();
+  TTakenMessages taken;
+  // The pointer moved onto 备注, and the move taken there.
+  taken.Pointed = Editor->FBeiZhu->Handle();
+  const TPoint middle = Editor->FBeiZhu->ClientToScreen(TPoint(Editor->FBeiZhu->Width() / 2, 10));
+  SetCursorPos(middle.X, middle.Y);
+  // (A bound for a state that never comes, not a pace.)
+  for (TWorkClock clock; taken.Moves == 0 && clock.Within(30);) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+    Application->ProcessMessages();
+  }
+  ASSERT_GT(taken.Moves, 0) << "备注 took no move of the pointer onto it";
+  ASSERT_EQ(lines->State(), dsInsert);
+
+  // At rest, the program's own loop: from the caret's first blink to its
+  // fifth. (A timer of the test's own wakes the loop now and then, so that
+  // the bound is looked at even where nothing else comes.)
+  taken.Guard = SetTimer(nullptr, 0, 1000, nullptr);
+  taken.Blinks = 0;
+  double from = 0;
+  int othersFrom = 0;
+  for (TWorkClock clock; taken.Blinks < 5 && clock.Within(60);) {
+    Application->HandleMessage();
+    if (taken.Blinks >= 1 && from == 0) from = ThreadSeconds(), othersFrom = taken.Others, taken.Kinds.clear();
+  }
+  const double used = ThreadSeconds() - from;
+  KillTimer(nullptr, taken.Guard);
+  ASSERT_EQ(taken.Blinks, 5) << "the caret did not blink";
+  String kinds;
+  for (const auto& [msg, n] : taken.Kinds) kinds += " 0x" + IntToHex(Integer(msg), 4) + ":" + IntToStr(n);
+  EXPECT_LE(taken.Others - othersFrom, 4) << "messages taken at rest (kind:count):" << kinds;
+  EXPECT_LT(used, 0.05) << "processor time over four blinks of the caret at rest";
+  std::printf("at rest over four blinks of the caret: %d messages, %.3f s of processor time\n",
+              taken.Others - othersFrom, used);
+  lines->Cancel();
 }
 
 // 打印 with no order in the list (before the first 查询) previews the printed

@@ -104,8 +104,9 @@ quiet() {
   [ -n "$a" ] && [ "$a" = "$b" ] && resting
 }
 # The pointer away from the program's windows, in the screen's far corner,
-# while the program is waited for idle: a control under the pointer watches
-# it with a timer (to see it leave), and a program doing so is never idle.
+# while the program is waited for idle: a control under the pointer may
+# answer it a while later (its hint, shown after a pause and hidden after
+# another), and a program doing so is not idle yet.
 away() { xdotool mousemove 1279 1023; }
 # xwininfo given an empty window id (a search made while windows come and
 # go can find none) would wait for a click on the screen, for ever: it

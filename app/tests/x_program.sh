@@ -70,6 +70,20 @@ desktops_on_display() {   # desktops_on_display WHEN
   done
   return $ok
 }
+# The processes of the test's Wine prefix (WINEPREFIX in their environment)
+# whose command line matches PATTERN (as pgrep -f reads it), in the order
+# they started: a program of the same name that another run on the machine
+# started in a prefix of its own is not one of them.
+prefix_pids() {   # prefix_pids PATTERN
+  local p item
+  local -a environ
+  for p in $(pgrep -f -- "$1"); do
+    mapfile -d "" -t environ 2>/dev/null <"/proc/$p/environ" || continue
+    for item in "${environ[@]}"; do
+      [ "$item" = "WINEPREFIX=$WINEPREFIX" ] && { echo "$p"; break; }
+    done
+  done
+}
 # What each program the test starts prints, and Wine with it, goes to a
 # file of its own here (program_log NAME names it; PROGRAM_LOG is the one
 # of a test that starts one program), shown when the test fails: why a

@@ -85,32 +85,35 @@ TEST(cxTimer, RunsOnlyEnabledWithAHandler) {
   EXPECT_TRUE(a.Running());
 }
 
+// The pointer is looked at as it moves over a window of the program and as
+// it leaves the window it was over for none of the program's (the system's
+// word): a caller is told once it has left, never while it stays.
 TEST_F(WindowFixture, MouseLeaveTracking) {
   TCaller caller;
   TPoint inside = Control->ClientToScreen(TPoint(5, 5));
+  auto moveInside = [&] {
+    SetCursorPos(inside.X, inside.Y);
+    PostMessageW(Control->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+    PumpMessages();
+  };
   SetCursorPos(inside.X, inside.Y);
   cxBeginMouseLeaveTracking(Control, TRect(0, 0, 100, 50), &caller);
-  TcxTimer* timer = cxMouseTrackingTimer(&caller);
-  ASSERT_NE(timer, nullptr);
-  EXPECT_EQ(timer->Interval(), 10u);
-  cxBeginMouseLeaveTracking(Control, TRect(0, 0, 100, 50), &caller);
-  EXPECT_EQ(cxMouseTrackingTimer(&caller), timer);   // one timer per caller
-  Tick(timer);
+  cxBeginMouseLeaveTracking(Control, TRect(0, 0, 100, 50), &caller);   // one tracking per caller
+  moveInside();
   EXPECT_EQ(caller.Left, 0);
   EXPECT_TRUE(cxMouseTrackingActive(&caller));
   SetCursorPos(5, 5);
-  Tick(timer);
+  EXPECT_TRUE(PumpUntil([&] { return !cxMouseTrackingActive(&caller); })) << "the leave for no window went unseen";
   EXPECT_EQ(caller.Left, 1);
   EXPECT_EQ(Control->MouseLeaves, 1);
-  EXPECT_FALSE(cxMouseTrackingActive(&caller));
 
-  // A caller that decides by itself.
+  // A caller that decides by itself, looked at as the pointer moves.
   TAreaCaller area;
   cxBeginMouseLeaveTracking(Control, TRect(0, 0, 1, 1), &area);
-  Tick(cxMouseTrackingTimer(&area));
+  moveInside();
   EXPECT_EQ(area.Left, 0);
   area.Inside = false;
-  Tick(cxMouseTrackingTimer(&area));
+  moveInside();
   EXPECT_EQ(area.Left, 1);
 
   // Trackers left at shut-down are freed quietly.

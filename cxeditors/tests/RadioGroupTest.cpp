@@ -468,7 +468,7 @@ TEST_F(RadioGroupFixture, RadioButtonMenuAndHotTracking) {
   EXPECT_EQ(b->State(), 1);
   ASSERT_TRUE(cxMouseTrackingActive(b));
   SetCursorPos(5, 5);
-  SendMessageW(cxTimerWindowHandle(), WM_TIMER, cxMouseTrackingTimer(b)->Id(), 0);
+  EXPECT_TRUE(PumpUntil([&] { return !cxMouseTrackingActive(b); }));
   EXPECT_EQ(b->State(), 2);
   EXPECT_FALSE(cxMouseTrackingActive(b));
   b->SetEnabled(false);

@@ -79,6 +79,12 @@ class TUnits {
   // units before the gap) or to the end.
   const char16_t* At(size_t I) const { return FBuffer.get() + (I < FGapAt ? I : I + FGap); }
   size_t GapAt() const { return FGapAt; }
+  // The text lies in two parts, before the gap and after it, each whole in
+  // memory: the part of unit I ends at PartEnd(I), and its units are
+  // PartBase(I)[J] for J from I to there. (A loop over many units reads
+  // them there, not one by one through the gap's test.)
+  size_t PartEnd(size_t I) const { return I < FGapAt ? FGapAt : FSize; }
+  const char16_t* PartBase(size_t I) const { return FBuffer.get() + (I < FGapAt ? 0 : FGap); }
 
   void Assign(const char16_t* P, size_t N) {
     const size_t room = N + N / 16 + 256;
@@ -103,9 +109,15 @@ class TUnits {
     const size_t after = std::max(From, FGapAt);
     if (after < To) std::memcpy(Out + (after - From), At(after), (To - after) * 2);
   }
+  // (Appended from where the units lie: a copy of 12 MB is written once,
+  // not zeroed first and then written.)
   std::u16string Substr(size_t From, size_t To) const {
-    std::u16string s(To > From ? To - From : 0, u'\0');
-    if (To > From) CopyTo(s.data(), From, To);
+    std::u16string s;
+    if (To <= From) return s;
+    s.reserve(To - From);
+    const size_t split = std::min(To, std::max(From, FGapAt));
+    if (From < split) s.append(At(From), split - From);
+    if (split < To) s.append(At(split), To - split);
     return s;
   }
 
@@ -128,19 +140,40 @@ class TUnits {
   size_t FSize = 0, FGapAt = 0, FGap = 256;
 };
 
+// Units of one part of a text, read where they lie: Base[I] is unit I.
+struct TPartUnits {
+  const char16_t* Base;
+  char16_t operator[](size_t I) const { return Base[I]; }
+};
+
+// Calls Each(Units, From, To) for the units [From, To) of T, a part at a
+// time: Units[I] is unit I for I in [From, To) and, where To is not the
+// end, I = To too (the unit after, in the other part, read through T).
+template <class F>
+void ForEachPart(const TUnits& T, size_t From, size_t To, F&& Each) {
+  while (From < To) {
+    const size_t end = std::min(T.PartEnd(From), To);
+    Each(TPartUnits{T.PartBase(From)}, From, end);
+    From = end;
+  }
+}
+
 // Bytes of the units [From, To) in UTF-8 (a half character alone becomes
 // U+FFFD, as the conversion makes it).
 int64_t Utf8Bytes(const TUnits& T, size_t From, size_t To) {
   if (From >= To) return 0;
   gVisited += int64_t(To - From);
   int64_t bytes = 0;
-  for (size_t i = From; i < To; ++i) {
-    const char16_t c = T[i];
-    if (c < 0x80) bytes += 1;
-    else if (c < 0x800) bytes += 2;
-    else if (IsFirstHalf(c) && i + 1 < To && IsSecondHalf(T[i + 1])) bytes += 4, ++i;
-    else bytes += 3;
-  }
+  size_t skip = kNone;   // the second half of a pair that began in the part before
+  ForEachPart(T, From, To, [&](TPartUnits U, size_t A, size_t B) {
+    for (size_t i = A == skip ? A + 1 : A; i < B; ++i) {
+      const char16_t c = U[i];
+      if (c < 0x80) bytes += 1;
+      else if (c < 0x800) bytes += 2;
+      else if (IsFirstHalf(c) && i + 1 < To && IsSecondHalf(i + 1 < B ? U[i + 1] : T[i + 1])) bytes += 4, skip = ++i;
+      else bytes += 3;
+    }
+  });
   return bytes;
 }
 
@@ -180,22 +213,28 @@ void Measure(TFontWidths& Widths, HFONT Font, const TUnits& T, size_t From, size
   gVisited += int64_t(To > From ? To - From : 0);
   std::u16string missing;
   std::vector<char32_t> rare;
-  for (size_t i = From; i < To; ++i) {
-    const char16_t c = T[i];
-    if (IsFirstHalf(c) && i + 1 < To && IsSecondHalf(T[i + 1])) {
-      const char32_t r = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (T[i + 1] - 0xDC00);
-      if (!Widths.Rare.count(r)) {
-        Widths.Rare[r] = {0, 0};
-        rare.push_back(r);
+  int* const basic = Widths.Basic.data();
+  size_t skip = kNone;   // the second half of a pair that began in the part before
+  ForEachPart(T, From, To, [&](TPartUnits U, size_t A, size_t B) {
+    for (size_t i = A == skip ? A + 1 : A; i < B; ++i) {
+      const char16_t c = U[i];
+      if (basic[c] != -1 && !IsFirstHalf(c)) continue;
+      const char16_t next = i + 1 >= To ? 0 : i + 1 < B ? U[i + 1] : T[i + 1];
+      if (IsFirstHalf(c) && IsSecondHalf(next)) {
+        const char32_t r = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (next - 0xDC00);
+        if (!Widths.Rare.count(r)) {
+          Widths.Rare[r] = {0, 0};
+          rare.push_back(r);
+        }
+        skip = ++i;
+        continue;
       }
-      ++i;
-      continue;
+      if (basic[c] == -1) {
+        basic[c] = 0;
+        missing += c;
+      }
     }
-    if (Widths.Basic[c] == -1) {
-      Widths.Basic[c] = 0;
-      missing += c;
-    }
-  }
+  });
   if (missing.empty() && rare.empty()) return;
   HDC dc = CreateCompatibleDC(nullptr);
   HGDIOBJ old = SelectObject(dc, Font ? HGDIOBJ(Font) : GetStockObject(SYSTEM_FONT));
@@ -312,10 +351,31 @@ class TMemoWindow {
   // added, less those it took out.)
   void RelayoutWrapped(size_t NewEnd, size_t LinesBefore, int64_t Added);
   void RelayoutUnwrapped(size_t From, size_t NewEnd);
-  size_t NextLineStart(size_t S) const;
-  size_t ScanLine(size_t S) const;
-  bool BreakBefore(size_t I) const;
-  int WidthAt(size_t I, int X, size_t& Units) const;
+  // How the lines end, read once for the many lines of a layout (the
+  // window's style is asked of the system each time): one line in all, at
+  // the line breaks, or (Width > 0) also where the next word no longer fits.
+  struct TLineRule {
+    bool Multi = false;
+    int Width = 0;
+  };
+  TLineRule LineRule() const {
+    const LONG style = Style();
+    const bool multi = (style & ES_MULTILINE) != 0;
+    return {multi, multi && !(style & ES_AUTOHSCROLL) ? std::max(0, WrapWidth()) : 0};
+  }
+  size_t NextLineStart(size_t S) const { return NextLineStart(S, LineRule()); }
+  size_t NextLineStart(size_t S, const TLineRule& Rule) const;
+  size_t ScanLine(size_t S, const TLineRule& Rule) const;
+  // ScanLine over the units of T (the text, or one part of it read where it
+  // lies) up to Stop: false where the line may go on at Stop (not the end).
+  template <class TText>
+  bool ScanLineIn(const TText& T, size_t S, size_t Stop, const TLineRule& Rule, size_t& Next) const;
+  bool BreakBefore(size_t I) const { return BreakBeforeIn(FText, I); }
+  template <class TText>
+  bool BreakBeforeIn(const TText& T, size_t I) const;
+  int WidthAt(size_t I, int X, size_t& Units) const { return WidthIn(FText, I, X, Units); }
+  template <class TText>
+  int WidthIn(const TText& T, size_t I, int X, size_t& Units) const;
   int TabWidth() const { return FTabWidth > 0 ? FTabWidth : std::max(1, FAveWidth * 8); }
   int WrapWidth() const { return FFormat.right - FFormat.left; }
   // The number of lines, its part not yet laid out guessed (what the
@@ -569,15 +629,21 @@ bool TMemoWindow::Replace(size_t From, size_t To, std::u16string Text, bool CanU
   // What an input method is composing is not the user's text: the edit is
   // made on the text without it (the undo keeps only the user's), and it
   // is shown again where the edit leaves its place, so that its next
-  // update replaces its own characters.
+  // update replaces its own characters. Its place moves with the edit even
+  // while it shows nothing (an input method's empty string, or all of it
+  // cut by the limit): its next update goes in there, never where the
+  // edit left another character.
   if (From == To && Text.empty()) return false;
+  const bool composing = FComposing;
   std::u16string composed;
-  if (FComposing && FCompLength > 0) {
+  if (composing) {
     From = ToUserPos(From);
     To = ToUserPos(To);
-    composed = FText.Substr(FCompStart, FCompStart + FCompLength);
-    PutText(FCompStart, FCompStart + FCompLength, u"");
-    FCompLength = 0;
+    if (FCompLength > 0) {
+      composed = FText.Substr(FCompStart, FCompStart + FCompLength);
+      PutText(FCompStart, FCompStart + FCompLength, u"");
+      FCompLength = 0;
+    }
   }
   bool cut = false;
   Text = Room(std::move(Text), FText.size() - (To - From), cut);
@@ -620,7 +686,7 @@ bool TMemoWindow::Replace(size_t From, size_t To, std::u16string Text, bool CanU
   // (A half put in beside a half alone makes a character of the two: the
   // caret goes after it.)
   size_t caret = From + Text.size() + (changes && Inside(From + Text.size()) ? 1 : 0);
-  if (!composed.empty()) {
+  if (composing) {
     // Its place moves with the text before it; an edit over its place
     // leaves it where the edit ends, at the caret; one after it (at the
     // caret, which stands after it) leaves it where it is.
@@ -628,7 +694,7 @@ bool TMemoWindow::Replace(size_t From, size_t To, std::u16string Text, bool CanU
     if (From < place) place = To <= place ? place + Text.size() - (To - From) : From + Text.size();
     bool compCut = false;
     composed = Room(std::move(composed), FText.size(), compCut);
-    PutText(place, place, composed);
+    if (!composed.empty()) PutText(place, place, composed);
     FCompStart = place;
     FCompLength = composed.size();
     if (caret >= place) caret += FCompLength;
@@ -842,49 +908,70 @@ void TMemoWindow::DeleteBack(bool Word) {
 // ---------------------------------------------------------------------------
 // Lines
 
-int TMemoWindow::WidthAt(size_t I, int X, size_t& Units) const {
-  const char16_t c = FText[I];
+template <class TText>
+int TMemoWindow::WidthIn(const TText& T, size_t I, int X, size_t& Units) const {
+  const char16_t c = T[I];
   Units = 1;
   if (c == u'\t') {
     const int tab = TabWidth();
     return tab - X % tab;
   }
-  if (IsFirstHalf(c) && I + 1 < FText.size() && IsSecondHalf(FText[I + 1])) {
+  if (IsFirstHalf(c) && I + 1 < FText.size() && IsSecondHalf(T[I + 1])) {
     Units = 2;
-    auto it = FWidths->Rare.find(0x10000 + ((char32_t(c) - 0xD800) << 10) + (FText[I + 1] - 0xDC00));
+    auto it = FWidths->Rare.find(0x10000 + ((char32_t(c) - 0xD800) << 10) + (T[I + 1] - 0xDC00));
     return it != FWidths->Rare.end() ? it->second.Width : 0;
   }
   return std::max(0, FWidths->Basic[c]);
 }
 
-bool TMemoWindow::BreakBefore(size_t I) const {
-  const char16_t prev = FText[I - 1], cur = FText[I];
+template <class TText>
+bool TMemoWindow::BreakBeforeIn(const TText& T, size_t I) const {
+  const char16_t prev = T[I - 1], cur = T[I];
   if (IsBlank(prev)) return true;
   const char32_t p = IsSecondHalf(prev) ? 0x20000 : prev, c = IsFirstHalf(cur) ? 0x20000 : cur;
   return (IsWide(p) || IsWide(c)) && !NoLineStart(c) && !NoLineEnd(p);
 }
 
-size_t TMemoWindow::NextLineStart(size_t S) const {
-  const size_t next = ScanLine(S);
+size_t TMemoWindow::NextLineStart(size_t S, const TLineRule& Rule) const {
+  const size_t next = ScanLine(S, Rule);
   gVisited += int64_t((next == kNone ? FText.size() : next) - S);
   return next;
 }
 
-size_t TMemoWindow::ScanLine(size_t S) const {
+size_t TMemoWindow::ScanLine(size_t S, const TLineRule& Rule) const {
+  if (!Rule.Multi) return kNone;
+  // The line is looked for in the part of the text it starts in, read where
+  // it lies, short of that part's last unit (which may pair with the next
+  // part's first); one that goes on past it is looked for again over the
+  // whole text (without word wrap, only the rest of it: a line break is
+  // all that is looked for).
+  const size_t n = FText.size(), end = FText.PartEnd(S), stop = end == n ? n : end - 1;
+  size_t next = kNone;
+  if (ScanLineIn(TPartUnits{FText.PartBase(S)}, S, stop, Rule, next)) return next;
+  ScanLineIn(FText, Rule.Width > 0 ? S : stop, n, Rule, next);
+  return next;
+}
+
+template <class TText>
+bool TMemoWindow::ScanLineIn(const TText& t, size_t S, size_t Stop, const TLineRule& Rule, size_t& Next) const {
   const size_t n = FText.size();
-  const TUnits& t = FText;
+  // (The units up to Stop are read, and the one after each of them.)
   auto afterBreak = [&](size_t i) { return t[i] == u'\r' && i + 1 < n && t[i + 1] == u'\n' ? i + 2 : i + 1; };
-  if (!MultiLine()) return kNone;
-  if (!Wrapping()) {
-    for (size_t i = S; i < n; ++i)
-      if (IsBreakUnit(t[i])) return afterBreak(i);
-    return kNone;
+  const bool atEnd = Stop >= n;
+  Next = kNone;
+  if (Rule.Width <= 0) {
+    for (size_t i = S; i < Stop; ++i)
+      if (IsBreakUnit(t[i])) {
+        Next = afterBreak(i);
+        return true;
+      }
+    return atEnd;
   }
-  const int width = WrapWidth();
+  const int width = Rule.Width;
   const int* widths = FWidths->Basic.data();
   int x = 0;
   size_t lastBreak = kNone;
-  for (size_t i = S; i < n;) {
+  for (size_t i = S; i < Stop;) {
     const char16_t c = t[i];
     if (c == u' ') {
       // Blanks hang past the edge: the line ends after them.
@@ -892,20 +979,26 @@ size_t TMemoWindow::ScanLine(size_t S) const {
       lastBreak = ++i;
       continue;
     }
-    if (IsBreakUnit(c)) return afterBreak(i);
+    if (IsBreakUnit(c)) {
+      Next = afterBreak(i);
+      return true;
+    }
     size_t units = 1;
-    const int w = (c >= 0xD800 && c < 0xE000) || c == u'\t' ? WidthAt(i, x, units) : std::max(0, widths[c]);
+    const int w = (c >= 0xD800 && c < 0xE000) || c == u'\t' ? WidthIn(t, i, x, units) : std::max(0, widths[c]);
     if (c == u'\t') {
       x += w;
       lastBreak = ++i;
       continue;
     }
-    if (i > S && lastBreak != i && BreakBefore(i)) lastBreak = i;
-    if (x + w > width && i > S) return lastBreak != kNone && lastBreak > S ? lastBreak : i;
+    if (i > S && lastBreak != i && BreakBeforeIn(t, i)) lastBreak = i;
+    if (x + w > width && i > S) {
+      Next = lastBreak != kNone && lastBreak > S ? lastBreak : i;
+      return true;
+    }
     x += w;
     i += units;
   }
-  return kNone;
+  return atEnd;
 }
 
 void TMemoWindow::EnsureLayout() {
@@ -916,8 +1009,9 @@ void TMemoWindow::EnsureLayout() {
   FTail.clear();
   FStale = false;
   FGuessed = 0;
+  const TLineRule rule = LineRule();
   for (size_t s = 0;;) {
-    const size_t next = NextLineStart(s);
+    const size_t next = NextLineStart(s, rule);
     if (next == kNone) break;
     FHead.push_back(uint32_t(next));
     s = next;
@@ -1000,8 +1094,9 @@ void TMemoWindow::RelayoutWrapped(size_t NewEnd, size_t LinesBefore, int64_t Add
   if (FHead.size() > 1) FHead.pop_back();
   const size_t enough = 2 * VisibleLines() + 8;
   size_t after = 0;
+  const TLineRule rule = LineRule();
   for (size_t s = FHead.back();;) {
-    const size_t next = NextLineStart(s);
+    const size_t next = NextLineStart(s, rule);
     if (next == kNone) {
       FTail.clear();
       if (FStale) EndStale();

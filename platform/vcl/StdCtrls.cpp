@@ -568,6 +568,10 @@ void TCustomEdit::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
     case CN_COMMAND:
       if (HIWORD(Message.WParam) == EN_CHANGE && !FCreating && !FControlState.Contains(csCreating)) Change();
+      // What the length limit refused (a key typed into a value at or past
+      // it, the rest of a paste) is told with a beep, as the editors tell
+      // the characters they refuse; the window itself says nothing.
+      if (HIWORD(Message.WParam) == EN_MAXTEXT) MessageBeep(0);
       return;
     case CM_FONTCHANGED:
       TWinControl::Dispatch(Message);

@@ -671,3 +671,66 @@ TEST_F(MemoFixture, AnUndoStepEndsWhereTheCaretMovedAndALineIsTheSelectionsFirst
   ASSERT_EQ(memo->SelLength(), 3);
   EXPECT_EQ(SendMessageW(h, EM_LINEFROMCHAR, WPARAM(-1), 0), 1);
 }
+
+// A composition that shows nothing (the input method's string emptied, or
+// all of it cut by the limit of a text already past it) still moves with
+// an edit before it: its next update and the caret stand between whole
+// characters, and a Delete there takes one whole character.
+TEST_F(MemoFixture, AnEmptyCompositionMovesWithAnEditBeforeIt) {
+  const std::u16string face = u"\U0001F600";
+  // (Long texts compared say where they differ, not themselves.)
+  auto same = [](const std::u16string& Got, const std::u16string& Want) -> ::testing::AssertionResult {
+    if (Got == Want) return ::testing::AssertionSuccess();
+    size_t at = 0;
+    while (at < Got.size() && at < Want.size() && Got[at] == Want[at]) ++at;
+    return ::testing::AssertionFailure() << Got.size() << " units, not " << Want.size() << ", differing from unit " << at;
+  };
+  struct TCase {
+    const char* What;
+    size_t Faces;
+    int Limit;   // 0: none
+  };
+  for (const TCase& c : {TCase{"a text past its limit", 100000, 1000}, TCase{"an emptied composition", 50, 0}}) {
+    SCOPED_TRACE(c.What);
+    TMemo* memo = AddMemo(10, 10, 300, 100);
+    const HWND h = memo->Handle();
+    memo->SetMaxLength(c.Limit);
+    std::u16string text;
+    for (size_t i = 0; i < c.Faces; ++i) text += face;
+    SetUnits(memo, text);
+    memo->SetFocus();
+    PumpMessages();
+    HIMC imc = ImmGetContext(h);
+    ASSERT_NE(imc, nullptr);
+    ImmSetOpenStatus(imc, TRUE);
+    auto compose = [&](const std::u16string& Units) {
+      ImmSetCompositionStringW(imc, SCS_SETSTR, const_cast<char16_t*>(Units.c_str()), DWORD(Units.size() * 2),
+                               nullptr, 0);
+      PumpMessages(0);
+    };
+    // Composing after the tenth face; past the limit nothing of it shows.
+    SendMessageW(h, EM_SETSEL, 20, 20);
+    compose(u"ni");
+    if (c.Limit == 0) compose(u"");
+    ASSERT_TRUE(same(TextOf(h), text));
+    // The first face replaced by one unit: every place after it moves by one.
+    SendMessageW(h, EM_SETSEL, 0, 2);
+    SendMessageW(h, EM_REPLACESEL, TRUE, LPARAM(u"x"));
+    compose(u"hao");
+    std::u16string want = u"x" + text.substr(2);
+    if (c.Limit == 0) want.insert(19, u"hao");
+    EXPECT_TRUE(same(TextOf(h), want)) << "the composition's update is not after the ninth face that is left";
+    DWORD s = 0, e = 0;
+    SendMessageW(h, EM_GETSEL, WPARAM(&s), LPARAM(&e));
+    EXPECT_EQ(s, DWORD(c.Limit == 0 ? 22 : 19));
+    // Ended, and a Delete at the caret.
+    ImmNotifyIME(imc, NI_COMPOSITIONSTR, CPS_CANCEL, 0);
+    ImmReleaseContext(h, imc);
+    PumpMessages();
+    PostKeys(h, {VK_DELETE});
+    PumpMessages(0);
+    want = u"x" + text.substr(2, 18) + text.substr(22);
+    EXPECT_TRUE(same(TextOf(h), want)) << "a Delete did not take the face after the caret whole";
+    delete memo;
+  }
+}

@@ -15,6 +15,7 @@
 #include "TestWindows.h"
 #include "Utf8.h"
 #include "VclUtils.h"
+#include "XBells.h"
 #include "gtest.h"
 
 namespace {
@@ -1006,4 +1007,57 @@ TEST_F(StdFixture, ALongValueIsShownAndEditedOnOneLine) {
   EXPECT_TRUE(same(ed->Text(), note));
   EXPECT_EQ(selection(), std::make_pair(DWORD(0), DWORD(0)));
   EXPECT_GT(ink(), 100u);
+}
+
+// A key the length limit refuses is told with a beep (the display's bell
+// rings), as the editors' other refusals are: in a short value at its limit
+// (the system's edit), in a long one past it (the memo's window, which
+// keeps it whole) and in a memo at its limit; a key that goes in rings
+// nothing.
+TEST_F(StdFixture, AKeyTheLimitRefusesBeeps) {
+  TXBells bells;
+  ASSERT_TRUE(bells.Listening()) << "the display tells of no bell";
+  // (The system's beep reaches the display with the next drawing Wine reads
+  // back from it.)
+  auto heard = [&](HWND H) {
+    HDC dc = GetDC(H);
+    GetPixel(dc, 1, 1);
+    ReleaseDC(H, dc);
+    return bells.Rung();
+  };
+  String longValue;
+  for (int i = 0; i < 300; ++i) longValue += "字";
+  struct TCase {
+    const char* What;
+    bool Memo;
+    String Value;
+    Integer Limit;
+  } const cases[] = {{"a value at its limit", false, "abc", 3},
+                     {"a long value past its limit", false, longValue, 255},
+                     {"a memo at its limit", true, "ab\r\ncd", 6}};
+  int top = 10;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TCustomEdit* ed = c.Memo ? static_cast<TCustomEdit*>(Add<TMemo>(10, top, 300, 60)) : Add<TEdit>(10, top, 300, 21);
+    top += 70;
+    ed->SetText(c.Value);
+    ed->SetMaxLength(c.Limit);
+    ed->SetFocus();
+    PumpMessages();
+    const HWND h = ed->Handle();
+    const int before = heard(h);
+    const LRESULT units = SendMessageW(h, WM_GETTEXTLENGTH, 0, 0);
+    SendMessageW(h, EM_SETSEL, WPARAM(units), LPARAM(units));
+    PostMessageW(h, WM_CHAR, 'x', 1);
+    PumpMessages();
+    EXPECT_EQ(ed->Text(), c.Value) << "the limit let a key in";
+    EXPECT_TRUE(PumpUntil([&] { return heard(h) > before; }, 30)) << "a key the limit refused rang no bell";
+    // A key in place of the last character goes in without a word.
+    const int after = heard(h);
+    SendMessageW(h, EM_SETSEL, WPARAM(units - 1), LPARAM(units));
+    PostMessageW(h, WM_CHAR, 'y', 1);
+    PumpMessages();
+    EXPECT_EQ(ed->Text().back(), 'y');
+    EXPECT_EQ(heard(h), after) << "a key that went in rang the bell";
+  }
 }
