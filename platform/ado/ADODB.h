@@ -275,6 +275,9 @@ class TCustomADODataSet : public TDataSet {
   String DeferredKeyCondition() const;
   template <class Prepare>
   bool KeyNamesRowsOnce(sqlite3_stmt* st, const String& text, Prepare&& prepare, std::vector<String>& plan);
+  // A question KeyNamesRowsOnce asked SQLite went unanswered: its "no" is
+  // not kept for the statement.
+  bool FDecisionUnanswered = false;
   size_t TakeDeferredValues(sqlite3_stmt* st, int col, TRecordData* rec);
   friend class TADOConnection;
   struct Column;

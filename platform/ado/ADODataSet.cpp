@@ -431,14 +431,19 @@ String WithColumnsUnread(const String& statement, const std::vector<bool>& left,
 
 // The plan SQLite makes for a statement (EXPLAIN QUERY PLAN), a line for
 // each of its steps: the step's depth in the plan and SQLite's words for
-// it. Empty where the statement does not prepare.
+// it. Empty where the statement does not prepare. (`unanswered` is set
+// where SQLite could not answer: no prepare, a failed step.)
 template <class Prepare>
-std::vector<String> QueryPlan(const String& statement, Prepare&& prepare) {
+std::vector<String> QueryPlan(const String& statement, Prepare&& prepare, bool* unanswered = nullptr) {
   std::vector<String> plan;
   TSqlStatement st;
-  if (!prepare("EXPLAIN QUERY PLAN " + statement, st)) return plan;
+  if (!prepare("EXPLAIN QUERY PLAN " + statement, st)) {
+    if (unanswered) *unanswered = true;
+    return plan;
+  }
   std::unordered_map<int, size_t> depths;
-  while (BoundStep(st.S) == SQLITE_ROW) {
+  int rc;
+  while ((rc = BoundStep(st.S)) == SQLITE_ROW) {
     const int id = sqlite3_column_int(st.S, 0), parent = sqlite3_column_int(st.S, 1);
     const auto above = depths.find(parent);
     const size_t depth = above == depths.end() ? 0 : above->second + 1;
@@ -446,6 +451,7 @@ std::vector<String> QueryPlan(const String& statement, Prepare&& prepare) {
     const char* words = reinterpret_cast<const char*>(sqlite3_column_text(st.S, 3));
     plan.push_back(String(depth, ' ') + (words ? words : ""));
   }
+  if (rc != SQLITE_DONE && unanswered) *unanswered = true;
   return plan;
 }
 
@@ -472,16 +478,21 @@ bool PlanOfTableLoops(const std::vector<String>& plan) {
 // the row in the table's (a table joined with itself opens it twice, or
 // reads one of them in an index alone).
 template <class Prepare>
-bool ReadsTableOnce(const String& statement, Prepare&& prepare, int table, const std::vector<int>& indexes) {
+bool ReadsTableOnce(const String& statement, Prepare&& prepare, int table, const std::vector<int>& indexes,
+                    bool* unanswered = nullptr) {
   TSqlStatement st;
-  if (!prepare("EXPLAIN " + statement, st)) return false;
+  if (!prepare("EXPLAIN " + statement, st)) {
+    if (unanswered) *unanswered = true;
+    return false;
+  }
   std::vector<int> tableCursors, indexCursors;
   std::vector<std::pair<int, int>> seeks;
   auto add = [](std::vector<int>& to, int cursor) {
     if (std::find(to.begin(), to.end(), cursor) == to.end()) to.push_back(cursor);
   };
   constexpr int kRootInRegister = 0x10;   // (OPFLAG_P2ISREG: the b-tree's page is computed)
-  while (BoundStep(st.S) == SQLITE_ROW) {
+  int rc;
+  while ((rc = BoundStep(st.S)) == SQLITE_ROW) {
     const char* op = reinterpret_cast<const char*>(sqlite3_column_text(st.S, 1));
     if (!op) continue;
     const int p1 = sqlite3_column_int(st.S, 2), p2 = sqlite3_column_int(st.S, 3), p3 = sqlite3_column_int(st.S, 4);
@@ -493,6 +504,10 @@ bool ReadsTableOnce(const String& statement, Prepare&& prepare, int table, const
     } else if (std::strcmp(op, "DeferredSeek") == 0) {
       seeks.emplace_back(p1, p3);
     }
+  }
+  if (rc != SQLITE_DONE) {
+    if (unanswered) *unanswered = true;
+    return false;
   }
   if (tableCursors.size() > 1 || indexCursors.size() > 1 || (tableCursors.empty() && indexCursors.empty()))
     return false;
@@ -925,9 +940,11 @@ bool TCustomADODataSet::KeyNamesRowsOnce(sqlite3_stmt* st, const String& text, P
         " WHERE s.type = 'table' AND s.name = ?1 COLLATE NOCASE AND s.rootpage > 0 AND x.pk > 0"
         " UNION ALL SELECT NULL, rootpage FROM main.sqlite_schema"
         " WHERE type = 'index' AND tbl_name = ?1 COLLATE NOCASE AND rootpage > 0";
+    FDecisionUnanswered = true;
     if (SqlitePrepare(FConnection->Handle(), keyed, -1, &q.S, nullptr) != SQLITE_OK) return false;
     sqlite3_bind_text(q.S, 1, FBaseTable.data(), int(FBaseTable.size()), SQLITE_TRANSIENT);
-    while (BoundStep(q.S) == SQLITE_ROW) {
+    int rc;
+    while ((rc = BoundStep(q.S)) == SQLITE_ROW) {
       if (const unsigned char* name = sqlite3_column_text(q.S, 0)) {
         key.emplace_back(reinterpret_cast<const char*>(name));
         table = sqlite3_column_int(q.S, 1);
@@ -935,6 +952,8 @@ bool TCustomADODataSet::KeyNamesRowsOnce(sqlite3_stmt* st, const String& text, P
         indexes.push_back(sqlite3_column_int(q.S, 1));
       }
     }
+    if (rc != SQLITE_DONE) return false;
+    FDecisionUnanswered = false;
   }
   if (key.empty()) return false;
   std::vector<int> columns;
@@ -951,8 +970,8 @@ bool TCustomADODataSet::KeyNamesRowsOnce(sqlite3_stmt* st, const String& text, P
     if (found < 0) return false;
     columns.push_back(found);
   }
-  plan = QueryPlan(text, prepare);
-  if (!PlanOfTableLoops(plan) || !ReadsTableOnce(text, prepare, table, indexes)) return false;
+  plan = QueryPlan(text, prepare, &FDecisionUnanswered);
+  if (!PlanOfTableLoops(plan) || !ReadsTableOnce(text, prepare, table, indexes, &FDecisionUnanswered)) return false;
   FDeferKeyNames = std::move(key);
   FDeferKeyColumns = std::move(columns);
   return true;
@@ -1116,20 +1135,45 @@ void TCustomADODataSet::ReadRows(bool defineFields) {
   FDeferredNextPos = -1;
   FDeferredRun = 0;
   if (std::any_of(FColumns.begin(), FColumns.end(), [](const Column& c) { return c.Deferred; })) {
+    // (Decided once for the statement's text while the file's schema
+    // stays the same: the translation just made looked at the schema.)
     const String plain = running.substr(0, runningEnd);
+    TJetSchema& schema = *FConnection->FJetSchema;
+    const TJetSchema::TReadDecision* known = schema.ReadDecision(plain);
+    TJetSchema::TReadDecision decided;
+    std::vector<bool> left;
+    for (const Column& c : FColumns) left.push_back(c.Deferred);
+    left.resize(size_t(sqlite3_column_count(st.S)), false);
     std::vector<String> plan;
-    if (KeyNamesRowsOnce(st.S, plain, prepare, plan)) {
-      std::vector<bool> left;
-      for (const Column& c : FColumns) left.push_back(c.Deferred);
-      left.resize(size_t(sqlite3_column_count(st.S)), false);
+    if (known) {
+      if (known->Defers) {
+        FDeferKeyNames = known->KeyNames;
+        FDeferKeyColumns = known->KeyColumns;
+        TSqlStatement st2;
+        if (prepare(known->Listed, st2) && sqlite3_column_count(st2.S) == int(left.size())) {
+          std::swap(st.S, st2.S);
+          deferring = true;
+        }
+      } else {
+        FDeferKeyNames.clear();
+        FDeferKeyColumns.clear();
+      }
+    } else if (FDecisionUnanswered = false; KeyNamesRowsOnce(st.S, plain, prepare, plan)) {
       const String listed = WithColumnsUnread(plain, left, FDeferKeyColumns);
       TSqlStatement st2;
       if (prepare(listed, st2) && sqlite3_column_count(st2.S) == int(left.size()) &&
-          QueryPlan(listed, prepare) == plan) {
+          QueryPlan(listed, prepare, &FDecisionUnanswered) == plan) {
         std::swap(st.S, st2.S);
         deferring = true;
+        decided = {true, FDeferKeyNames, FDeferKeyColumns, listed};
+      } else {
+        // (A wrapper that does not prepare is no answer either.)
+        FDecisionUnanswered = FDecisionUnanswered || !st2.S;
       }
     }
+    // (Not where SQLite left a question unanswered: another program's
+    // lock a moment long, a want of memory.)
+    if (!known && !FDecisionUnanswered) schema.RememberReadDecision(plain, std::move(decided));
   }
   std::shared_ptr<TDeferredKeys> keys;
   if (deferring) keys = std::make_shared<TDeferredKeys>();
