@@ -155,6 +155,7 @@ struct TRulesRecorder {
   std::set<String> Told;   // (the names in Triggers)
   std::vector<std::pair<String, String>> Deletes;   // trigger, the table it deletes from
   std::vector<std::pair<String, String>> Writes;    // trigger, the table it inserts into or updates
+  std::vector<std::pair<String, String>> Updated;   // a table and its column a trigger updates
   static thread_local TRulesRecorder* Current;
   void Note(int action, const char* a, const char* b, const char* inner) {
     // (What the program's wrapper of a statement reads, the statement
@@ -166,6 +167,7 @@ struct TRulesRecorder {
       if (Told.insert(inner).second) Triggers.push_back(inner);
       if (action == SQLITE_DELETE && a) Deletes.emplace_back(inner, a);
       if ((action == SQLITE_INSERT || action == SQLITE_UPDATE) && a) Writes.emplace_back(inner, a);
+      if (action == SQLITE_UPDATE && a && b) Updated.emplace_back(a, b);
       return;
     }
     switch (action) {
@@ -281,6 +283,33 @@ String NamesInWords(const std::vector<String>& names, const char* by) {
   String out;
   for (size_t i = 0; i < names.size() && i < Shown; ++i) out += (i ? by : "") + names[i];
   if (names.size() > Shown) out += " 等 " + std::to_string(names.size()) + " 个";
+  return out;
+}
+
+TFiredTriggers FiredTriggers(sqlite3* db, const String& sql) {
+  TFiredTriggers out;
+  if (!db) return out;
+  TRulesRecorder recorder;
+  {
+    TRulesRecorder* const before = TRulesRecorder::Current;
+    TRulesRecorder::Current = &recorder;
+    sqlite3_stmt* st = nullptr;
+    out.Compiled = SqlitePrepare(db, sql.c_str(), int(sql.size()), &st, nullptr) == SQLITE_OK && st;
+    sqlite3_finalize(st);
+    TRulesRecorder::Current = before;
+  }
+  // (Views are told as triggers are: only what the file holds as a
+  // trigger is one.)
+  for (String& name : recorder.Triggers) {
+    sqlite3_stmt* st = nullptr;
+    if (SqlitePrepare(db, "SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = ?1", -1, &st, nullptr) ==
+        SQLITE_OK) {
+      sqlite3_bind_text(st, 1, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
+      if (BoundStep(st) == SQLITE_ROW) out.Triggers.push_back(std::move(name));
+    }
+    sqlite3_finalize(st);
+  }
+  out.Updated = std::move(recorder.Updated);
   return out;
 }
 

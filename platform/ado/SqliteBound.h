@@ -350,6 +350,16 @@ struct TRulesInWords {
   bool Plain = false;
 };
 TRulesInWords DescribeRules(sqlite3* db, const char* sql);
+// The triggers a statement fires, as SQLite tells its authorizer while it
+// compiles the statement on `db` (which is not run): their names, and the
+// columns they update (a trigger's own statements, and those of the
+// triggers they fire in turn), each as its table and column.
+struct TFiredTriggers {
+  std::vector<String> Triggers;
+  std::vector<std::pair<String, String>> Updated;   // table, column
+  bool Compiled = false;   // the statement compiled
+};
+TFiredTriggers FiredTriggers(sqlite3* db, const String& sql);
 // The name under which the program's datasets wrap a statement of their own
 // to leave its memos unread (WITH <name>(...) AS (statement) SELECT ...):
 // what SQLite reads inside it is the statement's own reading, and

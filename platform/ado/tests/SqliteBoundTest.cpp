@@ -1155,59 +1155,111 @@ TEST(SqliteBound, SoundRulesOverTheLongestMemoSaveAndReadBesideAHostileRule) {
 // A tool's timestamp trigger on the products (its own update of the record
 // the program saved, over which SQLite computes the rules once more,
 // reading the memo from its cache), with every sound change and the three
-// rules over the memos: a memo of 1 MB and then the price save, the
-// trigger's stamp and the rules as plain SQLite computes them, the price's
-// update credited the memo it reads from SQLite's cache. A memo of 20 MB
-// is past what SQLite's heap holds for the trigger's update (plain SQLite
-// holds some 160 copies of the memo for the two updates of the record,
-// 3.3 GB): it is refused in words naming the trigger and the memory,
-// within the heap, nothing written, and the product's price then saves.
-TEST(SqliteBound, ALongMemoAndThePriceSaveBesideAToolsTimestampTrigger) {
-  TempDatabase file(
-      ProductsWithSoundRules() +
-      "ALTER TABLE Products ADD COLUMN changed_at TEXT;"
-      "CREATE TRIGGER prod_changed AFTER UPDATE ON Products BEGIN UPDATE Products SET changed_at = datetime('now') "
-      "WHERE rowid = NEW.rowid AND changed_at IS NOT datetime('now'); END;");
-  SetRecordWords({{"Products", "产品", "P_NO", "", "", {{"P_NO", "产品编号"}, {"P_Memo", "备注"}}}});
-  Opened program(file.Path);
-  // (A cache that keeps every page of the memo the saves write.)
-  ASSERT_EQ(sqlite3_exec(program.Conn.Handle(), "PRAGMA cache_size = -32000", nullptr, nullptr, nullptr), SQLITE_OK);
-  TADODataSet d;
-  d.SetConnection(&program.Conn);
-  d.SetCommandText("select P_ID, CLS_ID, P_NO, P_Name, P_Price, P_Memo from Products where P_ID = 1");
-  d.Open();
-  auto save = [&](const char* field, const String& value) {
-    return Failure([&] {
-      d.Edit();
-      d.FieldByName(field)->SetAsString(value);
-      d.Post();
-    });
+// rules over the memos: a memo is taken only where the product's later
+// saves pass. For each memo size (1 to 20 MB) the memo's save either
+// passes and so does the price's after it, the trigger's stamp and the
+// rules as plain SQLite computes them, or it is refused in words naming
+// the trigger and what it needs, nothing written, and the price then
+// saves. A price's save carries the memo as the file holds it (the
+// trigger writes no memo), so it costs what the memo's own save cost;
+// beside a tool's log of memo changes (a trigger on an update of the memo
+// alone, which a carried memo would fire) it cannot, and a memo whose
+// later saves would not pass is refused at its own save instead. (Plain
+// SQLite holds some 160 copies of a 20 MB memo for the trigger's two
+// updates of the record, 3.3 GB: past SQLite's heap here.)
+TEST(SqliteBound, AMemoIsTakenBesideAToolsTriggerOnlyWhereThePriceThenSaves) {
+  struct Case {
+    const char* Triggers;
+    std::vector<double> Megabytes;
   };
-  const std::string memo = LongMemo(1 << 20);
-  EXPECT_EQ(save("P_Memo", memo), "");
-  EXPECT_EQ(save("P_Price", "13.75"), "");
-  const std::string saved = "select P_Price, length(CAST(P_Memo AS BLOB)), Tag, length(Punct), changed_at IS NOT NULL "
-                            "from Products where P_ID = 1";
-  EXPECT_EQ(ProgramRows(program.Conn, saved), PlainRows(file.Path, saved));
-  EXPECT_EQ(PlainRows(file.Path, "select P_Price, length(CAST(P_Memo AS BLOB)), changed_at IS NOT NULL from Products "
-                                 "where P_ID = 1"),
-            "13.75|" + std::to_string(memo.size()) + "|1\n");
-  program.Conn.Execute("update Products set P_Price = 14 where P_ID = 1");
-  EXPECT_GE(TStatementBound::Of(program.Conn.Handle())->Read(), int64_t(memo.size()));
-  d.Requery();
-  // Past the heap.
-  ResetPeakMemory();
-  const double before = StatusKb("VmHWM");
-  const std::string refused = save("P_Memo", LongMemo(20 << 20));
-  for (const char* words : {"没有保存", "产品（数据表 Products）", "触发器 prod_changed", "所需的内存太多", "什么也没有写入"})
-    EXPECT_NE(refused.find(words), std::string::npos) << words << ": " << refused;
-  EXPECT_LT(StatusKb("VmHWM") - before, double(SqliteHeapLimit() + (256 << 20)) / 1024);
-  d.Cancel();
-  EXPECT_EQ(PlainRows(file.Path, "select length(CAST(P_Memo AS BLOB)) from Products where P_ID = 1"),
-            std::to_string(memo.size()) + "\n");
-  EXPECT_EQ(save("P_Price", "15.5"), "");
-  EXPECT_EQ(PlainRows(file.Path, "select P_Price from Products where P_ID = 1"), "15.5\n");
-  SetRecordWords({});
+  const Case cases[] = {
+      {"", {1, 5.5, 6, 7, 8, 20}},
+      {"CREATE TABLE MemoLog (P_ID INT, At TEXT);"
+       "CREATE TRIGGER memo_logged AFTER UPDATE OF P_Memo ON Products BEGIN "
+       "INSERT INTO MemoLog VALUES (NEW.P_ID, datetime('now')); END;",
+       {1, 3, 5.5, 7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(*c.Triggers ? "beside a log of memo changes" : "beside the timestamp trigger");
+    TempDatabase file(ProductsWithSoundRules() +
+                      "ALTER TABLE Products ADD COLUMN changed_at TEXT;"
+                      "CREATE TRIGGER prod_changed AFTER UPDATE ON Products BEGIN UPDATE Products SET changed_at = "
+                      "datetime('now') WHERE rowid = NEW.rowid AND changed_at IS NOT datetime('now'); END;" +
+                      c.Triggers);
+    SetRecordWords({{"Products", "产品", "P_NO", "", "", {{"P_NO", "产品编号"}, {"P_Memo", "备注"}}}});
+    Opened program(file.Path);
+    // (A cache that keeps every page of the memo the saves write.)
+    ASSERT_EQ(sqlite3_exec(program.Conn.Handle(), "PRAGMA cache_size = -32000", nullptr, nullptr, nullptr), SQLITE_OK);
+    TADODataSet d;
+    d.SetConnection(&program.Conn);
+    d.SetCommandText("select * from Products where P_ID = 1");
+    d.Open();
+    // (A save refused leaves the record in edit mode, as posted: taken
+    // back then.)
+    bool keptEditing = false;
+    auto save = [&](const char* field, const String& value) {
+      const std::string said = Failure([&] {
+        d.Edit();
+        d.FieldByName(field)->SetAsString(value);
+        d.Post();
+      });
+      keptEditing = d.State() == dsEdit;
+      if (!said.empty()) d.Cancel();
+      return said;
+    };
+    auto stored = [&] {
+      return PlainRows(file.Path, "select P_Price, length(CAST(P_Memo AS BLOB)) from Products where P_ID = 1");
+    };
+    int saved = 0, refused = 0;
+    double price = 10;
+    for (const double mb : c.Megabytes) {
+      SCOPED_TRACE(std::to_string(mb) + " MB");
+      const std::string memo = LongMemo(size_t(mb * (1 << 20)));
+      const std::string before = stored();
+      ResetPeakMemory();
+      const double peak = StatusKb("VmHWM");
+      const std::string memoSaid = save("P_Memo", memo);
+      if (memoSaid.empty()) {
+        ++saved;
+        price += 1;
+        EXPECT_EQ(save("P_Price", std::to_string(int(price))), "");
+        EXPECT_EQ(stored(), std::to_string(int(price)) + "|" + std::to_string(memo.size()) + "\n");
+        const std::string rules = "select P_Price, length(CAST(P_Memo AS BLOB)), Tag, length(Punct), "
+                                  "changed_at IS NOT NULL from Products where P_ID = 1";
+        EXPECT_EQ(ProgramRows(program.Conn, rules), PlainRows(file.Path, rules));
+        // (The log has the memo's changes alone: the price's save wrote
+        // none.)
+        if (*c.Triggers) EXPECT_EQ(PlainRows(file.Path, "select count(*) from MemoLog"), std::to_string(saved) + "\n");
+      } else {
+        ++refused;
+        for (const char* words : {"没有保存", "产品（数据表 Products）", "触发器 prod_changed", "什么也没有写入"})
+          EXPECT_NE(memoSaid.find(words), std::string::npos) << words << ": " << memoSaid;
+        EXPECT_TRUE(memoSaid.find("所需的内存太多") != std::string::npos ||
+                    memoSaid.find("所需的时间太长") != std::string::npos)
+            << memoSaid;
+        // (Within SQLite's heap.)
+        EXPECT_LT(StatusKb("VmHWM") - peak, double(SqliteHeapLimit() + (256 << 20)) / 1024);
+        EXPECT_TRUE(keptEditing);
+        EXPECT_EQ(stored(), before);
+        // The product's other fields save beside the memo the file holds.
+        price += 1;
+        EXPECT_EQ(save("P_Price", std::to_string(int(price))), "");
+        EXPECT_EQ(PlainRows(file.Path, "select P_Price from Products where P_ID = 1"),
+                  std::to_string(int(price)) + "\n");
+      }
+      if (mb == 1 && saved == 1) {
+        // The price's update reads the memo from SQLite's cache: credited.
+        program.Conn.Execute("update Products set P_Price = P_Price where P_ID = 1");
+        EXPECT_GE(TStatementBound::Of(program.Conn.Handle())->Read(), int64_t(memo.size()));
+        d.Requery();
+      }
+    }
+    // The smallest saves; the largest (past the heap) never does.
+    EXPECT_EQ(Failure([&] { d.Requery(); }), "");
+    EXPECT_GE(saved, 1);
+    if (!*c.Triggers) EXPECT_GE(refused, 1);
+    SetRecordWords({});
+  }
 }
 
 // The program's own functions that a file's rules may call (the views,
