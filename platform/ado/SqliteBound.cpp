@@ -526,6 +526,11 @@ void TStatementBound::Start(sqlite3_stmt* st) {
   FActive = true;
   FWrites = !sqlite3_stmt_readonly(st);
   FFailed.clear();
+  // (What it walks is counted from here: SQLite counts a statement's
+  // records walked for as long as it lives.)
+  FStepsAtStart = uint32_t(sqlite3_stmt_status(st, SQLITE_STMTSTATUS_FULLSCAN_STEP, 0));
+  FAgainAtStart = FTally.Again;
+  FWalkedBefore = FTally.Walked;
   if (FOperation > 0 && FOperationStarted) {
     // (Another statement of the operation: its allowance goes on.)
     FStopped = FOperationStopped ? TBoundStop::Time : TBoundStop::None;
@@ -535,6 +540,8 @@ void TStatementBound::Start(sqlite3_stmt* st) {
   FOperationStarted = FOperation > 0;
   FStopped = TBoundStop::None;
   FTally.Begin();
+  FAgainAtStart = 0;
+  FWalkedBefore = 0;
   FCredited = 0;
   FGiven = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_MEMUSED, 0);
   FBudget.Restart(Floor + PerByte * FGiven);
@@ -559,15 +566,25 @@ void TStatementBound::NoteFailure(sqlite3_stmt* st) {
 String TStatementBound::TakeFailure() { return std::exchange(FFailed, String()); }
 
 // Whether the statement has spent its allowance: its processor time past a
-// second and its share for each byte read (each page once) or given. (What
-// it read is credited only when the time is near: most statements never
-// look.)
+// second and its share for each byte read (each page once) or given, and
+// for what it walked again. (What it read is credited only when the time
+// is near: most statements never look.)
 bool TStatementBound::Spent() {
   if (!FActive || !FBudget.Spent()) return false;
   const int64_t read = FTally.Bytes - FCredited;
   if (read > 0) {
     FBudget.Extend(PerByte * read);
     FCredited = FTally.Bytes;
+  }
+  // The records its walks stepped over, as far as it visited pages of the
+  // file again (SQLite counts the steps of a walk of a table it made for
+  // itself too).
+  const uint32_t steps = uint32_t(sqlite3_stmt_status(FStatement, SQLITE_STMTSTATUS_FULLSCAN_STEP, 0)) - FStepsAtStart;
+  const int64_t walked =
+      FWalkedBefore + std::min(PerRowWalked * int64_t(steps), PerByteAgain * (FTally.Again - FAgainAtStart));
+  if (walked > FTally.Walked) {
+    FBudget.Extend(walked - FTally.Walked);
+    __atomic_store_n(&FTally.Walked, walked, __ATOMIC_RELAXED);
   }
   return FBudget.Remaining() < 0;
 }

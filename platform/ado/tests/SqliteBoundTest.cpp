@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <random>
 #include <sstream>
@@ -392,23 +393,31 @@ TEST(SqliteBound, CostlyWorkIsStoppedWithinItsBoundNothingWritten) {
   SetRecordWords({});
 }
 
-// Work that walks the same pages again and again earns nothing for the
-// pages it reads again: a read of a 20,000-row table joined with itself, a
-// tool's view of such a join, a trigger on Customers whose query joins a
-// table with itself (fired by one customer added), a trigger on Orders
-// whose query joins two tables (fired by the deletion of an order with its
-// lines, as the program deletes one) are each stopped within the bound of
-// what the file holds (a second and its share for each of its bytes), in
-// words naming what was computed, nothing written (the lines deleted
+// Work that computes far more for each record it walks than walking it
+// costs, or that walks nothing of the file, earns no more than walking it:
+// a read of a 20,000-row table joined with itself that builds a text of a
+// kilobyte for each pair of records, a tool's view of such a join, a
+// trigger on Customers whose query joins a table with itself so (fired by
+// one customer added), a trigger on Orders whose query joins two tables so
+// (fired by the deletion of an order with its lines, as the program
+// deletes one), a recursion without end, one that looks up a record of the
+// table at each turn, a recursion's own rows joined with themselves, are
+// each stopped within the bound of what the file holds (a second and its
+// share for each of its bytes; a tenth more for the records a join walks),
+// in words naming what was computed, nothing written (the lines deleted
 // before the order are back), and the next statement runs. (Each join
-// walks a table 20,000 times: plain SQLite needs several times the bound
+// walks a table 20,000 times: plain SQLite needs a hundred times the bound
 // for it.)
 TEST(SqliteBound, WorkThatWalksTheSamePagesAgainIsStoppedWithinItsBound) {
+  // A kilobyte built for each pair of records.
+  auto costly = [](const std::string& a, const std::string& b) {
+    return "length(replace(printf('%.*c', 100, 'q'), 'q', " + a + " || '-' || " + b + ")) = -1";
+  };
   TempDatabase file(
       "CREATE TABLE T (ID INTEGER PRIMARY KEY, X INT, Pad TEXT);"
       "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 20000) "
       "INSERT INTO T (X, Pad) SELECT i, printf('%.*c', 100, 'p') FROM c;"
-      "CREATE VIEW Pairs AS SELECT count(*) AS n FROM T a, T b WHERE a.X + b.X = -1;"
+      "CREATE VIEW Pairs AS SELECT count(*) AS n FROM T a, T b WHERE " + costly("a.X", "b.X") + ";"
       "CREATE TABLE Customers (C_ID INTEGER PRIMARY KEY, C_NO TEXT, C_Name TEXT);"
       "INSERT INTO Customers (C_NO, C_Name) VALUES ('C01', '上海');"
       "CREATE TABLE Orders (O_ID INTEGER PRIMARY KEY, C_ID INT, O_JE REAL);"
@@ -417,16 +426,17 @@ TEST(SqliteBound, WorkThatWalksTheSamePagesAgainIsStoppedWithinItsBound) {
       "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 20000) "
       "INSERT INTO Orders_d SELECT 1 + i % 5, i, i FROM c;"
       "CREATE TRIGGER cust_added AFTER INSERT ON Customers BEGIN "
-      "SELECT count(*) FROM Orders_d a, Orders_d b WHERE a.OD_Qty + b.OD_Qty = -1; END;"
+      "SELECT count(*) FROM Orders_d a, Orders_d b WHERE " + costly("a.OD_Qty", "b.OD_Qty") + "; END;"
       "CREATE TRIGGER order_gone AFTER DELETE ON Orders BEGIN "
-      "SELECT count(*) FROM Orders_d d, T t WHERE d.OD_Qty * t.X = -1; END;");
+      "SELECT count(*) FROM Orders_d d, T t WHERE " + costly("d.OD_Qty", "t.X") + "; END;");
   SetRecordWords({{"Customers", "客户", "C_NO", "", "", {{"C_NO", "客户编号"}}},
                   {"Orders", "销售单", "O_ID", "", "", {{"O_ID", "单号"}}}});
   TestCeiling ceiling(1000000000000);
   Opened program(file.Path);
   struct stat info{};
   ::stat(file.Path.c_str(), &info);
-  // The most a statement can be credited: every byte of the file once.
+  // What a statement can be credited for reading: every byte of the file
+  // once.
   const double bound = 1e-9 * double(TStatementBound::Floor + TStatementBound::PerByte * int64_t(info.st_size));
   auto rows = [&] {
     return PlainRows(file.Path, "select (select count(*) from Customers), (select count(*) from Orders), "
@@ -438,11 +448,21 @@ TEST(SqliteBound, WorkThatWalksTheSamePagesAgainIsStoppedWithinItsBound) {
     std::vector<std::string> Said;
   } cases[] = {
       // (Nothing a tool added: the query itself.)
-      {[&] { program.One("select count(*) from T a, T b where a.X + b.X = -1"); },
+      {[&] { program.One("select count(*) from T a, T b where " + costly("a.X", "b.X")); },
        {"无法读取：这条查询本身（读取数据表 T）所需的时间太长，已经停止。"}},
       {[&] {
          program.One("with recursive c(i) as (select 1 union all select i + 1 from c) "
                      "select count(*) from c where i = 0");
+       },
+       {"无法读取：这条查询本身所需的时间太长，已经停止。"}},
+      {[&] {
+         program.One("with recursive c(i) as (select 1 union all select i + 1 from c, T where T.ID = 7) "
+                     "select count(*) from c where i = 0");
+       },
+       {"无法读取：这条查询本身", "所需的时间太长，已经停止。"}},
+      {[&] {
+         program.One("with recursive c(i) as (select 1 union all select i + 1 from c where i < 1000000) "
+                     "select count(*) from c a, c b where a.i + b.i = 0");
        },
        {"无法读取：这条查询本身所需的时间太长，已经停止。"}},
       {[&] { program.One("select n from Pairs"); }, {"无法读取：计算数据库工具另加的视图 Pairs 所需的时间太长"}},
@@ -457,7 +477,7 @@ TEST(SqliteBound, WorkThatWalksTheSamePagesAgainIsStoppedWithinItsBound) {
     const std::string said = Failure(c.Run);
     const double spent = ThreadSeconds() - start;
     // (Its bound, and a second for what the program does besides.)
-    EXPECT_LT(spent, bound + 1.0) << said;
+    EXPECT_LT(spent, 1.1 * bound + 1.0) << said;
     for (const std::string& words : c.Said) EXPECT_NE(said.find(words), std::string::npos) << words << ": " << said;
     EXPECT_EQ(said.find("数据表 Pairs"), std::string::npos) << said;
     if (c.Said.front().find("本身") != std::string::npos) EXPECT_EQ(said.find("数据库工具"), std::string::npos) << said;
@@ -468,34 +488,51 @@ TEST(SqliteBound, WorkThatWalksTheSamePagesAgainIsStoppedWithinItsBound) {
   SetRecordWords({});
 }
 
-// Beside them, sound work of that kind as large as a tool's user asks for:
-// each of 300 customers' orders counted among 100,000 (a file of 2.9 MB),
-// which SQLite runs as a walk of the orders for each customer (plain
-// SQLite: some two seconds). The dataset reads the rows plain SQLite
-// reads, in its order.
+// Sound reads that walk a table again for each record of another, as large
+// as a tool's user asks for, answer the rows plain SQLite answers, in its
+// order, however often they walk it: each of 300 customers' orders counted
+// among 100,000 (a file of 2.9 MB); the quantities of 20,000 order lines of
+// the orders' customer's kind summed for each of 500 and of 5,000 orders
+// (a walk of the lines for each order: plain SQLite some five seconds for
+// the 5,000, past what the file's bytes alone are credited).
 TEST(SqliteBound, AReadThatWalksATableAgainForEachRecordOfAnotherAnswersAsSQLite) {
   TempDatabase file(
       "CREATE TABLE Customers (C_ID INTEGER PRIMARY KEY, C_NO TEXT, C_Name TEXT);"
       "CREATE TABLE Orders (O_ID INTEGER PRIMARY KEY, O_NO TEXT, C_ID INT, O_JE REAL);"
+      "CREATE TABLE OL (L_ID INTEGER PRIMARY KEY, T INT, qty INT);"
       "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 300) "
       "INSERT INTO Customers SELECT i, printf('C%04d', i), '客户' || i FROM c;"
       "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 100000) "
-      "INSERT INTO Orders SELECT i, printf('SO%06d', i), 1 + (i * 7919) % 300, (i * 31) % 100000 / 100.0 FROM c;");
+      "INSERT INTO Orders SELECT i, printf('SO%06d', i), 1 + (i * 7919) % 300, (i * 31) % 100000 / 100.0 FROM c;"
+      "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 20000) "
+      "INSERT INTO OL SELECT i, i % 7, i % 13 FROM c;");
   Opened program(file.Path);
-  const std::string counts =
-      "select c.C_NO, (select count(*) from Orders o where o.C_ID = c.C_ID) from Customers c";
-  std::string got;
-  EXPECT_EQ(Failure([&] { got = ProgramRows(program.Conn, counts); }), "");
-  EXPECT_EQ(got, PlainRows(file.Path, counts));
-  EXPECT_EQ(std::count(got.begin(), got.end(), '\n'), 300);
+  const std::string reads[] = {
+      "select c.C_NO, (select count(*) from Orders o where o.C_ID = c.C_ID) from Customers c",
+      "select O_ID, (select sum(qty) from OL where OL.T = Orders.C_ID Mod 7) as q from Orders where O_ID <= 500 "
+      "order by O_ID",
+      "select O_ID, (select sum(qty) from OL where OL.T = Orders.C_ID Mod 7) as q from Orders where O_ID <= 5000 "
+      "order by O_ID",
+  };
+  const size_t rows[] = {300, 500, 5000};
+  for (size_t i = 0; i < std::size(reads); ++i) {
+    SCOPED_TRACE(reads[i]);
+    std::string got;
+    EXPECT_EQ(Failure([&] { got = ProgramRows(program.Conn, reads[i]); }), "");
+    // (SQLite's own SQL: Jet's Mod is its %.)
+    std::string plain = reads[i];
+    if (plain.find(" Mod ") != std::string::npos) plain.replace(plain.find(" Mod "), 5, " % ");
+    EXPECT_EQ(got, PlainRows(file.Path, plain));
+    EXPECT_EQ(size_t(std::count(got.begin(), got.end(), '\n')), rows[i]);
+  }
 }
 
-// What a statement is credited for is what it reads of the file, each page
-// once: a sound nested loop over a table many times SQLite's cache reads
-// the table from the file again and again and is credited it once; a sound
-// read that needs more than the floor of a second (every one of 1,000,000
-// orders with its customer, sorted) is credited what it reads and answers
-// as plain SQLite.
+// What a statement reads of the file is counted each page once: a sound
+// nested loop over a table many times SQLite's cache reads the table from
+// the file again and again and is counted it once (its walks are credited
+// apart); a sound read that needs more than the floor of a second (every
+// one of 1,000,000 orders with its customer, sorted) is credited what it
+// reads and answers as plain SQLite.
 TEST(SqliteBound, AStatementIsCreditedWhatItReadsOnce) {
   TempDatabase file(
       "CREATE TABLE T (ID INTEGER PRIMARY KEY, X INT, Pad TEXT);"
@@ -583,7 +620,8 @@ TEST(SqliteBound, APageInSQLitesCacheIsReadByTheStatementThatFindsItThere) {
 
 // A file a tool left with a write-ahead log: the program's connection
 // writes and reads it (what is read from the log is credited as from the
-// file, each page once), and a self-join over it is stopped all the same.
+// file, each page once), and a self-join computing a kilobyte for each
+// pair of records over it is stopped all the same.
 TEST(SqliteBound, AFileWithAWriteAheadLogIsReadAndBoundAlike) {
   TempDatabase file("PRAGMA journal_mode = WAL; CREATE TABLE T (ID INTEGER PRIMARY KEY, X INT, Pad TEXT);");
   TestCeiling ceiling(1000000000000);
@@ -607,7 +645,10 @@ TEST(SqliteBound, AFileWithAWriteAheadLogIsReadAndBoundAlike) {
   sqlite3_finalize(st);
   EXPECT_GE(read, 20000 * 100);
   EXPECT_LE(read, 2 * 20000 * 140);
-  const std::string said = Failure([&] { program.One("select count(*) from T a, T b where a.X + b.X = -1"); });
+  const std::string said = Failure([&] {
+    program.One("select count(*) from T a, T b where length(replace(printf('%.*c', 100, 'q'), 'q', a.X || '-' || b.X)) "
+                "= -1");
+  });
   EXPECT_NE(said.find("所需的时间太长"), std::string::npos) << said;
   EXPECT_EQ(program.One("select X from T where ID = 7"), "7");
 }
