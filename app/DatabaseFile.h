@@ -71,12 +71,13 @@ String DatabaseFileNotice(const String& unixPath, const String& shownName = Stri
 // The start check's words for an SQLite result code met opening, rolling
 // back or reading the database file (`systemErrno`: the error number of
 // the system call that failed, 0 when none is known): what went wrong and
-// what the user can do about it.
+// what the user can do about it (`unixPath`, where known, the file: what
+// helps names what lies beside it).
 struct TStartCheckFailure {
   String Why;
   String Advice;
 };
-TStartCheckFailure StartCheckFailure(int extendedCode, int systemErrno);
+TStartCheckFailure StartCheckFailure(int extendedCode, int systemErrno, const String& unixPath = String());
 
 // Copies the open database `source` to the file `destUnixPath` with
 // SQLite's online backup: the copy is one consistent state of the database

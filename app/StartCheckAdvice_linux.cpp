@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 
 namespace startcheck {
 
@@ -103,10 +104,31 @@ String Breakable(const String& text, size_t run = 60) {
 
 }  // namespace startcheck
 
+namespace {
+
+bool Beside(const String& path, const char* suffix) {
+  struct stat st{};
+  return !path.empty() && ::lstat((path + suffix).c_str(), &st) == 0;
+}
+
+// The permissions to give where the file or its folder may not be read or
+// written, with a word to keep what a write left beside the file: its
+// journal, or its write-ahead log (what the file has; nothing where it has
+// neither, and the journal where the file is not known).
+String PermissionAdviceBeside(const String& path) {
+  if (path.empty() || Beside(path, "-journal")) return startcheck::PermissionAdvice;
+  String kept;
+  if (Beside(path, "-wal"))
+    kept = "（不要删除 data.mdb-wal" + String(Beside(path, "-shm") ? " 和 data.mdb-shm" : "") + "，其中有数据库的数据）";
+  return "请给 data.mdb 和它所在的文件夹读取和写入的权限" + kept + "，然后重新启动本程序。";
+}
+
+}  // namespace
+
 // What an SQLite result code met opening, rolling back or reading the file
 // means to the user, and what helps. `systemErrno` is the error number of
 // the system call that failed (0 when none is known).
-TStartCheckFailure StartCheckFailure(int rc, int systemErrno) {
+TStartCheckFailure StartCheckFailure(int rc, int systemErrno, const String& unixPath) {
   using namespace startcheck;
   const bool denied = systemErrno == EACCES || systemErrno == EPERM || systemErrno == EROFS;
   // A write interrupted in the middle (the program or the machine died)
@@ -122,11 +144,12 @@ TStartCheckFailure StartCheckFailure(int rc, int systemErrno) {
     case SQLITE_CANTOPEN:
     case SQLITE_PERM:
     case SQLITE_AUTH:
-    case SQLITE_READONLY: return {"无法打开文件（没有读取或写入的权限，或文件不可访问）", PermissionAdvice};
+    case SQLITE_READONLY:
+      return {"无法打开文件（没有读取或写入的权限，或文件不可访问）", PermissionAdviceBeside(unixPath)};
     case SQLITE_BUSY:
     case SQLITE_LOCKED: return {"文件正被另一个程序占用，等待 2 秒后仍未释放", LockedAdvice};
     case SQLITE_IOERR:
-      if (denied) return {"无法读写文件（没有读取或写入的权限）", PermissionAdvice};
+      if (denied) return {"无法读写文件（没有读取或写入的权限）", PermissionAdviceBeside(unixPath)};
       return {"读写文件时出错（磁盘或网络故障）", DiskAdvice};
     case SQLITE_FULL: return {"磁盘已满", DiskFullAdvice};
     case SQLITE_NOMEM: return {"内存不足", MemoryAdvice};

@@ -920,7 +920,7 @@ String CheckExistingFile(const String& path, const String& shownName, bool withN
     Refuse(shownName, why, advice);
   };
   auto failCode = [&](int rc) {
-    TStartCheckFailure f = StartCheckFailure(rc, db ? sqlite3_system_errno(db) : 0);
+    TStartCheckFailure f = StartCheckFailure(rc, db ? sqlite3_system_errno(db) : 0, path);
     sqlite3_finalize(st);
     sqlite3_close(db);
     Refuse(shownName, f.Why, f.Advice);

@@ -37,6 +37,10 @@ struct TUnwritingFile {
   int RegionCount;
   bool Unviewable;      // a region the connection has no view of its own of
   bool Broken;          // a view that could not be made the shared memory again
+  // The log's shared memory the system could map for reading only, which
+  // no other program has mapped: the connection's own memory instead (see
+  // ShmMap), fenced by a reader's lock of the log held on the file.
+  bool OwnMemory;
 };
 
 // The log's locks, as SQLite numbers them in its shared memory: the
@@ -139,12 +143,60 @@ void Unview(TUnwritingFile* u) {
   u->RegionCount = 0;
 }
 
+// A log whose shared memory the system maps for reading only (the file,
+// its log and their folder cannot be written, and nothing else has them
+// open: another program that had them was killed in the middle of a
+// write) would leave SQLite reading the log for itself, refusing every
+// write transaction of the connection, its own rolled-back one too. Where
+// no other program has the memory mapped, what is in it is nobody's: the
+// connection builds its index of the log in memory of its own instead, as
+// SQLite does for the first reader of a log, reading the log through (the
+// log and the file are never written). Meanwhile it holds the lock of a
+// reader that reads the log from its start (SQLite's first read lock, on
+// the file): a program that comes to write the file meanwhile cannot copy
+// the log into the file, nor start it anew, under the connection's reads.
+constexpr int LogFirstReaderLock = 3;
+
+// Region `region` of the connection's own memory (each region where it
+// is in the log's memory, those before it made too), zeroed when made.
+void* OwnRegion(TUnwritingFile* u, int region, int size) {
+  if (region < 0 || size <= 0) return nullptr;
+  while (u->RegionCount <= region) {
+    void* own = mmap(nullptr, size_t(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (own == MAP_FAILED) return nullptr;
+    auto* grown = static_cast<TLogRegion*>(std::realloc(u->Regions, sizeof(TLogRegion) * (u->RegionCount + 1)));
+    if (!grown) {
+      munmap(own, size_t(size));
+      return nullptr;
+    }
+    u->Regions = grown;
+    u->Regions[u->RegionCount++] = {nullptr, own, size_t(size)};
+  }
+  return u->Regions[region].Own;
+}
+
 int ShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** p) {
   TUnwritingFile* u = Of(f);
   u->Log = true;
+  if (u->OwnMemory) {
+    *p = OwnRegion(u, region, size);
+    return *p ? SQLITE_OK : SQLITE_IOERR_SHMMAP;
+  }
   void volatile* shared = nullptr;
   const int rc = Real(f)->pMethods->xShmMap(Real(f), region, size, extend, &shared);
   *p = shared;
+  // (SQLite's word that the memory is mapped for reading only, and that
+  // no other program has it: its content cannot be trusted.)
+  if (u->Kept && !shared && rc == SQLITE_READONLY_CANTINIT && region == 0 && u->RegionCount == 0 &&
+      Real(f)->pMethods->xShmLock(Real(f), LogFirstReaderLock, 1, SQLITE_SHM_LOCK | SQLITE_SHM_SHARED) == SQLITE_OK) {
+    u->OwnMemory = true;
+    *p = OwnRegion(u, region, size);
+    if (*p) return SQLITE_OK;
+    // (No memory for it: as the system maps it.)
+    Real(f)->pMethods->xShmLock(Real(f), LogFirstReaderLock, 1, SQLITE_SHM_UNLOCK | SQLITE_SHM_SHARED);
+    u->OwnMemory = false;
+    return rc;
+  }
   if (!u->Kept || !shared) return rc;
   // (Memory SQLite may only read, as the system says: no view of its own.)
   if (rc != SQLITE_OK) {
@@ -176,9 +228,20 @@ int ShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** p)
   return rc;
 }
 
+// The connection's own memory goes, and the reader's lock that fenced it.
+void OwnMemoryEnds(sqlite3_file* f) {
+  TUnwritingFile* u = Of(f);
+  if (!u->OwnMemory) return;
+  u->OwnMemory = false;
+  Real(f)->pMethods->xShmLock(Real(f), LogFirstReaderLock, 1, SQLITE_SHM_UNLOCK | SQLITE_SHM_SHARED);
+}
+
 int ShmUnmap(sqlite3_file* f, int deleteFlag) {
   Unview(Of(f));
-  return Real(f)->pMethods->xShmUnmap(Real(f), deleteFlag);
+  OwnMemoryEnds(f);
+  // (Nothing of the log's memory on the file is deleted: SQLite asks so
+  // only of the last connection, which may write it.)
+  return Real(f)->pMethods->xShmUnmap(Real(f), Of(f)->Kept ? 0 : deleteFlag);
 }
 
 // A file that keeps a log is read through the log as it stood when the
@@ -197,6 +260,9 @@ int ShmUnmap(sqlite3_file* f, int deleteFlag) {
 int ShmLock(sqlite3_file* f, int offset, int n, int flags) {
   TUnwritingFile* u = Of(f);
   const bool lock = (flags & SQLITE_SHM_LOCK) != 0, exclusive = (flags & SQLITE_SHM_EXCLUSIVE) != 0;
+  // (The connection's own memory is shared with nobody: its locks are its
+  // own too.)
+  if (u->OwnMemory) return SQLITE_OK;
   if (u->Kept) {
     // (A view that could not be made the shared memory again is no view
     // of the log to read by.)
@@ -234,6 +300,7 @@ int ShmLock(sqlite3_file* f, int offset, int n, int flags) {
 
 int Close(sqlite3_file* f) {
   Unview(Of(f));
+  OwnMemoryEnds(f);
   return Real(f)->pMethods->xClose(Real(f));
 }
 
@@ -247,6 +314,7 @@ int Open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags,
   f->RegionCount = 0;
   f->Unviewable = false;
   f->Broken = false;
+  f->OwnMemory = false;
   // (Temporary files and statement journals are the connection's own.)
   f->Kept = (flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_SUPER_JOURNAL | SQLITE_OPEN_WAL)) != 0;
   int real = flags;

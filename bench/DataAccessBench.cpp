@@ -40,6 +40,17 @@
 // BM_Ratios prints the ratios over all repetitions (median and minimum).
 // Both sides keep the memory they free for their next runs
 // (KeepFreedMemory).
+//   StatementOpen  the opens of a statement whose result has a memo
+//                column, over 2,000 products with their memos (the memos
+//                left unread by the dataset until asked for):
+//                /0 reopen: a dataset of "select * from Products where
+//                P_ID = :id" closed and opened again for 200 products in
+//                turn, reading the product's number and name, against
+//                sqlite3 preparing, binding and stepping the same statement
+//                for each; /1 a list's first open: 产品管理's statement of
+//                a class opened on a new connection and its listed fields
+//                read from every record, against sqlite3 opening the file
+//                and reading the same fields of the same rows.
 // Besides: deleting 8,000 records of datasets of growing size (the time
 // per delete must stay flat), the Jet SQL translation of growing texts
 // (linear), and what the connection adds to a small program query
@@ -725,6 +736,191 @@ void BM_Ratios(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Ratios)->Iterations(1);
+
+// ---------------------------------------------------------------------------
+// Opening a statement whose result has a memo column (see the head).
+
+const std::string& ProductsPath() {
+  static const std::string path = [] {
+    std::string p = BenchTempPath("tovani-open-bench.mdb");
+    sqlite3* db = CreateBenchDatabase(
+        p,
+        "CREATE TABLE Products (P_ID INTEGER PRIMARY KEY AUTOINCREMENT, CLS_ID INT, P_NO TEXT(30), P_Name TEXT(50),"
+        " P_EName TEXT(50), P_Unit TEXT(20), P_EUnit TEXT(20), P_Color TEXT(20), P_EColor TEXT(20),"
+        " P_Price CURRENCY DEFAULT 0, P_Cost CURRENCY DEFAULT 0, P_Size TEXT(50), P_GWeight TEXT(20),"
+        " P_NWeight TEXT(20), P_BarCode TEXT(50), P_Enabled BIT DEFAULT 0, P_CreateDate DATETIME, P_Memo LONGTEXT)");
+    sqlite3_exec(db,
+                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                 "INSERT INTO Products (CLS_ID, P_NO, P_Name, P_Unit, P_Color, P_Price, P_Cost, P_Size, P_Enabled,"
+                 " P_CreateDate, P_Memo) "
+                 "SELECT 1 + i % 20, printf('BJ-%05d', i), '产品名称 ' || i, '件', '红', i * 1.5, i, '10x20', i % 2,"
+                 " '2024-01-05 00:00:00', '产品说明，' || printf('%.*c', 200 + i % 400, 'm') FROM n",
+                 nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return p;
+  }();
+  return path;
+}
+
+void BM_StatementOpen(benchmark::State& state) {
+  const bool reopen = state.range(0) == 0;
+  const std::string path = ProductsPath();
+  auto connect = [&](TADOConnection& conn) {
+    conn.SetLoginPrompt(false);
+    conn.SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path);
+    conn.Open();
+  };
+  const String reopened = "select * from Products where P_ID = :id";
+  const String listed = "select * from Products where CLS_ID = :id \r\n"
+                        "or (1 = :IncludeChild and InStr(:cls_id, CStr(CLS_ID) + \";\") > 0)";
+  const int n = reopen ? 200 : 4;
+  // The anchor's statements, as SQLite runs ours (the Jet SQL translated).
+  TADOConnection own;
+  connect(own);
+  const std::string plainReopened = own.TranslateSQL(ParseSQLParams(reopened).Text, reopened);
+  const std::string plainListed = "SELECT P_NO, P_Name, P_Unit, P_Price, P_Cost, P_Color, P_Size, P_GWeight, "
+                                  "P_NWeight, P_BarCode, P_Enabled, P_CreateDate FROM Products WHERE CLS_ID = ?1";
+  sqlite3* db = nullptr;
+  if (reopen) sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  TADODataSet kept;
+  kept.SetConnection(&own);
+  kept.SetCommandText(reopened);
+  Int64 ours = 0, anchor = 0;
+  const char* const shown[] = {"P_NO", "P_Name", "P_Unit", "P_Price", "P_Cost", "P_Color", "P_Size", "P_GWeight",
+                               "P_NWeight", "P_BarCode", "P_Enabled", "P_CreateDate"};
+  const std::string key = std::string("StatementOpen_") + (reopen ? "reopen" : "first_list");
+  RunPair(
+      state, key,
+      [&] {
+        return Timed([&] {
+          for (int i = 0; i < n; ++i) {
+            if (reopen) {
+              sqlite3_stmt* st = nullptr;
+              sqlite3_prepare_v2(db, plainReopened.c_str(), -1, &st, nullptr);
+              sqlite3_bind_int(st, 1, 1 + (i * 7) % 2000);
+              if (sqlite3_step(st) == SQLITE_ROW)
+                anchor += sqlite3_column_bytes(st, 2) + sqlite3_column_bytes(st, 3);
+              sqlite3_finalize(st);
+              continue;
+            }
+            sqlite3* first = nullptr;
+            sqlite3_open_v2(path.c_str(), &first, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(first, plainListed.c_str(), -1, &st, nullptr);
+            sqlite3_bind_int(st, 1, 1 + i % 20);
+            std::vector<std::string> texts;
+            while (sqlite3_step(st) == SQLITE_ROW) {
+              for (int c = 0; c < 12; ++c)
+                texts.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                                   size_t(sqlite3_column_bytes(st, c)));
+              ++anchor;
+            }
+            sqlite3_finalize(st);
+            sqlite3_close(first);
+            benchmark::DoNotOptimize(texts.data());
+          }
+        });
+      },
+      [&] {
+        return Timed([&] {
+          for (int i = 0; i < n; ++i) {
+            if (reopen) {
+              kept.Close();
+              kept.Parameters()->ParamByName("id")->SetValue(Variant(1 + (i * 7) % 2000));
+              kept.Open();
+              ours += Int64(kept.FieldByName("P_NO")->AsString().size() + kept.FieldByName("P_Name")->AsString().size());
+              continue;
+            }
+            TADOConnection conn;
+            connect(conn);
+            TADODataSet list;
+            list.SetConnection(&conn);
+            list.SetCommandText(listed);
+            list.Parameters()->ParamByName("id")->SetValue(Variant(1 + i % 20));
+            list.Parameters()->ParamByName("IncludeChild")->SetValue(Variant(0));
+            list.Parameters()->ParamByName("cls_id")->SetValue(Variant(String()));
+            list.Open();
+            TField* fields[12];
+            for (int c = 0; c < 12; ++c) fields[c] = list.FieldByName(shown[c]);
+            std::vector<std::string> texts;
+            for (list.First(); !list.Eof(); list.Next()) {
+              for (TField* f : fields) texts.push_back(f->AsString());
+              ++ours;
+            }
+            benchmark::DoNotOptimize(texts.data());
+          }
+        });
+      });
+  if (db) sqlite3_close(db);
+  state.counters["ours_us"] = Median(Times()[key].OursCpu) * 1e6 / n;
+  state.counters["anchor_us"] = Median(Times()[key].AnchorCpu) * 1e6 / n;
+  if (!reopen && ours != anchor) state.SkipWithError("the two sides read different products");
+  if (reopen && (ours != anchor || ours == 0)) state.SkipWithError("the two sides read different products");
+}
+BENCHMARK(BM_StatementOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
+
+// The first list open of a process: 产品管理's statement opened on the
+// process's first connection and its listed fields read, nothing of the
+// data layer's used before (the process's own start left out). Run alone,
+// one process a measure:
+//   wine build/bench/dataaccess_bench.exe.so --benchmark_filter=FirstListOpen
+// and compared across processes (and builds); the anchor beside it is
+// sqlite3 doing the same after it in the same process.
+void BM_FirstListOpen(benchmark::State& state) {
+  const std::string path = ProductsPath();
+  const String listed = "select * from Products where CLS_ID = :id \r\n"
+                        "or (1 = :IncludeChild and InStr(:cls_id, CStr(CLS_ID) + \";\") > 0)";
+  const char* const shown[] = {"P_NO", "P_Name", "P_Unit", "P_Price", "P_Cost", "P_Color", "P_Size", "P_GWeight",
+                               "P_NWeight", "P_BarCode", "P_Enabled", "P_CreateDate"};
+  Int64 ours = 0, anchor = 0;
+  for (auto _ : state) {
+    const Took o = Timed([&] {
+      TADOConnection conn;
+      conn.SetLoginPrompt(false);
+      conn.SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path);
+      conn.Open();
+      TADODataSet list;
+      list.SetConnection(&conn);
+      list.SetCommandText(listed);
+      list.Parameters()->ParamByName("id")->SetValue(Variant(3));
+      list.Parameters()->ParamByName("IncludeChild")->SetValue(Variant(0));
+      list.Parameters()->ParamByName("cls_id")->SetValue(Variant(String()));
+      list.Open();
+      TField* fields[12];
+      for (int c = 0; c < 12; ++c) fields[c] = list.FieldByName(shown[c]);
+      std::vector<std::string> texts;
+      for (list.First(); !list.Eof(); list.Next()) {
+        for (TField* f : fields) texts.push_back(f->AsString());
+        ++ours;
+      }
+      benchmark::DoNotOptimize(texts.data());
+    });
+    const Took a = Timed([&] {
+      sqlite3* db = nullptr;
+      sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+      sqlite3_stmt* st = nullptr;
+      sqlite3_prepare_v2(db,
+                         "SELECT P_NO, P_Name, P_Unit, P_Price, P_Cost, P_Color, P_Size, P_GWeight, P_NWeight, "
+                         "P_BarCode, P_Enabled, P_CreateDate FROM Products WHERE CLS_ID = 3",
+                         -1, &st, nullptr);
+      std::vector<std::string> texts;
+      while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int c = 0; c < 12; ++c)
+          texts.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), size_t(sqlite3_column_bytes(st, c)));
+        ++anchor;
+      }
+      sqlite3_finalize(st);
+      sqlite3_close(db);
+      benchmark::DoNotOptimize(texts.data());
+    });
+    state.SetIterationTime(o.Cpu);
+    state.counters["ours_ms"] = o.Cpu * 1e3;
+    state.counters["anchor_ms"] = a.Cpu * 1e3;
+  }
+  if (ours != anchor || ours == 0) state.SkipWithError("the two sides read different products");
+}
+BENCHMARK(BM_FirstListOpen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 // Deletes 8,000 records, evenly spread, of an in-memory dataset of
 // state.range(0) records: the time must not grow with the dataset.

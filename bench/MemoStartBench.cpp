@@ -49,7 +49,12 @@
 //               changed one with the index over a tool's column, while
 //               another process holds a pending write;
 //   unwritable  each file made immutable (chattr +i: read-only even to
-//               root); skipped where the file system does not take it.
+//               root); skipped where the file system does not take it;
+//   wal_unwritable  each file keeping a write-ahead log (the changed one
+//               with the index over a tool's column) after a tool's three
+//               commits and its write killed in the middle (the log and
+//               its shared memory left), and then the file, the log, the
+//               shared memory and their folder made immutable.
 //
 // The files are made once and kept in the build folder's
 // bench-data/memostart (or TOVANI_MEMOSTART_DIR). The same source builds
@@ -544,6 +549,63 @@ struct TUnwritable {
   bool Held = false;
 };
 
+// Each of `paths` immutable (FS_IMMUTABLE_FL) while it lives.
+struct TUnwritablePaths {
+  explicit TUnwritablePaths(const std::vector<std::string>& paths) {
+    Held = true;
+    for (const std::string& path : paths) {
+      const int fd = ::open(path.c_str(), O_RDONLY);
+      long flags = 0;
+      bool held = false;
+      if (fd >= 0 && ioctl(fd, _IOR('f', 1, long), &flags) == 0) {   // FS_IOC_GETFLAGS
+        flags |= 0x10;                                                  // FS_IMMUTABLE_FL
+        held = ioctl(fd, _IOW('f', 2, long), &flags) == 0;              // FS_IOC_SETFLAGS
+      }
+      if (held) Fds.push_back(fd);
+      else if (fd >= 0) ::close(fd);
+      Held = Held && held;
+    }
+  }
+  ~TUnwritablePaths() {
+    for (auto fd = Fds.rbegin(); fd != Fds.rend(); ++fd) {
+      long flags = 0;
+      if (ioctl(*fd, _IOR('f', 1, long), &flags) == 0) {
+        flags &= ~0x10L;
+        ioctl(*fd, _IOW('f', 2, long), &flags);
+      }
+      ::close(*fd);
+    }
+  }
+  std::vector<int> Fds;
+  bool Held = false;
+};
+
+// A copy of the file of folder `from` keeping a write-ahead log (with
+// `sql` run on it first), after a tool's three commits and its write
+// killed in the middle (python3: the log and its shared memory left
+// beside the file), in a program folder `name` beside it, made when
+// missing.
+std::string KilledWriteCopy(const std::string& from, const std::string& name, const std::string& sql) {
+  const std::string folder = CopyOf(from, name, sql + " PRAGMA journal_mode = WAL;");
+  if (folder.empty()) return "";
+  const std::string killed = folder + "/killed";
+  if (Exists(killed)) return folder;
+  const std::string script = folder + "/killed.py";
+  std::ofstream(script) << "import os, signal, sqlite3, sys\n"
+                           "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                           "c.execute('PRAGMA wal_autocheckpoint = 0')\n"
+                           "c.execute('PRAGMA cache_size = 8')\n"
+                           "for i in range(3):\n"
+                           "    c.execute(\"UPDATE Users SET U_Memo = 'commit %d'\" % i)\n"
+                           "c.execute('BEGIN IMMEDIATE')\n"
+                           "c.execute(\"UPDATE Products SET P_Memo = P_Memo || 'b' WHERE P_ID % 4 = 0\")\n"
+                           "os.kill(os.getpid(), signal.SIGKILL)\n";
+  std::system(("/usr/bin/python3 " + script + " " + folder + "/data.mdb >/dev/null 2>&1").c_str());
+  if (!Exists(folder + "/data.mdb-wal") || !Exists(folder + "/data.mdb-shm")) return "";
+  std::ofstream(killed) << "killed";
+  return folder;
+}
+
 // The program's start on the data.mdb of `folder`, timed: the data module
 // made as at the start.
 TJobRun StartOn(const std::string& folder) {
@@ -570,16 +632,22 @@ void BM_MemoStartShapes(benchmark::State& state) {
       files.Made ? ChangedCopy(files, "index-wal", "CREATE INDEX ix_counts ON Products (Counts); PRAGMA journal_mode = WAL;")
                  : "";
   const std::string plainLogged = files.Made ? CopyOf(files.Plain, "wal", "PRAGMA journal_mode = WAL;") : "";
-  if (!files.Made || indexed.empty() || viewed.empty() || logged.empty() || plainLogged.empty()) {
+  const std::string killed =
+      files.Made ? KilledWriteCopy(files.Changed, "index-wal-killed", "CREATE INDEX ix_counts ON Products (Counts);") : "";
+  const std::string plainKilled = files.Made ? KilledWriteCopy(files.Plain, "wal-killed", "") : "";
+  if (!files.Made || indexed.empty() || viewed.empty() || logged.empty() || plainLogged.empty() || killed.empty() ||
+      plainKilled.empty()) {
     state.SkipWithError("the files could not be made");
     for (auto _ : state) {}
     return;
   }
-  enum { None, Index, View, Pending, LogPending, Unwritable, ShapeCount };
-  const char* const names[ShapeCount] = {"none", "index", "view", "pending", "wal_pending", "unwritable"};
+  enum { None, Index, View, Pending, LogPending, Unwritable, LogUnwritable, ShapeCount };
+  const char* const names[ShapeCount] = {"none", "index", "view", "pending", "wal_pending", "unwritable",
+                                         "wal_unwritable"};
   // One start of the plain (0) or changed (1) side of a shape.
   auto start = [&](int shape, int side) {
-    const std::string& folder = shape == LogPending ? (side == 0 ? plainLogged : logged)
+    const std::string& folder = shape == LogPending      ? (side == 0 ? plainLogged : logged)
+                                : shape == LogUnwritable ? (side == 0 ? plainKilled : killed)
                                 : side == 0          ? files.Plain
                                 : shape == Index     ? indexed
                                 : shape == View      ? viewed
@@ -592,6 +660,11 @@ void BM_MemoStartShapes(benchmark::State& state) {
     } else if (shape == Unwritable) {
       TUnwritable held(folder);
       if (!held.Held) run.Error = "skipped: the file cannot be made immutable here";
+      else run = StartOn(folder);
+    } else if (shape == LogUnwritable) {
+      const std::string file = folder + "/data.mdb";
+      TUnwritablePaths held({file, file + "-wal", file + "-shm", folder});
+      if (!held.Held) run.Error = "skipped: the files cannot be made immutable here";
       else run = StartOn(folder);
     } else {
       run = StartOn(folder);

@@ -3,5 +3,6 @@
 # sqlite3 running the same statement on the same file.
 tovani_bench(memorules_bench ${CMAKE_CURRENT_LIST_DIR}/MemoRulesBench.cpp)
 target_link_libraries(memorules_bench PRIVATE ado)
-target_compile_definitions(memorules_bench PRIVATE TOVANI_BENCH_DATA="${CMAKE_BINARY_DIR}/bench-data")
+target_compile_definitions(memorules_bench PRIVATE TOVANI_BENCH_DATA="${CMAKE_BINARY_DIR}/bench-data"
+                                                   TOVANI_SHARED_TESTDATA="${TOVANI_SHARED_TESTDATA}")
 target_include_directories(memorules_bench PRIVATE ${CMAKE_SOURCE_DIR}/platform/testsupport)

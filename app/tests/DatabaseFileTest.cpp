@@ -757,6 +757,21 @@ TEST(DatabaseFile, EachReasonForARefusalGetsItsOwnHelp) {
   EXPECT_EQ(m.find("磁盘或网络"), std::string::npos) << m;
   EXPECT_EQ(m.find("bak"), std::string::npos) << m;
   EXPECT_TRUE(Exists(half + "-journal"));
+  // A file that keeps a write-ahead log, none beside it now, in a folder
+  // where the log cannot be made: what helps names no file it does not
+  // have.
+  TempDir logged;
+  const std::string keeps = logged.File("data.mdb");
+  ASSERT_TRUE(EnsureDatabaseFile(keeps));
+  ASSERT_EQ(Exec(keeps, "PRAGMA journal_mode = WAL"), SQLITE_OK);
+  ASSERT_FALSE(Exists(keeps + "-wal"));
+  {
+    LockedPath file(keeps), folder(logged.Path());
+    m = StartCheck(keeps);
+  }
+  EXPECT_NE(m.find("读取和写入的权限"), std::string::npos) << m;
+  EXPECT_EQ(m.find("data.mdb-journal"), std::string::npos) << m;
+  EXPECT_EQ(m.find("data.mdb-wal"), std::string::npos) << m;
 }
 
 // A record saved while the file's folder takes no new file (SQLite makes
@@ -1638,6 +1653,28 @@ struct PendingWrite {
   bool Held = false;
 };
 
+// A tool that committed `first` (each on its own, the log never copied into
+// the file) and was killed in the middle of its next write, which had
+// reached the log: its log and the log's shared memory are left beside the
+// file, as they were when it died.
+bool KilledWhileWriting(const std::string& file, const TempDir& dir, const std::vector<std::string>& first) {
+  const std::string script = dir.File("killed.py");
+  std::string statements;
+  for (const std::string& s : first) statements += "\"\"\"" + s + "\"\"\", ";
+  std::ofstream(script) << "import os, signal, sqlite3, sys\n"
+                           "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                           "c.execute('PRAGMA wal_autocheckpoint = 0')\n"
+                           "c.execute('PRAGMA cache_size = 8')\n"
+                           "for s in [" << statements << "]:\n"
+                           "    c.execute(s)\n"
+                           "c.execute('BEGIN IMMEDIATE')\n"
+                           "c.execute(\"UPDATE Users SET U_Memo = printf('%.*c', 200000, 'w')\")\n"
+                           "os.kill(os.getpid(), signal.SIGKILL)\n";
+  const int rc = std::system(("/usr/bin/python3 " + script + " " + file + " >/dev/null 2>&1").c_str());
+  // (Killed: the shell says so by the signal.)
+  return rc != 0 && ::access((file + "-wal").c_str(), F_OK) == 0 && ::access((file + "-shm").c_str(), F_OK) == 0;
+}
+
 }  // namespace
 
 // A column a database tool added to one of the program's tables, which the
@@ -1645,8 +1682,10 @@ struct PendingWrite {
 // whatever names it (an index over it, a partial index, a view, a trigger;
 // a view the tool left broken elsewhere), and where the start cannot
 // write the file (another program's pending write, a file that cannot be
-// written), also in a file that keeps a write-ahead log: the start computes
-// none of it (for the record the tool stored, a memo of three million
+// written), also in a file that keeps a write-ahead log (a tool's pending
+// write; a tool killed in the middle of a write after three commits, its
+// log and the log's shared memory left, and then nothing there writable:
+// folder, file, log, shared memory): the start computes none of it (for the record the tool stored, a memo of three million
 // letters each replaced by the whole memo: past what SQLite makes), and
 // the file and its log stay as they were (in each state the log may be in
 // beside the pending write: empty, partly copied into the file, wholly
@@ -1654,7 +1693,7 @@ struct PendingWrite {
 // A column that its own table's CHECK names is still computed, and
 // refused.
 TEST(DatabaseFile, AToolsColumnIsSetAsideWithWhatNamesItAndWhereTheFileCannotBeWritten) {
-  enum THolding { Free, Pending, Unwritable };
+  enum THolding { Free, Pending, Unwritable, KilledUnwritable };
   struct Case {
     std::string Sql;
     THolding Holding = Free;
@@ -1681,13 +1720,16 @@ TEST(DatabaseFile, AToolsColumnIsSetAsideWithWhatNamesItAndWhereTheFileCannotBeW
        {"UPDATE Users SET U_Memo = 'first'", "PRAGMA wal_checkpoint(PASSIVE)", "UPDATE Users SET U_Memo = 'second'"}},
       {add + "; create index Products_n on Products (n)", Pending, {}, true,
        {"UPDATE Users SET U_Memo = 'first'", "PRAGMA wal_checkpoint(PASSIVE)"}},
+      {add + "; create index Products_n on Products (n)", KilledUnwritable, {}, true,
+       {"UPDATE Users SET U_Memo = 'first'", "UPDATE Users SET U_Memo = 'second'", "UPDATE Users SET U_Memo = 'third'"}},
       {"create table Notes (t TEXT, n INT AS (0) VIRTUAL, CHECK (n IS NULL OR n >= 0)); insert into Notes (t) "
        "values ('x')",
        Free,
        {"Notes.n", "内存"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.Sql + (c.Holding == Pending ? " (pending write)" : c.Holding == Unwritable ? " (unwritable)" : "") +
+    SCOPED_TRACE(c.Sql + (c.Holding == Pending ? " (pending write)" : c.Holding == Unwritable ? " (unwritable)"
+                          : c.Holding == KilledUnwritable ? " (a killed write, all unwritable)" : "") +
                  (c.Log ? " (write-ahead log" + std::string(c.First.empty() ? "" : c.First.size() > 2 ? ", partly copied"
                                                                                                        : ", wholly copied") + ")"
                         : ""));
@@ -1709,14 +1751,21 @@ TEST(DatabaseFile, AToolsColumnIsSetAsideWithWhatNamesItAndWhereTheFileCannotBeW
     if (c.Log) ASSERT_EQ(Exec(db, "PRAGMA journal_mode = WAL"), SQLITE_OK);
     std::unique_ptr<PendingWrite> pending;
     std::unique_ptr<LockedPath> locked;
+    std::vector<std::unique_ptr<LockedPath>> everything;
     if (c.Holding == Pending) {
       pending = std::make_unique<PendingWrite>(db, dir, c.First, c.Log);
       ASSERT_TRUE(pending->Held) << pending->Said;
     } else if (c.Holding == Unwritable) {
       locked = std::make_unique<LockedPath>(db);
       if (!locked->Holds) GTEST_SKIP() << "the file cannot be made unwritable here";
+    } else if (c.Holding == KilledUnwritable) {
+      ASSERT_TRUE(KilledWhileWriting(db, dir, c.First));
+      for (const std::string& path : {db, db + "-wal", db + "-shm", dir.Path()}) {
+        everything.push_back(std::make_unique<LockedPath>(path));
+        if (!everything.back()->Holds) GTEST_SKIP() << "the files cannot be made unwritable here";
+      }
     }
-    const std::string before = ReadBytes(db), log = ReadBytes(db + "-wal");
+    const std::string before = ReadBytes(db), log = ReadBytes(db + "-wal"), memory = ReadBytes(db + "-shm");
     const CheckThread check = CheckOnAThread(db);
     const std::string& m = check.Message;
     if (c.Named.empty()) {
@@ -1727,6 +1776,8 @@ TEST(DatabaseFile, AToolsColumnIsSetAsideWithWhatNamesItAndWhereTheFileCannotBeW
     }
     EXPECT_TRUE(ReadBytes(db) == before);
     EXPECT_TRUE(ReadBytes(db + "-wal") == log);
+    if (c.Holding == KilledUnwritable) EXPECT_TRUE(ReadBytes(db + "-shm") == memory);
+    everything.clear();
     const bool committed = pending && c.Log;
     pending.reset();
     locked.reset();

@@ -630,18 +630,24 @@ TEST_F(ToolChangedFiles, CostlyRulesEndTheSaveInWordsNothingWritten) {
   SetWatchCeiling(0);
 }
 
-// A tool's triggers whose queries walk the same records again and again,
-// met in the program's own work on a file it made, with 20,000 order lines
-// and 20,000 products: a trigger on Orders whose query joins the lines
-// with the products, fired by 销售管理 → 删除 (the lines deleted, then the
-// order); a trigger on Customers whose query joins the lines with
+// A tool's triggers whose queries walk the same records again and again
+// and compute far more for each pair than walking it costs (a text of a
+// kilobyte), met in the program's own work on a file it made, with 20,000
+// order lines and 20,000 products: a trigger on Orders whose query joins
+// the lines with the products, fired by 销售管理 → 删除 (the lines deleted,
+// then the order); a trigger on Customers whose query joins the lines with
 // themselves, fired by a customer saved in 客户管理; one of the same kind
 // on Keys, fired as 销售管理 → 添加 takes the new order's id. Each is
 // stopped within the bound of what the file holds (a second and the
-// statement's share for each of its bytes), in words naming the table and
-// the trigger, nothing written, and the window's next statement runs.
+// statement's share for each of its bytes; a tenth more for the records a
+// join walks), in words naming the table and the trigger, nothing written,
+// and the window's next statement runs.
 TEST_F(ToolChangedFiles, TriggersThatWalkTheSameRecordsAgainAreStoppedInWordsNothingWritten) {
   const std::string file = Dir.File("data.mdb");
+  // A kilobyte built for each pair of records.
+  auto costly = [](const std::string& a, const std::string& b) {
+    return "length(replace(printf('%.*c', 100, 'q'), 'q', " + a + " || '-' || " + b + ")) = -1";
+  };
   ASSERT_EQ(MakeToolChangedFile(file, ToolChange{0, "many lines",
                                                  "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 20000) "
                                                  "INSERT INTO Orders_d (O_ID, P_ID, OD_Price, OD_Qty, OD_JE, P_NO, P_Name) "
@@ -650,12 +656,12 @@ TEST_F(ToolChangedFiles, TriggersThatWalkTheSameRecordsAgainAreStoppedInWordsNot
                                                  "INSERT INTO Products (CLS_ID, P_NO, P_Name, P_Price, P_Enabled, P_CreateDate) "
                                                  "SELECT 1, printf('M%05d', i), '产品' || i, i, 1, '2026-03-01 00:00:00' FROM c;"
                                                  "CREATE TRIGGER order_gone AFTER DELETE ON Orders BEGIN SELECT count(*) "
-                                                 "FROM Orders_d d, Products p WHERE d.OD_Qty * p.P_Price = -1; END;"
+                                                 "FROM Orders_d d, Products p WHERE " + costly("d.OD_Qty", "p.P_Price") + "; END;"
                                                  "CREATE TRIGGER cust_added AFTER INSERT ON Customers BEGIN SELECT count(*) "
-                                                 "FROM Orders_d a, Orders_d b WHERE a.OD_Qty + b.OD_Qty = -1; END;"
+                                                 "FROM Orders_d a, Orders_d b WHERE " + costly("a.OD_Qty", "b.OD_Qty") + "; END;"
                                                  "CREATE TRIGGER keys_taken AFTER UPDATE ON Keys WHEN NEW.TableName = 'Orders' "
                                                  "BEGIN SELECT count(*) FROM Orders_d a, Orders_d b "
-                                                 "WHERE a.OD_Qty + b.OD_Qty = -1; END;"}),
+                                                 "WHERE " + costly("a.OD_Qty", "b.OD_Qty") + "; END;"}),
             "");
   ASSERT_TRUE(Start()) << Said.back().c_str();
   struct stat info{};
@@ -730,7 +736,7 @@ TEST_F(ToolChangedFiles, TriggersThatWalkTheSameRecordsAgainAreStoppedInWordsNot
     }
     const double spent = seconds() - start;
     // (Its bound, and a second for what the window does besides.)
-    EXPECT_LT(spent, bound + 1.0) << said.c_str();
+    EXPECT_LT(spent, 1.1 * bound + 1.0) << said.c_str();
     for (const char* words : c.Said) EXPECT_NE(said.find(words), String::npos) << words << ": " << said.c_str();
     EXPECT_EQ(stored(), before);
     EXPECT_EQ(c.Next(), c.NextGives);

@@ -275,6 +275,9 @@ class TCustomADODataSet : public TDataSet {
   String DeferredKeyCondition() const;
   template <class Prepare>
   bool KeyNamesRowsOnce(sqlite3_stmt* st, const String& text, Prepare&& prepare, std::vector<String>& plan);
+  // A question KeyNamesRowsOnce asked SQLite went unanswered: its "no" is
+  // not kept for the statement.
+  bool FDecisionUnanswered = false;
   size_t TakeDeferredValues(sqlite3_stmt* st, int col, TRecordData* rec);
   friend class TADOConnection;
   struct Column;
@@ -300,8 +303,13 @@ class TCustomADODataSet : public TDataSet {
   bool UpdateReadsBack(WriteSession& session);
   // Whether an update of the base table carries the long texts it leaves
   // as they are (see WriteRecordOf): the table computes columns of every
-  // row it writes, and has no trigger.
+  // row it writes. Which may be carried beside the table's triggers:
   bool UpdateCarriesLongValues(WriteSession& session);
+  bool CarryLeavesTriggersAlone(WriteSession& session, size_t column);
+  // A long value written into the record's row: where a later save of the
+  // record's other fields cannot carry it, that save is tried now (and
+  // undone), so that a value is taken only where the record's saves pass.
+  void TryLaterSaves(WriteSession& session, Int64 rowid, const TDBValue* values, const String& written);
   // Reads the record back; false where the file no longer holds it.
   bool ReadBack(WriteSession& session, Int64 rowid, TDBValue* values) const;
   // An update a tool's trigger turned into a delete, in the user's words

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 #include <unordered_map>
 #include "ADODB.h"
@@ -431,14 +432,19 @@ String WithColumnsUnread(const String& statement, const std::vector<bool>& left,
 
 // The plan SQLite makes for a statement (EXPLAIN QUERY PLAN), a line for
 // each of its steps: the step's depth in the plan and SQLite's words for
-// it. Empty where the statement does not prepare.
+// it. Empty where the statement does not prepare. (`unanswered` is set
+// where SQLite could not answer: no prepare, a failed step.)
 template <class Prepare>
-std::vector<String> QueryPlan(const String& statement, Prepare&& prepare) {
+std::vector<String> QueryPlan(const String& statement, Prepare&& prepare, bool* unanswered = nullptr) {
   std::vector<String> plan;
   TSqlStatement st;
-  if (!prepare("EXPLAIN QUERY PLAN " + statement, st)) return plan;
+  if (!prepare("EXPLAIN QUERY PLAN " + statement, st)) {
+    if (unanswered) *unanswered = true;
+    return plan;
+  }
   std::unordered_map<int, size_t> depths;
-  while (BoundStep(st.S) == SQLITE_ROW) {
+  int rc;
+  while ((rc = BoundStep(st.S)) == SQLITE_ROW) {
     const int id = sqlite3_column_int(st.S, 0), parent = sqlite3_column_int(st.S, 1);
     const auto above = depths.find(parent);
     const size_t depth = above == depths.end() ? 0 : above->second + 1;
@@ -446,6 +452,7 @@ std::vector<String> QueryPlan(const String& statement, Prepare&& prepare) {
     const char* words = reinterpret_cast<const char*>(sqlite3_column_text(st.S, 3));
     plan.push_back(String(depth, ' ') + (words ? words : ""));
   }
+  if (rc != SQLITE_DONE && unanswered) *unanswered = true;
   return plan;
 }
 
@@ -472,16 +479,21 @@ bool PlanOfTableLoops(const std::vector<String>& plan) {
 // the row in the table's (a table joined with itself opens it twice, or
 // reads one of them in an index alone).
 template <class Prepare>
-bool ReadsTableOnce(const String& statement, Prepare&& prepare, int table, const std::vector<int>& indexes) {
+bool ReadsTableOnce(const String& statement, Prepare&& prepare, int table, const std::vector<int>& indexes,
+                    bool* unanswered = nullptr) {
   TSqlStatement st;
-  if (!prepare("EXPLAIN " + statement, st)) return false;
+  if (!prepare("EXPLAIN " + statement, st)) {
+    if (unanswered) *unanswered = true;
+    return false;
+  }
   std::vector<int> tableCursors, indexCursors;
   std::vector<std::pair<int, int>> seeks;
   auto add = [](std::vector<int>& to, int cursor) {
     if (std::find(to.begin(), to.end(), cursor) == to.end()) to.push_back(cursor);
   };
   constexpr int kRootInRegister = 0x10;   // (OPFLAG_P2ISREG: the b-tree's page is computed)
-  while (BoundStep(st.S) == SQLITE_ROW) {
+  int rc;
+  while ((rc = BoundStep(st.S)) == SQLITE_ROW) {
     const char* op = reinterpret_cast<const char*>(sqlite3_column_text(st.S, 1));
     if (!op) continue;
     const int p1 = sqlite3_column_int(st.S, 2), p2 = sqlite3_column_int(st.S, 3), p3 = sqlite3_column_int(st.S, 4);
@@ -493,6 +505,10 @@ bool ReadsTableOnce(const String& statement, Prepare&& prepare, int table, const
     } else if (std::strcmp(op, "DeferredSeek") == 0) {
       seeks.emplace_back(p1, p3);
     }
+  }
+  if (rc != SQLITE_DONE) {
+    if (unanswered) *unanswered = true;
+    return false;
   }
   if (tableCursors.size() > 1 || indexCursors.size() > 1 || (tableCursors.empty() && indexCursors.empty()))
     return false;
@@ -925,9 +941,11 @@ bool TCustomADODataSet::KeyNamesRowsOnce(sqlite3_stmt* st, const String& text, P
         " WHERE s.type = 'table' AND s.name = ?1 COLLATE NOCASE AND s.rootpage > 0 AND x.pk > 0"
         " UNION ALL SELECT NULL, rootpage FROM main.sqlite_schema"
         " WHERE type = 'index' AND tbl_name = ?1 COLLATE NOCASE AND rootpage > 0";
+    FDecisionUnanswered = true;
     if (SqlitePrepare(FConnection->Handle(), keyed, -1, &q.S, nullptr) != SQLITE_OK) return false;
     sqlite3_bind_text(q.S, 1, FBaseTable.data(), int(FBaseTable.size()), SQLITE_TRANSIENT);
-    while (BoundStep(q.S) == SQLITE_ROW) {
+    int rc;
+    while ((rc = BoundStep(q.S)) == SQLITE_ROW) {
       if (const unsigned char* name = sqlite3_column_text(q.S, 0)) {
         key.emplace_back(reinterpret_cast<const char*>(name));
         table = sqlite3_column_int(q.S, 1);
@@ -935,6 +953,8 @@ bool TCustomADODataSet::KeyNamesRowsOnce(sqlite3_stmt* st, const String& text, P
         indexes.push_back(sqlite3_column_int(q.S, 1));
       }
     }
+    if (rc != SQLITE_DONE) return false;
+    FDecisionUnanswered = false;
   }
   if (key.empty()) return false;
   std::vector<int> columns;
@@ -951,8 +971,8 @@ bool TCustomADODataSet::KeyNamesRowsOnce(sqlite3_stmt* st, const String& text, P
     if (found < 0) return false;
     columns.push_back(found);
   }
-  plan = QueryPlan(text, prepare);
-  if (!PlanOfTableLoops(plan) || !ReadsTableOnce(text, prepare, table, indexes)) return false;
+  plan = QueryPlan(text, prepare, &FDecisionUnanswered);
+  if (!PlanOfTableLoops(plan) || !ReadsTableOnce(text, prepare, table, indexes, &FDecisionUnanswered)) return false;
   FDeferKeyNames = std::move(key);
   FDeferKeyColumns = std::move(columns);
   return true;
@@ -1116,20 +1136,45 @@ void TCustomADODataSet::ReadRows(bool defineFields) {
   FDeferredNextPos = -1;
   FDeferredRun = 0;
   if (std::any_of(FColumns.begin(), FColumns.end(), [](const Column& c) { return c.Deferred; })) {
+    // (Decided once for the statement's text while the file's schema
+    // stays the same: the translation just made looked at the schema.)
     const String plain = running.substr(0, runningEnd);
+    TJetSchema& schema = *FConnection->FJetSchema;
+    const TJetSchema::TReadDecision* known = schema.ReadDecision(plain);
+    TJetSchema::TReadDecision decided;
+    std::vector<bool> left;
+    for (const Column& c : FColumns) left.push_back(c.Deferred);
+    left.resize(size_t(sqlite3_column_count(st.S)), false);
     std::vector<String> plan;
-    if (KeyNamesRowsOnce(st.S, plain, prepare, plan)) {
-      std::vector<bool> left;
-      for (const Column& c : FColumns) left.push_back(c.Deferred);
-      left.resize(size_t(sqlite3_column_count(st.S)), false);
+    if (known) {
+      if (known->Defers) {
+        FDeferKeyNames = known->KeyNames;
+        FDeferKeyColumns = known->KeyColumns;
+        TSqlStatement st2;
+        if (prepare(known->Listed, st2) && sqlite3_column_count(st2.S) == int(left.size())) {
+          std::swap(st.S, st2.S);
+          deferring = true;
+        }
+      } else {
+        FDeferKeyNames.clear();
+        FDeferKeyColumns.clear();
+      }
+    } else if (FDecisionUnanswered = false; KeyNamesRowsOnce(st.S, plain, prepare, plan)) {
       const String listed = WithColumnsUnread(plain, left, FDeferKeyColumns);
       TSqlStatement st2;
       if (prepare(listed, st2) && sqlite3_column_count(st2.S) == int(left.size()) &&
-          QueryPlan(listed, prepare) == plan) {
+          QueryPlan(listed, prepare, &FDecisionUnanswered) == plan) {
         std::swap(st.S, st2.S);
         deferring = true;
+        decided = {true, FDeferKeyNames, FDeferKeyColumns, listed};
+      } else {
+        // (A wrapper that does not prepare is no answer either.)
+        FDecisionUnanswered = FDecisionUnanswered || !st2.S;
       }
     }
+    // (Not where SQLite left a question unanswered: another program's
+    // lock a moment long, a want of memory.)
+    if (!known && !FDecisionUnanswered) schema.RememberReadDecision(plain, std::move(decided));
   }
   std::shared_ptr<TDeferredKeys> keys;
   if (deferring) keys = std::make_shared<TDeferredKeys>();
@@ -1387,6 +1432,16 @@ class TCustomADODataSet::WriteSession {
   // carry: the base table's texts it stores itself.
   int8_t CarriesLongValues = -1;
   std::vector<bool> Carriable;
+  // Of the table's rules: whether it has triggers, and the columns it
+  // computes (never written); the triggers every update of it fires, and
+  // per column of the dataset whether a long value written back unchanged
+  // fires no other trigger and is written by none (-1: not yet asked; see
+  // CarryLeavesTriggersAlone).
+  bool HasTriggers = false;
+  std::vector<String> Computed;
+  std::vector<String> AlwaysFired;
+  bool AlwaysKnown = false;
+  std::vector<int8_t> CarrySafe;
   // The update statement run last (its text names the tool's triggers it
   // fires).
   sqlite3_stmt* LastUpdate = nullptr;
@@ -1439,6 +1494,11 @@ class TCustomADODataSet::WriteSession {
 };
 
 namespace {
+// A value an update leaves as it is is carried from a megabyte on (up to
+// the longest value the program hands SQLite): shorter, its copies cost
+// SQLite's rules little.
+constexpr int kCarriedFrom = 1 << 20;
+
 // A long value an update leaves as it is, carried (see WriteRecordOf).
 struct TCarried {
   size_t Col;
@@ -1659,8 +1719,9 @@ Int64 TCustomADODataSet::WriteRecordOf(TRecordData* rec, const TDBValue* values,
       // texts and binary data it leaves as they are, as the file holds them
       // (read by the check below, in the same transaction): it writes them
       // back unchanged, and a save of other fields costs SQLite what a
-      // save of the memo costs, not more. (Not on a table with triggers:
-      // a trigger may be one of a column's updates.)
+      // save of the memo costs, not more. (Beside a tool's triggers only
+      // where the value written back fires no other trigger and none of
+      // them writes it: CarryLeavesTriggersAlone.)
       if (UpdateCarriesLongValues(session))
         for (size_t c = 0; c < n; ++c)
           if (shape[c + 1] == '0' && session.Carriable[c]) shape[c + 1] = '3';
@@ -1691,7 +1752,7 @@ Int64 TCustomADODataSet::WriteRecordOf(TRecordData* rec, const TDBValue* values,
                              : kind == SQLITE_BLOB ? static_cast<const char*>(sqlite3_column_blob(check, int(col)))
                                                    : nullptr;
             const int bytes = at ? sqlite3_column_bytes(check, int(col)) : 0;
-            if (bytes >= (1 << 20) && bytes <= AcceptedValueLength())
+            if (bytes >= kCarriedFrom && bytes <= AcceptedValueLength() && CarryLeavesTriggersAlone(session, c))
               carried.push_back({c, kind == SQLITE_BLOB, String(at, size_t(bytes))});
             shape[c + 1] = '0';
             ++col;
@@ -1748,6 +1809,7 @@ Int64 TCustomADODataSet::WriteRecordOf(TRecordData* rec, const TDBValue* values,
         session.Run(st);
         session.LastUpdate = st;
         if (sqlite3_changes(db) == 0) throw EADOError(SRowNotFoundUpdate);
+        if (FHasRowIdColumn) TryLaterSaves(session, rec->RowKey, values, shape);
         if (own) FConnection->CommitTrans();
       } catch (...) {
         if (own) {
@@ -1862,29 +1924,26 @@ bool TCustomADODataSet::UpdateCarriesLongValues(WriteSession& session) {
   if (session.CarriesLongValues < 0) {
     session.CarriesLongValues = 0;
     session.Carriable.assign(FColumns.size(), false);
+    session.CarrySafe.assign(FColumns.size(), -1);
     sqlite3* db = FConnection->Handle();
-    TSqlStatement st;
-    const char* computes =
-        "SELECT NOT EXISTS (SELECT 1 FROM sqlite_schema WHERE type = 'trigger' AND tbl_name = ?1 COLLATE NOCASE"
-        " UNION ALL SELECT 1 FROM sqlite_temp_schema WHERE type = 'trigger' AND tbl_name = ?1 COLLATE NOCASE)"
-        " AND EXISTS (SELECT 1 FROM pragma_table_xinfo(?1) WHERE hidden IN (2, 3))";
-    if (SqlitePrepare(db, computes, -1, &st.S, nullptr) != SQLITE_OK) return false;
-    sqlite3_bind_text(st.S, 1, FBaseTable.data(), int(FBaseTable.size()), SQLITE_TRANSIENT);
-    if (BoundStep(st.S) != SQLITE_ROW || !sqlite3_column_int(st.S, 0)) return false;
+    // (The table's computed columns, and whether a trigger is on it.)
+    TSqlStatement rules;
+    const char* computed =
+        "SELECT name FROM pragma_table_xinfo(?1) WHERE hidden IN (2, 3) UNION ALL"
+        " SELECT NULL FROM (SELECT 1 FROM sqlite_schema WHERE type = 'trigger' AND tbl_name = ?1 COLLATE NOCASE"
+        " UNION ALL SELECT 1 FROM sqlite_temp_schema WHERE type = 'trigger' AND tbl_name = ?1 COLLATE NOCASE LIMIT 1)";
+    if (SqlitePrepare(db, computed, -1, &rules.S, nullptr) != SQLITE_OK) return false;
+    sqlite3_bind_text(rules.S, 1, FBaseTable.data(), int(FBaseTable.size()), SQLITE_TRANSIENT);
+    std::vector<String>& names = session.Computed;
+    int rc;
+    while ((rc = BoundStep(rules.S)) == SQLITE_ROW) {
+      if (const unsigned char* name = sqlite3_column_text(rules.S, 0)) names.emplace_back(reinterpret_cast<const char*>(name));
+      else session.HasTriggers = true;
+    }
+    if (rc != SQLITE_DONE || names.empty()) return false;
     // Only what the table stores itself is carried: a column it computes
     // (stored or not) cannot be written, and reading it for the carry
     // would compute it once more.
-    TSqlStatement computed;
-    if (SqlitePrepare(db, "SELECT name FROM pragma_table_xinfo(?1) WHERE hidden IN (2, 3)", -1, &computed.S,
-                      nullptr) != SQLITE_OK)
-      return false;
-    sqlite3_bind_text(computed.S, 1, FBaseTable.data(), int(FBaseTable.size()), SQLITE_TRANSIENT);
-    std::vector<String> names;
-    int rc;
-    while ((rc = BoundStep(computed.S)) == SQLITE_ROW)
-      if (const unsigned char* name = sqlite3_column_text(computed.S, 0))
-        names.emplace_back(reinterpret_cast<const char*>(name));
-    if (rc != SQLITE_DONE) return false;
     for (size_t c = 0; c < FColumns.size(); ++c) {
       const Column& col = FColumns[c];
       session.Carriable[c] =
@@ -1895,6 +1954,120 @@ bool TCustomADODataSet::UpdateCarriesLongValues(WriteSession& session) {
     session.CarriesLongValues = 1;
   }
   return session.CarriesLongValues == 1;
+}
+
+// Whether a value of column `column` written back as it is leaves what the
+// table's triggers do as it was: every trigger an update of the column
+// fires is one every update of the table fires (none is on an update of
+// that column alone: a log of its changes would be written at a save of
+// another field), and none of them writes the column (what it wrote would
+// be written over). Asked of SQLite while it compiles an update of each of
+// the table's columns (the triggers every update fires are those all of
+// them fire); once per session and column.
+bool TCustomADODataSet::CarryLeavesTriggersAlone(WriteSession& session, size_t column) {
+  if (!session.HasTriggers) return true;
+  int8_t& safe = session.CarrySafe[column];
+  if (safe >= 0) return safe == 1;
+  safe = 0;
+  sqlite3* db = FConnection->Handle();
+  // (The triggers are told by the connection's authorizer, which its bound
+  // sets.)
+  if (!TStatementBound::Of(db)) return false;
+  auto update = [&](const String& name) {
+    return "UPDATE main." + QuoteName(FBaseTable) + " SET " + QuoteName(name) + " = " + QuoteName(name);
+  };
+  auto sorted = [](std::vector<String> names) {
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  if (!session.AlwaysKnown) {
+    TSqlStatement columns;
+    if (SqlitePrepare(db, "SELECT name FROM pragma_table_xinfo(?1) WHERE hidden NOT IN (2, 3)", -1, &columns.S,
+                      nullptr) != SQLITE_OK)
+      return false;
+    sqlite3_bind_text(columns.S, 1, FBaseTable.data(), int(FBaseTable.size()), SQLITE_TRANSIENT);
+    std::vector<String> names;
+    int rc;
+    while ((rc = BoundStep(columns.S)) == SQLITE_ROW)
+      if (const unsigned char* name = sqlite3_column_text(columns.S, 0))
+        names.emplace_back(reinterpret_cast<const char*>(name));
+    if (rc != SQLITE_DONE || names.empty()) return false;
+    std::vector<String> always;
+    for (size_t i = 0; i < names.size(); ++i) {
+      const TFiredTriggers fired = FiredTriggers(db, update(names[i]));
+      if (!fired.Compiled) return false;
+      std::vector<String> now = sorted(fired.Triggers);
+      if (i == 0) {
+        always = std::move(now);
+      } else {
+        std::vector<String> both;
+        std::set_intersection(always.begin(), always.end(), now.begin(), now.end(), std::back_inserter(both));
+        always = std::move(both);
+      }
+    }
+    session.AlwaysFired = std::move(always);
+    session.AlwaysKnown = true;
+  }
+  const TFiredTriggers fired = FiredTriggers(db, update(FColumns[column].Origin));
+  if (!fired.Compiled) return false;
+  const std::vector<String> now = sorted(fired.Triggers);
+  if (!std::includes(session.AlwaysFired.begin(), session.AlwaysFired.end(), now.begin(), now.end())) return false;
+  for (const auto& [table, name] : fired.Updated)
+    if (SameText(table, FBaseTable) && SameText(name, FColumns[column].Origin)) return false;
+  safe = 1;
+  return true;
+}
+
+// A long text or binary value the write put into the row `rowid` (the
+// columns `written` marks '1', as a write's shape does) whose later saves
+// of the record's other fields could not carry it (see WriteRecordOf: the
+// table computes columns of the rows it writes, and a tool's trigger is
+// on an update of the value's column, or writes it) would leave SQLite
+// copying it for every rule at each of those saves, more than a save of
+// the value itself costs: a value those saves could not hold would be
+// taken, and every later save of the record refused. So such a save is
+// run now, as the file's rules run it (every other field of the record
+// written as it is, which fires what any save of them fires), and undone:
+// where it fails, the write fails with its words, and nothing of it is
+// written.
+void TCustomADODataSet::TryLaterSaves(WriteSession& session, Int64 rowid, const TDBValue* values,
+                                      const String& written) {
+  if (!UpdateCarriesLongValues(session) || !session.HasTriggers) return;
+  const size_t n = FColumns.size();
+  bool tried = false;
+  for (size_t c = 0; c < n && !tried; ++c) {
+    if (written.size() <= c + 1 || written[c + 1] != '1' || !session.Carriable[c]) continue;
+    const String* text = std::get_if<String>(&values[c]);
+    tried = text && Int64(text->size()) >= kCarriedFrom && !CarryLeavesTriggersAlone(session, c);
+  }
+  if (!tried) return;
+  String sets;
+  for (size_t c = 0; c < n; ++c) {
+    const Column& col = FColumns[c];
+    const String* text = std::get_if<String>(&values[c]);
+    if (!col.Writable || col.AutoInc || col.Key || col.Origin.empty() ||
+        std::any_of(session.Computed.begin(), session.Computed.end(),
+                    [&](const String& name) { return SameText(name, col.Origin); }) ||
+        (text && Int64(text->size()) >= kCarriedFrom))
+      continue;
+    sets += (sets.empty() ? "" : ", ") + QuoteName(col.Origin) + " = " + QuoteName(col.Origin);
+  }
+  if (sets.empty()) return;
+  sqlite3_stmt* st = session.Statement("L" + written.substr(1), [&] {
+    return "UPDATE " + QuoteName(FBaseTable) + " SET " + sets + " WHERE rowid = ?";
+  });
+  FConnection->BeginTrans();
+  try {
+    sqlite3_bind_int64(st, 1, rowid);
+    session.Run(st);
+  } catch (...) {
+    // (A stop of the bound has ended the whole transaction already.)
+    if (FConnection->InTransaction()) {
+      try { FConnection->RollbackTrans(); } catch (...) {}
+    }
+    throw;
+  }
+  FConnection->RollbackTrans();
 }
 
 bool TCustomADODataSet::UpdateReadsBack(WriteSession& session) {
@@ -2057,6 +2230,7 @@ Int64 TCustomADODataSet::InsertRecord(TRecordData* rec, const TDBValue* values, 
   Int64 rowid;
   try {
     rowid = InsertRow(values, session);
+    if (FHasRowIdColumn) TryLaterSaves(session, rowid, values, session.InsertShape);
   } catch (const EADOError& e) {
     if (!e.TriggerRule) throw;
     throw EADOError("没有保存" + WrittenInWords(rec, values, TRecordStatus::Inserted) + "：它" + e.Message() + "。",

@@ -153,6 +153,8 @@ void TJetSchema::Refresh(sqlite3* db) {
   FJetIndexedExpressions = false;
   FTranslations.clear();
   FTranslationBytes = 0;
+  FReadDecisions.clear();
+  FReadDecisionBytes = 0;
   FVersion = version;
   TSqlStatement encoding;
   FKeysSort = SqlitePrepare(db, "PRAGMA encoding", -1, &encoding.S, nullptr) == SQLITE_OK &&
@@ -349,6 +351,23 @@ const std::vector<TJetSchema::TColumn>* TJetSchema::StarColumns(const String& ta
 const String* TJetSchema::Translation(const String& key) const {
   auto it = FTranslations.find(key);
   return it == FTranslations.end() ? nullptr : &it->second;
+}
+
+const TJetSchema::TReadDecision* TJetSchema::ReadDecision(const String& statement) const {
+  auto it = FReadDecisions.find(statement);
+  return it == FReadDecisions.end() ? nullptr : &it->second;
+}
+
+void TJetSchema::RememberReadDecision(const String& statement, TReadDecision decision) {
+  // (Kept within bounds as the translations are.)
+  const size_t kLongest = 16 * 1024, kStore = 2 * 1024 * 1024;
+  const size_t size = statement.size() + decision.Listed.size();
+  if (size > kLongest) return;
+  if (FReadDecisionBytes + size > kStore) {
+    FReadDecisions.clear();
+    FReadDecisionBytes = 0;
+  }
+  if (FReadDecisions.emplace(statement, std::move(decision)).second) FReadDecisionBytes += size;
 }
 
 void TJetSchema::Remember(const String& key, const String& sql) {

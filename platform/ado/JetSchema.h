@@ -103,6 +103,19 @@ class TJetSchema {
   // kinds), or nullptr.
   const String* Translation(const String& key) const;
   void Remember(const String& key, const String& sql);
+  // What a dataset decided of reading a statement's memos later (see
+  // TCustomADODataSet::ReadRows), kept by the statement's text while the
+  // schema stays the same, as the translations are: the decision asks
+  // SQLite for the statement's plan and program, several prepares, and
+  // the program opens the same few statements again and again.
+  struct TReadDecision {
+    bool Defers = false;              // the memos are read later
+    std::vector<String> KeyNames;     // by the base table's key (its columns' names)
+    std::vector<int> KeyColumns;      // read in these columns of the statement
+    String Listed;                    // the statement that leaves them unread
+  };
+  const TReadDecision* ReadDecision(const String& statement) const;
+  void RememberReadDecision(const String& statement, TReadDecision decision);
   // Finalizes the prepared statement (before the file is closed).
   void Release();
 
@@ -122,6 +135,8 @@ class TJetSchema {
   bool FKeysSort = true;
   std::map<String, String> FTranslations;
   size_t FTranslationBytes = 0;
+  std::map<String, TReadDecision> FReadDecisions;
+  size_t FReadDecisionBytes = 0;
   int FVersion = -1;
   // The file's change counter and the connection's data version when the
   // version was last asked (see Refresh).

@@ -155,6 +155,7 @@ struct TRulesRecorder {
   std::set<String> Told;   // (the names in Triggers)
   std::vector<std::pair<String, String>> Deletes;   // trigger, the table it deletes from
   std::vector<std::pair<String, String>> Writes;    // trigger, the table it inserts into or updates
+  std::vector<std::pair<String, String>> Updated;   // a table and its column a trigger updates
   static thread_local TRulesRecorder* Current;
   void Note(int action, const char* a, const char* b, const char* inner) {
     // (What the program's wrapper of a statement reads, the statement
@@ -166,6 +167,7 @@ struct TRulesRecorder {
       if (Told.insert(inner).second) Triggers.push_back(inner);
       if (action == SQLITE_DELETE && a) Deletes.emplace_back(inner, a);
       if ((action == SQLITE_INSERT || action == SQLITE_UPDATE) && a) Writes.emplace_back(inner, a);
+      if (action == SQLITE_UPDATE && a && b) Updated.emplace_back(a, b);
       return;
     }
     switch (action) {
@@ -281,6 +283,33 @@ String NamesInWords(const std::vector<String>& names, const char* by) {
   String out;
   for (size_t i = 0; i < names.size() && i < Shown; ++i) out += (i ? by : "") + names[i];
   if (names.size() > Shown) out += " 等 " + std::to_string(names.size()) + " 个";
+  return out;
+}
+
+TFiredTriggers FiredTriggers(sqlite3* db, const String& sql) {
+  TFiredTriggers out;
+  if (!db) return out;
+  TRulesRecorder recorder;
+  {
+    TRulesRecorder* const before = TRulesRecorder::Current;
+    TRulesRecorder::Current = &recorder;
+    sqlite3_stmt* st = nullptr;
+    out.Compiled = SqlitePrepare(db, sql.c_str(), int(sql.size()), &st, nullptr) == SQLITE_OK && st;
+    sqlite3_finalize(st);
+    TRulesRecorder::Current = before;
+  }
+  // (Views are told as triggers are: only what the file holds as a
+  // trigger is one.)
+  for (String& name : recorder.Triggers) {
+    sqlite3_stmt* st = nullptr;
+    if (SqlitePrepare(db, "SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = ?1", -1, &st, nullptr) ==
+        SQLITE_OK) {
+      sqlite3_bind_text(st, 1, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
+      if (BoundStep(st) == SQLITE_ROW) out.Triggers.push_back(std::move(name));
+    }
+    sqlite3_finalize(st);
+  }
+  out.Updated = std::move(recorder.Updated);
   return out;
 }
 
@@ -497,6 +526,11 @@ void TStatementBound::Start(sqlite3_stmt* st) {
   FActive = true;
   FWrites = !sqlite3_stmt_readonly(st);
   FFailed.clear();
+  // (What it walks is counted from here: SQLite counts a statement's
+  // records walked for as long as it lives.)
+  FStepsAtStart = uint32_t(sqlite3_stmt_status(st, SQLITE_STMTSTATUS_FULLSCAN_STEP, 0));
+  FAgainAtStart = FTally.Again;
+  FWalkedBefore = FTally.Walked;
   if (FOperation > 0 && FOperationStarted) {
     // (Another statement of the operation: its allowance goes on.)
     FStopped = FOperationStopped ? TBoundStop::Time : TBoundStop::None;
@@ -506,6 +540,8 @@ void TStatementBound::Start(sqlite3_stmt* st) {
   FOperationStarted = FOperation > 0;
   FStopped = TBoundStop::None;
   FTally.Begin();
+  FAgainAtStart = 0;
+  FWalkedBefore = 0;
   FCredited = 0;
   FGiven = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_MEMUSED, 0);
   FBudget.Restart(Floor + PerByte * FGiven);
@@ -530,15 +566,25 @@ void TStatementBound::NoteFailure(sqlite3_stmt* st) {
 String TStatementBound::TakeFailure() { return std::exchange(FFailed, String()); }
 
 // Whether the statement has spent its allowance: its processor time past a
-// second and its share for each byte read (each page once) or given. (What
-// it read is credited only when the time is near: most statements never
-// look.)
+// second and its share for each byte read (each page once) or given, and
+// for what it walked again. (What it read is credited only when the time
+// is near: most statements never look.)
 bool TStatementBound::Spent() {
   if (!FActive || !FBudget.Spent()) return false;
   const int64_t read = FTally.Bytes - FCredited;
   if (read > 0) {
     FBudget.Extend(PerByte * read);
     FCredited = FTally.Bytes;
+  }
+  // The records its walks stepped over, as far as it visited pages of the
+  // file again (SQLite counts the steps of a walk of a table it made for
+  // itself too).
+  const uint32_t steps = uint32_t(sqlite3_stmt_status(FStatement, SQLITE_STMTSTATUS_FULLSCAN_STEP, 0)) - FStepsAtStart;
+  const int64_t walked =
+      FWalkedBefore + std::min(PerRowWalked * int64_t(steps), PerByteAgain * (FTally.Again - FAgainAtStart));
+  if (walked > FTally.Walked) {
+    FBudget.Extend(walked - FTally.Walked);
+    __atomic_store_n(&FTally.Walked, walked, __ATOMIC_RELAXED);
   }
   return FBudget.Remaining() < 0;
 }

@@ -123,9 +123,16 @@ void LimitConnection(sqlite3* db);
 // while a tally is set on the thread, each page once a tally, in bytes: a
 // page SQLite finds in its cache is read too, one it makes anew for a
 // write is not. Only files opened through ReadCountingVfs are counted.
+// Again: the pages it visits again after that (found in the cache, or
+// read from the file once more), in bytes, each visit.
 struct TReadTally {
   uint32_t Generation = 0;
   int64_t Bytes = 0;
+  int64_t Again = 0;
+  // What the statement's bound has credited it for walking what it read
+  // again (TStatementBound::PerRowWalked), in nanoseconds: the watch's
+  // allowance counts it too.
+  int64_t Walked = 0;
   // Starts anew: no page counted yet.
   void Begin();
 };
@@ -204,15 +211,25 @@ String WatchSaid();
 // limit: every statement started through Start (every statement stepped on
 // the connection: TBoundSteps) may take a second of processor time and
 // 1.5 microseconds for each byte it reads of the file, each page once
-// (TReadTally: a page it reads again earns nothing more), or is given (its
-// bound values). A sound statement may walk what it reads several hundred
-// times over (a count of each of 300 customers' orders among 100,000,
-// which SQLite runs as a walk of the orders for each customer: plain
-// SQLite's own cost is some 0.6 to 0.9 microseconds a byte of the file,
-// and the program's progress handler and tally add a tenth), and sound
-// rules over a long memo cost SQLite a fraction of that a byte; a table
-// of 20,000 records joined with itself walks it 20,000 times (plain
-// SQLite: some 18 microseconds a byte).
+// (TReadTally), or is given (its bound values); sound rules over a long
+// memo cost SQLite a fraction of that a byte. A statement that walks what
+// it has read again (a sum over 100,000 order lines for each of 5,000
+// orders, which SQLite runs as a walk of the lines for each order) is
+// credited that work too: each record a walk of a table steps over (its
+// full scans: SQLite's count of them) earns 300 nanoseconds, as long as
+// each page it visits again (TReadTally::Again) earns 12 nanoseconds a
+// byte. Plain SQLite's own cost of such a walk is some 50 nanoseconds a
+// record of a few numbers and 110 one of 120 bytes (4 and 1 a byte), and
+// the program's progress handler and tally add a third: a walk earns
+// about twice what it costs. A loop that visits the same page over and
+// over without walking the table (a recursion looking up one record at
+// each turn: SQLite counts no walk) or walks only tables SQLite made for
+// itself (a recursion's own rows joined with themselves: no page of the
+// file) earns nothing more, and one that walks a table of one record at
+// each turn (some 450 nanoseconds a turn) less than it costs. So a sound
+// read answers however often it walks a table, for as long as it walks
+// (the user's 取消 stops it), while work that computes more for each
+// record than walking it costs is stopped.
 // Past it SQLite stops the statement (also one that finished its work in
 // one operation: its commit is refused), and Stopped says so; Said then
 // names what was being computed.
@@ -220,6 +237,8 @@ class TStatementBound {
  public:
   static constexpr int64_t Floor = 1000000000;
   static constexpr int64_t PerByte = 1500;
+  static constexpr int64_t PerRowWalked = 300;
+  static constexpr int64_t PerByteAgain = 12;
 
   // Bounds `db` from now on (its progress handler, commit hook and
   // authorizer are this bound's): `file` is its database file. The reads
@@ -290,6 +309,9 @@ class TStatementBound {
   TReadTally FTally;             // what the statement has read of the file
   TReadTally* FOuterTally = nullptr;   // the thread's tally before its step
   int64_t FCredited = 0;         // of it, what the budget has been given for
+  uint32_t FStepsAtStart = 0;    // SQLite's count of records walked (full scans), at its start
+  int64_t FAgainAtStart = 0;     // the tally's pages visited again then
+  int64_t FWalkedBefore = 0;     // what the operation's statements before it were credited for walking
   int64_t FGiven = 0;            // the bytes of the statement and its values
   int64_t FStarted = 0;          // its start on the thread's processor-time clock
   int64_t FBase = 0;             // its allowance's end there, before what it reads
@@ -350,6 +372,16 @@ struct TRulesInWords {
   bool Plain = false;
 };
 TRulesInWords DescribeRules(sqlite3* db, const char* sql);
+// The triggers a statement fires, as SQLite tells its authorizer while it
+// compiles the statement on `db` (which is not run): their names, and the
+// columns they update (a trigger's own statements, and those of the
+// triggers they fire in turn), each as its table and column.
+struct TFiredTriggers {
+  std::vector<String> Triggers;
+  std::vector<std::pair<String, String>> Updated;   // table, column
+  bool Compiled = false;   // the statement compiled
+};
+TFiredTriggers FiredTriggers(sqlite3* db, const String& sql);
 // The name under which the program's datasets wrap a statement of their own
 // to leave its memos unread (WITH <name>(...) AS (statement) SELECT ...):
 // what SQLite reads inside it is the statement's own reading, and

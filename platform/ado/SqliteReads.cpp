@@ -17,6 +17,12 @@
 // right after the page was asked of it; the caches of a statement's own
 // temporary tables never are.)
 //
+// A page the tally has counted that the statement visits again (SQLite
+// asks its cache for it once more: found there, or read from the file
+// again after the cache let it go) is counted apart, each visit
+// (TReadTally::Again): what a walk of a table again and again costs
+// SQLite. A page it made anew is not.
+//
 // Each file keeps, for each page, the tally that last counted it (four
 // bytes a page, a thousandth of the file), so that a new tally needs no
 // clearing.
@@ -171,6 +177,8 @@ sqlite3_pcache_page* CacheFetch(sqlite3_pcache* p, unsigned key, int create) {
         } else {
           *stamp = t->Generation | Made;
         }
+      } else if (*stamp == t->Generation) {
+        t->Again += c->PageSize;
       }
     }
   }
@@ -246,6 +254,8 @@ void TReadTally::Begin() {
   do g = (Tallies.fetch_add(1, std::memory_order_relaxed) + 1) & ~Made; while (g == 0);
   Generation = g;
   Bytes = 0;
+  Again = 0;
+  Walked = 0;
 }
 
 TReadTally* CountReadsInto(TReadTally* tally) { return std::exchange(Tally, tally); }

@@ -88,7 +88,8 @@ int64_t ProcessorTimeOf(pthread_t thread) {
 bool Allowance(TWatchState& s, int64_t& end, int64_t& started) {
   std::lock_guard<std::mutex> g(s.CreditLock);
   if (!s.Read) return false;
-  end = s.Base + TStatementBound::PerByte * __atomic_load_n(&s.Read->Bytes, __ATOMIC_RELAXED);
+  end = s.Base + TStatementBound::PerByte * __atomic_load_n(&s.Read->Bytes, __ATOMIC_RELAXED) +
+        __atomic_load_n(&s.Read->Walked, __ATOMIC_RELAXED);
   started = s.Started;
   return true;
 }

@@ -2152,6 +2152,81 @@ TEST_F(AdoFixture, AMemoIsReadWhenAskedForWhereTheKeyNamesItsRow) {
   }
 }
 
+// What a list decided of reading its memos later is kept for the
+// statement while the file's schema stays the same: once a tool has
+// changed the schema (a view made a UNION of two tables keyed alike, a
+// view made a join of a table with itself, a table rebuilt without its
+// key and given a second row of a key), the same statement opened again
+// or read again answers the rows plain SQLite answers, their memos too.
+TEST_F(AdoFixture, AListsStatementIsDecidedAgainOnceAToolChangedTheSchema) {
+  sqlite3* tool = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(Path.c_str(), &tool, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  std::unique_ptr<sqlite3, int (*)(sqlite3*)> closing(tool, sqlite3_close);
+  auto run = [&](const char* sql) {
+    char* err = nullptr;
+    EXPECT_EQ(sqlite3_exec(tool, sql, nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "") << ": " << sql;
+    sqlite3_free(err);
+  };
+  run("CREATE TABLE Notes (N_Key TEXT PRIMARY KEY, N_Name TEXT(50), N_Memo MEMO);"
+      "CREATE TABLE NotesArchive (N_Key TEXT PRIMARY KEY, N_Name TEXT(50), N_Memo MEMO);"
+      "INSERT INTO Notes VALUES ('a', '甲', 'a 的备注'), ('b', '乙', 'b 的备注');"
+      "INSERT INTO NotesArchive VALUES ('a', '甲', '旧的 a 的备注'), ('b', '乙', '旧的 b 的备注');"
+      "CREATE VIEW AllNotes AS SELECT * FROM Notes;"
+      "CREATE VIEW NamedNotes AS SELECT N_Key, N_Memo FROM Notes;");
+  // The rows plain SQLite answers, and the dataset's (each memo as a list
+  // shows it: read when asked for).
+  auto plain = [&](const char* sql) {
+    std::string out;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(tool, sql, -1, &st, nullptr);
+    while (st && sqlite3_step(st) == SQLITE_ROW) {
+      for (int c = 0; c < sqlite3_column_count(st); ++c) {
+        const unsigned char* t = sqlite3_column_text(st, c);
+        out += (c ? "|" : "") + std::string(t ? reinterpret_cast<const char*>(t) : "NULL");
+      }
+      out += "/";
+    }
+    sqlite3_finalize(st);
+    return out;
+  };
+  auto listed = [](TDataSet& d) {
+    std::string out;
+    for (d.First(); !d.Eof(); d.Next()) {
+      for (Integer f = 0; f < d.FieldCount(); ++f)
+        out += (f ? "|" : "") + (d.Fields()[f]->IsNull() ? std::string("NULL") : std::string(d.Fields()[f]->AsString()));
+      out += "/";
+    }
+    return out;
+  };
+  struct Case {
+    const char* List;
+    const char* Change;
+  } const cases[] = {
+      {"select * from AllNotes",
+       "DROP VIEW AllNotes; CREATE VIEW AllNotes AS SELECT * FROM Notes UNION ALL SELECT * FROM NotesArchive"},
+      {"select N_Key, N_Memo from NamedNotes",
+       "DROP VIEW NamedNotes; CREATE VIEW NamedNotes AS SELECT a.N_Key, b.N_Memo FROM Notes a"
+       " JOIN Notes b ON b.N_Name <> a.N_Name"},
+      {"select N_Key, N_Memo from Notes order by N_Name",
+       "DROP VIEW AllNotes; DROP VIEW NamedNotes;"
+       "CREATE TABLE NotesNew (N_Key TEXT, N_Name TEXT(50), N_Memo MEMO); INSERT INTO NotesNew SELECT * FROM Notes;"
+       "INSERT INTO NotesNew VALUES ('a', '丙', '第二个 a 的备注'); DROP TABLE Notes;"
+       "ALTER TABLE NotesNew RENAME TO Notes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.List);
+    auto d = Query(c.List);
+    d->Open();
+    EXPECT_EQ(listed(*d), plain(c.List));
+    run(c.Change);
+    d->Requery();
+    EXPECT_EQ(listed(*d), plain(c.List)) << "read again";
+    auto again = Query(c.List);
+    again->Open();
+    EXPECT_EQ(listed(*again), plain(c.List)) << "opened again";
+  }
+}
+
 // A table's primary key may hold nulls, in several rows: a record whose
 // key is null is changed and deleted in its own row alone, at once and in
 // a batch.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <random>
 #include <sstream>
@@ -392,23 +393,31 @@ TEST(SqliteBound, CostlyWorkIsStoppedWithinItsBoundNothingWritten) {
   SetRecordWords({});
 }
 
-// Work that walks the same pages again and again earns nothing for the
-// pages it reads again: a read of a 20,000-row table joined with itself, a
-// tool's view of such a join, a trigger on Customers whose query joins a
-// table with itself (fired by one customer added), a trigger on Orders
-// whose query joins two tables (fired by the deletion of an order with its
-// lines, as the program deletes one) are each stopped within the bound of
-// what the file holds (a second and its share for each of its bytes), in
-// words naming what was computed, nothing written (the lines deleted
+// Work that computes far more for each record it walks than walking it
+// costs, or that walks nothing of the file, earns no more than walking it:
+// a read of a 20,000-row table joined with itself that builds a text of a
+// kilobyte for each pair of records, a tool's view of such a join, a
+// trigger on Customers whose query joins a table with itself so (fired by
+// one customer added), a trigger on Orders whose query joins two tables so
+// (fired by the deletion of an order with its lines, as the program
+// deletes one), a recursion without end, one that looks up a record of the
+// table at each turn, a recursion's own rows joined with themselves, are
+// each stopped within the bound of what the file holds (a second and its
+// share for each of its bytes; a tenth more for the records a join walks),
+// in words naming what was computed, nothing written (the lines deleted
 // before the order are back), and the next statement runs. (Each join
-// walks a table 20,000 times: plain SQLite needs several times the bound
+// walks a table 20,000 times: plain SQLite needs a hundred times the bound
 // for it.)
 TEST(SqliteBound, WorkThatWalksTheSamePagesAgainIsStoppedWithinItsBound) {
+  // A kilobyte built for each pair of records.
+  auto costly = [](const std::string& a, const std::string& b) {
+    return "length(replace(printf('%.*c', 100, 'q'), 'q', " + a + " || '-' || " + b + ")) = -1";
+  };
   TempDatabase file(
       "CREATE TABLE T (ID INTEGER PRIMARY KEY, X INT, Pad TEXT);"
       "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 20000) "
       "INSERT INTO T (X, Pad) SELECT i, printf('%.*c', 100, 'p') FROM c;"
-      "CREATE VIEW Pairs AS SELECT count(*) AS n FROM T a, T b WHERE a.X + b.X = -1;"
+      "CREATE VIEW Pairs AS SELECT count(*) AS n FROM T a, T b WHERE " + costly("a.X", "b.X") + ";"
       "CREATE TABLE Customers (C_ID INTEGER PRIMARY KEY, C_NO TEXT, C_Name TEXT);"
       "INSERT INTO Customers (C_NO, C_Name) VALUES ('C01', '上海');"
       "CREATE TABLE Orders (O_ID INTEGER PRIMARY KEY, C_ID INT, O_JE REAL);"
@@ -417,16 +426,17 @@ TEST(SqliteBound, WorkThatWalksTheSamePagesAgainIsStoppedWithinItsBound) {
       "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 20000) "
       "INSERT INTO Orders_d SELECT 1 + i % 5, i, i FROM c;"
       "CREATE TRIGGER cust_added AFTER INSERT ON Customers BEGIN "
-      "SELECT count(*) FROM Orders_d a, Orders_d b WHERE a.OD_Qty + b.OD_Qty = -1; END;"
+      "SELECT count(*) FROM Orders_d a, Orders_d b WHERE " + costly("a.OD_Qty", "b.OD_Qty") + "; END;"
       "CREATE TRIGGER order_gone AFTER DELETE ON Orders BEGIN "
-      "SELECT count(*) FROM Orders_d d, T t WHERE d.OD_Qty * t.X = -1; END;");
+      "SELECT count(*) FROM Orders_d d, T t WHERE " + costly("d.OD_Qty", "t.X") + "; END;");
   SetRecordWords({{"Customers", "客户", "C_NO", "", "", {{"C_NO", "客户编号"}}},
                   {"Orders", "销售单", "O_ID", "", "", {{"O_ID", "单号"}}}});
   TestCeiling ceiling(1000000000000);
   Opened program(file.Path);
   struct stat info{};
   ::stat(file.Path.c_str(), &info);
-  // The most a statement can be credited: every byte of the file once.
+  // What a statement can be credited for reading: every byte of the file
+  // once.
   const double bound = 1e-9 * double(TStatementBound::Floor + TStatementBound::PerByte * int64_t(info.st_size));
   auto rows = [&] {
     return PlainRows(file.Path, "select (select count(*) from Customers), (select count(*) from Orders), "
@@ -438,11 +448,21 @@ TEST(SqliteBound, WorkThatWalksTheSamePagesAgainIsStoppedWithinItsBound) {
     std::vector<std::string> Said;
   } cases[] = {
       // (Nothing a tool added: the query itself.)
-      {[&] { program.One("select count(*) from T a, T b where a.X + b.X = -1"); },
+      {[&] { program.One("select count(*) from T a, T b where " + costly("a.X", "b.X")); },
        {"无法读取：这条查询本身（读取数据表 T）所需的时间太长，已经停止。"}},
       {[&] {
          program.One("with recursive c(i) as (select 1 union all select i + 1 from c) "
                      "select count(*) from c where i = 0");
+       },
+       {"无法读取：这条查询本身所需的时间太长，已经停止。"}},
+      {[&] {
+         program.One("with recursive c(i) as (select 1 union all select i + 1 from c, T where T.ID = 7) "
+                     "select count(*) from c where i = 0");
+       },
+       {"无法读取：这条查询本身", "所需的时间太长，已经停止。"}},
+      {[&] {
+         program.One("with recursive c(i) as (select 1 union all select i + 1 from c where i < 1000000) "
+                     "select count(*) from c a, c b where a.i + b.i = 0");
        },
        {"无法读取：这条查询本身所需的时间太长，已经停止。"}},
       {[&] { program.One("select n from Pairs"); }, {"无法读取：计算数据库工具另加的视图 Pairs 所需的时间太长"}},
@@ -457,7 +477,7 @@ TEST(SqliteBound, WorkThatWalksTheSamePagesAgainIsStoppedWithinItsBound) {
     const std::string said = Failure(c.Run);
     const double spent = ThreadSeconds() - start;
     // (Its bound, and a second for what the program does besides.)
-    EXPECT_LT(spent, bound + 1.0) << said;
+    EXPECT_LT(spent, 1.1 * bound + 1.0) << said;
     for (const std::string& words : c.Said) EXPECT_NE(said.find(words), std::string::npos) << words << ": " << said;
     EXPECT_EQ(said.find("数据表 Pairs"), std::string::npos) << said;
     if (c.Said.front().find("本身") != std::string::npos) EXPECT_EQ(said.find("数据库工具"), std::string::npos) << said;
@@ -468,34 +488,51 @@ TEST(SqliteBound, WorkThatWalksTheSamePagesAgainIsStoppedWithinItsBound) {
   SetRecordWords({});
 }
 
-// Beside them, sound work of that kind as large as a tool's user asks for:
-// each of 300 customers' orders counted among 100,000 (a file of 2.9 MB),
-// which SQLite runs as a walk of the orders for each customer (plain
-// SQLite: some two seconds). The dataset reads the rows plain SQLite
-// reads, in its order.
+// Sound reads that walk a table again for each record of another, as large
+// as a tool's user asks for, answer the rows plain SQLite answers, in its
+// order, however often they walk it: each of 300 customers' orders counted
+// among 100,000 (a file of 2.9 MB); the quantities of 20,000 order lines of
+// the orders' customer's kind summed for each of 500 and of 5,000 orders
+// (a walk of the lines for each order: plain SQLite some five seconds for
+// the 5,000, past what the file's bytes alone are credited).
 TEST(SqliteBound, AReadThatWalksATableAgainForEachRecordOfAnotherAnswersAsSQLite) {
   TempDatabase file(
       "CREATE TABLE Customers (C_ID INTEGER PRIMARY KEY, C_NO TEXT, C_Name TEXT);"
       "CREATE TABLE Orders (O_ID INTEGER PRIMARY KEY, O_NO TEXT, C_ID INT, O_JE REAL);"
+      "CREATE TABLE OL (L_ID INTEGER PRIMARY KEY, T INT, qty INT);"
       "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 300) "
       "INSERT INTO Customers SELECT i, printf('C%04d', i), '客户' || i FROM c;"
       "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 100000) "
-      "INSERT INTO Orders SELECT i, printf('SO%06d', i), 1 + (i * 7919) % 300, (i * 31) % 100000 / 100.0 FROM c;");
+      "INSERT INTO Orders SELECT i, printf('SO%06d', i), 1 + (i * 7919) % 300, (i * 31) % 100000 / 100.0 FROM c;"
+      "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 20000) "
+      "INSERT INTO OL SELECT i, i % 7, i % 13 FROM c;");
   Opened program(file.Path);
-  const std::string counts =
-      "select c.C_NO, (select count(*) from Orders o where o.C_ID = c.C_ID) from Customers c";
-  std::string got;
-  EXPECT_EQ(Failure([&] { got = ProgramRows(program.Conn, counts); }), "");
-  EXPECT_EQ(got, PlainRows(file.Path, counts));
-  EXPECT_EQ(std::count(got.begin(), got.end(), '\n'), 300);
+  const std::string reads[] = {
+      "select c.C_NO, (select count(*) from Orders o where o.C_ID = c.C_ID) from Customers c",
+      "select O_ID, (select sum(qty) from OL where OL.T = Orders.C_ID Mod 7) as q from Orders where O_ID <= 500 "
+      "order by O_ID",
+      "select O_ID, (select sum(qty) from OL where OL.T = Orders.C_ID Mod 7) as q from Orders where O_ID <= 5000 "
+      "order by O_ID",
+  };
+  const size_t rows[] = {300, 500, 5000};
+  for (size_t i = 0; i < std::size(reads); ++i) {
+    SCOPED_TRACE(reads[i]);
+    std::string got;
+    EXPECT_EQ(Failure([&] { got = ProgramRows(program.Conn, reads[i]); }), "");
+    // (SQLite's own SQL: Jet's Mod is its %.)
+    std::string plain = reads[i];
+    if (plain.find(" Mod ") != std::string::npos) plain.replace(plain.find(" Mod "), 5, " % ");
+    EXPECT_EQ(got, PlainRows(file.Path, plain));
+    EXPECT_EQ(size_t(std::count(got.begin(), got.end(), '\n')), rows[i]);
+  }
 }
 
-// What a statement is credited for is what it reads of the file, each page
-// once: a sound nested loop over a table many times SQLite's cache reads
-// the table from the file again and again and is credited it once; a sound
-// read that needs more than the floor of a second (every one of 1,000,000
-// orders with its customer, sorted) is credited what it reads and answers
-// as plain SQLite.
+// What a statement reads of the file is counted each page once: a sound
+// nested loop over a table many times SQLite's cache reads the table from
+// the file again and again and is counted it once (its walks are credited
+// apart); a sound read that needs more than the floor of a second (every
+// one of 1,000,000 orders with its customer, sorted) is credited what it
+// reads and answers as plain SQLite.
 TEST(SqliteBound, AStatementIsCreditedWhatItReadsOnce) {
   TempDatabase file(
       "CREATE TABLE T (ID INTEGER PRIMARY KEY, X INT, Pad TEXT);"
@@ -583,7 +620,8 @@ TEST(SqliteBound, APageInSQLitesCacheIsReadByTheStatementThatFindsItThere) {
 
 // A file a tool left with a write-ahead log: the program's connection
 // writes and reads it (what is read from the log is credited as from the
-// file, each page once), and a self-join over it is stopped all the same.
+// file, each page once), and a self-join computing a kilobyte for each
+// pair of records over it is stopped all the same.
 TEST(SqliteBound, AFileWithAWriteAheadLogIsReadAndBoundAlike) {
   TempDatabase file("PRAGMA journal_mode = WAL; CREATE TABLE T (ID INTEGER PRIMARY KEY, X INT, Pad TEXT);");
   TestCeiling ceiling(1000000000000);
@@ -607,7 +645,10 @@ TEST(SqliteBound, AFileWithAWriteAheadLogIsReadAndBoundAlike) {
   sqlite3_finalize(st);
   EXPECT_GE(read, 20000 * 100);
   EXPECT_LE(read, 2 * 20000 * 140);
-  const std::string said = Failure([&] { program.One("select count(*) from T a, T b where a.X + b.X = -1"); });
+  const std::string said = Failure([&] {
+    program.One("select count(*) from T a, T b where length(replace(printf('%.*c', 100, 'q'), 'q', a.X || '-' || b.X)) "
+                "= -1");
+  });
   EXPECT_NE(said.find("所需的时间太长"), std::string::npos) << said;
   EXPECT_EQ(program.One("select X from T where ID = 7"), "7");
 }
@@ -1155,59 +1196,111 @@ TEST(SqliteBound, SoundRulesOverTheLongestMemoSaveAndReadBesideAHostileRule) {
 // A tool's timestamp trigger on the products (its own update of the record
 // the program saved, over which SQLite computes the rules once more,
 // reading the memo from its cache), with every sound change and the three
-// rules over the memos: a memo of 1 MB and then the price save, the
-// trigger's stamp and the rules as plain SQLite computes them, the price's
-// update credited the memo it reads from SQLite's cache. A memo of 20 MB
-// is past what SQLite's heap holds for the trigger's update (plain SQLite
-// holds some 160 copies of the memo for the two updates of the record,
-// 3.3 GB): it is refused in words naming the trigger and the memory,
-// within the heap, nothing written, and the product's price then saves.
-TEST(SqliteBound, ALongMemoAndThePriceSaveBesideAToolsTimestampTrigger) {
-  TempDatabase file(
-      ProductsWithSoundRules() +
-      "ALTER TABLE Products ADD COLUMN changed_at TEXT;"
-      "CREATE TRIGGER prod_changed AFTER UPDATE ON Products BEGIN UPDATE Products SET changed_at = datetime('now') "
-      "WHERE rowid = NEW.rowid AND changed_at IS NOT datetime('now'); END;");
-  SetRecordWords({{"Products", "产品", "P_NO", "", "", {{"P_NO", "产品编号"}, {"P_Memo", "备注"}}}});
-  Opened program(file.Path);
-  // (A cache that keeps every page of the memo the saves write.)
-  ASSERT_EQ(sqlite3_exec(program.Conn.Handle(), "PRAGMA cache_size = -32000", nullptr, nullptr, nullptr), SQLITE_OK);
-  TADODataSet d;
-  d.SetConnection(&program.Conn);
-  d.SetCommandText("select P_ID, CLS_ID, P_NO, P_Name, P_Price, P_Memo from Products where P_ID = 1");
-  d.Open();
-  auto save = [&](const char* field, const String& value) {
-    return Failure([&] {
-      d.Edit();
-      d.FieldByName(field)->SetAsString(value);
-      d.Post();
-    });
+// rules over the memos: a memo is taken only where the product's later
+// saves pass. For each memo size (1 to 20 MB) the memo's save either
+// passes and so does the price's after it, the trigger's stamp and the
+// rules as plain SQLite computes them, or it is refused in words naming
+// the trigger and what it needs, nothing written, and the price then
+// saves. A price's save carries the memo as the file holds it (the
+// trigger writes no memo), so it costs what the memo's own save cost;
+// beside a tool's log of memo changes (a trigger on an update of the memo
+// alone, which a carried memo would fire) it cannot, and a memo whose
+// later saves would not pass is refused at its own save instead. (Plain
+// SQLite holds some 160 copies of a 20 MB memo for the trigger's two
+// updates of the record, 3.3 GB: past SQLite's heap here.)
+TEST(SqliteBound, AMemoIsTakenBesideAToolsTriggerOnlyWhereThePriceThenSaves) {
+  struct Case {
+    const char* Triggers;
+    std::vector<double> Megabytes;
   };
-  const std::string memo = LongMemo(1 << 20);
-  EXPECT_EQ(save("P_Memo", memo), "");
-  EXPECT_EQ(save("P_Price", "13.75"), "");
-  const std::string saved = "select P_Price, length(CAST(P_Memo AS BLOB)), Tag, length(Punct), changed_at IS NOT NULL "
-                            "from Products where P_ID = 1";
-  EXPECT_EQ(ProgramRows(program.Conn, saved), PlainRows(file.Path, saved));
-  EXPECT_EQ(PlainRows(file.Path, "select P_Price, length(CAST(P_Memo AS BLOB)), changed_at IS NOT NULL from Products "
-                                 "where P_ID = 1"),
-            "13.75|" + std::to_string(memo.size()) + "|1\n");
-  program.Conn.Execute("update Products set P_Price = 14 where P_ID = 1");
-  EXPECT_GE(TStatementBound::Of(program.Conn.Handle())->Read(), int64_t(memo.size()));
-  d.Requery();
-  // Past the heap.
-  ResetPeakMemory();
-  const double before = StatusKb("VmHWM");
-  const std::string refused = save("P_Memo", LongMemo(20 << 20));
-  for (const char* words : {"没有保存", "产品（数据表 Products）", "触发器 prod_changed", "所需的内存太多", "什么也没有写入"})
-    EXPECT_NE(refused.find(words), std::string::npos) << words << ": " << refused;
-  EXPECT_LT(StatusKb("VmHWM") - before, double(SqliteHeapLimit() + (256 << 20)) / 1024);
-  d.Cancel();
-  EXPECT_EQ(PlainRows(file.Path, "select length(CAST(P_Memo AS BLOB)) from Products where P_ID = 1"),
-            std::to_string(memo.size()) + "\n");
-  EXPECT_EQ(save("P_Price", "15.5"), "");
-  EXPECT_EQ(PlainRows(file.Path, "select P_Price from Products where P_ID = 1"), "15.5\n");
-  SetRecordWords({});
+  const Case cases[] = {
+      {"", {1, 5.5, 6, 7, 8, 20}},
+      {"CREATE TABLE MemoLog (P_ID INT, At TEXT);"
+       "CREATE TRIGGER memo_logged AFTER UPDATE OF P_Memo ON Products BEGIN "
+       "INSERT INTO MemoLog VALUES (NEW.P_ID, datetime('now')); END;",
+       {1, 3, 5.5, 7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(*c.Triggers ? "beside a log of memo changes" : "beside the timestamp trigger");
+    TempDatabase file(ProductsWithSoundRules() +
+                      "ALTER TABLE Products ADD COLUMN changed_at TEXT;"
+                      "CREATE TRIGGER prod_changed AFTER UPDATE ON Products BEGIN UPDATE Products SET changed_at = "
+                      "datetime('now') WHERE rowid = NEW.rowid AND changed_at IS NOT datetime('now'); END;" +
+                      c.Triggers);
+    SetRecordWords({{"Products", "产品", "P_NO", "", "", {{"P_NO", "产品编号"}, {"P_Memo", "备注"}}}});
+    Opened program(file.Path);
+    // (A cache that keeps every page of the memo the saves write.)
+    ASSERT_EQ(sqlite3_exec(program.Conn.Handle(), "PRAGMA cache_size = -32000", nullptr, nullptr, nullptr), SQLITE_OK);
+    TADODataSet d;
+    d.SetConnection(&program.Conn);
+    d.SetCommandText("select * from Products where P_ID = 1");
+    d.Open();
+    // (A save refused leaves the record in edit mode, as posted: taken
+    // back then.)
+    bool keptEditing = false;
+    auto save = [&](const char* field, const String& value) {
+      const std::string said = Failure([&] {
+        d.Edit();
+        d.FieldByName(field)->SetAsString(value);
+        d.Post();
+      });
+      keptEditing = d.State() == dsEdit;
+      if (!said.empty()) d.Cancel();
+      return said;
+    };
+    auto stored = [&] {
+      return PlainRows(file.Path, "select P_Price, length(CAST(P_Memo AS BLOB)) from Products where P_ID = 1");
+    };
+    int saved = 0, refused = 0;
+    double price = 10;
+    for (const double mb : c.Megabytes) {
+      SCOPED_TRACE(std::to_string(mb) + " MB");
+      const std::string memo = LongMemo(size_t(mb * (1 << 20)));
+      const std::string before = stored();
+      ResetPeakMemory();
+      const double peak = StatusKb("VmHWM");
+      const std::string memoSaid = save("P_Memo", memo);
+      if (memoSaid.empty()) {
+        ++saved;
+        price += 1;
+        EXPECT_EQ(save("P_Price", std::to_string(int(price))), "");
+        EXPECT_EQ(stored(), std::to_string(int(price)) + "|" + std::to_string(memo.size()) + "\n");
+        const std::string rules = "select P_Price, length(CAST(P_Memo AS BLOB)), Tag, length(Punct), "
+                                  "changed_at IS NOT NULL from Products where P_ID = 1";
+        EXPECT_EQ(ProgramRows(program.Conn, rules), PlainRows(file.Path, rules));
+        // (The log has the memo's changes alone: the price's save wrote
+        // none.)
+        if (*c.Triggers) EXPECT_EQ(PlainRows(file.Path, "select count(*) from MemoLog"), std::to_string(saved) + "\n");
+      } else {
+        ++refused;
+        for (const char* words : {"没有保存", "产品（数据表 Products）", "触发器 prod_changed", "什么也没有写入"})
+          EXPECT_NE(memoSaid.find(words), std::string::npos) << words << ": " << memoSaid;
+        EXPECT_TRUE(memoSaid.find("所需的内存太多") != std::string::npos ||
+                    memoSaid.find("所需的时间太长") != std::string::npos)
+            << memoSaid;
+        // (Within SQLite's heap.)
+        EXPECT_LT(StatusKb("VmHWM") - peak, double(SqliteHeapLimit() + (256 << 20)) / 1024);
+        EXPECT_TRUE(keptEditing);
+        EXPECT_EQ(stored(), before);
+        // The product's other fields save beside the memo the file holds.
+        price += 1;
+        EXPECT_EQ(save("P_Price", std::to_string(int(price))), "");
+        EXPECT_EQ(PlainRows(file.Path, "select P_Price from Products where P_ID = 1"),
+                  std::to_string(int(price)) + "\n");
+      }
+      if (mb == 1 && saved == 1) {
+        // The price's update reads the memo from SQLite's cache: credited.
+        program.Conn.Execute("update Products set P_Price = P_Price where P_ID = 1");
+        EXPECT_GE(TStatementBound::Of(program.Conn.Handle())->Read(), int64_t(memo.size()));
+        d.Requery();
+      }
+    }
+    // The smallest saves; the largest (past the heap) never does.
+    EXPECT_EQ(Failure([&] { d.Requery(); }), "");
+    EXPECT_GE(saved, 1);
+    if (!*c.Triggers) EXPECT_GE(refused, 1);
+    SetRecordWords({});
+  }
 }
 
 // The program's own functions that a file's rules may call (the views,
