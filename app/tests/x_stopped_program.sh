@@ -11,12 +11,21 @@
 #             a temporary folder, which is gone once the helper runs;
 #   held      where, besides, no temporary folder lets a program run
 #             (noexec, in a mount namespace of the program's own): by the
-#             program itself, which says so once on its standard error.
+#             program itself, which says so once on its standard error;
+#   wm-words  another client writes the window manager's words oddly: the
+#             root window's _NET_SUPPORTING_WM_CHECK names the root window,
+#             then the helper's own window (naming itself), each taken away
+#             after: no window manager runs, and the helper gives the
+#             keyboard all along.
 #  0. A click into xterm and "ne1" Return typed with it in one burst reach
 #     xterm (its shell writes the line to a file) within a second; the
 #     login's user stays 管理员. (Where memory files could not be executed
 #     the program gave no keyboard at all: the keys went into the login's
-#     user field.)
+#     user field.) wm-words: the same after a click into the login, with
+#     each word written and after it was taken away. (The helper took such
+#     a window for a window manager's and let go of the presses; after the
+#     root window's word it heard the root window's properties no more, and
+#     never took them again.)
 #  1. memory, file: the program stopped (kill -STOP, what Ctrl+Z in its
 #     terminal does): a click into xterm and "stop1" Return typed with it
 #     reach xterm within a second.
@@ -34,12 +43,12 @@
 #       take to reach xterm, 1 by default)
 set -uo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
-usage="usage: x_stopped_program.sh PROGRAM PROBE STAND_IN [memory|file|held]"
+usage="usage: x_stopped_program.sh PROGRAM PROBE STAND_IN [memory|file|held|wm-words]"
 program=${1:?$usage}
 probe=${2:?$usage}
 stand_in=${3:?$usage}
 mode=${4:-memory}
-case "$mode" in memory | file | held) ;; *) echo "$usage" >&2; exit 2 ;; esac
+case "$mode" in memory | file | held | wm-words) ;; *) echo "$usage" >&2; exit 2 ;; esac
 source "$ROOT/app/tests/x_program.sh" "x-stopped-program-$mode"
 cp "$program" "$folder/program.exe.so"
 # (Continued on the way out: a stopped program would not end with Wine.)
@@ -168,6 +177,22 @@ if [ "$mode" = held ]; then
 fi
 # 0. Into xterm with the program running.
 into_xterm ne1 "with the program running"
+if [ "$mode" = wm-words ]; then
+  helper_window=$(xprop -root _TOVANI_CLICK_FOCUS | sed -n 's/.*window id # \(0x[0-9a-f]*\).*/\1/p')
+  [ -n "$helper_window" ] || fail "no helper named on the root window"
+  set_window() { "$stand_in" set-window "$@" || fail "cannot write the window manager's words"; }
+  set_window root _NET_SUPPORTING_WM_CHECK root
+  into_xterm login root1 "with the root window named the window manager's"
+  set_window root _NET_SUPPORTING_WM_CHECK
+  into_xterm login root2 "after the root window was named the window manager's and no more"
+  set_window "$helper_window" _NET_SUPPORTING_WM_CHECK "$helper_window"
+  set_window root _NET_SUPPORTING_WM_CHECK "$helper_window"
+  into_xterm login helper1 "with the helper's window named the window manager's"
+  set_window root _NET_SUPPORTING_WM_CHECK
+  set_window "$helper_window" _NET_SUPPORTING_WM_CHECK
+  into_xterm login helper2 "after the helper's window was named the window manager's and no more"
+fi
+
 if [ "$mode" = memory ] || [ "$mode" = file ]; then
   kill -STOP "$program_pid"
   wait_for "the program stopped" stopped

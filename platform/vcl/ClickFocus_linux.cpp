@@ -158,8 +158,13 @@ xcb_window_t TClickFocus::NamedHolder() const {
   return named;
 }
 
-// Hears when `w` goes (false when it is gone already).
+// Hears when `w` goes (false when it is gone already, or is no window that
+// can go while this connection runs: the root window, or this connection's
+// own). (Hearing of the root window's end would also put this mask in place
+// of the root window's own, and its properties changing would be heard no
+// more.)
 bool TClickFocus::WatchEnd(xcb_window_t w) {
+  if (w == Root || w == Own) return false;
   const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
   if (xcb_generic_error_t* error =
           xcb_request_check(C, xcb_change_window_attributes_checked(C, w, XCB_CW_EVENT_MASK, &mask))) {
