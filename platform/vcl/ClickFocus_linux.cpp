@@ -106,7 +106,9 @@ void TClickFocus::End() {
   if (Grabbed && NamedHolder() == Own) xcb_delete_property(C, Root, Holder);
   xcb_destroy_window(C, Own);
   Own = XCB_NONE;
-  xcb_flush(C);
+  // A round trip: the display has done all that was asked before it
+  // answers.
+  std::free(xcb_get_input_focus_reply(C, xcb_get_input_focus(C), nullptr));
 }
 
 // Whether `holder` holds the focus for no program: no window, the root

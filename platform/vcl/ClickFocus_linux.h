@@ -34,7 +34,10 @@ struct TClickFocus : TXDisplay {
   // (-1: until it does).
   int Step();
   // Lets go of the presses and names the program no more (also when the
-  // object goes).
+  // object goes). Waits until the display has done it: a connection closed
+  // right after its last requests may be dropped by the display before it
+  // reads them, and the root window would go on naming a window that is
+  // gone.
   void End();
   ~TClickFocus() { End(); }
 

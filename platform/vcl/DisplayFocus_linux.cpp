@@ -845,18 +845,23 @@ struct TClickFocusHelper {
     if (error) Pid = -1;
     return error;
   }
-  // Ends it: it ends when the socket closes, letting go of the presses.
-  // (Waited for a second at most, then made to end.)
+  // Ends it: it ends when the socket closes, letting go of the presses and
+  // naming the program on the root window no more. Waited for while it
+  // runs (ten seconds at most: a machine however busy gives it the moment
+  // it needs); one that is stopped, or does not end, is made to end (the
+  // presses are let go with it; the root window may then go on naming its
+  // window, gone, which the next program takes for no name).
   void End() {
     if (Socket >= 0) close(Socket);
     Socket = -1;
     if (Pid <= 0) return;
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 1000; ++i) {
       const pid_t r = waitpid(Pid, nullptr, WNOHANG);
       if (r == Pid || (r < 0 && errno != EINTR)) {
         Pid = -1;
         return;
       }
+      if (r == 0 && ThreadStopped(Pid, Pid)) break;
       usleep(10000);
     }
     kill(Pid, SIGKILL);
