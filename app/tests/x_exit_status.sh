@@ -37,14 +37,13 @@ preload=()
 [ -z "${SLOW_EXIT:-}" ] || preload=(env LD_PRELOAD="$SLOW_EXIT")
 
 gone_process() { ! kill -0 "$pid" 2>/dev/null; }
-# No focus helper of a program runs on the test's display.
+# No focus helper runs on the test's display.
 no_helper() {
-  local p
-  for p in $(pgrep -x tovani-click); do
-    tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qxF "DISPLAY=$DISPLAY" || continue
-    SEEN="the helper $p runs"
-    return 1
-  done
+  local running
+  running=$(focus_helpers)
+  [ -z "$running" ] && return 0
+  SEEN="the helper $running runs"
+  return 1
 }
 
 start() {   # start WAY

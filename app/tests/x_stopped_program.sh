@@ -58,6 +58,25 @@ trap 'kill -CONT "${program_pid:-}" 2>/dev/null; x_program_cleanup' EXIT
 holds_itself="无法启动把键盘交给被点击窗口的辅助进程"
 # The temporary folders the helper's file may be written into.
 temporary_folders=(${XDG_RUNTIME_DIR:-} ${TMPDIR:-} /tmp /var/tmp /dev/shm)
+# What the program's focus helper runs from (its process's file), where it
+# should: a memory file; a file of a temporary folder, removed with its
+# folder (file); none runs (held).
+helper_runs_from_where_it_should() {
+  local helper from
+  helper=$(focus_helpers)
+  if [ "$mode" = held ]; then
+    [ -z "$helper" ] && return 0
+    SEEN="a focus helper runs: $helper"
+    return 1
+  fi
+  [ -n "$helper" ] || { SEEN="no focus helper runs"; return 1; }
+  from=$(readlink "/proc/$helper/exe")
+  SEEN="the focus helper runs from '$from'"
+  case "$mode" in
+    file) [[ "$from" == */tovani-click.*/tovani-click-focus" (deleted)" ]] && [ ! -e "$(dirname "$from")" ] ;;
+    *) [ "$from" = "/memfd:tovani-click-focus (deleted)" ] ;;
+  esac
+}
 start=(wine "$folder/program.exe.so")
 case "$mode" in
   file) start=("$stand_in" no-memory-exec "${start[@]}") ;;
@@ -159,11 +178,19 @@ lines=()
 # password field) and LINE Return typed with it, in one burst: xterm takes
 # them within a second, and nothing of them reaches the login's user
 # (looked at while the program runs: a stopped one answers no question).
+# (A running program is given the click into its login first, and has the
+# keyboard and is idle before xterm is clicked.)
 into_xterm() {   # into_xterm [login] LINE WHEN
   local first=()
   if [ "$1" = login ]; then
     first=(mousemove $((right - 4)) $(((top + bottom) / 2)) click 1)
     shift
+    if ! stopped; then
+      burst "${first[@]}"
+      first=()
+      wait_for "the login with the keyboard after a click into it ($2)" has_focus "用户登录"
+      wait_for "idle program" quiet
+    fi
   fi
   # shellcheck disable=SC2046
   burst "${first[@]}" mousemove "$term_x" "$term_y" click 1 key --delay 0 $(sed 's/./& /g' <<<"$1") Return
@@ -177,6 +204,7 @@ if [ "$mode" = held ]; then
 fi
 # 0. Into xterm with the program running.
 into_xterm ne1 "with the program running"
+helper_runs_from_where_it_should || fail "$SEEN"
 if [ "$mode" = wm-words ]; then
   helper_window=$(xprop -root _TOVANI_CLICK_FOCUS | sed -n 's/.*window id # \(0x[0-9a-f]*\).*/\1/p')
   [ -n "$helper_window" ] || fail "no helper named on the root window"
@@ -221,9 +249,5 @@ case "$mode" in
   held) [ "$said" = 1 ] || fail "the program said $said times that it gives the keyboard itself, not once" ;;
   *) [ "$said" = 0 ] || fail "the program gave the keyboard itself: $(grep "$holds_itself" "$PROGRAM_LOG")" ;;
 esac
-for d in "${temporary_folders[@]}"; do
-  left_behind=$(compgen -G "$d/tovani-click.*")
-  [ -z "$left_behind" ] || fail "the helper's file was left behind: $left_behind"
-done
 echo "xterm beside the program takes the clicks and keys made into it ($mode)"
 exit 0
