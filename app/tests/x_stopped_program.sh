@@ -19,13 +19,20 @@
 #             keyboard all along.
 #  0. A click into xterm and "ne1" Return typed with it in one burst reach
 #     xterm (its shell writes the line to a file) within a second; the
-#     login's user stays 管理员. (Where memory files could not be executed
-#     the program gave no keyboard at all: the keys went into the login's
-#     user field.) wm-words: the same after a click into the login, with
-#     each word written and after it was taken away. (The helper took such
-#     a window for a window manager's and let go of the presses; after the
-#     root window's word it heard the root window's properties no more, and
-#     never took them again.)
+#     login's user stays 管理员 and its password empty. (Where memory files
+#     could not be executed the program gave no keyboard at all: the keys
+#     went into the login's user field.) memory, held: twelve times, a click
+#     into the login's password field, a click into xterm and a line typed,
+#     in one burst: the same, and once the program has handled the click
+#     into its login (it is idle) the keyboard is still on xterm. (The
+#     program, handling that click late, took the keyboard back from xterm,
+#     now and then on a loaded machine: the keys of a later burst went into
+#     the login.) wm-words: a click
+#     into the login and into xterm and a line, with each word written and
+#     after it was taken away. (The helper took such a window for a window
+#     manager's and let go of the presses; after the root window's word it
+#     heard the root window's properties no more, and never took them
+#     again.)
 #  1. memory, file: the program stopped (kill -STOP, what Ctrl+Z in its
 #     terminal does): a click into xterm and "stop1" Return typed with it
 #     reach xterm within a second.
@@ -35,8 +42,11 @@
 #     the keyboard: xterm got nothing, and xdotool itself waited, until the
 #     program was continued. Held by the program itself, as in held, it
 #     still does.)
-#  3. Continued: a click into the login's password field and 3627 Return
-#     typed with it: the main window comes up, and xterm got nothing more.
+#  3. Continued: once the program is idle, the keyboard is still on xterm,
+#     clicked into last (the program, handling the click into its login
+#     after it went on, took the keyboard back). A click into the login's
+#     password field and 3627 Return typed with it: the main window comes
+#     up, and xterm got nothing more.
 #   x_stopped_program.sh PROGRAM PROBE STAND_IN [MODE]   (the built
 #       tovani.exe.so, window_layout.exe.so and x_stand_in; WINEPREFIX set;
 #       MODE memory by default; STOPPED_BOUND: the seconds the keys may
@@ -164,47 +174,59 @@ within_a_second() {   # within_a_second WHAT CONDITION...
   echo "waited $((WORK_CLOCK_MS)) ms of the work clock ($(((now - began) / 1000)) ms) for $what"
 }
 
-# The login's user is as it came up (SEEN says what it is instead).
-login_user_untouched() {
-  local user
+# The login is as it came up: its user 管理员, its password empty (SEEN
+# says what it holds instead).
+login_untouched() {
+  local user password
   user=$(wine "$probe" --texts "$login" 2>/dev/null | tr -d '\r' | sed -n 's/^Edit //p' | head -n 1)
-  [ "$user" = "管理员" ] && return 0
-  SEEN="the login's user is '$user'"
+  password=$(wine "$probe" --edit "$login" TEdit 2>/dev/null | tr -d '\r')
+  [ "$user" = "管理员" ] && [[ "$password" == "length 0 "* ]] && return 0
+  SEEN="the login's user is '$user', its password field answers '$password'"
   return 1
 }
 # The lines typed into xterm so far.
 lines=()
 # A click into xterm (with "login" first: after a click into the login's
-# password field) and LINE Return typed with it, in one burst: xterm takes
-# them within a second, and nothing of them reaches the login's user
-# (looked at while the program runs: a stopped one answers no question).
-# (A running program is given the click into its login first, and has the
-# keyboard and is idle before xterm is clicked.)
+# password field) and LINE Return typed with it, in one burst, as a user
+# types it: xterm takes them within a second, and nothing of them reaches
+# the login (looked at while the program runs: a stopped one answers no
+# question).
 into_xterm() {   # into_xterm [login] LINE WHEN
   local first=()
   if [ "$1" = login ]; then
     first=(mousemove $((right - 4)) $(((top + bottom) / 2)) click 1)
     shift
-    if ! stopped; then
-      burst "${first[@]}"
-      first=()
-      wait_for "the login with the keyboard after a click into it ($2)" has_focus "用户登录"
-      wait_for "idle program" quiet
-    fi
   fi
   # shellcheck disable=SC2046
   burst "${first[@]}" mousemove "$term_x" "$term_y" click 1 key --delay 0 $(sed 's/./& /g' <<<"$1") Return
   lines+=("$1")
   within_a_second "$1 Return typed into xterm $2" xterm_holds "${lines[@]}"
-  stopped || login_user_untouched || fail "keys typed into xterm $2 reached the login ($SEEN)"
+  stopped || login_untouched || fail "keys typed into xterm $2 reached the login ($SEEN)"
+}
+# The keyboard is on xterm.
+keyboard_on_xterm() {
+  local focus
+  focus=$(xdotool getwindowfocus -f 2>&1)
+  [ "$focus" = "$term" ] && return 0
+  SEEN="the keyboard is on X window $focus ('$(xdotool getwindowname "$focus" 2>&1)')"
+  return 1
 }
 
 if [ "$mode" = held ]; then
   wait_for "the program saying it gives the keyboard itself" grep -q "$holds_itself" "$PROGRAM_LOG"
 fi
-# 0. Into xterm with the program running.
+# 0. Into xterm with the program running; then into the login and xterm in
+# one burst, again and again: once the program has handled the click into
+# its login, late, the keyboard is still on xterm.
 into_xterm ne1 "with the program running"
 helper_runs_from_where_it_should || fail "$SEEN"
+if [ "$mode" = memory ] || [ "$mode" = held ]; then
+  for n in $(seq 12); do
+    into_xterm login "login$n" "after a click into the login (burst $n of 12)"
+    wait_for "the program idle after burst $n" quiet
+    keyboard_on_xterm || fail "the keyboard left xterm after burst $n, a click into the login and into xterm ($SEEN)"
+  done
+fi
 if [ "$mode" = wm-words ]; then
   helper_window=$(xprop -root _TOVANI_CLICK_FOCUS | sed -n 's/.*window id # \(0x[0-9a-f]*\).*/\1/p')
   [ -n "$helper_window" ] || fail "no helper named on the root window"
@@ -234,7 +256,8 @@ fi
 # 3. (Continued:) into the login's password field.
 kill -CONT "$program_pid"
 wait_for "the program idle after it was continued" quiet
-login_user_untouched || fail "keys typed into xterm reached the login ($SEEN)"
+login_untouched || fail "keys typed into xterm reached the login ($SEEN)"
+keyboard_on_xterm || fail "the keyboard left xterm, clicked into last, once the program went on ($SEEN)"
 went_into_main() {
   shown "^错误$" && fail "the login failed (its password was not 3627: $(xdotool getwindowfocus getwindowname 2>&1))"
   shown "Tovani订单管理软件 - "

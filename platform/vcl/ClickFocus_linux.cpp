@@ -8,11 +8,6 @@
 
 namespace {
 
-// The name, on the root window, of the window of the program that gives the
-// keyboard where the user clicks: the one program of the display that does
-// it (the others wait for that window to go).
-const char* const ClickFocusName = "_TOVANI_CLICK_FOCUS";
-
 // The buttons a user clicks with (not the wheel, which scrolls what lies
 // under the pointer without moving the keyboard), with any modifiers.
 constexpr uint8_t FirstButton = 1, LastButton = 3;
@@ -58,7 +53,8 @@ bool TClickFocus::Begin() {
   WindowManagerCheck = XDisplayAtom(C, "_NET_SUPPORTING_WM_CHECK", false);
   Holder = XDisplayAtom(C, ClickFocusName, false);
   ProcessId = XDisplayAtom(C, "_NET_WM_PID", false);
-  if (!Protocols || !TakeFocus || !WindowManagerCheck || !Holder || !ProcessId) return false;
+  Clicked = XDisplayAtom(C, ClickedName, false);
+  if (!Protocols || !TakeFocus || !WindowManagerCheck || !Holder || !ProcessId || !Clicked) return false;
   Own = xcb_generate_id(C);
   xcb_create_window(C, 0, Own, Root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
   // A window manager coming and the program that gives the keyboard
@@ -79,6 +75,8 @@ int TClickFocus::Step() {
         // (A window manager may have come since: the press is only let go
         // on, to it.)
         const auto* p = reinterpret_cast<xcb_button_press_event_t*>(e);
+        PressSeen = true;
+        LastPressed = p->child;
         LookForWindowManager();
         if (!WindowManager) Pressed(p->child, p->time);
         xcb_allow_events(C, XCB_ALLOW_REPLAY_POINTER, XCB_CURRENT_TIME);
@@ -94,6 +92,12 @@ int TClickFocus::Step() {
       case XCB_DESTROY_NOTIFY:
         if (reinterpret_cast<xcb_destroy_notify_event_t*>(e)->window == Watched) Settle();
         break;
+      case XCB_CLIENT_MESSAGE: {
+        const auto* m = reinterpret_cast<xcb_client_message_event_t*>(e);
+        if (m->window == Own && m->type == Clicked && m->format == 32)
+          ForClick(m->data.data32[0], m->data.data32[1], m->data.data32[2]);
+        break;
+      }
     }
     std::free(e);
   }
@@ -148,7 +152,29 @@ void TClickFocus::LetGo() {
   Grabbed = false;
 }
 
-void TClickFocus::Name() { xcb_change_property(C, XCB_PROP_MODE_REPLACE, Root, Holder, XCB_ATOM_WINDOW, 32, 1, &Own); }
+// What a program asks for a click into `ClickedInto` it handles (see
+// ClickedName): done while the presses are here, only if the last press
+// went into that window (or none was seen since they were taken). The
+// messages and the presses come in the display's order: a press that came
+// after the program asked is handled after it.
+void TClickFocus::ForClick(uint32_t Action, xcb_window_t ClickedInto, xcb_window_t Target) {
+  if (!Grabbed || WindowManager || Target == XCB_NONE || (PressSeen && LastPressed != ClickedInto)) return;
+  if (Action == ClickedRaise) {
+    const uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(C, Target, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+  } else if (Action == ClickedFocus) {
+    xcb_set_input_focus(C, XCB_INPUT_FOCUS_POINTER_ROOT, Target, XCB_CURRENT_TIME);
+  }
+  xcb_flush(C);
+}
+
+// The presses were taken: the program is named on the root window, and no
+// press was seen since.
+void TClickFocus::Taken() {
+  PressSeen = false;
+  LastPressed = XCB_NONE;
+  xcb_change_property(C, XCB_PROP_MODE_REPLACE, Root, Holder, XCB_ATOM_WINDOW, 32, 1, &Own);
+}
 
 xcb_window_t TClickFocus::NamedHolder() const {
   xcb_window_t named = XCB_NONE;
@@ -194,13 +220,13 @@ void TClickFocus::Settle() {
     }
   }
   if (WindowManager) return;   // (one that comes and goes: the next press looks again)
-  if (!Grabbed && (Grabbed = Grab())) Name();
+  if (!Grabbed && (Grabbed = Grab())) Taken();
   // (Another program named on the root window: its window goes when it
   // ends, and the presses are taken then. None named yet: it names itself
   // in a moment, which the root window tells.)
   if (!Grabbed)
     if (const xcb_window_t named = NamedHolder(); named != XCB_NONE && !WatchEnd(named))
-      if ((Grabbed = Grab())) Name();
+      if ((Grabbed = Grab())) Taken();
   xcb_flush(C);
 }
 

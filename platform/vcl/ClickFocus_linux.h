@@ -10,6 +10,21 @@
 #include <cstdint>
 #include "XDisplay_linux.h"
 
+// The name, on the root window, of the window of the program that gives the
+// keyboard where the user clicks: the one program of the display that does
+// it (the others wait for that window to go).
+inline constexpr const char* ClickFocusName = "_TOVANI_CLICK_FOCUS";
+// A program handles a click into a window of its own when it gets to it,
+// which may be after the user went on (clicked into another program's
+// window and typed there): what it does for the click on the display (its
+// windows brought up, the keyboard given) it asks of that program, which
+// knows the order of the presses, and does it only if no press came after
+// the click into another window. Asked by a client message to the window
+// named there, of type ClickedName: the action, the window clicked into,
+// the window acted on.
+inline constexpr const char* ClickedName = "_TOVANI_CLICKED";
+enum : uint32_t { ClickedRaise = 1, ClickedFocus = 2 };
+
 // The presses of the buttons a user clicks with come to this connection
 // first, through a passive grab on the root window that holds the display's
 // pointer and keyboard until the press is let go on: the keys typed after a
@@ -43,21 +58,26 @@ struct TClickFocus : TXDisplay {
 
  private:
   xcb_atom_t Protocols = XCB_NONE, TakeFocus = XCB_NONE, WindowManagerCheck = XCB_NONE, Holder = XCB_NONE,
-             ProcessId = XCB_NONE;
+             ProcessId = XCB_NONE, Clicked = XCB_NONE;
   xcb_window_t Own = XCB_NONE;        // names the program on the root window
   xcb_window_t Watched = XCB_NONE;    // the window whose end is waited for
   bool Grabbed = false;
+  // The top-level window of the last press since the presses were taken
+  // (0: on the root window), when there was one.
+  bool PressSeen = false;
+  xcb_window_t LastPressed = XCB_NONE;
 
   bool Nobody(xcb_window_t holder) const;
   bool SameProgram(xcb_window_t holder, xcb_window_t window) const;
   bool Grab();
   void LetGo();
-  void Name();
+  void Taken();
   xcb_window_t NamedHolder() const;
   bool WatchEnd(xcb_window_t w);
   void Settle();
   bool HeldByAnother() const { return !Grabbed && !WindowManager && Watched == XCB_NONE; }
   void Pressed(xcb_window_t w, xcb_timestamp_t time);
+  void ForClick(uint32_t Action, xcb_window_t ClickedInto, xcb_window_t Target);
 };
 
 // Whether the thread Tid of the process Pid is stopped (by a signal or a

@@ -165,6 +165,51 @@ struct TDisplay : TXDisplay {
     std::free(g);
     return covered;
   }
+  // The window of the program that gives the keyboard where the user
+  // clicks, named on the root window (0: none).
+  xcb_window_t ClickFocusWindow() const {
+    const xcb_atom_t name = XDisplayAtom(C, ClickFocusName, true);
+    xcb_window_t named = XCB_NONE;
+    if (name == XCB_NONE) return named;
+    if (xcb_get_property_reply_t* p =
+            xcb_get_property_reply(C, xcb_get_property(C, 0, Root, name, XCB_ATOM_WINDOW, 0, 1), nullptr)) {
+      if (xcb_get_property_value_length(p) >= 4) named = *static_cast<xcb_window_t*>(xcb_get_property_value(p));
+      std::free(p);
+    }
+    return named;
+  }
+  // Asks that program, whose window is `ClickFocus`, for a click into
+  // windows[0] (see ClickedName): to raise each of `windows` over the one
+  // before, and, when Focus, to give windows[0] the keyboard. False when its
+  // window is gone (nothing asked).
+  bool AskForClick(xcb_window_t ClickFocus, const uint32_t* windows, size_t count, bool Focus) const {
+    const xcb_atom_t clicked = XDisplayAtom(C, ClickedName, false);
+    if (clicked == XCB_NONE) return false;
+    std::vector<std::pair<uint32_t, xcb_window_t>> asks;
+    for (size_t i = 0; i < count; ++i) asks.emplace_back(ClickedRaise, windows[i]);
+    if (Focus) asks.emplace_back(ClickedFocus, windows[0]);
+    xcb_void_cookie_t last{};
+    for (size_t i = 0; i < asks.size(); ++i) {
+      xcb_client_message_event_t e{};
+      e.response_type = XCB_CLIENT_MESSAGE;
+      e.format = 32;
+      e.window = ClickFocus;
+      e.type = clicked;
+      e.data.data32[0] = asks[i].first;
+      e.data.data32[1] = windows[0];
+      e.data.data32[2] = asks[i].second;
+      const char* event = reinterpret_cast<const char*>(&e);
+      last = i + 1 < asks.size() ? xcb_send_event(C, 0, ClickFocus, XCB_EVENT_MASK_NO_EVENT, event)
+                                 : xcb_send_event_checked(C, 0, ClickFocus, XCB_EVENT_MASK_NO_EVENT, event);
+    }
+    // (The window goes only with its program: one that is there for the
+    // last request was there for the others.)
+    if (xcb_generic_error_t* error = xcb_request_check(C, last)) {
+      std::free(error);
+      return false;
+    }
+    return true;
+  }
   // Sets the focus; false when the window cannot take it (not viewable yet).
   // When the window goes, the focus goes back to following the pointer.
   bool SetFocus(xcb_window_t window) const {
@@ -296,7 +341,14 @@ bool BringUpOnBareDisplay(const uint32_t* windows, size_t count, bool Foreground
   // it had before, away from the one the click gives it.
   const bool focus = !d.SameProgram(holder, windows[0]) && !(Foreground && d.Nobody(holder));
   if (!focus && !d.CoveredByAnotherProgram(windows[0])) return false;
-  // Each raised over the one before: the first ends under the others.
+  // Each raised over the one before: the first ends under the others. Where
+  // a program of the display gives the keyboard where the user clicks, that
+  // program is asked to do it, if no press came after the click into
+  // another window: the click is handled late, when the program gets to
+  // it, and the user may have clicked into another program's window since
+  // and typed there.
+  if (const xcb_window_t clickFocus = d.ClickFocusWindow())
+    if (d.AskForClick(clickFocus, windows, count, focus)) return true;
   const uint32_t above = XCB_STACK_MODE_ABOVE;
   for (size_t i = 0; i < count; ++i) xcb_configure_window(d.C, windows[i], XCB_CONFIG_WINDOW_STACK_MODE, &above);
   if (!focus) {
