@@ -31,10 +31,28 @@
  *     red, green and blue below 80 hexadecimal): drawn text or lines there.
  *   x_stand_in shot FILE
  *     Writes what the screen shows to FILE, a PNG picture (what a failing
- *     test shows of the program). */
+ *     test shows of the program).
+ *   x_stand_in set-window ON NAME [WINDOW]
+ *     Sets the property NAME of the X window ON to the X window WINDOW, of
+ *     the type WINDOW (as a window manager names its own window), or, with
+ *     no WINDOW, takes the property away; "root" is the root window. Ends
+ *     once the display has done it.
+ *   x_stand_in no-memory-exec COMMAND [ARGS...]
+ *     Runs COMMAND where no executable memory file can be made, as on a
+ *     system whose vm.memfd_noexec is 2: memfd_create asked for one
+ *     (MFD_EXEC) fails with EACCES, for COMMAND and every process it
+ *     starts. (Needs no display.) */
+#include <errno.h>
+#include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 #include <zlib.h>
 
@@ -317,7 +335,55 @@ static int shot(xcb_connection_t* c, xcb_screen_t* s, const char* file) {
   return 0;
 }
 
+static int set_window(xcb_connection_t* c, xcb_screen_t* s, int argc, char** argv) {
+  xcb_window_t on = strcmp(argv[2], "root") == 0 ? s->root : (xcb_window_t)strtoul(argv[2], NULL, 0);
+  xcb_atom_t name = atom(c, argv[3]);
+  xcb_void_cookie_t done;
+  if (argc == 5) {
+    xcb_window_t value = strcmp(argv[4], "root") == 0 ? s->root : (xcb_window_t)strtoul(argv[4], NULL, 0);
+    done = xcb_change_property_checked(c, XCB_PROP_MODE_REPLACE, on, name, XCB_ATOM_WINDOW, 32, 1, &value);
+  } else {
+    done = xcb_delete_property_checked(c, on, name);
+  }
+  xcb_generic_error_t* error = xcb_request_check(c, done);
+  if (error) {
+    fprintf(stderr, "x_stand_in: cannot set %s on the window %s (X error %d)\n", argv[3], argv[2], error->error_code);
+    free(error);
+    return 1;
+  }
+  return 0;
+}
+
+/* memfd_create's word for an executable memory file. */
+#define MEMORY_FILE_EXECUTABLE 0x10u
+
+static int no_memory_exec(char** command) {
+  struct sock_filter filter[] = {
+      /* (Calls of another architecture's numbers are let through.) */
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_memfd_create, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      /* The flags, the second argument (its low half on this machine). */
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[1])),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, MEMORY_FILE_EXECUTABLE, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EACCES),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  struct sock_fprog program = {sizeof filter / sizeof filter[0], filter};
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+    fprintf(stderr, "x_stand_in: cannot refuse executable memory files: %s\n", strerror(errno));
+    return 1;
+  }
+  execvp(command[0], command);
+  fprintf(stderr, "x_stand_in: cannot run %s: %s\n", command[0], strerror(errno));
+  return 1;
+}
+
 int main(int argc, char** argv) {
+  if (argc >= 3 && strcmp(argv[1], "no-memory-exec") == 0) return no_memory_exec(argv + 2);
   int screen_no = 0;
   xcb_connection_t* c = xcb_connect(NULL, &screen_no);
   if (xcb_connection_has_error(c)) {
@@ -336,9 +402,11 @@ int main(int argc, char** argv) {
   if (argc == 6 && strcmp(argv[1], "dark") == 0)
     return dark(c, it.data, atoi(argv[2]), atoi(argv[3]), atoi(argv[4]), atoi(argv[5]));
   if (argc == 3 && strcmp(argv[1], "shot") == 0) return shot(c, it.data, argv[2]);
+  if ((argc == 4 || argc == 5) && strcmp(argv[1], "set-window") == 0) return set_window(c, it.data, argc, argv);
   fprintf(stderr,
           "usage: x_stand_in silent-wm none|without|with | raise-when-covered | typed-into X Y WIDTH HEIGHT | "
           "show-and-go X Y WIDTH HEIGHT | "
-          "pixel X Y | dark X Y WIDTH HEIGHT | shot FILE\n");
+          "pixel X Y | dark X Y WIDTH HEIGHT | shot FILE | set-window ON NAME [WINDOW] | "
+          "no-memory-exec COMMAND [ARGS...]\n");
   return 2;
 }

@@ -12,6 +12,9 @@
 #              into it: the password stays as it was
 #   session-order     the same with a 销售单 being typed: the order is not
 #              written, as at Alt+F4 on the editor
+# Each way, the program's focus helper (which gives the keyboard where the
+# user clicks) ends with it, and the root window names its window no more:
+# another copy's helper waits for the window named there to go.
 # A process that dies while it ends (a signal: exit status 128 + its
 # number) hides any real failure from a caller that reads the status.
 # The program runs with the C library's exit made to take a second
@@ -34,6 +37,14 @@ preload=()
 [ -z "${SLOW_EXIT:-}" ] || preload=(env LD_PRELOAD="$SLOW_EXIT")
 
 gone_process() { ! kill -0 "$pid" 2>/dev/null; }
+# No focus helper runs on the test's display.
+no_helper() {
+  local running
+  running=$(focus_helpers)
+  [ -z "$running" ] && return 0
+  SEEN="the helper $running runs"
+  return 1
+}
 
 start() {   # start WAY
   xdotool mousemove 5 5
@@ -139,6 +150,13 @@ PY
     echo "--- what the program printed ($way):"
     tail -n 50 "$PROGRAM_LOG"
   fi
+  pid=""
+  wait_for "the end of the program's focus helper ($way)" no_helper
+  named=$(xprop -root _TOVANI_CLICK_FOCUS 2>&1)
+  case "$named" in
+    *"not found"*) ;;
+    *) failures+=("$way (the root window still names the ended focus helper's window: $named)") ;;
+  esac
   case "$way" in
     session-password)
       stored=$(sql "select U_Pwd from Users where U_Name = '管理员'")
@@ -148,6 +166,6 @@ PY
   esac
   pid=""
 done
-[ ${#failures[@]} -eq 0 ] || fail "the program ended with a non-zero status: ${failures[*]}"
+[ ${#failures[@]} -eq 0 ] || fail "the program did not end as it should: ${failures[*]}"
 echo "every end of the program has exit status 0: ${ways[*]}"
 exit 0

@@ -131,6 +131,16 @@ desktops_on_display "at the start" || fail "the prefix's desktop process is on a
 
 source "$ROOT/app/tests/waits.sh"
 
+# The focus helpers of the programs on the test's display (the processes
+# that give the keyboard where the user clicks, started by the program).
+focus_helpers() {
+  local p
+  for p in $(pgrep -x tovani-click); do
+    tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qxF "DISPLAY=$DISPLAY" && echo "$p"
+  done
+  return 0
+}
+
 # Top-level windows on the screen (a menu that drops down is one more).
 shown_count() { xdotool search --onlyvisible --maxdepth 1 --name '' 2>/dev/null | wc -l; }
 more_shown() { [ "$(shown_count)" -gt "$1" ]; }

@@ -159,8 +159,10 @@ void MarkProgramXWindow(uint32_t window);
 // answer. One program of the display does it at a time; another takes
 // over when it ends, and none while a window manager runs.
 // The display is held for a press by a helper process the program starts
-// (it ends with the program), never by the program itself: a program
-// stopped or hung holds no other program's input.
+// (it ends with the program), not by the program itself: a program stopped
+// or hung holds no other program's input. (Only where the system lets no
+// such process be run, from memory or from a temporary folder, the program
+// holds the presses itself, and says so once on its standard error.)
 // For a press in a window of a Wine process, BeforeFocus(XWindow) is
 // called on that thread first: the program makes a window of its own Wine
 // the foreground one there, and answers the X window that takes the

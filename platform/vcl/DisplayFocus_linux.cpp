@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <string>
 #include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -21,7 +22,7 @@
 #include <unistd.h>
 #include <utility>
 #include <vector>
-#include "XDisplay_linux.h"
+#include "ClickFocus_linux.h"
 
 namespace {
 
@@ -164,6 +165,51 @@ struct TDisplay : TXDisplay {
     std::free(g);
     return covered;
   }
+  // The window of the program that gives the keyboard where the user
+  // clicks, named on the root window (0: none).
+  xcb_window_t ClickFocusWindow() const {
+    const xcb_atom_t name = XDisplayAtom(C, ClickFocusName, true);
+    xcb_window_t named = XCB_NONE;
+    if (name == XCB_NONE) return named;
+    if (xcb_get_property_reply_t* p =
+            xcb_get_property_reply(C, xcb_get_property(C, 0, Root, name, XCB_ATOM_WINDOW, 0, 1), nullptr)) {
+      if (xcb_get_property_value_length(p) >= 4) named = *static_cast<xcb_window_t*>(xcb_get_property_value(p));
+      std::free(p);
+    }
+    return named;
+  }
+  // Asks that program, whose window is `ClickFocus`, for a click into
+  // windows[0] (see ClickedName): to raise each of `windows` over the one
+  // before, and, when Focus, to give windows[0] the keyboard. False when its
+  // window is gone (nothing asked).
+  bool AskForClick(xcb_window_t ClickFocus, const uint32_t* windows, size_t count, bool Focus) const {
+    const xcb_atom_t clicked = XDisplayAtom(C, ClickedName, false);
+    if (clicked == XCB_NONE) return false;
+    std::vector<std::pair<uint32_t, xcb_window_t>> asks;
+    for (size_t i = 0; i < count; ++i) asks.emplace_back(ClickedRaise, windows[i]);
+    if (Focus) asks.emplace_back(ClickedFocus, windows[0]);
+    xcb_void_cookie_t last{};
+    for (size_t i = 0; i < asks.size(); ++i) {
+      xcb_client_message_event_t e{};
+      e.response_type = XCB_CLIENT_MESSAGE;
+      e.format = 32;
+      e.window = ClickFocus;
+      e.type = clicked;
+      e.data.data32[0] = asks[i].first;
+      e.data.data32[1] = windows[0];
+      e.data.data32[2] = asks[i].second;
+      const char* event = reinterpret_cast<const char*>(&e);
+      last = i + 1 < asks.size() ? xcb_send_event(C, 0, ClickFocus, XCB_EVENT_MASK_NO_EVENT, event)
+                                 : xcb_send_event_checked(C, 0, ClickFocus, XCB_EVENT_MASK_NO_EVENT, event);
+    }
+    // (The window goes only with its program: one that is there for the
+    // last request was there for the others.)
+    if (xcb_generic_error_t* error = xcb_request_check(C, last)) {
+      std::free(error);
+      return false;
+    }
+    return true;
+  }
   // Sets the focus; false when the window cannot take it (not viewable yet).
   // When the window goes, the focus goes back to following the pointer.
   bool SetFocus(xcb_window_t window) const {
@@ -295,7 +341,14 @@ bool BringUpOnBareDisplay(const uint32_t* windows, size_t count, bool Foreground
   // it had before, away from the one the click gives it.
   const bool focus = !d.SameProgram(holder, windows[0]) && !(Foreground && d.Nobody(holder));
   if (!focus && !d.CoveredByAnotherProgram(windows[0])) return false;
-  // Each raised over the one before: the first ends under the others.
+  // Each raised over the one before: the first ends under the others. Where
+  // a program of the display gives the keyboard where the user clicks, that
+  // program is asked to do it, if no press came after the click into
+  // another window: the click is handled late, when the program gets to
+  // it, and the user may have clicked into another program's window since
+  // and typed there.
+  if (const xcb_window_t clickFocus = d.ClickFocusWindow())
+    if (d.AskForClick(clickFocus, windows, count, focus)) return true;
   const uint32_t above = XCB_STACK_MODE_ABOVE;
   for (size_t i = 0; i < count; ++i) xcb_configure_window(d.C, windows[i], XCB_CONFIG_WINDOW_STACK_MODE, &above);
   if (!focus) {
@@ -692,6 +745,80 @@ namespace {
 enum : uint32_t { ClickAsk = 1, ClickNeverMind = 2, ClickAnswer = 3 };
 // memfd_create's MFD_EXEC (Linux 6.3).
 constexpr unsigned MemoryFileExecutable = 0x10;
+const char* const HelperName = "tovani-click-focus";
+
+// Writes the helper's image into the file open as `fd` (false and errno when
+// it cannot).
+bool WriteImage(int fd) {
+  for (size_t at = 0; at < ClickFocusImageSize;) {
+    const ssize_t n = write(fd, ClickFocusImage + at, ClickFocusImageSize - at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    at += size_t(n);
+  }
+  return true;
+}
+
+// Closes `fd` (when open) keeping errno as it is.
+void CloseKeepingError(int fd) {
+  const int error = errno;
+  if (fd >= 0) close(fd);
+  errno = error;
+}
+
+// The helper's image in a memory file that may be executed (-1 and errno
+// where the system makes none: a system that forbids executing memory
+// files, vm.memfd_noexec=2, refuses it with EACCES).
+int MemoryImage() {
+  // (A kernel that knows of executable memory files wants to be told; an
+  // older one refuses the word.)
+  int image = memfd_create(HelperName, MFD_CLOEXEC | MemoryFileExecutable);
+  if (image < 0 && errno == EINVAL) image = memfd_create(HelperName, MFD_CLOEXEC);
+  if (image >= 0 && !WriteImage(image)) {
+    CloseKeepingError(image);
+    image = -1;
+  }
+  return image;
+}
+
+// The helper's image in a file of the temporary folder `Parent`, open for
+// reading (-1 and errno when it cannot be written there). The file is
+// written into a folder made for it alone (mode 0700: no other user can put
+// another program in its place) and both are removed before the helper
+// runs: it is run from the file still open, so nothing is left behind,
+// whatever becomes of the program, and copies of the program each have
+// their own.
+int FileImage(const char* Parent) {
+  std::string folder = std::string(Parent) + "/tovani-click.XXXXXX";
+  if (!mkdtemp(folder.data())) return -1;
+  const std::string file = folder + "/" + HelperName;
+  int image = -1;
+  const int out = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
+  if (out >= 0) {
+    const bool written = WriteImage(out);
+    // (Closed before it is run: a file open for writing cannot be.)
+    if (close(out) == 0 && written) image = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  }
+  const int error = errno;
+  unlink(file.c_str());
+  rmdir(folder.c_str());
+  errno = error;
+  return image;
+}
+
+// The temporary folders the helper's file may be written into, the user's
+// own first.
+std::vector<std::string> TemporaryFolders() {
+  std::vector<std::string> folders;
+  const char* const candidates[] = {std::getenv("XDG_RUNTIME_DIR"), std::getenv("TMPDIR"), "/tmp", "/var/tmp",
+                                    "/dev/shm"};
+  for (const char* f : candidates)
+    if (f && f[0] == '/' && std::find(folders.begin(), folders.end(), f) == folders.end()) folders.emplace_back(f);
+  return folders;
+}
 
 // The helper, started from the image built into the program: the passive
 // grab of the presses that holds the display's input until a press is let
@@ -701,85 +828,92 @@ struct TClickFocusHelper {
   pid_t Pid = -1;
   int Socket = -1;   // to the helper: its questions, the answers
   ~TClickFocusHelper() { End(); }
-  // Starts it; the calling thread answers its questions (Asks) and is the
-  // one it looks at to know whether the program is stopped. Answers 0, or
-  // why it could not (an errno).
-  int Start(bool Asks) {
+  // Starts it, from a memory file where the system lets one be executed,
+  // else from a file of a temporary folder; the calling thread answers its
+  // questions (Asks) and is the one it looks at to know whether the program
+  // is stopped. Answers "", or why it could not be started.
+  std::string Start(bool Asks) {
     int pair[2];
-    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) < 0) return errno;
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) < 0) return std::strerror(errno);
     Socket = pair[0];
     // (Its socket and image above the numbers they take in it, so that
     // putting one in place does not close the other.)
     const int theirs = fcntl(pair[1], F_DUPFD_CLOEXEC, 5);
+    const int error = errno;
     close(pair[1]);
-    // (A kernel that knows of executable memory files wants to be told; an
-    // older one refuses the word.)
-    int image = memfd_create("tovani-click-focus", MFD_CLOEXEC | MemoryFileExecutable);
-    if (image < 0 && errno == EINVAL) image = memfd_create("tovani-click-focus", MFD_CLOEXEC);
-    int error = theirs < 0 || image < 0 ? errno : 0;
-    if (image >= 0) {
-      const int high = fcntl(image, F_DUPFD_CLOEXEC, 5);
-      close(image);
-      image = high;
-      if (high < 0 && !error) error = errno;
+    if (theirs < 0) return std::strerror(error);
+    std::string why;
+    if (const int memory = Run(MemoryImage(), theirs, Asks))
+      why = std::string("内存文件：") + std::strerror(memory);
+    for (const std::string& folder : TemporaryFolders()) {
+      if (Pid > 0) break;
+      if (const int file = Run(FileImage(folder.c_str()), theirs, Asks))
+        why += "；" + folder + " 中的文件：" + std::strerror(file);
     }
-    for (size_t at = 0; !error && at < ClickFocusImageSize;) {
-      const ssize_t n = write(image, ClickFocusImage + at, ClickFocusImageSize - at);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) error = n < 0 ? errno : EIO;
-      at += n > 0 ? size_t(n) : 0;
+    close(theirs);
+    return Pid > 0 ? std::string() : why;
+  }
+  // Runs the helper from the image open as `image` (closed here; -1: none,
+  // with errno saying why). Answers 0, or why it could not (an errno).
+  int Run(int image, int theirs, bool Asks) {
+    if (image < 0) return errno;
+    const int high = fcntl(image, F_DUPFD_CLOEXEC, 5);
+    const int dupError = errno;
+    close(image);
+    if (high < 0) return dupError;
+    const int quiet = open("/dev/null", O_RDWR | O_CLOEXEC);
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+    // Its socket as fd 3, its image as fd 4 (it is run from there), nothing
+    // else of the program's (Wine's connections among them) but standard
+    // error; in a session of its own, with the signals as a new program has
+    // them.
+    if (quiet >= 0) {
+      posix_spawn_file_actions_adddup2(&actions, quiet, 0);
+      posix_spawn_file_actions_adddup2(&actions, quiet, 1);
     }
-    if (!error) {
-      const int quiet = open("/dev/null", O_RDWR | O_CLOEXEC);
-      posix_spawn_file_actions_t actions;
-      posix_spawnattr_t attributes;
-      posix_spawn_file_actions_init(&actions);
-      posix_spawnattr_init(&attributes);
-      // Its socket as fd 3, its image as fd 4 (it is run from there),
-      // nothing else of the program's (Wine's connections among them) but
-      // standard error; in a session of its own, with the signals as a new
-      // program has them.
-      if (quiet >= 0) {
-        posix_spawn_file_actions_adddup2(&actions, quiet, 0);
-        posix_spawn_file_actions_adddup2(&actions, quiet, 1);
-      }
-      posix_spawn_file_actions_adddup2(&actions, theirs, 3);
-      posix_spawn_file_actions_adddup2(&actions, image, 4);
-      posix_spawn_file_actions_addclosefrom_np(&actions, 5);
-      sigset_t none, all;
-      sigemptyset(&none);
-      sigfillset(&all);
-      posix_spawnattr_setsigmask(&attributes, &none);
-      posix_spawnattr_setsigdefault(&attributes, &all);
-      posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-      char pid[16], tid[16];
-      std::snprintf(pid, sizeof pid, "%d", int(getpid()));
-      std::snprintf(tid, sizeof tid, "%d", int(syscall(SYS_gettid)));
-      char name[] = "tovani-click-focus", ask[] = "0";
-      ask[0] = Asks ? '1' : '0';
-      char* argv[] = {name, pid, tid, ask, nullptr};
-      error = posix_spawn(&Pid, "/proc/self/fd/4", &actions, &attributes, argv, environ);
-      posix_spawn_file_actions_destroy(&actions);
-      posix_spawnattr_destroy(&attributes);
-      if (quiet >= 0) close(quiet);
-    }
-    if (image >= 0) close(image);
-    if (theirs >= 0) close(theirs);
+    posix_spawn_file_actions_adddup2(&actions, theirs, 3);
+    posix_spawn_file_actions_adddup2(&actions, high, 4);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 5);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    char pid[16], tid[16];
+    std::snprintf(pid, sizeof pid, "%d", int(getpid()));
+    std::snprintf(tid, sizeof tid, "%d", int(syscall(SYS_gettid)));
+    char name[] = "tovani-click-focus", ask[] = "0";
+    ask[0] = Asks ? '1' : '0';
+    char* argv[] = {name, pid, tid, ask, nullptr};
+    const int error = posix_spawn(&Pid, "/proc/self/fd/4", &actions, &attributes, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (quiet >= 0) close(quiet);
+    close(high);
     if (error) Pid = -1;
     return error;
   }
-  // Ends it: it ends when the socket closes, letting go of the presses.
-  // (Waited for a second at most, then made to end.)
+  // Ends it: it ends when the socket closes, letting go of the presses and
+  // naming the program on the root window no more. Waited for while it
+  // runs (ten seconds at most: a machine however busy gives it the moment
+  // it needs); one that is stopped, or does not end, is made to end (the
+  // presses are let go with it; the root window may then go on naming its
+  // window, gone, which the next program takes for no name).
   void End() {
     if (Socket >= 0) close(Socket);
     Socket = -1;
     if (Pid <= 0) return;
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 1000; ++i) {
       const pid_t r = waitpid(Pid, nullptr, WNOHANG);
       if (r == Pid || (r < 0 && errno != EINTR)) {
         Pid = -1;
         return;
       }
+      if (r == 0 && ThreadStopped(Pid, Pid)) break;
       usleep(10000);
     }
     kill(Pid, SIGKILL);
@@ -787,6 +921,20 @@ struct TClickFocusHelper {
     Pid = -1;
   }
 };
+
+// Where no helper can be started, the program holds the presses itself, on
+// this thread, until the watch is stopped.
+void HoldPressesHere(TDisplayWatch* Watch, uint32_t (*BeforeFocus)(uint32_t)) {
+  TClickFocus d;
+  d.Context = &BeforeFocus;
+  d.WindowFor = [](void* Context, uint32_t w, bool OfWine) {
+    uint32_t (*before)(uint32_t) = *static_cast<uint32_t (**)(uint32_t)>(Context);
+    return before && OfWine ? before(w) : w;
+  };
+  if (!d.Begin()) return;
+  while (!Watch->Stopped && d.Usable())
+    if (!WaitForDisplay(d.C, Watch, d.Step())) break;
+}
 
 }  // namespace
 
@@ -797,8 +945,15 @@ void FocusWhereClicked(TDisplayWatch* Watch, uint32_t (*BeforeFocus)(uint32_t)) 
     if (!d.Usable()) return;
   }
   TClickFocusHelper helper;
-  if (const int error = helper.Start(BeforeFocus != nullptr)) {
-    std::fprintf(stderr, "无法启动把键盘交给被点击窗口的辅助进程：%s\n", std::strerror(error));
+  if (const std::string why = helper.Start(BeforeFocus != nullptr); !why.empty()) {
+    // (Said once: the program holds them so for as long as it runs.)
+    static std::atomic<bool> said{false};
+    if (!said.exchange(true))
+      std::fprintf(stderr,
+                   "无法启动把键盘交给被点击窗口的辅助进程（%s），改由程序自己把键盘交给被点击的窗口："
+                   "程序被停住时（如在终端里按了 Ctrl+Z），显示器上其他程序的点击和按键也要等它继续。\n",
+                   why.c_str());
+    HoldPressesHere(Watch, BeforeFocus);
     return;
   }
   while (!Watch->Stopped) {

@@ -41,8 +41,13 @@ void TXDisplay::LookForWindowManager() {
       }
       return n;
     };
+    // (Nor does the root window, or a window of this connection's own,
+    // which another client may name there: no window manager runs in
+    // either, and neither ends while the connection runs.)
     const xcb_window_t own = named(Root);
-    WindowManager = own != XCB_NONE && named(own) == own;
+    const uint32_t idMask = xcb_get_setup(C)->resource_id_mask;
+    const bool ours = (own & ~idMask) == (xcb_get_setup(C)->resource_id_base & ~idMask);
+    WindowManager = own != XCB_NONE && own != Root && !ours && named(own) == own;
     if (WindowManager) WindowManagerWindow = own;
   }
 }

@@ -96,20 +96,22 @@ struct TClickFocus {
 // Without a window manager a program of the display takes the presses of
 // the mouse's buttons, to give the keyboard where they go; while a window
 // manager runs none does (it gives the keyboard), and once it has ended one
-// does again. (Another part of this test program may be one of them.)
+// does again. (Another part of this test program may be one of them: it
+// may still be answering the window manager played a moment before, letting
+// go of the presses and then naming itself no more, and taking them again:
+// each state is waited for whole, a program named and the presses held.)
 TEST(ClickFocus, NoProgramTakesTheClicksWhileAWindowManagerRuns) {
   if (!PlayWindowManager()) GTEST_SKIP() << "no X display";
   EndWindowManager();
   TClickFocus program;
   ASSERT_TRUE(program.Thread);
-  ASSERT_TRUE(WaitUntil([] { return ClickFocusHolder() != 0; })) << "no program takes the clicks";
-  EXPECT_FALSE(ClickButtonsFree());
+  const auto taken = [] { return ClickFocusHolder() != 0 && !ClickButtonsFree(); };
+  ASSERT_TRUE(WaitUntil(taken)) << "no program takes the clicks";
   ASSERT_TRUE(PlayWindowManager());
   EXPECT_TRUE(WaitUntil([] { return ClickFocusHolder() == 0 && ClickButtonsFree(); }))
       << "a program takes the clicks beside the window manager";
   EndWindowManager();
-  EXPECT_TRUE(WaitUntil([] { return ClickFocusHolder() != 0; })) << "no program takes the clicks after the window manager";
-  EXPECT_FALSE(ClickButtonsFree());
+  EXPECT_TRUE(WaitUntil(taken)) << "no program takes the clicks after the window manager";
 }
 
 // A window that comes up with the keyboard (a login) while another copy of
