@@ -2281,10 +2281,25 @@ void TfsStringDesignator::WriteValue(const Variant& Value) {
 
 void TfsArrayDesignator::Prepare() {
   auto* helper = static_cast<TfsCustomHelper*>(FRef1);
-  helper->ParentRef = RefItem;
-  Integer args = FRef2->Count();
+  const Integer args = FRef2->Count();
   if (args > helper->Count()) throw EfsScriptError(STooManyParams);
-  for (Integer k = 0; k < args; ++k) helper->Params(k)->WriteValue(FRef2->Args(k)->ReadValue());
+  // The helper is the array's own, shared by every access to the array: an
+  // index that calls a routine reading or writing the same array
+  // (T[1, ColOf(102)]) leaves that access's indexes in it. Every index is
+  // evaluated before the helper takes any.
+  if (args == 1) {
+    helper->Params(0)->Assign(Argument(FRef2->Args(0)));
+  } else if (args <= 3) {
+    Variant given[3];
+    for (Integer k = 0; k < args; ++k) given[k] = Argument(FRef2->Args(k));
+    for (Integer k = 0; k < args; ++k) helper->Params(k)->Assign(std::move(given[k]));
+  } else {
+    StackedValues given;
+    given.Take(args);
+    for (Integer k = 0; k < args; ++k) given[k] = Argument(FRef2->Args(k));
+    for (Integer k = 0; k < args; ++k) helper->Params(k)->Assign(std::move(given[k]));
+  }
+  helper->ParentRef = RefItem;
 }
 
 Variant TfsArrayDesignator::ReadValue() {
