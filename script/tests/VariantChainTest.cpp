@@ -397,6 +397,16 @@ int Fu(int x) { U[0][0][0] = U[0][0][0] + 1; return x; }
   Tb[1][ColOf(102)] = Tb[1][ColOf(102)] + 100; Print(Tb[1][1]); Print(Tb[0][1]);
   Tb[1, ColOf(102)] += 5; Print(Tb[1][1]); })",
        expected},
+      // A later index that reads an element of the same array goes through
+      // the same helper as well.
+      {"PascalScript", R"(var Mx: array[0..2, 0..2] of Integer;
+begin Mx[0, 1] := 2; Mx[1, 2] := 7; Mx[0, 2] := 9;
+  Print(Mx[1, Mx[0, 1]]); Mx[1, Mx[0, 1]] := 8; Print(Mx[1, 2]); Print(Mx[0, 2]) end.)",
+       "7 | 8 | 9 | ok"},
+      {"R++Orodiv", R"(int Mx[3][3];
+{ Mx[0][1] = 2; Mx[1][2] = 7; Mx[0][2] = 9;
+  Print(Mx[1][Mx[0][1]]); Mx[1][Mx[0][1]] += 1; Print(Mx[1][2]); Print(Mx[0][2]); })",
+       "7 | 8 | 9 | ok"},
   };
   RunChainCases(std::begin(cases), std::end(cases));
 }
