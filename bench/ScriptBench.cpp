@@ -235,29 +235,37 @@ void RunTrio(benchmark::State& state, const char* nested, const char* declared, 
   }
 }
 
-// The arrays, built on a side's first run: element [j][i] is j + i.
-const char* const NestedArrays =
-    "var A, R: Variant; i, j, s: Integer;\n"
-    "procedure Build;\n"
-    "begin A := VarArrayCreate([0, 99], 12);\n"
-    "  for j := 0 to 99 do begin R := VarArrayCreate([0, 99], 12);\n"
-    "    for i := 0 to 99 do R[i] := j + i; A[j] := R end end;\n";
-const char* const DeclaredArray =
-    "var D: array[0..99, 0..99] of Integer; Built: Boolean; i, j, s: Integer;\n"
-    "procedure Build;\n"
-    "begin for j := 0 to 99 do for i := 0 to 99 do D[j, i] := j + i; Built := True end;\n";
-const char* const LuaArrays =
-    "if not A then A = {} for j = 0, 99 do local r = {} for i = 0, 99 do r[i + 1] = j + i end A[j + 1] = r end end\n";
+// The arrays of Rows rows of Rows elements, built on a side's first run:
+// element [j][i] is j + i.
+String NestedArrays(int Rows) {
+  const String last = IntToStr(Rows - 1);
+  return "var A, R: Variant; Built: Boolean; i, j, s: Integer;\n"
+         "procedure Build;\n"
+         "begin A := VarArrayCreate([0, " + last + "], 12);\n"
+         "  for j := 0 to " + last + " do begin R := VarArrayCreate([0, " + last + "], 12);\n"
+         "    for i := 0 to " + last + " do R[i] := j + i; A[j] := R end; Built := True end;\n";
+}
+String DeclaredArray(int Rows) {
+  const String last = IntToStr(Rows - 1);
+  return "var D: array[0.." + last + ", 0.." + last + "] of Integer; Built: Boolean; i, j, s: Integer;\n"
+         "procedure Build;\n"
+         "begin for j := 0 to " + last + " do for i := 0 to " + last + " do D[j, i] := j + i; Built := True end;\n";
+}
+String LuaArrays(int Rows) {
+  const String last = IntToStr(Rows - 1);
+  return "if not A then A = {} for j = 0, " + last + " do local r = {} for i = 0, " + last +
+         " do r[i + 1] = j + i end A[j + 1] = r end end\n";
+}
 
 void BM_NestedElementRead100K_ScriptVsLua(benchmark::State& state) {
   RunTrio(state,
-          (String(NestedArrays) +
+          (NestedArrays(100) +
            "begin if VarType(A) = 1 then Build; s := 0;\n"
            "  for j := 0 to 999 do for i := 0 to 99 do s := s + A[j mod 100][i mod 100] end.").c_str(),
-          (String(DeclaredArray) +
+          (DeclaredArray(100) +
            "begin if not Built then Build; s := 0;\n"
            "  for j := 0 to 999 do for i := 0 to 99 do s := s + D[j mod 100, i mod 100] end.").c_str(),
-          (String(LuaArrays) +
+          (LuaArrays(100) +
            "local t = 0\n"
            "for j = 0, 999 do for i = 0, 99 do t = t + A[j % 100 + 1][i % 100 + 1] end end\n"
            "s = t").c_str(),
@@ -267,20 +275,40 @@ BENCHMARK(BM_NestedElementRead100K_ScriptVsLua)->Unit(benchmark::kMillisecond)->
 
 void BM_NestedElementWrite100K_ScriptVsLua(benchmark::State& state) {
   RunTrio(state,
-          (String(NestedArrays) +
+          (NestedArrays(100) +
            "begin if VarType(A) = 1 then Build;\n"
            "  for j := 0 to 999 do for i := 0 to 99 do A[j mod 100][i mod 100] := j + i;\n"
            "  s := A[99][99] + A[3][4] end.").c_str(),
-          (String(DeclaredArray) +
+          (DeclaredArray(100) +
            "begin if not Built then Build;\n"
            "  for j := 0 to 999 do for i := 0 to 99 do D[j mod 100, i mod 100] := j + i;\n"
            "  s := D[99, 99] + D[3, 4] end.").c_str(),
-          (String(LuaArrays) +
+          (LuaArrays(100) +
            "for j = 0, 999 do for i = 0, 99 do A[j % 100 + 1][i % 100 + 1] = j + i end end\n"
            "s = A[100][100] + A[4][5]").c_str(),
           2005);
 }
 BENCHMARK(BM_NestedElementWrite100K_ScriptVsLua)->Unit(benchmark::kMillisecond)->UseManualTime()->ComputeStatistics("min", Minimum);
+
+// The same writes over 1,000 rows of 1,000, each element written once a
+// run: arrays past what the processor's nearest caches hold. (The side
+// asks its flag whether it built its arrays: VarType(A) would copy them.)
+void BM_NestedElementWrite1M_ScriptVsLua(benchmark::State& state) {
+  RunTrio(state,
+          (NestedArrays(1000) +
+           "begin if not Built then Build;\n"
+           "  for j := 0 to 999 do for i := 0 to 999 do A[j][i] := j - i;\n"
+           "  s := A[999][0] + A[3][4] end.").c_str(),
+          (DeclaredArray(1000) +
+           "begin if not Built then Build;\n"
+           "  for j := 0 to 999 do for i := 0 to 999 do D[j, i] := j - i;\n"
+           "  s := D[999, 0] + D[3, 4] end.").c_str(),
+          (LuaArrays(1000) +
+           "for j = 0, 999 do for i = 0, 999 do A[j + 1][i + 1] = j - i end end\n"
+           "s = A[1000][1] + A[4][5]").c_str(),
+          998);
+}
+BENCHMARK(BM_NestedElementWrite1M_ScriptVsLua)->Unit(benchmark::kMillisecond)->UseManualTime()->ComputeStatistics("min", Minimum);
 
 // Members reached through a Variant (o.Count, A[i].Tag, a handler's
 // Sender.Tag: what JScript's and RodidOdazav's report handlers do with

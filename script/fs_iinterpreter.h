@@ -1245,7 +1245,12 @@ class TfsArrayDesignator : public TfsDesignator {
   void WriteValue(const Variant& Value) override;
 
  private:
+  // Writes the indexes into the array's helper and makes it act on the
+  // array.
   void Prepare();
+  // Whether an index after the first may call a routine, found at the
+  // first evaluation.
+  enum : uint8_t { liUnknown, liPure, liCalling } FLaterIndexes = liUnknown;
 };
 
 // The labels of a case branch or the right side of "in": element

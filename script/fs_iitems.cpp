@@ -2281,10 +2281,28 @@ void TfsStringDesignator::WriteValue(const Variant& Value) {
 
 void TfsArrayDesignator::Prepare() {
   auto* helper = static_cast<TfsCustomHelper*>(FRef1);
-  helper->ParentRef = RefItem;
-  Integer args = FRef2->Count();
+  const Integer args = FRef2->Count();
   if (args > helper->Count()) throw EfsScriptError(STooManyParams);
-  for (Integer k = 0; k < args; ++k) helper->Params(k)->WriteValue(FRef2->Args(k)->ReadValue());
+  if (FLaterIndexes == liUnknown) {
+    FLaterIndexes = liPure;
+    for (Integer k = 1; k < args; ++k)
+      if (!FRef2->Args(k)->IsPure()) FLaterIndexes = liCalling;
+  }
+  if (FLaterIndexes == liPure) [[likely]] {
+    // No index after the first runs script code: each goes into the helper
+    // as it is evaluated.
+    for (Integer k = 0; k < args; ++k) helper->Params(k)->WriteValue(FRef2->Args(k)->ReadValue());
+  } else {
+    // The helper is the array's own, shared by every access to the array:
+    // a later index that calls a routine reading or writing the same array
+    // (T[1, ColOf(102)]) leaves that access's indexes in it. Every index is
+    // evaluated before the helper takes any.
+    StackedValues given;
+    given.Take(args);
+    for (Integer k = 0; k < args; ++k) given[k] = Argument(FRef2->Args(k));
+    for (Integer k = 0; k < args; ++k) helper->Params(k)->Assign(std::move(given[k]));
+  }
+  helper->ParentRef = RefItem;
 }
 
 Variant TfsArrayDesignator::ReadValue() {

@@ -98,7 +98,7 @@ def agrees(out, model):   # as grammarforms::Agrees
     return space >= 0 and out[space + 1:] == model[star + 10:]
 
 # The kind a change is counted under: the first of its tags in this order.
-ORDER = ['other-dims', 'set-stmt', 'rem-glued', 'element-of-value', 'declared-element', 'after-main', 'rem-word', 'rebind', 'mixed-class', 'declared-step', 'separator-comment', 'trailing-comment', 'line-end-semicolon', 'element-member', 'nested-index',
+ORDER = ['impure-declared', 'other-dims', 'set-stmt', 'rem-glued', 'element-of-value', 'declared-element', 'after-main', 'rem-word', 'rebind', 'mixed-class', 'declared-step', 'separator-comment', 'trailing-comment', 'line-end-semicolon', 'element-member', 'nested-index',
          'first-line', 'unclosed-comment', 'unreadable', 'variant-increment', 'element-increment',
          'empty-statement', 'wide-semicolon', 'wide-blank', 'default-text', 'default-text-tail']
 old, new = load(sys.argv[1]), load(sys.argv[2])

@@ -19,7 +19,9 @@
 // R++Orodiv written in one pair of brackets after another: Ve[0][2],
 // Mv[0][1]), elements of an array of four dimensions (read as Null, written
 // never), RodidOdazav's Set, RodidOdazav's rem as a comment (also glued to
-// the Chinese text it opens) and at the start of names, and the shapes
+// the Chinese text it opens) and at the start of names, elements of
+// declared arrays of two and three dimensions whose indexes (any of them)
+// call a routine that reads or writes the same array, and the shapes
 // of report templates: the text a new report carries ("begin", "", "end."),
 // routines named after events, a language line, Chinese texts and names. Some programs hold text the grammar cannot
 // read, a comment left open, a first line that is no statement, a
@@ -140,7 +142,11 @@ class Generator {
   // (M2), the value of a name that begins with rem.
   String Caption = "c";
   Int64 Vd[2][2][2] = {{{1, 2}, {3, 4}}, {{5, 6}, {7, 8}}};
-  Int64 M2[2][2] = {{0, 0}, {0, 0}};
+  Int64 M2[2][2] = {{1, 2}, {3, 4}};
+  // A declared 2 x 2 x 2 array (M3), which Rd reads and Wr writes with M2.
+  // Every element of the two starts with a value of its own, so that an
+  // element read or written for another shows.
+  Int64 M3[2][2][2] = {{{11, 12}, {13, 14}}, {{15, 16}, {17, 18}}};
   Int64 RemValue = 0;
   // Ve = [a text, L]; Mv, a declared array of two Variants: [1, 2] and a
   // text.
@@ -624,7 +630,7 @@ class Generator {
   }
   // Statements of the late forms.
   void LateStmt(std::vector<String>& S) {
-    switch (R.Pick(Bas() ? 10 : 8)) {
+    switch (R.Pick(Bas() ? 12 : 10)) {
       case 0: return RebindStmt(S);
       case 1: return MixedStmt(S);
       case 2: return NestedWriteStmt(S);
@@ -633,7 +639,8 @@ class Generator {
       case 5: return ValueElementStmt(S);
       case 6: return DeclaredElementStmt(S);
       case 7: return OtherDimsStmt(S);
-      case 8: return BasicSetStmt(S);
+      case 8: case 9: return ImpureIndexStmt(S);
+      case 10: return BasicSetStmt(S);
       default: return RemStmt(S);
     }
   }
@@ -918,6 +925,90 @@ class Generator {
     S.push_back("Print(Mv[1])");
     Out.push_back("'" + Mv1 + "'");
   }
+  // An element of M2 or M3, declared arrays of two and three dimensions,
+  // whose indexes call Rd, which reads an element of each array, or Wr,
+  // which adds 1 to one of each (Wr(k) to M2[1 - k, 1 - k] and
+  // M3[1 - k, 1 - k, 1 - k], never the element its index names), in any
+  // place, in one pair of brackets or one pair each; read, written, added
+  // to or stepped, then read again with plain indexes beside what Wr
+  // wrote. (A build before left in the array's helper the indexes of the
+  // routine's own access, where the routine stood in a later index: the
+  // statement read and wrote another element.)
+  void ImpureIndexStmt(std::vector<String>& S) {
+    const bool three = R.Chance(50);
+    const int dims = three ? 3 : 2;
+    const String name = three ? "M3" : "M2";
+    const bool oneEach = R.Chance(50);
+    int idx[3] = {0, 0, 0};
+    String index, plain;
+    std::vector<int> writes;   // the indexes given to Wr
+    for (int d = 0; d < dims; ++d) {
+      idx[d] = R.Pick(2);
+      String t = Num(idx[d]);
+      switch (R.Pick(3)) {
+        case 0: break;
+        case 1:
+          t = "Rd(" + t + ")";
+          if (d > 0) Tags.insert("impure-declared");
+          break;
+        default:
+          t = "Wr(" + t + ")";
+          writes.push_back(idx[d]);
+          if (d > 0) Tags.insert("impure-declared");
+          break;
+      }
+      index += oneEach ? "[" + t + "]" : (d ? ", " : "[") + t;
+      plain += (d ? ", " : "[") + Num(idx[d]);
+    }
+    if (!oneEach) index += "]";
+    plain += "]";
+    // Indexes one pair of brackets each: a form a build before read only
+    // in R++Orodiv.
+    if (oneEach && L != Cpp) Tags.insert("declared-step");
+    const String target = name + index;
+    Int64& v = three ? M3[idx[0]][idx[1]][idx[2]] : M2[idx[0]][idx[1]];
+    if (!InLoop && (v > 1000000 || v < -1000000)) {
+      S.push_back(name + plain + Asg() + "1");
+      v = 1;
+    }
+    // What Wr writes each time the indexes are evaluated.
+    auto evaluated = [&](int Times) {
+      for (int t = 0; t < Times; ++t)
+        for (int k : writes) {
+          ++M2[1 - k][1 - k];
+          ++M3[1 - k][1 - k][1 - k];
+        }
+    };
+    switch (R.Pick(3)) {
+      case 0:
+        S.push_back("Print(" + target + ")");
+        Out.push_back(Num(v));
+        evaluated(1);
+        break;
+      case 1: {
+        const E e = Operand();
+        S.push_back(target + Asg() + e.T);
+        v = e.V;
+        evaluated(1);
+        break;
+      }
+      default: {
+        Compound(target, v, S);
+        // PascalScript's T := T + e evaluates the target's indexes twice;
+        // Inc, Dec, +=, ++ once.
+        const String& st = S.back();
+        evaluated(Pas() && st.compare(0, target.size() + 4, target + " := ") == 0 ? 2 : 1);
+        S.push_back("Print(" + name + plain + ")");
+        Out.push_back(Num(v));
+        break;
+      }
+    }
+    if (!writes.empty()) {
+      const String k = Num(1 - writes[0]);
+      S.push_back("Print(M2[" + k + ", " + k + "] + M3[" + k + ", " + k + ", " + k + "])");
+      Out.push_back(Num(M2[1 - writes[0]][1 - writes[0]] + M3[1 - writes[0]][1 - writes[0]][1 - writes[0]]));
+    }
+  }
   // RodidOdazav: a name that begins with rem, in any letter case, assigned
   // and read (a build before took the line for a comment).
   void RemStmt(std::vector<String>& S) {
@@ -1049,19 +1140,23 @@ class Generator {
     switch (L) {
       case Pascal:
         return "var n1, n2, n3, i" + String(Late ? ", q" : "") + ": Integer;\r\n    Arr: array[0..4] of Integer;\r\n" +
-               (Late ? "    M2: array[0..1, 0..1] of Integer;\r\n    Mv: array[0..1] of Variant;\r\n" : "") +
+               (Late ? "    M2: array[0..1, 0..1] of Integer;\r\n    M3: array[0..1, 0..1, 0..1] of Integer;\r\n"
+                       "    Mv: array[0..1] of Variant;\r\n"
+                     : "") +
                "    Va, Vo, Vn" + late + ": Variant;\r\n";
       case Cpp:
         return "int n1, n2, n3, i" + String(Late ? ", q" : "") + ";\r\nint Arr[5];\r\n" +
-               (Late ? "int M2[2, 2];\r\nVariant Mv[2];\r\n" : "") + "Variant Va, Vo, Vn" + late + ";\r\n";
+               (Late ? "int M2[2, 2];\r\nint M3[2][2][2];\r\nVariant Mv[2];\r\n" : "") + "Variant Va, Vo, Vn" + late +
+               ";\r\n";
       case JS:
         return "var n1 = 0, n2 = 0, n3 = 0, i = 0" + String(Late ? ", q = 0" : "") + ";\r\nvar Arr[5];\r\n" +
-               (Late ? "var M2[2, 2];\r\nvar Mv[2];\r\n" : "") + "var Va, Vo, Vn" + late + ";\r\n";
+               (Late ? "var M2[2, 2];\r\nvar M3[2, 2, 2];\r\nvar Mv[2];\r\n" : "") + "var Va, Vo, Vn" + late + ";\r\n";
       default: {
         // The first line may end in a comment.
         std::vector<String> lines = {"Dim n1, n2, n3, i" + String(Late ? ", q" : ""), "Dim Arr[5]"};
         if (Late) {
           lines.push_back("Dim M2[2, 2]");
+          lines.push_back("Dim M3[2, 2, 2]");
           lines.push_back("Dim Mv[2]");
         }
         lines.push_back("Dim Va, Vo, Vn" + late);
@@ -1077,6 +1172,32 @@ class Generator {
       case Cpp: s = "int Twice(int p) { return p * 2 + 1; }\r\n"; break;
       case JS: s = "function Twice(p) { return p * 2 + 1; }\r\n"; break;
       default: s = BasicLines({"Function Twice(p)", "  Return p * 2 + 1", "End Function"}); break;
+    }
+    // Rd(k) reads M2's and M3's elements at 1 - k and gives k; Wr(k) adds 1
+    // to them and gives k.
+    if (Late) {
+      const String m2 = "M2[1 - k, 1 - k]", m3 = "M3[1 - k, 1 - k, 1 - k]";
+      const String read = "k + " + m2 + " - " + m2 + " + " + m3 + " - " + m3;
+      switch (L) {
+        case Pascal:
+          s += "function Rd(k: Integer): Integer;\r\nbegin\r\n  Result := " + read + ";\r\nend;\r\n"
+               "function Wr(k: Integer): Integer;\r\nbegin\r\n  " + m2 + " := " + m2 + " + 1;\r\n  " + m3 + " := " + m3 +
+               " + 1;\r\n  Result := k;\r\nend;\r\n";
+          break;
+        case Cpp:
+          s += "int Rd(int k) { return " + read + "; }\r\nint Wr(int k) { " + m2 + " = " + m2 + " + 1; " + m3 + " = " +
+               m3 + " + 1; return k; }\r\n";
+          break;
+        case JS:
+          s += "function Rd(k) { return " + read + "; }\r\nfunction Wr(k) { " + m2 + " = " + m2 + " + 1; " + m3 +
+               " = " + m3 + " + 1; return k; }\r\n";
+          break;
+        default:
+          s += BasicLines({"Function Rd(k)", "  Return " + read, "End Function", "Function Wr(k)",
+                           "  " + m2 + " = " + m2 + " + 1", "  " + m3 + " = " + m3 + " + 1", "  Return k",
+                           "End Function"});
+          break;
+      }
     }
     if (!Event.empty()) s += Event;
     return s;
@@ -1102,7 +1223,11 @@ class Generator {
       s.push_back("C.Caption" + Asg() + Str("c"));
       s.push_back("Vd" + Asg() + "[[[1, 2], [3, 4]], [[5, 6], [7, 8]]]");
       for (int a = 0; a < 2; ++a)
-        for (int b = 0; b < 2; ++b) s.push_back("M2[" + Num(a) + ", " + Num(b) + "]" + Asg() + "0");
+        for (int b = 0; b < 2; ++b) {
+          s.push_back("M2[" + Num(a) + ", " + Num(b) + "]" + Asg() + Num(M2[a][b]));
+          for (int c = 0; c < 2; ++c)
+            s.push_back("M3[" + Num(a) + ", " + Num(b) + ", " + Num(c) + "]" + Asg() + Num(M3[a][b][c]));
+        }
       s.push_back("Ve" + Asg() + "[" + Str(VeText) + ", L]");
       s.push_back("Mv[0]" + Asg() + "[1, 2]");
       s.push_back("Mv[1]" + Asg() + Str(Mv1));

@@ -343,6 +343,74 @@ begin M[0] := 'abc'; M[1] := L; L.Add('a'); S[1] := 'xyz';
   RunChainCases(std::begin(cases), std::end(cases));
 }
 
+// An element of a declared array of two or three dimensions whose later
+// indexes call a routine that reads (ColOf searching the header row, Fn) or
+// writes (Fu) the same array is the element its indexes name, read, written
+// and stepped, in the four languages' array forms: the routine's own access
+// leaves nothing of its indexes behind (a build before wrote T[1, 1] into
+// the header T[0, 1] and N[1, 2] into N[0, 2]).
+TEST(ScriptVariantChain, AnIndexThatCallsARoutineOnTheSameDeclaredArrayNamesItsOwnElement) {
+  const char* const expected = "5 | 0 | 11 | 6 | 100 | 102 | 105 | ok";
+  const ChainCase cases[] = {
+      {"PascalScript", R"(var Tb: array[0..3, 0..2] of Integer; N: array[0..1, 0..2] of Integer;
+  U: array[0..1, 0..2, 0..2] of Integer;
+function ColOf(Code: Integer): Integer; var k: Integer;
+begin Result := -1; for k := 0 to 2 do if Tb[0, k] = Code then Result := k end;
+function Fn(x: Integer): Integer; begin Result := x + N[0, 0] end;
+function Fu(x: Integer): Integer; begin U[0, 0, 0] := U[0, 0, 0] + 1; Result := x end;
+begin Tb[0, 1] := 102; Tb[1, 1] := 0; N[0, 0] := 0; N[0, 2] := 0; U[0, 0, 0] := 0; U[1, 2, 2] := 9;
+  N[Fn(1), Fn(2)] := 5; Print(N[1, 2]); Print(N[0, 2]);
+  U[1, Fu(2), Fu(1)] := U[1, 2, Fu(2)]; Inc(U[1][Fu(2)][Fu(1)], 2); Print(U[1, 2, Fu(1)]); Print(U[0, 0, 0]);
+  Tb[1, ColOf(102)] := Tb[1, ColOf(102)] + 100; Print(Tb[1, 1]); Print(Tb[0, 1]);
+  Inc(Tb[1][ColOf(102)], 5); Print(Tb[1, 1]) end.)",
+       expected},
+      {"JScript", R"(var Tb[4, 3], N[2, 3], U[2, 3, 3];
+function ColOf(Code) { var k, r = -1; for (k = 0; k <= 2; k++) if (Tb[0, k] == Code) r = k; return r; }
+function Fn(x) { return x + N[0, 0]; }
+function Fu(x) { U[0, 0, 0] = U[0, 0, 0] + 1; return x; }
+Tb[0, 1] = 102; Tb[1, 1] = 0; N[0, 0] = 0; N[0, 2] = 0; U[0, 0, 0] = 0; U[1, 2, 2] = 9;
+N[Fn(1), Fn(2)] = 5; Print(N[1, 2]); Print(N[0, 2]);
+U[1, Fu(2), Fu(1)] = U[1, 2, Fu(2)]; U[1][Fu(2)][Fu(1)]++; U[1, 2, 1]++; Print(U[1, 2, Fu(1)]); Print(U[0, 0, 0]);
+Tb[1, ColOf(102)] = Tb[1, ColOf(102)] + 100; Print(Tb[1, 1]); Print(Tb[0, 1]);
+Tb[1][ColOf(102)] += 5; Print(Tb[1, 1]);)",
+       expected},
+      {"RodidOdazav", "Dim Tb[4, 3], N[2, 3], U[2, 3, 3]\n"
+                      "Function ColOf(Code)\n  Dim k, r\n  r = -1\n"
+                      "  For k = 0 To 2\n    If Tb[0, k] = Code Then\n      r = k\n    End If\n  Next\n"
+                      "  Return r\nEnd Function\n"
+                      "Function Fn(x)\n  Return x + N[0, 0]\nEnd Function\n"
+                      "Function Fu(x)\n  U[0, 0, 0] = U[0, 0, 0] + 1\n  Return x\nEnd Function\n"
+                      "Tb[0, 1] = 102 : Tb[1, 1] = 0 : N[0, 0] = 0 : N[0, 2] = 0 : U[0, 0, 0] = 0 : U[1, 2, 2] = 9\n"
+                      "N[Fn(1), Fn(2)] = 5 : Print(N[1, 2]) : Print(N[0, 2])\n"
+                      "U[1, Fu(2), Fu(1)] = U[1, 2, Fu(2)] : U[1][Fu(2)][Fu(1)] += 2\n"
+                      "Print(U[1, 2, Fu(1)]) : Print(U[0, 0, 0])\n"
+                      "Tb[1, ColOf(102)] = Tb[1, ColOf(102)] + 100 : Print(Tb[1, 1]) : Print(Tb[0, 1])\n"
+                      "Tb[1][ColOf(102)] += 5 : Print(Tb[1, 1])\n",
+       expected},
+      {"R++Orodiv", R"(int Tb[4][3], N[2][3], U[2][3][3];
+int ColOf(int Code) { int k, r; r = -1; for (k = 0; k <= 2; k++) if (Tb[0][k] == Code) r = k; return r; }
+int Fn(int x) { return x + N[0][0]; }
+int Fu(int x) { U[0][0][0] = U[0][0][0] + 1; return x; }
+{ Tb[0][1] = 102; Tb[1][1] = 0; N[0][0] = 0; N[0][2] = 0; U[0][0][0] = 0; U[1][2][2] = 9;
+  N[Fn(1)][Fn(2)] = 5; Print(N[1][2]); Print(N[0][2]);
+  U[1][Fu(2)][Fu(1)] = U[1][2][Fu(2)]; U[1, Fu(2), Fu(1)] += 2; Print(U[1][2][Fu(1)]); Print(U[0][0][0]);
+  Tb[1][ColOf(102)] = Tb[1][ColOf(102)] + 100; Print(Tb[1][1]); Print(Tb[0][1]);
+  Tb[1, ColOf(102)] += 5; Print(Tb[1][1]); })",
+       expected},
+      // A later index that reads an element of the same array goes through
+      // the same helper as well.
+      {"PascalScript", R"(var Mx: array[0..2, 0..2] of Integer;
+begin Mx[0, 1] := 2; Mx[1, 2] := 7; Mx[0, 2] := 9;
+  Print(Mx[1, Mx[0, 1]]); Mx[1, Mx[0, 1]] := 8; Print(Mx[1, 2]); Print(Mx[0, 2]) end.)",
+       "7 | 8 | 9 | ok"},
+      {"R++Orodiv", R"(int Mx[3][3];
+{ Mx[0][1] = 2; Mx[1][2] = 7; Mx[0][2] = 9;
+  Print(Mx[1][Mx[0][1]]); Mx[1][Mx[0][1]] += 1; Print(Mx[1][2]); Print(Mx[0][2]); })",
+       "7 | 8 | 9 | ok"},
+  };
+  RunChainCases(std::begin(cases), std::end(cases));
+}
+
 // A member of an object reached through a Variant (o.Count, A[i].ClassName
 // over objects of four classes, a handler's Sender.Tag and Sender.Font.Size)
 // is looked up by name once for each class a step meets, not at each
