@@ -500,6 +500,89 @@ bool ReadsTableOnce(const String& statement, Prepare&& prepare, int table, const
          std::find(seeks.begin(), seeks.end(), std::make_pair(indexCursors[0], tableCursors[0])) != seeks.end();
 }
 
+// Whether the rows of a statement, as its plan says, are those of a
+// compound of statements (UNION, UNION ALL, INTERSECT, EXCEPT), directly or
+// through the views and subqueries of its FROM: a row of one of several
+// tables, which the columns' origins (SQLite names one of them) do not say.
+// (A compound inside a condition or a value gives no rows.)
+bool RowsOfACompound(const std::vector<String>& plan) {
+  std::vector<std::pair<size_t, bool>> above;   // the lines above: depth, whether rows come through it
+  for (const String& line : plan) {
+    const size_t depth = line.find_first_not_of(' ');
+    if (depth == String::npos) continue;
+    while (!above.empty() && above.back().first >= depth) above.pop_back();
+    const bool rowsReach = above.empty() || above.back().second;
+    const String words = line.substr(depth);
+    if (rowsReach && (words.compare(0, 14, "COMPOUND QUERY") == 0 || words.compare(0, 7, "MERGE (") == 0)) return true;
+    const bool source = words.compare(0, 11, "CO-ROUTINE ") == 0 || words.compare(0, 12, "MATERIALIZE ") == 0;
+    above.emplace_back(depth, rowsReach && source);
+  }
+  return false;
+}
+
+// The b-trees of a table of the main database: its own page, and its
+// indexes' (ReadsTableOnce); false where the file has no such table.
+bool TableBTrees(sqlite3* db, const String& table, int& root, std::vector<int>& indexes) {
+  root = 0;
+  indexes.clear();
+  TSqlStatement q;
+  const char* const sql =
+      "SELECT type = 'table', rootpage FROM main.sqlite_schema WHERE rootpage > 0 AND"
+      " ((type = 'table' AND name = ?1 COLLATE NOCASE) OR (type = 'index' AND tbl_name = ?1 COLLATE NOCASE))";
+  if (SqlitePrepare(db, sql, -1, &q.S, nullptr) != SQLITE_OK) return false;
+  sqlite3_bind_text(q.S, 1, table.data(), int(table.size()), SQLITE_TRANSIENT);
+  while (BoundStep(q.S) == SQLITE_ROW) {
+    if (sqlite3_column_int(q.S, 0)) root = sqlite3_column_int(q.S, 1);
+    else indexes.push_back(sqlite3_column_int(q.S, 1));
+  }
+  return root > 0;
+}
+
+// The columns of a table's primary key that `column = ?` compares by
+// another collation than the key's own index does (the column declared
+// COLLATE NOCASE or RTRIM, its key COLLATE BINARY: 'a' and 'A' are two
+// keys, yet `k = 'A'` finds both rows), each with the index's collation.
+// Empty where every key column compares as its index: a key that is the
+// rowid (an integer), a table whose key has no index (a tool rebuilt it
+// without one), or the same collation on both.
+std::vector<std::pair<String, String>> KeyIndexCollations(sqlite3* db, const String& table) {
+  std::vector<std::pair<String, String>> differing;
+  TSqlStatement st;
+  const char* const sql =
+      "SELECT x.name, x.coll FROM pragma_index_list(?1, 'main') l, pragma_index_xinfo(l.name, 'main') x"
+      " WHERE l.origin = 'pk' AND x.key = 1 AND x.cid >= 0 ORDER BY x.seqno";
+  if (SqlitePrepare(db, sql, -1, &st.S, nullptr) != SQLITE_OK) return differing;
+  sqlite3_bind_text(st.S, 1, table.data(), int(table.size()), SQLITE_TRANSIENT);
+  while (BoundStep(st.S) == SQLITE_ROW) {
+    const char* name = reinterpret_cast<const char*>(sqlite3_column_text(st.S, 0));
+    const char* coll = reinterpret_cast<const char*>(sqlite3_column_text(st.S, 1));
+    if (!name || !coll) continue;
+    const char* own = nullptr;
+    if (sqlite3_table_column_metadata(db, "main", table.c_str(), name, nullptr, &own, nullptr, nullptr, nullptr) !=
+            SQLITE_OK ||
+        !own || sqlite3_stricmp(own, coll) != 0)
+      differing.emplace_back(name, coll);
+  }
+  return differing;
+}
+
+// Whether `key = ?` over a table's primary key columns (`key`) finds one
+// row at most, the row the index of the key tells apart (see
+// KeyIndexCollations): only there does a record's key name the row its
+// memo is read from later. A column compared exactly (BINARY, as the
+// program's tables all are) does, whatever its index compares: only
+// another comparison has the index asked.
+bool KeyComparesAsItsIndex(sqlite3* db, const String& table, const std::vector<String>& key) {
+  for (const String& k : key) {
+    const char* own = nullptr;
+    if (sqlite3_table_column_metadata(db, "main", table.c_str(), k.c_str(), nullptr, &own, nullptr, nullptr, nullptr) !=
+            SQLITE_OK ||
+        !own || sqlite3_stricmp(own, "BINARY") != 0)
+      return KeyIndexCollations(db, table).empty();
+  }
+  return true;
+}
+
 }  // namespace
 
 struct TCustomADODataSet::Column {
@@ -631,6 +714,11 @@ void TCustomADODataSet::InternalOpen() {
     FDeferKeyColumns = src->FDeferKeyColumns;
     FDeferredKeys = src->FDeferredKeys;
     FStoredKeys = src->FStoredKeys;
+    FKeyCollations = src->FKeyCollations;
+    FKeyCollationsKnown = src->FKeyCollationsKnown;
+    FReadStatement = src->FReadStatement;
+    FRowsNamed = src->FRowsNamed;
+    FRowsUnnamed = src->FRowsUnnamed;
     ShareRecords(src);
     return;
   }
@@ -936,7 +1024,7 @@ bool TCustomADODataSet::KeyNamesRowsOnce(sqlite3_stmt* st, const String& text, P
       }
     }
   }
-  if (key.empty()) return false;
+  if (key.empty() || !KeyComparesAsItsIndex(FConnection->Handle(), FBaseTable, key)) return false;
   std::vector<int> columns;
   for (const String& k : key) {
     int found = -1;
@@ -1093,6 +1181,13 @@ void TCustomADODataSet::ReadRows(bool defineFields) {
       runningEnd = end ? size_t(end - injected.c_str()) : injected.size();
       running = std::move(injected);
     }
+  }
+  // (What a write asks of the statement and the table, once.)
+  FReadStatement = running.substr(0, runningEnd);
+  if (defineFields) {
+    FRowsNamed = -1;
+    FRowsUnnamed.clear();
+    FKeyCollationsKnown = false;
   }
   // The base table's memo and binary columns are left to SQLite unread
   // (ColumnDeferred) where the record's key names their row
@@ -1474,22 +1569,43 @@ void TCustomADODataSet::PutStoredKey(const TRecordData* rec, String key) {
   if (String* place = KeyPlace(FStoredKeys.get(), rec); place && !key.empty()) *place = std::move(key);
 }
 
-// Whether the row as the database has it (`old`) is found by its rowid: a
-// table keyed so, or a key with a null in it, which is no key (a table's
-// primary key may hold nulls, in as many rows as it likes: a write by it
-// would write each of them). A key the file stores without a null is one,
-// whatever the program reads of it.
-bool TCustomADODataSet::KeyedByRowId(const TRecordData* rec, const TDBValue* old) const {
-  if (FKeyByRowId) return true;
-  if (!FHasRowIdColumn || StoredKey(rec)) return false;
+// Whether the primary key of the row as the database has it (`old`) holds
+// a null, which is no key: a table's primary key may hold nulls, in as
+// many rows as it likes, and a write by it would write each of them. A
+// key the file stores without a null is one, whatever the program reads
+// of it.
+bool TCustomADODataSet::KeyHoldsNull(const TRecordData* rec, const TDBValue* old) const {
+  if (FKeyByRowId || StoredKey(rec)) return false;
   for (size_t c = 0; c < FColumns.size(); ++c)
     if (FColumns[c].Key && DBValueIsNull(old[c])) return true;
   return false;
 }
 
+// Whether the row as the database has it (`old`) is found by its rowid: a
+// table keyed so, or a key with a null in it (where the statement gave no
+// rowid, such a record is not written at all: CheckRowNamed).
+bool TCustomADODataSet::KeyedByRowId(const TRecordData* rec, const TDBValue* old) const {
+  return FKeyByRowId || (FHasRowIdColumn && KeyHoldsNull(rec, old));
+}
+
+// The collations the key columns are compared by in a write: the primary
+// key index's, where the column's own compares otherwise (KeyIndexCollations),
+// so that `k = ?` finds the one row the index holds for the key, by the
+// index (a column compared without case while its key tells 'a' from 'A'
+// found both rows, and read the whole table to find them).
+void TCustomADODataSet::KnowKeyCollations() {
+  if (FKeyCollationsKnown) return;
+  FKeyCollationsKnown = true;
+  FKeyCollations.assign(FColumns.size(), String());
+  if (FKeyByRowId || FBaseTable.empty()) return;
+  for (const auto& [column, collation] : KeyIndexCollations(FConnection->Handle(), FBaseTable))
+    for (size_t c = 0; c < FColumns.size(); ++c)
+      if (FColumns[c].Key && SameText(FColumns[c].Origin, column)) FKeyCollations[c] = collation;
+}
+
 // " WHERE <key>" for the row as the database has it (`old`): its rowid, or
-// its primary key values (a null key value, where the row has no rowid,
-// is matched by IS NULL).
+// its primary key values, compared as the key's index compares them (a
+// null key value, where the row has no rowid, is matched by IS NULL).
 String TCustomADODataSet::KeyCondition(const TRecordData* rec, const TDBValue* old) const {
   if (KeyedByRowId(rec, old)) return " WHERE rowid = ?";
   const bool stored = StoredKey(rec) != nullptr;
@@ -1499,9 +1615,100 @@ String TCustomADODataSet::KeyCondition(const TRecordData* rec, const TDBValue* o
     if (!FColumns[c].Key) continue;
     if (!first) sql += " AND ";
     first = false;
-    sql += QuoteName(FColumns[c].Origin) + (!stored && DBValueIsNull(old[c]) ? " IS NULL" : " = ?");
+    sql += QuoteName(FColumns[c].Origin);
+    if (!stored && DBValueIsNull(old[c])) {
+      sql += " IS NULL";
+      continue;
+    }
+    sql += " = ?";
+    if (c < FKeyCollations.size() && !FKeyCollations[c].empty()) sql += " COLLATE " + QuoteName(FKeyCollations[c]);
   }
   return sql;
+}
+
+bool TCustomADODataSet::ColumnWritable(Integer column) const {
+  // (Where the dataset writes no table, its writes say so: CheckWritable.)
+  if (FBaseTable.empty() || column < 0 || size_t(column) >= FColumns.size()) return true;
+  return FColumns[size_t(column)].Writable;
+}
+
+String TCustomADODataSet::ColumnRefusal(const TField* field) const {
+  const Integer c = field ? field->FieldNo() - 1 : -1;
+  const String refused = "字段\"" + DescribeField(field) + "\"不能修改：";
+  if (c < 0 || size_t(c) >= FColumns.size() || FColumns[size_t(c)].Table.empty())
+    return refused + "它是查询计算出来的值，不是数据表中的字段，修改不会写入文件。";
+  return refused + "它是" + TableInWords(FColumns[size_t(c)].Table) + "的字段，这里的修改只写入" +
+         TableInWords(FBaseTable) + "的记录。";
+}
+
+// Why the row a record was read from cannot be named: the statement's rows
+// are a compound's (the origin SQLite gives a column of a view over a
+// UNION is one of its tables, whichever the row came from); the statement
+// reads the base table more than once (a table joined with itself: which
+// of its rows each field is of, the columns do not say); the record's key
+// holds a null and the statement gave no rowid (a view, a subquery, a
+// grouping), so that the key may name several rows. Asked of the statement
+// once, at the first edit or delete.
+String TCustomADODataSet::RowUnnamedInWords(const TRecordData* rec) {
+  if (FBaseTable.empty() || !FConnection) return String();
+  if (FRowsNamed < 0) {
+    FRowsNamed = 1;
+    sqlite3* db = FConnection->Handle();
+    auto prepare = [db](const String& text, TSqlStatement& st) {
+      return SqlitePrepare(db, text.c_str(), int(text.size()), &st.S, nullptr) == SQLITE_OK;
+    };
+    int root = 0;
+    std::vector<int> indexes;
+    // (A statement that no longer prepares, or a table gone, is refused by
+    // the write itself.)
+    const std::vector<String> plan = QueryPlan(FReadStatement, prepare);
+    if (!plan.empty() && TableBTrees(db, FBaseTable, root, indexes)) {
+      if (RowsOfACompound(plan)) {
+        FRowsNamed = 0;
+        FRowsUnnamed = "它读自几条查询合在一起（UNION）的结果，无法确定它是哪个数据表中的哪一行";
+      } else if (!ReadsTableOnce(FReadStatement, prepare, root, indexes)) {
+        FRowsNamed = 0;
+        FRowsUnnamed = "查询不止一次读取" + TableInWords(FBaseTable) +
+                       "中的行（把它与自己连接，或在子查询中再次读取），无法确定这条记录的各个字段来自哪一行";
+      }
+    }
+  }
+  if (FRowsNamed == 0) return FRowsUnnamed;
+  const TDBValue* old = rec->Original ? rec->Original->data() : rec->Values.data();
+  if (FHasRowIdColumn || !KeyHoldsNull(rec, old)) return String();
+  String names;
+  for (const Column& c : FColumns)
+    if (c.Key) names += (names.empty() ? "" : "、") + c.Origin;
+  return "它的关键字段 " + names +
+         " 有空值，而查询（视图、子查询或分组）没有给出它在文件中的行号：文件中可能不止一行与它相同，无法确定是哪一行";
+}
+
+void TCustomADODataSet::CheckRowNamed(const TRecordData* rec, bool deleting) {
+  // (A new record not yet written has no row to name.)
+  if (rec->Status == TRecordStatus::Inserted && rec->Pending) return;
+  const String why = RowUnnamedInWords(rec);
+  if (!why.empty()) throw EADOError(String(deleting ? "这条记录不能删除：" : "这条记录不能修改：") + why + "。");
+}
+
+void TCustomADODataSet::InternalEditRecord(TRecordData* rec) { CheckRowNamed(rec, false); }
+
+String TCustomADODataSet::NotOneRowInWords(const TRecordData* rec, TRecordStatus status) const {
+  String names;
+  for (const Column& c : FColumns)
+    if (c.Key) names += (names.empty() ? "" : "、") + c.Origin;
+  const String same = "文件中不止一行的关键字段 " + names + " 与它的相同";
+  if (status == TRecordStatus::Deleted)
+    return "没有删除" + WrittenInWords(rec, nullptr, status) + "：" + same +
+           "，删除会删掉每一行。这次删除没有执行，文件保持原样。";
+  return "没有保存对" + WrittenInWords(rec, nullptr, status) + "的修改：" + same +
+         "，修改会写入每一行。这次修改没有写入，文件保持原样。";
+}
+
+String TCustomADODataSet::UpdateIgnoredInWords(const TRecordData* rec, const char* statement) const {
+  const TRulesInWords w = DescribeRules(FConnection->Handle(), statement);
+  return "没有保存对" + WrittenInWords(rec, nullptr, TRecordStatus::Modified) + "的修改：" + TableInWords(FBaseTable) +
+         "上数据库工具另加的触发器" + (w.Triggers.empty() ? String() : " " + w.Triggers + " ") +
+         "没有让它写入。文件中的这条记录保持修改以前的样子。";
 }
 
 // Binds the values KeyCondition asks for from index i on: the key as the
@@ -1618,6 +1825,7 @@ Int64 TCustomADODataSet::WriteRecordOf(TRecordData* rec, const TDBValue* values,
                                        WriteSession& session) {
   CheckWritable();
   sqlite3* db = FConnection->Handle();
+  KnowKeyCollations();
   // The values as the database has them identify the row.
   const TDBValue* old = rec->Original ? rec->Original->data() : rec->Values.data();
   size_t n = FColumns.size();
@@ -1665,80 +1873,84 @@ Int64 TCustomADODataSet::WriteRecordOf(TRecordData* rec, const TDBValue* values,
         for (size_t c = 0; c < n; ++c)
           if (shape[c + 1] == '0' && session.Carriable[c]) shape[c + 1] = '3';
       addKeyShape();
-      // Without a transaction of the caller's, reading the row and writing
-      // it are made one step, so that nobody writes in between.
-      bool own = !FConnection->InTransaction();
-      if (own) FConnection->BeginTrans();
-      try {
-        String checkShape = "S" + shape.substr(1);
-        sqlite3_stmt* check = session.Statement(checkShape, [&] {
-          String cols;
-          for (size_t c = 0; c < n; ++c)
-            if (shape[c + 1] == '1' || shape[c + 1] == '3')
-              cols += (cols.empty() ? "" : ", ") + QuoteName(FColumns[c].Origin);
-          return "SELECT " + cols + " FROM " + QuoteName(FBaseTable) + KeyCondition(rec, old);
-        });
-        BindKey(check, 1, rec, old);
-        int rc = FConnection->Step(check);
-        bool same = rc == SQLITE_ROW;
-        std::vector<TCarried> carried;
-        for (size_t c = 0, col = 0; same && c < n; ++c) {
-          if (shape[c + 1] == '3') {
-            // (Carried from a megabyte on, up to the longest value the
-            // program hands SQLite.)
-            const int kind = sqlite3_column_type(check, int(col));
-            const char* at = kind == SQLITE_TEXT ? reinterpret_cast<const char*>(sqlite3_column_text(check, int(col)))
-                             : kind == SQLITE_BLOB ? static_cast<const char*>(sqlite3_column_blob(check, int(col)))
-                                                   : nullptr;
-            const int bytes = at ? sqlite3_column_bytes(check, int(col)) : 0;
-            if (bytes >= (1 << 20) && bytes <= AcceptedValueLength())
-              carried.push_back({c, kind == SQLITE_BLOB, String(at, size_t(bytes))});
-            shape[c + 1] = '0';
-            ++col;
-            continue;
-          }
-          if (shape[c + 1] != '1') continue;
-          TDBValue now = FColumns[c].Typed ? ReadColumn(check, int(col), type(c)) : ReadRaw(check, int(col));
-          if (!FColumns[c].Typed) ConvertUntyped(now, type(c));
-          same = now == old[c];
+      // (The caller runs the write in a transaction level of its own: the
+      // check below and the update are one step, and a write refused after
+      // its statement ran is undone whole.)
+      String checkShape = "S" + shape.substr(1);
+      sqlite3_stmt* check = session.Statement(checkShape, [&] {
+        String cols;
+        for (size_t c = 0; c < n; ++c)
+          if (shape[c + 1] == '1' || shape[c + 1] == '3')
+            cols += (cols.empty() ? "" : ", ") + QuoteName(FColumns[c].Origin);
+        return "SELECT " + cols + " FROM " + QuoteName(FBaseTable) + KeyCondition(rec, old);
+      });
+      BindKey(check, 1, rec, old);
+      int rc = FConnection->Step(check);
+      bool same = rc == SQLITE_ROW;
+      std::vector<TCarried> carried;
+      for (size_t c = 0, col = 0; same && c < n; ++c) {
+        if (shape[c + 1] == '3') {
+          // (Carried from a megabyte on, up to the longest value the
+          // program hands SQLite.)
+          const int kind = sqlite3_column_type(check, int(col));
+          const char* at = kind == SQLITE_TEXT ? reinterpret_cast<const char*>(sqlite3_column_text(check, int(col)))
+                           : kind == SQLITE_BLOB ? static_cast<const char*>(sqlite3_column_blob(check, int(col)))
+                                                 : nullptr;
+          const int bytes = at ? sqlite3_column_bytes(check, int(col)) : 0;
+          if (bytes >= (1 << 20) && bytes <= AcceptedValueLength())
+            carried.push_back({c, kind == SQLITE_BLOB, String(at, size_t(bytes))});
+          shape[c + 1] = '0';
           ++col;
+          continue;
         }
-        for (const TCarried& k : carried) shape[k.Col + 1] = '2';
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-          String text = sqlite3_sql(check);
-          sqlite3_reset(check);
-          FConnection->RaiseError(text);
-        }
+        if (shape[c + 1] != '1') continue;
+        TDBValue now = FColumns[c].Typed ? ReadColumn(check, int(col), type(c)) : ReadRaw(check, int(col));
+        if (!FColumns[c].Typed) ConvertUntyped(now, type(c));
+        same = now == old[c];
+        ++col;
+      }
+      for (const TCarried& k : carried) shape[k.Col + 1] = '2';
+      // The key names one row, or the update would write each row it names
+      // (a tool rebuilt the table without its key and added a row of the
+      // same key): refused before anything is written.
+      const bool more = rc == SQLITE_ROW && (rc = FConnection->Step(check)) == SQLITE_ROW;
+      if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        String text = sqlite3_sql(check);
         sqlite3_reset(check);
-        if (!same) throw EADOError(SRowNotFoundUpdate);
-        sqlite3_stmt* st = session.Statement(shape, [&] {
-          String sets;
-          for (size_t c = 0; c < n; ++c)
-            if (shape[c + 1] == '1' || shape[c + 1] == '2')
-              sets += (sets.empty() ? "" : ", ") + QuoteName(FColumns[c].Origin) + " = ?";
-          return "UPDATE " + QuoteName(FBaseTable) + " SET " + sets + KeyCondition(rec, old);
-        });
-        int i = 1;
-        for (size_t c = 0, k = 0; c < n; ++c) {
-          if (shape[c + 1] == '1') {
-            BindValue(st, i++, values[c], type(c));
-          } else if (shape[c + 1] == '2') {
-            // As the file holds it (a text ending with a zero byte, so that
-            // the rules read it where it is kept), and copied into the
-            // statement as a value the user typed is: the statement's
-            // allowance counts the bytes it is given, and a save of other
-            // fields then has the allowance and the memory of the value's
-            // own save.
-            const TCarried& v = carried[k++];
-            if (v.Blob)
-              sqlite3_bind_blob64(st, i++, v.Bytes.data(), v.Bytes.size(), SQLITE_TRANSIENT);
-            else if (!std::memchr(v.Bytes.data(), 0, v.Bytes.size()))
-              sqlite3_bind_text(st, i++, v.Bytes.c_str(), -1, SQLITE_TRANSIENT);
-            else
-              sqlite3_bind_text64(st, i++, v.Bytes.data(), v.Bytes.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-          }
+        FConnection->RaiseError(text);
+      }
+      sqlite3_reset(check);
+      if (more) throw EADOError(NotOneRowInWords(rec, status));
+      if (!same) throw EADOError(SRowNotFoundUpdate);
+      sqlite3_stmt* st = session.Statement(shape, [&] {
+        String sets;
+        for (size_t c = 0; c < n; ++c)
+          if (shape[c + 1] == '1' || shape[c + 1] == '2')
+            sets += (sets.empty() ? "" : ", ") + QuoteName(FColumns[c].Origin) + " = ?";
+        return "UPDATE " + QuoteName(FBaseTable) + " SET " + sets + KeyCondition(rec, old);
+      });
+      int i = 1;
+      for (size_t c = 0, k = 0; c < n; ++c) {
+        if (shape[c + 1] == '1') {
+          BindValue(st, i++, values[c], type(c));
+        } else if (shape[c + 1] == '2') {
+          // As the file holds it (a text ending with a zero byte, so that
+          // the rules read it where it is kept), and copied into the
+          // statement as a value the user typed is: the statement's
+          // allowance counts the bytes it is given, and a save of other
+          // fields then has the allowance and the memory of the value's
+          // own save.
+          const TCarried& v = carried[k++];
+          if (v.Blob)
+            sqlite3_bind_blob64(st, i++, v.Bytes.data(), v.Bytes.size(), SQLITE_TRANSIENT);
+          else if (!std::memchr(v.Bytes.data(), 0, v.Bytes.size()))
+            sqlite3_bind_text(st, i++, v.Bytes.c_str(), -1, SQLITE_TRANSIENT);
+          else
+            sqlite3_bind_text64(st, i++, v.Bytes.data(), v.Bytes.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
         }
-        BindKey(st, i, rec, old);
+      }
+      BindKey(st, i, rec, old);
+      {
         // (The carried copies go once the update has run.)
         struct TUnbind {
           sqlite3_stmt* St;
@@ -1746,15 +1958,13 @@ Int64 TCustomADODataSet::WriteRecordOf(TRecordData* rec, const TDBValue* values,
           ~TUnbind() { if (Any) sqlite3_clear_bindings(St); }
         } unbind{st, !carried.empty()};
         session.Run(st);
-        session.LastUpdate = st;
-        if (sqlite3_changes(db) == 0) throw EADOError(SRowNotFoundUpdate);
-        if (own) FConnection->CommitTrans();
-      } catch (...) {
-        if (own) {
-          try { FConnection->RollbackTrans(); } catch (...) {}
-        }
-        throw;
       }
+      session.LastUpdate = st;
+      // The row the check found, in the same step: none changed is a tool's
+      // trigger that ignored the update (RAISE(IGNORE)), not another user.
+      const int changed = sqlite3_changes(db);
+      if (changed == 0) throw EADOError(UpdateIgnoredInWords(rec, sqlite3_sql(st)));
+      if (changed > 1) throw EADOError(NotOneRowInWords(rec, status));
       return rec->RowKey;
     }
     case TRecordStatus::Deleted: {
@@ -1764,7 +1974,10 @@ Int64 TCustomADODataSet::WriteRecordOf(TRecordData* rec, const TDBValue* values,
           shape, [&] { return "DELETE FROM " + QuoteName(FBaseTable) + KeyCondition(rec, old); });
       BindKey(st, 1, rec, old);
       session.Run(st);
-      if (sqlite3_changes(db) == 0) throw EADOError(SRowNotFoundDelete);
+      // (In a transaction level of the caller's, undone whole where refused.)
+      const int changed = sqlite3_changes(db);
+      if (changed == 0) throw EADOError(SRowNotFoundDelete);
+      if (changed > 1) throw EADOError(NotOneRowInWords(rec, status));
       return rec->RowKey;
     }
     default:
@@ -2188,28 +2401,29 @@ void TCustomADODataSet::InternalPostRecord(TRecordData* rec, std::vector<TDBValu
       undo.Status = rec->Status;
       undo.Values = rec->Values.ToVector();
     }
-    // What a trigger or a computed column made of the record, read back as
-    // the file holds it in the same step as the write (a level of the
-    // caller's transaction or one of its own): where a tool's trigger
-    // deleted the record as it was changed, the change is rolled back and
-    // said, and the record stays in edit mode with the values posted, as an
-    // insert a trigger deletes does.
+    // The write runs in a transaction level of its own (a savepoint of the
+    // caller's transaction, or one of its own): the check for another
+    // user's change and the update are one step, and an update refused
+    // after it ran (it changed another number of rows than one) is undone.
+    // What a trigger or a computed column made of the record is read back
+    // as the file holds it in the same step: where a tool's trigger deleted
+    // the record as it was changed, the change is rolled back and said, and
+    // the record stays in edit mode with the values posted, as an insert a
+    // trigger deletes does.
     const bool readsBack = UpdateReadsBack(session);
-    if (readsBack) FConnection->BeginTrans();
+    FConnection->BeginTrans();
     try {
       session.LastUpdate = nullptr;
       WriteRecord(rec, values.data(), TRecordStatus::Modified, session);
       // (Where nothing changed, nothing was written.)
       if (readsBack && session.LastUpdate && !ReadBack(session, rec->RowKey, values.data()))
         throw TUpdateDeleted{this, rec, sqlite3_sql(session.LastUpdate)};
-      if (readsBack) FConnection->CommitTrans();
+      FConnection->CommitTrans();
     } catch (const TUpdateDeleted& deleted) {
       try { FConnection->RollbackTrans(); } catch (...) {}
       throw EADOError(UpdateDeletedInWords(rec, deleted.Statement));
     } catch (...) {
-      if (readsBack) {
-        try { FConnection->RollbackTrans(); } catch (...) {}
-      }
+      try { FConnection->RollbackTrans(); } catch (...) {}
       throw;
     }
     if (keyChanges) undo.StoredKey = TakeStoredKey(rec);
@@ -2242,13 +2456,24 @@ void TCustomADODataSet::InternalDeleteRecord(TRecordData* rec) {
       DiscardRecord(rec);   // never written: nothing to delete
       return;
     }
+    CheckRowNamed(rec, true);
     if (!rec->Original) rec->Original = std::make_unique<std::vector<TDBValue>>(rec->Values.ToVector());
     rec->Status = TRecordStatus::Deleted;
     rec->Pending = true;
     return;
   }
+  CheckRowNamed(rec, true);
+  // In a transaction level of its own: a delete that removed another
+  // number of rows than one is undone.
   WriteSession session(FConnection);
-  WriteRecord(rec, nullptr, TRecordStatus::Deleted, session);
+  FConnection->BeginTrans();
+  try {
+    WriteRecord(rec, nullptr, TRecordStatus::Deleted, session);
+    FConnection->CommitTrans();
+  } catch (...) {
+    try { FConnection->RollbackTrans(); } catch (...) {}
+    throw;
+  }
   if (FConnection->InTransaction()) {
     // Deleted inside a transaction of the caller's: the record stays,
     // hidden, until that transaction commits (or comes back should it roll
@@ -2567,7 +2792,7 @@ void TCustomADODataSet::DoOnNewRecord() {
     for (size_t i = 0; i < masterNames.size(); ++i) {
       TField* mf = master->FindField(masterNames[i]);
       TField* df = FindField(i < detailNames.size() ? detailNames[i] : masterNames[i]);
-      if (mf && df && !df->ReadOnly() && !mf->IsNull()) df->SetAsVariant(mf->AsVariant());
+      if (mf && df && df->CanModify() && !mf->IsNull()) df->SetAsVariant(mf->AsVariant());
     }
   }
   TDataSet::DoOnNewRecord();

@@ -212,6 +212,7 @@ void TDataSet::BindFields(bool binding) {
   for (TField* f : FFields.FList) {
     f->FLookupList.reset();   // a cached lookup list is read again on first use
     f->FDeferred = false;
+    f->FUnwritable = false;
     if (!binding) { f->FOffset = -1; f->FFieldNo = 0; continue; }
     if (f->FFieldKind == fkData || f->FFieldKind == fkInternalCalc) {
       Integer idx = FFieldDefs.IndexOf(f->FFieldName);
@@ -225,6 +226,7 @@ void TDataSet::BindFields(bool binding) {
       f->FOffset = idx;
       f->FFieldNo = idx + 1;
       f->FDeferred = ColumnDeferred(idx);
+      f->FUnwritable = f->FFieldKind == fkData && !ColumnWritable(idx);
       if (f->FSize == 0 && d.Size) f->FSize = d.Size;
     } else {
       f->FOffset = calc++;
