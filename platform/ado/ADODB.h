@@ -3,8 +3,10 @@
 // whose rows are read into memory on Open. Posted changes are written at
 // once (optimistic locking) or kept until UpdateBatch (batch-optimistic),
 // always to the statement's single base table, keyed by its primary key or
-// by rowid. SQL texts are in the Jet dialect and translated for SQLite
-// (JetSQL.h).
+// by rowid, each into exactly the row its record was read from: a
+// statement that changed another number of rows is undone and refused in
+// words, and a record whose row cannot be named is read-only. SQL texts
+// are in the Jet dialect and translated for SQLite (JetSQL.h).
 #pragma once
 #include <exception>
 #include <functional>

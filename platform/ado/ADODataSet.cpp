@@ -1974,7 +1974,8 @@ Int64 TCustomADODataSet::WriteRecordOf(TRecordData* rec, const TDBValue* values,
           shape, [&] { return "DELETE FROM " + QuoteName(FBaseTable) + KeyCondition(rec, old); });
       BindKey(st, 1, rec, old);
       session.Run(st);
-      // (In a transaction level of the caller's, undone whole where refused.)
+      // (The caller runs the delete in a transaction level of its own,
+      // which a refusal undoes.)
       const int changed = sqlite3_changes(db);
       if (changed == 0) throw EADOError(SRowNotFoundDelete);
       if (changed > 1) throw EADOError(NotOneRowInWords(rec, status));
