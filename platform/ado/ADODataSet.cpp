@@ -1214,6 +1214,9 @@ void TCustomADODataSet::ReadRows(bool defineFields) {
     const String plain = running.substr(0, runningEnd);
     std::vector<String> plan;
     if (KeyNamesRowsOnce(st.S, plain, prepare, plan)) {
+      // (Its loops read the table once, and nothing else: its records'
+      // rows are named for a write too, see RowUnnamedInWords.)
+      FRowsNamed = 1;
       std::vector<bool> left;
       for (const Column& c : FColumns) left.push_back(c.Deferred);
       left.resize(size_t(sqlite3_column_count(st.S)), false);
@@ -1661,8 +1664,14 @@ String TCustomADODataSet::RowUnnamedInWords(const TRecordData* rec) {
     std::vector<int> indexes;
     // (A statement that no longer prepares, or a table gone, is refused by
     // the write itself.)
+    // (A plan of one loop over one table alone reads it once: the program
+    // asks no more of a list of one table.)
     const std::vector<String> plan = QueryPlan(FReadStatement, prepare);
-    if (!plan.empty() && TableBTrees(db, FBaseTable, root, indexes)) {
+    const bool oneLoop =
+        PlanOfTableLoops(plan) && std::count_if(plan.begin(), plan.end(), [](const String& line) {
+          return line.compare(0, 5, "SCAN ") == 0 || line.compare(0, 7, "SEARCH ") == 0;
+        }) == 1;
+    if (!plan.empty() && !oneLoop && TableBTrees(db, FBaseTable, root, indexes)) {
       if (RowsOfACompound(plan)) {
         FRowsNamed = 0;
         FRowsUnnamed = "它读自几条查询合在一起（UNION）的结果，无法确定它是哪个数据表中的哪一行";
@@ -1910,10 +1919,11 @@ Int64 TCustomADODataSet::WriteRecordOf(TRecordData* rec, const TDBValue* values,
         ++col;
       }
       for (const TCarried& k : carried) shape[k.Col + 1] = '2';
-      // The key names one row, or the update would write each row it names
-      // (a tool rebuilt the table without its key and added a row of the
-      // same key): refused before anything is written.
-      const bool more = rc == SQLITE_ROW && (rc = FConnection->Step(check)) == SQLITE_ROW;
+      // A row that differs may be one of several the key names (a tool
+      // rebuilt the table without its key and added a row of the same key):
+      // said so, not as another user's change. (Where the row found is as
+      // read, the update's own count of the rows it changed tells.)
+      const bool more = !same && rc == SQLITE_ROW && (rc = FConnection->Step(check)) == SQLITE_ROW;
       if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
         String text = sqlite3_sql(check);
         sqlite3_reset(check);
