@@ -500,24 +500,122 @@ bool ReadsTableOnce(const String& statement, Prepare&& prepare, int table, const
          std::find(seeks.begin(), seeks.end(), std::make_pair(indexCursors[0], tableCursors[0])) != seeks.end();
 }
 
-// Whether the rows of a statement, as its plan says, are those of a
-// compound of statements (UNION, UNION ALL, INTERSECT, EXCEPT), directly or
-// through the views and subqueries of its FROM: a row of one of several
-// tables, which the columns' origins (SQLite names one of them) do not say.
-// (A compound inside a condition or a value gives no rows.)
-bool RowsOfACompound(const std::vector<String>& plan) {
-  std::vector<std::pair<size_t, bool>> above;   // the lines above: depth, whether rows come through it
+// How a statement's plan (QueryPlan) reads a table of the main database
+// (`table`), told by the loops SQLite lists: those that give the
+// statement's rows (at the top, or in a view or subquery of its FROM that
+// SQLite runs apart), and whether one of them is in a compound of
+// statements (UNION, UNION ALL, INTERSECT, EXCEPT), whose rows are of
+// several tables that the columns' origins (SQLite names one of them) do
+// not tell apart. A loop in a subquery of a condition or of a value gives
+// no rows. A loop is the table's where SQLite names it or one of its
+// indexes; one named by a name that is no table, view or subquery of the
+// plan (an alias) may be: counted as the table's.
+struct TTableLoops {
+  int Rows = 0;              // loops over the table that give the statement's rows
+  int All = 0;               // every loop over the table
+  bool InCompound = false;   // one of the row loops is in a compound
+};
+
+TTableLoops LoopsOverTable(sqlite3* db, const std::vector<String>& plan, const String& table) {
+  TTableLoops loops;
+  // The names of the schema: tables and views, and each index's table.
+  std::unordered_map<String, String> indexTables;
+  std::vector<String> others;
+  {
+    TSqlStatement q;
+    const char* const sql = "SELECT type, name, tbl_name FROM main.sqlite_schema WHERE type IN ('table', 'view', 'index')";
+    if (SqlitePrepare(db, sql, -1, &q.S, nullptr) == SQLITE_OK)
+      while (BoundStep(q.S) == SQLITE_ROW) {
+        auto text = [&](int c) {
+          const char* t = reinterpret_cast<const char*>(sqlite3_column_text(q.S, c));
+          return String(t ? t : "");
+        };
+        if (text(0) == "index") indexTables[UpperCase(text(1))] = text(2);
+        else if (!SameText(text(1), table)) others.push_back(UpperCase(text(1)));
+      }
+  }
+  // The subqueries SQLite runs apart, by the names their loops are given.
+  for (const String& line : plan) {
+    const String words = line.substr(std::min(line.size(), line.find_first_not_of(' ')));
+    for (const char* apart : {"CO-ROUTINE ", "MATERIALIZE "})
+      if (words.compare(0, std::strlen(apart), apart) == 0) others.push_back(UpperCase(words.substr(std::strlen(apart))));
+  }
+  others.push_back("CONSTANT ROW");   // (a SELECT without FROM)
+  enum Kind { kRows, kCompound, kAside, kOneLoop };
+  struct Above {
+    size_t Depth;
+    Kind Under;
+    bool Counted;   // (kOneLoop: the loop of a MULTI-INDEX OR, counted at its first search)
+  };
+  std::vector<Above> above;
   for (const String& line : plan) {
     const size_t depth = line.find_first_not_of(' ');
     if (depth == String::npos) continue;
-    while (!above.empty() && above.back().first >= depth) above.pop_back();
-    const bool rowsReach = above.empty() || above.back().second;
+    while (!above.empty() && above.back().Depth >= depth) above.pop_back();
+    const Kind under = above.empty() ? kRows : above.back().Under;
     const String words = line.substr(depth);
-    if (rowsReach && (words.compare(0, 14, "COMPOUND QUERY") == 0 || words.compare(0, 7, "MERGE (") == 0)) return true;
-    const bool source = words.compare(0, 11, "CO-ROUTINE ") == 0 || words.compare(0, 12, "MATERIALIZE ") == 0;
-    above.emplace_back(depth, rowsReach && source);
+    auto starts = [&](const char* w) { return words.compare(0, std::strlen(w), w) == 0; };
+    Kind kind = under;
+    if (under != kAside && under != kOneLoop) {
+      if (starts("COMPOUND QUERY") || starts("MERGE (")) kind = kCompound;
+      else if (starts("SCALAR SUBQUERY") || starts("CORRELATED SCALAR SUBQUERY") || starts("LIST SUBQUERY") ||
+               starts("CORRELATED LIST SUBQUERY"))
+        kind = kAside;
+      else if (starts("MULTI-INDEX OR")) kind = kOneLoop;
+    }
+    above.push_back({depth, kind, false});
+    const bool scan = starts("SCAN "), search = starts("SEARCH ");
+    if (!scan && !search) continue;
+    String name = words.substr(scan ? 5 : 7);
+    String index;
+    if (const size_t using_ = name.find(" USING "); using_ != String::npos) {
+      const String how = name.substr(using_ + 7);
+      name.resize(using_);
+      for (const char* by : {"INDEX ", "COVERING INDEX "})
+        if (how.compare(0, std::strlen(by), by) == 0) index = how.substr(std::strlen(by), how.find(" (") - std::strlen(by));
+    }
+    bool ours;
+    if (const auto i = indexTables.find(UpperCase(index)); !index.empty() && i != indexTables.end())
+      ours = SameText(i->second, table);
+    else
+      ours = SameText(name, table) ||
+             std::find(others.begin(), others.end(), UpperCase(name)) == others.end();
+    if (!ours) continue;
+    // (The searches of a MULTI-INDEX OR are one loop.)
+    size_t multi = 0;
+    while (multi < above.size() && above[multi].Under != kOneLoop) ++multi;
+    Kind of = under;
+    if (multi < above.size()) {
+      if (above[multi].Counted) continue;
+      above[multi].Counted = true;
+      of = multi == 0 ? kRows : above[multi - 1].Under;
+    }
+    ++loops.All;
+    if (of == kRows) ++loops.Rows;
+    if (of == kCompound) {
+      ++loops.Rows;
+      loops.InCompound = true;
+    }
   }
-  return false;
+  return loops;
+}
+
+// The cursors the program SQLite compiles for a statement (EXPLAIN) opens
+// on the b-tree at page `root` of the main database (a table's own; for a
+// table WITHOUT ROWID, its primary key's): one for each loop over the table
+// that reads the table itself rather than an index alone.
+template <class Prepare>
+int CursorsOnBTree(const String& statement, Prepare&& prepare, int root) {
+  TSqlStatement st;
+  if (!prepare("EXPLAIN " + statement, st)) return -1;
+  std::vector<int> cursors;
+  while (BoundStep(st.S) == SQLITE_ROW) {
+    const char* op = reinterpret_cast<const char*>(sqlite3_column_text(st.S, 1));
+    if (!op || (std::strcmp(op, "OpenRead") != 0 && std::strcmp(op, "ReopenIdx") != 0)) continue;
+    const int p1 = sqlite3_column_int(st.S, 2), p2 = sqlite3_column_int(st.S, 3), p3 = sqlite3_column_int(st.S, 4);
+    if (p3 == 0 && p2 == root && std::find(cursors.begin(), cursors.end(), p1) == cursors.end()) cursors.push_back(p1);
+  }
+  return int(cursors.size());
 }
 
 // The b-trees of a table of the main database: its own page, and its
@@ -1632,12 +1730,16 @@ String TCustomADODataSet::KeyCondition(const TRecordData* rec, const TDBValue* o
 bool TCustomADODataSet::ColumnWritable(Integer column) const {
   // (Where the dataset writes no table, its writes say so: CheckWritable.)
   if (FBaseTable.empty() || column < 0 || size_t(column) >= FColumns.size()) return true;
-  return FColumns[size_t(column)].Writable;
+  // The integer primary key is the rowid, which the file numbers: an
+  // update never writes it (the program's windows show it read-only).
+  return FColumns[size_t(column)].Writable && !FColumns[size_t(column)].AutoInc;
 }
 
 String TCustomADODataSet::ColumnRefusal(const TField* field) const {
   const Integer c = field ? field->FieldNo() - 1 : -1;
   const String refused = "字段\"" + DescribeField(field) + "\"不能修改：";
+  if (c >= 0 && size_t(c) < FColumns.size() && FColumns[size_t(c)].AutoInc)
+    return refused + "它是文件给" + TableInWords(FBaseTable) + "的每一行自动编的号，不能修改。";
   if (c < 0 || size_t(c) >= FColumns.size() || FColumns[size_t(c)].Table.empty())
     return refused + "它是查询计算出来的值，不是数据表中的字段，修改不会写入文件。";
   return refused + "它是" + TableInWords(FColumns[size_t(c)].Table) + "的字段，这里的修改只写入" +
@@ -1672,10 +1774,21 @@ String TCustomADODataSet::RowUnnamedInWords(const TRecordData* rec) {
           return line.compare(0, 5, "SCAN ") == 0 || line.compare(0, 7, "SEARCH ") == 0;
         }) == 1;
     if (!plan.empty() && !oneLoop && TableBTrees(db, FBaseTable, root, indexes)) {
-      if (RowsOfACompound(plan)) {
+      // Decided from the loops SQLite lists (LoopsOverTable): a record is
+      // one row of the table where one loop over it gives the statement's
+      // rows, outside a compound; the table read again in a condition or a
+      // value (`where n = (select max(n) from T)`), a subquery of the FROM
+      // over other tables (a UNION among them), a table WITHOUT ROWID read
+      // through an index name it still. (Where the table is read once, its
+      // loop is the one, whatever SQLite calls the others; where it is read
+      // more often than the loops named its own say, one hides behind a
+      // name: not named.)
+      const TTableLoops loops = LoopsOverTable(db, plan, FBaseTable);
+      if (loops.InCompound) {
         FRowsNamed = 0;
         FRowsUnnamed = "它读自几条查询合在一起（UNION）的结果，无法确定它是哪个数据表中的哪一行";
-      } else if (!ReadsTableOnce(FReadStatement, prepare, root, indexes)) {
+      } else if (!ReadsTableOnce(FReadStatement, prepare, root, indexes) &&
+                 (loops.Rows != 1 || loops.All < CursorsOnBTree(FReadStatement, prepare, root))) {
         FRowsNamed = 0;
         FRowsUnnamed = "查询不止一次读取" + TableInWords(FBaseTable) +
                        "中的行（把它与自己连接，或在子查询中再次读取），无法确定这条记录的各个字段来自哪一行";
@@ -1713,10 +1826,15 @@ String TCustomADODataSet::NotOneRowInWords(const TRecordData* rec, TRecordStatus
          "，修改会写入每一行。这次修改没有写入，文件保持原样。";
 }
 
+// (A delete so ignored, `statement` a DELETE, is said as not deleted.)
 String TCustomADODataSet::UpdateIgnoredInWords(const TRecordData* rec, const char* statement) const {
   const TRulesInWords w = DescribeRules(FConnection->Handle(), statement);
-  return "没有保存对" + WrittenInWords(rec, nullptr, TRecordStatus::Modified) + "的修改：" + TableInWords(FBaseTable) +
-         "上数据库工具另加的触发器" + (w.Triggers.empty() ? String() : " " + w.Triggers + " ") +
+  const String triggers = TableInWords(FBaseTable) + "上数据库工具另加的触发器" +
+                          (w.Triggers.empty() ? String() : " " + w.Triggers + " ");
+  if (std::strncmp(statement, "DELETE ", 7) == 0)
+    return "没有删除" + WrittenInWords(rec, nullptr, TRecordStatus::Deleted) + "：" + triggers +
+           "没有让它删除。文件中的这条记录保持原样。";
+  return "没有保存对" + WrittenInWords(rec, nullptr, TRecordStatus::Modified) + "的修改：" + triggers +
          "没有让它写入。文件中的这条记录保持修改以前的样子。";
 }
 
@@ -1987,7 +2105,17 @@ Int64 TCustomADODataSet::WriteRecordOf(TRecordData* rec, const TDBValue* values,
       // (The caller runs the delete in a transaction level of its own,
       // which a refusal undoes.)
       const int changed = sqlite3_changes(db);
-      if (changed == 0) throw EADOError(SRowNotFoundDelete);
+      if (changed == 0) {
+        // The row still there is one a tool's trigger kept (RAISE(IGNORE)),
+        // not one another user changed or deleted.
+        TSqlStatement still;
+        const String sql = "SELECT 1 FROM " + QuoteName(FBaseTable) + KeyCondition(rec, old);
+        if (SqlitePrepare(db, sql.c_str(), int(sql.size()), &still.S, nullptr) == SQLITE_OK) {
+          BindKey(still.S, 1, rec, old);
+          if (BoundStep(still.S) == SQLITE_ROW) throw EADOError(UpdateIgnoredInWords(rec, sqlite3_sql(st)));
+        }
+        throw EADOError(SRowNotFoundDelete);
+      }
       if (changed > 1) throw EADOError(NotOneRowInWords(rec, status));
       return rec->RowKey;
     }

@@ -1864,6 +1864,9 @@ TEST_F(AdoFixture, EveryReadShapeAnswersThePlainStatementsRows) {
     const String t = kind[0];
     ASSERT_TRUE(tool("CREATE TABLE " + t + " (" + kind[1] + ", L TEXT(50), N TEXT(50), M MEMO, Z TEXT(50)" + kind[2]))
         << sqlite3_errmsg(plain);
+    // (A table without rowid is read through an index of its own too.)
+    if (String(kind[2]).find("WITHOUT ROWID") != String::npos)
+      ASSERT_TRUE(tool("CREATE INDEX " + t + "_L ON " + t + " (L)")) << sqlite3_errmsg(plain);
     int i = 0;
     for (const char* form : forms) {
       const String l = t + ":" + IntToStr(i);
@@ -1915,6 +1918,16 @@ TEST_F(AdoFixture, EveryReadShapeAnswersThePlainStatementsRows) {
       "select g.G, x.{L}, x.{M} from Two g left join {T} x on g.G = 2",
       "select a.{L}, (select b.{M} from {T} b where b.{L} = a.{N}) as {M} from {T} a",
   };
+  // Shapes whose records are each one row of the table, however else the
+  // statement reads: their writes are never refused as of a row that
+  // cannot be named (a record's key holding a null, where no rowid is
+  // read, may still be).
+  const char* const oneRowShapes[] = {
+      "select * from {T} where {L} <> (select min({L}) from {T})",
+      "select * from {T} x where exists (select 1 from {T} y where y.{L} = x.{N})",
+      "select u.G, x.{K}, x.{L}, x.{M}, x.Z from (select G from Two union select G + 2 from Two) u join {T} x on u.G = 1",
+      "select {K}, {L}, {M}, Z from {T} where {L} between '{T}:1' and '{T}:4'",
+  };
   std::vector<String> statements = {"select * from AllProducts",
                                     "select P_Name, P_Memo from AllProducts where P_ID > 1",
                                     "select * from AllNotes",
@@ -1924,6 +1937,7 @@ TEST_F(AdoFixture, EveryReadShapeAnswersThePlainStatementsRows) {
                                     "select * from ProductsAndNone",
                                     "select * from ProductsOfCustomers",
                                     "select * from CheapProducts order by P_Name desc"};
+  std::set<String> oneRow;
   for (const Source& s : sources)
     for (const char* shape : shapes) {
       String sql = shape;
@@ -1931,6 +1945,15 @@ TEST_F(AdoFixture, EveryReadShapeAnswersThePlainStatementsRows) {
                                        {"{L}", &s.L}, {"{N}", &s.N}, {"{M}", &s.M}})
         for (size_t at; (at = sql.find(mark)) != String::npos;) sql.replace(at, 3, *name);
       statements.push_back(sql);
+    }
+  for (const Source& s : sources)
+    for (const char* shape : oneRowShapes) {
+      String sql = shape;
+      for (const auto& [mark, name] : {std::pair<const char*, const String*>{"{T}", &s.T}, {"{K}", &s.K},
+                                       {"{L}", &s.L}, {"{N}", &s.N}, {"{M}", &s.M}})
+        for (size_t at; (at = sql.find(mark)) != String::npos;) sql.replace(at, 3, *name);
+      statements.push_back(sql);
+      oneRow.insert(sql);
     }
   // The labels and memos a statement answers, row by row (the columns
   // named so), as SQLite answers them for the statement as the dataset
@@ -2044,6 +2067,8 @@ TEST_F(AdoFixture, EveryReadShapeAnswersThePlainStatementsRows) {
     if (!posted) {
       EXPECT_FALSE(refusal.empty());
       EXPECT_EQ(refusal.find("找不到要"), String::npos) << refusal.c_str();
+      if (oneRow.count(sql))
+        EXPECT_NE(refusal.find("有空值"), String::npos) << "a record of one row of the table refused: " << refusal.c_str();
       EXPECT_EQ(after, before) << "refused: " << refusal.c_str();
       return;
     }
@@ -2373,7 +2398,7 @@ TEST_F(AdoFixture, ARecordWhoseKeyIsNullIsWrittenInItsOwnRowAlone) {
 // table joined with itself, a field of a joined table or one the
 // statement computes (refused as it is given a value: its field cannot be
 // modified), a key a tool's rebuilt table holds twice, and an update a
-// tool's trigger ignores (no other user is blamed).
+// tool's trigger ignores (no other user is blamed), and a delete so.
 TEST_F(AdoFixture, AWriteThatCannotChangeExactlyItsRowIsRefusedInWords) {
   ChangeFileAsAToolDoes(
       "CREATE TABLE T (k TEXT PRIMARY KEY, nm TEXT(50), m MEMO, n INT, g INT);"
@@ -2384,6 +2409,7 @@ TEST_F(AdoFixture, AWriteThatCannotChangeExactlyItsRowIsRefusedInWords) {
       "CREATE VIEW pq AS SELECT * FROM P UNION ALL SELECT * FROM Q;"
       "CREATE TABLE I (k INTEGER PRIMARY KEY, nm TEXT(50)); INSERT INTO I VALUES (1, 'i');"
       "CREATE TRIGGER keep BEFORE UPDATE ON I BEGIN SELECT RAISE(IGNORE); END;"
+      "CREATE TRIGGER keep_rows BEFORE DELETE ON I BEGIN SELECT RAISE(IGNORE); END;"
       "CREATE TABLE D (k TEXT PRIMARY KEY, nm TEXT(50)); INSERT INTO D VALUES ('d', 'd'), ('e', 'e');");
   const String file = "select (select group_concat(ifnull(k, '-') || nm || ifnull(m, '-'), ' ') from T) || '/' ||"
                       " (select group_concat(k || nm) from P) || (select group_concat(k || nm) from Q) ||"
@@ -2420,6 +2446,9 @@ TEST_F(AdoFixture, AWriteThatCannotChangeExactlyItsRowIsRefusedInWords) {
       {"select * from I", "nm",
        "没有保存对数据表 I 中行号为 1 的记录的修改：数据表 I 上数据库工具另加的触发器 keep 没有让它写入。"
        "文件中的这条记录保持修改以前的样子。"},
+      {"select * from I", nullptr,
+       "没有删除数据表 I 中行号为 1 的记录：数据表 I 上数据库工具另加的触发器 keep_rows 没有让它删除。"
+       "文件中的这条记录保持原样。"},
       {"select * from D", "nm",
        "没有保存对数据表 D 中行号为 1 的记录的修改：文件中不止一行的关键字段 k 与它的相同，修改会写入每一行。"
        "这次修改没有写入，文件保持原样。",
@@ -2462,6 +2491,109 @@ TEST_F(AdoFixture, AWriteThatCannotChangeExactlyItsRowIsRefusedInWords) {
       if (c.Field && d->FieldByName(c.Field)->FieldNo() > 0 && String(c.Words).find("字段") == 0)
         EXPECT_FALSE(d->FieldByName(c.Field)->CanModify());
     }
+  }
+}
+
+// A table without rowid read through an index of its own (the index, then
+// the key's b-tree) beside another table: each record is its one row,
+// edited and deleted there.
+TEST_F(AdoFixture, ATableWithoutRowidReadThroughAnIndexWritesItsOwnRow) {
+  ChangeFileAsAToolDoes(
+      "CREATE TABLE W (k TEXT PRIMARY KEY, n INT, m MEMO) WITHOUT ROWID; CREATE INDEX w_n ON W (n);"
+      "INSERT INTO W VALUES ('a', 1, 'a 的备注'), ('b', 2, 'b 的备注'), ('c', 2, 'c 的备注'), ('d', 3, 'd 的备注');"
+      "CREATE TABLE G (g INT); INSERT INTO G VALUES (2);");
+  const String sql = "select W.k, W.n, W.m, G.g from W join G on G.g = W.n where W.n = 2";
+  String plan;
+  {
+    sqlite3_stmt* st = nullptr;
+    const String explain = "EXPLAIN QUERY PLAN " + Conn->TranslateSQL(sql, sql);
+    ASSERT_EQ(sqlite3_prepare_v2(Conn->Handle(), explain.c_str(), -1, &st, nullptr), SQLITE_OK);
+    while (sqlite3_step(st) == SQLITE_ROW) plan += reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
+    sqlite3_finalize(st);
+  }
+  ASSERT_NE(plan.find("w_n"), String::npos) << plan.c_str();
+  for (TADOLockType lock : {ltOptimistic, ltBatchOptimistic}) {
+    SCOPED_TRACE(lock == ltOptimistic ? "at once" : "in a batch");
+    Conn->BeginTrans();
+    auto d = Query(sql, lock);
+    d->Open();
+    d->Next();
+    d->Edit();
+    d->FieldByName("m")->SetAsString("改");
+    d->Post();
+    d->First();
+    d->Delete();
+    if (lock == ltBatchOptimistic) d->UpdateBatch();
+    EXPECT_EQ(Scalar("select group_concat(k || n || m, ' ') from (select * from W order by k)"),
+              "a1a 的备注 c2改 d3d 的备注");
+    Conn->RollbackTrans();
+  }
+}
+
+// The key the file numbers itself (INTEGER PRIMARY KEY) is refused in
+// words as it is given a value, where a field of it a window left
+// writable was posted and the key never written; ClearFields keeps what no
+// field may be given (that key, a joined table's field, a read-only
+// field), so that the record shows the file's values and a post writes
+// only what was cleared.
+TEST_F(AdoFixture, AKeyTheFileNumbersIsRefusedAtItsEditAndClearFieldsKeepsWhatCannotBeGiven) {
+  ChangeFileAsAToolDoes(
+      "CREATE TABLE A (k INTEGER PRIMARY KEY AUTOINCREMENT, nm TEXT(50), q INT);"
+      "CREATE TABLE B (k INTEGER PRIMARY KEY, nm TEXT(50));"
+      "INSERT INTO A VALUES (1, 'a', 1), (2, 'b', 2); INSERT INTO B VALUES (1, '乙1'), (2, '乙2'), (7, '乙7');");
+  const String file = "select (select group_concat(k || ':' || ifnull(nm, '-') || ':' || ifnull(q, '-'), ' ') from A)"
+                      " || '/' || (select group_concat(k || nm, ' ') from B)";
+  for (TADOLockType lock : {ltOptimistic, ltBatchOptimistic}) {
+    SCOPED_TRACE(lock == ltOptimistic ? "at once" : "in a batch");
+    auto d = Query("select A.k, A.nm, A.q, B.nm as bnm from A join B on B.k = A.k order by A.k", lock);
+    d->Open();
+    TField* key = d->FieldByName("k");
+    key->SetReadOnly(false);   // (as a window's field declared without ReadOnly)
+    const String before = Scalar(file);
+    d->Edit();
+    EXPECT_FALSE(key->CanModify());
+    String words;
+    try {
+      key->SetAsInteger(7);
+    } catch (const Exception& e) {
+      words = e.Message();
+    }
+    const String refused = "字段\"k\"不能修改：它是文件给数据表 A 的每一行自动编的号，不能修改。";
+    EXPECT_EQ(words, refused);
+    d->FieldByName("q")->SetAsInteger(5);
+    d->Post();
+    if (lock == ltBatchOptimistic) d->UpdateBatch();
+    EXPECT_EQ(Scalar(file), "1:a:5 2:b:2/1乙1 2乙2 7乙7");
+    d->Next();
+    d->Edit();
+    d->FieldByName("q")->SetReadOnly(true);
+    d->ClearFields();
+    EXPECT_EQ(key->AsInteger(), 2);
+    EXPECT_EQ(d->FieldByName("bnm")->AsString(), "乙2");
+    EXPECT_EQ(d->FieldByName("q")->AsInteger(), 2);
+    EXPECT_TRUE(d->FieldByName("nm")->IsNull());
+    d->Post();
+    if (lock == ltBatchOptimistic) d->UpdateBatch();
+    EXPECT_EQ(Scalar(file), "1:a:5 2:-:2/1乙1 2乙2 7乙7");
+    EXPECT_EQ(d->FieldByName("bnm")->AsString(), "乙2");
+    d->FieldByName("q")->SetReadOnly(false);
+    // A new record's is the file's to number too.
+    d->Append();
+    EXPECT_FALSE(key->CanModify());
+    words.clear();
+    try {
+      key->SetAsInteger(7);
+    } catch (const Exception& e) {
+      words = e.Message();
+    }
+    EXPECT_EQ(words, refused);
+    d->FieldByName("nm")->SetAsString("g");
+    d->Post();
+    if (lock == ltBatchOptimistic) d->UpdateBatch();
+    const String added = Scalar("select max(k) from A");
+    EXPECT_EQ(Scalar(file), "1:a:5 2:-:2 " + added + ":g:-/1乙1 2乙2 7乙7");
+    Conn->Execute("delete from A where k > 2; update A set nm = 'b', q = 2 where k = 2; update A set q = 1 where k = 1");
+    ASSERT_EQ(Scalar(file), before);
   }
 }
 
