@@ -3,8 +3,10 @@
 // whose rows are read into memory on Open. Posted changes are written at
 // once (optimistic locking) or kept until UpdateBatch (batch-optimistic),
 // always to the statement's single base table, keyed by its primary key or
-// by rowid. SQL texts are in the Jet dialect and translated for SQLite
-// (JetSQL.h).
+// by rowid, each into exactly the row its record was read from: a
+// statement that changed another number of rows is undone and refused in
+// words, and a record whose row cannot be named is read-only. SQL texts
+// are in the Jet dialect and translated for SQLite (JetSQL.h).
 #pragma once
 #include <exception>
 #include <functional>
@@ -267,6 +269,13 @@ class TCustomADODataSet : public TDataSet {
   // are first asked for.
   bool ColumnDeferred(Integer column) const override;
   void ReadDeferredValues(TRecordData* rec) override;
+  // Only the base table's columns are written: a field of another table
+  // (a join's), or a value the statement computes, is refused at its edit.
+  bool ColumnWritable(Integer column) const override;
+  String ColumnRefusal(const TField* field) const override;
+  // A record is changed or deleted only where its row can be named: see
+  // RowUnnamedInWords.
+  void InternalEditRecord(TRecordData* rec) override;
 
  private:
   bool ReadAhead(TRecordData* rec, Integer pos);
@@ -291,7 +300,17 @@ class TCustomADODataSet : public TDataSet {
   bool KeyChanges(const TDBValue* old, const TDBValue* values) const;
   String TakeStoredKey(const TRecordData* rec);
   void PutStoredKey(const TRecordData* rec, String key);
+  bool KeyHoldsNull(const TRecordData* rec, const TDBValue* old) const;
   bool KeyedByRowId(const TRecordData* rec, const TDBValue* old) const;
+  void KnowKeyCollations();
+  // Why the row a record was read from cannot be named for a write, in
+  // the user's words (empty where it can); CheckRowNamed refuses so.
+  String RowUnnamedInWords(const TRecordData* rec);
+  void CheckRowNamed(const TRecordData* rec, bool deleting);
+  // A write that found another number of rows than one, in words.
+  String NotOneRowInWords(const TRecordData* rec, TRecordStatus status) const;
+  // An update a tool's trigger ignored (RAISE(IGNORE)), in words.
+  String UpdateIgnoredInWords(const TRecordData* rec, const char* statement) const;
   String KeyCondition(const TRecordData* rec, const TDBValue* old) const;
   void BindKey(sqlite3_stmt* st, int i, const TRecordData* rec, const TDBValue* old) const;
   void TakeInserted(WriteSession& session, Int64 rowid, TDBValue* values) const;
@@ -372,6 +391,18 @@ class TCustomADODataSet : public TDataSet {
   std::vector<Column> FColumns;     // one per field definition
   bool FKeyByRowId = false;
   bool FHasRowIdColumn = false;     // the hidden rowid column (last in the row)
+  // The collation a write compares each key column with (one per column;
+  // empty: the column's own): the primary key index's, where the column's
+  // own compares otherwise (a key compared without case in a table whose
+  // key tells 'a' from 'A'). Found at the first write.
+  std::vector<String> FKeyCollations;
+  bool FKeyCollationsKnown = false;
+  // The statement the records were read with, as run, and whether the rows
+  // of its records can be named for a write (-1: not yet asked; decided at
+  // the first edit or delete), with why not.
+  String FReadStatement;
+  int8_t FRowsNamed = -1;
+  String FRowsUnnamed;
   std::vector<Variant> FLastMasterValues;
   bool FHaveMasterValues = false;
   bool FCloning = false;

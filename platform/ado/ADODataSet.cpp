@@ -516,6 +516,187 @@ bool ReadsTableOnce(const String& statement, Prepare&& prepare, int table, const
          std::find(seeks.begin(), seeks.end(), std::make_pair(indexCursors[0], tableCursors[0])) != seeks.end();
 }
 
+// How a statement's plan (QueryPlan) reads a table of the main database
+// (`table`), told by the loops SQLite lists: those that give the
+// statement's rows (at the top, or in a view or subquery of its FROM that
+// SQLite runs apart), and whether one of them is in a compound of
+// statements (UNION, UNION ALL, INTERSECT, EXCEPT), whose rows are of
+// several tables that the columns' origins (SQLite names one of them) do
+// not tell apart. A loop in a subquery of a condition or of a value gives
+// no rows. A loop is the table's where SQLite names it or one of its
+// indexes; one named by a name that is no table, view or subquery of the
+// plan (an alias) may be: counted as the table's.
+struct TTableLoops {
+  int Rows = 0;              // loops over the table that give the statement's rows
+  int All = 0;               // every loop over the table
+  bool InCompound = false;   // one of the row loops is in a compound
+};
+
+TTableLoops LoopsOverTable(sqlite3* db, const std::vector<String>& plan, const String& table) {
+  TTableLoops loops;
+  // The names of the schema: tables and views, and each index's table.
+  std::unordered_map<String, String> indexTables;
+  std::vector<String> others;
+  {
+    TSqlStatement q;
+    const char* const sql = "SELECT type, name, tbl_name FROM main.sqlite_schema WHERE type IN ('table', 'view', 'index')";
+    if (SqlitePrepare(db, sql, -1, &q.S, nullptr) == SQLITE_OK)
+      while (BoundStep(q.S) == SQLITE_ROW) {
+        auto text = [&](int c) {
+          const char* t = reinterpret_cast<const char*>(sqlite3_column_text(q.S, c));
+          return String(t ? t : "");
+        };
+        if (text(0) == "index") indexTables[UpperCase(text(1))] = text(2);
+        else if (!SameText(text(1), table)) others.push_back(UpperCase(text(1)));
+      }
+  }
+  // The subqueries SQLite runs apart, by the names their loops are given.
+  for (const String& line : plan) {
+    const String words = line.substr(std::min(line.size(), line.find_first_not_of(' ')));
+    for (const char* apart : {"CO-ROUTINE ", "MATERIALIZE "})
+      if (words.compare(0, std::strlen(apart), apart) == 0) others.push_back(UpperCase(words.substr(std::strlen(apart))));
+  }
+  others.push_back("CONSTANT ROW");   // (a SELECT without FROM)
+  enum Kind { kRows, kCompound, kAside, kOneLoop };
+  struct Above {
+    size_t Depth;
+    Kind Under;
+    bool Counted;   // (kOneLoop: the loop of a MULTI-INDEX OR, counted at its first search)
+  };
+  std::vector<Above> above;
+  for (const String& line : plan) {
+    const size_t depth = line.find_first_not_of(' ');
+    if (depth == String::npos) continue;
+    while (!above.empty() && above.back().Depth >= depth) above.pop_back();
+    const Kind under = above.empty() ? kRows : above.back().Under;
+    const String words = line.substr(depth);
+    auto starts = [&](const char* w) { return words.compare(0, std::strlen(w), w) == 0; };
+    Kind kind = under;
+    if (under != kAside && under != kOneLoop) {
+      if (starts("COMPOUND QUERY") || starts("MERGE (")) kind = kCompound;
+      else if (starts("SCALAR SUBQUERY") || starts("CORRELATED SCALAR SUBQUERY") || starts("LIST SUBQUERY") ||
+               starts("CORRELATED LIST SUBQUERY"))
+        kind = kAside;
+      else if (starts("MULTI-INDEX OR")) kind = kOneLoop;
+    }
+    above.push_back({depth, kind, false});
+    const bool scan = starts("SCAN "), search = starts("SEARCH ");
+    if (!scan && !search) continue;
+    String name = words.substr(scan ? 5 : 7);
+    String index;
+    if (const size_t using_ = name.find(" USING "); using_ != String::npos) {
+      const String how = name.substr(using_ + 7);
+      name.resize(using_);
+      for (const char* by : {"INDEX ", "COVERING INDEX "})
+        if (how.compare(0, std::strlen(by), by) == 0) index = how.substr(std::strlen(by), how.find(" (") - std::strlen(by));
+    }
+    bool ours;
+    if (const auto i = indexTables.find(UpperCase(index)); !index.empty() && i != indexTables.end())
+      ours = SameText(i->second, table);
+    else
+      ours = SameText(name, table) ||
+             std::find(others.begin(), others.end(), UpperCase(name)) == others.end();
+    if (!ours) continue;
+    // (The searches of a MULTI-INDEX OR are one loop.)
+    size_t multi = 0;
+    while (multi < above.size() && above[multi].Under != kOneLoop) ++multi;
+    Kind of = under;
+    if (multi < above.size()) {
+      if (above[multi].Counted) continue;
+      above[multi].Counted = true;
+      of = multi == 0 ? kRows : above[multi - 1].Under;
+    }
+    ++loops.All;
+    if (of == kRows) ++loops.Rows;
+    if (of == kCompound) {
+      ++loops.Rows;
+      loops.InCompound = true;
+    }
+  }
+  return loops;
+}
+
+// The cursors the program SQLite compiles for a statement (EXPLAIN) opens
+// on the b-tree at page `root` of the main database (a table's own; for a
+// table WITHOUT ROWID, its primary key's): one for each loop over the table
+// that reads the table itself rather than an index alone.
+template <class Prepare>
+int CursorsOnBTree(const String& statement, Prepare&& prepare, int root) {
+  TSqlStatement st;
+  if (!prepare("EXPLAIN " + statement, st)) return -1;
+  std::vector<int> cursors;
+  while (BoundStep(st.S) == SQLITE_ROW) {
+    const char* op = reinterpret_cast<const char*>(sqlite3_column_text(st.S, 1));
+    if (!op || (std::strcmp(op, "OpenRead") != 0 && std::strcmp(op, "ReopenIdx") != 0)) continue;
+    const int p1 = sqlite3_column_int(st.S, 2), p2 = sqlite3_column_int(st.S, 3), p3 = sqlite3_column_int(st.S, 4);
+    if (p3 == 0 && p2 == root && std::find(cursors.begin(), cursors.end(), p1) == cursors.end()) cursors.push_back(p1);
+  }
+  return int(cursors.size());
+}
+
+// The b-trees of a table of the main database: its own page, and its
+// indexes' (ReadsTableOnce); false where the file has no such table.
+bool TableBTrees(sqlite3* db, const String& table, int& root, std::vector<int>& indexes) {
+  root = 0;
+  indexes.clear();
+  TSqlStatement q;
+  const char* const sql =
+      "SELECT type = 'table', rootpage FROM main.sqlite_schema WHERE rootpage > 0 AND"
+      " ((type = 'table' AND name = ?1 COLLATE NOCASE) OR (type = 'index' AND tbl_name = ?1 COLLATE NOCASE))";
+  if (SqlitePrepare(db, sql, -1, &q.S, nullptr) != SQLITE_OK) return false;
+  sqlite3_bind_text(q.S, 1, table.data(), int(table.size()), SQLITE_TRANSIENT);
+  while (BoundStep(q.S) == SQLITE_ROW) {
+    if (sqlite3_column_int(q.S, 0)) root = sqlite3_column_int(q.S, 1);
+    else indexes.push_back(sqlite3_column_int(q.S, 1));
+  }
+  return root > 0;
+}
+
+// The columns of a table's primary key that `column = ?` compares by
+// another collation than the key's own index does (the column declared
+// COLLATE NOCASE or RTRIM, its key COLLATE BINARY: 'a' and 'A' are two
+// keys, yet `k = 'A'` finds both rows), each with the index's collation.
+// Empty where every key column compares as its index: a key that is the
+// rowid (an integer), a table whose key has no index (a tool rebuilt it
+// without one), or the same collation on both.
+std::vector<std::pair<String, String>> KeyIndexCollations(sqlite3* db, const String& table) {
+  std::vector<std::pair<String, String>> differing;
+  TSqlStatement st;
+  const char* const sql =
+      "SELECT x.name, x.coll FROM pragma_index_list(?1, 'main') l, pragma_index_xinfo(l.name, 'main') x"
+      " WHERE l.origin = 'pk' AND x.key = 1 AND x.cid >= 0 ORDER BY x.seqno";
+  if (SqlitePrepare(db, sql, -1, &st.S, nullptr) != SQLITE_OK) return differing;
+  sqlite3_bind_text(st.S, 1, table.data(), int(table.size()), SQLITE_TRANSIENT);
+  while (BoundStep(st.S) == SQLITE_ROW) {
+    const char* name = reinterpret_cast<const char*>(sqlite3_column_text(st.S, 0));
+    const char* coll = reinterpret_cast<const char*>(sqlite3_column_text(st.S, 1));
+    if (!name || !coll) continue;
+    const char* own = nullptr;
+    if (sqlite3_table_column_metadata(db, "main", table.c_str(), name, nullptr, &own, nullptr, nullptr, nullptr) !=
+            SQLITE_OK ||
+        !own || sqlite3_stricmp(own, coll) != 0)
+      differing.emplace_back(name, coll);
+  }
+  return differing;
+}
+
+// Whether `key = ?` over a table's primary key columns (`key`) finds one
+// row at most, the row the index of the key tells apart (see
+// KeyIndexCollations): only there does a record's key name the row its
+// memo is read from later. A column compared exactly (BINARY, as the
+// program's tables all are) does, whatever its index compares: only
+// another comparison has the index asked.
+bool KeyComparesAsItsIndex(sqlite3* db, const String& table, const std::vector<String>& key) {
+  for (const String& k : key) {
+    const char* own = nullptr;
+    if (sqlite3_table_column_metadata(db, "main", table.c_str(), k.c_str(), nullptr, &own, nullptr, nullptr, nullptr) !=
+            SQLITE_OK ||
+        !own || sqlite3_stricmp(own, "BINARY") != 0)
+      return KeyIndexCollations(db, table).empty();
+  }
+  return true;
+}
+
 }  // namespace
 
 struct TCustomADODataSet::Column {
@@ -647,6 +828,11 @@ void TCustomADODataSet::InternalOpen() {
     FDeferKeyColumns = src->FDeferKeyColumns;
     FDeferredKeys = src->FDeferredKeys;
     FStoredKeys = src->FStoredKeys;
+    FKeyCollations = src->FKeyCollations;
+    FKeyCollationsKnown = src->FKeyCollationsKnown;
+    FReadStatement = src->FReadStatement;
+    FRowsNamed = src->FRowsNamed;
+    FRowsUnnamed = src->FRowsUnnamed;
     ShareRecords(src);
     return;
   }
@@ -956,7 +1142,7 @@ bool TCustomADODataSet::KeyNamesRowsOnce(sqlite3_stmt* st, const String& text, P
     if (rc != SQLITE_DONE) return false;
     FDecisionUnanswered = false;
   }
-  if (key.empty()) return false;
+  if (key.empty() || !KeyComparesAsItsIndex(FConnection->Handle(), FBaseTable, key)) return false;
   std::vector<int> columns;
   for (const String& k : key) {
     int found = -1;
@@ -1114,6 +1300,13 @@ void TCustomADODataSet::ReadRows(bool defineFields) {
       running = std::move(injected);
     }
   }
+  // (What a write asks of the statement and the table, once.)
+  FReadStatement = running.substr(0, runningEnd);
+  if (defineFields) {
+    FRowsNamed = -1;
+    FRowsUnnamed.clear();
+    FKeyCollationsKnown = false;
+  }
   // The base table's memo and binary columns are left to SQLite unread
   // (ColumnDeferred) where the record's key names their row
   // (KeyNamesRowsOnce) and SQLite runs the statement so changed as it runs
@@ -1148,6 +1341,9 @@ void TCustomADODataSet::ReadRows(bool defineFields) {
     std::vector<String> plan;
     if (known) {
       if (known->Defers) {
+        // (Decided so only where its loops read the table once, and nothing
+        // else: its records' rows are named for a write too.)
+        FRowsNamed = 1;
         FDeferKeyNames = known->KeyNames;
         FDeferKeyColumns = known->KeyColumns;
         TSqlStatement st2;
@@ -1160,6 +1356,9 @@ void TCustomADODataSet::ReadRows(bool defineFields) {
         FDeferKeyColumns.clear();
       }
     } else if (FDecisionUnanswered = false; KeyNamesRowsOnce(st.S, plain, prepare, plan)) {
+      // (Its loops read the table once, and nothing else: its records'
+      // rows are named for a write too, see RowUnnamedInWords.)
+      FRowsNamed = 1;
       const String listed = WithColumnsUnread(plain, left, FDeferKeyColumns);
       TSqlStatement st2;
       if (prepare(listed, st2) && sqlite3_column_count(st2.S) == int(left.size()) &&
@@ -1534,22 +1733,43 @@ void TCustomADODataSet::PutStoredKey(const TRecordData* rec, String key) {
   if (String* place = KeyPlace(FStoredKeys.get(), rec); place && !key.empty()) *place = std::move(key);
 }
 
-// Whether the row as the database has it (`old`) is found by its rowid: a
-// table keyed so, or a key with a null in it, which is no key (a table's
-// primary key may hold nulls, in as many rows as it likes: a write by it
-// would write each of them). A key the file stores without a null is one,
-// whatever the program reads of it.
-bool TCustomADODataSet::KeyedByRowId(const TRecordData* rec, const TDBValue* old) const {
-  if (FKeyByRowId) return true;
-  if (!FHasRowIdColumn || StoredKey(rec)) return false;
+// Whether the primary key of the row as the database has it (`old`) holds
+// a null, which is no key: a table's primary key may hold nulls, in as
+// many rows as it likes, and a write by it would write each of them. A
+// key the file stores without a null is one, whatever the program reads
+// of it.
+bool TCustomADODataSet::KeyHoldsNull(const TRecordData* rec, const TDBValue* old) const {
+  if (FKeyByRowId || StoredKey(rec)) return false;
   for (size_t c = 0; c < FColumns.size(); ++c)
     if (FColumns[c].Key && DBValueIsNull(old[c])) return true;
   return false;
 }
 
+// Whether the row as the database has it (`old`) is found by its rowid: a
+// table keyed so, or a key with a null in it (where the statement gave no
+// rowid, such a record is not written at all: CheckRowNamed).
+bool TCustomADODataSet::KeyedByRowId(const TRecordData* rec, const TDBValue* old) const {
+  return FKeyByRowId || (FHasRowIdColumn && KeyHoldsNull(rec, old));
+}
+
+// The collations the key columns are compared by in a write: the primary
+// key index's, where the column's own compares otherwise (KeyIndexCollations),
+// so that `k = ?` finds the one row the index holds for the key, by the
+// index (a column compared without case while its key tells 'a' from 'A'
+// found both rows, and read the whole table to find them).
+void TCustomADODataSet::KnowKeyCollations() {
+  if (FKeyCollationsKnown) return;
+  FKeyCollationsKnown = true;
+  FKeyCollations.assign(FColumns.size(), String());
+  if (FKeyByRowId || FBaseTable.empty()) return;
+  for (const auto& [column, collation] : KeyIndexCollations(FConnection->Handle(), FBaseTable))
+    for (size_t c = 0; c < FColumns.size(); ++c)
+      if (FColumns[c].Key && SameText(FColumns[c].Origin, column)) FKeyCollations[c] = collation;
+}
+
 // " WHERE <key>" for the row as the database has it (`old`): its rowid, or
-// its primary key values (a null key value, where the row has no rowid,
-// is matched by IS NULL).
+// its primary key values, compared as the key's index compares them (a
+// null key value, where the row has no rowid, is matched by IS NULL).
 String TCustomADODataSet::KeyCondition(const TRecordData* rec, const TDBValue* old) const {
   if (KeyedByRowId(rec, old)) return " WHERE rowid = ?";
   const bool stored = StoredKey(rec) != nullptr;
@@ -1559,9 +1779,126 @@ String TCustomADODataSet::KeyCondition(const TRecordData* rec, const TDBValue* o
     if (!FColumns[c].Key) continue;
     if (!first) sql += " AND ";
     first = false;
-    sql += QuoteName(FColumns[c].Origin) + (!stored && DBValueIsNull(old[c]) ? " IS NULL" : " = ?");
+    sql += QuoteName(FColumns[c].Origin);
+    if (!stored && DBValueIsNull(old[c])) {
+      sql += " IS NULL";
+      continue;
+    }
+    sql += " = ?";
+    if (c < FKeyCollations.size() && !FKeyCollations[c].empty()) sql += " COLLATE " + QuoteName(FKeyCollations[c]);
   }
   return sql;
+}
+
+bool TCustomADODataSet::ColumnWritable(Integer column) const {
+  // (Where the dataset writes no table, its writes say so: CheckWritable.)
+  if (FBaseTable.empty() || column < 0 || size_t(column) >= FColumns.size()) return true;
+  // The integer primary key is the rowid, which the file numbers: an
+  // update never writes it (the program's windows show it read-only).
+  return FColumns[size_t(column)].Writable && !FColumns[size_t(column)].AutoInc;
+}
+
+String TCustomADODataSet::ColumnRefusal(const TField* field) const {
+  const Integer c = field ? field->FieldNo() - 1 : -1;
+  const String refused = "字段\"" + DescribeField(field) + "\"不能修改：";
+  if (c >= 0 && size_t(c) < FColumns.size() && FColumns[size_t(c)].AutoInc)
+    return refused + "它是文件给" + TableInWords(FBaseTable) + "的每一行自动编的号，不能修改。";
+  if (c < 0 || size_t(c) >= FColumns.size() || FColumns[size_t(c)].Table.empty())
+    return refused + "它是查询计算出来的值，不是数据表中的字段，修改不会写入文件。";
+  return refused + "它是" + TableInWords(FColumns[size_t(c)].Table) + "的字段，这里的修改只写入" +
+         TableInWords(FBaseTable) + "的记录。";
+}
+
+// Why the row a record was read from cannot be named: the statement's rows
+// are a compound's (the origin SQLite gives a column of a view over a
+// UNION is one of its tables, whichever the row came from); the statement
+// reads the base table more than once (a table joined with itself: which
+// of its rows each field is of, the columns do not say); the record's key
+// holds a null and the statement gave no rowid (a view, a subquery, a
+// grouping), so that the key may name several rows. Asked of the statement
+// once, at the first edit or delete.
+String TCustomADODataSet::RowUnnamedInWords(const TRecordData* rec) {
+  if (FBaseTable.empty() || !FConnection) return String();
+  if (FRowsNamed < 0) {
+    FRowsNamed = 1;
+    sqlite3* db = FConnection->Handle();
+    auto prepare = [db](const String& text, TSqlStatement& st) {
+      return SqlitePrepare(db, text.c_str(), int(text.size()), &st.S, nullptr) == SQLITE_OK;
+    };
+    int root = 0;
+    std::vector<int> indexes;
+    // (A statement that no longer prepares, or a table gone, is refused by
+    // the write itself.)
+    // (A plan of one loop over one table alone reads it once: the program
+    // asks no more of a list of one table.)
+    const std::vector<String> plan = QueryPlan(FReadStatement, prepare);
+    const bool oneLoop =
+        PlanOfTableLoops(plan) && std::count_if(plan.begin(), plan.end(), [](const String& line) {
+          return line.compare(0, 5, "SCAN ") == 0 || line.compare(0, 7, "SEARCH ") == 0;
+        }) == 1;
+    if (!plan.empty() && !oneLoop && TableBTrees(db, FBaseTable, root, indexes)) {
+      // Decided from the loops SQLite lists (LoopsOverTable): a record is
+      // one row of the table where one loop over it gives the statement's
+      // rows, outside a compound; the table read again in a condition or a
+      // value (`where n = (select max(n) from T)`), a subquery of the FROM
+      // over other tables (a UNION among them), a table WITHOUT ROWID read
+      // through an index name it still. (Where the table is read once, its
+      // loop is the one, whatever SQLite calls the others; where it is read
+      // more often than the loops named its own say, one hides behind a
+      // name: not named.)
+      const TTableLoops loops = LoopsOverTable(db, plan, FBaseTable);
+      if (loops.InCompound) {
+        FRowsNamed = 0;
+        FRowsUnnamed = "它读自几条查询合在一起（UNION）的结果，无法确定它是哪个数据表中的哪一行";
+      } else if (!ReadsTableOnce(FReadStatement, prepare, root, indexes) &&
+                 (loops.Rows != 1 || loops.All < CursorsOnBTree(FReadStatement, prepare, root))) {
+        FRowsNamed = 0;
+        FRowsUnnamed = "查询不止一次读取" + TableInWords(FBaseTable) +
+                       "中的行（把它与自己连接，或在子查询中再次读取），无法确定这条记录的各个字段来自哪一行";
+      }
+    }
+  }
+  if (FRowsNamed == 0) return FRowsUnnamed;
+  const TDBValue* old = rec->Original ? rec->Original->data() : rec->Values.data();
+  if (FHasRowIdColumn || !KeyHoldsNull(rec, old)) return String();
+  String names;
+  for (const Column& c : FColumns)
+    if (c.Key) names += (names.empty() ? "" : "、") + c.Origin;
+  return "它的关键字段 " + names +
+         " 有空值，而查询（视图、子查询或分组）没有给出它在文件中的行号：文件中可能不止一行与它相同，无法确定是哪一行";
+}
+
+void TCustomADODataSet::CheckRowNamed(const TRecordData* rec, bool deleting) {
+  // (A new record not yet written has no row to name.)
+  if (rec->Status == TRecordStatus::Inserted && rec->Pending) return;
+  const String why = RowUnnamedInWords(rec);
+  if (!why.empty()) throw EADOError(String(deleting ? "这条记录不能删除：" : "这条记录不能修改：") + why + "。");
+}
+
+void TCustomADODataSet::InternalEditRecord(TRecordData* rec) { CheckRowNamed(rec, false); }
+
+String TCustomADODataSet::NotOneRowInWords(const TRecordData* rec, TRecordStatus status) const {
+  String names;
+  for (const Column& c : FColumns)
+    if (c.Key) names += (names.empty() ? "" : "、") + c.Origin;
+  const String same = "文件中不止一行的关键字段 " + names + " 与它的相同";
+  if (status == TRecordStatus::Deleted)
+    return "没有删除" + WrittenInWords(rec, nullptr, status) + "：" + same +
+           "，删除会删掉每一行。这次删除没有执行，文件保持原样。";
+  return "没有保存对" + WrittenInWords(rec, nullptr, status) + "的修改：" + same +
+         "，修改会写入每一行。这次修改没有写入，文件保持原样。";
+}
+
+// (A delete so ignored, `statement` a DELETE, is said as not deleted.)
+String TCustomADODataSet::UpdateIgnoredInWords(const TRecordData* rec, const char* statement) const {
+  const TRulesInWords w = DescribeRules(FConnection->Handle(), statement);
+  const String triggers = TableInWords(FBaseTable) + "上数据库工具另加的触发器" +
+                          (w.Triggers.empty() ? String() : " " + w.Triggers + " ");
+  if (std::strncmp(statement, "DELETE ", 7) == 0)
+    return "没有删除" + WrittenInWords(rec, nullptr, TRecordStatus::Deleted) + "：" + triggers +
+           "没有让它删除。文件中的这条记录保持原样。";
+  return "没有保存对" + WrittenInWords(rec, nullptr, TRecordStatus::Modified) + "的修改：" + triggers +
+         "没有让它写入。文件中的这条记录保持修改以前的样子。";
 }
 
 // Binds the values KeyCondition asks for from index i on: the key as the
@@ -1678,6 +2015,7 @@ Int64 TCustomADODataSet::WriteRecordOf(TRecordData* rec, const TDBValue* values,
                                        WriteSession& session) {
   CheckWritable();
   sqlite3* db = FConnection->Handle();
+  KnowKeyCollations();
   // The values as the database has them identify the row.
   const TDBValue* old = rec->Original ? rec->Original->data() : rec->Values.data();
   size_t n = FColumns.size();
@@ -1726,80 +2064,85 @@ Int64 TCustomADODataSet::WriteRecordOf(TRecordData* rec, const TDBValue* values,
         for (size_t c = 0; c < n; ++c)
           if (shape[c + 1] == '0' && session.Carriable[c]) shape[c + 1] = '3';
       addKeyShape();
-      // Without a transaction of the caller's, reading the row and writing
-      // it are made one step, so that nobody writes in between.
-      bool own = !FConnection->InTransaction();
-      if (own) FConnection->BeginTrans();
-      try {
-        String checkShape = "S" + shape.substr(1);
-        sqlite3_stmt* check = session.Statement(checkShape, [&] {
-          String cols;
-          for (size_t c = 0; c < n; ++c)
-            if (shape[c + 1] == '1' || shape[c + 1] == '3')
-              cols += (cols.empty() ? "" : ", ") + QuoteName(FColumns[c].Origin);
-          return "SELECT " + cols + " FROM " + QuoteName(FBaseTable) + KeyCondition(rec, old);
-        });
-        BindKey(check, 1, rec, old);
-        int rc = FConnection->Step(check);
-        bool same = rc == SQLITE_ROW;
-        std::vector<TCarried> carried;
-        for (size_t c = 0, col = 0; same && c < n; ++c) {
-          if (shape[c + 1] == '3') {
-            // (Carried from a megabyte on, up to the longest value the
-            // program hands SQLite.)
-            const int kind = sqlite3_column_type(check, int(col));
-            const char* at = kind == SQLITE_TEXT ? reinterpret_cast<const char*>(sqlite3_column_text(check, int(col)))
-                             : kind == SQLITE_BLOB ? static_cast<const char*>(sqlite3_column_blob(check, int(col)))
-                                                   : nullptr;
-            const int bytes = at ? sqlite3_column_bytes(check, int(col)) : 0;
-            if (bytes >= kCarriedFrom && bytes <= AcceptedValueLength() && CarryLeavesTriggersAlone(session, c))
-              carried.push_back({c, kind == SQLITE_BLOB, String(at, size_t(bytes))});
-            shape[c + 1] = '0';
-            ++col;
-            continue;
-          }
-          if (shape[c + 1] != '1') continue;
-          TDBValue now = FColumns[c].Typed ? ReadColumn(check, int(col), type(c)) : ReadRaw(check, int(col));
-          if (!FColumns[c].Typed) ConvertUntyped(now, type(c));
-          same = now == old[c];
+      // (The caller runs the write in a transaction level of its own: the
+      // check below and the update are one step, and a write refused after
+      // its statement ran is undone whole.)
+      String checkShape = "S" + shape.substr(1);
+      sqlite3_stmt* check = session.Statement(checkShape, [&] {
+        String cols;
+        for (size_t c = 0; c < n; ++c)
+          if (shape[c + 1] == '1' || shape[c + 1] == '3')
+            cols += (cols.empty() ? "" : ", ") + QuoteName(FColumns[c].Origin);
+        return "SELECT " + cols + " FROM " + QuoteName(FBaseTable) + KeyCondition(rec, old);
+      });
+      BindKey(check, 1, rec, old);
+      int rc = FConnection->Step(check);
+      bool same = rc == SQLITE_ROW;
+      std::vector<TCarried> carried;
+      for (size_t c = 0, col = 0; same && c < n; ++c) {
+        if (shape[c + 1] == '3') {
+          // (Carried from a megabyte on, up to the longest value the
+          // program hands SQLite.)
+          const int kind = sqlite3_column_type(check, int(col));
+          const char* at = kind == SQLITE_TEXT ? reinterpret_cast<const char*>(sqlite3_column_text(check, int(col)))
+                           : kind == SQLITE_BLOB ? static_cast<const char*>(sqlite3_column_blob(check, int(col)))
+                                                 : nullptr;
+          const int bytes = at ? sqlite3_column_bytes(check, int(col)) : 0;
+          if (bytes >= kCarriedFrom && bytes <= AcceptedValueLength() && CarryLeavesTriggersAlone(session, c))
+            carried.push_back({c, kind == SQLITE_BLOB, String(at, size_t(bytes))});
+          shape[c + 1] = '0';
           ++col;
+          continue;
         }
-        for (const TCarried& k : carried) shape[k.Col + 1] = '2';
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-          String text = sqlite3_sql(check);
-          sqlite3_reset(check);
-          FConnection->RaiseError(text);
-        }
+        if (shape[c + 1] != '1') continue;
+        TDBValue now = FColumns[c].Typed ? ReadColumn(check, int(col), type(c)) : ReadRaw(check, int(col));
+        if (!FColumns[c].Typed) ConvertUntyped(now, type(c));
+        same = now == old[c];
+        ++col;
+      }
+      for (const TCarried& k : carried) shape[k.Col + 1] = '2';
+      // A row that differs may be one of several the key names (a tool
+      // rebuilt the table without its key and added a row of the same key):
+      // said so, not as another user's change. (Where the row found is as
+      // read, the update's own count of the rows it changed tells.)
+      const bool more = !same && rc == SQLITE_ROW && (rc = FConnection->Step(check)) == SQLITE_ROW;
+      if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        String text = sqlite3_sql(check);
         sqlite3_reset(check);
-        if (!same) throw EADOError(SRowNotFoundUpdate);
-        sqlite3_stmt* st = session.Statement(shape, [&] {
-          String sets;
-          for (size_t c = 0; c < n; ++c)
-            if (shape[c + 1] == '1' || shape[c + 1] == '2')
-              sets += (sets.empty() ? "" : ", ") + QuoteName(FColumns[c].Origin) + " = ?";
-          return "UPDATE " + QuoteName(FBaseTable) + " SET " + sets + KeyCondition(rec, old);
-        });
-        int i = 1;
-        for (size_t c = 0, k = 0; c < n; ++c) {
-          if (shape[c + 1] == '1') {
-            BindValue(st, i++, values[c], type(c));
-          } else if (shape[c + 1] == '2') {
-            // As the file holds it (a text ending with a zero byte, so that
-            // the rules read it where it is kept), and copied into the
-            // statement as a value the user typed is: the statement's
-            // allowance counts the bytes it is given, and a save of other
-            // fields then has the allowance and the memory of the value's
-            // own save.
-            const TCarried& v = carried[k++];
-            if (v.Blob)
-              sqlite3_bind_blob64(st, i++, v.Bytes.data(), v.Bytes.size(), SQLITE_TRANSIENT);
-            else if (!std::memchr(v.Bytes.data(), 0, v.Bytes.size()))
-              sqlite3_bind_text(st, i++, v.Bytes.c_str(), -1, SQLITE_TRANSIENT);
-            else
-              sqlite3_bind_text64(st, i++, v.Bytes.data(), v.Bytes.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-          }
+        FConnection->RaiseError(text);
+      }
+      sqlite3_reset(check);
+      if (more) throw EADOError(NotOneRowInWords(rec, status));
+      if (!same) throw EADOError(SRowNotFoundUpdate);
+      sqlite3_stmt* st = session.Statement(shape, [&] {
+        String sets;
+        for (size_t c = 0; c < n; ++c)
+          if (shape[c + 1] == '1' || shape[c + 1] == '2')
+            sets += (sets.empty() ? "" : ", ") + QuoteName(FColumns[c].Origin) + " = ?";
+        return "UPDATE " + QuoteName(FBaseTable) + " SET " + sets + KeyCondition(rec, old);
+      });
+      int i = 1;
+      for (size_t c = 0, k = 0; c < n; ++c) {
+        if (shape[c + 1] == '1') {
+          BindValue(st, i++, values[c], type(c));
+        } else if (shape[c + 1] == '2') {
+          // As the file holds it (a text ending with a zero byte, so that
+          // the rules read it where it is kept), and copied into the
+          // statement as a value the user typed is: the statement's
+          // allowance counts the bytes it is given, and a save of other
+          // fields then has the allowance and the memory of the value's
+          // own save.
+          const TCarried& v = carried[k++];
+          if (v.Blob)
+            sqlite3_bind_blob64(st, i++, v.Bytes.data(), v.Bytes.size(), SQLITE_TRANSIENT);
+          else if (!std::memchr(v.Bytes.data(), 0, v.Bytes.size()))
+            sqlite3_bind_text(st, i++, v.Bytes.c_str(), -1, SQLITE_TRANSIENT);
+          else
+            sqlite3_bind_text64(st, i++, v.Bytes.data(), v.Bytes.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
         }
-        BindKey(st, i, rec, old);
+      }
+      BindKey(st, i, rec, old);
+      {
         // (The carried copies go once the update has run.)
         struct TUnbind {
           sqlite3_stmt* St;
@@ -1807,16 +2150,14 @@ Int64 TCustomADODataSet::WriteRecordOf(TRecordData* rec, const TDBValue* values,
           ~TUnbind() { if (Any) sqlite3_clear_bindings(St); }
         } unbind{st, !carried.empty()};
         session.Run(st);
-        session.LastUpdate = st;
-        if (sqlite3_changes(db) == 0) throw EADOError(SRowNotFoundUpdate);
-        if (FHasRowIdColumn) TryLaterSaves(session, rec->RowKey, values, shape);
-        if (own) FConnection->CommitTrans();
-      } catch (...) {
-        if (own) {
-          try { FConnection->RollbackTrans(); } catch (...) {}
-        }
-        throw;
       }
+      session.LastUpdate = st;
+      // The row the check found, in the same step: none changed is a tool's
+      // trigger that ignored the update (RAISE(IGNORE)), not another user.
+      const int changed = sqlite3_changes(db);
+      if (changed == 0) throw EADOError(UpdateIgnoredInWords(rec, sqlite3_sql(st)));
+      if (changed > 1) throw EADOError(NotOneRowInWords(rec, status));
+      if (FHasRowIdColumn) TryLaterSaves(session, rec->RowKey, values, shape);
       return rec->RowKey;
     }
     case TRecordStatus::Deleted: {
@@ -1826,7 +2167,21 @@ Int64 TCustomADODataSet::WriteRecordOf(TRecordData* rec, const TDBValue* values,
           shape, [&] { return "DELETE FROM " + QuoteName(FBaseTable) + KeyCondition(rec, old); });
       BindKey(st, 1, rec, old);
       session.Run(st);
-      if (sqlite3_changes(db) == 0) throw EADOError(SRowNotFoundDelete);
+      // (The caller runs the delete in a transaction level of its own,
+      // which a refusal undoes.)
+      const int changed = sqlite3_changes(db);
+      if (changed == 0) {
+        // The row still there is one a tool's trigger kept (RAISE(IGNORE)),
+        // not one another user changed or deleted.
+        TSqlStatement still;
+        const String sql = "SELECT 1 FROM " + QuoteName(FBaseTable) + KeyCondition(rec, old);
+        if (SqlitePrepare(db, sql.c_str(), int(sql.size()), &still.S, nullptr) == SQLITE_OK) {
+          BindKey(still.S, 1, rec, old);
+          if (BoundStep(still.S) == SQLITE_ROW) throw EADOError(UpdateIgnoredInWords(rec, sqlite3_sql(st)));
+        }
+        throw EADOError(SRowNotFoundDelete);
+      }
+      if (changed > 1) throw EADOError(NotOneRowInWords(rec, status));
       return rec->RowKey;
     }
     default:
@@ -2362,28 +2717,29 @@ void TCustomADODataSet::InternalPostRecord(TRecordData* rec, std::vector<TDBValu
       undo.Status = rec->Status;
       undo.Values = rec->Values.ToVector();
     }
-    // What a trigger or a computed column made of the record, read back as
-    // the file holds it in the same step as the write (a level of the
-    // caller's transaction or one of its own): where a tool's trigger
-    // deleted the record as it was changed, the change is rolled back and
-    // said, and the record stays in edit mode with the values posted, as an
-    // insert a trigger deletes does.
+    // The write runs in a transaction level of its own (a savepoint of the
+    // caller's transaction, or one of its own): the check for another
+    // user's change and the update are one step, and an update refused
+    // after it ran (it changed another number of rows than one) is undone.
+    // What a trigger or a computed column made of the record is read back
+    // as the file holds it in the same step: where a tool's trigger deleted
+    // the record as it was changed, the change is rolled back and said, and
+    // the record stays in edit mode with the values posted, as an insert a
+    // trigger deletes does.
     const bool readsBack = UpdateReadsBack(session);
-    if (readsBack) FConnection->BeginTrans();
+    FConnection->BeginTrans();
     try {
       session.LastUpdate = nullptr;
       WriteRecord(rec, values.data(), TRecordStatus::Modified, session);
       // (Where nothing changed, nothing was written.)
       if (readsBack && session.LastUpdate && !ReadBack(session, rec->RowKey, values.data()))
         throw TUpdateDeleted{this, rec, sqlite3_sql(session.LastUpdate)};
-      if (readsBack) FConnection->CommitTrans();
+      FConnection->CommitTrans();
     } catch (const TUpdateDeleted& deleted) {
       try { FConnection->RollbackTrans(); } catch (...) {}
       throw EADOError(UpdateDeletedInWords(rec, deleted.Statement));
     } catch (...) {
-      if (readsBack) {
-        try { FConnection->RollbackTrans(); } catch (...) {}
-      }
+      try { FConnection->RollbackTrans(); } catch (...) {}
       throw;
     }
     if (keyChanges) undo.StoredKey = TakeStoredKey(rec);
@@ -2416,13 +2772,24 @@ void TCustomADODataSet::InternalDeleteRecord(TRecordData* rec) {
       DiscardRecord(rec);   // never written: nothing to delete
       return;
     }
+    CheckRowNamed(rec, true);
     if (!rec->Original) rec->Original = std::make_unique<std::vector<TDBValue>>(rec->Values.ToVector());
     rec->Status = TRecordStatus::Deleted;
     rec->Pending = true;
     return;
   }
+  CheckRowNamed(rec, true);
+  // In a transaction level of its own: a delete that removed another
+  // number of rows than one is undone.
   WriteSession session(FConnection);
-  WriteRecord(rec, nullptr, TRecordStatus::Deleted, session);
+  FConnection->BeginTrans();
+  try {
+    WriteRecord(rec, nullptr, TRecordStatus::Deleted, session);
+    FConnection->CommitTrans();
+  } catch (...) {
+    try { FConnection->RollbackTrans(); } catch (...) {}
+    throw;
+  }
   if (FConnection->InTransaction()) {
     // Deleted inside a transaction of the caller's: the record stays,
     // hidden, until that transaction commits (or comes back should it roll
@@ -2741,7 +3108,7 @@ void TCustomADODataSet::DoOnNewRecord() {
     for (size_t i = 0; i < masterNames.size(); ++i) {
       TField* mf = master->FindField(masterNames[i]);
       TField* df = FindField(i < detailNames.size() ? detailNames[i] : masterNames[i]);
-      if (mf && df && !df->ReadOnly() && !mf->IsNull()) df->SetAsVariant(mf->AsVariant());
+      if (mf && df && df->CanModify() && !mf->IsNull()) df->SetAsVariant(mf->AsVariant());
     }
   }
   TDataSet::DoOnNewRecord();

@@ -287,6 +287,7 @@ class TField : public TComponent {
   bool FDefaultField = false;  // made by Open, freed by Close
   bool FValidating = false;
   bool FDeferred = false;      // its column is read when first asked for (TDataSet::ColumnDeferred)
+  bool FUnwritable = false;    // its column is one the dataset does not write (TDataSet::ColumnWritable)
   TDBValue FValidatingValue;   // the new value while OnValidate runs
   TAlignment FAlignment = taLeftJustify;
 };
@@ -1338,6 +1339,14 @@ class TDataSet : public TComponent {
   // ReadDeferredValues reads them for that record. Asked when the fields
   // are bound.
   virtual bool ColumnDeferred(Integer column) const { (void)column; return false; }
+  // Columns a descendant does not write (a column of another table than
+  // the one its changes go to, a value the statement computes): a data
+  // field of one cannot be modified (TField::CanModify), and a value given
+  // it while a record is edited or inserted is refused, in the words of
+  // ColumnRefusal, instead of being posted and then never written. Asked
+  // when the fields are bound.
+  virtual bool ColumnWritable(Integer column) const { (void)column; return true; }
+  virtual String ColumnRefusal(const TField* field) const;
   // Reads the deferred columns' values of a Deferred record into it and
   // clears the mark (also when it raises: what could not be read stays
   // null, and is not asked for again).

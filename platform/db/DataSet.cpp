@@ -212,6 +212,7 @@ void TDataSet::BindFields(bool binding) {
   for (TField* f : FFields.FList) {
     f->FLookupList.reset();   // a cached lookup list is read again on first use
     f->FDeferred = false;
+    f->FUnwritable = false;
     if (!binding) { f->FOffset = -1; f->FFieldNo = 0; continue; }
     if (f->FFieldKind == fkData || f->FFieldKind == fkInternalCalc) {
       Integer idx = FFieldDefs.IndexOf(f->FFieldName);
@@ -225,6 +226,7 @@ void TDataSet::BindFields(bool binding) {
       f->FOffset = idx;
       f->FFieldNo = idx + 1;
       f->FDeferred = ColumnDeferred(idx);
+      f->FUnwritable = f->FFieldKind == fkData && !ColumnWritable(idx);
       if (f->FSize == 0 && d.Size) f->FSize = d.Size;
     } else {
       f->FOffset = calc++;
@@ -739,7 +741,18 @@ void TDataSet::SetFieldValues(const String& names, const Variant& v) {
 
 void TDataSet::ClearFields() {
   if (!IsEditMode(FState)) DatabaseError(SNotEditing, this);
-  for (auto& v : FEditValues) v = TDBValue{};
+  // A value that could not be given is not taken either: a read-only
+  // field's, a column the dataset does not write (each would be posted as
+  // cleared, and then written or not).
+  std::vector<bool> keep(FEditValues.size(), false);
+  if (FState != dsSetKey) {
+    for (size_t i = 0; i < keep.size(); ++i) keep[i] = !ColumnWritable(Integer(i));
+    for (TField* f : FFields.FList)
+      if (f->FFieldKind == fkData && f->FReadOnly && f->FOffset >= 0 && size_t(f->FOffset) < keep.size())
+        keep[size_t(f->FOffset)] = true;
+  }
+  for (size_t i = 0; i < FEditValues.size(); ++i)
+    if (!keep[i]) FEditValues[i] = TDBValue{};
   for (Integer i = 0; i < FRecordCount; ++i)
     if (i == FEditBuffer) CalculateFields(i);
   DataEvent(deDataSetChange, 0);

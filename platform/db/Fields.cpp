@@ -52,6 +52,10 @@ const char* const SInvalidStoredValue = "字段\"%s\"保存的值\"%s\"不是有
 
 String TDataSet::DescribeField(const TField* field) const { return field->DisplayName(); }
 
+String TDataSet::ColumnRefusal(const TField* field) const {
+  return "字段\"" + DescribeField(field) + "\"不能修改：这个数据集不写入它";
+}
+
 // ---------------------------------------------------------------------------
 // TField
 
@@ -237,6 +241,7 @@ bool TField::CanModify() const {
   if (FReadOnly || !FDataSet) return false;
   if (FFieldKind != fkData && FFieldKind != fkLookup) return false;
   if (FDataSet->State() == dsSetKey) return true;
+  if (FUnwritable) return false;
   return FDataSet->CanModify();
 }
 
@@ -275,8 +280,8 @@ void TField::SetData(TDBValue&& v) {
   // inserted, with no handler to run, no calculated field to work out and
   // nothing that shows or follows the dataset, is stored as it is (what
   // the steps below come to in that case).
-  if (ds && FFieldKind == fkData && (ds->FState == dsEdit || ds->FState == dsInsert) && !FReadOnly && !OnValidate &&
-      !OnChange && ds->FDataSources.empty() && ds->FDisableCount == 0 &&
+  if (ds && FFieldKind == fkData && (ds->FState == dsEdit || ds->FState == dsInsert) && !FReadOnly && !FUnwritable &&
+      !OnValidate && !OnChange && ds->FDataSources.empty() && ds->FDisableCount == 0 &&
       (ds->FCalcFieldCount == 0 || !ds->FAutoCalcFields) && size_t(FOffset) < ds->FEditValues.size()) {
     MoveDBValue(ds->FEditValues[size_t(FOffset)], std::move(v));
     ds->FMoveEvent = false;
@@ -293,6 +298,7 @@ void TField::SetData(TDBValue&& v) {
   }
   if (!IsEditMode(st)) DatabaseError(SNotEditing, ds);
   if (FReadOnly && st != dsSetKey) DatabaseError(Format(SFieldReadOnly, {DisplayName()}), ds);
+  if (FUnwritable && st != dsSetKey) throw EDatabaseError(ds->ColumnRefusal(this));
   if (FFieldKind == fkData && OnValidate) {
     // OnValidate sees the new value; raising rejects it.
     FValidating = true;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -1788,13 +1789,18 @@ TEST_F(AdoFixture, AListWithoutItsMemosAnswersWhatTheStatementAnswers) {
 }
 
 // The shapes of statements a list may be given over a file a tool changed
-// (a table joined with itself, views over a UNION or a join, subqueries,
-// tables keyed by every kind of key a tool may declare holding every form
-// a value may be stored in, null keys, reads with and without ORDER BY)
-// answer through a dataset the rows plain SQLite answers for them, in its
-// order, their memos too. An edit of a record's memo writes the row whose
-// memo the statement answered for it, or is refused in words: never
-// another row or another table's.
+// (a table joined with itself, views over a UNION, a join or a grouping,
+// subqueries, tables keyed by every kind of key a tool may declare holding
+// every form a value may be stored in, keys compared without case or
+// trailing blanks while their index tells them apart, null keys, reads
+// with and without ORDER BY) answer through a dataset the rows plain
+// SQLite answers for them, in its order, their memos too. Every write of a
+// record (its memo or a field every row holds alike changed, the record
+// deleted; at once and in a batch) changes the one row the record was
+// read from, as plain SQLite's UPDATE or DELETE of that row does, or is
+// refused in words and changes nothing: never another row or two rows,
+// never a change posted and not written; and as nobody else writes
+// meanwhile, no refusal blames another user.
 TEST_F(AdoFixture, EveryReadShapeAnswersThePlainStatementsRows) {
   sqlite3* plain = nullptr;
   ASSERT_EQ(sqlite3_open_v2(Path.c_str(), &plain, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
@@ -1808,11 +1814,14 @@ TEST_F(AdoFixture, EveryReadShapeAnswersThePlainStatementsRows) {
   std::vector<Source> sources = {{"Products", "P_ID", "P_Name", "P_Next", "P_Memo"},
                                  {"ProductsArchive", "P_ID", "P_Name", "P_Next", "P_Memo"},
                                  {"Customers", "C_ID", "C_Name", "C_NO", "C_Memo"}};
+  // (Every table has a column Z that every row holds alike: the check for
+  // another user's change cannot tell its rows apart.)
   ASSERT_TRUE(tool("CREATE TABLE Products (P_ID INTEGER PRIMARY KEY AUTOINCREMENT, P_Name TEXT(50), P_Next TEXT(50),"
-                   " P_Memo MEMO);"
+                   " P_Memo MEMO, Z TEXT(50));"
                    "CREATE INDEX p_name ON Products (P_Name);"
                    "CREATE TABLE ProductsArchive (P_ID INTEGER PRIMARY KEY, P_Name TEXT(50), P_Next TEXT(50),"
-                   " P_Memo MEMO);"
+                   " P_Memo MEMO, Z TEXT(50));"
+                   "ALTER TABLE Customers ADD COLUMN Z TEXT(50);"
                    "CREATE INDEX cust_name_nocase ON Customers (C_Name COLLATE NOCASE);"
                    "CREATE TABLE Two (G INTEGER); INSERT INTO Two VALUES (1), (2);"
                    "UPDATE Customers SET C_Memo = C_Name || ' 的备注';"
@@ -1820,27 +1829,44 @@ TEST_F(AdoFixture, EveryReadShapeAnswersThePlainStatementsRows) {
                    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5)"
                    " INSERT INTO Products (P_Name, P_Next, P_Memo) SELECT 'p' || i, 'p' || (i + 1), 'p' || i || ' 的备注'"
                    " FROM n;"
-                   "INSERT INTO ProductsArchive SELECT P_ID, 'a' || P_ID, 'a' || (P_ID + 1), 'a' || P_ID || ' 的备注'"
+                   "INSERT INTO ProductsArchive SELECT P_ID, 'a' || P_ID, 'a' || (P_ID + 1), 'a' || P_ID || ' 的备注', NULL"
                    " FROM Products WHERE P_ID BETWEEN 2 AND 4;"));
   // Tables keyed by every kind a tool may declare, each given every form of
-  // value (those its key takes), a null twice.
-  const char* const kinds[][2] = {
-      {"KInteger", "K INTEGER PRIMARY KEY"},      {"KIntegerDesc", "K INTEGER PRIMARY KEY DESC"},
-      {"KInt", "K INT PRIMARY KEY"},              {"KLong", "K LONG PRIMARY KEY"},
-      {"KDate", "K DATE PRIMARY KEY"},            {"KDateTime", "K DATETIME PRIMARY KEY"},
-      {"KBit", "K BIT PRIMARY KEY"},              {"KText", "K TEXT PRIMARY KEY"},
-      {"KText20", "K TEXT(20) PRIMARY KEY"},      {"KCurrency", "K CURRENCY PRIMARY KEY"},
-      {"KDouble", "K DOUBLE PRIMARY KEY"},        {"KUntyped", "K PRIMARY KEY"},
-      {"KWithoutRowid", "K TEXT PRIMARY KEY"},    {"KPair", "K TEXT"},
-      {"KNone", "K TEXT"},
+  // value (those its key takes), a null twice: the key column, and what
+  // follows the table's columns.
+  const char* const kinds[][3] = {
+      {"KInteger", "K INTEGER PRIMARY KEY", ")"},
+      {"KIntegerDesc", "K INTEGER PRIMARY KEY DESC", ")"},
+      {"KInt", "K INT PRIMARY KEY", ")"},
+      {"KLong", "K LONG PRIMARY KEY", ")"},
+      {"KDate", "K DATE PRIMARY KEY", ")"},
+      {"KDateTime", "K DATETIME PRIMARY KEY", ")"},
+      {"KBit", "K BIT PRIMARY KEY", ")"},
+      {"KText", "K TEXT PRIMARY KEY", ")"},
+      {"KText20", "K TEXT(20) PRIMARY KEY", ")"},
+      {"KCurrency", "K CURRENCY PRIMARY KEY", ")"},
+      {"KDouble", "K DOUBLE PRIMARY KEY", ")"},
+      {"KUntyped", "K PRIMARY KEY", ")"},
+      {"KWithoutRowid", "K TEXT PRIMARY KEY", ") WITHOUT ROWID"},
+      {"KPair", "K TEXT", ", PRIMARY KEY (K, L))"},
+      {"KNone", "K TEXT", ")"},
+      // Keys compared without case or trailing blanks while their index
+      // tells 'A7' from 'a7' and 'a7' from 'a7 ', and the other way round.
+      {"KNocase", "K TEXT COLLATE NOCASE", ", PRIMARY KEY (K COLLATE BINARY))"},
+      {"KRtrim", "K TEXT COLLATE RTRIM", ", PRIMARY KEY (K COLLATE BINARY))"},
+      {"KNocaseIndex", "K TEXT", ", PRIMARY KEY (K COLLATE NOCASE))"},
+      {"KNocaseWithoutRowid", "K TEXT COLLATE NOCASE", ", PRIMARY KEY (K COLLATE BINARY)) WITHOUT ROWID"},
   };
   const char* const forms[] = {"12",  "'12'", "12.5", "'A7'", "'2024-01-05'", "'2024-01-05 00:00:00'", "45296",
-                               "'TRUE'", "1", "0",    "NULL", "NULL",         "X'01'",                "-3", "'a7'"};
+                               "'TRUE'", "1", "0",    "NULL", "NULL",         "X'01'",                "-3", "'a7'",
+                               "'a7 '"};
   for (const auto& kind : kinds) {
     const String t = kind[0];
-    ASSERT_TRUE(tool("CREATE TABLE " + t + " (" + kind[1] + ", L TEXT(50), N TEXT(50), M MEMO" +
-                     (t == "KPair" ? ", PRIMARY KEY (K, L))" : t == "KWithoutRowid" ? ") WITHOUT ROWID" : ")")))
+    ASSERT_TRUE(tool("CREATE TABLE " + t + " (" + kind[1] + ", L TEXT(50), N TEXT(50), M MEMO, Z TEXT(50)" + kind[2]))
         << sqlite3_errmsg(plain);
+    // (A table without rowid is read through an index of its own too.)
+    if (String(kind[2]).find("WITHOUT ROWID") != String::npos)
+      ASSERT_TRUE(tool("CREATE INDEX " + t + "_L ON " + t + " (L)")) << sqlite3_errmsg(plain);
     int i = 0;
     for (const char* form : forms) {
       const String l = t + ":" + IntToStr(i);
@@ -1850,6 +1876,20 @@ TEST_F(AdoFixture, EveryReadShapeAnswersThePlainStatementsRows) {
     }
     sources.push_back({t, "K", "L", "N", "M"});
   }
+  // A pair key that holds (3, NULL) twice.
+  ASSERT_TRUE(tool("CREATE TABLE PairNulls (K INT, P TEXT, L TEXT(50), N TEXT(50), M MEMO, Z TEXT(50),"
+                   " PRIMARY KEY (K, P));"
+                   "INSERT INTO PairNulls (K, P, L, N, M) VALUES (3, NULL, 'PairNulls:0', 'PairNulls:1', 'PairNulls:0 的备注'),"
+                   " (3, NULL, 'PairNulls:1', 'PairNulls:2', 'PairNulls:1 的备注'),"
+                   " (3, 'x', 'PairNulls:2', 'PairNulls:3', 'PairNulls:2 的备注'),"
+                   " (4, NULL, 'PairNulls:3', 'PairNulls:4', 'PairNulls:3 的备注');"));
+  sources.push_back({"PairNulls", "K", "L", "N", "M"});
+  // Each table through a view of a tool's, and through one grouping its
+  // rows by their key (the rows of a null key are one record there).
+  for (const Source& s : sources)
+    ASSERT_TRUE(tool("CREATE VIEW V_" + s.T + " AS SELECT * FROM " + s.T + "; CREATE VIEW G_" + s.T +
+                     " AS SELECT * FROM " + s.T + " GROUP BY " + s.K + (s.T == "PairNulls" ? ", P" : "")))
+        << sqlite3_errmsg(plain);
   ASSERT_TRUE(tool(
       "CREATE VIEW AllProducts AS SELECT * FROM Products UNION ALL SELECT * FROM ProductsArchive;"
       "CREATE VIEW AllNotes AS SELECT P_ID AS ID, P_Name AS L, P_Memo AS M FROM Products"
@@ -1868,11 +1908,25 @@ TEST_F(AdoFixture, EveryReadShapeAnswersThePlainStatementsRows) {
       "select {M}, {L} from {T} order by {L} desc",
       "select {K}, {L}, {M} from {T} where {L} > ''",
       "select s.{L}, s.{M} from (select * from {T}) s",
+      "select * from (select * from {T}) s",
+      "select * from V_{T}",
+      "select * from G_{T}",
       "select a.{L}, b.{M} from {T} a join {T} b on b.{L} = a.{N}",
+      "select a.{K}, a.{L}, b.{L} as bl, b.{M}, b.Z from {T} a join {T} b on b.{L} = a.{N}",
       "select a.{K}, a.{L}, b.{M} from {T} a left join {T} b on b.{L} = a.{N} order by a.{L}",
       "select g.G, x.{L}, x.{M} from Two g, {T} x",
       "select g.G, x.{L}, x.{M} from Two g left join {T} x on g.G = 2",
       "select a.{L}, (select b.{M} from {T} b where b.{L} = a.{N}) as {M} from {T} a",
+  };
+  // Shapes whose records are each one row of the table, however else the
+  // statement reads: their writes are never refused as of a row that
+  // cannot be named (a record's key holding a null, where no rowid is
+  // read, may still be).
+  const char* const oneRowShapes[] = {
+      "select * from {T} where {L} <> (select min({L}) from {T})",
+      "select * from {T} x where exists (select 1 from {T} y where y.{L} = x.{N})",
+      "select u.G, x.{K}, x.{L}, x.{M}, x.Z from (select G from Two union select G + 2 from Two) u join {T} x on u.G = 1",
+      "select {K}, {L}, {M}, Z from {T} where {L} between '{T}:1' and '{T}:4'",
   };
   std::vector<String> statements = {"select * from AllProducts",
                                     "select P_Name, P_Memo from AllProducts where P_ID > 1",
@@ -1883,6 +1937,7 @@ TEST_F(AdoFixture, EveryReadShapeAnswersThePlainStatementsRows) {
                                     "select * from ProductsAndNone",
                                     "select * from ProductsOfCustomers",
                                     "select * from CheapProducts order by P_Name desc"};
+  std::set<String> oneRow;
   for (const Source& s : sources)
     for (const char* shape : shapes) {
       String sql = shape;
@@ -1891,16 +1946,32 @@ TEST_F(AdoFixture, EveryReadShapeAnswersThePlainStatementsRows) {
         for (size_t at; (at = sql.find(mark)) != String::npos;) sql.replace(at, 3, *name);
       statements.push_back(sql);
     }
+  for (const Source& s : sources)
+    for (const char* shape : oneRowShapes) {
+      String sql = shape;
+      for (const auto& [mark, name] : {std::pair<const char*, const String*>{"{T}", &s.T}, {"{K}", &s.K},
+                                       {"{L}", &s.L}, {"{N}", &s.N}, {"{M}", &s.M}})
+        for (size_t at; (at = sql.find(mark)) != String::npos;) sql.replace(at, 3, *name);
+      statements.push_back(sql);
+      oneRow.insert(sql);
+    }
   // The labels and memos a statement answers, row by row (the columns
   // named so), as SQLite answers them for the statement as the dataset
   // gives it SQLite (its ORDER BY compares texts as Jet does); the columns
-  // they are, and of which table.
+  // they are, and of which table; and every column's table and name in its
+  // table, with every row's values.
   const std::set<String> compared = {"P_Name", "P_Memo", "C_Name", "C_Memo", "L", "M"};
   struct Answer {
     std::vector<int> Columns;
     int Memo = -1;   // (of Columns)
     String MemoTable;
     std::vector<std::vector<String>> Rows;
+    std::vector<String> Tables, Origins;
+    std::vector<std::vector<String>> All;
+  };
+  auto text = [](sqlite3_stmt* st, int c) {
+    return sqlite3_column_type(st, c) == SQLITE_NULL ? String("<null>")
+                                                     : String(reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
   };
   auto plainRows = [&](const String& sql) {
     Answer a;
@@ -1909,21 +1980,23 @@ TEST_F(AdoFixture, EveryReadShapeAnswersThePlainStatementsRows) {
     EXPECT_EQ(sqlite3_prepare_v2(Conn->Handle(), translated.c_str(), -1, &st, nullptr), SQLITE_OK)
         << sqlite3_errmsg(Conn->Handle());
     for (int c = 0; st && c < sqlite3_column_count(st); ++c) {
+      const char* table = sqlite3_column_table_name(st, c);
+      const char* origin = sqlite3_column_origin_name(st, c);
+      a.Tables.push_back(table ? table : "");
+      a.Origins.push_back(origin ? origin : "");
       const String name = sqlite3_column_name(st, c);
       if (!compared.count(name)) continue;
       if (name == "P_Memo" || name == "C_Memo" || name == "M") {
         a.Memo = int(a.Columns.size());
-        const char* table = sqlite3_column_table_name(st, c);
-        a.MemoTable = table ? table : "";
+        a.MemoTable = a.Tables.back();
       }
       a.Columns.push_back(c);
     }
     while (st && sqlite3_step(st) == SQLITE_ROW) {
       a.Rows.emplace_back();
-      for (int c : a.Columns)
-        a.Rows.back().push_back(sqlite3_column_type(st, c) == SQLITE_NULL
-                                    ? String("<null>")
-                                    : String(reinterpret_cast<const char*>(sqlite3_column_text(st, c))));
+      for (int c : a.Columns) a.Rows.back().push_back(text(st, c));
+      a.All.emplace_back();
+      for (int c = 0; c < sqlite3_column_count(st); ++c) a.All.back().push_back(text(st, c));
     }
     sqlite3_finalize(st);
     return a;
@@ -1936,18 +2009,92 @@ TEST_F(AdoFixture, EveryReadShapeAnswersThePlainStatementsRows) {
     }
     return row;
   };
-  // Every memo of the file by its table and label.
-  auto memos = [&] {
-    std::map<String, String> all;
-    for (const Source& s : sources) {
+  // The rows of tables as the program's connection sees them (inside its
+  // transaction), each by its columns' names.
+  using Row = std::map<String, String>;
+  auto tableRows = [&](const std::set<String>& tables) {
+    std::map<String, std::multiset<Row>> all;
+    for (const String& t : tables) {
       sqlite3_stmt* st = nullptr;
-      sqlite3_prepare_v2(plain, ("select " + s.L + ", " + s.M + " from " + s.T).c_str(), -1, &st, nullptr);
-      while (st && sqlite3_step(st) == SQLITE_ROW)
-        all[s.T + "|" + reinterpret_cast<const char*>(sqlite3_column_text(st, 0))] =
-            reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+      sqlite3_prepare_v2(Conn->Handle(), ("select * from \"" + t + "\"").c_str(), -1, &st, nullptr);
+      std::multiset<Row>& rows = all[t];
+      while (st && sqlite3_step(st) == SQLITE_ROW) {
+        Row row;
+        for (int c = 0; c < sqlite3_column_count(st); ++c) row[sqlite3_column_name(st, c)] = text(st, c);
+        rows.insert(std::move(row));
+      }
       sqlite3_finalize(st);
     }
     return all;
+  };
+  // One write of record `i` (`column` set to `value`, or the record
+  // deleted where `column` is -1) through `d`, in a transaction of the
+  // test's that is rolled back after (the file as it was for the next) or
+  // not; then the file: unchanged with a refusal, or exactly the row the
+  // record was read from (its values those the record shows of the base
+  // table) changed, as plain SQLite's UPDATE or DELETE of that row would.
+  auto write = [&](TADODataSet& d, const String& sql, Integer i, int column, const String& value, bool rolledBack) {
+    const bool batch = d.LockType() == ltBatchOptimistic;
+    SCOPED_TRACE(String(column < 0 ? "delete" : "edit of " + d.Fields()[column]->FieldName()) +
+                 (batch ? " in a batch" : " at once") + " of record " + IntToStr(i));
+    const Answer now = plainRows(sql);
+    std::set<String> tables{d.BaseTable()};
+    for (const String& t : now.Tables)
+      if (!t.empty()) tables.insert(t);
+    const auto before = tableRows(tables);
+    if (rolledBack) Conn->BeginTrans();
+    String refusal;
+    bool posted = false;
+    try {
+      d.First();
+      d.MoveBy(i);
+      if (column < 0) {
+        d.Delete();
+      } else {
+        d.Edit();
+        d.Fields()[column]->SetAsString(value);
+        d.Post();
+      }
+      if (batch) d.UpdateBatch();
+      posted = true;
+    } catch (const Exception& e) {
+      refusal = e.Message();
+      d.Cancel();
+    }
+    const auto after = tableRows(tables);
+    if (rolledBack) Conn->RollbackTrans();
+    if (batch) d.CancelBatch();
+    if (!posted) {
+      EXPECT_FALSE(refusal.empty());
+      EXPECT_EQ(refusal.find("找不到要"), String::npos) << refusal.c_str();
+      if (oneRow.count(sql))
+        EXPECT_NE(refusal.find("有空值"), String::npos) << "a record of one row of the table refused: " << refusal.c_str();
+      EXPECT_EQ(after, before) << "refused: " << refusal.c_str();
+      return;
+    }
+    for (const String& t : tables) {
+      std::vector<Row> gone, come;
+      std::set_difference(before.at(t).begin(), before.at(t).end(), after.at(t).begin(), after.at(t).end(),
+                          std::back_inserter(gone));
+      std::set_difference(after.at(t).begin(), after.at(t).end(), before.at(t).begin(), before.at(t).end(),
+                          std::back_inserter(come));
+      if (!SameText(t, d.BaseTable())) {
+        EXPECT_TRUE(gone.empty() && come.empty()) << "another table written: " << t.c_str();
+        continue;
+      }
+      ASSERT_EQ(gone.size(), 1u) << "rows changed in " << t.c_str();
+      // The record's row: what the record shows of the base table is its.
+      for (size_t c = 0; c < now.Tables.size(); ++c)
+        if (SameText(now.Tables[c], t))
+          EXPECT_EQ(gone[0].at(now.Origins[c]), now.All[size_t(i)][c]) << "another row written: " << now.Origins[c].c_str();
+      if (column < 0) {
+        EXPECT_TRUE(come.empty());
+      } else {
+        Row changed = gone[0];
+        changed[now.Origins[size_t(column)]] = value;
+        EXPECT_EQ(come, std::vector<Row>{changed});
+      }
+    }
   };
   int edits = 0;
   for (const String& sql : statements) {
@@ -1958,38 +2105,21 @@ TEST_F(AdoFixture, EveryReadShapeAnswersThePlainStatementsRows) {
     std::vector<std::vector<String>> got;
     for (d->First(); !d->Eof(); d->Next()) got.push_back(datasetRow(*d, want.Columns));
     EXPECT_EQ(got, want.Rows);
-    // Each record's memo changed in turn (where the memo is of the table
-    // the dataset writes: another's it does not write at all), the records
-    // being the statement's rows in its order, whatever memos they show.
-    if (want.Memo < 0 || !SameText(want.MemoTable, d->BaseTable()) || got.size() != want.Rows.size()) continue;
-    bool aligned = true;
-    for (size_t r = 0; r < got.size(); ++r)
-      for (size_t k = 0; k < want.Columns.size(); ++k)
-        aligned = aligned && (int(k) == want.Memo || got[r][k] == want.Rows[r][k]);
-    if (!aligned) continue;
-    TField* field = d->Fields()[want.Columns[size_t(want.Memo)]];
+    // Each record written in turn, the records being the statement's rows
+    // in its order, whatever they show: its memo (where the statement has
+    // one) and its Z changed, and it deleted, at once and in a batch.
+    if (d->BaseTable().empty() || got != want.Rows) continue;
+    int memo = want.Memo < 0 ? -1 : want.Columns[size_t(want.Memo)], z = -1;
+    for (size_t c = 0; c < want.Origins.size(); ++c)
+      if (want.Origins[c] == "Z") z = int(c);
+    auto b = Query(sql, ltBatchOptimistic);
+    b->Open();
     for (Integer i = 0; i < d->RecordCount(); ++i) {
-      const String from = plainRows(sql).Rows[size_t(i)][size_t(want.Memo)];
-      const auto before = memos();
-      const String written = "改" + IntToStr(++edits);
-      d->First();
-      d->MoveBy(i);
-      bool posted = false;
-      try {
-        d->Edit();
-        field->SetAsString(written);
-        d->Post();
-        posted = true;
-      } catch (const Exception& e) {
-        EXPECT_FALSE(e.Message().empty());
-        d->Cancel();
+      if (memo >= 0) write(*d, sql, i, memo, "改" + IntToStr(++edits), false);
+      for (TADODataSet* ds : {d.get(), b.get()}) {
+        if (z >= 0) write(*ds, sql, i, z, "z" + IntToStr(++edits), true);
+        write(*ds, sql, i, -1, String(), true);
       }
-      std::vector<std::pair<String, String>> changed;
-      for (const auto& [row, m] : memos())
-        if (before.at(row) != m) changed.emplace_back(before.at(row), m);
-      const auto wanted = posted ? std::vector<std::pair<String, String>>{{from, written}}
-                                 : std::vector<std::pair<String, String>>{};
-      EXPECT_EQ(changed, wanted) << "record " << i << (posted ? " saved" : " refused");
     }
   }
   // A VACUUM renumbers the rows of a table without INTEGER PRIMARY KEY: a
@@ -2014,11 +2144,16 @@ TEST_F(AdoFixture, EveryReadShapeAnswersThePlainStatementsRows) {
 
 // A record is written in its own row, found by its key as the file stores
 // it, not as the dataset reads it ('A7' in a column of numbers reads 0, a
-// date without its time reads with it, 'TRUE' in a flag reads as 1): over
-// tables keyed by every kind a tool may declare, each given every form of
-// value its key takes, each record's change of a column that every row
-// holds alike (the optimistic compare cannot tell the rows apart) and its
-// delete, at once and in a batch, write that record's row and no other.
+// date without its time reads with it, 'TRUE' in a flag reads as 1), and
+// compared as the key's index compares it ('a7' and 'A7' are two keys
+// where the key tells them apart, though the column compares without
+// case): over tables keyed by every kind a tool may declare, each given
+// every form of value its key takes, each record's change of a column
+// that every row holds alike (the optimistic compare cannot tell the rows
+// apart) and its delete, at once and in a batch, write that record's row
+// and no other. Where a tool rebuilt the table without its key and gave
+// every row a twin, a record whose key names two rows is refused in words,
+// nothing written.
 TEST_F(AdoFixture, EveryKeyKindAndStoredFormWritesItsOwnRow) {
   sqlite3* plain = nullptr;
   ASSERT_EQ(sqlite3_open_v2(Path.c_str(), &plain, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
@@ -2035,27 +2170,43 @@ TEST_F(AdoFixture, EveryKeyKindAndStoredFormWritesItsOwnRow) {
     sqlite3_finalize(st);
     return all;
   };
-  const char* const kinds[][2] = {
-      {"KInteger", "K INTEGER PRIMARY KEY"}, {"KInt", "K INT PRIMARY KEY"},       {"KLong", "K LONG PRIMARY KEY"},
-      {"KDate", "K DATE PRIMARY KEY"},       {"KDateTime", "K DATETIME PRIMARY KEY"}, {"KBit", "K BIT PRIMARY KEY"},
-      {"KText", "K TEXT PRIMARY KEY"},       {"KCurrency", "K CURRENCY PRIMARY KEY"}, {"KDouble", "K DOUBLE PRIMARY KEY"},
-      {"KUntyped", "K PRIMARY KEY"},         {"KWithoutRowid", "K TEXT PRIMARY KEY"}, {"KPair", "K TEXT"},
+  // The key column, and what follows the table's columns.
+  const char* const kinds[][3] = {
+      {"KInteger", "K INTEGER PRIMARY KEY", ")"},
+      {"KInt", "K INT PRIMARY KEY", ")"},
+      {"KLong", "K LONG PRIMARY KEY", ")"},
+      {"KDate", "K DATE PRIMARY KEY", ")"},
+      {"KDateTime", "K DATETIME PRIMARY KEY", ")"},
+      {"KBit", "K BIT PRIMARY KEY", ")"},
+      {"KText", "K TEXT PRIMARY KEY", ")"},
+      {"KCurrency", "K CURRENCY PRIMARY KEY", ")"},
+      {"KDouble", "K DOUBLE PRIMARY KEY", ")"},
+      {"KUntyped", "K PRIMARY KEY", ")"},
+      {"KWithoutRowid", "K TEXT PRIMARY KEY", ") WITHOUT ROWID"},
+      {"KPair", "K TEXT", ", PRIMARY KEY (K, L))"},
+      {"KNocase", "K TEXT COLLATE NOCASE", ", PRIMARY KEY (K COLLATE BINARY))"},
+      {"KRtrim", "K TEXT COLLATE RTRIM", ", PRIMARY KEY (K COLLATE BINARY))"},
+      {"KBinaryNocaseIndex", "K TEXT", ", PRIMARY KEY (K COLLATE NOCASE))"},
+      {"KNocaseWithoutRowid", "K TEXT COLLATE NOCASE", ", PRIMARY KEY (K COLLATE BINARY)) WITHOUT ROWID"},
+      {"KPairRtrim", "K TEXT COLLATE RTRIM", ", PRIMARY KEY (K COLLATE BINARY, L))"},
   };
   const char* const forms[] = {"12",   "'12'", "12.5", "'A7'", "'2024-01-05'", "'2024-01-05 00:00:00'", "45296",
-                               "'TRUE'", "1",  "0",    "NULL", "NULL",         "X'01'",                "-3", "'a7'"};
+                               "'TRUE'", "1",  "0",    "NULL", "NULL",         "X'01'",                "-3", "'a7'",
+                               "'a7 '"};
+  auto create = [&](const String& t, const char* const* kind) {
+    if (!tool("CREATE TABLE " + t + " (" + kind[1] + ", L TEXT(50), N TEXT(50), Z TEXT(50)" + kind[2])) return 0;
+    int n = 0;
+    for (const char* form : forms)
+      n += tool("INSERT INTO " + t + " (K, L, N) VALUES (" + form + ", 'x', '" + IntToStr(n) + "')");
+    return n;
+  };
   int written = 0;
   for (TADOLockType lock : {ltOptimistic, ltBatchOptimistic})
     for (const auto& kind : kinds) {
       const String t = String(kind[0]) + (lock == ltOptimistic ? "_now" : "_batch");
       SCOPED_TRACE(t);
-      ASSERT_TRUE(tool("CREATE TABLE " + t + " (" + kind[1] + ", L TEXT(50), N TEXT(50), Z TEXT(50)" +
-                       (String(kind[0]) == "KPair"          ? ", PRIMARY KEY (K, L))"
-                        : String(kind[0]) == "KWithoutRowid" ? ") WITHOUT ROWID"
-                                                             : ")")))
-          << sqlite3_errmsg(plain);
-      int n = 0;
-      for (const char* form : forms)
-        n += tool("INSERT INTO " + t + " (K, L, N) VALUES (" + form + ", 'x', '" + IntToStr(n) + "')");
+      const int n = create(t, kind);
+      ASSERT_GT(n, 0) << sqlite3_errmsg(plain);
       // Each record's Z marked with its own label.
       auto d = Query("select K, L, N, Z from " + t, lock);
       d->Open();
@@ -2115,6 +2266,70 @@ TEST_F(AdoFixture, EveryKeyKindAndStoredFormWritesItsOwnRow) {
       }
     }
   EXPECT_GT(written, 200);
+  // Rebuilt without its key, every row twice: each record changed or
+  // deleted (at once and in a batch, in a transaction rolled back after).
+  // A record found by its rowid (its key holds a null) writes its row
+  // alone; any other is refused, saying so, and nothing is written.
+  auto count = [&](const String& sql) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(Conn->Handle(), sql.c_str(), -1, &st, nullptr);
+    const int n = st && sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+    sqlite3_finalize(st);
+    return n;
+  };
+  for (TADOLockType lock : {ltOptimistic, ltBatchOptimistic})
+    for (const auto& kind : kinds) {
+      const String t = String(kind[0]) + (lock == ltOptimistic ? "_rebuilt_now" : "_rebuilt_batch");
+      SCOPED_TRACE(t);
+      ASSERT_GT(create(t, kind), 0) << sqlite3_errmsg(plain);
+      auto d = Query("select K, L, N, Z from " + t, lock);
+      d->Open();
+      ASSERT_TRUE(tool("CREATE TABLE Rebuilt AS SELECT * FROM " + t + "; DROP TABLE " + t +
+                       "; ALTER TABLE Rebuilt RENAME TO " + t + "; INSERT INTO " + t + " SELECT * FROM " + t))
+          << sqlite3_errmsg(plain);
+      const int all = count("select count(*) from " + t);
+      for (Integer i = 0; i < d->RecordCount(); ++i)
+        for (bool deleting : {false, true}) {
+          d->First();
+          d->MoveBy(i);
+          const String label = d->FieldByName("N")->AsString();
+          const bool nullKey = d->FieldByName("K")->IsNull();
+          SCOPED_TRACE("record " + label + (deleting ? " deleted" : " changed"));
+          Conn->BeginTrans();
+          String refusal;
+          try {
+            if (deleting) {
+              d->Delete();
+            } else {
+              d->Edit();
+              d->FieldByName("Z")->SetAsString("改");
+              d->Post();
+            }
+            if (lock == ltBatchOptimistic) d->UpdateBatch();
+          } catch (const Exception& e) {
+            refusal = e.Message();
+            d->Cancel();
+          }
+          const int left = count("select count(*) from " + t), own = count("select count(*) from " + t + " where N = '" + label + "'"),
+                    marked = count("select count(*) from " + t + " where Z = '改' and N = '" + label + "'"),
+                    anyMarked = count("select count(*) from " + t + " where Z is not null");
+          Conn->RollbackTrans();
+          if (lock == ltBatchOptimistic) d->CancelBatch();
+          if (!nullKey) {
+            EXPECT_NE(refusal.find("不止一行"), String::npos) << refusal.c_str();
+            EXPECT_EQ(left, all);
+            EXPECT_EQ(anyMarked, 0);
+          } else if (deleting) {
+            EXPECT_EQ(refusal, "");
+            EXPECT_EQ(left, all - 1);
+            EXPECT_EQ(own, 1);
+          } else {
+            EXPECT_EQ(refusal, "");
+            EXPECT_EQ(marked, 1);
+            EXPECT_EQ(anyMarked, 1);
+          }
+        }
+    }
 }
 
 // Where the record's key names its memo's row (a table read once in the
@@ -2249,6 +2464,211 @@ TEST_F(AdoFixture, ARecordWhoseKeyIsNullIsWrittenInItsOwnRowAlone) {
     d->Delete();
     if (lock == ltBatchOptimistic) d->UpdateBatch();
     EXPECT_EQ(Scalar("select group_concat(T_Name || ':' || T_Memo, ' ') from Tags"), "乙:b 的备注 c:c 的备注");
+  }
+}
+
+// A write that cannot change exactly the row its record was read from is
+// refused in words that say why, and the file keeps every row: a record of
+// a null key read through a view, a record of a view over a UNION, of a
+// table joined with itself, a field of a joined table or one the
+// statement computes (refused as it is given a value: its field cannot be
+// modified), a key a tool's rebuilt table holds twice, and an update a
+// tool's trigger ignores (no other user is blamed), and a delete so.
+TEST_F(AdoFixture, AWriteThatCannotChangeExactlyItsRowIsRefusedInWords) {
+  ChangeFileAsAToolDoes(
+      "CREATE TABLE T (k TEXT PRIMARY KEY, nm TEXT(50), m MEMO, n INT, g INT);"
+      "INSERT INTO T VALUES (NULL, 'x', 'x 的备注', 1, 1), (NULL, 'y', 'y 的备注', 2, 1), ('z', 'z', 'z 的备注', 3, 1);"
+      "CREATE VIEW v AS SELECT * FROM T;"
+      "CREATE TABLE P (k INTEGER PRIMARY KEY, nm TEXT(50)); CREATE TABLE Q (k INTEGER PRIMARY KEY, nm TEXT(50));"
+      "INSERT INTO P VALUES (1, 'p'); INSERT INTO Q VALUES (1, 'q');"
+      "CREATE VIEW pq AS SELECT * FROM P UNION ALL SELECT * FROM Q;"
+      "CREATE TABLE I (k INTEGER PRIMARY KEY, nm TEXT(50)); INSERT INTO I VALUES (1, 'i');"
+      "CREATE TRIGGER keep BEFORE UPDATE ON I BEGIN SELECT RAISE(IGNORE); END;"
+      "CREATE TRIGGER keep_rows BEFORE DELETE ON I BEGIN SELECT RAISE(IGNORE); END;"
+      "CREATE TABLE D (k TEXT PRIMARY KEY, nm TEXT(50)); INSERT INTO D VALUES ('d', 'd'), ('e', 'e');");
+  const String file = "select (select group_concat(ifnull(k, '-') || nm || ifnull(m, '-'), ' ') from T) || '/' ||"
+                      " (select group_concat(k || nm) from P) || (select group_concat(k || nm) from Q) ||"
+                      " (select group_concat(k || nm) from I) || (select group_concat(k || nm) from D)";
+  sqlite3* plain = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(Path.c_str(), &plain, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  std::unique_ptr<sqlite3, int (*)(sqlite3*)> closing(plain, sqlite3_close);
+  // (D keyed again, read, then rebuilt without its key, every row twice.)
+  const char* const kRebuilt =
+      "CREATE TABLE Rebuilt AS SELECT * FROM D; DROP TABLE D; ALTER TABLE Rebuilt RENAME TO D;"
+      " INSERT INTO D SELECT * FROM D";
+  struct Case {
+    const char* Sql;
+    const char* Field;   // the field given a value; none: the record deleted
+    const char* Words;
+    const char* Tool = nullptr;   // a tool's change after the list was read
+  } const cases[] = {
+      {"select * from v", "nm",
+       "这条记录不能修改：它的关键字段 k 有空值，而查询（视图、子查询或分组）没有给出它在文件中的行号："
+       "文件中可能不止一行与它相同，无法确定是哪一行。"},
+      {"select * from v", nullptr,
+       "这条记录不能删除：它的关键字段 k 有空值，而查询（视图、子查询或分组）没有给出它在文件中的行号："
+       "文件中可能不止一行与它相同，无法确定是哪一行。"},
+      {"select * from pq", "nm", "这条记录不能修改：它读自几条查询合在一起（UNION）的结果，无法确定它是哪个数据表中的哪一行。"},
+      {"select * from pq", nullptr,
+       "这条记录不能删除：它读自几条查询合在一起（UNION）的结果，无法确定它是哪个数据表中的哪一行。"},
+      {"select a.k, a.nm, b.nm as bn, b.m, b.g from T a join T b on b.n = a.n + 1", "g",
+       "这条记录不能修改：查询不止一次读取数据表 T 中的行（把它与自己连接，或在子查询中再次读取），"
+       "无法确定这条记录的各个字段来自哪一行。"},
+      {"select I.k, I.nm, P.nm as pnm from I join P on P.k = I.k", "pnm",
+       "字段\"pnm\"不能修改：它是数据表 P 的字段，这里的修改只写入数据表 I 的记录。"},
+      {"select k, nm, nm || '!' as loud from I", "loud",
+       "字段\"loud\"不能修改：它是查询计算出来的值，不是数据表中的字段，修改不会写入文件。"},
+      {"select * from I", "nm",
+       "没有保存对数据表 I 中行号为 1 的记录的修改：数据表 I 上数据库工具另加的触发器 keep 没有让它写入。"
+       "文件中的这条记录保持修改以前的样子。"},
+      {"select * from I", nullptr,
+       "没有删除数据表 I 中行号为 1 的记录：数据表 I 上数据库工具另加的触发器 keep_rows 没有让它删除。"
+       "文件中的这条记录保持原样。"},
+      {"select * from D", "nm",
+       "没有保存对数据表 D 中行号为 1 的记录的修改：文件中不止一行的关键字段 k 与它的相同，修改会写入每一行。"
+       "这次修改没有写入，文件保持原样。",
+       kRebuilt},
+      {"select * from D", nullptr,
+       "没有删除数据表 D 中行号为 1 的记录：文件中不止一行的关键字段 k 与它的相同，删除会删掉每一行。"
+       "这次删除没有执行，文件保持原样。",
+       kRebuilt},
+  };
+  for (const Case& c : cases) {
+    for (TADOLockType lock : {ltOptimistic, ltBatchOptimistic}) {
+      SCOPED_TRACE(String(c.Sql) + (c.Field ? String(" ") + c.Field : String(" deleted")) +
+                   (lock == ltOptimistic ? " at once" : " in a batch"));
+      if (c.Tool)
+        ASSERT_EQ(sqlite3_exec(plain,
+                               "DROP TABLE D; CREATE TABLE D (k TEXT PRIMARY KEY, nm TEXT(50));"
+                               " INSERT INTO D VALUES ('d', 'd'), ('e', 'e')",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+      auto d = Query(c.Sql, lock);
+      d->Open();
+      if (c.Tool) ASSERT_EQ(sqlite3_exec(plain, c.Tool, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(plain);
+      const String fileNow = Scalar(file);
+      String words;
+      try {
+        if (c.Field) {
+          TField* f = d->FieldByName(c.Field);
+          d->Edit();
+          f->SetAsString("改");
+          d->Post();
+        } else {
+          d->Delete();
+        }
+        if (lock == ltBatchOptimistic) d->UpdateBatch();
+      } catch (const Exception& e) {
+        words = e.Message();
+      }
+      EXPECT_EQ(words, c.Words);
+      EXPECT_EQ(Scalar(file), fileNow);
+      if (c.Field && d->FieldByName(c.Field)->FieldNo() > 0 && String(c.Words).find("字段") == 0)
+        EXPECT_FALSE(d->FieldByName(c.Field)->CanModify());
+    }
+  }
+}
+
+// A table without rowid read through an index of its own (the index, then
+// the key's b-tree) beside another table: each record is its one row,
+// edited and deleted there.
+TEST_F(AdoFixture, ATableWithoutRowidReadThroughAnIndexWritesItsOwnRow) {
+  ChangeFileAsAToolDoes(
+      "CREATE TABLE W (k TEXT PRIMARY KEY, n INT, m MEMO) WITHOUT ROWID; CREATE INDEX w_n ON W (n);"
+      "INSERT INTO W VALUES ('a', 1, 'a 的备注'), ('b', 2, 'b 的备注'), ('c', 2, 'c 的备注'), ('d', 3, 'd 的备注');"
+      "CREATE TABLE G (g INT); INSERT INTO G VALUES (2);");
+  const String sql = "select W.k, W.n, W.m, G.g from W join G on G.g = W.n where W.n = 2";
+  String plan;
+  {
+    sqlite3_stmt* st = nullptr;
+    const String explain = "EXPLAIN QUERY PLAN " + Conn->TranslateSQL(sql, sql);
+    ASSERT_EQ(sqlite3_prepare_v2(Conn->Handle(), explain.c_str(), -1, &st, nullptr), SQLITE_OK);
+    while (sqlite3_step(st) == SQLITE_ROW) plan += reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
+    sqlite3_finalize(st);
+  }
+  ASSERT_NE(plan.find("w_n"), String::npos) << plan.c_str();
+  for (TADOLockType lock : {ltOptimistic, ltBatchOptimistic}) {
+    SCOPED_TRACE(lock == ltOptimistic ? "at once" : "in a batch");
+    Conn->BeginTrans();
+    auto d = Query(sql, lock);
+    d->Open();
+    d->Next();
+    d->Edit();
+    d->FieldByName("m")->SetAsString("改");
+    d->Post();
+    d->First();
+    d->Delete();
+    if (lock == ltBatchOptimistic) d->UpdateBatch();
+    EXPECT_EQ(Scalar("select group_concat(k || n || m, ' ') from (select * from W order by k)"),
+              "a1a 的备注 c2改 d3d 的备注");
+    Conn->RollbackTrans();
+  }
+}
+
+// The key the file numbers itself (INTEGER PRIMARY KEY) is refused in
+// words as it is given a value, where a field of it a window left
+// writable was posted and the key never written; ClearFields keeps what no
+// field may be given (that key, a joined table's field, a read-only
+// field), so that the record shows the file's values and a post writes
+// only what was cleared.
+TEST_F(AdoFixture, AKeyTheFileNumbersIsRefusedAtItsEditAndClearFieldsKeepsWhatCannotBeGiven) {
+  ChangeFileAsAToolDoes(
+      "CREATE TABLE A (k INTEGER PRIMARY KEY AUTOINCREMENT, nm TEXT(50), q INT);"
+      "CREATE TABLE B (k INTEGER PRIMARY KEY, nm TEXT(50));"
+      "INSERT INTO A VALUES (1, 'a', 1), (2, 'b', 2); INSERT INTO B VALUES (1, '乙1'), (2, '乙2'), (7, '乙7');");
+  const String file = "select (select group_concat(k || ':' || ifnull(nm, '-') || ':' || ifnull(q, '-'), ' ') from A)"
+                      " || '/' || (select group_concat(k || nm, ' ') from B)";
+  for (TADOLockType lock : {ltOptimistic, ltBatchOptimistic}) {
+    SCOPED_TRACE(lock == ltOptimistic ? "at once" : "in a batch");
+    auto d = Query("select A.k, A.nm, A.q, B.nm as bnm from A join B on B.k = A.k order by A.k", lock);
+    d->Open();
+    TField* key = d->FieldByName("k");
+    key->SetReadOnly(false);   // (as a window's field declared without ReadOnly)
+    const String before = Scalar(file);
+    d->Edit();
+    EXPECT_FALSE(key->CanModify());
+    String words;
+    try {
+      key->SetAsInteger(7);
+    } catch (const Exception& e) {
+      words = e.Message();
+    }
+    const String refused = "字段\"k\"不能修改：它是文件给数据表 A 的每一行自动编的号，不能修改。";
+    EXPECT_EQ(words, refused);
+    d->FieldByName("q")->SetAsInteger(5);
+    d->Post();
+    if (lock == ltBatchOptimistic) d->UpdateBatch();
+    EXPECT_EQ(Scalar(file), "1:a:5 2:b:2/1乙1 2乙2 7乙7");
+    d->Next();
+    d->Edit();
+    d->FieldByName("q")->SetReadOnly(true);
+    d->ClearFields();
+    EXPECT_EQ(key->AsInteger(), 2);
+    EXPECT_EQ(d->FieldByName("bnm")->AsString(), "乙2");
+    EXPECT_EQ(d->FieldByName("q")->AsInteger(), 2);
+    EXPECT_TRUE(d->FieldByName("nm")->IsNull());
+    d->Post();
+    if (lock == ltBatchOptimistic) d->UpdateBatch();
+    EXPECT_EQ(Scalar(file), "1:a:5 2:-:2/1乙1 2乙2 7乙7");
+    EXPECT_EQ(d->FieldByName("bnm")->AsString(), "乙2");
+    d->FieldByName("q")->SetReadOnly(false);
+    // A new record's is the file's to number too.
+    d->Append();
+    EXPECT_FALSE(key->CanModify());
+    words.clear();
+    try {
+      key->SetAsInteger(7);
+    } catch (const Exception& e) {
+      words = e.Message();
+    }
+    EXPECT_EQ(words, refused);
+    d->FieldByName("nm")->SetAsString("g");
+    d->Post();
+    if (lock == ltBatchOptimistic) d->UpdateBatch();
+    const String added = Scalar("select max(k) from A");
+    EXPECT_EQ(Scalar(file), "1:a:5 2:-:2 " + added + ":g:-/1乙1 2乙2 7乙7");
+    Conn->Execute("delete from A where k > 2; update A set nm = 'b', q = 2 where k = 2; update A set q = 1 where k = 1");
+    ASSERT_EQ(Scalar(file), before);
   }
 }
 
