@@ -7,12 +7,14 @@
 #include <time.h>
 #include <unistd.h>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <set>
 #include <utility>
 #include <vector>
+#include "LongWork.h"
 #include "RecordWords.h"
 
 namespace {
@@ -470,6 +472,7 @@ TStatementBound::~TStatementBound() {
     std::erase_if(Bounds(), [&](const auto& b) { return b.second == this; });
   }
   if (FActive) Finish();
+  BusyCursorEnd();
   sqlite3_progress_handler(FDb, 0, nullptr, nullptr);
   sqlite3_commit_hook(FDb, nullptr, nullptr);
   sqlite3_set_authorizer(FDb, nullptr, nullptr);
@@ -488,8 +491,8 @@ void TStatementBound::Start(sqlite3_stmt* st) {
   // (A statement whose steps go on is the one started before.)
   if (st == FStatement && sqlite3_stmt_busy(st)) {
     tBeat = {FDb, &Progress, this};
-    WatchAllowance(FStarted, FBase, &FTally);
     FActive = true;
+    if (WatchAllowance(FStarted, FBase, &FTally, false)) Cancel();
     return;
   }
   tBeat = {FDb, &Progress, this};
@@ -497,10 +500,13 @@ void TStatementBound::Start(sqlite3_stmt* st) {
   FActive = true;
   FWrites = !sqlite3_stmt_readonly(st);
   FFailed.clear();
+  FCancelled.store(false, std::memory_order_relaxed);
+  BusyCursorEnd();
+  FBeganWall = LongWorkClock();
   if (FOperation > 0 && FOperationStarted) {
     // (Another statement of the operation: its allowance goes on.)
     FStopped = FOperationStopped ? TBoundStop::Time : TBoundStop::None;
-    WatchAllowance(FStarted, FBase, &FTally);
+    if (WatchAllowance(FStarted, FBase, &FTally, true)) Cancel();
     return;
   }
   FOperationStarted = FOperation > 0;
@@ -513,13 +519,27 @@ void TStatementBound::Start(sqlite3_stmt* st) {
   // what the statement reads.)
   FStarted = ThreadProcessorTime();
   FBase = FStarted + Floor + PerByte * FGiven;
-  WatchAllowance(FStarted, FBase, &FTally);
+  if (WatchAllowance(FStarted, FBase, &FTally, true)) Cancel();
 }
 
 void TStatementBound::Finish() {
   FActive = false;
   CountReadsInto(FOuterTally == &FTally ? nullptr : FOuterTally);
   FOuterTally = nullptr;
+  // (The busy cursor stays between the steps of a statement that goes on.)
+  if (FBusy && !(FStatement && sqlite3_stmt_busy(FStatement))) BusyCursorEnd();
+}
+
+void TStatementBound::Cancel() {
+  FCancelled.store(true);
+  sqlite3_interrupt(FDb);
+}
+
+void TStatementBound::BusyCursorEnd() {
+  if (!FBusy) return;
+  FBusy = false;
+  BusyCursorOff(FCursorBefore);
+  FCursorBefore = nullptr;
 }
 
 void TStatementBound::NoteFailure(sqlite3_stmt* st) {
@@ -543,8 +563,22 @@ bool TStatementBound::Spent() {
   return FBudget.Remaining() < 0;
 }
 
+// (How long a statement runs before its thread's windows show the busy
+// cursor: long enough that a statement a user does not notice costs no
+// call into the system, short enough to show at once.)
+constexpr int64_t BusyAfter = 100000000;
+
 int TStatementBound::Progress(void* self) {
   auto* b = static_cast<TStatementBound*>(self);
+  if (b->FCancelled.load(std::memory_order_relaxed)) {
+    b->FStopped = TBoundStop::Cancel;
+    b->FOperationStopped = b->FOperation > 0;
+    return 1;
+  }
+  if (!b->FBusy && b->FActive && LongWorkClock() - b->FBeganWall >= BusyAfter) {
+    b->FBusy = true;
+    b->FCursorBefore = BusyCursorOn();
+  }
   if (WatchBeat()) {
     b->FStopped = TBoundStop::Watch;
     return 1;
@@ -572,6 +606,10 @@ bool TStatementBound::TOperation::Stopped() const { return FBound && FBound->FOp
 // looks at the progress handler only between operations) commits nothing.
 int TStatementBound::Commit(void* self) {
   auto* b = static_cast<TStatementBound*>(self);
+  if (b->FCancelled.load()) {
+    b->FStopped = TBoundStop::Cancel;
+    return 1;
+  }
   if (!b->Spent()) return 0;
   b->FStopped = TBoundStop::Time;
   return 1;
@@ -580,6 +618,10 @@ int TStatementBound::Commit(void* self) {
 String TStatementBound::Said(const String& sql, TBoundStop stop) const {
   if (stop == TBoundStop::Watch) return WatchSaid();
   const TRulesInWords w = DescribeRules(FDb, sql.c_str());
+  if (stop == TBoundStop::Cancel) {
+    if (w.Doing == "读取") return "没有读取：已经取消。";
+    return "没有" + w.Doing + "：已经取消，什么也没有写入，数据库文件保持原样。";
+  }
   String what, advice = "请用数据库工具检查这些规则。";
   switch (stop) {
     case TBoundStop::Pattern:
@@ -679,10 +721,19 @@ void TComputationBound::Lift(sqlite3* db) {
 
 TComputationBound::~TComputationBound() { ForgetBeat(this); }
 
+namespace {
+std::atomic<bool> ComputationsStopped{false};
+}
+
+void CancelComputations() { ComputationsStopped.store(true); }
+void ResumeComputations() { ComputationsStopped.store(false); }
+bool ComputationsCancelled() { return ComputationsStopped.load(); }
+
 int TComputationBound::Step(void* self) {
   auto* b = static_cast<TComputationBound*>(self);
   if (!b->FWatching) return 0;
-  if (WatchBeat()) b->Stopped = TBoundStop::Watch;
+  if (ComputationsStopped.load(std::memory_order_relaxed)) b->Stopped = TBoundStop::Cancel;
+  else if (WatchBeat()) b->Stopped = TBoundStop::Watch;
   else if (b->FBudget->Spent()) b->Stopped = TBoundStop::Time;
   return b->Stopped != TBoundStop::None;
 }

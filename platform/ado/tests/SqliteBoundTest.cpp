@@ -14,7 +14,12 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <atomic>
+#include <mutex>
+#include <thread>
 #include "ADODB.h"
+#include "LongWork.h"
 #include "ProcessMemory.h"
 #include "RecordWords.h"
 #include "SqliteBound.h"
@@ -1346,3 +1351,130 @@ TEST(SqliteBound, TheProgramsFunctionsInAFilesRulesAreHeldToSQLitesLimits) {
   SetRecordWords({});
 }
 
+
+namespace {
+
+// A statement that never ends by itself, stopped from another thread. The
+// statement calls gate() once it runs; gate() waits there (using no
+// processor time, so that the allowance stays far off) until the other
+// thread has stopped it, then SQLite goes on, to its next look.
+std::atomic<bool> tInside{false}, tReleased{false};
+
+void Gate(sqlite3_context* c, int, sqlite3_value**) {
+  tInside = true;
+  for (int i = 0; i < 120000 && !tReleased; ++i) ::usleep(1000);
+  sqlite3_result_int(c, 1);
+}
+
+// What the long work handed to the box was (LongWork.h).
+std::mutex tShownLock;
+std::vector<TLongWorkInfo> tShown;
+void Shown(TLongWorkInfo info) {
+  std::lock_guard<std::mutex> g(tShownLock);
+  tShown.push_back(std::move(info));
+}
+
+}  // namespace
+
+// The connection's Cancel, called from another thread while a statement
+// runs (a write that never ends by itself, alone or in a transaction, a
+// read that never ends), stops it at once: it fails in words that say it
+// was cancelled and that nothing was written, no transaction is left open,
+// the file is as before, and the next statement runs. The same through
+// the wait box's 取消: a statement running past the box's delay is handed
+// over in the window's words, or else in what it does to which records,
+// and the box's Cancel stops it. A Cancel while nothing runs stops nothing.
+TEST(SqliteBound, CancelFromAnotherThreadStopsTheStatementRunningNowNothingWritten) {
+  TempDatabase file(
+      "CREATE TABLE Orders (O_ID INTEGER PRIMARY KEY, O_NO TEXT, O_Memo TEXT);"
+      "INSERT INTO Orders (O_NO, O_Memo) VALUES ('A1', 'first');"
+      "CREATE TRIGGER endless AFTER INSERT ON Orders WHEN NEW.O_Memo = 'busy' BEGIN "
+      "SELECT count(*) FROM (WITH RECURSIVE c(i) AS (SELECT gate() UNION ALL SELECT i + 1 FROM c) SELECT i FROM c); END");
+  SetRecordWords({{"Orders", "销售单", "O_NO", "", "", {{"O_NO", "单号"}}}});
+  Opened program(file.Path);
+  ASSERT_EQ(sqlite3_create_function(program.Conn.Handle(), "gate", 0, SQLITE_UTF8, nullptr, &Gate, nullptr, nullptr),
+            SQLITE_OK);
+  SetLongWorkShow(&Shown);
+  SetLongWorkDelay(1);
+  auto count = [&] { return PlainRows(file.Path, "select count(*) from Orders"); };
+  const std::string endlessRead = "select count(*) from (with recursive c(i) as (select gate() union all select i + 1 from c) select i from c)";
+  struct Case {
+    const char* Run;
+    bool InTransaction;
+    const char* WindowWords;   // the words the window gives the work (nullptr: none)
+    const char* BoxWords;      // cancelled through the box shown in these words (nullptr: the connection's Cancel)
+    const char* Said;
+  };
+  const Case cases[] = {
+      {"insert into Orders (O_NO, O_Memo) values ('B1', 'busy')", false, nullptr, nullptr,
+       "没有保存：已经取消，什么也没有写入"},
+      {"insert into Orders (O_NO, O_Memo) values ('B1', 'busy')", true, nullptr, nullptr, "没有保存：已经取消，什么也没有写入"},
+      {"", false, nullptr, nullptr, "没有读取：已经取消"},
+      {"insert into Orders (O_NO, O_Memo) values ('B1', 'busy')", false, nullptr, "保存销售单…",
+       "没有保存：已经取消，什么也没有写入"},
+      {"insert into Orders (O_NO, O_Memo) values ('B1', 'busy')", true, "保存产品…", "保存产品…",
+       "没有保存：已经取消，什么也没有写入"},
+      {"", false, "统计…", "统计…", "没有读取：已经取消"},
+  };
+  for (const Case& c : cases) {
+    const std::string run = *c.Run ? c.Run : endlessRead;
+    SCOPED_TRACE(run + (c.InTransaction ? " (in a transaction)" : "") + (c.BoxWords ? " through the box" : ""));
+    const std::string before = count();
+    tInside = false;
+    tReleased = false;
+    {
+      std::lock_guard<std::mutex> g(tShownLock);
+      tShown.clear();
+    }
+    if (c.InTransaction) {
+      program.Conn.BeginTrans();
+      program.Conn.Execute("insert into Orders (O_NO, O_Memo) values ('B0', 'kept until the stop')");
+    }
+    bool stopped = false;
+    std::thread other([&] {
+      // (Waits for the state, never for a time: the statement inside, or
+      // handed to the box in its words.)
+      for (int i = 0; i < 120000; ++i, ::usleep(1000)) {
+        if (!tInside) continue;
+        if (!c.BoxWords) {
+          program.Conn.Cancel();
+          stopped = true;
+          break;
+        }
+        std::function<void()> cancel;
+        {
+          std::lock_guard<std::mutex> g(tShownLock);
+          for (const TLongWorkInfo& info : tShown)
+            if (info.Words == c.BoxWords && info.Running()) cancel = info.Cancel;
+        }
+        if (!cancel) continue;
+        cancel();
+        stopped = true;
+        break;
+      }
+      tReleased = true;
+    });
+    std::string said;
+    {
+      TWorkWords words(c.WindowWords);
+      said = Failure([&] {
+        if (*c.Run) program.Conn.Execute(run);
+        else program.One(run);
+      });
+    }
+    other.join();
+    EXPECT_TRUE(stopped) << "the statement was not seen running, or not handed to the box as " << (c.BoxWords ? c.BoxWords : "");
+    EXPECT_NE(said.find(c.Said), std::string::npos) << said;
+    EXPECT_EQ(said.find("时间太长"), std::string::npos) << said;
+    EXPECT_FALSE(program.Conn.InTransaction());
+    EXPECT_EQ(count(), before);
+    EXPECT_EQ(program.One("select O_NO from Orders where O_ID = 1"), "A1");
+  }
+  // Nothing runs: nothing is stopped.
+  program.Conn.Cancel();
+  EXPECT_EQ(program.Conn.Execute("insert into Orders (O_NO, O_Memo) values ('C1', 'after')"), 1);
+  EXPECT_EQ(program.One("select count(*) from Orders"), "2");
+  SetLongWorkDelay(0);
+  SetLongWorkShow(nullptr);
+  SetRecordWords({});
+}
