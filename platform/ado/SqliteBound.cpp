@@ -47,7 +47,8 @@ void TProcessorBudget::Restart(int64_t nanoseconds) {
 bool TProcessorBudget::Spent() const {
   // The thread cannot have used more processor time since the last
   // reading than the wall clock has run.
-  if (FCpu + (WallTime() - FWall) + WallTick <= FDeadline) return false;
+  FLastWall = WallTime();
+  if (FCpu + (FLastWall - FWall) + WallTick <= FDeadline) return false;
   return Remaining() < 0;
 }
 
@@ -575,15 +576,18 @@ int TStatementBound::Progress(void* self) {
     b->FOperationStopped = b->FOperation > 0;
     return 1;
   }
-  if (!b->FBusy && b->FActive && LongWorkClock() - b->FBeganWall >= BusyAfter) {
-    b->FBusy = true;
-    b->FCursorBefore = BusyCursorOn();
-  }
   if (WatchBeat()) {
     b->FStopped = TBoundStop::Watch;
     return 1;
   }
-  if (!b->FOperationStopped && !b->Spent()) return 0;
+  if (!b->FOperationStopped && !b->Spent()) {
+    // (Spent read the coarse clock: no other reading for the cursor.)
+    if (!b->FBusy && b->FActive && b->FBudget.LastWall() - b->FBeganWall >= BusyAfter) {
+      b->FBusy = true;
+      b->FCursorBefore = BusyCursorOn();
+    }
+    return 0;
+  }
   b->FStopped = TBoundStop::Time;
   b->FOperationStopped = b->FOperation > 0;
   return 1;

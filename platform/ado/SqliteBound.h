@@ -52,11 +52,14 @@ class TProcessorBudget {
   void Restart(int64_t nanoseconds);
   // Moves the deadline (by a positive or negative amount).
   void Extend(int64_t nanoseconds) { FDeadline += nanoseconds; }
+  // The monotonic clock (coarse) as Spent last read it.
+  int64_t LastWall() const { return FLastWall; }
 
  private:
   int64_t FDeadline;      // on this thread's processor-time clock
   mutable int64_t FCpu;   // the thread's clock at its last reading
   mutable int64_t FWall;  // the wall clock then
+  mutable int64_t FLastWall = 0;
 };
 
 // The processor time this thread has used, in nanoseconds.

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include "JetFunctions.h"
 #include "LongWork.h"
@@ -58,14 +59,13 @@ struct TWatchState {
   std::atomic<int> Fired{0};
   // The run of one data layer's statement (its steps, one after another),
   // for the wait box: which it is (counted), the Win32 thread that runs it,
-  // the window's words for it, when it began and when its last step left
-  // (on the monotonic clock), whether it was handed to the box, and the
+  // the window's words for it, when it began (on the monotonic clock),
+  // whether it was handed to the box, and the
   // run the box's 取消 came for while it was between two steps.
   std::atomic<uint64_t> Run{0};
   std::atomic<uint32_t> RunThread{0};
   std::atomic<const char*> RunWords{nullptr};
   std::atomic<int64_t> RunBegan{0};
-  std::atomic<int64_t> LastOut{0};
   std::atomic<uint64_t> Shown{0};
   std::atomic<uint64_t> CancelRun{0};
   std::atomic<int64_t> BoxDelay{1000000000};
@@ -121,12 +121,14 @@ String SecondsInWords(int64_t nanoseconds) {
   return said;
 }
 
-// The statement run that went on while the box looked a moment ago still
-// runs: one of its steps is inside, or left a moment ago (the rows of a
-// read are stepped one by one).
-bool RunGoesOn(uint64_t run) {
+// The statement run still runs: one of its steps is inside, or a step came
+// and went since the box looked last (`seen`: the steps counted then; the
+// rows of a read are stepped one by one).
+bool RunGoesOn(uint64_t run, std::atomic<uint64_t>& seen) {
   TWatchState& s = State();
-  return s.Run.load() == run && ((s.Seq.load() & 1) || LongWorkClock() - s.LastOut.load() < 300000000);
+  const uint64_t seq = s.Seq.load();
+  const bool moved = seen.exchange(seq) != seq;
+  return s.Run.load() == run && ((seq & 1) || moved);
 }
 
 // The box's 取消 for a statement run: a step inside is interrupted now
@@ -176,7 +178,8 @@ void ShowIfLong(TWatchState& s) {
     }
     info.Words = DefaultWords(sql, file);
   }
-  info.Running = [run] { return RunGoesOn(run); };
+  auto seen = std::make_shared<std::atomic<uint64_t>>(s.Seq.load());
+  info.Running = [run, seen] { return RunGoesOn(run, *seen); };
   info.Cancel = [run] { CancelRun(run); };
   ShowLongWork(std::move(info));
 }
@@ -422,7 +425,6 @@ TWatchedStep::~TWatchedStep() {
   // (What the step freed of large blocks goes back.)
   SqliteKeptBlocksGiveBack();
   TWatchState& s = State();
-  s.LastOut.store(LongWorkClock());
   {
     // (The box's 取消 interrupts a step only while it is inside: CancelRun.)
     std::lock_guard<std::mutex> g(s.CreditLock);
