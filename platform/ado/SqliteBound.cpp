@@ -488,6 +488,10 @@ TStatementBound* TStatementBound::Of(sqlite3* db) {
 }
 
 void TStatementBound::Start(sqlite3_stmt* st) {
+  {
+    std::lock_guard<std::mutex> g(FInsideLock);
+    FInside = true;
+  }
   FOuterTally = CountReadsInto(&FTally);
   // (A statement whose steps go on is the one started before.)
   if (st == FStatement && sqlite3_stmt_busy(st)) {
@@ -524,6 +528,10 @@ void TStatementBound::Start(sqlite3_stmt* st) {
 }
 
 void TStatementBound::Finish() {
+  {
+    std::lock_guard<std::mutex> g(FInsideLock);
+    FInside = false;
+  }
   FActive = false;
   CountReadsInto(FOuterTally == &FTally ? nullptr : FOuterTally);
   FOuterTally = nullptr;
@@ -533,7 +541,11 @@ void TStatementBound::Finish() {
 
 void TStatementBound::Cancel() {
   FCancelled.store(true);
-  sqlite3_interrupt(FDb);
+  // (Between two steps the statement stops at its next one, at its
+  // progress handler; a statement that has ended is not stopped, nor is
+  // one that starts after it: Start.)
+  std::lock_guard<std::mutex> g(FInsideLock);
+  if (FInside) sqlite3_interrupt(FDb);
 }
 
 void TStatementBound::BusyCursorEnd() {

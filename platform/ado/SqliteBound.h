@@ -28,6 +28,7 @@
 // Nothing is remembered past a statement.
 #pragma once
 #include <atomic>
+#include <mutex>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -269,7 +270,10 @@ class TStatementBound {
   // Stops the statement running now on the connection, from any thread
   // (SQLite's interrupt): it fails as stopped (TBoundStop::Cancel), a
   // write leaving nothing of its transaction. Nothing happens where no
-  // statement runs: the next one starts as usual.
+  // statement runs: the next one starts as usual, and so does one of
+  // another statement still open on the connection (SQLite's interrupt
+  // would stop every statement of the connection until none is open, so
+  // it is sent only while a step is inside).
   void Cancel();
   // Whether Cancel stopped the statement last started.
   bool Cancelled() const { return FCancelled.load(std::memory_order_relaxed); }
@@ -321,6 +325,9 @@ class TStatementBound {
   bool FActive = false;
   bool FWrites = false;
   std::atomic<bool> FCancelled{false};
+  // A step is inside SQLite (Start to Finish), as Cancel sees it.
+  std::mutex FInsideLock;
+  bool FInside = false;
   // The busy cursor, shown once a statement has run a tenth of a second.
   int64_t FBeganWall = 0;   // its start on the monotonic clock
   bool FBusy = false;

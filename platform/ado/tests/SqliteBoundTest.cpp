@@ -19,6 +19,7 @@
 #include <mutex>
 #include <thread>
 #include "ADODB.h"
+#include "ADOSqlite.h"
 #include "LongWork.h"
 #include "ProcessMemory.h"
 #include "RecordWords.h"
@@ -1476,5 +1477,108 @@ TEST(SqliteBound, CancelFromAnotherThreadStopsTheStatementRunningNowNothingWritt
   EXPECT_EQ(program.One("select count(*) from Orders"), "2");
   SetLongWorkDelay(0);
   SetLongWorkShow(nullptr);
+  SetRecordWords({});
+}
+
+namespace {
+
+// A Cancel that comes as one statement of a save ends or as the next one
+// begins (a test's hook, run by SQLite on the program's thread).
+struct TCancelAt {
+  TADOConnection* Conn = nullptr;
+  const char* At = "";   // "write's end": the UPDATE's end; "next": the next statement's start
+  bool Written = false;
+  int Done = 0;
+};
+int CancelHook(unsigned type, void* self, void* p, void*) {
+  auto* h = static_cast<TCancelAt*>(self);
+  const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(p));
+  if (!sql || h->Done) return 0;
+  const bool update = sqlite3_strnicmp(sql, "UPDATE", 6) == 0;
+  if (type == SQLITE_TRACE_PROFILE && update) {
+    h->Written = true;
+    if (std::string(h->At) == "write's end") h->Done = 1, h->Conn->Cancel();
+  } else if (type == SQLITE_TRACE_STMT && h->Written && !update && std::string(h->At) == "next") {
+    h->Done = 1;
+    h->Conn->Cancel();
+  }
+  return 0;
+}
+
+}  // namespace
+
+// A 取消 that lands between two statements of one save never reports
+// something false: as a record's UPDATE ends (its write done, its read-back
+// of what a tool's trigger made of it to come) or as the read-back begins,
+// the save either completes (no error, the file holds the change) or is
+// refused in words that say it was cancelled with the file as before and
+// the record still in edit. The same for a table the save does not read
+// back, whose UPDATE commits alone. The connection's next save is not
+// stopped by a cancel that came for one before it, even while a read of
+// the same connection is open.
+TEST(SqliteBound, CancelBetweenTwoStatementsOfASaveReportsWhatIsTrue) {
+  TempDatabase file(
+      "CREATE TABLE Customers (C_ID INTEGER PRIMARY KEY, C_NO TEXT, C_Name TEXT, changed_at TEXT);"
+      "INSERT INTO Customers (C_NO, C_Name) VALUES ('C01', '上海');"
+      "CREATE TRIGGER cust_changed AFTER UPDATE ON Customers BEGIN UPDATE Customers SET changed_at = "
+      "'stamped' WHERE rowid = NEW.rowid AND changed_at IS NOT 'stamped'; END;"
+      "CREATE TABLE Plain (P_ID INTEGER PRIMARY KEY, P_NO TEXT, P_Name TEXT);"
+      "INSERT INTO Plain (P_NO, P_Name) VALUES ('P01', '螺丝'), ('P02', '螺母');");
+  SetRecordWords({{"Customers", "客户", "C_NO", "", "", {{"C_NO", "客户编号"}, {"C_Name", "客户名称"}}},
+                  {"Plain", "产品", "P_NO", "", "", {{"P_NO", "产品编号"}, {"P_Name", "产品名称"}}}});
+  Opened program(file.Path);
+  struct Case {
+    const char* Table;
+    const char* Name;   // the column changed
+    const char* At;
+  };
+  const Case cases[] = {
+      {"Customers", "C_Name", "write's end"},
+      {"Customers", "C_Name", "next"},
+      {"Plain", "P_Name", "write's end"},
+      {"Plain", "P_Name", "next"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Table) + ", cancelled at " + c.At);
+    TADODataSet d;
+    d.SetConnection(&program.Conn);
+    d.SetCommandText(std::string("select * from ") + c.Table);
+    d.Open();
+    const std::string before = PlainRows(file.Path, std::string("select * from ") + c.Table + " order by 1");
+    const std::string value = "新名称" + std::to_string(++n);
+    d.Edit();
+    d.FieldByName(c.Name)->SetAsString(value);
+    TCancelAt hook{&program.Conn, c.At};
+    sqlite3_trace_v2(program.Conn.Handle(), SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE, &CancelHook, &hook);
+    const std::string said = Failure([&] { d.Post(); });
+    sqlite3_trace_v2(program.Conn.Handle(), 0, nullptr, nullptr);
+    const std::string stored = PlainRows(file.Path, std::string("select ") + c.Name + " from " + c.Table + " where rowid = 1");
+    EXPECT_TRUE(hook.Written) << "the save wrote nothing to cancel after";
+    if (said.empty()) {
+      EXPECT_EQ(stored, value + "\n") << "the save said nothing, but the file does not hold its change";
+      EXPECT_EQ(d.State(), dsBrowse);
+    } else {
+      EXPECT_NE(said.find("已经取消"), std::string::npos) << said;
+      EXPECT_EQ(PlainRows(file.Path, std::string("select * from ") + c.Table + " order by 1"), before)
+          << "refused (" << said << "), but the file holds the change";
+      EXPECT_EQ(d.State(), dsEdit);
+      d.Cancel();
+    }
+    EXPECT_FALSE(program.Conn.InTransaction());
+    // The next save, a read of the connection open meanwhile: no cancel
+    // of the one before stops it.
+    TSqlStatement open;
+    ASSERT_EQ(sqlite3_prepare_v2(program.Conn.Handle(), "select rowid from Plain", -1, &open.S, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(open.S), SQLITE_ROW);
+    program.Conn.Cancel();   // (nothing runs: it stops nothing)
+    d.First();
+    d.Edit();
+    d.FieldByName(c.Name)->SetAsString(value + "再");
+    EXPECT_EQ(Failure([&] { d.Post(); }), "");
+    EXPECT_EQ(sqlite3_step(open.S), SQLITE_ROW) << "the open read was stopped by a cancel nobody made";
+    EXPECT_EQ(PlainRows(file.Path, std::string("select ") + c.Name + " from " + c.Table + " where rowid = 1"),
+              value + "再\n");
+  }
   SetRecordWords({});
 }
