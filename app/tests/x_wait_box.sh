@@ -11,7 +11,9 @@
 # Each box is waited for (a state), then its 取消 clicked: the work never
 # ends by itself before its allowance, so the test passes only through it.
 # Keys typed while a box shows stay with the window behind (the box never
-# has the keyboard).
+# has the keyboard): typed before 取消 (7 8 Return in one burst with the
+# click), they reach the price field before the words of the cancel come,
+# and the Return does not answer them.
 #   x_wait_box.sh PROGRAM PROBE   (the built tovani.exe.so and
 #       window_layout.exe.so; WINEPREFIX set)
 set -uo pipefail
@@ -85,13 +87,27 @@ xdotool key F2
 wait_for "the box over 产品管理 after F2" box_shown
 wait_for "the box to say what is being done" eval '[ "$(wine "$probe" --texts "$BOX" 2>/dev/null | head -n 1)" != "" ]'
 keys_not_on_box
-click_cancel
-wait_for "the refusal after 取消" said "^Tovani订单管理软件$" "已经取消，什么也没有写入"
+# A fast typist's keys and the click on 取消, in one burst: 7 8 Return
+# typed at the price field, then 取消.
+eval "$(xdotool getwindowgeometry --shell "$BOX")"
+xdotool key 7 8 Return mousemove $((X + 266)) $((Y + 79)) click 1
+# The words of the cancel, or the program resting without them (answered by
+# the Return typed before them).
+words_or_rest() {
+  said "^Tovani订单管理软件$" "已经取消，什么也没有写入" && return 0
+  gone "^请稍候$" && gone "^Tovani订单管理软件$" && quiet && gone "^Tovani订单管理软件$" && unsaid=1
+}
+unsaid=""
+wait_for "the refusal after 取消" words_or_rest
+[ -z "$unsaid" ] || fail "the words of 取消 went at once: the Return typed before 取消 answered them"
 xdotool key Return
 away
 wait_for "the program to answer after the refusal" quiet
 [ "$(sql "select cast(P_Price as real) from Products where P_NO = 'P001'")" = "12.5" ] ||
   fail "the price was written although its save was cancelled"
+read -r L T R B < <(place 1378)
+[ -n "${B:-}" ] && [ "$L" != text ] ||
+  fail "the keys typed before 取消 did not reach the price field (it does not show 1378: $(wine "$probe" --texts "$main" 2>/dev/null | tr -d '\r' | grep -E '^1[0-9.]*$' | head -n 3 | tr '\n' ' '))"
 xdotool key Escape
 away
 wait_for "the program to answer after Escape" quiet

@@ -60,13 +60,14 @@ struct TWatchState {
   // The run of one data layer's statement (its steps, one after another),
   // for the wait box: which it is (counted), the Win32 thread that runs it,
   // the window's words for it, when it began (on the monotonic clock),
-  // whether it was handed to the box, and the
-  // run the box's 取消 came for while it was between two steps.
+  // whether it was handed over (Shown) and taken by the box (Handed),
+  // and the run the box's 取消 came for while it was between two steps.
   std::atomic<uint64_t> Run{0};
   std::atomic<uint32_t> RunThread{0};
   std::atomic<const char*> RunWords{nullptr};
   std::atomic<int64_t> RunBegan{0};
   std::atomic<uint64_t> Shown{0};
+  std::atomic<uint64_t> Handed{0};
   std::atomic<uint64_t> CancelRun{0};
   std::atomic<int64_t> BoxDelay{1000000000};
   std::mutex Lock;   // Said, the watch's thread
@@ -181,7 +182,7 @@ void ShowIfLong(TWatchState& s) {
   auto seen = std::make_shared<std::atomic<uint64_t>>(s.Seq.load());
   info.Running = [run, seen] { return RunGoesOn(run, *seen); };
   info.Cancel = [run] { CancelRun(run); };
-  ShowLongWork(std::move(info));
+  if (ShowLongWork(std::move(info))) s.Handed.store(run);
 }
 
 void WaitWhileEnding() {
@@ -431,6 +432,9 @@ TWatchedStep::~TWatchedStep() {
     s.Read = nullptr;
     s.Seq.fetch_add(1);   // outside
   }
+  // (The keys typed while the box showed the statement are the window's:
+  // LongWork.h.)
+  if (const uint64_t run = s.Run.load(); run && s.Handed.load() == run) ShownWorkEnded();
   if (s.Ending.load()) WaitWhileEnding();
   s.Stop.store(false);
 }

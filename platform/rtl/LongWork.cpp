@@ -8,6 +8,8 @@ namespace {
 
 std::atomic<TLongWorkShow> Shower{nullptr};
 thread_local const char* tWords = nullptr;
+thread_local bool tShownEnded = false;
+thread_local uint32_t tShownEnd = 0;
 
 }  // namespace
 
@@ -30,6 +32,18 @@ TWorkWords::TWorkWords(const char* words) : FBefore(tWords) { tWords = words; }
 TWorkWords::~TWorkWords() { tWords = FBefore; }
 
 const char* WorkWords() { return tWords; }
+
+void ShownWorkEnded() {
+  tShownEnd = GetTickCount();
+  tShownEnded = true;
+}
+
+bool TakeShownWorkEnd(uint32_t& at) {
+  if (!tShownEnded) return false;
+  tShownEnded = false;
+  at = tShownEnd;
+  return true;
+}
 
 void* BusyCursorOn() {
   static HCURSOR wait = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_WAIT));

@@ -56,6 +56,17 @@ class TWorkWords {
 // This thread's words (nullptr: none given).
 const char* WorkWords();
 
+// Input typed while the box showed work of a window's thread (until that
+// work ended) was typed at the window, not at a box of words the work's end
+// brings (its refusal, its 取消, its success): the layer that ran the work
+// notes its end, on the thread that ran it or waited for it, and the box of
+// words first hands that input to the window (platform/vcl's
+// ShowMessageBox). Input typed after the work ended is the box's.
+void ShownWorkEnded();
+// When work of this thread that the box showed ended last, on the clock of
+// the input's times (GetTickCount's), once: false where none ended since.
+bool TakeShownWorkEnd(uint32_t& at);
+
 // The busy cursor over this thread's windows while work runs on it: On
 // shows it and answers the cursor it replaced, Off puts that back.
 void* BusyCursorOn();

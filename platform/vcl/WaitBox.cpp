@@ -23,6 +23,8 @@ constexpr int64_t RepaintEvery = 500000000;      // the window behind, nanosecon
 struct TItem {
   TLongWorkInfo Info;
   bool Cancelled = false;
+  // Whether the box has shown it (set on the box's thread).
+  std::atomic<bool> Shown{false};
 };
 
 struct TBox {
@@ -156,6 +158,7 @@ void Look(TBox& b) {
   }
   if (show != b.Shown) {
     b.Shown = show;
+    show->Shown.store(true);
     b.Pressed = false;
     const HWND over = OverWindow(show->Info.Thread);
     TakeImage(b, over);
@@ -345,16 +348,23 @@ void Wake(TBox* b) {
 
 }  // namespace
 
-void ShowInWaitBox(TLongWorkInfo info) {
+namespace {
+std::shared_ptr<TItem> Hand(TLongWorkInfo info) {
   TBox* b = TheBox();
   if (!info.Began) info.Began = LongWorkClock();
   if (!info.Thread) info.Thread = GetCurrentThreadId();
+  auto item = std::make_shared<TItem>();
+  item->Info = std::move(info);
   {
     std::lock_guard<std::mutex> g(b->Lock);
-    b->Items.push_back(std::make_shared<TItem>(TItem{std::move(info)}));
+    b->Items.push_back(item);
   }
   Wake(b);
+  return item;
 }
+}  // namespace
+
+void ShowInWaitBox(TLongWorkInfo info) { Hand(std::move(info)); }
 
 void InstallWaitBox() { SetLongWorkShow(&ShowInWaitBox); }
 
@@ -364,6 +374,7 @@ struct TWaitBox::TState {
   std::atomic<bool> Running{true};
   std::atomic<bool> Cancelled{false};
   std::function<void()> OnCancel;
+  std::shared_ptr<TItem> Item;
 };
 
 TWaitBox::TWaitBox(const String& words, std::function<void()> onCancel, int delayMilliseconds)
@@ -380,11 +391,13 @@ TWaitBox::TWaitBox(const String& words, std::function<void()> onCancel, int dela
     s->Cancelled.store(true);
     if (s->OnCancel) s->OnCancel();
   };
-  ShowInWaitBox(std::move(info));
+  F->Item = Hand(std::move(info));
 }
 
 TWaitBox::~TWaitBox() {
   F->Running.store(false);
+  // (Keys typed while the box showed were typed at the window: LongWork.h.)
+  if (F->Item->Shown.load()) ShownWorkEnded();
   // (The box goes at once, not at its next look.)
   if (TBox* b = Box) Wake(b);
 }
