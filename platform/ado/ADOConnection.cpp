@@ -201,10 +201,13 @@ void TADOConnection::Open() {
   sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
   sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   RegisterJetFunctions(db);
-  FBound = std::move(bound);
+  {
+    std::lock_guard<std::mutex> g(FCancelLock);
+    FBound = std::move(bound);
+    FDb = db;
+  }
   FUnixPath = unixPath;
   FJetSchema = std::make_unique<TJetSchema>();
-  FDb = db;
   FOpenFile = file;
   FTransLevel = 0;
   if (AfterConnect) AfterConnect(this);
@@ -219,10 +222,18 @@ void TADOConnection::Close() {
   FTransLevel = 0;
   FTransactionEnds.clear();   // (the datasets are closed)
   FJetSchema->Release();
-  FBound.reset();
-  sqlite3_close_v2(FDb);
-  FDb = nullptr;
+  {
+    std::lock_guard<std::mutex> g(FCancelLock);
+    FBound.reset();
+    sqlite3_close_v2(FDb);
+    FDb = nullptr;
+  }
   if (AfterDisconnect) AfterDisconnect(this);
+}
+
+void TADOConnection::Cancel() {
+  std::lock_guard<std::mutex> g(FCancelLock);
+  if (FBound) FBound->Cancel();
 }
 
 sqlite3* TADOConnection::Handle() {
@@ -283,6 +294,8 @@ void TADOConnection::RaiseError(const String& sql) {
   // (SQLite's allocations refused for want of stack: triggers or views
   // compiled one inside another, SqliteStack.h.)
   if (FBound && code == SQLITE_NOMEM && SqliteStackRanShort()) stopped = TBoundStop::Stack;
+  // (The interrupt of Cancel may come before the bound's own look.)
+  if (FBound && code == SQLITE_INTERRUPT && FBound->Cancelled()) stopped = TBoundStop::Cancel;
   String msg;
   bool triggerRule = false;
   // A refusal of one of SQLite's limits (SqliteBound.h) over what a rule

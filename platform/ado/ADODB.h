@@ -11,6 +11,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <vector>
 #include "DB.h"
@@ -113,6 +114,13 @@ class TADOConnection : public TComponent {
   void RollbackTrans();
   bool InTransaction() const { return FTransLevel > 0; }
 
+  // Stops the statement the connection runs now, from any thread (a test,
+  // a watch, the wait box's 取消): it ends at once (SQLite's interrupt) and
+  // fails in the user's words that it was cancelled; a write leaves
+  // nothing of its transaction ("没有保存：已经取消，什么也没有写入…").
+  // Where no statement runs, nothing happens.
+  void Cancel();
+
   // The datasets using this connection (closed when it closes).
   Integer DataSetCount() const { return Integer(FDataSets.size()); }
   TCustomADODataSet* DataSets(Integer i) const { return FDataSets.at(size_t(i)); }
@@ -173,6 +181,7 @@ class TADOConnection : public TComponent {
   sqlite3* FDb = nullptr;
   std::unique_ptr<TJetSchema> FJetSchema;   // the open file's column kinds
   std::unique_ptr<TStatementBound> FBound;   // what SQLite computes for the statements, bounded
+  std::mutex FCancelLock;   // FBound and FDb as Cancel sees them, from another thread
   String FUnixPath;                          // the database file as SQLite opened it
   bool FStreamedConnected = false;
   bool FLoginPrompt = true, FKeepConnection = true;

@@ -7,12 +7,14 @@
 #include <time.h>
 #include <unistd.h>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <set>
 #include <utility>
 #include <vector>
+#include "LongWork.h"
 #include "RecordWords.h"
 
 namespace {
@@ -45,7 +47,8 @@ void TProcessorBudget::Restart(int64_t nanoseconds) {
 bool TProcessorBudget::Spent() const {
   // The thread cannot have used more processor time since the last
   // reading than the wall clock has run.
-  if (FCpu + (WallTime() - FWall) + WallTick <= FDeadline) return false;
+  FLastWall = WallTime();
+  if (FCpu + (FLastWall - FWall) + WallTick <= FDeadline) return false;
   return Remaining() < 0;
 }
 
@@ -499,6 +502,7 @@ TStatementBound::~TStatementBound() {
     std::erase_if(Bounds(), [&](const auto& b) { return b.second == this; });
   }
   if (FActive) Finish();
+  BusyCursorEnd();
   sqlite3_progress_handler(FDb, 0, nullptr, nullptr);
   sqlite3_commit_hook(FDb, nullptr, nullptr);
   sqlite3_set_authorizer(FDb, nullptr, nullptr);
@@ -513,12 +517,16 @@ TStatementBound* TStatementBound::Of(sqlite3* db) {
 }
 
 void TStatementBound::Start(sqlite3_stmt* st) {
+  {
+    std::lock_guard<std::mutex> g(FInsideLock);
+    FInside = true;
+  }
   FOuterTally = CountReadsInto(&FTally);
   // (A statement whose steps go on is the one started before.)
   if (st == FStatement && sqlite3_stmt_busy(st)) {
     tBeat = {FDb, &Progress, this};
-    WatchAllowance(FStarted, FBase, &FTally);
     FActive = true;
+    if (WatchAllowance(FStarted, FBase, &FTally, false)) Cancel();
     return;
   }
   tBeat = {FDb, &Progress, this};
@@ -531,10 +539,13 @@ void TStatementBound::Start(sqlite3_stmt* st) {
   FStepsAtStart = uint32_t(sqlite3_stmt_status(st, SQLITE_STMTSTATUS_FULLSCAN_STEP, 0));
   FAgainAtStart = FTally.Again;
   FWalkedBefore = FTally.Walked;
+  FCancelled.store(false, std::memory_order_relaxed);
+  BusyCursorEnd();
+  FBeganWall = LongWorkClock();
   if (FOperation > 0 && FOperationStarted) {
     // (Another statement of the operation: its allowance goes on.)
     FStopped = FOperationStopped ? TBoundStop::Time : TBoundStop::None;
-    WatchAllowance(FStarted, FBase, &FTally);
+    if (WatchAllowance(FStarted, FBase, &FTally, true)) Cancel();
     return;
   }
   FOperationStarted = FOperation > 0;
@@ -549,13 +560,35 @@ void TStatementBound::Start(sqlite3_stmt* st) {
   // what the statement reads.)
   FStarted = ThreadProcessorTime();
   FBase = FStarted + Floor + PerByte * FGiven;
-  WatchAllowance(FStarted, FBase, &FTally);
+  if (WatchAllowance(FStarted, FBase, &FTally, true)) Cancel();
 }
 
 void TStatementBound::Finish() {
+  {
+    std::lock_guard<std::mutex> g(FInsideLock);
+    FInside = false;
+  }
   FActive = false;
   CountReadsInto(FOuterTally == &FTally ? nullptr : FOuterTally);
   FOuterTally = nullptr;
+  // (The busy cursor stays between the steps of a statement that goes on.)
+  if (FBusy && !(FStatement && sqlite3_stmt_busy(FStatement))) BusyCursorEnd();
+}
+
+void TStatementBound::Cancel() {
+  FCancelled.store(true);
+  // (Between two steps the statement stops at its next one, at its
+  // progress handler; a statement that has ended is not stopped, nor is
+  // one that starts after it: Start.)
+  std::lock_guard<std::mutex> g(FInsideLock);
+  if (FInside) sqlite3_interrupt(FDb);
+}
+
+void TStatementBound::BusyCursorEnd() {
+  if (!FBusy) return;
+  FBusy = false;
+  BusyCursorOff(FCursorBefore);
+  FCursorBefore = nullptr;
 }
 
 void TStatementBound::NoteFailure(sqlite3_stmt* st) {
@@ -589,13 +622,30 @@ bool TStatementBound::Spent() {
   return FBudget.Remaining() < 0;
 }
 
+// (How long a statement runs before its thread's windows show the busy
+// cursor: long enough that a statement a user does not notice costs no
+// call into the system, short enough to show at once.)
+constexpr int64_t BusyAfter = 100000000;
+
 int TStatementBound::Progress(void* self) {
   auto* b = static_cast<TStatementBound*>(self);
+  if (b->FCancelled.load(std::memory_order_relaxed)) {
+    b->FStopped = TBoundStop::Cancel;
+    b->FOperationStopped = b->FOperation > 0;
+    return 1;
+  }
   if (WatchBeat()) {
     b->FStopped = TBoundStop::Watch;
     return 1;
   }
-  if (!b->FOperationStopped && !b->Spent()) return 0;
+  if (!b->FOperationStopped && !b->Spent()) {
+    // (Spent read the coarse clock: no other reading for the cursor.)
+    if (!b->FBusy && b->FActive && b->FBudget.LastWall() - b->FBeganWall >= BusyAfter) {
+      b->FBusy = true;
+      b->FCursorBefore = BusyCursorOn();
+    }
+    return 0;
+  }
   b->FStopped = TBoundStop::Time;
   b->FOperationStopped = b->FOperation > 0;
   return 1;
@@ -618,6 +668,10 @@ bool TStatementBound::TOperation::Stopped() const { return FBound && FBound->FOp
 // looks at the progress handler only between operations) commits nothing.
 int TStatementBound::Commit(void* self) {
   auto* b = static_cast<TStatementBound*>(self);
+  if (b->FCancelled.load()) {
+    b->FStopped = TBoundStop::Cancel;
+    return 1;
+  }
   if (!b->Spent()) return 0;
   b->FStopped = TBoundStop::Time;
   return 1;
@@ -626,6 +680,10 @@ int TStatementBound::Commit(void* self) {
 String TStatementBound::Said(const String& sql, TBoundStop stop) const {
   if (stop == TBoundStop::Watch) return WatchSaid();
   const TRulesInWords w = DescribeRules(FDb, sql.c_str());
+  if (stop == TBoundStop::Cancel) {
+    if (w.Doing == "读取") return "没有读取：已经取消。";
+    return "没有" + w.Doing + "：已经取消，什么也没有写入，数据库文件保持原样。";
+  }
   String what, advice = "请用数据库工具检查这些规则。";
   switch (stop) {
     case TBoundStop::Pattern:
@@ -725,10 +783,19 @@ void TComputationBound::Lift(sqlite3* db) {
 
 TComputationBound::~TComputationBound() { ForgetBeat(this); }
 
+namespace {
+std::atomic<bool> ComputationsStopped{false};
+}
+
+void CancelComputations() { ComputationsStopped.store(true); }
+void ResumeComputations() { ComputationsStopped.store(false); }
+bool ComputationsCancelled() { return ComputationsStopped.load(); }
+
 int TComputationBound::Step(void* self) {
   auto* b = static_cast<TComputationBound*>(self);
   if (!b->FWatching) return 0;
-  if (WatchBeat()) b->Stopped = TBoundStop::Watch;
+  if (ComputationsStopped.load(std::memory_order_relaxed)) b->Stopped = TBoundStop::Cancel;
+  else if (WatchBeat()) b->Stopped = TBoundStop::Watch;
   else if (b->FBudget->Spent()) b->Stopped = TBoundStop::Time;
   return b->Stopped != TBoundStop::None;
 }

@@ -27,6 +27,8 @@
 //
 // Nothing is remembered past a statement.
 #pragma once
+#include <atomic>
+#include <mutex>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -51,11 +53,14 @@ class TProcessorBudget {
   void Restart(int64_t nanoseconds);
   // Moves the deadline (by a positive or negative amount).
   void Extend(int64_t nanoseconds) { FDeadline += nanoseconds; }
+  // The monotonic clock (coarse) as Spent last read it.
+  int64_t LastWall() const { return FLastWall; }
 
  private:
   int64_t FDeadline;      // on this thread's processor-time clock
   mutable int64_t FCpu;   // the thread's clock at its last reading
   mutable int64_t FWall;  // the wall clock then
+  mutable int64_t FLastWall = 0;
 };
 
 // The processor time this thread has used, in nanoseconds.
@@ -66,7 +71,8 @@ int64_t ThreadProcessorTime();
 // or GLOB pattern longer than the connection takes, triggers run one
 // inside another deeper than it takes, triggers or views compiled one
 // inside another deeper than the stack holds (SqliteStack.h).
-enum class TBoundStop { None, Time, Memory, Watch, Pattern, Depth, Stack };
+// Cancel: the connection's Cancel stopped it (the wait box's 取消).
+enum class TBoundStop { None, Time, Memory, Watch, Pattern, Depth, Stack, Cancel };
 
 // The memory of the machine, in bytes (a gigabyte where the system does
 // not say).
@@ -187,7 +193,16 @@ class TWatchedStep {
 // on it and its share (TStatementBound::PerByte) for each byte it reads,
 // as `read` counts them: past that, in a stretch of at least a tenth of a
 // second between two looks at the progress handler, the watch ends it.
-void WatchAllowance(int64_t started, int64_t base, const TReadTally* read);
+// `fresh`: the statement starts now (not a step of it that goes on). A
+// statement that runs about a second is handed to what shows long work
+// (LongWork.h: the wait box), in the words the window gave it
+// (TWorkWords) or else in what it does to which records ("保存产品…").
+// Answers true when the wait box's 取消 came for the statement while it
+// was between two steps: the statement is to stop.
+bool WatchAllowance(int64_t started, int64_t base, const TReadTally* read, bool fresh);
+// How long a statement runs before the box shows it (for tests: another
+// delay, in nanoseconds; 0 puts back the second).
+void SetLongWorkDelay(int64_t nanoseconds);
 
 // From a progress handler: SQLite is between two operations. True when
 // the statement is to stop (the watch passed its ceiling meanwhile).
@@ -271,6 +286,16 @@ class TStatementBound {
   // Before a step of `st`: a statement starting now is given its
   // allowance.
   void Start(sqlite3_stmt* st);
+  // Stops the statement running now on the connection, from any thread
+  // (SQLite's interrupt): it fails as stopped (TBoundStop::Cancel), a
+  // write leaving nothing of its transaction. Nothing happens where no
+  // statement runs: the next one starts as usual, and so does one of
+  // another statement still open on the connection (SQLite's interrupt
+  // would stop every statement of the connection until none is open, so
+  // it is sent only while a step is inside).
+  void Cancel();
+  // Whether Cancel stopped the statement last started.
+  bool Cancelled() const { return FCancelled.load(std::memory_order_relaxed); }
   // After each of its steps: what runs on the connection until the next
   // step is no statement of the data layer's.
   void Finish();
@@ -321,6 +346,15 @@ class TStatementBound {
   bool FOperationStopped = false;  // and spent
   bool FActive = false;
   bool FWrites = false;
+  std::atomic<bool> FCancelled{false};
+  // A step is inside SQLite (Start to Finish), as Cancel sees it.
+  std::mutex FInsideLock;
+  bool FInside = false;
+  // The busy cursor, shown once a statement has run a tenth of a second.
+  int64_t FBeganWall = 0;   // its start on the monotonic clock
+  bool FBusy = false;
+  void* FCursorBefore = nullptr;
+  void BusyCursorEnd();
   String FFailed;
   TBoundStop FStopped = TBoundStop::None;
   friend struct TRulesRecorder;
@@ -407,6 +441,13 @@ String TableInWords(sqlite3* db, const String& table);
 String WordsThen(const String& words, const String& next);
 
 // ---- A computation of the start check's, bounded ----
+
+// Stops, from any thread, every computation bounded so (TComputationBound)
+// that runs now or starts later, as its budget's end would, with
+// TBoundStop::Cancel: the start check's 取消. Until ResumeComputations.
+void CancelComputations();
+void ResumeComputations();
+bool ComputationsCancelled();
 
 // A piece of work on a connection of its own: SQLite's progress handler
 // looks at the budget, the connection's longest value is bounded, and

@@ -20,8 +20,11 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include "JetFunctions.h"
+#include "LongWork.h"
+#include "RecordWords.h"
 #include "SqliteBound.h"
 #include "UnitFinalization.h"
 
@@ -54,6 +57,19 @@ struct TWatchState {
   std::atomic<int64_t> DefaultCeiling_{DefaultCeiling};
   std::atomic<TWatchEnding> Ending_{nullptr};
   std::atomic<int> Fired{0};
+  // The run of one data layer's statement (its steps, one after another),
+  // for the wait box: which it is (counted), the Win32 thread that runs it,
+  // the window's words for it, when it began (on the monotonic clock),
+  // whether it was handed over (Shown) and taken by the box (Handed),
+  // and the run the box's 取消 came for while it was between two steps.
+  std::atomic<uint64_t> Run{0};
+  std::atomic<uint32_t> RunThread{0};
+  std::atomic<const char*> RunWords{nullptr};
+  std::atomic<int64_t> RunBegan{0};
+  std::atomic<uint64_t> Shown{0};
+  std::atomic<uint64_t> Handed{0};
+  std::atomic<uint64_t> CancelRun{0};
+  std::atomic<int64_t> BoxDelay{1000000000};
   std::mutex Lock;   // Said, the watch's thread
   String Said;
   HANDLE Thread_ = nullptr;
@@ -107,6 +123,69 @@ String SecondsInWords(int64_t nanoseconds) {
   return said;
 }
 
+// The statement run still runs: one of its steps is inside, or a step came
+// and went since the box looked last (`seen`: the steps counted then; the
+// rows of a read are stepped one by one).
+bool RunGoesOn(uint64_t run, std::atomic<uint64_t>& seen) {
+  TWatchState& s = State();
+  const uint64_t seq = s.Seq.load();
+  const bool moved = seen.exchange(seq) != seq;
+  return s.Run.load() == run && ((seq & 1) || moved);
+}
+
+// The box's 取消 for a statement run: a step inside is interrupted now
+// (its connection lives while it is inside: the step leaves under
+// CreditLock), one between two steps at its next step.
+void CancelRun(uint64_t run) {
+  TWatchState& s = State();
+  std::lock_guard<std::mutex> g(s.CreditLock);
+  if (s.Run.load() != run) return;
+  s.CancelRun.store(run);
+  sqlite3_stmt* st = s.Statement.load();
+  if (!(s.Seq.load() & 1) || !st) return;
+  sqlite3* db = sqlite3_db_handle(st);
+  if (TStatementBound* b = TStatementBound::Of(db)) b->Cancel();
+  else sqlite3_interrupt(db);
+}
+
+// What a statement does, in the user's words, where the window gave none:
+// "保存产品…", "读取销售单…" (its text prepared on a connection of the
+// watch's own: Describe).
+String DefaultWords(const String& sql, const String& file);
+
+// A data layer's statement run that has gone on about a second is handed
+// to what shows long work, once.
+void ShowIfLong(TWatchState& s) {
+  const uint64_t run = s.Run.load();
+  if (!run || s.Shown.load() == run || !s.File.load()) return;
+  if (LongWorkClock() - s.RunBegan.load() < s.BoxDelay.load()) return;
+  s.Shown.store(run);
+  TLongWorkInfo info;
+  info.Thread = s.RunThread.load();
+  info.Began = s.RunBegan.load();
+  if (const char* words = s.RunWords.load()) {
+    info.Words = words;
+  } else {
+    String sql, file;
+    {
+      // (Read while the step is inside: the statement lives.)
+      std::lock_guard<std::mutex> g(s.CreditLock);
+      sqlite3_stmt* st = s.Statement.load();
+      const char* text = st && (s.Seq.load() & 1) && s.Run.load() == run ? sqlite3_sql(st) : nullptr;
+      const char* named = s.File.load();
+      if (text && named) {
+        sql = text;
+        file = named;
+      }
+    }
+    info.Words = DefaultWords(sql, file);
+  }
+  auto seen = std::make_shared<std::atomic<uint64_t>>(s.Seq.load());
+  info.Running = [run, seen] { return RunGoesOn(run, *seen); };
+  info.Cancel = [run] { CancelRun(run); };
+  if (ShowLongWork(std::move(info))) s.Handed.store(run);
+}
+
 void WaitWhileEnding() {
   while (State().Ending.load()) Sleep(20);
 }
@@ -156,6 +235,23 @@ String Describe(const String& sql, const String& file, bool& plain, String& lead
   return said;
 }
 
+String DefaultWords(const String& sql, const String& file) {
+  String doing = "处理", what = "数据";
+  sqlite3* db = nullptr;
+  if (!file.empty() && !sql.empty() &&
+      sqlite3_open_v2(UnlockedUri(file).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
+                      nullptr) == SQLITE_OK) {
+    RegisterJetFunctions(db);
+    SetRulesAuthorizer(db);
+    const TRulesInWords w = DescribeRules(db, sql.c_str());
+    doing = w.Doing;
+    if (const TTableWords* words = RecordWordsOf(w.Table))
+      if (!words->Record.empty()) what = words->Record;
+  }
+  sqlite3_close(db);
+  return doing + what + "…";
+}
+
 // Waits `wait` (a tenth of a second at most), or, after twenty looks that
 // found no step inside, until a step comes in. False when the watch is to
 // end.
@@ -198,6 +294,7 @@ DWORD WINAPI Watch(void*) {
       continue;
     }
     idleLooks = 0;
+    ShowIfLong(s);
     const uint64_t beats = s.Beats.load();
     const int64_t cpu = ProcessorTimeOf(s.Thread.load());
     if (seq == toldSeq && beats == toldBeats) continue;
@@ -301,10 +398,13 @@ String WatchSaid() {
   return State().Said;
 }
 
+void SetLongWorkDelay(int64_t nanoseconds) { State().BoxDelay.store(nanoseconds > 0 ? nanoseconds : 1000000000); }
+
 TWatchedStep::TWatchedStep(sqlite3_stmt* st, const char* file, const String* what, int64_t ceiling) {
   if (Depth++ > 0) return;
   TWatchState& s = State();
   StartWatch();
+  s.RunWords.store(WorkWords());
   s.Stop.store(false);
   s.Statement.store(st);
   s.File.store(file);
@@ -328,26 +428,37 @@ TWatchedStep::~TWatchedStep() {
   SqliteKeptBlocksGiveBack();
   TWatchState& s = State();
   {
+    // (The box's 取消 interrupts a step only while it is inside: CancelRun.)
     std::lock_guard<std::mutex> g(s.CreditLock);
     s.Read = nullptr;
+    s.Seq.fetch_add(1);   // outside
   }
-  s.Seq.fetch_add(1);   // outside
+  // (The keys typed while the box showed the statement are the window's:
+  // LongWork.h.)
+  if (const uint64_t run = s.Run.load(); run && s.Handed.load() == run) ShownWorkEnded();
   if (s.Ending.load()) WaitWhileEnding();
   s.Stop.store(false);
 }
 
-void WatchAllowance(int64_t started, int64_t base, const TReadTally* read) {
+bool WatchAllowance(int64_t started, int64_t base, const TReadTally* read, bool fresh) {
   // (A step inside another's is watched as a part of the outer one, under
   // the outer statement's allowance: its tally may end before the outer
   // step.)
-  if (Depth != 1) return;
+  if (Depth != 1) return false;
   TWatchState& s = State();
   std::lock_guard<std::mutex> g(s.CreditLock);
   // (A step of an explicit ceiling, the start check's, keeps it.)
-  if (s.Ceiling.load() != s.DefaultCeiling_.load()) return;
+  if (s.Ceiling.load() != s.DefaultCeiling_.load()) return false;
   s.Started = started;
   s.Base = base;
   s.Read = read;
+  if (fresh) {
+    s.RunBegan.store(LongWorkClock());
+    s.RunThread.store(GetCurrentThreadId());
+    s.Run.fetch_add(1);
+    return false;
+  }
+  return s.CancelRun.load() == s.Run.load();
 }
 
 bool WatchBeat() {

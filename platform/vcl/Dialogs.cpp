@@ -4,6 +4,7 @@
 #include <commdlg.h>
 #include "DisplayFocus.h"
 #include "Forms.h"
+#include "LongWork.h"
 #include "Printers.h"
 #include "VclUtils.h"
 
@@ -59,6 +60,11 @@ LRESULT CALLBACK ButtonTextHook(int code, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 Integer ShowMessageBox(HWND Owner, const String& Text, const String& Caption, UINT Flags) {
+  // Keys typed while the wait box showed this thread's work (a fast
+  // typist's, before 取消 was clicked) were typed at the window: they reach
+  // it first, in their order; a Return among them never answers this box.
+  uint32_t shownWorkEnd;
+  if (TakeShownWorkEnd(shownWorkEnd) && Application) Application->DeliverInputMadeBefore(shownWorkEnd);
   if (ButtonHook) UnhookWindowsHookEx(ButtonHook);
   ButtonHook = SetWindowsHookExW(WH_CBT, ButtonTextHook, nullptr, GetCurrentThreadId());
   THideAtOnceScope hide;

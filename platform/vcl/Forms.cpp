@@ -1734,6 +1734,18 @@ void TApplication::HandleMessage() {
   if (!ProcessMessage(msg)) Idle(msg);
 }
 
+void TApplication::DeliverInputMadeBefore(DWORD time) {
+  // (The input's time is on the clock GetTickCount reads; the next input
+  // waiting is looked at without taking it, and the messages before it,
+  // posted ones first, go as the loop takes them.)
+  MSG next;
+  while (!FTerminated && PeekMessageW(&next, nullptr, 0, 0, PM_NOREMOVE | PM_QS_INPUT) &&
+         LONG(next.time - time) <= 0) {
+    MSG msg;
+    if (!ProcessMessage(msg)) break;
+  }
+}
+
 namespace {
 // Alt, Ctrl or Shift pressed while the input that waited at a modal form's
 // close is read: held back until the key pressed with them comes, and then

@@ -466,6 +466,10 @@ class TApplication : public TComponent {
   void ProcessMessages();
   // Handles one message, or idles (and waits) when there is none.
   void HandleMessage();
+  // Handles the messages waiting, in their order, as long as input made up
+  // to `time` (GetTickCount's clock) waits among them: keys typed at a
+  // window while it was busy reach it before a box that came after them.
+  void DeliverInputMadeBefore(DWORD time);
   // Shows an exception that reached the application (OnException when
   // assigned); EAbort is silent. Call from a catch block.
   void HandleException(TObject* Sender);

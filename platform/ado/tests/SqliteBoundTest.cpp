@@ -15,7 +15,13 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <atomic>
+#include <mutex>
+#include <thread>
 #include "ADODB.h"
+#include "ADOSqlite.h"
+#include "LongWork.h"
 #include "ProcessMemory.h"
 #include "RecordWords.h"
 #include "SqliteBound.h"
@@ -1439,3 +1445,233 @@ TEST(SqliteBound, TheProgramsFunctionsInAFilesRulesAreHeldToSQLitesLimits) {
   SetRecordWords({});
 }
 
+
+namespace {
+
+// A statement that never ends by itself, stopped from another thread. The
+// statement calls gate() once it runs; gate() waits there (using no
+// processor time, so that the allowance stays far off) until the other
+// thread has stopped it, then SQLite goes on, to its next look.
+std::atomic<bool> tInside{false}, tReleased{false};
+
+void Gate(sqlite3_context* c, int, sqlite3_value**) {
+  tInside = true;
+  for (int i = 0; i < 120000 && !tReleased; ++i) ::usleep(1000);
+  sqlite3_result_int(c, 1);
+}
+
+// What the long work handed to the box was (LongWork.h).
+std::mutex tShownLock;
+std::vector<TLongWorkInfo> tShown;
+void Shown(TLongWorkInfo info) {
+  std::lock_guard<std::mutex> g(tShownLock);
+  tShown.push_back(std::move(info));
+}
+
+}  // namespace
+
+// The connection's Cancel, called from another thread while a statement
+// runs (a write that never ends by itself, alone or in a transaction, a
+// read that never ends), stops it at once: it fails in words that say it
+// was cancelled and that nothing was written, no transaction is left open,
+// the file is as before, and the next statement runs. The same through
+// the wait box's 取消: a statement running past the box's delay is handed
+// over in the window's words, or else in what it does to which records,
+// and the box's Cancel stops it. A Cancel while nothing runs stops nothing.
+TEST(SqliteBound, CancelFromAnotherThreadStopsTheStatementRunningNowNothingWritten) {
+  TempDatabase file(
+      "CREATE TABLE Orders (O_ID INTEGER PRIMARY KEY, O_NO TEXT, O_Memo TEXT);"
+      "INSERT INTO Orders (O_NO, O_Memo) VALUES ('A1', 'first');"
+      "CREATE TRIGGER endless AFTER INSERT ON Orders WHEN NEW.O_Memo = 'busy' BEGIN "
+      "SELECT count(*) FROM (WITH RECURSIVE c(i) AS (SELECT gate() UNION ALL SELECT i + 1 FROM c) SELECT i FROM c); END");
+  SetRecordWords({{"Orders", "销售单", "O_NO", "", "", {{"O_NO", "单号"}}}});
+  Opened program(file.Path);
+  ASSERT_EQ(sqlite3_create_function(program.Conn.Handle(), "gate", 0, SQLITE_UTF8, nullptr, &Gate, nullptr, nullptr),
+            SQLITE_OK);
+  SetLongWorkShow(&Shown);
+  SetLongWorkDelay(1);
+  auto count = [&] { return PlainRows(file.Path, "select count(*) from Orders"); };
+  const std::string endlessRead = "select count(*) from (with recursive c(i) as (select gate() union all select i + 1 from c) select i from c)";
+  struct Case {
+    const char* Run;
+    bool InTransaction;
+    const char* WindowWords;   // the words the window gives the work (nullptr: none)
+    const char* BoxWords;      // cancelled through the box shown in these words (nullptr: the connection's Cancel)
+    const char* Said;
+  };
+  const Case cases[] = {
+      {"insert into Orders (O_NO, O_Memo) values ('B1', 'busy')", false, nullptr, nullptr,
+       "没有保存：已经取消，什么也没有写入"},
+      {"insert into Orders (O_NO, O_Memo) values ('B1', 'busy')", true, nullptr, nullptr, "没有保存：已经取消，什么也没有写入"},
+      {"", false, nullptr, nullptr, "没有读取：已经取消"},
+      {"insert into Orders (O_NO, O_Memo) values ('B1', 'busy')", false, nullptr, "保存销售单…",
+       "没有保存：已经取消，什么也没有写入"},
+      {"insert into Orders (O_NO, O_Memo) values ('B1', 'busy')", true, "保存产品…", "保存产品…",
+       "没有保存：已经取消，什么也没有写入"},
+      {"", false, "统计…", "统计…", "没有读取：已经取消"},
+  };
+  for (const Case& c : cases) {
+    const std::string run = *c.Run ? c.Run : endlessRead;
+    SCOPED_TRACE(run + (c.InTransaction ? " (in a transaction)" : "") + (c.BoxWords ? " through the box" : ""));
+    const std::string before = count();
+    tInside = false;
+    tReleased = false;
+    {
+      std::lock_guard<std::mutex> g(tShownLock);
+      tShown.clear();
+    }
+    if (c.InTransaction) {
+      program.Conn.BeginTrans();
+      program.Conn.Execute("insert into Orders (O_NO, O_Memo) values ('B0', 'kept until the stop')");
+    }
+    bool stopped = false;
+    std::thread other([&] {
+      // (Waits for the state, never for a time: the statement inside, or
+      // handed to the box in its words.)
+      for (int i = 0; i < 120000; ++i, ::usleep(1000)) {
+        if (!tInside) continue;
+        if (!c.BoxWords) {
+          program.Conn.Cancel();
+          stopped = true;
+          break;
+        }
+        std::function<void()> cancel;
+        {
+          std::lock_guard<std::mutex> g(tShownLock);
+          for (const TLongWorkInfo& info : tShown)
+            if (info.Words == c.BoxWords && info.Running()) cancel = info.Cancel;
+        }
+        if (!cancel) continue;
+        cancel();
+        stopped = true;
+        break;
+      }
+      tReleased = true;
+    });
+    std::string said;
+    {
+      TWorkWords words(c.WindowWords);
+      said = Failure([&] {
+        if (*c.Run) program.Conn.Execute(run);
+        else program.One(run);
+      });
+    }
+    other.join();
+    EXPECT_TRUE(stopped) << "the statement was not seen running, or not handed to the box as " << (c.BoxWords ? c.BoxWords : "");
+    EXPECT_NE(said.find(c.Said), std::string::npos) << said;
+    EXPECT_EQ(said.find("时间太长"), std::string::npos) << said;
+    EXPECT_FALSE(program.Conn.InTransaction());
+    EXPECT_EQ(count(), before);
+    EXPECT_EQ(program.One("select O_NO from Orders where O_ID = 1"), "A1");
+  }
+  // Nothing runs: nothing is stopped.
+  program.Conn.Cancel();
+  EXPECT_EQ(program.Conn.Execute("insert into Orders (O_NO, O_Memo) values ('C1', 'after')"), 1);
+  EXPECT_EQ(program.One("select count(*) from Orders"), "2");
+  SetLongWorkDelay(0);
+  SetLongWorkShow(nullptr);
+  SetRecordWords({});
+}
+
+namespace {
+
+// A Cancel that comes as one statement of a save ends or as the next one
+// begins (a test's hook, run by SQLite on the program's thread).
+struct TCancelAt {
+  TADOConnection* Conn = nullptr;
+  const char* At = "";   // "write's end": the UPDATE's end; "next": the next statement's start
+  bool Written = false;
+  int Done = 0;
+};
+int CancelHook(unsigned type, void* self, void* p, void*) {
+  auto* h = static_cast<TCancelAt*>(self);
+  const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(p));
+  if (!sql || h->Done) return 0;
+  const bool update = sqlite3_strnicmp(sql, "UPDATE", 6) == 0;
+  if (type == SQLITE_TRACE_PROFILE && update) {
+    h->Written = true;
+    if (std::string(h->At) == "write's end") h->Done = 1, h->Conn->Cancel();
+  } else if (type == SQLITE_TRACE_STMT && h->Written && !update && std::string(h->At) == "next") {
+    h->Done = 1;
+    h->Conn->Cancel();
+  }
+  return 0;
+}
+
+}  // namespace
+
+// A 取消 that lands between two statements of one save never reports
+// something false: as a record's UPDATE ends (its write done, its read-back
+// of what a tool's trigger made of it to come) or as the read-back begins,
+// the save either completes (no error, the file holds the change) or is
+// refused in words that say it was cancelled with the file as before and
+// the record still in edit. The same for a table the save does not read
+// back, whose UPDATE commits alone. The connection's next save is not
+// stopped by a cancel that came for one before it, even while a read of
+// the same connection is open.
+TEST(SqliteBound, CancelBetweenTwoStatementsOfASaveReportsWhatIsTrue) {
+  TempDatabase file(
+      "CREATE TABLE Customers (C_ID INTEGER PRIMARY KEY, C_NO TEXT, C_Name TEXT, changed_at TEXT);"
+      "INSERT INTO Customers (C_NO, C_Name) VALUES ('C01', '上海');"
+      "CREATE TRIGGER cust_changed AFTER UPDATE ON Customers BEGIN UPDATE Customers SET changed_at = "
+      "'stamped' WHERE rowid = NEW.rowid AND changed_at IS NOT 'stamped'; END;"
+      "CREATE TABLE Plain (P_ID INTEGER PRIMARY KEY, P_NO TEXT, P_Name TEXT);"
+      "INSERT INTO Plain (P_NO, P_Name) VALUES ('P01', '螺丝'), ('P02', '螺母');");
+  SetRecordWords({{"Customers", "客户", "C_NO", "", "", {{"C_NO", "客户编号"}, {"C_Name", "客户名称"}}},
+                  {"Plain", "产品", "P_NO", "", "", {{"P_NO", "产品编号"}, {"P_Name", "产品名称"}}}});
+  Opened program(file.Path);
+  struct Case {
+    const char* Table;
+    const char* Name;   // the column changed
+    const char* At;
+  };
+  const Case cases[] = {
+      {"Customers", "C_Name", "write's end"},
+      {"Customers", "C_Name", "next"},
+      {"Plain", "P_Name", "write's end"},
+      {"Plain", "P_Name", "next"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Table) + ", cancelled at " + c.At);
+    TADODataSet d;
+    d.SetConnection(&program.Conn);
+    d.SetCommandText(std::string("select * from ") + c.Table);
+    d.Open();
+    const std::string before = PlainRows(file.Path, std::string("select * from ") + c.Table + " order by 1");
+    const std::string value = "新名称" + std::to_string(++n);
+    d.Edit();
+    d.FieldByName(c.Name)->SetAsString(value);
+    TCancelAt hook{&program.Conn, c.At};
+    sqlite3_trace_v2(program.Conn.Handle(), SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE, &CancelHook, &hook);
+    const std::string said = Failure([&] { d.Post(); });
+    sqlite3_trace_v2(program.Conn.Handle(), 0, nullptr, nullptr);
+    const std::string stored = PlainRows(file.Path, std::string("select ") + c.Name + " from " + c.Table + " where rowid = 1");
+    EXPECT_TRUE(hook.Written) << "the save wrote nothing to cancel after";
+    if (said.empty()) {
+      EXPECT_EQ(stored, value + "\n") << "the save said nothing, but the file does not hold its change";
+      EXPECT_EQ(d.State(), dsBrowse);
+    } else {
+      EXPECT_NE(said.find("已经取消"), std::string::npos) << said;
+      EXPECT_EQ(PlainRows(file.Path, std::string("select * from ") + c.Table + " order by 1"), before)
+          << "refused (" << said << "), but the file holds the change";
+      EXPECT_EQ(d.State(), dsEdit);
+      d.Cancel();
+    }
+    EXPECT_FALSE(program.Conn.InTransaction());
+    // The next save, a read of the connection open meanwhile: no cancel
+    // of the one before stops it.
+    TSqlStatement open;
+    ASSERT_EQ(sqlite3_prepare_v2(program.Conn.Handle(), "select rowid from Plain", -1, &open.S, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(open.S), SQLITE_ROW);
+    program.Conn.Cancel();   // (nothing runs: it stops nothing)
+    d.First();
+    d.Edit();
+    d.FieldByName(c.Name)->SetAsString(value + "再");
+    EXPECT_EQ(Failure([&] { d.Post(); }), "");
+    EXPECT_EQ(sqlite3_step(open.S), SQLITE_ROW) << "the open read was stopped by a cancel nobody made";
+    EXPECT_EQ(PlainRows(file.Path, std::string("select ") + c.Name + " from " + c.Table + " where rowid = 1"),
+              value + "再\n");
+  }
+  SetRecordWords({});
+}
