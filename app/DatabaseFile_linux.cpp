@@ -14,6 +14,7 @@
 #include "StartCheckSchema.h"
 #include "SqliteBound.h"
 #include "SqliteStack.h"
+#include "WaitBox.h"
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -340,8 +341,28 @@ bool EnsureDatabaseFile(const String& unixPath, const String& shownName, String*
       RefuseForeignJournal(unixPath, shown);
       RefuseForeignLog(unixPath, shown, KeepsWriteAheadLog(unixPath) ? TFileKind::WriteAhead : TFileKind::Rollback);
       // (SQLite compiles what the file's schema makes of the check's
-      // statements on a stack that holds it: SqliteStack.h.)
-      const String said = WithCompileStack([&] { return CheckExistingFile(unixPath, shown, notice != nullptr); });
+      // statements on a stack that holds it: SqliteStack.h.) A check that
+      // runs past a second shows the wait box, alone before any window;
+      // its 取消 stops the check's computations, and the start ends as at
+      // a refusal, the file untouched (the check writes nothing).
+      String said;
+      {
+        TWaitBox box("检查数据库文件…", [] { CancelComputations(); });
+        struct TResume {
+          ~TResume() { ResumeComputations(); }
+        } resume;
+        auto cancelled = [&] {
+          return EDatabaseError("检查数据库文件 " + shown + " 时已经取消，本程序没有启动。数据库文件没有改变，"
+                                "需要时请重新启动本程序。");
+        };
+        try {
+          said = WithCompileStack([&] { return CheckExistingFile(unixPath, shown, notice != nullptr); });
+        } catch (const EDatabaseError&) {
+          if (box.Cancelled()) throw cancelled();
+          throw;
+        }
+        if (box.Cancelled()) throw cancelled();
+      }
       if (notice) *notice = said;
       return false;
     }

@@ -8,6 +8,7 @@
 #include "ProcessEnd.h"
 #include "SqliteBound.h"
 #include "UnitFinalization.h"
+#include "WaitBox.h"
 #include "cxEditStartup.h"
 #include "uDataForm.h"
 #include "uLoginForm.h"
@@ -23,6 +24,9 @@ extern "C" int wmain(int, char16_t**) {
   // and released when the program ends, with the units' state.
   cxEditFrameworkStartup();
   AddUnitFinalization(&cxEditFrameworkShutdown);
+  // A statement that runs past a second shows the wait box over its
+  // window, with 取消.
+  InstallWaitBox();
   try {
     // (What the start check has to say of the values in the file is read
     // once the user has logged in: the login comes up at once.)

@@ -1,3 +1,4 @@
+#include "LongWork.h"
 #include "uSaleStatForm.h"
 
 #include "ADODB.h"
@@ -62,6 +63,9 @@ void TSaleStatForm::Button1Click(TObject*) {
   d_Orders->Close();
   d_Orders->SetCommandText(SaleStatQuery(dt1->Checked(), dt1->Date(), dt2->Checked(), dt2->Date(),
                                          customer->KeyValue(), cb2->ItemIndex()));
+  // (Over a file of many orders the reading shows the wait box, in these
+  // words.)
+  TWorkWords words("统计…");
   d_Orders->Open();
 }
 

@@ -39,6 +39,10 @@
  * puts the text of FILE (UTF-8) on the clipboard, as another program's
  * copy does, and says "ready"; then stays, the clipboard's owner, until it
  * is ended.
+ *   wine window_layout.exe.so --find-text XWINDOW TEXT
+ * prints "LEFT TOP RIGHT BOTTOM" (on the screen) of the first visible
+ * window below that top-level window whose text is TEXT (UTF-8), or
+ * "text none": a field found by what it shows.
  *   wine window_layout.exe.so --focused XWINDOW
  * prints "CLASS TEXT" for the window that has the keyboard in that
  * top-level window's thread (what the field being typed into shows), or
@@ -163,6 +167,43 @@ static int print_texts(ULONG_PTR xwindow) {
   }
   print_text(top.found);
   EnumChildWindows(top.found, print_child_text, 0);
+  return 0;
+}
+
+struct text_search {
+  const WCHAR* text;
+  HWND found;
+};
+
+static BOOL CALLBACK find_text(HWND h, LPARAM p) {
+  struct text_search* s = (struct text_search*)p;
+  WCHAR text[256];
+  DWORD_PTR length = 0;
+  if (!IsWindowVisible(h)) return TRUE;
+  if (!SendMessageTimeoutW(h, WM_GETTEXT, 256, (LPARAM)text, SMTO_ABORTIFHUNG, 10000, &length)) return TRUE;
+  text[length < 256 ? length : 255] = 0;
+  if (lstrcmpW(text, s->text) != 0) return TRUE;
+  s->found = h;
+  return FALSE;
+}
+
+static int print_text_place(ULONG_PTR xwindow, const char* utf8) {
+  struct search top = {xwindow, NULL, NULL};
+  WCHAR wanted[256];
+  struct text_search s = {wanted, NULL};
+  RECT r;
+  if (!MultiByteToWideChar(CP_UTF8, 0, utf8, -1, wanted, 256)) return 2;
+  EnumWindows(find_top, (LPARAM)&top);
+  if (!top.found) {
+    printf("window none\n");
+    return 1;
+  }
+  EnumChildWindows(top.found, find_text, (LPARAM)&s);
+  if (!s.found || !GetWindowRect(s.found, &r)) {
+    printf("text none\n");
+    return 0;
+  }
+  printf("%d %d %d %d\n", (int)r.left, (int)r.top, (int)r.right, (int)r.bottom);
   return 0;
 }
 
@@ -324,6 +365,8 @@ static int answer(int argc, char** argv) {
     return print_memo_work((ULONG_PTR)strtoull(argv[2], NULL, 0), argv[3]);
   if (argc == 5 && strcmp(argv[1], "--caret") == 0)
     return put_caret((ULONG_PTR)strtoull(argv[2], NULL, 0), argv[3], strtoul(argv[4], NULL, 0));
+  if (argc == 4 && strcmp(argv[1], "--find-text") == 0)
+    return print_text_place((ULONG_PTR)strtoull(argv[2], NULL, 0), argv[3]);
   if (argc == 3 && strcmp(argv[1], "--texts") == 0) return print_texts((ULONG_PTR)strtoull(argv[2], NULL, 0));
   if (argc == 3 && strcmp(argv[1], "--focused") == 0) return print_focused((ULONG_PTR)strtoull(argv[2], NULL, 0), 0);
   if (argc == 3 && strcmp(argv[1], "--focused-edit") == 0)
