@@ -7,8 +7,10 @@
 #    another program asks it (its title); then a 错误 box says that the
 #    print service does not answer; after it the print dialog opens with
 #    the printer as before (Escape leaves it);
-#  - ends (not running): 打印 says so at once in the box, and the print
-#    dialog opens after it.
+#  - ends (not running), once it has answered, continued, the reading left
+#    waiting for it: 打印 says so at once in the box (that answer, given
+#    before it ended, is not taken for one now), and the print dialog opens
+#    after it.
 # (The reading of the printers ran on the program's one thread: with the
 # scheduler stopped the window answered nothing for two minutes, and with
 # it ended the dialog opened and nothing said why the print would fail.)
@@ -84,6 +86,7 @@ wait_for "idle program" quiet
 # The scheduler stopped. The preview must answer while the printers are
 # read, before the box: the box came first (the program itself too busy to
 # answer in ten seconds) is tried again, twice.
+asked=$(wc -l <"$OWN_CUPS/log/access_log")
 $own_cups_sudo kill -STOP "$OWN_CUPS_PID" || fail "cannot stop the scheduler"
 stopped=1
 for try in 1 2 3; do
@@ -100,9 +103,15 @@ for try in 1 2 3; do
   [ "$try" -lt 3 ] || fail "the box came before the preview could be asked, three times"
 done
 
-# The scheduler ended: said at once.
+# The scheduler ended: said at once. It first answers, continued, the
+# reading of the printers left waiting for it (its log shows the last
+# request of it), and the program is done with that answer: 打印 must not
+# take it, given before the scheduler ended, for one now.
 $own_cups_sudo kill -CONT "$OWN_CUPS_PID"
 stopped=""
+answered_since() { tail -n +$((asked + 1)) "$OWN_CUPS/log/access_log" | grep -q "CUPS-Get-Printers"; }
+wait_for "the reading left waiting answered by the scheduler continued" answered_since
+wait_for "idle program" quiet
 stop_own_cups
 at "$preview" 13 12; xdotool click 1
 away

@@ -389,7 +389,11 @@ TSystemPrintersRead ReadSystemPrintersAnswering() {
     found.Changed = ReadSystemPrintersAgain(&found.ServiceDown);
     return found;
   }
-  // (A reading still waiting for the scheduler is waited for again.)
+  // A reading still waiting for the scheduler is waited for again; one
+  // that ended after the last call gave up on it tells of the scheduler as
+  // it was then (answering just before it ended, say): the queues are read
+  // anew.
+  if (reader->Reading && WaitForSingleObject(reader->Done, 0) == WAIT_OBJECT_0) reader->Reading = false;
   if (!reader->Reading) {
     reader->Reading = true;
     ResetEvent(reader->Done);
