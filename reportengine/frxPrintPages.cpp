@@ -6,6 +6,7 @@
 // page scaled onto one sheet).
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "PrinterSpool.h"
@@ -30,6 +31,29 @@ const char kServiceDown[] =
 // A job that waited in vain for another copy of the program's print.
 const char kPrintWaitedInVain[] =
     "打印失败：另一个打印作业占用打印服务已超过两分钟，本文档没有打印。请等它打印完后再打印。";
+// 取消 while the job waited for another print job.
+const char kPrintCancelled[] = "打印已取消：本文档没有发送到打印机。";
+// A job the print service did not take (a scheduler stopped, hanging).
+String PrintNoAnswerWords() {
+  return "打印失败：打印服务没有响应（等待了 " + std::to_string(PrinterServiceWaitSeconds) +
+         " 秒），不能确定文档是否已交给打印服务。打印服务恢复后，这份文档可能仍会打印出来；请先查看打印机，再决定是否重新打印。";
+}
+// 取消 while the job was being handed to the print service.
+const char kPrintUnconfirmed[] =
+    "已停止等待打印服务：文档已交给打印服务，但打印服务没有确认收到。打印服务恢复后，这份文档可能仍会打印出来；"
+    "请先查看打印机，再决定是否重新打印。";
+
+// The words for a print that did not end well, by how the job's hand-over
+// to the spooler ended.
+String PrintFailedWords(TPrinterSpoolEnd End) {
+  switch (End) {
+    case TPrinterSpoolEnd::TurnRefused: return kPrintWaitedInVain;
+    case TPrinterSpoolEnd::Cancelled: return kPrintCancelled;
+    case TPrinterSpoolEnd::NoAnswer: return PrintNoAnswerWords();
+    case TPrinterSpoolEnd::Unconfirmed: return kPrintUnconfirmed;
+    default: return kPrintFailed;
+  }
+}
 const Extended kSplitOverlap = 3;   // millimetres shared by neighbouring pieces of a split page
 const Integer kCurrentCustomSheet = 256;
 
@@ -451,7 +475,8 @@ bool TfrxPreviewPages::Print() {
     FKeepSourceForms = true;
     ok = run.Run();
     // Not printed whole, and not because the user stopped it.
-    if (!ok && !report->Terminated()) frxShowErrorBox(TakePrinterSpoolTurnRefused() ? kPrintWaitedInVain : kPrintFailed);
+    const TPrinterSpoolEnd end = TakePrinterSpoolEnd();
+    if (!ok && !report->Terminated()) frxShowErrorBox(PrintFailedWords(end));
   }
   if (report->OnAfterPrintReport) report->OnAfterPrintReport(report);
   CopyNo = 0;

@@ -311,11 +311,20 @@ bool TfrxPrinter::ClosePage() { return FDC && FPrinting && ::EndPage(FDC) > 0; }
 
 bool TfrxPrinter::EndJob() {
   bool ok = false;
-  if (FDC && FPrinting) ok = ::EndDoc(FDC) > 0;   // errors of the driver end the job all the same
-  // A job for a file is printed once the file holds it.
-  if (ok && !FFileName.empty()) ok = PrintOutputWritten(FFileName, FJobClock);
   PrinterJobEnded(FDC);
   frxPrinterJobEnded(FDC);
+  if (FDC && FPrinting) {
+    // The job's context goes with the job to the thread that hands it to
+    // the spooler and the print service (which may not answer); the
+    // printer takes a new one. Errors of the driver end the job all the
+    // same.
+    FCanvas->SetHandle(nullptr);
+    const HDC job = FDC;
+    FDC = nullptr;
+    ok = EndPrinterSpoolDoc(job) == TPrinterSpoolEnd::Printed;
+  }
+  // A job for a file is printed once the file holds it.
+  if (ok && !FFileName.empty()) ok = PrintOutputWritten(FFileName, FJobClock);
   FPrinting = false;
   RecreateContext();
   FBin = -1;

@@ -50,6 +50,13 @@
  *   wine window_layout.exe.so --focused-edit XWINDOW
  * prints for that window what --edit prints, and where it lies on the
  * screen: "length L lines N first F selection S E at LEFT TOP RIGHT BOTTOM".
+ *   wine window_layout.exe.so --serve
+ * stays and answers questions read from its standard input, one a line:
+ * the words after the program's name of the commands above (not
+ * --clipboard), each answered as that command answers it and followed by
+ * a line "."; it says "ready" first. A test that must ask the program at
+ * once after an action starts it before (a Wine process's start takes
+ * seconds on a loaded machine).
  * It ends as every program of the project does (ProcessEnd.h). */
 #include <windows.h>
 #include <stdio.h>
@@ -350,21 +357,50 @@ static int print_focused(ULONG_PTR xwindow, int edit) {
   return 0;
 }
 
-int main(int argc, char** argv) {
-  if (argc == 2 && strcmp(argv[1], "--spooler-lock") == 0) EndProcessNow(print_spooler_lock());
-  if (argc == 4 && strcmp(argv[1], "--edit") == 0) EndProcessNow(print_edit((ULONG_PTR)strtoull(argv[2], NULL, 0), argv[3]));
+/* One question, as the command line asks it (argv[0] the program). */
+static int answer(int argc, char** argv) {
+  if (argc == 2 && strcmp(argv[1], "--spooler-lock") == 0) return print_spooler_lock();
+  if (argc == 4 && strcmp(argv[1], "--edit") == 0) return print_edit((ULONG_PTR)strtoull(argv[2], NULL, 0), argv[3]);
   if (argc == 4 && strcmp(argv[1], "--memo-work") == 0)
-    EndProcessNow(print_memo_work((ULONG_PTR)strtoull(argv[2], NULL, 0), argv[3]));
+    return print_memo_work((ULONG_PTR)strtoull(argv[2], NULL, 0), argv[3]);
   if (argc == 5 && strcmp(argv[1], "--caret") == 0)
-    EndProcessNow(put_caret((ULONG_PTR)strtoull(argv[2], NULL, 0), argv[3], strtoul(argv[4], NULL, 0)));
-  if (argc == 3 && strcmp(argv[1], "--clipboard") == 0) EndProcessNow(hold_clipboard(argv[2]));
+    return put_caret((ULONG_PTR)strtoull(argv[2], NULL, 0), argv[3], strtoul(argv[4], NULL, 0));
   if (argc == 4 && strcmp(argv[1], "--find-text") == 0)
-    EndProcessNow(print_text_place((ULONG_PTR)strtoull(argv[2], NULL, 0), argv[3]));
-  if (argc == 3 && strcmp(argv[1], "--texts") == 0) EndProcessNow(print_texts((ULONG_PTR)strtoull(argv[2], NULL, 0)));
-  if (argc == 3 && strcmp(argv[1], "--focused") == 0) EndProcessNow(print_focused((ULONG_PTR)strtoull(argv[2], NULL, 0), 0));
+    return print_text_place((ULONG_PTR)strtoull(argv[2], NULL, 0), argv[3]);
+  if (argc == 3 && strcmp(argv[1], "--texts") == 0) return print_texts((ULONG_PTR)strtoull(argv[2], NULL, 0));
+  if (argc == 3 && strcmp(argv[1], "--focused") == 0) return print_focused((ULONG_PTR)strtoull(argv[2], NULL, 0), 0);
   if (argc == 3 && strcmp(argv[1], "--focused-edit") == 0)
-    EndProcessNow(print_focused((ULONG_PTR)strtoull(argv[2], NULL, 0), 1));
+    return print_focused((ULONG_PTR)strtoull(argv[2], NULL, 0), 1);
   if (argc == 4 && strcmp(argv[1], "--take-foreground") == 0)
-    EndProcessNow(take_foreground((ULONG_PTR)strtoull(argv[2], NULL, 0), atoi(argv[3])));
-  EndProcessNow(print_layout(argc, argv));
+    return take_foreground((ULONG_PTR)strtoull(argv[2], NULL, 0), atoi(argv[3]));
+  return print_layout(argc, argv);
+}
+
+/* --serve: each line read is a question (the words of a command line
+ * above, without the program's name), answered as that command line
+ * answers it and followed by a line "."; "ready" first. */
+static int serve(void) {
+  char line[1024];
+  printf("ready\n");
+  fflush(stdout);
+  while (fgets(line, sizeof(line), stdin)) {
+    char* args[16];
+    int n = 1;
+    char* word = strtok(line, " \t\r\n");
+    args[0] = "window_layout";
+    while (word && n < 16) {
+      args[n++] = word;
+      word = strtok(NULL, " \t\r\n");
+    }
+    if (n > 1 && strcmp(args[1], "--clipboard") && strcmp(args[1], "--serve")) answer(n, args);
+    printf(".\n");
+    fflush(stdout);
+  }
+  return 0;
+}
+
+int main(int argc, char** argv) {
+  if (argc == 3 && strcmp(argv[1], "--clipboard") == 0) EndProcessNow(hold_clipboard(argv[2]));
+  if (argc == 2 && strcmp(argv[1], "--serve") == 0) EndProcessNow(serve());
+  EndProcessNow(answer(argc, argv));
 }

@@ -7,7 +7,9 @@
 #   source own_cups.sh      (fail MESSAGE defined, waits.sh sourced)
 # start_own_cups: starts it and waits until it answers; leaves OWN_CUPS (its
 # folder), OWN_CUPS_PID and CUPS_SERVER (its socket, exported: the programs
-# started afterwards, and the Wine processes they start, ask it).
+# started afterwards, and the Wine processes they start, ask it). Its
+# access log ($OWN_CUPS/log/access_log) has a line for every request it
+# answered.
 # add_own_queue NAME: a queue whose jobs land in $OWN_CUPS/out/NAME.ps.
 # stop_own_cups: ends the scheduler (by its process id) and removes its folder
 # (CUPS_SERVER then names a scheduler that does not answer).
@@ -42,6 +44,7 @@ Listen $OWN_CUPS/cups.sock
 Browsing No
 WebInterface No
 LogLevel warn
+AccessLogLevel all
 <Policy default>
   <Limit All>
     Order allow,deny

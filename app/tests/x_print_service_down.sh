@@ -7,11 +7,16 @@
 #    another program asks it (its title); then a 错误 box says that the
 #    print service does not answer; after it the print dialog opens with
 #    the printer as before (Escape leaves it);
-#  - ends (not running): 打印 says so at once in the box, and the print
-#    dialog opens after it.
+#  - ends (not running), once it has answered, continued, the reading left
+#    waiting for it: 打印 says so at once in the box (that answer, given
+#    before it ended, is not taken for one now), and the print dialog opens
+#    after it.
 # (The reading of the printers ran on the program's one thread: with the
 # scheduler stopped the window answered nothing for two minutes, and with
 # it ended the dialog opened and nothing said why the print would fail.)
+# The preview is asked through a probe started before the click: one
+# started after it took longer to come up on a loaded machine than the
+# program's ten seconds for the scheduler, and found the box there.
 # 退出系统 then ends the program with exit status 0.
 #   x_print_service_down.sh PROGRAM PROBE   (the built tovani.exe.so and
 #       window_layout.exe.so; WINEPREFIX set)
@@ -28,6 +33,7 @@ cp "$program" "$folder/program.exe.so"
 source "$ROOT/app/tests/x_dialogs.sh"
 source "$ROOT/app/tests/x_print_dialog.sh"
 source "$ROOT/app/tests/own_cups.sh"
+source "$ROOT/app/tests/x_probe.sh"
 stopped=""
 trap '[ -z "$stopped" ] || $own_cups_sudo kill -CONT "$OWN_CUPS_PID" 2>/dev/null; stop_own_cups; x_program_cleanup' EXIT
 start_own_cups
@@ -39,18 +45,19 @@ start_logged_in
 add_two_products
 
 open_product_preview
+start_probe
 
 # The title of the preview as the program answers it to another program
 # (empty when it answers nothing within ten seconds).
 preview_title() {
-  timeout 30 wine "$probe" --texts "$preview" 2>/dev/null | tr -d '\r' | head -n 1 | sed 's/^[^ ]* //'
+  ask_probe --texts "$preview" | sed -n '1s/^[^ ]* //p'
 }
 # The box that says the print service is down, answered; the print dialog
 # then opens with the queue and is left by Escape.
 said_down_then_dialog() {   # said_down_then_dialog WHEN
   local text
   print_dialog && fail "the print dialog opened $1 before anything said the print service is down"
-  text=$(wine "$probe" --texts "$box" 2>/dev/null | tr -d '\r')
+  text=$(ask_probe --texts "$box")
   case "$text" in
     *打印服务没有响应*) ;;
     *) fail "the 错误 box $1 does not say that the print service is down; it reads:
@@ -77,8 +84,9 @@ wait_for "the print dialog closed" no_print_dialog
 wait_for "idle program" quiet
 
 # The scheduler stopped. The preview must answer while the printers are
-# read, before the box: the box came first (a machine too busy to ask in
-# time) is tried again, twice.
+# read, before the box: the box came first (the program itself too busy to
+# answer in ten seconds) is tried again, twice.
+asked=$(wc -l <"$OWN_CUPS/log/access_log")
 $own_cups_sudo kill -STOP "$OWN_CUPS_PID" || fail "cannot stop the scheduler"
 stopped=1
 for try in 1 2 3; do
@@ -95,9 +103,15 @@ for try in 1 2 3; do
   [ "$try" -lt 3 ] || fail "the box came before the preview could be asked, three times"
 done
 
-# The scheduler ended: said at once.
+# The scheduler ended: said at once. It first answers, continued, the
+# reading of the printers left waiting for it (its log shows the last
+# request of it), and the program is done with that answer: 打印 must not
+# take it, given before the scheduler ended, for one now.
 $own_cups_sudo kill -CONT "$OWN_CUPS_PID"
 stopped=""
+answered_since() { tail -n +$((asked + 1)) "$OWN_CUPS/log/access_log" | grep -q "CUPS-Get-Printers"; }
+wait_for "the reading left waiting answered by the scheduler continued" answered_since
+wait_for "idle program" quiet
 stop_own_cups
 at "$preview" 13 12; xdotool click 1
 away

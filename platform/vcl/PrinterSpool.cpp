@@ -5,12 +5,16 @@
 #include <winspool.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "VclUtils.h"
+#include "WaitBox.h"
 
 namespace {
 
@@ -22,18 +26,22 @@ namespace {
 // bytes in the same order. A failed write is answered at that call or the
 // next one.
 //
+// A job's bytes wait until the job ends: its first block in memory, the
+// blocks after it in a temporary file (in memory where none can be made).
 // A job that keeps a document setup is split where its first page begins:
-// the header before it stays in memory, the pages go in blocks to a
+// the header before it stays in memory, the pages go in blocks to the
 // temporary file, and the setup grows in memory. When the job ends (or the
 // driver seeks or reads) the header, the setup and the pages are written
 // in that order. A failed write to the temporary file fails the job: none
 // of it goes to the spooler.
 //
 // The spooler's document of a job is started only when its first bytes go
-// to the spooler: a job that fails or is cancelled before (all of a job
-// keeping a document setup does until it ends) never reaches the spooler,
-// which would otherwise hand the queue an empty or partial job when the
-// driver ends or closes it (the spooler cancels nothing once started).
+// to the spooler, when the job ends: a job that fails or is cancelled before
+// never reaches the spooler, which would otherwise hand the queue an empty
+// or partial job when the driver ends or closes it (the spooler cancels
+// nothing once started). So the spooler, and through it the print service,
+// is met only where the job is ended, which EndPrinterSpoolDoc does on a
+// thread of its own (see PrinterSpool.h).
 //
 // A page started through StartPrinterSpoolPage carries its own paper in its
 // page setup, where the spooler's filters and the printer read it.
@@ -46,8 +54,9 @@ namespace {
 // writes it, or empties it between the first one's end and its handing on.
 // So the copies take turns: a job holds the turn from the start of the
 // spooler's document to its end (or the printer's closing), and another
-// job waits for it, as long as kTurnWait at most; a job that waited in vain
-// fails unsent, and says why (TakePrinterSpoolTurnRefused).
+// job waits for it, as long as kTurnWait at most (or until the user stops
+// the wait); a job that waited in vain fails unsent, and says why
+// (TakePrinterSpoolEnd).
 
 using TWrite = BOOL(WINAPI*)(HANDLE, LPVOID, DWORD, LPDWORD);
 using TEndDoc = BOOL(WINAPI*)(HANDLE);
@@ -65,6 +74,28 @@ bool Hooked = false;
 constexpr size_t kBlock = 256 * 1024;
 constexpr DWORD kTurnWait = 120000;   // milliseconds
 const WCHAR kTurnName[] = L"TovaniSpoolerTurn";
+
+// A job being handed over (EndPrinterSpoolDoc): what it waits for, told to
+// the thread that waits for it, and the user's 取消.
+enum THandOverStage { hsEnding, hsTurn, hsSpooling };
+struct THandOver {
+  HDC DC = nullptr;
+  HANDLE Cancel = nullptr;    // set by 取消
+  HANDLE Changed = nullptr;   // set when Stage changes or the job has ended
+  std::atomic<int> Stage{hsEnding};
+  std::atomic<bool> TurnRefused{false}, TurnCancelled{false};
+  std::atomic<int> Ended{0};  // 1 ended, the spooler taking it; 2 ended, failed
+  ~THandOver() {
+    if (Cancel) CloseHandle(Cancel);
+    if (Changed) CloseHandle(Changed);
+  }
+  void SetStage(int S) {
+    Stage = S;
+    SetEvent(Changed);
+  }
+};
+// The hand-over the thread runs (on the thread EndPrinterSpoolDoc starts).
+thread_local THandOver* HandingOver = nullptr;
 
 struct TJob {
   HANDLE Handle = nullptr;
@@ -100,29 +131,42 @@ struct TJob {
   }
 };
 
-// Set when a job of the thread waited in vain for the turn.
-thread_local bool TurnRefused = false;
+std::mutex& Lock() {
+  static std::mutex lock;
+  return lock;
+}
 
 // Takes the turn for J (see above); false when another job held it all the
-// time allowed. Where the turn cannot be made, the job goes as before.
+// time allowed, or the user stopped the wait. Where the turn cannot be made,
+// the job goes as before. Called holding Lock(), which it gives up while it
+// waits: the job of this process that holds the turn takes it to end.
+// (J stays: only its own thread ends a job.)
 bool TakeTurn(TJob& J) {
   HANDLE turn = CreateMutexW(nullptr, FALSE, kTurnName);
   if (!turn) return true;
-  const DWORD r = WaitForSingleObject(turn, kTurnWait);
-  if (r != WAIT_OBJECT_0 && r != WAIT_ABANDONED) {
+  THandOver* h = HandingOver;
+  if (h) h->SetStage(hsTurn);
+  const HANDLE waits[2] = {turn, h ? h->Cancel : nullptr};
+  Lock().unlock();
+  DWORD r = WaitForMultipleObjects(h ? 2 : 1, waits, FALSE, kTurnWait);
+  Lock().lock();
+  // (A wait stopped as the turn came sends nothing either.)
+  const bool cancelled = h && WaitForSingleObject(h->Cancel, 0) == WAIT_OBJECT_0;
+  if (cancelled && (r == WAIT_OBJECT_0 || r == WAIT_ABANDONED_0)) {
+    ReleaseMutex(turn);
+    r = WAIT_OBJECT_0 + 1;
+  }
+  if (r != WAIT_OBJECT_0 && r != WAIT_ABANDONED_0) {
     CloseHandle(turn);
-    TurnRefused = true;
+    if (h) (cancelled ? h->TurnCancelled : h->TurnRefused) = true;
     return false;
   }
+  if (h) h->SetStage(hsSpooling);
   J.Turn = turn;
   J.TurnThread = GetCurrentThreadId();
   return true;
 }
 
-std::mutex& Lock() {
-  static std::mutex lock;
-  return lock;
-}
 std::vector<std::unique_ptr<TJob>>& Jobs() {
   static auto* jobs = new std::vector<std::unique_ptr<TJob>>;
   return *jobs;
@@ -174,7 +218,18 @@ bool Spool(TJob& J, const char* P, size_t Size) {
   return !J.Failed;
 }
 
-// Moves the kept block of a deferred job to its temporary file.
+// A temporary file that is gone when it is closed.
+HANDLE TemporaryFile() {
+  WCHAR folder[MAX_PATH + 1] = {}, path[MAX_PATH + 1] = {};
+  const DWORD n = GetTempPathW(MAX_PATH, folder);
+  if (n == 0 || n > MAX_PATH || !GetTempFileNameW(folder, L"prn", 0, path)) return INVALID_HANDLE_VALUE;
+  HANDLE file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (file == INVALID_HANDLE_VALUE) DeleteFileW(path);
+  return file;
+}
+
+// Moves the kept block of a job to its temporary file.
 bool SavePages(TJob& J) {
   size_t at = 0;
   while (at < J.Data.size() && !J.Failed) {
@@ -205,13 +260,15 @@ std::string HeaderWithSetup(const TJob& J) {
   return head;
 }
 
-// Writes a deferred job in order (header, setup, pages) and goes on as a
-// job without setup; a job that failed writes nothing.
-bool Undefer(TJob& J) {
-  if (!J.Deferred) return !J.Failed;
+// Writes what a job keeps in its temporary file, in order (a deferred
+// job's header and setup, then the pages), and goes on as a job keeping
+// nothing; a job that failed writes nothing.
+bool SpoolKept(TJob& J) {
+  const bool deferred = J.Deferred;
   J.Deferred = false;
   if (!J.Failed && SavePages(J)) {
-    const std::string head = HeaderWithSetup(J);
+    std::string head;
+    if (deferred) head = HeaderWithSetup(J);
     J.Header.clear();
     J.Header.shrink_to_fit();
     J.Setup.clear();
@@ -237,11 +294,21 @@ bool Undefer(TJob& J) {
 
 // Writes what the job keeps; false when the spooler refused it now or before.
 bool Flush(TJob& J) {
-  if (J.Deferred) return Undefer(J);
+  if (J.Pages != INVALID_HANDLE_VALUE) return SpoolKept(J);
   Open(J);
   Spool(J, J.Data.data(), J.Data.size());
   J.Data.clear();
   return !J.Failed;
+}
+
+// Moves a full block on: to the spooler where it has seen the job already
+// (the driver read it back), else to the job's temporary file, made at its
+// first full block (a job that can have none keeps its bytes in memory).
+bool MoveBlock(TJob& J) {
+  if (J.Deferred) return SavePages(J);
+  if (J.Opened) return Flush(J);
+  if (J.Pages == INVALID_HANDLE_VALUE) J.Pages = TemporaryFile();
+  return J.Pages == INVALID_HANDLE_VALUE || SavePages(J);
 }
 bool FlushHandle(HANDLE H) {
   std::lock_guard<std::mutex> guard(Lock());
@@ -324,7 +391,7 @@ BOOL WINAPI Write(HANDLE H, LPVOID Buf, DWORD Size, LPDWORD Written) {
     }
   }
   if (Written) *Written = Size;
-  if (j->Data.size() >= kBlock && !(j->Deferred ? SavePages(*j) : Flush(*j))) {
+  if (j->Data.size() >= kBlock && !MoveBlock(*j)) {
     SetLastError(ERROR_WRITE_FAULT);
     return FALSE;
   }
@@ -359,17 +426,6 @@ BOOL WINAPI Seek(HANDLE H, LARGE_INTEGER Distance, PLARGE_INTEGER Position, DWOR
 BOOL WINAPI Read(HANDLE H, LPVOID Buf, DWORD Size, LPDWORD Read) {
   if (!FlushHandle(H)) return FALSE;
   return RealRead(H, Buf, Size, Read);
-}
-
-// A temporary file that is gone when it is closed.
-HANDLE TemporaryFile() {
-  WCHAR folder[MAX_PATH + 1] = {}, path[MAX_PATH + 1] = {};
-  const DWORD n = GetTempPathW(MAX_PATH, folder);
-  if (n == 0 || n > MAX_PATH || !GetTempFileNameW(folder, L"prn", 0, path)) return INVALID_HANDLE_VALUE;
-  HANDLE file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-  if (file == INVALID_HANDLE_VALUE) DeleteFileW(path);
-  return file;
 }
 
 // Points Module's imports of the spooler's functions at the ones above;
@@ -417,6 +473,32 @@ bool Redirect(HMODULE Module) {
   return true;
 }
 
+// How long a job being handed over may go without the spooler and the
+// print service taking it (the time it waits for its turn aside). The job
+// ends failed then; the thread handing it over is left to its end.
+constexpr DWORD kServiceWait = PrinterServiceWaitSeconds * 1000;   // milliseconds
+const char kHandOverWords[] = "正在把文档交给打印服务…";
+const char kTurnWords[] = "等待另一个打印作业…";
+
+// How the last job this thread handed over ended.
+thread_local TPrinterSpoolEnd LastEnd = TPrinterSpoolEnd::Printed;
+
+// Ends the job (the driver's end, which hands it to the spooler, and the
+// spooler's, which hands it to the print service) and frees its device
+// context.
+DWORD WINAPI HandOver(void* Data) {
+  auto* given = static_cast<std::shared_ptr<THandOver>*>(Data);
+  const std::shared_ptr<THandOver> h = *given;
+  delete given;
+  HandingOver = h.get();
+  const bool ok = ::EndDoc(h->DC) > 0;
+  DeleteDC(h->DC);
+  HandingOver = nullptr;
+  h->Ended = ok ? 1 : 2;
+  SetEvent(h->Changed);
+  return 0;
+}
+
 }  // namespace
 
 bool BufferPrinterSpool() {
@@ -440,7 +522,7 @@ bool KeepPrinterSpoolSetup(HDC DC) {
   Claiming = false;
   std::lock_guard<std::mutex> guard(Lock());
   TJob* j = passed > 0 && Claimed ? Find(Claimed) : nullptr;
-  if (!j || j->Failed || j->Spooled || j->Deferred) return false;
+  if (!j || j->Failed || j->Spooled || j->Deferred || j->Pages != INVALID_HANDLE_VALUE) return false;
   // The header ends where the first page begins.
   size_t page = j->Data.compare(0, 7, "%%Page:") == 0 ? 0 : j->Data.find("\n%%Page:");
   if (page == std::string::npos) return false;
@@ -469,17 +551,73 @@ unsigned long long PrinterSpoolWritten(HDC DC) {
 }
 
 int StartPrinterSpoolDoc(HDC DC, const DOCINFOW* Info) {
-  TurnRefused = false;
+  LastEnd = TPrinterSpoolEnd::Printed;
   Starting = DC;
   const int id = StartDocW(DC, Info);
   Starting = nullptr;
   return id;
 }
 
-bool TakePrinterSpoolTurnRefused() {
-  const bool refused = TurnRefused;
-  TurnRefused = false;
-  return refused;
+TPrinterSpoolEnd EndPrinterSpoolDoc(HDC DC) {
+  auto h = std::make_shared<THandOver>();
+  h->DC = DC;
+  h->Cancel = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  h->Changed = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  HANDLE thread = nullptr;
+  if (h->Cancel && h->Changed) {
+    auto* given = new std::shared_ptr<THandOver>(h);
+    thread = CreateThread(nullptr, 0, &HandOver, given, 0, nullptr);
+    if (!thread) delete given;
+  }
+  if (!thread) {
+    // (Without a thread of its own the job is handed over here.)
+    const bool ok = ::EndDoc(DC) > 0;
+    DeleteDC(DC);
+    return LastEnd = ok ? TPrinterSpoolEnd::Printed : TPrinterSpoolEnd::Failed;
+  }
+  // The box comes a second after the wait began, in the words of what the
+  // job waits for now; 取消 stops the wait for the turn (the job is then
+  // not sent) or, once the job is being handed over, the waiting for it.
+  const ULONGLONG began = GetTickCount64();
+  ULONGLONG bound = began + kServiceWait;
+  std::unique_ptr<TWaitBox> box;
+  int shown = -1;
+  bool cancelSeen = false, stopped = false;
+  while (!h->Ended) {
+    const int stage = h->Stage;
+    const ULONGLONG now = GetTickCount64();
+    if (stage != shown) {
+      box.reset();
+      const int delay = int(std::max<LONGLONG>(0, LONGLONG(began + 1000) - LONGLONG(now)));
+      box = std::make_unique<TWaitBox>(stage == hsTurn ? kTurnWords : kHandOverWords,
+                                       [h] { SetEvent(h->Cancel); }, delay);
+      // (The turn's wait has a bound of its own.)
+      if (shown == hsTurn) bound = now + kServiceWait;
+      shown = stage;
+    }
+    if (cancelSeen && stage == hsSpooling) {
+      stopped = true;
+      break;
+    }
+    const HANDLE waits[3] = {thread, h->Changed, h->Cancel};
+    const DWORD left = stage == hsTurn ? INFINITE : now >= bound ? 0 : DWORD(bound - now);
+    const DWORD r = vcl::WaitAnswering(waits, cancelSeen ? 2 : 3, left);
+    if (r == WAIT_OBJECT_0 + 2) cancelSeen = true;
+    else if (r != WAIT_OBJECT_0 && r != WAIT_OBJECT_0 + 1) break;
+  }
+  box.reset();
+  CloseHandle(thread);
+  if (!h->Ended) LastEnd = stopped ? TPrinterSpoolEnd::Unconfirmed : TPrinterSpoolEnd::NoAnswer;
+  else if (h->TurnCancelled) LastEnd = TPrinterSpoolEnd::Cancelled;
+  else if (h->TurnRefused) LastEnd = TPrinterSpoolEnd::TurnRefused;
+  else LastEnd = h->Ended == 1 ? TPrinterSpoolEnd::Printed : TPrinterSpoolEnd::Failed;
+  return LastEnd;
+}
+
+TPrinterSpoolEnd TakePrinterSpoolEnd() {
+  const TPrinterSpoolEnd end = LastEnd;
+  LastEnd = TPrinterSpoolEnd::Printed;
+  return end;
 }
 
 bool CancelPrinterSpool(HDC DC) {

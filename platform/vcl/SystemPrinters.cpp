@@ -376,22 +376,6 @@ TQueuesReader* StartedReader() {
   return reader;
 }
 
-// Waits for Handle, Ms milliseconds at most, the thread's windows answering
-// meanwhile (see SystemPrinters.h); true when it was signalled.
-bool WaitAnswering(HANDLE Handle, DWORD Ms) {
-  const ULONGLONG end = GetTickCount64() + Ms;
-  for (;;) {
-    const ULONGLONG now = GetTickCount64();
-    const DWORD left = now >= end ? 0 : DWORD(end - now);
-    const DWORD r = MsgWaitForMultipleObjects(1, &Handle, FALSE, left, QS_SENDMESSAGE | QS_PAINT);
-    if (r == WAIT_OBJECT_0) return true;
-    if (r != WAIT_OBJECT_0 + 1) return false;
-    // (Peeking handles the messages sent meanwhile; the paint is taken.)
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE | PM_QS_PAINT)) DispatchMessageW(&msg);
-  }
-}
-
 }  // namespace
 
 TSystemPrintersRead ReadSystemPrintersAnswering() {
@@ -405,13 +389,17 @@ TSystemPrintersRead ReadSystemPrintersAnswering() {
     found.Changed = ReadSystemPrintersAgain(&found.ServiceDown);
     return found;
   }
-  // (A reading still waiting for the scheduler is waited for again.)
+  // A reading still waiting for the scheduler is waited for again; one
+  // that ended after the last call gave up on it tells of the scheduler as
+  // it was then (answering just before it ended, say): the queues are read
+  // anew.
+  if (reader->Reading && WaitForSingleObject(reader->Done, 0) == WAIT_OBJECT_0) reader->Reading = false;
   if (!reader->Reading) {
     reader->Reading = true;
     ResetEvent(reader->Done);
     SetEvent(reader->Ask);
   }
-  if (!WaitAnswering(reader->Done, kServiceAnswerWait)) {
+  if (vcl::WaitAnswering(&reader->Done, 1, kServiceAnswerWait) != WAIT_OBJECT_0) {
     TSystemPrintersRead down;
     down.ServiceDown = true;
     return down;

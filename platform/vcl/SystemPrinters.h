@@ -53,7 +53,7 @@ struct TSystemPrintersRead {
 // library would reach it) may keep a reading for minutes: one that has not
 // answered within ten seconds is taken as down and the printers stay as
 // Wine lists them; that reading goes on, and the next call waits for it
-// again.
+// again, or, where it has ended since, reads anew.
 TSystemPrintersRead ReadSystemPrintersAnswering();
 
 // A print queue of the machine as CUPS offers it (a queue or a class; its

@@ -79,6 +79,14 @@ class ScreenDC {
 // Logical pixels per inch of the screen (cached).
 int ScreenPixelsPerInch();
 
+// Waits until one of the Count handles is signalled, Ms milliseconds at
+// most (INFINITE: as long as it takes), while the calling thread's windows
+// answer: what other threads and programs send them is handled and they
+// paint; input waits in its queue for after, in order. Answers as
+// WaitForMultipleObjects does: WAIT_OBJECT_0 plus the index of the handle
+// signalled, WAIT_TIMEOUT, ...
+DWORD WaitAnswering(const HANDLE* Handles, DWORD Count, DWORD Ms);
+
 String LowerAscii(String s);
 
 }  // namespace vcl

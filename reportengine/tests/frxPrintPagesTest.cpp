@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 #include "PrintedPdf.h"
 #include "SysUtils.h"
 #include "Utf8.h"
+#include "WaitBox.h"
 #include "frxClass.h"
 #include "frxPreviewPages.h"
 #include "frxPrinter.h"
@@ -1022,6 +1024,110 @@ TEST_F(PrintFixture, AJobBrokenOffIsNotSentToTheQueue) {
   Report->OnPrintPage = nullptr;
   EXPECT_EQ(PrintAndReadBack("frx_print_after_broken"), (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(QueuedFiles(broken), std::vector<std::string>());
+}
+
+namespace {
+// A Win32 thread running Body (the Win32 calls it makes need a thread Wine
+// made), joined when it goes.
+class TTestThread {
+ public:
+  explicit TTestThread(std::function<void()> Body) : FBody(std::move(Body)) {
+    FHandle = CreateThread(nullptr, 0, &Run, this, 0, nullptr);
+  }
+  ~TTestThread() {
+    WaitForSingleObject(FHandle, INFINITE);
+    CloseHandle(FHandle);
+  }
+
+ private:
+  static DWORD WINAPI Run(void* Data) {
+    static_cast<TTestThread*>(Data)->FBody();
+    return 0;
+  }
+  std::function<void()> FBody;
+  HANDLE FHandle = nullptr;
+};
+
+// Holds the turn the copies of the program take at the spooler (as another
+// copy printing does) from a thread of its own, until Give is set.
+struct TTurnHolder {
+  struct TEvent {
+    HANDLE H = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ~TEvent() { CloseHandle(H); }
+  } Held, Give;
+  TTestThread Holder{[this] {
+    HANDLE turn = CreateMutexW(nullptr, TRUE, L"TovaniSpoolerTurn");
+    SetEvent(Held.H);
+    WaitForSingleObject(Give.H, INFINITE);
+    ReleaseMutex(turn);
+    CloseHandle(turn);
+  }};
+  TTurnHolder() { WaitForSingleObject(Held.H, INFINITE); }
+  ~TTurnHolder() { SetEvent(Give.H); }
+};
+}  // namespace
+
+// A job that waits for another copy's print shows the wait box over the
+// window (the window's thread answering meanwhile); its 取消 sends nothing
+// of the job and says so, and a job whose turn comes while the box shows
+// prints whole. (The wait held the window's thread for two minutes, with
+// nothing shown.)
+TEST_F(PrintFixture, AJobWaitingForAnotherCopysPrintShowsTheWaitBox) {
+  struct {
+    const char* Name;
+    bool Cancel;   // 取消 in the box; else the turn given
+  } cases[] = {{"cancelled", true}, {"turn given", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string title = printed_pdf::UniqueTitle("frx_print_turn");
+    Report->ReportOptions()->Name = title;
+    bool printed = false;
+    std::atomic<bool> boxShown{false}, done{false};
+    {
+      TTurnHolder turn;
+      // Another thread answers the box as a user does, once it is there.
+      std::unique_ptr<TTestThread> user = std::make_unique<TTestThread>([&] {
+        for (TWorkClock clock; !done && clock.Within(60); Sleep(20)) {
+          HWND box = FindWindowW(reinterpret_cast<LPCWSTR>(WaitBoxClass), nullptr);
+          if (!box || !IsWindowVisible(box)) continue;
+          boxShown = true;
+          if (c.Cancel) {
+            const LPARAM at = MAKELPARAM(WaitBoxCancelLeft + 5, WaitBoxCancelTop + 5);
+            PostMessageW(box, WM_LBUTTONDOWN, MK_LBUTTON, at);
+            PostMessageW(box, WM_LBUTTONUP, 0, at);
+          } else {
+            SetEvent(turn.Give.H);
+          }
+          return;
+        }
+        // (No box: the turn is given, so that the print ends.)
+        SetEvent(turn.Give.H);
+      });
+      MessageBoxAnswer answer;
+      printed = Report->PreviewPages()->Print();
+      done = true;
+      user.reset();
+      EXPECT_TRUE(boxShown) << "no wait box while the job waited for the other copy's print";
+      if (c.Cancel) {
+        EXPECT_FALSE(printed);
+        EXPECT_EQ(MessageBoxAnswer::Texts, std::vector<String>{"打印已取消：本文档没有发送到打印机。"});
+      } else {
+        EXPECT_TRUE(printed);
+        EXPECT_EQ(MessageBoxAnswer::Texts, std::vector<String>{});
+      }
+    }
+    if (c.Cancel) {
+      // Nothing of it reached the queue: once the job printed after it is
+      // there, it would have been too.
+      EXPECT_EQ(PrintAndReadBack("frx_print_after_turn"), (std::vector<int>{1, 2, 3}));
+      EXPECT_EQ(QueuedFiles(title), std::vector<std::string>());
+    } else {
+      const std::string pdf = printed_pdf::WaitFor(title);
+      ASSERT_FALSE(pdf.empty()) << "no PDF for job " << title;
+      EXPECT_EQ(printed_pdf::PageCount(pdf), 3);
+      printed_pdf::Remove(pdf);
+    }
+  }
 }
 
 // Two copies of a program printing at once in one Wine prefix (two
