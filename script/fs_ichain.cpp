@@ -1,6 +1,7 @@
 // The steps of a chain behind a Variant value: what each step means is
 // found from the value it acts on, each time the chain is evaluated.
 #include <memory>
+#include <new>
 
 #include "Classes.h"
 #include "SysUtils.h"
@@ -147,27 +148,32 @@ void TfsCustomVariable::KeepHeld() {
   }
 }
 
-bool TfsVariantChain::IndexValues(TfsDesignatorItem* Pre, Variant* Values, Integer Max, Integer& Count) {
-  using namespace variantchain;
-  Count = 0;
+inline bool TfsVariantChain::TIndexValues::Add(TfsCustomExpression* E) {
+  if (Count == Max) return false;
+  // Counted once made, so that an evaluation that throws leaves it to be
+  // ended with the others.
+  Variant* t = new (Raw + Count * sizeof(Variant)) Variant;
+  ++Count;
+  const Variant& v = E->Evaluator()->Eval(*t);
+  if (&v != t) *t = v;
+  return true;
+}
+
+bool TfsVariantChain::IndexValues(TfsDesignatorItem* Pre, TIndexValues& Values) {
   if (Pre)
-    for (Integer k = 0; k < Pre->Count(); ++k) {
-      if (Count == Max) return false;
-      Values[Count++] = Evaluated(Pre->Args(k));
-    }
+    for (Integer k = 0; k < Pre->Count(); ++k)
+      if (!Values.Add(Pre->Args(k))) return false;
   for (TStep& step : FSteps)
-    for (TfsCustomExpression* a : step.Args) {
-      if (Count == Max) return false;
-      Values[Count++] = Evaluated(a);
-    }
+    for (TfsCustomExpression* a : step.Args)
+      if (!Values.Add(a)) return false;
   return true;
 }
 
 bool TfsVariantChain::ReadElement(TfsCustomVariable* Root, TfsDesignatorItem* Pre, Variant& Value) {
   using namespace variantchain;
-  Variant values[8];
-  Integer n;
-  if (!IndexValues(Pre, values, 8, n)) return false;
+  TIndexValues values;
+  if (!IndexValues(Pre, values)) return false;
+  const Integer n = values.Count;
   const Variant* a = Root->PlainRef();
   Integer idx[3];
   for (Integer used = 0; used < n;) {
@@ -184,9 +190,9 @@ bool TfsVariantChain::ReadElement(TfsCustomVariable* Root, TfsDesignatorItem* Pr
 bool TfsVariantChain::WriteElement(TfsCustomVariable* Root, TfsDesignatorItem* Pre, const Variant& Value) {
   using namespace variantchain;
   if (Root->IsReadOnly) return false;
-  Variant values[8];
-  Integer n;
-  if (!IndexValues(Pre, values, 8, n)) return false;
+  TIndexValues values;
+  if (!IndexValues(Pre, values)) return false;
+  const Integer n = values.Count;
   Variant* a = &Root->StoredValue();
   Integer idx[3];
   for (Integer used = 0;;) {

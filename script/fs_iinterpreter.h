@@ -1117,9 +1117,25 @@ class TfsVariantChain : public TfsCustomVariable {
   bool FElementsOnly = true;
   bool FMemberFirst = false;
   bool FOneMember = false;
-  // The indexes of Pre and of every step, evaluated into Values (at most
-  // Max); false when there are more.
-  bool IndexValues(TfsDesignatorItem* Pre, Variant* Values, Integer Max, Integer& Count);
+  // The values of the indexes of an element reached by indexes alone, each
+  // evaluated where it is kept: only as many are made as there are.
+  struct TIndexValues {
+    static constexpr Integer Max = 8;
+    alignas(Variant) unsigned char Raw[Max * sizeof(Variant)];
+    Integer Count = 0;
+    TIndexValues() = default;
+    TIndexValues(const TIndexValues&) = delete;
+    TIndexValues& operator=(const TIndexValues&) = delete;
+    ~TIndexValues() {
+      for (Integer k = 0; k < Count; ++k) (*this)[k].~Variant();
+    }
+    Variant& operator[](Integer I) { return reinterpret_cast<Variant*>(Raw)[I]; }
+    // E evaluated into the next value; false when Max are kept already.
+    bool Add(TfsCustomExpression* E);
+  };
+  // The indexes of Pre and of every step, evaluated into Values; false
+  // when there are more than it keeps.
+  bool IndexValues(TfsDesignatorItem* Pre, TIndexValues& Values);
   // What the step means for Object's class: from the classes met before,
   // or found and kept for the next evaluation.
   const TStep::TMet& MemberOf(TStep& Step, TObject* Object);

@@ -1940,7 +1940,7 @@ inline TfsCustomHelper* TfsDesignator::MemberOfVariable() {
 Variant TfsDesignator::CalculateChain(const Variant& NewValue, bool Write) {
   fsCheckStack();
   if (FChain) [[unlikely]] {
-    if (TfsCustomHelper* r = MemberOfVariable()) {
+    if (TfsCustomHelper* r = FChain->ElementsOnly() ? nullptr : MemberOfVariable()) {
       if (Write) {
         r->WriteValue(NewValue);
         return Variant();
@@ -1962,22 +1962,29 @@ Variant TfsDesignator::EvaluateChain(TfsVariantChain::TMode Mode, const Variant&
   TfsCustomVariable* root = first->Count() == 0 && first->Ref->KeepsItsValue() && first->Ref->PlainRef()
                                 ? first->Ref
                                 : nullptr;
-  // Members of a variable's or a parameter's object (o.Count,
-  // Sender.Font.Size, o.Strings[k]): the commonest chain, taken first.
-  if (root && n == 1 && FChain->MemberFirst() && Mode != TfsVariantChain::cmPlace) [[likely]]
-    return FChain->EvaluateMembers(*root->PlainRef(), root, Mode, NewValue, NeedResult);
-  const bool ofDeclared = root && n == 2 && root->Typ == fvtArray && Items(1)->Ref == root->RefItem &&
-                          Items(1)->Count() == root->RefItem->Count();
-  if (root && (n == 1 || ofDeclared) && FChain->ElementsOnly() && Mode != TfsVariantChain::cmPlace) {
-    // Elements of elements, every index pure: where they are.
-    TfsDesignatorItem* pre = ofDeclared ? Items(1) : nullptr;
-    if (Mode == TfsVariantChain::cmRead) {
-      Variant value;
-      if (FChain->ReadElement(root, pre, value)) return value;
-    } else if (FChain->WriteElement(root, pre, NewValue)) {
-      return Variant();
+  auto isOfDeclared = [&] {
+    return root && n == 2 && root->Typ == fvtArray && Items(1)->Ref == root->RefItem &&
+           Items(1)->Count() == root->RefItem->Count();
+  };
+  if (root && Mode != TfsVariantChain::cmPlace) [[likely]] {
+    if (FChain->ElementsOnly()) {
+      // Elements of elements, every index pure (A[j][i]): where they are.
+      if (n == 1 || isOfDeclared()) {
+        TfsDesignatorItem* pre = n == 1 ? nullptr : Items(1);
+        if (Mode == TfsVariantChain::cmRead) {
+          Variant value;
+          if (FChain->ReadElement(root, pre, value)) return value;
+        } else if (FChain->WriteElement(root, pre, NewValue)) {
+          return Variant();
+        }
+      }
+    } else if (n == 1 && FChain->MemberFirst()) {
+      // Members of a variable's or a parameter's object (o.Count,
+      // Sender.Font.Size, o.Strings[k]).
+      return FChain->EvaluateMembers(*root->PlainRef(), root, Mode, NewValue, NeedResult);
     }
   }
+  const bool ofDeclared = isOfDeclared();
   if (FChain->MemberFirst() && Mode != TfsVariantChain::cmPlace) {
     // Members of what the steps before read.
     if (!ofDeclared && Mode == TfsVariantChain::cmRead) {
@@ -2245,7 +2252,9 @@ void TfsDesignator::WriteValue(const Variant& Value) {
   BindLate();
   if (FChain) {
     fsCheckStack();
-    if (TfsCustomHelper* r = MemberOfVariable()) r->WriteValue(Value);
+    // Elements of elements (A[j][i] := v) are no member: straight on.
+    TfsCustomHelper* r = FChain->ElementsOnly() ? nullptr : MemberOfVariable();
+    if (r) r->WriteValue(Value);
     else EvaluateChain(TfsVariantChain::cmWrite, Value, nullptr);
     return;
   }
