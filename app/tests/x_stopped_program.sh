@@ -61,6 +61,10 @@ mode=${4:-memory}
 case "$mode" in memory | file | held | wm-words) ;; *) echo "$usage" >&2; exit 2 ;; esac
 source "$ROOT/app/tests/x_program.sh" "x-stopped-program-$mode"
 cp "$program" "$folder/program.exe.so"
+# (The stand-in runs from the test's folder too: where the build lies in a
+# temporary folder, held mode mounts that folder where nothing may be run.)
+cp "$stand_in" "$folder/x_stand_in"
+stand_in=$folder/x_stand_in
 # (Continued on the way out: a stopped program would not end with Wine.)
 trap 'kill -CONT "${program_pid:-}" 2>/dev/null; x_program_cleanup' EXIT
 
